@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs the bundled example in a fresh run
+# directory.
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/setup.sh
+run_dir=$(mktemp -d "${TMPDIR:-/tmp}/vorix-example-XXXXXX")
+cp examples/input "$run_dir/input"
+echo "Running the example in $run_dir"
+status=0
+(cd "$run_dir" && mpiexec.mpich -n 1 "$OLDPWD/build/vorix") || status=$?
+echo
+echo "The run ended with exit code $status."
+echo "Its results are in $run_dir: \"output\" (report), \"check\" (progress log), \"stderr\" (errors)."
+exit "$status"

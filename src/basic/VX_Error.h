@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdio>
+
+// The process's "stderr" run file; receives every fatal message. Null until the
+// error log is opened (unit tests), in which case error_log() is standard error.
+extern FILE* stderr_stream;
+FILE* error_log();
+
+// The stream of the "check" run file while it is open, null otherwise. Kept by the
+// run-file table so that the stop path and low-level code can write to "check".
+extern FILE* check_stream;
+
+// Set by the run-file table: closes the input and "check" run files when their slots
+// hold an object. Called first by every job stop.
+extern void (*close_input_and_check_files)();
+
+// Ends the job: closes the input, "check" and allocation-trace files, then ends the
+// process with the code (MPI_Abort when several processes run). Never returns.
+[[noreturn]] void stop_job(int code);
+// The same ending for callers with an exit code of their own; the message is not
+// written anywhere (callers write their report first).
+[[noreturn]] void error_stop(int code, const char* message);
+
+// A tagged, numbered report, formatted by the reporting code into `message`.
+class VX_Warning {
+ public:
+  VX_Warning(int code, const char* tag) : code(code), tag(tag) { message[0] = '\0'; }
+  virtual ~VX_Warning() = default;
+  // Writes "** Warning:%s-%d ** %s" to "stderr" and/or "check"; the message carries
+  // its own line end. The third flag has no effect.
+  void Warn(bool toStderr, bool toCheck, bool unused = false) const;
+  // Raises the report as an error; a plain warning cannot be raised.
+  virtual void Raise() const;
+
+  int code;
+  const char* tag;
+  char message[1000];
+};
+
+class VX_Error : public VX_Warning {
+ public:
+  using VX_Warning::VX_Warning;
+  // Writes "** Error:%s-%d ** %s" to "stderr" and "check" and stops the job with the
+  // error number as exit code.
+  [[noreturn]] void Raise() const override;
+};
+
+class VX_Error_Mesh1 : public VX_Error {
+ public:
+  VX_Error_Mesh1() : VX_Error(1, "MESH") {}
+};
+
+class VX_Error_Mesh4 : public VX_Error {
+ public:
+  VX_Error_Mesh4() : VX_Error(4, "MESH") {}
+};
+
+class VX_Warning_Mesh5 : public VX_Warning {
+ public:
+  VX_Warning_Mesh5() : VX_Warning(5, "MESH") {}
+};

@@ -1,0 +1,73 @@
+#include "io/VX_File.h"
+
+#include "basic/VX_Error.h"
+#include "basic/VX_Process.h"
+
+VX_File::VX_File(const char* name) : name(name) {}
+
+VX_File::~VX_File() { Close(); }
+
+FILE* VX_File::Open(const char* mode) {
+  if (state != 0) {
+    std::rewind(stream);
+    return stream;
+  }
+  const std::string runMode = OpenMode(mode);
+  fullPath = run_directory + name;
+  stream = std::fopen(fullPath.c_str(), runMode.c_str());
+  if (!stream) {
+    std::fprintf(error_log(), "****  file %s cannot be opened **** \n", name.c_str());
+    stop_job(1);
+  }
+  state = (mode[0] == 'r') ? 1 : 2;
+  return stream;
+}
+
+int VX_File::Close() {
+  if (state == 0) return 0;
+  const int result = std::fclose(stream);
+  stream = nullptr;
+  state = 0;
+  return result;
+}
+
+FILE* VX_TextFile::Open(const char* mode) {
+  FILE* opened = VX_File::Open(mode);
+  cardCount = 0;
+  return opened;
+}
+
+std::string VX_TextFile::OpenMode(const char* mode) const { return mode; }
+
+std::string VX_BinaryFile::OpenMode(const char* mode) const {
+  std::string result;
+  if (mode[0] == '\0') return "b";
+  result += mode[0];
+  result += 'b';
+  if (mode[1] != '\0') result += mode[1];
+  return result;
+}
+
+void VX_BinaryFile::WriteInt(int32_t v) { std::fwrite(&v, sizeof v, 1, stream); }
+
+void VX_BinaryFile::WriteDouble(double x) { std::fwrite(&x, sizeof x, 1, stream); }
+
+int32_t VX_BinaryFile::ReadInt() {
+  int32_t v = 0;
+  if (std::fread(&v, sizeof v, 1, stream) != 1) v = 0;
+  return v;
+}
+
+void VX_BinaryFile::ReadInts(int n, int32_t* values) {
+  if (n > 0) static_cast<void>(std::fread(values, sizeof(int32_t), static_cast<size_t>(n), stream));
+}
+
+void VX_BinaryFile::ReadDoubles(int n, double* values) {
+  if (n > 0) static_cast<void>(std::fread(values, sizeof(double), static_cast<size_t>(n), stream));
+}
+
+void VX_BinaryFile::WriteIndexedDoubles(int32_t a, int32_t n, const double* values) {
+  WriteInt(a);
+  WriteInt(n);
+  if (n > 0) std::fwrite(values, sizeof(double), static_cast<size_t>(n), stream);
+}

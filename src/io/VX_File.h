@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// A run file: a name relative to the run directory, opened lazily. Opening prefixes
+// the name with run_directory; a file that cannot be opened stops the job.
+class VX_File {
+ public:
+  explicit VX_File(const char* name);
+  virtual ~VX_File();
+  VX_File(const VX_File&) = delete;
+  VX_File& operator=(const VX_File&) = delete;
+
+  // Opens the file with the mode and returns its stream. On a file that is already
+  // open, only rewinds the stream and returns it (the mode is not looked at).
+  virtual FILE* Open(const char* mode);
+  // The run-time mode for a requested mode.
+  virtual std::string OpenMode(const char* mode) const = 0;
+  // Closes the stream when open; returns the run-time close result, else 0.
+  int Close();
+
+  FILE* Stream() const { return stream; }
+  // 0 closed, 1 open with a mode beginning with "r", 2 open otherwise.
+  int State() const { return state; }
+  const std::string& Name() const { return name; }
+  // run_directory + name from the last open; empty before the first open.
+  const std::string& FullPath() const { return fullPath; }
+
+ protected:
+  FILE* stream = nullptr;
+  int state = 0;
+  std::string name;
+  std::string fullPath;
+};
+
+// A text run file with the number of cards read from it so far.
+class VX_TextFile : public VX_File {
+ public:
+  using VX_File::VX_File;
+  // Opens as VX_File does and sets the card counter to 0.
+  FILE* Open(const char* mode) override;
+  std::string OpenMode(const char* mode) const override;
+
+  int cardCount = 0;
+};
+
+// A binary run file in the machine's byte order (4-byte ints, 8-byte doubles). The
+// record operations do not check for short reads or writes.
+class VX_BinaryFile : public VX_File {
+ public:
+  using VX_File::VX_File;
+  // "b" after the first character of the mode: w -> wb, r+ -> rb+, w+ -> wb+.
+  std::string OpenMode(const char* mode) const override;
+
+  void WriteInt(int32_t v);
+  void WriteDouble(double x);
+  int32_t ReadInt();
+  void ReadInts(int n, int32_t* values);
+  void ReadDoubles(int n, double* values);
+  // int a, int n, then n doubles.
+  void WriteIndexedDoubles(int32_t a, int32_t n, const double* values);
+};
+
+// The analyses' binary solution file.
+class VX_SolutionFile : public VX_BinaryFile {
+ public:
+  using VX_BinaryFile::VX_BinaryFile;
+};

@@ -1,0 +1,232 @@
+#include "io/VX_RunFiles.h"
+
+#include <cstring>
+#include <ctime>
+
+#include "basic/VX_Allocator.h"
+#include "basic/VX_Error.h"
+#include "basic/VX_MPI_Impl.h"
+#include "basic/VX_Process.h"
+#include "basic/VX_StopWatch.h"
+
+VX_TextFile* ffile_input = nullptr;
+VX_TextFile* ffile_check = nullptr;
+VX_TextFile* ffile_2D_to_3D = nullptr;
+VX_BinaryFile* ffile_mesh_data = nullptr;
+VX_BinaryFile* ffile_system_matrices = nullptr;
+VX_BinaryFile* ffile_system_t_matrix = nullptr;
+VX_BinaryFile* ffile_solutions = nullptr;
+VX_TextFile* ffile_print_out = nullptr;
+VX_TextFile* ffile_post_geom = nullptr;
+VX_TextFile* ffile_current = nullptr;
+VX_TextFile* ffile_magnetic = nullptr;
+VX_TextFile* ffile_magnetization = nullptr;
+VX_TextFile* ffile_force_J_B = nullptr;
+VX_TextFile* ffile_force = nullptr;
+VX_BinaryFile* ffile_potentials = nullptr;
+VX_BinaryFile* ffile_load_vector = nullptr;
+VX_TextFile* ffile_history = nullptr;
+VX_TextFile* ffile_disp = nullptr;
+VX_TextFile* ffile_elem = nullptr;
+VX_TextFile* ffile_surface_current = nullptr;
+VX_TextFile* ffile_heat = nullptr;
+VX_TextFile* ffile_flux = nullptr;
+VX_TextFile* ffile_electric = nullptr;
+VX_TextFile* ffile_motion = nullptr;
+VX_TextFile* ffile_PSIMout = nullptr;
+VX_TextFile* ffile_post = nullptr;
+VX_TextFile* ffile_boundary_surface = nullptr;
+VX_TextFile* ffile_t_r_interface = nullptr;
+
+char start_time_text[26] = "";
+char end_time_text[26] = "";
+
+ProgramRelease program_release = {"VORIX", "4.2", 2, "DOUBLE", "June 12, 2014", 9.8};
+
+namespace {
+
+void close_input_and_check() {
+  if (ffile_input) ffile_input->Close();
+  if (ffile_check) ffile_check->Close();
+  check_stream = nullptr;
+}
+
+template <class File>
+void release(File*& slot) {
+  delete slot;
+  slot = nullptr;
+}
+
+const char* const box_side = "    **                                                                                  ** \n";
+
+const char* const block_letters[10] = {
+    "    **           **      **      ******      ********      **********    **      **     ** \n",
+    "    **          **      **      ******      ********      **********    **      **      ** \n",
+    "    **         **      **    **      **    **      **        **          **  **         ** \n",
+    "    **        **      **    **      **    **      **        **          **  **          ** \n",
+    "    **       **      **    **      **    ********          **            **             ** \n",
+    "    **      **      **    **      **    ********          **            **              ** \n",
+    "    **       **  **      **      **    **    **          **          **  **             ** \n",
+    "    **      **  **      **      **    **    **          **          **  **              ** \n",
+    "    **       **          ******      **      **    **********    **      **             ** \n",
+    "    **      **          ******      **      **    **********    **      **              ** \n",
+};
+
+void write_title_line(FILE* stream) {
+  std::fputs("    *", stream);
+  for (int i = 0; i < 7; ++i) std::fputs(i == 0 ? "Vorix Field" : " Vorix Field", stream);
+  std::fputs(" * \n", stream);
+}
+
+void write_repeated(FILE* stream, char c, int n) {
+  for (int i = 0; i < n; ++i) std::fputc(c, stream);
+}
+
+void write_box_blank_line(FILE* stream) {
+  std::fputc('*', stream);
+  write_repeated(stream, ' ', 95);
+  std::fputs("*\n", stream);
+}
+
+void write_star_line(FILE* stream) {
+  write_repeated(stream, '*', 97);
+  std::fputc('\n', stream);
+}
+
+}  // namespace
+
+void open_stderr_file() {
+  const std::string path = run_directory + "stderr";
+  stderr_stream = std::fopen(path.c_str(), "w");
+  if (!stderr_stream) {
+    std::fprintf(stderr, "****  file stderr cannot be created in the run directory %s **** \n",
+                 run_directory.c_str());
+    stop_job(1);
+  }
+}
+
+void date_text(char buffer[26]) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  if (std::strftime(buffer, 26, "%a %b %d %H:%M:%S %Y\n", &local) == 0) buffer[0] = '\0';
+}
+
+void write_banner(FILE* stream, const char* startTime) {
+  std::fputs("\n\n", stream);
+  std::fputs(" Last Coding 2015/03/02 enable A-phi for Windows and Linux\n\n", stream);
+  write_title_line(stream);
+  std::fputs(box_side, stream);
+  for (const char* line : block_letters) std::fputs(line, stream);
+  std::fputs(box_side, stream);
+  write_title_line(stream);
+  std::fputs(box_side, stream);
+  std::fputs("    **      Vorix Field is newly developed electro-magnetic analysis system,            ** \n",
+             stream);
+  std::fputs("    ", stream);
+  write_repeated(stream, '*', 86);
+  std::fputs(" \n", stream);
+  write_repeated(stream, ' ', 91);
+  std::fputc('\n', stream);
+  std::fprintf(stream,
+               "                        %s r%s.%d %s  %s                                           \n",
+               program_release.shortName, program_release.release, program_release.revision,
+               program_release.precision, program_release.buildDate);
+  std::fprintf(stream, "  %s has started at %s \n\n", program_release.shortName, startTime);
+}
+
+void open_run_files() {
+  date_text(start_time_text);
+  end_time_text[0] = '\0';
+
+  ffile_input = new VX_TextFile(input_file_name().c_str());
+  ffile_check = new VX_TextFile("check");
+  ffile_2D_to_3D = new VX_TextFile("2D_to_3D");
+  ffile_mesh_data = new VX_BinaryFile("mesh_data");
+  ffile_system_matrices = new VX_BinaryFile("system_matrices");
+  ffile_system_t_matrix = new VX_BinaryFile("system_t_matrix");
+  ffile_solutions = new VX_BinaryFile("solutions");
+  ffile_print_out = new VX_TextFile("output");
+  ffile_post_geom = new VX_TextFile("post_geom");
+  ffile_current = new VX_TextFile("current");
+  ffile_magnetic = new VX_TextFile("magnetic");
+  ffile_magnetization = new VX_TextFile("magnetization");
+  ffile_force_J_B = new VX_TextFile("force_J_B");
+  ffile_force = new VX_TextFile("force");
+  ffile_potentials = new VX_BinaryFile("potentials");
+  ffile_load_vector = new VX_BinaryFile("load_vector");
+  ffile_history = new VX_TextFile("history");
+  ffile_disp = new VX_TextFile("disp");
+  ffile_elem = new VX_TextFile("elem");
+  ffile_surface_current = new VX_TextFile("surface_current");
+  ffile_heat = new VX_TextFile("heat");
+  ffile_flux = new VX_TextFile("flux");
+  ffile_electric = new VX_TextFile("electric");
+  ffile_motion = new VX_TextFile("motion");
+  ffile_PSIMout = new VX_TextFile("PSIMout");
+  close_input_and_check_files = close_input_and_check;
+
+  FILE* output = ffile_print_out->Open("w");
+  check_stream = ffile_check->Open("w");
+  write_banner(output, start_time_text);
+  std::fflush(output);
+}
+
+void close_run_files() {
+  FILE* out = ffile_print_out->Stream();
+  std::fflush(out);
+  std::fputs("\n\n", out);
+  write_star_line(out);
+  std::fprintf(out,
+               "*                      Used region                      %15lld byte :                     *\n",
+               used_region_peak());
+  write_box_blank_line(out);
+
+  date_text(end_time_text);
+
+  double utotal = 0.0;
+  double stotal = 0.0;
+  for (const auto& phase : phase_times) {
+    utotal += phase[0];
+    stotal += phase[1];
+  }
+  write_star_line(out);
+  write_box_blank_line(out);
+  std::fputs("*                     CPU Times                               second                            *\n",
+             out);
+  static const char* const rows[6] = {
+      "*                      TOTAL                            %10.1f : %10.1f                 *\n",
+      "*                      Input, Pre-processing            %10.1f : %10.1f                 *\n",
+      "*                      Matrix making                    %10.1f : %10.1f                 *\n",
+      "*                      Pre-conditioning                 %10.1f : %10.1f                 *\n",
+      "*                      Equation solving                 %10.1f : %10.1f                 *\n",
+      "*                      Post-processing                  %10.1f : %10.1f                 *\n",
+  };
+  std::fprintf(out, rows[0], utotal, stotal);
+  for (int i = 0; i < 5; ++i) std::fprintf(out, rows[i + 1], phase_times[i][0], phase_times[i][1]);
+  write_box_blank_line(out);
+  write_star_line(out);
+  std::fputc('\n', out);
+
+  std::fputs("                               **********  Start Time  **********\n\n", out);
+  std::fprintf(out, "                                   %s\n", start_time_text);
+  std::fputs("                               **********  End  Time  **********\n\n", out);
+  std::fprintf(out, "                                   %s", end_time_text);
+
+  check_stream = nullptr;
+  release(ffile_check);
+  release(ffile_2D_to_3D);
+  release(ffile_mesh_data);
+  release(ffile_system_matrices);
+  release(ffile_system_t_matrix);
+  release(ffile_solutions);
+  release(ffile_print_out);
+  release(ffile_post_geom);
+  release(ffile_potentials);
+  release(ffile_load_vector);
+  release(ffile_history);
+  release(ffile_elem);
+  release(ffile_motion);
+  release(ffile_PSIMout);
+  close_allocation_trace();
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "io/VX_File.h"
+
+// The run-file table: one global slot per run file, named after the file. Slots are
+// created by open_run_files (null before) and each file is opened by the code that
+// uses it, so a slot that is never opened leaves no file on disk.
+extern VX_TextFile* ffile_input;  // the card input file (input_file_name())
+extern VX_TextFile* ffile_check;
+extern VX_TextFile* ffile_2D_to_3D;
+extern VX_BinaryFile* ffile_mesh_data;
+extern VX_BinaryFile* ffile_system_matrices;
+extern VX_BinaryFile* ffile_system_t_matrix;
+extern VX_BinaryFile* ffile_solutions;
+extern VX_TextFile* ffile_print_out;  // "output"
+extern VX_TextFile* ffile_post_geom;
+extern VX_TextFile* ffile_current;
+extern VX_TextFile* ffile_magnetic;
+extern VX_TextFile* ffile_magnetization;
+extern VX_TextFile* ffile_force_J_B;
+extern VX_TextFile* ffile_force;
+extern VX_BinaryFile* ffile_potentials;
+extern VX_BinaryFile* ffile_load_vector;
+extern VX_TextFile* ffile_history;
+extern VX_TextFile* ffile_disp;
+extern VX_TextFile* ffile_elem;
+extern VX_TextFile* ffile_surface_current;
+extern VX_TextFile* ffile_heat;
+extern VX_TextFile* ffile_flux;
+extern VX_TextFile* ffile_electric;
+extern VX_TextFile* ffile_motion;
+extern VX_TextFile* ffile_PSIMout;
+// Filled by the code that writes them.
+extern VX_TextFile* ffile_post;  // "post.mvo"
+extern VX_TextFile* ffile_boundary_surface;
+extern VX_TextFile* ffile_t_r_interface;
+
+// Start and end time texts: 24-character date and a line end.
+extern char start_time_text[26];
+extern char end_time_text[26];
+
+// The release record printed by the banner.
+struct ProgramRelease {
+  const char* shortName;  // "VORIX"
+  const char* release;    // "4.2"
+  int revision;           // 2
+  const char* precision;  // "DOUBLE"
+  const char* buildDate;  // "June 12, 2014"
+  double inputRelease;    // release of the input data; 9.8 until the head card sets it
+};
+extern ProgramRelease program_release;
+
+// Creates "stderr" in the run directory. When it cannot be created, a message naming
+// the directory goes to standard error and the job stops.
+void open_stderr_file();
+// Creates the run-file table, opens "output" and "check" and writes the banner.
+void open_run_files();
+// Writes the end-of-run report to "output", closes and releases the run files and
+// the allocation trace.
+void close_run_files();
+// Writes the current local date, "Www Mmm dd hh:mm:ss yyyy\n", into the buffer.
+void date_text(char buffer[26]);
+void write_banner(FILE* stream, const char* startTime);

@@ -1,0 +1,149 @@
+#include "support/TestSupport.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace vxtest {
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void write_file(const std::string& path, const std::string& content) {
+  std::ofstream out(path, std::ios::binary);
+  out << content;
+}
+
+bool file_exists(const std::string& path) { return fs::exists(path); }
+
+std::string source_path(const std::string& relative) {
+  return std::string(VORIX_SOURCE_DIR) + "/" + relative;
+}
+
+RunDirectory::RunDirectory() {
+  std::string pattern = (fs::temp_directory_path() / "vxtest-XXXXXX").string();
+  if (!mkdtemp(&pattern[0])) throw std::runtime_error("mkdtemp failed");
+  root = pattern;
+  fs::create_directory(Dir(0));
+}
+
+RunDirectory::~RunDirectory() {
+  std::error_code ignored;
+  fs::remove_all(root, ignored);
+}
+
+std::string RunDirectory::Dir(int process) const {
+  return process == 0 ? root + "/run" : root + "/run" + std::to_string(process);
+}
+
+void RunDirectory::Write(const std::string& name, const std::string& content, int process) const {
+  write_file(File(name, process), content);
+}
+
+std::string RunDirectory::Read(const std::string& name, int process) const {
+  return read_file(File(name, process));
+}
+
+bool RunDirectory::Exists(const std::string& name, int process) const {
+  return fs::exists(File(name, process));
+}
+
+void RunDirectory::PrepareSiblings(int processes, const std::vector<std::string>& files) const {
+  for (int k = 1; k < processes; ++k) {
+    fs::create_directories(Dir(k));
+    for (const auto& name : files) {
+      fs::copy_file(File(name), File(name, k), fs::copy_options::overwrite_existing);
+    }
+  }
+}
+
+RunResult run_program(const std::string& workingDirectory, int processes,
+                      const std::vector<std::string>& arguments, int timeoutSeconds) {
+  std::vector<std::string> command;
+  if (processes > 0) {
+    command = {VORIX_MPIEXEC, "-n", std::to_string(processes)};
+  }
+  command.push_back(VORIX_EXECUTABLE);
+  command.insert(command.end(), arguments.begin(), arguments.end());
+
+  char outPattern[] = "/tmp/vxout-XXXXXX";
+  char errPattern[] = "/tmp/vxerr-XXXXXX";
+  const int outFd = mkstemp(outPattern);
+  const int errFd = mkstemp(errPattern);
+
+  const pid_t child = fork();
+  if (child == 0) {
+    setpgid(0, 0);
+    if (chdir(workingDirectory.c_str()) != 0) _exit(127);
+    dup2(outFd, 1);
+    dup2(errFd, 2);
+    std::vector<char*> argv;
+    for (auto& word : command) argv.push_back(&word[0]);
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  RunResult result;
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+  for (;;) {
+    const pid_t done = waitpid(child, &status, WNOHANG);
+    if (done == child) {
+      result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      break;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(-child, SIGKILL);
+      waitpid(child, &status, 0);
+      result.exitCode = -1;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  close(outFd);
+  close(errFd);
+  result.out = read_file(outPattern);
+  result.err = read_file(errPattern);
+  unlink(outPattern);
+  unlink(errPattern);
+  return result;
+}
+
+std::string mask(const std::string& text, const std::string& path) {
+  std::string masked = text;
+  if (!path.empty()) {
+    for (size_t at = masked.find(path); at != std::string::npos; at = masked.find(path, at)) {
+      masked.replace(at, path.size(), "<DIR>");
+    }
+  }
+  static const std::regex date(
+      R"((Mon|Tue|Wed|Thu|Fri|Sat|Sun) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [ 0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4})");
+  masked = std::regex_replace(masked, date, "<DATE>");
+  static const std::regex utime(R"(utime  *[0-9.]+  stime  *[0-9.]+)");
+  masked = std::regex_replace(masked, utime, "utime <T> stime <T>");
+  static const std::regex cpu(R"(( {2,}[0-9]+\.[0-9] : +[0-9]+\.[0-9]))");
+  masked = std::regex_replace(masked, cpu, " <T> : <T>");
+  static const std::regex host(R"(machine_name = \S*)");
+  masked = std::regex_replace(masked, host, "machine_name = <HOST>");
+  static const std::regex seconds(R"(([0-9]\.[0-9]{5}e[-+][0-9]{2} +\(sec\)))");
+  masked = std::regex_replace(masked, seconds, "<SEC> (sec)");
+  return masked;
+}
+
+}  // namespace vxtest

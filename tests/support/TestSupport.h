@@ -1,0 +1,53 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vxtest {
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& content);
+bool file_exists(const std::string& path);
+// Path of a file in the source tree (for example "examples/input").
+std::string source_path(const std::string& relative);
+
+// A fresh temporary folder holding the run directory "<root>/run" and, for runs of
+// several processes, its siblings "<root>/run1" ... Everything is removed at the end.
+class RunDirectory {
+ public:
+  RunDirectory();
+  ~RunDirectory();
+  RunDirectory(const RunDirectory&) = delete;
+  RunDirectory& operator=(const RunDirectory&) = delete;
+
+  const std::string& Root() const { return root; }
+  // Run directory of process k (0: "<root>/run", k > 0: "<root>/run<k>").
+  std::string Dir(int process = 0) const;
+  std::string File(const std::string& name, int process = 0) const { return Dir(process) + "/" + name; }
+  void Write(const std::string& name, const std::string& content, int process = 0) const;
+  std::string Read(const std::string& name, int process = 0) const;
+  bool Exists(const std::string& name, int process = 0) const;
+  // Creates the sibling directories of processes 1..n-1 and copies the listed files of
+  // the run directory into each.
+  void PrepareSiblings(int processes, const std::vector<std::string>& files) const;
+
+ private:
+  std::string root;
+};
+
+struct RunResult {
+  int exitCode = -1;  // -1: killed after the timeout or ended by a signal
+  std::string out;
+  std::string err;
+};
+
+// Runs the real executable with the arguments in the working directory, under
+// mpiexec with the number of processes (processes 0: directly, without mpiexec).
+RunResult run_program(const std::string& workingDirectory, int processes,
+                      const std::vector<std::string>& arguments, int timeoutSeconds = 120);
+
+// Replaces what legitimately varies between runs: dates, CPU-time figures, the host
+// name and the given absolute path.
+std::string mask(const std::string& text, const std::string& path = "");
+
+}  // namespace vxtest
