@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Heap sort of count elements of width bytes in place.
+void heap_sort(void* base, size_t count, size_t width, int (*compare)(const void*, const void*));
+
+// Record base and compare function for VX_QuickSort.
+struct VX_QuickSortContext {
+  const void* base;
+  size_t recordSize;
+  int (*compare)(const void*, const void*);
+};
+
+// Sorts count indices so that the records they select (base + index * recordSize) are
+// in ascending order of the compare function. The order of equal records is not kept.
+void VX_QuickSort(uint32_t* indices, size_t count, const VX_QuickSortContext* context);
