@@ -1,7 +1,5 @@
 #include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -9,6 +7,7 @@
 
 #include "analysis/VX_Analysis.h"
 #include "basic/VX_Allocator.h"
+#include "basic/VX_CommandLine.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
@@ -16,24 +15,6 @@
 #include "io/VX_RunFiles.h"
 
 namespace {
-
-// True when the text is a non-empty run of decimal digits.
-bool all_digits(const char* text) {
-  if (*text == '\0') return false;
-  for (const char* c = text; *c; ++c) {
-    if (*c < '0' || *c > '9') return false;
-  }
-  return true;
-}
-
-// A value option as the last argument has nothing to take.
-const char* option_value(int argc, char** argv, int& i) {
-  if (i + 1 >= argc) {
-    std::fprintf(stderr, " option %.2s needs a value\n", argv[i]);
-    mpi_end_process(1);
-  }
-  return argv[++i];
-}
 
 std::string current_directory() {
   std::string buffer(256, '\0');
@@ -80,24 +61,15 @@ int main(int argc, char** argv) {
   }
   mpi_barrier();
 
-  std::string directory = current_directory() + "/";
-  int pool_megabytes = 0;
-  for (int i = 1; i < argc; ++i) {
-    const char* argument = argv[i];
-    if (std::strncmp(argument, "-a", 2) == 0) {
-      const char* value = option_value(argc, argv, i);
-      if (all_digits(value)) {
-        const long long megabytes = std::strtoll(value, nullptr, 10);
-        if (megabytes != 0) pool_megabytes = megabytes > INT_MAX ? INT_MAX : static_cast<int>(megabytes);
-      }
-    } else if (std::strncmp(argument, "-d", 2) == 0) {
-      directory = option_value(argc, argv, i);
-    } else if (std::strncmp(argument, "-f", 2) == 0) {
-      file_names[0] = option_value(argc, argv, i);
-    }
+  const CommandLine options = parse_command_line(argc, argv);
+  if (!options.missingValue.empty()) {
+    std::fprintf(stderr, " option %s is the last argument and has no value\n",
+                 options.missingValue.c_str());
+    mpi_end_process(1);
   }
-  if (!directory.empty() && directory.back() == '/') directory.pop_back();
-  if (process_rank > 0) directory += std::to_string(process_rank);
+  if (options.inputGiven) file_names[0] = options.inputFile;
+  const std::string directory = process_directory(
+      options.directoryGiven ? options.directory : current_directory() + "/", process_rank);
 
   mpi_barrier();
   for (int i = 0; i < process_count; ++i) {
@@ -110,7 +82,7 @@ int main(int argc, char** argv) {
   run_directory = directory + "/";
 
   open_stderr_file();
-  set_up_allocator(pool_megabytes);
+  set_up_allocator(options.poolMegabytes);
   mpi_barrier();
   double discardedU = 0.0;
   double discardedS = 0.0;

@@ -125,6 +125,12 @@ RunResult run_program(const std::string& workingDirectory, int processes,
   return result;
 }
 
+std::string mask_dates(const std::string& text) {
+  static const std::regex date(
+      R"((Mon|Tue|Wed|Thu|Fri|Sat|Sun) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [ 0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4})");
+  return std::regex_replace(text, date, "<DATE>");
+}
+
 std::string mask(const std::string& text, const std::string& path) {
   std::string masked = text;
   if (!path.empty()) {
@@ -132,9 +138,7 @@ std::string mask(const std::string& text, const std::string& path) {
       masked.replace(at, path.size(), "<DIR>");
     }
   }
-  static const std::regex date(
-      R"((Mon|Tue|Wed|Thu|Fri|Sat|Sun) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [ 0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4})");
-  masked = std::regex_replace(masked, date, "<DATE>");
+  masked = mask_dates(masked);
   static const std::regex utime(R"(utime  *[0-9.]+  stime  *[0-9.]+)");
   masked = std::regex_replace(masked, utime, "utime <T> stime <T>");
   static const std::regex cpu(R"(( {2,}[0-9]+\.[0-9] : +[0-9]+\.[0-9]))");

@@ -49,5 +49,7 @@ RunResult run_program(const std::string& workingDirectory, int processes,
 // Replaces what legitimately varies between runs: dates, CPU-time figures, the host
 // name and the given absolute path.
 std::string mask(const std::string& text, const std::string& path = "");
+// Replaces only the date texts.
+std::string mask_dates(const std::string& text);
 
 }  // namespace vxtest

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "basic/VX_Error.h"
+#include "basic/VX_Process.h"
+#include "basic/VX_StopWatch.h"
+#include "io/VX_RunFiles.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class RunFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { run_directory = dir.Dir() + "/"; }
+  void TearDown() override { run_directory.clear(); }
+  vxtest::RunDirectory dir;
+};
+
+TEST_F(RunFilesTest, BinaryModesGetTheBinaryLetterAfterTheFirstCharacter) {
+  const VX_BinaryFile binary("solutions");
+  const VX_TextFile text("check");
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"w", "wb"}, {"r", "rb"}, {"w+", "wb+"}, {"r+", "rb+"}, {"a", "ab"}};
+  for (const auto& [mode, expected] : cases) {
+    EXPECT_EQ(binary.OpenMode(mode), expected);
+    EXPECT_EQ(text.OpenMode(mode), mode);
+  }
+}
+
+TEST_F(RunFilesTest, OpeningAnOpenFileRewindsAndKeepsItsState) {
+  VX_BinaryFile file("solutions");
+  EXPECT_EQ(file.State(), 0);
+  EXPECT_FALSE(dir.Exists("solutions"));
+  FILE* stream = file.Open("w+");
+  EXPECT_EQ(file.State(), 2);
+  EXPECT_EQ(file.FullPath(), dir.File("solutions"));
+  file.WriteInt(7);
+  file.WriteDouble(2.5);
+  EXPECT_EQ(file.Open("r"), stream);
+  EXPECT_EQ(file.State(), 2);
+  EXPECT_EQ(file.ReadInt(), 7);
+  double x = 0.0;
+  file.ReadDoubles(1, &x);
+  EXPECT_EQ(x, 2.5);
+  EXPECT_EQ(file.Close(), 0);
+  EXPECT_EQ(file.State(), 0);
+  EXPECT_EQ(file.Close(), 0);
+
+  file.Open("r");
+  EXPECT_EQ(file.State(), 1);
+  EXPECT_EQ(file.ReadInt(), 7);
+}
+
+TEST_F(RunFilesTest, IndexedDoublesRecord) {
+  VX_BinaryFile file("load_vector");
+  file.Open("w");
+  const double values[2] = {1.5, -3.0};
+  file.WriteIndexedDoubles(4, 2, values);
+  file.Close();
+  const std::string bytes = dir.Read("load_vector");
+  ASSERT_EQ(bytes.size(), 4u + 4u + 16u);
+  int32_t head[2];
+  std::memcpy(head, bytes.data(), 8);
+  EXPECT_EQ(head[0], 4);
+  EXPECT_EQ(head[1], 2);
+}
+
+TEST_F(RunFilesTest, TextFileOpenResetsTheCardCounter) {
+  dir.Write("input", "x\n");
+  VX_TextFile file("input");
+  file.cardCount = 5;
+  file.Open("r");
+  EXPECT_EQ(file.cardCount, 0);
+}
+
+TEST_F(RunFilesTest, AFileThatCannotBeOpenedStopsTheJob) {
+  EXPECT_EXIT(
+      {
+        stderr_stream = std::fopen(dir.File("stderr").c_str(), "w");
+        VX_TextFile file("input");
+        file.Open("r");
+      },
+      ::testing::ExitedWithCode(1), "");
+  EXPECT_EQ(dir.Read("stderr"), "****  file input cannot be opened **** \n");
+}
+
+TEST_F(RunFilesTest, BannerReportAndLazySlots) {
+  open_run_files();
+  ASSERT_NE(check_stream, nullptr);
+  phase_times[0][0] = 0.04;
+  phase_times[1][0] = 0.04;
+  phase_times[3][0] = 0.04;
+  phase_times[4][0] = 1.26;
+  delete ffile_input;
+  ffile_input = nullptr;
+  close_run_files();
+  EXPECT_EQ(check_stream, nullptr);
+  EXPECT_EQ(ffile_check, nullptr);
+
+  const std::string output = dir.Read("output");
+  const auto lines = lines_of(output);
+  ASSERT_GT(lines.size(), 25u);
+  EXPECT_EQ(lines[0], "");
+  EXPECT_EQ(lines[1], "");
+  EXPECT_EQ(lines[2], " Last Coding 2015/03/02 enable A-phi for Windows and Linux");
+  EXPECT_EQ(lines[4], "    *Vorix Field Vorix Field Vorix Field Vorix Field Vorix Field Vorix Field Vorix Field * ");
+  // Title, side, ten letter rows, side, title, side, message, closing and blank line.
+  for (size_t i = 4; i <= 21; ++i) EXPECT_EQ(lines[i].size() + 1, 92u) << i;
+  EXPECT_EQ(lines[20], "    " + std::string(86, '*') + " ");
+  EXPECT_EQ(lines[22], "                        VORIX r4.2.2 DOUBLE  June 12, 2014                                           ");
+  EXPECT_EQ(vxtest::mask_dates(lines[23]), "  VORIX has started at <DATE>");
+
+  const std::string stars(97, '*');
+  const std::string blank = "*" + std::string(95, ' ') + "*";
+  const std::string expectedEnd =
+      "\n\n" + stars + "\n" +
+      "*                      Used region                                    0 byte :                     *\n" +
+      blank + "\n" + stars + "\n" + blank + "\n" +
+      "*                     CPU Times                               second                            *\n"
+      "*                      TOTAL                                   1.4 :        0.0                 *\n"
+      "*                      Input, Pre-processing                   0.0 :        0.0                 *\n"
+      "*                      Matrix making                           0.0 :        0.0                 *\n"
+      "*                      Pre-conditioning                        0.0 :        0.0                 *\n"
+      "*                      Equation solving                        0.0 :        0.0                 *\n"
+      "*                      Post-processing                         1.3 :        0.0                 *\n" +
+      blank + "\n" + stars + "\n\n" +
+      "                               **********  Start Time  **********\n\n"
+      "                                   <DATE>\n\n"
+      "                               **********  End  Time  **********\n\n"
+      "                                   <DATE>\n";
+  ASSERT_GE(output.size(), expectedEnd.size());
+  const std::string tail = vxtest::mask_dates(output.substr(output.find("\n\n\n" + stars) + 1));
+  EXPECT_EQ(tail, expectedEnd);
+
+  // Only the files opened at start-up exist; the other slots left no file.
+  EXPECT_TRUE(dir.Exists("output"));
+  EXPECT_TRUE(dir.Exists("check"));
+  for (const char* name : {"current", "solutions", "mesh_data", "history", "input"}) {
+    EXPECT_FALSE(dir.Exists(name)) << name;
+  }
+  for (auto& phase : phase_times) phase[0] = phase[1] = 0.0;
+}
+
+TEST(DateText, HasTheFixedLayout) {
+  char text[26];
+  date_text(text);
+  ASSERT_EQ(std::strlen(text), 25u);
+  EXPECT_EQ(text[24], '\n');
+  EXPECT_EQ(vxtest::mask(text), "<DATE>\n");
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/TestSupport.h"
+
+namespace {
+
+using vxtest::RunDirectory;
+using vxtest::run_program;
+
+const char* const minimal_input = "* minimal input\n";
+
+int count_of(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST(Program, SingleProcessRunWritesItsRunFiles) {
+  RunDirectory dir;
+  dir.Write("input", minimal_input);
+  const auto result = run_program(dir.Dir(), 1, {});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(vxtest::mask(result.out, dir.Dir()),
+            " number of Processes = 1\n"
+            " process_ID = 0,   machine_name = <HOST>\n"
+            " run_directory = <DIR>\n");
+  EXPECT_EQ(dir.Read("stderr"), "");
+  EXPECT_EQ(vxtest::mask(dir.Read("check")),
+            "Init\n"
+            "*******  Pre_processing is completed ********\n"
+            "          utime <T> stime <T>\n"
+            "*******  Make_system_matrices is completed ********\n"
+            "          utime <T> stime <T>\n"
+            "*******  Solve_equation is completed ********\n"
+            "          utime <T> stime <T>\n"
+            "*******  Post_processing is started ********\n");
+  const std::string check = dir.Read("check");
+  EXPECT_EQ(count_of(check, "  stime         0.0\n"), 3);
+  const std::string output = dir.Read("output");
+  EXPECT_EQ(output.rfind("\n\n Last Coding", 0), 0u);
+  EXPECT_NE(output.find("*                      Pre-conditioning                        0.0 :        0.0"),
+            std::string::npos);
+  EXPECT_EQ(output.back(), '\n');
+  EXPECT_NE(output.substr(output.size() - 2), "\n\n");
+}
+
+TEST(Program, FourProcessesUseSiblingDirectories) {
+  RunDirectory dir;
+  dir.Write("input", minimal_input);
+  dir.PrepareSiblings(4, {"input"});
+  const auto result = run_program(dir.Dir(), 4, {});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out.rfind(" number of Processes = 4\n", 0), 0u);
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(count_of(result.out, " process_ID = " + std::to_string(k) + ",   machine_name = "), 1);
+    EXPECT_EQ(count_of(result.out, " run_directory = " + dir.Dir(k) + "\n"), 1);
+    for (const char* name : {"stderr", "check", "output"}) EXPECT_TRUE(dir.Exists(name, k)) << k << name;
+  }
+  // The run_directory lines come in rank order.
+  EXPECT_LT(result.out.find(dir.Dir(0) + "\n"), result.out.find(dir.Dir(1) + "\n"));
+  EXPECT_LT(result.out.find(dir.Dir(2) + "\n"), result.out.find(dir.Dir(3) + "\n"));
+}
+
+TEST(Program, DirectoryAndInputOptions) {
+  RunDirectory dir;
+  dir.Write("other", minimal_input);
+  dir.PrepareSiblings(3, {"other"});
+  const std::string elsewhere = dir.Root() + "/elsewhere";
+  const auto result = run_program(elsewhere.substr(0, elsewhere.rfind('/')), 3,
+                                  {"-m", "stray", "-d", dir.Dir() + "/", "-f", "other"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(count_of(result.out, " run_directory = " + dir.Dir(2) + "\n"), 1);
+  EXPECT_TRUE(dir.Exists("output", 2));
+  EXPECT_TRUE(dir.Exists("check", 0));
+  EXPECT_FALSE(vxtest::file_exists(dir.Root() + "/check"));
+}
+
+TEST(Program, MissingInputStopsEveryProcess) {
+  RunDirectory dir;
+  const auto single = run_program(dir.Dir(), 1, {});
+  EXPECT_EQ(single.exitCode, 1);
+  EXPECT_EQ(dir.Read("stderr"), "****  file input cannot be opened **** \n");
+
+  RunDirectory four;
+  four.PrepareSiblings(4, {});
+  const auto result = run_program(four.Dir(), 4, {}, 60);
+  EXPECT_GT(result.exitCode, 0);
+  EXPECT_EQ(four.Read("stderr", 0).rfind("****  file input cannot be opened **** ", 0), 0u);
+}
+
+TEST(Program, MissingRunDirectoryOfAProcessEndsTheRun) {
+  RunDirectory dir;
+  dir.Write("input", minimal_input);
+  dir.PrepareSiblings(2, {"input"});
+  const auto result = run_program(dir.Dir(), 3, {}, 60);
+  EXPECT_GT(result.exitCode, 0);
+  EXPECT_NE(result.err.find(dir.Dir(2)), std::string::npos) << result.err;
+}
+
+TEST(Program, ValueOptionWithoutValueStops) {
+  RunDirectory dir;
+  dir.Write("input", minimal_input);
+  const auto result = run_program(dir.Dir(), 1, {"-f"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.err.find("-f"), std::string::npos);
+}
+
+}  // namespace
