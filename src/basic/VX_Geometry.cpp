@@ -1,0 +1,141 @@
+#include "basic/VX_Geometry.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+
+#include "basic/VX_Error.h"
+
+double distance_judge = 1e-4;
+double distance_judge_square = 1e-8;
+
+const VX_InfiniteLine z_axis_line = {{0.0, 0.0, 0.0}, {0.0, 0.0, 1.0}};
+
+VX_ThreadRecord thread_record = {0, 0, 0};
+
+namespace {
+
+// -1, 1 or 0 for one key: b above, below or within the tolerance of a.
+inline int compare_key(double a, double b, double tolerance) {
+  if (b > a + tolerance) return -1;
+  if (b < a - tolerance) return 1;
+  return 0;
+}
+
+inline int compare_keys(double a0, double b0, double a1, double b1, double a2, double b2) {
+  const double tolerance = distance_judge;
+  int result = compare_key(a0, b0, tolerance);
+  if (result != 0) return result;
+  result = compare_key(a1, b1, tolerance);
+  if (result != 0) return result;
+  return compare_key(a2, b2, tolerance);
+}
+
+}  // namespace
+
+int compare_points_xyz(const VX_3dPoint* a, const VX_3dPoint* b) {
+  return compare_keys(a->x, b->x, a->y, b->y, a->z, b->z);
+}
+
+int compare_points_yzx(const VX_3dPoint* a, const VX_3dPoint* b) {
+  return compare_keys(a->y, b->y, a->z, b->z, a->x, b->x);
+}
+
+int compare_points_zxy(const VX_3dPoint* a, const VX_3dPoint* b) {
+  return compare_keys(a->z, b->z, a->x, b->x, a->y, b->y);
+}
+
+int points_equal(const VX_3dPoint* a, const VX_3dPoint* b) {
+  return compare_points_xyz(a, b) == 0 ? 1 : 0;
+}
+
+bool unit_vector(VX_3dVector* v) {
+  const double length = vector_length(v);
+  if (length > DBL_MIN) {
+    *v = (1.0 / length) * *v;
+    return true;
+  }
+  // The squares of components below about 1e-154 underflow, so a tiny vector can
+  // measure 0 although it has a direction: measure it again scaled up by 2^1023.
+  const bool nonzero = v->x != 0.0 || v->y != 0.0 || v->z != 0.0;
+  if (nonzero && std::isfinite(v->x) && std::isfinite(v->y) && std::isfinite(v->z)) {
+    const VX_3dVector scaled = std::ldexp(1.0, 1023) * *v;
+    const double scaledLength = vector_length(&scaled);
+    if (scaledLength > DBL_MIN) {
+      *v = (1.0 / scaledLength) * scaled;
+      return true;
+    }
+  }
+  vector_zero(v);
+  return false;
+}
+
+VX_3dVector perpendicular_to(const VX_3dVector* v) {
+  const double ax = std::fabs(v->x);
+  const double ay = std::fabs(v->y);
+  const double az = std::fabs(v->z);
+  if (ay > ax) {
+    if (az > ay) return {0.0, v->z, -v->y};
+    if (az >= ax) return {0.0, -v->z, v->y};
+    return {v->y, -v->x, 0.0};
+  }
+  if (az > ax) return {v->z, 0.0, -v->x};
+  if (az > ay) return {-v->z, 0.0, v->x};
+  return {-v->y, v->x, 0.0};
+}
+
+bool VX_InfiniteLine::Contains(const VX_3dPoint* point) const {
+  VX_3dVector u = end - start;
+  unit_vector(&u);
+  const VX_3dVector r = *point - start;
+  VX_3dVector n;
+  vector_cross(&u, &r, &n);
+  return vector_length(&n) < distance_judge;
+}
+
+bool point_is_on_line(const VX_3dPoint* point, const VX_InfiniteLine* line) {
+  const VX_3dVector w = line->end - line->start;
+  const VX_3dVector r = line->start - *point;
+  const double wr = vector_dot(&w, &r);
+  const double s = vector_dot(&r, &r) - wr * wr / vector_dot(&w, &w);
+  return s < distance_judge_square;
+}
+
+bool VX_PlaneSurface::SetFrame(const VX_3dPoint* point, const VX_3dVector* normal) {
+  origin = *point;
+  zAxis = *normal;
+  const bool usable = unit_vector(&zAxis);
+  xAxis = perpendicular_to(&zAxis);
+  unit_vector(&xAxis);
+  vector_cross(&zAxis, &xAxis, &yAxis);
+  unit_vector(&yAxis);
+  return usable;
+}
+
+VX_PlaneSurface* find_plane_of_facet(const VX_3dPoint* corners, int nodeCount,
+                                     VX_PlaneSurfaces* planes) {
+  if (!planes) return nullptr;
+  const int tested = nodeCount < 4 ? nodeCount : 4;
+  for (int i = 0; i < planes->Count(); ++i) {
+    VX_PlaneSurface& plane = (*planes)[i];
+    bool fits = true;
+    for (int k = 0; k < tested && fits; ++k) fits = plane.Contains(&corners[k]);
+    if (fits) return &plane;
+  }
+  return nullptr;
+}
+
+void zero_doubles(double* p, int n) {
+  for (int i = 0; i < n; ++i) p[i] = 0.0;
+}
+
+void set_number_of_threads(VX_ThreadRecord* record, int requested) {
+  if (requested != 0) {
+    if (record->threadCount == 0 || requested < record->threadCount) record->threadCount = requested;
+  } else if (record->threadCount == 0) {
+    record->threadCount = 1;
+  }
+  if (record->threadCount != 1 && check_stream) {
+    std::fprintf(check_stream, "*** Number of threads= %d ***********\n", record->threadCount);
+  }
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "basic/VX_3dVector.h"
+#include "basic/VX_Array.h"
+
+// The global geometric tolerance in metres (1e-4 at start) and its square (1e-8).
+// Every point comparison and every point-on-line or point-on-plane test reads them at
+// the moment of the call. Set both through set_distance_judge.
+extern double distance_judge;
+extern double distance_judge_square;
+inline void set_distance_judge(double tolerance) {
+  distance_judge = tolerance;
+  distance_judge_square = tolerance * tolerance;
+}
+
+// Tolerance comparisons of two points. On the first key (in the named order) on which
+// the coordinates differ by more than distance_judge, the result is -1 when b is the
+// larger and 1 when b is the smaller; 0 when all three keys agree within the tolerance.
+// A difference of exactly the tolerance counts as equal.
+//
+// These are not strict weak orderings (equality within a tolerance is not transitive),
+// so they must never be handed to std::sort or std::qsort: sort with heap_sort or
+// VX_QuickSort (basic/VX_Sort.h), which stay inside the array whatever the compare
+// function answers.
+int compare_points_xyz(const VX_3dPoint* a, const VX_3dPoint* b);
+int compare_points_yzx(const VX_3dPoint* a, const VX_3dPoint* b);
+int compare_points_zxy(const VX_3dPoint* a, const VX_3dPoint* b);
+// 1 when every coordinate agrees within distance_judge, else 0.
+int points_equal(const VX_3dPoint* a, const VX_3dPoint* b);
+
+// Scales v to unit length. A vector shorter than the smallest normalised double is
+// first scaled by 2^1023 so that tiny but valid directions survive. Returns false and
+// sets v to zero when v has no usable length (zero, or not a number).
+bool unit_vector(VX_3dVector* v);
+// A vector perpendicular to v, built from its two largest components (not normalised;
+// zero for the zero vector).
+VX_3dVector perpendicular_to(const VX_3dVector* v);
+
+// The infinite straight line through two points.
+struct VX_InfiniteLine {
+  VX_3dPoint start;
+  VX_3dPoint end;
+  // True when the point lies closer than distance_judge to the line. A line whose two
+  // points coincide has no direction: every point then has distance 0.
+  bool Contains(const VX_3dPoint* point) const;
+};
+static_assert(sizeof(VX_InfiniteLine) == 6 * sizeof(double), "a line is six doubles");
+
+// The rotation axis, from (0, 0, 0) to (0, 0, 1).
+extern const VX_InfiniteLine z_axis_line;
+
+// True when the squared distance of the point from the line is below the squared
+// tolerance. A line whose two points coincide contains no point.
+bool point_is_on_line(const VX_3dPoint* point, const VX_InfiniteLine* line);
+
+// A plane with its own frame: the origin and three unit axes, z the normal.
+struct VX_PlaneSurface {
+  VX_3dPoint origin;
+  VX_3dVector xAxis;
+  VX_3dVector yAxis;
+  VX_3dVector zAxis;
+  double unused[4];
+
+  // Sets the origin to the point and the frame to the normal and two in-plane axes.
+  // Returns whether the normal had a usable length; when it had none all three axes
+  // are zero.
+  bool SetFrame(const VX_3dPoint* point, const VX_3dVector* normal);
+  // Distance of the point from the plane, metres.
+  double DistanceTo(const VX_3dPoint* point) const {
+    const VX_3dVector d = *point - origin;
+    return std::fabs(vector_dot(&d, &zAxis));
+  }
+  // The point lies on the plane within distance_judge.
+  bool Contains(const VX_3dPoint* point) const { return DistanceTo(point) < distance_judge; }
+  const VX_3dVector* Normal() const { return &zAxis; }
+};
+static_assert(sizeof(VX_PlaneSurface) == 16 * sizeof(double), "a plane is sixteen doubles");
+
+class VX_PlaneSurfaces : public VX_SimpleArray<VX_PlaneSurface> {
+ public:
+  using VX_SimpleArray<VX_PlaneSurface>::VX_SimpleArray;
+};
+
+// The first plane of the list on which every corner of a facet lies within
+// distance_judge. corners are the positions of the facet's nodes in node-list order;
+// only the first four are tested (the corners of a quadrilateral; further entries are
+// mid-side nodes). Null when the list is null or empty or no plane fits. The returned
+// plane belongs to the list.
+VX_PlaneSurface* find_plane_of_facet(const VX_3dPoint* corners, int nodeCount,
+                                     VX_PlaneSurfaces* planes);
+
+// Sets n doubles from p on to 0.
+void zero_doubles(double* p, int n);
+// 1 when x is neither infinite nor NaN, else 0.
+inline int is_finite(double x) { return std::isfinite(x) ? 1 : 0; }
+
+// The run's thread record, made when the program starts. The processes compute on a
+// single thread; the count is only reported.
+struct VX_ThreadRecord {
+  int32_t cleared;      // always 0
+  int32_t threadCount;  // 0 until set_number_of_threads sets it
+  int32_t reserved;
+};
+extern VX_ThreadRecord thread_record;
+
+// Caps the record's thread count at requested (0 leaves it; a count not yet set takes
+// requested, or 1 when requested is 0) and writes "*** Number of threads= %d
+// ***********\n" to "check" when the count is not 1.
+void set_number_of_threads(VX_ThreadRecord* record, int requested);
