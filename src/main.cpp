@@ -9,6 +9,7 @@
 #include "basic/VX_Allocator.h"
 #include "basic/VX_CommandLine.h"
 #include "basic/VX_Error.h"
+#include "basic/VX_Lists.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
 #include "basic/VX_StopWatch.h"
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
   open_run_files();
   std::fputs("Init\n", check_stream);
   std::fflush(check_stream);
+  init_bit_arrays();
 
   VX_Analysis* analysis = VX_Analysis::Create(ffile_input);
   analysis->ReadInput(ffile_input);

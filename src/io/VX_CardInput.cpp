@@ -1,0 +1,186 @@
+#include "io/VX_CardInput.h"
+
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "basic/VX_Check.h"
+#include "basic/VX_Error.h"
+#include "io/VX_File.h"
+
+CardInput CARD_INPUT = {};
+int token_cursor = 0;
+
+namespace {
+
+// Blanks inside a line; "\r" and "\n" end it.
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+
+bool ends_line(char c) { return c == '\0' || c == '\r' || c == '\n'; }
+
+// One physical line by the run-time line reader's rule, with "\r\n" read as "\n".
+// Returns the number of characters stored (0 only at the end of the file).
+int read_line(char* buffer, int length, FILE* stream) {
+  int n = 0;
+  while (n < length - 1) {
+    int c = std::getc(stream);
+    if (c == EOF) break;
+    if (c == '\r') {
+      const int next = std::getc(stream);
+      if (next == EOF) break;
+      if (next == '\n') {
+        c = '\n';
+      } else {
+        std::ungetc(next, stream);
+      }
+    }
+    buffer[n++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  buffer[n] = '\0';
+  return n;
+}
+
+}  // namespace
+
+char* read_card_line(char* buffer, int length, FILE* stream) {
+  VX_CHECK(length >= 2);
+  for (;;) {
+    if (read_line(buffer, length, stream) == 0) {
+      buffer[0] = ' ';
+      buffer[1] = '\0';
+      return nullptr;
+    }
+    if (buffer[0] != '*') return buffer;
+  }
+}
+
+char* read_card(VX_TextFile* file, const char* title, const char* format) {
+  for (int& v : CARD_INPUT.ival) v = 0;
+  for (int i = 0; i < 7; ++i) CARD_INPUT.dval[i] = 0.0;
+  CARD_INPUT.format = format;
+  CARD_INPUT.title = title;
+  if (title && check_stream) std::fputs(title, check_stream);
+  VX_CHECK(file->Stream() != nullptr);
+  if (!read_card_line(CARD_INPUT.line, card_line_length, file->Stream())) {
+    if (check_stream) std::fputs("input is insufficient.\n", check_stream);
+    stop_job(1);
+  }
+  token_cursor = 0;
+  ++file->cardCount;
+  if (check_stream) std::fputs(CARD_INPUT.line, check_stream);
+  return CARD_INPUT.line;
+}
+
+int scan_card_keyword(VX_TextFile* file) {
+  const char* line = CARD_INPUT.line;
+  int end = 0;
+  CARD_INPUT.keyword[0] = '\0';
+  if (std::sscanf(line, " %31s%n", CARD_INPUT.keyword, &end) != 1) {
+    return static_cast<int>(std::strlen(line));
+  }
+  if (!std::isspace(static_cast<unsigned char>(line[end])) && line[end] != '\0') {
+    card_error(file);
+  }
+  return end;
+}
+
+void start_value_list() { CARD_INPUT.restart = 1; }
+
+const char* next_list_token(VX_TextFile* file) {
+  while (!next_token(CARD_INPUT.restart, CARD_INPUT.line, CARD_INPUT.token)) {
+    read_card(file, nullptr);
+    CARD_INPUT.restart = 1;
+  }
+  CARD_INPUT.restart = 0;
+  return CARD_INPUT.token;
+}
+
+void card_error(VX_TextFile* file) {
+  if (check_stream) {
+    std::fprintf(check_stream, "Error in card No.%d in file %s\n Job stops.\n", file->cardCount,
+                 file->Name().c_str());
+  }
+  stop_job(1);
+}
+
+void card_file_start(VX_TextFile* file) {
+  file->cardCount = 0;
+  if (check_stream) std::fprintf(check_stream, "* File %s start. *\n", file->Name().c_str());
+}
+
+void card_file_end(VX_TextFile* file) {
+  if (!check_stream) return;
+  std::fprintf(check_stream, "\n* File %s end *  %d cards are read.\n\n\n", file->Name().c_str(),
+               file->cardCount);
+  std::fflush(check_stream);
+}
+
+int keyword_equal(const char* a, const char* b) {
+  return keyword_match_n(a, b, INT_MAX);
+}
+
+int keyword_match_n(const char* a, const char* b, int n) {
+  for (int i = 0; i < n; ++i) {
+    const int ca = std::toupper(static_cast<unsigned char>(a[i]));
+    const int cb = std::toupper(static_cast<unsigned char>(b[i]));
+    if (ca != cb) return 0;
+    if (ca == '\0') return 1;
+  }
+  return 1;
+}
+
+int next_token(int restart, const char* line, char* out) {
+  if (restart) token_cursor = 0;
+  const int length = static_cast<int>(std::strlen(line));
+  int p = token_cursor < 0 ? 0 : (token_cursor > length ? length : token_cursor);
+  while (is_blank(line[p])) ++p;
+  token_cursor = p;
+  if (ends_line(line[p])) return 0;
+  int q = p;
+  while (line[q] != '\0' && !std::isspace(static_cast<unsigned char>(line[q]))) ++q;
+  std::memcpy(out, line + p, static_cast<size_t>(q - p));
+  out[q - p] = '\0';
+  token_cursor = q;
+  return 1;
+}
+
+int parse_unsigned(const char* text) {
+  long long value = 0;
+  for (const char* c = text; *c; ++c) {
+    if (*c < '0' || *c > '9') return 0;
+    if (value < INT_MAX) value = value * 10 + (*c - '0');
+  }
+  return value > INT_MAX ? INT_MAX : static_cast<int>(value);
+}
+
+const char* int_to_text(int v) {
+  static char text[16];
+  std::snprintf(text, sizeof text, "%d", v);
+  return text;
+}
+
+double parse_fixed_field_real(const char* text) {
+  constexpr int capacity = 31;
+  char work[capacity + 1];
+  int n = 0;
+  bool exponent = false;
+  for (const char* c = text; *c; ++c) {
+    char ch = *c;
+    if (ch == ' ') continue;
+    if (ch == 'E' || ch == 'e') {
+      exponent = true;
+    } else if (ch == 'D' || ch == 'd') {
+      ch = 'E';
+      exponent = true;
+    } else if ((ch == '+' || ch == '-') && n > 0 && !exponent) {
+      if (n == capacity) return 0.0;
+      work[n++] = 'E';
+    }
+    if (n == capacity) return 0.0;
+    work[n++] = ch;
+  }
+  work[n] = '\0';
+  return std::strtod(work, nullptr);
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <cstdio>
+
+class VX_TextFile;
+
+// The card reader. Every input file apart from the command line is a text file of
+// cards: one card is one line of values. A reader announces each card in "check" with
+// the card's own title line, reads the next data line (lines that begin with "*" are
+// comments and are skipped), counts it in the file's card counter, echoes it to
+// "check", scans it with a bounded format and checks every value; a bad value is a
+// card error, which stops the job.
+//
+// A typical reader:
+//   read_card(input, "* NO_STEPS *  DELTA_TIME(s) * \n", "%d %lf");
+//   std::sscanf(CARD_INPUT.line, "%d %lf", &CARD_INPUT.ival[0], &CARD_INPUT.dval[0]);
+//   if (CARD_INPUT.ival[0] <= 0) card_error(input);
+// Value lists that may continue over several lines are read word by word with
+// start_value_list and next_list_token.
+
+// The shared card-reading state (one per process; the system is single-threaded per
+// process). Overwritten by every card: a reader takes its values before the next card.
+struct CardInput {
+  char line[512];          // the current card line as read, with its line end ("\n")
+  char token[504];         // the current word of a value list
+  double dval[8];          // targets of the real fields of a card, in order
+  const char* format;      // the scan format of the current card, or null
+  const char* title;       // the title line of the current card, or null
+  int ival[10];            // targets of the integer fields of a card, in order
+  int restart;             // restart argument of next_token for value lists
+  char keyword[32];        // target of a keyword field (at most 31 characters)
+};
+extern CardInput CARD_INPUT;
+
+// Position of next_token inside the current line; valid until the next line is read.
+extern int token_cursor;
+
+// Longest data line of a card (longer lines are split) and the length to pass to
+// read_card_line for it.
+constexpr int card_line_characters = 500;
+constexpr int card_line_length = card_line_characters + 1;
+
+// Reads the next line that does not begin with "*" into buffer: at most length - 1
+// characters, stopping after a line end, which is kept (the run-time line reader's
+// rule); the rest of a longer line is read as the next line. A "\r\n" line end is read
+// as "\n" and a "\r" before the end of the file is dropped, so files written on Windows
+// read the same. Returns buffer, or null at the end of the file (buffer then holds
+// " ").
+char* read_card_line(char* buffer, int length, FILE* stream);
+
+// One card, the shared protocol of every reader: clears ival[0..9] and dval[0..6],
+// stores format and title, writes the title (when not null) to "check", reads the
+// next data line into CARD_INPUT.line, counts it in file's card counter and echoes it
+// to "check". At the end of the file writes "input is insufficient.\n" to "check" and
+// stops the job with code 1. The caller scans the line itself with a bounded format
+// (every "%s" into a fixed buffer carries its width) and checks the values. Returns
+// CARD_INPUT.line.
+char* read_card(VX_TextFile* file, const char* title, const char* format = nullptr);
+
+// Scans the first word of the current card line into CARD_INPUT.keyword. A word of
+// more than 31 characters is a card error on file. Returns the position in the line
+// just after the word, from where the caller scans the card's remaining fields (an
+// empty line gives an empty keyword and the line's end).
+int scan_card_keyword(VX_TextFile* file);
+
+// Begins a value list in the current card line; next_list_token then returns its
+// words one by one.
+void start_value_list();
+// The next word of a value list (in CARD_INPUT.token). When the current line is used
+// up, a continuation line is read by read_card with no title and no format (counted
+// and echoed; the job stops at the end of the file), and the list goes on in it.
+const char* next_list_token(VX_TextFile* file);
+
+// Writes "Error in card No.%d in file %s\n Job stops.\n" with the file's card counter
+// and name to "check" and stops the job with code 1.
+[[noreturn]] void card_error(VX_TextFile* file);
+
+// Frames a card file in "check": the start sets the file's card counter to 0 and
+// writes "* File %s start. *\n"; the end writes "\n* File %s end *  %d cards are
+// read.\n\n\n" and flushes "check".
+void card_file_start(VX_TextFile* file);
+void card_file_end(VX_TextFile* file);
+
+// The check of every on/off field.
+inline bool is_zero_or_one(int v) { return v == 0 || v == 1; }
+
+// 1 when the two texts are equal ignoring the case of letters, else 0.
+int keyword_equal(const char* a, const char* b);
+// 1 when the first n characters are equal ignoring case, else 0; a terminator counts
+// as a character, so a shorter text matches only a text that ends at the same place.
+// n of 0 or less gives 1.
+int keyword_match_n(const char* a, const char* b, int n);
+
+// Copies the next white-space-separated word of line into out (which must hold the
+// line) and returns 1; returns 0 at the end of the line (a terminator, "\r" or "\n").
+// restart 1 starts at the beginning of line, 0 continues at token_cursor. The cursor
+// never moves past the end of the line.
+int next_token(int restart, const char* line, char* out);
+
+// The decimal value of text when every character is a digit (empty text gives 0),
+// otherwise 0; values beyond the int range give the largest int.
+int parse_unsigned(const char* text);
+
+// The decimal text of v in a static buffer that the next call overwrites.
+const char* int_to_text(int v);
+
+// The value of a real in the compact notation of fixed-field input: blanks are left
+// out, a D exponent letter reads as E, and a sign after the first character with no
+// exponent letter before it starts the exponent (1.5-3 is 1.5E-3). Text of more than
+// 31 characters once the blanks are left out and the E letters put in gives 0, as
+// does text that is not a number.
+double parse_fixed_field_real(const char* text);

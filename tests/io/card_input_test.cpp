@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "basic/VX_Error.h"
+#include "basic/VX_Process.h"
+#include "io/VX_CardInput.h"
+#include "io/VX_File.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// An input file "input" in a fresh run directory and "check" pointed at a file beside it.
+class CardInputTest : public ::testing::Test {
+ protected:
+  void SetUp() override { run_directory = dir.Dir() + "/"; }
+  void TearDown() override {
+    CloseCheck();
+    run_directory.clear();
+  }
+
+  VX_TextFile* Open(const std::string& content) {
+    dir.Write("input", content);
+    input = std::make_unique<VX_TextFile>("input");
+    input->Open("r");
+    check_stream = std::fopen(dir.File("check").c_str(), "w");
+    return input.get();
+  }
+  void CloseCheck() {
+    if (check_stream) std::fclose(check_stream);
+    check_stream = nullptr;
+  }
+  std::string Check() {
+    CloseCheck();
+    return dir.Read("check");
+  }
+
+  vxtest::RunDirectory dir;
+  std::unique_ptr<VX_TextFile> input;
+};
+
+// Reads cards until one whose first word is END, collecting every word of every card.
+std::vector<std::string> read_until_end(VX_TextFile* file) {
+  std::vector<std::string> words;
+  for (;;) {
+    read_card(file, "* CARD *\n");
+    start_value_list();
+    while (next_token(CARD_INPUT.restart, CARD_INPUT.line, CARD_INPUT.token)) {
+      CARD_INPUT.restart = 0;
+      words.push_back(CARD_INPUT.token);
+    }
+    if (!words.empty() && words.back() == "END") return words;
+  }
+}
+
+TEST_F(CardInputTest, CommentLinesAreSkippedUncountedAndCardsAreEchoedAfterTheirTitles) {
+  VX_TextFile* file = Open("* header\n*\n 12  3.5\n* between\nKEY 7\n");
+  card_file_start(file);
+  read_card(file, "* N * X *\n", "%d %lf");
+  ASSERT_EQ(std::sscanf(CARD_INPUT.line, "%d %lf", &CARD_INPUT.ival[0], &CARD_INPUT.dval[0]), 2);
+  EXPECT_EQ(CARD_INPUT.ival[0], 12);
+  EXPECT_EQ(CARD_INPUT.dval[0], 3.5);
+  EXPECT_STREQ(CARD_INPUT.format, "%d %lf");
+
+  CARD_INPUT.dval[7] = 9.0;
+  read_card(file, "* KEY * N *\n");
+  EXPECT_EQ(CARD_INPUT.ival[0], 0) << "integer values are cleared before each card";
+  EXPECT_EQ(CARD_INPUT.dval[0], 0.0) << "real values are cleared before each card";
+  EXPECT_EQ(CARD_INPUT.dval[7], 9.0) << "the eighth real is not cleared";
+  EXPECT_EQ(CARD_INPUT.format, nullptr);
+  EXPECT_EQ(file->cardCount, 2);
+  card_file_end(file);
+  EXPECT_EQ(Check(),
+            "* File input start. *\n"
+            "* N * X *\n 12  3.5\n"
+            "* KEY * N *\nKEY 7\n"
+            "\n* File input end *  2 cards are read.\n\n\n");
+}
+
+TEST_F(CardInputTest, ALongLineIsReadAsFiveHundredCharactersThenItsRest) {
+  const std::string head(500, 'a');
+  const std::string rest(100, 'b');
+  VX_TextFile* file = Open(head + rest + "\n");
+  EXPECT_EQ(std::string(read_card(file, nullptr)), head);
+  EXPECT_EQ(std::string(read_card(file, nullptr)), rest + "\n");
+  EXPECT_EQ(file->cardCount, 2);
+}
+
+TEST_F(CardInputTest, WindowsLineEndsReadAndEchoExactlyLikeUnixLineEnds) {
+  const std::vector<std::string> files = {
+      "* comment\n1 2 3\n\n  4.5D-3   x \nEND\n",
+      "* a comment of the header\n" + std::string(499, 'c') + "\n7\n* note\nEND\n",
+      std::string(500, 'd') + "\n" + std::string(600, 'e') + "\nEND\n",
+      "*\n" + std::string(480, '*') + "\n9 10\nEND",
+      "tab\tseparated\twords\nEND  \n",
+  };
+  for (const std::string& lf : files) {
+    std::string crlf;
+    for (char c : lf) crlf += (c == '\n') ? std::string("\r\n") : std::string(1, c);
+
+    std::vector<std::string> results;
+    std::vector<std::string> echoes;
+    std::vector<int> counts;
+    for (const std::string& content : {lf, crlf}) {
+      VX_TextFile* file = Open(content);
+      const std::vector<std::string> words = read_until_end(file);
+      std::string joined;
+      for (const auto& w : words) joined += w + "|";
+      results.push_back(joined);
+      counts.push_back(file->cardCount);
+      echoes.push_back(Check());
+    }
+    EXPECT_EQ(echoes[0], echoes[1]) << lf.substr(0, 40);
+    EXPECT_EQ(results[0], results[1]) << lf.substr(0, 40);
+    EXPECT_EQ(counts[0], counts[1]) << lf.substr(0, 40);
+    EXPECT_EQ(echoes[0].find('\r'), std::string::npos);
+  }
+}
+
+TEST_F(CardInputTest, ACardErrorNamesTheNumberOfDataLinesReadAndStopsTheJob) {
+  const char* content = "* header 1\n* header 2\n1\n2\n3\n-4\n";
+  EXPECT_EXIT(
+      {
+        VX_TextFile* file = Open(content);
+        for (int i = 0; i < 4; ++i) {
+          read_card(file, "* VALUE *\n", "%d");
+          std::sscanf(CARD_INPUT.line, "%d", &CARD_INPUT.ival[0]);
+          if (CARD_INPUT.ival[0] <= 0) card_error(file);
+        }
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(1), "");
+  EXPECT_EQ(Check(),
+            "* VALUE *\n1\n* VALUE *\n2\n* VALUE *\n3\n* VALUE *\n-4\n"
+            "Error in card No.4 in file input\n Job stops.\n");
+}
+
+TEST_F(CardInputTest, AFileOfCommentsOnlyIsInsufficientInput) {
+  EXPECT_EXIT(
+      {
+        VX_TextFile* file = Open("* one\n* two\n*three");
+        read_card(file, "* RLS_NO *\n", "%lf");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(1), "");
+  EXPECT_EQ(Check(), "* RLS_NO *\ninput is insufficient.\n");
+}
+
+TEST_F(CardInputTest, AValueListRunsOverUntitledContinuationLines) {
+  VX_TextFile* file = Open("3 1.5\n10 20\n* comment inside the list\n\n30\n40 50 60\nNEXT\n");
+  read_card(file, "* COUNT * SCALE *\n", "%d %lf");
+  std::sscanf(CARD_INPUT.line, "%d %lf", &CARD_INPUT.ival[0], &CARD_INPUT.dval[0]);
+  const int count = CARD_INPUT.ival[0] + 2;
+  read_card(file, "* NODES *\n");
+  start_value_list();
+  std::vector<int> values;
+  for (int i = 0; i < count; ++i) {
+    int v = 0;
+    ASSERT_EQ(std::sscanf(next_list_token(file), "%d", &v), 1);
+    values.push_back(v);
+  }
+  EXPECT_EQ(values, (std::vector<int>{10, 20, 30, 40, 50}));
+  EXPECT_EQ(file->cardCount, 5);
+  read_card(file, "* KEY *\n");
+  EXPECT_EQ(std::string(CARD_INPUT.line), "NEXT\n");
+  EXPECT_EQ(Check(),
+            "* COUNT * SCALE *\n3 1.5\n* NODES *\n10 20\n\n30\n40 50 60\n* KEY *\nNEXT\n");
+}
+
+TEST_F(CardInputTest, KeywordsLongerThanTheirBufferAreCardErrors) {
+  const std::string fits(31, 'K');
+  VX_TextFile* file = Open(fits + " 5\n");
+  read_card(file, nullptr);
+  const int end = scan_card_keyword(file);
+  EXPECT_EQ(std::string(CARD_INPUT.keyword), fits);
+  int v = 0;
+  ASSERT_EQ(std::sscanf(CARD_INPUT.line + end, "%d", &v), 1);
+  EXPECT_EQ(v, 5);
+
+  const std::string tooLong(32, 'K');
+  EXPECT_EXIT(
+      {
+        VX_TextFile* f = Open("* source block\n" + tooLong + " 1 2\n");
+        read_card(f, nullptr);
+        scan_card_keyword(f);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(1), "");
+  EXPECT_EQ(Check(), tooLong + " 1 2\nError in card No.1 in file input\n Job stops.\n");
+}
+
+TEST(CardText, KeywordComparisonsIgnoreCase) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int n;  // 0: keyword_equal
+    int expected;
+  };
+  const Case cases[] = {
+      {"coordinate", "COORDINATE", 0, 1}, {"COORD", "COORDINATE", 0, 0},
+      {"", "", 0, 1},                     {"End", "END", 0, 1},
+      {"ENDS", "END", 0, 0},              {"COORD", "COORDINATE", 5, 1},
+      {"COO", "COORDINATE", 5, 0},        {"coordx", "COORDINATE", 5, 1},
+      {"END", "end", 5, 1},               {"END", "ENDX", 5, 0},
+      {"abc", "xyz", -1, 1},
+  };
+  for (const Case& c : cases) {
+    const int result = c.n == 0 ? keyword_equal(c.a, c.b) : keyword_match_n(c.a, c.b, c.n);
+    EXPECT_EQ(result, c.expected) << c.a << " / " << c.b << " / " << c.n;
+  }
+  EXPECT_EQ(keyword_match_n("abc", "xyz", 0), 1);
+  EXPECT_TRUE(is_zero_or_one(0));
+  EXPECT_TRUE(is_zero_or_one(1));
+  EXPECT_FALSE(is_zero_or_one(2));
+  EXPECT_FALSE(is_zero_or_one(-1));
+}
+
+TEST(CardText, NextTokenWalksWordsAndStopsAtTheLineEnd) {
+  struct Case {
+    const char* line;
+    std::vector<std::string> words;
+  };
+  const Case cases[] = {
+      {"  12 abc\t-3.5\n", {"12", "abc", "-3.5"}},
+      {"last token without a line end", {"last", "token", "without", "a", "line", "end"}},
+      {"a b\r\n", {"a", "b"}},
+      {"   \n", {}},
+      {"", {}},
+      {"x\ry", {"x"}},
+  };
+  char out[64];
+  for (const Case& c : cases) {
+    std::vector<std::string> words;
+    for (int restart = 1; next_token(restart, c.line, out); restart = 0) words.push_back(out);
+    EXPECT_EQ(words, c.words) << c.line;
+    EXPECT_EQ(next_token(0, c.line, out), 0) << "a used-up line stays used up: " << c.line;
+    EXPECT_LE(token_cursor, static_cast<int>(std::string(c.line).size()));
+  }
+  token_cursor = 1000;
+  EXPECT_EQ(next_token(0, "ab", out), 0);
+  EXPECT_EQ(token_cursor, 2);
+}
+
+TEST(CardText, NumbersFromText) {
+  const struct {
+    const char* text;
+    int value;
+  } unsignedCases[] = {
+      {"120", 120}, {"12a", 0}, {"-5", 0}, {"", 0}, {"007", 7}, {" 1", 0},
+      {"2147483647", 2147483647}, {"2147483648", 2147483647}, {"99999999999999999999", 2147483647},
+  };
+  for (const auto& c : unsignedCases) EXPECT_EQ(parse_unsigned(c.text), c.value) << c.text;
+
+  const struct {
+    const char* text;
+    double value;
+  } realCases[] = {
+      {"1.5-3", 1.5e-3}, {"-2.5", -2.5},    {"1.0D+2", 100.0}, {"3 . 5", 3.5},
+      {"1.5E-3", 1.5e-3}, {"2.+4", 2.0e4},  {" -1.25d-1 ", -0.125}, {"+7", 7.0},
+      {"abc", 0.0},       {"", 0.0},        {"1.5e+3", 1500.0},
+      {"1.00000000000000000000000000000", 1.0},  // 31 characters
+      {"1.000000000000000000000000000000", 0.0},  // 32 characters: rejected
+      {"1.00000000000000000000000000-1", 0.1},  // 30 + the inserted E
+      {"1.000000000000000000000000000-1", 0.0},  // 31 + the inserted E: rejected
+      {"1 . 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 2", 1.0},  // 31 once the blanks are left out
+  };
+  for (const auto& c : realCases) EXPECT_DOUBLE_EQ(parse_fixed_field_real(c.text), c.value) << c.text;
+
+  EXPECT_STREQ(int_to_text(-42), "-42");
+  const char* text = int_to_text(7);
+  int_to_text(123456);
+  EXPECT_STREQ(text, "123456") << "the text lives in one static buffer";
+}
+
+}  // namespace
