@@ -1,0 +1,102 @@
+// Throughput of the dense-vector kernels (Dot, AddScaled, copy, scale) on vectors of
+// 10^7 entries, next to plain loops over std::vector doing the same arithmetic. Each
+// figure is the best of several repetitions (wall clock).
+
+#include <algorithm>
+#include <chrono>
+#include <complex>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "matrix/VX_DenseVector.h"
+
+namespace {
+
+constexpr int entries = 10000000;
+constexpr int repetitions = 15;
+
+volatile double sink = 0.0;
+
+// Best time of the operation in seconds.
+double best_seconds(const std::function<void()>& operation) {
+  double best = 1e30;
+  for (int r = 0; r < repetitions; ++r) {
+    const auto start = std::chrono::steady_clock::now();
+    operation();
+    const auto stop = std::chrono::steady_clock::now();
+    best = std::min(best, std::chrono::duration<double>(stop - start).count());
+  }
+  return best;
+}
+
+struct Row {
+  const char* name;
+  double bytesMoved;  // per call
+  std::function<void()> vectorOperation;
+  std::function<void()> plainLoop;
+};
+
+void report(const char* title, const std::vector<Row>& rows) {
+  std::printf("%s\n", title);
+  std::printf("  %-10s %12s %12s %12s %12s %8s\n", "kernel", "vector ms", "vector GB/s", "plain ms",
+              "plain GB/s", "ratio");
+  for (const Row& row : rows) {
+    const double vectorTime = best_seconds(row.vectorOperation);
+    const double plainTime = best_seconds(row.plainLoop);
+    std::printf("  %-10s %12.3f %12.2f %12.3f %12.2f %8.3f\n", row.name, 1e3 * vectorTime,
+                row.bytesMoved / vectorTime / 1e9, 1e3 * plainTime, row.bytesMoved / plainTime / 1e9,
+                vectorTime / plainTime);
+  }
+}
+
+template <class T>
+void run(const char* title, T alpha) {
+  const double n = entries;
+  const double size = sizeof(T);
+  VX_DenseVector<T> x(entries), y(entries);
+  std::vector<T> px(entries), py(entries);
+  for (int i = 0; i < entries; ++i) {
+    const T a = T(1.0 + 1e-7 * i);
+    const T b = T(2.0 - 1e-7 * i);
+    x.At(i) = a;
+    y.At(i) = b;
+    px[i] = a;
+    py[i] = b;
+  }
+  const std::vector<Row> rows = {
+      {"Dot", 2 * n * size,
+       [&] {
+         const T s = x.Dot(y);
+         sink = sink + std::real(s);
+       },
+       [&] {
+         T s = T(0);
+         for (int i = 0; i < entries; ++i) s += px[i] * py[i];
+         sink = sink + std::real(s);
+       }},
+      {"AddScaled", 3 * n * size, [&] { y.AddScaled(x, alpha); },
+       [&] {
+         for (int i = 0; i < entries; ++i) py[i] += alpha * px[i];
+       }},
+      {"copy", 2 * n * size, [&] { y = x; },
+       [&] {
+         for (int i = 0; i < entries; ++i) py[i] = px[i];
+       }},
+      {"scale", 2 * n * size, [&] { y *= alpha; },
+       [&] {
+         for (int i = 0; i < entries; ++i) py[i] *= alpha;
+       }},
+  };
+  report(title, rows);
+}
+
+}  // namespace
+
+int main() {
+  std::printf("dense vector kernels, %d entries, best of %d (ratio = vector time / plain time)\n",
+              entries, repetitions);
+  run<double>("double", 1.0000001);
+  run<std::complex<double>>("complex<double>", std::complex<double>(0.9999999, 1e-7));
+  return 0;
+}
