@@ -1,8 +1,11 @@
 #pragma once
 
+#include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -22,10 +25,23 @@ void untracked_free(void* block);
 // Stops the job when an array cannot grow, so that no data is silently lost.
 [[noreturn]] void array_growth_failed(const char* elementType, long long elements);
 
+// New capacity of a full array of count elements of elementSize bytes: 4 up to 2
+// elements, doubling while the array holds at most 256 MB (or fewer than 8 elements),
+// then growing by at most 256 MB (plus 8 elements) a step.
+inline long long array_growth_capacity(long long count, size_t elementSize) {
+  const long long limit = 268435456LL;
+  const long long size = static_cast<long long>(elementSize);
+  if (count <= 2) return 4;
+  if (count * size <= limit || count < 8) return 2 * count;
+  const long long step = 8 + limit / size;
+  return count + (count < step ? count : step);
+}
+
 // The system's dynamic array: count elements in use out of capacity, contiguous
 // untracked storage. Growth doubles small arrays and adds at most about 256 MB per
 // step. Every capacity slot holds a constructed element. Trivially copyable elements
-// move with realloc; others are move-constructed into the new storage.
+// move with realloc (through Realloc) and sort as raw bytes; others are
+// move-constructed into new storage and sorted by moves.
 template <class T>
 class ON_ClassArray {
  public:
@@ -46,21 +62,28 @@ class ON_ClassArray {
   // function, else 1.
   virtual int HeapSort(int (*compare)(const T*, const T*)) {
     if (!elements || count <= 0 || !compare) return 0;
-    if (count >= 2) {
+    if (count < 2) return 1;
+    if constexpr (relocatable) {
       heap_sort(elements, static_cast<size_t>(count), sizeof(T),
                 reinterpret_cast<int (*)(const void*, const void*)>(compare));
+    } else {
+      HeapSortByMoves(compare);
     }
     return 1;
   }
   virtual int QuickSort(int (*compare)(const T*, const T*)) {
     if (!elements || count <= 0 || !compare) return 0;
-    if (count >= 2) {
+    if (count < 2) return 1;
+    if constexpr (relocatable) {
       std::qsort(elements, static_cast<size_t>(count), sizeof(T),
                  reinterpret_cast<int (*)(const void*, const void*)>(compare));
+    } else {
+      std::sort(elements, elements + count,
+                [compare](const T& a, const T& b) { return compare(&a, &b) < 0; });
     }
     return 1;
   }
-  // Reallocates raw storage (trivially copyable elements only).
+  // Reallocates raw storage; used for trivially copyable elements only.
   virtual T* Realloc(T* storage, int newCapacity) {
     return static_cast<T*>(
         untracked_realloc(storage, static_cast<size_t>(newCapacity) * sizeof(T)));
@@ -75,27 +98,17 @@ class ON_ClassArray {
   T& Last() { return elements[count - 1]; }
   const T& Last() const { return elements[count - 1]; }
 
-  // New capacity when count equals capacity.
+  // New capacity when count equals capacity (the int range bounds the count).
   int NewCapacity() const {
-    const long long c = count;
-    const long long limit = 268435456LL;
-    long long grown;
-    if (c <= 2) {
-      grown = 4;
-    } else if (c * static_cast<long long>(sizeof(T)) <= limit || c < 8) {
-      grown = 2 * c;
-    } else {
-      const long long step = 8 + limit / static_cast<long long>(sizeof(T));
-      grown = c + (c < step ? c : step);
-    }
-    if (grown > 0x7fffffffLL) grown = 0x7fffffffLL;
-    VX_CHECK(grown > c);
-    return static_cast<int>(grown);
+    if (count == INT_MAX) array_growth_failed(__PRETTY_FUNCTION__, count + 1LL);
+    const long long grown = array_growth_capacity(count, sizeof(T));
+    return grown > INT_MAX ? INT_MAX : static_cast<int>(grown);
   }
 
   void Append(const T& element) {
     if (count == capacity) {
-      if (elements && &element >= elements && &element < elements + capacity) {
+      const std::less<const T*> before;
+      if (elements && !before(&element, elements) && before(&element, elements + capacity)) {
         T copy(element);
         SetCapacity(NewCapacity());
         elements[count++] = std::move(copy);
@@ -189,22 +202,52 @@ class ON_ClassArray {
     ConstructFrom(old, n);
   }
 
+  // A failed move to a smaller block keeps the larger one; only n slots stay in use.
   void Shrink(int n) {
     if (!std::is_trivially_destructible<T>::value) {
       for (int i = capacity - 1; i >= n; --i) elements[i].~T();
     }
+    capacity = n;
     T* storage;
     if constexpr (relocatable) {
       storage = Realloc(elements, n);
     } else {
-      const int old = capacity;
-      capacity = n;  // elements beyond n are already destroyed
       storage = Moved(n, n);
-      capacity = old;
     }
-    if (!storage) array_growth_failed(__PRETTY_FUNCTION__, n);
-    elements = storage;
-    capacity = n;
+    if (storage) elements = storage;
+  }
+
+  // The steps of heap_sort, moving elements instead of copying their bytes.
+  void HeapSortByMoves(int (*compare)(const T*, const T*)) {
+    T* a = elements;
+    size_t k = static_cast<size_t>(count) / 2;
+    size_t last = static_cast<size_t>(count) - 1;
+    auto siftDown = [a, compare, &last](T work, size_t i) {
+      size_t j = 2 * i + 1;
+      while (j <= last) {
+        if (j < last && compare(&a[j], &a[j + 1]) < 0) ++j;
+        if (!(compare(&work, &a[j]) < 0)) break;
+        a[i] = std::move(a[j]);
+        i = j;
+        j = 2 * j + 1;
+      }
+      a[i] = std::move(work);
+    };
+    for (;;) {
+      if (k > 0) {
+        --k;
+        siftDown(std::move(a[k]), k);
+        continue;
+      }
+      T work(std::move(a[last]));
+      a[last] = std::move(a[0]);
+      --last;
+      if (last == 0) {
+        a[0] = std::move(work);
+        return;
+      }
+      siftDown(std::move(work), 0);
+    }
   }
 };
 

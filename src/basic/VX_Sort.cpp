@@ -8,6 +8,7 @@ void heap_sort(void* base, size_t count, size_t width, int (*compare)(const void
   if (count < 2) return;
   unsigned char local[64];
   unsigned char* work = width <= sizeof local ? local : static_cast<unsigned char*>(untracked_malloc(width));
+  VX_CHECK(work != nullptr);
   unsigned char* a = static_cast<unsigned char*>(base);
   auto at = [a, width](size_t i) { return a + i * width; };
 

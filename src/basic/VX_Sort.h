@@ -15,4 +15,5 @@ struct VX_QuickSortContext {
 
 // Sorts count indices so that the records they select (base + index * recordSize) are
 // in ascending order of the compare function. The order of equal records is not kept.
+// A null context, or a null record base with a non-zero count, fails a consistency check.
 void VX_QuickSort(uint32_t* indices, size_t count, const VX_QuickSortContext* context);
