@@ -1,0 +1,131 @@
+#pragma once
+
+#include "mesh/VX_ElementArray.h"
+#include "mesh/VX_MeshRunContext.h"
+#include "mesh/VX_NodeArray.h"
+
+class VX_PrimitiveMesh;
+class VX_GapElementSet;
+class VX_ImpedanceBoundary;
+class VX_PotentialInterfaces;
+class VX_PeriodicConditions;
+
+// What element references hold to reach the nodes and element arrays of a mesh: a mesh
+// points at itself; a stand-in (a neighbour mesh) can point elsewhere.
+class VX_PrimitiveMeshRefAccessor {
+ public:
+  VX_PrimitiveMesh* accessor = nullptr;
+};
+
+// A mesh reduced to its nodes, edges and element arrays, all six owned and existing
+// from construction on.
+class VX_PrimitiveMesh : public VX_PrimitiveMeshRefAccessor {
+ public:
+  // An empty mesh: every array empty, every id range {INT_MAX, 0, 0}, element arrays
+  // with property flag 1, no centres and size maxima 0.
+  explicit VX_PrimitiveMesh(int meshNumber);
+  VX_PrimitiveMesh(const VX_PrimitiveMesh&) = delete;
+  VX_PrimitiveMesh& operator=(const VX_PrimitiveMesh&) = delete;
+  virtual ~VX_PrimitiveMesh();
+
+  // Sets the capacity of every array and list to its count (a count of 0 frees the
+  // storage); the centres are not touched.
+  virtual void ShrinkToFit();
+
+  VX_NodeArray* nodes;
+  VX_EdgeElementArray* edges;
+  VX_SolidElementArray* solids;
+  VX_FaceElementArray* facets;
+  VX_LineElementArray* lines;
+  VX_PointElementArray* points;
+  int meshNumber;
+  // The range of the element ids over the element arrays.
+  VX_IdRange elementIdRange;
+};
+
+// The mesh of one domain (or, on process 0, a whole mesh before it is divided), with
+// what the set-up of the run adds to it.
+class VX_Mesh : public VX_PrimitiveMesh {
+ public:
+  // An empty mesh numbered meshNumber. Number 0 is "Global Mesh" ("Stator Mesh" with
+  // DISPLACEMENT 2) read from "pre_geom"; n > 0 is "Rotor Mesh<n>" read from
+  // "rotor_mesh", with motion n under DISPLACEMENT 2. Number -1 makes an empty mesh
+  // that is about to receive a domain mesh: no name, no file name, no potential
+  // interfaces. Every mesh gets empty surface facets and seven empty per-kind sets.
+  explicit VX_Mesh(int meshNumber);
+  ~VX_Mesh() override;
+
+  // The primitive shrink, then the control-volume records and lists when present.
+  void ShrinkToFit() override;
+  // Raises the three maxima the post files number from: a node maximum below the
+  // node range's max becomes that max minus 1, the same for the element maximum; the
+  // material maximum becomes at least the largest solid material id of the run.
+  virtual void MaxIds(int& materialMax, int& nodeMax, int& elementMax) const;
+
+  // Gives a received mesh its place in the mesh set: number, name, file base name and
+  // new empty potential interfaces. Motion index and rotor flag stay.
+  void SetMeshNumber(int n);
+  // "" for a mesh that has no number yet.
+  const char* Name() const { return name; }
+  // "pre_geom" or "rotor_mesh"; null for a mesh that has no number yet.
+  const char* FileBaseName() const { return fileBaseName; }
+
+  // The element range becomes the solid range (all three values) joined with the
+  // facet, line and point ranges; control volumes are not joined.
+  void UpdateElementIdRange();
+  // UpdateElementIdRange, then, with control volumes, hands them to the deformation
+  // record and joins their range.
+  void UpdateIdRanges();
+  // Widens the element range (without resetting it) by every element array's range,
+  // control volumes included.
+  void WidenElementIdRange();
+  // Asserts that the stored range of every element array matches its ids (a stale
+  // array range ends the process) and returns whether the element range is their join.
+  bool CheckElementIdRanges() const;
+  // Adds shift to every element id and to every non-empty element range (the mesh's
+  // own range included) and reports the shift to "check".
+  void ShiftElementIds(int shift);
+  // Adds shift to every node id and, unless there are no nodes, to the node range, and
+  // reports the shift to "check".
+  void ShiftNodeIds(int shift);
+
+  // Number of gap elements; 0 without gap data.
+  int GapElementCount() const;
+  // Adds 1 to the thin-conductor facet count for every facet element whose face
+  // material is a thin conductor; the count is not reset.
+  void CountThinConductorFacets();
+  // Sets VX_Node::Conductor on the nodes of conducting solids and conducting facets.
+  void MarkConductorNodes();
+  // Sets VX_Node::Dielectric on the nodes of solids whose material has a permittivity.
+  void MarkDielectricNodes();
+
+  // Smallest distance between two nodes (metres); the largest double until measured.
+  double minimumNodeDistance;
+  // Control volumes of the deformation (owned); null unless the mesh file brings them.
+  VX_ControlSolidElementArray* controlVolumes = nullptr;
+  // Gap data (owned); null unless the run has gaps.
+  VX_GapElementSet* gapData = nullptr;
+  // The surface-impedance boundary (owned by the mesh once the impedance code makes
+  // it); null while the run has no surface-impedance material.
+  VX_ImpedanceBoundary* impedanceBoundary = nullptr;
+  // 0: the global motion moves the mesh; k > 0: motion k of the motion list.
+  int motionIndex = 0;
+  char name[24] = {};
+  const char* fileBaseName = nullptr;  // a fixed text, not owned
+  // One interface per potential region of the run (owned); null for number -1.
+  VX_PotentialInterfaces* potentialInterfaces = nullptr;
+  int thinConductorFacetCount = 0;
+  VX_FacetElementArray* surfaceFacets;  // owned
+  PerKindFacetArrays* perKindFacets;    // owned
+  // The run's periodic conditions (not owned); null until the set-up sets it.
+  VX_PeriodicConditions* periodicList = nullptr;
+  // Per node and per edge: the index of the linked partner or -1 (owned, untracked
+  // storage); null until the periodic pairing makes them.
+  int* periodicNodeMap = nullptr;
+  int* periodicEdgeMap = nullptr;
+  // 1 for a domain mesh of the rotor.
+  int rotorFlag = 0;
+
+ private:
+  void SetNames(int n);
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "mesh/VX_Mesh.h"
+
+namespace vxtest {
+
+enum class BoxCells {
+  Hexahedra,   // one 8-node hexahedron per cell
+  Prisms,      // two 6-node prisms per cell, split along the lower diagonal A-C
+  Tetrahedra   // six 4-node tetrahedra per cell, conforming across cells
+};
+
+// An nx x ny x nz box of cells aligned with the axes, built directly in the mesh
+// containers, numbered like the box division: node (i, j, k) has the id
+// 1 + i + (nx + 1) j + (nx + 1)(ny + 1) k and is appended in id order (x fastest), so
+// its index is its id minus 1; a hexahedron takes its cell number plus 1, prisms and
+// tetrahedra a running number from 1, cells in the order k, j, i. All elements are
+// positively oriented in the node order of their element types.
+struct BoxMesh {
+  int nx = 1;
+  int ny = 1;
+  int nz = 1;
+  double dx = 1.0;  // cell sizes in metres
+  double dy = 1.0;
+  double dz = 1.0;
+  VX_3dPoint origin = {0.0, 0.0, 0.0};
+  BoxCells cells = BoxCells::Hexahedra;
+  int typeIndex = 0;     // solid-type registry index written into every record
+  int property = 1;      // property field (material id) of every solid
+  bool resolved = true;  // node lists hold node indices (true) or node ids as read
+
+  int NodeCount() const { return (nx + 1) * (ny + 1) * (nz + 1); }
+  int SolidsPerCell() const;
+  int NodesPerSolid() const;
+  int SolidCount() const { return nx * ny * nz * SolidsPerCell(); }
+  int NodeId(int i, int j, int k) const { return 1 + i + (nx + 1) * j + (nx + 1) * (ny + 1) * k; }
+
+  // Appends the nodes and the solids to the mesh, widening the node and solid ranges,
+  // then updates the mesh's element range.
+  void Fill(VX_Mesh* mesh) const;
+};
+
+}  // namespace vxtest
