@@ -19,11 +19,6 @@ const U* dense_values(const VX_Vector<U>& u, int dimension) {
   return vu.GetData();
 }
 
-void print_value(FILE* stream, int i, double x) { std::fprintf(stream, "  %d   %15.5e\n", i, x); }
-void print_value(FILE* stream, int i, const std::complex<double>& x) {
-  std::fprintf(stream, "  %d   %15.5e   %15.5e\n", i, x.real(), x.imag());
-}
-
 }  // namespace
 
 template <class T>
@@ -150,7 +145,7 @@ template <class T>
 void VX_DenseVector<T>::Print(FILE* stream) const {
   std::fprintf(stream, "VX_DenseVector  numDimensions = %d\n", this->dimension);
   for (int i = 0; i < this->dimension; ++i) {
-    if (vx_kernel::is_nonzero(v[i])) print_value(stream, i, v[i]);
+    if (vx_kernel::is_nonzero(v[i])) vx_kernel::print_entry(stream, i, v[i]);
   }
 }
 

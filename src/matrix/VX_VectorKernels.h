@@ -1,9 +1,11 @@
 #pragma once
 
 #include <complex>
+#include <cstdio>
 #include <cstring>
 
-// Loops over contiguous value arrays, shared by the dense and sparse vectors. They
+// Loops over contiguous value arrays, shared by the dense and sparse vectors, and the
+// per-value helpers they print with. They
 // allocate nothing and check nothing: the public vector operations validate their
 // operands once and then call these. Complex products are written out in real and
 // imaginary parts (no library call per entry) and never conjugate.
@@ -177,5 +179,11 @@ double squared_norm(const T* x, const unsigned char* flags, int n) {
 // when either part is not).
 inline bool is_nonzero(double x) { return x != 0.0; }
 inline bool is_nonzero(const Complex& x) { return x.real() != 0.0 || x.imag() != 0.0; }
+
+// One printed entry: "  i   value" (complex: real part, then imaginary part).
+inline void print_entry(FILE* stream, int i, double x) { std::fprintf(stream, "  %d   %15.5e\n", i, x); }
+inline void print_entry(FILE* stream, int i, const Complex& x) {
+  std::fprintf(stream, "  %d   %15.5e   %15.5e\n", i, x.real(), x.imag());
+}
 
 }  // namespace vx_kernel

@@ -3,64 +3,29 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <type_traits>
 #include <vector>
 
-#include "basic/VX_Allocator.h"
 #include "basic/VX_Process.h"
 #include "domain/VX_DomainIndex.h"
 #include "io/VX_File.h"
 #include "matrix/VX_DenseVector.h"
+#include "matrix/VectorTestSupport.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-using Complex = std::complex<double>;
-
-// The scalar of type T for a complex literal: the real part for double vectors.
-template <class T>
-T scalar(Complex z);
-template <>
-double scalar<double>(Complex z) {
-  return z.real();
-}
-template <>
-Complex scalar<Complex>(Complex z) {
-  return z;
-}
-
-template <class T>
-std::vector<T> scalars(const std::vector<Complex>& values) {
-  std::vector<T> result;
-  for (const Complex& z : values) result.push_back(scalar<T>(z));
-  return result;
-}
+using vxtest::check_failure;
+using vxtest::Complex;
+using vxtest::scalar;
+using vxtest::scalars;
+using vxtest::values_of;
 
 template <class T>
 void fill(VX_DenseVector<T>& x, const std::vector<Complex>& values) {
   for (size_t i = 0; i < values.size(); ++i) x.At(static_cast<int>(i)) = scalar<T>(values[i]);
-}
-
-template <class T>
-std::vector<T> values_of(const VX_Vector<T>& x) {
-  std::vector<T> result;
-  for (int i = 0; i < x.GetDimension(); ++i) result.push_back(x.Get(i));
-  return result;
-}
-
-// The regular expression matching a failed consistency check of the expression in the
-// source file.
-std::string check_failure(const std::string& expression, const std::string& file) {
-  std::string escaped;
-  for (char c : "Assertion failed: " + expression + ", file " + file + ", line ") {
-    if (std::strchr("\\^$.|?*+()[]{}", c)) escaped += '\\';
-    escaped += c;
-  }
-  return escaped;
 }
 
 const std::string vector_source = "src/matrix/VX_Vector.cpp";
@@ -407,40 +372,15 @@ TYPED_TEST(DenseVectorFileTest, SaveAndLoadMoveTheSameRecordAndLoadTakesTheStore
   }
 }
 
-// Runs the body with the allocation trace of a fresh run directory and returns the
-// trace.
-template <class Body>
-std::string allocation_trace(Body body) {
-  vxtest::RunDirectory dir;
-  EXPECT_EXIT(
-      {
-        run_directory = dir.Dir() + "/";
-        set_up_allocator(0);
-        body();
-        close_allocation_trace();
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(0), "");
-  return dir.Read("alloc_out");
-}
-
 TEST(DenseVectorStorage, OwnedValuesComeFromTheNamedAllocatorAndViewsTakeNone) {
-  const std::string trace = allocation_trace([] {
+  const std::vector<std::string> lines = vxtest::allocation_trace([] {
     VX_DenseVector<double> owned(3);
     VX_DenseVector<double> view(3, owned.GetData());
     VX_DenseVector<Complex> complexValues(2);
     VX_DenseVector<double> empty(0);
     owned.SetDimension(0);  // the storage is still released
   });
-  const std::vector<std::string> lines = [&] {
-    std::vector<std::string> result;
-    size_t start = 0;
-    for (size_t end; (end = trace.find('\n', start)) != std::string::npos; start = end + 1) {
-      result.push_back(trace.substr(start, end - start));
-    }
-    return result;
-  }();
-  ASSERT_EQ(lines.size(), 4u) << trace;
+  ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0].substr(0, 2), "A ");
   EXPECT_NE(lines[0].find(" 24 VX_DenseVector::v"), std::string::npos) << lines[0];
   EXPECT_NE(lines[1].find(" 32 VX_DenseVector::v"), std::string::npos) << lines[1];

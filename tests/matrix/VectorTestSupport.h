@@ -1,0 +1,83 @@
+#pragma once
+
+// Helpers of the vector tests: scalars of either type from complex literals, a vector's
+// values, the message of a failed consistency check, and the allocation trace of a
+// piece of code.
+
+#include <gtest/gtest.h>
+
+#include <complex>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "basic/VX_Allocator.h"
+#include "basic/VX_Process.h"
+#include "matrix/VX_Vector.h"
+#include "support/TestSupport.h"
+
+namespace vxtest {
+
+using Complex = std::complex<double>;
+
+// The scalar of type T for a complex literal: the real part for double vectors.
+template <class T>
+T scalar(Complex z) {
+  if constexpr (std::is_same_v<T, double>) {
+    return z.real();
+  } else {
+    return z;
+  }
+}
+
+template <class T>
+std::vector<T> scalars(const std::vector<Complex>& values) {
+  std::vector<T> result;
+  for (const Complex& z : values) result.push_back(scalar<T>(z));
+  return result;
+}
+
+// Entries 0 .. GetDimension()-1 through Get.
+template <class T>
+std::vector<T> values_of(const VX_Vector<T>& x) {
+  std::vector<T> result;
+  for (int i = 0; i < x.GetDimension(); ++i) result.push_back(x.Get(i));
+  return result;
+}
+
+// The regular expression of a failed consistency check of the expression in the
+// source file.
+inline std::string check_failure(const std::string& expression, const std::string& file) {
+  std::string escaped;
+  for (char c : "Assertion failed: " + expression + ", file " + file + ", line ") {
+    if (std::strchr("\\^$.|?*+()[]{}", c)) escaped += '\\';
+    escaped += c;
+  }
+  return escaped;
+}
+
+// Runs the body in a child process with the allocation trace of a fresh run directory
+// and returns the trace's lines.
+template <class Body>
+std::vector<std::string> allocation_trace(Body body) {
+  RunDirectory dir;
+  EXPECT_EXIT(
+      {
+        run_directory = dir.Dir() + "/";
+        set_up_allocator(0);
+        body();
+        close_allocation_trace();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  const std::string trace = dir.Read("alloc_out");
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = trace.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(trace.substr(start, end - start));
+  }
+  return lines;
+}
+
+}  // namespace vxtest
