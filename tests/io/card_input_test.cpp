@@ -10,38 +10,12 @@
 #include "basic/VX_Process.h"
 #include "io/VX_CardInput.h"
 #include "io/VX_File.h"
+#include "support/CardFileTest.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-// An input file "input" in a fresh run directory and "check" pointed at a file beside it.
-class CardInputTest : public ::testing::Test {
- protected:
-  void SetUp() override { run_directory = dir.Dir() + "/"; }
-  void TearDown() override {
-    CloseCheck();
-    run_directory.clear();
-  }
-
-  VX_TextFile* Open(const std::string& content) {
-    dir.Write("input", content);
-    input = std::make_unique<VX_TextFile>("input");
-    input->Open("r");
-    check_stream = std::fopen(dir.File("check").c_str(), "w");
-    return input.get();
-  }
-  void CloseCheck() {
-    if (check_stream) std::fclose(check_stream);
-    check_stream = nullptr;
-  }
-  std::string Check() {
-    CloseCheck();
-    return dir.Read("check");
-  }
-
-  vxtest::RunDirectory dir;
-  std::unique_ptr<VX_TextFile> input;
-};
+using CardInputTest = vxtest::CardFileTest;
 
 // Reads cards until one whose first word is END, collecting every word of every card.
 std::vector<std::string> read_until_end(VX_TextFile* file) {
