@@ -1,6 +1,7 @@
 // Throughput of the dense-vector kernels (Dot, AddScaled, copy, scale) on vectors of
 // 10^7 entries, next to plain loops over std::vector doing the same arithmetic. Each
-// figure is the best of several repetitions (wall clock).
+// figure is the best of several repetitions (wall clock); the plain loops keep their
+// operands in locals, as a hand-written loop would.
 
 #include <algorithm>
 #include <chrono>
@@ -18,16 +19,11 @@ constexpr int repetitions = 15;
 
 volatile double sink = 0.0;
 
-// Best time of the operation in seconds.
-double best_seconds(const std::function<void()>& operation) {
-  double best = 1e30;
-  for (int r = 0; r < repetitions; ++r) {
-    const auto start = std::chrono::steady_clock::now();
-    operation();
-    const auto stop = std::chrono::steady_clock::now();
-    best = std::min(best, std::chrono::duration<double>(stop - start).count());
-  }
-  return best;
+double seconds(const std::function<void()>& operation) {
+  const auto start = std::chrono::steady_clock::now();
+  operation();
+  const auto stop = std::chrono::steady_clock::now();
+  return std::chrono::duration<double>(stop - start).count();
 }
 
 struct Row {
@@ -42,8 +38,13 @@ void report(const char* title, const std::vector<Row>& rows) {
   std::printf("  %-10s %12s %12s %12s %12s %8s\n", "kernel", "vector ms", "vector GB/s", "plain ms",
               "plain GB/s", "ratio");
   for (const Row& row : rows) {
-    const double vectorTime = best_seconds(row.vectorOperation);
-    const double plainTime = best_seconds(row.plainLoop);
+    // The two forms alternate so that a change in machine load hits both alike.
+    double vectorTime = 1e30;
+    double plainTime = 1e30;
+    for (int r = 0; r < repetitions; ++r) {
+      vectorTime = std::min(vectorTime, seconds(row.vectorOperation));
+      plainTime = std::min(plainTime, seconds(row.plainLoop));
+    }
     std::printf("  %-10s %12.3f %12.2f %12.3f %12.2f %8.3f\n", row.name, 1e3 * vectorTime,
                 row.bytesMoved / vectorTime / 1e9, 1e3 * plainTime, row.bytesMoved / plainTime / 1e9,
                 vectorTime / plainTime);
@@ -52,7 +53,7 @@ void report(const char* title, const std::vector<Row>& rows) {
 
 template <class T>
 void run(const char* title, T alpha) {
-  const double n = entries;
+  const double count = entries;
   const double size = sizeof(T);
   VX_DenseVector<T> x(entries), y(entries);
   std::vector<T> px(entries), py(entries);
@@ -65,27 +66,40 @@ void run(const char* title, T alpha) {
     py[i] = b;
   }
   const std::vector<Row> rows = {
-      {"Dot", 2 * n * size,
+      {"Dot", 2 * count * size,
        [&] {
          const T s = x.Dot(y);
          sink = sink + std::real(s);
        },
        [&] {
+         const int n = static_cast<int>(px.size());
+         const T* a = px.data();
+         const T* b = py.data();
          T s = T(0);
-         for (int i = 0; i < entries; ++i) s += px[i] * py[i];
+         for (int i = 0; i < n; ++i) s += a[i] * b[i];
          sink = sink + std::real(s);
        }},
-      {"AddScaled", 3 * n * size, [&] { y.AddScaled(x, alpha); },
+      {"AddScaled", 3 * count * size, [&] { y.AddScaled(x, alpha); },
        [&] {
-         for (int i = 0; i < entries; ++i) py[i] += alpha * px[i];
+         const int n = static_cast<int>(px.size());
+         const T a = alpha;
+         const T* x = px.data();
+         T* y = py.data();
+         for (int i = 0; i < n; ++i) y[i] += a * x[i];
        }},
-      {"copy", 2 * n * size, [&] { y = x; },
+      {"copy", 2 * count * size, [&] { y = x; },
        [&] {
-         for (int i = 0; i < entries; ++i) py[i] = px[i];
+         const int n = static_cast<int>(px.size());
+         const T* x = px.data();
+         T* y = py.data();
+         for (int i = 0; i < n; ++i) y[i] = x[i];
        }},
-      {"scale", 2 * n * size, [&] { y *= alpha; },
+      {"scale", 2 * count * size, [&] { y *= alpha; },
        [&] {
-         for (int i = 0; i < entries; ++i) py[i] *= alpha;
+         const int n = static_cast<int>(py.size());
+         const T a = alpha;
+         T* y = py.data();
+         for (int i = 0; i < n; ++i) y[i] *= a;
        }},
   };
   report(title, rows);
