@@ -1,8 +1,8 @@
 #pragma once
 
 // Helpers of the vector tests: scalars of either type from complex literals, a vector's
-// values, the message of a failed consistency check, and the allocation trace of a
-// piece of code.
+// values, the message of a failed consistency check, and the allocation trace of
+// what a function does.
 
 #include <gtest/gtest.h>
 
