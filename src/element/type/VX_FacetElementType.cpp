@@ -1,0 +1,58 @@
+#include "element/type/VX_FacetElementType.h"
+
+#include "basic/VX_Check.h"
+
+namespace {
+
+// Every facet type of the process in the order of creation (at most six in a run).
+const VX_FacetElementType* facet_registry[VX_FacetElementType::kRegistrySize];
+int facet_registry_count = 0;
+}  // namespace
+
+const VX_FacetElementType* VX_FacetElementType::Registry(int index) {
+  VX_CHECK(index >= 0 && index < facet_registry_count);
+  return facet_registry[index];
+}
+
+int VX_FacetElementType::RegistryCount() { return facet_registry_count; }
+
+void VX_FacetElementType::Register() {
+  VX_CHECK(facet_registry_count < kRegistrySize);
+  registry_index = facet_registry_count;
+  facet_registry[facet_registry_count++] = this;
+}
+
+const double* VX_FacetElementType::NodeCoordinates(int i) const {
+  VX_CHECK(i<NumNodes());
+  VX_CHECK(i >= 0);
+  return node_coordinates + 2 * i;
+}
+
+void VX_FacetElementType::ShapeFunctions(double, double, double*) const { VX_UNSUPPORTED(); }
+
+void VX_FacetElementType::ShapeDerivatives(double, double, double*) const { VX_UNSUPPORTED(); }
+
+void VX_FacetElementType::SecondDerivatives(double, double, double*) const { VX_UNSUPPORTED(); }
+
+void VX_FacetElementType::EdgeFunctions(double, double, double*) const { VX_UNSUPPORTED(); }
+
+void VX_FacetElementType::EdgeCurls(double, double, double*) const { VX_UNSUPPORTED(); }
+
+void VX_FacetElementType::Refine(const VX_FaceRef&, VX_Mesh&) const { VX_UNSUPPORTED(); }
+
+int VX_FacetElementType::IsInside(double a, double b) const {
+  return a >= -1.001 && a <= 1.001 && b >= -1.001 && b <= 1.001 ? 1 : 0;
+}
+
+int VX_FacetElementType::FacetFlag() const { VX_UNSUPPORTED(); }
+
+void VX_FacetElementType::SetFileTables(const int* post_order, const int* femap_order,
+                                        const int* mirvo_order, int ideas, int femap,
+                                        int noryx) {
+  post_node_order = post_order;
+  femap_node_order = femap_order;
+  mirvo_node_order = mirvo_order;
+  ideas_code = ideas;
+  femap_code = femap;
+  noryx_code = noryx;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "element/type/VX_SolidElementType.h"
+
+// The hexahedral shape: reference cube -1 <= xi, eta, zeta <= 1, 6 faces, centre
+// (0, 0, 0), nodes 1 to 8 at the corners and 9 to 20 at the edge middles. Every edge
+// function has one non-zero reference component, W_e = phi_e times the unit vector of
+// its direction d(e): xi for the first third of the edges, eta for the second, zeta for
+// the last. The shape forms the edge curls from the weight gradients of slot 12.
+class VX_HexahedralElementType : public VX_SolidElementType {
+ public:
+  // The shape's linear and selected types, set by select_element_types.
+  static const VX_SolidElementType* linear_type;
+  static const VX_SolidElementType* selected_type;
+
+  int ShapeCode() const override { return 3; }
+  void EdgeCurls(double xi, double eta, double zeta, const double G[3][3],
+                 double* C) const override;
+  const VX_SolidElementType* LinearType() const override { return linear_type; }
+  const VX_SolidElementType* SelectedType() const override { return selected_type; }
+  int FaceNodeInward(int face, int i) const override;
+  int FaceNodeOutward(int face, int i) const override;
+  // (dphi_e/dxi, dphi_e/deta, dphi_e/dzeta) per edge: S[3 * num_edges]; the component
+  // along d(e) is left unwritten.
+  virtual void EdgeWeightGradients(double xi, double eta, double zeta, double* S) const;
+
+  // In place: W[e] holds phi_e for every edge e; W[3e .. 3e+2] receives phi_e times
+  // row d(e) of G.
+  static void DirectionalEdgeFunctions(int count, const double G[3][3], double* W);
+
+ protected:
+  VX_HexahedralElementType();
+  ~VX_HexahedralElementType() = default;
+};
+
+// Reference coordinates of the 20 hexahedral nodes (three per node).
+extern const double hexahedral_node_coordinates[60];
+// Face maps: (s, t) of a quadrilateral face onto the cube.
+void hexahedral_face_map(int face, double s, double t, double* point);
+// The element current pattern of the 12-edge hexahedra.
+void hexahedral_current_pattern(int from_face, int to_face, double* values);
+
+// Node functions of the 20-node hexahedra, with their node and post-file tables.
+class HEXA_N20 : public virtual VX_HexahedralElementType {
+ protected:
+  HEXA_N20();
+  ~HEXA_N20() = default;
+};
+
+// The twelve lowest-order edge functions of the hexahedra, with their edge table
+// (edges 1-4 along xi, 5-8 along eta, 9-12 along zeta) and face edges.
+class HEXA_E12 : public virtual VX_HexahedralElementType {
+ public:
+  int FaceEdgeOutward(int face, int i) const override;
+  int FaceEdgeInward(int face, int i) const override;
+
+ protected:
+  HEXA_E12();
+  ~HEXA_E12() = default;
+};

@@ -1,0 +1,73 @@
+#include "element/type/VX_PrismElementType.h"
+
+const VX_SolidElementType* VX_PrismElementType::linear_type = nullptr;
+const VX_SolidElementType* VX_PrismElementType::selected_type = nullptr;
+
+namespace {
+
+const double centre_of_prism[3] = {1.0 / 3.0, 1.0 / 3.0, 0.0};
+
+const double node_coordinates_n15[45] = {
+    0.0, 0.0, -1.0,  1.0, 0.0, -1.0,  0.0, 1.0, -1.0,  0.0, 0.0, 1.0,  1.0, 0.0, 1.0,
+    0.0, 1.0, 1.0,   0.5, 0.0, -1.0,  0.5, 0.5, -1.0,  0.0, 0.5, -1.0, 0.5, 0.0, 1.0,
+    0.5, 0.5, 1.0,   0.0, 0.5, 1.0,   0.0, 0.0, 0.0,   1.0, 0.0, 0.0,  0.0, 1.0, 0.0};
+
+// Per face: the corners, then the mid-side nodes in the face type's node order.
+const int face_nodes_outward[5][8] = {{1, 3, 2, 9, 8, 7},          {4, 5, 6, 10, 11, 12},
+                                      {1, 2, 5, 4, 7, 10, 13, 14}, {2, 3, 6, 5, 8, 11, 14, 15},
+                                      {3, 1, 4, 6, 9, 12, 15, 13}};
+const int face_nodes_inward[5][8] = {{1, 2, 3, 7, 8, 9},          {4, 6, 5, 12, 11, 10},
+                                     {1, 4, 5, 2, 13, 14, 7, 10}, {2, 5, 6, 3, 14, 15, 8, 11},
+                                     {3, 6, 4, 1, 15, 13, 9, 12}};
+
+const int edge_table_e9[9][2] = {{1, 2}, {2, 3}, {3, 1}, {4, 5}, {5, 6},
+                                 {6, 4}, {1, 4}, {2, 5}, {3, 6}};
+const int face_edges_outward_e9[5][4] = {
+    {-3, -2, -1}, {4, 5, 6}, {1, 4, 7, 8}, {2, 5, 8, 9}, {3, 6, 9, 7}};
+const int face_edges_inward_e9[5][4] = {
+    {1, 2, 3}, {-6, -5, -4}, {7, 8, 1, 4}, {8, 9, 2, 5}, {9, 7, 3, 6}};
+
+const int current_rows[5][2] = {{0, 0}, {1, 4}, {1, 0}, {2, 0}, {3, 0}};
+
+void prism_face_map(int face, double s, double t, double* point) {
+  switch (face) {
+    case 0: point[0] = t, point[1] = s, point[2] = -1.0; break;
+    case 1: point[0] = s, point[1] = t, point[2] = 1.0; break;
+    case 2: point[0] = 0.5 * (1.0 + s), point[1] = 0.0, point[2] = t; break;
+    case 3: point[0] = 0.5 * (1.0 - s), point[1] = 0.5 * (1.0 + s), point[2] = t; break;
+    case 4: point[0] = 0.0, point[1] = 0.5 * (1.0 - s), point[2] = t; break;
+    default: break;
+  }
+}
+
+void prism_current_pattern(int from_face, int to_face, double* values) {
+  apply_current_pattern(current_rows, 5, 9, from_face, to_face, values);
+}
+
+}  // namespace
+
+VX_PrismElementType::VX_PrismElementType() {
+  Register();
+  num_faces = 5;
+  centre = centre_of_prism;
+}
+
+int VX_PrismElementType::FaceNodeInward(int face, int i) const {
+  return face_nodes_inward[face][i];
+}
+
+int VX_PrismElementType::FaceNodeOutward(int face, int i) const {
+  return face_nodes_outward[face][i];
+}
+
+PRISM_E9::PRISM_E9() {
+  num_edges = 9;
+  edge_table = edge_table_e9;
+  node_coordinates = node_coordinates_n15;
+  face_map = prism_face_map;
+  current_pattern = prism_current_pattern;
+}
+
+int PRISM_E9::FaceEdgeOutward(int face, int i) const { return face_edges_outward_e9[face][i]; }
+
+int PRISM_E9::FaceEdgeInward(int face, int i) const { return face_edges_inward_e9[face][i]; }

@@ -1,0 +1,125 @@
+#include "element/type/VX_SolidElementType.h"
+
+#include "basic/VX_Check.h"
+#include "element/type/VX_FacetElementType.h"
+
+namespace {
+
+// Every solid type of the process in the order of creation. A run uses at most ten
+// entries: the nine solid types, the ten-node tetrahedron possibly twice.
+const VX_SolidElementType* solid_registry[VX_SolidElementType::kRegistrySize];
+int solid_registry_count = 0;
+
+}  // namespace
+
+int no_thin_test(const double*, int, int*, int*) { return 0; }
+
+const VX_SolidElementType* VX_SolidElementType::Registry(int index) {
+  VX_CHECK(index >= 0 && index < solid_registry_count);
+  return solid_registry[index];
+}
+
+int VX_SolidElementType::RegistryCount() { return solid_registry_count; }
+
+// Reference coordinates of a node. The index is checked: mesh code reads the node
+// tables with indices taken from files, and a bad index would read beyond the table
+// of the type.
+const double* VX_SolidElementType::NodeCoordinates(int i) const {
+  VX_CHECK(i >= 0);
+  VX_CHECK(i<NumNodes());
+  return node_coordinates + 3 * i;
+}
+
+void VX_SolidElementType::Register() {
+  VX_CHECK(solid_registry_count < kRegistrySize);
+  registry_index = solid_registry_count;
+  solid_registry[solid_registry_count++] = this;
+}
+
+void VX_SolidElementType::SetFaceTypes(std::initializer_list<const VX_FacetElementType*> types) {
+  VX_CHECK(static_cast<int>(types.size()) == num_faces);
+  face_types = new const VX_FacetElementType*[num_faces];
+  for (int f = 0; f < num_faces; ++f) face_types[f] = types.begin()[f];
+}
+
+void VX_SolidElementType::GradientCrossProducts(const double G[3][3], double cross[3][3]) {
+  for (int k = 0; k < 3; ++k) {
+    const double* a = G[(k + 1) % 3];
+    const double* b = G[(k + 2) % 3];
+    cross[k][0] = a[1] * b[2] - a[2] * b[1];
+    cross[k][1] = a[2] * b[0] - a[0] * b[2];
+    cross[k][2] = a[0] * b[1] - a[1] * b[0];
+  }
+}
+
+void VX_SolidElementType::CovariantEdgeCurls(int count, const double G[3][3], double* C) {
+  double cross[3][3];
+  GradientCrossProducts(G, cross);
+  for (int e = 0; e < count; ++e) {
+    double* c = C + 3 * e;
+    const double c1 = c[0], c2 = c[1], c3 = c[2];
+    for (int m = 0; m < 3; ++m) c[m] = c1 * cross[0][m] + c2 * cross[1][m] + c3 * cross[2][m];
+  }
+}
+
+// Slots that each type supplies; until it does, using one stops the process.
+void VX_SolidElementType::ShapeFunctions(double, double, double, double*) const {
+  VX_UNSUPPORTED();
+}
+
+void VX_SolidElementType::ShapeDerivatives(double, double, double, double*) const {
+  VX_UNSUPPORTED();
+}
+
+void VX_SolidElementType::EdgeFunctions(double, double, double, const double[3][3],
+                                        double*) const {
+  VX_UNSUPPORTED();
+}
+
+void VX_SolidElementType::EdgeCurls(double, double, double, const double[3][3], double*) const {
+  VX_UNSUPPORTED();
+}
+
+void VX_SolidElementType::Refine(VX_MetricSolidRef&, VX_Mesh&) const { VX_UNSUPPORTED(); }
+
+int VX_SolidElementType::FaceNodeInward(int, int) const { VX_UNSUPPORTED(); }
+
+int VX_SolidElementType::FaceNodeOutward(int, int) const { VX_UNSUPPORTED(); }
+
+int VX_SolidElementType::FaceEdgeOutward(int, int) const { VX_UNSUPPORTED(); }
+
+int VX_SolidElementType::FaceEdgeInward(int, int) const { VX_UNSUPPORTED(); }
+
+void VX_SolidElementType::CovariantEdgeFunctions(int count, const double G[3][3], double* W) {
+  for (int e = 0; e < count; ++e) {
+    double* w = W + 3 * e;
+    const double w1 = w[0], w2 = w[1], w3 = w[2];
+    for (int m = 0; m < 3; ++m) w[m] = w1 * G[0][m] + w2 * G[1][m] + w3 * G[2][m];
+  }
+}
+
+void apply_current_pattern(const int (*rows)[2], int num_faces, int num_edges, int from_face,
+                           int to_face, double* values) {
+  for (int e = 0; e < num_edges; ++e) values[e] = 0.0;
+  const auto add = [&](int face, double c) {
+    if (face < 2 || face > num_faces) return;
+    for (int edge : rows[face - 1]) {
+      if (edge > 0) values[edge - 1] += c;
+      if (edge < 0) values[-edge - 1] -= c;
+    }
+  };
+  add(to_face, 1.0);
+  add(from_face, -1.0);
+}
+
+void VX_SolidElementType::SetFileTables(int count, const int* post_order,
+                                        const int* femap_order, const int* mirvo_order,
+                                        int ideas, int femap, int noryx) {
+  post_node_count = count;
+  post_node_order = post_order;
+  femap_node_order = femap_order;
+  mirvo_node_order = mirvo_order;
+  ideas_code = ideas;
+  femap_code = femap;
+  noryx_code = noryx;
+}

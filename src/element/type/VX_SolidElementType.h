@@ -1,0 +1,125 @@
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "element/type/VX_ElementType.h"
+
+class VX_FacetElementType;
+class VX_MetricSolidRef;
+class VX_Mesh;
+
+// Thin-conductor test of a type without one: never holds.
+int no_thin_test(const double* values, int k, int* kind, int* partner);
+
+// A volume element type. Reference coordinates are (xi, eta, zeta). G is the 3 x 3
+// gradient matrix of an element point: row k is the global gradient of reference
+// coordinate k (G = J^-T). Evaluations write into caller-supplied arrays and allocate
+// nothing: they run at every integration point of every element.
+//
+// Slots without a behaviour of their own fail the consistency check "false" until a
+// type supplies them.
+class VX_SolidElementType : public VX_ElementType {
+ public:
+  static constexpr int kRegistrySize = 15;
+
+  // Value of every node's shape function: N[num_nodes].
+  virtual void ShapeFunctions(double xi, double eta, double zeta, double* N) const;
+  // (dN/dxi, dN/deta, dN/dzeta) of node 1, then node 2, ...: dN[3 * num_nodes].
+  virtual void ShapeDerivatives(double xi, double eta, double zeta, double* dN) const;
+  // Global vector of every edge function, the covariant image of its reference form:
+  // W[3 * num_edges].
+  virtual void EdgeFunctions(double xi, double eta, double zeta, const double G[3][3],
+                             double* W) const;
+  // Global curl of every edge function: C[3 * num_edges].
+  virtual void EdgeCurls(double xi, double eta, double zeta, const double G[3][3],
+                         double* C) const;
+  // Adds the children of one element to the mesh's solid array; the caller removes
+  // the parent.
+  virtual void Refine(VX_MetricSolidRef& element, VX_Mesh& mesh) const;
+  // The first-order type and the type chosen by the element-order settings for the
+  // shape; null until select_element_types has run.
+  virtual const VX_SolidElementType* LinearType() const = 0;
+  virtual const VX_SolidElementType* SelectedType() const = 0;
+  // 1-based local node of position i (0-based) of face `face` (0-based), listed so that
+  // the right-hand normal points into, respectively out of, the element. Corners come
+  // first, then the face's mid-side nodes in the order of the face type's nodes.
+  virtual int FaceNodeInward(int face, int i) const;
+  virtual int FaceNodeOutward(int face, int i) const;
+  // Signed 1-based local edge joining the face nodes of facet edge i (the face type's
+  // edge table) with the face nodes in outward, respectively inward, order; negative
+  // when the element edge runs from the facet edge's end node to its start node.
+  virtual int FaceEdgeOutward(int face, int i) const;
+  virtual int FaceEdgeInward(int face, int i) const;
+
+  // Reference coordinates of node i (0-based): three doubles.
+  const double* NodeCoordinates(int i) const;
+  // The native mesh file's type code, the number of node ids of its entry and their
+  // order (id k of an entry is local node NoryxOrder()[k - 1]).
+  int NoryxCode() const { return noryx_code; }
+  int FileNodeCount() const { return post_node_count; }
+  const int* NoryxOrder() const { return post_node_order; }
+
+  // The solid type registry: the types in the order they were created.
+  static const VX_SolidElementType* Registry(int index);
+  static int RegistryCount();
+
+  // Covariant mapping of reference edge vectors, in place: W holds the reference
+  // components (w1, w2, w3) of every edge and receives w1 g1 + w2 g2 + w3 g3, g_k the
+  // rows of G.
+  static void CovariantEdgeFunctions(int count, const double G[3][3], double* W);
+  // The matching mapping of reference curls, in place: C holds (c1, c2, c3) of every
+  // edge and receives c1 (g2 x g3) + c2 (g3 x g1) + c3 (g1 x g2), that is
+  // J^T c / det J.
+  static void CovariantEdgeCurls(int count, const double G[3][3], double* C);
+
+  int num_faces = 0;
+  const double* centre = nullptr;            // 3 reference coordinates
+  const double* node_coordinates = nullptr;  // 3 per node, node 1 first
+  // Facet type of every face; allocated by the constructor, never freed.
+  const VX_FacetElementType** face_types = nullptr;
+  // Edge values of a unit element current entering by face `from_face` and leaving by
+  // `to_face` (1-based); null when the type has none.
+  void (*current_pattern)(int from_face, int to_face, double* values) = nullptr;
+  // For each node a post file receives, the 1-based local node written there.
+  const int* post_node_order = nullptr;
+  // Maps reference point (s, t) of face `face` (0-based) to the solid's reference
+  // coordinates; a face out of range leaves `point` unchanged.
+  void (*face_map)(int face, double s, double t, double* point) = nullptr;
+  int ideas_code = 0;  // 0: none
+  int femap_code = 0;  // 0: none
+  int noryx_code = 0;  // 300 + the number of nodes written
+  // FEMAP node slots; 0 is an empty slot; the list ends with the post_node_count-th
+  // non-zero entry.
+  const int* femap_node_order = nullptr;
+  const int* mirvo_node_order = nullptr;  // post_node_count entries
+  int unknowns_per_edge = 1;
+  int post_node_count = 0;
+  // Linear types only: per edge, the node that the second-order type places on it.
+  const int16_t* midside_nodes = nullptr;
+  // Number of valid test indices k of thin_test.
+  int thin_test_count = 0;
+  // Thin-conductor test k over one value per edge: sets kind and partner and returns
+  // non-zero when the test holds.
+  int (*thin_test)(const double* values, int k, int* kind, int* partner) = no_thin_test;
+
+ protected:
+  VX_SolidElementType() = default;
+  ~VX_SolidElementType() = default;
+  // Puts the type into the next entry of the registry and records the entry in
+  // registry_index.
+  void Register();
+  // Allocates face_types and fills it with the facet types of faces 0, 1, ...
+  void SetFaceTypes(std::initializer_list<const VX_FacetElementType*> types);
+  // Sets the node lists and codes of the post files and the native mesh file.
+  void SetFileTables(int count, const int* post_order, const int* femap_order,
+                     const int* mirvo_order, int ideas, int femap, int noryx);
+  // The cross products of the rows g_k of G: g2 x g3, g3 x g1, g1 x g2.
+  static void GradientCrossProducts(const double G[3][3], double cross[3][3]);
+};
+
+// Writes P(to_face) - P(from_face) into values[0 .. num_edges). Row k - 1 of `rows`
+// holds P(k): up to two signed 1-based edges with unit values, 0 for none; P(1) is
+// empty and faces outside 2 .. num_faces add nothing.
+void apply_current_pattern(const int (*rows)[2], int num_faces, int num_edges, int from_face,
+                           int to_face, double* values);

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "element/type/VX_FacetElementType.h"
+
+// The triangular shape: reference triangle a, b >= 0, a + b <= 1, 3 sides, centre
+// (1/3, 1/3); nodes 1 to 3 at the corners, 4 to 6 at the middles of the sides 1-2,
+// 2-3, 3-1, node 7 at the centre.
+class VX_TriangularElementType : public VX_FacetElementType {
+ public:
+  // The shape's linear and selected types, set by select_facet_types.
+  static const VX_FacetElementType* linear_type;
+  static const VX_FacetElementType* selected_type;
+
+  int ShapeCode() const override { return 2; }
+  const VX_FacetElementType* LinearType() const override { return linear_type; }
+  const VX_FacetElementType* SelectedType() const override { return selected_type; }
+
+ protected:
+  VX_TriangularElementType();
+  ~VX_TriangularElementType() = default;
+};
+
+// Reference coordinates of the 7 triangular nodes (two per node).
+extern const double triangular_node_coordinates[14];
+// k = 0: (a, b); 1: (b, 1 - a - b); 2: (1 - a - b, a); other k leave the outputs alone.
+void triangle_rotate(int k, double a, double b, double* a_out, double* b_out);
+
+// Node functions of the 6-node triangle, with its node and post-file tables.
+class TRIANGLE_N6 : public virtual VX_TriangularElementType {
+ protected:
+  TRIANGLE_N6();
+  ~TRIANGLE_N6() = default;
+};
+
+// The three lowest-order edge functions of the triangles: edges (1, 2), (2, 3), (3, 1).
+class TRIANGLE_E3 : public virtual VX_TriangularElementType {
+ protected:
+  TRIANGLE_E3();
+  ~TRIANGLE_E3() = default;
+};
+
+// Node and edge functions of the 7-node triangle with six edge functions: the three
+// side edges and the edges from the side middles 4, 5, 6 to the centre node 7.
+class TRIANGLE_N7 : public VX_TriangularElementType {
+ protected:
+  TRIANGLE_N7();
+  ~TRIANGLE_N7() = default;
+};

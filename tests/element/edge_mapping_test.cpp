@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "AllocationCount.h"
+#include "ElementTypeTestTypes.h"
+#include "element/type/VX_ElementTypeSelection.h"
+#include "element/type/VX_HexahedralElementType.h"
+#include "element/type/VX_Singleton.h"
+#include "element/type/VX_TetrahedralElementType.h"
+
+namespace {
+
+// A solid type with two known reference edge fields, mapped by the general covariant
+// rules:
+//   W1 = (eta zeta, xi^2, xi eta zeta), curl W1 = (xi zeta, eta - eta zeta, 2 xi - zeta)
+//   W2 = (zeta^2, xi eta, -eta),        curl W2 = (-1, 2 zeta, eta)
+class KnownFieldType : public VX_TetrahedralElementType, public VX_Singleton<KnownFieldType> {
+ public:
+  static void ReferenceFields(double xi, double eta, double zeta, double* W) {
+    W[0] = eta * zeta, W[1] = xi * xi, W[2] = xi * eta * zeta;
+    W[3] = zeta * zeta, W[4] = xi * eta, W[5] = -eta;
+  }
+  void EdgeFunctions(double xi, double eta, double zeta, const double G[3][3],
+                     double* W) const override {
+    ReferenceFields(xi, eta, zeta, W);
+    CovariantEdgeFunctions(num_edges, G, W);
+  }
+  void EdgeCurls(double xi, double eta, double zeta, const double G[3][3],
+                 double* C) const override {
+    C[0] = xi * zeta, C[1] = eta - eta * zeta, C[2] = 2 * xi - zeta;
+    C[3] = -1.0, C[4] = 2 * zeta, C[5] = eta;
+    CovariantEdgeCurls(num_edges, G, C);
+  }
+
+ private:
+  friend class VX_Singleton<KnownFieldType>;
+  KnownFieldType() {
+    name = "KNOWN_FIELD";
+    num_edges = 2;
+  }
+};
+
+// A hexahedral type with six known edge weights, two per direction (xi, eta, zeta),
+// whose curls come from the shape's rule over the weight gradients. The gradients
+// leave the component along the edge unwritten.
+class KnownWeightHexahedron : public VX_HexahedralElementType,
+                              public VX_Singleton<KnownWeightHexahedron> {
+ public:
+  static void Weights(double xi, double eta, double zeta, double* phi) {
+    phi[0] = xi * xi * (1 - eta) * (1 + zeta), phi[1] = eta * zeta + xi;
+    phi[2] = (1 + xi) * zeta * zeta, phi[3] = xi * zeta * eta;
+    phi[4] = 1 - xi * eta, phi[5] = xi * xi + eta * zeta;
+  }
+  // The reference form: each weight along its direction.
+  static void ReferenceFields(double xi, double eta, double zeta, double* W) {
+    double phi[6];
+    Weights(xi, eta, zeta, phi);
+    for (int e = 0; e < 6; ++e) {
+      for (int k = 0; k < 3; ++k) W[3 * e + k] = k == e / 2 ? phi[e] : 0.0;
+    }
+  }
+  void EdgeFunctions(double xi, double eta, double zeta, const double G[3][3],
+                     double* W) const override {
+    Weights(xi, eta, zeta, W);
+    DirectionalEdgeFunctions(num_edges, G, W);
+  }
+  void EdgeWeightGradients(double xi, double eta, double zeta, double* S) const override {
+    S[1] = -xi * xi * (1 + zeta), S[2] = xi * xi * (1 - eta);
+    S[4] = zeta, S[5] = eta;
+    S[6] = zeta * zeta, S[8] = 2 * (1 + xi) * zeta;
+    S[9] = zeta * eta, S[11] = xi * eta;
+    S[12] = -eta, S[13] = -xi;
+    S[15] = 2 * xi, S[16] = zeta;
+  }
+
+ private:
+  friend class VX_Singleton<KnownWeightHexahedron>;
+  KnownWeightHexahedron() {
+    name = "KNOWN_WEIGHTS";
+    num_edges = 6;
+  }
+};
+
+// An affine element: x = x0 + sum_k xi_k J[k]; G = J^-T.
+struct AffineMap {
+  double J[3][3] = {{2.0, 0.3, -0.1}, {0.2, 1.5, 0.4}, {-0.3, 0.1, 0.8}};
+  double G[3][3];
+  AffineMap() {
+    const double det = J[0][0] * (J[1][1] * J[2][2] - J[1][2] * J[2][1]) -
+                       J[0][1] * (J[1][0] * J[2][2] - J[1][2] * J[2][0]) +
+                       J[0][2] * (J[1][0] * J[2][1] - J[1][1] * J[2][0]);
+    for (int k = 0; k < 3; ++k) {
+      for (int m = 0; m < 3; ++m) {
+        const int k1 = (k + 1) % 3, k2 = (k + 2) % 3, m1 = (m + 1) % 3, m2 = (m + 2) % 3;
+        G[k][m] = (J[k1][m1] * J[k2][m2] - J[k1][m2] * J[k2][m1]) / det;
+      }
+    }
+  }
+};
+
+const double points[][3] = {{0.1, 0.2, 0.3}, {-0.4, 0.7, 0.2}, {0.9, -0.6, -0.8}};
+
+// The global curl of the mapped edge functions by central differences: a step h along
+// x_m moves the reference point by h times column m of G.
+void numerical_curls(const VX_SolidElementType& type, const AffineMap& map, const double* xi,
+                     double* curls) {
+  const double h = 1e-5;
+  double gradient[6][3][3];  // [edge][m][i] = dE_i / dx_m
+  double plus[18], minus[18];
+  for (int m = 0; m < 3; ++m) {
+    double a[3], b[3];
+    for (int k = 0; k < 3; ++k) {
+      a[k] = xi[k] + h * map.G[k][m];
+      b[k] = xi[k] - h * map.G[k][m];
+    }
+    type.EdgeFunctions(a[0], a[1], a[2], map.G, plus);
+    type.EdgeFunctions(b[0], b[1], b[2], map.G, minus);
+    for (int e = 0; e < type.num_edges; ++e) {
+      for (int i = 0; i < 3; ++i) gradient[e][m][i] = (plus[3 * e + i] - minus[3 * e + i]) / (2 * h);
+    }
+  }
+  for (int e = 0; e < type.num_edges; ++e) {
+    curls[3 * e + 0] = gradient[e][1][2] - gradient[e][2][1];
+    curls[3 * e + 1] = gradient[e][2][0] - gradient[e][0][2];
+    curls[3 * e + 2] = gradient[e][0][1] - gradient[e][1][0];
+  }
+}
+
+template <class Type>
+void expect_covariant_image(const AffineMap& map) {
+  const Type& type = *Type::Instance();
+  for (const double* xi : points) {
+    double W[18], reference[18];
+    type.EdgeFunctions(xi[0], xi[1], xi[2], map.G, W);
+    Type::ReferenceFields(xi[0], xi[1], xi[2], reference);
+    for (int e = 0; e < type.num_edges; ++e) {
+      for (int m = 0; m < 3; ++m) {
+        double expected = 0.0;
+        for (int k = 0; k < 3; ++k) expected += reference[3 * e + k] * map.G[k][m];
+        EXPECT_NEAR(W[3 * e + m], expected, 1e-14) << type.name << " edge " << e;
+      }
+    }
+  }
+}
+
+template <class Type>
+void expect_numerical_curls(const AffineMap& map) {
+  const Type& type = *Type::Instance();
+  for (const double* xi : points) {
+    double C[18], numerical[18];
+    for (double& c : C) c = std::numeric_limits<double>::quiet_NaN();
+    type.EdgeCurls(xi[0], xi[1], xi[2], map.G, C);
+    numerical_curls(type, map, xi, numerical);
+    for (int i = 0; i < 3 * type.num_edges; ++i)
+      EXPECT_NEAR(C[i], numerical[i], 1e-8) << type.name << " edge " << i / 3;
+  }
+}
+
+TEST(EdgeMapping, MappedEdgeFunctionsAreTheWeightsTimesTheCovariantBasis) {
+  const AffineMap map;
+  expect_covariant_image<KnownFieldType>(map);
+  expect_covariant_image<KnownWeightHexahedron>(map);
+}
+
+TEST(EdgeMapping, MappedCurlsAreTheCurlsOfTheMappedFields) {
+  const AffineMap map;
+  expect_numerical_curls<KnownFieldType>(map);
+  expect_numerical_curls<KnownWeightHexahedron>(map);
+}
+
+// Element loops evaluate types at millions of points: nothing on that path may
+// allocate once the types exist.
+TEST(EdgeMapping, EvaluatingTypesAllocatesNothing) {
+  node_order = 1;
+  edge_order = 1;
+  select_element_types();
+  const VX_SolidElementType* solids[] = {KnownFieldType::Instance(),
+                                         KnownWeightHexahedron::Instance()};
+  const VX_SolidElementType* hexa = vxtest::solid_type("HEXA_N8E12");
+  const VX_FacetElementType* quad = vxtest::facet_type("QUAD_N4E4");
+  const AffineMap map;
+  double values[72], point[3];
+  double sum = 0.0;
+
+  vxtest::AllocationCount count;
+  for (int n = 0; n < 1000; ++n) {
+    const double xi = 0.001 * n;
+    for (const VX_SolidElementType* type : solids) {
+      type->EdgeFunctions(xi, 0.2, 0.3, map.G, values);
+      sum += values[0];
+      type->EdgeCurls(xi, 0.2, 0.3, map.G, values);
+      sum += values[1];
+    }
+    hexa->current_pattern(1, 2, values);
+    hexa->face_map(3, xi, 0.5, point);
+    quad->rotate(2, xi, 0.1, &point[0], &point[1]);
+    const VX_SolidElementType* type = VX_SolidElementType::Registry(hexa->RegistryIndex());
+    sum += type->FaceNodeOutward(2, 1) + type->FaceEdgeInward(4, 3) + quad->IsInside(xi, 0.0) +
+           type->SelectedType()->NodeCoordinates(7)[0] + point[0];
+  }
+  EXPECT_EQ(count.Count(), 0);
+  EXPECT_TRUE(std::isfinite(sum));
+}
+
+}  // namespace
