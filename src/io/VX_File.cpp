@@ -71,3 +71,12 @@ void VX_BinaryFile::WriteIndexedDoubles(int32_t a, int32_t n, const double* valu
   WriteInt(n);
   if (n > 0) std::fwrite(values, sizeof(double), static_cast<size_t>(n), stream);
 }
+
+int64_t VX_BinaryFile::BytesLeft() const {
+  if (!stream) return -1;
+  const off_t here = ftello(stream);
+  if (here < 0 || fseeko(stream, 0, SEEK_END) != 0) return -1;
+  const off_t end = ftello(stream);
+  if (fseeko(stream, here, SEEK_SET) != 0 || end < here) return -1;
+  return static_cast<int64_t>(end - here);
+}

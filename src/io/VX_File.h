@@ -61,6 +61,10 @@ class VX_BinaryFile : public VX_File {
   void ReadDoubles(int n, double* values);
   // int a, int n, then n doubles.
   void WriteIndexedDoubles(int32_t a, int32_t n, const double* values);
+  // Bytes between the current position and the end of the file, for checking a
+  // stored count before it sizes an allocation; -1 when the file is not open or its
+  // stream cannot seek. The position is kept.
+  int64_t BytesLeft() const;
 };
 
 // The analyses' binary solution file.
