@@ -50,16 +50,6 @@ uint64_t count_in_range(const SORTED_INT_LIST* lists, int rows, int c, int d) {
   stop_job(1);
 }
 
-// Bytes between the current position and the end of the file; -1 when the stream
-// cannot tell (not seekable).
-int64_t bytes_left(FILE* stream) {
-  const off_t here = ftello(stream);
-  if (here < 0 || fseeko(stream, 0, SEEK_END) != 0) return -1;
-  const off_t end = ftello(stream);
-  if (fseeko(stream, here, SEEK_SET) != 0 || end < here) return -1;
-  return static_cast<int64_t>(end - here);
-}
-
 struct RecordHeader {
   int32_t kind = 0;
   int32_t dimension = 0;
@@ -82,7 +72,7 @@ RecordHeader read_header(VX_BinaryFile* file) {
   if (header.count != 0) {
     const int64_t needed = (static_cast<int64_t>(header.dimension) + 1) * 8 +
                            static_cast<int64_t>(header.count) * 4;
-    const int64_t left = bytes_left(stream);
+    const int64_t left = file->BytesLeft();
     if (left >= 0 && left < needed) bad_record(file, "the file is shorter than the record");
   }
   return header;
