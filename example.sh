@@ -11,5 +11,9 @@ status=0
 (cd "$run_dir" && mpiexec.mpich -n 1 "$OLDPWD/build/vorix") || status=$?
 echo
 echo "The run ended with exit code $status."
+if [ -s "$run_dir/stderr" ]; then
+  echo "It stopped with this message (from \"stderr\"):"
+  sed 's/^/  /' "$run_dir/stderr"
+fi
 echo "Its results are in $run_dir: \"output\" (report), \"check\" (progress log), \"stderr\" (errors)."
 exit "$status"

@@ -1,14 +1,367 @@
 #include "analysis/VX_Analysis.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "analysis/VX_AnalysisCards.h"
+#include "analysis/VX_AnalysisFamily.h"
+#include "analysis/VX_AnalysisServices.h"
+#include "analysis/VX_AnalysisSettings.h"
+#include "analysis/VX_AnalysisType.h"
+#include "analysis/VX_TimeSteps.h"
+#include "analysis/stress/VX_StressAnalysis.h"
+#include "basic/VX_Check.h"
+#include "basic/VX_Error.h"
+#include "basic/VX_MPI_Impl.h"
+#include "basic/VX_Process.h"
+#include "basic/VX_StopWatch.h"
 #include "io/VX_File.h"
+#include "io/VX_RunFiles.h"
+#include "matrix/VX_IterationSettings.h"
+
+VX_Analysis* current_analysis = nullptr;
+VX_AnalysisServices analysis_services;
+
+namespace {
+
+// Positions of the standard stop-watches that the phases use.
+constexpr int watch_make_system_matrices = 16;
+constexpr int watch_mesh_generation = 17;
+constexpr int watch_total_preprocessing = 24;
+constexpr int watch_rw_mesh_data = 28;
+constexpr int watch_output_geom = 29;
+
+void start_watch(int position) {
+  if (StopWatch* watch = stop_watch_at(position)) watch->Start();
+}
+
+void stop_watch(int position) {
+  if (StopWatch* watch = stop_watch_at(position)) watch->Stop();
+}
+
+// The largest of value over all processes (collective).
+int largest_over_processes(int value) {
+  std::vector<int> values(static_cast<size_t>(std::max(mpi_size(), 1)));
+  mpi_allgather_int(value, values.data());
+  return *std::max_element(values.begin(), values.end());
+}
+
+// The fourth head card, in the order of its title.
+struct AnalysisKindCard {
+  int staticValue;
+  int step;
+  int ac;
+  int transient;
+  int displacement;
+  int nonLinear;
+  int tempDepend;
+  int steadyCurrent;
+};
+
+void fill_analysis_type(const AnalysisKindCard& card) {
+  VX_AnalysisType& type = VX_AnalysisType::Instance();
+  type.staticKind = card.staticValue == 0 ? 0 : 1;
+  type.electricKind = card.staticValue >= 2 ? card.staticValue - 1 : 0;
+  step_option = card.step;
+  if (card.ac == 2) {
+    type.ac = 1;
+    type.acOption2 = 1;
+  } else {
+    type.ac = card.ac;
+    type.acOption2 = 0;
+    if (card.ac == 1) type.electricKind = 0;
+  }
+  type.transient = card.transient;
+  type.nonLinear = card.nonLinear;
+  type.tempDepend = card.tempDepend;
+  type.steadyCurrent = card.steadyCurrent;
+  type.Normalize();
+  type.displacement1 = card.displacement == 1;
+  type.displacement2 = card.displacement == 2;
+  type.displacement3 = card.displacement == 3;
+  type.anyMotion = card.displacement != 0;
+}
+
+VX_Analysis* new_analysis() {
+  const VX_AnalysisType& type = VX_AnalysisType::Instance();
+  if (type.electricKind != 0) return new VX_ElectroStaticAnalysis();
+  if (type.ac) return new VX_QuasiStaticMagneticAC_Analysis();
+  if (type.staticKind != 0) return new VX_MagneticStaticAnalysis();
+  return new VX_QuasiStaticMagneticTransientAnalysis();
+}
+
+// Reloads the solution potentials stored by an earlier run in "potentials".
+void reload_potentials(VX_MeshSet* meshSet) {
+  VX_CHECK(ffile_potentials != nullptr);
+  ffile_potentials->Open("r");
+  analysis_services.read_potentials(ffile_potentials, meshSet);
+  ffile_potentials->Close();
+}
+
+}  // namespace
 
 VX_Analysis* VX_Analysis::Create(VX_TextFile* input) {
   input->Open("r");
-  return new VX_Analysis();
+  card_file_start(input);
+
+  read_card(input, "* RLS_NO *\n", "%s %d");
+  char word[sizeof CARD_INPUT.line] = {};
+  std::sscanf(CARD_INPUT.line, "%511s %d", word, &CARD_INPUT.ival[0]);
+  const int stress = CARD_INPUT.ival[0];
+  require(input, std::strlen(word) < sizeof release_text);
+  require(input, (word[0] == 'r' || word[0] == 'R') && is_zero_or_one(stress));
+  input_release = release_number(word);
+  if (check_stream) {
+    std::fprintf(check_stream, "**** Execution module: %s  r%s.%d  %s ****\n",
+                 program_release.shortName, program_release.release, program_release.revision,
+                 program_release.buildDate);
+  }
+
+  int* v = CARD_INPUT.ival;
+  read_card(input, "* PRE_PROCESSING * MAKE_SYSTEM_MATRICES *\n", "%d %d");
+  std::sscanf(CARD_INPUT.line, "%d %d", &v[0], &v[1]);
+  if (v[0] == -1) {
+    require(input, is_zero_or_one(v[1]));
+  } else {
+    require(input, is_zero_or_one(v[0]));
+  }
+  AnalysisOptions::pre_processing = v[0];
+  AnalysisOptions::make_system_matrices = v[1];
+
+  read_card(input, "* SOLVE_EQUATION * POST_PROCESSING *\n", "%d %d %d");
+  std::sscanf(CARD_INPUT.line, "%d %d %d", &v[0], &v[1], &v[2]);
+  require(input, is_zero_or_one(v[0]) && is_zero_or_one(v[1]));
+  AnalysisOptions::solve_equation = v[0];
+  AnalysisOptions::post_processing = v[1];
+
+  read_card(input,
+            "* STATIC * STEP * AC * TRANSIENT * DISPLACEMENT * NON_LINEAR * TEMP_DEPEND * "
+            "STEADY_CURRENT *\n",
+            "%d %d %d %d %d %d %d %d");
+  std::sscanf(CARD_INPUT.line, "%d %d %d %d %d %d %d %d", &v[0], &v[1], &v[2], &v[3], &v[4],
+              &v[5], &v[6], &v[7]);
+  const AnalysisKindCard card = {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]};
+  require(input, in_range(card.staticValue, 0, 3) && is_zero_or_one(card.step) &&
+                     in_range(card.ac, 0, 2) && is_zero_or_one(card.transient) &&
+                     in_range(card.displacement, 0, 3) && is_zero_or_one(card.nonLinear) &&
+                     is_zero_or_one(card.tempDepend) && is_zero_or_one(card.steadyCurrent));
+  fill_analysis_type(card);
+
+  VX_Analysis* analysis = new_analysis();
+  if (stress == 1) analysis->stressAnalysis = new VX_StressAnalysis();
+  current_analysis = analysis;
+  return analysis;
 }
 
-void VX_Analysis::ReadInput(VX_TextFile*) {}
-void VX_Analysis::Preprocessing() {}
-void VX_Analysis::MakeSystemMatrices() {}
-void VX_Analysis::SolveEquation() {}
-void VX_Analysis::PostProcessing(VX_MeshSet*) {}
+VX_Analysis::VX_Analysis() { CreateStopWatches(); }
+
+VX_Analysis::~VX_Analysis() {
+  analysis_services.delete_global_potentials(globalPotentials);
+  analysis_services.delete_mesh_set(meshSet);
+  analysis_services.delete_field_sources(fieldSources);
+  analysis_services.delete_properties(properties);
+  if (stop_watches && ffile_print_out && ffile_print_out->Stream()) {
+    stop_watches->PrintTimePerformances(ffile_print_out->Stream());
+  }
+  delete stop_watches;
+  stop_watches = nullptr;
+  analysis_services.delete_domain_vector(solution);
+  analysis_services.delete_domain_vector(solutionDerivative);
+  delete solutionFile;
+  if (current_analysis == this) current_analysis = nullptr;
+}
+
+void VX_Analysis::CreateStopWatches() {
+  delete stop_watches;
+  stop_watches = new VX_StopWatches();
+  stop_watches->RegisterStandardWatches();
+}
+
+void VX_Analysis::Preprocessing() {
+  VX_AnalysisServices& services = analysis_services;
+  check_line("enter VX_Analysis::Preprocessing()\n");
+  start_watch(watch_total_preprocessing);
+  services.set_field_source_time_evolutions(this);
+  start_watch(watch_mesh_generation);
+  if (services.model_geometry_kind() == 4 && no_meshes > process_rank) {
+    services.read_2d_to_3d_layers();
+  }
+  if (no_meshes != 0) {
+    if (VX_AnalysisType::Instance().displacement2) {
+      const int parts = AnalysisOptions::parallel_no;
+      if (process_rank == 0) {
+        const int stator = services.mesh_element_count(0);
+        const int rotor = services.mesh_element_count(1);
+        const StatorRotorMeshes split = split_stator_rotor_meshes(parts, stator, rotor);
+        no_meshes = split.meshes;
+        no_stator_meshes = split.stator;
+        no_rotor_meshes = split.rotor;
+      }
+      if (parts > 1) {
+        no_meshes = parts;
+        no_stator_meshes = largest_over_processes(no_stator_meshes);
+        no_rotor_meshes = largest_over_processes(no_rotor_meshes);
+      }
+    } else {
+      no_stator_meshes = no_meshes;
+    }
+
+    meshSet = services.new_mesh_set(no_meshes);
+    if (check_stream) {
+      std::fprintf(check_stream, "\n *** no_meshes=%d, no_stator_meshes=%d, no_rotor_meshes=%d ***\n\n",
+                   no_meshes, no_stator_meshes, no_rotor_meshes);
+    }
+    VX_CHECK(ffile_mesh_data != nullptr);
+    if (AnalysisOptions::pre_processing) {
+      services.mesh_set_pre_processing(meshSet);
+      start_watch(watch_rw_mesh_data);
+      ffile_mesh_data->Open("w");
+      services.write_mesh_set(meshSet, ffile_mesh_data);
+      services.write_boundaries(ffile_mesh_data);
+      ffile_mesh_data->Close();
+      stop_watch(watch_rw_mesh_data);
+    }
+    start_watch(watch_rw_mesh_data);
+    ffile_mesh_data->Open("r");
+    services.read_mesh_set(meshSet, ffile_mesh_data);
+    services.read_boundaries(ffile_mesh_data);
+    ffile_mesh_data->Close();
+    stop_watch(watch_rw_mesh_data);
+    services.print_mesh_report(meshSet);
+
+    if (PostOutputOptions::mesh && post_file_out.post_data_file) {
+      start_watch(watch_output_geom);
+      services.output_post_geom_file(meshSet);
+      stop_watch(watch_output_geom);
+      services.write_t_r_interface(meshSet);
+      services.write_boundary_surface(meshSet);
+    }
+    services.delete_boundary_facet_arrays(meshSet);
+  }
+  if (services.network_exists()) services.make_network_structure();
+  if (PostOutputOptions::elem && post_file_out.post_data_file) services.output_elem_file(meshSet);
+  stop_watch(watch_total_preprocessing);
+}
+
+void VX_Analysis::MakeSystemMatrices() {
+  VX_AnalysisServices& services = analysis_services;
+  check_line(" enter MakeSystemMatrices()\n");
+  start_watch(watch_make_system_matrices);
+  if (AnalysisOptions::make_system_matrices == 0) return;
+
+  services.set_mat_properties_of_current_and_magnet();
+  check_line(" set_mat_properties_of_current_and_magnet()\n");
+  services.new_global_potentials(this);
+  check_line("new VX_GlobalPotentials(\n");
+  check_line("  globalPotentials->MeshSetPotentials()\n");
+  VX_DomainSymmetricMatrixProfile* domainSymmetricMatrixProfiles =
+      services.domain_matrix_profiles(globalPotentials);
+  VX_CHECK(domainSymmetricMatrixProfiles);
+  check_line("  AssembleLinearMatrices\n");
+  AssembleLinearMatrices(domainSymmetricMatrixProfiles);
+  check_line("  AssembleLinearMatrices\n");
+  services.write_load_vectors(services.mesh_set_unknown_count(MeshSetPotentials()));
+  services.release_domain_matrix_profiles(globalPotentials);
+  stop_watch(watch_make_system_matrices);
+  check_line(" exit MakeSystemMatrices()\n");
+}
+
+void VX_Analysis::SolveEquation() {
+  if (AnalysisOptions::solve_equation == 0) return;
+  if (AnalysisOptions::make_system_matrices == 0) reload_potentials(meshSet);
+  analysis_services.set_mat_properties_of_current_and_magnet();
+  VX_CHECK(cg_iteration_record && non_linear_iteration_record);
+  cg_iteration_record->totalIterations = 0;
+  non_linear_iteration_record->totalIterations = 0;
+  TimeLoop();
+  FILE* output = ffile_print_out ? ffile_print_out->Stream() : nullptr;
+  if (!output) return;
+  std::fprintf(output, "**** Total number of ICCG interations:      %d *********\n",
+               cg_iteration_record->totalIterations);
+  if (VX_AnalysisType::Instance().effectiveNonLinear == 1) {
+    std::fprintf(output, "**** Total number of nonlinear interations: %d *********\n",
+                 non_linear_iteration_record->totalIterations);
+  }
+  std::fputs("\n", output);
+}
+
+void VX_Analysis::TimeLoop() {
+  timeSteps = time_steps;
+  InitialStep();
+  while (analysis_services.advance_time_steps(timeSteps)) Step();
+  FinalStep();
+}
+
+void VX_Analysis::PostProcessing(VX_MeshSet* set) {
+  VX_AnalysisServices& services = analysis_services;
+  if (AnalysisOptions::post_processing == 0) return;
+  if (AnalysisOptions::solve_equation == 0) {
+    if (AnalysisOptions::make_system_matrices == 0) {
+      reload_potentials(set);
+      services.read_load_vectors();
+    }
+    services.set_mat_properties_of_current_and_magnet();
+  }
+  services.mark_post_output_materials();
+  if (VX_AnalysisType::Instance().tempDepend) {
+    if (AnalysisOptions::solve_equation) {
+      services.link_temperature_data();
+    } else {
+      services.set_temperature_data();
+    }
+  }
+  transient_output_control(set);
+  services.free_nodal_force_regions(1);
+}
+
+VX_MeshSetPotentials* VX_Analysis::MeshSetPotentials() {
+  return analysis_services.mesh_set_potentials(globalPotentials);
+}
+
+void VX_Analysis::SetSolution(const VX_DomainVectors<double>& v) {
+  analysis_services.copy_to_domain_vector(solution, v, MeshSetPotentials());
+}
+
+void VX_Analysis::SetSolutionDerivative(const VX_DomainVectors<double>& v) {
+  analysis_services.copy_to_domain_vector(solutionDerivative, v, MeshSetPotentials());
+}
+
+// Operations that every analysis reaching them must provide.
+void VX_Analysis::AssembleLinearMatrices(VX_DomainSymmetricMatrixProfile*) { VX_UNSUPPORTED(); }
+void VX_Analysis::SetStepMatrix() { VX_UNSUPPORTED(); }
+VX_DomainEquations<double>* VX_Analysis::CreateNonlinearEquation(cg_iteration*,
+                                                                 VX_DomainSymmetricMatrices<double>*,
+                                                                 VX_MeshSetPotentials*) {
+  VX_UNSUPPORTED();
+}
+void VX_Analysis::InitializeSolution() { VX_UNSUPPORTED(); }
+void VX_Analysis::SetStepRHS() { VX_UNSUPPORTED(); }
+void VX_Analysis::InitialStep() { VX_UNSUPPORTED(); }
+void VX_Analysis::Step() { VX_UNSUPPORTED(); }
+void VX_Analysis::FinalStep() { VX_UNSUPPORTED(); }
+void VX_Analysis::transient_output_control(VX_MeshSet*) { VX_UNSUPPORTED(); }
+
+// Operations that only some analyses need.
+void VX_Analysis::SaveMatrices() {}
+void VX_Analysis::ReleaseMatrices() {}
+void VX_Analysis::EndStep() {}
+
+VX_TextFile* mesh_geometry_file(int index) {
+  if (index == 0) return new VX_TextFile("pre_geom");
+  if (index == 1) return new VX_TextFile("rotor_mesh");
+  return new VX_TextFile(("rotor_mesh" + std::to_string(index)).c_str());
+}
+
+StatorRotorMeshes split_stator_rotor_meshes(int parts, long long statorElements,
+                                            long long rotorElements) {
+  StatorRotorMeshes split = {};
+  const long long total = statorElements + rotorElements;
+  const long long stator = total > 0 ? parts * statorElements / total : 0;
+  split.stator = stator < 1 ? 1 : static_cast<int>(stator);
+  split.meshes = parts == 1 ? 2 : parts;
+  split.rotor = split.meshes - split.stator;
+  return split;
+}

@@ -1,25 +1,122 @@
 #pragma once
 
-class VX_TextFile;
+class VX_BinaryFile;
+class VX_DomainSymmetricMatrixProfile;
+class VX_FieldSources;
+class VX_GlobalPotentials;
+class VX_Mesh;
+class VX_MeshPotentials;
 class VX_MeshSet;
+class VX_MeshSetPotentials;
+class VX_PropertiesSet;
+class VX_SolutionFile;
+class VX_StressAnalysis;
+class VX_TextFile;
+struct TimeSteps;
+template <typename T>
+class VX_DomainVectors;
+template <typename T>
+class VX_DomainEquations;
+template <typename T>
+class VX_DomainSymmetricMatrices;
+struct cg_iteration;
 
-// The analysis of a run, driven by main through its phases.
+// The analysis of a run: the virtual base of every analysis class. It owns what all
+// analyses share and fixes the order of the phases; main drives one object through
+// ReadInput, Preprocessing, MakeSystemMatrices, SolveEquation and PostProcessing, each
+// once, and deletes it at the end. The concrete analyses provide the step operations;
+// the base behaviour of an operation that every analysis reaching it must provide is an
+// internal-check failure.
 class VX_Analysis {
  public:
-  // Opens the input run file for reading and builds the analysis object (owned by
-  // the caller).
+  // Opens input for reading, reads the four head cards, fills VX_AnalysisType and the
+  // phase switches, and builds the analysis of the kind the cards ask for. The caller
+  // owns the result; it is also kept in current_analysis. The input stays open for
+  // ReadInput. A bad head card is a card error; a missing one stops the job with
+  // "input is insufficient.".
   static VX_Analysis* Create(VX_TextFile* input);
-  virtual ~VX_Analysis() = default;
 
-  // Reads every card after the head cards.
+  // Every member null; makes the process's stop-watch list.
+  VX_Analysis();
+  VX_Analysis(const VX_Analysis&) = delete;
+  VX_Analysis& operator=(const VX_Analysis&) = delete;
+  // Releases the global potentials, mesh set, field sources and properties, writes the
+  // "Time performances" list of the stop-watches to "output", releases the stop-watch
+  // list and the solution vectors and file.
+  virtual ~VX_Analysis();
+
+  // Replaces the process's stop-watch list by a new one holding the standard watches.
+  virtual void CreateStopWatches();
+  // Reads every card of input after the head cards, the card blocks of the other
+  // subsystems included, and closes input.
   virtual void ReadInput(VX_TextFile* input);
-  virtual void Preprocessing();
+  // The potentials of one mesh (owned by the caller); the field of the analysis
+  // decides their kind.
+  virtual VX_MeshPotentials* CreateMeshPotentials(VX_Mesh* mesh) = 0;
+  // Builds the global potentials and assembles the linear matrices (with
+  // make_system_matrices set).
   virtual void MakeSystemMatrices();
+  virtual void AssembleLinearMatrices(VX_DomainSymmetricMatrixProfile* profiles);
+  virtual void SetStepMatrix();
+  virtual void SaveMatrices();
+  virtual void ReleaseMatrices();
+  // Runs the step loop (with solve_equation set) and prints the iteration totals.
   virtual void SolveEquation();
+  // Initial step, then one Step per step of the time table, then the final step.
+  virtual void TimeLoop();
+  virtual VX_DomainEquations<double>* CreateNonlinearEquation(
+      cg_iteration* settings, VX_DomainSymmetricMatrices<double>* matrices,
+      VX_MeshSetPotentials* potentials);
+  virtual void InitializeSolution();
+  virtual void SetStepRHS();
+  virtual void InitialStep();
+  virtual void Step();
+  virtual void EndStep();
+  virtual void FinalStep();
+  // Computes and writes the results (with post_processing set) on meshSet.
   virtual void PostProcessing(VX_MeshSet* meshSet);
+  virtual void transient_output_control(VX_MeshSet* meshSet);
+
+  // Binds the field sources to their time functions and builds, reads and reports the
+  // mesh set (collective: all processes call it together).
+  void Preprocessing();
+  // The mesh-set potentials of the global potentials (once MakeSystemMatrices has run).
+  VX_MeshSetPotentials* MeshSetPotentials();
+  // Copy v (with its accumulated state) into solution or solutionDerivative, creating
+  // the member on first use.
+  void SetSolution(const VX_DomainVectors<double>& v);
+  void SetSolutionDerivative(const VX_DomainVectors<double>& v);
   // The mesh set of the run; null until pre-processing builds one.
   VX_MeshSet* MeshSet() const { return meshSet; }
 
- protected:
+  // Owned unless said otherwise; null until set.
   VX_MeshSet* meshSet = nullptr;
+  VX_PropertiesSet* properties = nullptr;
+  VX_FieldSources* fieldSources = nullptr;
+  TimeSteps* timeSteps = nullptr;  // not owned: time_steps while the time loop runs
+  VX_GlobalPotentials* globalPotentials = nullptr;
+  VX_DomainSymmetricMatrixProfile* matrixProfile = nullptr;  // released by the final step
+  VX_DomainVectors<double>* solution = nullptr;
+  VX_DomainVectors<double>* solutionDerivative = nullptr;
+  VX_SolutionFile* solutionFile = nullptr;
+  VX_StressAnalysis* stressAnalysis = nullptr;  // not released here
 };
+
+// The run's analysis (its VX_Analysis part), set by VX_Analysis::Create; owned by main.
+extern VX_Analysis* current_analysis;
+
+// A new text file (owned by the caller) for the geometry of mesh index: "pre_geom" for
+// 0, "rotor_mesh" for 1 and "rotor_mesh<index>" for larger indices.
+VX_TextFile* mesh_geometry_file(int index);
+
+// Numbers of meshes of a stator/rotor analysis with parts parts whose stator and rotor
+// meshes have statorElements and rotorElements solid plus facet elements.
+struct StatorRotorMeshes {
+  int meshes;
+  int stator;
+  int rotor;
+};
+// stator = parts x statorElements / (statorElements + rotorElements), truncated, at
+// least 1; meshes = parts, or 2 for one part; rotor = meshes - stator.
+StatorRotorMeshes split_stator_rotor_meshes(int parts, long long statorElements,
+                                            long long rotorElements);

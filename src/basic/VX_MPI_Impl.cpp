@@ -38,6 +38,14 @@ void mpi_barrier() {
   if (mpi_running()) MPI_Barrier(MPI_COMM_WORLD);
 }
 
+void mpi_allgather_int(int value, int* values) {
+  if (!mpi_running()) {
+    values[0] = value;
+    return;
+  }
+  MPI_Allgather(&value, 1, MPI_INT, values, 1, MPI_INT, MPI_COMM_WORLD);
+}
+
 void mpi_finish() { MPI_Finalize(); }
 
 void mpi_end_process(int code) {

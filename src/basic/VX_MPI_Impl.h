@@ -15,6 +15,9 @@ int mpi_size();
 std::string mpi_processor_name();
 // Collective: waits until every process has reached it. No-op when MPI is not running.
 void mpi_barrier();
+// Collective: gathers one int from every process into values (mpi_size() entries, in
+// rank order). Without MPI running, values[0] = value.
+void mpi_allgather_int(int value, int* values);
 // Finalises MPI (collective).
 void mpi_finish();
 // Ends the process with the exit code: finalises MPI when this is the only process,

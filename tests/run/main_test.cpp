@@ -10,7 +10,14 @@ namespace {
 using vxtest::RunDirectory;
 using vxtest::run_program;
 
-const char* const minimal_input = "* minimal input\n";
+// Head cards that switch every phase off, and the analysis cards of a meshless AC run.
+const char* const minimal_input =
+    "* minimal input\n"
+    "r9.0 0\n0 0\n0 0 0\n0 0 1 0 0 0 0 0\n"
+    "0 0 0 0 0\n0 0 0 0 0 0\n1 1 0 0 0 0 1\n1e-6 1.0 1.5 100 2 0 0 0\n"
+    "1e-3 1.0 20 0 0 0 0 0\n2 3 0\n0 0 0 0\n50 0 0 0\n0 0 10\n"
+    "0 0 0 1 0 0 0 0 0\n0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0 0 0\n"
+    "0 0 0 0 0 0\n0 0 0 0\n0 0 0 0\n";
 
 int count_of(const std::string& text, const std::string& part) {
   int n = 0;
@@ -28,17 +35,24 @@ TEST(Program, SingleProcessRunWritesItsRunFiles) {
             " process_ID = 0,   machine_name = <HOST>\n"
             " run_directory = <DIR>\n");
   EXPECT_EQ(dir.Read("stderr"), "");
-  EXPECT_EQ(vxtest::mask(dir.Read("check")),
-            "Init\n"
-            "*******  Pre_processing is completed ********\n"
-            "          utime <T> stime <T>\n"
-            "*******  Make_system_matrices is completed ********\n"
-            "          utime <T> stime <T>\n"
-            "*******  Solve_equation is completed ********\n"
-            "          utime <T> stime <T>\n"
-            "*******  Post_processing is started ********\n");
-  const std::string check = dir.Read("check");
-  EXPECT_EQ(count_of(check, "  stime         0.0\n"), 3);
+  const std::string check = vxtest::mask(dir.Read("check"));
+  EXPECT_EQ(check.rfind("Init\n* File input start. *\n* RLS_NO *\nr9.0 0\n", 0), 0u) << check;
+  const std::string end =
+      "\n* File input end *  19 cards are read.\n\n\n"
+      "enter VX_Analysis::Preprocessing()\n"
+      "**** set_field_source_time_evolutions is not available yet and is skipped: the run has "
+      "no field sources. ****\n"
+      "*******  Pre_processing is completed ********\n"
+      "          utime <T> stime <T>\n"
+      " enter MakeSystemMatrices()\n"
+      "*******  Make_system_matrices is completed ********\n"
+      "          utime <T> stime <T>\n"
+      "*******  Solve_equation is completed ********\n"
+      "          utime <T> stime <T>\n"
+      "*******  Post_processing is started ********\n";
+  ASSERT_GE(check.size(), end.size());
+  EXPECT_EQ(check.substr(check.size() - end.size()), end);
+  EXPECT_EQ(count_of(dir.Read("check"), "  stime         0.0\n"), 3);
   const std::string output = dir.Read("output");
   EXPECT_EQ(output.rfind("\n\n Last Coding", 0), 0u);
   EXPECT_NE(output.find("*                      Pre-conditioning                        0.0 :        0.0"),

@@ -1,0 +1,494 @@
+#include <cmath>
+#include <cstdio>
+
+#include "analysis/VX_Analysis.h"
+#include "analysis/VX_AnalysisCards.h"
+#include "analysis/VX_AnalysisServices.h"
+#include "analysis/VX_AnalysisSettings.h"
+#include "analysis/VX_AnalysisType.h"
+#include "analysis/VX_TimeSteps.h"
+#include "basic/VX_Allocator.h"
+#include "basic/VX_Geometry.h"
+#include "io/VX_File.h"
+#include "matrix/VX_IterationSettings.h"
+#include "matrix/VX_SolverKind.h"
+
+namespace {
+
+constexpr double pi = 3.141592653589793;
+
+// Makes the run's two iteration records, zero-filled (replacing earlier ones).
+void make_iteration_records() {
+  named_free(cg_iteration_record, "cg_iteration");
+  named_free(non_linear_iteration_record, "non_linear_iteration");
+  cg_iteration_record =
+      static_cast<cg_iteration*>(named_calloc(1, sizeof(cg_iteration), "cg_iteration"));
+  non_linear_iteration_record = static_cast<non_linear_iteration*>(
+      named_calloc(1, sizeof(non_linear_iteration), "non_linear_iteration"));
+  cg_iteration_record->solverFlag = 1;
+}
+
+void read_formulation_card(VX_TextFile* input) {
+  int* v = CARD_INPUT.ival;
+  read_card(input,
+            "* POTENTIAL * NODAL_FORCE_OPTION * PHI_OPTION * FIXED_COODINATE * A_SOURCE_METHOD *\n",
+            "%d%d%d%d%d");
+  std::sscanf(CARD_INPUT.line, "%d%d%d%d%d", &v[0], &v[1], &v[2], &v[3], &v[4]);
+  require(input, in_range(v[0], 0, 4) && is_zero_or_one(v[1]) && is_zero_or_one(v[2]) &&
+                     is_zero_or_one(v[3]) && in_range(v[4], 0, 2));
+  AnalysisOptions::reduced_everywhere_option = 0;
+  switch (v[0]) {
+    case 0:
+      edge_only_option = 1;
+      AnalysisOptions::total_reduced_option = 0;
+      break;
+    case 1:
+      edge_only_option = 1;
+      AnalysisOptions::total_reduced_option = 1;
+      break;
+    case 2:
+      edge_only_option = VX_AnalysisType::Instance().staticKind != 0 ? 1 : 0;
+      AnalysisOptions::total_reduced_option = 0;
+      break;
+    case 3:
+      edge_only_option = 0;
+      AnalysisOptions::total_reduced_option = 1;
+      break;
+    default:
+      edge_only_option = 0;
+      AnalysisOptions::reduced_everywhere_option = 1;
+      break;
+  }
+  phi_option = v[2];
+  AnalysisOptions::a_source_method = v[4];
+  AnalysisOptions::nodal_force_option = v[1];
+  make_iteration_records();
+}
+
+void read_gauge_card(VX_TextFile* input) {
+  int* v = CARD_INPUT.ival;
+  read_card(input,
+            "* TREE_GAUGE * REGULARIZATION * RENUMBERING * SCALING * LINE_SERACH * "
+            "MATRIX_ASYMMETRICITY *\n",
+            "%d %d %d %d %d %d");
+  std::sscanf(CARD_INPUT.line, "%d %d %d %d %d %d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
+  require(input, in_range(v[0], -1, 4) && in_range(v[1], 0, 2) && in_range(v[2], -1, 0) &&
+                     in_range(v[3], -1, 0) && is_zero_or_one(v[4]) && is_zero_or_one(v[5]));
+  AnalysisOptions::tree_gauge = v[0];
+  regularization_on = v[1] != 0;
+  regularization_second = v[1] == 2;
+  cg_iteration_record->scaling = v[3] != -1;
+  non_linear_iteration_record->lineSearch = v[4];
+  cg_iteration_record->renumbering = v[2] != -1;
+  matrix_asymmetric = (v[5] == 1 || VX_AnalysisType::Instance().steadyCurrent) ? 1 : 0;
+}
+
+void read_element_order_card(VX_TextFile* input) {
+  int* v = CARD_INPUT.ival;
+  read_card(input,
+            "* NODE_ORDER * EDGE_ORDER *  METRIC_MOD * QUAD_TRI * CALC_IND *  THIN_ELEM * "
+            "PARALLEL_NO\n",
+            "%d %d %d %d %d %d %d");
+  std::sscanf(CARD_INPUT.line, "%d %d %d %d %d %d %d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
+              &v[6]);
+  require(input, in_range(v[0], 0, 2) && in_range(v[1], 0, 2) && is_zero_or_one(v[2]) &&
+                     is_zero_or_one(v[3]) && is_zero_or_one(v[4]) && is_zero_or_one(v[5]) &&
+                     v[6] >= -1);
+  node_order = v[0] == 0 ? 1 : v[0];
+  edge_order = v[1] == 0 ? 1 : v[1];
+  modified_metric = v[2];
+  thin_elem = v[5];
+  AnalysisOptions::quad_tri = v[3];
+  AnalysisOptions::calc_ind = v[4];
+  AnalysisOptions::parallel_no = v[6] <= 0 ? 1 : v[6];
+  set_number_of_threads(&thread_record, AnalysisOptions::parallel_no);
+}
+
+void read_solver_card(VX_TextFile* input) {
+  cg_iteration& cg = *cg_iteration_record;
+  int* v = CARD_INPUT.ival;
+  double* d = CARD_INPUT.dval;
+  read_card(input,
+            "* ICCG_CONV * ACCEL_FACTOR * DIV_FACTOR * DIV_ITERATIONS * SOLVER * THETA * "
+            "THETA_NETWOEK * THETA_MOTION *\n",
+            "%lf %lf %lf %d %d %lf %lf %lf");
+  std::sscanf(CARD_INPUT.line, "%lf %lf %lf %d %d %lf %lf %lf", &d[0], &d[1], &d[2], &v[0], &v[1],
+              &d[3], &d[4], &d[5]);
+  const auto unit = [](double x) { return x >= 0.0 && x <= 1.0; };
+  const int solver = v[1];
+  require(input, d[0] > 0.0 && d[0] < 1.0 && d[2] > 0.0 && v[0] >= 3 &&
+                     (in_range(solver, 0, 3) || solver == 11) && unit(d[3]) && unit(d[4]) &&
+                     unit(d[5]));
+  cg.tolerance = d[0];
+  cg.negativeAcceleration = d[1] < 0.0;
+  cg.accelerationFactor = d[1] == 0.0 ? 1.0 : std::fabs(d[1]);
+  cg.divIterations = v[0];
+  cg.divFactor = d[2];
+  set_solver_kind(&cg, 2, matrix_asymmetric == 0);
+  cg.solver = 2;
+  ThetaParameters& weights = ThetaParameters::Instance();
+  weights.theta = d[3] == 0.0 ? 2.0 / 3.0 : d[3];
+  if (VX_AnalysisType::Instance().staticKind == 1) weights.theta = 1.0;
+  weights.theta_network = d[4] == 0.0 ? 0.5 : d[4];
+  cg.newtonMode = 0;
+}
+
+void read_newton_card(VX_TextFile* input) {
+  non_linear_iteration& newton = *non_linear_iteration_record;
+  int* v = CARD_INPUT.ival;
+  double* d = CARD_INPUT.dval;
+  read_card(input,
+            "* NON_LINERAR_CONV * RELAXATION * NO_ITERATIONS * INIT_OPTION * ICCG_CONV_RATIO * "
+            "CHECK_B * DELTA_A *\n",
+            "%lf %lf %d %d %lf %lf %d %d");
+  std::sscanf(CARD_INPUT.line, "%lf %lf %d %d %lf %lf %d %d", &d[0], &d[1], &v[0], &v[1], &d[2],
+              &d[3], &v[2], &v[3]);
+  require(input, d[0] > 0.0 && d[0] < 1.0 && d[1] > 0.0 && d[1] <= 2.0 && in_range(v[0], 2, 100) &&
+                     is_zero_or_one(v[1]) && is_zero_or_one(v[2]) && is_zero_or_one(v[3]) &&
+                     d[2] >= 0.0);
+  newton.convergence = d[0];
+  newton.relaxation = newton.lineSearch ? 1.0 : d[1];
+  newton.maxIterations = v[0];
+  newton.initOption = v[1];
+  newton.checkBStop = d[3] < 0.0 ? 1 : 0;
+  newton.checkB = std::fabs(d[3]);
+  newton.convRatio = d[2] > 0.0 ? d[2] : cg_iteration_record->tolerance / newton.convergence;
+  newton.extraSwitch = v[3] != 0 ? 1 : 0;
+  newton.deltaA = v[2];
+}
+
+// The solver line of releases before 2.5: the very next line, read as it is (no
+// comment skipping, no title, echo, count or checks). Values missing from the line
+// leave the records as they were.
+void read_old_solver_line(VX_TextFile* input) {
+  char line[card_line_length + 1] = {};
+  if (!std::fgets(line, card_line_length, input->Stream())) return;
+  int solver = 0;
+  int iterations = 0;
+  double tolerance = 0.0;
+  double convergence = 0.0;
+  double relaxation = 0.0;
+  const int n = std::sscanf(line, "%d  %lf  %d %lf %lf", &solver, &tolerance, &iterations,
+                            &convergence, &relaxation);
+  if (n >= 1) set_solver_kind(cg_iteration_record, solver, matrix_asymmetric == 0);
+  if (n >= 2) cg_iteration_record->tolerance = tolerance;
+  if (n >= 3) non_linear_iteration_record->maxIterations = iterations;
+  if (n >= 4) non_linear_iteration_record->convergence = convergence;
+  if (n >= 5) non_linear_iteration_record->relaxation = relaxation;
+}
+
+void read_integration_card(VX_TextFile* input) {
+  int* v = CARD_INPUT.ival;
+  read_card(input, "* POINTS_IN_1D * POINT_IN_TRIANGLE * MAT_POINTS * \n", "%d %d %d");
+  std::sscanf(CARD_INPUT.line, "%d %d %d", &v[0], &v[1], &v[2]);
+  const int t = v[1];
+  require(input, (in_range(v[0], 1, 10) || v[0] == 12) &&
+                     (t == -3 || t == 1 || t == 3 || t == 4 || t == 6 || t == 7 || t == 12) &&
+                     is_zero_or_one(v[2]));
+  AnalysisOptions::mat_points = v[2];
+  points_in_1d = v[0];
+  point_in_triangle = v[1];
+}
+
+void read_initial_step_card(VX_TextFile* input) {
+  int* v = CARD_INPUT.ival;
+  read_card(input, "* INITIAL_STEP * DATA_TYPE * INITIAL_PHASE * MULTI * \n", "%d %d %lf %d");
+  std::sscanf(CARD_INPUT.line, "%d %d %lf %d", &v[0], &v[1], &CARD_INPUT.dval[0], &v[2]);
+  require(input, v[0] >= -1 && in_range(v[1], 0, 3) && v[2] >= 0);
+  AnalysisOptions::data_type = VX_AnalysisType::Instance().ac ? 1 : v[1];
+  AnalysisOptions::multi = v[2];
+}
+
+void read_frequency_cards(VX_TextFile* input) {
+  AcFrequency& f = AcFrequency::Instance();
+  double* d = CARD_INPUT.dval;
+  read_card(input, "* FREQUENCY *\n", input_release >= 7.9 ? "%lf %lf %lf %d" : "%d");
+  if (input_release >= 7.9) {
+    int& count = CARD_INPUT.ival[0];
+    std::sscanf(CARD_INPUT.line, "%lf %lf %lf %d", &d[0], &d[1], &d[2], &count);
+    require(input, d[0] > 0.0 && (d[1] == 0.0 || d[1] >= d[0]) && d[2] >= 0.0 && count >= 0);
+    f.frequency = d[0];
+    f.value2 = d[1];
+    f.value3 = d[2];
+    f.value4 = count;
+  } else {
+    std::sscanf(CARD_INPUT.line, "%d", &CARD_INPUT.ival[0]);
+    f.frequency = CARD_INPUT.ival[0];
+    f.value2 = 0.0;
+    f.value3 = 0.0;
+    f.value4 = 0;
+  }
+  f.baseFrequency = f.frequency;
+  f.angularFrequency = 2.0 * pi * f.frequency;
+
+  read_card(input, "* INITIAL_PHASE * LAST_PHSE * PHASE_INTERVAL \n", "%lf %lf %lf");
+  std::sscanf(CARD_INPUT.line, "%lf %lf %lf", &d[0], &d[1], &d[2]);
+  require(input, d[1] >= d[0] && d[2] > 0.0);
+  initial_phase = d[0];
+  last_phase = d[1];
+  phase_interval = d[2];
+}
+
+void read_time_or_frequency(VX_TextFile* input) {
+  delete time_steps;
+  time_steps = new TimeSteps();
+  if (!VX_AnalysisType::Instance().ac) {
+    analysis_services.read_time_steps(time_steps, input);
+    analysis_services.read_output_steps(input);
+    if (time_periodic_correction && time_periodic_correction->tp_eec_option < 0) {
+      analysis_services.read_phase_material_lists(input);
+    }
+    return;
+  }
+  time_steps->numGroups = 1;
+  time_steps->groups.assign(1, TimeStepGroup{0, 0, 0.0});
+  read_frequency_cards(input);
+}
+
+void read_mesh_input_card(VX_TextFile* input) {
+  const VX_AnalysisType& type = VX_AnalysisType::Instance();
+  int* v = CARD_INPUT.ival;
+  read_card(input,
+            "* INPUT_MESH_FILE *  UNIT  * NO_MESH *  MESHLESS * METIS*  REFINE * NX * NY *NZ *\n",
+            "%d %d %d %d %d %d %d %d %d");
+  std::sscanf(CARD_INPUT.line, "%d %d %d %d %d %d %d %d %d", &v[0], &v[1], &v[2], &v[3], &v[4],
+              &v[5], &v[6], &v[7], &v[8]);
+  const int noMesh = v[2];
+  int metis = v[4];
+  require(input, in_range(v[0], 0, 7) && in_range(v[1], 0, 2));
+  if (noMesh != 0 && !(type.displacement2 && noMesh >= 2)) {
+    require(input, is_zero_or_one(v[3]) || in_range(metis, -1, 1));
+  }
+  require(input, v[5] >= 0);
+
+  input_mesh_file = v[0];
+  mesh_unit = v[1];
+  no_meshes = noMesh > 0 ? noMesh : (type.displacement2 ? 2 : 1);
+  meshless = v[3] != 0;
+  if (meshless) {
+    no_meshes = 0;
+  } else if (no_meshes == 1) {
+    metis = 0;
+  }
+  division_method = 0;
+  if (metis == 1) division_method = 1;
+  if (metis == 2) {
+    division_method = 2;
+    block_divisions[0] = v[6];
+    block_divisions[1] = v[7];
+    block_divisions[2] = v[8];
+  }
+  if (type.displacement2 && AnalysisOptions::parallel_no > 2 && metis == 0) {
+    read_card(input, "* NO_STATOR_MESH * NO_ROTOR_MESH *\n", "%d %d");
+    std::sscanf(CARD_INPUT.line, "%d %d", &v[0], &v[1]);
+    require(input, v[0] >= 1 && v[1] >= 1);
+    no_stator_meshes = v[0];
+    no_rotor_meshes = v[1];
+  }
+  refine_level = v[5];
+}
+
+// The output materials of the post-file card: count numbers, word by word over as many
+// lines as needed after the "* MAT_ID_NOS *" line.
+void read_output_materials(VX_TextFile* input, int count) {
+  read_card(input, "* MAT_ID_NOS *\n");
+  post_file_out.mat_nos = allocate_ints(static_cast<size_t>(count), "post_file_out.mat_nos");
+  start_value_list();
+  for (int k = 0; k < count; ++k) {
+    int id = 0;
+    std::sscanf(next_list_token(input), "%d", &id);
+    require(input, id >= 1);
+    post_file_out.mat_nos[k] = id;
+  }
+}
+
+void read_post_file_card(VX_TextFile* input) {
+  PostFileOut& out = post_file_out;
+  int* v = CARD_INPUT.ival;
+  named_free(out.mat_nos, "post_file_out.mat_nos");
+  out.mat_nos = nullptr;
+  if (input_release >= 6.0) {
+    read_card(input,
+              "* POST_DATA_FILE * ELEM_OUT * NODE_OUT *NUMBER_OUTPUT_MATS * AVERAGE * WIDE * "
+              "SUF_OPTION * POST_COORDINATE * COIL_OPTION * \n",
+              "%d %d %d %d %d %d %d %d %d");
+    std::sscanf(CARD_INPUT.line, "%d %d %d %d %d %d %d %d %d", &v[0], &v[1], &v[2], &v[3], &v[4],
+                &v[5], &v[6], &v[7], &v[8]);
+    require(input, v[0] >= 0 && v[0] != 3 && v[0] != 7 && is_zero_or_one(v[1]) &&
+                       is_zero_or_one(v[2]) && v[3] >= 0 && in_range(v[5], 0, 2) &&
+                       is_zero_or_one(v[6]));
+    out.post_data_file = v[0];
+    out.elem_out = v[1];
+    out.node_out = v[2];
+    out.number_output_mats = v[3];
+    out.average = v[4];
+    out.wide = v[5];
+    out.suf_option = v[6];
+    out.coil_option = v[8];
+    if (out.number_output_mats > 0) read_output_materials(input, out.number_output_mats);
+  } else {
+    read_card(input, "* POST_DATA_FILE *\n", "%d");
+    std::sscanf(CARD_INPUT.line, "%d", &v[0]);
+    require(input, in_range(v[0], 0, 4) && v[0] != 3);
+    out.post_data_file = v[0];
+    out.elem_out = 1;
+    out.node_out = 1;
+    out.number_output_mats = 0;
+  }
+  if (input_release < 1.85 && input_mesh_file == 1) input_mesh_file = 3;
+  analysis_services.create_post_file_type();
+}
+
+void read_output_switch_card(VX_TextFile* input) {
+  using P = PostOutputOptions;
+  const VX_AnalysisType& type = VX_AnalysisType::Instance();
+  int* v = CARD_INPUT.ival;
+  if (input_release >= 6.0) {
+    int e = 0;
+    int coilForce = 0;
+    read_card(input,
+              "* MESH * CURRENT * MAGNETIC * FORCE_J_B * FORCE_NODAL * DISP * ELEM * HEAT * "
+              "MAGNETIZATION * IRON_LOSS *   E   * COIL_FORCE *\n",
+              "%d %d %d %d %d %d %d %d %d %d %d %d");
+    std::sscanf(CARD_INPUT.line, "%d %d %d %d %d %d %d %d %d %d %d %d", &v[0], &v[1], &v[2],
+                &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &e, &coilForce);
+    require(input, is_zero_or_one(v[0]) && is_zero_or_one(v[1]) && in_range(v[2], -1, 2) &&
+                       in_range(v[3], -2, 2) && in_range(v[4], -2, 2) && is_zero_or_one(v[5]) &&
+                       in_range(v[6], 0, 2) && is_zero_or_one(v[7]) && in_range(v[8], -1, 1) &&
+                       in_range(v[9], 0, 2) && is_zero_or_one(coilForce));
+    P::mesh = v[0];
+    P::current = v[1];
+    P::magnetic = v[2];
+    P::force_j_b = v[3] < 0 ? -v[3] : v[3];
+    P::force_j_b_negative = v[3] < 0;
+    P::force_nodal = v[4] < 0 ? -v[4] : v[4];
+    P::force_nodal_negative = v[4] < 0;
+    P::electric = 0;
+    if (type.electricKind != 0) {
+      P::current = 0;
+      P::magnetic = 0;
+      P::electric = v[1];
+    }
+    if (type.ac && type.acOption2) P::electric = e;
+    P::coil_force = coilForce;
+    P::disp = type.anyMotion ? v[5] : 0;
+    P::heat = v[7];
+    P::magnetization = v[8];
+    P::iron_loss = v[9];
+    P::elem = v[6];
+  } else {
+    read_card(input, "* MESH *  CURRENT * MAGNETIC * FORCE_J_B* FORCE_NODAL *\n",
+              "%d %d %d %d %d");
+    std::sscanf(CARD_INPUT.line, "%d %d %d %d %d", &v[0], &v[1], &v[2], &v[3], &v[4]);
+    require(input, is_zero_or_one(v[0]) && is_zero_or_one(v[1]) && in_range(v[2], -2, 2) &&
+                       is_zero_or_one(v[3]) && is_zero_or_one(v[4]));
+    P::force_nodal = v[4];
+    P::mesh = v[0];
+    P::current = v[1];
+    P::magnetic = v[2];
+    P::force_j_b = v[3];
+    P::disp = 0;
+    P::elem = 0;
+  }
+  if (post_file_out.post_data_file == 0) {
+    P::mesh = P::elem = P::current = P::magnetic = 0;
+    P::force_j_b = P::force_nodal = P::disp = 0;
+  }
+}
+
+void read_print_cards(VX_TextFile* input) {
+  using P = PostOutputOptions;
+  int* v = CARD_INPUT.ival;
+  read_card(input, "*   MESH   *   A   *   V   *   B   *   B_INTEG *    J_Q  *\n",
+            "%d %d %d %d %d %d");
+  std::sscanf(CARD_INPUT.line, "%d %d %d %d %d %d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
+  require(input, is_zero_or_one(v[0]) && is_zero_or_one(v[1]) && is_zero_or_one(v[2]) &&
+                     is_zero_or_one(v[3]) && in_range(v[4], 0, 3) && is_zero_or_one(v[5]));
+  P::print_mesh = v[0];
+  P::print_a = v[1];
+  P::print_v = v[2];
+  if (v[4] > 0) {
+    P::b_integration = 1;
+    P::b_integration_option = v[4] - 1;
+  }
+
+  read_card(input, "*  Q_AVERAGE * HEAT  *  MAG_FLUX  * CUR_FLUX *\n", "%d %d %d %d");
+  std::sscanf(CARD_INPUT.line, "%d %d %d %d", &v[0], &v[1], &v[2], &v[3]);
+  require(input, is_zero_or_one(v[0]) && is_zero_or_one(v[1]) && is_zero_or_one(v[2]) &&
+                     is_zero_or_one(v[3]));
+  P::q_average = v[0];
+  P::q_heat = v[1];
+  AnalysisOptions::mag_flux = v[2];
+  cur_flux = v[3];
+
+  read_card(input, "* FORCE_J_B * FORCE_NODAL * MAGNETIC_ENERGY * IRON_LOSS *\n", "%d %d %d %d");
+  std::sscanf(CARD_INPUT.line, "%d %d %d %d", &v[0], &v[1], &v[2], &v[3]);
+  require(input, is_zero_or_one(v[0]) && in_range(v[1], 0, 2) && is_zero_or_one(v[2]) &&
+                     in_range(v[3], 0, 2));
+  P::calc_force_j_b = v[0];
+  P::calc_force_nodal = v[1];
+  P::calc_magnetic_energy = v[2];
+  P::calc_iron_loss = v[3];
+}
+
+// The card blocks of the other subsystems, in their fixed order, then the end of the
+// input.
+void read_card_blocks(VX_Analysis* analysis, VX_TextFile* input) {
+  using P = PostOutputOptions;
+  const VX_AnalysisServices& s = analysis_services;
+  const VX_AnalysisType& type = VX_AnalysisType::Instance();
+  if (AnalysisOptions::mag_flux) s.read_flux_loops(input);
+  if (cur_flux) s.read_current_surfaces(input);
+  if (P::b_integration || P::coil_force) s.read_B_integration_points(input);
+  if (P::calc_force_nodal == 2) s.read_nodal_force_regions(input);
+  if (P::calc_iron_loss == 1) s.read_iron_loss_parameters(input);
+  if (type.staticKind != 0 && !type.steadyCurrent) {
+    P::heat = 0;
+    P::print_v = 0;
+    P::q_average = 0;
+    P::q_heat = 0;
+    cur_flux = 0;
+  }
+  s.read_geometry(input);
+  s.set_integration_rules(points_in_1d, point_in_triangle, 5);
+  s.select_element_types();
+  if (input_release > 2.15) s.read_coordinates(input);
+  s.read_boundary_conditions(input);
+  if (type.steadyCurrent || (AnalysisOptions::data_type == 2 && AnalysisOptions::multi != 0)) {
+    s.read_regular_meshes(input);
+  }
+  if (input_mesh_file == 0 && s.model_geometry_kind() >= 0) s.read_box_division(input);
+  s.read_properties(analysis, input);
+  s.read_field_sources(analysis, input);
+  s.read_time_evolutions(input);
+  if (type.anyMotion) s.read_motions(input);
+  if (type.nonLinear) s.read_bh_curves(analysis, input);
+  card_file_end(input);
+  input->Close();
+  s.link_nodal_force_regions();
+  if (type.steadyCurrent) s.link_regular_meshes_to_materials();
+  s.free_equation();
+}
+
+}  // namespace
+
+void VX_Analysis::ReadInput(VX_TextFile* input) {
+  read_formulation_card(input);
+  read_gauge_card(input);
+  read_element_order_card(input);
+  if (input_release >= 2.5) {
+    read_solver_card(input);
+    read_newton_card(input);
+  } else {
+    read_old_solver_line(input);
+  }
+  read_integration_card(input);
+
+  read_initial_step_card(input);
+  read_time_or_frequency(input);
+  read_mesh_input_card(input);
+  read_post_file_card(input);
+  read_output_switch_card(input);
+  read_print_cards(input);
+  read_card_blocks(this, input);
+}

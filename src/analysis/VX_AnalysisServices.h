@@ -1,0 +1,106 @@
+#pragma once
+
+#include "analysis/VX_PendingServices.h"
+
+// The operations of other subsystems that the analysis input and the phases call, one
+// entry each, named after the operation. The analysis reaches them only through the
+// process's table analysis_services, so that a test can put recorders in their place;
+// a default-constructed table holds the system's own operations (stand-ins where a
+// subsystem is not built yet).
+struct VX_AnalysisServices {
+  // Card blocks of the analysis input, in the order in which they are read. Each reads
+  // from the input file and leaves it after its last card.
+  void (*read_time_steps)(TimeSteps*, VX_TextFile*) = &pending::read_time_steps;
+  void (*read_output_steps)(VX_TextFile*) = &pending::read_output_steps;
+  void (*read_phase_material_lists)(VX_TextFile*) = &pending::read_phase_material_lists;
+  void (*create_post_file_type)() = &pending::create_post_file_type;
+  void (*read_flux_loops)(VX_TextFile*) = &pending::read_flux_loops;
+  void (*read_current_surfaces)(VX_TextFile*) = &pending::read_current_surfaces;
+  void (*read_B_integration_points)(VX_TextFile*) = &pending::read_B_integration_points;
+  void (*read_nodal_force_regions)(VX_TextFile*) = &pending::read_nodal_force_regions;
+  void (*read_iron_loss_parameters)(VX_TextFile*) = &pending::read_iron_loss_parameters;
+  void (*read_geometry)(VX_TextFile*) = &pending::read_geometry;
+  void (*set_integration_rules)(int, int, int) = &pending::set_integration_rules;
+  void (*select_element_types)() = &pending::select_element_types;
+  void (*read_coordinates)(VX_TextFile*) = &pending::read_coordinates;
+  void (*read_boundary_conditions)(VX_TextFile*) = &pending::read_boundary_conditions;
+  void (*read_regular_meshes)(VX_TextFile*) = &pending::read_regular_meshes;
+  // Kind of the model geometry made by read_geometry (0 to 4); -1 when there is none.
+  int (*model_geometry_kind)() = &pending::model_geometry_kind;
+  // Makes box_division and reads the division cards into it.
+  void (*read_box_division)(VX_TextFile*) = &pending::read_box_division;
+  // Makes the analysis's properties and reads the material block into it.
+  void (*read_properties)(VX_Analysis*, VX_TextFile*) = &pending::read_properties;
+  // Makes the analysis's (empty) field sources and reads the SOURCE block into them.
+  void (*read_field_sources)(VX_Analysis*, VX_TextFile*) = &pending::read_field_sources;
+  void (*read_time_evolutions)(VX_TextFile*) = &pending::read_time_evolutions;
+  void (*read_motions)(VX_TextFile*) = &pending::read_motions;
+  // Reads the B-H curves into the analysis's properties and gives them to the solid
+  // materials.
+  void (*read_bh_curves)(VX_Analysis*, VX_TextFile*) = &pending::read_bh_curves;
+  void (*link_nodal_force_regions)() = &pending::link_nodal_force_regions;
+  void (*link_regular_meshes_to_materials)() = &pending::link_regular_meshes_to_materials;
+  // Releases the definition text of the expression parser.
+  void (*free_equation)() = &pending::free_equation;
+
+  // Pre-processing.
+  void (*set_field_source_time_evolutions)(VX_Analysis*) = &pending::set_field_source_time_evolutions;
+  void (*read_2d_to_3d_layers)() = &pending::read_2d_to_3d_layers;
+  // Reads mesh meshNumber from its files and gives its number of solid plus facet
+  // elements (process 0 of a stator/rotor analysis).
+  int (*mesh_element_count)(int meshNumber) = &pending::mesh_element_count;
+  VX_MeshSet* (*new_mesh_set)(int meshes) = &pending::new_mesh_set;
+  void (*mesh_set_pre_processing)(VX_MeshSet*) = &pending::mesh_set_pre_processing;
+  void (*write_mesh_set)(VX_MeshSet*, VX_BinaryFile*) = &pending::write_mesh_set;
+  void (*write_boundaries)(VX_BinaryFile*) = &pending::write_boundaries;
+  void (*read_mesh_set)(VX_MeshSet*, VX_BinaryFile*) = &pending::read_mesh_set;
+  void (*read_boundaries)(VX_BinaryFile*) = &pending::read_boundaries;
+  void (*print_mesh_report)(VX_MeshSet*) = &pending::print_mesh_report;
+  void (*output_post_geom_file)(VX_MeshSet*) = &pending::output_post_geom_file;
+  void (*write_t_r_interface)(VX_MeshSet*) = &pending::write_t_r_interface;
+  void (*write_boundary_surface)(VX_MeshSet*) = &pending::write_boundary_surface;
+  void (*delete_boundary_facet_arrays)(VX_MeshSet*) = &pending::delete_boundary_facet_arrays;
+  bool (*network_exists)() = &pending::network_exists;
+  void (*make_network_structure)() = &pending::make_network_structure;
+  void (*output_elem_file)(VX_MeshSet*) = &pending::output_elem_file;
+
+  // System matrices, solution and post-processing.
+  void (*set_mat_properties_of_current_and_magnet)() =
+      &pending::set_mat_properties_of_current_and_magnet;
+  // Builds the global potentials of the analysis (its mesh set and field sources); the
+  // constructor stores them in the analysis's globalPotentials.
+  void (*new_global_potentials)(VX_Analysis*) = &pending::new_global_potentials;
+  VX_MeshSetPotentials* (*mesh_set_potentials)(VX_GlobalPotentials*) = &pending::mesh_set_potentials;
+  VX_DomainSymmetricMatrixProfile* (*domain_matrix_profiles)(VX_GlobalPotentials*) =
+      &pending::domain_matrix_profiles;
+  void (*release_domain_matrix_profiles)(VX_GlobalPotentials*) =
+      &pending::release_domain_matrix_profiles;
+  int (*mesh_set_unknown_count)(VX_MeshSetPotentials*) = &pending::mesh_set_unknown_count;
+  void (*write_load_vectors)(int) = &pending::write_load_vectors;
+  void (*read_potentials)(VX_BinaryFile*, VX_MeshSet*) = &pending::read_potentials;
+  void (*read_load_vectors)() = &pending::read_load_vectors;
+  // Advances the time table by one step; false when the table has ended.
+  bool (*advance_time_steps)(TimeSteps*) = &pending::advance_time_steps;
+  void (*mark_post_output_materials)() = &pending::mark_post_output_materials;
+  void (*link_temperature_data)() = &pending::link_temperature_data;
+  void (*set_temperature_data)() = &pending::set_temperature_data;
+  void (*free_nodal_force_regions)(int) = &pending::free_nodal_force_regions;
+
+  // Potentials of one mesh: edge, edge and node, node.
+  VX_MeshPotentials* (*new_A_potentials)(VX_Mesh*) = &pending::new_A_potentials;
+  VX_MeshPotentials* (*new_A_Phi_potentials)(VX_Mesh*) = &pending::new_A_Phi_potentials;
+  VX_MeshPotentials* (*new_Phi_potentials)(VX_Mesh*) = &pending::new_Phi_potentials;
+  // Creates member on first use, laid out like the vector profile of the mesh-set
+  // potentials, and copies v into it with its accumulated state.
+  void (*copy_to_domain_vector)(VX_DomainVectors<double>*&, const VX_DomainVectors<double>&,
+                                VX_MeshSetPotentials*) = &pending::copy_to_domain_vector;
+
+  // Releases of the analysis's members (null is accepted).
+  void (*delete_global_potentials)(VX_GlobalPotentials*) = &pending::delete_global_potentials;
+  void (*delete_mesh_set)(VX_MeshSet*) = &pending::delete_mesh_set;
+  void (*delete_field_sources)(VX_FieldSources*) = &pending::delete_field_sources;
+  void (*delete_properties)(VX_PropertiesSet*) = &pending::delete_properties;
+  void (*delete_domain_vector)(VX_DomainVectors<double>*) = &pending::delete_domain_vector;
+};
+
+extern VX_AnalysisServices analysis_services;

@@ -1,0 +1,130 @@
+#pragma once
+
+// Stand-ins for the services that the analysis calls in subsystems that are not built
+// yet. Each one is reached through the service table (VX_AnalysisServices.h); when a
+// subsystem is built, its entries of the table point to the real operations and its
+// stand-ins below go away. A stand-in never pretends to have done work: it stops the
+// job with a message naming what is missing, except where this build can prove that
+// there is nothing to do (said at each such stand-in).
+
+class VX_Analysis;
+class VX_BinaryFile;
+class VX_DomainSymmetricMatrixProfile;
+class VX_FieldSources;
+class VX_GlobalPotentials;
+class VX_Mesh;
+class VX_MeshPotentials;
+class VX_MeshSet;
+class VX_MeshSetPotentials;
+class VX_PropertiesSet;
+class VX_TextFile;
+struct TimeSteps;
+template <typename T>
+class VX_DomainVectors;
+
+namespace pending {
+
+// Writes "**** <what> is not available yet. Job stops. ****\n" to "stderr" and "check"
+// and stops the job with code 1.
+[[noreturn]] void stop(const char* what);
+// A card block whose reader is missing. When input still holds a data line (the block
+// is in the input), writes "**** The <block> (card No.<n> of file <name>) cannot be
+// read: <reader> is not available yet. Job stops. ****\n" to "stderr" and "check" and
+// stops the job with code 1. At the end of the input writes "**** No <block> in file
+// <name> (<reader> is not available yet): skipped. ****\n" to "check" and returns. The
+// input is left where it was.
+void block(VX_TextFile* input, const char* block, const char* reader);
+// Writes "**** <what> is not available yet and is skipped: <reason>. ****\n" to "check".
+void note(const char* what, const char* reason);
+
+// Foundation: coordinate systems.
+void read_coordinates(VX_TextFile* input);
+
+// Mesh.
+void read_geometry(VX_TextFile* input);
+int model_geometry_kind();
+void read_box_division(VX_TextFile* input);
+void read_2d_to_3d_layers();
+int mesh_element_count(int meshNumber);
+VX_MeshSet* new_mesh_set(int meshes);
+void mesh_set_pre_processing(VX_MeshSet* meshSet);
+void write_mesh_set(VX_MeshSet* meshSet, VX_BinaryFile* file);
+void read_mesh_set(VX_MeshSet* meshSet, VX_BinaryFile* file);
+void print_mesh_report(VX_MeshSet* meshSet);
+void delete_boundary_facet_arrays(VX_MeshSet* meshSet);
+void delete_mesh_set(VX_MeshSet* meshSet);
+
+// Elements and integration.
+void set_integration_rules(int pointsIn1d, int pointInTriangle, int third);
+void select_element_types();
+
+// Unknowns and potentials.
+void new_global_potentials(VX_Analysis* analysis);
+VX_MeshSetPotentials* mesh_set_potentials(VX_GlobalPotentials* potentials);
+VX_DomainSymmetricMatrixProfile* domain_matrix_profiles(VX_GlobalPotentials* potentials);
+void release_domain_matrix_profiles(VX_GlobalPotentials* potentials);
+int mesh_set_unknown_count(VX_MeshSetPotentials* potentials);
+void delete_global_potentials(VX_GlobalPotentials* potentials);
+VX_MeshPotentials* new_A_potentials(VX_Mesh* mesh);
+VX_MeshPotentials* new_A_Phi_potentials(VX_Mesh* mesh);
+VX_MeshPotentials* new_Phi_potentials(VX_Mesh* mesh);
+
+// Domain decomposition.
+void copy_to_domain_vector(VX_DomainVectors<double>*& member, const VX_DomainVectors<double>& v,
+                           VX_MeshSetPotentials* potentials);
+void delete_domain_vector(VX_DomainVectors<double>* v);
+
+// Materials.
+void read_properties(VX_Analysis* analysis, VX_TextFile* input);
+void read_bh_curves(VX_Analysis* analysis, VX_TextFile* input);
+void mark_post_output_materials();
+void link_temperature_data();
+void set_temperature_data();
+void delete_properties(VX_PropertiesSet* properties);
+
+// Boundaries and motion.
+void read_boundary_conditions(VX_TextFile* input);
+void read_motions(VX_TextFile* input);
+void write_boundaries(VX_BinaryFile* file);
+void read_boundaries(VX_BinaryFile* file);
+
+// Expression parser.
+void free_equation();
+
+// Field sources, circuits and time functions.
+void read_field_sources(VX_Analysis* analysis, VX_TextFile* input);
+void read_time_evolutions(VX_TextFile* input);
+void set_field_source_time_evolutions(VX_Analysis* analysis);
+void set_mat_properties_of_current_and_magnet();
+bool network_exists();
+void make_network_structure();
+void write_load_vectors(int unknowns);
+void read_load_vectors();
+void delete_field_sources(VX_FieldSources* sources);
+
+// Post-processing calculations.
+void read_flux_loops(VX_TextFile* input);
+void read_current_surfaces(VX_TextFile* input);
+void read_B_integration_points(VX_TextFile* input);
+void read_nodal_force_regions(VX_TextFile* input);
+void read_iron_loss_parameters(VX_TextFile* input);
+void link_nodal_force_regions();
+void free_nodal_force_regions(int all);
+
+// Result and foreign mesh files.
+void create_post_file_type();
+void output_post_geom_file(VX_MeshSet* meshSet);
+void write_t_r_interface(VX_MeshSet* meshSet);
+void write_boundary_surface(VX_MeshSet* meshSet);
+void output_elem_file(VX_MeshSet* meshSet);
+void read_potentials(VX_BinaryFile* file, VX_MeshSet* meshSet);
+
+// Analyses: time table, output steps and regular meshes.
+void read_time_steps(TimeSteps* steps, VX_TextFile* input);
+void read_output_steps(VX_TextFile* input);
+void read_phase_material_lists(VX_TextFile* input);
+bool advance_time_steps(TimeSteps* steps);
+void read_regular_meshes(VX_TextFile* input);
+void link_regular_meshes_to_materials();
+
+}  // namespace pending

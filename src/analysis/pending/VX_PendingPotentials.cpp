@@ -1,0 +1,33 @@
+#include "analysis/VX_PendingServices.h"
+
+namespace pending {
+
+void new_global_potentials(VX_Analysis*) { stop("The global potentials (VX_GlobalPotentials)"); }
+
+VX_MeshSetPotentials* mesh_set_potentials(VX_GlobalPotentials*) {
+  stop("The mesh-set potentials (VX_GlobalPotentials::MeshSetPotentials)");
+}
+
+VX_DomainSymmetricMatrixProfile* domain_matrix_profiles(VX_GlobalPotentials*) {
+  stop("The domain matrix profiles of the global potentials");
+}
+
+void release_domain_matrix_profiles(VX_GlobalPotentials*) {
+  stop("The domain matrix profiles of the global potentials");
+}
+
+int mesh_set_unknown_count(VX_MeshSetPotentials*) { stop("The mesh-set potentials (VX_MeshSetPotentials)"); }
+
+void delete_global_potentials(VX_GlobalPotentials* potentials) {
+  if (potentials) stop("The global potentials (VX_GlobalPotentials)");
+}
+
+VX_MeshPotentials* new_A_potentials(VX_Mesh*) { stop("The edge potentials (VX_A_Potentials)"); }
+
+VX_MeshPotentials* new_A_Phi_potentials(VX_Mesh*) {
+  stop("The edge and node potentials (VX_A_Phi_Potentials)");
+}
+
+VX_MeshPotentials* new_Phi_potentials(VX_Mesh*) { stop("The node potentials (VX_Phi_Potentials)"); }
+
+}  // namespace pending

@@ -1,0 +1,61 @@
+#include <cstdio>
+
+#include "analysis/VX_PendingServices.h"
+#include "basic/VX_Error.h"
+#include "io/VX_CardInput.h"
+#include "io/VX_File.h"
+
+namespace pending {
+
+namespace {
+
+[[noreturn]] void stop_with(const char* message) {
+  std::fputs(message, error_log());
+  if (check_stream) std::fputs(message, check_stream);
+  stop_job(1);
+}
+
+// True when the input holds a further data line; the stream position is kept.
+bool has_data_line(VX_TextFile* input) {
+  FILE* stream = input->Stream();
+  if (!stream) return false;
+  const long position = std::ftell(stream);
+  char line[card_line_length + 1];
+  const bool found = read_card_line(line, card_line_length, stream) != nullptr;
+  std::clearerr(stream);
+  std::fseek(stream, position, SEEK_SET);
+  return found;
+}
+
+}  // namespace
+
+void stop(const char* what) {
+  char message[600];
+  std::snprintf(message, sizeof message, "**** %s is not available yet. Job stops. ****\n", what);
+  stop_with(message);
+}
+
+void block(VX_TextFile* input, const char* block, const char* reader) {
+  char message[600];
+  if (has_data_line(input)) {
+    std::snprintf(message, sizeof message,
+                  "**** The %s (card No.%d of file %s) cannot be read: %s is not available yet. "
+                  "Job stops. ****\n",
+                  block, input->cardCount + 1, input->Name().c_str(), reader);
+    stop_with(message);
+  }
+  if (check_stream) {
+    std::fprintf(check_stream,
+                 "**** No %s in file %s (%s is not available yet): skipped. ****\n", block,
+                 input->Name().c_str(), reader);
+  }
+}
+
+void note(const char* what, const char* reason) {
+  if (check_stream) {
+    std::fprintf(check_stream, "**** %s is not available yet and is skipped: %s. ****\n", what,
+                 reason);
+  }
+}
+
+}  // namespace pending

@@ -1,0 +1,299 @@
+#include "AnalysisFixture.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include "analysis/VX_AnalysisServices.h"
+#include "analysis/VX_AnalysisSettings.h"
+#include "analysis/VX_AnalysisType.h"
+#include "analysis/VX_TimeSteps.h"
+#include "basic/VX_Allocator.h"
+#include "basic/VX_Geometry.h"
+#include "basic/VX_StopWatch.h"
+#include "io/VX_RunFiles.h"
+#include "matrix/VX_IterationSettings.h"
+
+namespace vxtest {
+
+void reset_analysis_settings() {
+  VX_AnalysisType::Instance() = VX_AnalysisType{};
+  step_option = 0;
+  AnalysisOptions::pre_processing = AnalysisOptions::make_system_matrices = 0;
+  AnalysisOptions::solve_equation = AnalysisOptions::post_processing = 0;
+  AnalysisOptions::total_reduced_option = AnalysisOptions::reduced_everywhere_option = 0;
+  AnalysisOptions::nodal_force_option = AnalysisOptions::a_source_method = 0;
+  AnalysisOptions::tree_gauge = AnalysisOptions::quad_tri = AnalysisOptions::calc_ind = 0;
+  AnalysisOptions::parallel_no = AnalysisOptions::mat_points = 0;
+  AnalysisOptions::data_type = AnalysisOptions::multi = AnalysisOptions::mag_flux = 0;
+  AnalysisOptions::motion_input = 0;
+  input_release = 9.8;
+  release_text[0] = '\0';
+  edge_only_option = phi_option = matrix_asymmetric = 0;
+  regularization_on = regularization_second = modified_metric = 0;
+  node_order = edge_order = 1;
+  thin_elem = 0.0;
+  points_in_1d = point_in_triangle = 0;
+  ThetaParameters::Instance() = {2.0 / 3.0, 0.5};
+  AcFrequency::Instance() = AcFrequency{};
+  initial_phase = last_phase = phase_interval = 0.0;
+  input_mesh_file = mesh_unit = no_meshes = division_method = 0;
+  meshless = false;
+  block_divisions[0] = block_divisions[1] = block_divisions[2] = 1;
+  no_stator_meshes = no_rotor_meshes = refine_level = 0;
+  box_division = nullptr;
+  named_free(post_file_out.mat_nos, "post_file_out.mat_nos");
+  post_file_out = PostFileOut{};
+  using P = PostOutputOptions;
+  P::mesh = P::elem = P::current = P::magnetic = P::magnetization = P::electric = 0;
+  P::force_j_b = P::force_j_b_negative = P::force_nodal = P::force_nodal_negative = 0;
+  P::disp = P::heat = P::iron_loss = P::coil_force = 0;
+  P::print_mesh = P::print_a = P::print_v = P::b_integration = P::b_integration_option = 0;
+  P::q_average = P::q_heat = 0;
+  P::calc_force_j_b = P::calc_force_nodal = P::calc_magnetic_energy = P::calc_iron_loss = 0;
+  cur_flux = 0;
+  delete time_steps;
+  time_steps = nullptr;
+  time_periodic_correction = nullptr;
+  named_free(cg_iteration_record, "cg_iteration");
+  named_free(non_linear_iteration_record, "non_linear_iteration");
+  cg_iteration_record = nullptr;
+  non_linear_iteration_record = nullptr;
+  current_analysis = nullptr;
+  thread_record.threadCount = 0;
+}
+
+std::vector<std::string> ServiceLog::calls;
+int ServiceLog::geometryKind = -1;
+bool ServiceLog::network = false;
+int ServiceLog::steps = 0;
+int ServiceLog::elements[2] = {0, 0};
+int ServiceLog::unknowns = 0;
+bool ServiceLog::noProfiles = false;
+
+void ServiceLog::Reset() {
+  calls.clear();
+  geometryKind = -1;
+  network = false;
+  steps = 0;
+  elements[0] = elements[1] = 0;
+  unknowns = 0;
+  noProfiles = false;
+}
+
+std::string ServiceLog::Calls() {
+  std::string text;
+  for (const std::string& call : calls) text += (text.empty() ? "" : ",") + call;
+  return text;
+}
+
+namespace {
+void record_call(const char* name) { ServiceLog::calls.emplace_back(name); }
+}  // namespace
+
+#define VX_RECORD(entry, ...) s.entry = [](__VA_ARGS__) { record_call(#entry); }
+#define VX_RECORD_RELEASE(entry, type) \
+  s.entry = [](type* p) {              \
+    if (p) record_call(#entry);                \
+  }
+
+void record_services() {
+  VX_AnalysisServices& s = analysis_services;
+  VX_RECORD(read_time_steps, TimeSteps*, VX_TextFile*);
+  VX_RECORD(read_output_steps, VX_TextFile*);
+  VX_RECORD(read_phase_material_lists, VX_TextFile*);
+  VX_RECORD(create_post_file_type);
+  VX_RECORD(read_flux_loops, VX_TextFile*);
+  VX_RECORD(read_current_surfaces, VX_TextFile*);
+  VX_RECORD(read_B_integration_points, VX_TextFile*);
+  VX_RECORD(read_nodal_force_regions, VX_TextFile*);
+  VX_RECORD(read_iron_loss_parameters, VX_TextFile*);
+  VX_RECORD(read_geometry, VX_TextFile*);
+  s.set_integration_rules = [](int a, int b, int c) {
+    record_call(("set_integration_rules(" + std::to_string(a) + " " + std::to_string(b) + " " +
+         std::to_string(c) + ")").c_str());
+  };
+  VX_RECORD(select_element_types);
+  VX_RECORD(read_coordinates, VX_TextFile*);
+  VX_RECORD(read_boundary_conditions, VX_TextFile*);
+  VX_RECORD(read_regular_meshes, VX_TextFile*);
+  s.model_geometry_kind = [] { return ServiceLog::geometryKind; };
+  VX_RECORD(read_box_division, VX_TextFile*);
+  VX_RECORD(read_properties, VX_Analysis*, VX_TextFile*);
+  VX_RECORD(read_field_sources, VX_Analysis*, VX_TextFile*);
+  VX_RECORD(read_time_evolutions, VX_TextFile*);
+  VX_RECORD(read_motions, VX_TextFile*);
+  VX_RECORD(read_bh_curves, VX_Analysis*, VX_TextFile*);
+  VX_RECORD(link_nodal_force_regions);
+  VX_RECORD(link_regular_meshes_to_materials);
+  VX_RECORD(free_equation);
+
+  VX_RECORD(set_field_source_time_evolutions, VX_Analysis*);
+  VX_RECORD(read_2d_to_3d_layers);
+  s.mesh_element_count = [](int mesh) {
+    record_call("mesh_element_count");
+    return ServiceLog::elements[mesh];
+  };
+  s.new_mesh_set = [](int) {
+    record_call("new_mesh_set");
+    return fake<VX_MeshSet>();
+  };
+  VX_RECORD(mesh_set_pre_processing, VX_MeshSet*);
+  VX_RECORD(write_mesh_set, VX_MeshSet*, VX_BinaryFile*);
+  VX_RECORD(write_boundaries, VX_BinaryFile*);
+  VX_RECORD(read_mesh_set, VX_MeshSet*, VX_BinaryFile*);
+  VX_RECORD(read_boundaries, VX_BinaryFile*);
+  VX_RECORD(print_mesh_report, VX_MeshSet*);
+  VX_RECORD(output_post_geom_file, VX_MeshSet*);
+  VX_RECORD(write_t_r_interface, VX_MeshSet*);
+  VX_RECORD(write_boundary_surface, VX_MeshSet*);
+  VX_RECORD(delete_boundary_facet_arrays, VX_MeshSet*);
+  s.network_exists = [] { return ServiceLog::network; };
+  VX_RECORD(make_network_structure);
+  VX_RECORD(output_elem_file, VX_MeshSet*);
+
+  VX_RECORD(set_mat_properties_of_current_and_magnet);
+  s.new_global_potentials = [](VX_Analysis* analysis) {
+    record_call("new_global_potentials");
+    analysis->globalPotentials = fake<VX_GlobalPotentials>();
+  };
+  s.mesh_set_potentials = [](VX_GlobalPotentials*) {
+    record_call("mesh_set_potentials");
+    return fake<VX_MeshSetPotentials>();
+  };
+  s.domain_matrix_profiles = [](VX_GlobalPotentials*) {
+    record_call("domain_matrix_profiles");
+    return ServiceLog::noProfiles ? nullptr : fake<VX_DomainSymmetricMatrixProfile>();
+  };
+  VX_RECORD(release_domain_matrix_profiles, VX_GlobalPotentials*);
+  s.mesh_set_unknown_count = [](VX_MeshSetPotentials*) {
+    record_call("mesh_set_unknown_count");
+    return ServiceLog::unknowns;
+  };
+  s.write_load_vectors = [](int n) { record_call(("write_load_vectors(" + std::to_string(n) + ")").c_str()); };
+  VX_RECORD(read_potentials, VX_BinaryFile*, VX_MeshSet*);
+  VX_RECORD(read_load_vectors);
+  s.advance_time_steps = [](TimeSteps*) {
+    record_call("advance");
+    return ServiceLog::steps-- > 0;
+  };
+  VX_RECORD(mark_post_output_materials);
+  VX_RECORD(link_temperature_data);
+  VX_RECORD(set_temperature_data);
+  s.free_nodal_force_regions = [](int all) {
+    record_call(("free_nodal_force_regions(" + std::to_string(all) + ")").c_str());
+  };
+  s.new_A_potentials = [](VX_Mesh*) {
+    record_call("new_A_potentials");
+    return fake<VX_MeshPotentials>();
+  };
+  s.new_A_Phi_potentials = [](VX_Mesh*) {
+    record_call("new_A_Phi_potentials");
+    return fake<VX_MeshPotentials>();
+  };
+  s.new_Phi_potentials = [](VX_Mesh*) {
+    record_call("new_Phi_potentials");
+    return fake<VX_MeshPotentials>();
+  };
+  VX_RECORD(copy_to_domain_vector, VX_DomainVectors<double>*&, const VX_DomainVectors<double>&,
+            VX_MeshSetPotentials*);
+  VX_RECORD_RELEASE(delete_global_potentials, VX_GlobalPotentials);
+  VX_RECORD_RELEASE(delete_mesh_set, VX_MeshSet);
+  VX_RECORD_RELEASE(delete_field_sources, VX_FieldSources);
+  VX_RECORD_RELEASE(delete_properties, VX_PropertiesSet);
+  VX_RECORD_RELEASE(delete_domain_vector, VX_DomainVectors<double>);
+}
+
+#undef VX_RECORD
+#undef VX_RECORD_RELEASE
+
+void AnalysisTest::SetUp() {
+  CardFileTest::SetUp();
+  reset_analysis_settings();
+  ServiceLog::Reset();
+}
+
+void AnalysisTest::TearDown() {
+  analysis.reset();
+  analysis_services = VX_AnalysisServices();
+  ServiceLog::Reset();
+  reset_analysis_settings();
+  CardFileTest::TearDown();
+}
+
+VX_Analysis* AnalysisTest::CreateFrom(const std::string& content) {
+  VX_TextFile* file = Open(content);
+  analysis.reset(VX_Analysis::Create(file));
+  return analysis.get();
+}
+
+AnalysisInput::AnalysisInput() {
+  cards = {
+      {kRelease, "r9.0 0"},
+      {kPhases1, "1 1"},
+      {kPhases2, "1 1 0"},
+      {kKind, "1 0 0 0 0 0 0 0"},
+      {kPotential, "0 0 0 0 0"},
+      {kGauge, "0 0 0 0 0 0"},
+      {kOrder, "1 1 0 0 0 0 1"},
+      {kSolver, "1.0e-8 1.2 1.5 100 2 0 0 0"},
+      {kNewton, "1.0e-3 1.0 20 0 0 0 0 0"},
+      {kIntegration, "2 3 0"},
+      {kInitialStep, "0 0 0 0"},
+      {kFrequency, "50 0 0 0"},
+      {kPhase, "0 90 10"},
+      {kMesh, "2 0 1 0 0 0 0 0 0"},
+      {kPost, "2 1 1 0 0 0 0 0 0"},
+      {kSwitches, "1 0 1 0 0 0 0 0 0 0 0 0"},
+      {kPrint, "0 0 0 0 0 0"},
+      {kFlux, "0 0 0 0"},
+      {kCalc, "0 0 1 0"},
+  };
+}
+
+namespace {
+
+bool is_ac(const std::string& kindCard) {
+  std::istringstream values(kindCard);
+  int staticValue = 0, step = 0, ac = 0;
+  values >> staticValue >> step >> ac;
+  return staticValue == 0 && step == 0 && ac != 0;
+}
+
+// How a card appears in the text: left out, as a raw line, or as a counted card after
+// a comment line.
+enum class Form { kOmitted, kRaw, kCard };
+
+Form form_of(const std::map<AnalysisInput::Card, std::string>& cards, AnalysisInput::Card card) {
+  const bool ac = is_ac(cards.at(AnalysisInput::kKind));
+  if (!ac && (card == AnalysisInput::kFrequency || card == AnalysisInput::kPhase)) {
+    return Form::kOmitted;
+  }
+  const bool old = std::strtod(cards.at(AnalysisInput::kRelease).c_str() + 1, nullptr) < 2.5;
+  if (old && card == AnalysisInput::kNewton) return Form::kOmitted;
+  if (old && card == AnalysisInput::kSolver) return Form::kRaw;
+  return Form::kCard;
+}
+
+}  // namespace
+
+std::string AnalysisInput::Text() const {
+  std::string text;
+  for (const auto& [card, line] : cards) {
+    const Form form = form_of(cards, card);
+    if (form == Form::kCard) text += "* card " + std::to_string(card) + "\n";
+    if (form != Form::kOmitted) text += line + "\n";
+  }
+  return text + extra;
+}
+
+int AnalysisInput::Number(Card card) const {
+  int number = 0;
+  for (const auto& entry : cards) {
+    if (form_of(cards, entry.first) == Form::kCard) ++number;
+    if (entry.first == card) return number;
+  }
+  return -1;
+}
+
+}  // namespace vxtest

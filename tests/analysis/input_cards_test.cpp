@@ -1,0 +1,560 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "AnalysisFixture.h"
+#include "analysis/VX_AnalysisServices.h"
+#include "analysis/VX_AnalysisSettings.h"
+#include "analysis/VX_AnalysisType.h"
+#include "analysis/VX_TimeSteps.h"
+#include "basic/VX_Geometry.h"
+#include "io/VX_File.h"
+#include "matrix/VX_IterationSettings.h"
+#include "matrix/VX_SolverKind.h"
+
+namespace {
+
+using vxtest::AnalysisInput;
+using vxtest::ServiceLog;
+using Card = AnalysisInput::Card;
+
+// The analysis cards read with recorders in place of the card blocks.
+class InputCardTest : public vxtest::AnalysisTest {
+ protected:
+  void SetUp() override {
+    AnalysisTest::SetUp();
+    vxtest::record_services();
+  }
+  void Read(const AnalysisInput& in) {
+    CreateFrom(in.Text());
+    analysis->ReadInput(input.get());
+  }
+  // Reads the input with one card changed.
+  void ReadWith(Card card, const std::string& line, AnalysisInput in = AnalysisInput()) {
+    in[card] = line;
+    Read(in);
+  }
+  // The input must stop with a card error on the data line of card.
+  void ExpectCardError(const AnalysisInput& in, Card card) {
+    EXPECT_EXIT(
+        {
+          Read(in);
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(1), "")
+        << in.cards.at(card);
+    const std::string check = Check();
+    const std::string error =
+        "Error in card No." + std::to_string(in.Number(card)) + " in file input\n Job stops.\n";
+    EXPECT_EQ(check.substr(check.size() - std::min(check.size(), error.size())), error)
+        << in.cards.at(card);
+  }
+
+  const cg_iteration& cg() const { return *cg_iteration_record; }
+  const non_linear_iteration& newton() const { return *non_linear_iteration_record; }
+};
+
+const char* const transientKind = "0 0 0 1 0 0 0 0";
+const char* const acKind = "0 0 1 0 0 0 0 0";
+
+TEST_F(InputCardTest, EverySolverValueGivesTheDistributedSolverKind) {
+  for (const char* solver : {"0", "1", "2", "3", "11"}) {
+    for (const char* asymmetric : {"0", "1"}) {
+      AnalysisInput in;
+      in[AnalysisInput::kSolver] = std::string("1.0e-8 1.2 1.5 100 ") + solver + " 0 0 0";
+      in[AnalysisInput::kGauge] = std::string("0 0 0 0 0 ") + asymmetric;
+      Read(in);
+      EXPECT_EQ(cg().solverKind, asymmetric[0] == '0' ? 14 : 8) << solver << asymmetric;
+      EXPECT_EQ(cg().solver, 2);
+      EXPECT_EQ(cg().solverFlag, 1);
+      EXPECT_EQ(cg().newtonMode, 0);
+    }
+  }
+  // A steady-current analysis always counts as asymmetric.
+  AnalysisInput steady;
+  steady[AnalysisInput::kKind] = "0 0 0 0 0 0 0 1";
+  Read(steady);
+  EXPECT_EQ(matrix_asymmetric, 1);
+  EXPECT_EQ(cg().solverKind, 8);
+}
+
+TEST_F(InputCardTest, SolverCardValues) {
+  ReadWith(AnalysisInput::kSolver, "1e-6 -1.2 1.7 5 2 0.5 0.3 0.1");
+  EXPECT_EQ(cg().tolerance, 1e-6);
+  EXPECT_EQ(cg().accelerationFactor, 1.2);
+  EXPECT_TRUE(cg().negativeAcceleration);
+  EXPECT_EQ(cg().divFactor, 1.7);
+  EXPECT_EQ(cg().divIterations, 5);
+  // A static analysis integrates with theta 1 whatever the card says.
+  EXPECT_EQ(ThetaParameters::Instance().theta, 1.0);
+  EXPECT_EQ(ThetaParameters::Instance().theta_network, 0.3);
+
+  ReadWith(AnalysisInput::kSolver, "1e-6 0 1.7 5 2 0 0 0");
+  EXPECT_EQ(cg().accelerationFactor, 1.0);
+  EXPECT_FALSE(cg().negativeAcceleration);
+  EXPECT_EQ(ThetaParameters::Instance().theta_network, 0.5);
+
+  ReadWith(AnalysisInput::kSolver, "1e-6 1.3 1.7 5 2 0.5 0 0");
+  EXPECT_EQ(cg().accelerationFactor, 1.3);
+  EXPECT_FALSE(cg().negativeAcceleration);
+
+  AnalysisInput transient;
+  transient[AnalysisInput::kKind] = transientKind;
+  ReadWith(AnalysisInput::kSolver, "1e-6 1 1.7 5 2 0 0 0", transient);
+  EXPECT_DOUBLE_EQ(ThetaParameters::Instance().theta, 2.0 / 3.0);
+  ReadWith(AnalysisInput::kSolver, "1e-6 1 1.7 5 2 0.6 0 0", transient);
+  EXPECT_EQ(ThetaParameters::Instance().theta, 0.6);
+}
+
+TEST_F(InputCardTest, NewtonCardValues) {
+  ReadWith(AnalysisInput::kNewton, "1e-3 0.7 30 1 0 -0.2 1 1");
+  EXPECT_EQ(newton().convergence, 1e-3);
+  EXPECT_EQ(newton().relaxation, 0.7);
+  EXPECT_EQ(newton().maxIterations, 30);
+  EXPECT_EQ(newton().initOption, 1);
+  EXPECT_EQ(newton().checkB, 0.2);
+  EXPECT_EQ(newton().checkBStop, 1);
+  EXPECT_EQ(newton().deltaA, 1);
+  EXPECT_EQ(newton().extraSwitch, 1);
+  // ICCG_CONV / NON_LINERAR_CONV when ICCG_CONV_RATIO is 0.
+  AnalysisInput in;
+  in[AnalysisInput::kSolver] = "1e-6 1 1.5 100 2 0 0 0";
+  ReadWith(AnalysisInput::kNewton, "1e-3 0.7 30 0 0 0.2 0 0", in);
+  EXPECT_DOUBLE_EQ(newton().convRatio, 1e-3);
+  EXPECT_EQ(newton().checkB, 0.2);
+  EXPECT_EQ(newton().checkBStop, 0);
+  ReadWith(AnalysisInput::kNewton, "1e-3 0.7 30 0 0.05 0 0 0");
+  EXPECT_EQ(newton().convRatio, 0.05);
+  // The line search relaxes by 1.
+  in[AnalysisInput::kGauge] = "0 0 0 0 1 0";
+  ReadWith(AnalysisInput::kNewton, "1e-3 0.7 30 0 0 0 0 0", in);
+  EXPECT_EQ(newton().lineSearch, 1);
+  EXPECT_EQ(newton().relaxation, 1.0);
+}
+
+TEST_F(InputCardTest, GaugeAndElementOrderCards) {
+  AnalysisInput in;
+  in[AnalysisInput::kGauge] = "4 2 -1 -1 0 0";
+  in[AnalysisInput::kOrder] = "0 2 1 1 1 1 0";
+  Read(in);
+  EXPECT_EQ(AnalysisOptions::tree_gauge, 4);
+  EXPECT_EQ(regularization_on, 1);
+  EXPECT_EQ(regularization_second, 1);
+  EXPECT_EQ(cg().renumbering, 0);
+  EXPECT_EQ(cg().scaling, 0);
+  EXPECT_EQ(node_order, 1);
+  EXPECT_EQ(edge_order, 2);
+  EXPECT_EQ(modified_metric, 1);
+  EXPECT_EQ(AnalysisOptions::quad_tri, 1);
+  EXPECT_EQ(AnalysisOptions::calc_ind, 1);
+  EXPECT_EQ(thin_elem, 1.0);
+
+  for (const auto& [value, parts] : {std::pair{"-1", 1}, {"0", 1}, {"3", 3}}) {
+    ReadWith(AnalysisInput::kOrder, std::string("1 1 0 0 0 0 ") + value);
+    EXPECT_EQ(AnalysisOptions::parallel_no, parts) << value;
+  }
+  EXPECT_EQ(cg().renumbering, 1);
+  EXPECT_EQ(cg().scaling, 1);
+  EXPECT_EQ(regularization_on, 0);
+}
+
+TEST_F(InputCardTest, ThePotentialValueSetsTheFormulationPerAnalysisKind) {
+  struct Case {
+    const char* kind;
+    int potential;
+    int edgeOnly, totalReduced, reducedEverywhere;
+  };
+  const Case cases[] = {
+      {"1 0 0 0 0 0 0 0", 0, 1, 0, 0}, {"1 0 0 0 0 0 0 0", 1, 1, 1, 0},
+      {"1 0 0 0 0 0 0 0", 2, 1, 0, 0}, {transientKind, 2, 0, 0, 0},
+      {acKind, 2, 0, 0, 0},            {"1 0 0 0 0 0 0 0", 3, 0, 1, 0},
+      {"1 0 0 0 0 0 0 0", 4, 0, 0, 1},
+  };
+  for (const Case& c : cases) {
+    AnalysisOptions::total_reduced_option = 0;
+    AnalysisInput in;
+    in[AnalysisInput::kKind] = c.kind;
+    in[AnalysisInput::kPotential] = std::to_string(c.potential) + " 1 1 0 2";
+    Read(in);
+    EXPECT_EQ(edge_only_option, c.edgeOnly) << c.kind << " " << c.potential;
+    EXPECT_EQ(AnalysisOptions::total_reduced_option, c.totalReduced) << c.potential;
+    EXPECT_EQ(AnalysisOptions::reduced_everywhere_option, c.reducedEverywhere) << c.potential;
+    EXPECT_EQ(AnalysisOptions::nodal_force_option, 1);
+    EXPECT_EQ(phi_option, 1);
+    EXPECT_EQ(AnalysisOptions::a_source_method, 2);
+  }
+  // POTENTIAL 4 leaves the total-reduced option as it was.
+  AnalysisOptions::total_reduced_option = 1;
+  ReadWith(AnalysisInput::kPotential, "4 0 0 0 0");
+  EXPECT_EQ(AnalysisOptions::total_reduced_option, 1);
+}
+
+TEST_F(InputCardTest, AReleaseBeforeTwoFiveReadsTheNextLineRawAsTheSolverLine) {
+  AnalysisInput in;
+  in[AnalysisInput::kRelease] = "r2.4 0";
+  in[AnalysisInput::kSolver] = "1  1e-7  30 1e-4 0.8";
+  Read(in);
+  EXPECT_EQ(cg().solverKind, 4);
+  EXPECT_EQ(cg().tolerance, 1e-7);
+  EXPECT_EQ(newton().maxIterations, 30);
+  EXPECT_EQ(newton().convergence, 1e-4);
+  EXPECT_EQ(newton().relaxation, 0.8);
+  EXPECT_DOUBLE_EQ(ThetaParameters::Instance().theta, 2.0 / 3.0);
+  EXPECT_EQ(input->cardCount, 15) << "the raw line is not counted";
+  EXPECT_EQ(Check().find("1  1e-7"), std::string::npos) << "the raw line is not echoed";
+
+  // Missing values leave the records as they were.
+  in[AnalysisInput::kSolver] = "3";
+  Read(in);
+  EXPECT_EQ(cg().solverKind, 0);
+  EXPECT_EQ(cg().tolerance, 0.0);
+
+  // A comment line is not skipped there: it is the solver line, and the solver values
+  // are then read as the integration card.
+  in[AnalysisInput::kSolver] = "* a comment\n11  1e-7  30 1e-4 0.8";
+  ExpectCardError(in, AnalysisInput::kIntegration);
+}
+
+TEST_F(InputCardTest, IntegrationAndInitialStepCards) {
+  AnalysisInput in;
+  in[AnalysisInput::kIntegration] = "12 -3 1";
+  in[AnalysisInput::kInitialStep] = "-1 2 30.0 4";
+  Read(in);
+  EXPECT_EQ(AnalysisOptions::mat_points, 1);
+  EXPECT_EQ(points_in_1d, 12);
+  EXPECT_EQ(point_in_triangle, -3);
+  EXPECT_EQ(AnalysisOptions::data_type, 2);
+  EXPECT_EQ(AnalysisOptions::multi, 4);
+  EXPECT_NE(ServiceLog::Calls().find("set_integration_rules(12 -3 5)"), std::string::npos);
+}
+
+TEST_F(InputCardTest, AnACAnalysisReadsTheFrequencyByRelease) {
+  AnalysisInput in;
+  in[AnalysisInput::kKind] = acKind;
+  in[AnalysisInput::kInitialStep] = "0 3 0 0";
+  in[AnalysisInput::kFrequency] = "50.5 60 0.5 3";
+  in[AnalysisInput::kPhase] = "10 10 5";
+  Read(in);
+  const AcFrequency& f = AcFrequency::Instance();
+  EXPECT_EQ(f.frequency, 50.5);
+  EXPECT_EQ(f.baseFrequency, 50.5);
+  EXPECT_DOUBLE_EQ(f.angularFrequency, 2.0 * 3.141592653589793 * 50.5);
+  EXPECT_EQ(f.value2, 60.0);
+  EXPECT_EQ(f.value3, 0.5);
+  EXPECT_EQ(f.value4, 3);
+  EXPECT_EQ(initial_phase, 10.0);
+  EXPECT_EQ(last_phase, 10.0);
+  EXPECT_EQ(phase_interval, 5.0);
+  EXPECT_EQ(AnalysisOptions::data_type, 1);
+  ASSERT_NE(time_steps, nullptr);
+  EXPECT_EQ(time_steps->numGroups, 1);
+  EXPECT_EQ(time_steps->groups.size(), 1u);
+  EXPECT_EQ(ServiceLog::Calls().find("read_time_steps"), std::string::npos);
+
+  // Before release 7.9 the frequency is an integer.
+  in[AnalysisInput::kRelease] = "r7.5 0";
+  Read(in);
+  EXPECT_EQ(AcFrequency::Instance().frequency, 50.0);
+  EXPECT_EQ(AcFrequency::Instance().value2, 0.0);
+  EXPECT_EQ(AcFrequency::Instance().value4, 0);
+}
+
+TEST_F(InputCardTest, OtherAnalysesReadTheTimeTableCards) {
+  Read(AnalysisInput());
+  ASSERT_NE(time_steps, nullptr);
+  EXPECT_TRUE(time_steps->dtChanged);
+  EXPECT_EQ(time_steps->dt, -1.0);
+  EXPECT_EQ(time_steps->numGroups, 0);
+  EXPECT_EQ(ServiceLog::Calls().rfind("read_time_steps,read_output_steps,create_post_file_type", 0),
+            0u);
+
+  // A time-periodic correction with a negative TP_EEC_OPTION asks for material lists.
+  static TIME_PERIODIC_CORRECTION correction = {};
+  correction.tp_eec_option = -2;
+  analysis_services.read_time_steps = [](TimeSteps*, VX_TextFile*) {
+    time_periodic_correction = &correction;
+  };
+  ServiceLog::calls.clear();
+  Read(AnalysisInput());
+  EXPECT_EQ(ServiceLog::Calls().rfind("read_output_steps,read_phase_material_lists", 0), 0u);
+  correction.tp_eec_option = 1;
+  ServiceLog::calls.clear();
+  Read(AnalysisInput());
+  EXPECT_EQ(ServiceLog::Calls().find("read_phase_material_lists"), std::string::npos);
+}
+
+TEST_F(InputCardTest, MeshInputCard) {
+  struct Case {
+    const char* kind;
+    const char* card;
+    int meshes, meshless, division;
+  };
+  const char* rotor = "1 0 0 0 2 0 0 0";
+  const Case cases[] = {
+      {"1 0 0 0 0 0 0 0", "2 1 3 0 1 0 0 0 0", 3, 0, 1},
+      {"1 0 0 0 0 0 0 0", "2 1 1 0 1 0 0 0 0", 1, 0, 0},  // one mesh is never divided
+      {"1 0 0 0 0 0 0 0", "2 1 0 0 1 0 0 0 0", 1, 0, 0},
+      {"1 0 0 0 0 0 0 0", "2 1 5 1 0 0 0 0 0", 0, 1, 0},  // meshless: no meshes
+      {"1 0 0 0 0 0 0 0", "0 2 4 0 2 3 2 3 4", 4, 0, 2},
+      {rotor, "2 0 0 0 0 0 0 0 0", 2, 0, 0},
+      {rotor, "2 0 3 7 0 0 0 0 0", 0, 1, 0},  // MESHLESS unchecked with NO_MESH >= 2
+  };
+  for (const Case& c : cases) {
+    AnalysisInput in;
+    in[AnalysisInput::kKind] = c.kind;
+    ReadWith(AnalysisInput::kMesh, c.card, in);
+    EXPECT_EQ(no_meshes, c.meshes) << c.card;
+    EXPECT_EQ(meshless, c.meshless != 0) << c.card;
+    EXPECT_EQ(division_method, c.division) << c.card;
+  }
+  EXPECT_EQ(input_mesh_file, 2);
+  ReadWith(AnalysisInput::kMesh, "0 2 4 0 2 3 2 3 4");
+  EXPECT_EQ(input_mesh_file, 0);
+  EXPECT_EQ(mesh_unit, 2);
+  EXPECT_EQ(refine_level, 3);
+  EXPECT_EQ(block_divisions[0], 2);
+  EXPECT_EQ(block_divisions[1], 3);
+  EXPECT_EQ(block_divisions[2], 4);
+
+  // A stator/rotor analysis of more than two parts without METIS reads the mesh counts.
+  AnalysisInput in;
+  in[AnalysisInput::kKind] = rotor;
+  in[AnalysisInput::kOrder] = "1 1 0 0 0 0 4";
+  in[AnalysisInput::kMesh] = "2 0 4 0 0 0 0 0 0\n* NO_STATOR_MESH * NO_ROTOR_MESH *\n3 1";
+  Read(in);
+  EXPECT_EQ(no_stator_meshes, 3);
+  EXPECT_EQ(no_rotor_meshes, 1);
+  EXPECT_NE(Check().find("* NO_STATOR_MESH * NO_ROTOR_MESH *\n3 1\n"), std::string::npos);
+}
+
+TEST_F(InputCardTest, PostFileCardWithItsMaterialList) {
+  AnalysisInput in;
+  in[AnalysisInput::kPost] = "5 0 1 5 1 2 1 7 1\n* MAT_ID_NOS *\n 11 12\n* more\n13 14 15 16";
+  Read(in);
+  EXPECT_EQ(post_file_out.post_data_file, 5);
+  EXPECT_EQ(post_file_out.elem_out, 0);
+  EXPECT_EQ(post_file_out.node_out, 1);
+  EXPECT_EQ(post_file_out.number_output_mats, 5);
+  EXPECT_EQ(post_file_out.average, 1);
+  EXPECT_EQ(post_file_out.wide, 2);
+  EXPECT_EQ(post_file_out.suf_option, 1);
+  EXPECT_EQ(post_file_out.coil_option, 1);
+  ASSERT_NE(post_file_out.mat_nos, nullptr);
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(post_file_out.mat_nos[k], 11 + k);
+  EXPECT_NE(Check().find("* MAT_ID_NOS *\n 11 12\n13 14 15 16\n"), std::string::npos);
+
+  ReadWith(AnalysisInput::kPost, "2 1 1 0 0 0 0 0 0");
+  EXPECT_EQ(post_file_out.mat_nos, nullptr);
+
+  // A material number below 1 is an error on the line that holds it.
+  in[AnalysisInput::kPost] = "5 0 1 2 1 2 1 7 1\n* MAT_ID_NOS *\n 11 0";
+  EXPECT_EXIT(
+      {
+        Read(in);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(1), "");
+  EXPECT_NE(Check().find("* MAT_ID_NOS *\n 11 0\nError in card No." +
+                         std::to_string(in.Number(AnalysisInput::kPost) + 1) + " in file input\n"),
+            std::string::npos);
+}
+
+TEST_F(InputCardTest, OlderReleasesReadTheShortPostAndSwitchCards) {
+  AnalysisInput in;
+  in[AnalysisInput::kRelease] = "r5.0 0";
+  in[AnalysisInput::kPost] = "4";
+  in[AnalysisInput::kSwitches] = "1 1 -2 1 1";
+  Read(in);
+  EXPECT_NE(Check().find("* POST_DATA_FILE *\n4\n* MESH *  CURRENT * MAGNETIC * FORCE_J_B* "
+                         "FORCE_NODAL *\n1 1 -2 1 1\n"),
+            std::string::npos);
+  EXPECT_EQ(post_file_out.post_data_file, 4);
+  EXPECT_EQ(post_file_out.elem_out, 1);
+  EXPECT_EQ(post_file_out.node_out, 1);
+  EXPECT_EQ(PostOutputOptions::magnetic, -2);
+  EXPECT_EQ(PostOutputOptions::force_nodal, 1);
+  EXPECT_EQ(PostOutputOptions::disp, 0);
+  EXPECT_EQ(PostOutputOptions::elem, 0);
+
+  // Before release 1.85 an INPUT_MESH_FILE of 1 means 3.
+  in[AnalysisInput::kRelease] = "r6.0 0";
+  in[AnalysisInput::kPost] = "4 1 1 0 0 0 0 0 0";
+  in[AnalysisInput::kSwitches] = "0 0 0 0 0 0 0 0 0 0 0 0";
+  in[AnalysisInput::kMesh] = "1 0 1 0 0 0 0 0 0";
+  Read(in);
+  EXPECT_EQ(input_mesh_file, 1);
+}
+
+TEST_F(InputCardTest, OutputSwitchCard) {
+  ReadWith(AnalysisInput::kSwitches, "1 1 2 -2 -1 1 2 1 -1 2 1 1");
+  using P = PostOutputOptions;
+  EXPECT_EQ(P::mesh, 1);
+  EXPECT_EQ(P::current, 1);
+  EXPECT_EQ(P::magnetic, 2);
+  EXPECT_EQ(P::force_j_b, 2);
+  EXPECT_EQ(P::force_j_b_negative, 1);
+  EXPECT_EQ(P::force_nodal, 1);
+  EXPECT_EQ(P::force_nodal_negative, 1);
+  EXPECT_EQ(P::disp, 0) << "no motion";
+  EXPECT_EQ(P::elem, 2);
+  EXPECT_EQ(P::heat, 0) << "switched off in a static analysis";
+  EXPECT_EQ(P::magnetization, -1);
+  EXPECT_EQ(P::iron_loss, 2);
+  EXPECT_EQ(P::electric, 0);
+  EXPECT_EQ(P::coil_force, 1);
+
+  AnalysisInput motion;
+  motion[AnalysisInput::kKind] = "0 0 0 1 1 0 0 0";
+  ReadWith(AnalysisInput::kSwitches, "1 1 2 -2 -1 1 2 1 -1 2 1 0", motion);
+  EXPECT_EQ(P::disp, 1);
+  EXPECT_EQ(P::heat, 1);
+
+  AnalysisInput electric;
+  electric[AnalysisInput::kKind] = "2 0 0 0 0 0 0 0";
+  ReadWith(AnalysisInput::kSwitches, "1 1 2 0 0 0 0 0 0 0 0 0", electric);
+  EXPECT_EQ(P::current, 0);
+  EXPECT_EQ(P::magnetic, 0);
+  EXPECT_EQ(P::electric, 1);
+
+  AnalysisInput ac2;
+  ac2[AnalysisInput::kKind] = "0 0 2 0 0 0 0 0";
+  ReadWith(AnalysisInput::kSwitches, "1 1 2 0 0 0 0 0 0 0 7 0", ac2);
+  EXPECT_EQ(P::electric, 7);
+  EXPECT_EQ(P::current, 1);
+
+  // POST_DATA_FILE 0: no result files at all.
+  AnalysisInput none;
+  none[AnalysisInput::kPost] = "0 1 1 0 0 0 0 0 0";
+  ReadWith(AnalysisInput::kSwitches, "1 1 2 2 2 1 2 1 1 2 0 1", none);
+  EXPECT_EQ(P::mesh + P::elem + P::current + P::magnetic + P::force_j_b + P::force_nodal + P::disp,
+            0);
+  EXPECT_EQ(P::iron_loss, 2);
+}
+
+TEST_F(InputCardTest, PrintAndCalculationCards) {
+  AnalysisInput in;
+  in[AnalysisInput::kKind] = transientKind;
+  in[AnalysisInput::kPrint] = "1 1 1 1 2 1";
+  in[AnalysisInput::kFlux] = "1 1 1 1";
+  in[AnalysisInput::kCalc] = "1 2 1 2";
+  Read(in);
+  using P = PostOutputOptions;
+  EXPECT_EQ(P::print_mesh, 1);
+  EXPECT_EQ(P::print_a, 1);
+  EXPECT_EQ(P::print_v, 1);
+  EXPECT_EQ(P::b_integration, 1);
+  EXPECT_EQ(P::b_integration_option, 1);
+  EXPECT_EQ(P::q_average, 1);
+  EXPECT_EQ(P::q_heat, 1);
+  EXPECT_EQ(AnalysisOptions::mag_flux, 1);
+  EXPECT_EQ(cur_flux, 1);
+  EXPECT_EQ(P::calc_force_j_b, 1);
+  EXPECT_EQ(P::calc_force_nodal, 2);
+  EXPECT_EQ(P::calc_magnetic_energy, 1);
+  EXPECT_EQ(P::calc_iron_loss, 2);
+
+  // A magnetostatic analysis reads the current surfaces, then switches the heat and
+  // current-flux output off.
+  in[AnalysisInput::kKind] = "1 0 0 0 0 0 0 0";
+  Read(in);
+  EXPECT_NE(ServiceLog::Calls().find("read_current_surfaces"), std::string::npos);
+  EXPECT_EQ(cur_flux + P::print_v + P::q_average + P::q_heat + P::heat, 0);
+  EXPECT_EQ(P::print_a, 1);
+}
+
+TEST_F(InputCardTest, ValuesOutOfRangeAreCardErrorsOnTheirDataLine) {
+  const std::pair<Card, const char*> cases[] = {
+      {AnalysisInput::kPotential, "5 0 0 0 0"},
+      {AnalysisInput::kPotential, "0 0 0 2 0"},
+      {AnalysisInput::kPotential, "0 0 0 0 3"},
+      {AnalysisInput::kGauge, "5 0 0 0 0 0"},
+      {AnalysisInput::kGauge, "0 3 0 0 0 0"},
+      {AnalysisInput::kGauge, "0 0 1 0 0 0"},
+      {AnalysisInput::kGauge, "0 0 0 0 0 2"},
+      {AnalysisInput::kOrder, "3 1 0 0 0 0 1"},
+      {AnalysisInput::kOrder, "1 1 0 0 0 0 -2"},
+      {AnalysisInput::kSolver, "1.0 1.2 1.5 100 2 0 0 0"},
+      {AnalysisInput::kSolver, "1e-8 1.2 0 100 2 0 0 0"},
+      {AnalysisInput::kSolver, "1e-8 1.2 1.5 2 2 0 0 0"},
+      {AnalysisInput::kSolver, "1e-8 1.2 1.5 100 4 0 0 0"},
+      {AnalysisInput::kSolver, "1e-8 1.2 1.5 100 2 1.1 0 0"},
+      {AnalysisInput::kSolver, "1e-8 1.2 1.5 100 2 0 0 -0.1"},
+      {AnalysisInput::kNewton, "0 1.0 20 0 0 0 0 0"},
+      {AnalysisInput::kNewton, "1e-3 2.5 20 0 0 0 0 0"},
+      {AnalysisInput::kNewton, "1e-3 1.0 101 0 0 0 0 0"},
+      {AnalysisInput::kNewton, "1e-3 1.0 20 0 -1 0 0 0"},
+      {AnalysisInput::kNewton, "1e-3 1.0 20 0 0 0 0 2"},
+      {AnalysisInput::kIntegration, "11 3 0"},
+      {AnalysisInput::kIntegration, "2 2 0"},
+      {AnalysisInput::kInitialStep, "-2 0 0 0"},
+      {AnalysisInput::kInitialStep, "0 4 0 0"},
+      {AnalysisInput::kInitialStep, "0 0 0 -1"},
+      {AnalysisInput::kMesh, "8 0 1 0 0 0 0 0 0"},
+      {AnalysisInput::kMesh, "2 3 1 0 0 0 0 0 0"},
+      {AnalysisInput::kMesh, "2 0 1 2 2 0 0 0 0"},
+      {AnalysisInput::kMesh, "2 0 1 0 0 -1 0 0 0"},
+      {AnalysisInput::kPost, "3 1 1 0 0 0 0 0 0"},
+      {AnalysisInput::kPost, "7 1 1 0 0 0 0 0 0"},
+      {AnalysisInput::kPost, "2 1 1 -1 0 0 0 0 0"},
+      {AnalysisInput::kPost, "2 1 1 0 0 3 0 0 0"},
+      {AnalysisInput::kSwitches, "2 0 1 0 0 0 0 0 0 0 0 0"},
+      {AnalysisInput::kSwitches, "1 0 3 0 0 0 0 0 0 0 0 0"},
+      {AnalysisInput::kSwitches, "1 0 1 -3 0 0 0 0 0 0 0 0"},
+      {AnalysisInput::kSwitches, "1 0 1 0 0 0 3 0 0 0 0 0"},
+      {AnalysisInput::kSwitches, "1 0 1 0 0 0 0 0 2 0 0 0"},
+      {AnalysisInput::kSwitches, "1 0 1 0 0 0 0 0 0 0 0 2"},
+      {AnalysisInput::kPrint, "0 0 0 0 4 0"},
+      {AnalysisInput::kFlux, "0 0 2 0"},
+      {AnalysisInput::kCalc, "2 0 0 0"},
+      {AnalysisInput::kCalc, "0 0 0 3"},
+  };
+  for (const auto& [card, line] : cases) {
+    AnalysisInput in;
+    in[card] = line;
+    ExpectCardError(in, card);
+  }
+  AnalysisInput ac;
+  ac[AnalysisInput::kKind] = acKind;
+  for (const auto& [card, line] :
+       {std::pair{AnalysisInput::kFrequency, "0 0 0 0"}, {AnalysisInput::kFrequency, "50 40 0 0"},
+        {AnalysisInput::kFrequency, "50 0 -1 0"}, {AnalysisInput::kPhase, "10 5 1"},
+        {AnalysisInput::kPhase, "0 90 0"}}) {
+    AnalysisInput in = ac;
+    in[card] = line;
+    ExpectCardError(in, card);
+  }
+  AnalysisInput old;
+  old[AnalysisInput::kRelease] = "r5.0 0";
+  old[AnalysisInput::kSwitches] = "1 0 1 0 0";
+  for (const char* post : {"3", "5"}) {
+    AnalysisInput in = old;
+    in[AnalysisInput::kPost] = post;
+    ExpectCardError(in, AnalysisInput::kPost);
+  }
+}
+
+TEST_F(InputCardTest, TheInputEndsWithItsClosingLineAfterTheLastCard) {
+  Read(AnalysisInput());
+  EXPECT_EQ(input->State(), 0);
+  const std::string check = Check();
+  const std::string last = "* FORCE_J_B * FORCE_NODAL * MAGNETIC_ENERGY * IRON_LOSS *\n0 0 1 0\n";
+  const std::string end = "\n* File input end *  17 cards are read.\n\n\n";
+  EXPECT_EQ(check.substr(check.size() - last.size() - end.size()), last + end);
+}
+
+TEST(SolverKind, TableOfTypesAndSymmetry) {
+  const int symmetric[] = {0, 4, 14, 0, 0, 0};
+  const int asymmetric[] = {7, 6, 8, 9, 10, 7};
+  for (int type = 0; type <= 5; ++type) {
+    cg_iteration record = {};
+    set_solver_kind(&record, type, true);
+    EXPECT_EQ(record.solverKind, symmetric[type]) << type;
+    EXPECT_EQ(record.kindParameter, 0);
+    set_solver_kind(&record, type, false);
+    EXPECT_EQ(record.solverKind, asymmetric[type]) << type;
+    EXPECT_EQ(record.kindParameter, type == 4 ? 10 : 0) << type;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,375 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "AnalysisFixture.h"
+#include "analysis/VX_AnalysisFamily.h"
+#include "analysis/VX_AnalysisServices.h"
+#include "analysis/VX_AnalysisSettings.h"
+#include "analysis/VX_AnalysisType.h"
+#include "analysis/VX_TimeSteps.h"
+#include "basic/VX_Error.h"
+#include "basic/VX_StopWatch.h"
+#include "io/VX_RunFiles.h"
+#include "matrix/VX_IterationSettings.h"
+
+namespace {
+
+using vxtest::fake;
+using vxtest::ServiceLog;
+
+// A magnetostatic analysis whose step operations record their calls; each Step adds 3
+// solver and 2 Newton iterations.
+class RecordingAnalysis : public VX_MagneticStaticAnalysis {
+ public:
+  void AssembleLinearMatrices(VX_DomainSymmetricMatrixProfile* profiles) override {
+    ServiceLog::calls.push_back(profiles ? "AssembleLinearMatrices" : "AssembleLinearMatrices(null)");
+  }
+  void InitialStep() override { ServiceLog::calls.push_back("InitialStep"); }
+  void Step() override {
+    ServiceLog::calls.push_back("Step");
+    cg_iteration_record->totalIterations += 3;
+    non_linear_iteration_record->totalIterations += 2;
+  }
+  void FinalStep() override { ServiceLog::calls.push_back("FinalStep"); }
+  void transient_output_control(VX_MeshSet* set) override {
+    ServiceLog::calls.push_back(set ? "transient_output_control" : "transient_output_control(null)");
+  }
+};
+
+// Phases driven directly, with recorders in place of the services and the settings
+// filled by hand; "check", "output", "mesh_data" and "potentials" in the run directory.
+class PhaseTest : public vxtest::AnalysisTest {
+ protected:
+  void SetUp() override {
+    AnalysisTest::SetUp();
+    vxtest::record_services();
+    Open("");
+    ffile_print_out = new VX_TextFile("output");
+    ffile_print_out->Open("w");
+    ffile_mesh_data = new VX_BinaryFile("mesh_data");
+    ffile_potentials = new VX_BinaryFile("potentials");
+    cg_iteration_record = new cg_iteration{};
+    non_linear_iteration_record = new non_linear_iteration{};
+    recording = new RecordingAnalysis();
+    analysis.reset(recording);
+  }
+  void TearDown() override {
+    analysis.reset();
+    delete ffile_print_out;
+    delete ffile_mesh_data;
+    delete ffile_potentials;
+    ffile_print_out = nullptr;
+    ffile_mesh_data = nullptr;
+    ffile_potentials = nullptr;
+    delete cg_iteration_record;
+    delete non_linear_iteration_record;
+    cg_iteration_record = nullptr;
+    non_linear_iteration_record = nullptr;
+    AnalysisTest::TearDown();
+  }
+  std::string Output() {
+    ffile_print_out->Close();
+    return dir.Read("output");
+  }
+  static int Count(int watch) { return stop_watch_at(watch)->count; }
+
+  RecordingAnalysis* recording = nullptr;
+};
+
+TEST_F(PhaseTest, PreprocessingBuildsWritesReadsAndReportsTheMeshSet) {
+  no_meshes = 2;
+  AnalysisOptions::pre_processing = 1;
+  PostOutputOptions::mesh = 1;
+  PostOutputOptions::elem = 1;
+  post_file_out.post_data_file = 2;
+  ServiceLog::network = true;
+  recording->Preprocessing();
+  EXPECT_EQ(ServiceLog::Calls(),
+            "set_field_source_time_evolutions,new_mesh_set,mesh_set_pre_processing,"
+            "write_mesh_set,write_boundaries,read_mesh_set,read_boundaries,print_mesh_report,"
+            "output_post_geom_file,write_t_r_interface,write_boundary_surface,"
+            "delete_boundary_facet_arrays,make_network_structure,output_elem_file");
+  EXPECT_EQ(recording->meshSet, fake<VX_MeshSet>());
+  EXPECT_EQ(no_stator_meshes, 2);
+  EXPECT_TRUE(dir.Exists("mesh_data"));
+  EXPECT_EQ(ffile_mesh_data->State(), 0);
+  EXPECT_EQ(Count(24), 1);
+  EXPECT_EQ(Count(28), 2);
+  EXPECT_EQ(Count(29), 1);
+  EXPECT_EQ(Check(),
+            "enter VX_Analysis::Preprocessing()\n"
+            "\n *** no_meshes=2, no_stator_meshes=2, no_rotor_meshes=0 ***\n\n");
+  recording->meshSet = nullptr;
+}
+
+TEST_F(PhaseTest, PreprocessingWithoutPreProcessingReadsTheMeshesOfAnEarlierRun) {
+  no_meshes = 1;
+  ServiceLog::geometryKind = 4;
+  dir.Write("mesh_data", "");
+  recording->Preprocessing();
+  EXPECT_EQ(ServiceLog::Calls(),
+            "set_field_source_time_evolutions,read_2d_to_3d_layers,new_mesh_set,read_mesh_set,"
+            "read_boundaries,print_mesh_report,delete_boundary_facet_arrays");
+  EXPECT_EQ(Count(28), 1);
+  recording->meshSet = nullptr;
+
+  // Without the file of the earlier run the job stops at its opening.
+  EXPECT_EXIT(
+      {
+        std::remove(dir.File("mesh_data").c_str());
+        recording->Preprocessing();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(1), "");
+}
+
+TEST_F(PhaseTest, AMeshlessRunSkipsEveryMeshStep) {
+  no_meshes = 0;
+  ServiceLog::geometryKind = 4;
+  PostOutputOptions::mesh = 1;
+  post_file_out.post_data_file = 2;
+  recording->Preprocessing();
+  EXPECT_EQ(ServiceLog::Calls(), "set_field_source_time_evolutions");
+  EXPECT_EQ(recording->meshSet, nullptr);
+  EXPECT_EQ(Check(), "enter VX_Analysis::Preprocessing()\n");
+}
+
+TEST_F(PhaseTest, StatorAndRotorMeshesAreSharedOutByTheirElementCounts) {
+  struct Case {
+    int parts, stator, rotor;
+    const char* line;
+  };
+  const Case cases[] = {
+      {4, 3000, 1000, " *** no_meshes=4, no_stator_meshes=3, no_rotor_meshes=1 ***"},
+      {4, 1000, 3000, " *** no_meshes=4, no_stator_meshes=1, no_rotor_meshes=3 ***"},
+      {1, 3000, 1000, " *** no_meshes=2, no_stator_meshes=1, no_rotor_meshes=1 ***"},
+  };
+  VX_AnalysisType::Instance().displacement2 = 1;
+  dir.Write("mesh_data", "");
+  for (const Case& c : cases) {
+    Open("");
+    no_meshes = 2;
+    AnalysisOptions::parallel_no = c.parts;
+    ServiceLog::elements[0] = c.stator;
+    ServiceLog::elements[1] = c.rotor;
+    ServiceLog::calls.clear();
+    recording->Preprocessing();
+    EXPECT_NE(Check().find(c.line), std::string::npos) << c.line;
+    EXPECT_EQ(ServiceLog::calls[1], "mesh_element_count");
+    EXPECT_EQ(ServiceLog::calls[2], "mesh_element_count");
+  }
+  recording->meshSet = nullptr;
+}
+
+TEST(StatorRotorSplit, CountsFollowTheShareOfElements) {
+  struct Case {
+    int parts;
+    long long stator, rotor;
+    StatorRotorMeshes expected;
+  };
+  const Case cases[] = {
+      {4, 3000, 1000, {4, 3, 1}}, {4, 1000, 3000, {4, 1, 3}}, {1, 3000, 1000, {2, 1, 1}},
+      {3, 1, 1000, {3, 1, 2}},    {6, 1, 1, {6, 3, 3}},       {4, 0, 0, {4, 1, 3}},
+      // Counts of large meshes do not overflow the product.
+      {8, 3000000000LL, 1000000000LL, {8, 6, 2}},
+  };
+  for (const Case& c : cases) {
+    const StatorRotorMeshes s = split_stator_rotor_meshes(c.parts, c.stator, c.rotor);
+    EXPECT_EQ(s.meshes, c.expected.meshes) << c.parts << " " << c.stator << " " << c.rotor;
+    EXPECT_EQ(s.stator, c.expected.stator) << c.parts << " " << c.stator << " " << c.rotor;
+    EXPECT_EQ(s.rotor, c.expected.rotor) << c.parts << " " << c.stator << " " << c.rotor;
+  }
+}
+
+TEST_F(PhaseTest, MakeSystemMatricesBuildsThePotentialsAndAssembles) {
+  AnalysisOptions::make_system_matrices = 1;
+  ServiceLog::unknowns = 1234;
+  recording->MakeSystemMatrices();
+  EXPECT_EQ(ServiceLog::Calls(),
+            "set_mat_properties_of_current_and_magnet,new_global_potentials,"
+            "domain_matrix_profiles,AssembleLinearMatrices,mesh_set_potentials,"
+            "mesh_set_unknown_count,write_load_vectors(1234),release_domain_matrix_profiles");
+  EXPECT_EQ(Count(16), 1);
+  EXPECT_EQ(Check(),
+            " enter MakeSystemMatrices()\n"
+            " set_mat_properties_of_current_and_magnet()\n"
+            "new VX_GlobalPotentials(\n"
+            "  globalPotentials->MeshSetPotentials()\n"
+            "  AssembleLinearMatrices\n"
+            "  AssembleLinearMatrices\n"
+            " exit MakeSystemMatrices()\n");
+  recording->globalPotentials = nullptr;
+}
+
+TEST_F(PhaseTest, MakeSystemMatricesSwitchedOffWritesOnlyItsEnterLine) {
+  recording->MakeSystemMatrices();
+  EXPECT_EQ(ServiceLog::Calls(), "");
+  EXPECT_EQ(recording->globalPotentials, nullptr);
+  EXPECT_EQ(Count(16), 0);
+  EXPECT_EQ(Check(), " enter MakeSystemMatrices()\n");
+}
+
+TEST_F(PhaseTest, MissingDomainMatrixProfilesFailTheirCheck) {
+  AnalysisOptions::make_system_matrices = 1;
+  ServiceLog::noProfiles = true;
+  EXPECT_DEATH(recording->MakeSystemMatrices(),
+               "Assertion failed: domainSymmetricMatrixProfiles, file src/analysis/VX_Analysis.cpp");
+}
+
+TEST_F(PhaseTest, SolveEquationRunsTheTimeLoopAndPrintsTheTotals) {
+  AnalysisOptions::solve_equation = 1;
+  AnalysisOptions::make_system_matrices = 1;
+  cg_iteration_record->totalIterations = 99;
+  non_linear_iteration_record->totalIterations = 99;
+  time_steps = new TimeSteps();
+  ServiceLog::steps = 2;
+  recording->SolveEquation();
+  EXPECT_EQ(ServiceLog::Calls(),
+            "set_mat_properties_of_current_and_magnet,InitialStep,advance,Step,advance,Step,"
+            "advance,FinalStep");
+  EXPECT_EQ(recording->timeSteps, time_steps);
+  EXPECT_EQ(Output(), "**** Total number of ICCG interations:      6 *********\n\n");
+}
+
+TEST_F(PhaseTest, SolveEquationOfANonlinearRunAfterStoredMatricesAlsoPrintsTheNewtonTotal) {
+  AnalysisOptions::solve_equation = 1;
+  VX_AnalysisType::Instance().effectiveNonLinear = 1;
+  ServiceLog::steps = 1;
+  dir.Write("potentials", "");
+  recording->SolveEquation();
+  EXPECT_EQ(ServiceLog::Calls(),
+            "read_potentials,set_mat_properties_of_current_and_magnet,InitialStep,advance,Step,"
+            "advance,FinalStep");
+  EXPECT_EQ(Output(),
+            "**** Total number of ICCG interations:      3 *********\n"
+            "**** Total number of nonlinear interations: 2 *********\n\n");
+}
+
+TEST_F(PhaseTest, SolveEquationSwitchedOffDoesNothing) {
+  AnalysisOptions::make_system_matrices = 1;
+  recording->SolveEquation();
+  EXPECT_EQ(ServiceLog::Calls(), "");
+  EXPECT_EQ(Output(), "");
+}
+
+TEST_F(PhaseTest, PostProcessingOrderForEachCombinationOfSwitches) {
+  struct Case {
+    int solve, make, temp;
+    const char* calls;
+  };
+  const Case cases[] = {
+      {1, 1, 0, "mark_post_output_materials,transient_output_control,free_nodal_force_regions(1)"},
+      {0, 1, 0,
+       "set_mat_properties_of_current_and_magnet,mark_post_output_materials,"
+       "transient_output_control,free_nodal_force_regions(1)"},
+      {0, 0, 0,
+       "read_potentials,read_load_vectors,set_mat_properties_of_current_and_magnet,"
+       "mark_post_output_materials,transient_output_control,free_nodal_force_regions(1)"},
+      {1, 0, 1,
+       "mark_post_output_materials,link_temperature_data,transient_output_control,"
+       "free_nodal_force_regions(1)"},
+      {0, 1, 1,
+       "set_mat_properties_of_current_and_magnet,mark_post_output_materials,"
+       "set_temperature_data,transient_output_control,free_nodal_force_regions(1)"},
+  };
+  dir.Write("potentials", "");
+  AnalysisOptions::post_processing = 1;
+  for (const Case& c : cases) {
+    AnalysisOptions::solve_equation = c.solve;
+    AnalysisOptions::make_system_matrices = c.make;
+    VX_AnalysisType::Instance().tempDepend = c.temp;
+    ServiceLog::calls.clear();
+    recording->PostProcessing(fake<VX_MeshSet>());
+    EXPECT_EQ(ServiceLog::Calls(), c.calls) << c.solve << c.make << c.temp;
+  }
+  AnalysisOptions::post_processing = 0;
+  ServiceLog::calls.clear();
+  recording->PostProcessing(fake<VX_MeshSet>());
+  EXPECT_EQ(ServiceLog::Calls(), "");
+}
+
+TEST_F(PhaseTest, TheDestructorReleasesTheMembersAndListsTheStopWatchesInRoleOrder) {
+  recording->globalPotentials = fake<VX_GlobalPotentials>();
+  recording->meshSet = fake<VX_MeshSet>();
+  recording->fieldSources = fake<VX_FieldSources>();
+  recording->properties = fake<VX_PropertiesSet>();
+  stop_watch_at(17)->Start();
+  stop_watch_at(17)->Stop();
+  analysis.reset();
+  EXPECT_EQ(ServiceLog::Calls(),
+            "delete_global_potentials,delete_mesh_set,delete_field_sources,delete_properties");
+  EXPECT_EQ(stop_watches, nullptr);
+  const std::string output = Output();
+  EXPECT_EQ(output.rfind("\n********** Time performances *************\n"
+                         "**********  0  Mesh_Generation           : 1 :       ",
+                         0),
+            0u)
+      << output;
+  EXPECT_NE(output.find("**********  9  Total_Preprocessing       : 0 :"), std::string::npos);
+  EXPECT_NE(output.find("**********  60  VX_A_SourceMeshSetPotentials::AssembleLoadVector : 0"),
+            std::string::npos);
+}
+
+TEST_F(PhaseTest, MeshPotentialsFollowTheFieldOfTheAnalysis) {
+  VX_MagneticStaticAnalysis statics;
+  VX_ElectroStaticAnalysis electric;
+  VX_QuasiStaticMagneticTransientAnalysis transient;
+  VX_QuasiStaticMagneticAC_Analysis ac;
+  VX_Analysis* analyses[] = {&statics, &electric, &transient, &ac, &transient, &ac};
+  edge_only_option = 1;
+  for (int k = 0; k < 6; ++k) {
+    if (k == 4) edge_only_option = 0;
+    analyses[k]->CreateMeshPotentials(nullptr);
+  }
+  EXPECT_EQ(ServiceLog::Calls(),
+            "new_A_potentials,new_Phi_potentials,new_A_potentials,new_A_potentials,"
+            "new_A_Phi_potentials,new_A_Phi_potentials");
+}
+
+TEST_F(PhaseTest, StepOperationsThatAnAnalysisMustProvideFailTheirCheck) {
+  VX_QuasiStaticMagneticAC_Analysis ac;
+  EXPECT_DEATH(ac.SetStepMatrix(), "Assertion failed: false, file src/analysis/VX_Analysis.cpp");
+  // Operations that only some analyses need do nothing in the others.
+  ac.SaveMatrices();
+  ac.ReleaseMatrices();
+  ac.EndStep();
+}
+
+using PendingServiceTest = vxtest::AnalysisTest;
+
+TEST_F(PendingServiceTest, APhaseThatReachesAMissingSubsystemStopsNamingIt) {
+  Open("");
+  const std::string log = dir.File("stderr");
+  EXPECT_EXIT(
+      {
+        stderr_stream = std::fopen(log.c_str(), "w");
+        VX_MagneticStaticAnalysis statics;
+        no_meshes = 1;
+        statics.Preprocessing();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(1), "");
+  const std::string message = "**** The mesh set (VX_MeshSet) is not available yet. Job stops. ****\n";
+  EXPECT_EQ(dir.Read("stderr"), message);
+  EXPECT_EQ(Check(),
+            "enter VX_Analysis::Preprocessing()\n"
+            "**** set_field_source_time_evolutions is not available yet and is skipped: the run "
+            "has no field sources. ****\n" +
+                message);
+}
+
+TEST(MeshGeometryFile, NamesFollowTheMeshIndex) {
+  const std::pair<int, const char*> cases[] = {
+      {0, "pre_geom"}, {1, "rotor_mesh"}, {2, "rotor_mesh2"}, {12, "rotor_mesh12"}};
+  for (const auto& [index, name] : cases) {
+    std::unique_ptr<VX_TextFile> file(mesh_geometry_file(index));
+    EXPECT_EQ(file->Name(), name);
+    EXPECT_EQ(file->State(), 0);
+  }
+}
+
+}  // namespace
