@@ -4,12 +4,12 @@
 // operands in locals, as a hand-written loop would.
 
 #include <algorithm>
-#include <chrono>
 #include <complex>
 #include <cstdio>
 #include <functional>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "matrix/VX_DenseVector.h"
 
 namespace {
@@ -19,12 +19,7 @@ constexpr int repetitions = 15;
 
 volatile double sink = 0.0;
 
-double seconds(const std::function<void()>& operation) {
-  const auto start = std::chrono::steady_clock::now();
-  operation();
-  const auto stop = std::chrono::steady_clock::now();
-  return std::chrono::duration<double>(stop - start).count();
-}
+using vxbench::seconds;
 
 struct Row {
   const char* name;
