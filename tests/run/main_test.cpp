@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis_inputs.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -10,14 +11,7 @@ namespace {
 using vxtest::RunDirectory;
 using vxtest::run_program;
 
-// Head cards that switch every phase off, and the analysis cards of a meshless AC run.
-const char* const minimal_input =
-    "* minimal input\n"
-    "r9.0 0\n0 0\n0 0 0\n0 0 1 0 0 0 0 0\n"
-    "0 0 0 0 0\n0 0 0 0 0 0\n1 1 0 0 0 0 1\n1e-6 1.0 1.5 100 2 0 0 0\n"
-    "1e-3 1.0 20 0 0 0 0 0\n2 3 0\n0 0 0 0\n50 0 0 0\n0 0 10\n"
-    "0 0 0 1 0 0 0 0 0\n0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0 0 0\n"
-    "0 0 0 0 0 0\n0 0 0 0\n0 0 0 0\n";
+const char* const minimal_input = vxtest::phases_off_input;
 
 int count_of(const std::string& text, const std::string& part) {
   int n = 0;

@@ -1,0 +1,17 @@
+#pragma once
+
+namespace vxtest {
+
+// The smallest input of a complete run: head cards that switch every phase off and the
+// analysis cards of a meshless AC analysis. Its only tracked allocations are the two
+// iteration records of the analysis input (96 and 64 bytes).
+inline const char* const phases_off_input =
+    "* head cards: every phase switched off\n"
+    "r9.0 0\n0 0\n0 0 0\n0 0 1 0 0 0 0 0\n"
+    "* analysis cards of a meshless AC run\n"
+    "0 0 0 0 0\n0 0 0 0 0 0\n1 1 0 0 0 0 1\n1e-6 1.0 1.5 100 2 0 0 0\n"
+    "1e-3 1.0 20 0 0 0 0 0\n2 3 0\n0 0 0 0\n50 0 0 0\n0 0 10\n"
+    "0 0 0 1 0 0 0 0 0\n0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0 0 0\n"
+    "0 0 0 0 0 0\n0 0 0 0\n0 0 0 0\n";
+
+}  // namespace vxtest
