@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/VX_PendingServices.h"
+#include "element/type/VX_ElementTypeSelection.h"
 
 // The operations of other subsystems that the analysis input and the phases call, one
 // entry each, named after the operation. The analysis reaches them only through the
@@ -21,7 +22,7 @@ struct VX_AnalysisServices {
   void (*read_iron_loss_parameters)(VX_TextFile*) = &pending::read_iron_loss_parameters;
   void (*read_geometry)(VX_TextFile*) = &pending::read_geometry;
   void (*set_integration_rules)(int, int, int) = &pending::set_integration_rules;
-  void (*select_element_types)() = &pending::select_element_types;
+  void (*select_element_types)() = &::select_element_types;
   void (*read_coordinates)(VX_TextFile*) = &pending::read_coordinates;
   void (*read_boundary_conditions)(VX_TextFile*) = &pending::read_boundary_conditions;
   void (*read_regular_meshes)(VX_TextFile*) = &pending::read_regular_meshes;

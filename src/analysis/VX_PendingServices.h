@@ -37,7 +37,8 @@ void block(VX_TextFile* input, const char* block, const char* reader);
 // Writes "**** <what> is not available yet and is skipped: <reason>. ****\n" to "check".
 void note(const char* what, const char* reason);
 
-// Foundation: coordinate systems.
+// Foundation: coordinate systems (the reader exists; it is reached once the geometry
+// card that precedes the COORDINATE block can be read).
 void read_coordinates(VX_TextFile* input);
 
 // Mesh.
@@ -56,7 +57,6 @@ void delete_mesh_set(VX_MeshSet* meshSet);
 
 // Elements and integration.
 void set_integration_rules(int pointsIn1d, int pointInTriangle, int third);
-void select_element_types();
 
 // Unknowns and potentials.
 void new_global_potentials(VX_Analysis* analysis);

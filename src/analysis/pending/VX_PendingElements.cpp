@@ -2,13 +2,10 @@
 
 namespace pending {
 
-// The integration rules and element types are used only by the element loops of the
-// mesh, potential and matrix code, whose own stand-ins stop the job; the run can go on
-// to them.
+// The integration rules are used only by the element loops of the mesh, potential and
+// matrix code, whose own stand-ins stop the job; the run can go on to them.
 void set_integration_rules(int, int, int) {
   note("set_integration_rules", "no integration rules are made");
 }
-
-void select_element_types() { note("select_element_types", "no element types are selected"); }
 
 }  // namespace pending
