@@ -80,6 +80,9 @@ class VX_DenseVector : public VX_Vector<T> {
   // v[i] *= factors[i] for the `dimension` real factors of a diagonal scaling (both
   // parts of a complex value); the array must hold at least `dimension` factors.
   void ScaleBy(const double* factors);
+  // The factors of a diagonal scaler (at least `dimension` of them); a void scaler
+  // leaves the values as they are. Defined with the scalers.
+  void ScaleBy(const VX_MatrixScaler<T>& s) override;
 
   // One line per value that is not exactly zero (NaN values are printed) after the
   // header "VX_DenseVector  numDimensions = n".
