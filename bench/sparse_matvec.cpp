@@ -4,13 +4,12 @@
 // arrays (complex products written out in both). Each figure is the best of several repetitions (wall clock).
 
 #include <algorithm>
-#include <chrono>
 #include <complex>
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include "../tests/matrix/LaplacePattern.h"
+#include "BenchSupport.h"
 #include "matrix/VX_DenseVector.h"
 #include "matrix/VX_SparseMatrix.h"
 #include "matrix/VX_VectorKernels.h"
@@ -19,19 +18,8 @@ namespace {
 
 constexpr int repetitions = 10;
 
-volatile double sink = 0.0;
-
-template <class Operation>
-double best_seconds(Operation operation) {
-  double best = 1e30;
-  for (int r = 0; r < repetitions; ++r) {
-    const auto start = std::chrono::steady_clock::now();
-    operation();
-    const auto stop = std::chrono::steady_clock::now();
-    best = std::min(best, std::chrono::duration<double>(stop - start).count());
-  }
-  return best;
-}
+using vxbench::best_seconds;
+using vxbench::sink;
 
 template <class T>
 void run(const char* type, VX_MatrixProfile& full) {
@@ -47,19 +35,19 @@ void run(const char* type, VX_MatrixProfile& full) {
   }
   VX_DenseVector<T> x(rows), y(rows);
   for (int i = 0; i < rows; ++i) x.At(i) = T(1.0 + 1e-6 * i);
-  const T one = T(1.0);
+  const T factor = T(1.0);
 
-  const double matrixTime = best_seconds([&] {
-    matrix.Multiply(x, y, false, one);
+  const double matrixTime = best_seconds(repetitions, [&] {
+    matrix.Multiply(x, y, false, factor);
     sink = sink + std::real(y.Get(rows / 2));
   });
 
   std::vector<T> px(x.GetData(), x.GetData() + rows), py(rows);
-  const double plainTime = best_seconds([&] {
+  const double plainTime = best_seconds(repetitions, [&] {
     for (int j = 0; j < rows; ++j) {
       T sum = T(0);
       for (unsigned long long k = heads[j]; k < heads[j + 1]; ++k) sum += vx_kernel::multiply(px[cols[k]], a[k]);
-      py[j] = sum;
+      py[j] = vx_kernel::multiply(sum, factor);
     }
     sink = sink + std::real(py[rows / 2]);
   });
@@ -76,11 +64,8 @@ void run(const char* type, VX_MatrixProfile& full) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int n = argc > 1 ? std::atoi(argv[1]) : 100;
-  if (n < 2 || n > 300) {
-    std::fprintf(stderr, "grid edge must be 2 to 300\n");
-    return 2;
-  }
+  const int n = vxbench::grid_edge_argument(argc, argv, 100, 2, 300);
+  if (n == 0) return 2;
   auto lower = vxtest::make_laplace_7point_profile(n);
   const int rows = lower->GetDimension();
   const uint64_t stored = lower->NumEntries();

@@ -187,8 +187,10 @@ void VX_SparseMatrix<T>::AddValue(int i, int j, const T& v) {
 template <class T>
 bool VX_SparseMatrix<T>::StartProduct(const VX_Vector<T>& x, VX_Vector<T>& y, bool add) const {
   VX_CHECK(&x != &y);
-  if (!add) y.Zero();
-  if (size == 0) return false;
+  if (size == 0) {
+    if (!add) y.Zero();
+    return false;
+  }
   CheckPattern();
   return true;
 }
@@ -198,12 +200,17 @@ void VX_SparseMatrix<T>::Multiply(const VX_Vector<T>& x, VX_Vector<T>& y, bool a
                                   const T& factor) const {
   if (!StartProduct(x, y, add)) return;
   const int n = GetNumRows();
-  VX_CHECK(y.GetDimension() >= n);
+  const int ny = y.GetDimension();
+  VX_CHECK(ny >= n);
   const auto* dx = dynamic_cast<const VX_DenseVector<T>*>(&x);
   auto* dy = dynamic_cast<VX_DenseVector<T>*>(&y);
   if (dx && dy) {
-    vx_sparse_kernel::multiply_rows(n, RowHeads(), Columns(), A, dx->GetData(), dy->GetData(), factor);
+    // The rows overwrite y[0 .. n-1] themselves; only entries past them are cleared.
+    if (!add) vx_kernel::zero(dy->GetData() + n, ny - n);
+    vx_sparse_kernel::multiply_rows(n, RowHeads(), Columns(), A, dx->GetData(), dy->GetData(), add,
+                                    factor);
   } else {
+    if (!add) y.Zero();
     multiply_through_interface(n, RowHeads(), Columns(), A, x, y, factor);
   }
 }
@@ -214,8 +221,10 @@ void VX_SparseMatrix<T>::MultiplyTransposed(const VX_Vector<T>& x, VX_Vector<T>&
   if (!StartProduct(x, y, add)) return;
   const int n = GetNumRows();
   VX_CHECK(x.GetDimension() >= n);
-  vx_sparse_kernel::multiply_transposed_rows(n, RowHeads(), Columns(), A, x.GetData(), y.GetData(),
-                                             factor);
+  const T* xv = x.GetData();
+  T* yv = y.GetData();
+  if (!add) y.Zero();
+  vx_sparse_kernel::multiply_transposed_rows(n, RowHeads(), Columns(), A, xv, yv, factor);
 }
 
 template <class T>

@@ -126,8 +126,8 @@ class VX_SparseMatrix : public virtual VX_Matrix<T> {
   // Checks, once per operation, that the profile exists, covers the rows and does not
   // address more values than the matrix stores.
   void CheckPattern() const;
-  // The common start of the products: x and y distinct; unless add, y cleared (also
-  // for a matrix without values). Tells whether there are values to multiply.
+  // The common start of the products: x and y distinct; a matrix without values clears
+  // y unless add. Tells whether there are values to multiply.
   bool StartProduct(const VX_Vector<T>& x, VX_Vector<T>& y, bool add) const;
   // CheckPattern, and that the row exists.
   void CheckRow(int row) const;

@@ -13,37 +13,42 @@ namespace vx_sparse_kernel {
 using Complex = std::complex<double>;
 
 // y[j] = (sum over row j of x[column] a[k], in position order) factor + y[j] for the
-// rows 0 .. n-1.
-inline void multiply_rows(int n, const unsigned long long* heads, const unsigned int* cols,
-                          const double* a, const double* x, double* y, double factor) {
+// rows 0 .. n-1; without add y[j] counts as 0 (each row writes only its own y[j], so no
+// separate clearing pass is needed).
+template <bool Add>
+void multiply_rows(int n, const unsigned long long* heads, const unsigned int* cols,
+                   const double* a, const double* x, double* y, double factor) {
   for (int j = 0; j < n; ++j) {
     double sum = 0.0;
     for (unsigned long long k = heads[j]; k < heads[j + 1]; ++k) sum += x[cols[k]] * a[k];
-    y[j] = sum * factor + y[j];
+    y[j] = sum * factor + (Add ? y[j] : 0.0);
   }
 }
-inline void multiply_rows(int n, const unsigned long long* heads, const unsigned int* cols,
-                          const Complex* values, const Complex* xc, Complex* yc,
-                          const Complex& factor) {
-  const double* a = reinterpret_cast<const double*>(values);
-  const double* x = reinterpret_cast<const double*>(xc);
-  double* y = reinterpret_cast<double*>(yc);
+template <bool Add>
+void multiply_rows(int n, const unsigned long long* heads, const unsigned int* cols,
+                   const Complex* a, const Complex* x, Complex* y, const Complex& factor) {
   const double fr = factor.real();
   const double fi = factor.imag();
   for (int j = 0; j < n; ++j) {
     double sr = 0.0;
     double si = 0.0;
     for (unsigned long long k = heads[j]; k < heads[j + 1]; ++k) {
-      const unsigned long long c = cols[k];
-      const double xr = x[2 * c];
-      const double xi = x[2 * c + 1];
-      const double ar = a[2 * k];
-      const double ai = a[2 * k + 1];
-      sr += xr * ar - xi * ai;
-      si += xr * ai + xi * ar;
+      const Complex xc = x[cols[k]];
+      const Complex ak = a[k];
+      sr += xc.real() * ak.real() - xc.imag() * ak.imag();
+      si += xc.real() * ak.imag() + xc.imag() * ak.real();
     }
-    y[2 * j] = (sr * fr - si * fi) + y[2 * j];
-    y[2 * j + 1] = (sr * fi + si * fr) + y[2 * j + 1];
+    const Complex yj = Add ? y[j] : Complex(0.0, 0.0);
+    y[j] = Complex((sr * fr - si * fi) + yj.real(), (sr * fi + si * fr) + yj.imag());
+  }
+}
+template <class T>
+void multiply_rows(int n, const unsigned long long* heads, const unsigned int* cols, const T* a,
+                   const T* x, T* y, bool add, const T& factor) {
+  if (add) {
+    multiply_rows<true>(n, heads, cols, a, x, y, factor);
+  } else {
+    multiply_rows<false>(n, heads, cols, a, x, y, factor);
   }
 }
 
@@ -81,10 +86,13 @@ inline void multiply_transposed_rows(int n, const unsigned long long* heads,
 // diagonal, rows first .. n-1: for each off-diagonal a[k] of row i (column c),
 // y[c] += a[k] (x[i] factor) and s += x[c] a[k]; then y[i] += a[diagonal] (x[i] factor)
 // + s factor. One pass, two updates per off-diagonal value. Every row must hold its
-// diagonal.
-inline void multiply_symmetric(int first, int n, const unsigned long long* heads,
-                               const unsigned int* cols, const double* a, const double* x,
-                               double* y, double factor) {
+// diagonal. Without add, y[first .. n-1] count as cleared first: no row touches y[i]
+// before row i itself (rows only reach columns up to their own), so row i starts y[i]
+// from 0 there instead of a separate clearing pass, with the same results.
+template <bool Add>
+void multiply_symmetric_rows(int first, int n, const unsigned long long* heads,
+                             const unsigned int* cols, const double* a, const double* x,
+                             double* y, double factor) {
   for (int i = first; i < n; ++i) {
     const double t = x[i] * factor;
     const unsigned long long diagonal = heads[i + 1] - 1;
@@ -94,12 +102,13 @@ inline void multiply_symmetric(int first, int n, const unsigned long long* heads
       y[c] += a[k] * t;
       s += x[c] * a[k];
     }
-    y[i] += a[diagonal] * t + s * factor;
+    y[i] = (Add ? y[i] : 0.0) + (a[diagonal] * t + s * factor);
   }
 }
-inline void multiply_symmetric(int first, int n, const unsigned long long* heads,
-                               const unsigned int* cols, const Complex* values, const Complex* xc,
-                               Complex* yc, const Complex& factor) {
+template <bool Add>
+void multiply_symmetric_rows(int first, int n, const unsigned long long* heads,
+                             const unsigned int* cols, const Complex* values, const Complex* xc,
+                             Complex* yc, const Complex& factor) {
   const double* a = reinterpret_cast<const double*>(values);
   const double* x = reinterpret_cast<const double*>(xc);
   double* y = reinterpret_cast<double*>(yc);
@@ -124,8 +133,17 @@ inline void multiply_symmetric(int first, int n, const unsigned long long* heads
     }
     const double dr = a[2 * diagonal];
     const double di = a[2 * diagonal + 1];
-    y[2 * i] += (dr * tr - di * ti) + (sr * fr - si * fi);
-    y[2 * i + 1] += (dr * ti + di * tr) + (sr * fi + si * fr);
+    y[2 * i] = (Add ? y[2 * i] : 0.0) + ((dr * tr - di * ti) + (sr * fr - si * fi));
+    y[2 * i + 1] = (Add ? y[2 * i + 1] : 0.0) + ((dr * ti + di * tr) + (sr * fi + si * fr));
+  }
+}
+template <class T>
+void multiply_symmetric(int first, int n, const unsigned long long* heads, const unsigned int* cols,
+                        const T* a, const T* x, T* y, bool add, const T& factor) {
+  if (add) {
+    multiply_symmetric_rows<true>(first, n, heads, cols, a, x, y, factor);
+  } else {
+    multiply_symmetric_rows<false>(first, n, heads, cols, a, x, y, factor);
   }
 }
 
