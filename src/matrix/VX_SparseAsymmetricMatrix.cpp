@@ -222,8 +222,9 @@ void VX_SparseAsymmetricMatrix<T>::ScaleSymmetric(VX_MatrixScaler<T>& scaler) {
   double* D = scaler.GetD();
   VX_CHECK(D);
   this->CheckPattern();
-  vx_sparse_kernel::scale_symmetric<T>(this->dimension, this->RowHeads(), this->Columns(), D, Alower,
-                                       Aupper);
+  const int row = vx_sparse_kernel::scale_symmetric<T>(this->dimension, this->RowHeads(),
+                                                       this->Columns(), D, Alower, Aupper);
+  if (row >= 0) vx_sparse_kernel::unscalable_row("VX_SparseAsymmetricMatrix", row);
 }
 
 template <class T>

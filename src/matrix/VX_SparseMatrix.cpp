@@ -7,11 +7,20 @@
 
 #include "basic/VX_Allocator.h"
 #include "basic/VX_Check.h"
+#include "basic/VX_Error.h"
 #include "io/VX_File.h"
 #include "matrix/VX_DenseVector.h"
 #include "matrix/VX_SparseMatrixKernels.h"
 #include "matrix/VX_SparseVector.h"
 #include "matrix/VX_VectorKernels.h"
+
+void vx_sparse_kernel::unscalable_row(const char* matrix, int row) {
+  std::fprintf(error_log(),
+               "*** %s::ScaleSymmetric: row %d has a zero diagonal and no non-zero coupling; "
+               "the matrix cannot be scaled\n",
+               matrix, row);
+  stop_job(1);
+}
 
 namespace {
 

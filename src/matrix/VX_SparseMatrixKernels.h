@@ -10,6 +10,9 @@
 // products are written out in real and imaginary parts and never conjugate.
 namespace vx_sparse_kernel {
 
+// Stops the job: the row of the matrix has no non-zero entry, so it has no scale factor.
+[[noreturn]] void unscalable_row(const char* matrix, int row);
+
 using Complex = std::complex<double>;
 
 // y[j] = (sum over row j of x[column] a[k], in position order) factor + y[j] for the
@@ -151,12 +154,13 @@ void multiply_symmetric(int first, int n, const unsigned long long* heads, const
 // their diagonal, row by row in order, writing the factors into D: D[i] = 1/sqrt|a_ii|
 // (also for a NaN); for a zero diagonal D[i] = 1 / the largest |a_ij D[j]| over the
 // row's off-diagonal values (the factors D[j] of the earlier rows, the row's unscaled
-// values; +infinity when that is 0). Then every value of the row, the diagonal
-// included, is multiplied by D[i] D[j]. With `upper` (same positions, the other
-// triangle) the largest value is taken over both arrays and both are scaled.
+// values). Then every value of the row, the diagonal included, is multiplied by
+// D[i] D[j]. With `upper` (same positions, the other triangle) the largest value is
+// taken over both arrays and both are scaled. Returns -1, or the first row that has no
+// non-zero entry at all (no finite factor); the rows before it are scaled.
 template <class T>
-void scale_symmetric(int n, const unsigned long long* heads, const unsigned int* cols, double* D,
-                     T* lower, T* upper) {
+int scale_symmetric(int n, const unsigned long long* heads, const unsigned int* cols, double* D,
+                    T* lower, T* upper) {
   for (int i = 0; i < n; ++i) {
     const unsigned long long diagonal = heads[i + 1] - 1;
     const double g = std::abs(lower[diagonal]);
@@ -168,6 +172,9 @@ void scale_symmetric(int n, const unsigned long long* heads, const unsigned int*
         largest = std::max(largest, std::abs(lower[k] * D[cols[k]]));
         if (upper) largest = std::max(largest, std::abs(upper[k] * D[cols[k]]));
       }
+      // A row without any non-zero entry has no finite factor; scaling it would turn it
+      // into NaN.
+      if (largest == 0.0) return i;
       D[i] = 1.0 / largest;
     }
     for (unsigned long long k = heads[i]; k <= diagonal; ++k) {
@@ -176,6 +183,7 @@ void scale_symmetric(int n, const unsigned long long* heads, const unsigned int*
       if (upper) upper[k] = upper[k] * f;
     }
   }
+  return -1;
 }
 
 // a_ij = a_ij / (D[i] D[j]) for the rows from .. n-1 (both arrays with `upper`).

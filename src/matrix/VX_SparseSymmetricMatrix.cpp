@@ -167,8 +167,9 @@ void VX_SparseSymmetricMatrix<T>::ScaleSymmetric(VX_MatrixScaler<T>& scaler) {
   double* D = scaler.GetD();
   VX_CHECK(D);
   this->CheckPattern();
-  vx_sparse_kernel::scale_symmetric<T>(this->dimension, this->RowHeads(), this->Columns(), D, Alower,
-                                       nullptr);
+  const int row = vx_sparse_kernel::scale_symmetric<T>(this->dimension, this->RowHeads(),
+                                                       this->Columns(), D, Alower, nullptr);
+  if (row >= 0) vx_sparse_kernel::unscalable_row("VX_SparseSymmetricMatrix", row);
 }
 
 template <class T>

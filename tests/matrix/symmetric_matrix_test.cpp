@@ -238,17 +238,28 @@ TYPED_TEST(SymmetricMatrixTyped, ScalingGivesUnitDiagonalsAndUnscalingRestores) 
 
 TYPED_TEST(SymmetricMatrixTyped, AZeroDiagonalTakesTheLargestScaledEntryOfItsRow) {
   using T = TypeParam;
-  // Row 0: diagonal 4. Row 1: -3 at column 0, diagonal 0. Row 2: 0 at column 1,
-  // diagonal 0. Row 3: only a zero diagonal.
-  auto profile = vxtest::symmetric_profile(4, {{1, 0}, {2, 1}});
+  // Row 0: diagonal 4. Row 1: -3 at column 0, diagonal 0.
+  auto profile = vxtest::symmetric_profile(2, {{1, 0}});
   VX_SparseSymmetricMatrix<T> m(profile.get());
-  set_values<T>(m, {T(4), T(-3), T(0), T(0), T(0), T(0)});
-  FactorScaler<T> scaler(4);
+  set_values<T>(m, {T(4), T(-3), T(0)});
+  FactorScaler<T> scaler(2);
   m.ScaleSymmetric(scaler);
-  const double inf = std::numeric_limits<double>::infinity();
-  EXPECT_EQ(scaler.D, (std::vector<double>{0.5, 1.0 / 1.5, inf, inf}));
+  EXPECT_EQ(scaler.D, (std::vector<double>{0.5, 1.0 / 1.5}));
   EXPECT_EQ(lower_of<T>(m)[0], T(1));
   EXPECT_EQ(lower_of<T>(m)[1], T(-1));
+}
+
+TYPED_TEST(SymmetricMatrixTyped, ARowWithoutNonZeroEntriesCannotBeScaled) {
+  using T = TypeParam;
+  // Row 2: a zero coupling and a zero diagonal, so no finite factor (it would turn the
+  // row into NaN).
+  auto profile = vxtest::symmetric_profile(3, {{1, 0}, {2, 1}});
+  VX_SparseSymmetricMatrix<T> m(profile.get());
+  set_values<T>(m, {T(4), T(-3), T(0), T(0), T(0)});
+  FactorScaler<T> scaler(3);
+  EXPECT_EXIT(m.ScaleSymmetric(scaler), ::testing::ExitedWithCode(1),
+              "VX_SparseSymmetricMatrix::ScaleSymmetric: row 2 has a zero diagonal and no "
+              "non-zero coupling");
 }
 
 TYPED_TEST(SymmetricMatrixTyped, FixRowsSetsUnitRowsAndLeavesMirrorEntries) {
