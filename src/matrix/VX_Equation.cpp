@@ -4,6 +4,7 @@
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
+#include "matrix/VX_BlockScaler.h"
 #include "matrix/VX_CG_Solver.h"
 #include "matrix/VX_DenseVector.h"
 #include "matrix/VX_Matrix.h"
@@ -56,10 +57,10 @@ VX_LinearEquation<T>::VX_LinearEquation(cg_iteration* record, VX_Matrix<T>* m)
   }
   if (record->scaling == 1) {
     if (kind == 12 || kind == 13) {
-      stop_with("****  Solver kind %d scales with the block scaler of block matrices; "
-                    "it needs the block equation. ****\n", kind);
+      scaler = new VX_BlockScaler<T>();
+    } else {
+      scaler = new VX_DiagonalScaler<T>();
     }
-    scaler = new VX_DiagonalScaler<T>();
   } else {
     scaler = new VX_VoidScaler<T>();
   }

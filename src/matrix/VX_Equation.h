@@ -62,8 +62,9 @@ class VX_Equation {
 template <class T>
 class VX_LinearEquation : public VX_Equation<T> {
  public:
-  // Takes ownership of matrix and of its profile. The scaler is diagonal when the
-  // record's scaling is 1, void otherwise.
+  // Takes ownership of matrix and of its profile. With the record's scaling 1 the
+  // scaler is a block scaler for solver kinds 12 and 13 (block matrices) and diagonal
+  // otherwise; with scaling 0 it is void.
   VX_LinearEquation(cg_iteration* record, VX_Matrix<T>* matrix);
   ~VX_LinearEquation() override;
 

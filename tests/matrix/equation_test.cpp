@@ -10,6 +10,7 @@
 
 #include "basic/VX_Error.h"
 #include "matrix/SolverTestSupport.h"
+#include "matrix/VX_BlockScaler.h"
 #include "matrix/VX_CG_Solver.h"
 #include "matrix/VX_DenseVector.h"
 #include "matrix/VX_Equation.h"
@@ -101,7 +102,8 @@ TYPED_TEST(EquationTest, EachKindGetsItsSolverPreconditionerAndScaler) {
     int preconditioner;  // 0 IC, 1 Gauss-Seidel, 2 void, -1 none
   };
   const Case cases[] = {{0, 1, 0, 0}, {0, 0, 0, 0}, {1, 1, 0, 1}, {2, 0, 0, 2}, {0, 1, 1, -1},
-                        {3, 1, 0, -1}, {5, 0, 0, -1}, {8, 1, 0, -1}, {10, 1, 0, -1}};
+                        {3, 1, 0, -1}, {5, 0, 0, -1}, {8, 1, 0, -1}, {10, 1, 0, -1},
+                        {12, 1, 0, -1}, {13, 1, 0, -1}, {13, 0, 0, -1}};
   for (const Case& c : cases) {
     cg_iteration record = equation_record(c.kind, c.scaling);
     record.noSolver = c.noSolver;
@@ -119,7 +121,9 @@ TYPED_TEST(EquationTest, EachKindGetsItsSolverPreconditionerAndScaler) {
     } else {
       EXPECT_EQ(equation.GetSolver(), nullptr);
     }
-    if (c.scaling == 1) {
+    if (c.scaling == 1 && (c.kind == 12 || c.kind == 13)) {
+      EXPECT_NE(dynamic_cast<VX_BlockScaler<T>*>(equation.GetScaler()), nullptr) << c.kind;
+    } else if (c.scaling == 1) {
       EXPECT_NE(dynamic_cast<VX_DiagonalScaler<T>*>(equation.GetScaler()), nullptr) << c.kind;
     } else {
       EXPECT_NE(dynamic_cast<VX_VoidScaler<T>*>(equation.GetScaler()), nullptr) << c.kind;
