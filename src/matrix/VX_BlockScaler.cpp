@@ -116,5 +116,21 @@ double VX_BlockScaler<T>::ScaledSquaredNorm(const T* a) {
   return sum;
 }
 
+// Defined beside the block scaler, whose blocks it reads.
+template <class T>
+void VX_BlockVector<T>::ScaleBy(const VX_MatrixScaler<T>& s) {
+  const auto* block = dynamic_cast<const VX_BlockScaler<T>*>(&s);
+  VX_CHECK(block != nullptr);
+  const int n = NumBlocks() < block->NumBlocks() ? NumBlocks() : block->NumBlocks();
+  for (int b = 0; b < n; ++b) {
+    const VX_DiagonalScaler<T>* factors = block->GetBlock(b);
+    VX_Vector<T>* part = GetBlock(b);
+    if (part && factors && factors->GetD()) part->ScaleBy(*factors);
+  }
+}
+
 template class VX_BlockScaler<double>;
 template class VX_BlockScaler<std::complex<double>>;
+template void VX_BlockVector<double>::ScaleBy(const VX_MatrixScaler<double>&);
+template void VX_BlockVector<std::complex<double>>::ScaleBy(
+    const VX_MatrixScaler<std::complex<double>>&);

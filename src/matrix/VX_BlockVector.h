@@ -22,8 +22,8 @@
 // after Compress has dropped it; the operations skip null blocks.
 //
 // Unsupported operations end the job with the check "false" (the copying and
-// element-wise operations here; GetData, the flagged sums, ScaleBy and the
-// distributed operations in VX_Vector).
+// element-wise operations here; GetData, the flagged sums and the distributed
+// operations in VX_Vector).
 template <class T>
 class VX_BlockVector : public VX_Vector<T> {
  public:
@@ -84,6 +84,9 @@ class VX_BlockVector : public VX_Vector<T> {
   T Dot(const VX_Vector<T>& u) const override;
   // Not supported: the distributed vectors form norms block by block with owner flags.
   double SquaredNorm() const override;
+  // s must be a block scaler: each of its block scalers that holds factors scales the
+  // vector block of the same number as a vector; missing blocks are skipped.
+  void ScaleBy(const VX_MatrixScaler<T>& s) override;
 
   // Drops the sparse blocks whose values are all zero, with their block profiles.
   // profile must be the profile the vector was built from; only sparse blocks can be

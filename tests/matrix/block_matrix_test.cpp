@@ -500,6 +500,8 @@ TYPED_TEST(BlockScalerTyped, EachBlockScalesItsOwnPartAndEmptyBlocksAreSkipped) 
               1e-12);
   scaler.UnscaleVector(v);
   EXPECT_EQ(values_of(v), plain);
+  v.ScaleBy(scaler);
+  EXPECT_EQ(values_of(v), scaled);
 
   VX_DenseVector<T> dense(5);
   EXPECT_DEATH(scaler.ScaleVector(dense), check_failure("bv", scaler_source));
