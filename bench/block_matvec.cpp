@@ -16,12 +16,12 @@
 
 #include "../tests/matrix/LaplacePattern.h"
 #include "BenchSupport.h"
-#include "matrix/VX_BlockMatrix.h"
-#include "matrix/VX_BlockMatrixProfile.h"
-#include "matrix/VX_BlockVector.h"
-#include "matrix/VX_BlockVectorProfile.h"
-#include "matrix/VX_DenseVector.h"
-#include "matrix/VX_SparseSymmetricMatrix.h"
+#include "matrix/block/VX_BlockMatrix.h"
+#include "matrix/block/VX_BlockMatrixProfile.h"
+#include "matrix/block/VX_BlockVector.h"
+#include "matrix/block/VX_BlockVectorProfile.h"
+#include "matrix/vector/VX_DenseVector.h"
+#include "matrix/sparse/VX_SparseSymmetricMatrix.h"
 
 namespace {
 

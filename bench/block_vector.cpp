@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "BenchTiming.h"
-#include "matrix/VX_BlockVector.h"
+#include "matrix/block/VX_BlockVector.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <new>
 #include <vector>
 
-#include "matrix/VX_DenseMatrix.h"
+#include "matrix/dense/VX_DenseMatrix.h"
 #include "BenchTiming.h"
-#include "matrix/VX_DenseVector.h"
+#include "matrix/vector/VX_DenseVector.h"
 
 namespace {
 std::atomic<long long> heap_allocations{0};

@@ -21,11 +21,11 @@
 #include <vector>
 
 #include "basic/VX_StopWatch.h"
-#include "matrix/VX_DenseVector.h"
-#include "matrix/VX_Equation.h"
-#include "matrix/VX_IterationSettings.h"
-#include "matrix/VX_MatrixProfile.h"
-#include "matrix/VX_SparseSymmetricMatrix.h"
+#include "matrix/vector/VX_DenseVector.h"
+#include "matrix/solver/VX_Equation.h"
+#include "matrix/solver/VX_IterationSettings.h"
+#include "matrix/sparse/VX_MatrixProfile.h"
+#include "matrix/sparse/VX_SparseSymmetricMatrix.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include "../tests/matrix/LaplacePattern.h"
 #include "BenchSupport.h"
-#include "matrix/VX_DenseVector.h"
-#include "matrix/VX_SparseMatrix.h"
-#include "matrix/VX_VectorKernels.h"
+#include "matrix/vector/VX_DenseVector.h"
+#include "matrix/sparse/VX_SparseMatrix.h"
+#include "matrix/vector/VX_VectorKernels.h"
 
 namespace {
 

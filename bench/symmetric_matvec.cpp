@@ -13,8 +13,8 @@
 
 #include "../tests/matrix/LaplacePattern.h"
 #include "BenchSupport.h"
-#include "matrix/VX_DenseVector.h"
-#include "matrix/VX_SparseSymmetricMatrix.h"
+#include "matrix/vector/VX_DenseVector.h"
+#include "matrix/sparse/VX_SparseSymmetricMatrix.h"
 
 namespace {
 

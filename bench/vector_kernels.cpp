@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "BenchTiming.h"
-#include "matrix/VX_DenseVector.h"
+#include "matrix/vector/VX_DenseVector.h"
 
 namespace {
 

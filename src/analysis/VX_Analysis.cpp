@@ -20,7 +20,7 @@
 #include "basic/VX_StopWatch.h"
 #include "io/VX_File.h"
 #include "io/VX_RunFiles.h"
-#include "matrix/VX_IterationSettings.h"
+#include "matrix/solver/VX_IterationSettings.h"
 
 VX_Analysis* current_analysis = nullptr;
 VX_AnalysisServices analysis_services;

@@ -10,8 +10,8 @@
 #include "analysis/VX_TimeSteps.h"
 #include "basic/VX_Geometry.h"
 #include "io/VX_File.h"
-#include "matrix/VX_IterationSettings.h"
-#include "matrix/VX_SolverKind.h"
+#include "matrix/solver/VX_IterationSettings.h"
+#include "matrix/solver/VX_SolverKind.h"
 
 namespace {
 

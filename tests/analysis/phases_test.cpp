@@ -14,7 +14,7 @@
 #include "basic/VX_Error.h"
 #include "basic/VX_StopWatch.h"
 #include "io/VX_RunFiles.h"
-#include "matrix/VX_IterationSettings.h"
+#include "matrix/solver/VX_IterationSettings.h"
 
 namespace {
 

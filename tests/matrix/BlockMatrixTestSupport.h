@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "matrix/MatrixTestSupport.h"
-#include "matrix/VX_BlockMatrix.h"
-#include "matrix/VX_BlockMatrixProfile.h"
-#include "matrix/VX_BlockVector.h"
-#include "matrix/VX_BlockVectorProfile.h"
-#include "matrix/VX_PotentialConnection.h"
+#include "matrix/block/VX_BlockMatrix.h"
+#include "matrix/block/VX_BlockMatrixProfile.h"
+#include "matrix/block/VX_BlockVector.h"
+#include "matrix/block/VX_BlockVectorProfile.h"
+#include "matrix/sparse/VX_PotentialConnection.h"
 
 namespace vxtest {
 

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "matrix/VX_MatrixProfile.h"
-#include "matrix/VX_PotentialConnection.h"
+#include "matrix/sparse/VX_MatrixProfile.h"
+#include "matrix/sparse/VX_PotentialConnection.h"
 
 namespace vxtest {
 

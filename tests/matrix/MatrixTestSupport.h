@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "basic/VX_Process.h"
-#include "matrix/VX_MatrixProfile.h"
-#include "matrix/VX_PotentialConnection.h"
+#include "matrix/sparse/VX_MatrixProfile.h"
+#include "matrix/sparse/VX_PotentialConnection.h"
 #include "support/TestSupport.h"
 
 namespace vxtest {

@@ -14,7 +14,7 @@
 
 #include "basic/VX_Allocator.h"
 #include "basic/VX_Process.h"
-#include "matrix/VX_Vector.h"
+#include "matrix/vector/VX_Vector.h"
 #include "support/TestSupport.h"
 
 namespace vxtest {

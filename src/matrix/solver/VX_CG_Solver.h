@@ -1,0 +1,124 @@
+#pragma once
+
+#include <complex>
+#include <cstdio>
+
+#include "matrix/solver/VX_IterationSettings.h"
+
+template <class T>
+class VX_Matrix;
+template <class T>
+class VX_Vector;
+template <class T>
+class VX_Equation;
+template <class T>
+class VX_MatrixPreconditioner;
+
+// The streams of the "output" and "check" run files while they are open, else null.
+FILE* solver_output_stream();
+FILE* solver_check_stream();
+
+// Base of the iterative solvers of a linear system A x = b over T = double or
+// std::complex<double>. One solver belongs to one equation, which creates it, gives it
+// a preconditioner (not owned), sets its matrix (not owned) and dimension before every
+// solve and has it create its work vectors once (owned by the solver).
+//
+// The solver reads its tolerances from the cg_iteration record and writes its results
+// back into it (status, finalError, bestIteration, initialError, totalIterations);
+// in Newton mode it also reads the run's non_linear_iteration record. Residuals are
+// relative: sqrt(|r|^2 / rhsSquaredNorm), with squared moduli for complex values.
+// Progress lines "     %5d  %12.5e\n" go to "check" and a digest to "output".
+template <class T>
+class VX_MatrixSolver {
+ public:
+  explicit VX_MatrixSolver(VX_Equation<T>* equation) : equation(equation) {}
+  virtual ~VX_MatrixSolver() = default;
+  VX_MatrixSolver(const VX_MatrixSolver&) = delete;
+  VX_MatrixSolver& operator=(const VX_MatrixSolver&) = delete;
+
+  // Not supported by the single-process solvers.
+  virtual void SetMatrix(VX_Matrix<T>* m);
+  // x holds the initial guess on entry and the returned iterate on exit; b is not
+  // changed. Nothing here.
+  virtual void Solve(const VX_Vector<T>& b, VX_Vector<T>& x, cg_iteration& record);
+  // A new dense vector of `dimension` zero values; the caller owns it.
+  virtual VX_Vector<T>* CreateVector();
+  // NumWorkVectors() new vectors, handed to SetWorkVectors; the solver owns them and
+  // the returned array.
+  virtual VX_Vector<T>** CreateWorkVectors();
+  virtual void SetWorkVectors(int n, VX_Vector<T>** array);
+  virtual void DeleteWorkVectors();
+  virtual void SetPreconditioner(VX_MatrixPreconditioner<T>* pre) { preconditioner = pre; }
+  virtual int NumWorkVectors() const = 0;
+  // y = factor A x (y += factor A x when add); not supported here.
+  virtual void MultiplyMatrix(const VX_Vector<T>& x, VX_Vector<T>& y, bool add, const T& factor);
+  // r = b - A x; returns |r|^2.
+  virtual double Residual(const VX_Vector<T>& b, const VX_Vector<T>& x, VX_Vector<T>& r);
+  // Whether iterations are needed; when not, the record and x are final. A right-hand
+  // side of squared norm below 1e-60 gives x = 0 and status 1 with a warning in
+  // "check". Otherwise the residual r = b - A x gives e0, printed as iteration 0; the
+  // threshold is the tolerance, or in Newton mode min(0.2, convRatio) x e0 raised to
+  // the tolerance unless the change of B is tested (checkBStop); there a tolerance
+  // above e0 without that test ends the solve with status -1 and x untouched. An e0
+  // below the threshold (or exactly 0) ends it with status 1 after 0 iterations.
+  virtual bool InitialResidual(const VX_Vector<T>& b, VX_Vector<T>& x);
+  // After iteration i (from 1): reports the residual, keeps the best iterate, counts
+  // non-improving iterations and returns true when the solve ends (converged or
+  // divergent), with x = the best iterate and the record filled.
+  virtual bool CheckConvergence(int i, VX_Vector<T>& x);
+  // Ends a solve that used up its n iterations: status 0, x = the best iterate.
+  virtual void NotConverged(int n, VX_Vector<T>& x);
+  // The same, but the best iterate's `dimension` values go to a plain array and x
+  // stays.
+  virtual void CopyBestTo(int n, T* array);
+  // Unconjugated sum of a[k] b[k], and sum of |a[k]|^2, over `dimension` values.
+  virtual T RawDot(const T* a, const T* b) const;
+  virtual double RawSquaredNorm(const T* a) const;
+
+  VX_Matrix<T>* matrix = nullptr;
+  VX_MatrixPreconditioner<T>* preconditioner = nullptr;
+  cg_iteration* parameters = nullptr;
+  VX_Vector<T>* r = nullptr;
+  VX_Vector<T>* bestVector = nullptr;
+  double initialSquaredResidual = 0.0;
+  double threshold = 0.0;
+  double bestError = 0.0;
+  int bestIteration = 0;
+  int divergenceCount = 0;
+  VX_Vector<T>** workVectors = nullptr;
+  VX_Equation<T>* equation;
+  int dimension = 0;
+  VX_Vector<T>* referenceVector = nullptr;
+  double rhsSquaredNorm = 0.0;
+  VX_Vector<T>* p = nullptr;
+  VX_Vector<T>* z = nullptr;
+  VX_Vector<T>* q = nullptr;
+
+ protected:
+  // Ends a solve with x = the best iterate after n iterations.
+  void Finish(int n, VX_Vector<T>& x);
+};
+
+// Preconditioned conjugate gradients for symmetric (complex symmetric) systems:
+// unconjugated inner products, complex alpha and beta, a recursively updated residual.
+// It keeps the best iterate, stops on convergence, on divergence (more than
+// divIterations non-improving iterations in a row) or after 2 x dimension iterations,
+// and always returns the best iterate. The iteration allocates nothing; its products
+// and updates are timed with the standard stop-watches when they exist.
+template <class T>
+class VX_CG_Solver : public VX_MatrixSolver<T> {
+ public:
+  using VX_MatrixSolver<T>::VX_MatrixSolver;
+  ~VX_CG_Solver() override;
+
+  void Solve(const VX_Vector<T>& b, VX_Vector<T>& x, cg_iteration& record) override;
+  // r, p, z, q and bestVector, in that order.
+  void SetWorkVectors(int n, VX_Vector<T>** array) override;
+  int NumWorkVectors() const override { return 5; }
+  void MultiplyMatrix(const VX_Vector<T>& x, VX_Vector<T>& y, bool add, const T& factor) override;
+};
+
+extern template class VX_MatrixSolver<double>;
+extern template class VX_MatrixSolver<std::complex<double>>;
+extern template class VX_CG_Solver<double>;
+extern template class VX_CG_Solver<std::complex<double>>;

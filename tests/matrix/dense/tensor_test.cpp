@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "matrix/dense/VX_3dTensor.h"
+
+namespace {
+
+TEST(Tensor3d, ScalarTensorIsTheValueTimesTheIdentity) {
+  VX_3dScalarTensor<double> scalar(2.0);
+  VX_3dTensor<double>& t = scalar;
+  EXPECT_EQ(t.IsIsotropic(), 1);
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) EXPECT_EQ(t.Get(i, j), i == j ? 2.0 : 0.0) << i << j;
+  }
+  double v[3] = {1, -2, 6};
+  double out[3];
+  t.Multiply(out, v);
+  EXPECT_EQ(out[0], 2);
+  EXPECT_EQ(out[1], -4);
+  EXPECT_EQ(out[2], 12);
+  t.Divide(v, v);  // in place
+  EXPECT_EQ(v[0], 0.5);
+  EXPECT_EQ(v[2], 3);
+  t.Set(5.0, 0, 0);
+  EXPECT_EQ(t.Get(2, 2), 5.0);
+  t.SetZero();
+  EXPECT_EQ(t.Get(1, 1), 0.0);
+  t.Divide(out, v);
+  EXPECT_TRUE(std::isinf(out[0]));
+}
+
+TEST(Tensor3d, DiagonalTensorScalesEachComponent) {
+  VX_3dDiagonalTensor<double> diagonal(1.0, 2.0, 4.0);
+  VX_3dTensor<double>& t = diagonal;
+  EXPECT_EQ(t.IsIsotropic(), 0);
+  EXPECT_EQ(t.Get(1, 1), 2.0);
+  EXPECT_EQ(t.Get(1, 2), 0.0);
+  t.Set(8.0, 2, 2);
+  const double v[3] = {3, 3, 16};
+  double out[3];
+  t.Multiply(out, v);
+  EXPECT_EQ(out[0], 3);
+  EXPECT_EQ(out[1], 6);
+  EXPECT_EQ(out[2], 128);
+  t.Divide(out, v);
+  EXPECT_EQ(out[1], 1.5);
+  EXPECT_EQ(out[2], 2);
+  t.SetZero();
+  EXPECT_EQ(t.Get(0, 0) + t.Get(1, 1) + t.Get(2, 2), 0.0);
+}
+
+TEST(Tensor3d, SettingAnEntryTheKindCannotHoldFailsItsCheck) {
+  VX_3dScalarTensor<double> scalar(1.0);
+  VX_3dDiagonalTensor<double> diagonal;
+  EXPECT_DEATH(scalar.Set(1.0, 1, 1),
+               "Assertion failed: i==0 && j==0, file src/matrix/dense/VX_3dTensor.cpp, line");
+  EXPECT_DEATH(diagonal.Set(1.0, 0, 1),
+               "Assertion failed: i==j, file src/matrix/dense/VX_3dTensor.cpp, line");
+  EXPECT_DEATH(diagonal.Set(1.0, 3, 3), "Assertion failed");
+}
+
+}  // namespace

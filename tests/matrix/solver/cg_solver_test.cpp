@@ -1,0 +1,352 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "basic/VX_Allocator.h"
+#include "basic/VX_StopWatch.h"
+#include "matrix/SolverTestSupport.h"
+#include "matrix/solver/VX_CG_Solver.h"
+#include "matrix/vector/VX_DenseVector.h"
+#include "matrix/solver/VX_Preconditioner.h"
+
+namespace {
+
+using vxtest::as_complex;
+using vxtest::Complex;
+using vxtest::DenseMatrix;
+using vxtest::dense_vector;
+using vxtest::lines_of;
+using vxtest::residual_line;
+using vxtest::scalar;
+using vxtest::SolverFiles;
+using vxtest::SymmetricSystem;
+
+// A CG solver on a small system with its own work vectors, preconditioned by
+// incomplete Cholesky (factorised with shift 1) or not at all.
+template <class T>
+struct Solver {
+  Solver(const DenseMatrix& a, bool incompleteCholesky)
+      : system(a), solver(nullptr), n(static_cast<int>(a.size())) {
+    if (incompleteCholesky) {
+      auto* ic = new VX_SymmetricIncompleteCholeskyPreconditioner<T>(nullptr);
+      ic->SetUp(*system.matrix);
+      double shift = 1.0;
+      EXPECT_EQ(ic->Factorize(*system.matrix, false, shift), 0);
+      preconditioner.reset(ic);
+    } else {
+      preconditioner = std::make_unique<VX_VoidPreconditioner<T>>(nullptr);
+    }
+    solver.dimension = n;
+    solver.CreateWorkVectors();
+    solver.matrix = system.matrix.get();
+    solver.SetPreconditioner(preconditioner.get());
+  }
+
+  SymmetricSystem<T> system;
+  std::unique_ptr<VX_MatrixPreconditioner<T>> preconditioner;
+  VX_CG_Solver<T> solver;
+  int n;
+};
+
+// ||b - A x|| / ||b||, computed densely.
+double relative_residual(const DenseMatrix& a, const std::vector<Complex>& x, const std::vector<Complex>& b) {
+  const std::vector<Complex> ax = vxtest::dense_multiply(a, x);
+  double rr = 0.0;
+  double bb = 0.0;
+  for (size_t i = 0; i < b.size(); ++i) {
+    rr += std::norm(b[i] - ax[i]);
+    bb += std::norm(b[i]);
+  }
+  return std::sqrt(rr / bb);
+}
+
+std::vector<Complex> test_rhs(int n) {
+  std::vector<Complex> b;
+  for (int i = 0; i < n; ++i) b.emplace_back(std::sin(0.7 * i + 0.3), std::cos(1.3 * i));
+  return b;
+}
+
+template <class T>
+class CgSolverTest : public ::testing::Test {
+ protected:
+  SolverFiles files;
+};
+
+using Scalars = ::testing::Types<double, Complex>;
+TYPED_TEST_SUITE(CgSolverTest, Scalars);
+
+TYPED_TEST(CgSolverTest, ARightHandSideBelowTheFloorGivesZeroAndAWarning) {
+  using T = TypeParam;
+  Solver<T> s(vxtest::laplace_1d(3), false);
+  auto b = dense_vector<T>({1e-31, -1e-31, Complex(1e-31, 1e-31)});
+  auto x = dense_vector<T>({1.0, 2.0, 3.0});
+  cg_iteration record = vxtest::solver_record(1e-8);
+  record.totalIterations = 7;
+  record.bestIteration = 9;
+  s.solver.Solve(*b, *x, record);
+
+  EXPECT_EQ(as_complex(*x), std::vector<Complex>(3));
+  EXPECT_EQ(record.status, 1);
+  EXPECT_EQ(record.finalError, 0.0);
+  EXPECT_EQ(record.bestIteration, 0);
+  EXPECT_EQ(record.totalIterations, 7);
+  EXPECT_EQ(this->files.Check(), " *** warning *** RHS of equation=0. \n");
+  EXPECT_EQ(this->files.Output(), "");
+}
+
+TYPED_TEST(CgSolverTest, AGoodInitialGuessIsKeptWithoutIterating) {
+  using T = TypeParam;
+  DenseMatrix a(3, std::vector<Complex>(3));
+  a[0][0] = 2.0;
+  a[1][1] = 4.0;
+  a[2][2] = Complex(1.0, 1.0);
+  Solver<T> s(a, true);
+  auto b = dense_vector<T>({2.0, 4.0, Complex(1.0, 1.0)});
+  auto x = dense_vector<T>({1.0 + 1e-9, 1.0, 1.0});
+  const std::vector<Complex> guess = as_complex(*x);
+  cg_iteration record = vxtest::solver_record(1e-6);
+  s.solver.Solve(*b, *x, record);
+
+  EXPECT_EQ(as_complex(*x), guess);
+  EXPECT_EQ(record.status, 1);
+  EXPECT_EQ(record.bestIteration, 0);
+  EXPECT_EQ(record.totalIterations, 0);
+  const double e0 = record.initialError;
+  EXPECT_NEAR(e0, 2e-9 / std::sqrt(std::norm(b->Get(0)) + std::norm(b->Get(1)) + std::norm(b->Get(2))), 1e-15);
+  EXPECT_EQ(record.finalError, e0);
+  EXPECT_EQ(this->files.Check(), residual_line(0, e0) + "\n");
+  EXPECT_EQ(this->files.Output(), residual_line(0, e0) + "\n");
+}
+
+TYPED_TEST(CgSolverTest, OneUnknownConvergesAtTheFirstIteration) {
+  using T = TypeParam;
+  DenseMatrix a = {{Complex(4.0, 2.0)}};
+  Solver<T> s(a, false);
+  auto b = dense_vector<T>({Complex(2.0, 1.0)});
+  VX_DenseVector<T> x(1);
+  cg_iteration record = vxtest::solver_record(1e-10);
+  record.totalIterations = 5;
+  s.solver.Solve(*b, x, record);
+  EXPECT_EQ(record.status, 1);
+  EXPECT_EQ(record.bestIteration, 1);
+  EXPECT_EQ(record.totalIterations, 6);
+  EXPECT_NEAR(std::abs(x.Get(0) - T(0.5)), 0.0, 1e-15);
+}
+
+TYPED_TEST(CgSolverTest, ConvergesOnAComplexSymmetricSystemWithoutConjugating) {
+  using T = TypeParam;
+  // Imaginary diagonal and couplings: symmetric, not Hermitian.
+  DenseMatrix a = vxtest::laplace_1d(40);
+  for (int i = 0; i < 40; ++i) {
+    a[i][i] += Complex(0.0, 0.5 + 0.02 * i);
+    if (i > 0) a[i][i - 1] = a[i - 1][i] = Complex(-1.0, 0.1);
+  }
+  for (bool incompleteCholesky : {false, true}) {
+    Solver<T> s(a, incompleteCholesky);
+    const std::vector<Complex> rhs = test_rhs(40);
+    auto b = dense_vector<T>(rhs);
+    VX_DenseVector<T> x(40);
+    cg_iteration record = vxtest::solver_record(1e-10);
+    s.solver.Solve(*b, x, record);
+    EXPECT_EQ(record.status, 1) << incompleteCholesky;
+    EXPECT_LT(record.finalError, 1e-10);
+    EXPECT_LT(relative_residual(vxtest::as_scalars<T>(a), as_complex(x), as_complex(*b)), 1e-9);
+    EXPECT_EQ(as_complex(*b), as_complex(*dense_vector<T>(rhs)));
+  }
+}
+
+TYPED_TEST(CgSolverTest, ResidualLinesGoToCheckEveryIterationAndToOutputEveryFiftieth) {
+  using T = TypeParam;
+  Solver<T> s(vxtest::laplace_1d(120), false);
+  auto b = dense_vector<T>(test_rhs(120));
+  VX_DenseVector<T> x(120);
+  cg_iteration record = vxtest::solver_record(1e-10);
+  record.totalIterations = 3;
+  s.solver.Solve(*b, x, record);
+  ASSERT_EQ(record.status, 1);
+  const int k = record.bestIteration;
+  ASSERT_GE(k, 100);
+  EXPECT_EQ(record.totalIterations, 3 + k);
+
+  const std::vector<std::string> check = lines_of(this->files.Check());
+  ASSERT_EQ(check.size(), static_cast<size_t>(k + 1));
+  std::vector<std::string> expected_output;
+  for (int i = 0; i <= k; ++i) {
+    ASSERT_EQ(check[i].substr(0, 12), residual_line(i, 0.0).substr(0, 12));
+    ASSERT_EQ(check[i].size(), residual_line(i, 0.0).size());
+    if (i % 50 == 0) expected_output.push_back(check[i]);
+  }
+  EXPECT_EQ(check[0], residual_line(0, record.initialError));
+  EXPECT_EQ(check[k], residual_line(k, record.finalError));
+  EXPECT_EQ(lines_of(this->files.Output()), expected_output);
+}
+
+TYPED_TEST(CgSolverTest, UsingUpTheIterationsReturnsTheBestIterate) {
+  using T = TypeParam;
+  Solver<T> s(vxtest::laplace_1d(4), false);
+  auto b = dense_vector<T>(test_rhs(4));
+  VX_DenseVector<T> x(4);
+  // No tolerance is reachable and divergence is never judged: 2 x 4 iterations run.
+  cg_iteration record = vxtest::solver_record(1e-300, 1e10, 1000);
+  s.solver.Solve(*b, x, record);
+  EXPECT_EQ(record.status, 0);
+  EXPECT_EQ(record.totalIterations, 8);
+
+  const std::vector<std::string> check = lines_of(this->files.Check());
+  ASSERT_EQ(check.size(), 9u);
+  const int best = record.bestIteration;
+  ASSERT_GE(best, 1);
+  EXPECT_EQ(check[best], residual_line(best, record.finalError));
+  for (int i = 0; i <= 8; ++i) EXPECT_LE(record.finalError, std::stod(check[i].substr(12)) * (1 + 1e-5));
+  EXPECT_LT(relative_residual(vxtest::laplace_1d(4), as_complex(x), as_complex(*b)), 1e-12);
+}
+
+// Drives CheckConvergence with chosen residual norms; x is (i, i) after iteration i.
+struct DivergenceCase {
+  std::vector<double> residuals;
+  int end;            // iteration at which the solve ends
+  int status;
+  int bestIteration;
+};
+
+TYPED_TEST(CgSolverTest, TheDivergenceRuleCountsNonImprovingIterationsStrictly) {
+  using T = TypeParam;
+  const std::vector<DivergenceCase> cases = {
+      {{0.5, 0.9, 1.5, 1.2, 1.1, 2.0}, 6, 0, 1},  // 0.9 < 2 x 0.5 resets the count
+      {{0.5, 1.0, 1.5, 1.2, 1.1}, 5, 0, 1},       // 1.0 = 2 x 0.5 does not
+      {{0.5, 0.7, 0.4, 0.8, 1e-13}, 5, 1, 5},     // converged
+      {{0.5, 0.7, 0.4, 1e-13}, 4, 1, 4},
+  };
+  for (const DivergenceCase& c : cases) {
+    Solver<T> s(vxtest::laplace_1d(2), false);
+    cg_iteration record = vxtest::solver_record(1e-12, 2.0, 3);
+    record.initialError = 1.0;
+    record.totalIterations = 10;
+    VX_MatrixSolver<T>& solver = s.solver;
+    solver.parameters = &record;
+    solver.rhsSquaredNorm = 1.0;
+    solver.threshold = 1e-12;
+    VX_DenseVector<T> x(2);
+    *solver.bestVector = x;
+    solver.bestIteration = 0;
+    int ended = 0;
+    for (size_t k = 0; k < c.residuals.size() && !ended; ++k) {
+      const int i = static_cast<int>(k) + 1;
+      x.At(0) = x.At(1) = T(i);
+      solver.r->Zero();
+      solver.r->At(0) = T(c.residuals[k]);
+      if (solver.CheckConvergence(i, x)) ended = i;
+    }
+    EXPECT_EQ(ended, c.end);
+    EXPECT_EQ(record.status, c.status);
+    EXPECT_EQ(record.bestIteration, c.bestIteration);
+    EXPECT_EQ(record.finalError, c.residuals[c.bestIteration - 1]);
+    EXPECT_EQ(record.totalIterations, 10 + c.end);
+    EXPECT_EQ(x.Get(0), T(c.bestIteration));
+  }
+  // The divergent stops write their last line to "output" as well.
+  const std::vector<std::string> output = lines_of(this->files.Output());
+  ASSERT_EQ(output.size(), 2u);
+  EXPECT_EQ(output[0], residual_line(6, 2.0));
+  EXPECT_EQ(output[1], residual_line(5, 1.1));
+}
+
+struct NewtonCase {
+  double tolerance;
+  double ratio;
+  double e0;
+  int checkB;
+  int status;        // -1: not solved; 2: iterations needed
+  double threshold;  // when iterations are needed
+};
+
+TYPED_TEST(CgSolverTest, NewtonModeThresholdsFollowTheInitialResidual) {
+  using T = TypeParam;
+  const std::vector<NewtonCase> cases = {
+      {1e-3, 0.1, 0.5, 0, 2, 0.05},     // ratio below 0.2
+      {1e-3, 0.5, 0.5, 0, 2, 0.1},      // 0.2 below the ratio
+      {1e-3, 0.1, 0.005, 0, 2, 1e-3},   // never below the tolerance
+      {1e-3, 0.1, 0.005, 1, 2, 5e-4},   // unless the change of B is tested
+      {1e-2, 0.1, 0.005, 0, -1, 0.0},   // tolerance above e0: no solve
+      {1e-2, 0.1, 0.005, 1, 2, 5e-4},
+  };
+  non_linear_iteration newton{};
+  non_linear_iteration_record = &newton;
+  DenseMatrix a(2, std::vector<Complex>(2));
+  a[0][0] = a[1][1] = 2.0;
+  for (const NewtonCase& c : cases) {
+    Solver<T> s(a, false);
+    newton.convRatio = c.ratio;
+    newton.checkBStop = c.checkB;
+    // x = (1 - e0) A^-1 b leaves the residual e0 b.
+    auto b = dense_vector<T>({2.0, Complex(4.0, 2.0)});
+    auto x = dense_vector<T>({1.0 - c.e0, Complex(2.0, 1.0) * (1.0 - c.e0)});
+    const std::vector<Complex> guess = as_complex(*x);
+    cg_iteration record = vxtest::solver_record(c.tolerance);
+    record.newtonMode = 1;
+    record.status = 7;
+    s.solver.parameters = &record;
+    const bool iterate = s.solver.InitialResidual(*b, *x);
+    EXPECT_NEAR(record.initialError, c.e0, 1e-12);
+    if (c.status == -1) {
+      EXPECT_FALSE(iterate);
+      EXPECT_EQ(record.status, -1);
+      EXPECT_EQ(record.finalError, record.initialError);
+      EXPECT_EQ(as_complex(*x), guess);
+    } else {
+      EXPECT_TRUE(iterate);
+      EXPECT_NEAR(s.solver.threshold, c.threshold, 1e-9 * c.threshold);
+      EXPECT_EQ(record.status, 7);
+    }
+  }
+  non_linear_iteration_record = nullptr;
+}
+
+TYPED_TEST(CgSolverTest, TheIterationIsTimedByTheSolverWatchesAndAllocatesNothing) {
+  using T = TypeParam;
+  stop_watches = new VX_StopWatches();
+  stop_watches->RegisterStandardWatches();
+  Solver<T> s(vxtest::laplace_1d(30), true);
+  auto b = dense_vector<T>(test_rhs(30));
+  VX_DenseVector<T> x(30);
+  cg_iteration record = vxtest::solver_record(1e-12);
+  s.solver.Solve(*b, x, record);
+  ASSERT_EQ(record.status, 1);
+  const int k = record.totalIterations;
+  const auto count = [](int position) { return (*stop_watches)[position].count; };
+  EXPECT_EQ(count(10), 1);
+  EXPECT_EQ(count(32), k);          // products
+  EXPECT_EQ(count(33), 2 * k);      // inner products: rho, then alpha and rho' per iteration
+  EXPECT_EQ(count(34), 2 * k - 1);  // x and r updates, and the direction updates
+  EXPECT_EQ(count(52), k);
+  EXPECT_EQ(count(35), k);
+  EXPECT_EQ(count(36), k);          // substitutions
+  EXPECT_EQ(count(37), k - 1);
+  delete stop_watches;
+  stop_watches = nullptr;
+
+  // Between the set-up and the end of the solve nothing is taken from the allocator.
+  const std::vector<std::string> trace = vxtest::allocation_trace([] {
+    Solver<T> traced(vxtest::laplace_1d(30), true);
+    auto rhs = dense_vector<T>(test_rhs(30));
+    VX_DenseVector<T> solution(30);
+    cg_iteration settings = vxtest::solver_record(1e-12);
+    named_free(named_calloc(1, 1, "solve begins"), "solve begins");
+    traced.solver.Solve(*rhs, solution, settings);
+    named_free(named_calloc(1, 1, "solve ends"), "solve ends");
+  });
+  const auto begin = std::find_if(trace.begin(), trace.end(),
+                                  [](const std::string& line) { return line.find("solve begins") != std::string::npos; });
+  const auto end = std::find_if(trace.begin(), trace.end(),
+                                [](const std::string& line) { return line.find("solve ends") != std::string::npos; });
+  ASSERT_NE(begin, trace.end());
+  ASSERT_NE(end, trace.end());
+  EXPECT_EQ(end - begin, 2) << "allocations inside the solve";
+}
+
+}  // namespace

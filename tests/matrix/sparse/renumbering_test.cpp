@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "basic/VX_Allocator.h"
+#include "basic/VX_Error.h"
+#include "matrix/LaplacePattern.h"
+#include "matrix/sparse/VX_MatrixProfile.h"
+#include "matrix/sparse/VX_PotentialConnection.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using Edges = std::vector<std::pair<int, int>>;
+
+std::unique_ptr<VX_SymmetricMatrixProfile> profile_of(int n, const Edges& edges) {
+  VX_PotentialConnection c(n);
+  for (const auto& e : edges) {
+    const int a = std::max(e.first, e.second);
+    const int b = std::min(e.first, e.second);
+    if (a != b) c.Add(a, b + 1);
+  }
+  auto p = std::make_unique<VX_SymmetricMatrixProfile>(n);
+  p->SetFromConnections(c, 0);
+  return p;
+}
+
+// Takes the index array and releases it under its allocation name.
+std::vector<int> take(int32_t* index, int n) {
+  std::vector<int> v(index, index + n);
+  named_free(index, "VX_SymmetricMatrixProfile::Renumber::index");
+  return v;
+}
+
+// Renumbers with "check" pointed at a file; returns the index and what "check" got.
+std::pair<std::vector<int>, std::string> renumber_logged(VX_SymmetricMatrixProfile& p) {
+  vxtest::RunDirectory dir;
+  check_stream = std::fopen(dir.File("check").c_str(), "w");
+  int32_t* index = p.Renumber();
+  std::fclose(check_stream);
+  check_stream = nullptr;
+  return {take(index, p.GetDimension()), dir.Read("check")};
+}
+
+// The level sweep exactly as written for the numbering: each sweep scans all nodes.
+std::vector<int> reference_rcm(const std::vector<std::vector<int>>& full, int* components) {
+  const int n = static_cast<int>(full.size());
+  std::vector<int> r(n), iw(n, -1), index(n);
+  for (int i = 0; i < n; ++i) r[i] = static_cast<int>(full[i].size()) - 1;
+  int numbered = 0, level = 0, lastLevel = 0;
+  *components = 0;
+  while (numbered < n) {
+    int start = -1;
+    for (int i = 0; i < n; ++i) {
+      if (iw[i] < 0 && (start < 0 || r[i] < r[start])) start = i;
+    }
+    iw[start] = level;
+    ++numbered;
+    int L = level;
+    int lastNonEmpty = level;
+    for (;;) {
+      int marked = 0;
+      for (int i = 0; i < n; ++i) {
+        if (iw[i] != L) continue;
+        for (int j : full[i]) {
+          if (j != i && iw[j] < 0) {
+            iw[j] = L + 1;
+            ++marked;
+          }
+        }
+      }
+      numbered += marked;
+      if (marked == 0) break;
+      lastNonEmpty = ++L;
+    }
+    ++*components;
+    lastLevel = lastNonEmpty;
+    level = lastNonEmpty + 2;
+  }
+  int counter = 0;
+  for (int lv = 0; lv <= lastLevel; ++lv) {
+    for (int i = 0; i < n; ++i) {
+      if (iw[i] == lv) index[i] = ++counter;
+    }
+  }
+  for (int i = 0; i < n; ++i) index[i] = n + 1 - index[i];
+  return index;
+}
+
+std::vector<std::vector<int>> full_rows(const VX_MatrixProfile& full) {
+  std::vector<std::vector<int>> rows(full.GetDimension());
+  const unsigned long long* h = full.RowHeadData();
+  for (int i = 0; i < full.GetDimension(); ++i) {
+    for (unsigned long long k = h[i]; k < h[i + 1]; ++k) rows[i].push_back(static_cast<int>(full.ColumnData()[k]));
+  }
+  return rows;
+}
+
+std::unique_ptr<VX_MatrixProfile> full_of(const VX_SymmetricMatrixProfile& p) {
+  const int n = p.GetDimension();
+  auto full = std::make_unique<VX_MatrixProfile>(n, 2 * static_cast<uint64_t>(p.ColumnCount()) - n);
+  std::vector<int32_t> work(n);
+  p.MakeFullProfile(full.get(), work.data());
+  return full;
+}
+
+TEST(ProfileRenumbering, SmallPatternsFollowTheLevelStructure) {
+  struct Case {
+    const char* name;
+    int n;
+    Edges edges;
+    std::vector<int> index;
+    const char* check;
+  };
+  const Case cases[] = {
+      {"one row", 1, {}, {1}, ""},
+      {"chain", 3, {{1, 0}, {2, 1}}, {3, 2, 1}, ""},
+      {"two unconnected nodes", 2, {}, {2, 1},
+       "*** Warning: System matrix is disconected. Number of conections =2\n"},
+      {"star, centre lowest", 5, {{1, 0}, {2, 0}, {3, 0}, {4, 0}}, {4, 5, 3, 2, 1}, ""},
+      {"isolated node first, then two pieces", 5, {{2, 0}, {4, 3}}, {4, 5, 3, 2, 1},
+       "*** Warning: System matrix is disconected. Number of conections =3\n"},
+      {"start of smallest degree, lowest index", 4, {{1, 0}, {2, 0}, {2, 1}, {3, 2}}, {2, 1, 3, 4}, ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    auto p = profile_of(k.n, k.edges);
+    const auto [index, check] = renumber_logged(*p);
+    EXPECT_EQ(index, k.index);
+    EXPECT_EQ(check, k.check);
+  }
+}
+
+TEST(ProfileRenumbering, NoRowsGiveNoIndexAndNoMessage) {
+  VX_SymmetricMatrixProfile empty;
+  vxtest::RunDirectory dir;
+  check_stream = std::fopen(dir.File("check").c_str(), "w");
+  EXPECT_EQ(empty.Renumber(), nullptr);
+  std::fclose(check_stream);
+  check_stream = nullptr;
+  EXPECT_EQ(dir.Read("check"), "");
+}
+
+TEST(ProfileRenumbering, FullProfileListsLowerDiagonalThenUpper) {
+  auto p = profile_of(4, {{1, 0}, {2, 0}, {3, 1}, {3, 2}});
+  auto full = full_of(*p);
+  const std::vector<std::vector<int>> expected = {{0, 1, 2}, {0, 1, 3}, {0, 2, 3}, {1, 2, 3}};
+  EXPECT_EQ(full_rows(*full), expected);
+  EXPECT_EQ(full->RowHeads()->Count(), 5);
+}
+
+TEST(ProfileRenumbering, FrontierWalkMatchesTheLevelSweepOnRandomPatterns) {
+  std::mt19937 random(20240611);
+  for (int trial = 0; trial < 60; ++trial) {
+    const int n = 1 + static_cast<int>(random() % 40);
+    const double density = (random() % 5) / 20.0 + 0.01;
+    Edges edges;
+    std::uniform_real_distribution<double> coin(0.0, 1.0);
+    for (int a = 0; a < n; ++a) {
+      for (int b = 0; b < a; ++b) {
+        if (coin(random) < density) edges.push_back({a, b});
+      }
+    }
+    SCOPED_TRACE(testing::Message() << "trial " << trial << ", n = " << n << ", " << edges.size() << " edges");
+    auto p = profile_of(n, edges);
+    int components = 0;
+    const std::vector<int> expected = reference_rcm(full_rows(*full_of(*p)), &components);
+    const auto [index, check] = renumber_logged(*p);
+    EXPECT_EQ(index, expected);
+    if (components > 1) {
+      EXPECT_EQ(check, "*** Warning: System matrix is disconected. Number of conections =" +
+                           std::to_string(components) + "\n");
+    } else {
+      EXPECT_EQ(check, "");
+    }
+    // A second call gives the same numbering; the ordering without work space too.
+    EXPECT_EQ(take(p->Renumber(), n), index);
+    auto full = full_of(*p);
+    std::vector<int32_t> own(n);
+    EXPECT_EQ(full->RenumberRCM(own.data(), nullptr), components);
+    EXPECT_EQ(std::vector<int>(own.begin(), own.end()), index);
+  }
+}
+
+TEST(ProfileRenumbering, GridNumberingIsAPermutationFromACorner) {
+  const int n = 6;
+  auto p = vxtest::make_laplace_7point_profile(n);
+  const int rows = p->GetDimension();
+  auto index = take(p->Renumber(), rows);
+  std::vector<int> sorted = index;
+  std::sort(sorted.begin(), sorted.end());
+  for (int i = 0; i < rows; ++i) ASSERT_EQ(sorted[i], i + 1);
+  EXPECT_EQ(index[vxtest::grid_unknown(n, 0, 0, 0)], rows);
+  int components = 0;
+  EXPECT_EQ(index, reference_rcm(full_rows(*full_of(*p)), &components));
+  EXPECT_EQ(components, 1);
+}
+
+TEST(ProfileRenumbering, AMalformedSymmetricProfileIsRefused) {
+  // Row 1 does not end with its diagonal.
+  VX_ProfileRowHeads heads;
+  VX_ProfileColumns cols;
+  for (unsigned long long v : {0ull, 1ull, 2ull}) heads.Append(v);
+  for (unsigned int v : {0u, 0u}) cols.Append(v);
+  VX_SymmetricMatrixProfile p;
+  p.Set(2, 2, &heads, &cols);
+  EXPECT_EXIT(p.Renumber(), ::testing::ExitedWithCode(3), "Assertion failed");
+}
+
+}  // namespace
