@@ -64,8 +64,7 @@ char* read_card(VX_TextFile* file, const char* title, const char* format) {
   if (title && check_stream) std::fputs(title, check_stream);
   VX_CHECK(file->Stream() != nullptr);
   if (!read_card_line(CARD_INPUT.line, card_line_length, file->Stream())) {
-    if (check_stream) std::fputs("input is insufficient.\n", check_stream);
-    stop_job(1);
+    stop_run(1, StopLog::errors_and_check, "input is insufficient.\n");
   }
   token_cursor = 0;
   ++file->cardCount;
@@ -98,11 +97,8 @@ const char* next_list_token(VX_TextFile* file) {
 }
 
 void card_error(VX_TextFile* file) {
-  if (check_stream) {
-    std::fprintf(check_stream, "Error in card No.%d in file %s\n Job stops.\n", file->cardCount,
-                 file->Name().c_str());
-  }
-  stop_job(1);
+  stop_runf(1, StopLog::errors_and_check, "Error in card No.%d in file %s\n Job stops.\n",
+            file->cardCount, file->Name().c_str());
 }
 
 void card_file_start(VX_TextFile* file) {

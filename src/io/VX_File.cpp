@@ -16,8 +16,7 @@ FILE* VX_File::Open(const char* mode) {
   fullPath = run_directory + name;
   stream = std::fopen(fullPath.c_str(), runMode.c_str());
   if (!stream) {
-    std::fprintf(error_log(), "****  file %s cannot be opened **** \n", name.c_str());
-    stop_job(1);
+    stop_runf(1, StopLog::errors, "****  file %s cannot be opened **** \n", name.c_str());
   }
   state = (mode[0] == 'r') ? 1 : 2;
   return stream;

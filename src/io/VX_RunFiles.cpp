@@ -99,9 +99,9 @@ void open_stderr_file() {
   const std::string path = run_directory + "stderr";
   stderr_stream = std::fopen(path.c_str(), "w");
   if (!stderr_stream) {
-    std::fprintf(stderr, "****  file stderr cannot be created in the run directory %s **** \n",
-                 run_directory.c_str());
-    stop_job(1);
+    stop_runf(1, StopLog::errors,
+              "****  file stderr cannot be created in the run directory %s **** \n",
+              run_directory.c_str());
   }
 }
 

@@ -10,9 +10,7 @@ namespace pending {
 namespace {
 
 [[noreturn]] void stop_with(const char* message) {
-  std::fputs(message, error_log());
-  if (check_stream) std::fputs(message, check_stream);
-  stop_job(1);
+  stop_run(1, StopLog::errors_and_check, message);
 }
 
 // True when the input holds a further data line; the stream position is kept.

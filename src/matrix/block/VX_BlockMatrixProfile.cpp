@@ -14,9 +14,8 @@
 namespace {
 
 [[noreturn]] void bad_block_record(const VX_BinaryFile* file, const char* what) {
-  std::fprintf(error_log(), "*** Bad block matrix profile record in file %s: %s ***\n",
+  stop_runf(1, StopLog::errors, "*** Bad block matrix profile record in file %s: %s ***\n",
                file->Name().c_str(), what);
-  stop_job(1);
 }
 
 // Reads n values or stops the job.

@@ -15,12 +15,9 @@
 
 namespace {
 
-// Writes the message with its number to "stderr" and stops the job with code 1.
+// Stops the job with code 1 and the message with its number.
 [[noreturn]] void stop_with(const char* format, int value) {
-  FILE* log = error_log();
-  std::fprintf(log, format, value);
-  std::fflush(log);
-  stop_job(1);
+  stop_runf(1, StopLog::errors, format, value);
 }
 
 }  // namespace

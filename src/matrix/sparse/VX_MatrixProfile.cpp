@@ -14,11 +14,10 @@ void check_profile_size(int64_t rows, uint64_t entries, const char* operation) {
   if (rows >= 0 && rows < static_cast<int64_t>(max_profile_entries) && entries <= max_profile_entries) {
     return;
   }
-  std::fprintf(error_log(),
-               "*** Matrix profile too large in %s: %" PRId64 " rows, %" PRIu64
-               " entries; at most %" PRIu64 " are supported ***\n",
-               operation, rows, entries, max_profile_entries);
-  stop_job(1);
+  stop_runf(1, StopLog::errors,
+            "*** Matrix profile too large in %s: %" PRId64 " rows, %" PRIu64
+            " entries; at most %" PRIu64 " are supported ***\n",
+            operation, rows, entries, max_profile_entries);
 }
 
 namespace {
@@ -45,9 +44,8 @@ uint64_t count_in_range(const SORTED_INT_LIST* lists, int rows, int c, int d) {
 }
 
 [[noreturn]] void bad_record(const VX_BinaryFile* file, const char* what) {
-  std::fprintf(error_log(), "*** Bad matrix profile record in file %s: %s ***\n",
+  stop_runf(1, StopLog::errors, "*** Bad matrix profile record in file %s: %s ***\n",
                file->Name().c_str(), what);
-  stop_job(1);
 }
 
 struct RecordHeader {
@@ -191,8 +189,7 @@ int VX_MatrixProfile::Address(int i, int j, bool report) const {
     }
   }
   if (report) {
-    std::fprintf(error_log(), "*** Location error in VX_MatrixProfile::Address i=%d, j=%d\n", i, j);
-    stop_job(1);
+    stop_runf(1, StopLog::errors, "*** Location error in VX_MatrixProfile::Address i=%d, j=%d\n", i, j);
   }
   return -1;
 }
@@ -208,9 +205,8 @@ int VX_SymmetricMatrixProfile::Address(int i, int j, bool report) const {
     }
   }
   if (report) {
-    std::fprintf(error_log(), "*** Location error in VX_SymmetricMatrixProfile::Address i=%d, j=%d\n",
+    stop_runf(1, StopLog::errors, "*** Location error in VX_SymmetricMatrixProfile::Address i=%d, j=%d\n",
                  i, j);
-    stop_job(1);
   }
   return -1;
 }
