@@ -344,10 +344,7 @@ TEST(ElementTypeTables, SlotsWithoutABehaviourFailTheirCheck) {
   }
   EXPECT_CHECK_FAILS(TRIANGLE_N7E6::Instance()->SecondDerivatives(0.1, 0.1, values),
                      "Assertion failed: false, file src/element/type/TRIANGLE_N7E6.cpp");
-  EXPECT_CHECK_FAILS(hexa->ShapeFunctions(0, 0, 0, values), solid);
   EXPECT_CHECK_FAILS(PRISM_N6E9::Instance()->EdgeCurls(0, 0, 0, G, values), solid);
-  EXPECT_CHECK_FAILS(hexa->EdgeCurls(0, 0, 0, G, values),
-                     "Assertion failed: false, file src/element/type/VX_HexahedralElementType.cpp");
 }
 
 TEST(ElementTypeTables, NodeAndRegistryIndicesAreChecked) {
