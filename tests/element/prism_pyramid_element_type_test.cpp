@@ -362,6 +362,28 @@ TEST(PrismPyramidTypes, ThinTestIndexOutsideTheTableFailsItsCheck) {
   EXPECT_EQ(PRISM_N15E9::Instance()->thin_test(values, 0, &kind, &partner), 0);
 }
 
+// Each evaluation fills exactly its part of the caller's buffer: every entry up to the
+// type's count, nothing beyond.
+TEST(PrismPyramidTypes, EvaluationsFillExactlyTheirEntries) {
+  const double sentinel = -12345.0;
+  for (const VX_SolidElementType* type : prisms_and_pyramids()) {
+    SCOPED_TRACE(type->Name());
+    const int nodes = type->num_nodes, edges = type->num_edges;
+    const auto check = [&](int count, const auto& evaluate) {
+      std::vector<double> buffer(count + 8, std::nan(""));
+      for (int i = count; i < count + 8; ++i) buffer[i] = sentinel;
+      evaluate(buffer.data());
+      for (int i = 0; i < count; ++i) EXPECT_TRUE(std::isfinite(buffer[i])) << i;
+      for (int i = count; i < count + 8; ++i) EXPECT_EQ(buffer[i], sentinel) << i;
+    };
+    check(nodes, [&](double* out) { type->ShapeFunctions(0.1, 0.2, 0.3, out); });
+    check(3 * nodes, [&](double* out) { type->ShapeDerivatives(0.1, 0.2, 0.3, out); });
+    check(3 * edges, [&](double* out) { type->EdgeFunctions(0.1, 0.2, 0.3, sheared, out); });
+    check(3 * edges, [&](double* out) { type->EdgeCurls(0.1, 0.2, 0.3, sheared, out); });
+    check(edges, [&](double* out) { type->current_pattern(2, 4, out); });
+  }
+}
+
 // Element loops evaluate these at every integration point: nothing may allocate.
 TEST(PrismPyramidTypes, EvaluationWritesIntoCallerBuffersAndAllocatesNothing) {
   const std::vector<const VX_SolidElementType*> types = prisms_and_pyramids();
