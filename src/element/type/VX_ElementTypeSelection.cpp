@@ -18,6 +18,7 @@
 
 int node_order = 1;
 int edge_order = 1;
+double thin_criterion = 2.0;
 
 namespace {
 
