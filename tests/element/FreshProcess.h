@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/VX_Error.h"
 #include "element/type/VX_FacetElementType.h"
 #include "element/type/VX_SolidElementType.h"
 
@@ -14,13 +15,15 @@ namespace vxtest {
 // Runs `checks` in a newly started copy of this test program, in which no element type
 // exists yet. Registry indices follow the order of first use in the process, so only a
 // fresh process shows the indices a run sees, whatever other tests ran before. The
-// test program must create no type while it starts.
+// test program must create no type while it starts. There a failed check ends the
+// process with its own exit code instead of throwing.
 template <class Checks>
 void in_fresh_process(Checks checks) {
   const std::string style = GTEST_FLAG_GET(death_test_style);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
+        set_stop_handler(nullptr);
         if (VX_SolidElementType::RegistryCount() != 0 ||
             VX_FacetElementType::RegistryCount() != 0) {
           std::exit(2);

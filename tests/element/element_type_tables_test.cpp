@@ -325,9 +325,7 @@ const char* const facet_source = "file src/element/type/VX_FacetElementType.cpp,
 // triangle stop the process; so do, until their types supply them, the evaluations of
 // the hexahedra, prisms and pyramids.
 TEST(ElementTypeTables, SlotsWithoutABehaviourFailTheirCheck) {
-  const VX_SolidElementType* hexa = HEXA_N8E12::Instance();
   double values[60];
-  const double G[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
   alignas(16) char storage[64] = {};
   const std::string solid = std::string("Assertion failed: false, ") + solid_source;
   const std::string facet = std::string("Assertion failed: false, ") + facet_source;
@@ -344,7 +342,6 @@ TEST(ElementTypeTables, SlotsWithoutABehaviourFailTheirCheck) {
   }
   EXPECT_CHECK_FAILS(TRIANGLE_N7E6::Instance()->SecondDerivatives(0.1, 0.1, values),
                      "Assertion failed: false, file src/element/type/TRIANGLE_N7E6.cpp");
-  EXPECT_CHECK_FAILS(PRISM_N6E9::Instance()->EdgeCurls(0, 0, 0, G, values), solid);
 }
 
 TEST(ElementTypeTables, NodeAndRegistryIndicesAreChecked) {

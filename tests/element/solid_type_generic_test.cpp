@@ -34,11 +34,11 @@ const SolidTypeCase solid_cases[] = {
     {"TETRA_N10E6", Checks::functions, "TETRA_N4E6"},
     {"HEXA_N8E12", Checks::functions, "HEXA_N8E12"},
     {"HEXA_N20E12", Checks::functions, "HEXA_N8E12"},
-    {"HEXA_N20E24", Checks::functions, "HEXA_N8E12"},
-    {"PRISM_N6E9", Checks::tables, nullptr},
-    {"PRISM_N15E9", Checks::tables, nullptr},
-    {"PYRAMID_N5E8", Checks::tables, nullptr},
-    {"PYRAMID_N13E8", Checks::tables, nullptr},
+    {"HEXA_N20E24", Checks::functions, nullptr},
+    {"PRISM_N6E9", Checks::functions, "PRISM_N6E9"},
+    {"PRISM_N15E9", Checks::functions, "PRISM_N6E9"},
+    {"PYRAMID_N5E8", Checks::functions, "PYRAMID_N5E8"},
+    {"PYRAMID_N13E8", Checks::functions, "PYRAMID_N5E8"},
 };
 
 constexpr int kMaxNodes = 20;

@@ -1,5 +1,7 @@
 #include "element/type/HEXA_N8E12.h"
 
+#include "element/type/VX_ElementTypeSelection.h"
+
 #include "element/type/QUAD_N4E4.h"
 
 namespace {
@@ -22,12 +24,11 @@ int hexahedral_thin_test(const double* values, int k, int* kind, int* partner) {
   *partner = p;
   const double across = values[q] > values[r] ? values[q] : values[r];
   const double along = values[k] < values[p] ? values[k] : values[p];
-  return across * HEXA_N8E12::thin_criterion <= along ? 1 : 0;
+  return across * thin_criterion <= along ? 1 : 0;
 }
 
 }  // namespace
 
-double HEXA_N8E12::thin_criterion = 2.0;
 
 HEXA_N8E12::HEXA_N8E12() {
   name = "HEXA_N8E12";

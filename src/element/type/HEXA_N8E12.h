@@ -10,11 +10,6 @@ class HEXA_N8E12 : public HEXA_E12, public VX_Singleton<HEXA_N8E12> {
   void ShapeFunctions(double xi, double eta, double zeta, double* N) const override;
   void ShapeDerivatives(double xi, double eta, double zeta, double* dN) const override;
 
-  // The ratio R of the thin-element criterion that thin_test applies. The materials
-  // input stores its THIN_CRITERION value here (the card accepts 2 and more); it is 2
-  // until then.
-  static double thin_criterion;
-
  private:
   friend class VX_Singleton<HEXA_N8E12>;
   HEXA_N8E12();
