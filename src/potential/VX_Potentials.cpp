@@ -30,6 +30,19 @@ int read_record_count(VX_BinaryFile* file, size_t recordSize) {
   return count;
 }
 
+// Reads one section (count, then raw records) into the array, which takes exactly the
+// count read as capacity and count.
+template <class Record>
+void read_records(VX_BinaryFile* file, VX_SimpleArray<Record>& records, const char* cutShort) {
+  const int count = read_record_count(file, sizeof(Record));
+  records.SetCapacity(count);
+  records.SetCount(count);
+  if (count > 0 && std::fread(records.Array(), sizeof(Record), static_cast<size_t>(count),
+                              file->Stream()) != static_cast<size_t>(count)) {
+    bad_potentials_record(file, cutShort);
+  }
+}
+
 void write_raw(VX_BinaryFile* file, const void* records, size_t size, int count) {
   if (count > 0) std::fwrite(records, size, static_cast<size_t>(count), file->Stream());
 }
@@ -116,22 +129,8 @@ void VX_Potentials::Write(VX_BinaryFile* file) const {
 }
 
 void VX_Potentials::Read(VX_BinaryFile* file) {
-  const int p = read_record_count(file, sizeof(POTENTIAL));
-  potentials->SetCapacity(p);
-  potentials->SetCount(p);
-  if (p > 0 &&
-      std::fread(potentials->Array(), sizeof(POTENTIAL), static_cast<size_t>(p), file->Stream()) !=
-          static_cast<size_t>(p)) {
-    bad_potentials_record(file, "the POTENTIAL records are cut short");
-  }
-  const int v = read_record_count(file, sizeof(VARIABLE));
-  variables->SetCapacity(v);
-  variables->SetCount(v);
-  if (v > 0 &&
-      std::fread(variables->Array(), sizeof(VARIABLE), static_cast<size_t>(v), file->Stream()) !=
-          static_cast<size_t>(v)) {
-    bad_potentials_record(file, "the VARIABLE records are cut short");
-  }
+  read_records(file, *potentials, "the POTENTIAL records are cut short");
+  read_records(file, *variables, "the VARIABLE records are cut short");
 }
 
 void VX_Potentials::Skip(VX_BinaryFile* file) const {
