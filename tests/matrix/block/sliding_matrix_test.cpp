@@ -32,8 +32,8 @@ struct Variable {
 struct Potentials {
   VX_PotentialTables tables;
   Potentials() {
-    tables.potentials = new VX_SimpleArray<POTENTIAL>;
-    tables.variables = new VX_SimpleArray<VARIABLE>;
+    tables.potentials = std::make_unique<VX_SimpleArray<POTENTIAL>>();
+    tables.variables = std::make_unique<VX_SimpleArray<VARIABLE>>();
   }
   VX_PotentialRef Make(const std::vector<Variable>& variables) {
     const int first = tables.variables->Count();

@@ -4,6 +4,7 @@
 #include <complex>
 #include <initializer_list>
 #include <limits>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,8 +66,8 @@ class TableMatrix : public VX_Matrix<T> {
 struct Potentials {
   VX_PotentialTables tables;
   Potentials() {
-    tables.potentials = new VX_SimpleArray<POTENTIAL>;
-    tables.variables = new VX_SimpleArray<VARIABLE>;
+    tables.potentials = std::make_unique<VX_SimpleArray<POTENTIAL>>();
+    tables.variables = std::make_unique<VX_SimpleArray<VARIABLE>>();
   }
   // A new potential over new variables {position, coefficient}.
   VX_PotentialRef Make(const std::vector<std::pair<int, double>>& variables) {

@@ -1,0 +1,7 @@
+#pragma once
+
+class VX_TextFile;
+
+// Reads the time-function cards that follow the SOURCE block into the process's
+// table, with the analysis's kind, frequency and input release.
+void read_time_evolution_cards(VX_TextFile* input);
