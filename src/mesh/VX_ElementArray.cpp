@@ -46,29 +46,30 @@ void set_edge_start(VX_PointElement&, int) {}
 // Keeps, in position order, the entries of list that a kept element owns and returns
 // the map from old to new positions (-1 for a dropped entry), taken from pool. New
 // positions are handed out in element order, so they match the kept order only when
-// the segments follow one another in element order; a list that breaks this fails the
-// check instead of being scrambled.
+// the segments of the kept elements follow one another in element order; a list that
+// breaks this fails the check instead of being scrambled.
 template <class T, class SegmentOf>
 int* compact_list(const T* elements, int count, VX_SimpleArray<int>& list, SegmentOf segmentOf,
                   ScratchPool& pool) {
   const int n = list.Count();
   int* map = pool.AllocateInts(static_cast<size_t>(n));
-  VX_CHECK(map != nullptr);
+  VX_CHECK(map != nullptr || n == 0);
   std::fill(map, map + n, -1);
   int next = 0;
+  int previousEnd = 0;
   for (int i = 0; i < count; ++i) {
     if (elements[i].id == -1) continue;
     const Segment s = segmentOf(elements[i]);
-    VX_CHECK(s.length >= 0 && s.start >= 0 && s.start + s.length <= n);
+    VX_CHECK(s.length >= 0 && s.start >= previousEnd && s.start + s.length <= n);
     for (int j = 0; j < s.length; ++j) map[s.start + j] = next + j;
     next += s.length;
+    if (s.length > 0) previousEnd = s.start + s.length;
   }
   int* entries = list.Array();
   int kept = 0;
   for (int r = 0; r < n; ++r) {
     if (map[r] != -1) entries[kept++] = entries[r];
   }
-  VX_CHECK(kept == next);
   list.SetCount(kept);
   list.SetCapacity(kept);
   return map;
