@@ -124,10 +124,7 @@ void VX_Mesh::UpdateIdRanges() {
 }
 
 void VX_Mesh::WidenElementIdRange() {
-  elementIdRange.Join(*solids);
-  elementIdRange.Join(*facets);
-  elementIdRange.Join(*lines);
-  elementIdRange.Join(*points);
+  JoinElementIdRanges();
   if (controlVolumes) elementIdRange.Join(*controlVolumes);
 }
 

@@ -59,8 +59,8 @@ class VX_PrimitiveMesh : public VX_PrimitiveMeshRefAccessor {
   void AppendFacetCopy(const VX_PrimitiveMesh& source, int facet);
   // Moves every line of the source whose id is not -1 and whose two nodes both map to a
   // part node (nodeMap: one entry per source node, its part index or -1) into the part
-  // with mapped node indices, and sets its id in the source to -1; then cuts the line
-  // array and its lists to their counts.
+  // with mapped node indices (its type code kept), and sets its id in the source to -1;
+  // then cuts the line array and its lists to their counts.
   void TakeLines(VX_PrimitiveMesh& source, const int* nodeMap);
   // The same for the facets whose mark (one byte per source facet, non-zero for the
   // facets already copied by AppendFacetCopy) is 0.

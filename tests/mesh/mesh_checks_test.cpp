@@ -207,6 +207,9 @@ TEST_F(MeshCheckTest, AddMissingPropertiesMakesOneDefaultPerUndeclaredId) {
   EXPECT_TRUE(mesh.CheckProperties(solidMaterials, faceMaterials));
   EXPECT_EQ(properties(*mesh.solids), (std::vector<int>{1, 0, 1, 2, 3}));
   EXPECT_EQ(faceMaterials.defaults, (std::vector<int>{3}));
+
+  // Resolved fields hold indices, which must not be taken for ids.
+  EXPECT_CHECK_FAILS(mesh.AddMissingProperties(solidMaterials, faceMaterials), "propertyIds");
 }
 
 TEST_F(MeshCheckTest, JoinElementIdRangesWidensWithoutResetting) {
