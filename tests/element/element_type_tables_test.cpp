@@ -333,12 +333,12 @@ TEST(ElementTypeTables, SlotsWithoutABehaviourFailTheirCheck) {
   for (const char* name : {"TETRA_N4E6", "TETRA_N10E6", "HEXA_N20E12"}) {
     EXPECT_CHECK_FAILS(solid_type(name)->Refine(*reinterpret_cast<VX_MetricSolidRef*>(storage),
                                                 *reinterpret_cast<VX_Mesh*>(storage)),
-                       solid + "83");
+                       solid);
   }
   for (const char* name : {"QUAD_N8E4", "QUAD_N8E6", "TRIANGLE_N6E3", "TRIANGLE_N7E6"}) {
     EXPECT_CHECK_FAILS(facet_type(name)->Refine(*reinterpret_cast<VX_FaceRef*>(storage),
                                                 *reinterpret_cast<VX_Mesh*>(storage)),
-                       facet + "41");
+                       facet);
   }
   EXPECT_CHECK_FAILS(TRIANGLE_N7E6::Instance()->SecondDerivatives(0.1, 0.1, values),
                      "Assertion failed: false, file src/element/type/TRIANGLE_N7E6.cpp");
