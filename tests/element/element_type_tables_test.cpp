@@ -348,9 +348,9 @@ TEST(ElementTypeTables, NodeAndRegistryIndicesAreChecked) {
   const VX_SolidElementType* tetra = TETRA_N4E6::Instance();
   const VX_FacetElementType* triangle = TRIANGLE_N3E3::Instance();
   EXPECT_CHECK_FAILS(tetra->NodeCoordinates(4),
-                     std::string("Assertion failed: i<NumNodes\\(\\), ") + solid_source + "29");
+                     std::string("Assertion failed: i<NumNodes\\(\\), ") + solid_source);
   EXPECT_CHECK_FAILS(triangle->NodeCoordinates(3),
-                     std::string("Assertion failed: i<NumNodes\\(\\), ") + facet_source + "26");
+                     std::string("Assertion failed: i<NumNodes\\(\\), ") + facet_source);
   EXPECT_CHECK_FAILS(VX_SolidElementType::Registry(VX_SolidElementType::RegistryCount()),
                      "Assertion failed");
   EXPECT_CHECK_FAILS(VX_FacetElementType::Registry(-1), "Assertion failed");
