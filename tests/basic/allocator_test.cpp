@@ -312,10 +312,11 @@ TEST(NamedAllocator, WorksOnTheHeapBeforeSetUp) {
 
 // Runs the body in a child process (the allocator is set up once per process) with
 // the run directory, "stderr" and "check" in a temporary run directory; the child
-// exits 0 when the body returns.
+// exits 0 when the body returns, and a stop really ends it.
 struct ChildRun {
   vxtest::RunDirectory dir;
   void Start() const {
+    set_stop_handler(nullptr);
     run_directory = dir.Dir() + "/";
     stderr_stream = std::fopen(dir.File("stderr").c_str(), "w");
     check_stream = std::fopen(dir.File("check").c_str(), "w");

@@ -13,6 +13,8 @@
 #include "matrix/sparse/VX_MatrixProfile.h"
 #include "matrix/sparse/VX_PotentialConnection.h"
 #include "matrix/vector/VX_VectorProfile.h"
+#include "matrix/VectorTestSupport.h"
+#include "support/JobStop.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -183,7 +185,7 @@ TEST(IndexListFill, AnItemBeyondTheRowsIsAConsistencyFailure) {
   IndexList element;
   element.Append(1);
   element.Append(3);
-  EXPECT_EXIT(element.AddConnections(c), ::testing::ExitedWithCode(3), "a <= n");
+  EXPECT_CHECK_FAILS(element.AddConnections(c), "a <= n");
 }
 
 TEST(MatrixProfileAddress, SymmetricPairsShareOnePositionGeneralPairsDoNot) {
@@ -216,14 +218,9 @@ TEST(MatrixProfileAddress, AMissingPairWithReportStopsWithTheLocationError) {
   };
   for (const Case& k : cases) {
     vxtest::RunDirectory dir;
-    const std::string log = dir.File("stderr");
-    EXPECT_EXIT(
-        {
-          stderr_stream = std::fopen(log.c_str(), "w");
-          k.profile->Address(k.i, k.j, true);
-        },
-        ::testing::ExitedWithCode(1), "");
-    EXPECT_EQ(dir.Read("stderr"), k.message);
+    vxtest::StderrLog log(dir);
+    EXPECT_STOP(k.profile->Address(k.i, k.j, true), 1, "");
+    EXPECT_EQ(log.Close(), k.message);
   }
 
   testing::internal::CaptureStderr();
@@ -330,22 +327,22 @@ TEST(MatrixProfileRecord, ARecordThatCannotBeRightStopsNamingTheFile) {
     SCOPED_TRACE(k.name);
     RunFiles files;
     files.dir.Write("system_matrices", k.bytes);
-    const std::string log = files.dir.File("stderr");
-    EXPECT_EXIT(
+    VX_BinaryFile in("system_matrices");
+    in.Open("r");
+    VX_SymmetricMatrixProfile existing(2, 3);
+    int rows = 0;
+    int entries = 0;
+    vxtest::StderrLog log(files.dir);
+    EXPECT_STOP(
         {
-          stderr_stream = std::fopen(log.c_str(), "w");
-          VX_BinaryFile in("system_matrices");
-          in.Open("r");
-          VX_SymmetricMatrixProfile existing(2, 3);
-          int rows = 0;
-          int entries = 0;
+          // A profile that ReadNew makes is lost when the stop throws; a real stop ends
+          // the process.
           if (k.operation == 0) VX_MatrixProfile::ReadNew(&in);
           if (k.operation == 1) existing.Read(&in, rows, entries);
           if (k.operation == 2) existing.Skip(&in);
-          std::exit(0);
         },
-        ::testing::ExitedWithCode(1), "");
-    EXPECT_EQ(files.dir.Read("stderr"),
+        1, "");
+    EXPECT_EQ(log.Close(),
               std::string("*** Bad matrix profile record in file system_matrices: ") + k.reason + " ***\n");
   }
 }
@@ -476,30 +473,26 @@ TEST(MatrixProfileBuild, RowsFromSparseVectorProfilesKeepTheirOrderAndSkipNothin
   EXPECT_EQ(heads_of(appended), (Heads{0, 2, 3}));
   EXPECT_EQ(columns_of(appended), (Cols{3, 1, 2}));
   EXPECT_EQ(appended.Address(0, 1, false), 1);
-  EXPECT_EXIT(appended.AppendRow(nullptr), ::testing::ExitedWithCode(3), "Assertion failed: p,");
+  EXPECT_CHECK_FAILS(appended.AppendRow(nullptr), "Assertion failed: p,");
 }
 
 TEST(MatrixProfileLimits, ProfilesBeyond32BitPositionsStopClearly) {
   const char* message =
       "\\*\\*\\* Matrix profile too large in VX_MatrixProfile::Create: 3 rows, 2147483648 "
       "entries; at most 2147483647 are supported \\*\\*\\*";
-  EXPECT_EXIT(
-      {
-        VX_MatrixProfile p;
-        p.Create(3, 2147483648ull);
-      },
-      ::testing::ExitedWithCode(1), message);
-  EXPECT_EXIT(VX_SymmetricMatrixProfile(2147483647), ::testing::ExitedWithCode(1),
+  VX_MatrixProfile p;
+  EXPECT_STOP(p.Create(3, 2147483648ull), 1, message);
+  EXPECT_STOP(VX_SymmetricMatrixProfile(2147483647), 1,
               "too large in VX_MatrixProfile: 2147483647 rows");
-  EXPECT_EXIT(VX_MatrixProfile(-1), ::testing::ExitedWithCode(3), "dimension >= 0");
+  EXPECT_CHECK_FAILS(VX_MatrixProfile(-1), "dimension >= 0");
 }
 
 TEST(MatrixProfileClass, UnsupportedBlockQueriesAssert) {
   VX_MatrixProfile general(1);
   VX_SymmetricMatrixProfile symmetric(1);
-  EXPECT_EXIT(general.GetNumUnknowns(), ::testing::ExitedWithCode(3), "false");
-  EXPECT_EXIT(symmetric.GetBlockProfile(0), ::testing::ExitedWithCode(3), "false");
-  EXPECT_EXIT(general.Renumber(), ::testing::ExitedWithCode(3), "false");
+  EXPECT_CHECK_FAILS(general.GetNumUnknowns(), "false");
+  EXPECT_CHECK_FAILS(symmetric.GetBlockProfile(0), "false");
+  EXPECT_CHECK_FAILS(general.Renumber(), "false");
   EXPECT_EQ(general.IsSymmetric(), 0);
   EXPECT_EQ(symmetric.IsSymmetric(), 1);
   EXPECT_EQ(general.AsBlockProfile(), nullptr);
