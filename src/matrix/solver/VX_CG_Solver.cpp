@@ -58,18 +58,21 @@ template <class T>
 void VX_MatrixSolver<T>::Solve(const VX_Vector<T>&, VX_Vector<T>&, cg_iteration&) {}
 
 template <class T>
-VX_Vector<T>* VX_MatrixSolver<T>::CreateVector() {
-  return new VX_DenseVector<T>(dimension);
+std::unique_ptr<VX_Vector<T>> VX_MatrixSolver<T>::CreateVector() {
+  return std::make_unique<VX_DenseVector<T>>(dimension);
 }
 
 template <class T>
 VX_Vector<T>** VX_MatrixSolver<T>::CreateWorkVectors() {
+  DeleteWorkVectors();
   const int count = NumWorkVectors();
-  auto** array = new VX_Vector<T>*[count];
-  for (int k = 0; k < count; ++k) array[k] = CreateVector();
-  workVectors = array;
-  SetWorkVectors(dimension, array);
-  return array;
+  for (int k = 0; k < count; ++k) {
+    ownedWork.push_back(CreateVector());
+    workView.push_back(ownedWork.back().get());
+  }
+  workVectors = workView.data();
+  SetWorkVectors(dimension, workVectors);
+  return workVectors;
 }
 
 template <class T>
@@ -77,10 +80,8 @@ void VX_MatrixSolver<T>::SetWorkVectors(int, VX_Vector<T>**) {}
 
 template <class T>
 void VX_MatrixSolver<T>::DeleteWorkVectors() {
-  if (!workVectors) return;
-  const int count = NumWorkVectors();
-  for (int k = 0; k < count; ++k) delete workVectors[k];
-  delete[] workVectors;
+  workView.clear();
+  ownedWork.clear();
   workVectors = nullptr;
   r = bestVector = p = z = q = nullptr;
 }
@@ -218,11 +219,6 @@ T VX_MatrixSolver<T>::RawDot(const T* a, const T* b) const {
 template <class T>
 double VX_MatrixSolver<T>::RawSquaredNorm(const T* a) const {
   return vx_kernel::squared_norm(a, dimension);
-}
-
-template <class T>
-VX_CG_Solver<T>::~VX_CG_Solver() {
-  this->DeleteWorkVectors();
 }
 
 template <class T>
