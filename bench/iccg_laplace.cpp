@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
   const double relres = stencil_relative_residual(n, *equation.GetSolutionVector(), b);
 
   const int iterations = record.totalIterations;
-  const double cg = (*stop_watches)[10].total;
+  const double cg = (*stop_watches)[watch_cg_method].total;
   const double perIteration = iterations > 0 ? cg / iterations : 0.0;
 
   // Per iteration: the product A p reads the matrix (values, columns, row heads), p,

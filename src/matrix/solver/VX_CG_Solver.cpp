@@ -20,18 +20,6 @@ namespace {
 
 using Complex = std::complex<double>;
 
-// Positions of the solver's watches in the standard stop-watch list.
-enum WatchPosition {
-  cg_method = 10,
-  cg_product = 32,
-  cg_inner_product = 33,
-  cg_axpy = 34,
-  cg_convergence = 35,
-  cg_substitution = 36,
-  cg_direction = 37,
-  cg_axpy_narrow = 52,
-};
-
 inline void start(StopWatch* w) {
   if (w) w->Start();
 }
@@ -107,7 +95,7 @@ bool VX_MatrixSolver<T>::InitialResidual(const VX_Vector<T>& b, VX_Vector<T>& x)
   if (bb < 1e-60) {
     if (FILE* check = solver_check_stream()) std::fputs(" *** warning *** RHS of equation=0. \n", check);
     record.finalError = 0.0;
-    record.status = 1;
+    record.status = cg_converged;
     record.bestIteration = 0;
     x.Zero();
     return false;
@@ -127,7 +115,7 @@ bool VX_MatrixSolver<T>::InitialResidual(const VX_Vector<T>& b, VX_Vector<T>& x)
     VX_CHECK(newton != nullptr);
     const bool residualTest = newton->checkBStop == 0;
     if (record.tolerance > e0 && residualTest) {
-      record.status = -1;
+      record.status = cg_not_solved;
       record.finalError = e0;
       threshold = 0.0;
       return false;
@@ -139,7 +127,7 @@ bool VX_MatrixSolver<T>::InitialResidual(const VX_Vector<T>& b, VX_Vector<T>& x)
   }
   // An exact initial guess (e0 = 0) is accepted as converged here too.
   if (t > e0 || e0 == 0.0) {
-    record.status = 1;
+    record.status = cg_converged;
     record.finalError = e0;
     record.bestIteration = 0;
     threshold = 0.0;
@@ -176,9 +164,9 @@ bool VX_MatrixSolver<T>::CheckConvergence(int i, VX_Vector<T>& x) {
   }
 
   if (threshold > e) {
-    record.status = 1;
+    record.status = cg_converged;
   } else if (divergenceCount > record.divIterations) {
-    record.status = 0;
+    record.status = cg_not_converged;
     residual_line(output, i, e);
     flush(output);
   } else {
@@ -198,13 +186,13 @@ void VX_MatrixSolver<T>::Finish(int n, VX_Vector<T>& x) {
 
 template <class T>
 void VX_MatrixSolver<T>::NotConverged(int n, VX_Vector<T>& x) {
-  parameters->status = 0;
+  parameters->status = cg_not_converged;
   Finish(n, x);
 }
 
 template <class T>
 void VX_MatrixSolver<T>::CopyBestTo(int n, T* array) {
-  parameters->status = 0;
+  parameters->status = cg_not_converged;
   vx_kernel::copy(array, static_cast<const T*>(bestVector->GetData()), dimension);
   parameters->finalError = bestError;
   parameters->bestIteration = bestIteration;
@@ -238,7 +226,7 @@ void VX_CG_Solver<T>::MultiplyMatrix(const VX_Vector<T>& x, VX_Vector<T>& y, boo
 
 template <class T>
 void VX_CG_Solver<T>::Solve(const VX_Vector<T>& b, VX_Vector<T>& x, cg_iteration& record) {
-  StopWatch* method = stop_watch_at(cg_method);
+  StopWatch* method = stop_watch_at(watch_cg_method);
   start(method);
   this->parameters = &record;
   VX_CHECK(this->preconditioner != nullptr && this->r != nullptr);
@@ -247,13 +235,13 @@ void VX_CG_Solver<T>::Solve(const VX_Vector<T>& b, VX_Vector<T>& x, cg_iteration
     return;
   }
 
-  StopWatch* product = stop_watch_at(cg_product);
-  StopWatch* inner = stop_watch_at(cg_inner_product);
-  StopWatch* axpy = stop_watch_at(cg_axpy);
-  StopWatch* narrow = stop_watch_at(cg_axpy_narrow);
-  StopWatch* convergence = stop_watch_at(cg_convergence);
-  StopWatch* substitution = stop_watch_at(cg_substitution);
-  StopWatch* direction = stop_watch_at(cg_direction);
+  StopWatch* product = stop_watch_at(watch_cg_product);
+  StopWatch* inner = stop_watch_at(watch_cg_inner_product);
+  StopWatch* axpy = stop_watch_at(watch_cg_axpy);
+  StopWatch* narrow = stop_watch_at(watch_cg_axpy_narrow);
+  StopWatch* convergence = stop_watch_at(watch_cg_convergence);
+  StopWatch* substitution = stop_watch_at(watch_cg_substitution);
+  StopWatch* direction = stop_watch_at(watch_cg_direction);
 
   VX_Vector<T>& res = *this->r;
   VX_Vector<T>& dir = *this->p;

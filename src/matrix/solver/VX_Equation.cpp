@@ -11,6 +11,7 @@
 #include "matrix/sparse/VX_MatrixProfile.h"
 #include "matrix/solver/VX_MatrixRenumbering.h"
 #include "matrix/solver/VX_Preconditioner.h"
+#include "matrix/solver/VX_SolverKind.h"
 #include "matrix/sparse/VX_Scaler.h"
 
 namespace {
@@ -38,11 +39,14 @@ VX_LinearEquation<T>::VX_LinearEquation(cg_iteration* record, std::unique_ptr<VX
   VX_CHECK(record != nullptr && matrix != nullptr);
   profile.reset(matrix->GetProfile());
   const int kind = record->solverKind;
-  if (record->noSolver == 0 && kind >= 0 && kind <= 2) {
+  const bool singleProcessCg = kind == solver_kind_cg_incomplete_cholesky ||
+                               kind == solver_kind_cg_gauss_seidel ||
+                               kind == solver_kind_cg_unpreconditioned;
+  if (record->noSolver == 0 && singleProcessCg) {
     solver = std::make_unique<VX_CG_Solver<T>>(this);
-    if (kind == 0) {
+    if (kind == solver_kind_cg_incomplete_cholesky) {
       preconditioner = std::make_unique<VX_SymmetricIncompleteCholeskyPreconditioner<T>>(this);
-    } else if (kind == 1) {
+    } else if (kind == solver_kind_cg_gauss_seidel) {
       preconditioner = std::make_unique<VX_SymmetricGaussSeidelPreconditioner<T>>(this);
     } else {
       preconditioner = std::make_unique<VX_VoidPreconditioner<T>>(this);
@@ -50,7 +54,8 @@ VX_LinearEquation<T>::VX_LinearEquation(cg_iteration* record, std::unique_ptr<VX
     solver->SetPreconditioner(preconditioner.get());
   }
   if (record->scaling == 1) {
-    if (kind == 4 || kind == 12 || kind == 13) {
+    if (kind == solver_kind_domain_incomplete_cholesky || kind == solver_kind_block_12 ||
+        kind == solver_kind_block_13) {
       scaler = std::make_unique<VX_BlockScaler<T>>();
     } else {
       scaler = std::make_unique<VX_DiagonalScaler<T>>();
@@ -73,7 +78,7 @@ void VX_LinearEquation<T>::Renew(std::unique_ptr<VX_Vector<T>>& v) {
 template <class T>
 void VX_LinearEquation<T>::RefuseDistributedKind() const {
   const int kind = parameters->solverKind;
-  if (kind == 4 || kind == 14) {
+  if (is_distributed_solver_kind(kind)) {
     stop_with("****  Solver kind %d is the distributed conjugate-gradient solver; "
               "it needs the domain equation. ****\n", kind);
   }
@@ -201,13 +206,14 @@ void VX_LinearEquation<T>::Report() const {
   FILE* check = solver_check_stream();
   FILE* output = solver_output_stream();
   const int status = parameters->status;
-  if (status == -1) {
+  if (status == cg_not_solved) {
     if (check) std::fputs("*** No ICCG iteration ***\n", check);
     if (output) std::fputs("*** No ICCG iteration ***\n\n", output);
     return;
   }
-  if (status != 0 && status != 1) return;
-  const char* title = status == 1 ? "*** ICCG converges ***\n" : "*** ICCG doesn't converge ***\n";
+  if (status != cg_not_converged && status != cg_converged) return;
+  const char* title =
+      status == cg_converged ? "*** ICCG converges ***\n" : "*** ICCG doesn't converge ***\n";
   for (FILE* stream : {output, check}) {
     if (!stream) continue;
     std::fputs(title, stream);
