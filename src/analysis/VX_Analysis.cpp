@@ -27,13 +27,6 @@ VX_AnalysisServices analysis_services;
 
 namespace {
 
-// Positions of the standard stop-watches that the phases use.
-constexpr int watch_make_system_matrices = 16;
-constexpr int watch_mesh_generation = 17;
-constexpr int watch_total_preprocessing = 24;
-constexpr int watch_rw_mesh_data = 28;
-constexpr int watch_output_geom = 29;
-
 void start_watch(int position) {
   if (StopWatch* watch = stop_watch_at(position)) watch->Start();
 }

@@ -20,9 +20,6 @@ namespace {
 
 using Complex = std::complex<double>;
 
-// Registration position of the standard "scaling" stop-watch.
-constexpr int scaling_watch = 8;
-
 // a_kl = a_kl (Di[k] Dj[l]) over a block's rows (a complex value scales both parts by
 // the real factor); with Divide a_kl = a_kl / (Di[k] Dj[l]).
 template <bool Divide, class T>
@@ -335,7 +332,7 @@ void VX_BlockSymmetricMatrix<T>::ApplyScaling(VX_MatrixScaler<T>& scaler) {
 
 template <class T>
 void VX_BlockSymmetricMatrix<T>::ScaleSymmetric(VX_MatrixScaler<T>& scaler) {
-  StopWatch* watch = stop_watch_at(scaling_watch);
+  StopWatch* watch = stop_watch_at(watch_scaling);
   if (watch) watch->Start();
   VX_BlockScaler<T>& factors = CheckedScaler(scaler);
   for (int i = 0; i < this->GetNumBlockRows(); ++i) {

@@ -155,14 +155,15 @@ void VX_MatrixProfile::Set(int newDimension, uint64_t, VX_ProfileRowHeads* newRo
   columnsOwner.reset();
 }
 
-void VX_MatrixProfile::Adopt(VX_ProfileRowHeads* newRowHeads, VX_ProfileColumns* newColumns) {
+void VX_MatrixProfile::Adopt(std::unique_ptr<VX_ProfileRowHeads> newRowHeads,
+                             std::unique_ptr<VX_ProfileColumns> newColumns) {
   const int heads = newRowHeads ? newRowHeads->Count() : 0;
   const uint64_t entries = newColumns ? static_cast<uint64_t>(newColumns->Count()) : 0;
   check_profile_size(heads > 0 ? heads - 1 : 0, entries, "VX_MatrixProfile::Adopt");
-  rowHeadsOwner.reset(newRowHeads);
-  columnsOwner.reset(newColumns);
-  rowHeads = newRowHeads;
-  columns = newColumns;
+  rowHeadsOwner = std::move(newRowHeads);
+  columnsOwner = std::move(newColumns);
+  rowHeads = rowHeadsOwner.get();
+  columns = columnsOwner.get();
   dimension = heads - 1;
   allocatedValues = entries;
 }
@@ -373,12 +374,12 @@ void VX_MatrixProfile::AppendRow(const VX_VectorProfile* p) {
   dimension = rowHeads->Count() - 1;
 }
 
-VX_MatrixProfile* VX_MatrixProfile::ShallowCopy() {
-  VX_MatrixProfile* copy;
+std::unique_ptr<VX_MatrixProfile> VX_MatrixProfile::ShallowCopy() {
+  std::unique_ptr<VX_MatrixProfile> copy;
   if (AsSymmetric()) {
-    copy = new VX_SymmetricMatrixProfile();
+    copy = std::make_unique<VX_SymmetricMatrixProfile>();
   } else {
-    copy = new VX_MatrixProfile();
+    copy = std::make_unique<VX_MatrixProfile>();
   }
   copy->allocatedValues = allocatedValues;
   copy->columns = columns;
@@ -464,13 +465,13 @@ void VX_MatrixProfile::Skip(VX_BinaryFile* file) {
   }
 }
 
-VX_MatrixProfile* VX_MatrixProfile::ReadNew(VX_BinaryFile* file) {
+std::unique_ptr<VX_MatrixProfile> VX_MatrixProfile::ReadNew(VX_BinaryFile* file) {
   const RecordHeader header = read_header(file);
-  VX_MatrixProfile* profile;
+  std::unique_ptr<VX_MatrixProfile> profile;
   if (header.kind == 0) {
-    profile = new VX_MatrixProfile(header.dimension, header.count);
+    profile = std::make_unique<VX_MatrixProfile>(header.dimension, header.count);
   } else if (header.kind == 1) {
-    profile = new VX_SymmetricMatrixProfile(header.dimension, header.count);
+    profile = std::make_unique<VX_SymmetricMatrixProfile>(header.dimension, header.count);
   } else {
     return nullptr;
   }

@@ -381,7 +381,7 @@ TEST(MatrixProfileOwnership, ShallowCopiesShareArraysAndEitherMayGoFirst) {
   for (bool originalFirst : {true, false}) {
     auto original = vxtest::make_laplace_7point_profile(3);
     const Cols expected = columns_of(*original);
-    VX_MatrixProfile* copy = original->ShallowCopy();
+    std::unique_ptr<VX_MatrixProfile> copy = original->ShallowCopy();
     ASSERT_NE(copy->AsSymmetric(), nullptr);
     EXPECT_EQ(copy->ColumnData(), original->ColumnData());
     EXPECT_EQ(copy->RowHeadData(), original->RowHeadData());
@@ -390,9 +390,9 @@ TEST(MatrixProfileOwnership, ShallowCopiesShareArraysAndEitherMayGoFirst) {
       original.reset();
       EXPECT_EQ(columns_of(*copy), expected);
       EXPECT_EQ(copy->Address(13, 4, false), copy->Address(4, 13, false));
-      delete copy;
+      copy.reset();
     } else {
-      delete copy;
+      copy.reset();
       EXPECT_EQ(columns_of(*original), expected);
     }
   }
@@ -402,28 +402,28 @@ TEST(MatrixProfileOwnership, ShallowCopiesShareArraysAndEitherMayGoFirst) {
 }
 
 TEST(MatrixProfileOwnership, BorrowedArraysStayTheCallersAndAdoptedOnesAreReleased) {
-  auto* rowHeads = new VX_ProfileRowHeads;
-  auto* cols = new VX_ProfileColumns;
+  auto rowHeads = std::make_unique<VX_ProfileRowHeads>();
+  auto cols = std::make_unique<VX_ProfileColumns>();
   for (unsigned long long h : {0ull, 1ull, 3ull}) rowHeads->Append(h);
   for (unsigned int c : {0u, 0u, 1u}) cols->Append(c);
   {
     VX_SymmetricMatrixProfile borrowed;
-    borrowed.Set(2, 3, rowHeads, cols);
+    borrowed.Set(2, 3, rowHeads.get(), cols.get());
     EXPECT_EQ(borrowed.Address(0, 1, false), 1);
-    VX_MatrixProfile constructed(2, 3, rowHeads, cols);
+    VX_MatrixProfile constructed(2, 3, rowHeads.get(), cols.get());
     EXPECT_EQ(constructed.AllocatedValues(), 0u);
     std::unique_ptr<VX_MatrixProfile> shared(borrowed.ShallowCopy());
   }
   EXPECT_EQ(cols->Count(), 3) << "the caller's arrays outlive the profiles";
   VX_SymmetricMatrixProfile owner;
-  owner.Adopt(rowHeads, cols);
+  owner.Adopt(std::move(rowHeads), std::move(cols));
   EXPECT_EQ(owner.GetDimension(), 2);
   EXPECT_EQ(owner.AllocatedValues(), 3u);
   EXPECT_EQ(owner.Address(1, 1, false), 2);
 
   // Arrays received empty: no rows at all.
   VX_MatrixProfile received;
-  received.Adopt(new VX_ProfileRowHeads, new VX_ProfileColumns);
+  received.Adopt(std::make_unique<VX_ProfileRowHeads>(), std::make_unique<VX_ProfileColumns>());
   EXPECT_EQ(received.GetDimension(), -1);
   EXPECT_EQ(received.NumEntries(), 0u);
   EXPECT_EQ(received.Address(0, 0, false), -1);
