@@ -64,7 +64,9 @@ int VX_FixedFormatReader::ScanInt(int* value) {
     if (v < -static_cast<long long>(INT_MAX) - 1) return 0;
     c = getc_unlocked(stream);
   }
-  if (c != EOF) ungetc(c, stream);
+  // A blank after the number may stay consumed; a line end must stay for
+  // SkipRestOfLine, and anything else for the next scan.
+  if (c != EOF && c != ' ' && c != '\t' && c != '\r') ungetc(c, stream);
   if (!negative && v < -static_cast<long long>(INT_MAX)) return 0;
   *value = static_cast<int>(negative ? v : -v);
   return 1;
