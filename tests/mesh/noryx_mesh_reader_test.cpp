@@ -471,7 +471,8 @@ TEST_F(NoryxReaderTest, UnreadableNumbersStopNamingFileAndLine) {
 
 // The system's writer layout: "GRID    (I12,3E24.15)" node lines, then entries of three
 // 12-column head fields and 12-column ids with line breaks after the 5th and 13th id
-// and after the last; both blocks end with "      -1".
+// and after the last; both blocks end with "      -1". Id k of an entry is the node at
+// position order[k] of the element's type (identity but for the 20-node hexahedron).
 std::string write_native(const VX_Mesh& mesh, const char* lineEnd) {
   std::string text = std::string("GRID    ") + noryx_grid_formats[2].notation + lineEnd;
   char field[128];
@@ -489,8 +490,10 @@ std::string write_native(const VX_Mesh& mesh, const char* lineEnd) {
     std::snprintf(field, sizeof field, "%12d%12d%12d", solids[e].id, 300 + count,
                   solids[e].property);
     text += field;
+    const VX_NoryxElementType hexa20 = element_types(true).hexa20;
     for (int k = 0; k < count; ++k) {
-      std::snprintf(field, sizeof field, "%12d", solids.nodeList[solids[e].nodeStart + k]);
+      const int position = solids[e].typeIndex == kHexa20 ? hexa20.order[k] - 1 : k;
+      std::snprintf(field, sizeof field, "%12d", solids.nodeList[solids[e].nodeStart + position]);
       text += field;
       if (k == 4 || k == 12 || k == count - 1) text += lineEnd;
     }
@@ -559,6 +562,32 @@ TEST_F(NoryxReaderTest, WrittenMeshReadsBackIdenticallyWithEitherLineEnd) {
       EXPECT_EQ(write_native(read, "\n"), write_native(original, "\n"));
     }
   }
+}
+
+TEST_F(NoryxReaderTest, TwentyNodeHexahedronWrittenOnThreeLinesReadsBack) {
+  VX_Mesh original(0);
+  for (int id = 1; id <= 20; ++id) {
+    VX_Node node;
+    node.id = 100 + id;
+    node.x = 0.25 * id;
+    original.nodes->Append(node);
+    original.nodes->Widen(node.id);
+  }
+  int* slots = original.solids->Append(7, kHexa20, 2, 20);
+  for (int k = 0; k < 20; ++k) slots[k] = 100 + (k * 7) % 20 + 1;
+  const std::string text = write_native(original, "\n");
+  // Head and five ids, eight ids, seven ids.
+  const size_t conc = text.find("CONC");
+  const std::string entry = text.substr(text.find('\n', conc) + 1);
+  EXPECT_EQ(entry.find('\n'), 8u * 12);
+  EXPECT_EQ(entry.find('\n', 8 * 12 + 1), 8u * 12 + 1 + 8 * 12);
+  EXPECT_EQ(entry.find('\n', 2 * 8 * 12 + 2), 8u * 12 + 1 + 8 * 12 + 1 + 7 * 12);
+
+  VX_Mesh read(0);
+  ReadCards(&read, text);
+  ASSERT_EQ(read.solids->Count(), 1);
+  EXPECT_EQ((*read.solids)[0].typeIndex, kHexa20);
+  EXPECT_EQ(node_list(*read.solids, 0, 20), node_list(*original.solids, 0, 20));
 }
 
 TEST_F(NoryxReaderTest, PyramidWrittenAsPrismReadsIntoTheSamePyramid) {
