@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -109,9 +110,9 @@ class NoryxReaderTest : public ::testing::Test {
     return dir.Read("check");
   }
   // The solid entry read alone, in free format.
-  VX_Mesh* ReadSolid(const std::string& code, const std::string& ids) {
-    VX_Mesh* mesh = new VX_Mesh(0);
-    ReadCards(mesh, "CONC\n1 " + code + " 1 " + ids + "\n      -1\n");
+  std::unique_ptr<VX_Mesh> ReadSolid(const std::string& code, const std::string& ids) {
+    auto mesh = std::make_unique<VX_Mesh>(0);
+    ReadCards(mesh.get(), "CONC\n1 " + code + " 1 " + ids + "\n      -1\n");
     return mesh;
   }
 
@@ -321,26 +322,23 @@ TEST_F(NoryxReaderTest, SolidTypesAndDegenerateSolidsBecomePyramids) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.code) + ": " + c.ids);
-    VX_Mesh* mesh = ReadSolid(c.code, c.ids);
+    const auto mesh = ReadSolid(c.code, c.ids);
     ASSERT_EQ(mesh->solids->Count(), 1);
     EXPECT_EQ((*mesh->solids)[0].typeIndex, c.type);
     EXPECT_EQ(mesh->solids->nodeList.Count(), static_cast<int>(c.nodes.size()));
     EXPECT_EQ(node_list(*mesh->solids, 0, static_cast<int>(c.nodes.size())), c.nodes);
-    delete mesh;
   }
 }
 
 TEST_F(NoryxReaderTest, NodeOrderOneGivesEverySolidItsLinearType) {
   noryx_element_types = element_types(false);
-  VX_Mesh* tetra = ReadSolid("304", "1 2 3 4");
+  const auto tetra = ReadSolid("304", "1 2 3 4");
   EXPECT_EQ((*tetra->solids)[0].typeIndex, kTetra);
-  delete tetra;
   // The linear type's order places the first ids of the entry.
-  VX_Mesh* hexa = ReadSolid("320", "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20");
+  const auto hexa = ReadSolid("320", "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20");
   EXPECT_EQ((*hexa->solids)[0].typeIndex, kHexa);
   EXPECT_EQ(hexa->solids->nodeList.Count(), 8);
   EXPECT_EQ(node_list(*hexa->solids, 0, 8), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
-  delete hexa;
 }
 
 TEST_F(NoryxReaderTest, UnkeptSolidsAreReadAndDropped) {
@@ -591,18 +589,16 @@ TEST_F(NoryxReaderTest, TwentyNodeHexahedronWrittenOnThreeLinesReadsBack) {
 }
 
 TEST_F(NoryxReaderTest, PyramidWrittenAsPrismReadsIntoTheSamePyramid) {
-  VX_Mesh* first = ReadSolid("306", "1 2 3 4 2 6");
+  const auto first = ReadSolid("306", "1 2 3 4 2 6");
   const std::vector<int> pyramid = node_list(*first->solids, 0, 5);
   EXPECT_EQ(pyramid, (std::vector<int>{2, 1, 3, 6, 4}));
-  delete first;
   // Written back: id k of the entry is the node at position order[k].
   const int order[6] = {1, 3, 2, 1, 4, 5};
   std::string ids;
   for (int k : order) ids += std::to_string(pyramid[k - 1]) + " ";
-  VX_Mesh* again = ReadSolid("306", ids);
+  const auto again = ReadSolid("306", ids);
   EXPECT_EQ((*again->solids)[0].typeIndex, kPyramid);
   EXPECT_EQ(node_list(*again->solids, 0, 5), pyramid);
-  delete again;
 }
 
 TEST_F(NoryxReaderTest, MissingFileObjectFailsTheCheck) {
