@@ -61,7 +61,6 @@ double last_phase = 0.0;
 double phase_interval = 0.0;
 
 int input_mesh_file = 0;
-int mesh_unit = 0;
 int no_meshes = 0;
 bool meshless = false;
 int division_method = 0;

@@ -60,6 +60,13 @@ class VX_ElementArray : public VX_SimpleArray<T>, public VX_IdRange {
   void CheckIdRange() const;
   // Adds shift to every element id and, unless the range is empty, to the range.
   void ShiftIds(int shift);
+  using VX_SimpleArray<T>::Append;
+  // Appends an element {id, node-list start, type, property} in its initial state with
+  // nodeCount new node-list entries, widens the id range by id and returns the first
+  // new entry for the caller to fill (valid until the node list grows again). type is
+  // the registry index of the element type for solids and facets, the native element
+  // code (101, 102) for points and lines.
+  int* Append(int id, int type, int property, int nodeCount);
 
   // Node ids as read, node indices once the mesh has resolved them.
   VX_SimpleArray<int> nodeList;

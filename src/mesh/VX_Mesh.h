@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 
 #include "mesh/VX_ElementArray.h"
@@ -13,6 +14,7 @@ class VX_ImpedanceBoundary;
 class VX_PotentialInterfaces;
 class VX_PeriodicConditions;
 class VX_MeshMaterialList;
+class VX_TextFile;
 
 // Frees a block of untracked memory.
 struct VX_UntrackedDelete {
@@ -103,6 +105,22 @@ class VX_Mesh : public VX_PrimitiveMesh {
   const char* Name() const { return name; }
   // "pre_geom" or "rotor_mesh"; null for a mesh that has no number yet.
   const char* FileBaseName() const { return fileBaseName; }
+
+  // Reads the native mesh file (not null; opened and closed here) into this mesh with
+  // the five keep flags of VX_NoryxMeshReader::ReadCards, then shrinks the arrays,
+  // resolves the node ids, updates the id ranges and writes the read summary to
+  // "check". A node id that no node carries stops the job (MESH-1).
+  virtual void ReadFile(VX_TextFile* file, int keepNodes, bool keepSolids, bool keepFacets,
+                        bool keepLines, bool keepPoints);
+  // Replaces the node ids in the node lists of the solid, facet, line and point arrays
+  // (ResolveElementNodeIds), then of the control volumes, by the indices of the nodes
+  // that carry them. A missing id stops the job with VX_Error_Mesh1 naming the
+  // smallest missing id and the first element that holds it.
+  void ResolveNodeIds(const VX_NodeArray* nodeArray);
+  void ResolveElementNodeIds(const VX_NodeArray* nodeArray);
+  // Writes the element count (points left out) and range to stream and the node count
+  // and range to "check" (each skipped while its stream is null).
+  static void PrintReadSummary(FILE* stream, const char* fileName, const VX_Mesh* mesh);
 
   // The element range becomes the solid range (all three values) joined with the
   // facet, line and point ranges; control volumes are not joined.

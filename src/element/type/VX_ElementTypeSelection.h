@@ -16,6 +16,7 @@ void select_facet_types();
 // Sets the linear and selected types of all shapes: first the facets
 // (quadrilaterals, triangles), then hexahedra, prisms, tetrahedra and pyramids, each
 // selected type right after the linear type of its shape, so that in a process that
-// has created no type before the registry indices follow that order. Called once per
-// run by the analysis input reader.
+// has created no type before the registry indices follow that order; then publishes
+// the types of the native mesh codes to the mesh reader. Called once per run by the
+// analysis input reader.
 void select_element_types();
