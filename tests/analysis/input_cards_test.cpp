@@ -12,6 +12,7 @@
 #include "io/VX_File.h"
 #include "matrix/solver/VX_IterationSettings.h"
 #include "matrix/solver/VX_SolverKind.h"
+#include "support/JobStop.h"
 
 namespace {
 
@@ -37,13 +38,8 @@ class InputCardTest : public vxtest::AnalysisTest {
   }
   // The input must stop with a card error on the data line of card.
   void ExpectCardError(const AnalysisInput& in, Card card) {
-    EXPECT_EXIT(
-        {
-          Read(in);
-          std::exit(0);
-        },
-        ::testing::ExitedWithCode(1), "")
-        << in.cards.at(card);
+    SCOPED_TRACE(in.cards.at(card));
+    EXPECT_STOP(Read(in), 1, "^Error in card No\\.");
     const std::string check = Check();
     const std::string error =
         "Error in card No." + std::to_string(in.Number(card)) + " in file input\n Job stops.\n";
@@ -349,12 +345,7 @@ TEST_F(InputCardTest, PostFileCardWithItsMaterialList) {
 
   // A material number below 1 is an error on the line that holds it.
   in[AnalysisInput::kPost] = "5 0 1 2 1 2 1 7 1\n* MAT_ID_NOS *\n 11 0";
-  EXPECT_EXIT(
-      {
-        Read(in);
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(1), "");
+  EXPECT_STOP(Read(in), 1, "^Error in card No\\.");
   EXPECT_NE(Check().find("* MAT_ID_NOS *\n 11 0\nError in card No." +
                          std::to_string(in.Number(AnalysisInput::kPost) + 1) + " in file input\n"),
             std::string::npos);

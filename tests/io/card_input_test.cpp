@@ -11,6 +11,7 @@
 #include "io/VX_CardInput.h"
 #include "io/VX_File.h"
 #include "support/CardFileTest.h"
+#include "support/JobStop.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -97,30 +98,23 @@ TEST_F(CardInputTest, WindowsLineEndsReadAndEchoExactlyLikeUnixLineEnds) {
 
 TEST_F(CardInputTest, ACardErrorNamesTheNumberOfDataLinesReadAndStopsTheJob) {
   const char* content = "* header 1\n* header 2\n1\n2\n3\n-4\n";
-  EXPECT_EXIT(
-      {
-        VX_TextFile* file = Open(content);
-        for (int i = 0; i < 4; ++i) {
-          read_card(file, "* VALUE *\n", "%d");
-          std::sscanf(CARD_INPUT.line, "%d", &CARD_INPUT.ival[0]);
-          if (CARD_INPUT.ival[0] <= 0) card_error(file);
-        }
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(1), "");
+  VX_TextFile* file = Open(content);
+  const auto read_positive_values = [file] {
+    for (int i = 0; i < 4; ++i) {
+      read_card(file, "* VALUE *\n", "%d");
+      std::sscanf(CARD_INPUT.line, "%d", &CARD_INPUT.ival[0]);
+      if (CARD_INPUT.ival[0] <= 0) card_error(file);
+    }
+  };
+  EXPECT_STOP(read_positive_values(), 1, "^Error in card No\\.4 in file input\n Job stops\\.\n$");
   EXPECT_EQ(Check(),
             "* VALUE *\n1\n* VALUE *\n2\n* VALUE *\n3\n* VALUE *\n-4\n"
             "Error in card No.4 in file input\n Job stops.\n");
 }
 
 TEST_F(CardInputTest, AFileOfCommentsOnlyIsInsufficientInput) {
-  EXPECT_EXIT(
-      {
-        VX_TextFile* file = Open("* one\n* two\n*three");
-        read_card(file, "* RLS_NO *\n", "%lf");
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(1), "");
+  VX_TextFile* file = Open("* one\n* two\n*three");
+  EXPECT_STOP(read_card(file, "* RLS_NO *\n", "%lf"), 1, "^input is insufficient\\.\n$");
   EXPECT_EQ(Check(), "* RLS_NO *\ninput is insufficient.\n");
 }
 
@@ -156,14 +150,9 @@ TEST_F(CardInputTest, KeywordsLongerThanTheirBufferAreCardErrors) {
   EXPECT_EQ(v, 5);
 
   const std::string tooLong(32, 'K');
-  EXPECT_EXIT(
-      {
-        VX_TextFile* f = Open("* source block\n" + tooLong + " 1 2\n");
-        read_card(f, nullptr);
-        scan_card_keyword(f);
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(1), "");
+  VX_TextFile* f = Open("* source block\n" + tooLong + " 1 2\n");
+  read_card(f, nullptr);
+  EXPECT_STOP(scan_card_keyword(f), 1, "Error in card No\\.1 in file input");
   EXPECT_EQ(Check(), tooLong + " 1 2\nError in card No.1 in file input\n Job stops.\n");
 }
 

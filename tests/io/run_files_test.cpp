@@ -9,6 +9,7 @@
 #include "basic/VX_Process.h"
 #include "basic/VX_StopWatch.h"
 #include "io/VX_RunFiles.h"
+#include "support/JobStop.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -85,13 +86,11 @@ TEST_F(RunFilesTest, TextFileOpenResetsTheCardCounter) {
 }
 
 TEST_F(RunFilesTest, AFileThatCannotBeOpenedStopsTheJob) {
-  EXPECT_EXIT(
-      {
-        stderr_stream = std::fopen(dir.File("stderr").c_str(), "w");
-        VX_TextFile file("input");
-        file.Open("r");
-      },
-      ::testing::ExitedWithCode(1), "");
+  stderr_stream = std::fopen(dir.File("stderr").c_str(), "w");
+  VX_TextFile file("input");
+  EXPECT_STOP(file.Open("r"), 1, "^\\*\\*\\*\\*  file input cannot be opened \\*\\*\\*\\* \n$");
+  std::fclose(stderr_stream);
+  stderr_stream = nullptr;
   EXPECT_EQ(dir.Read("stderr"), "****  file input cannot be opened **** \n");
 }
 
