@@ -109,7 +109,11 @@ void date_text(char buffer[26]) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  if (std::strftime(buffer, 26, "%a %b %d %H:%M:%S %Y\n", &local) == 0) buffer[0] = '\0';
+  format_date(local, buffer);
+}
+
+void format_date(const std::tm& time, char buffer[26]) {
+  if (std::strftime(buffer, 26, "%a %b %e %H:%M:%S %Y\n", &time) == 0) buffer[0] = '\0';
 }
 
 void write_banner(FILE* stream, const char* startTime) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ctime>
+
 #include "io/VX_File.h"
 
 // The run-file table: one global slot per run file, named after the file. Slots are
@@ -60,4 +62,7 @@ void open_run_files();
 void close_run_files();
 // Writes the current local date, "Www Mmm dd hh:mm:ss yyyy\n", into the buffer.
 void date_text(char buffer[26]);
+// Writes the date of time in the same layout; the day of the month is padded with a
+// blank, as the standard date text has it ("Fri Dec  4 09:05:03 2026\n").
+void format_date(const std::tm& time, char buffer[26]);
 void write_banner(FILE* stream, const char* startTime);

@@ -114,7 +114,6 @@ TEST_F(HeadCardTest, ReleaseWordsAndTheStressSwitch) {
   CreateFrom(head("1 0 0 0 0 0 0 0", "R10.0 1"));
   EXPECT_EQ(input_release, 10.0);
   EXPECT_NE(analysis->stressAnalysis, nullptr);
-  delete analysis->stressAnalysis;
 
   CreateFrom(head("1 0 0 0 0 0 0 0", "r 0"));
   EXPECT_EQ(input_release, 0.0);

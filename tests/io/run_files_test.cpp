@@ -159,4 +159,34 @@ TEST(DateText, HasTheFixedLayout) {
   EXPECT_EQ(vxtest::mask(text), "<DATE>\n");
 }
 
+TEST(DateText, PadsTheDayWithABlankAsTheStandardDateTextDoes) {
+  struct Case {
+    int year, month, day, hour, minute, second;
+    const char* text;
+  };
+  const Case cases[] = {
+      {2026, 12, 4, 9, 5, 3, "Fri Dec  4 09:05:03 2026\n"},
+      {2026, 1, 31, 23, 59, 59, "Sat Jan 31 23:59:59 2026\n"},
+      {2000, 2, 29, 0, 0, 0, "Tue Feb 29 00:00:00 2000\n"},
+  };
+  for (const Case& c : cases) {
+    std::tm time{};
+    time.tm_year = c.year - 1900;
+    time.tm_mon = c.month - 1;
+    time.tm_mday = c.day;
+    time.tm_hour = c.hour;
+    time.tm_min = c.minute;
+    time.tm_sec = c.second;
+    time.tm_isdst = -1;
+    std::mktime(&time);
+    char text[26];
+    format_date(time, text);
+    EXPECT_STREQ(text, c.text);
+    std::time_t seconds = std::mktime(&time);
+    char standard[26];
+    ASSERT_NE(ctime_r(&seconds, standard), nullptr);
+    EXPECT_STREQ(text, standard);
+  }
+}
+
 }  // namespace
