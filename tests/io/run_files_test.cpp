@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -92,6 +94,65 @@ TEST_F(RunFilesTest, AFileThatCannotBeOpenedStopsTheJob) {
   std::fclose(stderr_stream);
   stderr_stream = nullptr;
   EXPECT_EQ(dir.Read("stderr"), "****  file input cannot be opened **** \n");
+}
+
+TEST_F(RunFilesTest, ADirectoryOpenedForReadingIsReportedAsUnreadable) {
+  std::filesystem::create_directory(dir.File("input"));
+  VX_TextFile file("input");
+  EXPECT_STOP(file.Open("r"), 1, "^\\*\\*\\*\\*  file input cannot be read: it is a directory \\*\\*\\*\\* \n$");
+  EXPECT_EQ(file.State(), 0);
+  EXPECT_EQ(input_problem("input"), "file input cannot be read: it is a directory");
+  EXPECT_EQ(input_problem("absent"), "file absent cannot be opened");
+  dir.Write("cards", "r9.0 0\n");
+  EXPECT_EQ(input_problem("cards"), "");
+}
+
+TEST_F(RunFilesTest, OneProcessStartsWithStderrAndAReadableInput) {
+  dir.Write("input", "r9.0 0\n");
+  const StartUpState state = check_start_up("input");
+  ASSERT_NE(stderr_stream, nullptr);
+  std::fclose(stderr_stream);
+  stderr_stream = nullptr;
+  EXPECT_TRUE(dir.Exists("stderr"));
+  EXPECT_EQ(state.directories, std::vector<std::string>{run_directory});
+  EXPECT_EQ(state.inputChecksums, std::vector<uint64_t>{file_checksum(dir.File("input"))});
+  EXPECT_EQ(differing_input_warning(state, "input"), "");
+}
+
+TEST(StartUpReport, NamesEachFailingProcessByRankAndDirectory) {
+  EXPECT_EQ(start_up_report({"file input cannot be opened"}, {"/r/"}),
+            "****  file input cannot be opened **** \n");
+  EXPECT_EQ(start_up_report({"", "file stderr cannot be created in the run directory /r1/", "",
+                             "file input cannot be opened"},
+                            {"/r/", "/r1/", "/r2/", "/r3/"}),
+            "****  process 1 (run directory /r1/): file stderr cannot be created in the run "
+            "directory /r1/ **** \n"
+            "****  process 3 (run directory /r3/): file input cannot be opened **** \n");
+  EXPECT_EQ(start_up_report({"", ""}, {"/r/", "/r1/"}), "");
+}
+
+TEST(StartUpReport, InputsThatDifferFromProcessZerosAreNamed) {
+  vxtest::RunDirectory dir;
+  dir.Write("a", "r9.0 0\n1 1\n");
+  dir.Write("b", "r9.0 0\n1 1\n");
+  dir.Write("c", "r9.0 0\n1 2\n");
+  const uint64_t a = file_checksum(dir.File("a"));
+  EXPECT_EQ(a, file_checksum(dir.File("b")));
+  EXPECT_NE(a, file_checksum(dir.File("c")));
+  // The FNV-1a value of no bytes and of "a".
+  dir.Write("empty", "");
+  EXPECT_EQ(file_checksum(dir.File("empty")), 14695981039346656037ull);
+  dir.Write("letter", "a");
+  EXPECT_EQ(file_checksum(dir.File("letter")), 0xaf63dc4c8601ec8cull);
+
+  StartUpState state;
+  state.directories = {"/r/", "/r1/", "/r2/", "/r3/"};
+  state.inputChecksums = {a, a + 1, a, a + 2};
+  EXPECT_EQ(differing_input_warning(state, "input"),
+            "**** Warning: the input file input of process 1 (run directory /r1/) differs from "
+            "that of process 0 ****\n"
+            "**** Warning: the input file input of process 3 (run directory /r3/) differs from "
+            "that of process 0 ****\n");
 }
 
 TEST_F(RunFilesTest, BannerReportAndLazySlots) {
