@@ -96,21 +96,15 @@ void write_star_line(FILE* stream) {
 
 }  // namespace
 
-void open_stderr_file() {
+bool open_stderr_file() {
   const std::string path = run_directory + "stderr";
   stderr_stream = std::fopen(path.c_str(), "w");
-  if (!stderr_stream) {
-    stop_runf(1, StopLog::errors,
-              "****  file stderr cannot be created in the run directory %s **** \n",
-              run_directory.c_str());
-  }
+  return stderr_stream != nullptr;
 }
 
 StartUpState check_start_up(const std::string& inputName) {
-  const std::string stderrPath = run_directory + "stderr";
-  stderr_stream = std::fopen(stderrPath.c_str(), "w");
   std::string problem;
-  if (!stderr_stream) {
+  if (!open_stderr_file()) {
     problem = "file stderr cannot be created in the run directory " + run_directory;
   } else {
     problem = input_problem(inputName);

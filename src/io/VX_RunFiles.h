@@ -55,9 +55,9 @@ struct ProgramRelease {
 };
 extern ProgramRelease program_release;
 
-// Creates "stderr" in the run directory. When it cannot be created, a message naming
-// the directory goes to standard error and the job stops.
-void open_stderr_file();
+// Creates "stderr" in the run directory as stderr_stream; false when it cannot be
+// created (check_start_up then reports it).
+bool open_stderr_file();
 
 // What the start-up check gathers on process 0 (empty on the others): per process in
 // rank order, its run directory and the checksum of its input file.
