@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -144,7 +145,7 @@ VX_Analysis* VX_Analysis::Create(VX_TextFile* input) {
   fill_analysis_type(card);
 
   VX_Analysis* analysis = new_analysis();
-  if (stress == 1) analysis->stressAnalysis = new VX_StressAnalysis();
+  if (stress == 1) analysis->stressAnalysis = std::make_unique<VX_StressAnalysis>();
   current_analysis = analysis;
   return analysis;
 }
