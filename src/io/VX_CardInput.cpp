@@ -264,3 +264,13 @@ double parse_fixed_field_real(const char* text) {
   work[n] = '\0';
   return std::strtod(work, nullptr);
 }
+
+bool has_data_line(FILE* stream) {
+  if (!stream) return false;
+  const long position = std::ftell(stream);
+  char line[card_line_length + 1];
+  const bool found = read_card_line(line, card_line_length, stream) != nullptr;
+  std::clearerr(stream);
+  std::fseek(stream, position, SEEK_SET);
+  return found;
+}

@@ -48,6 +48,10 @@ constexpr int card_line_length = card_line_characters + 1;
 // " ").
 char* read_card_line(char* buffer, int length, FILE* stream);
 
+// True when the stream holds a further data line (one that does not begin with "*");
+// the stream position is kept.
+bool has_data_line(FILE* stream);
+
 // One card, the shared protocol of every reader: clears ival[0..9] and dval[0..6],
 // stores format and title, writes the title (when not null) to "check", reads the
 // next data line into CARD_INPUT.line, counts it in file's card counter and echoes it

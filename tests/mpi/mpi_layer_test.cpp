@@ -115,21 +115,3 @@ TEST(MpiLayer, BarrierOrdersWritesToSharedFiles) {
 }
 
 }  // namespace
-
-// Runs every test on every process; only process 0 prints the results, and the
-// program fails when any process saw a failure.
-int main(int argc, char** argv) {
-  mpi_start(&argc, &argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  if (mpi_rank() != 0) {
-    auto& listeners = ::testing::UnitTest::GetInstance()->listeners();
-    delete listeners.Release(listeners.default_result_printer());
-  }
-  const int failed = RUN_ALL_TESTS() != 0 ? 1 : 0;
-  std::vector<int> failures(static_cast<size_t>(mpi_size()));
-  mpi_allgather_int(failed, failures.data());
-  int any = 0;
-  for (int f : failures) any |= f;
-  mpi_finish();
-  return any;
-}

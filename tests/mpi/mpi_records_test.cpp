@@ -115,13 +115,3 @@ TEST(RecordTransfer, ProcessesWithoutPartnersOnlyPassTheBarriers) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  mpi_start(&argc, &argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  // Processes other than 0 print only their failures.
-  if (mpi_rank() != 0) GTEST_FLAG_SET(brief, true);
-  const int result = RUN_ALL_TESTS();
-  mpi_finish();
-  return result;
-}
