@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "basic/VX_StopWatch.h"
@@ -141,9 +142,9 @@ int main(int argc, char** argv) {
   record.solverKind = 0;
 
   Clock::time_point start = Clock::now();
-  VX_SparseSymmetricMatrix<double>* matrix = laplace_matrix(n);
+  std::unique_ptr<VX_SparseSymmetricMatrix<double>> matrix(laplace_matrix(n));
   const double entries = static_cast<double>(matrix->GetSize());
-  TimedEquation equation(&record, matrix);
+  TimedEquation equation(&record, std::move(matrix));
   equation.SetUp();
   const double setup = since(start);
 
@@ -156,7 +157,7 @@ int main(int argc, char** argv) {
   const double relres = stencil_relative_residual(n, *equation.GetSolutionVector(), b);
 
   const int iterations = record.totalIterations;
-  const double cg = (*stop_watches)[10].total;
+  const double cg = (*stop_watches)[watch_cg_method].total;
   const double perIteration = iterations > 0 ? cg / iterations : 0.0;
 
   // Per iteration: the product A p reads the matrix (values, columns, row heads), p,

@@ -19,5 +19,6 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 jobs=$(nproc)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release \
+  -DVX_WARNINGS_AS_ERRORS="${VX_WARNINGS_AS_ERRORS:-OFF}"
 cmake --build build -j"$jobs"

@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
   }
   run_directory = directory + "/";
 
-  open_stderr_file();
+  const StartUpState startUp = check_start_up(input_file_name());
   set_up_allocator(options.poolMegabytes);
   mpi_barrier();
   double discardedU = 0.0;
@@ -91,6 +91,13 @@ int main(int argc, char** argv) {
   open_run_files();
   std::fputs("Init\n", check_stream);
   std::fflush(check_stream);
+  const std::string inputWarning = differing_input_warning(startUp, input_file_name());
+  if (!inputWarning.empty()) {
+    for (FILE* stream : {stderr, stderr_stream, check_stream}) {
+      std::fputs(inputWarning.c_str(), stream);
+      std::fflush(stream);
+    }
+  }
   init_bit_arrays();
 
   VX_Analysis* analysis = VX_Analysis::Create(ffile_input);

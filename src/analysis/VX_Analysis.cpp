@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,13 +27,6 @@ VX_Analysis* current_analysis = nullptr;
 VX_AnalysisServices analysis_services;
 
 namespace {
-
-// Positions of the standard stop-watches that the phases use.
-constexpr int watch_make_system_matrices = 16;
-constexpr int watch_mesh_generation = 17;
-constexpr int watch_total_preprocessing = 24;
-constexpr int watch_rw_mesh_data = 28;
-constexpr int watch_output_geom = 29;
 
 void start_watch(int position) {
   if (StopWatch* watch = stop_watch_at(position)) watch->Start();
@@ -151,7 +145,7 @@ VX_Analysis* VX_Analysis::Create(VX_TextFile* input) {
   fill_analysis_type(card);
 
   VX_Analysis* analysis = new_analysis();
-  if (stress == 1) analysis->stressAnalysis = new VX_StressAnalysis();
+  if (stress == 1) analysis->stressAnalysis = std::make_unique<VX_StressAnalysis>();
   current_analysis = analysis;
   return analysis;
 }

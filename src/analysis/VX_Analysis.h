@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 class VX_BinaryFile;
 class VX_DomainSymmetricMatrixProfile;
 class VX_FieldSources;
@@ -40,9 +42,9 @@ class VX_Analysis {
   VX_Analysis();
   VX_Analysis(const VX_Analysis&) = delete;
   VX_Analysis& operator=(const VX_Analysis&) = delete;
-  // Releases the global potentials, mesh set, field sources and properties, writes the
-  // "Time performances" list of the stop-watches to "output", releases the stop-watch
-  // list and the solution vectors and file.
+  // Releases the global potentials, mesh set, field sources, properties and stress
+  // analysis, writes the "Time performances" list of the stop-watches to "output",
+  // releases the stop-watch list and the solution vectors and file.
   virtual ~VX_Analysis();
 
   // Replaces the process's stop-watch list by a new one holding the standard watches.
@@ -99,7 +101,8 @@ class VX_Analysis {
   VX_DomainVectors<double>* solution = nullptr;
   VX_DomainVectors<double>* solutionDerivative = nullptr;
   VX_SolutionFile* solutionFile = nullptr;
-  VX_StressAnalysis* stressAnalysis = nullptr;  // not released here
+  // The stress analysis the first head card asks for; null without one.
+  std::unique_ptr<VX_StressAnalysis> stressAnalysis;
 };
 
 // The run's analysis (its VX_Analysis part), set by VX_Analysis::Create; owned by main.

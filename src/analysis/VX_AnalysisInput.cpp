@@ -213,6 +213,7 @@ void read_frequency_cards(VX_TextFile* input) {
     f.value4 = count;
   } else {
     std::sscanf(CARD_INPUT.line, "%d", &CARD_INPUT.ival[0]);
+    require(input, CARD_INPUT.ival[0] > 0);
     f.frequency = CARD_INPUT.ival[0];
     f.value2 = 0.0;
     f.value3 = 0.0;
@@ -295,8 +296,7 @@ void read_output_materials(VX_TextFile* input, int count) {
   post_file_out.mat_nos = allocate_ints(static_cast<size_t>(count), "post_file_out.mat_nos");
   start_value_list();
   for (int k = 0; k < count; ++k) {
-    int id = 0;
-    std::sscanf(next_list_token(input), "%d", &id);
+    const int id = next_list_int(input);
     require(input, id >= 1);
     post_file_out.mat_nos[k] = id;
   }

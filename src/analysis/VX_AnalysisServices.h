@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/VX_PendingServices.h"
+#include "analysis/VX_SourceCards.h"
 #include "element/type/VX_ElementTypeSelection.h"
 
 // The operations of other subsystems that the analysis input and the phases call, one
@@ -34,7 +35,7 @@ struct VX_AnalysisServices {
   void (*read_properties)(VX_Analysis*, VX_TextFile*) = &pending::read_properties;
   // Makes the analysis's (empty) field sources and reads the SOURCE block into them.
   void (*read_field_sources)(VX_Analysis*, VX_TextFile*) = &pending::read_field_sources;
-  void (*read_time_evolutions)(VX_TextFile*) = &pending::read_time_evolutions;
+  void (*read_time_evolutions)(VX_TextFile*) = &read_time_evolution_cards;
   void (*read_motions)(VX_TextFile*) = &pending::read_motions;
   // Reads the B-H curves into the analysis's properties and gives them to the solid
   // materials.

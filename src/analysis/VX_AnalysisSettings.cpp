@@ -31,8 +31,7 @@ double release_number(const char* text) {
   if (text) {
     std::snprintf(release_text, sizeof release_text, "%s", text);
     if (release_text[0] != 'r' && release_text[0] != 'R') {
-      std::fputs("**** Please add release Number r?.? at initial of input file\n", error_log());
-      stop_job(1);
+      stop_run(1, StopLog::errors, "**** Please add release Number r?.? at initial of input file\n");
     }
   }
   return release_text[0] ? std::strtod(release_text + 1, nullptr) : 0.0;
@@ -62,7 +61,6 @@ double last_phase = 0.0;
 double phase_interval = 0.0;
 
 int input_mesh_file = 0;
-int mesh_unit = 0;
 int no_meshes = 0;
 bool meshless = false;
 int division_method = 0;

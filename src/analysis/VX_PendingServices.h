@@ -93,7 +93,6 @@ void free_equation();
 
 // Field sources, circuits and time functions.
 void read_field_sources(VX_Analysis* analysis, VX_TextFile* input);
-void read_time_evolutions(VX_TextFile* input);
 void set_field_source_time_evolutions(VX_Analysis* analysis);
 void set_mat_properties_of_current_and_magnet();
 bool network_exists();

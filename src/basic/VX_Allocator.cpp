@@ -133,7 +133,7 @@ void create_memory_pool(int megabytes) {
   if (!block) {
     std::printf("!!!!! Memory %lld Mbyte cannot be allocated!!!!!!!!!\n", n);
     std::fflush(stdout);
-    stop_job(1);
+    stop_runf(1, StopLog::errors, "!!!!! Memory %lld Mbyte cannot be allocated!!!!!!!!!\n", n);
   }
   run_pool.emplace(block, static_cast<size_t>(bytes));
 }
@@ -143,9 +143,7 @@ void create_memory_pool(int megabytes) {
 void* named_calloc(size_t count, size_t size, const char* name) {
   void* block = allocator.calloc(count, size, name);
   if (count != 0 && !block) {
-    std::fprintf(error_log(), "*** Calloc error name:%s, size:%lld\n", name, reported_bytes(count, size));
-    std::fflush(error_log());
-    stop_job(1);
+    stop_runf(1, StopLog::errors, "*** Calloc error name:%s, size:%lld\n", name, reported_bytes(count, size));
   }
   return block;
 }
@@ -153,9 +151,7 @@ void* named_calloc(size_t count, size_t size, const char* name) {
 void* named_realloc(void* block, size_t size, const char* name) {
   void* result = allocator.realloc(block, size, name);
   if (size != 0 && !result) {
-    std::fprintf(error_log(), "*** Realloc error name:%s, size:%lld\n", name, reported_bytes(size, 1));
-    std::fflush(error_log());
-    stop_job(1);
+    stop_runf(1, StopLog::errors, "*** Realloc error name:%s, size:%lld\n", name, reported_bytes(size, 1));
   }
   return result;
 }
@@ -179,9 +175,7 @@ void set_up_allocator(int pool_megabytes) {
     const std::string path = run_directory + "alloc_out";
     allocator.trace = std::fopen(path.c_str(), "w+");
     if (!allocator.trace) {
-      std::fprintf(error_log(), "****  file alloc_out cannot be opened **** \n");
-      std::fflush(error_log());
-      stop_job(1);
+      stop_runf(1, StopLog::errors, "****  file alloc_out cannot be opened **** \n");
     }
     allocator.traceCreated = true;
   }
@@ -235,8 +229,7 @@ long long peak_memory_from_trace(FILE* trace) {
   }
   std::free(line);
   if (failed) {
-    std::fputs("Error adding node. aborting\n", stderr);
-    stop_job(1);
+    stop_run(1, StopLog::errors, "Error adding node. aborting\n");
   }
   return peak;
 }

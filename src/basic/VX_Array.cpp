@@ -20,6 +20,5 @@ void untracked_free(void* block) {
 }
 
 void array_growth_failed(const char* elementType, long long elements) {
-  std::fprintf(error_log(), "*** Array growth error: %s, elements:%lld\n", elementType, elements);
-  stop_job(1);
+  stop_runf(1, StopLog::errors, "*** Array growth error: %s, elements:%lld\n", elementType, elements);
 }

@@ -273,9 +273,7 @@ VX_Coordinate* find_coordinate(int id) {
       if (c && c->id == id) return c;
     }
   }
-  std::fprintf(error_log(), "**** Coordinate ID %d is not found. *******\n", id);
-  std::fflush(error_log());
-  stop_job(1);
+  stop_runf(1, StopLog::errors, "**** Coordinate ID %d is not found. *******\n", id);
 }
 
 VX_Coordinate* create_axis_coordinate(double x0, double y0, double z0, double ax, double ay,

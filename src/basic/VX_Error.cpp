@@ -1,5 +1,7 @@
 #include "basic/VX_Error.h"
 
+#include <cstdarg>
+
 #include "basic/VX_Allocator.h"
 #include "basic/VX_Check.h"
 #include "basic/VX_MPI_Impl.h"
@@ -8,23 +10,56 @@ FILE* stderr_stream = nullptr;
 FILE* check_stream = nullptr;
 void (*close_input_and_check_files)() = nullptr;
 
+namespace {
+StopHandler stop_handler = nullptr;
+
+void write_to(FILE* stream, const std::string& message) {
+  std::fputs(message.c_str(), stream);
+  std::fflush(stream);
+}
+}  // namespace
+
 FILE* error_log() { return stderr_stream ? stderr_stream : stderr; }
 
-void stop_job(int code) {
+StopHandler set_stop_handler(StopHandler handler) {
+  StopHandler previous = stop_handler;
+  stop_handler = handler;
+  return previous;
+}
+
+void stop_run(int code, StopLog log, const std::string& message) {
+  if (!message.empty()) {
+    write_to(stderr, message);
+    if (stderr_stream && stderr_stream != stderr) write_to(stderr_stream, message);
+    if (log == StopLog::errors_and_check && check_stream) write_to(check_stream, message);
+  }
+  if (stop_handler) stop_handler(code, message);
   if (close_input_and_check_files) close_input_and_check_files();
   close_allocation_trace();
   mpi_end_process(code);
 }
 
-void error_stop(int code, const char*) { stop_job(code); }
+void stop_runf(int code, StopLog log, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  const int length = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string message(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+  if (length > 0) std::vsnprintf(message.data(), message.size() + 1, format, args);
+  va_end(args);
+  stop_run(code, log, message);
+}
+
+void stop_job(int code) { stop_run(code, StopLog::errors, std::string()); }
+
+void error_stop(int code, const char* message) {
+  stop_run(code, StopLog::errors, message ? message : "");
+}
 
 void vx_check_failed(const char* expression, const char* file, int line) {
-  std::fprintf(stderr, "Assertion failed: %s, file %s, line %d\n", expression, file, line);
-  if (stderr_stream) {
-    std::fprintf(stderr_stream, "Assertion failed: %s, file %s, line %d\n", expression, file,
-                 line);
-  }
-  mpi_end_process(3);
+  stop_runf(3, StopLog::errors, "Assertion failed: %s, file %s, line %d\n", expression, file, line);
 }
 
 void VX_Warning::Warn(bool toStderr, bool toCheck, bool) const {
@@ -35,7 +70,5 @@ void VX_Warning::Warn(bool toStderr, bool toCheck, bool) const {
 void VX_Warning::Raise() const { VX_UNSUPPORTED(); }
 
 void VX_Error::Raise() const {
-  std::fprintf(error_log(), "** Error:%s-%d ** %s", tag, code, message);
-  if (check_stream) std::fprintf(check_stream, "** Error:%s-%d ** %s", tag, code, message);
-  error_stop(code, message);
+  stop_runf(code, StopLog::errors_and_check, "** Error:%s-%d ** %s", tag, code, message);
 }

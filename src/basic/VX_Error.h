@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 // The process's "stderr" run file; receives every fatal message. Null until the
 // error log is opened (unit tests), in which case error_log() is standard error.
@@ -15,11 +16,29 @@ extern FILE* check_stream;
 // hold an object. Called first by every job stop.
 extern void (*close_input_and_check_files)();
 
-// Ends the job: closes the input, "check" and allocation-trace files, then ends the
-// process with the code (MPI_Abort when several processes run). Never returns.
+// Where a stop message is written. Every stop message goes to standard error and to
+// "stderr"; messages that the run's rules also put in "check" say so.
+enum class StopLog { errors, errors_and_check };
+
+// The one way a job ends early. Writes the message (it carries its own line end; an
+// empty message writes nothing) to standard error, "stderr" and, when asked, "check",
+// then hands the code and message to the installed stop handler. Without a handler,
+// or when the handler returns, it closes the input, "check" and allocation-trace
+// files and ends the process with the code (MPI_Abort when several processes run).
+[[noreturn]] void stop_run(int code, StopLog log, const std::string& message);
+// The same with a printf-style message.
+[[noreturn]] void stop_runf(int code, StopLog log, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+
+// Called by stop_run after the message is written and before the process ends. Unit
+// tests install one that throws, so a stop is checked in-process. Returns the handler
+// it replaces; null restores the plain ending.
+using StopHandler = void (*)(int code, const std::string& message);
+StopHandler set_stop_handler(StopHandler handler);
+
+// Ends the job with the code and no message of its own.
 [[noreturn]] void stop_job(int code);
-// The same ending for callers with an exit code of their own; the message is not
-// written anywhere (callers write their report first).
+// Ends the job with the code, writing the message to the error logs.
 [[noreturn]] void error_stop(int code, const char* message);
 
 // A tagged, numbered report, formatted by the reporting code into `message`.

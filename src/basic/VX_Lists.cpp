@@ -135,11 +135,10 @@ LINKED_LIST_WITH_BUFFER* create_linked_list_with_buffer(int n, int elementSize,
                                                         ARRAY_LIST* sharedBuffer) {
   VX_CHECK(elementSize >= static_cast<int>(sizeof(LIST_NODE)));
   if (sharedBuffer && sharedBuffer->elementSize != elementSize) {
-    std::fprintf(error_log(),
-                 "*** error in create_linked_list_with_buffer: size conflict **********\n");
-    std::fprintf(error_log(), " size = %d, buffer->size = %d\n", elementSize,
-                 sharedBuffer->elementSize);
-    stop_job(1);
+    stop_runf(1, StopLog::errors,
+              "*** error in create_linked_list_with_buffer: size conflict **********\n"
+              " size = %d, buffer->size = %d\n",
+              elementSize, sharedBuffer->elementSize);
   }
   auto* lists = static_cast<LINKED_LIST_WITH_BUFFER*>(
       named_calloc(1, sizeof(LINKED_LIST_WITH_BUFFER), "LINKED_LIST_WITH_BUFFER"));

@@ -2,8 +2,11 @@
 
 #include <mpi.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+
+#include "basic/VX_Check.h"
 
 void mpi_start(int* argc, char*** argv) { MPI_Init(argc, argv); }
 
@@ -46,12 +49,54 @@ void mpi_allgather_int(int value, int* values) {
   MPI_Allgather(&value, 1, MPI_INT, values, 1, MPI_INT, MPI_COMM_WORLD);
 }
 
+std::vector<unsigned char> mpi_gather_records(const void* record, int size, int root) {
+  const auto* bytes = static_cast<const unsigned char*>(record);
+  if (!mpi_running()) return std::vector<unsigned char>(bytes, bytes + size);
+  std::vector<unsigned char> records;
+  if (mpi_rank() == root) records.resize(static_cast<size_t>(size) * static_cast<size_t>(mpi_size()));
+  MPI_Gather(record, size, MPI_BYTE, records.data(), size, MPI_BYTE, root, MPI_COMM_WORLD);
+  return records;
+}
+
+std::vector<std::string> mpi_gather_strings(const std::string& text, int root) {
+  if (!mpi_running()) return {text};
+  const int length = static_cast<int>(text.size());
+  const bool isRoot = mpi_rank() == root;
+  const int count = mpi_size();
+  std::vector<int> lengths(isRoot ? static_cast<size_t>(count) : 0);
+  MPI_Gather(&length, 1, MPI_INT, lengths.data(), 1, MPI_INT, root, MPI_COMM_WORLD);
+  std::vector<int> offsets(lengths.size());
+  long long total = 0;
+  for (size_t k = 0; k < lengths.size(); ++k) {
+    offsets[k] = static_cast<int>(total);
+    total += lengths[k];
+  }
+  VX_CHECK(total <= INT_MAX);
+  std::vector<char> all(static_cast<size_t>(total));
+  MPI_Gatherv(text.data(), length, MPI_CHAR, all.data(), lengths.data(), offsets.data(), MPI_CHAR,
+              root, MPI_COMM_WORLD);
+  std::vector<std::string> texts;
+  for (size_t k = 0; k < lengths.size(); ++k) {
+    texts.emplace_back(all.data() + offsets[k], static_cast<size_t>(lengths[k]));
+  }
+  return texts;
+}
+
 void mpi_finish() { MPI_Finalize(); }
 
 void mpi_end_process(int code) {
   std::fflush(nullptr);
   if (mpi_running()) {
     if (mpi_size() > 1) MPI_Abort(MPI_COMM_WORLD, code);
+    MPI_Finalize();
+  }
+  std::exit(code);
+}
+
+void mpi_end_all_processes(int code) {
+  std::fflush(nullptr);
+  if (mpi_running()) {
+    MPI_Barrier(MPI_COMM_WORLD);
     MPI_Finalize();
   }
   std::exit(code);

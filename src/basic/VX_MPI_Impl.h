@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 // The system's own layer over MPI. Every other file reaches MPI through these
 // functions; all of them act on the world communicator. Failed MPI calls go to the
@@ -18,9 +20,22 @@ void mpi_barrier();
 // Collective: gathers one int from every process into values (mpi_size() entries, in
 // rank order). Without MPI running, values[0] = value.
 void mpi_allgather_int(int value, int* values);
+// Collective: gathers one record of size bytes from every process to process root.
+// On root the result holds mpi_size() records in rank order (size bytes each); on the
+// other processes it is empty. Every process passes the same size. Without MPI
+// running, the result is the caller's own record.
+std::vector<unsigned char> mpi_gather_records(const void* record, int size, int root);
+// Collective: gathers one text from every process to process root; texts may differ in
+// length. On root the result holds mpi_size() texts in rank order, elsewhere it is
+// empty. Without MPI running, the result is the caller's own text.
+std::vector<std::string> mpi_gather_strings(const std::string& text, int root);
 // Finalises MPI (collective).
 void mpi_finish();
 // Ends the process with the exit code: finalises MPI when this is the only process,
 // aborts the world communicator when several run (so no other process waits for
 // ever), and only exits when MPI is not running. Flush files before calling it.
 [[noreturn]] void mpi_end_process(int code);
+// Collective: every process ends with the exit code together, after a barrier that
+// lets each one flush its output; MPI is finalised (no abort), so the launcher passes
+// on every line written before. Flush files before calling it.
+[[noreturn]] void mpi_end_all_processes(int code);

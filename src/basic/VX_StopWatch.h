@@ -40,13 +40,79 @@ class StopWatch {
   const char* name;      // not owned
 };
 
+// Registration positions of the standard stop-watches (their index in the process's
+// list); the print order is their role, which the registration table gives.
+enum StopWatchPosition : int {
+  watch_matrix_vector_products_total = 0,
+  watch_matrix_vector_products = 1,
+  watch_matrix_vector_mpi_transfer = 2,
+  watch_substitution_total = 3,
+  watch_substitution = 4,
+  watch_unused_5 = 5,
+  watch_unused_6 = 6,
+  watch_unused_7 = 7,
+  watch_scaling = 8,
+  watch_preconditioning = 9,
+  watch_cg_method = 10,
+  watch_total_solver = 11,
+  watch_matrix_profile = 12,
+  watch_matrix_assembly = 13,
+  watch_potential_setting_whole = 14,
+  watch_potential_setting = 15,
+  watch_make_system_matrices = 16,
+  watch_mesh_generation = 17,
+  watch_mesh_generate_1 = 18,
+  watch_mesh_generate_2 = 19,
+  watch_mesh_define_1 = 20,
+  watch_faces_1 = 21,
+  watch_faces_2 = 22,
+  watch_mesh_define_2 = 23,
+  watch_total_preprocessing = 24,
+  watch_total_step_initial = 25,
+  watch_total_step = 26,
+  watch_total_step_final = 27,
+  watch_rw_mesh_data = 28,
+  watch_output_geom = 29,
+  watch_nonlinear_matrix_assembly = 30,
+  watch_decomposition_1 = 31,
+  watch_cg_product = 32,
+  watch_cg_inner_product = 33,
+  watch_cg_axpy = 34,
+  watch_cg_convergence = 35,
+  watch_cg_substitution = 36,
+  watch_cg_direction = 37,
+  watch_set_matrix = 38,
+  watch_element_matrix = 39,
+  watch_element_matrix_others = 40,
+  watch_jacobian = 41,
+  watch_jacobian_others = 42,
+  watch_bh_curve = 43,
+  watch_axpy = 44,
+  watch_axpy_mpi_transfer = 45,
+  watch_inner_product = 46,
+  watch_inner_product_mpi_transfer = 47,
+  watch_substitution_mpi_transfer = 48,
+  watch_substitution_etc = 49,
+  watch_put_add = 50,
+  watch_sendrecv = 51,
+  watch_cg_axpy_narrow = 52,
+  watch_time_step_write = 53,
+  watch_set_matrix_profile = 54,
+  watch_profile_set_index = 55,
+  watch_time_step_set_matrix = 56,
+  watch_time_step_set_rhs = 57,
+  watch_mesh_edges = 58,
+  watch_mesh_refine = 59,
+  watch_source_load_vector = 60,
+};
+
 // The process's stop-watches: the standard watches of the run in registration order,
 // with a role table that gives the print order of the "Time performances" list.
 // Users time an activity with the watch at its registration position.
 class VX_StopWatches : public VX_SimpleArray<StopWatch> {
  public:
   static constexpr int role_count = 100;
-  static constexpr int standard_count = 61;
+  static constexpr int standard_count = watch_source_load_vector + 1;
 
   // An empty list whose roles have no watch yet.
   VX_StopWatches();

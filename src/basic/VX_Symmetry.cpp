@@ -22,9 +22,7 @@ namespace {
 using Matrix3 = double[3][3];
 
 [[noreturn]] void symmetry_allocation_failed() {
-  std::fprintf(error_log(), "*** symmetry matrices in symmetry  cannot be allocated ****\n");
-  std::fflush(error_log());
-  stop_job(1);
+  stop_runf(1, StopLog::errors, "*** symmetry matrices in symmetry  cannot be allocated ****\n");
 }
 
 // out = factor * m

@@ -1,7 +1,9 @@
 #include "io/VX_CardInput.h"
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -42,7 +44,80 @@ int read_line(char* buffer, int length, FILE* stream) {
   return n;
 }
 
+const char* skip_space(const char* c) {
+  while (std::isspace(static_cast<unsigned char>(*c))) ++c;
+  return c;
+}
+
+// One "%d" field as the scanner reads it: optional sign, then digits. Returns the
+// position after the field, or null when no field starts here; in_range tells whether
+// the value fits an int.
+const char* integer_field(const char* c, bool& in_range) {
+  bool negative = false;
+  if (*c == '+' || *c == '-') negative = *c++ == '-';
+  if (!std::isdigit(static_cast<unsigned char>(*c))) return nullptr;
+  const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
+  long long value = 0;
+  in_range = true;
+  for (; std::isdigit(static_cast<unsigned char>(*c)); ++c) {
+    value = value * 10 + (*c - '0');
+    if (value > limit) {
+      in_range = false;
+      value = limit;
+    }
+  }
+  return c;
+}
+
 }  // namespace
+
+bool card_fields_valid(const char* format, const char* text) {
+  const char* c = text;
+  for (const char* f = format; *f;) {
+    if (std::isspace(static_cast<unsigned char>(*f))) {
+      c = skip_space(c);
+      ++f;
+      continue;
+    }
+    if (*f != '%' || f[1] == '%') {
+      if (*f == '%') ++f;
+      if (*c != *f) return true;
+      ++c;
+      ++f;
+      continue;
+    }
+    ++f;
+    int width = 0;
+    while (std::isdigit(static_cast<unsigned char>(*f))) width = width * 10 + (*f++ - '0');
+    while (*f == 'l' || *f == 'h') ++f;
+    const char conversion = *f ? *f++ : '\0';
+    c = skip_space(c);
+    if (conversion == 'd' || conversion == 'i') {
+      bool in_range = true;
+      const char* end = integer_field(c, in_range);
+      if (!end) return true;
+      if (!in_range) return false;
+      c = end;
+    } else if (conversion == 'f' || conversion == 'e' || conversion == 'g') {
+      char* end = nullptr;
+      const int saved = errno;
+      const double value = std::strtod(c, &end);
+      errno = saved;
+      if (end == c) return true;
+      if (!std::isfinite(value)) return false;
+      c = end;
+    } else if (conversion == 's') {
+      if (*c == '\0') return true;
+      for (int n = 0; *c && !std::isspace(static_cast<unsigned char>(*c)) && (width == 0 || n < width);
+           ++n) {
+        ++c;
+      }
+    } else {
+      return true;
+    }
+  }
+  return true;
+}
 
 char* read_card_line(char* buffer, int length, FILE* stream) {
   VX_CHECK(length >= 2);
@@ -64,12 +139,12 @@ char* read_card(VX_TextFile* file, const char* title, const char* format) {
   if (title && check_stream) std::fputs(title, check_stream);
   VX_CHECK(file->Stream() != nullptr);
   if (!read_card_line(CARD_INPUT.line, card_line_length, file->Stream())) {
-    if (check_stream) std::fputs("input is insufficient.\n", check_stream);
-    stop_job(1);
+    stop_run(1, StopLog::errors_and_check, "input is insufficient.\n");
   }
   token_cursor = 0;
   ++file->cardCount;
   if (check_stream) std::fputs(CARD_INPUT.line, check_stream);
+  if (format && !card_fields_valid(format, CARD_INPUT.line)) card_error(file);
   return CARD_INPUT.line;
 }
 
@@ -97,12 +172,17 @@ const char* next_list_token(VX_TextFile* file) {
   return CARD_INPUT.token;
 }
 
+int next_list_int(VX_TextFile* file) {
+  const char* token = next_list_token(file);
+  if (!card_fields_valid("%d", token)) card_error(file);
+  int value = 0;
+  std::sscanf(token, "%d", &value);
+  return value;
+}
+
 void card_error(VX_TextFile* file) {
-  if (check_stream) {
-    std::fprintf(check_stream, "Error in card No.%d in file %s\n Job stops.\n", file->cardCount,
-                 file->Name().c_str());
-  }
-  stop_job(1);
+  stop_runf(1, StopLog::errors_and_check, "Error in card No.%d in file %s\n Job stops.\n",
+            file->cardCount, file->Name().c_str());
 }
 
 void card_file_start(VX_TextFile* file) {
@@ -183,4 +263,14 @@ double parse_fixed_field_real(const char* text) {
   }
   work[n] = '\0';
   return std::strtod(work, nullptr);
+}
+
+bool has_data_line(FILE* stream) {
+  if (!stream) return false;
+  const long position = std::ftell(stream);
+  char line[card_line_length + 1];
+  const bool found = read_card_line(line, card_line_length, stream) != nullptr;
+  std::clearerr(stream);
+  std::fseek(stream, position, SEEK_SET);
+  return found;
 }

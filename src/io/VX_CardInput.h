@@ -48,13 +48,19 @@ constexpr int card_line_length = card_line_characters + 1;
 // " ").
 char* read_card_line(char* buffer, int length, FILE* stream);
 
+// True when the stream holds a further data line (one that does not begin with "*");
+// the stream position is kept.
+bool has_data_line(FILE* stream);
+
 // One card, the shared protocol of every reader: clears ival[0..9] and dval[0..6],
 // stores format and title, writes the title (when not null) to "check", reads the
 // next data line into CARD_INPUT.line, counts it in file's card counter and echoes it
 // to "check". At the end of the file writes "input is insufficient.\n" to "check" and
-// stops the job with code 1. The caller scans the line itself with a bounded format
-// (every "%s" into a fixed buffer carries its width) and checks the values. Returns
-// CARD_INPUT.line.
+// stops the job with code 1. With a format, every field the format reads is checked
+// first (card_fields_valid), so an integer beyond the int range or a real that is not
+// finite is a card error before the reader sees it. The caller then scans the line
+// itself with the same format (every "%s" into a fixed buffer carries its width) and
+// checks the values against their own rules. Returns CARD_INPUT.line.
 char* read_card(VX_TextFile* file, const char* title, const char* format = nullptr);
 
 // Scans the first word of the current card line into CARD_INPUT.keyword. A word of
@@ -70,6 +76,16 @@ void start_value_list();
 // up, a continuation line is read by read_card with no title and no format (counted
 // and echoed; the job stops at the end of the file), and the list goes on in it.
 const char* next_list_token(VX_TextFile* file);
+
+// The next word of a value list read as an integer ("%d"); a word beyond the int range
+// is a card error, a word that is not a number gives 0.
+int next_list_int(VX_TextFile* file);
+
+// False when text, scanned with format as the run-time scanner does, holds an integer
+// field ("%d") beyond the int range or a real field ("%lf") that is not finite ("inf",
+// "nan", or a value too large for a double). Fields that the scanner would not reach
+// (the text ends or stops matching) are not checked; "%s" words are skipped.
+bool card_fields_valid(const char* format, const char* text);
 
 // Writes "Error in card No.%d in file %s\n Job stops.\n" with the file's card counter
 // and name to "check" and stops the job with code 1.

@@ -1,7 +1,23 @@
 #include "io/VX_File.h"
 
+#include <sys/stat.h>
+
 #include "basic/VX_Error.h"
 #include "basic/VX_Process.h"
+
+bool is_directory(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+std::string input_problem(const std::string& name) {
+  const std::string path = run_directory + name;
+  if (is_directory(path)) return "file " + name + " cannot be read: it is a directory";
+  FILE* stream = std::fopen(path.c_str(), "r");
+  if (!stream) return "file " + name + " cannot be opened";
+  std::fclose(stream);
+  return std::string();
+}
 
 VX_File::VX_File(const char* name) : name(name) {}
 
@@ -14,10 +30,13 @@ FILE* VX_File::Open(const char* mode) {
   }
   const std::string runMode = OpenMode(mode);
   fullPath = run_directory + name;
+  if (mode[0] == 'r' && is_directory(fullPath)) {
+    stop_runf(1, StopLog::errors, "****  file %s cannot be read: it is a directory **** \n",
+              name.c_str());
+  }
   stream = std::fopen(fullPath.c_str(), runMode.c_str());
   if (!stream) {
-    std::fprintf(error_log(), "****  file %s cannot be opened **** \n", name.c_str());
-    stop_job(1);
+    stop_runf(1, StopLog::errors, "****  file %s cannot be opened **** \n", name.c_str());
   }
   state = (mode[0] == 'r') ? 1 : 2;
   return stream;

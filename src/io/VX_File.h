@@ -4,6 +4,13 @@
 #include <cstdio>
 #include <string>
 
+// True when path names a directory.
+bool is_directory(const std::string& path);
+// Why the run file name cannot serve as input: "" when it opens for reading, else
+// "file NAME cannot be opened" or "file NAME cannot be read: it is a directory" (the
+// texts of the stops of VX_File::Open without their frame).
+std::string input_problem(const std::string& name);
+
 // A run file: a name relative to the run directory, opened lazily. Opening prefixes
 // the name with run_directory; a file that cannot be opened stops the job.
 class VX_File {
@@ -14,7 +21,10 @@ class VX_File {
   VX_File& operator=(const VX_File&) = delete;
 
   // Opens the file with the mode and returns its stream. On a file that is already
-  // open, only rewinds the stream and returns it (the mode is not looked at).
+  // open, only rewinds the stream and returns it (the mode is not looked at). A file
+  // that cannot be opened stops the job with "****  file NAME cannot be opened **** ";
+  // a directory opened for reading with "****  file NAME cannot be read: it is a
+  // directory **** ".
   virtual FILE* Open(const char* mode);
   // The run-time mode for a requested mode.
   virtual std::string OpenMode(const char* mode) const = 0;

@@ -1,5 +1,6 @@
 #include "io/VX_RunFiles.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
@@ -95,21 +96,100 @@ void write_star_line(FILE* stream) {
 
 }  // namespace
 
-void open_stderr_file() {
+bool open_stderr_file() {
   const std::string path = run_directory + "stderr";
   stderr_stream = std::fopen(path.c_str(), "w");
-  if (!stderr_stream) {
-    std::fprintf(stderr, "****  file stderr cannot be created in the run directory %s **** \n",
-                 run_directory.c_str());
-    stop_job(1);
+  return stderr_stream != nullptr;
+}
+
+StartUpState check_start_up(const std::string& inputName) {
+  std::string problem;
+  if (!open_stderr_file()) {
+    problem = "file stderr cannot be created in the run directory " + run_directory;
+  } else {
+    problem = input_problem(inputName);
   }
+  struct ChecksumRecord {
+    uint64_t checksum;
+  };
+  static_assert(sizeof(ChecksumRecord) == 8, "one checksum per process");
+  const ChecksumRecord own = {problem.empty() ? file_checksum(run_directory + inputName) : 0};
+
+  const std::vector<std::string> problems = mpi_gather_strings(problem, 0);
+  StartUpState state;
+  state.directories = mpi_gather_strings(run_directory, 0);
+  const std::vector<unsigned char> records = mpi_gather_records(&own, sizeof own, 0);
+  for (size_t k = 0; k < records.size() / sizeof own; ++k) {
+    ChecksumRecord record;
+    std::memcpy(&record, records.data() + k * sizeof own, sizeof own);
+    state.inputChecksums.push_back(record.checksum);
+  }
+
+  std::vector<int> failures(static_cast<size_t>(mpi_size()));
+  mpi_allgather_int(problem.empty() ? 0 : 1, failures.data());
+  if (std::find(failures.begin(), failures.end(), 1) == failures.end()) return state;
+
+  if (process_rank == 0) {
+    const std::string report = start_up_report(problems, state.directories);
+    std::fputs(report.c_str(), stderr);
+    if (stderr_stream) std::fputs(report.c_str(), stderr_stream);
+  } else if (stderr_stream && !problem.empty()) {
+    std::fprintf(stderr_stream, "****  %s **** \n", problem.c_str());
+  }
+  if (stderr_stream) std::fclose(stderr_stream);
+  stderr_stream = nullptr;
+  mpi_end_all_processes(1);
+}
+
+std::string start_up_report(const std::vector<std::string>& problems,
+                            const std::vector<std::string>& directories) {
+  std::string report;
+  for (size_t k = 0; k < problems.size(); ++k) {
+    if (problems[k].empty()) continue;
+    report += "****  ";
+    if (problems.size() > 1) {
+      report += "process " + std::to_string(k) + " (run directory " + directories[k] + "): ";
+    }
+    report += problems[k] + " **** \n";
+  }
+  return report;
+}
+
+uint64_t file_checksum(const std::string& path) {
+  uint64_t hash = 14695981039346656037ull;
+  FILE* stream = std::fopen(path.c_str(), "rb");
+  if (!stream) return hash;
+  unsigned char buffer[65536];
+  size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, stream)) > 0) {
+    for (size_t i = 0; i < n; ++i) {
+      hash ^= buffer[i];
+      hash *= 1099511628211ull;
+    }
+  }
+  std::fclose(stream);
+  return hash;
+}
+
+std::string differing_input_warning(const StartUpState& state, const std::string& inputName) {
+  std::string warning;
+  for (size_t k = 1; k < state.inputChecksums.size(); ++k) {
+    if (state.inputChecksums[k] == state.inputChecksums[0]) continue;
+    warning += "**** Warning: the input file " + inputName + " of process " + std::to_string(k) +
+               " (run directory " + state.directories[k] + ") differs from that of process 0 ****\n";
+  }
+  return warning;
 }
 
 void date_text(char buffer[26]) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  if (std::strftime(buffer, 26, "%a %b %d %H:%M:%S %Y\n", &local) == 0) buffer[0] = '\0';
+  format_date(local, buffer);
+}
+
+void format_date(const std::tm& time, char buffer[26]) {
+  if (std::strftime(buffer, 26, "%a %b %e %H:%M:%S %Y\n", &time) == 0) buffer[0] = '\0';
 }
 
 void write_banner(FILE* stream, const char* startTime) {

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
 #include "io/VX_File.h"
 
 // The run-file table: one global slot per run file, named after the file. Slots are
@@ -50,9 +55,35 @@ struct ProgramRelease {
 };
 extern ProgramRelease program_release;
 
-// Creates "stderr" in the run directory. When it cannot be created, a message naming
-// the directory goes to standard error and the job stops.
-void open_stderr_file();
+// Creates "stderr" in the run directory as stderr_stream; false when it cannot be
+// created (check_start_up then reports it).
+bool open_stderr_file();
+
+// What the start-up check gathers on process 0 (empty on the others): per process in
+// rank order, its run directory and the checksum of its input file.
+struct StartUpState {
+  std::vector<std::string> directories;
+  std::vector<uint64_t> inputChecksums;
+};
+
+// Collective start-up check, run once run_directory is set: every process creates
+// "stderr" in its run directory (without stopping when it cannot) and checks that its
+// input file can be read. Process 0 gathers the results; when any process failed it
+// writes start_up_report to standard error and its "stderr" (when that exists), and
+// every process then ends with exit code 1. Otherwise returns the gathered state.
+StartUpState check_start_up(const std::string& inputName);
+// The report of the failing processes: problems[k] is "" for a process that passed.
+// One process: "****  PROBLEM **** \n"; several: one line "****  process K (run
+// directory DIR): PROBLEM **** \n" per failing process.
+std::string start_up_report(const std::vector<std::string>& problems,
+                            const std::vector<std::string>& directories);
+// The FNV-1a 64-bit checksum of the bytes of the file at path (that of no bytes when
+// it cannot be read).
+uint64_t file_checksum(const std::string& path);
+// The warning about processes whose input checksum differs from process 0's: one line
+// "**** Warning: the input file NAME of process K (run directory DIR) differs from
+// that of process 0 ****\n" per such process; "" when all agree.
+std::string differing_input_warning(const StartUpState& state, const std::string& inputName);
 // Creates the run-file table, opens "output" and "check" and writes the banner.
 void open_run_files();
 // Writes the end-of-run report to "output", closes and releases the run files and
@@ -60,4 +91,7 @@ void open_run_files();
 void close_run_files();
 // Writes the current local date, "Www Mmm dd hh:mm:ss yyyy\n", into the buffer.
 void date_text(char buffer[26]);
+// Writes the date of time in the same layout; the day of the month is padded with a
+// blank, as the standard date text has it ("Fri Dec  4 09:05:03 2026\n").
+void format_date(const std::tm& time, char buffer[26]);
 void write_banner(FILE* stream, const char* startTime);

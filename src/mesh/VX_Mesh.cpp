@@ -10,18 +10,11 @@ VX_MeshRunContext mesh_run_context;
 
 namespace {
 
-template <class T>
-void shrink_element_array(VX_ElementArray<T>* array) {
-  array->SetCapacity(array->Count());
-  array->nodeList.SetCapacity(array->nodeList.Count());
-  array->secondList.SetCapacity(array->secondList.Count());
-}
-
 // Sets state bits on the nodes of every element that the test accepts. An element's
 // nodes are its node-list segment, which runs up to the next element's segment (the
 // last one to the end of the list).
 template <class T, class Test>
-void mark_element_nodes(const VX_ElementArray<T>& array, VX_NodeArray* nodes, uint16_t bits,
+void mark_element_nodes(const VX_ElementArray<T>& array, VX_NodeArray& nodes, uint16_t bits,
                         Test accepts) {
   VX_CHECK(array.propertyIds == 0);
   const int count = array.Count();
@@ -33,8 +26,8 @@ void mark_element_nodes(const VX_ElementArray<T>& array, VX_NodeArray* nodes, ui
     VX_CHECK(start >= 0 && start <= end && end <= listCount);
     for (int k = start; k < end; ++k) {
       const int node = array.nodeList[k];
-      VX_CHECK(node >= 0 && node < nodes->Count());
-      (*nodes)[node].state |= bits;
+      VX_CHECK(node >= 0 && node < nodes.Count());
+      nodes[node].state |= bits;
     }
   }
 }
@@ -42,59 +35,45 @@ void mark_element_nodes(const VX_ElementArray<T>& array, VX_NodeArray* nodes, ui
 }  // namespace
 
 VX_PrimitiveMesh::VX_PrimitiveMesh(int number)
-    : nodes(new VX_NodeArray),
-      edges(new VX_EdgeElementArray),
-      solids(new VX_SolidElementArray),
-      facets(new VX_FaceElementArray),
-      lines(new VX_LineElementArray),
-      points(new VX_PointElementArray),
+    : nodes(std::make_unique<VX_NodeArray>()),
+      edges(std::make_unique<VX_EdgeElementArray>()),
+      solids(std::make_unique<VX_SolidElementArray>()),
+      facets(std::make_unique<VX_FaceElementArray>()),
+      lines(std::make_unique<VX_LineElementArray>()),
+      points(std::make_unique<VX_PointElementArray>()),
       meshNumber(number) {
   accessor = this;
 }
 
-VX_PrimitiveMesh::~VX_PrimitiveMesh() {
-  delete nodes;
-  delete solids;
-  delete facets;
-  delete lines;
-  delete points;
-  delete edges;
-}
-
 void VX_PrimitiveMesh::ShrinkToFit() {
   nodes->SetCapacity(nodes->Count());
-  shrink_element_array(solids);
-  shrink_element_array(facets);
-  shrink_element_array(lines);
-  shrink_element_array(points);
+  solids->ShrinkToFit();
+  facets->ShrinkToFit();
+  lines->ShrinkToFit();
+  points->ShrinkToFit();
   edges->SetCapacity(edges->Count());
+}
+
+void VX_PrimitiveMesh::JoinElementIdRanges() {
+  elementIdRange.Join(*solids);
+  elementIdRange.Join(*facets);
+  elementIdRange.Join(*lines);
+  elementIdRange.Join(*points);
 }
 
 VX_Mesh::VX_Mesh(int number)
     : VX_PrimitiveMesh(number),
       minimumNodeDistance(DBL_MAX),
-      surfaceFacets(new VX_FacetElementArray(this)),
-      perKindFacets(new PerKindFacetArrays(this)) {
+      surfaceFacets(std::make_unique<VX_FacetElementArray>(this)),
+      perKindFacets(std::make_unique<PerKindFacetArrays>(this)) {
   VX_CHECK(number >= -1);
   if (number == -1) return;
   SetNames(number);
   if (number > 0 && mesh_run_context.displacement2) motionIndex = number;
-  potentialInterfaces = new VX_PotentialInterfaces(this, potential_interface_count);
+  potentialInterfaces = std::make_unique<VX_PotentialInterfaces>(this, potential_interface_count);
 }
 
-VX_Mesh::~VX_Mesh() {
-  VX_CHECK(impedanceBoundary == nullptr);
-  delete controlVolumes;
-  delete surfaceFacets;
-  delete potentialInterfaces;
-  delete gapData;
-  delete perKindFacets;
-  perKindFacets = nullptr;
-  untracked_free(periodicNodeMap);
-  untracked_free(periodicEdgeMap);
-  periodicNodeMap = nullptr;
-  periodicEdgeMap = nullptr;
-}
+VX_Mesh::~VX_Mesh() { VX_CHECK(impedanceBoundary == nullptr); }
 
 void VX_Mesh::SetNames(int n) {
   meshNumber = n;
@@ -111,13 +90,12 @@ void VX_Mesh::SetNames(int n) {
 void VX_Mesh::SetMeshNumber(int n) {
   VX_CHECK(n >= 0);
   SetNames(n);
-  delete potentialInterfaces;
-  potentialInterfaces = new VX_PotentialInterfaces(this, potential_interface_count);
+  potentialInterfaces = std::make_unique<VX_PotentialInterfaces>(this, potential_interface_count);
 }
 
 void VX_Mesh::ShrinkToFit() {
   VX_PrimitiveMesh::ShrinkToFit();
-  if (controlVolumes) shrink_element_array(controlVolumes);
+  if (controlVolumes) controlVolumes->ShrinkToFit();
 }
 
 void VX_Mesh::MaxIds(int& materialMax, int& nodeMax, int& elementMax) const {
@@ -146,10 +124,7 @@ void VX_Mesh::UpdateIdRanges() {
 }
 
 void VX_Mesh::WidenElementIdRange() {
-  elementIdRange.Join(*solids);
-  elementIdRange.Join(*facets);
-  elementIdRange.Join(*lines);
-  elementIdRange.Join(*points);
+  JoinElementIdRanges();
   if (controlVolumes) elementIdRange.Join(*controlVolumes);
 }
 
@@ -206,16 +181,20 @@ void VX_Mesh::MarkConductorNodes() {
   const VX_MeshRunContext& run = mesh_run_context;
   if (solids->Count() > 0) {
     VX_CHECK(run.solidIsConductor != nullptr);
-    mark_element_nodes(*solids, nodes, VX_Node::Conductor, run.solidIsConductor);
+    mark_element_nodes(*solids, *nodes, VX_Node::Conductor, run.solidIsConductor);
   }
   if (facets->Count() > 0) {
     VX_CHECK(run.faceIsConductor != nullptr);
-    mark_element_nodes(*facets, nodes, VX_Node::Conductor, run.faceIsConductor);
+    mark_element_nodes(*facets, *nodes, VX_Node::Conductor, run.faceIsConductor);
   }
 }
 
 void VX_Mesh::MarkDielectricNodes() {
   if (solids->Count() == 0) return;
   VX_CHECK(mesh_run_context.solidHasPermittivity != nullptr);
-  mark_element_nodes(*solids, nodes, VX_Node::Dielectric, mesh_run_context.solidHasPermittivity);
+  mark_element_nodes(*solids, *nodes, VX_Node::Dielectric, mesh_run_context.solidHasPermittivity);
+}
+
+void VX_Mesh::SetElementMeshNumber() {
+  for (int i = 0; i < solids->Count(); ++i) (*solids)[i].meshNumber = static_cast<int16_t>(meshNumber);
 }

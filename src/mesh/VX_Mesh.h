@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
 #include "mesh/VX_ElementArray.h"
 #include "mesh/VX_MeshRunContext.h"
 #include "mesh/VX_NodeArray.h"
@@ -9,6 +13,15 @@ class VX_GapElementSet;
 class VX_ImpedanceBoundary;
 class VX_PotentialInterfaces;
 class VX_PeriodicConditions;
+class VX_MeshMaterialList;
+class VX_TextFile;
+
+// Frees a block of untracked memory.
+struct VX_UntrackedDelete {
+  void operator()(void* block) const { untracked_free(block); }
+};
+// An int array in untracked memory, owned by its holder.
+using VX_UntrackedInts = std::unique_ptr<int[], VX_UntrackedDelete>;
 
 // What element references hold to reach the nodes and element arrays of a mesh: a mesh
 // points at itself; a stand-in (a neighbour mesh) can point elsewhere.
@@ -26,18 +39,41 @@ class VX_PrimitiveMesh : public VX_PrimitiveMeshRefAccessor {
   explicit VX_PrimitiveMesh(int meshNumber);
   VX_PrimitiveMesh(const VX_PrimitiveMesh&) = delete;
   VX_PrimitiveMesh& operator=(const VX_PrimitiveMesh&) = delete;
-  virtual ~VX_PrimitiveMesh();
+  virtual ~VX_PrimitiveMesh() = default;
 
   // Sets the capacity of every array and list to its count (a count of 0 frees the
   // storage); the centres are not touched.
   virtual void ShrinkToFit();
 
-  VX_NodeArray* nodes;
-  VX_EdgeElementArray* edges;
-  VX_SolidElementArray* solids;
-  VX_FaceElementArray* facets;
-  VX_LineElementArray* lines;
-  VX_PointElementArray* points;
+  // Widens the element range (without resetting it) by the ranges of the solid, facet,
+  // line and point arrays.
+  void JoinElementIdRanges();
+
+  // The steps with which a divider builds a part mesh from a source mesh, called on the
+  // part. A copy takes the element's id, type and property field, starts its node-list
+  // segment at the end of the part's node list and widens the part array's id range;
+  // every other field of the new record is zero.
+  //
+  // Appends solid `solid` of the source with its node indices unchanged (still in the
+  // source's numbering, which the divider renumbers with the nodes).
+  void AppendSolidCopy(const VX_PrimitiveMesh& source, int solid);
+  // The same for facet `facet` of the source (a facet that a field source claims).
+  void AppendFacetCopy(const VX_PrimitiveMesh& source, int facet);
+  // Moves every line of the source whose id is not -1 and whose two nodes both map to a
+  // part node (nodeMap: one entry per source node, its part index or -1) into the part
+  // with mapped node indices (its type code kept), and sets its id in the source to -1;
+  // then cuts the line array and its lists to their counts.
+  void TakeLines(VX_PrimitiveMesh& source, const int* nodeMap);
+  // The same for the facets whose mark (one byte per source facet, non-zero for the
+  // facets already copied by AppendFacetCopy) is 0.
+  void TakeFacets(VX_PrimitiveMesh& source, const int* nodeMap, const uint8_t* marks);
+
+  std::unique_ptr<VX_NodeArray> nodes;
+  std::unique_ptr<VX_EdgeElementArray> edges;
+  std::unique_ptr<VX_SolidElementArray> solids;
+  std::unique_ptr<VX_FaceElementArray> facets;
+  std::unique_ptr<VX_LineElementArray> lines;
+  std::unique_ptr<VX_PointElementArray> points;
   int meshNumber;
   // The range of the element ids over the element arrays.
   VX_IdRange elementIdRange;
@@ -70,6 +106,22 @@ class VX_Mesh : public VX_PrimitiveMesh {
   // "pre_geom" or "rotor_mesh"; null for a mesh that has no number yet.
   const char* FileBaseName() const { return fileBaseName; }
 
+  // Reads the native mesh file (not null; opened and closed here) into this mesh with
+  // the five keep flags of VX_NoryxMeshReader::ReadCards, then shrinks the arrays,
+  // resolves the node ids, updates the id ranges and writes the read summary to
+  // "check". A node id that no node carries stops the job (MESH-1).
+  virtual void ReadFile(VX_TextFile* file, int keepNodes, bool keepSolids, bool keepFacets,
+                        bool keepLines, bool keepPoints);
+  // Replaces the node ids in the node lists of the solid, facet, line and point arrays
+  // (ResolveElementNodeIds), then of the control volumes, by the indices of the nodes
+  // that carry them. A missing id stops the job with VX_Error_Mesh1 naming the
+  // smallest missing id and the first element that holds it.
+  void ResolveNodeIds(const VX_NodeArray* nodeArray);
+  void ResolveElementNodeIds(const VX_NodeArray* nodeArray);
+  // Writes the element count (points left out) and range to stream and the node count
+  // and range to "check" (each skipped while its stream is null).
+  static void PrintReadSummary(FILE* stream, const char* fileName, const VX_Mesh* mesh);
+
   // The element range becomes the solid range (all three values) joined with the
   // facet, line and point ranges; control volumes are not joined.
   void UpdateElementIdRange();
@@ -98,31 +150,49 @@ class VX_Mesh : public VX_PrimitiveMesh {
   void MarkConductorNodes();
   // Sets VX_Node::Dielectric on the nodes of solids whose material has a permittivity.
   void MarkDielectricNodes();
+  // Writes the mesh number into every solid.
+  void SetElementMeshNumber();
+
+  // Resolves the material ids of the solids and facets against the run's material
+  // lists (a facet id that no face material has first gets a default face material,
+  // one per id, and the face list is cut to its count). A solid id that no solid
+  // material has raises VX_Error_Mesh4, which stops the job. Arrays whose properties
+  // are already resolved are left as they are. Returns true.
+  bool CheckProperties(VX_MeshMaterialList& solidMaterials, VX_MeshMaterialList& faceMaterials);
+  // Appends a default material for every solid and every facet material id that its
+  // list lacks, in element order, one per id.
+  void AddMissingProperties(VX_MeshMaterialList& solidMaterials,
+                            VX_MeshMaterialList& faceMaterials);
+  // Stores the volume of every solid (computed from its corner nodes) in its record and,
+  // when the solid array has no centres yet, makes them. A solid whose volume is zero
+  // or negative is reported to "check" as VX_Warning_Mesh5; the check goes on.
+  void CheckVolumes();
 
   // Smallest distance between two nodes (metres); the largest double until measured.
   double minimumNodeDistance;
-  // Control volumes of the deformation (owned); null unless the mesh file brings them.
-  VX_ControlSolidElementArray* controlVolumes = nullptr;
-  // Gap data (owned); null unless the run has gaps.
-  VX_GapElementSet* gapData = nullptr;
-  // The surface-impedance boundary (owned by the mesh once the impedance code makes
-  // it); null while the run has no surface-impedance material.
+  // Control volumes of the deformation; null unless the mesh file brings them.
+  std::unique_ptr<VX_ControlSolidElementArray> controlVolumes;
+  // Gap data; null unless the run has gaps.
+  std::unique_ptr<VX_GapElementSet> gapData;
+  // The surface-impedance boundary; null while the run has no surface-impedance
+  // material. Its code lives above the mesh library and releases it before the mesh
+  // goes.
   VX_ImpedanceBoundary* impedanceBoundary = nullptr;
   // 0: the global motion moves the mesh; k > 0: motion k of the motion list.
   int motionIndex = 0;
   char name[24] = {};
   const char* fileBaseName = nullptr;  // a fixed text, not owned
-  // One interface per potential region of the run (owned); null for number -1.
-  VX_PotentialInterfaces* potentialInterfaces = nullptr;
+  // One interface per potential region of the run; null for number -1.
+  std::unique_ptr<VX_PotentialInterfaces> potentialInterfaces;
   int thinConductorFacetCount = 0;
-  VX_FacetElementArray* surfaceFacets;  // owned
-  PerKindFacetArrays* perKindFacets;    // owned
+  std::unique_ptr<VX_FacetElementArray> surfaceFacets;
+  std::unique_ptr<PerKindFacetArrays> perKindFacets;
   // The run's periodic conditions (not owned); null until the set-up sets it.
   VX_PeriodicConditions* periodicList = nullptr;
-  // Per node and per edge: the index of the linked partner or -1 (owned, untracked
-  // storage); null until the periodic pairing makes them.
-  int* periodicNodeMap = nullptr;
-  int* periodicEdgeMap = nullptr;
+  // Per node and per edge: the index of the linked partner or -1; null until the
+  // periodic pairing makes them.
+  VX_UntrackedInts periodicNodeMap;
+  VX_UntrackedInts periodicEdgeMap;
   // 1 for a domain mesh of the rotor.
   int rotorFlag = 0;
 

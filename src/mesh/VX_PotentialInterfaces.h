@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "basic/VX_Array.h"
 
@@ -33,15 +34,13 @@ class VX_PotentialInterfaces {
  public:
   // count empty interfaces numbered 1 .. count, each naming mesh.
   VX_PotentialInterfaces(VX_Mesh* mesh, int count);
-  VX_PotentialInterfaces(const VX_PotentialInterfaces&) = delete;
-  VX_PotentialInterfaces& operator=(const VX_PotentialInterfaces&) = delete;
-  virtual ~VX_PotentialInterfaces();
+  virtual ~VX_PotentialInterfaces() = default;
 
   int Count() const { return count; }
   VX_PotentialInterface& Interface(int number) { return interfaces[number - 1]; }
 
-  VX_PotentialInterface* interfaces = nullptr;  // owned, Count() records
-  VX_Mesh* mesh;                                // not owned
+  std::unique_ptr<VX_PotentialInterface[]> interfaces;  // Count() records
+  VX_Mesh* mesh;                                        // not owned
 
  private:
   int count;

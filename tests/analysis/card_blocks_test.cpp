@@ -11,6 +11,7 @@
 #include "basic/VX_Error.h"
 #include "io/VX_CardInput.h"
 #include "io/VX_File.h"
+#include "support/JobStop.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -128,21 +129,18 @@ TEST_F(CardBlockTest, ConditionsOfTheOptionalBlocks) {
 TEST_F(CardBlockTest, TheBundledExampleIsReadUpToTheFirstMissingBlock) {
   const std::string example = vxtest::read_file(vxtest::source_path("examples/input"));
   const std::string log = dir.File("stderr");
-  EXPECT_EXIT(
-      {
-        analysis_services = VX_AnalysisServices();
-        analysis_services.read_time_steps = [](TimeSteps*, VX_TextFile* file) {
-          read_card(file, "* NO_STEPS *\n");
-        };
-        analysis_services.read_output_steps = [](VX_TextFile* file) {
-          read_card(file, "* INITIAL_STEP *\n");
-        };
-        stderr_stream = std::fopen(log.c_str(), "w");
-        CreateFrom(example);
-        analysis->ReadInput(input.get());
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(1), "");
+  analysis_services = VX_AnalysisServices();
+  analysis_services.read_time_steps = [](TimeSteps*, VX_TextFile* file) {
+    read_card(file, "* NO_STEPS *\n");
+  };
+  analysis_services.read_output_steps = [](VX_TextFile* file) {
+    read_card(file, "* INITIAL_STEP *\n");
+  };
+  stderr_stream = std::fopen(log.c_str(), "w");
+  CreateFrom(example);
+  EXPECT_STOP(analysis->ReadInput(input.get()), 1, "read_geometry is not available yet");
+  std::fclose(stderr_stream);
+  stderr_stream = nullptr;
   const std::string message =
       "**** The GEOMETRY card (card No.20 of file input) cannot be read: read_geometry is not "
       "available yet. Job stops. ****\n";
@@ -164,13 +162,10 @@ TEST_F(CardBlockTest, AMissingReaderSkipsItsBlockOnlyAtTheEndOfTheInput) {
   // A block in the input stops the job.
   file = Open("1 2\n");
   const std::string log = dir.File("stderr");
-  EXPECT_EXIT(
-      {
-        stderr_stream = std::fopen(log.c_str(), "w");
-        pending::block(file, "SOURCE block", "VX_FieldSources::Read");
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(1), "");
+  stderr_stream = std::fopen(log.c_str(), "w");
+  EXPECT_STOP(pending::block(file, "SOURCE block", "VX_FieldSources::Read"), 1, "SOURCE block");
+  std::fclose(stderr_stream);
+  stderr_stream = nullptr;
   EXPECT_EQ(dir.Read("stderr"),
             "**** The SOURCE block (card No.1 of file input) cannot be read: "
             "VX_FieldSources::Read is not available yet. Job stops. ****\n");

@@ -11,6 +11,7 @@
 #include "analysis/VX_AnalysisType.h"
 #include "analysis/stress/VX_StressAnalysis.h"
 #include "basic/VX_Error.h"
+#include "support/JobStop.h"
 
 namespace {
 
@@ -113,7 +114,6 @@ TEST_F(HeadCardTest, ReleaseWordsAndTheStressSwitch) {
   CreateFrom(head("1 0 0 0 0 0 0 0", "R10.0 1"));
   EXPECT_EQ(input_release, 10.0);
   EXPECT_NE(analysis->stressAnalysis, nullptr);
-  delete analysis->stressAnalysis;
 
   CreateFrom(head("1 0 0 0 0 0 0 0", "r 0"));
   EXPECT_EQ(input_release, 0.0);
@@ -157,13 +157,8 @@ TEST_F(HeadCardTest, OutOfRangeValuesAreCardErrorsNamingTheirCard) {
       {"r2.5 0\n1 1\n1 1\n1 0 0 0 0 0 0 -1\n", 4},
   };
   for (const BadCard& c : cases) {
-    EXPECT_EXIT(
-        {
-          CreateFrom(c.text);
-          std::exit(0);
-        },
-        ::testing::ExitedWithCode(1), "")
-        << c.text;
+    SCOPED_TRACE(c.text);
+    EXPECT_STOP(CreateFrom(c.text), 1, "^Error in card No\\.");
     const std::string check = Check();
     const std::string error =
         "Error in card No." + std::to_string(c.number) + " in file input\n Job stops.\n";
@@ -175,12 +170,7 @@ TEST_F(HeadCardTest, OutOfRangeValuesAreCardErrorsNamingTheirCard) {
 TEST_F(HeadCardTest, MissingHeadCardsAreInsufficientInput) {
   for (const char* text : {"* no cards at all\n", "r9.0 0\n1 1\n* two cards only\n",
                            "r9.0 0\n1 1\n1 1\n"}) {
-    EXPECT_EXIT(
-        {
-          CreateFrom(text);
-          std::exit(0);
-        },
-        ::testing::ExitedWithCode(1), "");
+    EXPECT_STOP(CreateFrom(text), 1, "^input is insufficient\\.\n$");
     const std::string check = Check();
     EXPECT_EQ(check.substr(check.size() - 23), "input is insufficient.\n") << text;
   }
@@ -188,13 +178,10 @@ TEST_F(HeadCardTest, MissingHeadCardsAreInsufficientInput) {
 
 TEST_F(HeadCardTest, AReleaseWordWithoutItsLetterStopsTheJob) {
   const std::string log = dir.File("stderr");
-  EXPECT_EXIT(
-      {
-        stderr_stream = std::fopen(log.c_str(), "w");
-        release_number("2.5");
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(1), "");
+  stderr_stream = std::fopen(log.c_str(), "w");
+  EXPECT_STOP(release_number("2.5"), 1, "release Number");
+  std::fclose(stderr_stream);
+  stderr_stream = nullptr;
   EXPECT_EQ(dir.Read("stderr"), "**** Please add release Number r?.? at initial of input file\n");
 }
 

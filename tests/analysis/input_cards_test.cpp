@@ -12,6 +12,7 @@
 #include "io/VX_File.h"
 #include "matrix/solver/VX_IterationSettings.h"
 #include "matrix/solver/VX_SolverKind.h"
+#include "support/JobStop.h"
 
 namespace {
 
@@ -37,13 +38,8 @@ class InputCardTest : public vxtest::AnalysisTest {
   }
   // The input must stop with a card error on the data line of card.
   void ExpectCardError(const AnalysisInput& in, Card card) {
-    EXPECT_EXIT(
-        {
-          Read(in);
-          std::exit(0);
-        },
-        ::testing::ExitedWithCode(1), "")
-        << in.cards.at(card);
+    SCOPED_TRACE(in.cards.at(card));
+    EXPECT_STOP(Read(in), 1, "^Error in card No\\.");
     const std::string check = Check();
     const std::string error =
         "Error in card No." + std::to_string(in.Number(card)) + " in file input\n Job stops.\n";
@@ -349,12 +345,7 @@ TEST_F(InputCardTest, PostFileCardWithItsMaterialList) {
 
   // A material number below 1 is an error on the line that holds it.
   in[AnalysisInput::kPost] = "5 0 1 2 1 2 1 7 1\n* MAT_ID_NOS *\n 11 0";
-  EXPECT_EXIT(
-      {
-        Read(in);
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(1), "");
+  EXPECT_STOP(Read(in), 1, "^Error in card No\\.");
   EXPECT_NE(Check().find("* MAT_ID_NOS *\n 11 0\nError in card No." +
                          std::to_string(in.Number(AnalysisInput::kPost) + 1) + " in file input\n"),
             std::string::npos);
@@ -532,6 +523,63 @@ TEST_F(InputCardTest, ValuesOutOfRangeAreCardErrorsOnTheirDataLine) {
     in[AnalysisInput::kPost] = post;
     ExpectCardError(in, AnalysisInput::kPost);
   }
+}
+
+// Values that the scanner would wrap or take as infinite or not-a-number are card
+// errors on their own line, also in fields that have no range rule of their own.
+TEST_F(InputCardTest, IntegersBeyondTheIntRangeAndNonFiniteRealsAreCardErrors) {
+  const std::pair<Card, const char*> cases[] = {
+      {AnalysisInput::kRelease, "r9.0 4294967297"},
+      {AnalysisInput::kPhases1, "4294967297 1"},
+      {AnalysisInput::kKind, "1 0 0 0 0 0 0 -4294967296"},
+      {AnalysisInput::kOrder, "1 1 0 0 0 0 99999999999"},
+      {AnalysisInput::kOrder, "1 1 0 0 0 0 2147483648"},
+      {AnalysisInput::kSolver, "1e-8 inf 1.5 100 2 0 0 0"},
+      {AnalysisInput::kSolver, "1e-8 nan 1.5 100 2 0 0 0"},
+      {AnalysisInput::kSolver, "1e-8 1e999 1.5 100 2 0 0 0"},
+      {AnalysisInput::kNewton, "1e-3 1.0 20 0 0 nan 0 0"},
+      {AnalysisInput::kNewton, "1e-3 1.0 20 0 0 -inf 0 0"},
+      {AnalysisInput::kInitialStep, "0 0 nan 0"},
+      {AnalysisInput::kInitialStep, "0 0 infinity 0"},
+      {AnalysisInput::kMesh, "2 0 1 0 0 0 4294967297 0 0"},
+  };
+  for (const auto& [card, line] : cases) {
+    AnalysisInput in;
+    in[card] = line;
+    ExpectCardError(in, card);
+  }
+  AnalysisInput ac;
+  ac[AnalysisInput::kKind] = acKind;
+  for (const auto& [card, line] :
+       {std::pair{AnalysisInput::kFrequency, "inf 0 0 0"}, {AnalysisInput::kPhase, "-inf 90 1"},
+        {AnalysisInput::kPhase, "0 inf 1"}, {AnalysisInput::kPhase, "0 90 nan"}}) {
+    AnalysisInput in = ac;
+    in[card] = line;
+    ExpectCardError(in, card);
+  }
+  // The largest and smallest ints themselves are read as they are.
+  ReadWith(AnalysisInput::kOrder, "1 1 0 0 0 0 2147483647");
+  EXPECT_EQ(AnalysisOptions::parallel_no, 2147483647);
+  // So are the words of a value list.
+  AnalysisInput in;
+  in[AnalysisInput::kPost] = "2 1 1 2 0 0 0 0 0\n* MAT_ID_NOS *\n 11 4294967308";
+  EXPECT_STOP(Read(in), 1, "^Error in card No\\.");
+  EXPECT_NE(Check().find(" 11 4294967308\nError in card No." +
+                         std::to_string(in.Number(AnalysisInput::kPost) + 1) + " in file input\n"),
+            std::string::npos);
+}
+
+TEST_F(InputCardTest, TheIntegerFrequencyOfOlderReleasesMustBePositive) {
+  AnalysisInput in;
+  in[AnalysisInput::kRelease] = "r7.5 0";
+  in[AnalysisInput::kKind] = acKind;
+  for (const char* frequency : {"0", "-50", "4294967346"}) {
+    in[AnalysisInput::kFrequency] = frequency;
+    ExpectCardError(in, AnalysisInput::kFrequency);
+  }
+  in[AnalysisInput::kFrequency] = "60";
+  Read(in);
+  EXPECT_EQ(AcFrequency::Instance().frequency, 60.0);
 }
 
 TEST_F(InputCardTest, TheInputEndsWithItsClosingLineAfterTheLastCard) {

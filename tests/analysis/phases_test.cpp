@@ -15,6 +15,7 @@
 #include "basic/VX_StopWatch.h"
 #include "io/VX_RunFiles.h"
 #include "matrix/solver/VX_IterationSettings.h"
+#include "support/JobStop.h"
 
 namespace {
 
@@ -118,13 +119,9 @@ TEST_F(PhaseTest, PreprocessingWithoutPreProcessingReadsTheMeshesOfAnEarlierRun)
   recording->meshSet = nullptr;
 
   // Without the file of the earlier run the job stops at its opening.
-  EXPECT_EXIT(
-      {
-        std::remove(dir.File("mesh_data").c_str());
-        recording->Preprocessing();
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(1), "");
+  std::remove(dir.File("mesh_data").c_str());
+  EXPECT_STOP(recording->Preprocessing(), 1, "file mesh_data cannot be opened");
+  recording->meshSet = nullptr;
 }
 
 TEST_F(PhaseTest, AMeshlessRunSkipsEveryMeshStep) {
@@ -216,8 +213,8 @@ TEST_F(PhaseTest, MakeSystemMatricesSwitchedOffWritesOnlyItsEnterLine) {
 TEST_F(PhaseTest, MissingDomainMatrixProfilesFailTheirCheck) {
   AnalysisOptions::make_system_matrices = 1;
   ServiceLog::noProfiles = true;
-  EXPECT_DEATH(recording->MakeSystemMatrices(),
-               "Assertion failed: domainSymmetricMatrixProfiles, file src/analysis/VX_Analysis.cpp");
+  EXPECT_CHECK_FAILS(recording->MakeSystemMatrices(),
+                     "Assertion failed: domainSymmetricMatrixProfiles, file src/analysis/VX_Analysis.cpp");
 }
 
 TEST_F(PhaseTest, SolveEquationRunsTheTimeLoopAndPrintsTheTotals) {
@@ -332,7 +329,7 @@ TEST_F(PhaseTest, MeshPotentialsFollowTheFieldOfTheAnalysis) {
 
 TEST_F(PhaseTest, StepOperationsThatAnAnalysisMustProvideFailTheirCheck) {
   VX_QuasiStaticMagneticAC_Analysis ac;
-  EXPECT_DEATH(ac.SetStepMatrix(), "Assertion failed: false, file src/analysis/VX_Analysis.cpp");
+  EXPECT_CHECK_FAILS(ac.SetStepMatrix(), "Assertion failed: false, file src/analysis/VX_Analysis.cpp");
   // Operations that only some analyses need do nothing in the others.
   ac.SaveMatrices();
   ac.ReleaseMatrices();
@@ -344,15 +341,14 @@ using PendingServiceTest = vxtest::AnalysisTest;
 TEST_F(PendingServiceTest, APhaseThatReachesAMissingSubsystemStopsNamingIt) {
   Open("");
   const std::string log = dir.File("stderr");
-  EXPECT_EXIT(
-      {
-        stderr_stream = std::fopen(log.c_str(), "w");
-        VX_MagneticStaticAnalysis statics;
-        no_meshes = 1;
-        statics.Preprocessing();
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(1), "");
+  stderr_stream = std::fopen(log.c_str(), "w");
+  {
+    VX_MagneticStaticAnalysis statics;
+    no_meshes = 1;
+    EXPECT_STOP(statics.Preprocessing(), 1, "VX_MeshSet");
+  }
+  std::fclose(stderr_stream);
+  stderr_stream = nullptr;
   const std::string message = "**** The mesh set (VX_MeshSet) is not available yet. Job stops. ****\n";
   EXPECT_EQ(dir.Read("stderr"), message);
   EXPECT_EQ(Check(),

@@ -8,9 +8,11 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "basic/VX_Allocator.h"
+#include "basic/VX_OwnedArray.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_Process.h"
 #include "support/TestSupport.h"
@@ -312,10 +314,11 @@ TEST(NamedAllocator, WorksOnTheHeapBeforeSetUp) {
 
 // Runs the body in a child process (the allocator is set up once per process) with
 // the run directory, "stderr" and "check" in a temporary run directory; the child
-// exits 0 when the body returns.
+// exits 0 when the body returns, and a stop really ends it.
 struct ChildRun {
   vxtest::RunDirectory dir;
   void Start() const {
+    set_stop_handler(nullptr);
     run_directory = dir.Dir() + "/";
     stderr_stream = std::fopen(dir.File("stderr").c_str(), "w");
     check_stream = std::fopen(dir.File("check").c_str(), "w");
@@ -350,6 +353,31 @@ TEST(NamedAllocator, HeapModeTraceLines) {
   EXPECT_EQ(lines[5], heap_release_line(q2, "v"));
   EXPECT_EQ(lines[4], "F " + lines[0].substr(2, 20) + std::string(22, ' ') + "VX_DenseVector::v\n");
   EXPECT_NE(p, 0);
+}
+
+TEST(NamedAllocator, OwnedArraysReleaseEachBlockOnceUnderItsName) {
+  ChildRun run;
+  EXPECT_CHILD(run, [] {
+    set_up_allocator(0);
+    {
+      VX_OwnedArray<double> none(0, "none");
+      VX_OwnedArray<double> a(3, "owned");
+      if (a.size() != 3 || a[0] != 0.0 || a[2] != 0.0) std::exit(2);
+      VX_OwnedArray<double> b(1, "other");
+      b = std::move(a);
+      VX_OwnedArray<double> c(std::move(b));
+      if (a.get() || b.get() || c.size() != 3) std::exit(3);
+    }
+    close_allocation_trace();
+  });
+  const auto lines = lines_of(run.dir.Read("alloc_out"));
+  ASSERT_EQ(lines.size(), 4u);
+  const long long owned = traced_address(lines[0]);
+  const long long other = traced_address(lines[1]);
+  EXPECT_EQ(lines[0], allocation_line(owned, 24, "owned"));
+  EXPECT_EQ(lines[1], allocation_line(other, 8, "other"));
+  EXPECT_EQ(lines[2], heap_release_line(other, "other"));
+  EXPECT_EQ(lines[3], heap_release_line(owned, "owned"));
 }
 
 TEST(NamedAllocator, PoolModeTraceAndRepeatedRelease) {

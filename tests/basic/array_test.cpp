@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "basic/VX_Array.h"
+#include "support/JobStop.h"
 
 namespace {
 
@@ -223,12 +224,8 @@ class StarvedArray : public ON_ClassArray<T> {
 };
 
 TEST(ClassArray, FailedGrowthStopsTheJobNamingTheArray) {
-  EXPECT_EXIT(
-      {
-        StarvedArray<double> a;
-        a.Append(1.0);
-      },
-      ::testing::ExitedWithCode(1), "Array growth error: .*ON_ClassArray.*double.*elements:4");
+  StarvedArray<double> a;
+  EXPECT_STOP(a.Append(1.0), 1, "Array growth error: .*ON_ClassArray.*double.*elements:4");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "basic/VX_Coordinate.h"
+#include "support/JobStop.h"
 
 namespace {
 
@@ -284,18 +285,18 @@ TEST(Coordinate, TheBaseClassHasNoVectorOperations) {
   BareCoordinate bare;
   VX_3dVector v = {1, 0, 0};
   const char* message = "Assertion failed: false, file src/basic/VX_Coordinate.cpp";
-  EXPECT_DEATH(bare.Clone(), message);
-  EXPECT_DEATH(bare.LocalToGlobalVector(&v, &v, nullptr), message);
-  EXPECT_DEATH(bare.GlobalToLocalVector(&v, &v, nullptr), message);
-  EXPECT_DEATH(bare.DirectionFrame(&v), message);
+  EXPECT_CHECK_FAILS(bare.Clone(), message);
+  EXPECT_CHECK_FAILS(bare.LocalToGlobalVector(&v, &v, nullptr), message);
+  EXPECT_CHECK_FAILS(bare.GlobalToLocalVector(&v, &v, nullptr), message);
+  EXPECT_CHECK_FAILS(bare.DirectionFrame(&v), message);
   double t[9] = {};
-  EXPECT_DEATH(bare.TransformTensor(t, t, nullptr), message);
+  EXPECT_CHECK_FAILS(bare.TransformTensor(t, t, nullptr), message);
 }
 
 TEST(Coordinate, FindCoordinateWithoutSystems) {
   ASSERT_EQ(coordinate_systems, nullptr);
   EXPECT_EQ(find_coordinate(0), global_coordinate);
-  EXPECT_EXIT(find_coordinate(1), ::testing::ExitedWithCode(1),
+  EXPECT_STOP(find_coordinate(1), 1,
               "\\*\\*\\*\\* Coordinate ID 1 is not found\\. \\*\\*\\*\\*\\*\\*\\*");
 }
 
@@ -326,7 +327,7 @@ TEST(Coordinate, AxisCoordinate) {
   }
   release_axis_coordinate(global_coordinate);
   EXPECT_EQ(global_coordinate->type, 0);
-  EXPECT_DEATH(create_axis_coordinate(1, 0, 0, 0, 0, 0), "Assertion failed: usable");
+  EXPECT_CHECK_FAILS(create_axis_coordinate(1, 0, 0, 0, 0, 0), "Assertion failed: usable");
 }
 
 }  // namespace

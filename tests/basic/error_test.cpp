@@ -6,6 +6,7 @@
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
+#include "support/JobStop.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -33,14 +34,16 @@ template <class Report>
   report.Raise();
 }
 
-TEST(ErrorReport, MeshErrorsWriteToStderrAndCheckAndExitWithTheirNumber) {
+TEST(ErrorReport, MeshErrorsWriteToStderrAndCheckAndStopWithTheirNumber) {
   LogFiles logs;
-  EXPECT_EXIT(raise_with<VX_Error_Mesh4>(logs, "element 7 is flat\n"),
-              ::testing::ExitedWithCode(4), "");
+  EXPECT_STOP(raise_with<VX_Error_Mesh4>(logs, "element 7 is flat\n"), 4,
+              "^\\*\\* Error:MESH-4 \\*\\* element 7 is flat\n$");
+  logs.Close();
   EXPECT_EQ(logs.dir.Read("stderr"), "** Error:MESH-4 ** element 7 is flat\n");
   EXPECT_EQ(logs.dir.Read("check"), "** Error:MESH-4 ** element 7 is flat\n");
 
-  EXPECT_EXIT(raise_with<VX_Error_Mesh1>(logs, "bad node\n"), ::testing::ExitedWithCode(1), "");
+  EXPECT_STOP(raise_with<VX_Error_Mesh1>(logs, "bad node\n"), 1, "bad node");
+  logs.Close();
   EXPECT_EQ(logs.dir.Read("stderr"), "** Error:MESH-1 ** bad node\n");
 }
 
@@ -59,17 +62,41 @@ TEST(ErrorReport, WarningsFollowTheirFlags) {
 
 TEST(ErrorReport, AWarningCannotBeRaised) {
   VX_Warning_Mesh5 warning;
-  EXPECT_DEATH(warning.Raise(), "Assertion failed: false, file src/basic/VX_Error.cpp");
+  EXPECT_CHECK_FAILS(warning.Raise(), "Assertion failed: false, file src/basic/VX_Error.cpp");
 }
 
 TEST(ErrorReport, ConsistencyCheckNamesExpressionFileAndLine) {
   int value = 3;
-  EXPECT_DEATH(VX_CHECK(value == 4), "Assertion failed: value == 4, file tests/basic/error_test.cpp, line [0-9]+");
+  EXPECT_CHECK_FAILS(VX_CHECK(value == 4),
+                     "Assertion failed: value == 4, file tests/basic/error_test.cpp, line [0-9]+");
 }
 
-TEST(ErrorReport, StopJobWithoutRunFilesOnlyExits) {
-  EXPECT_EXIT(stop_job(1), ::testing::ExitedWithCode(1), "");
-  EXPECT_EXIT(error_stop(999, "coil mesh"), ::testing::ExitedWithCode(999 & 0xff), "");
+TEST(ErrorReport, StopMessagesReachStandardErrorAndStderrAndCheckOnlyWhenAsked) {
+  LogFiles logs;
+  logs.Open();
+  ::testing::internal::CaptureStderr();
+  EXPECT_STOP(stop_run(1, StopLog::errors, "input is unreadable\n"), 1, "unreadable");
+  EXPECT_STOP(stop_run(1, StopLog::errors_and_check, "input is insufficient.\n"), 1, "insufficient");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "input is unreadable\ninput is insufficient.\n");
+  logs.Close();
+  EXPECT_EQ(logs.dir.Read("stderr"), "input is unreadable\ninput is insufficient.\n");
+  EXPECT_EQ(logs.dir.Read("check"), "input is insufficient.\n");
+}
+
+TEST(ErrorReportDeathTest, StopJobWithoutRunFilesOnlyExits) {
+  EXPECT_EXIT(
+      {
+        set_stop_handler(nullptr);
+        stop_job(1);
+      },
+      ::testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(
+      {
+        set_stop_handler(nullptr);
+        error_stop(999, "coil mesh\n");
+      },
+      ::testing::ExitedWithCode(999 & 0xff), "coil mesh");
 }
 
 }  // namespace

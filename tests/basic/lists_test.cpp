@@ -13,6 +13,7 @@
 #include "basic/VX_Lists.h"
 #include "basic/VX_Process.h"
 #include "basic/VX_Scratch.h"
+#include "support/JobStop.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -51,6 +52,7 @@ std::vector<TraceEvent> traced(Body body) {
   vxtest::RunDirectory dir;
   EXPECT_EXIT(
       {
+        set_stop_handler(nullptr);
         run_directory = dir.Dir() + "/";
         set_up_allocator(0);
         const int code = body();
@@ -217,14 +219,12 @@ TEST(LinkedListWithBuffer, GroupsShareOneNodePoolUntilTheLastIsReleased) {
 
 TEST(LinkedListWithBuffer, ASharedBufferOfAnotherElementSizeStopsTheJob) {
   vxtest::RunDirectory dir;
-  EXPECT_EXIT(
-      {
-        stderr_stream = std::fopen(dir.File("stderr").c_str(), "w");
-        LINKED_LIST_WITH_BUFFER* lists = create_linked_list_with_buffer(1, 16, nullptr);
-        create_linked_list_with_buffer(1, 24, lists->buffer);
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(1), "");
+  stderr_stream = std::fopen(dir.File("stderr").c_str(), "w");
+  LINKED_LIST_WITH_BUFFER* lists = create_linked_list_with_buffer(1, 16, nullptr);
+  EXPECT_STOP(create_linked_list_with_buffer(1, 24, lists->buffer), 1, "");
+  std::fclose(stderr_stream);
+  stderr_stream = nullptr;
+  free_linked_list_with_buffer(lists);
   EXPECT_EQ(dir.Read("stderr"),
             "*** error in create_linked_list_with_buffer: size conflict **********\n"
             " size = 24, buffer->size = 16\n");

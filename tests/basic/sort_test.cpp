@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "basic/VX_Sort.h"
+#include "support/JobStop.h"
 
 namespace {
 
@@ -108,10 +109,10 @@ TEST(QuickSort, SortsEveryPattern) {
 TEST(QuickSort, MissingRecordsOrContextFailTheirAssertions) {
   uint32_t indices[3] = {0, 1, 2};
   const VX_QuickSortContext noRecords = {nullptr, sizeof(int), compare_ints};
-  EXPECT_EXIT(VX_QuickSort(indices, 3, &noRecords), ::testing::ExitedWithCode(3),
-              "Assertion failed: base != NULL \\|\\| num == 0, file src/basic/VX_QuickSort");
-  EXPECT_EXIT(VX_QuickSort(indices, 3, nullptr), ::testing::ExitedWithCode(3),
-              "Assertion failed: &context!= NULL, file src/basic/VX_QuickSort");
+  EXPECT_CHECK_FAILS(VX_QuickSort(indices, 3, &noRecords),
+                     "Assertion failed: base != NULL \\|\\| num == 0, file src/basic/VX_QuickSort");
+  EXPECT_CHECK_FAILS(VX_QuickSort(indices, 3, nullptr),
+                     "Assertion failed: &context!= NULL, file src/basic/VX_QuickSort");
   VX_QuickSort(nullptr, 0, &noRecords);
 }
 

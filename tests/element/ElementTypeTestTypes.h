@@ -45,6 +45,16 @@ inline const VX_FacetElementType* facet_type(const std::string& name) {
   return nullptr;
 }
 
+// The 1-based edge of the type's table that runs from node a to node b (positive) or
+// from b to a (negative); 0 when there is none.
+inline int signed_edge(const VX_ElementType& type, int a, int b) {
+  for (int e = 0; e < type.num_edges; ++e) {
+    if (type.edge_table[e][0] == a && type.edge_table[e][1] == b) return e + 1;
+    if (type.edge_table[e][0] == b && type.edge_table[e][1] == a) return -(e + 1);
+  }
+  return 0;
+}
+
 inline const char* const solid_type_names[] = {
     "HEXA_N8E12", "HEXA_N20E12", "HEXA_N20E24", "PRISM_N6E9",   "PRISM_N15E9",
     "TETRA_N4E6", "TETRA_N10E6", "PYRAMID_N5E8", "PYRAMID_N13E8"};

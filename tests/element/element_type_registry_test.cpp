@@ -5,52 +5,14 @@
 #include <vector>
 
 #include "ElementTypeTestTypes.h"
+#include "FreshProcess.h"
 #include "element/type/VX_ElementTypeSelection.h"
 
 using vxtest::facet_type;
+using vxtest::in_fresh_process;
 using vxtest::solid_type;
 
 namespace {
-
-// Runs `checks` in a newly started copy of this test program, in which no element type
-// exists yet. Registry indices follow the order of first use in the process, so only a
-// fresh process shows the indices a run sees, whatever other tests ran before.
-template <class Checks>
-void in_fresh_process(Checks checks) {
-  const std::string style = GTEST_FLAG_GET(death_test_style);
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        if (VX_SolidElementType::RegistryCount() != 0 ||
-            VX_FacetElementType::RegistryCount() != 0) {
-          std::exit(2);
-        }
-        checks();
-        std::exit(::testing::Test::HasFailure() ? 1 : 0);
-      },
-      ::testing::ExitedWithCode(0), "");
-  GTEST_FLAG_SET(death_test_style, style);
-}
-
-std::vector<std::string> solid_registry() {
-  std::vector<std::string> names;
-  for (int i = 0; i < VX_SolidElementType::RegistryCount(); ++i) {
-    const VX_SolidElementType* type = VX_SolidElementType::Registry(i);
-    EXPECT_EQ(type->RegistryIndex(), i);
-    names.push_back(type->Name());
-  }
-  return names;
-}
-
-std::vector<std::string> facet_registry() {
-  std::vector<std::string> names;
-  for (int i = 0; i < VX_FacetElementType::RegistryCount(); ++i) {
-    const VX_FacetElementType* type = VX_FacetElementType::Registry(i);
-    EXPECT_EQ(type->RegistryIndex(), i);
-    names.push_back(type->Name());
-  }
-  return names;
-}
 
 void select(int nodes, int edges) {
   node_order = nodes;
@@ -63,8 +25,8 @@ using Names = std::vector<std::string>;
 TEST(ElementTypeRegistry, FirstOrderSelectionRegistersFacetsThenSolidsByShape) {
   in_fresh_process([] {
     select(1, 1);
-    EXPECT_EQ(facet_registry(), (Names{"QUAD_N4E4", "TRIANGLE_N3E3"}));
-    EXPECT_EQ(solid_registry(),
+    EXPECT_EQ(vxtest::registry_names<VX_FacetElementType>(), (Names{"QUAD_N4E4", "TRIANGLE_N3E3"}));
+    EXPECT_EQ(vxtest::registry_names<VX_SolidElementType>(),
               (Names{"HEXA_N8E12", "PRISM_N6E9", "TETRA_N4E6", "PYRAMID_N5E8"}));
     // A type used later appends, and so does the face type it brings.
     EXPECT_EQ(TETRA_N10E6::Instance()->RegistryIndex(), 4);
@@ -75,9 +37,9 @@ TEST(ElementTypeRegistry, FirstOrderSelectionRegistersFacetsThenSolidsByShape) {
 TEST(ElementTypeRegistry, SecondOrderSelectionPutsEachSelectedTypeAfterItsLinearType) {
   in_fresh_process([] {
     select(2, 1);
-    EXPECT_EQ(facet_registry(),
+    EXPECT_EQ(vxtest::registry_names<VX_FacetElementType>(),
               (Names{"QUAD_N4E4", "QUAD_N8E4", "TRIANGLE_N3E3", "TRIANGLE_N6E3"}));
-    EXPECT_EQ(solid_registry(),
+    EXPECT_EQ(vxtest::registry_names<VX_SolidElementType>(),
               (Names{"HEXA_N8E12", "HEXA_N20E12", "PRISM_N6E9", "PRISM_N15E9", "TETRA_N4E6",
                      "TETRA_N10E6", "PYRAMID_N5E8", "PYRAMID_N13E8"}));
   });
@@ -87,9 +49,9 @@ TEST(ElementTypeRegistry, SecondEdgeOrderRegistersItsOwnTenNodeTetrahedron) {
   in_fresh_process([] {
     select(2, 2);
     // The 15-node prism brings the face types that the selection did not name.
-    EXPECT_EQ(facet_registry(), (Names{"QUAD_N4E4", "QUAD_N8E6", "TRIANGLE_N3E3",
+    EXPECT_EQ(vxtest::registry_names<VX_FacetElementType>(), (Names{"QUAD_N4E4", "QUAD_N8E6", "TRIANGLE_N3E3",
                                        "TRIANGLE_N7E6", "TRIANGLE_N6E3", "QUAD_N8E4"}));
-    EXPECT_EQ(solid_registry(),
+    EXPECT_EQ(vxtest::registry_names<VX_SolidElementType>(),
               (Names{"HEXA_N8E12", "HEXA_N20E24", "PRISM_N6E9", "PRISM_N15E9", "TETRA_N4E6",
                      "TETRA_N10E6", "PYRAMID_N5E8", "PYRAMID_N13E8"}));
     const VX_SolidElementType* selected = TETRA_N4E6::Instance()->SelectedType();
@@ -105,7 +67,7 @@ TEST(ElementTypeRegistry, TypesUsedBeforeSelectionKeepTheirIndicesAndSelectedSlo
   in_fresh_process([] {
     const VX_SolidElementType* hexa = HEXA_N20E12::Instance();
     // The solid creates its face type on first use.
-    EXPECT_EQ(facet_registry(), (Names{"QUAD_N8E4"}));
+    EXPECT_EQ(vxtest::registry_names<VX_FacetElementType>(), (Names{"QUAD_N8E4"}));
     EXPECT_EQ(hexa->face_types[0], QUAD_N8E4::Instance());
     EXPECT_EQ(hexa->LinearType(), nullptr);
     EXPECT_EQ(hexa->SelectedType(), nullptr);
@@ -113,9 +75,9 @@ TEST(ElementTypeRegistry, TypesUsedBeforeSelectionKeepTheirIndicesAndSelectedSlo
     EXPECT_EQ(QUAD_N8E4::Instance()->SelectedType(), nullptr);
 
     select(2, 1);
-    EXPECT_EQ(facet_registry(),
+    EXPECT_EQ(vxtest::registry_names<VX_FacetElementType>(),
               (Names{"QUAD_N8E4", "QUAD_N4E4", "TRIANGLE_N3E3", "TRIANGLE_N6E3"}));
-    EXPECT_EQ(solid_registry(),
+    EXPECT_EQ(vxtest::registry_names<VX_SolidElementType>(),
               (Names{"HEXA_N20E12", "HEXA_N8E12", "PRISM_N6E9", "PRISM_N15E9", "TETRA_N4E6",
                      "TETRA_N10E6", "PYRAMID_N5E8", "PYRAMID_N13E8"}));
     EXPECT_EQ(hexa->SelectedType(), hexa);

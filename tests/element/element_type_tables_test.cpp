@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "ElementTypeTestTypes.h"
+#include "support/JobStop.h"
 
 using vxtest::facet_type;
 using vxtest::facet_type_names;
+using vxtest::signed_edge;
 using vxtest::solid_type;
 using vxtest::solid_type_names;
 
@@ -69,16 +71,6 @@ const char* second_order_of(const std::string& linear) {
 void expect_point(const double* actual, const double* expected, int dimension,
                   const std::string& where) {
   for (int m = 0; m < dimension; ++m) EXPECT_NEAR(actual[m], expected[m], 1e-14) << where;
-}
-
-// The 1-based edge of the table that runs from node a to node b (positive) or from b
-// to a (negative); 0 when there is none.
-int signed_edge(const VX_ElementType& type, int a, int b) {
-  for (int e = 0; e < type.num_edges; ++e) {
-    if (type.edge_table[e][0] == a && type.edge_table[e][1] == b) return e + 1;
-    if (type.edge_table[e][0] == b && type.edge_table[e][1] == a) return -(e + 1);
-  }
-  return 0;
 }
 
 TEST(ElementTypeTables, SolidTypesCarryTheirCodesCountsAndFaceTypes) {
@@ -162,52 +154,6 @@ TEST(ElementTypeTables, PostFileNodeOrdersNameEveryNode) {
     EXPECT_EQ(type->NoryxCode(), 200 + type->FileNodeCount());
     check(*type, type->FileNodeCount(), type->post_node_order, type->femap_node_order,
           type->mirvo_node_order);
-  }
-}
-
-// The face tables, the face maps and the node coordinates describe the same faces:
-// node j of the face type maps onto the solid node at face position j, the outward
-// normal points away from the centre, the inward list runs the corners the other way,
-// and each face edge joins the face nodes of its facet edge.
-TEST(ElementTypeTables, FaceTablesAgreeWithNodesEdgesAndFaceMaps) {
-  for (const char* name : solid_type_names) {
-    const VX_SolidElementType& type = *solid_type(name);
-    for (int f = 0; f < type.num_faces; ++f) {
-      SCOPED_TRACE(std::string(name) + " face " + std::to_string(f));
-      const VX_FacetElementType& face = *type.face_types[f];
-      const int corners = face.num_sides;
-      for (int j = 0; j < face.num_nodes; ++j) {
-        double point[3];
-        const double* st = face.NodeCoordinates(j);
-        type.face_map(f, st[0], st[1], point);
-        expect_point(point, type.NodeCoordinates(type.FaceNodeOutward(f, j) - 1), 3,
-                     "face node " + std::to_string(j));
-      }
-      EXPECT_EQ(type.FaceNodeInward(f, 0), type.FaceNodeOutward(f, 0));
-      for (int j = 1; j < corners; ++j)
-        EXPECT_EQ(type.FaceNodeInward(f, j), type.FaceNodeOutward(f, corners - j));
-
-      const double* p0 = type.NodeCoordinates(type.FaceNodeOutward(f, 0) - 1);
-      const double* p1 = type.NodeCoordinates(type.FaceNodeOutward(f, 1) - 1);
-      const double* pl = type.NodeCoordinates(type.FaceNodeOutward(f, corners - 1) - 1);
-      const double u[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
-      const double v[3] = {pl[0] - p0[0], pl[1] - p0[1], pl[2] - p0[2]};
-      const double normal[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
-                                u[0] * v[1] - u[1] * v[0]};
-      double outward = 0.0;
-      for (int m = 0; m < 3; ++m) outward += normal[m] * (p0[m] - type.centre[m]);
-      EXPECT_GT(outward, 0.0);
-
-      for (int i = 0; i < face.num_edges; ++i) {
-        const int p = face.edge_table[i][0] - 1, q = face.edge_table[i][1] - 1;
-        EXPECT_EQ(type.FaceEdgeOutward(f, i),
-                  signed_edge(type, type.FaceNodeOutward(f, p), type.FaceNodeOutward(f, q)))
-            << "outward edge " << i;
-        EXPECT_EQ(type.FaceEdgeInward(f, i),
-                  signed_edge(type, type.FaceNodeInward(f, p), type.FaceNodeInward(f, q)))
-            << "inward edge " << i;
-      }
-    }
   }
 }
 
@@ -375,41 +321,39 @@ TEST(ElementTypeTables, CurrentPatternsAreTheDifferenceOfTheFaceRows) {
 const char* const solid_source = "file src/element/type/VX_SolidElementType.cpp, line ";
 const char* const facet_source = "file src/element/type/VX_FacetElementType.cpp, line ";
 
-TEST(ElementTypeTablesDeathTest, SlotsWithoutABehaviourFailTheirCheck) {
-  const VX_SolidElementType* hexa = HEXA_N8E12::Instance();
-  const VX_FacetElementType* quad = QUAD_N4E4::Instance();
+// Refine of the types without a refinement and the second derivatives of the seven-node
+// triangle stop the process; so do, until their types supply them, the evaluations of
+// the hexahedra, prisms and pyramids.
+TEST(ElementTypeTables, SlotsWithoutABehaviourFailTheirCheck) {
   double values[60];
-  const double G[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
   alignas(16) char storage[64] = {};
   const std::string solid = std::string("Assertion failed: false, ") + solid_source;
   const std::string facet = std::string("Assertion failed: false, ") + facet_source;
 
-  EXPECT_DEATH(hexa->Refine(*reinterpret_cast<VX_MetricSolidRef*>(storage),
-                            *reinterpret_cast<VX_Mesh*>(storage)),
-               solid + "83");
-  EXPECT_DEATH(quad->Refine(*reinterpret_cast<VX_FaceRef*>(storage),
-                            *reinterpret_cast<VX_Mesh*>(storage)),
-               facet + "41");
-  EXPECT_DEATH(TRIANGLE_N7E6::Instance()->SecondDerivatives(0.1, 0.1, values),
-               "Assertion failed: false, file src/element/type/TRIANGLE_N7E6.cpp");
-  EXPECT_DEATH(hexa->ShapeFunctions(0, 0, 0, values), solid);
-  EXPECT_DEATH(TETRA_N4E6::Instance()->EdgeFunctions(0, 0, 0, G, values), solid);
-  EXPECT_DEATH(PRISM_N6E9::Instance()->EdgeCurls(0, 0, 0, G, values), solid);
-  EXPECT_DEATH(hexa->EdgeCurls(0, 0, 0, G, values),
-               "Assertion failed: false, file src/element/type/VX_HexahedralElementType.cpp");
-  EXPECT_DEATH(quad->EdgeFunctions(0, 0, values), facet);
+  for (const char* name : {"TETRA_N4E6", "TETRA_N10E6", "HEXA_N20E12"}) {
+    EXPECT_CHECK_FAILS(solid_type(name)->Refine(*reinterpret_cast<VX_MetricSolidRef*>(storage),
+                                                *reinterpret_cast<VX_Mesh*>(storage)),
+                       solid);
+  }
+  for (const char* name : {"QUAD_N8E4", "QUAD_N8E6", "TRIANGLE_N6E3", "TRIANGLE_N7E6"}) {
+    EXPECT_CHECK_FAILS(facet_type(name)->Refine(*reinterpret_cast<VX_FaceRef*>(storage),
+                                                *reinterpret_cast<VX_Mesh*>(storage)),
+                       facet);
+  }
+  EXPECT_CHECK_FAILS(TRIANGLE_N7E6::Instance()->SecondDerivatives(0.1, 0.1, values),
+                     "Assertion failed: false, file src/element/type/TRIANGLE_N7E6.cpp");
 }
 
-TEST(ElementTypeTablesDeathTest, NodeAndRegistryIndicesAreChecked) {
+TEST(ElementTypeTables, NodeAndRegistryIndicesAreChecked) {
   const VX_SolidElementType* tetra = TETRA_N4E6::Instance();
   const VX_FacetElementType* triangle = TRIANGLE_N3E3::Instance();
-  EXPECT_DEATH(tetra->NodeCoordinates(4), std::string("Assertion failed: i<NumNodes\\(\\), ") +
-                                              solid_source + "29");
-  EXPECT_DEATH(triangle->NodeCoordinates(3),
-               std::string("Assertion failed: i<NumNodes\\(\\), ") + facet_source + "26");
-  EXPECT_DEATH(VX_SolidElementType::Registry(VX_SolidElementType::RegistryCount()),
-               "Assertion failed");
-  EXPECT_DEATH(VX_FacetElementType::Registry(-1), "Assertion failed");
+  EXPECT_CHECK_FAILS(tetra->NodeCoordinates(4),
+                     std::string("Assertion failed: i<NumNodes\\(\\), ") + solid_source);
+  EXPECT_CHECK_FAILS(triangle->NodeCoordinates(3),
+                     std::string("Assertion failed: i<NumNodes\\(\\), ") + facet_source);
+  EXPECT_CHECK_FAILS(VX_SolidElementType::Registry(VX_SolidElementType::RegistryCount()),
+                     "Assertion failed");
+  EXPECT_CHECK_FAILS(VX_FacetElementType::Registry(-1), "Assertion failed");
 }
 
 }  // namespace

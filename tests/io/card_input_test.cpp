@@ -11,6 +11,7 @@
 #include "io/VX_CardInput.h"
 #include "io/VX_File.h"
 #include "support/CardFileTest.h"
+#include "support/JobStop.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -97,30 +98,23 @@ TEST_F(CardInputTest, WindowsLineEndsReadAndEchoExactlyLikeUnixLineEnds) {
 
 TEST_F(CardInputTest, ACardErrorNamesTheNumberOfDataLinesReadAndStopsTheJob) {
   const char* content = "* header 1\n* header 2\n1\n2\n3\n-4\n";
-  EXPECT_EXIT(
-      {
-        VX_TextFile* file = Open(content);
-        for (int i = 0; i < 4; ++i) {
-          read_card(file, "* VALUE *\n", "%d");
-          std::sscanf(CARD_INPUT.line, "%d", &CARD_INPUT.ival[0]);
-          if (CARD_INPUT.ival[0] <= 0) card_error(file);
-        }
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(1), "");
+  VX_TextFile* file = Open(content);
+  const auto read_positive_values = [file] {
+    for (int i = 0; i < 4; ++i) {
+      read_card(file, "* VALUE *\n", "%d");
+      std::sscanf(CARD_INPUT.line, "%d", &CARD_INPUT.ival[0]);
+      if (CARD_INPUT.ival[0] <= 0) card_error(file);
+    }
+  };
+  EXPECT_STOP(read_positive_values(), 1, "^Error in card No\\.4 in file input\n Job stops\\.\n$");
   EXPECT_EQ(Check(),
             "* VALUE *\n1\n* VALUE *\n2\n* VALUE *\n3\n* VALUE *\n-4\n"
             "Error in card No.4 in file input\n Job stops.\n");
 }
 
 TEST_F(CardInputTest, AFileOfCommentsOnlyIsInsufficientInput) {
-  EXPECT_EXIT(
-      {
-        VX_TextFile* file = Open("* one\n* two\n*three");
-        read_card(file, "* RLS_NO *\n", "%lf");
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(1), "");
+  VX_TextFile* file = Open("* one\n* two\n*three");
+  EXPECT_STOP(read_card(file, "* RLS_NO *\n", "%lf"), 1, "^input is insufficient\\.\n$");
   EXPECT_EQ(Check(), "* RLS_NO *\ninput is insufficient.\n");
 }
 
@@ -156,15 +150,61 @@ TEST_F(CardInputTest, KeywordsLongerThanTheirBufferAreCardErrors) {
   EXPECT_EQ(v, 5);
 
   const std::string tooLong(32, 'K');
-  EXPECT_EXIT(
-      {
-        VX_TextFile* f = Open("* source block\n" + tooLong + " 1 2\n");
-        read_card(f, nullptr);
-        scan_card_keyword(f);
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(1), "");
+  VX_TextFile* f = Open("* source block\n" + tooLong + " 1 2\n");
+  read_card(f, nullptr);
+  EXPECT_STOP(scan_card_keyword(f), 1, "Error in card No\\.1 in file input");
   EXPECT_EQ(Check(), tooLong + " 1 2\nError in card No.1 in file input\n Job stops.\n");
+}
+
+TEST(CardText, FieldsBeyondIntOrNotFiniteAreFoundWhereTheScannerWouldReadThem) {
+  struct Case {
+    const char* format;
+    const char* text;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"%d %d", "2147483647 -2147483648\n", true},
+      {"%d %d", "1 2147483648\n", false},
+      {"%d %d", "1 -2147483649\n", false},
+      {"%d", "4294967297\n", false},
+      {"%d", "+99999999999999999999999\n", false},
+      {"%d%d%d", "1-2-3\n", true},
+      {"%d %lf", "1 1e308\n", true},
+      {"%d %lf", "1 1e309\n", false},
+      {"%lf", "inf\n", false},
+      {"%lf", "-Infinity\n", false},
+      {"%lf", "nan\n", false},
+      {"%lf", "NAN(123)\n", false},
+      {"%lf %lf", "1.5 -nan\n", false},
+      {"%s %d", "r9.0 4294967297\n", false},
+      {"%511s %d", "inf 3\n", true},
+      {"%4s%d", "abcdef 1\n", true},
+      // Fields past the end of the text or past a field that does not match are never
+      // scanned, so they are not checked.
+      {"%d %d %d", "1\n", true},
+      {"%d %d", "x 4294967297\n", true},
+      {"%d %lf", "1.5 inf\n", true},
+      {"%d %d %lfr", "1 2 3.0r 4294967297\n", true},
+      {"%lf %d", "2.5 - 4294967297\n", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(card_fields_valid(c.format, c.text), c.valid) << c.format << " | " << c.text;
+  }
+}
+
+TEST_F(CardInputTest, ACardWithAFieldBeyondItsTypeIsACardErrorBeforeTheReaderScansIt) {
+  VX_TextFile* file = Open("7 1.5\n7 4294967297\n");
+  read_card(file, "* N * X *\n", "%d %lf");
+  EXPECT_STOP(read_card(file, "* N * M *\n", "%d %d"), 1,
+              "^Error in card No\\.2 in file input\n Job stops\\.\n$");
+  EXPECT_EQ(Check(), "* N * X *\n7 1.5\n* N * M *\n7 4294967297\n"
+                     "Error in card No.2 in file input\n Job stops.\n");
+  // Without a format nothing is checked: value lists check word by word.
+  file = Open("inf 99999999999\n");
+  read_card(file, nullptr);
+  start_value_list();
+  EXPECT_STREQ(next_list_token(file), "inf");
+  EXPECT_STOP(next_list_int(file), 1, "Error in card No\\.1");
 }
 
 TEST(CardText, KeywordComparisonsIgnoreCase) {

@@ -7,6 +7,7 @@
 #include "basic/VX_Symmetry.h"
 #include "io/VX_CoordinateCards.h"
 #include "support/CardFileTest.h"
+#include "support/JobStop.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ TEST_F(CoordinateCardsTest, ReadsSystemsAndEchoesEveryCardAfterItsTitle) {
   expect_vector(g, {0, 1, 0});
 
   EXPECT_EQ(find_coordinate(0), global_coordinate);
-  EXPECT_EXIT(find_coordinate(1), ::testing::ExitedWithCode(1),
+  EXPECT_STOP(find_coordinate(1), 1,
               "\\*\\*\\*\\* Coordinate ID 1 is not found\\. \\*\\*\\*\\*\\*\\*\\*");
 }
 
@@ -103,12 +104,10 @@ TEST_F(CoordinateCardsTest, NoSystemsLeaveOnlyTheGlobalSystem) {
   EXPECT_EQ(find_coordinate(0), global_coordinate);
   // The report goes to "stderr".
   const std::string log = dir.File("stderr");
-  EXPECT_EXIT(
-      {
-        stderr_stream = std::fopen(log.c_str(), "w");
-        find_coordinate(1);
-      },
-      ::testing::ExitedWithCode(1), "");
+  stderr_stream = std::fopen(log.c_str(), "w");
+  EXPECT_STOP(find_coordinate(1), 1, "");
+  std::fclose(stderr_stream);
+  stderr_stream = nullptr;
   EXPECT_EQ(dir.Read("stderr"), "**** Coordinate ID 1 is not found. *******\n");
 }
 
@@ -131,7 +130,7 @@ TEST_F(CoordinateCardsTest, BadCardsStopTheJobNamingTheCard) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cards);
     VX_TextFile* file = Open(c.cards);
-    EXPECT_EXIT(read_coordinates(file), ::testing::ExitedWithCode(1), "");
+    EXPECT_STOP(read_coordinates(file), 1, "");
     const std::string check = Check();
     const std::string error =
         "Error in card No." + std::to_string(c.card) + " in file input\n Job stops.\n";
@@ -142,7 +141,7 @@ TEST_F(CoordinateCardsTest, BadCardsStopTheJobNamingTheCard) {
 
 TEST_F(CoordinateCardsTest, MissingAxisCardIsInsufficientInput) {
   VX_TextFile* file = Open("COORDINATE 1\n 3 1 0 0 0 0 0 0\n 1 0 0\n");
-  EXPECT_EXIT(read_coordinates(file), ::testing::ExitedWithCode(1), "");
+  EXPECT_STOP(read_coordinates(file), 1, "");
   const std::string check = Check();
   EXPECT_EQ(check.substr(check.size() - 23), "input is insufficient.\n");
 }
@@ -248,7 +247,7 @@ TEST_F(CoordinateCardsTest, AMirrorFlagOutsideMinusOneToOneIsACardError) {
   for (const char* card : cards) {
     SCOPED_TRACE(card);
     VX_TextFile* file = Open(card);
-    EXPECT_EXIT(read_symmetry(file), ::testing::ExitedWithCode(1), "");
+    EXPECT_STOP(read_symmetry(file), 1, "^Error in card No\\.1 in file input\n");
     EXPECT_EQ(Check(), std::string(symmetry_title) + card +
                            "Error in card No.1 in file input\n Job stops.\n");
   }
@@ -256,7 +255,7 @@ TEST_F(CoordinateCardsTest, AMirrorFlagOutsideMinusOneToOneIsACardError) {
 
 TEST_F(CoordinateCardsTest, MoreImagesThanCanBeCountedStopTheJob) {
   VX_TextFile* file = Open("1 1 1 -2147483648\n");
-  EXPECT_EXIT(read_symmetry(file), ::testing::ExitedWithCode(1),
+  EXPECT_STOP(read_symmetry(file), 1,
               "\\*\\*\\* symmetry matrices in symmetry  cannot be allocated \\*\\*\\*\\*");
 }
 

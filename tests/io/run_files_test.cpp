@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "basic/VX_Process.h"
 #include "basic/VX_StopWatch.h"
 #include "io/VX_RunFiles.h"
+#include "support/JobStop.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -85,14 +88,71 @@ TEST_F(RunFilesTest, TextFileOpenResetsTheCardCounter) {
 }
 
 TEST_F(RunFilesTest, AFileThatCannotBeOpenedStopsTheJob) {
-  EXPECT_EXIT(
-      {
-        stderr_stream = std::fopen(dir.File("stderr").c_str(), "w");
-        VX_TextFile file("input");
-        file.Open("r");
-      },
-      ::testing::ExitedWithCode(1), "");
+  stderr_stream = std::fopen(dir.File("stderr").c_str(), "w");
+  VX_TextFile file("input");
+  EXPECT_STOP(file.Open("r"), 1, "^\\*\\*\\*\\*  file input cannot be opened \\*\\*\\*\\* \n$");
+  std::fclose(stderr_stream);
+  stderr_stream = nullptr;
   EXPECT_EQ(dir.Read("stderr"), "****  file input cannot be opened **** \n");
+}
+
+TEST_F(RunFilesTest, ADirectoryOpenedForReadingIsReportedAsUnreadable) {
+  std::filesystem::create_directory(dir.File("input"));
+  VX_TextFile file("input");
+  EXPECT_STOP(file.Open("r"), 1, "^\\*\\*\\*\\*  file input cannot be read: it is a directory \\*\\*\\*\\* \n$");
+  EXPECT_EQ(file.State(), 0);
+  EXPECT_EQ(input_problem("input"), "file input cannot be read: it is a directory");
+  EXPECT_EQ(input_problem("absent"), "file absent cannot be opened");
+  dir.Write("cards", "r9.0 0\n");
+  EXPECT_EQ(input_problem("cards"), "");
+}
+
+TEST_F(RunFilesTest, OneProcessStartsWithStderrAndAReadableInput) {
+  dir.Write("input", "r9.0 0\n");
+  const StartUpState state = check_start_up("input");
+  ASSERT_NE(stderr_stream, nullptr);
+  std::fclose(stderr_stream);
+  stderr_stream = nullptr;
+  EXPECT_TRUE(dir.Exists("stderr"));
+  EXPECT_EQ(state.directories, std::vector<std::string>{run_directory});
+  EXPECT_EQ(state.inputChecksums, std::vector<uint64_t>{file_checksum(dir.File("input"))});
+  EXPECT_EQ(differing_input_warning(state, "input"), "");
+}
+
+TEST(StartUpReport, NamesEachFailingProcessByRankAndDirectory) {
+  EXPECT_EQ(start_up_report({"file input cannot be opened"}, {"/r/"}),
+            "****  file input cannot be opened **** \n");
+  EXPECT_EQ(start_up_report({"", "file stderr cannot be created in the run directory /r1/", "",
+                             "file input cannot be opened"},
+                            {"/r/", "/r1/", "/r2/", "/r3/"}),
+            "****  process 1 (run directory /r1/): file stderr cannot be created in the run "
+            "directory /r1/ **** \n"
+            "****  process 3 (run directory /r3/): file input cannot be opened **** \n");
+  EXPECT_EQ(start_up_report({"", ""}, {"/r/", "/r1/"}), "");
+}
+
+TEST(StartUpReport, InputsThatDifferFromProcessZerosAreNamed) {
+  vxtest::RunDirectory dir;
+  dir.Write("a", "r9.0 0\n1 1\n");
+  dir.Write("b", "r9.0 0\n1 1\n");
+  dir.Write("c", "r9.0 0\n1 2\n");
+  const uint64_t a = file_checksum(dir.File("a"));
+  EXPECT_EQ(a, file_checksum(dir.File("b")));
+  EXPECT_NE(a, file_checksum(dir.File("c")));
+  // The FNV-1a value of no bytes and of "a".
+  dir.Write("empty", "");
+  EXPECT_EQ(file_checksum(dir.File("empty")), 14695981039346656037ull);
+  dir.Write("letter", "a");
+  EXPECT_EQ(file_checksum(dir.File("letter")), 0xaf63dc4c8601ec8cull);
+
+  StartUpState state;
+  state.directories = {"/r/", "/r1/", "/r2/", "/r3/"};
+  state.inputChecksums = {a, a + 1, a, a + 2};
+  EXPECT_EQ(differing_input_warning(state, "input"),
+            "**** Warning: the input file input of process 1 (run directory /r1/) differs from "
+            "that of process 0 ****\n"
+            "**** Warning: the input file input of process 3 (run directory /r3/) differs from "
+            "that of process 0 ****\n");
 }
 
 TEST_F(RunFilesTest, BannerReportAndLazySlots) {
@@ -158,6 +218,36 @@ TEST(DateText, HasTheFixedLayout) {
   ASSERT_EQ(std::strlen(text), 25u);
   EXPECT_EQ(text[24], '\n');
   EXPECT_EQ(vxtest::mask(text), "<DATE>\n");
+}
+
+TEST(DateText, PadsTheDayWithABlankAsTheStandardDateTextDoes) {
+  struct Case {
+    int year, month, day, hour, minute, second;
+    const char* text;
+  };
+  const Case cases[] = {
+      {2026, 12, 4, 9, 5, 3, "Fri Dec  4 09:05:03 2026\n"},
+      {2026, 1, 31, 23, 59, 59, "Sat Jan 31 23:59:59 2026\n"},
+      {2000, 2, 29, 0, 0, 0, "Tue Feb 29 00:00:00 2000\n"},
+  };
+  for (const Case& c : cases) {
+    std::tm time{};
+    time.tm_year = c.year - 1900;
+    time.tm_mon = c.month - 1;
+    time.tm_mday = c.day;
+    time.tm_hour = c.hour;
+    time.tm_min = c.minute;
+    time.tm_sec = c.second;
+    time.tm_isdst = -1;
+    std::mktime(&time);
+    char text[26];
+    format_date(time, text);
+    EXPECT_STREQ(text, c.text);
+    std::time_t seconds = std::mktime(&time);
+    char standard[26];
+    ASSERT_NE(ctime_r(&seconds, standard), nullptr);
+    EXPECT_STREQ(text, standard);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "io/VX_CardInput.h"
 #include "io/xy_table.h"
 #include "support/CardFileTest.h"
+#include "support/JobStop.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ TEST_F(XyTableTest, DecreasingAbscissaIsACardErrorAtItsCard) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cards);
     VX_TextFile* file = Open(c.cards);
-    EXPECT_EXIT(read_xy_table(file, 1, c.count, nullptr), ::testing::ExitedWithCode(1), "");
+    EXPECT_STOP(read_xy_table(file, 1, c.count, nullptr), 1, "^Error in card No\\.");
     const std::string check = Check();
     const std::string error =
         "Error in card No." + std::to_string(c.card) + " in file input\n Job stops.\n";
@@ -82,7 +83,7 @@ TEST_F(XyTableTest, DecreasingAbscissaIsACardErrorAtItsCard) {
 
 TEST_F(XyTableTest, MissingPointIsInsufficientInput) {
   VX_TextFile* file = Open("0 1\n1 2\n");
-  EXPECT_EXIT(read_xy_table(file, 1, 3, "* T *\n"), ::testing::ExitedWithCode(1), "");
+  EXPECT_STOP(read_xy_table(file, 1, 3, "* T *\n"), 1, "^input is insufficient\\.\n$");
   EXPECT_EQ(Check(), "* T *\n0 1\n1 2\ninput is insufficient.\n");
 }
 

@@ -73,6 +73,8 @@ TEST(BoxMesh, EveryCellKindFillsTheBoxWithPositiveElements) {
                                     vxtest::BoxCells::Tetrahedra};
   const int perCell[] = {1, 2, 6};
   const int nodesPerSolid[] = {8, 6, 4};
+  const int typeIndices[] = {vxtest::types::hexahedron, vxtest::types::prism,
+                             vxtest::types::tetrahedron};
   for (int kind = 0; kind < 3; ++kind) {
     VX_Mesh mesh(0);
     vxtest::BoxMesh box;
@@ -99,6 +101,7 @@ TEST(BoxMesh, EveryCellKindFillsTheBoxWithPositiveElements) {
     for (int e = 0; e < solids.Count(); ++e) {
       EXPECT_EQ(solids[e].id, e + 1);
       EXPECT_EQ(solids[e].nodeStart, e * nodesPerSolid[kind]);
+      EXPECT_EQ(solids[e].typeIndex, typeIndices[kind]);
       const int* list = solids.nodeList.Array() + solids[e].nodeStart;
       double volume;
       if (kinds[kind] == vxtest::BoxCells::Tetrahedra) {

@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <climits>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "basic/VX_Error.h"
@@ -10,6 +11,7 @@
 #include "mesh/VX_Mesh.h"
 #include "mesh/VX_PotentialInterfaces.h"
 #include "support/BoxMesh.h"
+#include "support/JobStop.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -51,10 +53,10 @@ void expect_range(const VX_IdRange& range, int min, int max, int third) {
 void expect_empty_range(const VX_IdRange& range) { expect_range(range, INT_MAX, 0, 0); }
 
 template <class Array>
-void set_ids(Array* array, std::initializer_list<int> ids) {
+void set_ids(Array& array, std::initializer_list<int> ids) {
   for (int id : ids) {
-    array->AppendNew().id = id;
-    array->Widen(id);
+    array.AppendNew().id = id;
+    array.Widen(id);
   }
 }
 
@@ -88,12 +90,12 @@ TEST_F(MeshTest, NewMeshHasEmptyOwnedContainers) {
   EXPECT_EQ(mesh.surfaceFacets->Count(), 0);
   EXPECT_EQ(mesh.surfaceFacets->mesh, &mesh);
   EXPECT_EQ(mesh.perKindFacets->count, 0);
-  for (VX_FacetElementArray* set : mesh.perKindFacets->arrays) {
+  for (const std::unique_ptr<VX_FacetElementArray>& set : mesh.perKindFacets->arrays) {
     ASSERT_NE(set, nullptr);
     EXPECT_EQ(set->Count(), 0);
     EXPECT_EQ(set->mesh, &mesh);
   }
-  EXPECT_EQ((*mesh.perKindFacets)[FacetKind::InterMeshPeriodic], mesh.perKindFacets->arrays[6]);
+  EXPECT_EQ((*mesh.perKindFacets)[FacetKind::InterMeshPeriodic], mesh.perKindFacets->arrays[6].get());
 
   ASSERT_NE(mesh.potentialInterfaces, nullptr);
   ASSERT_EQ(mesh.potentialInterfaces->Count(), 3);
@@ -160,21 +162,21 @@ TEST_F(MeshTest, ReceivingMeshIsUnnamedUntilItTakesItsPlace) {
 
 TEST_F(MeshTest, ElementRangeIsTheSolidRangeJoinedWithFacetsLinesAndPoints) {
   VX_Mesh mesh(0);
-  set_ids(mesh.solids, {12, 10, 20});
+  set_ids(*mesh.solids, {12, 10, 20});
   mesh.solids->third = 7;
   mesh.UpdateElementIdRange();
   expect_range(mesh.elementIdRange, 10, 20, 7);
 
-  set_ids(mesh.facets, {5, 8});
-  set_ids(mesh.lines, {40, 30});
+  set_ids(*mesh.facets, {5, 8});
+  set_ids(*mesh.lines, {40, 30});
   mesh.lines->third = 99;
   mesh.UpdateElementIdRange();
   expect_range(mesh.elementIdRange, 5, 40, 7);
   expect_empty_range(*mesh.points);
 
   // Control volumes are joined only by UpdateIdRanges.
-  mesh.controlVolumes = new VX_ControlSolidElementArray(&mesh);
-  set_ids(mesh.controlVolumes, {100, 200});
+  mesh.controlVolumes = std::make_unique<VX_ControlSolidElementArray>(&mesh);
+  set_ids(*mesh.controlVolumes, {100, 200});
   mesh.UpdateElementIdRange();
   expect_range(mesh.elementIdRange, 5, 40, 7);
   mesh.UpdateIdRanges();
@@ -195,13 +197,13 @@ TEST_F(MeshTest, UpdateIdRangesHandsTheControlVolumesToTheDeformation) {
   mesh.UpdateIdRanges();
   EXPECT_EQ(published_count, -1);
 
-  mesh.controlVolumes = new VX_ControlSolidElementArray(&mesh);
+  mesh.controlVolumes = std::make_unique<VX_ControlSolidElementArray>(&mesh);
   mesh.UpdateIdRanges();
   EXPECT_EQ(published_count, 0);
   EXPECT_EQ(published_records, nullptr);
   expect_empty_range(mesh.elementIdRange);
 
-  set_ids(mesh.controlVolumes, {3, 4});
+  set_ids(*mesh.controlVolumes, {3, 4});
   mesh.UpdateIdRanges();
   EXPECT_EQ(published_count, 2);
   EXPECT_EQ(published_records, mesh.controlVolumes->Array());
@@ -212,11 +214,11 @@ TEST_F(MeshTest, WidenKeepsTheCurrentRangeAndTakesControlVolumes) {
   VX_Mesh mesh(0);
   mesh.elementIdRange.Widen(15);
   mesh.elementIdRange.Widen(2000);
-  set_ids(mesh.solids, {10, 20});
+  set_ids(*mesh.solids, {10, 20});
   mesh.WidenElementIdRange();
   expect_range(mesh.elementIdRange, 10, 2000, 0);
-  mesh.controlVolumes = new VX_ControlSolidElementArray(&mesh);
-  set_ids(mesh.controlVolumes, {2500});
+  mesh.controlVolumes = std::make_unique<VX_ControlSolidElementArray>(&mesh);
+  set_ids(*mesh.controlVolumes, {2500});
   mesh.WidenElementIdRange();
   expect_range(mesh.elementIdRange, 10, 2500, 0);
 }
@@ -227,7 +229,7 @@ TEST_F(MeshTest, CheckElementIdRangesComparesTheMeshRangeWithTheJoin) {
   vxtest::BoxMesh box;
   box.nx = 2;
   box.Fill(&mesh);
-  set_ids(mesh.points, {9});
+  set_ids(*mesh.points, {9});
   EXPECT_FALSE(mesh.CheckElementIdRanges());
   mesh.UpdateIdRanges();
   EXPECT_TRUE(mesh.CheckElementIdRanges());
@@ -243,14 +245,14 @@ TEST_F(MeshTest, StaleArrayRangeFailsTheIdRangeCheck) {
   box.nx = 3;
   box.Fill(&mesh);
   (*mesh.solids)[1].id = 50;
-  EXPECT_DEATH(mesh.CheckElementIdRanges(),
-               "Assertion failed: rc, file src/mesh/VX_ElementArray.cpp, line [0-9]+");
+  EXPECT_CHECK_FAILS(mesh.CheckElementIdRanges(),
+                     "Assertion failed: rc, file src/mesh/VX_ElementArray.cpp, line [0-9]+");
 
   VX_Mesh other(0);
   box.Fill(&other);
-  other.controlVolumes = new VX_ControlSolidElementArray(&other);
+  other.controlVolumes = std::make_unique<VX_ControlSolidElementArray>(&other);
   other.controlVolumes->AppendNew().id = 8;  // the range was never widened
-  EXPECT_DEATH(other.CheckElementIdRanges(), "Assertion failed: rc, file src/mesh/VX_ElementArray");
+  EXPECT_CHECK_FAILS(other.CheckElementIdRanges(), "Assertion failed: rc, file src/mesh/VX_ElementArray");
 }
 
 TEST_F(MeshTest, ElementShiftMovesElementIdsAndNonEmptyRangesOnly) {
@@ -283,9 +285,9 @@ TEST_F(MeshTest, ElementShiftMovesControlVolumesAndLeavesAnEmptyMeshEmpty) {
   expect_empty_range(empty.elementIdRange);
 
   VX_Mesh mesh(2);
-  set_ids(mesh.lines, {7});
-  mesh.controlVolumes = new VX_ControlSolidElementArray(&mesh);
-  set_ids(mesh.controlVolumes, {30, 31});
+  set_ids(*mesh.lines, {7});
+  mesh.controlVolumes = std::make_unique<VX_ControlSolidElementArray>(&mesh);
+  set_ids(*mesh.controlVolumes, {30, 31});
   mesh.UpdateIdRanges();
   OpenCheck();
   mesh.ShiftElementIds(-5);
@@ -354,9 +356,9 @@ TEST_F(MeshTest, ShrinkToFitCutsEveryArrayToItsCount) {
   mesh.lines->nodeList.Reserve(6);
   mesh.edges->Reserve(8);
   mesh.edges->AppendNew();
-  mesh.solids->centres = new VX_SimpleArray<VX_3dPoint>;
+  mesh.solids->centres = std::make_unique<VX_SimpleArray<VX_3dPoint>>();
   mesh.solids->centres->Reserve(20);
-  mesh.controlVolumes = new VX_ControlSolidElementArray(&mesh);
+  mesh.controlVolumes = std::make_unique<VX_ControlSolidElementArray>(&mesh);
   mesh.controlVolumes->Reserve(9);
   mesh.controlVolumes->nodeList.Reserve(9);
   mesh.controlVolumes->AppendNew().id = 1;
@@ -384,7 +386,7 @@ TEST_F(MeshTest, ShrinkToFitCutsEveryArrayToItsCount) {
 TEST_F(MeshTest, GapElementCountComesFromTheGapData) {
   VX_Mesh mesh(0);
   EXPECT_EQ(mesh.GapElementCount(), 0);
-  mesh.gapData = new VX_GapElementSet(&mesh);
+  mesh.gapData = std::make_unique<VX_GapElementSet>(&mesh);
   EXPECT_EQ(mesh.GapElementCount(), 0);
   mesh.gapData->gapElements.SetCount(3);
   EXPECT_EQ(mesh.GapElementCount(), 3);
@@ -447,7 +449,7 @@ TEST_F(MeshTest, NodeMarksNeedResolvedProperties) {
   VX_Mesh mesh(0);
   vxtest::BoxMesh box;
   box.Fill(&mesh);
-  EXPECT_DEATH(mesh.MarkConductorNodes(), "Assertion failed: .*propertyIds");
+  EXPECT_CHECK_FAILS(mesh.MarkConductorNodes(), "Assertion failed: .*propertyIds");
   mesh.solids->propertyIds = 0;
   mesh.MarkConductorNodes();  // no facets: the facet question is not asked
   EXPECT_EQ((*mesh.nodes)[7].state, VX_Node::Conductor | 3);

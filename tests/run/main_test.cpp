@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -95,23 +96,115 @@ TEST(Program, MissingInputStopsEveryProcess) {
   RunDirectory four;
   four.PrepareSiblings(4, {});
   const auto result = run_program(four.Dir(), 4, {}, 60);
-  // Every process stops; the first abort ends the others, so only the exit is certain.
-  EXPECT_GT(result.exitCode, 0);
+  // Every process stops together, after process 0 has named each of them.
+  EXPECT_EQ(result.exitCode, 1);
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_NE(result.err.find("****  process " + std::to_string(k) + " (run directory " +
+                              four.Dir(k) + "/): file input cannot be opened **** \n"),
+              std::string::npos)
+        << result.err;
+    EXPECT_FALSE(four.Exists("check", k));
+  }
 }
 
 TEST(Program, MissingRunDirectoryOfAProcessEndsTheRun) {
   RunDirectory dir;
   dir.Write("input", minimal_input);
   dir.PrepareSiblings(2, {"input"});
-  // Process 2 has no directory: the run ends promptly with a failure. (The launcher may
-  // cut the aborting process's last output, so the message is checked below.)
+  // Process 2 has no directory: process 0 names it and the run ends with exit code 1.
   const auto result = run_program(dir.Dir(), 3, {}, 60);
-  EXPECT_GT(result.exitCode, 0);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.err.find("****  process 2 (run directory " + dir.Dir(2) + "/): "),
+            std::string::npos)
+      << result.err;
+  EXPECT_EQ(result.err.find("****  process 1 "), std::string::npos) << result.err;
 
   const std::string missing = dir.Root() + "/missing";
   const auto single = run_program(dir.Dir(), 1, {"-d", missing + "/"}, 60);
   EXPECT_EQ(single.exitCode, 1);
   EXPECT_NE(single.err.find(missing + "/"), std::string::npos) << single.err;
+}
+
+// The input with one card line replaced.
+std::string input_with(const std::string& from, const std::string& to) {
+  std::string text = minimal_input;
+  text.replace(text.find(from), from.size(), to);
+  return text;
+}
+
+TEST(Program, ACardErrorReachesTheTerminalStderrAndCheck) {
+  RunDirectory dir;
+  dir.Write("input", input_with("1 1 0 0 0 0 1\n", "1 1 0 0 0 0 99999999999\n"));
+  const auto result = run_program(dir.Dir(), 1, {});
+  EXPECT_EQ(result.exitCode, 1);
+  const std::string message = "Error in card No.7 in file input\n Job stops.\n";
+  EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
+  EXPECT_EQ(dir.Read("stderr"), message);
+  const std::string check = dir.Read("check");
+  ASSERT_GE(check.size(), message.size());
+  EXPECT_EQ(check.substr(check.size() - message.size()), message);
+}
+
+TEST(Program, AnInputThatIsADirectoryIsReportedAsUnreadable) {
+  RunDirectory dir;
+  std::filesystem::create_directory(dir.File("input"));
+  const auto result = run_program(dir.Dir(), 1, {});
+  EXPECT_EQ(result.exitCode, 1);
+  const std::string message = "****  file input cannot be read: it is a directory **** \n";
+  EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
+  EXPECT_EQ(dir.Read("stderr"), message);
+  EXPECT_FALSE(dir.Exists("check"));
+}
+
+// Start-up problems of any process are gathered: process 0 reports each failing
+// process by rank and run directory, and every process ends with exit code 1.
+TEST(ProgramMpi, StartUpProblemsOfEveryProcessAreReportedByProcessZero) {
+  RunDirectory dir;
+  dir.Write("input", minimal_input);
+  // Process 1 has no run directory.
+  const auto missing = run_program(dir.Dir(), 2, {}, 60);
+  EXPECT_EQ(missing.exitCode, 1);
+  const std::string run1 = dir.Dir(1) + "/";
+  const std::string report = "****  process 1 (run directory " + run1 +
+                             "): file stderr cannot be created in the run directory " + run1 +
+                             " **** \n";
+  EXPECT_NE(missing.err.find(report), std::string::npos) << missing.err;
+  EXPECT_EQ(dir.Read("stderr"), report);
+  EXPECT_FALSE(dir.Exists("check"));
+
+  // Process 1 has a directory but no input, and process 0's input is a directory.
+  dir.PrepareSiblings(2, {});
+  std::filesystem::remove(dir.File("input"));
+  std::filesystem::create_directory(dir.File("input"));
+  const auto unreadable = run_program(dir.Dir(), 2, {}, 60);
+  EXPECT_EQ(unreadable.exitCode, 1);
+  const std::string both =
+      "****  process 0 (run directory " + dir.Dir(0) +
+      "/): file input cannot be read: it is a directory **** \n"
+      "****  process 1 (run directory " + run1 + "): file input cannot be opened **** \n";
+  EXPECT_NE(unreadable.err.find(both), std::string::npos) << unreadable.err;
+  EXPECT_EQ(dir.Read("stderr"), both);
+  EXPECT_EQ(dir.Read("stderr", 1), "****  file input cannot be opened **** \n");
+}
+
+TEST(ProgramMpi, InputsThatDifferBetweenProcessesAreAWarning) {
+  RunDirectory dir;
+  dir.Write("input", minimal_input);
+  dir.PrepareSiblings(2, {"input"});
+  const auto same = run_program(dir.Dir(), 2, {}, 60);
+  ASSERT_EQ(same.exitCode, 0) << same.err;
+  EXPECT_EQ(dir.Read("stderr"), "");
+
+  // A different comment is enough: the files are compared byte by byte.
+  dir.Write("input", std::string("* another comment\n") + minimal_input, 1);
+  const auto differing = run_program(dir.Dir(), 2, {}, 60);
+  ASSERT_EQ(differing.exitCode, 0) << differing.err;
+  const std::string warning = "**** Warning: the input file input of process 1 (run directory " +
+                              dir.Dir(1) + "/) differs from that of process 0 ****\n";
+  EXPECT_NE(differing.err.find(warning), std::string::npos) << differing.err;
+  EXPECT_EQ(dir.Read("stderr"), warning);
+  EXPECT_EQ(dir.Read("check").rfind("Init\n" + warning + "* File input start. *\n", 0), 0u);
+  EXPECT_EQ(dir.Read("stderr", 1), "");
 }
 
 TEST(Program, ValueOptionWithoutValueStops) {

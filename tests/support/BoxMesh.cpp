@@ -1,5 +1,7 @@
 #include "support/BoxMesh.h"
 
+#include "mesh/VX_ElementTypeTable.h"
+
 namespace vxtest {
 
 namespace {
@@ -12,6 +14,18 @@ const int tetrahedra[6][4] = {{A, B, D, F}, {A, D, E, F}, {E, D, H, F},
                               {B, C, D, F}, {G, C, F, D}, {H, D, G, F}};
 
 }  // namespace
+
+void record_element_types() {
+  VX_ElementTypeTable& table = element_type_table;
+  table.SetSolid(types::hexahedron, {8, 12, 4, 4, VX_SolidShape::hexahedron});
+  table.SetSolid(types::tetrahedron, {4, 6, 3, 3, VX_SolidShape::tetrahedron});
+  table.SetSolid(types::prism, {6, 9, 4, 4, VX_SolidShape::prism});
+  table.SetSolid(types::pyramid, {5, 8, 4, 4, VX_SolidShape::pyramid});
+  table.SetSolid(types::tetrahedron10, {10, 6, 6, 3, VX_SolidShape::tetrahedron});
+  table.SetFacet(types::triangle, {3, 3});
+  table.SetFacet(types::quadrilateral, {4, 4});
+  table.SetFacet(types::quadrilateral8, {8, 4});
+}
 
 int BoxMesh::SolidsPerCell() const {
   switch (cells) {
@@ -48,12 +62,18 @@ void BoxMesh::Fill(VX_Mesh* mesh) const {
   VX_SolidElementArray& solids = *mesh->solids;
   solids.Reserve(solids.Count() + SolidCount());
   solids.nodeList.Reserve(solids.nodeList.Count() + SolidCount() * NodesPerSolid());
+  int type = typeIndex;
+  if (type < 0) {
+    type = cells == BoxCells::Prisms       ? types::prism
+           : cells == BoxCells::Tetrahedra ? types::tetrahedron
+                                           : types::hexahedron;
+  }
   int running = 1;
   auto append = [&](int id, const int* corners, const int* order, int n) {
     VX_SolidElement& solid = solids.AppendNew();
     solid.id = id;
     solid.nodeStart = solids.nodeList.Count();
-    solid.typeIndex = typeIndex;
+    solid.typeIndex = type;
     solid.property = property;
     for (int m = 0; m < n; ++m) {
       const int nodeId = corners[order[m]];

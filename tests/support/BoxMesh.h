@@ -4,6 +4,23 @@
 
 namespace vxtest {
 
+// Registry indices under which record_element_types() records the sizes of the element
+// types the mesh tests use.
+namespace types {
+constexpr int hexahedron = 0;   // 8 nodes, 12 edges
+constexpr int tetrahedron = 1;  // 4 nodes, 6 edges
+constexpr int prism = 2;        // 6 nodes, 9 edges
+constexpr int pyramid = 3;      // 5 nodes, 8 edges
+constexpr int tetrahedron10 = 4;  // second order: 10 nodes, 6 edges
+constexpr int triangle = 0;       // facets: 3 nodes, 3 edges
+constexpr int quadrilateral = 1;  // 4 nodes, 4 edges
+constexpr int quadrilateral8 = 2;  // 8 nodes, 4 edges
+}  // namespace types
+
+// Records the sizes of the types above in element_type_table, as the element-type code
+// does for its registry.
+void record_element_types();
+
 enum class BoxCells {
   Hexahedra,   // one 8-node hexahedron per cell
   Prisms,      // two 6-node prisms per cell, split along the lower diagonal A-C
@@ -25,7 +42,9 @@ struct BoxMesh {
   double dz = 1.0;
   VX_3dPoint origin = {0.0, 0.0, 0.0};
   BoxCells cells = BoxCells::Hexahedra;
-  int typeIndex = 0;     // solid-type registry index written into every record
+  // Solid-type registry index written into every record; -1 for the linear type of the
+  // cells (types::hexahedron, types::prism or types::tetrahedron).
+  int typeIndex = -1;
   int property = 1;      // property field (material id) of every solid
   bool resolved = true;  // node lists hold node indices (true) or node ids as read
 

@@ -7,10 +7,6 @@ void read_field_sources(VX_Analysis*, VX_TextFile* input) {
   block(input, "SOURCE block", "VX_FieldSources::Read");
 }
 
-void read_time_evolutions(VX_TextFile* input) {
-  block(input, "time-function cards", "TIME_EVOLUTIONS::Read");
-}
-
 void set_field_source_time_evolutions(VX_Analysis* analysis) {
   if (analysis->fieldSources) stop("set_field_source_time_evolutions");
   note("set_field_source_time_evolutions", "the run has no field sources");

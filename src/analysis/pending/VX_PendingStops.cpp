@@ -10,21 +10,7 @@ namespace pending {
 namespace {
 
 [[noreturn]] void stop_with(const char* message) {
-  std::fputs(message, error_log());
-  if (check_stream) std::fputs(message, check_stream);
-  stop_job(1);
-}
-
-// True when the input holds a further data line; the stream position is kept.
-bool has_data_line(VX_TextFile* input) {
-  FILE* stream = input->Stream();
-  if (!stream) return false;
-  const long position = std::ftell(stream);
-  char line[card_line_length + 1];
-  const bool found = read_card_line(line, card_line_length, stream) != nullptr;
-  std::clearerr(stream);
-  std::fseek(stream, position, SEEK_SET);
-  return found;
+  stop_run(1, StopLog::errors_and_check, message);
 }
 
 }  // namespace
@@ -37,7 +23,7 @@ void stop(const char* what) {
 
 void block(VX_TextFile* input, const char* block, const char* reader) {
   char message[600];
-  if (has_data_line(input)) {
+  if (has_data_line(input->Stream())) {
     std::snprintf(message, sizeof message,
                   "**** The %s (card No.%d of file %s) cannot be read: %s is not available yet. "
                   "Job stops. ****\n",

@@ -16,6 +16,32 @@ const int face_edges_inward[6][6] = {{1, 2, 5, 9, 12, 16},     {10, 11, 14, 4, 3
                                      {17, 18, 21, 1, 4, 8},    {18, 19, 22, 12, 11, 15},
                                      {2, 3, 6, 20, 19, 23},    {9, 10, 13, 17, 20, 24}};
 
+// The eight weights of one direction group at transverse coordinates (u, v).
+inline void e24_weights(double u, double v, double* phi) {
+  const double um = 1.0 - u, up = 1.0 + u, vm = 1.0 - v, vp = 1.0 + v;
+  phi[0] = -0.125 * um * vm * (1.0 + u + v);
+  phi[1] = -0.125 * up * vm * (1.0 - u + v);
+  phi[2] = 0.125 * up * vp * (u + v - 1.0);
+  phi[3] = 0.125 * um * vp * (v - u - 1.0);
+  phi[4] = 0.25 * (1.0 - u * u) * vm;
+  phi[5] = 0.25 * up * (1.0 - v * v);
+  phi[6] = 0.25 * (1.0 - u * u) * vp;
+  phi[7] = 0.25 * um * (1.0 - v * v);
+}
+
+// Their derivatives d/du and d/dv.
+inline void e24_weight_derivatives(double u, double v, double du[8], double dv[8]) {
+  const double um = 1.0 - u, up = 1.0 + u, vm = 1.0 - v, vp = 1.0 + v;
+  du[0] = 0.125 * vm * (2.0 * u + v), dv[0] = 0.125 * um * (u + 2.0 * v);
+  du[1] = 0.125 * vm * (2.0 * u - v), dv[1] = 0.125 * up * (2.0 * v - u);
+  du[2] = 0.125 * vp * (2.0 * u + v), dv[2] = 0.125 * up * (u + 2.0 * v);
+  du[3] = 0.125 * vp * (2.0 * u - v), dv[3] = 0.125 * um * (2.0 * v - u);
+  du[4] = -0.5 * u * vm, dv[4] = -0.25 * (1.0 - u * u);
+  du[5] = 0.25 * (1.0 - v * v), dv[5] = -0.5 * v * up;
+  du[6] = -0.5 * u * vp, dv[6] = 0.25 * (1.0 - u * u);
+  du[7] = -0.25 * (1.0 - v * v), dv[7] = -0.5 * v * um;
+}
+
 }  // namespace
 
 HEXA_N20E24::HEXA_N20E24() {
@@ -32,3 +58,24 @@ HEXA_N20E24::HEXA_N20E24() {
 int HEXA_N20E24::FaceEdgeOutward(int face, int i) const { return face_edges_outward[face][i]; }
 
 int HEXA_N20E24::FaceEdgeInward(int face, int i) const { return face_edges_inward[face][i]; }
+
+void HEXA_N20E24::EdgeFunctions(double xi, double eta, double zeta, const double G[3][3],
+                                double* W) const {
+  const double x[3] = {xi, eta, zeta};
+  for (int d = 0; d < 3; ++d) e24_weights(x[(d + 1) % 3], x[(d + 2) % 3], W + 8 * d);
+  DirectionalEdgeFunctions(24, G, W);
+}
+
+void HEXA_N20E24::EdgeWeightGradients(double xi, double eta, double zeta, double* S) const {
+  const double x[3] = {xi, eta, zeta};
+  for (int d = 0; d < 3; ++d) {
+    const int u = (d + 1) % 3, v = (d + 2) % 3;
+    double du[8], dv[8];
+    e24_weight_derivatives(x[u], x[v], du, dv);
+    for (int j = 0; j < 8; ++j) {
+      double* s = S + 3 * (8 * d + j);
+      s[u] = du[j];
+      s[v] = dv[j];
+    }
+  }
+}

@@ -20,3 +20,61 @@ PYRAMID_N13E8::PYRAMID_N13E8() {
   SetFaceTypes({quad, triangle, triangle, triangle, triangle});
   SetFileTables(15, post_order, femap_order, mirvo_order, 0, 11, 315);
 }
+
+namespace {
+
+// Nodes 2 to 13 as N = (1 - zeta) F(u, v, zeta): F and its partial derivatives
+// (F_u, F_v, F_zeta) per node.
+void collapsed_factors(const double (*signs)[2], double u, double v, double zeta,
+                       double F[12], double dF[12][3]) {
+  for (int k = 0; k < 4; ++k) {
+    const double p = signs[k][0], q = signs[k][1];
+    const double a = 1.0 + p * u, b = 1.0 + q * v;
+    // Corner k + 2.
+    const double s = p * u + q * v - 1.0 - 2.0 * zeta;
+    F[k] = 0.25 * a * b * s;
+    dF[k][0] = 0.25 * p * b * (s + a);
+    dF[k][1] = 0.25 * q * a * (s + b);
+    dF[k][2] = -0.5 * a * b;
+    // The middle of the apex edge towards corner k + 2: node k + 10.
+    F[8 + k] = a * b * zeta;
+    dF[8 + k][0] = p * b * zeta;
+    dF[8 + k][1] = q * a * zeta;
+    dF[8 + k][2] = a * b;
+  }
+  // The middles of the base edges 2-3, 5-4 (nodes 6, 7) and 2-5, 3-4 (nodes 8, 9).
+  for (int k = 0; k < 2; ++k) {
+    const double side = k == 0 ? -1.0 : 1.0;
+    const double b = 1.0 + side * v;
+    F[4 + k] = 0.5 * (1.0 - u * u) * b;
+    dF[4 + k][0] = -u * b;
+    dF[4 + k][1] = 0.5 * side * (1.0 - u * u);
+    dF[4 + k][2] = 0.0;
+    const double a = 1.0 + side * u;
+    F[6 + k] = 0.5 * a * (1.0 - v * v);
+    dF[6 + k][0] = 0.5 * side * (1.0 - v * v);
+    dF[6 + k][1] = -v * a;
+    dF[6 + k][2] = 0.0;
+  }
+}
+
+}  // namespace
+
+void PYRAMID_N13E8::ShapeFunctions(double xi, double eta, double zeta, double* N) const {
+  double u, v;
+  CollapsedCoordinates(xi, eta, zeta, &u, &v);
+  double F[12], dF[12][3];
+  collapsed_factors(corner_signs, u, v, zeta, F, dF);
+  N[0] = zeta * (2.0 * zeta - 1.0);
+  for (int i = 0; i < 12; ++i) N[1 + i] = (1.0 - zeta) * F[i];
+}
+
+void PYRAMID_N13E8::ShapeDerivatives(double xi, double eta, double zeta, double* dN) const {
+  double u, v;
+  CollapsedCoordinates(xi, eta, zeta, &u, &v);
+  double F[12], dF[12][3];
+  collapsed_factors(corner_signs, u, v, zeta, F, dF);
+  dN[0] = 0.0, dN[1] = 0.0, dN[2] = 4.0 * zeta - 1.0;
+  for (int i = 0; i < 12; ++i)
+    CollapsedGradient(u, v, zeta, F[i], dF[i][0], dF[i][1], dF[i][2], dN + 3 * (1 + i));
+}

@@ -22,3 +22,26 @@ PYRAMID_N5E8::PYRAMID_N5E8() {
   SetFileTables(6, post_order, femap_order, mirvo_order, 112, 7, 306);
   midside_nodes = midside;
 }
+
+void PYRAMID_N5E8::ShapeFunctions(double xi, double eta, double zeta, double* N) const {
+  double u, v;
+  CollapsedCoordinates(xi, eta, zeta, &u, &v);
+  const double d = 1.0 - zeta;
+  N[0] = zeta;
+  for (int k = 0; k < 4; ++k) {
+    const double p = corner_signs[k][0], q = corner_signs[k][1];
+    N[1 + k] = 0.25 * (1.0 + p * u) * (1.0 + q * v) * d;
+  }
+}
+
+void PYRAMID_N5E8::ShapeDerivatives(double xi, double eta, double zeta, double* dN) const {
+  double u, v;
+  CollapsedCoordinates(xi, eta, zeta, &u, &v);
+  dN[0] = 0.0, dN[1] = 0.0, dN[2] = 1.0;
+  for (int k = 0; k < 4; ++k) {
+    const double p = corner_signs[k][0], q = corner_signs[k][1];
+    const double F = 0.25 * (1.0 + p * u) * (1.0 + q * v);
+    CollapsedGradient(u, v, zeta, F, 0.25 * p * (1.0 + q * v), 0.25 * q * (1.0 + p * u), 0.0,
+                      dN + 3 * (1 + k));
+  }
+}

@@ -18,3 +18,27 @@ QUAD_N4E4::QUAD_N4E4() {
   SetFileTables(corner_order, corner_order, corner_order, 94, 4, 204);
   midside_nodes = midside;
 }
+
+void QUAD_N4E4::ShapeFunctions(double a, double b, double* N) const {
+  for (int i = 0; i < 4; ++i) {
+    const double* corner = quadrilateral_node_coordinates + 2 * i;
+    N[i] = (1.0 + corner[0] * a) * (1.0 + corner[1] * b) / 4.0;
+  }
+}
+
+void QUAD_N4E4::ShapeDerivatives(double a, double b, double* dN) const {
+  for (int i = 0; i < 4; ++i) {
+    const double* corner = quadrilateral_node_coordinates + 2 * i;
+    dN[2 * i] = corner[0] * (1.0 + corner[1] * b) / 4.0;
+    dN[2 * i + 1] = corner[1] * (1.0 + corner[0] * a) / 4.0;
+  }
+}
+
+void QUAD_N4E4::SecondDerivatives(double, double, double* D) const {
+  for (int i = 0; i < 4; ++i) {
+    const double* corner = quadrilateral_node_coordinates + 2 * i;
+    D[3 * i] = 0.0;
+    D[3 * i + 1] = corner[0] * corner[1] / 4.0;
+    D[3 * i + 2] = 0.0;
+  }
+}

@@ -23,3 +23,13 @@ TETRA_N4E6::TETRA_N4E6() {
   SetFileTables(4, corner_order, femap_order, mirvo_order, 111, 6, 304);
   midside_nodes = midside;
 }
+
+void TETRA_N4E6::ShapeFunctions(double xi, double eta, double zeta, double* N) const {
+  tetrahedral_barycentric(xi, eta, zeta, N);
+}
+
+void TETRA_N4E6::ShapeDerivatives(double, double, double, double* dN) const {
+  for (int i = 0; i < 4; ++i) {
+    for (int m = 0; m < 3; ++m) dN[3 * i + m] = tetrahedral_barycentric_gradients[i][m];
+  }
+}

@@ -15,9 +15,11 @@
 #include "element/type/TRIANGLE_N3E3.h"
 #include "element/type/TRIANGLE_N6E3.h"
 #include "element/type/TRIANGLE_N7E6.h"
+#include "element/type/VX_NoryxElementTypes.h"
 
 int node_order = 1;
 int edge_order = 1;
+double thin_criterion = 2.0;
 
 namespace {
 
@@ -77,4 +79,5 @@ void select_element_types() {
   select_shape<VX_SolidElementType>(
       VX_PyramidElementType::linear_type, VX_PyramidElementType::selected_type,
       PYRAMID_N5E8::Instance(), [](int) -> Solid { return PYRAMID_N13E8::Instance(); });
+  publish_noryx_element_types();
 }

@@ -1,6 +1,7 @@
 #include "element/type/VX_FacetElementType.h"
 
 #include "basic/VX_Check.h"
+#include "mesh/VX_ElementTypeTable.h"
 
 namespace {
 
@@ -55,4 +56,9 @@ void VX_FacetElementType::SetFileTables(const int* post_order, const int* femap_
   ideas_code = ideas;
   femap_code = femap;
   noryx_code = noryx;
+}
+
+void VX_FacetElementType::RecordSizes() const {
+  if (num_nodes <= 0) return;  // a type without nodes has nothing to record
+  element_type_table.SetFacet(registry_index, VX_FacetTypeSizes{num_nodes, num_edges});
 }

@@ -80,6 +80,13 @@ class VX_FacetElementType : public VX_ElementType {
   // Puts the type into the next entry of the registry and records the entry in
   // registry_index.
   void Register();
+
+ public:
+  // Records the type's node and edge counts under its registry index in the mesh
+  // library's element-type table. Done once the type is fully constructed.
+  void RecordSizes() const;
+
+ protected:
   // Sets the node lists and codes of the post files and the native mesh file.
   void SetFileTables(const int* post_order, const int* femap_order, const int* mirvo_order,
                      int ideas, int femap, int noryx);

@@ -40,6 +40,24 @@ const int mirvo_order_n20[20] = {5,  6,  7,  8,  1,  2,  3,  4,  12, 15,
 
 const int current_rows[6][2] = {{0, 0}, {1, 4}, {1, 0}, {8, 0}, {-2, 0}, {-5, 0}};
 
+// The four weights of one direction group of the 12-edge hexahedra at transverse
+// coordinates (u, v), and their derivatives d/du and d/dv.
+inline void e12_weights(double u, double v, double* phi) {
+  const double um = 1.0 - u, up = 1.0 + u, vm = 1.0 - v, vp = 1.0 + v;
+  phi[0] = 0.125 * um * vm;
+  phi[1] = 0.125 * up * vm;
+  phi[2] = 0.125 * up * vp;
+  phi[3] = 0.125 * um * vp;
+}
+
+inline void e12_weight_derivatives(double u, double v, double du[4], double dv[4]) {
+  const double um = 1.0 - u, up = 1.0 + u, vm = 1.0 - v, vp = 1.0 + v;
+  du[0] = -0.125 * vm, dv[0] = -0.125 * um;
+  du[1] = 0.125 * vm, dv[1] = -0.125 * up;
+  du[2] = 0.125 * vp, dv[2] = 0.125 * up;
+  du[3] = -0.125 * vp, dv[3] = 0.125 * um;
+}
+
 }  // namespace
 
 VX_HexahedralElementType::VX_HexahedralElementType() {
@@ -119,6 +137,52 @@ HEXA_N20::HEXA_N20() {
   SetFileTables(20, post_order_n20, femap_order_n20, mirvo_order_n20, 116, 12, 320);
 }
 
+// Corner node i: (1 + a xi)(1 + b eta)(1 + c zeta)(a xi + b eta + c zeta - 2)/8. The
+// mid-side nodes 9-12 lie at xi = 0, 13-16 at eta = 0, 17-20 at zeta = 0; along that
+// axis k the function is 1 - x_k^2, along the two others 1 + c_m x_m, over 4.
+void HEXA_N20::ShapeFunctions(double xi, double eta, double zeta, double* N) const {
+  const double x[3] = {xi, eta, zeta};
+  for (int i = 0; i < 8; ++i) {
+    const double* c = hexahedral_node_coordinates + 3 * i;
+    const double f0 = 1.0 + c[0] * xi, f1 = 1.0 + c[1] * eta, f2 = 1.0 + c[2] * zeta;
+    N[i] = 0.125 * f0 * f1 * f2 * (c[0] * xi + c[1] * eta + c[2] * zeta - 2.0);
+  }
+  for (int i = 8; i < 20; ++i) {
+    const double* c = hexahedral_node_coordinates + 3 * i;
+    const int k = (i - 8) / 4;
+    double value = 0.25;
+    for (int m = 0; m < 3; ++m) value *= m == k ? 1.0 - x[m] * x[m] : 1.0 + c[m] * x[m];
+    N[i] = value;
+  }
+}
+
+void HEXA_N20::ShapeDerivatives(double xi, double eta, double zeta, double* dN) const {
+  const double x[3] = {xi, eta, zeta};
+  for (int i = 0; i < 8; ++i) {
+    const double* c = hexahedral_node_coordinates + 3 * i;
+    const double f[3] = {1.0 + c[0] * xi, 1.0 + c[1] * eta, 1.0 + c[2] * zeta};
+    const double s = c[0] * xi + c[1] * eta + c[2] * zeta;
+    for (int m = 0; m < 3; ++m) {
+      const double others = f[(m + 1) % 3] * f[(m + 2) % 3];
+      dN[3 * i + m] = 0.125 * c[m] * others * (s + c[m] * x[m] - 1.0);
+    }
+  }
+  for (int i = 8; i < 20; ++i) {
+    const double* c = hexahedral_node_coordinates + 3 * i;
+    const int k = (i - 8) / 4;
+    const double f[3] = {1.0 + c[0] * xi, 1.0 + c[1] * eta, 1.0 + c[2] * zeta};
+    const double bubble = 1.0 - x[k] * x[k];
+    for (int m = 0; m < 3; ++m) {
+      const int a = (m + 1) % 3, b = (m + 2) % 3;
+      if (m == k) {
+        dN[3 * i + m] = -0.5 * x[k] * f[a] * f[b];
+      } else {
+        dN[3 * i + m] = 0.25 * c[m] * bubble * (a == k ? f[b] : f[a]);
+      }
+    }
+  }
+}
+
 HEXA_E12::HEXA_E12() {
   num_edges = 12;
   edge_table = edge_table_e12;
@@ -127,3 +191,24 @@ HEXA_E12::HEXA_E12() {
 int HEXA_E12::FaceEdgeOutward(int face, int i) const { return face_edges_outward_e12[face][i]; }
 
 int HEXA_E12::FaceEdgeInward(int face, int i) const { return face_edges_inward_e12[face][i]; }
+
+void HEXA_E12::EdgeFunctions(double xi, double eta, double zeta, const double G[3][3],
+                             double* W) const {
+  const double x[3] = {xi, eta, zeta};
+  for (int d = 0; d < 3; ++d) e12_weights(x[(d + 1) % 3], x[(d + 2) % 3], W + 4 * d);
+  DirectionalEdgeFunctions(12, G, W);
+}
+
+void HEXA_E12::EdgeWeightGradients(double xi, double eta, double zeta, double* S) const {
+  const double x[3] = {xi, eta, zeta};
+  for (int d = 0; d < 3; ++d) {
+    const int u = (d + 1) % 3, v = (d + 2) % 3;
+    double du[4], dv[4];
+    e12_weight_derivatives(x[u], x[v], du, dv);
+    for (int j = 0; j < 4; ++j) {
+      double* s = S + 3 * (4 * d + j);
+      s[u] = du[j];
+      s[v] = dv[j];
+    }
+  }
+}

@@ -40,17 +40,29 @@ void hexahedral_face_map(int face, double s, double t, double* point);
 // The element current pattern of the 12-edge hexahedra.
 void hexahedral_current_pattern(int from_face, int to_face, double* values);
 
-// Node functions of the 20-node hexahedra, with their node and post-file tables.
+// Node functions of the 20-node hexahedra (serendipity), with their node and post-file
+// tables.
 class HEXA_N20 : public virtual VX_HexahedralElementType {
+ public:
+  void ShapeFunctions(double xi, double eta, double zeta, double* N) const override;
+  void ShapeDerivatives(double xi, double eta, double zeta, double* dN) const override;
+
  protected:
   HEXA_N20();
   ~HEXA_N20() = default;
 };
 
 // The twelve lowest-order edge functions of the hexahedra, with their edge table
-// (edges 1-4 along xi, 5-8 along eta, 9-12 along zeta) and face edges.
+// (edges 1-4 along xi, 5-8 along eta, 9-12 along zeta) and face edges. With (u, v) the
+// transverse coordinates taken cyclically ((eta, zeta) for xi-edges, (zeta, xi) for
+// eta-edges, (xi, eta) for zeta-edges) the four weights of a direction are
+// (1 - u)(1 - v)/8, (1 + u)(1 - v)/8, (1 + u)(1 + v)/8, (1 - u)(1 + v)/8: each has
+// tangential integral 1 along its own edge and 0 along the others.
 class HEXA_E12 : public virtual VX_HexahedralElementType {
  public:
+  void EdgeFunctions(double xi, double eta, double zeta, const double G[3][3],
+                     double* W) const override;
+  void EdgeWeightGradients(double xi, double eta, double zeta, double* S) const override;
   int FaceEdgeOutward(int face, int i) const override;
   int FaceEdgeInward(int face, int i) const override;
 

@@ -2,6 +2,8 @@
 
 const VX_SolidElementType* VX_PyramidElementType::linear_type = nullptr;
 const VX_SolidElementType* VX_PyramidElementType::selected_type = nullptr;
+const double VX_PyramidElementType::corner_signs[4][2] = {
+    {-1.0, -1.0}, {1.0, -1.0}, {1.0, 1.0}, {-1.0, 1.0}};
 
 namespace {
 
@@ -63,12 +65,75 @@ int VX_PyramidElementType::FaceNodeOutward(int face, int i) const {
   return face_nodes_outward[face][i];
 }
 
+void VX_PyramidElementType::CollapsedCoordinates(double xi, double eta, double zeta, double* u,
+                                                 double* v) {
+  const double d = 1.0 - zeta;
+  *u = d == 0.0 ? 0.0 : xi / d;
+  *v = d == 0.0 ? 0.0 : eta / d;
+}
+
+void VX_PyramidElementType::CollapsedGradient(double u, double v, double zeta, double F,
+                                              double F_u, double F_v, double F_zeta,
+                                              double* dN) {
+  dN[0] = F_u;
+  dN[1] = F_v;
+  dN[2] = u * F_u + v * F_v - F + (1.0 - zeta) * F_zeta;
+}
+
 PYRAMID_E8::PYRAMID_E8() {
   num_edges = 8;
   edge_table = edge_table_e8;
   node_coordinates = node_coordinates_n13;
   face_map = pyramid_face_map;
   current_pattern = pyramid_current_pattern;
+}
+
+// Mapped directly: A, B and C are built from the rows of G.
+void PYRAMID_E8::EdgeFunctions(double xi, double eta, double zeta, const double G[3][3],
+                               double* W) const {
+  double u, v;
+  CollapsedCoordinates(xi, eta, zeta, &u, &v);
+  const double d = 1.0 - zeta;
+  double A[3], B[3];
+  for (int m = 0; m < 3; ++m) {
+    A[m] = G[0][m] + u * G[2][m];
+    B[m] = G[1][m] + v * G[2][m];
+  }
+  const double* C = G[2];
+  for (int k = 0; k < 4; ++k) {
+    const double p = corner_signs[k][0], q = corner_signs[k][1];
+    const double a = 0.25 * zeta * p * (1.0 + q * v);
+    const double b = 0.25 * zeta * q * (1.0 + p * u);
+    const double c = -0.25 * (1.0 + p * u) * (1.0 + q * v);
+    for (int m = 0; m < 3; ++m) W[3 * k + m] = a * A[m] + b * B[m] + c * C[m];
+  }
+  const double front = 0.25 * (1.0 - v) * d, back = 0.25 * (1.0 + v) * d;
+  const double left = 0.25 * (1.0 - u) * d, right = 0.25 * (1.0 + u) * d;
+  for (int m = 0; m < 3; ++m) {
+    W[12 + m] = front * A[m];
+    W[15 + m] = back * A[m];
+    W[18 + m] = left * B[m];
+    W[21 + m] = right * B[m];
+  }
+}
+
+// The reference curls, from differentiating the fields through u and v: the apex edge
+// towards (p, q) has (-q (1 + p u)/2, p (1 + q v)/2, 0).
+void PYRAMID_E8::EdgeCurls(double xi, double eta, double zeta, const double G[3][3],
+                           double* C) const {
+  double u, v;
+  CollapsedCoordinates(xi, eta, zeta, &u, &v);
+  for (int k = 0; k < 4; ++k) {
+    const double p = corner_signs[k][0], q = corner_signs[k][1];
+    double* c = C + 3 * k;
+    c[0] = -0.5 * q * (1.0 + p * u), c[1] = 0.5 * p * (1.0 + q * v), c[2] = 0.0;
+  }
+  const double base[12] = {-0.25 * u,        0.25 * (v - 2.0), 0.25,
+                           0.25 * u,         -0.25 * (v + 2.0), -0.25,
+                           0.25 * (2.0 - u), 0.25 * v,         -0.25,
+                           0.25 * (2.0 + u), -0.25 * v,        0.25};
+  for (int i = 0; i < 12; ++i) C[12 + i] = base[i];
+  CovariantEdgeCurls(8, G, C);
 }
 
 int PYRAMID_E8::FaceEdgeOutward(int face, int i) const { return face_edges_outward_e8[face][i]; }

@@ -2,6 +2,7 @@
 
 #include "basic/VX_Check.h"
 #include "element/type/VX_FacetElementType.h"
+#include "mesh/VX_ElementTypeTable.h"
 
 namespace {
 
@@ -122,4 +123,23 @@ void VX_SolidElementType::SetFileTables(int count, const int* post_order,
   ideas_code = ideas;
   femap_code = femap;
   noryx_code = noryx;
+}
+
+void VX_SolidElementType::RecordSizes() const {
+  if (num_nodes <= 0) return;  // a type without nodes has nothing to record
+  VX_SolidTypeSizes sizes;
+  sizes.nodes = num_nodes;
+  sizes.edges = num_edges;
+  for (int f = 0; face_types && f < num_faces; ++f) {
+    if (face_types[f]->NumNodes() > sizes.faceNodes) sizes.faceNodes = face_types[f]->NumNodes();
+    if (face_types[f]->NumEdges() > sizes.faceEdges) sizes.faceEdges = face_types[f]->NumEdges();
+  }
+  switch (ShapeCode()) {
+    case 5: sizes.shape = VX_SolidShape::tetrahedron; break;
+    case 6: sizes.shape = VX_SolidShape::pyramid; break;
+    case 4: sizes.shape = VX_SolidShape::prism; break;
+    case 3: sizes.shape = VX_SolidShape::hexahedron; break;
+    default: VX_UNSUPPORTED();
+  }
+  element_type_table.SetSolid(registry_index, sizes);
 }

@@ -103,6 +103,11 @@ class VX_SolidElementType : public VX_ElementType {
   // non-zero when the test holds.
   int (*thin_test)(const double* values, int k, int* kind, int* partner) = no_thin_test;
 
+  // Records the type's node, edge and face sizes and its shape under its registry
+  // index in the mesh library's element-type table, which the mesh code reads. Done
+  // once the type is fully constructed.
+  void RecordSizes() const;
+
  protected:
   VX_SolidElementType() = default;
   ~VX_SolidElementType() = default;

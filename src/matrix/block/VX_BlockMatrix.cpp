@@ -20,9 +20,6 @@ namespace {
 
 using Complex = std::complex<double>;
 
-// Registration position of the standard "scaling" stop-watch.
-constexpr int scaling_watch = 8;
-
 // a_kl = a_kl (Di[k] Dj[l]) over a block's rows (a complex value scales both parts by
 // the real factor); with Divide a_kl = a_kl / (Di[k] Dj[l]).
 template <bool Divide, class T>
@@ -117,8 +114,7 @@ void VX_BlockMatrix<T>::Add(int i, int j, const T& v) {
   const int c = BlockRowOf(j);
   VX_Matrix<T>* block = b < 0 || c < 0 ? nullptr : GetBlock(b, c);
   if (!block) {
-    std::fprintf(error_log(), "*** Location error in VX_BlockMatrix::Add i=%d, j=%d\n", i, j);
-    stop_job(1);
+    stop_runf(1, StopLog::errors, "*** Location error in VX_BlockMatrix::Add i=%d, j=%d\n", i, j);
   }
   const unsigned int* shift = RowShift();
   block->Add(i - static_cast<int>(shift[b]), j - static_cast<int>(shift[c]), v);
@@ -336,7 +332,7 @@ void VX_BlockSymmetricMatrix<T>::ApplyScaling(VX_MatrixScaler<T>& scaler) {
 
 template <class T>
 void VX_BlockSymmetricMatrix<T>::ScaleSymmetric(VX_MatrixScaler<T>& scaler) {
-  StopWatch* watch = stop_watch_at(scaling_watch);
+  StopWatch* watch = stop_watch_at(watch_scaling);
   if (watch) watch->Start();
   VX_BlockScaler<T>& factors = CheckedScaler(scaler);
   for (int i = 0; i < this->GetNumBlockRows(); ++i) {
@@ -349,11 +345,9 @@ void VX_BlockSymmetricMatrix<T>::ScaleSymmetric(VX_MatrixScaler<T>& scaler) {
     for (int k = 0; k < diagonal->GetNumRows(); ++k) {
       const double g = heads && heads[k + 1] > heads[k] ? std::abs(a[heads[k + 1] - 1]) : 0.0;
       if (g == 0.0) {
-        std::fprintf(error_log(),
-                     "*** VX_BlockSymmetricMatrix::ScaleSymmetric: zero diagonal in block %d, "
+        stop_runf(1, StopLog::errors, "*** VX_BlockSymmetricMatrix::ScaleSymmetric: zero diagonal in block %d, "
                      "row %d; the matrix cannot be scaled\n",
                      i, k);
-        stop_job(1);
       }
       D[k] = 1.0 / std::sqrt(g);
     }
@@ -388,11 +382,8 @@ template <class T>
 VX_SparseMatrix<T>& VX_BlockSymmetricMatrix<T>::RecordBlock(const VX_BinaryFile& f,
                                                             int32_t k) const {
   if (k < 0 || static_cast<size_t>(k) >= this->blocks.size() || !this->SparseBlock(k)) {
-    std::fprintf(
-        error_log(),
-        "*** Block %d of the block matrix record in file %s is not a block of this matrix\n", k,
+    stop_runf(1, StopLog::errors, "*** Block %d of the block matrix record in file %s is not a block of this matrix\n", k,
         f.Name().c_str());
-    stop_job(1);
   }
   return *this->SparseBlock(k);
 }
@@ -417,9 +408,8 @@ void VX_BlockSymmetricMatrix<T>::ReadAndAdd(VX_BinaryFile& f, const T& factor) {
     if (k == -1) return;
     RecordBlock(f, k).ReadAndAdd(f, factor);
   }
-  std::fprintf(error_log(), "*** The block matrix record in file %s ends before its end mark\n",
+  stop_runf(1, StopLog::errors, "*** The block matrix record in file %s ends before its end mark\n",
                f.Name().c_str());
-  stop_job(1);
 }
 
 template <class T>

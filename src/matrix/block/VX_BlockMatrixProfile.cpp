@@ -14,9 +14,8 @@
 namespace {
 
 [[noreturn]] void bad_block_record(const VX_BinaryFile* file, const char* what) {
-  std::fprintf(error_log(), "*** Bad block matrix profile record in file %s: %s ***\n",
+  stop_runf(1, StopLog::errors, "*** Bad block matrix profile record in file %s: %s ***\n",
                file->Name().c_str(), what);
-  stop_job(1);
 }
 
 // Reads n values or stops the job.
@@ -100,15 +99,15 @@ VX_BlockMatrixProfile::VX_BlockMatrixProfile(int n, const VX_BlockVectorProfile*
 
 VX_BlockMatrixProfile::~VX_BlockMatrixProfile() = default;
 
-VX_MatrixProfile* VX_BlockMatrixProfile::NewBlock(int rows, bool diagonal) const {
+std::unique_ptr<VX_MatrixProfile> VX_BlockMatrixProfile::NewBlock(int rows, bool diagonal) const {
   if (diagonal) return NewDiagonalBlock(rows);
-  auto* block = new VX_MatrixProfile();
+  auto block = std::make_unique<VX_MatrixProfile>();
   block->Create(rows, 0);
   return block;
 }
 
-VX_MatrixProfile* VX_BlockMatrixProfile::NewDiagonalBlock(int n) const {
-  auto* block = new VX_MatrixProfile();
+std::unique_ptr<VX_MatrixProfile> VX_BlockMatrixProfile::NewDiagonalBlock(int n) const {
+  auto block = std::make_unique<VX_MatrixProfile>();
   block->Create(n, 0);
   return block;
 }
@@ -326,10 +325,11 @@ void VX_BlockMatrixProfile::Read(VX_BinaryFile* file) {
   for (int r = 0; r < rows; ++r) {
     const int blockRows = static_cast<int>(rowShift[r + 1] - rowShift[r]);
     for (unsigned long long p = heads[r]; p < heads[r + 1]; ++p) {
-      VX_MatrixProfile* block = VX_MatrixProfile::ReadNew(file);
+      std::unique_ptr<VX_MatrixProfile> block = VX_MatrixProfile::ReadNew(file);
       if (!block) bad_block_record(file, "a block profile of unknown kind");
-      profiles[static_cast<size_t>(p)].reset(block);
-      if (block->GetDimension() != blockRows) {
+      const int blockDimension = block->GetDimension();
+      profiles[static_cast<size_t>(p)] = std::move(block);
+      if (blockDimension != blockRows) {
         bad_block_record(file, "a block profile does not have its block row's rows");
       }
     }
@@ -374,8 +374,8 @@ void VX_BlockSymmetricMatrixProfile::Create(int n, uint64_t count) {
   profiles.assign(static_cast<size_t>(count), nullptr);
 }
 
-VX_MatrixProfile* VX_BlockSymmetricMatrixProfile::NewDiagonalBlock(int n) const {
-  auto* block = new VX_SymmetricMatrixProfile();
+std::unique_ptr<VX_MatrixProfile> VX_BlockSymmetricMatrixProfile::NewDiagonalBlock(int n) const {
+  auto block = std::make_unique<VX_SymmetricMatrixProfile>();
   block->Create(n, 0);
   return block;
 }
@@ -443,8 +443,8 @@ uint64_t VX_BoundaryBlockMatrixProfile::SetFromConnections(const VX_PotentialCon
   return FillBlockRows(connection, columnShift, numBlocks);
 }
 
-VX_MatrixProfile* VX_BoundaryBlockMatrixProfile::NewDiagonalBlock(int n) const {
-  auto* block = new VX_SymmetricMatrixProfile();
+std::unique_ptr<VX_MatrixProfile> VX_BoundaryBlockMatrixProfile::NewDiagonalBlock(int n) const {
+  auto block = std::make_unique<VX_SymmetricMatrixProfile>();
   block->Create(n, 0);
   return block;
 }

@@ -36,8 +36,8 @@ class VX_BlockMatrixProfile : public virtual VX_MatrixProfile {
   // "VX_BlockMatrixProfile row = , size = ", then every stored block with its rows.
   virtual void Print(VX_TextFile* file) const;
   // A new empty profile of n rows for a diagonal block (n + 1 zero row heads, no
-  // columns); symmetric in the symmetric block classes. The caller owns it.
-  virtual VX_MatrixProfile* NewDiagonalBlock(int n) const;
+  // columns); symmetric in the symmetric block classes.
+  virtual std::unique_ptr<VX_MatrixProfile> NewDiagonalBlock(int n) const;
 
   // Appends a copy of `profile` sharing its arrays as the stored block at block
   // column c of the one block row ("Dimension()==1"). The caller keeps `profile`.
@@ -86,7 +86,7 @@ class VX_BlockMatrixProfile : public virtual VX_MatrixProfile {
                          const VX_ShiftSum<unsigned int>& columnShift, int onlyColumn);
   // A new block profile of `rows` rows, zeroed row heads and no columns; symmetric for
   // a diagonal block.
-  VX_MatrixProfile* NewBlock(int rows, bool diagonal) const;
+  std::unique_ptr<VX_MatrixProfile> NewBlock(int rows, bool diagonal) const;
   // Builds the block-level pattern of the given block rows, and a new block profile for
   // every stored block: rows[r] lists the block columns of block row r ascending;
   // blockRows[r] is the block row's scalar row count and diagonals[r] its diagonal
@@ -117,7 +117,7 @@ class VX_BlockSymmetricMatrixProfile : public VX_SymmetricMatrixProfile,
   // n block rows with `count` stored-block slots, all zero and without block profiles;
   // the row shifts are kept.
   void Create(int n, uint64_t count) override;
-  VX_MatrixProfile* NewDiagonalBlock(int n) const override;
+  std::unique_ptr<VX_MatrixProfile> NewDiagonalBlock(int n) const override;
   // Fills every stored block from the domain's connection lists (list r belongs to
   // unknown r; startRow is not used). Returns the sum of the blocks' column counts.
   uint64_t SetFromConnections(const VX_PotentialConnection& connection, int startRow) override;
@@ -141,7 +141,7 @@ class VX_BoundaryBlockMatrixProfile : public VX_SymmetricMatrixProfile,
   uint64_t FillBlockRow(const VX_PotentialConnection& connection, int r);
   // Fills only the stored blocks whose block column is NumBlocks() (1).
   uint64_t SetFromConnections(const VX_PotentialConnection& connection, int startRow) override;
-  VX_MatrixProfile* NewDiagonalBlock(int n) const override;
+  std::unique_ptr<VX_MatrixProfile> NewDiagonalBlock(int n) const override;
   int Address(int i, int j, bool report) const override;
 
  private:

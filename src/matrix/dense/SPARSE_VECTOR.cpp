@@ -60,10 +60,8 @@ SPARSE_VECTOR* read_sparse_vector(VX_BinaryFile* file) {
   const int32_t count = file->ReadInt();
   const int64_t left = file->BytesLeft();
   if (count < 0 || (left >= 0 && count * entry_bytes > left)) {
-    std::fprintf(error_log(),
-                 "*** Bad sparse vector record in file %s: %d entries do not fit the file ***\n",
+    stop_runf(1, StopLog::errors, "*** Bad sparse vector record in file %s: %d entries do not fit the file ***\n",
                  file->Name().c_str(), count);
-    stop_job(1);
   }
   auto* v = new SPARSE_VECTOR;
   allocate_entries(v, count);

@@ -54,15 +54,11 @@ void solve_symmetric_matrix_equation(SYMMETRIC_MATRIX* matrix, double* b, int fa
     SLU1(matrix->a, n, n, eps, work, ier);
     named_free(work, "work in solve_symmetric_matrix_equation");
     if (ier > 0) {
-      std::fprintf(error_log(),
-                   "*** Symmetric matrix  is singular at k=%d. Job is stopped. **** \n", ier);
-      stop_job(1);
+      stop_runf(1, StopLog::errors, "*** Symmetric matrix  is singular at k=%d. Job is stopped. **** \n", ier);
     }
     if (ier < 0) {
-      std::fprintf(error_log(),
-                   "*** Symmetric matrix dimension( %d ) is less than 0. Job is stopped. **** \n",
+      stop_runf(1, StopLog::errors, "*** Symmetric matrix dimension( %d ) is less than 0. Job is stopped. **** \n",
                    n);
-      stop_job(1);
     }
   }
   slu1_solve(matrix->a, n, n, b);

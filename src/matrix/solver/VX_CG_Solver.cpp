@@ -20,18 +20,6 @@ namespace {
 
 using Complex = std::complex<double>;
 
-// Positions of the solver's watches in the standard stop-watch list.
-enum WatchPosition {
-  cg_method = 10,
-  cg_product = 32,
-  cg_inner_product = 33,
-  cg_axpy = 34,
-  cg_convergence = 35,
-  cg_substitution = 36,
-  cg_direction = 37,
-  cg_axpy_narrow = 52,
-};
-
 inline void start(StopWatch* w) {
   if (w) w->Start();
 }
@@ -58,18 +46,21 @@ template <class T>
 void VX_MatrixSolver<T>::Solve(const VX_Vector<T>&, VX_Vector<T>&, cg_iteration&) {}
 
 template <class T>
-VX_Vector<T>* VX_MatrixSolver<T>::CreateVector() {
-  return new VX_DenseVector<T>(dimension);
+std::unique_ptr<VX_Vector<T>> VX_MatrixSolver<T>::CreateVector() {
+  return std::make_unique<VX_DenseVector<T>>(dimension);
 }
 
 template <class T>
 VX_Vector<T>** VX_MatrixSolver<T>::CreateWorkVectors() {
+  DeleteWorkVectors();
   const int count = NumWorkVectors();
-  auto** array = new VX_Vector<T>*[count];
-  for (int k = 0; k < count; ++k) array[k] = CreateVector();
-  workVectors = array;
-  SetWorkVectors(dimension, array);
-  return array;
+  for (int k = 0; k < count; ++k) {
+    ownedWork.push_back(CreateVector());
+    workView.push_back(ownedWork.back().get());
+  }
+  workVectors = workView.data();
+  SetWorkVectors(dimension, workVectors);
+  return workVectors;
 }
 
 template <class T>
@@ -77,10 +68,8 @@ void VX_MatrixSolver<T>::SetWorkVectors(int, VX_Vector<T>**) {}
 
 template <class T>
 void VX_MatrixSolver<T>::DeleteWorkVectors() {
-  if (!workVectors) return;
-  const int count = NumWorkVectors();
-  for (int k = 0; k < count; ++k) delete workVectors[k];
-  delete[] workVectors;
+  workView.clear();
+  ownedWork.clear();
   workVectors = nullptr;
   r = bestVector = p = z = q = nullptr;
 }
@@ -106,7 +95,7 @@ bool VX_MatrixSolver<T>::InitialResidual(const VX_Vector<T>& b, VX_Vector<T>& x)
   if (bb < 1e-60) {
     if (FILE* check = solver_check_stream()) std::fputs(" *** warning *** RHS of equation=0. \n", check);
     record.finalError = 0.0;
-    record.status = 1;
+    record.status = cg_converged;
     record.bestIteration = 0;
     x.Zero();
     return false;
@@ -126,7 +115,7 @@ bool VX_MatrixSolver<T>::InitialResidual(const VX_Vector<T>& b, VX_Vector<T>& x)
     VX_CHECK(newton != nullptr);
     const bool residualTest = newton->checkBStop == 0;
     if (record.tolerance > e0 && residualTest) {
-      record.status = -1;
+      record.status = cg_not_solved;
       record.finalError = e0;
       threshold = 0.0;
       return false;
@@ -138,7 +127,7 @@ bool VX_MatrixSolver<T>::InitialResidual(const VX_Vector<T>& b, VX_Vector<T>& x)
   }
   // An exact initial guess (e0 = 0) is accepted as converged here too.
   if (t > e0 || e0 == 0.0) {
-    record.status = 1;
+    record.status = cg_converged;
     record.finalError = e0;
     record.bestIteration = 0;
     threshold = 0.0;
@@ -175,9 +164,9 @@ bool VX_MatrixSolver<T>::CheckConvergence(int i, VX_Vector<T>& x) {
   }
 
   if (threshold > e) {
-    record.status = 1;
+    record.status = cg_converged;
   } else if (divergenceCount > record.divIterations) {
-    record.status = 0;
+    record.status = cg_not_converged;
     residual_line(output, i, e);
     flush(output);
   } else {
@@ -197,13 +186,13 @@ void VX_MatrixSolver<T>::Finish(int n, VX_Vector<T>& x) {
 
 template <class T>
 void VX_MatrixSolver<T>::NotConverged(int n, VX_Vector<T>& x) {
-  parameters->status = 0;
+  parameters->status = cg_not_converged;
   Finish(n, x);
 }
 
 template <class T>
 void VX_MatrixSolver<T>::CopyBestTo(int n, T* array) {
-  parameters->status = 0;
+  parameters->status = cg_not_converged;
   vx_kernel::copy(array, static_cast<const T*>(bestVector->GetData()), dimension);
   parameters->finalError = bestError;
   parameters->bestIteration = bestIteration;
@@ -218,11 +207,6 @@ T VX_MatrixSolver<T>::RawDot(const T* a, const T* b) const {
 template <class T>
 double VX_MatrixSolver<T>::RawSquaredNorm(const T* a) const {
   return vx_kernel::squared_norm(a, dimension);
-}
-
-template <class T>
-VX_CG_Solver<T>::~VX_CG_Solver() {
-  this->DeleteWorkVectors();
 }
 
 template <class T>
@@ -242,7 +226,7 @@ void VX_CG_Solver<T>::MultiplyMatrix(const VX_Vector<T>& x, VX_Vector<T>& y, boo
 
 template <class T>
 void VX_CG_Solver<T>::Solve(const VX_Vector<T>& b, VX_Vector<T>& x, cg_iteration& record) {
-  StopWatch* method = stop_watch_at(cg_method);
+  StopWatch* method = stop_watch_at(watch_cg_method);
   start(method);
   this->parameters = &record;
   VX_CHECK(this->preconditioner != nullptr && this->r != nullptr);
@@ -251,13 +235,13 @@ void VX_CG_Solver<T>::Solve(const VX_Vector<T>& b, VX_Vector<T>& x, cg_iteration
     return;
   }
 
-  StopWatch* product = stop_watch_at(cg_product);
-  StopWatch* inner = stop_watch_at(cg_inner_product);
-  StopWatch* axpy = stop_watch_at(cg_axpy);
-  StopWatch* narrow = stop_watch_at(cg_axpy_narrow);
-  StopWatch* convergence = stop_watch_at(cg_convergence);
-  StopWatch* substitution = stop_watch_at(cg_substitution);
-  StopWatch* direction = stop_watch_at(cg_direction);
+  StopWatch* product = stop_watch_at(watch_cg_product);
+  StopWatch* inner = stop_watch_at(watch_cg_inner_product);
+  StopWatch* axpy = stop_watch_at(watch_cg_axpy);
+  StopWatch* narrow = stop_watch_at(watch_cg_axpy_narrow);
+  StopWatch* convergence = stop_watch_at(watch_cg_convergence);
+  StopWatch* substitution = stop_watch_at(watch_cg_substitution);
+  StopWatch* direction = stop_watch_at(watch_cg_direction);
 
   VX_Vector<T>& res = *this->r;
   VX_Vector<T>& dir = *this->p;

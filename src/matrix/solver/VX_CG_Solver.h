@@ -2,6 +2,8 @@
 
 #include <complex>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 #include "matrix/solver/VX_IterationSettings.h"
 
@@ -21,7 +23,7 @@ FILE* solver_check_stream();
 // Base of the iterative solvers of a linear system A x = b over T = double or
 // std::complex<double>. One solver belongs to one equation, which creates it, gives it
 // a preconditioner (not owned), sets its matrix (not owned) and dimension before every
-// solve and has it create its work vectors once (owned by the solver).
+// solve and has it create its work vectors (owned by the solver).
 //
 // The solver reads its tolerances from the cg_iteration record and writes its results
 // back into it (status, finalError, bestIteration, initialError, totalIterations);
@@ -41,12 +43,14 @@ class VX_MatrixSolver {
   // x holds the initial guess on entry and the returned iterate on exit; b is not
   // changed. Nothing here.
   virtual void Solve(const VX_Vector<T>& b, VX_Vector<T>& x, cg_iteration& record);
-  // A new dense vector of `dimension` zero values; the caller owns it.
-  virtual VX_Vector<T>* CreateVector();
-  // NumWorkVectors() new vectors, handed to SetWorkVectors; the solver owns them and
-  // the returned array.
+  // A new dense vector of `dimension` zero values.
+  virtual std::unique_ptr<VX_Vector<T>> CreateVector();
+  // NumWorkVectors() new vectors in place of any held before, handed to
+  // SetWorkVectors. The solver owns them; the returned array (also `workVectors`) is
+  // a view that stays valid until the next CreateWorkVectors or DeleteWorkVectors.
   virtual VX_Vector<T>** CreateWorkVectors();
   virtual void SetWorkVectors(int n, VX_Vector<T>** array);
+  // Releases the work vectors; `workVectors` and the named ones become null.
   virtual void DeleteWorkVectors();
   virtual void SetPreconditioner(VX_MatrixPreconditioner<T>* pre) { preconditioner = pre; }
   virtual int NumWorkVectors() const = 0;
@@ -85,7 +89,7 @@ class VX_MatrixSolver {
   double bestError = 0.0;
   int bestIteration = 0;
   int divergenceCount = 0;
-  VX_Vector<T>** workVectors = nullptr;
+  VX_Vector<T>** workVectors = nullptr;  // view of ownedWork, or null
   VX_Equation<T>* equation;
   int dimension = 0;
   VX_Vector<T>* referenceVector = nullptr;
@@ -97,6 +101,10 @@ class VX_MatrixSolver {
  protected:
   // Ends a solve with x = the best iterate after n iterations.
   void Finish(int n, VX_Vector<T>& x);
+
+ private:
+  std::vector<std::unique_ptr<VX_Vector<T>>> ownedWork;
+  std::vector<VX_Vector<T>*> workView;
 };
 
 // Preconditioned conjugate gradients for symmetric (complex symmetric) systems:
@@ -109,7 +117,6 @@ template <class T>
 class VX_CG_Solver : public VX_MatrixSolver<T> {
  public:
   using VX_MatrixSolver<T>::VX_MatrixSolver;
-  ~VX_CG_Solver() override;
 
   void Solve(const VX_Vector<T>& b, VX_Vector<T>& x, cg_iteration& record) override;
   // r, p, z, q and bestVector, in that order.

@@ -11,22 +11,20 @@
 #include "matrix/sparse/VX_MatrixProfile.h"
 #include "matrix/solver/VX_MatrixRenumbering.h"
 #include "matrix/solver/VX_Preconditioner.h"
+#include "matrix/solver/VX_SolverKind.h"
 #include "matrix/sparse/VX_Scaler.h"
 
 namespace {
 
-// Writes the message with its number to "stderr" and stops the job with code 1.
+// Stops the job with code 1 and the message with its number.
 [[noreturn]] void stop_with(const char* format, int value) {
-  FILE* log = error_log();
-  std::fprintf(log, format, value);
-  std::fflush(log);
-  stop_job(1);
+  stop_runf(1, StopLog::errors, format, value);
 }
 
 }  // namespace
 
 template <class T>
-VX_Vector<T>* VX_Equation<T>::CreateVector() {
+std::unique_ptr<VX_Vector<T>> VX_Equation<T>::CreateVector() {
   VX_UNSUPPORTED();
 }
 
@@ -36,58 +34,59 @@ void VX_Equation<T>::SetReferenceVector(VX_Vector<T>*) {
 }
 
 template <class T>
-VX_LinearEquation<T>::VX_LinearEquation(cg_iteration* record, VX_Matrix<T>* m)
-    : parameters(record), matrix(m) {
-  VX_CHECK(record != nullptr && m != nullptr);
+VX_LinearEquation<T>::VX_LinearEquation(cg_iteration* record, std::unique_ptr<VX_Matrix<T>> m)
+    : matrix(std::move(m)), parameters(record) {
+  VX_CHECK(record != nullptr && matrix != nullptr);
+  profile.reset(matrix->GetProfile());
   const int kind = record->solverKind;
-  if (kind == 4 || kind == 14) {
-    stop_with("****  Solver kind %d is the distributed conjugate-gradient solver; "
-                  "it needs the domain equation. ****\n", kind);
-  }
-  if (record->noSolver == 0 && kind >= 0 && kind <= 2) {
-    solver = new VX_CG_Solver<T>(this);
-    if (kind == 0) {
-      preconditioner = new VX_SymmetricIncompleteCholeskyPreconditioner<T>(this);
-    } else if (kind == 1) {
-      preconditioner = new VX_SymmetricGaussSeidelPreconditioner<T>(this);
+  const bool singleProcessCg = kind == solver_kind_cg_incomplete_cholesky ||
+                               kind == solver_kind_cg_gauss_seidel ||
+                               kind == solver_kind_cg_unpreconditioned;
+  if (record->noSolver == 0 && singleProcessCg) {
+    solver = std::make_unique<VX_CG_Solver<T>>(this);
+    if (kind == solver_kind_cg_incomplete_cholesky) {
+      preconditioner = std::make_unique<VX_SymmetricIncompleteCholeskyPreconditioner<T>>(this);
+    } else if (kind == solver_kind_cg_gauss_seidel) {
+      preconditioner = std::make_unique<VX_SymmetricGaussSeidelPreconditioner<T>>(this);
     } else {
-      preconditioner = new VX_VoidPreconditioner<T>(this);
+      preconditioner = std::make_unique<VX_VoidPreconditioner<T>>(this);
     }
-    solver->SetPreconditioner(preconditioner);
+    solver->SetPreconditioner(preconditioner.get());
   }
   if (record->scaling == 1) {
-    if (kind == 12 || kind == 13) {
-      scaler = new VX_BlockScaler<T>();
+    if (kind == solver_kind_domain_incomplete_cholesky || kind == solver_kind_block_12 ||
+        kind == solver_kind_block_13) {
+      scaler = std::make_unique<VX_BlockScaler<T>>();
     } else {
-      scaler = new VX_DiagonalScaler<T>();
+      scaler = std::make_unique<VX_DiagonalScaler<T>>();
     }
   } else {
-    scaler = new VX_VoidScaler<T>();
+    scaler = std::make_unique<VX_VoidScaler<T>>();
   }
 }
 
 template <class T>
-VX_LinearEquation<T>::~VX_LinearEquation() {
-  delete x;
-  delete b;
-  delete scaler;
-  delete renumbering;
-  delete preconditioner;
-  VX_MatrixProfile* profile = matrix->GetProfile();
-  delete matrix;
-  delete profile;
-  delete solver;
+VX_LinearEquation<T>::~VX_LinearEquation() = default;
+
+template <class T>
+void VX_LinearEquation<T>::Renew(std::unique_ptr<VX_Vector<T>>& v) {
+  if (v && v->GetDimension() == dimension) return;
+  v.reset();
+  v = std::make_unique<VX_DenseVector<T>>(dimension);
 }
 
 template <class T>
-void VX_LinearEquation<T>::Renew(VX_Vector<T>*& v) {
-  if (v && v->GetDimension() == dimension) return;
-  delete v;
-  v = new VX_DenseVector<T>(dimension);
+void VX_LinearEquation<T>::RefuseDistributedKind() const {
+  const int kind = parameters->solverKind;
+  if (is_distributed_solver_kind(kind)) {
+    stop_with("****  Solver kind %d is the distributed conjugate-gradient solver; "
+              "it needs the domain equation. ****\n", kind);
+  }
 }
 
 template <class T>
 void VX_LinearEquation<T>::SetUp() {
+  RefuseDistributedKind();
   dimension = matrix->GetNumRows();
   if (solver) {
     if (workVectors && workVectors[0]->GetDimension() != dimension) {
@@ -100,10 +99,13 @@ void VX_LinearEquation<T>::SetUp() {
     }
     solver->SetWorkVectors(dimension, workVectors);
   }
-  if (parameters->scaling == 1) scaler->SetUp(matrix);
+  if (parameters->scaling == 1) scaler->SetUp(matrix.get());
   if (preconditioner) preconditioner->SetUp(*matrix);
   Renew(x);
   Renew(b);
+  // The previous solve left b scaled and x at its solution.
+  x->Zero();
+  b->Zero();
   factorized = false;
   scaled = false;
 }
@@ -155,11 +157,12 @@ void VX_LinearEquation<T>::Factorize() {
 
 template <class T>
 void VX_LinearEquation<T>::SolveICCG(VX_Vector<T>& rhs, VX_Vector<T>& solution) {
+  RefuseDistributedKind();
   if (!solver) {
     stop_with("****  Solver kind %d builds no solver: the equation cannot be solved. ****\n",
                   parameters->solverKind);
   }
-  solver->matrix = matrix;
+  solver->matrix = matrix.get();
   solver->dimension = matrix->GetNumRows();
   dimension = rhs.GetDimension();
   if (dimension == 0) return;
@@ -167,15 +170,16 @@ void VX_LinearEquation<T>::SolveICCG(VX_Vector<T>& rhs, VX_Vector<T>& solution) 
   VX_CHECK(dimension == solver->dimension && solution.GetDimension() == dimension);
 
   const bool scaling = parameters->scaling == 1;
-  if (renumbering) renumbering->SwitchTo(preconditioner, scaled ? scaler : nullptr, rhs, solution);
+  VX_MatrixScaler<T>* appliedScaler = scaled ? scaler.get() : nullptr;
+  if (renumbering) renumbering->SwitchTo(preconditioner.get(), appliedScaler, rhs, solution);
   VX_Matrix<T>* schwarz = nullptr;
-  MakeSchwarzMatrix(matrix, &schwarz);
+  MakeSchwarzMatrix(matrix.get(), &schwarz);
   if (scaling && !scaled) {
     scaler->ScaleMatrix(*matrix);
     scaled = true;
   }
   Factorize();
-  MergeMatrix(matrix, schwarz, scaler);
+  MergeMatrix(matrix.get(), schwarz, scaler.get());
 
   FILE* check = solver_check_stream();
   FILE* output = solver_output_stream();
@@ -193,7 +197,7 @@ void VX_LinearEquation<T>::SolveICCG(VX_Vector<T>& rhs, VX_Vector<T>& solution) 
   }
   solver->Solve(rhs, solution, *parameters);
   if (scaling) scaler->ScaleVector(solution);
-  if (renumbering) renumbering->SwitchBack(scaled ? scaler : nullptr, solution);
+  if (renumbering) renumbering->SwitchBack(scaled ? scaler.get() : nullptr, solution);
   Report();
 }
 
@@ -202,13 +206,14 @@ void VX_LinearEquation<T>::Report() const {
   FILE* check = solver_check_stream();
   FILE* output = solver_output_stream();
   const int status = parameters->status;
-  if (status == -1) {
+  if (status == cg_not_solved) {
     if (check) std::fputs("*** No ICCG iteration ***\n", check);
     if (output) std::fputs("*** No ICCG iteration ***\n\n", output);
     return;
   }
-  if (status != 0 && status != 1) return;
-  const char* title = status == 1 ? "*** ICCG converges ***\n" : "*** ICCG doesn't converge ***\n";
+  if (status != cg_not_converged && status != cg_converged) return;
+  const char* title =
+      status == cg_converged ? "*** ICCG converges ***\n" : "*** ICCG doesn't converge ***\n";
   for (FILE* stream : {output, check}) {
     if (!stream) continue;
     std::fputs(title, stream);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <complex>
+#include <memory>
 
 #include "matrix/solver/VX_IterationSettings.h"
 
@@ -16,6 +17,7 @@ template <class T>
 class VX_MatrixScaler;
 template <class T>
 class VX_MatrixRenumbering;
+class VX_MatrixProfile;
 
 // A linear system A x = b over T = double or std::complex<double>. Operations a kind
 // does not support fail the consistency check "false" in this family's source file.
@@ -37,7 +39,7 @@ class VX_Equation {
   virtual void Solve() = 0;
   virtual void SetDimension(int n) = 0;
   // A new vector of the equation's kind (distributed equations only).
-  virtual VX_Vector<T>* CreateVector();
+  virtual std::unique_ptr<VX_Vector<T>> CreateVector();
   // A vector whose norm replaces the load vector's in the relative residuals.
   virtual void SetReferenceVector(VX_Vector<T>* v);
 
@@ -58,26 +60,29 @@ class VX_Equation {
 //
 // The record is the run's cg_iteration (not owned); the solve writes its results into
 // it. The distributed kinds 4 and 14 belong to the domain equation, which derives from
-// this class; constructing one here stops the job.
+// this class, keeps this constructor and replaces the set-up and the solve; here they
+// build no solver, and the single-process set-up or solve of such an equation stops
+// the job with code 1 naming the kind.
 template <class T>
 class VX_LinearEquation : public VX_Equation<T> {
  public:
   // Takes ownership of matrix and of its profile. With the record's scaling 1 the
-  // scaler is a block scaler for solver kinds 12 and 13 (block matrices) and diagonal
-  // otherwise; with scaling 0 it is void.
-  VX_LinearEquation(cg_iteration* record, VX_Matrix<T>* matrix);
+  // scaler is a block scaler for solver kinds 4, 12 and 13 (block matrices) and
+  // diagonal otherwise; with scaling 0 it is void.
+  VX_LinearEquation(cg_iteration* record, std::unique_ptr<VX_Matrix<T>> matrix);
   ~VX_LinearEquation() override;
 
   // dimension = the matrix's rows; the solver's work vectors (made on the first
   // set-up, remade when the dimension changes), the scaler's and the preconditioner's
-  // set-up; x and b of that dimension (kept with their values when the dimension is
-  // unchanged, so an initial guess survives); factorized = scaled = false.
+  // set-up; x and b of that dimension, both zero (their storage is kept when the
+  // dimension is unchanged): the caller adds the load into b after the set-up, and
+  // sets an initial guess into x after it; factorized = scaled = false.
   void SetUp() override;
-  VX_Vector<T>* GetSolutionVector() override { return x; }
+  VX_Vector<T>* GetSolutionVector() override { return x.get(); }
   void SetSolutionVector(const VX_Vector<T>& v) override;
-  VX_Vector<T>* GetLoadVector() override { return b; }
+  VX_Vector<T>* GetLoadVector() override { return b.get(); }
   int GetDimension() const override { return dimension; }
-  VX_Matrix<T>* GetMatrix() override { return matrix; }
+  VX_Matrix<T>* GetMatrix() override { return matrix.get(); }
   void Solve() override;
   void SetDimension(int n) override { dimension = n; }
   // The solver measures relative residuals against v (not owned).
@@ -97,28 +102,33 @@ class VX_LinearEquation : public VX_Equation<T> {
   // shift is reported in "output".
   virtual void Factorize();
 
-  VX_MatrixSolver<T>* GetSolver() { return solver; }
-  VX_MatrixPreconditioner<T>* GetPreconditioner() { return preconditioner; }
-  VX_MatrixScaler<T>* GetScaler() { return scaler; }
+  VX_MatrixSolver<T>* GetSolver() { return solver.get(); }
+  VX_MatrixPreconditioner<T>* GetPreconditioner() { return preconditioner.get(); }
+  VX_MatrixScaler<T>* GetScaler() { return scaler.get(); }
 
  protected:
-  VX_Vector<T>* x = nullptr;
-  VX_Vector<T>* b = nullptr;
+  // The owners are declared so that they go in this order: x, b, the scaler, the
+  // renumbering, the preconditioner, the matrix, its profile, the solver.
+  std::unique_ptr<VX_MatrixSolver<T>> solver;
+  std::unique_ptr<VX_MatrixProfile> profile;  // the matrix's natural pattern
+  std::unique_ptr<VX_Matrix<T>> matrix;
+  std::unique_ptr<VX_MatrixPreconditioner<T>> preconditioner;
+  std::unique_ptr<VX_MatrixRenumbering<T>> renumbering;
+  std::unique_ptr<VX_MatrixScaler<T>> scaler;
+  std::unique_ptr<VX_Vector<T>> b;
+  std::unique_ptr<VX_Vector<T>> x;
   cg_iteration* parameters;
-  VX_MatrixRenumbering<T>* renumbering = nullptr;
   int dimension = 0;
-  VX_MatrixPreconditioner<T>* preconditioner = nullptr;
-  VX_MatrixSolver<T>* solver = nullptr;
   VX_Vector<T>** workVectors = nullptr;  // the solver's
   bool factorized = false;
   bool scaled = false;
-  VX_Matrix<T>* matrix;
-  VX_MatrixScaler<T>* scaler = nullptr;
 
  private:
   // A new dense vector of `dimension` zeros in place of v, unless v already has that
   // dimension.
-  void Renew(VX_Vector<T>*& v);
+  void Renew(std::unique_ptr<VX_Vector<T>>& v);
+  // Stops the job for the distributed kinds, which only the domain equation solves.
+  void RefuseDistributedKind() const;
   void Report() const;
 };
 

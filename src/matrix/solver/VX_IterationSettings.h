@@ -6,6 +6,13 @@
 // them. The records are plain data, so that the solvers can use them without linking
 // the analysis code.
 
+// Values of cg_iteration::status.
+enum CgStatus : int {
+  cg_not_solved = -1,  // the Newton iteration found the residual already small enough
+  cg_not_converged = 0,
+  cg_converged = 1,
+};
+
 // Settings and results of the conjugate-gradient solutions. The solver writes the
 // result fields after each solution; totalIterations adds up over the whole run.
 struct cg_iteration {
@@ -13,21 +20,21 @@ struct cg_iteration {
   double initialError;        // relative residual of the starting vector of the last solution
   double finalError;          // relative residual reached by the last solution (the solver's error)
   int bestIteration;          // iteration of the best residual of the last solution
-  int status;                 // 1 converged, 0 not converged, -1 not solved: the Newton
-                              // iteration found the residual already small enough
+  int status;                 // a CgStatus: 1 converged, 0 not converged, -1 not solved
   double accelerationFactor;  // |ACCEL_FACTOR|, 1.0 when it is 0; raised by the
                               // incomplete-Cholesky factorisation when it must shift
   double divFactor;           // divergence factor (DIV_FACTOR)
   int divIterations;          // iterations without progress allowed (DIV_ITERATIONS)
   int solver;                 // solver type; 2 from the solver card
-  int kindParameter;          // 10 for an asymmetric system of type 4, else 0
+  int kindParameter;          // asymmetric_type4_kind_parameter (10) for an asymmetric
+                              // system of type 4, else 0
   int totalIterations;        // solver iterations summed over the run
   int newtonMode;             // 1 while the Newton iteration drives the solutions
   int scaling;                // 1: the system is scaled before it is solved
   int renumbering;            // 1: the unknowns are renumbered
   int solverFlag;             // 1 from the making of the record on; nothing reads it
   int noSolver;               // 1: the equations build no solver
-  int solverKind;             // solver and preconditioner kind (set_solver_kind)
+  int solverKind;             // a SolverKind (set_solver_kind)
   bool negativeAcceleration;  // ACCEL_FACTOR was negative: the additive-Schwarz
                               // factorisation uses a fixed shift
   int fixedShiftBlock;        // block of the fixed shift; always 0

@@ -21,12 +21,12 @@ constexpr const char* row_count_name = "VX_MatrixRenumbering::rowCount";
 template <class T>
 VX_MatrixRenumbering<T>::VX_MatrixRenumbering(VX_Matrix<T>* matrix, const int* newNumbers,
                                               VX_Vector<T>** work)
-    : naturalProfile(matrix->GetProfile()), equationMatrix(matrix), n(matrix->GetNumRows()),
+    : index(static_cast<size_t>(matrix->GetNumRows()), index_name),
+      rowCount(static_cast<size_t>(matrix->GetNumRows()), row_count_name),
+      naturalProfile(matrix->GetProfile()), equationMatrix(matrix), n(matrix->GetNumRows()),
       workVectors(work) {
   VX_CHECK(naturalProfile != nullptr && naturalProfile->GetDimension() == n);
-  index = allocate_ints(static_cast<size_t>(n), index_name);
-  rowCount = allocate_ints(static_cast<size_t>(n), row_count_name);
-  vx_kernel::copy(index, newNumbers, n);
+  vx_kernel::copy(index.get(), newNumbers, n);
   if (n == 0 || !naturalProfile->IsSymmetric() || matrix->IsAsymmetric()) {
     unsupported = true;
     return;
@@ -42,7 +42,7 @@ VX_MatrixRenumbering<T>::VX_MatrixRenumbering(VX_Matrix<T>* matrix, const int* n
       ++rowCount[std::max(index[i], index[col[k]]) - 1];
     }
   }
-  renumberedProfile = new VX_SymmetricMatrixProfile(n, entries);
+  renumberedProfile = std::make_unique<VX_SymmetricMatrixProfile>(n, entries);
   unsigned long long* newHead = renumberedProfile->RowHeads()->Array();
   unsigned int* newCol = renumberedProfile->Columns() ? renumberedProfile->Columns()->Array() : nullptr;
   newHead[0] = 0;
@@ -62,16 +62,11 @@ VX_MatrixRenumbering<T>::VX_MatrixRenumbering(VX_Matrix<T>* matrix, const int* n
     std::sort(newCol + newHead[r], newCol + newHead[r + 1]);
     VX_CHECK(newHead[r + 1] > newHead[r] && newCol[newHead[r + 1] - 1] == static_cast<unsigned int>(r));
   }
-  renumberedMatrix = new VX_SparseSymmetricMatrix<T>(renumberedProfile);
+  renumberedMatrix = std::make_unique<VX_SparseSymmetricMatrix<T>>(renumberedProfile.get());
 }
 
 template <class T>
-VX_MatrixRenumbering<T>::~VX_MatrixRenumbering() {
-  delete renumberedMatrix;
-  delete renumberedProfile;
-  named_free(index, index_name);
-  named_free(rowCount, row_count_name);
-}
+VX_MatrixRenumbering<T>::~VX_MatrixRenumbering() = default;
 
 template <class T>
 double* VX_MatrixRenumbering<T>::Scratch() {
@@ -100,13 +95,13 @@ void VX_MatrixRenumbering<T>::SwitchTo(VX_MatrixPreconditioner<T>* preconditione
                                        VX_MatrixScaler<T>* scaler, VX_Vector<T>& b, VX_Vector<T>& x) {
   if (unsupported) VX_UNSUPPORTED();
   if (!applied) {
-    equationMatrix->CopyPermutedTo(*renumberedMatrix, index);
+    equationMatrix->CopyPermutedTo(*renumberedMatrix, index.get());
     equationMatrix->CopyValuesFrom(*renumberedMatrix, static_cast<int>(renumberedProfile->NumEntries()));
-    if (scaler) scaler->PermuteForward(index, Scratch());
+    if (scaler) scaler->PermuteForward(index.get(), Scratch());
     applied = true;
   }
-  equationMatrix->SetProfile(renumberedProfile);
-  if (preconditioner) preconditioner->SetProfile(renumberedProfile);
+  equationMatrix->SetProfile(renumberedProfile.get());
+  if (preconditioner) preconditioner->SetProfile(renumberedProfile.get());
   Permute(b, true);
   Permute(x, true);
 }
@@ -114,14 +109,14 @@ void VX_MatrixRenumbering<T>::SwitchTo(VX_MatrixPreconditioner<T>* preconditione
 template <class T>
 void VX_MatrixRenumbering<T>::SwitchBack(VX_MatrixScaler<T>* scaler, VX_Vector<T>& x) {
   if (applied) {
-    equationMatrix->SetProfile(renumberedProfile);
+    equationMatrix->SetProfile(renumberedProfile.get());
     renumberedMatrix->SetProfile(naturalProfile);
-    renumberedMatrix->CopyPermutedFrom(*equationMatrix, index);
+    renumberedMatrix->CopyPermutedFrom(*equationMatrix, index.get());
     equationMatrix->CopyValuesFrom(*renumberedMatrix, static_cast<int>(naturalProfile->NumEntries()));
     equationMatrix->SetProfile(naturalProfile);
-    renumberedMatrix->SetProfile(renumberedProfile);
+    renumberedMatrix->SetProfile(renumberedProfile.get());
     applied = false;
-    if (scaler) scaler->PermuteBack(index, Scratch());
+    if (scaler) scaler->PermuteBack(index.get(), Scratch());
   }
   Permute(x, false);
 }

@@ -1,6 +1,10 @@
 #pragma once
 
 #include <complex>
+#include <cstdint>
+#include <memory>
+
+#include "basic/VX_OwnedArray.h"
 
 template <class T>
 class VX_Matrix;
@@ -40,14 +44,15 @@ class VX_MatrixRenumbering {
   // new order.
   void SwitchBack(VX_MatrixScaler<T>* scaler, VX_Vector<T>& x);
 
-  int* index = nullptr;     // "VX_MatrixRenumbering::index", n values
-  int* rowCount = nullptr;  // "VX_MatrixRenumbering::rowCount": entries per renumbered row
-  VX_MatrixProfile* naturalProfile = nullptr;               // the matrix's own (not owned)
-  VX_SymmetricMatrixProfile* renumberedProfile = nullptr;   // owned
-  VX_Matrix<T>* equationMatrix = nullptr;                   // not owned
-  VX_Matrix<T>* renumberedMatrix = nullptr;                 // owned
+  VX_OwnedArray<int32_t> index;     // "VX_MatrixRenumbering::index", n values
+  VX_OwnedArray<int32_t> rowCount;  // "VX_MatrixRenumbering::rowCount": entries per renumbered row
+  VX_MatrixProfile* naturalProfile = nullptr;  // the matrix's own
+  std::unique_ptr<VX_SymmetricMatrixProfile> renumberedProfile;
+  VX_Matrix<T>* equationMatrix = nullptr;  // the equation's
+  // Declared after its profile, so it goes first.
+  std::unique_ptr<VX_Matrix<T>> renumberedMatrix;
   int n = 0;
-  VX_Vector<T>** workVectors = nullptr;                     // not owned
+  VX_Vector<T>** workVectors = nullptr;  // the equation's
   bool applied = false;
   bool unsupported = false;
 

@@ -196,19 +196,9 @@ int VX_MatrixPreconditioner<T>::Factorize(VX_Matrix<T>&, bool, double&) {
 }
 
 template <class T>
-VX_SymmetricIncompleteCholeskyPreconditioner<T>::~VX_SymmetricIncompleteCholeskyPreconditioner() {
-  Release();
-}
-
-template <class T>
-void VX_SymmetricIncompleteCholeskyPreconditioner<T>::Release() {
-  if (ownedL) named_free(L, l_name);
-  named_free(D, d_name);
-  L = nullptr;
-  D = nullptr;
-  ownedL = 0;
-  rows = 0;
-}
+VX_SymmetricIncompleteCholeskyPreconditioner<T>::VX_SymmetricIncompleteCholeskyPreconditioner(
+    VX_Equation<T>* equation)
+    : equation(equation), D(d_name), ownL(l_name) {}
 
 template <class T>
 void VX_SymmetricIncompleteCholeskyPreconditioner<T>::SetProfile(VX_MatrixProfile* p) {
@@ -220,17 +210,19 @@ template <class T>
 void VX_SymmetricIncompleteCholeskyPreconditioner<T>::SetUp(VX_Matrix<T>& matrix) {
   SetProfile(matrix.GetProfile());
   VX_CHECK(profile != nullptr && profile->IsSymmetric());
-  Release();
+  // Both old blocks go before the new ones are taken, L first.
+  ownL.Release();
+  D.Release();
+  L = nullptr;
   rows = matrix.GetNumRows();
-  ownedL = std::max<unsigned long long>(matrix.GetCapacity(), matrix.GetSize());
-  L = static_cast<T*>(named_calloc(ownedL, sizeof(T), l_name));
-  D = static_cast<T*>(named_calloc(static_cast<size_t>(rows), sizeof(T), d_name));
+  ownL.Allocate(std::max<unsigned long long>(matrix.GetCapacity(), matrix.GetSize()));
+  L = ownL.get();
+  D.Allocate(static_cast<size_t>(rows));
 }
 
 template <class T>
 void VX_SymmetricIncompleteCholeskyPreconditioner<T>::SetFactors(VX_MatrixProfile* p, T* values) {
-  if (ownedL) named_free(L, l_name);
-  ownedL = 0;
+  ownL.Release();
   SetProfile(p);
   L = values;
 }
@@ -244,14 +236,14 @@ int VX_SymmetricIncompleteCholeskyPreconditioner<T>::Factorize(VX_Matrix<T>& A, 
   check_lower_triangle(*profile);
   const Head* head = profile->RowHeadData();
   const Head entries = n > 0 ? head[n] : 0;
-  VX_CHECK(entries <= A.GetSize() && (ownedL == 0 || entries <= ownedL));
+  VX_CHECK(entries <= A.GetSize() && (ownL.empty() || entries <= ownL.size()));
   const T* values = A.GetValues();
 
   shift = std::max(1.0, shift);
   if (n == 0) return 0;
   for (;;) {
     const int result =
-        incomplete_cholesky_factorize(n, head, profile->ColumnData(), values, L, D, fixedShift, shift);
+        incomplete_cholesky_factorize(n, head, profile->ColumnData(), values, L, D.get(), fixedShift, shift);
     if (result >= 0) return result;
     shift += 0.01;
   }
@@ -266,7 +258,7 @@ void VX_SymmetricIncompleteCholeskyPreconditioner<T>::Apply(const VX_Vector<T>& 
   const unsigned int* col = profile->ColumnData();
   const int lag = bandwidth;
   with_access(r, z, n, [&](auto in, auto out) {
-    incomplete_cholesky_apply(n, lag, head, col, static_cast<const T*>(L), static_cast<const T*>(D), in, out);
+    incomplete_cholesky_apply(n, lag, head, col, static_cast<const T*>(L), static_cast<const T*>(D.get()), in, out);
   });
 }
 

@@ -2,6 +2,7 @@
 
 #include <complex>
 
+#include "basic/VX_OwnedArray.h"
 #include "matrix/sparse/VX_MatrixProfile.h"
 
 template <class T>
@@ -58,8 +59,7 @@ class VX_MatrixPreconditioner {
 template <class T>
 class VX_SymmetricIncompleteCholeskyPreconditioner : public VX_MatrixPreconditioner<T> {
  public:
-  explicit VX_SymmetricIncompleteCholeskyPreconditioner(VX_Equation<T>* equation) : equation(equation) {}
-  ~VX_SymmetricIncompleteCholeskyPreconditioner() override;
+  explicit VX_SymmetricIncompleteCholeskyPreconditioner(VX_Equation<T>* equation);
 
   // Keeps the matrix's profile (not owned) and allocates L (one value per stored
   // matrix value) and D (one per row), both zero.
@@ -79,18 +79,17 @@ class VX_SymmetricIncompleteCholeskyPreconditioner : public VX_MatrixPreconditio
   T* GetL() override { return L; }
   T* GetUpper() override { return nullptr; }
 
-  const T* GetD() const { return D; }
+  const T* GetD() const { return D.get(); }
 
  private:
-  void Release();
-
   VX_Equation<T>* equation;
+  // L points into ownL when the preconditioner allocated it, or at the values given to
+  // SetFactors (borrowed; ownL is then empty). ownL is declared last so that it is
+  // released before D, as SetUp releases them.
   T* L = nullptr;
-  T* D = nullptr;
+  VX_OwnedArray<T> D;  // one reciprocal pivot per row
+  VX_OwnedArray<T> ownL;
   VX_MatrixProfile* profile = nullptr;
-  // Number of values L holds when the preconditioner allocated it; 0 when L is
-  // borrowed (SetFactors) or absent.
-  unsigned long long ownedL = 0;
   int rows = 0;
   // Largest row - column distance of the pattern.
   int bandwidth = 0;

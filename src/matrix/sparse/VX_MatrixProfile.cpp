@@ -14,11 +14,10 @@ void check_profile_size(int64_t rows, uint64_t entries, const char* operation) {
   if (rows >= 0 && rows < static_cast<int64_t>(max_profile_entries) && entries <= max_profile_entries) {
     return;
   }
-  std::fprintf(error_log(),
-               "*** Matrix profile too large in %s: %" PRId64 " rows, %" PRIu64
-               " entries; at most %" PRIu64 " are supported ***\n",
-               operation, rows, entries, max_profile_entries);
-  stop_job(1);
+  stop_runf(1, StopLog::errors,
+            "*** Matrix profile too large in %s: %" PRId64 " rows, %" PRIu64
+            " entries; at most %" PRIu64 " are supported ***\n",
+            operation, rows, entries, max_profile_entries);
 }
 
 namespace {
@@ -45,9 +44,8 @@ uint64_t count_in_range(const SORTED_INT_LIST* lists, int rows, int c, int d) {
 }
 
 [[noreturn]] void bad_record(const VX_BinaryFile* file, const char* what) {
-  std::fprintf(error_log(), "*** Bad matrix profile record in file %s: %s ***\n",
+  stop_runf(1, StopLog::errors, "*** Bad matrix profile record in file %s: %s ***\n",
                file->Name().c_str(), what);
-  stop_job(1);
 }
 
 struct RecordHeader {
@@ -157,14 +155,15 @@ void VX_MatrixProfile::Set(int newDimension, uint64_t, VX_ProfileRowHeads* newRo
   columnsOwner.reset();
 }
 
-void VX_MatrixProfile::Adopt(VX_ProfileRowHeads* newRowHeads, VX_ProfileColumns* newColumns) {
+void VX_MatrixProfile::Adopt(std::unique_ptr<VX_ProfileRowHeads> newRowHeads,
+                             std::unique_ptr<VX_ProfileColumns> newColumns) {
   const int heads = newRowHeads ? newRowHeads->Count() : 0;
   const uint64_t entries = newColumns ? static_cast<uint64_t>(newColumns->Count()) : 0;
   check_profile_size(heads > 0 ? heads - 1 : 0, entries, "VX_MatrixProfile::Adopt");
-  rowHeadsOwner.reset(newRowHeads);
-  columnsOwner.reset(newColumns);
-  rowHeads = newRowHeads;
-  columns = newColumns;
+  rowHeadsOwner = std::move(newRowHeads);
+  columnsOwner = std::move(newColumns);
+  rowHeads = rowHeadsOwner.get();
+  columns = columnsOwner.get();
   dimension = heads - 1;
   allocatedValues = entries;
 }
@@ -191,8 +190,7 @@ int VX_MatrixProfile::Address(int i, int j, bool report) const {
     }
   }
   if (report) {
-    std::fprintf(error_log(), "*** Location error in VX_MatrixProfile::Address i=%d, j=%d\n", i, j);
-    stop_job(1);
+    stop_runf(1, StopLog::errors, "*** Location error in VX_MatrixProfile::Address i=%d, j=%d\n", i, j);
   }
   return -1;
 }
@@ -208,9 +206,8 @@ int VX_SymmetricMatrixProfile::Address(int i, int j, bool report) const {
     }
   }
   if (report) {
-    std::fprintf(error_log(), "*** Location error in VX_SymmetricMatrixProfile::Address i=%d, j=%d\n",
+    stop_runf(1, StopLog::errors, "*** Location error in VX_SymmetricMatrixProfile::Address i=%d, j=%d\n",
                  i, j);
-    stop_job(1);
   }
   return -1;
 }
@@ -377,12 +374,12 @@ void VX_MatrixProfile::AppendRow(const VX_VectorProfile* p) {
   dimension = rowHeads->Count() - 1;
 }
 
-VX_MatrixProfile* VX_MatrixProfile::ShallowCopy() {
-  VX_MatrixProfile* copy;
+std::unique_ptr<VX_MatrixProfile> VX_MatrixProfile::ShallowCopy() {
+  std::unique_ptr<VX_MatrixProfile> copy;
   if (AsSymmetric()) {
-    copy = new VX_SymmetricMatrixProfile();
+    copy = std::make_unique<VX_SymmetricMatrixProfile>();
   } else {
-    copy = new VX_MatrixProfile();
+    copy = std::make_unique<VX_MatrixProfile>();
   }
   copy->allocatedValues = allocatedValues;
   copy->columns = columns;
@@ -468,13 +465,13 @@ void VX_MatrixProfile::Skip(VX_BinaryFile* file) {
   }
 }
 
-VX_MatrixProfile* VX_MatrixProfile::ReadNew(VX_BinaryFile* file) {
+std::unique_ptr<VX_MatrixProfile> VX_MatrixProfile::ReadNew(VX_BinaryFile* file) {
   const RecordHeader header = read_header(file);
-  VX_MatrixProfile* profile;
+  std::unique_ptr<VX_MatrixProfile> profile;
   if (header.kind == 0) {
-    profile = new VX_MatrixProfile(header.dimension, header.count);
+    profile = std::make_unique<VX_MatrixProfile>(header.dimension, header.count);
   } else if (header.kind == 1) {
-    profile = new VX_SymmetricMatrixProfile(header.dimension, header.count);
+    profile = std::make_unique<VX_SymmetricMatrixProfile>(header.dimension, header.count);
   } else {
     return nullptr;
   }

@@ -118,18 +118,18 @@ class VX_MatrixProfile {
   // or null. Returns the number of connected components.
   int RenumberRCM(int32_t* index, int32_t* work) const;
 
-  // Takes over arrays made with new (either may be null): the profile owns them now.
-  // dimension becomes the row-head count - 1 (-1 for an empty row-head array), and
+  // Takes over the arrays (either may be null): the profile owns them now. dimension
+  // becomes the row-head count - 1 (-1 for an empty row-head array), and
   // allocatedValues the column count.
-  void Adopt(VX_ProfileRowHeads* rowHeads, VX_ProfileColumns* columns);
+  void Adopt(std::unique_ptr<VX_ProfileRowHeads> rowHeads, std::unique_ptr<VX_ProfileColumns> columns);
   // Empties the profile for incremental building: rowHeads = {0}, no columns.
   void Clear();
   // A new profile of the same class (symmetric or general) sharing this profile's
-  // arrays; owned arrays stay alive until both are destroyed. The caller owns it.
-  VX_MatrixProfile* ShallowCopy();
+  // arrays; owned arrays stay alive until both are destroyed.
+  std::unique_ptr<VX_MatrixProfile> ShallowCopy();
   // A new profile (general for kind 0, symmetric for kind 1) read from a record; null
-  // for any other kind. The caller owns it.
-  static VX_MatrixProfile* ReadNew(VX_BinaryFile* file);
+  // for any other kind.
+  static std::unique_ptr<VX_MatrixProfile> ReadNew(VX_BinaryFile* file);
   // Prints every row's columns (nothing without entries).
   void PrintRows(VX_TextFile* file) const;
 

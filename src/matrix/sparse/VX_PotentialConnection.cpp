@@ -3,6 +3,7 @@
 #include "basic/VX_Allocator.h"
 #include "basic/VX_Array.h"
 #include "basic/VX_Check.h"
+#include "matrix/sparse/VX_MatrixProfile.h"
 
 IndexList::IndexList(int initialCapacity) {
   if (initialCapacity > 0) {
@@ -45,11 +46,10 @@ VX_PotentialConnection::VX_PotentialConnection(int rows) : n(rows) {
   lists = static_cast<SORTED_INT_LIST*>(
       named_calloc(static_cast<size_t>(n), sizeof(SORTED_INT_LIST), "VX_PotentialConnection::lists"));
   for (int r = 0; r < n; ++r) lists[r].pool = &pool;
-  pending = new IndexList(4);
+  pending = std::make_unique<IndexList>(4);
 }
 
 VX_PotentialConnection::~VX_PotentialConnection() {
-  delete pending;
   for (int r = 0; r < n; ++r) sorted_int_list_reset(&lists[r]);
   named_free(lists, "VX_PotentialConnection::lists");
   free_blocked_array_list_blocks(&pool);
@@ -58,4 +58,87 @@ VX_PotentialConnection::~VX_PotentialConnection() {
 int VX_PotentialConnection::Add(int row, int value) {
   VX_CHECK(row >= 0 && row < n);
   return sorted_int_list_insert(&lists[row], value);
+}
+
+void VX_PotentialConnection::AddVariables(const VX_PotentialRef& ref, int key) {
+  int count = 0;
+  const VARIABLE* v = ref.Variables(count);
+  VX_CHECK(pending || count == 0);
+  for (int i = 0; i < count; ++i) {
+    if (v[i].name == key) pending->Append(v[i].position + 1);
+  }
+}
+
+void VX_PotentialConnection::Couple(int a, int b, int offset) {
+  if (b < a && a >= offset) {
+    Add(a - offset, b + 1);
+  } else if (a < b && b > offset) {
+    Add(b - offset, a + 1);
+  }
+}
+
+void VX_PotentialConnection::Connect(const VX_PotentialRef& p, const VX_PotentialRef& q,
+                                     bool filtered, int key, int offset) {
+  int pCount = 0;
+  int qCount = 0;
+  const VARIABLE* u = p.Variables(pCount);
+  const VARIABLE* v = q.Variables(qCount);
+  if (!u || !v) return;
+  for (int i = 0; i < pCount; ++i) {
+    if (filtered && u[i].name != key) continue;
+    for (int j = 0; j < qCount; ++j) {
+      if (filtered && v[j].name != key) continue;
+      Couple(u[i].position, v[j].position, offset);
+    }
+  }
+}
+
+void VX_PotentialConnection::ConnectPotentials(const VX_PotentialRef& p, const VX_PotentialRef& q,
+                                               int key, int offset) {
+  Connect(p, q, true, key, offset);
+}
+
+void VX_PotentialConnection::ConnectAll(const VX_PotentialRef& p, const VX_PotentialRef& q,
+                                        int offset) {
+  Connect(p, q, false, 0, offset);
+}
+
+void VX_PotentialConnection::ReleaseList() { pending.reset(); }
+
+int VX_PotentialConnection::AddProfile(const VX_MatrixProfile& profile) {
+  const int rows = profile.GetDimension();
+  if (rows <= 0) return 0;
+  const unsigned long long* heads = profile.RowHeads()->Array();
+  const unsigned int* columns = profile.Columns()->Array();
+  int added = 0;
+  for (int i = 0; i < rows; ++i) {
+    if (heads[i + 1] == heads[i]) continue;
+    for (unsigned long long e = heads[i]; e + 1 < heads[i + 1]; ++e) {
+      const int k = static_cast<int>(columns[e]);
+      if (k < i) {
+        added += Add(i, k + 1);
+      } else if (k > i) {
+        added += Add(k, i + 1);
+      }
+    }
+  }
+  return added;
+}
+
+int VX_PotentialConnection::AddPutGetIndices(const VX_MatrixProfile& profile, const int* indices,
+                                             const int* parallel, int count) {
+  int added = 0;
+  for (int i = 0; i < count; ++i) {
+    for (int j = 0; j < i; ++j) {
+      if (profile.Address(indices[i], indices[j], false) == -1) continue;
+      const int b = parallel[i];
+      const int k = parallel[j];
+      if (k < b) {
+        added += Add(b, k + 1);
+      } else if (b < k) {
+        added += Add(k, b + 1);
+      }
+    }
+  }
+  return added;
 }

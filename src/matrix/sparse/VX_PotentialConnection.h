@@ -1,7 +1,11 @@
 #pragma once
 
-#include "basic/VX_Lists.h"
+#include <memory>
 
+#include "basic/VX_Lists.h"
+#include "matrix/vector/VX_PotentialRecords.h"
+
+class VX_MatrixProfile;
 class VX_PotentialConnection;
 
 // The 1-based unknown numbers (variable position + 1) of the variables of one element.
@@ -29,9 +33,11 @@ struct IndexList {
 
 // Coupling lists from which matrix profiles are filled: for each of n rows an
 // ascending list of distinct 1-based column numbers (column + 1). For a symmetric
-// system a row holds only columns below it. All lists share one node pool, so adding a
-// coupling allocates nothing beyond the pool's blocks. The connection owns its pool,
-// its list array (tracked as "VX_PotentialConnection::lists") and its pending list.
+// system a row holds only columns below it. Rows are numbered from a row offset that
+// the filling operations take: position p is row p - offset. All lists share one node
+// pool, so adding a coupling allocates nothing beyond the pool's blocks. The
+// connection owns its pool, its list array (tracked as "VX_PotentialConnection::lists")
+// and its pending list.
 class VX_PotentialConnection {
  public:
   explicit VX_PotentialConnection(int rows);
@@ -45,12 +51,38 @@ class VX_PotentialConnection {
   const SORTED_INT_LIST* Lists() const { return lists; }
   // Inserts value into the list of row; 1 when it was new, 0 when present.
   int Add(int row, int value);
-  // The element list that callers fill before AddConnections (capacity 4 at first).
-  IndexList* PendingList() { return pending; }
+  // The element list that callers fill before AddConnections (capacity 4 at first);
+  // null after ReleaseList.
+  IndexList* PendingList() { return pending.get(); }
+
+  // Appends position + 1 of every variable of ref named key to the pending list.
+  virtual void AddVariables(const VX_PotentialRef& ref, int key);
+  // Couples every variable named key of p with every variable named key of q: the
+  // smaller position + 1 goes into the row of the larger (rows from offset on).
+  virtual void ConnectPotentials(const VX_PotentialRef& p, const VX_PotentialRef& q, int key,
+                                 int offset);
+  // Deletes the pending list.
+  virtual void ReleaseList();
+  // ConnectPotentials over all variables, whatever their names.
+  void ConnectAll(const VX_PotentialRef& p, const VX_PotentialRef& q, int offset);
+  // Adds every off-diagonal coupling of a symmetric profile (diagonal stored last in
+  // each row); returns the number of couplings that were new.
+  int AddProfile(const VX_MatrixProfile& profile);
+  // Adds the couplings among interface unknowns: entries i > j of the index list
+  // (positions in profile) that the profile couples give a coupling of parallel[i]
+  // and parallel[j]. Returns the number of new couplings.
+  int AddPutGetIndices(const VX_MatrixProfile& profile, const int* indices, const int* parallel,
+                       int count);
 
  protected:
+  // Inserts the smaller of two positions + 1 into the row of the larger, following
+  // the offset rule of ConnectPotentials.
+  void Couple(int a, int b, int offset);
+  void Connect(const VX_PotentialRef& p, const VX_PotentialRef& q, bool filtered, int key,
+               int offset);
+
   BLOCKED_ARRAY_LIST pool;
   SORTED_INT_LIST* lists = nullptr;
-  IndexList* pending = nullptr;
+  std::unique_ptr<IndexList> pending;
   int n = 0;
 };

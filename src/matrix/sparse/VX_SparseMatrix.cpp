@@ -15,11 +15,9 @@
 #include "matrix/vector/VX_VectorKernels.h"
 
 void vx_sparse_kernel::unscalable_row(const char* matrix, int row) {
-  std::fprintf(error_log(),
-               "*** %s::ScaleSymmetric: row %d has a zero diagonal and no non-zero coupling; "
+  stop_runf(1, StopLog::errors, "*** %s::ScaleSymmetric: row %d has a zero diagonal and no non-zero coupling; "
                "the matrix cannot be scaled\n",
                matrix, row);
-  stop_job(1);
 }
 
 namespace {

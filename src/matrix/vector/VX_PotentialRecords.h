@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "basic/VX_Array.h"
 #include "basic/VX_Check.h"
@@ -34,23 +35,22 @@ struct POTENTIAL {
 static_assert(sizeof(POTENTIAL) == 8, "POTENTIAL is an 8-byte record");
 static_assert(offsetof(POTENTIAL, first) == 4, "POTENTIAL first variable at byte 4");
 
+constexpr VARIABLE blank_variable = {-1, 0, 0.0};
+constexpr POTENTIAL blank_potential = {0, 0, -1};
+
 // The POTENTIAL and VARIABLE arrays of one set of potentials, indexed by potential and
-// variable index. Both arrays are owned: the object deletes them when it is destroyed.
-// Either may be null, which reads as empty. The container of the potentials subsystem
-// derives from this class, so that a reference to one of its potentials can be read
-// here.
+// variable index. Both arrays are owned. Either may be null, which reads as empty. The
+// container of the potentials subsystem derives from this class, so that a reference
+// to one of its potentials can be read here.
 class VX_PotentialTables {
  public:
   VX_PotentialTables() = default;
-  virtual ~VX_PotentialTables() {
-    delete variables;
-    delete potentials;
-  }
+  virtual ~VX_PotentialTables() = default;
   VX_PotentialTables(const VX_PotentialTables&) = delete;
   VX_PotentialTables& operator=(const VX_PotentialTables&) = delete;
 
-  VX_SimpleArray<POTENTIAL>* potentials = nullptr;
-  VX_SimpleArray<VARIABLE>* variables = nullptr;
+  std::unique_ptr<VX_SimpleArray<POTENTIAL>> potentials;
+  std::unique_ptr<VX_SimpleArray<VARIABLE>> variables;
 };
 
 // Potential number `index` (-1: none) of an owner. The matrix assembly takes one for

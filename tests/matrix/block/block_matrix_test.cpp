@@ -19,6 +19,7 @@
 #include "matrix/sparse/VX_SparseSymmetricMatrix.h"
 #include "matrix/vector/VX_SparseVector.h"
 #include "matrix/VectorTestSupport.h"
+#include "support/JobStop.h"
 
 namespace {
 
@@ -145,15 +146,16 @@ TEST(BlockSymmetricMatrix, OneDiagonalBlockMultipliesLikeItsSparseSymmetricMatri
 TEST(BlockSymmetricMatrix, ProductOperandsAreCheckedOncePerBlock) {
   BlockSystem<double> s({2, 3}, all_lower_pairs(5));
   VX_BlockVector<double> x(s.vector.get());
-  EXPECT_DEATH(s.matrix->MultiplyAll(x, x, 1.0), check_failure("&x != &y", block_source));
+  EXPECT_CHECK_FAILS(s.matrix->MultiplyAll(x, x, 1.0), check_failure("&x != &y", block_source));
   auto other = vxtest::block_sizes({2, 2, 1});
   VX_BlockVector<double> mismatched(other.get());
-  EXPECT_DEATH(s.matrix->MultiplyAll(x, mismatched, 1.0),
-               check_failure("dense && dense->GetDimension() == length", block_source));
+  EXPECT_CHECK_FAILS(s.matrix->MultiplyAll(x, mismatched, 1.0),
+                     check_failure("dense && dense->GetDimension() == length", block_source));
   VX_DenseVector<double> plain(5);
-  EXPECT_DEATH(s.matrix->Multiply(plain, plain, false, 1.0), check_failure("false", block_source));
-  EXPECT_DEATH(s.matrix->MultiplyTransposed(plain, plain, false, 1.0),
-               check_failure("false", block_source));
+  EXPECT_CHECK_FAILS(s.matrix->Multiply(plain, plain, false, 1.0),
+                     check_failure("false", block_source));
+  EXPECT_CHECK_FAILS(s.matrix->MultiplyTransposed(plain, plain, false, 1.0),
+                     check_failure("false", block_source));
 }
 
 TEST(BlockSymmetricMatrix, AddPlacesGlobalIndicesInTheRightBlockAndPosition) {
@@ -183,12 +185,10 @@ TEST(BlockSymmetricMatrix, AddPlacesGlobalIndicesInTheRightBlockAndPosition) {
   }
 
   BlockSystem<double> s({3, 4}, {{1, 0}, {5, 2}});
-  EXPECT_EXIT(s.matrix->Add(7, 0, 1.0), ::testing::ExitedWithCode(1),
-              "Location error in VX_BlockMatrix::Add i=7, j=0");
-  EXPECT_EXIT(s.matrix->Add(0, -1, 1.0), ::testing::ExitedWithCode(1),
-              "Location error in VX_BlockMatrix::Add i=0, j=-1");
+  EXPECT_STOP(s.matrix->Add(7, 0, 1.0), 1, "Location error in VX_BlockMatrix::Add i=7, j=0");
+  EXPECT_STOP(s.matrix->Add(0, -1, 1.0), 1, "Location error in VX_BlockMatrix::Add i=0, j=-1");
   // A pair of a stored block that its profile lacks is the block's own location error.
-  EXPECT_EXIT(s.matrix->Add(6, 0, 1.0), ::testing::ExitedWithCode(1), "Location error");
+  EXPECT_STOP(s.matrix->Add(6, 0, 1.0), 1, "Location error");
 
   // AddValue and SetValue add nothing; the pair assembly through AddValue neither.
   s.matrix->AddValue(1, 0, 1.0);
@@ -201,10 +201,10 @@ TEST(BlockSymmetricMatrix, ValueReadsTheFirstBlockOnly) {
   s.matrix->Add(2, 1, -4.0);
   EXPECT_EQ(s.matrix->Value(1, 2), -4.0);
   EXPECT_EQ((*static_cast<const VX_Matrix<double>*>(s.matrix.get()))(2, 1), -4.0);
-  EXPECT_DEATH(s.matrix->Value(3, 0), check_failure("inFirstBlock", block_source));
-  EXPECT_DEATH(s.matrix->Value(-1, 0), check_failure("inFirstBlock", block_source));
+  EXPECT_CHECK_FAILS(s.matrix->Value(3, 0), check_failure("inFirstBlock", block_source));
+  EXPECT_CHECK_FAILS(s.matrix->Value(-1, 0), check_failure("inFirstBlock", block_source));
   BlockSystem<double> emptyFirst({0, 2}, {});
-  EXPECT_DEATH(emptyFirst.matrix->Value(0, 0), check_failure("inFirstBlock", block_source));
+  EXPECT_CHECK_FAILS(emptyFirst.matrix->Value(0, 0), check_failure("inFirstBlock", block_source));
 }
 
 TEST(BlockSymmetricMatrix, ConstructionNeedsALowerTriangleWithSymmetricDiagonalBlocks) {
@@ -213,30 +213,31 @@ TEST(BlockSymmetricMatrix, ConstructionNeedsALowerTriangleWithSymmetricDiagonalB
   const VX_BlockVectorProfile* rows[] = {blocks.get()};
   VX_BlockMatrixProfile oneColumn(1, rows);
   EXPECT_EQ(oneColumn.GetDimension(), 1);
-  EXPECT_DEATH(VX_BlockSymmetricMatrix<double> m(&oneColumn),
-               check_failure("cols[k] <= static_cast<unsigned>(i)", block_source));
+  EXPECT_CHECK_FAILS(VX_BlockSymmetricMatrix<double> m(&oneColumn),
+                     check_failure("cols[k] <= static_cast<unsigned>(i)", block_source));
 
   auto single = vxtest::block_sizes({2});
   const VX_BlockVectorProfile* singleRows[] = {single.get()};
   VX_BlockMatrixProfile general(1, singleRows);
-  EXPECT_DEATH(VX_BlockSymmetricMatrix<double> m(&general),
-               check_failure("profile->IsSymmetric()", "src/matrix/sparse/VX_SparseSymmetricMatrix.cpp"));
+  EXPECT_CHECK_FAILS(
+      VX_BlockSymmetricMatrix<double> m(&general),
+      check_failure("profile->IsSymmetric()", "src/matrix/sparse/VX_SparseSymmetricMatrix.cpp"));
 }
 
 TEST(BlockSymmetricMatrix, UnsupportedOperationsStop) {
   BlockSystem<double> s({2}, {});
   VX_BlockSymmetricMatrix<double>& m = *s.matrix;
   const VX_BlockSymmetricMatrix<double>& c = m;
-  EXPECT_DEATH(m.SetProfile(s.profile.get()), check_failure("false", block_source));
-  EXPECT_DEATH(m.GetValues(), check_failure("false", block_source));
-  EXPECT_DEATH(c.GetValues(), check_failure("false", block_source));
-  EXPECT_DEATH(m.GetUpperValues(), check_failure("false", block_source));
-  EXPECT_DEATH(m.GetData(), check_failure("false", block_source));
-  EXPECT_DEATH(m.MapIndex(0), check_failure("false", block_source));
-  EXPECT_DEATH(m.SetIndexMap(nullptr), check_failure("false", block_source));
-  EXPECT_DEATH(m.SetIndexOffset(1), check_failure("false", block_source));
-  EXPECT_DEATH(m.SetSlidingMode(true), check_failure("false", block_source));
-  EXPECT_DEATH(
+  EXPECT_CHECK_FAILS(m.SetProfile(s.profile.get()), check_failure("false", block_source));
+  EXPECT_CHECK_FAILS(m.GetValues(), check_failure("false", block_source));
+  EXPECT_CHECK_FAILS(c.GetValues(), check_failure("false", block_source));
+  EXPECT_CHECK_FAILS(m.GetUpperValues(), check_failure("false", block_source));
+  EXPECT_CHECK_FAILS(m.GetData(), check_failure("false", block_source));
+  EXPECT_CHECK_FAILS(m.MapIndex(0), check_failure("false", block_source));
+  EXPECT_CHECK_FAILS(m.SetIndexMap(nullptr), check_failure("false", block_source));
+  EXPECT_CHECK_FAILS(m.SetIndexOffset(1), check_failure("false", block_source));
+  EXPECT_CHECK_FAILS(m.SetSlidingMode(true), check_failure("false", block_source));
+  EXPECT_CHECK_FAILS(
       m.GetBlock(1),
       check_failure("k >= 0 && static_cast<size_t>(k) < this->blocks.size()", block_source));
 }
@@ -346,13 +347,13 @@ TEST(BlockSymmetricMatrixFiles, RecordsThatDoNotFitAreReported) {
     VX_BinaryFile f(c.name);
     f.Open("r");
     if (c.read == Stops) {
-      EXPECT_EXIT(s.matrix->Read(f, 0), ::testing::ExitedWithCode(1), c.message);
+      EXPECT_STOP(s.matrix->Read(f, 0), 1, c.message);
     } else {
       EXPECT_EQ(s.matrix->Read(f, 0), c.read == Accepted);
     }
     f.Open("r");
     if (c.add == Stops) {
-      EXPECT_EXIT(s.matrix->ReadAndAdd(f, 1.0), ::testing::ExitedWithCode(1), c.message);
+      EXPECT_STOP(s.matrix->ReadAndAdd(f, 1.0), 1, c.message);
     } else {
       s.matrix->ReadAndAdd(f, 1.0);
     }
@@ -432,8 +433,8 @@ TYPED_TEST(BlockSymmetricMatrixTyped, ScaleSymmetricMakesUnitDiagonalsAndUnscale
   m.ApplyScaling(scaler);
   EXPECT_TRUE(near_values(dense_of(m)[6], scaled[6]));
 
-  EXPECT_DEATH(m.Unscale(scaler, 1), check_failure("fromRow == 0", block_source));
-  EXPECT_DEATH(m.ScaleSymmetric(diagonal), check_failure("blockScaler", block_source));
+  EXPECT_CHECK_FAILS(m.Unscale(scaler, 1), check_failure("fromRow == 0", block_source));
+  EXPECT_CHECK_FAILS(m.ScaleSymmetric(diagonal), check_failure("blockScaler", block_source));
 }
 
 TEST(BlockSymmetricMatrix, AZeroDiagonalStopsTheScalingNamingBlockAndRow) {
@@ -454,8 +455,7 @@ TEST(BlockSymmetricMatrix, AZeroDiagonalStopsTheScalingNamingBlockAndRow) {
     for (const auto& p : c.pairs) s.matrix->Add(p.first, p.second, 0.5);
     VX_BlockScaler<double> scaler;
     scaler.SetUp(s.matrix.get());
-    EXPECT_EXIT(scaler.ScaleMatrix(*s.matrix), ::testing::ExitedWithCode(1),
-                "zero diagonal in block 2, row 1");
+    EXPECT_STOP(scaler.ScaleMatrix(*s.matrix), 1, "zero diagonal in block 2, row 1");
   }
 }
 
@@ -504,12 +504,12 @@ TYPED_TEST(BlockScalerTyped, EachBlockScalesItsOwnPartAndEmptyBlocksAreSkipped) 
   EXPECT_EQ(values_of(v), scaled);
 
   VX_DenseVector<T> dense(5);
-  EXPECT_DEATH(scaler.ScaleVector(dense), check_failure("bv", scaler_source));
-  EXPECT_DEATH(scaler.UnscaleVector(dense), check_failure("bv", scaler_source));
+  EXPECT_CHECK_FAILS(scaler.ScaleVector(dense), check_failure("bv", scaler_source));
+  EXPECT_CHECK_FAILS(scaler.UnscaleVector(dense), check_failure("bv", scaler_source));
   auto two = vxtest::block_sizes({2, 3});
   VX_BlockVector<T> fewer(two.get());
-  EXPECT_DEATH(scaler.ScaleVector(fewer),
-               check_failure("bv->NumBlocks() == blocks", scaler_source));
+  EXPECT_CHECK_FAILS(scaler.ScaleVector(fewer),
+                     check_failure("bv->NumBlocks() == blocks", scaler_source));
 }
 
 TEST(BlockSymmetricMatrix, AddToBlockRowAddsASparseRowBlockByBlock) {
@@ -530,16 +530,17 @@ TEST(BlockSymmetricMatrix, AddToBlockRowAddsASparseRowBlockByBlock) {
   for (double x : all_values(*s.matrix)) sum += x;
   EXPECT_EQ(sum, 2.5);
 
-  EXPECT_DEATH(s.matrix->AddToBlockRow(0, 2, v, 1.0),
-               check_failure("v.NumBlocks() <= blockRow + 1", block_source));
+  EXPECT_CHECK_FAILS(s.matrix->AddToBlockRow(0, 2, v, 1.0),
+                     check_failure("v.NumBlocks() <= blockRow + 1", block_source));
   VX_BlockVector<double> dense(s.vector.get());
-  EXPECT_DEATH(s.matrix->AddToBlockRow(1, 2, dense, 1.0), check_failure("sparse", block_source));
+  EXPECT_CHECK_FAILS(s.matrix->AddToBlockRow(1, 2, dense, 1.0),
+                     check_failure("sparse", block_source));
 
   BlockSystem<double> gap({3, 0, 4}, all_lower_pairs(7));
   VX_BlockVectorProfile gapProfile(*gap.vector, listed.Lists()[0]);
   VX_BlockVector<double> w(&gapProfile);
-  EXPECT_DEATH(gap.matrix->AddToBlockRow(2, 0, w, 1.0),
-               check_failure("(vector && matrix)", block_source));
+  EXPECT_CHECK_FAILS(gap.matrix->AddToBlockRow(2, 0, w, 1.0),
+                     check_failure("(vector && matrix)", block_source));
 }
 
 }  // namespace

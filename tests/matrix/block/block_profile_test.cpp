@@ -15,6 +15,7 @@
 #include "matrix/block/VX_BlockVectorProfile.h"
 #include "matrix/sparse/VX_PotentialConnection.h"
 #include "matrix/VectorTestSupport.h"
+#include "support/JobStop.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -131,10 +132,11 @@ TEST(BlockSymmetricProfile, StoresTheLowerTriangleOfNonEmptyBlocks) {
 
   VX_BlockSymmetricMatrixProfile unshifted;
   unshifted.Create(2, 0);
-  EXPECT_DEATH(unshifted.GetNumUnknowns(), check_failure("GetRowShift()[GetDimension()]==t", source));
+  EXPECT_CHECK_FAILS(unshifted.GetNumUnknowns(),
+                     check_failure("GetRowShift()[GetDimension()]==t", source));
   int rows = 0;
   int count = 0;
-  EXPECT_DEATH(p.Read(nullptr, rows, count), check_failure("false", source));
+  EXPECT_CHECK_FAILS(p.Read(nullptr, rows, count), check_failure("false", source));
 }
 
 TEST(BlockSymmetricProfile, ConnectionListsFillEveryBlockAndTheStatisticsListThem) {
@@ -252,9 +254,9 @@ TEST(CircuitBlockProfile, EveryBlockColumnGetsABlockAndAppendBlockAddsTheCircuit
 
   DomainBlocks d;
   VX_SymmetricMatrixProfile square(3);
-  EXPECT_DEATH(d.profile.AppendBlock(3, &square), check_failure("Dimension()==1", source));
+  EXPECT_CHECK_FAILS(d.profile.AppendBlock(3, &square), check_failure("Dimension()==1", source));
   VX_SymmetricMatrixProfile wrongSize(2);
-  EXPECT_DEATH(p.AppendBlock(4, &wrongSize), "Assertion failed: rowShift.Count\\(\\) == 2");
+  EXPECT_CHECK_FAILS(p.AppendBlock(4, &wrongSize), "Assertion failed: rowShift.Count\\(\\) == 2");
 }
 
 TEST(BlockProfileAppend, AppendedProfilesShareTheirBlocksUntilBothAreGone) {
@@ -271,8 +273,8 @@ TEST(BlockProfileAppend, AppendedProfilesShareTheirBlocksUntilBothAreGone) {
   EXPECT_EQ(rows_of(*d.profile.GetBlockProfile(3)), (Rows{{1}, {}, {0}}));
 
   VX_MatrixProfile plain(2);
-  EXPECT_DEATH(d.profile.AppendProfile(&plain), check_failure("p", source));
-  EXPECT_DEATH(d.profile.AppendProfile(&d.profile), check_failure("p != this", source));
+  EXPECT_CHECK_FAILS(d.profile.AppendProfile(&plain), check_failure("p", source));
+  EXPECT_CHECK_FAILS(d.profile.AppendProfile(&d.profile), check_failure("p != this", source));
 }
 
 TEST(BlockProfileAppend, AppendRowAddsOneScalarRowOfTheListedBlocks) {
@@ -288,7 +290,7 @@ TEST(BlockProfileAppend, AppendRowAddsOneScalarRowOfTheListedBlocks) {
   EXPECT_EQ(p.GetNumUnknowns(), 1);
   EXPECT_EQ(rows_of(*p.GetBlockProfile(0)), (Rows{{1, 2}}));
   EXPECT_EQ(rows_of(*p.GetBlockProfile(1)), (Rows{{}}));
-  EXPECT_DEATH(p.AppendRow(nullptr), check_failure("p", source));
+  EXPECT_CHECK_FAILS(p.AppendRow(nullptr), check_failure("p", source));
 }
 
 // A block record, then the marker 77.
@@ -397,29 +399,32 @@ TEST(BlockProfileRecord, ARecordThatCannotBeRightStopsNamingTheFile) {
       {"block of other size", block(head(1, 1, {0, 1}).Words({0, 2, 0, 2}), 1, 3).bytes, false,
        "a block profile does not have its block row's rows"},
   };
+  const std::string saved = run_directory;
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     vxtest::RunDirectory dir;
     dir.Write("system_matrices", k.bytes);
-    const std::string expected =
-        k.reason ? std::string("\\*\\*\\* Bad block matrix profile record in file system_matrices: ") + k.reason
-                 : std::string("read");
-    EXPECT_EXIT(
-        {
-          run_directory = dir.Dir() + "/";
-          VX_BinaryFile in("system_matrices");
-          in.Open("r");
-          VX_BlockSymmetricMatrixProfile p;
-          if (k.skip) {
-            p.Skip(&in);
-          } else {
-            p.Read(&in);
-          }
-          std::fprintf(stderr, "read\n");
-          std::exit(k.reason ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(1), expected);
+    run_directory = dir.Dir() + "/";
+    VX_BinaryFile in("system_matrices");
+    in.Open("r");
+    VX_BlockSymmetricMatrixProfile p;
+    if (k.reason) {
+      const std::string message =
+          std::string("\\*\\*\\* Bad block matrix profile record in file system_matrices: ") + k.reason;
+      EXPECT_STOP(
+          {
+            if (k.skip) {
+              p.Skip(&in);
+            } else {
+              p.Read(&in);
+            }
+          },
+          1, message);
+    } else {
+      p.Read(&in);
+    }
   }
+  run_directory = saved;
 }
 
 }  // namespace

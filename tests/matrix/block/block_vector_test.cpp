@@ -16,6 +16,7 @@
 #include "matrix/vector/VX_SparseVector.h"
 #include "matrix/block/VX_VariableDependence.h"
 #include "matrix/VectorTestSupport.h"
+#include "support/JobStop.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -172,7 +173,8 @@ TEST(BlockVectorProfile, CopiesAreDeepAndAddProfileMergesBlockByBlock) {
 
   EXPECT_EQ(other->AddProfile(*other), other.get());
   auto fewer = listed_profile({3, 3}, {1});
-  EXPECT_DEATH(other->AddProfile(*fewer), check_failure("n==NumBlocks()", block_profile_source));
+  EXPECT_CHECK_FAILS(other->AddProfile(*fewer),
+                     check_failure("n==NumBlocks()", block_profile_source));
 }
 
 template <class T>
@@ -206,9 +208,9 @@ TYPED_TEST(BlockVectorTest, BlocksFollowTheProfileAndEntriesAreFoundInTheirBlock
   EXPECT_EQ(values_of(x), scalars<T>({1, 2, {3, 1}, 4, {5, -2}}));
   EXPECT_EQ(x.Get(4), scalar<T>({5, -2}));
   EXPECT_EQ(x.GetBlock(2)->GetData()[1], scalar<T>({5, -2}));
-  EXPECT_DEATH(x.Get(5), check_failure("a", block_source));
-  EXPECT_DEATH(x.At(-1), check_failure("a", block_source));
-  EXPECT_DEATH(x.GetData(), check_failure("false", vector_source));
+  EXPECT_CHECK_FAILS(x.Get(5), check_failure("a", block_source));
+  EXPECT_CHECK_FAILS(x.At(-1), check_failure("a", block_source));
+  EXPECT_CHECK_FAILS(x.GetData(), check_failure("false", vector_source));
 
   VX_BlockVector<T> b(this->listed.get());
   for (int k = 0; k < 3; ++k) {
@@ -219,7 +221,8 @@ TYPED_TEST(BlockVectorTest, BlocksFollowTheProfileAndEntriesAreFoundInTheirBlock
   b.At(5) = scalar<T>({2, 2});
   EXPECT_EQ(b.Get(5), scalar<T>({2, 2}));
   EXPECT_EQ(b.GetBlock(1)->Get(2), scalar<T>({2, 2}));
-  EXPECT_DEATH(b.Get(3), check_failure("ad!=INVALID_INDEX", "src/matrix/vector/VX_SparseVector.cpp"));
+  EXPECT_CHECK_FAILS(b.Get(3),
+                     check_failure("ad!=INVALID_INDEX", "src/matrix/vector/VX_SparseVector.cpp"));
 }
 
 TYPED_TEST(BlockVectorTest, ArithmeticPairsBlockBWithBlockB) {
@@ -275,13 +278,13 @@ TYPED_TEST(BlockVectorTest, PairedOperationsCheckTheirOperands) {
   x.AddScaled(du, a);
   EXPECT_EQ(values_of(x), scalars<T>({1, 1, 4, 1, 1}));
 
-  EXPECT_DEATH(du.AddScaled(x, a), check_failure("n <= NumBlocks()", block_source));
-  EXPECT_DEATH(x.AddScaledTo(du, a), check_failure("n <= du->NumBlocks()", block_source));
-  EXPECT_DEATH(x.ScaleAndAdd(a, du), check_failure("n == NumBlocks()", block_source));
+  EXPECT_CHECK_FAILS(du.AddScaled(x, a), check_failure("n <= NumBlocks()", block_source));
+  EXPECT_CHECK_FAILS(x.AddScaledTo(du, a), check_failure("n <= du->NumBlocks()", block_source));
+  EXPECT_CHECK_FAILS(x.ScaleAndAdd(a, du), check_failure("n == NumBlocks()", block_source));
   VX_DenseVector<T> dense(5);
-  EXPECT_DEATH(x.AddScaled(dense, a), check_failure("du", block_source));
-  EXPECT_DEATH(x.Dot(dense), check_failure("uu", block_source));
-  EXPECT_DEATH(x /= T(0), check_failure("factor !=0.", block_source));
+  EXPECT_CHECK_FAILS(x.AddScaled(dense, a), check_failure("du", block_source));
+  EXPECT_CHECK_FAILS(x.Dot(dense), check_failure("uu", block_source));
+  EXPECT_CHECK_FAILS(x /= T(0), check_failure("factor !=0.", block_source));
   if constexpr (std::is_same_v<T, Complex>) {
     x /= Complex(0, 2);
     EXPECT_EQ(x.Get(2), Complex(4, 0) / Complex(0, 2));
@@ -305,8 +308,8 @@ TEST(BlockVectorMixed, RealVectorsTakeRealPartsAndAddIntoComplexOnes) {
   EXPECT_EQ(z.Get(2), a * -2.0);
 
   VX_BlockVector<double> y(profile.get());
-  EXPECT_DEATH(z.AddScaledTo(y, 1.0), check_failure("false", block_source));
-  EXPECT_DEATH(z.AddScaled(x, 1.0), check_failure("false", block_source));
+  EXPECT_CHECK_FAILS(z.AddScaledTo(y, 1.0), check_failure("false", block_source));
+  EXPECT_CHECK_FAILS(z.AddScaled(x, 1.0), check_failure("false", block_source));
 }
 
 TYPED_TEST(BlockVectorTest, CompressDropsAllZeroBlocksWithTheirProfiles) {
@@ -332,14 +335,14 @@ TYPED_TEST(BlockVectorTest, CompressDropsAllZeroBlocksWithTheirProfiles) {
   for (int i : {1, 4, 6, 7, 8, 9}) later.At(i) = T(1);
   load.At(4) = T(3);
   EXPECT_EQ(later.Dot(load), T(3));
-  EXPECT_DEATH(load.Dot(later), check_failure("v", block_source));
-  EXPECT_DEATH(load.AddScaled(later, T(1)), check_failure("block != nullptr", block_source));
-  EXPECT_DEATH(load.At(7), check_failure("a", block_source));
+  EXPECT_CHECK_FAILS(load.Dot(later), check_failure("v", block_source));
+  EXPECT_CHECK_FAILS(load.AddScaled(later, T(1)), check_failure("block != nullptr", block_source));
+  EXPECT_CHECK_FAILS(load.At(7), check_failure("a", block_source));
 
   // Dense blocks are never compressed.
   VX_BlockVector<T> x(this->full.get());
-  EXPECT_DEATH(x.Compress(*this->full), check_failure("false", block_source));
-  EXPECT_DEATH(x.Compress(*this->listed), check_failure("&prof == profile", block_source));
+  EXPECT_CHECK_FAILS(x.Compress(*this->full), check_failure("false", block_source));
+  EXPECT_CHECK_FAILS(x.Compress(*this->listed), check_failure("&prof == profile", block_source));
 }
 
 TYPED_TEST(BlockVectorTest, WriteAndReadKeepTheBlockStructure) {
@@ -394,9 +397,10 @@ TEST(BlockVectorUnsupported, CopyingAndNormOperationsEndTheJob) {
       {"Divide", [&] { x.Divide(2); }},
   };
   for (const auto& operation : operations) {
-    EXPECT_DEATH(operation.second(), check_failure("false", block_source)) << operation.first;
+    SCOPED_TRACE(operation.first);
+    EXPECT_CHECK_FAILS(operation.second(), check_failure("false", block_source));
   }
-  EXPECT_DEATH(x.Accumulate(), check_failure("false", vector_source));
+  EXPECT_CHECK_FAILS(x.Accumulate(), check_failure("false", vector_source));
   x.SetAccumulated(true);
 }
 
@@ -425,8 +429,10 @@ TEST(DomainRecords, OwnerFlagsAndDomainProfilesReleaseWhatTheyHold) {
   EXPECT_EQ(domainCopy->NumDomains(), 2);
   EXPECT_EQ(block_indices(*domainCopy->OwnProfile()), block_indices(*domain.OwnProfile()));
   EXPECT_NE(domainCopy->OwnProfile(), domain.OwnProfile());
-  EXPECT_DEATH(domain.GetDimension(), check_failure("false", "src/matrix/block/VX_DomainVectorProfile.h"));
-  EXPECT_DEATH(domain.NumEntries(), check_failure("false", "src/matrix/block/VX_DomainVectorProfile.h"));
+  EXPECT_CHECK_FAILS(domain.GetDimension(),
+                     check_failure("false", "src/matrix/block/VX_DomainVectorProfile.h"));
+  EXPECT_CHECK_FAILS(domain.NumEntries(),
+                     check_failure("false", "src/matrix/block/VX_DomainVectorProfile.h"));
 }
 
 // An index list that counts its destructions.

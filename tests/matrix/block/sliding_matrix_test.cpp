@@ -10,6 +10,7 @@
 #include "matrix/block/VX_SlidingMatrix.h"
 #include "matrix/VectorTestSupport.h"
 #include "matrix/vector/VX_PotentialRecords.h"
+#include "support/JobStop.h"
 
 namespace {
 
@@ -32,8 +33,8 @@ struct Variable {
 struct Potentials {
   VX_PotentialTables tables;
   Potentials() {
-    tables.potentials = new VX_SimpleArray<POTENTIAL>;
-    tables.variables = new VX_SimpleArray<VARIABLE>;
+    tables.potentials = std::make_unique<VX_SimpleArray<POTENTIAL>>();
+    tables.variables = std::make_unique<VX_SimpleArray<VARIABLE>>();
   }
   VX_PotentialRef Make(const std::vector<Variable>& variables) {
     const int first = tables.variables->Count();
@@ -154,20 +155,20 @@ TEST(SlidingMatrix, NormalModeAssemblesTheStaticPartAndSwitchingBackRestoresIt) 
 TEST(SlidingMatrix, MapIndexReadsTheMapAndRefusesPositionsOutsideIt) {
   SlidingSystem s;
   VX_SlidingMatrix<double>& m = s.Matrix();
-  EXPECT_DEATH(m.MapIndex(0),
-               check_failure("indexMap && k >= 0 && k < indexMap->Count()", sliding_source));
+  EXPECT_CHECK_FAILS(m.MapIndex(0),
+                     check_failure("indexMap && k >= 0 && k < indexMap->Count()", sliding_source));
   s.StartSliding();
   EXPECT_EQ(m.MapIndex(3), 40);
   EXPECT_EQ(m.MapIndex(6), 45);
-  EXPECT_DEATH(m.MapIndex(7),
-               check_failure("indexMap && k >= 0 && k < indexMap->Count()", sliding_source));
-  EXPECT_DEATH(m.MapIndex(-1),
-               check_failure("indexMap && k >= 0 && k < indexMap->Count()", sliding_source));
+  EXPECT_CHECK_FAILS(m.MapIndex(7),
+                     check_failure("indexMap && k >= 0 && k < indexMap->Count()", sliding_source));
+  EXPECT_CHECK_FAILS(m.MapIndex(-1),
+                     check_failure("indexMap && k >= 0 && k < indexMap->Count()", sliding_source));
   // A mapped row outside the matrix is the block matrix's location error.
   s.map[0] = 60;
   Potentials potentials;
   const VX_PotentialRef p = potentials.Make({{0, true, 1.0}});
-  EXPECT_EXIT(m.AddPotentialPairSymmetric(p, p, 1.0), ::testing::ExitedWithCode(1),
+  EXPECT_STOP(m.AddPotentialPairSymmetric(p, p, 1.0), 1,
               "Location error in VX_BlockMatrix::Add i=160, j=160");
 }
 

@@ -15,6 +15,7 @@
 #include "matrix/vector/VX_SparseVector.h"
 #include "matrix/vector/VX_VectorProfile.h"
 #include "matrix/VectorTestSupport.h"
+#include "support/JobStop.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -166,9 +167,8 @@ TEST(DenseMatrixComplex, ProductsNeverConjugate) {
 TEST(DenseMatrixVectors, ShortVectorsFailTheCheck) {
   VX_DenseMatrix<double> a(2, 3);
   VX_DenseVector<double> x2(2), y2(2), x3(3);
-  EXPECT_EXIT(a.Multiply(x2, y2, false, 1.0), ::testing::ExitedWithCode(3), "Assertion failed");
-  EXPECT_EXIT(a.MultiplyTransposed(x3, y2, false, 1.0), ::testing::ExitedWithCode(3),
-              "Assertion failed");
+  EXPECT_CHECK_FAILS(a.Multiply(x2, y2, false, 1.0), "Assertion failed");
+  EXPECT_CHECK_FAILS(a.MultiplyTransposed(x3, y2, false, 1.0), "Assertion failed");
 }
 
 TEST(DenseSymmetricMatrix, BothOrdersShareOnePackedValue) {
@@ -207,19 +207,19 @@ TEST(DenseDiagonalMatrix, OffDiagonalValuesAreZeroAndHaveNoReference) {
   }
   EXPECT_EQ(d.GetSize(), 3u);
   EXPECT_EQ(d.Address(2, 2), d.GetData() + 2);
-  EXPECT_EXIT(d(1, 2) = 1.0, ::testing::ExitedWithCode(3),
-              vxtest::check_failure("false", "src/matrix/dense/VX_DenseMatrix.h"));
-  EXPECT_EXIT(d.Address(0, 1), ::testing::ExitedWithCode(3), "Assertion failed: false");
+  EXPECT_CHECK_FAILS(d(1, 2) = 1.0,
+                     vxtest::check_failure("false", "src/matrix/dense/VX_DenseMatrix.h"));
+  EXPECT_CHECK_FAILS(d.Address(0, 1), "Assertion failed: false");
 }
 
 TEST(DenseMatrixInterface, OperationsOutsideTheDenseSetFail) {
   VX_DenseMatrix<double> a(2, 2);
   VX_Matrix<double>& m = a;
   const std::string fails = vxtest::check_failure("false", "src/matrix/vector/VX_Matrix.cpp");
-  EXPECT_EXIT(m(0, 1) = 1.0, ::testing::ExitedWithCode(3), fails);
-  EXPECT_EXIT(m *= 2.0, ::testing::ExitedWithCode(3), fails);
-  EXPECT_EXIT(m.AddValue(0, 0, 1.0), ::testing::ExitedWithCode(3), fails);
-  EXPECT_EXIT(m.SetValue(0, 0, 1.0), ::testing::ExitedWithCode(3), fails);
+  EXPECT_CHECK_FAILS(m(0, 1) = 1.0, fails);
+  EXPECT_CHECK_FAILS(m *= 2.0, fails);
+  EXPECT_CHECK_FAILS(m.AddValue(0, 0, 1.0), fails);
+  EXPECT_CHECK_FAILS(m.SetValue(0, 0, 1.0), fails);
   // The row-major kinds are filled through Address.
   *a.Address(0, 1) = 3.0;
   EXPECT_EQ(static_cast<const VX_Matrix<double>&>(m)(0, 1), 3.0);

@@ -15,6 +15,7 @@
 #include "matrix/dense/SPARSE_VECTOR.h"
 #include "matrix/dense/SYMMETRIC_MATRIX.h"
 #include "matrix/VectorTestSupport.h"
+#include "support/JobStop.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -24,8 +25,6 @@ class RunDirectoryTest : public ::testing::Test {
  protected:
   void SetUp() override { run_directory = dir.Dir() + "/"; }
   void TearDown() override { run_directory.clear(); }
-
-  std::string Log() const { return dir.File("stderr"); }
 
   vxtest::RunDirectory dir;
 };
@@ -121,17 +120,12 @@ TEST_F(SparseVectorRecord, StoredCountIsCheckedBeforeAllocating) {
     SCOPED_TRACE(c.name);
     dir.Write("load_vector", std::string(reinterpret_cast<const char*>(c.words.data()),
                                          c.words.size() * sizeof(int32_t)));
-    EXPECT_EXIT(
-        {
-          stderr_stream = std::fopen(Log().c_str(), "w");
-          VX_BinaryFile in("load_vector");
-          in.Open("r");
-          read_sparse_vector(&in);
-        },
-        ::testing::ExitedWithCode(1), "");
-    EXPECT_EQ(dir.Read("stderr"), "*** Bad sparse vector record in file load_vector: " +
-                                      std::to_string(c.words[0]) +
-                                      " entries do not fit the file ***\n");
+    VX_BinaryFile in("load_vector");
+    in.Open("r");
+    vxtest::StderrLog log(dir);
+    EXPECT_STOP(read_sparse_vector(&in), 1, "");
+    EXPECT_EQ(log.Close(), "*** Bad sparse vector record in file load_vector: " +
+                               std::to_string(c.words[0]) + " entries do not fit the file ***\n");
   }
 }
 
@@ -165,8 +159,7 @@ TEST(SymmetricMatrix, PackedIndexIsTheSameForBothOrders) {
     add_to_symmetric_matrix(m.get(), c.i, c.j, 1.0);
     for (int k = 0; k < 6; ++k) EXPECT_EQ(m->a[k], k == c.position ? 2.5 : 0.0) << k;
   }
-  EXPECT_EXIT(add_to_symmetric_matrix(m.get(), 3, 0, 1.0), ::testing::ExitedWithCode(3),
-              "Assertion failed");
+  EXPECT_CHECK_FAILS(add_to_symmetric_matrix(m.get(), 3, 0, 1.0), "Assertion failed");
 }
 
 TEST(SymmetricMatrix, SolvesAndReusesTheFactorsWithoutRefactorising) {
@@ -249,19 +242,12 @@ TEST_F(SymmetricMatrixStop, SingularPivotAndNegativeDimensionStopTheJob) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto solve = [&c] {
-      SYMMETRIC_MATRIX* m = create_symmetric_matrix(c.n);
-      for (size_t k = 0; k < c.packed.size(); ++k) m->a[k] = c.packed[k];
-      double b[2] = {1, 1};
-      solve_symmetric_matrix_equation(m, b, 0);
-    };
-    EXPECT_EXIT(
-        {
-          stderr_stream = std::fopen(Log().c_str(), "w");
-          solve();
-        },
-        ::testing::ExitedWithCode(1), "");
-    EXPECT_EQ(dir.Read("stderr"), c.message);
+    MatrixPtr m(create_symmetric_matrix(c.n));
+    for (size_t k = 0; k < c.packed.size(); ++k) m->a[k] = c.packed[k];
+    double b[2] = {1, 1};
+    vxtest::StderrLog log(dir);
+    EXPECT_STOP(solve_symmetric_matrix_equation(m.get(), b, 0), 1, "");
+    EXPECT_EQ(log.Close(), c.message);
   }
 }
 

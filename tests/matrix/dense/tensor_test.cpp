@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "matrix/dense/VX_3dTensor.h"
+#include "support/JobStop.h"
 
 namespace {
 
@@ -53,11 +54,11 @@ TEST(Tensor3d, DiagonalTensorScalesEachComponent) {
 TEST(Tensor3d, SettingAnEntryTheKindCannotHoldFailsItsCheck) {
   VX_3dScalarTensor<double> scalar(1.0);
   VX_3dDiagonalTensor<double> diagonal;
-  EXPECT_DEATH(scalar.Set(1.0, 1, 1),
-               "Assertion failed: i==0 && j==0, file src/matrix/dense/VX_3dTensor.cpp, line");
-  EXPECT_DEATH(diagonal.Set(1.0, 0, 1),
-               "Assertion failed: i==j, file src/matrix/dense/VX_3dTensor.cpp, line");
-  EXPECT_DEATH(diagonal.Set(1.0, 3, 3), "Assertion failed");
+  EXPECT_CHECK_FAILS(scalar.Set(1.0, 1, 1),
+                     "Assertion failed: i==0 && j==0, file src/matrix/dense/VX_3dTensor.cpp, line");
+  EXPECT_CHECK_FAILS(diagonal.Set(1.0, 0, 1),
+                     "Assertion failed: i==j, file src/matrix/dense/VX_3dTensor.cpp, line");
+  EXPECT_CHECK_FAILS(diagonal.Set(1.0, 3, 3), "Assertion failed");
 }
 
 }  // namespace

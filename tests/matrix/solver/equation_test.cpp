@@ -17,6 +17,7 @@
 #include "matrix/solver/VX_MatrixRenumbering.h"
 #include "matrix/solver/VX_Preconditioner.h"
 #include "matrix/sparse/VX_Scaler.h"
+#include "support/JobStop.h"
 
 namespace {
 
@@ -33,9 +34,10 @@ T laplace_diagonal() {
   return scalar<T>(Complex(6.0, 0.05));
 }
 
+// The matrix owns nothing; the equation it goes to takes it and its profile.
 template <class T>
-VX_SparseSymmetricMatrix<T>* laplace_matrix(int n) {
-  VX_SparseSymmetricMatrix<T>* matrix = vxtest::make_laplace_7point_matrix<T>(n);
+std::unique_ptr<VX_SparseSymmetricMatrix<T>> laplace_matrix(int n) {
+  std::unique_ptr<VX_SparseSymmetricMatrix<T>> matrix(vxtest::make_laplace_7point_matrix<T>(n));
   const unsigned long long* heads = matrix->GetProfile()->RowHeadData();
   for (int i = 0; i < matrix->GetNumRows(); ++i) matrix->GetValues()[heads[i + 1] - 1] = laplace_diagonal<T>();
   return matrix;
@@ -101,9 +103,12 @@ TYPED_TEST(EquationTest, EachKindGetsItsSolverPreconditionerAndScaler) {
     int noSolver;
     int preconditioner;  // 0 IC, 1 Gauss-Seidel, 2 void, -1 none
   };
-  const Case cases[] = {{0, 1, 0, 0}, {0, 0, 0, 0}, {1, 1, 0, 1}, {2, 0, 0, 2}, {0, 1, 1, -1},
-                        {3, 1, 0, -1}, {5, 0, 0, -1}, {8, 1, 0, -1}, {10, 1, 0, -1},
-                        {12, 1, 0, -1}, {13, 1, 0, -1}, {13, 0, 0, -1}};
+  // Kinds 4 and 14 are built too (the domain equation keeps this constructor); their
+  // solver is the domain equation's.
+  const Case cases[] = {{0, 1, 0, 0},   {0, 0, 0, 0},   {1, 1, 0, 1},   {2, 0, 0, 2},
+                        {0, 1, 1, -1},  {3, 1, 0, -1},  {4, 1, 0, -1},  {4, 0, 0, -1},
+                        {5, 0, 0, -1},  {8, 1, 0, -1},  {10, 1, 0, -1}, {12, 1, 0, -1},
+                        {13, 1, 0, -1}, {13, 0, 0, -1}, {14, 1, 0, -1}, {14, 0, 0, -1}};
   for (const Case& c : cases) {
     cg_iteration record = equation_record(c.kind, c.scaling);
     record.noSolver = c.noSolver;
@@ -121,7 +126,7 @@ TYPED_TEST(EquationTest, EachKindGetsItsSolverPreconditionerAndScaler) {
     } else {
       EXPECT_EQ(equation.GetSolver(), nullptr);
     }
-    if (c.scaling == 1 && (c.kind == 12 || c.kind == 13)) {
+    if (c.scaling == 1 && (c.kind == 4 || c.kind == 12 || c.kind == 13)) {
       EXPECT_NE(dynamic_cast<VX_BlockScaler<T>*>(equation.GetScaler()), nullptr) << c.kind;
     } else if (c.scaling == 1) {
       EXPECT_NE(dynamic_cast<VX_DiagonalScaler<T>*>(equation.GetScaler()), nullptr) << c.kind;
@@ -169,14 +174,14 @@ TYPED_TEST(EquationTest, OneSetUpScalesAndFactorisesOnceForEverySolve) {
   using T = TypeParam;
   // Scaling off, and a first diagonal small enough to raise the shift.
   const int n = 3;
-  VX_SparseSymmetricMatrix<T>* matrix = laplace_matrix<T>(n);
+  std::unique_ptr<VX_SparseSymmetricMatrix<T>> matrix = laplace_matrix<T>(n);
   const unsigned long long* heads = matrix->GetProfile()->RowHeadData();
   matrix->GetValues()[heads[1] - 1] = T(5e-7);
   for (unsigned long long k = heads[1]; k < heads[matrix->GetNumRows()]; ++k) {
     if (matrix->GetProfile()->ColumnData()[k] == 0) matrix->GetValues()[k] = T(0.0);
   }
   cg_iteration record = equation_record(0, 0);
-  VX_LinearEquation<T> equation(&record, matrix);
+  VX_LinearEquation<T> equation(&record, std::move(matrix));
   equation.SetUp();
   const std::vector<T> b = laplace_rhs<T>(27);
 
@@ -227,21 +232,64 @@ TYPED_TEST(EquationTest, TheScaledMatrixStaysScaledAcrossSolves) {
   EXPECT_NEAR(std::abs(equation.GetMatrix()->Value(5, 5)), 1.0, 1e-15);
 }
 
-TYPED_TEST(EquationTest, SetUpKeepsTheVectorsAndTheInitialGuess) {
+TYPED_TEST(EquationTest, SetUpKeepsTheVectorsButZeroesThem) {
   using T = TypeParam;
   cg_iteration record = equation_record(2, 1);
   VX_LinearEquation<T> equation(&record, laplace_matrix<T>(2));
   equation.SetUp();
   VX_Vector<T>* x = equation.GetSolutionVector();
   VX_Vector<T>* b = equation.GetLoadVector();
-  VX_DenseVector<T> guess(8);
-  guess.At(3) = T(2.5);
-  equation.SetSolutionVector(guess);
+  x->SetAll(T(2.5));
+  b->SetAll(T(-1.5));
   equation.SetUp();
   EXPECT_EQ(equation.GetSolutionVector(), x);
   EXPECT_EQ(equation.GetLoadVector(), b);
-  EXPECT_EQ(x->Get(3), T(2.5));
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(x->Get(i), T(0.0)) << i;
+    EXPECT_EQ(b->Get(i), T(0.0)) << i;
+  }
   EXPECT_EQ(equation.GetSolver()->workVectors[0]->GetDimension(), 8);
+}
+
+// A solve leaves b scaled and x at its solution; the set-up after the next assembly
+// must not let either leak into the next system, whose load a caller adds into b.
+TYPED_TEST(EquationTest, ALoadAddedAfterTheNextSetUpSolvesThatSystem) {
+  using T = TypeParam;
+  const int n = 4;
+  const int unknowns = n * n * n;
+  cg_iteration record = equation_record(0, 1);
+  VX_LinearEquation<T> equation(&record, laplace_matrix<T>(n));
+  VX_Matrix<T>& matrix = *equation.GetMatrix();
+  const std::vector<T> assembled(matrix.GetValues(), matrix.GetValues() + matrix.GetSize());
+  // The solve leaves the matrix scaled; the caller assembles it again before a set-up.
+  const auto assemble = [&] { std::copy(assembled.begin(), assembled.end(), matrix.GetValues()); };
+  equation.SetUp();
+  const std::vector<T> first = laplace_rhs<T>(unknowns);
+  fill(*equation.GetLoadVector(), first);
+  equation.Solve();
+  ASSERT_EQ(record.status, 1);
+
+  std::vector<T> second(first.size());
+  for (size_t i = 0; i < first.size(); ++i) second[i] = T(2.0) * first[(i * 7) % first.size()] - T(0.5);
+  assemble();
+  equation.SetUp();
+  for (int i = 0; i < unknowns; ++i) equation.GetLoadVector()->At(i) += second[static_cast<size_t>(i)];
+  equation.Solve();
+  ASSERT_EQ(record.status, 1);
+  EXPECT_LT(laplace_relative_residual(n, *equation.GetSolutionVector(), second), 1e-9);
+
+  // An initial guess is set after the set-up: the solution itself needs no iteration.
+  VX_DenseVector<T> solution(unknowns);
+  solution.CopyFrom(equation.GetSolutionVector()->GetData());
+  assemble();
+  equation.SetUp();
+  fill(*equation.GetLoadVector(), second);
+  equation.SetSolutionVector(solution);
+  record.tolerance = 1e-6;
+  equation.Solve();
+  EXPECT_EQ(record.status, 1);
+  EXPECT_EQ(record.bestIteration, 0);
+  EXPECT_LT(record.initialError, 1e-8);
 }
 
 TYPED_TEST(EquationTest, NewtonModeWithoutIterationsPrintsOnlyTheNoIterationLines) {
@@ -270,7 +318,7 @@ TYPED_TEST(EquationTest, AZeroDimensionSystemPrintsNothing) {
   using T = TypeParam;
   cg_iteration record = equation_record(0, 1);
   auto* profile = new VX_SymmetricMatrixProfile(0, 0);
-  VX_LinearEquation<T> equation(&record, new VX_SparseSymmetricMatrix<T>(profile));
+  VX_LinearEquation<T> equation(&record, std::make_unique<VX_SparseSymmetricMatrix<T>>(profile));
   equation.SetUp();
   equation.Solve();
   EXPECT_EQ(equation.GetDimension(), 0);
@@ -284,9 +332,9 @@ class RenumberedEquation : public VX_LinearEquation<T> {
  public:
   using VX_LinearEquation<T>::VX_LinearEquation;
   void Renumber(const int* index) {
-    this->renumbering = new VX_MatrixRenumbering<T>(this->matrix, index, this->workVectors);
+    this->renumbering = std::make_unique<VX_MatrixRenumbering<T>>(this->matrix.get(), index, this->workVectors);
   }
-  VX_MatrixRenumbering<T>* Renumbering() { return this->renumbering; }
+  VX_MatrixRenumbering<T>* Renumbering() { return this->renumbering.get(); }
 };
 
 TYPED_TEST(EquationTest, ARenumberedSolveReturnsTheNaturalOrder) {
@@ -333,51 +381,41 @@ TYPED_TEST(EquationTest, ARenumberedSolveReturnsTheNaturalOrder) {
   }
 }
 
-// Runs body in a death test with "stderr" in a temporary run directory, expecting exit
-// code 1, and returns what "stderr" received.
-template <class Body>
-std::string stderr_of_stop(Body body) {
-  vxtest::RunDirectory dir;
-  const std::string path = dir.File("stderr");
-  EXPECT_EXIT(
-      {
-        stderr_stream = std::fopen(path.c_str(), "w");
-        body();
-      },
-      ::testing::ExitedWithCode(1), "");
-  return dir.Read("stderr");
+TEST(EquationStopTest, AFixedShiftZeroPivotStopsTheJobWithTheRow) {
+  vxtest::DenseMatrix a = vxtest::laplace_1d(3);
+  a[1][1] = 0.0;
+  a[1][0] = a[0][1] = a[2][1] = a[1][2] = 0.0;
+  cg_iteration record = equation_record(0, 0);
+  record.negativeAcceleration = true;
+  VX_LinearEquation<double> equation(
+      &record, std::unique_ptr<VX_Matrix<double>>(vxtest::SymmetricSystem<double>(a).Release()));
+  equation.SetUp();
+  equation.GetLoadVector()->SetAll(1.0);
+  EXPECT_STOP(equation.Solve(), 1,
+              "^\\*{4}  Zero division Incomplete Cholesky Dicomposition at  2\\.\\*{4}\n$");
 }
 
-TEST(EquationDeathTest, AFixedShiftZeroPivotStopsTheJobWithTheRow) {
-  const std::string log = stderr_of_stop([] {
-    vxtest::DenseMatrix a = vxtest::laplace_1d(3);
-    a[1][1] = 0.0;
-    a[1][0] = a[0][1] = a[2][1] = a[1][2] = 0.0;
-    cg_iteration record = equation_record(0, 0);
-    record.negativeAcceleration = true;
-    VX_LinearEquation<double> equation(&record, vxtest::SymmetricSystem<double>(a).Release());
-    equation.SetUp();
-    equation.GetLoadVector()->SetAll(1.0);
-    equation.Solve();
-  });
-  EXPECT_EQ(log, "****  Zero division Incomplete Cholesky Dicomposition at  2.****\n");
-}
-
-TEST(EquationDeathTest, KindsWithoutASolverHereStopWithAClearMessage) {
+TEST(EquationStopTest, DistributedKindsStopAtTheSingleProcessSetUpAndSolve) {
   for (int kind : {4, 14}) {
-    const std::string log = stderr_of_stop([kind] {
-      cg_iteration record = equation_record(kind, 1);
-      VX_LinearEquation<double> equation(&record, laplace_matrix<double>(2));
-    });
-    EXPECT_NE(log.find("Solver kind " + std::to_string(kind) + " is the distributed"), std::string::npos) << log;
-  }
-  const std::string log = stderr_of_stop([] {
-    cg_iteration record = equation_record(8, 1);
+    cg_iteration record = equation_record(kind, 1);
     VX_LinearEquation<double> equation(&record, laplace_matrix<double>(2));
-    equation.SetUp();
-    equation.Solve();
-  });
-  EXPECT_EQ(log, "****  Solver kind 8 builds no solver: the equation cannot be solved. ****\n");
+    const std::string message = "^\\*{4}  Solver kind " + std::to_string(kind) +
+                                " is the distributed conjugate-gradient solver; it needs the domain "
+                                "equation\\. \\*{4}\n$";
+    EXPECT_STOP(equation.SetUp(), 1, message);
+    VX_DenseVector<double> b(8);
+    VX_DenseVector<double> x(8);
+    b.SetAll(1.0);
+    EXPECT_STOP(equation.SolveICCG(b, x), 1, message);
+  }
+}
+
+TEST(EquationStopTest, AKindWithoutASolverStopsAtTheSolve) {
+  cg_iteration record = equation_record(8, 1);
+  VX_LinearEquation<double> equation(&record, laplace_matrix<double>(2));
+  equation.SetUp();
+  EXPECT_STOP(equation.Solve(), 1,
+              "^\\*{4}  Solver kind 8 builds no solver: the equation cannot be solved\\. \\*{4}\n$");
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include "matrix/sparse/VX_MatrixProfile.h"
 #include "matrix/sparse/VX_PotentialConnection.h"
 #include "matrix/vector/VX_VectorProfile.h"
+#include "matrix/VectorTestSupport.h"
+#include "support/JobStop.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -183,7 +185,7 @@ TEST(IndexListFill, AnItemBeyondTheRowsIsAConsistencyFailure) {
   IndexList element;
   element.Append(1);
   element.Append(3);
-  EXPECT_EXIT(element.AddConnections(c), ::testing::ExitedWithCode(3), "a <= n");
+  EXPECT_CHECK_FAILS(element.AddConnections(c), "a <= n");
 }
 
 TEST(MatrixProfileAddress, SymmetricPairsShareOnePositionGeneralPairsDoNot) {
@@ -216,14 +218,9 @@ TEST(MatrixProfileAddress, AMissingPairWithReportStopsWithTheLocationError) {
   };
   for (const Case& k : cases) {
     vxtest::RunDirectory dir;
-    const std::string log = dir.File("stderr");
-    EXPECT_EXIT(
-        {
-          stderr_stream = std::fopen(log.c_str(), "w");
-          k.profile->Address(k.i, k.j, true);
-        },
-        ::testing::ExitedWithCode(1), "");
-    EXPECT_EQ(dir.Read("stderr"), k.message);
+    vxtest::StderrLog log(dir);
+    EXPECT_STOP(k.profile->Address(k.i, k.j, true), 1, "");
+    EXPECT_EQ(log.Close(), k.message);
   }
 
   testing::internal::CaptureStderr();
@@ -330,22 +327,22 @@ TEST(MatrixProfileRecord, ARecordThatCannotBeRightStopsNamingTheFile) {
     SCOPED_TRACE(k.name);
     RunFiles files;
     files.dir.Write("system_matrices", k.bytes);
-    const std::string log = files.dir.File("stderr");
-    EXPECT_EXIT(
+    VX_BinaryFile in("system_matrices");
+    in.Open("r");
+    VX_SymmetricMatrixProfile existing(2, 3);
+    int rows = 0;
+    int entries = 0;
+    vxtest::StderrLog log(files.dir);
+    EXPECT_STOP(
         {
-          stderr_stream = std::fopen(log.c_str(), "w");
-          VX_BinaryFile in("system_matrices");
-          in.Open("r");
-          VX_SymmetricMatrixProfile existing(2, 3);
-          int rows = 0;
-          int entries = 0;
+          // A profile that ReadNew makes is lost when the stop throws; a real stop ends
+          // the process.
           if (k.operation == 0) VX_MatrixProfile::ReadNew(&in);
           if (k.operation == 1) existing.Read(&in, rows, entries);
           if (k.operation == 2) existing.Skip(&in);
-          std::exit(0);
         },
-        ::testing::ExitedWithCode(1), "");
-    EXPECT_EQ(files.dir.Read("stderr"),
+        1, "");
+    EXPECT_EQ(log.Close(),
               std::string("*** Bad matrix profile record in file system_matrices: ") + k.reason + " ***\n");
   }
 }
@@ -384,7 +381,7 @@ TEST(MatrixProfileOwnership, ShallowCopiesShareArraysAndEitherMayGoFirst) {
   for (bool originalFirst : {true, false}) {
     auto original = vxtest::make_laplace_7point_profile(3);
     const Cols expected = columns_of(*original);
-    VX_MatrixProfile* copy = original->ShallowCopy();
+    std::unique_ptr<VX_MatrixProfile> copy = original->ShallowCopy();
     ASSERT_NE(copy->AsSymmetric(), nullptr);
     EXPECT_EQ(copy->ColumnData(), original->ColumnData());
     EXPECT_EQ(copy->RowHeadData(), original->RowHeadData());
@@ -393,9 +390,9 @@ TEST(MatrixProfileOwnership, ShallowCopiesShareArraysAndEitherMayGoFirst) {
       original.reset();
       EXPECT_EQ(columns_of(*copy), expected);
       EXPECT_EQ(copy->Address(13, 4, false), copy->Address(4, 13, false));
-      delete copy;
+      copy.reset();
     } else {
-      delete copy;
+      copy.reset();
       EXPECT_EQ(columns_of(*original), expected);
     }
   }
@@ -405,28 +402,28 @@ TEST(MatrixProfileOwnership, ShallowCopiesShareArraysAndEitherMayGoFirst) {
 }
 
 TEST(MatrixProfileOwnership, BorrowedArraysStayTheCallersAndAdoptedOnesAreReleased) {
-  auto* rowHeads = new VX_ProfileRowHeads;
-  auto* cols = new VX_ProfileColumns;
+  auto rowHeads = std::make_unique<VX_ProfileRowHeads>();
+  auto cols = std::make_unique<VX_ProfileColumns>();
   for (unsigned long long h : {0ull, 1ull, 3ull}) rowHeads->Append(h);
   for (unsigned int c : {0u, 0u, 1u}) cols->Append(c);
   {
     VX_SymmetricMatrixProfile borrowed;
-    borrowed.Set(2, 3, rowHeads, cols);
+    borrowed.Set(2, 3, rowHeads.get(), cols.get());
     EXPECT_EQ(borrowed.Address(0, 1, false), 1);
-    VX_MatrixProfile constructed(2, 3, rowHeads, cols);
+    VX_MatrixProfile constructed(2, 3, rowHeads.get(), cols.get());
     EXPECT_EQ(constructed.AllocatedValues(), 0u);
     std::unique_ptr<VX_MatrixProfile> shared(borrowed.ShallowCopy());
   }
   EXPECT_EQ(cols->Count(), 3) << "the caller's arrays outlive the profiles";
   VX_SymmetricMatrixProfile owner;
-  owner.Adopt(rowHeads, cols);
+  owner.Adopt(std::move(rowHeads), std::move(cols));
   EXPECT_EQ(owner.GetDimension(), 2);
   EXPECT_EQ(owner.AllocatedValues(), 3u);
   EXPECT_EQ(owner.Address(1, 1, false), 2);
 
   // Arrays received empty: no rows at all.
   VX_MatrixProfile received;
-  received.Adopt(new VX_ProfileRowHeads, new VX_ProfileColumns);
+  received.Adopt(std::make_unique<VX_ProfileRowHeads>(), std::make_unique<VX_ProfileColumns>());
   EXPECT_EQ(received.GetDimension(), -1);
   EXPECT_EQ(received.NumEntries(), 0u);
   EXPECT_EQ(received.Address(0, 0, false), -1);
@@ -476,30 +473,26 @@ TEST(MatrixProfileBuild, RowsFromSparseVectorProfilesKeepTheirOrderAndSkipNothin
   EXPECT_EQ(heads_of(appended), (Heads{0, 2, 3}));
   EXPECT_EQ(columns_of(appended), (Cols{3, 1, 2}));
   EXPECT_EQ(appended.Address(0, 1, false), 1);
-  EXPECT_EXIT(appended.AppendRow(nullptr), ::testing::ExitedWithCode(3), "Assertion failed: p,");
+  EXPECT_CHECK_FAILS(appended.AppendRow(nullptr), "Assertion failed: p,");
 }
 
 TEST(MatrixProfileLimits, ProfilesBeyond32BitPositionsStopClearly) {
   const char* message =
       "\\*\\*\\* Matrix profile too large in VX_MatrixProfile::Create: 3 rows, 2147483648 "
       "entries; at most 2147483647 are supported \\*\\*\\*";
-  EXPECT_EXIT(
-      {
-        VX_MatrixProfile p;
-        p.Create(3, 2147483648ull);
-      },
-      ::testing::ExitedWithCode(1), message);
-  EXPECT_EXIT(VX_SymmetricMatrixProfile(2147483647), ::testing::ExitedWithCode(1),
+  VX_MatrixProfile p;
+  EXPECT_STOP(p.Create(3, 2147483648ull), 1, message);
+  EXPECT_STOP(VX_SymmetricMatrixProfile(2147483647), 1,
               "too large in VX_MatrixProfile: 2147483647 rows");
-  EXPECT_EXIT(VX_MatrixProfile(-1), ::testing::ExitedWithCode(3), "dimension >= 0");
+  EXPECT_CHECK_FAILS(VX_MatrixProfile(-1), "dimension >= 0");
 }
 
 TEST(MatrixProfileClass, UnsupportedBlockQueriesAssert) {
   VX_MatrixProfile general(1);
   VX_SymmetricMatrixProfile symmetric(1);
-  EXPECT_EXIT(general.GetNumUnknowns(), ::testing::ExitedWithCode(3), "false");
-  EXPECT_EXIT(symmetric.GetBlockProfile(0), ::testing::ExitedWithCode(3), "false");
-  EXPECT_EXIT(general.Renumber(), ::testing::ExitedWithCode(3), "false");
+  EXPECT_CHECK_FAILS(general.GetNumUnknowns(), "false");
+  EXPECT_CHECK_FAILS(symmetric.GetBlockProfile(0), "false");
+  EXPECT_CHECK_FAILS(general.Renumber(), "false");
   EXPECT_EQ(general.IsSymmetric(), 0);
   EXPECT_EQ(symmetric.IsSymmetric(), 1);
   EXPECT_EQ(general.AsBlockProfile(), nullptr);

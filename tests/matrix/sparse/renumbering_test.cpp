@@ -12,6 +12,7 @@
 #include "matrix/LaplacePattern.h"
 #include "matrix/sparse/VX_MatrixProfile.h"
 #include "matrix/sparse/VX_PotentialConnection.h"
+#include "support/JobStop.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -209,7 +210,7 @@ TEST(ProfileRenumbering, AMalformedSymmetricProfileIsRefused) {
   for (unsigned int v : {0u, 0u}) cols.Append(v);
   VX_SymmetricMatrixProfile p;
   p.Set(2, 2, &heads, &cols);
-  EXPECT_EXIT(p.Renumber(), ::testing::ExitedWithCode(3), "Assertion failed");
+  EXPECT_CHECK_FAILS(p.Renumber(), "Assertion failed");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "matrix/SolverTestSupport.h"
 #include "matrix/vector/VX_DenseVector.h"
 #include "matrix/sparse/VX_Scaler.h"
+#include "support/JobStop.h"
 
 namespace {
 
@@ -120,22 +121,21 @@ TYPED_TEST(ScalerTest, TheVoidScalerChangesNothing) {
   EXPECT_EQ(constant.GetD(), nullptr);
 }
 
-TEST(ScalerDeathTest, UnsupportedOperationsAndShortVectorsStop) {
+TEST(Scaler, UnsupportedOperationsAndShortVectorsStop) {
   VX_VoidScaler<double> none;
-  EXPECT_EXIT(none.GetD(), ::testing::ExitedWithCode(3), check_failure("false", scaler_source));
-  EXPECT_EXIT(none.ScaledSquaredNorm(static_cast<const double*>(nullptr)), ::testing::ExitedWithCode(3),
-              check_failure("false", scaler_source));
+  EXPECT_CHECK_FAILS(none.GetD(), check_failure("false", scaler_source));
+  EXPECT_CHECK_FAILS(none.ScaledSquaredNorm(static_cast<const double*>(nullptr)),
+                     check_failure("false", scaler_source));
   VX_DenseVector<double> v(2);
-  EXPECT_EXIT(none.UnscaleVector(v), ::testing::ExitedWithCode(3), "Assertion failed: false");
+  EXPECT_CHECK_FAILS(none.UnscaleVector(v), "Assertion failed: false");
 
   VX_DiagonalScaler<double> scaler;
   scaler.SetUp(3);
-  EXPECT_EXIT(scaler.ScaleVector(v), ::testing::ExitedWithCode(3),
-              check_failure("v.GetDimension() >= n", scaler_source));
+  EXPECT_CHECK_FAILS(scaler.ScaleVector(v), check_failure("v.GetDimension() >= n", scaler_source));
   VX_DiagonalScaler<double> short_scaler;
   short_scaler.SetUp(1);
-  EXPECT_EXIT(v.ScaleBy(short_scaler), ::testing::ExitedWithCode(3),
-              check_failure("diagonal->GetDimension() >= this->dimension", scaler_source));
+  EXPECT_CHECK_FAILS(v.ScaleBy(short_scaler),
+                     check_failure("diagonal->GetDimension() >= this->dimension", scaler_source));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "matrix/vector/VX_SparseVector.h"
 #include "matrix/vector/VX_VectorProfile.h"
 #include "matrix/VectorTestSupport.h"
+#include "support/JobStop.h"
 
 namespace {
 
@@ -183,18 +184,20 @@ TYPED_TEST(SparseMatrixTyped, AssemblyAndAccessWorkOnTheProfilePositions) {
   EXPECT_EQ(values_of(m), values_of(other.m));
 }
 
-TEST(SparseMatrixDeath, MissingPairsStopTheJobAndMismatchesFailChecks) {
+TEST(SparseMatrix, MissingPairsStopTheJobAndMismatchesFailChecks) {
   SmallMatrix<double> s;
-  EXPECT_EXIT(s.m.AddValue(1, 1, 1.0), ::testing::ExitedWithCode(1), "");
-  EXPECT_EXIT(s.m.Value(0, 1), ::testing::ExitedWithCode(1), "");
+  EXPECT_STOP(s.m.AddValue(1, 1, 1.0), 1, "");
+  EXPECT_STOP(s.m.Value(0, 1), 1, "");
   auto smaller = vxtest::general_profile(1, {{0, 0}});
   VX_SparseMatrix<double> one(smaller.get());
-  EXPECT_DEATH(s.m.AddScaled(one, 1.0), check_failure("size==other.GetSize()", sparse_source));
-  EXPECT_DEATH(s.m.GetUpperValues(), check_failure("false", sparse_source));
+  EXPECT_CHECK_FAILS(s.m.AddScaled(one, 1.0),
+                     check_failure("size==other.GetSize()", sparse_source));
+  EXPECT_CHECK_FAILS(s.m.GetUpperValues(), check_failure("false", sparse_source));
   VX_DenseVector<double> x(5), y(5);
-  EXPECT_DEATH(s.m.MultiplyMasked(x, y, VX_ProductMask(), false, 1.0), check_failure("false", sparse_source));
-  EXPECT_DEATH(s.m(0, 0), check_failure("false", "src/matrix/vector/VX_Matrix.cpp"));
-  EXPECT_DEATH(s.m.Multiply(x, x, false, 1.0), check_failure("&x != &y", sparse_source));
+  EXPECT_CHECK_FAILS(s.m.MultiplyMasked(x, y, VX_ProductMask(), false, 1.0),
+                     check_failure("false", sparse_source));
+  EXPECT_CHECK_FAILS(s.m(0, 0), check_failure("false", "src/matrix/vector/VX_Matrix.cpp"));
+  EXPECT_CHECK_FAILS(s.m.Multiply(x, x, false, 1.0), check_failure("&x != &y", sparse_source));
 }
 
 TYPED_TEST(SparseMatrixTyped, AddToRowFollowsTheRowInOrder) {
@@ -215,14 +218,14 @@ TYPED_TEST(SparseMatrixTyped, AddToRowFollowsTheRowInOrder) {
   EXPECT_EQ(values_of(s.m), (std::vector<T>{T(1), T(-2), T(8), T(-4), T(15), T(6)}));
 }
 
-TEST(SparseMatrixDeath, AddToRowOutOfOrderOrOffTheRowFails) {
+TEST(SparseMatrix, AddToRowOutOfOrderOrOffTheRowFails) {
   SmallMatrix<double> s;
   const std::vector<std::vector<unsigned>> bad = {{4, 0}, {1}, {0, 0}};
   for (const auto& indices : bad) {
     auto index = std::make_unique<VX_SparseVectorProfile>(5, 2);
     for (unsigned i : indices) index->Append(i);
     VX_SparseVector<double> v(5, index.get());
-    EXPECT_DEATH(s.m.AddToRow(2, v, 1.0), check_failure("j<row[r+1]", sparse_source));
+    EXPECT_CHECK_FAILS(s.m.AddToRow(2, v, 1.0), check_failure("j<row[r+1]", sparse_source));
   }
 }
 

@@ -19,6 +19,7 @@
 #include "matrix/sparse/VX_SparseAsymmetricMatrix.h"
 #include "matrix/sparse/VX_SparseSymmetricMatrix.h"
 #include "matrix/VectorTestSupport.h"
+#include "support/JobStop.h"
 
 namespace {
 
@@ -257,7 +258,7 @@ TYPED_TEST(SymmetricMatrixTyped, ARowWithoutNonZeroEntriesCannotBeScaled) {
   VX_SparseSymmetricMatrix<T> m(profile.get());
   set_values<T>(m, {T(4), T(-3), T(0), T(0), T(0)});
   FactorScaler<T> scaler(3);
-  EXPECT_EXIT(m.ScaleSymmetric(scaler), ::testing::ExitedWithCode(1),
+  EXPECT_STOP(m.ScaleSymmetric(scaler), 1,
               "VX_SparseSymmetricMatrix::ScaleSymmetric: row 2 has a zero diagonal and no "
               "non-zero coupling");
 }
@@ -362,19 +363,19 @@ TEST(SymmetricMatrix, ValueCopiesAndReplacedArrays) {
   EXPECT_EQ(m.GetName(), std::string("VX_SparseSymmetricMatrix"));
 }
 
-TEST(SymmetricMatrixDeath, UnsupportedAndInconsistentUsesFail) {
+TEST(SymmetricMatrix, UnsupportedAndInconsistentUsesFail) {
   auto general = vxtest::general_profile(2, {{1, 0}});
-  EXPECT_DEATH(VX_SparseSymmetricMatrix<double> m(general.get()),
-               check_failure("profile->IsSymmetric()", symmetric_source));
-  EXPECT_DEATH(VX_SparseAsymmetricMatrix<double> m(general.get()),
-               check_failure("profile->IsSymmetric()", asymmetric_source));
+  EXPECT_CHECK_FAILS(VX_SparseSymmetricMatrix<double> m(general.get()),
+                     check_failure("profile->IsSymmetric()", symmetric_source));
+  EXPECT_CHECK_FAILS(VX_SparseAsymmetricMatrix<double> m(general.get()),
+                     check_failure("profile->IsSymmetric()", asymmetric_source));
   auto profile = vxtest::symmetric_profile(2, {{1, 0}});
   VX_SparseSymmetricMatrix<double> m(profile.get());
-  EXPECT_DEATH(m.GetUpperValues(), check_failure("false", symmetric_source));
-  EXPECT_DEATH(m.CopyValuesFrom(m, 4), "Assertion failed");
-  EXPECT_EXIT(m.SetValue(0, 5, 1.0), ::testing::ExitedWithCode(1), "");
+  EXPECT_CHECK_FAILS(m.GetUpperValues(), check_failure("false", symmetric_source));
+  EXPECT_CHECK_FAILS(m.CopyValuesFrom(m, 4), "Assertion failed");
+  EXPECT_STOP(m.SetValue(0, 5, 1.0), 1, "");
   VX_DenseVector<double> x(2), shortY(1);
-  EXPECT_DEATH(m.Multiply(x, shortY, false, 1.0), "Assertion failed");
+  EXPECT_CHECK_FAILS(m.Multiply(x, shortY, false, 1.0), "Assertion failed");
 }
 
 TYPED_TEST(SymmetricMatrixTyped, WriteStoresTheProductArrayAndSeekBackSkipsTwoRecords) {
@@ -532,18 +533,19 @@ TYPED_TEST(SymmetricMatrixTyped, AsymmetricValueOperations) {
   EXPECT_EQ(upper_of<T>(a.m), (std::vector<T>{T(5), T(6), T(7), T(8), T(9)}));
 }
 
-TEST(AsymmetricMatrixDeath, UnsupportedAndInconsistentUsesFail) {
+TEST(AsymmetricMatrix, UnsupportedAndInconsistentUsesFail) {
   Asymmetric<double> a;
   VX_DenseVector<double> x(3), y(3);
-  EXPECT_DEATH(a.m.Multiply(x, y, false, 1.0), check_failure("false", asymmetric_source));
-  EXPECT_DEATH(a.m.MultiplyTransposed(x, y, false, 1.0), check_failure("false", asymmetric_source));
-  EXPECT_DEATH(a.m.MultiplyMasked(x, y, VX_ProductMask(), false, 1.0),
-               check_failure("false", "src/matrix/sparse/VX_SparseMatrix.cpp"));
+  EXPECT_CHECK_FAILS(a.m.Multiply(x, y, false, 1.0), check_failure("false", asymmetric_source));
+  EXPECT_CHECK_FAILS(a.m.MultiplyTransposed(x, y, false, 1.0),
+                     check_failure("false", asymmetric_source));
+  EXPECT_CHECK_FAILS(a.m.MultiplyMasked(x, y, VX_ProductMask(), false, 1.0),
+                     check_failure("false", "src/matrix/sparse/VX_SparseMatrix.cpp"));
   auto bigger = vxtest::symmetric_profile(4, {{1, 0}, {2, 1}, {3, 2}});
   VX_SparseSymmetricMatrix<double> large(bigger.get());
-  EXPECT_DEATH(a.m.AddScaled(large, 1.0), check_failure("this->size>= n", asymmetric_source));
+  EXPECT_CHECK_FAILS(a.m.AddScaled(large, 1.0), check_failure("this->size>= n", asymmetric_source));
   VX_SparseSymmetricMatrix<double> symmetric(a.profile.get());
-  EXPECT_DEATH(a.m.CopyValues(symmetric), check_failure("false", symmetric_source));
+  EXPECT_CHECK_FAILS(a.m.CopyValues(symmetric), check_failure("false", symmetric_source));
 }
 
 TYPED_TEST(SymmetricMatrixTyped, AsymmetricFilesHoldBothTriangles) {

@@ -4,6 +4,7 @@
 #include <complex>
 #include <initializer_list>
 #include <limits>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "matrix/vector/VX_Matrix.h"
 #include "matrix/VectorTestSupport.h"
 #include "matrix/vector/VX_PotentialRecords.h"
+#include "support/JobStop.h"
 
 namespace {
 
@@ -65,8 +67,8 @@ class TableMatrix : public VX_Matrix<T> {
 struct Potentials {
   VX_PotentialTables tables;
   Potentials() {
-    tables.potentials = new VX_SimpleArray<POTENTIAL>;
-    tables.variables = new VX_SimpleArray<VARIABLE>;
+    tables.potentials = std::make_unique<VX_SimpleArray<POTENTIAL>>();
+    tables.variables = std::make_unique<VX_SimpleArray<VARIABLE>>();
   }
   // A new potential over new variables {position, coefficient}.
   VX_PotentialRef Make(const std::vector<std::pair<int, double>>& variables) {
@@ -231,30 +233,30 @@ TYPED_TEST(MatrixAssembly, UnusableReferencesAddNothing) {
   }
 }
 
-TEST(MatrixAssemblyDeath, VariablesRunningPastTheArrayFailTheConsistencyCheck) {
+TEST(MatrixAssembly, VariablesRunningPastTheArrayFailTheConsistencyCheck) {
   Potentials pots;
   const VX_PotentialRef good = pots.Make({{0, 1}});
   const VX_PotentialRef overrun = pots.Raw(2, 0);
   RecordingMatrix<double> m;
-  EXPECT_EXIT(m.AddPotentialPair(good, overrun, 1.0), ::testing::ExitedWithCode(3),
-              "Assertion failed: potential.count <= variableCount - potential.first");
+  EXPECT_CHECK_FAILS(m.AddPotentialPair(good, overrun, 1.0),
+                     "Assertion failed: potential.count <= variableCount - potential.first");
 }
 
-TEST(MatrixInterfaceDeath, UnsupportedOperationsFailInTheInterface) {
+TEST(MatrixInterface, UnsupportedOperationsFailInTheInterface) {
   RecordingMatrix<double> m;
   const VX_Matrix<double>& c = m;
   const std::string unsupported = check_failure("false", matrix_source);
-  EXPECT_DEATH(m(0, 0) = 1.0, unsupported);  // no class gives Entry
-  EXPECT_DEATH(c(0, 0), unsupported);
-  EXPECT_DEATH(m.Zero(0), unsupported);
-  EXPECT_DEATH(m.IsAsymmetric(), unsupported);
-  EXPECT_DEATH(m.GetProfile(), unsupported);
+  EXPECT_CHECK_FAILS(m(0, 0) = 1.0, unsupported);  // no class gives Entry
+  EXPECT_CHECK_FAILS(c(0, 0), unsupported);
+  EXPECT_CHECK_FAILS(m.Zero(0), unsupported);
+  EXPECT_CHECK_FAILS(m.IsAsymmetric(), unsupported);
+  EXPECT_CHECK_FAILS(m.GetProfile(), unsupported);
   RecordingMatrix<Complex> z;
-  EXPECT_DEATH(z.GetValues(), unsupported);
+  EXPECT_CHECK_FAILS(z.GetValues(), unsupported);
   // The base AddValue goes through Entry.
   TableMatrix<double> t({{1.0}});
-  EXPECT_DEATH(t.AddValue(0, 0, 1.0), unsupported);
-  EXPECT_DEATH(t.Add(0, 0, 1.0), unsupported);
+  EXPECT_CHECK_FAILS(t.AddValue(0, 0, 1.0), unsupported);
+  EXPECT_CHECK_FAILS(t.Add(0, 0, 1.0), unsupported);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "matrix/vector/VX_SparseVector.h"
 #include "matrix/vector/VX_VectorProfile.h"
 #include "matrix/VectorTestSupport.h"
+#include "support/JobStop.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -89,14 +90,15 @@ TEST(SparseVectorProfile, UnionIsAscendingWithoutRepeatsWhateverTheInputOrder) {
 TEST(SparseVectorProfile, UnionChecksItsOperand) {
   auto mine = profile_of(8, {1});
   auto longer = profile_of(9, {1});
-  EXPECT_DEATH(mine->AddProfile(*longer), check_failure("dimension==prof.dimension", profile_source));
+  EXPECT_CHECK_FAILS(mine->AddProfile(*longer),
+                     check_failure("dimension==prof.dimension", profile_source));
   OtherProfile other;
-  EXPECT_DEATH(mine->AddProfile(other), check_failure("&prof", profile_source));
+  EXPECT_CHECK_FAILS(mine->AddProfile(other), check_failure("&prof", profile_source));
   auto outside = profile_of(8, {8});
-  EXPECT_DEATH(mine->AddProfile(*outside), check_failure("index < limit", profile_source));
+  EXPECT_CHECK_FAILS(mine->AddProfile(*outside), check_failure("index < limit", profile_source));
 
-  EXPECT_DEATH(other.AddProfile(*mine), check_failure("false", profile_source));
-  EXPECT_DEATH(other.NumEntries(), check_failure("false", profile_source));
+  EXPECT_CHECK_FAILS(other.AddProfile(*mine), check_failure("false", profile_source));
+  EXPECT_CHECK_FAILS(other.NumEntries(), check_failure("false", profile_source));
 }
 
 TEST(SparseVectorProfile, CloneIsIndependentAndPrintListsTheIndices) {
@@ -147,7 +149,7 @@ TYPED_TEST(SparseVectorTest, LookupGivesZeroForAbsentIndicesAndAtRefusesThem) {
   x.At(4) = scalar<T>({-2, 5});
   EXPECT_EQ(values_of(x), scalars<T>({0, 0, 0, 0, {-2, 5}, 0, 0, {3, -1}, 0, 0}));
   EXPECT_EQ(x.Get(-1), T(0));
-  EXPECT_DEATH(x.At(3), check_failure("ad!=INVALID_INDEX", sparse_source));
+  EXPECT_CHECK_FAILS(x.At(3), check_failure("ad!=INVALID_INDEX", sparse_source));
 }
 
 TYPED_TEST(SparseVectorTest, ArithmeticRunsOverTheValuesOfTheSameProfile) {
@@ -188,13 +190,14 @@ TYPED_TEST(SparseVectorTest, OperandsMustShareTheProfileObject) {
   VX_SparseVector<T> twin(10, equal.get());
   VX_DenseVector<T> dense(10);
   const T a = scalar<T>({1, 0});
-  EXPECT_DEATH(x += twin, check_failure("uu->index==index", sparse_source));
-  EXPECT_DEATH(x -= twin, check_failure("uu->index==index", sparse_source));
-  EXPECT_DEATH(x.AddScaled(twin, a), check_failure("uu->GetIndex() == index", sparse_source));
-  EXPECT_DEATH(x += dense, check_failure("uu", sparse_source));
-  EXPECT_DEATH(x.AddScaled(dense, a), check_failure("uu", sparse_source));
+  EXPECT_CHECK_FAILS(x += twin, check_failure("uu->index==index", sparse_source));
+  EXPECT_CHECK_FAILS(x -= twin, check_failure("uu->index==index", sparse_source));
+  EXPECT_CHECK_FAILS(x.AddScaled(twin, a), check_failure("uu->GetIndex() == index", sparse_source));
+  EXPECT_CHECK_FAILS(x += dense, check_failure("uu", sparse_source));
+  EXPECT_CHECK_FAILS(x.AddScaled(dense, a), check_failure("uu", sparse_source));
   // A dense vector reads its operand's value array and so refuses a sparse one.
-  EXPECT_DEATH(dense.AddScaled(x, a), check_failure("&vu", "src/matrix/vector/VX_DenseVector.cpp"));
+  EXPECT_CHECK_FAILS(dense.AddScaled(x, a),
+                     check_failure("&vu", "src/matrix/vector/VX_DenseVector.cpp"));
 }
 
 TYPED_TEST(SparseVectorTest, DotAndAddScaledToGoThroughTheListedIndicesOfAnyFamily) {
@@ -225,22 +228,22 @@ TYPED_TEST(SparseVectorTest, UnsupportedOperationsEndTheJob) {
   VX_SparseVector<T> x(10, this->profile.get()), u(10, this->profile.get());
   const T a = scalar<T>({2, 0});
   // The unchecked forms cannot keep the profile rule: they refuse instead of doing nothing.
-  EXPECT_DEATH(x.Copy(u), check_failure("false", sparse_source));
-  EXPECT_DEATH(x.Add(u), check_failure("false", sparse_source));
-  EXPECT_DEATH(x.Subtract(u), check_failure("false", sparse_source));
-  EXPECT_DEATH(x.Multiply(a), check_failure("false", sparse_source));
-  EXPECT_DEATH(x.Divide(a), check_failure("false", sparse_source));
+  EXPECT_CHECK_FAILS(x.Copy(u), check_failure("false", sparse_source));
+  EXPECT_CHECK_FAILS(x.Add(u), check_failure("false", sparse_source));
+  EXPECT_CHECK_FAILS(x.Subtract(u), check_failure("false", sparse_source));
+  EXPECT_CHECK_FAILS(x.Multiply(a), check_failure("false", sparse_source));
+  EXPECT_CHECK_FAILS(x.Divide(a), check_failure("false", sparse_source));
 
   VX_DomainIndex flags(0, 10);
-  EXPECT_DEATH(x.SetAll(a), check_failure("false", vector_source));
-  EXPECT_DEATH(static_cast<VX_Vector<T>&>(x) = u, check_failure("false", vector_source));
-  EXPECT_DEATH(x.ScaleAndAdd(a, u), check_failure("false", vector_source));
-  EXPECT_DEATH(x.GetData(), check_failure("false", vector_source));
-  EXPECT_DEATH(x.Dot(u, flags), check_failure("false", vector_source));
-  EXPECT_DEATH(x.SquaredNorm(flags), check_failure("false", vector_source));
+  EXPECT_CHECK_FAILS(x.SetAll(a), check_failure("false", vector_source));
+  EXPECT_CHECK_FAILS(static_cast<VX_Vector<T>&>(x) = u, check_failure("false", vector_source));
+  EXPECT_CHECK_FAILS(x.ScaleAndAdd(a, u), check_failure("false", vector_source));
+  EXPECT_CHECK_FAILS(x.GetData(), check_failure("false", vector_source));
+  EXPECT_CHECK_FAILS(x.Dot(u, flags), check_failure("false", vector_source));
+  EXPECT_CHECK_FAILS(x.SquaredNorm(flags), check_failure("false", vector_source));
   VX_BinaryFile file("never_opened");
-  EXPECT_DEATH(x.Write(file), check_failure("false", vector_source));
-  EXPECT_DEATH(x.Read(file), check_failure("false", vector_source));
+  EXPECT_CHECK_FAILS(x.Write(file), check_failure("false", vector_source));
+  EXPECT_CHECK_FAILS(x.Read(file), check_failure("false", vector_source));
 }
 
 TEST(SparseVectorMixed, RealVectorAddsTheRealPartOfAComplexProduct) {
@@ -256,12 +259,13 @@ TEST(SparseVectorMixed, RealVectorAddsTheRealPartOfAComplexProduct) {
 
   auto equal = profile_of(5, {3, 0});
   VX_SparseVector<Complex> twin(5, equal.get());
-  EXPECT_DEATH(x.AddScaled(twin, Complex(1, 0)), check_failure("uu->GetIndex() == index", sparse_source));
+  EXPECT_CHECK_FAILS(x.AddScaled(twin, Complex(1, 0)),
+                     check_failure("uu->GetIndex() == index", sparse_source));
 
   VX_SparseVector<double> real(5, profile.get());
   VX_DenseVector<double> y(5);
-  EXPECT_DEATH(u.AddScaled(real, 1.0), check_failure("false", sparse_source));
-  EXPECT_DEATH(u.AddScaledTo(y, 1.0), check_failure("false", sparse_source));
+  EXPECT_CHECK_FAILS(u.AddScaled(real, 1.0), check_failure("false", sparse_source));
+  EXPECT_CHECK_FAILS(u.AddScaledTo(y, 1.0), check_failure("false", sparse_source));
 }
 
 TYPED_TEST(SparseVectorTest, CompressDropsZerosAndKeepsTheOrder) {
@@ -320,16 +324,19 @@ TYPED_TEST(SparseVectorTest, ASharedProfileIsNeitherCompressedNorGrown) {
   {
     VX_SparseVector<T> second(10, this->profile.get());
     EXPECT_EQ(this->profile->NumVectors(), 2);
-    EXPECT_DEATH(first->Compress(*this->profile), check_failure("index->NumVectors() == 1", sparse_source));
+    EXPECT_CHECK_FAILS(first->Compress(*this->profile),
+                       check_failure("index->NumVectors() == 1", sparse_source));
     second.Zero();
-    EXPECT_DEATH(second.Compress(*this->profile), check_failure("index->NumVectors() == 1", sparse_source));
+    EXPECT_CHECK_FAILS(second.Compress(*this->profile),
+                       check_failure("index->NumVectors() == 1", sparse_source));
   }
   EXPECT_EQ(this->profile->NumVectors(), 1);
 
   // The union may not change a list that vectors index their values with; one that
   // adds nothing to an ascending list leaves it as it is.
   auto grown = profile_of(10, {0});
-  EXPECT_DEATH(this->profile->AddProfile(*grown), check_failure("NumVectors() == 0", profile_source));
+  EXPECT_CHECK_FAILS(this->profile->AddProfile(*grown),
+                     check_failure("NumVectors() == 0", profile_source));
   auto sorted = profile_of(10, {1, 3});
   auto subset = profile_of(10, {3});
   VX_SparseVector<T> over(10, sorted.get());
@@ -337,7 +344,7 @@ TYPED_TEST(SparseVectorTest, ASharedProfileIsNeitherCompressedNorGrown) {
   EXPECT_EQ(indices_of(*sorted), (std::vector<unsigned>{1, 3}));
 
   auto other = profile_of(10, {2, 7, 4});
-  EXPECT_DEATH(first->Compress(*other), check_failure("&profile==index", sparse_source));
+  EXPECT_CHECK_FAILS(first->Compress(*other), check_failure("&profile==index", sparse_source));
 
   // A vector may outlive its profile: it never touches it when destroyed.
   this->profile.reset();

@@ -13,6 +13,7 @@
 #include "io/VX_File.h"
 #include "matrix/vector/VX_DenseVector.h"
 #include "matrix/VectorTestSupport.h"
+#include "support/JobStop.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -89,7 +90,7 @@ TYPED_TEST(DenseVectorTest, FlaggedFormsSumOnlyTheOwnedEntries) {
   VX_DenseVector<T> empty(0);
   EXPECT_EQ(empty.Dot(empty, none), T(0));
   EXPECT_EQ(empty.SquaredNorm(none), 0.0);
-  EXPECT_DEATH(x.SquaredNorm(none), check_failure("flags.count >= dimension", dense_source));
+  EXPECT_CHECK_FAILS(x.SquaredNorm(none), check_failure("flags.count >= dimension", dense_source));
 }
 
 TYPED_TEST(DenseVectorTest, CombinationsReturnTheRightVector) {
@@ -173,21 +174,26 @@ TYPED_TEST(DenseVectorTest, LengthMismatchesAndUnsupportedOperationsEndTheJob) {
   using T = TypeParam;
   VX_DenseVector<T> x(3), shorter(2);
   const T a = scalar<T>({2, 0});
-  EXPECT_DEATH(x.AddScaled(shorter, a), check_failure("dimension == vu.GetDimension()", dense_source));
-  EXPECT_DEATH(x.ScaleAndAdd(a, shorter), check_failure("dimension == vu.GetDimension()", dense_source));
-  EXPECT_DEATH(x.Dot(shorter), check_failure("this->dimension==vu.GetDimension()", dense_source));
+  EXPECT_CHECK_FAILS(x.AddScaled(shorter, a),
+                     check_failure("dimension == vu.GetDimension()", dense_source));
+  EXPECT_CHECK_FAILS(x.ScaleAndAdd(a, shorter),
+                     check_failure("dimension == vu.GetDimension()", dense_source));
+  EXPECT_CHECK_FAILS(x.Dot(shorter),
+                     check_failure("this->dimension==vu.GetDimension()", dense_source));
   VX_DomainIndex flags(0, 3);
-  EXPECT_DEATH(x.Dot(shorter, flags), check_failure("dimension==vu.GetDimension()", dense_source));
+  EXPECT_CHECK_FAILS(x.Dot(shorter, flags),
+                     check_failure("dimension==vu.GetDimension()", dense_source));
   VX_DenseVector<Complex> y(2);
-  EXPECT_DEATH(x.AddScaledTo(y, Complex(1, 0)), check_failure("dimension == u.GetDimension()", dense_source));
+  EXPECT_CHECK_FAILS(x.AddScaledTo(y, Complex(1, 0)),
+                     check_failure("dimension == u.GetDimension()", dense_source));
 
   x.SetAccumulated(true);
-  EXPECT_DEATH(x.Accumulated(), check_failure("false", vector_source));
-  EXPECT_DEATH(x.Accumulate(), check_failure("false", vector_source));
-  EXPECT_DEATH(x.GetProfile(), check_failure("false", vector_source));
-  EXPECT_DEATH(x.AssignBlock(0), check_failure("false", vector_source));
-  EXPECT_DEATH(x.GetDomainVector(0), check_failure("false", vector_source));
-  EXPECT_DEATH(x.FindBlockOwnerFlags(1), check_failure("false", vector_source));
+  EXPECT_CHECK_FAILS(x.Accumulated(), check_failure("false", vector_source));
+  EXPECT_CHECK_FAILS(x.Accumulate(), check_failure("false", vector_source));
+  EXPECT_CHECK_FAILS(x.GetProfile(), check_failure("false", vector_source));
+  EXPECT_CHECK_FAILS(x.AssignBlock(0), check_failure("false", vector_source));
+  EXPECT_CHECK_FAILS(x.GetDomainVector(0), check_failure("false", vector_source));
+  EXPECT_CHECK_FAILS(x.FindBlockOwnerFlags(1), check_failure("false", vector_source));
 }
 
 TEST(DenseVectorMixed, RealVectorAddsTheRealPartOfAComplexProduct) {
@@ -202,7 +208,8 @@ TEST(DenseVectorMixed, RealVectorAddsTheRealPartOfAComplexProduct) {
   EXPECT_EQ(values_of(x), (std::vector<double>{-1, -1}));
 
   VX_DenseVector<double> shorter(1);
-  EXPECT_DEATH(shorter.AddScaled(u, Complex(1, 0)), check_failure("dimension == vu.GetDimension()", dense_source));
+  EXPECT_CHECK_FAILS(shorter.AddScaled(u, Complex(1, 0)),
+                     check_failure("dimension == vu.GetDimension()", dense_source));
 }
 
 TEST(DenseVectorMixed, RealVectorAddsToComplexVectors) {
@@ -218,8 +225,8 @@ TEST(DenseVectorMixed, RealVectorAddsToComplexVectors) {
 TEST(DenseVectorMixed, ComplexVectorsRefuseTheRealForms) {
   VX_DenseVector<Complex> x(2);
   VX_DenseVector<double> u(2);
-  EXPECT_DEATH(x.AddScaled(u, 1.0), check_failure("false", dense_source));
-  EXPECT_DEATH(x.AddScaledTo(u, 1.0), check_failure("false", dense_source));
+  EXPECT_CHECK_FAILS(x.AddScaled(u, 1.0), check_failure("false", dense_source));
+  EXPECT_CHECK_FAILS(x.AddScaledTo(u, 1.0), check_failure("false", dense_source));
 }
 
 // Prints into a file of a temporary run directory and returns the text.

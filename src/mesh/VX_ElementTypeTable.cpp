@@ -1,0 +1,3 @@
+#include "mesh/VX_ElementTypeTable.h"
+
+VX_ElementTypeTable element_type_table;

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+
+#include "basic/VX_Check.h"
+
+// The reference shape of a solid type. Every solid type lists its corner nodes first:
+// tetrahedron 1-4 (the fourth above the ccw triangle 1-2-3), pyramid apex 1 above the
+// ccw base 2-5, prism the ccw triangle 1-3 below 4-6, hexahedron the ccw square 1-4
+// below 5-8. Elements in that orientation have a positive volume.
+enum class VX_SolidShape : int32_t { unknown = 0, tetrahedron, pyramid, prism, hexahedron };
+
+// What the mesh code needs of a solid element type.
+struct VX_SolidTypeSizes {
+  int32_t nodes = 0;
+  int32_t edges = 0;
+  int32_t faceNodes = 0;  // the largest node count of its face types
+  int32_t faceEdges = 0;  // the largest edge count of its face types
+  VX_SolidShape shape = VX_SolidShape::unknown;
+};
+
+// What the mesh code needs of a facet element type.
+struct VX_FacetTypeSizes {
+  int32_t nodes = 0;
+  int32_t edges = 0;
+};
+
+// The sizes of the element types by registry index, the type index that element
+// records keep. The element-type code, which is built on the mesh library, records each
+// type here as it enters it in its registry; the mesh code reads the sizes to walk the
+// node and edge lists, to size element scratch arrays and to find a solid's corners.
+class VX_ElementTypeTable {
+ public:
+  static constexpr int solidCapacity = 16;
+  static constexpr int facetCapacity = 12;
+
+  void SetSolid(int index, const VX_SolidTypeSizes& sizes) {
+    VX_CHECK(index >= 0 && index < solidCapacity && sizes.nodes > 0);
+    solids[index] = sizes;
+  }
+  void SetFacet(int index, const VX_FacetTypeSizes& sizes) {
+    VX_CHECK(index >= 0 && index < facetCapacity && sizes.nodes > 0);
+    facets[index] = sizes;
+  }
+  // The sizes of a recorded type; an index that no type was recorded for fails the
+  // consistency check.
+  const VX_SolidTypeSizes& Solid(int index) const {
+    VX_CHECK(index >= 0 && index < solidCapacity && solids[index].nodes > 0);
+    return solids[index];
+  }
+  const VX_FacetTypeSizes& Facet(int index) const {
+    VX_CHECK(index >= 0 && index < facetCapacity && facets[index].nodes > 0);
+    return facets[index];
+  }
+
+ private:
+  VX_SolidTypeSizes solids[solidCapacity];
+  VX_FacetTypeSizes facets[facetCapacity];
+};
+
+extern VX_ElementTypeTable element_type_table;

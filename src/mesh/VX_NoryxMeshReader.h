@@ -1,0 +1,129 @@
+#pragma once
+
+#include <memory>
+
+#include "io/VX_FixedFormatReader.h"
+
+class VX_PrimitiveMesh;
+class VX_TextFile;
+
+// One node-line layout of the native mesh file: the notation of the GRID line, the
+// format in which the system writes node lines and the format they are scanned with.
+struct NoryxGridFormat {
+  const char* notation;
+  const char* writeFormat;
+  const char* scanFormat;
+};
+// The three fixed layouts, (I8,3E14.5), (I8,3E17.8) and (I12,3E24.15).
+extern const NoryxGridFormat noryx_grid_formats[3];
+
+// The length unit of mesh input: 0 metres, 1 millimetres, 2 micrometres.
+extern int mesh_unit;
+
+// What the native reader needs of one element type: its registry index (the type
+// index of element records; -1 while the type is not known), its node count, and the
+// number and order of the node ids of its file entry (id k of an entry, k from 0, goes
+// to the 1-based node position order[k]).
+struct VX_NoryxElementType {
+  static constexpr int kMaxIds = 20;
+  int registryIndex = -1;
+  int nodeCount = 0;
+  int fileNodeCount = 0;
+  int order[kMaxIds] = {};
+};
+
+// The element type of every native element code as the element-order settings choose
+// it, published by the element types (which are built on the mesh library) whenever
+// the selection changes. With NODE_ORDER 1 every solid entry is the linear type of its
+// shape.
+struct VX_NoryxElementTypes {
+  VX_NoryxElementType triangle;       // 203
+  VX_NoryxElementType quadrilateral;  // 204
+  VX_NoryxElementType triangle6;      // 206
+  VX_NoryxElementType quadrilateral8; // 208
+  VX_NoryxElementType tetra;          // 304
+  VX_NoryxElementType prism;          // 306
+  VX_NoryxElementType pyramid;        // 306 or 308 with a collapsed edge or face
+  VX_NoryxElementType hexa;           // 308
+  VX_NoryxElementType tetra10;        // 310
+  VX_NoryxElementType prism15;        // 315
+  VX_NoryxElementType pyramid13;      // 315 with a collapsed side edge
+  VX_NoryxElementType hexa20;         // 320
+};
+extern VX_NoryxElementTypes noryx_element_types;
+
+// The mesh deformation as far as mesh input is concerned, set by the deformation code
+// when it reads its card: whether a deformation record exists, and the material id of
+// its control volumes.
+struct VX_DeformationInput {
+  bool exists = false;
+  int controlVolumeId = 0;
+};
+extern VX_DeformationInput deformed_mesh_input;
+
+// What a foreign mesh reader keeps beside its file (the native readers keep nothing).
+class VX_MeshReaderAuxiliary {
+ public:
+  virtual ~VX_MeshReaderAuxiliary() = default;
+};
+
+// The base of the readers of mesh files: the card words of the node and element
+// blocks and the reader's auxiliary object (owned; null for the native readers).
+class VX_MeshReader {
+ public:
+  VX_MeshReader() = default;
+  VX_MeshReader(const VX_MeshReader&) = delete;
+  VX_MeshReader& operator=(const VX_MeshReader&) = delete;
+  virtual ~VX_MeshReader() = default;
+
+  const char* nodeCard = "GRID";
+  const char* elementCard = "CONC";
+  std::unique_ptr<VX_MeshReaderAuxiliary> auxiliary;
+};
+
+// The node layout chosen by the last GRID line; null for free format.
+class VX_NoryxFile {
+ public:
+  const NoryxGridFormat* gridFormat = nullptr;
+};
+
+// Reads a native mesh file into a mesh: UNIT, GRID and CONC cards, node blocks and
+// element blocks (see ReadCards). Node lists receive node ids as read, property fields
+// the property numbers as read; the mesh resolves both afterwards. Runs on the process
+// that builds the mesh; reads mesh_unit, noryx_element_types and
+// deformed_mesh_input.
+class VX_NoryxMeshReader : public VX_NoryxReader, public VX_MeshReader, public VX_NoryxFile {
+ public:
+  // Opens the file (not null; the caller keeps it); the destructor closes it.
+  explicit VX_NoryxMeshReader(VX_TextFile* file);
+
+  // Reads the whole file into mesh (not owned). keepNodes stores the nodes; the four
+  // flags store the solid (3xx), facet (2xx), line (102) and point (101) entries, and
+  // an entry that is not stored is still read. With a deformation record, a full mesh
+  // gets a new control-volume array that takes the solids of the control-volume
+  // material. Reading ends at the end of the file or at a blank line. A node line or
+  // element entry whose numbers cannot be read stops the job with a message naming
+  // the file and the line. Returns 1.
+  int ReadCards(VX_PrimitiveMesh* mesh, int keepNodes, bool keepSolids, bool keepFacets,
+                bool keepLines, bool keepPoints);
+  // Reads the node block of the GRID line in lineBuffer (words in cardWord and
+  // formatWord).
+  void ReadGrid(int keepNodes);
+  // The type of a solid entry of code 304, 306, 308, 310, 315 or 320 (ids in entry
+  // order); degenerate prisms and hexahedra become pyramids. Rewrites ids in place into
+  // the node order of the type.
+  const VX_NoryxElementType& SolidType(int code, int* ids) const;
+
+  char cardWord[5] = {};
+  char formatWord[27] = {};
+  double scale = 1.0;
+  VX_PrimitiveMesh* mesh = nullptr;
+
+ private:
+  void ReadElements(bool keepSolids, bool keepFacets, bool keepLines, bool keepPoints);
+  // Scans the first two words of lineBuffer: the first cut to four characters into
+  // cardWord, the second cut to 26 into formatWord (empty when there is none).
+  // Returns false when the line holds no word.
+  bool ScanCardWords();
+  [[noreturn]] void Unreadable(const char* what, int line) const;
+};

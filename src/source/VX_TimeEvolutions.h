@@ -1,0 +1,143 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "basic/VX_Array.h"
+#include "basic/VX_Function.h"
+
+// Amplitude, angular frequency (rad/s) and phase (rad) of A cos(w t + phase).
+struct Phasor {
+  double amplitude = 0.0;
+  double angularFrequency = 0.0;
+  double phase = 0.0;
+};
+
+// What the time-function readers need of the analysis.
+struct TimeFunctionContext {
+  bool ac = false;                // an AC analysis
+  double acAngularFrequency = 0;  // 2 pi times the analysis frequency (AC only)
+  double release = 0;             // release number of the input data
+};
+
+// C0 + C1 t + C2 E + C3 sin(w t) + C4 cos(w t) + C5 E sin(w t) + C6 E cos(w t), with
+// E = exp(-t/TEXP) and w = 2 pi/TCYCLE; terms with a zero coefficient are skipped,
+// so a zero TEXP or TCYCLE is harmless when no term needs it.
+class VX_SimpleFunction : public VX_TimeFunction {
+ public:
+  VX_SimpleFunction() = default;
+  // The cosine A cos(w t + phase) in this form.
+  explicit VX_SimpleFunction(const Phasor& phasor);
+  double Value(double t, int side) const override;
+  void Read(VX_TextFile* input) override;
+  double Integral(double a, double b) const override;
+  double Derivative(double t) const override;
+
+  double C0 = 0, C1 = 0, C2 = 0, C3 = 0, C4 = 0, C5 = 0, C6 = 0;
+  double TEXP = 0;    // time constant (s)
+  double TCYCLE = 0;  // period (s)
+
+ private:
+  double AngularFrequency() const;
+};
+
+// A cos(w t + phase).
+class PhaserFunction : public VX_TimeFunction {
+ public:
+  explicit PhaserFunction(const TimeFunctionContext& context) : context(context) {}
+  double Value(double t, int side) const override;
+  void Read(VX_TextFile* input) override;
+  double Derivative(double t) const override;
+
+  Phasor phasor;
+
+ private:
+  TimeFunctionContext context;
+};
+
+// Piecewise-linear in time through N points (non-decreasing times; two equal times
+// make a jump), extended linearly beyond both ends, repeated with period CYCLE when
+// CYCLE is not 0 (Value and Derivative; Integral ignores it). A table of one point
+// (from a simulator file) is constant.
+class TIME_TABLE : public VX_TimeFunction {
+ public:
+  TIME_TABLE() = default;
+  // A table over the given points (tracked as "time_table->time" and
+  // "time_table->value").
+  TIME_TABLE(int n, const double* times, const double* values, double cycle);
+  ~TIME_TABLE() override;
+  TIME_TABLE(const TIME_TABLE&) = delete;
+  TIME_TABLE& operator=(const TIME_TABLE&) = delete;
+
+  double Value(double t, int side) const override;
+  void Read(VX_TextFile* input) override;
+  double Integral(double a, double b) const override;
+  double Derivative(double t) const override;
+
+  int N = 0;
+  double* time = nullptr;
+  double* value = nullptr;
+  double tolerance = 1.0;  // breakpoint tolerance: 1e-10 x the smallest time step
+  double CYCLE = 0;
+
+ private:
+  // The interval [time[k-1], time[k]] used for x (1 <= k <= N-1).
+  int Interval(double x) const;
+  double Interpolate(int k, double x) const;
+  double Reduced(double x) const;
+  void ComputeTolerance();
+  const char* timeName = "time_table.time";
+  const char* valueName = "time_table.value";
+};
+
+// Coupling to an outside circuit simulator: the function of output PSIM_ID, replaced
+// by a time table from its result file "PSIMout" before stored steps are output.
+class PSIM_TYPE : public VX_TimeFunction {
+ public:
+  double Value(double t, int side) const override;
+  void Read(VX_TextFile* input) override;
+  void SetValue(double v) override { lastValue = v; }
+
+  int PSIM_ID = 0;
+  int PSIM_OUT_ID = 0;
+  double sampleTimes[2] = {0, 0};
+  double sampleValues[2] = {0, 0};
+  double lastValue = 0;
+};
+
+// Numbers of PSIM_TYPE functions read, and of those that hand a value back.
+extern int psim_function_count;
+extern int psim_output_count;
+
+// One entry of the time-function table.
+struct TIME_EVOLUTION {
+  int TIME_ID = 0;
+  int OPTION = 0;
+  std::unique_ptr<VX_TimeFunction> function;
+  Phasor phasor;  // option 0: amplitude C4 at 2 pi/TCYCLE; option 2: its own; else zero
+
+  // The phasor an AC analysis takes for this entry; only options 0 and 2 have one,
+  // the others stop the job with a message naming the entry.
+  const Phasor& AcPhasor() const;
+};
+
+// The process's table of time functions, read from the cards after the SOURCE block.
+class TIME_EVOLUTIONS : public VX_PointerArray<TIME_EVOLUTION> {
+ public:
+  // Reads NO_DATA entries, each a TIME_ID and OPTION card followed by the cards of its
+  // kind. A TIME_ID given twice gets a warning in "check"; Find takes the first.
+  void Read(VX_TextFile* input, const TimeFunctionContext& context);
+  // None for id 0; else the first entry of the id. An absent id stops the job.
+  TIME_EVOLUTION* Find(int id) const;
+  // None for id 0 or when no PSIM_TYPE entry has that PSIM_ID.
+  TIME_EVOLUTION* FindPsim(int id) const;
+};
+
+extern TIME_EVOLUTIONS time_evolutions;
+
+// 0 without an entry, else the entry's function at t.
+double time_evolution_value(double t, const TIME_EVOLUTION* entry, int side);
+
+// Replaces the functions of the PSIM_TYPE entries by the tables of the run file
+// "PSIMout" (S series, X dropped columns, P time points).
+void read_psim_results();

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "matrix/sparse/VX_MatrixProfile.h"
+#include "matrix/sparse/VX_PotentialConnection.h"
+#include "matrix/vector/VX_PotentialRecords.h"
+
+namespace {
+
+std::vector<int> row_of(const VX_PotentialConnection& c, int row) {
+  std::vector<int> values;
+  for (const SORTED_INT_NODE* node = c.Lists()[row].head; node; node = node->next) {
+    values.push_back(node->value);
+  }
+  return values;
+}
+
+// One owner with a potential per list of {position, name} variables.
+struct Owner {
+  explicit Owner(const std::vector<std::vector<std::pair<int, int>>>& terms) {
+    tables.potentials = std::make_unique<VX_SimpleArray<POTENTIAL>>();
+    tables.variables = std::make_unique<VX_SimpleArray<VARIABLE>>();
+    for (const auto& potential : terms) {
+      tables.potentials->Append(
+          POTENTIAL{static_cast<uint16_t>(potential.size()), 0, tables.variables->Count()});
+      for (const auto& [position, name] : potential) {
+        tables.variables->Append(VARIABLE{position, name, 1.0});
+      }
+    }
+  }
+  VX_PotentialRef Ref(int index) { return VX_PotentialRef{index, &tables}; }
+  VX_PotentialTables tables;
+};
+
+TEST(PotentialConnection, PairsOfPotentialsFollowTheKeyAndTheOffset) {
+  Owner owner({{{0, 1}, {2, 1}, {3, 7}}, {{2, 1}, {5, 1}}, {{7, 1}}, {{3, 1}}, {{5, 1}}});
+  VX_PotentialConnection c(6);
+  // A potential with itself: every pair of distinct positions once (the key filters 3).
+  c.ConnectPotentials(owner.Ref(0), owner.Ref(0), 1, 0);
+  EXPECT_EQ(row_of(c, 2), std::vector<int>{1});
+  EXPECT_TRUE(row_of(c, 3).empty());
+  // Shared position 2 adds nothing for that pair.
+  c.ConnectPotentials(owner.Ref(0), owner.Ref(1), 1, 0);
+  EXPECT_EQ(row_of(c, 5), (std::vector<int>{1, 3}));
+  EXPECT_EQ(row_of(c, 2), std::vector<int>{1});
+  // ConnectAll ignores names; invalid references add nothing.
+  c.ConnectAll(owner.Ref(0), owner.Ref(1), 0);
+  EXPECT_EQ(row_of(c, 3), std::vector<int>{3});
+  c.ConnectAll(owner.Ref(0), VX_PotentialRef{}, 0);
+  c.ConnectAll(owner.Ref(9), owner.Ref(0), 0);
+
+  // With offset 5: positions 7 and 3 put 4 into row 2; 5 (from p) and 3 put 4 into row
+  // 0; 3 (from p) and 5 (from q) add nothing.
+  VX_PotentialConnection offset(3);
+  offset.ConnectPotentials(owner.Ref(2), owner.Ref(3), 1, 5);
+  EXPECT_EQ(row_of(offset, 2), std::vector<int>{4});
+  offset.ConnectPotentials(owner.Ref(4), owner.Ref(3), 1, 5);
+  EXPECT_EQ(row_of(offset, 0), std::vector<int>{4});
+  VX_PotentialConnection reversed(3);
+  reversed.ConnectPotentials(owner.Ref(3), owner.Ref(4), 1, 5);
+  for (int r = 0; r < 3; ++r) EXPECT_TRUE(row_of(reversed, r).empty());
+}
+
+TEST(PotentialConnection, AddVariablesFillsThePendingListUntilItIsReleased) {
+  Owner owner({{{4, 1}, {1, 2}, {0, 1}}});
+  VX_PotentialConnection c(5);
+  c.AddVariables(owner.Ref(0), 1);
+  c.AddVariables(VX_PotentialRef{}, 1);
+  const IndexList& pending = *c.PendingList();
+  EXPECT_EQ(std::vector<int>(pending.items, pending.items + pending.count),
+            (std::vector<int>{5, 1}));
+  c.ReleaseList();
+  EXPECT_EQ(c.PendingList(), nullptr);
+}
+
+TEST(PotentialConnection, AProfileBuiltFromAConnectionAddsNothingToIt) {
+  VX_PotentialConnection c(4);
+  c.Add(1, 1);
+  c.Add(3, 1);
+  c.Add(3, 3);
+  VX_SymmetricMatrixProfile profile(4);
+  profile.SetFromConnections(c, 0);
+  EXPECT_EQ(c.AddProfile(profile), 0);
+
+  VX_PotentialConnection empty(4);
+  EXPECT_EQ(empty.AddProfile(profile), 3);
+  EXPECT_EQ(row_of(empty, 3), (std::vector<int>{1, 3}));
+
+  // Interface entries 0, 1 and 3 of the profile, numbered 2, 0 and 1 in the target:
+  // the couplings (1, 0) and (3, 0) become (0, 2) and (1, 2).
+  const int indices[] = {0, 1, 3};
+  const int parallel[] = {2, 0, 1};
+  VX_PotentialConnection interface(3);
+  EXPECT_EQ(interface.AddPutGetIndices(profile, indices, parallel, 3), 2);
+  EXPECT_EQ(row_of(interface, 2), (std::vector<int>{1, 2}));
+}
+
+}  // namespace

@@ -1,0 +1,385 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "basic/VX_Error.h"
+#include "mesh/VX_Mesh.h"
+#include "mesh/VX_MeshMaterialList.h"
+#include "mesh/VX_SolidGeometry.h"
+#include "support/BoxMesh.h"
+#include "support/JobStop.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+namespace types = vxtest::types;
+
+// A material list of plain ids that records what the mesh asks of it.
+class Materials : public VX_MeshMaterialList {
+ public:
+  explicit Materials(std::vector<int> initial = {}) : ids(std::move(initial)) {
+    for (int id : ids) Widen(id);
+  }
+  int Count() const override { return static_cast<int>(ids.size()); }
+  int Id(int index) const override { return ids[static_cast<size_t>(index)]; }
+  void AppendDefault(int id) override {
+    ids.push_back(id);
+    defaults.push_back(id);
+    Widen(id);
+  }
+  void ShrinkToFit() override { ++shrinks; }
+
+  std::vector<int> ids;
+  std::vector<int> defaults;  // ids of the default materials, in creation order
+  int lowest = INT_MAX;
+  int highest = 0;
+  int shrinks = 0;
+
+ private:
+  void Widen(int id) {
+    if (id < lowest) lowest = id;
+    if (id > highest) highest = id;
+  }
+};
+
+template <class Array>
+void add_elements(Array& array, std::initializer_list<int> properties, int firstId = 1) {
+  int id = firstId;
+  for (int property : properties) {
+    auto& e = array.AppendNew();
+    e.id = id++;
+    e.property = property;
+    array.Widen(e.id);
+  }
+}
+
+template <class Array>
+std::vector<int> properties(const Array& array) {
+  std::vector<int> fields;
+  for (int i = 0; i < array.Count(); ++i) fields.push_back(array[i].property);
+  return fields;
+}
+
+// Points "stderr" and "check" at files of a fresh run directory.
+class MeshCheckTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vxtest::record_element_types();
+    stderr_stream = std::fopen(dir.File("stderr").c_str(), "w");
+    check_stream = std::fopen(dir.File("check").c_str(), "w");
+  }
+  void TearDown() override { CloseLogs(); }
+  void CloseLogs() {
+    if (stderr_stream) std::fclose(stderr_stream);
+    if (check_stream) std::fclose(check_stream);
+    stderr_stream = nullptr;
+    check_stream = nullptr;
+  }
+  std::string Check() {
+    CloseLogs();
+    return dir.Read("check");
+  }
+
+  vxtest::RunDirectory dir;
+};
+
+TEST_F(MeshCheckTest, ResolvePropertiesMergesSortedElementsWithTheSortedList) {
+  struct Case {
+    const char* name;
+    std::vector<int> list;
+    std::vector<int> elements;
+    bool found;
+    std::vector<int> after;
+    int missingId, missingElement;
+  };
+  const Case cases[] = {
+      {"two ids", {2, 5, 7}, {5, 2}, true, {1, 0}, 0, -1},
+      {"repeated ids", {5, 3}, {5, 3, 5}, true, {0, 1, 0}, 0, -1},
+      {"beyond the largest id", {2, 5, 7}, {9}, false, {-1}, 9, 0},
+      {"missing between ids", {2, 5, 7}, {2, 11, 5, 3}, false, {0, 11, 5, -1}, 3, 3},
+      {"empty list", {}, {3}, false, {-1}, 3, 0},
+      {"no elements", {1}, {}, true, {}, 0, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Materials list(c.list);
+    VX_SolidElementArray solids;
+    for (int property : c.elements) solids.AppendNew().property = property;
+    int missingId = 0;
+    int missingElement = -1;
+    EXPECT_EQ(solids.ResolveProperties(list, missingId, missingElement), c.found);
+    EXPECT_EQ(properties(solids), c.after);
+    EXPECT_EQ(missingId, c.missingId);
+    EXPECT_EQ(missingElement, c.missingElement);
+    EXPECT_EQ(solids.propertyIds, 0);
+  }
+}
+
+TEST_F(MeshCheckTest, AnArrayResolvedBeforeIsLeftAsItIs) {
+  const Materials list({2, 5});
+  VX_FaceElementArray facets;
+  add_elements(facets, {5, 2});
+  int missingId = 0;
+  int missingElement = -1;
+  ASSERT_TRUE(facets.ResolveProperties(list, missingId, missingElement));
+  EXPECT_TRUE(facets.ResolveProperties(list, missingId, missingElement));
+  EXPECT_EQ(properties(facets), (std::vector<int>{1, 0}));
+  EXPECT_EQ(missingElement, -1);
+}
+
+TEST_F(MeshCheckTest, CheckPropertiesResolvesSolidsAndMakesDefaultFaceMaterials) {
+  struct Case {
+    const char* name;
+    std::vector<int> faceList;
+    std::vector<int> facets;
+    std::vector<int> defaults;
+    std::vector<int> after;
+  };
+  const Case cases[] = {
+      {"empty face list", {}, {3, 3}, {3}, {0, 0}},
+      {"some declared", {4}, {3, 4, 6, 3}, {3, 6}, {1, 0, 2, 1}},
+      {"all declared", {8, 6}, {6, 8}, {}, {1, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VX_Mesh mesh(0);
+    add_elements(*mesh.solids, {5, 2});
+    add_elements(*mesh.facets, {}, 100);
+    for (int property : c.facets) mesh.facets->AppendNew().property = property;
+    Materials solidMaterials({2, 5, 7});
+    Materials faceMaterials(c.faceList);
+    EXPECT_TRUE(mesh.CheckProperties(solidMaterials, faceMaterials));
+    EXPECT_EQ(properties(*mesh.solids), (std::vector<int>{1, 0}));
+    EXPECT_EQ(faceMaterials.defaults, c.defaults);
+    EXPECT_EQ(properties(*mesh.facets), c.after);
+    EXPECT_EQ(faceMaterials.shrinks, 1);
+    EXPECT_EQ(mesh.solids->propertyIds, 0);
+    EXPECT_EQ(mesh.facets->propertyIds, 0);
+    EXPECT_TRUE(solidMaterials.defaults.empty());
+
+    // A mesh whose properties are resolved passes again unchanged.
+    EXPECT_TRUE(mesh.CheckProperties(solidMaterials, faceMaterials));
+    EXPECT_EQ(properties(*mesh.solids), (std::vector<int>{1, 0}));
+    EXPECT_EQ(properties(*mesh.facets), c.after);
+    EXPECT_EQ(faceMaterials.defaults, c.defaults);
+  }
+
+  VX_Mesh noFacets(0);
+  add_elements(*noFacets.solids, {7});
+  Materials solidMaterials({7});
+  Materials faceMaterials;
+  EXPECT_TRUE(noFacets.CheckProperties(solidMaterials, faceMaterials));
+  EXPECT_EQ(faceMaterials.shrinks, 0);
+  EXPECT_EQ(Check(), "");
+}
+
+TEST_F(MeshCheckTest, AnUndeclaredSolidMaterialStopsTheJobWithCode4) {
+  VX_Mesh mesh(0);
+  add_elements(*mesh.solids, {2, 9, 5}, 11);
+  Materials solidMaterials({2, 5});
+  Materials faceMaterials;
+  EXPECT_STOP(mesh.CheckProperties(solidMaterials, faceMaterials), 4,
+              "^\\*\\* Error:MESH-4 \\*\\* Property:9 of Solid element:12 is not found\\. \n$");
+  EXPECT_EQ((*mesh.solids)[1].property, -1);
+  CloseLogs();
+  EXPECT_EQ(dir.Read("check"), "** Error:MESH-4 ** Property:9 of Solid element:12 is not found. \n");
+  EXPECT_EQ(dir.Read("stderr"), dir.Read("check"));
+}
+
+TEST_F(MeshCheckTest, AddMissingPropertiesMakesOneDefaultPerUndeclaredId) {
+  VX_Mesh mesh(0);
+  add_elements(*mesh.solids, {5, 2, 5, 8, 1});
+  add_elements(*mesh.facets, {3, 3});
+  Materials solidMaterials({2});
+  Materials faceMaterials;
+  mesh.AddMissingProperties(solidMaterials, faceMaterials);
+  EXPECT_EQ(solidMaterials.defaults, (std::vector<int>{5, 8, 1}));
+  EXPECT_EQ(solidMaterials.lowest, 1);
+  EXPECT_EQ(solidMaterials.highest, 8);
+  EXPECT_EQ(faceMaterials.defaults, (std::vector<int>{3}));
+  EXPECT_EQ(properties(*mesh.solids), (std::vector<int>{5, 2, 5, 8, 1}));
+
+  // Then every id resolves.
+  EXPECT_TRUE(mesh.CheckProperties(solidMaterials, faceMaterials));
+  EXPECT_EQ(properties(*mesh.solids), (std::vector<int>{1, 0, 1, 2, 3}));
+  EXPECT_EQ(faceMaterials.defaults, (std::vector<int>{3}));
+
+  // Resolved fields hold indices, which must not be taken for ids.
+  EXPECT_CHECK_FAILS(mesh.AddMissingProperties(solidMaterials, faceMaterials), "propertyIds");
+}
+
+TEST_F(MeshCheckTest, JoinElementIdRangesWidensWithoutResetting) {
+  struct Case {
+    const char* name;
+    int startMin, startMax;
+    int min, max;
+  };
+  const Case cases[] = {{"fresh range", INT_MAX, 0, 5, 30}, {"wider range", 1, 40, 1, 40}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VX_PrimitiveMesh mesh(0);
+    mesh.elementIdRange.min = c.startMin;
+    mesh.elementIdRange.max = c.startMax;
+    add_elements(*mesh.solids, {1, 1}, 10);
+    add_elements(*mesh.facets, {1}, 5);
+    add_elements(*mesh.points, {1}, 30);
+    mesh.JoinElementIdRanges();
+    EXPECT_EQ(mesh.elementIdRange.min, c.min);
+    EXPECT_EQ(mesh.elementIdRange.max, c.max);
+  }
+}
+
+// The reference corners of each shape, positively oriented.
+const std::vector<VX_3dPoint> reference_tetrahedron = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+const std::vector<VX_3dPoint> reference_pyramid = {
+    {0, 0, 1}, {-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+const std::vector<VX_3dPoint> reference_prism = {{0, 0, -1}, {1, 0, -1}, {0, 1, -1},
+                                                 {0, 0, 1},  {1, 0, 1},  {0, 1, 1}};
+const std::vector<VX_3dPoint> reference_hexahedron = {
+    {-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+    {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+
+TEST(SolidGeometry, AffineImagesScaleTheVolumeByTheDeterminant) {
+  struct Case {
+    VX_SolidShape shape;
+    const std::vector<VX_3dPoint>* corners;
+    double referenceVolume;
+  };
+  const Case cases[] = {{VX_SolidShape::tetrahedron, &reference_tetrahedron, 1.0 / 6.0},
+                        {VX_SolidShape::pyramid, &reference_pyramid, 4.0 / 3.0},
+                        {VX_SolidShape::prism, &reference_prism, 1.0},
+                        {VX_SolidShape::hexahedron, &reference_hexahedron, 8.0}};
+  // x -> A x + b with det A = 2 * 3 * 0.5 = 3 (a shear above the diagonal), and its mirror.
+  const double A[3][3] = {{2.0, 0.7, -0.4}, {0.0, 3.0, 1.1}, {0.0, 0.0, 0.5}};
+  const VX_3dVector b = {0.3, -2.0, 5.0};
+  for (const Case& c : cases) {
+    for (double mirror : {1.0, -1.0}) {
+      std::vector<VX_3dPoint> image;
+      for (const VX_3dPoint& p : *c.corners) {
+        const VX_3dPoint q = {A[0][0] * p.x + A[0][1] * p.y + A[0][2] * p.z + b.x,
+                              A[1][0] * p.x + A[1][1] * p.y + A[1][2] * p.z + b.y,
+                              A[2][0] * p.x + A[2][1] * p.y + A[2][2] * p.z + b.z};
+        image.push_back({mirror * q.x, q.y, q.z});
+      }
+      EXPECT_NEAR(solid_volume(c.shape, image.data()), mirror * 3.0 * c.referenceVolume, 1e-12)
+          << static_cast<int>(c.shape) << " mirror " << mirror;
+    }
+  }
+}
+
+TEST(SolidGeometry, TrilinearHexahedronVolumeIsExact) {
+  // The unit cube with the corner above (1, 1) lifted by h: the top is the bilinear
+  // surface z = 1 + h x y, so the volume is 1 + h / 4 (a split into tetrahedra gives
+  // 1 + h / 6 or 1 + h / 3).
+  const double h = 0.6;
+  const VX_3dPoint corners[8] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                                 {0, 0, 1}, {1, 0, 1}, {1, 1, 1 + h}, {0, 1, 1}};
+  EXPECT_NEAR(solid_volume(VX_SolidShape::hexahedron, corners), 1.0 + h / 4.0, 1e-14);
+}
+
+TEST(SolidGeometry, CentreIsTheImageOfTheReferenceCentre) {
+  const VX_3dPoint tetrahedron = solid_centre(VX_SolidShape::tetrahedron, reference_tetrahedron.data());
+  EXPECT_DOUBLE_EQ(tetrahedron.x, 0.25);
+  EXPECT_DOUBLE_EQ(tetrahedron.z, 0.25);
+  const VX_3dPoint pyramid = solid_centre(VX_SolidShape::pyramid, reference_pyramid.data());
+  EXPECT_DOUBLE_EQ(pyramid.x, 0.0);
+  EXPECT_DOUBLE_EQ(pyramid.z, 1.0 / 3.0);
+  const VX_3dPoint prism = solid_centre(VX_SolidShape::prism, reference_prism.data());
+  EXPECT_DOUBLE_EQ(prism.x, 1.0 / 3.0);
+  EXPECT_DOUBLE_EQ(prism.y, 1.0 / 3.0);
+  EXPECT_DOUBLE_EQ(prism.z, 0.0);
+  const VX_3dPoint hexahedron = solid_centre(VX_SolidShape::hexahedron, reference_hexahedron.data());
+  EXPECT_DOUBLE_EQ(hexahedron.y, 0.0);
+}
+
+TEST_F(MeshCheckTest, CheckVolumesStoresPositiveVolumesAndCentresWithoutWarning) {
+  const vxtest::BoxCells kinds[] = {vxtest::BoxCells::Hexahedra, vxtest::BoxCells::Prisms,
+                                    vxtest::BoxCells::Tetrahedra};
+  for (vxtest::BoxCells kind : kinds) {
+    VX_Mesh mesh(1);
+    vxtest::BoxMesh box;
+    box.nx = 3;
+    box.ny = 2;
+    box.dx = 0.5;
+    box.dy = 0.25;
+    box.dz = 2.0;
+    box.origin = {1.0, -1.0, 3.0};
+    box.cells = kind;
+    box.Fill(&mesh);
+    mesh.CheckVolumes();
+    const VX_SolidElementArray& solids = *mesh.solids;
+    ASSERT_NE(solids.centres, nullptr);
+    ASSERT_EQ(solids.centres->Count(), solids.Count());
+    double total = 0.0;
+    for (int e = 0; e < solids.Count(); ++e) {
+      EXPECT_NEAR(solids[e].volume, 0.25 / box.SolidsPerCell(), 1e-14);
+      total += solids[e].volume;
+    }
+    EXPECT_NEAR(total, 1.5 * 0.5 * 2.0, 1e-12);
+    if (kind == vxtest::BoxCells::Hexahedra) {
+      const VX_3dPoint& last = (*solids.centres)[solids.Count() - 1];
+      EXPECT_DOUBLE_EQ(last.x, 2.25);
+      EXPECT_DOUBLE_EQ(last.y, -0.625);
+      EXPECT_DOUBLE_EQ(last.z, 4.0);
+    }
+  }
+  EXPECT_EQ(Check(), "");
+}
+
+TEST_F(MeshCheckTest, AnInvertedSolidIsStoredWithItsNegativeVolumeAndWarnedInCheck) {
+  VX_Mesh mesh(2);
+  vxtest::BoxMesh box;
+  box.nx = 2;
+  box.Fill(&mesh);
+  // Mirror the second hexahedron: its lower and upper squares change places.
+  int* list = mesh.solids->nodeList.Array() + (*mesh.solids)[1].nodeStart;
+  for (int k = 0; k < 4; ++k) std::swap(list[k], list[k + 4]);
+  (*mesh.solids)[1].id = 17;
+  mesh.CheckVolumes();
+  EXPECT_DOUBLE_EQ((*mesh.solids)[0].volume, 1.0);
+  EXPECT_DOUBLE_EQ((*mesh.solids)[1].volume, -1.0);
+  EXPECT_EQ(Check(),
+            "** Warning:MESH-5 ** Volume of Solid element:17 (Mesh 2) is negative. "
+            "Volume=   -1.00000e+00 \n");
+  EXPECT_EQ(dir.Read("stderr"), "");
+}
+
+TEST_F(MeshCheckTest, CheckVolumesKeepsExistingCentresAndHandlesEveryShape) {
+  VX_Mesh mesh(0);
+  // A pyramid on the unit square with its apex above (0.5, 0.5) at height 3, and a
+  // second-order tetrahedron whose mid-side nodes are the edge middles.
+  const VX_3dPoint points[] = {{0.5, 0.5, 3}, {0, 0, 0},   {1, 0, 0},     {1, 1, 0},
+                               {0, 1, 0},     {0, 0, 1},   {0.5, 0, 0},   {0.5, 0.5, 0},
+                               {0, 0.5, 0},   {0, 0, 0.5}, {0, 0.5, 0.5}, {0.5, 0, 0.5}};
+  for (const VX_3dPoint& p : points) {
+    VX_Node& node = mesh.nodes->AppendNew();
+    node.x = p.x;
+    node.y = p.y;
+    node.z = p.z;
+  }
+  auto add = [&](int id, int type, std::initializer_list<int> nodes) {
+    VX_SolidElement& solid = mesh.solids->AppendNew();
+    solid.id = id;
+    solid.typeIndex = type;
+    solid.nodeStart = mesh.solids->nodeList.Count();
+    for (int n : nodes) mesh.solids->nodeList.Append(n);
+  };
+  add(1, types::pyramid, {0, 1, 2, 3, 4});
+  add(2, types::tetrahedron10, {1, 2, 4, 5, 6, 7, 8, 9, 10, 11});
+  mesh.CheckVolumes();
+  EXPECT_NEAR((*mesh.solids)[0].volume, 1.0, 1e-14);
+  EXPECT_NEAR((*mesh.solids)[1].volume, 1.0 / 6.0, 1e-14);
+  EXPECT_DOUBLE_EQ((*mesh.solids->centres)[0].z, 1.0);
+  EXPECT_DOUBLE_EQ((*mesh.solids->centres)[1].x, 0.25);
+
+  (*mesh.solids->centres)[0].z = 42.0;
+  mesh.CheckVolumes();
+  EXPECT_EQ(mesh.solids->centres->Count(), 2);
+  EXPECT_EQ((*mesh.solids->centres)[0].z, 42.0);
+}
+
+}  // namespace

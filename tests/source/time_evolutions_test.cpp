@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "io/VX_RunFiles.h"
+#include "source/VX_TimeEvolutions.h"
+#include "support/CardFileTest.h"
+#include "support/JobStop.h"
+
+namespace {
+
+constexpr double pi = 3.141592653589793;
+
+// Reads the time-function cards into a fresh table (the process table is left alone).
+class TimeEvolutionCards : public vxtest::CardFileTest {
+ protected:
+  TIME_EVOLUTIONS& Read(const std::string& cards, const TimeFunctionContext& context = {}) {
+    table = std::make_unique<TIME_EVOLUTIONS>();
+    table->Read(Open(cards), context);
+    return *table;
+  }
+  std::unique_ptr<TIME_EVOLUTIONS> table;
+};
+
+TIME_TABLE table_of(std::initializer_list<std::pair<double, double>> points, double cycle) {
+  std::vector<double> t;
+  std::vector<double> v;
+  for (const auto& [time, value] : points) {
+    t.push_back(time);
+    v.push_back(value);
+  }
+  return TIME_TABLE(static_cast<int>(t.size()), t.data(), v.data(), cycle);
+}
+
+TEST(TimeTable, JumpsSidesCyclesAndExtrapolation) {
+  const TIME_TABLE jump = table_of({{0, 0}, {1, 1}, {1, 3}, {2, 3}}, 0);
+  EXPECT_DOUBLE_EQ(jump.Value(1, -1), 1);
+  EXPECT_DOUBLE_EQ(jump.Value(1, +1), 3);
+  EXPECT_DOUBLE_EQ(jump.Value(1, 0), 1);
+  EXPECT_DOUBLE_EQ(jump.Derivative(1), 1);
+  EXPECT_DOUBLE_EQ(jump.Derivative(1.5), 0);
+
+  const TIME_TABLE cyclic = table_of({{0, 0}, {2, 2}}, 2);
+  EXPECT_DOUBLE_EQ(cyclic.Value(2.5, 0), 0.5);
+  EXPECT_DOUBLE_EQ(cyclic.Value(-0.5, 0), 1.5);
+  EXPECT_DOUBLE_EQ(cyclic.Value(2, 0), 2);
+
+  const TIME_TABLE ramp = table_of({{1, 1}, {2, 3}}, 0);
+  EXPECT_DOUBLE_EQ(ramp.Value(0, 0), -1);  // the first interval extended
+  EXPECT_DOUBLE_EQ(ramp.Value(4, 0), 7);   // the last interval extended
+}
+
+TEST(TimeTable, IntegralIsExactForThePiecewiseLinearFunction) {
+  const TIME_TABLE table = table_of({{0, 0}, {1, 1}, {2, 1}}, 5);  // the cycle is ignored
+  EXPECT_DOUBLE_EQ(table.Integral(0, 2), 1.5);
+  EXPECT_DOUBLE_EQ(table.Integral(0.5, 1.5), 0.375 + 0.5);
+  EXPECT_DOUBLE_EQ(table.Integral(2, 3), 1.0);  // beyond the end: last interval extended
+}
+
+TEST(SimpleFunction, ValueDerivativeAndIntegralAgreeWithTheFormula) {
+  VX_SimpleFunction constant;
+  constant.C0 = 1;
+  EXPECT_EQ(constant.Value(3.7, 0), 1);
+  EXPECT_EQ(constant.Derivative(3.7), 0);
+  EXPECT_DOUBLE_EQ(constant.Integral(1, 4), 3);
+
+  VX_SimpleFunction cosine;
+  cosine.C4 = 2;
+  cosine.TCYCLE = 0.02;
+  EXPECT_NEAR(cosine.Value(0.003, 0), 2 * std::cos(100 * pi * 0.003), 1e-12);
+
+  // Every term at once: the derivative and the integral match numerical ones.
+  VX_SimpleFunction all;
+  all.C0 = 0.5, all.C1 = -2, all.C2 = 1.5, all.C3 = 0.7, all.C4 = -1.1, all.C5 = 0.3, all.C6 = 0.9;
+  all.TEXP = 0.01;
+  all.TCYCLE = 0.02;
+  const double t = 0.0123;
+  const double h = 1e-7;
+  EXPECT_NEAR(all.Derivative(t), (all.Value(t + h, 0) - all.Value(t - h, 0)) / (2 * h), 1e-5);
+  double sum = 0;
+  const int n = 20000;
+  const double a = 0.001;
+  const double b = 0.031;
+  for (int i = 0; i < n; ++i) sum += all.Value(a + (i + 0.5) * (b - a) / n, 0);
+  EXPECT_NEAR(all.Integral(a, b), sum * (b - a) / n, 1e-9);
+
+  // Built from a phasor it is the same cosine.
+  const VX_SimpleFunction fromPhasor(Phasor{2, 100 * pi, pi / 3});
+  EXPECT_NEAR(fromPhasor.Value(0.004, 0), 2 * std::cos(100 * pi * 0.004 + pi / 3), 1e-9);
+}
+
+TEST_F(TimeEvolutionCards, EveryOptionReadsItsCardsAndPhasor) {
+  TIME_EVOLUTIONS& t = Read(
+      "* NO_DATA *\n3\n"
+      "* TIME_ID * OPTION *\n7 0\n1 0 0 0 2 0 0\n0 0.02\n"
+      "4 1\n3 0\n0 0\n1 1\n2 1\n"
+      "5 2\n1 0.02 90\n");
+  ASSERT_EQ(t.Count(), 3);
+  const TIME_EVOLUTION* simple = t.Find(7);
+  EXPECT_NEAR(time_evolution_value(0, simple, 0), 3, 1e-12);
+  EXPECT_DOUBLE_EQ(simple->AcPhasor().amplitude, 2);
+  EXPECT_NEAR(simple->AcPhasor().angularFrequency, 100 * pi, 1e-9);
+  EXPECT_DOUBLE_EQ(t.Find(4)->function->Integral(0, 2), 1.5);
+  const TIME_EVOLUTION* phaser = t.Find(5);
+  EXPECT_NEAR(phaser->function->Value(0, 0), 0, 1e-12);
+  EXPECT_NEAR(phaser->function->Derivative(0), -100 * pi, 1e-9);
+  EXPECT_DOUBLE_EQ(phaser->phasor.phase, pi / 2);
+  EXPECT_EQ(t.Find(0), nullptr);
+  EXPECT_EQ(time_evolution_value(1.0, nullptr, 0), 0.0);
+  EXPECT_EQ(t.Capacity(), 3);
+  const std::string check = Check();
+  EXPECT_NE(check.find("*   C0    *   C1    *   C2    *   C3     *   C4     *  C5    *   C6    *\n"
+                       "1 0 0 0 2 0 0\n"),
+            std::string::npos);
+  EXPECT_NE(check.find("*   Time (sec)   *   Value  *\n0 0\n1 1\n2 1\n"), std::string::npos);
+}
+
+// An AC run of release 7.9 or later takes the analysis frequency for the phaser; the
+// entries without a phasor of their own are refused when a phasor is asked of them.
+TEST_F(TimeEvolutionCards, AcPhasorsComeOnlyFromKindsThatHaveThem) {
+  TimeFunctionContext ac;
+  ac.ac = true;
+  ac.acAngularFrequency = 2 * pi * 60;
+  ac.release = 8.0;
+  TIME_EVOLUTIONS& t = Read("1\n* TIME_ID * OPTION *\n1 2\n3 0.02 0\n", ac);
+  EXPECT_DOUBLE_EQ(t.Find(1)->AcPhasor().angularFrequency, 2 * pi * 60);
+  ac.release = 7.5;
+  TIME_EVOLUTIONS& older = Read("1\n1 2\n3 0.02 0\n", ac);
+  EXPECT_NEAR(older.Find(1)->AcPhasor().angularFrequency, 100 * pi, 1e-9);
+
+  TIME_EVOLUTIONS& table = Read("1\n2 1\n2 0\n0 0\n1 1\n");
+  EXPECT_STOP(table.Find(2)->AcPhasor(), 1, "Time Evolution ID 2 \\(OPTION 1\\) has no phasor");
+}
+
+TEST_F(TimeEvolutionCards, BadCardsAreCardErrors) {
+  const char* cases[] = {
+      "0\n",                              // NO_DATA 0
+      "1\n0 0\n1 0 0 0 0 0 0\n0 0\n",     // TIME_ID 0
+      "1\n1 5\n",                         // an unknown option
+      "1\n1 0\n1 0 0 0 0 0 0\n-1 0\n",    // negative TEXP
+      "1\n1 1\n1 0\n0 0\n",               // one time point
+      "1\n1 1\n2 -1\n0 0\n1 1\n",         // negative CYCLE
+      "1\n1 1\n3 0\n0 0\n2 1\n1 2\n",     // decreasing times
+      "1\n1 2\n1 0 0\n",                  // TCYCLE(s) 0
+      "1\n1 4\n0 0\n",                    // PSIM_ID 0
+      "1\n1 0\n1 0 0 0 inf 0 0\n0 0\n",   // a value that is not finite
+  };
+  for (const char* cards : cases) {
+    SCOPED_TRACE(cards);
+    EXPECT_STOP(Read(cards), 1, "Error in card No\\.[0-9]+ in file input");
+  }
+  EXPECT_STOP(Read("1\n1 1\n3 0\n0 0\n"), 1, "input is insufficient");
+  EXPECT_STOP(Read("1\n9 11\n"), 1, "Time Evolution ID 9: OPTION 11 \\(user-defined function\\)");
+  EXPECT_STOP(Read("1\n9 3\n"), 1, "OPTION 3 \\(motion table\\)");
+}
+
+TEST_F(TimeEvolutionCards, FindStopsOnAnAbsentIdAndTheFirstOfTwoIsUsed) {
+  TIME_EVOLUTIONS& t = Read("2\n3 0\n1 0 0 0 0 0 0\n0 0\n3 0\n2 0 0 0 0 0 0\n0 0\n");
+  EXPECT_EQ(time_evolution_value(0, t.Find(3), 0), 1);
+  EXPECT_STOP(t.Find(8), 1, "^\\*\\*\\*\\* Time Evolution ID 8 is not found\\. \\*\\*\\*\\*\\*\\*\\*\n$");
+  EXPECT_NE(Check().find("Time Evolution ID 3 is given twice"), std::string::npos);
+}
+
+class PsimResults : public TimeEvolutionCards {
+ protected:
+  void SetUp() override {
+    TimeEvolutionCards::SetUp();
+    ffile_PSIMout = new VX_TextFile("PSIMout");
+  }
+  void TearDown() override {
+    delete ffile_PSIMout;
+    ffile_PSIMout = nullptr;
+    time_evolutions.SetCount(0);
+    TimeEvolutionCards::TearDown();
+  }
+  // Reads the PSIM entries into the process table, which read_psim_results replaces.
+  void ReadProcessTable(const std::string& cards) {
+    time_evolutions.Read(Open(cards), TimeFunctionContext{});
+  }
+};
+
+TEST_F(PsimResults, SeriesReplaceTheirFunctionsByTables) {
+  ReadProcessTable("2\n1 4\n2 0\n2 4\n1 3\n");
+  EXPECT_EQ(psim_function_count, 2);
+  EXPECT_EQ(psim_output_count, 1);
+  EXPECT_EQ(time_evolutions.FindPsim(1)->TIME_ID, 2);
+  EXPECT_EQ(time_evolutions.FindPsim(3), nullptr);
+  // Two series, one dropped column, three points; series 2 feeds TIME_ID 1.
+  dir.Write("PSIMout", "2 1 3\n0 10 20 99\n1 11 21 99\n2 12 22 99\n");
+  read_psim_results();
+  EXPECT_DOUBLE_EQ(time_evolution_value(1.5, time_evolutions.Find(1), 0), 21.5);
+  EXPECT_DOUBLE_EQ(time_evolution_value(0.5, time_evolutions.Find(2), 0), 10.5);
+
+  dir.Write("PSIMout", "2 1 3\n0 10 20 99\n1 11\n");
+  EXPECT_STOP(read_psim_results(), 1, "PSIMout ends before its last time point");
+  ffile_PSIMout->Close();
+  dir.Write("PSIMout", "0 1 3\n");
+  EXPECT_STOP(read_psim_results(), 1, "PSIMout gives counts out of range");
+  ffile_PSIMout->Close();
+  psim_function_count = 0;
+  psim_output_count = 0;
+}
+
+}  // namespace
