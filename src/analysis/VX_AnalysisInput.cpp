@@ -450,7 +450,7 @@ void read_card_blocks(VX_Analysis* analysis, VX_TextFile* input) {
     cur_flux = 0;
   }
   s.read_geometry(input);
-  s.set_integration_rules(points_in_1d, point_in_triangle, 5);
+  s.set_integration_rules(points_in_1d, point_in_triangle, 5, s.model_geometry_kind());
   s.select_element_types();
   if (input_release > 2.15) s.read_coordinates(input);
   s.read_boundary_conditions(input);

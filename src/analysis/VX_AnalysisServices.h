@@ -2,6 +2,7 @@
 
 #include "analysis/VX_PendingServices.h"
 #include "analysis/VX_SourceCards.h"
+#include "element/VX_IntegrationRules.h"
 #include "element/type/VX_ElementTypeSelection.h"
 
 // The operations of other subsystems that the analysis input and the phases call, one
@@ -22,7 +23,8 @@ struct VX_AnalysisServices {
   void (*read_nodal_force_regions)(VX_TextFile*) = &pending::read_nodal_force_regions;
   void (*read_iron_loss_parameters)(VX_TextFile*) = &pending::read_iron_loss_parameters;
   void (*read_geometry)(VX_TextFile*) = &pending::read_geometry;
-  void (*set_integration_rules)(int, int, int) = &pending::set_integration_rules;
+  // Points per direction, triangle rule, tetrahedron rule, model geometry kind.
+  void (*set_integration_rules)(int, int, int, int) = &::set_integration_rules;
   void (*select_element_types)() = &::select_element_types;
   void (*read_coordinates)(VX_TextFile*) = &pending::read_coordinates;
   void (*read_boundary_conditions)(VX_TextFile*) = &pending::read_boundary_conditions;

@@ -42,7 +42,6 @@ int phi_option = 0;
 int matrix_asymmetric = 0;
 int regularization_on = 0;
 int regularization_second = 0;
-int modified_metric = 0;
 double thin_elem = 0.0;
 int points_in_1d = 0;
 int point_in_triangle = 0;

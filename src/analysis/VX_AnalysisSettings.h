@@ -1,5 +1,6 @@
 #pragma once
 
+#include "element/VX_ElementSettings.h"
 #include "element/type/VX_ElementTypeSelection.h"
 
 // The process-wide settings that the head cards and the analysis cards fill. Each is
@@ -53,13 +54,12 @@ extern char release_text[16];
 double release_number(const char* text = nullptr);
 
 // Formulation of the unknowns (analysis cards); the element orders node_order and
-// edge_order belong to the element-type selection.
+// edge_order belong to the element-type selection, modified_metric to the metrics.
 extern int edge_only_option;       // 1: the magnetic unknowns are edge values only
 extern int phi_option;             // PHI_OPTION
 extern int matrix_asymmetric;      // 1: the system matrix counts as asymmetric
 extern int regularization_on;      // REGULARIZATION not 0
 extern int regularization_second;  // REGULARIZATION 2
-extern int modified_metric;        // 1: modified cylindrical metric off the z axis
 extern double thin_elem;           // 0.0 or 1.0: the thin-element card follows the materials
 // The integration orders of the integration card, handed to the integration rules once
 // the geometry card is read.

@@ -55,9 +55,6 @@ void print_mesh_report(VX_MeshSet* meshSet);
 void delete_boundary_facet_arrays(VX_MeshSet* meshSet);
 void delete_mesh_set(VX_MeshSet* meshSet);
 
-// Elements and integration.
-void set_integration_rules(int pointsIn1d, int pointInTriangle, int third);
-
 // Unknowns and potentials.
 void new_global_potentials(VX_Analysis* analysis);
 VX_MeshSetPotentials* mesh_set_potentials(VX_GlobalPotentials* potentials);

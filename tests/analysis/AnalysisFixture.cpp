@@ -109,7 +109,7 @@ void record_services() {
   VX_RECORD(read_nodal_force_regions, VX_TextFile*);
   VX_RECORD(read_iron_loss_parameters, VX_TextFile*);
   VX_RECORD(read_geometry, VX_TextFile*);
-  s.set_integration_rules = [](int a, int b, int c) {
+  s.set_integration_rules = [](int a, int b, int c, int) {
     record_call(("set_integration_rules(" + std::to_string(a) + " " + std::to_string(b) + " " +
          std::to_string(c) + ")").c_str());
   };

@@ -1,0 +1,3 @@
+#include "element/VX_ElementSettings.h"
+
+int modified_metric = 0;

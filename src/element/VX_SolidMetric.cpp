@@ -1,0 +1,223 @@
+#include "element/VX_SolidMetric.h"
+
+#include <cmath>
+#include <type_traits>
+
+#include "basic/VX_Check.h"
+#include "basic/VX_Geometry.h"
+#include "element/VX_ElementSettings.h"
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586476925286766559;
+
+VX_3dPoint position(const VX_Node* node) { return {node->x, node->y, node->z}; }
+
+}  // namespace
+
+void VX_Jacobian::Invert() {
+  const double(&J)[3][3] = jacobian_matrix;
+  determinant = J[2][0] * (J[0][1] * J[1][2] - J[1][1] * J[0][2]) +
+                J[2][1] * (J[0][2] * J[1][0] - J[1][2] * J[0][0]) +
+                J[2][2] * (J[0][0] * J[1][1] - J[0][1] * J[1][0]);
+  // Cyclic index order gives the signed cofactors directly.
+  for (int k = 0; k < 3; ++k) {
+    const int k1 = (k + 1) % 3, k2 = (k + 2) % 3;
+    for (int m = 0; m < 3; ++m) {
+      const int m1 = (m + 1) % 3, m2 = (m + 2) % 3;
+      gradient_matrix[k][m] = (J[k1][m1] * J[k2][m2] - J[k1][m2] * J[k2][m1]) / determinant;
+    }
+  }
+}
+
+template <class Ref>
+void VX_CartesianElement<Ref>::Compute(double xi_, double eta_, double zeta_,
+                                       const double* localGradients) {
+  xi = xi_;
+  eta = eta_;
+  zeta = zeta_;
+  double(&J)[3][3] = jacobian_matrix;
+  for (int k = 0; k < 3; ++k) J[k][0] = J[k][1] = J[k][2] = 0.0;
+  const int count = type->num_nodes;
+  for (int i = 0; i < count; ++i) {
+    const VX_Node* node = nodes[i];
+    const double* d = localGradients + 3 * i;
+    for (int k = 0; k < 3; ++k) {
+      J[k][0] += d[k] * node->x;
+      J[k][1] += d[k] * node->y;
+      J[k][2] += d[k] * node->z;
+    }
+  }
+}
+
+template <class Ref>
+VX_ModifiedCylindricalElement<Ref>::VX_ModifiedCylindricalElement(int maxNodes)
+    : transformed_nodes(new VX_3dPoint[maxNodes > 0 ? maxNodes : 1]) {}
+
+template <class Ref>
+void VX_ModifiedCylindricalElement<Ref>::TransformNode(VX_3dPoint* p) const {
+  *p = {(p->x * p->x + p->y * p->y) / 2.0, std::atan2(p->y, p->x), p->z};
+}
+
+template <class Ref>
+void VX_ModifiedCylindricalElement<Ref>::TransformNodes(int count) {
+  for (int i = 0; i < count; ++i) {
+    VX_3dPoint p = position(this->nodes[i]);
+    TransformNode(&p);
+    // atan2 jumps by 2 pi on the negative x axis; keep every angle within pi of the
+    // first node's so that the element is interpolated without the jump.
+    if (i > 0) {
+      const double first = transformed_nodes[0].y;
+      p.y = first + std::remainder(p.y - first, kTwoPi);
+    }
+    transformed_nodes[i] = p;
+  }
+}
+
+template <class Ref>
+void VX_ModifiedCylindricalElement<Ref>::Compute(double xi_, double eta_, double zeta_,
+                                                 const double* localGradients) {
+  const VX_SolidElementType* type = this->type;
+  const int count = type->num_nodes;
+  double M[3][3] = {};
+  for (int i = 0; i < count; ++i) {
+    const VX_3dPoint& t = transformed_nodes[i];
+    const double* d = localGradients + 3 * i;
+    for (int k = 0; k < 3; ++k) {
+      M[k][0] += d[k] * t.x;
+      M[k][1] += d[k] * t.y;
+      M[k][2] += d[k] * t.z;
+    }
+  }
+  type->ShapeFunctions(xi_, eta_, zeta_, nodal_shape_functions);
+  double u = 0.0;
+  double theta = 0.0;
+  for (int i = 0; i < count; ++i) {
+    u += nodal_shape_functions[i] * transformed_nodes[i].x;
+    theta += nodal_shape_functions[i] * transformed_nodes[i].y;
+  }
+  if (!(u > 0.0)) {
+    // r = sqrt(2u) has no value here.
+    VX_CartesianElement<Ref>::Compute(xi_, eta_, zeta_, localGradients);
+    return;
+  }
+  this->xi = xi_;
+  this->eta = eta_;
+  this->zeta = zeta_;
+  const double r = std::sqrt(2.0 * u);
+  const double c = std::cos(theta);
+  const double s = std::sin(theta);
+  double(&J)[3][3] = this->jacobian_matrix;
+  for (int k = 0; k < 3; ++k) {
+    J[k][0] = (c / r) * M[k][0] - r * s * M[k][1];
+    J[k][1] = (s / r) * M[k][0] + r * c * M[k][1];
+    J[k][2] = M[k][2];
+  }
+}
+
+template <class Ref>
+VX_SolidPoint<Ref>::VX_SolidPoint(int maxNodes)
+    : node_capacity(maxNodes),
+      nodal_shape_functions(new double[maxNodes > 0 ? maxNodes : 1]()),
+      nodes(new const VX_Node*[maxNodes > 0 ? maxNodes : 1]()) {}
+
+template <class Ref>
+void VX_SolidPoint<Ref>::BindNodes(const Ref* element) {
+  ref = element;
+  type = element->Type();
+  const int count = type->num_nodes;
+  VX_CHECK(count <= node_capacity);
+  for (int i = 0; i < count; ++i) nodes[i] = element->Node(i);
+}
+
+template <class Ref>
+VX_SolidMetric<Ref>::VX_SolidMetric(int maxNodes, int maxEdges)
+    : VX_SolidPoint<Ref>(maxNodes),
+      cylindrical(maxNodes),
+      edge_capacity(maxEdges),
+      local_gradients(new double[3 * (maxNodes > 0 ? maxNodes : 1)]()),
+      global_gradients(new double[3 * (maxNodes > 0 ? maxNodes : 1)]()),
+      edge_functions(new double[3 * (maxEdges > 0 ? maxEdges : 1)]()),
+      edge_curls(new double[3 * (maxEdges > 0 ? maxEdges : 1)]()) {
+  cartesian.nodes = this->nodes.get();
+  cylindrical.nodes = this->nodes.get();
+  cylindrical.nodal_shape_functions = this->nodal_shape_functions.get();
+}
+
+template <class Ref>
+void VX_SolidMetric<Ref>::Bind(const Ref* element) {
+  this->BindNodes(element);
+  const VX_SolidElementType* type = this->type;
+  VX_CHECK(type->num_edges <= edge_capacity);
+  const int count = type->num_nodes;
+  bool cylindricalMetric = false;
+  if constexpr (std::is_same<Ref, VX_SolidRef>::value) {
+    if (modified_metric == 1) {
+      cylindricalMetric = true;
+      for (int i = 0; i < count && cylindricalMetric; ++i) {
+        const VX_3dPoint p = position(this->nodes[i]);
+        if (point_is_on_line(&p, &z_axis_line)) cylindricalMetric = false;
+      }
+    }
+  }
+  jacobian = cylindricalMetric ? static_cast<VX_CartesianElement<Ref>*>(&cylindrical) : &cartesian;
+  jacobian->ref = element;
+  jacobian->type = type;
+  if (cylindricalMetric) cylindrical.TransformNodes(count);
+}
+
+template <class Ref>
+void VX_SolidMetric<Ref>::Evaluate(double xi, double eta, double zeta) {
+  this->xi = xi;
+  this->eta = eta;
+  this->zeta = zeta;
+  this->type->ShapeDerivatives(xi, eta, zeta, local_gradients.get());
+  jacobian->Compute(xi, eta, zeta, local_gradients.get());
+  jacobian->Invert();
+}
+
+template <class Ref>
+void VX_SolidMetric<Ref>::ComputeGlobalGradients() {
+  const double(&G)[3][3] = jacobian->gradient_matrix;
+  const int count = this->type->num_nodes;
+  const double* local = local_gradients.get();
+  double* global = global_gradients.get();
+  for (int i = 0; i < count; ++i) {
+    const double* d = local + 3 * i;
+    for (int m = 0; m < 3; ++m) global[3 * i + m] = d[0] * G[0][m] + d[1] * G[1][m] + d[2] * G[2][m];
+  }
+}
+
+template <class Ref>
+void VX_SolidMetric<Ref>::ComputeEdgeFunctions() {
+  this->type->EdgeFunctions(this->xi, this->eta, this->zeta, jacobian->gradient_matrix,
+                            edge_functions.get());
+}
+
+template <class Ref>
+void VX_SolidMetric<Ref>::ComputeEdgeCurls() {
+  this->type->EdgeCurls(this->xi, this->eta, this->zeta, jacobian->gradient_matrix,
+                        edge_curls.get());
+}
+
+template <class Ref>
+void VX_SolidMetric<Ref>::ComputeShapeFunctions() {
+  this->type->ShapeFunctions(this->xi, this->eta, this->zeta, this->nodal_shape_functions.get());
+}
+
+template <class Ref>
+VX_3dPoint VX_SolidMetric<Ref>::PhysicalPoint() const {
+  VX_3dPoint p = {0.0, 0.0, 0.0};
+  for (int i = 0; i < this->type->num_nodes; ++i)
+    p = p + this->nodal_shape_functions[i] * position(this->nodes[i]);
+  return p;
+}
+
+template class VX_CartesianElement<VX_SolidRef>;
+template class VX_CartesianElement<VX_MetricSolidRef>;
+template class VX_ModifiedCylindricalElement<VX_SolidRef>;
+template class VX_ModifiedCylindricalElement<VX_MetricSolidRef>;
+template class VX_SolidPoint<VX_SolidRef>;
+template class VX_SolidPoint<VX_MetricSolidRef>;
+template class VX_SolidMetric<VX_SolidRef>;
+template class VX_SolidMetric<VX_MetricSolidRef>;

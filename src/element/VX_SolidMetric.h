@@ -1,0 +1,160 @@
+#pragma once
+
+#include <memory>
+
+#include "element/VX_ElementIntegrator.h"
+#include "element/VX_ElementRef.h"
+
+// The Jacobian of an element map at one reference point. J[k][m] is the derivative of
+// global coordinate m (x, y, z) with respect to reference coordinate k (xi, eta, zeta);
+// G = J^-T, so row k of G is the global gradient of reference coordinate k.
+class VX_Jacobian {
+ public:
+  VX_Jacobian() = default;
+  VX_Jacobian(const VX_Jacobian&) = delete;
+  VX_Jacobian& operator=(const VX_Jacobian&) = delete;
+  virtual ~VX_Jacobian() = default;
+
+  double Determinant() const { return determinant; }
+  // Fills jacobian_matrix at (xi, eta, zeta) from the reference derivatives of the
+  // nodes' shape functions (3 per node); G and the determinant are left.
+  virtual void Compute(double xi, double eta, double zeta, const double* localGradients) = 0;
+  // Maps a node coordinate into the coordinates the element is interpolated in.
+  virtual void TransformNode(VX_3dPoint* point) const = 0;
+  // The determinant and G from J by cofactors. A singular J gives infinities or NaN.
+  void Invert();
+
+  double jacobian_matrix[3][3] = {};
+  double gradient_matrix[3][3] = {};
+  double determinant = 0.0;
+};
+
+// The map x = sum N_i x_i of the element's nodes. Its arrays belong to the metric that
+// binds it.
+template <class Ref>
+class VX_CartesianElement : public VX_Jacobian {
+ public:
+  void Compute(double xi, double eta, double zeta, const double* localGradients) override;
+  void TransformNode(VX_3dPoint*) const override {}
+
+  const VX_Node* const* nodes = nullptr;  // the metric's nodes
+  const Ref* ref = nullptr;
+  const VX_SolidElementType* type = nullptr;
+  double xi = 0.0;
+  double eta = 0.0;
+  double zeta = 0.0;
+};
+
+// The element interpolated in (u, theta, z) with u = r^2 / 2: the map (x, y) -> (u,
+// theta) has determinant 1, so volumes of elements bounded by cylinders and half-planes
+// through the z axis come out exact. Angles of the nodes are unwrapped relative to the
+// first node, so an element across the negative x axis is interpolated in one piece. At
+// a point where the interpolated u is not positive (possible for second-order elements
+// near the axis) the Cartesian map is used for that point.
+template <class Ref>
+class VX_ModifiedCylindricalElement : public VX_CartesianElement<Ref> {
+ public:
+  explicit VX_ModifiedCylindricalElement(int maxNodes);
+
+  void Compute(double xi, double eta, double zeta, const double* localGradients) override;
+  // p = ((x^2 + y^2) / 2, atan2(y, x), z), in place.
+  void TransformNode(VX_3dPoint* point) const override;
+  // Transforms the first `count` nodes into transformed_nodes, each angle brought within
+  // pi of the first node's.
+  void TransformNodes(int count);
+
+  std::unique_ptr<VX_3dPoint[]> transformed_nodes;
+  double* nodal_shape_functions = nullptr;  // the metric's
+};
+
+// The nodes of a bound element and the shape-function values of the last evaluated
+// point. The arrays are allocated once for the largest node count the loop meets.
+template <class Ref>
+class VX_SolidPoint {
+ public:
+  explicit VX_SolidPoint(int maxNodes);
+  VX_SolidPoint(const VX_SolidPoint&) = delete;
+  VX_SolidPoint& operator=(const VX_SolidPoint&) = delete;
+
+  // Makes element's nodes this point's nodes. An element with more nodes than the
+  // arrays hold fails a consistency check.
+  void BindNodes(const Ref* element);
+
+  const Ref* ref = nullptr;
+  const VX_SolidElementType* type = nullptr;
+  double xi = 0.0;
+  double eta = 0.0;
+  double zeta = 0.0;
+  int node_capacity;
+  std::unique_ptr<double[]> nodal_shape_functions;
+  std::unique_ptr<const VX_Node*[]> nodes;
+};
+
+// The metric of one solid element at one reference point at a time: a bind takes the
+// element's nodes and type and picks its Jacobian; Evaluate fills J, det J and G at a
+// point, after which the per-node and per-edge quantities can be formed. All arrays are
+// allocated once, at construction, for the largest node and edge counts of the loop,
+// and are shared with the Jacobians: binding and evaluating allocate nothing. The
+// arrays hold three doubles per node or edge.
+template <class Ref>
+class VX_SolidMetric : public VX_SolidPoint<Ref> {
+ public:
+  VX_SolidMetric(int maxNodes, int maxEdges);
+
+  // Binds the element. A VX_MetricSolidRef always gets the Cartesian Jacobian. A plain
+  // VX_SolidRef gets the modified cylindrical one when modified_metric is 1 and no node
+  // lies within the geometric tolerance of the z axis, else the Cartesian one.
+  void Bind(const Ref* element);
+  // Stores the point, takes the shape derivatives and computes J, det J and G.
+  void Evaluate(double xi, double eta, double zeta);
+  // After Evaluate: global gradients of the nodes' shape functions.
+  void ComputeGlobalGradients();
+  // After Evaluate: the element type's global edge functions and curls.
+  void ComputeEdgeFunctions();
+  void ComputeEdgeCurls();
+  // The shape-function values at the evaluated point, and from them the physical point.
+  void ComputeShapeFunctions();
+  VX_3dPoint PhysicalPoint() const;
+
+  double Determinant() const { return jacobian->determinant; }
+  const double (&Gradients() const)[3][3] { return jacobian->gradient_matrix; }
+
+  // The Jacobian of the bound element: one of the two below; null before a bind.
+  VX_CartesianElement<Ref>* jacobian = nullptr;
+  VX_CartesianElement<Ref> cartesian;
+  VX_ModifiedCylindricalElement<Ref> cylindrical;
+  int edge_capacity;
+  std::unique_ptr<double[]> local_gradients;   // (d/dxi, d/deta, d/dzeta) per node
+  std::unique_ptr<double[]> global_gradients;  // (d/dx, d/dy, d/dz) per node
+  std::unique_ptr<double[]> edge_functions;    // global vector per edge
+  std::unique_ptr<double[]> edge_curls;        // global curl per edge
+
+  // The signed volume of an element: the sum of w det J over its rule. A negative
+  // value reveals an inverted node order.
+  class VolumeIntegrator : public VX_3dElementIntegrator<Ref> {
+   public:
+    explicit VolumeIntegrator(VX_SolidMetric* metric_) : metric(metric_) {}
+    // Binds the rule and the metric.
+    void SetElement(const Ref& element) override {
+      VX_3dElementIntegrator<Ref>::SetElement(element);
+      metric->Bind(&element);
+    }
+    void Clear() override { volume = 0.0; }
+    void AddPoint(double xi, double eta, double zeta, double weight) override {
+      metric->Evaluate(xi, eta, zeta);
+      volume += metric->Determinant() * weight;
+    }
+
+    VX_SolidMetric* metric;
+    double volume = 0.0;  // cubic metres
+  };
+};
+
+extern template class VX_CartesianElement<VX_SolidRef>;
+extern template class VX_CartesianElement<VX_MetricSolidRef>;
+extern template class VX_ModifiedCylindricalElement<VX_SolidRef>;
+extern template class VX_ModifiedCylindricalElement<VX_MetricSolidRef>;
+extern template class VX_SolidPoint<VX_SolidRef>;
+extern template class VX_SolidPoint<VX_MetricSolidRef>;
+extern template class VX_SolidMetric<VX_SolidRef>;
+extern template class VX_SolidMetric<VX_MetricSolidRef>;

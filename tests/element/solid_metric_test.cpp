@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "AffineElement.h"
+#include "AllocationCount.h"
+#include "ElementMesh.h"
+#include "ElementTypeTestTypes.h"
+#include "basic/VX_Geometry.h"
+#include "element/VX_ElementSettings.h"
+#include "element/VX_IntegrationRules.h"
+#include "element/VX_SolidMetric.h"
+#include "support/JobStop.h"
+
+using vxtest::AffineMap;
+using vxtest::ElementMesh;
+
+namespace {
+
+const double kPi = 3.14159265358979323846;
+constexpr int kNodes = 20;
+constexpr int kEdges = 24;
+
+// Rules made for each test (n points per direction, the triangle rule a) and the
+// metric setting put back after it.
+class MetricTest : public ::testing::Test {
+ protected:
+  void SetUp() override { set_integration_rules(2, 3, 5, 0); }
+  void TearDown() override {
+    release_integration_rules();
+    modified_metric = 0;
+  }
+};
+
+double volume_of(const ElementMesh& m, int solid) {
+  const VX_SolidRef ref(solid, &m.mesh);
+  VX_SolidMetric<VX_SolidRef> metric(kNodes, kEdges);
+  VX_SolidMetric<VX_SolidRef>::VolumeIntegrator integrator(&metric);
+  integrator.Integrate(ref);
+  return integrator.volume;
+}
+
+double reference_measure(const VX_SolidElementType* type) {
+  switch (type->ShapeCode()) {
+    case kHexahedronShape: return 8.0;
+    case kPrismShape: return 1.0;
+    case kTetrahedronShape: return 1.0 / 6.0;
+    default: return 4.0 / 3.0;
+  }
+}
+
+const char* const solid_names[] = {"HEXA_N8E12",  "HEXA_N20E12",  "HEXA_N20E24",
+                                   "PRISM_N6E9",  "PRISM_N15E9",  "TETRA_N4E6",
+                                   "TETRA_N10E6", "PYRAMID_N5E8", "PYRAMID_N13E8"};
+
+TEST_F(MetricTest, UnitCubeHasAConstantJacobianAndVolumeOneForEveryRule) {
+  ElementMesh m;
+  const int cube = m.AddMappedSolid(HEXA_N8E12::Instance(), [](const double* c, double* x) {
+    for (int k = 0; k < 3; ++k) x[k] = (c[k] + 1.0) / 2.0;
+  });
+  VX_MetricSolidRef ref;
+  VX_SolidMetric<VX_MetricSolidRef> metric(8, 12);
+  ref = VX_MetricSolidRef(cube, &m.mesh, &metric);
+  ref.BindMetric();
+  for (const double* p : {HEXA_N8E12::Instance()->centre, HEXA_N8E12::Instance()->NodeCoordinates(6)}) {
+    metric.Evaluate(p[0] * 0.7, p[1] * 0.3, p[2] * -0.5);
+    EXPECT_DOUBLE_EQ(metric.Determinant(), 0.125);
+    for (int k = 0; k < 3; ++k) {
+      for (int c = 0; c < 3; ++c) EXPECT_NEAR(metric.Gradients()[k][c], k == c ? 2.0 : 0.0, 1e-15);
+    }
+  }
+  for (int n = 1; n <= 12; ++n) {
+    set_integration_rules(n, 1, 5, 0);
+    EXPECT_NEAR(volume_of(m, cube), 1.0, 1e-14) << n << " points";
+  }
+}
+
+// Every type mapped affinely: volume det(A) times the reference measure, whatever the
+// rule, and the opposite sign when the map is mirrored.
+TEST_F(MetricTest, AffineElementsOfEveryTypeHaveTheirSignedVolume) {
+  const AffineMap map;
+  const double det = 1.0 / (map.G[0][0] * (map.G[1][1] * map.G[2][2] - map.G[1][2] * map.G[2][1]) -
+                            map.G[0][1] * (map.G[1][0] * map.G[2][2] - map.G[1][2] * map.G[2][0]) +
+                            map.G[0][2] * (map.G[1][0] * map.G[2][1] - map.G[1][1] * map.G[2][0]));
+  for (const char* name : solid_names) {
+    const VX_SolidElementType* type = vxtest::solid_type(name);
+    for (int mirror : {1, -1}) {
+      ElementMesh m;
+      const int solid = m.AddMappedSolid(type, [&](const double* c, double* x) {
+        for (int j = 0; j < 3; ++j)
+          x[j] = 0.5 + c[0] * map.J[0][j] + c[1] * map.J[1][j] + c[2] * map.J[2][j];
+        x[0] *= mirror;
+      });
+      for (int n : {1, 2, 4}) {
+        for (int a : {1, 3, 7}) {
+          set_integration_rules(n, a, n == 1 ? 1 : 5, 0);
+          EXPECT_NEAR(volume_of(m, solid), mirror * det * reference_measure(type), 1e-13)
+              << name << ", " << n << " points, triangle " << a << ", mirror " << mirror;
+        }
+      }
+    }
+  }
+}
+
+// On an affine element the metric reproduces the map's G, the node gradients are
+// complete for linear fields (sum grad N_i = 0, sum x_i (x) grad N_i = I), and the
+// edge functions and curls are the type's under that G.
+TEST_F(MetricTest, EvaluationGivesTheGradientsOfTheMap) {
+  const AffineMap map;
+  for (const char* name : solid_names) {
+    const VX_SolidElementType* type = vxtest::solid_type(name);
+    ElementMesh m;
+    const int solid = m.AddMappedSolid(type, [&](const double* c, double* x) {
+      for (int j = 0; j < 3; ++j)
+        x[j] = 1.0 + c[0] * map.J[0][j] + c[1] * map.J[1][j] + c[2] * map.J[2][j];
+    });
+    VX_SolidMetric<VX_MetricSolidRef> metric(kNodes, kEdges);
+    VX_MetricSolidRef ref(solid, &m.mesh, &metric);
+    ref.BindMetric();
+    const GaussRule& rule = *integration_rule_table[type->ShapeCode()];
+    for (int q = 0; q < rule.count; ++q) {
+      const double xi = rule.coordinates[0][q], eta = rule.coordinates[1][q],
+                   zeta = rule.coordinates[2][q];
+      metric.Evaluate(xi, eta, zeta);
+      metric.ComputeGlobalGradients();
+      metric.ComputeEdgeFunctions();
+      metric.ComputeEdgeCurls();
+      for (int k = 0; k < 3; ++k) {
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(metric.Gradients()[k][c], map.G[k][c], 1e-12);
+      }
+      for (int c = 0; c < 3; ++c) {
+        double sum = 0.0;
+        double identity[3] = {0.0, 0.0, 0.0};
+        for (int i = 0; i < type->num_nodes; ++i) {
+          const VX_Node* node = ref.Node(i);
+          const double position[3] = {node->x, node->y, node->z};
+          sum += metric.global_gradients[3 * i + c];
+          for (int r = 0; r < 3; ++r) identity[r] += position[r] * metric.global_gradients[3 * i + c];
+        }
+        EXPECT_NEAR(sum, 0.0, 1e-12) << name;
+        for (int r = 0; r < 3; ++r) EXPECT_NEAR(identity[r], r == c ? 1.0 : 0.0, 1e-12) << name;
+      }
+      double W[3 * kEdges], C[3 * kEdges];
+      type->EdgeFunctions(xi, eta, zeta, map.G, W);
+      type->EdgeCurls(xi, eta, zeta, map.G, C);
+      for (int e = 0; e < 3 * type->num_edges; ++e) {
+        EXPECT_NEAR(metric.edge_functions[e], W[e], 1e-12) << name;
+        EXPECT_NEAR(metric.edge_curls[e], C[e], 1e-12) << name;
+      }
+    }
+  }
+}
+
+// An 8-node hexahedron bounded by the cylinders r1, r2, the half-planes theta1, theta2
+// and the planes z1, z2.
+int cylindrical_hexahedron(ElementMesh& m, double r1, double r2, double theta1, double theta2,
+                           double z1, double z2) {
+  return m.AddMappedSolid(HEXA_N8E12::Instance(), [&](const double* c, double* x) {
+    const double r = r1 + (c[0] + 1.0) / 2.0 * (r2 - r1);
+    const double theta = theta1 + (c[1] + 1.0) / 2.0 * (theta2 - theta1);
+    x[0] = r * std::cos(theta);
+    x[1] = r * std::sin(theta);
+    x[2] = z1 + (c[2] + 1.0) / 2.0 * (z2 - z1);
+  });
+}
+
+TEST_F(MetricTest, ModifiedCylindricalMetricGivesTheExactVolumeOfACylindricalBlock) {
+  const struct {
+    double r1, r2, theta1, theta2;
+  } cases[] = {
+      {1.0, 2.0, 0.1, 0.6},                                  // first quadrant
+      {0.3, 1.0, -0.4, 0.4},                                 // across the positive x axis
+      {0.5, 0.7, 170.0 * kPi / 180.0, 190.0 * kPi / 180.0},  // across the negative x axis
+      {0.5, 0.7, -200.0 * kPi / 180.0, -170.0 * kPi / 180.0},  // first node above the axis
+  };
+  for (const auto& c : cases) {
+    ElementMesh m;
+    const int solid = cylindrical_hexahedron(m, c.r1, c.r2, c.theta1, c.theta2, -0.5, 0.25);
+    const double exact = (c.r2 * c.r2 - c.r1 * c.r1) / 2.0 * (c.theta2 - c.theta1) * 0.75;
+    modified_metric = 0;
+    const double straight = volume_of(m, solid);
+    modified_metric = 1;
+    for (int n : {1, 2, 5}) {
+      set_integration_rules(n, 3, 5, 0);
+      EXPECT_NEAR(volume_of(m, solid), exact, 1e-14) << c.theta1 << " " << n;
+    }
+    // The straight-sided element is visibly smaller, so the cases tell the metrics apart.
+    EXPECT_LT(straight, exact * (1.0 - 1e-4));
+    // The element loops of the analyses keep the Cartesian metric.
+    VX_SolidMetric<VX_MetricSolidRef> metric(8, 12);
+    VX_MetricSolidRef ref(solid, &m.mesh, &metric);
+    ref.BindMetric();
+    EXPECT_EQ(metric.jacobian, &metric.cartesian);
+  }
+}
+
+// Only the node at (d, 0, 0) comes near the axis; the tolerance is 0.0001.
+TEST_F(MetricTest, ANodeCloserToTheAxisThanTheToleranceKeepsTheCartesianMetric) {
+  modified_metric = 1;
+  for (double d : {0.00009, 0.0001}) {
+    ElementMesh m;
+    const double p[8][3] = {{d, 0, 0},   {1, 0, 0}, {1, 1, 0}, {d, 1, 0},
+                            {0.5, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0.5, 1, 1}};
+    int nodes[8];
+    for (int i = 0; i < 8; ++i) nodes[i] = m.AddNode(p[i][0], p[i][1], p[i][2]);
+    const int solid = m.AddSolid(HEXA_N8E12::Instance(), nodes);
+    VX_SolidMetric<VX_SolidRef> metric(8, 12);
+    const VX_SolidRef ref(solid, &m.mesh);
+    metric.Bind(&ref);
+    if (d < distance_judge) {
+      EXPECT_EQ(metric.jacobian, &metric.cartesian) << d;
+    } else {
+      EXPECT_EQ(metric.jacobian, &metric.cylindrical) << d;
+    }
+  }
+}
+
+// A ten-node tetrahedron whose corners lie about 1 from the axis and whose mid-side
+// nodes lie 0.01 from it: at a point near the middle of an edge the interpolated
+// u = r^2 / 2 is negative. The metric falls back to the Cartesian map there.
+TEST_F(MetricTest, ANonPositiveInterpolatedRadiusFallsBackToTheCartesianMap) {
+  const VX_SolidElementType* type = TETRA_N10E6::Instance();
+  ElementMesh m;
+  const double corners[4][3] = {{1, 0, 0}, {0.6, 0.8, 0}, {0.8, -0.6, 0}, {0.9, 0, 1}};
+  int nodes[10];
+  for (int i = 0; i < 4; ++i) nodes[i] = m.AddNode(corners[i][0], corners[i][1], corners[i][2]);
+  for (int i = 4; i < 10; ++i) nodes[i] = m.AddNode(0.01, 0.0, 0.1 * i);
+  const int solid = m.AddSolid(type, nodes);
+  const double xi = 0.45, eta = 0.1, zeta = 0.0;
+  double N[10];
+  type->ShapeFunctions(xi, eta, zeta, N);
+  double u = 0.0;
+  for (int i = 0; i < 10; ++i) {
+    const VX_Node& node = (*m.mesh.nodes)[nodes[i]];
+    u += N[i] * (node.x * node.x + node.y * node.y) / 2.0;
+  }
+  ASSERT_LT(u, 0.0);
+
+  const VX_SolidRef ref(solid, &m.mesh);
+  modified_metric = 0;
+  VX_SolidMetric<VX_SolidRef> cartesian(10, 6);
+  cartesian.Bind(&ref);
+  cartesian.Evaluate(xi, eta, zeta);
+  modified_metric = 1;
+  VX_SolidMetric<VX_SolidRef> metric(10, 6);
+  metric.Bind(&ref);
+  ASSERT_EQ(metric.jacobian, &metric.cylindrical);
+  metric.Evaluate(xi, eta, zeta);
+  for (int k = 0; k < 3; ++k) {
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_TRUE(std::isfinite(metric.Gradients()[k][c]));
+      EXPECT_EQ(metric.jacobian->jacobian_matrix[k][c], cartesian.jacobian->jacobian_matrix[k][c]);
+    }
+  }
+}
+
+TEST_F(MetricTest, RebindingAndEvaluatingAllocateNothing) {
+  ElementMesh m;
+  const int a = cylindrical_hexahedron(m, 1.0, 2.0, 0.0, 0.5, 0.0, 1.0);
+  const int b = m.AddMappedSolid(TETRA_N10E6::Instance(), [](const double* c, double* x) {
+    for (int k = 0; k < 3; ++k) x[k] = 2.0 + c[k];
+  });
+  VX_SolidMetric<VX_SolidRef> metric(kNodes, kEdges);
+  VX_SolidMetric<VX_SolidRef>::VolumeIntegrator integrator(&metric);
+  modified_metric = 1;
+  double sum = 0.0;
+  {
+    vxtest::AllocationCount count;
+    for (int pass = 0; pass < 10; ++pass) {
+      for (int solid : {a, b}) {
+        const VX_SolidRef ref(solid, &m.mesh);
+        integrator.Integrate(ref);
+        metric.ComputeGlobalGradients();
+        metric.ComputeEdgeCurls();
+        sum += integrator.volume + metric.global_gradients[0] + metric.edge_curls[0];
+      }
+    }
+    EXPECT_EQ(count.Count(), 0);
+  }
+  EXPECT_TRUE(std::isfinite(sum));
+}
+
+TEST_F(MetricTest, MisuseFailsItsChecks) {
+  ElementMesh m;
+  const int solid = m.AddMappedSolid(HEXA_N20E12::Instance(), [](const double* c, double* x) {
+    for (int k = 0; k < 3; ++k) x[k] = c[k];
+  });
+  const VX_SolidRef ref(solid, &m.mesh);
+  VX_SolidMetric<VX_SolidRef> small(8, 12);
+  EXPECT_CHECK_FAILS(small.Bind(&ref), "count <= node_capacity");
+  release_integration_rules();
+  VX_SolidMetric<VX_SolidRef> metric(kNodes, kEdges);
+  VX_SolidMetric<VX_SolidRef>::VolumeIntegrator integrator(&metric);
+  EXPECT_CHECK_FAILS(integrator.Integrate(ref), "rule != nullptr");
+}
+
+}  // namespace
