@@ -232,6 +232,7 @@ void read_frequency_cards(VX_TextFile* input) {
 
 void read_time_or_frequency(VX_TextFile* input) {
   delete time_steps;
+  free_time_step_data();
   time_steps = new TimeSteps();
   if (!VX_AnalysisType::Instance().ac) {
     analysis_services.read_time_steps(time_steps, input);

@@ -2,6 +2,7 @@
 
 #include "analysis/VX_PendingServices.h"
 #include "analysis/VX_SourceCards.h"
+#include "analysis/VX_TimeSteps.h"
 #include "element/VX_IntegrationRules.h"
 #include "element/type/VX_ElementTypeSelection.h"
 
@@ -13,9 +14,9 @@
 struct VX_AnalysisServices {
   // Card blocks of the analysis input, in the order in which they are read. Each reads
   // from the input file and leaves it after its last card.
-  void (*read_time_steps)(TimeSteps*, VX_TextFile*) = &pending::read_time_steps;
-  void (*read_output_steps)(VX_TextFile*) = &pending::read_output_steps;
-  void (*read_phase_material_lists)(VX_TextFile*) = &pending::read_phase_material_lists;
+  void (*read_time_steps)(TimeSteps*, VX_TextFile*) = &::read_time_steps;
+  void (*read_output_steps)(VX_TextFile*) = &::read_output_steps;
+  void (*read_phase_material_lists)(VX_TextFile*) = &::read_phase_material_lists;
   void (*create_post_file_type)() = &pending::create_post_file_type;
   void (*read_flux_loops)(VX_TextFile*) = &pending::read_flux_loops;
   void (*read_current_surfaces)(VX_TextFile*) = &pending::read_current_surfaces;
@@ -84,7 +85,7 @@ struct VX_AnalysisServices {
   void (*read_potentials)(VX_BinaryFile*, VX_MeshSet*) = &pending::read_potentials;
   void (*read_load_vectors)() = &pending::read_load_vectors;
   // Advances the time table by one step; false when the table has ended.
-  bool (*advance_time_steps)(TimeSteps*) = &pending::advance_time_steps;
+  bool (*advance_time_steps)(TimeSteps*) = &advance_time_table;
   void (*mark_post_output_materials)() = &pending::mark_post_output_materials;
   void (*link_temperature_data)() = &pending::link_temperature_data;
   void (*set_temperature_data)() = &pending::set_temperature_data;

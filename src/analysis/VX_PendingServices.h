@@ -116,10 +116,6 @@ void output_elem_file(VX_MeshSet* meshSet);
 void read_potentials(VX_BinaryFile* file, VX_MeshSet* meshSet);
 
 // Analyses: time table, output steps and regular meshes.
-void read_time_steps(TimeSteps* steps, VX_TextFile* input);
-void read_output_steps(VX_TextFile* input);
-void read_phase_material_lists(VX_TextFile* input);
-bool advance_time_steps(TimeSteps* steps);
 void read_regular_meshes(VX_TextFile* input);
 void link_regular_meshes_to_materials();
 

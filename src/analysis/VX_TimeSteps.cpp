@@ -1,4 +1,196 @@
 #include "analysis/VX_TimeSteps.h"
 
+#include <cstdio>
+#include <cstdlib>
+
+#include "analysis/VX_AnalysisCards.h"
+#include "basic/VX_Allocator.h"
+#include "io/VX_CardInput.h"
+
 TimeSteps* time_steps = nullptr;
 TIME_PERIODIC_CORRECTION* time_periodic_correction = nullptr;
+MULTI_OUTPUT_STEPS multi_output_steps = {0, nullptr, 0};
+
+void TimeSteps::Reset() {
+  group = 0;
+  current = groups.empty() ? nullptr : &groups[0];
+  if (current) current->done = 0;
+  time = initialTime;
+  step = 0;
+  dtChanged = true;
+}
+
+bool TimeSteps::Advance() {
+  dtChanged = false;
+  if (!current) Reset();
+  if (current->done == current->steps) {
+    ++group;
+    if (group >= numGroups) return false;
+    current = &groups[static_cast<size_t>(group)];
+    current->done = 0;
+  }
+  time += current->dt;
+  ++step;
+  ++current->done;
+  if (current->dt != dt) {
+    dtChanged = true;
+    dt = current->dt;
+  }
+  return true;
+}
+
+namespace {
+
+void free_phase_index() {
+  if (!time_periodic_correction) return;
+  polynominal_index* index = time_periodic_correction->phase_index;
+  if (index) {
+    if (index->prop_index) named_free(index->prop_index, "polynominal_index->prop_index");
+    named_free(index, "polynominal_index");
+  }
+  time_periodic_correction->phase_index = nullptr;
+}
+
+}  // namespace
+
+void free_time_step_data() {
+  if (multi_output_steps.steps) named_free(multi_output_steps.steps, "multi_output_steps.steps");
+  multi_output_steps.steps = nullptr;
+  multi_output_steps.count = 0;
+  if (time_periodic_correction) {
+    free_phase_index();
+    named_free(time_periodic_correction, "time_periodic_correction");
+    time_periodic_correction = nullptr;
+  }
+}
+
+void read_time_steps(TimeSteps* t, VX_TextFile* input) {
+  read_card(input,
+            "* NO_STEPS * INITIAL_TIME(s) *  DELTA_TIME(s) * NO_DATA * CYCLE * N_CORRECT * "
+            "N_BACK * TP_EEC_OPTION *\n",
+            "%d %lf %lf %d %d %d %d %d");
+  int steps = 0, groups = 0, cycle = 0, correct = 0, back = 0, option = 0;
+  double initial = 0.0, dt = 0.0;
+  if (std::sscanf(CARD_INPUT.line, "%d %lf %lf %d %d %d %d %d", &steps, &initial, &dt, &groups,
+                  &cycle, &correct, &back, &option) < 3) {
+    card_error(input);
+  }
+  require(input, steps >= 1 && dt > 0.0 && groups >= 0 && back >= 0 && option <= 1);
+  if (cycle != 0) require(input, cycle > 0 && groups <= 1);
+  if (groups == 0) groups = 1;
+  t->numGroups = groups;
+  t->groups.assign(static_cast<size_t>(groups), TimeStepGroup{0, 0, 0.0});
+  t->groups[0] = TimeStepGroup{0, steps, dt};
+  t->totalSteps = steps;
+  t->initialTime = initial;
+  t->cycle = cycle;
+  if (correct != 0) {
+    if (time_periodic_correction) free_time_step_data();
+    time_periodic_correction = static_cast<TIME_PERIODIC_CORRECTION*>(
+        named_calloc(1, sizeof(TIME_PERIODIC_CORRECTION), "time_periodic_correction"));
+    time_periodic_correction->corrections = std::abs(correct);
+    time_periodic_correction->sign = correct > 0 ? 1 : -1;
+    time_periodic_correction->n_back = back;
+    time_periodic_correction->tp_eec_option = option;
+  }
+  for (int g = 1; g < groups; ++g) {
+    read_card(input, "* NO_STEPS *  DELTA_TIME(s) * \n", "%d %lf");
+    int n = 0;
+    double step = 0.0;
+    if (std::sscanf(CARD_INPUT.line, "%d %lf", &n, &step) != 2) card_error(input);
+    require(input, n >= 1 && step > 0.0);
+    t->groups[static_cast<size_t>(g)] = TimeStepGroup{0, n, step};
+    t->totalSteps += n;
+  }
+  t->Reset();
+}
+
+void read_output_steps(VX_TextFile* input) {
+  read_card(input,
+            "* INITIAL_STEP * LAST_STEP * STEP_INTERVAL * TIME_DIFF * RESTART_FILE_OPTION * "
+            "CONT *\n",
+            "%d %d %d %d %d %d");
+  int v[6] = {0, 0, 0, 0, 0, 0};
+  if (std::sscanf(CARD_INPUT.line, "%d %d %d %d %d %d", &v[0], &v[1], &v[2], &v[3], &v[4],
+                  &v[5]) < 3) {
+    card_error(input);
+  }
+  const int total = time_steps ? time_steps->totalSteps : 0;
+  require(input, v[0] >= 1 && v[0] <= total && v[1] >= v[0] && v[2] >= 1 &&
+                     is_zero_or_one(v[4]) && v[5] >= 0);
+  if (multi_output_steps.steps) named_free(multi_output_steps.steps, "multi_output_steps.steps");
+  const int count = v[5] == 0 ? 1 : v[5];
+  multi_output_steps.count = count;
+  multi_output_steps.steps = static_cast<OutputStepRange*>(
+      named_calloc(static_cast<size_t>(count), sizeof(OutputStepRange), "multi_output_steps.steps"));
+  multi_output_steps.steps[0] = OutputStepRange{v[0], v[1], v[2]};
+  multi_output_steps.restart_file_option = v[4];
+  if (time_steps) time_steps->timeDiffLevels = v[3] == 2 ? 2 : 3;
+  for (int r = 1; r < count; ++r) {
+    read_card(input, "* INITIAL_STEP * LAST_STEP * STEP_INTERVAL *\n", "%d %d %d");
+    int first = 0, last = 0, interval = 0;
+    if (std::sscanf(CARD_INPUT.line, "%d %d %d", &first, &last, &interval) != 3) {
+      card_error(input);
+    }
+    require(input, first >= multi_output_steps.steps[r - 1].last && last >= first && interval >= 1);
+    multi_output_steps.steps[r] = OutputStepRange{first, last, interval};
+  }
+}
+
+void read_phase_material_lists(VX_TextFile* input) {
+  TIME_PERIODIC_CORRECTION* correction = time_periodic_correction;
+  if (!correction) return;
+  free_phase_index();
+  auto* index = static_cast<polynominal_index*>(
+      named_calloc(1, sizeof(polynominal_index), "polynominal_index"));
+  correction->phase_index = index;
+  index->phases = std::abs(correction->tp_eec_option);
+  read_card(input, "* NO_MAT_IDS_IN_PHASE *\n", "%d");
+  int perPhase = 0;
+  if (std::sscanf(CARD_INPUT.line, "%d", &perPhase) != 1) card_error(input);
+  require(input, perPhase >= 1);
+  index->per_phase = perPhase;
+  index->prop_index = static_cast<int*>(named_calloc(
+      static_cast<size_t>(index->phases) * static_cast<size_t>(perPhase), sizeof(int),
+      "polynominal_index->prop_index"));
+  for (int p = 0; p < index->phases; ++p) {
+    read_card(input, "* MAT_ID_NOS *\n");
+    start_value_list();
+    for (int k = 0; k < perPhase; ++k) {
+      const int id = next_list_int(input);
+      require(input, id != 0);
+      index->prop_index[p * perPhase + k] = id;
+    }
+  }
+}
+
+int is_output_step(int step) {
+  for (int r = 0; r < multi_output_steps.count; ++r) {
+    const OutputStepRange& range = multi_output_steps.steps[r];
+    for (int candidate = range.first; candidate <= range.last; candidate += range.interval) {
+      if (candidate == step) return 1;
+      if (candidate > step) return 0;
+    }
+  }
+  return 0;
+}
+
+int last_output_step() {
+  if (multi_output_steps.count <= 0) return 0;
+  const OutputStepRange& range = multi_output_steps.steps[multi_output_steps.count - 1];
+  return range.first + range.interval * ((range.last - range.first) / range.interval);
+}
+
+void time_derivative_of_array(int levels, int n, const double* t, const double* const* x,
+                              double* result) {
+  if (levels == 2) {
+    const double h = t[1] - t[0];
+    for (int i = 0; i < n; ++i) result[i] = (x[1][i] - x[0][i]) / h;
+  } else if (levels == 3) {
+    const double h1 = t[1] - t[0];
+    const double h2 = t[2] - t[1];
+    for (int i = 0; i < n; ++i) {
+      result[i] = ((x[1][i] - x[0][i]) / h1 + (x[2][i] - x[1][i]) / h2) / 2;
+    }
+  }
+}

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+class VX_TextFile;
+
 // One group of equal time steps of the time table.
 struct TimeStepGroup {
   int done;   // steps taken in the group
@@ -24,6 +26,13 @@ struct TimeSteps {
   int totalSteps = 0;      // sum of the group step counts
   double time = 0.0;       // time of the current step (s)
   int step = 0;            // number of the current step (0 at the initial step)
+
+  // Back to the initial step: first group, initialTime, step 0, dtChanged.
+  void Reset();
+  // Moves to the next step: false (nothing changes but the group index) when every
+  // group has taken all its steps. dtChanged tells whether the step's increment differs
+  // (exactly) from the previous step's.
+  bool Advance();
 };
 
 // The run's time table; null until the analysis input makes it. Owned by the analysis
@@ -49,3 +58,37 @@ struct TIME_PERIODIC_CORRECTION {
 
 // Null unless the time-table card asks for the correction.
 extern TIME_PERIODIC_CORRECTION* time_periodic_correction;
+
+// One range of output steps: first, first + interval, ... up to last.
+struct OutputStepRange {
+  int first;
+  int last;
+  int interval;
+};
+
+// The steps at which results are written ("multi_output_steps.steps", count ranges).
+struct MULTI_OUTPUT_STEPS {
+  int count;
+  OutputStepRange* steps;
+  int restart_file_option;
+};
+extern MULTI_OUTPUT_STEPS multi_output_steps;
+
+// The time-table cards (after the INITIAL_STEP card of a run that is not AC).
+void read_time_steps(TimeSteps* timeSteps, VX_TextFile* input);
+// The output-step cards; TIME_DIFF goes to time_steps.
+void read_output_steps(VX_TextFile* input);
+// The polyphase material lists of the time-periodic correction.
+void read_phase_material_lists(VX_TextFile* input);
+// 1 when results are written at the step, else 0.
+int is_output_step(int step);
+// The last step at which results are written.
+int last_output_step();
+// The derivative at the middle level from 2 or 3 levels of n values at times t (the
+// result is left untouched for other level counts).
+void time_derivative_of_array(int levels, int n, const double* times, const double* const* x,
+                              double* result);
+// Advances the table by one step (TimeSteps::Advance); false when it has ended.
+inline bool advance_time_table(TimeSteps* t) { return t->Advance(); }
+// Releases what the three readers made.
+void free_time_step_data();

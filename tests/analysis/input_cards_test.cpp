@@ -8,6 +8,7 @@
 #include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_AnalysisType.h"
 #include "analysis/VX_TimeSteps.h"
+#include "basic/VX_Allocator.h"
 #include "basic/VX_Geometry.h"
 #include "io/VX_File.h"
 #include "matrix/solver/VX_IterationSettings.h"
@@ -266,15 +267,17 @@ TEST_F(InputCardTest, OtherAnalysesReadTheTimeTableCards) {
             0u);
 
   // A time-periodic correction with a negative TP_EEC_OPTION asks for material lists.
-  static TIME_PERIODIC_CORRECTION correction = {};
-  correction.tp_eec_option = -2;
+  // The record is released when the input is read again.
+  static int option = -2;
   analysis_services.read_time_steps = [](TimeSteps*, VX_TextFile*) {
-    time_periodic_correction = &correction;
+    time_periodic_correction = static_cast<TIME_PERIODIC_CORRECTION*>(
+        named_calloc(1, sizeof(TIME_PERIODIC_CORRECTION), "time_periodic_correction"));
+    time_periodic_correction->tp_eec_option = option;
   };
   ServiceLog::calls.clear();
   Read(AnalysisInput());
   EXPECT_EQ(ServiceLog::Calls().rfind("read_output_steps,read_phase_material_lists", 0), 0u);
-  correction.tp_eec_option = 1;
+  option = 1;
   ServiceLog::calls.clear();
   Read(AnalysisInput());
   EXPECT_EQ(ServiceLog::Calls().find("read_phase_material_lists"), std::string::npos);

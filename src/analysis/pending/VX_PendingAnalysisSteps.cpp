@@ -3,20 +3,6 @@
 
 namespace pending {
 
-void read_time_steps(TimeSteps*, VX_TextFile* input) {
-  block(input, "time-table cards", "read_time_steps");
-}
-
-void read_output_steps(VX_TextFile* input) {
-  block(input, "output-step cards", "read_output_steps");
-}
-
-void read_phase_material_lists(VX_TextFile* input) {
-  block(input, "polyphase material lists", "read_phase_material_lists");
-}
-
-bool advance_time_steps(TimeSteps*) { stop("The time-table advance (TimeSteps)"); }
-
 void read_regular_meshes(VX_TextFile* input) {
   block(input, "regular-mesh cards", "read_regular_meshes");
 }

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "analysis/VX_TimeSteps.h"
+#include "support/CardFileTest.h"
+#include "support/JobStop.h"
+
+namespace {
+
+class TimeStepCards : public vxtest::CardFileTest {
+ protected:
+  void TearDown() override {
+    free_time_step_data();
+    time_steps = nullptr;
+    CardFileTest::TearDown();
+  }
+  // Reads the time-table and output-step cards into a fresh table.
+  void Read(const std::string& cards) {
+    table = TimeSteps();
+    time_steps = &table;
+    VX_TextFile* input = Open(cards);
+    read_time_steps(&table, input);
+    read_output_steps(input);
+  }
+  TimeSteps table;
+};
+
+TEST_F(TimeStepCards, TwoGroupsStepWithTheirIncrements) {
+  Read("10 0.5 1e-3 2 0 0 0 0\n5 2e-3\n1 15 1 2 0 0\n");
+  EXPECT_EQ(table.totalSteps, 15);
+  EXPECT_EQ(table.numGroups, 2);
+  EXPECT_EQ(table.timeDiffLevels, 2);
+  std::vector<int> changed;
+  int steps = 0;
+  while (table.Advance()) {
+    ++steps;
+    if (table.dtChanged) changed.push_back(table.step);
+  }
+  EXPECT_EQ(steps, 15);
+  EXPECT_EQ(changed, (std::vector<int>{1, 11}));
+  EXPECT_NEAR(table.time, 0.5 + 0.02, 1e-15);
+  EXPECT_FALSE(table.Advance());
+
+  table.Reset();
+  EXPECT_EQ(table.step, 0);
+  EXPECT_EQ(table.time, 0.5);
+  ASSERT_TRUE(table.Advance());
+  EXPECT_TRUE(table.dtChanged);  // 1e-3 after the last step's 2e-3
+  EXPECT_EQ(table.step, 1);
+}
+
+TEST_F(TimeStepCards, AGroupChangeWithTheSameIncrementKeepsDtUnchanged) {
+  Read("2 0 1e-3 2 0 0 0 0\n2 1e-3\n1 4 1 3 0 0\n");
+  std::vector<bool> changed;
+  while (table.Advance()) changed.push_back(table.dtChanged);
+  EXPECT_EQ(changed, (std::vector<bool>{true, false, false, false}));
+  EXPECT_EQ(table.timeDiffLevels, 3);
+}
+
+TEST_F(TimeStepCards, OutputRangesGiveTheirSteps) {
+  Read("20 0 1e-3 0 0 0 0 0\n1 10 3 3 0 2\n10 20 5\n");
+  std::vector<int> output;
+  for (int step = 0; step <= 21; ++step) {
+    if (is_output_step(step)) output.push_back(step);
+  }
+  EXPECT_EQ(output, (std::vector<int>{1, 4, 7, 10, 15, 20}));
+  EXPECT_EQ(last_output_step(), 20);
+  Read("20 0 1e-3 1 0 0 0 0\n1 10 4 1 1 0\n");
+  EXPECT_EQ(table.numGroups, 1);
+  EXPECT_EQ(last_output_step(), 9);
+  EXPECT_TRUE(is_output_step(5));
+  EXPECT_FALSE(is_output_step(10));
+  EXPECT_EQ(table.timeDiffLevels, 3);  // TIME_DIFF 1 gives three levels
+}
+
+TEST_F(TimeStepCards, BadCardsAreCardErrors) {
+  const char* cases[] = {
+      "0 0 1e-3 1 0 0 0 0\n",           // NO_STEPS 0
+      "5 0 0 1 0 0 0 0\n",              // DELTA_TIME 0
+      "5 0 1e-3 -1 0 0 0 0\n",          // NO_DATA negative
+      "5 0 1e-3 2 20 0 0 0\n",          // CYCLE with two groups
+      "5 0 1e-3 1 -2 0 0 0\n",          // negative CYCLE
+      "5 0 1e-3 1 0 1 -1 0\n",          // negative N_BACK
+      "5 0 1e-3 1 0 1 0 2\n",           // TP_EEC_OPTION above 1
+      "5 0 1e-3 2 0 0 0 0\n0 1e-3\n",   // a group without steps
+      "5 0 1e-3 1 0 0 0 0\n0 5 1 3 0 0\n",    // INITIAL_STEP 0
+      "5 0 1e-3 1 0 0 0 0\n6 6 1 3 0 0\n",    // beyond the last step
+      "5 0 1e-3 1 0 0 0 0\n1 5 0 3 0 0\n",    // STEP_INTERVAL 0
+      "5 0 1e-3 1 0 0 0 0\n1 5 1 3 2 0\n",    // RESTART_FILE_OPTION 2
+      "20 0 1e-3 1 0 0 0 0\n1 10 1 3 0 2\n9 12 1\n",  // a range starting below the last
+  };
+  for (const char* cards : cases) {
+    SCOPED_TRACE(cards);
+    EXPECT_STOP(Read(cards), 1, "Error in card No\\.[0-9]+ in file input");
+  }
+  EXPECT_STOP(Read("5 0 1e-3 2 0 0 0 0\n"), 1, "input is insufficient");
+  Read("5 0 1e-3 1 20 0 0 0\n1 5 1 3 0 0\n");  // CYCLE 20 with one group is accepted
+  EXPECT_EQ(table.cycle, 20);
+}
+
+TEST_F(TimeStepCards, ACorrectionWithPhasesReadsItsMaterialLists) {
+  VX_TextFile* input = Open("5 0 1e-3 1 0 -3 1 -2\n2\n* MAT_ID_NOS *\n1 -2\n3\n4\n");
+  table = TimeSteps();
+  time_steps = &table;
+  read_time_steps(&table, input);
+  ASSERT_NE(time_periodic_correction, nullptr);
+  EXPECT_EQ(time_periodic_correction->corrections, 3);
+  EXPECT_EQ(time_periodic_correction->sign, -1);
+  EXPECT_EQ(time_periodic_correction->n_back, 1);
+  read_phase_material_lists(input);
+  const polynominal_index* index = time_periodic_correction->phase_index;
+  ASSERT_NE(index, nullptr);
+  EXPECT_EQ(index->phases, 2);
+  EXPECT_EQ(index->per_phase, 2);
+  EXPECT_EQ(std::vector<int>(index->prop_index, index->prop_index + 4),
+            (std::vector<int>{1, -2, 3, 4}));
+}
+
+TEST(TimeDerivative, MiddleLevelFromTwoOrThreeLevels) {
+  const double times[3] = {0.0, 1.0, 3.0};
+  const double x0[2] = {0, 1}, x1[2] = {2, 1}, x2[2] = {6, 5};
+  const double* levels[3] = {x0, x1, x2};
+  double result[2] = {-7, -7};
+  time_derivative_of_array(2, 2, times, levels, result);
+  EXPECT_EQ(result[0], 2);
+  EXPECT_EQ(result[1], 0);
+  time_derivative_of_array(3, 2, times, levels, result);
+  EXPECT_EQ(result[0], 2);  // (2 + 2) / 2
+  EXPECT_EQ(result[1], 1);  // (0 + 2) / 2
+  time_derivative_of_array(4, 2, times, levels, result);
+  EXPECT_EQ(result[1], 1);  // other level counts leave the result
+}
+
+}  // namespace
