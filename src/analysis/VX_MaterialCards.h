@@ -9,7 +9,8 @@ class VX_TextFile;
 // keep the set in the analysis, which owns it.
 
 // Makes the analysis's property set (releasing one it had) and reads the material
-// block into it; a gap surface in an analysis that is not static turns on the node
+// block into it (an input that ends before the block leaves the set empty, with a
+// note in "check"); a gap surface in an analysis that is not static turns on the node
 // unknowns (edge_only_option 0).
 void read_material_cards(VX_Analysis* analysis, VX_TextFile* input);
 // Reads the B-H curve block into the analysis's property set and attaches the curves.

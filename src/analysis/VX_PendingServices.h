@@ -33,6 +33,8 @@ namespace pending {
 // <name> (<reader> is not available yet): skipped. ****\n" to "check" and returns. The
 // input is left where it was.
 void block(VX_TextFile* input, const char* block, const char* reader);
+// True when the input holds a further data line; the stream position is kept.
+bool has_data_line(VX_TextFile* input);
 // Writes "**** <what> is not available yet and is skipped: <reason>. ****\n" to "check".
 void note(const char* what, const char* reason);
 

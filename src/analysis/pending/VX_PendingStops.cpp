@@ -13,7 +13,8 @@ namespace {
   stop_run(1, StopLog::errors_and_check, message);
 }
 
-// True when the input holds a further data line; the stream position is kept.
+}  // namespace
+
 bool has_data_line(VX_TextFile* input) {
   FILE* stream = input->Stream();
   if (!stream) return false;
@@ -24,8 +25,6 @@ bool has_data_line(VX_TextFile* input) {
   std::fseek(stream, position, SEEK_SET);
   return found;
 }
-
-}  // namespace
 
 void stop(const char* what) {
   char message[600];
