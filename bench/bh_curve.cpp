@@ -63,8 +63,8 @@ void report(const char* name, const std::vector<double>& flux, Evaluate evaluate
   double best = 1e30;
   for (int r = 0; r < repetitions; ++r) {
     best = std::min(best, vxbench::seconds([&] {
-      for (double b : flux) sum += evaluate(b);
-    }));
+                      for (double b : flux) sum += evaluate(b);
+                    }));
     sink = sum;
   }
   std::printf("%-34s %8.2f ns per evaluation   heap allocations: %lld\n", name,

@@ -355,7 +355,8 @@ VX_BH_Curves* read_bh_curves(VX_TextFile* input) {
   }
   for (int i = 0; i < curves; ++i) list->Append(read_bh_curve(input));
   if (bh_curve_block.noTDependCurves != 0) {
-    stop_missing_material_part("The reader of temperature-dependent B-H curves (read_temperature_curves)");
+    stop_missing_material_part(
+        "The reader of temperature-dependent B-H curves (read_temperature_curves)");
   }
   if (bh_curve_block.no2dBH != 0) {
     stop_missing_material_part("The reader of two-dimensional B-H curves (read_2d_bh_curves)");

@@ -11,14 +11,12 @@ double VX_FaceProperty::Thickness() const { VX_UNSUPPORTED(); }
 
 double VX_FaceProperty::Permeability() const { VX_UNSUPPORTED(); }
 
-const VX_LinearProperty<double>* VX_FaceProperty::ConductivityProperty() const {
-  VX_UNSUPPORTED();
-}
+const VX_LinearProperty<double>* VX_FaceProperty::ConductivityProperty() const { VX_UNSUPPORTED(); }
 
 ThinConductorProperty* VX_FaceProperty::AsThinConductor() { VX_UNSUPPORTED(); }
 
-VX_PolinomialImpedanceProperty::VX_PolinomialImpedanceProperty(double sigma, double mu,
-                                                               double w, int order)
+VX_PolinomialImpedanceProperty::VX_PolinomialImpedanceProperty(double sigma, double mu, double w,
+                                                               int order)
     : VX_SurfaceImpedanceProperty(sigma, mu),
       order(order),
       skinDepth(std::sqrt(2.0 / (w * sigma * mu))) {

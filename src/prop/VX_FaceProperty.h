@@ -32,8 +32,8 @@ class VX_FaceProperty : public VX_Property {
   virtual bool IsImpedance() const { return false; }
   virtual bool IsConductor() const { return false; }
   virtual void ReadParameters(VX_TextFile*) {}
-  virtual double Thickness() const;                                  // m
-  virtual double Permeability() const;                               // H/m
+  virtual double Thickness() const;                                       // m
+  virtual double Permeability() const;                                    // H/m
   virtual const VX_LinearProperty<double>* ConductivityProperty() const;  // S/m
   virtual ThinConductorProperty* AsThinConductor();
 };
@@ -48,9 +48,9 @@ class VX_SurfaceImpedanceProperty : public VX_FaceProperty {
   double Permeability() const override { return mu; }
   void SetAngularFrequency(double w) { angularFrequency = w; }
 
-  double sigma;                  // S/m
-  double mu;                     // MU x mu0 (H/m)
-  double angularFrequency = 0.0; // 1/s
+  double sigma;                   // S/m
+  double mu;                      // MU x mu0 (H/m)
+  double angularFrequency = 0.0;  // 1/s
 };
 
 // TYPE 1 with a linear surface impedance.

@@ -24,9 +24,9 @@ class VX_LinearProperty {
   bool IsScalar() const { return tensor->IsIsotropic() != 0; }
   T Value(int i) const { return tensor->Get(i, i); }
 
-  int32_t cylindrical = 0;                  // 1 when the system is cylindrical
-  std::unique_ptr<VX_3dTensor<T>> tensor;   // scalar or diagonal
-  VX_Coordinate* coordinate = nullptr;      // the system of the tensor; not owned
+  int32_t cylindrical = 0;                 // 1 when the system is cylindrical
+  std::unique_ptr<VX_3dTensor<T>> tensor;  // scalar or diagonal
+  VX_Coordinate* coordinate = nullptr;     // the system of the tensor; not owned
 };
 
 extern template class VX_LinearProperty<double>;

@@ -27,8 +27,8 @@ LinearMagneticProperty::LinearMagneticProperty(
       VX_MagneticProperty(linear_model),
       magnetic(magnetic) {}
 
-std::unique_ptr<LinearMagneticProperty> LinearMagneticProperty::ReadPermeability(
-    VX_TextFile* input, double mu) {
+std::unique_ptr<LinearMagneticProperty> LinearMagneticProperty::ReadPermeability(VX_TextFile* input,
+                                                                                 double mu) {
   return std::make_unique<LinearMagneticProperty>(read_linear_property(input, mu), mu != mu0);
 }
 

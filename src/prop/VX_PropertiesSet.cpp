@@ -101,8 +101,8 @@ void VX_MagneticSolidProperty::Read(VX_TextFile* input, const MaterialAnalysis& 
               "* MAT_ID  *  POTENTIAL * B_H_CURVE_ID *  SIGMA * MU  * PACKING *  ANISOTROPY * "
               "IRON_LOSS * EPS  *\n",
               "%d %d %d %lf %lf %lf %d %d %lf");
-    std::sscanf(CARD_INPUT.line, "%d %d %d %lf %lf %lf %d %d %lf", &iv[0], &iv[1], &iv[2],
-                &dv[0], &dv[1], &dv[2], &iv[3], &iv[4], &dv[3]);
+    std::sscanf(CARD_INPUT.line, "%d %d %d %lf %lf %lf %d %d %lf", &iv[0], &iv[1], &iv[2], &dv[0],
+                &dv[1], &dv[2], &iv[3], &iv[4], &dv[3]);
   } else {
     read_card(input,
               "* MAT_ID  *  POTENTIAL * B_H_CURVE_ID * SIGMA * MU  * PACKING *  ANISOTROPY * "
@@ -235,8 +235,7 @@ void VX_PropertiesSet::ReadSurfaceMaterial(VX_TextFile* input) {
     std::sscanf(CARD_INPUT.line, "%d %d %lf %lf %lf", &iv[0], &iv[1], &dv[0], &dv[1], &dv[2]);
   } else {
     const char* format = "%d %d %lf %lf %lf %lfr";
-    read_card(input,
-              "* SMAT_ID*TYPE*  SIGMA  *  MU   *IMP_TYPE or THICK or ORDER * FREQUENCY *\n",
+    read_card(input, "* SMAT_ID*TYPE*  SIGMA  *  MU   *IMP_TYPE or THICK or ORDER * FREQUENCY *\n",
               format);
     std::sscanf(CARD_INPUT.line, format, &iv[0], &iv[1], &dv[0], &dv[1], &dv[2], &dv[3]);
   }
@@ -271,8 +270,8 @@ void VX_PropertiesSet::ReadSurfaceMaterial(VX_TextFile* input) {
       break;
     case 3: {
       require(input, sigma != 0.0 && mu == 1.0 && fifth > 0.0);
-      property =
-          std::make_unique<ThinConductorProperty>(mu * mu0, read_linear_property(input, sigma), fifth);
+      property = std::make_unique<ThinConductorProperty>(mu * mu0,
+                                                         read_linear_property(input, sigma), fifth);
       if (!material_block.thinConductorElements) {
         material_block.thinConductorElements =
             std::make_unique<VX_SimpleArray<VX_ThinConductorElement>>();
@@ -364,8 +363,8 @@ VX_MagneticSolidProperty* get_mat_property(int matId) {
   stop_runf(1, StopLog::errors_and_check, "***** mat_property %d is not found. \n", matId);
 }
 
-void attach_bh_curves(VX_BH_Curves* curves, VX_SolidProperties* solids,
-                      VX_FaceProperties* faces, double angularFrequency) {
+void attach_bh_curves(VX_BH_Curves* curves, VX_SolidProperties* solids, VX_FaceProperties* faces,
+                      double angularFrequency) {
   for (int i = 0; i < solids->Count(); ++i) {
     if ((*solids)[i]->model) (*solids)[i]->model->AttachBHCurves(curves);
   }

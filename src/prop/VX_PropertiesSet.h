@@ -111,11 +111,11 @@ class VX_PropertiesSet {
 
 // Run-wide values of the material block for the mesh, the boundaries and the analyses.
 struct MaterialBlock {
-  int maxPotential = 0;             // largest POTENTIAL of the solid materials
-  uint8_t extendTotal = 0;          // EXTEND_TOTAL
-  int noSmatIds = 0;                // NO_SMAT_IDS
-  bool impedanceSurfaces = false;   // a TYPE 1 or 11 surface material exists
-  bool gapSurfaces = false;         // a TYPE 2 surface material exists
+  int maxPotential = 0;            // largest POTENTIAL of the solid materials
+  uint8_t extendTotal = 0;         // EXTEND_TOTAL
+  int noSmatIds = 0;               // NO_SMAT_IDS
+  bool impedanceSurfaces = false;  // a TYPE 1 or 11 surface material exists
+  bool gapSurfaces = false;        // a TYPE 2 surface material exists
   // The facets of thin conductors; made empty by the first TYPE 3 material.
   std::unique_ptr<VX_SimpleArray<VX_ThinConductorElement>> thinConductorElements;
 };
@@ -134,7 +134,7 @@ void release_mat_property_region(MAT_PROPERTY_REGION* region);
 
 // The thin-element setting of the element code.
 struct ThinElementCriterion {
-  double criterion = 0.0;                // THIN_CRITERION (>= 2)
+  double criterion = 0.0;                 // THIN_CRITERION (>= 2)
   MAT_PROPERTY_REGION* region = nullptr;  // the materials it applies to; owned
 };
 extern ThinElementCriterion thin_element_criterion;
@@ -152,5 +152,5 @@ VX_MagneticSolidProperty* get_mat_property(int id);
 
 // Gives every solid material's model its curves, then the surface materials the
 // angular frequency.
-void attach_bh_curves(VX_BH_Curves* curves, VX_SolidProperties* solids,
-                      VX_FaceProperties* faces, double angularFrequency);
+void attach_bh_curves(VX_BH_Curves* curves, VX_SolidProperties* solids, VX_FaceProperties* faces,
+                      double angularFrequency);

@@ -38,7 +38,8 @@ double h_at(const VX_BH_Curve& curve, double b) {
 // (exact for the cubic pieces, and H is linear beyond the last knot).
 double energy_integral(const VX_BH_Curve& curve, double b) {
   std::vector<double> knots{0.0};
-  for (int i = 1; i < curve.Count() && curve.BTable()[i] < b; ++i) knots.push_back(curve.BTable()[i]);
+  for (int i = 1; i < curve.Count() && curve.BTable()[i] < b; ++i)
+    knots.push_back(curve.BTable()[i]);
   knots.push_back(b);
   double sum = 0.0;
   for (size_t k = 0; k + 1 < knots.size(); ++k) {
@@ -46,7 +47,8 @@ double energy_integral(const VX_BH_Curve& curve, double b) {
     const double step = (knots[k + 1] - knots[k]) / panels;
     for (int p = 0; p < panels; ++p) {
       const double x0 = knots[k] + p * step;
-      sum += step / 6.0 * (h_at(curve, x0) + 4.0 * h_at(curve, x0 + step / 2) + h_at(curve, x0 + step));
+      sum += step / 6.0 *
+             (h_at(curve, x0) + 4.0 * h_at(curve, x0 + step / 2) + h_at(curve, x0 + step));
     }
   }
   return sum;
@@ -85,8 +87,9 @@ TEST_F(BHCurveTest, FluxExactlyAtTheLastPointUsesTheLastIntervalNotTheExtrapolat
 
 TEST_F(BHCurveTest, ASegmentFlatterThanFreeSpaceWarnsAndIsCappedInSlopeButNotInField) {
   auto curve = Curve("1 3 0 0\n0 0\n100 1.0\n1000100 1.1\n");
-  EXPECT_NE(Check().find("1000100 1.1\nWarning:Differential relative permeability is less than 1.\n"),
-            std::string::npos);
+  EXPECT_NE(
+      Check().find("1000100 1.1\nWarning:Differential relative permeability is less than 1.\n"),
+      std::string::npos);
   double h, slope;
   curve->GetH(1.05, h, slope);
   EXPECT_DOUBLE_EQ(h, 100.0 + 0.5 * 1000000.0);
@@ -136,7 +139,8 @@ TEST_F(BHCurveTest, AkimaCurveIsContinuousInFieldAndSlopeAtEveryKnotAndJoinsFree
         curve->GetH(std::nextafter(b[i], 10.0), right, rightSlope);
       }
       EXPECT_NEAR(left, right, 1e-9 * std::fabs(right)) << "MS " << ms << " knot " << i;
-      EXPECT_NEAR(leftSlope, rightSlope, 1e-9 * std::fabs(rightSlope)) << "MS " << ms << " knot " << i;
+      EXPECT_NEAR(leftSlope, rightSlope, 1e-9 * std::fabs(rightSlope))
+          << "MS " << ms << " knot " << i;
     }
     // The end point lies on the saturation line B = MS + mu0 H.
     const double saturation = ms == 0.0 ? 1.95 - mu0 * 20000 : ms;
@@ -202,20 +206,21 @@ TEST_F(BHCurveTest, BadCurveCardsAreCardErrorsOnTheirLine) {
     const char* cards;
     int card;  // the card number of the error
   } cases[] = {
-      {"0 2 0 0\n", 1},                                // BH_CURVE_ID below 1
-      {"1 1 0 0\n", 1},                                // one point
-      {"1 3 2 0\n", 1},                                // METHOD neither 0 nor 1
-      {"1 2 1 2.0\n", 1},                              // Akima needs three points kept
-      {"1 3 1 0\n0 0\n100 1\n200 1.2\n", 1},           // ... four when MS = 0 drops one
-      {"1 2 0 0\n0 0.1\n100 1\n", 2},                  // first point not 0 0
-      {"1 3 0 0\n0 0\n0 1\n200 1.2\n", 3},             // H not above 0
-      {"1 3 0 0\n0 0\n100 1\n200 1.0\n", 4},           // B not increasing
-      {"1 4 1 1.0\n0 0\n100 1\n200 1.5\n300 1.6\n", 5}, // end point behind the last point
+      {"0 2 0 0\n", 1},                                  // BH_CURVE_ID below 1
+      {"1 1 0 0\n", 1},                                  // one point
+      {"1 3 2 0\n", 1},                                  // METHOD neither 0 nor 1
+      {"1 2 1 2.0\n", 1},                                // Akima needs three points kept
+      {"1 3 1 0\n0 0\n100 1\n200 1.2\n", 1},             // ... four when MS = 0 drops one
+      {"1 2 0 0\n0 0.1\n100 1\n", 2},                    // first point not 0 0
+      {"1 3 0 0\n0 0\n0 1\n200 1.2\n", 3},               // H not above 0
+      {"1 3 0 0\n0 0\n100 1\n200 1.0\n", 4},             // B not increasing
+      {"1 4 1 1.0\n0 0\n100 1\n200 1.5\n300 1.6\n", 5},  // end point behind the last point
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cards);
-    EXPECT_STOP(Curve(c.cards), 1,
-                "^Error in card No\\." + std::to_string(c.card) + " in file input\n Job stops\\.\n$");
+    EXPECT_STOP(
+        Curve(c.cards), 1,
+        "^Error in card No\\." + std::to_string(c.card) + " in file input\n Job stops\\.\n$");
   }
 }
 
@@ -233,8 +238,10 @@ TEST_F(BHCurveTest, TheCurveBlockReadsEveryCurveInOrderAndFindsThemById) {
 
   EXPECT_EQ(read_bh_curves(Open("0 0 0\n")), nullptr);
   EXPECT_STOP(read_bh_curves(Open("0 -1 0\n")), 1, "Error in card No\\.1");
-  EXPECT_STOP(read_bh_curves(Open("0 1 0\n")), 1, "temperature-dependent B-H curves \\(read_temperature_curves\\) is not available");
-  EXPECT_STOP(read_bh_curves(Open("0 0 1\n")), 1, "two-dimensional B-H curves \\(read_2d_bh_curves\\) is not available");
+  EXPECT_STOP(read_bh_curves(Open("0 1 0\n")), 1,
+              "temperature-dependent B-H curves \\(read_temperature_curves\\) is not available");
+  EXPECT_STOP(read_bh_curves(Open("0 0 1\n")), 1,
+              "two-dimensional B-H curves \\(read_2d_bh_curves\\) is not available");
 }
 
 TEST(TableFunctions, SearchFromTheCursorAndInterpolateLinearly) {
@@ -245,11 +252,15 @@ TEST(TableFunctions, SearchFromTheCursorAndInterpolateLinearly) {
     unsigned cursor, interval;
     double y, slope;
   } cases[] = {
-      {0.5, 0, 1, 5.0, 10.0},    {1.5, 1, 2, 20.0, 20.0},   {3.0, 3, 3, 30.0, 0.0},
-      {-1.0, 3, 1, -10.0, 10.0}, {6.0, 0, 3, 30.0, 0.0},    {2.0, 1, 2, 30.0, 20.0},  // a knot reached from below: the interval ending at it
+      {0.5, 0, 1, 5.0, 10.0},
+      {1.5, 1, 2, 20.0, 20.0},
+      {3.0, 3, 3, 30.0, 0.0},
+      {-1.0, 3, 1, -10.0, 10.0},
+      {6.0, 0, 3, 30.0, 0.0},
+      {2.0, 1, 2, 30.0, 20.0},  // a knot reached from below: the interval ending at it
       {2.0, 3, 3, 30.0, 0.0},   // ... from above: the interval starting at it
       {2.0, 2, 3, 30.0, 0.0},   // ... starting at it: the interval starting at it
-      {2.5, 9, 3, 30.0, 0.0},    // a cursor beyond the table starts at the last interval
+      {2.5, 9, 3, 30.0, 0.0},   // a cursor beyond the table starts at the last interval
   };
   for (const Case& c : cases) {
     unsigned cursor = c.cursor;

@@ -18,8 +18,8 @@ std::vector<std::string> made;
 
 template <int kind>
 VX_MagneticProperty* record_model(VX_TextFile*, const MagneticModelCard& card) {
-  static const char* const names[] = {"", "anisotropic", "laminated", "", "coupled2D",
-                                      "temperature", "hysteresis", "isotropic"};
+  static const char* const names[] = {"",          "anisotropic", "laminated",  "",
+                                      "coupled2D", "temperature", "hysteresis", "isotropic"};
   char text[120];
   std::snprintf(text, sizeof text, "%s %d %g %g", names[kind], card.curveId, card.mu / mu0,
                 card.packing);
@@ -103,8 +103,10 @@ TEST_F(MaterialCardTest, NoMaterialsLeaveBothListsEmptyAndTheTablePrintsItsHeadO
   EXPECT_EQ(p.curves, nullptr);
   EXPECT_EQ(material_block.extendTotal, 1);
   EXPECT_EQ(table_of(*p.solids),
-            stars + "\n*                     Material properties           no_mat_propertie =     0 "
-                    "                   *\n" + stars + "\n\n");
+            stars +
+                "\n*                     Material properties           no_mat_propertie =     0 "
+                "                   *\n" +
+                stars + "\n\n");
 }
 
 // The model that each card chooses. Nonlinear makers are recorders here.
@@ -116,7 +118,8 @@ TEST_F(MaterialCardTest, TheCardChoosesTheMagneticModelByAnalysisCurveAnisotropy
     int kind;
     const char* maker;  // "" when the linear model is made
   } cases[] = {
-      {"no curve: linear also when nonlinear", nonlinear_static(), "1 0 0 0.0 1000.0 0.0 0 0", 0, ""},
+      {"no curve: linear also when nonlinear", nonlinear_static(), "1 0 0 0.0 1000.0 0.0 0 0", 0,
+       ""},
       {"no curve, ANISOTROPY 1", nonlinear_static(), "1 0 0 0.0 1000.0 0.0 1 0", 1,
        "anisotropic 0 1000 0"},
       {"PACKING 1.0: isotropic", nonlinear_static(), "1 0 3 0.0 0.0 1.0 0 0", 7, "isotropic 3 0 1"},
@@ -167,14 +170,16 @@ TEST_F(MaterialCardTest, ValuesOutsideTheirChecksAreCardErrorsOnTheirLine) {
       {"negative POTENTIAL", linear_static(), "1 0 0\n1 -1 0 0.0 1.0 0.0 0 0\n", 2},
       {"POTENTIAL beyond its two bits", linear_static(), "1 0 0\n1 4 0 0.0 1.0 0.0 0 0\n", 2},
       {"MU 0 without curve", nonlinear_static(), "1 0 0\n1 0 0 0.0 0.0 0.0 0 0\n", 2},
-      {"MU 0 with a curve in a linear analysis", linear_static(), "1 0 0\n1 0 3 0.0 0.0 0.0 0 0\n", 2},
+      {"MU 0 with a curve in a linear analysis", linear_static(), "1 0 0\n1 0 3 0.0 0.0 0.0 0 0\n",
+       2},
       {"negative curve id", nonlinear_static(), "1 0 0\n1 0 -2 0.0 1.0 0.0 0 0\n", 2},
       {"ANISOTROPY 5", nonlinear_static(), "1 0 0\n1 0 3 0.0 1.0 0.0 5 0\n", 2},
       {"IRON_LOSS 2", linear_static(), "1 0 0\n1 0 0 0.0 1.0 0.0 0 2\n", 2},
       {"PACKING above 1", nonlinear_static(), "1 0 0\n1 0 3 0.0 0.0 1.5 0 0\n", 2},
       {"negative PACKING", nonlinear_static(), "1 0 0\n1 0 3 0.0 0.0 -0.5 0 0\n", 2},
       {"negative tensor factor", linear_static(), "1 0 0\n1 0 0 -1.0 1.0 0.0 0 0\n0 1 -1 1\n", 3},
-      {"negative loss coordinate", linear_static(), "1 0 0\n1 0 0 0.0 1.0 0.0 0 1\n-1 7800 1 1\n", 3},
+      {"negative loss coordinate", linear_static(), "1 0 0\n1 0 0 0.0 1.0 0.0 0 1\n-1 7800 1 1\n",
+       3},
       {"zero mass density", linear_static(), "1 0 0\n1 0 0 0.0 1.0 0.0 0 1\n0 0 1 1\n", 3},
       {"SMAT_ID 0", transient(), "0 0 1\n0 2 0 1.0 0.001 0\n", 2},
       {"TYPE 3 with MU 1.5", transient(), "0 0 1\n1 3 1e6 1.5 0.001 0\n", 2},
@@ -189,23 +194,25 @@ TEST_F(MaterialCardTest, ValuesOutsideTheirChecksAreCardErrorsOnTheirLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_STOP(Read(c.cards, c.analysis), 1,
-                "^Error in card No\\." + std::to_string(c.card) + " in file input\n Job stops\\.\n$");
+    EXPECT_STOP(
+        Read(c.cards, c.analysis), 1,
+        "^Error in card No\\." + std::to_string(c.card) + " in file input\n Job stops\\.\n$");
   }
 }
 
 TEST_F(MaterialCardTest, NegativeConstantsReadTheTensorCardAndFlagsFollowTheMaterial) {
   MaterialAnalysis ac2 = linear_ac();
   ac2.acOption2 = 1;
-  VX_PropertiesSet& p = Read("3 0 0\n"
-                             "5 1 0 -1.0 -2.0 0.0 0 0 -3.0\n"
-                             "0 1 2 3\n"    // permittivity
-                             "0 2.0 3.0 4.0\n"  // conductivity
-                             "0 10 20 30\n"  // permeability
-                             "6 2 0 1e6 1.0 0.0 0 1 1.0\n"
-                             "0 7650 1.5 2.5\n"  // iron loss
-                             "7 0 0 0.0 1.0 0.0 0 0 0.0\n",
-                             ac2);
+  VX_PropertiesSet& p = Read(
+      "3 0 0\n"
+      "5 1 0 -1.0 -2.0 0.0 0 0 -3.0\n"
+      "0 1 2 3\n"        // permittivity
+      "0 2.0 3.0 4.0\n"  // conductivity
+      "0 10 20 30\n"     // permeability
+      "6 2 0 1e6 1.0 0.0 0 1 1.0\n"
+      "0 7650 1.5 2.5\n"  // iron loss
+      "7 0 0 0.0 1.0 0.0 0 0 0.0\n",
+      ac2);
   ASSERT_EQ(p.solids->Count(), 3);
   const VX_MagneticSolidProperty& tensor = Solid(0);
   EXPECT_FALSE(tensor.conductivity->IsScalar());
@@ -258,12 +265,13 @@ TEST_F(MaterialCardTest, ElectricCardsGiveAPermittivityAndAConductivityByIop) {
 }
 
 TEST_F(MaterialCardTest, SurfaceCardsMakeTheirKindsAndSetTheRunWideFlags) {
-  VX_PropertiesSet& p = Read("0 0 4\n"
-                             "3 1 5e7 1.0 2 50\n"      // long card, IMP_TYPE 2, linear analysis
-                             "4 2 0 1.0 0.001 0\n"
-                             "5 3 -1 1.0 0.0005 0\n0 1 2 3\n"
-                             "6 11 5e7 2.0 3 50\n",
-                             transient());
+  VX_PropertiesSet& p = Read(
+      "0 0 4\n"
+      "3 1 5e7 1.0 2 50\n"  // long card, IMP_TYPE 2, linear analysis
+      "4 2 0 1.0 0.001 0\n"
+      "5 3 -1 1.0 0.0005 0\n0 1 2 3\n"
+      "6 11 5e7 2.0 3 50\n",
+      transient());
   ASSERT_EQ(p.faces->Count(), 4);
   EXPECT_EQ(Face(0).id, 3);
   EXPECT_EQ(Face(0).Kind(), 1);
@@ -330,22 +338,33 @@ TEST_F(MaterialCardTest, PostOutputMarksTheListedMaterialsOrAllOfThem) {
 }
 
 TEST_F(MaterialCardTest, TheMaterialTableIsWrittenByteForByte) {
-  VX_PropertiesSet& p = Read("3 0 0\n"
-                             "1 0 0 0.0 1.0 0.0 0 0\n"
-                             "12 1 0 5.8e7 -1.0 0.0 0 0\n0 1 2 3\n"
-                             "3 2 0 -1.0 1000.0 0.0 0 0\n0 1e6 2e6 0\n",
-                             transient());
+  VX_PropertiesSet& p = Read(
+      "3 0 0\n"
+      "1 0 0 0.0 1.0 0.0 0 0\n"
+      "12 1 0 5.8e7 -1.0 0.0 0 0\n0 1 2 3\n"
+      "3 2 0 -1.0 1000.0 0.0 0 0\n0 1e6 2e6 0\n",
+      transient());
   const std::string expected =
-      stars + "\n"
+      stars +
+      "\n"
       "*                     Material properties           no_mat_propertie =     3            "
-      "        *\n" + stars + "\n"
-      "  No.:   1   ID:   1:  Potential Region No.:0      Magnetic Permeability (H/m): 1.25664e-06\n" +
-      dashes + "\n"
-      "  No.:   2   ID:  12:  Potential Region No.:1      Electric Conductivity (S/m); 5.80000e+07\n"
-      "     Magnetic Permeability (H/m):( 1.25664e-06,  2.51327e-06,  3.76991e-06)\n" + dashes + "\n"
-      "  No.:   3   ID:   3:  Potential Region No.:2      Electric Conductivity (S/m);( 1.00000e+06, "
+      "        *\n" +
+      stars +
+      "\n"
+      "  No.:   1   ID:   1:  Potential Region No.:0      Magnetic Permeability (H/m): "
+      "1.25664e-06\n" +
+      dashes +
+      "\n"
+      "  No.:   2   ID:  12:  Potential Region No.:1      Electric Conductivity (S/m); "
+      "5.80000e+07\n"
+      "     Magnetic Permeability (H/m):( 1.25664e-06,  2.51327e-06,  3.76991e-06)\n" +
+      dashes +
+      "\n"
+      "  No.:   3   ID:   3:  Potential Region No.:2      Electric Conductivity (S/m);( "
+      "1.00000e+06, "
       " 2.00000e+06,  0.00000e+00)\n"
-      "     Magnetic Permeability (H/m): 1.25664e-03\n" + dashes + "\n\n";
+      "     Magnetic Permeability (H/m): 1.25664e-03\n" +
+      dashes + "\n\n";
   EXPECT_EQ(table_of(*p.solids), expected);
 }
 
