@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/VX_MaterialCards.h"
 #include "analysis/VX_PendingServices.h"
 #include "analysis/VX_SourceCards.h"
 #include "analysis/VX_TimeSteps.h"
@@ -35,14 +36,14 @@ struct VX_AnalysisServices {
   // Makes box_division and reads the division cards into it.
   void (*read_box_division)(VX_TextFile*) = &pending::read_box_division;
   // Makes the analysis's properties and reads the material block into it.
-  void (*read_properties)(VX_Analysis*, VX_TextFile*) = &pending::read_properties;
+  void (*read_properties)(VX_Analysis*, VX_TextFile*) = &::read_material_cards;
   // Makes the analysis's (empty) field sources and reads the SOURCE block into them.
   void (*read_field_sources)(VX_Analysis*, VX_TextFile*) = &pending::read_field_sources;
   void (*read_time_evolutions)(VX_TextFile*) = &read_time_evolution_cards;
   void (*read_motions)(VX_TextFile*) = &pending::read_motions;
   // Reads the B-H curves into the analysis's properties and gives them to the solid
   // materials.
-  void (*read_bh_curves)(VX_Analysis*, VX_TextFile*) = &pending::read_bh_curves;
+  void (*read_bh_curves)(VX_Analysis*, VX_TextFile*) = &::read_material_bh_curves;
   void (*link_nodal_force_regions)() = &pending::link_nodal_force_regions;
   void (*link_regular_meshes_to_materials)() = &pending::link_regular_meshes_to_materials;
   // Releases the definition text of the expression parser.
@@ -86,7 +87,7 @@ struct VX_AnalysisServices {
   void (*read_load_vectors)() = &pending::read_load_vectors;
   // Advances the time table by one step; false when the table has ended.
   bool (*advance_time_steps)(TimeSteps*) = &advance_time_table;
-  void (*mark_post_output_materials)() = &pending::mark_post_output_materials;
+  void (*mark_post_output_materials)() = &::mark_material_post_output;
   void (*link_temperature_data)() = &pending::link_temperature_data;
   void (*set_temperature_data)() = &pending::set_temperature_data;
   void (*free_nodal_force_regions)(int) = &pending::free_nodal_force_regions;
@@ -104,7 +105,7 @@ struct VX_AnalysisServices {
   void (*delete_global_potentials)(VX_GlobalPotentials*) = &pending::delete_global_potentials;
   void (*delete_mesh_set)(VX_MeshSet*) = &pending::delete_mesh_set;
   void (*delete_field_sources)(VX_FieldSources*) = &pending::delete_field_sources;
-  void (*delete_properties)(VX_PropertiesSet*) = &pending::delete_properties;
+  void (*delete_properties)(VX_PropertiesSet*) = &::delete_material_properties;
   void (*delete_domain_vector)(VX_DomainVectors<double>*) = &pending::delete_domain_vector;
 };
 

@@ -16,7 +16,6 @@ class VX_Mesh;
 class VX_MeshPotentials;
 class VX_MeshSet;
 class VX_MeshSetPotentials;
-class VX_PropertiesSet;
 class VX_TextFile;
 struct TimeSteps;
 template <typename T>
@@ -72,12 +71,8 @@ void copy_to_domain_vector(VX_DomainVectors<double>*& member, const VX_DomainVec
 void delete_domain_vector(VX_DomainVectors<double>* v);
 
 // Materials.
-void read_properties(VX_Analysis* analysis, VX_TextFile* input);
-void read_bh_curves(VX_Analysis* analysis, VX_TextFile* input);
-void mark_post_output_materials();
 void link_temperature_data();
 void set_temperature_data();
-void delete_properties(VX_PropertiesSet* properties);
 
 // Boundaries and motion.
 void read_boundary_conditions(VX_TextFile* input);

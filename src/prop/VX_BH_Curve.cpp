@@ -1,0 +1,389 @@
+#include "prop/VX_BH_Curve.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "basic/VX_Allocator.h"
+#include "basic/VX_Check.h"
+#include "basic/VX_Error.h"
+#include "io/VX_CardInput.h"
+#include "io/VX_File.h"
+#include "prop/VX_MaterialConstants.h"
+
+BH_CurveBlock bh_curve_block;
+
+namespace {
+
+// The slope cap of every curve: a segment steeper in H than free space (or not rising)
+// gives the free-space slope.
+inline double capped_slope(double slope) {
+  return (slope > inverse_mu0 || slope <= 0.0) ? inverse_mu0 : slope;
+}
+
+}  // namespace
+
+VX_BH_Curve::VX_BH_Curve(int curveId, int points) : n(points) { id = curveId; }
+
+VX_BH_Curve::~VX_BH_Curve() {
+  named_free(H, "VX_BH_Curve::Hdata");
+  named_free(B, "VX_BH_Curve::Bdata");
+  named_free(energy, "VX_BH_Curve::energy");
+}
+
+void VX_BH_Curve::AllocateTables(int size) {
+  const size_t entries = static_cast<size_t>(size);
+  H = allocate_doubles(entries, "VX_BH_Curve_Akima::Hdata");
+  B = allocate_doubles(entries, "VX_BH_Curve_Akima::Bdata");
+  energy = allocate_doubles(entries, "VX_BH_Curve_Akima::energy");
+}
+
+void VX_BH_Curve::Allocate() { AllocateTables(n); }
+
+void VX_BH_Curve::MakeEnergyTable() {
+  for (int i = 0; i < n; ++i) {
+    energy[i] = B[i] == 0.0 ? 0.0 : energy[i - 1] + (H[i] + H[i - 1]) / 2.0 * (B[i] - B[i - 1]);
+  }
+}
+
+int VX_BH_Curve::Interval(double b) const {
+  if (b == B[n - 1]) return n - 2;
+  int low = 0;
+  int high = n - 1;
+  while (high - low > 1) {
+    const int mid = (high + low) / 2;
+    if (b < B[mid]) {
+      high = mid;
+    } else {
+      low = mid;
+    }
+  }
+  VX_CHECK(B[low] <= b && b < B[low + 1]);
+  return low;
+}
+
+int VX_BH_Curve::GetH(double flux, double& field, double& dHdB) const {
+  const double b = std::fabs(flux);
+  int k;
+  if (b > B[n - 1]) {
+    k = n - 1;
+    field = H[n - 1] + (b - B[n - 1]) * inverse_mu0;
+    dHdB = inverse_mu0;
+  } else {
+    k = Interval(b);
+    const double slope = (H[k + 1] - H[k]) / (B[k + 1] - B[k]);
+    field = H[k] + (b - B[k]) * slope;
+    dHdB = capped_slope(slope);
+  }
+  if (flux < 0.0) field = -field;
+  return k;
+}
+
+void VX_BH_Curve::GetEnergy(double flux, double& field, double& w) const {
+  double slope;
+  const int k = GetH(flux, field, slope);
+  w = (std::fabs(field) + H[k]) * (std::fabs(flux) - B[k]) / 2.0 + energy[k];
+}
+
+void VX_BH_Curve::GetHVector(const double* b, double* h, double* t) const {
+  const double b2 = b[0] * b[0] + b[1] * b[1] + b[2] * b[2];
+  const double magnitude = std::sqrt(b2);
+  double field, dHdB;
+  GetH(magnitude, field, dHdB);
+  if (magnitude == 0.0) {
+    h[0] = h[1] = h[2] = 0.0;
+    for (int i = 0; i < 9; ++i) t[i] = (i % 4 == 0) ? dHdB : 0.0;
+    return;
+  }
+  const double nu = field / magnitude;
+  const double c = (dHdB - nu) / b2;
+  for (int i = 0; i < 3; ++i) {
+    h[i] = nu * b[i];
+    for (int j = 0; j < 3; ++j) t[3 * i + j] = (i == j ? nu : 0.0) + c * b[i] * b[j];
+  }
+}
+
+void VX_BH_Curve::GetHEnergyVector(const double* b, double* h, double& w) const {
+  const double magnitude = std::sqrt(b[0] * b[0] + b[1] * b[1] + b[2] * b[2]);
+  double field;
+  GetEnergy(magnitude, field, w);
+  const double scale = magnitude == 0.0 ? 0.0 : field / magnitude;
+  for (int i = 0; i < 3; ++i) h[i] = scale * b[i];
+}
+
+void VX_BH_Curve::GetBVector(const double* h, double* b, double* t) const {
+  const double magnitude = std::sqrt(h[0] * h[0] + h[1] * h[1] + h[2] * h[2]);
+  int k;
+  if (magnitude >= H[n - 1]) {
+    k = n - 2;
+  } else {
+    int low = 0;
+    int high = n - 1;
+    while (high - low > 1) {
+      const int mid = (high + low) / 2;
+      if (magnitude < H[mid]) {
+        high = mid;
+      } else {
+        low = mid;
+      }
+    }
+    VX_CHECK(H[low] <= magnitude && magnitude < H[low + 1]);
+    k = low;
+  }
+  const double s = (B[k + 1] - B[k]) / (H[k + 1] - H[k]);
+  if (magnitude == 0.0) {
+    b[0] = b[1] = b[2] = 0.0;
+    for (int i = 0; i < 9; ++i) t[i] = (i % 4 == 0) ? 1.0 / s : 0.0;
+    return;
+  }
+  const double flux = B[k] + (magnitude - H[k]) * s;
+  for (int i = 0; i < 3; ++i) b[i] = flux * h[i] / magnitude;
+  const double nu = magnitude / flux;
+  const double c = (1.0 / s - nu) / (flux * flux);
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) t[3 * i + j] = (i == j ? nu : 0.0) + c * b[i] * b[j];
+  }
+}
+
+void VX_BH_Curve::GetReluctivity(double b2, double& nu, double& dnu) const {
+  const double b = std::sqrt(b2);
+  double field, dHdB;
+  GetH(b, field, dHdB);
+  if (b > 0.0) {
+    nu = field / b;
+    dnu = (dHdB - nu) / (2.0 * b2);
+  } else {
+    nu = dHdB;
+    dnu = 0.0;
+  }
+  if (nu > inverse_mu0) {
+    nu = inverse_mu0;
+    dnu = 0.0;
+  }
+  // The capped slope never makes the reluctivity fall faster than a decreasing curve.
+  VX_CHECK(b2 <= 1e-8 || dnu >= -nu / (2.0 * b2));
+}
+
+void VX_BH_Curve_Akima::Allocate() { AllocateTables(n + 2); }
+
+void VX_BH_Curve_Akima::MakeEnergyTable() {
+  VX_BH_Curve::MakeEnergyTable();
+  const size_t size = static_cast<size_t>(n) + 2;
+  a0.assign(size, 0.0);
+  a1.assign(size, 0.0);
+  a2.assign(size, 0.0);
+  a3.assign(size, 0.0);
+
+  if (ms != 0.0 && ms <= B[n - 1] - mu0 * H[n - 1]) {
+    if (check_stream) {
+      std::fprintf(check_stream,
+                   "*** Warning ***** Ms > B-myu0*H is not satisfied. Job is continued. *****\n");
+    }
+  }
+  if (ms == 0.0) {
+    --n;
+    ms = B[n] - mu0 * H[n];
+  }
+
+  // Two points beyond the last, for the slopes there only.
+  {
+    const double b0 = B[n - 3], h0 = H[n - 3];
+    const double h1 = H[n - 2], h2 = H[n - 1];
+    const double d1 = B[n - 2] - b0;
+    const double d2 = B[n - 1] - b0;
+    const double a = (h2 * d1 - h1 * d2 + h0 * (d2 - d1)) / (d1 * d2 * (d2 - d1));
+    const double step = 0.1 * d1;
+    B[n] = B[n - 1] + step;
+    B[n + 1] = B[n] + step;
+    for (int j = n; j <= n + 1; ++j) {
+      const double x = B[j] - b0;
+      H[j] = h0 + a * (x * x + x);
+    }
+  }
+
+  // Interval slopes m[j] (j = -2 .. n) stored at m[j + 2], the curve continued as an
+  // odd function before the first point.
+  std::vector<double> mStore(static_cast<size_t>(n) + 3);
+  double* m = mStore.data() + 2;
+  for (int j = 0; j <= n; ++j) m[j] = (H[j + 1] - H[j]) / (B[j + 1] - B[j]);
+  m[-1] = (H[1] + H[0]) / (B[0] + B[1]);
+  m[-2] = m[1];
+
+  std::vector<double> t(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const double w1 = std::fabs(m[i + 1] - m[i]);
+    const double w2 = std::fabs(m[i - 1] - m[i - 2]);
+    if (std::fabs(w1 + w2) < 7.957747154594768e-5) {
+      t[i] = (m[i - 1] + m[i]) / 2.0;
+    } else {
+      t[i] = (w1 * m[i - 1] + w2 * m[i]) / (w1 + w2);
+    }
+  }
+
+  for (int i = 0; i + 1 < n; ++i) {
+    const double h = B[i + 1] - B[i];
+    a0[i] = H[i];
+    a1[i] = t[i];
+    a2[i] = (3.0 * m[i] - 2.0 * t[i] - t[i + 1]) / h;
+    a3[i] = (t[i] - 2.0 * m[i] + t[i + 1]) / (h * h);
+  }
+
+  // End piece from the last point to the saturation line, arriving with slope 1/mu0.
+  {
+    const int last = n - 1;
+    const double tl = t[last];
+    const double s = mu0 * tl;
+    const double be = (2.0 * (mu0 * H[last] + ms) - (1.0 + s) * B[last]) / (1.0 - s);
+    const double he = (be - ms) / mu0;
+    const double h = be - B[last];
+    const double slope = (he - H[last]) / h;
+    a0[last] = H[last];
+    a1[last] = tl;
+    a2[last] = (3.0 * slope - 2.0 * tl - inverse_mu0) / h;
+    a3[last] = (tl + inverse_mu0 - 2.0 * slope) / (h * h);
+    B[n] = be;
+    H[n] = he;
+    ++n;
+  }
+
+  energy[0] = 0.0;
+  for (int i = 1; i < n; ++i) {
+    const double d = B[i] - B[i - 1];
+    const int k = i - 1;
+    energy[i] = energy[k] + d * (a0[k] + d * (a1[k] / 2.0 + d * (a2[k] / 3.0 + d * a3[k] / 4.0)));
+  }
+}
+
+int VX_BH_Curve_Akima::GetH(double flux, double& field, double& dHdB) const {
+  const double b = std::fabs(flux);
+  int k;
+  if (b > B[n - 1]) {
+    k = n - 1;
+    field = H[n - 1] + (b - B[n - 1]) * inverse_mu0;
+    dHdB = inverse_mu0;
+  } else {
+    k = Interval(b);
+    const double x = b - B[k];
+    field = a0[k] + x * (a1[k] + x * (a2[k] + x * a3[k]));
+    dHdB = capped_slope(a1[k] + x * (2.0 * a2[k] + x * 3.0 * a3[k]));
+  }
+  if (flux < 0.0) field = -field;
+  return k;
+}
+
+void VX_BH_Curve_Akima::GetEnergy(double flux, double& field, double& w) const {
+  double slope;
+  const int k = GetH(flux, field, slope);
+  const double b = std::fabs(flux);
+  const double x = b - B[k];
+  if (k == n - 1) {
+    w = (std::fabs(field) + H[k]) * x / 2.0 + energy[k];
+  } else {
+    w = energy[k] + x * (a0[k] + x * (a1[k] / 2.0 + x * (a2[k] / 3.0 + x * a3[k] / 4.0)));
+  }
+}
+
+VX_BH_Curve* VX_BH_Curves::Find(int curveId) const {
+  for (int i = 0; i < count; ++i) {
+    if (elements[i]->id == curveId) return elements[i];
+  }
+  stop_runf(1, StopLog::errors_and_check, "***** B_H_curve No. %d is not found.\n", curveId);
+}
+
+VX_BH_Curve* read_bh_curve(VX_TextFile* input) {
+  read_card(input, "* BH_CURVE_ID * NO_DATA * METHOD * MS  *\n", "%d %d %d %lf");
+  int* iv = CARD_INPUT.ival;
+  double* dv = CARD_INPUT.dval;
+  std::sscanf(CARD_INPUT.line, "%d %d %d %lf", &iv[0], &iv[1], &iv[2], &dv[0]);
+  const int curveId = iv[0];
+  const int points = iv[1];
+  const int method = iv[2];
+  const double ms = dv[0];
+  if (curveId < 1 || points < 2 || (method != 0 && method != 1)) card_error(input);
+  // The Akima end slopes take the last three points kept; with MS = 0 the last point
+  // read only fixes MS.
+  if (method == 1 && points < (ms == 0.0 ? 4 : 3)) card_error(input);
+
+  std::unique_ptr<VX_BH_Curve> curve;
+  if (method == 0) {
+    curve = std::make_unique<VX_BH_Curve>(curveId, points);
+  } else {
+    curve = std::make_unique<VX_BH_Curve_Akima>(curveId, points, ms);
+  }
+  curve->Allocate();
+
+  if (check_stream) std::fprintf(check_stream, "*   H_AT/M     *      B_T    *\n");
+  double* h = curve->H;
+  double* b = curve->B;
+  for (int i = 0; i < points; ++i) {
+    read_card(input, nullptr, "%lf %lf");
+    std::sscanf(CARD_INPUT.line, "%lf %lf", &dv[0], &dv[1]);
+    h[i] = dv[0];
+    b[i] = dv[1];
+    if (i == 0) {
+      if (h[0] != 0.0 || b[0] != 0.0) card_error(input);
+      continue;
+    }
+    // B must rise from point to point: the interval search needs an increasing table.
+    if (h[i] <= 0.0 || b[i] <= 0.0 || b[i] <= b[i - 1]) card_error(input);
+    if ((b[i] - b[i - 1]) / (h[i] - h[i - 1]) / mu0 < 1.0 && check_stream) {
+      std::fprintf(check_stream, "Warning:Differential relative permeability is less than 1.\n");
+    }
+  }
+  curve->MakeEnergyTable();
+  // The Akima end point must lie beyond the last point kept; a saturation value that
+  // puts it behind would leave a table that is not increasing.
+  for (int i = 1; i < curve->n; ++i) {
+    if (!(b[i] > b[i - 1])) card_error(input);
+  }
+  return curve.release();
+}
+
+VX_BH_Curves* read_bh_curves(VX_TextFile* input) {
+  read_card(input, "* NO_CURVES * NO_T_DEPEND_CURVES * NO_2D_B_H *\n", "%d %d %d");
+  int* iv = CARD_INPUT.ival;
+  std::sscanf(CARD_INPUT.line, "%d %d %d", &iv[0], &iv[1], &iv[2]);
+  const int curves = iv[0];
+  if (curves < 0 || iv[1] < 0 || iv[2] < 0) card_error(input);
+  bh_curve_block.noTDependCurves = iv[1];
+  bh_curve_block.no2dBH = iv[2];
+
+  std::unique_ptr<VX_BH_Curves> list;
+  if (curves != 0) {
+    list = std::make_unique<VX_BH_Curves>();
+    list->SetCapacity(curves);
+  }
+  for (int i = 0; i < curves; ++i) list->Append(read_bh_curve(input));
+  if (bh_curve_block.noTDependCurves != 0) {
+    stop_missing_material_part(
+        "The reader of temperature-dependent B-H curves (read_temperature_curves)");
+  }
+  if (bh_curve_block.no2dBH != 0) {
+    stop_missing_material_part("The reader of two-dimensional B-H curves (read_2d_bh_curves)");
+  }
+  return list.release();
+}
+
+unsigned search_interval(unsigned n, const double* x, double v, unsigned& cursor) {
+  unsigned i = cursor;
+  if (i <= 1) i = 1;
+  if (i > n - 1) i = n - 1;
+  if (v < x[i]) {
+    while (i > 1 && v < x[i - 1]) --i;
+  } else {
+    while (i < n - 1) {
+      ++i;
+      if (v <= x[i]) break;
+    }
+  }
+  cursor = i;
+  return i;
+}
+
+double linear_interpolation(unsigned n, const double* x, const double* y, double v,
+                            unsigned& cursor, double* slope) {
+  const unsigned i = search_interval(n, x, v, cursor);
+  const double s = (y[i] - y[i - 1]) / (x[i] - x[i - 1]);
+  if (slope) *slope = s;
+  return y[i - 1] + s * (v - x[i - 1]);
+}
