@@ -18,6 +18,7 @@ bool VX_MeshDivider::SetPartCount(int count) {
 std::unique_ptr<VX_Mesh> VX_MeshDivider::Distribute(int& firstDomain,
                                                     std::unique_ptr<VX_Mesh> mesh,
                                                     const VX_SourceFaces* sources) {
+  VX_CHECK(firstDomain >= 0 && firstDomain + partCount <= mpi_size());
   fieldSources = sources;
   const int rank = mpi_rank();
   std::unique_ptr<VX_Mesh> own;

@@ -40,7 +40,8 @@ class VX_MeshDivider {
   // "check"; that process receives it. Returns the domain mesh this process gets (part
   // 0 on process 0 when firstDomain is 0, else the received part, with the rotor flag
   // set when firstDomain is not 0), or null; the caller places it in the mesh set at
-  // index firstDomain + i (its own rank). firstDomain grows by the part count.
+  // index firstDomain + i (its own rank). firstDomain grows by the part count. The
+  // parts' processes must exist (firstDomain + part count <= number of processes).
   virtual std::unique_ptr<VX_Mesh> Distribute(int& firstDomain, std::unique_ptr<VX_Mesh> mesh,
                                               const VX_SourceFaces* sources);
   // Cuts mesh (consumed) into the parts; process 0 only.
