@@ -275,6 +275,7 @@ void read_mesh_input_card(VX_TextFile* input) {
   division_method = 0;
   if (metis == 1) division_method = 1;
   if (metis == 2) {
+    require(input, v[6] >= 1 && v[7] >= 1 && v[8] >= 1);
     division_method = 2;
     block_divisions[0] = v[6];
     block_divisions[1] = v[7];

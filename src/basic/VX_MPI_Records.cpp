@@ -10,8 +10,9 @@ namespace {
 constexpr int count_tag = 1;
 constexpr int data_tag = 2;
 
-// The struct datatype of one record: one block of `bytes` bytes at displacement 0.
-MPI_Datatype record_datatype(int bytes) {
+// The committed struct datatype of one record: one block of `bytes` bytes at
+// displacement 0. Made afresh for every message and freed after it.
+MPI_Datatype recordDatatype(int bytes) {
   int lengths[1] = {bytes};
   MPI_Aint displacements[1] = {0};
   MPI_Datatype types[1] = {MPI_BYTE};
@@ -47,13 +48,13 @@ int mpi_receive_count(int source, int recordBytes) {
 }
 
 void mpi_send_records(const void* records, int count, int recordBytes, int dest, int tag) {
-  MPI_Datatype datatype = record_datatype(recordBytes);
+  MPI_Datatype datatype = recordDatatype(recordBytes);
   MPI_Send(records, count, datatype, dest, tag, MPI_COMM_WORLD);
   MPI_Type_free(&datatype);
 }
 
 void mpi_receive_records(void* records, int count, int recordBytes, int source, int tag) {
-  MPI_Datatype datatype = record_datatype(recordBytes);
+  MPI_Datatype datatype = recordDatatype(recordBytes);
   MPI_Recv(records, count, datatype, source, tag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
   MPI_Type_free(&datatype);
 }
@@ -77,7 +78,7 @@ int mpi_exchange_counts(int sendCount, int dest, int source, int recordBytes) {
 
 void mpi_exchange_records(const void* sendRecords, int sendCount, int dest, void* receiveRecords,
                           int receiveCount, int source, int recordBytes) {
-  MPI_Datatype datatype = record_datatype(recordBytes);
+  MPI_Datatype datatype = recordDatatype(recordBytes);
   MPI_Request requests[2];
   int posted = 0;
   if (dest != -1 && sendCount != 0) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <type_traits>
+
 #include "basic/VX_Array.h"
 
 // Transfer of arrays of plain records between two processes of the world
@@ -10,7 +12,18 @@
 //
 // A receive array is resized to the received count n: its storage is released when
 // n <= 0, else it holds exactly n records (capacity n), new slots zero-filled before
-// the records arrive.
+// the records arrive. A count received from a peer is checked before it sizes an
+// allocation: a negative one, or one whose records would not fit in the machine's
+// memory, stops the job.
+//
+// Only trivially copyable records may travel; their padding must be explicit members
+// that construction zeroes, so that the bytes on the wire are deterministic.
+
+template <class T>
+constexpr int record_bytes() {
+  static_assert(std::is_trivially_copyable<T>::value, "records travel as raw bytes");
+  return static_cast<int>(sizeof(T));
+}
 
 // Blocking sends and receives of the record bytes (used by the templates below).
 void mpi_send_count(int count, int dest);
@@ -37,20 +50,20 @@ template <class T>
 void sendArray(const VX_SimpleArray<T>* array, int dest) {
   const int count = array ? array->Count() : 0;
   mpi_send_count(count, dest);
-  if (count != 0) mpi_send_records(array->Array(), count, static_cast<int>(sizeof(T)), dest, 2);
+  if (count != 0) mpi_send_records(array->Array(), count, record_bytes<T>(), dest, 2);
 }
 
 // Blocking receive of the count, resize, then the records. A null array is allowed
 // only for a count of 0.
 template <class T>
 void recieveArray(VX_SimpleArray<T>* array, int source) {
-  const int count = mpi_receive_count(source, static_cast<int>(sizeof(T)));
+  const int count = mpi_receive_count(source, record_bytes<T>());
   if (!array) {
     if (count == 0) return;
     mpi_receive_array_missing();
   }
   resize_received_array(*array, count);
-  if (count > 0) mpi_receive_records(array->Array(), count, static_cast<int>(sizeof(T)), source, 2);
+  if (count > 0) mpi_receive_records(array->Array(), count, record_bytes<T>(), source, 2);
 }
 
 // Collective over the world communicator (three barriers, also on processes without
@@ -60,7 +73,7 @@ void recieveArray(VX_SimpleArray<T>* array, int source) {
 template <class T>
 void exchangeArray(const VX_SimpleArray<T>* sendArray, int dest, VX_SimpleArray<T>* receiveArray,
                    int source) {
-  const int bytes = static_cast<int>(sizeof(T));
+  const int bytes = record_bytes<T>();
   const int sendCount = dest != -1 && sendArray ? sendArray->Count() : 0;
   const int receiveCount = mpi_exchange_counts(sendCount, dest, source, bytes);
   if (source != -1) {
@@ -75,9 +88,9 @@ void exchangeArray(const VX_SimpleArray<T>* sendArray, int dest, VX_SimpleArray<
 // One record sent or received as one element of its record datatype, tag 1.
 template <class T>
 void sendRecord(const T& record, int dest) {
-  mpi_send_records(&record, 1, static_cast<int>(sizeof(T)), dest, 1);
+  mpi_send_records(&record, 1, record_bytes<T>(), dest, 1);
 }
 template <class T>
 void recieveRecord(T& record, int source) {
-  mpi_receive_records(&record, 1, static_cast<int>(sizeof(T)), source, 1);
+  mpi_receive_records(&record, 1, record_bytes<T>(), source, 1);
 }

@@ -67,6 +67,10 @@ class VX_PrimitiveMesh : public VX_PrimitiveMeshRefAccessor {
   // The same for the facets whose mark (one byte per source facet, non-zero for the
   // facets already copied by AppendFacetCopy) is 0.
   void TakeFacets(VX_PrimitiveMesh& source, const int* nodeMap, const uint8_t* marks);
+  // Drops the nodes that no solid, facet or line uses, keeping the order of the rest
+  // and the node id range, and renumbers the three node lists. nodeMap (one entry per
+  // node) receives each node's new index or -1. Returns the number of nodes removed.
+  int RemoveUnusedNodes(int* nodeMap);
 
   std::unique_ptr<VX_NodeArray> nodes;
   std::unique_ptr<VX_EdgeElementArray> edges;

@@ -1,5 +1,7 @@
 // The element copies with which a divider builds the part meshes of a mesh.
 
+#include <algorithm>
+
 #include "mesh/VX_ElementTypeTable.h"
 #include "mesh/VX_Mesh.h"
 
@@ -90,4 +92,35 @@ void VX_PrimitiveMesh::TakeFacets(VX_PrimitiveMesh& source, const int* nodeMap,
     original.id = -1;
   }
   facets->ShrinkToFit();
+}
+
+int VX_PrimitiveMesh::RemoveUnusedNodes(int* nodeMap) {
+  const int count = nodes->Count();
+  VX_SimpleArray<int>* lists[3] = {&solids->nodeList, &facets->nodeList, &lines->nodeList};
+  std::fill(nodeMap, nodeMap + count, 0);
+  for (VX_SimpleArray<int>* list : lists) {
+    const int* entries = list->Array();
+    for (int k = 0; k < list->Count(); ++k) {
+      VX_CHECK(entries[k] >= 0 && entries[k] < count);
+      nodeMap[entries[k]] = 1;
+    }
+  }
+  int kept = 0;
+  for (int i = 0; i < count; ++i) nodeMap[i] = nodeMap[i] ? kept++ : -1;
+  if (kept == 0) {
+    nodes->SetCapacity(0);
+    solids->nodeList.SetCapacity(0);
+    return count;
+  }
+  if (kept == count) return 0;
+  VX_Node* records = nodes->Array();
+  for (int i = 0; i < count; ++i) {
+    if (nodeMap[i] >= 0) records[nodeMap[i]] = records[i];
+  }
+  nodes->SetCapacity(kept);
+  for (VX_SimpleArray<int>* list : lists) {
+    int* entries = list->Array();
+    for (int k = 0; k < list->Count(); ++k) entries[k] = nodeMap[entries[k]];
+  }
+  return count - kept;
 }

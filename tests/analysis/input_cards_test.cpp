@@ -488,6 +488,7 @@ TEST_F(InputCardTest, ValuesOutOfRangeAreCardErrorsOnTheirDataLine) {
       {AnalysisInput::kMesh, "2 3 1 0 0 0 0 0 0"},
       {AnalysisInput::kMesh, "2 0 1 2 2 0 0 0 0"},
       {AnalysisInput::kMesh, "2 0 1 0 0 -1 0 0 0"},
+      {AnalysisInput::kMesh, "2 0 4 0 2 0 2 0 2"},  // every block count at least 1
       {AnalysisInput::kPost, "3 1 1 0 0 0 0 0 0"},
       {AnalysisInput::kPost, "7 1 1 0 0 0 0 0 0"},
       {AnalysisInput::kPost, "2 1 1 -1 0 0 0 0 0"},
