@@ -342,19 +342,25 @@ TEST_F(PendingServiceTest, APhaseThatReachesAMissingSubsystemStopsNamingIt) {
   Open("");
   const std::string log = dir.File("stderr");
   stderr_stream = std::fopen(log.c_str(), "w");
+  ffile_mesh_data = new VX_BinaryFile("mesh_data");
   {
     VX_MagneticStaticAnalysis statics;
     no_meshes = 1;
-    EXPECT_STOP(statics.Preprocessing(), 1, "VX_MeshSet");
+    AnalysisOptions::pre_processing = 1;
+    EXPECT_STOP(statics.Preprocessing(), 1, "mesh_set_pre_processing");
   }
+  delete ffile_mesh_data;
+  ffile_mesh_data = nullptr;
   std::fclose(stderr_stream);
   stderr_stream = nullptr;
-  const std::string message = "**** The mesh set (VX_MeshSet) is not available yet. Job stops. ****\n";
+  const std::string message =
+      "**** mesh_set_pre_processing is not available yet. Job stops. ****\n";
   EXPECT_EQ(dir.Read("stderr"), message);
   EXPECT_EQ(Check(),
             "enter VX_Analysis::Preprocessing()\n"
             "**** set_field_source_time_evolutions is not available yet and is skipped: the run "
-            "has no field sources. ****\n" +
+            "has no field sources. ****\n"
+            "\n *** no_meshes=1, no_stator_meshes=1, no_rotor_meshes=0 ***\n\n" +
                 message);
 }
 
