@@ -22,6 +22,7 @@
 #include "io/VX_File.h"
 #include "io/VX_RunFiles.h"
 #include "matrix/solver/VX_IterationSettings.h"
+#include "mesh/VX_DomainMeshLoading.h"
 
 VX_Analysis* current_analysis = nullptr;
 VX_AnalysisServices analysis_services;
@@ -344,9 +345,7 @@ void VX_Analysis::ReleaseMatrices() {}
 void VX_Analysis::EndStep() {}
 
 VX_TextFile* mesh_geometry_file(int index) {
-  if (index == 0) return new VX_TextFile("pre_geom");
-  if (index == 1) return new VX_TextFile("rotor_mesh");
-  return new VX_TextFile(("rotor_mesh" + std::to_string(index)).c_str());
+  return new VX_TextFile(mesh_file_name(index == 0 ? "pre_geom" : "rotor_mesh", index, false).c_str());
 }
 
 StatorRotorMeshes split_stator_rotor_meshes(int parts, long long statorElements,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/VX_AnalysisMesh.h"
 #include "analysis/VX_MaterialCards.h"
 #include "analysis/VX_PendingServices.h"
 #include "analysis/VX_SourceCards.h"
@@ -54,8 +55,8 @@ struct VX_AnalysisServices {
   void (*read_2d_to_3d_layers)() = &pending::read_2d_to_3d_layers;
   // Reads mesh meshNumber from its files and gives its number of solid plus facet
   // elements (process 0 of a stator/rotor analysis).
-  int (*mesh_element_count)(int meshNumber) = &pending::mesh_element_count;
-  VX_MeshSet* (*new_mesh_set)(int meshes) = &pending::new_mesh_set;
+  int (*mesh_element_count)(int meshNumber) = &::mesh_element_count;
+  VX_MeshSet* (*new_mesh_set)(int meshes) = &::new_mesh_set;
   void (*mesh_set_pre_processing)(VX_MeshSet*) = &pending::mesh_set_pre_processing;
   void (*write_mesh_set)(VX_MeshSet*, VX_BinaryFile*) = &pending::write_mesh_set;
   void (*write_boundaries)(VX_BinaryFile*) = &pending::write_boundaries;
@@ -103,7 +104,7 @@ struct VX_AnalysisServices {
 
   // Releases of the analysis's members (null is accepted).
   void (*delete_global_potentials)(VX_GlobalPotentials*) = &pending::delete_global_potentials;
-  void (*delete_mesh_set)(VX_MeshSet*) = &pending::delete_mesh_set;
+  void (*delete_mesh_set)(VX_MeshSet*) = &::delete_mesh_set;
   void (*delete_field_sources)(VX_FieldSources*) = &pending::delete_field_sources;
   void (*delete_properties)(VX_PropertiesSet*) = &::delete_material_properties;
   void (*delete_domain_vector)(VX_DomainVectors<double>*) = &pending::delete_domain_vector;

@@ -45,14 +45,11 @@ void read_geometry(VX_TextFile* input);
 int model_geometry_kind();
 void read_box_division(VX_TextFile* input);
 void read_2d_to_3d_layers();
-int mesh_element_count(int meshNumber);
-VX_MeshSet* new_mesh_set(int meshes);
 void mesh_set_pre_processing(VX_MeshSet* meshSet);
 void write_mesh_set(VX_MeshSet* meshSet, VX_BinaryFile* file);
 void read_mesh_set(VX_MeshSet* meshSet, VX_BinaryFile* file);
 void print_mesh_report(VX_MeshSet* meshSet);
 void delete_boundary_facet_arrays(VX_MeshSet* meshSet);
-void delete_mesh_set(VX_MeshSet* meshSet);
 
 // Unknowns and potentials.
 void new_global_potentials(VX_Analysis* analysis);

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "basic/VX_Check.h"
 
@@ -47,6 +48,22 @@ void mpi_allgather_int(int value, int* values) {
     return;
   }
   MPI_Allgather(&value, 1, MPI_INT, values, 1, MPI_INT, MPI_COMM_WORLD);
+}
+
+void mpi_allgather_records(const void* record, int size, void* records) {
+  VX_CHECK(size > 0);
+  if (!mpi_running()) {
+    std::memcpy(records, record, static_cast<size_t>(size));
+    return;
+  }
+  const int length = size;
+  const MPI_Aint displacement = 0;
+  const MPI_Datatype byte = MPI_BYTE;
+  MPI_Datatype type;
+  MPI_Type_create_struct(1, &length, &displacement, &byte, &type);
+  MPI_Type_commit(&type);
+  MPI_Allgather(record, 1, type, records, 1, type, MPI_COMM_WORLD);
+  MPI_Type_free(&type);
 }
 
 std::vector<unsigned char> mpi_gather_records(const void* record, int size, int root) {

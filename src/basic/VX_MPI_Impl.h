@@ -20,6 +20,11 @@ void mpi_barrier();
 // Collective: gathers one int from every process into values (mpi_size() entries, in
 // rank order). Without MPI running, values[0] = value.
 void mpi_allgather_int(int value, int* values);
+// Collective: gathers one record of size bytes from every process into records
+// (mpi_size() records in rank order, size bytes each), the record travelling as a
+// committed struct datatype of one size-byte block. Every process passes the same
+// size. Without MPI running, records receives the caller's own record.
+void mpi_allgather_records(const void* record, int size, void* records);
 // Collective: gathers one record of size bytes from every process to process root.
 // On root the result holds mpi_size() records in rank order (size bytes each); on the
 // other processes it is empty. Every process passes the same size. Without MPI

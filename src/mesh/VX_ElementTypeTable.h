@@ -12,12 +12,23 @@ enum class VX_SolidShape : int32_t { unknown = 0, tetrahedron, pyramid, prism, h
 
 // What the mesh code needs of a solid element type.
 struct VX_SolidTypeSizes {
+  static constexpr int maxNodes = 20;
+
   int32_t nodes = 0;
   int32_t edges = 0;
   int32_t faceNodes = 0;  // the largest node count of its face types
   int32_t faceEdges = 0;  // the largest edge count of its face types
   VX_SolidShape shape = VX_SolidShape::unknown;
+  // The shape functions of the nodes at the type's reference centre: an element's
+  // centre is the sum of weight times node position. All zero when the type records
+  // none; the table then puts in the corner weights of the shape, which give the same
+  // point for elements with straight edges.
+  double centreWeights[maxNodes] = {};
 };
+
+// The corner weights of a shape's reference centre (see VX_SolidTypeSizes): the corner
+// mean, and for the pyramid 1/3 on the apex and 1/6 on each base corner.
+void set_corner_centre_weights(VX_SolidTypeSizes& sizes);
 
 // What the mesh code needs of a facet element type.
 struct VX_FacetTypeSizes {
@@ -35,8 +46,12 @@ class VX_ElementTypeTable {
   static constexpr int facetCapacity = 12;
 
   void SetSolid(int index, const VX_SolidTypeSizes& sizes) {
-    VX_CHECK(index >= 0 && index < solidCapacity && sizes.nodes > 0);
+    VX_CHECK(index >= 0 && index < solidCapacity && sizes.nodes > 0 &&
+             sizes.nodes <= VX_SolidTypeSizes::maxNodes);
     solids[index] = sizes;
+    bool weighted = false;
+    for (double w : sizes.centreWeights) weighted = weighted || w != 0.0;
+    if (!weighted) set_corner_centre_weights(solids[index]);
   }
   void SetFacet(int index, const VX_FacetTypeSizes& sizes) {
     VX_CHECK(index >= 0 && index < facetCapacity && sizes.nodes > 0);

@@ -116,6 +116,14 @@ class VX_Mesh : public VX_PrimitiveMesh {
   // "check". A node id that no node carries stops the job (MESH-1).
   virtual void ReadFile(VX_TextFile* file, int keepNodes, bool keepSolids, bool keepFacets,
                         bool keepLines, bool keepPoints);
+  // Loads the mesh file of this mesh's number into it: converts a foreign file and
+  // translates a two-dimensional one first (as mesh_input asks), then ReadFile. Sets
+  // no size maxima and no centres.
+  void ReadMeshFiles();
+  // One centre per solid (metres), in element order, replacing any earlier list: the
+  // shape functions of the element's type at its reference centre applied to the
+  // element's node positions.
+  void ComputeElementCenters();
   // Replaces the node ids in the node lists of the solid, facet, line and point arrays
   // (ResolveElementNodeIds), then of the control volumes, by the indices of the nodes
   // that carry them. A missing id stops the job with VX_Error_Mesh1 naming the

@@ -15,6 +15,8 @@
 #include "basic/VX_StopWatch.h"
 #include "io/VX_RunFiles.h"
 #include "matrix/solver/VX_IterationSettings.h"
+#include "mesh/VX_DomainMeshLoading.h"
+#include "mesh/VX_MeshSet.h"
 #include "support/JobStop.h"
 
 namespace {
@@ -342,20 +344,41 @@ TEST_F(PendingServiceTest, APhaseThatReachesAMissingSubsystemStopsNamingIt) {
   Open("");
   const std::string log = dir.File("stderr");
   stderr_stream = std::fopen(log.c_str(), "w");
+  ffile_mesh_data = new VX_BinaryFile("mesh_data");
   {
     VX_MagneticStaticAnalysis statics;
     no_meshes = 1;
-    EXPECT_STOP(statics.Preprocessing(), 1, "VX_MeshSet");
+    AnalysisOptions::pre_processing = 1;
+    EXPECT_STOP(statics.Preprocessing(), 1, "mesh_set_pre_processing");
   }
+  delete ffile_mesh_data;
+  ffile_mesh_data = nullptr;
   std::fclose(stderr_stream);
   stderr_stream = nullptr;
-  const std::string message = "**** The mesh set (VX_MeshSet) is not available yet. Job stops. ****\n";
+  const std::string message =
+      "**** mesh_set_pre_processing is not available yet. Job stops. ****\n";
   EXPECT_EQ(dir.Read("stderr"), message);
   EXPECT_EQ(Check(),
             "enter VX_Analysis::Preprocessing()\n"
             "**** set_field_source_time_evolutions is not available yet and is skipped: the run "
-            "has no field sources. ****\n" +
+            "has no field sources. ****\n"
+            "\n *** no_meshes=1, no_stator_meshes=1, no_rotor_meshes=0 ***\n\n" +
                 message);
+}
+
+// The mesh operations of the table see the INPUT_MESH_FILE card: a foreign format
+// without its converter stops naming the format and the file.
+TEST_F(PendingServiceTest, MeshLoadingReadsTheMeshFileKindOfTheInput) {
+  Open("");
+  input_mesh_file = 5;
+  EXPECT_STOP(analysis_services.mesh_element_count(1), 1,
+              "INPUT_MESH_FILE 5 \\(FEMAP neutral file\\): the converter of rotor_mesh\\.neu");
+  input_mesh_file = 2;
+  VX_MeshSet* set = analysis_services.new_mesh_set(1);
+  EXPECT_EQ(mesh_input.inputMeshFile, 2);
+  EXPECT_EQ(mesh_input.geometryKind, 0);
+  ASSERT_NE(set->OwnMesh(), nullptr);
+  analysis_services.delete_mesh_set(set);
 }
 
 TEST(MeshGeometryFile, NamesFollowTheMeshIndex) {

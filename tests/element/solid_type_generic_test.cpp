@@ -7,6 +7,7 @@
 #include "AffineElement.h"
 #include "AllocationCount.h"
 #include "ElementTypeTestTypes.h"
+#include "mesh/VX_ElementTypeTable.h"
 
 using vxtest::AffineMap;
 using vxtest::kMaxSolidEdges;
@@ -242,6 +243,22 @@ class SolidTypeFunctions : public SolidTypeCaseTest {};
 class SolidTypeEdgeMoments : public SolidTypeCaseTest {};
 
 TEST_P(SolidTypeTables, FaceTablesAgreeWithNodesEdgesAndFaceMaps) { check_face_tables(Type()); }
+
+// The weights the mesh code forms element centres with: the shape functions at the
+// reference centre, which map the reference nodes onto the centre.
+TEST_P(SolidTypeTables, RecordedCentreWeightsMapTheNodesToTheCentre) {
+  const VX_SolidElementType& type = Type();
+  const VX_SolidTypeSizes& sizes = element_type_table.Solid(type.RegistryIndex());
+  ASSERT_EQ(sizes.nodes, type.NumNodes());
+  double sum = 0.0;
+  double centre[3] = {0.0, 0.0, 0.0};
+  for (int j = 0; j < sizes.nodes; ++j) {
+    sum += sizes.centreWeights[j];
+    for (int a = 0; a < 3; ++a) centre[a] += sizes.centreWeights[j] * type.NodeCoordinates(j)[a];
+  }
+  EXPECT_NEAR(sum, 1.0, 1e-14);
+  for (int a = 0; a < 3; ++a) EXPECT_NEAR(centre[a], type.centre[a], 1e-14);
+}
 
 TEST_P(SolidTypeFunctions, NodeFunctionsAreKroneckerAndAPartitionOfUnity) {
   check_node_functions(Type());

@@ -34,6 +34,22 @@ TEST(MpiLayer, AllgatherGivesEveryProcessTheValueOfEachRank) {
   for (int k = 0; k < size; ++k) EXPECT_EQ(values[k], k * k + 1) << "rank " << rank;
 }
 
+TEST(MpiLayer, AllgatheredRecordsArriveWholeInRankOrder) {
+  struct Record {
+    int32_t a, b, c;
+  };
+  const int size = mpi_size();
+  const int rank = mpi_rank();
+  const Record own = {rank, rank * rank, -7 * rank - 1};
+  std::vector<Record> all(static_cast<size_t>(size), Record{-1, -1, -1});
+  mpi_allgather_records(&own, static_cast<int>(sizeof own), all.data());
+  for (int k = 0; k < size; ++k) {
+    EXPECT_EQ(all[k].a, k);
+    EXPECT_EQ(all[k].b, k * k);
+    EXPECT_EQ(all[k].c, -7 * k - 1);
+  }
+}
+
 TEST(MpiLayer, GatheredStringSlicesRebuildTheWholeText) {
   const int size = mpi_size();
   const int rank = mpi_rank();

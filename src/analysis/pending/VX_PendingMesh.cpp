@@ -14,10 +14,6 @@ void read_box_division(VX_TextFile* input) {
 
 void read_2d_to_3d_layers() { stop("read_2d_to_3d_layers (the layers of a two-dimensional mesh)"); }
 
-int mesh_element_count(int) { stop("VX_Mesh::ReadMeshFiles (the stator and rotor mesh files)"); }
-
-VX_MeshSet* new_mesh_set(int) { stop("The mesh set (VX_MeshSet)"); }
-
 void mesh_set_pre_processing(VX_MeshSet*) { stop("mesh_set_pre_processing"); }
 
 void write_mesh_set(VX_MeshSet*, VX_BinaryFile*) { stop("VX_MeshSet::Write"); }
@@ -27,9 +23,5 @@ void read_mesh_set(VX_MeshSet*, VX_BinaryFile*) { stop("VX_MeshSet::Read"); }
 void print_mesh_report(VX_MeshSet*) { stop("VX_Mesh::PrintReport"); }
 
 void delete_boundary_facet_arrays(VX_MeshSet*) { stop("VX_MeshSet::DeleteBoundaryFacetArrays"); }
-
-void delete_mesh_set(VX_MeshSet* meshSet) {
-  if (meshSet) stop("The mesh set (VX_MeshSet)");
-}
 
 }  // namespace pending

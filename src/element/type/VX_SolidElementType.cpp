@@ -141,5 +141,7 @@ void VX_SolidElementType::RecordSizes() const {
     case 3: sizes.shape = VX_SolidShape::hexahedron; break;
     default: VX_UNSUPPORTED();
   }
+  VX_CHECK(num_nodes <= VX_SolidTypeSizes::maxNodes && centre != nullptr);
+  ShapeFunctions(centre[0], centre[1], centre[2], sizes.centreWeights);
   element_type_table.SetSolid(registry_index, sizes);
 }

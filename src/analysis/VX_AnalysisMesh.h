@@ -1,0 +1,18 @@
+#pragma once
+
+// The mesh operations of the analysis's service table that the mesh library provides,
+// with the run's mesh-input settings handed to it first.
+
+class VX_MeshSet;
+
+// Copies INPUT_MESH_FILE and the GEOMETRY kind (0 without a geometry) into the mesh
+// library's mesh_input, which the mesh loading reads.
+void set_mesh_input();
+// Reads mesh meshNumber from its files into a mesh of its own and gives its number of
+// solid plus facet elements; the mesh is released again.
+int mesh_element_count(int meshNumber);
+// A new mesh set of the number of domains (owned by the caller, released with
+// delete_mesh_set); the mesh-input settings are set first, so that the pre-processing
+// that fills the set reads them.
+VX_MeshSet* new_mesh_set(int meshes);
+void delete_mesh_set(VX_MeshSet* meshSet);
