@@ -42,9 +42,6 @@ void note(const char* what, const char* reason);
 void read_coordinates(VX_TextFile* input);
 
 // Mesh.
-void read_geometry(VX_TextFile* input);
-int model_geometry_kind();
-void read_box_division(VX_TextFile* input);
 void read_2d_to_3d_layers();
 int mesh_element_count(int meshNumber);
 VX_MeshSet* new_mesh_set(int meshes);
