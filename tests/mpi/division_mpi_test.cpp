@@ -80,7 +80,9 @@ TEST(DivisionMpi, EveryProcessMakesItsBlockAndTheBlocksAreTheWholeBox) {
       EXPECT_EQ(blocks.nodes[id].z, p.z);
     }
     EXPECT_EQ(check_faces(blocks), "");
-    EXPECT_NEAR(total_volume(blocks), total_volume(whole), 1e-12);
+    double smallest;
+    EXPECT_NEAR(total_volume(blocks, &smallest), total_volume(whole), 1e-12);
+    EXPECT_GT(smallest, 0.0);
     std::multiset<std::vector<int>> a, b;
     for (const vxtest::SolidRecord& r : whole.solids) a.insert(r.nodes);
     for (const vxtest::SolidRecord& r : blocks.solids) b.insert(r.nodes);
