@@ -185,16 +185,16 @@ VX_OwnedArray<double> VX_Division::AxisCoordinates(const Axis& axis, int cells) 
   VX_OwnedArray<double> coordinates(static_cast<size_t>(cells) + 1, "one_d_coordinates");
   double* out = coordinates.get();
   out[0] = axis.airLower;
-  struct Part {
+  struct Span {
     const Interval* interval;
     double start;
     double end;
   };
-  const Part parts[3] = {{&axis.lowerAir, axis.airLower, axis.matLower},
+  const Span spans[3] = {{&axis.lowerAir, axis.airLower, axis.matLower},
                          {&axis.material, axis.matLower, axis.matUpper},
                          {&axis.upperAir, axis.matUpper, axis.airUpper}};
   int at = 0;
-  for (const Part& part : parts) {
+  for (const Span& part : spans) {
     const int count = part.interval->count;
     if (count == 0) continue;
     const double* ratio = part.interval->ratio.get();
