@@ -459,7 +459,9 @@ void read_card_blocks(VX_Analysis* analysis, VX_TextFile* input) {
   if (type.steadyCurrent || (AnalysisOptions::data_type == 2 && AnalysisOptions::multi != 0)) {
     s.read_regular_meshes(input);
   }
-  if (input_mesh_file == 0 && s.model_geometry_kind() >= 0) s.read_box_division(input);
+  // The division cards follow when the box mesh is made from them, that is without a
+  // mesh file in a run that has a mesh.
+  if (input_mesh_file == 0 && !meshless) s.read_box_division(input);
   s.read_properties(analysis, input);
   s.read_field_sources(analysis, input);
   s.read_time_evolutions(input);

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "analysis/VX_AnalysisMesh.h"
+#include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_MaterialCards.h"
 #include "analysis/VX_PendingServices.h"
 #include "analysis/VX_SourceCards.h"
 #include "analysis/VX_TimeSteps.h"
 #include "element/VX_IntegrationRules.h"
 #include "element/type/VX_ElementTypeSelection.h"
+#include "mesh/VX_Geometry.h"
 
 // The operations of other subsystems that the analysis input and the phases call, one
 // entry each, named after the operation. The analysis reaches them only through the
@@ -25,17 +27,17 @@ struct VX_AnalysisServices {
   void (*read_B_integration_points)(VX_TextFile*) = &pending::read_B_integration_points;
   void (*read_nodal_force_regions)(VX_TextFile*) = &pending::read_nodal_force_regions;
   void (*read_iron_loss_parameters)(VX_TextFile*) = &pending::read_iron_loss_parameters;
-  void (*read_geometry)(VX_TextFile*) = &pending::read_geometry;
+  void (*read_geometry)(VX_TextFile*) = &read_geometry_card;
   // Points per direction, triangle rule, tetrahedron rule, model geometry kind.
   void (*set_integration_rules)(int, int, int, int) = &::set_integration_rules;
   void (*select_element_types)() = &::select_element_types;
   void (*read_coordinates)(VX_TextFile*) = &pending::read_coordinates;
   void (*read_boundary_conditions)(VX_TextFile*) = &pending::read_boundary_conditions;
   void (*read_regular_meshes)(VX_TextFile*) = &pending::read_regular_meshes;
-  // Kind of the model geometry made by read_geometry (0 to 4); -1 when there is none.
-  int (*model_geometry_kind)() = &pending::model_geometry_kind;
+  // Kind of the model geometry made by read_geometry (0 to 4); 0 when there is none.
+  int (*model_geometry_kind)() = &::model_geometry_kind;
   // Makes box_division and reads the division cards into it.
-  void (*read_box_division)(VX_TextFile*) = &pending::read_box_division;
+  void (*read_box_division)(VX_TextFile*) = &::read_box_division;
   // Makes the analysis's properties and reads the material block into it.
   void (*read_properties)(VX_Analysis*, VX_TextFile*) = &::read_material_cards;
   // Makes the analysis's (empty) field sources and reads the SOURCE block into them.

@@ -8,6 +8,7 @@
 // calculations of the other subsystems.
 
 class VX_Division;
+class VX_TextFile;
 
 // Integer options named after their cards.
 struct AnalysisOptions {
@@ -104,6 +105,10 @@ extern int refine_level;        // uniform refinement passes
 // The regular box mesh of the division cards; made only when INPUT_MESH_FILE is 0 and
 // a model geometry exists. Null otherwise.
 extern VX_Division* box_division;
+// Reads the GEOMETRY card into model_geometry (none in a meshless run).
+void read_geometry_card(VX_TextFile* input);
+// Makes box_division and reads the division cards into it.
+void read_box_division(VX_TextFile* input);
 
 // Post-file card.
 struct PostFileOut {

@@ -41,9 +41,6 @@ void note(const char* what, const char* reason);
 void read_coordinates(VX_TextFile* input);
 
 // Mesh.
-void read_geometry(VX_TextFile* input);
-int model_geometry_kind();
-void read_box_division(VX_TextFile* input);
 void read_2d_to_3d_layers();
 void mesh_set_pre_processing(VX_MeshSet* meshSet);
 void write_mesh_set(VX_MeshSet* meshSet, VX_BinaryFile* file);

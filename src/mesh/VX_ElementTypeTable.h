@@ -63,6 +63,14 @@ class VX_ElementTypeTable {
     VX_CHECK(index >= 0 && index < solidCapacity && solids[index].nodes > 0);
     return solids[index];
   }
+  // The registry index of the first recorded solid type of that shape and node count;
+  // -1 when no such type was recorded. Lets mesh code pick a type by what it is.
+  int FindSolid(VX_SolidShape shape, int nodes) const {
+    for (int k = 0; k < solidCapacity; ++k) {
+      if (solids[k].shape == shape && solids[k].nodes == nodes) return k;
+    }
+    return -1;
+  }
   const VX_FacetTypeSizes& Facet(int index) const {
     VX_CHECK(index >= 0 && index < facetCapacity && facets[index].nodes > 0);
     return facets[index];

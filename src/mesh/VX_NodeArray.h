@@ -1,5 +1,6 @@
 #pragma once
 
+#include "basic/VX_3dVector.h"
 #include "basic/VX_Array.h"
 #include "mesh/VX_MeshRecords.h"
 
@@ -13,6 +14,19 @@ class VX_NodeArray : public VX_SimpleArray<VX_Node>, public VX_IdRange {
   VX_NodeArray(const VX_NodeArray&) = delete;
   VX_NodeArray& operator=(const VX_NodeArray&) = delete;
   ~VX_NodeArray() override;
+
+  using VX_SimpleArray<VX_Node>::Append;
+  // Appends a node in the initial state with the id and position (metres), growing the
+  // array by the growth rule when it is full, and widens the id range by the id.
+  void Append(int id, const VX_3dPoint& position) {
+    VX_Node node;
+    node.x = position.x;
+    node.y = position.y;
+    node.z = position.z;
+    node.id = id;
+    Append(node);
+    Widen(id);
+  }
 
   // The coincident-node search tree over these nodes (owned); null except while the
   // refinement runs.

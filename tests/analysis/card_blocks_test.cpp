@@ -91,7 +91,7 @@ TEST_F(CardBlockTest, ConditionsOfTheOptionalBlocks) {
        "read_regular_meshes", true},
       {"no regular meshes of DATA_TYPE 2 alone", AnalysisInput::kInitialStep, "0 2 0 0",
        "read_regular_meshes", false},
-      {"no box division without a geometry object", AnalysisInput::kMesh, "0 0 1 0 0 0 0 0 0",
+      {"no box division in a meshless run", AnalysisInput::kMesh, "0 0 1 1 0 0 0 0 0",
        "read_box_division", false},
       {"motions of DISPLACEMENT 3", AnalysisInput::kKind, "1 0 0 0 3 0 0 0", "read_motions", true},
       {"B-H curves of nonlinear materials", AnalysisInput::kKind, "1 0 0 0 0 1 0 0",
@@ -111,8 +111,7 @@ TEST_F(CardBlockTest, ConditionsOfTheOptionalBlocks) {
   in[AnalysisInput::kInitialStep] = "0 2 0 1";
   Read(in);
   EXPECT_EQ(ServiceLog::Calls().find("link_regular_meshes_to_materials"), std::string::npos);
-  // With a geometry object and no mesh file the division cards follow the boundaries.
-  ServiceLog::geometryKind = 3;
+  // With a mesh but no mesh file the division cards follow the boundaries.
   in[AnalysisInput::kMesh] = "0 0 1 0 0 0 0 0 0";
   Read(in);
   EXPECT_NE(ServiceLog::Calls().find("read_boundary_conditions,read_regular_meshes,"
@@ -138,16 +137,17 @@ TEST_F(CardBlockTest, TheBundledExampleIsReadUpToTheFirstMissingBlock) {
   };
   stderr_stream = std::fopen(log.c_str(), "w");
   CreateFrom(example);
-  EXPECT_STOP(analysis->ReadInput(input.get()), 1, "read_geometry is not available yet");
+  EXPECT_STOP(analysis->ReadInput(input.get()), 1, "read_coordinates is not available yet");
   std::fclose(stderr_stream);
   stderr_stream = nullptr;
   const std::string message =
-      "**** The GEOMETRY card (card No.20 of file input) cannot be read: read_geometry is not "
-      "available yet. Job stops. ****\n";
+      "**** The COORDINATE block (card No.21 of file input) cannot be read: read_coordinates is "
+      "not available yet. Job stops. ****\n";
   EXPECT_EQ(dir.Read("stderr"), message);
   const std::string check = Check();
   EXPECT_EQ(check.substr(check.size() - message.size()), message);
-  EXPECT_NE(check.find("* FORCE_J_B * FORCE_NODAL * MAGNETIC_ENERGY * IRON_LOSS *\n0 0 1 0\n"),
+  EXPECT_NE(check.find("* FORCE_J_B * FORCE_NODAL * MAGNETIC_ENERGY * IRON_LOSS *\n0 0 1 0\n"
+                       "* GEOMETRY * DELTA_Z(m) or DETLA_THETA(deg)* NO_LAYERS *\n0 0.0 0\n"),
             std::string::npos);
 }
 

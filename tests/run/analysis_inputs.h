@@ -12,6 +12,8 @@ inline const char* const phases_off_input =
     "0 0 0 0 0\n0 0 0 0 0 0\n1 1 0 0 0 0 1\n1e-6 1.0 1.5 100 2 0 0 0\n"
     "1e-3 1.0 20 0 0 0 0 0\n2 3 0\n0 0 0 0\n50 0 0 0\n0 0 10\n"
     "0 0 0 1 0 0 0 0 0\n0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0 0 0\n"
-    "0 0 0 0 0 0\n0 0 0 0\n0 0 0 0\n";
+    "0 0 0 0 0 0\n0 0 0 0\n0 0 0 0\n"
+    "* geometry card: read in a meshless run too\n"
+    "0 0.0 0\n";
 
 }  // namespace vxtest

@@ -2,16 +2,6 @@
 
 namespace pending {
 
-void read_geometry(VX_TextFile* input) { block(input, "GEOMETRY card", "read_geometry"); }
-
-// The model geometry is made only by the geometry-card reader, which is missing: there
-// is none.
-int model_geometry_kind() { return -1; }
-
-void read_box_division(VX_TextFile* input) {
-  block(input, "division cards of the box mesh", "VX_Division::Read");
-}
-
 void read_2d_to_3d_layers() { stop("read_2d_to_3d_layers (the layers of a two-dimensional mesh)"); }
 
 void mesh_set_pre_processing(VX_MeshSet*) { stop("mesh_set_pre_processing"); }

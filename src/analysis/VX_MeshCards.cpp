@@ -1,0 +1,11 @@
+#include "analysis/VX_AnalysisSettings.h"
+#include "mesh/VX_Division.h"
+#include "mesh/VX_Geometry.h"
+
+void read_geometry_card(VX_TextFile* input) { read_geometry(input, meshless); }
+
+void read_box_division(VX_TextFile* input) {
+  delete box_division;
+  box_division = new VX_Division();
+  box_division->Read(input);
+}
