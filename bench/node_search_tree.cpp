@@ -1,6 +1,8 @@
 // Figures of the node search tree: the balanced build over the 10^6 nodes of a
 // structured grid (100^3, every coordinate shared by 10^4 nodes), then a coincidence
-// query for every node, then the same after the nodes were shuffled.
+// query for every node, then the same after the nodes were shuffled. Last, the
+// interfaces' pattern: AddUniqueNode from an empty tree over the points of a surface
+// grid in grid order, a leaf at a time without rebalancing.
 #include <algorithm>
 #include <cstdio>
 #include <random>
@@ -8,6 +10,7 @@
 #include "BenchTiming.h"
 #include "mesh/VX_NodeArray.h"
 #include "mesh/VX_NodeSearchTree.h"
+#include "mesh/VX_SimpleMesh.h"
 
 namespace {
 
@@ -49,5 +52,19 @@ int main() {
   std::mt19937 random(1);
   std::shuffle(nodes.Array(), nodes.Array() + nodes.Count(), random);
   run("shuffled", nodes);
+
+  constexpr int kSurface = 300;
+  SimpleMesh::NodeArray surface;
+  surface.BuildSearchTree();
+  const double add = vxbench::seconds([&] {
+    for (int j = 0; j < kSurface; ++j)
+      for (int i = 0; i < kSurface; ++i) {
+        const SimpleMesh::Node p(i * kSpacing, j * kSpacing, 0.0, -1);
+        const int count = surface.Count();
+        if (surface.AddUniqueNode(p) == count) surface.Append(p);
+      }
+  });
+  std::printf("%-10s nodes %d  height %d  AddUniqueNode all %.3f s (%.0f ns a node)\n", "surface",
+              surface.Count(), surface.searchTree->Height(), add, 1e9 * add / surface.Count());
   return 0;
 }
