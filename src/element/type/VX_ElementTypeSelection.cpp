@@ -16,6 +16,7 @@
 #include "element/type/TRIANGLE_N6E3.h"
 #include "element/type/TRIANGLE_N7E6.h"
 #include "element/type/VX_NoryxElementTypes.h"
+#include "element/type/VX_SecondOrderTypes.h"
 
 int node_order = 1;
 int edge_order = 1;
@@ -80,4 +81,5 @@ void select_element_types() {
       VX_PyramidElementType::linear_type, VX_PyramidElementType::selected_type,
       PYRAMID_N5E8::Instance(), [](int) -> Solid { return PYRAMID_N13E8::Instance(); });
   publish_noryx_element_types();
+  publish_second_order_rules();
 }

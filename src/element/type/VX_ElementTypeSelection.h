@@ -17,6 +17,6 @@ void select_facet_types();
 // (quadrilaterals, triangles), then hexahedra, prisms, tetrahedra and pyramids, each
 // selected type right after the linear type of its shape, so that in a process that
 // has created no type before the registry indices follow that order; then publishes
-// the types of the native mesh codes to the mesh reader. Called once per run by the
-// analysis input reader.
+// the types of the native mesh codes to the mesh reader and the second-order rules to
+// the mesh's conversion. Called once per run by the analysis input reader.
 void select_element_types();
