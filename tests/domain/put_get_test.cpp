@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "basic/VX_Process.h"
+#include "basic/VX_StopWatch.h"
 #include "domain/VX_BlockPutGetProfiles.h"
 #include "domain/VX_DomainPutGetProfiles.h"
 #include "domain/VX_PutGet.h"
@@ -82,6 +83,37 @@ TYPED_TEST(PutGetTest, WithoutNeighboursAnExchangeChangesNothing) {
   const std::vector<T> before(block->GetValues(), block->GetValues() + block->GetSize());
   matrixPutGet.Exchange(*matrix);
   EXPECT_EQ(std::vector<T>(block->GetValues(), block->GetValues() + block->GetSize()), before);
+}
+
+TYPED_TEST(PutGetTest, OnlyTheVectorExchangeIsTimed) {
+  using T = TypeParam;
+  RankScope rank(0);
+  vxtest::SlabLaplace slab(3, 1, 0);
+  VX_BlockVector<T> vector(slab.vectorProfile.get());
+  auto matrix = slab.Matrix<T>();
+  VX_BlockMatrixPutGetProfile matrixProfile(1, 0, 0, slab.matrixProfile.get(), slab.putGet.get());
+  VX_VectorPutGet<T> vectorPutGet(*slab.putGet);
+  VX_MatrixPutGet<T> matrixPutGet(matrixProfile);
+  // Without the run's stop-watches nothing is timed.
+  vectorPutGet.Exchange(vector);
+  VX_StopWatches watches;
+  watches.RegisterStandardWatches();
+  struct Installed {
+    explicit Installed(VX_StopWatches* w) { stop_watches = w; }
+    ~Installed() { stop_watches = nullptr; }
+  };
+  {
+    Installed installed(&watches);
+    vectorPutGet.Exchange(vector);
+    matrixPutGet.Exchange(*matrix);
+  }
+  EXPECT_EQ(watches[watch_put_add].count, 2);
+  EXPECT_EQ(watches[watch_sendrecv].count, 1);
+  for (int w = 0; w < watches.Count(); ++w) {
+    if (w != watch_put_add && w != watch_sendrecv) {
+      EXPECT_EQ(watches[w].count, 0) << w;
+    }
+  }
 }
 
 TYPED_TEST(PutGetTest, TheWrongKindOfArgumentFailsTheCheck) {
