@@ -19,6 +19,8 @@ class VX_VariableDependence {
   VX_VariableDependence& operator=(const VX_VariableDependence&) = delete;
 
   int Block() const { return block; }
+  // Moves the record to another block (field-source blocks follow the global ones).
+  void SetBlock(int b) { block = b; }
   int NumDomains() const { return static_cast<int>(domains.size()); }
   // The flags of domain d, or null when they are not held here.
   VX_DomainIndex* GetDomainIndex(int d) const { return domains[static_cast<size_t>(d)].get(); }

@@ -14,7 +14,7 @@ class VX_DomainIndex {
         flags(count > 0 ? new unsigned char[count] : nullptr) {
     if (flags) std::memset(flags, 1, static_cast<size_t>(this->count));
   }
-  ~VX_DomainIndex() { delete[] flags; }
+  virtual ~VX_DomainIndex() { delete[] flags; }
   VX_DomainIndex(const VX_DomainIndex&) = delete;
   VX_DomainIndex& operator=(const VX_DomainIndex&) = delete;
 

@@ -442,10 +442,16 @@ struct CountedList : VX_PutGetIndices<SIGNED_INDEX> {
   int* deleted;
 };
 
+// The base profile with an empty print.
+struct PlainProfile : VX_BlockPutGetProfile {
+  using VX_BlockPutGetProfile::VX_BlockPutGetProfile;
+  void Print(VX_TextFile*) const override {}
+};
+
 TEST(DomainRecords, BlockPutGetProfileDeletesEveryListOnce) {
   int deleted = 0;
   {
-    VX_BlockPutGetProfile profile(3);
+    PlainProfile profile(3);
     EXPECT_EQ(profile.NumDomains(), 3);
     profile.GetLists(0).Append(new CountedList(&deleted));
     profile.GetLists(0).Append(new CountedList(&deleted));

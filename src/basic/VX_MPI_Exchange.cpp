@@ -1,0 +1,38 @@
+#include "basic/VX_MPI_Exchange.h"
+
+#include <mpi.h>
+
+#include "basic/VX_Check.h"
+#include "basic/VX_MPI_Impl.h"
+
+namespace {
+
+void sendrecv_all(const VX_SendReceive* transfers, int n, MPI_Datatype type, int tag) {
+  for (int t = 0; t < n; ++t) {
+    const VX_SendReceive& x = transfers[t];
+    MPI_Sendrecv(x.send, x.count, type, x.partner, tag, x.receive, x.count, type, x.partner, tag,
+                 MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+  }
+}
+
+}  // namespace
+
+void mpi_sendrecv_doubles(const VX_SendReceive* transfers, int n, int tag) {
+  if (n == 0) return;
+  VX_CHECK(mpi_running());
+  sendrecv_all(transfers, n, MPI_DOUBLE, tag);
+}
+
+void mpi_sendrecv_records(const VX_SendReceive* transfers, int n, int recordBytes, int tag) {
+  if (n == 0) return;
+  VX_CHECK(mpi_running());
+  VX_CHECK(recordBytes > 0);
+  int blockLength = recordBytes;
+  MPI_Aint displacement = 0;
+  MPI_Datatype byteType = MPI_BYTE;
+  MPI_Datatype recordType;
+  MPI_Type_create_struct(1, &blockLength, &displacement, &byteType, &recordType);
+  MPI_Type_commit(&recordType);
+  sendrecv_all(transfers, n, recordType, tag);
+  MPI_Type_free(&recordType);
+}
