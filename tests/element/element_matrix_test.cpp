@@ -85,6 +85,17 @@ TEST_F(ElementMatrixTest, RebindingSizesThePackedStorageWithinOneAllocation) {
   a.SetElement(tetraRef);
   EXPECT_EQ(a.GetSize(), 21u);
   EXPECT_EQ(a.GetData(), storage);
+
+  // The products work on the bound dimension: y = A x over both triangles.
+  for (int p = 0; p < 21; ++p) a.GetData()[p] = p + 1.0;
+  VX_DenseVector<double> x(6), y(6);
+  for (int j = 0; j < 6; ++j) x.At(j) = j - 2.0;
+  a.Multiply(x, y, false, 1.0);
+  for (int i = 0; i < 6; ++i) {
+    double expected = 0.0;
+    for (int j = 0; j < 6; ++j) expected += a.Value(i, j) * (j - 2.0);
+    EXPECT_EQ(y.Get(i), expected);
+  }
 }
 
 TEST_F(ElementMatrixTest, AnElementBeyondTheAllocationFailsAndLeavesTheBinding) {
