@@ -60,3 +60,21 @@ class VX_3dElementIntegrator : public VX_ElementIntegrator<Ref> {
     this->Finish();
   }
 };
+
+// An integrator over facet points (xi, eta).
+template <class Ref>
+class VX_2dElementIntegrator : public VX_ElementIntegrator<Ref> {
+ public:
+  // Adds the integrand at one point with its rule weight.
+  virtual void AddPoint(double xi, double eta, double weight) = 0;
+
+  // Binds the element, clears, adds every rule point in order, finishes.
+  void Integrate(const Ref& element) {
+    this->SetElement(element);
+    const GaussRule& points = *this->rule;
+    this->Clear();
+    for (int i = 0; i < points.count; ++i)
+      AddPoint(points.coordinates[0][i], points.coordinates[1][i], points.weights[i]);
+    this->Finish();
+  }
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+// Counts the heap allocations of a benchmark program. Include it in exactly one source
+// file of the program: it replaces the program's allocation functions.
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace vxbench {
+inline std::atomic<long long> heap_allocations{0};
+}
+
+void* operator new(std::size_t n) {
+  ++vxbench::heap_allocations;
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
