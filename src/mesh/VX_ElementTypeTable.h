@@ -17,30 +17,49 @@ struct VX_SolidTypeSizes {
   int32_t faceNodes = 0;  // the largest node count of its face types
   int32_t faceEdges = 0;  // the largest edge count of its face types
   VX_SolidShape shape = VX_SolidShape::unknown;
+  // The type's edge table: `edges` pairs of 1-based local node numbers, local edge k
+  // running from its first to its second node. Borrowed from the type, which lives as
+  // long as the process.
+  const int (*edgeNodes)[2] = nullptr;
 };
 
 // What the mesh code needs of a facet element type.
 struct VX_FacetTypeSizes {
   int32_t nodes = 0;
   int32_t edges = 0;
+  const int (*edgeNodes)[2] = nullptr;  // as for solids
 };
 
-// The sizes of the element types by registry index, the type index that element
-// records keep. The element-type code, which is built on the mesh library, records each
-// type here as it enters it in its registry; the mesh code reads the sizes to walk the
-// node and edge lists, to size element scratch arrays and to find a solid's corners.
+// The sizes and edge tables of the element types by registry index, the type index that
+// element records keep. The element-type code, which is built on the mesh library,
+// records each type here as it enters it in its registry; the mesh code reads the sizes
+// to walk the node and edge lists, to size element scratch arrays and to find a solid's
+// corners, and the edge tables to generate the mesh edges.
 class VX_ElementTypeTable {
  public:
   static constexpr int solidCapacity = 16;
   static constexpr int facetCapacity = 12;
+  // Edge-direction bits of a solid record fill two 32-bit words, of a facet one.
+  static constexpr int maxSolidEdges = 64;
+  static constexpr int maxFacetEdges = 32;
 
+  // A type whose edge count exceeds its record's direction bits, or whose edge table
+  // names a node it does not have, fails the consistency check.
   void SetSolid(int index, const VX_SolidTypeSizes& sizes) {
     VX_CHECK(index >= 0 && index < solidCapacity && sizes.nodes > 0);
+    VX_CHECK(ValidEdgeTable(sizes.nodes, sizes.edges, sizes.edgeNodes, maxSolidEdges));
     solids[index] = sizes;
   }
   void SetFacet(int index, const VX_FacetTypeSizes& sizes) {
     VX_CHECK(index >= 0 && index < facetCapacity && sizes.nodes > 0);
+    VX_CHECK(ValidEdgeTable(sizes.nodes, sizes.edges, sizes.edgeNodes, maxFacetEdges));
     facets[index] = sizes;
+  }
+  bool HasSolid(int index) const {
+    return index >= 0 && index < solidCapacity && solids[index].nodes > 0;
+  }
+  bool HasFacet(int index) const {
+    return index >= 0 && index < facetCapacity && facets[index].nodes > 0;
   }
   // The sizes of a recorded type; an index that no type was recorded for fails the
   // consistency check.
@@ -54,6 +73,18 @@ class VX_ElementTypeTable {
   }
 
  private:
+  // A type without edges needs no table; pairs must name two distinct local nodes.
+  static bool ValidEdgeTable(int nodes, int edges, const int (*pairs)[2], int maxEdges) {
+    if (edges < 0 || edges > maxEdges) return false;
+    if (edges > 0 && !pairs) return false;
+    for (int k = 0; k < edges; ++k) {
+      const int a = pairs[k][0];
+      const int b = pairs[k][1];
+      if (a < 1 || a > nodes || b < 1 || b > nodes || a == b) return false;
+    }
+    return true;
+  }
+
   VX_SolidTypeSizes solids[solidCapacity];
   VX_FacetTypeSizes facets[facetCapacity];
 };
