@@ -1,12 +1,14 @@
 // Figures of the edge generation: 10^6 linear tetrahedra of a box of cells (six per
 // cell around its diagonal, about 1.2 * 10^6 distinct edges) are built in a mesh, then
 // VX_Mesh::GetEdges writes the raw records, sorts and merges them and numbers the
-// edges. The best of three runs is printed with the rate in raw records per second.
+// edges. The best of three runs is printed with the rate in raw records per second,
+// then the best times of its two steps, AppendElementEdges and NumberEdges.
+#include <algorithm>
 #include <cstdio>
 
 #include "BenchSupport.h"
 #include "element/type/TETRA_N4E6.h"
-#include "mesh/VX_Mesh.h"
+#include "mesh/VX_MeshEdges.h"
 
 namespace {
 
@@ -63,5 +65,16 @@ int main() {
   std::printf("mesh edges: %d tetrahedra, %d nodes, %d raw records, %d edges\n",
               mesh.solids->Count(), mesh.nodes->Count(), raw, edges);
   std::printf("VX_Mesh::GetEdges: %.3f s (best of 3), %.3e raw records/s\n", best, raw / best);
+
+  double append = 1e30;
+  double number = 1e30;
+  for (int r = 0; r < 3; ++r) {
+    mesh.edges->SetCapacity(0);
+    mesh.solids->secondList.SetCapacity(0);
+    append = std::min(append, vxbench::seconds([&] { AppendElementEdges(*mesh.solids, mesh); }));
+    number = std::min(number, vxbench::seconds([&] { NumberEdges(mesh); }));
+  }
+  std::printf("  AppendElementEdges: %.3f s, NumberEdges: %.3f s (best of 3 each)\n", append,
+              number);
   return edges > 0 ? 0 : 1;
 }
