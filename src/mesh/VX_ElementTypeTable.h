@@ -19,7 +19,7 @@ struct VX_SolidTypeSizes {
   VX_SolidShape shape = VX_SolidShape::unknown;
   // The type's edge table: `edges` pairs of 1-based local node numbers, local edge k
   // running from its first to its second node. Borrowed from the type, which lives as
-  // long as the process.
+  // long as the process. Null when only the sizes are recorded.
   const int (*edgeNodes)[2] = nullptr;
 };
 
@@ -73,10 +73,11 @@ class VX_ElementTypeTable {
   }
 
  private:
-  // A type without edges needs no table; pairs must name two distinct local nodes.
+  // The pairs of a given table must name two distinct local nodes. A type recorded
+  // without a table (sizes only) cannot have its edges generated.
   static bool ValidEdgeTable(int nodes, int edges, const int (*pairs)[2], int maxEdges) {
     if (edges < 0 || edges > maxEdges) return false;
-    if (edges > 0 && !pairs) return false;
+    if (!pairs) return true;
     for (int k = 0; k < edges; ++k) {
       const int a = pairs[k][0];
       const int b = pairs[k][1];

@@ -112,6 +112,7 @@ int append_table_edges(VX_ElementArray<T>& array, VX_PrimitiveMesh& mesh,
     const T& e = elements[i];
     VX_CHECK(table.Has(e.typeIndex));
     const TypeEdges& type = table.types[e.typeIndex];
+    VX_CHECK(type.pairs != nullptr || type.count == 0);
     VX_CHECK(e.nodeStart >= 0 && e.nodeStart <= nodeListCount - type.nodes);
     total += type.count;
   }

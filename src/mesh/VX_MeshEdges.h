@@ -11,15 +11,16 @@ inline int compare_edge_keys(const VX_EdgeElement* a, const VX_EdgeElement* b) {
   return 0;
 }
 
-// Append one raw edge record per local edge of every element of the array to the
+// Appends one raw edge record per local edge of every element of the array to the
 // mesh's edge array, in element order and edge-table order, with the lower node index
-// as start; append the record's position to the array's edge list, and write each
+// as start; appends the record's position to the array's edge list, and writes each
 // solid's and facet's edge-list start and every element's edge-direction bits (bit k
 // set when local edge k runs from the lower to the higher node index). A line's edge
 // joins its two nodes, and its edge-list entry is the line's position. Both arrays are
 // shrunk to their counts afterwards. Returns the number of records appended. An edge
-// that joins a node to itself stops the job; an element whose type is not recorded or
-// whose node segment leaves the node list fails the consistency check.
+// that joins a node to itself stops the job; an element whose type is not recorded
+// with its edge table, or whose node segment leaves the node list, fails the
+// consistency check.
 int AppendElementEdges(VX_SolidElementArray& elements, VX_PrimitiveMesh& mesh);
 int AppendElementEdges(VX_FaceElementArray& elements, VX_PrimitiveMesh& mesh);
 int AppendElementEdges(VX_LineElementArray& elements, VX_PrimitiveMesh& mesh);

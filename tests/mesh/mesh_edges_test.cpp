@@ -353,10 +353,19 @@ TEST(MeshEdges, DegenerateEdgesStopTheJob) {
   }
 }
 
-TEST(MeshEdges, UnrecordedTypeFailsTheCheck) {
+// The last entries of both registries are beyond the real types: one stays empty, the
+// other gets sizes without an edge table.
+TEST(MeshEdges, TypesWithoutEdgeTablesFailTheCheck) {
+  {
+    MeshBuilder b(4);
+    b.Solid(1, VX_ElementTypeTable::solidCapacity - 1, {0, 1, 2, 3});
+    EXPECT_CHECK_FAILS(b.mesh.GetEdges(), "table\\.Has");
+  }
   MeshBuilder b(4);
-  b.Solid(1, VX_ElementTypeTable::solidCapacity - 1, {0, 1, 2, 3});
-  EXPECT_CHECK_FAILS(b.mesh.GetEdges(), "table\\.Has");
+  const int sizesOnly = VX_ElementTypeTable::facetCapacity - 1;
+  element_type_table.SetFacet(sizesOnly, {3, 3});
+  b.Facet(1, sizesOnly, {0, 1, 2});
+  EXPECT_CHECK_FAILS(b.mesh.GetEdges(), "type\\.pairs");
 }
 
 }  // namespace
