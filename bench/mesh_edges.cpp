@@ -42,7 +42,8 @@ void fill_box(VX_Mesh& mesh, int typeIndex) {
     for (int j = 0; j < kEdge && written < kTetrahedra; ++j) {
       for (int i = 0; i < kEdge && written < kTetrahedra; ++i) {
         int corner[8];
-        for (int c = 0; c < 8; ++c) corner[c] = node_index(i + (c & 1), j + (c >> 1 & 1), k + (c >> 2));
+        for (int c = 0; c < 8; ++c)
+          corner[c] = node_index(i + (c & 1), j + (c >> 1 & 1), k + (c >> 2));
         for (int t = 0; t < 6 && written < kTetrahedra; ++t) {
           ++written;
           int* nodes = solids.Append(written, typeIndex, 1, 4);

@@ -63,12 +63,12 @@ TypeEdgeTable<VX_ElementTypeTable::facetCapacity> facet_edge_table() {
 // An edge record needs two distinct nodes: a degenerate element of the input cannot
 // be given its edges, and the unknowns of the run could not be numbered without them.
 [[noreturn]] __attribute__((cold, noinline)) void degenerate_edge(const VX_PrimitiveMesh& mesh,
-                                                                 const char* kind, int id,
-                                                                 int localEdge, int node) {
+                                                                  const char* kind, int id,
+                                                                  int localEdge, int node) {
   const int nodeId = node >= 0 && node < mesh.nodes->Count() ? (*mesh.nodes)[node].id : node;
   stop_runf(1, StopLog::errors_and_check,
-            "Edge %d of %s Element(%d) joins Node(%d) to itself.\n Job stops.\n", localEdge,
-            kind, id, nodeId);
+            "Edge %d of %s Element(%d) joins Node(%d) to itself.\n Job stops.\n", localEdge, kind,
+            id, nodeId);
 }
 
 // Makes room for `more` records in the mesh's edge array and the array's edge list;
@@ -83,8 +83,8 @@ void reserve_edges(VX_EdgeElementArray& edges, VX_SimpleArray<int>& list, long l
 }
 
 // Cuts both arrays to the counts reached and returns the number of records appended.
-int finish_edges(VX_EdgeElementArray& edges, VX_SimpleArray<int>& list, int records,
-                 int entries, int firstRecord) {
+int finish_edges(VX_EdgeElementArray& edges, VX_SimpleArray<int>& list, int records, int entries,
+                 int firstRecord) {
   edges.SetCount(records);
   list.SetCount(entries);
   edges.SetCapacity(records);
@@ -260,7 +260,8 @@ int NumberEdges(VX_PrimitiveMesh& mesh) {
       static_cast<VX_EdgeElement*>(pool.Allocate(static_cast<size_t>(n) * sizeof(VX_EdgeElement)));
   VX_CHECK(distinct != nullptr);
   for (int d = 0; d < n; ++d) distinct[d] = records[order[d]];
-  std::memcpy(static_cast<void*>(records), distinct, static_cast<size_t>(n) * sizeof(VX_EdgeElement));
+  std::memcpy(static_cast<void*>(records), distinct,
+              static_cast<size_t>(n) * sizeof(VX_EdgeElement));
   edges.SetCount(n);
   edges.SetCapacity(n);
 

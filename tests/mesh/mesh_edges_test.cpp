@@ -52,7 +52,8 @@ void expect_consistent_edges(const VX_Mesh& mesh, int edgeCount) {
   auto check_edge = [&](const char* kind, int element, int k, int entry, int p, int q, bool bit) {
     ASSERT_TRUE(entry >= 0 && entry < edges.Count()) << kind << " " << element << " edge " << k;
     used[static_cast<size_t>(entry)] = true;
-    EXPECT_EQ(Pair(edges[entry].startNode, edges[entry].endNode), Pair(std::min(p, q), std::max(p, q)))
+    EXPECT_EQ(Pair(edges[entry].startNode, edges[entry].endNode),
+              Pair(std::min(p, q), std::max(p, q)))
         << kind << " " << element << " edge " << k;
     EXPECT_EQ(bit, p < q) << kind << " " << element << " edge " << k;
   };
@@ -169,7 +170,8 @@ TEST(MeshEdges, HexahedralBoxGivesRawRecordsThenDistinctEdges) {
 TEST(MeshEdges, BoxesOfEveryCellKindGiveTheirEdgeCounts) {
   vxtest::record_element_types();
   const int nx = 3, ny = 2, nz = 4;
-  const int hexEdges = nx * (ny + 1) * (nz + 1) + (nx + 1) * ny * (nz + 1) + (nx + 1) * (ny + 1) * nz;
+  const int hexEdges =
+      nx * (ny + 1) * (nz + 1) + (nx + 1) * ny * (nz + 1) + (nx + 1) * (ny + 1) * nz;
   const int cellFaces = (nx + 1) * ny * nz + nx * (ny + 1) * nz + nx * ny * (nz + 1);
   const int cells = nx * ny * nz;
   const int tetEdges = hexEdges + cellFaces + cells;
@@ -213,7 +215,8 @@ TEST(MeshEdges, RelabelledNodesGiveTheSameEdges) {
   for (int k = 0; k < box.NodeCount(); ++k) label[static_cast<size_t>(k)] = k;
   std::shuffle(label.begin(), label.end(), std::mt19937(29));
   int* nodes = mesh.solids->nodeList.Array();
-  for (int j = 0; j < mesh.solids->nodeList.Count(); ++j) nodes[j] = label[static_cast<size_t>(nodes[j])];
+  for (int j = 0; j < mesh.solids->nodeList.Count(); ++j)
+    nodes[j] = label[static_cast<size_t>(nodes[j])];
 
   EXPECT_EQ(mesh.GetEdges(), expected);
   expect_consistent_edges(mesh, expected);
@@ -243,7 +246,7 @@ TEST(MeshEdges, TwoTetrahedraSharingAFace) {
   EXPECT_EQ(edge_pairs(b.mesh), expected);
   const VX_SimpleArray<int>& list = b.mesh.solids->secondList;
   EXPECT_EQ(std::vector<int>(list.Array(), list.Array() + 12),
-            std::vector<int>({0, 1, 2, 3, 6, 4,    // 0-1 0-2 0-3 1-2 2-3 3-1
+            std::vector<int>({0, 1, 2, 3, 6, 4,     // 0-1 0-2 0-3 1-2 2-3 3-1
                               8, 7, 5, 6, 3, 4}));  // 4-3 4-2 4-1 3-2 2-1 1-3
   // The shared edges 1-2, 2-3, 1-3 are local edges 4, 5, 6 of the first and 5, 4, 6
   // of the second (1-based).
@@ -334,17 +337,19 @@ TEST(MeshEdges, DegenerateEdgesStopTheJob) {
     std::function<void(MeshBuilder&)> fill;
     const char* message;
   };
-  const Case cases[] = {
-      {"solid",
-       [](MeshBuilder& b) {
-         b.Solid(1, types::tetrahedron, {0, 1, 2, 3});
-         b.Solid(7, types::tetrahedron, {0, 1, 3, 3});
-       },
-       "Edge 5 of Solid Element\\(7\\) joins Node\\(4\\) to itself"},
-      {"facet", [](MeshBuilder& b) { b.Facet(8, types::triangle, {2, 1, 2}); },
-       "Edge 3 of Facet Element\\(8\\) joins Node\\(3\\) to itself"},
-      {"line", [](MeshBuilder& b) { b.Line(9, 1, 1); },
-       "Edge 1 of Line Element\\(9\\) joins Node\\(2\\) to itself"}};
+  const Case cases[] = {{"solid",
+                         [](MeshBuilder& b) {
+                           b.Solid(1, types::tetrahedron, {0, 1, 2, 3});
+                           b.Solid(7, types::tetrahedron, {0, 1, 3, 3});
+                         },
+                         "Edge 5 of Solid Element\\(7\\) joins Node\\(4\\) to itself"},
+                        {"facet",
+                         [](MeshBuilder& b) {
+                           b.Facet(8, types::triangle, {2, 1, 2});
+                         },
+                         "Edge 3 of Facet Element\\(8\\) joins Node\\(3\\) to itself"},
+                        {"line", [](MeshBuilder& b) { b.Line(9, 1, 1); },
+                         "Edge 1 of Line Element\\(9\\) joins Node\\(2\\) to itself"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MeshBuilder b(4);
