@@ -6,6 +6,7 @@
 #include "analysis/VX_PendingServices.h"
 #include "analysis/VX_SourceCards.h"
 #include "analysis/VX_TimeSteps.h"
+#include "io/VX_CoordinateCards.h"
 #include "element/VX_IntegrationRules.h"
 #include "element/type/VX_ElementTypeSelection.h"
 #include "mesh/VX_Geometry.h"
@@ -31,7 +32,7 @@ struct VX_AnalysisServices {
   // Points per direction, triangle rule, tetrahedron rule, model geometry kind.
   void (*set_integration_rules)(int, int, int, int) = &::set_integration_rules;
   void (*select_element_types)() = &::select_element_types;
-  void (*read_coordinates)(VX_TextFile*) = &pending::read_coordinates;
+  void (*read_coordinates)(VX_TextFile*) = &::read_coordinates;
   void (*read_boundary_conditions)(VX_TextFile*) = &pending::read_boundary_conditions;
   void (*read_regular_meshes)(VX_TextFile*) = &pending::read_regular_meshes;
   // Kind of the model geometry made by read_geometry (0 to 4); 0 when there is none.

@@ -36,10 +36,6 @@ void block(VX_TextFile* input, const char* block, const char* reader);
 // Writes "**** <what> is not available yet and is skipped: <reason>. ****\n" to "check".
 void note(const char* what, const char* reason);
 
-// Foundation: coordinate systems (the reader exists; it is reached once the geometry
-// card that precedes the COORDINATE block can be read).
-void read_coordinates(VX_TextFile* input);
-
 // Mesh.
 void read_2d_to_3d_layers();
 void mesh_set_pre_processing(VX_MeshSet* meshSet);

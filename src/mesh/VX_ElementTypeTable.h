@@ -24,6 +24,10 @@ struct VX_SolidTypeSizes {
   // none; the table then puts in the corner weights of the shape, which give the same
   // point for elements with straight edges.
   double centreWeights[maxNodes] = {};
+  // The type's edge table: `edges` pairs of 1-based local node numbers, local edge k
+  // running from its first to its second node. Borrowed from the type, which lives as
+  // long as the process. Null when only the sizes are recorded.
+  const int (*edgeNodes)[2] = nullptr;
 };
 
 // The corner weights of a shape's reference centre (see VX_SolidTypeSizes): the corner
@@ -34,20 +38,28 @@ void set_corner_centre_weights(VX_SolidTypeSizes& sizes);
 struct VX_FacetTypeSizes {
   int32_t nodes = 0;
   int32_t edges = 0;
+  const int (*edgeNodes)[2] = nullptr;  // as for solids
 };
 
-// The sizes of the element types by registry index, the type index that element
-// records keep. The element-type code, which is built on the mesh library, records each
-// type here as it enters it in its registry; the mesh code reads the sizes to walk the
-// node and edge lists, to size element scratch arrays and to find a solid's corners.
+// The sizes and edge tables of the element types by registry index, the type index that
+// element records keep. The element-type code, which is built on the mesh library,
+// records each type here as it enters it in its registry; the mesh code reads the sizes
+// to walk the node and edge lists, to size element scratch arrays and to find a solid's
+// corners, and the edge tables to generate the mesh edges.
 class VX_ElementTypeTable {
  public:
   static constexpr int solidCapacity = 16;
   static constexpr int facetCapacity = 12;
+  // Edge-direction bits of a solid record fill two 32-bit words, of a facet one.
+  static constexpr int maxSolidEdges = 64;
+  static constexpr int maxFacetEdges = 32;
 
+  // A type whose edge count exceeds its record's direction bits, or whose edge table
+  // names a node it does not have, fails the consistency check.
   void SetSolid(int index, const VX_SolidTypeSizes& sizes) {
     VX_CHECK(index >= 0 && index < solidCapacity && sizes.nodes > 0 &&
              sizes.nodes <= VX_SolidTypeSizes::maxNodes);
+    VX_CHECK(ValidEdgeTable(sizes.nodes, sizes.edges, sizes.edgeNodes, maxSolidEdges));
     solids[index] = sizes;
     bool weighted = false;
     for (double w : sizes.centreWeights) weighted = weighted || w != 0.0;
@@ -55,7 +67,14 @@ class VX_ElementTypeTable {
   }
   void SetFacet(int index, const VX_FacetTypeSizes& sizes) {
     VX_CHECK(index >= 0 && index < facetCapacity && sizes.nodes > 0);
+    VX_CHECK(ValidEdgeTable(sizes.nodes, sizes.edges, sizes.edgeNodes, maxFacetEdges));
     facets[index] = sizes;
+  }
+  bool HasSolid(int index) const {
+    return index >= 0 && index < solidCapacity && solids[index].nodes > 0;
+  }
+  bool HasFacet(int index) const {
+    return index >= 0 && index < facetCapacity && facets[index].nodes > 0;
   }
   // The sizes of a recorded type; an index that no type was recorded for fails the
   // consistency check.
@@ -77,6 +96,19 @@ class VX_ElementTypeTable {
   }
 
  private:
+  // The pairs of a given table must name two distinct local nodes. A type recorded
+  // without a table (sizes only) cannot have its edges generated.
+  static bool ValidEdgeTable(int nodes, int edges, const int (*pairs)[2], int maxEdges) {
+    if (edges < 0 || edges > maxEdges) return false;
+    if (!pairs) return true;
+    for (int k = 0; k < edges; ++k) {
+      const int a = pairs[k][0];
+      const int b = pairs[k][1];
+      if (a < 1 || a > nodes || b < 1 || b > nodes || a == b) return false;
+    }
+    return true;
+  }
+
   VX_SolidTypeSizes solids[solidCapacity];
   VX_FacetTypeSizes facets[facetCapacity];
 };

@@ -153,6 +153,14 @@ class VX_Mesh : public VX_PrimitiveMesh {
   // reports the shift to "check".
   void ShiftNodeIds(int shift);
 
+  // Builds the mesh's edges from its solids, facets and lines (their node lists must
+  // hold node indices): the edge array is emptied and rebuilt with every distinct node
+  // pair once, ascending by (start node, end node), start below end, edge i numbered
+  // i + 1; the element edge lists are rebuilt to point at them, with the edge-list
+  // starts and edge-direction bits. Returns the number of edges. Timed on the
+  // "VX_Mesh::GetEdges()" stop-watch.
+  int GetEdges();
+
   // Number of gap elements; 0 without gap data.
   int GapElementCount() const;
   // Adds 1 to the thin-conductor facet count for every facet element whose face

@@ -137,12 +137,13 @@ TEST_F(CardBlockTest, TheBundledExampleIsReadUpToTheFirstMissingBlock) {
   };
   stderr_stream = std::fopen(log.c_str(), "w");
   CreateFrom(example);
-  EXPECT_STOP(analysis->ReadInput(input.get()), 1, "read_coordinates is not available yet");
+  EXPECT_STOP(analysis->ReadInput(input.get()), 1,
+              "read_boundary_conditions is not available yet");
   std::fclose(stderr_stream);
   stderr_stream = nullptr;
   const std::string message =
-      "**** The COORDINATE block (card No.21 of file input) cannot be read: read_coordinates is "
-      "not available yet. Job stops. ****\n";
+      "**** The boundary-condition cards (card No.22 of file input) cannot be read: "
+      "read_boundary_conditions is not available yet. Job stops. ****\n";
   EXPECT_EQ(dir.Read("stderr"), message);
   const std::string check = Check();
   EXPECT_EQ(check.substr(check.size() - message.size()), message);

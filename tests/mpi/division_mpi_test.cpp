@@ -48,6 +48,9 @@ TEST(DivisionMpi, EveryProcessMakesItsBlockAndTheBlocksAreTheWholeBox) {
   vxtest::record_element_types();
   process_rank = mpi_rank();
   process_count = mpi_size();
+  if (process_count != 1 && process_count != 2 && process_count != 4) {
+    GTEST_SKIP() << "the blocks of this box are laid out for 1, 2 or 4 processes";
+  }
   for (int elementType : {0, 2}) {
     SCOPED_TRACE(elementType);
     VX_Division d;

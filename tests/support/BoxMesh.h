@@ -4,8 +4,8 @@
 
 namespace vxtest {
 
-// Registry indices under which record_element_types() records the sizes of the element
-// types the mesh tests use.
+// Registry indices of the element types the mesh tests use, as record_element_types()
+// creates them.
 namespace types {
 constexpr int hexahedron = 0;   // 8 nodes, 12 edges
 constexpr int tetrahedron = 1;  // 4 nodes, 6 edges
@@ -17,8 +17,9 @@ constexpr int quadrilateral = 1;  // 4 nodes, 4 edges
 constexpr int quadrilateral8 = 2;  // 8 nodes, 4 edges
 }  // namespace types
 
-// Records the sizes of the types above in element_type_table, as the element-type code
-// does for its registry.
+// Creates the element types above, which record their sizes and edge tables in
+// element_type_table, and checks that they took the registry indices above: it must
+// run before the process creates any other element type.
 void record_element_types();
 
 enum class BoxCells {
