@@ -197,6 +197,12 @@ TEST_F(MagneticModelTest, FullPackingIsTheIsotropicCurveInEveryDirection) {
       for (int i = 0; i < 9; ++i) EXPECT_NEAR(T[i], Ti[i], 1e-12 * norm9(Ti));
     }
   }
+  // At B = 0: no field and the initial slope in every direction.
+  const double zero[3] = {0.0, 0.0, 0.0};
+  double H[3], T[9];
+  isotropic->GetH(zero, point, H, T);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(H[i], 0.0);
+  for (int i = 0; i < 9; ++i) EXPECT_DOUBLE_EQ(T[i], i % 4 == 0 ? 80.0 / 0.4 : 0.0);
 }
 
 TEST_F(MagneticModelTest, PurelyNormalFluxNeedsOneStepAndGivesTheSeriesReluctivity) {
@@ -218,6 +224,10 @@ TEST_F(MagneticModelTest, PurelyNormalFluxNeedsOneStepAndGivesTheSeriesReluctivi
     EXPECT_NEAR(H[0], expected.x, 1e-9 * hn);
     EXPECT_NEAR(H[1], expected.y, 1e-9 * hn);
     EXPECT_NEAR(H[2], expected.z, 1e-9 * hn);
+    double ironNu, ironDnu, nuN, nuT;
+    EXPECT_DOUBLE_EQ(laminated->SolveFluxDensity(0.0, bn, ironNu, ironDnu, nuN, nuT), F * curveNu);
+    EXPECT_DOUBLE_EQ(nuN, (1.0 - F) / mu0 + F * curveNu);
+    EXPECT_DOUBLE_EQ(nuT, 1.0 / ((1.0 - F) * mu0 + F / curveNu));
   }
 }
 
