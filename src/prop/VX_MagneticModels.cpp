@@ -148,8 +148,10 @@ void LaminatedCore::Axes(const double* B, const VX_ElementPoint& point, VX_3dVec
   for (int k = 0; k < 3; ++k) b[k] = vector_dot(&v, &axes[k]);
 }
 
-void LaminatedCore::Reluctivities(const double* b, const VX_ElementPoint& point, double& nu,
-                                  double& dnu, double& nu_t, double& nu_n) const {
+void LaminatedCore::Field(const double* B, const VX_ElementPoint& point, VX_3dVector* axes,
+                          double* b, double& nu, double& dnu, double& nu_t, double& nu_n,
+                          double* H) const {
+  Axes(B, point, axes, b);
   const double F = packing;
   if (IterateReluctivity(b[0] * b[0] + b[1] * b[1], b[2] * b[2], nu, dnu) == 0 && !warned) {
     warned = true;
@@ -162,19 +164,17 @@ void LaminatedCore::Reluctivities(const double* b, const VX_ElementPoint& point,
   }
   nu_t = 1.0 / ((1.0 - F) * mu0 + F / nu);
   nu_n = (1.0 - F) / mu0 + F * nu;
+  const VX_3dVector h = (b[0] * nu_t) * axes[0] + (b[1] * nu_t) * axes[1] + (b[2] * nu_n) * axes[2];
+  H[0] = h.x;
+  H[1] = h.y;
+  H[2] = h.z;
 }
 
 void LaminatedCore::GetH(const double* B, const VX_ElementPoint& point, double* H,
                          double* dHdB) const {
   VX_3dVector axes[3];
-  double b[3];
-  Axes(B, point, axes, b);
-  double nu, dnu, nu_t, nu_n;
-  Reluctivities(b, point, nu, dnu, nu_t, nu_n);
-  const VX_3dVector h = (b[0] * nu_t) * axes[0] + (b[1] * nu_t) * axes[1] + (b[2] * nu_n) * axes[2];
-  H[0] = h.x;
-  H[1] = h.y;
-  H[2] = h.z;
+  double b[3], nu, dnu, nu_t, nu_n;
+  Field(B, point, axes, b, nu, dnu, nu_t, nu_n, H);
 
   const double F = packing;
   const double Bt2 = b[0] * b[0] + b[1] * b[1];
@@ -192,14 +192,8 @@ void LaminatedCore::GetH(const double* B, const VX_ElementPoint& point, double* 
 void LaminatedCore::GetHEnergy(const double* B, const VX_ElementPoint& point, double* H,
                                double& w) const {
   VX_3dVector axes[3];
-  double b[3];
-  Axes(B, point, axes, b);
-  double nu, dnu, nu_t, nu_n;
-  Reluctivities(b, point, nu, dnu, nu_t, nu_n);
-  const VX_3dVector h = (b[0] * nu_t) * axes[0] + (b[1] * nu_t) * axes[1] + (b[2] * nu_n) * axes[2];
-  H[0] = h.x;
-  H[1] = h.y;
-  H[2] = h.z;
+  double b[3], nu, dnu, nu_t, nu_n;
+  Field(B, point, axes, b, nu, dnu, nu_t, nu_n, H);
 
   const double F = packing;
   const double Bt2 = b[0] * b[0] + b[1] * b[1];

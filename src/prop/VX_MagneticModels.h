@@ -81,9 +81,10 @@ class LaminatedCore : public VX_MagneticProperty {
  private:
   // The frame's unit axes (global components) at the point, and B's components in it.
   void Axes(const double* B, const VX_ElementPoint& point, VX_3dVector* axes, double* b) const;
-  // nu_t and nu_n after the iteration at (bx, by, bz); warns when it did not converge.
-  void Reluctivities(const double* b, const VX_ElementPoint& point, double& nu, double& dnu,
-                     double& nu_t, double& nu_n) const;
+  // The axes and B's components b in them, the iteration's nu and dnu, the effective
+  // nu_t and nu_n, and H (global); warns when the iteration did not converge.
+  void Field(const double* B, const VX_ElementPoint& point, VX_3dVector* axes, double* b,
+             double& nu, double& dnu, double& nu_t, double& nu_n, double* H) const;
 
   mutable bool warned = false;  // the non-convergence warning is written once
 };
