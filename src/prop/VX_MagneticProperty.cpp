@@ -4,7 +4,9 @@
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Coordinate.h"
+#include "element/VX_ElementRef.h"
 #include "io/VX_CardInput.h"
+#include "prop/VX_MagneticModels.h"
 #include "prop/VX_MaterialConstants.h"
 
 std::unique_ptr<LOSS_PROPERTY> read_loss_property(VX_TextFile* input) {
@@ -17,9 +19,24 @@ std::unique_ptr<LOSS_PROPERTY> read_loss_property(VX_TextFile* input) {
       LOSS_PROPERTY{find_coordinate(iv[0]), dv[1], dv[2], dv[0]});
 }
 
+MagnetizationAt magnetization_at = nullptr;
+
+void VX_ElementPoint::Position(VX_3dPoint* out) const {
+  element->LocalToGlobal(xi, eta, zeta, out);
+}
+
+int VX_ElementPoint::ElementId() const { return element ? element->Element().id : 0; }
+
 VX_MagneticProperty::~VX_MagneticProperty() = default;
 
 int VX_MagneticProperty::BHCurveId() const { VX_UNSUPPORTED(); }
+
+void VX_MagneticProperty::GetH(const double*, const VX_ElementPoint&, double*, double*) const {}
+
+void VX_MagneticProperty::GetB(const double*, const VX_ElementPoint&, double*, double*) const {}
+
+void VX_MagneticProperty::GetHEnergy(const double*, const VX_ElementPoint&, double*,
+                                     double&) const {}
 
 LinearMagneticProperty::LinearMagneticProperty(
     std::unique_ptr<VX_LinearProperty<double>> permeability, bool magnetic)
@@ -41,6 +58,53 @@ void LinearMagneticProperty::Print(FILE* file) const {
   }
 }
 
+void LinearMagneticProperty::FieldOf(const double* B, const VX_ElementPoint& point, double* H,
+                                     double* angle) const {
+  VX_3dVector b{B[0], B[1], B[2]};
+  double M[3] = {0.0, 0.0, 0.0};
+  if (magnetization_at && magnetization_at(point, M)) b = b - VX_3dVector{M[0], M[1], M[2]};
+  if (IsScalar()) {
+    tensor->Divide(H, &b.x);
+    return;
+  }
+  double a[2] = {1.0, 0.0};
+  if (cylindrical) {
+    VX_3dPoint x;
+    point.Position(&x);
+    coordinate->AngleAt(&x, &a[0], &a[1]);
+  }
+  VX_3dVector local, h;
+  coordinate->GlobalToLocalVector(&local, &b, a);
+  tensor->Divide(&h.x, &local.x);
+  coordinate->LocalToGlobalVector(&local, &h, a);
+  H[0] = local.x;
+  H[1] = local.y;
+  H[2] = local.z;
+  if (angle) {
+    angle[0] = a[0];
+    angle[1] = a[1];
+  }
+}
+
+void LinearMagneticProperty::GetH(const double* B, const VX_ElementPoint& point, double* H,
+                                  double* dHdB) const {
+  double angle[2] = {1.0, 0.0};
+  FieldOf(B, point, H, angle);
+  double inverse[9] = {};
+  for (int i = 0; i < 3; ++i) inverse[4 * i] = 1.0 / Value(i);
+  if (IsScalar()) {
+    for (int i = 0; i < 9; ++i) dHdB[i] = inverse[i];
+  } else {
+    coordinate->TransformTensor(inverse, dHdB, angle);
+  }
+}
+
+void LinearMagneticProperty::GetHEnergy(const double* B, const VX_ElementPoint& point, double* H,
+                                        double& w) const {
+  FieldOf(B, point, H, nullptr);
+  w = 0.5 * (B[0] * H[0] + B[1] * H[1] + B[2] * H[2]);
+}
+
 namespace {
 
 template <const char* const* what>
@@ -48,9 +112,6 @@ VX_MagneticProperty* missing_model(VX_TextFile*, const MagneticModelCard&) {
   stop_missing_material_part(*what);
 }
 
-constexpr const char* isotropic_name = "The isotropic nonlinear model (IsotropicNonlinear)";
-constexpr const char* laminated_name = "The laminated-core model (LaminatedCore)";
-constexpr const char* anisotropic_name = "The anisotropic nonlinear model (AnisotropicNonlinear)";
 constexpr const char* temperature_name =
     "The temperature-dependent model (TemparatureDependentNonlinear)";
 constexpr const char* coupled_name = "The coupled two-dimensional anisotropy (Coupled2DAnisotropy)";
@@ -59,9 +120,9 @@ constexpr const char* hysteresis_name = "The vector hysteresis model (J_A_2D_par
 }  // namespace
 
 VX_MagneticModelReaders VX_MagneticModelReaders::Defaults() {
-  return {&missing_model<&isotropic_name>,   &missing_model<&laminated_name>,
-          &missing_model<&anisotropic_name>, &missing_model<&temperature_name>,
-          &missing_model<&coupled_name>,     &missing_model<&hysteresis_name>};
+  return {&read_isotropic_model,         &read_laminated_model,
+          &read_anisotropic_model,       &missing_model<&temperature_name>,
+          &missing_model<&coupled_name>, &missing_model<&hysteresis_name>};
 }
 
 VX_MagneticModelReaders magnetic_model_readers = VX_MagneticModelReaders::Defaults();

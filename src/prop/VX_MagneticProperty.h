@@ -4,12 +4,36 @@
 #include <cstdio>
 #include <memory>
 
+#include "basic/VX_3dVector.h"
 #include "prop/VX_LinearProperty.h"
 
 class VX_BH_Curve;
 class VX_BH_Curves;
 class VX_Coordinate;
+class VX_SolidRef;
 class VX_TextFile;
+
+// Where a model is evaluated: an element and reference coordinates in it. Models whose
+// system is cylindrical take the global position of the point from the element.
+struct VX_ElementPoint {
+  const VX_SolidRef* element = nullptr;  // not owned
+  double xi = 0.0;
+  double eta = 0.0;
+  double zeta = 0.0;
+
+  // The global position of the point (metres).
+  void Position(VX_3dPoint* out) const;
+  // The element's id, 0 without an element.
+  int ElementId() const;
+};
+
+// The magnetisation (T, global components) that the magnets put on the element at the
+// point: the sum over the magnet sources, in source order, of their region entries
+// whose material is the element's material, each times its source's amplitude. Returns
+// false, leaving M alone, when no magnet covers the element's material. Installed by
+// the field sources; null while there are none.
+using MagnetizationAt = bool (*)(const VX_ElementPoint& point, double* M);
+extern MagnetizationAt magnetization_at;
 
 // The kind of a magnetic model, the integer that other code tests.
 enum MagneticModelKind : int32_t {
@@ -55,6 +79,13 @@ class VX_MagneticProperty {
   virtual void AttachBHCurves(VX_BH_Curves*) {}
   // The curve id of a model with one curve; the others fail a check.
   virtual int BHCurveId() const;
+  // B and H are 3-vectors (T, A/m) in global components, dHdB the 3 x 3 tensor of
+  // differential reluctivity (m/H, row by row) and w the energy density (J/m3). The base
+  // gives nothing; a model leaves the outputs alone for what it does not give.
+  virtual void GetH(const double* B, const VX_ElementPoint& point, double* H, double* dHdB) const;
+  virtual void GetB(const double* H, const VX_ElementPoint& point, double* B, double* dHdB) const;
+  virtual void GetHEnergy(const double* B, const VX_ElementPoint& point, double* H,
+                          double& w) const;
 
   int32_t kind;
   std::unique_ptr<LOSS_PROPERTY> loss;  // null unless the material card asked for it
@@ -75,8 +106,19 @@ class LinearMagneticProperty : public VX_LinearProperty<double>, public VX_Magne
   // "     Magnetic Permeability (H/m):" and the value ("%12.5e\n") or the three
   // diagonal values ("(%12.5e, %12.5e, %12.5e)\n").
   void Print(FILE* file) const override;
+  // H = (B - M) divided by the permeability, M the magnets' magnetisation at the point,
+  // and the tensor: the inverse permeability in global components. The element loops
+  // use the permeability directly; this serves callers that treat every model alike.
+  void GetH(const double* B, const VX_ElementPoint& point, double* H, double* dHdB) const override;
+  // H as GetH and w = B . H / 2 with the B given (before the magnetisation is taken off).
+  void GetHEnergy(const double* B, const VX_ElementPoint& point, double* H,
+                  double& w) const override;
 
   bool magnetic;
+
+ private:
+  // H of GetH; the permeability's angle at the point into angle when not null.
+  void FieldOf(const double* B, const VX_ElementPoint& point, double* H, double* angle) const;
 };
 
 // What a material card gives the nonlinear model that it chooses.
@@ -88,8 +130,8 @@ struct MagneticModelCard {
 
 // The makers of the nonlinear models, one per model the material card can choose.
 // Each reads the model's own cards (when it has any) from the input and returns the
-// new model (owned by the caller). The default entries stop the job naming the model
-// that is not built yet; tests put recorders in their place.
+// new model (owned by the caller). The entries of models that are not built yet stop
+// the job naming the model; tests put recorders in their place.
 struct VX_MagneticModelReaders {
   using Reader = VX_MagneticProperty* (*)(VX_TextFile*, const MagneticModelCard&);
   Reader isotropic;

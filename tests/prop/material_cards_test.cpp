@@ -148,13 +148,21 @@ TEST_F(MaterialCardTest, TheCardChoosesTheMagneticModelByAnalysisCurveAnisotropy
   }
 }
 
-TEST_F(MaterialCardTest, TheDefaultMakersStopNamingTheModelThatIsNotBuiltYet) {
+TEST_F(MaterialCardTest, TheDefaultMakersBuildTheModelsOrStopNamingTheModelThatIsNotBuiltYet) {
   magnetic_model_readers = VX_MagneticModelReaders::Defaults();
-  EXPECT_STOP(Read("1 0 0\n1 0 3 0.0 0.0 0.95 0 0\n", nonlinear_static()), 1,
-              "^\\*\\*\\*\\* The laminated-core model \\(LaminatedCore\\) is not available yet\\. "
-              "Job stops\\. \\*\\*\\*\\*\n$");
-  EXPECT_STOP(Read("1 0 0\n1 0 3 0.0 0.0 1.0 0 0\n", nonlinear_static()), 1,
-              "isotropic nonlinear model \\(IsotropicNonlinear\\)");
+  Read(
+      "3 0 0\n1 0 3 0.0 0.0 0.95 0 0\n0 0 0 1\n2 0 3 0.0 0.0 1.0 0 0\n"
+      "3 0 0 0.0 1.0 0.0 1 0\n0 1 0 2 0 10 0\n",
+      nonlinear_static());
+  EXPECT_EQ(Solid(0).model->kind, laminated_model);
+  EXPECT_EQ(Solid(1).model->kind, isotropic_model);
+  EXPECT_EQ(Solid(2).model->kind, anisotropic_model);
+  EXPECT_STOP(
+      Read("1 0 0\n1 0 4 0.0 0.0 0.0 2 0\n", nonlinear_static()), 1,
+      "^\\*\\*\\*\\* The temperature-dependent model \\(TemparatureDependentNonlinear\\) is "
+      "not available yet\\. Job stops\\. \\*\\*\\*\\*\n$");
+  EXPECT_STOP(Read("1 0 0\n1 0 0 0.0 1.0 0.0 3 0\n", nonlinear_static()), 1,
+              "coupled two-dimensional anisotropy \\(Coupled2DAnisotropy\\)");
 }
 
 TEST_F(MaterialCardTest, ValuesOutsideTheirChecksAreCardErrorsOnTheirLine) {
