@@ -46,20 +46,30 @@ void VX_BH_Curve::MakeEnergyTable() {
   }
 }
 
-int VX_BH_Curve::Interval(double b) const {
-  if (b == B[n - 1]) return n - 2;
+namespace {
+
+// The interval [xs[k], xs[k+1]) of an increasing table that holds x (xs[0] <= x <
+// xs[n-1]), by bisection.
+int bracket(const double* xs, int n, double x) {
   int low = 0;
   int high = n - 1;
   while (high - low > 1) {
     const int mid = (high + low) / 2;
-    if (b < B[mid]) {
+    if (x < xs[mid]) {
       high = mid;
     } else {
       low = mid;
     }
   }
-  VX_CHECK(B[low] <= b && b < B[low + 1]);
+  VX_CHECK(xs[low] <= x && x < xs[low + 1]);
   return low;
+}
+
+}  // namespace
+
+int VX_BH_Curve::Interval(double b) const {
+  if (b == B[n - 1]) return n - 2;
+  return bracket(B, n, b);
 }
 
 int VX_BH_Curve::GetH(double flux, double& field, double& dHdB) const {
@@ -113,23 +123,7 @@ void VX_BH_Curve::GetHEnergyVector(const double* b, double* h, double& w) const 
 
 void VX_BH_Curve::GetBVector(const double* h, double* b, double* t) const {
   const double magnitude = std::sqrt(h[0] * h[0] + h[1] * h[1] + h[2] * h[2]);
-  int k;
-  if (magnitude >= H[n - 1]) {
-    k = n - 2;
-  } else {
-    int low = 0;
-    int high = n - 1;
-    while (high - low > 1) {
-      const int mid = (high + low) / 2;
-      if (magnitude < H[mid]) {
-        high = mid;
-      } else {
-        low = mid;
-      }
-    }
-    VX_CHECK(H[low] <= magnitude && magnitude < H[low + 1]);
-    k = low;
-  }
+  const int k = magnitude >= H[n - 1] ? n - 2 : bracket(H, n, magnitude);
   const double s = (B[k + 1] - B[k]) / (H[k + 1] - H[k]);
   if (magnitude == 0.0) {
     b[0] = b[1] = b[2] = 0.0;
