@@ -28,6 +28,7 @@ struct VX_SolidTypeSizes {
   // running from its first to its second node. Borrowed from the type, which lives as
   // long as the process. Null when only the sizes are recorded.
   const int (*edgeNodes)[2] = nullptr;
+  const char* name = nullptr;  // the type's name ("HEXA_N8E12"), for messages; may be null
 };
 
 // The corner weights of a shape's reference centre (see VX_SolidTypeSizes): the corner
@@ -39,6 +40,7 @@ struct VX_FacetTypeSizes {
   int32_t nodes = 0;
   int32_t edges = 0;
   const int (*edgeNodes)[2] = nullptr;  // as for solids
+  const char* name = nullptr;           // as for solids
 };
 
 // The sizes and edge tables of the element types by registry index, the type index that

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "basic/VX_3dVector.h"
 #include "basic/VX_Array.h"
@@ -31,9 +32,24 @@ class VX_NodeArray : public VX_SimpleArray<VX_Node>, public VX_IdRange {
     Widen(id);
   }
 
+  // Appends candidate (position and flags; its id is replaced by the node array's
+  // highest id + 1, which stays used up either way) and returns the index of the node to
+  // use: the candidate's own when no node of the search tree lies within distance_judge
+  // of it (every coordinate, bounds included), the candidate then entering the tree, or
+  // else the coincident node's, the candidate being dropped again. Requires the tree.
+  int AddUniqueNode(const VX_Node& candidate);
+  // The index of the one tree node within distance_judge of node k (in the array, not in
+  // the tree), -1 when there is none or the tree is empty. Two or more such nodes mean
+  // the tolerance does not separate the mesh's nodes: the job stops with a message that
+  // names them and suggests a smaller DISTANCE_JUDGE.
+  int FindCoincidentNode(int k);
+
   // The coincident-node search tree over these nodes; null except while the
   // second-order conversion or the refinement runs.
   std::unique_ptr<NodeSearchTree> searchTree;
+
+ private:
+  std::vector<int> coincident;  // scratch of FindCoincidentNode, kept to avoid reallocation
 };
 
 // One node of a mesh: its index in the mesh's node array. A default reference names
