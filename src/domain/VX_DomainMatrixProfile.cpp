@@ -4,7 +4,11 @@
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
+#include "basic/VX_MPI_Records.h"
 #include "basic/VX_Process.h"
+#include "domain/VX_DomainPutGetProfiles.h"
+#include "domain/VX_InterfaceCoupling.h"
+#include "matrix/sparse/VX_ProfileExchange.h"
 #include "domain/VX_DomainVectors.h"
 #include "io/VX_File.h"
 
@@ -114,4 +118,51 @@ void VX_DomainSymmetricMatrixProfile::PrintStatistics(VX_TextFile* file, const c
   for (int k = 0; k < 97; ++k) std::fputc('*', stream);
   std::fprintf(stream, "\n\n\n");
   std::fflush(stream);
+}
+
+namespace {
+
+// The own list of `profile` towards domain `to`, or null.
+const VX_PutGetIndices<SIGNED_INDEX>* list_towards(const VX_BlockPutGetProfile* profile, int to) {
+  if (!profile || to < 0) return nullptr;
+  const auto& lists = profile->GetLists(process_rank);
+  for (int k = 0; k < lists.Count(); ++k) {
+    if (lists[k] && lists[k]->toDomain == to) return lists[k];
+  }
+  return nullptr;
+}
+
+// One direction of a stage: sends the own block and the list for `to`, receives the
+// partner's block and list from `from` and merges them into the own block.
+void exchange_and_merge(VX_MatrixProfile* block, const VX_BlockPutGetProfile* v, int to, int from) {
+  const VX_PutGetIndices<SIGNED_INDEX>* sendList = list_towards(v, to);
+  VX_SymmetricMatrixProfile received;
+  VX_PutGetIndices<SIGNED_INDEX> receivedList;
+  exchangeMatrixProfile(sendList ? block : nullptr, to, &received, from);
+  exchangeArray<SIGNED_INDEX>(sendList, to, &receivedList, from);
+  if (from < 0 || !v || receivedList.Count() == 0) return;
+  const VX_PutGetIndices<SIGNED_INDEX>* ownList = list_towards(v, from);
+  if (ownList && block) merge_interface_couplings(*block, received, receivedList, *ownList);
+}
+
+}  // namespace
+
+void VX_DomainSymmetricMatrixProfile::Build(int rowBlockNo, int columnBlockNo,
+                                            const VX_VectorPutGetProfiles* vectorProfiles) {
+  const VX_BlockPutGetProfile* v = nullptr;
+  for (int k = 0; vectorProfiles && k < vectorProfiles->Count(); ++k) {
+    const VX_BlockPutGetProfile* p = (*vectorProfiles)[k];
+    if (p && p->RowBlockNo() == rowBlockNo) {
+      v = p;
+      break;
+    }
+  }
+  if (!HasOwnDomain() || numDomains / 2 < 1) return;
+  VX_BlockSymmetricMatrixProfile* own = OwnProfile();
+  VX_MatrixProfile* block = own ? own->GetBlock(rowBlockNo, columnBlockNo) : nullptr;
+  for (int i = 1; i <= numDomains / 2; ++i) {
+    const VX_StagePartners p = interface_stage_partners(numDomains, process_rank, i);
+    exchange_and_merge(block, v, p.sendTo, p.recvFrom);
+    exchange_and_merge(block, v, p.recvFrom, p.sendTo);
+  }
 }

@@ -7,6 +7,7 @@
 
 class VX_BinaryFile;
 class VX_TextFile;
+class VX_VectorPutGetProfiles;
 
 // The sparsity structure of the distributed matrix: one block matrix profile per
 // domain, of which only this process's domain (its rank) is held. The object owns the
@@ -60,6 +61,14 @@ class VX_DomainSymmetricMatrixProfile : public VX_DomainMatrixProfile {
   // count and the presence of the own block profile must agree with this object, or
   // the job stops with a message naming the file. The object is not changed.
   void Skip(VX_BinaryFile& file);
+
+  // Completes the own block (rowBlockNo, columnBlockNo) with every coupling among
+  // shared unknowns that a neighbour's block holds, so that both sides of an interface
+  // store the same couplings. Pairwise exchanges over N / 2 stages of a ring
+  // (interface_stage_partners), each stage in both directions; the index lists are
+  // those of the vector put/get profile of rowBlockNo (none: the profiles are still
+  // exchanged, nothing is merged). Collective: every process calls it together.
+  void Build(int rowBlockNo, int columnBlockNo, const VX_VectorPutGetProfiles* vectorProfiles);
 
   // The statistics table: one line per stored block of the own profile, then the
   // total of the stored values summed over all processes. Collective (all-gather):
