@@ -1,14 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
+
+#include <stdlib.h>
+#include <unistd.h>
 
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
 #include "domain/VX_BlockPutGetProfiles.h"
 #include "domain/VX_DomainMatrixProfile.h"
 #include "domain/VX_DomainPutGetProfiles.h"
+#include "io/VX_File.h"
+#include "support/SlabLaplace.h"
 #include "matrix/block/VX_BlockVectorProfile.h"
 
 namespace {
@@ -73,6 +82,41 @@ TEST(DomainProfileBuild, ACouplingKnownToOneSideAppearsOnBoth) {
   if (partner >= mpi_size() && !even) {
     EXPECT_EQ(heads_of(*block), (std::vector<unsigned long long>{0, 1, 2, 3}));
   }
+}
+
+TEST(DomainProfileStatistics, TheTotalIsSummedOverTheProcesses) {
+  process_rank = mpi_rank();
+  // Each process prints its own slab's blocks into a run directory of its own; the
+  // total line carries the stored values of all slabs.
+  char root[] = "/tmp/vx_statisticsXXXXXX";
+  ASSERT_NE(mkdtemp(root), nullptr);
+  const std::string saved = run_directory;
+  run_directory = std::string(root) + "/";
+  vxtest::SlabLaplace slab(5, mpi_size(), mpi_rank());
+  VX_DomainSymmetricMatrixProfile profile(mpi_size());
+  profile.SetOwnProfile(slab.matrixProfile.release());
+  VX_TextFile out("output");
+  out.Open("w");
+  profile.PrintStatistics(&out, "System matrix");
+  out.Close();
+  std::ifstream in(std::string(root) + "/output");
+  std::stringstream text;
+  text << in.rdbuf();
+  in.close();
+  std::remove((std::string(root) + "/output").c_str());
+  rmdir(root);
+  run_directory = saved;
+
+  int total = 0;
+  for (int p = 0; p < mpi_size(); ++p) {
+    vxtest::SlabLaplace other(5, mpi_size(), p);
+    total += static_cast<int>(other.matrixProfile->GetBlockProfile(0)->NumEntries());
+  }
+  char line[128];
+  std::snprintf(line, sizeof line, "                          total                      %9d\n", total);
+  EXPECT_NE(text.str().find(line), std::string::npos) << text.str();
+  std::snprintf(line, sizeof line, "                     %d (0,0)    %9d", mpi_rank(), slab.NumLocal());
+  EXPECT_NE(text.str().find(line), std::string::npos) << text.str();
 }
 
 }  // namespace
