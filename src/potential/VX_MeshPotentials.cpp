@@ -6,13 +6,13 @@
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_StopWatch.h"
+#include "element/VX_ElementRef.h"
 #include "matrix/block/VX_BlockMatrixProfile.h"
 #include "matrix/block/VX_BlockPutGetProfile.h"
 #include "matrix/block/VX_BlockVectorProfile.h"
 #include "matrix/sparse/VX_PotentialConnection.h"
 #include "mesh/VX_Mesh.h"
 #include "mesh/VX_MeshSet.h"
-#include "element/VX_ElementRef.h"
 
 VX_PotentialBoundaryConditions* potential_boundary_conditions = nullptr;
 

@@ -17,8 +17,7 @@ const char* const asterisks =
 
 }  // namespace
 
-VX_NodePotentials::VX_NodePotentials(VX_Mesh* m)
-    : node_index_table(m ? m->nodes->Count() : 0) {
+VX_NodePotentials::VX_NodePotentials(VX_Mesh* m) : node_index_table(m ? m->nodes->Count() : 0) {
   mesh = m;
 }
 
@@ -67,14 +66,16 @@ void VX_NodePotentials::AddElementVariables(const VX_SolidRef& element,
 int VX_NodePotentials::AddConnections(VX_PotentialConnection& connection) {
   const VX_SolidElementArray& solids = *mesh->solids;
   const int* nodeList = solids.nodeList.Array();
+  const int* table = node_index_table.Array();
   for (int e = 0; e < solids.Count(); ++e) {
     const VX_SolidElement& element = solids[e];
     const int nodes = element_type_table.Solid(element.typeIndex).nodes;
     const int* local = nodeList + element.nodeStart;
     for (int k = 0; k < nodes; ++k) {
-      const VX_PotentialRef p = NodePotential(local[k]);
+      const VX_PotentialRef p{table[local[k]], this};
       for (int l = k; l < nodes; ++l) {
-        connection.ConnectPotentials(p, NodePotential(local[l]), magnetic_variable_name, 0);
+        connection.ConnectPotentials(p, VX_PotentialRef{table[local[l]], this},
+                                     magnetic_variable_name, 0);
       }
     }
   }
@@ -138,7 +139,8 @@ void VX_NodePotentials::Write(VX_BinaryFile* file) const {
 void VX_NodePotentials::Read(VX_BinaryFile* file) {
   const int k = file->ReadInt();
   if (k < 0 || k > node_index_table.Count()) {
-    stop_runf(1, StopLog::errors, "*** Bad potentials record in file %s: %d nodes for a mesh of %d ***\n",
+    stop_runf(1, StopLog::errors,
+              "*** Bad potentials record in file %s: %d nodes for a mesh of %d ***\n",
               file->Name().c_str(), k, node_index_table.Count());
   }
   for (int j = 0; j < k; ++j) {
@@ -177,7 +179,8 @@ void VX_NodePotentials::Print(VX_TextFile* file, int) const {
     if (!v) continue;
     const VX_Node& node = nodes[i];
     std::fprintf(out, "   %5d:", node.id);
-    const bool linked = (node.linkFlags & (VX_Node::OnInterMeshPeriodic | VX_Node::OnPeriodic)) != 0;
+    const bool linked =
+        (node.linkFlags & (VX_Node::OnInterMeshPeriodic | VX_Node::OnPeriodic)) != 0;
     for (int j = 0; j < count; ++j) {
       std::fprintf(out, "    %d    ", v[j].name);
       std::fprintf(out, "  %6d", v[j].position);

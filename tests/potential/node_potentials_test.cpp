@@ -23,7 +23,9 @@ namespace {
 // Node potentials that give every node of every solid an unknown.
 class AllNodePotentials : public VX_NodePotentials {
  public:
-  explicit AllNodePotentials(VX_Mesh* m) : VX_NodePotentials(m) { ownerName = magnetic_variable_name; }
+  explicit AllNodePotentials(VX_Mesh* m) : VX_NodePotentials(m) {
+    ownerName = magnetic_variable_name;
+  }
   int CreateElementPotentials(const VX_SolidRef& element) override {
     const int nodes = element_type_table.Solid(element.Element().typeIndex).nodes;
     for (int k = 0; k < nodes; ++k) SetNodeUnknown(element.NodeIndex(k), -1);
@@ -159,7 +161,8 @@ TEST_F(NodePotentialsTest, InterfaceUnknownsFollowTheInteriorOnesAndOnlyTheInter
     EXPECT_EQ(ordered[static_cast<size_t>(i)] >= 18, shared) << "node " << i;
   }
   for (int k = 0; k < list->Count(); ++k) {
-    EXPECT_EQ((*list)[k].index, ordered[static_cast<size_t>(faceNodes[static_cast<size_t>(k)])] - 18);
+    EXPECT_EQ((*list)[k].index,
+              ordered[static_cast<size_t>(faceNodes[static_cast<size_t>(k)])] - 18);
   }
   // Interior unknowns keep their order of first appearance.
   for (int a = 0; a < 27; ++a) {
@@ -213,8 +216,7 @@ TEST_P(PeriodicTie, TheImageNodeSharesItsPartnersUnknown) {
   EXPECT_FALSE(conditions.lists.nodeIndices);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ties, PeriodicTie,
-                         ::testing::Values(TieCase{1, -1.0}, TieCase{3, 1.0}));
+INSTANTIATE_TEST_SUITE_P(Ties, PeriodicTie, ::testing::Values(TieCase{1, -1.0}, TieCase{3, 1.0}));
 
 TEST_F(NodePotentialsTest, AnImageWithoutListedPartnerKeepsNoPotential) {
   VX_Node& image = (*mesh.nodes)[0];
@@ -268,10 +270,12 @@ TEST_F(NodePotentialsFile, PrintListsEveryNodeWithItsVariablesAndMarks) {
       "      No.              name         position    coefficient  independent\n";
   ASSERT_EQ(text.substr(0, head.size()), head);
   const std::string p2 = std::to_string(Position(p, 2));
-  EXPECT_NE(text.find("       1:    1      " + std::string(6 - p2.size(), ' ') + p2 + "   -1.0      * \n"),
+  EXPECT_NE(text.find("       1:    1      " + std::string(6 - p2.size(), ' ') + p2 +
+                      "   -1.0      * \n"),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find("       3:    1      " + std::string(6 - p2.size(), ' ') + p2 + "    1.0        \n"),
+  EXPECT_NE(text.find("       3:    1      " + std::string(6 - p2.size(), ' ') + p2 +
+                      "    1.0        \n"),
             std::string::npos)
       << text;
   EXPECT_NE(text.find("       5:    1         "), std::string::npos);
