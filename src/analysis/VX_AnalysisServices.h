@@ -10,6 +10,7 @@
 #include "element/VX_IntegrationRules.h"
 #include "element/type/VX_ElementTypeSelection.h"
 #include "mesh/VX_Geometry.h"
+#include "potential/VX_NodePotentials.h"
 
 // The operations of other subsystems that the analysis input and the phases call, one
 // entry each, named after the operation. The analysis reaches them only through the
@@ -99,7 +100,7 @@ struct VX_AnalysisServices {
   // Potentials of one mesh: edge, edge and node, node.
   VX_MeshPotentials* (*new_A_potentials)(VX_Mesh*) = &pending::new_A_potentials;
   VX_MeshPotentials* (*new_A_Phi_potentials)(VX_Mesh*) = &pending::new_A_Phi_potentials;
-  VX_MeshPotentials* (*new_Phi_potentials)(VX_Mesh*) = &pending::new_Phi_potentials;
+  VX_MeshPotentials* (*new_Phi_potentials)(VX_Mesh*) = &::new_Phi_potentials;
   // Creates member on first use, laid out like the vector profile of the mesh-set
   // potentials, and copies v into it with its accumulated state.
   void (*copy_to_domain_vector)(VX_DomainVectors<double>*&, const VX_DomainVectors<double>&,

@@ -53,7 +53,6 @@ int mesh_set_unknown_count(VX_MeshSetPotentials* potentials);
 void delete_global_potentials(VX_GlobalPotentials* potentials);
 VX_MeshPotentials* new_A_potentials(VX_Mesh* mesh);
 VX_MeshPotentials* new_A_Phi_potentials(VX_Mesh* mesh);
-VX_MeshPotentials* new_Phi_potentials(VX_Mesh* mesh);
 
 // Domain decomposition.
 void copy_to_domain_vector(VX_DomainVectors<double>*& member, const VX_DomainVectors<double>& v,

@@ -28,6 +28,4 @@ VX_MeshPotentials* new_A_Phi_potentials(VX_Mesh*) {
   stop("The edge and node potentials (VX_A_Phi_Potentials)");
 }
 
-VX_MeshPotentials* new_Phi_potentials(VX_Mesh*) { stop("The node potentials (VX_Phi_Potentials)"); }
-
 }  // namespace pending
