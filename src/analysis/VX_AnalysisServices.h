@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/VX_AnalysisDomain.h"
 #include "analysis/VX_AnalysisMesh.h"
 #include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_MaterialCards.h"
@@ -111,7 +112,7 @@ struct VX_AnalysisServices {
   void (*delete_mesh_set)(VX_MeshSet*) = &::delete_mesh_set;
   void (*delete_field_sources)(VX_FieldSources*) = &pending::delete_field_sources;
   void (*delete_properties)(VX_PropertiesSet*) = &::delete_material_properties;
-  void (*delete_domain_vector)(VX_DomainVectors<double>*) = &pending::delete_domain_vector;
+  void (*delete_domain_vector)(VX_DomainVectors<double>*) = &::delete_domain_vector;
 };
 
 extern VX_AnalysisServices analysis_services;

@@ -57,7 +57,6 @@ VX_MeshPotentials* new_A_Phi_potentials(VX_Mesh* mesh);
 // Domain decomposition.
 void copy_to_domain_vector(VX_DomainVectors<double>*& member, const VX_DomainVectors<double>& v,
                            VX_MeshSetPotentials* potentials);
-void delete_domain_vector(VX_DomainVectors<double>* v);
 
 // Materials.
 void link_temperature_data();
