@@ -1,15 +1,10 @@
 #include "analysis/VX_MaterialCards.h"
 
-#include <cstdio>
-
 #include "analysis/VX_Analysis.h"
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
-#include "basic/VX_Error.h"
-#include "io/VX_CardInput.h"
-#include "io/VX_File.h"
 #include "prop/VX_PropertiesSet.h"
 
 void read_material_cards(VX_Analysis* analysis, VX_TextFile* input) {
@@ -31,13 +26,7 @@ void read_material_cards(VX_Analysis* analysis, VX_TextFile* input) {
   // While the readers of the blocks before the materials are stand-ins that skip an
   // input ending before them, such an input (a run with every phase off) has no
   // materials either.
-  if (!has_data_line(input->Stream())) {
-    if (check_stream) {
-      std::fprintf(check_stream, "**** No material block in file %s: no materials. ****\n",
-                   input->Name().c_str());
-    }
-    return;
-  }
+  if (pending::input_ends_before(input, "material block", "no materials")) return;
   analysis->properties->Read(input);
   if (material_block.gapSurfaces && type.staticKind == 0) edge_only_option = 0;
 }

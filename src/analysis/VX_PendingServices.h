@@ -35,6 +35,10 @@ namespace pending {
 void block(VX_TextFile* input, const char* block, const char* reader);
 // Writes "**** <what> is not available yet and is skipped: <reason>. ****\n" to "check".
 void note(const char* what, const char* reason);
+// For the real readers that follow stand-in blocks: true, with "**** No <block> in
+// file <name>: <consequence>. ****\n" in "check", when the input ends before the block
+// (a run whose input stops where the stand-ins begin).
+bool input_ends_before(VX_TextFile* input, const char* block, const char* consequence);
 
 // Mesh.
 void read_2d_to_3d_layers();

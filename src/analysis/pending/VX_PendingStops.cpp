@@ -44,4 +44,13 @@ void note(const char* what, const char* reason) {
   }
 }
 
+bool input_ends_before(VX_TextFile* input, const char* block, const char* consequence) {
+  if (has_data_line(input->Stream())) return false;
+  if (check_stream) {
+    std::fprintf(check_stream, "**** No %s in file %s: %s. ****\n", block, input->Name().c_str(),
+                 consequence);
+  }
+  return true;
+}
+
 }  // namespace pending
