@@ -18,9 +18,11 @@ struct TimeSteps;
 template <typename T>
 class VX_DomainVectors;
 template <typename T>
-class VX_DomainEquations;
+class VX_Equation;
 template <typename T>
-class VX_DomainSymmetricMatrices;
+class VX_Matrix;
+template <typename T>
+class VX_Vector;
 struct cg_iteration;
 
 // The analysis of a run: the virtual base of every analysis class. It owns what all
@@ -66,9 +68,11 @@ class VX_Analysis {
   virtual void SolveEquation();
   // Initial step, then one Step per step of the time table, then the final step.
   virtual void TimeLoop();
-  virtual VX_DomainEquations<double>* CreateNonlinearEquation(
-      cg_iteration* settings, VX_DomainSymmetricMatrices<double>* matrices,
-      VX_MeshSetPotentials* potentials);
+  // The equation (owned by the caller) that runs the Newton iteration on the step
+  // matrix matrices (not owned by it).
+  virtual VX_Equation<double>* CreateNonlinearEquation(cg_iteration* settings,
+                                                       VX_Matrix<double>* matrices,
+                                                       VX_MeshSetPotentials* potentials);
   virtual void InitializeSolution();
   virtual void SetStepRHS();
   virtual void InitialStep();
@@ -104,6 +108,17 @@ class VX_Analysis {
   // The stress analysis the first head card asks for; null without one.
   std::unique_ptr<VX_StressAnalysis> stressAnalysis;
 };
+
+// Dimension of the system equation, set at the initial step of the step drivers.
+extern int number_of_unknowns;
+
+// One record of the solution file: the step number (int32), the time (float64), then
+// v as its Write puts it.
+void write_solution_record(VX_BinaryFile* file, int step, double time, const VX_Vector<double>& v);
+// Reads one record into step, time and v (whose layout must match the record), the
+// sliding-set states behind it in a stator/rotor static analysis, and marks v
+// accumulated. False when the step number, the time or the vector cannot be read.
+bool read_solution_record(VX_BinaryFile* file, int* step, double* time, VX_Vector<double>& v);
 
 // The run's analysis (its VX_Analysis part), set by VX_Analysis::Create; owned by main.
 extern VX_Analysis* current_analysis;

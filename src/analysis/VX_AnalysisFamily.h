@@ -1,6 +1,11 @@
 #pragma once
 
+#include <memory>
+
 #include "analysis/VX_Analysis.h"
+#include "matrix/solver/VX_Equation.h"
+#include "matrix/vector/VX_Matrix.h"
+#include "matrix/vector/VX_Vector.h"
 
 // The analysis class family. Every analysis has VX_Analysis as a virtual base, so that
 // it has one VX_Analysis part whatever the path of derivation. The field mix-ins decide
@@ -37,13 +42,44 @@ class VX_QuasiStaticMagneticField : public VX_MagneticField,
   VX_MeshPotentials* CreateMeshPotentials(VX_Mesh* mesh) override;
 };
 
-// Driver of static analyses (and, through VX_TransientAnalysis, of transient ones).
+// Driver of static analyses (and, through VX_TransientAnalysis, of transient ones): it
+// builds the system matrix and its equation at the initial step, solves one system per
+// step with the step matrix and right-hand side of the concrete analysis, appends every
+// step's solution to the file "solution", and in post-processing reads the stored steps
+// back to write their results. The step operations are collective over the processes.
 class VX_StaticAnalysis : public virtual VX_Analysis {
  public:
-  // Builds the system matrix and equation of this process's domain.
+  // Releases the equation, then its reference vector, then the matrix.
+  ~VX_StaticAnalysis() override;
+  // Builds the system matrix of this process's domain on profile and the equation on it
+  // (the analysis's nonlinear equation when Newton iterations run).
   virtual void CreateSystemEquation(VX_DomainSymmetricMatrixProfile* profile);
+  // Reads the domain matrix profile from "system_matrices" (left open at the stored
+  // matrices for SaveMatrices), builds the equation, resets the time table, opens
+  // "solution" for writing and sets the initial solution.
+  void InitialStep() override;
+  // The solution vector zeroed and accumulated.
+  void InitializeSolution() override;
+  // Prints the step line, forms the step matrix and right-hand side, solves and
+  // appends the step's record to "solution". Whenever the step matrix is re-formed or
+  // restored (a new time increment, or the matrix marked modified), the equation is
+  // told, so that the solve scales and factorises the new values.
+  void Step() override;
+  // Releases the matrices, closes "system_matrices" and "solution", releases the
+  // equation, the matrix and the profile.
+  void FinalStep() override;
+  // Reads the stored steps back from "solution" and writes the results of every output
+  // step. Transient runs give each step the time derivative over its neighbours (central
+  // inside the file, one-sided at its first and last record); static runs none.
+  void transient_output_control(VX_MeshSet* meshSet) override;
+
+  // Owned, null outside the initial-to-final step span; the equation borrows matrices.
+  std::unique_ptr<VX_Matrix<double>> matrices;
+  std::unique_ptr<VX_Vector<double>> referenceVector;  // Newton runs with DELTA_A 0
+  std::unique_ptr<VX_Equation<double>> equation;
 };
 
+// The transient driver: the static driver's steps over time.
 class VX_TransientAnalysis : public VX_StaticAnalysis {};
 
 // Driver of AC (complex) analyses.
@@ -52,12 +88,15 @@ class VX_AC_Analysis : public virtual VX_Analysis {
   virtual void CreateSystemEquation(VX_DomainSymmetricMatrixProfile* profile);
 };
 
-// Electrostatic and steady-current fields (STATIC 2 or 3).
+// Electrostatic and steady-current fields (STATIC 2 or 3): node potentials and the
+// static step driver. Its linear matrices, step matrix and right-hand side are not
+// provided; the analysis input refuses runs that would need them.
 class VX_ElectroStaticAnalysis : public VX_StaticAnalysis, public VX_ElectricField {
  public:
   VX_MeshPotentials* CreateMeshPotentials(VX_Mesh* mesh) override {
     return VX_ElectricField::CreateMeshPotentials(mesh);
   }
+  void EndStep() override {}
 };
 
 // Magnetostatic analysis.

@@ -8,6 +8,7 @@
 #include "analysis/VX_AnalysisType.h"
 #include "analysis/VX_TimeSteps.h"
 #include "basic/VX_Allocator.h"
+#include "basic/VX_Error.h"
 #include "basic/VX_Geometry.h"
 #include "io/VX_File.h"
 #include "matrix/solver/VX_IterationSettings.h"
@@ -476,7 +477,31 @@ void read_card_blocks(VX_Analysis* analysis, VX_TextFile* input) {
 
 }  // namespace
 
+// Runs that no analysis of this build can carry out (by their head cards) are refused
+// before the analysis cards are read.
+static void refuse_unprovided_runs() {
+  const VX_AnalysisType& type = VX_AnalysisType::Instance();
+  if (type.electricKind != 0 &&
+      (AnalysisOptions::make_system_matrices != 0 || AnalysisOptions::solve_equation != 0)) {
+    stop_run(1, StopLog::errors_and_check,
+             "**** The electrostatic analysis has no system matrices: MAKE_SYSTEM_MATRICES and "
+             "SOLVE_EQUATION must be 0. Job stops. ****\n");
+  }
+  if (AnalysisOptions::make_system_matrices == 0 &&
+      (AnalysisOptions::solve_equation != 0 || AnalysisOptions::post_processing != 0)) {
+    stop_run(1, StopLog::errors_and_check,
+             "**** SOLVE_EQUATION and POST_PROCESSING need MAKE_SYSTEM_MATRICES 1: the unknowns "
+             "of an earlier run are not kept. Job stops. ****\n");
+  }
+  if (type.transient && type.displacement2) {
+    stop_run(1, StopLog::errors_and_check,
+             "**** A transient analysis with sliding meshes (DISPLACEMENT 2) is not provided. "
+             "Job stops. ****\n");
+  }
+}
+
 void VX_Analysis::ReadInput(VX_TextFile* input) {
+  refuse_unprovided_runs();
   read_formulation_card(input);
   read_gauge_card(input);
   read_element_order_card(input);

@@ -99,6 +99,55 @@ struct VX_AnalysisServices {
   void (*set_temperature_data)() = &pending::set_temperature_data;
   void (*free_nodal_force_regions)(int) = &pending::free_nodal_force_regions;
 
+  // Step drivers. The domain matrix profile read from "system_matrices" (owned by the
+  // caller) and its release.
+  VX_DomainSymmetricMatrixProfile* (*read_domain_matrix_profile)(VX_BinaryFile*) =
+      &::read_domain_matrix_profile;
+  void (*delete_domain_matrix_profile)(VX_DomainSymmetricMatrixProfile*) =
+      &::delete_domain_matrix_profile;
+  // The profile becomes the domain matrix profiles of the global potentials.
+  void (*set_domain_matrix_profiles)(VX_GlobalPotentials*, VX_DomainSymmetricMatrixProfile*) =
+      &pending::set_domain_matrix_profiles;
+  // The system matrix on the profile (owned by the caller): one entry per domain,
+  // modified, not accumulated; a sliding matrix when sliding is 1.
+  VX_Matrix<double>* (*new_domain_matrices)(VX_DomainSymmetricMatrixProfile*, int sliding) =
+      &pending::new_domain_matrices;
+  // The distributed linear equation on the matrix (not owned by it) and the potentials.
+  VX_Equation<double>* (*new_domain_equations)(cg_iteration*, VX_Matrix<double>*,
+                                               VX_MeshSetPotentials*) =
+      &pending::new_domain_equations;
+  // Sliding sets of a stator/rotor analysis: their potentials, profiles, per-step state
+  // in the solution file and their advance to the next position.
+  void (*create_sliding_potentials)(VX_MeshSetPotentials*) = &pending::create_sliding_potentials;
+  void (*update_sliding_profiles)() = &pending::update_sliding_profiles;
+  void (*add_sliding_profiles)(VX_GlobalPotentials*) = &pending::add_sliding_profiles;
+  void (*write_sliding_potentials)(VX_BinaryFile*) = &pending::write_sliding_potentials;
+  void (*read_sliding_potentials)(VX_BinaryFile*) = &pending::read_sliding_potentials;
+  void (*update_sliding_step)() = &pending::update_sliding_step;
+  void (*prepare_field_sources)(VX_MeshSet*) = &pending::prepare_field_sources;
+
+  // Stored-step output. A new solution vector laid out like the mesh-set potentials'
+  // profile (owned by the caller).
+  VX_DomainVectors<double>* (*new_solution_vector)(VX_MeshSetPotentials*) =
+      &pending::new_solution_vector;
+  void (*heat_averaging)(VX_MeshSet*) = &pending::heat_averaging;
+  void (*load_motion_time_tables)() = &pending::load_motion_time_tables;
+  // What the field sources need before the steps are read back (source vectors of coil
+  // potentials, outside-simulator results, deformed positions, given potentials).
+  void (*prepare_output_sources)(VX_MeshSet*) = &pending::prepare_output_sources;
+  // Circuit currents and source vectors at a time.
+  void (*set_source_time)(double) = &pending::set_source_time;
+  // The post calculation on the mesh set and its potentials (owned by the caller), the
+  // results of one step with its solution and derivative (null in static runs), and
+  // its release.
+  VX_PostCalculation* (*new_post_calculation)(VX_MeshSet*, VX_MeshSetPotentials*) =
+      &pending::new_post_calculation;
+  void (*calculate_post_step)(VX_PostCalculation*, int step, double time,
+                              VX_DomainVectors<double>* solution,
+                              VX_DomainVectors<double>* derivative) =
+      &pending::calculate_post_step;
+  void (*delete_post_calculation)(VX_PostCalculation*) = &pending::delete_post_calculation;
+
   // Potentials of one mesh: edge, edge and node, node.
   VX_MeshPotentials* (*new_A_potentials)(VX_Mesh*) = &::new_A_potentials;
   VX_MeshPotentials* (*new_A_Phi_potentials)(VX_Mesh*) = &::new_A_Phi_potentials;

@@ -14,7 +14,13 @@ class VX_FieldSources;
 class VX_GlobalPotentials;
 class VX_MeshSet;
 class VX_MeshSetPotentials;
+class VX_PostCalculation;
 class VX_TextFile;
+struct cg_iteration;
+template <typename T>
+class VX_Equation;
+template <typename T>
+class VX_Matrix;
 struct TimeSteps;
 template <typename T>
 class VX_DomainVectors;
@@ -53,10 +59,16 @@ VX_DomainSymmetricMatrixProfile* domain_matrix_profiles(VX_GlobalPotentials* pot
 void release_domain_matrix_profiles(VX_GlobalPotentials* potentials);
 int mesh_set_unknown_count(VX_MeshSetPotentials* potentials);
 void delete_global_potentials(VX_GlobalPotentials* potentials);
+void set_domain_matrix_profiles(VX_GlobalPotentials* potentials,
+                                VX_DomainSymmetricMatrixProfile* profile);
 
 // Domain decomposition.
 void copy_to_domain_vector(VX_DomainVectors<double>*& member, const VX_DomainVectors<double>& v,
                            VX_MeshSetPotentials* potentials);
+VX_DomainVectors<double>* new_solution_vector(VX_MeshSetPotentials* potentials);
+VX_Matrix<double>* new_domain_matrices(VX_DomainSymmetricMatrixProfile* profile, int sliding);
+VX_Equation<double>* new_domain_equations(cg_iteration* settings, VX_Matrix<double>* matrices,
+                                          VX_MeshSetPotentials* potentials);
 
 // Materials.
 void link_temperature_data();
@@ -67,6 +79,13 @@ void read_boundary_conditions(VX_TextFile* input);
 void read_motions(VX_TextFile* input);
 void write_boundaries(VX_BinaryFile* file);
 void read_boundaries(VX_BinaryFile* file);
+void create_sliding_potentials(VX_MeshSetPotentials* potentials);
+void update_sliding_profiles();
+void add_sliding_profiles(VX_GlobalPotentials* potentials);
+void write_sliding_potentials(VX_BinaryFile* file);
+void read_sliding_potentials(VX_BinaryFile* file);
+void update_sliding_step();
+void load_motion_time_tables();
 
 // Expression parser.
 void free_equation();
@@ -80,6 +99,9 @@ void make_network_structure();
 void write_load_vectors(int unknowns);
 void read_load_vectors();
 void delete_field_sources(VX_FieldSources* sources);
+void prepare_field_sources(VX_MeshSet* meshSet);
+void prepare_output_sources(VX_MeshSet* meshSet);
+void set_source_time(double time);
 
 // Post-processing calculations.
 void read_flux_loops(VX_TextFile* input);
@@ -89,6 +111,11 @@ void read_nodal_force_regions(VX_TextFile* input);
 void read_iron_loss_parameters(VX_TextFile* input);
 void link_nodal_force_regions();
 void free_nodal_force_regions(int all);
+void heat_averaging(VX_MeshSet* meshSet);
+VX_PostCalculation* new_post_calculation(VX_MeshSet* meshSet, VX_MeshSetPotentials* potentials);
+void calculate_post_step(VX_PostCalculation* post, int step, double time,
+                         VX_DomainVectors<double>* solution, VX_DomainVectors<double>* derivative);
+void delete_post_calculation(VX_PostCalculation* post);
 
 // Result and foreign mesh files.
 void create_post_file_type();

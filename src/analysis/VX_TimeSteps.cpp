@@ -6,6 +6,7 @@
 #include "analysis/VX_AnalysisCards.h"
 #include "basic/VX_Allocator.h"
 #include "io/VX_CardInput.h"
+#include "matrix/vector/VX_Vector.h"
 
 TimeSteps* time_steps = nullptr;
 TIME_PERIODIC_CORRECTION* time_periodic_correction = nullptr;
@@ -193,4 +194,18 @@ void time_derivative_of_array(int levels, int n, const double* t, const double* 
       result[i] = ((x[1][i] - x[0][i]) / h1 + (x[2][i] - x[1][i]) / h2) / 2;
     }
   }
+}
+
+void time_derivative_of_vectors(int levels, int, const double* t, VX_Vector<double>* const* x,
+                                VX_Vector<double>& result, VX_Vector<double>& work) {
+  if (levels != 2 && levels != 3) return;
+  result = *x[1];
+  result -= *x[0];
+  result /= t[1] - t[0];
+  if (levels == 2) return;
+  work = *x[2];
+  work -= *x[1];
+  work /= t[2] - t[1];
+  result += work;
+  result /= 2.0;
 }

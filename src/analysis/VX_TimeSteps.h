@@ -3,6 +3,8 @@
 #include <vector>
 
 class VX_TextFile;
+template <class T>
+class VX_Vector;
 
 // One group of equal time steps of the time table.
 struct TimeStepGroup {
@@ -88,6 +90,13 @@ int last_output_step();
 // result is left untouched for other level counts).
 void time_derivative_of_array(int levels, int n, const double* times, const double* const* x,
                               double* result);
+// The same for vectors: result = the derivative at the middle of levels vectors x at
+// times t, with work as scratch for the second difference (n, the system dimension, is
+// not needed by the vector operations). For two levels the derivative is the difference
+// quotient of x[0] and x[1], whichever of them is the step in question.
+void time_derivative_of_vectors(int levels, int n, const double* times,
+                                VX_Vector<double>* const* x, VX_Vector<double>& result,
+                                VX_Vector<double>& work);
 // Advances the table by one step (TimeSteps::Advance); false when it has ended.
 inline bool advance_time_table(TimeSteps* t) { return t->Advance(); }
 // Releases what the three readers made.

@@ -197,6 +197,44 @@ void record_services() {
   };
   VX_RECORD(copy_to_domain_vector, VX_DomainVectors<double>*&, const VX_DomainVectors<double>&,
             VX_MeshSetPotentials*);
+  s.read_domain_matrix_profile = [](VX_BinaryFile*) {
+    record_call("read_domain_matrix_profile");
+    return fake<VX_DomainSymmetricMatrixProfile>();
+  };
+  s.set_domain_matrix_profiles = [](VX_GlobalPotentials*, VX_DomainSymmetricMatrixProfile* p) {
+    record_call(p ? "set_domain_matrix_profiles" : "set_domain_matrix_profiles(null)");
+  };
+  VX_RECORD_RELEASE(delete_domain_matrix_profile, VX_DomainSymmetricMatrixProfile);
+  s.new_domain_matrices = [](VX_DomainSymmetricMatrixProfile*, int sliding) {
+    record_call(("new_domain_matrices(" + std::to_string(sliding) + ")").c_str());
+    return static_cast<VX_Matrix<double>*>(nullptr);
+  };
+  s.new_domain_equations = [](cg_iteration*, VX_Matrix<double>*, VX_MeshSetPotentials*) {
+    record_call("new_domain_equations");
+    return static_cast<VX_Equation<double>*>(nullptr);
+  };
+  VX_RECORD(create_sliding_potentials, VX_MeshSetPotentials*);
+  VX_RECORD(update_sliding_profiles);
+  VX_RECORD(add_sliding_profiles, VX_GlobalPotentials*);
+  VX_RECORD(write_sliding_potentials, VX_BinaryFile*);
+  VX_RECORD(read_sliding_potentials, VX_BinaryFile*);
+  VX_RECORD(update_sliding_step);
+  VX_RECORD(prepare_field_sources, VX_MeshSet*);
+  s.new_solution_vector = [](VX_MeshSetPotentials*) {
+    record_call("new_solution_vector");
+    return static_cast<VX_DomainVectors<double>*>(nullptr);
+  };
+  VX_RECORD(heat_averaging, VX_MeshSet*);
+  VX_RECORD(load_motion_time_tables);
+  VX_RECORD(prepare_output_sources, VX_MeshSet*);
+  VX_RECORD(set_source_time, double);
+  s.new_post_calculation = [](VX_MeshSet*, VX_MeshSetPotentials*) {
+    record_call("new_post_calculation");
+    return fake<VX_PostCalculation>();
+  };
+  VX_RECORD(calculate_post_step, VX_PostCalculation*, int, double, VX_DomainVectors<double>*,
+            VX_DomainVectors<double>*);
+  VX_RECORD_RELEASE(delete_post_calculation, VX_PostCalculation);
   VX_RECORD_RELEASE(delete_global_potentials, VX_GlobalPotentials);
   VX_RECORD_RELEASE(delete_mesh_set, VX_MeshSet);
   VX_RECORD_RELEASE(delete_field_sources, VX_FieldSources);

@@ -406,6 +406,8 @@ TEST_F(InputCardTest, OutputSwitchCard) {
 
   AnalysisInput electric;
   electric[AnalysisInput::kKind] = "2 0 0 0 0 0 0 0";
+  electric[AnalysisInput::kPhases1] = "1 0";  // an electrostatic run builds no system
+  electric[AnalysisInput::kPhases2] = "0 0 0";
   ReadWith(AnalysisInput::kSwitches, "1 1 2 0 0 0 0 0 0 0 0 0", electric);
   EXPECT_EQ(P::current, 0);
   EXPECT_EQ(P::magnetic, 0);

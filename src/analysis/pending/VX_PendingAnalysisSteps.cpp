@@ -11,11 +11,7 @@ void link_regular_meshes_to_materials() { stop("link_regular_meshes_to_materials
 
 }  // namespace pending
 
-// The step drivers of the static, transient and AC analyses.
-
-void VX_StaticAnalysis::CreateSystemEquation(VX_DomainSymmetricMatrixProfile*) {
-  pending::stop("VX_StaticAnalysis::CreateSystemEquation (the static step driver)");
-}
+// The step driver of the AC analysis.
 
 void VX_AC_Analysis::CreateSystemEquation(VX_DomainSymmetricMatrixProfile*) {
   pending::stop("VX_AC_Analysis::CreateSystemEquation (the AC step driver)");

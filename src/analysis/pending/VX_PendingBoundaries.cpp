@@ -12,4 +12,20 @@ void write_boundaries(VX_BinaryFile*) { stop("VX_Boundaries::Write"); }
 
 void read_boundaries(VX_BinaryFile*) { stop("VX_Boundaries::Read"); }
 
+void create_sliding_potentials(VX_MeshSetPotentials*) {
+  stop("SlidingMotionData::CreatePotentials");
+}
+
+void update_sliding_profiles() { stop("SlidingMotionData::UpdateProfiles"); }
+
+void add_sliding_profiles(VX_GlobalPotentials*) { stop("VX_GlobalPotentials::AddSlidingProfiles"); }
+
+void write_sliding_potentials(VX_BinaryFile*) { stop("SlidingMeshSet::WritePotentials"); }
+
+void read_sliding_potentials(VX_BinaryFile*) { stop("read_sliding_potentials"); }
+
+void update_sliding_step() { stop("SlidingMotionData::UpdateStep"); }
+
+void load_motion_time_tables() { stop("load_motion_time_tables"); }
+
 }  // namespace pending

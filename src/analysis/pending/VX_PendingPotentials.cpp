@@ -22,4 +22,8 @@ void delete_global_potentials(VX_GlobalPotentials* potentials) {
   if (potentials) stop("The global potentials (VX_GlobalPotentials)");
 }
 
+void set_domain_matrix_profiles(VX_GlobalPotentials*, VX_DomainSymmetricMatrixProfile*) {
+  stop("The domain matrix profiles of the global potentials");
+}
+
 }  // namespace pending

@@ -34,6 +34,11 @@ void VX_Equation<T>::SetReferenceVector(VX_Vector<T>*) {
 }
 
 template <class T>
+void VX_Equation<T>::MatrixChanged() {
+  VX_UNSUPPORTED();
+}
+
+template <class T>
 VX_LinearEquation<T>::VX_LinearEquation(cg_iteration* record, std::unique_ptr<VX_Matrix<T>> m)
     : matrix(std::move(m)), parameters(record) {
   VX_CHECK(record != nullptr && matrix != nullptr);
@@ -126,6 +131,12 @@ template <class T>
 void VX_LinearEquation<T>::SetReferenceVector(VX_Vector<T>* v) {
   VX_CHECK(solver != nullptr);
   solver->referenceVector = v;
+}
+
+template <class T>
+void VX_LinearEquation<T>::MatrixChanged() {
+  factorized = false;
+  scaled = false;
 }
 
 template <class T>

@@ -42,6 +42,9 @@ class VX_Equation {
   virtual std::unique_ptr<VX_Vector<T>> CreateVector();
   // A vector whose norm replaces the load vector's in the relative residuals.
   virtual void SetReferenceVector(VX_Vector<T>* v);
+  // The matrix was re-formed or restored in place: its values are no longer the ones
+  // the last solve scaled and factorised, so the next solve must do both again.
+  virtual void MatrixChanged();
 
  protected:
   VX_Equation() = default;
@@ -87,6 +90,8 @@ class VX_LinearEquation : public VX_Equation<T> {
   void SetDimension(int n) override { dimension = n; }
   // The solver measures relative residuals against v (not owned).
   void SetReferenceVector(VX_Vector<T>* v) override;
+  // factorized = scaled = false; x and b are kept.
+  void MatrixChanged() override;
 
   // Solves A x = b, x holding the initial guess; b is left scaled. A system of
   // dimension 0 returns at once and prints nothing. An equation without a solver

@@ -207,6 +207,11 @@ void VX_Matrix<T>::SetFlag(bool) {
 }
 
 template <class T>
+bool VX_Matrix<T>::GetFlag() const {
+  VX_UNSUPPORTED();
+}
+
+template <class T>
 void VX_Matrix<T>::AddToBlockRow(int, int, const VX_BlockVector<T>&, const T&) {
   VX_UNSUPPORTED();
 }

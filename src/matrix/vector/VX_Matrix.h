@@ -110,7 +110,10 @@ class VX_Matrix {
   // Block matrices: the listed coupling blocks take the values of source's blocks.
   virtual void CopyCouplingBlocks(const VX_Matrix<T>& source, const VX_PutGets<T>& list);
   virtual void CopyOwnDomainFrom(const VX_Matrix<T>& source, const VX_PutGets<T>& list);
+  // Domain matrices: the `modified` mark of a matrix whose stored linear part must be
+  // read back before its next use (set and cleared by the analyses only).
   virtual void SetFlag(bool flag);
+  virtual bool GetFlag() const;
   // Adds factor v into row `row` of block row blockRow, block by block.
   virtual void AddToBlockRow(int blockRow, int row, const VX_BlockVector<T>& v, const T& factor);
   // Adds factor v into row `row`; v's indices must be columns of the row, in their order.

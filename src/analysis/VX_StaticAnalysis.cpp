@@ -1,0 +1,284 @@
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+#include "analysis/VX_AnalysisFamily.h"
+#include "analysis/VX_AnalysisServices.h"
+#include "analysis/VX_AnalysisSettings.h"
+#include "analysis/VX_AnalysisType.h"
+#include "analysis/VX_TimeSteps.h"
+#include "basic/VX_Check.h"
+#include "basic/VX_Error.h"
+#include "basic/VX_StopWatch.h"
+#include "domain/VX_DomainVectors.h"
+#include "io/VX_File.h"
+#include "io/VX_RunFiles.h"
+#include "matrix/solver/VX_Equation.h"
+#include "matrix/solver/VX_IterationSettings.h"
+#include "matrix/vector/VX_Matrix.h"
+
+int number_of_unknowns = 0;
+
+namespace {
+
+// Times a scope with the stop-watch at a fixed position (when the list has one).
+class WatchScope {
+ public:
+  explicit WatchScope(int position) : watch(stop_watch_at(position)) {
+    if (watch) watch->Start();
+  }
+  ~WatchScope() {
+    if (watch) watch->Stop();
+  }
+  WatchScope(const WatchScope&) = delete;
+  WatchScope& operator=(const WatchScope&) = delete;
+
+ private:
+  StopWatch* watch;
+};
+
+bool stator_rotor() { return VX_AnalysisType::Instance().displacement2 != 0; }
+
+// A stored step of the output window.
+struct StoredStep {
+  std::unique_ptr<VX_DomainVectors<double>> vector;
+  int step = 0;
+  double time = 0.0;
+};
+
+struct PostCalculationRelease {
+  void operator()(VX_PostCalculation* post) const { analysis_services.delete_post_calculation(post); }
+};
+
+// Levels of the time differences of the stored-step output: none in static runs (their
+// steps are load steps), two with the reduced-everywhere potential of a DISPLACEMENT 1
+// run, else TIME_DIFF's.
+int output_levels(const TimeSteps* t) {
+  const VX_AnalysisType& type = VX_AnalysisType::Instance();
+  if (type.staticKind != 0) return 1;
+  if (type.displacement1 && AnalysisOptions::reduced_everywhere_option) return 2;
+  return t && t->timeDiffLevels == 2 ? 2 : 3;
+}
+
+}  // namespace
+
+void write_solution_record(VX_BinaryFile* file, int step, double time, const VX_Vector<double>& v) {
+  file->WriteInt(step);
+  file->WriteDouble(time);
+  v.Write(*file);
+}
+
+bool read_solution_record(VX_BinaryFile* file, int* step, double* time, VX_Vector<double>& v) {
+  FILE* stream = file->Stream();
+  int32_t number = 0;
+  double at = 0.0;
+  if (!stream || std::fread(&number, sizeof number, 1, stream) != 1 ||
+      std::fread(&at, sizeof at, 1, stream) != 1) {
+    return false;
+  }
+  *step = number;
+  *time = at;
+  const bool read = v.Read(*file);
+  if (read && stator_rotor() && VX_AnalysisType::Instance().staticKind == 1) {
+    analysis_services.read_sliding_potentials(file);
+  }
+  v.SetAccumulated(true);
+  return read;
+}
+
+VX_StaticAnalysis::~VX_StaticAnalysis() = default;
+
+void VX_StaticAnalysis::CreateSystemEquation(VX_DomainSymmetricMatrixProfile* profile) {
+  VX_AnalysisServices& services = analysis_services;
+  matrices.reset(services.new_domain_matrices(profile, stator_rotor() ? 1 : 0));
+  VX_MeshSetPotentials* potentials = MeshSetPotentials();
+  if (VX_AnalysisType::Instance().effectiveNonLinear == 0) {
+    equation.reset(services.new_domain_equations(cg_iteration_record, matrices.get(), potentials));
+    return;
+  }
+  equation.reset(CreateNonlinearEquation(cg_iteration_record, matrices.get(), potentials));
+  VX_CHECK(equation != nullptr && non_linear_iteration_record != nullptr);
+  if (non_linear_iteration_record->deltaA == 0) {
+    referenceVector = equation->CreateVector();
+    equation->SetReferenceVector(referenceVector.get());
+  }
+}
+
+void VX_StaticAnalysis::InitialStep() {
+  VX_AnalysisServices& services = analysis_services;
+  WatchScope watch(watch_total_step_initial);
+  VX_CHECK(timeSteps != nullptr && ffile_system_matrices != nullptr);
+  ffile_system_matrices->Open("r");
+  matrixProfile = services.read_domain_matrix_profile(ffile_system_matrices);
+  services.set_domain_matrix_profiles(globalPotentials, matrixProfile);
+  if (stator_rotor()) {
+    services.create_sliding_potentials(MeshSetPotentials());
+    services.update_sliding_profiles();
+    services.add_sliding_profiles(globalPotentials);
+  }
+  CreateSystemEquation(matrixProfile);
+  VX_CHECK(equation != nullptr && matrices != nullptr);
+  SaveMatrices();
+  number_of_unknowns = equation->GetDimension();
+  timeSteps->Reset();
+  delete solutionFile;
+  solutionFile = new VX_SolutionFile("solution");
+  solutionFile->Open("w");
+  InitializeSolution();
+  services.prepare_field_sources(meshSet);
+  timeSteps->Reset();
+}
+
+void VX_StaticAnalysis::InitializeSolution() {
+  VX_Vector<double>* x = equation->GetSolutionVector();
+  x->Zero();
+  x->SetAccumulated(true);
+}
+
+void VX_StaticAnalysis::Step() {
+  VX_AnalysisServices& services = analysis_services;
+  const TimeSteps& t = *timeSteps;
+  if (FILE* output = ffile_print_out ? ffile_print_out->Stream() : nullptr) {
+    std::fprintf(output, "----- Time step %5d  Time %13.5e ------- \n", t.step, t.time);
+    std::fflush(output);
+  }
+  if (stator_rotor()) matrices->SetFlag(true);
+  // SetStepMatrix forms the step matrix anew when the increment changed and restores
+  // it when it was marked modified; either way the solver's scaling and factorisation
+  // of the old values are void.
+  const bool matrixChanges = t.dtChanged || matrices->GetFlag();
+  {
+    WatchScope watch(watch_time_step_set_matrix);
+    SetStepMatrix();
+  }
+  if (matrixChanges) equation->MatrixChanged();
+  {
+    WatchScope watch(watch_time_step_set_rhs);
+    SetStepRHS();
+  }
+  if (non_linear_iteration_record && non_linear_iteration_record->initOption) {
+    equation->GetSolutionVector()->Zero();
+  }
+  {
+    WatchScope watch(watch_total_solver);
+    equation->Solve();
+  }
+  {
+    WatchScope watch(watch_time_step_write);
+    write_solution_record(solutionFile, t.step, t.time, *equation->GetSolutionVector());
+    if (stator_rotor()) {
+      services.write_sliding_potentials(solutionFile);
+      if (!time_periodic_correction) services.update_sliding_step();
+    }
+  }
+  EndStep();
+}
+
+void VX_StaticAnalysis::FinalStep() {
+  WatchScope watch(watch_total_step_final);
+  ReleaseMatrices();
+  if (ffile_system_matrices) ffile_system_matrices->Close();
+  if (solutionFile) solutionFile->Close();
+  equation.reset();
+  referenceVector.reset();
+  matrices.reset();
+  // The global potentials only borrow the profile.
+  analysis_services.set_domain_matrix_profiles(globalPotentials, nullptr);
+  analysis_services.delete_domain_matrix_profile(matrixProfile);
+  matrixProfile = nullptr;
+}
+
+void VX_StaticAnalysis::transient_output_control(VX_MeshSet* set) {
+  VX_AnalysisServices& services = analysis_services;
+  VX_MeshSetPotentials* potentials = MeshSetPotentials();
+  std::unique_ptr<VX_PostCalculation, PostCalculationRelease> post(
+      services.new_post_calculation(set, potentials));
+  const int last = last_output_step();
+  if (post_file_out.average) {
+    services.heat_averaging(set);
+    return;
+  }
+  if (AnalysisOptions::motion_input) services.load_motion_time_tables();
+  VX_CHECK(solutionFile != nullptr);
+  solutionFile->Open("r");
+  const int levels = output_levels(timeSteps ? timeSteps : time_steps);
+  const bool transient = VX_AnalysisType::Instance().staticKind == 0;
+
+  StoredStep slots[3];
+  for (StoredStep& slot : slots) slot.vector.reset(services.new_solution_vector(potentials));
+  std::unique_ptr<VX_DomainVectors<double>> derivative, work;
+  if (transient) {
+    derivative.reset(services.new_solution_vector(potentials));
+    work.reset(services.new_solution_vector(potentials));
+  }
+  services.prepare_output_sources(set);
+
+  auto read = [this](StoredStep* slot) {
+    return read_solution_record(solutionFile, &slot->step, &slot->time, *slot->vector);
+  };
+  auto unreadable = [](int slot) {
+    stop_runf(1, StopLog::errors, "****  time step %d cannot be read from file_solutions ****\n",
+              slot);
+  };
+
+  StoredStep* previous = nullptr;
+  StoredStep* current = &slots[0];
+  StoredStep* next = &slots[1];
+  bool first = true;
+  bool haveCurrent = read(current);
+  if (!haveCurrent && levels > 1) unreadable(0);
+  while (haveCurrent) {
+    bool haveNext = false;
+    if (levels > 1) {
+      haveNext = read(next);
+      if (!haveNext && first) unreadable(1);
+    }
+    first = false;
+    if (current->step > last) break;
+    if (is_output_step(current->step)) {
+      VX_DomainVectors<double>* rate = nullptr;
+      if (transient) {
+        VX_Vector<double>* x[3] = {nullptr, nullptr, nullptr};
+        double t[3] = {0.0, 0.0, 0.0};
+        int used = 2;
+        if (levels == 3 && previous && haveNext) {
+          x[0] = previous->vector.get(), x[1] = current->vector.get(), x[2] = next->vector.get();
+          t[0] = previous->time, t[1] = current->time, t[2] = next->time;
+          used = 3;
+        } else if (previous) {
+          x[0] = previous->vector.get(), x[1] = current->vector.get();
+          t[0] = previous->time, t[1] = current->time;
+        } else if (haveNext) {
+          x[0] = current->vector.get(), x[1] = next->vector.get();
+          t[0] = current->time, t[1] = next->time;
+        } else {
+          used = 0;
+        }
+        if (used) {
+          time_derivative_of_vectors(used, number_of_unknowns, t, x, *derivative, *work);
+        } else {
+          derivative->Zero();
+        }
+        SetSolutionDerivative(*derivative);
+        rate = solutionDerivative;
+      }
+      SetSolution(*current->vector);
+      services.set_source_time(current->time);
+      services.calculate_post_step(post.get(), current->step, current->time, solution, rate);
+    }
+    if (levels == 1) haveNext = read(next);
+    if (!haveNext) {
+      if (current->step < last) {
+        if (FILE* output = ffile_print_out ? ffile_print_out->Stream() : nullptr) {
+          std::fprintf(output, "\n****  time step %d cannot be read from file_solutions ****\n",
+                       current->step + 1);
+        }
+      }
+      break;
+    }
+    StoredStep* free = previous ? previous : &slots[2];
+    previous = current;
+    current = next;
+    next = free;
+  }
+}

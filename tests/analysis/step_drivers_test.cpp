@@ -1,0 +1,483 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AnalysisFixture.h"
+#include "analysis/VX_AnalysisFamily.h"
+#include "analysis/VX_AnalysisServices.h"
+#include "analysis/VX_AnalysisSettings.h"
+#include "analysis/VX_AnalysisType.h"
+#include "analysis/VX_TimeSteps.h"
+#include "basic/VX_Allocator.h"
+#include "basic/VX_MPI_Impl.h"
+#include "basic/VX_StopWatch.h"
+#include "domain/VX_DomainVectors.h"
+#include "io/VX_File.h"
+#include "io/VX_RunFiles.h"
+#include "matrix/block/VX_BlockVectorProfile.h"
+#include "matrix/block/VX_DomainVectorProfile.h"
+#include "matrix/solver/VX_Equation.h"
+#include "matrix/solver/VX_IterationSettings.h"
+#include "matrix/sparse/VX_SparseSymmetricMatrix.h"
+#include "matrix/vector/VX_DenseVector.h"
+#include "support/JobStop.h"
+#include "../matrix/SolverTestSupport.h"
+
+namespace {
+
+using vxtest::fake;
+using vxtest::ServiceLog;
+
+void record(const std::string& call) { ServiceLog::calls.push_back(call); }
+
+// The system matrix as the drivers see it: only its modified mark.
+class MarkedMatrix : public virtual VX_Matrix<double> {
+ public:
+  int GetNumRows() const override { return 0; }
+  uint64_t GetSize() const override { return 0; }
+  void SetFlag(bool flag) override { modified = flag; }
+  bool GetFlag() const override { return modified; }
+  bool modified = true;  // a new matrix is marked modified
+};
+
+// An equation of two unknowns whose solve records its start value and leaves the
+// solution (step, 10 x step).
+class RecordingEquation : public VX_Equation<double> {
+ public:
+  RecordingEquation() : x(2), b(2) {}
+  void SetUp() override { record("SetUp"); }
+  VX_Vector<double>* GetSolutionVector() override { return &x; }
+  void SetSolutionVector(const VX_Vector<double>& v) override { x.Copy(v); }
+  VX_Vector<double>* GetLoadVector() override { return &b; }
+  int GetDimension() const override { return 2; }
+  VX_Matrix<double>* GetMatrix() override { return nullptr; }
+  void Solve() override {
+    record("Solve(" + std::to_string(static_cast<int>(x.At(0))) + ")");
+    x.At(0) = time_steps->step;
+    x.At(1) = 10.0 * time_steps->step;
+  }
+  void SetDimension(int) override {}
+  void MatrixChanged() override { record("MatrixChanged"); }
+
+  VX_DenseVector<double> x;
+  VX_DenseVector<double> b;
+};
+
+// A magnetostatic analysis whose own step operations record their calls. With a
+// linear system set, SetStepMatrix writes that step's matrix into the equation's
+// matrix and SetStepRHS the load (1, 2).
+class StepAnalysis : public VX_MagneticStaticAnalysis {
+ public:
+  void SaveMatrices() override {
+    record("SaveMatrices");
+    matrices->SetFlag(false);
+  }
+  void SetStepMatrix() override {
+    record("SetStepMatrix");
+    matrices->SetFlag(false);
+    if (!stepMatrices.empty()) {
+      auto* a = dynamic_cast<VX_SparseSymmetricMatrix<double>*>(equation->GetMatrix());
+      const std::vector<double>& values = stepMatrices[(timeSteps->step - 1) % stepMatrices.size()];
+      for (size_t k = 0; k < values.size(); ++k) a->GetValues()[k] = values[k];
+    }
+  }
+  void SetStepRHS() override {
+    record("SetStepRHS");
+    if (!stepMatrices.empty()) {
+      equation->GetLoadVector()->At(0) = 1.0;
+      equation->GetLoadVector()->At(1) = 2.0;
+    }
+  }
+  void EndStep() override {
+    record("EndStep");
+    if (timeSteps->step == markAfterStep) matrices->SetFlag(true);
+    if (!stepMatrices.empty()) {
+      solved.push_back({equation->GetSolutionVector()->At(0), equation->GetSolutionVector()->At(1)});
+    }
+  }
+  void ReleaseMatrices() override { record("ReleaseMatrices"); }
+
+  int markAfterStep = 0;  // a Newton-like change of the matrix after this step
+  std::vector<std::vector<double>> stepMatrices;  // stored lower triangles, row by row
+  std::vector<std::vector<double>> solved;
+};
+
+TimeSteps* time_table(std::vector<TimeStepGroup> groups) {
+  auto* t = new TimeSteps();
+  t->groups = groups;
+  t->numGroups = static_cast<int>(groups.size());
+  for (const TimeStepGroup& g : groups) t->totalSteps += g.steps;
+  t->Reset();
+  return t;
+}
+
+class StepDriverTest : public vxtest::AnalysisTest {
+ protected:
+  void SetUp() override {
+    AnalysisTest::SetUp();
+    vxtest::record_services();
+    analysis_services.advance_time_steps = &advance_time_table;
+    analysis_services.new_domain_matrices = [](VX_DomainSymmetricMatrixProfile*, int sliding) {
+      record("new_domain_matrices(" + std::to_string(sliding) + ")");
+      return static_cast<VX_Matrix<double>*>(new MarkedMatrix());
+    };
+    analysis_services.new_domain_equations = [](cg_iteration*, VX_Matrix<double>*,
+                                                 VX_MeshSetPotentials*) {
+      record("new_domain_equations");
+      return static_cast<VX_Equation<double>*>(new RecordingEquation());
+    };
+    Open("");
+    ffile_print_out = new VX_TextFile("output");
+    ffile_print_out->Open("w");
+    ffile_system_matrices = new VX_BinaryFile("system_matrices");
+    dir.Write("system_matrices", "");
+    cg_iteration_record = new cg_iteration{};
+    non_linear_iteration_record = new non_linear_iteration{};
+    stepping = new StepAnalysis();
+    analysis.reset(stepping);
+  }
+  void TearDown() override {
+    analysis.reset();
+    delete ffile_print_out;
+    delete ffile_system_matrices;
+    ffile_print_out = nullptr;
+    ffile_system_matrices = nullptr;
+    delete cg_iteration_record;
+    delete non_linear_iteration_record;
+    cg_iteration_record = nullptr;
+    non_linear_iteration_record = nullptr;
+    free_time_step_data();
+    AnalysisTest::TearDown();
+  }
+  std::string Output() {
+    std::fflush(ffile_print_out->Stream());
+    return dir.Read("output");
+  }
+
+  StepAnalysis* stepping = nullptr;
+};
+
+TEST_F(StepDriverTest, TheTimeLoopCallsTheStepOperationsInOrderAndStoresEveryStep) {
+  // Three steps of 1 ms, then one of 2 ms; the matrix is marked modified after step 1.
+  time_steps = time_table({{0, 3, 1e-3}, {0, 1, 2e-3}});
+  stepping->markAfterStep = 1;
+  stepping->TimeLoop();
+  // The equation learns of a changed matrix at step 1 (first increment), step 2
+  // (restored after the mark) and step 4 (new increment), never at step 3.
+  EXPECT_EQ(ServiceLog::Calls(),
+            "read_domain_matrix_profile,set_domain_matrix_profiles,new_domain_matrices(0),"
+            "mesh_set_potentials,new_domain_equations,SaveMatrices,prepare_field_sources,"
+            "SetStepMatrix,MatrixChanged,SetStepRHS,Solve(0),EndStep,"
+            "SetStepMatrix,MatrixChanged,SetStepRHS,Solve(1),EndStep,"
+            "SetStepMatrix,SetStepRHS,Solve(2),EndStep,"
+            "SetStepMatrix,MatrixChanged,SetStepRHS,Solve(3),EndStep,"
+            "ReleaseMatrices,set_domain_matrix_profiles(null),delete_domain_matrix_profile");
+  EXPECT_EQ(Output(),
+            "----- Time step     1  Time   1.00000e-03 ------- \n"
+            "----- Time step     2  Time   2.00000e-03 ------- \n"
+            "----- Time step     3  Time   3.00000e-03 ------- \n"
+            "----- Time step     4  Time   5.00000e-03 ------- \n");
+  EXPECT_EQ(number_of_unknowns, 2);
+  EXPECT_EQ(stepping->equation, nullptr);
+  EXPECT_EQ(stepping->matrices, nullptr);
+  EXPECT_EQ(stepping->matrixProfile, nullptr);
+  EXPECT_EQ(ffile_system_matrices->State(), 0);
+  EXPECT_EQ(stop_watch_at(watch_total_step_initial)->count, 1);
+  EXPECT_EQ(stop_watch_at(watch_time_step_set_matrix)->count, 4);
+  EXPECT_EQ(stop_watch_at(watch_time_step_write)->count, 4);
+  EXPECT_EQ(stop_watch_at(watch_total_step_final)->count, 1);
+
+  // The records come back in step order; a read past the last one fails.
+  stepping->solutionFile->Open("r");
+  VX_DenseVector<double> v(2);
+  const double times[] = {1e-3, 2e-3, 3e-3, 5e-3};
+  for (int k = 1; k <= 4; ++k) {
+    int step = 0;
+    double time = 0.0;
+    ASSERT_TRUE(read_solution_record(stepping->solutionFile, &step, &time, v)) << k;
+    EXPECT_EQ(step, k);
+    EXPECT_DOUBLE_EQ(time, times[k - 1]);
+    EXPECT_EQ(v.At(0), k);
+    EXPECT_EQ(v.At(1), 10.0 * k);
+  }
+  int step = 0;
+  double time = 0.0;
+  EXPECT_FALSE(read_solution_record(stepping->solutionFile, &step, &time, v));
+}
+
+TEST_F(StepDriverTest, InitOptionStartsEveryStepFromZeroAndStatorRotorRunsStoreTheSlidingSets) {
+  time_steps = time_table({{0, 2, 1.0}});
+  non_linear_iteration_record->initOption = 1;
+  VX_AnalysisType::Instance().displacement2 = 1;
+  stepping->TimeLoop();
+  EXPECT_EQ(ServiceLog::Calls(),
+            "read_domain_matrix_profile,set_domain_matrix_profiles,mesh_set_potentials,"
+            "create_sliding_potentials,update_sliding_profiles,add_sliding_profiles,"
+            "new_domain_matrices(1),mesh_set_potentials,new_domain_equations,SaveMatrices,prepare_field_sources,"
+            "SetStepMatrix,MatrixChanged,SetStepRHS,Solve(0),write_sliding_potentials,"
+            "update_sliding_step,EndStep,"
+            // The driver marks the matrix of a sliding run modified at every step.
+            "SetStepMatrix,MatrixChanged,SetStepRHS,Solve(0),write_sliding_potentials,"
+            "update_sliding_step,EndStep,"
+            "ReleaseMatrices,set_domain_matrix_profiles(null),delete_domain_matrix_profile");
+}
+
+// A re-formed or restored step matrix must be scaled and factorised anew: with scaling
+// on, a solve with the old state would run on D1 A2 D1 instead of D2 A2 D2.
+TEST_F(StepDriverTest, EachStepSolvesItsOwnMatrixWhenTheMatrixChanges) {
+  analysis_services.new_domain_equations = [](cg_iteration* settings, VX_Matrix<double>*,
+                                              VX_MeshSetPotentials*) {
+    vxtest::SymmetricSystem<double> system({{4.0, 1.0}, {1.0, 3.0}});
+    auto* e = new VX_LinearEquation<double>(settings,
+                                            std::unique_ptr<VX_Matrix<double>>(system.Release()));
+    e->SetUp();
+    return static_cast<VX_Equation<double>*>(e);
+  };
+  *cg_iteration_record = vxtest::solver_record(1e-12);
+  cg_iteration_record->scaling = 1;
+  cg_iteration_record->solverKind = 0;
+  // Stored lower triangles (a11, a21, a22) of the two step matrices.
+  stepping->stepMatrices = {{4.0, 1.0, 3.0}, {100.0, 2.0, 0.5}};
+  struct Case {
+    const char* why;
+    std::vector<TimeStepGroup> groups;
+    int markAfterStep;
+  };
+  const Case cases[] = {
+      {"a new increment re-forms the matrix", {{0, 1, 1.0}, {0, 1, 2.0}}, 0},
+      {"a modified matrix is restored", {{0, 2, 1.0}}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    delete time_steps;
+    time_steps = time_table(c.groups);
+    stepping->markAfterStep = c.markAfterStep;
+    stepping->solved.clear();
+    stepping->TimeLoop();
+    ASSERT_EQ(stepping->solved.size(), 2u);
+    // A x = (1, 2) for A1 = [4 1; 1 3] and A2 = [100 2; 2 0.5].
+    const double x1[] = {1.0 / 11.0, 7.0 / 11.0};
+    const double x2[] = {(0.5 - 4.0) / 46.0, (200.0 - 2.0) / 46.0};
+    EXPECT_NEAR(stepping->solved[0][0], x1[0], 1e-9);
+    EXPECT_NEAR(stepping->solved[0][1], x1[1], 1e-9);
+    EXPECT_NEAR(stepping->solved[1][0], x2[0], 1e-9);
+    EXPECT_NEAR(stepping->solved[1][1], x2[1], 1e-9);
+  }
+}
+
+// One record: int32 step, float64 time, then the vector's own record; a record cut
+// anywhere does not read.
+TEST(SolutionRecord, LayoutAndEveryCutReadFails) {
+  vxtest::RunDirectory dir;
+  const std::string saved = run_directory;
+  run_directory = dir.Dir() + "/";
+  VX_DenseVector<double> v(2);
+  v.At(0) = 1.5;
+  v.At(1) = -2.0;
+  {
+    VX_BinaryFile file("record");
+    file.Open("w");
+    write_solution_record(&file, 7, 0.25, v);
+    file.Close();
+    VX_BinaryFile alone("vector");
+    alone.Open("w");
+    v.Write(alone);
+    alone.Close();
+  }
+  const std::string bytes = dir.Read("record");
+  const std::string vector = dir.Read("vector");
+  ASSERT_EQ(bytes.size(), 12 + vector.size());
+  int32_t step = 0;
+  double time = 0.0;
+  std::memcpy(&step, bytes.data(), 4);
+  std::memcpy(&time, bytes.data() + 4, 8);
+  EXPECT_EQ(step, 7);
+  EXPECT_EQ(time, 0.25);
+  EXPECT_EQ(bytes.substr(12), vector);
+
+  for (size_t cut : {size_t{0}, size_t{3}, size_t{4}, size_t{11}, size_t{12}, bytes.size() - 1}) {
+    dir.Write("cut", bytes.substr(0, cut));
+    VX_BinaryFile file("cut");
+    file.Open("r");
+    VX_DenseVector<double> back(2);
+    int s = 0;
+    double t = 0.0;
+    EXPECT_FALSE(read_solution_record(&file, &s, &t, back)) << cut;
+  }
+  dir.Write("cut", bytes);
+  VX_BinaryFile file("cut");
+  file.Open("r");
+  VX_DenseVector<double> back(2);
+  int s = 0;
+  double t = 0.0;
+  EXPECT_TRUE(read_solution_record(&file, &s, &t, back));
+  EXPECT_EQ(s, 7);
+  EXPECT_EQ(back.At(1), -2.0);
+  run_directory = saved;
+}
+
+// The stored-step output over a solution file of records x_k = (t_k^2, 1) at t_k = k.
+class StoredOutputTest : public StepDriverTest {
+ protected:
+  void SetUp() override {
+    StepDriverTest::SetUp();
+    saved_rank = process_rank;
+    process_rank = 0;
+    profile = std::make_unique<VX_DomainVectorProfile>(1);
+    auto* own = new VX_BlockVectorProfile();
+    own->AppendBlock(2);
+    profile->SetOwnProfile(own);
+    shared_profile = profile.get();
+    analysis_services.new_solution_vector = [](VX_MeshSetPotentials*) {
+      return new VX_DomainVectors<double>(shared_profile);
+    };
+    analysis_services.copy_to_domain_vector = [](VX_DomainVectors<double>*& member,
+                                                 const VX_DomainVectors<double>& v,
+                                                 VX_MeshSetPotentials*) {
+      if (!member) member = new VX_DomainVectors<double>(shared_profile);
+      member->CopyWithState(v);
+    };
+    analysis_services.delete_domain_vector = &::delete_domain_vector;
+    analysis_services.calculate_post_step = [](VX_PostCalculation*, int step, double time,
+                                               VX_DomainVectors<double>* solution,
+                                               VX_DomainVectors<double>* derivative) {
+      char text[80];
+      const double x = solution->GetDomainVector(0)->At(0);
+      if (derivative) {
+        std::snprintf(text, sizeof text, "%d:%g:%g:%g", step, time, x,
+                      derivative->GetDomainVector(0)->At(0));
+      } else {
+        std::snprintf(text, sizeof text, "%d:%g:%g:-", step, time, x);
+      }
+      record(text);
+    };
+    time_steps = time_table({{0, 10, 1.0}});
+  }
+  void TearDown() override {
+    analysis.reset();
+    process_rank = saved_rank;
+    StepDriverTest::TearDown();
+  }
+  void Store(int records) {
+    delete stepping->solutionFile;
+    stepping->solutionFile = new VX_SolutionFile("solution");
+    stepping->solutionFile->Open("w");
+    VX_DomainVectors<double> x(profile.get());
+    for (int k = 1; k <= records; ++k) {
+      x.GetDomainVector(0)->At(0) = double(k) * k;
+      x.GetDomainVector(0)->At(1) = 1.0;
+      write_solution_record(stepping->solutionFile, k, k, x);
+    }
+    stepping->solutionFile->Close();
+  }
+  void Ranges(std::vector<OutputStepRange> ranges) {
+    free_time_step_data();
+    multi_output_steps.count = static_cast<int>(ranges.size());
+    multi_output_steps.steps = static_cast<OutputStepRange*>(
+        named_calloc(ranges.size(), sizeof(OutputStepRange), "multi_output_steps.steps"));
+    for (size_t r = 0; r < ranges.size(); ++r) multi_output_steps.steps[r] = ranges[r];
+  }
+  // The calculate_post_step lines alone.
+  static std::string Results() {
+    std::string text;
+    for (const std::string& call : ServiceLog::calls) {
+      if (call.find(':') != std::string::npos) text += (text.empty() ? "" : ",") + call;
+    }
+    return text;
+  }
+
+  static VX_DomainVectorProfile* shared_profile;
+  std::unique_ptr<VX_DomainVectorProfile> profile;
+  int saved_rank = 0;
+};
+
+VX_DomainVectorProfile* StoredOutputTest::shared_profile = nullptr;
+
+TEST_F(StoredOutputTest, DerivativesAreCentralInsideAndOneSidedAtTheEndsStaticRunsHaveNone) {
+  struct Case {
+    const char* why;
+    int staticKind, timeDiff, records;
+    std::vector<OutputStepRange> ranges;
+    const char* results;
+    const char* output;
+  };
+  const Case cases[] = {
+      {"three levels: forward, central, backward", 0, 3, 5, {{1, 5, 1}},
+       "1:1:1:3,2:2:4:4,3:3:9:6,4:4:16:8,5:5:25:9", ""},
+      {"two levels: backward, forward at the first", 0, 2, 5, {{1, 5, 1}},
+       "1:1:1:3,2:2:4:3,3:3:9:5,4:4:16:7,5:5:25:9", ""},
+      {"static", 1, 3, 3, {{1, 3, 1}}, "1:1:1:-,2:2:4:-,3:3:9:-", ""},
+      {"static through steps", 2, 3, 3, {{1, 3, 1}}, "1:1:1:-,2:2:4:-,3:3:9:-", ""},
+      {"output ranges pick their steps", 0, 3, 5, {{1, 2, 3}, {2, 5, 2}}, "1:1:1:3,2:2:4:4,4:4:16:8",
+       ""},
+      {"output ends after the last output step", 0, 3, 5, {{2, 3, 1}}, "2:2:4:4,3:3:9:6", ""},
+      {"missing steps before the last output step are reported", 0, 3, 5, {{1, 7, 3}},
+       "1:1:1:3,4:4:16:8", "\n****  time step 6 cannot be read from file_solutions ****\n"},
+      {"static with missing steps", 1, 3, 2, {{1, 3, 1}}, "1:1:1:-,2:2:4:-",
+       "\n****  time step 3 cannot be read from file_solutions ****\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    VX_AnalysisType::Instance().staticKind = c.staticKind;
+    Ranges(c.ranges);
+    time_steps->timeDiffLevels = c.timeDiff;
+    Store(c.records);
+    ServiceLog::calls.clear();
+    std::fclose(std::fopen(dir.File("output").c_str(), "w"));
+    ffile_print_out->Close();
+    ffile_print_out->Open("w");
+    stepping->transient_output_control(fake<VX_MeshSet>());
+    EXPECT_EQ(Results(), c.results);
+    EXPECT_EQ(Output(), c.output);
+    ASSERT_GE(ServiceLog::calls.size(), 2u);
+    EXPECT_EQ(ServiceLog::calls[1], "new_post_calculation");
+    EXPECT_EQ(ServiceLog::calls.back(), "delete_post_calculation");
+  }
+}
+
+TEST_F(StoredOutputTest, TooFewRecordsForTheFirstWindowStopAndAveragingDoesTheWholeOutput) {
+  Ranges({{1, 5, 1}});
+  time_steps->timeDiffLevels = 3;
+  Store(1);
+  EXPECT_STOP(stepping->transient_output_control(fake<VX_MeshSet>()), 1,
+              "^\\*\\*\\*\\*  time step 1 cannot be read from file_solutions \\*\\*\\*\\*\n$");
+  Store(0);
+  EXPECT_STOP(stepping->transient_output_control(fake<VX_MeshSet>()), 1, "time step 0 cannot");
+
+  post_file_out.average = 1;
+  ServiceLog::calls.clear();
+  stepping->transient_output_control(fake<VX_MeshSet>());
+  EXPECT_EQ(ServiceLog::Calls(),
+            "mesh_set_potentials,new_post_calculation,heat_averaging,delete_post_calculation");
+}
+
+// Head cards that no analysis can carry out stop before the analysis cards are read.
+TEST_F(StepDriverTest, RunsNoAnalysisProvidesAreRefusedAtInput) {
+  struct Case {
+    const char* phases;
+    const char* kind;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"1 1\n0 0 0", "2 0 0 0 0 0 0 0", "electrostatic analysis has no system matrices"},
+      {"1 0\n1 0 0", "3 0 0 0 0 0 0 0", "electrostatic analysis has no system matrices"},
+      {"1 0\n1 0 0", "1 0 0 0 0 0 0 0", "need MAKE_SYSTEM_MATRICES 1"},
+      {"1 0\n0 1 0", "1 0 0 0 0 0 0 0", "need MAKE_SYSTEM_MATRICES 1"},
+      {"1 1\n1 1 0", "0 0 0 1 2 0 0 0", "transient analysis with sliding meshes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    CreateFrom(std::string("r9.0 0\n") + c.phases + "\n" + c.kind + "\n* next\n");
+    EXPECT_STOP(analysis->ReadInput(input.get()), 1, c.message);
+    EXPECT_NE(Check().find(c.message), std::string::npos);
+  }
+  // An electrostatic run that only builds its meshes goes on to the analysis cards.
+  CreateFrom("r9.0 0\n1 0\n0 0 0\n2 0 0 0 0 0 0 0\n");
+  EXPECT_STOP(analysis->ReadInput(input.get()), 1, "input is insufficient");
+}
+
+}  // namespace
