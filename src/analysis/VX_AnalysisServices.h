@@ -110,12 +110,11 @@ struct VX_AnalysisServices {
       &pending::set_domain_matrix_profiles;
   // The system matrix on the profile (owned by the caller): one entry per domain,
   // modified, not accumulated; a sliding matrix when sliding is 1.
-  VX_Matrix<double>* (*new_domain_matrices)(VX_DomainSymmetricMatrixProfile*, int sliding) =
-      &pending::new_domain_matrices;
+  VX_Matrix<double>* (*new_domain_matrices)(VX_DomainSymmetricMatrixProfile*,
+                                            int sliding) = &pending::new_domain_matrices;
   // The distributed linear equation on the matrix (not owned by it) and the potentials.
-  VX_Equation<double>* (*new_domain_equations)(cg_iteration*, VX_Matrix<double>*,
-                                               VX_MeshSetPotentials*) =
-      &pending::new_domain_equations;
+  VX_Equation<double>* (*new_domain_equations)(
+      cg_iteration*, VX_Matrix<double>*, VX_MeshSetPotentials*) = &pending::new_domain_equations;
   // Sliding sets of a stator/rotor analysis: their potentials, profiles, per-step state
   // in the solution file and their advance to the next position.
   void (*create_sliding_potentials)(VX_MeshSetPotentials*) = &pending::create_sliding_potentials;
@@ -144,8 +143,7 @@ struct VX_AnalysisServices {
       &pending::new_post_calculation;
   void (*calculate_post_step)(VX_PostCalculation*, int step, double time,
                               VX_DomainVectors<double>* solution,
-                              VX_DomainVectors<double>* derivative) =
-      &pending::calculate_post_step;
+                              VX_DomainVectors<double>* derivative) = &pending::calculate_post_step;
   void (*delete_post_calculation)(VX_PostCalculation*) = &pending::delete_post_calculation;
 
   // Potentials of one mesh: edge, edge and node, node.

@@ -47,7 +47,9 @@ struct StoredStep {
 };
 
 struct PostCalculationRelease {
-  void operator()(VX_PostCalculation* post) const { analysis_services.delete_post_calculation(post); }
+  void operator()(VX_PostCalculation* post) const {
+    analysis_services.delete_post_calculation(post);
+  }
 };
 
 // Levels of the time differences of the stored-step output: none in static runs (their

@@ -94,9 +94,8 @@ void time_derivative_of_array(int levels, int n, const double* times, const doub
 // times t, with work as scratch for the second difference (n, the system dimension, is
 // not needed by the vector operations). For two levels the derivative is the difference
 // quotient of x[0] and x[1], whichever of them is the step in question.
-void time_derivative_of_vectors(int levels, int n, const double* times,
-                                VX_Vector<double>* const* x, VX_Vector<double>& result,
-                                VX_Vector<double>& work);
+void time_derivative_of_vectors(int levels, int n, const double* times, VX_Vector<double>* const* x,
+                                VX_Vector<double>& result, VX_Vector<double>& work);
 // Advances the table by one step (TimeSteps::Advance); false when it has ended.
 inline bool advance_time_table(TimeSteps* t) { return t->Advance(); }
 // Releases what the three readers made.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../matrix/SolverTestSupport.h"
 #include "AnalysisFixture.h"
 #include "analysis/VX_AnalysisFamily.h"
 #include "analysis/VX_AnalysisServices.h"
@@ -25,7 +26,6 @@
 #include "matrix/sparse/VX_SparseSymmetricMatrix.h"
 #include "matrix/vector/VX_DenseVector.h"
 #include "support/JobStop.h"
-#include "../matrix/SolverTestSupport.h"
 
 namespace {
 
@@ -96,7 +96,8 @@ class StepAnalysis : public VX_MagneticStaticAnalysis {
     record("EndStep");
     if (timeSteps->step == markAfterStep) matrices->SetFlag(true);
     if (!stepMatrices.empty()) {
-      solved.push_back({equation->GetSolutionVector()->At(0), equation->GetSolutionVector()->At(1)});
+      solved.push_back(
+          {equation->GetSolutionVector()->At(0), equation->GetSolutionVector()->At(1)});
     }
   }
   void ReleaseMatrices() override { record("ReleaseMatrices"); }
@@ -126,7 +127,7 @@ class StepDriverTest : public vxtest::AnalysisTest {
       return static_cast<VX_Matrix<double>*>(new MarkedMatrix());
     };
     analysis_services.new_domain_equations = [](cg_iteration*, VX_Matrix<double>*,
-                                                 VX_MeshSetPotentials*) {
+                                                VX_MeshSetPotentials*) {
       record("new_domain_equations");
       return static_cast<VX_Equation<double>*>(new RecordingEquation());
     };
@@ -217,7 +218,8 @@ TEST_F(StepDriverTest, InitOptionStartsEveryStepFromZeroAndStatorRotorRunsStoreT
   EXPECT_EQ(ServiceLog::Calls(),
             "read_domain_matrix_profile,set_domain_matrix_profiles,mesh_set_potentials,"
             "create_sliding_potentials,update_sliding_profiles,add_sliding_profiles,"
-            "new_domain_matrices(1),mesh_set_potentials,new_domain_equations,SaveMatrices,prepare_field_sources,"
+            "new_domain_matrices(1),mesh_set_potentials,new_domain_equations,SaveMatrices,prepare_"
+            "field_sources,"
             "SetStepMatrix,MatrixChanged,SetStepRHS,Solve(0),write_sliding_potentials,"
             "update_sliding_step,EndStep,"
             // The driver marks the matrix of a sliding run modified at every step.
@@ -406,18 +408,43 @@ TEST_F(StoredOutputTest, DerivativesAreCentralInsideAndOneSidedAtTheEndsStaticRu
     const char* output;
   };
   const Case cases[] = {
-      {"three levels: forward, central, backward", 0, 3, 5, {{1, 5, 1}},
-       "1:1:1:3,2:2:4:4,3:3:9:6,4:4:16:8,5:5:25:9", ""},
-      {"two levels: backward, forward at the first", 0, 2, 5, {{1, 5, 1}},
-       "1:1:1:3,2:2:4:3,3:3:9:5,4:4:16:7,5:5:25:9", ""},
+      {"three levels: forward, central, backward",
+       0,
+       3,
+       5,
+       {{1, 5, 1}},
+       "1:1:1:3,2:2:4:4,3:3:9:6,4:4:16:8,5:5:25:9",
+       ""},
+      {"two levels: backward, forward at the first",
+       0,
+       2,
+       5,
+       {{1, 5, 1}},
+       "1:1:1:3,2:2:4:3,3:3:9:5,4:4:16:7,5:5:25:9",
+       ""},
       {"static", 1, 3, 3, {{1, 3, 1}}, "1:1:1:-,2:2:4:-,3:3:9:-", ""},
       {"static through steps", 2, 3, 3, {{1, 3, 1}}, "1:1:1:-,2:2:4:-,3:3:9:-", ""},
-      {"output ranges pick their steps", 0, 3, 5, {{1, 2, 3}, {2, 5, 2}}, "1:1:1:3,2:2:4:4,4:4:16:8",
+      {"output ranges pick their steps",
+       0,
+       3,
+       5,
+       {{1, 2, 3}, {2, 5, 2}},
+       "1:1:1:3,2:2:4:4,4:4:16:8",
        ""},
       {"output ends after the last output step", 0, 3, 5, {{2, 3, 1}}, "2:2:4:4,3:3:9:6", ""},
-      {"missing steps before the last output step are reported", 0, 3, 5, {{1, 7, 3}},
-       "1:1:1:3,4:4:16:8", "\n****  time step 6 cannot be read from file_solutions ****\n"},
-      {"static with missing steps", 1, 3, 2, {{1, 3, 1}}, "1:1:1:-,2:2:4:-",
+      {"missing steps before the last output step are reported",
+       0,
+       3,
+       5,
+       {{1, 7, 3}},
+       "1:1:1:3,4:4:16:8",
+       "\n****  time step 6 cannot be read from file_solutions ****\n"},
+      {"static with missing steps",
+       1,
+       3,
+       2,
+       {{1, 3, 1}},
+       "1:1:1:-,2:2:4:-",
        "\n****  time step 3 cannot be read from file_solutions ****\n"},
   };
   for (const Case& c : cases) {
