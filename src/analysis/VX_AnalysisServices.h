@@ -2,11 +2,13 @@
 
 #include "analysis/VX_AnalysisDomain.h"
 #include "analysis/VX_AnalysisMesh.h"
+#include "analysis/VX_AnalysisPotentials.h"
 #include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_MaterialCards.h"
 #include "analysis/VX_PendingServices.h"
 #include "analysis/VX_SourceCards.h"
 #include "analysis/VX_TimeSteps.h"
+#include "domain/VX_GlobalPotentials.h"
 #include "element/VX_IntegrationRules.h"
 #include "element/type/VX_ElementTypeSelection.h"
 #include "io/VX_CoordinateCards.h"
@@ -82,14 +84,22 @@ struct VX_AnalysisServices {
       &pending::set_mat_properties_of_current_and_magnet;
   // Builds the global potentials of the analysis (its mesh set and field sources); the
   // constructor stores them in the analysis's globalPotentials.
-  void (*new_global_potentials)(VX_Analysis*) = &pending::new_global_potentials;
-  VX_MeshSetPotentials* (*mesh_set_potentials)(VX_GlobalPotentials*) = &pending::mesh_set_potentials;
+  void (*new_global_potentials)(VX_Analysis*) = &::new_global_potentials;
+  VX_MeshSetPotentials* (*mesh_set_potentials)(VX_GlobalPotentials*) = &global_mesh_set_potentials;
   VX_DomainSymmetricMatrixProfile* (*domain_matrix_profiles)(VX_GlobalPotentials*) =
-      &pending::domain_matrix_profiles;
+      &global_domain_matrix_profile;
   void (*release_domain_matrix_profiles)(VX_GlobalPotentials*) =
-      &pending::release_domain_matrix_profiles;
-  int (*mesh_set_unknown_count)(VX_MeshSetPotentials*) = &pending::mesh_set_unknown_count;
+      &release_global_domain_matrix_profile;
+  int (*mesh_set_unknown_count)(VX_MeshSetPotentials*) = &::mesh_set_unknown_count;
   void (*write_load_vectors)(int) = &pending::write_load_vectors;
+  // The field sources' unknowns and load vectors on the mesh-set potentials, their own
+  // part of the system (null without a circuit) and the print of their A-source
+  // interface potentials (null sources: nothing).
+  void (*make_load_vectors)(VX_FieldSources*, VX_MeshSetPotentials*) = &pending::make_load_vectors;
+  std::unique_ptr<VX_SystemPotentials> (*field_source_potentials)(VX_FieldSources*) =
+      &pending::field_source_potentials;
+  void (*print_source_interface_potentials)(VX_FieldSources*, VX_TextFile*) =
+      &pending::print_source_interface_potentials;
   void (*read_potentials)(VX_BinaryFile*, VX_MeshSet*) = &pending::read_potentials;
   void (*read_load_vectors)() = &pending::read_load_vectors;
   // Advances the time table by one step; false when the table has ended.
@@ -106,10 +116,10 @@ struct VX_AnalysisServices {
   // Creates member on first use, laid out like the vector profile of the mesh-set
   // potentials, and copies v into it with its accumulated state.
   void (*copy_to_domain_vector)(VX_DomainVectors<double>*&, const VX_DomainVectors<double>&,
-                                VX_MeshSetPotentials*) = &pending::copy_to_domain_vector;
+                                VX_MeshSetPotentials*) = &::copy_to_domain_vector;
 
   // Releases of the analysis's members (null is accepted).
-  void (*delete_global_potentials)(VX_GlobalPotentials*) = &pending::delete_global_potentials;
+  void (*delete_global_potentials)(VX_GlobalPotentials*) = &::delete_global_potentials;
   void (*delete_mesh_set)(VX_MeshSet*) = &::delete_mesh_set;
   void (*delete_field_sources)(VX_FieldSources*) = &pending::delete_field_sources;
   void (*delete_properties)(VX_PropertiesSet*) = &::delete_material_properties;
