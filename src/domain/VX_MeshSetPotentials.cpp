@@ -116,16 +116,16 @@ int VX_MeshSetPotentials::ConnectDomains(VX_MeshSet* set) {
   if (numDomains == 1 || block < 0) return 0;
   const VX_VariableDependence* dependence =
       MakeVariableDependence(CreateBlockVectorPutGetProfile(), block);
-  if (!own_domain(numDomains)) {
-    totalUnknowns = 0;
-    return 0;
-  }
-  VX_MeshPotentials* own = OwnMeshPotentials();
-  if (!own || !own->VectorProfile()) vx_check_failed("VectorProfile()", __FILE__, __LINE__);
-  int count = own->VectorProfile()->BlockSize(0);
-  const VX_DomainIndex* flags = dependence->GetDomainIndex(process_rank);
-  if (flags) {
-    for (int i = 0; i < flags->count; ++i) count += flags->flags[i];
+  // A process without a domain still takes part in the gather, with no unknowns, so
+  // that the others do not wait for it.
+  int count = 0;
+  if (own_domain(numDomains)) {
+    VX_MeshPotentials* own = OwnMeshPotentials();
+    if (!own || !own->VectorProfile()) vx_check_failed("VectorProfile()", __FILE__, __LINE__);
+    count = own->VectorProfile()->BlockSize(0);
+    if (const VX_DomainIndex* flags = dependence->GetDomainIndex(process_rank)) {
+      for (int i = 0; i < flags->count; ++i) count += flags->flags[i];
+    }
   }
   std::vector<int> counts(static_cast<size_t>(mpi_size()), 0);
   mpi_allgather_int(count, counts.data());

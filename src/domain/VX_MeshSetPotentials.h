@@ -96,7 +96,8 @@ class VX_MeshSetPotentials : public VX_SystemPotentials {
   virtual void AssignBlockNumber();
   // Lets the exchange objects list the shared unknowns, orders them, and with several
   // domains and a mesh-set block gathers the number of distinct unknowns over all
-  // domains, which it returns (0 otherwise). Collective.
+  // domains, which it returns (0 otherwise). Collective: a process without a domain
+  // takes part with no unknowns.
   virtual int ConnectDomains(VX_MeshSet* meshSet);
   virtual VX_MeshPotentials* CreateMeshPotentials(VX_Mesh* mesh);
 

@@ -41,6 +41,7 @@ std::vector<int> edges_in_plane(const VX_Mesh& mesh, double plane) {
 // domain r + 1.
 void list_shared_edges(VX_MeshSet* meshSet, VX_MeshSetPotentials* potentials) {
   const int r = process_rank;
+  if (!meshSet->OwnMesh()) return;
   const VX_Mesh& mesh = *meshSet->OwnMesh();
   VX_MeshPotentials& own = *potentials->OwnMeshPotentials();
   VX_BlockVectorPutGetProfile* profile = potentials->CreateBlockVectorPutGetProfile();
@@ -110,6 +111,31 @@ TEST(MeshSetPotentials, SharedEdgesBelongToTheLowerDomainAndTheTotalCountsThemOn
     ASSERT_TRUE(potentials.matrixPutGetProfiles);
     EXPECT_EQ(potentials.matrixPutGetProfiles->Count(), 1);
   }
+  make_mesh_set_put_get_profiles = nullptr;
+  system_blocks.reset();
+}
+
+TEST(MeshSetPotentials, AProcessWithoutADomainDoesNotHoldUpTheCount) {
+  // Several domains and one process more than domains.
+  if (mpi_size() < 3) GTEST_SKIP();
+  process_rank = mpi_rank();
+  const int domains = mpi_size() - 1;
+  vxtest::record_element_types();
+  system_blocks = std::make_unique<SystemBlocks>();
+  make_mesh_set_put_get_profiles = list_shared_edges;
+
+  VX_MeshSet meshSet(domains);
+  if (VX_Mesh* own = meshSet.OwnMesh()) {
+    vxtest::BoxMesh box;
+    box.nx = box.ny = box.nz = 2;
+    box.origin = {2.0 * process_rank, 0.0, 0.0};
+    box.Fill(own);
+    ASSERT_EQ(own->GetEdges(), kEdges);
+  }
+  VX_MeshSetPotentials potentials(&meshSet, &new_A_potentials);
+  potentials.Create();
+  EXPECT_EQ(potentials.OwnMeshPotentials() != nullptr, process_rank < domains);
+  EXPECT_EQ(potentials.TotalUnknowns(), kEdges * domains - kFaceEdges * (domains - 1));
   make_mesh_set_put_get_profiles = nullptr;
   system_blocks.reset();
 }
