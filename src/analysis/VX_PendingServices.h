@@ -46,7 +46,6 @@ void mesh_set_pre_processing(VX_MeshSet* meshSet);
 void write_mesh_set(VX_MeshSet* meshSet, VX_BinaryFile* file);
 void read_mesh_set(VX_MeshSet* meshSet, VX_BinaryFile* file);
 void print_mesh_report(VX_MeshSet* meshSet);
-void delete_boundary_facet_arrays(VX_MeshSet* meshSet);
 
 // Unknowns and potentials.
 void new_global_potentials(VX_Analysis* analysis);
