@@ -24,3 +24,5 @@ VX_MeshSet* new_mesh_set(int meshes) {
 }
 
 void delete_mesh_set(VX_MeshSet* meshSet) { delete meshSet; }
+
+void delete_boundary_facet_arrays(VX_MeshSet* meshSet) { meshSet->DeleteBoundaryFacetArrays(); }

@@ -16,3 +16,6 @@ int mesh_element_count(int meshNumber);
 // that fills the set reads them.
 VX_MeshSet* new_mesh_set(int meshes);
 void delete_mesh_set(VX_MeshSet* meshSet);
+// Releases the per-kind boundary facet sets of the own domain mesh
+// (VX_MeshSet::DeleteBoundaryFacetArrays).
+void delete_boundary_facet_arrays(VX_MeshSet* meshSet);

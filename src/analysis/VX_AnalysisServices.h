@@ -74,7 +74,7 @@ struct VX_AnalysisServices {
   void (*output_post_geom_file)(VX_MeshSet*) = &pending::output_post_geom_file;
   void (*write_t_r_interface)(VX_MeshSet*) = &pending::write_t_r_interface;
   void (*write_boundary_surface)(VX_MeshSet*) = &pending::write_boundary_surface;
-  void (*delete_boundary_facet_arrays)(VX_MeshSet*) = &pending::delete_boundary_facet_arrays;
+  void (*delete_boundary_facet_arrays)(VX_MeshSet*) = &::delete_boundary_facet_arrays;
   bool (*network_exists)() = &pending::network_exists;
   void (*make_network_structure)() = &pending::make_network_structure;
   void (*output_elem_file)(VX_MeshSet*) = &pending::output_elem_file;

@@ -43,7 +43,6 @@ void mesh_set_pre_processing(VX_MeshSet* meshSet);
 void write_mesh_set(VX_MeshSet* meshSet, VX_BinaryFile* file);
 void read_mesh_set(VX_MeshSet* meshSet, VX_BinaryFile* file);
 void print_mesh_report(VX_MeshSet* meshSet);
-void delete_boundary_facet_arrays(VX_MeshSet* meshSet);
 
 // Materials.
 void link_temperature_data();

@@ -16,6 +16,13 @@ struct VX_MeshRunContext {
   bool (*solidHasPermittivity)(int property) = nullptr;  // the material has a permittivity
   bool (*faceIsConductor)(int property) = nullptr;       // a conducting face material
   bool (*faceIsThinConductor)(int property) = nullptr;   // a thin-conductor face material
+  bool (*faceIsGap)(int property) = nullptr;             // a gap face material
+  // POTENTIAL of a solid material (0: no potential region, 1 to 3 the region kind).
+  int (*solidPotential)(int property) = nullptr;
+  // EXTEND_TOTAL of the material block: the total-potential region grows by one layer.
+  bool extendTotal = false;
+  // A gap surface material was read: the surface-facet set-up runs the gap processing.
+  bool gapSurfaces = false;
 
   // Receives the control volumes of a mesh for the deformation record (records null
   // when the count is below 1); null when the run deforms no mesh by control volumes.

@@ -12,6 +12,4 @@ void read_mesh_set(VX_MeshSet*, VX_BinaryFile*) { stop("VX_MeshSet::Read"); }
 
 void print_mesh_report(VX_MeshSet*) { stop("VX_Mesh::PrintReport"); }
 
-void delete_boundary_facet_arrays(VX_MeshSet*) { stop("VX_MeshSet::DeleteBoundaryFacetArrays"); }
-
 }  // namespace pending
