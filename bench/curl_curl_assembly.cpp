@@ -19,50 +19,15 @@
 #include "element/VX_IntegrationRules.h"
 #include "matrix/block/VX_BlockMatrixProfile.h"
 #include "matrix/block/VX_BlockVectorProfile.h"
-#include "matrix/sparse/VX_PotentialConnection.h"
 #include "potential/VX_A_Assembly.h"
-#include "potential/VX_MeshPotentials.h"
+#include "potential/VX_EdgePotentials.h"
 
 namespace {
 
 constexpr int repetitions = 3;
 
-// One unknown per mesh edge, numbered by first visit, coupled within every element.
-class EdgeUnknowns : public VX_MeshPotentials {
- public:
-  explicit EdgeUnknowns(VX_Mesh* m) : table(m->edges->Count()) {
-    mesh = m;
-    ownerName = magnetic_variable_name;
-  }
-  VX_PotentialRef EdgePotential(int edge) override { return {table[edge], this}; }
-  int CreateElementPotentials(const VX_SolidRef& element) override {
-    for (int i = 0; i < element.Type()->num_edges; ++i)
-      NewPotential(&table[element.EdgeIndex(i)], ownerName, -1, 1.0);
-    return numVariables;
-  }
-  int RenumberPotentials(int* renumbering, int next) override {
-    return RenumberItemPotentials(table.Array(), table.Count(), renumbering, next);
-  }
-  int AddConnections(VX_PotentialConnection& connection) override {
-    for (int e = 0; e < mesh->solids->Count(); ++e) {
-      const VX_SolidRef element(e, mesh);
-      for (int k = 0; k < 6; ++k) {
-        for (int l = k; l < 6; ++l) {
-          connection.ConnectPotentials(EdgePotential(element.EdgeIndex(k)),
-                                       EdgePotential(element.EdgeIndex(l)), magnetic_variable_name,
-                                       0);
-        }
-      }
-    }
-    return mesh->solids->Count();
-  }
-
- private:
-  VX_PotentialIndices table;
-};
-
 // The pass of the matrix interface: integrate, then one pair addition per entry.
-void assemble_by_pairs(EdgeUnknowns& p, const VX_MagneticMaterialTable& materials,
+void assemble_by_pairs(VX_A_Potentials& p, const VX_MagneticMaterialTable& materials,
                        VX_BlockSymmetricMatrix<double>& matrix) {
   VX_Mesh& mesh = *p.mesh;
   VX_SolidMetric<VX_MetricSolidRef> metric(4, 6);
@@ -100,7 +65,7 @@ int main(int argc, char** argv) {
   const int elements = mesh.solids->Count();
   const int points = integration_rule_table[TETRA_N4E6::Instance()->ShapeCode()]->count;
 
-  EdgeUnknowns potentials(&mesh);
+  VX_A_Potentials potentials(&mesh);
   potentials.Create();
   std::unique_ptr<VX_BlockSymmetricMatrixProfile> profile = potentials.MakeMatrixProfile();
   VX_BlockSymmetricMatrix<double> matrix(profile.get());
@@ -117,11 +82,11 @@ int main(int argc, char** argv) {
   const VX_MagneticMaterialTable materials{entries, 1};
 
   const long long before = vxbench::heap_allocations.load();
-  assemble_magnetic_matrix(potentials, materials, matrix);
+  potentials.AssembleMagneticMatrix(materials, matrix);
   const long long allocations = vxbench::heap_allocations.load() - before;
   const double pass = vxbench::best_seconds(repetitions, [&] {
     matrix.Zero(0);
-    assemble_magnetic_matrix(potentials, materials, matrix);
+    potentials.AssembleMagneticMatrix(materials, matrix);
   });
   const double integration = vxbench::best_seconds(repetitions, [&] {
     VX_SolidMetric<VX_MetricSolidRef> metric(4, 6);

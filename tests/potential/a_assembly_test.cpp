@@ -9,60 +9,20 @@
 #include "matrix/block/VX_BlockMatrixProfile.h"
 #include "matrix/block/VX_BlockVectorProfile.h"
 #include "matrix/sparse/VX_PotentialConnection.h"
+#include "mesh/VX_MeshRunContext.h"
 #include "potential/VX_A_Assembly.h"
-#include "potential/VX_NodePotentials.h"
+#include "potential/VX_A_Phi_Potentials.h"
 #include "support/BoxMesh.h"
 #include "support/JobStop.h"
 
 namespace {
 
-// A vector potential on every edge and, with nodes, a scalar potential on every node of
-// every solid: the unknowns the assembly adds into, numbered in order of first visit.
-class EdgeNodePotentials : public VX_NodePotentials {
- public:
-  EdgeNodePotentials(VX_Mesh* m, bool nodes)
-      : VX_NodePotentials(m), edge_index_table(m->edges->Count()), withNodes(nodes) {
-    ownerName = magnetic_variable_name;
-  }
-  VX_PotentialRef EdgePotential(int edge) override { return {edge_index_table[edge], this}; }
-  int CreateElementPotentials(const VX_SolidRef& element) override {
-    const VX_SolidElementType* type = element.Type();
-    for (int i = 0; i < type->num_edges; ++i)
-      NewPotential(&edge_index_table[element.EdgeIndex(i)], ownerName, -1, 1.0);
-    if (withNodes) {
-      for (int k = 0; k < type->num_nodes; ++k) SetNodeVariable(element.NodeIndex(k), -1, 1.0);
-    }
-    return numVariables;
-  }
-  int RenumberPotentials(int* table, int next) override {
-    next = RenumberItemPotentials(edge_index_table.Array(), edge_index_table.Count(), table, next);
-    return VX_NodePotentials::RenumberPotentials(table, next);
-  }
-  int AddConnections(VX_PotentialConnection& connection) override {
-    std::vector<VX_PotentialRef> items;
-    for (int e = 0; e < mesh->solids->Count(); ++e) {
-      const VX_SolidRef element(e, mesh);
-      items.clear();
-      for (int i = 0; i < element.Type()->num_edges; ++i)
-        items.push_back(EdgePotential(element.EdgeIndex(i)));
-      for (int k = 0; withNodes && k < element.Type()->num_nodes; ++k)
-        items.push_back(NodePotential(element.NodeIndex(k)));
-      for (size_t k = 0; k < items.size(); ++k) {
-        for (size_t l = k; l < items.size(); ++l)
-          connection.ConnectPotentials(items[k], items[l], magnetic_variable_name, 0);
-      }
-    }
-    return mesh->solids->Count();
-  }
-  int Position(const VX_PotentialRef& ref) const {
-    int count = 0;
-    const VARIABLE* v = ref.Variables(count);
-    return v ? v[0].position : -1;
-  }
-
-  VX_PotentialIndices edge_index_table;
-  bool withNodes;
-};
+// The position of a potential's first variable, -1 without one.
+int position_of(const VX_PotentialRef& ref) {
+  int count = 0;
+  const VARIABLE* v = ref.Variables(count);
+  return v ? v[0].position : -1;
+}
 
 // Scalar models and constants for property 0.
 struct Materials {
@@ -121,7 +81,10 @@ class AAssemblyTest : public ::testing::Test {
     vxtest::record_element_types();
     set_integration_rules(3, 3, 5, 0);
   }
-  void TearDown() override { release_integration_rules(); }
+  void TearDown() override {
+    release_integration_rules();
+    mesh_run_context.solidIsConductor = nullptr;
+  }
 
   // A box of nx x ny x nz cells over the unit cube, with property 0.
   void MakeBox(int nx, int ny, int nz, vxtest::BoxCells cells) {
@@ -135,8 +98,16 @@ class AAssemblyTest : public ::testing::Test {
     mesh->GetEdges();
     mesh->solids->ComputeMaxSizes();
   }
-  std::unique_ptr<EdgeNodePotentials> Potentials(bool nodes) {
-    auto p = std::make_unique<EdgeNodePotentials>(mesh.get(), nodes);
+  // A potentials, or A-Phi potentials with every node and solid conducting.
+  std::unique_ptr<VX_A_Potentials> Potentials(bool nodes) {
+    std::unique_ptr<VX_A_Potentials> p;
+    if (nodes) {
+      for (int i = 0; i < mesh->nodes->Count(); ++i) (*mesh->nodes)[i].state |= VX_Node::Conductor;
+      mesh_run_context.solidIsConductor = [](int) { return true; };
+      p = std::make_unique<VX_A_Phi_Potentials>(mesh.get());
+    } else {
+      p = std::make_unique<VX_A_Potentials>(mesh.get());
+    }
     p->Create();
     profile = p->MakeMatrixProfile();
     return p;
@@ -147,7 +118,7 @@ class AAssemblyTest : public ::testing::Test {
   // The line integral of the field F along every edge, start to end: the edge
   // values of F, one per unknown position.
   template <class Field>
-  std::vector<double> EdgeField(EdgeNodePotentials& p, int size, Field F) const {
+  std::vector<double> EdgeField(VX_A_Potentials& p, int size, Field F) const {
     std::vector<double> x(static_cast<size_t>(size), 0.0);
     for (int e = 0; e < mesh->edges->Count(); ++e) {
       const VX_EdgeElement& edge = (*mesh->edges)[e];
@@ -156,22 +127,22 @@ class AAssemblyTest : public ::testing::Test {
       const double mid[3] = {(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2};
       double f[3];
       F(mid, f);
-      x[static_cast<size_t>(p.Position(p.EdgePotential(e)))] =
+      x[static_cast<size_t>(position_of(p.EdgePotential(e)))] =
           f[0] * (b.x - a.x) + f[1] * (b.y - a.y) + f[2] * (b.z - a.z);
     }
     return x;
   }
   // Edge values phi_end - phi_start, and (with nodes) node values -phi.
-  std::vector<double> Gradient(EdgeNodePotentials& p, int size,
+  std::vector<double> Gradient(VX_A_Potentials& p, int size, bool nodes,
                                const std::vector<double>& phi) const {
     std::vector<double> x(static_cast<size_t>(size), 0.0);
     for (int e = 0; e < mesh->edges->Count(); ++e) {
       const VX_EdgeElement& edge = (*mesh->edges)[e];
-      x[static_cast<size_t>(p.Position(p.EdgePotential(e)))] =
+      x[static_cast<size_t>(position_of(p.EdgePotential(e)))] =
           phi[static_cast<size_t>(edge.EndNode())] - phi[static_cast<size_t>(edge.StartNode())];
     }
-    for (int k = 0; p.withNodes && k < mesh->nodes->Count(); ++k)
-      x[static_cast<size_t>(p.Position(p.NodePotential(k)))] = -phi[static_cast<size_t>(k)];
+    for (int k = 0; nodes && k < mesh->nodes->Count(); ++k)
+      x[static_cast<size_t>(position_of(p.NodePotential(k)))] = -phi[static_cast<size_t>(k)];
     return x;
   }
 
@@ -209,14 +180,14 @@ TEST_F(AAssemblyTest, BoxCurlCurlMatrixHasTheGradientNullSpaceAndTheFieldEnergy)
     MakeBox(2, 2, 2, cells);
     auto p = Potentials(false);
     auto K = Matrix();
-    assemble_magnetic_matrix(*p, materials.Magnetic(), *K);
+    p->AssembleMagneticMatrix(materials.Magnetic(), *K);
     const int n = p->numVariables;
     ASSERT_EQ(n, mesh->edges->Count());
     const vxtest::Dense<double> dense = vxtest::dense_of(*K);
     EXPECT_EQ(rank_of(dense), n - 27 + 1);
     std::vector<double> phi(27);
     for (size_t k = 0; k < 27; ++k) phi[k] = std::sin(0.3 + 1.7 * static_cast<double>(k));
-    for (double v : product(dense, Gradient(*p, n, phi))) EXPECT_NEAR(v, 0.0, 1e-12);
+    for (double v : product(dense, Gradient(*p, n, false, phi))) EXPECT_NEAR(v, 0.0, 1e-12);
     const std::vector<double> a = EdgeField(*p, n, half_z_cross_r);
     EXPECT_NEAR(dot(a, product(dense, a)), 1.0, 1e-12);
   }
@@ -228,14 +199,14 @@ TEST_F(AAssemblyTest, ReversingOneEdgeDirectionFlipsOnlyItsOffDiagonalSigns) {
   MakeBox(1, 1, 1, vxtest::BoxCells::Hexahedra);
   auto p = Potentials(false);
   auto K = Matrix();
-  assemble_magnetic_matrix(*p, materials.Magnetic(), *K);
+  p->AssembleMagneticMatrix(materials.Magnetic(), *K);
   const vxtest::Dense<double> before = vxtest::dense_of(*K);
   VX_SolidElement& element = (*mesh->solids)[0];
   const int local = 5;
   element.edgeDirections[0] ^= 1u << (31 - local);
-  const int flipped = p->Position(p->EdgePotential(VX_SolidRef(0, mesh.get()).EdgeIndex(local)));
+  const int flipped = position_of(p->EdgePotential(VX_SolidRef(0, mesh.get()).EdgeIndex(local)));
   auto K2 = Matrix();
-  assemble_magnetic_matrix(*p, materials.Magnetic(), *K2);
+  p->AssembleMagneticMatrix(materials.Magnetic(), *K2);
   const vxtest::Dense<double> after = vxtest::dense_of(*K2);
   int changed = 0;
   for (size_t i = 0; i < 12; ++i) {
@@ -261,7 +232,7 @@ TEST_F(AAssemblyTest, MaterialsDecideWhichElementsAddMagneticTerms) {
     (*mesh->solids)[1].property = c.property;
     auto p = Potentials(false);
     auto K = Matrix();
-    assemble_magnetic_matrix(*p, materials.Magnetic(), *K);
+    p->AssembleMagneticMatrix(materials.Magnetic(), *K);
     const std::vector<double> a = EdgeField(*p, p->numVariables, half_z_cross_r);
     EXPECT_NEAR(dot(a, product(vxtest::dense_of(*K), a)), c.energy, 1e-12);
   }
@@ -269,7 +240,7 @@ TEST_F(AAssemblyTest, MaterialsDecideWhichElementsAddMagneticTerms) {
   (*mesh->solids)[0].property = 1;
   auto p = Potentials(false);
   auto K = Matrix();
-  assemble_magnetic_matrix(*p, materials.Magnetic(), *K);
+  p->AssembleMagneticMatrix(materials.Magnetic(), *K);
   for (double v : vxtest::all_values(*K)) EXPECT_EQ(v, 0.0);
 }
 
@@ -282,26 +253,26 @@ TEST_F(AAssemblyTest, ConductivityMatricesOnTheBox) {
   (*mesh->solids)[3].property = 4;  // one tetrahedron (1/48 of the box) does not conduct
   auto pt = Potentials(false);
   auto C = Matrix();
-  assemble_current_matrix(*pt, materials.Conductivities(), *C, false);
+  pt->AssembleCurrentMatrix(materials.Conductivities(), *C);
   const std::vector<double> et = EdgeField(*pt, pt->numVariables, uniform);
   EXPECT_NEAR(dot(et, product(vxtest::dense_of(*C), et)), 2.0 * 47.0 / 48.0, 1e-12);
 
   MakeBox(2, 2, 2, vxtest::BoxCells::Hexahedra);
   auto p = Potentials(false);
   auto A = Matrix();
-  assemble_current_matrix(*p, materials.Conductivities(), *A, false);
+  p->AssembleCurrentMatrix(materials.Conductivities(), *A);
   const std::vector<double> e = EdgeField(*p, p->numVariables, uniform);
   EXPECT_NEAR(dot(e, product(vxtest::dense_of(*A), e)), 2.0, 1e-12);
 
   auto q = Potentials(true);
   auto M = Matrix();
-  assemble_current_matrix(*q, materials.Conductivities(), *M, true);
+  q->AssembleCurrentMatrix(materials.Conductivities(), *M);
   const int n = q->numVariables;
   ASSERT_EQ(n, 54 + 27);
   const vxtest::Dense<double> dense = vxtest::dense_of(*M);
   std::vector<double> phi(27);
   for (size_t k = 0; k < 27; ++k) phi[k] = std::cos(0.2 + 2.1 * static_cast<double>(k));
-  for (double v : product(dense, Gradient(*q, n, phi))) EXPECT_NEAR(v, 0.0, 1e-12);
+  for (double v : product(dense, Gradient(*q, n, true, phi))) EXPECT_NEAR(v, 0.0, 1e-12);
   EXPECT_EQ(rank_of(dense), n - 27);
 }
 
@@ -313,32 +284,35 @@ TEST_F(AAssemblyTest, JouleHeatOfAUniformFieldSumsToTheVolume) {
   const VX_Conductivity* entries[2] = {&unit, nullptr};
   const VX_ConductivityTable table{entries, 2};
   MakeBox(2, 2, 2, vxtest::BoxCells::Tetrahedra);
+  auto A = Potentials(false);
+  auto APhi = Potentials(true);
   const VX_SolidElementArray& solids = *mesh->solids;
   VX_SolidMetric<VX_MetricSolidRef> metric(solids.maxNodes, solids.maxEdges);
-  VX_A_CurrentoElementMatrix<VX_MetricSolidRef> A(solids.maxEdges, table);
-  VX_A_Phi_CurrentoElementMatrix<VX_MetricSolidRef> APhi(solids.maxEdges, solids.maxNodes, table);
+  VX_MetricSolidRef ref(0, mesh.get(), &metric);
+  ref.BindMetric();
+  ItemArrays none;
+  none.edges.assign(static_cast<size_t>(mesh->edges->Count()), 0.0);
+  none.nodes.assign(27, 0.0);
+  EXPECT_CHECK_FAILS(A->ElementJouleHeat(ref, none), "CurrentoElementMatrix\\(\\)");
+  A->NewCurrentoElementMatrix(table);
+  APhi->NewCurrentoElementMatrix(table);
 
-  ItemArrays edgeField, nodeField, none;
+  ItemArrays edgeField = none, nodeField = none;
   for (int e = 0; e < mesh->edges->Count(); ++e) {
     const VX_EdgeElement& edge = (*mesh->edges)[e];
-    edgeField.edges.push_back((*mesh->nodes)[edge.EndNode()].x -
-                              (*mesh->nodes)[edge.StartNode()].x);
+    edgeField.edges[static_cast<size_t>(e)] =
+        (*mesh->nodes)[edge.EndNode()].x - (*mesh->nodes)[edge.StartNode()].x;
   }
-  edgeField.nodes.assign(27, 0.0);
-  nodeField.edges.assign(edgeField.edges.size(), 0.0);
-  none.edges = nodeField.edges;
-  none.nodes = edgeField.nodes;
-  for (int k = 0; k < 27; ++k) nodeField.nodes.push_back((*mesh->nodes)[k].x);
+  for (int k = 0; k < 27; ++k) nodeField.nodes[static_cast<size_t>(k)] = (*mesh->nodes)[k].x;
 
   double qA = 0.0, qEdges = 0.0, qNodes = 0.0;
-  VX_MetricSolidRef ref(0, mesh.get(), &metric);
   for (int e = 0; e < solids.Count(); ++e) {
     ref.index = e;
     ref.BindMetric();
-    qA += element_joule_heat(A, ref, edgeField);
-    qEdges += element_joule_heat(APhi, ref, edgeField);
-    qNodes += element_joule_heat(APhi, ref, nodeField);
-    EXPECT_EQ(element_joule_heat(APhi, ref, none), 0.0);
+    qA += A->ElementJouleHeat(ref, edgeField);
+    qEdges += APhi->ElementJouleHeat(ref, edgeField);
+    qNodes += APhi->ElementJouleHeat(ref, nodeField);
+    EXPECT_EQ(APhi->ElementJouleHeat(ref, none), 0.0);
   }
   EXPECT_NEAR(qA, 1.0, 1e-13);
   EXPECT_NEAR(qEdges, 1.0, 1e-13);
@@ -349,10 +323,12 @@ TEST_F(AAssemblyTest, JouleHeatOfAUniformFieldSumsToTheVolume) {
   ref.BindMetric();
   ItemArrays single = none;
   single.edges[static_cast<size_t>(ref.EdgeIndex(2))] = 3.0;
-  const double heat = element_joule_heat(A, ref, single);
-  EXPECT_DOUBLE_EQ(heat, 9.0 * A.Value(2, 2));
+  const double heat = A->ElementJouleHeat(ref, single);
+  EXPECT_DOUBLE_EQ(heat, 9.0 * A->CurrentoElementMatrix()->Value(2, 2));
   (*mesh->solids)[0].property = 1;
-  EXPECT_EQ(element_joule_heat(A, ref, edgeField), 0.0);
+  EXPECT_EQ(A->ElementJouleHeat(ref, edgeField), 0.0);
+  A->DeleteCurrentoElementMatrix();
+  APhi->DeleteCurrentoElementMatrix();
 }
 
 }  // namespace
