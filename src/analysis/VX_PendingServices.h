@@ -10,7 +10,6 @@
 class VX_Analysis;
 class VX_BinaryFile;
 class VX_DomainSymmetricMatrixProfile;
-class VX_FieldSources;
 class VX_GlobalPotentials;
 class VX_Mesh;
 class VX_MeshPotentials;
@@ -76,14 +75,8 @@ void read_boundaries(VX_BinaryFile* file);
 void free_equation();
 
 // Field sources, circuits and time functions.
-void read_field_sources(VX_Analysis* analysis, VX_TextFile* input);
-void set_field_source_time_evolutions(VX_Analysis* analysis);
-void set_mat_properties_of_current_and_magnet();
 bool network_exists();
 void make_network_structure();
-void write_load_vectors(int unknowns);
-void read_load_vectors();
-void delete_field_sources(VX_FieldSources* sources);
 
 // Post-processing calculations.
 void read_flux_loops(VX_TextFile* input);
