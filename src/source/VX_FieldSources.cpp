@@ -185,7 +185,9 @@ void VX_FieldSources::MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* ow
     double r = 0.0;
     source->AssembleLoadVector(own, r);
     trace("field_source->AssembleLoadVector(meshSetPotentials, resistance)\n");
-    if (source->loadVector) *source->loadVector *= region_factor;
+    // Scaled through the own block vector: its sparse blocks scale by *=, which the
+    // distributed vector's own Multiply does not reach.
+    if (source->loadVector && source->loadVector->Own()) *source->loadVector->Own() *= region_factor;
     (*resistance)(source->index, source->index) = r * region_factor;
   }
   trace("new VX_A_SourcePotentialsSet()\n");

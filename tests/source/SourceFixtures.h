@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "basic/VX_Lists.h"
+#include "element/VX_ElementRef.h"
 #include "element/type/TETRA_N4E6.h"
 #include "matrix/block/VX_BlockVectorProfile.h"
 #include "mesh/VX_MeshSet.h"

@@ -186,6 +186,29 @@ TEST_F(RegionalSourceTest, RegionsOfAnotherMaterialOrTwiceTheSameMaterial) {
   EXPECT_EQ(elsewhere.VectorProfile()->OwnProfile()->NumEntries(), 0);
 }
 
+// The container scales the assembled load and resistance by the region factor.
+TEST_F(RegionalSourceTest, TheRegionFactorScalesLoadAndResistance) {
+  AddTetrahedron(0);
+  Finish();
+  VX_RegionalSource plain(elmcur_source);
+  plain.regions.push_back(std::make_unique<UniformCurrentRegion>(V3{1, 2, 3}, 1.0));
+  plain.SetMeshSet(set.get());
+  double r = 0.0;
+  plain.AssembleLoadVector(potentials.get(), r);
+  VX_FieldSources sources;
+  auto scaled = std::make_unique<VX_RegionalSource>(elmcur_source);
+  scaled->regions.push_back(std::make_unique<UniformCurrentRegion>(V3{1, 2, 3}, 1.0));
+  sources.Add(std::move(scaled));
+  region_factor = 2.0;
+  sources.MakeLoadVectors(set.get(), potentials.get(), FieldSourceSettings{});
+  region_factor = 1.0;
+  EXPECT_DOUBLE_EQ((*sources.resistance)(0, 0), 2 * r);
+  for (int e = 0; e < 6; ++e) {
+    EXPECT_DOUBLE_EQ(Load(*sources.Source(0))[static_cast<size_t>(e)],
+                     2 * Load(plain)[static_cast<size_t>(e)]);
+  }
+}
+
 // The magnet load is the integral of (M / mu) . curl N_e, curl N_e = 2 grad l_start x
 // grad l_end on a tetrahedron; M = 0 gives no load.
 TEST_F(RegionalSourceTest, MagnetLoadOnATetrahedron) {
