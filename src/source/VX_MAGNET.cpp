@@ -7,11 +7,14 @@
 #include "basic/VX_Check.h"
 #include "basic/VX_Coordinate.h"
 #include "basic/VX_Error.h"
+#include "basic/VX_Lists.h"
 #include "domain/VX_DomainVectors.h"
+#include "element/VX_MagnetoElementMatrix.h"
 #include "io/VX_CardInput.h"
 #include "io/VX_File.h"
 #include "matrix/block/VX_BlockVector.h"
 #include "mesh/VX_MeshSet.h"
+#include "potential/VX_MeshPotentials.h"
 #include "prop/VX_PropertiesSet.h"
 #include "source/VX_FieldSources.h"
 
@@ -332,4 +335,35 @@ void VX_MAGNET::AssembleLoadVector(VX_MeshPotentials* own, double& resistance) {
 void install_magnetization(const VX_FieldSources* sources) {
   magnet_sources = sources;
   magnetization_at = sources ? &magnets_at : nullptr;
+}
+
+void magnetization_at_point(const VX_MetricSolidRef& element, VX_MeshPotentials* own, int option,
+                            double* M) {
+  M[0] = M[1] = M[2] = 0.0;
+  if (option != 1 && option != -1) return;
+  const VX_SolidElement& record = element.Element();
+  const int edges = element.Type()->num_edges;
+  const int* edgeList = element.solids->secondList.Array() + record.edgeStart;
+  double a[32];
+  VX_CHECK(edges <= 32);
+  for (int i = 0; i < edges; ++i) {
+    const double value = own->Value(own->EdgePotential(edgeList[i]));
+    a[i] = bit_array_get(record.edgeDirections, i) ? value : -value;
+  }
+  double B[3];
+  B_at_element_center(element, a, B);
+  VX_CHECK(current_properties && current_properties->solids);
+  const VX_MagneticSolidProperty* material = (*current_properties->solids)[record.property];
+  VX_CHECK(material->model);
+  const double* centre = element.Type()->centre;
+  VX_ElementPoint point;
+  point.element = &element;
+  point.xi = centre[0];
+  point.eta = centre[1];
+  point.zeta = centre[2];
+  double H[3] = {0.0, 0.0, 0.0};
+  double w = 0.0;
+  material->model->GetHEnergy(B, point, H, w);
+  constexpr double mu0 = 1.2566370614359173e-6;
+  for (int k = 0; k < 3; ++k) M[k] = option == 1 ? B[k] - mu0 * H[k] : H[k];
 }

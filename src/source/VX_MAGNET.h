@@ -77,6 +77,13 @@ void magnetization_of_element(const VX_SolidRef& element, const VX_MagnetElement
 void global_magnetization(const VX_SolidRef& element, const VX_MagnetElementRegion& region,
                           const VX_3dPoint& X, double* M);
 
+// The magnetisation of a solved element for the result files: B at the element centre
+// from the edge values of the own domain's potentials (their values attached), H from
+// the element material's model there; option 1 gives M = B - mu0 H, -1 gives H, any
+// other value 0. The metric of the element must be bound.
+void magnetization_at_point(const VX_MetricSolidRef& element, VX_MeshPotentials* own, int option,
+                            double* M);
+
 // The magnet load element vector: entry i is the integral of (nu M) . curl N_i over the
 // bound element, nu the inverse of the material's linear permeability.
 class VX_MagnetLoadElementVector : public VX_EdgeElementVector<double, VX_MetricSolidRef>,

@@ -11,6 +11,8 @@
 #include "element/VX_IntegrationRules.h"
 #include "io/VX_File.h"
 #include "matrix/block/VX_BlockVector.h"
+#include "matrix/vector/VX_DenseVector.h"
+#include "potential/VX_EdgePotentials.h"
 #include "source/SourceFixtures.h"
 #include "source/VX_FieldSources.h"
 #include "source/VX_MAGNET.h"
@@ -186,6 +188,33 @@ TEST_F(RegionalSourceTest, RegionsOfAnotherMaterialOrTwiceTheSameMaterial) {
   EXPECT_EQ(elsewhere.VectorProfile()->OwnProfile()->NumEntries(), 0);
 }
 
+// The edge potentials of the run number the unknowns their own way; the load lands on
+// each edge's unknown with the edge's sign all the same.
+TEST_F(RegionalSourceTest, TheRunsEdgePotentialsTakeTheSameLoad) {
+  AddTetrahedron(0);
+  AddTetrahedron(0);
+  Finish();
+  VX_A_Potentials edges(mesh);
+  edges.Create();
+  VX_RegionalSource reference(elmcur_source);
+  VX_RegionalSource source(elmcur_source);
+  for (VX_RegionalSource* s : {&reference, &source}) {
+    s->regions.push_back(std::make_unique<UniformCurrentRegion>(V3{1, -2, 3}, 1.0));
+    s->SetMeshSet(set.get());
+  }
+  double r = 0.0;
+  reference.AssembleLoadVector(potentials.get(), r);
+  source.AssembleLoadVector(&edges, r);
+  VX_BlockVector<double>* own = source.loadVector->Own();
+  for (int e = 0; e < mesh->edges->Count(); ++e) {
+    int count = 0;
+    const VARIABLE* v = edges.EdgePotential(e).Variables(count);
+    ASSERT_EQ(count, 1);
+    EXPECT_NEAR(own->Get(v->position) * v->coefficient, Load(reference)[static_cast<size_t>(e)],
+                1e-12);
+  }
+}
+
 // The container scales the assembled load and resistance by the region factor.
 TEST_F(RegionalSourceTest, TheRegionFactorScalesLoadAndResistance) {
   AddTetrahedron(0);
@@ -326,6 +355,47 @@ TEST_F(RegionalSourceTest, TheLinearModelOfAMagnetMaterialSubtractsM) {
   }
   sources.reset();
   EXPECT_EQ(magnetization_at, nullptr);
+}
+
+// The magnetisation output of a solved element gives back the magnet's M: with edge
+// values of A = B0 x r / 2 the element's B is B0, the magnet material's model gives
+// H = (B0 - M) / mu0, and B - mu0 H = M. Option -1 gives H, option 0 nothing.
+TEST_F(RegionalSourceTest, TheMagnetisationOutputGivesBackTheMagnetsM) {
+  const double mu0 = 1.2566370614359173e-6;
+  VX_MagneticSolidProperty* material = AddMaterial(1, mu0);
+  AddTetrahedron(0);
+  Finish();
+  const V3 B0 = {0.2, -0.7, 1.1};
+  VX_DenseVector<double> values(mesh->edges->Count());
+  for (int e = 0; e < mesh->edges->Count(); ++e) {
+    const VX_EdgeElement& edge = (*mesh->edges)[e];
+    const V3 a = at(*mesh, edge.startNode), b = at(*mesh, edge.endNode);
+    const V3 middle = 0.5 * V3{a.x + b.x, a.y + b.y, a.z + b.z};
+    values.At(e) = dot(0.5 * cross(B0, middle), b - a);
+  }
+  potentials->values = &values;
+  VX_FieldSources sources;
+  auto magnet = std::make_unique<VX_MAGNET>();
+  auto region = std::make_unique<VX_MagnetElementRegion>(material, 0);
+  region->M[0] = 0.5;
+  region->M[2] = -0.25;
+  magnet->regions.push_back(std::move(region));
+  sources.Add(std::move(magnet))->amplitude = 1.0;
+  sources.MarkMaterials(*properties->solids);
+
+  VX_SolidMetric<VX_MetricSolidRef> metric(4, 6);
+  VX_MetricSolidRef element(0, mesh, &metric);
+  element.BindMetric();
+  double M[3];
+  magnetization_at_point(element, potentials.get(), 1, M);
+  EXPECT_NEAR(M[0], 0.5, 1e-9);
+  EXPECT_NEAR(M[1], 0.0, 1e-9);
+  EXPECT_NEAR(M[2], -0.25, 1e-9);
+  magnetization_at_point(element, potentials.get(), -1, M);
+  EXPECT_NEAR(M[1], (B0.y - 0.0) / mu0, 1e-3);
+  magnetization_at_point(element, potentials.get(), 0, M);
+  EXPECT_EQ(M[0], 0.0);
+  EXPECT_EQ(M[2], 0.0);
 }
 
 TEST_F(RegionalSourceTest, MagnetCardsMakeTheirRegions) {
