@@ -47,7 +47,7 @@ struct VX_AnalysisServices {
   // Makes the analysis's properties and reads the material block into it.
   void (*read_properties)(VX_Analysis*, VX_TextFile*) = &::read_material_cards;
   // Makes the analysis's (empty) field sources and reads the SOURCE block into them.
-  void (*read_field_sources)(VX_Analysis*, VX_TextFile*) = &pending::read_field_sources;
+  void (*read_field_sources)(VX_Analysis*, VX_TextFile*) = &read_field_source_cards;
   void (*read_time_evolutions)(VX_TextFile*) = &read_time_evolution_cards;
   void (*read_motions)(VX_TextFile*) = &pending::read_motions;
   // Reads the B-H curves into the analysis's properties and gives them to the solid
@@ -59,7 +59,7 @@ struct VX_AnalysisServices {
   void (*free_equation)() = &pending::free_equation;
 
   // Pre-processing.
-  void (*set_field_source_time_evolutions)(VX_Analysis*) = &pending::set_field_source_time_evolutions;
+  void (*set_field_source_time_evolutions)(VX_Analysis*) = &bind_field_source_time_evolutions;
   void (*read_2d_to_3d_layers)() = &pending::read_2d_to_3d_layers;
   // Reads mesh meshNumber from its files and gives its number of solid plus facet
   // elements (process 0 of a stator/rotor analysis).
@@ -81,7 +81,7 @@ struct VX_AnalysisServices {
 
   // System matrices, solution and post-processing.
   void (*set_mat_properties_of_current_and_magnet)() =
-      &pending::set_mat_properties_of_current_and_magnet;
+      &mark_field_source_materials;
   // Builds the global potentials of the analysis (its mesh set and field sources); the
   // constructor stores them in the analysis's globalPotentials.
   void (*new_global_potentials)(VX_Analysis*) = &::new_global_potentials;
@@ -91,7 +91,7 @@ struct VX_AnalysisServices {
   void (*release_domain_matrix_profiles)(VX_GlobalPotentials*) =
       &release_global_domain_matrix_profile;
   int (*mesh_set_unknown_count)(VX_MeshSetPotentials*) = &::mesh_set_unknown_count;
-  void (*write_load_vectors)(int) = &pending::write_load_vectors;
+  void (*write_load_vectors)(int) = &write_field_source_load_vectors;
   // The field sources' unknowns and load vectors on the mesh-set potentials, their own
   // part of the system (null without a circuit) and the print of their A-source
   // interface potentials (null sources: nothing).
@@ -101,7 +101,7 @@ struct VX_AnalysisServices {
   void (*print_source_interface_potentials)(VX_FieldSources*, VX_TextFile*) =
       &pending::print_source_interface_potentials;
   void (*read_potentials)(VX_BinaryFile*, VX_MeshSet*) = &pending::read_potentials;
-  void (*read_load_vectors)() = &pending::read_load_vectors;
+  void (*read_load_vectors)() = &read_field_source_load_vectors;
   // Advances the time table by one step; false when the table has ended.
   bool (*advance_time_steps)(TimeSteps*) = &advance_time_table;
   void (*mark_post_output_materials)() = &::mark_material_post_output;
@@ -121,7 +121,7 @@ struct VX_AnalysisServices {
   // Releases of the analysis's members (null is accepted).
   void (*delete_global_potentials)(VX_GlobalPotentials*) = &::delete_global_potentials;
   void (*delete_mesh_set)(VX_MeshSet*) = &::delete_mesh_set;
-  void (*delete_field_sources)(VX_FieldSources*) = &pending::delete_field_sources;
+  void (*delete_field_sources)(VX_FieldSources*) = &::delete_field_sources;
   void (*delete_properties)(VX_PropertiesSet*) = &::delete_material_properties;
   void (*delete_domain_vector)(VX_DomainVectors<double>*) = &::delete_domain_vector;
 };

@@ -58,17 +58,11 @@ void read_boundaries(VX_BinaryFile* file);
 void free_equation();
 
 // Field sources, circuits and time functions.
-void read_field_sources(VX_Analysis* analysis, VX_TextFile* input);
-void set_field_source_time_evolutions(VX_Analysis* analysis);
-void set_mat_properties_of_current_and_magnet();
 bool network_exists();
 void make_network_structure();
-void write_load_vectors(int unknowns);
 void make_load_vectors(VX_FieldSources* sources, VX_MeshSetPotentials* potentials);
 std::unique_ptr<VX_SystemPotentials> field_source_potentials(VX_FieldSources* sources);
 void print_source_interface_potentials(VX_FieldSources* sources, VX_TextFile* file);
-void read_load_vectors();
-void delete_field_sources(VX_FieldSources* sources);
 
 // Post-processing calculations.
 void read_flux_loops(VX_TextFile* input);

@@ -164,12 +164,12 @@ TEST_F(CardBlockTest, AMissingReaderSkipsItsBlockOnlyAtTheEndOfTheInput) {
   file = Open("1 2\n");
   const std::string log = dir.File("stderr");
   stderr_stream = std::fopen(log.c_str(), "w");
-  EXPECT_STOP(pending::block(file, "SOURCE block", "VX_FieldSources::Read"), 1, "SOURCE block");
+  EXPECT_STOP(pending::block(file, "MOTION block", "read_motions"), 1, "MOTION block");
   std::fclose(stderr_stream);
   stderr_stream = nullptr;
   EXPECT_EQ(dir.Read("stderr"),
-            "**** The SOURCE block (card No.1 of file input) cannot be read: "
-            "VX_FieldSources::Read is not available yet. Job stops. ****\n");
+            "**** The MOTION block (card No.1 of file input) cannot be read: "
+            "read_motions is not available yet. Job stops. ****\n");
 }
 
 }  // namespace
