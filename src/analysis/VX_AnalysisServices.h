@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/VX_AnalysisBoundaries.h"
 #include "analysis/VX_AnalysisDomain.h"
 #include "analysis/VX_AnalysisMesh.h"
 #include "analysis/VX_AnalysisPotentials.h"
@@ -38,7 +39,7 @@ struct VX_AnalysisServices {
   void (*set_integration_rules)(int, int, int, int) = &::set_integration_rules;
   void (*select_element_types)() = &::select_element_types;
   void (*read_coordinates)(VX_TextFile*) = &::read_coordinates;
-  void (*read_boundary_conditions)(VX_TextFile*) = &pending::read_boundary_conditions;
+  void (*read_boundary_conditions)(VX_TextFile*) = &read_boundary_condition_cards;
   void (*read_regular_meshes)(VX_TextFile*) = &pending::read_regular_meshes;
   // Kind of the model geometry made by read_geometry (0 to 4); 0 when there is none.
   int (*model_geometry_kind)() = &::model_geometry_kind;
@@ -67,9 +68,9 @@ struct VX_AnalysisServices {
   VX_MeshSet* (*new_mesh_set)(int meshes) = &::new_mesh_set;
   void (*mesh_set_pre_processing)(VX_MeshSet*) = &pending::mesh_set_pre_processing;
   void (*write_mesh_set)(VX_MeshSet*, VX_BinaryFile*) = &pending::write_mesh_set;
-  void (*write_boundaries)(VX_BinaryFile*) = &pending::write_boundaries;
+  void (*write_boundaries)(VX_BinaryFile*) = &write_run_boundaries;
   void (*read_mesh_set)(VX_MeshSet*, VX_BinaryFile*) = &pending::read_mesh_set;
-  void (*read_boundaries)(VX_BinaryFile*) = &pending::read_boundaries;
+  void (*read_boundaries)(VX_BinaryFile*) = &read_run_boundaries;
   void (*print_mesh_report)(VX_MeshSet*) = &pending::print_mesh_report;
   void (*output_post_geom_file)(VX_MeshSet*) = &pending::output_post_geom_file;
   void (*write_t_r_interface)(VX_MeshSet*) = &pending::write_t_r_interface;

@@ -49,10 +49,7 @@ void link_temperature_data();
 void set_temperature_data();
 
 // Boundaries and motion.
-void read_boundary_conditions(VX_TextFile* input);
 void read_motions(VX_TextFile* input);
-void write_boundaries(VX_BinaryFile* file);
-void read_boundaries(VX_BinaryFile* file);
 
 // Expression parser.
 void free_equation();
