@@ -29,6 +29,7 @@ struct VX_SolidTypeSizes {
   // long as the process. Null when only the sizes are recorded.
   const int (*edgeNodes)[2] = nullptr;
   const char* name = nullptr;  // the type's name ("HEXA_N8E12"), for messages; may be null
+  const char* shortName = nullptr;  // the type's short name ("H1") for the mesh report
 };
 
 // The corner weights of a shape's reference centre (see VX_SolidTypeSizes): the corner
