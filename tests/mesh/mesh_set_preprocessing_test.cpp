@@ -13,7 +13,7 @@
 #include "basic/VX_Process.h"
 #include "io/VX_File.h"
 #include "io/VX_RunFiles.h"
-#include "mesh/SolidFaces.h"
+#include "mesh/PreprocessingSteps.h"
 #include "mesh/VX_DomainMeshLoading.h"
 #include "mesh/VX_ElementTypeTable.h"
 #include "mesh/VX_MeshMaterialList.h"
@@ -38,51 +38,6 @@ class Materials : public VX_MeshMaterialList {
 bool no(int) { return false; }
 // Material index 0 (id 1) is a total-potential region, index 1 (id 2) a reduced one.
 int potential_kind(int property) { return property; }
-
-// The surface facets of a mesh of solids: every face that one solid alone has, and the
-// number of distinct faces, found by sorted node sets.
-void build_surface_facets(VX_Mesh* mesh) {
-  const VX_SolidElementArray& solids = *mesh->solids;
-  std::map<std::vector<int>, int> seen;  // face node set -> solids holding it
-  std::vector<std::pair<std::vector<int>, VX_IncidentFacetElement>> faces;
-  for (int e = 0; e < solids.Count(); ++e) {
-    const VX_SolidElement& solid = solids[e];
-    const auto shape = static_cast<int>(element_type_table.Solid(solid.typeIndex).shape);
-    const std::vector<std::vector<int>> local = vxtest::solid_faces(shape);
-    for (size_t f = 0; f < local.size(); ++f) {
-      VX_IncidentFacetElement record;
-      std::vector<int> key;
-      for (size_t k = 0; k < local[f].size(); ++k) {
-        record.corners[k] = solids.nodeList[solid.nodeStart + local[f][k]];
-        key.push_back(record.corners[k]);
-      }
-      record.cornerCount = static_cast<int>(key.size());
-      record.lowerSolid = e;
-      record.lowerFace = static_cast<uint8_t>(f);
-      std::sort(key.begin(), key.end());
-      ++seen[key];
-      faces.emplace_back(key, record);
-    }
-  }
-  for (const auto& face : faces) {
-    if (seen[face.first] == 1) mesh->surfaceFacets->Append(face.second);
-  }
-  mesh->perKindFacets->count = static_cast<int>(seen.size());
-}
-
-// The far boundary takes every surface facet with its nodes.
-int take_all_as_far(VX_Mesh* mesh) {
-  VX_FacetElementArray& far = *(*mesh->perKindFacets)[FacetKind::Far];
-  for (int f = 0; f < mesh->surfaceFacets->Count(); ++f) {
-    const VX_IncidentFacetElement& facet = (*mesh->surfaceFacets)[f];
-    far.Append(facet);
-    for (int k = 0; k < facet.cornerCount; ++k) {
-      (*mesh->nodes)[facet.corners[k]].boundaryFlags |= VX_Node::OnFarBoundary;
-    }
-  }
-  mesh->surfaceFacets->Empty();
-  return 0;
-}
 
 int far_boundary_calls = 0;
 void create_far_boundaries(VX_MeshSet*) { ++far_boundary_calls; }
@@ -114,9 +69,9 @@ class MeshSetPreprocessingTest : public ::testing::Test {
     mesh_preprocessing = VX_MeshPreprocessing();
     mesh_preprocessing.statorDomains = 1;
     mesh_preprocessing.createFarBoundaries = &create_far_boundaries;
-    mesh_preprocessing.buildSurfaceFacets = &build_surface_facets;
+    mesh_preprocessing.buildSurfaceFacets = &vxtest::build_surface_facets;
     mesh_preprocessing.reduceSurfaceFacets = &nothing;
-    mesh_preprocessing.assignBoundaryFacets = &take_all_as_far;
+    mesh_preprocessing.assignBoundaryFacets = &vxtest::take_all_as_far;
     mesh_preprocessing.markNoSourceEdges = &nothing;
     mesh_preprocessing.identifyTreeEdges = &nothing;
     set_distance_judge(0.0);
@@ -267,7 +222,7 @@ TEST_F(MeshSetPreprocessingTest, MissingStepsAndLeftoverFacetsStopTheJob) {
   }
   {
     // A run with periodic conditions needs their set-up.
-    mesh_preprocessing.buildSurfaceFacets = &build_surface_facets;
+    mesh_preprocessing.buildSurfaceFacets = &vxtest::build_surface_facets;
     mesh_preprocessing.periodicCount = 1;
     VX_MeshSet set(1);
     PlaceBox(set);
