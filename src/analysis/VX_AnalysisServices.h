@@ -7,10 +7,11 @@
 #include "analysis/VX_PendingServices.h"
 #include "analysis/VX_SourceCards.h"
 #include "analysis/VX_TimeSteps.h"
-#include "io/VX_CoordinateCards.h"
 #include "element/VX_IntegrationRules.h"
 #include "element/type/VX_ElementTypeSelection.h"
+#include "io/VX_CoordinateCards.h"
 #include "mesh/VX_Geometry.h"
+#include "potential/VX_A_Phi_Potentials.h"
 #include "potential/VX_NodePotentials.h"
 
 // The operations of other subsystems that the analysis input and the phases call, one
@@ -99,8 +100,8 @@ struct VX_AnalysisServices {
   void (*free_nodal_force_regions)(int) = &pending::free_nodal_force_regions;
 
   // Potentials of one mesh: edge, edge and node, node.
-  VX_MeshPotentials* (*new_A_potentials)(VX_Mesh*) = &pending::new_A_potentials;
-  VX_MeshPotentials* (*new_A_Phi_potentials)(VX_Mesh*) = &pending::new_A_Phi_potentials;
+  VX_MeshPotentials* (*new_A_potentials)(VX_Mesh*) = &::new_A_potentials;
+  VX_MeshPotentials* (*new_A_Phi_potentials)(VX_Mesh*) = &::new_A_Phi_potentials;
   VX_MeshPotentials* (*new_Phi_potentials)(VX_Mesh*) = &::new_Phi_potentials;
   // Creates member on first use, laid out like the vector profile of the mesh-set
   // potentials, and copies v into it with its accumulated state.

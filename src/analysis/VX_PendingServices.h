@@ -12,8 +12,6 @@ class VX_BinaryFile;
 class VX_DomainSymmetricMatrixProfile;
 class VX_FieldSources;
 class VX_GlobalPotentials;
-class VX_Mesh;
-class VX_MeshPotentials;
 class VX_MeshSet;
 class VX_MeshSetPotentials;
 class VX_TextFile;
@@ -51,8 +49,6 @@ VX_DomainSymmetricMatrixProfile* domain_matrix_profiles(VX_GlobalPotentials* pot
 void release_domain_matrix_profiles(VX_GlobalPotentials* potentials);
 int mesh_set_unknown_count(VX_MeshSetPotentials* potentials);
 void delete_global_potentials(VX_GlobalPotentials* potentials);
-VX_MeshPotentials* new_A_potentials(VX_Mesh* mesh);
-VX_MeshPotentials* new_A_Phi_potentials(VX_Mesh* mesh);
 
 // Domain decomposition.
 void copy_to_domain_vector(VX_DomainVectors<double>*& member, const VX_DomainVectors<double>& v,

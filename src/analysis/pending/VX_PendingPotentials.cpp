@@ -22,10 +22,4 @@ void delete_global_potentials(VX_GlobalPotentials* potentials) {
   if (potentials) stop("The global potentials (VX_GlobalPotentials)");
 }
 
-VX_MeshPotentials* new_A_potentials(VX_Mesh*) { stop("The edge potentials (VX_A_Potentials)"); }
-
-VX_MeshPotentials* new_A_Phi_potentials(VX_Mesh*) {
-  stop("The edge and node potentials (VX_A_Phi_Potentials)");
-}
-
 }  // namespace pending
