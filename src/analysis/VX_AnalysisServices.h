@@ -66,12 +66,12 @@ struct VX_AnalysisServices {
   // elements (process 0 of a stator/rotor analysis).
   int (*mesh_element_count)(int meshNumber) = &::mesh_element_count;
   VX_MeshSet* (*new_mesh_set)(int meshes) = &::new_mesh_set;
-  void (*mesh_set_pre_processing)(VX_MeshSet*) = &pending::mesh_set_pre_processing;
-  void (*write_mesh_set)(VX_MeshSet*, VX_BinaryFile*) = &pending::write_mesh_set;
+  void (*mesh_set_pre_processing)(VX_MeshSet*) = &run_mesh_set_pre_processing;
+  void (*write_mesh_set)(VX_MeshSet*, VX_BinaryFile*) = &::write_mesh_set;
   void (*write_boundaries)(VX_BinaryFile*) = &write_run_boundaries;
-  void (*read_mesh_set)(VX_MeshSet*, VX_BinaryFile*) = &pending::read_mesh_set;
+  void (*read_mesh_set)(VX_MeshSet*, VX_BinaryFile*) = &::read_mesh_set;
   void (*read_boundaries)(VX_BinaryFile*) = &read_run_boundaries;
-  void (*print_mesh_report)(VX_MeshSet*) = &pending::print_mesh_report;
+  void (*print_mesh_report)(VX_MeshSet*) = &::print_mesh_report;
   void (*output_post_geom_file)(VX_MeshSet*) = &pending::output_post_geom_file;
   void (*write_t_r_interface)(VX_MeshSet*) = &pending::write_t_r_interface;
   void (*write_boundary_surface)(VX_MeshSet*) = &pending::write_boundary_surface;

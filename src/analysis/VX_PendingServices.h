@@ -39,10 +39,6 @@ bool input_ends_before(VX_TextFile* input, const char* block, const char* conseq
 
 // Mesh.
 void read_2d_to_3d_layers();
-void mesh_set_pre_processing(VX_MeshSet* meshSet);
-void write_mesh_set(VX_MeshSet* meshSet, VX_BinaryFile* file);
-void read_mesh_set(VX_MeshSet* meshSet, VX_BinaryFile* file);
-void print_mesh_report(VX_MeshSet* meshSet);
 
 // Materials.
 void link_temperature_data();
