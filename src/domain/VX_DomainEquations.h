@@ -27,6 +27,9 @@ class VX_VectorPutGetProfiles;
 // kind 14 a domain scaler, kinds 4, 12 and 13 a block scaler and any other kind a
 // diagonal scaler; without scaling the scaler is void.
 //
+// The equation never renumbers its matrix (it has no matrix renumbering): with the
+// renumbering switch on, the potentials renumber the unknowns themselves.
+//
 // The record, the matrix and the system potentials are borrowed; the equation must be
 // deleted before the matrix, whose put/get list it sets to its own matrix put/gets and
 // clears again when it goes. Construction and SetUp send no message.
