@@ -7,6 +7,7 @@
 #include "domain/VX_DomainPutGetProfiles.h"
 #include "matrix/block/VX_DomainVectorProfile.h"
 #include "matrix/vector/VX_PotentialRecords.h"
+#include "potential/VX_SystemPotentials.h"
 
 class VX_BinaryFile;
 class VX_Mesh;
@@ -32,20 +33,6 @@ struct SystemBlocks {
 // The run's record; null until the first global potentials make it. Kept for the whole
 // run, so a second analysis keeps the numbers.
 extern std::unique_ptr<SystemBlocks> system_blocks;
-
-// One part of the distributed linear system: how its unknowns are laid out per domain
-// and how interface values and matrix rows are exchanged. The four profiles are shared
-// by the parts that merge them (the global potentials hold the mesh set's), so each
-// is released when its last holder goes.
-class VX_SystemPotentials {
- public:
-  virtual ~VX_SystemPotentials() = default;
-
-  std::shared_ptr<VX_DomainVectorProfile> domainVectorProfile;
-  std::shared_ptr<VX_DomainSymmetricMatrixProfile> domainMatrixProfile;
-  std::shared_ptr<VX_VectorPutGetProfiles> vectorPutGetProfiles;
-  std::shared_ptr<VX_MatrixPutGetProfiles> matrixPutGetProfiles;
-};
 
 class VX_MeshSetPotentials;
 

@@ -52,7 +52,9 @@ TEST_F(CardBlockTest, EveryBlockInItsOrderWhenTheInputAsksForAll) {
   in[AnalysisInput::kFlux] = "0 0 1 1";
   in[AnalysisInput::kCalc] = "0 2 0 1";
   ServiceLog::geometryKind = 0;
-  Read(in);
+  // The whole input is read before the steady current's non-symmetric system is
+  // refused.
+  EXPECT_STOP(Read(in), 1, "The system matrix is not symmetric");
   EXPECT_EQ(ServiceLog::Calls(),
             "read_time_steps,read_output_steps,create_post_file_type,read_flux_loops,"
             "read_current_surfaces,read_B_integration_points,read_nodal_force_regions,"
