@@ -141,19 +141,20 @@ TEST_F(CardBlockTest, TheBundledExampleIsReadUpToTheFirstMissingBlock) {
   };
   stderr_stream = std::fopen(log.c_str(), "w");
   CreateFrom(example);
-  EXPECT_STOP(analysis->ReadInput(input.get()), 1, "VX_FieldSources::Read is not available yet");
+  EXPECT_STOP(analysis->ReadInput(input.get()), 1, "COIL is not available yet");
   std::fclose(stderr_stream);
   stderr_stream = nullptr;
   const std::string message =
-      "**** The SOURCE block (card No.31 of file input) cannot be read: "
-      "VX_FieldSources::Read is not available yet. Job stops. ****\n";
+      "**** The COIL card (card No.32 of file input) cannot be read: "
+      "COIL is not available yet. Job stops. ****\n";
   EXPECT_EQ(dir.Read("stderr"), message);
   const std::string check = Check();
   EXPECT_EQ(check.substr(check.size() - message.size()), message);
   EXPECT_NE(check.find("* FORCE_J_B * FORCE_NODAL * MAGNETIC_ENERGY * IRON_LOSS *\n0 0 1 0\n"
                        "* GEOMETRY * DELTA_Z(m) or DETLA_THETA(deg)* NO_LAYERS *\n0 0.0 0\n"),
             std::string::npos);
-  // The boundary-condition cards are read; the material block follows them.
+  // The boundary-condition cards and the material block are read; the SOURCE block
+  // follows them and stops at its first coil.
   EXPECT_NE(check.find("N_CYCLIC *\n0 0 0 0 0.0 0 0\n"), std::string::npos);
   EXPECT_EQ(distance_judge, 1.0e-6);
   ASSERT_TRUE(run_boundaries);
