@@ -115,7 +115,7 @@ void set_mesh_run_context() {
   run.solidConductiveFlag = &solid_conductive_flag;
   run.solidIsLinear = &solid_is_linear;
   run.solidIsMagnetic = &solid_is_magnetic;
-  run.solidPotentialKind = &solid_potential_kind;
+  run.solidPotential = &solid_potential_kind;
   run.printMaterialTable = &print_material_table;
   const bool materials = current_properties && current_properties->solids && current_properties->faces;
   run.solidMaterials = materials ? &solid_material_list : nullptr;
@@ -137,6 +137,8 @@ VX_MeshSet* new_mesh_set(int meshes) {
 }
 
 void delete_mesh_set(VX_MeshSet* meshSet) { delete meshSet; }
+
+void delete_boundary_facet_arrays(VX_MeshSet* meshSet) { meshSet->DeleteBoundaryFacetArrays(); }
 
 void run_mesh_set_pre_processing(VX_MeshSet* meshSet) {
   VX_CHECK(meshSet != nullptr);

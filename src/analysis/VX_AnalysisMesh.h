@@ -20,6 +20,9 @@ int mesh_element_count(int meshNumber);
 // that fills the set reads them.
 VX_MeshSet* new_mesh_set(int meshes);
 void delete_mesh_set(VX_MeshSet* meshSet);
+// Releases the per-kind boundary facet sets of the own domain mesh
+// (VX_MeshSet::DeleteBoundaryFacetArrays).
+void delete_boundary_facet_arrays(VX_MeshSet* meshSet);
 // The mesh-set pre-processing with the settings of the analysis cards (collective).
 void run_mesh_set_pre_processing(VX_MeshSet* meshSet);
 // The mesh-set section of "mesh_data" (VX_MeshSet::Write and Read).

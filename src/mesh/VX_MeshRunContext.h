@@ -35,17 +35,18 @@ struct VX_MeshRunContext {
   bool (*solidHasPermittivity)(int property) = nullptr;  // the material has a permittivity
   bool (*faceIsConductor)(int property) = nullptr;       // a conducting face material
   bool (*faceIsThinConductor)(int property) = nullptr;   // a thin-conductor face material
+  bool (*faceIsGap)(int property) = nullptr;             // a gap face material
+  // POTENTIAL of a solid material (0: no potential region, 1 to 3 the region kind).
+  int (*solidPotential)(int property) = nullptr;
+  // EXTEND_TOTAL of the material block: the total-potential region grows by one layer.
+  bool extendTotal = false;
+  // A gap surface material was read: the surface-facet set-up runs the gap processing.
+  bool gapSurfaces = false;
   // Bit 0 (conducting) of the material's flag byte.
   bool (*solidConductiveFlag)(int property) = nullptr;
   // The material's magnetic model is linear / is magnetic (false without a model).
   bool (*solidIsLinear)(int property) = nullptr;
   bool (*solidIsMagnetic)(int property) = nullptr;
-  // The POTENTIAL value of the material (0 total potential, else the reduced-potential
-  // region kind).
-  int (*solidPotentialKind)(int property) = nullptr;
-  // EXTEND_TOTAL of the material block: reduced-potential solids that share a node with
-  // a total-potential solid join the total-potential region.
-  bool extendTotal = false;
   // Writes the material table of the solid materials (the head of the mesh report).
   void (*printMaterialTable)(FILE* output) = nullptr;
 

@@ -47,6 +47,11 @@ class VX_MeshSet {
   // is. Each shift applied is reported in "check".
   void MakeIdsUnique();
 
+  // Releases the seven per-kind facet sets of the mesh at the slot of this process's
+  // rank (their count stays); nothing on a process whose rank is not below the number
+  // of domains.
+  void DeleteBoundaryFacetArrays();
+
   // The mesh-set section of the binary mesh file: the own mesh's section (its property
   // fields turned back into material ids first; they stay ids), the inter-mesh
   // boundary's section with more than one domain, then the thin-conductor and the

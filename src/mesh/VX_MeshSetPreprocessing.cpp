@@ -22,6 +22,7 @@
 #include "mesh/VX_MeshRefiner.h"
 #include "mesh/VX_MeshSet.h"
 #include "mesh/VX_NodeSearchTree.h"
+#include "mesh/VX_PotentialInterfaces.h"
 #include "mesh/VX_SecondOrder.h"
 
 VX_MeshPreprocessing mesh_preprocessing;
@@ -82,60 +83,6 @@ void refine(VX_Mesh& mesh, int passes) {
     if (pass + 1 < passes) nodes.searchTree = NodeSearchTree::Build(nodes);
   }
   nodes.searchTree.reset();
-}
-
-// Every solid takes its material's POTENTIAL value as its region kind; with
-// EXTEND_TOTAL, reduced-potential solids that share a node with a total-potential solid
-// join the total-potential region.
-void set_potential_regions(VX_Mesh& mesh) {
-  VX_SolidElementArray& solids = *mesh.solids;
-  if (solids.Count() == 0) return;
-  int (*kindOf)(int) = need(mesh_run_context.solidPotentialKind, "the POTENTIAL of the materials");
-  for (int e = 0; e < solids.Count(); ++e) {
-    VX_SolidElement& solid = solids[e];
-    const int kind = kindOf(solid.property);
-    VX_CHECK(kind >= 0 && kind <= 3);
-    solid.flags =
-        static_cast<uint8_t>((solid.flags & ~VX_SolidElement::PotentialRegionMask) | (kind << 1));
-  }
-  if (!mesh_run_context.extendTotal) return;
-  const auto kind = [](const VX_SolidElement& s) {
-    return s.flags & VX_SolidElement::PotentialRegionMask;
-  };
-  std::vector<uint8_t> totalNode(static_cast<size_t>(mesh.nodes->Count()), 0);
-  const auto nodesOf = [&solids](int e, auto visit) {
-    const VX_SolidElement& solid = solids[e];
-    const int n = element_type_table.Solid(solid.typeIndex).nodes;
-    for (int k = 0; k < n; ++k) visit(solids.nodeList[solid.nodeStart + k]);
-  };
-  for (int e = 0; e < solids.Count(); ++e) {
-    if (kind(solids[e]) == 0)
-      nodesOf(e, [&](int node) { totalNode[static_cast<size_t>(node)] = 1; });
-  }
-  for (int e = 0; e < solids.Count(); ++e) {
-    if (kind(solids[e]) == 0) continue;
-    bool touches = false;
-    nodesOf(e, [&](int node) { touches = touches || totalNode[static_cast<size_t>(node)] != 0; });
-    if (touches) solids[e].flags &= static_cast<uint8_t>(~VX_SolidElement::PotentialRegionMask);
-  }
-}
-
-// Element flag bit 3 on every reduced-potential solid with an edge on the interface of
-// potential regions.
-void mark_interface_solids(VX_Mesh& mesh) {
-  VX_SolidElementArray& solids = *mesh.solids;
-  for (int e = 0; e < solids.Count(); ++e) {
-    VX_SolidElement& solid = solids[e];
-    if ((solid.flags & VX_SolidElement::PotentialRegionMask) == 0) continue;
-    const int n = element_type_table.Solid(solid.typeIndex).edges;
-    for (int k = 0; k < n; ++k) {
-      const VX_EdgeElement& edge = (*mesh.edges)[solids.secondList[solid.edgeStart + k]];
-      if ((edge.flags & VX_EdgeElement::InterfaceKindMask) != 0) {
-        solid.flags |= VX_SolidElement::TouchesInterfaceEdge;
-        break;
-      }
-    }
-  }
 }
 
 void write_face_count(const char* format, int count) {
@@ -220,7 +167,7 @@ void VX_MeshSet::SetUpDomainMesh() {
   if (!m) return;
 
   start(watch_mesh_define_1);
-  set_potential_regions(*m);
+  m->SetPotentialRegions();
   m->WidenElementIdRange();
   m->CheckVolumes();
   m->GetEdges();
@@ -277,7 +224,7 @@ void VX_MeshSet::SetUpDomainMesh() {
 
   start(watch_mesh_define_2);
   if (pre.fixedLines) need(pre.flagFixedLines, "the A = 0 lines")(m);
-  if (!pre.totalReducedOption) mark_interface_solids(*m);
+  mark_interface_solids(nullptr, m, pre.totalReducedOption);
   m->SetElementMeshNumber();
   m->MarkConductorNodes();
   if (pre.acOption2) m->MarkDielectricNodes();

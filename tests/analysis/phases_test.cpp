@@ -364,8 +364,6 @@ TEST_F(PendingServiceTest, APhaseThatReachesAMissingSubsystemStopsNamingIt) {
   EXPECT_EQ(dir.Read("stderr"), message);
   EXPECT_EQ(Check(),
             "enter VX_Analysis::Preprocessing()\n"
-            "**** set_field_source_time_evolutions is not available yet and is skipped: the run "
-            "has no field sources. ****\n"
             "\n *** no_meshes=1, no_stator_meshes=1, no_rotor_meshes=0 ***\n\n" +
                 message);
 }

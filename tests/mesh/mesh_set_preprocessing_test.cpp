@@ -64,7 +64,7 @@ class MeshSetPreprocessingTest : public ::testing::Test {
     mesh_run_context.solidIsConductor = &no;
     mesh_run_context.faceIsConductor = &no;
     mesh_run_context.faceIsThinConductor = &no;
-    mesh_run_context.solidPotentialKind = &potential_kind;
+    mesh_run_context.solidPotential = &potential_kind;
 
     mesh_preprocessing = VX_MeshPreprocessing();
     mesh_preprocessing.statorDomains = 1;

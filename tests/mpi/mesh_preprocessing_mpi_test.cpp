@@ -62,7 +62,7 @@ class MeshPreprocessingMpi : public ::testing::Test {
     mesh_run_context.solidIsConductor = &no;
     mesh_run_context.faceIsConductor = &no;
     mesh_run_context.faceIsThinConductor = &no;
-    mesh_run_context.solidPotentialKind = &total_potential;
+    mesh_run_context.solidPotential = &total_potential;
     mesh_input.inputMeshFile = 0;
     mesh_input.generateBoxMesh = &generate_row;
     VX_MeshPreprocessing& pre = mesh_preprocessing;
