@@ -11,6 +11,8 @@
 #include "mesh/VX_MeshMaterialList.h"
 #include "mesh/VX_MeshSet.h"
 #include "mesh/VX_MeshSetPreprocessing.h"
+#include "boundary/VX_Boundaries.h"
+#include "mesh/VX_SurfaceFacets.h"
 #include "prop/VX_PropertiesSet.h"
 
 namespace {
@@ -77,6 +79,7 @@ bool solid_is_magnetic(int p) { return solid(p).model && solid(p).model->IsMagne
 int solid_potential_kind(int p) { return solid(p).Potential(); }
 bool face_is_conductor(int p) { return face(p).IsConductor(); }
 bool face_is_thin_conductor(int p) { return face(p).IsThinConductor(); }
+bool face_is_gap(int p) { return face(p).IsGap(); }
 void print_material_table(FILE* output) {
   if (current_properties && current_properties->solids) current_properties->solids->PrintTable(output);
 }
@@ -90,6 +93,18 @@ void generate_box_mesh(VX_Mesh* mesh) {
   VX_CHECK(box_division != nullptr);
   box_division->Generate({0.0, 0.0, 0.0}, *mesh, 0, 0, 0);
   release_box_division();
+}
+
+// The run's boundaries as the mesh pre-processing reaches them; a run without
+// boundary cards has none, and its outer facets then stop the set-up as facets that no
+// boundary takes.
+void create_far_boundaries(VX_MeshSet* meshSet) {
+  if (run_boundaries && run_boundaries->condition) run_boundaries->CreateFarBoundaries(meshSet);
+}
+void take_bn0_facets(VX_Mesh& mesh) { run_boundaries->bn0Planes->FlagPlaneFacets(&mesh); }
+void take_ht0_facets(VX_Mesh& mesh) { run_boundaries->ht0Planes->FlagPlaneFacets(&mesh); }
+void take_far_facets(VX_Mesh& mesh) {
+  if (run_boundaries->FarBoundary(mesh.meshNumber)) run_boundaries->TakeFarBoundaryFacets(&mesh);
 }
 
 }  // namespace
@@ -116,6 +131,8 @@ void set_mesh_run_context() {
   run.solidIsLinear = &solid_is_linear;
   run.solidIsMagnetic = &solid_is_magnetic;
   run.solidPotential = &solid_potential_kind;
+  run.faceIsGap = &face_is_gap;
+  run.gapSurfaces = material_block.gapSurfaces;
   run.printMaterialTable = &print_material_table;
   const bool materials = current_properties && current_properties->solids && current_properties->faces;
   run.solidMaterials = materials ? &solid_material_list : nullptr;
@@ -158,6 +175,11 @@ void run_mesh_set_pre_processing(VX_MeshSet* meshSet) {
   pre.totalReducedOption = AnalysisOptions::total_reduced_option != 0;
   pre.boxDivision = box_division;
   pre.releaseBoxDivision = &release_box_division;
+  pre.createFarBoundaries = &create_far_boundaries;
+  VX_BoundaryFacetTakers& takers = boundary_facet_takers;
+  takers.bn0Planes = run_boundaries ? &take_bn0_facets : nullptr;
+  takers.ht0Planes = run_boundaries ? &take_ht0_facets : nullptr;
+  takers.farBoundary = run_boundaries ? &take_far_facets : nullptr;
   mesh_set_pre_processing(*meshSet);
 }
 

@@ -116,6 +116,9 @@ void write_nodes(MeshFileWriter& out, const VX_NodeArray& nodes) {
     const int m = n - first < slice ? n - first : slice;
     for (int k = 0; k < m; ++k) {
       buffer[k] = nodes[first + k];
+      std::memset(buffer[k].padding0, 0, sizeof buffer[k].padding0);
+      std::memset(buffer[k].padding1, 0, sizeof buffer[k].padding1);
+      std::memset(buffer[k].padding2, 0, sizeof buffer[k].padding2);
       const int64_t index = related_index(buffer[k].relatedNode, nodes.Array(), n);
       std::memcpy(&buffer[k].relatedNode, &index, sizeof index);
     }
@@ -132,6 +135,9 @@ void write_edges(MeshFileWriter& out, const VX_EdgeElementArray& edges) {
     const int m = n - first < slice ? n - first : slice;
     for (int k = 0; k < m; ++k) {
       buffer[k] = edges[first + k];
+      std::memset(buffer[k].padding0, 0, sizeof buffer[k].padding0);
+      std::memset(buffer[k].padding1, 0, sizeof buffer[k].padding1);
+      std::memset(buffer[k].padding2, 0, sizeof buffer[k].padding2);
       const int64_t index = related_index(buffer[k].relatedEdge, edges.Array(), n);
       std::memcpy(&buffer[k].relatedEdge, &index, sizeof index);
     }

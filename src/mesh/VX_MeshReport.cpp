@@ -274,12 +274,15 @@ void VX_Mesh::PrintSummary(FILE* out) const {
 
   int byType[VX_ElementTypeTable::solidCapacity] = {};
   int inConductors = 0, magnetic = 0, nonLinear = 0, air = 0, total = 0;
+  const bool magneticAnalysis = run.electricKind == 0;
+  if (magneticAnalysis && solids->Count() > 0) {
+    VX_CHECK(run.solidConductiveFlag && run.solidIsLinear && run.solidIsMagnetic);
+  }
   for (int e = 0; e < solids->Count(); ++e) {
     const VX_SolidElement& solid = (*solids)[e];
     VX_CHECK(element_type_table.HasSolid(solid.typeIndex));
     ++byType[solid.typeIndex];
-    if (run.electricKind != 0) continue;
-    VX_CHECK(run.solidConductiveFlag && run.solidIsLinear && run.solidIsMagnetic);
+    if (!magneticAnalysis) continue;
     const int p = solid.property;
     if (run.solidConductiveFlag(p)) ++inConductors;
     const bool linear = run.solidIsLinear(p);

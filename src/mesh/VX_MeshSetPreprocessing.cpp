@@ -24,6 +24,7 @@
 #include "mesh/VX_NodeSearchTree.h"
 #include "mesh/VX_PotentialInterfaces.h"
 #include "mesh/VX_SecondOrder.h"
+#include "mesh/VX_SurfaceFacets.h"
 
 VX_MeshPreprocessing mesh_preprocessing;
 
@@ -118,7 +119,11 @@ void check_mesh_set(VX_MeshSet& set) {
   start(watch_mesh_generate_1);
   VX_Mesh* mesh = set.OwnMesh();
   if (mesh) {
-    VX_CHECK(mesh_run_context.solidMaterials && mesh_run_context.faceMaterials);
+    if (!mesh_run_context.solidMaterials || !mesh_run_context.faceMaterials) {
+      stop_run(1, StopLog::errors_and_check,
+               "**** The mesh-set check needs the materials of the run, which were not read. "
+               "Job stops. ****\n");
+    }
     mesh->CheckProperties(*mesh_run_context.solidMaterials, *mesh_run_context.faceMaterials);
     mesh->CountThinConductorFacets();
     if (mesh->meshNumber == 0 && pre.displacement3 && pre.controlVolumeId == 0) {
@@ -176,7 +181,7 @@ void VX_MeshSet::SetUpDomainMesh() {
     VX_Node& node = (*m->nodes)[i];
     node.state = static_cast<uint16_t>((node.state & ~VX_Node::MeshNumberMask) | meshBits);
   }
-  need(pre.buildSurfaceFacets, "VX_Mesh::BuildSurfaceFacets")(m);
+  m->BuildSurfaceFacets();
   stop(watch_mesh_define_1);
 
   if (mesh_run_context.displacement2) {
@@ -194,7 +199,7 @@ void VX_MeshSet::SetUpDomainMesh() {
   }
 
   start(watch_faces_1);
-  need(pre.reduceSurfaceFacets, "VX_Mesh::ReduceSurfaceFacets")(m);
+  m->ReduceSurfaceFacets();
   stop(watch_faces_1);
   if (mesh_run_context.displacement2) {
     need(pre.setUpSlidingBoundaries, "the sliding boundaries")(this);
@@ -211,16 +216,10 @@ void VX_MeshSet::SetUpDomainMesh() {
   write_face_count(cp932::faces_without_periodic_boundaries, facets - m->surfaceFacets->Count());
 
   start(watch_faces_2);
-  const int left = need(pre.assignBoundaryFacets, "AssignBoundaryFacets")(m);
+  // A facet that no boundary takes stops the job there (MESH-7).
+  VX_CHECK(AssignBoundaryFacets(*m) == 0);
   stop(watch_faces_2);
-  if (left != 0) {
-    stop_runf(1, StopLog::errors_and_check,
-              "**** %d surface facets of domain %d lie on no boundary (Bn = 0 or Ht = 0 plane, "
-              "impedance surface, far, periodic, sliding or inter-mesh boundary). Job stops. "
-              "****\n",
-              left, process_rank);
-  }
-  if (pre.periodicCount > 0) need(pre.treatRotationAxis, "VX_Mesh::TreatRotationAxis")(m);
+  if (pre.periodicCount > 0) m->TreatRotationAxis();
 
   start(watch_mesh_define_2);
   if (pre.fixedLines) need(pre.flagFixedLines, "the A = 0 lines")(m);
@@ -228,7 +227,7 @@ void VX_MeshSet::SetUpDomainMesh() {
   m->SetElementMeshNumber();
   m->MarkConductorNodes();
   if (pre.acOption2) m->MarkDielectricNodes();
-  need(pre.markNoSourceEdges, "VX_Mesh::MarkNoSourceEdges")(m);
+  m->MarkNoSourceEdges();
   need(pre.identifyTreeEdges, "the tree identification of the edges")(m);
   stop(watch_mesh_define_2);
   if (conformalEdges) {

@@ -40,14 +40,7 @@ struct VX_MeshPreprocessing {
   // the inter-mesh steps; null otherwise.
   VX_TextFile* conformalEdges = nullptr;
 
-  // Mesh steps of the surface-facet code.
-  void (*buildSurfaceFacets)(VX_Mesh* mesh) = nullptr;
-  void (*reduceSurfaceFacets)(VX_Mesh* mesh) = nullptr;
-  // Lets the plane sets, the impedance boundary and the far boundary take their
-  // facets; returns the number of surface facets that none took.
-  int (*assignBoundaryFacets)(VX_Mesh* mesh) = nullptr;
-  void (*treatRotationAxis)(VX_Mesh* mesh) = nullptr;
-  void (*markNoSourceEdges)(VX_Mesh* mesh) = nullptr;
+  // The tree identification of the edges.
   void (*identifyTreeEdges)(VX_Mesh* mesh) = nullptr;
 
   // Steps of the boundary and motion code.

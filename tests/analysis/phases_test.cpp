@@ -352,15 +352,15 @@ TEST_F(PendingServiceTest, APhaseThatReachesAMissingSubsystemStopsNamingIt) {
     VX_MagneticStaticAnalysis statics;
     no_meshes = 1;
     AnalysisOptions::pre_processing = 1;
-    EXPECT_STOP(statics.Preprocessing(), 1, "VX_Boundaries::CreateFarBoundaries");
+    EXPECT_STOP(statics.Preprocessing(), 1, "needs the materials of the run");
   }
   delete ffile_mesh_data;
   ffile_mesh_data = nullptr;
   std::fclose(stderr_stream);
   stderr_stream = nullptr;
   const std::string message =
-      "**** The mesh pre-processing needs VX_Boundaries::CreateFarBoundaries, which is not "
-      "available yet. Job stops. ****\n";
+      "**** The mesh-set check needs the materials of the run, which were not read. Job "
+      "stops. ****\n";
   EXPECT_EQ(dir.Read("stderr"), message);
   EXPECT_EQ(Check(),
             "enter VX_Analysis::Preprocessing()\n"

@@ -10,6 +10,7 @@
 #include "basic/VX_Process.h"
 #include "element/type/HEXA_N20E24.h"
 #include "io/VX_File.h"
+#include "io/VX_RunFiles.h"
 #include "mesh/VX_ElementTypeTable.h"
 #include "mesh/VX_GapElementSet.h"
 #include "mesh/VX_MeshMaterialList.h"
@@ -241,6 +242,36 @@ TEST_F(MeshFileTest, BrokenFilesStopWithTheFileName) {
                 std::string("Bad mesh section in file mesh_data: .*") + c.message);
     file.Close();
   }
+}
+
+// The post-processing's reload: "mesh_data" stays open for later reads unless the run
+// has DISPLACEMENT 2; a padding byte left in a node does not reach the file.
+TEST_F(MeshFileTest, ReadMeshDataReloadsTheOwnMesh) {
+  VX_MeshSet set(1);
+  set.PutMesh(0, Box(1, true));
+  VX_BinaryFile file("mesh_data");
+  file.Open("w");
+  set.Write(&file);
+  file.Close();
+  const std::string written = Bytes("mesh_data");
+  (*set.OwnMesh()->nodes)[0].padding1[1] = 0x5a;
+  file.Open("w");
+  set.Write(&file);
+  file.Close();
+  EXPECT_EQ(Bytes("mesh_data"), written);
+
+  ffile_mesh_data = &file;
+  for (bool displacement2 : {false, true}) {
+    SCOPED_TRACE(displacement2);
+    mesh_run_context.displacement2 = displacement2;
+    VX_MeshSet reloaded(1);
+    reloaded.ReadMeshData();
+    EXPECT_EQ(reloaded.OwnMesh()->solids->Count(), 1);
+    EXPECT_EQ(reloaded.OwnMesh()->edges->Count(), 12);
+    EXPECT_EQ(file.State() != 0, !displacement2);
+  }
+  ffile_mesh_data = nullptr;
+  file.Close();
 }
 
 TEST_F(MeshFileTest, SeveralDomainsNeedTheInterMeshBoundary) {

@@ -19,6 +19,7 @@
 #include "mesh/VX_MeshMaterialList.h"
 #include "mesh/VX_MeshSet.h"
 #include "mesh/VX_MeshSetPreprocessing.h"
+#include "mesh/VX_SurfaceFacets.h"
 #include "support/BoxMesh.h"
 #include "support/JobStop.h"
 #include "support/TestSupport.h"
@@ -49,6 +50,7 @@ class MeshSetPreprocessingTest : public ::testing::Test {
     vxtest::record_element_types();
     savedContext = mesh_run_context;
     savedPre = mesh_preprocessing;
+    savedTakers = boundary_facet_takers;
     savedDirectory = run_directory;
     savedJudge = distance_judge;
     savedRank = process_rank;
@@ -69,10 +71,8 @@ class MeshSetPreprocessingTest : public ::testing::Test {
     mesh_preprocessing = VX_MeshPreprocessing();
     mesh_preprocessing.statorDomains = 1;
     mesh_preprocessing.createFarBoundaries = &create_far_boundaries;
-    mesh_preprocessing.buildSurfaceFacets = &vxtest::build_surface_facets;
-    mesh_preprocessing.reduceSurfaceFacets = &nothing;
-    mesh_preprocessing.assignBoundaryFacets = &vxtest::take_all_as_far;
-    mesh_preprocessing.markNoSourceEdges = &nothing;
+    boundary_facet_takers = VX_BoundaryFacetTakers();
+    boundary_facet_takers.farBoundary = &vxtest::take_all_as_far;
     mesh_preprocessing.identifyTreeEdges = &nothing;
     set_distance_judge(0.0);
     far_boundary_calls = 0;
@@ -81,6 +81,7 @@ class MeshSetPreprocessingTest : public ::testing::Test {
     Close();
     mesh_run_context = savedContext;
     mesh_preprocessing = savedPre;
+    boundary_facet_takers = savedTakers;
     run_directory = savedDirectory;
     set_distance_judge(savedJudge);
     process_rank = savedRank;
@@ -112,6 +113,7 @@ class MeshSetPreprocessingTest : public ::testing::Test {
   Materials faceMaterials{{}};
   VX_MeshRunContext savedContext;
   VX_MeshPreprocessing savedPre;
+  VX_BoundaryFacetTakers savedTakers;
   std::string savedDirectory;
   double savedJudge = 0.0;
   int savedRank = 0;
@@ -202,27 +204,27 @@ TEST_F(MeshSetPreprocessingTest, AToleranceThatIsNotZeroStays) {
   EXPECT_NE(dir.Read("output").find("was reset to     1.00000e-03 *****"), std::string::npos);
 }
 
-int leave_three(VX_Mesh*) { return 3; }
-
 TEST_F(MeshSetPreprocessingTest, MissingStepsAndLeftoverFacetsStopTheJob) {
   {
-    mesh_preprocessing.assignBoundaryFacets = &leave_three;
+    // Without a far boundary the 24 outer facets are left.
+    boundary_facet_takers.farBoundary = nullptr;
     VX_MeshSet set(1);
     PlaceBox(set);
     check_mesh_set(set);
-    EXPECT_STOP(set.SetUpDomainMesh(), 1, "3 surface facets of domain 0 lie on no boundary");
+    EXPECT_STOP(set.SetUpDomainMesh(), 7, "24 surface facets of Mesh 0 lie on no boundary");
+    boundary_facet_takers.farBoundary = &vxtest::take_all_as_far;
   }
   {
-    mesh_preprocessing.buildSurfaceFacets = nullptr;
+    mesh_preprocessing.identifyTreeEdges = nullptr;
     VX_MeshSet set(1);
     PlaceBox(set);
     check_mesh_set(set);
     EXPECT_STOP(set.SetUpDomainMesh(), 1,
-                "needs VX_Mesh::BuildSurfaceFacets, which is not available");
+                "needs the tree identification of the edges, which is not available");
+    mesh_preprocessing.identifyTreeEdges = &nothing;
   }
   {
     // A run with periodic conditions needs their set-up.
-    mesh_preprocessing.buildSurfaceFacets = &vxtest::build_surface_facets;
     mesh_preprocessing.periodicCount = 1;
     VX_MeshSet set(1);
     PlaceBox(set);

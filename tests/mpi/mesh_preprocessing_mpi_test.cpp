@@ -16,6 +16,7 @@
 #include "mesh/VX_MeshMaterialList.h"
 #include "mesh/VX_MeshSet.h"
 #include "mesh/VX_MeshSetPreprocessing.h"
+#include "mesh/VX_SurfaceFacets.h"
 #include "support/BoxMesh.h"
 #include "support/TestSupport.h"
 
@@ -49,6 +50,7 @@ class MeshPreprocessingMpi : public ::testing::Test {
     vxtest::record_element_types();
     savedContext = mesh_run_context;
     savedPre = mesh_preprocessing;
+    savedTakers = boundary_facet_takers;
     savedInput = mesh_input;
     savedDirectory = run_directory;
     savedJudge = distance_judge;
@@ -71,10 +73,8 @@ class MeshPreprocessingMpi : public ::testing::Test {
     pre.blocks[0] = mpi_size();
     pre.statorDomains = mpi_size();
     pre.createFarBoundaries = &no_far_boundaries;
-    pre.buildSurfaceFacets = &vxtest::build_surface_facets;
-    pre.reduceSurfaceFacets = &nothing;
-    pre.assignBoundaryFacets = &vxtest::take_all_as_far;
-    pre.markNoSourceEdges = &nothing;
+    boundary_facet_takers = VX_BoundaryFacetTakers();
+    boundary_facet_takers.farBoundary = &vxtest::take_all_as_far;
     pre.identifyTreeEdges = &nothing;
     set_distance_judge(0.0);
   }
@@ -86,6 +86,7 @@ class MeshPreprocessingMpi : public ::testing::Test {
     check_stream = nullptr;
     mesh_run_context = savedContext;
     mesh_preprocessing = savedPre;
+    boundary_facet_takers = savedTakers;
     mesh_input = savedInput;
     run_directory = savedDirectory;
     set_distance_judge(savedJudge);
@@ -94,6 +95,7 @@ class MeshPreprocessingMpi : public ::testing::Test {
   vxtest::RunDirectory dir;
   VX_MeshRunContext savedContext;
   VX_MeshPreprocessing savedPre;
+  VX_BoundaryFacetTakers savedTakers;
   VX_MeshInput savedInput;
   std::string savedDirectory;
   double savedJudge = 0.0;
