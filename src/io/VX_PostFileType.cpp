@@ -21,6 +21,9 @@ void open_post_file(VX_File* file) {
 
 VX_File* close_post_file(VX_File* file) {
   if (writes_single_file() || !file) return nullptr;
+  // Through the type, so that a format's trailer and any text it still holds reach the
+  // file before it closes.
+  if (post_file_type) post_file_type->Close(file);
   file->Close();
   delete file;
   return nullptr;

@@ -113,7 +113,8 @@ extern std::unique_ptr<VX_PostFileType> post_file_type;
 // that cannot be opened stops the job. POST_DATA_FILE 6 and 8 write one combined file
 // instead and leave the file alone.
 void open_post_file(VX_File* file);
-// Closes a per-quantity post file and deletes the file object (null is accepted).
+// Closes a per-quantity post file through the type (Close: any trailer, then the
+// file's close) and deletes the file object (null is accepted).
 // Returns null for the caller's run-file slot; POST_DATA_FILE 6 and 8 leave the file
 // alone (the combined file is closed by its owner) and return null all the same.
 VX_File* close_post_file(VX_File* file);

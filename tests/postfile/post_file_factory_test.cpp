@@ -52,8 +52,8 @@ TEST(PostFileFactory, MeshConversionByInputMeshFile) {
   MeshConversion = saved;
 }
 
-// A per-quantity file is opened with the type's header (none for Noryx) and closed and
-// released; the single-file codes leave it alone.
+// A per-quantity file is opened with the type's header (none for Noryx) and closed
+// through the type and released; the single-file codes leave it alone.
 TEST(PostFileFactory, OpeningAndClosingPerQuantityFiles) {
   vxtest::RunDirectory dir;
   const std::string savedRunDirectory = run_directory;
@@ -72,9 +72,12 @@ TEST(PostFileFactory, OpeningAndClosingPerQuantityFiles) {
   auto* file = new VX_TextFile("magnetic");
   open_post_file(file);
   ASSERT_NE(file->Stream(), nullptr);
-  std::fputs("STEP", file->Stream());
+  // A value line still held by the type reaches the file when it closes.
+  const double q = 2.0;
+  post_file_type->BeginElementResults(file->Stream(), 1, 13, 0.0, "ELEMENT - Q", 1);
+  post_file_type->WriteElementValues(file->Stream(), 4, 1, &q, 8);
   EXPECT_EQ(close_post_file(file), nullptr);
-  EXPECT_EQ(dir.Read("magnetic"), "STEP");
+  EXPECT_EQ(dir.Read("magnetic"), "EVAL   1(I8,6E14.0)\n       4   2.00000e+00\n");
   post_file_type = std::move(saved);
   run_directory = savedRunDirectory;
 }
