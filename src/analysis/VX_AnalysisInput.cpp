@@ -13,6 +13,7 @@
 #include "io/VX_File.h"
 #include "matrix/solver/VX_IterationSettings.h"
 #include "matrix/solver/VX_SolverKind.h"
+#include "postfile/VX_PostFileFactory.h"
 
 namespace {
 
@@ -317,9 +318,9 @@ void read_post_file_card(VX_TextFile* input) {
               "%d %d %d %d %d %d %d %d %d");
     std::sscanf(CARD_INPUT.line, "%d %d %d %d %d %d %d %d %d", &v[0], &v[1], &v[2], &v[3], &v[4],
                 &v[5], &v[6], &v[7], &v[8]);
-    require(input, v[0] >= 0 && v[0] != 3 && v[0] != 7 && is_zero_or_one(v[1]) &&
-                       is_zero_or_one(v[2]) && v[3] >= 0 && in_range(v[5], 0, 2) &&
-                       is_zero_or_one(v[6]));
+    require(input, (v[0] == 0 || post_data_file_names_type(v[0])) && v[0] != 3 && v[0] != 7 &&
+                       is_zero_or_one(v[1]) && is_zero_or_one(v[2]) && v[3] >= 0 &&
+                       in_range(v[5], 0, 2) && is_zero_or_one(v[6]));
     out.post_data_file = v[0];
     out.elem_out = v[1];
     out.node_out = v[2];

@@ -7,6 +7,7 @@
 #include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_MaterialCards.h"
 #include "analysis/VX_PendingServices.h"
+#include "analysis/VX_PostFileSetup.h"
 #include "analysis/VX_SourceCards.h"
 #include "analysis/VX_TimeSteps.h"
 #include "domain/VX_GlobalPotentials.h"
@@ -14,6 +15,8 @@
 #include "element/type/VX_ElementTypeSelection.h"
 #include "io/VX_CoordinateCards.h"
 #include "mesh/VX_Geometry.h"
+#include "postfile/VX_MeshWriter.h"
+#include "postfile/VX_PostGeometry.h"
 #include "potential/VX_A_Phi_Potentials.h"
 #include "potential/VX_NodePotentials.h"
 
@@ -28,7 +31,7 @@ struct VX_AnalysisServices {
   void (*read_time_steps)(TimeSteps*, VX_TextFile*) = &::read_time_steps;
   void (*read_output_steps)(VX_TextFile*) = &::read_output_steps;
   void (*read_phase_material_lists)(VX_TextFile*) = &::read_phase_material_lists;
-  void (*create_post_file_type)() = &pending::create_post_file_type;
+  void (*create_post_file_type)() = &::create_post_file_type;
   void (*read_flux_loops)(VX_TextFile*) = &pending::read_flux_loops;
   void (*read_current_surfaces)(VX_TextFile*) = &pending::read_current_surfaces;
   void (*read_B_integration_points)(VX_TextFile*) = &pending::read_B_integration_points;
@@ -72,9 +75,9 @@ struct VX_AnalysisServices {
   void (*read_mesh_set)(VX_MeshSet*, VX_BinaryFile*) = &::read_mesh_set;
   void (*read_boundaries)(VX_BinaryFile*) = &read_run_boundaries;
   void (*print_mesh_report)(VX_MeshSet*) = &::print_mesh_report;
-  void (*output_post_geom_file)(VX_MeshSet*) = &pending::output_post_geom_file;
-  void (*write_t_r_interface)(VX_MeshSet*) = &pending::write_t_r_interface;
-  void (*write_boundary_surface)(VX_MeshSet*) = &pending::write_boundary_surface;
+  void (*output_post_geom_file)(VX_MeshSet*) = &::output_post_geom_file;
+  void (*write_t_r_interface)(VX_MeshSet*) = &::write_t_r_interface;
+  void (*write_boundary_surface)(VX_MeshSet*) = &::write_boundary_surface;
   void (*delete_boundary_facet_arrays)(VX_MeshSet*) = &::delete_boundary_facet_arrays;
   bool (*network_exists)() = &pending::network_exists;
   void (*make_network_structure)() = &pending::make_network_structure;

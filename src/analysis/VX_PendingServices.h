@@ -67,10 +67,6 @@ void link_nodal_force_regions();
 void free_nodal_force_regions(int all);
 
 // Result and foreign mesh files.
-void create_post_file_type();
-void output_post_geom_file(VX_MeshSet* meshSet);
-void write_t_r_interface(VX_MeshSet* meshSet);
-void write_boundary_surface(VX_MeshSet* meshSet);
 void output_elem_file(VX_MeshSet* meshSet);
 void read_potentials(VX_BinaryFile* file, VX_MeshSet* meshSet);
 

@@ -77,6 +77,13 @@ class VX_MeshSet {
   // a domain does nothing.
   void SetUpDomainMesh();
 
+  // Collective over all processes: the numbers above the finite-element meshes from
+  // which the post files number the coil meshes. property is raised to the largest
+  // solid material id; nodeStart and elementStart to the largest node and element
+  // maxima (VX_Mesh::MaxIds) over all processes (a process without a domain mesh adds
+  // 0); then each becomes (value / 1000) * 1000 + 1000.
+  void PostMaxIds(int* property, int* nodeStart, int* elementStart) const;
+
   // The faces of all potential interfaces of the meshes held.
   int PotentialInterfaceFacetCount() const;
 

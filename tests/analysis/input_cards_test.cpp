@@ -513,6 +513,12 @@ TEST_F(InputCardTest, ValuesOutOfRangeAreCardErrorsOnTheirDataLine) {
       {AnalysisInput::kMesh, "2 0 4 0 2 0 2 0 2"},  // every block count at least 1
       {AnalysisInput::kPost, "3 1 1 0 0 0 0 0 0"},
       {AnalysisInput::kPost, "7 1 1 0 0 0 0 0 0"},
+      // Codes that name no post-file type.
+      {AnalysisInput::kPost, "9 1 1 0 0 0 0 0 0"},
+      {AnalysisInput::kPost, "10 1 1 0 0 0 0 0 0"},
+      {AnalysisInput::kPost, "12 1 1 0 0 0 0 0 0"},
+      {AnalysisInput::kPost, "14 1 1 0 0 0 0 0 0"},
+      {AnalysisInput::kPost, "16 1 1 0 0 0 0 0 0"},
       {AnalysisInput::kPost, "2 1 1 -1 0 0 0 0 0"},
       {AnalysisInput::kPost, "2 1 1 0 0 3 0 0 0"},
       {AnalysisInput::kSwitches, "2 0 1 0 0 0 0 0 0 0 0 0"},
