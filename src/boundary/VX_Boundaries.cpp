@@ -2,15 +2,34 @@
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Process.h"
+#include "boundary/VX_BoundaryCards.h"
 #include "mesh/VX_Mesh.h"
+#include "mesh/VX_MeshRunContext.h"
 #include "mesh/VX_MeshSet.h"
 
 std::unique_ptr<VX_Boundaries> run_boundaries;
+
+namespace {
+
+void create_far_boundaries(VX_MeshSet* meshSet) { run_boundaries->CreateFarBoundaries(meshSet); }
+void flag_fixed_edges(VX_Mesh* mesh) {
+  if (A_fixed_lines) A_fixed_lines->FlagFixedEdges(mesh);
+}
+void take_plane_facets(VX_Mesh* mesh) { run_boundaries->TakePlaneFacets(mesh); }
+void take_far_boundary_facets(VX_Mesh* mesh) { run_boundaries->TakeFarBoundaryFacets(mesh); }
+
+}  // namespace
 
 void install_boundaries(std::unique_ptr<VX_Boundaries> boundaries) {
   potential_boundary_conditions = nullptr;
   run_boundaries = std::move(boundaries);
   potential_boundary_conditions = run_boundaries.get();
+  const bool installed = run_boundaries != nullptr;
+  VX_MeshRunContext& context = mesh_run_context;
+  context.createFarBoundaries = installed ? &create_far_boundaries : nullptr;
+  context.flagFixedEdges = installed ? &flag_fixed_edges : nullptr;
+  context.takePlaneFacets = installed ? &take_plane_facets : nullptr;
+  context.takeFarBoundaryFacets = installed ? &take_far_boundary_facets : nullptr;
 }
 
 void release_boundaries() { install_boundaries(nullptr); }

@@ -1,6 +1,8 @@
 #pragma once
 
 struct VX_ControlSolidElement;
+class VX_Mesh;
+class VX_MeshSet;
 
 // What the mesh classes need to know of the run beyond the mesh itself. The analysis,
 // material and deformation code, which is built on the mesh library, fills it while it
@@ -20,6 +22,18 @@ struct VX_MeshRunContext {
   // Receives the control volumes of a mesh for the deformation record (records null
   // when the count is below 1); null when the run deforms no mesh by control volumes.
   void (*publishControlVolumes)(int count, VX_ControlSolidElement* records) = nullptr;
+
+  // The run's boundaries, installed with them (all null while the run has none). The
+  // mesh-set pre-processing makes the far boundary of every domain once the set is
+  // divided (createFarBoundaries) and lets the A = 0 lines mark their nodes and edges
+  // (flagFixedEdges). A domain mesh sorting out its surface facets lets the symmetry
+  // planes take theirs first (takePlaneFacets) and its far boundary take what the other
+  // boundaries left last (takeFarBoundaryFacets); each removes what it took from the
+  // surface-facet list.
+  void (*createFarBoundaries)(VX_MeshSet* meshSet) = nullptr;
+  void (*flagFixedEdges)(VX_Mesh* mesh) = nullptr;
+  void (*takePlaneFacets)(VX_Mesh* mesh) = nullptr;
+  void (*takeFarBoundaryFacets)(VX_Mesh* mesh) = nullptr;
 };
 
 extern VX_MeshRunContext mesh_run_context;
