@@ -52,7 +52,9 @@ TEST_F(CardBlockTest, EveryBlockInItsOrderWhenTheInputAsksForAll) {
   in[AnalysisInput::kFlux] = "0 0 1 1";
   in[AnalysisInput::kCalc] = "0 2 0 1";
   ServiceLog::geometryKind = 0;
-  Read(in);
+  // The whole input is read before the steady current's non-symmetric system is
+  // refused.
+  EXPECT_STOP(Read(in), 1, "The system matrix is not symmetric");
   EXPECT_EQ(ServiceLog::Calls(),
             "read_time_steps,read_output_steps,create_post_file_type,read_flux_loops,"
             "read_current_surfaces,read_B_integration_points,read_nodal_force_regions,"
@@ -139,12 +141,12 @@ TEST_F(CardBlockTest, TheBundledExampleIsReadUpToTheFirstMissingBlock) {
   };
   stderr_stream = std::fopen(log.c_str(), "w");
   CreateFrom(example);
-  EXPECT_STOP(analysis->ReadInput(input.get()), 1, "VX_FieldSources::Read is not available yet");
+  EXPECT_STOP(analysis->ReadInput(input.get()), 1, "COIL is not available yet");
   std::fclose(stderr_stream);
   stderr_stream = nullptr;
   const std::string message =
-      "**** The SOURCE block (card No.31 of file input) cannot be read: "
-      "VX_FieldSources::Read is not available yet. Job stops. ****\n";
+      "**** The COIL card (card No.32 of file input) cannot be read: "
+      "COIL is not available yet. Job stops. ****\n";
   EXPECT_EQ(dir.Read("stderr"), message);
   const std::string check = Check();
   EXPECT_EQ(check.substr(check.size() - message.size()), message);
@@ -172,12 +174,12 @@ TEST_F(CardBlockTest, AMissingReaderSkipsItsBlockOnlyAtTheEndOfTheInput) {
   file = Open("1 2\n");
   const std::string log = dir.File("stderr");
   stderr_stream = std::fopen(log.c_str(), "w");
-  EXPECT_STOP(pending::block(file, "SOURCE block", "VX_FieldSources::Read"), 1, "SOURCE block");
+  EXPECT_STOP(pending::block(file, "MOTION block", "read_motions"), 1, "MOTION block");
   std::fclose(stderr_stream);
   stderr_stream = nullptr;
   EXPECT_EQ(dir.Read("stderr"),
-            "**** The SOURCE block (card No.1 of file input) cannot be read: "
-            "VX_FieldSources::Read is not available yet. Job stops. ****\n");
+            "**** The MOTION block (card No.1 of file input) cannot be read: "
+            "read_motions is not available yet. Job stops. ****\n");
 }
 
 }  // namespace

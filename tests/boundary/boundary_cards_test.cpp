@@ -9,8 +9,9 @@
 #include "boundary/VX_Boundaries.h"
 #include "boundary/VX_BoundaryCards.h"
 #include "mesh/VX_Geometry.h"
-#include "mesh/VX_MeshRunContext.h"
 #include "mesh/VX_MeshSet.h"
+#include "mesh/VX_MeshSetPreprocessing.h"
+#include "mesh/VX_SurfaceFacets.h"
 #include "support/CardFileTest.h"
 #include "support/JobStop.h"
 
@@ -61,16 +62,19 @@ TEST_F(BoundaryCardsTest, TheBlockOfTheExampleInstallsTheBoundaries) {
 // up to the unknowns that the mesh potentials fix.
 TEST_F(BoundaryCardsTest, TheMeshReachesTheBoundariesThroughItsHooks) {
   Read("1\n1e-4\n1\n0 0 1 0\n0\n1\n0 0 4 4 4 4\n" + no_cyclic);
-  VX_MeshRunContext& hooks = mesh_run_context;
-  ASSERT_TRUE(hooks.createFarBoundaries && hooks.flagFixedEdges && hooks.takePlaneFacets &&
-              hooks.takeFarBoundaryFacets);
+  const VX_MeshPreprocessing& pre = mesh_preprocessing;
+  const VX_BoundaryFacetTakers& takers = boundary_facet_takers;
+  ASSERT_TRUE(pre.createFarBoundaries && pre.flagFixedLines && takers.bn0Planes &&
+              takers.ht0Planes && takers.farBoundary);
+  EXPECT_TRUE(pre.fixedLines);
   VX_MeshSet set(1);
   set.PutMesh(0, vxtest::cube_mesh(4));
   VX_Mesh* mesh = set.Mesh(0);
-  hooks.createFarBoundaries(&set);
-  hooks.flagFixedEdges(mesh);
-  hooks.takePlaneFacets(mesh);
-  hooks.takeFarBoundaryFacets(mesh);
+  pre.createFarBoundaries(&set);
+  pre.flagFixedLines(mesh);
+  takers.bn0Planes(*mesh);
+  takers.ht0Planes(*mesh);
+  takers.farBoundary(*mesh);
   EXPECT_EQ((*mesh->perKindFacets)[FacetKind::Bn0]->Count(), 16);
   EXPECT_EQ((*mesh->perKindFacets)[FacetKind::Far]->Count(), 80);
 
@@ -90,8 +94,9 @@ TEST_F(BoundaryCardsTest, TheMeshReachesTheBoundariesThroughItsHooks) {
   EXPECT_TRUE(fixed.nodes.empty());
 
   release_boundaries();
-  EXPECT_FALSE(hooks.createFarBoundaries || hooks.flagFixedEdges || hooks.takePlaneFacets ||
-               hooks.takeFarBoundaryFacets || potential_boundary_conditions);
+  EXPECT_FALSE(pre.createFarBoundaries || pre.flagFixedLines || pre.fixedLines ||
+               takers.bn0Planes || takers.ht0Planes || takers.farBoundary ||
+               potential_boundary_conditions);
 }
 
 TEST_F(BoundaryCardsTest, FarBoundaryConditionAndDistanceJudge) {

@@ -35,8 +35,6 @@ TEST(Program, SingleProcessRunWritesItsRunFiles) {
   const std::string end =
       "\n* File input end *  27 cards are read.\n\n\n"
       "enter VX_Analysis::Preprocessing()\n"
-      "**** set_field_source_time_evolutions is not available yet and is skipped: the run has "
-      "no field sources. ****\n"
       "*******  Pre_processing is completed ********\n"
       "          utime <T> stime <T>\n"
       " enter MakeSystemMatrices()\n"
