@@ -49,8 +49,7 @@ struct Grid : VX_SystemPotentials {
     blocks->SetFromConnections(connection, 0);
     matrices.SetOwnProfile(blocks);
     // Non-owning: the benchmark holds its profiles itself.
-    domainVectorProfile =
-        std::shared_ptr<VX_DomainVectorProfile>(std::shared_ptr<void>(), &vectors);
+    domainVectorProfile = std::shared_ptr<VX_DomainVectorProfile>(std::shared_ptr<void>(), &vectors);
     domainMatrixProfile =
         std::shared_ptr<VX_DomainSymmetricMatrixProfile>(std::shared_ptr<void>(), &matrices);
   }

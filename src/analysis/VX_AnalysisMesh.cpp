@@ -16,8 +16,7 @@
 namespace {
 
 VX_PropertiesSet& properties() {
-  VX_CHECK(current_properties != nullptr && current_properties->solids &&
-           current_properties->faces);
+  VX_CHECK(current_properties != nullptr && current_properties->solids && current_properties->faces);
   return *current_properties;
 }
 
@@ -79,8 +78,7 @@ int solid_potential_kind(int p) { return solid(p).Potential(); }
 bool face_is_conductor(int p) { return face(p).IsConductor(); }
 bool face_is_thin_conductor(int p) { return face(p).IsThinConductor(); }
 void print_material_table(FILE* output) {
-  if (current_properties && current_properties->solids)
-    current_properties->solids->PrintTable(output);
+  if (current_properties && current_properties->solids) current_properties->solids->PrintTable(output);
 }
 
 void release_box_division() {
@@ -119,8 +117,7 @@ void set_mesh_run_context() {
   run.solidIsMagnetic = &solid_is_magnetic;
   run.solidPotential = &solid_potential_kind;
   run.printMaterialTable = &print_material_table;
-  const bool materials =
-      current_properties && current_properties->solids && current_properties->faces;
+  const bool materials = current_properties && current_properties->solids && current_properties->faces;
   run.solidMaterials = materials ? &solid_material_list : nullptr;
   run.faceMaterials = materials ? &face_material_list : nullptr;
   run.solidMaterialMaxId = materials ? current_properties->solids->largestId : 0;

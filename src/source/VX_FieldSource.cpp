@@ -19,8 +19,8 @@ bool VX_FieldSource::HasLoadVectorAssembly() const {
 }
 
 bool VX_FieldSource::TakesTimeFunction() const {
-  return typeCode != elmcur_source && typeCode != sdefcoil_source && typeCode != phicoil_source &&
-         typeCode != wgmode_source;
+  return typeCode != elmcur_source && typeCode != sdefcoil_source &&
+         typeCode != phicoil_source && typeCode != wgmode_source;
 }
 
 double VX_FieldSource::Amplitude(double t, int side) const {

@@ -79,8 +79,7 @@ struct Blocks : VX_SystemPotentials {
     blocks->SetFromConnections(connection, 0);
     matrices.SetOwnProfile(blocks);
     // Non-owning: the fixture holds its profiles itself.
-    domainVectorProfile =
-        std::shared_ptr<VX_DomainVectorProfile>(std::shared_ptr<void>(), &vectors);
+    domainVectorProfile = std::shared_ptr<VX_DomainVectorProfile>(std::shared_ptr<void>(), &vectors);
     domainMatrixProfile =
         std::shared_ptr<VX_DomainSymmetricMatrixProfile>(std::shared_ptr<void>(), &matrices);
     matrix = std::make_unique<VX_DomainSymmetricMatrices<T>>(&matrices);

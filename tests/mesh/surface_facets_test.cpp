@@ -59,12 +59,9 @@ TEST(FacetKeys, CompareOrdersByCountThenFirstSecondAndLastCorner) {
     int expected;
   };
   const Case cases[] = {
-      {{2, 4, 6}, {2, 4, 6}, 0},
-      {{2, 4, 6}, {1, 7, 8, 9}, -1},  // triangles before
-                                      // quadrilaterals
-      {{1, 4, 6}, {2, 3, 4}, -1},
-      {{2, 4, 6}, {2, 5, 3}, -1},
-      {{2, 4, 7}, {2, 4, 6}, 1},
+      {{2, 4, 6}, {2, 4, 6}, 0},         {{2, 4, 6}, {1, 7, 8, 9}, -1},  // triangles before
+                                                                         // quadrilaterals
+      {{1, 4, 6}, {2, 3, 4}, -1},        {{2, 4, 6}, {2, 5, 3}, -1},    {{2, 4, 7}, {2, 4, 6}, 1},
       {{3, 7, 5, 9}, {3, 7, 8, 9}, 0},  // the opposite corner is not compared
       {{3, 7, 5, 9}, {3, 7, 5, 10}, -1},
   };

@@ -110,9 +110,8 @@ TEST_F(FieldSourcesTest, KindsNotBuiltYetStopNamingTheirKeyword) {
   for (const char* keyword : {"COIL", "WGMODE", "ELMCUR", "SDEFCOIL", "PHICOIL", "SUFCUR",
                               "EPOTSUF", "CIRCUIT", "NETWORK"}) {
     const std::string card = std::string(keyword) + " 1 0 1 0\n";
-    EXPECT_STOP(
-        ReadBlock("SOURCE\n" + card + "END\n"), 1,
-        std::string("The ") + keyword + " card \\(card No.2 of file input\\) cannot be read");
+    EXPECT_STOP(ReadBlock("SOURCE\n" + card + "END\n"), 1,
+                std::string("The ") + keyword + " card \\(card No.2 of file input\\) cannot be read");
   }
 }
 
