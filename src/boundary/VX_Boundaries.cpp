@@ -2,15 +2,37 @@
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Process.h"
+#include "boundary/VX_BoundaryCards.h"
 #include "mesh/VX_Mesh.h"
 #include "mesh/VX_MeshSet.h"
+#include "mesh/VX_MeshSetPreprocessing.h"
+#include "mesh/VX_SurfaceFacets.h"
 
 std::unique_ptr<VX_Boundaries> run_boundaries;
+
+namespace {
+
+void create_far_boundaries(VX_MeshSet* meshSet) { run_boundaries->CreateFarBoundaries(meshSet); }
+void flag_fixed_lines(VX_Mesh* mesh) {
+  if (A_fixed_lines) A_fixed_lines->FlagFixedEdges(mesh);
+}
+void take_bn0_facets(VX_Mesh& mesh) { run_boundaries->bn0Planes->FlagPlaneFacets(&mesh); }
+void take_ht0_facets(VX_Mesh& mesh) { run_boundaries->ht0Planes->FlagPlaneFacets(&mesh); }
+void take_far_boundary_facets(VX_Mesh& mesh) { run_boundaries->TakeFarBoundaryFacets(&mesh); }
+
+}  // namespace
 
 void install_boundaries(std::unique_ptr<VX_Boundaries> boundaries) {
   potential_boundary_conditions = nullptr;
   run_boundaries = std::move(boundaries);
   potential_boundary_conditions = run_boundaries.get();
+  const bool installed = run_boundaries != nullptr;
+  mesh_preprocessing.createFarBoundaries = installed ? &create_far_boundaries : nullptr;
+  mesh_preprocessing.flagFixedLines = installed ? &flag_fixed_lines : nullptr;
+  mesh_preprocessing.fixedLines = installed && A_fixed_lines != nullptr;
+  boundary_facet_takers.bn0Planes = installed ? &take_bn0_facets : nullptr;
+  boundary_facet_takers.ht0Planes = installed ? &take_ht0_facets : nullptr;
+  boundary_facet_takers.farBoundary = installed ? &take_far_boundary_facets : nullptr;
 }
 
 void release_boundaries() { install_boundaries(nullptr); }

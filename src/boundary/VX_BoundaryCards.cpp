@@ -8,6 +8,7 @@
 #include "io/VX_CardInput.h"
 #include "mesh/VX_Geometry.h"
 #include "mesh/VX_Mesh.h"
+#include "mesh/VX_MeshSetPreprocessing.h"
 
 std::unique_ptr<A_FixedLines> A_fixed_lines;
 
@@ -226,6 +227,7 @@ void read_boundary_conditions(VX_TextFile* input, const BoundaryCardAnalysis& an
   const bool periodicEndFaces = add_end_face_planes(*boundaries.bn0Planes, analysis.electric);
   boundaries.ht0Planes->Read(input, "* NO_HT0_PLANES *\n");
   read_fixed_lines(input);
+  mesh_preprocessing.fixedLines = A_fixed_lines != nullptr;
   const CyclicCard cyclic = read_cyclic_card(input, analysis.sliding);
   const int periodic = read_periodic_conditions(input, cyclic, analysis.sliding);
   const bool slidingSurface = analysis.sliding && cyclic.surfaceMaterial != -1;

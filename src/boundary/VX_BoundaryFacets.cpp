@@ -5,27 +5,6 @@
 #include "mesh/VX_GapElementSet.h"
 #include "prop/VX_PropertiesSet.h"
 
-void take_surface_facet(VX_Mesh* mesh, int i, FacetKind kind) {
-  VX_FacetElementArray& surface = *mesh->surfaceFacets;
-  VX_FacetElementArray* taken = (*mesh->perKindFacets)[kind];
-  VX_CHECK(taken != nullptr);
-  taken->Append(surface[i]);
-  surface[i].lowerSolid = -1;
-  surface[i].upperSolid = -1;
-}
-
-void compact_surface_facets(VX_Mesh* mesh) {
-  VX_FacetElementArray& surface = *mesh->surfaceFacets;
-  int kept = 0;
-  for (int i = 0; i < surface.Count(); ++i) {
-    if (surface[i].lowerSolid == -1 && surface[i].upperSolid == -1) continue;
-    if (kept != i) surface[kept] = surface[i];
-    ++kept;
-  }
-  surface.SetCount(kept);
-  surface.SetCapacity(kept);
-}
-
 bool is_gap_facet(const VX_Mesh* mesh, int facet) {
   if (facet < 0 || !mesh->gapData || mesh->gapData->gapElements.Count() == 0) return false;
   if (!current_properties || !current_properties->faces) return false;

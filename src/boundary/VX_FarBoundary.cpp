@@ -57,11 +57,9 @@ void VX_FarBoundary::TakeBoundaryFacets() {
   VX_FacetElementArray& surface = *mesh->surfaceFacets;
   for (int i = 0; i < surface.Count(); ++i) {
     const VX_IncidentFacetElement& f = surface[i];
-    if (IsBoundaryFacet(surface_facet_face(mesh, f), f.facet)) {
-      take_surface_facet(mesh, i, FacetKind::Far);
-    }
+    if (IsBoundaryFacet(surface_facet_face(mesh, f), f.facet)) mesh->AddFarBoundaryFacet(i);
   }
-  compact_surface_facets(mesh);
+  mesh->DropTakenSurfaceFacets();
 }
 
 bool VX_FarBoundary::IsBoundaryFacet(const VX_SolidFacetRef& face, int) {

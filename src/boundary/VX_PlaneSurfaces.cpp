@@ -44,7 +44,7 @@ void VX_PlaneSurfaces::FlagPlaneFacets(VX_Mesh* mesh_) {
     const VX_IncidentFacetElement& f = surface[i];
     if (IsOnPlane(surface_facet_face(mesh, f), f.facet)) TakeFacet(mesh, i);
   }
-  compact_surface_facets(mesh);
+  mesh->DropTakenSurfaceFacets();
 }
 
 bool VX_Bn0Surfaces::IsOnPlane(const VX_SolidFacetRef& face, int facet) {
@@ -54,9 +54,7 @@ bool VX_Bn0Surfaces::IsOnPlane(const VX_SolidFacetRef& face, int facet) {
   return true;
 }
 
-void VX_Bn0Surfaces::TakeFacet(VX_Mesh* mesh_, int i) {
-  take_surface_facet(mesh_, i, FacetKind::Bn0);
-}
+void VX_Bn0Surfaces::TakeFacet(VX_Mesh* mesh_, int i) { mesh_->AddBn0Facet(i); }
 
 void VX_Bn0Surfaces::FixPlaneUnknowns(VX_MeshPotentials* potentials, VX_Mesh* mesh_) {
   const VX_NodeArray& nodes = *mesh_->nodes;
@@ -75,6 +73,4 @@ bool VX_Ht0Surfaces::IsOnPlane(const VX_SolidFacetRef& face, int) {
   return true;
 }
 
-void VX_Ht0Surfaces::TakeFacet(VX_Mesh* mesh_, int i) {
-  take_surface_facet(mesh_, i, FacetKind::Ht0);
-}
+void VX_Ht0Surfaces::TakeFacet(VX_Mesh* mesh_, int i) { mesh_->AddHt0Facet(i); }

@@ -4,10 +4,14 @@
 #include <string>
 
 #include "BoundaryMesh.h"
+#include "FixRecorder.h"
 #include "basic/VX_Geometry.h"
 #include "boundary/VX_Boundaries.h"
 #include "boundary/VX_BoundaryCards.h"
 #include "mesh/VX_Geometry.h"
+#include "mesh/VX_MeshSet.h"
+#include "mesh/VX_MeshSetPreprocessing.h"
+#include "mesh/VX_SurfaceFacets.h"
 #include "support/CardFileTest.h"
 #include "support/JobStop.h"
 
@@ -52,6 +56,47 @@ TEST_F(BoundaryCardsTest, TheBlockOfTheExampleInstallsTheBoundaries) {
             "* NO_BN0_PLANES *\n0\n* NO_HT0_PLANES *\n0\n* NO_A0_LINE *\n0\n"
             "* CYCLIC  *  SYMMETRICITY * DIVISION * SURFACE_MAT_ID * FITTNESS * LINE_INPUT * "
             "N_CYCLIC *\n0 0 0 0 0.0 0 0\n");
+}
+
+// The road of a domain mesh through the hooks that the boundaries give the mesh code,
+// up to the unknowns that the mesh potentials fix.
+TEST_F(BoundaryCardsTest, TheMeshReachesTheBoundariesThroughItsHooks) {
+  Read("1\n1e-4\n1\n0 0 1 0\n0\n1\n0 0 4 4 4 4\n" + no_cyclic);
+  const VX_MeshPreprocessing& pre = mesh_preprocessing;
+  const VX_BoundaryFacetTakers& takers = boundary_facet_takers;
+  ASSERT_TRUE(pre.createFarBoundaries && pre.flagFixedLines && takers.bn0Planes &&
+              takers.ht0Planes && takers.farBoundary);
+  EXPECT_TRUE(pre.fixedLines);
+  VX_MeshSet set(1);
+  set.PutMesh(0, vxtest::cube_mesh(4));
+  VX_Mesh* mesh = set.Mesh(0);
+  pre.createFarBoundaries(&set);
+  pre.flagFixedLines(mesh);
+  takers.bn0Planes(*mesh);
+  takers.ht0Planes(*mesh);
+  takers.farBoundary(*mesh);
+  EXPECT_EQ((*mesh->perKindFacets)[FacetKind::Bn0]->Count(), 16);
+  EXPECT_EQ((*mesh->perKindFacets)[FacetKind::Far]->Count(), 80);
+
+  // Tangential field zero outside: only the plane z = 0 and the line on the top face
+  // (x = y, z = 4) fix unknowns.
+  vxtest::FixRecorder fixed;
+  potential_boundary_conditions->FixBoundaryPotentials(mesh, &fixed, 1);
+  EXPECT_EQ(fixed.nodes.size(), 25u + 5u);
+  EXPECT_EQ(fixed.edges.size(), 40u);
+  for (int node : fixed.nodes) {
+    const VX_Node& n = (*mesh->nodes)[node];
+    EXPECT_TRUE(n.z == 0 || (n.z == 4 && n.x == n.y)) << node;
+  }
+  fixed.nodes.clear();
+  fixed.edges.clear();
+  potential_boundary_conditions->FixBoundaryPotentials(mesh, &fixed, 0);
+  EXPECT_TRUE(fixed.nodes.empty());
+
+  release_boundaries();
+  EXPECT_FALSE(pre.createFarBoundaries || pre.flagFixedLines || pre.fixedLines ||
+               takers.bn0Planes || takers.ht0Planes || takers.farBoundary ||
+               potential_boundary_conditions);
 }
 
 TEST_F(BoundaryCardsTest, FarBoundaryConditionAndDistanceJudge) {
