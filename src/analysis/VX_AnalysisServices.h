@@ -78,8 +78,7 @@ struct VX_AnalysisServices {
   void (*output_elem_file)(VX_MeshSet*) = &pending::output_elem_file;
 
   // System matrices, solution and post-processing.
-  void (*set_mat_properties_of_current_and_magnet)() =
-      &mark_field_source_materials;
+  void (*set_mat_properties_of_current_and_magnet)() = &mark_field_source_materials;
   // Builds the global potentials of the analysis (its mesh set and field sources); the
   // constructor stores them in the analysis's globalPotentials.
   void (*new_global_potentials)(VX_Analysis*) = &pending::new_global_potentials;
