@@ -141,12 +141,12 @@ TEST_F(CardBlockTest, TheBundledExampleIsReadUpToTheFirstMissingBlock) {
   };
   stderr_stream = std::fopen(log.c_str(), "w");
   CreateFrom(example);
-  EXPECT_STOP(analysis->ReadInput(input.get()), 1, "VX_FieldSources::Read is not available yet");
+  EXPECT_STOP(analysis->ReadInput(input.get()), 1, "COIL is not available yet");
   std::fclose(stderr_stream);
   stderr_stream = nullptr;
   const std::string message =
-      "**** The SOURCE block (card No.31 of file input) cannot be read: "
-      "VX_FieldSources::Read is not available yet. Job stops. ****\n";
+      "**** The COIL card (card No.32 of file input) cannot be read: COIL is not available "
+      "yet. Job stops. ****\n";
   EXPECT_EQ(dir.Read("stderr"), message);
   const std::string check = Check();
   EXPECT_EQ(check.substr(check.size() - message.size()), message);
