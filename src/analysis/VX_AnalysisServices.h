@@ -98,11 +98,12 @@ struct VX_AnalysisServices {
   // The field sources' unknowns and load vectors on the mesh-set potentials, their own
   // part of the system (null without a circuit) and the print of their A-source
   // interface potentials (null sources: nothing).
-  void (*make_load_vectors)(VX_FieldSources*, VX_MeshSetPotentials*) = &pending::make_load_vectors;
+  void (*make_load_vectors)(VX_FieldSources*,
+                            VX_MeshSetPotentials*) = &make_field_source_load_vectors;
   std::unique_ptr<VX_SystemPotentials> (*field_source_potentials)(VX_FieldSources*) =
-      &pending::field_source_potentials;
+      &field_source_unknowns;
   void (*print_source_interface_potentials)(VX_FieldSources*, VX_TextFile*) =
-      &pending::print_source_interface_potentials;
+      &print_field_source_interface_potentials;
   void (*read_potentials)(VX_BinaryFile*, VX_MeshSet*) = &pending::read_potentials;
   void (*read_load_vectors)() = &read_field_source_load_vectors;
   // Advances the time table by one step; false when the table has ended.

@@ -7,14 +7,9 @@
 // job with a message naming what is missing, except where this build can prove that
 // there is nothing to do (said at each such stand-in).
 
-#include <memory>
-
 class VX_Analysis;
 class VX_BinaryFile;
-class VX_FieldSources;
 class VX_MeshSet;
-class VX_MeshSetPotentials;
-class VX_SystemPotentials;
 class VX_TextFile;
 struct TimeSteps;
 
@@ -53,9 +48,6 @@ void free_equation();
 // Field sources, circuits and time functions.
 bool network_exists();
 void make_network_structure();
-void make_load_vectors(VX_FieldSources* sources, VX_MeshSetPotentials* potentials);
-std::unique_ptr<VX_SystemPotentials> field_source_potentials(VX_FieldSources* sources);
-void print_source_interface_potentials(VX_FieldSources* sources, VX_TextFile* file);
 
 // Post-processing calculations.
 void read_flux_loops(VX_TextFile* input);

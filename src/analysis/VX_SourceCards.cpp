@@ -5,6 +5,7 @@
 #include "analysis/VX_AnalysisType.h"
 #include "analysis/VX_PendingServices.h"
 #include "basic/VX_Check.h"
+#include "domain/VX_MeshSetPotentials.h"
 #include "io/VX_File.h"
 #include "io/VX_RunFiles.h"
 #include "prop/VX_PropertiesSet.h"
@@ -42,14 +43,19 @@ void bind_field_source_time_evolutions(VX_Analysis* analysis) {
 void mark_field_source_materials() {
   VX_Analysis* analysis = current_analysis;
   if (!analysis || !analysis->fieldSources || !analysis->properties) return;
-  if (analysis->properties->solids) analysis->fieldSources->MarkMaterials(*analysis->properties->solids);
+  if (analysis->properties->solids)
+    analysis->fieldSources->MarkMaterials(*analysis->properties->solids);
 }
 
-void make_field_source_load_vectors(VX_Analysis* analysis, VX_MeshSet* meshSet,
-                                    VX_MeshPotentials* own) {
-  if (!analysis->fieldSources) analysis->fieldSources = new VX_FieldSources();
-  analysis->fieldSources->MakeLoadVectors(meshSet, own, field_source_settings());
+void make_field_source_load_vectors(VX_FieldSources* sources, VX_MeshSetPotentials* potentials) {
+  if (!sources) return;
+  sources->MakeLoadVectors(potentials->meshSet, potentials->OwnMeshPotentials(),
+                           field_source_settings());
 }
+
+std::unique_ptr<VX_SystemPotentials> field_source_unknowns(VX_FieldSources*) { return nullptr; }
+
+void print_field_source_interface_potentials(VX_FieldSources*, VX_TextFile*) {}
 
 void write_field_source_load_vectors(int unknowns) {
   VX_CHECK(current_analysis && ffile_load_vector);

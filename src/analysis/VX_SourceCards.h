@@ -1,9 +1,11 @@
 #pragma once
 
+#include <memory>
+
 class VX_Analysis;
 class VX_FieldSources;
-class VX_MeshPotentials;
-class VX_MeshSet;
+class VX_MeshSetPotentials;
+class VX_SystemPotentials;
 class VX_TextFile;
 struct FieldSourceSettings;
 
@@ -23,11 +25,16 @@ void bind_field_source_time_evolutions(VX_Analysis* analysis);
 // Marks, on the first call of the run, the materials of the current analysis that a
 // current source or a magnet covers.
 void mark_field_source_materials();
-// Makes the load vectors of the analysis's field sources over the own domain's
-// potentials of the mesh set (collective). The global potentials call it once while
-// the system matrices are made.
-void make_field_source_load_vectors(VX_Analysis* analysis, VX_MeshSet* meshSet,
-                                    VX_MeshPotentials* own);
+// Makes the load vectors of the field sources (none: nothing) over the own domain's
+// potentials of the mesh-set potentials (collective). The global potentials call it
+// once while the system matrices are made.
+void make_field_source_load_vectors(VX_FieldSources* sources, VX_MeshSetPotentials* potentials);
+// The sources' own unknowns: those of a circuit, and no CIRCUIT card is read (the
+// SOURCE block stops at it), so none.
+std::unique_ptr<VX_SystemPotentials> field_source_unknowns(VX_FieldSources* sources);
+// The interface potentials of the coils' A-source potentials: no COIL card is read (the
+// SOURCE block stops at it), so there are none to print.
+void print_field_source_interface_potentials(VX_FieldSources* sources, VX_TextFile* file);
 // Writes the run file "load_vector" of the current analysis's field sources, with the
 // number of unknowns over all domains, and reads it back.
 void write_field_source_load_vectors(int unknowns);

@@ -19,13 +19,18 @@ bool VX_FieldSource::HasLoadVectorAssembly() const {
 }
 
 bool VX_FieldSource::TakesTimeFunction() const {
-  return typeCode != elmcur_source && typeCode != sdefcoil_source &&
-         typeCode != phicoil_source && typeCode != wgmode_source;
+  return typeCode != elmcur_source && typeCode != sdefcoil_source && typeCode != phicoil_source &&
+         typeCode != wgmode_source;
 }
 
 double VX_FieldSource::Amplitude(double t, int side) const {
   if (!timeEvolution || !timeEvolution->function) return 1.0;
   return time_evolution_value(t, timeEvolution, side);
+}
+
+Phasor VX_FieldSource::AcPhasor() const {
+  if (!timeEvolution || !timeEvolution->function) return Phasor{1.0, 0.0, 0.0};
+  return timeEvolution->AcPhasor();
 }
 
 VX_PotentialRef VX_FieldSource::PotentialIndex(VX_MeshPotentials* const* domainPotentials,

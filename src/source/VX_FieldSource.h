@@ -5,13 +5,13 @@
 #include "domain/VX_DomainVectors.h"
 #include "matrix/dense/SPARSE_VECTOR.h"
 #include "matrix/vector/VX_PotentialRecords.h"
+#include "source/VX_TimeEvolutions.h"
 
 class VX_MagneticSolidProperty;
 class VX_MeshPotentials;
 class VX_MeshSet;
 class VX_SolidElementRegion;
 class VX_SolidRef;
-struct TIME_EVOLUTION;
 
 // The kinds of field sources, by the type code that files and tables carry.
 enum FieldSourceKind : int {
@@ -85,6 +85,8 @@ class VX_FieldSource {
   // The amplitude at time t (side of a jump as the time functions take it): the time
   // function's value, or 1 (the source's nominal excitation) without a time function.
   double Amplitude(double t, int side = 0) const;
+  // The phasor of the time function for AC analyses, or (1, 0) without a time function.
+  Phasor AcPhasor() const;
 
   // The time function's id until binding, then the bound entry (not owned; null for
   // none).

@@ -27,9 +27,7 @@ void trace(const char* text) {
 const char* const load_vector_incorrect =
     "**** File load_vector is incorrect. Job is stopped.. *******\n";
 
-[[noreturn]] void refuse_load_vector_file() {
-  stop_run(1, StopLog::errors, load_vector_incorrect);
-}
+[[noreturn]] void refuse_load_vector_file() { stop_run(1, StopLog::errors, load_vector_incorrect); }
 
 // The matrix block of the load-vector file: the value count, then the values. A
 // container without the matrix (no sources) writes an empty block.
@@ -134,8 +132,8 @@ void VX_FieldSources::UpdateSourceVectors() {
   for (const auto& source : sources) source->UpdateSourceVector();
 }
 
-bool VX_FieldSources::CurrentDensity(const VX_SolidRef& element, double xi, double eta,
-                                     double zeta, double* J, double* loss) const {
+bool VX_FieldSources::CurrentDensity(const VX_SolidRef& element, double xi, double eta, double zeta,
+                                     double* J, double* loss) const {
   J[0] = J[1] = J[2] = 0.0;
   *loss = 0.0;
   for (const auto& source : sources) {
@@ -161,8 +159,8 @@ void VX_FieldSources::Print(FILE* file) const {
     } else if (code == sufcur_source) {
       std::fprintf(file, "       %5d       %13.5e      %13.5e\n", source->ID, p.current, p.voltage);
     } else {
-      std::fprintf(file, "       %5d       %13.5e      %13.5e      %13.5e\n", source->ID,
-                   p.current, p.voltage, p.fluxLinkage);
+      std::fprintf(file, "       %5d       %13.5e      %13.5e      %13.5e\n", source->ID, p.current,
+                   p.voltage, p.fluxLinkage);
     }
   }
   std::fputs("\n\n", file);
@@ -187,7 +185,8 @@ void VX_FieldSources::MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* ow
     trace("field_source->AssembleLoadVector(meshSetPotentials, resistance)\n");
     // Scaled through the own block vector: its sparse blocks scale by *=, which the
     // distributed vector's own Multiply does not reach.
-    if (source->loadVector && source->loadVector->Own()) *source->loadVector->Own() *= region_factor;
+    if (source->loadVector && source->loadVector->Own())
+      *source->loadVector->Own() *= region_factor;
     (*resistance)(source->index, source->index) = r * region_factor;
   }
   trace("new VX_A_SourcePotentialsSet()\n");

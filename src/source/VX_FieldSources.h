@@ -59,8 +59,8 @@ class VX_FieldSources {
   // Asks the sources in order until one carries current at the point; J (A/m2) and
   // the heat density are then its values scaled by its amplitude and the amplitude
   // squared. False, with J and loss 0, when none does.
-  bool CurrentDensity(const VX_SolidRef& element, double xi, double eta, double zeta,
-                      double* J, double* loss) const;
+  bool CurrentDensity(const VX_SolidRef& element, double xi, double eta, double zeta, double* J,
+                      double* loss) const;
   // The source table of "output".
   void Print(FILE* file) const;
 
@@ -74,7 +74,8 @@ class VX_FieldSources {
   // unknowns over all domains), read back into the same container by later phases or
   // runs. Reading stops the job when the file does not match the container's sources
   // and sizes.
-  void WriteLoadVectors(VX_BinaryFile* file, int unknowns, const FieldSourceSettings& settings) const;
+  void WriteLoadVectors(VX_BinaryFile* file, int unknowns,
+                        const FieldSourceSettings& settings) const;
   void ReadLoadVectors(VX_BinaryFile* file, const FieldSourceSettings& settings);
 
   // Marks, once per run, the solid materials that a current source or a magnet covers
@@ -82,8 +83,8 @@ class VX_FieldSources {
   // the magnetisation off B.
   void MarkMaterials(VX_SolidProperties& materials);
 
-  std::unique_ptr<VX_DenseDiagonalMatrix<double>> resistance;     // N x N, ohm
-  std::unique_ptr<VX_DenseSymmetricMatrix<double>> inductance;    // N x N, henry
+  std::unique_ptr<VX_DenseDiagonalMatrix<double>> resistance;   // N x N, ohm
+  std::unique_ptr<VX_DenseSymmetricMatrix<double>> inductance;  // N x N, henry
 
  private:
   std::vector<std::unique_ptr<VX_FieldSource>> sources;

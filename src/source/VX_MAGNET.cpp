@@ -35,7 +35,8 @@ TableCache table_cache;
 const MagnetElementEntry* table_entry(const VX_SolidRef& element,
                                       const VX_MagnetElementRegion& region) {
   TableCache& c = table_cache;
-  if (c.solids == element.solids && c.element == element.index && c.region == &region) return c.entry;
+  if (c.solids == element.solids && c.element == element.index && c.region == &region)
+    return c.entry;
   const int id = element.Element().id;
   const MagnetElementEntry* found = nullptr;
   for (const MagnetElementEntry& entry : region.table) {
@@ -93,8 +94,8 @@ std::unique_ptr<VX_MagnetElementRegion> new_region(VX_TextFile* input, const VX_
 }
 
 // Reads "MAT_ID COORD_ID MX MY MZ" of the current line into a new region.
-std::unique_ptr<VX_MagnetElementRegion> read_region_line(VX_TextFile* input, const VX_MAGNET& magnet,
-                                                         int inputType) {
+std::unique_ptr<VX_MagnetElementRegion> read_region_line(VX_TextFile* input,
+                                                         const VX_MAGNET& magnet, int inputType) {
   int matId = 0;
   int coordId = 0;
   double M[3] = {0.0, 0.0, 0.0};
@@ -108,10 +109,10 @@ void read_magnetization(VX_MAGNET& magnet, VX_TextFile* input, int noData, int i
   const char* region_format = "%d %d %lf %lf %lf";
   if (inputType == 0) {
     for (int i = 0; i < noData; ++i) {
-      read_card(input,
-                i == 0 ? "* MAT_ID   *  COORD_ID   *   MX(MR)    *    MY(MT)   *     MZ    *\n"
-                       : nullptr,
-                region_format);
+      read_card(
+          input,
+          i == 0 ? "* MAT_ID   *  COORD_ID   *   MX(MR)    *    MY(MT)   *     MZ    *\n" : nullptr,
+          region_format);
       magnet.regions.push_back(read_region_line(input, magnet, 0));
     }
   } else if (inputType == 1) {
@@ -256,7 +257,8 @@ void VX_MagnetLoadElementVector::SetElement(const VX_MetricSolidRef& element) {
 }
 
 void VX_MagnetLoadElementVector::AddPoint(double xi, double eta, double zeta, double weight) {
-  VX_SolidMetric<VX_MetricSolidRef>& metric = *VX_3dElementIntegrator<VX_MetricSolidRef>::ref->metric;
+  VX_SolidMetric<VX_MetricSolidRef>& metric =
+      *VX_3dElementIntegrator<VX_MetricSolidRef>::ref->metric;
   metric.Evaluate(xi, eta, zeta);
   metric.ComputeEdgeCurls();
   const VX_Coordinate& system = system_of(*region);

@@ -43,9 +43,9 @@ class VX_MagnetElementRegion : public VX_SolidElementRegion {
 
   int INPUT_TYPE = 0;
   int COORD_ID = 0;
-  const VX_Coordinate* coordinate = nullptr;  // not owned
-  double M[3] = {0.0, 0.0, 0.0};              // INPUT_TYPE 0 and 2
-  std::vector<MagnetElementEntry> table;      // INPUT_TYPE 1, in reading order
+  const VX_Coordinate* coordinate = nullptr;           // not owned
+  double M[3] = {0.0, 0.0, 0.0};                       // INPUT_TYPE 0 and 2
+  std::vector<MagnetElementEntry> table;               // INPUT_TYPE 1, in reading order
   std::shared_ptr<const MagnetSineDistribution> sine;  // INPUT_TYPE 2
 };
 

@@ -6,8 +6,8 @@
 namespace {
 
 const SourceCardReader source_card_readers[] = {
-    {"COIL", nullptr},    {"WGMODE", nullptr},  {"ELMCUR", nullptr}, {"SDEFCOIL", nullptr},
-    {"PHICOIL", nullptr}, {"MAGNET", &read_magnet_card},  {"SUFCUR", nullptr}, {"EPOTSUF", nullptr},
+    {"COIL", nullptr},    {"WGMODE", nullptr},           {"ELMCUR", nullptr}, {"SDEFCOIL", nullptr},
+    {"PHICOIL", nullptr}, {"MAGNET", &read_magnet_card}, {"SUFCUR", nullptr}, {"EPOTSUF", nullptr},
     {"CIRCUIT", nullptr}, {"NETWORK", nullptr},
 };
 

@@ -83,14 +83,7 @@ class MaterialCardTest : public vxtest::CardFileTest {
 };
 
 std::string table_of(const VX_SolidProperties& solids) {
-  char* text = nullptr;
-  size_t size = 0;
-  FILE* stream = open_memstream(&text, &size);
-  solids.PrintTable(stream);
-  std::fclose(stream);
-  std::string result(text, size);
-  std::free(text);
-  return result;
+  return vxtest::printed([&](FILE* stream) { solids.PrintTable(stream); });
 }
 
 const std::string stars(97, '*');

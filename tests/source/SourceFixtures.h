@@ -28,9 +28,7 @@ class EdgeUnknowns : public VX_MeshPotentials {
     vectorProfile = std::make_unique<VX_BlockVectorProfile>();
     vectorProfile->AppendBlock(m->edges->Count());
   }
-  VX_PotentialRef EdgePotential(int edge) override {
-    return Ref(table[static_cast<size_t>(edge)]);
-  }
+  VX_PotentialRef EdgePotential(int edge) override { return Ref(table[static_cast<size_t>(edge)]); }
   void AddElementVariables(const VX_SolidRef& element, SORTED_INT_LIST* collector) override {
     const VX_SolidElement& record = element.Element();
     for (int i = 0; i < element.Type()->num_edges; ++i) {

@@ -61,14 +61,7 @@ class FieldSourcesTest : public vxtest::CardFileTest {
     return dir.Read("stderr");
   }
   static std::string Table(const VX_FieldSources& s) {
-    char* text = nullptr;
-    size_t size = 0;
-    FILE* memory = open_memstream(&text, &size);
-    s.Print(memory);
-    std::fclose(memory);
-    std::string result(text, size);
-    std::free(text);
-    return result;
+    return vxtest::printed([&](FILE* stream) { s.Print(stream); });
   }
   static TestSource* Make(VX_FieldSources& s, int id, int code, std::vector<double> load = {},
                           double r = 0.0) {
@@ -110,8 +103,9 @@ TEST_F(FieldSourcesTest, KindsNotBuiltYetStopNamingTheirKeyword) {
   for (const char* keyword : {"COIL", "WGMODE", "ELMCUR", "SDEFCOIL", "PHICOIL", "SUFCUR",
                               "EPOTSUF", "CIRCUIT", "NETWORK"}) {
     const std::string card = std::string(keyword) + " 1 0 1 0\n";
-    EXPECT_STOP(ReadBlock("SOURCE\n" + card + "END\n"), 1,
-                std::string("The ") + keyword + " card \\(card No.2 of file input\\) cannot be read");
+    EXPECT_STOP(
+        ReadBlock("SOURCE\n" + card + "END\n"), 1,
+        std::string("The ") + keyword + " card \\(card No.2 of file input\\) cannot be read");
   }
 }
 
@@ -163,6 +157,8 @@ TEST_F(FieldSourcesTest, AmplitudesAndTheirTable) {
   EXPECT_DOUBLE_EQ(s.Source(0)->amplitude, 8.0);
   EXPECT_DOUBLE_EQ(s.Source(1)->amplitude, 1.0);
   EXPECT_DOUBLE_EQ(s.Source(2)->amplitude, 0.0);
+  EXPECT_DOUBLE_EQ(s.Source(1)->AcPhasor().amplitude, 1.0);
+  EXPECT_DOUBLE_EQ(s.Source(1)->AcPhasor().phase, 0.0);
   EXPECT_EQ(Table(s), std::string(table_head) +
                           "           1         8.00000e+00\n"
                           "           2         1.00000e+00\n"

@@ -31,7 +31,9 @@ struct V3 {
 V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 V3 operator*(double s, V3 a) { return {s * a.x, s * a.y, s * a.z}; }
 double dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-V3 cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+V3 cross(V3 a, V3 b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 V3 at(const VX_Mesh& mesh, int node) {
   const VX_Node& n = (*mesh.nodes)[node];
   return {n.x, n.y, n.z};
@@ -412,7 +414,8 @@ TEST_F(RegionalSourceTest, MagnetCardsMakeTheirRegions) {
   EXPECT_EQ(constant.ID, 4);
   ASSERT_EQ(constant.regions.size(), 3u);
   for (int r = 0; r < 3; ++r) {
-    const auto& region = static_cast<const VX_MagnetElementRegion&>(*constant.regions[static_cast<size_t>(r)]);
+    const auto& region =
+        static_cast<const VX_MagnetElementRegion&>(*constant.regions[static_cast<size_t>(r)]);
     EXPECT_EQ(region.materialIndex, r);
     EXPECT_EQ(region.M[r], 1.0);
   }
@@ -423,7 +426,8 @@ TEST_F(RegionalSourceTest, MagnetCardsMakeTheirRegions) {
   const std::string check = Check();
   auto count = [&](const std::string& title) {
     int n = 0;
-    for (size_t at = check.find(title); at != std::string::npos; at = check.find(title, at + 1)) ++n;
+    for (size_t at = check.find(title); at != std::string::npos; at = check.find(title, at + 1))
+      ++n;
     return n;
   };
   EXPECT_EQ(count("* MAT_ID   *  COORD_ID   *   MX(MR)    *    MY(MT)   *     MZ    *\n"), 1);
@@ -468,10 +472,12 @@ TEST_F(RegionalSourceTest, AnElementWithoutItsTableEntryStopsNamingTheCard) {
   sources.Read(Open("SOURCE\nMAGNET 3 0 1 1\n1 0\n2 0.5 0 0\nEND\n"), FieldSourceSettings{});
   auto& magnet = static_cast<VX_MAGNET&>(*sources.Source(0));
   double M[3];
-  magnetization_of_element(VX_SolidRef(1, mesh), static_cast<VX_MagnetElementRegion&>(*magnet.regions[0]), M);
+  magnetization_of_element(VX_SolidRef(1, mesh),
+                           static_cast<VX_MagnetElementRegion&>(*magnet.regions[0]), M);
   EXPECT_EQ(M[0], 0.5);
-  EXPECT_STOP(magnet.SetMeshSet(set.get()), 1,
-              "MAGNET SERIES_NO 3 \\(card No.2 of file input\\): element 1 .* has no ELEM_ID entry");
+  EXPECT_STOP(
+      magnet.SetMeshSet(set.get()), 1,
+      "MAGNET SERIES_NO 3 \\(card No.2 of file input\\): element 1 .* has no ELEM_ID entry");
 }
 
 }  // namespace
