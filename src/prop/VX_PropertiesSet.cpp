@@ -4,9 +4,12 @@
 #include <cstring>
 
 #include "basic/VX_Allocator.h"
+#include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
 #include "io/VX_CardInput.h"
 #include "io/VX_File.h"
+#include "mesh/VX_MeshRunContext.h"
+#include "mesh/VX_PotentialInterfaces.h"
 #include "prop/VX_MaterialConstants.h"
 
 MaterialBlock material_block;
@@ -129,6 +132,7 @@ void VX_MagneticSolidProperty::Read(VX_TextFile* input, const MaterialAnalysis& 
   if (analysis.acOption2) permittivity = read_linear_property(input, eps);
   id = matId;
   if (potential > material_block.maxPotential) material_block.maxPotential = potential;
+  if (potential > potential_interface_count) potential_interface_count = potential;
   solidFlags = static_cast<uint8_t>((solidFlags & 0x3F) | (potential << 6));
 
   if (sigma != 0.0) {
@@ -213,6 +217,7 @@ void VX_PropertiesSet::Read(VX_TextFile* input) {
   const int faceCount = iv[2];
   require(input, solidCount >= 0 && is_zero_or_one(iv[1]) && faceCount >= 0);
   material_block.extendTotal = static_cast<uint8_t>(iv[1]);
+  mesh_run_context.extendTotal = iv[1] != 0;
   material_block.noSmatIds = faceCount;
 
   for (int i = 0; i < solidCount; ++i) {
@@ -267,6 +272,7 @@ void VX_PropertiesSet::ReadSurfaceMaterial(VX_TextFile* input) {
       require(input, mu >= 1.0 && fifth >= 0.0);
       property = std::make_unique<VX_GapProperty>(mu * mu0, fifth);
       material_block.gapSurfaces = true;
+      mesh_run_context.gapSurfaces = true;
       break;
     case 3: {
       require(input, sigma != 0.0 && mu == 1.0 && fifth > 0.0);
@@ -351,6 +357,28 @@ void read_thin_criterion(VX_TextFile* input) {
   MAT_PROPERTY_REGION* region = read_mat_property_region(input, count);
   release_mat_property_region(thin_element_criterion.region);
   thin_element_criterion.region = region;
+}
+
+namespace {
+
+// The material questions of the surface-facet set-up, on the run's material table
+// (property indices, as the resolved element records hold them).
+int solid_potential(int property) {
+  VX_CHECK(current_properties != nullptr && property >= 0 &&
+           property < current_properties->solids->Count());
+  return (*current_properties->solids)[property]->Potential();
+}
+bool face_is_gap(int property) {
+  VX_CHECK(current_properties != nullptr && property >= 0 &&
+           property < current_properties->faces->Count());
+  return (*current_properties->faces)[property]->IsGap();
+}
+
+}  // namespace
+
+void publish_mesh_material_questions() {
+  mesh_run_context.solidPotential = solid_potential;
+  mesh_run_context.faceIsGap = face_is_gap;
 }
 
 VX_MagneticSolidProperty* get_mat_property(int matId) {
