@@ -1,4 +1,5 @@
 #include "analysis/VX_PendingServices.h"
+#include "mesh/VX_PotentialInterfaces.h"
 
 namespace pending {
 
@@ -10,7 +11,11 @@ void create_post_file_type() {
 
 void output_post_geom_file(VX_MeshSet*) { stop("output_post_geom_file"); }
 
-void write_t_r_interface(VX_MeshSet*) { stop("write_t_r_interface"); }
+// Without potential interfaces there is no "t_r_interface" file to write.
+void write_t_r_interface(VX_MeshSet*) {
+  if (potential_interface_count == 0) return;
+  stop("write_interface_mesh_file (the interface mesh \"t_r_interface\")");
+}
 
 void write_boundary_surface(VX_MeshSet*) { stop("write_boundary_surface"); }
 
