@@ -8,6 +8,7 @@
 #include "analysis/VX_AnalysisType.h"
 #include "analysis/VX_TimeSteps.h"
 #include "basic/VX_Allocator.h"
+#include "basic/VX_Error.h"
 #include "basic/VX_Geometry.h"
 #include "io/VX_File.h"
 #include "matrix/solver/VX_IterationSettings.h"
@@ -474,6 +475,32 @@ void read_card_blocks(VX_Analysis* analysis, VX_TextFile* input) {
   s.free_equation();
 }
 
+// Every system of a run is solved by domain conjugate gradients with additive-Schwarz
+// preconditioning (solver kind 14). The incomplete-Cholesky kinds that inputs of
+// releases before 2.5 select (0 and 4) become kind 14, with a note in "check". A
+// non-symmetric system (MATRIX_ASYMMETRICITY, or a steady-current analysis) has no
+// solver: the run stops here, once the whole input has been checked, instead of
+// failing inside the solver set-up.
+void check_solver_kind() {
+  cg_iteration& cg = *cg_iteration_record;
+  if (cg.solverKind == solver_kind_cg_incomplete_cholesky ||
+      cg.solverKind == solver_kind_domain_incomplete_cholesky) {
+    if (check_stream) {
+      std::fprintf(check_stream,
+                   "**** Solver kind %d of the input is solved as kind %d: domain ICCG with "
+                   "additive-Schwarz preconditioning. ****\n",
+                   cg.solverKind, static_cast<int>(solver_kind_domain_additive_schwarz));
+    }
+    cg.solverKind = solver_kind_domain_additive_schwarz;
+  }
+  if (cg.solverKind != solver_kind_domain_additive_schwarz) {
+    stop_runf(1, StopLog::errors_and_check,
+              "**** The system matrix is not symmetric (MATRIX_ASYMMETRICITY or STEADY_CURRENT; "
+              "solver kind %d): no solver of this program solves it. Job stops. ****\n",
+              cg.solverKind);
+  }
+}
+
 }  // namespace
 
 void VX_Analysis::ReadInput(VX_TextFile* input) {
@@ -495,4 +522,5 @@ void VX_Analysis::ReadInput(VX_TextFile* input) {
   read_output_switch_card(input);
   read_print_cards(input);
   read_card_blocks(this, input);
+  check_solver_kind();
 }

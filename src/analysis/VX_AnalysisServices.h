@@ -1,16 +1,20 @@
 #pragma once
 
+#include "analysis/VX_AnalysisBoundaries.h"
 #include "analysis/VX_AnalysisDomain.h"
 #include "analysis/VX_AnalysisMesh.h"
+#include "analysis/VX_AnalysisPotentials.h"
 #include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_MaterialCards.h"
 #include "analysis/VX_PendingServices.h"
 #include "analysis/VX_SourceCards.h"
 #include "analysis/VX_TimeSteps.h"
-#include "io/VX_CoordinateCards.h"
+#include "domain/VX_GlobalPotentials.h"
 #include "element/VX_IntegrationRules.h"
 #include "element/type/VX_ElementTypeSelection.h"
+#include "io/VX_CoordinateCards.h"
 #include "mesh/VX_Geometry.h"
+#include "potential/VX_A_Phi_Potentials.h"
 #include "potential/VX_NodePotentials.h"
 
 // The operations of other subsystems that the analysis input and the phases call, one
@@ -35,7 +39,7 @@ struct VX_AnalysisServices {
   void (*set_integration_rules)(int, int, int, int) = &::set_integration_rules;
   void (*select_element_types)() = &::select_element_types;
   void (*read_coordinates)(VX_TextFile*) = &::read_coordinates;
-  void (*read_boundary_conditions)(VX_TextFile*) = &pending::read_boundary_conditions;
+  void (*read_boundary_conditions)(VX_TextFile*) = &read_boundary_condition_cards;
   void (*read_regular_meshes)(VX_TextFile*) = &pending::read_regular_meshes;
   // Kind of the model geometry made by read_geometry (0 to 4); 0 when there is none.
   int (*model_geometry_kind)() = &::model_geometry_kind;
@@ -44,7 +48,7 @@ struct VX_AnalysisServices {
   // Makes the analysis's properties and reads the material block into it.
   void (*read_properties)(VX_Analysis*, VX_TextFile*) = &::read_material_cards;
   // Makes the analysis's (empty) field sources and reads the SOURCE block into them.
-  void (*read_field_sources)(VX_Analysis*, VX_TextFile*) = &pending::read_field_sources;
+  void (*read_field_sources)(VX_Analysis*, VX_TextFile*) = &read_field_source_cards;
   void (*read_time_evolutions)(VX_TextFile*) = &read_time_evolution_cards;
   void (*read_motions)(VX_TextFile*) = &pending::read_motions;
   // Reads the B-H curves into the analysis's properties and gives them to the solid
@@ -56,18 +60,18 @@ struct VX_AnalysisServices {
   void (*free_equation)() = &pending::free_equation;
 
   // Pre-processing.
-  void (*set_field_source_time_evolutions)(VX_Analysis*) = &pending::set_field_source_time_evolutions;
+  void (*set_field_source_time_evolutions)(VX_Analysis*) = &bind_field_source_time_evolutions;
   void (*read_2d_to_3d_layers)() = &pending::read_2d_to_3d_layers;
   // Reads mesh meshNumber from its files and gives its number of solid plus facet
   // elements (process 0 of a stator/rotor analysis).
   int (*mesh_element_count)(int meshNumber) = &::mesh_element_count;
   VX_MeshSet* (*new_mesh_set)(int meshes) = &::new_mesh_set;
-  void (*mesh_set_pre_processing)(VX_MeshSet*) = &pending::mesh_set_pre_processing;
-  void (*write_mesh_set)(VX_MeshSet*, VX_BinaryFile*) = &pending::write_mesh_set;
-  void (*write_boundaries)(VX_BinaryFile*) = &pending::write_boundaries;
-  void (*read_mesh_set)(VX_MeshSet*, VX_BinaryFile*) = &pending::read_mesh_set;
-  void (*read_boundaries)(VX_BinaryFile*) = &pending::read_boundaries;
-  void (*print_mesh_report)(VX_MeshSet*) = &pending::print_mesh_report;
+  void (*mesh_set_pre_processing)(VX_MeshSet*) = &run_mesh_set_pre_processing;
+  void (*write_mesh_set)(VX_MeshSet*, VX_BinaryFile*) = &::write_mesh_set;
+  void (*write_boundaries)(VX_BinaryFile*) = &write_run_boundaries;
+  void (*read_mesh_set)(VX_MeshSet*, VX_BinaryFile*) = &::read_mesh_set;
+  void (*read_boundaries)(VX_BinaryFile*) = &read_run_boundaries;
+  void (*print_mesh_report)(VX_MeshSet*) = &::print_mesh_report;
   void (*output_post_geom_file)(VX_MeshSet*) = &pending::output_post_geom_file;
   void (*write_t_r_interface)(VX_MeshSet*) = &pending::write_t_r_interface;
   void (*write_boundary_surface)(VX_MeshSet*) = &pending::write_boundary_surface;
@@ -78,19 +82,27 @@ struct VX_AnalysisServices {
 
   // System matrices, solution and post-processing.
   void (*set_mat_properties_of_current_and_magnet)() =
-      &pending::set_mat_properties_of_current_and_magnet;
+      &mark_field_source_materials;
   // Builds the global potentials of the analysis (its mesh set and field sources); the
   // constructor stores them in the analysis's globalPotentials.
-  void (*new_global_potentials)(VX_Analysis*) = &pending::new_global_potentials;
-  VX_MeshSetPotentials* (*mesh_set_potentials)(VX_GlobalPotentials*) = &pending::mesh_set_potentials;
+  void (*new_global_potentials)(VX_Analysis*) = &::new_global_potentials;
+  VX_MeshSetPotentials* (*mesh_set_potentials)(VX_GlobalPotentials*) = &global_mesh_set_potentials;
   VX_DomainSymmetricMatrixProfile* (*domain_matrix_profiles)(VX_GlobalPotentials*) =
-      &pending::domain_matrix_profiles;
+      &global_domain_matrix_profile;
   void (*release_domain_matrix_profiles)(VX_GlobalPotentials*) =
-      &pending::release_domain_matrix_profiles;
-  int (*mesh_set_unknown_count)(VX_MeshSetPotentials*) = &pending::mesh_set_unknown_count;
-  void (*write_load_vectors)(int) = &pending::write_load_vectors;
+      &release_global_domain_matrix_profile;
+  int (*mesh_set_unknown_count)(VX_MeshSetPotentials*) = &::mesh_set_unknown_count;
+  void (*write_load_vectors)(int) = &write_field_source_load_vectors;
+  // The field sources' unknowns and load vectors on the mesh-set potentials, their own
+  // part of the system (null without a circuit) and the print of their A-source
+  // interface potentials (null sources: nothing).
+  void (*make_load_vectors)(VX_FieldSources*, VX_MeshSetPotentials*) = &pending::make_load_vectors;
+  std::unique_ptr<VX_SystemPotentials> (*field_source_potentials)(VX_FieldSources*) =
+      &pending::field_source_potentials;
+  void (*print_source_interface_potentials)(VX_FieldSources*, VX_TextFile*) =
+      &pending::print_source_interface_potentials;
   void (*read_potentials)(VX_BinaryFile*, VX_MeshSet*) = &pending::read_potentials;
-  void (*read_load_vectors)() = &pending::read_load_vectors;
+  void (*read_load_vectors)() = &read_field_source_load_vectors;
   // Advances the time table by one step; false when the table has ended.
   bool (*advance_time_steps)(TimeSteps*) = &advance_time_table;
   void (*mark_post_output_materials)() = &::mark_material_post_output;
@@ -99,18 +111,18 @@ struct VX_AnalysisServices {
   void (*free_nodal_force_regions)(int) = &pending::free_nodal_force_regions;
 
   // Potentials of one mesh: edge, edge and node, node.
-  VX_MeshPotentials* (*new_A_potentials)(VX_Mesh*) = &pending::new_A_potentials;
-  VX_MeshPotentials* (*new_A_Phi_potentials)(VX_Mesh*) = &pending::new_A_Phi_potentials;
+  VX_MeshPotentials* (*new_A_potentials)(VX_Mesh*) = &::new_A_potentials;
+  VX_MeshPotentials* (*new_A_Phi_potentials)(VX_Mesh*) = &::new_A_Phi_potentials;
   VX_MeshPotentials* (*new_Phi_potentials)(VX_Mesh*) = &::new_Phi_potentials;
   // Creates member on first use, laid out like the vector profile of the mesh-set
   // potentials, and copies v into it with its accumulated state.
   void (*copy_to_domain_vector)(VX_DomainVectors<double>*&, const VX_DomainVectors<double>&,
-                                VX_MeshSetPotentials*) = &pending::copy_to_domain_vector;
+                                VX_MeshSetPotentials*) = &::copy_to_domain_vector;
 
   // Releases of the analysis's members (null is accepted).
-  void (*delete_global_potentials)(VX_GlobalPotentials*) = &pending::delete_global_potentials;
+  void (*delete_global_potentials)(VX_GlobalPotentials*) = &::delete_global_potentials;
   void (*delete_mesh_set)(VX_MeshSet*) = &::delete_mesh_set;
-  void (*delete_field_sources)(VX_FieldSources*) = &pending::delete_field_sources;
+  void (*delete_field_sources)(VX_FieldSources*) = &::delete_field_sources;
   void (*delete_properties)(VX_PropertiesSet*) = &::delete_material_properties;
   void (*delete_domain_vector)(VX_DomainVectors<double>*) = &::delete_domain_vector;
 };

@@ -7,19 +7,16 @@
 // job with a message naming what is missing, except where this build can prove that
 // there is nothing to do (said at each such stand-in).
 
+#include <memory>
+
 class VX_Analysis;
 class VX_BinaryFile;
-class VX_DomainSymmetricMatrixProfile;
 class VX_FieldSources;
-class VX_GlobalPotentials;
-class VX_Mesh;
-class VX_MeshPotentials;
 class VX_MeshSet;
 class VX_MeshSetPotentials;
+class VX_SystemPotentials;
 class VX_TextFile;
 struct TimeSteps;
-template <typename T>
-class VX_DomainVectors;
 
 namespace pending {
 
@@ -42,47 +39,23 @@ bool input_ends_before(VX_TextFile* input, const char* block, const char* conseq
 
 // Mesh.
 void read_2d_to_3d_layers();
-void mesh_set_pre_processing(VX_MeshSet* meshSet);
-void write_mesh_set(VX_MeshSet* meshSet, VX_BinaryFile* file);
-void read_mesh_set(VX_MeshSet* meshSet, VX_BinaryFile* file);
-void print_mesh_report(VX_MeshSet* meshSet);
-
-// Unknowns and potentials.
-void new_global_potentials(VX_Analysis* analysis);
-VX_MeshSetPotentials* mesh_set_potentials(VX_GlobalPotentials* potentials);
-VX_DomainSymmetricMatrixProfile* domain_matrix_profiles(VX_GlobalPotentials* potentials);
-void release_domain_matrix_profiles(VX_GlobalPotentials* potentials);
-int mesh_set_unknown_count(VX_MeshSetPotentials* potentials);
-void delete_global_potentials(VX_GlobalPotentials* potentials);
-VX_MeshPotentials* new_A_potentials(VX_Mesh* mesh);
-VX_MeshPotentials* new_A_Phi_potentials(VX_Mesh* mesh);
-
-// Domain decomposition.
-void copy_to_domain_vector(VX_DomainVectors<double>*& member, const VX_DomainVectors<double>& v,
-                           VX_MeshSetPotentials* potentials);
 
 // Materials.
 void link_temperature_data();
 void set_temperature_data();
 
 // Boundaries and motion.
-void read_boundary_conditions(VX_TextFile* input);
 void read_motions(VX_TextFile* input);
-void write_boundaries(VX_BinaryFile* file);
-void read_boundaries(VX_BinaryFile* file);
 
 // Expression parser.
 void free_equation();
 
 // Field sources, circuits and time functions.
-void read_field_sources(VX_Analysis* analysis, VX_TextFile* input);
-void set_field_source_time_evolutions(VX_Analysis* analysis);
-void set_mat_properties_of_current_and_magnet();
 bool network_exists();
 void make_network_structure();
-void write_load_vectors(int unknowns);
-void read_load_vectors();
-void delete_field_sources(VX_FieldSources* sources);
+void make_load_vectors(VX_FieldSources* sources, VX_MeshSetPotentials* potentials);
+std::unique_ptr<VX_SystemPotentials> field_source_potentials(VX_FieldSources* sources);
+void print_source_interface_potentials(VX_FieldSources* sources, VX_TextFile* file);
 
 // Post-processing calculations.
 void read_flux_loops(VX_TextFile* input);

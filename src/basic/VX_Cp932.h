@@ -46,6 +46,13 @@ constexpr char substitution_mpi_transfer[] = "\x91\x4F\x90\x69\x8C\xE3\x91\xDE\x
 constexpr char substitution_etc[] = "\x91\x4F\x90\x69\x8C\xE3\x91\xDE\x91\xE3\x93\xFC" "etc";
 // CG solver: AXPY in the narrow sense (26 bytes)
 constexpr char cg_axpy_narrow[] = "VX_CG_Solver<T>_AXPY(\x8B\xB7\x8B\x60)";
+// Per-domain face count after the inter-mesh boundary took its faces: " domain(%d)
+// faces without the inter-mesh boundary = %d" (printf format)
+constexpr char faces_without_inter_mesh_boundary[] =
+    " \x97\xCC\x88\xE6(%d) \x97\xCC\x88\xE6\x8A\xD4\x8B\xAB\x8A" "E\x82\xF0\x8F\x9C\x82\xA2\x82\xBD\x96\xCA\x82\xCC\x90\x94       = %d\n";
+// Per-domain face count after the periodic boundaries took theirs (printf format)
+constexpr char faces_without_periodic_boundaries[] =
+    " \x97\xCC\x88\xE6(%d) \x8E\xFC\x8A\xFA\x8B\xAB\x8A" "E\x82\xF0\x8F\x9C\x82\xA2\x82\xBD\x96\xCA\x82\xCC\x90\x94         = %d\n";
 
 // Surface-facet and surface-reduction counts of a domain mesh, written to "check" as
 // printf formats.

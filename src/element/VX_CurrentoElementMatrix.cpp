@@ -4,59 +4,16 @@
 
 namespace {
 
-// The conductivity in global axes at one point: t(v) = R sigma R^T v. The angle of the
-// coordinate system is taken once per point; the transform is applied once per edge
-// and once per node, never per pair.
-class GlobalConductivity {
- public:
-  // At the physical point of the metric's evaluated point when the system is
-  // cylindrical, else at the origin (the other systems do not turn with the point).
-  template <class Ref>
-  GlobalConductivity(const VX_Conductivity& c, VX_SolidMetric<Ref>& metric) : sigma(c) {
-    VX_CHECK(sigma.tensor != nullptr);
-    if (sigma.coordinate == nullptr) return;
-    VX_3dPoint p = {0.0, 0.0, 0.0};
-    if (sigma.cylindrical == 1) {
-      metric.ComputeShapeFunctions();
-      p = metric.PhysicalPoint();
-    }
-    sigma.coordinate->AngleAt(&p, &angle[0], &angle[1]);
-  }
-
-  // out = t(v); both hold three values.
-  void Apply(const double* v, double* out) const {
-    if (sigma.coordinate == nullptr) {
-      sigma.tensor->Multiply(out, v);
-      return;
-    }
-    const VX_3dVector global = {v[0], v[1], v[2]};
-    VX_3dVector local;
-    sigma.coordinate->GlobalToLocalVector(&local, &global, angle);
-    double w[3] = {local.x, local.y, local.z};
-    sigma.tensor->Multiply(w, w);
-    local = {w[0], w[1], w[2]};
-    VX_3dVector result;
-    sigma.coordinate->LocalToGlobalVector(&result, &local, angle);
-    out[0] = result.x;
-    out[1] = result.y;
-    out[2] = result.z;
-  }
-
- private:
-  const VX_Conductivity& sigma;
-  double angle[2] = {1.0, 0.0};
-};
-
 inline double dot(const double* a, const double* b) {
   return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
 // Edge-edge block: for every edge i and j <= i, packed (i, j) += s t(N_i) . N_j.
-void add_edge_block(const GlobalConductivity& t, const double* N, int edges, double s,
+void add_edge_block(const VX_GlobalTensor& t, const double* N, int edges, double s,
                     double* values) {
   for (int i = 0; i < edges; ++i) {
     double g[3];
-    t.Apply(N + 3 * i, g);
+    t.Multiply(N + 3 * i, g);
     double* row = values + i * (i + 1) / 2;
     for (int j = 0; j <= i; ++j) row[j] += s * dot(g, N + 3 * j);
   }
@@ -77,7 +34,7 @@ void VX_A_CurrentoElementMatrix<Ref>::AddPoint(double xi, double eta, double zet
   metric.Evaluate(xi, eta, zeta);
   const double s = weight * metric.Determinant();
   metric.ComputeEdgeFunctions();
-  const GlobalConductivity t(*conductivity, metric);
+  const VX_GlobalTensor t(*conductivity, metric);
   add_edge_block(t, metric.edge_functions.get(), metric.type->num_edges, s, this->values);
 }
 
@@ -89,7 +46,7 @@ void VX_A_Phi_CurrentoElementMatrix<Ref>::AddPoint(double xi, double eta, double
   metric.Evaluate(xi, eta, zeta);
   const double s = weight * metric.Determinant();
   metric.ComputeEdgeFunctions();
-  const GlobalConductivity t(*conductivity, metric);
+  const VX_GlobalTensor t(*conductivity, metric);
   const int edges = metric.type->num_edges;
   const int nodes = metric.type->num_nodes;
   const double* N = metric.edge_functions.get();
@@ -98,7 +55,7 @@ void VX_A_Phi_CurrentoElementMatrix<Ref>::AddPoint(double xi, double eta, double
   const double* grad = metric.global_gradients.get();
   for (int k = 0; k < nodes; ++k) {
     double q[3];
-    t.Apply(grad + 3 * k, q);
+    t.Multiply(grad + 3 * k, q);
     // Row E + k: the node-edge entries, then the node-node entries up to the diagonal.
     double* row = this->values + (edges + k) * (edges + k + 1) / 2;
     for (int l = 0; l < edges; ++l) row[l] += s * dot(q, N + 3 * l);

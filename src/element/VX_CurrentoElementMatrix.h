@@ -1,20 +1,12 @@
 #pragma once
 
-#include "basic/VX_Coordinate.h"
 #include "element/VX_ElementMatrix.h"
+#include "element/VX_MaterialTensor.h"
 #include "element/VX_SolidMetric.h"
-#include "matrix/dense/VX_3dTensor.h"
 
-// The conductivity of a solid material as the eddy-current element matrices read it:
-// the tensor (siemens per metre) in the local axes of a coordinate system. The
-// materials fill one per conducting material; the matrices only read it.
-struct VX_Conductivity {
-  // 1 when the system is cylindrical, so that the local axes turn with the point.
-  int cylindrical = 0;
-  const VX_3dTensor<double>* tensor = nullptr;
-  // Null stands for the global axes.
-  const VX_Coordinate* coordinate = nullptr;
-};
+// The conductivity of a solid material (siemens per metre) as the eddy-current element
+// matrices read it.
+using VX_Conductivity = VX_MaterialTensor;
 
 // The conductivities of the solid materials by solid property index (the resolved
 // property field of a solid record); an entry is null for a material that does not

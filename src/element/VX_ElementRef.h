@@ -31,6 +31,15 @@ class VX_SolidRef {
   }
   // Mesh node index of local node i.
   int NodeIndex(int i) const { return solids->nodeList[Element().nodeStart + i]; }
+  // Mesh edge index of local edge i.
+  int EdgeIndex(int i) const { return solids->secondList[Element().edgeStart + i]; }
+  // +1 when local edge i runs from the lower to the higher node index (its direction
+  // bit is set), else -1: the sign with which the element's quantities over that edge
+  // enter the system.
+  double EdgeSign(int i) const {
+    const uint32_t word = Element().edgeDirections[i >> 5];
+    return (word >> (31 - (i & 31))) & 1u ? 1.0 : -1.0;
+  }
   const VX_Node* Node(int i) const;
   // The physical point of reference point (xi, eta, zeta): sum of N_i times node i.
   void LocalToGlobal(double xi, double eta, double zeta, VX_3dPoint* out) const;

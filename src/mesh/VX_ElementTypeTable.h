@@ -32,6 +32,7 @@ struct VX_SolidTypeSizes {
   // long as the process. Null when only the sizes are recorded.
   const int (*edgeNodes)[2] = nullptr;
   const char* name = nullptr;  // the type's name ("HEXA_N8E12"), for messages; may be null
+  const char* shortName = nullptr;  // the type's short name ("H1") for the mesh report
 
   // The faces (0 when only the sizes are recorded). Face f has the facet type of
   // registry index faceType[f] with faceCorners[f] corners (3 or 4); faceNodeTable[f]

@@ -17,6 +17,7 @@ class VX_PeriodicBoundary;
 class VX_PeriodicConditions;
 class VX_MeshMaterialList;
 class VX_TextFile;
+class VX_BinaryFile;
 
 // Frees a block of untracked memory.
 struct VX_UntrackedDelete {
@@ -246,8 +247,33 @@ class VX_Mesh : public VX_PrimitiveMesh {
   // leaves its region (the shared nodes taken before any change).
   void SetPotentialRegions();
 
+  // Writes the mesh section of the binary mesh file: nodes and their id range, edges,
+  // the solid, facet, line and point arrays (records, node list, edge list, id range,
+  // centres when present), the faces of every potential interface of the run, the gap
+  // elements and the impedance facet indices, each behind its count or flag. The
+  // related-node and related-edge slots carry the partner's index, -1 for none.
+  void WriteBinary(VX_BinaryFile* file) const;
+  // Reads a mesh section into this mesh, replacing what WriteBinary writes (an array
+  // without centres in the file is left without centres) and turning the related
+  // indices back into pointers. Name, number, surface facets and per-kind facet arrays
+  // stay. A count beyond what the file holds, a short read or a position outside its
+  // array stops the job with a message naming the file.
+  void ReadBinary(VX_BinaryFile* file);
+
+  // The summary of the mesh report: counts of nodes, volume elements, edges and facets,
+  // each split by boundary kind, region and element type.
+  void PrintSummary(FILE* output) const;
+  // One row per edge: number, end node ids, flags and periodic relation.
+  void PrintEdgeTable(FILE* output) const;
+
+  // Lowers the minimum node distance to the smallest distance between two nodes of one
+  // solid (metres; within each solid only) and returns it; unchanged without solids.
+  double ComputeMinimumNodeDistance();
+
   // Number of gap elements; 0 without gap data.
   int GapElementCount() const;
+  // Number of facets of the impedance boundary; 0 without one.
+  int ImpedanceFacetCount() const;
   // Adds 1 to the thin-conductor facet count for every facet element whose face
   // material is a thin conductor; the count is not reset.
   void CountThinConductorFacets();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "PeriodicConditions.h"
 #include "basic/VX_Process.h"
 #include "element/VX_ElementRef.h"
 #include "io/VX_File.h"
@@ -33,14 +34,7 @@ class AllNodePotentials : public VX_NodePotentials {
   }
 };
 
-// One periodic condition and nothing fixed on far boundaries.
-class OnePeriodicCondition : public VX_PotentialBoundaryConditions {
- public:
-  void FixBoundaryPotentials(VX_Mesh*, VX_MeshPotentials*, int) override {}
-  int PeriodicCount() const override { return 1; }
-  VX_PeriodicItemLists& PeriodicLists(int) override { return lists; }
-  VX_PeriodicItemLists lists;
-};
+using vxtest::OnePeriodicCondition;
 
 class PutGetProfile : public VX_BlockPutGetProfile {
  public:

@@ -132,6 +132,7 @@ void VX_SolidElementType::RecordSizes() const {
   sizes.edges = num_edges;
   sizes.edgeNodes = edge_table;
   sizes.name = Name();
+  sizes.shortName = short_name;
   for (int f = 0; face_types && f < num_faces; ++f) {
     if (face_types[f]->NumNodes() > sizes.faceNodes) sizes.faceNodes = face_types[f]->NumNodes();
     if (face_types[f]->NumEdges() > sizes.faceEdges) sizes.faceEdges = face_types[f]->NumEdges();

@@ -1,0 +1,67 @@
+#include "boundary/VX_Boundaries.h"
+
+#include "basic/VX_Check.h"
+#include "basic/VX_Process.h"
+#include "mesh/VX_Mesh.h"
+#include "mesh/VX_MeshSet.h"
+
+std::unique_ptr<VX_Boundaries> run_boundaries;
+
+void install_boundaries(std::unique_ptr<VX_Boundaries> boundaries) {
+  potential_boundary_conditions = nullptr;
+  run_boundaries = std::move(boundaries);
+  potential_boundary_conditions = run_boundaries.get();
+}
+
+void release_boundaries() { install_boundaries(nullptr); }
+
+VX_Boundaries::VX_Boundaries()
+    : ht0Planes(std::make_unique<VX_Ht0Surfaces>()),
+      bn0Planes(std::make_unique<VX_Bn0Surfaces>()) {}
+
+VX_Boundaries::~VX_Boundaries() = default;
+
+void VX_Boundaries::CreateFarBoundaries(VX_MeshSet* meshSet_) {
+  VX_CHECK(condition != nullptr);
+  meshSet = meshSet_;
+  farBoundaryCount = meshSet->DomainCount();
+  farBoundaries =
+      std::make_unique<std::unique_ptr<VX_FarBoundary>[]>(static_cast<size_t>(farBoundaryCount));
+  for (int i = 0; i < farBoundaryCount; ++i) {
+    farBoundaries[static_cast<size_t>(i)] = condition->NewFarBoundary(meshSet->Mesh(i));
+  }
+}
+
+VX_FarBoundary* VX_Boundaries::FarBoundary(int i) const {
+  if (!farBoundaries || i < 0 || i >= farBoundaryCount) return nullptr;
+  return farBoundaries[static_cast<size_t>(i)].get();
+}
+
+void VX_Boundaries::TakePlaneFacets(VX_Mesh* mesh) {
+  bn0Planes->FlagPlaneFacets(mesh);
+  ht0Planes->FlagPlaneFacets(mesh);
+}
+
+void VX_Boundaries::TakeFarBoundaryFacets(VX_Mesh* mesh) {
+  VX_FarBoundary* far = FarBoundary(mesh->meshNumber);
+  VX_CHECK(far != nullptr && far->mesh == mesh);
+  far->TakeBoundaryFacets();
+}
+
+void VX_Boundaries::FixBoundaryPotentials(VX_Mesh* mesh, VX_MeshPotentials* potentials,
+                                          int withPlanes) {
+  VX_FarBoundary* far = FarBoundary(mesh->meshNumber);
+  VX_CHECK(far != nullptr);
+  far->FixPotentials(potentials);
+  if (withPlanes) bn0Planes->FixPlaneUnknowns(potentials, mesh);
+}
+
+VX_PeriodicItemLists& VX_Boundaries::PeriodicLists(int) { VX_UNSUPPORTED(); }
+
+void VX_Boundaries::Write(VX_BinaryFile* file) const {
+  if (VX_FarBoundary* far = FarBoundary(process_rank)) far->Write(file);
+}
+
+void VX_Boundaries::Read(VX_BinaryFile* file) {
+  if (VX_FarBoundary* far = FarBoundary(process_rank)) far->Read(file);
+}

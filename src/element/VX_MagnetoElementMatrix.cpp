@@ -1,0 +1,182 @@
+#include "element/VX_MagnetoElementMatrix.h"
+
+#include "basic/VX_Check.h"
+#include "basic/VX_StopWatch.h"
+
+namespace {
+
+inline double dot(const double* a, const double* b) {
+  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+// B = sum of values[k] times curl k over the edges.
+void sum_curls(const double* curls, const double* values, int edges, double* B) {
+  B[0] = B[1] = B[2] = 0.0;
+  for (int k = 0; k < edges; ++k) {
+    const double* c = curls + 3 * k;
+    B[0] += values[k] * c[0];
+    B[1] += values[k] * c[1];
+    B[2] += values[k] * c[2];
+  }
+}
+
+// Brackets one activity with a standard stop-watch, when the run has one.
+class WatchInterval {
+ public:
+  explicit WatchInterval(StopWatch* watch_) : watch(watch_) {
+    if (watch) watch->Start();
+  }
+  ~WatchInterval() {
+    if (watch) watch->Stop();
+  }
+  WatchInterval(const WatchInterval&) = delete;
+  WatchInterval& operator=(const WatchInterval&) = delete;
+
+ private:
+  StopWatch* watch;
+};
+
+}  // namespace
+
+template <class Ref>
+void B_at_element_center(VX_SolidMetric<Ref>& metric, const double* edgeValues, double* B) {
+  const double* centre = metric.type->centre;
+  metric.Evaluate(centre[0], centre[1], centre[2]);
+  metric.ComputeEdgeCurls();
+  sum_curls(metric.edge_curls.get(), edgeValues, metric.type->num_edges, B);
+}
+
+template <class Ref>
+void VX_A_MagnetoElementMatrix<Ref>::FetchMaterial() {
+  const VX_SolidElement& element = this->Bound().Element();
+  VX_CHECK(element.property >= 0 && element.property < table.count);
+  material = table.entries[element.property];
+}
+
+template <class Ref>
+void VX_A_MagnetoElementMatrix<Ref>::AddPoint(double xi, double eta, double zeta, double weight) {
+  VX_CHECK(material != nullptr && material->IsLinear());
+  VX_SolidMetric<Ref>& metric = *this->Bound().metric;
+  metric.Evaluate(xi, eta, zeta);
+  const double s = weight * metric.Determinant();
+  metric.ComputeEdgeCurls();
+  const VX_GlobalTensor mu(*material->permeability, metric);
+  const double* curls = metric.edge_curls.get();
+  const int edges = metric.type->num_edges;
+  for (int i = 0; i < edges; ++i) {
+    double g[3];
+    mu.Divide(curls + 3 * i, g);
+    double* row = this->values + i * (i + 1) / 2;
+    for (int j = 0; j <= i; ++j) row[j] += s * dot(g, curls + 3 * j);
+  }
+}
+
+template <class Ref>
+VX_NonlinearMagnetoElementMatrix<Ref>::VX_NonlinearMagnetoElementMatrix(
+    int maxEdges, const VX_MagneticMaterialTable& table, VX_ItemValues* potentials_)
+    : VX_A_MagnetoElementMatrix<Ref>(maxEdges, table),
+      residual(maxEdges),
+      potentials(potentials_),
+      fluxWatch(stop_watch_at(watch_element_matrix_others)),
+      matrixWatch(stop_watch_at(watch_element_matrix)),
+      materialWatch(stop_watch_at(watch_bh_curve)) {
+  VX_CHECK(maxEdges <= kMaxEdgeValues);
+  VX_CHECK(potentials != nullptr);
+}
+
+template <class Ref>
+VX_DenseMatrix<double>& VX_NonlinearMagnetoElementMatrix<Ref>::Scale(const double& x) {
+  VX_DenseMatrix<double>::Scale(x);
+  double* r = residual.GetData();
+  for (int i = 0; i < this->rows; ++i) r[i] *= x;
+  return *this;
+}
+
+template <class Ref>
+void VX_NonlinearMagnetoElementMatrix<Ref>::FetchEdgeValues() {
+  const Ref& element = this->Bound();
+  const int edges = this->rows;
+  for (int i = 0; i < edges; ++i)
+    edgeValues[i] = element.EdgeSign(i) * potentials->EdgeValue(element.EdgeIndex(i));
+  this->FetchMaterial();
+  VX_CHECK(this->material != nullptr);
+  model = this->material->model;
+}
+
+template <class Ref>
+void VX_NonlinearMagnetoElementMatrix<Ref>::PrepareElement() {
+  FetchEdgeValues();
+}
+
+template <class Ref>
+void VX_NonlinearMagnetoElementMatrix<Ref>::Clear() {
+  this->Zero(0);
+  double* r = residual.GetData();
+  for (int i = 0; i < this->rows; ++i) r[i] = 0.0;
+}
+
+template <class Ref>
+void VX_NonlinearMagnetoElementMatrix<Ref>::MaterialField(const double* B, double xi, double eta,
+                                                          double zeta, double* H, double* dHdB) {
+  const double b[3] = {B[0], B[1], B[2]};
+  WatchInterval interval(materialWatch);
+  model->GetH(b, this->Bound(), xi, eta, zeta, H, dHdB);
+}
+
+template <class Ref>
+void VX_NonlinearMagnetoElementMatrix<Ref>::AddPoint(double xi, double eta, double zeta,
+                                                     double weight) {
+  VX_SolidMetric<Ref>& metric = *this->Bound().metric;
+  metric.Evaluate(xi, eta, zeta);
+  metric.ComputeEdgeCurls();
+  const double s = weight * metric.Determinant();
+  const double* curls = metric.edge_curls.get();
+  const int edges = metric.type->num_edges;
+  double B[3];
+  {
+    WatchInterval interval(fluxWatch);
+    sum_curls(curls, edgeValues, edges, B);
+  }
+  double H[3];
+  MaterialField(B, xi, eta, zeta, H, D);
+  WatchInterval interval(matrixWatch);
+  for (int j = 0; j < edges; ++j) {
+    const double* c = curls + 3 * j;
+    double* dc = dCurls + 3 * j;
+    dc[0] = D[0] * c[0] + D[1] * c[1] + D[2] * c[2];
+    dc[1] = D[3] * c[0] + D[4] * c[1] + D[5] * c[2];
+    dc[2] = D[6] * c[0] + D[7] * c[1] + D[8] * c[2];
+  }
+  double* value = this->values;
+  double* r = residual.GetData();
+  for (int i = 0; i < edges; ++i) {
+    const double* ci = curls + 3 * i;
+    for (int j = 0; j <= i; ++j) *value++ += s * dot(ci, dCurls + 3 * j);
+    r[i] += s * dot(H, ci);
+  }
+}
+
+template <class Ref>
+void VX_NonlinearMagnetoElementMatrix_OnePointEval<Ref>::PrepareElement() {
+  this->FetchEdgeValues();
+  VX_SolidMetric<Ref>& metric = *this->Bound().metric;
+  B_at_element_center(metric, this->edgeValues, B0);
+  const double* centre = metric.type->centre;
+  VX_NonlinearMagnetoElementMatrix<Ref>::MaterialField(B0, centre[0], centre[1], centre[2], H0,
+                                                       this->D);
+}
+
+template <class Ref>
+void VX_NonlinearMagnetoElementMatrix_OnePointEval<Ref>::MaterialField(const double* B, double,
+                                                                       double, double, double* H,
+                                                                       double* dHdB) {
+  const double d[3] = {B[0] - B0[0], B[1] - B0[1], B[2] - B0[2]};
+  for (int m = 0; m < 3; ++m)
+    H[m] = H0[m] + dHdB[3 * m] * d[0] + dHdB[3 * m + 1] * d[1] + dHdB[3 * m + 2] * d[2];
+}
+
+template void B_at_element_center(VX_SolidMetric<VX_SolidRef>&, const double*, double*);
+template void B_at_element_center(VX_SolidMetric<VX_MetricSolidRef>&, const double*, double*);
+template class VX_A_MagnetoElementMatrix<VX_MetricSolidRef>;
+template class VX_NonlinearMagnetoElementMatrix<VX_MetricSolidRef>;
+template class VX_NonlinearMagnetoElementMatrix_OnePointEval<VX_MetricSolidRef>;
