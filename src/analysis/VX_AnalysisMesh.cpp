@@ -5,12 +5,17 @@
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_AnalysisType.h"
+#include "boundary/VX_Boundaries.h"
+#include "boundary/VX_FarBoundary.h"
+#include "boundary/VX_PlaneSurfaces.h"
 #include "io/VX_RunFiles.h"
 #include "mesh/VX_Division.h"
 #include "mesh/VX_DomainMeshLoading.h"
 #include "mesh/VX_MeshMaterialList.h"
 #include "mesh/VX_MeshSet.h"
 #include "mesh/VX_MeshSetPreprocessing.h"
+#include "mesh/VX_SurfaceFacets.h"
+#include "mesh/VX_TreeIdentification.h"
 #include "prop/VX_PropertiesSet.h"
 
 namespace {
@@ -77,8 +82,23 @@ bool solid_is_magnetic(int p) { return solid(p).model && solid(p).model->IsMagne
 int solid_potential_kind(int p) { return solid(p).Potential(); }
 bool face_is_conductor(int p) { return face(p).IsConductor(); }
 bool face_is_thin_conductor(int p) { return face(p).IsThinConductor(); }
+bool face_is_gap(int p) { return face(p).IsGap(); }
 void print_material_table(FILE* output) {
   if (current_properties && current_properties->solids) current_properties->solids->PrintTable(output);
+}
+
+// The run's boundaries take the surface facets of a domain mesh: the Bn = 0 planes,
+// then the Ht = 0 planes, then the far boundary of the mesh's domain.
+void take_bn0_plane_facets(VX_Mesh& mesh) { run_boundaries->bn0Planes->FlagPlaneFacets(&mesh); }
+void take_ht0_plane_facets(VX_Mesh& mesh) { run_boundaries->ht0Planes->FlagPlaneFacets(&mesh); }
+void take_far_boundary_facets(VX_Mesh& mesh) { run_boundaries->TakeFarBoundaryFacets(&mesh); }
+
+void set_boundary_facet_takers() {
+  VX_BoundaryFacetTakers& takers = boundary_facet_takers;
+  const VX_Boundaries* b = run_boundaries.get();
+  takers.bn0Planes = b && b->bn0Planes ? &take_bn0_plane_facets : nullptr;
+  takers.ht0Planes = b && b->ht0Planes ? &take_ht0_plane_facets : nullptr;
+  takers.farBoundary = b ? &take_far_boundary_facets : nullptr;
 }
 
 void release_box_division() {
@@ -112,6 +132,8 @@ void set_mesh_run_context() {
   run.solidHasPermittivity = &solid_has_permittivity;
   run.faceIsConductor = &face_is_conductor;
   run.faceIsThinConductor = &face_is_thin_conductor;
+  run.faceIsGap = &face_is_gap;
+  run.gapSurfaces = material_block.gapSurfaces;
   run.solidConductiveFlag = &solid_conductive_flag;
   run.solidIsLinear = &solid_is_linear;
   run.solidIsMagnetic = &solid_is_magnetic;
@@ -158,6 +180,15 @@ void run_mesh_set_pre_processing(VX_MeshSet* meshSet) {
   pre.totalReducedOption = AnalysisOptions::total_reduced_option != 0;
   pre.boxDivision = box_division;
   pre.releaseBoxDivision = &release_box_division;
+  set_boundary_facet_takers();
+  pre.buildSurfaceFacets = [](VX_Mesh* mesh) { mesh->BuildSurfaceFacets(); };
+  pre.reduceSurfaceFacets = [](VX_Mesh* mesh) { mesh->ReduceSurfaceFacets(); };
+  pre.assignBoundaryFacets = [](VX_Mesh* mesh) { return AssignBoundaryFacets(*mesh); };
+  pre.treatRotationAxis = [](VX_Mesh* mesh) { mesh->TreatRotationAxis(); };
+  pre.markNoSourceEdges = [](VX_Mesh* mesh) { mesh->MarkNoSourceEdges(); };
+  pre.identifyTreeEdges = [](VX_Mesh* mesh) {
+    identify_tree(*mesh, AnalysisOptions::tree_gauge, far_boundary_condition);
+  };
   mesh_set_pre_processing(*meshSet);
 }
 

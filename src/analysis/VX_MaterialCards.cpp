@@ -23,7 +23,6 @@ void read_material_cards(VX_Analysis* analysis, VX_TextFile* input) {
   // Owned by the analysis before any card is read, so that a stop leaves nothing behind.
   analysis->properties = new VX_PropertiesSet(kind);
   current_properties = analysis->properties;
-  publish_mesh_material_questions();
   // While the readers of the blocks before the materials are stand-ins that skip an
   // input ending before them, such an input (a run with every phase off) has no
   // materials either.

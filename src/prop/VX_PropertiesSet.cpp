@@ -4,11 +4,9 @@
 #include <cstring>
 
 #include "basic/VX_Allocator.h"
-#include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
 #include "io/VX_CardInput.h"
 #include "io/VX_File.h"
-#include "mesh/VX_MeshRunContext.h"
 #include "mesh/VX_PotentialInterfaces.h"
 #include "prop/VX_MaterialConstants.h"
 
@@ -217,7 +215,6 @@ void VX_PropertiesSet::Read(VX_TextFile* input) {
   const int faceCount = iv[2];
   require(input, solidCount >= 0 && is_zero_or_one(iv[1]) && faceCount >= 0);
   material_block.extendTotal = static_cast<uint8_t>(iv[1]);
-  mesh_run_context.extendTotal = iv[1] != 0;
   material_block.noSmatIds = faceCount;
 
   for (int i = 0; i < solidCount; ++i) {
@@ -272,7 +269,6 @@ void VX_PropertiesSet::ReadSurfaceMaterial(VX_TextFile* input) {
       require(input, mu >= 1.0 && fifth >= 0.0);
       property = std::make_unique<VX_GapProperty>(mu * mu0, fifth);
       material_block.gapSurfaces = true;
-      mesh_run_context.gapSurfaces = true;
       break;
     case 3: {
       require(input, sigma != 0.0 && mu == 1.0 && fifth > 0.0);
@@ -357,28 +353,6 @@ void read_thin_criterion(VX_TextFile* input) {
   MAT_PROPERTY_REGION* region = read_mat_property_region(input, count);
   release_mat_property_region(thin_element_criterion.region);
   thin_element_criterion.region = region;
-}
-
-namespace {
-
-// The material questions of the surface-facet set-up, on the run's material table
-// (property indices, as the resolved element records hold them).
-int solid_potential(int property) {
-  VX_CHECK(current_properties != nullptr && property >= 0 &&
-           property < current_properties->solids->Count());
-  return (*current_properties->solids)[property]->Potential();
-}
-bool face_is_gap(int property) {
-  VX_CHECK(current_properties != nullptr && property >= 0 &&
-           property < current_properties->faces->Count());
-  return (*current_properties->faces)[property]->IsGap();
-}
-
-}  // namespace
-
-void publish_mesh_material_questions() {
-  mesh_run_context.solidPotential = solid_potential;
-  mesh_run_context.faceIsGap = face_is_gap;
 }
 
 VX_MagneticSolidProperty* get_mat_property(int matId) {

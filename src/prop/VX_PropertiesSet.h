@@ -144,9 +144,6 @@ void read_thin_criterion(VX_TextFile* input);
 // The property set of the run's analysis, for the lookups by id; set by whoever makes
 // the analysis's set and cleared when it is deleted.
 extern VX_PropertiesSet* current_properties;
-// Lets the mesh ask the materials of current_properties for the POTENTIAL of a solid
-// material and the gap test of a face material (mesh_run_context).
-void publish_mesh_material_questions();
 
 // The solid material with the id (the first in list order). An unknown id writes
 // "***** mat_property %d is not found. \n" to "check" and "stderr" and stops the job

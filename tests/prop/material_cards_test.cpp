@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "basic/VX_Coordinate.h"
-#include "mesh/VX_MeshRunContext.h"
 #include "mesh/VX_PotentialInterfaces.h"
 #include "prop/VX_MaterialConstants.h"
 #include "prop/VX_PropertiesSet.h"
@@ -247,11 +246,6 @@ TEST_F(MaterialCardTest, NegativeConstantsReadTheTensorCardAndFlagsFollowTheMate
   EXPECT_EQ(Solid(2).conductivity, nullptr);
   EXPECT_EQ(material_block.maxPotential, 2);
   EXPECT_EQ(potential_interface_count, 2);  // the mesh makes two interfaces per mesh
-  current_properties = &p;
-  publish_mesh_material_questions();
-  EXPECT_EQ(mesh_run_context.solidPotential(1), 2);
-  EXPECT_EQ(mesh_run_context.solidPotential(2), 0);
-  current_properties = nullptr;
   potential_interface_count = 0;
   EXPECT_EQ(p.solids->smallestId, 5);
   EXPECT_EQ(p.solids->largestId, 7);
@@ -306,13 +300,6 @@ TEST_F(MaterialCardTest, SurfaceCardsMakeTheirKindsAndSetTheRunWideFlags) {
                    std::sqrt(2.0 / (50 * 6.283185307179586 * 5e7 * 2.0 * mu0)));
   EXPECT_TRUE(material_block.impedanceSurfaces);
   EXPECT_TRUE(material_block.gapSurfaces);
-  EXPECT_TRUE(mesh_run_context.gapSurfaces);  // the surface-facet set-up runs the gap processing
-  current_properties = &p;
-  publish_mesh_material_questions();
-  EXPECT_TRUE(mesh_run_context.faceIsGap(1));
-  EXPECT_FALSE(mesh_run_context.faceIsGap(0));
-  current_properties = nullptr;
-  mesh_run_context.gapSurfaces = false;
   ASSERT_NE(material_block.thinConductorElements, nullptr);
   EXPECT_EQ(material_block.thinConductorElements->Count(), 0);
   EXPECT_EQ(material_block.noSmatIds, 4);
