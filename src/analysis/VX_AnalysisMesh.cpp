@@ -5,14 +5,17 @@
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_AnalysisType.h"
+#include "boundary/VX_Boundaries.h"
+#include "boundary/VX_FarBoundary.h"
+#include "boundary/VX_PlaneSurfaces.h"
 #include "io/VX_RunFiles.h"
 #include "mesh/VX_Division.h"
 #include "mesh/VX_DomainMeshLoading.h"
 #include "mesh/VX_MeshMaterialList.h"
 #include "mesh/VX_MeshSet.h"
 #include "mesh/VX_MeshSetPreprocessing.h"
-#include "boundary/VX_Boundaries.h"
 #include "mesh/VX_SurfaceFacets.h"
+#include "mesh/VX_TreeIdentification.h"
 #include "prop/VX_PropertiesSet.h"
 
 namespace {
@@ -127,6 +130,8 @@ void set_mesh_run_context() {
   run.solidHasPermittivity = &solid_has_permittivity;
   run.faceIsConductor = &face_is_conductor;
   run.faceIsThinConductor = &face_is_thin_conductor;
+  run.faceIsGap = &face_is_gap;
+  run.gapSurfaces = material_block.gapSurfaces;
   run.solidConductiveFlag = &solid_conductive_flag;
   run.solidIsLinear = &solid_is_linear;
   run.solidIsMagnetic = &solid_is_magnetic;
@@ -180,6 +185,9 @@ void run_mesh_set_pre_processing(VX_MeshSet* meshSet) {
   takers.bn0Planes = run_boundaries ? &take_bn0_facets : nullptr;
   takers.ht0Planes = run_boundaries ? &take_ht0_facets : nullptr;
   takers.farBoundary = run_boundaries ? &take_far_facets : nullptr;
+  pre.identifyTreeEdges = [](VX_Mesh* mesh) {
+    identify_tree(*mesh, AnalysisOptions::tree_gauge, far_boundary_condition);
+  };
   mesh_set_pre_processing(*meshSet);
 }
 

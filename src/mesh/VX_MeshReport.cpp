@@ -2,6 +2,7 @@
 // and, with the MESH print option, the node, volume-element, connection and edge tables.
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "basic/VX_Check.h"
@@ -362,13 +363,12 @@ void VX_Mesh::PrintSummary(FILE* out) const {
   std::fputs("\n\n", out);
 
   if (hasInterfaces && interfaceFacets != 0) {
-    VX_CHECK(run.countInterfaceFacetsByType != nullptr);
     std::fputs(
         "                      *****************  Potential interface surface elements "
         "***************** \n\n",
         out);
-    int byFacetType[VX_ElementTypeTable::facetCapacity] = {};
-    run.countInterfaceFacetsByType(*potentialInterfaces, byFacetType);
+    const std::unique_ptr<int[]> byFacetType =
+        potentialInterfaces->CountByFacetType(VX_ElementTypeTable::facetCapacity);
     for (int t = 0; t < VX_ElementTypeTable::facetCapacity; ++t) {
       if (byFacetType[t] == 0) continue;
       const char* typeName = element_type_table.Facet(t).name;
@@ -456,8 +456,7 @@ void VX_MeshSet::PrintReport(FILE* out) const {
   std::fflush(out);
   own->PrintEdgeTable(out);
   if (own->potentialInterfaces && potential_interface_facets(*own) != 0) {
-    VX_CHECK(mesh_run_context.printPotentialInterfaces != nullptr);
-    mesh_run_context.printPotentialInterfaces(*own->potentialInterfaces, out);
+    own->potentialInterfaces->Print(out);
   }
   std::fflush(out);
 }

@@ -61,14 +61,6 @@ struct VX_MeshRunContext {
   // inter-mesh boundary is not built.
   void (*writeInterMeshBoundary)(VX_InterMeshBoundary* boundary, VX_BinaryFile* file) = nullptr;
   void (*readInterMeshBoundary)(VX_InterMeshBoundary* boundary, VX_BinaryFile* file) = nullptr;
-  // The potential-interface operations of the mesh report: the count of interface
-  // facets per facet type (counts has one entry per facet registry index, zeroed by the
-  // caller) and the interface blocks. Null while the interface faces are not built;
-  // the report asks for them only when an interface has faces.
-  void (*countInterfaceFacetsByType)(const VX_PotentialInterfaces& interfaces,
-                                     int* counts) = nullptr;
-  void (*printPotentialInterfaces)(const VX_PotentialInterfaces& interfaces,
-                                   FILE* output) = nullptr;
 };
 
 extern VX_MeshRunContext mesh_run_context;

@@ -122,16 +122,34 @@ int MergeIncidentFacets(VX_Mesh& mesh) {
   const int m = list.Count();
   if (m == 0) return 0;
   ScratchPool scratch;
-  int* order = scratch.AllocateInts(static_cast<size_t>(m));
+  // The permutation is sorted through packed copies of the keys, with the record's
+  // position as the last key, so equal keys keep their collection order and the sort
+  // reads contiguous memory only.
+  struct PackedKey {
+    uint64_t countAndFirst;
+    uint64_t secondAndLast;
+    int32_t position;
+  };
+  auto* order =
+      static_cast<PackedKey*>(scratch.Allocate(static_cast<size_t>(m) * sizeof(PackedKey)));
   auto* sorted = static_cast<VX_IncidentFacetElement*>(
       scratch.Allocate(static_cast<size_t>(m) * sizeof(VX_IncidentFacetElement)));
   VX_CHECK(order != nullptr && sorted != nullptr);
   const VX_IncidentFacetElement* records = list.Array();
-  for (int i = 0; i < m; ++i) order[i] = i;
-  std::stable_sort(order, order + m, [records](int a, int b) {
-    return compare_facet_keys(records[a], records[b]) < 0;
+  for (int i = 0; i < m; ++i) {
+    const VX_IncidentFacetElement& r = records[i];
+    VX_CHECK(r.corners[0] >= 0 && r.corners[1] >= 0 && r.corners[r.cornerCount - 1] >= 0);
+    order[i] = {static_cast<uint64_t>(r.cornerCount) << 32 | static_cast<uint32_t>(r.corners[0]),
+                static_cast<uint64_t>(r.corners[1]) << 32 |
+                    static_cast<uint32_t>(r.corners[r.cornerCount - 1]),
+                i};
+  }
+  std::sort(order, order + m, [](const PackedKey& a, const PackedKey& b) {
+    if (a.countAndFirst != b.countAndFirst) return a.countAndFirst < b.countAndFirst;
+    if (a.secondAndLast != b.secondAndLast) return a.secondAndLast < b.secondAndLast;
+    return a.position < b.position;
   });
-  for (int i = 0; i < m; ++i) sorted[i] = records[order[i]];
+  for (int i = 0; i < m; ++i) sorted[i] = records[order[i].position];
 
   // A key met three times or more is a face of more than two solids (a mesh that is
   // not conforming or that overlaps itself).

@@ -13,6 +13,7 @@
 #include "boundary/VX_Boundaries.h"
 #include "io/VX_CardInput.h"
 #include "io/VX_File.h"
+#include "mesh/VX_PotentialInterfaces.h"
 #include "support/JobStop.h"
 #include "support/TestSupport.h"
 
@@ -181,6 +182,14 @@ TEST_F(CardBlockTest, AMissingReaderSkipsItsBlockOnlyAtTheEndOfTheInput) {
   EXPECT_EQ(dir.Read("stderr"),
             "**** The MOTION block (card No.1 of file input) cannot be read: "
             "read_motions is not available yet. Job stops. ****\n");
+}
+
+TEST(InterfaceMeshStandIn, WritesNothingWithoutPotentialInterfaces) {
+  potential_interface_count = 0;
+  pending::write_t_r_interface(nullptr);  // nothing to write, no stop
+  potential_interface_count = 1;
+  EXPECT_STOP(pending::write_t_r_interface(nullptr), 1, "t_r_interface");
+  potential_interface_count = 0;
 }
 
 }  // namespace

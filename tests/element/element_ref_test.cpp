@@ -2,12 +2,14 @@
 
 #include <cfloat>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "ElementMesh.h"
 #include "ElementTypeTestTypes.h"
 #include "element/VX_ElementRef.h"
 #include "element/VX_IntegrationRules.h"
+#include "mesh/VX_GapElementSet.h"
 
 using vxtest::ElementMesh;
 
@@ -198,6 +200,31 @@ TEST(FaceRefIsOnPlane, TestsTheFirstFourNodesStrictlyWithinTheTolerance) {
   const VX_FaceRef quad8(
       m.AddFacet(QUAD_N8E4::Instance(), {n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7]}), &m.mesh);
   EXPECT_TRUE(quad8.IsOnPlane(plane));
+}
+
+bool gap_material(int property) { return property == 3; }
+
+// A face is a gap facet only in a mesh with gap elements and with a facet element of a
+// gap material on it.
+TEST(SolidFacetRefIsGapFacet, NeedsGapDataAndAGapFacet) {
+  VX_Mesh mesh(0);
+  VX_FacetElement facet;
+  facet.property = 3;
+  mesh.facets->Append(facet);
+  facet.property = 1;
+  mesh.facets->Append(facet);
+  mesh.facets->propertyIds = 0;
+  mesh_run_context.faceIsGap = gap_material;
+  EXPECT_FALSE(VX_SolidFacetRef(0, 0, 0, &mesh).IsGapFacet());  // no gap data yet
+  mesh.gapData = std::make_unique<VX_GapElementSet>(&mesh);
+  EXPECT_FALSE(VX_SolidFacetRef(0, 0, 0, &mesh).IsGapFacet());  // no gap element yet
+  mesh.gapData->gapElements.Append(VX_GapElement());
+  EXPECT_TRUE(VX_SolidFacetRef(0, 0, 0, &mesh).IsGapFacet());
+  EXPECT_FALSE(VX_SolidFacetRef(0, 1, 0, &mesh).IsGapFacet());   // not a gap material
+  EXPECT_FALSE(VX_SolidFacetRef(0, -1, 0, &mesh).IsGapFacet());  // no facet element
+  vxtest::ElementMesh primitive;                                 // not a VX_Mesh
+  EXPECT_FALSE(VX_SolidFacetRef(0, 0, 0, &primitive.mesh).IsGapFacet());
+  mesh_run_context.faceIsGap = nullptr;
 }
 
 }  // namespace
