@@ -13,6 +13,7 @@
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
 #include "basic/VX_StopWatch.h"
+#include "boundary/VX_Boundaries.h"
 #include "element/VX_IntegrationRules.h"
 #include "io/VX_RunFiles.h"
 
@@ -121,6 +122,7 @@ int main(int argc, char** argv) {
   phase_lap(phase_times[4][0], phase_times[4][1]);
 
   delete analysis;
+  release_boundaries();
   release_integration_rules();
   close_run_files();
   mpi_finish();

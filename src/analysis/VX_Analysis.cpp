@@ -37,13 +37,6 @@ void stop_watch(int position) {
   if (StopWatch* watch = stop_watch_at(position)) watch->Stop();
 }
 
-// The largest of value over all processes (collective).
-int largest_over_processes(int value) {
-  std::vector<int> values(static_cast<size_t>(std::max(mpi_size(), 1)));
-  mpi_allgather_int(value, values.data());
-  return *std::max_element(values.begin(), values.end());
-}
-
 // The fourth head card, in the order of its title.
 struct AnalysisKindCard {
   int staticValue;
@@ -197,8 +190,8 @@ void VX_Analysis::Preprocessing() {
       }
       if (parts > 1) {
         no_meshes = parts;
-        no_stator_meshes = largest_over_processes(no_stator_meshes);
-        no_rotor_meshes = largest_over_processes(no_rotor_meshes);
+        no_stator_meshes = mpi_largest_int(no_stator_meshes);
+        no_rotor_meshes = mpi_largest_int(no_rotor_meshes);
       }
     } else {
       no_stator_meshes = no_meshes;

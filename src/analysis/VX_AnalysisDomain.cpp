@@ -2,8 +2,14 @@
 
 #include <memory>
 
+#include "analysis/VX_PendingServices.h"
+#include "basic/VX_Check.h"
+#include "domain/VX_DomainEquations.h"
 #include "domain/VX_DomainMatrixProfile.h"
+#include "domain/VX_DomainSymmetricMatrices.h"
 #include "domain/VX_DomainVectors.h"
+#include "domain/VX_GlobalPotentials.h"
+#include "domain/VX_MeshSetPotentials.h"
 
 void delete_domain_vector(VX_DomainVectors<double>* v) { delete v; }
 
@@ -14,3 +20,31 @@ VX_DomainSymmetricMatrixProfile* read_domain_matrix_profile(VX_BinaryFile* file)
 }
 
 void delete_domain_matrix_profile(VX_DomainSymmetricMatrixProfile* profile) { delete profile; }
+
+VX_DomainVectors<double>* new_solution_vector(VX_MeshSetPotentials* potentials) {
+  VX_CHECK(potentials && potentials->domainVectorProfile);
+  VX_VectorPutGetProfiles* lists = potentials->vectorPutGetProfiles.get();
+  return new VX_DomainVectors<double>(potentials->domainVectorProfile.get(), nullptr,
+                                      lists ? lists->Dependences() : nullptr);
+}
+
+VX_Matrix<double>* new_domain_matrices(VX_DomainSymmetricMatrixProfile* profile, int sliding) {
+  VX_CHECK(profile != nullptr);
+  if (sliding) pending::stop("The sliding matrices of a stator/rotor run");
+  return new VX_DomainSymmetricMatrices<double>(profile);
+}
+
+VX_Equation<double>* new_domain_equations(cg_iteration* settings, VX_Matrix<double>* matrices,
+                                          VX_MeshSetPotentials* potentials) {
+  auto* domainMatrices = dynamic_cast<VX_DomainSymmetricMatrices<double>*>(matrices);
+  VX_CHECK(domainMatrices != nullptr && potentials != nullptr);
+  return new VX_DomainEquations<double>(settings, domainMatrices, potentials);
+}
+
+void set_domain_matrix_profiles(VX_GlobalPotentials* potentials,
+                                VX_DomainSymmetricMatrixProfile* profile) {
+  VX_CHECK(potentials != nullptr);
+  // Borrowed: the analysis owns a profile read back from "system_matrices".
+  potentials->domainMatrixProfile =
+      std::shared_ptr<VX_DomainSymmetricMatrixProfile>(std::shared_ptr<void>(), profile);
+}

@@ -15,3 +15,25 @@ void delete_domain_vector(VX_DomainVectors<double>* v);
 VX_DomainSymmetricMatrixProfile* read_domain_matrix_profile(VX_BinaryFile* file);
 // Releases a domain matrix profile (null is accepted).
 void delete_domain_matrix_profile(VX_DomainSymmetricMatrixProfile* profile);
+
+class VX_GlobalPotentials;
+class VX_MeshSetPotentials;
+struct cg_iteration;
+template <class T>
+class VX_Equation;
+template <class T>
+class VX_Matrix;
+
+// A new solution vector laid out like the domain vector profile of the mesh-set
+// potentials, with their owner flags (caller owns).
+VX_DomainVectors<double>* new_solution_vector(VX_MeshSetPotentials* potentials);
+// New distributed symmetric matrices of the profile (caller owns). Sliding matrices are
+// not available yet: a run that needs them stops.
+VX_Matrix<double>* new_domain_matrices(VX_DomainSymmetricMatrixProfile* profile, int sliding);
+// A new domain equation over matrices (made by new_domain_matrices, not owned) and the
+// unknowns of the mesh-set potentials (caller owns).
+VX_Equation<double>* new_domain_equations(cg_iteration* settings, VX_Matrix<double>* matrices,
+                                          VX_MeshSetPotentials* potentials);
+// The global potentials borrow profile as their domain matrix profile (null: none).
+void set_domain_matrix_profiles(VX_GlobalPotentials* potentials,
+                                VX_DomainSymmetricMatrixProfile* profile);

@@ -13,6 +13,7 @@
 #include "io/VX_File.h"
 #include "matrix/solver/VX_IterationSettings.h"
 #include "matrix/solver/VX_SolverKind.h"
+#include "postfile/VX_PostFileFactory.h"
 
 namespace {
 
@@ -317,9 +318,9 @@ void read_post_file_card(VX_TextFile* input) {
               "%d %d %d %d %d %d %d %d %d");
     std::sscanf(CARD_INPUT.line, "%d %d %d %d %d %d %d %d %d", &v[0], &v[1], &v[2], &v[3], &v[4],
                 &v[5], &v[6], &v[7], &v[8]);
-    require(input, v[0] >= 0 && v[0] != 3 && v[0] != 7 && is_zero_or_one(v[1]) &&
-                       is_zero_or_one(v[2]) && v[3] >= 0 && in_range(v[5], 0, 2) &&
-                       is_zero_or_one(v[6]));
+    require(input, (v[0] == 0 || post_data_file_names_type(v[0])) && v[0] != 3 && v[0] != 7 &&
+                       is_zero_or_one(v[1]) && is_zero_or_one(v[2]) && v[3] >= 0 &&
+                       in_range(v[5], 0, 2) && is_zero_or_one(v[6]));
     out.post_data_file = v[0];
     out.elem_out = v[1];
     out.node_out = v[2];
@@ -475,6 +476,32 @@ void read_card_blocks(VX_Analysis* analysis, VX_TextFile* input) {
   s.free_equation();
 }
 
+// Every system of a run is solved by domain conjugate gradients with additive-Schwarz
+// preconditioning (solver kind 14). The incomplete-Cholesky kinds that inputs of
+// releases before 2.5 select (0 and 4) become kind 14, with a note in "check". A
+// non-symmetric system (MATRIX_ASYMMETRICITY, or a steady-current analysis) has no
+// solver: the run stops here, once the whole input has been checked, instead of
+// failing inside the solver set-up.
+void check_solver_kind() {
+  cg_iteration& cg = *cg_iteration_record;
+  if (cg.solverKind == solver_kind_cg_incomplete_cholesky ||
+      cg.solverKind == solver_kind_domain_incomplete_cholesky) {
+    if (check_stream) {
+      std::fprintf(check_stream,
+                   "**** Solver kind %d of the input is solved as kind %d: domain ICCG with "
+                   "additive-Schwarz preconditioning. ****\n",
+                   cg.solverKind, static_cast<int>(solver_kind_domain_additive_schwarz));
+    }
+    cg.solverKind = solver_kind_domain_additive_schwarz;
+  }
+  if (cg.solverKind != solver_kind_domain_additive_schwarz) {
+    stop_runf(1, StopLog::errors_and_check,
+              "**** The system matrix is not symmetric (MATRIX_ASYMMETRICITY or STEADY_CURRENT; "
+              "solver kind %d): no solver of this program solves it. Job stops. ****\n",
+              cg.solverKind);
+  }
+}
+
 }  // namespace
 
 // Runs that no analysis of this build can carry out (by their head cards) are refused
@@ -520,4 +547,5 @@ void VX_Analysis::ReadInput(VX_TextFile* input) {
   read_output_switch_card(input);
   read_print_cards(input);
   read_card_blocks(this, input);
+  check_solver_kind();
 }

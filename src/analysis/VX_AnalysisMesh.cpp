@@ -1,14 +1,148 @@
 #include "analysis/VX_AnalysisMesh.h"
 
+#include <memory>
+
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
+#include "analysis/VX_AnalysisType.h"
+#include "boundary/VX_Boundaries.h"
+#include "boundary/VX_FarBoundary.h"
+#include "boundary/VX_PlaneSurfaces.h"
+#include "io/VX_RunFiles.h"
+#include "mesh/VX_Division.h"
 #include "mesh/VX_DomainMeshLoading.h"
+#include "mesh/VX_MeshMaterialList.h"
 #include "mesh/VX_MeshSet.h"
+#include "mesh/VX_MeshSetPreprocessing.h"
+#include "mesh/VX_SurfaceFacets.h"
+#include "mesh/VX_TreeIdentification.h"
+#include "prop/VX_PropertiesSet.h"
+
+namespace {
+
+VX_PropertiesSet& properties() {
+  VX_CHECK(current_properties != nullptr && current_properties->solids && current_properties->faces);
+  return *current_properties;
+}
+
+// The run's solid materials as the mesh code sees them.
+class SolidMaterialList final : public VX_MeshMaterialList {
+ public:
+  int Count() const override { return properties().solids->Count(); }
+  int Id(int index) const override { return (*properties().solids)[index]->id; }
+  void AppendDefault(int id) override {
+    auto material = std::make_unique<VX_MagneticSolidProperty>();
+    material->id = id;
+    properties().solids->Add(std::move(material));
+  }
+  void ShrinkToFit() override {
+    VX_SolidProperties& list = *properties().solids;
+    list.SetCapacity(list.Count());
+  }
+};
+
+// The run's face materials as the mesh code sees them.
+class FaceMaterialList final : public VX_MeshMaterialList {
+ public:
+  int Count() const override { return properties().faces->Count(); }
+  int Id(int index) const override { return (*properties().faces)[index]->id; }
+  void AppendDefault(int id) override {
+    VX_FaceProperties& list = *properties().faces;
+    auto material = std::make_unique<VX_FaceProperty>();
+    material->id = id;
+    list.Append(material.release());
+    if (id < list.smallestId) list.smallestId = id;
+    if (id > list.largestId) list.largestId = id;
+  }
+  void ShrinkToFit() override {
+    VX_FaceProperties& list = *properties().faces;
+    list.SetCapacity(list.Count());
+  }
+};
+
+SolidMaterialList solid_material_list;
+FaceMaterialList face_material_list;
+
+const VX_MagneticSolidProperty& solid(int property) {
+  VX_SolidProperties& list = *properties().solids;
+  VX_CHECK(property >= 0 && property < list.Count());
+  return *list[property];
+}
+const VX_FaceProperty& face(int property) {
+  VX_FaceProperties& list = *properties().faces;
+  VX_CHECK(property >= 0 && property < list.Count());
+  return *list[property];
+}
+
+bool solid_is_conductor(int p) { return solid(p).conductivity != nullptr; }
+bool solid_has_permittivity(int p) { return solid(p).permittivity != nullptr; }
+bool solid_conductive_flag(int p) { return (solid(p).solidFlags & conductive_flag) != 0; }
+bool solid_is_linear(int p) { return solid(p).model && solid(p).model->IsLinear(); }
+bool solid_is_magnetic(int p) { return solid(p).model && solid(p).model->IsMagnetic(); }
+int solid_potential_kind(int p) { return solid(p).Potential(); }
+bool face_is_conductor(int p) { return face(p).IsConductor(); }
+bool face_is_thin_conductor(int p) { return face(p).IsThinConductor(); }
+bool face_is_gap(int p) { return face(p).IsGap(); }
+void print_material_table(FILE* output) {
+  if (current_properties && current_properties->solids) current_properties->solids->PrintTable(output);
+}
+
+void release_box_division() {
+  delete box_division;
+  box_division = nullptr;
+}
+
+void generate_box_mesh(VX_Mesh* mesh) {
+  VX_CHECK(box_division != nullptr);
+  box_division->Generate({0.0, 0.0, 0.0}, *mesh, 0, 0, 0);
+  release_box_division();
+}
+
+// The run's boundaries as the mesh pre-processing reaches them; a run without
+// boundary cards has none, and its outer facets then stop the set-up as facets that no
+// boundary takes.
+void create_far_boundaries(VX_MeshSet* meshSet) {
+  if (run_boundaries && run_boundaries->condition) run_boundaries->CreateFarBoundaries(meshSet);
+}
+void take_bn0_facets(VX_Mesh& mesh) { run_boundaries->bn0Planes->FlagPlaneFacets(&mesh); }
+void take_ht0_facets(VX_Mesh& mesh) { run_boundaries->ht0Planes->FlagPlaneFacets(&mesh); }
+void take_far_facets(VX_Mesh& mesh) {
+  if (run_boundaries->FarBoundary(mesh.meshNumber)) run_boundaries->TakeFarBoundaryFacets(&mesh);
+}
+
+}  // namespace
 
 void set_mesh_input() {
   mesh_input.inputMeshFile = input_mesh_file;
   const int kind = analysis_services.model_geometry_kind();
   mesh_input.geometryKind = kind > 0 ? kind : 0;
+  mesh_input.generateBoxMesh = box_division ? &generate_box_mesh : nullptr;
+}
+
+void set_mesh_run_context() {
+  const VX_AnalysisType& type = VX_AnalysisType::Instance();
+  VX_MeshRunContext& run = mesh_run_context;
+  run.displacement2 = type.displacement2 != 0;
+  run.electricKind = type.electricKind;
+  run.printMesh = PostOutputOptions::print_mesh;
+  run.extendTotal = material_block.extendTotal != 0;
+  run.solidIsConductor = &solid_is_conductor;
+  run.solidHasPermittivity = &solid_has_permittivity;
+  run.faceIsConductor = &face_is_conductor;
+  run.faceIsThinConductor = &face_is_thin_conductor;
+  run.faceIsGap = &face_is_gap;
+  run.gapSurfaces = material_block.gapSurfaces;
+  run.solidConductiveFlag = &solid_conductive_flag;
+  run.solidIsLinear = &solid_is_linear;
+  run.solidIsMagnetic = &solid_is_magnetic;
+  run.solidPotential = &solid_potential_kind;
+  run.faceIsGap = &face_is_gap;
+  run.gapSurfaces = material_block.gapSurfaces;
+  run.printMaterialTable = &print_material_table;
+  const bool materials = current_properties && current_properties->solids && current_properties->faces;
+  run.solidMaterials = materials ? &solid_material_list : nullptr;
+  run.faceMaterials = materials ? &face_material_list : nullptr;
+  run.solidMaterialMaxId = materials ? current_properties->solids->largestId : 0;
 }
 
 int mesh_element_count(int meshNumber) {
@@ -20,7 +154,51 @@ int mesh_element_count(int meshNumber) {
 
 VX_MeshSet* new_mesh_set(int meshes) {
   set_mesh_input();
+  set_mesh_run_context();
   return new VX_MeshSet(meshes);
 }
 
 void delete_mesh_set(VX_MeshSet* meshSet) { delete meshSet; }
+
+void delete_boundary_facet_arrays(VX_MeshSet* meshSet) { meshSet->DeleteBoundaryFacetArrays(); }
+
+void run_mesh_set_pre_processing(VX_MeshSet* meshSet) {
+  VX_CHECK(meshSet != nullptr);
+  const VX_AnalysisType& type = VX_AnalysisType::Instance();
+  set_mesh_input();
+  set_mesh_run_context();
+  VX_MeshPreprocessing& pre = mesh_preprocessing;
+  pre.refine = refine_level;
+  pre.nodeOrder = node_order;
+  pre.divisionMethod = division_method;
+  for (int k = 0; k < 3; ++k) pre.blocks[k] = block_divisions[k];
+  pre.statorDomains = no_stator_meshes;
+  pre.rotorDomains = no_rotor_meshes;
+  pre.displacement3 = type.displacement3 != 0;
+  pre.quadTri = AnalysisOptions::quad_tri != 0;
+  pre.acOption2 = type.acOption2 != 0;
+  pre.totalReducedOption = AnalysisOptions::total_reduced_option != 0;
+  pre.boxDivision = box_division;
+  pre.releaseBoxDivision = &release_box_division;
+  pre.createFarBoundaries = &create_far_boundaries;
+  VX_BoundaryFacetTakers& takers = boundary_facet_takers;
+  takers.bn0Planes = run_boundaries ? &take_bn0_facets : nullptr;
+  takers.ht0Planes = run_boundaries ? &take_ht0_facets : nullptr;
+  takers.farBoundary = run_boundaries ? &take_far_facets : nullptr;
+  pre.identifyTreeEdges = [](VX_Mesh* mesh) {
+    identify_tree(*mesh, AnalysisOptions::tree_gauge, far_boundary_condition);
+  };
+  mesh_set_pre_processing(*meshSet);
+}
+
+void write_mesh_set(VX_MeshSet* meshSet, VX_BinaryFile* file) { meshSet->Write(file); }
+
+void read_mesh_set(VX_MeshSet* meshSet, VX_BinaryFile* file) {
+  set_mesh_run_context();
+  meshSet->Read(file);
+}
+
+void print_mesh_report(VX_MeshSet* meshSet) {
+  VX_CHECK(ffile_print_out != nullptr && ffile_print_out->Stream() != nullptr);
+  meshSet->PrintReport(ffile_print_out->Stream());
+}

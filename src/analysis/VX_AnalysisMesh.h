@@ -3,11 +3,15 @@
 // The mesh operations of the analysis's service table that the mesh library provides,
 // with the run's mesh-input settings handed to it first.
 
+class VX_BinaryFile;
 class VX_MeshSet;
 
 // Copies INPUT_MESH_FILE and the GEOMETRY kind (0 without a geometry) into the mesh
 // library's mesh_input, which the mesh loading reads.
 void set_mesh_input();
+// Hands the mesh library what it needs of the run: the analysis kind and print option,
+// the material lists of the run's property set and the questions about materials.
+void set_mesh_run_context();
 // Reads mesh meshNumber from its files into a mesh of its own and gives its number of
 // solid plus facet elements; the mesh is released again.
 int mesh_element_count(int meshNumber);
@@ -16,3 +20,13 @@ int mesh_element_count(int meshNumber);
 // that fills the set reads them.
 VX_MeshSet* new_mesh_set(int meshes);
 void delete_mesh_set(VX_MeshSet* meshSet);
+// Releases the per-kind boundary facet sets of the own domain mesh
+// (VX_MeshSet::DeleteBoundaryFacetArrays).
+void delete_boundary_facet_arrays(VX_MeshSet* meshSet);
+// The mesh-set pre-processing with the settings of the analysis cards (collective).
+void run_mesh_set_pre_processing(VX_MeshSet* meshSet);
+// The mesh-set section of "mesh_data" (VX_MeshSet::Write and Read).
+void write_mesh_set(VX_MeshSet* meshSet, VX_BinaryFile* file);
+void read_mesh_set(VX_MeshSet* meshSet, VX_BinaryFile* file);
+// The mesh report of the own domain into "output".
+void print_mesh_report(VX_MeshSet* meshSet);

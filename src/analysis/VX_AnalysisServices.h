@@ -1,16 +1,22 @@
 #pragma once
 
+#include "analysis/VX_AnalysisBoundaries.h"
 #include "analysis/VX_AnalysisDomain.h"
 #include "analysis/VX_AnalysisMesh.h"
+#include "analysis/VX_AnalysisPotentials.h"
 #include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_MaterialCards.h"
 #include "analysis/VX_PendingServices.h"
+#include "analysis/VX_PostFileSetup.h"
 #include "analysis/VX_SourceCards.h"
 #include "analysis/VX_TimeSteps.h"
+#include "domain/VX_GlobalPotentials.h"
 #include "element/VX_IntegrationRules.h"
 #include "element/type/VX_ElementTypeSelection.h"
 #include "io/VX_CoordinateCards.h"
 #include "mesh/VX_Geometry.h"
+#include "postfile/VX_MeshWriter.h"
+#include "postfile/VX_PostGeometry.h"
 #include "potential/VX_A_Phi_Potentials.h"
 #include "potential/VX_NodePotentials.h"
 
@@ -25,7 +31,7 @@ struct VX_AnalysisServices {
   void (*read_time_steps)(TimeSteps*, VX_TextFile*) = &::read_time_steps;
   void (*read_output_steps)(VX_TextFile*) = &::read_output_steps;
   void (*read_phase_material_lists)(VX_TextFile*) = &::read_phase_material_lists;
-  void (*create_post_file_type)() = &pending::create_post_file_type;
+  void (*create_post_file_type)() = &::create_post_file_type;
   void (*read_flux_loops)(VX_TextFile*) = &pending::read_flux_loops;
   void (*read_current_surfaces)(VX_TextFile*) = &pending::read_current_surfaces;
   void (*read_B_integration_points)(VX_TextFile*) = &pending::read_B_integration_points;
@@ -36,7 +42,7 @@ struct VX_AnalysisServices {
   void (*set_integration_rules)(int, int, int, int) = &::set_integration_rules;
   void (*select_element_types)() = &::select_element_types;
   void (*read_coordinates)(VX_TextFile*) = &::read_coordinates;
-  void (*read_boundary_conditions)(VX_TextFile*) = &pending::read_boundary_conditions;
+  void (*read_boundary_conditions)(VX_TextFile*) = &read_boundary_condition_cards;
   void (*read_regular_meshes)(VX_TextFile*) = &pending::read_regular_meshes;
   // Kind of the model geometry made by read_geometry (0 to 4); 0 when there is none.
   int (*model_geometry_kind)() = &::model_geometry_kind;
@@ -45,7 +51,7 @@ struct VX_AnalysisServices {
   // Makes the analysis's properties and reads the material block into it.
   void (*read_properties)(VX_Analysis*, VX_TextFile*) = &::read_material_cards;
   // Makes the analysis's (empty) field sources and reads the SOURCE block into them.
-  void (*read_field_sources)(VX_Analysis*, VX_TextFile*) = &pending::read_field_sources;
+  void (*read_field_sources)(VX_Analysis*, VX_TextFile*) = &read_field_source_cards;
   void (*read_time_evolutions)(VX_TextFile*) = &read_time_evolution_cards;
   void (*read_motions)(VX_TextFile*) = &pending::read_motions;
   // Reads the B-H curves into the analysis's properties and gives them to the solid
@@ -57,41 +63,49 @@ struct VX_AnalysisServices {
   void (*free_equation)() = &pending::free_equation;
 
   // Pre-processing.
-  void (*set_field_source_time_evolutions)(VX_Analysis*) = &pending::set_field_source_time_evolutions;
+  void (*set_field_source_time_evolutions)(VX_Analysis*) = &bind_field_source_time_evolutions;
   void (*read_2d_to_3d_layers)() = &pending::read_2d_to_3d_layers;
   // Reads mesh meshNumber from its files and gives its number of solid plus facet
   // elements (process 0 of a stator/rotor analysis).
   int (*mesh_element_count)(int meshNumber) = &::mesh_element_count;
   VX_MeshSet* (*new_mesh_set)(int meshes) = &::new_mesh_set;
-  void (*mesh_set_pre_processing)(VX_MeshSet*) = &pending::mesh_set_pre_processing;
-  void (*write_mesh_set)(VX_MeshSet*, VX_BinaryFile*) = &pending::write_mesh_set;
-  void (*write_boundaries)(VX_BinaryFile*) = &pending::write_boundaries;
-  void (*read_mesh_set)(VX_MeshSet*, VX_BinaryFile*) = &pending::read_mesh_set;
-  void (*read_boundaries)(VX_BinaryFile*) = &pending::read_boundaries;
-  void (*print_mesh_report)(VX_MeshSet*) = &pending::print_mesh_report;
-  void (*output_post_geom_file)(VX_MeshSet*) = &pending::output_post_geom_file;
-  void (*write_t_r_interface)(VX_MeshSet*) = &pending::write_t_r_interface;
-  void (*write_boundary_surface)(VX_MeshSet*) = &pending::write_boundary_surface;
-  void (*delete_boundary_facet_arrays)(VX_MeshSet*) = &pending::delete_boundary_facet_arrays;
+  void (*mesh_set_pre_processing)(VX_MeshSet*) = &run_mesh_set_pre_processing;
+  void (*write_mesh_set)(VX_MeshSet*, VX_BinaryFile*) = &::write_mesh_set;
+  void (*write_boundaries)(VX_BinaryFile*) = &write_run_boundaries;
+  void (*read_mesh_set)(VX_MeshSet*, VX_BinaryFile*) = &::read_mesh_set;
+  void (*read_boundaries)(VX_BinaryFile*) = &read_run_boundaries;
+  void (*print_mesh_report)(VX_MeshSet*) = &::print_mesh_report;
+  void (*output_post_geom_file)(VX_MeshSet*) = &::output_post_geom_file;
+  void (*write_t_r_interface)(VX_MeshSet*) = &::write_t_r_interface;
+  void (*write_boundary_surface)(VX_MeshSet*) = &::write_boundary_surface;
+  void (*delete_boundary_facet_arrays)(VX_MeshSet*) = &::delete_boundary_facet_arrays;
   bool (*network_exists)() = &pending::network_exists;
   void (*make_network_structure)() = &pending::make_network_structure;
   void (*output_elem_file)(VX_MeshSet*) = &pending::output_elem_file;
 
   // System matrices, solution and post-processing.
-  void (*set_mat_properties_of_current_and_magnet)() =
-      &pending::set_mat_properties_of_current_and_magnet;
+  void (*set_mat_properties_of_current_and_magnet)() = &mark_field_source_materials;
   // Builds the global potentials of the analysis (its mesh set and field sources); the
   // constructor stores them in the analysis's globalPotentials.
-  void (*new_global_potentials)(VX_Analysis*) = &pending::new_global_potentials;
-  VX_MeshSetPotentials* (*mesh_set_potentials)(VX_GlobalPotentials*) = &pending::mesh_set_potentials;
+  void (*new_global_potentials)(VX_Analysis*) = &::new_global_potentials;
+  VX_MeshSetPotentials* (*mesh_set_potentials)(VX_GlobalPotentials*) = &global_mesh_set_potentials;
   VX_DomainSymmetricMatrixProfile* (*domain_matrix_profiles)(VX_GlobalPotentials*) =
-      &pending::domain_matrix_profiles;
+      &global_domain_matrix_profile;
   void (*release_domain_matrix_profiles)(VX_GlobalPotentials*) =
-      &pending::release_domain_matrix_profiles;
-  int (*mesh_set_unknown_count)(VX_MeshSetPotentials*) = &pending::mesh_set_unknown_count;
-  void (*write_load_vectors)(int) = &pending::write_load_vectors;
+      &release_global_domain_matrix_profile;
+  int (*mesh_set_unknown_count)(VX_MeshSetPotentials*) = &::mesh_set_unknown_count;
+  void (*write_load_vectors)(int) = &write_field_source_load_vectors;
+  // The field sources' unknowns and load vectors on the mesh-set potentials, their own
+  // part of the system (null without a circuit) and the print of their A-source
+  // interface potentials (null sources: nothing).
+  void (*make_load_vectors)(VX_FieldSources*,
+                            VX_MeshSetPotentials*) = &make_field_source_load_vectors;
+  std::unique_ptr<VX_SystemPotentials> (*field_source_potentials)(VX_FieldSources*) =
+      &field_source_unknowns;
+  void (*print_source_interface_potentials)(VX_FieldSources*, VX_TextFile*) =
+      &print_field_source_interface_potentials;
   void (*read_potentials)(VX_BinaryFile*, VX_MeshSet*) = &pending::read_potentials;
-  void (*read_load_vectors)() = &pending::read_load_vectors;
+  void (*read_load_vectors)() = &read_field_source_load_vectors;
   // Advances the time table by one step; false when the table has ended.
   bool (*advance_time_steps)(TimeSteps*) = &advance_time_table;
   void (*mark_post_output_materials)() = &::mark_material_post_output;
@@ -107,14 +121,14 @@ struct VX_AnalysisServices {
       &::delete_domain_matrix_profile;
   // The profile becomes the domain matrix profiles of the global potentials.
   void (*set_domain_matrix_profiles)(VX_GlobalPotentials*, VX_DomainSymmetricMatrixProfile*) =
-      &pending::set_domain_matrix_profiles;
+      &::set_domain_matrix_profiles;
   // The system matrix on the profile (owned by the caller): one entry per domain,
   // modified, not accumulated; a sliding matrix when sliding is 1.
   VX_Matrix<double>* (*new_domain_matrices)(VX_DomainSymmetricMatrixProfile*,
-                                            int sliding) = &pending::new_domain_matrices;
+                                            int sliding) = &::new_domain_matrices;
   // The distributed linear equation on the matrix (not owned by it) and the potentials.
   VX_Equation<double>* (*new_domain_equations)(
-      cg_iteration*, VX_Matrix<double>*, VX_MeshSetPotentials*) = &pending::new_domain_equations;
+      cg_iteration*, VX_Matrix<double>*, VX_MeshSetPotentials*) = &::new_domain_equations;
   // Sliding sets of a stator/rotor analysis: their potentials, profiles, per-step state
   // in the solution file and their advance to the next position.
   void (*create_sliding_potentials)(VX_MeshSetPotentials*) = &pending::create_sliding_potentials;
@@ -128,7 +142,7 @@ struct VX_AnalysisServices {
   // Stored-step output. A new solution vector laid out like the mesh-set potentials'
   // profile (owned by the caller).
   VX_DomainVectors<double>* (*new_solution_vector)(VX_MeshSetPotentials*) =
-      &pending::new_solution_vector;
+      &::new_solution_vector;
   void (*heat_averaging)(VX_MeshSet*) = &pending::heat_averaging;
   void (*load_motion_time_tables)() = &pending::load_motion_time_tables;
   // What the field sources need before the steps are read back (source vectors of coil
@@ -153,12 +167,12 @@ struct VX_AnalysisServices {
   // Creates member on first use, laid out like the vector profile of the mesh-set
   // potentials, and copies v into it with its accumulated state.
   void (*copy_to_domain_vector)(VX_DomainVectors<double>*&, const VX_DomainVectors<double>&,
-                                VX_MeshSetPotentials*) = &pending::copy_to_domain_vector;
+                                VX_MeshSetPotentials*) = &::copy_to_domain_vector;
 
   // Releases of the analysis's members (null is accepted).
-  void (*delete_global_potentials)(VX_GlobalPotentials*) = &pending::delete_global_potentials;
+  void (*delete_global_potentials)(VX_GlobalPotentials*) = &::delete_global_potentials;
   void (*delete_mesh_set)(VX_MeshSet*) = &::delete_mesh_set;
-  void (*delete_field_sources)(VX_FieldSources*) = &pending::delete_field_sources;
+  void (*delete_field_sources)(VX_FieldSources*) = &::delete_field_sources;
   void (*delete_properties)(VX_PropertiesSet*) = &::delete_material_properties;
   void (*delete_domain_vector)(VX_DomainVectors<double>*) = &::delete_domain_vector;
 };

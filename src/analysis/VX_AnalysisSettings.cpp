@@ -69,8 +69,6 @@ int no_rotor_meshes = 0;
 int refine_level = 0;
 VX_Division* box_division = nullptr;
 
-PostFileOut post_file_out = {};
-
 int PostOutputOptions::mesh = 0;
 int PostOutputOptions::elem = 0;
 int PostOutputOptions::current = 0;

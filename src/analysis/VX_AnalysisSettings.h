@@ -2,6 +2,7 @@
 
 #include "element/VX_ElementSettings.h"
 #include "element/type/VX_ElementTypeSelection.h"
+#include "io/VX_PostFileOut.h"
 
 // The process-wide settings that the head cards and the analysis cards fill. Each is
 // written once, while the input is read, and read by the phases and by the readers and
@@ -109,21 +110,6 @@ extern VX_Division* box_division;
 void read_geometry_card(VX_TextFile* input);
 // Makes box_division and reads the division cards into it.
 void read_box_division(VX_TextFile* input);
-
-// Post-file card.
-struct PostFileOut {
-  int post_data_file;      // the post-file type (0: no result files)
-  int elem_out;
-  int node_out;
-  int number_output_mats;  // entries of mat_nos
-  int* mat_nos;            // materials whose results are written (named allocation
-                           // "post_file_out.mat_nos"); null when empty
-  int average;
-  int wide;                // output precision 0, 1 or 2
-  int suf_option;
-  int coil_option;
-};
-extern PostFileOut post_file_out;
 
 // Output switches: result files (first group), printed tables (second group) and
 // calculations (third group).

@@ -9,10 +9,9 @@
 
 class VX_Analysis;
 class VX_BinaryFile;
-class VX_DomainSymmetricMatrixProfile;
-class VX_FieldSources;
-class VX_GlobalPotentials;
 class VX_MeshSet;
+class VX_DomainSymmetricMatrixProfile;
+class VX_GlobalPotentials;
 class VX_MeshSetPotentials;
 class VX_PostCalculation;
 class VX_TextFile;
@@ -21,9 +20,9 @@ template <typename T>
 class VX_Equation;
 template <typename T>
 class VX_Matrix;
-struct TimeSteps;
 template <typename T>
 class VX_DomainVectors;
+struct TimeSteps;
 
 namespace pending {
 
@@ -46,39 +45,13 @@ bool input_ends_before(VX_TextFile* input, const char* block, const char* conseq
 
 // Mesh.
 void read_2d_to_3d_layers();
-void mesh_set_pre_processing(VX_MeshSet* meshSet);
-void write_mesh_set(VX_MeshSet* meshSet, VX_BinaryFile* file);
-void read_mesh_set(VX_MeshSet* meshSet, VX_BinaryFile* file);
-void print_mesh_report(VX_MeshSet* meshSet);
-void delete_boundary_facet_arrays(VX_MeshSet* meshSet);
-
-// Unknowns and potentials.
-void new_global_potentials(VX_Analysis* analysis);
-VX_MeshSetPotentials* mesh_set_potentials(VX_GlobalPotentials* potentials);
-VX_DomainSymmetricMatrixProfile* domain_matrix_profiles(VX_GlobalPotentials* potentials);
-void release_domain_matrix_profiles(VX_GlobalPotentials* potentials);
-int mesh_set_unknown_count(VX_MeshSetPotentials* potentials);
-void delete_global_potentials(VX_GlobalPotentials* potentials);
-void set_domain_matrix_profiles(VX_GlobalPotentials* potentials,
-                                VX_DomainSymmetricMatrixProfile* profile);
-
-// Domain decomposition.
-void copy_to_domain_vector(VX_DomainVectors<double>*& member, const VX_DomainVectors<double>& v,
-                           VX_MeshSetPotentials* potentials);
-VX_DomainVectors<double>* new_solution_vector(VX_MeshSetPotentials* potentials);
-VX_Matrix<double>* new_domain_matrices(VX_DomainSymmetricMatrixProfile* profile, int sliding);
-VX_Equation<double>* new_domain_equations(cg_iteration* settings, VX_Matrix<double>* matrices,
-                                          VX_MeshSetPotentials* potentials);
 
 // Materials.
 void link_temperature_data();
 void set_temperature_data();
 
 // Boundaries and motion.
-void read_boundary_conditions(VX_TextFile* input);
 void read_motions(VX_TextFile* input);
-void write_boundaries(VX_BinaryFile* file);
-void read_boundaries(VX_BinaryFile* file);
 void create_sliding_potentials(VX_MeshSetPotentials* potentials);
 void update_sliding_profiles();
 void add_sliding_profiles(VX_GlobalPotentials* potentials);
@@ -91,14 +64,8 @@ void load_motion_time_tables();
 void free_equation();
 
 // Field sources, circuits and time functions.
-void read_field_sources(VX_Analysis* analysis, VX_TextFile* input);
-void set_field_source_time_evolutions(VX_Analysis* analysis);
-void set_mat_properties_of_current_and_magnet();
 bool network_exists();
 void make_network_structure();
-void write_load_vectors(int unknowns);
-void read_load_vectors();
-void delete_field_sources(VX_FieldSources* sources);
 void prepare_field_sources(VX_MeshSet* meshSet);
 void prepare_output_sources(VX_MeshSet* meshSet);
 void set_source_time(double time);
@@ -118,10 +85,6 @@ void calculate_post_step(VX_PostCalculation* post, int step, double time,
 void delete_post_calculation(VX_PostCalculation* post);
 
 // Result and foreign mesh files.
-void create_post_file_type();
-void output_post_geom_file(VX_MeshSet* meshSet);
-void write_t_r_interface(VX_MeshSet* meshSet);
-void write_boundary_surface(VX_MeshSet* meshSet);
 void output_elem_file(VX_MeshSet* meshSet);
 void read_potentials(VX_BinaryFile* file, VX_MeshSet* meshSet);
 

@@ -1,13 +1,33 @@
 #include "analysis/VX_SourceCards.h"
 
+#include "analysis/VX_Analysis.h"
 #include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_AnalysisType.h"
 #include "analysis/VX_PendingServices.h"
+#include "basic/VX_Check.h"
+#include "domain/VX_MeshSetPotentials.h"
+#include "io/VX_File.h"
+#include "io/VX_RunFiles.h"
+#include "prop/VX_PropertiesSet.h"
+#include "source/VX_FieldSources.h"
 #include "source/VX_TimeEvolutions.h"
 
+FieldSourceSettings field_source_settings() {
+  FieldSourceSettings settings;
+  settings.refine = refine_level;
+  settings.regularization = regularization_on != 0;
+  settings.electric = VX_AnalysisType::Instance().electricKind != 0;
+  return settings;
+}
+
+void read_field_source_cards(VX_Analysis* analysis, VX_TextFile* input) {
+  delete analysis->fieldSources;
+  analysis->fieldSources = new VX_FieldSources();
+  if (pending::input_ends_before(input, "SOURCE block", "no field sources")) return;
+  analysis->fieldSources->Read(input, field_source_settings());
+}
+
 void read_time_evolution_cards(VX_TextFile* input) {
-  // The SOURCE block before these cards is not read yet, so an input that reaches
-  // this point ends before it; such an input is read like one without the block.
   if (pending::input_ends_before(input, "time-function cards", "skipped")) return;
   TimeFunctionContext context;
   context.ac = VX_AnalysisType::Instance().ac != 0;
@@ -15,3 +35,44 @@ void read_time_evolution_cards(VX_TextFile* input) {
   context.release = input_release;
   time_evolutions.Read(input, context);
 }
+
+void bind_field_source_time_evolutions(VX_Analysis* analysis) {
+  if (analysis->fieldSources) analysis->fieldSources->BindTimeEvolutions();
+}
+
+void mark_field_source_materials() {
+  VX_Analysis* analysis = current_analysis;
+  if (!analysis || !analysis->fieldSources || !analysis->properties) return;
+  if (analysis->properties->solids)
+    analysis->fieldSources->MarkMaterials(*analysis->properties->solids);
+}
+
+void make_field_source_load_vectors(VX_FieldSources* sources, VX_MeshSetPotentials* potentials) {
+  if (!sources) return;
+  sources->MakeLoadVectors(potentials->meshSet, potentials->OwnMeshPotentials(),
+                           field_source_settings());
+}
+
+std::unique_ptr<VX_SystemPotentials> field_source_unknowns(VX_FieldSources*) { return nullptr; }
+
+void print_field_source_interface_potentials(VX_FieldSources*, VX_TextFile*) {}
+
+void write_field_source_load_vectors(int unknowns) {
+  VX_CHECK(current_analysis && ffile_load_vector);
+  const VX_FieldSources empty;
+  const VX_FieldSources* sources =
+      current_analysis->fieldSources ? current_analysis->fieldSources : &empty;
+  ffile_load_vector->Open("w");
+  sources->WriteLoadVectors(ffile_load_vector, unknowns, field_source_settings());
+  ffile_load_vector->Close();
+}
+
+void read_field_source_load_vectors() {
+  VX_CHECK(current_analysis && ffile_load_vector);
+  if (!current_analysis->fieldSources) current_analysis->fieldSources = new VX_FieldSources();
+  ffile_load_vector->Open("r");
+  current_analysis->fieldSources->ReadLoadVectors(ffile_load_vector, field_source_settings());
+  ffile_load_vector->Close();
+}
+
+void delete_field_sources(VX_FieldSources* sources) { delete sources; }

@@ -1,9 +1,42 @@
 #pragma once
 
-class VX_TextFile;
+#include <memory>
 
+class VX_Analysis;
+class VX_FieldSources;
+class VX_MeshSetPotentials;
+class VX_SystemPotentials;
+class VX_TextFile;
+struct FieldSourceSettings;
+
+// What the field sources take of the analysis's settings.
+FieldSourceSettings field_source_settings();
+
+// Makes the analysis's (empty) field sources and reads the SOURCE block into them. An
+// input that ends before the block (a run whose earlier blocks are skipped) leaves the
+// container empty, with a note in "check".
+void read_field_source_cards(VX_Analysis* analysis, VX_TextFile* input);
 // Reads the time-function cards that follow the SOURCE block into the process's
-// table, with the analysis's kind, frequency and input release. While the SOURCE
-// block itself is not read, an input that ends before these cards skips them with a
-// note in "check".
+// table, with the analysis's kind, frequency and input release. An input that ends
+// before these cards skips them with a note in "check".
 void read_time_evolution_cards(VX_TextFile* input);
+// Binds the analysis's field sources to their time functions.
+void bind_field_source_time_evolutions(VX_Analysis* analysis);
+// Marks, on the first call of the run, the materials of the current analysis that a
+// current source or a magnet covers.
+void mark_field_source_materials();
+// Makes the load vectors of the field sources (none: nothing) over the own domain's
+// potentials of the mesh-set potentials (collective). The global potentials call it
+// once while the system matrices are made.
+void make_field_source_load_vectors(VX_FieldSources* sources, VX_MeshSetPotentials* potentials);
+// The sources' own unknowns: those of a circuit, and no CIRCUIT card is read (the
+// SOURCE block stops at it), so none.
+std::unique_ptr<VX_SystemPotentials> field_source_unknowns(VX_FieldSources* sources);
+// The interface potentials of the coils' A-source potentials: no COIL card is read (the
+// SOURCE block stops at it), so there are none to print.
+void print_field_source_interface_potentials(VX_FieldSources* sources, VX_TextFile* file);
+// Writes the run file "load_vector" of the current analysis's field sources, with the
+// number of unknowns over all domains, and reads it back.
+void write_field_source_load_vectors(int unknowns);
+void read_field_source_load_vectors();
+void delete_field_sources(VX_FieldSources* sources);

@@ -46,5 +46,47 @@ constexpr char substitution_mpi_transfer[] = "\x91\x4F\x90\x69\x8C\xE3\x91\xDE\x
 constexpr char substitution_etc[] = "\x91\x4F\x90\x69\x8C\xE3\x91\xDE\x91\xE3\x93\xFC" "etc";
 // CG solver: AXPY in the narrow sense (26 bytes)
 constexpr char cg_axpy_narrow[] = "VX_CG_Solver<T>_AXPY(\x8B\xB7\x8B\x60)";
+// Per-domain face count after the inter-mesh boundary took its faces: " domain(%d)
+// faces without the inter-mesh boundary = %d" (printf format)
+constexpr char faces_without_inter_mesh_boundary[] =
+    " \x97\xCC\x88\xE6(%d) \x97\xCC\x88\xE6\x8A\xD4\x8B\xAB\x8A" "E\x82\xF0\x8F\x9C\x82\xA2\x82\xBD\x96\xCA\x82\xCC\x90\x94       = %d\n";
+// Per-domain face count after the periodic boundaries took theirs (printf format)
+constexpr char faces_without_periodic_boundaries[] =
+    " \x97\xCC\x88\xE6(%d) \x8E\xFC\x8A\xFA\x8B\xAB\x8A" "E\x82\xF0\x8F\x9C\x82\xA2\x82\xBD\x96\xCA\x82\xCC\x90\x94         = %d\n";
+
+// Surface-facet and surface-reduction counts of a domain mesh, written to "check" as
+// printf formats.
+// " 領域(%d) 要素の全ての面の数             = %d\n"
+constexpr char faces_of_all_elements[] =
+    " \x97\xCC\x88\xE6(%d) \x97v\x91"
+    "f\x82\xCC\x91S\x82\xC4\x82\xCC\x96\xCA\x82\xCC\x90\x94             = %d\n";
+// " 領域(%d) 重複を除いた面の数             = %d\n"
+constexpr char distinct_faces[] =
+    " \x97\xCC\x88\xE6(%d) \x8F"
+    "d\x95\xA1\x82\xF0\x8F\x9C\x82\xA2\x82\xBD\x96\xCA\x82\xCC\x90\x94             = %d\n";
+// " 領域(%d) 境界上の面の数                 = %d\n"
+constexpr char boundary_faces[] =
+    " \x97\xCC\x88\xE6(%d) \x8B\xAB\x8A"
+    "E\x8F\xE3\x82\xCC\x96\xCA\x82\xCC\x90\x94                 = %d\n";
+// " 領域内の周期境界上の独立な節点数 = %d\n"
+constexpr char periodic_independent_nodes[] =
+    " \x97\xCC\x88\xE6\x93\xE0\x82\xCC\x8E\xFC\x8A\xFA\x8B\xAB\x8A"
+    "E\x8F\xE3\x82\xCC\x93\xC6\x97\xA7\x82\xC8\x90\xDF\x93_\x90\x94 = %d\n";
+// " 領域内の周期境界上の独立な辺数   = %d\n"
+constexpr char periodic_independent_edges[] =
+    " \x97\xCC\x88\xE6\x93\xE0\x82\xCC\x8E\xFC\x8A\xFA\x8B\xAB\x8A"
+    "E\x8F\xE3\x82\xCC\x93\xC6\x97\xA7\x82\xC8\x95\xD3\x90\x94   = %d\n";
+// " 領域(%d) Bn=0を除いた面の数             = %d\n"
+constexpr char faces_without_bn0[] =
+    " \x97\xCC\x88\xE6(%d) Bn=0\x82\xF0\x8F\x9C\x82\xA2\x82\xBD\x96\xCA\x82\xCC\x90\x94            "
+    " = %d\n";
+// " 領域(%d) Ht=0を除いた面の数             = %d\n"
+constexpr char faces_without_ht0[] =
+    " \x97\xCC\x88\xE6(%d) Ht=0\x82\xF0\x8F\x9C\x82\xA2\x82\xBD\x96\xCA\x82\xCC\x90\x94            "
+    " = %d\n";
+// " 領域(%d) 領域内の周期境界を除いた面の数 = %d\n"
+constexpr char faces_without_periodic[] =
+    " \x97\xCC\x88\xE6(%d) \x97\xCC\x88\xE6\x93\xE0\x82\xCC\x8E\xFC\x8A\xFA\x8B\xAB\x8A"
+    "E\x82\xF0\x8F\x9C\x82\xA2\x82\xBD\x96\xCA\x82\xCC\x90\x94 = %d\n";
 
 }  // namespace cp932

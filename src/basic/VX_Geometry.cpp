@@ -112,8 +112,29 @@ bool VX_PlaneSurface::SetFrame(const VX_3dPoint* point, const VX_3dVector* norma
   return usable;
 }
 
+bool VX_PlaneSurface::SetRow(double cx, double cy, double cz, double c) {
+  row[0] = cx;
+  row[1] = cy;
+  row[2] = cz;
+  row[3] = c;
+  if (ResetFrame()) return true;
+  origin = {0.0, 0.0, 0.0};
+  vector_zero(&xAxis);
+  vector_zero(&yAxis);
+  vector_zero(&zAxis);
+  return false;
+}
+
+bool VX_PlaneSurface::ResetFrame() {
+  VX_3dVector n = {row[0], row[1], row[2]};
+  const double length = vector_length(&n);
+  if (!(length > 0.0)) return false;
+  const VX_3dPoint point = (row[3] / length) * n;
+  return SetFrame(&point, &n);
+}
+
 VX_PlaneSurface* find_plane_of_facet(const VX_3dPoint* corners, int nodeCount,
-                                     VX_PlaneSurfaces* planes) {
+                                     VX_SimpleArray<VX_PlaneSurface>* planes) {
   if (!planes) return nullptr;
   const int tested = nodeCount < 4 ? nodeCount : 4;
   for (int i = 0; i < planes->Count(); ++i) {

@@ -56,13 +56,15 @@ extern const VX_InfiniteLine z_axis_line;
 // tolerance. A line whose two points coincide contains no point.
 bool point_is_on_line(const VX_3dPoint* point, const VX_InfiniteLine* line);
 
-// A plane with its own frame: the origin and three unit axes, z the normal.
+// A plane with its own frame: the origin and three unit axes, z the normal, followed
+// by the row it was given as: the normal (CX, CY, CZ) and the signed distance C of the
+// plane from the global origin along the unit normal (metres).
 struct VX_PlaneSurface {
   VX_3dPoint origin;
   VX_3dVector xAxis;
   VX_3dVector yAxis;
   VX_3dVector zAxis;
-  double unused[4];
+  double row[4];
 
   // Sets the origin to the point and the frame to the normal and two in-plane axes.
   // Returns whether the normal had a usable length; when it had none all three axes
@@ -76,13 +78,15 @@ struct VX_PlaneSurface {
   // The point lies on the plane within distance_judge.
   bool Contains(const VX_3dPoint* point) const { return DistanceTo(point) < distance_judge; }
   const VX_3dVector* Normal() const { return &zAxis; }
+  // Stores the row and builds the frame from it: the plane of the points x with
+  // n . x = c, n the unit vector of (cx, cy, cz), origin c n. A zero normal leaves an
+  // all-zero frame; returns whether the normal had a length.
+  bool SetRow(double cx, double cy, double cz, double c);
+  // Rebuilds the frame from the stored row as SetRow does; a zero normal returns false
+  // and leaves the frame as it was.
+  bool ResetFrame();
 };
 static_assert(sizeof(VX_PlaneSurface) == 16 * sizeof(double), "a plane is sixteen doubles");
-
-class VX_PlaneSurfaces : public VX_SimpleArray<VX_PlaneSurface> {
- public:
-  using VX_SimpleArray<VX_PlaneSurface>::VX_SimpleArray;
-};
 
 // The first plane of the list on which every corner of a facet lies within
 // distance_judge. corners are the positions of the facet's nodes in node-list order;
@@ -90,7 +94,7 @@ class VX_PlaneSurfaces : public VX_SimpleArray<VX_PlaneSurface> {
 // mid-side nodes). Null when the list is null or empty or no plane fits. The returned
 // plane belongs to the list.
 VX_PlaneSurface* find_plane_of_facet(const VX_3dPoint* corners, int nodeCount,
-                                     VX_PlaneSurfaces* planes);
+                                     VX_SimpleArray<VX_PlaneSurface>* planes);
 
 // Sets n doubles from p on to 0.
 void zero_doubles(double* p, int n);

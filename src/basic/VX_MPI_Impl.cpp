@@ -2,6 +2,7 @@
 
 #include <mpi.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +49,12 @@ void mpi_allgather_int(int value, int* values) {
     return;
   }
   MPI_Allgather(&value, 1, MPI_INT, values, 1, MPI_INT, MPI_COMM_WORLD);
+}
+
+int mpi_largest_int(int value) {
+  std::vector<int> values(static_cast<size_t>(mpi_size()));
+  mpi_allgather_int(value, values.data());
+  return *std::max_element(values.begin(), values.end());
 }
 
 void mpi_allgather_records(const void* record, int size, void* records) {

@@ -20,6 +20,8 @@ void mpi_barrier();
 // Collective: gathers one int from every process into values (mpi_size() entries, in
 // rank order). Without MPI running, values[0] = value.
 void mpi_allgather_int(int value, int* values);
+// Collective: the largest of every process's value (the value itself without MPI).
+int mpi_largest_int(int value);
 // Collective: gathers one record of size bytes from every process into records
 // (mpi_size() records in rank order, size bytes each), the record travelling as a
 // committed struct datatype of one size-byte block. Every process passes the same

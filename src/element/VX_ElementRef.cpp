@@ -85,6 +85,18 @@ void VX_FaceRef::InterpolatePoint(const double* values, VX_3dPoint* out) const {
   for (int i = 0; i < count; ++i) *out = *out + values[i] * position(Node(i));
 }
 
+bool VX_FaceRef::IsOnPlane(const VX_PlaneSurface& plane) const {
+  const int n = Type()->NumNodes();
+  const int tested = n < 4 ? n : 4;
+  for (int i = 0; i < tested; ++i) {
+    const VX_Node* node = Node(i);
+    VX_CHECK(node != nullptr);
+    const VX_3dPoint p = {node->x, node->y, node->z};
+    if (!(plane.DistanceTo(&p) < distance_judge)) return false;
+  }
+  return true;
+}
+
 int VX_FaceRef::MatchesSolidFace(const VX_SolidRef& solid, uint8_t face, int outward) const {
   const VX_SolidElementType* solidType = solid.Type();
   const VX_FacetElementType* type = Type();
@@ -110,6 +122,13 @@ double VX_FaceRef::Area() const { return facet_area(*this, Type()); }
 int VX_SolidFacetRef::NodeIndex(int k) const {
   const int local = SolidType()->FaceNodeOutward(face, k);
   return mesh->solids->nodeList[Element().nodeStart + local - 1];
+}
+
+bool VX_SolidFacetRef::IsGapFacet() const {
+  const VX_Mesh* owner = dynamic_cast<const VX_Mesh*>(mesh);
+  if (!owner || owner->GapElementCount() == 0 || facet < 0) return false;
+  VX_CHECK(mesh_run_context.faceIsGap != nullptr && owner->facets->propertyIds == 0);
+  return mesh_run_context.faceIsGap((*owner->facets)[facet].property);
 }
 
 double VX_SolidFacetRef::Area() const { return facet_area(*this, Type()); }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "basic/VX_3dVector.h"
+#include "basic/VX_Geometry.h"
 #include "element/type/VX_FacetElementType.h"
 #include "element/type/VX_SolidElementType.h"
 #include "mesh/VX_Mesh.h"
@@ -88,6 +89,9 @@ class VX_FaceRef {
   int MatchesSolidFace(const VX_SolidRef& solid, uint8_t face, int outward) const;
   // Area (square metres) by the current rule of the facet's shape.
   double Area() const;
+  // True when each of the facet's first min(node count, 4) nodes lies strictly closer
+  // than distance_judge to the plane.
+  bool IsOnPlane(const VX_PlaneSurface& plane) const;
 
   int index = -1;
   const VX_PrimitiveMesh* mesh = nullptr;
@@ -100,6 +104,8 @@ class VX_SolidFacetRef {
   VX_SolidFacetRef() = default;
   VX_SolidFacetRef(int index_, uint8_t face_, const VX_PrimitiveMesh* mesh_)
       : index(index_), face(face_), mesh(mesh_) {}
+  VX_SolidFacetRef(int index_, int facet_, uint8_t face_, const VX_PrimitiveMesh* mesh_)
+      : index(index_), facet(facet_), face(face_), mesh(mesh_) {}
 
   const VX_SolidElement& Element() const { return (*mesh->solids)[index]; }
   const VX_SolidElementType* SolidType() const {
@@ -114,8 +120,12 @@ class VX_SolidFacetRef {
   // k: the tangents at the point whose shape-function derivatives the pairs are. Null
   // pairs reads facet_shape_derivatives.
   void TangentVectors(VX_3dVector* t1, VX_3dVector* t2, const double* pairs = nullptr) const;
+  // True when the mesh is a VX_Mesh with gap elements and the facet element on this
+  // face exists and has a gap material.
+  bool IsGapFacet() const;
 
   int index = -1;
+  int facet = -1;  // the facet element lying on the face, -1 for none
   uint8_t face = 0;
   const VX_PrimitiveMesh* mesh = nullptr;
 };

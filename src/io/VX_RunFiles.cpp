@@ -308,5 +308,7 @@ void close_run_files() {
   release(ffile_elem);
   release(ffile_motion);
   release(ffile_PSIMout);
+  release(ffile_boundary_surface);
+  release(ffile_t_r_interface);
   close_allocation_trace();
 }

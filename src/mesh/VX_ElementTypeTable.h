@@ -13,6 +13,9 @@ enum class VX_SolidShape : int32_t { unknown = 0, tetrahedron, pyramid, prism, h
 // What the mesh code needs of a solid element type.
 struct VX_SolidTypeSizes {
   static constexpr int maxNodes = 20;
+  static constexpr int maxFaces = 6;
+  static constexpr int maxFaceNodes = 9;
+  static constexpr int maxFaceEdges = 8;
 
   int32_t nodes = 0;
   int32_t edges = 0;
@@ -29,6 +32,21 @@ struct VX_SolidTypeSizes {
   // long as the process. Null when only the sizes are recorded.
   const int (*edgeNodes)[2] = nullptr;
   const char* name = nullptr;  // the type's name ("HEXA_N8E12"), for messages; may be null
+  const char* shortName = nullptr;  // the type's short name ("H1") for the mesh report
+
+  // The faces (0 when only the sizes are recorded). Face f has the facet type of
+  // registry index faceType[f] with faceCorners[f] corners (3 or 4); faceNodeTable[f]
+  // lists its nodes as 1-based local nodes, corners first, in the outward order (the
+  // right-hand normal points out of the element), then the face's mid-side nodes.
+  // faceEdgeTable[f][i] is the signed 1-based local edge that joins the face nodes of
+  // facet edge i, negative when the element edge runs against the facet edge.
+  int32_t faces = 0;
+  int32_t faceType[maxFaces] = {};
+  int32_t faceCorners[maxFaces] = {};
+  int32_t faceNodeCount[maxFaces] = {};
+  int32_t faceEdgeCount[maxFaces] = {};
+  int32_t faceNodeTable[maxFaces][maxFaceNodes] = {};
+  int32_t faceEdgeTable[maxFaces][maxFaceEdges] = {};
 };
 
 // The corner weights of a shape's reference centre (see VX_SolidTypeSizes): the corner
@@ -41,6 +59,7 @@ struct VX_FacetTypeSizes {
   int32_t edges = 0;
   const int (*edgeNodes)[2] = nullptr;  // as for solids
   const char* name = nullptr;           // as for solids
+  int32_t sides = 0;                    // corners: 3 or 4 (0 when not recorded)
 };
 
 // The sizes and edge tables of the element types by registry index, the type index that
@@ -62,6 +81,7 @@ class VX_ElementTypeTable {
     VX_CHECK(index >= 0 && index < solidCapacity && sizes.nodes > 0 &&
              sizes.nodes <= VX_SolidTypeSizes::maxNodes);
     VX_CHECK(ValidEdgeTable(sizes.nodes, sizes.edges, sizes.edgeNodes, maxSolidEdges));
+    VX_CHECK(ValidFaceTables(sizes));
     solids[index] = sizes;
     bool weighted = false;
     for (double w : sizes.centreWeights) weighted = weighted || w != 0.0;
@@ -107,6 +127,29 @@ class VX_ElementTypeTable {
       const int a = pairs[k][0];
       const int b = pairs[k][1];
       if (a < 1 || a > nodes || b < 1 || b > nodes || a == b) return false;
+    }
+    return true;
+  }
+
+  // Every face has 3 or 4 corners among its nodes, names only the type's nodes and
+  // edges, and fits the table.
+  static bool ValidFaceTables(const VX_SolidTypeSizes& sizes) {
+    if (sizes.faces < 0 || sizes.faces > VX_SolidTypeSizes::maxFaces) return false;
+    for (int f = 0; f < sizes.faces; ++f) {
+      const int corners = sizes.faceCorners[f];
+      const int nodes = sizes.faceNodeCount[f];
+      const int edges = sizes.faceEdgeCount[f];
+      if (corners < 3 || corners > 4 || nodes < corners) return false;
+      if (nodes > VX_SolidTypeSizes::maxFaceNodes) return false;
+      if (edges < 0 || edges > VX_SolidTypeSizes::maxFaceEdges) return false;
+      for (int i = 0; i < nodes; ++i) {
+        const int node = sizes.faceNodeTable[f][i];
+        if (node < 1 || node > sizes.nodes) return false;
+      }
+      for (int i = 0; i < edges; ++i) {
+        const int edge = sizes.faceEdgeTable[f][i];
+        if (edge == 0 || edge > sizes.edges || -edge > sizes.edges) return false;
+      }
     }
     return true;
   }

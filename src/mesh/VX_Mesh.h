@@ -7,14 +7,17 @@
 #include "mesh/VX_ElementArray.h"
 #include "mesh/VX_MeshRunContext.h"
 #include "mesh/VX_NodeArray.h"
+#include "mesh/VX_SimpleMesh.h"
 
 class VX_PrimitiveMesh;
 class VX_GapElementSet;
 class VX_ImpedanceBoundary;
 class VX_PotentialInterfaces;
+class VX_PeriodicBoundary;
 class VX_PeriodicConditions;
 class VX_MeshMaterialList;
 class VX_TextFile;
+class VX_BinaryFile;
 
 // Frees a block of untracked memory.
 struct VX_UntrackedDelete {
@@ -161,8 +164,116 @@ class VX_Mesh : public VX_PrimitiveMesh {
   // "VX_Mesh::GetEdges()" stop-watch.
   int GetEdges();
 
+  // Surface facets: the faces of the solids that belong to one solid of the mesh, as
+  // incident-facet records sorted by key (VX_SurfaceFacets.h).
+  //
+  // Replaces the surface-facet array by one record per face of every solid (solids
+  // whose surface-exclusion field holds 1 contribute none), interior faces twice;
+  // returns the number of records.
+  int CollectSolidFaces();
+  // For every facet element, in order: finds the surface-facet record of its corners
+  // by binary search (the records must be sorted by key) and stores the facet's
+  // position in it; when the facet's own node order reads the face reversed, swaps the
+  // record's sides, so that afterwards the lower side runs the way the facet element's
+  // nodes do. Facet elements that match no face are reported in "check". Returns the
+  // number of facet elements found.
+  int MatchFacetElements();
+  // The surface-facet set-up of the per-domain set-up: collects, merges and matches
+  // the faces, sets the distinct-face count of the per-kind sets, registers the faces
+  // of the potential interfaces, runs the gap processing when the run has gap
+  // materials, keeps the faces with one solid and writes the three count lines to
+  // "check". Timed on "*Faces_1".
+  void BuildSurfaceFacets();
+  // The same faces without the count lines and the stop-watch.
+  virtual void MakeSurfaceFacets();
+  // Keeps, in order, the surface facets that exactly one solid has; returns the number
+  // kept.
+  int KeepOneSidedSurfaceFacets();
+  // Drops the taken surface facets (both sides -1), keeping the order of the others;
+  // returns the number left.
+  int DropTakenSurfaceFacets();
+  // Copies surface facet i, all fields, to the end of one per-kind set and marks it
+  // taken; the list keeps it until the caller's next compaction.
+  void AddBn0Facet(int i) { AddKindFacet(FacetKind::Bn0, i); }
+  void AddHt0Facet(int i) { AddKindFacet(FacetKind::Ht0, i); }
+  void AddFarBoundaryFacet(int i) { AddKindFacet(FacetKind::Far, i); }
+  void AddPeriodicFacet(int i) { AddKindFacet(FacetKind::Periodic, i); }
+  void AddSlidingFacet(int i) { AddKindFacet(FacetKind::Sliding, i); }
+  void AddInterMeshFacet(int i) { AddKindFacet(FacetKind::InterMesh, i); }
+  void AddInterMeshPeriodicFacet(int i) { AddKindFacet(FacetKind::InterMeshPeriodic, i); }
+  void AddKindFacet(FacetKind kind, int i);
+
+  // Surface reduction of the per-domain set-up (VX_SurfaceReduction.cpp).
+  //
+  // Lets the Bn = 0 and then the Ht = 0 planes take their surface facets; then, for
+  // each periodic boundary of periodicList, pairs the surface nodes and edges with
+  // their periodic images, moves the facets whose edges are all paired to the periodic
+  // set and writes the two independent counts to "check"; last writes the three
+  // remaining-facet counts to "check".
+  void ReduceSurfaceFacets();
+  // The distinct mesh nodes of the faces of the surface facets, in order of first
+  // appearance (all face nodes, mid-side nodes included).
+  void CollectSurfaceNodes(VX_SimpleArray<SimpleMesh::Node>& list) const;
+  // The distinct mesh edges of the faces of the surface facets, in order of first
+  // appearance, as {edge, lower end node, higher end node, reversed}.
+  void CollectSurfaceEdges(VX_SimpleArray<SimpleMesh::Edge>& list) const;
+  // Makes the periodic node map anew and links every surface node that coincides with
+  // the periodic image of a surface node (the first such image in list order): the
+  // image node gets relation sign 0, its partner the boundary's periodic sign; a node
+  // that is its own image is linked to itself. images receives the transformed list.
+  // Returns the number of linked surface nodes.
+  int MatchPeriodicNodes(const VX_PeriodicBoundary& boundary,
+                         const VX_SimpleArray<SimpleMesh::Node>& surfaceNodes,
+                         VX_SimpleArray<SimpleMesh::Node>& images);
+  // Makes the periodic edge map anew and links every surface edge whose two end nodes
+  // are linked to the surface edge joining their partners. Returns the number of linked
+  // edges that have an end node of relation sign 1 (the independent ones).
+  int MatchPeriodicEdges(const VX_PeriodicBoundary& boundary,
+                         const VX_SimpleArray<SimpleMesh::Edge>& surfaceEdges);
+  // Moves the surface facets whose face edges are all on a periodic boundary to the
+  // periodic set and drops them from the list.
+  void TakePeriodicFacets();
+  // For every rotational periodic boundary: the nodes and edges linked to themselves
+  // (on the axis) lose the link; under an antiperiodic boundary they are fixed as on a
+  // Bn = 0 plane.
+  void TreatRotationAxis();
+  // Marks the edges that belong to a solid of a total-potential region or to a
+  // conducting facet (VX_EdgeElement::TotalPotential), on which the post-processing
+  // adds no source potential; clears the mark on every other edge.
+  void MarkNoSourceEdges();
+
+  // Sets the potential-region bits (1-2) of every solid to its material's POTENTIAL;
+  // with EXTEND_TOTAL, a region solid that shares a node with a solid of no region
+  // leaves its region (the shared nodes taken before any change).
+  void SetPotentialRegions();
+
+  // Writes the mesh section of the binary mesh file: nodes and their id range, edges,
+  // the solid, facet, line and point arrays (records, node list, edge list, id range,
+  // centres when present), the faces of every potential interface of the run, the gap
+  // elements and the impedance facet indices, each behind its count or flag. The
+  // related-node and related-edge slots carry the partner's index, -1 for none.
+  void WriteBinary(VX_BinaryFile* file) const;
+  // Reads a mesh section into this mesh, replacing what WriteBinary writes (an array
+  // without centres in the file is left without centres) and turning the related
+  // indices back into pointers. Name, number, surface facets and per-kind facet arrays
+  // stay. A count beyond what the file holds, a short read or a position outside its
+  // array stops the job with a message naming the file.
+  void ReadBinary(VX_BinaryFile* file);
+
+  // The summary of the mesh report: counts of nodes, volume elements, edges and facets,
+  // each split by boundary kind, region and element type.
+  void PrintSummary(FILE* output) const;
+  // One row per edge: number, end node ids, flags and periodic relation.
+  void PrintEdgeTable(FILE* output) const;
+
+  // Lowers the minimum node distance to the smallest distance between two nodes of one
+  // solid (metres; within each solid only) and returns it; unchanged without solids.
+  double ComputeMinimumNodeDistance();
+
   // Number of gap elements; 0 without gap data.
   int GapElementCount() const;
+  // Number of facets of the impedance boundary; 0 without one.
+  int ImpedanceFacetCount() const;
   // Adds 1 to the thin-conductor facet count for every facet element whose face
   // material is a thin conductor; the count is not reset.
   void CountThinConductorFacets();

@@ -12,6 +12,8 @@
 // Ids come from the mesh input; indices are 0-based positions in the arrays of one
 // mesh, -1 meaning none. Pointer fields mean nothing outside the process that set them.
 
+class VX_PrimitiveMesh;
+
 // A closed interval [min, max].
 template <class T>
 struct VX_Interval {
@@ -194,6 +196,14 @@ struct VX_IncidentFacetElement {
   uint8_t upperFace = 0;
   uint8_t padding[2] = {};
   int32_t facet = -1;  // index of the facet element on this face, -1 for none
+
+  // The record of face `face` (0-based) of solid `solid` of the mesh (node lists
+  // holding node indices): its corners in canonical order, the solid on the lower side
+  // when its outward cycle leaves the lowest corner towards the lower-indexed
+  // neighbour, else on the upper side; the other side and the facet are -1.
+  void SetFromSolidFace(const VX_PrimitiveMesh& mesh, int solid, int face);
+  // Both sides -1: a boundary took the facet, the next compaction drops it.
+  bool Taken() const { return lowerSolid == -1 && upperSolid == -1; }
 };
 
 // A gap element: a gap facet element with the solids on its two sides.

@@ -47,6 +47,43 @@ class VX_MeshSet {
   // is. Each shift applied is reported in "check".
   void MakeIdsUnique();
 
+  // Releases the seven per-kind facet sets of the mesh at the slot of this process's
+  // rank (their count stays); nothing on a process whose rank is not below the number
+  // of domains.
+  void DeleteBoundaryFacetArrays();
+
+  // The mesh-set section of the binary mesh file: the own mesh's section (its property
+  // fields turned back into material ids first; they stay ids), the inter-mesh
+  // boundary's section with more than one domain, then the thin-conductor and the
+  // impedance facet totals.
+  void Write(VX_BinaryFile* file);
+  // Reads what Write wrote; the own mesh's properties are resolved again. With more
+  // than one domain the inter-mesh boundary must exist (the pre-processing makes it):
+  // without it the job stops.
+  void Read(VX_BinaryFile* file);
+  // Opens "mesh_data" for reading (rewinds it when open), reads the mesh-set section
+  // and closes the file with DISPLACEMENT 2; otherwise the file stays open.
+  void ReadMeshData();
+
+  // The mesh report into output: the material table (every process), then the summary
+  // of the own mesh and, with the MESH print option, its node, volume-element,
+  // connection and edge tables and its potential interfaces.
+  void PrintReport(FILE* output) const;
+
+  // The per-domain set-up of the own mesh after the mesh-set check: potential regions,
+  // volumes, edges, surface facets and the boundary facet sets (every surface facet
+  // must go to a boundary, else the job stops), the node and element marks the
+  // potentials need. The inter-mesh and sliding steps are collective. A process without
+  // a domain does nothing.
+  void SetUpDomainMesh();
+
+  // Collective over all processes: the numbers above the finite-element meshes from
+  // which the post files number the coil meshes. property is raised to the largest
+  // solid material id; nodeStart and elementStart to the largest node and element
+  // maxima (VX_Mesh::MaxIds) over all processes (a process without a domain mesh adds
+  // 0); then each becomes (value / 1000) * 1000 + 1000.
+  void PostMaxIds(int* property, int* nodeStart, int* elementStart) const;
+
   // The faces of all potential interfaces of the meshes held.
   int PotentialInterfaceFacetCount() const;
 

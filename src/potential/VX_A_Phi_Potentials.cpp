@@ -5,6 +5,7 @@
 #include "mesh/VX_ElementTypeTable.h"
 #include "mesh/VX_Mesh.h"
 #include "mesh/VX_MeshRunContext.h"
+#include "potential/VX_A_Assembly.h"
 
 VX_A_Phi_Potentials::VX_A_Phi_Potentials(VX_Mesh* m) : VX_A_Potentials(m), VX_Phi_Potentials(m) {
   ownerName = magnetic_variable_name;
@@ -102,5 +103,16 @@ void VX_A_Phi_Potentials::NewCurrentoElementMatrix(const VX_ConductivityTable& t
 }
 
 void VX_A_Phi_Potentials::DeleteCurrentoElementMatrix() { currentoMatrix.reset(); }
+
+void VX_A_Phi_Potentials::AssembleCurrentMatrix(const VX_ConductivityTable& conductivities,
+                                                VX_BlockSymmetricMatrix<double>& matrix) {
+  assemble_current_matrix(*this, conductivities, matrix, true);
+}
+
+double VX_A_Phi_Potentials::ElementJouleHeat(const VX_MetricSolidRef& element,
+                                             VX_ItemValues& derivatives) {
+  if (!CurrentoElementMatrix()) vx_check_failed("CurrentoElementMatrix()", __FILE__, __LINE__);
+  return element_joule_heat(*currentoMatrix, element, derivatives);
+}
 
 VX_MeshPotentials* new_A_Phi_potentials(VX_Mesh* mesh) { return new VX_A_Phi_Potentials(mesh); }

@@ -45,6 +45,11 @@ class VX_A_Phi_Potentials : public VX_A_Potentials, public VX_Phi_Potentials {
   // element; see VX_A_Potentials.
   void NewCurrentoElementMatrix(const VX_ConductivityTable& table) override;
   void DeleteCurrentoElementMatrix() override;
+  // The edge terms and, in conducting elements, the node-edge and node-node terms.
+  void AssembleCurrentMatrix(const VX_ConductivityTable& conductivities,
+                             VX_BlockSymmetricMatrix<double>& matrix) override;
+  // The heat of the edge and node derivatives; see VX_A_Potentials.
+  double ElementJouleHeat(const VX_MetricSolidRef& element, VX_ItemValues& derivatives) override;
   VX_A_Phi_CurrentoElementMatrix<VX_MetricSolidRef>* CurrentoElementMatrix() const {
     return currentoMatrix.get();
   }

@@ -9,6 +9,7 @@
 #include "mesh/VX_ElementTypeTable.h"
 #include "mesh/VX_Mesh.h"
 #include "mesh/VX_MeshRunContext.h"
+#include "potential/VX_A_Assembly.h"
 
 namespace {
 
@@ -286,5 +287,21 @@ void VX_A_Potentials::NewCurrentoElementMatrix(const VX_ConductivityTable& table
 }
 
 void VX_A_Potentials::DeleteCurrentoElementMatrix() { currentoMatrix.reset(); }
+
+void VX_A_Potentials::AssembleMagneticMatrix(const VX_MagneticMaterialTable& materials,
+                                             VX_BlockSymmetricMatrix<double>& matrix) {
+  assemble_magnetic_matrix(*this, materials, matrix);
+}
+
+void VX_A_Potentials::AssembleCurrentMatrix(const VX_ConductivityTable& conductivities,
+                                            VX_BlockSymmetricMatrix<double>& matrix) {
+  assemble_current_matrix(*this, conductivities, matrix, false);
+}
+
+double VX_A_Potentials::ElementJouleHeat(const VX_MetricSolidRef& element,
+                                         VX_ItemValues& derivatives) {
+  if (!CurrentoElementMatrix()) vx_check_failed("CurrentoElementMatrix()", __FILE__, __LINE__);
+  return element_joule_heat(*currentoMatrix, element, derivatives);
+}
 
 VX_MeshPotentials* new_A_potentials(VX_Mesh* mesh) { return new VX_A_Potentials(mesh); }

@@ -4,6 +4,7 @@
 
 #include "element/VX_CurrentoElementMatrix.h"
 #include "element/VX_ElementRef.h"
+#include "element/VX_ItemValues.h"
 #include "mesh/VX_ElementArray.h"
 #include "potential/VX_MeshPotentials.h"
 
@@ -95,6 +96,11 @@ class VX_A_Potentials : public VX_EdgePotentials {
   explicit VX_A_Potentials(VX_Mesh* mesh);
 
   int CreateElementPotentials(const VX_SolidRef& element) override;
+  // The edge terms; see assemble_magnetic_matrix and assemble_current_matrix.
+  void AssembleMagneticMatrix(const VX_MagneticMaterialTable& materials,
+                              VX_BlockSymmetricMatrix<double>& matrix) override;
+  void AssembleCurrentMatrix(const VX_ConductivityTable& conductivities,
+                             VX_BlockSymmetricMatrix<double>& matrix) override;
 
   // Empties, in place, the potential of every edge of the faces of the set (the edges
   // that share that potential index are fixed with it).
@@ -106,6 +112,10 @@ class VX_A_Potentials : public VX_EdgePotentials {
   // DeleteCurrentoElementMatrix. The table is borrowed and must outlive the matrix.
   virtual void NewCurrentoElementMatrix(const VX_ConductivityTable& table);
   virtual void DeleteCurrentoElementMatrix();
+  // The Joule heat (W) of one element, its metric bound, from the time derivatives of
+  // its unknowns, through the kept conductivity matrix (NewCurrentoElementMatrix
+  // first, else the check "CurrentoElementMatrix()" fails); 0 when it does not conduct.
+  virtual double ElementJouleHeat(const VX_MetricSolidRef& element, VX_ItemValues& derivatives);
   VX_A_CurrentoElementMatrix<VX_MetricSolidRef>* CurrentoElementMatrix() const {
     return currentoMatrix.get();
   }

@@ -80,6 +80,14 @@ void VX_MeshPotentials::AddElementVariables(const VX_SolidRef&, SORTED_INT_LIST*
 }
 int VX_MeshPotentials::AddConnections(VX_PotentialConnection&) { VX_UNSUPPORTED(); }
 void VX_MeshPotentials::SetUpPeriodic(VX_Mesh*, VX_PeriodicItemLists&) { VX_UNSUPPORTED(); }
+void VX_MeshPotentials::AssembleMagneticMatrix(const VX_MagneticMaterialTable&,
+                                               VX_BlockSymmetricMatrix<double>&) {
+  VX_UNSUPPORTED();
+}
+void VX_MeshPotentials::AssembleCurrentMatrix(const VX_ConductivityTable&,
+                                              VX_BlockSymmetricMatrix<double>&) {
+  VX_UNSUPPORTED();
+}
 int VX_MeshPotentials::ApplyPeriodic(VX_Mesh*, VX_PeriodicItemLists&) { VX_UNSUPPORTED(); }
 void VX_MeshPotentials::ExtraHook() { VX_UNSUPPORTED(); }
 

@@ -14,6 +14,10 @@ class VX_MeshSet;
 class VX_PotentialConnection;
 class VX_SolidRef;
 struct SORTED_INT_LIST;
+struct VX_ConductivityTable;
+struct VX_MagneticMaterialTable;
+template <class T>
+class VX_BlockSymmetricMatrix;
 struct VX_EdgeElement;
 struct VX_Node;
 
@@ -126,6 +130,14 @@ class VX_MeshPotentials : public VX_Potentials {
   // Makes the periodic item lists of one condition / ties the image items to their
   // partners' unknowns and releases the lists.
   virtual void SetUpPeriodic(VX_Mesh* mesh, VX_PeriodicItemLists& condition);
+  // Add the mesh's magnetic terms (the curl-curl matrices of the elements with a
+  // linear, not deformable material) and its conductivity terms into the own domain's
+  // block matrix; the tables are the solid materials by property index. Kinds without
+  // magnetic unknowns fail the check "false".
+  virtual void AssembleMagneticMatrix(const VX_MagneticMaterialTable& materials,
+                                      VX_BlockSymmetricMatrix<double>& matrix);
+  virtual void AssembleCurrentMatrix(const VX_ConductivityTable& conductivities,
+                                     VX_BlockSymmetricMatrix<double>& matrix);
   virtual int ApplyPeriodic(VX_Mesh* mesh, VX_PeriodicItemLists& condition);
   virtual void ExtraHook();
 

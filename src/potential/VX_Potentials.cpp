@@ -7,6 +7,7 @@
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
 #include "io/VX_File.h"
+#include "potential/VX_UnknownValues.h"
 
 namespace {
 
@@ -271,14 +272,7 @@ int VX_Potentials::NumberVariables(int start) {
 }
 
 double VX_Potentials::Value(const VX_PotentialRef& ref) const {
-  int count = 0;
-  const VARIABLE* v = ref.Variables(count);
-  if (!v || !values) return 0.0;
-  double sum = 0.0;
-  for (int i = 0; i < count; ++i) {
-    if (v[i].position >= 0) sum += v[i].coefficient * values->Get(v[i].position);
-  }
-  return sum;
+  return values ? potential_value(ref, *values) : 0.0;
 }
 
 int VX_Potentials::Compact() {

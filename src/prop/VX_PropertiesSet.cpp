@@ -7,6 +7,7 @@
 #include "basic/VX_Error.h"
 #include "io/VX_CardInput.h"
 #include "io/VX_File.h"
+#include "mesh/VX_PotentialInterfaces.h"
 #include "prop/VX_MaterialConstants.h"
 
 MaterialBlock material_block;
@@ -129,6 +130,7 @@ void VX_MagneticSolidProperty::Read(VX_TextFile* input, const MaterialAnalysis& 
   if (analysis.acOption2) permittivity = read_linear_property(input, eps);
   id = matId;
   if (potential > material_block.maxPotential) material_block.maxPotential = potential;
+  if (potential > potential_interface_count) potential_interface_count = potential;
   solidFlags = static_cast<uint8_t>((solidFlags & 0x3F) | (potential << 6));
 
   if (sigma != 0.0) {

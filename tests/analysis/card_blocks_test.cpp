@@ -9,8 +9,11 @@
 #include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_PendingServices.h"
 #include "basic/VX_Error.h"
+#include "basic/VX_Geometry.h"
+#include "boundary/VX_Boundaries.h"
 #include "io/VX_CardInput.h"
 #include "io/VX_File.h"
+#include "mesh/VX_PotentialInterfaces.h"
 #include "support/JobStop.h"
 #include "support/TestSupport.h"
 
@@ -50,7 +53,9 @@ TEST_F(CardBlockTest, EveryBlockInItsOrderWhenTheInputAsksForAll) {
   in[AnalysisInput::kFlux] = "0 0 1 1";
   in[AnalysisInput::kCalc] = "0 2 0 1";
   ServiceLog::geometryKind = 0;
-  Read(in);
+  // The whole input is read before the steady current's non-symmetric system is
+  // refused.
+  EXPECT_STOP(Read(in), 1, "The system matrix is not symmetric");
   EXPECT_EQ(ServiceLog::Calls(),
             "read_time_steps,read_output_steps,create_post_file_type,read_flux_loops,"
             "read_current_surfaces,read_B_integration_points,read_nodal_force_regions,"
@@ -137,19 +142,26 @@ TEST_F(CardBlockTest, TheBundledExampleIsReadUpToTheFirstMissingBlock) {
   };
   stderr_stream = std::fopen(log.c_str(), "w");
   CreateFrom(example);
-  EXPECT_STOP(analysis->ReadInput(input.get()), 1,
-              "read_boundary_conditions is not available yet");
+  EXPECT_STOP(analysis->ReadInput(input.get()), 1, "COIL is not available yet");
   std::fclose(stderr_stream);
   stderr_stream = nullptr;
   const std::string message =
-      "**** The boundary-condition cards (card No.22 of file input) cannot be read: "
-      "read_boundary_conditions is not available yet. Job stops. ****\n";
+      "**** The COIL card (card No.32 of file input) cannot be read: "
+      "COIL is not available yet. Job stops. ****\n";
   EXPECT_EQ(dir.Read("stderr"), message);
   const std::string check = Check();
   EXPECT_EQ(check.substr(check.size() - message.size()), message);
   EXPECT_NE(check.find("* FORCE_J_B * FORCE_NODAL * MAGNETIC_ENERGY * IRON_LOSS *\n0 0 1 0\n"
                        "* GEOMETRY * DELTA_Z(m) or DETLA_THETA(deg)* NO_LAYERS *\n0 0.0 0\n"),
             std::string::npos);
+  // The boundary-condition cards and the material block are read; the SOURCE block
+  // follows them and stops at its first coil.
+  EXPECT_NE(check.find("N_CYCLIC *\n0 0 0 0 0.0 0 0\n"), std::string::npos);
+  EXPECT_EQ(distance_judge, 1.0e-6);
+  ASSERT_TRUE(run_boundaries);
+  EXPECT_EQ(far_boundary_condition, 0);
+  release_boundaries();
+  set_distance_judge(1e-4);
 }
 
 TEST_F(CardBlockTest, AMissingReaderSkipsItsBlockOnlyAtTheEndOfTheInput) {
@@ -164,12 +176,20 @@ TEST_F(CardBlockTest, AMissingReaderSkipsItsBlockOnlyAtTheEndOfTheInput) {
   file = Open("1 2\n");
   const std::string log = dir.File("stderr");
   stderr_stream = std::fopen(log.c_str(), "w");
-  EXPECT_STOP(pending::block(file, "SOURCE block", "VX_FieldSources::Read"), 1, "SOURCE block");
+  EXPECT_STOP(pending::block(file, "MOTION block", "read_motions"), 1, "MOTION block");
   std::fclose(stderr_stream);
   stderr_stream = nullptr;
   EXPECT_EQ(dir.Read("stderr"),
-            "**** The SOURCE block (card No.1 of file input) cannot be read: "
-            "VX_FieldSources::Read is not available yet. Job stops. ****\n");
+            "**** The MOTION block (card No.1 of file input) cannot be read: "
+            "read_motions is not available yet. Job stops. ****\n");
+}
+
+TEST(InterfaceMeshStandIn, WritesNothingWithoutPotentialInterfaces) {
+  potential_interface_count = 0;
+  pending::write_t_r_interface(nullptr);  // nothing to write, no stop
+  potential_interface_count = 1;
+  EXPECT_STOP(pending::write_t_r_interface(nullptr), 1, "t_r_interface");
+  potential_interface_count = 0;
 }
 
 }  // namespace

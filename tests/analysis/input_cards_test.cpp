@@ -55,14 +55,26 @@ class InputCardTest : public vxtest::AnalysisTest {
 const char* const transientKind = "0 0 0 1 0 0 0 0";
 const char* const acKind = "0 0 1 0 0 0 0 0";
 
+// No solver solves a non-symmetric system: the input is read to its end and the run
+// stops with a message instead of failing later in the solver set-up.
+constexpr const char* asymmetric_refusal =
+    "^\\*\\*\\*\\* The system matrix is not symmetric \\(MATRIX_ASYMMETRICITY or STEADY_CURRENT; "
+    "solver kind 8\\)";
+
 TEST_F(InputCardTest, EverySolverValueGivesTheDistributedSolverKind) {
   for (const char* solver : {"0", "1", "2", "3", "11"}) {
     for (const char* asymmetric : {"0", "1"}) {
+      SCOPED_TRACE(std::string(solver) + asymmetric);
       AnalysisInput in;
       in[AnalysisInput::kSolver] = std::string("1.0e-8 1.2 1.5 100 ") + solver + " 0 0 0";
       in[AnalysisInput::kGauge] = std::string("0 0 0 0 0 ") + asymmetric;
-      Read(in);
-      EXPECT_EQ(cg().solverKind, asymmetric[0] == '0' ? 14 : 8) << solver << asymmetric;
+      if (asymmetric[0] == '1') {
+        EXPECT_STOP(Read(in), 1, asymmetric_refusal);
+        EXPECT_NE(Check().find("The system matrix is not symmetric"), std::string::npos);
+      } else {
+        Read(in);
+      }
+      EXPECT_EQ(cg().solverKind, asymmetric[0] == '0' ? 14 : 8);
       EXPECT_EQ(cg().solver, 2);
       EXPECT_EQ(cg().solverFlag, 1);
       EXPECT_EQ(cg().newtonMode, 0);
@@ -71,9 +83,8 @@ TEST_F(InputCardTest, EverySolverValueGivesTheDistributedSolverKind) {
   // A steady-current analysis always counts as asymmetric.
   AnalysisInput steady;
   steady[AnalysisInput::kKind] = "0 0 0 0 0 0 0 1";
-  Read(steady);
+  EXPECT_STOP(Read(steady), 1, asymmetric_refusal);
   EXPECT_EQ(matrix_asymmetric, 1);
-  EXPECT_EQ(cg().solverKind, 8);
 }
 
 TEST_F(InputCardTest, SolverCardValues) {
@@ -192,7 +203,11 @@ TEST_F(InputCardTest, AReleaseBeforeTwoFiveReadsTheNextLineRawAsTheSolverLine) {
   in[AnalysisInput::kRelease] = "r2.4 0";
   in[AnalysisInput::kSolver] = "1  1e-7  30 1e-4 0.8";
   Read(in);
-  EXPECT_EQ(cg().solverKind, 4);
+  // Solver type 1 gives the incomplete-Cholesky kind 4, which is solved as kind 14.
+  EXPECT_EQ(cg().solverKind, 14);
+  EXPECT_NE(Check().find("**** Solver kind 4 of the input is solved as kind 14: domain ICCG with "
+                         "additive-Schwarz preconditioning. ****\n"),
+            std::string::npos);
   EXPECT_EQ(cg().tolerance, 1e-7);
   EXPECT_EQ(newton().maxIterations, 30);
   EXPECT_EQ(newton().convergence, 1e-4);
@@ -204,8 +219,15 @@ TEST_F(InputCardTest, AReleaseBeforeTwoFiveReadsTheNextLineRawAsTheSolverLine) {
   // Missing values leave the records as they were.
   in[AnalysisInput::kSolver] = "3";
   Read(in);
-  EXPECT_EQ(cg().solverKind, 0);
+  EXPECT_EQ(cg().solverKind, 14);
+  EXPECT_NE(Check().find("**** Solver kind 0 of the input is solved as kind 14"),
+            std::string::npos);
   EXPECT_EQ(cg().tolerance, 0.0);
+  // An asymmetric system of such a release is refused like any other.
+  in[AnalysisInput::kSolver] = "2  1e-7  30 1e-4 0.8";
+  in[AnalysisInput::kGauge] = "0 0 0 0 0 1";
+  EXPECT_STOP(Read(in), 1,
+              "not symmetric \\(MATRIX_ASYMMETRICITY or STEADY_CURRENT; solver kind 8\\)");
 
   // A comment line is not skipped there: it is the solver line, and the solver values
   // are then read as the integration card.
@@ -493,6 +515,12 @@ TEST_F(InputCardTest, ValuesOutOfRangeAreCardErrorsOnTheirDataLine) {
       {AnalysisInput::kMesh, "2 0 4 0 2 0 2 0 2"},  // every block count at least 1
       {AnalysisInput::kPost, "3 1 1 0 0 0 0 0 0"},
       {AnalysisInput::kPost, "7 1 1 0 0 0 0 0 0"},
+      // Codes that name no post-file type.
+      {AnalysisInput::kPost, "9 1 1 0 0 0 0 0 0"},
+      {AnalysisInput::kPost, "10 1 1 0 0 0 0 0 0"},
+      {AnalysisInput::kPost, "12 1 1 0 0 0 0 0 0"},
+      {AnalysisInput::kPost, "14 1 1 0 0 0 0 0 0"},
+      {AnalysisInput::kPost, "16 1 1 0 0 0 0 0 0"},
       {AnalysisInput::kPost, "2 1 1 -1 0 0 0 0 0"},
       {AnalysisInput::kPost, "2 1 1 0 0 3 0 0 0"},
       {AnalysisInput::kSwitches, "2 0 1 0 0 0 0 0 0 0 0 0"},

@@ -17,6 +17,9 @@
 #include "matrix/solver/VX_IterationSettings.h"
 #include "mesh/VX_DomainMeshLoading.h"
 #include "mesh/VX_MeshSet.h"
+#include "element/type/HEXA_N8E12.h"
+#include "prop/VX_PropertiesSet.h"
+#include "support/BoxMesh.h"
 #include "support/JobStop.h"
 
 namespace {
@@ -349,19 +352,18 @@ TEST_F(PendingServiceTest, APhaseThatReachesAMissingSubsystemStopsNamingIt) {
     VX_MagneticStaticAnalysis statics;
     no_meshes = 1;
     AnalysisOptions::pre_processing = 1;
-    EXPECT_STOP(statics.Preprocessing(), 1, "mesh_set_pre_processing");
+    EXPECT_STOP(statics.Preprocessing(), 1, "needs the materials of the run");
   }
   delete ffile_mesh_data;
   ffile_mesh_data = nullptr;
   std::fclose(stderr_stream);
   stderr_stream = nullptr;
   const std::string message =
-      "**** mesh_set_pre_processing is not available yet. Job stops. ****\n";
+      "**** The mesh-set check needs the materials of the run, which were not read. Job "
+      "stops. ****\n";
   EXPECT_EQ(dir.Read("stderr"), message);
   EXPECT_EQ(Check(),
             "enter VX_Analysis::Preprocessing()\n"
-            "**** set_field_source_time_evolutions is not available yet and is skipped: the run "
-            "has no field sources. ****\n"
             "\n *** no_meshes=1, no_stator_meshes=1, no_rotor_meshes=0 ***\n\n" +
                 message);
 }
@@ -379,6 +381,63 @@ TEST_F(PendingServiceTest, MeshLoadingReadsTheMeshFileKindOfTheInput) {
   EXPECT_EQ(mesh_input.geometryKind, 0);
   ASSERT_NE(set->OwnMesh(), nullptr);
   analysis_services.delete_mesh_set(set);
+}
+
+// A run that skips the pre-processing takes its mesh from the "mesh_data" an earlier
+// run wrote, resolves its material ids again and reports it.
+TEST_F(PendingServiceTest, WithoutPreprocessingTheMeshComesFromMeshData) {
+  Open("");
+  ffile_mesh_data = new VX_BinaryFile("mesh_data");
+  ffile_print_out = new VX_TextFile("output");
+  ffile_print_out->Open("w");
+  auto properties = std::make_unique<VX_PropertiesSet>(MaterialAnalysis{});
+  for (int id : {5, 3}) {
+    auto material = std::make_unique<VX_MagneticSolidProperty>();
+    material->id = id;
+    properties->solids->Add(std::move(material));
+  }
+  current_properties = properties.get();
+  set_mesh_run_context();
+  {
+    // The earlier run: a one-cell box whose solid carries material 3.
+    VX_MeshSet earlier(1);
+    auto mesh = std::make_unique<VX_Mesh>(0);
+    vxtest::BoxMesh box;
+    box.property = 3;
+    box.typeIndex = HEXA_N8E12::Instance()->RegistryIndex();
+    box.Fill(mesh.get());
+    mesh->GetEdges();
+    earlier.PutMesh(0, std::move(mesh));
+    ffile_mesh_data->Open("w");
+    earlier.Write(ffile_mesh_data);
+    ffile_mesh_data->Close();
+  }
+  analysis_services.read_boundaries = [](VX_BinaryFile*) {};
+  analysis_services.delete_boundary_facet_arrays = [](VX_MeshSet*) {};
+  analysis_services.mesh_set_pre_processing = [](VX_MeshSet*) { FAIL() << "pre-processing ran"; };
+  {
+    VX_MagneticStaticAnalysis statics;
+    no_meshes = 1;
+    AnalysisOptions::pre_processing = 0;
+    statics.Preprocessing();
+    const VX_Mesh* mesh = statics.MeshSet()->OwnMesh();
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->nodes->Count(), 8);
+    EXPECT_EQ(mesh->edges->Count(), 12);
+    ASSERT_EQ(mesh->solids->Count(), 1);
+    EXPECT_EQ((*mesh->solids)[0].property, 1);  // material 3 is the second of the list
+    EXPECT_EQ(mesh->solids->propertyIds, 0);
+  }
+  current_properties = nullptr;
+  delete ffile_mesh_data;
+  ffile_mesh_data = nullptr;
+  ffile_print_out->Close();
+  delete ffile_print_out;
+  ffile_print_out = nullptr;
+  const std::string output = dir.Read("output");
+  EXPECT_NE(output.find("Material properties"), std::string::npos);
+  EXPECT_NE(output.find("total number of nodes                   =      8\n"), std::string::npos);
+  EXPECT_NE(output.find("total number of edges                   =     12\n"), std::string::npos);
 }
 
 TEST(MeshGeometryFile, NamesFollowTheMeshIndex) {

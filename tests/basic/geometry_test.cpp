@@ -170,8 +170,46 @@ TEST(PlaneSurface, DistanceIsAlongTheNormal) {
   EXPECT_FALSE(plane.Contains(&below));
 }
 
+TEST(PlaneSurface, ARowIsANormalAndASignedDistanceAlongIt) {
+  struct Case {
+    double row[4];
+    VX_3dPoint on, off;
+  };
+  const double s = 1 / std::sqrt(2.0);
+  const Case cases[] = {
+      {{0, 0, 2, 1}, {5, -3, 1}, {0, 0, -1}},
+      {{0, 0, 1, 1}, {5, -3, 1}, {0, 0, -1}},
+      {{0, 0, -1, 1}, {2, 2, -1}, {2, 2, 1}},
+      {{1, 1, 0, 1}, {s + 3, s - 3, 7}, {s + 0.1, s, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "row " << c.row[0] << " " << c.row[1] << " " << c.row[2] << " " << c.row[3]);
+    VX_PlaneSurface plane;
+    ASSERT_TRUE(plane.SetRow(c.row[0], c.row[1], c.row[2], c.row[3]));
+    EXPECT_EQ(plane.row[3], c.row[3]);
+    EXPECT_TRUE(plane.Contains(&c.on));
+    EXPECT_FALSE(plane.Contains(&c.off));
+  }
+
+  // A zero normal gives an all-zero frame, which ResetFrame leaves as it is.
+  VX_PlaneSurface plane;
+  plane.SetRow(0, 0, 1, 3);
+  EXPECT_FALSE(plane.SetRow(0, 0, 0, 3));
+  expect_vector(plane.origin, 0, 0, 0);
+  expect_vector(plane.zAxis, 0, 0, 0);
+  plane.SetRow(0, 0, 1, 3);
+  plane.row[2] = 0;
+  EXPECT_FALSE(plane.ResetFrame());
+  expect_vector(plane.origin, 0, 0, 3);
+  plane.row[0] = 4;
+  EXPECT_TRUE(plane.ResetFrame());
+  expect_vector(plane.origin, 3, 0, 0);
+  expect_vector(plane.zAxis, 1, 0, 0);
+}
+
 TEST(PlaneSurface, FindPlaneOfFacetTestsAtMostFourCorners) {
-  VX_PlaneSurfaces planes;
+  VX_SimpleArray<VX_PlaneSurface> planes;
   const VX_3dPoint o = {0, 0, 0};
   const VX_3dPoint one = {1, 0, 0};
   const VX_3dVector ez = {0, 0, 1};
@@ -194,7 +232,7 @@ TEST(PlaneSurface, FindPlaneOfFacetTestsAtMostFourCorners) {
   EXPECT_EQ(find_plane_of_facet(triangle, 3, &planes), &planes[0]);
   EXPECT_EQ(find_plane_of_facet(triangle, 4, &planes), nullptr);
 
-  VX_PlaneSurfaces empty;
+  VX_SimpleArray<VX_PlaneSurface> empty;
   EXPECT_EQ(find_plane_of_facet(triangle, 3, &empty), nullptr);
   EXPECT_EQ(find_plane_of_facet(triangle, 3, nullptr), nullptr);
 }

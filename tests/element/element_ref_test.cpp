@@ -2,12 +2,14 @@
 
 #include <cfloat>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "ElementMesh.h"
 #include "ElementTypeTestTypes.h"
 #include "element/VX_ElementRef.h"
 #include "element/VX_IntegrationRules.h"
+#include "mesh/VX_GapElementSet.h"
 
 using vxtest::ElementMesh;
 
@@ -168,6 +170,61 @@ TEST_F(ElementRefTest, AreasCentresAndTangents) {
   EXPECT_EQ(t1.x, u1.x);
   EXPECT_EQ(t1.y, u1.y);
   EXPECT_EQ(t2.z, u2.z);
+}
+
+// A facet lies on a plane when its first four nodes are strictly closer than the
+// tolerance; mid-side nodes beyond the fourth are not tested.
+TEST(FaceRefIsOnPlane, TestsTheFirstFourNodesStrictlyWithinTheTolerance) {
+  set_distance_judge(1e-4);
+  VX_PlaneSurface plane;
+  const VX_3dPoint origin = {0, 0, 0};
+  const VX_3dVector normal = {0, 0, 1};
+  ASSERT_TRUE(plane.SetFrame(&origin, &normal));
+  struct Case {
+    double z;  // of the third corner
+    bool on;
+  };
+  for (const Case c :
+       {Case{0.0, true}, Case{0.99e-4, true}, Case{1e-4, false}, Case{-1e-4, false}}) {
+    vxtest::ElementMesh m;
+    const int a = m.AddNode(0, 0, 0), b = m.AddNode(1, 0, 0), d = m.AddNode(1, 1, c.z),
+              e = m.AddNode(0, 1, 0);
+    const VX_FaceRef quad(m.AddFacet(QUAD_N4E4::Instance(), {a, b, d, e}), &m.mesh);
+    EXPECT_EQ(quad.IsOnPlane(plane), c.on) << c.z;
+  }
+  // A second-order quadrilateral: a mid-side node off the plane is not looked at.
+  vxtest::ElementMesh m;
+  int n[8];
+  const double xy[8][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0.5, 0}, {1, 0.5}, {0.5, 1}, {0, 0.5}};
+  for (int k = 0; k < 8; ++k) n[k] = m.AddNode(xy[k][0], xy[k][1], k == 6 ? 1.0 : 0.0);
+  const VX_FaceRef quad8(
+      m.AddFacet(QUAD_N8E4::Instance(), {n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7]}), &m.mesh);
+  EXPECT_TRUE(quad8.IsOnPlane(plane));
+}
+
+bool gap_material(int property) { return property == 3; }
+
+// A face is a gap facet only in a mesh with gap elements and with a facet element of a
+// gap material on it.
+TEST(SolidFacetRefIsGapFacet, NeedsGapDataAndAGapFacet) {
+  VX_Mesh mesh(0);
+  VX_FacetElement facet;
+  facet.property = 3;
+  mesh.facets->Append(facet);
+  facet.property = 1;
+  mesh.facets->Append(facet);
+  mesh.facets->propertyIds = 0;
+  mesh_run_context.faceIsGap = gap_material;
+  EXPECT_FALSE(VX_SolidFacetRef(0, 0, 0, &mesh).IsGapFacet());  // no gap data yet
+  mesh.gapData = std::make_unique<VX_GapElementSet>(&mesh);
+  EXPECT_FALSE(VX_SolidFacetRef(0, 0, 0, &mesh).IsGapFacet());  // no gap element yet
+  mesh.gapData->gapElements.Append(VX_GapElement());
+  EXPECT_TRUE(VX_SolidFacetRef(0, 0, 0, &mesh).IsGapFacet());
+  EXPECT_FALSE(VX_SolidFacetRef(0, 1, 0, &mesh).IsGapFacet());   // not a gap material
+  EXPECT_FALSE(VX_SolidFacetRef(0, -1, 0, &mesh).IsGapFacet());  // no facet element
+  vxtest::ElementMesh primitive;                                 // not a VX_Mesh
+  EXPECT_FALSE(VX_SolidFacetRef(0, 0, 0, &primitive.mesh).IsGapFacet());
+  mesh_run_context.faceIsGap = nullptr;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "basic/VX_Coordinate.h"
+#include "mesh/VX_PotentialInterfaces.h"
 #include "prop/VX_MaterialConstants.h"
 #include "prop/VX_PropertiesSet.h"
 #include "support/CardFileTest.h"
@@ -83,14 +84,7 @@ class MaterialCardTest : public vxtest::CardFileTest {
 };
 
 std::string table_of(const VX_SolidProperties& solids) {
-  char* text = nullptr;
-  size_t size = 0;
-  FILE* stream = open_memstream(&text, &size);
-  solids.PrintTable(stream);
-  std::fclose(stream);
-  std::string result(text, size);
-  std::free(text);
-  return result;
+  return vxtest::printed([&](FILE* stream) { solids.PrintTable(stream); });
 }
 
 const std::string stars(97, '*');
@@ -244,6 +238,8 @@ TEST_F(MaterialCardTest, NegativeConstantsReadTheTensorCardAndFlagsFollowTheMate
   EXPECT_EQ(Solid(2).solidFlags, 0);  // air: neither conducting nor magnetic
   EXPECT_EQ(Solid(2).conductivity, nullptr);
   EXPECT_EQ(material_block.maxPotential, 2);
+  EXPECT_EQ(potential_interface_count, 2);  // the mesh makes two interfaces per mesh
+  potential_interface_count = 0;
   EXPECT_EQ(p.solids->smallestId, 5);
   EXPECT_EQ(p.solids->largestId, 7);
 

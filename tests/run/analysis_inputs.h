@@ -13,8 +13,9 @@ inline const char* const phases_off_input =
     "1e-3 1.0 20 0 0 0 0 0\n2 3 0\n0 0 0 0\n50 0 0 0\n0 0 10\n"
     "0 0 0 1 0 0 0 0 0\n0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0 0 0\n"
     "0 0 0 0 0 0\n0 0 0 0\n0 0 0 0\n"
-    "* geometry card and COORDINATE block: read in a meshless run too\n"
+    "* geometry card, COORDINATE block and boundary conditions: read in a meshless run too\n"
     "0 0.0 0\n"
-    "COORDINATE 0\n";
+    "COORDINATE 0\n"
+    "0\n1e-4\n0\n0\n0\n0 0 0 0 0.0 0 0\n";
 
 }  // namespace vxtest

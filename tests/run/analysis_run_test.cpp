@@ -21,8 +21,8 @@ TEST(AnalysisRun, TheExampleStopsAtItsFirstMissingBlockSayingWhich) {
   const auto result = run_program(dir.Dir(), 1, {});
   EXPECT_EQ(result.exitCode, 1) << result.err;
   const std::string message =
-      "**** The boundary-condition cards (card No.22 of file input) cannot be read: "
-      "read_boundary_conditions is not available yet. Job stops. ****\n";
+      "**** The COIL card (card No.32 of file input) cannot be read: "
+      "COIL is not available yet. Job stops. ****\n";
   EXPECT_EQ(dir.Read("stderr"), message);
   EXPECT_EQ(tail(dir.Read("check"), message.size()), message);
   EXPECT_NE(dir.Read("check").find("**** Execution module: VORIX  r4.2.2  June 12, 2014 ****\n"),

@@ -33,10 +33,8 @@ TEST(Program, SingleProcessRunWritesItsRunFiles) {
   const std::string check = vxtest::mask(dir.Read("check"));
   EXPECT_EQ(check.rfind("Init\n* File input start. *\n* RLS_NO *\nr9.0 0\n", 0), 0u) << check;
   const std::string end =
-      "\n* File input end *  21 cards are read.\n\n\n"
+      "\n* File input end *  27 cards are read.\n\n\n"
       "enter VX_Analysis::Preprocessing()\n"
-      "**** set_field_source_time_evolutions is not available yet and is skipped: the run has "
-      "no field sources. ****\n"
       "*******  Pre_processing is completed ********\n"
       "          utime <T> stime <T>\n"
       " enter MakeSystemMatrices()\n"

@@ -8,13 +8,15 @@
 
 namespace vxtest {
 
-SlabLaplace::SlabLaplace(int n, int domains, int domain)
+SlabLaplace::SlabLaplace(int n, int domains, int domain, int block)
     : n(n), domains(domains), domain(domain) {
   VX_CHECK(domains >= 1 && n - 1 >= domains && domain >= 0 && domain < domains);
+  VX_CHECK(block == 0 || block == 1);
   firstPlane = PlaneOf(domain);
   lastPlane = PlaneOf(domain + 1);
 
   vectorProfile = std::make_unique<VX_BlockVectorProfile>();
+  if (block == 1) vectorProfile->AppendBlock(0);
   vectorProfile->AppendBlock(NumLocal());
   matrixProfile = std::make_unique<VX_BlockSymmetricMatrixProfile>(*vectorProfile);
   VX_PotentialConnection connection(NumLocal());
@@ -31,7 +33,7 @@ SlabLaplace::SlabLaplace(int n, int domains, int domain)
   }
   matrixProfile->SetFromConnections(connection, 0);
 
-  putGet = std::make_unique<VX_BlockVectorPutGetProfile>(domains, 0);
+  putGet = std::make_unique<VX_BlockVectorPutGetProfile>(domains, block);
   const auto addList = [&](int neighbour, int plane) {
     auto* list = new VX_PutGetVectorProfile();
     list->fromDomain = domain;
@@ -44,7 +46,7 @@ SlabLaplace::SlabLaplace(int n, int domains, int domain)
   if (domain > 0) addList(domain - 1, firstPlane);
   if (domain + 1 < domains) addList(domain + 1, lastPlane);
 
-  dependence = std::make_unique<VX_VariableDependence>(0, domains);
+  dependence = std::make_unique<VX_VariableDependence>(block, domains);
   auto* flags = new VX_DomainIndex(domain, NumLocal());
   if (domain > 0) {
     for (int u = 0; u < n * n; ++u) flags->flags[u] = 0;
@@ -79,6 +81,12 @@ T SlabLaplace::GlobalProduct(const std::vector<T>& x, int g) const {
 template <class T>
 std::unique_ptr<VX_BlockSymmetricMatrix<T>> SlabLaplace::Matrix() const {
   auto matrix = std::make_unique<VX_BlockSymmetricMatrix<T>>(matrixProfile.get());
+  Fill(*matrix);
+  return matrix;
+}
+
+template <class T>
+void SlabLaplace::Fill(VX_BlockSymmetricMatrix<T>& matrix) const {
   for (int k = firstPlane; k <= lastPlane; ++k) {
     const double w = PlaneWeight(k);
     for (int j = 0; j < n; ++j) {
@@ -88,26 +96,25 @@ std::unique_ptr<VX_BlockSymmetricMatrix<T>> SlabLaplace::Matrix() const {
         double diagonal = w * (6 - neighbours);
         // In-plane edges towards -x and -y, split on a shared plane.
         if (i > 0) {
-          matrix->Add(u, Local(i - 1, j, k), T(-w));
+          matrix.Add(u, Local(i - 1, j, k), T(-w));
           diagonal += w;
-          matrix->Add(Local(i - 1, j, k), Local(i - 1, j, k), T(w));
+          matrix.Add(Local(i - 1, j, k), Local(i - 1, j, k), T(w));
         }
         if (j > 0) {
-          matrix->Add(u, Local(i, j - 1, k), T(-w));
+          matrix.Add(u, Local(i, j - 1, k), T(-w));
           diagonal += w;
-          matrix->Add(Local(i, j - 1, k), Local(i, j - 1, k), T(w));
+          matrix.Add(Local(i, j - 1, k), Local(i, j - 1, k), T(w));
         }
         // The edge towards the plane below belongs to this slab alone.
         if (k > firstPlane) {
-          matrix->Add(u, Local(i, j, k - 1), T(-1.0));
+          matrix.Add(u, Local(i, j, k - 1), T(-1.0));
           diagonal += 1.0;
-          matrix->Add(Local(i, j, k - 1), Local(i, j, k - 1), T(1.0));
+          matrix.Add(Local(i, j, k - 1), Local(i, j, k - 1), T(1.0));
         }
-        matrix->Add(u, u, T(diagonal));
+        matrix.Add(u, u, T(diagonal));
       }
     }
   }
-  return matrix;
 }
 
 template double SlabLaplace::GlobalProduct(const std::vector<double>&, int) const;
@@ -115,5 +122,7 @@ template std::complex<double> SlabLaplace::GlobalProduct(const std::vector<std::
                                                          int) const;
 template std::unique_ptr<VX_BlockSymmetricMatrix<double>> SlabLaplace::Matrix() const;
 template std::unique_ptr<VX_BlockSymmetricMatrix<std::complex<double>>> SlabLaplace::Matrix() const;
+template void SlabLaplace::Fill(VX_BlockSymmetricMatrix<double>&) const;
+template void SlabLaplace::Fill(VX_BlockSymmetricMatrix<std::complex<double>>&) const;
 
 }  // namespace vxtest

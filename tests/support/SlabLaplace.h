@@ -27,9 +27,13 @@ namespace vxtest {
 // slabs below and above, the shared plane's nodes in the same x-y order on both sides,
 // all positive) and the owner flags (a shared plane belongs to the lower slab).
 // Needs n - 1 >= domains.
+//
+// With block 1 the nodes form block 1 after an empty block 0, as in a real system
+// whose block 0 holds the interior unknowns that no other domain shares (and which
+// the global sums therefore count without owner flags).
 class SlabLaplace {
  public:
-  SlabLaplace(int n, int domains, int domain);
+  SlabLaplace(int n, int domains, int domain, int block = 0);
 
   int n;
   int domains;
@@ -53,6 +57,10 @@ class SlabLaplace {
   // This domain's part of the distributed matrix, on `matrixProfile`.
   template <class T>
   std::unique_ptr<VX_BlockSymmetricMatrix<T>> Matrix() const;
+  // Adds this domain's part into a zero matrix laid out by `matrixProfile` (or by the
+  // profile it was handed to).
+  template <class T>
+  void Fill(VX_BlockSymmetricMatrix<T>& matrix) const;
 
   std::unique_ptr<VX_BlockVectorProfile> vectorProfile;
   std::unique_ptr<VX_BlockSymmetricMatrixProfile> matrixProfile;

@@ -18,6 +18,17 @@ namespace fs = std::filesystem;
 
 namespace vxtest {
 
+std::string printed(const std::function<void(FILE*)>& write) {
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* stream = open_memstream(&text, &size);
+  write(stream);
+  std::fclose(stream);
+  std::string result(text, size);
+  std::free(text);
+  return result;
+}
+
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace vxtest {
 
 std::string read_file(const std::string& path);
+// What write prints to the stream it is given (a stream in memory).
+std::string printed(const std::function<void(FILE*)>& write);
 void write_file(const std::string& path, const std::string& content);
 bool file_exists(const std::string& path);
 // Path of a file in the source tree (for example "examples/input").

@@ -60,6 +60,6 @@ void VX_FacetElementType::SetFileTables(const int* post_order, const int* femap_
 
 void VX_FacetElementType::RecordSizes() const {
   if (num_nodes <= 0) return;  // a type without nodes has nothing to record
-  element_type_table.SetFacet(registry_index,
-                              VX_FacetTypeSizes{num_nodes, num_edges, edge_table, Name()});
+  element_type_table.SetFacet(
+      registry_index, VX_FacetTypeSizes{num_nodes, num_edges, edge_table, Name(), num_sides});
 }

@@ -132,9 +132,25 @@ void VX_SolidElementType::RecordSizes() const {
   sizes.edges = num_edges;
   sizes.edgeNodes = edge_table;
   sizes.name = Name();
+  sizes.shortName = short_name;
   for (int f = 0; face_types && f < num_faces; ++f) {
     if (face_types[f]->NumNodes() > sizes.faceNodes) sizes.faceNodes = face_types[f]->NumNodes();
     if (face_types[f]->NumEdges() > sizes.faceEdges) sizes.faceEdges = face_types[f]->NumEdges();
+  }
+  if (face_types) {
+    VX_CHECK(num_faces <= VX_SolidTypeSizes::maxFaces);
+    sizes.faces = num_faces;
+    for (int f = 0; f < num_faces; ++f) {
+      const VX_FacetElementType* face = face_types[f];
+      VX_CHECK(face->NumNodes() <= VX_SolidTypeSizes::maxFaceNodes &&
+               face->NumEdges() <= VX_SolidTypeSizes::maxFaceEdges);
+      sizes.faceType[f] = face->RegistryIndex();
+      sizes.faceCorners[f] = face->NumSides();
+      sizes.faceNodeCount[f] = face->NumNodes();
+      sizes.faceEdgeCount[f] = face->NumEdges();
+      for (int i = 0; i < face->NumNodes(); ++i) sizes.faceNodeTable[f][i] = FaceNodeOutward(f, i);
+      for (int i = 0; i < face->NumEdges(); ++i) sizes.faceEdgeTable[f][i] = FaceEdgeOutward(f, i);
+    }
   }
   switch (ShapeCode()) {
     case 5: sizes.shape = VX_SolidShape::tetrahedron; break;

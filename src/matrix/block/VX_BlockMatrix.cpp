@@ -191,6 +191,45 @@ VX_BlockSymmetricMatrix<T>::VX_BlockSymmetricMatrix(VX_BlockMatrixProfile* block
 }
 
 template <class T>
+VX_BlockSymmetricMatrix<T>::VX_BlockSymmetricMatrix(VX_BlockMatrixProfile* blockProfile,
+                                                    WithoutBlocks)
+    : VX_BlockMatrix<T>(blockProfile) {
+  this->blocks.resize(static_cast<size_t>(this->profile->NumEntries()));
+}
+
+template <class T>
+void VX_BlockSymmetricMatrix<T>::CopyBlock(const VX_BlockSymmetricMatrix& source, int k) {
+  VX_CHECK(source.profile == this->profile);
+  VX_CHECK(k >= 0 && static_cast<size_t>(k) < this->blocks.size());
+  VX_MatrixProfile* blockProfile = this->profile->GetBlockProfile(k);
+  if (!blockProfile) return;
+  const VX_SparseMatrix<T>* from = source.SparseBlock(k);
+  VX_CHECK(from);
+  // The block's block row: the row whose head range holds position k.
+  const unsigned long long* heads = this->profile->RowHeadData();
+  const unsigned int* cols = this->profile->ColumnData();
+  int row = 0;
+  while (heads[row + 1] <= static_cast<unsigned long long>(k)) ++row;
+  std::unique_ptr<VX_SparseMatrix<T>> block;
+  if (static_cast<int>(cols[k]) == row) {
+    block = std::make_unique<VX_SparseSymmetricMatrix<T>>(blockProfile);
+  } else {
+    block = std::make_unique<VX_SparseMatrix<T>>(blockProfile);
+  }
+  *block = *from;
+  this->blocks[static_cast<size_t>(k)] = std::move(block);
+}
+
+template <class T>
+void VX_BlockSymmetricMatrix<T>::CopyBlockValues(const VX_BlockSymmetricMatrix& source, int k) {
+  VX_CHECK(k >= 0 && static_cast<size_t>(k) < this->blocks.size());
+  VX_SparseMatrix<T>* to = this->SparseBlock(k);
+  const VX_SparseMatrix<T>* from = source.SparseBlock(k);
+  VX_CHECK(to && from && to->GetSize() == from->GetSize());
+  *to = *from;
+}
+
+template <class T>
 VX_Matrix<T>* VX_BlockSymmetricMatrix<T>::GetBlock(int i, int j) {
   const int k = this->BlockPosition(i, j);
   return k < 0 ? nullptr : this->SparseBlock(k);

@@ -115,6 +115,18 @@ class VX_BlockSymmetricMatrix : public VX_BlockMatrix<T> {
   // with the diagonal block symmetric ("profile->IsSymmetric()" otherwise). Every block
   // starts at zero.
   explicit VX_BlockSymmetricMatrix(VX_BlockMatrixProfile* blockProfile);
+  // The same layout with every block absent; CopyBlock then takes the blocks wanted one
+  // by one (a partial copy of a matrix holds only those).
+  struct WithoutBlocks {};
+  VX_BlockSymmetricMatrix(VX_BlockMatrixProfile* blockProfile, WithoutBlocks);
+
+  // Block k becomes a new matrix over the block profile's storage profile k (sparse
+  // symmetric on the diagonal, "profile->IsSymmetric()"; sparse otherwise) holding a
+  // copy of source's block k. source must be laid out by the same block profile and
+  // store block k; a position without a storage profile is left absent.
+  void CopyBlock(const VX_BlockSymmetricMatrix& source, int k);
+  // Block k takes the values of source's block k; both must hold it.
+  void CopyBlockValues(const VX_BlockSymmetricMatrix& source, int k);
 
   VX_Matrix<T>* GetBlock(int i, int j) override;
   VX_Matrix<T>* GetBlock(int k) override;

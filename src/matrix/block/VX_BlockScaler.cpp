@@ -27,7 +27,11 @@ void VX_BlockScaler<T>::SetUp(int) {}
 template <class T>
 void VX_BlockScaler<T>::SetUp(VX_Matrix<T>* matrix) {
   VX_CHECK(matrix);
-  VX_MatrixProfile* profile = matrix->GetProfile();
+  SetUpBlocks(matrix->GetProfile());
+}
+
+template <class T>
+void VX_BlockScaler<T>::SetUpBlocks(VX_MatrixProfile* profile) {
   VX_CHECK(profile && profile->AsBlockProfile());
   const int n = profile->GetDimension();
   offsets = profile->GetRowShift();

@@ -7,6 +7,8 @@
 #include "matrix/vector/VX_MatrixScaler.h"
 #include "matrix/sparse/VX_Scaler.h"
 
+class VX_MatrixProfile;
+
 // The diagonal scaling of a block matrix: one diagonal scaler per block row, the
 // factors of block b applying to the unknowns offsets[b] .. offsets[b+1] - 1. The block
 // matrix fills the factors (its ScaleSymmetric) block by block; a block of no unknowns
@@ -30,6 +32,8 @@ class VX_BlockScaler : public VX_MatrixScaler<T> {
   // One diagonal scaler per block row of the matrix's block profile (replacing those
   // held before).
   void SetUp(VX_Matrix<T>* matrix) override;
+  // The same from a block profile: one zero-factor scaler per block row.
+  void SetUpBlocks(VX_MatrixProfile* blockProfile);
   // v must be a block vector ("bv") with one block per block row; block scaler b
   // scales vector block b, skipping missing vector blocks and empty blocks.
   void ScaleVector(VX_Vector<T>& v) override;

@@ -39,8 +39,14 @@ void VX_Equation<T>::MatrixChanged() {
 }
 
 template <class T>
+VX_LinearEquation<T>::VX_LinearEquation(cg_iteration* record, VX_Matrix<T>* borrowedMatrix)
+    : matrix(borrowedMatrix), parameters(record) {
+  VX_CHECK(record != nullptr);
+}
+
+template <class T>
 VX_LinearEquation<T>::VX_LinearEquation(cg_iteration* record, std::unique_ptr<VX_Matrix<T>> m)
-    : matrix(std::move(m)), parameters(record) {
+    : ownedMatrix(std::move(m)), matrix(ownedMatrix.get()), parameters(record) {
   VX_CHECK(record != nullptr && matrix != nullptr);
   profile.reset(matrix->GetProfile());
   const int kind = record->solverKind;
@@ -104,7 +110,7 @@ void VX_LinearEquation<T>::SetUp() {
     }
     solver->SetWorkVectors(dimension, workVectors);
   }
-  if (parameters->scaling == 1) scaler->SetUp(matrix.get());
+  if (parameters->scaling == 1) scaler->SetUp(matrix);
   if (preconditioner) preconditioner->SetUp(*matrix);
   Renew(x);
   Renew(b);
@@ -173,7 +179,7 @@ void VX_LinearEquation<T>::SolveICCG(VX_Vector<T>& rhs, VX_Vector<T>& solution) 
     stop_with("****  Solver kind %d builds no solver: the equation cannot be solved. ****\n",
                   parameters->solverKind);
   }
-  solver->matrix = matrix.get();
+  solver->matrix = matrix;
   solver->dimension = matrix->GetNumRows();
   dimension = rhs.GetDimension();
   if (dimension == 0) return;
@@ -184,13 +190,13 @@ void VX_LinearEquation<T>::SolveICCG(VX_Vector<T>& rhs, VX_Vector<T>& solution) 
   VX_MatrixScaler<T>* appliedScaler = scaled ? scaler.get() : nullptr;
   if (renumbering) renumbering->SwitchTo(preconditioner.get(), appliedScaler, rhs, solution);
   VX_Matrix<T>* schwarz = nullptr;
-  MakeSchwarzMatrix(matrix.get(), &schwarz);
+  MakeSchwarzMatrix(matrix, &schwarz);
   if (scaling && !scaled) {
     scaler->ScaleMatrix(*matrix);
     scaled = true;
   }
   Factorize();
-  MergeMatrix(matrix.get(), schwarz, scaler.get());
+  MergeMatrix(matrix, schwarz, scaler.get());
 
   FILE* check = solver_check_stream();
   FILE* output = solver_output_stream();

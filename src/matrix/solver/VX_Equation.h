@@ -85,7 +85,7 @@ class VX_LinearEquation : public VX_Equation<T> {
   void SetSolutionVector(const VX_Vector<T>& v) override;
   VX_Vector<T>* GetLoadVector() override { return b.get(); }
   int GetDimension() const override { return dimension; }
-  VX_Matrix<T>* GetMatrix() override { return matrix.get(); }
+  VX_Matrix<T>* GetMatrix() override { return matrix; }
   void Solve() override;
   void SetDimension(int n) override { dimension = n; }
   // The solver measures relative residuals against v (not owned).
@@ -112,11 +112,16 @@ class VX_LinearEquation : public VX_Equation<T> {
   VX_MatrixScaler<T>* GetScaler() { return scaler.get(); }
 
  protected:
+  // The equation of a matrix it does not own (the distributed equation): only the
+  // record and the matrix are kept; the derived class builds the rest.
+  VX_LinearEquation(cg_iteration* record, VX_Matrix<T>* borrowedMatrix);
+
   // The owners are declared so that they go in this order: x, b, the scaler, the
   // renumbering, the preconditioner, the matrix, its profile, the solver.
   std::unique_ptr<VX_MatrixSolver<T>> solver;
   std::unique_ptr<VX_MatrixProfile> profile;  // the matrix's natural pattern
-  std::unique_ptr<VX_Matrix<T>> matrix;
+  std::unique_ptr<VX_Matrix<T>> ownedMatrix;  // null when the matrix is borrowed
+  VX_Matrix<T>* matrix = nullptr;
   std::unique_ptr<VX_MatrixPreconditioner<T>> preconditioner;
   std::unique_ptr<VX_MatrixRenumbering<T>> renumbering;
   std::unique_ptr<VX_MatrixScaler<T>> scaler;

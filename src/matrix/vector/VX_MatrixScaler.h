@@ -37,6 +37,12 @@ class VX_MatrixScaler {
   // without one.
   virtual double* GetD() { return nullptr; }
   virtual const double* GetD() const { return nullptr; }
+  // Scales a matrix with the factors already held, recomputing nothing (the
+  // distributed kind, for a partial copy of the matrix it scaled).
+  virtual void ApplyScaling(VX_Matrix<T>& A) {
+    (void)A;
+    VX_UNSUPPORTED();
+  }
   // Lets the matrix undo the scaling.
   virtual void UnscaleMatrix(VX_Matrix<T>& A) = 0;
   // v[i] /= D[i] on a vector, and on a raw array.

@@ -332,7 +332,8 @@ class RenumberedEquation : public VX_LinearEquation<T> {
  public:
   using VX_LinearEquation<T>::VX_LinearEquation;
   void Renumber(const int* index) {
-    this->renumbering = std::make_unique<VX_MatrixRenumbering<T>>(this->matrix.get(), index, this->workVectors);
+    this->renumbering =
+        std::make_unique<VX_MatrixRenumbering<T>>(this->matrix, index, this->workVectors);
   }
   VX_MatrixRenumbering<T>* Renumbering() { return this->renumbering.get(); }
 };

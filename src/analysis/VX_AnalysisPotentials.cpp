@@ -1,0 +1,44 @@
+#include "analysis/VX_AnalysisPotentials.h"
+
+#include "analysis/VX_Analysis.h"
+#include "analysis/VX_AnalysisServices.h"
+#include "analysis/VX_AnalysisSettings.h"
+#include "domain/VX_GlobalPotentials.h"
+
+namespace {
+
+// The analysis whose global potentials are being built; its kind makes the mesh
+// potentials.
+VX_Analysis* building = nullptr;
+
+VX_MeshPotentials* analysis_mesh_potentials(VX_Mesh* mesh) {
+  return building->CreateMeshPotentials(mesh);
+}
+
+// The analysis's field sources as the global potentials see them.
+class AnalysisSources : public VX_SystemSources {
+ public:
+  explicit AnalysisSources(VX_FieldSources* sources_) : sources(sources_) {}
+  void MakeLoadVectors(VX_MeshSetPotentials* potentials) override {
+    analysis_services.make_load_vectors(sources, potentials);
+  }
+  std::unique_ptr<VX_SystemPotentials> Potentials() override {
+    return analysis_services.field_source_potentials(sources);
+  }
+  void PrintInterfacePotentials(VX_TextFile* file) override {
+    analysis_services.print_source_interface_potentials(sources, file);
+  }
+
+ private:
+  VX_FieldSources* sources;
+};
+
+}  // namespace
+
+void new_global_potentials(VX_Analysis* analysis) {
+  AnalysisSources sources(analysis->fieldSources);
+  building = analysis;
+  analysis->globalPotentials = new VX_GlobalPotentials(
+      analysis->meshSet, &sources, &analysis_mesh_potentials, PostOutputOptions::print_mesh);
+  building = nullptr;
+}

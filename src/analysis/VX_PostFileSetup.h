@@ -1,0 +1,5 @@
+#pragma once
+
+// Makes the run's post-file type (post_file_type) from POST_DATA_FILE and records the
+// mesh conversion of INPUT_MESH_FILE and UNIT. Run once, right after the post-file card.
+void create_post_file_type();

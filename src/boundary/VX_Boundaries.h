@@ -1,0 +1,63 @@
+#pragma once
+
+#include <memory>
+
+#include "boundary/VX_FarBoundary.h"
+#include "boundary/VX_PlaneSurfaces.h"
+#include "potential/VX_MeshPotentials.h"
+
+class VX_BinaryFile;
+class VX_Mesh;
+class VX_MeshSet;
+
+// The boundaries of the run: the far-boundary condition with one far boundary per
+// domain, and the Bn = 0 and Ht = 0 symmetry-plane sets. The boundary-condition cards
+// make it; while it exists it is the mesh potentials' source of fixed unknowns.
+class VX_Boundaries : public VX_PotentialBoundaryConditions {
+ public:
+  // No condition, no far boundaries, empty plane sets, no mesh set.
+  VX_Boundaries();
+  ~VX_Boundaries() override;
+  VX_Boundaries(const VX_Boundaries&) = delete;
+  VX_Boundaries& operator=(const VX_Boundaries&) = delete;
+
+  // Keeps the mesh set and asks the condition for the far boundary of each of its
+  // domains, given the domain's mesh (null for other processes' domains).
+  void CreateFarBoundaries(VX_MeshSet* meshSet);
+  // The far boundary of domain i; null before CreateFarBoundaries.
+  VX_FarBoundary* FarBoundary(int i) const;
+
+  // The planes take their facets from the mesh's surface-facet list, Bn = 0 first, so
+  // that a facet on planes of both kinds is a Bn = 0 facet.
+  void TakePlaneFacets(VX_Mesh* mesh);
+  // The mesh's far boundary takes what the other boundaries left.
+  void TakeFarBoundaryFacets(VX_Mesh* mesh);
+
+  // The mesh's far boundary fixes its unknowns; withPlanes adds every node and edge
+  // marked by a Bn = 0 plane or an A = 0 line.
+  void FixBoundaryPotentials(VX_Mesh* mesh, VX_MeshPotentials* potentials, int withPlanes) override;
+  // Periodic conditions stop the run after their cards are read, so none reaches the
+  // potentials.
+  int PeriodicCount() const override { return 0; }
+  VX_PeriodicItemLists& PeriodicLists(int k) override;
+
+  // Write / Read of the own domain's far boundary (nothing on a process without a
+  // domain or before the far boundaries exist).
+  void Write(VX_BinaryFile* file) const;
+  void Read(VX_BinaryFile* file);
+
+  std::unique_ptr<FarBoundaryCondition> condition;
+  std::unique_ptr<std::unique_ptr<VX_FarBoundary>[]> farBoundaries;
+  int farBoundaryCount = 0;
+  std::unique_ptr<VX_Ht0Surfaces> ht0Planes;
+  std::unique_ptr<VX_Bn0Surfaces> bn0Planes;
+  VX_MeshSet* meshSet = nullptr;  // not owned
+};
+
+// The run's boundaries; null until the boundary-condition cards are read.
+extern std::unique_ptr<VX_Boundaries> run_boundaries;
+// Makes boundaries the run's boundaries and the mesh potentials' boundary conditions,
+// releasing the ones before.
+void install_boundaries(std::unique_ptr<VX_Boundaries> boundaries);
+// Releases the run's boundaries (at the end of the run).
+void release_boundaries();

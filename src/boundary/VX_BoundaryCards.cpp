@@ -1,0 +1,252 @@
+#include "boundary/VX_BoundaryCards.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "basic/VX_Error.h"
+#include "boundary/VX_Boundaries.h"
+#include "io/VX_CardInput.h"
+#include "mesh/VX_Geometry.h"
+#include "mesh/VX_Mesh.h"
+#include "mesh/VX_MeshSetPreprocessing.h"
+
+std::unique_ptr<A_FixedLines> A_fixed_lines;
+
+void A_FixedLines::FlagFixedEdges(VX_Mesh* mesh) const {
+  VX_NodeArray& nodes = *mesh->nodes;
+  VX_EdgeElementArray& edges = *mesh->edges;
+  const int lines = Count();
+  for (int e = 0; e < edges.Count(); ++e) {
+    VX_Node& start = nodes[edges[e].startNode];
+    VX_Node& end = nodes[edges[e].endNode];
+    const VX_3dPoint p = {start.x, start.y, start.z};
+    const VX_3dPoint q = {end.x, end.y, end.z};
+    bool fixed = false;
+    for (int l = 0; l < lines; ++l) {
+      const bool onStart = (*this)[l].Contains(&p);
+      const bool onEnd = (*this)[l].Contains(&q);
+      if (onStart) start.boundaryFlags |= VX_Node::OnBn0Plane;
+      if (onEnd) end.boundaryFlags |= VX_Node::OnBn0Plane;
+      fixed = fixed || (onStart && onEnd);
+    }
+    if (fixed) edges[e].flags |= VX_EdgeElement::OnBn0Plane;
+  }
+}
+
+namespace {
+
+constexpr int max_periodic_conditions = 3;
+
+bool is_symmetricity(int v) { return v == -1 || v == 0 || v == 1; }
+
+void read_distance_judge(VX_TextFile* input) {
+  read_card(input, "* DISTANCE_JUDGE(m) * Distance for judgement (m)\n", "%lf");
+  std::sscanf(CARD_INPUT.line, "%lf", &CARD_INPUT.dval[0]);
+  // Every coincidence test is strict, so a tolerance of 0 would match nothing.
+  if (!(CARD_INPUT.dval[0] > 0.0)) card_error(input);
+  set_distance_judge(CARD_INPUT.dval[0]);
+}
+
+// The end faces of a one-layer two-dimensional model: true when they need the periodic
+// condition that joins them (electric analyses, or the GEOMETRY card asked for it);
+// otherwise adds their two Bn = 0 planes to planes.
+bool add_end_face_planes(VX_Bn0Surfaces& planes, bool electric) {
+  const VX_Geometry* geometry = model_geometry.get();
+  if (!geometry || (geometry->kind != 1 && geometry->kind != 2)) return false;
+  if (electric || !geometry->endFacePlanes) return true;
+  if (geometry->kind == 1) {
+    planes.AddPlane(0.0, 0.0, 1.0, 0.5 * geometry->deltaZ);
+    planes.AddPlane(0.0, 0.0, 1.0, -0.5 * geometry->deltaZ);
+  } else {
+    const double half = 0.5 * geometry->angle;
+    planes.AddPlane(std::sin(half), std::cos(half), 0.0, 0.0);
+    planes.AddPlane(-std::sin(half), std::cos(half), 0.0, 0.0);
+  }
+  return false;
+}
+
+void read_fixed_lines(VX_TextFile* input) {
+  read_card(input, "* NO_A0_LINE *\n", "%d");
+  std::sscanf(CARD_INPUT.line, "%d", &CARD_INPUT.ival[0]);
+  const int count = CARD_INPUT.ival[0];
+  if (count < 0) card_error(input);
+  if (count == 0) return;
+  auto lines = std::make_unique<A_FixedLines>(count);
+  for (int n = 0; n < count; ++n) {
+    read_card(input,
+              n == 0 ? "*    SX(m) *    SY(m)  *    SZ(m)  *    EX(m)  *    EY(m)  *    EZ(m)  *\n"
+                     : nullptr,
+              "%lf %lf %lf %lf %lf %lf");
+    double* v = CARD_INPUT.dval;
+    std::sscanf(CARD_INPUT.line, "%lf %lf %lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3], &v[4],
+                &v[5]);
+    lines->Append({{v[0], v[1], v[2]}, {v[3], v[4], v[5]}});
+  }
+  lines->SetCapacity(lines->Count());
+  A_fixed_lines = std::move(lines);
+}
+
+struct CyclicCard {
+  int kind;
+  int symmetricity;
+  int division;
+  int surfaceMaterial;
+  double fitness;
+  int lineInput;
+  int conditions;
+};
+
+CyclicCard read_cyclic_card(VX_TextFile* input, bool sliding) {
+  read_card(input,
+            "* CYCLIC  *  SYMMETRICITY * DIVISION * SURFACE_MAT_ID * FITTNESS * LINE_INPUT * "
+            "N_CYCLIC *\n",
+            "%d %d %d %d %lf %d %d");
+  int* iv = CARD_INPUT.ival;
+  double* dv = CARD_INPUT.dval;
+  std::sscanf(CARD_INPUT.line, "%d %d %d %d %lf %d %d", &iv[0], &iv[1], &iv[2], &iv[3], &dv[0],
+              &iv[4], &iv[5]);
+  CyclicCard c = {iv[0], iv[1], iv[2], iv[3], dv[0], iv[4], iv[5]};
+  bool valid;
+  if (!sliding) {
+    valid = c.kind >= 0 && c.kind <= 4 && (c.kind == 0 || is_symmetricity(c.symmetricity)) &&
+            c.conditions >= 0;
+  } else {
+    const bool surface =
+        (c.division >= 1 && c.surfaceMaterial >= 1 && c.fitness >= 0.0 && c.fitness < 0.5) ||
+        c.surfaceMaterial == -1;
+    valid = c.kind >= 1 && c.kind <= 3 && is_symmetricity(c.symmetricity) && surface &&
+            is_zero_or_one(c.lineInput) && c.conditions >= 0;
+  }
+  if (!valid) card_error(input);
+  if (c.conditions == 0) c.conditions = 1;
+  return c;
+}
+
+// The parameter card of a periodic condition of kind 1 to 4, checked.
+void read_periodic_parameters(VX_TextFile* input, int kind, bool sliding) {
+  double* v = CARD_INPUT.dval;
+  bool valid = false;
+  switch (kind) {
+    case 1: {
+      read_card(input, "*   DX(m) *   DY(m) *   DZ(m) *\n", "%lf %lf %lf");
+      std::sscanf(CARD_INPUT.line, "%lf %lf %lf", &v[0], &v[1], &v[2]);
+      const int positive = (v[0] > 0.0) + (v[1] > 0.0) + (v[2] > 0.0);
+      const int zero = (v[0] == 0.0) + (v[1] == 0.0) + (v[2] == 0.0);
+      valid = sliding ? positive == 1 && zero == 2 : zero < 3;
+      break;
+    }
+    case 2:
+    case 3:
+      read_card(input, "*   ANGLE(deg) *\n", "%lf");
+      std::sscanf(CARD_INPUT.line, "%lf", &v[0]);
+      valid = v[0] > 0.0 && v[0] <= 360.0;
+      break;
+    case 4:
+      read_card(input, "*   DX(m) *   DY(m) *   DZ(m) *  PITCH  *\n", "%lf %lf %lf %lf");
+      std::sscanf(CARD_INPUT.line, "%lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3]);
+      valid = v[0] == 0.0 && v[1] == 0.0 && v[2] != 0.0 && v[3] > 0.0;
+      break;
+    default:
+      break;
+  }
+  if (!valid) card_error(input);
+}
+
+// The cards of the periodic conditions that follow the CYCLIC card: a parameter card
+// per condition and, before each further one, its kind and symmetricity. Returns the
+// number of conditions.
+int read_periodic_conditions(VX_TextFile* input, const CyclicCard& cyclic, bool sliding) {
+  if (cyclic.kind == 0) return 0;
+  int count = 0;
+  int kind = cyclic.kind;
+  for (int n = 0; n < cyclic.conditions; ++n) {
+    if (kind != 0) {
+      read_periodic_parameters(input, kind, sliding);
+      if (count == max_periodic_conditions) {
+        stop_runf(1, StopLog::errors, "*** Number of periodic conditions exceds NUMCYCLICS(%d).\n",
+                  max_periodic_conditions);
+      }
+      ++count;
+    }
+    if (n + 1 == cyclic.conditions) break;
+    read_card(input, "* CYCLIC     *  SYMMETRICITY *\n", "%d %d");
+    int* iv = CARD_INPUT.ival;
+    std::sscanf(CARD_INPUT.line, "%d %d", &iv[0], &iv[1]);
+    kind = iv[0];
+    const bool valid = kind == 0 || (kind >= 1 && kind <= 4 && is_zero_or_one(iv[1]));
+    if (!valid) card_error(input);
+  }
+  return count;
+}
+
+void read_sliding_line(VX_TextFile* input) {
+  read_card(input,
+            "*    SX(m) *    SY(m)  *    SZ(m)  *    EX(m)  *    EY(m)  *    EZ(m)  * MESH_NO *\n",
+            "%lf %lf %lf %lf %lf %lf %d");
+  double* v = CARD_INPUT.dval;
+  std::sscanf(CARD_INPUT.line, "%lf %lf %lf %lf %lf %lf %d", &v[0], &v[1], &v[2], &v[3], &v[4],
+              &v[5], &CARD_INPUT.ival[0]);
+  if (CARD_INPUT.ival[0] < 0) card_error(input);
+}
+
+}  // namespace
+
+void read_far_boundary_condition(VX_Boundaries* boundaries, VX_TextFile* input) {
+  read_card(input, "* FAR_BOUNDARY_CONDITION \n", "%d");
+  std::sscanf(CARD_INPUT.line, "%d", &CARD_INPUT.ival[0]);
+  const int kind = CARD_INPUT.ival[0];
+  std::unique_ptr<FarBoundaryCondition> condition;
+  switch (kind) {
+    case 0:
+      condition = std::make_unique<Bn0Condition>();
+      break;
+    case 1:
+      condition = std::make_unique<Ht0Condition>();
+      break;
+    case 3:
+      condition = std::make_unique<HtCondition>();
+      break;
+    case 2:
+      stop_run(1, StopLog::errors_and_check,
+               "**** FAR_BOUNDARY_CONDITION 2 (infinite elements) is not available yet. Job "
+               "stops. ****\n");
+    default:
+      card_error(input);
+  }
+  far_boundary_condition = kind;
+  condition->ReadParameters(input);
+  boundaries->condition = std::move(condition);
+}
+
+void read_boundary_conditions(VX_TextFile* input, const BoundaryCardAnalysis& analysis) {
+  install_boundaries(std::make_unique<VX_Boundaries>());
+  VX_Boundaries& boundaries = *run_boundaries;
+  read_far_boundary_condition(&boundaries, input);
+  read_distance_judge(input);
+  boundaries.bn0Planes->Read(input, "* NO_BN0_PLANES *\n");
+  const bool periodicEndFaces = add_end_face_planes(*boundaries.bn0Planes, analysis.electric);
+  boundaries.ht0Planes->Read(input, "* NO_HT0_PLANES *\n");
+  read_fixed_lines(input);
+  mesh_preprocessing.fixedLines = A_fixed_lines != nullptr;
+  const CyclicCard cyclic = read_cyclic_card(input, analysis.sliding);
+  const int periodic = read_periodic_conditions(input, cyclic, analysis.sliding);
+  const bool slidingSurface = analysis.sliding && cyclic.surfaceMaterial != -1;
+  if (slidingSurface && cyclic.lineInput == 1) read_sliding_line(input);
+
+  if (analysis.sliding) {
+    stop_run(1, StopLog::errors_and_check,
+             "**** The sliding boundary of DISPLACEMENT 2 is read but cannot be built yet. Job "
+             "stops. ****\n");
+  }
+  if (periodic > 0) {
+    stop_runf(1, StopLog::errors_and_check,
+              "**** %d periodic condition(s) of CYCLIC %d are read but cannot be built yet. Job "
+              "stops. ****\n",
+              periodic, cyclic.kind);
+  }
+  if (periodicEndFaces) {
+    stop_run(1, StopLog::errors_and_check,
+             "**** The periodic condition between the end faces of the two-dimensional model "
+             "cannot be built yet. Job stops. ****\n");
+  }
+}

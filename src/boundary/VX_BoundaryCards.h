@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+
+#include "basic/VX_Array.h"
+#include "basic/VX_Geometry.h"
+
+class VX_Boundaries;
+class VX_Mesh;
+class VX_TextFile;
+
+// The lines on which the vector potential is fixed (A = 0), in card order.
+class A_FixedLines : public VX_SimpleArray<VX_InfiniteLine> {
+ public:
+  using VX_SimpleArray<VX_InfiniteLine>::VX_SimpleArray;
+  // Sets bit 0 of the boundary byte of every edge end node that lies on a line (within
+  // distance_judge), and bit 0 of the flags of every edge whose two end nodes lie on the
+  // same line.
+  void FlagFixedEdges(VX_Mesh* mesh) const;
+};
+
+// The run's A = 0 lines; null while the cards named none.
+extern std::unique_ptr<A_FixedLines> A_fixed_lines;
+
+// What the boundary-condition cards need to know of the analysis.
+struct BoundaryCardAnalysis {
+  bool sliding = false;   // stator and rotor meshes with a sliding surface (DISPLACEMENT 2)
+  bool electric = false;  // an analysis of electric fields
+};
+
+// Reads the boundary-condition cards, in their fixed order: the far-boundary condition,
+// DISTANCE_JUDGE (which becomes distance_judge), the Bn = 0 planes (with the end-face
+// planes of a two-dimensional magnetic model), the Ht = 0 planes, the A = 0 lines, the
+// CYCLIC card with the periodic-condition cards and, with sliding, the sliding line.
+// Installs the new boundaries as the run's. Periodic conditions and sliding surfaces
+// are read and checked but cannot be built yet: a model that needs them stops with a
+// message naming what it needs once its cards are read.
+void read_boundary_conditions(VX_TextFile* input, const BoundaryCardAnalysis& analysis);
+
+// The FAR_BOUNDARY_CONDITION card: sets far_boundary_condition and gives the boundaries
+// their condition. A value outside 0 to 3 is a card error; 2 (infinite elements) stops
+// the job, as infinite elements cannot be built yet.
+void read_far_boundary_condition(VX_Boundaries* boundaries, VX_TextFile* input);

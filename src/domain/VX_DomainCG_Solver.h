@@ -1,0 +1,34 @@
+#pragma once
+
+#include <complex>
+#include <memory>
+
+#include "matrix/solver/VX_CG_Solver.h"
+
+class VX_SystemPotentials;
+
+// Preconditioned conjugate gradients on the distributed system of a domain equation:
+// the iteration of VX_CG_Solver over domain vectors and a domain symmetric matrix. Its
+// work vectors are domain vectors of the owner equation's layout, and every product
+// is accumulated at once, so every vector of the iteration stays accumulated and every
+// inner product and norm is a global sum that all processes form alike: all processes
+// run the same iterations. Solve is collective.
+template <class T>
+class VX_DomainCG_Solver : public VX_CG_Solver<T> {
+ public:
+  using VX_CG_Solver<T>::VX_CG_Solver;
+
+  // Keeps the matrix (not owned; null clears it).
+  void SetMatrix(VX_Matrix<T>* m) override;
+  // A zero distributed domain vector from the owner equation.
+  std::unique_ptr<VX_Vector<T>> CreateVector() override;
+  // y = factor A x (y += ... with add) by the domain matrix (x accumulated), then y is
+  // accumulated. Collective.
+  void MultiplyMatrix(const VX_Vector<T>& x, VX_Vector<T>& y, bool add, const T& factor) override;
+
+  // The owner equation's system potentials (not owned); kept for the owner.
+  VX_SystemPotentials* systemPotentials = nullptr;
+};
+
+extern template class VX_DomainCG_Solver<double>;
+extern template class VX_DomainCG_Solver<std::complex<double>>;

@@ -1,0 +1,136 @@
+#include "domain/VX_DomainEquations.h"
+
+#include <cmath>
+#include <vector>
+
+#include "basic/VX_Check.h"
+#include "domain/VX_DomainCG_Solver.h"
+#include "domain/VX_DomainPreconditioners.h"
+#include "domain/VX_DomainPutGetProfiles.h"
+#include "domain/VX_DomainScalers.h"
+#include "domain/VX_DomainVectors.h"
+#include "matrix/block/VX_BlockScaler.h"
+#include "matrix/solver/VX_MatrixRenumbering.h"
+#include "matrix/solver/VX_SolverKind.h"
+#include "matrix/sparse/VX_Scaler.h"
+#include "potential/VX_SystemPotentials.h"
+
+template <class T>
+VX_DomainEquations<T>::VX_DomainEquations(cg_iteration* record,
+                                          VX_DomainSymmetricMatrices<T>* matrix,
+                                          VX_SystemPotentials* potentials)
+    : VX_LinearEquation<T>(record, matrix), domainMatrix(matrix), systemPotentials(potentials) {
+  VX_CHECK(matrix && potentials);
+  const int kind = record->solverKind;
+  if (record->noSolver == 0 && is_distributed_solver_kind(kind)) {
+    auto solver = std::make_unique<VX_DomainCG_Solver<T>>(this);
+    if (kind == solver_kind_domain_additive_schwarz) {
+      this->preconditioner = std::make_unique<VX_AdditiveSchwarzPreconditioner<T>>(this);
+    } else {
+      this->preconditioner =
+          std::make_unique<VX_DomainSymmetricIncompleteCholeskyPreconditioner<T>>(this);
+    }
+    solver->SetPreconditioner(this->preconditioner.get());
+    this->solver = std::move(solver);
+  }
+  if (record->scaling == 1) {
+    if (kind == solver_kind_domain_additive_schwarz) {
+      this->scaler = std::make_unique<VX_DomainScalers<T>>();
+    } else if (kind == solver_kind_domain_incomplete_cholesky || kind == solver_kind_block_12 ||
+               kind == solver_kind_block_13) {
+      this->scaler = std::make_unique<VX_BlockScaler<T>>();
+    } else {
+      this->scaler = std::make_unique<VX_DiagonalScaler<T>>();
+    }
+  } else {
+    this->scaler = std::make_unique<VX_VoidScaler<T>>();
+  }
+
+  vectorProfile = potentials->DomainVectorProfile();
+  matrixProfile = potentials->DomainMatrixProfile();
+  VX_CHECK(vectorProfile);
+  if (const VX_MatrixPutGetProfiles* profiles = potentials->MatrixPutGetProfiles()) {
+    matrixPutGets = std::make_unique<VX_PutGets<T>>(*profiles);
+  }
+  vectorPutGetProfiles = potentials->VectorPutGetProfiles();
+  if (vectorPutGetProfiles) vectorPutGets = std::make_unique<VX_PutGets<T>>(*vectorPutGetProfiles);
+
+  // Only the distributed kinds can solve a distributed system; the set-up below would
+  // have nothing to set up for the others.
+  if (!this->solver) vx_check_failed("sol", __FILE__, __LINE__);
+  if (!this->preconditioner) vx_check_failed("this->pre", __FILE__, __LINE__);
+  SetUpSolve();
+
+  static_cast<VX_DomainCG_Solver<T>&>(*this->solver).systemPotentials = potentials;
+  static_cast<VX_DomainSymmetricIncompleteCholeskyPreconditioner<T>&>(*this->preconditioner)
+      .SetSystemPotentials(potentials);
+  domainMatrix->SetPutGets(matrixPutGets.get());
+}
+
+template <class T>
+VX_DomainEquations<T>::~VX_DomainEquations() {
+  this->preconditioner.reset();
+  // The matrix outlives the equation; it must not keep the put/gets released here.
+  if (domainMatrix->GetPutGets() == matrixPutGets.get()) domainMatrix->SetPutGets(nullptr);
+}
+
+template <class T>
+void VX_DomainEquations<T>::SetUpSolve() {
+  if (auto* solver = dynamic_cast<VX_DomainCG_Solver<T>*>(this->solver.get())) {
+    solver->systemPotentials = systemPotentials;
+    if (!this->workVectors) this->workVectors = solver->CreateWorkVectors();
+    solver->SetWorkVectors(this->dimension, this->workVectors);
+  }
+  if (this->parameters->scaling == 1) {
+    // A block scaler takes the own domain's blocks; the distributed matrix has no
+    // block profile of its own.
+    if (auto* blocks = dynamic_cast<VX_BlockScaler<T>*>(this->scaler.get())) {
+      if (VX_BlockSymmetricMatrixProfile* own =
+              matrixProfile ? matrixProfile->OwnProfile() : nullptr) {
+        blocks->SetUpBlocks(own);
+      }
+    } else {
+      this->scaler->SetUp(domainMatrix);
+    }
+  }
+  if (auto* pre = dynamic_cast<VX_DomainSymmetricIncompleteCholeskyPreconditioner<T>*>(
+          this->preconditioner.get())) {
+    auto factor = std::make_unique<VX_DomainSymmetricMatrices<T>>(domainMatrix->GetDomainProfile());
+    std::unique_ptr<VX_Vector<T>> created = CreateVector();
+    auto* vectors = dynamic_cast<VX_DomainVectors<T>*>(created.get());
+    if (!vectors) vx_check_failed("vectors", __FILE__, __LINE__);
+    created.release();
+    auto objects = std::make_unique<VX_DomainPreconditioners<T>>(
+        this, std::move(factor), std::unique_ptr<VX_DomainVectors<T>>(vectors));
+    const double shift = std::fabs(this->parameters->accelerationFactor);
+    std::vector<double> shifts(static_cast<size_t>(domainMatrix->GetDomainProfile()->NumDomains()),
+                               shift);
+    pre->SetDomainObjects(std::move(objects), domainMatrix->GetDomainProfile(), std::move(shifts));
+  }
+  this->x = CreateVector();
+  this->x->SetAccumulated(true);
+  this->b = CreateVector();
+  this->factorized = false;
+  this->scaled = false;
+}
+
+template <class T>
+void VX_DomainEquations<T>::SetUp() {
+  SetUpSolve();
+}
+
+template <class T>
+std::unique_ptr<VX_Vector<T>> VX_DomainEquations<T>::CreateVector() {
+  VX_VariableDependences* dependences =
+      vectorPutGetProfiles ? vectorPutGetProfiles->Dependences() : nullptr;
+  return std::make_unique<VX_DomainVectors<T>>(vectorProfile, vectorPutGets.get(), dependences);
+}
+
+template <class T>
+void VX_DomainEquations<T>::SetSolutionVector(const VX_Vector<T>& v) {
+  VX_CHECK(this->x);
+  this->x->Copy(v);
+}
+
+template class VX_DomainEquations<double>;
+template class VX_DomainEquations<std::complex<double>>;

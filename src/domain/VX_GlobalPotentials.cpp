@@ -1,0 +1,135 @@
+#include "domain/VX_GlobalPotentials.h"
+
+#include <cstdio>
+
+#include "basic/VX_Error.h"
+#include "domain/VX_DomainVectors.h"
+#include "io/VX_File.h"
+#include "io/VX_RunFiles.h"
+#include "matrix/block/VX_BlockMatrixProfile.h"
+#include "mesh/VX_MeshSet.h"
+
+namespace {
+
+void trace(const char* line) {
+  if (!check_stream) return;
+  std::fputs(line, check_stream);
+  std::fflush(check_stream);
+}
+
+}  // namespace
+
+VX_GlobalPotentials::VX_GlobalPotentials(VX_MeshSet* set, VX_SystemSources* sources,
+                                         VX_MeshSetPotentials::MeshPotentialsMaker maker,
+                                         int printPotentials)
+    : meshSet(set) {
+  if (!system_blocks) system_blocks = std::make_unique<SystemBlocks>();
+  meshSetPotentials = std::make_unique<VX_MeshSetPotentials>(meshSet, maker);
+  meshSet->meshSetPotentials = meshSetPotentials.get();
+  meshSetPotentials->Create();
+  meshSetPotentials->MergePutGetProfiles();
+  meshSetPotentials->GetMatrixProfile();
+  trace("meshSetPotentials->GetMatrixProfile()\n");
+  if (sources) sources->MakeLoadVectors(meshSetPotentials.get());
+  trace("field_sources->MakeLoadVectors(meshSetPotentials)\n");
+  if (sources) sourcePotentials = sources->Potentials();
+  trace("field_sources->Potentials()\n");
+
+  const VX_MeshSetPotentials& m = *meshSetPotentials;
+  if (!domainVectorProfile) {
+    domainVectorProfile = m.domainVectorProfile;
+    vectorPutGetProfiles = m.vectorPutGetProfiles;
+  }
+  if (sourcePotentials && sourcePotentials->domainVectorProfile) {
+    AddVectorProfile(system_blocks->fieldSources, sourcePotentials->domainVectorProfile.get(),
+                     sourcePotentials->vectorPutGetProfiles.get());
+  }
+  if (!domainMatrixProfile) {
+    domainMatrixProfile = m.domainMatrixProfile;
+    matrixPutGetProfiles = m.matrixPutGetProfiles;
+  }
+  if (sourcePotentials && sourcePotentials->domainMatrixProfile) {
+    AddMatrixProfile(system_blocks->fieldSources, sourcePotentials->domainMatrixProfile.get(),
+                     sourcePotentials->matrixPutGetProfiles.get());
+  }
+
+  if (ffile_system_matrices) {
+    ffile_system_matrices->Open("w");
+    domainMatrixProfile->Write(*ffile_system_matrices);
+  }
+  if (printPotentials != 0 && ffile_print_out) {
+    meshSetPotentials->Print(ffile_print_out);
+    if (sources) sources->PrintInterfacePotentials(ffile_print_out);
+  }
+  domainMatrixProfile->PrintStatistics(ffile_print_out, "System matrix");
+}
+
+VX_GlobalPotentials::~VX_GlobalPotentials() {
+  vectorPutGetProfiles.reset();
+  if (meshSet && meshSet->meshSetPotentials == meshSetPotentials.get()) {
+    meshSet->meshSetPotentials = nullptr;
+  }
+  meshSetPotentials.reset();
+  sourcePotentials.reset();
+  matrixPutGetProfiles.reset();
+}
+
+void VX_GlobalPotentials::AddVectorProfile(int block, const VX_DomainVectorProfile* profile,
+                                           VX_VectorPutGetProfiles* lists) {
+  VX_CHECK(domainVectorProfile);
+  if (profile) append_source_blocks(*domainVectorProfile, *profile);
+  if (!lists) return;
+  if (!vectorPutGetProfiles) vectorPutGetProfiles = std::make_shared<VX_VectorPutGetProfiles>();
+  if (!matrixPutGetProfiles) matrixPutGetProfiles = std::make_shared<VX_MatrixPutGetProfiles>();
+  vectorPutGetProfiles->AddSourceProfiles(block, *lists);
+}
+
+void VX_GlobalPotentials::AddMatrixProfile(int block,
+                                           const VX_DomainSymmetricMatrixProfile* profile,
+                                           VX_MatrixPutGetProfiles* lists) {
+  VX_CHECK(domainMatrixProfile);
+  VX_BlockSymmetricMatrixProfile* theirs = profile ? profile->OwnProfile() : nullptr;
+  if (theirs) {
+    VX_BlockSymmetricMatrixProfile* own = domainMatrixProfile->OwnProfile();
+    VX_CHECK(own);
+    own->AppendProfile(theirs);
+  }
+  if (!lists) return;
+  if (!matrixPutGetProfiles) matrixPutGetProfiles = std::make_shared<VX_MatrixPutGetProfiles>();
+  matrixPutGetProfiles->AddSourceProfiles(block, *lists);
+}
+
+void VX_GlobalPotentials::ReleaseDomainMatrixProfile() {
+  domainMatrixProfile.reset();
+  meshSetPotentials->domainMatrixProfile.reset();
+}
+
+VX_MeshSetPotentials* global_mesh_set_potentials(VX_GlobalPotentials* potentials) {
+  return potentials ? potentials->MeshSetPotentials() : nullptr;
+}
+
+VX_DomainSymmetricMatrixProfile* global_domain_matrix_profile(VX_GlobalPotentials* potentials) {
+  return potentials ? potentials->domainMatrixProfile.get() : nullptr;
+}
+
+void release_global_domain_matrix_profile(VX_GlobalPotentials* potentials) {
+  if (potentials) potentials->ReleaseDomainMatrixProfile();
+}
+
+int mesh_set_unknown_count(VX_MeshSetPotentials* potentials) {
+  VX_CHECK(potentials);
+  return potentials->TotalUnknowns();
+}
+
+void delete_global_potentials(VX_GlobalPotentials* potentials) { delete potentials; }
+
+void copy_to_domain_vector(VX_DomainVectors<double>*& member, const VX_DomainVectors<double>& v,
+                           VX_MeshSetPotentials* potentials) {
+  if (!member) {
+    VX_CHECK(potentials && potentials->domainVectorProfile);
+    VX_VectorPutGetProfiles* lists = potentials->vectorPutGetProfiles.get();
+    member = new VX_DomainVectors<double>(potentials->domainVectorProfile.get(), nullptr,
+                                          lists ? lists->Dependences() : nullptr);
+  }
+  member->CopyWithState(v);
+}

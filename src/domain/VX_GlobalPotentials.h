@@ -1,0 +1,72 @@
+#pragma once
+
+#include <memory>
+
+#include "domain/VX_MeshSetPotentials.h"
+
+class VX_TextFile;
+
+// What the global potentials ask of the run's field sources.
+class VX_SystemSources {
+ public:
+  virtual ~VX_SystemSources() = default;
+  // Builds the sources' potentials and load vectors on the unknowns of the mesh set.
+  virtual void MakeLoadVectors(VX_MeshSetPotentials* potentials) = 0;
+  // The sources' own part of the system (the circuit unknowns), or null; the caller
+  // owns it.
+  virtual std::unique_ptr<VX_SystemPotentials> Potentials() = 0;
+  // Prints the interface potentials of the sources' A-source potentials, when they have
+  // them.
+  virtual void PrintInterfacePotentials(VX_TextFile* file) = 0;
+};
+
+// The linear system of an analysis: the unknowns of the mesh set, then those of the
+// field sources. Construction builds the mesh-set potentials (collective), lets the
+// sources add their unknowns and load vectors, merges their profiles, writes the domain
+// matrix profile at the head of "system_matrices" (left open for the matrices) and
+// prints the system statistics to "output". The global potentials own the mesh-set
+// potentials and the sources' potentials; the domain profiles and put/get lists are
+// shared with the mesh-set potentials.
+class VX_GlobalPotentials : public VX_SystemPotentials {
+ public:
+  // sources (borrowed for the construction only) may be null: a run without field
+  // sources; maker makes the mesh potentials of the analysis's kind; printPotentials is
+  // the MESH value of the print card.
+  VX_GlobalPotentials(VX_MeshSet* meshSet, VX_SystemSources* sources,
+                      VX_MeshSetPotentials::MeshPotentialsMaker maker, int printPotentials);
+  ~VX_GlobalPotentials() override;
+
+  VX_MeshSetPotentials* MeshSetPotentials() const { return meshSetPotentials.get(); }
+  VX_SystemPotentials* SourcePotentials() const { return sourcePotentials.get(); }
+
+  // Appends the blocks of a part's own vector profile after the global ones and takes
+  // over its put/get profiles and dependences, moved up to the part's first block.
+  void AddVectorProfile(int block, const VX_DomainVectorProfile* profile,
+                        VX_VectorPutGetProfiles* lists);
+  // Appends the block rows of a part's own matrix profile to the global one and takes
+  // over its matrix put/get profiles, their row block moved up to the part's first
+  // block.
+  void AddMatrixProfile(int block, const VX_DomainSymmetricMatrixProfile* profile,
+                        VX_MatrixPutGetProfiles* lists);
+  // Releases the domain matrix profile once the matrices are assembled.
+  void ReleaseDomainMatrixProfile();
+
+  VX_MeshSet* meshSet;  // not owned
+
+ private:
+  std::unique_ptr<VX_MeshSetPotentials> meshSetPotentials;
+  std::unique_ptr<VX_SystemPotentials> sourcePotentials;
+};
+
+// The operations through which the analysis reaches its global potentials.
+VX_MeshSetPotentials* global_mesh_set_potentials(VX_GlobalPotentials* potentials);
+VX_DomainSymmetricMatrixProfile* global_domain_matrix_profile(VX_GlobalPotentials* potentials);
+void release_global_domain_matrix_profile(VX_GlobalPotentials* potentials);
+// The distinct unknowns of the mesh set (TotalUnknowns).
+int mesh_set_unknown_count(VX_MeshSetPotentials* potentials);
+// Null is accepted.
+void delete_global_potentials(VX_GlobalPotentials* potentials);
+// Creates member on first use, laid out like the domain vector profile of the mesh-set
+// potentials with their owner flags, and copies v into it with its accumulated state.
+void copy_to_domain_vector(VX_DomainVectors<double>*& member, const VX_DomainVectors<double>& v,
+                           VX_MeshSetPotentials* potentials);

@@ -1,0 +1,252 @@
+#include "domain/VX_MeshSetPotentials.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "basic/VX_Check.h"
+#include "basic/VX_Error.h"
+#include "basic/VX_MPI_Impl.h"
+#include "basic/VX_Process.h"
+#include "basic/VX_StopWatch.h"
+#include "domain/VX_DomainVectors.h"
+#include "io/VX_File.h"
+#include "matrix/block/VX_BlockMatrixProfile.h"
+#include "matrix/block/VX_BlockVectorProfile.h"
+#include "matrix/solver/VX_IterationSettings.h"
+#include "mesh/VX_MeshSet.h"
+#include "potential/VX_MeshPotentials.h"
+
+std::unique_ptr<SystemBlocks> system_blocks;
+
+void (*make_mesh_set_put_get_profiles)(VX_MeshSet*, VX_MeshSetPotentials*) = nullptr;
+
+namespace {
+
+void trace(const char* line) {
+  if (!check_stream) return;
+  std::fputs(line, check_stream);
+  std::fflush(check_stream);
+}
+
+void start(int position) {
+  if (StopWatch* watch = stop_watch_at(position)) watch->Start();
+}
+
+void stop(int position) {
+  if (StopWatch* watch = stop_watch_at(position)) watch->Stop();
+}
+
+bool own_domain(int numDomains) { return process_rank >= 0 && process_rank < numDomains; }
+
+}  // namespace
+
+VX_MeshSetPotentials::VX_MeshSetPotentials(VX_MeshSet* set, MeshPotentialsMaker make)
+    : meshSet(set),
+      numDomains(set->DomainCount()),
+      meshPotentials(new std::unique_ptr<VX_MeshPotentials>[static_cast<size_t>(numDomains)]),
+      // Every mesh set of more than one domain has an inter-mesh boundary.
+      interMesh(numDomains > 1 || set->interMeshBoundary ? 1 : 0),
+      maker(make) {}
+
+VX_MeshSetPotentials::~VX_MeshSetPotentials() = default;
+
+VX_MeshPotentials* VX_MeshSetPotentials::MeshPotentials(int domain) const {
+  if (domain < 0 || domain >= numDomains) return nullptr;
+  return meshPotentials[static_cast<size_t>(domain)].get();
+}
+
+VX_MeshPotentials* VX_MeshSetPotentials::OwnMeshPotentials() const {
+  return own_domain(numDomains) ? MeshPotentials(process_rank) : nullptr;
+}
+
+VX_MeshPotentials* VX_MeshSetPotentials::CreateMeshPotentials(VX_Mesh* mesh) {
+  VX_CHECK(maker);
+  return maker(mesh);
+}
+
+void VX_MeshSetPotentials::AssignBlockNumber() {
+  if (!system_blocks) system_blocks = std::make_unique<SystemBlocks>();
+  if (interMesh && system_blocks->meshSet < 0) system_blocks->meshSet = system_blocks->next++;
+  rowBlockNo = 1;
+  columnBlockNo = system_blocks->meshSet;
+}
+
+void VX_MeshSetPotentials::Create() {
+  AssignBlockNumber();
+  domainVectorProfile = std::make_shared<VX_DomainVectorProfile>(numDomains);
+  start(watch_potential_setting_whole);
+  start(watch_potential_setting);
+  if (own_domain(numDomains)) {
+    meshPotentials[static_cast<size_t>(process_rank)].reset(
+        CreateMeshPotentials(meshSet->OwnMesh()));
+    OwnMeshPotentials()->Create();
+  }
+  stop(watch_potential_setting);
+  ConnectDomains(meshSet);
+  if (cg_iteration_record && cg_iteration_record->renumbering == 1) Renumber();
+  // The domain profile keeps its own copy of the final layout: the mesh potentials
+  // replace their profile when they order their interface unknowns.
+  if (VX_MeshPotentials* own = OwnMeshPotentials()) {
+    domainVectorProfile->SetOwnProfile(new VX_BlockVectorProfile(*own->VectorProfile()));
+  }
+  stop(watch_potential_setting_whole);
+}
+
+void VX_MeshSetPotentials::Renumber() {
+  if (VX_MeshPotentials* own = OwnMeshPotentials()) own->Renumber();
+}
+
+VX_BlockVectorPutGetProfile* VX_MeshSetPotentials::CreateBlockVectorPutGetProfile() {
+  if (!putGetProfile) {
+    putGetProfile = std::make_unique<VX_BlockVectorPutGetProfile>(numDomains, rowBlockNo);
+  }
+  return putGetProfile.get();
+}
+
+void VX_MeshSetPotentials::OrderInterfaceVariables() {
+  VX_MeshPotentials* own = OwnMeshPotentials();
+  if (numDomains > 1 && own)
+    own->OrderInterfaceVariables(meshSet, *CreateBlockVectorPutGetProfile());
+}
+
+int VX_MeshSetPotentials::ConnectDomains(VX_MeshSet* set) {
+  if (make_mesh_set_put_get_profiles) make_mesh_set_put_get_profiles(set, this);
+  OrderInterfaceVariables();
+  const int block = system_blocks ? system_blocks->meshSet : -1;
+  if (numDomains == 1 || block < 0) return 0;
+  const VX_VariableDependence* dependence =
+      MakeVariableDependence(CreateBlockVectorPutGetProfile(), block);
+  // A process without a domain still takes part in the gather, with no unknowns, so
+  // that the others do not wait for it.
+  int count = 0;
+  if (own_domain(numDomains)) {
+    VX_MeshPotentials* own = OwnMeshPotentials();
+    if (!own || !own->VectorProfile()) vx_check_failed("VectorProfile()", __FILE__, __LINE__);
+    count = own->VectorProfile()->BlockSize(0);
+    if (const VX_DomainIndex* flags = dependence->GetDomainIndex(process_rank)) {
+      for (int i = 0; i < flags->count; ++i) count += flags->flags[i];
+    }
+  }
+  std::vector<int> counts(static_cast<size_t>(mpi_size()), 0);
+  mpi_allgather_int(count, counts.data());
+  totalUnknowns = 0;
+  for (int c : counts) totalUnknowns += c;
+  return totalUnknowns;
+}
+
+VX_VariableDependence* VX_MeshSetPotentials::MakeVariableDependence(
+    VX_BlockVectorPutGetProfile* profile, int block) {
+  auto* dependence = new VX_VariableDependence(block, numDomains);
+  VX_MeshPotentials* own = OwnMeshPotentials();
+  if (own && own->VectorProfile()) {
+    const VX_BlockVectorProfile& layout = *own->VectorProfile();
+    const int count = block < layout.NumBlocks() ? layout.BlockSize(block) : 0;
+    auto* flags = new VX_DomainIndex(process_rank, count);
+    const VX_BlockPutGetProfile::IndexLists& lists = profile->GetLists(process_rank);
+    for (int k = 0; k < lists.Count(); ++k) {
+      const VX_PutGetIndices<SIGNED_INDEX>* list = lists[k];
+      if (!list || list->toDomain < 0 || list->toDomain >= process_rank) continue;
+      for (int j = 0; j < list->Count(); ++j) {
+        const int index = (*list)[j].index;
+        VX_CHECK(index >= 0 && index < count);
+        flags->flags[index] = 0;
+      }
+    }
+    dependence->SetDomainIndex(process_rank, flags);
+  }
+  AddVariableDependence(dependence);
+  return dependence;
+}
+
+void VX_MeshSetPotentials::AddVariableDependence(VX_VariableDependence* dependence) {
+  if (!vectorPutGetProfiles) vectorPutGetProfiles = std::make_shared<VX_VectorPutGetProfiles>();
+  if (!matrixPutGetProfiles) matrixPutGetProfiles = std::make_shared<VX_MatrixPutGetProfiles>();
+  vectorPutGetProfiles->AddVariableDependence(dependence);
+}
+
+bool VX_MeshSetPotentials::AddVectorPutGetProfiles(VX_BlockVectorPutGetProfile* profile) {
+  if (!profile || !profile->HasLists()) return false;
+  if (!vectorPutGetProfiles) vectorPutGetProfiles = std::make_shared<VX_VectorPutGetProfiles>();
+  return vectorPutGetProfiles->AddProfile(profile);
+}
+
+bool VX_MeshSetPotentials::AddMatrixPutGetProfile(VX_BlockMatrixPutGetProfile* profile) {
+  if (!profile || !profile->HasLists()) return false;
+  if (!matrixPutGetProfiles) matrixPutGetProfiles = std::make_shared<VX_MatrixPutGetProfiles>();
+  return matrixPutGetProfiles->AddProfile(profile);
+}
+
+void VX_MeshSetPotentials::RemoveDuplicatePutGetIndices() {
+  if (vectorPutGetProfiles) vectorPutGetProfiles->RemoveDuplicatePutGetIndices();
+}
+
+void VX_MeshSetPotentials::MergePutGetProfiles() {
+  if (AddVectorPutGetProfiles(putGetProfile.get())) putGetProfile.release();
+  RemoveDuplicatePutGetIndices();
+}
+
+void VX_MeshSetPotentials::MakeDomainMatrixProfile() {
+  if (numDomains < 2) return;
+  domainMatrixProfile->Build(rowBlockNo, columnBlockNo, vectorPutGetProfiles.get());
+  if (!vectorPutGetProfiles || vectorPutGetProfiles->Count() == 0) return;
+  const auto* vectorProfile =
+      dynamic_cast<const VX_BlockVectorPutGetProfile*>((*vectorPutGetProfiles)[0]);
+  VX_CHECK(vectorProfile);
+  auto profile = std::make_unique<VX_BlockMatrixPutGetProfile>(
+      numDomains, rowBlockNo, columnBlockNo, domainMatrixProfile->OwnProfile(), vectorProfile);
+  if (AddMatrixPutGetProfile(profile.get())) profile.release();
+}
+
+VX_DomainSymmetricMatrixProfile* VX_MeshSetPotentials::GetMatrixProfile() {
+  trace("VX_MeshSetPotentials::GetMatrixProfile() 1\n");
+  domainMatrixProfile = std::make_shared<VX_DomainSymmetricMatrixProfile>(numDomains);
+  trace("VX_MeshSetPotentials::GetMatrixProfile() 2\n");
+  start(watch_matrix_profile);
+  if (VX_MeshPotentials* own = OwnMeshPotentials()) {
+    std::unique_ptr<VX_BlockSymmetricMatrixProfile> profile = own->MakeMatrixProfile();
+    trace("VX_MeshSetPotentials::GetMatrixProfile() 3\n");
+    domainMatrixProfile->SetOwnProfile(profile.release());
+  }
+  if (numDomains >= 2) {
+    MakeDomainMatrixProfile();
+    trace("VX_MeshSetPotentials::GetMatrixProfile() 4\n");
+  }
+  stop(watch_matrix_profile);
+  trace("VX_MeshSetPotentials::GetMatrixProfile() 5\n");
+  return domainMatrixProfile.get();
+}
+
+VX_PotentialRef VX_MeshSetPotentials::EdgePotential(int meshNumber, int edge) const {
+  VX_MeshPotentials* potentials = MeshPotentials(meshNumber);
+  return potentials ? potentials->EdgePotential(edge) : VX_PotentialRef{};
+}
+
+VX_PotentialRef VX_MeshSetPotentials::NodePotential(int meshNumber, int node) const {
+  VX_MeshPotentials* potentials = MeshPotentials(meshNumber);
+  return potentials ? potentials->NodePotential(node) : VX_PotentialRef{};
+}
+
+VX_Vector<double>* VX_MeshSetPotentials::SetSolution(VX_DomainVectors<double>* v) {
+  if (!v) vx_check_failed("v", __FILE__, __LINE__);
+  VX_MeshPotentials* own = OwnMeshPotentials();
+  if (!own) return nullptr;
+  own->values = v->GetDomainVector(process_rank);
+  return own->values;
+}
+
+void VX_MeshSetPotentials::SkipPotentials(VX_BinaryFile* file) {
+  if (VX_MeshPotentials* own = OwnMeshPotentials()) own->Skip(file);
+}
+
+void VX_MeshSetPotentials::Print(VX_TextFile* file) {
+  if (!own_domain(meshSet->DomainCount())) return;
+  if (VX_MeshPotentials* own = OwnMeshPotentials()) own->Print(file);
+  std::fputs("\n\n", file->Stream());
+  std::fflush(file->Stream());
+}
+
+int VX_MeshSetPotentials::TotalUnknowns() const {
+  if (numDomains > 1) return totalUnknowns;
+  VX_MeshPotentials* own = OwnMeshPotentials();
+  return own ? own->numVariables : 0;
+}

@@ -1,0 +1,143 @@
+#pragma once
+
+#include <memory>
+
+#include "domain/VX_BlockPutGetProfiles.h"
+#include "domain/VX_DomainMatrixProfile.h"
+#include "domain/VX_DomainPutGetProfiles.h"
+#include "matrix/block/VX_DomainVectorProfile.h"
+#include "matrix/vector/VX_PotentialRecords.h"
+#include "potential/VX_SystemPotentials.h"
+
+class VX_BinaryFile;
+class VX_Mesh;
+class VX_MeshPotentials;
+class VX_MeshSet;
+class VX_TextFile;
+template <typename T>
+class VX_DomainVectors;
+template <typename T>
+class VX_Vector;
+
+// The block numbers of the parts of the run's linear system, one record per run: the
+// first part (0), the interface block of the mesh set, the field-source unknowns, the
+// sliding unknowns (-1 while a part has none) and the next free block number.
+struct SystemBlocks {
+  int first = 0;
+  int meshSet = -1;
+  int fieldSources = -1;
+  int sliding = -1;
+  int next = 1;
+};
+
+// The run's record; null until the first global potentials make it. Kept for the whole
+// run, so a second analysis keeps the numbers.
+extern std::unique_ptr<SystemBlocks> system_blocks;
+
+class VX_MeshSetPotentials;
+
+// What the mesh-set potentials ask of the exchange objects of the mesh set (its
+// inter-mesh boundary, then each of its periodic conditions): to append, for the own
+// domain, the index list of the positions that it shares with each neighbour to the
+// potentials' block vector put/get profile (CreateBlockVectorPutGetProfile). The
+// boundary code installs it; while none is installed no unknown is shared. Collective.
+extern void (*make_mesh_set_put_get_profiles)(VX_MeshSet* meshSet,
+                                              VX_MeshSetPotentials* potentials);
+
+// The unknowns of a mesh set numbered across the processes. Each process builds the
+// mesh potentials of its own domain (process rank = domain number), orders its shared
+// unknowns into an interface block, and every shared unknown belongs to the lowest
+// domain that shares it. Create, ConnectDomains and GetMatrixProfile are collective:
+// every process (one per domain) calls them in the same order.
+class VX_MeshSetPotentials : public VX_SystemPotentials {
+ public:
+  // Makes the mesh potentials of a mesh (the analysis's kind); the caller owns them.
+  using MeshPotentialsMaker = VX_MeshPotentials* (*)(VX_Mesh*);
+
+  // Empty: no mesh potentials yet, block numbers 0.
+  VX_MeshSetPotentials(VX_MeshSet* meshSet, MeshPotentialsMaker maker);
+  ~VX_MeshSetPotentials() override;
+  VX_MeshSetPotentials(const VX_MeshSetPotentials&) = delete;
+  VX_MeshSetPotentials& operator=(const VX_MeshSetPotentials&) = delete;
+
+  // Block numbers, the own mesh potentials (created, fixed, numbered, with their
+  // one-block vector profile as the own entry of the domain vector profile), the
+  // connection of the domains and, with the renumbering switch of the solver
+  // settings, the renumbering of the own interior unknowns.
+  virtual void Create();
+  virtual void Renumber();
+  virtual int IsSourceSystem() { return 0; }
+  // With more than one domain, the own unknowns shared with other domains form block 1.
+  virtual void OrderInterfaceVariables();
+  // The domain matrix profile: the own block profile of the mesh potentials and, with
+  // several domains, its interface couplings completed with the neighbours' and the
+  // matrix put/get profile. Writes its trace lines to "check". Collective.
+  virtual VX_DomainSymmetricMatrixProfile* GetMatrixProfile();
+  // The owner flags of interface block `block`: the own domain owns every unknown of
+  // the block except those it shares with a lower domain. Handed to
+  // AddVariableDependence, which keeps it.
+  virtual VX_VariableDependence* MakeVariableDependence(VX_BlockVectorPutGetProfile* profile,
+                                                        int block);
+  // Takes the mesh-set block number from the run's block record (the first mesh set
+  // with an inter-mesh boundary takes the next free one); row block 1.
+  virtual void AssignBlockNumber();
+  // Lets the exchange objects list the shared unknowns, orders them, and with several
+  // domains and a mesh-set block gathers the number of distinct unknowns over all
+  // domains, which it returns (0 otherwise). Collective: a process without a domain
+  // takes part with no unknowns.
+  virtual int ConnectDomains(VX_MeshSet* meshSet);
+  virtual VX_MeshPotentials* CreateMeshPotentials(VX_Mesh* mesh);
+
+  // The block vector put/get profile into which the exchange objects put their lists
+  // (made on the first call).
+  VX_BlockVectorPutGetProfile* CreateBlockVectorPutGetProfile();
+  // Moves the block vector put/get profile into the vector put/get profiles when it
+  // holds a list, then removes repeated indices from every list.
+  void MergePutGetProfiles();
+  // Appends a profile that holds a list to the vector (matrix) put/get profiles,
+  // creating the list; a profile without lists stays with the caller (false).
+  bool AddVectorPutGetProfiles(VX_BlockVectorPutGetProfile* profile);
+  bool AddMatrixPutGetProfile(VX_BlockMatrixPutGetProfile* profile);
+  void RemoveDuplicatePutGetIndices();
+  // Keeps the dependence in the vector put/get profiles (creating both lists).
+  void AddVariableDependence(VX_VariableDependence* dependence);
+  // The interface completion of GetMatrixProfile: the domain profile's Build and the
+  // matrix put/get profile. Nothing with one domain. Collective.
+  void MakeDomainMatrixProfile();
+
+  int NumDomains() const { return numDomains; }
+  // The mesh potentials of a domain (null unless it is this process's).
+  VX_MeshPotentials* MeshPotentials(int domain) const;
+  VX_MeshPotentials* OwnMeshPotentials() const;
+  // The potential of an item of the mesh numbered meshNumber (no potential for a mesh
+  // not held here).
+  VX_PotentialRef EdgePotential(int meshNumber, int edge) const;
+  VX_PotentialRef NodePotential(int meshNumber, int node) const;
+  // Attaches the own block of v to the own mesh potentials as their values and returns
+  // it. A null v fails the consistency check "v".
+  VX_Vector<double>* SetSolution(VX_DomainVectors<double>* v);
+  void SkipPotentials(VX_BinaryFile* file);
+  // The own mesh potentials' print, then "\n\n" (nothing on a process without a
+  // domain).
+  void Print(VX_TextFile* file);
+  // The distinct unknowns of the mesh set: the gathered total with several domains, the
+  // own count with one.
+  int TotalUnknowns() const;
+  VX_BlockVectorPutGetProfile* BlockVectorPutGetProfile() const { return putGetProfile.get(); }
+  int RowBlockNo() const { return rowBlockNo; }
+  int ColumnBlockNo() const { return columnBlockNo; }
+
+  VX_MeshSet* meshSet;  // not owned
+
+ protected:
+  int numDomains;
+  std::unique_ptr<std::unique_ptr<VX_MeshPotentials>[]> meshPotentials;
+  int interMesh;
+  int totalUnknowns = 0;
+  std::unique_ptr<VX_BlockVectorPutGetProfile> putGetProfile;
+  int rowBlockNo = 0;
+  int columnBlockNo = 0;
+
+ private:
+  MeshPotentialsMaker maker;
+};

@@ -1,0 +1,66 @@
+#include "domain/VX_PotentialField.h"
+
+#include "basic/VX_Check.h"
+#include "basic/VX_Process.h"
+#include "mesh/VX_Mesh.h"
+#include "potential/VX_MeshPotentials.h"
+
+namespace {
+
+// The entry of the edge's mesh, which must be filled.
+const VX_PotentialField::Entry& entry_of(const VX_PotentialField::Accessor& accessor,
+                                         const VX_ItemRef& edge) {
+  const int d = edge.mesh->meshNumber;
+  VX_CHECK(d >= 0 && d < static_cast<int>(accessor.entries.size()));
+  const VX_PotentialField::Entry& entry = accessor.entries[static_cast<size_t>(d)];
+  VX_CHECK(entry.potentials && entry.block);
+  return entry;
+}
+
+double edge_value(const VX_PotentialField::Accessor& accessor, const VX_ItemRef& edge) {
+  const VX_PotentialField::Entry& entry = entry_of(accessor, edge);
+  return potential_value(entry.potentials->EdgePotential(edge.index), *entry.block);
+}
+
+}  // namespace
+
+double edge_vector_value(VX_MeshPotentials& potentials, const VX_ItemRef& edge,
+                         const VX_DomainVectors<double>& vec) {
+  if (!vec.Accumulated()) vx_check_failed("vec.Accumulated()", __FILE__, __LINE__);
+  const VX_BlockVector<double>* block = vec.GetDomainVector(edge.mesh->meshNumber);
+  VX_CHECK(block);
+  return potential_value(potentials.EdgePotential(edge.index), *block);
+}
+
+VX_PotentialField::VX_PotentialField(int domains) {
+  for (Accessor& accessor : accessors) accessor.entries.resize(static_cast<size_t>(domains));
+}
+
+void VX_PotentialField::SetPotentials(VX_MeshPotentials* potentials) {
+  for (Accessor& accessor : accessors)
+    accessor.entries[static_cast<size_t>(process_rank)].potentials = potentials;
+}
+
+void VX_PotentialField::SetVectors(VX_DomainVectors<double>* first,
+                                   VX_DomainVectors<double>* second) {
+  VX_DomainVectors<double>* vectors[2] = {first, second};
+  for (int k = 0; k < 2; ++k) {
+    VX_DomainVectors<double>* v = vectors[k];
+    if (!v) vx_check_failed("v", __FILE__, __LINE__);
+    const VX_DomainVectors<double>* vector = v;
+    if (!vector->Accumulated()) vx_check_failed("vector->Accumulated()", __FILE__, __LINE__);
+    accessors[k].profile = v->GetProfile();
+    accessors[k].entries[static_cast<size_t>(process_rank)].block =
+        v->GetDomainVector(process_rank);
+  }
+}
+
+std::pair<double, double> VX_PotentialField::EdgeValues(double x, const VX_ItemRef& edge) const {
+  return {edge_value(accessors[0], edge), edge_value(accessors[1], edge) / -x};
+}
+
+double edge_field_value(const VX_PotentialField::Accessor& accessor, const VX_ItemRef& edge,
+                        bool subtractSource, VX_ASourcePotentials* sources) {
+  const double value = edge_value(accessor, edge);
+  return subtractSource ? value - edge_source_value(sources, edge) : value;
+}

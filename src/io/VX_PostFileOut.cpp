@@ -1,0 +1,3 @@
+#include "io/VX_PostFileOut.h"
+
+PostFileOut post_file_out = {};

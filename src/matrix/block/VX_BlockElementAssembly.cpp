@@ -1,0 +1,112 @@
+#include "matrix/block/VX_BlockElementAssembly.h"
+
+#include <utility>
+
+#include "basic/VX_Check.h"
+#include "basic/VX_Error.h"
+#include "matrix/sparse/VX_SparseMatrix.h"
+
+VX_BlockElementAssembly::VX_BlockElementAssembly(VX_BlockSymmetricMatrix<double>& matrix)
+    : blockRows(matrix.GetNumBlockRows()), shift(matrix.RowShift()) {
+  blocks.resize(static_cast<size_t>(blockRows) * static_cast<size_t>(blockRows + 1) / 2);
+  for (int i = 0; i < blockRows; ++i) {
+    for (int j = 0; j <= i; ++j) {
+      auto* sparse = dynamic_cast<VX_SparseMatrix<double>*>(matrix.GetBlock(i, j));
+      if (!sparse || !sparse->GetProfile()) continue;
+      Block& block = blocks[static_cast<size_t>(i * (i + 1) / 2 + j)];
+      block.profile = sparse->GetProfile();
+      block.rowHeads = block.profile->RowHeadData();
+      block.columns = block.profile->ColumnData();
+      block.values = sparse->GetData();
+    }
+  }
+}
+
+int VX_BlockElementAssembly::BlockRowOf(int position) const {
+  if (position < 0 || blockRows == 0 || position >= static_cast<int>(shift[blockRows])) return -1;
+  // The last block row that starts at or before the position (a block row may be
+  // empty, so equal starts are passed over).
+  int low = 0, high = blockRows - 1;
+  while (low < high) {
+    const int middle = (low + high + 1) / 2;
+    if (static_cast<int>(shift[middle]) <= position) {
+      low = middle;
+    } else {
+      high = middle - 1;
+    }
+  }
+  return low;
+}
+
+void VX_BlockElementAssembly::LocationError(const Place& a, const Place& b) const {
+  stop_runf(1, StopLog::errors, "*** Location error in VX_BlockMatrix::Add i=%d, j=%d\n",
+            a.variable->position, b.variable->position);
+}
+
+void VX_BlockElementAssembly::AddAt(const Place& first_, const Place& second_, double v) {
+  const Place* a = &first_;
+  const Place* b = &second_;
+  if (a->variable->position < b->variable->position) std::swap(a, b);
+  if (a->blockRow < 0 || b->blockRow < 0) LocationError(*a, *b);
+  const Block& block =
+      blocks[static_cast<size_t>(a->blockRow * (a->blockRow + 1) / 2 + b->blockRow)];
+  if (!block.profile) LocationError(*a, *b);
+  if (block.values && block.rowHeads && a->row < block.profile->GetDimension()) {
+    const unsigned int column = static_cast<unsigned int>(b->row);
+    const unsigned long long end = block.rowHeads[a->row + 1];
+    for (unsigned long long k = block.rowHeads[a->row]; k < end; ++k) {
+      if (block.columns[k] == column) {
+        block.values[k] += v;
+        return;
+      }
+    }
+  }
+  // Not in the pattern: the profile reports the pair and stops the job.
+  block.profile->Address(a->row, b->row, true);
+  VX_CHECK(false);
+}
+
+void VX_BlockElementAssembly::AddSymmetric(int n, const VX_PotentialRef* potentials,
+                                           const double* signs, const double* packed) {
+  if (first.size() < static_cast<size_t>(n) + 1) first.resize(static_cast<size_t>(n) + 1);
+  int count = 0;
+  first[0] = 0;
+  for (int i = 0; i < n; ++i) {
+    int variables = 0;
+    const VARIABLE* v = potentials[i].Variables(variables);
+    if (places.size() < static_cast<size_t>(count + variables))
+      places.resize(static_cast<size_t>(count + variables));
+    for (int k = 0; k < variables; ++k) {
+      const int block = BlockRowOf(v[k].position);
+      const int row = block < 0 ? -1 : v[k].position - static_cast<int>(shift[block]);
+      places[static_cast<size_t>(count++)] = {v + k, block, row};
+    }
+    first[static_cast<size_t>(i) + 1] = count;
+  }
+  const Place* place = places.data();
+  for (int i = 0; i < n; ++i) {
+    const int pBegin = first[static_cast<size_t>(i)];
+    const int pEnd = first[static_cast<size_t>(i) + 1];
+    if (pBegin == pEnd) continue;
+    const double* row = packed + i * (i + 1) / 2;
+    for (int j = 0; j <= i; ++j) {
+      const int qBegin = first[static_cast<size_t>(j)];
+      const int qEnd = first[static_cast<size_t>(j) + 1];
+      if (qBegin == qEnd) continue;
+      const double factor = signs[i] * signs[j] * row[j];
+      const bool same = potentials[i].SameRecord(potentials[j]);
+      for (int a = pBegin; a < pEnd; ++a) {
+        const Place& pa = place[a];
+        const double scaled = factor * pa.variable->coefficient;
+        const int last = same ? qBegin + (a - pBegin) + 1 : qEnd;
+        for (int b = qBegin; b < last; ++b) {
+          const Place& pb = place[b];
+          double value = scaled * pb.variable->coefficient;
+          if (pa.variable->position == pb.variable->position && pa.variable != pb.variable)
+            value += value;
+          AddAt(pa, pb, value);
+        }
+      }
+    }
+  }
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "mesh/VX_MeshRecords.h"
+
+class VX_Mesh;
+
+// The canonical order of the corners of a face (3 or 4 node indices, in the cyclic
+// order of the face): the lowest index first, then the lower-indexed of its two
+// neighbours, for a quadrilateral the corner opposite the lowest, and last the other
+// neighbour. Writes the n corners to key and returns true when the cycle leaves the
+// lowest corner towards the higher-indexed neighbour (the face is seen reversed: a
+// solid goes on the upper side, a facet element swaps the sides it matches).
+bool canonical_facet_corners(const int* corners, int n, int* key);
+
+// Sort order of incident-facet records: corner count, first corner, second corner and
+// the last corner (position corner count - 1), each ascending; -1, 0 or 1. The opposite
+// corner of a quadrilateral is not compared.
+int compare_facet_keys(const VX_IncidentFacetElement& a, const VX_IncidentFacetElement& b);
+
+// Sorts the mesh's surface-facet records by key (stably, so equal keys keep their
+// collection order) and merges each pair of equal keys into one record with both
+// sides; a third record with the same key survives on its own. The faces of more than
+// two solids are reported in "check". Returns the number of distinct faces.
+int MergeIncidentFacets(VX_Mesh& mesh);
+
+// The boundaries that take the surface facets of a domain mesh in
+// AssignBoundaryFacets, in this order. The boundary and material code, built on the
+// mesh library, fills the table as it makes its objects; a null entry takes nothing.
+// Every taker passes each facet it takes to the matching append of VX_Mesh and then
+// drops the taken facets from the surface-facet list (VX_Mesh::DropTakenSurfaceFacets).
+struct VX_BoundaryFacetTakers {
+  void (*bn0Planes)(VX_Mesh& mesh) = nullptr;  // VX_Mesh::AddBn0Facet
+  void (*ht0Planes)(VX_Mesh& mesh) = nullptr;  // VX_Mesh::AddHt0Facet
+  // Gives the mesh a new impedance boundary and moves the facets whose facet element
+  // has a surface-impedance material into it (only when the run has such materials).
+  void (*impedanceFacets)(VX_Mesh& mesh) = nullptr;
+  // The far boundary of the mesh's domain: VX_Mesh::AddFarBoundaryFacet.
+  void (*farBoundary)(VX_Mesh& mesh) = nullptr;
+};
+extern VX_BoundaryFacetTakers boundary_facet_takers;
+
+// Lets the Bn = 0 and Ht = 0 planes, the impedance boundary and the far boundary of
+// the mesh's domain take their surface facets. No facet may be left: the set-up cannot
+// go on with a face that no boundary condition covers, so a facet left over stops the
+// job with VX_Error MESH-7 naming the number left and the node ids of the first.
+// Returns the number of surface facets left, which is then 0.
+int AssignBoundaryFacets(VX_Mesh& mesh);

@@ -1,0 +1,64 @@
+#include "postfile/VX_PostFileFactory.h"
+
+#include <cstring>
+
+#include "basic/VX_Error.h"
+#include "postfile/VX_NORYX_PostFileType.h"
+
+MeshConversionRecord MeshConversion;
+
+namespace {
+
+const char* format_name(int code) {
+  switch (code) {
+    case 1:
+      return "I-DEAS";
+    case 3:
+      return "NASTRAN";
+    case 4:
+      return "Pelto";
+    case 5:
+      return "FEMAP";
+    case 6:
+      return "Mirvo";
+    case 7:
+      return "ABAQUS";
+    case 8:
+      return "HYPERVIEW";
+    case 11:
+      return "PROSTAR";
+    default:
+      return "Noryx";
+  }
+}
+
+}  // namespace
+
+bool post_data_file_names_type(int code) {
+  return (code >= 1 && code <= 8) || code == 11 || code == 15;
+}
+
+std::unique_ptr<VX_PostFileType> make_post_file_type(int code) {
+  if (!post_data_file_names_type(code)) return nullptr;
+  if (code == 2 || code == 15) return std::make_unique<VX_NORYX_PostFileType>();
+  stop_runf(1, StopLog::errors_and_check,
+            "**** POST_DATA_FILE %d (%s) is not available: use 2 or 15 (Noryx) or 0. Job "
+            "stops. ****\n",
+            code, format_name(code));
+}
+
+void set_mesh_conversion(int inputMeshFile, int unit) {
+  struct Row {
+    const char* extension;
+    int runDirectoryFlag;
+  };
+  static const Row rows[9] = {{nullptr, 0}, {".ids", 0}, {"", -1},    {".nas", 0}, {".pto", 1},
+                              {".neu", 0},  {".mvo", 1}, {".inp", 0}, {".nas", 0}};
+  MeshConversion.inputMeshFile = inputMeshFile;
+  MeshConversion.unit = unit;
+  if (inputMeshFile < 1 || inputMeshFile > 8) return;
+  const Row& row = rows[inputMeshFile];
+  MeshConversion.converter = nullptr;
+  std::strcpy(MeshConversion.extension, row.extension);
+  if (row.runDirectoryFlag >= 0) MeshConversion.runDirectoryFlag = row.runDirectoryFlag;
+}

@@ -1,0 +1,48 @@
+#include "postfile/VX_PostMeshParts.h"
+
+#include "basic/VX_Check.h"
+#include "io/VX_PostFileOut.h"
+#include "mesh/VX_ElementArray.h"
+#include "prop/VX_PropertiesSet.h"
+
+PostMeshParts post_mesh_parts;
+
+int solid_material_id(const VX_SolidElementArray& solids, const VX_SolidElement& solid) {
+  if (solids.propertyIds) return solid.property;
+  VX_CHECK(current_properties && solid.property >= 0 &&
+           solid.property < current_properties->solids->Count());
+  return (*current_properties->solids)[solid.property]->id;
+}
+
+const VX_FaceProperty* facet_material(const VX_FaceElementArray& facets,
+                                      const VX_FacetElement& facet, int* id) {
+  *id = facet.property;
+  const VX_FaceProperties* materials =
+      current_properties ? current_properties->faces.get() : nullptr;
+  if (!facets.propertyIds) {
+    VX_CHECK(materials && facet.property >= 0 && facet.property < materials->Count());
+    const VX_FaceProperty* material = (*materials)[facet.property];
+    *id = material->id;
+    return material;
+  }
+  if (!materials) return nullptr;
+  for (int k = 0; k < materials->Count(); ++k) {
+    if ((*materials)[k]->id == facet.property) return (*materials)[k];
+  }
+  return nullptr;
+}
+
+bool facet_is_written(const VX_FaceProperty* material) {
+  return (material && material->IsSurfaceMaterial()) || post_file_out.suf_option != 0;
+}
+
+int far_boundary_output_option() {
+  int largest = 0;
+  if (current_properties && current_properties->faces) {
+    const VX_FaceProperties& faces = *current_properties->faces;
+    for (int k = 0; k < faces.Count(); ++k) {
+      if (faces[k]->id > largest) largest = faces[k]->id;
+    }
+  }
+  return largest + 1;
+}

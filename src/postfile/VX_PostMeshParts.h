@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdio>
+
+#include "mesh/VX_Mesh.h"
+
+class VX_FaceElementArray;
+class VX_FaceProperty;
+class VX_MeshSet;
+class VX_PostFileType;
+class VX_SolidElementArray;
+struct VX_FacetElement;
+struct VX_SolidElement;
+
+// What the post geometry file and the mesh writers take from the subsystems whose meshes
+// join theirs. Each subsystem sets its entries when it is built; an entry stays null
+// while no run can have what it writes.
+struct PostMeshParts {
+  // The far boundaries take the property number of their output elements.
+  void (*setFarBoundaryOutputOption)(int option) = nullptr;
+  // The far boundaries number their extra output nodes and write their output mesh.
+  void (*writeFarBoundaryMesh)(FILE* stream, VX_PostFileType* type) = nullptr;
+  // Collective: the coils' display meshes (and the meshed coil), numbered above the
+  // ids of the finite-element meshes.
+  void (*writeCoilMeshes)(FILE* stream, VX_PostFileType* type, int writeElements, int writeNodes,
+                          VX_MeshSet* meshSet) = nullptr;
+};
+extern PostMeshParts post_mesh_parts;
+
+// The material id (MAT_ID) of a solid: its property field while the array holds ids as
+// read, else the id of its material in the run's property tables.
+int solid_material_id(const VX_SolidElementArray& solids, const VX_SolidElement& solid);
+// The face material of a facet element and its id; the material is null when the run's
+// property tables do not hold it (its id is then the property field as read).
+const VX_FaceProperty* facet_material(const VX_FaceElementArray& facets,
+                                      const VX_FacetElement& facet, int* id);
+// Whether a facet element goes into a mesh file: its face material is a surface
+// material, or SUF_OPTION asks for every facet.
+bool facet_is_written(const VX_FaceProperty* material);
+// The far boundaries' output option: the largest surface-material id + 1 (1 without
+// surface materials).
+int far_boundary_output_option();
+
+// The ids of the count nodes of an element whose node-list segment starts at nodeStart
+// in array, in the element's node order.
+template <class Array>
+void element_node_ids(const VX_Mesh& mesh, const Array& array, int nodeStart, int count, int* ids) {
+  const int* list = array.nodeList.Array() + nodeStart;
+  for (int k = 0; k < count; ++k) ids[k] = (*mesh.nodes)[list[k]].id;
+}

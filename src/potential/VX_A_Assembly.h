@@ -1,0 +1,39 @@
+#pragma once
+
+#include "element/VX_CurrentoElementMatrix.h"
+#include "element/VX_ItemValues.h"
+#include "element/VX_MagnetoElementMatrix.h"
+#include "matrix/block/VX_BlockMatrix.h"
+
+class VX_MeshPotentials;
+
+// The element loops of the magnetic vector potential (edge unknowns, and with the A-Phi
+// formulation node unknowns of the conductors) over the mesh of its potentials. Each
+// loop makes its element matrix for the largest element of the mesh (the solid
+// array's largest edge and node counts, which must be computed), binds every element,
+// integrates and adds the result into the own domain's block matrix, whose profile
+// must hold every coupling of the potentials. Entries between local edges i and j
+// enter with the edge signs s_i s_j, entries between a node and edge i with s_i; items
+// without unknowns add nothing. Nothing is communicated.
+
+// The curl-curl matrices of the elements whose material has a linear magnetic model
+// and is not deformable (elements without a magnetic model are passed over too); the
+// node unknowns of A-Phi potentials get no magnetic terms.
+void assemble_magnetic_matrix(VX_MeshPotentials& potentials,
+                              const VX_MagneticMaterialTable& materials,
+                              VX_BlockSymmetricMatrix<double>& matrix);
+// The conductivity matrices of the conducting elements: over the edges, and with
+// withNodes over the edges and then the element's nodes (A-Phi potentials).
+void assemble_current_matrix(VX_MeshPotentials& potentials,
+                             const VX_ConductivityTable& conductivities,
+                             VX_BlockSymmetricMatrix<double>& matrix, bool withNodes);
+
+// The Joule heat (W) of one element, w^T M w over the conductivity matrix M, which is
+// integrated over the element (its metric must be bound), w the signed time
+// derivatives of the element's edge unknowns (V/m times m, from `derivatives`), with
+// the A-Phi matrix followed by those of its node unknowns. 0 for an element that does
+// not conduct. Pairs with a zero derivative are skipped.
+double element_joule_heat(VX_A_CurrentoElementMatrix<VX_MetricSolidRef>& M,
+                          const VX_MetricSolidRef& element, VX_ItemValues& derivatives);
+double element_joule_heat(VX_A_Phi_CurrentoElementMatrix<VX_MetricSolidRef>& M,
+                          const VX_MetricSolidRef& element, VX_ItemValues& derivatives);

@@ -1,0 +1,45 @@
+#include "potential/VX_UnknownValues.h"
+
+#include "matrix/sparse/VX_PotentialConnection.h"
+#include "mesh/VX_Mesh.h"
+#include "potential/VX_MeshPotentials.h"
+
+double potential_value(const VX_PotentialRef& ref, const VX_Vector<double>& values) {
+  int count = 0;
+  const VARIABLE* v = ref.Variables(count);
+  double sum = 0.0;
+  for (int i = 0; i < count; ++i) {
+    if (v[i].position >= 0) sum += v[i].coefficient * values.Get(v[i].position);
+  }
+  return sum;
+}
+
+double VX_PotentialValues::EdgeValue(int edge) {
+  return potential_value(potentials.EdgePotential(edge), values);
+}
+
+double VX_PotentialValues::NodeValue(int node) {
+  return potential_value(potentials.NodePotential(node), values);
+}
+
+int edge_source_selection(const VX_ItemRef& edge) {
+  return ((*edge.mesh->edges)[edge.index].flags & VX_EdgeElement::InterfaceKindMask) >> 2;
+}
+
+double edge_source_value(VX_ASourcePotentials* set, const VX_ItemRef& edge) {
+  if (!set) return 0.0;
+  const int k = edge_source_selection(edge);
+  if (k == 0) return 0.0;
+  VX_MeshPotentials* potentials = set->SourcePotentials(k, edge.mesh->meshNumber);
+  const VX_Vector<double>* values = set->SourceValues(k, edge.mesh->meshNumber);
+  if (!potentials || !values) return 0.0;
+  return potential_value(potentials->EdgePotential(edge.index), *values);
+}
+
+void append_positions(const VX_PotentialRef& ref, int key, IndexList& list) {
+  int count = 0;
+  const VARIABLE* v = ref.Variables(count);
+  for (int i = 0; i < count; ++i) {
+    if (v[i].name == key) list.Append(v[i].position + 1);
+  }
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "element/VX_ItemValues.h"
+#include "matrix/vector/VX_PotentialRecords.h"
+#include "matrix/vector/VX_Vector.h"
+
+class VX_MeshPotentials;
+class VX_PrimitiveMesh;
+struct IndexList;
+
+// Values of the unknowns of single items (edges, nodes) of the own domain's mesh, read
+// from a vector numbered by the mesh's potentials: an item's value is its potential
+// evaluated on the vector.
+
+// An edge or a node of a mesh; the mesh gives its mesh (= domain) number and its item
+// arrays. Not owned.
+struct VX_ItemRef {
+  int index = -1;
+  const VX_PrimitiveMesh* mesh = nullptr;
+};
+
+// The sum of coefficient x values[position] over the potential's variables; 0 for a
+// reference without variables. Blank variables (position -1) add nothing.
+double potential_value(const VX_PotentialRef& ref, const VX_Vector<double>& values);
+
+// The items of a mesh's potentials valued in one vector: the own-domain block of a
+// solution or of its time derivatives. Both are borrowed.
+class VX_PotentialValues : public VX_ItemValues {
+ public:
+  VX_PotentialValues(VX_MeshPotentials& potentials, const VX_Vector<double>& values)
+      : potentials(potentials), values(values) {}
+  double EdgeValue(int edge) override;
+  double NodeValue(int node) override;
+
+ private:
+  VX_MeshPotentials& potentials;
+  const VX_Vector<double>& values;
+};
+
+// The A-source potentials set of the field sources: for a source selection k (1 to 3)
+// and a mesh number, the mesh potentials of the source unknowns and the block of their
+// values for that mesh; either may be null for an entry that has none.
+class VX_ASourcePotentials {
+ public:
+  virtual ~VX_ASourcePotentials() = default;
+  virtual VX_MeshPotentials* SourcePotentials(int k, int meshNumber) = 0;
+  virtual const VX_Vector<double>* SourceValues(int k, int meshNumber) = 0;
+};
+
+// The source selection of an edge: bits 2-3 of its flags, 0 for none.
+int edge_source_selection(const VX_ItemRef& edge);
+
+// The source vector potential that the sources put on the edge: its potential in
+// entry k (its source selection) of the set evaluated on that entry's values. 0 without
+// a set, with selection 0, or when the entry gives the edge no variables.
+double edge_source_value(VX_ASourcePotentials* set, const VX_ItemRef& edge);
+
+// Appends position + 1 of every variable of the potential named key, in variable
+// order (the list grows when it has no room); nothing for a reference without
+// variables.
+void append_positions(const VX_PotentialRef& ref, int key, IndexList& list);

@@ -1,0 +1,255 @@
+#include "source/VX_FieldSources.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "basic/VX_Check.h"
+#include "basic/VX_Error.h"
+#include "domain/VX_DomainVectors.h"
+#include "io/VX_CardInput.h"
+#include "io/VX_File.h"
+#include "prop/VX_PropertiesSet.h"
+#include "source/VX_MAGNET.h"
+#include "source/VX_SourceReaders.h"
+#include "source/VX_TimeEvolutions.h"
+
+double region_factor = 1.0;
+
+namespace {
+
+// Writes a trace line to "check" and flushes it, so the trace survives a crash.
+void trace(const char* text) {
+  if (!check_stream) return;
+  std::fputs(text, check_stream);
+  std::fflush(check_stream);
+}
+
+const char* const load_vector_incorrect =
+    "**** File load_vector is incorrect. Job is stopped.. *******\n";
+
+[[noreturn]] void refuse_load_vector_file() { stop_run(1, StopLog::errors, load_vector_incorrect); }
+
+// The matrix block of the load-vector file: the value count, then the values. A
+// container without the matrix (no sources) writes an empty block.
+void write_matrix_block(VX_BinaryFile* file, const VX_DenseMatrix<double>* matrix) {
+  if (matrix) {
+    matrix->Write(*file);
+  } else {
+    file->WriteInt(0);
+  }
+}
+
+// Reads a matrix block into matrix, whose value count the stored count must equal; the
+// values the file holds must be there before any is read.
+void read_matrix_block(VX_BinaryFile* file, VX_DenseMatrix<double>& matrix) {
+  if (file->BytesLeft() < 4) refuse_load_vector_file();
+  const int32_t count = file->ReadInt();
+  if (count < 0 || static_cast<uint64_t>(count) != matrix.GetSize() ||
+      file->BytesLeft() < static_cast<int64_t>(count) * 8) {
+    refuse_load_vector_file();
+  }
+  file->ReadDoubles(count, matrix.GetData());
+}
+
+template <class Matrix>
+void make_zero_matrix(std::unique_ptr<Matrix>& matrix, int n) {
+  matrix = std::make_unique<Matrix>(n);
+  matrix->Zero();
+}
+
+}  // namespace
+
+VX_FieldSources::~VX_FieldSources() {
+  if (magnetizationInstalled) install_magnetization(nullptr);
+  inductance.reset();
+  resistance.reset();
+  sources.clear();
+}
+
+VX_FieldSource* VX_FieldSources::Add(std::unique_ptr<VX_FieldSource> source) {
+  if (!source) source = std::make_unique<VX_FieldSource>();
+  source->index = Count();
+  sources.push_back(std::move(source));
+  return sources.back().get();
+}
+
+void VX_FieldSources::Read(VX_TextFile* input, const FieldSourceSettings& settings) {
+  char word[sizeof CARD_INPUT.line];
+  for (;;) {
+    read_card(input, "*SOURCE *\n");
+    word[0] = '\0';
+    std::sscanf(CARD_INPUT.line, "%511s", word);
+    if (keyword_equal(word, "SOURCE")) break;
+  }
+  for (;;) {
+    if (!read_card_line(CARD_INPUT.line, card_line_length, input->Stream())) {
+      stop_run(1, StopLog::errors, "input is insufficient.\n");
+    }
+    ++input->cardCount;
+    word[0] = '\0';
+    std::sscanf(CARD_INPUT.line, "%511s", word);
+    if (keyword_equal(word, "END")) break;
+    const SourceCardReader* reader = find_source_card_reader(word);
+    if (!reader) card_error(input);
+    if (!reader->read) {
+      stop_runf(1, StopLog::errors_and_check,
+                "**** The %s card (card No.%d of file %s) cannot be read: %s is not available "
+                "yet. Job stops. ****\n",
+                reader->keyword, input->cardCount, input->Name().c_str(), reader->keyword);
+    }
+    reader->read(*this, input);
+  }
+  if (check_stream) {
+    std::fputs("*END of SOURCE *\n", check_stream);
+    std::fputs(CARD_INPUT.line, check_stream);
+  }
+  for (const auto& source : sources) {
+    source->Initialize();
+    if (settings.refine != 0) source->ApplyRefinement(settings.refine);
+  }
+}
+
+void VX_FieldSources::BindTimeEvolutions() {
+  for (const auto& source : sources) {
+    if (!source->TakesTimeFunction()) continue;
+    source->timeEvolution = time_evolutions.Find(source->TIME_ID);
+    if (!source->timeEvolution && !source->inCircuit && check_stream) {
+      std::fprintf(check_stream,
+                   "**** Warning: field source SERIES_NO %d has no time function (TIME_ID 0): "
+                   "it keeps amplitude 1. ****\n",
+                   source->ID);
+    }
+  }
+}
+
+void VX_FieldSources::SetTime(double t) {
+  for (const auto& source : sources) {
+    source->amplitude = source->inCircuit ? 0.0 : source->Amplitude(t);
+  }
+}
+
+void VX_FieldSources::UpdateSourceVectors() {
+  for (const auto& source : sources) source->UpdateSourceVector();
+}
+
+bool VX_FieldSources::CurrentDensity(const VX_SolidRef& element, double xi, double eta, double zeta,
+                                     double* J, double* loss) const {
+  J[0] = J[1] = J[2] = 0.0;
+  *loss = 0.0;
+  for (const auto& source : sources) {
+    if (!source->CurrentDensity(element, xi, eta, zeta, J, loss)) continue;
+    const double a = source->amplitude;
+    for (int k = 0; k < 3; ++k) J[k] *= a;
+    *loss *= a * a;
+    return true;
+  }
+  return false;
+}
+
+void VX_FieldSources::Print(FILE* file) const {
+  std::fputs("***  Sources   *********************************************************\n", file);
+  std::fputs("       ID No.      Amplitude(Current)    Voltage              Flux \n", file);
+  const circuit_parm none;
+  for (const auto& source : sources) {
+    const circuit_parm& p = source->circuit ? *source->circuit : none;
+    const int code = source->typeCode;
+    if ((code == coil_source && source->timeEvolution) || code == magnet_source ||
+        code == epotsuf_source) {
+      std::fprintf(file, "       %5d       %13.5e\n", source->ID, source->amplitude);
+    } else if (code == sufcur_source) {
+      std::fprintf(file, "       %5d       %13.5e      %13.5e\n", source->ID, p.current, p.voltage);
+    } else {
+      std::fprintf(file, "       %5d       %13.5e      %13.5e      %13.5e\n", source->ID, p.current,
+                   p.voltage, p.fluxLinkage);
+    }
+  }
+  std::fputs("\n\n", file);
+}
+
+void VX_FieldSources::MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* own,
+                                      const FieldSourceSettings& settings) {
+  trace("VX_FieldSources::MakeLoadVectors()\n");
+  trace("new VX_A_SourcePotentialsSet()\n");
+  const int n = Count();
+  make_zero_matrix(resistance, n);
+  for (const auto& source : sources) {
+    source->SetMeshSet(meshSet);
+    source->SolvePotentials();
+    trace("field_source->SolvePotentials(sourcePotentials)\n");
+    if (settings.regularization) source->MakeRegularization();
+    // The surface kinds and the wave-guide port have no load vector of this pass; their
+    // resistance stays 0.
+    if (!source->HasLoadVectorAssembly()) continue;
+    double r = 0.0;
+    source->AssembleLoadVector(own, r);
+    trace("field_source->AssembleLoadVector(meshSetPotentials, resistance)\n");
+    // Scaled through the own block vector: its sparse blocks scale by *=, which the
+    // distributed vector's own Multiply does not reach.
+    if (source->loadVector && source->loadVector->Own())
+      *source->loadVector->Own() *= region_factor;
+    (*resistance)(source->index, source->index) = r * region_factor;
+  }
+  trace("new VX_A_SourcePotentialsSet()\n");
+  make_zero_matrix(inductance, n);
+}
+
+void VX_FieldSources::WriteLoadVectors(VX_BinaryFile* file, int unknowns,
+                                       const FieldSourceSettings& settings) const {
+  file->WriteInt(unknowns);
+  for (const auto& source : sources) {
+    file->WriteInt(source->ID);
+    file->WriteInt(source->sparseLoadVector ? 1 : 0);
+    if (source->sparseLoadVector) write_sparse_vector(source->sparseLoadVector.get(), file);
+  }
+  if (settings.electric) return;
+  VX_CHECK((resistance && inductance) || sources.empty());
+  write_matrix_block(file, resistance.get());
+  write_matrix_block(file, inductance.get());
+}
+
+void VX_FieldSources::ReadLoadVectors(VX_BinaryFile* file, const FieldSourceSettings& settings) {
+  if (file->BytesLeft() < 4) refuse_load_vector_file();
+  file->ReadInt();
+  for (const auto& source : sources) {
+    if (file->BytesLeft() < 8) refuse_load_vector_file();
+    const int32_t id = file->ReadInt();
+    const int32_t flag = file->ReadInt();
+    if (id != source->ID || (flag != 0 && flag != 1)) refuse_load_vector_file();
+    if (flag == 1) source->sparseLoadVector.reset(read_sparse_vector(file));
+  }
+  if (settings.electric) return;
+  const int n = Count();
+  if (!resistance) make_zero_matrix(resistance, n);
+  if (!inductance) make_zero_matrix(inductance, n);
+  read_matrix_block(file, *resistance);
+  read_matrix_block(file, *inductance);
+}
+
+void VX_FieldSources::MarkMaterials(VX_SolidProperties& materials) {
+  if (materialsMarked) return;
+  materialsMarked = true;
+  for (int m = 0; m < materials.Count(); ++m) {
+    VX_MagneticSolidProperty* material = materials[m];
+    for (const auto& source : sources) {
+      const int code = source->typeCode;
+      if (code == elmcur_source || code == sdefcoil_source || code == phicoil_source) {
+        if (source->FindRegion(material)) {
+          material->solidFlags |= current_flag | active_flag;
+          break;
+        }
+      } else if (code == magnet_source && source->FindRegion(material)) {
+        material->sourceKind = 2;
+        material->solidFlags |= magnetic_flag | active_flag;
+        magnetizationInstalled = true;
+      }
+    }
+  }
+  if (magnetizationInstalled) install_magnetization(this);
+}
+
+VX_FieldSource* field_source_by_series(const VX_FieldSources& sources, int n) {
+  for (int i = 0; i < sources.Count(); ++i) {
+    if (sources.Source(i)->ID == n) return sources.Source(i);
+  }
+  stop_runf(1, StopLog::errors, "Field source data series_no %d is not found.\n", n);
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "matrix/dense/VX_DenseMatrix.h"
+#include "source/VX_FieldSource.h"
+
+class VX_BinaryFile;
+class VX_MeshPotentials;
+class VX_MeshSet;
+class VX_SolidProperties;
+class VX_SolidRef;
+class VX_TextFile;
+
+// The factor of the CIRCUIT or NETWORK card by which every load vector and resistance is
+// multiplied; 1 without such a card.
+extern double region_factor;
+
+// What the SOURCE block and the load-vector pass take of the analysis.
+struct FieldSourceSettings {
+  int refine = 0;               // REFINE of the mesh input card
+  bool regularization = false;  // REGULARIZATION not 0: current regularisation
+  bool electric = false;        // an electrostatic analysis (no resistance blocks in files)
+};
+
+// The field sources of an analysis, in reading order (a source's index is its
+// position), with the resistance and inductance matrices that couple them. Owns the
+// sources and the matrices.
+class VX_FieldSources {
+ public:
+  VX_FieldSources() = default;
+  VX_FieldSources(const VX_FieldSources&) = delete;
+  VX_FieldSources& operator=(const VX_FieldSources&) = delete;
+  ~VX_FieldSources();
+
+  // Reads the SOURCE block: lines up to the one whose first word is SOURCE are echoed
+  // and skipped, then one source card per keyword up to END. Then every source is
+  // initialised and, with a REFINE count, refined. An unknown keyword is a card error;
+  // a keyword of a kind not built yet stops the job naming it.
+  void Read(VX_TextFile* input, const FieldSourceSettings& settings);
+  // Appends the source (taking it; a plain source when null), gives it its index and
+  // returns it.
+  VX_FieldSource* Add(std::unique_ptr<VX_FieldSource> source);
+
+  int Count() const { return static_cast<int>(sources.size()); }
+  VX_FieldSource* Source(int i) const { return sources[static_cast<size_t>(i)].get(); }
+
+  // Binds every source that takes one to its time function (TIME_ID 0: none, with a
+  // warning in "check" that the source keeps its nominal excitation; an unknown id
+  // stops the job).
+  void BindTimeEvolutions();
+  // Sets every amplitude for time t: 0 for a source in a circuit (the circuit gives
+  // its current), else its Amplitude(t).
+  void SetTime(double t);
+  // Every source's UpdateSourceVector, in order.
+  void UpdateSourceVectors();
+  // Asks the sources in order until one carries current at the point; J (A/m2) and
+  // the heat density are then its values scaled by its amplitude and the amplitude
+  // squared. False, with J and loss 0, when none does.
+  bool CurrentDensity(const VX_SolidRef& element, double xi, double eta, double zeta, double* J,
+                      double* loss) const;
+  // The source table of "output".
+  void Print(FILE* file) const;
+
+  // Makes every source's load vector over the own domain's potentials of the mesh set
+  // (collective: the regional sources sum their losses over the processes), and the
+  // resistance (diagonal) and inductance matrices. Traces its steps in "check".
+  void MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* own,
+                       const FieldSourceSettings& settings);
+
+  // The load-vector file: written after MakeLoadVectors (unknowns is the number of
+  // unknowns over all domains), read back into the same container by later phases or
+  // runs. Reading stops the job when the file does not match the container's sources
+  // and sizes.
+  void WriteLoadVectors(VX_BinaryFile* file, int unknowns,
+                        const FieldSourceSettings& settings) const;
+  void ReadLoadVectors(VX_BinaryFile* file, const FieldSourceSettings& settings);
+
+  // Marks, once per run, the solid materials that a current source or a magnet covers
+  // (through FindRegion), and lets the linear models of the magnets' materials take
+  // the magnetisation off B.
+  void MarkMaterials(VX_SolidProperties& materials);
+
+  std::unique_ptr<VX_DenseDiagonalMatrix<double>> resistance;   // N x N, ohm
+  std::unique_ptr<VX_DenseSymmetricMatrix<double>> inductance;  // N x N, henry
+
+ private:
+  std::vector<std::unique_ptr<VX_FieldSource>> sources;
+  bool materialsMarked = false;
+  bool magnetizationInstalled = false;  // the magnets of this container feed the models
+};
+
+// The first source whose ID is n; none stops the job.
+VX_FieldSource* field_source_by_series(const VX_FieldSources& sources, int n);

@@ -1,0 +1,171 @@
+#include "source/VX_RegionalSource.h"
+
+#include <vector>
+
+#include "basic/VX_Check.h"
+#include "basic/VX_Lists.h"
+#include "basic/VX_Process.h"
+#include "domain/VX_DomainVectors.h"
+#include "matrix/block/VX_BlockVector.h"
+#include "matrix/vector/VX_SparseVector.h"
+#include "mesh/VX_MeshSet.h"
+#include "potential/VX_MeshPotentials.h"
+#include "prop/VX_PropertiesSet.h"
+
+int solid_material_index(const VX_MagneticSolidProperty* material) {
+  if (!current_properties || !current_properties->solids) return -1;
+  const VX_SolidProperties& solids = *current_properties->solids;
+  for (int i = 0; i < solids.Count(); ++i) {
+    if (solids[i] == material) return i;
+  }
+  return -1;
+}
+
+VX_Mesh* own_domain_mesh(const VX_MeshSet* set) {
+  if (!set) return nullptr;
+  if (set->DomainCount() == 1) return set->Mesh(0);
+  return process_rank >= 0 && process_rank < set->DomainCount() ? set->Mesh(process_rank) : nullptr;
+}
+
+void add_edge_vector(const VX_SolidRef& element, const double* entries, VX_MeshPotentials* own,
+                     double* values) {
+  const VX_SolidElement& record = element.Element();
+  const int edges = element.Type()->num_edges;
+  const int* edgeList = element.solids->secondList.Array() + record.edgeStart;
+  for (int i = 0; i < edges; ++i) {
+    int count = 0;
+    const VX_PotentialRef ref = own->EdgePotential(edgeList[i]);
+    const VARIABLE* variables = ref.Variables(count);
+    const double s = bit_array_get(record.edgeDirections, i) ? entries[i] : -entries[i];
+    for (int k = 0; k < count; ++k) values[variables[k].position] += s * variables[k].coefficient;
+  }
+}
+
+void add_dense_to_block_vector(const double* values, VX_BlockVector<double>& block) {
+  const auto* profile = static_cast<const VX_BlockVectorProfile*>(block.GetProfile());
+  for (int b = 0; b < block.NumBlocks(); ++b) {
+    VX_Vector<double>* part = block.GetBlock(b);
+    if (!part) continue;
+    const double* from = values + profile->Shifts()[b];
+    if (auto* sparse = dynamic_cast<VX_SparseVector<double>*>(part)) {
+      // The stored values in list order: one pass over the list instead of a search
+      // per entry.
+      const VX_SparseVectorProfile& list = *sparse->GetIndex();
+      double* to = const_cast<double*>(sparse->Values());
+      for (int k = 0; k < list.Size(); ++k) to[k] += from[list[k]];
+    } else {
+      double* to = part->GetData();
+      for (int k = 0; k < profile->BlockSize(b); ++k) to[k] += from[k];
+    }
+  }
+}
+
+VX_SolidElementRegion::VX_SolidElementRegion(VX_MagneticSolidProperty* material, int materialIndex)
+    : material(material), materialIndex(materialIndex) {}
+
+void VX_SolidElementRegion::SetMeshSet(VX_MeshSet* set) {
+  meshSet = set;
+  numDomains = set ? set->DomainCount() : 0;
+}
+
+void VX_SolidElementRegion::BuildElementLists() {
+  elements.clear();
+  const VX_Mesh* mesh = own_domain_mesh(meshSet);
+  if (mesh) {
+    const VX_SolidElementArray& solids = *mesh->solids;
+    for (int e = 0; e < solids.Count(); ++e) {
+      if (solids[e].property == materialIndex) elements.push_back(e);
+    }
+  }
+  elements.shrink_to_fit();
+}
+
+void VX_SolidElementRegion::PointCurrentDensity(const VX_MetricSolidRef&, double*) const {
+  VX_UNSUPPORTED();
+}
+
+double VX_SolidElementRegion::AssembleA_J(VX_MeshPotentials* own, VX_DomainVectors<double>& load) {
+  double loss = 0.0;
+  VX_BlockVector<double>* block = load.Own();
+  VX_Mesh* mesh = own_domain_mesh(meshSet);
+  if (block && mesh && !elements.empty()) {
+    const VX_SolidElementArray& solids = *mesh->solids;
+    std::vector<double> values(static_cast<size_t>(block->GetDimension()), 0.0);
+    VX_SolidMetric<VX_MetricSolidRef> metric(solids.maxNodes, solids.maxEdges);
+    VX_A_J_LoadElementVector A(this, solids.maxEdges);
+    for (int e : elements) {
+      VX_MetricSolidRef ref(e, mesh, &metric);
+      ref.BindMetric();
+      A.Integrate(ref);
+      add_edge_vector(ref, A.GetData(), own, values.data());
+      loss += A.loss;
+    }
+    add_dense_to_block_vector(values.data(), *block);
+  }
+  return global_sum(loss);
+}
+
+void VX_A_J_LoadElementVector::Clear() {
+  Zero();
+  loss = 0.0;
+}
+
+void VX_A_J_LoadElementVector::AddPoint(double xi, double eta, double zeta, double weight) {
+  const VX_MetricSolidRef& element = *VX_3dElementIntegrator<VX_MetricSolidRef>::ref;
+  VX_SolidMetric<VX_MetricSolidRef>& metric = *element.metric;
+  metric.Evaluate(xi, eta, zeta);
+  double J[3] = {0.0, 0.0, 0.0};
+  region->PointCurrentDensity(element, J);
+  metric.ComputeEdgeFunctions();
+  const double wdet = weight * metric.Determinant();
+  const double* N = metric.edge_functions.get();
+  double* entries = GetData();
+  for (int e = 0; e < GetDimension(); ++e) {
+    entries[e] += wdet * (J[0] * N[3 * e] + J[1] * N[3 * e + 1] + J[2] * N[3 * e + 2]);
+  }
+  const double sigma = region->conductivity;
+  if (sigma != 0.0) loss += wdet * (J[0] * J[0] + J[1] * J[1] + J[2] * J[2]) / sigma;
+}
+
+void VX_RegionalSource::SetMeshSet(VX_MeshSet* set) {
+  meshSet = set;
+  for (const auto& region : regions) region->SetMeshSet(set);
+  for (const auto& region : regions) region->BuildElementLists();
+}
+
+VX_SolidElementRegion* VX_RegionalSource::FindRegion(const VX_MagneticSolidProperty* material) {
+  for (const auto& region : regions) {
+    if (region->material == material) return region.get();
+  }
+  return nullptr;
+}
+
+std::unique_ptr<VX_DomainVectorProfile> VX_RegionalSource::LoadVectorProfile(
+    VX_MeshPotentials* own) const {
+  VX_CHECK(meshSet && own && own->VectorProfile());
+  auto profile = std::make_unique<VX_DomainVectorProfile>(meshSet->DomainCount());
+  VX_Mesh* mesh = own_domain_mesh(meshSet);
+  BLOCKED_ARRAY_LIST* pool = create_blocked_array_list(static_cast<int>(sizeof(SORTED_INT_NODE)));
+  SORTED_INT_LIST unknowns = {pool, nullptr};
+  if (mesh) {
+    for (const auto& region : regions) {
+      for (int e : region->elements) own->AddElementVariables(VX_SolidRef(e, mesh), &unknowns);
+    }
+  }
+  profile->SetOwnProfile(new VX_BlockVectorProfile(*own->VectorProfile(), unknowns));
+  free_blocked_array_list(&pool);
+  return profile;
+}
+
+VX_BlockVector<double>* VX_RegionalSource::MakeLoadVector(VX_MeshPotentials* own) {
+  vectorProfile = LoadVectorProfile(own);
+  loadVector = std::make_unique<VX_DomainVectors<double>>(vectorProfile.get());
+  loadVector->Zero();
+  return loadVector->Own();
+}
+
+void VX_RegionalSource::AssembleLoadVector(VX_MeshPotentials* own, double& resistance) {
+  MakeLoadVector(own);
+  resistance = 0.0;
+  for (const auto& region : regions) resistance += region->AssembleA_J(own, *loadVector);
+}

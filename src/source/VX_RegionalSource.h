@@ -1,0 +1,112 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "element/VX_ElementIntegrator.h"
+#include "element/VX_ElementVector.h"
+#include "element/VX_SolidMetric.h"
+#include "source/VX_FieldSource.h"
+
+class VX_MagneticSolidProperty;
+class VX_MeshPotentials;
+class VX_MeshSet;
+template <class T>
+class VX_BlockVector;
+
+// The index of the material in the solid property list of the run (the value that a
+// resolved element's property field holds); -1 when the list does not hold it.
+int solid_material_index(const VX_MagneticSolidProperty* material);
+
+// One region of a regional source: every solid element of one material. Holds the
+// region's own-domain element list once the mesh set is given. The kinds append what
+// they know of the region (its current, its magnetisation).
+class VX_SolidElementRegion {
+ public:
+  // The region of the material (not owned) at its index in the solid property list.
+  VX_SolidElementRegion(VX_MagneticSolidProperty* material, int materialIndex);
+  VX_SolidElementRegion(const VX_SolidElementRegion&) = delete;
+  VX_SolidElementRegion& operator=(const VX_SolidElementRegion&) = delete;
+  virtual ~VX_SolidElementRegion() = default;
+
+  // Keeps the mesh set (not owned) and its number of domains.
+  virtual void SetMeshSet(VX_MeshSet* set);
+  // The own domain's elements of the region's material, in index order.
+  void BuildElementLists();
+  // Adds the region's edge load (the integral of N_e . J over its own-domain elements,
+  // J at unit amplitude) into the own-domain block of load through the own domain's
+  // potentials, and returns the loss (integral of |J|^2 / sigma; 0 with sigma 0)
+  // summed over all processes. Collective: every process calls it for every region in
+  // the same order, also without elements.
+  double AssembleA_J(VX_MeshPotentials* own, VX_DomainVectors<double>& load);
+  // The current density (A/m2) at unit amplitude at the point last evaluated in the
+  // metric of the element. A region without current (the base, a magnet region) fails
+  // the check "false".
+  virtual void PointCurrentDensity(const VX_MetricSolidRef& element, double* J) const;
+
+  VX_MagneticSolidProperty* material;  // not owned
+  int materialIndex;
+  double current = 0.0;       // the card's current value; its meaning is the kind's
+  double conductivity = 0.0;  // SIGMA (S/m), >= 0
+  std::vector<int> elements;  // own-domain solid indices
+  int numDomains = 0;
+  VX_MeshSet* meshSet = nullptr;  // not owned
+};
+
+// The load element vector of a current region: entry e is the integral of N_e . J over
+// the bound element, with the loss integral beside it.
+class VX_A_J_LoadElementVector : public VX_EdgeElementVector<double, VX_MetricSolidRef>,
+                                 public VX_3dElementIntegrator<VX_MetricSolidRef> {
+ public:
+  VX_A_J_LoadElementVector(const VX_SolidElementRegion* region, int maxEdges)
+      : VX_EdgeElementVector<double, VX_MetricSolidRef>(maxEdges), region(region) {}
+
+  void SetElement(const VX_MetricSolidRef& element) override {
+    VX_EdgeElementVector<double, VX_MetricSolidRef>::SetElement(element);
+    VX_3dElementIntegrator<VX_MetricSolidRef>::SetElement(element);
+  }
+  void Clear() override;
+  void AddPoint(double xi, double eta, double zeta, double weight) override;
+
+  const VX_SolidElementRegion* region;  // not owned
+  double loss = 0.0;
+};
+
+// A field source made of solid-element regions (magnets and the current kinds). Owns
+// its regions, in reading order.
+class VX_RegionalSource : public VX_FieldSource {
+ public:
+  using VX_FieldSource::VX_FieldSource;
+
+  // Gives every region the mesh set and builds their element lists.
+  void SetMeshSet(VX_MeshSet* set) override;
+  // The first region whose material is the given one, or null.
+  VX_SolidElementRegion* FindRegion(const VX_MagneticSolidProperty* material) override;
+  // The source's vector profile (the unknowns of its region elements) and its load
+  // vector, zero, then every region's edge load; the resistance is the sum of the
+  // regions' losses.
+  void AssembleLoadVector(VX_MeshPotentials* own, double& resistance) override;
+  // A new profile of one block vector profile for the own domain that lists the
+  // unknowns of the elements of the regions (owned by the caller).
+  std::unique_ptr<VX_DomainVectorProfile> LoadVectorProfile(VX_MeshPotentials* own) const;
+
+  std::vector<std::unique_ptr<VX_SolidElementRegion>> regions;
+  VX_MeshSet* meshSet = nullptr;  // not owned
+
+ protected:
+  // The own-domain block of the load vector, zeroed, over a new profile.
+  VX_BlockVector<double>* MakeLoadVector(VX_MeshPotentials* own);
+};
+
+// The own domain's mesh of the mesh set: slot 0 of a single domain, else the slot of
+// this process's rank (null when the process holds none).
+VX_Mesh* own_domain_mesh(const VX_MeshSet* set);
+
+// Adds an element vector into a dense array of the own domain's unknowns: for every
+// local edge i of the element with a potential, values[position] += s entry_i
+// coefficient, s = +1 when bit i of the element's edge directions is set, else -1.
+void add_edge_vector(const VX_SolidRef& element, const double* entries, VX_MeshPotentials* own,
+                     double* values);
+// Adds the dense values of the own domain's unknowns into the block vector at the
+// unknowns its (sparse or full) blocks hold.
+void add_dense_to_block_vector(const double* values, VX_BlockVector<double>& block);

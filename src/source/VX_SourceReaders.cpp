@@ -1,0 +1,21 @@
+#include "source/VX_SourceReaders.h"
+
+#include "io/VX_CardInput.h"
+#include "source/VX_MAGNET.h"
+
+namespace {
+
+const SourceCardReader source_card_readers[] = {
+    {"COIL", nullptr},    {"WGMODE", nullptr},           {"ELMCUR", nullptr}, {"SDEFCOIL", nullptr},
+    {"PHICOIL", nullptr}, {"MAGNET", &read_magnet_card}, {"SUFCUR", nullptr}, {"EPOTSUF", nullptr},
+    {"CIRCUIT", nullptr}, {"NETWORK", nullptr},
+};
+
+}  // namespace
+
+const SourceCardReader* find_source_card_reader(const char* word) {
+  for (const SourceCardReader& reader : source_card_readers) {
+    if (keyword_equal(word, reader.keyword)) return &reader;
+  }
+  return nullptr;
+}

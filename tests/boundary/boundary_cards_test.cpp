@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "BoundaryMesh.h"
+#include "FixRecorder.h"
+#include "basic/VX_Geometry.h"
+#include "boundary/VX_Boundaries.h"
+#include "boundary/VX_BoundaryCards.h"
+#include "mesh/VX_Geometry.h"
+#include "mesh/VX_MeshSet.h"
+#include "mesh/VX_MeshSetPreprocessing.h"
+#include "mesh/VX_SurfaceFacets.h"
+#include "support/CardFileTest.h"
+#include "support/JobStop.h"
+
+namespace {
+
+// The cards of the block before the CYCLIC card: far boundary 0, DISTANCE_JUDGE 1e-4,
+// no planes, no lines.
+const std::string before_cyclic = "0\n1e-4\n0\n0\n0\n";
+const std::string no_cyclic = "0 0 0 0 0.0 0 0\n";
+
+class BoundaryCardsTest : public vxtest::CardFileTest {
+ protected:
+  void TearDown() override {
+    set_distance_judge(1e-4);
+    model_geometry.reset();
+    A_fixed_lines.reset();
+    release_boundaries();
+    CardFileTest::TearDown();
+  }
+  void Read(const std::string& cards, bool sliding = false, bool electric = false) {
+    BoundaryCardAnalysis analysis;
+    analysis.sliding = sliding;
+    analysis.electric = electric;
+    read_boundary_conditions(Open(cards), analysis);
+  }
+};
+
+TEST_F(BoundaryCardsTest, TheBlockOfTheExampleInstallsTheBoundaries) {
+  Read("0\n1.0e-6\n0\n0\n0\n" + no_cyclic);
+  ASSERT_TRUE(run_boundaries);
+  EXPECT_EQ(potential_boundary_conditions, run_boundaries.get());
+  EXPECT_EQ(far_boundary_condition, 0);
+  EXPECT_TRUE(dynamic_cast<Bn0Condition*>(run_boundaries->condition.get()));
+  EXPECT_EQ(distance_judge, 1e-6);
+  EXPECT_EQ(distance_judge_square, 1e-12);
+  EXPECT_EQ(run_boundaries->bn0Planes->Count(), 0);
+  EXPECT_EQ(run_boundaries->ht0Planes->Count(), 0);
+  EXPECT_FALSE(A_fixed_lines);
+  EXPECT_EQ(Check(),
+            "* FAR_BOUNDARY_CONDITION \n0\n"
+            "* DISTANCE_JUDGE(m) * Distance for judgement (m)\n1.0e-6\n"
+            "* NO_BN0_PLANES *\n0\n* NO_HT0_PLANES *\n0\n* NO_A0_LINE *\n0\n"
+            "* CYCLIC  *  SYMMETRICITY * DIVISION * SURFACE_MAT_ID * FITTNESS * LINE_INPUT * "
+            "N_CYCLIC *\n0 0 0 0 0.0 0 0\n");
+}
+
+// The road of a domain mesh through the hooks that the boundaries give the mesh code,
+// up to the unknowns that the mesh potentials fix.
+TEST_F(BoundaryCardsTest, TheMeshReachesTheBoundariesThroughItsHooks) {
+  Read("1\n1e-4\n1\n0 0 1 0\n0\n1\n0 0 4 4 4 4\n" + no_cyclic);
+  const VX_MeshPreprocessing& pre = mesh_preprocessing;
+  const VX_BoundaryFacetTakers& takers = boundary_facet_takers;
+  ASSERT_TRUE(pre.createFarBoundaries && pre.flagFixedLines && takers.bn0Planes &&
+              takers.ht0Planes && takers.farBoundary);
+  EXPECT_TRUE(pre.fixedLines);
+  VX_MeshSet set(1);
+  set.PutMesh(0, vxtest::cube_mesh(4));
+  VX_Mesh* mesh = set.Mesh(0);
+  pre.createFarBoundaries(&set);
+  pre.flagFixedLines(mesh);
+  takers.bn0Planes(*mesh);
+  takers.ht0Planes(*mesh);
+  takers.farBoundary(*mesh);
+  EXPECT_EQ((*mesh->perKindFacets)[FacetKind::Bn0]->Count(), 16);
+  EXPECT_EQ((*mesh->perKindFacets)[FacetKind::Far]->Count(), 80);
+
+  // Tangential field zero outside: only the plane z = 0 and the line on the top face
+  // (x = y, z = 4) fix unknowns.
+  vxtest::FixRecorder fixed;
+  potential_boundary_conditions->FixBoundaryPotentials(mesh, &fixed, 1);
+  EXPECT_EQ(fixed.nodes.size(), 25u + 5u);
+  EXPECT_EQ(fixed.edges.size(), 40u);
+  for (int node : fixed.nodes) {
+    const VX_Node& n = (*mesh->nodes)[node];
+    EXPECT_TRUE(n.z == 0 || (n.z == 4 && n.x == n.y)) << node;
+  }
+  fixed.nodes.clear();
+  fixed.edges.clear();
+  potential_boundary_conditions->FixBoundaryPotentials(mesh, &fixed, 0);
+  EXPECT_TRUE(fixed.nodes.empty());
+
+  release_boundaries();
+  EXPECT_FALSE(pre.createFarBoundaries || pre.flagFixedLines || pre.fixedLines ||
+               takers.bn0Planes || takers.ht0Planes || takers.farBoundary ||
+               potential_boundary_conditions);
+}
+
+TEST_F(BoundaryCardsTest, FarBoundaryConditionAndDistanceJudge) {
+  struct Case {
+    std::string cards;
+    int kind;             // -1: the job stops
+    const char* message;  // of the stop
+  };
+  const std::string rest = "1e-4\n0\n0\n0\n" + no_cyclic;
+  const Case cases[] = {
+      {"\n" + rest, 0, ""},
+      {"1\n" + rest, 1, ""},
+      {"3\n" + rest, 3, ""},
+      {"4\n" + rest, -1, "Error in card No.1 in file input"},
+      {"-1\n" + rest, -1, "Error in card No.1 in file input"},
+      {"2\n" + rest, -1, "FAR_BOUNDARY_CONDITION 2 \\(infinite elements\\) is not available yet"},
+      // Every coincidence test is strict: a tolerance of 0 would pair nothing.
+      {"0\n0\n0\n0\n0\n" + no_cyclic, -1, "Error in card No.2 in file input"},
+      {"0\n-1e-9\n0\n0\n0\n" + no_cyclic, -1, "Error in card No.2 in file input"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cards);
+    if (c.kind < 0) {
+      EXPECT_STOP(Read(c.cards), 1, c.message);
+      continue;
+    }
+    Read(c.cards);
+    EXPECT_EQ(far_boundary_condition, c.kind);
+    const FarBoundaryCondition* condition = run_boundaries->condition.get();
+    const bool ofKind = c.kind == 0   ? dynamic_cast<const Bn0Condition*>(condition) != nullptr
+                        : c.kind == 1 ? dynamic_cast<const Ht0Condition*>(condition) != nullptr
+                                      : dynamic_cast<const HtCondition*>(condition) != nullptr;
+    EXPECT_TRUE(ofKind);
+  }
+}
+
+TEST_F(BoundaryCardsTest, CyclicValidationWithoutAndWithSliding) {
+  struct Case {
+    bool sliding;
+    const char* cyclic;   // the CYCLIC card
+    const char* after;    // the cards that follow it
+    const char* message;  // of the stop; "" when the block is accepted
+  };
+  const char* periodic = "periodic condition\\(s\\) of CYCLIC";
+  const char* slide = "sliding boundary of DISPLACEMENT 2 is read";
+  const Case cases[] = {
+      // Without sliding the symmetricity counts only for a periodic kind.
+      {false, "0 7 0 0 0.0 0 0", "", ""},
+      {false, "5 0 0 0 0.0 0 0", "", "Error in card No.6 "},
+      {false, "1 2 0 0 0.0 0 0", "", "Error in card No.6 "},
+      {false, "0 0 0 0 0.0 0 -1", "", "Error in card No.6 "},
+      {false, "2 -1 0 0 0.0 0 0", "90\n", "1 periodic condition\\(s\\) of CYCLIC 2"},
+      // N_CYCLIC 2 whose second kind is 0: one condition.
+      {false, "2 0 0 0 0.0 0 2", "90\n0 5\n", "1 periodic condition\\(s\\) of CYCLIC 2"},
+      {false, "3 1 0 0 0.0 0 2", "360\n1 0\n0 0 0.1\n", "2 periodic"},
+      {false, "2 0 0 0 0.0 0 2", "90\n2 -1\n", "Error in card No.8 "},
+      {false, "2 0 0 0 0.0 0 0", "360.5\n", "Error in card No.7 "},
+      {false, "3 0 0 0 0.0 0 0", "0\n", "Error in card No.7 "},
+      {false, "1 0 0 0 0.0 0 0", "0 0 0\n", "Error in card No.7 "},
+      {false, "1 0 0 0 0.0 0 0", "0.1 0.1 0\n", periodic},
+      {false, "4 0 0 0 0.0 0 0", "0.01 0 1 1\n", "Error in card No.7 "},
+      {false, "4 0 0 0 0.0 0 0", "0 0 1 1\n", periodic},
+      {false, "2 0 0 0 0.0 0 4", "90\n2 0\n90\n3 1\n45\n4 0\n0 0 1 1\n",
+       "Number of periodic conditions exceds NUMCYCLICS\\(3\\)"},
+      // With sliding: a rotational, translational or claw-type first kind only.
+      {true, "4 0 1 1 0.1 0 0", "", "Error in card No.6 "},
+      {true, "0 0 1 1 0.1 0 0", "", "Error in card No.6 "},
+      {true, "2 0 1 1 0.5 0 0", "", "Error in card No.6 "},
+      {true, "2 0 1 1 0.49 0 0", "90\n", slide},
+      {true, "2 0 0 1 0.2 0 0", "", "Error in card No.6 "},
+      {true, "2 0 1 1 0.2 2 0", "", "Error in card No.6 "},
+      {true, "2 0 1 1 0.2 0 -1", "", "Error in card No.6 "},
+      {true, "2 0 0 -1 0.9 1 0", "90\n", slide},
+      {true, "1 0 1 1 0.2 0 0", "0.1 0.1 0\n", "Error in card No.7 "},
+      {true, "1 0 1 1 0.2 0 0", "-0.1 0 0\n", "Error in card No.7 "},
+      {true, "1 0 1 1 0.2 0 0", "0 0.1 0\n", slide},
+      // LINE_INPUT 1 reads the sliding line, whose MESH_NO must not be negative.
+      {true, "2 0 1 1 0.2 1 0", "90\n0 0 0 0 0 1 -1\n", "Error in card No.8 "},
+      {true, "2 0 1 1 0.2 1 0", "90\n0 0 0 0 0 1 2\n", slide},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.sliding ? "sliding: " : "") + c.cyclic + " / " + c.after);
+    const std::string cards = before_cyclic + c.cyclic + "\n" + c.after;
+    if (*c.message == 0) {
+      Read(cards, c.sliding);
+      EXPECT_EQ(input->cardCount, 6);
+    } else {
+      EXPECT_STOP(Read(cards, c.sliding), 1, c.message);
+    }
+  }
+}
+
+TEST_F(BoundaryCardsTest, TheSlidingLineCardIsReadOnlyWithLineInput) {
+  const char* title =
+      "*    SX(m) *    SY(m)  *    SZ(m)  *    EX(m)  *    EY(m)  *    EZ(m)  * MESH_NO *\n";
+  EXPECT_STOP(Read(before_cyclic + "2 0 1 1 0.2 1 0\n90\n0 0 0 0 0 1 2\n", true), 1, "sliding");
+  EXPECT_NE(Check().find(std::string(title) + "0 0 0 0 0 1 2\n"), std::string::npos);
+  EXPECT_STOP(Read(before_cyclic + "2 0 1 1 0.2 0 0\n90\n0 0 0 0 0 1 2\n", true), 1, "sliding");
+  EXPECT_EQ(input->cardCount, 7);
+  EXPECT_EQ(Check().find(title), std::string::npos);
+}
+
+TEST_F(BoundaryCardsTest, EndFacesOfATwoDimensionalModel) {
+  model_geometry = std::make_unique<VX_2dGeometry>();
+  model_geometry->kind = 1;
+  model_geometry->deltaZ = 0.02;
+  model_geometry->endFacePlanes = true;
+  Read(before_cyclic + no_cyclic);
+  const VX_Bn0Surfaces& planes = *run_boundaries->bn0Planes;
+  ASSERT_EQ(planes.Count(), 2);
+  EXPECT_EQ(planes[0].origin.z, 0.01);
+  EXPECT_EQ(planes[1].origin.z, -0.01);
+  EXPECT_EQ(planes[1].zAxis.z, 1.0);
+
+  // An axisymmetric wedge of 60 degrees: the half-planes at -30 and +30 degrees.
+  model_geometry = std::make_unique<VX_2dCylindricalGeometry>();
+  model_geometry->kind = 2;
+  model_geometry->angle = M_PI / 3;
+  model_geometry->endFacePlanes = true;
+  Read(before_cyclic + no_cyclic);
+  ASSERT_EQ(run_boundaries->bn0Planes->Count(), 2);
+  const VX_3dPoint below = {std::cos(M_PI / 6), -std::sin(M_PI / 6), 0.3};
+  const VX_3dPoint above = {std::cos(M_PI / 6), std::sin(M_PI / 6), -2};
+  EXPECT_TRUE((*run_boundaries->bn0Planes)[0].Contains(&below));
+  EXPECT_TRUE((*run_boundaries->bn0Planes)[1].Contains(&above));
+  EXPECT_FALSE((*run_boundaries->bn0Planes)[0].Contains(&above));
+
+  // Electric analyses, and a GEOMETRY card that asks for it, join the end faces by a
+  // periodic condition instead.
+  EXPECT_STOP(Read(before_cyclic + no_cyclic, false, true), 1, "end faces of the two-dimensional");
+  model_geometry->endFacePlanes = false;
+  EXPECT_STOP(Read(before_cyclic + no_cyclic), 1, "end faces of the two-dimensional");
+}
+
+TEST_F(BoundaryCardsTest, ALineListOnlyWhenTheCardNamesLines) {
+  Read("0\n1e-4\n0\n0\n2\n0 0 0 0 0 1\n1 0 0 1 0 1\n" + no_cyclic);
+  ASSERT_TRUE(A_fixed_lines);
+  EXPECT_EQ(A_fixed_lines->Count(), 2);
+  EXPECT_EQ(A_fixed_lines->Capacity(), 2);
+  EXPECT_EQ((*A_fixed_lines)[1].start.x, 1.0);
+  EXPECT_EQ((*A_fixed_lines)[1].end.z, 1.0);
+  const std::string check = Check();
+  EXPECT_NE(check.find("* NO_A0_LINE *\n2\n*    SX(m) *    SY(m)  *    SZ(m)  *    EX(m)  *    "
+                       "EY(m)  *    EZ(m)  *\n0 0 0 0 0 1\n1 0 0 1 0 1\n* CYCLIC"),
+            std::string::npos);
+  const A_FixedLines* kept = A_fixed_lines.get();
+  Read(before_cyclic + no_cyclic);
+  EXPECT_EQ(A_fixed_lines.get(), kept);
+  EXPECT_STOP(Read("0\n1e-4\n0\n0\n-1\n"), 1, "Error in card No.5 ");
+}
+
+TEST(FixedLines, NodesOnALineAreMarkedAndEdgesOnlyWhenBothEndsLieOnTheSameLine) {
+  auto mesh = vxtest::cube_mesh(4);
+  A_FixedLines lines;
+  lines.Append({{0, 0, 0}, {0, 0, 1}});  // the z axis
+  lines.Append({{1, 0, 0}, {1, 0, 1}});  // x = 1, y = 0
+  // Through the last node only, which ends every edge it belongs to.
+  lines.Append({{4, 4, 4}, {5, 3, 4}});
+  lines.FlagFixedEdges(mesh.get());
+  int nodes = 0;
+  for (int k = 0; k < mesh->nodes->Count(); ++k) {
+    const VX_Node& n = (*mesh->nodes)[k];
+    const bool onLine = (n.y == 0 && (n.x == 0 || n.x == 1)) || (n.x == 4 && n.y == 4 && n.z == 4);
+    EXPECT_EQ((n.boundaryFlags & VX_Node::OnBn0Plane) != 0, onLine)
+        << n.x << " " << n.y << " " << n.z;
+    nodes += onLine;
+  }
+  EXPECT_EQ(nodes, 11);
+  // The four vertical edges of each line; the edges from (0, 0, z) to (1, 0, z) join two
+  // lines but lie on neither.
+  for (int e = 0; e < mesh->edges->Count(); ++e) {
+    const VX_EdgeElement& edge = (*mesh->edges)[e];
+    const VX_Node& a = (*mesh->nodes)[edge.startNode];
+    const VX_Node& b = (*mesh->nodes)[edge.endNode];
+    const bool vertical = a.x == b.x && a.y == 0 && b.y == 0 && (a.x == 0 || a.x == 1);
+    EXPECT_EQ((edge.flags & VX_EdgeElement::OnBn0Plane) != 0, vertical) << e;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "matrix/BlockMatrixTestSupport.h"
+#include "matrix/block/VX_BlockElementAssembly.h"
+#include "support/JobStop.h"
+
+namespace {
+
+// Potentials given record by record: each a list of {position, coefficient}.
+struct Potentials : VX_PotentialTables {
+  Potentials() {
+    potentials = std::make_unique<VX_SimpleArray<POTENTIAL>>();
+    variables = std::make_unique<VX_SimpleArray<VARIABLE>>();
+  }
+  VX_PotentialRef Add(std::initializer_list<std::pair<int, double>> terms) {
+    POTENTIAL p = blank_potential;
+    p.count = static_cast<uint16_t>(terms.size());
+    p.first = variables->Count();
+    for (const auto& t : terms) variables->Append(VARIABLE{t.first, 1, t.second});
+    potentials->Append(p);
+    return VX_PotentialRef{potentials->Count() - 1, this};
+  }
+};
+
+// The element's entries added one pair at a time through the matrix interface: the
+// reference the fast path must match to the bit.
+void add_by_pairs(VX_BlockSymmetricMatrix<double>& m, int n, const VX_PotentialRef* p,
+                  const double* s, const double* packed) {
+  for (int i = 0; i < n; ++i) {
+    int count = 0;
+    if (!p[i].Variables(count)) continue;
+    for (int j = 0; j <= i; ++j)
+      m.AddPotentialPairSymmetric(p[i], p[j], s[i] * s[j] * packed[i * (i + 1) / 2 + j]);
+  }
+}
+
+// Two block rows; items with one and two variables, a fixed item, a variable repeated
+// within one potential, and two items that share one potential (the cases in which
+// pairs are dropped or doubled).
+TEST(BlockElementAssemblyTest, AddsWhatThePairOperationAddsInTheSameOrder) {
+  Potentials t;
+  const VX_PotentialRef shared = t.Add({{5, 0.5}, {2, -2.0}});
+  const VX_PotentialRef items[] = {
+      t.Add({{0, 1.0}}),           shared, VX_PotentialRef{-1, &t},
+      t.Add({{1, 1.0}, {1, 3.0}}), shared, t.Add({{6, 1.0}, {3, 0.25}})};
+  const int n = 6;
+  const double signs[n] = {1, -1, 1, -1, 1, 1};
+  std::vector<double> packed(n * (n + 1) / 2);
+  for (size_t k = 0; k < packed.size(); ++k) packed[k] = 0.1 + 1.0 / (3.0 + static_cast<double>(k));
+
+  vxtest::BlockSystem<double> fast({4, 3}, vxtest::all_lower_pairs(7));
+  vxtest::BlockSystem<double> reference({4, 3}, vxtest::all_lower_pairs(7));
+  VX_BlockElementAssembly assembly(*fast.matrix);
+  for (int element = 0; element < 2; ++element) {
+    assembly.AddSymmetric(n, items, signs, packed.data());
+    add_by_pairs(*reference.matrix, n, items, signs, packed.data());
+  }
+  const std::vector<double> expected = vxtest::all_values(*reference.matrix);
+  EXPECT_EQ(vxtest::all_values(*fast.matrix), expected);
+  int nonzero = 0;
+  for (double v : expected) nonzero += v != 0.0;
+  EXPECT_GT(nonzero, 10);
+}
+
+TEST(BlockElementAssemblyTest, AFixedItemAddsNothingAndOneFreeItemItsDiagonal) {
+  Potentials t;
+  const VX_PotentialRef items[] = {VX_PotentialRef{-1, &t}, t.Add({{2, 1.0}}),
+                                   VX_PotentialRef{-1, &t}};
+  const double signs[] = {1, -1, 1};
+  const double packed[] = {1, 2, 3, 4, 5, 6};
+  vxtest::BlockSystem<double> system({3}, vxtest::all_lower_pairs(3));
+  VX_BlockElementAssembly assembly(*system.matrix);
+  assembly.AddSymmetric(3, items, signs, packed);
+  const vxtest::Dense<double> a = vxtest::dense_of(*system.matrix);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) EXPECT_EQ(a[i][j], i == 2 && j == 2 ? 3.0 : 0.0) << i << "," << j;
+}
+
+TEST(BlockElementAssemblyTest, APairOutsideThePatternStopsWithTheLocationError) {
+  Potentials t;
+  const VX_PotentialRef items[] = {t.Add({{0, 1.0}}), t.Add({{5, 1.0}}), t.Add({{9, 1.0}})};
+  const double signs[] = {1, 1, 1};
+  const double packed[] = {1, 2, 3, 0, 0, 0};
+  vxtest::BlockSystem<double> system({4, 3}, {{4, 1}});
+  VX_BlockElementAssembly assembly(*system.matrix);
+  EXPECT_STOP(assembly.AddSymmetric(2, items, signs, packed), 1,
+              "Location error in VX_MatrixProfile::Address i=1, j=0");
+  EXPECT_STOP(assembly.AddSymmetric(1, items + 2, signs, packed), 1,
+              "Location error in VX_BlockMatrix::Add i=9, j=9");
+}
+
+}  // namespace

@@ -1,0 +1,537 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "basic/VX_Error.h"
+#include "basic/VX_Process.h"
+#include "element/type/HEXA_N20E24.h"
+#include "io/VX_File.h"
+#include "io/VX_RunFiles.h"
+#include "mesh/VX_ElementTypeTable.h"
+#include "mesh/VX_GapElementSet.h"
+#include "mesh/VX_MeshMaterialList.h"
+#include "mesh/VX_MeshSet.h"
+#include "mesh/VX_PotentialInterfaces.h"
+#include "support/BoxMesh.h"
+#include "support/JobStop.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// Plain material ids in list order.
+class Materials : public VX_MeshMaterialList {
+ public:
+  explicit Materials(std::vector<int> initial) : ids(std::move(initial)) {}
+  int Count() const override { return static_cast<int>(ids.size()); }
+  int Id(int index) const override { return ids[static_cast<size_t>(index)]; }
+  void AppendDefault(int id) override { ids.push_back(id); }
+  void ShrinkToFit() override {}
+  std::vector<int> ids;
+};
+
+// An air material everywhere: no conductivity, linear, not magnetic.
+bool no(int) { return false; }
+bool yes(int) { return true; }
+
+// Runs the mesh code in a temporary run directory with the solid materials 7 and 3
+// (index 0 and 1) and no face materials.
+class MeshFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vxtest::record_element_types();
+    savedContext = mesh_run_context;
+    savedDirectory = run_directory;
+    savedInterfaces = potential_interface_count;
+    savedRank = process_rank;
+    run_directory = dir.Dir() + "/";
+    process_rank = 0;
+    potential_interface_count = 0;
+    mesh_run_context = VX_MeshRunContext();
+    mesh_run_context.solidMaterials = &solidMaterials;
+    mesh_run_context.faceMaterials = &faceMaterials;
+    mesh_run_context.solidIsConductor = &no;
+    mesh_run_context.faceIsConductor = &no;
+    mesh_run_context.solidConductiveFlag = &no;
+    mesh_run_context.solidIsLinear = &yes;
+    mesh_run_context.solidIsMagnetic = &no;
+  }
+  void TearDown() override {
+    mesh_run_context = savedContext;
+    run_directory = savedDirectory;
+    potential_interface_count = savedInterfaces;
+    process_rank = savedRank;
+  }
+
+  // A box mesh with resolved properties (every solid material 3, index 1), its edges
+  // and, when asked, its centres and volumes.
+  std::unique_ptr<VX_Mesh> Box(int n, bool centres) {
+    auto mesh = std::make_unique<VX_Mesh>(0);
+    vxtest::BoxMesh box;
+    box.nx = box.ny = box.nz = n;
+    box.property = 3;
+    box.Fill(mesh.get());
+    int missingId = 0, missingElement = 0;
+    EXPECT_TRUE(mesh->solids->ResolveProperties(solidMaterials, missingId, missingElement));
+    mesh->GetEdges();
+    if (centres) mesh->CheckVolumes();
+    return mesh;
+  }
+
+  std::string Bytes(const std::string& name) { return vxtest::read_file(dir.File(name)); }
+
+  vxtest::RunDirectory dir;
+  Materials solidMaterials{{7, 3}};
+  Materials faceMaterials{{}};
+  VX_MeshRunContext savedContext;
+  std::string savedDirectory;
+  int savedInterfaces = 0;
+  int savedRank = 0;
+};
+
+template <class T>
+void expect_same_records(const VX_SimpleArray<T>& a, const VX_SimpleArray<T>& b) {
+  ASSERT_EQ(a.Count(), b.Count());
+  if (a.Count() > 0) {
+    EXPECT_EQ(std::memcmp(a.Array(), b.Array(), sizeof(T) * static_cast<size_t>(a.Count())), 0);
+  }
+}
+
+template <class T>
+void expect_same_array(const VX_ElementArray<T>& a, const VX_ElementArray<T>& b) {
+  expect_same_records(a, b);
+  expect_same_records(a.nodeList, b.nodeList);
+  expect_same_records(a.secondList, b.secondList);
+  EXPECT_EQ(a.min, b.min);
+  EXPECT_EQ(a.max, b.max);
+  EXPECT_EQ(a.third, b.third);
+  ASSERT_EQ(a.centres != nullptr, b.centres != nullptr);
+  if (a.centres) expect_same_records(*a.centres, *b.centres);
+}
+
+TEST_F(MeshFileTest, SingleHexahedronRoundTripsWithTheSectionSizeOfTheLayout) {
+  VX_MeshSet set(1);
+  set.PutMesh(0, Box(1, true));
+  VX_Mesh& mesh = *set.OwnMesh();
+  // A periodic tie within the mesh: the file keeps it as an index.
+  (*mesh.nodes)[2].relatedNode = &(*mesh.nodes)[5];
+  (*mesh.edges)[1].relatedEdge = &(*mesh.edges)[7];
+  set.thinConductorFacetTotal = 4;
+  set.impedanceFacetTotal = 9;
+
+  VX_BinaryFile file("mesh_data");
+  file.Open("w");
+  set.Write(&file);
+  file.Close();
+
+  // After the write the property fields hold the material id again.
+  EXPECT_EQ((*mesh.solids)[0].property, 3);
+  EXPECT_EQ(mesh.solids->propertyIds, 1);
+
+  // Nodes 4 + 8 x 48 + 12, edges 4 + 12 x 32, solids 4 + 56 + 4 + 8 x 4 + 4 + 12 x 4
+  // + 12 + 4 + 24 (one centre), three empty arrays of 28 each, no potential interface,
+  // gap and impedance flags 4 + 4: a mesh section of 1068 bytes; the set adds its two
+  // totals.
+  const std::string written = Bytes("mesh_data");
+  ASSERT_EQ(written.size(), 1068u + 8u);
+  // An empty point array: 0, 0, 0, the empty range {INT_MAX, 0, 0}, centre flag 0.
+  const int32_t emptyPoints[7] = {0, 0, 0, INT32_MAX, 0, 0, 0};
+  EXPECT_EQ(std::memcmp(written.data() + 1060 - 28, emptyPoints, 28), 0);
+  const int32_t tail[4] = {0, 0, 4, 9};  // gap flag, impedance flag, the two totals
+  EXPECT_EQ(std::memcmp(written.data() + written.size() - 16, tail, 16), 0);
+
+  // A second set reads the file back into a mesh of its own.
+  VX_MeshSet other(1);
+  file.Open("r");
+  other.Read(&file);
+  file.Close();
+  VX_Mesh& read = *other.OwnMesh();
+  EXPECT_EQ(other.thinConductorFacetTotal, 4);
+  EXPECT_EQ(other.impedanceFacetTotal, 9);
+  // The reader resolved the ids to indices; the written mesh holds ids.
+  EXPECT_EQ((*read.solids)[0].property, 1);
+  EXPECT_EQ(read.solids->propertyIds, 0);
+  EXPECT_EQ((*read.nodes)[2].relatedNode, &(*read.nodes)[5]);
+  EXPECT_EQ((*read.edges)[1].relatedEdge, &(*read.edges)[7]);
+  EXPECT_EQ((*read.nodes)[3].relatedNode, nullptr);
+
+  // Written again (ids restored from the indices), the file is the same byte for byte.
+  file.Open("w");
+  other.Write(&file);
+  file.Close();
+  EXPECT_EQ(Bytes("mesh_data"), written);
+
+  // Apart from the related pointers, every record and list is the same as written.
+  (*mesh.nodes)[2].relatedNode = (*read.nodes)[2].relatedNode;
+  (*mesh.edges)[1].relatedEdge = (*read.edges)[1].relatedEdge;
+  expect_same_records(*mesh.nodes, *read.nodes);
+  expect_same_records(*mesh.edges, *read.edges);
+  expect_same_array(*mesh.solids, *read.solids);
+  expect_same_array(*mesh.facets, *read.facets);
+  expect_same_array(*mesh.lines, *read.lines);
+  expect_same_array(*mesh.points, *read.points);
+  EXPECT_EQ(read.nodes->min, 1);
+  EXPECT_EQ(read.nodes->max, 8);
+}
+
+TEST_F(MeshFileTest, ReadReplacesCentresGapsAndInterfaceFaces) {
+  potential_interface_count = 2;
+  auto mesh = Box(1, false);  // no centres
+  mesh->potentialInterfaces->Interface(2).faces.AppendNew().faceNumber = 3;
+  mesh->gapData = std::make_unique<VX_GapElementSet>(mesh.get());
+  mesh->gapData->gapElements.AppendNew().alignment = 2;
+  VX_BinaryFile file("mesh_data");
+  file.Open("w");
+  mesh->WriteBinary(&file);
+  file.Close();
+
+  auto target = Box(2, true);  // a larger mesh with centres and no gap data
+  file.Open("r");
+  target->ReadBinary(&file);
+  EXPECT_EQ(file.BytesLeft(), 0);
+  file.Close();
+  EXPECT_EQ(target->nodes->Count(), 8);
+  EXPECT_EQ(target->solids->Count(), 1);
+  EXPECT_EQ(target->solids->centres, nullptr);
+  EXPECT_EQ(target->potentialInterfaces->Interface(1).faces.Count(), 0);
+  ASSERT_EQ(target->potentialInterfaces->Interface(2).faces.Count(), 1);
+  EXPECT_EQ(target->potentialInterfaces->Interface(2).faces[0].faceNumber, 3);
+  ASSERT_NE(target->gapData, nullptr);
+  ASSERT_EQ(target->GapElementCount(), 1);
+  EXPECT_EQ(target->gapData->gapElements[0].alignment, 2);
+}
+
+TEST_F(MeshFileTest, BrokenFilesStopWithTheFileName) {
+  auto mesh = Box(1, true);
+  VX_BinaryFile file("mesh_data");
+  file.Open("w");
+  mesh->WriteBinary(&file);
+  file.Close();
+  const std::string good = Bytes("mesh_data");
+
+  struct Case {
+    const char* what;
+    size_t offset;  // where to overwrite, or the size to cut to (value < 0)
+    int32_t value;
+    const char* message;
+  };
+  const int32_t cut = -1;
+  const Case cases[] = {
+      {"node count beyond the file", 0, 1 << 30, "node array"},
+      {"negative edge count", 400, -5, "edge array"},
+      // The first node-list entry of the solid: node 99 of 8.
+      {"node index outside the nodes", 788 + 4 + 56 + 4, 99, "Solid element array"},
+      {"cut inside the solid centres", 788 + 170, cut, "Solid element array"},
+      {"cut before the flags", 1064, cut, "impedance"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = good;
+    if (c.value == cut) {
+      bytes.resize(c.offset);
+    } else {
+      std::memcpy(&bytes[c.offset], &c.value, sizeof c.value);
+    }
+    vxtest::write_file(dir.File("mesh_data"), bytes);
+    VX_Mesh target(0);
+    file.Open("r");
+    EXPECT_STOP(target.ReadBinary(&file), 1,
+                std::string("Bad mesh section in file mesh_data: .*") + c.message);
+    file.Close();
+  }
+}
+
+// The post-processing's reload: "mesh_data" stays open for later reads unless the run
+// has DISPLACEMENT 2; a padding byte left in a node does not reach the file.
+TEST_F(MeshFileTest, ReadMeshDataReloadsTheOwnMesh) {
+  VX_MeshSet set(1);
+  set.PutMesh(0, Box(1, true));
+  VX_BinaryFile file("mesh_data");
+  file.Open("w");
+  set.Write(&file);
+  file.Close();
+  const std::string written = Bytes("mesh_data");
+  (*set.OwnMesh()->nodes)[0].padding1[1] = 0x5a;
+  file.Open("w");
+  set.Write(&file);
+  file.Close();
+  EXPECT_EQ(Bytes("mesh_data"), written);
+
+  ffile_mesh_data = &file;
+  for (bool displacement2 : {false, true}) {
+    SCOPED_TRACE(displacement2);
+    mesh_run_context.displacement2 = displacement2;
+    VX_MeshSet reloaded(1);
+    reloaded.ReadMeshData();
+    EXPECT_EQ(reloaded.OwnMesh()->solids->Count(), 1);
+    EXPECT_EQ(reloaded.OwnMesh()->edges->Count(), 12);
+    EXPECT_EQ(file.State() != 0, !displacement2);
+  }
+  ffile_mesh_data = nullptr;
+  file.Close();
+}
+
+TEST_F(MeshFileTest, SeveralDomainsNeedTheInterMeshBoundary) {
+  VX_MeshSet set(2);
+  VX_BinaryFile file("mesh_data");
+  file.Open("w");
+  EXPECT_STOP(set.Write(&file), 1, "inter-mesh boundary");
+  file.Close();
+}
+
+// The 2x2x2 unit box as the per-domain set-up leaves it for the report: 36 distinct
+// faces, of which the 24 outer ones went to the far boundary with their 26 nodes.
+class MeshReportTest : public MeshFileTest {
+ protected:
+  std::string Report(const VX_MeshSet& set) {
+    FILE* out = std::fopen(dir.File("output").c_str(), "w");
+    set.PrintReport(out);
+    std::fclose(out);
+    return Bytes("output");
+  }
+  std::unique_ptr<VX_Mesh> FarBox() {
+    auto mesh = Box(2, false);
+    for (int i = 0; i < mesh->nodes->Count(); ++i) {
+      VX_Node& n = (*mesh->nodes)[i];
+      const bool inner = n.x == 1.0 && n.y == 1.0 && n.z == 1.0;
+      if (!inner) n.boundaryFlags |= VX_Node::OnFarBoundary;
+    }
+    mesh->perKindFacets->count = 36;
+    VX_FacetElementArray& far = *(*mesh->perKindFacets)[FacetKind::Far];
+    for (int f = 0; f < 24; ++f) far.AppendNew();
+    return mesh;
+  }
+};
+
+const char* const box_summary =
+    "\n\n\n\n"
+    "*************************************** Global Mesh ***************************************** "
+    "\n"
+    "\n"
+    "                      *****************  Summary of mesh  ***************** \n"
+    "\n"
+    "                         total number of nodes                   =     27\n"
+    "                         total number of volume elements         =      8\n"
+    "                         total number of edges                   =     54\n"
+    "                         total number of facets                  =     36\n"
+    "\n"
+    "\n"
+    "                      **********************  Nodes  ********************** \n"
+    "\n"
+    "                         on Bn = 0 planes                        =      0\n"
+    "                         on Ht = 0 planes                        =      0\n"
+    "                         on far boundaries                       =     26\n"
+    "                         on periodic boundaries                  =      0\n"
+    "                         on counductors                          =      0\n"
+    "                         on inter mesh boundary                  =      0\n"
+    "                         on inter mesh periodic boundary         =      0\n"
+    "\n"
+    "\n"
+    "                      *****************  Volume elements  ***************** \n"
+    "\n"
+    "                         HEXA_N8E12                              =      8\n"
+    "                         in conductors                           =      0\n"
+    "                         in magnetic regions                     =      0\n"
+    "                         in non_linear magnetic regions          =      0\n"
+    "                         in air regions                          =      8\n"
+    "                         in total potential regions              =      8\n"
+    "                         in reduced potential regions            =      0\n"
+    "\n"
+    "\n"
+    "\n"
+    "\n"
+    "                      **********************  Edges  ********************** \n"
+    "\n"
+    "                         on Bn = 0 planes                        =      0\n"
+    "                         on far boundaries                       =      0\n"
+    "                         on periodic boundaries                  =      0\n"
+    "                         on counductors                          =      0\n"
+    "                         on interface of potential regions       =      0\n"
+    "                         number of tree edges                    =      0\n"
+    "                         on inter mesh boundary                  =      0\n"
+    "                         on inter mesh periodic boundary         =      0\n"
+    "\n"
+    "\n"
+    "                      **********************  Facets  ********************** \n"
+    "\n"
+    "                         on Bn = 0 planes                        =      0\n"
+    "                         on Ht = 0 planes                        =      0\n"
+    "                         on far boundaries                       =     24\n"
+    "                         on periodic boundaries                  =      0\n"
+    "                         on interface of potential regions       =      0\n"
+    "                         on inter mesh boundary                  =      0\n"
+    "                         on inter mesh periodic boundary         =      0\n"
+    "\n"
+    "\n";
+
+FILE* table_output = nullptr;
+void print_material_table(FILE* out) {
+  table_output = out;
+  std::fputs("MATERIALS\n", out);
+}
+
+TEST_F(MeshReportTest, SummaryOfTheTwoByTwoByTwoBoxByteForByte) {
+  mesh_run_context.printMaterialTable = &print_material_table;
+  VX_MeshSet set(1);
+  set.PutMesh(0, FarBox());
+  EXPECT_EQ(Report(set), std::string("MATERIALS\n") + box_summary);
+
+  // A process without a domain prints only the material table.
+  process_rank = 1;
+  VX_MeshSet other(1);
+  EXPECT_EQ(Report(other), "MATERIALS\n");
+}
+
+TEST_F(MeshReportTest, RegionCountsFollowTheMaterialsAndTheAnalysisKind) {
+  // Material index 0 conducts and is nonlinear, index 1 is linear and magnetic; solids
+  // 1-4 take index 0, 5-8 index 1; solids 7 and 8 lie in a reduced-potential region.
+  mesh_run_context.solidIsConductor = [](int p) { return p == 0; };
+  mesh_run_context.solidConductiveFlag = [](int p) { return p == 0; };
+  mesh_run_context.solidIsLinear = [](int p) { return p == 1; };
+  mesh_run_context.solidIsMagnetic = &yes;
+  auto mesh = FarBox();
+  for (int e = 0; e < 8; ++e) (*mesh->solids)[e].property = e < 4 ? 0 : 1;
+  (*mesh->solids)[6].flags = 1u << 1;
+  (*mesh->solids)[7].flags = 2u << 1;
+  VX_MeshSet set(1);
+  set.PutMesh(0, std::move(mesh));
+  const std::string magnetic = Report(set);
+  EXPECT_NE(magnetic.find("in conductors                           =      4\n"), std::string::npos);
+  EXPECT_NE(magnetic.find("in magnetic regions                     =      8\n"), std::string::npos);
+  EXPECT_NE(magnetic.find("in non_linear magnetic regions          =      4\n"), std::string::npos);
+  EXPECT_NE(magnetic.find("in air regions                          =      0\n"), std::string::npos);
+  EXPECT_NE(magnetic.find("in total potential regions              =      6\n"), std::string::npos);
+  EXPECT_NE(magnetic.find("in reduced potential regions            =      2\n"), std::string::npos);
+  // The edges of the four conducting hexahedra of the lower layer: 33 of the 54.
+  EXPECT_NE(magnetic.find("on counductors                          =     33\n"), std::string::npos);
+  EXPECT_EQ(magnetic.find("sliding_face"), std::string::npos);
+
+  mesh_run_context.electricKind = 1;
+  mesh_run_context.displacement2 = true;
+  const std::string electric = Report(set);
+  EXPECT_NE(electric.find("in conductors                           =      0\n"), std::string::npos);
+  EXPECT_NE(electric.find("in total potential regions              =      0\n"), std::string::npos);
+  EXPECT_NE(electric.find("in reduced potential regions            =      8\n"), std::string::npos);
+  // With DISPLACEMENT 2 each of nodes, edges and facets has its sliding-face line.
+  size_t lines = 0;
+  for (size_t at = electric.find("on sliding_face"); at != std::string::npos;
+       at = electric.find("on sliding_face", at + 1)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, 3u);
+}
+
+// The rows of a table: the lines after the line holding `head`, up to the next blank
+// line.
+std::vector<std::string> rows_after(const std::string& text, const std::string& head) {
+  std::vector<std::string> rows;
+  size_t at = text.find(head);
+  if (at == std::string::npos) return rows;
+  at = text.find('\n', at) + 1;
+  if (text.compare(at, 1, "\n") == 0) ++at;
+  while (at < text.size() && text[at] != '\n') {
+    const size_t end = text.find('\n', at);
+    rows.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return rows;
+}
+
+TEST_F(MeshReportTest, FullTablesWithTiesSignsAndCentresComputedForTheReport) {
+  mesh_run_context.printMesh = 1;
+  auto mesh = FarBox();  // no centres: the report computes them
+  VX_NodeArray& nodes = *mesh->nodes;
+  // Node 1 is the image of node 3 (relation sign 0), node 2 is periodic without a
+  // partner, node 4 only inter-mesh periodic.
+  nodes[0].linkFlags = VX_Node::OnPeriodic;
+  nodes[0].relatedNode = &nodes[2];
+  nodes[0].relationSign = 0;
+  nodes[0].state = 1;
+  nodes[1].linkFlags = VX_Node::OnPeriodic;
+  nodes[3].linkFlags = VX_Node::OnInterMeshPeriodic;
+  nodes[3].state = 2;
+  VX_MeshSet set(1);
+  set.PutMesh(0, std::move(mesh));
+  const std::string text = Report(set);
+  const VX_Mesh& m = *set.OwnMesh();
+
+  const std::vector<std::string> nodeRows =
+      rows_after(text, "cnd  Bn0  Ht0  bnd  pot int  related");
+  ASSERT_EQ(nodeRows.size(), 27u);
+  EXPECT_EQ(
+      nodeRows[0],
+      "        1:   0.00000e+00   0.00000e+00   0.00000e+00       0    0    0    1    0    0   < "
+      "1    0 >     3*    1");
+  EXPECT_EQ(nodeRows[1].substr(nodeRows[1].size() - 27), "   < 1    0 >     ?      - ");
+  EXPECT_EQ(nodeRows[3].substr(nodeRows[3].size() - 25), "   < 0    1 >     -     2");
+  EXPECT_EQ(nodeRows[13].substr(nodeRows[13].size() - 27), "   < 0    0 >     -      - ");
+
+  const std::vector<std::string> solidRows = rows_after(text, "Volume(m**3)");
+  ASSERT_EQ(solidRows.size(), 8u);
+  // The last cell's centre, computed from its nodes; no volume was stored.
+  EXPECT_EQ(solidRows[7],
+            "        8:       H1      0      3      1.50000e+00    1.50000e+00    1.50000e+00    "
+            "0.00000e+00");
+
+  // Edge connection rows: the edge number with the sign of the direction bit, which is
+  // set exactly when the local edge runs from the lower to the higher node index.
+  const std::vector<std::string> edgeRows = rows_after(text, "25     26     27");
+  ASSERT_EQ(edgeRows.size(), 8u);
+  const VX_SolidElementArray& solids = *m.solids;
+  const VX_SolidTypeSizes& hexahedron = element_type_table.Solid(vxtest::types::hexahedron);
+  for (int e = 0; e < 8; ++e) {
+    const VX_SolidElement& solid = solids[e];
+    std::string expected;
+    char cell[32];
+    std::snprintf(cell, sizeof cell, "   %6d:", solid.id);
+    expected += cell;
+    for (int k = 0; k < 12; ++k) {
+      const int a = solids.nodeList[solid.nodeStart + hexahedron.edgeNodes[k][0] - 1];
+      const int b = solids.nodeList[solid.nodeStart + hexahedron.edgeNodes[k][1] - 1];
+      const int number = (*m.edges)[solids.secondList[solid.edgeStart + k]].number;
+      std::snprintf(cell, sizeof cell, "  %5d", a < b ? number : -number);
+      expected += cell;
+    }
+    EXPECT_EQ(edgeRows[static_cast<size_t>(e)], expected);
+  }
+
+  const std::vector<std::string> edgeTable = rows_after(text, "slide  total    tree  int  rel");
+  ASSERT_EQ(edgeTable.size(), 54u);
+  EXPECT_EQ(
+      edgeTable[0],
+      "        1:          1          2    0    0    0    0    0    0    0   < 0    0 >     -  "
+      "    - ");
+}
+
+TEST_F(MeshReportTest, LongConnectionRowsContinueOnASecondLine) {
+  mesh_run_context.printMesh = 1;
+  const int type = HEXA_N20E24::Instance()->RegistryIndex();
+  auto mesh = std::make_unique<VX_Mesh>(0);
+  for (int k = 0; k < 20; ++k) mesh->nodes->Append(101 + k, VX_3dPoint{0.1 * k, 0.0, 0.0});
+  int* list = mesh->solids->Append(5, type, 0, 20);
+  for (int k = 0; k < 20; ++k) list[k] = k;
+  mesh->solids->propertyIds = 0;
+  mesh->GetEdges();
+  VX_MeshSet set(1);
+  set.PutMesh(0, std::move(mesh));
+  const std::string text = Report(set);
+
+  const std::vector<std::string> nodeRows = rows_after(text, "16      17      18      19      20");
+  ASSERT_EQ(nodeRows.size(), 2u);
+  EXPECT_EQ(nodeRows[0],
+            "        5:     101     102     103     104     105     106     107     108"
+            "     109     110");
+  EXPECT_EQ(nodeRows[1],
+            "               111     112     113     114     115     116     117     118"
+            "     119     120");
+  const std::vector<std::string> edgeRows = rows_after(text, "25     26     27");
+  ASSERT_EQ(edgeRows.size(), 2u);
+  EXPECT_EQ(edgeRows[0].size(), 10u + 12u * 7u);
+  EXPECT_EQ(edgeRows[1].substr(0, 10), "          ");
+  EXPECT_EQ(edgeRows[1].size(), 10u + 12u * 7u);
+}
+
+}  // namespace

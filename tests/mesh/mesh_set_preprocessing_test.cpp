@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "basic/VX_Cp932.h"
+#include "basic/VX_Error.h"
+#include "basic/VX_Geometry.h"
+#include "basic/VX_Process.h"
+#include "io/VX_File.h"
+#include "io/VX_RunFiles.h"
+#include "mesh/PreprocessingSteps.h"
+#include "mesh/VX_DomainMeshLoading.h"
+#include "mesh/VX_ElementTypeTable.h"
+#include "mesh/VX_MeshMaterialList.h"
+#include "mesh/VX_MeshSet.h"
+#include "mesh/VX_MeshSetPreprocessing.h"
+#include "mesh/VX_SurfaceFacets.h"
+#include "support/BoxMesh.h"
+#include "support/JobStop.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+class Materials : public VX_MeshMaterialList {
+ public:
+  explicit Materials(std::vector<int> initial) : ids(std::move(initial)) {}
+  int Count() const override { return static_cast<int>(ids.size()); }
+  int Id(int index) const override { return ids[static_cast<size_t>(index)]; }
+  void AppendDefault(int id) override { ids.push_back(id); }
+  void ShrinkToFit() override {}
+  std::vector<int> ids;
+};
+
+bool no(int) { return false; }
+// Material index 0 (id 1) is a total-potential region, index 1 (id 2) a reduced one.
+int potential_kind(int property) { return property; }
+
+int far_boundary_calls = 0;
+void create_far_boundaries(VX_MeshSet*) { ++far_boundary_calls; }
+void nothing(VX_Mesh*) {}
+
+class MeshSetPreprocessingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vxtest::record_element_types();
+    savedContext = mesh_run_context;
+    savedPre = mesh_preprocessing;
+    savedTakers = boundary_facet_takers;
+    savedDirectory = run_directory;
+    savedJudge = distance_judge;
+    savedRank = process_rank;
+    run_directory = dir.Dir() + "/";
+    process_rank = 0;
+    ffile_print_out = new VX_TextFile("output");
+    ffile_print_out->Open("w");
+    check_stream = std::fopen(dir.File("check").c_str(), "w");
+
+    mesh_run_context = VX_MeshRunContext();
+    mesh_run_context.solidMaterials = &solidMaterials;
+    mesh_run_context.faceMaterials = &faceMaterials;
+    mesh_run_context.solidIsConductor = &no;
+    mesh_run_context.faceIsConductor = &no;
+    mesh_run_context.faceIsThinConductor = &no;
+    mesh_run_context.solidPotential = &potential_kind;
+
+    mesh_preprocessing = VX_MeshPreprocessing();
+    mesh_preprocessing.statorDomains = 1;
+    mesh_preprocessing.createFarBoundaries = &create_far_boundaries;
+    boundary_facet_takers = VX_BoundaryFacetTakers();
+    boundary_facet_takers.farBoundary = &vxtest::take_all_as_far;
+    mesh_preprocessing.identifyTreeEdges = &nothing;
+    set_distance_judge(0.0);
+    far_boundary_calls = 0;
+  }
+  void TearDown() override {
+    Close();
+    mesh_run_context = savedContext;
+    mesh_preprocessing = savedPre;
+    boundary_facet_takers = savedTakers;
+    run_directory = savedDirectory;
+    set_distance_judge(savedJudge);
+    process_rank = savedRank;
+  }
+  void Close() {
+    if (ffile_print_out) {
+      ffile_print_out->Close();
+      delete ffile_print_out;
+      ffile_print_out = nullptr;
+    }
+    if (check_stream) std::fclose(check_stream);
+    check_stream = nullptr;
+  }
+
+  // The 2x2x2 unit box as read (material ids; the lower layer material 1, the upper
+  // layer material 2), placed as the own mesh of a one-domain set.
+  void PlaceBox(VX_MeshSet& set) {
+    auto mesh = std::make_unique<VX_Mesh>(0);
+    vxtest::BoxMesh box;
+    box.nx = box.ny = box.nz = 2;
+    box.dx = box.dy = box.dz = 0.5;
+    box.Fill(mesh.get());
+    for (int e = 4; e < 8; ++e) (*mesh->solids)[e].property = 2;
+    set.PutMesh(0, std::move(mesh));
+  }
+
+  vxtest::RunDirectory dir;
+  Materials solidMaterials{{1, 2}};
+  Materials faceMaterials{{}};
+  VX_MeshRunContext savedContext;
+  VX_MeshPreprocessing savedPre;
+  VX_BoundaryFacetTakers savedTakers;
+  std::string savedDirectory;
+  double savedJudge = 0.0;
+  int savedRank = 0;
+};
+
+TEST_F(MeshSetPreprocessingTest, UnitBoxWithEveryOuterFacetOnTheFarBoundary) {
+  VX_MeshSet set(1);
+  PlaceBox(set);
+  check_mesh_set(set);
+  set.SetUpDomainMesh();
+  Close();
+
+  const VX_Mesh& mesh = *set.OwnMesh();
+  EXPECT_EQ(mesh.edges->Count(), 54);
+  EXPECT_EQ((*mesh.perKindFacets)[FacetKind::Far]->Count(), 24);
+  EXPECT_EQ(mesh.perKindFacets->count, 36);
+  EXPECT_EQ(mesh.surfaceFacets->Count(), 0);
+  EXPECT_DOUBLE_EQ(distance_judge, 0.05);
+  EXPECT_DOUBLE_EQ(distance_judge_square, 0.05 * 0.05);
+  EXPECT_EQ(dir.Read("output"),
+            " **** Minimum node distance =     5.00000e-01 *****\n\n"
+            " **** VX_MeshCriteria::minimumDistance was reset to     5.00000e-02 *****\n\n");
+  // One domain: the periodic-boundary count line only, in code page 932.
+  char line[128];
+  std::snprintf(line, sizeof line, cp932::faces_without_periodic_boundaries, 0, 0);
+  const std::string check = dir.Read("check");
+  EXPECT_NE(check.find(line), std::string::npos);
+  std::snprintf(line, sizeof line, cp932::faces_without_inter_mesh_boundary, 0, 0);
+  EXPECT_EQ(check.find(line), std::string::npos);
+
+  // Resolved properties, the region kinds of the materials (no EXTEND_TOTAL), volumes,
+  // the mesh number in the solids and in bits 7-9 of every node's state.
+  for (int e = 0; e < 8; ++e) {
+    const VX_SolidElement& solid = (*mesh.solids)[e];
+    EXPECT_EQ(solid.property, e < 4 ? 0 : 1);
+    EXPECT_EQ((solid.flags & VX_SolidElement::PotentialRegionMask) >> 1, e < 4 ? 0 : 1);
+    EXPECT_DOUBLE_EQ(solid.volume, 0.125);
+  }
+  for (int i = 0; i < mesh.nodes->Count(); ++i) {
+    EXPECT_EQ((*mesh.nodes)[i].state & VX_Node::MeshNumberMask, 0);
+  }
+}
+
+TEST_F(MeshSetPreprocessingTest, ExtendTotalMovesTouchingReducedSolidsIntoTheTotalRegion) {
+  mesh_run_context.extendTotal = true;
+  VX_MeshSet set(1);
+  PlaceBox(set);
+  check_mesh_set(set);
+  set.SetUpDomainMesh();
+  for (int e = 0; e < 8; ++e) {
+    EXPECT_EQ((*set.OwnMesh()->solids)[e].flags & VX_SolidElement::PotentialRegionMask, 0);
+  }
+}
+
+TEST_F(MeshSetPreprocessingTest, RefinementSplitsTheBoxAndKeepsTheMeasuredDistance) {
+  struct Case {
+    int refine;
+    int solids, nodes, edges;
+  };
+  for (const Case& c : {Case{1, 64, 125, 300}, Case{2, 512, 729, 1944}}) {
+    SCOPED_TRACE(c.refine);
+    set_distance_judge(0.0);
+    mesh_preprocessing.refine = c.refine;
+    VX_MeshSet set(1);
+    PlaceBox(set);
+    check_mesh_set(set);
+    set.SetUpDomainMesh();
+    const VX_Mesh& mesh = *set.OwnMesh();
+    EXPECT_EQ(mesh.solids->Count(), c.solids);
+    EXPECT_EQ(mesh.nodes->Count(), c.nodes);
+    EXPECT_EQ(mesh.edges->Count(), c.edges);
+    EXPECT_EQ(mesh.nodes->searchTree, nullptr);
+    // The distance is measured before the refinement.
+    EXPECT_DOUBLE_EQ(mesh.minimumNodeDistance, 0.5);
+    EXPECT_DOUBLE_EQ(distance_judge, 0.05);
+    EXPECT_EQ(mesh.elementIdRange.min, mesh.solids->min);
+    EXPECT_EQ(mesh.elementIdRange.max, mesh.solids->max);
+  }
+}
+
+TEST_F(MeshSetPreprocessingTest, AToleranceThatIsNotZeroStays) {
+  set_distance_judge(0.001);
+  VX_MeshSet set(1);
+  PlaceBox(set);
+  check_mesh_set(set);
+  Close();
+  EXPECT_DOUBLE_EQ(distance_judge, 0.001);
+  EXPECT_NE(dir.Read("output").find("was reset to     1.00000e-03 *****"), std::string::npos);
+}
+
+TEST_F(MeshSetPreprocessingTest, MissingStepsAndLeftoverFacetsStopTheJob) {
+  {
+    // Without a far boundary the 24 outer facets are left.
+    boundary_facet_takers.farBoundary = nullptr;
+    VX_MeshSet set(1);
+    PlaceBox(set);
+    check_mesh_set(set);
+    EXPECT_STOP(set.SetUpDomainMesh(), 7, "24 surface facets of Mesh 0 lie on no boundary");
+    boundary_facet_takers.farBoundary = &vxtest::take_all_as_far;
+  }
+  {
+    mesh_preprocessing.identifyTreeEdges = nullptr;
+    VX_MeshSet set(1);
+    PlaceBox(set);
+    check_mesh_set(set);
+    EXPECT_STOP(set.SetUpDomainMesh(), 1,
+                "needs the tree identification of the edges, which is not available");
+    mesh_preprocessing.identifyTreeEdges = &nothing;
+  }
+  {
+    // A run with periodic conditions needs their set-up.
+    mesh_preprocessing.periodicCount = 1;
+    VX_MeshSet set(1);
+    PlaceBox(set);
+    check_mesh_set(set);
+    EXPECT_STOP(set.SetUpDomainMesh(), 1, "needs the periodic boundaries");
+  }
+}
+
+TEST_F(MeshSetPreprocessingTest, PreprocessingOfABoxDivisionRunsEveryStep) {
+  // Without a divider or mesh file the box division makes the domain mesh; here the
+  // mesh is placed beforehand and the division record is absent, so the steps after
+  // the loading run on it.
+  mesh_input.inputMeshFile = 0;
+  VX_MeshSet set(1);
+  PlaceBox(set);
+  mesh_set_pre_processing(set);
+  EXPECT_EQ(far_boundary_calls, 1);
+  EXPECT_EQ(set.OwnMesh()->edges->Count(), 54);
+  EXPECT_EQ(set.OwnMesh()->surfaceFacets->Count(), 0);
+  mesh_input.inputMeshFile = 2;
+}
+
+}  // namespace

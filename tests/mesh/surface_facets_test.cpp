@@ -1,0 +1,364 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "basic/VX_Process.h"
+#include "mesh/FacetTestSupport.h"
+#include "mesh/VX_ElementTypeTable.h"
+#include "mesh/VX_MeshSet.h"
+#include "mesh/VX_SurfaceFacets.h"
+#include "support/BoxMesh.h"
+#include "support/JobStop.h"
+
+namespace {
+
+namespace types = vxtest::types;
+using vxtest::box_mesh;
+using vxtest::BoxCells;
+using vxtest::CheckCapture;
+
+VX_IncidentFacetElement key_of(std::vector<int> corners) {
+  VX_IncidentFacetElement face;
+  face.cornerCount = static_cast<int>(corners.size());
+  for (size_t m = 0; m < corners.size(); ++m) face.corners[m] = corners[m];
+  return face;
+}
+
+TEST(FacetKeys, CanonicalCornersAndSide) {
+  struct Case {
+    std::vector<int> outward;
+    std::vector<int> key;
+    bool reversed;  // the solid goes on the upper side
+  };
+  const Case cases[] = {
+      {{2, 4, 6}, {2, 4, 6}, false},
+      {{2, 6, 4}, {2, 4, 6}, true},  // the neighbour's view of the same face
+      {{4, 6, 2}, {2, 4, 6}, false},
+      {{6, 2, 4}, {2, 4, 6}, false},
+      {{7, 3, 9, 5}, {3, 7, 5, 9}, true},
+      {{3, 7, 5, 9}, {3, 7, 5, 9}, false},
+      {{5, 9, 3, 7}, {3, 7, 5, 9}, false},
+      {{9, 5, 7, 3}, {3, 7, 5, 9}, true},
+  };
+  for (const Case& c : cases) {
+    int key[4] = {};
+    const bool reversed =
+        canonical_facet_corners(c.outward.data(), static_cast<int>(c.outward.size()), key);
+    EXPECT_EQ(std::vector<int>(key, key + c.key.size()), c.key) << c.outward[0];
+    EXPECT_EQ(reversed, c.reversed) << c.outward[0];
+  }
+}
+
+TEST(FacetKeys, CompareOrdersByCountThenFirstSecondAndLastCorner) {
+  struct Case {
+    std::vector<int> a, b;
+    int expected;
+  };
+  const Case cases[] = {
+      {{2, 4, 6}, {2, 4, 6}, 0},         {{2, 4, 6}, {1, 7, 8, 9}, -1},  // triangles before
+                                                                         // quadrilaterals
+      {{1, 4, 6}, {2, 3, 4}, -1},        {{2, 4, 6}, {2, 5, 3}, -1},    {{2, 4, 7}, {2, 4, 6}, 1},
+      {{3, 7, 5, 9}, {3, 7, 8, 9}, 0},  // the opposite corner is not compared
+      {{3, 7, 5, 9}, {3, 7, 5, 10}, -1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(compare_facet_keys(key_of(c.a), key_of(c.b)), c.expected);
+    EXPECT_EQ(compare_facet_keys(key_of(c.b), key_of(c.a)), -c.expected);
+  }
+}
+
+struct Counts {
+  int all, distinct, boundary;
+};
+
+// Builds the surface facets and returns the three counts (from the "check" lines'
+// sources: the collection, the merge and the kept list).
+Counts build(VX_Mesh& mesh) {
+  const int all = mesh.CollectSolidFaces();
+  const int distinct = MergeIncidentFacets(mesh);
+  mesh.MatchFacetElements();
+  mesh.perKindFacets->count = distinct;
+  const int boundary = mesh.KeepOneSidedSurfaceFacets();
+  return {all, distinct, boundary};
+}
+
+void expect_sorted(const VX_FacetElementArray& list) {
+  for (int i = 1; i < list.Count(); ++i) {
+    EXPECT_LT(compare_facet_keys(list[i - 1], list[i]), 0) << "record " << i;
+  }
+}
+
+TEST(SurfaceFacets, CountsOfBoxes) {
+  struct Case {
+    int nx, ny, nz;
+    BoxCells cells;
+    Counts expected;
+  };
+  const Case cases[] = {
+      {1, 1, 1, BoxCells::Hexahedra, {6, 6, 6}},
+      {2, 1, 1, BoxCells::Hexahedra, {12, 11, 10}},
+      {2, 2, 2, BoxCells::Hexahedra, {48, 36, 24}},
+      // 48 tetrahedra: 192 faces, 48 boundary triangles, (192 + 48) / 2 distinct.
+      {2, 2, 2, BoxCells::Tetrahedra, {192, 120, 48}},
+      // 16 prisms: 80 faces; 8 + 8 triangles below and above, 16 quadrilaterals on the sides.
+      {2, 2, 2, BoxCells::Prisms, {80, 56, 32}},
+  };
+  for (const Case& c : cases) {
+    auto mesh = box_mesh(c.nx, c.ny, c.nz, c.cells);
+    const Counts got = build(*mesh);
+    EXPECT_EQ(got.all, c.expected.all);
+    EXPECT_EQ(got.distinct, c.expected.distinct);
+    EXPECT_EQ(got.boundary, c.expected.boundary);
+    EXPECT_EQ(mesh->perKindFacets->count, c.expected.distinct);
+    const VX_FacetElementArray& list = *mesh->surfaceFacets;
+    EXPECT_EQ(list.Capacity(), list.Count());
+    expect_sorted(list);
+    for (int i = 0; i < list.Count(); ++i) {
+      EXPECT_NE(list[i].lowerSolid == -1, list[i].upperSolid == -1);
+      EXPECT_EQ(list[i].facet, -1);
+    }
+  }
+}
+
+VX_3dPoint position(const VX_Mesh& mesh, int node) {
+  const VX_Node& n = (*mesh.nodes)[node];
+  return {n.x, n.y, n.z};
+}
+
+// The geometric meaning of the sides: the canonical corners (first, second, last) run
+// counter-clockwise seen from outside of the lower solid. So the normal of a boundary
+// face points away from the centre of its solid when the solid is the lower side and
+// towards it when it is the upper side; on an interior face it points from the lower
+// solid into the upper one.
+TEST(SurfaceFacets, SidesFollowTheOutwardNormal) {
+  for (BoxCells cells : {BoxCells::Hexahedra, BoxCells::Prisms, BoxCells::Tetrahedra}) {
+    auto mesh = box_mesh(2, 2, 1, cells);
+    mesh->CollectSolidFaces();
+    MergeIncidentFacets(*mesh);
+    const VX_SolidElementArray& solids = *mesh->solids;
+    auto centre = [&](int s) {
+      const VX_SolidTypeSizes& type = element_type_table.Solid(solids[s].typeIndex);
+      VX_3dPoint c = {0, 0, 0};
+      for (int m = 0; m < type.nodes; ++m) {
+        const VX_3dPoint p = position(*mesh, solids.nodeList[solids[s].nodeStart + m]);
+        c.x += p.x / type.nodes, c.y += p.y / type.nodes, c.z += p.z / type.nodes;
+      }
+      return c;
+    };
+    const VX_FacetElementArray& list = *mesh->surfaceFacets;
+    int interior = 0;
+    for (int i = 0; i < list.Count(); ++i) {
+      const VX_IncidentFacetElement& f = list[i];
+      const VX_3dPoint a = position(*mesh, f.corners[0]);
+      const VX_3dPoint b = position(*mesh, f.corners[1]);
+      const VX_3dPoint c = position(*mesh, f.corners[f.cornerCount - 1]);
+      const double u[3] = {b.x - a.x, b.y - a.y, b.z - a.z};
+      const double v[3] = {c.x - a.x, c.y - a.y, c.z - a.z};
+      const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                           u[0] * v[1] - u[1] * v[0]};
+      auto side = [&](int s) {
+        const VX_3dPoint m = centre(s);
+        return n[0] * (m.x - a.x) + n[1] * (m.y - a.y) + n[2] * (m.z - a.z);
+      };
+      if (f.lowerSolid >= 0) {
+        EXPECT_LT(side(f.lowerSolid), 0.0) << "face " << i;
+      }
+      if (f.upperSolid >= 0) {
+        EXPECT_GT(side(f.upperSolid), 0.0) << "face " << i;
+      }
+      interior += f.lowerSolid >= 0 && f.upperSolid >= 0;
+    }
+    EXPECT_GT(interior, 0);
+  }
+}
+
+TEST(SurfaceFacets, BuildWritesTheThreeCountLinesInCodePage932) {
+  CheckCapture check;
+  auto mesh = box_mesh(2, 2, 2);
+  mesh->BuildSurfaceFacets();
+  EXPECT_EQ(mesh->surfaceFacets->Count(), 24);
+  EXPECT_EQ(mesh->perKindFacets->count, 36);
+  EXPECT_EQ(check.Text(), vxtest::to_cp932(" 領域(0) 要素の全ての面の数             = 48\n"
+                                           " 領域(0) 重複を除いた面の数             = 36\n"
+                                           " 領域(0) 境界上の面の数                 = 24\n"));
+}
+
+TEST(SurfaceFacets, ExcludedSolidsGiveNoFaces) {
+  struct Case {
+    uint8_t flags;
+    int records;
+  };
+  // Only the value 1 of the two-bit field at bits 4-5 excludes a solid.
+  const Case cases[] = {{0x00, 12}, {0x10, 6}, {0x20, 12}, {0x30, 12}, {0x1F, 6}};
+  for (const Case& c : cases) {
+    auto mesh = box_mesh(2, 1, 1);
+    (*mesh->solids)[1].flags = c.flags;
+    EXPECT_EQ(mesh->CollectSolidFaces(), c.records) << int(c.flags);
+  }
+}
+
+TEST(SurfaceFacets, FaceOfThreeSolidsStaysASurfaceFacetWithAWarning) {
+  CheckCapture check;
+  auto mesh = box_mesh(2, 1, 1);
+  // A third solid on the nodes of the first: every face of solid 0 is met twice more.
+  VX_SolidElementArray& solids = *mesh->solids;
+  const std::vector<int> nodes(solids.nodeList.Array() + solids[0].nodeStart,
+                               solids.nodeList.Array() + solids[0].nodeStart + 8);
+  int* copy = solids.Append(99, solids[0].typeIndex, 1, 8);
+  for (int m = 0; m < 8; ++m) copy[m] = nodes[static_cast<size_t>(m)];
+  const Counts got = build(*mesh);
+  EXPECT_EQ(got.all, 18);
+  // The five outer faces of solid 0 merge with the copy on the same side (the copy is
+  // dropped); the shared face merges solids 0 and 1 and keeps the copy's record apart.
+  EXPECT_EQ(got.distinct, 12);
+  const std::string text = check.Text();
+  EXPECT_NE(text.find(" **** Warning: 1 faces of Mesh 0 belong to more than two solids"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("nodes 2 5 11 8)"), std::string::npos) << text;
+}
+
+// A quadrilateral facet element on the given node indices.
+void add_quad_facet(VX_Mesh& mesh, int id, std::array<int, 4> nodes) {
+  int* list = mesh.facets->Append(id, types::quadrilateral, 1, 4);
+  for (int m = 0; m < 4; ++m) list[m] = nodes[static_cast<size_t>(m)];
+}
+
+const VX_IncidentFacetElement* find_face(const VX_FacetElementArray& list,
+                                         std::vector<int> corners) {
+  int key[4];
+  canonical_facet_corners(corners.data(), static_cast<int>(corners.size()), key);
+  for (int i = 0; i < list.Count(); ++i) {
+    if (std::vector<int>(list[i].corners, list[i].corners + list[i].cornerCount) ==
+        std::vector<int>(key, key + corners.size())) {
+      return &list[i];
+    }
+  }
+  return nullptr;
+}
+
+TEST(SurfaceFacets, FacetElementsAreMatchedAndSetTheLowerSide) {
+  CheckCapture check;
+  auto mesh = box_mesh(2, 1, 1);  // node index = id - 1; x fastest, 3 x 2 x 2 nodes
+  // The bottom face of solid 0, in its outward order (seen from below) and reversed.
+  add_quad_facet(*mesh, 501, {0, 3, 4, 1});
+  add_quad_facet(*mesh, 502, {1, 2, 5, 4});          // bottom of solid 1, inward order
+  add_quad_facet(*mesh, 503, {1, 4, 10, 7});         // the shared face x = 1
+  add_quad_facet(*mesh, 504, {100, 101, 102, 103});  // on no face
+  mesh->CollectSolidFaces();
+  MergeIncidentFacets(*mesh);
+  EXPECT_EQ(mesh->MatchFacetElements(), 3);
+  const VX_FacetElementArray& list = *mesh->surfaceFacets;
+
+  const VX_IncidentFacetElement* bottom0 = find_face(list, {0, 3, 4, 1});
+  ASSERT_NE(bottom0, nullptr);
+  EXPECT_EQ(bottom0->facet, 0);
+  EXPECT_EQ(bottom0->lowerSolid, 0);
+  EXPECT_EQ(bottom0->upperSolid, -1);
+
+  const VX_IncidentFacetElement* bottom1 = find_face(list, {1, 2, 5, 4});
+  ASSERT_NE(bottom1, nullptr);
+  EXPECT_EQ(bottom1->facet, 1);
+  EXPECT_EQ(bottom1->lowerSolid, -1);  // swapped: the facet runs against the outward cycle
+  EXPECT_EQ(bottom1->upperSolid, 1);
+
+  // On the shared face the lower side is the solid whose outward cycle runs like the
+  // facet's nodes: (1, 4, 10, 7) turns about +x, out of solid 0.
+  const VX_IncidentFacetElement* shared = find_face(list, {1, 4, 10, 7});
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(shared->facet, 2);
+  EXPECT_EQ(shared->lowerSolid, 0);
+  EXPECT_EQ(shared->upperSolid, 1);
+  EXPECT_NE(check.Text().find(" **** Warning: 1 facet elements of Mesh 0 lie on no face of a "
+                              "solid and stay unmatched (first: facet element 504)."),
+            std::string::npos)
+      << check.Text();
+}
+
+TEST(SurfaceFacets, AppendCopiesTheFacetAndMarksItTaken) {
+  auto mesh = box_mesh(2, 2, 2);
+  build(*mesh);
+  VX_FacetElementArray& list = *mesh->surfaceFacets;
+  const VX_IncidentFacetElement before = list[5];
+  mesh->AddBn0Facet(5);
+  mesh->AddFarBoundaryFacet(7);
+  mesh->AddPeriodicFacet(9);
+  const VX_FacetElementArray& bn0 = *(*mesh->perKindFacets)[FacetKind::Bn0];
+  ASSERT_EQ(bn0.Count(), 1);
+  EXPECT_EQ(std::memcmp(&bn0[0], &before, sizeof before), 0);
+  EXPECT_EQ((*mesh->perKindFacets)[FacetKind::Far]->Count(), 1);
+  EXPECT_EQ((*mesh->perKindFacets)[FacetKind::Periodic]->Count(), 1);
+  EXPECT_TRUE(list[5].Taken());
+  EXPECT_EQ(std::memcmp(list[5].corners, before.corners, sizeof before.corners), 0);
+  EXPECT_EQ(list[5].facet, before.facet);
+  EXPECT_EQ(list.Count(), 24);  // the list keeps it until the next compaction
+  EXPECT_EQ(mesh->DropTakenSurfaceFacets(), 21);
+  expect_sorted(list);
+}
+
+// The facets whose corners all lie on z = 0, taken as a Bn = 0 plane set would.
+void take_bottom(VX_Mesh& mesh) {
+  const VX_FacetElementArray& list = *mesh.surfaceFacets;
+  for (int i = 0; i < list.Count(); ++i) {
+    bool bottom = true;
+    for (int m = 0; m < list[i].cornerCount; ++m)
+      bottom &= position(mesh, list[i].corners[m]).z == 0.0;
+    if (bottom) mesh.AddBn0Facet(i);
+  }
+  mesh.DropTakenSurfaceFacets();
+}
+
+void take_all_far(VX_Mesh& mesh) {
+  for (int i = 0; i < mesh.surfaceFacets->Count(); ++i) mesh.AddFarBoundaryFacet(i);
+  mesh.DropTakenSurfaceFacets();
+}
+
+class AssignBoundaryFacetsTest : public ::testing::Test {
+ protected:
+  void TearDown() override { boundary_facet_takers = VX_BoundaryFacetTakers(); }
+};
+
+TEST_F(AssignBoundaryFacetsTest, EveryOuterFacetTakenLeavesNone) {
+  auto mesh = box_mesh(2, 2, 2);
+  build(*mesh);
+  boundary_facet_takers.bn0Planes = take_bottom;
+  boundary_facet_takers.farBoundary = take_all_far;
+  EXPECT_EQ(AssignBoundaryFacets(*mesh), 0);
+  EXPECT_EQ(mesh->surfaceFacets->Count(), 0);
+  EXPECT_EQ((*mesh->perKindFacets)[FacetKind::Bn0]->Count(), 4);
+  EXPECT_EQ((*mesh->perKindFacets)[FacetKind::Far]->Count(), 20);
+  expect_sorted(*(*mesh->perKindFacets)[FacetKind::Far]);
+}
+
+TEST_F(AssignBoundaryFacetsTest, FacetsLeftOverStopTheJob) {
+  auto mesh = box_mesh(1, 1, 1);
+  build(*mesh);
+  boundary_facet_takers.bn0Planes = take_bottom;
+  // The first face left in key order is y = 0: node indices (0, 1, 5, 4).
+  EXPECT_STOP(AssignBoundaryFacets(*mesh), 7,
+              "\\*\\* Error:MESH-7 \\*\\* 5 surface facets of Mesh 0 lie on no boundary "
+              "condition \\(first: nodes 1 2 6 5\\)");
+}
+
+TEST(SurfaceFacets, DeleteBoundaryFacetArraysOnlyOnTheOwnDomain) {
+  vxtest::record_element_types();
+  VX_MeshSet set(1);
+  VX_Mesh& mesh = *set.Mesh(0);
+  mesh.perKindFacets->count = 11;
+  const int rank = process_rank;
+  process_rank = 1;  // a process beyond the single domain changes nothing
+  set.DeleteBoundaryFacetArrays();
+  process_rank = rank;
+  EXPECT_NE((*mesh.perKindFacets)[FacetKind::Bn0], nullptr);
+  set.DeleteBoundaryFacetArrays();
+  for (int k = 0; k < facet_kind_count; ++k) {
+    EXPECT_EQ((*mesh.perKindFacets)[static_cast<FacetKind>(k)], nullptr);
+  }
+  EXPECT_EQ(mesh.perKindFacets->count, 11);
+}
+
+}  // namespace

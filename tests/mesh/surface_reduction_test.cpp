@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "basic/VX_Geometry.h"
+#include "mesh/FacetTestSupport.h"
+#include "mesh/VX_ElementTypeTable.h"
+#include "mesh/VX_PeriodicConditions.h"
+#include "mesh/VX_SurfaceFacets.h"
+#include "support/BoxMesh.h"
+
+namespace {
+
+using vxtest::box_mesh;
+using vxtest::BoxCells;
+using vxtest::CheckCapture;
+
+// Stand-ins for the periodic boundaries of the boundary conditions.
+class Translation : public VX_PeriodicBoundary {
+ public:
+  Translation(VX_3dVector shift, int symmetry) : shift(shift) { symmetricity = symmetry; }
+  int Kind() const override { return 1; }
+  VX_3dPoint Image(const VX_3dPoint& p) const override {
+    return {p.x + shift.x, p.y + shift.y, p.z + shift.z};
+  }
+  VX_3dVector shift;
+};
+
+class Rotation : public VX_PeriodicBoundary {
+ public:
+  Rotation(double angle, int symmetry) : angle(angle) { symmetricity = symmetry; }
+  int Kind() const override { return 2; }
+  VX_3dPoint Image(const VX_3dPoint& p) const override {
+    const double c = std::cos(angle), s = std::sin(angle);
+    return {c * p.x - s * p.y, s * p.x + c * p.y, p.z};
+  }
+  double angle;
+};
+
+// Every point of a plane x = const goes to the line (1, y, z): many images coincide.
+class Collapse : public VX_PeriodicBoundary {
+ public:
+  Collapse() { symmetricity = 0; }
+  int Kind() const override { return 1; }
+  VX_3dPoint Image(const VX_3dPoint& p) const override { return {1.0, p.y, p.z}; }
+};
+
+// A domain mesh as the per-domain set-up has it before the reduction.
+std::unique_ptr<VX_Mesh> prepared(std::unique_ptr<VX_Mesh> mesh) {
+  mesh->GetEdges();
+  mesh->MakeSurfaceFacets();
+  return mesh;
+}
+
+int node_at(const VX_Mesh& mesh, double x, double y, double z) {
+  for (int i = 0; i < mesh.nodes->Count(); ++i) {
+    const VX_Node& n = (*mesh.nodes)[i];
+    if (std::fabs(n.x - x) < 1e-12 && std::fabs(n.y - y) < 1e-12 && std::fabs(n.z - z) < 1e-12)
+      return i;
+  }
+  return -1;
+}
+
+int edge_between(const VX_Mesh& mesh, int a, int b) {
+  for (int i = 0; i < mesh.edges->Count(); ++i) {
+    const VX_EdgeElement& e = (*mesh.edges)[i];
+    if ((e.startNode == a && e.endNode == b) || (e.startNode == b && e.endNode == a)) return i;
+  }
+  return -1;
+}
+
+TEST(SurfaceReduction, TranslationalPairInsideTheDomain) {
+  auto mesh = prepared(box_mesh(2, 2, 2, BoxCells::Hexahedra, 0.5));  // the unit cube
+  Translation shift({1.0, 0.0, 0.0}, 0);
+  VX_PeriodicConditions periodic;
+  periodic.boundaries = {&shift};
+  mesh->periodicList = &periodic;
+  CheckCapture check;
+  mesh->ReduceSurfaceFacets();
+  EXPECT_EQ(check.Text(), vxtest::to_cp932(" 領域内の周期境界上の独立な節点数 = 9\n"
+                                           " 領域内の周期境界上の独立な辺数   = 12\n"
+                                           " 領域(0) Bn=0を除いた面の数             = 24\n"
+                                           " 領域(0) Ht=0を除いた面の数             = 24\n"
+                                           " 領域(0) 領域内の周期境界を除いた面の数 = 16\n"));
+  EXPECT_EQ(mesh->surfaceFacets->Count(), 16);
+  EXPECT_EQ((*mesh->perKindFacets)[FacetKind::Periodic]->Count(), 8);
+
+  const VX_NodeArray& nodes = *mesh->nodes;
+  int pairs = 0;
+  for (int j = 0; j < nodes.Count(); ++j) {
+    const VX_Node& n = nodes[j];
+    if (n.x != 0.0) continue;
+    // J on x = 0 is independent: its image v on x = 1 depends on it.
+    const int v = node_at(*mesh, 1.0, n.y, n.z);
+    ASSERT_GE(v, 0);
+    EXPECT_TRUE(n.linkFlags & VX_Node::OnPeriodic);
+    EXPECT_EQ(n.relationSign, 1);
+    EXPECT_EQ(n.state & VX_Node::PeriodicSignMask, 0);  // periodic, not antiperiodic
+    EXPECT_EQ(n.relatedNode, &nodes[v]);
+    EXPECT_EQ(nodes[v].relationSign, 0);
+    EXPECT_EQ(nodes[v].relatedNode, &n);
+    EXPECT_EQ(mesh->periodicNodeMap[j], v);
+    EXPECT_EQ(mesh->periodicNodeMap[v], j);
+    ++pairs;
+  }
+  EXPECT_EQ(pairs, 9);
+  for (int i = 0; i < mesh->edges->Count(); ++i) {
+    const VX_EdgeElement& e = (*mesh->edges)[i];
+    const double x0 = nodes[e.startNode].x, x1 = nodes[e.endNode].x;
+    const bool onSide = (x0 == 0.0 && x1 == 0.0) || (x0 == 1.0 && x1 == 1.0);
+    EXPECT_EQ((e.flags & VX_EdgeElement::OnPeriodic) != 0, onSide) << i;
+    if (!onSide) continue;
+    EXPECT_EQ(e.relationSign, x0 == 0.0 ? 1 : 0);
+    ASSERT_NE(e.relatedEdge, nullptr);
+    EXPECT_EQ(mesh->periodicEdgeMap[i], static_cast<int>(e.relatedEdge - mesh->edges->Array()));
+  }
+}
+
+TEST(SurfaceReduction, WithoutPeriodicBoundariesOnlyTheCountLines) {
+  auto mesh = prepared(box_mesh(1, 1, 1));
+  CheckCapture check;
+  mesh->ReduceSurfaceFacets();
+  EXPECT_EQ(check.Text(), vxtest::to_cp932(" 領域(0) Bn=0を除いた面の数             = 6\n"
+                                           " 領域(0) Ht=0を除いた面の数             = 6\n"
+                                           " 領域(0) 領域内の周期境界を除いた面の数 = 6\n"));
+  EXPECT_EQ(mesh->periodicNodeMap, nullptr);
+}
+
+// The pairs as the plain scan finds them: each surface node with the first image in
+// list order that coincides with it.
+std::vector<int> scanned_partners(VX_Mesh& mesh, const VX_PeriodicBoundary& boundary) {
+  VX_SimpleArray<SimpleMesh::Node> surface;
+  mesh.CollectSurfaceNodes(surface);
+  std::vector<int> partner(static_cast<size_t>(mesh.nodes->Count()), -1);
+  for (int i = 0; i < surface.Count(); ++i) {
+    const VX_3dPoint p = {surface[i].x, surface[i].y, surface[i].z};
+    for (int b = 0; b < surface.Count(); ++b) {
+      const VX_3dPoint image = boundary.Image({surface[b].x, surface[b].y, surface[b].z});
+      if (compare_points_xyz(&p, &image) == 0) {
+        partner[static_cast<size_t>(surface[i].index)] = surface[b].index;
+        break;
+      }
+    }
+  }
+  return partner;
+}
+
+TEST(SurfaceReduction, TreeMatchingFindsThePairsOfTheScan) {
+  Translation shift({1.0, 0.0, 0.0}, 1);
+  Collapse collapse;  // several images in one tolerance box: the first one counts
+  for (const VX_PeriodicBoundary* boundary : {static_cast<const VX_PeriodicBoundary*>(&shift),
+                                              static_cast<const VX_PeriodicBoundary*>(&collapse)}) {
+    auto mesh = prepared(box_mesh(2, 2, 2, BoxCells::Tetrahedra, 0.5));
+    const std::vector<int> expected = scanned_partners(*mesh, *boundary);
+    VX_SimpleArray<SimpleMesh::Node> surface, images;
+    mesh->CollectSurfaceNodes(surface);
+    const int matched = mesh->MatchPeriodicNodes(*boundary, surface, images);
+    int linked = 0;
+    for (int v = 0; v < mesh->nodes->Count(); ++v) {
+      const VX_Node& n = (*mesh->nodes)[v];
+      if (expected[static_cast<size_t>(v)] < 0 || n.relationSign != 0) continue;
+      EXPECT_EQ(n.relatedNode, &(*mesh->nodes)[expected[static_cast<size_t>(v)]]) << v;
+      ++linked;
+    }
+    int expectedCount = 0;
+    for (int p : expected) expectedCount += p >= 0;
+    EXPECT_EQ(matched, expectedCount);
+    EXPECT_GT(linked, 0);
+  }
+}
+
+// A quarter sector about the z axis: the face y = 0 turns by 90 degrees onto x = 0,
+// and the nodes and the edge on the axis are their own images.
+TEST(SurfaceReduction, RotationAxisNodesAndEdges) {
+  struct Case {
+    int symmetry;
+    bool fixed;  // antiperiodic: the axis is fixed as on a Bn = 0 plane
+  };
+  for (const Case c : {Case{1, true}, Case{0, false}}) {
+    auto mesh = prepared(box_mesh(1, 1, 1));
+    Rotation quarter(M_PI / 2, c.symmetry);
+    VX_PeriodicConditions periodic;
+    periodic.boundaries = {&quarter};
+    mesh->periodicList = &periodic;
+    CheckCapture check;
+    mesh->ReduceSurfaceFacets();
+    EXPECT_EQ((*mesh->perKindFacets)[FacetKind::Periodic]->Count(), 2);
+    const int axis = node_at(*mesh, 0, 0, 0);
+    const int top = node_at(*mesh, 0, 0, 1);
+    const int axisEdge = edge_between(*mesh, axis, top);
+    VX_Node& node = (*mesh->nodes)[axis];
+    VX_EdgeElement& edge = (*mesh->edges)[axisEdge];
+    EXPECT_EQ(node.relatedNode, &node);
+    EXPECT_EQ(node.relationSign, 0);
+    EXPECT_EQ(mesh->periodicNodeMap[axis], axis);
+    EXPECT_EQ(edge.relatedEdge, &edge);
+    EXPECT_EQ(edge.relationSign, 1);
+    EXPECT_TRUE(edge.flags & VX_EdgeElement::OnPeriodic);
+    // (1, 0, 0) turns onto (0, 1, 0): the image depends on it.
+    const int j = node_at(*mesh, 1, 0, 0);
+    const int v = node_at(*mesh, 0, 1, 0);
+    EXPECT_EQ((*mesh->nodes)[j].state & VX_Node::PeriodicSignMask, c.symmetry);
+    EXPECT_EQ((*mesh->nodes)[v].relatedNode, &(*mesh->nodes)[j]);
+
+    node.boundaryFlags |= VX_Node::OnFarBoundary;
+    edge.flags |= VX_EdgeElement::OnFarBoundary;
+    mesh->TreatRotationAxis();
+    EXPECT_FALSE(node.linkFlags & VX_Node::OnPeriodic);
+    EXPECT_FALSE(edge.flags & VX_EdgeElement::OnPeriodic);
+    EXPECT_EQ((node.boundaryFlags & VX_Node::OnBn0Plane) != 0, c.fixed);
+    EXPECT_EQ((node.boundaryFlags & VX_Node::OnFarBoundary) != 0, !c.fixed);
+    EXPECT_EQ((edge.flags & VX_EdgeElement::OnBn0Plane) != 0, c.fixed);
+    EXPECT_EQ((edge.flags & VX_EdgeElement::OnFarBoundary) != 0, !c.fixed);
+    // The pair off the axis keeps its link.
+    EXPECT_TRUE((*mesh->nodes)[v].linkFlags & VX_Node::OnPeriodic);
+  }
+}
+
+bool conducting(int property) { return property == 0; }
+
+TEST(SurfaceReduction, NoSourceEdgesOfTotalPotentialSolidsAndConductingFacets) {
+  auto mesh = box_mesh(3, 1, 1);       // solids 0, 1, 2 along x
+  (*mesh->solids)[1].flags = 1u << 1;  // a reduced-potential region
+  (*mesh->solids)[2].flags = 2u << 1;
+  // A conducting facet on the far end x = 3 of solid 2 (node ids x + 4 y + 8 z + 1).
+  int* facet = mesh->facets->Append(1, vxtest::types::quadrilateral, 0, 4);
+  const int far[4] = {3, 7, 15, 11};
+  for (int m = 0; m < 4; ++m) facet[m] = far[m];
+  mesh->facets->propertyIds = 0;
+  mesh->GetEdges();
+  mesh_run_context.faceIsConductor = conducting;
+  const VX_NodeArray& nodes = *mesh->nodes;
+  for (int i = 0; i < mesh->edges->Count(); ++i)
+    (*mesh->edges)[i].flags |= VX_EdgeElement::TotalPotential;
+  mesh->MarkNoSourceEdges();
+  mesh_run_context.faceIsConductor = nullptr;
+  for (int i = 0; i < mesh->edges->Count(); ++i) {
+    const VX_EdgeElement& e = (*mesh->edges)[i];
+    const double x0 = nodes[e.startNode].x, x1 = nodes[e.endNode].x;
+    const bool ofSolid0 = x0 <= 1.0 && x1 <= 1.0;
+    const bool ofFacet = x0 == 3.0 && x1 == 3.0;
+    EXPECT_EQ((e.flags & VX_EdgeElement::TotalPotential) != 0, ofSolid0 || ofFacet)
+        << x0 << " " << x1;
+  }
+}
+
+}  // namespace

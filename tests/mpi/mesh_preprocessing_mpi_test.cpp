@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "MpiStops.h"
+#include "basic/VX_Error.h"
+#include "basic/VX_Geometry.h"
+#include "basic/VX_MPI_Impl.h"
+#include "basic/VX_Process.h"
+#include "io/VX_File.h"
+#include "io/VX_RunFiles.h"
+#include "mesh/PreprocessingSteps.h"
+#include "mesh/VX_DomainMeshLoading.h"
+#include "mesh/VX_MeshMaterialList.h"
+#include "mesh/VX_MeshSet.h"
+#include "mesh/VX_MeshSetPreprocessing.h"
+#include "mesh/VX_SurfaceFacets.h"
+#include "support/BoxMesh.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+class OneMaterial : public VX_MeshMaterialList {
+ public:
+  int Count() const override { return 1; }
+  int Id(int) const override { return 1; }
+  void AppendDefault(int) override {}
+  void ShrinkToFit() override {}
+};
+OneMaterial one_material;
+
+bool no(int) { return false; }
+int total_potential(int) { return 0; }
+void nothing(VX_Mesh*) {}
+void no_far_boundaries(VX_MeshSet*) {}
+
+// Four cells of 0.5 m in a row along x, made on process 0 as the whole mesh to divide.
+void generate_row(VX_Mesh* mesh) {
+  vxtest::BoxMesh box;
+  box.nx = 4;
+  box.dx = box.dy = box.dz = 0.5;
+  box.Fill(mesh);
+}
+
+class MeshPreprocessingMpi : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vxtest::record_element_types();
+    savedContext = mesh_run_context;
+    savedPre = mesh_preprocessing;
+    savedTakers = boundary_facet_takers;
+    savedInput = mesh_input;
+    savedDirectory = run_directory;
+    savedJudge = distance_judge;
+    run_directory = dir.Dir() + "/";
+    check_stream = std::fopen(dir.File("check").c_str(), "w");
+    ffile_print_out = new VX_TextFile("output");
+    ffile_print_out->Open("w");
+
+    mesh_run_context.solidMaterials = &one_material;
+    mesh_run_context.faceMaterials = &one_material;
+    mesh_run_context.solidIsConductor = &no;
+    mesh_run_context.faceIsConductor = &no;
+    mesh_run_context.faceIsThinConductor = &no;
+    mesh_run_context.solidPotential = &total_potential;
+    mesh_input.inputMeshFile = 0;
+    mesh_input.generateBoxMesh = &generate_row;
+    VX_MeshPreprocessing& pre = mesh_preprocessing;
+    pre = VX_MeshPreprocessing();
+    pre.divisionMethod = 2;
+    pre.blocks[0] = mpi_size();
+    pre.statorDomains = mpi_size();
+    pre.createFarBoundaries = &no_far_boundaries;
+    boundary_facet_takers = VX_BoundaryFacetTakers();
+    boundary_facet_takers.farBoundary = &vxtest::take_all_as_far;
+    pre.identifyTreeEdges = &nothing;
+    set_distance_judge(0.0);
+  }
+  void TearDown() override {
+    ffile_print_out->Close();
+    delete ffile_print_out;
+    ffile_print_out = nullptr;
+    if (check_stream) std::fclose(check_stream);
+    check_stream = nullptr;
+    mesh_run_context = savedContext;
+    mesh_preprocessing = savedPre;
+    boundary_facet_takers = savedTakers;
+    mesh_input = savedInput;
+    run_directory = savedDirectory;
+    set_distance_judge(savedJudge);
+  }
+
+  vxtest::RunDirectory dir;
+  VX_MeshRunContext savedContext;
+  VX_MeshPreprocessing savedPre;
+  VX_BoundaryFacetTakers savedTakers;
+  VX_MeshInput savedInput;
+  std::string savedDirectory;
+  double savedJudge = 0.0;
+};
+
+struct DomainFigures {
+  int32_t solids;
+  int32_t elementMin, elementMax;
+  int32_t nodeMin, nodeMax;
+  int32_t unused;
+  double volume;
+  double distance;
+};
+
+// One block per process, refined four times: the steps up to the inter-mesh boundary
+// run on every process, with the tolerance, the solid count and the volume of one
+// process, and ids that stay unique across the domains although each domain's
+// refinement numbers thousands of new nodes and solids above its own ids.
+TEST_F(MeshPreprocessingMpi, BlockDivisionRunsUpToTheInterMeshBoundary) {
+  const int size = mpi_size();
+  mesh_preprocessing.refine = 4;
+  VX_MeshSet set(size);
+  {
+    vxtest::ThrowingStops stops;
+    if (size == 1) {
+      mesh_set_pre_processing(set);
+    } else {
+      EXPECT_STOP(mesh_set_pre_processing(set), 1, "needs VX_InterMeshBoundary");
+    }
+  }
+  const VX_Mesh* own = set.OwnMesh();
+  ASSERT_NE(own, nullptr);
+  DomainFigures mine = {};
+  mine.solids = own->solids->Count();
+  mine.elementMin = own->solids->min;
+  mine.elementMax = own->solids->max;
+  mine.nodeMin = own->nodes->min;
+  mine.nodeMax = own->nodes->max;
+  for (int e = 0; e < own->solids->Count(); ++e) mine.volume += (*own->solids)[e].volume;
+  mine.distance = own->minimumNodeDistance;
+  std::vector<DomainFigures> all(static_cast<size_t>(size));
+  mpi_allgather_records(&mine, static_cast<int>(sizeof mine), all.data());
+
+  // Three processes share the four cells 2, 1, 1 or leave one block empty; an empty
+  // domain has no ids to compare.
+  int solids = 0;
+  double volume = 0.0;
+  const DomainFigures* before = nullptr;
+  for (int r = 0; r < size; ++r) {
+    SCOPED_TRACE(r);
+    const DomainFigures& d = all[static_cast<size_t>(r)];
+    solids += d.solids;
+    volume += d.volume;
+    if (d.solids == 0) continue;
+    EXPECT_DOUBLE_EQ(d.distance, 0.5);
+    if (before) {
+      EXPECT_GT(d.elementMin, before->elementMax);
+      EXPECT_GT(d.nodeMin, before->nodeMax);
+    }
+    before = &d;
+  }
+  EXPECT_EQ(solids, 4 * 4096);
+  EXPECT_NEAR(volume, 0.5, 1e-12);
+  EXPECT_DOUBLE_EQ(distance_judge, 0.05);
+  EXPECT_EQ(own->edges->Count() > 0, own->solids->Count() > 0);
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "basic/VX_MPI_Impl.h"
+#include "basic/VX_Process.h"
+#include "element/type/HEXA_N8E12.h"
+#include "element/type/VX_ElementTypeSelection.h"
+#include "io/VX_File.h"
+#include "io/VX_PostFileOut.h"
+#include "io/VX_RunFiles.h"
+#include "mesh/VX_MeshSet.h"
+#include "postfile/VX_NORYX_PostFileType.h"
+#include "postfile/VX_PostGeometry.h"
+#include "support/BoxMesh.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// Every process's value, in rank order.
+std::vector<int> gathered(int value) {
+  std::vector<int> values(static_cast<size_t>(mpi_size()));
+  mpi_allgather_int(value, values.data());
+  return values;
+}
+
+// This process's domain: a box of hexahedra whose size depends on the rank, numbered
+// from the rank's thousands (rank r: ids r * 1000 + 1 ...).
+void fill_domain(VX_Mesh* mesh) {
+  vxtest::BoxMesh box;
+  box.nx = 2 + process_rank;
+  box.ny = 2;
+  box.nz = 1;
+  box.origin = {1.0 * process_rank, 0.0, 0.0};
+  box.typeIndex = HEXA_N8E12::Instance()->RegistryIndex();
+  box.Fill(mesh);
+  mesh->ShiftNodeIds(1000 * process_rank);
+  mesh->ShiftElementIds(1000 * process_rank);
+}
+
+// Each process owns the domain of its rank, as the run's start-up sets it.
+class PostFilesMpi : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    process_rank = mpi_rank();
+    process_count = mpi_size();
+    select_element_types();
+  }
+  void TearDown() override {
+    process_rank = savedRank;
+    process_count = savedCount;
+  }
+  int savedRank = process_rank;
+  int savedCount = process_count;
+};
+
+// The numbers above the meshes agree on every process and round the largest maximum up
+// to the next thousand: from the meshes alone, and from the callers' values 999, 1000,
+// 1999 and 2000 over meshes whose ids stay below them.
+TEST_F(PostFilesMpi, PostMaxIdsAgreeOnEveryProcess) {
+  const int savedMaterial = mesh_run_context.solidMaterialMaxId;
+  mesh_run_context.solidMaterialMaxId = 7;
+  VX_MeshSet meshSet(mpi_size());
+  fill_domain(meshSet.OwnMesh());
+  const int last = mpi_size() - 1;
+  const int largestNode = 1000 * last + (3 + last) * 3 * 2;
+  const int largestElement = 1000 * last + (2 + last) * 2;
+
+  int property = 3;
+  int node = 0;
+  int element = 0;
+  meshSet.PostMaxIds(&property, &node, &element);
+  EXPECT_EQ(property, 7);
+  EXPECT_EQ(node, ((largestNode - 1) / 1000) * 1000 + 1000);
+  EXPECT_EQ(element, ((largestElement - 1) / 1000) * 1000 + 1000);
+  for (int v : gathered(node)) EXPECT_EQ(v, node);
+  for (int v : gathered(element)) EXPECT_EQ(v, element);
+
+  if (mpi_size() == 1) {
+    const int cases[][2] = {{999, 1000}, {1000, 2000}, {1999, 2000}, {2000, 3000}};
+    for (const auto& c : cases) {
+      int p = 0;
+      int n = c[0];
+      int e = c[0];
+      meshSet.PostMaxIds(&p, &n, &e);
+      EXPECT_EQ(n, c[1]) << c[0];
+      EXPECT_EQ(e, c[1]) << c[0];
+    }
+  }
+  mesh_run_context.solidMaterialMaxId = savedMaterial;
+}
+
+// Every process writes the post geometry of its own domain into its own run directory;
+// the native reader reads back the same nodes and hexahedra.
+TEST_F(PostFilesMpi, PostGeometryOfEachDomainReadsBack) {
+  vxtest::RunDirectory dir;
+  const std::string savedRunDirectory = run_directory;
+  run_directory = dir.Dir() + "/";
+  const PostFileOut savedCard = post_file_out;
+  post_file_out.post_data_file = 2;
+  post_file_out.wide = 1;
+  post_file_out.coil_option = 0;
+  VX_TextFile* savedFile = ffile_post_geom;
+  ffile_post_geom = new VX_TextFile("post_geom");
+
+  VX_MeshSet meshSet(mpi_size());
+  VX_Mesh* mesh = meshSet.OwnMesh();
+  fill_domain(mesh);
+  VX_NORYX_PostFileType type;
+  output_post_geom_file(&meshSet, &type);
+
+  VX_Mesh back(0);
+  VX_TextFile file("post_geom");
+  back.ReadFile(&file, 1, true, true, true, true);
+  ASSERT_EQ(back.nodes->Count(), mesh->nodes->Count());
+  for (int i = 0; i < mesh->nodes->Count(); ++i) {
+    const VX_Node& a = (*mesh->nodes)[i];
+    const VX_Node& b = (*back.nodes)[i];
+    EXPECT_EQ(b.id, a.id);
+    EXPECT_DOUBLE_EQ(b.x, a.x);
+    EXPECT_DOUBLE_EQ(b.y, a.y);
+    EXPECT_DOUBLE_EQ(b.z, a.z);
+  }
+  ASSERT_EQ(back.solids->Count(), mesh->solids->Count());
+  for (int e = 0; e < mesh->solids->Count(); ++e) {
+    EXPECT_EQ((*back.solids)[e].id, (*mesh->solids)[e].id);
+    for (int k = 0; k < 8; ++k) {
+      const int a = (*mesh->nodes)[mesh->solids->nodeList[(*mesh->solids)[e].nodeStart + k]].id;
+      const int b = (*back.nodes)[back.solids->nodeList[(*back.solids)[e].nodeStart + k]].id;
+      EXPECT_EQ(b, a);
+    }
+  }
+
+  delete ffile_post_geom;
+  ffile_post_geom = savedFile;
+  post_file_out = savedCard;
+  run_directory = savedRunDirectory;
+}
+
+}  // namespace

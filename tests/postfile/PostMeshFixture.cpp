@@ -1,0 +1,70 @@
+#include "PostMeshFixture.h"
+
+#include "basic/VX_Process.h"
+#include "element/type/HEXA_N8E12.h"
+#include "element/type/VX_ElementTypeSelection.h"
+#include "element/type/VX_FacetElementType.h"
+#include "element/type/VX_SolidElementType.h"
+#include "io/VX_File.h"
+#include "support/BoxMesh.h"
+
+namespace vxtest {
+
+void PostMeshFixture::SetUpTestSuite() { select_element_types(); }
+
+void PostMeshFixture::SetUp() {
+  savedRunDirectory = run_directory;
+  run_directory = dir.Dir() + "/";
+  card = std::make_unique<PostFileCard>(2, 0);
+}
+
+void PostMeshFixture::TearDown() {
+  card.reset();
+  run_directory = savedRunDirectory;
+}
+
+std::unique_ptr<VX_Mesh> PostMeshFixture::ReadBack(const std::string& name) {
+  auto mesh = std::make_unique<VX_Mesh>(0);
+  VX_TextFile file(name.c_str());
+  mesh->ReadFile(&file, 1, true, true, true, true);
+  return mesh;
+}
+
+void PostMeshFixture::FillBox(VX_Mesh* mesh, int nx, int ny, int nz) {
+  BoxMesh box;
+  box.nx = nx;
+  box.ny = ny;
+  box.nz = nz;
+  box.dx = 0.25;
+  box.typeIndex = HEXA_N8E12::Instance()->RegistryIndex();
+  box.Fill(mesh);
+}
+
+int PostMeshFixture::FaceWhere(const VX_Mesh& mesh, int solid,
+                               const std::function<bool(const VX_Node&)>& test) {
+  const VX_SolidElement& element = (*mesh.solids)[solid];
+  const VX_SolidElementType* type = VX_SolidElementType::Registry(element.typeIndex);
+  for (int f = 0; f < type->num_faces; ++f) {
+    bool all = true;
+    for (int i = 0; i < type->face_types[f]->NumNodes(); ++i) {
+      const int local = type->FaceNodeOutward(f, i);
+      all = all && test((*mesh.nodes)[mesh.solids->nodeList[element.nodeStart + local - 1]]);
+    }
+    if (all) return f;
+  }
+  ADD_FAILURE() << "no such face";
+  return 0;
+}
+
+std::vector<int> PostMeshFixture::FaceNodeIds(const VX_Mesh& mesh, int solid, int face) {
+  const VX_SolidElement& element = (*mesh.solids)[solid];
+  const VX_SolidElementType* type = VX_SolidElementType::Registry(element.typeIndex);
+  std::vector<int> ids;
+  for (int i = 0; i < type->face_types[face]->NumNodes(); ++i) {
+    const int local = type->FaceNodeOutward(face, i);
+    ids.push_back((*mesh.nodes)[mesh.solids->nodeList[element.nodeStart + local - 1]].id);
+  }
+  return ids;
+}
+
+}  // namespace vxtest

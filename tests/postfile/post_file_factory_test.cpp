@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "PostFileTestSupport.h"
+#include "basic/VX_Process.h"
+#include "io/VX_File.h"
+#include "postfile/VX_NORYX_PostFileType.h"
+#include "postfile/VX_PostFileFactory.h"
+#include "support/JobStop.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using vxtest::PostFileCard;
+
+TEST(PostFileFactory, CodesToTypes) {
+  for (int code : {2, 15}) {
+    const auto type = make_post_file_type(code);
+    EXPECT_NE(dynamic_cast<VX_NORYX_PostFileType*>(type.get()), nullptr) << code;
+  }
+  for (int code : {0, 9, 10, 12, 13, 14, 16, 100, -1}) {
+    EXPECT_EQ(make_post_file_type(code), nullptr) << code;
+    EXPECT_FALSE(post_data_file_names_type(code)) << code;
+  }
+  // The other formats of the family are refused until they are built.
+  EXPECT_STOP(make_post_file_type(5), 1,
+              "^\\*\\*\\*\\* POST_DATA_FILE 5 \\(FEMAP\\) is not available: use 2 or 15 "
+              "\\(Noryx\\) or 0\\. Job stops\\. \\*\\*\\*\\*\n$");
+  EXPECT_STOP(make_post_file_type(11), 1, "POST_DATA_FILE 11 \\(PROSTAR\\)");
+}
+
+TEST(PostFileFactory, MeshConversionByInputMeshFile) {
+  const MeshConversionRecord saved = MeshConversion;
+  struct Case {
+    int code;
+    const char* extension;
+    int flag;
+  };
+  MeshConversion.runDirectoryFlag = 7;
+  for (const Case& c :
+       {Case{4, ".pto", 1}, Case{2, "", 1}, Case{5, ".neu", 0}, Case{1, ".ids", 0},
+        Case{6, ".mvo", 1}, Case{0, ".mvo", 1}, Case{7, ".inp", 0}, Case{3, ".nas", 0}}) {
+    set_mesh_conversion(c.code, 2);
+    EXPECT_EQ(MeshConversion.inputMeshFile, c.code);
+    EXPECT_EQ(MeshConversion.unit, 2);
+    EXPECT_STREQ(MeshConversion.extension, c.extension) << c.code;
+    EXPECT_EQ(MeshConversion.runDirectoryFlag, c.flag) << c.code;
+    EXPECT_EQ(MeshConversion.converter, nullptr);
+  }
+  MeshConversion = saved;
+}
+
+// A per-quantity file is opened with the type's header (none for Noryx) and closed
+// through the type and released; the single-file codes leave it alone.
+TEST(PostFileFactory, OpeningAndClosingPerQuantityFiles) {
+  vxtest::RunDirectory dir;
+  const std::string savedRunDirectory = run_directory;
+  run_directory = dir.Dir() + "/";
+  std::unique_ptr<VX_PostFileType> saved = std::move(post_file_type);
+  post_file_type = make_post_file_type(2);
+  {
+    PostFileCard card(6, 0);
+    VX_TextFile file("magnetic");
+    open_post_file(&file);
+    EXPECT_EQ(file.State(), 0);
+    EXPECT_EQ(close_post_file(&file), nullptr);
+    EXPECT_FALSE(dir.Exists("magnetic"));
+  }
+  PostFileCard card(2, 0);
+  auto* file = new VX_TextFile("magnetic");
+  open_post_file(file);
+  ASSERT_NE(file->Stream(), nullptr);
+  // A value line still held by the type reaches the file when it closes.
+  const double q = 2.0;
+  post_file_type->BeginElementResults(file->Stream(), 1, 13, 0.0, "ELEMENT - Q", 1);
+  post_file_type->WriteElementValues(file->Stream(), 4, 1, &q, 8);
+  EXPECT_EQ(close_post_file(file), nullptr);
+  EXPECT_EQ(dir.Read("magnetic"), "EVAL   1(I8,6E14.0)\n       4   2.00000e+00\n");
+  post_file_type = std::move(saved);
+  run_directory = savedRunDirectory;
+}
+
+}  // namespace
