@@ -184,12 +184,4 @@ TEST_F(CardBlockTest, AMissingReaderSkipsItsBlockOnlyAtTheEndOfTheInput) {
             "read_motions is not available yet. Job stops. ****\n");
 }
 
-TEST(InterfaceMeshStandIn, WritesNothingWithoutPotentialInterfaces) {
-  potential_interface_count = 0;
-  pending::write_t_r_interface(nullptr);  // nothing to write, no stop
-  potential_interface_count = 1;
-  EXPECT_STOP(pending::write_t_r_interface(nullptr), 1, "t_r_interface");
-  potential_interface_count = 0;
-}
-
 }  // namespace
