@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "basic/VX_Check.h"
+#include "basic/VX_Error.h"
+#include "basic/VX_MPI_Impl.h"
 #include "domain/VX_DomainCG_Solver.h"
 #include "domain/VX_DomainPreconditioners.h"
 #include "domain/VX_DomainPutGetProfiles.h"
@@ -130,6 +132,89 @@ template <class T>
 void VX_DomainEquations<T>::SetSolutionVector(const VX_Vector<T>& v) {
   VX_CHECK(this->x);
   this->x->Copy(v);
+}
+
+template <class T>
+void VX_DomainEquations<T>::SolveICCG(VX_Vector<T>& rhs, VX_Vector<T>& solution) {
+  cg_iteration& record = *this->parameters;
+  VX_MatrixSolver<T>& cg = *this->solver;
+  if (record.solverKind == solver_kind_domain_incomplete_cholesky && !domainMatrix->Accumulated()) {
+    domainMatrix->Accumulate();
+  }
+  cg.SetMatrix(domainMatrix);
+  cg.dimension = domainMatrix->GetNumRows();
+  this->dimension = rhs.GetDimension();
+  if (this->dimension == 0) return;
+  if (!solution.Accumulated()) vx_check_failed("x->Accumulated()", __FILE__, __LINE__);
+
+  VX_Matrix<T>* made = nullptr;
+  MakeSchwarzMatrix(domainMatrix, &made);
+  std::unique_ptr<VX_Matrix<T>> schwarz(made);
+  const bool scaling = record.scaling == 1;
+  if (scaling && !this->scaled) {
+    this->scaler->ScaleMatrix(*domainMatrix);
+    this->scaled = true;
+  }
+  Factorize();
+  MergeMatrix(domainMatrix, schwarz.release(), this->scaler.get());
+
+  this->PrintIterationTitle();
+  rhs.Accumulate();
+  if (scaling) {
+    this->scaler->ScaleVector(rhs);
+    this->scaler->UnscaleVector(solution);
+  }
+  if (cg.referenceVector) {
+    cg.rhsSquaredNorm = cg.referenceVector->ScaledSquaredNorm(*this->scaler, *this->workVectors[0]);
+  }
+  cg.Solve(rhs, solution, record);
+  if (scaling) this->scaler->ScaleVector(solution);
+  this->Report();
+}
+
+template <class T>
+void VX_DomainEquations<T>::MakeSchwarzMatrix(VX_Matrix<T>* m, VX_Matrix<T>** out) {
+  *out = nullptr;
+  if (this->factorized || this->parameters->solverKind != solver_kind_domain_additive_schwarz) return;
+  auto* A = dynamic_cast<VX_DomainSymmetricMatrices<T>*>(m);
+  if (!A) vx_check_failed("dmat", __FILE__, __LINE__);
+  if (!A->GetPutGets()) return;
+  *out = VX_DomainSymmetricMatrices<T>::InterfaceCopy(*A).release();
+  A->Accumulate();
+}
+
+template <class T>
+void VX_DomainEquations<T>::MergeMatrix(VX_Matrix<T>* m, VX_Matrix<T>* schwarz,
+                                        VX_MatrixScaler<T>* s) {
+  std::unique_ptr<VX_Matrix<T>> copy(schwarz);
+  if (!copy) return;
+  auto* A = dynamic_cast<VX_DomainSymmetricMatrices<T>*>(m);
+  if (!A) vx_check_failed("dmat", __FILE__, __LINE__);
+  if (this->scaled) s->ApplyScaling(*copy);
+  A->CopyOwnDomainFrom(*copy, *A->GetPutGets());
+}
+
+template <class T>
+void VX_DomainEquations<T>::Factorize() {
+  cg_iteration& record = *this->parameters;
+  const double shift = record.accelerationFactor;
+  if (!this->factorized) {
+    auto& pre = static_cast<VX_DomainSymmetricIncompleteCholeskyPreconditioner<T>&>(
+        *this->preconditioner);
+    const int own = pre.FactorizeDomain(*domainMatrix, record.accelerationFactor);
+    this->factorized = true;
+    // Every process learns of a zero pivot met anywhere, so the whole job stops
+    // instead of the others waiting for the stopped process in the next exchange.
+    std::vector<int> rows(static_cast<size_t>(mpi_size()));
+    mpi_allgather_int(own, rows.data());
+    int row = own;
+    for (size_t p = 0; p < rows.size() && row == 0; ++p) row = rows[p];
+    if (row != 0) {
+      stop_runf(1, StopLog::errors,
+                "****  Zero division Incomplete Cholesky Dicomposition at  %d.****\n", row);
+    }
+  }
+  this->ReportShiftChange(shift);
 }
 
 template class VX_DomainEquations<double>;

@@ -49,6 +49,28 @@ class VX_DomainEquations : public VX_LinearEquation<T> {
   // Copies the values of v (a domain vector of this layout) into the solution vector.
   void SetSolutionVector(const VX_Vector<T>& v) override;
 
+  // Solves A x = b for the domain matrix. b may be distributed or accumulated and
+  // leaves accumulated (and scaled with scaling on); x must be accumulated, holds the
+  // start vector and receives the best iterate. The first solve after a set-up saves
+  // the distributed interface blocks, accumulates, scales and factorises the matrix
+  // and puts the saved blocks back (scaled like the matrix), so the matrix leaves
+  // distributed and later solves reuse the factor and the scaling. A system of global
+  // dimension 0 returns at once and prints nothing. Collective.
+  void SolveICCG(VX_Vector<T>& b, VX_Vector<T>& x) override;
+  // Before the first factorisation of a kind-14 matrix with put/gets: *out = a new
+  // interface copy of the distributed matrix (owned by the caller, who hands it to
+  // MergeMatrix), and m is accumulated. Otherwise *out = null and m is unchanged.
+  // Collective.
+  void MakeSchwarzMatrix(VX_Matrix<T>* m, VX_Matrix<T>** out) override;
+  // Puts the blocks of the interface copy back into m (scaled first when the matrix
+  // is scaled), which leaves m distributed, and deletes the copy; nothing for null.
+  void MergeMatrix(VX_Matrix<T>* m, VX_Matrix<T>* schwarz, VX_MatrixScaler<T>* s) override;
+  // Factorises the accumulated matrix into the preconditioner once per set-up. A zero
+  // pivot met with a fixed shift on any process stops the job on every process with
+  // code 1 and "****  Zero division Incomplete Cholesky Dicomposition at  <row>.****"
+  // in "stderr" (the row met there, or on the lowest such process). Collective.
+  void Factorize() override;
+
   VX_DomainSymmetricMatrices<T>* DomainMatrix() const { return domainMatrix; }
   VX_PutGets<T>* MatrixPutGets() const { return matrixPutGets.get(); }
   VX_PutGets<T>* VectorPutGets() const { return vectorPutGets.get(); }

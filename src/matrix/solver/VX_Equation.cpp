@@ -165,10 +165,14 @@ void VX_LinearEquation<T>::Factorize() {
       stop_with("****  Zero division Incomplete Cholesky Dicomposition at  %d.****\n", row);
     }
   }
-  if (parameters->accelerationFactor != shift) {
-    if (FILE* output = solver_output_stream()) {
-      std::fprintf(output, "*** Accelation facter = %g ***\n", parameters->accelerationFactor);
-    }
+  ReportShiftChange(shift);
+}
+
+template <class T>
+void VX_LinearEquation<T>::ReportShiftChange(double before) const {
+  if (parameters->accelerationFactor == before) return;
+  if (FILE* output = solver_output_stream()) {
+    std::fprintf(output, "*** Accelation facter = %g ***\n", parameters->accelerationFactor);
   }
 }
 
@@ -198,10 +202,7 @@ void VX_LinearEquation<T>::SolveICCG(VX_Vector<T>& rhs, VX_Vector<T>& solution) 
   Factorize();
   MergeMatrix(matrix, schwarz, scaler.get());
 
-  FILE* check = solver_check_stream();
-  FILE* output = solver_output_stream();
-  if (check) std::fputs("*** ICCG iteration **\n       No.       Error\n", check);
-  if (output) std::fputs("*** ICCG iteration ***\n       No.       Error\n", output);
+  PrintIterationTitle();
 
   // The plain vectors of this equation are complete on their own: nothing to
   // accumulate (the domain equation replaces this solve).
@@ -216,6 +217,16 @@ void VX_LinearEquation<T>::SolveICCG(VX_Vector<T>& rhs, VX_Vector<T>& solution) 
   if (scaling) scaler->ScaleVector(solution);
   if (renumbering) renumbering->SwitchBack(scaled ? scaler.get() : nullptr, solution);
   Report();
+}
+
+template <class T>
+void VX_LinearEquation<T>::PrintIterationTitle() const {
+  if (FILE* check = solver_check_stream()) {
+    std::fputs("*** ICCG iteration **\n       No.       Error\n", check);
+  }
+  if (FILE* output = solver_output_stream()) {
+    std::fputs("*** ICCG iteration ***\n       No.       Error\n", output);
+  }
 }
 
 template <class T>

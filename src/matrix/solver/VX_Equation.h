@@ -133,13 +133,21 @@ class VX_LinearEquation : public VX_Equation<T> {
   bool factorized = false;
   bool scaled = false;
 
+  // "*** Accelation facter = %g ***" in "output" when the record's shift is no longer
+  // `before`.
+  void ReportShiftChange(double before) const;
+  // The iteration's title lines in "check" and "output".
+  void PrintIterationTitle() const;
+  // The status block of the finished solve in "output" and "check" (none for a status
+  // other than converged, not converged and not solved).
+  void Report() const;
+
  private:
   // A new dense vector of `dimension` zeros in place of v, unless v already has that
   // dimension.
   void Renew(std::unique_ptr<VX_Vector<T>>& v);
   // Stops the job for the distributed kinds, which only the domain equation solves.
   void RefuseDistributedKind() const;
-  void Report() const;
 };
 
 extern template class VX_Equation<double>;

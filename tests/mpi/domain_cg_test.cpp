@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "basic/VX_MPI_Impl.h"
+#include "basic/VX_Process.h"
+#include "domain/VX_DomainEquations.h"
+#include "domain/VX_DomainVectors.h"
+#include "matrix/SolverTestSupport.h"
+#include "matrix/solver/VX_CG_Solver.h"
+#include "matrix/solver/VX_SolverKind.h"
+#include "matrix/sparse/VX_SparseSymmetricMatrix.h"
+#include "mpi/MpiStops.h"
+#include "support/SlabSystem.h"
+
+namespace {
+
+using Complex = std::complex<double>;
+constexpr int kBlock = 1;  // the slab's nodes follow an empty block 0
+
+template <class T>
+T value_of(double re, double im) {
+  if constexpr (std::is_same<T, double>::value) {
+    (void)im;
+    return re;
+  } else {
+    return T(re, im);
+  }
+}
+
+// A smooth manufactured solution at global node g (complex values for complex T).
+template <class T>
+std::vector<T> manufactured(const vxtest::SlabLaplace& s) {
+  std::vector<T> x(static_cast<size_t>(s.NumGlobal()));
+  for (int g = 0; g < s.NumGlobal(); ++g) {
+    const double i = g % s.n, j = (g / s.n) % s.n, k = g / (s.n * s.n);
+    x[static_cast<size_t>(g)] =
+        value_of<T>(std::sin(0.3 * i + 0.1) * std::cos(0.2 * j) + 0.05 * k, std::cos(0.25 * k + i));
+  }
+  return x;
+}
+
+// The weight of this slab's share of plane k of a distributed quantity.
+double plane_weight(const vxtest::SlabLaplace& s, int k) {
+  const bool shared =
+      (k == s.firstPlane && s.domain > 0) || (k == s.lastPlane && s.domain + 1 < s.domains);
+  return shared ? 0.5 : 1.0;
+}
+
+int plane_of(const vxtest::SlabLaplace& s, int u) { return s.Global(u) / (s.n * s.n); }
+
+// Sets the own entries of v from the global values: full values (accumulated) or this
+// slab's shares (distributed).
+template <class T>
+void set_global(VX_Vector<T>& v, const vxtest::SlabLaplace& s, const std::vector<T>& global,
+                bool accumulated) {
+  VX_BlockVector<T>* own = v.GetDomainVector(mpi_rank());
+  for (int u = 0; u < s.NumLocal(); ++u) {
+    const double w = accumulated ? 1.0 : plane_weight(s, plane_of(s, u));
+    own->At(u) = global[static_cast<size_t>(s.Global(u))] * w;
+  }
+  v.SetAccumulated(accumulated);
+}
+
+// max |v - global| / max |global| over the own entries, the largest over all processes.
+template <class T>
+double relative_error(const VX_Vector<T>& v, const vxtest::SlabLaplace& s,
+                      const std::vector<T>& global) {
+  double err = 0.0, ref = 0.0;
+  const VX_BlockVector<T>* own = v.GetDomainVector(mpi_rank());
+  for (int u = 0; u < s.NumLocal(); ++u) {
+    const T want = global[static_cast<size_t>(s.Global(u))];
+    err = std::max(err, std::abs(own->Get(u) - want));
+    ref = std::max(ref, std::abs(want));
+  }
+  // The sum bounds every process's error and is the same on all of them.
+  return global_sum(err) / ref;
+}
+
+// b = A x of the global matrix plus i omega on the diagonal of the nodes below the
+// middle plane (the complex system's sub-block).
+template <class T>
+std::vector<T> global_rhs(const vxtest::SlabLaplace& s, const std::vector<T>& x, double omega) {
+  std::vector<T> b(x.size());
+  for (int g = 0; g < s.NumGlobal(); ++g) {
+    b[static_cast<size_t>(g)] = s.GlobalProduct(x, g);
+    if (omega != 0.0 && g / (s.n * s.n) < s.n / 2) {
+      b[static_cast<size_t>(g)] += value_of<T>(0.0, omega) * x[static_cast<size_t>(g)];
+    }
+  }
+  return b;
+}
+
+// Adds `value` (shared as the matrix is) to the diagonal of the nodes below plane
+// `planes` of the distributed matrix.
+template <class T>
+void add_to_diagonal(VX_DomainSymmetricMatrices<T>& A, const vxtest::SlabLaplace& s, T value,
+                     int planes) {
+  auto* block = dynamic_cast<VX_SparseSymmetricMatrix<T>*>(
+      A.GetDomainMatrix(mpi_rank())->GetBlock(kBlock, kBlock));
+  ASSERT_NE(block, nullptr);
+  const unsigned long long* heads = block->GetProfile()->RowHeadData();
+  T* values = block->GetValues();
+  for (int u = 0; u < s.NumLocal(); ++u) {
+    const int k = plane_of(s, u);
+    if (k < planes) values[heads[u + 1] - 1] += value * plane_weight(s, k);
+  }
+}
+
+cg_iteration record_of(double tolerance, int scaling) {
+  cg_iteration record = vxtest::solver_record(tolerance);
+  record.solverKind = solver_kind_domain_additive_schwarz;
+  record.scaling = scaling;
+  return record;
+}
+
+// Every process holds the same value.
+void expect_same_everywhere(int value) {
+  std::vector<int> values(static_cast<size_t>(mpi_size()));
+  mpi_allgather_int(value, values.data());
+  for (int v : values) EXPECT_EQ(v, values[0]);
+}
+
+int count_of(const std::string& text, const std::string& piece) {
+  int count = 0;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++count;
+  return count;
+}
+
+// Every test works on this process's own domain.
+class DomainCG : public ::testing::Test {
+ protected:
+  void SetUp() override { process_rank = mpi_rank(); }
+};
+
+// The fixture Poisson problem, scaled and unscaled, with a distributed (assembled)
+// right-hand side: the solution is the manufactured one on every process count, all
+// processes iterate alike, and the files carry the title, the residual lines and the
+// status block.
+TEST_F(DomainCG, PoissonSolutionIsTheManufacturedOneOnEveryProcessCount) {
+  for (int scaling : {0, 1}) {
+    SCOPED_TRACE(scaling);
+    vxtest::SolverFiles files;
+    vxtest::SlabSystem s(24, mpi_size(), mpi_rank());
+    auto A = s.Matrix<double>();
+    cg_iteration record = record_of(1e-12, scaling);
+    VX_DomainEquations<double> equation(&record, A.get(), &s);
+    const std::vector<double> want = manufactured<double>(s.slab);
+    set_global(*equation.GetLoadVector(), s.slab, global_rhs(s.slab, want, 0.0), false);
+
+    equation.Solve();
+
+    EXPECT_EQ(record.status, cg_converged);
+    EXPECT_LT(record.finalError, 1e-12);
+    EXPECT_LT(relative_error(*equation.GetSolutionVector(), s.slab, want), 1e-9);
+    EXPECT_GT(record.bestIteration, 5);
+    expect_same_everywhere(record.bestIteration);
+    expect_same_everywhere(record.totalIterations);
+
+    const std::string check = files.Check();
+    const std::string output = files.Output();
+    EXPECT_NE(check.find("*** ICCG iteration **\n       No.       Error\n         0  "), std::string::npos)
+        << check;
+    EXPECT_NE(output.find("*** ICCG iteration ***\n       No.       Error\n         0  "),
+              std::string::npos);
+    const std::string block = "*** ICCG converges ***\n" +
+                              vxtest::residual_line(record.bestIteration, record.finalError) +
+                              "\n\n";
+    EXPECT_NE(check.find(block), std::string::npos) << check;
+    EXPECT_NE(output.find(block), std::string::npos) << output;
+    // Every residual line goes to "check", only every 50th to "output".
+    EXPECT_EQ(count_of(check, vxtest::residual_line(record.bestIteration, record.finalError)), 2);
+    // The title's column line, iteration 0, every 50th and the status block's line.
+    EXPECT_EQ(count_of(output, "\n     "), 1 + 1 + record.bestIteration / 50 + 1);
+    EXPECT_FALSE(A->Accumulated());
+  }
+}
+
+// A second right-hand side reuses the factor; afterwards the matrix is distributed
+// again and multiplies like the global matrix.
+TEST_F(DomainCG, SecondSolveReusesTheFactorAndTheMatrixStaysDistributed) {
+  vxtest::SolverFiles files;
+  vxtest::SlabSystem s(8, mpi_size(), mpi_rank());
+  auto A = s.Matrix<double>();
+  cg_iteration record = record_of(1e-12, 0);
+  VX_DomainEquations<double> equation(&record, A.get(), &s);
+  const std::vector<double> want = manufactured<double>(s.slab);
+  std::vector<double> twice = want;
+  for (double& v : twice) v *= -2.0;
+
+  set_global(*equation.GetLoadVector(), s.slab, global_rhs(s.slab, want, 0.0), true);
+  equation.Solve();
+  EXPECT_LT(relative_error(*equation.GetSolutionVector(), s.slab, want), 1e-9);
+  set_global(*equation.GetLoadVector(), s.slab, global_rhs(s.slab, twice, 0.0), false);
+  equation.GetSolutionVector()->Zero();
+  equation.Solve();
+  EXPECT_LT(relative_error(*equation.GetSolutionVector(), s.slab, twice), 1e-9);
+
+  const std::string check = files.Check();
+  EXPECT_EQ(count_of(check, "shift parameter"), mpi_size());  // one factorisation
+  EXPECT_EQ(count_of(check, "*** ICCG iteration **\n"), 2);
+  EXPECT_EQ(count_of(check, "*** ICCG converges ***\n"), 2);
+
+  std::unique_ptr<VX_Vector<double>> y = equation.CreateVector();
+  A->Multiply(*equation.GetSolutionVector(), *y, false, 1.0);
+  y->Accumulate();
+  // An accumulated matrix would count the interface rows twice (an error of order 1).
+  EXPECT_LT(relative_error(*y, s.slab, global_rhs(s.slab, twice, 0.0)), 1e-9);
+}
+
+// A zero right-hand side gives x = 0 without iterating.
+TEST_F(DomainCG, ZeroRightHandSideGivesTheZeroSolution) {
+  vxtest::SolverFiles files;
+  vxtest::SlabSystem s(6, mpi_size(), mpi_rank());
+  auto A = s.Matrix<double>();
+  cg_iteration record = record_of(1e-12, 1);
+  VX_DomainEquations<double> equation(&record, A.get(), &s);
+  equation.GetSolutionVector()->GetDomainVector(mpi_rank())->At(0) = 3.0;
+  equation.Solve();
+  EXPECT_EQ(record.status, cg_converged);
+  EXPECT_EQ(record.bestIteration, 0);
+  EXPECT_EQ(record.totalIterations, 0);
+  EXPECT_EQ(equation.GetSolutionVector()->SquaredNorm(), 0.0);
+  const std::string check = files.Check();
+  EXPECT_NE(check.find(" *** warning *** RHS of equation=0. \n*** ICCG converges ***\n"),
+            std::string::npos)
+      << check;
+}
+
+// On an indefinite system (the Laplacian shifted by -3) without patience the residual
+// soon fails to improve: the solve ends as not converged and returns its best iterate,
+// whose true residual is the reported final error.
+TEST_F(DomainCG, ForcedDivergenceReturnsTheBestIterate) {
+  vxtest::SolverFiles files;
+  vxtest::SlabSystem s(8, mpi_size(), mpi_rank());
+  auto A = s.Matrix<double>();
+  add_to_diagonal(*A, s.slab, -3.0, s.slab.n);
+  cg_iteration record = record_of(1e-12, 0);
+  record.divFactor = 0.0;
+  record.divIterations = 1;
+  VX_DomainEquations<double> equation(&record, A.get(), &s);
+  set_global(*equation.GetLoadVector(), s.slab, manufactured<double>(s.slab), false);
+  equation.Solve();
+
+  EXPECT_EQ(record.status, cg_not_converged);
+  EXPECT_LT(record.bestIteration, record.totalIterations);
+  expect_same_everywhere(record.totalIterations);
+  std::unique_ptr<VX_Vector<double>> r = equation.CreateVector();
+  A->Multiply(*equation.GetSolutionVector(), *r, false, 1.0);
+  r->Accumulate();
+  *r -= *equation.GetLoadVector();
+  const double trueError =
+      std::sqrt(r->SquaredNorm() / equation.GetLoadVector()->SquaredNorm());
+  EXPECT_NEAR(trueError, record.finalError, 1e-6 * record.finalError);
+
+  const std::string output = files.Output();
+  const std::string block = "*** ICCG doesn't converge ***\n" +
+                            vxtest::residual_line(record.bestIteration, record.finalError) + "\n\n";
+  EXPECT_NE(output.find(block), std::string::npos) << output;
+  // The last residual line of a diverged solve also goes to "output" (its number part).
+  const std::string last = vxtest::residual_line(record.totalIterations, 0.0).substr(0, 12);
+  EXPECT_NE(output.find("\n" + last), std::string::npos) << output;
+}
+
+// The complex symmetric system (Laplacian plus i omega on a sub-block), scaled, with an
+// accumulated right-hand side.
+TEST_F(DomainCG, ComplexSymmetricSystemRecoversTheManufacturedSolution) {
+  vxtest::SolverFiles files;
+  vxtest::SlabSystem s(10, mpi_size(), mpi_rank());
+  auto A = s.Matrix<Complex>();
+  add_to_diagonal(*A, s.slab, Complex(0.0, 2.5), s.slab.n / 2);
+  cg_iteration record = record_of(1e-12, 1);
+  VX_DomainEquations<Complex> equation(&record, A.get(), &s);
+  const std::vector<Complex> want = manufactured<Complex>(s.slab);
+  set_global(*equation.GetLoadVector(), s.slab, global_rhs(s.slab, want, 2.5), true);
+  equation.Solve();
+  EXPECT_EQ(record.status, cg_converged);
+  EXPECT_LT(relative_error(*equation.GetSolutionVector(), s.slab, want), 1e-8);
+  expect_same_everywhere(record.totalIterations);
+}
+
+// A zero pivot under a fixed shift, met by the last domain only, stops every process.
+TEST_F(DomainCG, ZeroPivotStopsEveryProcess) {
+  vxtest::ThrowingStops stops;
+  vxtest::SolverFiles files;
+  vxtest::SlabSystem s(6, mpi_size(), mpi_rank());
+  auto A = s.Matrix<double>();
+  if (mpi_rank() + 1 == mpi_size()) {
+    // The last node's row (its lower neighbours and its diagonal) becomes zero.
+    auto* block = dynamic_cast<VX_SparseSymmetricMatrix<double>*>(
+        A->GetDomainMatrix(mpi_rank())->GetBlock(kBlock, kBlock));
+    ASSERT_NE(block, nullptr);
+    const unsigned long long* heads = block->GetProfile()->RowHeadData();
+    const int last = s.slab.NumLocal() - 1;
+    for (unsigned long long k = heads[last]; k < heads[last + 1]; ++k) block->GetValues()[k] = 0.0;
+  }
+  cg_iteration record = record_of(1e-12, 0);
+  record.negativeAcceleration = 1;
+  VX_DomainEquations<double> equation(&record, A.get(), &s);
+  set_global(*equation.GetLoadVector(), s.slab, std::vector<double>(static_cast<size_t>(s.slab.NumGlobal()), 1.0), true);
+  EXPECT_STOP(equation.Solve(), 1, "Zero division Incomplete Cholesky Dicomposition at  [0-9]+\\.");
+}
+
+}  // namespace
