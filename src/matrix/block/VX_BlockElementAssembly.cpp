@@ -50,13 +50,15 @@ void VX_BlockElementAssembly::AddAt(const Place& first_, const Place& second_, d
   if (a->blockRow < 0 || b->blockRow < 0) LocationError(*a, *b);
   const Block& block =
       blocks[static_cast<size_t>(a->blockRow * (a->blockRow + 1) / 2 + b->blockRow)];
-  if (!block.values) LocationError(*a, *b);
-  const unsigned int column = static_cast<unsigned int>(b->row);
-  const unsigned long long end = block.rowHeads[a->row + 1];
-  for (unsigned long long k = block.rowHeads[a->row]; k < end; ++k) {
-    if (block.columns[k] == column) {
-      block.values[k] += v;
-      return;
+  if (!block.profile) LocationError(*a, *b);
+  if (block.values && block.rowHeads && a->row < block.profile->GetDimension()) {
+    const unsigned int column = static_cast<unsigned int>(b->row);
+    const unsigned long long end = block.rowHeads[a->row + 1];
+    for (unsigned long long k = block.rowHeads[a->row]; k < end; ++k) {
+      if (block.columns[k] == column) {
+        block.values[k] += v;
+        return;
+      }
     }
   }
   // Not in the pattern: the profile reports the pair and stops the job.
