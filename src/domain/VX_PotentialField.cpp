@@ -39,8 +39,7 @@ OwnDomain own_domain_of(const VX_ItemRef& item, const VX_MeshSetPotentials& pote
 
 }  // namespace
 
-double edge_solution_value(int flag, const VX_ItemRef& edge,
-                           const VX_MeshSetPotentials& potentials,
+double edge_solution_value(int flag, const VX_ItemRef& edge, const VX_MeshSetPotentials& potentials,
                            const VX_DomainVectors<double>& solution,
                            VX_ASourcePotentials* sources) {
   const OwnDomain own = own_domain_of(edge, potentials, solution);

@@ -23,10 +23,8 @@ double edge_vector_value(VX_MeshPotentials& potentials, const VX_ItemRef& edge,
 // With a non-zero flag the edge's solution value has its source value (see
 // edge_source_value) subtracted; sources is null when the field sources have no
 // A-source potentials.
-double edge_solution_value(int flag, const VX_ItemRef& edge,
-                           const VX_MeshSetPotentials& potentials,
-                           const VX_DomainVectors<double>& solution,
-                           VX_ASourcePotentials* sources);
+double edge_solution_value(int flag, const VX_ItemRef& edge, const VX_MeshSetPotentials& potentials,
+                           const VX_DomainVectors<double>& solution, VX_ASourcePotentials* sources);
 double edge_derivative_value(const VX_ItemRef& edge, const VX_MeshSetPotentials& potentials,
                              const VX_DomainVectors<double>& derivatives);
 double node_derivative_value(const VX_ItemRef& node, const VX_MeshSetPotentials& potentials,
