@@ -11,8 +11,8 @@
 #include "matrix/sparse/VX_PotentialConnection.h"
 #include "matrix/vector/VX_DenseVector.h"
 #include "mesh/VX_MeshSet.h"
-#include "potential/VX_EdgePotentials.h"
 #include "potential/VX_A_Phi_Potentials.h"
+#include "potential/VX_EdgePotentials.h"
 #include "support/BoxMesh.h"
 #include "support/JobStop.h"
 
@@ -220,8 +220,8 @@ TEST_F(SolutionValuesTest, EdgeValuesOfAUniformFieldCirculateToItsFlux) {
   const double b = 3.0;
   for (int e = 0; e < mesh.edges->Count(); ++e) {
     const VX_EdgeElement& edge = (*mesh.edges)[e];
-    const double line = uniform_b_line_integral(b, (*mesh.nodes)[edge.startNode],
-                                                (*mesh.nodes)[edge.endNode]);
+    const double line =
+        uniform_b_line_integral(b, (*mesh.nodes)[edge.startNode], (*mesh.nodes)[edge.endNode]);
     put_value(own.EdgePotential(e), line, solution);
     put_value(own.EdgePotential(e), 2.0 * line, derivatives);
   }
@@ -229,8 +229,8 @@ TEST_F(SolutionValuesTest, EdgeValuesOfAUniformFieldCirculateToItsFlux) {
   for (int e = 0; e < mesh.edges->Count(); ++e) {
     const VX_EdgeElement& edge = (*mesh.edges)[e];
     const VX_ItemRef ref{e, &mesh};
-    const double line = uniform_b_line_integral(b, (*mesh.nodes)[edge.startNode],
-                                                (*mesh.nodes)[edge.endNode]);
+    const double line =
+        uniform_b_line_integral(b, (*mesh.nodes)[edge.startNode], (*mesh.nodes)[edge.endNode]);
     EXPECT_NEAR(edge_solution_value(0, ref, *potentials, solution, nullptr), line, 1e-14);
     EXPECT_NEAR(edge_derivative_value(ref, *potentials, derivatives), 2.0 * line, 1e-14);
     edgeOf[{edge.startNode, edge.endNode}] = e;
