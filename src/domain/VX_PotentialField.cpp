@@ -2,6 +2,7 @@
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Process.h"
+#include "domain/VX_MeshSetPotentials.h"
 #include "mesh/VX_Mesh.h"
 #include "potential/VX_MeshPotentials.h"
 
@@ -22,7 +23,41 @@ double edge_value(const VX_PotentialField::Accessor& accessor, const VX_ItemRef&
   return potential_value(entry.potentials->EdgePotential(edge.index), *entry.block);
 }
 
+// The own domain's mesh potentials and vector block, read for an item of the own mesh.
+struct OwnDomain {
+  VX_MeshPotentials* potentials;
+  const VX_Vector<double>* block;
+};
+
+OwnDomain own_domain_of(const VX_ItemRef& item, const VX_MeshSetPotentials& potentials,
+                        const VX_DomainVectors<double>& vec) {
+  VX_CHECK(item.mesh && item.mesh->meshNumber == process_rank);
+  const OwnDomain own{potentials.OwnMeshPotentials(), vec.GetDomainVector(process_rank)};
+  VX_CHECK(own.potentials && own.block);
+  return own;
+}
+
 }  // namespace
+
+double edge_solution_value(int flag, const VX_ItemRef& edge, const VX_MeshSetPotentials& potentials,
+                           const VX_DomainVectors<double>& solution,
+                           VX_ASourcePotentials* sources) {
+  const OwnDomain own = own_domain_of(edge, potentials, solution);
+  const double value = potential_value(own.potentials->EdgePotential(edge.index), *own.block);
+  return flag ? value - edge_source_value(sources, edge) : value;
+}
+
+double edge_derivative_value(const VX_ItemRef& edge, const VX_MeshSetPotentials& potentials,
+                             const VX_DomainVectors<double>& derivatives) {
+  const OwnDomain own = own_domain_of(edge, potentials, derivatives);
+  return potential_value(own.potentials->EdgePotential(edge.index), *own.block);
+}
+
+double node_derivative_value(const VX_ItemRef& node, const VX_MeshSetPotentials& potentials,
+                             const VX_DomainVectors<double>& derivatives) {
+  const OwnDomain own = own_domain_of(node, potentials, derivatives);
+  return potential_value(own.potentials->NodePotential(node.index), *own.block);
+}
 
 double edge_vector_value(VX_MeshPotentials& potentials, const VX_ItemRef& edge,
                          const VX_DomainVectors<double>& vec) {

@@ -7,12 +7,28 @@
 #include "potential/VX_UnknownValues.h"
 
 class VX_MeshPotentials;
+class VX_MeshSetPotentials;
 
 // The value of an edge's unknown in an accumulated domain vector: the edge's potential
 // in the own mesh's potentials evaluated on the vector's block of the edge's mesh. A
 // distributed vector fails the check "vec.Accumulated()".
 double edge_vector_value(VX_MeshPotentials& potentials, const VX_ItemRef& edge,
                          const VX_DomainVectors<double>& vec);
+
+// The values of an item of the own domain's mesh in the run's solution or in its time
+// derivatives: the item's potential among the own mesh potentials of the mesh-set
+// potentials evaluated on the own-domain block of the vector (on process k only domain
+// k's potentials and block exist). An item of another domain's mesh, or a process
+// without the own potentials or block, fails a consistency check.
+// With a non-zero flag the edge's solution value has its source value (see
+// edge_source_value) subtracted; sources is null when the field sources have no
+// A-source potentials.
+double edge_solution_value(int flag, const VX_ItemRef& edge, const VX_MeshSetPotentials& potentials,
+                           const VX_DomainVectors<double>& solution, VX_ASourcePotentials* sources);
+double edge_derivative_value(const VX_ItemRef& edge, const VX_MeshSetPotentials& potentials,
+                             const VX_DomainVectors<double>& derivatives);
+double node_derivative_value(const VX_ItemRef& node, const VX_MeshSetPotentials& potentials,
+                             const VX_DomainVectors<double>& derivatives);
 
 // The unknowns of the mesh set evaluated on two solution vectors during the
 // post-processing. Each accessor holds one entry per domain, of which the own domain's

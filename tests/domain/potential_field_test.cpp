@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <utility>
 
 #include "basic/VX_Process.h"
+#include "domain/VX_MeshSetPotentials.h"
 #include "domain/VX_PotentialField.h"
 #include "matrix/block/VX_BlockVectorProfile.h"
 #include "matrix/sparse/VX_PotentialConnection.h"
 #include "matrix/vector/VX_DenseVector.h"
+#include "mesh/VX_MeshSet.h"
+#include "potential/VX_A_Phi_Potentials.h"
 #include "potential/VX_EdgePotentials.h"
 #include "support/BoxMesh.h"
 #include "support/JobStop.h"
@@ -153,6 +158,155 @@ TEST_F(UnknownValuesTest, AppendPositionsListsTheKeyedVariablesOneBased) {
   }
   ASSERT_EQ(list.count, 3);
   EXPECT_EQ(list.items[2], 1);
+}
+
+// A 2 x 2 x 2 box of hexahedra as the one domain of a mesh set, with its mesh-set
+// potentials (A on the edges, or Phi on the nodes) and a domain vector of their layout.
+class SolutionValuesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vxtest::record_element_types();
+    saved = process_rank;
+    process_rank = 0;
+    vxtest::BoxMesh box;
+    box.nx = box.ny = box.nz = 2;
+    box.dx = 0.5;
+    box.dz = 2.0;
+    box.origin = {-0.5, 0.25, 1.0};
+    box.Fill(meshSet.OwnMesh());
+    ASSERT_EQ(meshSet.OwnMesh()->GetEdges(), 54);
+  }
+  void TearDown() override {
+    system_blocks.reset();
+    process_rank = saved;
+  }
+  std::unique_ptr<VX_MeshSetPotentials> Potentials(
+      VX_MeshSetPotentials::MeshPotentialsMaker maker) {
+    auto potentials = std::make_unique<VX_MeshSetPotentials>(&meshSet, maker);
+    potentials->Create();
+    return potentials;
+  }
+  const VX_Mesh& Mesh() { return *meshSet.OwnMesh(); }
+
+  int saved = 0;
+  VX_MeshSet meshSet{1};
+};
+
+// The line integral of A = b/2 (-y, x, 0), whose curl is the uniform B = (0, 0, b),
+// along the straight edge from p to q (exact at the midpoint: A is linear).
+double uniform_b_line_integral(double b, const VX_Node& p, const VX_Node& q) {
+  const double mx = 0.5 * (p.x + q.x), my = 0.5 * (p.y + q.y);
+  return 0.5 * b * (-my * (q.x - p.x) + mx * (q.y - p.y));
+}
+
+// Writes value / coefficient at the position of the item's single variable, so that the
+// item's potential evaluates to value.
+void put_value(const VX_PotentialRef& ref, double value, VX_DomainVectors<double>& vec) {
+  int count = 0;
+  const VARIABLE* v = ref.Variables(count);
+  ASSERT_EQ(count, 1);
+  vec.GetDomainVector(process_rank)->At(v[0].position) = value / v[0].coefficient;
+}
+
+// The solution holds the edge integrals of a uniform B, the derivatives those of 2B: the
+// readers give back each edge's integral, and the circulation of the edge values around
+// every cell face normal to z is B times the face area.
+TEST_F(SolutionValuesTest, EdgeValuesOfAUniformFieldCirculateToItsFlux) {
+  auto potentials = Potentials(&new_A_potentials);
+  VX_MeshPotentials& own = *potentials->OwnMeshPotentials();
+  VX_DomainVectors<double> solution(potentials->DomainVectorProfile());
+  VX_DomainVectors<double> derivatives(potentials->DomainVectorProfile());
+  const VX_Mesh& mesh = Mesh();
+  const double b = 3.0;
+  for (int e = 0; e < mesh.edges->Count(); ++e) {
+    const VX_EdgeElement& edge = (*mesh.edges)[e];
+    const double line =
+        uniform_b_line_integral(b, (*mesh.nodes)[edge.startNode], (*mesh.nodes)[edge.endNode]);
+    put_value(own.EdgePotential(e), line, solution);
+    put_value(own.EdgePotential(e), 2.0 * line, derivatives);
+  }
+  std::map<std::pair<int, int>, int> edgeOf;
+  for (int e = 0; e < mesh.edges->Count(); ++e) {
+    const VX_EdgeElement& edge = (*mesh.edges)[e];
+    const VX_ItemRef ref{e, &mesh};
+    const double line =
+        uniform_b_line_integral(b, (*mesh.nodes)[edge.startNode], (*mesh.nodes)[edge.endNode]);
+    EXPECT_NEAR(edge_solution_value(0, ref, *potentials, solution, nullptr), line, 1e-14);
+    EXPECT_NEAR(edge_derivative_value(ref, *potentials, derivatives), 2.0 * line, 1e-14);
+    edgeOf[{edge.startNode, edge.endNode}] = e;
+  }
+  // Node (i, j, k) has the index i + 3 j + 9 k.
+  for (int k = 0; k <= 2; ++k) {
+    for (int j = 0; j < 2; ++j) {
+      for (int i = 0; i < 2; ++i) {
+        const int loop[5] = {i + 3 * j + 9 * k, i + 1 + 3 * j + 9 * k, i + 1 + 3 * (j + 1) + 9 * k,
+                             i + 3 * (j + 1) + 9 * k, i + 3 * j + 9 * k};
+        double circulation = 0.0;
+        for (int s = 0; s < 4; ++s) {
+          const int p = loop[s], q = loop[s + 1];
+          const auto forward = edgeOf.find({p, q});
+          const int e = forward != edgeOf.end() ? forward->second : edgeOf.at({q, p});
+          const double value =
+              edge_solution_value(0, VX_ItemRef{e, &mesh}, *potentials, solution, nullptr);
+          circulation += forward != edgeOf.end() ? value : -value;
+        }
+        EXPECT_NEAR(circulation, b * 0.5 * 1.0, 1e-13) << i << " " << j << " " << k;
+      }
+    }
+  }
+}
+
+// The source value is subtracted only with a non-zero flag, a source set and an edge
+// whose flags select a source entry.
+TEST_F(SolutionValuesTest, SolutionValueSubtractsTheSelectedSourceOnlyWithTheFlag) {
+  auto potentials = Potentials(&new_A_potentials);
+  VX_MeshPotentials& own = *potentials->OwnMeshPotentials();
+  VX_DomainVectors<double> solution(potentials->DomainVectorProfile());
+  VX_DomainVectors<double> sourceValues(potentials->DomainVectorProfile());
+  const int e = 7;
+  put_value(own.EdgePotential(e), 5.0, solution);
+  put_value(own.EdgePotential(e), 1.5, sourceValues);
+  OneSourceEntry sources;
+  sources.k = 3;
+  sources.potentials = &own;
+  sources.values = sourceValues.GetDomainVector(0);
+  const VX_ItemRef edge{e, &Mesh()};
+
+  EXPECT_DOUBLE_EQ(edge_solution_value(1, edge, *potentials, solution, &sources), 5.0);
+  (*meshSet.OwnMesh()->edges)[e].flags |= 3u << 2;
+  const struct {
+    int flag;
+    VX_ASourcePotentials* set;
+    double expected;
+  } cases[] = {{0, &sources, 5.0}, {1, nullptr, 5.0}, {1, &sources, 3.5}, {2, &sources, 3.5}};
+  for (const auto& c : cases) {
+    EXPECT_DOUBLE_EQ(edge_solution_value(c.flag, edge, *potentials, solution, c.set), c.expected)
+        << c.flag;
+  }
+  // A fixed edge reads 0, and with the flag 0 minus its source value.
+  own.FixEdge(e);
+  EXPECT_EQ(edge_solution_value(0, edge, *potentials, solution, &sources), 0.0);
+}
+
+// A-Phi with every node a conductor: a node reads the linear potential put at its
+// unknown, and an item of a mesh other than the own domain's fails the consistency check.
+TEST_F(SolutionValuesTest, NodeDerivativeValuesAndTheOwnDomainCheck) {
+  for (int n = 0; n < Mesh().nodes->Count(); ++n)
+    (*meshSet.OwnMesh()->nodes)[n].state |= VX_Node::Conductor;
+  auto potentials = Potentials(&new_A_Phi_potentials);
+  VX_MeshPotentials& own = *potentials->OwnMeshPotentials();
+  VX_DomainVectors<double> derivatives(potentials->DomainVectorProfile());
+  const VX_Mesh& mesh = Mesh();
+  const auto phi = [](const VX_Node& n) { return 2.0 * n.x - 0.5 * n.y + 4.0 * n.z + 1.0; };
+  for (int n = 0; n < mesh.nodes->Count(); ++n)
+    put_value(own.NodePotential(n), phi((*mesh.nodes)[n]), derivatives);
+  for (int n = 0; n < mesh.nodes->Count(); ++n) {
+    EXPECT_DOUBLE_EQ(node_derivative_value(VX_ItemRef{n, &mesh}, *potentials, derivatives),
+                     phi((*mesh.nodes)[n]));
+  }
+  VX_Mesh other{1};
+  EXPECT_CHECK_FAILS(node_derivative_value(VX_ItemRef{0, &other}, *potentials, derivatives),
+                     "meshNumber == process_rank");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
 #include "domain/VX_MeshSetPotentials.h"
+#include "domain/VX_PotentialField.h"
 #include "matrix/block/VX_BlockMatrixProfile.h"
 #include "matrix/block/VX_BlockVectorProfile.h"
 #include "mesh/VX_MeshSet.h"
@@ -101,6 +102,21 @@ TEST(MeshSetPotentials, SharedEdgesBelongToTheLowerDomainAndTheTotalCountsThemOn
     int owned = 0;
     for (int i = 0; i < flags->count; ++i) owned += flags->flags[i];
     EXPECT_EQ(owned, r + 1 < domains ? kFaceEdges : 0);
+  }
+
+  // Each process reads its own domain's edges through its own mesh potentials and
+  // vector block: every edge reads the number written at its unknown.
+  VX_DomainVectors<double> derivatives(potentials.DomainVectorProfile());
+  VX_MeshPotentials& own = *potentials.OwnMeshPotentials();
+  const VX_Mesh& mesh = *meshSet.OwnMesh();
+  for (int e = 0; e < kEdges; ++e) {
+    int count = 0;
+    const VARIABLE* v = own.EdgePotential(e).Variables(count);
+    derivatives.GetDomainVector(r)->At(v[0].position) = (100.0 * r + e) / v[0].coefficient;
+  }
+  for (int e = 0; e < kEdges; ++e) {
+    EXPECT_DOUBLE_EQ(edge_derivative_value(VX_ItemRef{e, &mesh}, potentials, derivatives),
+                     100.0 * r + e);
   }
 
   potentials.MergePutGetProfiles();
