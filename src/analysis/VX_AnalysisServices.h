@@ -149,7 +149,7 @@ struct VX_AnalysisServices {
   // potentials, outside-simulator results, deformed positions, given potentials).
   void (*prepare_output_sources)(VX_MeshSet*) = &pending::prepare_output_sources;
   // Circuit currents and source vectors at a time.
-  void (*set_source_time)(double) = &pending::set_source_time;
+  void (*set_source_time)(double) = &set_field_source_time;
   // The post calculation on the mesh set and its potentials (owned by the caller), the
   // results of one step with its solution and derivative (null in static runs), and
   // its release.

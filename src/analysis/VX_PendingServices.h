@@ -68,7 +68,6 @@ bool network_exists();
 void make_network_structure();
 void prepare_field_sources(VX_MeshSet* meshSet);
 void prepare_output_sources(VX_MeshSet* meshSet);
-void set_source_time(double time);
 
 // Post-processing calculations.
 void read_flux_loops(VX_TextFile* input);

@@ -57,6 +57,14 @@ std::unique_ptr<VX_SystemPotentials> field_source_unknowns(VX_FieldSources*) { r
 
 void print_field_source_interface_potentials(VX_FieldSources*, VX_TextFile*) {}
 
+void set_field_source_time(double t) {
+  VX_CHECK(current_analysis != nullptr);
+  VX_FieldSources* sources = current_analysis->fieldSources;
+  if (!sources) return;
+  sources->SetTime(t);
+  sources->UpdateSourceVectors();
+}
+
 void write_field_source_load_vectors(int unknowns) {
   VX_CHECK(current_analysis && ffile_load_vector);
   const VX_FieldSources empty;

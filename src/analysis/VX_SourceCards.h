@@ -39,4 +39,7 @@ void print_field_source_interface_potentials(VX_FieldSources* sources, VX_TextFi
 // number of unknowns over all domains, and reads it back.
 void write_field_source_load_vectors(int unknowns);
 void read_field_source_load_vectors();
+// Sets the amplitudes of the current analysis's field sources for time t and updates
+// their source vectors (no field sources: nothing).
+void set_field_source_time(double t);
 void delete_field_sources(VX_FieldSources* sources);

@@ -12,6 +12,4 @@ void prepare_field_sources(VX_MeshSet*) { stop("prepare_field_sources"); }
 
 void prepare_output_sources(VX_MeshSet*) { stop("VX_FieldSources::MakeSourceVectors"); }
 
-void set_source_time(double) { stop("VX_FieldSources::UpdateSourceVectors"); }
-
 }  // namespace pending
