@@ -133,7 +133,7 @@ struct VX_AnalysisServices {
   // in the solution file and their advance to the next position.
   void (*create_sliding_potentials)(VX_MeshSetPotentials*) = &pending::create_sliding_potentials;
   void (*update_sliding_profiles)() = &pending::update_sliding_profiles;
-  void (*add_sliding_profiles)(VX_GlobalPotentials*) = &pending::add_sliding_profiles;
+  void (*add_sliding_profiles)(VX_GlobalPotentials*) = &::add_sliding_profiles;
   void (*write_sliding_potentials)(VX_BinaryFile*) = &pending::write_sliding_potentials;
   void (*read_sliding_potentials)(VX_BinaryFile*) = &pending::read_sliding_potentials;
   void (*update_sliding_step)() = &pending::update_sliding_step;

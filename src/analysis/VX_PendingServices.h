@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 // Stand-ins for the services that the analysis calls in subsystems that are not built
 // yet. Each one is reached through the service table (VX_AnalysisServices.h); when a
 // subsystem is built, its entries of the table point to the real operations and its
@@ -14,6 +16,7 @@ class VX_DomainSymmetricMatrixProfile;
 class VX_GlobalPotentials;
 class VX_MeshSetPotentials;
 class VX_PostCalculation;
+class VX_SystemPotentials;
 class VX_TextFile;
 struct cg_iteration;
 template <typename T>
@@ -54,7 +57,8 @@ void set_temperature_data();
 void read_motions(VX_TextFile* input);
 void create_sliding_potentials(VX_MeshSetPotentials* potentials);
 void update_sliding_profiles();
-void add_sliding_profiles(VX_GlobalPotentials* potentials);
+// The potentials of the run's sliding sets, in set order.
+std::vector<VX_SystemPotentials*> sliding_set_potentials();
 void write_sliding_potentials(VX_BinaryFile* file);
 void read_sliding_potentials(VX_BinaryFile* file);
 void update_sliding_step();
