@@ -80,6 +80,10 @@ TEST(MeshSetPotentials, SharedEdgesBelongToTheLowerDomainAndTheTotalCountsThemOn
   const int neighbours = (r > 0) + (r + 1 < domains);
   const int total = kEdges * domains - kFaceEdges * (domains - 1);
   EXPECT_EQ(potentials.TotalUnknowns(), total);
+  // Every process gathered the same total.
+  std::vector<int> totals(static_cast<size_t>(domains), -1);
+  mpi_allgather_int(potentials.TotalUnknowns(), totals.data());
+  for (int t : totals) EXPECT_EQ(t, total);
 
   const VX_BlockVectorProfile* layout = potentials.domainVectorProfile->OwnProfile();
   ASSERT_TRUE(layout);
