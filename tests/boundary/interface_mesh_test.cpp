@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <set>
 #include <string>
@@ -131,6 +132,55 @@ TEST_F(TwoBoxes, NodesMatchWithinTheToleranceInEveryCoordinate) {
   VX_SimpleArray<SimpleMesh::Node> between;
   between.Append(SimpleMesh::Node(2.0, 0.5, 0.0, 1));
   EXPECT_CHECK_FAILS(wide.MatchNodes(1, between), "coincide.size\\(\\) == 1");
+}
+
+// Periodic matching compares points within the tolerance: matched own nodes become
+// periodic images (relation kind from the kind value on the source side, 0 and relation
+// sign 1 on the image side); a node of the claw-type map keeps its marks. The first
+// match for a partner makes a neighbour mesh, on the image list for the source side.
+TEST_F(TwoBoxes, PeriodicMatchingMarksTheMatchedNodes) {
+  VX_SimpleArray<SimpleMesh::Node> received;
+  received.Append(SimpleMesh::Node(0.0, 1.0, 2.0, 101));
+  received.Append(SimpleMesh::Node(0.0, 2.0, 0.0, 102));
+  received.Append(SimpleMesh::Node(5.0, 0.0, 0.0, 103));  // matches nothing
+  const auto own = [&](int i) -> VX_Node& {
+    for (int n = 0; n < meshA->nodes->Count(); ++n) {
+      const VX_Node& node = (*meshA->nodes)[n];
+      if (std::abs(node.x) < 1e-9 && node.y == received[i].y && node.z == received[i].z) {
+        return (*meshA->nodes)[n];
+      }
+    }
+    return (*meshA->nodes)[0];
+  };
+  own(1).linkFlags |= VX_Node::OnPeriodic;
+  std::unique_ptr<VX_PutGetIndices<int>> reply = a->MatchPeriodicNodes(1, received, 6, true);
+  ASSERT_NE(reply, nullptr);
+  EXPECT_EQ(reply->Count(), 2);
+  EXPECT_EQ((*reply)[1], 102);
+  EXPECT_EQ(a->imageNeighbours.Count(), 1);
+  EXPECT_EQ(a->neighbours.Count(), 0);
+  EXPECT_EQ(own(0).linkFlags & VX_Node::OnInterMeshPeriodic, VX_Node::OnInterMeshPeriodic);
+  EXPECT_EQ(own(0).state & VX_Node::PeriodicSignMask, 2);
+  EXPECT_EQ(own(0).relationSign, 0);
+  EXPECT_EQ(own(1).linkFlags & VX_Node::OnInterMeshPeriodic, 0);
+
+  // The image side searches the image nodes.
+  a->imageNodes = std::make_unique<SimpleMesh::NodeArray>();
+  a->imageNodes->Append((*a->nodes)[0]);
+  VX_SimpleArray<SimpleMesh::Node> one;
+  one.Append((*a->nodes)[0]);
+  one[0].index = 42;
+  reply = a->MatchPeriodicNodes(2, one, 6, false);
+  ASSERT_NE(reply, nullptr);
+  EXPECT_EQ((*reply)[0], 42);
+  EXPECT_EQ(a->neighbours.Count(), 1);
+  const VX_Node& image = (*meshA->nodes)[(*a->nodes)[0].index];
+  EXPECT_EQ(image.state & VX_Node::PeriodicSignMask, 0);
+  EXPECT_EQ(image.relationSign, 1);
+  received.SetCount(0);
+  received.Append(one[0]);
+  received[0].x += 1.0;
+  EXPECT_EQ(a->MatchPeriodicNodes(3, received, 6, false), nullptr);
 }
 
 // Both sides pair the 12 shared edges position by position; B's edges run the other

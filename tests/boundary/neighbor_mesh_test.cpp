@@ -8,6 +8,7 @@
 #include "boundary/VX_InterMeshBoundary.h"
 #include "boundary/VX_NeighborMesh.h"
 #include "io/VX_File.h"
+#include "potential/VX_EdgePotentials.h"
 #include "potential/VX_NodePotentials.h"
 #include "support/BoxMesh.h"
 #include "support/JobStop.h"
@@ -201,6 +202,19 @@ TEST(NeighborMeshVariables, MissingUnknownsAreLeftOutOnBothSides) {
   EXPECT_EQ(values(partner), (std::vector<int>{8, -1, -1, 7}));
   partner.SetCount(3);
   EXPECT_CHECK_FAILS(MergeMissingVariables(*mine, partner), "n == list2.Count\\(\\)");
+
+  // Edge unknowns carry their pair's sign, also where the edge has none.
+  VX_EdgePotentials edgePotentials(&mesh);
+  edgePotentials.SetEdgeVariable(2, -1, 1.0);
+  edgePotentials.SetEdgeVariable(7, -1, 1.0);
+  VX_NeighborMesh edgePairs(0, 1);
+  edgePairs.edgePairs->Append(signed_index(2, false));
+  edgePairs.edgePairs->Append(signed_index(7, true));
+  edgePairs.edgePairs->Append(signed_index(4, false));
+  EXPECT_EQ(indices(*edgePairs.EdgeVariables(edgePotentials)), (std::vector<int>{0, 3, -2}));
+  (*mesh.edges)[7].flags |= VX_EdgeElement::OnPeriodic;
+  EXPECT_EQ(indices(*edgePairs.PeriodicEdgeVariables(mesh, edgePotentials)),
+            (std::vector<int>{0, -1, -2}));
 
   // Edge lists merge on the index and keep the signs.
   VX_SimpleArray<SIGNED_INDEX> edges;
