@@ -15,7 +15,6 @@ class VX_MeshSet;
 class VX_DomainSymmetricMatrixProfile;
 class VX_GlobalPotentials;
 class VX_MeshSetPotentials;
-class VX_PostCalculation;
 class VX_SystemPotentials;
 class VX_TextFile;
 struct cg_iteration;
@@ -80,10 +79,6 @@ void read_iron_loss_parameters(VX_TextFile* input);
 void link_nodal_force_regions();
 void free_nodal_force_regions(int all);
 void heat_averaging(VX_MeshSet* meshSet);
-VX_PostCalculation* new_post_calculation(VX_MeshSet* meshSet, VX_MeshSetPotentials* potentials);
-void calculate_post_step(VX_PostCalculation* post, int step, double time,
-                         VX_DomainVectors<double>* solution, VX_DomainVectors<double>* derivative);
-void delete_post_calculation(VX_PostCalculation* post);
 
 // Result and foreign mesh files.
 void output_elem_file(VX_MeshSet* meshSet);
