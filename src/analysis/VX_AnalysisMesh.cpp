@@ -16,6 +16,7 @@
 #include "mesh/VX_MeshSetPreprocessing.h"
 #include "mesh/VX_SurfaceFacets.h"
 #include "mesh/VX_TreeIdentification.h"
+#include "postfile/VX_Mesh2Dto3DTranslater.h"
 #include "prop/VX_PropertiesSet.h"
 
 namespace {
@@ -112,10 +113,16 @@ void take_far_facets(VX_Mesh& mesh) {
 
 }  // namespace
 
+void read_model_2d_to_3d_layers() {
+  VX_CHECK(model_geometry != nullptr && model_geometry->layers != nullptr);
+  read_2d_to_3d_layers(model_geometry->layers.get(), ffile_2D_to_3D);
+}
+
 void set_mesh_input() {
   mesh_input.inputMeshFile = input_mesh_file;
   const int kind = analysis_services.model_geometry_kind();
   mesh_input.geometryKind = kind > 0 ? kind : 0;
+  mesh_input.translateMesh = &translate_2d_mesh_file;
   mesh_input.generateBoxMesh = box_division ? &generate_box_mesh : nullptr;
 }
 
@@ -181,6 +188,7 @@ void run_mesh_set_pre_processing(VX_MeshSet* meshSet) {
   pre.boxDivision = box_division;
   pre.releaseBoxDivision = &release_box_division;
   pre.createFarBoundaries = &create_far_boundaries;
+  pre.translateDeformedNodes = &translate_2d_deformed_nodes;
   VX_BoundaryFacetTakers& takers = boundary_facet_takers;
   takers.bn0Planes = run_boundaries ? &take_bn0_facets : nullptr;
   takers.ht0Planes = run_boundaries ? &take_ht0_facets : nullptr;
