@@ -23,7 +23,7 @@ struct VX_2dTo3dLayers {
   int* surface_layer_mat_nos = nullptr;   // NO_SURFS entries
   int EX_DIREC = 0;                       // 0 translation along local z, 1 rotation
   const VX_Coordinate* coordinate = nullptr;  // the system of COORD_ID (not owned)
-  bool read = false;  // the cards have been read (once per process)
+  bool read = false;                          // the cards have been read (once per process)
 };
 
 // Reads the layer cards of file ("2D_to_3D"; opened and closed here) into layers, with

@@ -27,8 +27,7 @@ void allocate(VX_2dTo3dLayers& layers) {
   const size_t s = static_cast<size_t>(layers.NO_SURFS);
   layers.base_material_IDs = allocate_ints(m, "layers->base_material_IDs");
   layers.z_coordinates = allocate_doubles(n + 1, "layers->z_coordinates");
-  layers.material_IDs =
-      static_cast<int**>(named_calloc(n, sizeof(int*), "layers->material_IDs"));
+  layers.material_IDs = static_cast<int**>(named_calloc(n, sizeof(int*), "layers->material_IDs"));
   for (size_t i = 0; i < n; ++i) {
     layers.material_IDs[i] = allocate_ints(m, " *(layers->material_IDs +i)");
   }
@@ -156,8 +155,7 @@ void read_2d_to_3d_layers(VX_2dTo3dLayers* layers, VX_TextFile* file) {
             format);
   int zData = 0, coordinateId = 0;
   std::sscanf(CARD_INPUT.line, format, &layers->NO_LAYERS, &layers->NO_BASE_MAT,
-              &layers->NO_LAYER_DATA, &zData, &coordinateId, &layers->NO_SURFS,
-              &layers->EX_DIREC);
+              &layers->NO_LAYER_DATA, &zData, &coordinateId, &layers->NO_SURFS, &layers->EX_DIREC);
   if (layers->NO_LAYERS <= 0 || layers->NO_BASE_MAT <= 0 || layers->NO_LAYER_DATA <= 0 ||
       zData < 0 || coordinateId < 0 || layers->NO_SURFS < 0 || !is_zero_or_one(layers->EX_DIREC)) {
     card_error(file);

@@ -33,10 +33,14 @@ constexpr double pi = 3.14159265358979323846;
 const VX_NoryxElementType& facet_entry(int code) {
   const VX_NoryxElementTypes& t = noryx_element_types;
   switch (code) {
-    case 203: return t.triangle;
-    case 204: return t.quadrilateral;
-    case 206: return t.triangle6;
-    default: return t.quadrilateral8;
+    case 203:
+      return t.triangle;
+    case 204:
+      return t.quadrilateral;
+    case 206:
+      return t.triangle6;
+    default:
+      return t.quadrilateral8;
   }
 }
 
@@ -120,9 +124,15 @@ void VX_Mesh2Dto3DTranslater::WriteNodes() {
   VX_NoryxMeshWriter::BeginNodes();
   for (int j = 0; j < nodeLayers; ++j) {
     switch (geometry.kind) {
-      case 1: geometry.layerZ = (j - 0.5) * geometry.deltaZ; break;
-      case 2: geometry.layerAngle = (j - 0.5) * geometry.angle; break;
-      case 3: geometry.layerAngle = j * geometry.extrusion->angle; break;
+      case 1:
+        geometry.layerZ = (j - 0.5) * geometry.deltaZ;
+        break;
+      case 2:
+        geometry.layerAngle = (j - 0.5) * geometry.angle;
+        break;
+      case 3:
+        geometry.layerAngle = j * geometry.extrusion->angle;
+        break;
       default:
         if (rotational) {
           geometry.layerAngle = layers->z_coordinates[j] * pi / 180.0;
@@ -257,8 +267,7 @@ void VX_Mesh2Dto3DTranslater::ExtrudeFacet(int facet, int layer, int a, int b) {
   const int material = Material(facets[facet].property, layer);
   if (material <= 0) return;
   const int code = FacetCode(facets[facet].typeIndex);
-  if (rotational && (code == 203 || code == 204) &&
-      ExtrudeAxisFacet(facet, code, material, a, b)) {
+  if (rotational && (code == 203 || code == 204) && ExtrudeAxisFacet(facet, code, material, a, b)) {
     return;
   }
   const int* list = facets.nodeList.Array() + facets[facet].nodeStart;
@@ -275,8 +284,7 @@ void VX_Mesh2Dto3DTranslater::ExtrudeFacet(int facet, int layer, int a, int b) {
 // The solid of a facet that touches the axis: a wedge written as a collapsed prism, a
 // tetrahedron, or a pyramid written as a collapsed prism. Returns false when no corner
 // is on the axis.
-bool VX_Mesh2Dto3DTranslater::ExtrudeAxisFacet(int facet, int code, int material, int a,
-                                               int b) {
+bool VX_Mesh2Dto3DTranslater::ExtrudeAxisFacet(int facet, int code, int material, int a, int b) {
   const VX_FaceElementArray& facets = *mesh2d->facets;
   const int n = code - 200;
   const int* list = facets.nodeList.Array() + facets[facet].nodeStart;

@@ -45,10 +45,10 @@ class VX_Mesh2Dto3DTranslater : public VX_NoryxMeshWriter {
   // header.
   void TranslateNodes();
 
-  int offset = 0;          // id offset between node layers
-  int elementCounter = 0;  // the last element id written
+  int offset = 0;                           // id offset between node layers
+  int elementCounter = 0;                   // the last element id written
   const VX_2dTo3dLayers* layers = nullptr;  // kind 4: the layer table (not owned)
-  std::unique_ptr<VX_Mesh> mesh2d;           // the two-dimensional mesh, mesh number -1
+  std::unique_ptr<VX_Mesh> mesh2d;          // the two-dimensional mesh, mesh number -1
   std::unique_ptr<Noryx2DMeshReader> reader;
 
  private:

@@ -36,18 +36,19 @@ class GeometryLayersTest : public vxtest::CardFileTest {
 };
 
 TEST_F(GeometryLayersTest, GradedBoundariesMaterialsAndSurfaces) {
-  Read("* layers\n"
-       "4 3 3 2 0 2 1\n"
-       "1 0.0 2.0\n"
-       "3 0.3 1.0\n"
-       "5 0.5 0\n"
-       "11 12\n"
-       "13\n"
-       "0 9 20 0 21\n"
-       "2 2 30 31 32\n"
-       "2 3 40 41 42\n"
-       "12 7 -1\n"
-       "13 8 3\n");
+  Read(
+      "* layers\n"
+      "4 3 3 2 0 2 1\n"
+      "1 0.0 2.0\n"
+      "3 0.3 1.0\n"
+      "5 0.5 0\n"
+      "11 12\n"
+      "13\n"
+      "0 9 20 0 21\n"
+      "2 2 30 31 32\n"
+      "2 3 40 41 42\n"
+      "12 7 -1\n"
+      "13 8 3\n");
   EXPECT_EQ(layers.NO_LAYERS, 4);
   EXPECT_EQ(layers.EX_DIREC, 1);
   EXPECT_EQ(layers.coordinate, global_coordinate);
@@ -98,19 +99,19 @@ TEST_F(GeometryLayersTest, BrokenRulesAreCardErrors) {
     int card;  // the card counted when the error is found
   };
   const Case cases[] = {
-      {"0 1 1 0 0 0 0\n", 1},                     // no layers
-      {"1 1 1 0 0 0 2\n", 1},                     // EX_DIREC
-      {"1 1 1 -1 0 0 0\n", 1},                    // NO_Z_DATA
-      {"2 1 1 0 0 0 0\n0 1 1\n", 2},              // boundaries not increasing
-      {"2 1 1 1 0 0 0\n2 0 1\n", 2},              // first LAYER_NO not 1
-      {"2 1 1 1 0 0 0\n1 0 0\n", 2},              // first ratio 0
-      {"2 1 1 2 0 0 0\n1 0 1\n2 1 0\n3 2 0\n", 3},  // ratio 0 before the last card
-      {"2 1 1 1 0 0 0\n1 0 1\n2 1 0\n", 3},       // last card short of NO_LAYERS + 1
-      {"2 1 1 1 0 0 0\n1 0 1\n3 0 0\n", 3},       // z not increasing
-      {"1 1 1 0 0 0 0\n0 1\n0\n", 3},             // base material 0
-      {"1 1 1 0 0 0 0\n0 1\n5\n1 1 -1\n", 4},     // negative material
-      {"2 1 1 0 0 0 0\n0 1 2\n5\n2 1 6\n", 4},    // TO below LAYER_FROM
-      {"2 1 1 0 0 0 0\n0 1 2\n5\n3 4 6\n", 4},    // no layer of the table
+      {"0 1 1 0 0 0 0\n", 1},                        // no layers
+      {"1 1 1 0 0 0 2\n", 1},                        // EX_DIREC
+      {"1 1 1 -1 0 0 0\n", 1},                       // NO_Z_DATA
+      {"2 1 1 0 0 0 0\n0 1 1\n", 2},                 // boundaries not increasing
+      {"2 1 1 1 0 0 0\n2 0 1\n", 2},                 // first LAYER_NO not 1
+      {"2 1 1 1 0 0 0\n1 0 0\n", 2},                 // first ratio 0
+      {"2 1 1 2 0 0 0\n1 0 1\n2 1 0\n3 2 0\n", 3},   // ratio 0 before the last card
+      {"2 1 1 1 0 0 0\n1 0 1\n2 1 0\n", 3},          // last card short of NO_LAYERS + 1
+      {"2 1 1 1 0 0 0\n1 0 1\n3 0 0\n", 3},          // z not increasing
+      {"1 1 1 0 0 0 0\n0 1\n0\n", 3},                // base material 0
+      {"1 1 1 0 0 0 0\n0 1\n5\n1 1 -1\n", 4},        // negative material
+      {"2 1 1 0 0 0 0\n0 1 2\n5\n2 1 6\n", 4},       // TO below LAYER_FROM
+      {"2 1 1 0 0 0 0\n0 1 2\n5\n3 4 6\n", 4},       // no layer of the table
       {"1 1 1 0 0 1 0\n0 1\n5\n1 1 6\n5 6 3\n", 5},  // position beyond NO_LAYERS + 1
       {"1 1 1 0 0 1 0\n0 1\n5\n1 1 6\n5 6 0\n", 5},  // position 0
   };

@@ -125,8 +125,8 @@ TEST_F(Mesh2Dto3DTest, LayerOffsetFollowsTheLargestNodeId) {
   const int cases[][2] = {{999, 1000}, {1000, 2000}, {2345, 3000}, {2000, 3000}};
   for (const auto& c : cases) {
     Planar g(2.0);
-    const std::string text =
-        Translate(g, "GRID\n1 0 0 0\n" + std::to_string(c[0]) + " 1 2 3\n      -1\n", nullptr, true);
+    const std::string text = Translate(
+        g, "GRID\n1 0 0 0\n" + std::to_string(c[0]) + " 1 2 3\n      -1\n", nullptr, true);
     EXPECT_EQ(offset, c[1]) << c[0];
     EXPECT_EQ(text, "GRID    (I8,3E14.5)\n" + node_line(1, 0, 0, -1) + node_line(c[0], 1, 2, 2) +
                         node_line(c[1] + 1, 0, 0, 1) + node_line(c[1] + c[0], 1, 2, 4) +
@@ -149,8 +149,7 @@ TEST_F(Mesh2Dto3DTest, PlanarSectionSweepsIntoOneLayerOfSolids) {
   }
   EXPECT_EQ(text, "GRID    (I8,3E14.5)\n" + nodes + "      -1\nCONC    (12I12)\n" +
                       entry(10, 203, 1, {1, 2, 3}) + entry(11, 204, 2, {2, 5, 6, 3}) +
-                      entry(12, 102, 3, {5, 6}) +
-                      entry(14, 306, 1, {1, 2, 3, 1001, 1002, 1003}) +
+                      entry(12, 102, 3, {5, 6}) + entry(14, 306, 1, {1, 2, 3, 1001, 1002, 1003}) +
                       entry(15, 308, 2, {2, 5, 6, 3, 1002, 1005, 1006, 1003}) +
                       entry(16, 204, 3, {5, 6, 1006, 1005}) + entry(17, 102, 4, {6, 1006}) +
                       "      -1\n");
@@ -176,9 +175,9 @@ TEST_F(Mesh2Dto3DTest, MillimetreSectionIsScaledOnceAndWrittenInMetres) {
 const char* const axis_section =
     "GRID\n1 0 0 0\n2 1 0 0\n3 1 0 1\n4 0 0 1\n8 1 0 2\n7 0 0 2\n"
     "9 0 0 -1\n10 1 0 -1.5\n11 2 0 -1\n12 1 0 -0.5\n      -1\nCONC\n"
-    "21 204 1 1 2 3 4\n"    // an edge on the axis: a wedge
-    "22 203 2 4 3 8\n"      // one corner on the axis: a pyramid
-    "23 203 3 4 8 7\n"      // an edge on the axis: a tetrahedron
+    "21 204 1 1 2 3 4\n"     // an edge on the axis: a wedge
+    "22 203 2 4 3 8\n"       // one corner on the axis: a pyramid
+    "23 203 3 4 8 7\n"       // an edge on the axis: a tetrahedron
     "24 204 4 9 10 11 12\n"  // one corner on the axis: split into two triangles
     "      -1\n";
 
@@ -221,8 +220,9 @@ TEST_F(Mesh2Dto3DTest, SweepInSectorsClosesTheRingOnlyForAFullTurn) {
     g.extrusion = std::make_unique<VX_CylindricalExtrosion>();
     g.extrusion->SetParameter(10.0);
     g.extrusion->numLayers = c[0];
-    Translate(g, "GRID\n1 1 0 0\n2 2 0 0\n3 2 0 1\n4 1 0 1\n      -1\nCONC\n"
-                 "1 204 1 1 2 3 4\n      -1\n");
+    Translate(g,
+              "GRID\n1 1 0 0\n2 2 0 0\n3 2 0 1\n4 1 0 1\n      -1\nCONC\n"
+              "1 204 1 1 2 3 4\n      -1\n");
     std::unique_ptr<VX_Mesh> mesh = ReadTranslated();
     EXPECT_EQ(mesh->nodes->Count(), 4 * c[1]);
     EXPECT_EQ(mesh->solids->Count(), c[2]);
@@ -284,8 +284,9 @@ TEST_F(Mesh2Dto3DTest, LayerTableChoosesMaterialsAndAddsSurfaces) {
 
 TEST_F(Mesh2Dto3DTest, LinesTouchingTheAxisSweepIntoTriangles) {
   Wedge g;
-  const std::string text = Translate(g, "GRID\n1 0 0 0\n2 1 0 0\n3 1 0 1\n      -1\nCONC\n"
-                                        "5 102 1 1 2\n6 102 1 3 1\n      -1\n");
+  const std::string text = Translate(g,
+                                     "GRID\n1 0 0 0\n2 1 0 0\n3 1 0 1\n      -1\nCONC\n"
+                                     "5 102 1 1 2\n6 102 1 3 1\n      -1\n");
   EXPECT_NE(text.find(entry(7, 203, 1, {1, 2, 1002}) + entry(8, 203, 1, {3, 1, 1003})),
             std::string::npos)
       << text;
@@ -296,8 +297,9 @@ TEST_F(Mesh2Dto3DTest, LinesTouchingTheAxisSweepIntoTriangles) {
 TEST_F(Mesh2Dto3DTest, ElementsThatCannotBeSweptStopTheJob) {
   Wedge wedge;
   const std::string nodes = "GRID\n1 0 0 0\n2 0 0 1\n3 1 0 0\n4 1 0 1\n      -1\nCONC\n";
-  EXPECT_STOP(Translate(wedge, nodes + "5 102 1 1 2\n      -1\n"), 1,
-              "^\\*\\*\\* Element No\\.5, type 102 is not allowable\\. \\*\\*\\*\nJob is stopped\\. \n$");
+  EXPECT_STOP(
+      Translate(wedge, nodes + "5 102 1 1 2\n      -1\n"), 1,
+      "^\\*\\*\\* Element No\\.5, type 102 is not allowable\\. \\*\\*\\*\nJob is stopped\\. \n$");
   EXPECT_STOP(Translate(wedge, nodes + "6 101 1 1\n      -1\n"), 1,
               "Element No\\.6, type 101 is not allowable");
 
@@ -309,12 +311,13 @@ TEST_F(Mesh2Dto3DTest, ElementsThatCannotBeSweptStopTheJob) {
     noryx_element_types.quadrilateral8.order[k] = QUAD_N8E4::Instance()->NoryxOrder()[k];
   }
   Planar g(1.0);
-  EXPECT_STOP(Translate(g, "GRID\n1 0 0 0\n2 1 0 0\n3 2 0 0\n4 2 1 0\n5 2 2 0\n6 1 2 0\n"
-                           "7 0 2 0\n8 0 1 0\n      -1\nCONC\n9 208 1 1 2 3 4 5 6 7 8\n      -1\n"),
+  EXPECT_STOP(Translate(g,
+                        "GRID\n1 0 0 0\n2 1 0 0\n3 2 0 0\n4 2 1 0\n5 2 2 0\n6 1 2 0\n"
+                        "7 0 2 0\n8 0 1 0\n      -1\nCONC\n9 208 1 1 2 3 4 5 6 7 8\n      -1\n"),
               1, "Element No\\.9, type 208 is not allowable");
 
-  EXPECT_STOP(Translate(g, "GRID\n1 0 0 0\n2 1 0 0\n      -1\nCONC\n3 203 1 1 2 4\n      -1\n"),
-              1, "Node\\(4\\) of 3-th node in Facet Element\\(3\\) is not found");
+  EXPECT_STOP(Translate(g, "GRID\n1 0 0 0\n2 1 0 0\n      -1\nCONC\n3 203 1 1 2 4\n      -1\n"), 1,
+              "Node\\(4\\) of 3-th node in Facet Element\\(3\\) is not found");
 }
 
 TEST_F(Mesh2Dto3DTest, NodeIdsBeyondTheIntRangeStopTheJob) {
