@@ -360,3 +360,46 @@ TEST_F(Mesh2Dto3DTest, MeshLoadingTranslatesByTheModelGeometry) {
 }
 
 }  // namespace
+
+namespace {
+
+// Layers turned about the axis (EX_DIREC 1, boundaries in degrees): a layer whose
+// material is 0 has no solid, also at the axis, and surface facets keep axis ids.
+TEST_F(Mesh2Dto3DTest, RotatedLayersCollapseAtTheAxisAndSkipEmptyLayers) {
+  std::vector<int> base = {5};
+  std::vector<double> angles = {0.0, 10.0, 20.0};
+  std::vector<int> rows[2] = {{5}, {0}};
+  int* table[2] = {rows[0].data(), rows[1].data()};
+  std::vector<int> surfaceBase = {5}, surfaceMaterial = {9}, position = {2};
+  VX_2dTo3dLayers layers;
+  layers.NO_LAYERS = 2;
+  layers.NO_BASE_MAT = 1;
+  layers.NO_SURFS = 1;
+  layers.base_material_IDs = base.data();
+  layers.z_coordinates = angles.data();
+  layers.material_IDs = table;
+  layers.surface_base_mat_nos = surfaceBase.data();
+  layers.surface_mat_nos = surfaceMaterial.data();
+  layers.surface_layer_mat_nos = position.data();
+  layers.EX_DIREC = 1;
+  VX_3dGeometry g;
+  g.kind = 4;
+
+  const std::string text = Translate(
+      g, "GRID\n1 0 0 0\n2 1 0 0\n3 1 0 1\n      -1\nCONC\n4 203 5 1 2 3\n      -1\n", &layers);
+  EXPECT_NE(text.find(entry(5, 306, 5, {1, 3, 2, 1, 1003, 1002}) +
+                      entry(6, 203, 9, {1, 1003, 1002}) + "      -1\n"),
+            std::string::npos)
+      << text;
+
+  std::unique_ptr<VX_Mesh> mesh = ReadTranslated();
+  ASSERT_EQ(mesh->solids->Count(), 1);
+  EXPECT_EQ((*mesh->solids)[0].typeIndex, noryx_element_types.pyramid.registryIndex);
+  total_volume(*mesh);
+  const VX_Node& last = (*mesh->nodes)[mesh->nodes->Count() - 1];
+  EXPECT_EQ(last.id, 2003);
+  EXPECT_NEAR(last.x, std::cos(20.0 * M_PI / 180.0), 1e-5);
+  EXPECT_NEAR(last.y, std::sin(20.0 * M_PI / 180.0), 1e-5);
+}
+
+}  // namespace
