@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "support/TestSupport.h"
@@ -13,25 +14,41 @@ std::string tail(const std::string& text, size_t n) {
   return text.substr(text.size() - std::min(n, text.size()));
 }
 
-// The bundled example (a magnetised cube) runs through pre-processing, the system
-// matrices and the solve, stores its solution, and stops at the start of the
-// post-processing, which is not built yet, saying so.
-TEST(AnalysisRun, TheExampleIsSolvedAndStopsWhereThePostCalculationIsMissing) {
+// The line of a node in the node block ("STRE") of a post-file result.
+std::string node_line(const std::string& result, int node) {
+  std::istringstream in(result.substr(result.find("STRE")));
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    int id = 0;
+    if (fields >> id && id == node) return line;
+  }
+  return "";
+}
+
+// The bundled example (a magnetised cube, mu0 M = 1 T along z) runs through every phase
+// and writes the flux density; at the centre of the cube (node 2457 of its 17^3 grid,
+// the origin) B is 2/3 T along z.
+TEST(AnalysisRun, TheExampleRunsToItsEndWithTheFieldOfTheCubeAtItsCentre) {
   RunDirectory dir;
   dir.Write("input", vxtest::read_file(vxtest::source_path("examples/input")));
   const auto result = run_program(dir.Dir(), 1, {});
-  EXPECT_EQ(result.exitCode, 1) << result.err;
-  const std::string message =
-      "**** The post calculation (VX_PostCalculation) is not available yet. Job stops. ****\n";
-  EXPECT_EQ(dir.Read("stderr"), message);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(dir.Read("stderr"), "");
   const std::string check = dir.Read("check");
-  EXPECT_EQ(tail(check, message.size()), message);
   EXPECT_NE(check.find("**** Execution module: VORIX  r4.2.2  June 12, 2014 ****\n"),
             std::string::npos);
   EXPECT_NE(check.find("*** ICCG converges ***\n"), std::string::npos);
-  EXPECT_NE(check.find("*******  Solve_equation is completed ********\n"), std::string::npos);
-  EXPECT_TRUE(dir.Exists("solution"));
-  EXPECT_TRUE(dir.Exists("t_matrix"));
+  EXPECT_NE(dir.Read("post_geom").find("\n    2457   0.00000e+00   0.00000e+00   0.00000e+00\n"),
+            std::string::npos);
+  std::istringstream centre(node_line(dir.Read("magnetic"), 2457));
+  int id = 0;
+  double B[4] = {1, 1, 0, 0};
+  ASSERT_TRUE(centre >> id >> B[0] >> B[1] >> B[2] >> B[3]);
+  EXPECT_NEAR(B[0], 0.0, 1e-6);
+  EXPECT_NEAR(B[1], 0.0, 1e-6);
+  EXPECT_NEAR(B[2], 2.0 / 3.0, 0.03 * 2.0 / 3.0);
 }
 
 TEST(AnalysisRun, AHeadCardOutOfRangeStopsTheRunWithACardError) {
