@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
+#include <sstream>
 #include <string>
 
 #include "support/TestSupport.h"
@@ -16,12 +15,23 @@ std::string tail(const std::string& text, size_t n) {
   return text.substr(text.size() - std::min(n, text.size()));
 }
 
-// The bundled example (a magnetised cube) runs through pre-processing, the system
-// matrices, the solve and the post-processing: each output step gets its banner in
-// "output", the flux density goes into the Noryx file "magnetic" (the field inside the
-// cube points along its magnetisation), and the one calculation it asks for that the
-// system does not provide is named in "check".
-TEST(AnalysisRun, TheExampleRunsThroughAndWritesTheFluxDensity) {
+// The line of a node in the node block ("STRE") of a post-file result.
+std::string node_line(const std::string& result, int node) {
+  std::istringstream in(result.substr(result.find("STRE")));
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    int id = 0;
+    if (fields >> id && id == node) return line;
+  }
+  return "";
+}
+
+// The bundled example (a magnetised cube, mu0 M = 1 T along z) runs through every phase
+// and writes the flux density; at the centre of the cube (node 2457 of its 17^3 grid,
+// the origin) B is 2/3 T along z.
+TEST(AnalysisRun, TheExampleRunsToItsEndWithTheFieldOfTheCubeAtItsCentre) {
   RunDirectory dir;
   dir.Write("input", vxtest::read_file(vxtest::source_path("examples/input")));
   const auto result = run_program(dir.Dir(), 1, {});
@@ -37,24 +47,16 @@ TEST(AnalysisRun, TheExampleRunsThroughAndWritesTheFluxDensity) {
   EXPECT_NE(dir.Read("output").find("*                            Step No.     1    Time   "
                                     "1.0000000000e+00 sec                             *\n"),
             std::string::npos);
-  const std::string magnetic = dir.Read("magnetic");
-  ASSERT_EQ(magnetic.find("STEP    (2I5,E12.0)\n    1    1   1.000e+00\nEVAL"), 0u);
-  EXPECT_NE(magnetic.find("\nSTRE"), std::string::npos);
-  // The element of the largest |B| lies in the cube, its field nearly along z.
-  double largest[4] = {0.0, 0.0, 0.0, 0.0};
-  size_t line = magnetic.find('\n', magnetic.find("EVAL")) + 1;
-  for (size_t end; (end = magnetic.find('\n', line)) != std::string::npos; line = end + 1) {
-    const std::string text = magnetic.substr(line, end - line);
-    if (text.rfind("STRE", 0) == 0) break;
-    int id = 0;
-    double v[4];
-    ASSERT_EQ(std::sscanf(text.c_str(), "%d %lf %lf %lf %lf", &id, v, v + 1, v + 2, v + 3), 5);
-    if (v[3] > largest[3]) std::copy(v, v + 4, largest);
-  }
-  EXPECT_GT(largest[2], 0.6);
-  EXPECT_LT(largest[2], 0.9);
-  EXPECT_LT(std::fabs(largest[0]), 0.1 * largest[2]);
   EXPECT_TRUE(dir.Exists("solution"));
+  EXPECT_NE(dir.Read("post_geom").find("\n    2457   0.00000e+00   0.00000e+00   0.00000e+00\n"),
+            std::string::npos);
+  std::istringstream centre(node_line(dir.Read("magnetic"), 2457));
+  int id = 0;
+  double B[4] = {1, 1, 0, 0};
+  ASSERT_TRUE(centre >> id >> B[0] >> B[1] >> B[2] >> B[3]);
+  EXPECT_NEAR(B[0], 0.0, 1e-6);
+  EXPECT_NEAR(B[1], 0.0, 1e-6);
+  EXPECT_NEAR(B[2], 2.0 / 3.0, 0.03 * 2.0 / 3.0);
 }
 
 TEST(AnalysisRun, AHeadCardOutOfRangeStopsTheRunWithACardError) {
