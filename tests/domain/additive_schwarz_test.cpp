@@ -241,6 +241,72 @@ TEST(AdditiveSchwarz, ComplexFactorAndApplyInvertAComplexSymmetricMatrix) {
   for (int i = 0; i < 3; ++i) EXPECT_LT(std::abs(z->GetDomainVector(0)->Get(i) - x[i]), 1e-13) << i;
 }
 
+// Apply on three blocks equals M^-1 r with M = L D L^T formed densely from the factor
+// it holds: whether a block is read by a later block row (its pivots applied in a pass
+// of their own) or not (applied inside its forward sweep, lagging its bandwidth).
+TEST(AdditiveSchwarz, ApplySolvesWithTheFactorItHolds) {
+  AsDomain domain(0);
+  CheckFile check;
+  const std::vector<std::pair<int, int>> common = {{1, 0},   {2, 1},   {4, 1},  {5, 3},  {5, 4},
+                                                   {7, 6},   {9, 6},   {10, 8}, {10, 9}, {12, 11},
+                                                   {13, 11}, {14, 12}, {7, 2},  {12, 1}, {14, 5}};
+  for (bool middleReadLater : {true, false}) {
+    SCOPED_TRACE(middleReadLater);
+    std::vector<std::pair<int, int>> couplings = common;
+    if (middleReadLater) couplings.emplace_back(13, 8);
+    Blocks<double> b({6, 5, 4}, couplings);
+    const int n = 15;
+    for (int i = 0; i < n; ++i) b.Set(i, i, 4.0 + 0.1 * i);
+    for (const auto& c : couplings) b.Set(c.first, c.second, -0.5 - 0.01 * (c.first + c.second));
+    cg_iteration record = record_with(-1.0);
+    VX_DomainEquations<double> equation(&record, b.matrix.get(), &b);
+    auto& pre = schwarz(equation);
+    ASSERT_EQ(pre.FactorizeDomain(*b.matrix, record.accelerationFactor), 0);
+
+    // The unit lower L and the inverse pivots of the factor, densely.
+    std::vector<std::vector<double>> l(n, std::vector<double>(n, 0.0));
+    std::vector<double> v(n);
+    const VX_BlockSymmetricMatrix<double>& S =
+        *pre.DomainPreconditioners()->Factor()->GetDomainMatrix(0);
+    const unsigned int* shift = S.RowShift();
+    for (int I = 0; I < 3; ++I) {
+      for (int J = 0; J <= I; ++J) {
+        const auto* m = dynamic_cast<const VX_SparseMatrix<double>*>(S.GetBlock(I, J));
+        if (!m) continue;
+        for (int k = 0; k < m->GetNumRows(); ++k) {
+          for (unsigned long long p = m->RowHeads()[k]; p < m->RowHeads()[k + 1]; ++p) {
+            const int row = static_cast<int>(shift[I]) + k;
+            const int col = static_cast<int>(shift[J] + m->Columns()[p]);
+            if (row == col) {
+              v[row] = m->GetValues()[p];
+            } else {
+              l[row][col] = m->GetValues()[p];
+            }
+          }
+        }
+      }
+    }
+    std::vector<double> want(n);
+    std::unique_ptr<VX_Vector<double>> r = equation.CreateVector();
+    std::unique_ptr<VX_Vector<double>> z = equation.CreateVector();
+    for (int i = 0; i < n; ++i) {
+      const double ri = std::sin(1.7 * i + 0.2);
+      r->GetDomainVector(0)->At(i) = ri;
+      want[i] = ri;
+      for (int j = 0; j < i; ++j) want[i] -= l[i][j] * want[j];
+    }
+    for (int i = 0; i < n; ++i) want[i] *= v[i];
+    for (int i = n - 1; i >= 0; --i) {
+      for (int j = i + 1; j < n; ++j) want[i] -= l[j][i] * want[j];
+    }
+    r->SetAccumulated(true);
+    pre.Apply(*r, *z);
+    for (int i = 0; i < n; ++i) {
+      EXPECT_NEAR(z->GetDomainVector(0)->Get(i), want[i], 1e-13 * std::abs(want[i]) + 1e-15) << i;
+    }
+  }
+}
+
 TEST(AdditiveSchwarz, TheIncompleteCholeskyBaseHasNoFactorisation) {
   AsDomain domain(0);
   vxtest::SlabSystem s(3, 1, 0);
