@@ -102,9 +102,15 @@ class VX_ElectroStaticAnalysis : public VX_StaticAnalysis, public VX_ElectricFie
 // Magnetostatic analysis.
 class VX_MagneticStaticAnalysis : public VX_StaticAnalysis, public VX_MagneticField {
  public:
+  class NonlinearEquation;
+
   VX_MeshPotentials* CreateMeshPotentials(VX_Mesh* mesh) override {
     return VX_MagneticField::CreateMeshPotentials(mesh);
   }
+  // A new NonlinearEquation on the step matrix (a domain symmetric matrix) and the
+  // mesh-set potentials; the caller owns it.
+  VX_Equation<double>* CreateNonlinearEquation(cg_iteration* settings, VX_Matrix<double>* matrices,
+                                               VX_MeshSetPotentials* potentials) override;
 };
 
 // Eddy-current analysis in the time domain.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdio>
+
 #include "analysis/VX_AnalysisBoundaries.h"
 #include "analysis/VX_AnalysisDomain.h"
 #include "analysis/VX_AnalysisMesh.h"
@@ -159,6 +161,15 @@ struct VX_AnalysisServices {
                               VX_DomainVectors<double>* solution,
                               VX_DomainVectors<double>* derivative) = &pending::calculate_post_step;
   void (*delete_post_calculation)(VX_PostCalculation*) = &pending::delete_post_calculation;
+  // The largest change of the flux density, scale x |curl change|, over the elements of
+  // the own domain with nonlinear materials, combined over all processes: the count of
+  // elements whose change reached tolerance is added to count, the largest change and
+  // its element number replace largest and id when larger. Collective.
+  void (*check_max_delta_B)(VX_MeshSet*, VX_DomainVectors<double>* change, double scale,
+                            double tolerance, int* count, double* largest,
+                            int* id) = &pending::check_max_delta_B;
+  // The "Max delta B = ..." line of the three results.
+  void (*print_max_delta_B)(FILE*, int count, double largest, int id) = &pending::print_max_delta_B;
 
   // Potentials of one mesh: edge, edge and node, node.
   VX_MeshPotentials* (*new_A_potentials)(VX_Mesh*) = &::new_A_potentials;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdio>
+
 // Stand-ins for the services that the analysis calls in subsystems that are not built
 // yet. Each one is reached through the service table (VX_AnalysisServices.h); when a
 // subsystem is built, its entries of the table point to the real operations and its
@@ -82,6 +84,9 @@ VX_PostCalculation* new_post_calculation(VX_MeshSet* meshSet, VX_MeshSetPotentia
 void calculate_post_step(VX_PostCalculation* post, int step, double time,
                          VX_DomainVectors<double>* solution, VX_DomainVectors<double>* derivative);
 void delete_post_calculation(VX_PostCalculation* post);
+void check_max_delta_B(VX_MeshSet* meshSet, VX_DomainVectors<double>* change, double scale,
+                       double tolerance, int* count, double* largest, int* id);
+void print_max_delta_B(FILE* file, int count, double largest, int id);
 
 // Result and foreign mesh files.
 void output_elem_file(VX_MeshSet* meshSet);
