@@ -139,7 +139,7 @@ struct VX_AnalysisServices {
   void (*write_sliding_potentials)(VX_BinaryFile*) = &pending::write_sliding_potentials;
   void (*read_sliding_potentials)(VX_BinaryFile*) = &pending::read_sliding_potentials;
   void (*update_sliding_step)() = &pending::update_sliding_step;
-  void (*prepare_field_sources)(VX_MeshSet*) = &pending::prepare_field_sources;
+  void (*prepare_field_sources)(VX_MeshSet*) = &::prepare_field_sources;
 
   // Stored-step output. A new solution vector laid out like the mesh-set potentials'
   // profile (owned by the caller).
@@ -149,7 +149,7 @@ struct VX_AnalysisServices {
   void (*load_motion_time_tables)() = &pending::load_motion_time_tables;
   // What the field sources need before the steps are read back (source vectors of coil
   // potentials, outside-simulator results, deformed positions, given potentials).
-  void (*prepare_output_sources)(VX_MeshSet*) = &pending::prepare_output_sources;
+  void (*prepare_output_sources)(VX_MeshSet*) = &::prepare_output_sources;
   // Circuit currents and source vectors at a time.
   void (*set_source_time)(double) = &set_field_source_time;
   // The post calculation on the mesh set and its potentials (owned by the caller), the

@@ -68,8 +68,6 @@ void free_equation();
 // Field sources, circuits and time functions.
 bool network_exists();
 void make_network_structure();
-void prepare_field_sources(VX_MeshSet* meshSet);
-void prepare_output_sources(VX_MeshSet* meshSet);
 
 // Post-processing calculations.
 void read_flux_loops(VX_TextFile* input);

@@ -13,6 +13,7 @@
 #include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_AnalysisType.h"
 #include "analysis/VX_TimeSteps.h"
+#include "analysis/magneto/VX_MagneticStaticAnalysis.h"
 #include "basic/VX_Allocator.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_StopWatch.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "analysis/VX_AnalysisFamily.h"
 #include "analysis/VX_NonlinearEquation.h"
+#include "analysis/magneto/VX_MagneticStaticAnalysis.h"
 
 // The Newton equation of the magnetostatic analysis. Its residual is the step's load
 // minus the linear matrix times u minus the element residuals of the nonlinear
