@@ -9,11 +9,11 @@
 
 #include "analysis/VX_AnalysisCards.h"
 #include "analysis/VX_AnalysisFamily.h"
-#include "analysis/magneto/VX_MagneticStaticAnalysis.h"
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_AnalysisType.h"
 #include "analysis/VX_TimeSteps.h"
+#include "analysis/magneto/VX_MagneticStaticAnalysis.h"
 #include "analysis/stress/VX_StressAnalysis.h"
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdio>
+
 #include "analysis/VX_AnalysisBoundaries.h"
 #include "analysis/VX_AnalysisDomain.h"
 #include "analysis/VX_AnalysisMesh.h"
@@ -16,6 +18,7 @@
 #include "element/type/VX_ElementTypeSelection.h"
 #include "io/VX_CoordinateCards.h"
 #include "mesh/VX_Geometry.h"
+#include "post/VX_ElementFluxDensity.h"
 #include "postfile/VX_MeshWriter.h"
 #include "postfile/VX_PostGeometry.h"
 #include "potential/VX_A_Phi_Potentials.h"
@@ -160,6 +163,18 @@ struct VX_AnalysisServices {
                               VX_DomainVectors<double>* solution,
                               VX_DomainVectors<double>* derivative) = &::calculate_post_step;
   void (*delete_post_calculation)(VX_PostCalculation*) = &::delete_post_calculation;
+  // The largest change of the flux density, scale x |curl change|, over the elements of
+  // the own domain with nonlinear materials, combined over all processes: the count of
+  // elements whose change reached tolerance is added to count, the largest change and
+  // its element number replace largest and id when larger. Collective.
+  void (*check_max_delta_B)(VX_MeshSet*, VX_DomainVectors<double>* change, double scale,
+                            double tolerance, int* count, double* largest, int* id) =
+      [](VX_MeshSet* meshSet, VX_DomainVectors<double>* change, double scale, double tolerance,
+         int* count, double* largest, int* id) {
+        ::check_max_delta_B(meshSet, *change, scale, tolerance, *count, *largest, *id);
+      };
+  // The "Max delta B = ..." line of the three results.
+  void (*print_max_delta_B)(FILE*, int count, double largest, int id) = &::print_max_delta_B;
 
   // Potentials of one mesh: edge, edge and node, node.
   VX_MeshPotentials* (*new_A_potentials)(VX_Mesh*) = &::new_A_potentials;

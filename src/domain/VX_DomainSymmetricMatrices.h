@@ -82,8 +82,9 @@ class VX_DomainSymmetricMatrices : public VX_SquareMatrix<T> {
   // record. Each process writes its own file.
   void Write(VX_BinaryFile& file) const override;
   // Reads a record written by Write for this domain; the matrix is then distributed
-  // (records hold distributed values). A record that does not fit this matrix (presence differs from the own block matrix, or the file ends inside the
-  // record) stops the job with a message naming the file.
+  // (records hold distributed values). A record that does not fit this matrix (presence differs
+  // from the own block matrix, or the file ends inside the record) stops the job with a message
+  // naming the file.
   void Read(VX_BinaryFile& file);
   // Adds factor times the record's values to the own block matrix; a record with
   // present 0 reads nothing more. A record that does not fit stops the job as Read.

@@ -235,6 +235,9 @@ void record_services() {
   VX_RECORD(calculate_post_step, VX_PostCalculation*, int, double, VX_DomainVectors<double>*,
             VX_DomainVectors<double>*);
   VX_RECORD_RELEASE(delete_post_calculation, VX_PostCalculation);
+  VX_RECORD(check_max_delta_B, VX_MeshSet*, VX_DomainVectors<double>*, double, double, int*,
+            double*, int*);
+  VX_RECORD(print_max_delta_B, FILE*, int, double, int);
   VX_RECORD_RELEASE(delete_global_potentials, VX_GlobalPotentials);
   VX_RECORD_RELEASE(delete_mesh_set, VX_MeshSet);
   VX_RECORD_RELEASE(delete_field_sources, VX_FieldSources);

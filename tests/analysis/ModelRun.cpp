@@ -90,12 +90,11 @@ std::vector<ElementField> element_fields(VX_MeshPotentials& potentials,
 void FieldCapture::EndStep() {
   auto* x = dynamic_cast<VX_DomainVectors<double>*>(equation->GetSolutionVector());
   ASSERT_TRUE(x && x->Accumulated());
-  fields = element_fields(*MeshSetPotentials()->OwnMeshPotentials(),
-                          *x->GetDomainVector(process_rank));
+  fields =
+      element_fields(*MeshSetPotentials()->OwnMeshPotentials(), *x->GetDomainVector(process_rank));
 }
 
-void run_model(const std::string& dir, const std::string& input,
-               std::function<VX_Analysis*()> make,
+void run_model(const std::string& dir, const std::string& input, std::function<VX_Analysis*()> make,
                std::function<void(VX_Analysis&)> report) {
   {
     std::ofstream file(dir + "/input");
@@ -135,8 +134,8 @@ void write_fields(const std::string& path, const std::vector<ElementField>& fiel
   FILE* file = std::fopen(path.c_str(), "w");
   ASSERT_NE(file, nullptr);
   for (const ElementField& f : fields) {
-    std::fprintf(file, "%.17g %.17g %.17g %.17g %.17g %.17g\n", f.center.x, f.center.y,
-                 f.center.z, f.B[0], f.B[1], f.B[2]);
+    std::fprintf(file, "%.17g %.17g %.17g %.17g %.17g %.17g\n", f.center.x, f.center.y, f.center.z,
+                 f.B[0], f.B[1], f.B[2]);
   }
   std::fclose(file);
 }

@@ -55,8 +55,7 @@ class FieldCapture : public VX_MagneticStaticAnalysis {
 // `report` gets the analysis and writes what the parent is to check into files of the
 // run directory. A job stop ends the child with its code; the run must end with exit
 // code 0, which the test expects.
-void run_model(const std::string& dir, const std::string& input,
-               std::function<VX_Analysis*()> make,
+void run_model(const std::string& dir, const std::string& input, std::function<VX_Analysis*()> make,
                std::function<void(VX_Analysis&)> report);
 
 // Writes and reads the element fields as text.

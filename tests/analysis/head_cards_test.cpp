@@ -7,9 +7,9 @@
 
 #include "AnalysisFixture.h"
 #include "analysis/VX_AnalysisFamily.h"
-#include "analysis/magneto/VX_MagneticStaticAnalysis.h"
 #include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_AnalysisType.h"
+#include "analysis/magneto/VX_MagneticStaticAnalysis.h"
 #include "analysis/stress/VX_StressAnalysis.h"
 #include "basic/VX_Error.h"
 #include "support/JobStop.h"

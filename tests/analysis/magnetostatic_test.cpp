@@ -118,11 +118,11 @@ double axis_field(const std::vector<ElementField>& fields, double z, double cell
 
 std::vector<ElementField> cube_fields(const CubeModel& model) {
   RunDirectory dir;
-  vxtest::run_model(dir.Dir(), model.Input(), [] { return new FieldCapture(); },
-                    [&](VX_Analysis& analysis) {
-                      vxtest::write_fields(dir.File("fields"),
-                                           dynamic_cast<FieldCapture&>(analysis).fields);
-                    });
+  vxtest::run_model(
+      dir.Dir(), model.Input(), [] { return new FieldCapture(); },
+      [&](VX_Analysis& analysis) {
+        vxtest::write_fields(dir.File("fields"), dynamic_cast<FieldCapture&>(analysis).fields);
+      });
   return vxtest::read_fields(dir.File("fields"));
 }
 
@@ -168,11 +168,11 @@ TEST(MagnetostaticRun, ARunWithoutSourcesWarnsAndStoresTheZeroSolution) {
   model.cube = 2;
   model.air = 1;
   model.magnetised = false;
-  vxtest::run_model(dir.Dir(), model.Input(), [] { return new FieldCapture(); },
-                    [&](VX_Analysis& analysis) {
-                      vxtest::write_fields(dir.File("fields"),
-                                           dynamic_cast<FieldCapture&>(analysis).fields);
-                    });
+  vxtest::run_model(
+      dir.Dir(), model.Input(), [] { return new FieldCapture(); },
+      [&](VX_Analysis& analysis) {
+        vxtest::write_fields(dir.File("fields"), dynamic_cast<FieldCapture&>(analysis).fields);
+      });
   EXPECT_NE(dir.Read("check").find(" *** warning *** RHS of equation=0. \n"), std::string::npos);
   for (const ElementField& f : vxtest::read_fields(dir.File("fields"))) {
     EXPECT_EQ(norm(f.B), 0.0);

@@ -21,6 +21,8 @@ class VX_DomainSymmetricMatrices;
 // communicates.
 class VX_MagneticStaticAnalysis : public VX_StaticAnalysis, public VX_MagneticField {
  public:
+  class NonlinearEquation;
+
   VX_MagneticStaticAnalysis();
   ~VX_MagneticStaticAnalysis() override;
 
@@ -46,6 +48,10 @@ class VX_MagneticStaticAnalysis : public VX_StaticAnalysis, public VX_MagneticFi
   // Releases "t_matrix" (the file stays on disk).
   void ReleaseMatrices() override;
   void EndStep() override {}
+  // A new NonlinearEquation on the step matrix (a domain symmetric matrix) and the
+  // mesh-set potentials; the caller owns it.
+  VX_Equation<double>* CreateNonlinearEquation(cg_iteration* settings, VX_Matrix<double>* matrices,
+                                               VX_MeshSetPotentials* potentials) override;
 
   // The step matrix as a domain matrix; null before the initial step.
   VX_DomainSymmetricMatrices<double>* StepMatrix() const;

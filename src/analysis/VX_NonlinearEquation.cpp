@@ -1,0 +1,315 @@
+#include "analysis/VX_NonlinearEquation.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "analysis/VX_Analysis.h"
+#include "analysis/VX_AnalysisServices.h"
+#include "analysis/VX_AnalysisSettings.h"
+#include "analysis/VX_TimeSteps.h"
+#include "basic/VX_Check.h"
+#include "basic/VX_Error.h"
+#include "basic/VX_Process.h"
+#include "basic/VX_StopWatch.h"
+#include "domain/VX_DomainVectors.h"
+#include "domain/VX_MeshSetPotentials.h"
+#include "element/VX_MagnetoElementMatrix.h"
+#include "io/VX_RunFiles.h"
+#include "matrix/block/VX_BlockElementAssembly.h"
+#include "matrix/solver/VX_CG_Solver.h"
+#include "matrix/solver/VX_IterationSettings.h"
+#include "mesh/VX_Mesh.h"
+#include "potential/VX_MeshPotentials.h"
+#include "potential/VX_UnknownValues.h"
+#include "prop/VX_ElementMaterials.h"
+#include "source/VX_FieldSources.h"
+
+namespace {
+
+FILE* output_stream() { return ffile_print_out ? ffile_print_out->Stream() : nullptr; }
+
+// A warning line of the Newton iteration in "check" and "stderr"; the run goes on.
+__attribute__((format(printf, 1, 2))) void warn(const char* format, ...) {
+  char line[512];
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(line, sizeof line, format, arguments);
+  va_end(arguments);
+  if (check_stream) std::fputs(line, check_stream);
+  std::fputs(line, error_log());
+}
+
+VX_DomainVectors<double>& domain_vector(VX_Vector<double>& v) {
+  auto* d = dynamic_cast<VX_DomainVectors<double>*>(&v);
+  VX_CHECK(d != nullptr);
+  return *d;
+}
+
+}  // namespace
+
+VX_NonlinearEquation<double>::VX_NonlinearEquation(VX_Analysis* analysis_, cg_iteration* record,
+                                                   VX_DomainSymmetricMatrices<double>* matrix,
+                                                   VX_SystemPotentials* potentials)
+    : VX_DomainEquations<double>(record, matrix, potentials), analysis(analysis_) {
+  VX_CHECK(non_linear_iteration_record != nullptr);
+  constantLoad = CreateVector();
+  iterate = CreateVector();
+  if (non_linear_iteration_record->lineSearch != 0) {
+    lineSearchState = std::make_unique<LineSearchState>();
+    lineSearchState->residualVector = CreateVector();
+  }
+  if (non_linear_iteration_record->checkB != 0.0) deltaBCheck = std::make_unique<DeltaBCheck>();
+}
+
+VX_NonlinearEquation<double>::~VX_NonlinearEquation() = default;
+
+void VX_NonlinearEquation<double>::AssembleResidual(VX_Vector<double>&, VX_Vector<double>&) {}
+
+double VX_NonlinearEquation<double>::ElementResidualWeight() const {
+  return ThetaParameters::Instance().theta;
+}
+
+int VX_NonlinearEquation<double>::CurrentStep() const {
+  const TimeSteps* t = analysis && analysis->timeSteps ? analysis->timeSteps : time_steps;
+  return t ? t->step : 0;
+}
+
+void VX_NonlinearEquation<double>::RestoreStepMatrix() {
+  analysis->SetStepMatrix();
+  factorized = false;
+  scaled = false;
+}
+
+void VX_NonlinearEquation<double>::Iterate() {
+  cg_iteration& cg = *parameters;
+  non_linear_iteration& newton = *non_linear_iteration_record;
+  VX_Vector<double>& load = *b;
+  VX_Vector<double>& dx = *x;
+  VX_DomainSymmetricMatrices<double>& A = *DomainMatrix();
+
+  cg.newtonMode = 1;
+  *iterate = dx;
+  constantLoad->SetAccumulated(false);
+  constantLoad->Zero();
+  AssembleResidual(*iterate, *constantLoad);
+  constantLoad->Add(load);
+
+  bool stopped = false;
+  for (int i = 0; i < newton.maxIterations; ++i) {
+    ++newton.totalIterations;
+    RestoreStepMatrix();
+    load.SetAccumulated(false);
+    A.Multiply(*iterate, load, false, -1.0);
+    AssembleJacobian(*iterate, A, load);
+    load.Add(*constantLoad);
+    if (lineSearchState) *lineSearchState->residualVector = load;
+    if (i == 0 && newton.deltaA == 0) {
+      if (VX_Vector<double>* reference = solver ? solver->referenceVector : nullptr) {
+        reference->Copy(*constantLoad);
+        reference->SetAccumulated(false);
+        reference->Accumulate();
+      }
+    }
+
+    // A solve that returns before looking at the system (a zero right-hand side or a
+    // system without unknowns) leaves these results as set here: an exact zero
+    // residual, which ends the iteration instead of reusing the last solve's figures.
+    cg.initialError = 0.0;
+    cg.finalError = 0.0;
+    cg.status = cg_converged;
+    dx.Zero();
+    SolveICCG(load, dx);
+
+    const double g = newton.relaxation;
+    double h = 1.0;
+    if (lineSearchState) {
+      iterate->AddScaled(dx, 1.0);
+      RestoreStepMatrix();
+      const double tau = LineSearch();
+      if (g != 1.0) iterate->AddScaled(dx, (g - 1.0) * tau);
+      h = g * tau;
+    } else {
+      iterate->AddScaled(dx, g);
+    }
+
+    FILE* output = output_stream();
+    if (output) {
+      std::fprintf(output, "Non_linear iteration No.%5d   error = %13.5e \n", i + 1,
+                   cg.initialError);
+    }
+    if (deltaBCheck) {
+      DeltaBCheck& check = *deltaBCheck;
+      check = DeltaBCheck{};
+      int count = 0, element = 0;
+      double largest = 0.0;
+      analysis_services.check_max_delta_B(analysis->MeshSet(), &domain_vector(dx), h, newton.checkB,
+                                          &count, &largest, &element);
+      check.unsatisfiedCount = count;
+      check.maxDeltaB = largest;
+      check.elementNumber = element;
+      if (output) analysis_services.print_max_delta_B(output, count, largest, element);
+    }
+    if (i >= 1 && StopTest(h)) {
+      stopped = true;
+      break;
+    }
+  }
+  if (!stopped && newton.maxIterations > 1) {
+    warn(
+        " *** warning *** Newton iteration of step %d ended at its limit of %d iterations "
+        "without convergence. \n",
+        CurrentStep(), newton.maxIterations);
+  }
+
+  dx = *iterate;
+  if (FILE* output = output_stream()) std::fflush(output);
+  if (check_stream) std::fflush(check_stream);
+}
+
+bool VX_NonlinearEquation<double>::StopTest(double h) const {
+  const cg_iteration& cg = *parameters;
+  const non_linear_iteration& newton = *non_linear_iteration_record;
+  const double e0 = cg.initialError;
+  const double eN = cg.finalError;
+  if (cg.tolerance > eN || cg.status != cg_converged) {
+    if (newton.checkBStop == 1) {
+      if (deltaBCheck && h * newton.checkB > deltaBCheck->maxDeltaB) return true;
+    } else if (newton.convergence > e0) {
+      return true;
+    }
+  }
+  return e0 == eN;
+}
+
+double VX_NonlinearEquation<double>::DirectionalResidual(VX_Vector<double>& r) {
+  r.SetAccumulated(false);
+  DomainMatrix()->Multiply(*iterate, r, false, -1.0);
+  r.Add(*constantLoad);
+  AddElementResiduals(*iterate, r);
+  return x->Dot(r);
+}
+
+double VX_NonlinearEquation<double>::LineSearch() {
+  VX_CHECK(lineSearchState != nullptr);
+  LineSearchState& s = *lineSearchState;
+  VX_Vector<double>& dx = *x;
+  VX_Vector<double>& r = *s.residualVector;
+  auto trace = [](double tau, double residual) {
+    if (check_stream) std::fprintf(check_stream, "tau= %12.4e  residual= %12.4e\n", tau, residual);
+  };
+
+  s.r0 = dx.Dot(r);
+  trace(0.0, s.r0);
+  if (s.r0 == 0.0) {
+    warn(
+        " *** warning *** line search of step %d: the correction is orthogonal to the "
+        "residual; step factor 0 taken, the full correction kept. \n",
+        CurrentStep());
+    return 0.0;
+  }
+  iterate->AddScaled(dx, s.tau1 - 1.0);
+  s.r1 = DirectionalResidual(r);
+  trace(s.tau1, s.r1);
+  iterate->AddScaled(dx, s.tau2 - s.tau1);
+  s.r2 = DirectionalResidual(r);
+  trace(s.tau2, s.r2);
+
+  const double tau = ChooseStep(s);
+  iterate->AddScaled(dx, tau - s.tau2);
+  if (check_stream) std::fprintf(check_stream, "searched tau= %12.4e\n\n", tau);
+  if (FILE* output = output_stream()) std::fprintf(output, "searched tau= %12.4e\n", tau);
+  return tau;
+}
+
+double VX_NonlinearEquation<double>::ChooseStep(LineSearchState& s) {
+  if (s.r0 < 0.0) {
+    s.r0 = -s.r0;
+    s.r1 = -s.r1;
+    s.r2 = -s.r2;
+  }
+  double tau = 1.0;
+  if (s.r1 < 0.0) {
+    if (s.r1 < -10.0 * s.r0) {
+      tau = 1.0;
+    } else {
+      tau = s.tau0 - s.r0 * (s.tau1 - s.tau0) / (s.r1 - s.r0);
+    }
+  } else if (s.r1 < s.r0 && s.r1 > s.r2) {
+    tau = s.tau1 - s.r1 * (s.tau2 - s.tau1) / (s.r2 - s.r1);
+  }
+  if (tau < 0.1) return 0.1;
+  return tau < 2.0 ? tau : 2.0;
+}
+
+void VX_NonlinearEquation<double>::AddElementResiduals(VX_Vector<double>& u, VX_Vector<double>& r) {
+  VX_CHECK(!r.Accumulated());
+  VX_CHECK(u.Accumulated());
+  AddNonlinearElements(u, r, nullptr, region_factor * ElementResidualWeight());
+}
+
+void VX_NonlinearEquation<double>::AddNonlinearElements(VX_Vector<double>& u, VX_Vector<double>& r,
+                                                        VX_DomainSymmetricMatrices<double>* A,
+                                                        double weight) {
+  auto* meshSetPotentials = dynamic_cast<VX_MeshSetPotentials*>(SystemPotentials());
+  VX_CHECK(meshSetPotentials != nullptr);
+  VX_MeshPotentials* potentials = meshSetPotentials->OwnMeshPotentials();
+  VX_BlockVector<double>* ownU = domain_vector(u).Own();
+  VX_BlockVector<double>* ownR = domain_vector(r).Own();
+  if (!potentials || !ownU || !ownR) return;
+  VX_CHECK(analysis && analysis->properties && analysis->properties->solids);
+  VX_BlockSymmetricMatrix<double>* ownA = A ? A->GetDomainMatrix(process_rank) : nullptr;
+  if (A && !ownA) return;
+
+  const VX_ElementMaterials materials(*analysis->properties->solids);
+  const VX_MagneticMaterialTable table = materials.Magnetic();
+  VX_Mesh& mesh = *potentials->mesh;
+  const VX_SolidElementArray& solids = *mesh.solids;
+  VX_PotentialValues values(*potentials, *ownU);
+  VX_SolidMetric<VX_MetricSolidRef> metric(solids.maxNodes, solids.maxEdges);
+  using PointMatrix = VX_NonlinearMagnetoElementMatrix<VX_MetricSolidRef>;
+  using CentreMatrix = VX_NonlinearMagnetoElementMatrix_OnePointEval<VX_MetricSolidRef>;
+  std::unique_ptr<PointMatrix> K;
+  if (AnalysisOptions::mat_points == 1) {
+    K = std::make_unique<PointMatrix>(solids.maxEdges, table, &values);
+  } else {
+    K = std::make_unique<CentreMatrix>(solids.maxEdges, table, &values);
+  }
+  std::unique_ptr<VX_BlockElementAssembly> assembly;
+  if (ownA) assembly = std::make_unique<VX_BlockElementAssembly>(*ownA);
+  std::vector<VX_PotentialRef> edgePotentials(static_cast<size_t>(solids.maxEdges));
+  std::vector<double> signs(static_cast<size_t>(solids.maxEdges));
+  StopWatch* others = stop_watch_at(watch_element_matrix_others);
+
+  VX_MetricSolidRef ref(0, &mesh, &metric);
+  const int count = solids.Count();
+  for (int e = 0; e < count; ++e) {
+    ref.index = e;
+    const VX_SolidElement& element = ref.Element();
+    VX_CHECK(element.property >= 0 && element.property < table.count);
+    const VX_MagneticMaterial* material = table.entries[element.property];
+    if (!material || material->IsLinear()) continue;
+    ref.BindMetric();
+    K->Integrate(ref);
+
+    if (others) others->Start();
+    K->Scale(weight);
+    const int edges = ref.Type()->num_edges;
+    for (int i = 0; i < edges; ++i) {
+      edgePotentials[static_cast<size_t>(i)] = potentials->EdgePotential(ref.EdgeIndex(i));
+      signs[static_cast<size_t>(i)] = ref.EdgeSign(i);
+    }
+    if (assembly) assembly->AddSymmetric(edges, edgePotentials.data(), signs.data(), K->GetData());
+    const double* q = K->ResidualVector()->GetData();
+    for (int i = 0; i < edges; ++i) {
+      int n = 0;
+      const VARIABLE* v = edgePotentials[static_cast<size_t>(i)].Variables(n);
+      const double f = q[i] * signs[static_cast<size_t>(i)];
+      for (int k = 0; k < n; ++k) {
+        if (v[k].position >= 0) ownR->At(v[k].position) -= f * v[k].coefficient;
+      }
+    }
+    if (others) others->Stop();
+  }
+}
