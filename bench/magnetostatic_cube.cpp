@@ -31,7 +31,7 @@
 namespace {
 
 // The bundled example with the division cards of `cells` cube cells and 2 cells air
-// cells on each side, and post-processing switched off (it is not built yet).
+// cells on each side.
 std::string cube_input(int cells) {
   std::ifstream example(VORIX_SOURCE_DIR "/examples/input");
   if (!example) {
@@ -45,8 +45,6 @@ std::string cube_input(int cells) {
     if (previous.find("DIV_AIR_LOWER") != std::string::npos) {
       line = std::to_string(2 * cells) + " " + std::to_string(cells) + " " +
              std::to_string(2 * cells);
-    } else if (previous.find("* SOLVE_EQUATION * POST_PROCESSING *") != std::string::npos) {
-      line = "1 0 0";
     }
     out << line << "\n";
     previous = line;
@@ -105,8 +103,8 @@ int main(int argc, char** argv) {
   std::printf("  potentials and profile         %8.3f s\n", matrices - assembly);
   std::printf("  assembly (CPU)                 %8.3f s\n", assembly);
   std::printf("  solve                          %8.3f s\n", solve - write);
-  std::printf("  output (solution file, CPU)    %8.3f s\n", write);
-  std::printf("  post-processing (not built)    %8.3f s\n", post);
+  std::printf("  solution file (CPU)            %8.3f s\n", write);
+  std::printf("  output (post-processing, BMAG) %8.3f s\n", post);
   std::printf("  whole run                      %8.3f s   (goal: under 15 s at 10^6 unknowns)\n",
               total);
   std::printf("  peak memory                    %8.1f MB  (%.1f MB per 10^6 unknowns; goal 1000)\n",
