@@ -15,5 +15,8 @@ if [ -s "$run_dir/stderr" ]; then
   echo "It stopped with this message (from \"stderr\"):"
   sed 's/^/  /' "$run_dir/stderr"
 fi
-echo "Its results are in $run_dir: \"output\" (report), \"check\" (progress log), \"stderr\" (errors)."
+echo "Its results are in $run_dir:"
+echo "  \"output\" (report: mesh, system matrix, solver residuals, time performances),"
+echo "  \"check\" (progress log), \"stderr\" (errors), \"post_geom\" (mesh of the post file),"
+echo "  \"solution\" (the solved edge potentials of every step)."
 exit "$status"

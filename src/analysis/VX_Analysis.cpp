@@ -9,6 +9,7 @@
 
 #include "analysis/VX_AnalysisCards.h"
 #include "analysis/VX_AnalysisFamily.h"
+#include "analysis/magneto/VX_MagneticStaticAnalysis.h"
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_AnalysisType.h"

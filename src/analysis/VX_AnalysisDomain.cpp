@@ -48,3 +48,8 @@ void set_domain_matrix_profiles(VX_GlobalPotentials* potentials,
   potentials->domainMatrixProfile =
       std::shared_ptr<VX_DomainSymmetricMatrixProfile>(std::shared_ptr<void>(), profile);
 }
+
+void add_sliding_profiles(VX_GlobalPotentials* potentials) {
+  VX_CHECK(potentials != nullptr);
+  potentials->AddSlidingProfiles(pending::sliding_set_potentials());
+}

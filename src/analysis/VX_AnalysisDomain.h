@@ -37,3 +37,5 @@ VX_Equation<double>* new_domain_equations(cg_iteration* settings, VX_Matrix<doub
 // The global potentials borrow profile as their domain matrix profile (null: none).
 void set_domain_matrix_profiles(VX_GlobalPotentials* potentials,
                                 VX_DomainSymmetricMatrixProfile* profile);
+// The global potentials take over the profiles of the run's sliding sets.
+void add_sliding_profiles(VX_GlobalPotentials* potentials);

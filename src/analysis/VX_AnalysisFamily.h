@@ -7,7 +7,8 @@
 #include "matrix/vector/VX_Matrix.h"
 #include "matrix/vector/VX_Vector.h"
 
-// The analysis class family. Every analysis has VX_Analysis as a virtual base, so that
+// The analysis class family (the magnetostatic analysis has its own header in
+// analysis/magneto). Every analysis has VX_Analysis as a virtual base, so that
 // it has one VX_Analysis part whatever the path of derivation. The field mix-ins decide
 // the kind of unknowns of a mesh; the drivers decide how the steps run.
 
@@ -97,14 +98,6 @@ class VX_ElectroStaticAnalysis : public VX_StaticAnalysis, public VX_ElectricFie
     return VX_ElectricField::CreateMeshPotentials(mesh);
   }
   void EndStep() override {}
-};
-
-// Magnetostatic analysis.
-class VX_MagneticStaticAnalysis : public VX_StaticAnalysis, public VX_MagneticField {
- public:
-  VX_MeshPotentials* CreateMeshPotentials(VX_Mesh* mesh) override {
-    return VX_MagneticField::CreateMeshPotentials(mesh);
-  }
 };
 
 // Eddy-current analysis in the time domain.

@@ -98,18 +98,6 @@ void generate_box_mesh(VX_Mesh* mesh) {
   release_box_division();
 }
 
-// The run's boundaries as the mesh pre-processing reaches them; a run without
-// boundary cards has none, and its outer facets then stop the set-up as facets that no
-// boundary takes.
-void create_far_boundaries(VX_MeshSet* meshSet) {
-  if (run_boundaries && run_boundaries->condition) run_boundaries->CreateFarBoundaries(meshSet);
-}
-void take_bn0_facets(VX_Mesh& mesh) { run_boundaries->bn0Planes->FlagPlaneFacets(&mesh); }
-void take_ht0_facets(VX_Mesh& mesh) { run_boundaries->ht0Planes->FlagPlaneFacets(&mesh); }
-void take_far_facets(VX_Mesh& mesh) {
-  if (run_boundaries->FarBoundary(mesh.meshNumber)) run_boundaries->TakeFarBoundaryFacets(&mesh);
-}
-
 }  // namespace
 
 void set_mesh_input() {
@@ -180,11 +168,6 @@ void run_mesh_set_pre_processing(VX_MeshSet* meshSet) {
   pre.totalReducedOption = AnalysisOptions::total_reduced_option != 0;
   pre.boxDivision = box_division;
   pre.releaseBoxDivision = &release_box_division;
-  pre.createFarBoundaries = &create_far_boundaries;
-  VX_BoundaryFacetTakers& takers = boundary_facet_takers;
-  takers.bn0Planes = run_boundaries ? &take_bn0_facets : nullptr;
-  takers.ht0Planes = run_boundaries ? &take_ht0_facets : nullptr;
-  takers.farBoundary = run_boundaries ? &take_far_facets : nullptr;
   pre.identifyTreeEdges = [](VX_Mesh* mesh) {
     identify_tree(*mesh, AnalysisOptions::tree_gauge, far_boundary_condition);
   };

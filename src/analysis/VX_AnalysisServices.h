@@ -7,6 +7,7 @@
 #include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_MaterialCards.h"
 #include "analysis/VX_PendingServices.h"
+#include "analysis/VX_PostCalculationSetup.h"
 #include "analysis/VX_PostFileSetup.h"
 #include "analysis/VX_SourceCards.h"
 #include "analysis/VX_TimeSteps.h"
@@ -133,11 +134,11 @@ struct VX_AnalysisServices {
   // in the solution file and their advance to the next position.
   void (*create_sliding_potentials)(VX_MeshSetPotentials*) = &pending::create_sliding_potentials;
   void (*update_sliding_profiles)() = &pending::update_sliding_profiles;
-  void (*add_sliding_profiles)(VX_GlobalPotentials*) = &pending::add_sliding_profiles;
+  void (*add_sliding_profiles)(VX_GlobalPotentials*) = &::add_sliding_profiles;
   void (*write_sliding_potentials)(VX_BinaryFile*) = &pending::write_sliding_potentials;
   void (*read_sliding_potentials)(VX_BinaryFile*) = &pending::read_sliding_potentials;
   void (*update_sliding_step)() = &pending::update_sliding_step;
-  void (*prepare_field_sources)(VX_MeshSet*) = &pending::prepare_field_sources;
+  void (*prepare_field_sources)(VX_MeshSet*) = &::prepare_field_sources;
 
   // Stored-step output. A new solution vector laid out like the mesh-set potentials'
   // profile (owned by the caller).
@@ -147,18 +148,18 @@ struct VX_AnalysisServices {
   void (*load_motion_time_tables)() = &pending::load_motion_time_tables;
   // What the field sources need before the steps are read back (source vectors of coil
   // potentials, outside-simulator results, deformed positions, given potentials).
-  void (*prepare_output_sources)(VX_MeshSet*) = &pending::prepare_output_sources;
+  void (*prepare_output_sources)(VX_MeshSet*) = &::prepare_output_sources;
   // Circuit currents and source vectors at a time.
   void (*set_source_time)(double) = &set_field_source_time;
   // The post calculation on the mesh set and its potentials (owned by the caller), the
   // results of one step with its solution and derivative (null in static runs), and
   // its release.
-  VX_PostCalculation* (*new_post_calculation)(VX_MeshSet*, VX_MeshSetPotentials*) =
-      &pending::new_post_calculation;
+  VX_PostCalculation* (*new_post_calculation)(VX_MeshSet*,
+                                              VX_MeshSetPotentials*) = &::new_post_calculation;
   void (*calculate_post_step)(VX_PostCalculation*, int step, double time,
                               VX_DomainVectors<double>* solution,
-                              VX_DomainVectors<double>* derivative) = &pending::calculate_post_step;
-  void (*delete_post_calculation)(VX_PostCalculation*) = &pending::delete_post_calculation;
+                              VX_DomainVectors<double>* derivative) = &::calculate_post_step;
+  void (*delete_post_calculation)(VX_PostCalculation*) = &::delete_post_calculation;
 
   // Potentials of one mesh: edge, edge and node, node.
   VX_MeshPotentials* (*new_A_potentials)(VX_Mesh*) = &::new_A_potentials;

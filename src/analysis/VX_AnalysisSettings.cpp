@@ -37,7 +37,6 @@ double release_number(const char* text) {
   return release_text[0] ? std::strtod(release_text + 1, nullptr) : 0.0;
 }
 
-int edge_only_option = 0;
 int phi_option = 0;
 int matrix_asymmetric = 0;
 int regularization_on = 0;

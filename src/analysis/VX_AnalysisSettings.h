@@ -3,6 +3,7 @@
 #include "element/VX_ElementSettings.h"
 #include "element/type/VX_ElementTypeSelection.h"
 #include "io/VX_PostFileOut.h"
+#include "potential/VX_MeshPotentials.h"
 
 // The process-wide settings that the head cards and the analysis cards fill. Each is
 // written once, while the input is read, and read by the phases and by the readers and
@@ -55,9 +56,9 @@ extern char release_text[16];
 // a lone "r" gives 0. With null: the number of the stored word.
 double release_number(const char* text = nullptr);
 
-// Formulation of the unknowns (analysis cards); the element orders node_order and
-// edge_order belong to the element-type selection, modified_metric to the metrics.
-extern int edge_only_option;       // 1: the magnetic unknowns are edge values only
+// Formulation of the unknowns (analysis cards); edge_only_option belongs to the mesh
+// potentials, the element orders node_order and edge_order to the element-type
+// selection, modified_metric to the metrics.
 extern int phi_option;             // PHI_OPTION
 extern int matrix_asymmetric;      // 1: the system matrix counts as asymmetric
 extern int regularization_on;      // REGULARIZATION not 0

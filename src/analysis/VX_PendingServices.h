@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 // Stand-ins for the services that the analysis calls in subsystems that are not built
 // yet. Each one is reached through the service table (VX_AnalysisServices.h); when a
 // subsystem is built, its entries of the table point to the real operations and its
@@ -13,7 +15,7 @@ class VX_MeshSet;
 class VX_DomainSymmetricMatrixProfile;
 class VX_GlobalPotentials;
 class VX_MeshSetPotentials;
-class VX_PostCalculation;
+class VX_SystemPotentials;
 class VX_TextFile;
 struct cg_iteration;
 template <typename T>
@@ -54,7 +56,8 @@ void set_temperature_data();
 void read_motions(VX_TextFile* input);
 void create_sliding_potentials(VX_MeshSetPotentials* potentials);
 void update_sliding_profiles();
-void add_sliding_profiles(VX_GlobalPotentials* potentials);
+// The potentials of the run's sliding sets, in set order.
+std::vector<VX_SystemPotentials*> sliding_set_potentials();
 void write_sliding_potentials(VX_BinaryFile* file);
 void read_sliding_potentials(VX_BinaryFile* file);
 void update_sliding_step();
@@ -66,8 +69,6 @@ void free_equation();
 // Field sources, circuits and time functions.
 bool network_exists();
 void make_network_structure();
-void prepare_field_sources(VX_MeshSet* meshSet);
-void prepare_output_sources(VX_MeshSet* meshSet);
 
 // Post-processing calculations.
 void read_flux_loops(VX_TextFile* input);
@@ -78,10 +79,6 @@ void read_iron_loss_parameters(VX_TextFile* input);
 void link_nodal_force_regions();
 void free_nodal_force_regions(int all);
 void heat_averaging(VX_MeshSet* meshSet);
-VX_PostCalculation* new_post_calculation(VX_MeshSet* meshSet, VX_MeshSetPotentials* potentials);
-void calculate_post_step(VX_PostCalculation* post, int step, double time,
-                         VX_DomainVectors<double>* solution, VX_DomainVectors<double>* derivative);
-void delete_post_calculation(VX_PostCalculation* post);
 
 // Result and foreign mesh files.
 void output_elem_file(VX_MeshSet* meshSet);

@@ -83,4 +83,29 @@ void read_field_source_load_vectors() {
   ffile_load_vector->Close();
 }
 
+namespace {
+
+// Whether a coil of the current analysis's sources needs the step loop's coil set-up
+// (its source potentials), which is not built: no COIL card is read yet, so none does.
+bool has_coil_source() {
+  const VX_FieldSources* sources = current_analysis ? current_analysis->fieldSources : nullptr;
+  if (!sources) return false;
+  for (int i = 0; i < sources->Count(); ++i) {
+    if (sources->Source(i)->typeCode == coil_source) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void prepare_field_sources(VX_MeshSet*) {
+  read_field_source_load_vectors();
+  if (AnalysisOptions::total_reduced_option) return;
+  if (has_coil_source()) pending::stop("The coil source potentials of the step loop");
+}
+
+void prepare_output_sources(VX_MeshSet*) {
+  if (has_coil_source()) pending::stop("VX_FieldSources::MakeSourceVectors");
+}
+
 void delete_field_sources(VX_FieldSources* sources) { delete sources; }

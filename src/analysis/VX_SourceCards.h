@@ -4,6 +4,7 @@
 
 class VX_Analysis;
 class VX_FieldSources;
+class VX_MeshSet;
 class VX_MeshSetPotentials;
 class VX_SystemPotentials;
 class VX_TextFile;
@@ -42,4 +43,11 @@ void read_field_source_load_vectors();
 // Sets the amplitudes of the current analysis's field sources for time t and updates
 // their source vectors (no field sources: nothing).
 void set_field_source_time(double t);
+// The start of the solution: the load-vector file read back into the current
+// analysis's sources. The coils' source potentials are not built: a run with a coil
+// stops there (none is read yet).
+void prepare_field_sources(VX_MeshSet* meshSet);
+// What the sources need before stored steps are read back: the coils' source vectors
+// (a run with a coil stops, as above); nothing for the other kinds.
+void prepare_output_sources(VX_MeshSet* meshSet);
 void delete_field_sources(VX_FieldSources* sources);

@@ -21,22 +21,6 @@ int number_of_unknowns = 0;
 
 namespace {
 
-// Times a scope with the stop-watch at a fixed position (when the list has one).
-class WatchScope {
- public:
-  explicit WatchScope(int position) : watch(stop_watch_at(position)) {
-    if (watch) watch->Start();
-  }
-  ~WatchScope() {
-    if (watch) watch->Stop();
-  }
-  WatchScope(const WatchScope&) = delete;
-  WatchScope& operator=(const WatchScope&) = delete;
-
- private:
-  StopWatch* watch;
-};
-
 bool stator_rotor() { return VX_AnalysisType::Instance().displacement2 != 0; }
 
 // A stored step of the output window.
@@ -108,7 +92,7 @@ void VX_StaticAnalysis::CreateSystemEquation(VX_DomainSymmetricMatrixProfile* pr
 
 void VX_StaticAnalysis::InitialStep() {
   VX_AnalysisServices& services = analysis_services;
-  WatchScope watch(watch_total_step_initial);
+  StopWatchScope watch(watch_total_step_initial);
   VX_CHECK(timeSteps != nullptr && ffile_system_matrices != nullptr);
   ffile_system_matrices->Open("r");
   matrixProfile = services.read_domain_matrix_profile(ffile_system_matrices);
@@ -150,23 +134,23 @@ void VX_StaticAnalysis::Step() {
   // of the old values are void.
   const bool matrixChanges = t.dtChanged || matrices->GetFlag();
   {
-    WatchScope watch(watch_time_step_set_matrix);
+    StopWatchScope watch(watch_time_step_set_matrix);
     SetStepMatrix();
   }
   if (matrixChanges) equation->MatrixChanged();
   {
-    WatchScope watch(watch_time_step_set_rhs);
+    StopWatchScope watch(watch_time_step_set_rhs);
     SetStepRHS();
   }
   if (non_linear_iteration_record && non_linear_iteration_record->initOption) {
     equation->GetSolutionVector()->Zero();
   }
   {
-    WatchScope watch(watch_total_solver);
+    StopWatchScope watch(watch_total_solver);
     equation->Solve();
   }
   {
-    WatchScope watch(watch_time_step_write);
+    StopWatchScope watch(watch_time_step_write);
     write_solution_record(solutionFile, t.step, t.time, *equation->GetSolutionVector());
     if (stator_rotor()) {
       services.write_sliding_potentials(solutionFile);
@@ -177,7 +161,7 @@ void VX_StaticAnalysis::Step() {
 }
 
 void VX_StaticAnalysis::FinalStep() {
-  WatchScope watch(watch_total_step_final);
+  StopWatchScope watch(watch_total_step_final);
   ReleaseMatrices();
   if (ffile_system_matrices) ffile_system_matrices->Close();
   if (solutionFile) solutionFile->Close();

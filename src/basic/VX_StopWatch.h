@@ -133,3 +133,19 @@ extern VX_StopWatches* stop_watches;
 // The watch at a registration position, or null when there are no stop-watches or the
 // position is beyond the list (so code that runs without an analysis times nothing).
 StopWatch* stop_watch_at(int position);
+
+// Times a scope with the watch at a registration position (nothing when there is none).
+class StopWatchScope {
+ public:
+  explicit StopWatchScope(int position) : watch(stop_watch_at(position)) {
+    if (watch) watch->Start();
+  }
+  ~StopWatchScope() {
+    if (watch) watch->Stop();
+  }
+  StopWatchScope(const StopWatchScope&) = delete;
+  StopWatchScope& operator=(const StopWatchScope&) = delete;
+
+ private:
+  StopWatch* watch;
+};

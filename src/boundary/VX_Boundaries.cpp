@@ -12,13 +12,19 @@ std::unique_ptr<VX_Boundaries> run_boundaries;
 
 namespace {
 
-void create_far_boundaries(VX_MeshSet* meshSet) { run_boundaries->CreateFarBoundaries(meshSet); }
+// A run may have no far boundary; its outer facets then stop the set-up as facets that
+// no boundary takes.
+void create_far_boundaries(VX_MeshSet* meshSet) {
+  if (run_boundaries->condition) run_boundaries->CreateFarBoundaries(meshSet);
+}
 void flag_fixed_lines(VX_Mesh* mesh) {
   if (A_fixed_lines) A_fixed_lines->FlagFixedEdges(mesh);
 }
 void take_bn0_facets(VX_Mesh& mesh) { run_boundaries->bn0Planes->FlagPlaneFacets(&mesh); }
 void take_ht0_facets(VX_Mesh& mesh) { run_boundaries->ht0Planes->FlagPlaneFacets(&mesh); }
-void take_far_boundary_facets(VX_Mesh& mesh) { run_boundaries->TakeFarBoundaryFacets(&mesh); }
+void take_far_boundary_facets(VX_Mesh& mesh) {
+  if (run_boundaries->FarBoundary(mesh.meshNumber)) run_boundaries->TakeFarBoundaryFacets(&mesh);
+}
 
 }  // namespace
 

@@ -28,6 +28,13 @@ class VX_DomainCG_Solver : public VX_CG_Solver<T> {
 
   // The owner equation's system potentials (not owned); kept for the owner.
   VX_SystemPotentials* systemPotentials = nullptr;
+
+ protected:
+  // to = from + alpha p and r -= alpha q block by block in one pass over the own
+  // blocks, with |r|^2 summed as the domain vector's squared norm sums it (owner flags,
+  // block by block, then the global sum). All five must be accumulated domain vectors
+  // of one layout; to leaves accumulated. Collective.
+  double UpdateIterate(const T& alpha, const VX_Vector<T>& from, VX_Vector<T>& to) override;
 };
 
 extern template class VX_DomainCG_Solver<double>;

@@ -1,6 +1,8 @@
 #include "domain/VX_DomainPreconditioners.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
@@ -147,14 +149,23 @@ int factorize_rows(Rows<T> S, const T* B, const T* F, T* v, bool fixed, double s
   return 0;
 }
 
-// z_i -= S(i,j) z_j row by row (diagonal left out for i = j): a forward sweep.
+// z_i = from - S(i,j) z_j row by row (diagonal left out for i = j): a forward sweep;
+// from is z_i itself or, for the first sweep of a block row, r_i. For a diagonal block
+// with lag >= 0 (its lower bandwidth) z_i[k - lag] is multiplied by its inverse pivot
+// v[k - lag] once row k is done, as no later row reads it, and the last lag entries
+// at the end.
 template <class T>
-void forward(Rows<T> S, bool diagonalBlock, T* zi, const T* zj) {
+void forward(Rows<T> S, bool diagonalBlock, const T* from, T* zi, const T* zj, int lag,
+             const T* v) {
   for (int k = 0; k < S.rows; ++k) {
     const Head end = diagonalBlock ? S.heads[k + 1] - 1 : S.heads[k + 1];
-    T sum = zi[k];
+    T sum = from[k];
     for (Head p = S.heads[k]; p < end; ++p) sum -= multiply(S.a[p], zj[S.cols[p]]);
     zi[k] = sum;
+    if (lag >= 0 && k >= lag) zi[k - lag] = multiply(zi[k - lag], v[k - lag]);
+  }
+  if (lag >= 0) {
+    for (int k = std::max(0, S.rows - lag); k < S.rows; ++k) zi[k] = multiply(zi[k], v[k]);
   }
 }
 
@@ -184,6 +195,24 @@ T* dense_block(VX_BlockVector<T>& v, int i, int n) {
   auto* dense = dynamic_cast<VX_DenseVector<T>*>(v.GetBlock(i));
   VX_CHECK(dense && dense->GetDimension() == n);
   return dense->GetData();
+}
+template <class T>
+const T* dense_block(const VX_BlockVector<T>& v, int i, int n) {
+  const auto* dense = dynamic_cast<const VX_DenseVector<T>*>(v.GetBlock(i));
+  VX_CHECK(dense && dense->GetDimension() == n);
+  return dense->GetData();
+}
+
+// Largest distance of a stored entry below the diagonal of a diagonal block.
+template <class T>
+int lower_bandwidth(Rows<T> S) {
+  int bandwidth = 0;
+  for (int k = 0; k < S.rows; ++k) {
+    for (Head p = S.heads[k]; p < S.heads[k + 1]; ++p) {
+      bandwidth = std::max(bandwidth, k - static_cast<int>(S.cols[p]));
+    }
+  }
+  return bandwidth;
 }
 
 }  // namespace
@@ -332,6 +361,19 @@ int VX_AdditiveSchwarzPreconditioner<T>::FactorizeDomain(VX_Matrix<T>& A, double
     }
   }
   stop_watch(decomposition);
+  diagonalLag.clear();
+  if (const VX_BlockSymmetricMatrix<T>* S =
+          this->domainPreconditioners->Factor()->GetDomainMatrix(process_rank)) {
+    const int n = S->GetNumBlockRows();
+    diagonalLag.assign(static_cast<size_t>(n), -1);
+    for (int i = 0; i < n; ++i) {
+      const auto* diagonal = dynamic_cast<const VX_SparseMatrix<T>*>(S->GetBlock(i, i));
+      bool readLater = false;
+      for (int l = i + 1; l < n && !readLater; ++l) readLater = S->GetBlock(l, i) != nullptr;
+      if (diagonal && !readLater)
+        diagonalLag[static_cast<size_t>(i)] = lower_bandwidth(rows_of(*diagonal));
+    }
+  }
   if (check_stream) {
     for (size_t k = 0; k < this->shifts.size(); ++k) {
       std::fprintf(check_stream, "** domain %d  shift parameter=%15.5e\n", static_cast<int>(k),
@@ -345,18 +387,22 @@ int VX_AdditiveSchwarzPreconditioner<T>::FactorizeDomain(VX_Matrix<T>& A, double
 template <class T>
 void VX_AdditiveSchwarzPreconditioner<T>::Apply(const VX_Vector<T>& r, VX_Vector<T>& z) {
   StopWatch* whole = start_watch(watch_substitution_total);
-  StopWatch* other = start_watch(watch_substitution_etc);
-  z.Copy(r);
-  stop_watch(other);
-  StopWatch* substitution = start_watch(watch_substitution);
   const VX_BlockSymmetricMatrix<T>* S =
       this->domainPreconditioners
           ? this->domainPreconditioners->Factor()->GetDomainMatrix(process_rank)
           : nullptr;
+  if (!S) {
+    StopWatch* other = start_watch(watch_substitution_etc);
+    z.Copy(r);
+    stop_watch(other);
+  }
+  StopWatch* substitution = start_watch(watch_substitution);
   if (S) {
     VX_BlockVector<T>* zv = z.GetDomainVector(process_rank);
-    VX_CHECK(zv);
+    const VX_BlockVector<T>* rv = r.GetDomainVector(process_rank);
+    VX_CHECK(zv && rv);
     const int n = S->GetNumBlockRows();
+    VX_CHECK(rv->NumBlocks() <= zv->NumBlocks());
     const unsigned int* shift = S->RowShift();
     const auto zBlock = [&](int i) {
       return dense_block(*zv, i, static_cast<int>(shift[i + 1] - shift[i]));
@@ -365,15 +411,36 @@ void VX_AdditiveSchwarzPreconditioner<T>::Apply(const VX_Vector<T>& r, VX_Vector
       const auto* m = dynamic_cast<const VX_SparseMatrix<T>*>(S->GetBlock(i, j));
       return has_values(m) ? m : nullptr;
     };
-    for (int i = 0; i < n; ++i) {
-      for (int j = 0; j <= i; ++j) {
-        if (const VX_SparseMatrix<T>* m = factor(i, j))
-          forward(rows_of(*m), i == j, zBlock(i), zBlock(j));
+    const bool lags = diagonalLag.size() == static_cast<size_t>(n);
+    for (int i = 0; i < rv->NumBlocks(); ++i) {
+      const VX_Vector<T>* from = rv->GetBlock(i);
+      if (!from) continue;
+      if (i >= n) {
+        VX_Vector<T>* to = zv->GetBlock(i);
+        VX_CHECK(to);
+        to->Copy(*from);
       }
     }
     for (int i = 0; i < n; ++i) {
       const int rows = static_cast<int>(shift[i + 1] - shift[i]);
+      if (rows == 0 || !rv->GetBlock(i)) continue;
+      T* zi = zBlock(i);
+      const T* ri = dense_block(*rv, i, rows);
+      const T* from = ri;
+      for (int j = 0; j <= i; ++j) {
+        const VX_SparseMatrix<T>* m = factor(i, j);
+        if (!m) continue;
+        const int lag = j == i && lags ? diagonalLag[static_cast<size_t>(i)] : -1;
+        forward(rows_of(*m), i == j, from, zi, j == i ? zi : zBlock(j), lag, InversePivots(i));
+        from = zi;
+      }
+      if (from == ri) vx_kernel::copy(zi, ri, rows);
+    }
+    for (int i = 0; i < n; ++i) {
+      const int rows = static_cast<int>(shift[i + 1] - shift[i]);
       if (rows == 0) continue;
+      if (lags && diagonalLag[static_cast<size_t>(i)] >= 0 && factor(i, i) && rv->GetBlock(i))
+        continue;
       T* zi = zBlock(i);
       const T* vi = InversePivots(i);
       for (int k = 0; k < rows; ++k) zi[k] = multiply(zi[k], vi[k]);

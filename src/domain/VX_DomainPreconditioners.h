@@ -113,8 +113,10 @@ class VX_AdditiveSchwarzPreconditioner
   ~VX_AdditiveSchwarzPreconditioner() override;
 
   // z = M^-1 r: forward substitution, inverse pivots, backward substitution on the own
-  // blocks of z = r, then z is accumulated over the sharing domains. Collective.
-  // Allocates nothing.
+  // blocks of z = r, then z is accumulated over the sharing domains. The forward sweep
+  // of each block row reads r itself (no separate copy), and applies the inverse
+  // pivots of a block no later block row reads; the values are those of the separate
+  // steps. Collective. Allocates nothing.
   void Apply(const VX_Vector<T>& r, VX_Vector<T>& z) override;
   // Factorises the own domain of A (accumulated) block row by block row and writes
   // "** domain %d  shift parameter=%15.5e\n" for every domain's shift to "check".
@@ -133,6 +135,12 @@ class VX_AdditiveSchwarzPreconditioner
   // The own factor block (I, J) and inverse-pivot block I (null when absent).
   VX_SparseMatrix<T>* FactorBlock(int I, int J) const;
   T* InversePivots(int I) const;
+
+  // Per block row of the factor, found by the factorisation from its pattern: the
+  // lower bandwidth of the diagonal block when no later block row reads that block
+  // (its inverse pivots can then be applied inside the forward sweep, as soon as no
+  // later row of the block reads an entry), else -1.
+  std::vector<int> diagonalLag;
 };
 
 extern template class VX_DomainPreconditioners<double>;

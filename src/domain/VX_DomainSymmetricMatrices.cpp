@@ -166,6 +166,7 @@ void VX_DomainSymmetricMatrices<T>::Read(VX_BinaryFile& file) {
   if (process_rank < 0 || process_rank >= numDomains) return;
   VX_CHECK(file.Stream());
   if (ReadPresence(file) && !Own()->Read(file, 0)) RecordMismatch(file);
+  accumulated = false;
 }
 
 template <class T>

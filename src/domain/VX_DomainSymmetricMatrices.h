@@ -81,8 +81,8 @@ class VX_DomainSymmetricMatrices : public VX_SquareMatrix<T> {
   // int32 present (1 with an own block matrix, else 0), then the own block matrix's
   // record. Each process writes its own file.
   void Write(VX_BinaryFile& file) const override;
-  // Reads a record written by Write for this domain. A record that does not fit this
-  // matrix (presence differs from the own block matrix, or the file ends inside the
+  // Reads a record written by Write for this domain; the matrix is then distributed
+  // (records hold distributed values). A record that does not fit this matrix (presence differs from the own block matrix, or the file ends inside the
   // record) stops the job with a message naming the file.
   void Read(VX_BinaryFile& file);
   // Adds factor times the record's values to the own block matrix; a record with

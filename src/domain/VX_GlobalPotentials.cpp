@@ -35,23 +35,8 @@ VX_GlobalPotentials::VX_GlobalPotentials(VX_MeshSet* set, VX_SystemSources* sour
   if (sources) sourcePotentials = sources->Potentials();
   trace("field_sources->Potentials()\n");
 
-  const VX_MeshSetPotentials& m = *meshSetPotentials;
-  if (!domainVectorProfile) {
-    domainVectorProfile = m.domainVectorProfile;
-    vectorPutGetProfiles = m.vectorPutGetProfiles;
-  }
-  if (sourcePotentials && sourcePotentials->domainVectorProfile) {
-    AddVectorProfile(system_blocks->fieldSources, sourcePotentials->domainVectorProfile.get(),
-                     sourcePotentials->vectorPutGetProfiles.get());
-  }
-  if (!domainMatrixProfile) {
-    domainMatrixProfile = m.domainMatrixProfile;
-    matrixPutGetProfiles = m.matrixPutGetProfiles;
-  }
-  if (sourcePotentials && sourcePotentials->domainMatrixProfile) {
-    AddMatrixProfile(system_blocks->fieldSources, sourcePotentials->domainMatrixProfile.get(),
-                     sourcePotentials->matrixPutGetProfiles.get());
-  }
+  MergeVectorProfiles(system_blocks->fieldSources, sourcePotentials.get());
+  MergeMatrixProfiles(system_blocks->fieldSources, sourcePotentials.get());
 
   if (ffile_system_matrices) {
     ffile_system_matrices->Open("w");
@@ -72,6 +57,36 @@ VX_GlobalPotentials::~VX_GlobalPotentials() {
   meshSetPotentials.reset();
   sourcePotentials.reset();
   matrixPutGetProfiles.reset();
+}
+
+void VX_GlobalPotentials::MergeVectorProfiles(int block, VX_SystemPotentials* part) {
+  if (!domainVectorProfile) {
+    domainVectorProfile = meshSetPotentials->domainVectorProfile;
+    vectorPutGetProfiles = meshSetPotentials->vectorPutGetProfiles;
+  }
+  if (part && part->domainVectorProfile) {
+    AddVectorProfile(block, part->domainVectorProfile.get(), part->vectorPutGetProfiles.get());
+  }
+}
+
+void VX_GlobalPotentials::MergeMatrixProfiles(int block, VX_SystemPotentials* part) {
+  if (!domainMatrixProfile) {
+    domainMatrixProfile = meshSetPotentials->domainMatrixProfile;
+    matrixPutGetProfiles = meshSetPotentials->matrixPutGetProfiles;
+  }
+  if (part && part->domainMatrixProfile) {
+    AddMatrixProfile(block, part->domainMatrixProfile.get(), part->matrixPutGetProfiles.get());
+  }
+}
+
+void VX_GlobalPotentials::AddSlidingProfiles(const std::vector<VX_SystemPotentials*>& slidingSets) {
+  VX_CHECK(system_blocks);
+  const int block = system_blocks->sliding;
+  for (VX_SystemPotentials* set : slidingSets) {
+    if (set && (set->domainVectorProfile || set->domainMatrixProfile)) VX_CHECK(block >= 0);
+    MergeVectorProfiles(block, set);
+    MergeMatrixProfiles(block, set);
+  }
 }
 
 void VX_GlobalPotentials::AddVectorProfile(int block, const VX_DomainVectorProfile* profile,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "domain/VX_MeshSetPotentials.h"
 
@@ -48,12 +49,23 @@ class VX_GlobalPotentials : public VX_SystemPotentials {
   // block.
   void AddMatrixProfile(int block, const VX_DomainSymmetricMatrixProfile* profile,
                         VX_MatrixPutGetProfiles* lists);
+  // Merges the profiles of the sliding sets' potentials (in list order; a null entry is
+  // a set without potentials) into the global ones at the run's sliding block, taking
+  // the mesh set's profiles first when none are held (the analysis may have released
+  // them). A set with profiles while the run has no sliding block number fails the
+  // check.
+  void AddSlidingProfiles(const std::vector<VX_SystemPotentials*>& slidingSets);
   // Releases the domain matrix profile once the matrices are assembled.
   void ReleaseDomainMatrixProfile();
 
   VX_MeshSet* meshSet;  // not owned
 
  private:
+  // Takes the mesh set's vector (matrix) profiles when none are held, then merges a
+  // part's at its first block when it has them.
+  void MergeVectorProfiles(int block, VX_SystemPotentials* part);
+  void MergeMatrixProfiles(int block, VX_SystemPotentials* part);
+
   std::unique_ptr<VX_MeshSetPotentials> meshSetPotentials;
   std::unique_ptr<VX_SystemPotentials> sourcePotentials;
 };

@@ -8,7 +8,9 @@
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
 #include "basic/VX_StopWatch.h"
+#include "domain/VX_DomainSymmetricMatrices.h"
 #include "domain/VX_DomainVectors.h"
+#include "domain/VX_PutGetExchange.h"
 #include "io/VX_File.h"
 #include "matrix/block/VX_BlockMatrixProfile.h"
 #include "matrix/block/VX_BlockVectorProfile.h"
@@ -214,6 +216,37 @@ VX_DomainSymmetricMatrixProfile* VX_MeshSetPotentials::GetMatrixProfile() {
   stop(watch_matrix_profile);
   trace("VX_MeshSetPotentials::GetMatrixProfile() 5\n");
   return domainMatrixProfile.get();
+}
+
+std::unique_ptr<VX_DomainSymmetricMatrices<double>> VX_MeshSetPotentials::AssembleMatrices() {
+  VX_CHECK(domainMatrixProfile);
+  auto matrices = std::make_unique<VX_DomainSymmetricMatrices<double>>(domainMatrixProfile.get());
+  // Without an own block profile the own mesh potentials have no unknowns to add to.
+  VX_MeshPotentials* own = OwnMeshPotentials();
+  if (own && domainMatrixProfile->OwnProfile()) {
+    own->AssembleMatrix(*matrices->GetDomainMatrix(process_rank));
+  }
+  return matrices;
+}
+
+void VX_MeshSetPotentials::MakeMatrixPutGetProfiles(VX_PutGetExchange* exchange, int a, int b) {
+  VX_CHECK(exchange);
+  exchange->MakeEdgePutGetProfile(this, a, b);
+  if (!edge_only_option) exchange->MakeNodePutGetProfile(this);
+}
+
+std::unique_ptr<VX_DomainVectorProfile> VX_MeshSetPotentials::DomainVectorProfile(
+    VX_MeshSetPotentials* analysis) {
+  VX_CHECK(analysis);
+  auto profile = std::make_unique<VX_DomainVectorProfile>(analysis->NumDomains());
+  if (!own_domain(analysis->NumDomains())) return profile;
+  VX_MeshPotentials* own = OwnMeshPotentials();
+  VX_MeshPotentials* theirs = analysis->OwnMeshPotentials();
+  if (!own || !theirs) return profile;
+  if (const VX_BlockVectorProfile* sources = own->SourceVectorProfile(theirs)) {
+    profile->SetOwnProfile(new VX_BlockVectorProfile(*sources));
+  }
+  return profile;
 }
 
 VX_PotentialRef VX_MeshSetPotentials::EdgePotential(int meshNumber, int edge) const {

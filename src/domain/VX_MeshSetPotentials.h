@@ -13,7 +13,10 @@ class VX_BinaryFile;
 class VX_Mesh;
 class VX_MeshPotentials;
 class VX_MeshSet;
+class VX_PutGetExchange;
 class VX_TextFile;
+template <class T>
+class VX_DomainSymmetricMatrices;
 template <typename T>
 class VX_DomainVectors;
 template <typename T>
@@ -69,6 +72,15 @@ class VX_MeshSetPotentials : public VX_SystemPotentials {
   virtual int IsSourceSystem() { return 0; }
   // With more than one domain, the own unknowns shared with other domains form block 1.
   virtual void OrderInterfaceVariables();
+  // New distributed matrices over the domain matrix profile (GetMatrixProfile must have
+  // run): zero and distributed, then the own mesh potentials add their own matrix
+  // (AssembleMatrix) into the own domain's block. Each call makes new matrices; the
+  // caller owns them, and they borrow the profile.
+  virtual std::unique_ptr<VX_DomainSymmetricMatrices<double>> AssembleMatrices();
+  // Called back by an exchange object (from make_mesh_set_put_get_profiles) to list the
+  // unknowns of this system that the domains share: its edge lists (with a and b), then,
+  // unless the magnetic unknowns are edge values only (edge_only_option), its node lists.
+  virtual void MakeMatrixPutGetProfiles(VX_PutGetExchange* exchange, int a, int b);
   // The domain matrix profile: the own block profile of the mesh potentials and, with
   // several domains, its interface couplings completed with the neighbours' and the
   // matrix put/get profile. Writes its trace lines to "check". Collective.
@@ -78,6 +90,14 @@ class VX_MeshSetPotentials : public VX_SystemPotentials {
   // AddVariableDependence, which keeps it.
   virtual VX_VariableDependence* MakeVariableDependence(VX_BlockVectorPutGetProfile* profile,
                                                         int block);
+  using VX_SystemPotentials::DomainVectorProfile;
+  // For a source system (these potentials) the profile of its vectors over the unknowns
+  // of the analysis's mesh-set potentials `analysis`: as many domains as `analysis`
+  // has, and as the own entry a copy of the own mesh potentials' SourceVectorProfile
+  // for the own mesh potentials of `analysis` (no entry when either is missing). The
+  // caller owns it.
+  virtual std::unique_ptr<VX_DomainVectorProfile> DomainVectorProfile(
+      VX_MeshSetPotentials* analysis);
   // Takes the mesh-set block number from the run's block record (the first mesh set
   // with an inter-mesh boundary takes the next free one); row block 1.
   virtual void AssignBlockNumber();

@@ -6,6 +6,7 @@
 #include "basic/VX_Process.h"
 #include "domain/VX_DomainEquations.h"
 #include "domain/VX_DomainSymmetricMatrices.h"
+#include "domain/VX_PutGetExchange.h"
 #include "element/VX_GradMatrix.h"
 #include "matrix/block/VX_BlockElementAssembly.h"
 #include "matrix/solver/VX_SolverKind.h"
@@ -157,14 +158,9 @@ VX_MeshPotentials* VX_PoissonSolver::CreateMeshPotentials(VX_Mesh* mesh) {
   return new MeshPotentials(mesh, region, inFaceId, otherFaceId, fixPlanes != 0);
 }
 
-std::unique_ptr<VX_DomainSymmetricMatrices<double>> VX_PoissonSolver::AssembleGradMatrices() {
-  auto matrices = std::make_unique<VX_DomainSymmetricMatrices<double>>(DomainMatrixProfile());
-  if (VX_MeshPotentials* own = OwnMeshPotentials()) {
-    if (VX_BlockSymmetricMatrix<double>* block = matrices->GetDomainMatrix(process_rank)) {
-      dynamic_cast<MeshPotentials&>(*own).AssembleMatrix(*block);
-    }
-  }
-  return matrices;
+void VX_PoissonSolver::MakeMatrixPutGetProfiles(VX_PutGetExchange* exchange, int, int) {
+  VX_CHECK(exchange);
+  exchange->MakeNodePutGetProfile(this);
 }
 
 void VX_PoissonSolver::ScaleToTarget(VX_DomainVectors<double>& solution) {
@@ -181,7 +177,7 @@ std::unique_ptr<VX_DomainVectors<double>> VX_PoissonSolver::Solve() {
   Create();
   MergePutGetProfiles();
   GetMatrixProfile();
-  std::unique_ptr<VX_DomainSymmetricMatrices<double>> matrices = AssembleGradMatrices();
+  std::unique_ptr<VX_DomainSymmetricMatrices<double>> matrices = AssembleMatrices();
 
   cg_iteration record{};
   VX_CHECK(cg_iteration_record != nullptr);

@@ -9,8 +9,6 @@
 
 template <class T>
 class VX_BlockSymmetricMatrix;
-template <class T>
-class VX_DomainSymmetricMatrices;
 
 // What the Poisson solver reads of the conductor region whose potential it solves.
 class VX_PoissonRegion {
@@ -58,7 +56,7 @@ class VX_PoissonSolver : public VX_MeshSetPotentials {
     int AddConnections(VX_PotentialConnection& connection) override;
     // Adds the grad-grad matrix of every region element into the own domain's block
     // matrix, whose profile must hold the couplings of AddConnections.
-    void AssembleMatrix(VX_BlockSymmetricMatrix<double>& matrix);
+    void AssembleMatrix(VX_BlockSymmetricMatrix<double>& matrix) override;
 
     const VX_PoissonRegion* region;    // not owned
     const std::vector<int>* elements;  // the region's solids in this mesh (the region's)
@@ -74,6 +72,8 @@ class VX_PoissonSolver : public VX_MeshSetPotentials {
                    int fixPlanes);
 
   int IsSourceSystem() override { return 1; }
+  // The unknowns are node values: only the exchange object's node lists.
+  void MakeMatrixPutGetProfiles(VX_PutGetExchange* exchange, int a, int b) override;
   VX_MeshPotentials* CreateMeshPotentials(VX_Mesh* mesh) override;
 
   // Builds, assembles and solves the problem with the tolerance 0.01 x the run's
@@ -92,9 +92,6 @@ class VX_PoissonSolver : public VX_MeshSetPotentials {
   VX_PoissonRegion* region;  // not owned
 
  private:
-  // The domain matrices over the domain matrix profile with the own mesh potentials'
-  // grad-grad matrices added into the own block (distributed).
-  std::unique_ptr<VX_DomainSymmetricMatrices<double>> AssembleGradMatrices();
   // Multiplies the solution by targetValue over the value of the input face's unknown,
   // taken on the domains that hold it. Collective.
   void ScaleToTarget(VX_DomainVectors<double>& solution);

@@ -266,7 +266,7 @@ void mesh_set_pre_processing(VX_MeshSet& set) {
   VX_CHECK(set.CheckIdRanges());
   set.MakeIdsUnique();
   stop(watch_mesh_generation);
-  need(pre.createFarBoundaries, "VX_Boundaries::CreateFarBoundaries")(&set);
+  if (pre.createFarBoundaries) pre.createFarBoundaries(&set);
   check_mesh_set(set);
   // Refinement and second-order conversion number their new nodes and elements above
   // each domain's own ids, which may reach into the ids of the next domain.

@@ -43,7 +43,8 @@ struct VX_MeshPreprocessing {
   // The tree identification of the edges.
   void (*identifyTreeEdges)(VX_Mesh* mesh) = nullptr;
 
-  // Steps of the boundary and motion code.
+  // Steps of the boundary and motion code. Null while the run has no boundaries: then
+  // no far boundary exists, and outer facets that no boundary takes stop the set-up.
   void (*createFarBoundaries)(VX_MeshSet* set) = nullptr;
   // Creates the inter-mesh boundary, sets it up for the set, stores it in the set and
   // lets it pair the meshes (its faces leave the surface facets).

@@ -70,11 +70,7 @@ bool canonical_facet_corners(const int* corners, int n, int* key) {
 }
 
 int compare_facet_keys(const VX_IncidentFacetElement& a, const VX_IncidentFacetElement& b) {
-  auto order = [](int x, int y) { return x < y ? -1 : (x > y ? 1 : 0); };
-  if (int c = order(a.cornerCount, b.cornerCount)) return c;
-  if (int c = order(a.corners[0], b.corners[0])) return c;
-  if (int c = order(a.corners[1], b.corners[1])) return c;
-  return order(a.corners[a.cornerCount - 1], b.corners[b.cornerCount - 1]);
+  return compare_corner_keys(a.cornerCount, a.corners, b.cornerCount, b.corners);
 }
 
 void VX_IncidentFacetElement::SetFromSolidFace(const VX_PrimitiveMesh& mesh, int solid, int face) {

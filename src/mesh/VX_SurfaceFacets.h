@@ -16,6 +16,14 @@ bool canonical_facet_corners(const int* corners, int n, int* key);
 // the last corner (position corner count - 1), each ascending; -1, 0 or 1. The opposite
 // corner of a quadrilateral is not compared.
 int compare_facet_keys(const VX_IncidentFacetElement& a, const VX_IncidentFacetElement& b);
+// The same order over any two keys of n corners (3 or 4) in canonical order.
+inline int compare_corner_keys(int na, const int32_t* a, int nb, const int32_t* b) {
+  auto order = [](int x, int y) { return x < y ? -1 : (x > y ? 1 : 0); };
+  if (int c = order(na, nb)) return c;
+  if (int c = order(a[0], b[0])) return c;
+  if (int c = order(a[1], b[1])) return c;
+  return order(a[na - 1], b[nb - 1]);
+}
 
 // Sorts the mesh's surface-facet records by key (stably, so equal keys keep their
 // collection order) and merges each pair of equal keys into one record with both

@@ -14,7 +14,7 @@ const PostResult bmag = {
     "BMAG", 30, 0, 3, 4, 4, 4, "ELEMENT - BX, BY, BZ, |B|", 4, "VX_Node - BX, BY, BZ, |B|, FLUX",
     4};
 const PostResult bmag_two_dimensional = {
-    "BMAG", 30, 0, 3, 4, 5, 5, "ELEMENT - BX, BY, BZ, |B|", 5, "VX_Node - BX, BY, BZ, |B|, FLUX",
+    "BMAG", 30, 0, 3, 4, 4, 5, "ELEMENT - BX, BY, BZ, |B|", 4, "VX_Node - BX, BY, BZ, |B|, FLUX",
     5};
 const PostResult elec = {
     "ELEC", 170, 0, 17, 18, 4, 4, "ELEMENT - EX, EY, EZ, |E|", 4, "VX_Node - EX, EY, EZ, |E|, PHI",
@@ -108,6 +108,16 @@ bool post_output_selected(const VX_SolidElementArray& solids, const VX_SolidElem
   return false;
 }
 
+const double* (*mesh_motion_rotation)(const VX_Mesh& mesh) = nullptr;
+
+void rotate_to_global(const VX_Mesh& mesh, double* values) {
+  const double* R = mesh_motion_rotation ? mesh_motion_rotation(mesh) : nullptr;
+  if (!R) return;
+  const double v[3] = {values[0], values[1], values[2]};
+  for (int m = 0; m < 3; ++m)
+    values[m] = R[3 * m] * v[0] + R[3 * m + 1] * v[1] + R[3 * m + 2] * v[2];
+}
+
 VX_NodeAverages::VX_NodeAverages(int nodes, int extra)
     : extra(extra),
       width(3 + extra),
@@ -122,6 +132,14 @@ void VX_NodeAverages::Add(int node, const double* values) {
   ++counts[static_cast<size_t>(node)];
 }
 
+bool VX_NodeAverages::Mean(int node, double* values) const {
+  const int count = counts[static_cast<size_t>(node)];
+  if (count == 0) return false;
+  const double* sum = &sums[static_cast<size_t>(node) * static_cast<size_t>(width)];
+  for (int k = 0; k < width; ++k) values[k] = sum[k] / count;
+  return true;
+}
+
 void VX_NodeAverages::Write(VX_ResultWriter& writer, const VX_Mesh& mesh) const {
   const int nodes = mesh.nodes->Count();
   VX_CHECK(nodes <= static_cast<int>(counts.size()));
@@ -133,6 +151,7 @@ void VX_NodeAverages::Write(VX_ResultWriter& writer, const VX_Mesh& mesh) const 
     for (int k = 0; k < 3; ++k) line[k] = sum[k] / count;
     line[3] = std::sqrt(line[0] * line[0] + line[1] * line[1] + line[2] * line[2]);
     for (int k = 0; k < extra; ++k) line[4 + k] = sum[3 + k] / count;
+    rotate_to_global(mesh, line);
     writer.Node((*mesh.nodes)[i].id, line);
   }
 }

@@ -82,6 +82,13 @@ class VX_ResultWriter {
 // post-output mark. Without a property table every element takes part.
 bool post_output_selected(const VX_SolidElementArray& solids, const VX_SolidElement& solid);
 
+// The rotation (3 x 3, row-major) that turns vectors of a mesh's own frame into the
+// global frame in a run with moving parts; null for a mesh that does not move. The
+// motion of the run installs it; a null hook means that no mesh moves.
+extern const double* (*mesh_motion_rotation)(const VX_Mesh& mesh);
+// Turns the first three values (a vector of the mesh's frame) into the global frame.
+void rotate_to_global(const VX_Mesh& mesh, double* values);
+
 // Node values as the plain mean of the element values at the node: every selected
 // element adds its evaluation at each of its nodes once, with equal weight. A value is
 // a vector of three components followed by `extra` further columns.
@@ -92,9 +99,11 @@ class VX_NodeAverages {
   // Adds one contribution at node index `node`: three components, then extra columns.
   void Add(int node, const double* values);
   int Count(int node) const { return counts[static_cast<size_t>(node)]; }
+  // The mean of the node's contributions (3 + extra values); false without any.
+  bool Mean(int node, double* values) const;
   // Writes every node of mesh (node index = position in the mesh) that has a
   // contribution, in index order: the mean components, their norm, the mean extra
-  // columns.
+  // columns; the vector turned into the global frame by the mesh's motion.
   void Write(VX_ResultWriter& writer, const VX_Mesh& mesh) const;
 
  private:

@@ -15,6 +15,7 @@
 #include "mesh/VX_MeshSet.h"
 
 VX_PotentialBoundaryConditions* potential_boundary_conditions = nullptr;
+int edge_only_option = 0;
 
 VX_PotentialIndices::VX_PotentialIndices(int count_)
     : count(count_ > 0 ? count_ : 0), entries(new int[static_cast<size_t>(count)]) {
@@ -74,12 +75,15 @@ void VX_MeshPotentials::FixEdge(int) {}
 void VX_MeshPotentials::SetNodePotentialIndex(int, int) {}
 void VX_MeshPotentials::SetEdgePotentialIndex(int, int) {}
 VX_BlockVectorProfile* VX_MeshPotentials::CircuitVectorProfile() { VX_UNSUPPORTED(); }
-VX_BlockVectorProfile* VX_MeshPotentials::SourceVectorProfile(int) { VX_UNSUPPORTED(); }
+VX_BlockVectorProfile* VX_MeshPotentials::SourceVectorProfile(VX_MeshPotentials*) {
+  VX_UNSUPPORTED();
+}
 void VX_MeshPotentials::AddElementVariables(const VX_SolidRef&, SORTED_INT_LIST*) {
   VX_UNSUPPORTED();
 }
 int VX_MeshPotentials::AddConnections(VX_PotentialConnection&) { VX_UNSUPPORTED(); }
 void VX_MeshPotentials::SetUpPeriodic(VX_Mesh*, VX_PeriodicItemLists&) { VX_UNSUPPORTED(); }
+void VX_MeshPotentials::AssembleMatrix(VX_BlockSymmetricMatrix<double>&) { VX_UNSUPPORTED(); }
 void VX_MeshPotentials::AssembleMagneticMatrix(const VX_MagneticMaterialTable&,
                                                VX_BlockSymmetricMatrix<double>&) {
   VX_UNSUPPORTED();

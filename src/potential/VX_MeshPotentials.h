@@ -72,6 +72,10 @@ class VX_PotentialBoundaryConditions {
 // The boundary conditions of the run (not owned); null while the run has none.
 extern VX_PotentialBoundaryConditions* potential_boundary_conditions;
 
+// 1: the magnetic unknowns of the meshes are edge values only (no node potentials);
+// set by the analysis cards.
+extern int edge_only_option;
+
 // The unknowns of one domain mesh: a set of potentials bound to the mesh, with the
 // block vector profile that groups them into blocks of the domain's part of the linear
 // system (owned; null until Create). The node and edge kinds answer the item
@@ -116,7 +120,9 @@ class VX_MeshPotentials : public VX_Potentials {
   // Every position p below length becomes table[p] - 1 (1-based new numbers).
   virtual void ApplyRenumbering(int length, const int* table);
   virtual VX_BlockVectorProfile* CircuitVectorProfile();
-  virtual VX_BlockVectorProfile* SourceVectorProfile(int part);
+  // The source kinds: the profile, over the unknowns of the analysis's mesh potentials
+  // of the same mesh, of the unknowns that carry this source. Kept by these potentials.
+  virtual VX_BlockVectorProfile* SourceVectorProfile(VX_MeshPotentials* analysisPotentials);
   // Inserts the positions of the element's unknowns into the sorted list.
   virtual void AddElementVariables(const VX_SolidRef& element, SORTED_INT_LIST* collector);
   // Adds the couplings of the unknowns to the connection; returns the number of
@@ -134,6 +140,9 @@ class VX_MeshPotentials : public VX_Potentials {
   // linear, not deformable material) and its conductivity terms into the own domain's
   // block matrix; the tables are the solid materials by property index. Kinds without
   // magnetic unknowns fail the check "false".
+  // The auxiliary kinds (the Poisson and regularisation systems) add their own matrix
+  // into the own domain's block matrix; the others fail the check "false".
+  virtual void AssembleMatrix(VX_BlockSymmetricMatrix<double>& matrix);
   virtual void AssembleMagneticMatrix(const VX_MagneticMaterialTable& materials,
                                       VX_BlockSymmetricMatrix<double>& matrix);
   virtual void AssembleCurrentMatrix(const VX_ConductivityTable& conductivities,

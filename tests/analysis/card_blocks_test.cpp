@@ -14,6 +14,7 @@
 #include "io/VX_CardInput.h"
 #include "io/VX_File.h"
 #include "mesh/VX_PotentialInterfaces.h"
+#include "source/VX_FieldSources.h"
 #include "support/JobStop.h"
 #include "support/TestSupport.h"
 
@@ -128,11 +129,10 @@ TEST_F(CardBlockTest, ConditionsOfTheOptionalBlocks) {
 }
 
 // The bundled example read with its time-table cards taken by readers of their own:
-// every card up to the first block whose reader is missing is read, and the run stops
-// there naming it.
-TEST_F(CardBlockTest, TheBundledExampleIsReadUpToTheFirstMissingBlock) {
+// every card is read, the material block and the SOURCE block with its magnet included,
+// and nothing stops the run.
+TEST_F(CardBlockTest, TheBundledExampleIsReadToItsEnd) {
   const std::string example = vxtest::read_file(vxtest::source_path("examples/input"));
-  const std::string log = dir.File("stderr");
   analysis_services = VX_AnalysisServices();
   analysis_services.read_time_steps = [](TimeSteps*, VX_TextFile* file) {
     read_card(file, "* NO_STEPS *\n");
@@ -140,26 +140,19 @@ TEST_F(CardBlockTest, TheBundledExampleIsReadUpToTheFirstMissingBlock) {
   analysis_services.read_output_steps = [](VX_TextFile* file) {
     read_card(file, "* INITIAL_STEP *\n");
   };
-  stderr_stream = std::fopen(log.c_str(), "w");
   CreateFrom(example);
-  EXPECT_STOP(analysis->ReadInput(input.get()), 1, "COIL is not available yet");
-  std::fclose(stderr_stream);
-  stderr_stream = nullptr;
-  const std::string message =
-      "**** The COIL card (card No.32 of file input) cannot be read: "
-      "COIL is not available yet. Job stops. ****\n";
-  EXPECT_EQ(dir.Read("stderr"), message);
+  analysis->ReadInput(input.get());
   const std::string check = Check();
-  EXPECT_EQ(check.substr(check.size() - message.size()), message);
   EXPECT_NE(check.find("* FORCE_J_B * FORCE_NODAL * MAGNETIC_ENERGY * IRON_LOSS *\n0 0 1 0\n"
                        "* GEOMETRY * DELTA_Z(m) or DETLA_THETA(deg)* NO_LAYERS *\n0 0.0 0\n"),
             std::string::npos);
-  // The boundary-condition cards and the material block are read; the SOURCE block
-  // follows them and stops at its first coil.
   EXPECT_NE(check.find("N_CYCLIC *\n0 0 0 0 0.0 0 0\n"), std::string::npos);
+  EXPECT_EQ(check.find("not available yet"), std::string::npos) << check;
   EXPECT_EQ(distance_judge, 1.0e-6);
   ASSERT_TRUE(run_boundaries);
   EXPECT_EQ(far_boundary_condition, 0);
+  ASSERT_NE(analysis->fieldSources, nullptr);
+  EXPECT_EQ(analysis->fieldSources->Count(), 1);
   release_boundaries();
   set_distance_judge(1e-4);
 }

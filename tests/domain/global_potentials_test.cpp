@@ -142,6 +142,42 @@ TEST_F(GlobalPotentialsTest, ASecondAnalysisKeepsTheBlockRecord) {
   EXPECT_EQ(system_blocks->next, 4);
 }
 
+TEST_F(GlobalPotentialsTest, SlidingSetsMergeAtTheSlidingBlock) {
+  std::unique_ptr<VX_GlobalPotentials> global = Build(0);
+  VX_DomainVectorProfile* vectors = global->domainVectorProfile.get();
+  VX_DomainSymmetricMatrixProfile* matrices = global->domainMatrixProfile.get();
+
+  // Sets without potentials change nothing.
+  global->AddSlidingProfiles({});
+  global->AddSlidingProfiles({nullptr});
+  EXPECT_EQ(global->domainVectorProfile.get(), vectors);
+  EXPECT_EQ(vectors->OwnProfile()->NumBlocks(), 1);
+  EXPECT_EQ(matrices->OwnProfile()->GetNumUnknowns(), 54);
+
+  // A sliding set's unknowns (here those of a one-cell box: 12 edges) follow the mesh
+  // set's as a block of their own.
+  VX_MeshSet cell{1};
+  vxtest::BoxMesh box;
+  box.Fill(cell.OwnMesh());
+  ASSERT_EQ(cell.OwnMesh()->GetEdges(), 12);
+  VX_MeshSetPotentials slide(&cell, &new_A_potentials);
+  slide.Create();
+  slide.GetMatrixProfile();
+  VX_SystemPotentials set;
+  set.domainVectorProfile = slide.domainVectorProfile;
+  set.domainMatrixProfile = slide.domainMatrixProfile;
+
+  EXPECT_CHECK_FAILS(global->AddSlidingProfiles({&set}), "block >= 0");
+  system_blocks->sliding = system_blocks->next++;
+  global->AddSlidingProfiles({&set});
+  EXPECT_EQ(global->domainVectorProfile.get(), vectors);
+  ASSERT_EQ(vectors->OwnProfile()->NumBlocks(), 2);
+  EXPECT_EQ(vectors->OwnProfile()->BlockSize(0), 54);
+  EXPECT_EQ(vectors->OwnProfile()->BlockSize(1), 12);
+  EXPECT_EQ(matrices->OwnProfile()->GetNumBlockRows(), 2);
+  EXPECT_EQ(matrices->OwnProfile()->GetNumUnknowns(), 66);
+}
+
 TEST_F(GlobalPotentialsTest, TheSolutionBlockBecomesTheValuesOfTheOwnPotentials) {
   std::unique_ptr<VX_GlobalPotentials> global = Build(0);
   VX_MeshSetPotentials* m = global->MeshSetPotentials();

@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "domain/VX_PoissonSolver.h"
+#include "domain/VX_PutGetExchange.h"
+#include "mesh/VX_MeshSet.h"
 #include "mesh/VX_MeshMaterialList.h"
 #include "mesh/VX_MeshRunContext.h"
 #include "support/BoxMesh.h"
@@ -104,6 +106,21 @@ TEST_F(PoissonPotentials, RenumberingMovesTheInputPosition) {
   for (int i = 0; i < n; ++i) rotated[static_cast<size_t>(i)] = (i + 1) % n + 1;
   p.ApplyRenumbering(n, rotated.data());
   EXPECT_EQ(p.NodePotential(node0).Variables(count)[0].position, p.inPosition);
+}
+
+// The exchange objects are asked for the shared node unknowns only.
+TEST_F(PoissonPotentials, SharedUnknownsAreListedFromNodesOnly) {
+  struct Recorder : VX_PutGetExchange {
+    void MakeNodePutGetProfile(VX_MeshSetPotentials*) override { ++nodes; }
+    void MakeEdgePutGetProfile(VX_MeshSetPotentials*, int, int) override { ++edges; }
+    int nodes = 0;
+    int edges = 0;
+  } exchange;
+  VX_MeshSet meshSet(1);
+  VX_PoissonSolver solver(&meshSet, &region, 7, 0, 1);
+  solver.MakeMatrixPutGetProfiles(&exchange, 0, 0);
+  EXPECT_EQ(exchange.nodes, 1);
+  EXPECT_EQ(exchange.edges, 0);
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "basic/VX_Error.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
 #include "domain/VX_MeshSetPotentials.h"
@@ -80,6 +83,10 @@ TEST(MeshSetPotentials, SharedEdgesBelongToTheLowerDomainAndTheTotalCountsThemOn
   const int neighbours = (r > 0) + (r + 1 < domains);
   const int total = kEdges * domains - kFaceEdges * (domains - 1);
   EXPECT_EQ(potentials.TotalUnknowns(), total);
+  // Every process gathered the same total.
+  std::vector<int> totals(static_cast<size_t>(domains), -1);
+  mpi_allgather_int(potentials.TotalUnknowns(), totals.data());
+  for (int t : totals) EXPECT_EQ(t, total);
 
   const VX_BlockVectorProfile* layout = potentials.domainVectorProfile->OwnProfile();
   ASSERT_TRUE(layout);
@@ -120,7 +127,22 @@ TEST(MeshSetPotentials, SharedEdgesBelongToTheLowerDomainAndTheTotalCountsThemOn
   }
 
   potentials.MergePutGetProfiles();
+  FILE* saved = check_stream;
+  check_stream = std::tmpfile();
+  ASSERT_TRUE(check_stream);
   VX_DomainSymmetricMatrixProfile* profile = potentials.GetMatrixProfile();
+  // The trace in "check": the interface step 4 only with several domains.
+  std::string trace(1024, '\0');
+  std::rewind(check_stream);
+  trace.resize(std::fread(&trace[0], 1, trace.size(), check_stream));
+  std::fclose(check_stream);
+  check_stream = saved;
+  std::string expected;
+  for (int step = 1; step <= 5; ++step) {
+    if (step == 4 && domains == 1) continue;
+    expected += "VX_MeshSetPotentials::GetMatrixProfile() " + std::to_string(step) + "\n";
+  }
+  EXPECT_EQ(trace, expected);
   ASSERT_TRUE(profile && profile->OwnProfile());
   EXPECT_EQ(profile->OwnProfile()->GetNumUnknowns(), kEdges);
   if (domains > 1) {

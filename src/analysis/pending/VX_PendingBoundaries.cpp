@@ -10,7 +10,7 @@ void create_sliding_potentials(VX_MeshSetPotentials*) {
 
 void update_sliding_profiles() { stop("SlidingMotionData::UpdateProfiles"); }
 
-void add_sliding_profiles(VX_GlobalPotentials*) { stop("VX_GlobalPotentials::AddSlidingProfiles"); }
+std::vector<VX_SystemPotentials*> sliding_set_potentials() { stop("SlidingMotionData"); }
 
 void write_sliding_potentials(VX_BinaryFile*) { stop("SlidingMeshSet::WritePotentials"); }
 

@@ -33,17 +33,4 @@ void free_nodal_force_regions(int) {
 
 void heat_averaging(VX_MeshSet*) { stop("heat_averaging"); }
 
-VX_PostCalculation* new_post_calculation(VX_MeshSet*, VX_MeshSetPotentials*) {
-  stop("The post calculation (VX_PostCalculation)");
-}
-
-void calculate_post_step(VX_PostCalculation*, int, double, VX_DomainVectors<double>*,
-                         VX_DomainVectors<double>*) {
-  stop("VX_PostCalculation::Calculate");
-}
-
-void delete_post_calculation(VX_PostCalculation* post) {
-  if (post) stop("The post calculation (VX_PostCalculation)");
-}
-
 }  // namespace pending

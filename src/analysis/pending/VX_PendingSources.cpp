@@ -8,8 +8,4 @@ bool network_exists() { return false; }
 
 void make_network_structure() { stop("make_network_structure"); }
 
-void prepare_field_sources(VX_MeshSet*) { stop("prepare_field_sources"); }
-
-void prepare_output_sources(VX_MeshSet*) { stop("VX_FieldSources::MakeSourceVectors"); }
-
 }  // namespace pending

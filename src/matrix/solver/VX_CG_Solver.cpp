@@ -7,9 +7,11 @@
 #include "basic/VX_Error.h"
 #include "basic/VX_StopWatch.h"
 #include "io/VX_RunFiles.h"
+#include "matrix/solver/VX_CG_Kernels.h"
+#include "matrix/solver/VX_Preconditioner.h"
+#include "matrix/sparse/VX_SparseSymmetricMatrix.h"
 #include "matrix/vector/VX_DenseVector.h"
 #include "matrix/vector/VX_Matrix.h"
-#include "matrix/solver/VX_Preconditioner.h"
 #include "matrix/vector/VX_VectorKernels.h"
 
 FILE* solver_output_stream() { return ffile_print_out ? ffile_print_out->Stream() : nullptr; }
@@ -139,12 +141,21 @@ bool VX_MatrixSolver<T>::InitialResidual(const VX_Vector<T>& b, VX_Vector<T>& x)
 
 template <class T>
 bool VX_MatrixSolver<T>::CheckConvergence(int i, VX_Vector<T>& x) {
+  bool improved = false;
+  const bool ended = TakeResidual(i, r->SquaredNorm(), &improved);
+  if (improved) *bestVector = x;
+  if (ended) Finish(i, x);
+  return ended;
+}
+
+template <class T>
+bool VX_MatrixSolver<T>::TakeResidual(int i, double rr, bool* improved) {
   cg_iteration& record = *parameters;
   if (i == 1) {
     divergenceCount = 0;
     bestError = record.initialError;
   }
-  const double e = std::sqrt(r->SquaredNorm() / rhsSquaredNorm);
+  const double e = std::sqrt(rr / rhsSquaredNorm);
   residual_line(solver_check_stream(), i, e);
   FILE* output = solver_output_stream();
   if (i % 50 == 0) {
@@ -152,9 +163,9 @@ bool VX_MatrixSolver<T>::CheckConvergence(int i, VX_Vector<T>& x) {
     flush(output);
   }
 
-  if (bestError > e) {
+  *improved = bestError > e;
+  if (*improved) {
     bestError = e;
-    *bestVector = x;
     bestIteration = i;
     divergenceCount = 0;
   } else if (bestError * record.divFactor > e) {
@@ -172,13 +183,17 @@ bool VX_MatrixSolver<T>::CheckConvergence(int i, VX_Vector<T>& x) {
   } else {
     return false;
   }
-  Finish(i, x);
   return true;
 }
 
 template <class T>
 void VX_MatrixSolver<T>::Finish(int n, VX_Vector<T>& x) {
-  x = *bestVector;
+  FinishWith(n, x, *bestVector);
+}
+
+template <class T>
+void VX_MatrixSolver<T>::FinishWith(int n, VX_Vector<T>& x, const VX_Vector<T>& best) {
+  if (&best != &x) x = best;
   parameters->finalError = bestError;
   parameters->bestIteration = bestIteration;
   parameters->totalIterations += n;
@@ -225,10 +240,61 @@ void VX_CG_Solver<T>::MultiplyMatrix(const VX_Vector<T>& x, VX_Vector<T>& y, boo
 }
 
 template <class T>
+T VX_CG_Solver<T>::DirectionProduct(bool update, const T& beta) {
+  const auto* A = dynamic_cast<const VX_SparseSymmetricMatrix<T>*>(this->matrix);
+  auto* dir = dynamic_cast<VX_DenseVector<T>*>(this->p);
+  auto* prod = dynamic_cast<VX_DenseVector<T>*>(this->q);
+  const auto* pre = dynamic_cast<const VX_DenseVector<T>*>(this->z);
+  if (A && dir && prod && pre && A->GetFirstRow() == 0 && A->GetProfile() != nullptr) {
+    const int n = A->GetNumRows();
+    VX_CHECK(dir->GetDimension() == n && prod->GetDimension() == n && pre->GetDimension() == n);
+    const VX_MatrixProfile& profile = *A->GetProfile();
+    const unsigned long long* heads = profile.RowHeadData();
+    const unsigned int* cols = profile.ColumnData();
+    if (bandwidth < 0) {
+      // Once per solve: the pattern covers the rows, fits the values and every row ends
+      // with its diagonal, as the symmetric product needs.
+      VX_CHECK(profile.GetDimension() >= n);
+      VX_CHECK(n == 0 || (heads && cols && heads[n] <= A->GetSize()));
+      for (int i = 0; i < n; ++i)
+        VX_CHECK(heads[i + 1] > heads[i] && cols[heads[i + 1] - 1] == static_cast<unsigned int>(i));
+      bandwidth = vx_cg_kernel::lower_bandwidth(n, heads, cols);
+    }
+    return vx_cg_kernel::direction_product(n, bandwidth, heads, cols, A->GetValues(),
+                                           pre->GetData(), dir->GetData(), prod->GetData(), update,
+                                           beta);
+  }
+  if (update) this->p->ScaleAndAdd(beta, *this->z);
+  MultiplyMatrix(*this->p, *this->q, false, T(1.0));
+  return this->p->Dot(*this->q);
+}
+
+template <class T>
+double VX_CG_Solver<T>::UpdateIterate(const T& alpha, const VX_Vector<T>& from, VX_Vector<T>& to) {
+  const auto* x0 = dynamic_cast<const VX_DenseVector<T>*>(&from);
+  auto* x1 = dynamic_cast<VX_DenseVector<T>*>(&to);
+  const auto* dir = dynamic_cast<const VX_DenseVector<T>*>(this->p);
+  auto* res = dynamic_cast<VX_DenseVector<T>*>(this->r);
+  const auto* prod = dynamic_cast<const VX_DenseVector<T>*>(this->q);
+  if (x0 && x1 && dir && res && prod) {
+    const int n = res->GetDimension();
+    VX_CHECK(x0->GetDimension() == n && x1->GetDimension() == n && dir->GetDimension() == n &&
+             prod->GetDimension() == n);
+    return vx_cg_kernel::update_iterate(n, x0->GetData(), x1->GetData(), dir->GetData(),
+                                        res->GetData(), prod->GetData(), alpha, nullptr);
+  }
+  if (&to != &from) to = from;
+  to.AddScaled(*this->p, alpha);
+  this->r->AddScaled(*this->q, -alpha);
+  return this->r->SquaredNorm();
+}
+
+template <class T>
 void VX_CG_Solver<T>::Solve(const VX_Vector<T>& b, VX_Vector<T>& x, cg_iteration& record) {
   StopWatch* method = stop_watch_at(watch_cg_method);
   start(method);
   this->parameters = &record;
+  bandwidth = -1;
   VX_CHECK(this->preconditioner != nullptr && this->r != nullptr);
   if (!this->InitialResidual(b, x)) {
     stop(method);
@@ -246,8 +312,9 @@ void VX_CG_Solver<T>::Solve(const VX_Vector<T>& b, VX_Vector<T>& x, cg_iteration
   VX_Vector<T>& res = *this->r;
   VX_Vector<T>& dir = *this->p;
   VX_Vector<T>& pre = *this->z;
-  VX_Vector<T>& prod = *this->q;
-  *this->bestVector = x;
+  // The iterate of iteration 0 is x itself, which is also the best so far.
+  VX_Vector<T>* current = &x;
+  VX_Vector<T>* best = &x;
   this->bestIteration = 0;
 
   start(substitution);
@@ -257,25 +324,29 @@ void VX_CG_Solver<T>::Solve(const VX_Vector<T>& b, VX_Vector<T>& x, cg_iteration
   T rho = dir.Dot(res);
   stop(inner);
 
+  T beta = T(0.0);
   const int limit = 2 * this->dimension;
   for (int i = 1; i <= limit; ++i) {
+    // The direction of iteration i (p = z + beta p from i = 2 on) is formed in the
+    // pass of its product.
     start(product);
-    MultiplyMatrix(dir, prod, false, T(1.0));
+    const T pq = DirectionProduct(i > 1, beta);
     stop(product);
-
-    start(inner);
-    const T alpha = rho / dir.Dot(prod);
-    stop(inner);
+    const T alpha = rho / pq;
 
     start(axpy);
     start(narrow);
-    x.AddScaled(dir, alpha);
-    res.AddScaled(prod, -alpha);
+    VX_Vector<T>* next = current != best ? current : (current == &x ? this->bestVector : &x);
+    const double rr = UpdateIterate(alpha, *current, *next);
+    current = next;
     stop(narrow);
     stop(axpy);
 
     start(convergence);
-    const bool done = this->CheckConvergence(i, x);
+    bool improved = false;
+    const bool done = this->TakeResidual(i, rr, &improved);
+    if (improved) best = current;
+    if (done) this->FinishWith(i, x, *best);
     stop(convergence);
     if (done) {
       stop(method);
@@ -290,14 +361,12 @@ void VX_CG_Solver<T>::Solve(const VX_Vector<T>& b, VX_Vector<T>& x, cg_iteration
     start(inner);
     const T rhoNext = res.Dot(pre);
     stop(inner);
-    const T beta = rhoNext / rho;
+    beta = rhoNext / rho;
     rho = rhoNext;
-    start(axpy);
-    dir.ScaleAndAdd(beta, pre);
-    stop(axpy);
     stop(direction);
   }
-  this->NotConverged(limit, x);
+  record.status = cg_not_converged;
+  this->FinishWith(limit, x, *best);
   stop(method);
 }
 

@@ -70,6 +70,11 @@ class VX_MatrixSolver {
   // non-improving iterations and returns true when the solve ends (converged or
   // divergent), with x = the best iterate and the record filled.
   virtual bool CheckConvergence(int i, VX_Vector<T>& x);
+  // The bookkeeping of CheckConvergence for a residual of squared norm rr, without the
+  // vectors: reports the residual, keeps the best error and its iteration (*improved
+  // tells whether iteration i gave it), counts non-improving iterations and returns
+  // true, with the record's status set, when the solve ends.
+  bool TakeResidual(int i, double rr, bool* improved);
   // Ends a solve that used up its n iterations: status 0, x = the best iterate.
   virtual void NotConverged(int n, VX_Vector<T>& x);
   // The same, but the best iterate's `dimension` values go to a plain array and x
@@ -101,6 +106,8 @@ class VX_MatrixSolver {
  protected:
   // Ends a solve with x = the best iterate after n iterations.
   void Finish(int n, VX_Vector<T>& x);
+  // The same with the best iterate held in best (x itself or a work vector).
+  void FinishWith(int n, VX_Vector<T>& x, const VX_Vector<T>& best);
 
  private:
   std::vector<std::unique_ptr<VX_Vector<T>>> ownedWork;
@@ -123,6 +130,24 @@ class VX_CG_Solver : public VX_MatrixSolver<T> {
   void SetWorkVectors(int n, VX_Vector<T>** array) override;
   int NumWorkVectors() const override { return 5; }
   void MultiplyMatrix(const VX_Vector<T>& x, VX_Vector<T>& y, bool add, const T& factor) override;
+
+ protected:
+  // The passes of one iteration that the solve fuses. The iterate lives in x or in
+  // bestVector: while the current iterate is the best, the next one goes to the other
+  // vector, so the best iterate is never copied during the solve.
+  //
+  // q = A p, after p = beta p + z when update; returns p . q. One fused pass when the
+  // matrix is a sparse symmetric matrix from row 0 and p, q and z are dense vectors;
+  // otherwise the vector operations and MultiplyMatrix.
+  virtual T DirectionProduct(bool update, const T& beta);
+  // to = from + alpha p (to may be from) and r -= alpha q; returns |r|^2. One fused
+  // pass over dense vectors; otherwise the vector operations.
+  virtual double UpdateIterate(const T& alpha, const VX_Vector<T>& from, VX_Vector<T>& to);
+
+ private:
+  // The lower bandwidth of the fused product's matrix pattern, found at the first
+  // fused product of a solve (-1 before).
+  int bandwidth = -1;
 };
 
 extern template class VX_MatrixSolver<double>;

@@ -206,6 +206,115 @@ TYPED_TEST(CgSolverTest, UsingUpTheIterationsReturnsTheBestIterate) {
   EXPECT_LT(relative_residual(vxtest::laplace_1d(4), as_complex(x), as_complex(*b)), 1e-12);
 }
 
+// The iteration written with one vector operation per step, unfused: the best iterate,
+// its error and iteration, and the error of every iteration run (it runs `count`).
+template <class T>
+struct PlainRun {
+  std::vector<T> best;
+  double bestError = 0.0;
+  int bestIteration = 0;
+  std::vector<double> errors;
+};
+
+template <class T>
+PlainRun<T> plain_iteration(const VX_SparseSymmetricMatrix<T>& a, VX_MatrixPreconditioner<T>& m,
+                            const VX_DenseVector<T>& b, int count, int divIterations,
+                            double divFactor) {
+  const int n = b.GetDimension();
+  VX_DenseVector<T> x(n), r(n), p(n), z(n), q(n), best(n);
+  const double bb = b.SquaredNorm();
+  a.Multiply(x, r, false, T(1.0));
+  r -= b;
+  r *= T(-1.0);
+  PlainRun<T> run;
+  run.bestError = std::sqrt(r.SquaredNorm() / bb);
+  int worse = 0;
+  m.Apply(r, p);
+  T rho = p.Dot(r);
+  for (int i = 1; i <= count; ++i) {
+    a.Multiply(p, q, false, T(1.0));
+    const T alpha = rho / p.Dot(q);
+    x.AddScaled(p, alpha);
+    r.AddScaled(q, -alpha);
+    const double e = std::sqrt(r.SquaredNorm() / bb);
+    run.errors.push_back(e);
+    if (run.bestError > e) {
+      run.bestError = e;
+      run.bestIteration = i;
+      best = x;
+      worse = 0;
+    } else if (run.bestError * divFactor > e) {
+      worse = 0;
+    } else if (++worse > divIterations) {
+      break;
+    }
+    m.Apply(r, z);
+    const T next = r.Dot(z);
+    const T beta = next / rho;
+    rho = next;
+    p.ScaleAndAdd(beta, z);
+  }
+  for (int i = 0; i < n; ++i) run.best.push_back(best.Get(i));
+  return run;
+}
+
+// The fused passes (direction and product with p . q; x, r and |r|^2; the best iterate
+// kept without copies) give bitwise the values of the plain operations, on a pattern
+// with rows of irregular reach, with and without incomplete Cholesky, on an indefinite
+// system whose residuals rise and fall: ended by the cap with an earlier best iterate,
+// and ended by the divergence rule.
+TYPED_TEST(CgSolverTest, TheFusedPassesGiveTheIteratesOfThePlainOperations) {
+  using T = TypeParam;
+  const int side = 7;
+  const int n = side * 6;
+  DenseMatrix a(n, std::vector<Complex>(n));
+  for (int i = 0; i < n; ++i) {
+    // Indefinite: the residuals do not fall monotonically, so the best iterate moves
+    // between the two vectors that hold iterates.
+    a[i][i] = Complex(0.9 + 0.01 * i, 0.3 + 0.02 * (i % 5));
+    const auto couple = [&](int j, Complex v) { a[i][j] = a[j][i] = v; };
+    if (i % side > 0) couple(i - 1, Complex(-1.0, 0.05));
+    if (i >= side) couple(i - side, Complex(-1.0, -0.1));
+    if (i >= 23 && i % 4 == 0) couple(i - 23, Complex(-0.3, 0.2));
+  }
+  struct Case {
+    bool incompleteCholesky;
+    int divIterations;
+    double divFactor;
+    int cap;  // iterations: twice the solver's dimension
+  };
+  for (const Case c :
+       {Case{false, 1000, 1e10, 16}, Case{true, 1000, 1e10, 16}, Case{true, 2, 1.0, 2 * n}}) {
+    SCOPED_TRACE(testing::Message() << c.incompleteCholesky << " " << c.divIterations);
+    const size_t before = lines_of(this->files.Check()).size();
+    Solver<T> s(a, c.incompleteCholesky);
+    s.solver.dimension = c.cap / 2;
+    auto b = dense_vector<T>(test_rhs(n));
+    VX_DenseVector<T> x(n);
+    cg_iteration record = vxtest::solver_record(1e-300, c.divFactor, c.divIterations);
+    s.solver.Solve(*b, x, record);
+    const PlainRun<T> want = plain_iteration(*s.system.matrix, *s.preconditioner, *b, c.cap,
+                                             c.divIterations, c.divFactor);
+
+    EXPECT_EQ(record.totalIterations, static_cast<int>(want.errors.size()));
+    EXPECT_EQ(record.bestIteration, want.bestIteration);
+    EXPECT_EQ(record.finalError, want.bestError);
+    EXPECT_EQ(record.status, 0);
+    if (c.divIterations == 1000) {
+      EXPECT_EQ(record.totalIterations, c.cap);
+      EXPECT_LT(record.bestIteration, c.cap);
+    } else {
+      EXPECT_LT(record.totalIterations, c.cap);
+    }
+    for (int i = 0; i < n; ++i) ASSERT_EQ(x.Get(i), want.best[static_cast<size_t>(i)]) << i;
+    const std::vector<std::string> check = lines_of(this->files.Check());
+    ASSERT_EQ(check.size(), before + want.errors.size() + 1);
+    for (size_t i = 0; i < want.errors.size(); ++i) {
+      EXPECT_EQ(check[before + i + 1], residual_line(static_cast<int>(i + 1), want.errors[i]));
+    }
+  }
+}
+
 // Drives CheckConvergence with chosen residual norms; x is (i, i) after iteration i.
 struct DivergenceCase {
   std::vector<double> residuals;
@@ -320,9 +429,10 @@ TYPED_TEST(CgSolverTest, TheIterationIsTimedByTheSolverWatchesAndAllocatesNothin
   const int k = record.totalIterations;
   const auto count = [](int position) { return (*stop_watches)[position].count; };
   EXPECT_EQ(count(10), 1);
+  // The direction update and p . q are formed inside the pass of the product.
   EXPECT_EQ(count(32), k);          // products
-  EXPECT_EQ(count(33), 2 * k);      // inner products: rho, then alpha and rho' per iteration
-  EXPECT_EQ(count(34), 2 * k - 1);  // x and r updates, and the direction updates
+  EXPECT_EQ(count(33), k);          // inner products: rho, then rho' per iteration but the last
+  EXPECT_EQ(count(34), k);          // x and r updates
   EXPECT_EQ(count(52), k);
   EXPECT_EQ(count(35), k);
   EXPECT_EQ(count(36), k);          // substitutions

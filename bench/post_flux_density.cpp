@@ -1,0 +1,99 @@
+// Cost of the flux-density result on a mesh of about 10^6 linear tetrahedra: B at the
+// centre of every element from the edge values of the solution, then B at every node
+// of every element averaged to the nodes, as the BMAG result forms them. The solution
+// holds the edge integrals of a uniform field, so every value must be that field; the
+// result goes to a post-file type that only checks the values (no text is formatted).
+// Prints the time per element of the element block and of the node averages, and the
+// largest deviation from the uniform field.
+//
+// Usage: post_flux_density [cells per edge, default 56: 6 * 56^3 = 1053696 tetrahedra]
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "BenchSupport.h"
+#include "TetrahedronGrid.h"
+#include "domain/VX_MeshSetPotentials.h"
+#include "io/VX_PostFileOut.h"
+#include "io/VX_PostFileType.h"
+#include "mesh/VX_MeshSet.h"
+#include "post/VX_PostField.h"
+#include "postfile/VX_MagneticResult.h"
+#include "potential/VX_EdgePotentials.h"
+
+namespace {
+
+constexpr int repetitions = 3;
+const double B0[3] = {0.3, -1.2, 0.7};
+
+// Takes the values of the result and keeps the largest deviation from B0.
+class CheckingType : public VX_PostFileType {
+ public:
+  void WriteElementValues(FILE*, int, int, const double* v, int) override { Check(v); }
+  void WriteNodeValues(FILE*, int, int, const double* v) override { Check(v); }
+  void Check(const double* v) {
+    for (int m = 0; m < 3; ++m) deviation = std::max(deviation, std::fabs(v[m] - B0[m]));
+    ++lines;
+  }
+  double deviation = 0.0;
+  long long lines = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int n = vxbench::grid_edge_argument(argc, argv, 56, 1, 200);
+  if (n == 0) return 1;
+  VX_MeshSet meshSet(1);
+  VX_Mesh& mesh = *meshSet.OwnMesh();
+  vxbench::fill_tetrahedron_grid(mesh, n);
+  mesh.GetEdges();
+  const int elements = mesh.solids->Count();
+
+  VX_MeshSetPotentials potentials(&meshSet, &new_A_potentials);
+  potentials.Create();
+  meshSet.meshSetPotentials = &potentials;
+  VX_DomainVectors<double> solution(potentials.DomainVectorProfile());
+  VX_MeshPotentials& own = *potentials.OwnMeshPotentials();
+  for (int e = 0; e < mesh.edges->Count(); ++e) {
+    const VX_EdgeElement& edge = (*mesh.edges)[e];
+    const VX_Node& p = (*mesh.nodes)[edge.startNode];
+    const VX_Node& q = (*mesh.nodes)[edge.endNode];
+    const double m[3] = {(p.x + q.x) / 2, (p.y + q.y) / 2, (p.z + q.z) / 2};
+    const double A[3] = {(B0[1] * m[2] - B0[2] * m[1]) / 2, (B0[2] * m[0] - B0[0] * m[2]) / 2,
+                         (B0[0] * m[1] - B0[1] * m[0]) / 2};
+    int count = 0;
+    const VARIABLE* v = own.EdgePotential(e).Variables(count);
+    if (count != 1) continue;
+    solution.GetDomainVector(0)->At(v[0].position) =
+        (A[0] * (q.x - p.x) + A[1] * (q.y - p.y) + A[2] * (q.z - p.z)) / v[0].coefficient;
+  }
+  solution.SetAccumulated(true);
+  VX_PostField field(&meshSet, &potentials, VX_FluxDensityOptions{});
+  field.SetVectors(&solution, nullptr);
+
+  auto checking = std::make_unique<CheckingType>();
+  CheckingType* type = checking.get();
+  post_file_type = std::move(checking);
+  auto run = [&](int elemOut, int nodeOut) {
+    post_file_out.elem_out = elemOut;
+    post_file_out.node_out = nodeOut;
+    return vxbench::best_seconds(
+        repetitions, [&] { output_magnetic_file(field, nullptr, 1, 0.0, &meshSet, 1); });
+  };
+  const double centres = run(1, 0);
+  const double nodes = run(0, 1);
+
+  std::printf("tetrahedra                      %d (TETRA_N4E6)\n", elements);
+  std::printf("nodes                           %d\n", mesh.nodes->Count());
+  std::printf("B at the centres                %.3f s, %.1f ns per element\n", centres,
+              1e9 * centres / elements);
+  std::printf("node averages                   %.3f s, %.1f ns per element\n", nodes,
+              1e9 * nodes / elements);
+  std::printf("largest deviation from B0       %.3e T over %lld values\n", type->deviation,
+              type->lines);
+  post_file_type.reset();
+  return 0;
+}

@@ -1,0 +1,58 @@
+#include "analysis/VX_PostCalculationSetup.h"
+
+#include "analysis/VX_Analysis.h"
+#include "analysis/VX_AnalysisServices.h"
+#include "analysis/VX_AnalysisSettings.h"
+#include "analysis/VX_AnalysisType.h"
+#include "basic/VX_Check.h"
+#include "io/VX_PostFileOut.h"
+#include "mesh/VX_MeshSet.h"
+
+VX_PostSettings run_post_settings(VX_MeshSet* meshSet) {
+  using P = PostOutputOptions;
+  const VX_AnalysisType& type = VX_AnalysisType::Instance();
+  VX_PostSettings s;
+  s.postDataFile = post_file_out.post_data_file;
+  s.current = P::current;
+  s.magnetic = P::magnetic;
+  s.forceJB = P::force_j_b;
+  s.forceNodal = P::force_nodal;
+  s.disp = P::disp;
+  s.heat = P::heat;
+  s.magnetization = P::magnetization;
+  s.electric = P::electric;
+  s.coilForce = P::coil_force;
+  s.printA = P::print_a;
+  s.printV = P::print_v;
+  s.bIntegration = P::b_integration;
+  s.printHeat = P::q_heat;
+  s.magFlux = AnalysisOptions::mag_flux;
+  s.curFlux = cur_flux;
+  s.printForceJB = P::calc_force_j_b;
+  s.printForceNodal = P::calc_force_nodal;
+  s.magneticEnergy = P::calc_magnetic_energy;
+  s.anyMotion = type.anyMotion;
+  s.staticKind = type.staticKind;
+  s.electricKind = type.electricKind;
+  s.tempDepend = type.tempDepend;
+  s.acOption2 = type.acOption2;
+  s.network = analysis_services.network_exists();
+  s.impedanceBoundary = meshSet && meshSet->impedanceFacetTotal > 0;
+  s.fluxDensity.reducedEverywhere = AnalysisOptions::reduced_everywhere_option != 0;
+  s.fluxDensity.totalReduced = AnalysisOptions::total_reduced_option != 0;
+  s.sources = current_analysis ? current_analysis->fieldSources : nullptr;
+  return s;
+}
+
+VX_PostCalculation* new_post_calculation(VX_MeshSet* meshSet, VX_MeshSetPotentials* potentials) {
+  return new VX_PostCalculation(meshSet, potentials, run_post_settings(meshSet));
+}
+
+void calculate_post_step(VX_PostCalculation* post, int step, double time,
+                         VX_DomainVectors<double>* solution, VX_DomainVectors<double>* derivative) {
+  VX_CHECK(post);
+  post->field.SetVectors(solution, derivative);
+  post->Calculate(step, time);
+}
+
+void delete_post_calculation(VX_PostCalculation* post) { delete post; }

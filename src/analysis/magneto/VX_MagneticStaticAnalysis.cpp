@@ -1,0 +1,89 @@
+#include "analysis/magneto/VX_MagneticStaticAnalysis.h"
+
+#include "analysis/VX_AnalysisType.h"
+#include "analysis/VX_PendingServices.h"
+#include "analysis/VX_TimeSteps.h"
+#include "basic/VX_Process.h"
+#include "basic/VX_Check.h"
+#include "basic/VX_StopWatch.h"
+#include "domain/VX_DomainSymmetricMatrices.h"
+#include "domain/VX_MeshSetPotentials.h"
+#include "io/VX_File.h"
+#include "io/VX_RunFiles.h"
+#include "matrix/solver/VX_Equation.h"
+#include "potential/VX_MeshPotentials.h"
+#include "prop/VX_ElementMaterials.h"
+#include "prop/VX_PropertiesSet.h"
+#include "source/VX_FieldSources.h"
+#include "source/calculate_load_vector.h"
+
+VX_MagneticStaticAnalysis::VX_MagneticStaticAnalysis() = default;
+
+VX_MagneticStaticAnalysis::~VX_MagneticStaticAnalysis() = default;
+
+VX_DomainSymmetricMatrices<double>* VX_MagneticStaticAnalysis::StepMatrix() const {
+  if (!matrices) return nullptr;
+  auto* step = dynamic_cast<VX_DomainSymmetricMatrices<double>*>(matrices.get());
+  VX_CHECK(step != nullptr);
+  return step;
+}
+
+void VX_MagneticStaticAnalysis::AssembleLinearMatrices(VX_DomainSymmetricMatrixProfile* profile) {
+  VX_CHECK(profile && ffile_system_matrices && ffile_system_t_matrix);
+  VX_DomainSymmetricMatrices<double> M(profile);
+  VX_BlockSymmetricMatrix<double>* own =
+      process_rank < M.NumDomains() ? M.GetDomainMatrix(process_rank) : nullptr;
+  if (own) {
+    StopWatchScope watch(watch_matrix_assembly);
+    VX_MeshPotentials* potentials = MeshSetPotentials()->OwnMeshPotentials();
+    VX_CHECK(potentials && properties && properties->solids);
+    const VX_ElementMaterials materials(*properties->solids);
+    potentials->AssembleMagneticMatrix(materials.Magnetic(), *own);
+    if (region_factor != 1.0) *own *= region_factor;
+  }
+  VX_CHECK(ffile_system_matrices->State() == 2);
+  M.Write(*ffile_system_matrices);
+  ffile_system_matrices->Close();
+  ffile_system_t_matrix->Open("w");
+  M.Write(*ffile_system_t_matrix);
+  ffile_system_t_matrix->Close();
+}
+
+void VX_MagneticStaticAnalysis::SaveMatrices() {
+  VX_DomainSymmetricMatrices<double>* step = StepMatrix();
+  VX_CHECK(step && ffile_system_matrices && ffile_system_matrices->State() == 1);
+  tMatrixFile = std::make_unique<VX_BinaryFile>("t_matrix");
+  tMatrixFile->Open("w");
+  step->Read(*ffile_system_matrices);
+  step->SetFlag(false);
+  step->Write(*tMatrixFile);
+  tMatrixFile->Close();
+  tMatrixFile->Open("r");
+}
+
+void VX_MagneticStaticAnalysis::SetStepMatrix() {
+  VX_DomainSymmetricMatrices<double>* step = StepMatrix();
+  VX_CHECK(step != nullptr);
+  if (!step->GetFlag()) return;
+  {
+    StopWatchScope watch(watch_set_matrix);
+    VX_CHECK(tMatrixFile != nullptr);
+    tMatrixFile->Open("r");
+    step->Read(*tMatrixFile);
+    step->SetFlag(false);
+  }
+  if (VX_AnalysisType::Instance().displacement2) {
+    pending::stop("The sliding terms of the step matrix (SlidingMeshSet)");
+  }
+}
+
+void VX_MagneticStaticAnalysis::SetStepRHS() {
+  VX_CHECK(equation != nullptr && timeSteps != nullptr);
+  VX_Vector<double>* load = equation->GetLoadVector();
+  VX_CHECK(load != nullptr);
+  load->SetAccumulated(false);
+  load->Zero();
+  if (fieldSources) calculate_load_vector(*fieldSources, timeSteps->time, *load);
+}
+
+void VX_MagneticStaticAnalysis::ReleaseMatrices() { tMatrixFile.reset(); }

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <memory>
+
+#include "analysis/VX_AnalysisFamily.h"
+
+class VX_BinaryFile;
+template <class T>
+class VX_DomainSymmetricMatrices;
+
+// The magnetostatic analysis: edge vector-potential unknowns, one static solution per
+// step through the static step driver. The linear matrix M (the curl-curl terms of the
+// elements with linear materials, times REGION_FACTOR) is assembled once, in the
+// system-matrices phase, and kept in files: "system_matrices" (behind the domain
+// matrix profile) and a copy in "system_t_matrix". The initial step copies it into
+// "t_matrix", from which the step matrix is restored whenever it is marked modified
+// (by the Newton Jacobian or, in sliding runs, by the step driver). Elements with
+// nonlinear materials enter only through the Newton iteration.
+//
+// Each process reads and writes its own files in its own run directory; nothing here
+// communicates.
+class VX_MagneticStaticAnalysis : public VX_StaticAnalysis, public VX_MagneticField {
+ public:
+  VX_MagneticStaticAnalysis();
+  ~VX_MagneticStaticAnalysis() override;
+
+  VX_MeshPotentials* CreateMeshPotentials(VX_Mesh* mesh) override {
+    return VX_MagneticField::CreateMeshPotentials(mesh);
+  }
+  // Assembles M of this process's domain on profile (under "*Matrix_Assembly") and
+  // appends its matrix record to "system_matrices", which must be open for writing
+  // behind the profile and is closed here, then writes the same record to
+  // "system_t_matrix".
+  void AssembleLinearMatrices(VX_DomainSymmetricMatrixProfile* profile) override;
+  // Reads the record of M from "system_matrices" (open for reading behind the profile)
+  // into the step matrix, clears its modified mark and copies the record into
+  // "t_matrix", which stays open for reading.
+  void SaveMatrices() override;
+  // When the step matrix is marked modified: restores M from "t_matrix" (under
+  // "SetMatrix") and clears the mark; the restored matrix is distributed. Otherwise
+  // nothing. Sliding boundaries would add their terms here; a run with them stops.
+  void SetStepMatrix() override;
+  // The equation's load vector, distributed: the field sources' terms at the current
+  // time.
+  void SetStepRHS() override;
+  // Releases "t_matrix" (the file stays on disk).
+  void ReleaseMatrices() override;
+  void EndStep() override {}
+
+  // The step matrix as a domain matrix; null before the initial step.
+  VX_DomainSymmetricMatrices<double>* StepMatrix() const;
+
+  std::unique_ptr<VX_BinaryFile> tMatrixFile;  // "t_matrix", from SaveMatrices
+};

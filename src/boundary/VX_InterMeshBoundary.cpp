@@ -1,0 +1,335 @@
+#include "boundary/VX_InterMeshBoundary.h"
+
+#include <cstdio>
+
+#include "basic/VX_Check.h"
+#include "basic/VX_MPI_Impl.h"
+#include "basic/VX_MPI_Records.h"
+#include "basic/VX_Process.h"
+#include "io/VX_File.h"
+#include "mesh/VX_MeshSet.h"
+#include "mesh/VX_PotentialInterfaces.h"
+
+namespace {
+
+using EdgeList = VX_SimpleArray<SimpleMesh::Edge>;
+using FacetList = VX_SimpleArray<SimpleMesh::Facet>;
+
+// The face record of a surface facet for the potential interfaces: the side with a
+// solid, the lower one first.
+VX_InterfaceFace interface_face(const VX_IncidentFacetElement& facet) {
+  VX_InterfaceFace face;
+  const bool lower = facet.lowerSolid != -1;
+  face.solid = lower ? facet.lowerSolid : facet.upperSolid;
+  face.facet = facet.facet;
+  face.faceNumber = lower ? facet.lowerFace : facet.upperFace;
+  return face;
+}
+
+void register_face(VX_Mesh& mesh, const VX_IncidentFacetElement& facet, int partnerRegion) {
+  if (mesh.potentialInterfaces) {
+    mesh.potentialInterfaces->AddFacetByRegion(interface_face(facet), partnerRegion);
+  }
+}
+
+// Removes, in order, the records that a merge marked unmatched.
+template <class T, class Unmatched>
+void drop_unmatched(VX_SimpleArray<T>& list, Unmatched unmatched) {
+  int kept = 0;
+  for (int i = 0; i < list.Count(); ++i) {
+    if (unmatched(list[i])) continue;
+    if (kept != i) list[kept] = list[i];
+    ++kept;
+  }
+  list.SetCount(kept);
+}
+
+// Walks two lists sorted by compare (-1, 0, 1) and marks the records whose key the
+// other list lacks, then drops them from both.
+template <class T, class Compare, class Mark, class Unmatched>
+void intersect_sorted(VX_SimpleArray<T>& a, VX_SimpleArray<T>& b, Compare compare, Mark mark,
+                      Unmatched unmatched) {
+  int i = 0;
+  int j = 0;
+  while (i < a.Count() && j < b.Count()) {
+    const int c = compare(a[i], b[j]);
+    if (c < 0) {
+      mark(a[i++]);
+    } else if (c > 0) {
+      mark(b[j++]);
+    } else {
+      ++i;
+      ++j;
+    }
+  }
+  while (i < a.Count()) mark(a[i++]);
+  while (j < b.Count()) mark(b[j++]);
+  drop_unmatched(a, unmatched);
+  drop_unmatched(b, unmatched);
+}
+
+int compare_edge_keys(const SimpleMesh::Edge& a, const SimpleMesh::Edge& b) {
+  if (a.start != b.start) return a.start < b.start ? -1 : 1;
+  if (a.end != b.end) return a.end < b.end ? -1 : 1;
+  return 0;
+}
+
+void append_edge_pairs(VX_NeighborMesh& neighbour, const EdgeList& list) {
+  for (int i = 0; i < list.Count(); ++i) {
+    neighbour.edgePairs->Append(signed_index(list[i].edge, list[i].reversed == 0));
+  }
+}
+
+}  // namespace
+
+VX_StagePartners stage_partners(int n, int rank, int stage) {
+  if (rank < 0 || rank >= n) return {-1, -1};
+  const int h = n / 2;
+  const bool even = n % 2 == 0;
+  const int sendLimit = even && rank >= h ? h - 1 : h;
+  const int receiveLimit = even && rank < h ? h - 1 : h;
+  return {stage <= sendLimit ? (rank + stage) % n : -1,
+          stage <= receiveLimit ? (rank + n - stage) % n : -1};
+}
+
+VX_InterMeshBoundary::VX_InterMeshBoundary() = default;
+
+VX_InterMeshBoundary::~VX_InterMeshBoundary() = default;
+
+void delete_inter_mesh_boundary(VX_InterMeshBoundary* boundary) { delete boundary; }
+
+void VX_InterMeshBoundary::Setup(VX_MeshSet* set) {
+  VX_CHECK(set != nullptr);
+  domainCount = std::make_unique<int32_t>(set->DomainCount());
+  if (meshSet) return;
+  meshSet = set;
+  numDomains = set->DomainCount();
+  extrusions =
+      std::make_unique<std::unique_ptr<VX_InterfaceExtruction>[]>(static_cast<size_t>(numDomains));
+  if (process_rank < numDomains) {
+    if (VX_Mesh* own = set->Mesh(process_rank)) {
+      extrusions[static_cast<size_t>(process_rank)] =
+          std::make_unique<VX_InterfaceMesh>(own, numDomains);
+    }
+  }
+}
+
+VX_InterfaceExtruction* VX_InterMeshBoundary::OwnExtrusion() const {
+  if (!extrusions || process_rank < 0 || process_rank >= numDomains) return nullptr;
+  return extrusions[static_cast<size_t>(process_rank)].get();
+}
+
+VX_StagePartners VX_InterMeshBoundary::Partners(int stage) const {
+  return stage_partners(domainCount ? *domainCount : numDomains, process_rank, stage);
+}
+
+void VX_InterMeshBoundary::ExchangeNodes() {
+  VX_InterfaceExtruction* own = OwnExtrusion();
+  for (int stage = 1; stage <= StageCount(); ++stage) {
+    const VX_StagePartners partners = Partners(stage);
+    VX_SimpleArray<SimpleMesh::Node> received;
+    exchangeArray<SimpleMesh::Node>(own ? own->nodes.get() : nullptr, partners.destination,
+                                    &received, partners.source);
+    mpi_barrier();
+    std::unique_ptr<VX_PutGetIndices<int>> reply;
+    if (partners.source != -1 && own) reply = own->MatchNodes(partners.source, received);
+    received.SetCapacity(0);
+    auto returned = std::make_unique<VX_PutGetIndices<int>>();
+    exchangeArray<int>(reply.get(), partners.source, returned.get(), partners.destination);
+    mpi_barrier();
+    reply.reset();
+    if (partners.destination == -1 || !own) continue;
+    const int dest = partners.destination;
+    if (VX_NeighborMesh* existing = own->Neighbour(dest)) {
+      for (int p = 0; p < returned->Count(); ++p) existing->nodePairs->Append((*returned)[p]);
+    } else {
+      own->neighbours.Append(new VX_NeighborMesh(process_rank, dest, std::move(returned)));
+    }
+  }
+  if (!own) return;
+  for (int d = 0; d < numDomains; ++d) {
+    const VX_NeighborMesh* neighbour = own->Neighbour(d);
+    if (!neighbour) continue;
+    for (int p = 0; p < neighbour->nodePairs->Count(); ++p) {
+      (*own->mesh->nodes)[(*neighbour->nodePairs)[p]].boundaryFlags |= VX_Node::OnInterMeshBoundary;
+    }
+  }
+  own->ReleaseNodes();
+}
+
+int VX_InterMeshBoundary::ExchangeEdges() {
+  VX_InterfaceExtruction* own = OwnExtrusion();
+  for (int stage = 1; stage <= StageCount(); ++stage) {
+    const VX_StagePartners partners = Partners(stage);
+    std::unique_ptr<EdgeList> sent;
+    if (own && partners.destination != -1) {
+      sent = own->MakeEdgeList(own->Neighbour(partners.destination));
+    }
+    EdgeList received;
+    exchangeArray<SimpleMesh::Edge>(sent.get(), partners.destination, &received, partners.source);
+    mpi_barrier();
+    sent.reset();
+
+    EdgeList reply;
+    if (own && partners.source != -1 && received.Count() > 0) {
+      VX_NeighborMesh* neighbour = own->Neighbour(partners.source);
+      std::unique_ptr<EdgeList> mine = own->MakeEdgeList(neighbour);
+      if (mine) {
+        intersect_sorted(
+            *mine, received, compare_edge_keys, [](SimpleMesh::Edge& e) { e.edge = -1; },
+            [](const SimpleMesh::Edge& e) { return e.edge == -1; });
+        VX_CHECK(mine->Count() == received.Count());
+        append_edge_pairs(*neighbour, *mine);
+        reply = received;
+      }
+    }
+    EdgeList returned;
+    exchangeArray<SimpleMesh::Edge>(&reply, partners.source, &returned, partners.destination);
+    mpi_barrier();
+    if (own && partners.destination != -1) {
+      if (VX_NeighborMesh* neighbour = own->Neighbour(partners.destination)) {
+        append_edge_pairs(*neighbour, returned);
+      }
+    }
+  }
+  if (own) {
+    for (int d = 0; d < numDomains; ++d) {
+      const VX_NeighborMesh* neighbour = own->Neighbour(d);
+      if (!neighbour) continue;
+      for (int p = 0; p < neighbour->edgePairs->Count(); ++p) {
+        (*own->mesh->edges)[(*neighbour->edgePairs)[p].index].flags |=
+            VX_EdgeElement::OnInterMeshBoundary;
+      }
+    }
+  }
+  return numDomains;
+}
+
+int VX_InterMeshBoundary::MatchFacetLists(FacetList& own, FacetList& received) {
+  intersect_sorted(
+      own, received,
+      [](const SimpleMesh::Facet& a, const SimpleMesh::Facet& b) {
+        return compare_simple_facets(a, b);
+      },
+      [](SimpleMesh::Facet& f) { f.facet = -1; },
+      [](const SimpleMesh::Facet& f) { return f.facet == -1; });
+  return own.Count();
+}
+
+void VX_InterMeshBoundary::RegisterInterMeshFacets(VX_Mesh& mesh, const FacetList& own,
+                                                   const FacetList& received, bool periodic) {
+  const int n = own.Count();
+  VX_CHECK(n == received.Count());
+  for (int k = 0; k < n; ++k) {
+    const int index = own[k].facet;
+    register_face(mesh, (*mesh.surfaceFacets)[index], received[k].region);
+    if (periodic) {
+      mesh.AddInterMeshPeriodicFacet(index);
+    } else {
+      mesh.AddInterMeshFacet(index);
+    }
+  }
+  if (n > 0) mesh.DropTakenSurfaceFacets();
+}
+
+void VX_InterMeshBoundary::ExchangeFacets() {
+  VX_InterfaceExtruction* own = OwnExtrusion();
+  for (int stage = 1; stage <= StageCount(); ++stage) {
+    const VX_StagePartners partners = Partners(stage);
+    std::unique_ptr<FacetList> sent;
+    if (own && partners.destination != -1) {
+      sent = own->MakeFacetList(own->Neighbour(partners.destination));
+    }
+    FacetList received;
+    exchangeArray<SimpleMesh::Facet>(sent.get(), partners.destination, &received, partners.source);
+    mpi_barrier();
+    sent.reset();
+
+    std::unique_ptr<FacetList> mine;
+    if (own && partners.source != -1 && received.Count() > 0) {
+      mine = own->MakeFacetList(own->Neighbour(partners.source));
+      if (mine) {
+        MatchFacetLists(*mine, received);
+        RegisterInterMeshFacets(*own->mesh, *mine, received, false);
+      }
+    }
+    FacetList returned;
+    exchangeArray<SimpleMesh::Facet>(mine.get(), partners.source, &returned, partners.destination);
+    mpi_barrier();
+    if (!own || partners.destination == -1) continue;
+    std::unique_ptr<FacetList> again = own->MakeFacetList(own->Neighbour(partners.destination));
+    if (!again) continue;
+    MatchFacetLists(*again, returned);
+    RegisterInterMeshFacets(*own->mesh, *again, returned, false);
+  }
+}
+
+int VX_InterMeshBoundary::MatchMeshesImpl(VX_Mesh* meshA, VX_Mesh* meshB) {
+  VX_CHECK(meshA != nullptr && meshB != nullptr);
+  if (!extrusions) return 0;
+  const auto extrusion = [this](const VX_Mesh* m) -> VX_InterfaceExtruction* {
+    const int k = m->meshNumber;
+    return k >= 0 && k < numDomains ? extrusions[static_cast<size_t>(k)].get() : nullptr;
+  };
+  VX_InterfaceExtruction* a = extrusion(meshA);
+  if (!a) return 0;
+  const VX_NeighborMesh* entryA = a->Neighbour(meshB->meshNumber);
+  if (!entryA) return 0;
+  const std::unique_ptr<FacetList> facetsA = a->MakeFacetList(entryA);
+  const int n = facetsA->Count();
+  if (n == 0) return 0;
+  VX_InterfaceExtruction* b = extrusion(meshB);
+  VX_CHECK(b != nullptr);
+  const std::unique_ptr<FacetList> facetsB = b->MakeFacetList(b->Neighbour(meshA->meshNumber));
+  VX_CHECK(facetsB != nullptr && n == facetsB->Count());
+  for (int k = 0; k < n; ++k) {
+    VX_IncidentFacetElement& faceA = (*meshA->surfaceFacets)[(*facetsA)[k].facet];
+    VX_IncidentFacetElement& faceB = (*meshB->surfaceFacets)[(*facetsB)[k].facet];
+    register_face(*meshA, faceA, (*facetsB)[k].region);
+    register_face(*meshB, faceB, (*facetsA)[k].region);
+    faceA.lowerSolid = faceA.upperSolid = -1;
+    faceB.lowerSolid = faceB.upperSolid = -1;
+  }
+  meshA->DropTakenSurfaceFacets();
+  meshB->DropTakenSurfaceFacets();
+  return n;
+}
+
+void VX_InterMeshBoundary::PrintPairs(VX_TextFile* file, VX_Mesh* meshA, VX_Mesh* meshB,
+                                      VX_NeighborMesh* entryA, VX_NeighborMesh* entryB) {
+  VX_CHECK(file != nullptr && file->Stream() != nullptr && meshA != nullptr && entryA != nullptr);
+  FILE* out = file->Stream();
+  const int numberB = meshB ? meshB->meshNumber : (entryA ? entryA->domain : -1);
+  const auto nodeId = [](const VX_Mesh* m, int node) {
+    return m && node >= 0 && node < m->nodes->Count() ? (*m->nodes)[node].id : -1;
+  };
+  const VX_PutGetIndices<int>& nodesA = *entryA->nodePairs;
+  std::fprintf(out, "IntermeshBoundary:nodePairs(Mesh::%d, Mesh:%d), Count=%d\n", meshA->meshNumber,
+               numberB, nodesA.Count());
+  for (int p = 0; p < nodesA.Count(); ++p) {
+    const int nodeB = entryB && p < entryB->nodePairs->Count() ? (*entryB->nodePairs)[p] : -1;
+    std::fprintf(out, "  %d  --- %d \n", nodeId(meshA, nodesA[p]), nodeId(meshB, nodeB));
+  }
+  const VX_PutGetIndices<SIGNED_INDEX>& edgesA = *entryA->edgePairs;
+  std::fprintf(out, "IntermeshBoundary:edgePairs(Mesh::%d, Mesh:%d), Count=%d\n", meshA->meshNumber,
+               numberB, edgesA.Count());
+  // Edge number and end-node ids of an edge, -1 each when unknown here.
+  const auto edgeFields = [&nodeId](const VX_Mesh* m, int edge, int fields[3]) {
+    fields[0] = fields[1] = fields[2] = -1;
+    if (!m || edge < 0 || edge >= m->edges->Count()) return;
+    const VX_EdgeElement& e = (*m->edges)[edge];
+    fields[0] = e.number;
+    fields[1] = nodeId(m, e.startNode);
+    fields[2] = nodeId(m, e.endNode);
+  };
+  for (int p = 0; p < edgesA.Count(); ++p) {
+    int a[3];
+    int b[3];
+    edgeFields(meshA, edgesA[p].index, a);
+    edgeFields(meshB, entryB && p < entryB->edgePairs->Count() ? (*entryB->edgePairs)[p].index : -1,
+               b);
+    std::fprintf(out, " %d (%d->%d)  --- %d (%d->%d), %d \n", a[0], a[1], a[2], b[0], b[1], b[2],
+                 edgesA[p].positive ? 1 : 0);
+  }
+  std::fflush(out);
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "boundary/VX_InterfaceMesh.h"
+
+class VX_Mesh;
+class VX_MeshSet;
+class VX_TextFile;
+
+// The partners of one process in one stage of the ring schedule that every exchange
+// between domains runs: stages 1 .. numDomains / 2, in which each process sends to one
+// domain and receives from another, so that every unordered pair of the n domains
+// meets exactly once (with n even, the pair at distance n / 2 only once, sent by the
+// lower rank). -1 means no partner in that direction; a process whose rank is not below
+// n has none.
+struct VX_StagePartners {
+  int destination;
+  int source;
+};
+VX_StagePartners stage_partners(int n, int rank, int stage);
+
+// What one domain shares with each other domain of the mesh set: the coinciding
+// surface nodes, edges and facets, found by the processes together and kept per
+// partner in the neighbour meshes of the own domain's interface mesh. Every exchange
+// here is collective over the world communicator: all processes call it in the same
+// order and pass the same barriers, also without partners.
+class VX_InterMeshBoundary {
+ public:
+  // No mesh set, no extrusions, no domain count, not periodic.
+  VX_InterMeshBoundary();
+  VX_InterMeshBoundary(const VX_InterMeshBoundary&) = delete;
+  VX_InterMeshBoundary& operator=(const VX_InterMeshBoundary&) = delete;
+  virtual ~VX_InterMeshBoundary();
+
+  // Stores a new domain-count cell holding the set's number of domains (every call).
+  // The first call also records the set and the number of domains, makes the
+  // per-domain extrusion array and creates the own domain's interface mesh on the own
+  // mesh (which collects the surface nodes).
+  virtual void Setup(VX_MeshSet* set);
+  // Collective. Pairs the surface nodes with every other domain: in each stage the
+  // sender's surface nodes are matched by the receiver, which answers with the
+  // sender's node numbers of the matches; both keep them, in the order of the
+  // sender's nodes, as the node pairs of their neighbour mesh for the partner (a
+  // sender keeps one even when nothing matched). Afterwards the paired nodes carry
+  // VX_Node::OnInterMeshBoundary and the surface-node arrays are released.
+  virtual void ExchangeNodes();
+  // Collective. Pairs the boundary edges with every other domain through their keys
+  // (MakeEdgeList): the keys found on both sides append {edge, positive = not
+  // reversed} to the edge pairs of the neighbour mesh for the partner, in key order on
+  // both sides; the paired edges then carry VX_EdgeElement::OnInterMeshBoundary.
+  // Returns the number of domains.
+  virtual int ExchangeEdges();
+  // Collective. Pairs the boundary facets with every other domain through their keys
+  // (MakeFacetList) and moves each matched surface facet to the mesh's inter-mesh
+  // facet array, registering it with the potential interface of its region or of the
+  // partner's. A partner without a neighbour mesh leaves that stage's lists empty.
+  virtual void ExchangeFacets();
+  // Pairs the facets of two meshes whose interface meshes this process holds, registers
+  // each with the potential interfaces under the other side's region and marks both
+  // taken (without moving them to a facet array); returns the number of pairs.
+  virtual int MatchMeshesImpl(VX_Mesh* meshA, VX_Mesh* meshB);
+  // Prints the node and edge pairs of entry A (of mesh A towards mesh B) beside those
+  // of entry B (of mesh B towards mesh A) and flushes the file. Mesh B or entry B may
+  // be null (another process holds them): their fields print as -1.
+  virtual void PrintPairs(VX_TextFile* file, VX_Mesh* meshA, VX_Mesh* meshB,
+                          VX_NeighborMesh* entryA, VX_NeighborMesh* entryB);
+
+  // Keeps in both lists (sorted by facet key) only the records whose key the other
+  // list also holds, in order; returns the number kept.
+  static int MatchFacetLists(VX_SimpleArray<SimpleMesh::Facet>& own,
+                             VX_SimpleArray<SimpleMesh::Facet>& received);
+  // For matched lists of equal length: registers each own facet with the mesh's
+  // potential interfaces under the received record's region and moves it to the
+  // inter-mesh periodic (periodic set) or inter-mesh facet array; then drops the taken
+  // surface facets.
+  static void RegisterInterMeshFacets(VX_Mesh& mesh, const VX_SimpleArray<SimpleMesh::Facet>& own,
+                                      const VX_SimpleArray<SimpleMesh::Facet>& received,
+                                      bool periodic);
+
+  // The own domain's interface; null on a process without a domain.
+  VX_InterfaceExtruction* OwnExtrusion() const;
+  // The number of stages of the ring schedule.
+  int StageCount() const { return numDomains / 2; }
+  // The partners of this process in a stage.
+  VX_StagePartners Partners(int stage) const;
+
+  VX_MeshSet* meshSet = nullptr;  // not owned
+  int32_t numDomains = 0;
+  uint8_t periodic = 0;
+  // One slot per domain; only the own domain's slot is filled.
+  std::unique_ptr<std::unique_ptr<VX_InterfaceExtruction>[]> extrusions;
+  // The ring size of the stages.
+  std::unique_ptr<int32_t> domainCount;
+};
+
+// Releases a boundary handed to the mesh set.
+void delete_inter_mesh_boundary(VX_InterMeshBoundary* boundary);

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <algorithm>
+#include <complex>
+
+#include "matrix/vector/VX_VectorKernels.h"
+
+// Fused passes of the conjugate-gradient iteration over raw arrays: each does in one
+// sweep over memory what the iteration otherwise does in several vector operations,
+// with every value and every sum formed exactly as those operations form it (the same
+// products and additions in the same order), so the iterates are bitwise the same.
+// They check nothing and allocate nothing.
+namespace vx_cg_kernel {
+
+using vx_kernel::multiply;
+
+// to[i] = from[i] + alpha p[i] and r[i] = r[i] + (-alpha) q[i] for i = 0 .. n-1 (from
+// and to may be the same array); returns the sum of |r[i]|^2 in index order over the
+// entries whose flag is not 0 (all entries without flags).
+template <class T>
+double update_iterate(int n, const T* from, T* to, const T* p, T* r, const T* q, const T& alpha,
+                      const unsigned char* flags) {
+  const T minus = -alpha;
+  double s = 0.0;
+  if (flags) {
+    for (int i = 0; i < n; ++i) {
+      to[i] = from[i] + multiply(alpha, p[i]);
+      r[i] += multiply(minus, q[i]);
+      if (flags[i]) s += vx_kernel::squared_modulus(r[i]);
+    }
+  } else {
+    for (int i = 0; i < n; ++i) {
+      to[i] = from[i] + multiply(alpha, p[i]);
+      r[i] += multiply(minus, q[i]);
+      s += vx_kernel::squared_modulus(r[i]);
+    }
+  }
+  return s;
+}
+
+// Largest distance of a stored entry below the diagonal in a lower-triangle pattern:
+// row i reads no column below i - bandwidth.
+inline int lower_bandwidth(int n, const unsigned long long* heads, const unsigned int* cols) {
+  int bandwidth = 0;
+  for (int i = 0; i < n; ++i) {
+    for (unsigned long long k = heads[i]; k < heads[i + 1]; ++k) {
+      bandwidth = std::max(bandwidth, i - static_cast<int>(cols[k]));
+    }
+  }
+  return bandwidth;
+}
+
+// The new direction and its product in one pass over a symmetric matrix stored as its
+// lower triangle by rows, each row ending with its diagonal: with `update`,
+// p[i] = beta p[i] + z[i] at the start of row i (rows reach only columns up to their
+// own, so every p they read is already the new one); then q = A p as the symmetric
+// product forms it (factor 1); returns the unconjugated p . q in index order. q[j] is
+// complete once no later row reaches column j, i.e. after row j + bandwidth, so its
+// term is added there while q[j] is still in cache.
+template <class T>
+T direction_product(int n, int bandwidth, const unsigned long long* heads, const unsigned int* cols,
+                    const T* a, const T* z, T* p, T* q, bool update, const T& beta) {
+  const T factor = T(1.0);
+  T dot = T(0.0);
+  int done = 0;
+  for (int i = 0; i < n; ++i) {
+    if (update) p[i] = multiply(beta, p[i]) + z[i];
+    const T t = multiply(p[i], factor);
+    const unsigned long long diagonal = heads[i + 1] - 1;
+    T s = T(0.0);
+    for (unsigned long long k = heads[i]; k < diagonal; ++k) {
+      const unsigned int c = cols[k];
+      q[c] += multiply(a[k], t);
+      s += multiply(p[c], a[k]);
+    }
+    q[i] = T(0.0) + (multiply(a[diagonal], t) + multiply(s, factor));
+    for (const int complete = i - bandwidth; done <= complete; ++done)
+      dot += multiply(p[done], q[done]);
+  }
+  for (; done < n; ++done) dot += multiply(p[done], q[done]);
+  return dot;
+}
+
+}  // namespace vx_cg_kernel

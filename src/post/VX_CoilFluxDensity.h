@@ -1,0 +1,56 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "basic/VX_3dVector.h"
+
+class VX_MeshSet;
+class VX_PrimitiveMesh;
+class VX_SolidRef;
+
+// The coils of the run as the flux-density results reach them: their count in
+// field-source order, each coil's potential number (1 to 3), its amplitude at the
+// present step and its flux density (T) for amplitude 1 at a global point (m), its
+// motion applied. Moving reports moving coils, whose field is not cached per coil.
+// The coil sources implement it.
+class VX_CoilFieldAccess {
+ public:
+  virtual ~VX_CoilFieldAccess() = default;
+  virtual int Count() const = 0;
+  virtual int PotentialNumber(int coil) const = 0;
+  virtual double Amplitude(int coil) const = 0;
+  virtual void FluxDensityAt(int coil, const VX_3dPoint& point, double* B) const = 0;
+  virtual bool Moving() const = 0;
+  // The coils' source vector potential integrated along edge `edge` of the mesh at
+  // their present amplitudes (Wb).
+  virtual double SourceAOnEdge(const VX_PrimitiveMesh& mesh, int edge) const = 0;
+};
+
+// The coils of the run; null when the run has no coil field (then every coil field
+// below is 0 and nothing is cached). Not owned.
+extern VX_CoilFieldAccess* coil_field_access;
+
+// Which coils a request sums: those whose potential number equals the region number,
+// those whose number differs from it, or all coils.
+enum class CoilSelection { sameRegion = 0, otherRegions = 1, all = 2 };
+
+// The amplitude-weighted flux density of the selected coils at the reference centre of
+// a solid of the own domain mesh (its centre from the solid array's centre list, which
+// must exist), compared with the element's potential-region number. Cached per element
+// and selection for one time value; a request with another time (exact comparison)
+// refills the cache. Without moving coils each coil's own field at each point is
+// computed once per run.
+void B_source_at_element_center(double time, const VX_SolidRef& element, double* B,
+                                CoilSelection selection, VX_MeshSet* meshSet);
+
+// The same at node `nodeIndex` of the own domain mesh for potential-region number
+// `region` (0 to 3). The cache is keyed by node and region, so elements of different
+// regions that share a node each get the field of their own selection.
+void B_source_at_node(double time, int nodeIndex, int region, double* B, CoilSelection selection,
+                      VX_MeshSet* meshSet);
+
+// Releases the per-coil caches (the combined caches stay until release_B_source_caches).
+void free_external_B_sources();
+// Releases every cache (a new mesh or a new set of coils).
+void release_B_source_caches();

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <cstdio>
+
+#include "domain/VX_DomainVectors.h"
+#include "element/VX_ElementRef.h"
+#include "element/VX_SolidMetric.h"
+
+class VX_MeshSet;
+class VX_MeshSetPotentials;
+class VX_ASourcePotentials;
+
+// The largest edge count of a solid type (the 24-edge hexahedron): metrics made with
+// kMaxSolidNodes and this bind every solid.
+constexpr int kMaxSolidEdges = 24;
+
+// Flux density (T) inside one solid element from the edge values of the vector
+// potential: B = sum over the local edges e of s_e v_e curl w_e, s_e the element's
+// edge-direction sign, v_e the edge's value (Wb), curl w_e the curl of the type's edge
+// function at the point in global coordinates. Edges whose value is exactly 0 add
+// nothing. The element's metric must be bound (VX_MetricSolidRef::BindMetric).
+// edgeValue(e) gives the value of local edge e; it is called once per edge, inline.
+template <class EdgeValue>
+void B_at_local_point(const VX_MetricSolidRef& element, double xi, double eta, double zeta,
+                      EdgeValue edgeValue, double* B) {
+  VX_SolidMetric<VX_MetricSolidRef>& metric = *element.metric;
+  metric.Evaluate(xi, eta, zeta);
+  metric.ComputeEdgeCurls();
+  const double* curls = metric.edge_curls.get();
+  const int edges = metric.type->num_edges;
+  double b[3] = {0.0, 0.0, 0.0};
+  for (int e = 0; e < edges; ++e) {
+    const double v = edgeValue(e);
+    if (v == 0.0) continue;
+    const double s = element.EdgeSign(e) * v;
+    const double* c = curls + 3 * e;
+    b[0] += s * c[0];
+    b[1] += s * c[1];
+    b[2] += s * c[2];
+  }
+  B[0] = b[0];
+  B[1] = b[1];
+  B[2] = b[2];
+}
+
+// Region bits of a solid's flag byte: its potential-region number (0 a total-potential
+// region, 1 to 3 a reduced-potential region) and whether it lies in the interface
+// layer of a reduced region.
+inline int potential_region(const VX_SolidElement& solid) {
+  return (solid.flags & VX_SolidElement::PotentialRegionMask) >> 1;
+}
+inline bool in_interface_layer(const VX_SolidElement& solid) {
+  return (solid.flags & VX_SolidElement::TouchesInterfaceEdge) != 0;
+}
+
+// The formulation choices the evaluation of B from a solution depends on (POTENTIAL of
+// the formulation card).
+struct VX_FluxDensityOptions {
+  bool reducedEverywhere = false;  // POTENTIAL 4: the source potential is subtracted everywhere
+  bool totalReduced = false;       // POTENTIAL 1 or 3
+};
+
+// Whether the edge values of the element carry the source potential that must be
+// subtracted: POTENTIAL 4, or an element of the interface layer.
+inline bool subtract_source(const VX_FluxDensityOptions& options, const VX_SolidElement& solid) {
+  return options.reducedEverywhere || in_interface_layer(solid);
+}
+
+// Whether B in the element can be formed from the edge values alone. With POTENTIAL 1
+// or 3 the field of a reduced-potential region also needs the reduced scalar potential
+// at its nodes, which the system does not evaluate.
+inline bool B_evaluable(const VX_FluxDensityOptions& options, const VX_SolidElement& solid) {
+  return !(options.totalReduced && potential_region(solid) != 0);
+}
+
+// B at (xi, eta, zeta) of an element of the own domain mesh from the run's solution
+// (edge_solution_value, the source potential subtracted where subtract_source says).
+// An element that B_evaluable refuses fails a consistency check.
+void B_at_local_point_from_solution(const VX_MetricSolidRef& element, double xi, double eta,
+                                    double zeta, const VX_MeshSetPotentials& potentials,
+                                    const VX_DomainVectors<double>& solution,
+                                    VX_ASourcePotentials* sources,
+                                    const VX_FluxDensityOptions& options, double* B);
+
+// The largest change of B between two Newton iterates over the nonlinear elements.
+// Collective over all processes (one all-gather); the results are the same on every
+// process. For every solid of the own domain mesh whose magnetic model is not linear,
+// d = |dB| x scale at the element's reference centre, dB formed from the change vector
+// (edge_vector_value on the own mesh potentials of the mesh set). An element with d at
+// or above the tolerance adds 1 to count; the largest d and its element id replace
+// largest and id when they exceed them, processes taken in rank order (ties keep the
+// lower rank). The caller sets the three results to 0 before the call.
+void check_max_delta_B(VX_MeshSet* meshSet, const VX_DomainVectors<double>& change, double scale,
+                       double tolerance, int& count, double& largest, int& id);
+
+// One line: "Max delta B = %11.2e, Element No.= %d, Number of unsatisfied elements= %d\n",
+// or "Max delta B = 0.0\n" when largest is 0.
+void print_max_delta_B(FILE* file, int count, double largest, int id);

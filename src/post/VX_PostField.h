@@ -1,0 +1,33 @@
+#pragma once
+
+#include "domain/VX_PotentialField.h"
+#include "post/VX_ElementFluxDensity.h"
+
+class VX_MeshSet;
+class VX_MeshSetPotentials;
+
+// The solution of one output step as the post calculation and its writers read it: the
+// potential field over the mesh-set potentials, whose own-domain entry refers to this
+// process's mesh potentials, with the step's vectors bound into it. Borrows the mesh
+// set and the potentials, which must outlive it.
+class VX_PostField {
+ public:
+  VX_PostField(VX_MeshSet* meshSet, VX_MeshSetPotentials* potentials,
+               const VX_FluxDensityOptions& options);
+  VX_PostField(const VX_PostField&) = delete;
+  VX_PostField& operator=(const VX_PostField&) = delete;
+
+  // Binds the step's solution and its time derivative (null in static runs: the
+  // solution stands in for it). Both must be accumulated.
+  void SetVectors(VX_DomainVectors<double>* solution, VX_DomainVectors<double>* derivative);
+
+  // B (T) at (xi, eta, zeta) of an element of the own domain mesh whose metric is
+  // bound, from the bound solution; the source potential is subtracted where
+  // subtract_source says. An element that B_evaluable refuses fails a consistency check.
+  void B_at_a_local_point(const VX_MetricSolidRef& element, double xi, double eta, double zeta,
+                          double* B) const;
+
+  VX_MeshSet* meshSet;
+  VX_PotentialField field;
+  VX_FluxDensityOptions options;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdio>
+
+class VX_MeshSet;
+class VX_PostField;
+
+// The BMAG result of one output step into stream through the run's post-file type:
+// B and |B| at the reference centre of every selected solid of the own domain mesh,
+// then B averaged to the nodes (the plain mean of the selected elements' evaluations
+// at the node). `magnetic` is the MAGNETIC switch: 1 the total field (the solved field,
+// plus the field of the region's own coils in reduced-potential regions), -1 the field
+// without the coils' contribution, 2 the coils' field alone. At a node on a
+// tangential-field plane only the normal component of the mean remains. In
+// two-dimensional geometry the node lines carry a fifth column FLUX, the vector
+// potential of the edges through the node. Vectors are turned into the global frame by
+// the motion of their mesh.
+void output_magnetic_file(const VX_PostField& field, FILE* stream, int step, double time,
+                          VX_MeshSet* meshSet, int magnetic);

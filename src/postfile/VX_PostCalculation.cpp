@@ -1,0 +1,158 @@
+#include "postfile/VX_PostCalculation.h"
+
+#include <cstdio>
+
+#include "basic/VX_Check.h"
+#include "basic/VX_Error.h"
+#include "io/VX_File.h"
+#include "io/VX_PostFileType.h"
+#include "io/VX_RunFiles.h"
+#include "mesh/VX_MeshSet.h"
+#include "post/VX_CoilFluxDensity.h"
+#include "postfile/VX_History.h"
+#include "postfile/VX_MagneticResult.h"
+#include "source/VX_FieldSources.h"
+
+namespace {
+
+// The per-quantity slots, in the order of their names "current", "magnetic",
+// "magnetization", "force_J_B", "force", "disp", "surface_current", "heat", "electric".
+VX_TextFile** quantity_slot(int k) {
+  VX_TextFile** slots[9] = {&ffile_current,         &ffile_magnetic, &ffile_magnetization,
+                            &ffile_force_J_B,       &ffile_force,    &ffile_disp,
+                            &ffile_surface_current, &ffile_heat,     &ffile_electric};
+  return slots[k];
+}
+
+bool single_file_type(int postDataFile) { return postDataFile == 6 || postDataFile == 8; }
+
+void star_line(FILE* out) {
+  for (int k = 0; k < 104; ++k) std::fputc('*', out);
+  std::fputc('\n', out);
+}
+
+}  // namespace
+
+VX_PostCalculation::VX_PostCalculation(VX_MeshSet* meshSet_, VX_MeshSetPotentials* potentials,
+                                       const VX_PostSettings& settings_)
+    : field(meshSet_, potentials, settings_.fluxDensity), settings(settings_), meshSet(meshSet_) {
+  Refuse();
+  read_history();
+  bind_history_terms(&stepTime, "TIME");
+  if (single_file_type(settings.postDataFile)) {
+    VX_CHECK(post_file_type);
+    delete ffile_post;
+    ffile_post = new VX_TextFile(settings.postDataFile == 6 ? "post.mvo" : "post.hwascii");
+    FILE* stream = ffile_post->Open("w");
+    if (settings.postDataFile == 8) post_file_type->WriteSingleFileHeader(stream);
+    for (int k = 0; k < 9; ++k) {
+      replacedSlots[k] = *quantity_slot(k);
+      *quantity_slot(k) = ffile_post;
+    }
+  }
+  if (FileSwitch(settings.magnetic)) {
+    VX_CHECK(ffile_magnetic);
+    open_post_file(ffile_magnetic);
+    magneticOpen = true;
+  }
+  ListSkipped();
+}
+
+VX_PostCalculation::~VX_PostCalculation() {
+  const bool single = single_file_type(settings.postDataFile);
+  if (magneticOpen) {
+    free_external_B_sources();
+    if (!single) ffile_magnetic = static_cast<VX_TextFile*>(close_post_file(ffile_magnetic));
+  }
+  if (single) {
+    if (ffile_post) ffile_post->Close();
+    delete ffile_post;
+    ffile_post = nullptr;
+    for (int k = 0; k < 9; ++k) *quantity_slot(k) = replacedSlots[k];
+  }
+}
+
+void VX_PostCalculation::Refuse() const {
+  if (settings.electricKind != 0) {
+    stop_run(1, StopLog::errors_and_check,
+             "**** The post calculation of electric analyses is not available ****\n");
+  }
+  if (settings.network) {
+    stop_run(1, StopLog::errors_and_check,
+             "**** The post calculation of models with an electric network (NETWORK) is not "
+             "available ****\n");
+  }
+  // Only the BMAG result evaluates B in the elements here; the coils' field alone
+  // (MAGNETIC 2) needs no solution.
+  const bool needsB = FileSwitch(settings.magnetic) && settings.magnetic != 2;
+  const VX_Mesh* mesh = meshSet ? meshSet->OwnMesh() : nullptr;
+  if (!needsB || !mesh || !settings.fluxDensity.totalReduced) return;
+  const VX_SolidElementArray& solids = *mesh->solids;
+  for (int k = 0; k < solids.Count(); ++k) {
+    if (B_evaluable(settings.fluxDensity, solids[k])) continue;
+    stop_runf(1, StopLog::errors_and_check,
+              "**** B in the reduced-potential region of element %d cannot be computed with "
+              "POTENTIAL 1 or 3 ****\n",
+              solids[k].id);
+  }
+}
+
+void VX_PostCalculation::ListSkipped() {
+  const bool nodalForces = settings.printForceNodal != 0 || FileSwitch(settings.forceNodal);
+  const bool jbForces = settings.printForceJB != 0 || FileSwitch(settings.forceJB);
+  const bool heat = settings.printHeat != 0 || FileSwitch(settings.heat);
+  const struct {
+    bool on;
+    const char* name;
+  } switched[] = {
+      {settings.tempDepend != 0, "TEMPERATURE"},
+      {settings.anyMotion != 0, "MOTION"},
+      {settings.printA != 0, "A"},
+      {settings.printV != 0 && settings.staticKind == 0, "V"},
+      {settings.magFlux != 0, "MAG_FLUX"},
+      {settings.curFlux != 0, "CUR_FLUX"},
+      {settings.bIntegration != 0, "B_INTEG"},
+      {settings.anyMotion != 0 && FileSwitch(settings.disp), "DISP"},
+      {FileSwitch(settings.electric), "E"},
+      {FileSwitch(settings.magnetization), "MAGNETIZATION"},
+      {FileSwitch(settings.current), "CURRENT"},
+      {heat, "HEAT"},
+      {jbForces, "FORCE_J_B"},
+      {nodalForces, "FORCE_NODAL"},
+      {FileSwitch(settings.coilForce), "COIL_FORCE"},
+      {settings.magneticEnergy != 0, "MAGNETIC_ENERGY"},
+  };
+  for (const auto& s : switched) {
+    if (!s.on) continue;
+    if (!skipped.empty()) skipped += ' ';
+    skipped += s.name;
+  }
+  if (skipped.empty()) return;
+  if (FILE* check = ffile_check ? ffile_check->Stream() : nullptr) {
+    std::fprintf(check, "Post calculations not available, skipped: %s\n", skipped.c_str());
+    std::fflush(check);
+  }
+}
+
+void VX_PostCalculation::Calculate(int step, double time) {
+  stepTime = time;
+  if (FILE* output = ffile_print_out ? ffile_print_out->Stream() : nullptr) {
+    star_line(output);
+    std::fprintf(output,
+                 "*                            Step No. %5d    Time %18.10e sec                  "
+                 "           *\n",
+                 step, time);
+    star_line(output);
+    std::fputc('\n', output);
+    std::fflush(output);
+    if (settings.sources) settings.sources->Print(output);
+  }
+  FILE* single =
+      single_file_type(settings.postDataFile) && ffile_post ? ffile_post->Stream() : nullptr;
+  if (single) post_file_type->BeginStep(single, step, time);
+  if (magneticOpen) {
+    output_magnetic_file(field, ffile_magnetic->Stream(), step, time, meshSet, settings.magnetic);
+  }
+  write_history();
+  if (single) post_file_type->EndStep(single);
+}

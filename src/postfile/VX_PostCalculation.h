@@ -1,0 +1,96 @@
+#pragma once
+
+#include <string>
+
+#include "post/VX_PostField.h"
+
+class VX_FieldSources;
+class VX_MeshSet;
+class VX_MeshSetPotentials;
+class VX_TextFile;
+
+// What the post calculation of a run is asked to do: the output switches of the post
+// cards and the kind of analysis, filled by the analysis when it makes the object.
+struct VX_PostSettings {
+  int postDataFile = 0;  // POST_DATA_FILE; 0: no result files
+  // File switches (they count only with postDataFile not 0).
+  int current = 0;
+  int magnetic = 0;  // -1, 1 or 2: the BMAG result
+  int forceJB = 0;
+  int forceNodal = 0;
+  int disp = 0;
+  int heat = 0;
+  int magnetization = 0;
+  int electric = 0;
+  int coilForce = 0;
+  // Print switches of "output".
+  int printA = 0;
+  int printV = 0;
+  int bIntegration = 0;
+  int printHeat = 0;
+  int magFlux = 0;
+  int curFlux = 0;
+  int printForceJB = 0;
+  int printForceNodal = 0;
+  int magneticEnergy = 0;
+  // The analysis.
+  int anyMotion = 0;
+  int staticKind = 1;
+  int electricKind = 0;
+  int tempDepend = 0;
+  int acOption2 = 0;
+  bool network = false;            // the model has an electric network (NETWORK card)
+  bool impedanceBoundary = false;  // the model has an impedance boundary
+  VX_FluxDensityOptions fluxDensity;
+  const VX_FieldSources* sources = nullptr;  // printed every step when not null
+};
+
+// The driver of everything computed and written after the solution of one output step:
+// the step banner in "output", the field sources, the result blocks of the per-quantity
+// post files and the history row. One object lives through the output step loop of one
+// run: the constructor opens the result files, Calculate runs one step, the destructor
+// closes them. Calculations of the switches that this system does not provide are
+// named once in "check" and skipped. Analyses whose results the system cannot form
+// (electric kinds, electric networks, the field of reduced-potential regions with
+// POTENTIAL 1 or 3) are refused by the constructor: the job stops with a message.
+// Borrows the mesh set and the potentials. Every process makes the same calls.
+class VX_PostCalculation {
+ public:
+  VX_PostCalculation(VX_MeshSet* meshSet, VX_MeshSetPotentials* potentials,
+                     const VX_PostSettings& settings);
+  VX_PostCalculation(const VX_PostCalculation&) = delete;
+  VX_PostCalculation& operator=(const VX_PostCalculation&) = delete;
+  ~VX_PostCalculation();
+
+  // The post calculation and output of one step (time in seconds). The caller has
+  // bound the step's solution into `field` and set the sources to the step.
+  void Calculate(int step, double time);
+
+  // B (T) at local coordinates of an element of the own domain mesh from the bound
+  // solution.
+  void B_at_a_local_point(const VX_MetricSolidRef& element, double xi, double eta, double zeta,
+                          double* B) const {
+    field.B_at_a_local_point(element, xi, eta, zeta, B);
+  }
+
+  // The names of the switched calculations that are skipped, blank-separated; empty
+  // when every switched calculation runs.
+  const std::string& Skipped() const { return skipped; }
+
+  VX_PostField field;
+
+ private:
+  bool FileSwitch(int value) const { return value != 0 && settings.postDataFile != 0; }
+  void Refuse() const;
+  void ListSkipped();
+
+  VX_PostSettings settings;
+  VX_MeshSet* meshSet;
+  std::string skipped;
+  // The time of the current step, the value of the TIME history term.
+  double stepTime = 0.0;
+  // The per-quantity slots that the combined result file of POST_DATA_FILE 6 and 8
+  // (run-file slot ffile_post) stands in for, restored when it closes.
+  VX_TextFile* replacedSlots[9] = {};
+  bool magneticOpen = false;
+};

@@ -1,0 +1,14 @@
+#include "source/calculate_load_vector.h"
+
+#include "basic/VX_Check.h"
+#include "source/VX_FieldSources.h"
+
+void calculate_load_vector(const VX_FieldSources& sources, double t, VX_Vector<double>& load) {
+  VX_CHECK(!load.Accumulated());
+  for (int i = 0; i < sources.Count(); ++i) {
+    const VX_FieldSource* source = sources.Source(i);
+    if (source->inCircuit || !source->loadVector) continue;
+    const double value = source->Amplitude(t);
+    if (value != 0.0) source->loadVector->AddScaledTo(load, value);
+  }
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+class VX_FieldSources;
+template <class T>
+class VX_Vector;
+
+// The right-hand side of a magnetostatic step: adds, for every source that is not in a
+// circuit, its time function's value at t (side 0) times its load vector to load,
+// which must be distributed ("!load.Accumulated()"). Local: nothing is communicated.
+void calculate_load_vector(const VX_FieldSources& sources, double t, VX_Vector<double>& load);

@@ -1,0 +1,154 @@
+#include "ModelRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "basic/VX_Allocator.h"
+#include "basic/VX_Error.h"
+#include "basic/VX_Lists.h"
+#include "basic/VX_Process.h"
+#include "boundary/VX_Boundaries.h"
+#include "domain/VX_DomainVectors.h"
+#include "domain/VX_MeshSetPotentials.h"
+#include "element/VX_IntegrationRules.h"
+#include "element/VX_MagnetoElementMatrix.h"
+#include "element/VX_SolidMetric.h"
+#include "io/VX_File.h"
+#include "io/VX_RunFiles.h"
+#include "matrix/solver/VX_Equation.h"
+#include "potential/VX_MeshPotentials.h"
+#include "potential/VX_UnknownValues.h"
+
+namespace vxtest {
+
+std::string CubeModel::Input() const {
+  std::ostringstream in;
+  in << "* A magnetised cube in an air box\n"
+        "r9.0 0\n1 1\n1 "
+     << (postProcessing ? 1 : 0)
+     << " 0\n"
+        "1 0 0 0 0 0 0 0\n"
+        "0 0 0 0 0\n0 0 0 0 0 0\n1 1 0 0 0 0 1\n"
+        "1.0e-10 1.2 1.5 100000 2 0 0 0\n"
+        "1.0e-3 1.0 20 0 0 0 0 0\n2 3 0\n0 0 0 0\n"
+        "1 0.0 1.0 1 0 0 0 0\n1 1 1 3 0 1\n"
+        "0 0 1 0 0 0 0 0 0\n"
+        "2 1 1 0 0 0 0 0 0\n"
+        "1 0 1 0 0 0 0 0 0 0 0 0\n"
+        "0 0 0 0 0 0\n0 0 0 0\n0 0 1 0\n"
+        "0 0.0 0\n"
+        "COORDINATE 0\n"
+        "0\n1.0e-6\n0\n0\n0\n0 0 0 0 0.0 0 0\n"
+        "0 0 0 0 1 1 1 0\n";
+  for (int axis = 0; axis < 3; ++axis) {
+    in << -box << " " << -half << " " << half << " " << box << "\n";
+  }
+  for (int axis = 0; axis < 3; ++axis) in << air << " " << cube << " " << air << "\n";
+  in << "2 0 0\n"
+        "1 0 0 0.0 1.0 1.0 0 0\n"
+        "2 0 0 0.0 1.0 1.0 0 0\n"
+        "SOURCE\n";
+  if (magnetised) in << "MAGNET 1 1 1 0\n1 0 0 0 " << mz << "\n";
+  in << "END\n"
+        "1\n1 0\n1.0 0 0 0 0 0 0\n0 0\n";
+  return in.str();
+}
+
+std::vector<ElementField> element_fields(VX_MeshPotentials& potentials,
+                                         const VX_Vector<double>& values) {
+  VX_Mesh& mesh = *potentials.mesh;
+  const VX_SolidElementArray& solids = *mesh.solids;
+  VX_SolidMetric<VX_MetricSolidRef> metric(solids.maxNodes, solids.maxEdges);
+  VX_MetricSolidRef ref(0, &mesh, &metric);
+  VX_PotentialValues items(potentials, values);
+  std::vector<double> w(static_cast<size_t>(solids.maxEdges));
+  std::vector<ElementField> fields(static_cast<size_t>(solids.Count()));
+  for (int e = 0; e < solids.Count(); ++e) {
+    ref.index = e;
+    ref.BindMetric();
+    const VX_SolidElementType* type = ref.Type();
+    for (int i = 0; i < type->num_edges; ++i) {
+      w[static_cast<size_t>(i)] = ref.EdgeSign(i) * items.EdgeValue(ref.EdgeIndex(i));
+    }
+    ElementField& f = fields[static_cast<size_t>(e)];
+    B_at_element_center(ref, w.data(), f.B);
+    f.center = {0.0, 0.0, 0.0};
+    for (int i = 0; i < type->num_nodes; ++i) {
+      const VX_Node* node = ref.Node(i);
+      f.center.x += node->x / type->num_nodes;
+      f.center.y += node->y / type->num_nodes;
+      f.center.z += node->z / type->num_nodes;
+    }
+  }
+  return fields;
+}
+
+void FieldCapture::EndStep() {
+  auto* x = dynamic_cast<VX_DomainVectors<double>*>(equation->GetSolutionVector());
+  ASSERT_TRUE(x && x->Accumulated());
+  fields = element_fields(*MeshSetPotentials()->OwnMeshPotentials(),
+                          *x->GetDomainVector(process_rank));
+}
+
+void run_model(const std::string& dir, const std::string& input,
+               std::function<VX_Analysis*()> make,
+               std::function<void(VX_Analysis&)> report) {
+  {
+    std::ofstream file(dir + "/input");
+    file << input;
+  }
+  EXPECT_EXIT(
+      {
+        set_stop_handler(nullptr);
+        run_directory = dir + "/";
+        set_up_allocator(0);
+        open_run_files();
+        init_bit_arrays();
+        VX_Analysis* analysis = VX_Analysis::Create(ffile_input);
+        if (make) {
+          delete analysis;
+          analysis = make();
+          current_analysis = analysis;
+        }
+        analysis->ReadInput(ffile_input);
+        delete ffile_input;
+        ffile_input = nullptr;
+        analysis->Preprocessing();
+        analysis->MakeSystemMatrices();
+        analysis->SolveEquation();
+        analysis->PostProcessing(analysis->MeshSet());
+        if (report) report(*analysis);
+        delete analysis;
+        release_boundaries();
+        release_integration_rules();
+        close_run_files();
+        std::exit(::testing::Test::HasFailure() ? 2 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+void write_fields(const std::string& path, const std::vector<ElementField>& fields) {
+  FILE* file = std::fopen(path.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  for (const ElementField& f : fields) {
+    std::fprintf(file, "%.17g %.17g %.17g %.17g %.17g %.17g\n", f.center.x, f.center.y,
+                 f.center.z, f.B[0], f.B[1], f.B[2]);
+  }
+  std::fclose(file);
+}
+
+std::vector<ElementField> read_fields(const std::string& path) {
+  std::vector<ElementField> fields;
+  std::ifstream in(path);
+  ElementField f;
+  while (in >> f.center.x >> f.center.y >> f.center.z >> f.B[0] >> f.B[1] >> f.B[2]) {
+    fields.push_back(f);
+  }
+  return fields;
+}
+
+}  // namespace vxtest

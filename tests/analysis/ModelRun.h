@@ -1,0 +1,66 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "analysis/magneto/VX_MagneticStaticAnalysis.h"
+#include "basic/VX_3dVector.h"
+
+template <class T>
+class VX_Vector;
+
+namespace vxtest {
+
+// The input of a magnetised cube in an air box, meshed by the box division into
+// hexahedra: the cube |x|, |y|, |z| <= half (m) divided into `cube` cells per side, the
+// air box |x|, |y|, |z| <= box with `air` cells on each side of the cube, mu_r 1
+// everywhere, Bn = 0 on the box. With magnetised, material 1 (the cube) carries a MAGNET
+// of MZ = mz (tesla, along z); without it the SOURCE block is empty. The phase switches
+// run pre-processing, the system matrices and the solve; post-processing as asked.
+struct CubeModel {
+  double half = 0.02;
+  double box = 0.16;
+  int cube = 4;
+  int air = 6;
+  double mz = 1.0;
+  bool magnetised = true;
+  bool postProcessing = false;
+  std::string Input() const;
+};
+
+// The flux density of one element at its reference centre, with the mean of its nodes.
+struct ElementField {
+  VX_3dPoint center;
+  double B[3];
+};
+
+// The flux density of every solid of the potentials' mesh from the own-domain block of a
+// solution vector.
+std::vector<ElementField> element_fields(VX_MeshPotentials& potentials,
+                                         const VX_Vector<double>& values);
+
+// A magnetostatic analysis that keeps the element fields of the solution of its last
+// step.
+class FieldCapture : public VX_MagneticStaticAnalysis {
+ public:
+  void EndStep() override;
+  std::vector<ElementField> fields;
+};
+
+// Runs every phase of a whole run on `input` in a forked copy of this test, in the fresh
+// run directory `dir` (one process): Create, ReadInput, Preprocessing,
+// MakeSystemMatrices, SolveEquation and PostProcessing as main does. `make` replaces the
+// analysis that the head cards ask for by another (null: keep it); after the run
+// `report` gets the analysis and writes what the parent is to check into files of the
+// run directory. A job stop ends the child with its code; the run must end with exit
+// code 0, which the test expects.
+void run_model(const std::string& dir, const std::string& input,
+               std::function<VX_Analysis*()> make,
+               std::function<void(VX_Analysis&)> report);
+
+// Writes and reads the element fields as text.
+void write_fields(const std::string& path, const std::vector<ElementField>& fields);
+std::vector<ElementField> read_fields(const std::string& path);
+
+}  // namespace vxtest

@@ -1,0 +1,310 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "PostFileTestSupport.h"
+#include "basic/VX_Process.h"
+#include "domain/VX_MeshSetPotentials.h"
+#include "io/VX_File.h"
+#include "io/VX_PostFileType.h"
+#include "io/VX_RunFiles.h"
+#include "mesh/VX_MeshSet.h"
+#include "post/VX_CoilFluxDensity.h"
+#include "postfile/VX_History.h"
+#include "postfile/VX_PostCalculation.h"
+#include "postfile/VX_PostFileFactory.h"
+#include "potential/VX_EdgePotentials.h"
+#include "prop/VX_PropertiesSet.h"
+#include "support/BoxMesh.h"
+#include "support/JobStop.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// Swaps a run-file slot for a fresh file object of the test and restores it after.
+class SlotSwap {
+ public:
+  SlotSwap(VX_TextFile*& slot, const char* name) : slot(slot), saved(slot) {
+    slot = new VX_TextFile(name);
+  }
+  ~SlotSwap() {
+    delete slot;
+    slot = saved;
+  }
+
+ private:
+  VX_TextFile*& slot;
+  VX_TextFile* saved;
+};
+
+// A 2 x 1 x 1 box of tetrahedra (cells of 0.5 m along x) as the one domain of a mesh set
+// with A potentials, materials 1 (x < 0.5) and 2, and a solution whose field is
+// B = (0, 0, b1) in the first cell and (0, 0, b2) in the second: A = (0, g(x), 0), g
+// continuous and linear in each cell. A run directory holds the run files.
+class PostCalculationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vxtest::record_element_types();
+    savedRank = process_rank;
+    process_rank = 0;
+    savedRunDirectory = run_directory;
+    run_directory = dir.Dir() + "/";
+    savedInput = file_names[0];
+    file_names[0] = "input";
+    dir.Write("input", "* cards\n");
+    slots.emplace_back(new SlotSwap(ffile_print_out, "output"));
+    slots.emplace_back(new SlotSwap(ffile_check, "check"));
+    slots.emplace_back(new SlotSwap(ffile_magnetic, "magnetic"));
+    slots.emplace_back(new SlotSwap(ffile_history, "history"));
+    ffile_print_out->Open("w");
+    ffile_check->Open("w");
+
+    vxtest::BoxMesh box;
+    box.nx = 2;
+    box.dx = 0.5;
+    box.cells = vxtest::BoxCells::Tetrahedra;
+    VX_Mesh* mesh = meshSet.OwnMesh();
+    box.Fill(mesh);
+    mesh->GetEdges();
+    for (int k = 0; k < mesh->solids->Count(); ++k) {
+      VX_SolidElement& solid = (*mesh->solids)[k];
+      solid.property = Centre(k) < 0.5 ? 1 : 2;
+    }
+    potentials = std::make_unique<VX_MeshSetPotentials>(&meshSet, &new_A_potentials);
+    potentials->Create();
+    meshSet.meshSetPotentials = potentials.get();
+    solution = std::make_unique<VX_DomainVectors<double>>(potentials->DomainVectorProfile());
+    VX_MeshPotentials& own = *potentials->OwnMeshPotentials();
+    for (int e = 0; e < mesh->edges->Count(); ++e) {
+      const VX_EdgeElement& edge = (*mesh->edges)[e];
+      const VX_Node& p = (*mesh->nodes)[edge.startNode];
+      const VX_Node& q = (*mesh->nodes)[edge.endNode];
+      int count = 0;
+      const VARIABLE* v = own.EdgePotential(e).Variables(count);
+      ASSERT_EQ(count, 1);
+      solution->GetDomainVector(0)->At(v[0].position) =
+          g(0.5 * (p.x + q.x)) * (q.y - p.y) / v[0].coefficient;
+    }
+    solution->SetAccumulated(true);
+
+    properties = std::make_unique<VX_PropertiesSet>(MaterialAnalysis{});
+    for (int id : {1, 2}) {
+      auto material = std::make_unique<VX_MagneticSolidProperty>();
+      material->id = id;
+      properties->solids->Add(std::move(material));
+    }
+    savedProperties = current_properties;
+    current_properties = properties.get();
+    savedOut = post_file_out;
+    post_file_out.elem_out = post_file_out.node_out = 1;
+    release_B_source_caches();
+  }
+  void TearDown() override {
+    post_file_type.reset();
+    post_file_out = savedOut;
+    current_properties = savedProperties;
+    release_history();
+    slots.clear();
+    file_names[0] = savedInput;
+    run_directory = savedRunDirectory;
+    process_rank = savedRank;
+  }
+
+  double g(double x) const { return x < 0.5 ? b1 * x : b1 * 0.5 + b2 * (x - 0.5); }
+  double Centre(int k) const {
+    const VX_Mesh& mesh = *meshSet.OwnMesh();
+    const VX_SolidElement& solid = (*mesh.solids)[k];
+    double x = 0.0;
+    for (int i = 0; i < 4; ++i) x += (*mesh.nodes)[mesh.solids->nodeList[solid.nodeStart + i]].x;
+    return x / 4;
+  }
+  // Runs the steps through a post calculation with the settings; the files are closed
+  // when it returns.
+  void Run(const VX_PostSettings& settings, const std::vector<std::pair<int, double>>& steps) {
+    VX_PostCalculation post(&meshSet, potentials.get(), settings);
+    post.field.SetVectors(solution.get(), nullptr);
+    for (const auto& s : steps) post.Calculate(s.first, s.second);
+  }
+  std::string Text(VX_TextFile* file, const std::string& name) {
+    if (file) file->Close();
+    return dir.Read(name);
+  }
+
+  const double b1 = 0.5;
+  const double b2 = 2.0;
+  vxtest::RunDirectory dir;
+  std::vector<std::unique_ptr<SlotSwap>> slots;
+  VX_MeshSet meshSet{1};
+  std::unique_ptr<VX_MeshSetPotentials> potentials;
+  std::unique_ptr<VX_DomainVectors<double>> solution;
+  std::unique_ptr<VX_PropertiesSet> properties;
+
+ private:
+  int savedRank = 0;
+  std::string savedRunDirectory;
+  std::string savedInput;
+  VX_PropertiesSet* savedProperties = nullptr;
+  PostFileOut savedOut{};
+};
+
+const std::string stars(104, '*');
+
+std::string banner(const char* step, const char* time) {
+  return stars + "\n*                            Step No. " + step + "    Time " + time +
+         " sec                             *\n" + stars + "\n\n";
+}
+
+// Every output step writes its banner, also with every switch off; a history term that
+// nothing binds is written as 0.
+TEST_F(PostCalculationTest, BannerEveryStepAndHistoryRows) {
+  dir.Write("input", "* cards\nHISTORY\nTIME NOSUCH\nEND\n");
+  Run(VX_PostSettings{}, {{1, 0.5}, {12, 1.25e-3}});
+  EXPECT_EQ(Text(ffile_print_out, "output"),
+            banner("    1", "  5.0000000000e-01") + banner("   12", "  1.2500000000e-03"));
+  EXPECT_EQ(dir.Read("history"),
+            "TIME         NOSUCH       \n"
+            "sec                       \n"
+            " 5.00000e-01  0.00000e+00 \n"
+            " 1.25000e-03  0.00000e+00 \n");
+  EXPECT_EQ(Text(ffile_check, "check"), "");
+  EXPECT_FALSE(dir.Exists("magnetic"));
+}
+
+// The values of the lines of one block ("EVAL" or "STRE") of a Noryx result, by id.
+std::map<int, std::vector<double>> block_values(const std::string& text, const std::string& head) {
+  std::map<int, std::vector<double>> values;
+  std::istringstream in(text);
+  std::string line;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("STEP", 0) == 0 || line.rfind("EVAL", 0) == 0 || line.rfind("STRE", 0) == 0) {
+      inside = line.rfind(head, 0) == 0;
+      continue;
+    }
+    if (!inside) continue;
+    std::istringstream fields(line);
+    int id = 0;
+    fields >> id;
+    for (double v; fields >> v;) values[id].push_back(v);
+  }
+  return values;
+}
+
+// BMAG in the Noryx format: every element gives its own cell's field, every node the
+// plain mean over the tetrahedra that share it (so a node of the middle plane weighs
+// each side by its count of tetrahedra there).
+TEST_F(PostCalculationTest, MagneticResultInNoryx) {
+  vxtest::PostFileCard card(2, 0);
+  post_file_type = make_post_file_type(2);
+  properties->MarkPostOutputMaterials(nullptr, 0);
+  VX_PostSettings settings;
+  settings.postDataFile = 2;
+  settings.magnetic = 1;
+  Run(settings, {{3, 0.25}});
+  const std::string text = dir.Read("magnetic");
+  EXPECT_EQ(text.find("STEP    (2I5,E12.0)\n    3    1   2.500e-01\n"), 0u) << text;
+  EXPECT_NE(text.find("EVAL   3(I8,6E14.0)\n"), std::string::npos);
+  EXPECT_NE(text.find("STRE   3(I8,6E14.0)\n"), std::string::npos);
+
+  const VX_Mesh& mesh = *meshSet.OwnMesh();
+  const auto elements = block_values(text, "EVAL");
+  ASSERT_EQ(elements.size(), static_cast<size_t>(mesh.solids->Count()));
+  std::map<int, std::pair<int, int>> sides;  // node index -> tetrahedra left, right
+  for (int k = 0; k < mesh.solids->Count(); ++k) {
+    const VX_SolidElement& solid = (*mesh.solids)[k];
+    const double bz = Centre(k) < 0.5 ? b1 : b2;
+    const std::vector<double>& v = elements.at(solid.id);
+    ASSERT_EQ(v.size(), 4u);
+    EXPECT_NEAR(v[2], bz, 1e-5);
+    EXPECT_NEAR(v[3], bz, 1e-5);
+    for (int i = 0; i < 4; ++i) {
+      auto& count = sides[mesh.solids->nodeList[solid.nodeStart + i]];
+      (Centre(k) < 0.5 ? count.first : count.second) += 1;
+    }
+  }
+  const auto nodes = block_values(text, "STRE");
+  ASSERT_EQ(nodes.size(), static_cast<size_t>(mesh.nodes->Count()));
+  bool unequalSides = false;
+  for (const auto& entry : sides) {
+    const VX_Node& node = (*mesh.nodes)[entry.first];
+    const int left = entry.second.first, right = entry.second.second;
+    unequalSides = unequalSides || (left > 0 && right > 0 && left != right);
+    const double mean = (left * b1 + right * b2) / (left + right);
+    const std::vector<double>& v = nodes.at(node.id);
+    EXPECT_NEAR(v[2], mean, 1e-5) << node.id;
+    EXPECT_NEAR(v[3], mean, 1e-5) << node.id;
+  }
+  EXPECT_TRUE(unequalSides);
+}
+
+// With only material 1 selected: no element line of the second cell, no node line of a
+// node that only its tetrahedra have, and the nodes of the middle plane take b1 alone.
+TEST_F(PostCalculationTest, MagneticResultOfTheSelectedMaterialsOnly) {
+  vxtest::PostFileCard card(2, 0);
+  post_file_type = make_post_file_type(2);
+  const int one = 1;
+  properties->MarkPostOutputMaterials(&one, 1);
+  VX_PostSettings settings;
+  settings.postDataFile = 2;
+  settings.magnetic = 1;
+  Run(settings, {{1, 0.0}});
+  const std::string text = dir.Read("magnetic");
+  const VX_Mesh& mesh = *meshSet.OwnMesh();
+  EXPECT_EQ(block_values(text, "EVAL").size(), static_cast<size_t>(mesh.solids->Count() / 2));
+  const auto nodes = block_values(text, "STRE");
+  EXPECT_EQ(nodes.size(), 8u);
+  for (const auto& entry : nodes) EXPECT_NEAR(entry.second[2], b1, 1e-5);
+}
+
+// The switched calculations the system does not provide are named in one "check" line.
+TEST_F(PostCalculationTest, UnavailableCalculationsAreNamedOnce) {
+  VX_PostSettings settings;
+  settings.printA = 1;
+  settings.printForceNodal = 1;
+  settings.current = 1;  // a file switch without result files does not count
+  settings.magneticEnergy = 1;
+  Run(settings, {{1, 0.0}, {2, 1.0}});
+  EXPECT_EQ(Text(ffile_check, "check"),
+            "Post calculations not available, skipped: A FORCE_NODAL MAGNETIC_ENERGY\n");
+}
+
+// Analyses whose results cannot be formed stop before the first step.
+TEST_F(PostCalculationTest, RefusedAnalyses) {
+  struct Case {
+    const char* name;
+    void (*set)(VX_PostSettings&);
+    const char* message;
+  } cases[] = {
+      {"electric", [](VX_PostSettings& s) { s.electricKind = 1; }, "electric analyses"},
+      {"network", [](VX_PostSettings& s) { s.network = true; }, "electric network"},
+      {"reduced",
+       [](VX_PostSettings& s) {
+         s.postDataFile = 2;
+         s.magnetic = 1;
+         s.fluxDensity.totalReduced = true;
+       },
+       "reduced-potential region of element [0-9]+ .*POTENTIAL 1 or 3"},
+  };
+  (*meshSet.OwnMesh()->solids)[3].flags = 2u << 1;
+  post_file_type = make_post_file_type(2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VX_PostSettings settings;
+    c.set(settings);
+    EXPECT_STOP(Run(settings, {{1, 0.0}}), 1, c.message);
+  }
+  // The coils' field alone needs no solution.
+  VX_PostSettings coilsOnly;
+  coilsOnly.postDataFile = 2;
+  coilsOnly.magnetic = 2;
+  coilsOnly.fluxDensity.totalReduced = true;
+  Run(coilsOnly, {{1, 0.0}});
+}
+
+}  // namespace
