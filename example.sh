@@ -18,5 +18,6 @@ fi
 echo "Its results are in $run_dir:"
 echo "  \"output\" (report: mesh, system matrix, solver residuals, time performances),"
 echo "  \"check\" (progress log), \"stderr\" (errors), \"post_geom\" (mesh of the post file),"
-echo "  \"solution\" (the solved edge potentials of every step)."
+echo "  \"solution\" (the solved edge potentials of every step), \"magnetic\" (the flux"
+echo "  density in the elements and at the nodes, Noryx format)."
 exit "$status"

@@ -16,6 +16,7 @@
 #include "mesh/VX_MeshSetPreprocessing.h"
 #include "mesh/VX_SurfaceFacets.h"
 #include "mesh/VX_TreeIdentification.h"
+#include "postfile/VX_Mesh2Dto3DTranslater.h"
 #include "prop/VX_PropertiesSet.h"
 
 namespace {
@@ -100,10 +101,16 @@ void generate_box_mesh(VX_Mesh* mesh) {
 
 }  // namespace
 
+void read_model_2d_to_3d_layers() {
+  VX_CHECK(model_geometry != nullptr && model_geometry->layers != nullptr);
+  read_2d_to_3d_layers(model_geometry->layers.get(), ffile_2D_to_3D);
+}
+
 void set_mesh_input() {
   mesh_input.inputMeshFile = input_mesh_file;
   const int kind = analysis_services.model_geometry_kind();
   mesh_input.geometryKind = kind > 0 ? kind : 0;
+  mesh_input.translateMesh = &translate_2d_mesh_file;
   mesh_input.generateBoxMesh = box_division ? &generate_box_mesh : nullptr;
 }
 
@@ -168,6 +175,7 @@ void run_mesh_set_pre_processing(VX_MeshSet* meshSet) {
   pre.totalReducedOption = AnalysisOptions::total_reduced_option != 0;
   pre.boxDivision = box_division;
   pre.releaseBoxDivision = &release_box_division;
+  pre.translateDeformedNodes = &translate_2d_deformed_nodes;
   pre.identifyTreeEdges = [](VX_Mesh* mesh) {
     identify_tree(*mesh, AnalysisOptions::tree_gauge, far_boundary_condition);
   };

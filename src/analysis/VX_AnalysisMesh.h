@@ -12,6 +12,9 @@ void set_mesh_input();
 // Hands the mesh library what it needs of the run: the analysis kind and print option,
 // the material lists of the run's property set and the questions about materials.
 void set_mesh_run_context();
+// Reads the layer cards of "2D_to_3D" into the layer table of the model geometry
+// (GEOMETRY 4), once per process.
+void read_model_2d_to_3d_layers();
 // Reads mesh meshNumber from its files into a mesh of its own and gives its number of
 // solid plus facet elements; the mesh is released again.
 int mesh_element_count(int meshNumber);

@@ -65,7 +65,7 @@ struct VX_AnalysisServices {
 
   // Pre-processing.
   void (*set_field_source_time_evolutions)(VX_Analysis*) = &bind_field_source_time_evolutions;
-  void (*read_2d_to_3d_layers)() = &pending::read_2d_to_3d_layers;
+  void (*read_2d_to_3d_layers)() = &read_model_2d_to_3d_layers;
   // Reads mesh meshNumber from its files and gives its number of solid plus facet
   // elements (process 0 of a stator/rotor analysis).
   int (*mesh_element_count)(int meshNumber) = &::mesh_element_count;

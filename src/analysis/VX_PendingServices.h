@@ -45,9 +45,6 @@ void note(const char* what, const char* reason);
 // (a run whose input stops where the stand-ins begin).
 bool input_ends_before(VX_TextFile* input, const char* block, const char* consequence);
 
-// Mesh.
-void read_2d_to_3d_layers();
-
 // Materials.
 void link_temperature_data();
 void set_temperature_data();

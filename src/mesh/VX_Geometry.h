@@ -23,7 +23,16 @@ struct VX_2dTo3dLayers {
   int* surface_layer_mat_nos = nullptr;   // NO_SURFS entries
   int EX_DIREC = 0;                       // 0 translation along local z, 1 rotation
   const VX_Coordinate* coordinate = nullptr;  // the system of COORD_ID (not owned)
+  bool read = false;                          // the cards have been read (once per process)
 };
+
+// Reads the layer cards of file ("2D_to_3D"; opened and closed here) into layers, with
+// the arrays from the named allocator. Does nothing when layers has been read before.
+// Every rule the cards break is a card error; the boundaries given by LAYER_NO cards
+// must reach the last boundary (LAYER_NO = NO_LAYERS + 1 on the last card).
+void read_2d_to_3d_layers(VX_2dTo3dLayers* layers, VX_TextFile* file);
+// Releases the arrays of layers and sets their pointers to null.
+void free_2d_to_3d_layers(VX_2dTo3dLayers* layers);
 
 // The model's geometry as the GEOMETRY card gives it: a three-dimensional model (kind
 // 0), a planar section of thickness deltaZ (1), an axisymmetric wedge of angle `angle`

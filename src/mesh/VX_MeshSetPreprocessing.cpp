@@ -17,6 +17,7 @@
 #include "mesh/VX_Division.h"
 #include "mesh/VX_DomainMeshLoading.h"
 #include "mesh/VX_ElementTypeTable.h"
+#include "mesh/VX_Geometry.h"
 #include "mesh/VX_MeshDivider.h"
 #include "mesh/VX_MeshMaterialList.h"
 #include "mesh/VX_MeshRefiner.h"
@@ -274,5 +275,8 @@ void mesh_set_pre_processing(VX_MeshSet& set) {
   set.SetUpDomainMesh();
   if (pre.displacement3 && pre.controlVolumeId != 0) {
     need(pre.writeDeformMesh, "the deformed-mesh file writer")(&set);
+  }
+  if (mesh_input.geometryKind == 4 && model_geometry && model_geometry->layers) {
+    free_2d_to_3d_layers(model_geometry->layers.get());
   }
 }

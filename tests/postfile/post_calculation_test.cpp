@@ -274,6 +274,45 @@ TEST_F(PostCalculationTest, UnavailableCalculationsAreNamedOnce) {
             "Post calculations not available, skipped: A FORCE_NODAL MAGNETIC_ENERGY\n");
 }
 
+// Writes the frame calls it gets into the stream itself.
+class FramingType : public VX_PostFileType {
+ public:
+  void WriteHeader(FILE* s) override { std::fputs("header\n", s); }
+  void WriteSingleFileHeader(FILE* s) override { std::fputs("single header\n", s); }
+  void BeginStep(FILE* s, int step, double) override { std::fprintf(s, "begin %d\n", step); }
+  void EndStep(FILE* s) override { std::fputs("end\n", s); }
+  void FlushResult(FILE* s, int step, const char* name, int, int, double) override {
+    std::fprintf(s, "%s %d\n", name, step);
+  }
+};
+
+// POST_DATA_FILE 6 and 8: one combined file holds every result, each step framed by
+// BeginStep and EndStep; only 8 writes the header of the single file. The per-quantity
+// slots are back when the calculation ends.
+TEST_F(PostCalculationTest, CombinedResultFileFramesEveryStep) {
+  struct Case {
+    int code;
+    const char* name;
+    const char* text;
+  } cases[] = {{6, "post.mvo", "begin 1\nBMAG 1\nend\nbegin 2\nBMAG 2\nend\n"},
+               {8, "post.hwascii", "single header\nbegin 1\nBMAG 1\nend\nbegin 2\nBMAG 2\nend\n"}};
+  properties->MarkPostOutputMaterials(nullptr, 0);
+  VX_TextFile* magnetic = ffile_magnetic;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vxtest::PostFileCard card(c.code, 0);
+    post_file_type = std::make_unique<FramingType>();
+    VX_PostSettings settings;
+    settings.postDataFile = c.code;
+    settings.magnetic = 1;
+    Run(settings, {{1, 0.0}, {2, 1.0}});
+    EXPECT_EQ(dir.Read(c.name), c.text);
+    EXPECT_EQ(ffile_magnetic, magnetic);
+    EXPECT_EQ(ffile_post, nullptr);
+  }
+  EXPECT_FALSE(dir.Exists("magnetic"));
+}
+
 // Analyses whose results cannot be formed stop before the first step.
 TEST_F(PostCalculationTest, RefusedAnalyses) {
   struct Case {
