@@ -18,19 +18,6 @@
 
 namespace {
 
-// Face `face` of solid `index`: its facet type and the node indices of its nodes in
-// outward order.
-const VX_FacetElementType* face_nodes(const VX_Mesh& mesh, int index, int face, int* nodes) {
-  const VX_SolidElement& solid = (*mesh.solids)[index];
-  const VX_SolidElementType* type = VX_SolidElementType::Registry(solid.typeIndex);
-  VX_CHECK(face >= 0 && face < type->num_faces);
-  const VX_FacetElementType* faceType = type->face_types[face];
-  const int* list = mesh.solids->nodeList.Array() + solid.nodeStart;
-  for (int i = 0; i < faceType->NumNodes(); ++i)
-    nodes[i] = list[type->FaceNodeOutward(face, i) - 1];
-  return faceType;
-}
-
 // The largest element id of a mesh over all its element arrays; 0 without elements.
 int largest_element_id(const VX_Mesh& mesh) {
   VX_IdRange range = mesh.elementIdRange;
@@ -138,8 +125,8 @@ void VX_MeshWriter::WriteBoundarySurface(VX_MeshSet* meshSet) {
     auto face_of = [&](int f, int* nodeIndices) {
       const VX_IncidentFacetElement& facet = (*faces)[f];
       const bool lower = facet.lowerSolid >= 0;
-      return face_nodes(*mesh, lower ? facet.lowerSolid : facet.upperSolid,
-                        lower ? facet.lowerFace : facet.upperFace, nodeIndices);
+      return solid_face_nodes(*mesh, lower ? facet.lowerSolid : facet.upperSolid,
+                              lower ? facet.lowerFace : facet.upperFace, nodeIndices);
     };
     writer->BeginNodes();
     for (int f = 0; f < count; ++f) {
@@ -183,7 +170,8 @@ void VX_MeshWriter::WriteInterfaceMesh(VX_MeshSet* meshSet) {
       const VX_PotentialInterface& region = interfaces->Interface(number);
       for (int f = 0; f < region.faces.Count(); ++f) {
         const VX_InterfaceFace& face = region.faces[f];
-        const VX_FacetElementType* type = face_nodes(*mesh, face.solid, face.faceNumber, faceNodes);
+        const VX_FacetElementType* type =
+            solid_face_nodes(*mesh, face.solid, face.faceNumber, faceNodes);
         for (int i = 0; i < type->NumNodes(); ++i) ids[i] = nodes[faceNodes[i]].id;
         writer->WriteFacet((*mesh->solids)[face.solid].id, type, ids, region.number);
       }

@@ -8,11 +8,15 @@
 #include "io/VX_RunFiles.h"
 #include "mesh/VX_ElementTypeTable.h"
 #include "mesh/VX_MeshSet.h"
+#include "mesh/VX_PotentialInterfaces.h"
 #include "postfile/VX_PostMeshParts.h"
 
 namespace {
 
 constexpr int mirvo = 6;
+// Interface faces are told from the mesh's own elements by their id offset and material.
+constexpr int interface_facet_id_offset = 1000000;
+constexpr int interface_facet_material = 10000;
 
 void write_node_block(FILE* stream, const VX_Mesh& mesh, VX_PostFileType* type) {
   type->BeginNodeBlock(stream);
@@ -123,4 +127,32 @@ void output_post_geom_file(VX_MeshSet* meshSet, VX_PostFileType* type) {
 
 void output_post_geom_file(VX_MeshSet* meshSet) {
   output_post_geom_file(meshSet, post_file_type.get());
+}
+
+void write_potential_interface_facets(FILE* stream, VX_MeshSet* meshSet, VX_PostFileType* type) {
+  VX_CHECK(type);
+  type->BeginElementBlock(stream);
+  int nodes[VX_SolidTypeSizes::maxNodes];
+  int ids[VX_SolidTypeSizes::maxNodes];
+  for (int k = 1; k <= potential_interface_count; ++k) {
+    for (int m = 0; m < meshSet->DomainCount(); ++m) {
+      VX_Mesh* mesh = meshSet->Mesh(m);
+      VX_PotentialInterfaces* interfaces = mesh ? mesh->potentialInterfaces.get() : nullptr;
+      if (!interfaces || k > interfaces->Count()) continue;
+      const VX_SimpleArray<VX_InterfaceFace>& faces = interfaces->Interface(k).faces;
+      for (int f = 0; f < faces.Count(); ++f) {
+        const VX_InterfaceFace& face = faces[f];
+        const VX_FacetElementType* facetType =
+            solid_face_nodes(*mesh, face.solid, face.faceNumber, nodes);
+        for (int i = 0; i < facetType->NumNodes(); ++i) ids[i] = (*mesh->nodes)[nodes[i]].id;
+        type->WriteFacetElement(stream, (*mesh->solids)[face.solid].id + interface_facet_id_offset,
+                                facetType, ids, interface_facet_material);
+      }
+    }
+  }
+  type->EndNodeBlock(stream);
+}
+
+void write_potential_interface_facets(FILE* stream, VX_MeshSet* meshSet) {
+  write_potential_interface_facets(stream, meshSet, post_file_type.get());
 }

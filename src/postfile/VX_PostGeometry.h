@@ -24,3 +24,10 @@ void output_post_geom_elements(FILE* stream, VX_Mesh* mesh, VX_PostFileType* typ
 // has no coils.
 void write_post_coil_meshes(FILE* stream, VX_PostFileType* type, int writeElements, int writeNodes,
                             VX_MeshSet* meshSet);
+// One element block of the faces of every potential interface of every mesh that the
+// mesh set holds here (interface 1 of all meshes first, then interface 2 ...), each
+// face a facet element with the id of its solid + 1000000 and the material 10000, its
+// nodes in the outward order of the face. Without interfaces the block is empty.
+void write_potential_interface_facets(FILE* stream, VX_MeshSet* meshSet, VX_PostFileType* type);
+// The same through the run's post_file_type.
+void write_potential_interface_facets(FILE* stream, VX_MeshSet* meshSet);

@@ -1,6 +1,8 @@
 #include "postfile/VX_PostMeshParts.h"
 
 #include "basic/VX_Check.h"
+#include "element/type/VX_FacetElementType.h"
+#include "element/type/VX_SolidElementType.h"
 #include "io/VX_PostFileOut.h"
 #include "mesh/VX_ElementArray.h"
 #include "prop/VX_PropertiesSet.h"
@@ -45,4 +47,15 @@ int far_boundary_output_option() {
     }
   }
   return largest + 1;
+}
+
+const VX_FacetElementType* solid_face_nodes(const VX_Mesh& mesh, int solid, int face, int* nodes) {
+  const VX_SolidElement& element = (*mesh.solids)[solid];
+  const VX_SolidElementType* type = VX_SolidElementType::Registry(element.typeIndex);
+  VX_CHECK(face >= 0 && face < type->num_faces);
+  const VX_FacetElementType* faceType = type->face_types[face];
+  const int* list = mesh.solids->nodeList.Array() + element.nodeStart;
+  for (int i = 0; i < faceType->NumNodes(); ++i)
+    nodes[i] = list[type->FaceNodeOutward(face, i) - 1];
+  return faceType;
 }

@@ -5,6 +5,7 @@
 #include "mesh/VX_Mesh.h"
 
 class VX_FaceElementArray;
+class VX_FacetElementType;
 class VX_FaceProperty;
 class VX_MeshSet;
 class VX_PostFileType;
@@ -48,3 +49,7 @@ void element_node_ids(const VX_Mesh& mesh, const Array& array, int nodeStart, in
   const int* list = array.nodeList.Array() + nodeStart;
   for (int k = 0; k < count; ++k) ids[k] = (*mesh.nodes)[list[k]].id;
 }
+
+// Face `face` (0-based) of solid `solid` of the mesh: its facet type, and in nodes the
+// node indices of its nodes in the outward order of the solid type's face table.
+const VX_FacetElementType* solid_face_nodes(const VX_Mesh& mesh, int solid, int face, int* nodes);

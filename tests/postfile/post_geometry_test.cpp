@@ -10,6 +10,7 @@
 #include "io/VX_File.h"
 #include "io/VX_RunFiles.h"
 #include "mesh/VX_MeshSet.h"
+#include "mesh/VX_PotentialInterfaces.h"
 #include "postfile/VX_NORYX_PostFileType.h"
 #include "postfile/VX_PostGeometry.h"
 #include "prop/VX_PropertiesSet.h"
@@ -171,6 +172,66 @@ TEST_F(PostGeometry, WholeFileCallsInProtocolOrder) {
   RecordingType type;
   output_post_geom_file(&meshSet, &type);
   EXPECT_EQ(type.calls, "header nodes n1 n2 n3 n4 n5 n6 n7 n8 end elements s1/7 end close");
+}
+
+// Records each facet element as "id/material:node ids".
+class FacetRecorder : public VX_PostFileType {
+ public:
+  void EndNodeBlock(FILE*) override { calls += "end"; }
+  void BeginElementBlock(FILE*) override { calls += "elements "; }
+  void WriteFacetElement(FILE*, int id, const VX_FacetElementType* type, const int* ids,
+                         int material) override {
+    calls += std::to_string(id) + "/" + std::to_string(material) + ":";
+    for (int i = 0; i < type->NumNodes(); ++i) calls += std::to_string(ids[i]) + ",";
+    calls += " ";
+  }
+  std::string calls;
+};
+
+// Interface faces become facets of id (solid id + 1000000) and material 10000, interface
+// by interface across the meshes; without interfaces the block is empty.
+TEST_F(PostGeometry, InterfaceFacetsOfEveryMeshByInterface) {
+  const int savedCount = potential_interface_count;
+  {
+    potential_interface_count = 0;
+    VX_MeshSet meshSet(1);
+    FillBox(meshSet.OwnMesh(), 1, 1, 1);
+    FacetRecorder type;
+    write_potential_interface_facets(nullptr, &meshSet, &type);
+    EXPECT_EQ(type.calls, "elements end");
+  }
+  potential_interface_count = 2;
+  VX_MeshSet meshSet(2);
+  for (int m = 0; m < 2; ++m) {
+    if (!meshSet.Mesh(m)) meshSet.PutMesh(m, std::make_unique<VX_Mesh>(m));
+    FillBox(meshSet.Mesh(m), 2, 1, 1);
+  }
+  VX_Mesh& first = *meshSet.Mesh(0);
+  VX_Mesh& second = *meshSet.Mesh(1);
+  (*first.solids)[1].id = 25;
+  (*second.solids)[0].id = 40;
+  auto add = [](VX_Mesh& mesh, int k, int solid, int face) {
+    VX_InterfaceFace record;
+    record.solid = solid;
+    record.faceNumber = static_cast<uint8_t>(face);
+    mesh.potentialInterfaces->Interface(k).faces.Append(record);
+  };
+  auto onPlane = [](const VX_Node& n) { return n.x == 0.25; };
+  const int face25 = FaceWhere(first, 1, onPlane);
+  const int face40 = FaceWhere(second, 0, onPlane);
+  add(first, 2, 1, face25);
+  add(second, 1, 0, face40);
+  FacetRecorder type;
+  write_potential_interface_facets(nullptr, &meshSet, &type);
+  potential_interface_count = savedCount;
+
+  auto text = [](int id, const std::vector<int>& nodes) {
+    std::string s = std::to_string(id) + "/10000:";
+    for (int n : nodes) s += std::to_string(n) + ",";
+    return s + " ";
+  };
+  EXPECT_EQ(type.calls, "elements " + text(1000040, FaceNodeIds(second, 0, face40)) +
+                            text(1000025, FaceNodeIds(first, 1, face25)) + "end");
 }
 
 }  // namespace

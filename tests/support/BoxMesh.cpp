@@ -110,4 +110,16 @@ void BoxMesh::Fill(VX_Mesh* mesh) const {
   mesh->UpdateIdRanges();
 }
 
+void BoxMesh::AddFacetsAtX(VX_Mesh* mesh, int i, int property, int firstId) const {
+  for (int k = 0; k < nz; ++k) {
+    for (int j = 0; j < ny; ++j) {
+      const int corners[4] = {NodeId(i, j, k), NodeId(i, j + 1, k), NodeId(i, j + 1, k + 1),
+                              NodeId(i, j, k + 1)};
+      int* nodes = mesh->facets->Append(firstId++, types::quadrilateral, property, 4);
+      for (int m = 0; m < 4; ++m) nodes[m] = corners[m] - 1;
+    }
+  }
+  mesh->UpdateIdRanges();
+}
+
 }  // namespace vxtest

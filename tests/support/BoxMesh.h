@@ -58,6 +58,10 @@ struct BoxMesh {
   // Appends the nodes and the solids to the mesh, widening the node and solid ranges,
   // then updates the mesh's element range.
   void Fill(VX_Mesh* mesh) const;
+  // After Fill with resolved node lists: one 4-node quadrilateral facet
+  // (types::quadrilateral) with the property field per cell face in the plane of node
+  // column i (x = origin.x + i dx), ids from firstId on.
+  void AddFacetsAtX(VX_Mesh* mesh, int i, int property, int firstId) const;
 };
 
 }  // namespace vxtest
