@@ -206,6 +206,23 @@ int sorted_int_list_insert(SORTED_INT_LIST* list, int v) {
   return 1;
 }
 
+int sorted_int_list_merge(SORTED_INT_LIST* list, const int* values, int count) {
+  SORTED_INT_NODE** link = &list->head;
+  int inserted = 0;
+  for (int k = 0; k < count; ++k) {
+    const int v = values[k];
+    while (*link && (*link)->value < v) link = &(*link)->next;
+    if (*link && (*link)->value == v) continue;
+    auto* node = static_cast<SORTED_INT_NODE*>(blocked_array_list_alloc(list->pool, 1));
+    node->value = v;
+    node->next = *link;
+    *link = node;
+    link = &node->next;
+    ++inserted;
+  }
+  return inserted;
+}
+
 void sorted_int_list_reset(SORTED_INT_LIST* list) { list->head = nullptr; }
 
 int bit_word_size = 32;

@@ -105,6 +105,10 @@ struct SORTED_INT_LIST {
 // Inserts v in ascending order; returns 1 when inserted, 0 when v is already present
 // (nothing changes then).
 int sorted_int_list_insert(SORTED_INT_LIST* list, int v);
+// Inserts values[0 .. count - 1], which must be ascending and distinct, in one walk
+// of the list; the list ends as after inserting them one by one. Returns the number
+// inserted.
+int sorted_int_list_merge(SORTED_INT_LIST* list, const int* values, int count);
 // Empties the list; its nodes stay in the pool and are not reused.
 void sorted_int_list_reset(SORTED_INT_LIST* list);
 

@@ -84,6 +84,28 @@ void VX_EdgePotentials::ConnectElementEdges(VX_PotentialConnection& connection,
   const int edges = element_type_table.Solid(element.typeIndex).edges;
   const int* local = mesh->solids->secondList.Array() + element.edgeStart;
   const int* table = edge_index_table.Array();
+  // Every variable of the element's edges couples with every other: gather their
+  // positions and let the connection merge each row once. Elements with a variable
+  // of no position, or more variables than a set holds, take the pairwise way.
+  int positions[VX_PotentialConnection::max_set];
+  int count = 0;
+  bool gathered = true;
+  for (int k = 0; k < edges && gathered; ++k) {
+    int n = 0;
+    const VARIABLE* v = VX_PotentialRef{table[local[k]], this}.Variables(n);
+    for (int i = 0; i < n && gathered; ++i) {
+      if (v[i].name != magnetic_variable_name) continue;
+      if (v[i].position < 0 || count == VX_PotentialConnection::max_set) {
+        gathered = false;
+      } else {
+        positions[count++] = v[i].position;
+      }
+    }
+  }
+  if (gathered) {
+    connection.ConnectSet(positions, count);
+    return;
+  }
   for (int k = 0; k < edges; ++k) {
     const VX_PotentialRef p{table[local[k]], this};
     for (int l = k; l < edges; ++l) {

@@ -249,6 +249,40 @@ TEST(SortedIntList, InsertKeepsDistinctValuesAscending) {
   free_blocked_array_list(&list.pool);
 }
 
+TEST(SortedIntList, MergeEqualsInsertingOneByOne) {
+  const struct {
+    std::vector<int> before;
+    std::vector<int> merged;
+  } cases[] = {
+      {{}, {2, 4, 6}},            // into an empty list
+      {{3, 5}, {1, 2}},           // all before the head
+      {{3, 5}, {7, 9}},           // all after the tail
+      {{1, 4, 8}, {1, 2, 4, 9}},  // interleaved, with values already present
+      {{1, 4, 8}, {1, 4, 8}},     // nothing new
+      {{1, 4, 8}, {}},            // nothing to merge
+  };
+  for (const auto& c : cases) {
+    SORTED_INT_LIST merged{create_blocked_array_list(sizeof(SORTED_INT_NODE)), nullptr};
+    SORTED_INT_LIST oneByOne{create_blocked_array_list(sizeof(SORTED_INT_NODE)), nullptr};
+    for (int v : c.before) {
+      sorted_int_list_insert(&merged, v);
+      sorted_int_list_insert(&oneByOne, v);
+    }
+    int expected = 0;
+    for (int v : c.merged) expected += sorted_int_list_insert(&oneByOne, v);
+    EXPECT_EQ(sorted_int_list_merge(&merged, c.merged.data(), static_cast<int>(c.merged.size())),
+              expected);
+    std::vector<int> got;
+    std::vector<int> want;
+    for (SORTED_INT_NODE* p = merged.head; p; p = p->next) got.push_back(p->value);
+    for (SORTED_INT_NODE* p = oneByOne.head; p; p = p->next) want.push_back(p->value);
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(merged.pool->elementsLeft, oneByOne.pool->elementsLeft) << "one node per new value";
+    free_blocked_array_list(&merged.pool);
+    free_blocked_array_list(&oneByOne.pool);
+  }
+}
+
 TEST(BitArray, BitZeroIsTheMostSignificantBitOfTheFirstWord) {
   EXPECT_EQ(bits_per_word(), 32);
   init_bit_arrays();

@@ -1,5 +1,7 @@
 #include "matrix/sparse/VX_PotentialConnection.h"
 
+#include <algorithm>
+
 #include "basic/VX_Allocator.h"
 #include "basic/VX_Array.h"
 #include "basic/VX_Check.h"
@@ -101,6 +103,20 @@ void VX_PotentialConnection::ConnectPotentials(const VX_PotentialRef& p, const V
 void VX_PotentialConnection::ConnectAll(const VX_PotentialRef& p, const VX_PotentialRef& q,
                                         int offset) {
   Connect(p, q, false, 0, offset);
+}
+
+void VX_PotentialConnection::ConnectSet(const int* positions, int count) {
+  VX_CHECK(count >= 0 && count <= max_set);
+  int sorted[max_set];
+  std::copy(positions, positions + count, sorted);
+  std::sort(sorted, sorted + count);
+  const int distinct = static_cast<int>(std::unique(sorted, sorted + count) - sorted);
+  if (distinct < 2) return;
+  VX_CHECK(sorted[0] >= 0 && sorted[distinct - 1] < n);
+  // The lists hold position + 1: the values merged into row sorted[i] are sorted[0 .. i-1] + 1.
+  int values[max_set];
+  for (int i = 0; i < distinct; ++i) values[i] = sorted[i] + 1;
+  for (int i = 1; i < distinct; ++i) sorted_int_list_merge(&lists[sorted[i]], values, i);
 }
 
 void VX_PotentialConnection::ReleaseList() { pending.reset(); }

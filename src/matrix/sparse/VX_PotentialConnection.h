@@ -65,6 +65,11 @@ class VX_PotentialConnection {
   virtual void ReleaseList();
   // ConnectPotentials over all variables, whatever their names.
   void ConnectAll(const VX_PotentialRef& p, const VX_PotentialRef& q, int offset);
+  // Couples every two distinct positions of a set of non-negative positions (any
+  // order, repeats allowed; at most `max_set` of them), as ConnectAll with offset 0
+  // would for the potentials holding them, walking each row's list once.
+  static constexpr int max_set = 64;
+  void ConnectSet(const int* positions, int count);
   // Adds every off-diagonal coupling of a symmetric profile (diagonal stored last in
   // each row); returns the number of couplings that were new.
   int AddProfile(const VX_MatrixProfile& profile);

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "support/JobStop.h"
 #include "matrix/sparse/VX_MatrixProfile.h"
 #include "matrix/sparse/VX_PotentialConnection.h"
 #include "matrix/vector/VX_PotentialRecords.h"
@@ -61,6 +62,29 @@ TEST(PotentialConnection, PairsOfPotentialsFollowTheKeyAndTheOffset) {
   VX_PotentialConnection reversed(3);
   reversed.ConnectPotentials(owner.Ref(3), owner.Ref(4), 1, 5);
   for (int r = 0; r < 3; ++r) EXPECT_TRUE(row_of(reversed, r).empty());
+}
+
+// A set couples exactly as every pair of the potentials holding its positions does,
+// whatever the order, repeats and what the rows already hold.
+TEST(PotentialConnection, ASetCouplesAsEveryPairOfItsPotentials) {
+  Owner owner({{{4, 1}}, {{1, 1}, {6, 1}}, {{4, 1}}, {{0, 1}}, {{2, 1}}});
+  VX_PotentialConnection pairwise(7);
+  VX_PotentialConnection set(7);
+  pairwise.Add(6, 3);
+  set.Add(6, 3);
+  for (int k = 0; k < 5; ++k) {
+    for (int l = k; l < 5; ++l) pairwise.ConnectAll(owner.Ref(k), owner.Ref(l), 0);
+  }
+  const int positions[] = {4, 1, 6, 4, 0, 2};
+  set.ConnectSet(positions, 6);
+  for (int row = 0; row < 7; ++row) EXPECT_EQ(row_of(set, row), row_of(pairwise, row)) << row;
+  EXPECT_EQ(row_of(set, 6), (std::vector<int>{1, 2, 3, 5}));
+
+  const int one[] = {5, 5};
+  set.ConnectSet(one, 2);
+  EXPECT_TRUE(row_of(set, 5).empty()) << "a single position couples with nothing";
+  const int beyond[] = {1, 7};
+  EXPECT_CHECK_FAILS(set.ConnectSet(beyond, 2), "< n");
 }
 
 TEST(PotentialConnection, AddVariablesFillsThePendingListUntilItIsReleased) {
