@@ -134,6 +134,19 @@ extern VX_StopWatches* stop_watches;
 // position is beyond the list (so code that runs without an analysis times nothing).
 StopWatch* stop_watch_at(int position);
 
+// Starts the watch at a registration position when the run has it; returns it (or
+// null), for stop_watch.
+inline StopWatch* start_watch_at(int position) {
+  StopWatch* watch = stop_watch_at(position);
+  if (watch) watch->Start();
+  return watch;
+}
+
+// Stops a watch that start_watch_at returned (nothing for null).
+inline void stop_watch(StopWatch* watch) {
+  if (watch) watch->Stop();
+}
+
 // Times a scope with the watch at a registration position (nothing when there is none).
 class StopWatchScope {
  public:

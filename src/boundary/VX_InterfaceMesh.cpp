@@ -26,17 +26,12 @@ std::vector<int> pair_positions(const VX_Mesh& mesh, const VX_NeighborMesh& neig
 // Whether every edge of the face of a surface facet is flagged.
 bool face_edges_flagged(const VX_Mesh& mesh, const VX_IncidentFacetElement& facet,
                         const std::vector<uint8_t>& flagged, int& solid) {
-  solid = facet.lowerSolid != -1 ? facet.lowerSolid : facet.upperSolid;
-  const int face = facet.lowerSolid != -1 ? facet.lowerFace : facet.upperFace;
-  VX_CHECK(solid >= 0);
-  const VX_SolidElementArray& solids = *mesh.solids;
-  const VX_SolidElement& element = solids[solid];
-  const VX_SolidTypeSizes& type = element_type_table.Solid(element.typeIndex);
-  VX_CHECK(face < type.faces);
-  for (int i = 0; i < type.faceEdgeCount[face]; ++i) {
-    const int signedEdge = type.faceEdgeTable[face][i];
-    const int local = (signedEdge < 0 ? -signedEdge : signedEdge) - 1;
-    if (!flagged[static_cast<size_t>(solids.secondList[element.edgeStart + local])]) return false;
+  int face;
+  facet_face(facet, solid, face);
+  int edges[VX_SolidTypeSizes::maxFaceEdges];
+  const int n = facet_face_edges(mesh, facet, edges);
+  for (int i = 0; i < n; ++i) {
+    if (!flagged[static_cast<size_t>(edges[i])]) return false;
   }
   return true;
 }

@@ -179,16 +179,6 @@ void backward(Rows<T> S, bool diagonalBlock, const T* zi, T* zj) {
   }
 }
 
-StopWatch* start_watch(int position) {
-  StopWatch* watch = stop_watch_at(position);
-  if (watch) watch->Start();
-  return watch;
-}
-
-void stop_watch(StopWatch* watch) {
-  if (watch) watch->Stop();
-}
-
 // The values of block i of a block vector, which must be a dense vector of n values.
 template <class T>
 T* dense_block(VX_BlockVector<T>& v, int i, int n) {
@@ -316,8 +306,8 @@ int VX_AdditiveSchwarzPreconditioner<T>::FactorizeBlock(const VX_SparseMatrix<T>
 
 template <class T>
 int VX_AdditiveSchwarzPreconditioner<T>::FactorizeDomain(VX_Matrix<T>& A, double&) {
-  StopWatch* preconditioning = start_watch(watch_preconditioning);
-  StopWatch* decomposition = start_watch(watch_decomposition_1);
+  StopWatch* preconditioning = start_watch_at(watch_preconditioning);
+  StopWatch* decomposition = start_watch_at(watch_decomposition_1);
   VX_CHECK(this->domainPreconditioners);
   auto* equation = dynamic_cast<VX_DomainEquations<T>*>(this->equation);
   VX_CHECK(equation);
@@ -386,17 +376,17 @@ int VX_AdditiveSchwarzPreconditioner<T>::FactorizeDomain(VX_Matrix<T>& A, double
 
 template <class T>
 void VX_AdditiveSchwarzPreconditioner<T>::Apply(const VX_Vector<T>& r, VX_Vector<T>& z) {
-  StopWatch* whole = start_watch(watch_substitution_total);
+  StopWatch* whole = start_watch_at(watch_substitution_total);
   const VX_BlockSymmetricMatrix<T>* S =
       this->domainPreconditioners
           ? this->domainPreconditioners->Factor()->GetDomainMatrix(process_rank)
           : nullptr;
   if (!S) {
-    StopWatch* other = start_watch(watch_substitution_etc);
+    StopWatch* other = start_watch_at(watch_substitution_etc);
     z.Copy(r);
     stop_watch(other);
   }
-  StopWatch* substitution = start_watch(watch_substitution);
+  StopWatch* substitution = start_watch_at(watch_substitution);
   if (S) {
     VX_BlockVector<T>* zv = z.GetDomainVector(process_rank);
     const VX_BlockVector<T>* rv = r.GetDomainVector(process_rank);
@@ -453,7 +443,7 @@ void VX_AdditiveSchwarzPreconditioner<T>::Apply(const VX_Vector<T>& r, VX_Vector
     }
   }
   stop_watch(substitution);
-  StopWatch* transfer = start_watch(watch_substitution_mpi_transfer);
+  StopWatch* transfer = start_watch_at(watch_substitution_mpi_transfer);
   z.SetAccumulated(false);
   z.Accumulate();
   stop_watch(transfer);

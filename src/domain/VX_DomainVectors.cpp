@@ -19,16 +19,6 @@ std::vector<V> all_gather(const V& value) {
   return values;
 }
 
-StopWatch* start_watch_at(int position) {
-  StopWatch* watch = stop_watch_at(position);
-  if (watch) watch->Start();
-  return watch;
-}
-
-void stop(StopWatch* watch) {
-  if (watch) watch->Stop();
-}
-
 bool is_zero(double a) { return a == 0.; }
 bool is_zero(const std::complex<double>& a) { return a.real() == 0. && a.imag() == 0.; }
 
@@ -176,7 +166,7 @@ VX_Vector<T>& VX_DomainVectors<T>::AddScaled(const VX_Vector<T>& u, const T& a) 
   VX_BlockVector<T>* own = Own();
   const VX_BlockVector<T>* theirs = du->Own();
   if (own && theirs) own->AddScaled(*theirs, a);
-  stop(watch);
+  stop_watch(watch);
   return *this;
 }
 
@@ -271,7 +261,7 @@ T VX_DomainVectors<T>::Dot(const VX_Vector<T>& u) const {
     }
   }
   const T total = global_sum(s);
-  stop(watch);
+  stop_watch(watch);
   mpi_barrier();
   return total;
 }

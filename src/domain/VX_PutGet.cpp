@@ -11,21 +11,6 @@
 
 static_assert(sizeof(std::complex<double>) == 16, "a complex value travels as a 16-byte record");
 
-namespace {
-
-// Starts the standard watch at `position` when the run has it; returns it (or null).
-StopWatch* start_watch(int position) {
-  StopWatch* watch = stop_watch_at(position);
-  if (watch) watch->Start();
-  return watch;
-}
-
-void stop_watch(StopWatch* watch) {
-  if (watch) watch->Stop();
-}
-
-}  // namespace
-
 template <class T>
 VX_PutGet<T>::VX_PutGet(const VX_BlockPutGetProfile& profile)
     : numDomains(profile.NumDomains()), profile(&profile),
@@ -167,13 +152,13 @@ void VX_VectorPutGet<T>::Add(VX_BlockVector<T>& vector) {
 
 template <class T>
 void VX_VectorPutGet<T>::Exchange(VX_BlockVector<T>& vector) {
-  StopWatch* watch = start_watch(watch_put_add);
+  StopWatch* watch = start_watch_at(watch_put_add);
   Put(vector);
   stop_watch(watch);
-  StopWatch* sendrecv = start_watch(watch_sendrecv);
+  StopWatch* sendrecv = start_watch_at(watch_sendrecv);
   this->SendReceive();
   stop_watch(sendrecv);
-  watch = start_watch(watch_put_add);
+  watch = start_watch_at(watch_put_add);
   Add(vector);
   stop_watch(watch);
 }

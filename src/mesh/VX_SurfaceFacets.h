@@ -4,6 +4,13 @@
 
 class VX_Mesh;
 
+// The solid through which a surface facet is read and its face number there: the
+// lower side, or the upper side when there is no lower one.
+void facet_face(const VX_IncidentFacetElement& facet, int& solid, int& face);
+// The mesh edge indices of the face of a surface facet, read as facet_face says, into
+// edges (room for the type table's maxFaceEdges); returns their number.
+int facet_face_edges(const VX_Mesh& mesh, const VX_IncidentFacetElement& facet, int* edges);
+
 // The canonical order of the corners of a face (3 or 4 node indices, in the cyclic
 // order of the face): the lowest index first, then the lower-indexed of its two
 // neighbours, for a quadrilateral the corner opposite the lowest, and last the other

@@ -15,33 +15,12 @@
 
 namespace {
 
-// The solid through which a surface facet is read and its face number there: the
-// lower side, or the upper side when there is no lower one.
-void facet_face(const VX_IncidentFacetElement& facet, int& solid, int& face) {
-  if (facet.lowerSolid != -1) {
-    solid = facet.lowerSolid;
-    face = facet.lowerFace;
-  } else {
-    solid = facet.upperSolid;
-    face = facet.upperFace;
-  }
-  VX_CHECK(solid >= 0);
-}
-
 // Calls visit(mesh edge index) for every edge of the face of a surface facet.
 template <class Visit>
 void for_face_edges(const VX_Mesh& mesh, const VX_IncidentFacetElement& facet, Visit visit) {
-  int solid, face;
-  facet_face(facet, solid, face);
-  const VX_SolidElementArray& solids = *mesh.solids;
-  const VX_SolidElement& element = solids[solid];
-  const VX_SolidTypeSizes& type = element_type_table.Solid(element.typeIndex);
-  VX_CHECK(face < type.faces);
-  for (int i = 0; i < type.faceEdgeCount[face]; ++i) {
-    const int signedEdge = type.faceEdgeTable[face][i];
-    const int local = (signedEdge < 0 ? -signedEdge : signedEdge) - 1;
-    visit(solids.secondList[element.edgeStart + local]);
-  }
+  int edges[VX_SolidTypeSizes::maxFaceEdges];
+  const int n = facet_face_edges(mesh, facet, edges);
+  for (int i = 0; i < n; ++i) visit(edges[i]);
 }
 
 VX_UntrackedInts new_map(int count) {
@@ -57,6 +36,34 @@ int node_index(const VX_NodeArray& nodes, const VX_Node* node) {
 }
 
 }  // namespace
+
+// The solid through which a surface facet is read and its face number there: the
+// lower side, or the upper side when there is no lower one.
+void facet_face(const VX_IncidentFacetElement& facet, int& solid, int& face) {
+  if (facet.lowerSolid != -1) {
+    solid = facet.lowerSolid;
+    face = facet.lowerFace;
+  } else {
+    solid = facet.upperSolid;
+    face = facet.upperFace;
+  }
+  VX_CHECK(solid >= 0);
+}
+
+int facet_face_edges(const VX_Mesh& mesh, const VX_IncidentFacetElement& facet, int* edges) {
+  int solid, face;
+  facet_face(facet, solid, face);
+  const VX_SolidElementArray& solids = *mesh.solids;
+  const VX_SolidElement& element = solids[solid];
+  const VX_SolidTypeSizes& type = element_type_table.Solid(element.typeIndex);
+  VX_CHECK(face < type.faces);
+  for (int i = 0; i < type.faceEdgeCount[face]; ++i) {
+    const int signedEdge = type.faceEdgeTable[face][i];
+    const int local = (signedEdge < 0 ? -signedEdge : signedEdge) - 1;
+    edges[i] = solids.secondList[element.edgeStart + local];
+  }
+  return type.faceEdgeCount[face];
+}
 
 void VX_Mesh::CollectSurfaceNodes(VX_SimpleArray<SimpleMesh::Node>& list) const {
   list.SetCount(0);
