@@ -45,5 +45,7 @@ class VX_GlobalTensor {
   }
 
   const VX_MaterialTensor& material;
+  // The material's system when its axes are not the global ones; null otherwise.
+  const VX_Coordinate* frame = nullptr;
   double angle[2] = {1.0, 0.0};
 };

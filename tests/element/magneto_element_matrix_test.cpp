@@ -156,7 +156,8 @@ TEST_F(MagnetoTest, UnitTetrahedronGivesTheCurlCurlMatrixOverMu) {
     const VX_3dTensor<double>* mu;
     const VX_Coordinate* system;
     double factor;
-  } cases[] = {{&one, nullptr, 1.0}, {&two, nullptr, 0.5}, {&two, &turned, 0.5}};
+  } cases[] = {{&one, nullptr, 1.0}, {&two, nullptr, 0.5}, {&two, &turned, 0.5},
+               {&two, global_coordinate, 0.5}};
   for (const Case& c : cases) {
     const OneMaterial material(c.mu, unused, c.system);
     LinearMatrix K(6, material.Table());
@@ -167,6 +168,37 @@ TEST_F(MagnetoTest, UnitTetrahedronGivesTheCurlCurlMatrixOverMu) {
         EXPECT_NEAR(K.Value(i, j), c.factor * curlCurl[i][j] / 6.0, 1e-14) << i << "," << j;
     }
   }
+}
+
+// A material in the global system gives to the bit the matrix of one without a
+// system, and a turned system turns a diagonal tensor.
+TEST_F(MagnetoTest, GlobalAxesEqualNoSystemAndTurnedAxesTurnTheTensor) {
+  ElementMesh m;
+  const int hexa = bent_element(m, HEXA_N8E12::Instance(), 0.1);
+  VX_MetricSolidRef ref = Bind(m, hexa);
+  const AffineModel unused;
+  const VX_3dDiagonalTensor<double> mu(2.0, 3.0, 5.0);
+  const VX_3dDiagonalTensor<double> swapped(3.0, 5.0, 2.0);
+  VX_CartecianCoordinate turned(2);
+  turned.ex = {0.0, 1.0, 0.0};
+  turned.ey = {0.0, 0.0, 1.0};
+  turned.ez = {1.0, 0.0, 0.0};
+  auto values = [&](const VX_3dTensor<double>* tensor, const VX_Coordinate* system) {
+    const OneMaterial material(tensor, unused, system);
+    LinearMatrix K(12, material.Table());
+    K.Integrate(ref);
+    std::vector<double> v;
+    for (int i = 0; i < 12; ++i)
+      for (int j = 0; j <= i; ++j) v.push_back(K.Value(i, j));
+    return v;
+  };
+  const std::vector<double> plain = values(&mu, nullptr);
+  EXPECT_EQ(values(&mu, global_coordinate), plain);
+  // Local axes (y, z, x): the local values (3, 5, 2) are (2, 3, 5) in global axes.
+  const std::vector<double> rotated = values(&swapped, &turned);
+  ASSERT_EQ(rotated.size(), plain.size());
+  for (size_t k = 0; k < plain.size(); ++k) EXPECT_NEAR(rotated[k], plain[k], 1e-12) << k;
+  EXPECT_NE(values(&swapped, nullptr), plain);
 }
 
 // Gradients have no curl: the edge values phi_b - phi_a of nodal values phi are in the
