@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "basic/VX_Check.h"
+#include "basic/VX_Error.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_MPI_Records.h"
 #include "basic/VX_Process.h"
@@ -571,7 +572,16 @@ void VX_InterMeshBoundary::Read(VX_BinaryFile& file) {
   if (process_rank >= meshSet->DomainCount()) return;
   VX_InterfaceExtruction* own = OwnExtrusion();
   VX_CHECK(own != nullptr);
+  // The file must be the one this division wrote: the same partners, one neighbour mesh
+  // each.
+  const int paired = own->neighbours.Count();
   own->ReadNeighbours(file);
+  if (own->neighbours.Count() != paired) {
+    stop_runf(1, StopLog::errors_and_check,
+              "**** File %s holds %d neighbour meshes of domain %d, but this run paired the "
+              "domain with %d. Job stops. ****\n",
+              file.Name().c_str(), own->neighbours.Count(), process_rank, paired);
+  }
 }
 
 void VX_InterMeshBoundary::Print(VX_TextFile* file) {

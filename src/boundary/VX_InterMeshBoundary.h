@@ -77,7 +77,8 @@ class VX_InterMeshBoundary : public VX_PutGetExchange {
   // The title line, then the pairs of every extrusion held here, partner by partner,
   // until a partner below the extrusion's domain comes (PrintPairs).
   virtual void Print(VX_TextFile* file);
-  // Reads what Write wrote into the own extrusion's neighbour meshes.
+  // Reads what Write wrote into the own extrusion's neighbour meshes. A file with another
+  // number of neighbour meshes than the pairing made stops the job, naming the file.
   virtual void Read(VX_BinaryFile& file);
   // Collective. Pairs the surface nodes with every other domain: in each stage the
   // sender's surface nodes are matched by the receiver, which answers with the

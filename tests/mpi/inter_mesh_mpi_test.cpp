@@ -548,6 +548,13 @@ TEST_F(InterMeshMpi, WriteThenReadGivesEveryPairListBack) {
     EXPECT_EQ(readNodes, nodes[static_cast<size_t>(i)]);
     EXPECT_EQ(readEdges, edges[static_cast<size_t>(i)]);
   }
+  // A pairing with one partner more than the file holds does not take it.
+  own.neighbours.Append(new VX_NeighborMesh(process_rank, -1));
+  vxtest::ThrowingStops stops;
+  VX_BinaryFile again(name.c_str());
+  again.Open("r");
+  EXPECT_STOP(boundary.Read(again), 1, "holds [0-9]+ neighbour meshes of domain [0-9]+");
+  again.Close();
 }
 
 // The marks of paired items after the exchange, by the marks the sender and the
