@@ -174,25 +174,16 @@ void exchange_unknown_lists(VX_InterMeshBoundary& boundary, VX_MeshSetPotentials
   }
 }
 
-// Cuts every pair list and the neighbour-mesh array to their counts. A neighbour mesh
-// without node pairs (a sender's towards a domain it does not touch) is deleted, so
-// that a domain holds a neighbour mesh exactly for the domains it shares nodes with.
+// Cuts every pair list and the neighbour-mesh array to their counts; the array is
+// released when it holds no neighbour mesh. A sender keeps its neighbour mesh towards a
+// domain it does not touch, with empty pair lists (a receiver makes none).
 void shrink_pairs(VX_InterfaceExtruction* own) {
   if (!own) return;
   VX_PointerArray<VX_NeighborMesh>& neighbours = own->neighbours;
-  int kept = 0;
   for (int i = 0; i < neighbours.Count(); ++i) {
-    VX_NeighborMesh* n = neighbours[i];
-    neighbours[i] = nullptr;
-    if (!n || n->nodePairs->Count() == 0) {
-      delete n;
-      continue;
-    }
-    n->ShrinkToFit();
-    neighbours[kept++] = n;
+    if (neighbours[i]) neighbours[i]->ShrinkToFit();
   }
-  neighbours.SetCount(kept);
-  neighbours.SetCapacity(kept);
+  neighbours.SetCapacity(neighbours.Count());
 }
 
 }  // namespace

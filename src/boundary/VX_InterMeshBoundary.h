@@ -50,8 +50,8 @@ class VX_InterMeshBoundary : public VX_PutGetExchange {
   virtual void Setup(VX_MeshSet* set);
   // Collective. CollectNodes, ExchangeNodes, a barrier, ExchangeEdges and
   // ExchangeFacets; then the pair lists and the neighbour-mesh array of the own
-  // extrusion are cut to their counts, and a neighbour mesh without node pairs is
-  // dropped: the own domain keeps one exactly for each domain it touches.
+  // extrusion are cut to their counts (a sender keeps an empty neighbour mesh towards
+  // a domain it does not touch; a receiver has none).
   virtual void MakePairs();
   // Collective. Lists, for the own domain and each partner, the positions of the node
   // (edge) unknowns they share, in the pair order, in the block vector put/get profile

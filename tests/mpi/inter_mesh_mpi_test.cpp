@@ -181,7 +181,15 @@ class InterMeshMpi : public ::testing::Test {
     EXPECT_EQ(extrusion->nodes, nullptr);  // released after the node pairing
     for (int i = 0; i < extrusion->neighbours.Count(); ++i) {
       const VX_NeighborMesh& n = *extrusion->neighbours[i];
-      EXPECT_GT(n.nodePairs->Count(), 0);  // only for domains it touches
+      if (n.nodePairs->Count() == 0) {
+        // Kept only by the sender of a pair that shares nothing.
+        EXPECT_EQ(n.edgePairs->Count(), 0);
+        bool sendsTo = false;
+        for (int k = 1; k <= boundary.StageCount(); ++k) {
+          sendsTo = sendsTo || boundary.Partners(k).destination == n.domain;
+        }
+        EXPECT_TRUE(sendsTo);
+      }
       EXPECT_EQ(extrusion->Neighbour(n.domain), &n);
       EXPECT_EQ(n.nodePairs->fromDomain, process_rank);
       EXPECT_EQ(n.edgePairs->toDomain, n.domain);
