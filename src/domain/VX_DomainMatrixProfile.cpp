@@ -159,7 +159,7 @@ void VX_DomainSymmetricMatrixProfile::Build(int rowBlockNo, int columnBlockNo,
       break;
     }
   }
-  if (!HasOwnDomain() || numDomains / 2 < 1) return;
+  // A process without a domain takes part in every stage without partners.
   VX_BlockSymmetricMatrixProfile* own = OwnProfile();
   VX_MatrixProfile* block = own ? own->GetBlock(rowBlockNo, columnBlockNo) : nullptr;
   for (int i = 1; i <= numDomains / 2; ++i) {

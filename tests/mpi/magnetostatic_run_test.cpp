@@ -172,7 +172,9 @@ void expect_same_fields(const std::vector<ElementField>& fields,
 }
 
 // The divisions of the model over the processes of this test: blocks of the box
-// division (z, x or x and y cut, by the process count) and METIS.
+// division (z, x or x and y cut, by the process count), METIS, and from three
+// processes on METIS into one domain fewer than processes, so that the last process
+// holds none in a run of several domains.
 struct Division {
   const char* name;
   CubeModel model;
@@ -188,7 +190,10 @@ std::vector<Division> divisions_of(const CubeModel& base) {
   Division metis{"METIS", base};
   metis.model.domains = n;
   metis.model.metis = true;
-  return {blocks, metis};
+  if (n < 3) return {blocks, metis};
+  Division fewer{"METIS, one process without a domain", metis.model};
+  fewer.model.domains = n - 1;
+  return {blocks, metis, fewer};
 }
 
 CubeModel small_cube() {
