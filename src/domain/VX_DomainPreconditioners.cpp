@@ -312,9 +312,9 @@ int VX_AdditiveSchwarzPreconditioner<T>::FactorizeDomain(VX_Matrix<T>& A, double
   auto* equation = dynamic_cast<VX_DomainEquations<T>*>(this->equation);
   VX_CHECK(equation);
   const bool fixed = equation->Record()->negativeAcceleration;
-  double& shift = this->shifts[static_cast<size_t>(process_rank)];
   int result = 0;
   if (const VX_BlockSymmetricMatrix<T>* own = A.GetDomainMatrix(process_rank)) {
+    double& shift = this->shifts[static_cast<size_t>(process_rank)];
     VX_BlockMatrixProfile* profile = own->GetBlockProfile();
     if (!profile) vx_check_failed("profile", __FILE__, __LINE__);
     const int n = profile->GetNumBlockRows();
