@@ -10,6 +10,11 @@
 // is the bandwidth of a triad loop (a = b + s c, 24 bytes per entry) on arrays larger
 // than the caches, best of several runs; iter_gbs is the data one iteration must move
 // (matrix, factor and vectors, counted below) divided by per_iter_s.
+// A second line gives each pass of an iteration (its stop-watch, per iteration) with
+// the bytes it must move at the least and the bandwidth that makes: the direction and
+// product (matrix, z, p, q), the update of x and r with |r|^2 (x twice, p, r twice,
+// q), the preconditioner's two sweeps (factor twice, inverse pivots, r, z three
+// times) and the inner product r . z.
 //
 // Usage: iccg_laplace [N]   (default 100: 10^6 unknowns)
 
@@ -176,6 +181,21 @@ int main(int argc, char** argv) {
               "per_iter_s=%.5f stream_gbs=%.2f iter_gbs=%.2f\n",
               rows, iterations, relres, setup, equation.factorSeconds, solve, perIteration,
               stream / 1e9, iterBandwidth / 1e9);
+  struct Pass {
+    const char* name;
+    int watch;
+    double bytes;
+  };
+  const Pass passes[] = {{"product", watch_cg_product, pattern + 32.0 * u},
+                         {"update", watch_cg_axpy, 48.0 * u},
+                         {"sweeps", watch_cg_substitution, 2.0 * pattern + 8.0 * u + 40.0 * u},
+                         {"dot", watch_cg_inner_product, 16.0 * u}};
+  for (const Pass& pass : passes) {
+    const double seconds = iterations > 0 ? (*stop_watches)[pass.watch].total / iterations : 0.0;
+    std::printf("%s%s_s=%.5f %s_gbs=%.2f", &pass == passes ? "" : " ", pass.name, seconds,
+                pass.name, seconds > 0.0 ? pass.bytes / seconds / 1e9 : 0.0);
+  }
+  std::printf("\n");
   delete stop_watches;
   stop_watches = nullptr;
   return 0;
