@@ -7,6 +7,7 @@
 #include "analysis/VX_AnalysisType.h"
 #include "boundary/VX_Boundaries.h"
 #include "boundary/VX_FarBoundary.h"
+#include "boundary/VX_InterMeshBoundary.h"
 #include "boundary/VX_PlaneSurfaces.h"
 #include "io/VX_RunFiles.h"
 #include "mesh/VX_Division.h"
@@ -138,6 +139,7 @@ void set_mesh_run_context() {
   run.solidMaterials = materials ? &solid_material_list : nullptr;
   run.faceMaterials = materials ? &face_material_list : nullptr;
   run.solidMaterialMaxId = materials ? current_properties->solids->largestId : 0;
+  install_inter_mesh_boundary();
 }
 
 int mesh_element_count(int meshNumber) {

@@ -2,13 +2,20 @@
 
 #include <cstdio>
 
+#include <vector>
+
 #include "basic/VX_Check.h"
+#include "basic/VX_Error.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_MPI_Records.h"
 #include "basic/VX_Process.h"
+#include "domain/VX_MeshSetPotentials.h"
 #include "io/VX_File.h"
+#include "mesh/VX_MeshRunContext.h"
 #include "mesh/VX_MeshSet.h"
+#include "mesh/VX_MeshSetPreprocessing.h"
 #include "mesh/VX_PotentialInterfaces.h"
+#include "potential/VX_MeshPotentials.h"
 
 namespace {
 
@@ -78,6 +85,105 @@ void append_edge_pairs(VX_NeighborMesh& neighbour, const EdgeList& list) {
   for (int i = 0; i < list.Count(); ++i) {
     neighbour.edgePairs->Append(signed_index(list[i].edge, list[i].reversed == 0));
   }
+}
+
+// The received and the own unknown lists of a pair must be equally long: both follow
+// the pair order of the same neighbour meshes.
+template <class T>
+void merge_pair_lists(VX_SimpleArray<T>& received, VX_SimpleArray<T>& own) {
+  const int n = received.Count();
+  if (n != own.Count()) vx_check_failed("n==variableArray2.Count()", __FILE__, __LINE__);
+  MergeMissingVariables(received, own);
+}
+
+int32_t position_of(int32_t entry) { return entry; }
+int32_t position_of(const SIGNED_INDEX& entry) { return entry.index; }
+bool positive_of(int32_t) { return true; }
+bool positive_of(const SIGNED_INDEX& entry) { return entry.positive != 0; }
+
+template <class T>
+void make_index_list(VX_BlockPutGetProfile& profile, int partner, int own,
+                     const VX_SimpleArray<T>& positions) {
+  int largest = -1;
+  for (int k = 0; k < positions.Count(); ++k) {
+    if (position_of(positions[k]) > largest) largest = position_of(positions[k]);
+  }
+  if (largest < 0) return;
+  std::vector<unsigned char> taken(static_cast<size_t>(largest) + 1, 0);
+  auto list = std::make_unique<VX_PutGetVectorProfile>();
+  list->fromDomain = own;
+  list->toDomain = partner;
+  for (int k = 0; k < positions.Count(); ++k) {
+    const int32_t p = position_of(positions[k]);
+    if (p < 0 || taken[static_cast<size_t>(p)]) continue;
+    taken[static_cast<size_t>(p)] = 1;
+    list->Append(signed_index(p, positive_of(positions[k])));
+  }
+  VX_BlockPutGetProfile::IndexLists& lists = profile.GetLists(own);
+  for (int k = 0; k < lists.Count(); ++k) {
+    VX_PutGetIndices<SIGNED_INDEX>* existing = lists[k];
+    if (!existing || existing->fromDomain != own || existing->toDomain != partner) continue;
+    for (int j = 0; j < list->Count(); ++j) existing->Append((*list)[j]);
+    return;
+  }
+  lists.Append(list.release());
+}
+
+// One pass of the ring schedule that lists the shared unknowns of each pair. The
+// sender sends its unknown list of the pair; the receiver merges the missing entries
+// both ways, lists its own entries and returns the merged list, from which the sender
+// lists its own. An edge receiver without own entries returns nothing (skipOnEmpty).
+template <class T, class MakeList>
+void exchange_unknown_lists(VX_InterMeshBoundary& boundary, VX_MeshSetPotentials& potentials,
+                            MakeList makeList, bool skipOnEmpty) {
+  VX_BlockPutGetProfile& profile = *potentials.CreateBlockVectorPutGetProfile();
+  VX_InterfaceExtruction* own = boundary.OwnExtrusion();
+  VX_MeshPotentials* unknowns = potentials.OwnMeshPotentials();
+  if (!unknowns) own = nullptr;
+  for (int stage = 1; stage <= boundary.StageCount(); ++stage) {
+    const VX_StagePartners partners = boundary.Partners(stage);
+    std::unique_ptr<VX_SimpleArray<T>> sent;
+    if (own && partners.destination != -1) {
+      if (const VX_NeighborMesh* n = own->Neighbour(partners.destination)) {
+        sent = makeList(*n, *unknowns);
+      }
+    }
+    VX_SimpleArray<T> received;
+    exchangeArray<T>(sent.get(), partners.destination, &received, partners.source);
+    mpi_barrier();
+    mpi_barrier();
+    sent.reset();
+
+    VX_SimpleArray<T> reply;
+    if (own && partners.source != -1) {
+      if (const VX_NeighborMesh* n = own->Neighbour(partners.source)) {
+        std::unique_ptr<VX_SimpleArray<T>> mine = makeList(*n, *unknowns);
+        if (!skipOnEmpty || mine->Count() > 0) {
+          merge_pair_lists(received, *mine);
+          make_index_list(profile, partners.source, process_rank, *mine);
+          reply = received;
+        }
+      }
+    }
+    VX_SimpleArray<T> returned;
+    exchangeArray<T>(&reply, partners.source, &returned, partners.destination);
+    mpi_barrier();
+    if (own && partners.destination != -1) {
+      make_index_list(profile, partners.destination, process_rank, returned);
+    }
+  }
+}
+
+// Cuts every pair list and the neighbour-mesh array to their counts; the array is
+// released when it holds no neighbour mesh. A sender keeps its neighbour mesh towards a
+// domain it does not touch, with empty pair lists (a receiver makes none).
+void shrink_pairs(VX_InterfaceExtruction* own) {
+  if (!own) return;
+  VX_PointerArray<VX_NeighborMesh>& neighbours = own->neighbours;
+  for (int i = 0; i < neighbours.Count(); ++i) {
+    if (neighbours[i]) neighbours[i]->ShrinkToFit();
+  }
+  neighbours.SetCapacity(neighbours.Count());
 }
 
 }  // namespace
@@ -332,4 +438,204 @@ void VX_InterMeshBoundary::PrintPairs(VX_TextFile* file, VX_Mesh* meshA, VX_Mesh
                  edgesA[p].positive ? 1 : 0);
   }
   std::fflush(out);
+}
+
+void VX_InterMeshBoundary::CollectNodes() {}
+
+void VX_InterMeshBoundary::MakePairs() {
+  CollectNodes();
+  ExchangeNodes();
+  mpi_barrier();
+  ExchangeEdges();
+  ExchangeFacets();
+  if (process_rank >= numDomains) return;
+  shrink_pairs(OwnExtrusion());
+}
+
+void VX_InterMeshBoundary::CreateInterfaceMeshes() {
+  VX_CHECK(meshSet != nullptr);
+  const int count = meshSet->DomainCount();
+  extrusions =
+      std::make_unique<std::unique_ptr<VX_InterfaceExtruction>[]>(static_cast<size_t>(count));
+  if (process_rank < count) {
+    if (VX_Mesh* own = meshSet->Mesh(process_rank)) {
+      extrusions[static_cast<size_t>(process_rank)] = std::make_unique<VX_InterfaceMesh>(own, count);
+    }
+  }
+  ExchangeNodes();
+  mpi_barrier();
+}
+
+void VX_InterMeshBoundary::UpdatePairs() {
+  ExchangeEdges();
+  ExchangeFacets();
+  if (process_rank >= numDomains) return;
+  shrink_pairs(OwnExtrusion());
+}
+
+int VX_InterMeshBoundary::MatchMeshes(VX_Mesh* meshA, VX_Mesh* meshB) {
+  return MatchMeshesImpl(meshA, meshB);
+}
+
+void VX_InterMeshBoundary::ExchangeInterfaceMarks() {
+  using MarkList = VX_SimpleArray<uint32_t>;
+  VX_InterfaceExtruction* own = OwnExtrusion();
+  for (int stage = 1; stage <= StageCount(); ++stage) {
+    const VX_StagePartners partners = Partners(stage);
+    VX_NeighborMesh* toDestination =
+        own && partners.destination != -1 ? own->Neighbour(partners.destination) : nullptr;
+    std::unique_ptr<MarkList> nodeMarks, edgeMarks;
+    if (toDestination) {
+      nodeMarks = toDestination->NodeMarks(*own->mesh);
+      edgeMarks = toDestination->EdgeMarks(*own->mesh);
+    }
+    MarkList nodes, edges;
+    exchangeArray<uint32_t>(nodeMarks.get(), partners.destination, &nodes, partners.source);
+    mpi_barrier();
+    nodeMarks.reset();
+    exchangeArray<uint32_t>(edgeMarks.get(), partners.destination, &edges, partners.source);
+    mpi_barrier();
+    edgeMarks.reset();
+
+    VX_NeighborMesh* fromSource =
+        own && partners.source != -1 ? own->Neighbour(partners.source) : nullptr;
+    if (fromSource && nodes.Count() > 0) {
+      fromSource->ApplyNodeMarks(*own->mesh, nodes);
+      fromSource->ApplyEdgeMarks(*own->mesh, edges);
+    } else {
+      nodes.SetCapacity(0);
+      edges.SetCapacity(0);
+    }
+    MarkList nodesBack, edgesBack;
+    exchangeArray<uint32_t>(&nodes, partners.source, &nodesBack, partners.destination);
+    mpi_barrier();
+    exchangeArray<uint32_t>(&edges, partners.source, &edgesBack, partners.destination);
+    mpi_barrier();
+    if (toDestination && nodesBack.Count() > 0) {
+      toDestination->ApplyNodeMarks(*own->mesh, nodesBack);
+      toDestination->ApplyEdgeMarks(*own->mesh, edgesBack);
+    }
+  }
+}
+
+void VX_InterMeshBoundary::MakeNodePutGetProfile(VX_MeshSetPotentials* potentials) {
+  VX_CHECK(potentials != nullptr);
+  exchange_unknown_lists<int32_t>(
+      *this, *potentials,
+      [](const VX_NeighborMesh& n, VX_MeshPotentials& p) { return n.NodeVariables(p); }, false);
+}
+
+void VX_InterMeshBoundary::MakeEdgePutGetProfile(VX_MeshSetPotentials* potentials, int, int) {
+  VX_CHECK(potentials != nullptr);
+  exchange_unknown_lists<SIGNED_INDEX>(
+      *this, *potentials,
+      [](const VX_NeighborMesh& n, VX_MeshPotentials& p) { return n.EdgeVariables(p); }, true);
+}
+
+void MakeNodeIndexList(VX_BlockPutGetProfile& profile, int partner, int own,
+                       const VX_SimpleArray<int32_t>& positions) {
+  make_index_list(profile, partner, own, positions);
+}
+
+void MakeEdgeIndexList(VX_BlockPutGetProfile& profile, int partner, int own,
+                       const VX_SimpleArray<SIGNED_INDEX>& positions) {
+  make_index_list(profile, partner, own, positions);
+}
+
+void MakePutGetProfiles(VX_InterMeshBoundary* boundary, VX_MeshSetPotentials* potentials) {
+  VX_CHECK(boundary != nullptr && potentials != nullptr);
+  potentials->CreateBlockVectorPutGetProfile();
+  potentials->MakeMatrixPutGetProfiles(boundary, 0, 0);
+}
+
+void VX_InterMeshBoundary::Write(VX_BinaryFile& file) {
+  VX_CHECK(meshSet != nullptr);
+  if (process_rank >= meshSet->DomainCount()) return;
+  if (const VX_InterfaceExtruction* own = OwnExtrusion()) {
+    own->WriteNeighbours(file);
+  } else {
+    file.WriteInt(0);
+  }
+}
+
+void VX_InterMeshBoundary::Read(VX_BinaryFile& file) {
+  VX_CHECK(meshSet != nullptr);
+  if (process_rank >= meshSet->DomainCount()) return;
+  VX_InterfaceExtruction* own = OwnExtrusion();
+  VX_CHECK(own != nullptr);
+  // The file must be the one this division wrote: the same partners, one neighbour mesh
+  // each.
+  const int paired = own->neighbours.Count();
+  own->ReadNeighbours(file);
+  if (own->neighbours.Count() != paired) {
+    stop_runf(1, StopLog::errors_and_check,
+              "**** File %s holds %d neighbour meshes of domain %d, but this run paired the "
+              "domain with %d. Job stops. ****\n",
+              file.Name().c_str(), own->neighbours.Count(), process_rank, paired);
+  }
+}
+
+void VX_InterMeshBoundary::Print(VX_TextFile* file) {
+  VX_CHECK(file != nullptr && file->Stream() != nullptr);
+  std::fprintf(file->Stream(), "----------- IntermeshBoundary -----------------------\n");
+  if (!extrusions) return;
+  for (int i = 0; i < numDomains; ++i) {
+    const VX_InterfaceExtruction* extrusion = extrusions[static_cast<size_t>(i)].get();
+    if (!extrusion) continue;
+    for (int k = 0; k < extrusion->neighbours.Count(); ++k) {
+      VX_NeighborMesh* entry = extrusion->neighbours[k];
+      const int d = entry->domain;
+      if (d < i) return;
+      const bool held = d >= 0 && d < numDomains && extrusions[static_cast<size_t>(d)];
+      VX_Mesh* partnerMesh = held ? extrusions[static_cast<size_t>(d)]->mesh : nullptr;
+      VX_NeighborMesh* partnerEntry =
+          held ? extrusions[static_cast<size_t>(d)]->Neighbour(i) : nullptr;
+      PrintPairs(file, extrusion->mesh, partnerMesh, entry, partnerEntry);
+    }
+  }
+}
+
+void VX_InterMeshBoundary::TransformPoint(const double point[3], double result[3]) const {
+  result[0] = point[0];
+  result[1] = point[1];
+  result[2] = point[2];
+}
+
+namespace {
+
+void set_up_inter_mesh_boundary(VX_MeshSet* set) {
+  set->interMeshBoundary =
+      VX_InterMeshBoundaryOwner(new VX_InterMeshBoundary, &delete_inter_mesh_boundary);
+  set->interMeshBoundary->Setup(set);
+  set->interMeshBoundary->MakePairs();
+}
+
+void exchange_interface_marks(VX_MeshSet* set) {
+  VX_CHECK(set->interMeshBoundary);
+  set->interMeshBoundary->ExchangeInterfaceMarks();
+}
+
+void write_inter_mesh_boundary(VX_InterMeshBoundary* boundary, VX_BinaryFile* file) {
+  VX_CHECK(boundary != nullptr && file != nullptr);
+  boundary->Write(*file);
+}
+
+void read_inter_mesh_boundary(VX_InterMeshBoundary* boundary, VX_BinaryFile* file) {
+  VX_CHECK(boundary != nullptr && file != nullptr);
+  boundary->Read(*file);
+}
+
+// A mesh set of one domain has no inter-mesh boundary and shares no unknown.
+void connect_mesh_set_domains(VX_MeshSet* set, VX_MeshSetPotentials* potentials) {
+  if (set && set->interMeshBoundary) MakePutGetProfiles(set->interMeshBoundary.get(), potentials);
+}
+
+}  // namespace
+
+void install_inter_mesh_boundary() {
+  mesh_preprocessing.setUpInterMeshBoundary = &set_up_inter_mesh_boundary;
+  mesh_preprocessing.exchangeInterfaceMarks = &exchange_interface_marks;
+  mesh_run_context.writeInterMeshBoundary = &write_inter_mesh_boundary;
+  mesh_run_context.readInterMeshBoundary = &read_inter_mesh_boundary;
+  make_mesh_set_put_get_profiles = &connect_mesh_set_domains;
 }

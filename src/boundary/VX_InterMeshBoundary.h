@@ -4,9 +4,13 @@
 #include <memory>
 
 #include "boundary/VX_InterfaceMesh.h"
+#include "domain/VX_PutGetExchange.h"
 
+class VX_BinaryFile;
+class VX_BlockPutGetProfile;
 class VX_Mesh;
 class VX_MeshSet;
+class VX_MeshSetPotentials;
 class VX_TextFile;
 
 // The partners of one process in one stage of the ring schedule that every exchange
@@ -25,8 +29,13 @@ VX_StagePartners stage_partners(int n, int rank, int stage);
 // surface nodes, edges and facets, found by the processes together and kept per
 // partner in the neighbour meshes of the own domain's interface mesh. Every exchange
 // here is collective over the world communicator: all processes call it in the same
-// order and pass the same barriers, also without partners.
-class VX_InterMeshBoundary {
+// order and pass the same barriers, also without partners (a process without a domain
+// takes part with nothing to send).
+//
+// Life cycle: Setup, MakePairs, ExchangeInterfaceMarks during the mesh pre-processing;
+// then, whenever mesh-set potentials connect their domains, MakePutGetProfiles, which
+// lists the shared unknowns of each pair in the pair order.
+class VX_InterMeshBoundary : public VX_PutGetExchange {
  public:
   // No mesh set, no extrusions, no domain count, not periodic.
   VX_InterMeshBoundary();
@@ -39,6 +48,40 @@ class VX_InterMeshBoundary {
   // per-domain extrusion array and creates the own domain's interface mesh on the own
   // mesh (which collects the surface nodes).
   virtual void Setup(VX_MeshSet* set);
+  // Collective. CollectNodes, ExchangeNodes, a barrier, ExchangeEdges and
+  // ExchangeFacets; then the pair lists and the neighbour-mesh array of the own
+  // extrusion are cut to their counts (a sender keeps an empty neighbour mesh towards
+  // a domain it does not touch; a receiver has none).
+  virtual void MakePairs();
+  // Collective. Lists, for the own domain and each partner, the positions of the node
+  // (edge) unknowns they share, in the pair order, in the block vector put/get profile
+  // of the potentials: an unknown that one side lacks (a fixed item) is left out on
+  // both sides, so position k of the two lists names the same unknown; edge entries
+  // carry the pair's orientation. a and b are not used by this boundary.
+  void MakeNodePutGetProfile(VX_MeshSetPotentials* potentials) override;
+  void MakeEdgePutGetProfile(VX_MeshSetPotentials* potentials, int a, int b) override;
+  // Collective. Makes a new extrusion array and the own domain's interface mesh (which
+  // collects the surface nodes afresh), pairs the nodes again, then a barrier.
+  virtual void CreateInterfaceMeshes();
+  // Collective. Pairs the edges and facets again and cuts the pair lists as MakePairs
+  // does.
+  virtual void UpdatePairs();
+  // MatchMeshesImpl with the same meshes.
+  virtual int MatchMeshes(VX_Mesh* meshA, VX_Mesh* meshB);
+  // Nothing: the interface mesh collected its surface nodes when it was made.
+  virtual void CollectNodes();
+  // Collective. Makes the potential-interface marks of paired nodes and edges equal on
+  // both sides of every pair: the sender's mark where it is not 0, else the receiver's.
+  virtual void ExchangeInterfaceMarks();
+  // The own extrusion's neighbour meshes (an int32 count, then each one's Write); a
+  // process without a domain writes nothing.
+  virtual void Write(VX_BinaryFile& file);
+  // The title line, then the pairs of every extrusion held here, partner by partner,
+  // until a partner below the extrusion's domain comes (PrintPairs).
+  virtual void Print(VX_TextFile* file);
+  // Reads what Write wrote into the own extrusion's neighbour meshes. A file with another
+  // number of neighbour meshes than the pairing made stops the job, naming the file.
+  virtual void Read(VX_BinaryFile& file);
   // Collective. Pairs the surface nodes with every other domain: in each stage the
   // sender's surface nodes are matched by the receiver, which answers with the
   // sender's node numbers of the matches; both keep them, in the order of the
@@ -66,6 +109,14 @@ class VX_InterMeshBoundary {
   // be null (another process holds them): their fields print as -1.
   virtual void PrintPairs(VX_TextFile* file, VX_Mesh* meshA, VX_Mesh* meshB,
                           VX_NeighborMesh* entryA, VX_NeighborMesh* entryB);
+
+  // The results of the periodic queries for a boundary without a period: the point
+  // itself, and the fixed answers 0, 1 and value + 1.
+  virtual int PeriodicQueryA() const { return 0; }
+  virtual void TransformPoint(const double point[3], double result[3]) const;
+  virtual int PeriodicQueryB() const { return 1; }
+  virtual int PeriodicQueryC(int value) const { return value + 1; }
+  virtual int PeriodicQueryD(int value) const { return value + 1; }
 
   // Keeps in both lists (sorted by facet key) only the records whose key the other
   // list also holds, in order; returns the number kept.
@@ -97,3 +148,22 @@ class VX_InterMeshBoundary {
 
 // Releases a boundary handed to the mesh set.
 void delete_inter_mesh_boundary(VX_InterMeshBoundary* boundary);
+
+// Collective. How mesh-set potentials connect their domains through a boundary: the
+// block vector put/get profile of the potentials, then the potentials' choice of the
+// edge and node lists (VX_MeshSetPotentials::MakeMatrixPutGetProfiles).
+void MakePutGetProfiles(VX_InterMeshBoundary* boundary, VX_MeshSetPotentials* potentials);
+
+// Adds the index list of domain own towards partner to the own entry of profile: the
+// listed positions in list order, each once, -1 skipped, as {position, positive} (for
+// nodes positive is 1). The entries go to the list that own already holds towards
+// partner, else to a new list; nothing is added when no position is left.
+void MakeNodeIndexList(VX_BlockPutGetProfile& profile, int partner, int own,
+                       const VX_SimpleArray<int32_t>& positions);
+void MakeEdgeIndexList(VX_BlockPutGetProfile& profile, int partner, int own,
+                       const VX_SimpleArray<SIGNED_INDEX>& positions);
+
+// Puts the inter-mesh boundary into the run: the mesh pre-processing steps that make
+// it and equalise the interface marks, its section of the binary mesh file, and the
+// connection of the domains of mesh-set potentials.
+void install_inter_mesh_boundary();

@@ -71,8 +71,10 @@ namespace {
 void VX_DomainSymmetricMatrixProfile::Read(VX_BinaryFile& file) {
   const int stored = file.ReadInt();
   if (numDomains > 0 && stored != numDomains) refuse(file, "domain count", stored, numDomains);
-  if (stored <= process_rank) refuse(file, "domain count", stored, process_rank + 1);
+  if (stored < 1) refuse(file, "domain count", stored, 1);
   Reset(stored);
+  // A process without a domain wrote only the domain count.
+  if (!HasOwnDomain()) return;
   const int hasProfile = file.ReadInt();
   if (hasProfile != 0 && hasProfile != 1) refuse(file, "profile flag", hasProfile, 1);
   if (hasProfile == 1) {
@@ -157,7 +159,7 @@ void VX_DomainSymmetricMatrixProfile::Build(int rowBlockNo, int columnBlockNo,
       break;
     }
   }
-  if (!HasOwnDomain() || numDomains / 2 < 1) return;
+  // A process without a domain takes part in every stage without partners.
   VX_BlockSymmetricMatrixProfile* own = OwnProfile();
   VX_MatrixProfile* block = own ? own->GetBlock(rowBlockNo, columnBlockNo) : nullptr;
   for (int i = 1; i <= numDomains / 2; ++i) {

@@ -36,12 +36,13 @@ VX_BlockSymmetricMatrix<T>* VX_DomainSymmetricMatrices<T>::Own() const {
 
 template <class T>
 VX_BlockSymmetricMatrix<T>* VX_DomainSymmetricMatrices<T>::GetDomainMatrix(int d) {
+  if (d < 0 || static_cast<size_t>(d) >= domainMatrices.size()) return nullptr;
   return domainMatrices[static_cast<size_t>(d)].get();
 }
 
 template <class T>
 const VX_BlockSymmetricMatrix<T>* VX_DomainSymmetricMatrices<T>::GetDomainMatrix(int d) const {
-  return domainMatrices[static_cast<size_t>(d)].get();
+  return const_cast<VX_DomainSymmetricMatrices*>(this)->GetDomainMatrix(d);
 }
 
 template <class T>

@@ -53,6 +53,7 @@ class VX_DomainSymmetricMatrices : public VX_SquareMatrix<T> {
   // distributed, x accumulated, and with add y distributed; y leaves distributed.
   void Multiply(const VX_Vector<T>& x, VX_Vector<T>& y, bool add, const T& factor) const override;
 
+  // Null for a domain outside the table (the own domain of a process without one).
   VX_BlockSymmetricMatrix<T>* GetDomainMatrix(int d) override;
   const VX_BlockSymmetricMatrix<T>* GetDomainMatrix(int d) const override;
   VX_PutGets<T>* GetPutGets() override { return putGets; }

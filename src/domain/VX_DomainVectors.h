@@ -105,9 +105,13 @@ class VX_DomainVectors : public VX_Vector<T> {
   void Multiply(const T& a) override;
   void Divide(const T& a) override;
 
-  VX_BlockVector<T>* GetDomainVector(int d) override { return domainVectors[static_cast<size_t>(d)].get(); }
+  // Null for a domain outside the table (the own domain of a process without one).
+  VX_BlockVector<T>* GetDomainVector(int d) override {
+    return d >= 0 && static_cast<size_t>(d) < domainVectors.size() ? domainVectors[static_cast<size_t>(d)].get()
+                                                                     : nullptr;
+  }
   const VX_BlockVector<T>* GetDomainVector(int d) const override {
-    return domainVectors[static_cast<size_t>(d)].get();
+    return const_cast<VX_DomainVectors*>(this)->GetDomainVector(d);
   }
   // The owner flags of block b, or null.
   VX_VariableDependence* FindBlockOwnerFlags(int block) override;
@@ -123,6 +127,8 @@ class VX_DomainVectors : public VX_Vector<T> {
   int NumDomains() const { return numDomains; }
   // This process's block vector, or null.
   VX_BlockVector<T>* Own() const;
+  // Whether accumulating may exchange anything (the vector has put/gets).
+  bool HasPutGets() const;
 
  private:
   // u as a domain vector of this type; ends the job ("da") when it is not one.

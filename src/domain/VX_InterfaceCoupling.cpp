@@ -9,6 +9,7 @@
 
 VX_StagePartners interface_stage_partners(int numDomains, int domain, int stage) {
   const int n = numDomains;
+  if (domain < 0 || domain >= n) return {-1, -1};
   VX_StagePartners p{(domain + stage) % n, (domain + n - stage) % n};
   if (n % 2 == 0 && stage == n / 2) {
     if (domain < n / 2) {

@@ -8,7 +8,8 @@
 // and receives from the process i places before it, so that over all stages every
 // unordered pair of processes meets exactly once. For an even N the last stage pairs
 // processes N / 2 apart once: the lower half only sends, the upper half only
-// receives. -1 marks a missing partner.
+// receives. -1 marks a missing partner; a process without a domain (at or above N) has
+// neither.
 struct VX_StagePartners {
   int sendTo;
   int recvFrom;

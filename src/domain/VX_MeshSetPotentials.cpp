@@ -1,5 +1,6 @@
 #include "domain/VX_MeshSetPotentials.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -183,8 +184,44 @@ void VX_MeshSetPotentials::RemoveDuplicatePutGetIndices() {
 }
 
 void VX_MeshSetPotentials::MergePutGetProfiles() {
+  VX_BlockVectorPutGetProfile* merged = putGetProfile.get();
   if (AddVectorPutGetProfiles(putGetProfile.get())) putGetProfile.release();
   RemoveDuplicatePutGetIndices();
+  if (numDomains > 1) CheckPairListLengths(merged);
+}
+
+void VX_MeshSetPotentials::CheckPairListLengths(const VX_BlockVectorPutGetProfile* profile) const {
+  // Row p of the table: the length of domain p's lists towards each domain.
+  const size_t n = static_cast<size_t>(numDomains);
+  std::vector<int32_t> own(n, 0);
+  if (profile && own_domain(numDomains)) {
+    const VX_BlockPutGetProfile::IndexLists& lists = profile->GetLists(process_rank);
+    for (int k = 0; k < lists.Count(); ++k) {
+      const VX_PutGetIndices<SIGNED_INDEX>* list = lists[k];
+      if (list && list->toDomain >= 0 && list->toDomain < numDomains) {
+        own[static_cast<size_t>(list->toDomain)] += list->Count();
+      }
+    }
+  }
+  const int processes = mpi_running() ? mpi_size() : 1;
+  std::vector<int32_t> table(n * static_cast<size_t>(processes), 0);
+  mpi_allgather_records(own.data(), static_cast<int>(n * sizeof(int32_t)), table.data());
+  // Without MPI the only row is the own one.
+  const int first = mpi_running() ? 0 : process_rank;
+  const int rows = std::min(numDomains, first + processes);
+  const auto length = [&](int p, int q) {
+    return table[static_cast<size_t>(p - first) * n + static_cast<size_t>(q)];
+  };
+  for (int p = first; p < rows; ++p) {
+    for (int q = p + 1; q < rows; ++q) {
+      if (length(p, q) == length(q, p)) continue;
+      stop_runf(1, StopLog::errors_and_check,
+                "**** The shared-unknown lists of domains %d and %d are out of step after the "
+                "removal of repeated unknowns: domain %d lists %d towards domain %d, domain %d "
+                "lists %d towards domain %d. Job stops. ****\n",
+                p, q, p, length(p, q), q, q, length(q, p), p);
+    }
+  }
 }
 
 void VX_MeshSetPotentials::MakeDomainMatrixProfile() {

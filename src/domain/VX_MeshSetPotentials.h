@@ -112,8 +112,15 @@ class VX_MeshSetPotentials : public VX_SystemPotentials {
   // (made on the first call).
   VX_BlockVectorPutGetProfile* CreateBlockVectorPutGetProfile();
   // Moves the block vector put/get profile into the vector put/get profiles when it
-  // holds a list, then removes repeated indices from every list.
+  // holds a list, then removes repeated indices from every list. With several domains
+  // it then checks that the two lists of every pair of domains are still equally long
+  // (each side removed its repeats on its own), and stops the job when they are not.
+  // Collective.
   void MergePutGetProfiles();
+  // Collective: gathers, for the given block profile, the length of every domain's
+  // lists towards every other and stops the job, naming the two domains and their
+  // lengths, when the two directions of a pair differ. A null profile has no lists.
+  void CheckPairListLengths(const VX_BlockVectorPutGetProfile* profile) const;
   // Appends a profile that holds a list to the vector (matrix) put/get profiles,
   // creating the list; a profile without lists stays with the caller (false).
   bool AddVectorPutGetProfiles(VX_BlockVectorPutGetProfile* profile);

@@ -71,9 +71,20 @@ VX_PotentialField::VX_PotentialField(int domains) {
   for (Accessor& accessor : accessors) accessor.entries.resize(static_cast<size_t>(domains));
 }
 
+namespace {
+
+// The own domain's entry; null on a process without a domain.
+VX_PotentialField::Entry* own_entry(VX_PotentialField::Accessor& accessor) {
+  if (process_rank < 0 || static_cast<size_t>(process_rank) >= accessor.entries.size()) return nullptr;
+  return &accessor.entries[static_cast<size_t>(process_rank)];
+}
+
+}  // namespace
+
 void VX_PotentialField::SetPotentials(VX_MeshPotentials* potentials) {
-  for (Accessor& accessor : accessors)
-    accessor.entries[static_cast<size_t>(process_rank)].potentials = potentials;
+  for (Accessor& accessor : accessors) {
+    if (Entry* own = own_entry(accessor)) own->potentials = potentials;
+  }
 }
 
 void VX_PotentialField::SetVectors(VX_DomainVectors<double>* first,
@@ -85,8 +96,7 @@ void VX_PotentialField::SetVectors(VX_DomainVectors<double>* first,
     const VX_DomainVectors<double>* vector = v;
     if (!vector->Accumulated()) vx_check_failed("vector->Accumulated()", __FILE__, __LINE__);
     accessors[k].profile = v->GetProfile();
-    accessors[k].entries[static_cast<size_t>(process_rank)].block =
-        v->GetDomainVector(process_rank);
+    if (Entry* own = own_entry(accessors[k])) own->block = v->GetDomainVector(process_rank);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "mesh/VX_Division.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -221,8 +222,14 @@ int VX_Division::Generate(const VX_3dPoint& origin, VX_Mesh& mesh, int ix, int i
   const int layer = (ex + 1) * (ey + 1);
   auto id = [&](int i, int j, int k) { return 1 + i + row * j + layer * k; };
 
-  const int cellCount = ex * ey * ez;
-  const int materialCells = x.material.count * y.material.count * z.material.count;
+  // Room for the cells of this block only (the whole box without DIVIDE).
+  const auto cells = [](const CellRange& r) { return r.end - r.start; };
+  const auto materialCellsIn = [](const VX_Division::Axis& axis, const CellRange& r) {
+    const int lower = axis.lowerAir.count;
+    return std::max(0, std::min(r.end, lower + axis.material.count) - std::max(r.start, lower));
+  };
+  const int cellCount = cells(rx) * cells(ry) * cells(rz);
+  const int materialCells = materialCellsIn(x, rx) * materialCellsIn(y, ry) * materialCellsIn(z, rz);
   int solidCapacity = cellCount * solids_per_cell(ELEMENT_TYPE, DIVISION_TYPE);
   const int nodesPerSolid = ELEMENT_TYPE == 0 ? 8 : ELEMENT_TYPE == 1 ? 6 : ELEMENT_TYPE == 2 ? 4 : 5;
   int listCapacity = solidCapacity * nodesPerSolid;
@@ -233,7 +240,7 @@ int VX_Division::Generate(const VX_3dPoint& origin, VX_Mesh& mesh, int ix, int i
   }
   VX_NodeArray& nodes = *mesh.nodes;
   VX_SolidElementArray& solids = *mesh.solids;
-  nodes.Reserve(nodes.Count() + (ex + 1) * (ey + 1) * (ez + 1));
+  nodes.Reserve(nodes.Count() + (cells(rx) + 1) * (cells(ry) + 1) * (cells(rz) + 1));
   solids.Reserve(solids.Count() + solidCapacity);
   solids.nodeList.Reserve(solids.nodeList.Count() + listCapacity);
 

@@ -74,7 +74,7 @@ class VX_MeshSet {
   // volumes, edges, surface facets and the boundary facet sets (every surface facet
   // must go to a boundary, else the job stops), the node and element marks the
   // potentials need. The inter-mesh and sliding steps are collective. A process without
-  // a domain does nothing.
+  // a domain takes part only in the inter-mesh steps.
   void SetUpDomainMesh();
 
   // Collective over all processes: the numbers above the finite-element meshes from

@@ -170,7 +170,15 @@ void check_mesh_set(VX_MeshSet& set) {
 void VX_MeshSet::SetUpDomainMesh() {
   const VX_MeshPreprocessing& pre = mesh_preprocessing;
   VX_Mesh* m = OwnMesh();
-  if (!m) return;
+  if (!m) {
+    // The inter-mesh steps are collective: a process without a domain takes part with
+    // nothing to pair.
+    if (domainCount > 1) {
+      need(pre.setUpInterMeshBoundary, "VX_InterMeshBoundary")(this);
+      need(pre.exchangeInterfaceMarks, "the interface marks of VX_InterMeshBoundary")(this);
+    }
+    return;
+  }
 
   start(watch_mesh_define_1);
   m->SetPotentialRegions();
@@ -211,7 +219,7 @@ void VX_MeshSet::SetUpDomainMesh() {
     need(pre.setUpInterMeshBoundary, "VX_InterMeshBoundary")(this);
     write_face_count(cp932::faces_without_inter_mesh_boundary, facets - m->surfaceFacets->Count());
     facets = m->surfaceFacets->Count();
-    need(pre.exchangeInterMeshNodePairs, "the node pairs of VX_InterMeshBoundary")(this);
+    need(pre.exchangeInterfaceMarks, "the interface marks of VX_InterMeshBoundary")(this);
   }
   if (pre.periodicCount > 0) need(pre.setUpPeriodicBoundaries, "the periodic boundaries")(this);
   write_face_count(cp932::faces_without_periodic_boundaries, facets - m->surfaceFacets->Count());

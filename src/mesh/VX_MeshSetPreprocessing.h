@@ -46,11 +46,12 @@ struct VX_MeshPreprocessing {
   // Steps of the boundary and motion code. Null while the run has no boundaries: then
   // no far boundary exists, and outer facets that no boundary takes stop the set-up.
   void (*createFarBoundaries)(VX_MeshSet* set) = nullptr;
-  // Creates the inter-mesh boundary, sets it up for the set, stores it in the set and
-  // lets it pair the meshes (its faces leave the surface facets).
+  // Collective: creates the inter-mesh boundary, sets it up for the set, stores it in
+  // the set and lets it pair the meshes (its faces leave the surface facets).
   void (*setUpInterMeshBoundary)(VX_MeshSet* set) = nullptr;
-  // Collective: the inter-mesh boundary exchanges its node pairs.
-  void (*exchangeInterMeshNodePairs)(VX_MeshSet* set) = nullptr;
+  // Collective, after the face count of the pairing is printed: the inter-mesh boundary
+  // makes the potential-interface marks of its paired nodes and edges agree.
+  void (*exchangeInterfaceMarks)(VX_MeshSet* set) = nullptr;
   // Every periodic condition with a boundary number sets itself up and takes its facets.
   void (*setUpPeriodicBoundaries)(VX_MeshSet* set) = nullptr;
   void (*createSlidingExtrusions)(VX_MeshSet* set) = nullptr;

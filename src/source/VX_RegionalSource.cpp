@@ -142,8 +142,11 @@ VX_SolidElementRegion* VX_RegionalSource::FindRegion(const VX_MagneticSolidPrope
 
 std::unique_ptr<VX_DomainVectorProfile> VX_RegionalSource::LoadVectorProfile(
     VX_MeshPotentials* own) const {
-  VX_CHECK(meshSet && own && own->VectorProfile());
+  VX_CHECK(meshSet);
   auto profile = std::make_unique<VX_DomainVectorProfile>(meshSet->DomainCount());
+  // A process without a domain has no mesh potentials: its profile stays all null.
+  if (!own) return profile;
+  VX_CHECK(own->VectorProfile());
   VX_Mesh* mesh = own_domain_mesh(meshSet);
   BLOCKED_ARRAY_LIST* pool = create_blocked_array_list(static_cast<int>(sizeof(SORTED_INT_NODE)));
   SORTED_INT_LIST unknowns = {pool, nullptr};

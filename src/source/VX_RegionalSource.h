@@ -87,7 +87,8 @@ class VX_RegionalSource : public VX_FieldSource {
   // regions' losses.
   void AssembleLoadVector(VX_MeshPotentials* own, double& resistance) override;
   // A new profile of one block vector profile for the own domain that lists the
-  // unknowns of the elements of the regions (owned by the caller).
+  // unknowns of the elements of the regions (owned by the caller); all entries null on
+  // a process without a domain (own null).
   std::unique_ptr<VX_DomainVectorProfile> LoadVectorProfile(VX_MeshPotentials* own) const;
 
   std::vector<std::unique_ptr<VX_SolidElementRegion>> regions;

@@ -33,17 +33,22 @@ std::string CubeModel::Input() const {
      << " 0\n"
         "1 0 0 0 0 0 0 0\n"
         "0 0 0 0 0\n0 0 0 0 0 0\n1 1 0 0 0 0 1\n"
-        "1.0e-10 1.2 1.5 100000 2 0 0 0\n"
+     << iccgConvergence
+     << " 1.2 1.5 100000 2 0 0 0\n"
         "1.0e-3 1.0 20 0 0 0 0 0\n2 3 0\n0 0 0 0\n"
         "1 0.0 1.0 1 0 0 0 0\n1 1 1 3 0 1\n"
-        "0 0 1 0 0 0 0 0 0\n"
+        "0 0 "
+     << domains << " 0 " << (metis ? 1 : 0)
+     << " 0 0 0 0\n"
         "2 1 1 0 0 0 0 0 0\n"
         "1 0 1 0 0 0 0 0 0 0 0 0\n"
         "0 0 0 0 0 0\n0 0 0 0\n0 0 1 0\n"
         "0 0.0 0\n"
         "COORDINATE 0\n"
         "0\n1.0e-6\n0\n0\n0\n0 0 0 0 0.0 0 0\n"
-        "0 0 0 0 1 1 1 0\n";
+        "0 0 0 0 "
+     << blocks[0] << " " << blocks[1] << " " << blocks[2] << " "
+     << (blocks[0] * blocks[1] * blocks[2] > 1 ? 1 : 0) << "\n";
   for (int axis = 0; axis < 3; ++axis) {
     in << -box << " " << -half << " " << half << " " << box << "\n";
   }
@@ -90,8 +95,8 @@ std::vector<ElementField> element_fields(VX_MeshPotentials& potentials,
 void FieldCapture::EndStep() {
   auto* x = dynamic_cast<VX_DomainVectors<double>*>(equation->GetSolutionVector());
   ASSERT_TRUE(x && x->Accumulated());
-  fields =
-      element_fields(*MeshSetPotentials()->OwnMeshPotentials(), *x->GetDomainVector(process_rank));
+  VX_MeshPotentials* own = MeshSetPotentials()->OwnMeshPotentials();
+  if (own) fields = element_fields(*own, *x->GetDomainVector(process_rank));
 }
 
 void run_model(const std::string& dir, const std::string& input, std::function<VX_Analysis*()> make,

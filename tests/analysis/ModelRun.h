@@ -18,6 +18,9 @@ namespace vxtest {
 // everywhere, Bn = 0 on the box. With magnetised, material 1 (the cube) carries a MAGNET
 // of MZ = mz (tesla, along z); without it the SOURCE block is empty. The phase switches
 // run pre-processing, the system matrices and the solve; post-processing as asked.
+// The mesh is `domains` domains (NO_MESH): with metis the whole box is cut by METIS,
+// else with blocks of more than one block the box division makes one block of
+// blocks[0] x blocks[1] x blocks[2] per process (DIVIDE 1).
 struct CubeModel {
   double half = 0.02;
   double box = 0.16;
@@ -26,6 +29,10 @@ struct CubeModel {
   double mz = 1.0;
   bool magnetised = true;
   bool postProcessing = false;
+  double iccgConvergence = 1.0e-10;
+  int domains = 1;
+  bool metis = false;
+  int blocks[3] = {1, 1, 1};
   std::string Input() const;
 };
 
@@ -41,7 +48,7 @@ std::vector<ElementField> element_fields(VX_MeshPotentials& potentials,
                                          const VX_Vector<double>& values);
 
 // A magnetostatic analysis that keeps the element fields of the solution of its last
-// step.
+// step (none on a process without a domain).
 class FieldCapture : public VX_MagneticStaticAnalysis {
  public:
   void EndStep() override;

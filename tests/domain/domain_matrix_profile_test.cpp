@@ -110,13 +110,22 @@ TEST(DomainMatrixProfileRecord, ARecordOfAnotherDomainCountOrDomainIsRefused) {
   in.Open("r");
   EXPECT_STOP(noProfile.Skip(in), 1, "file three.*own domain profile flag 1, expected 0");
   in.Close();
-  {
-    RankScope other(3);
-    in.Open("r");
-    VX_DomainSymmetricMatrixProfile fresh;
-    EXPECT_STOP(fresh.Read(in), 1, "file three.*domain count 3, expected 4");
-    in.Close();
-  }
+}
+
+TEST(DomainMatrixProfileRecord, AProcessWithoutADomainWritesAndReadsOnlyTheDomainCount) {
+  RunFiles files;
+  RankScope rank(3);
+  VX_DomainSymmetricMatrixProfile none(3);
+  write("system_matrices", {&none, &none});
+  VX_BinaryFile in("system_matrices");
+  in.Open("r");
+  VX_DomainSymmetricMatrixProfile fresh;
+  fresh.Read(in);
+  none.Skip(in);
+  EXPECT_EQ(in.ReadInt(), -7);
+  in.Close();
+  EXPECT_EQ(fresh.NumDomains(), 3);
+  for (int d = 0; d < 3; ++d) EXPECT_EQ(fresh.GetDomainProfile(d), nullptr);
 }
 
 TEST(DomainMatrixProfileStatistics, ListsEveryStoredBlockAndTheTotal) {

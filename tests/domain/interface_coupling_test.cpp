@@ -26,6 +26,11 @@ TEST(InterfaceStagePartners, TableOfTheRing) {
   EXPECT_EQ(stage(4, 2), (Partners{{2, -1}, {3, -1}, {-1, 0}, {-1, 1}}));
   EXPECT_EQ(stage(5, 1), (Partners{{1, 4}, {2, 0}, {3, 1}, {4, 2}, {0, 3}}));
   EXPECT_EQ(stage(5, 2), (Partners{{2, 3}, {3, 4}, {4, 0}, {0, 1}, {1, 2}}));
+  // Processes 2 and 3 of a run of two domains hold none: no partners.
+  for (int r : {2, 3}) {
+    const VX_StagePartners s = interface_stage_partners(2, r, 1);
+    EXPECT_EQ(std::make_pair(s.sendTo, s.recvFrom), std::make_pair(-1, -1)) << r;
+  }
 }
 
 TEST(InterfaceStagePartners, EveryPairMeetsOnceAndEverySendIsReceived) {

@@ -59,6 +59,29 @@ TEST(AnalysisRun, TheExampleRunsToItsEndWithTheFieldOfTheCubeAtItsCentre) {
   EXPECT_NEAR(B[2], 2.0 / 3.0, 0.03 * 2.0 / 3.0);
 }
 
+// The example is one domain: run on three processes, processes 1 and 2 hold no domain,
+// take part in every collective step and write empty results, and process 0 writes
+// the same solution and flux density as a run on one process.
+TEST(AnalysisRun, ProcessesWithoutADomainLeaveTheOneProcessResultUnchanged) {
+  const std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
+  RunDirectory one;
+  one.Write("input", input);
+  const auto single = run_program(one.Dir(), 1, {});
+  ASSERT_EQ(single.exitCode, 0) << single.err;
+  RunDirectory three;
+  three.Write("input", input);
+  three.PrepareSiblings(3, {"input"});
+  const auto result = run_program(three.Dir(), 3, {});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(three.Read("stderr", k), "") << k;
+  EXPECT_EQ(three.Read("magnetic"), one.Read("magnetic"));
+  EXPECT_EQ(three.Read("solution"), one.Read("solution"));
+  for (int k = 1; k < 3; ++k) {
+    const std::string idle = three.Read("magnetic", k);
+    EXPECT_EQ(idle.substr(idle.find("EVAL")), "EVAL   1(I8,6E14.0)\nSTRE   1(I8,6E14.0)\n") << k;
+  }
+}
+
 TEST(AnalysisRun, AHeadCardOutOfRangeStopsTheRunWithACardError) {
   RunDirectory dir;
   dir.Write("input", "r9.0 0\n1 1\n1 1 0\n1 0 0 0 4 0 0 0\n");

@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "analysis/ModelRun.h"
+#include "basic/VX_Allocator.h"
+#include "basic/VX_Lists.h"
+#include "basic/VX_MPI_Impl.h"
+#include "basic/VX_Process.h"
+#include "boundary/VX_Boundaries.h"
+#include "domain/VX_DomainSymmetricMatrices.h"
+#include "domain/VX_DomainVectors.h"
+#include "domain/VX_MeshSetPotentials.h"
+#include "element/VX_IntegrationRules.h"
+#include "io/VX_RunFiles.h"
+#include "matrix/block/VX_BlockVector.h"
+#include "matrix/solver/VX_Equation.h"
+#include "mesh/VX_Mesh.h"
+#include "potential/VX_MeshPotentials.h"
+#include "support/TestSupport.h"
+
+// Whole linear magnetostatic runs cut into one domain per process, by blocks of the box
+// division and by METIS, against the same model as one domain: the flux density of
+// every element must agree to 1e-8 of the largest. The runs take place in this
+// program, every process in its own run directory, every phase as the executable runs
+// them.
+namespace {
+
+using vxtest::CubeModel;
+using vxtest::ElementField;
+using vxtest::FieldCapture;
+
+// Runs every phase of a whole run of `input` on all processes together; `make` gives
+// the analysis (null: the one the head cards ask for); `report` gets it after the run.
+void run_on_all_processes(const std::string& input, const std::function<VX_Analysis*()>& make,
+                          const std::function<void(VX_Analysis&)>& report) {
+  vxtest::RunDirectory dir;
+  dir.Write("input", input);
+  process_count = mpi_size();
+  process_rank = mpi_rank();
+  run_directory = dir.Dir() + "/";
+  set_up_allocator(0);
+  open_run_files();
+  init_bit_arrays();
+  VX_Analysis* analysis = VX_Analysis::Create(ffile_input);
+  if (make) {
+    delete analysis;
+    analysis = make();
+    current_analysis = analysis;
+  }
+  analysis->ReadInput(ffile_input);
+  delete ffile_input;
+  ffile_input = nullptr;
+  mpi_barrier();
+  analysis->Preprocessing();
+  analysis->MakeSystemMatrices();
+  analysis->SolveEquation();
+  analysis->PostProcessing(analysis->MeshSet());
+  mpi_barrier();
+  report(*analysis);
+  delete analysis;
+  release_boundaries();
+  release_integration_rules();
+  close_run_files();
+}
+
+// A smooth vector potential (Wb/m) whose line integral along each edge, by the midpoint
+// rule in the edge's own direction, gives the edge's value: two domains that share an
+// edge compute the same number for it, with the sign of their own orientation.
+double edge_line_value(const VX_Node& a, const VX_Node& b) {
+  const double x = 0.5 * (a.x + b.x), y = 0.5 * (a.y + b.y), z = 0.5 * (a.z + b.z);
+  const double A[3] = {std::sin(20.0 * y + 3.0 * z), 10.0 * x * std::cos(17.0 * z),
+                       std::sin(13.0 * x - 7.0 * y)};
+  return A[0] * (b.x - a.x) + A[1] * (b.y - a.y) + A[2] * (b.z - a.z);
+}
+
+// Loads K a* for the edge values a* of the smooth potential on the unknowns (the fixed
+// boundary edges carry none) and keeps the element fields of a* beside those of the
+// solution.
+class SmoothManufacturedField : public FieldCapture {
+ public:
+  void SetStepRHS() override {
+    exact = equation->CreateVector();
+    auto* a = dynamic_cast<VX_DomainVectors<double>*>(exact.get());
+    ASSERT_NE(a, nullptr);
+    a->Zero();
+    VX_MeshPotentials* potentials = MeshSetPotentials()->OwnMeshPotentials();
+    if (VX_BlockVector<double>* own = a->GetDomainVector(process_rank)) {
+      ASSERT_NE(potentials, nullptr);
+      const VX_Mesh& mesh = *potentials->mesh;
+      const VX_EdgeElementArray& edges = *mesh.edges;
+      for (int e = 0; e < edges.Count(); ++e) {
+        int count = 0;
+        const VARIABLE* v = potentials->EdgePotential(e).Variables(count);
+        if (count != 1 || v[0].position < 0) continue;
+        const double value = edge_line_value((*mesh.nodes)[edges[e].startNode],
+                                             (*mesh.nodes)[edges[e].endNode]);
+        own->At(v[0].position) = value / v[0].coefficient;
+      }
+    }
+    a->SetAccumulated(true);
+    StepMatrix()->Multiply(*a, *equation->GetLoadVector(), false, 1.0);
+  }
+  void EndStep() override {
+    FieldCapture::EndStep();
+    auto* a = dynamic_cast<VX_DomainVectors<double>*>(exact.get());
+    if (VX_MeshPotentials* own = MeshSetPotentials()->OwnMeshPotentials())
+      exactFields = vxtest::element_fields(*own, *a->GetDomainVector(process_rank));
+  }
+  std::unique_ptr<VX_Vector<double>> exact;
+  std::vector<ElementField> exactFields;
+};
+
+// The element fields of all processes on every process, ordered by element centre.
+std::vector<ElementField> gather_fields(const std::vector<ElementField>& own) {
+  std::ostringstream text;
+  text.precision(17);
+  for (const ElementField& f : own) {
+    text << f.center.x << ' ' << f.center.y << ' ' << f.center.z << ' ' << f.B[0] << ' '
+         << f.B[1] << ' ' << f.B[2] << '\n';
+  }
+  const std::vector<std::string> parts = mpi_gather_strings(text.str(), 0);
+  std::vector<ElementField> all;
+  for (const std::string& part : parts) {
+    std::istringstream in(part);
+    ElementField f;
+    while (in >> f.center.x >> f.center.y >> f.center.z >> f.B[0] >> f.B[1] >> f.B[2]) {
+      all.push_back(f);
+    }
+  }
+  // Centres are sums of the same node coordinates on every division; rounding to a
+  // micrometre orders them the same way whatever the last bits.
+  const auto key = [](const ElementField& f) {
+    return std::make_tuple(std::lround(f.center.z * 1e6), std::lround(f.center.y * 1e6),
+                           std::lround(f.center.x * 1e6));
+  };
+  std::sort(all.begin(), all.end(),
+            [&](const ElementField& a, const ElementField& b) { return key(a) < key(b); });
+  return all;
+}
+
+double norm(const double* B) { return std::sqrt(B[0] * B[0] + B[1] * B[1] + B[2] * B[2]); }
+
+// On process 0: both field lists name the same element centres in order and their flux
+// densities agree to `tolerance` times the largest |B| of `reference`.
+void expect_same_fields(const std::vector<ElementField>& fields,
+                        const std::vector<ElementField>& reference, double tolerance,
+                        const std::string& what) {
+  if (process_rank != 0) return;
+  ASSERT_EQ(fields.size(), reference.size()) << what;
+  double largest = 0.0;
+  for (const ElementField& f : reference) largest = std::max(largest, norm(f.B));
+  ASSERT_GT(largest, 0.0) << what;
+  for (size_t e = 0; e < fields.size(); ++e) {
+    const ElementField& f = fields[e];
+    const ElementField& r = reference[e];
+    ASSERT_NEAR(f.center.x, r.center.x, 1e-9) << what << ", element " << e;
+    ASSERT_NEAR(f.center.y, r.center.y, 1e-9) << what << ", element " << e;
+    ASSERT_NEAR(f.center.z, r.center.z, 1e-9) << what << ", element " << e;
+    const double d[3] = {f.B[0] - r.B[0], f.B[1] - r.B[1], f.B[2] - r.B[2]};
+    EXPECT_LT(norm(d), tolerance * largest) << what << ", element " << e << " at (" << f.center.x
+                                            << ", " << f.center.y << ", " << f.center.z << ")";
+  }
+}
+
+// The divisions of the model over the processes of this test: blocks of the box
+// division (z, x or x and y cut, by the process count), METIS, and from three
+// processes on METIS into one domain fewer than processes, so that the last process
+// holds none in a run of several domains.
+struct Division {
+  const char* name;
+  CubeModel model;
+};
+
+std::vector<Division> divisions_of(const CubeModel& base) {
+  const int n = mpi_size();
+  if (n == 1) return {};
+  Division blocks{"blocks", base};
+  blocks.model.domains = n;
+  const int shapes[5][3] = {{1, 1, 1}, {1, 1, 1}, {1, 1, 2}, {3, 1, 1}, {2, 2, 1}};
+  for (int k = 0; k < 3; ++k) blocks.model.blocks[k] = shapes[n][k];
+  Division metis{"METIS", base};
+  metis.model.domains = n;
+  metis.model.metis = true;
+  if (n < 3) return {blocks, metis};
+  Division fewer{"METIS, one process without a domain", metis.model};
+  fewer.model.domains = n - 1;
+  return {blocks, metis, fewer};
+}
+
+CubeModel small_cube() {
+  CubeModel model;
+  model.cube = 2;
+  model.air = 2;
+  model.iccgConvergence = 1e-11;
+  return model;
+}
+
+std::vector<ElementField> magnet_cube_fields(const CubeModel& model) {
+  std::vector<ElementField> fields;
+  run_on_all_processes(
+      model.Input(), [] { return new FieldCapture(); },
+      [&](VX_Analysis& analysis) { fields = dynamic_cast<FieldCapture&>(analysis).fields; });
+  return gather_fields(fields);
+}
+
+// The one-domain run uses process 0 alone; the others hold no domain and only take
+// part in the collective steps.
+TEST(MagnetostaticRuns, TheMagnetCubeOnSeveralDomainsEqualsTheOneDomainRun) {
+  const CubeModel base = small_cube();
+  const std::vector<ElementField> reference = magnet_cube_fields(base);
+  if (process_rank == 0) {
+    ASSERT_EQ(reference.size(), 6u * 6u * 6u);
+    // The cube's elements carry about half of mu0 M = 1 T along z on this coarse mesh.
+    const ElementField& inside = reference[(2 * 6 + 2) * 6 + 2];
+    EXPECT_GT(inside.B[2], 0.4);
+  }
+  for (const Division& division : divisions_of(base)) {
+    expect_same_fields(magnet_cube_fields(division.model), reference, 1e-8, division.name);
+  }
+}
+
+struct ManufacturedFields {
+  std::vector<ElementField> solved;
+  std::vector<ElementField> exact;
+};
+
+ManufacturedFields manufactured_fields(const CubeModel& model) {
+  ManufacturedFields result;
+  run_on_all_processes(
+      model.Input(), [] { return new SmoothManufacturedField(); },
+      [&](VX_Analysis& analysis) {
+        auto& run = dynamic_cast<SmoothManufacturedField&>(analysis);
+        result.solved = run.fields;
+        result.exact = run.exactFields;
+      });
+  result.solved = gather_fields(result.solved);
+  result.exact = gather_fields(result.exact);
+  return result;
+}
+
+TEST(MagnetostaticRuns, AManufacturedFieldIsReproducedOnEveryDivision) {
+  CubeModel base = small_cube();
+  base.magnetised = false;
+  const ManufacturedFields reference = manufactured_fields(base);
+  if (process_rank == 0) {
+    ASSERT_EQ(reference.solved.size(), 6u * 6u * 6u);
+  }
+  expect_same_fields(reference.solved, reference.exact, 1e-8, "one domain against a*");
+  for (const Division& division : divisions_of(base)) {
+    const ManufacturedFields run = manufactured_fields(division.model);
+    expect_same_fields(run.exact, reference.exact, 1e-12, std::string(division.name) + ", a*");
+    expect_same_fields(run.solved, reference.solved, 1e-8, division.name);
+  }
+}
+
+}  // namespace
