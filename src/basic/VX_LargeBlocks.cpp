@@ -109,24 +109,85 @@ class BlockTable {
   std::atomic<uintptr_t> highest{0};
 };
 
+// Mappings of released blocks, kept for the next requests: pages the process has
+// touched once cost nothing to map again, where fresh ones are faulted in and cleared
+// by the kernel. A request that none of them serves unmaps them all before a fresh
+// mapping is made, so the memory held never exceeds what was live before.
+class ReleasedMappings {
+ public:
+  // The smallest kept mapping of at least length bytes and at most twice that,
+  // trimmed to length; null when there is none.
+  char* Take(size_t length) {
+    int best = -1;
+    for (int k = 0; k < count; ++k) {
+      const size_t have = kept[k].length;
+      if (have < length || have / 2 > length) continue;
+      if (best < 0 || have < kept[best].length) best = k;
+    }
+    if (best < 0) return nullptr;
+    const Mapping taken = kept[best];
+    kept[best] = kept[--count];
+    if (taken.length > length) munmap(taken.base + length, taken.length - length);
+    return taken.base;
+  }
+  // Keeps the mapping, or unmaps it when the list is full.
+  void Keep(char* base, size_t length) {
+    if (count == capacity) {
+      munmap(base, length);
+      return;
+    }
+    kept[count++] = {base, length};
+  }
+  void UnmapAll() {
+    for (int k = 0; k < count; ++k) munmap(kept[k].base, kept[k].length);
+    count = 0;
+  }
+
+ private:
+  static constexpr int capacity = 64;
+  struct Mapping {
+    char* base;
+    size_t length;
+  };
+  Mapping kept[capacity] = {};
+  int count = 0;
+};
+
 BlockTable table;
+ReleasedMappings released;
 std::mutex table_lock;
+
+// A mapping of length bytes, a kept one when one fits (its contents are then those of
+// an earlier block), else a fresh zeroed one; null when the kernel refuses. The
+// caller holds the lock.
+char* take_mapping(size_t length, bool& fresh) {
+  char* base = released.Take(length);
+  fresh = base == nullptr;
+  if (base) return base;
+  released.UnmapAll();
+  return map_aligned(length);
+}
+
+// A new large block; zeroed when asked.
+void* allocate_block(size_t bytes, bool zeroed) {
+  const size_t length = mapping_length(bytes);
+  if (bytes == 0 || length == 0) return nullptr;
+  std::lock_guard<std::mutex> hold(table_lock);
+  bool fresh = false;
+  char* base = take_mapping(length, fresh);
+  if (!base) return nullptr;
+  char* data = base + data_offset;
+  if (!table.Insert(reinterpret_cast<uintptr_t>(data), length)) {
+    released.Keep(base, length);
+    return nullptr;
+  }
+  if (zeroed && !fresh) std::memset(data, 0, bytes);
+  return data;
+}
 
 }  // namespace
 
-void* large_block_allocate(size_t bytes) {
-  const size_t length = mapping_length(bytes);
-  if (bytes == 0 || length == 0) return nullptr;
-  char* base = map_aligned(length);
-  if (!base) return nullptr;
-  char* data = base + data_offset;
-  {
-    std::lock_guard<std::mutex> hold(table_lock);
-    if (table.Insert(reinterpret_cast<uintptr_t>(data), length)) return data;
-  }
-  munmap(base, length);
-  return nullptr;
-}
+void* large_block_allocate(size_t bytes) { return allocate_block(bytes, true); }
 
 bool is_large_block(const void* block) {
   const uintptr_t data = reinterpret_cast<uintptr_t>(block);
@@ -160,10 +221,11 @@ void* large_block_reallocate(void* block, size_t bytes) {
   }
   // A copy rather than a move of the pages by mremap: MPI libraries hook mremap to
   // follow the process's mappings, and some hooks drop its target address.
-  char* target = map_aligned(length);
+  bool fresh = false;
+  char* target = take_mapping(length, fresh);
   if (!target) return nullptr;
   std::memcpy(target + data_offset, block, old - data_offset);
-  munmap(base, old);
+  released.Keep(base, old);
   table.Erase(slot);
   table.Insert(reinterpret_cast<uintptr_t>(target + data_offset), length);
   return target + data_offset;
@@ -171,22 +233,18 @@ void* large_block_reallocate(void* block, size_t bytes) {
 
 bool large_block_release(void* block) {
   if (!block || !table.MayHold(reinterpret_cast<uintptr_t>(block))) return false;
-  size_t length = 0;
-  {
-    std::lock_guard<std::mutex> hold(table_lock);
-    BlockTable::Slot* slot = table.Find(reinterpret_cast<uintptr_t>(block));
-    if (!slot) return false;
-    length = slot->length;
-    table.Erase(slot);
-  }
-  munmap(static_cast<char*>(block) - data_offset, length);
+  std::lock_guard<std::mutex> hold(table_lock);
+  BlockTable::Slot* slot = table.Find(reinterpret_cast<uintptr_t>(block));
+  if (!slot) return false;
+  released.Keep(static_cast<char*>(block) - data_offset, slot->length);
+  table.Erase(slot);
   return true;
 }
 
 void* heap_allocate(size_t bytes) {
   if (bytes == 0) return nullptr;
   if (bytes >= large_block_threshold) {
-    if (void* block = large_block_allocate(bytes)) return block;
+    if (void* block = allocate_block(bytes, false)) return block;
   }
   return std::malloc(bytes);
 }
@@ -207,7 +265,7 @@ void* heap_reallocate(void* block, size_t bytes) {
   }
   if (is_large_block(block)) return large_block_reallocate(block, bytes);
   if (bytes < large_block_threshold) return std::realloc(block, bytes);
-  void* moved = large_block_allocate(bytes);
+  void* moved = allocate_block(bytes, false);
   if (!moved) return std::realloc(block, bytes);
   std::memcpy(moved, block, std::min(malloc_usable_size(block), bytes));
   std::free(block);

@@ -7,7 +7,10 @@
 // costs one fault per 4 KB, which on virtual machines outweighs the work done in the
 // memory. A large block is a private anonymous mapping on a 2 MB boundary whose length
 // is a multiple of 2 MB, with transparent huge pages requested, so a first touch maps
-// 2 MB at once. The back-ends of the untracked and the traced heap route requests of
+// 2 MB at once. A released block's mapping is kept and serves a later request of up
+// to its size, cleared when the request asks for zeroed memory; a request that no kept
+// mapping serves unmaps them all first, so the memory held never exceeds what was live
+// before. The back-ends of the untracked and the traced heap route requests of
 // large_block_threshold bytes and more here. Thread-safe.
 
 // The smallest request served by a large block.

@@ -73,7 +73,14 @@ TEST(LargeBlocks, FreshBlocksAreZeroed) {
   ASSERT_NE(a, nullptr);
   EXPECT_TRUE(is_large_block(a));
   EXPECT_TRUE(std::all_of(a, a + 3 * MB, [](unsigned char c) { return c == 0; }));
+  // A released block's memory serves the next request, cleared again.
+  fill(a, 3 * MB);
   heap_release(a);
+  auto* b = static_cast<unsigned char*>(heap_allocate_zeroed(3 * MB - 5, 1));
+  ASSERT_NE(b, nullptr);
+  EXPECT_TRUE(std::all_of(b, b + 3 * MB - 5, [](unsigned char c) { return c == 0; }));
+  fill(b, 3 * MB - 5);
+  heap_release(b);
   // The same sizes as calloc for the small and the impossible requests.
   void* empty = heap_allocate_zeroed(5, 0);
   EXPECT_NE(empty, nullptr);
