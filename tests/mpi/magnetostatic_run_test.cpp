@@ -247,6 +247,19 @@ ManufacturedFields manufactured_fields(const CubeModel& model) {
   return result;
 }
 
+// Tetrahedra cut by METIS: a domain can hold an edge of the outer Bn = 0 box through
+// elements without a face on the box, while its neighbour's face there fixes it.
+TEST(MagnetostaticRuns, TetrahedraCutByMetisEqualTheOneDomainRun) {
+  CubeModel base = small_cube();
+  base.elementType = 2;
+  base.divisionType = 2;
+  const std::vector<ElementField> reference = magnet_cube_fields(base);
+  for (Division& division : divisions_of(base)) {
+    if (!division.model.metis) continue;
+    expect_same_fields(magnet_cube_fields(division.model), reference, 1e-8, division.name);
+  }
+}
+
 TEST(MagnetostaticRuns, AManufacturedFieldIsReproducedOnEveryDivision) {
   CubeModel base = small_cube();
   base.magnetised = false;
