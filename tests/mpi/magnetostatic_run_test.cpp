@@ -251,6 +251,7 @@ ManufacturedFields manufactured_fields(const CubeModel& model) {
 // elements without a face on the box, while its neighbour's face there fixes it.
 TEST(MagnetostaticRuns, TetrahedraCutByMetisEqualTheOneDomainRun) {
   CubeModel base = small_cube();
+  base.air = 3;
   base.elementType = 2;
   base.divisionType = 2;
   const std::vector<ElementField> reference = magnet_cube_fields(base);
