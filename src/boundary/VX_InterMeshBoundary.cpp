@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "basic/VX_Check.h"
+#include "basic/VX_Error.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_MPI_Records.h"
 #include "basic/VX_Process.h"
@@ -173,25 +174,16 @@ void exchange_unknown_lists(VX_InterMeshBoundary& boundary, VX_MeshSetPotentials
   }
 }
 
-// Cuts every pair list and the neighbour-mesh array to their counts. A neighbour mesh
-// without node pairs (a sender's towards a domain it does not touch) is deleted, so
-// that a domain holds a neighbour mesh exactly for the domains it shares nodes with.
+// Cuts every pair list and the neighbour-mesh array to their counts; the array is
+// released when it holds no neighbour mesh. A sender keeps its neighbour mesh towards a
+// domain it does not touch, with empty pair lists (a receiver makes none).
 void shrink_pairs(VX_InterfaceExtruction* own) {
   if (!own) return;
   VX_PointerArray<VX_NeighborMesh>& neighbours = own->neighbours;
-  int kept = 0;
   for (int i = 0; i < neighbours.Count(); ++i) {
-    VX_NeighborMesh* n = neighbours[i];
-    neighbours[i] = nullptr;
-    if (!n || n->nodePairs->Count() == 0) {
-      delete n;
-      continue;
-    }
-    n->ShrinkToFit();
-    neighbours[kept++] = n;
+    if (neighbours[i]) neighbours[i]->ShrinkToFit();
   }
-  neighbours.SetCount(kept);
-  neighbours.SetCapacity(kept);
+  neighbours.SetCapacity(neighbours.Count());
 }
 
 }  // namespace
@@ -571,7 +563,16 @@ void VX_InterMeshBoundary::Read(VX_BinaryFile& file) {
   if (process_rank >= meshSet->DomainCount()) return;
   VX_InterfaceExtruction* own = OwnExtrusion();
   VX_CHECK(own != nullptr);
+  // The file must be the one this division wrote: the same partners, one neighbour mesh
+  // each.
+  const int paired = own->neighbours.Count();
   own->ReadNeighbours(file);
+  if (own->neighbours.Count() != paired) {
+    stop_runf(1, StopLog::errors_and_check,
+              "**** File %s holds %d neighbour meshes of domain %d, but this run paired the "
+              "domain with %d. Job stops. ****\n",
+              file.Name().c_str(), own->neighbours.Count(), process_rank, paired);
+  }
 }
 
 void VX_InterMeshBoundary::Print(VX_TextFile* file) {

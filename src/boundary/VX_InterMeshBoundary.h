@@ -50,7 +50,8 @@ class VX_InterMeshBoundary : public VX_PutGetExchange {
   virtual void Setup(VX_MeshSet* set);
   // Collective. CollectNodes, ExchangeNodes, a barrier, ExchangeEdges and
   // ExchangeFacets; then the pair lists and the neighbour-mesh array of the own
-  // extrusion are cut to their counts.
+  // extrusion are cut to their counts (a sender keeps an empty neighbour mesh towards
+  // a domain it does not touch; a receiver has none).
   virtual void MakePairs();
   // Collective. Lists, for the own domain and each partner, the positions of the node
   // (edge) unknowns they share, in the pair order, in the block vector put/get profile
@@ -62,7 +63,8 @@ class VX_InterMeshBoundary : public VX_PutGetExchange {
   // Collective. Makes a new extrusion array and the own domain's interface mesh (which
   // collects the surface nodes afresh), pairs the nodes again, then a barrier.
   virtual void CreateInterfaceMeshes();
-  // Collective. Pairs the edges and facets again and cuts the pair lists to their counts.
+  // Collective. Pairs the edges and facets again and cuts the pair lists as MakePairs
+  // does.
   virtual void UpdatePairs();
   // MatchMeshesImpl with the same meshes.
   virtual int MatchMeshes(VX_Mesh* meshA, VX_Mesh* meshB);
@@ -77,7 +79,8 @@ class VX_InterMeshBoundary : public VX_PutGetExchange {
   // The title line, then the pairs of every extrusion held here, partner by partner,
   // until a partner below the extrusion's domain comes (PrintPairs).
   virtual void Print(VX_TextFile* file);
-  // Reads what Write wrote into the own extrusion's neighbour meshes.
+  // Reads what Write wrote into the own extrusion's neighbour meshes. A file with another
+  // number of neighbour meshes than the pairing made stops the job, naming the file.
   virtual void Read(VX_BinaryFile& file);
   // Collective. Pairs the surface nodes with every other domain: in each stage the
   // sender's surface nodes are matched by the receiver, which answers with the

@@ -372,6 +372,33 @@ TEST_F(TwoBoxes, PairPrintShowsBothSides) {
   EXPECT_NE(text.find(expected), std::string::npos) << text;
 }
 
+// The boundary's print of a process holding both extrusions: the title, then each
+// pair once, from the lower domain's side (domain 1's list ends at its partner 0).
+TEST_F(TwoBoxes, BoundaryPrintShowsEachPairOnceFromTheLowerDomain) {
+  PairNodes();
+  a->PairEdges(*b);
+  vxtest::RunDirectory dir;
+  const std::string saved = run_directory;
+  run_directory = dir.Dir() + "/";
+  VX_InterMeshBoundary boundary;
+  boundary.numDomains = 2;
+  boundary.extrusions = std::make_unique<std::unique_ptr<VX_InterfaceExtruction>[]>(2);
+  boundary.extrusions[0] = std::move(a);
+  boundary.extrusions[1] = std::move(b);
+  VX_TextFile file("boundary");
+  file.Open("w");
+  boundary.Print(&file);
+  file.Close();
+  run_directory = saved;
+  const std::string text = dir.Read("boundary");
+  EXPECT_EQ(text.find("----------- IntermeshBoundary -----------------------\n"
+                      "IntermeshBoundary:nodePairs(Mesh::0, Mesh:1), Count=9\n"),
+            0u)
+      << text;
+  EXPECT_EQ(text.find("IntermeshBoundary:nodePairs", 60), std::string::npos) << text;
+  EXPECT_EQ(text.find("(Mesh::1, Mesh:0)"), std::string::npos) << text;
+}
+
 // Every unordered pair of n domains meets in exactly one stage, and a sender's
 // destination receives from it in the same stage.
 TEST(StageSchedule, EveryPairMeetsOnceAndBothEndsAgree) {

@@ -181,7 +181,15 @@ class InterMeshMpi : public ::testing::Test {
     EXPECT_EQ(extrusion->nodes, nullptr);  // released after the node pairing
     for (int i = 0; i < extrusion->neighbours.Count(); ++i) {
       const VX_NeighborMesh& n = *extrusion->neighbours[i];
-      EXPECT_GT(n.nodePairs->Count(), 0);  // only for domains it touches
+      if (n.nodePairs->Count() == 0) {
+        // Kept only by the sender of a pair that shares nothing.
+        EXPECT_EQ(n.edgePairs->Count(), 0);
+        bool sendsTo = false;
+        for (int k = 1; k <= boundary.StageCount(); ++k) {
+          sendsTo = sendsTo || boundary.Partners(k).destination == n.domain;
+        }
+        EXPECT_TRUE(sendsTo);
+      }
       EXPECT_EQ(extrusion->Neighbour(n.domain), &n);
       EXPECT_EQ(n.nodePairs->fromDomain, process_rank);
       EXPECT_EQ(n.edgePairs->toDomain, n.domain);
@@ -548,6 +556,13 @@ TEST_F(InterMeshMpi, WriteThenReadGivesEveryPairListBack) {
     EXPECT_EQ(readNodes, nodes[static_cast<size_t>(i)]);
     EXPECT_EQ(readEdges, edges[static_cast<size_t>(i)]);
   }
+  // A pairing with one partner more than the file holds does not take it.
+  own.neighbours.Append(new VX_NeighborMesh(process_rank, -1));
+  vxtest::ThrowingStops stops;
+  VX_BinaryFile again(name.c_str());
+  again.Open("r");
+  EXPECT_STOP(boundary.Read(again), 1, "holds [0-9]+ neighbour meshes of domain [0-9]+");
+  again.Close();
 }
 
 // The marks of paired items after the exchange, by the marks the sender and the

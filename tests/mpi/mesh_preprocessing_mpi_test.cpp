@@ -9,6 +9,7 @@
 #include "basic/VX_Geometry.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
+#include "boundary/VX_InterMeshBoundary.h"
 #include "io/VX_File.h"
 #include "io/VX_RunFiles.h"
 #include "mesh/PreprocessingSteps.h"
@@ -48,6 +49,8 @@ class MeshPreprocessingMpi : public ::testing::Test {
  protected:
   void SetUp() override {
     vxtest::record_element_types();
+    process_rank = mpi_rank();
+    process_count = mpi_size();
     savedContext = mesh_run_context;
     savedPre = mesh_preprocessing;
     savedTakers = boundary_facet_takers;
@@ -161,6 +164,36 @@ TEST_F(MeshPreprocessingMpi, BlockDivisionRunsUpToTheInterMeshBoundary) {
   EXPECT_NEAR(volume, 0.5, 1e-12);
   EXPECT_DOUBLE_EQ(distance_judge, 0.05);
   EXPECT_EQ(own->edges->Count() > 0, own->solids->Count() > 0);
+}
+
+// With the inter-mesh boundary installed the set-up of every domain passes: the faces
+// between the blocks leave the surface facets for the inter-mesh facets before the far
+// boundary takes the rest, so the far boundary holds exactly the 18 outer faces of the
+// row and each shared face is an inter-mesh facet on both of its sides.
+TEST_F(MeshPreprocessingMpi, InterMeshFacesLeaveTheSurfaceBeforeTheFarBoundaryTakesIt) {
+  const int size = mpi_size();
+  if (size < 2) GTEST_SKIP() << "needs two domains";
+  install_inter_mesh_boundary();
+  VX_MeshSet set(size);
+  mesh_set_pre_processing(set);
+  ASSERT_TRUE(set.interMeshBoundary);
+  const VX_Mesh* own = set.OwnMesh();
+  ASSERT_NE(own, nullptr);
+  const int32_t mine[3] = {(*own->perKindFacets)[FacetKind::Far]->Count(),
+                           (*own->perKindFacets)[FacetKind::InterMesh]->Count(),
+                           own->solids->Count() > 0 ? 1 : 0};
+  std::vector<int32_t> all(3 * static_cast<size_t>(size));
+  mpi_allgather_records(mine, static_cast<int>(sizeof mine), all.data());
+  int far = 0;
+  int inter = 0;
+  int filled = 0;
+  for (int r = 0; r < size; ++r) {
+    far += all[3 * static_cast<size_t>(r)];
+    inter += all[3 * static_cast<size_t>(r) + 1];
+    filled += all[3 * static_cast<size_t>(r) + 2];
+  }
+  EXPECT_EQ(far, 18);
+  EXPECT_EQ(inter, 2 * (filled - 1));
 }
 
 }  // namespace
