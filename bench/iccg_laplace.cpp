@@ -2,14 +2,21 @@
 // homogeneous Dirichlet boundary (diagonal 6, -1 per interior neighbour, b = 1),
 // solved through the single-process linear equation (kind 0, scaling on, ICCG_CONV
 // 1e-10). Prints one line:
-//   unknowns iterations relres setup_s factor_s solve_s per_iter_s stream_gbs iter_gbs
+//   unknowns iterations relres setup_s factor_s solve_s per_iter_s stream_gbs iter_gbs read_gbs
 // relres is ||b - A x|| / ||b|| recomputed from the stencil; setup_s covers building the
 // matrix and the equation's set-up; factor_s the incomplete-Cholesky factorisation;
 // solve_s the rest of the solve (scaling, iterations, report); per_iter_s the time of
 // the conjugate-gradient iterations (the solver's stop-watch) per iteration. stream_gbs
 // is the bandwidth of a triad loop (a = b + s c, 24 bytes per entry) on arrays larger
 // than the caches, best of several runs; iter_gbs is the data one iteration must move
-// (matrix, factor and vectors, counted below) divided by per_iter_s.
+// (matrix, factor and vectors, counted below) divided by per_iter_s. read_gbs is the
+// bandwidth of a plain sum over such an array (8 bytes per entry read, nothing
+// written), best of several runs: the limit of the kernels, which mostly read.
+// A second line gives each pass of an iteration (its stop-watch, per iteration) with
+// the bytes it must move at the least and the bandwidth that makes: the direction and
+// product (matrix, z, p, q), the update of x and r with |r|^2 (x twice, p, r twice,
+// q), the preconditioner's two sweeps (factor twice, inverse pivots, r, z three
+// times) and the inner product r . z.
 //
 // Usage: iccg_laplace [N]   (default 100: 10^6 unknowns)
 
@@ -110,6 +117,31 @@ double triad_bandwidth() {
   return 24.0 * static_cast<double>(count) / best;
 }
 
+// Bytes/s of s += b[i] (four partial sums, so the adds do not bound it), counting 8
+// bytes per entry; best of the runs.
+double read_bandwidth() {
+  const size_t count = 1u << 24;
+  std::vector<double> b(count, 1.0);
+  double best = 1e30;
+  double total = 0.0;
+  for (int run = 0; run < 10; ++run) {
+    const Clock::time_point start = Clock::now();
+    const double* pb = b.data();
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    for (size_t i = 0; i < count; i += 4) {
+      s0 += pb[i];
+      s1 += pb[i + 1];
+      s2 += pb[i + 2];
+      s3 += pb[i + 3];
+    }
+    best = std::min(best, since(start));
+    total += s0 + s1 + s2 + s3;
+  }
+  volatile double sink = total;
+  (void)sink;
+  return 8.0 * static_cast<double>(count) / best;
+}
+
 // The equation with its factorisation timed.
 class TimedEquation : public VX_LinearEquation<double> {
  public:
@@ -171,11 +203,27 @@ int main(int argc, char** argv) {
   const double bytes = 3.0 * pattern + 8.0 * u + (16.0 + 48.0 + 32.0 + 48.0 + 8.0 + 16.0 + 24.0) * u;
   const double iterBandwidth = perIteration > 0.0 ? bytes / perIteration : 0.0;
   const double stream = triad_bandwidth();
+  const double read = read_bandwidth();
 
   std::printf("unknowns=%d iterations=%d relres=%.3e setup_s=%.3f factor_s=%.3f solve_s=%.3f "
-              "per_iter_s=%.5f stream_gbs=%.2f iter_gbs=%.2f\n",
+              "per_iter_s=%.5f stream_gbs=%.2f iter_gbs=%.2f read_gbs=%.2f\n",
               rows, iterations, relres, setup, equation.factorSeconds, solve, perIteration,
-              stream / 1e9, iterBandwidth / 1e9);
+              stream / 1e9, iterBandwidth / 1e9, read / 1e9);
+  struct Pass {
+    const char* name;
+    int watch;
+    double bytes;
+  };
+  const Pass passes[] = {{"product", watch_cg_product, pattern + 32.0 * u},
+                         {"update", watch_cg_axpy, 48.0 * u},
+                         {"sweeps", watch_cg_substitution, 2.0 * pattern + 8.0 * u + 40.0 * u},
+                         {"dot", watch_cg_inner_product, 16.0 * u}};
+  for (const Pass& pass : passes) {
+    const double seconds = iterations > 0 ? (*stop_watches)[pass.watch].total / iterations : 0.0;
+    std::printf("%s%s_s=%.5f %s_gbs=%.2f", &pass == passes ? "" : " ", pass.name, seconds,
+                pass.name, seconds > 0.0 ? pass.bytes / seconds / 1e9 : 0.0);
+  }
+  std::printf("\n");
   delete stop_watches;
   stop_watches = nullptr;
   return 0;

@@ -12,6 +12,7 @@
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
+#include "basic/VX_LargeBlocks.h"
 #include "basic/VX_Process.h"
 
 namespace {
@@ -72,7 +73,7 @@ void* traced_calloc(size_t count, size_t size, const char* name) {
   if (count == 0) return nullptr;
   long long bytes = 0;
   if (!byte_count(count, size, bytes)) return nullptr;
-  void* block = std::calloc(count, size);
+  void* block = heap_allocate_zeroed(count, size);
   if (allocator.trace) {
     if (bytes != 0) write_allocation(allocator.trace, address_of(block), bytes, name);
     std::fflush(allocator.trace);
@@ -84,10 +85,10 @@ void* traced_realloc(void* block, size_t size, const char* name) {
   const long long oldAddress = address_of(block);
   void* result = nullptr;
   if (size == 0) {
-    std::free(block);
+    heap_release(block);
   } else {
     if (size > static_cast<size_t>(LLONG_MAX)) return nullptr;
-    result = std::realloc(block, size);
+    result = heap_reallocate(block, size);
     if (!result) return nullptr;
   }
   if (allocator.trace) {
@@ -104,7 +105,7 @@ void traced_free(void* block, const char* name) {
     write_heap_release(allocator.trace, address_of(block), name);
     std::fflush(allocator.trace);
   }
-  std::free(block);
+  heap_release(block);
 }
 
 void* pool_calloc(size_t count, size_t size, const char* name) {
@@ -128,7 +129,7 @@ void create_memory_pool(int megabytes) {
   const bool possible = pages <= 0 || pageSize <= 0 || bytes / pageSize <= pages;
   void* block = nullptr;
   for (int attempt = 0; possible && attempt < 10 && !block; ++attempt) {
-    block = std::calloc(static_cast<size_t>(words), 8);
+    block = heap_allocate_zeroed(static_cast<size_t>(words), 8);
   }
   if (!block) {
     std::printf("!!!!! Memory %lld Mbyte cannot be allocated!!!!!!!!!\n", n);

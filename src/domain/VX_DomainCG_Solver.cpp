@@ -1,12 +1,45 @@
 #include "domain/VX_DomainCG_Solver.h"
 
 #include "basic/VX_Check.h"
+#include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
 #include "basic/VX_StopWatch.h"
 #include "domain/VX_DomainVectors.h"
 #include "matrix/solver/VX_CG_Kernels.h"
+#include "matrix/block/VX_BlockMatrix.h"
 #include "matrix/solver/VX_Equation.h"
+#include "matrix/sparse/VX_SparseSymmetricMatrix.h"
+#include "matrix/vector/VX_DenseVector.h"
 #include "matrix/vector/VX_Matrix.h"
+
+namespace {
+
+// Block b of v's own block vector as a dense vector of n values, or null.
+template <class T>
+VX_DenseVector<T>* dense_block_of(VX_Vector<T>* v, int b, int n) {
+  auto* domain = dynamic_cast<VX_DomainVectors<T>*>(v);
+  VX_BlockVector<T>* own = domain ? domain->Own() : nullptr;
+  if (!own || b >= own->NumBlocks()) return nullptr;
+  auto* block = dynamic_cast<VX_DenseVector<T>*>(own->GetBlock(b));
+  return block && block->GetDimension() == n ? block : nullptr;
+}
+
+// The one block row of the own block matrix that has rows, when every other has none
+// (-1 when there is no own matrix or more than one such row).
+template <class T>
+int only_block_row(const VX_BlockSymmetricMatrix<T>* own) {
+  if (!own) return -1;
+  const unsigned int* shift = own->RowShift();
+  int found = -1;
+  for (int i = 0; i < own->GetNumBlockRows(); ++i) {
+    if (shift[i + 1] == shift[i]) continue;
+    if (found >= 0) return -1;
+    found = i;
+  }
+  return found;
+}
+
+}  // namespace
 
 template <class T>
 void VX_DomainCG_Solver<T>::SetMatrix(VX_Matrix<T>* m) {
@@ -62,6 +95,46 @@ double VX_DomainCG_Solver<T>::UpdateIterate(const T& alpha, const VX_Vector<T>& 
     }
   }
   return global_sum(s);
+}
+
+template <class T>
+T VX_DomainCG_Solver<T>::DirectionProduct(bool update, const T& beta) {
+  VX_CHECK(this->matrix != nullptr);
+  const VX_BlockSymmetricMatrix<T>* own =
+      static_cast<const VX_Matrix<T>*>(this->matrix)->GetDomainMatrix(process_rank);
+  const int b = only_block_row(own);
+  const auto* A =
+      b >= 0 ? dynamic_cast<const VX_SparseSymmetricMatrix<T>*>(own->GetBlock(b, b)) : nullptr;
+  const auto* product = dynamic_cast<const VX_DomainVectors<T>*>(this->q);
+  const int n = A ? A->GetNumRows() : 0;
+  VX_DenseVector<T>* dir = A ? dense_block_of(this->p, b, n) : nullptr;
+  VX_DenseVector<T>* prod = A ? dense_block_of(this->q, b, n) : nullptr;
+  VX_DenseVector<T>* pre = A ? dense_block_of(this->z, b, n) : nullptr;
+  if (!dir || !prod || !pre || !product || product->HasPutGets() || A->GetFirstRow() != 0 ||
+      !A->GetProfile() || A->GetSize() == 0 ||
+      static_cast<int>(own->RowShift()[b + 1] - own->RowShift()[b]) != n)
+    return VX_CG_Solver<T>::DirectionProduct(update, beta);
+  VX_CHECK(!this->matrix->Accumulated());
+  VX_CHECK(this->p->Accumulated() && (!update || this->z->Accumulated()));
+  const VX_VariableDependence* f = b > 0 ? product->FindBlockOwnerFlags(b) : nullptr;
+  const VX_DomainIndex* flags = f ? f->GetDomainIndex(process_rank) : nullptr;
+  VX_CHECK(!flags || flags->count >= n);
+  StopWatch* whole = start_watch_at(watch_matrix_vector_products_total);
+  StopWatch* multiply = start_watch_at(watch_matrix_vector_products);
+  const T local = this->FusedDirectionProduct(*A, *dir, *prod, *pre, update, beta,
+                                              flags ? flags->flags : nullptr);
+  stop_watch(multiply);
+  // Nothing to exchange: the accumulation only sets the state.
+  StopWatch* transfer = start_watch_at(watch_matrix_vector_mpi_transfer);
+  this->q->SetAccumulated(false);
+  this->q->Accumulate();
+  stop_watch(transfer);
+  stop_watch(whole);
+  StopWatch* inner = start_watch_at(watch_inner_product);
+  const T total = global_sum(local);
+  stop_watch(inner);
+  mpi_barrier();
+  return total;
 }
 
 template class VX_DomainCG_Solver<double>;

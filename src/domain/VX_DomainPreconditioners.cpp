@@ -118,21 +118,35 @@ void substitute(Rows<T> ij, Rows<T> jj, const T* vJ) {
 
 // The shifted incomplete L D L^T of one diagonal block: s on entry. Returns 0, the
 // 1-based row of a zero pivot (fixed), or -1 when the automatic shift must be raised.
+// where has one entry per row of the block, all `absent` on entry and on return: while
+// row i is worked on, where[m] is the position of its entry in column m. The sum of an
+// entry (i, c) then walks row c alone and picks the columns row i also holds; they are
+// the columns of the merge of the two rows, met in the same ascending order.
+constexpr Head absent = ~Head(0);
+
 template <class T>
-int factorize_rows(Rows<T> S, const T* B, const T* F, T* v, bool fixed, double s) {
+int factorize_rows(Rows<T> S, const T* B, const T* F, T* v, bool fixed, double s, Head* where) {
   std::copy(B, B + S.heads[S.rows], S.a);
   for (int i = 0; i < S.rows; ++i) {
     const Head first = S.heads[i];
     const Head diagonal = S.heads[i + 1] - 1;
     const T a = B[diagonal];
     S.a[diagonal] = multiply(a, s);
+    for (Head p = first; p < diagonal; ++p) where[S.cols[p]] = p;
     for (Head p = first; p < diagonal; ++p) {
       const unsigned int c = S.cols[p];
       T value = S.a[p];
       if (F) value += F[p];
-      value -= merged_sum(S.cols, S.a, first, p, S.cols, S.a, S.heads[c], S.heads[c + 1] - 1, v);
+      T sum = T();
+      for (Head k = S.heads[c], end = S.heads[c + 1] - 1; k < end; ++k) {
+        const unsigned int m = S.cols[k];
+        const Head w = where[m];
+        if (w != absent) sum += quotient(multiply(S.a[w], S.a[k]), v[m]);
+      }
+      value -= sum;
       S.a[p] = multiply(value, v[c]);
     }
+    for (Head p = first; p < diagonal; ++p) where[S.cols[p]] = absent;
     T pivot = S.a[diagonal];
     if (F) pivot += F[diagonal];
     for (Head k = first; k < diagonal; ++k)
@@ -153,15 +167,32 @@ int factorize_rows(Rows<T> S, const T* B, const T* F, T* v, bool fixed, double s
 // from is z_i itself or, for the first sweep of a block row, r_i. For a diagonal block
 // with lag >= 0 (its lower bandwidth) z_i[k - lag] is multiplied by its inverse pivot
 // v[k - lag] once row k is done, as no later row reads it, and the last lag entries
-// at the end.
+// at the end. In a diagonal block a row whose last entry is the previous column takes
+// that row's result from a register instead of reloading the value just stored, which
+// keeps the store and the reload off the chain from row to row; the terms and their
+// order stay the same.
 template <class T>
 void forward(Rows<T> S, bool diagonalBlock, const T* from, T* zi, const T* zj, int lag,
              const T* v) {
+  if (!diagonalBlock) {
+    for (int k = 0; k < S.rows; ++k) {
+      T sum = from[k];
+      for (Head p = S.heads[k]; p < S.heads[k + 1]; ++p) sum -= multiply(S.a[p], zj[S.cols[p]]);
+      zi[k] = sum;
+    }
+    return;
+  }
+  T previous = T(0.0);
   for (int k = 0; k < S.rows; ++k) {
-    const Head end = diagonalBlock ? S.heads[k + 1] - 1 : S.heads[k + 1];
+    const Head diagonal = S.heads[k + 1] - 1;
+    const bool chained =
+        diagonal > S.heads[k] && S.cols[diagonal - 1] + 1 == static_cast<unsigned int>(k);
+    const Head end = chained ? diagonal - 1 : diagonal;
     T sum = from[k];
     for (Head p = S.heads[k]; p < end; ++p) sum -= multiply(S.a[p], zj[S.cols[p]]);
+    if (chained) sum -= multiply(S.a[end], previous);
     zi[k] = sum;
+    previous = sum;
     if (lag >= 0 && k >= lag) zi[k - lag] = multiply(zi[k - lag], v[k - lag]);
   }
   if (lag >= 0) {
@@ -169,12 +200,24 @@ void forward(Rows<T> S, bool diagonalBlock, const T* from, T* zi, const T* zj, i
   }
 }
 
-// z_j[c] -= S(i,j)[k,c] z_i[k] from the last row and entry to the first.
+// z_j[c] -= S(i,j)[k,c] z_i[k] from the last row and entry to the first. In a diagonal
+// block z_i[k - 1] is complete once row k has given its term, so a row whose last
+// entry is the previous column hands that value to the next row in a register.
 template <class T>
 void backward(Rows<T> S, bool diagonalBlock, const T* zi, T* zj) {
+  bool carried = false;
+  T previous = T(0.0);
   for (int k = S.rows - 1; k >= 0; --k) {
-    const Head end = diagonalBlock ? S.heads[k + 1] - 1 : S.heads[k + 1];
-    const T t = zi[k];
+    const Head diagonal = diagonalBlock ? S.heads[k + 1] - 1 : S.heads[k + 1];
+    const T t = carried ? previous : zi[k];
+    carried = diagonalBlock && diagonal > S.heads[k] &&
+              S.cols[diagonal - 1] + 1 == static_cast<unsigned int>(k);
+    Head end = diagonal;
+    if (carried) {
+      --end;
+      previous = zj[k - 1] - multiply(S.a[end], t);
+      zj[k - 1] = previous;
+    }
     for (Head p = end; p > S.heads[k]; --p) zj[S.cols[p - 1]] -= multiply(S.a[p - 1], t);
   }
 }
@@ -296,9 +339,12 @@ int VX_AdditiveSchwarzPreconditioner<T>::FactorizeBlock(const VX_SparseMatrix<T>
   VX_CHECK(S && S->GetSize() == B.GetSize() && (!F || F->GetSize() == B.GetSize()));
   if (B.GetSize() == 0) return 0;
   T* v = InversePivots(I);
+  const size_t rows = static_cast<size_t>(S->GetNumRows());
+  if (columnPositions.size() < rows) columnPositions.assign(rows, absent);
   for (;;) {
     const int result =
-        factorize_rows(rows_of(*S), B.GetValues(), F ? F->GetValues() : nullptr, v, fixed, s);
+        factorize_rows(rows_of(*S), B.GetValues(), F ? F->GetValues() : nullptr, v, fixed, s,
+                       columnPositions.data());
     if (result >= 0) return result;
     s += 0.01;
   }

@@ -141,6 +141,10 @@ class VX_AdditiveSchwarzPreconditioner
   // (its inverse pivots can then be applied inside the forward sweep, as soon as no
   // later row of the block reads an entry), else -1.
   std::vector<int> diagonalLag;
+  // Scratch of the diagonal-block factorisation, one entry per row of the largest block
+  // factorised so far: the position of each column of the row being worked on. Kept
+  // between factorisations, so only a larger block allocates.
+  std::vector<unsigned long long> columnPositions;
 };
 
 extern template class VX_DomainPreconditioners<double>;

@@ -111,6 +111,11 @@ void VX_DomainVectors<T>::Accumulate() {
 }
 
 template <class T>
+bool VX_DomainVectors<T>::HasPutGets() const {
+  return putGets && putGets->Count() > 0;
+}
+
+template <class T>
 void VX_DomainVectors<T>::Zero() {
   if (VX_BlockVector<T>* own = Own()) own->Zero();
 }

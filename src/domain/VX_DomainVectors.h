@@ -127,6 +127,8 @@ class VX_DomainVectors : public VX_Vector<T> {
   int NumDomains() const { return numDomains; }
   // This process's block vector, or null.
   VX_BlockVector<T>* Own() const;
+  // Whether accumulating may exchange anything (the vector has put/gets).
+  bool HasPutGets() const;
 
  private:
   // u as a domain vector of this type; ends the job ("da") when it is not one.

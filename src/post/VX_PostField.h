@@ -26,6 +26,13 @@ class VX_PostField {
   // subtract_source says. An element that B_evaluable refuses fails a consistency check.
   void B_at_a_local_point(const VX_MetricSolidRef& element, double xi, double eta, double zeta,
                           double* B) const;
+  // The values (Wb) B_at_a_local_point reads for the element's edges, in local edge
+  // order (Type()->num_edges of them, at most kMaxSolidEdges), for evaluating B at
+  // several points of one element with one read of the solution.
+  void EdgeValues(const VX_MetricSolidRef& element, double* values) const;
+  // B (T) at the point from the element's edge values given by EdgeValues.
+  static void B_at_a_local_point(const VX_MetricSolidRef& element, double xi, double eta,
+                                 double zeta, const double* edgeValues, double* B);
 
   VX_MeshSet* meshSet;
   VX_PotentialField field;

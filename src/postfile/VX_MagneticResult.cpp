@@ -38,9 +38,10 @@ void element_B(const VX_PostField& field, const VX_MetricSolidRef& element, cons
   }
 }
 
-// B at local node k of the element under the MAGNETIC switch for the node block.
-void node_B(const VX_PostField& field, const VX_MetricSolidRef& element, int k, double time,
-            int magnetic, double* B) {
+// B at local node k of the element under the MAGNETIC switch for the node block, from
+// the element's edge values (unused with MAGNETIC 2).
+void node_B(const VX_PostField& field, const VX_MetricSolidRef& element, const double* edgeValues,
+            int k, double time, int magnetic, double* B) {
   const int region = potential_region(element.Element());
   const int node = element.NodeIndex(k);
   double coils[3];
@@ -49,7 +50,7 @@ void node_B(const VX_PostField& field, const VX_MetricSolidRef& element, int k, 
     return;
   }
   const double* at = element.Type()->NodeCoordinates(k);
-  field.B_at_a_local_point(element, at[0], at[1], at[2], B);
+  VX_PostField::B_at_a_local_point(element, at[0], at[1], at[2], edgeValues, B);
   if (magnetic == 1 && region != 0) {
     B_source_at_node(time, node, region, coils, CoilSelection::sameRegion, field.meshSet);
     for (int m = 0; m < 3; ++m) B[m] += coils[m];
@@ -135,13 +136,15 @@ void output_magnetic_file(const VX_PostField& field, FILE* stream, int step, dou
       const VX_SolidElementArray& solids = *mesh->solids;
       VX_MetricSolidRef element(0, mesh, &metric);
       double B[3];
+      double edgeValues[kMaxSolidEdges];
       for (int k = 0; k < solids.Count(); ++k) {
         if (!post_output_selected(solids, solids[k])) continue;
         element.index = k;
         element.BindMetric();
+        if (magnetic != 2) field.EdgeValues(element, edgeValues);
         const int count = element.Type()->num_nodes;
         for (int n = 0; n < count; ++n) {
-          node_B(field, element, n, time, magnetic, B);
+          node_B(field, element, edgeValues, n, time, magnetic, B);
           averages.Add(element.NodeIndex(n), B);
         }
       }

@@ -109,6 +109,7 @@ int VX_MeshPotentials::CreatePotentials() {
 }
 
 void VX_MeshPotentials::Create() {
+  renumberedProfile.reset();
   CreatePotentials();
   SetBoundaryConditions();
   vectorProfile = std::make_unique<VX_BlockVectorProfile>();
@@ -116,6 +117,7 @@ void VX_MeshPotentials::Create() {
 }
 
 void VX_MeshPotentials::PermutePositions(const int* table) {
+  renumberedProfile.reset();
   VARIABLE* v = variables->Array();
   for (int i = 0; i < variables->Count(); ++i) {
     if (v[i].position >= 0) v[i].position = table[v[i].position];
@@ -123,6 +125,7 @@ void VX_MeshPotentials::PermutePositions(const int* table) {
 }
 
 void VX_MeshPotentials::ApplyRenumbering(int length, const int* table) {
+  renumberedProfile.reset();
   VARIABLE* v = variables->Array();
   for (int i = 0; i < variables->Count(); ++i) {
     const int p = v[i].position;
@@ -131,6 +134,11 @@ void VX_MeshPotentials::ApplyRenumbering(int length, const int* table) {
 }
 
 std::unique_ptr<VX_BlockSymmetricMatrixProfile> VX_MeshPotentials::MakeMatrixProfile() {
+  if (renumberedProfile) return std::move(renumberedProfile);
+  return BuildMatrixProfile();
+}
+
+std::unique_ptr<VX_BlockSymmetricMatrixProfile> VX_MeshPotentials::BuildMatrixProfile() {
   if (numVariables == 0) return nullptr;
   if (!VectorProfile()) vx_check_failed("VectorProfile()", __FILE__, __LINE__);
   auto profile = std::make_unique<VX_BlockSymmetricMatrixProfile>(*vectorProfile);
@@ -150,18 +158,22 @@ void VX_MeshPotentials::Renumber() {
   if (!VectorProfile()) vx_check_failed("VectorProfile()", __FILE__, __LINE__);
   const VX_ShiftSum<unsigned int>& shifts = vectorProfile->Shifts();
   if (vectorProfile->NumBlocks() == 0 || shifts[0] == shifts[1]) return;
-  std::unique_ptr<VX_BlockSymmetricMatrixProfile> profile = MakeMatrixProfile();
+  std::unique_ptr<VX_BlockSymmetricMatrixProfile> profile = BuildMatrixProfile();
   if (!profile) return;
   VX_MatrixProfile* block = profile->GetBlock(0, 0);
   VX_CHECK(block);
   int32_t* table = block->Renumber();
   if (!table) return;
   ApplyRenumbering(block->GetDimension(), table);
+  // Carrying the profile over costs far less than filling it again from the couplings.
+  profile->PermuteFirstBlock(table);
   named_free(table, "VX_SymmetricMatrixProfile::Renumber::index");
+  renumberedProfile = std::move(profile);
 }
 
 void VX_MeshPotentials::OrderInterfaceVariables(const VX_MeshSet* meshSet,
                                                 VX_BlockPutGetProfile& profile) {
+  renumberedProfile.reset();
   const int n = numVariables;
   if (!VectorProfile()) vx_check_failed("VectorProfile()", __FILE__, __LINE__);
   if (n == 0) {

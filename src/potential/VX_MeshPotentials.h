@@ -114,10 +114,13 @@ class VX_MeshPotentials : public VX_Potentials {
   virtual void SetEdgePotentialIndex(int edge, int value);
   // Renumbers the unknowns of the first block for a small matrix bandwidth (reverse
   // Cuthill-McKee on the first diagonal block of the matrix profile). Requires Create.
+  // The profile it orders by is carried into the new numbering and kept for the next
+  // MakeMatrixProfile, which then need not build it again.
   virtual void Renumber();
-  // Every position p becomes table[p] (0-based new numbers).
+  // Every position p becomes table[p] (0-based new numbers). Drops a kept profile.
   virtual void PermutePositions(const int* table);
-  // Every position p below length becomes table[p] - 1 (1-based new numbers).
+  // Every position p below length becomes table[p] - 1 (1-based new numbers). Drops a
+  // kept profile.
   virtual void ApplyRenumbering(int length, const int* table);
   virtual VX_BlockVectorProfile* CircuitVectorProfile();
   // The source kinds: the profile, over the unknowns of the analysis's mesh potentials
@@ -129,7 +132,9 @@ class VX_MeshPotentials : public VX_Potentials {
   // elements visited.
   virtual int AddConnections(VX_PotentialConnection& connection);
   // The symmetric block profile of the unknowns over the block vector profile; null
-  // without unknowns. The caller owns it.
+  // without unknowns. The caller owns it. The first call after Renumber hands over the
+  // profile Renumber carried into the new numbering; any other call builds it from
+  // AddConnections.
   virtual std::unique_ptr<VX_BlockSymmetricMatrixProfile> MakeMatrixProfile();
   virtual double NodeValue(int node);
   virtual double EdgeValue(int edge);
@@ -151,7 +156,7 @@ class VX_MeshPotentials : public VX_Potentials {
   virtual void ExtraHook();
 
   // CreatePotentials, SetBoundaryConditions, then a block vector profile of one block
-  // of all the unknowns (replacing an earlier one).
+  // of all the unknowns (replacing an earlier one and dropping a kept profile).
   void Create();
   VX_BlockVectorProfile* VectorProfile() const { return vectorProfile.get(); }
   // Orders the unknowns shared with other domains after the interior ones: block 0
@@ -164,4 +169,12 @@ class VX_MeshPotentials : public VX_Potentials {
 
  protected:
   std::unique_ptr<VX_BlockVectorProfile> vectorProfile;
+
+ private:
+  // The profile built from AddConnections over the current numbering.
+  std::unique_ptr<VX_BlockSymmetricMatrixProfile> BuildMatrixProfile();
+
+  // The profile of the current numbering that Renumber leaves for MakeMatrixProfile;
+  // null once taken or when the numbering or the blocks change.
+  std::unique_ptr<VX_BlockSymmetricMatrixProfile> renumberedProfile;
 };

@@ -8,6 +8,7 @@
 
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
+#include "domain/VX_DomainCG_Solver.h"
 #include "domain/VX_DomainEquations.h"
 #include "domain/VX_DomainVectors.h"
 #include "matrix/SolverTestSupport.h"
@@ -178,6 +179,58 @@ TEST_F(DomainCG, PoissonSolutionIsTheManufacturedOneOnEveryProcessCount) {
     EXPECT_EQ(count_of(output, "\n     "), 1 + 1 + record.bestIteration / 50 + 1);
     EXPECT_FALSE(A->Accumulated());
   }
+}
+
+// The direction pass of the solver with its protected operation in reach.
+template <class T>
+class DirectionProbe : public VX_DomainCG_Solver<T> {
+ public:
+  using VX_DomainCG_Solver<T>::VX_DomainCG_Solver;
+  using VX_DomainCG_Solver<T>::DirectionProduct;
+};
+
+// p = beta p + z, q = A p accumulated and p . q, as the solver forms them in one pass
+// (one process: one block and nothing to exchange) or by its separate operations:
+// bitwise the values of the separate vector operations, matrix product and inner
+// product.
+template <class T>
+void expect_direction_product_of_separate_operations() {
+  vxtest::SlabSystem s(7, mpi_size(), mpi_rank());
+  auto A = s.Matrix<T>();
+  cg_iteration record = record_of(1e-12, 0);
+  VX_DomainEquations<T> equation(&record, A.get(), &s);
+  DirectionProbe<T> solver(&equation);
+  solver.SetMatrix(A.get());
+  solver.CreateWorkVectors();
+  std::vector<T> zValues = manufactured<T>(s.slab);
+  for (T& v : zValues) v = v * T(0.5) + T(0.25);
+  const T beta = value_of<T>(0.375, -0.125);
+  for (bool update : {false, true}) {
+    SCOPED_TRACE(update);
+    set_global(*solver.p, s.slab, manufactured<T>(s.slab), true);
+    set_global(*solver.z, s.slab, zValues, true);
+    std::unique_ptr<VX_Vector<T>> p = equation.CreateVector();
+    std::unique_ptr<VX_Vector<T>> q = equation.CreateVector();
+    *p = *solver.p;
+    if (update) p->ScaleAndAdd(beta, *solver.z);
+    A->Multiply(*p, *q, false, T(1.0));
+    q->Accumulate();
+    const T pq = p->Dot(*q);
+
+    EXPECT_EQ(solver.DirectionProduct(update, beta), pq);
+    const VX_BlockVector<T>* ownP = solver.p->GetDomainVector(mpi_rank());
+    const VX_BlockVector<T>* ownQ = solver.q->GetDomainVector(mpi_rank());
+    EXPECT_TRUE(solver.q->Accumulated());
+    for (int u = 0; u < s.slab.NumLocal(); ++u) {
+      EXPECT_EQ(ownP->Get(u), p->GetDomainVector(mpi_rank())->Get(u)) << u;
+      EXPECT_EQ(ownQ->Get(u), q->GetDomainVector(mpi_rank())->Get(u)) << u;
+    }
+  }
+}
+
+TEST_F(DomainCG, TheDirectionPassGivesTheValuesOfItsSeparateOperations) {
+  expect_direction_product_of_separate_operations<double>();
+  expect_direction_product_of_separate_operations<Complex>();
 }
 
 // A second right-hand side reuses the factor; afterwards the matrix is distributed

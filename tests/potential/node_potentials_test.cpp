@@ -178,6 +178,68 @@ TEST_F(NodePotentialsTest, InterfaceUnknownsFollowTheInteriorOnesAndOnlyTheInter
   }
 }
 
+// Every stored block of a block profile as its row heads and columns.
+std::vector<std::vector<unsigned long long>> blocks_of(VX_BlockSymmetricMatrixProfile& p) {
+  std::vector<std::vector<unsigned long long>> blocks;
+  for (int i = 0; i < p.NumBlocks(); ++i) {
+    for (int j = 0; j <= i; ++j) {
+      const VX_MatrixProfile* b = p.GetBlock(i, j);
+      if (!b) continue;
+      blocks.emplace_back(b->RowHeadData(), b->RowHeadData() + b->GetDimension() + 1);
+      blocks.emplace_back(b->ColumnData(), b->ColumnData() + b->ColumnCount());
+    }
+  }
+  return blocks;
+}
+
+// Renumber carries the profile it orders by into the new numbering: what the next
+// MakeMatrixProfile hands over equals a profile built afresh from the renumbered
+// unknowns, with and without a block of interface unknowns.
+TEST_F(NodePotentialsTest, TheProfileKeptByRenumberEqualsOneBuiltAfterIt) {
+  for (const bool shared : {false, true}) {
+    SCOPED_TRACE(shared ? "interface block" : "one block");
+    AllNodePotentials p(&mesh);
+    p.Create();
+    VX_MeshSet meshSet(2);
+    PutGetProfile profile(2);
+    if (shared) {
+      auto* list = new VX_PutGetIndices<SIGNED_INDEX>();
+      list->fromDomain = 0;
+      list->toDomain = 1;
+      for (int k = 0; k <= 2; ++k) {
+        for (int j = 0; j <= 2; ++j) {
+          list->Append(signed_index(Position(p, box.NodeId(2, j, k) - 1), true));
+        }
+      }
+      profile.GetLists(0).Append(list);
+      p.OrderInterfaceVariables(&meshSet, profile);
+      ASSERT_EQ(p.VectorProfile()->NumBlocks(), 2);
+    }
+    const std::vector<int> before = Positions(p);
+    p.Renumber();
+    ASSERT_NE(Positions(p), before);
+    std::unique_ptr<VX_BlockSymmetricMatrixProfile> kept = p.MakeMatrixProfile();
+    std::unique_ptr<VX_BlockSymmetricMatrixProfile> built = p.MakeMatrixProfile();
+    ASSERT_TRUE(kept && built);
+    EXPECT_NE(kept.get(), built.get());
+    EXPECT_EQ(kept->NumBlocks(), shared ? 2 : 1);
+    EXPECT_EQ(blocks_of(*kept), blocks_of(*built));
+  }
+}
+
+// A change of numbering after Renumber drops the kept profile.
+TEST_F(NodePotentialsTest, PermutingAfterRenumberBuildsTheProfileAgain) {
+  AllNodePotentials p(&mesh);
+  p.Create();
+  p.Renumber();
+  std::vector<int> reversed(27);
+  for (int i = 0; i < 27; ++i) reversed[static_cast<size_t>(i)] = 26 - i;
+  p.PermutePositions(reversed.data());
+  std::unique_ptr<VX_BlockSymmetricMatrixProfile> first = p.MakeMatrixProfile();
+  std::unique_ptr<VX_BlockSymmetricMatrixProfile> second = p.MakeMatrixProfile();
+  EXPECT_EQ(blocks_of(*first), blocks_of(*second));
+}
+
 struct TieCase {
   uint16_t state;
   double coefficient;

@@ -66,6 +66,60 @@ void VX_BlockElementAssembly::AddAt(const Place& first_, const Place& second_, d
   VX_CHECK(false);
 }
 
+void VX_BlockElementAssembly::LocatePairs(int count) {
+  const size_t n = static_cast<size_t>(count);
+  if (order.size() < n) order.resize(n);
+  if (targets.size() < n * n) targets.resize(n * n);
+  const Place* place = places.data();
+  // Insertion sort: an element has a few dozen variables at most.
+  for (int a = 0; a < count; ++a) {
+    int k = a;
+    while (k > 0 && place[order[static_cast<size_t>(k - 1)]].variable->position >
+                        place[a].variable->position) {
+      order[static_cast<size_t>(k)] = order[static_cast<size_t>(k - 1)];
+      --k;
+    }
+    order[static_cast<size_t>(k)] = a;
+  }
+  double** target = targets.data();
+  for (int a = 0; a < count; ++a) {
+    const Place& pa = place[a];
+    const int position = pa.variable->position;
+    // The places of smaller or equal position, ascending: block column after block
+    // column, each in ascending row, merged with row pa.row of the block.
+    int s = 0;
+    while (s < count) {
+      const Place& first_ = place[order[static_cast<size_t>(s)]];
+      if (first_.variable->position > position) break;
+      const int column = first_.blockRow;
+      const Block* block = nullptr;
+      if (pa.blockRow >= 0 && column >= 0) {
+        const Block& candidate =
+            blocks[static_cast<size_t>(pa.blockRow * (pa.blockRow + 1) / 2 + column)];
+        if (candidate.profile && candidate.values && candidate.rowHeads &&
+            pa.row < candidate.profile->GetDimension()) {
+          block = &candidate;
+        }
+      }
+      unsigned long long k = block ? block->rowHeads[pa.row] : 0;
+      const unsigned long long end = block ? block->rowHeads[pa.row + 1] : 0;
+      for (; s < count; ++s) {
+        const int b = order[static_cast<size_t>(s)];
+        const Place& pb = place[b];
+        if (pb.variable->position > position || pb.blockRow != column) break;
+        double* value = nullptr;
+        if (block) {
+          const unsigned int wanted = static_cast<unsigned int>(pb.row);
+          while (k < end && block->columns[k] < wanted) ++k;
+          if (k < end && block->columns[k] == wanted) value = block->values + k;
+        }
+        target[static_cast<size_t>(a) * n + static_cast<size_t>(b)] = value;
+        target[static_cast<size_t>(b) * n + static_cast<size_t>(a)] = value;
+      }
+    }
+  }
+}
+
 void VX_BlockElementAssembly::AddSymmetric(int n, const VX_PotentialRef* potentials,
                                            const double* signs, const double* packed) {
   if (first.size() < static_cast<size_t>(n) + 1) first.resize(static_cast<size_t>(n) + 1);
@@ -83,7 +137,10 @@ void VX_BlockElementAssembly::AddSymmetric(int n, const VX_PotentialRef* potenti
     }
     first[static_cast<size_t>(i) + 1] = count;
   }
+  LocatePairs(count);
   const Place* place = places.data();
+  double* const* target = targets.data();
+  const size_t stride = static_cast<size_t>(count);
   for (int i = 0; i < n; ++i) {
     const int pBegin = first[static_cast<size_t>(i)];
     const int pEnd = first[static_cast<size_t>(i) + 1];
@@ -104,7 +161,12 @@ void VX_BlockElementAssembly::AddSymmetric(int n, const VX_PotentialRef* potenti
           double value = scaled * pb.variable->coefficient;
           if (pa.variable->position == pb.variable->position && pa.variable != pb.variable)
             value += value;
-          AddAt(pa, pb, value);
+          double* stored = target[static_cast<size_t>(a) * stride + static_cast<size_t>(b)];
+          if (stored) {
+            *stored += value;
+          } else {
+            AddAt(pa, pb, value);
+          }
         }
       }
     }

@@ -13,10 +13,12 @@
 // receives the same terms in the same order and the result is the same to the bit.
 //
 // The work per entry is what assembly cannot avoid: each variable's block row and
-// row within it are found once per element, and each entry's stored position by a
-// scan of one row of one block, over the raw profile and value arrays. No virtual call
-// and no allocation happens per element or per entry (the scratch grows only when an
-// element has more variables than any element before it).
+// row within it are found once per element, and the stored positions of all the
+// element's entries in one row by a single merge of that row with the element's
+// variables sorted by position, over the raw profile and value arrays; the additions
+// then go straight to those positions. No virtual call and no allocation happens per
+// element or per entry (the scratch grows only when an element has more variables than
+// any element before it).
 //
 // The matrix is borrowed and its block profile must not change while the assembly
 // lives. An entry that lies outside the stored blocks, or a pair that a block's
@@ -47,8 +49,12 @@ class VX_BlockElementAssembly {
     int row;       // within its block row
   };
 
-  // Adds v at global (i, j), i >= j, of variables a and b.
+  // Adds v at global (i, j), i >= j, of variables a and b, searching the row; the
+  // way of pairs the profile lacks, which reports them.
   void AddAt(const Place& a, const Place& b, double v);
+  // targets[a * count + b] (and [b * count + a]): the stored value of the pair of
+  // places a and b, null when the pattern lacks it.
+  void LocatePairs(int count);
   int BlockRowOf(int position) const;
   [[noreturn]] void LocationError(const Place& a, const Place& b) const;
 
@@ -59,4 +65,7 @@ class VX_BlockElementAssembly {
   // The current element's variables, item by item; first[i] is the first of item i.
   std::vector<Place> places;
   std::vector<int> first;
+  // The places in ascending position, and the stored value of every pair of places.
+  std::vector<int> order;
+  std::vector<double*> targets;
 };

@@ -385,6 +385,17 @@ uint64_t VX_BlockSymmetricMatrixProfile::SetFromConnections(const VX_PotentialCo
   return FillBlockRows(connection, rowShift, -1);
 }
 
+void VX_BlockSymmetricMatrixProfile::PermuteFirstBlock(const int32_t* index) {
+  if (numBlocks == 0) return;
+  VX_SymmetricMatrixProfile* diagonal = GetBlock(0, 0) ? GetBlock(0, 0)->AsSymmetric() : nullptr;
+  VX_CHECK(diagonal != nullptr);
+  const int length = diagonal->GetDimension();
+  diagonal->Permute(index);
+  for (int i = 1; i < numBlocks; ++i) {
+    if (VX_MatrixProfile* block = GetBlock(i, 0)) block->PermuteColumns(index, length);
+  }
+}
+
 void VX_BlockSymmetricMatrixProfile::PrintStatistics(VX_TextFile* file, const char* title) const {
   FILE* stream = file->Stream();
   VX_CHECK(stream);

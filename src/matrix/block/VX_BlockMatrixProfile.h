@@ -121,6 +121,11 @@ class VX_BlockSymmetricMatrixProfile : public VX_SymmetricMatrixProfile,
   // Fills every stored block from the domain's connection lists (list r belongs to
   // unknown r; startRow is not used). Returns the sum of the blocks' column counts.
   uint64_t SetFromConnections(const VX_PotentialConnection& connection, int startRow) override;
+  // Renumbers the unknowns of block 0: unknown i of the block becomes index[i] - 1
+  // (index as Renumber returns it for block (0, 0)). Block (0, 0) is permuted and the
+  // columns of every stored block (i, 0) below it renumbered, so the profile is the one
+  // SetFromConnections makes from the renumbered couplings.
+  void PermuteFirstBlock(const int32_t* index);
   // The table of unknowns and non-zeros per stored block, with the totals.
   void PrintStatistics(VX_TextFile* file, const char* title) const override;
 };

@@ -54,12 +54,14 @@ inline int lower_bandwidth(int n, const unsigned long long* heads, const unsigne
 // lower triangle by rows, each row ending with its diagonal: with `update`,
 // p[i] = beta p[i] + z[i] at the start of row i (rows reach only columns up to their
 // own, so every p they read is already the new one); then q = A p as the symmetric
-// product forms it (factor 1); returns the unconjugated p . q in index order. q[j] is
-// complete once no later row reaches column j, i.e. after row j + bandwidth, so its
-// term is added there while q[j] is still in cache.
-template <class T>
-T direction_product(int n, int bandwidth, const unsigned long long* heads, const unsigned int* cols,
-                    const T* a, const T* z, T* p, T* q, bool update, const T& beta) {
+// product forms it (factor 1); returns the unconjugated p . q in index order over the
+// entries whose flag is not 0 (all entries without flags). q[j] is complete once no
+// later row reaches column j, i.e. after row j + bandwidth, so its term is added there
+// while q[j] is still in cache.
+template <bool Flagged, class T>
+T direction_product_rows(int n, int bandwidth, const unsigned long long* heads,
+                         const unsigned int* cols, const T* a, const T* z, T* p, T* q, bool update,
+                         const T& beta, const unsigned char* flags) {
   const T factor = T(1.0);
   T dot = T(0.0);
   int done = 0;
@@ -75,10 +77,20 @@ T direction_product(int n, int bandwidth, const unsigned long long* heads, const
     }
     q[i] = T(0.0) + (multiply(a[diagonal], t) + multiply(s, factor));
     for (const int complete = i - bandwidth; done <= complete; ++done)
-      dot += multiply(p[done], q[done]);
+      if (!Flagged || flags[done]) dot += multiply(p[done], q[done]);
   }
-  for (; done < n; ++done) dot += multiply(p[done], q[done]);
+  for (; done < n; ++done)
+    if (!Flagged || flags[done]) dot += multiply(p[done], q[done]);
   return dot;
+}
+
+template <class T>
+T direction_product(int n, int bandwidth, const unsigned long long* heads, const unsigned int* cols,
+                    const T* a, const T* z, T* p, T* q, bool update, const T& beta,
+                    const unsigned char* flags) {
+  if (flags)
+    return direction_product_rows<true>(n, bandwidth, heads, cols, a, z, p, q, update, beta, flags);
+  return direction_product_rows<false>(n, bandwidth, heads, cols, a, z, p, q, update, beta, nullptr);
 }
 
 }  // namespace vx_cg_kernel

@@ -15,6 +15,10 @@ template <class T>
 class VX_Equation;
 template <class T>
 class VX_MatrixPreconditioner;
+template <class T>
+class VX_SparseSymmetricMatrix;
+template <class T>
+class VX_DenseVector;
 
 // The streams of the "output" and "check" run files while they are open, else null.
 FILE* solver_output_stream();
@@ -143,6 +147,13 @@ class VX_CG_Solver : public VX_MatrixSolver<T> {
   // to = from + alpha p (to may be from) and r -= alpha q; returns |r|^2. One fused
   // pass over dense vectors; otherwise the vector operations.
   virtual double UpdateIterate(const T& alpha, const VX_Vector<T>& from, VX_Vector<T>& to);
+  // The fused pass of DirectionProduct over a symmetric matrix stored from row 0 and
+  // the value arrays of p (dir), q (prod) and z (pre): p = beta p + z when update,
+  // q = A p, returns the unconjugated p . q summed in index order over the entries
+  // whose flag is not 0 (all without flags).
+  T FusedDirectionProduct(const VX_SparseSymmetricMatrix<T>& A, VX_DenseVector<T>& dir,
+                          VX_DenseVector<T>& prod, const VX_DenseVector<T>& pre, bool update,
+                          const T& beta, const unsigned char* flags);
 
  private:
   // The lower bandwidth of the fused product's matrix pattern, found at the first

@@ -102,19 +102,31 @@ int lower_bandwidth(const VX_MatrixProfile& profile) {
 template <class T, class In, class Out>
 void incomplete_cholesky_apply(int n, int bandwidth, const Head* head, const unsigned int* col,
                                const T* L, const T* D, In r, Out z) {
+  T previous = T(0.0);
   for (int i = 0; i < n; ++i) {
     T s = r[i];
     const Head diagonal = head[i + 1] - 1;
-    for (Head k = head[i]; k < diagonal; ++k) s -= multiply(L[k], z[col[k]]);
+    const bool chained = diagonal > head[i] && col[diagonal - 1] + 1 == static_cast<unsigned int>(i);
+    const Head end = chained ? diagonal - 1 : diagonal;
+    for (Head k = head[i]; k < end; ++k) s -= multiply(L[k], z[col[k]]);
+    if (chained) s -= multiply(L[end], previous);
     z[i] = s;
+    previous = s;
     const int j = i - bandwidth;
     if (j >= 0) z[j] = multiply(z[j], D[j]);
   }
   for (int j = std::max(0, n - bandwidth); j < n; ++j) z[j] = multiply(z[j], D[j]);
+  bool carried = false;
   for (int i = n - 1; i >= 0; --i) {
-    const T t = z[i];
+    const T t = carried ? previous : z[i];
     const Head diagonal = head[i + 1] - 1;
-    for (Head k = head[i]; k < diagonal; ++k) z[col[k]] -= multiply(L[k], t);
+    carried = diagonal > head[i] && col[diagonal - 1] + 1 == static_cast<unsigned int>(i);
+    const Head end = carried ? diagonal - 1 : diagonal;
+    for (Head k = head[i]; k < end; ++k) z[col[k]] -= multiply(L[k], t);
+    if (carried) {
+      previous = z[i - 1] - multiply(L[end], t);
+      z[i - 1] = previous;
+    }
   }
 }
 

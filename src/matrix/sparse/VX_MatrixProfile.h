@@ -117,6 +117,11 @@ class VX_MatrixProfile {
   // reverse Cuthill-McKee and writes index[old] = new number, 1-based. work is 3n ints
   // or null. Returns the number of connected components.
   int RenumberRCM(int32_t* index, int32_t* work) const;
+  // Renumbers the columns below `length`: column c becomes index[c] - 1, index being a
+  // 1-based permutation of 1 .. length as Renumber returns it; each row's columns are
+  // sorted ascending again. The arrays change in place (borrowed ones too, and shallow
+  // copies see it).
+  void PermuteColumns(const int32_t* index, int length);
 
   // Takes over the arrays (either may be null): the profile owns them now. dimension
   // becomes the row-head count - 1 (-1 for an empty row-head array), and
@@ -185,6 +190,12 @@ class VX_SymmetricMatrixProfile : public virtual VX_MatrixProfile {
   // caller releases it under that name. Null for a profile without rows. A pattern of
   // several connected components is reported in "check".
   int32_t* Renumber() override;
+  // Renumbers rows and columns: unknown i becomes index[i] - 1, index being a 1-based
+  // permutation of 1 .. n as Renumber returns it. The pattern afterwards is exactly the
+  // one a fill from the renumbered couplings makes (each row's columns ascending, its
+  // diagonal last), in new owned arrays of the exact size. Linear in the entries plus
+  // the sorting of each row.
+  void Permute(const int32_t* index);
   int Address(int i, int j, bool report) const override;
   int KindCode() const override { return 1; }
 

@@ -1,6 +1,10 @@
-// Reverse Cuthill-McKee renumbering of the unknowns of a symmetric profile.
+// Reverse Cuthill-McKee renumbering of the unknowns of a symmetric profile, and the
+// permutation of a profile into a new numbering.
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 #include "basic/VX_Allocator.h"
 #include "basic/VX_Check.h"
@@ -186,4 +190,87 @@ int32_t* VX_SymmetricMatrixProfile::Renumber() {
                  components);
   }
   return index;
+}
+
+namespace {
+
+// Checks that index is a 1-based permutation of 1 .. n; seen is scratch.
+void check_permutation(const int32_t* index, int n, std::vector<unsigned char>& seen) {
+  VX_CHECK(index != nullptr);
+  seen.assign(static_cast<size_t>(n), 0);
+  for (int i = 0; i < n; ++i) {
+    const int32_t k = index[i];
+    VX_CHECK(k >= 1 && k <= n && seen[static_cast<size_t>(k - 1)] == 0);
+    seen[static_cast<size_t>(k - 1)] = 1;
+  }
+}
+
+}  // namespace
+
+void VX_SymmetricMatrixProfile::Permute(const int32_t* index) {
+  const int n = dimension;
+  if (n == 0) return;
+  VX_CHECK(rowHeads && columns && rowHeads->Count() >= n + 1);
+  {
+    std::vector<unsigned char> seen;
+    check_permutation(index, n, seen);
+  }
+  const unsigned long long* heads = rowHeads->Array();
+  const unsigned int* cols = columns->Array();
+  VX_CHECK(heads[n] <= static_cast<unsigned long long>(ColumnCount()));
+  for (int i = 0; i < n; ++i) {
+    VX_CHECK(heads[i + 1] > heads[i] && cols[heads[i + 1] - 1] == static_cast<unsigned int>(i));
+  }
+
+  // Each coupling (i, j), j < i, goes into the row of the larger new number; the row
+  // lengths first, then the columns, then every row is sorted and ends with its diagonal.
+  auto newHeads = std::make_unique<VX_ProfileRowHeads>();
+  newHeads->SetCount(n + 1);
+  unsigned long long* h = newHeads->Array();
+  for (int r = 0; r <= n; ++r) h[r] = 0;
+  for (int i = 0; i < n; ++i) {
+    const unsigned int a = static_cast<unsigned int>(index[i] - 1);
+    for (unsigned long long k = heads[i]; k + 1 < heads[i + 1]; ++k) {
+      const unsigned int b = static_cast<unsigned int>(index[cols[k]] - 1);
+      h[(a > b ? a : b) + 1] += 1;
+    }
+  }
+  for (int r = 0; r < n; ++r) h[r + 1] += h[r] + 1;
+  auto newColumns = std::make_unique<VX_ProfileColumns>();
+  newColumns->SetCount(static_cast<int>(h[n]));
+  unsigned int* c = newColumns->Array();
+  std::vector<unsigned long long> next(h, h + n);
+  for (int i = 0; i < n; ++i) {
+    const unsigned int a = static_cast<unsigned int>(index[i] - 1);
+    for (unsigned long long k = heads[i]; k + 1 < heads[i + 1]; ++k) {
+      const unsigned int b = static_cast<unsigned int>(index[cols[k]] - 1);
+      if (a > b) {
+        c[next[a]++] = b;
+      } else {
+        c[next[b]++] = a;
+      }
+    }
+  }
+  for (int r = 0; r < n; ++r) {
+    std::sort(c + h[r], c + h[r + 1] - 1);
+    c[h[r + 1] - 1] = static_cast<unsigned int>(r);
+  }
+  Adopt(std::move(newHeads), std::move(newColumns));
+}
+
+void VX_MatrixProfile::PermuteColumns(const int32_t* index, int length) {
+  VX_CHECK(length >= 0);
+  if (dimension == 0 || !rowHeads || !columns) return;
+  {
+    std::vector<unsigned char> seen;
+    check_permutation(index, length, seen);
+  }
+  const unsigned long long* heads = rowHeads->Array();
+  unsigned int* cols = columns->Array();
+  VX_CHECK(heads[dimension] <= static_cast<unsigned long long>(ColumnCount()));
+  const unsigned int limit = static_cast<unsigned int>(length);
+  for (unsigned long long k = 0; k < heads[dimension]; ++k) {
+    if (cols[k] < limit) cols[k] = static_cast<unsigned int>(index[cols[k]] - 1);
+  }
+  for (int r = 0; r < dimension; ++r) std::sort(cols + heads[r], cols + heads[r + 1]);
 }

@@ -51,18 +51,28 @@ TEST(BlockElementAssemblyTest, AddsWhatThePairOperationAddsInTheSameOrder) {
   std::vector<double> packed(n * (n + 1) / 2);
   for (size_t k = 0; k < packed.size(); ++k) packed[k] = 0.1 + 1.0 / (3.0 + static_cast<double>(k));
 
-  vxtest::BlockSystem<double> fast({4, 3}, vxtest::all_lower_pairs(7));
-  vxtest::BlockSystem<double> reference({4, 3}, vxtest::all_lower_pairs(7));
-  VX_BlockElementAssembly assembly(*fast.matrix);
-  for (int element = 0; element < 2; ++element) {
-    assembly.AddSymmetric(n, items, signs, packed.data());
-    add_by_pairs(*reference.matrix, n, items, signs, packed.data());
+  // Every pair, and the element's pairs with gaps in the rows: unknown 4, which the
+  // element lacks, couples with 0 and 6 only.
+  vxtest::Pairs gaps;
+  for (const auto& pair : vxtest::all_lower_pairs(7)) {
+    if (pair.first != 4 && pair.second != 4) gaps.push_back(pair);
   }
-  const std::vector<double> expected = vxtest::all_values(*reference.matrix);
-  EXPECT_EQ(vxtest::all_values(*fast.matrix), expected);
-  int nonzero = 0;
-  for (double v : expected) nonzero += v != 0.0;
-  EXPECT_GT(nonzero, 10);
+  gaps.emplace_back(4, 0);
+  gaps.emplace_back(6, 4);
+  for (const vxtest::Pairs& pattern : {vxtest::all_lower_pairs(7), gaps}) {
+    vxtest::BlockSystem<double> fast({4, 3}, pattern);
+    vxtest::BlockSystem<double> reference({4, 3}, pattern);
+    VX_BlockElementAssembly assembly(*fast.matrix);
+    for (int element = 0; element < 2; ++element) {
+      assembly.AddSymmetric(n, items, signs, packed.data());
+      add_by_pairs(*reference.matrix, n, items, signs, packed.data());
+    }
+    const std::vector<double> expected = vxtest::all_values(*reference.matrix);
+    EXPECT_EQ(vxtest::all_values(*fast.matrix), expected);
+    int nonzero = 0;
+    for (double v : expected) nonzero += v != 0.0;
+    EXPECT_GT(nonzero, 10);
+  }
 }
 
 TEST(BlockElementAssemblyTest, AFixedItemAddsNothingAndOneFreeItemItsDiagonal) {
@@ -90,6 +100,12 @@ TEST(BlockElementAssemblyTest, APairOutsideThePatternStopsWithTheLocationError) 
               "Location error in VX_MatrixProfile::Address i=1, j=0");
   EXPECT_STOP(assembly.AddSymmetric(1, items + 2, signs, packed), 1,
               "Location error in VX_BlockMatrix::Add i=9, j=9");
+  // The row of 5 holds a larger column than the missing one.
+  vxtest::BlockSystem<double> gap({4, 3}, {{5, 2}});
+  VX_BlockElementAssembly gapAssembly(*gap.matrix);
+  const VX_PotentialRef pair[] = {t.Add({{1, 1.0}}), items[1]};
+  EXPECT_STOP(gapAssembly.AddSymmetric(2, pair, signs, packed), 1,
+              "Location error in VX_MatrixProfile::Address i=1, j=1");
 }
 
 }  // namespace

@@ -184,6 +184,52 @@ TYPED_TEST(PreconditionerTest, IncompleteCholeskyApplyInvertsTheProductOfItsFact
   expect_apply_inverts(f.pre, m);
 }
 
+// The sweeps in their plain form, straight from the factor arrays: forward
+// substitution, inverse pivots, backward substitution.
+template <class T>
+std::vector<T> plain_sweeps(VX_SymmetricIncompleteCholeskyPreconditioner<T>& pre, const std::vector<T>& r) {
+  const VX_MatrixProfile& profile = *pre.GetProfile();
+  const auto* head = profile.RowHeadData();
+  const unsigned int* col = profile.ColumnData();
+  const T* L = pre.GetL();
+  const int n = profile.GetDimension();
+  std::vector<T> z(r);
+  for (int i = 0; i < n; ++i) {
+    for (auto k = head[i]; k + 1 < head[i + 1]; ++k) z[i] -= L[k] * z[col[k]];
+  }
+  for (int i = 0; i < n; ++i) z[i] *= pre.GetD()[i];
+  for (int i = n - 1; i >= 0; --i) {
+    for (auto k = head[i]; k + 1 < head[i + 1]; ++k) z[col[k]] -= L[k] * z[i];
+  }
+  return z;
+}
+
+TYPED_TEST(PreconditionerTest, ApplyGivesThePlainSweepsBitForBit) {
+  using T = TypeParam;
+  // Rows whose last entry is the previous column (their sweep results are carried to
+  // the next row), rows without it, a row with no entry below the diagonal and
+  // bandwidths of 1 and more.
+  const int n = 9;
+  const std::vector<std::vector<int>> lower = {{}, {0}, {1}, {0}, {1, 3}, {2, 4}, {}, {3, 5}, {6, 7}};
+  DenseMatrix a(n, std::vector<Complex>(n));
+  for (int i = 0; i < n; ++i) {
+    a[i][i] = Complex(5.0 + 0.1 * i, 0.3);
+    for (int j : lower[static_cast<size_t>(i)]) a[i][j] = a[j][i] = Complex(-0.7 - 0.05 * (i + j), 0.1 * j);
+  }
+  a = as_scalars<T>(a);
+  for (const DenseMatrix& m : {a, as_scalars<T>(vxtest::laplace_1d(n))}) {
+    Factored<T> f(m, 1.0);
+    ASSERT_EQ(f.result, 0);
+    std::vector<T> r;
+    for (const Complex& v : rhs9) r.push_back(scalar<T>(v));
+    auto rv = dense_vector<T>(rhs9);
+    VX_DenseVector<T> z(n);
+    f.pre.Apply(*rv, z);
+    const std::vector<T> expected = plain_sweeps(f.pre, r);
+    for (int i = 0; i < n; ++i) EXPECT_EQ(z.Get(i), expected[static_cast<size_t>(i)]) << "entry " << i;
+  }
+}
+
 TYPED_TEST(PreconditionerTest, TheShiftStartsAtOneOrTheGivenValueWhenPivotsStayLarge) {
   using T = TypeParam;
   for (double given : {0.0, 0.5, 1.0, 1.3}) {

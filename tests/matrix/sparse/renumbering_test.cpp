@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ostream>
 #include <random>
 #include <string>
 #include <utility>
@@ -211,6 +212,85 @@ TEST(ProfileRenumbering, AMalformedSymmetricProfileIsRefused) {
   VX_SymmetricMatrixProfile p;
   p.Set(2, 2, &heads, &cols);
   EXPECT_CHECK_FAILS(p.Renumber(), "Assertion failed");
+}
+
+// The rows of a profile as column lists, with the row-head count and the column count.
+struct Pattern {
+  std::vector<std::vector<unsigned int>> rows;
+  int heads = 0;
+  int columns = 0;
+  bool operator==(const Pattern& o) const {
+    return rows == o.rows && heads == o.heads && columns == o.columns;
+  }
+};
+
+Pattern pattern_of(const VX_MatrixProfile& p) {
+  Pattern result;
+  result.heads = p.RowHeads() ? p.RowHeads()->Count() : 0;
+  result.columns = p.ColumnCount();
+  const unsigned long long* h = p.RowHeadData();
+  for (int i = 0; i < p.GetDimension(); ++i) {
+    result.rows.emplace_back(p.ColumnData() + h[i], p.ColumnData() + h[i + 1]);
+  }
+  return result;
+}
+
+void PrintTo(const Pattern& p, std::ostream* os) {
+  for (const auto& row : p.rows) {
+    *os << "[";
+    for (unsigned int c : row) *os << " " << c;
+    *os << " ]";
+  }
+}
+
+// Permuting a profile gives exactly the profile filled from the permuted couplings: the
+// same rows, ascending columns, diagonal last, arrays of the exact size.
+TEST(ProfilePermutation, EqualsTheProfileOfThePermutedCouplings) {
+  std::mt19937 random(20261214);
+  for (int trial = 0; trial < 40; ++trial) {
+    const int n = 1 + static_cast<int>(random() % 30);
+    Edges edges;
+    for (int a = 0; a < n; ++a) {
+      for (int b = 0; b < a; ++b) {
+        if (random() % 4 == 0) edges.push_back({a, b});
+      }
+    }
+    std::vector<int32_t> index(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) index[static_cast<size_t>(i)] = i + 1;
+    if (trial == 1) std::reverse(index.begin(), index.end());
+    if (trial > 1) std::shuffle(index.begin(), index.end(), random);
+    Edges permuted;
+    for (const auto& e : edges) permuted.push_back({index[e.first] - 1, index[e.second] - 1});
+    SCOPED_TRACE(testing::Message() << "trial " << trial << ", n = " << n);
+
+    auto p = profile_of(n, edges);
+    p->Permute(index.data());
+    EXPECT_EQ(pattern_of(*p), pattern_of(*profile_of(n, permuted)));
+    EXPECT_EQ(p->AllocatedValues(), static_cast<uint64_t>(p->ColumnCount()));
+  }
+}
+
+TEST(ProfilePermutation, ColumnsBelowTheLengthAreRenumberedAndRowsSortedAgain) {
+  // Rows of an off-diagonal block: columns 0 .. 3 are renumbered, column 4 stays.
+  VX_ProfileRowHeads heads;
+  VX_ProfileColumns cols;
+  for (unsigned long long v : {0ull, 3ull, 3ull, 5ull}) heads.Append(v);
+  for (unsigned int v : {0u, 2u, 4u, 1u, 3u}) cols.Append(v);
+  VX_MatrixProfile block;
+  block.Set(3, 5, &heads, &cols);
+  const int32_t index[] = {4, 1, 2, 3};
+  block.PermuteColumns(index, 4);
+  const std::vector<std::vector<unsigned int>> expected = {{1, 3, 4}, {}, {0, 2}};
+  EXPECT_EQ(pattern_of(block).rows, expected);
+}
+
+TEST(ProfilePermutation, ATableThatIsNoPermutationIsRefused) {
+  auto p = profile_of(3, {{1, 0}, {2, 1}});
+  const int32_t repeated[] = {1, 1, 3};
+  const int32_t outside[] = {1, 2, 4};
+  EXPECT_CHECK_FAILS(p->Permute(repeated), "Assertion failed");
+  EXPECT_CHECK_FAILS(p->Permute(outside), "Assertion failed");
+  EXPECT_CHECK_FAILS(p->PermuteColumns(outside, 3), "Assertion failed");
 }
 
 }  // namespace

@@ -1,0 +1,219 @@
+#include "basic/VX_LargeBlocks.h"
+
+#include <malloc.h>
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+constexpr size_t huge_page = size_t(2) << 20;
+// The data start this far into the mapping, so blocks keep the run-time heap's
+// alignment and more.
+constexpr size_t data_offset = 64;
+
+// Mapping length for a request; 0 when it does not fit in size_t.
+size_t mapping_length(size_t bytes) {
+  if (bytes > SIZE_MAX - data_offset - huge_page) return 0;
+  return (bytes + data_offset + huge_page - 1) / huge_page * huge_page;
+}
+
+// A fresh zeroed mapping of length bytes (a multiple of 2 MB) on a 2 MB boundary.
+char* map_aligned(size_t length) {
+  if (length > SIZE_MAX - huge_page) return nullptr;
+  const size_t span = length + huge_page;
+  void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+  const uintptr_t aligned = (start + huge_page - 1) & ~(huge_page - 1);
+  if (aligned > start) munmap(raw, aligned - start);
+  const uintptr_t end = start + span;
+  if (end > aligned + length) munmap(reinterpret_cast<void*>(aligned + length), end - aligned - length);
+  // Without huge pages the mapping still serves, page by page.
+  madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+  return reinterpret_cast<char*>(aligned);
+}
+
+// The live blocks by data address, with their mapping lengths: an open-addressed
+// table with linear probing. It is constant-initialised and trivially destroyed, so it
+// serves blocks taken or released while static objects are built or destroyed.
+class BlockTable {
+ public:
+  static constexpr size_t capacity = 4096;  // a power of two
+  struct Slot {
+    uintptr_t data;  // 0 marks a free slot
+    size_t length;
+  };
+
+  // Null when the address is not live.
+  Slot* Find(uintptr_t data) {
+    for (size_t i = Home(data);; i = (i + 1) & mask) {
+      if (slots[i].data == data) return &slots[i];
+      if (slots[i].data == 0) return nullptr;
+    }
+  }
+  // False when the table is half full (probes stay short).
+  bool Insert(uintptr_t data, size_t length) {
+    if (live >= capacity / 2) return false;
+    size_t i = Home(data);
+    while (slots[i].data != 0) i = (i + 1) & mask;
+    slots[i] = {data, length};
+    ++live;
+    lowest.store(std::min(lowest.load(std::memory_order_relaxed), data), std::memory_order_relaxed);
+    highest.store(std::max(highest.load(std::memory_order_relaxed), data), std::memory_order_relaxed);
+    return true;
+  }
+  // Removes the slot and shifts later members of its probe run back, so no search
+  // stops early at the hole.
+  void Erase(Slot* slot) {
+    size_t i = static_cast<size_t>(slot - slots);
+    size_t j = i;
+    for (;;) {
+      slots[i].data = 0;
+      for (;;) {
+        j = (j + 1) & mask;
+        if (slots[j].data == 0) {
+          --live;
+          return;
+        }
+        const size_t home = Home(slots[j].data);
+        const bool staysPut = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+        if (!staysPut) break;
+      }
+      slots[i] = slots[j];
+      i = j;
+    }
+  }
+  // False for every address outside the range of addresses ever inserted: the quick
+  // answer for the blocks of the run-time heap, read without the lock.
+  bool MayHold(uintptr_t data) const {
+    return data >= lowest.load(std::memory_order_relaxed) &&
+           data <= highest.load(std::memory_order_relaxed);
+  }
+
+ private:
+  static constexpr size_t mask = capacity - 1;
+  // Data addresses lie data_offset past distinct 2 MB boundaries.
+  static size_t Home(uintptr_t data) {
+    return static_cast<size_t>(((data >> 21) * 0x9E3779B97F4A7C15ull) >> 52) & mask;
+  }
+
+  Slot slots[capacity] = {};
+  size_t live = 0;
+  std::atomic<uintptr_t> lowest{UINTPTR_MAX};
+  std::atomic<uintptr_t> highest{0};
+};
+
+BlockTable table;
+std::mutex table_lock;
+
+}  // namespace
+
+void* large_block_allocate(size_t bytes) {
+  const size_t length = mapping_length(bytes);
+  if (bytes == 0 || length == 0) return nullptr;
+  char* base = map_aligned(length);
+  if (!base) return nullptr;
+  char* data = base + data_offset;
+  {
+    std::lock_guard<std::mutex> hold(table_lock);
+    if (table.Insert(reinterpret_cast<uintptr_t>(data), length)) return data;
+  }
+  munmap(base, length);
+  return nullptr;
+}
+
+bool is_large_block(const void* block) {
+  const uintptr_t data = reinterpret_cast<uintptr_t>(block);
+  if (!block || !table.MayHold(data)) return false;
+  std::lock_guard<std::mutex> hold(table_lock);
+  return table.Find(data) != nullptr;
+}
+
+size_t large_block_capacity(const void* block) {
+  std::lock_guard<std::mutex> hold(table_lock);
+  const BlockTable::Slot* slot = table.Find(reinterpret_cast<uintptr_t>(block));
+  return slot ? slot->length - data_offset : 0;
+}
+
+void* large_block_reallocate(void* block, size_t bytes) {
+  const size_t length = mapping_length(bytes);
+  if (bytes == 0 || length == 0) return nullptr;
+  std::lock_guard<std::mutex> hold(table_lock);
+  BlockTable::Slot* slot = table.Find(reinterpret_cast<uintptr_t>(block));
+  if (!slot) return nullptr;
+  char* base = static_cast<char*>(block) - data_offset;
+  const size_t old = slot->length;
+  if (length <= old) {
+    if (length < old) munmap(base + length, old - length);
+    slot->length = length;
+    return block;
+  }
+  if (mremap(base, old, length, 0) != MAP_FAILED) {
+    slot->length = length;
+    return block;
+  }
+  // A copy rather than a move of the pages by mremap: MPI libraries hook mremap to
+  // follow the process's mappings, and some hooks drop its target address.
+  char* target = map_aligned(length);
+  if (!target) return nullptr;
+  std::memcpy(target + data_offset, block, old - data_offset);
+  munmap(base, old);
+  table.Erase(slot);
+  table.Insert(reinterpret_cast<uintptr_t>(target + data_offset), length);
+  return target + data_offset;
+}
+
+bool large_block_release(void* block) {
+  if (!block || !table.MayHold(reinterpret_cast<uintptr_t>(block))) return false;
+  size_t length = 0;
+  {
+    std::lock_guard<std::mutex> hold(table_lock);
+    BlockTable::Slot* slot = table.Find(reinterpret_cast<uintptr_t>(block));
+    if (!slot) return false;
+    length = slot->length;
+    table.Erase(slot);
+  }
+  munmap(static_cast<char*>(block) - data_offset, length);
+  return true;
+}
+
+void* heap_allocate(size_t bytes) {
+  if (bytes == 0) return nullptr;
+  if (bytes >= large_block_threshold) {
+    if (void* block = large_block_allocate(bytes)) return block;
+  }
+  return std::malloc(bytes);
+}
+
+void* heap_allocate_zeroed(size_t count, size_t size) {
+  size_t bytes = 0;
+  if (!__builtin_mul_overflow(count, size, &bytes) && bytes >= large_block_threshold) {
+    if (void* block = large_block_allocate(bytes)) return block;
+  }
+  return std::calloc(count, size);
+}
+
+void* heap_reallocate(void* block, size_t bytes) {
+  if (!block) return heap_allocate(bytes);
+  if (bytes == 0) {
+    heap_release(block);
+    return nullptr;
+  }
+  if (is_large_block(block)) return large_block_reallocate(block, bytes);
+  if (bytes < large_block_threshold) return std::realloc(block, bytes);
+  void* moved = large_block_allocate(bytes);
+  if (!moved) return std::realloc(block, bytes);
+  std::memcpy(moved, block, std::min(malloc_usable_size(block), bytes));
+  std::free(block);
+  return moved;
+}
+
+void heap_release(void* block) {
+  if (block && !large_block_release(block)) std::free(block);
+}

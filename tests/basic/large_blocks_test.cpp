@@ -1,0 +1,126 @@
+#include "basic/VX_LargeBlocks.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "basic/VX_Array.h"
+
+namespace {
+
+constexpr size_t MB = size_t(1) << 20;
+
+unsigned char pattern(size_t i) { return static_cast<unsigned char>(i * 7 + 3); }
+
+void fill(void* block, size_t bytes) {
+  auto* b = static_cast<unsigned char*>(block);
+  for (size_t i = 0; i < bytes; ++i) b[i] = pattern(i);
+}
+
+// The first position where the block departs from the pattern; bytes when none.
+size_t first_difference(const void* block, size_t bytes) {
+  const auto* b = static_cast<const unsigned char*>(block);
+  for (size_t i = 0; i < bytes; ++i) {
+    if (b[i] != pattern(i)) return i;
+  }
+  return bytes;
+}
+
+}  // namespace
+
+// Each step resizes the block and checks that the contents kept up to the lesser size
+// survive, whichever side of the threshold the old and the new size lie.
+TEST(LargeBlocks, ResizingKeepsTheContentsAcrossTheThreshold) {
+  const struct {
+    size_t bytes;
+    bool large;
+  } steps[] = {
+      {1000, false},              // run-time heap
+      {3 * MB, true},             // moves into a large block
+      {3 * MB + 100, true},       // within the mapping
+      {9 * MB, true},             // grows in place or moves
+      {40 * MB + 1, true},        // grows again
+      {5 * MB, true},             // shrinks in place
+      {100, true},                // stays a large block
+      {64 * MB, true},
+  };
+  void* block = nullptr;
+  size_t held = 0;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.bytes);
+    block = heap_reallocate(block, step.bytes);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(is_large_block(block), step.large);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 16, 0u);
+    const size_t kept = std::min(held, step.bytes);
+    EXPECT_EQ(first_difference(block, kept), kept);
+    if (step.large) {
+      EXPECT_GE(large_block_capacity(block), step.bytes);
+    }
+    fill(block, step.bytes);
+    held = step.bytes;
+  }
+  EXPECT_EQ(heap_reallocate(block, 0), nullptr);
+  EXPECT_FALSE(is_large_block(block));
+}
+
+TEST(LargeBlocks, FreshBlocksAreZeroed) {
+  auto* a = static_cast<unsigned char*>(heap_allocate_zeroed(3, MB));
+  ASSERT_NE(a, nullptr);
+  EXPECT_TRUE(is_large_block(a));
+  EXPECT_TRUE(std::all_of(a, a + 3 * MB, [](unsigned char c) { return c == 0; }));
+  heap_release(a);
+  // The same sizes as calloc for the small and the impossible requests.
+  void* empty = heap_allocate_zeroed(5, 0);
+  EXPECT_NE(empty, nullptr);
+  EXPECT_FALSE(is_large_block(empty));
+  heap_release(empty);
+  EXPECT_EQ(heap_allocate_zeroed(SIZE_MAX / 2, 3), nullptr);
+  EXPECT_EQ(heap_allocate(0), nullptr);
+}
+
+// Releases in a scrambled order: the table must keep finding every live block (the
+// probe runs shift back when a member leaves) and forget every released one.
+TEST(LargeBlocks, TheTableTracksManyLiveBlocks) {
+  std::vector<void*> blocks;
+  for (int k = 0; k < 300; ++k) {
+    void* block = large_block_allocate(large_block_threshold);
+    ASSERT_NE(block, nullptr);
+    blocks.push_back(block);
+  }
+  std::mt19937 random(17);
+  std::shuffle(blocks.begin(), blocks.end(), random);
+  for (size_t k = 0; k < blocks.size(); ++k) {
+    ASSERT_TRUE(large_block_release(blocks[k]));
+    EXPECT_FALSE(is_large_block(blocks[k]));
+    for (size_t j = k + 1; j < blocks.size(); j += 7) ASSERT_TRUE(is_large_block(blocks[j])) << k;
+  }
+  EXPECT_FALSE(large_block_release(blocks[0]));
+}
+
+TEST(LargeBlocks, HeapBlocksAreNotLargeBlocks) {
+  void* small = std::malloc(64);
+  ASSERT_NE(small, nullptr);
+  EXPECT_FALSE(is_large_block(small));
+  EXPECT_FALSE(large_block_release(small));
+  std::free(small);
+  EXPECT_FALSE(is_large_block(nullptr));
+  heap_release(nullptr);
+}
+
+// Arrays grow and shrink through the untracked heap, so large arrays live in large
+// blocks and keep their elements.
+TEST(LargeBlocks, LargeArraysKeepTheirElements) {
+  ON_ClassArray<int> a;
+  const int n = 3 * static_cast<int>(MB);
+  for (int i = 0; i < n; ++i) a.Append(i);
+  EXPECT_TRUE(is_large_block(a.Array()));
+  a.SetCapacity(1000);
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(a[i], i);
+  a.SetCapacity(n);
+  EXPECT_EQ(a[n - 1], 0);
+}
