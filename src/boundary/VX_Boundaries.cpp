@@ -73,7 +73,8 @@ void apply_fixed_list(const FixedItems& items, const VX_NeighborMesh& neighbour,
   }
   for (int p = 0; p < edges; ++p) {
     const int i = (*neighbour.edgePairs)[p].index;
-    if (list[nodes + p] && !items.Edge(i)) (*items.mesh->edges)[i].flags |= VX_EdgeElement::OnBn0Plane;
+    if (list[nodes + p] && !items.Edge(i))
+      (*items.mesh->edges)[i].flags |= VX_EdgeElement::OnBn0Plane;
     list[nodes + p] = items.Edge(i) ? 1u : 0u;
   }
 }
