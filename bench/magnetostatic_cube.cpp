@@ -156,9 +156,14 @@ int main(int argc, char** argv) {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   const double peakMB = sum(usage.ru_maxrss / 1024.0);
-  const double phases[] = {largest(read),           largest(mesh), largest(matrices - assembly),
-                           largest(assembly),       largest(solve - write), largest(write),
-                           largest(post),           largest(read + mesh + matrices + solve + post)};
+  const double phases[] = {largest(read),
+                           largest(mesh),
+                           largest(matrices - assembly),
+                           largest(assembly),
+                           largest(solve - write),
+                           largest(write),
+                           largest(post),
+                           largest(read + mesh + matrices + solve + post)};
   if (process_rank == 0) {
     int blocks[3];
     block_counts(process_count, blocks);
@@ -173,12 +178,14 @@ int main(int argc, char** argv) {
     std::printf("  solve                          %8.3f s\n", phases[4]);
     std::printf("  solution file (CPU)            %8.3f s\n", phases[5]);
     std::printf("  output (post-processing, BMAG) %8.3f s\n", phases[6]);
-    std::printf("  whole run                      %8.3f s   (goal at 10^6 unknowns: under 15 s on "
-                "1 process, under 5 s and 3 times faster on 4)\n",
-                phases[7]);
-    std::printf("  peak memory (sum)              %8.1f MB  (%.1f MB per 10^6 unknowns; goal 1000 on "
-                "1 process, 1500 summed on several)\n",
-                peakMB, unknowns > 0 ? peakMB * 1e6 / unknowns : 0.0);
+    std::printf(
+        "  whole run                      %8.3f s   (goal at 10^6 unknowns: under 15 s on "
+        "1 process, under 5 s and 3 times faster on 4)\n",
+        phases[7]);
+    std::printf(
+        "  peak memory (sum)              %8.1f MB  (%.1f MB per 10^6 unknowns; goal 1000 on "
+        "1 process, 1500 summed on several)\n",
+        peakMB, unknowns > 0 ? peakMB * 1e6 / unknowns : 0.0);
     std::printf("  run directory of process 0: %s\n", dir);
   }
   mpi_finish();

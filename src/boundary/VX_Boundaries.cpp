@@ -1,8 +1,11 @@
 #include "boundary/VX_Boundaries.h"
 
 #include "basic/VX_Check.h"
+#include "basic/VX_MPI_Impl.h"
+#include "basic/VX_MPI_Records.h"
 #include "basic/VX_Process.h"
 #include "boundary/VX_BoundaryCards.h"
+#include "boundary/VX_InterMeshBoundary.h"
 #include "mesh/VX_Mesh.h"
 #include "mesh/VX_MeshSet.h"
 #include "mesh/VX_MeshSetPreprocessing.h"
@@ -26,6 +29,92 @@ void take_far_boundary_facets(VX_Mesh& mesh) {
   if (run_boundaries->FarBoundary(mesh.meshNumber)) run_boundaries->TakeFarBoundaryFacets(&mesh);
 }
 
+// Whether a boundary fixes the unknowns of a node or an edge of the own mesh: a Bn = 0
+// plane, or a far boundary that fixes its faces' unknowns.
+struct FixedItems {
+  VX_Mesh* mesh;
+  bool farFixes;
+  bool Node(int i) const {
+    const uint8_t flags = (*mesh->nodes)[i].boundaryFlags;
+    return (flags & VX_Node::OnBn0Plane) || (farFixes && (flags & VX_Node::OnFarBoundary));
+  }
+  bool Edge(int i) const {
+    const uint8_t flags = (*mesh->edges)[i].flags;
+    return (flags & VX_EdgeElement::OnBn0Plane) ||
+           (farFixes && (flags & VX_EdgeElement::OnFarBoundary));
+  }
+};
+
+using FixList = VX_SimpleArray<uint32_t>;
+
+// The fixed states of the neighbour mesh's paired nodes, then of its paired edges.
+std::unique_ptr<FixList> fixed_list(const FixedItems& items, const VX_NeighborMesh& neighbour) {
+  auto list = std::make_unique<FixList>();
+  const int nodes = neighbour.nodePairs ? neighbour.nodePairs->Count() : 0;
+  const int edges = neighbour.edgePairs ? neighbour.edgePairs->Count() : 0;
+  list->SetCount(nodes + edges);
+  for (int p = 0; p < nodes; ++p) (*list)[p] = items.Node((*neighbour.nodePairs)[p]) ? 1u : 0u;
+  for (int p = 0; p < edges; ++p) {
+    (*list)[nodes + p] = items.Edge((*neighbour.edgePairs)[p].index) ? 1u : 0u;
+  }
+  return list;
+}
+
+// Fixes every paired item that the partner's list marks fixed (by flagging it on a Bn = 0
+// plane) and writes the resulting states back into the list.
+void apply_fixed_list(const FixedItems& items, const VX_NeighborMesh& neighbour, FixList& list) {
+  const int nodes = neighbour.nodePairs ? neighbour.nodePairs->Count() : 0;
+  const int edges = neighbour.edgePairs ? neighbour.edgePairs->Count() : 0;
+  VX_CHECK(list.Count() == nodes + edges);
+  for (int p = 0; p < nodes; ++p) {
+    const int i = (*neighbour.nodePairs)[p];
+    if (list[p] && !items.Node(i)) (*items.mesh->nodes)[i].boundaryFlags |= VX_Node::OnBn0Plane;
+    list[p] = items.Node(i) ? 1u : 0u;
+  }
+  for (int p = 0; p < edges; ++p) {
+    const int i = (*neighbour.edgePairs)[p].index;
+    if (list[nodes + p] && !items.Edge(i))
+      (*items.mesh->edges)[i].flags |= VX_EdgeElement::OnBn0Plane;
+    list[nodes + p] = items.Edge(i) ? 1u : 0u;
+  }
+}
+
+// In every partner stage of the inter-mesh boundary the sender's fixed states of its
+// paired nodes and edges go to the receiver, which fixes what the sender fixes and
+// answers with the combined states, which the sender takes in turn.
+void share_fixed_interface_items(VX_MeshSet* set) {
+  VX_InterMeshBoundary* boundary = set->interMeshBoundary.get();
+  VX_CHECK(boundary != nullptr);
+  VX_InterfaceExtruction* own = boundary->OwnExtrusion();
+  FixedItems items{own ? own->mesh : nullptr, false};
+  if (items.mesh) {
+    items.farFixes = dynamic_cast<VX_Bn0FarBoundary*>(
+                         run_boundaries->FarBoundary(items.mesh->meshNumber)) != nullptr;
+  }
+  for (int stage = 1; stage <= boundary->StageCount(); ++stage) {
+    const VX_StagePartners partners = boundary->Partners(stage);
+    const VX_NeighborMesh* toDestination =
+        items.mesh && partners.destination != -1 ? own->Neighbour(partners.destination) : nullptr;
+    std::unique_ptr<FixList> sent;
+    if (toDestination) sent = fixed_list(items, *toDestination);
+    FixList received;
+    exchangeArray<uint32_t>(sent.get(), partners.destination, &received, partners.source);
+    mpi_barrier();
+    sent.reset();
+    const VX_NeighborMesh* fromSource =
+        items.mesh && partners.source != -1 ? own->Neighbour(partners.source) : nullptr;
+    if (fromSource && received.Count() > 0) {
+      apply_fixed_list(items, *fromSource, received);
+    } else {
+      received.SetCapacity(0);
+    }
+    FixList answer;
+    exchangeArray<uint32_t>(&received, partners.source, &answer, partners.destination);
+    mpi_barrier();
+    if (toDestination && answer.Count() > 0) apply_fixed_list(items, *toDestination, answer);
+  }
+}
+
 }  // namespace
 
 void install_boundaries(std::unique_ptr<VX_Boundaries> boundaries) {
@@ -36,6 +125,7 @@ void install_boundaries(std::unique_ptr<VX_Boundaries> boundaries) {
   mesh_preprocessing.createFarBoundaries = installed ? &create_far_boundaries : nullptr;
   mesh_preprocessing.flagFixedLines = installed ? &flag_fixed_lines : nullptr;
   mesh_preprocessing.fixedLines = installed && A_fixed_lines != nullptr;
+  mesh_preprocessing.shareFixedInterfaceItems = installed ? &share_fixed_interface_items : nullptr;
   boundary_facet_takers.bn0Planes = installed ? &take_bn0_facets : nullptr;
   boundary_facet_takers.ht0Planes = installed ? &take_ht0_facets : nullptr;
   boundary_facet_takers.farBoundary = installed ? &take_far_boundary_facets : nullptr;

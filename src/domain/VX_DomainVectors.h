@@ -107,8 +107,9 @@ class VX_DomainVectors : public VX_Vector<T> {
 
   // Null for a domain outside the table (the own domain of a process without one).
   VX_BlockVector<T>* GetDomainVector(int d) override {
-    return d >= 0 && static_cast<size_t>(d) < domainVectors.size() ? domainVectors[static_cast<size_t>(d)].get()
-                                                                     : nullptr;
+    return d >= 0 && static_cast<size_t>(d) < domainVectors.size()
+               ? domainVectors[static_cast<size_t>(d)].get()
+               : nullptr;
   }
   const VX_BlockVector<T>* GetDomainVector(int d) const override {
     return const_cast<VX_DomainVectors*>(this)->GetDomainVector(d);

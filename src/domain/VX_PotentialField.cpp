@@ -75,7 +75,8 @@ namespace {
 
 // The own domain's entry; null on a process without a domain.
 VX_PotentialField::Entry* own_entry(VX_PotentialField::Accessor& accessor) {
-  if (process_rank < 0 || static_cast<size_t>(process_rank) >= accessor.entries.size()) return nullptr;
+  if (process_rank < 0 || static_cast<size_t>(process_rank) >= accessor.entries.size())
+    return nullptr;
   return &accessor.entries[static_cast<size_t>(process_rank)];
 }
 

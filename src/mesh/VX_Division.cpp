@@ -229,7 +229,8 @@ int VX_Division::Generate(const VX_3dPoint& origin, VX_Mesh& mesh, int ix, int i
     return std::max(0, std::min(r.end, lower + axis.material.count) - std::max(r.start, lower));
   };
   const int cellCount = cells(rx) * cells(ry) * cells(rz);
-  const int materialCells = materialCellsIn(x, rx) * materialCellsIn(y, ry) * materialCellsIn(z, rz);
+  const int materialCells =
+      materialCellsIn(x, rx) * materialCellsIn(y, ry) * materialCellsIn(z, rz);
   int solidCapacity = cellCount * solids_per_cell(ELEMENT_TYPE, DIVISION_TYPE);
   const int nodesPerSolid = ELEMENT_TYPE == 0 ? 8 : ELEMENT_TYPE == 1 ? 6 : ELEMENT_TYPE == 2 ? 4 : 5;
   int listCapacity = solidCapacity * nodesPerSolid;

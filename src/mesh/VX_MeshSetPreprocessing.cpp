@@ -176,6 +176,7 @@ void VX_MeshSet::SetUpDomainMesh() {
     if (domainCount > 1) {
       need(pre.setUpInterMeshBoundary, "VX_InterMeshBoundary")(this);
       need(pre.exchangeInterfaceMarks, "the interface marks of VX_InterMeshBoundary")(this);
+      if (pre.shareFixedInterfaceItems) pre.shareFixedInterfaceItems(this);
     }
     return;
   }
@@ -228,6 +229,7 @@ void VX_MeshSet::SetUpDomainMesh() {
   // A facet that no boundary takes stops the job there (MESH-7).
   VX_CHECK(AssignBoundaryFacets(*m) == 0);
   stop(watch_faces_2);
+  if (domainCount > 1 && pre.shareFixedInterfaceItems) pre.shareFixedInterfaceItems(this);
   if (pre.periodicCount > 0) m->TreatRotationAxis();
 
   start(watch_mesh_define_2);

@@ -52,6 +52,10 @@ struct VX_MeshPreprocessing {
   // Collective, after the face count of the pairing is printed: the inter-mesh boundary
   // makes the potential-interface marks of its paired nodes and edges agree.
   void (*exchangeInterfaceMarks)(VX_MeshSet* set) = nullptr;
+  // Collective, after the boundary facets are taken: a node or edge paired with another
+  // domain that a boundary fixes on either side is fixed on both (a domain can hold an
+  // item of the outer boundary through elements without a face there).
+  void (*shareFixedInterfaceItems)(VX_MeshSet* set) = nullptr;
   // Every periodic condition with a boundary number sets itself up and takes its facets.
   void (*setUpPeriodicBoundaries)(VX_MeshSet* set) = nullptr;
   void (*createSlidingExtrusions)(VX_MeshSet* set) = nullptr;

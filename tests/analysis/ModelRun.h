@@ -33,6 +33,10 @@ struct CubeModel {
   int domains = 1;
   bool metis = false;
   int blocks[3] = {1, 1, 1};
+  // ELEMENT_TYPE and DIVISION_TYPE of the box division (0 0: hexahedra; 2 2:
+  // tetrahedra, six per cell with alternating face diagonals).
+  int elementType = 0;
+  int divisionType = 0;
   std::string Input() const;
 };
 

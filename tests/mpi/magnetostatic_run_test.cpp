@@ -101,8 +101,8 @@ class SmoothManufacturedField : public FieldCapture {
         int count = 0;
         const VARIABLE* v = potentials->EdgePotential(e).Variables(count);
         if (count != 1 || v[0].position < 0) continue;
-        const double value = edge_line_value((*mesh.nodes)[edges[e].startNode],
-                                             (*mesh.nodes)[edges[e].endNode]);
+        const double value =
+            edge_line_value((*mesh.nodes)[edges[e].startNode], (*mesh.nodes)[edges[e].endNode]);
         own->At(v[0].position) = value / v[0].coefficient;
       }
     }
@@ -124,8 +124,8 @@ std::vector<ElementField> gather_fields(const std::vector<ElementField>& own) {
   std::ostringstream text;
   text.precision(17);
   for (const ElementField& f : own) {
-    text << f.center.x << ' ' << f.center.y << ' ' << f.center.z << ' ' << f.B[0] << ' '
-         << f.B[1] << ' ' << f.B[2] << '\n';
+    text << f.center.x << ' ' << f.center.y << ' ' << f.center.z << ' ' << f.B[0] << ' ' << f.B[1]
+         << ' ' << f.B[2] << '\n';
   }
   const std::vector<std::string> parts = mpi_gather_strings(text.str(), 0);
   std::vector<ElementField> all;
@@ -245,6 +245,20 @@ ManufacturedFields manufactured_fields(const CubeModel& model) {
   result.solved = gather_fields(result.solved);
   result.exact = gather_fields(result.exact);
   return result;
+}
+
+// Tetrahedra cut by METIS: a domain can hold an edge of the outer Bn = 0 box through
+// elements without a face on the box, while its neighbour's face there fixes it.
+TEST(MagnetostaticRuns, TetrahedraCutByMetisEqualTheOneDomainRun) {
+  CubeModel base = small_cube();
+  base.air = 3;
+  base.elementType = 2;
+  base.divisionType = 2;
+  const std::vector<ElementField> reference = magnet_cube_fields(base);
+  for (Division& division : divisions_of(base)) {
+    if (!division.model.metis) continue;
+    expect_same_fields(magnet_cube_fields(division.model), reference, 1e-8, division.name);
+  }
 }
 
 TEST(MagnetostaticRuns, AManufacturedFieldIsReproducedOnEveryDivision) {
