@@ -188,16 +188,6 @@ void shrink_pairs(VX_InterfaceExtruction* own) {
 
 }  // namespace
 
-VX_StagePartners stage_partners(int n, int rank, int stage) {
-  if (rank < 0 || rank >= n) return {-1, -1};
-  const int h = n / 2;
-  const bool even = n % 2 == 0;
-  const int sendLimit = even && rank >= h ? h - 1 : h;
-  const int receiveLimit = even && rank < h ? h - 1 : h;
-  return {stage <= sendLimit ? (rank + stage) % n : -1,
-          stage <= receiveLimit ? (rank + n - stage) % n : -1};
-}
-
 VX_InterMeshBoundary::VX_InterMeshBoundary() = default;
 
 VX_InterMeshBoundary::~VX_InterMeshBoundary() = default;

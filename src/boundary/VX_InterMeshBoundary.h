@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "boundary/VX_InterfaceMesh.h"
+#include "domain/VX_InterfaceCoupling.h"
 #include "domain/VX_PutGetExchange.h"
 
 class VX_BinaryFile;
@@ -12,18 +13,6 @@ class VX_Mesh;
 class VX_MeshSet;
 class VX_MeshSetPotentials;
 class VX_TextFile;
-
-// The partners of one process in one stage of the ring schedule that every exchange
-// between domains runs: stages 1 .. numDomains / 2, in which each process sends to one
-// domain and receives from another, so that every unordered pair of the n domains
-// meets exactly once (with n even, the pair at distance n / 2 only once, sent by the
-// lower rank). -1 means no partner in that direction; a process whose rank is not below
-// n has none.
-struct VX_StagePartners {
-  int destination;
-  int source;
-};
-VX_StagePartners stage_partners(int n, int rank, int stage);
 
 // What one domain shares with each other domain of the mesh set: the coinciding
 // surface nodes, edges and facets, found by the processes together and kept per

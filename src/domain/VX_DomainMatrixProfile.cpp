@@ -163,8 +163,8 @@ void VX_DomainSymmetricMatrixProfile::Build(int rowBlockNo, int columnBlockNo,
   VX_BlockSymmetricMatrixProfile* own = OwnProfile();
   VX_MatrixProfile* block = own ? own->GetBlock(rowBlockNo, columnBlockNo) : nullptr;
   for (int i = 1; i <= numDomains / 2; ++i) {
-    const VX_StagePartners p = interface_stage_partners(numDomains, process_rank, i);
-    exchange_and_merge(block, v, p.sendTo, p.recvFrom);
-    exchange_and_merge(block, v, p.recvFrom, p.sendTo);
+    const VX_StagePartners p = stage_partners(numDomains, process_rank, i);
+    exchange_and_merge(block, v, p.destination, p.source);
+    exchange_and_merge(block, v, p.source, p.destination);
   }
 }

@@ -65,7 +65,7 @@ class VX_DomainSymmetricMatrixProfile : public VX_DomainMatrixProfile {
   // Completes the own block (rowBlockNo, columnBlockNo) with every coupling among
   // shared unknowns that a neighbour's block holds, so that both sides of an interface
   // store the same couplings. Pairwise exchanges over N / 2 stages of a ring
-  // (interface_stage_partners), each stage in both directions; the index lists are
+  // (stage_partners), each stage in both directions; the index lists are
   // those of the vector put/get profile of rowBlockNo (none: the profiles are still
   // exchanged, nothing is merged). Collective: every process calls it together.
   void Build(int rowBlockNo, int columnBlockNo, const VX_VectorPutGetProfiles* vectorProfiles);

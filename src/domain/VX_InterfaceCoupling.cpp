@@ -7,18 +7,14 @@
 
 #include "basic/VX_Check.h"
 
-VX_StagePartners interface_stage_partners(int numDomains, int domain, int stage) {
-  const int n = numDomains;
-  if (domain < 0 || domain >= n) return {-1, -1};
-  VX_StagePartners p{(domain + stage) % n, (domain + n - stage) % n};
-  if (n % 2 == 0 && stage == n / 2) {
-    if (domain < n / 2) {
-      p.recvFrom = -1;
-    } else {
-      p.sendTo = -1;
-    }
-  }
-  return p;
+VX_StagePartners stage_partners(int n, int rank, int stage) {
+  if (rank < 0 || rank >= n) return {-1, -1};
+  const int h = n / 2;
+  const bool even = n % 2 == 0;
+  const int sendLimit = even && rank >= h ? h - 1 : h;
+  const int receiveLimit = even && rank < h ? h - 1 : h;
+  return {stage <= sendLimit ? (rank + stage) % n : -1,
+          stage <= receiveLimit ? (rank + n - stage) % n : -1};
 }
 
 int merge_interface_couplings(VX_MatrixProfile& own, const VX_MatrixProfile& partner,

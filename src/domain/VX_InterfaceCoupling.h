@@ -3,18 +3,19 @@
 #include "matrix/block/VX_PutGetIndices.h"
 #include "matrix/sparse/VX_MatrixProfile.h"
 
-// The partners of one process in stage i (1 .. N / 2) of the ring that couples the
-// domain matrix profile across N domains: it sends to the process i places after it
-// and receives from the process i places before it, so that over all stages every
-// unordered pair of processes meets exactly once. For an even N the last stage pairs
-// processes N / 2 apart once: the lower half only sends, the upper half only
-// receives. -1 marks a missing partner; a process without a domain (at or above N) has
-// neither.
+// The partners of one process in one stage of the ring schedule that every exchange
+// between domains runs (the coupling of the domain matrix profile, the inter-mesh
+// boundary): stages 1 .. n / 2, in which each process sends to the process `stage`
+// places after it and receives from the one `stage` places before it, so that every
+// unordered pair of the n domains meets exactly once. For an even n the last stage
+// pairs processes n / 2 apart once: the lower half only sends, the upper half only
+// receives. -1 marks a missing partner; a process without a domain (rank at or above
+// n) has neither, and so has every process in a stage beyond n / 2.
 struct VX_StagePartners {
-  int sendTo;
-  int recvFrom;
+  int destination;
+  int source;
 };
-VX_StagePartners interface_stage_partners(int numDomains, int domain, int stage);
+VX_StagePartners stage_partners(int n, int rank, int stage);
 
 // Adds to `own` (a symmetric lower-triangle profile) every coupling among shared
 // unknowns that the partner's profile holds: position k of the partner's list and of

@@ -9,13 +9,13 @@
 
 namespace {
 
-using Partners = std::vector<std::pair<int, int>>;  // (sendTo, recvFrom) per process
+using Partners = std::vector<std::pair<int, int>>;  // (destination, source) per process
 
 Partners stage(int n, int i) {
   Partners p;
   for (int r = 0; r < n; ++r) {
-    const VX_StagePartners s = interface_stage_partners(n, r, i);
-    p.emplace_back(s.sendTo, s.recvFrom);
+    const VX_StagePartners s = stage_partners(n, r, i);
+    p.emplace_back(s.destination, s.source);
   }
   return p;
 }
@@ -28,8 +28,8 @@ TEST(InterfaceStagePartners, TableOfTheRing) {
   EXPECT_EQ(stage(5, 2), (Partners{{2, 3}, {3, 4}, {4, 0}, {0, 1}, {1, 2}}));
   // Processes 2 and 3 of a run of two domains hold none: no partners.
   for (int r : {2, 3}) {
-    const VX_StagePartners s = interface_stage_partners(2, r, 1);
-    EXPECT_EQ(std::make_pair(s.sendTo, s.recvFrom), std::make_pair(-1, -1)) << r;
+    const VX_StagePartners s = stage_partners(2, r, 1);
+    EXPECT_EQ(std::make_pair(s.destination, s.source), std::make_pair(-1, -1)) << r;
   }
 }
 
