@@ -315,8 +315,7 @@ TEST(SurfaceFacets, HexahedraMeetingSplitCellsLeaveOnlyTheOuterFaces) {
                               std::pow(u[2] * v[0] - u[0] * v[2], 2) +
                               std::pow(u[0] * v[1] - u[1] * v[0], 2));
     }
-    EXPECT_NEAR(area, 2.0 * (size[0] * size[1] + size[1] * size[2] + size[2] * size[0]),
-                1e-12);
+    EXPECT_NEAR(area, 2.0 * (size[0] * size[1] + size[1] * size[2] + size[2] * size[0]), 1e-12);
   }
 }
 
