@@ -188,6 +188,64 @@ int MergeIncidentFacets(VX_Mesh& mesh) {
   return kept;
 }
 
+int JoinSplitQuadrilaterals(VX_Mesh& mesh) {
+  VX_FacetElementArray& list = *mesh.surfaceFacets;
+  VX_IncidentFacetElement* begin = list.Array();
+  VX_IncidentFacetElement* end = begin + list.Count();
+  auto oneSided = [](const VX_IncidentFacetElement& f) {
+    return (f.lowerSolid == -1) != (f.upperSolid == -1);
+  };
+  auto solidOf = [](const VX_IncidentFacetElement& f) {
+    return f.lowerSolid != -1 ? f.lowerSolid : f.upperSolid;
+  };
+  auto faceOf = [](const VX_IncidentFacetElement& f) {
+    return f.lowerSolid != -1 ? f.lowerFace : f.upperFace;
+  };
+  // The one-sided triangle record over three corners (ascending is the canonical
+  // order of a triangle), or null.
+  auto triangle = [&](int a, int b, int c) -> VX_IncidentFacetElement* {
+    VX_IncidentFacetElement probe;
+    probe.cornerCount = 3;
+    probe.corners[0] = std::min({a, b, c});
+    probe.corners[2] = std::max({a, b, c});
+    probe.corners[1] = a + b + c - probe.corners[0] - probe.corners[2];
+    VX_IncidentFacetElement* hit = std::lower_bound(
+        begin, end, probe, [](const VX_IncidentFacetElement& x, const VX_IncidentFacetElement& y) {
+          return compare_facet_keys(x, y) < 0;
+        });
+    return hit != end && same_key(*hit, probe) && oneSided(*hit) ? hit : nullptr;
+  };
+  int joined = 0;
+  for (VX_IncidentFacetElement* q = begin; q != end; ++q) {
+    if (q->cornerCount != 4 || !oneSided(*q)) continue;
+    const int* k = q->corners;  // k[2] is the corner opposite k[0]
+    VX_IncidentFacetElement* halves[2][2] = {
+        {triangle(k[0], k[1], k[2]), triangle(k[0], k[2], k[3])},
+        {triangle(k[0], k[1], k[3]), triangle(k[1], k[2], k[3])}};
+    for (auto& pair : halves) {
+      if (!pair[0] || !pair[1]) continue;
+      const int quadSolid = solidOf(*q);
+      if (solidOf(*pair[0]) == quadSolid || solidOf(*pair[1]) == quadSolid) continue;
+      // The quadrilateral becomes an interior face with the first half's solid on its
+      // open side; the two halves leave the surface.
+      if (q->lowerSolid == -1) {
+        q->lowerSolid = solidOf(*pair[0]);
+        q->lowerFace = faceOf(*pair[0]);
+      } else {
+        q->upperSolid = solidOf(*pair[0]);
+        q->upperFace = faceOf(*pair[0]);
+      }
+      for (VX_IncidentFacetElement* half : pair) {
+        half->lowerSolid = -1;
+        half->upperSolid = -1;
+      }
+      ++joined;
+      break;
+    }
+  }
+  return joined;
+}
+
 int VX_Mesh::MatchFacetElements() {
   const VX_FaceElementArray& list = *facets;
   VX_IncidentFacetElement* begin = surfaceFacets->Array();
@@ -250,6 +308,7 @@ void VX_Mesh::AddKindFacet(FacetKind kind, int i) {
 void VX_Mesh::MakeSurfaceFacets() {
   CollectSolidFaces();
   MergeIncidentFacets(*this);
+  JoinSplitQuadrilaterals(*this);
   MatchFacetElements();
   KeepOneSidedSurfaceFacets();
 }
@@ -259,6 +318,7 @@ void VX_Mesh::BuildSurfaceFacets() {
   if (watch) watch->Start();
   const int all = CollectSolidFaces();
   const int distinct = MergeIncidentFacets(*this);
+  JoinSplitQuadrilaterals(*this);
   MatchFacetElements();
   perKindFacets->count = distinct;
   // Both need the interior faces, which the reduction below drops.

@@ -38,6 +38,15 @@ inline int compare_corner_keys(int na, const int32_t* a, int nb, const int32_t* 
 // two solids are reported in "check". Returns the number of distinct faces.
 int MergeIncidentFacets(VX_Mesh& mesh);
 
+// Joins the faces where a quadrilateral face of one solid meets the two triangles
+// that split it along a diagonal on the other side (a hexahedron next to tetrahedra,
+// as in the hybrid box meshes): the quadrilateral's record takes the solid and face of
+// the first triangle on its open side, so it counts as an interior face, and both
+// triangle records are marked taken (both sides -1). Without this the three records
+// would stay one-sided and pass for boundary facets inside the mesh. Runs on the
+// sorted, merged records; returns the number of quadrilaterals joined.
+int JoinSplitQuadrilaterals(VX_Mesh& mesh);
+
 // The boundaries that take the surface facets of a domain mesh in
 // AssignBoundaryFacets, in this order. The boundary and material code, built on the
 // mesh library, fills the table as it makes its objects; a null entry takes nothing.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "basic/VX_Process.h"
 #include "mesh/FacetTestSupport.h"
+#include "mesh/VX_Division.h"
 #include "mesh/VX_ElementTypeTable.h"
 #include "mesh/VX_MeshSet.h"
 #include "mesh/VX_SurfaceFacets.h"
@@ -80,6 +82,7 @@ struct Counts {
 Counts build(VX_Mesh& mesh) {
   const int all = mesh.CollectSolidFaces();
   const int distinct = MergeIncidentFacets(mesh);
+  JoinSplitQuadrilaterals(mesh);
   mesh.MatchFacetElements();
   mesh.perKindFacets->count = distinct;
   const int boundary = mesh.KeepOneSidedSurfaceFacets();
@@ -220,6 +223,100 @@ TEST(SurfaceFacets, FaceOfThreeSolidsStaysASurfaceFacetWithAWarning) {
             std::string::npos)
       << text;
   EXPECT_NE(text.find("nodes 2 5 11 8)"), std::string::npos) << text;
+}
+
+// A hybrid box: hexahedra in the material block, six tetrahedra in every air cell. A
+// quadrilateral face of a hexahedron meets the two triangles of a split air cell; the
+// three records are one face inside the mesh, not three boundary facets (which the far
+// boundary would take and fix, cutting the block off from the air). Only the faces on
+// the outer planes of the box stay, covering them exactly once.
+TEST(SurfaceFacets, HexahedraMeetingSplitCellsLeaveOnlyTheOuterFaces) {
+  vxtest::record_element_types();
+  struct Case {
+    const char* what;
+    int zLowerAir;  // 0: the block touches the plane z = 0
+    int boundary;   // surface facets left
+    int joined;     // quadrilaterals joined to their triangles
+  };
+  const Case cases[] = {
+      // 6 planes of 3 x 3 air cells, two triangles each.
+      {"block inside", 1, 6 * 9 * 2, 6},
+      // The bottom plane keeps the block's quadrilateral: 1 + 8 * 2 + 18 + 4 * 6 * 2.
+      {"block on the bottom plane", 0, 83, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VX_Division d;
+    d.ELEMENT_TYPE = 0;
+    d.HYBRID = true;
+    for (auto [axis, low] : {std::pair{&d.x, 1}, {&d.y, 1}, {&d.z, c.zLowerAir}}) {
+      axis->airLower = 0.0;
+      axis->matLower = low;
+      axis->matUpper = low + 1.0;
+      axis->airUpper = low + 2.0;
+      axis->lowerAir.count = low;
+      axis->material.count = 1;
+      axis->upperAir.count = 1;
+      for (VX_Division::Interval* i : {&axis->lowerAir, &axis->material, &axis->upperAir})
+        d.ReadRatios(*i, nullptr);
+    }
+    VX_Mesh mesh(0);
+    d.Generate({0.0, 0.0, 0.0}, mesh, 0, 0, 0);
+    mesh.CollectSolidFaces();
+    MergeIncidentFacets(mesh);
+    EXPECT_EQ(JoinSplitQuadrilaterals(mesh), c.joined);
+    mesh.MatchFacetElements();
+    const int joinedQuads = [&] {
+      int n = 0;
+      const VX_FacetElementArray& list = *mesh.surfaceFacets;
+      for (int i = 0; i < list.Count(); ++i) {
+        const VX_IncidentFacetElement& f = list[i];
+        if (f.cornerCount != 4 || f.lowerSolid == -1 || f.upperSolid == -1) continue;
+        // One side is the hexahedron, the other a tetrahedron.
+        const int a = (*mesh.solids)[f.lowerSolid].typeIndex;
+        const int b = (*mesh.solids)[f.upperSolid].typeIndex;
+        EXPECT_EQ(std::min(a, b), types::hexahedron);
+        EXPECT_EQ(std::max(a, b), types::tetrahedron);
+        ++n;
+      }
+      return n;
+    }();
+    EXPECT_EQ(joinedQuads, c.joined);
+    EXPECT_EQ(mesh.KeepOneSidedSurfaceFacets(), c.boundary);
+
+    const double size[3] = {3.0, 3.0, 2.0 + c.zLowerAir};
+    double area = 0.0;
+    const VX_FacetElementArray& list = *mesh.surfaceFacets;
+    for (int i = 0; i < list.Count(); ++i) {
+      const VX_IncidentFacetElement& f = list[i];
+      // Every corner lies on one plane of the box that all corners share.
+      bool onPlane = false;
+      for (int axis = 0; axis < 3; ++axis) {
+        for (double plane : {0.0, size[axis]}) {
+          bool all = true;
+          for (int m = 0; m < f.cornerCount; ++m) {
+            const VX_3dPoint p = position(mesh, f.corners[m]);
+            all = all && (axis == 0 ? p.x : axis == 1 ? p.y : p.z) == plane;
+          }
+          onPlane = onPlane || all;
+        }
+      }
+      EXPECT_TRUE(onPlane) << "surface facet " << i << " lies inside the box";
+      // Half the cross product of the diagonals (of the two sides of a triangle).
+      const VX_3dPoint p0 = position(mesh, f.corners[0]);
+      const VX_3dPoint p1 = position(mesh, f.corners[1]);
+      const VX_3dPoint p2 = position(mesh, f.corners[2]);
+      const VX_3dPoint p3 = position(mesh, f.corners[f.cornerCount - 1]);
+      const double u[3] = {p2.x - p0.x, p2.y - p0.y, p2.z - p0.z};
+      const double v[3] = {f.cornerCount == 4 ? p3.x - p1.x : p1.x - p0.x,
+                           f.cornerCount == 4 ? p3.y - p1.y : p1.y - p0.y,
+                           f.cornerCount == 4 ? p3.z - p1.z : p1.z - p0.z};
+      area += 0.5 * std::sqrt(std::pow(u[1] * v[2] - u[2] * v[1], 2) +
+                              std::pow(u[2] * v[0] - u[0] * v[2], 2) +
+                              std::pow(u[0] * v[1] - u[1] * v[0], 2));
+    }
+    EXPECT_NEAR(area, 2.0 * (size[0] * size[1] + size[1] * size[2] + size[2] * size[0]), 1e-12);
+  }
 }
 
 // A quadrilateral facet element on the given node indices.

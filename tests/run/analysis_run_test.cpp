@@ -59,6 +59,31 @@ TEST(AnalysisRun, TheExampleRunsToItsEndWithTheFieldOfTheCubeAtItsCentre) {
   EXPECT_NEAR(B[2], 2.0 / 3.0, 0.03 * 2.0 / 3.0);
 }
 
+// The example with HYBRID on the division card: hexahedra in the cube, six tetrahedra in
+// every air cell. The faces where the cube's hexahedra meet the split air cells lie
+// inside the mesh, so the cube stays joined to the air and B at its centre is 2/3 T as
+// on the all-hexahedral mesh, not the zero of a cube fenced in by Bn = 0.
+TEST(AnalysisRun, TheHybridExampleHasTheFieldOfTheCubeAtItsCentre) {
+  std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
+  const std::string card = "\n0 0 0 0 1 1 1 0\n";
+  const size_t at = input.find(card);
+  ASSERT_NE(at, std::string::npos);
+  input.replace(at, card.size(), "\n0 0 0 1 1 1 1 0\n");
+  RunDirectory dir;
+  dir.Write("input", input);
+  const auto result = run_program(dir.Dir(), 1, {});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(dir.Read("stderr"), "");
+  EXPECT_EQ(dir.Read("check").find("System matrix is disconected"), std::string::npos);
+  std::istringstream centre(node_line(dir.Read("magnetic"), 2457));
+  int id = 0;
+  double B[4] = {1, 1, 0, 0};
+  ASSERT_TRUE(centre >> id >> B[0] >> B[1] >> B[2] >> B[3]);
+  EXPECT_NEAR(B[0], 0.0, 1e-3);
+  EXPECT_NEAR(B[1], 0.0, 1e-3);
+  EXPECT_NEAR(B[2], 2.0 / 3.0, 0.04 * 2.0 / 3.0);
+}
+
 // The example is one domain: run on three processes, processes 1 and 2 hold no domain,
 // take part in every collective step and write empty results, and process 0 writes
 // the same solution and flux density as a run on one process.
