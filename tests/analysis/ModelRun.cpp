@@ -10,6 +10,7 @@
 #include "basic/VX_Allocator.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_Lists.h"
+#include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
 #include "boundary/VX_Boundaries.h"
 #include "domain/VX_DomainVectors.h"
@@ -98,6 +99,34 @@ void FieldCapture::EndStep() {
   if (own) fields = element_fields(*own, *x->GetDomainVector(process_rank));
 }
 
+void run_phases(const std::string& dir, const std::function<VX_Analysis*()>& make,
+                const std::function<void(VX_Analysis&)>& report) {
+  run_directory = dir + "/";
+  set_up_allocator(0);
+  open_run_files();
+  init_bit_arrays();
+  VX_Analysis* analysis = VX_Analysis::Create(ffile_input);
+  if (make) {
+    delete analysis;
+    analysis = make();
+    current_analysis = analysis;
+  }
+  analysis->ReadInput(ffile_input);
+  delete ffile_input;
+  ffile_input = nullptr;
+  mpi_barrier();
+  analysis->Preprocessing();
+  analysis->MakeSystemMatrices();
+  analysis->SolveEquation();
+  analysis->PostProcessing(analysis->MeshSet());
+  mpi_barrier();
+  if (report) report(*analysis);
+  delete analysis;
+  release_boundaries();
+  release_integration_rules();
+  close_run_files();
+}
+
 void run_model(const std::string& dir, const std::string& input, std::function<VX_Analysis*()> make,
                std::function<void(VX_Analysis&)> report) {
   {
@@ -107,28 +136,7 @@ void run_model(const std::string& dir, const std::string& input, std::function<V
   EXPECT_EXIT(
       {
         set_stop_handler(nullptr);
-        run_directory = dir + "/";
-        set_up_allocator(0);
-        open_run_files();
-        init_bit_arrays();
-        VX_Analysis* analysis = VX_Analysis::Create(ffile_input);
-        if (make) {
-          delete analysis;
-          analysis = make();
-          current_analysis = analysis;
-        }
-        analysis->ReadInput(ffile_input);
-        delete ffile_input;
-        ffile_input = nullptr;
-        analysis->Preprocessing();
-        analysis->MakeSystemMatrices();
-        analysis->SolveEquation();
-        analysis->PostProcessing(analysis->MeshSet());
-        if (report) report(*analysis);
-        delete analysis;
-        release_boundaries();
-        release_integration_rules();
-        close_run_files();
+        run_phases(dir, make, report);
         std::exit(::testing::Test::HasFailure() ? 2 : 0);
       },
       ::testing::ExitedWithCode(0), "");

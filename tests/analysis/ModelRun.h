@@ -59,6 +59,15 @@ class FieldCapture : public VX_MagneticStaticAnalysis {
   std::vector<ElementField> fields;
 };
 
+// Runs every phase of a whole run of the input file in the run directory `dir` in this
+// process, on every process of the job together (a barrier after reading the input and
+// after the post-processing): Create, ReadInput, Preprocessing, MakeSystemMatrices,
+// SolveEquation and PostProcessing as main does, then `report` (if any) with the
+// analysis; the run files are closed again. `make` replaces the analysis that the head
+// cards ask for by another (null: keep it).
+void run_phases(const std::string& dir, const std::function<VX_Analysis*()>& make,
+                const std::function<void(VX_Analysis&)>& report);
+
 // Runs every phase of a whole run on `input` in a forked copy of this test, in the fresh
 // run directory `dir` (one process): Create, ReadInput, Preprocessing,
 // MakeSystemMatrices, SolveEquation and PostProcessing as main does. `make` replaces the

@@ -11,16 +11,11 @@
 #include <vector>
 
 #include "analysis/ModelRun.h"
-#include "basic/VX_Allocator.h"
-#include "basic/VX_Lists.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
-#include "boundary/VX_Boundaries.h"
 #include "domain/VX_DomainSymmetricMatrices.h"
 #include "domain/VX_DomainVectors.h"
 #include "domain/VX_MeshSetPotentials.h"
-#include "element/VX_IntegrationRules.h"
-#include "io/VX_RunFiles.h"
 #include "matrix/block/VX_BlockVector.h"
 #include "matrix/solver/VX_Equation.h"
 #include "mesh/VX_Mesh.h"
@@ -46,30 +41,7 @@ void run_on_all_processes(const std::string& input, const std::function<VX_Analy
   dir.Write("input", input);
   process_count = mpi_size();
   process_rank = mpi_rank();
-  run_directory = dir.Dir() + "/";
-  set_up_allocator(0);
-  open_run_files();
-  init_bit_arrays();
-  VX_Analysis* analysis = VX_Analysis::Create(ffile_input);
-  if (make) {
-    delete analysis;
-    analysis = make();
-    current_analysis = analysis;
-  }
-  analysis->ReadInput(ffile_input);
-  delete ffile_input;
-  ffile_input = nullptr;
-  mpi_barrier();
-  analysis->Preprocessing();
-  analysis->MakeSystemMatrices();
-  analysis->SolveEquation();
-  analysis->PostProcessing(analysis->MeshSet());
-  mpi_barrier();
-  report(*analysis);
-  delete analysis;
-  release_boundaries();
-  release_integration_rules();
-  close_run_files();
+  vxtest::run_phases(dir.Dir(), make, report);
 }
 
 // A smooth vector potential (Wb/m) whose line integral along each edge, by the midpoint
