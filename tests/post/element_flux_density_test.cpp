@@ -8,15 +8,7 @@
 
 #include "basic/VX_Process.h"
 #include "domain/VX_MeshSetPotentials.h"
-#include "element/type/HEXA_N20E12.h"
-#include "element/type/HEXA_N20E24.h"
-#include "element/type/HEXA_N8E12.h"
-#include "element/type/PRISM_N15E9.h"
-#include "element/type/PRISM_N6E9.h"
-#include "element/type/PYRAMID_N13E8.h"
-#include "element/type/PYRAMID_N5E8.h"
-#include "element/type/TETRA_N10E6.h"
-#include "element/type/TETRA_N4E6.h"
+#include "element/ElementTypeTestTypes.h"
 #include "mesh/VX_MeshSet.h"
 #include "post/VX_ElementFluxDensity.h"
 #include "potential/VX_EdgePotentials.h"
@@ -62,22 +54,6 @@ struct OneSolid {
   VX_PrimitiveMesh mesh;
 };
 
-const char* const kTypes[] = {"HEXA_N8E12",  "HEXA_N20E12",  "HEXA_N20E24",
-                              "PRISM_N6E9",  "PRISM_N15E9",  "TETRA_N4E6",
-                              "TETRA_N10E6", "PYRAMID_N5E8", "PYRAMID_N13E8"};
-
-const VX_SolidElementType* type_named(const std::string& name) {
-  if (name == "HEXA_N8E12") return HEXA_N8E12::Instance();
-  if (name == "HEXA_N20E12") return HEXA_N20E12::Instance();
-  if (name == "HEXA_N20E24") return HEXA_N20E24::Instance();
-  if (name == "PRISM_N6E9") return PRISM_N6E9::Instance();
-  if (name == "PRISM_N15E9") return PRISM_N15E9::Instance();
-  if (name == "TETRA_N4E6") return TETRA_N4E6::Instance();
-  if (name == "TETRA_N10E6") return TETRA_N10E6::Instance();
-  if (name == "PYRAMID_N5E8") return PYRAMID_N5E8::Instance();
-  return PYRAMID_N13E8::Instance();
-}
-
 int corner_count(const std::string& name) {
   if (name.rfind("HEXA", 0) == 0) return 8;
   if (name.rfind("PRISM", 0) == 0) return 6;
@@ -100,9 +76,9 @@ TEST(ElementFluxDensity, UniformFieldInEverySolidType) {
   std::mt19937 random(5);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   VX_SolidMetric<VX_MetricSolidRef> metric(kMaxSolidNodes, kMaxSolidEdges);
-  for (const char* name : kTypes) {
+  for (const char* name : vxtest::solid_type_names) {
     SCOPED_TRACE(name);
-    const VX_SolidElementType* type = type_named(name);
+    const VX_SolidElementType* type = vxtest::solid_type(name);
     OneSolid one(type, random);
     VX_MetricSolidRef element(0, &one.mesh, &metric);
     element.BindMetric();
