@@ -28,6 +28,18 @@ std::string node_line(const std::string& result, int node) {
   return "";
 }
 
+// Checks the flux density of the cube's centre (node 2457, the origin) in a "magnetic"
+// result: along z, 2/3 T within `relative`, the other components within `across`.
+void expect_centre_field(const std::string& magnetic, double across, double relative) {
+  std::istringstream centre(node_line(magnetic, 2457));
+  int id = 0;
+  double B[4] = {1, 1, 0, 0};
+  ASSERT_TRUE(centre >> id >> B[0] >> B[1] >> B[2] >> B[3]);
+  EXPECT_NEAR(B[0], 0.0, across);
+  EXPECT_NEAR(B[1], 0.0, across);
+  EXPECT_NEAR(B[2], 2.0 / 3.0, relative * 2.0 / 3.0);
+}
+
 // The bundled example (a magnetised cube, mu0 M = 1 T along z) runs through every phase
 // and writes the flux density; at the centre of the cube (node 2457 of its 17^3 grid,
 // the origin) B is 2/3 T along z.
@@ -50,13 +62,7 @@ TEST(AnalysisRun, TheExampleRunsToItsEndWithTheFieldOfTheCubeAtItsCentre) {
   EXPECT_TRUE(dir.Exists("solution"));
   EXPECT_NE(dir.Read("post_geom").find("\n    2457   0.00000e+00   0.00000e+00   0.00000e+00\n"),
             std::string::npos);
-  std::istringstream centre(node_line(dir.Read("magnetic"), 2457));
-  int id = 0;
-  double B[4] = {1, 1, 0, 0};
-  ASSERT_TRUE(centre >> id >> B[0] >> B[1] >> B[2] >> B[3]);
-  EXPECT_NEAR(B[0], 0.0, 1e-6);
-  EXPECT_NEAR(B[1], 0.0, 1e-6);
-  EXPECT_NEAR(B[2], 2.0 / 3.0, 0.03 * 2.0 / 3.0);
+  expect_centre_field(dir.Read("magnetic"), 1e-6, 0.03);
 }
 
 // The example with HYBRID on the division card: hexahedra in the cube, six tetrahedra in
@@ -75,13 +81,7 @@ TEST(AnalysisRun, TheHybridExampleHasTheFieldOfTheCubeAtItsCentre) {
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(dir.Read("stderr"), "");
   EXPECT_EQ(dir.Read("check").find("System matrix is disconected"), std::string::npos);
-  std::istringstream centre(node_line(dir.Read("magnetic"), 2457));
-  int id = 0;
-  double B[4] = {1, 1, 0, 0};
-  ASSERT_TRUE(centre >> id >> B[0] >> B[1] >> B[2] >> B[3]);
-  EXPECT_NEAR(B[0], 0.0, 1e-3);
-  EXPECT_NEAR(B[1], 0.0, 1e-3);
-  EXPECT_NEAR(B[2], 2.0 / 3.0, 0.04 * 2.0 / 3.0);
+  expect_centre_field(dir.Read("magnetic"), 1e-3, 0.04);
 }
 
 // The example is one domain: run on three processes, processes 1 and 2 hold no domain,
