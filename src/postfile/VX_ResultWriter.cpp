@@ -6,8 +6,8 @@
 #include "boundary/VX_InterMeshBoundary.h"
 #include "io/VX_PostFileOut.h"
 #include "io/VX_PostFileType.h"
-#include "mesh/VX_Mesh.h"
-#include "mesh/VX_MeshSet.h"
+#include "mesh/core/VX_Mesh.h"
+#include "mesh/core/VX_MeshSet.h"
 #include "prop/VX_PropertiesSet.h"
 
 namespace post_results {
