@@ -217,6 +217,14 @@ void VX_Analysis::Preprocessing() {
     ffile_mesh_data->Open("r");
     services.read_mesh_set(meshSet, ffile_mesh_data);
     services.read_boundaries(ffile_mesh_data);
+    // The file stores no settings: bytes left over mean it was written for other mesh
+    // cards (more domains, interfaces or boundaries than this run reads).
+    if (ffile_mesh_data->BytesLeft() > 0) {
+      stop_runf(1, StopLog::errors_and_check,
+                "**** File %s does not match the mesh cards of this run: it holds more than "
+                "this run reads. Job stops. ****\n",
+                ffile_mesh_data->Name().c_str());
+    }
     ffile_mesh_data->Close();
     stop_watch(watch_rw_mesh_data);
     services.print_mesh_report(meshSet);

@@ -192,6 +192,11 @@ void write_mesh_set(VX_MeshSet* meshSet, VX_BinaryFile* file) { meshSet->Write(f
 void read_mesh_set(VX_MeshSet* meshSet, VX_BinaryFile* file) {
   set_mesh_run_context();
   meshSet->Read(file);
+  // A run that takes its meshes from an earlier run's file skipped the pre-processing,
+  // which makes the far boundaries; they must exist before their section is read.
+  if (!AnalysisOptions::pre_processing && mesh_preprocessing.createFarBoundaries) {
+    mesh_preprocessing.createFarBoundaries(meshSet);
+  }
 }
 
 void print_mesh_report(VX_MeshSet* meshSet) {

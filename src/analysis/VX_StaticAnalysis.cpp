@@ -177,6 +177,13 @@ void VX_StaticAnalysis::FinalStep() {
 void VX_StaticAnalysis::transient_output_control(VX_MeshSet* set) {
   VX_AnalysisServices& services = analysis_services;
   VX_MeshSetPotentials* potentials = MeshSetPotentials();
+  // The stored steps are opened before the post calculation opens its result files, so
+  // a run without a usable "solution" (one that skips the solve and finds no file of an
+  // earlier run) stops while the results of that earlier run are still whole.
+  if (!post_file_out.average) {
+    if (!solutionFile) solutionFile = new VX_SolutionFile("solution");
+    solutionFile->Open("r");
+  }
   std::unique_ptr<VX_PostCalculation, PostCalculationRelease> post(
       services.new_post_calculation(set, potentials));
   const int last = last_output_step();
@@ -185,8 +192,6 @@ void VX_StaticAnalysis::transient_output_control(VX_MeshSet* set) {
     return;
   }
   if (AnalysisOptions::motion_input) services.load_motion_time_tables();
-  VX_CHECK(solutionFile != nullptr);
-  solutionFile->Open("r");
   const int levels = output_levels(timeSteps ? timeSteps : time_steps);
   const bool transient = VX_AnalysisType::Instance().staticKind == 0;
 

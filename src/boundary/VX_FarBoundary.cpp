@@ -10,6 +10,7 @@
 #include "io/VX_File.h"
 #include "mesh/core/VX_Mesh.h"
 #include "mesh/core/VX_PotentialInterfaces.h"
+#include "mesh/data/VX_ElementTypeTable.h"
 #include "potential/VX_MeshPotentials.h"
 
 int far_boundary_condition = 0;
@@ -169,6 +170,18 @@ void VX_FarBoundary::Read(VX_BinaryFile* file) {
   if (std::fread(facets.Array(), sizeof(VX_SolidFacet), static_cast<size_t>(count),
                  file->Stream()) != static_cast<size_t>(count)) {
     bad_far_boundary_record(file, "the facets are cut short");
+  }
+  // Every facet names a face of a solid of the mesh read before it.
+  const int solids = mesh ? mesh->solids->Count() : 0;
+  const int faces = mesh ? mesh->facets->Count() : 0;
+  for (int i = 0; i < count; ++i) {
+    const VX_SolidFacet& f = facets[i];
+    const bool inside =
+        f.solid >= 0 && f.solid < solids && f.facet >= -1 && f.facet < faces &&
+        element_type_table.HasSolid((*mesh->solids)[f.solid].typeIndex) &&
+        (element_type_table.Solid((*mesh->solids)[f.solid].typeIndex).faces == 0 ||
+         f.face < element_type_table.Solid((*mesh->solids)[f.solid].typeIndex).faces);
+    if (!inside) bad_far_boundary_record(file, "a facet names no face of the mesh");
   }
 }
 

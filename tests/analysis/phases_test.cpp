@@ -124,6 +124,13 @@ TEST_F(PhaseTest, PreprocessingWithoutPreProcessingReadsTheMeshesOfAnEarlierRun)
   EXPECT_EQ(Count(28), 1);
   recording->meshSet = nullptr;
 
+  // Bytes that this run's reads leave over: the file was written for other mesh cards.
+  dir.Write("mesh_data", "left over");
+  EXPECT_STOP(recording->Preprocessing(), 1,
+              "File mesh_data does not match the mesh cards of this run");
+  ffile_mesh_data->Close();
+  recording->meshSet = nullptr;
+
   // Without the file of the earlier run the job stops at its opening.
   std::remove(dir.File("mesh_data").c_str());
   EXPECT_STOP(recording->Preprocessing(), 1, "file mesh_data cannot be opened");

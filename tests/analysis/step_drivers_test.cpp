@@ -483,6 +483,27 @@ TEST_F(StoredOutputTest, TooFewRecordsForTheFirstWindowStopAndAveragingDoesTheWh
             "mesh_set_potentials,new_post_calculation,heat_averaging,delete_post_calculation");
 }
 
+// A run that skips the solve has no solution file of its own: it reads the steps an
+// earlier run stored in "solution", and without that file it stops before the post
+// calculation opens (and so truncates) any result file.
+TEST_F(StoredOutputTest, ARunWithoutTheSolveReadsTheStoredStepsOrStopsBeforeTheResults) {
+  VX_AnalysisType::Instance().staticKind = 1;
+  Ranges({{1, 3, 1}});
+  Store(3);
+  delete stepping->solutionFile;
+  stepping->solutionFile = nullptr;
+  stepping->transient_output_control(fake<VX_MeshSet>());
+  EXPECT_EQ(Results(), "1:1:1:-,2:2:4:-,3:3:9:-");
+
+  delete stepping->solutionFile;
+  stepping->solutionFile = nullptr;
+  std::remove(dir.File("solution").c_str());
+  ServiceLog::calls.clear();
+  EXPECT_STOP(stepping->transient_output_control(fake<VX_MeshSet>()), 1,
+              "file solution cannot be opened");
+  EXPECT_EQ(ServiceLog::Calls(), "mesh_set_potentials");
+}
+
 // Head cards that no analysis can carry out stop before the analysis cards are read.
 TEST_F(StepDriverTest, RunsNoAnalysisProvidesAreRefusedAtInput) {
   struct Case {

@@ -224,6 +224,12 @@ TEST_F(MeshFileTest, BrokenFilesStopWithTheFileName) {
       {"negative edge count", 400, -5, "edge array"},
       // The first node-list entry of the solid: node 99 of 8.
       {"node index outside the nodes", 788 + 4 + 56 + 4, 99, "Solid element array"},
+      // The solid record's node-list start, edge-list start and type index: each would
+      // send the element code past its lists or its type table.
+      {"node-list start past the list", 788 + 4 + 4, 5, "Solid element array"},
+      {"edge-list start past the list", 788 + 4 + 8, 3, "Solid element array"},
+      {"type index of no type", 788 + 4 + 12, 15, "Solid element array"},
+      {"negative type index", 788 + 4 + 12, -1, "Solid element array"},
       {"cut inside the solid centres", 788 + 170, cut, "Solid element array"},
       {"cut before the flags", 1064, cut, "impedance"},
   };

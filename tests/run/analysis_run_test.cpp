@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <string>
@@ -232,6 +235,76 @@ TEST(AnalysisRun, AHeadCardOutOfRangeStopsTheRunWithACardError) {
   EXPECT_EQ(result.exitCode, 1) << result.err;
   const std::string error = "1 0 0 0 4 0 0 0\nError in card No.4 in file input\n Job stops.\n";
   EXPECT_EQ(tail(dir.Read("check"), error.size()), error);
+}
+
+// The example with its phase switches replaced: PRE_PROCESSING and MAKE_SYSTEM_MATRICES
+// on the first card, SOLVE_EQUATION and POST_PROCESSING on the second.
+std::string example_with_phases(const char* first, const char* second) {
+  std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
+  const std::string cards =
+      "* PRE_PROCESSING * MAKE_SYSTEM_MATRICES *\n1 1\n"
+      "* SOLVE_EQUATION * POST_PROCESSING *\n1 1 0\n";
+  const size_t at = input.find(cards);
+  if (at == std::string::npos) return "";
+  input.replace(at, cards.size(),
+                std::string("* PRE_PROCESSING * MAKE_SYSTEM_MATRICES *\n") + first +
+                    "\n* SOLVE_EQUATION * POST_PROCESSING *\n" + second + "\n");
+  return input;
+}
+
+// A second run in the directory of a finished run takes that run's work files: the
+// meshes of "mesh_data" without the pre-processing, the stored steps without the solve.
+// Either it gives the field of the first run, or it stops naming the file it cannot use
+// and leaves the first run's "magnetic" whole.
+TEST(AnalysisRun, ASecondRunWorksFromTheWorkFilesOfTheFirstOrKeepsItsResults) {
+  RunDirectory dir;
+  dir.Write("input", vxtest::read_file(vxtest::source_path("examples/input")));
+  ASSERT_EQ(run_program(dir.Dir(), 1, {}).exitCode, 0);
+  const std::string magnetic = dir.Read("magnetic");
+  const std::string meshData = dir.Read("mesh_data");
+  ASSERT_FALSE(magnetic.empty());
+
+  struct Case {
+    const char* why;
+    const char* first;
+    const char* second;
+  };
+  const Case cases[] = {
+      {"meshes from the stored file", "0 1", "1 1 0"},
+      {"results from the stored steps", "1 1", "0 1 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const std::string input = example_with_phases(c.first, c.second);
+    ASSERT_FALSE(input.empty());
+    dir.Write("input", input);
+    dir.Write("mesh_data", meshData);
+    const auto result = run_program(dir.Dir(), 1, {});
+    EXPECT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
+    EXPECT_EQ(dir.Read("stderr"), "");
+    expect_centre_field(dir.Read("magnetic"), 1e-6, 0.03);
+  }
+
+  // Without the stored steps the run stops before it opens a result file.
+  dir.Write("magnetic", magnetic);
+  std::remove(dir.File("solution").c_str());
+  dir.Write("input", example_with_phases("1 1", "0 1 0"));
+  const auto stopped = run_program(dir.Dir(), 1, {});
+  EXPECT_EQ(stopped.exitCode, 1) << stopped.err;
+  EXPECT_NE(dir.Read("stderr").find("file solution cannot be opened"), std::string::npos);
+  EXPECT_EQ(dir.Read("magnetic"), magnetic);
+
+  // A "mesh_data" cut short or with a broken index stops naming the file.
+  dir.Write("input", example_with_phases("0 1", "1 1 0"));
+  std::string broken = meshData;
+  const int32_t node = 1 << 20;
+  std::memcpy(&broken[0], &node, sizeof node);
+  for (const std::string& file : {meshData.substr(0, meshData.size() / 2), broken}) {
+    dir.Write("mesh_data", file);
+    const auto bad = run_program(dir.Dir(), 1, {});
+    EXPECT_EQ(bad.exitCode, 1) << bad.err;
+    EXPECT_NE(dir.Read("stderr").find("in file mesh_data"), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "mesh/data/VX_ElementArray.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "basic/VX_Scratch.h"
@@ -36,6 +37,16 @@ Segment edge_segment(const VX_FacetElement& e) {
 }
 Segment edge_segment(const VX_LineElement& e) { return {e.nodeStart / 2, 1}; }
 Segment edge_segment(const VX_PointElement&) { return {0, 0}; }
+
+bool known_type(const VX_SolidElement& e) { return element_type_table.HasSolid(e.typeIndex); }
+bool known_type(const VX_FacetElement& e) { return element_type_table.HasFacet(e.typeIndex); }
+bool known_type(const VX_LineElement&) { return true; }
+bool known_type(const VX_PointElement&) { return true; }
+
+// True when s lies inside a list of n entries, at or after previousEnd.
+bool segment_inside(const Segment& s, int previousEnd, int n) {
+  return s.length >= 0 && s.start >= previousEnd && static_cast<int64_t>(s.start) + s.length <= n;
+}
 
 void set_edge_start(VX_SolidElement& e, int start) { e.edgeStart = start; }
 void set_edge_start(VX_FacetElement& e, int start) { e.edgeStart = start; }
@@ -134,6 +145,26 @@ void VX_ElementArray<T>::CompactSecondList() {
     const Segment s = edge_segment(element);
     if (s.length > 0) set_edge_start(element, map[s.start]);
   }
+}
+
+template <class T>
+bool VX_ElementArray<T>::SegmentsInside() const {
+  const bool edges = secondList.Count() > 0;
+  int nodeEnd = 0;
+  int edgeEnd = 0;
+  for (int i = 0; i < this->count; ++i) {
+    const T& element = this->elements[i];
+    if (element.id == -1) continue;
+    if (!known_type(element)) return false;
+    const Segment n = node_segment(element);
+    if (!segment_inside(n, nodeEnd, nodeList.Count())) return false;
+    nodeEnd = n.start + n.length;
+    if (!edges) continue;
+    const Segment e = edge_segment(element);
+    if (!segment_inside(e, edgeEnd, secondList.Count())) return false;
+    if (e.length > 0) edgeEnd = e.start + e.length;
+  }
+  return true;
 }
 
 template <class T>

@@ -51,6 +51,12 @@ class VX_ElementArray : public VX_SimpleArray<T>, public VX_IdRange {
   // is left as it is and counts as resolved.
   bool ResolveProperties(const VX_MeshMaterialList& list, int& missingId, int& missingElement);
 
+  // True when every element (deleted ones aside) has a recorded type and owns a node-list
+  // segment, and an edge-list segment when the edge list is not empty, that lies inside
+  // its list after the segment of the element before it. Lets a reader of stored
+  // records refuse them before any of them is followed.
+  bool SegmentsInside() const;
+
   // Sets the capacity of the records and of both lists to their counts (a count of 0
   // frees the storage); the centres are not touched.
   void ShrinkToFit();

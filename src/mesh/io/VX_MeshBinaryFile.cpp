@@ -189,6 +189,7 @@ void read_element_array(MeshFileReader& in, VX_ElementArray<T>& array, int nodeC
   check_positions(in, array.nodeList, nodeCount, what);
   read_records(in, array.secondList, in.Count(sizeof(int32_t), what), what);
   check_positions(in, array.secondList, edgeCount, what);
+  if (!array.SegmentsInside()) in.Bad(what);
   in.Range(array, what);
   array.centres.reset();
   const int32_t flag = in.Int(what);
@@ -289,6 +290,13 @@ void VX_Mesh::ReadBinary(VX_BinaryFile* file) {
   if (gapFlag == 1) {
     if (!gapData) gapData = std::make_unique<VX_GapElementSet>(this);
     read_records(in, gapData->gapElements, in.Count(sizeof(VX_GapElement), gapWhat), gapWhat);
+    const auto solid = [this](int32_t index) { return index >= -1 && index < solids->Count(); };
+    for (int g = 0; g < gapData->gapElements.Count(); ++g) {
+      const VX_GapElement& gap = gapData->gapElements[g];
+      if (gap.facet < 0 || !solid(gap.lowerSolid) || !solid(gap.upperSolid)) {
+        in.Bad(gapWhat);
+      }
+    }
   }
 
   const char* impedanceWhat = "the impedance facets are cut short or broken";
@@ -302,6 +310,13 @@ void VX_Mesh::ReadBinary(VX_BinaryFile* file) {
     read_records(in, list, in.Count(sizeof(int32_t), impedanceWhat), impedanceWhat);
     check_positions(in, list, facets->Count(), impedanceWhat);
   }
+
+  // The element maxima size the element code's scratch arrays; the file does not store
+  // them, and a run that skips the pre-processing has not computed them.
+  solids->ComputeMaxSizes();
+  facets->ComputeMaxSizes();
+  lines->ComputeMaxSizes();
+  points->ComputeMaxSizes();
 }
 
 namespace {
