@@ -88,6 +88,23 @@ TEST(SourceRun, AnAmplitudeThatIsNotFiniteOrAMissingTableStopsTheRun) {
   }
 }
 
+// The same overflow on two processes, the box cut into two blocks: every process
+// evaluates the amplitude alike, and the job ends with the message instead of a field.
+TEST(SourceRun, AnAmplitudeThatIsNotFiniteStopsEveryProcess) {
+  std::string input = example_with(constant_function, "1 0\n1e308 1e308 0 0 0 0 0\n0 0");
+  replace_once(input, "\n0 0 1 0 0 0 0 0 0\n", "\n0 0 2 0 0 0 0 0 0\n");
+  replace_once(input, "\n0 0 0 0 1 1 1 0\n", "\n0 0 0 0 2 1 1 1\n");
+  RunDirectory dir;
+  dir.Write("input", input);
+  dir.PrepareSiblings(2, {"input"});
+  const auto result = run_program(dir.Dir(), 2, {}, 60);
+  EXPECT_NE(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.exitCode, -1) << "the job did not end";
+  EXPECT_NE(result.err.find("amplitude of field source ID 1 (TIME_ID 1) at time 1 s is not finite"),
+            std::string::npos)
+      << result.err;
+}
+
 // A solve that ends without convergence (a tolerance below rounding) is reported in
 // "stderr" and on the terminal as well as in "check", and the run goes on to its end.
 TEST(SourceRun, ASolveThatDoesNotConvergeIsReportedOnTheTerminalAndInStderr) {
