@@ -354,7 +354,9 @@ TEST_F(DomainCG, ProcessesWithDifferingSettingsEndEverySolveTogether) {
     expect_same_everywhere(record.status);
     expect_same_everywhere(record.totalIterations);
     expect_same_everywhere(record.bestIteration);
-    if (c.status == cg_converged) EXPECT_LT(record.finalError, c.tolerance[0]);
+    if (c.status == cg_converged) {
+      EXPECT_LT(record.finalError, c.tolerance[0]);
+    }
   }
 }
 

@@ -238,9 +238,12 @@ TEST(ProgramMpi, SettingsThatDifferBetweenProcessesStopTheRunWithOneMessage) {
     const char* message;
   };
   const Case cases[] = {
+      // The Newton ratio left at 0 follows the tolerance.
       {"1e-6 1.0 1.5 100 2 0 0 0\n", "1e-3 1.0 1.5 100 2 0 0 0\n",
        "**** the setting ICCG_CONV differs between the processes: 9.9999999999999995e-07 on "
-       "process 0, 0.001 on process 1 ****\n"},
+       "process 0, 0.001 on process 1 ****\n"
+       "**** the setting ICCG_CONV_RATIO differs between the processes: 0.001 on process 0, 1 "
+       "on process 1 ****\n"},
       {"1 1 0 0 0 0 1\n", "2 1 0 0 0 0 1\n",
        "**** the setting NODE_ORDER differs between the processes: 1 on process 0, 2 on "
        "process 1 ****\n"},
@@ -261,7 +264,8 @@ TEST(ProgramMpi, SettingsThatDifferBetweenProcessesStopTheRunWithOneMessage) {
     rendezvous = false;
     EXPECT_EQ(result.exitCode, 1) << result.err;
     EXPECT_EQ(count_of(result.err, c.message), 1) << result.err;
-    EXPECT_EQ(count_of(result.err, "**** the setting "), 1) << result.err;
+    EXPECT_EQ(count_of(result.err, "**** the setting "), count_of(c.message, "**** the setting "))
+        << result.err;
     EXPECT_NE(dir.Read("stderr").find(c.message), std::string::npos);
     EXPECT_NE(dir.Read("check").find(c.message), std::string::npos);
   }
@@ -294,7 +298,8 @@ TEST(ProgramMpi, MoreDomainsThanProcessesIsACardError) {
       "Error in card No.14 in file input\n NO_MESH 3 is more than the 2 "
       "processes of the run (one process per domain)\n Job stops.\n";
   EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
-  EXPECT_NE(dir.Read("stderr").find(message), std::string::npos);
+  // Every process stops at the card; the first to end the job has logged it.
+  EXPECT_NE((dir.Read("stderr") + dir.Read("stderr", 1)).find(message), std::string::npos);
 }
 
 TEST(Program, ValueOptionWithoutValueStops) {
