@@ -9,7 +9,6 @@
 #include "analysis/VX_TimeSteps.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_MPI_Impl.h"
-#include "basic/VX_Process.h"
 #include "element/VX_ElementSettings.h"
 #include "element/type/VX_ElementTypeSelection.h"
 #include "matrix/solver/VX_IterationSettings.h"
@@ -151,9 +150,5 @@ void check_settings_agree() {
   const std::vector<std::string> texts = mpi_gather_strings(settings_text(shared_settings()), 0);
   const std::string report = settings_disagreement_report(texts);
   if (mpi_broadcast_int(report.empty() ? 0 : 1, 0) == 0) return;
-  // Process 0 alone reports, so the terminal shows the report once; its stop ends every
-  // process, which wait here meanwhile.
-  if (process_rank == 0) stop_run(1, StopLog::errors_and_check, report);
-  mpi_barrier();
-  stop_job(1);
+  stop_run_together(1, StopLog::errors_and_check, report);
 }

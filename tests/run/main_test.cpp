@@ -297,9 +297,10 @@ TEST(ProgramMpi, MoreDomainsThanProcessesIsACardError) {
   const std::string message =
       "Error in card No.14 in file input\n NO_MESH 3 is more than the 2 "
       "processes of the run (one process per domain)\n Job stops.\n";
-  EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
-  // Every process stops at the card; the first to end the job has logged it.
-  EXPECT_NE((dir.Read("stderr") + dir.Read("stderr", 1)).find(message), std::string::npos);
+  // Every process stops at the card and the first to end the job aborts the others, so
+  // that one's "stderr" holds the message (the launcher may drop its terminal lines).
+  EXPECT_NE((dir.Read("stderr") + dir.Read("stderr", 1)).find(message), std::string::npos)
+      << result.err;
 }
 
 TEST(Program, ValueOptionWithoutValueStops) {
