@@ -145,7 +145,7 @@ bool VX_MatrixSolver<T>::InitialResidual(const VX_Vector<T>& b, VX_Vector<T>& x)
   const double bb = referenceVector ? rhsSquaredNorm : b.SquaredNorm();
   stop_if_not_finite(bb, "right-hand side of the equation");
   rhsSquaredNorm = bb;
-  if (bb < 1e-60) {
+  if (Agreed(bb < 1e-60 ? 1 : 0) != 0) {
     if (FILE* check = solver_check_stream()) std::fputs(" *** warning *** RHS of equation=0. \n", check);
     record.finalError = 0.0;
     record.status = cg_converged;
@@ -169,32 +169,36 @@ bool VX_MatrixSolver<T>::InitialResidual(const VX_Vector<T>& b, VX_Vector<T>& x)
   flush(output);
   record.initialError = e0;
 
+  enum Outcome { iterate, not_solved, converged_at_start };
+  int outcome = iterate;
   double t = record.tolerance;
   if (record.newtonMode == 1) {
     const non_linear_iteration* newton = non_linear_iteration_record;
     VX_CHECK(newton != nullptr);
     const bool residualTest = newton->checkBStop == 0;
-    if (record.tolerance > e0 && residualTest) {
-      record.status = cg_not_solved;
-      record.finalError = e0;
-      threshold = 0.0;
-      return false;
-    }
     // Each Newton solve reduces its own initial residual by the smaller of 0.2 and the
     // Newton ratio, but not below the tolerance unless the change of B is tested.
     t = std::min(0.2 * e0, newton->convRatio * e0);
     if (record.tolerance > t && residualTest) t = record.tolerance;
+    if (record.tolerance > e0 && residualTest) outcome = not_solved;
   }
   // An exact initial guess (e0 = 0) is accepted as converged here too.
-  if (t > e0 || e0 == 0.0) {
-    record.status = cg_converged;
-    record.finalError = e0;
-    record.bestIteration = 0;
-    threshold = 0.0;
-    return false;
+  if (outcome == iterate && (t > e0 || e0 == 0.0)) outcome = converged_at_start;
+  threshold = 0.0;
+  switch (Agreed(outcome)) {
+    case not_solved:
+      record.status = cg_not_solved;
+      record.finalError = e0;
+      return false;
+    case converged_at_start:
+      record.status = cg_converged;
+      record.finalError = e0;
+      record.bestIteration = 0;
+      return false;
+    default:
+      threshold = t;
+      return true;
   }
-  threshold = t;
-  return true;
 }
 
 template <class T>
@@ -227,27 +231,36 @@ bool VX_MatrixSolver<T>::TakeResidual(int i, double rr, bool* improved) {
     flush(output);
   }
 
-  *improved = bestError > e;
+  // The decision is one code: bit 0 whether iteration i improved on the best, the
+  // bits above 0 to go on, 1 converged, 2 divergent.
+  const bool better = bestError > e;
+  int count = divergenceCount;
+  if (better || bestError * record.divFactor > e) {
+    count = 0;
+  } else {
+    ++count;
+  }
+  const int ending = threshold > e ? 1 : (count > record.divIterations ? 2 : 0);
+  const int decision = Agreed((ending << 1) | (better ? 1 : 0));
+
+  *improved = (decision & 1) != 0;
   if (*improved) {
     bestError = e;
     bestIteration = i;
-    divergenceCount = 0;
-  } else if (bestError * record.divFactor > e) {
-    divergenceCount = 0;
-  } else {
-    ++divergenceCount;
   }
-
-  if (threshold > e) {
-    record.status = cg_converged;
-  } else if (divergenceCount > record.divIterations) {
-    record.status = cg_not_converged;
-    residual_line(output, i, e);
-    flush(output);
-  } else {
-    return false;
+  divergenceCount = *improved ? 0 : count;
+  switch (decision >> 1) {
+    case 1:
+      record.status = cg_converged;
+      return true;
+    case 2:
+      record.status = cg_not_converged;
+      residual_line(output, i, e);
+      flush(output);
+      return true;
+    default:
+      return false;
   }
-  return true;
 }
 
 template <class T>

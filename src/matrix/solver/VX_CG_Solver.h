@@ -97,6 +97,10 @@ class VX_MatrixSolver {
   // true, with the record's status set, when the solve ends. A residual that is not
   // finite stops the job naming the iteration.
   bool TakeResidual(int i, double rr, bool* improved);
+  // The decision code of this process as every process of the solve takes it. Here
+  // the process's own; a solver over several processes makes it one value for all
+  // (collective there), so that all of them end the iteration at the same step.
+  virtual int Agreed(int decision) const { return decision; }
   // Ends a solve that used up its n iterations: status 0, x = the best iterate.
   virtual void NotConverged(int n, VX_Vector<T>& x);
   // The same, but the best iterate's `dimension` values go to a plain array and x
