@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "analysis/VX_Analysis.h"
+#include "analysis/VX_SettingsAgreement.h"
 #include "basic/VX_Allocator.h"
 #include "basic/VX_CommandLine.h"
 #include "basic/VX_Error.h"
@@ -106,7 +107,7 @@ int main(int argc, char** argv) {
   analysis->ReadInput(ffile_input);
   delete ffile_input;
   ffile_input = nullptr;
-  mpi_barrier();
+  check_settings_agree();
 
   analysis->Preprocessing();
   completion_line("Pre_processing", 0);

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "analysis/VX_Analysis.h"
 #include "analysis/VX_AnalysisCards.h"
@@ -10,6 +11,7 @@
 #include "basic/VX_Allocator.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_Geometry.h"
+#include "basic/VX_Process.h"
 #include "io/VX_File.h"
 #include "matrix/solver/VX_IterationSettings.h"
 #include "matrix/solver/VX_SolverKind.h"
@@ -264,6 +266,19 @@ void read_mesh_input_card(VX_TextFile* input) {
     require(input, is_zero_or_one(v[3]) || in_range(metis, -1, 1));
   }
   require(input, v[5] >= 0);
+  // One process per domain: a process may be left without a domain, but a domain
+  // without a process would never be solved.
+  if (v[3] == 0 && !type.displacement2 && noMesh > process_count) {
+    card_error_reason(input, "NO_MESH " + std::to_string(noMesh) + " is more than the " +
+                                 std::to_string(process_count) +
+                                 " processes of the run (one process per domain)");
+  }
+  if (v[3] != 0 && (AnalysisOptions::pre_processing || AnalysisOptions::make_system_matrices ||
+                    AnalysisOptions::solve_equation || AnalysisOptions::post_processing)) {
+    card_error_reason(input, "MESHLESS " + std::to_string(v[3]) +
+                                 ": a meshless analysis is not available; set MESHLESS 0 or "
+                                 "switch every phase off");
+  }
 
   input_mesh_file = v[0];
   mesh_unit = v[1];

@@ -12,6 +12,7 @@
 #include "analysis/VX_TimeSteps.h"
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
+#include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
 #include "basic/VX_StopWatch.h"
 #include "domain/VX_DomainVectors.h"
@@ -154,7 +155,8 @@ void VX_NonlinearEquation<double>::Iterate() {
       check.elementNumber = element;
       if (output) analysis_services.print_max_delta_B(output, count, largest, element);
     }
-    if (i >= 1 && StopTest(h)) {
+    // Process 0's test ends the iteration of every process at the same iterate.
+    if (i >= 1 && mpi_broadcast_int(StopTest(h) ? 1 : 0, 0) != 0) {
       stopped = true;
       break;
     }

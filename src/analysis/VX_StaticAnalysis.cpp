@@ -9,6 +9,7 @@
 #include "analysis/VX_TimeSteps.h"
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
+#include "basic/VX_MPI_Impl.h"
 #include "basic/VX_StopWatch.h"
 #include "domain/VX_DomainVectors.h"
 #include "io/VX_File.h"
@@ -204,8 +205,11 @@ void VX_StaticAnalysis::transient_output_control(VX_MeshSet* set) {
   }
   services.prepare_output_sources(set);
 
+  // Each process reads its own file; a step counts as read only when every process has
+  // it, so that all of them leave the step loop together.
   auto read = [this](StoredStep* slot) {
-    return read_solution_record(solutionFile, &slot->step, &slot->time, *slot->vector);
+    const bool own = read_solution_record(solutionFile, &slot->step, &slot->time, *slot->vector);
+    return mpi_largest_int(own ? 0 : 1) == 0;
   };
   auto unreadable = [](int slot) {
     stop_runf(1, StopLog::errors, "****  time step %d cannot be read from file_solutions ****\n",

@@ -1,7 +1,10 @@
 #include "analysis/VX_TimeSteps.h"
 
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "analysis/VX_AnalysisCards.h"
 #include "basic/VX_Allocator.h"
@@ -79,6 +82,12 @@ void read_time_steps(TimeSteps* t, VX_TextFile* input) {
   require(input, steps >= 1 && dt > 0.0 && groups >= 0 && back >= 0 && option <= 1);
   if (cycle != 0) require(input, cycle > 0 && groups <= 1);
   if (groups == 0) groups = 1;
+  // Each further group takes a card of at least "1 1\n"; a count the rest of the input
+  // cannot hold is refused before its table is made.
+  if (groups - 1 > remaining_card_bytes(input) / 4) {
+    card_error_reason(
+        input, "NO_DATA " + std::to_string(groups) + " is more than the rest of the input holds");
+  }
   t->numGroups = groups;
   t->groups.assign(static_cast<size_t>(groups), TimeStepGroup{0, 0, 0.0});
   t->groups[0] = TimeStepGroup{0, steps, dt};
@@ -100,8 +109,14 @@ void read_time_steps(TimeSteps* t, VX_TextFile* input) {
     double step = 0.0;
     if (std::sscanf(CARD_INPUT.line, "%d %lf", &n, &step) != 2) card_error(input);
     require(input, n >= 1 && step > 0.0);
+    require(input, n <= INT_MAX - t->totalSteps);
     t->groups[static_cast<size_t>(g)] = TimeStepGroup{0, n, step};
     t->totalSteps += n;
+  }
+  double end = initial;
+  for (const TimeStepGroup& group : t->groups) end += group.steps * group.dt;
+  if (!std::isfinite(end)) {
+    card_error_reason(input, "the time of the last step is not finite");
   }
   t->Reset();
 }

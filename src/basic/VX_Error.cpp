@@ -17,6 +17,13 @@ void write_to(FILE* stream, const std::string& message) {
   std::fputs(message.c_str(), stream);
   std::fflush(stream);
 }
+// A stop message to standard error, "stderr" and, when the log says so, "check".
+void write_stop_message(StopLog log, const std::string& message) {
+  if (message.empty()) return;
+  write_to(stderr, message);
+  if (stderr_stream && stderr_stream != stderr) write_to(stderr_stream, message);
+  if (log == StopLog::errors_and_check && check_stream) write_to(check_stream, message);
+}
 }  // namespace
 
 FILE* error_log() { return stderr_stream ? stderr_stream : stderr; }
@@ -28,15 +35,19 @@ StopHandler set_stop_handler(StopHandler handler) {
 }
 
 void stop_run(int code, StopLog log, const std::string& message) {
-  if (!message.empty()) {
-    write_to(stderr, message);
-    if (stderr_stream && stderr_stream != stderr) write_to(stderr_stream, message);
-    if (log == StopLog::errors_and_check && check_stream) write_to(check_stream, message);
-  }
+  write_stop_message(log, message);
   if (stop_handler) stop_handler(code, message);
   if (close_input_and_check_files) close_input_and_check_files();
   close_allocation_trace();
   mpi_end_process(code);
+}
+
+void stop_run_together(int code, StopLog log, const std::string& message) {
+  if (stop_handler || mpi_size() < 2) stop_run(code, log, mpi_rank() == 0 ? message : "");
+  if (mpi_rank() == 0) write_stop_message(log, message);
+  if (close_input_and_check_files) close_input_and_check_files();
+  close_allocation_trace();
+  mpi_end_all_processes(code);
 }
 
 void stop_runf(int code, StopLog log, const char* format, ...) {

@@ -30,6 +30,12 @@ enum class StopLog { errors, errors_and_check };
 [[noreturn]] void stop_runf(int code, StopLog log, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 
+// Collective: every process calls it, and the job ends on all of them together with
+// the code, without an abort, so the launcher passes on every line written before.
+// Process 0 alone writes the message (where stop_run writes it), so it shows once.
+// With one process, or with a stop handler installed, it is stop_run.
+[[noreturn]] void stop_run_together(int code, StopLog log, const std::string& message);
+
 // Called by stop_run after the message is written and before the process ends. Unit
 // tests install one that throws, so a stop is checked in-process. Returns the handler
 // it replaces; null restores the plain ending.

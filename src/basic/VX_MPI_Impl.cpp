@@ -57,6 +57,11 @@ int mpi_largest_int(int value) {
   return *std::max_element(values.begin(), values.end());
 }
 
+int mpi_broadcast_int(int value, int root) {
+  if (mpi_running()) MPI_Bcast(&value, 1, MPI_INT, root, MPI_COMM_WORLD);
+  return value;
+}
+
 void mpi_allgather_records(const void* record, int size, void* records) {
   VX_CHECK(size > 0);
   if (!mpi_running()) {

@@ -22,6 +22,8 @@ void mpi_barrier();
 void mpi_allgather_int(int value, int* values);
 // Collective: the largest of every process's value (the value itself without MPI).
 int mpi_largest_int(int value);
+// Collective: process root's value on every process (the value itself without MPI).
+int mpi_broadcast_int(int value, int root);
 // Collective: gathers one record of size bytes from every process into records
 // (mpi_size() records in rank order, size bytes each), the record travelling as a
 // committed struct datatype of one size-byte block. Every process passes the same

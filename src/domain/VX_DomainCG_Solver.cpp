@@ -47,6 +47,11 @@ void VX_DomainCG_Solver<T>::SetMatrix(VX_Matrix<T>* m) {
 }
 
 template <class T>
+int VX_DomainCG_Solver<T>::Agreed(int decision) const {
+  return mpi_broadcast_int(decision, 0);
+}
+
+template <class T>
 std::unique_ptr<VX_Vector<T>> VX_DomainCG_Solver<T>::CreateVector() {
   return this->equation->CreateVector();
 }

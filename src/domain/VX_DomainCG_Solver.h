@@ -26,6 +26,11 @@ class VX_DomainCG_Solver : public VX_CG_Solver<T> {
   // accumulated. Collective.
   void MultiplyMatrix(const VX_Vector<T>& x, VX_Vector<T>& y, bool add, const T& factor) override;
 
+  // Process 0's decision on every process: the residuals are global sums, but each
+  // process holds its own tolerances, so the ends of the iteration are taken once for
+  // all of them. Collective.
+  int Agreed(int decision) const override;
+
   // The owner equation's system potentials (not owned); kept for the owner.
   VX_SystemPotentials* systemPotentials = nullptr;
 

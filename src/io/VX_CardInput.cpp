@@ -185,6 +185,21 @@ void card_error(VX_TextFile* file) {
             file->cardCount, file->Name().c_str());
 }
 
+void card_error_reason(VX_TextFile* file, const std::string& reason) {
+  stop_runf(1, StopLog::errors_and_check, "Error in card No.%d in file %s\n %s\n Job stops.\n",
+            file->cardCount, file->Name().c_str(), reason.c_str());
+}
+
+long long remaining_card_bytes(VX_TextFile* file) {
+  FILE* stream = file->Stream();
+  if (!stream) return 0;
+  const long here = std::ftell(stream);
+  if (here < 0 || std::fseek(stream, 0, SEEK_END) != 0) return LLONG_MAX;
+  const long end = std::ftell(stream);
+  std::fseek(stream, here, SEEK_SET);
+  return end < here ? 0 : static_cast<long long>(end - here);
+}
+
 void card_file_start(VX_TextFile* file) {
   file->cardCount = 0;
   if (check_stream) std::fprintf(check_stream, "* File %s start. *\n", file->Name().c_str());

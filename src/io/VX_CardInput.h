@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 class VX_TextFile;
 
@@ -90,6 +91,13 @@ bool card_fields_valid(const char* format, const char* text);
 // Writes "Error in card No.%d in file %s\n Job stops.\n" with the file's card counter
 // and name to "check" and stops the job with code 1.
 [[noreturn]] void card_error(VX_TextFile* file);
+// The same with the reason on a line of its own before " Job stops.": "Error in card
+// No.%d in file %s\n %s\n Job stops.\n".
+[[noreturn]] void card_error_reason(VX_TextFile* file, const std::string& reason);
+
+// The bytes of the card file after its read position: what later cards can still hold,
+// for checking a count before it sizes a table (LLONG_MAX when the file cannot tell).
+long long remaining_card_bytes(VX_TextFile* file);
 
 // Frames a card file in "check": the start sets the file's card counter to 0 and
 // writes "* File %s start. *\n"; the end writes "\n* File %s end *  %d cards are

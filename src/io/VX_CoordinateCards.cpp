@@ -1,6 +1,7 @@
 #include "io/VX_CoordinateCards.h"
 
 #include <cstdio>
+#include <string>
 
 #include "basic/VX_Coordinate.h"
 #include "basic/VX_Symmetry.h"
@@ -27,6 +28,11 @@ void read_coordinates(VX_TextFile* input) {
   std::sscanf(CARD_INPUT.line + rest, "%d", &CARD_INPUT.ival[1]);
   const int count = CARD_INPUT.ival[1];
   if (!keyword_match_n(CARD_INPUT.keyword, "COORDINATE", 5) || count < 0) card_error(input);
+  // Each system takes three cards of at least a number and a line end each.
+  if (count > remaining_card_bytes(input) / 6) {
+    card_error_reason(input, "NO_COORDINATES " + std::to_string(count) +
+                                 " is more than the rest of the input holds");
+  }
   if (count > 0) {
     if (!coordinate_systems) {
       coordinate_systems = new VX_Coordinates(count);

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <ctime>
 
+#include <sys/stat.h>
+
 #include "basic/VX_Allocator.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_MPI_Impl.h"
@@ -103,8 +105,18 @@ bool open_stderr_file() {
 }
 
 StartUpState check_start_up(const std::string& inputName) {
+  const DirectoryIdentity ownDirectory = directory_identity(run_directory);
+  std::vector<DirectoryIdentity> identities(static_cast<size_t>(mpi_size()));
+  mpi_allgather_records(&ownDirectory, sizeof ownDirectory, identities.data());
+  const int sharedWith = process_sharing_directory(identities, process_rank);
+
+  // A process whose run directory is a lower-ranked process's does not create "stderr"
+  // there, so the report of process 0 is not overwritten.
   std::string problem;
-  if (!open_stderr_file()) {
+  if (sharedWith >= 0) {
+    problem =
+        "the run directory is the same directory as that of process " + std::to_string(sharedWith);
+  } else if (!open_stderr_file()) {
     problem = "file stderr cannot be created in the run directory " + run_directory;
   } else {
     problem = input_problem(inputName);
@@ -115,7 +127,7 @@ StartUpState check_start_up(const std::string& inputName) {
   static_assert(sizeof(ChecksumRecord) == 8, "one checksum per process");
   const ChecksumRecord own = {problem.empty() ? file_checksum(run_directory + inputName) : 0};
 
-  const std::vector<std::string> problems = mpi_gather_strings(problem, 0);
+  std::vector<std::string> problems = mpi_gather_strings(problem, 0);
   StartUpState state;
   state.directories = mpi_gather_strings(run_directory, 0);
   const std::vector<unsigned char> records = mpi_gather_records(&own, sizeof own, 0);
@@ -130,6 +142,10 @@ StartUpState check_start_up(const std::string& inputName) {
   if (std::find(failures.begin(), failures.end(), 1) == failures.end()) return state;
 
   if (process_rank == 0) {
+    for (size_t k = 0; k < problems.size(); ++k) {
+      const int j = process_sharing_directory(identities, static_cast<int>(k));
+      if (j >= 0) problems[k] += " (" + state.directories[static_cast<size_t>(j)] + ")";
+    }
     const std::string report = start_up_report(problems, state.directories);
     std::fputs(report.c_str(), stderr);
     if (stderr_stream) std::fputs(report.c_str(), stderr_stream);
@@ -139,6 +155,26 @@ StartUpState check_start_up(const std::string& inputName) {
   if (stderr_stream) std::fclose(stderr_stream);
   stderr_stream = nullptr;
   mpi_end_all_processes(1);
+}
+
+DirectoryIdentity directory_identity(const std::string& path) {
+  DirectoryIdentity identity{0, 0};
+  struct stat status {};
+  if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+    identity.device = static_cast<uint64_t>(status.st_dev);
+    identity.inode = static_cast<uint64_t>(status.st_ino);
+  }
+  return identity;
+}
+
+int process_sharing_directory(const std::vector<DirectoryIdentity>& identities, int process) {
+  const DirectoryIdentity& own = identities[static_cast<size_t>(process)];
+  if (own.device == 0 && own.inode == 0) return -1;
+  for (int j = 0; j < process; ++j) {
+    const DirectoryIdentity& other = identities[static_cast<size_t>(j)];
+    if (other.device == own.device && other.inode == own.inode) return j;
+  }
+  return -1;
 }
 
 std::string start_up_report(const std::vector<std::string>& problems,

@@ -66,7 +66,23 @@ struct StartUpState {
   std::vector<uint64_t> inputChecksums;
 };
 
-// Collective start-up check, run once run_directory is set: every process creates
+// A directory as the file system knows it: two paths name one directory exactly when
+// their device and inode numbers agree. Fixed-width, as it travels between processes.
+struct DirectoryIdentity {
+  uint64_t device;
+  uint64_t inode;
+};
+static_assert(sizeof(DirectoryIdentity) == 16, "two 64-bit numbers");
+// The identity of the directory at path; {0, 0} when it is not a readable directory.
+DirectoryIdentity directory_identity(const std::string& path);
+// The lowest-ranked process before `process` whose identity equals that of `process`
+// (identities in rank order), or -1 (always -1 for an unknown identity {0, 0}).
+int process_sharing_directory(const std::vector<DirectoryIdentity>& identities, int process);
+
+// Collective start-up check, run once run_directory is set: processes whose run
+// directories are one directory (compared by device and inode, so a link to another
+// process's directory is found) fail, the later ones naming the earlier's process and
+// directory, and create no "stderr" of their own; every other process creates
 // "stderr" in its run directory (without stopping when it cannot) and checks that its
 // input file can be read. Process 0 gathers the results; when any process failed it
 // writes start_up_report to standard error and its "stderr" (when that exists), and

@@ -50,10 +50,10 @@ int VX_FemapMeshWriter::ElementType(int topology) {
   }
 }
 
-void VX_FemapMeshWriter::WriteElement(int id, int colour, int property, int topology,
+void VX_FemapMeshWriter::WriteElement(int64_t id, int colour, int property, int topology,
                                       const int* slots, int count, const int* nodeIds) {
-  std::fprintf(stream, "%d,%d,%d,%d,%d,1,0,0,\n", id, colour, property, ElementType(topology),
-               topology);
+  std::fprintf(stream, "%lld,%d,%d,%d,%d,1,0,0,\n", static_cast<long long>(id), colour, property,
+               ElementType(topology), topology);
   // Slot j names a 1-based local node or holds 0; once count nodes are placed, the table
   // has ended and the remaining slots are empty.
   int placed = 0;
@@ -76,7 +76,7 @@ void VX_FemapMeshWriter::WriteSolid(int id, const VX_SolidElementType* type, con
                type->FileNodeCount(), nodeIds);
 }
 
-void VX_FemapMeshWriter::WriteFacet(int id, const VX_FacetElementType* type, const int* nodeIds,
+void VX_FemapMeshWriter::WriteFacet(int64_t id, const VX_FacetElementType* type, const int* nodeIds,
                                     int property) {
   WriteElement(id, 124, property, type->femap_code, type->femap_node_order, type->FileNodeCount(),
                nodeIds);

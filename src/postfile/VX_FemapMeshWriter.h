@@ -21,7 +21,7 @@ class VX_FemapMeshWriter : public VX_FemapWriter, public VX_WriteMeshType {
   void WriteNode(int id, double x, double y, double z) override;
   void WriteSolid(int id, const VX_SolidElementType* type, const int* nodeIds, int property,
                   double value, int colour) override;
-  void WriteFacet(int id, const VX_FacetElementType* type, const int* nodeIds,
+  void WriteFacet(int64_t id, const VX_FacetElementType* type, const int* nodeIds,
                   int property) override;
   void WriteLine(int id, const int* nodeIds, int property) override;
   void EndBlock() override;
@@ -35,6 +35,6 @@ class VX_FemapMeshWriter : public VX_FemapWriter, public VX_WriteMeshType {
 
  private:
   // The element line, the two lines of the 20 node slots and the trailer.
-  void WriteElement(int id, int colour, int property, int topology, const int* slots, int count,
+  void WriteElement(int64_t id, int colour, int property, int topology, const int* slots, int count,
                     const int* nodeIds);
 };

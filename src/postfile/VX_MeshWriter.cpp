@@ -19,7 +19,7 @@
 namespace {
 
 // The largest element id of a mesh over all its element arrays; 0 without elements.
-int largest_element_id(const VX_Mesh& mesh) {
+int64_t largest_element_id(const VX_Mesh& mesh) {
   VX_IdRange range = mesh.elementIdRange;
   range.Join(*mesh.solids);
   range.Join(*mesh.facets);
@@ -113,7 +113,7 @@ void VX_MeshWriter::WriteBoundarySurface(VX_MeshSet* meshSet) {
   if (!mesh) return;
   const VX_NodeArray& nodes = *mesh->nodes;
   std::vector<uint8_t> written(static_cast<size_t>(nodes.Count()), 0);
-  int nextId = largest_element_id(*mesh) + 1;
+  int64_t nextId = largest_element_id(*mesh) + 1;
   int faceNodes[VX_SolidTypeSizes::maxNodes];
   int ids[VX_SolidTypeSizes::maxNodes];
   for (int kind = 0; kind < facet_kind_count; ++kind) {

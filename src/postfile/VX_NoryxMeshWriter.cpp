@@ -42,10 +42,10 @@ void VX_NoryxMeshWriter::WriteSolid(int id, const VX_SolidElementType* type, con
   write_ids(stream, nodeIds, order, n, 12);
 }
 
-void VX_NoryxMeshWriter::WriteFacet(int id, const VX_FacetElementType* type, const int* nodeIds,
+void VX_NoryxMeshWriter::WriteFacet(int64_t id, const VX_FacetElementType* type, const int* nodeIds,
                                     int property) {
   const int n = type->FileNodeCount();
-  std::fprintf(stream, "%8d%8d%8d", id, n + 200, property);
+  std::fprintf(stream, "%8lld%8d%8d", static_cast<long long>(id), n + 200, property);
   write_ids(stream, nodeIds, type->NoryxOrder(), n, 8);
 }
 

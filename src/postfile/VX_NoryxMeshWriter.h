@@ -21,7 +21,7 @@ class VX_NoryxMeshWriter : public VX_WriteMeshType, public VX_NoryxNodeWriter {
   }
   void WriteSolid(int id, const VX_SolidElementType* type, const int* nodeIds, int property,
                   double value, int colour) override;
-  void WriteFacet(int id, const VX_FacetElementType* type, const int* nodeIds,
+  void WriteFacet(int64_t id, const VX_FacetElementType* type, const int* nodeIds,
                   int property) override;
   void WriteLine(int id, const int* nodeIds, int property) override;
   void EndBlock() override { VX_NoryxNodeWriter::EndBlock(); }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
@@ -75,11 +76,25 @@ VX_FieldSource* VX_FieldSources::Add(std::unique_ptr<VX_FieldSource> source) {
 
 void VX_FieldSources::Read(VX_TextFile* input, const FieldSourceSettings& settings) {
   char word[sizeof CARD_INPUT.line];
+  // The first card read in place of SOURCE: named when the input ends without one, as
+  // a misspelt keyword leaves it.
+  int skippedCard = 0;
+  std::string skippedWord;
   for (;;) {
+    if (skippedCard > 0 && !has_data_line(input->Stream())) {
+      stop_runf(1, StopLog::errors_and_check,
+                "input is insufficient.\n no SOURCE card in file %s: card No.%d, where the "
+                "SOURCE block was looked for, begins with %s\n",
+                input->Name().c_str(), skippedCard, skippedWord.c_str());
+    }
     read_card(input, "*SOURCE *\n");
     word[0] = '\0';
     std::sscanf(CARD_INPUT.line, "%511s", word);
     if (keyword_equal(word, "SOURCE")) break;
+    if (skippedCard == 0) {
+      skippedCard = input->cardCount;
+      skippedWord = word[0] ? word : "an empty line";
+    }
   }
   for (;;) {
     if (!read_card_line(CARD_INPUT.line, card_line_length, input->Stream())) {
@@ -90,7 +105,7 @@ void VX_FieldSources::Read(VX_TextFile* input, const FieldSourceSettings& settin
     std::sscanf(CARD_INPUT.line, "%511s", word);
     if (keyword_equal(word, "END")) break;
     const SourceCardReader* reader = find_source_card_reader(word);
-    if (!reader) card_error(input);
+    if (!reader) card_error_reason(input, std::string("no source kind is named ") + word);
     if (!reader->read) {
       stop_runf(1, StopLog::errors_and_check,
                 "**** The %s card (card No.%d of file %s) cannot be read: %s is not available "

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analysis/VX_Analysis.h"
+#include "basic/VX_Process.h"
 #include "support/CardFileTest.h"
 
 namespace vxtest {
@@ -48,6 +49,19 @@ class AnalysisTest : public CardFileTest {
   VX_Analysis* CreateFrom(const std::string& content);
 
   std::unique_ptr<VX_Analysis> analysis;
+};
+
+// The run's process count set for the life of a scope (the mesh card checks NO_MESH
+// against it).
+class ScopedProcessCount {
+ public:
+  explicit ScopedProcessCount(int count) : previous(process_count) { process_count = count; }
+  ~ScopedProcessCount() { process_count = previous; }
+  ScopedProcessCount(const ScopedProcessCount&) = delete;
+  ScopedProcessCount& operator=(const ScopedProcessCount&) = delete;
+
+ private:
+  int previous;
 };
 
 // The input of a run: the four head cards and the analysis cards of release 9.0, each

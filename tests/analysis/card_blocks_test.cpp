@@ -108,6 +108,11 @@ TEST_F(CardBlockTest, ConditionsOfTheOptionalBlocks) {
   for (const Case& c : cases) {
     AnalysisInput in;
     in[c.card] = c.line;
+    if (c.card == AnalysisInput::kMesh) {
+      // A meshless run is read only with every phase off.
+      in[AnalysisInput::kPhases1] = "0 0";
+      in[AnalysisInput::kPhases2] = "0 0 0";
+    }
     Read(in);
     const std::string calls = ServiceLog::Calls();
     EXPECT_EQ(calls.find(c.call) != std::string::npos, c.called) << c.what << ": " << calls;

@@ -321,9 +321,13 @@ TEST_F(InputCardTest, MeshInputCard) {
       {rotor, "2 0 0 0 0 0 0 0 0", 2, 0, 0},
       {rotor, "2 0 3 7 0 0 0 0 0", 0, 1, 0},  // MESHLESS unchecked with NO_MESH >= 2
   };
+  // A run of four processes, every phase off (a meshless analysis is read only so).
+  const vxtest::ScopedProcessCount processes(4);
   for (const Case& c : cases) {
     AnalysisInput in;
     in[AnalysisInput::kKind] = c.kind;
+    in[AnalysisInput::kPhases1] = "0 0";
+    in[AnalysisInput::kPhases2] = "0 0 0";
     ReadWith(AnalysisInput::kMesh, c.card, in);
     EXPECT_EQ(no_meshes, c.meshes) << c.card;
     EXPECT_EQ(meshless, c.meshless != 0) << c.card;
@@ -347,6 +351,41 @@ TEST_F(InputCardTest, MeshInputCard) {
   EXPECT_EQ(no_stator_meshes, 3);
   EXPECT_EQ(no_rotor_meshes, 1);
   EXPECT_NE(Check().find("* NO_STATOR_MESH * NO_ROTOR_MESH *\n3 1\n"), std::string::npos);
+}
+
+// Mesh cards that the run cannot carry out stop at the card, naming the field: more
+// domains than processes (one process solves one domain), and a meshless analysis with
+// a phase switched on.
+TEST_F(InputCardTest, MeshCardsTheRunCannotCarryOutAreCardErrors) {
+  struct Case {
+    const char* phases1;
+    const char* phases2;
+    const char* card;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"0 0", "0 0 0", "2 0 3 0 0 0 0 0 0", "NO_MESH 3 is more than the 2 processes of the run"},
+      {"0 0", "0 0 0", "2 0 2147483647 0 1 0 0 0 0",
+       "NO_MESH 2147483647 is more than the 2 processes"},
+      {"1 1", "1 1 0", "2 0 1 1 0 0 0 0 0", "MESHLESS 1: a meshless analysis is not available"},
+      {"1 0", "0 0 0", "2 0 0 2 0 0 0 0 0", "MESHLESS 2: a meshless analysis is not available"},
+  };
+  const vxtest::ScopedProcessCount processes(2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.card);
+    AnalysisInput in;
+    in[AnalysisInput::kPhases1] = c.phases1;
+    in[AnalysisInput::kPhases2] = c.phases2;
+    in[AnalysisInput::kMesh] = c.card;
+    EXPECT_STOP(Read(in), 1,
+                "^Error in card No\\." + std::to_string(in.Number(AnalysisInput::kMesh)) +
+                    " in file input\n " + c.reason);
+  }
+  // As many domains as processes, or fewer (a process without a domain), are read.
+  for (const char* card : {"2 0 2 0 0 0 0 0 0", "2 0 1 0 0 0 0 0 0", "2 0 -3 0 0 0 0 0 0"}) {
+    ReadWith(AnalysisInput::kMesh, card);
+    EXPECT_LE(no_meshes, 2) << card;
+  }
 }
 
 TEST_F(InputCardTest, PostFileCardWithItsMaterialList) {
@@ -482,6 +521,7 @@ TEST_F(InputCardTest, PrintAndCalculationCards) {
 }
 
 TEST_F(InputCardTest, ValuesOutOfRangeAreCardErrorsOnTheirDataLine) {
+  const vxtest::ScopedProcessCount processes(4);  // NO_MESH 4 below is a run of 4
   const std::pair<Card, const char*> cases[] = {
       {AnalysisInput::kPotential, "5 0 0 0 0"},
       {AnalysisInput::kPotential, "0 0 0 2 0"},

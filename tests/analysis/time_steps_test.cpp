@@ -95,9 +95,31 @@ TEST_F(TimeStepCards, BadCardsAreCardErrors) {
     SCOPED_TRACE(cards);
     EXPECT_STOP(Read(cards), 1, "Error in card No\\.[0-9]+ in file input");
   }
-  EXPECT_STOP(Read("5 0 1e-3 2 0 0 0 0\n"), 1, "input is insufficient");
   Read("5 0 1e-3 1 20 0 0 0\n1 5 1 3 0 0\n");  // CYCLE 20 with one group is accepted
   EXPECT_EQ(table.cycle, 20);
+}
+
+// Counts and times that no run can step through stop at the time-table card, before
+// the group table is made: more groups than the rest of the input can hold, a step
+// count beyond the int range over the groups, a last step time that is not finite.
+TEST_F(TimeStepCards, CountsAndTimesBeyondReachAreCardErrors) {
+  struct Case {
+    const char* cards;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"5 0 1e-3 2 0 0 0 0\n", "^Error in card No\\.1 in file input\n NO_DATA 2 is more than"},
+      {"5 0 1e-3 2147483647 0 0 0 0\n5 1e-3\n",
+       "^Error in card No\\.1 in file input\n NO_DATA 2147483647 is more than the rest"},
+      {"2147483647 0 1e-9 2 0 0 0 0\n1 1e-9\n", "^Error in card No\\.2 in file input\n Job"},
+      {"2147483647 0 1e300 1 0 0 0 0\n",
+       "^Error in card No\\.1 in file input\n the time of the last step is not finite"},
+      {"5 1e308 1e308 2 0 0 0 0\n5 1e308\n", "the time of the last step is not finite"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cards);
+    EXPECT_STOP(Read(c.cards), 1, c.message);
+  }
 }
 
 TEST_F(TimeStepCards, ACorrectionWithPhasesReadsItsMaterialLists) {

@@ -139,6 +139,20 @@ TEST_F(CoordinateCardsTest, BadCardsStopTheJobNamingTheCard) {
   }
 }
 
+// A count of systems that the rest of the input cannot hold (three cards each) stops at
+// the COORDINATE card, before any list is made for it.
+TEST_F(CoordinateCardsTest, ACountBeyondTheInputIsACardErrorBeforeAnyAllocation) {
+  for (const char* cards :
+       {"COORDINATE 2147483647\n 3 1 0 0 0 0 0 0\n 1 0 0\n 0 0 1\n", "COORDINATE 1000\n"}) {
+    SCOPED_TRACE(cards);
+    VX_TextFile* file = Open(cards);
+    EXPECT_STOP(read_coordinates(file), 1,
+                "^Error in card No\\.1 in file input\n NO_COORDINATES [0-9]+ is more than the "
+                "rest of the input holds\n Job stops\\.\n$");
+    EXPECT_EQ(coordinate_systems, nullptr);
+  }
+}
+
 TEST_F(CoordinateCardsTest, MissingAxisCardIsInsufficientInput) {
   VX_TextFile* file = Open("COORDINATE 1\n 3 1 0 0 0 0 0 0\n 1 0 0\n");
   EXPECT_STOP(read_coordinates(file), 1, "");

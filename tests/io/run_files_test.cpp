@@ -131,6 +131,25 @@ TEST(StartUpReport, NamesEachFailingProcessByRankAndDirectory) {
   EXPECT_EQ(start_up_report({"", ""}, {"/r/", "/r1/"}), "");
 }
 
+// Run directories are the same directory when the file system says so: a link to a
+// directory, or a path through "..", is that directory; a sibling is not.
+TEST_F(RunFilesTest, DirectoriesAreOneWhenDeviceAndInodeAgree) {
+  namespace fs = std::filesystem;
+  fs::create_directory(dir.Root() + "/other");
+  fs::create_directory_symlink(dir.Dir(), dir.Root() + "/link");
+  const std::vector<std::string> paths = {dir.Dir() + "/",          dir.Root() + "/other/",
+                                          dir.Root() + "/link/",    dir.Root() + "/other/../run/",
+                                          dir.Root() + "/missing/", dir.Root() + "/missing2/"};
+  std::vector<DirectoryIdentity> identities;
+  for (const std::string& path : paths) identities.push_back(directory_identity(path));
+  const int sharing[] = {-1, -1, 0, 0, -1, -1};  // unreadable directories are never one
+  for (size_t k = 0; k < paths.size(); ++k) {
+    EXPECT_EQ(process_sharing_directory(identities, static_cast<int>(k)), sharing[k]) << paths[k];
+  }
+  EXPECT_EQ(identities[4].device, 0u);
+  EXPECT_EQ(identities[4].inode, 0u);
+}
+
 TEST(StartUpReport, InputsThatDifferFromProcessZerosAreNamed) {
   vxtest::RunDirectory dir;
   dir.Write("a", "r9.0 0\n1 1\n");

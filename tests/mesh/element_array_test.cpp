@@ -245,7 +245,7 @@ TEST_F(ElementArrayTest, ListsOutOfElementOrderFailTheCompactionCheck) {
 
   VX_SolidElementArray unknown;
   fill(unknown, {{1, 9, {0, 1, 2, 3}, {}}});  // no type recorded at index 9
-  EXPECT_CHECK_FAILS(unknown.UpdateNodeLists(), "src/mesh/VX_ElementTypeTable.h");
+  EXPECT_CHECK_FAILS(unknown.UpdateNodeLists(), "src/mesh/data/VX_ElementTypeTable.h");
 }
 
 TEST_F(ElementArrayTest, ComputeMaxSizesOnlyRaisesTheMaxima) {

@@ -122,7 +122,7 @@ TEST_F(MeshSetTest, CheckIdRangesWidensAndFailsOnAStaleRange) {
   EXPECT_EQ(set.OwnMesh()->elementIdRange.max, 3);
   // A mesh range wider than its arrays' join.
   set.OwnMesh()->elementIdRange.max = 9;
-  EXPECT_CHECK_FAILS(set.CheckIdRanges(), "Assertion failed: rc, file src/mesh/VX_MeshSet.cpp");
+  EXPECT_CHECK_FAILS(set.CheckIdRanges(), "Assertion failed: rc, file src/mesh/core/VX_MeshSet.cpp");
   // An array whose stored range differs from its elements.
   set.OwnMesh()->elementIdRange.max = 3;
   set.OwnMesh()->solids->max = 2;

@@ -246,13 +246,13 @@ TEST_F(MeshTest, StaleArrayRangeFailsTheIdRangeCheck) {
   box.Fill(&mesh);
   (*mesh.solids)[1].id = 50;
   EXPECT_CHECK_FAILS(mesh.CheckElementIdRanges(),
-                     "Assertion failed: rc, file src/mesh/VX_ElementArray.cpp, line [0-9]+");
+                     "Assertion failed: rc, file src/mesh/data/VX_ElementArray.cpp, line [0-9]+");
 
   VX_Mesh other(0);
   box.Fill(&other);
   other.controlVolumes = std::make_unique<VX_ControlSolidElementArray>(&other);
   other.controlVolumes->AppendNew().id = 8;  // the range was never widened
-  EXPECT_CHECK_FAILS(other.CheckElementIdRanges(), "Assertion failed: rc, file src/mesh/VX_ElementArray");
+  EXPECT_CHECK_FAILS(other.CheckElementIdRanges(), "Assertion failed: rc, file src/mesh/data/VX_ElementArray");
 }
 
 TEST_F(MeshTest, ElementShiftMovesElementIdsAndNonEmptyRangesOnly) {

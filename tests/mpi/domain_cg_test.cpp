@@ -319,6 +319,47 @@ TEST_F(DomainCG, ForcedDivergenceReturnsTheBestIterate) {
   EXPECT_NE(output.find("\n" + last), std::string::npos) << output;
 }
 
+// Each process holds its own solver record. Where they differ (a tolerance or a
+// divergence limit given differently to one process), process 0's decisions end the
+// iteration of every process at the same step instead of leaving the others waiting in
+// a global sum.
+TEST_F(DomainCG, ProcessesWithDifferingSettingsEndEverySolveTogether) {
+  struct Case {
+    const char* what;
+    double shift;         // added to the diagonal (negative: indefinite)
+    double tolerance[2];  // process 0, the others
+    int divIterations[2];
+    int status;  // of process 0's settings
+  };
+  const Case cases[] = {
+      {"looser tolerance elsewhere", 0.0, {1e-12, 1e-2}, {10, 10}, cg_converged},
+      {"looser tolerance on process 0", 0.0, {1e-2, 1e-12}, {10, 10}, cg_converged},
+      {"less patience elsewhere", -3.0, {1e-12, 1e-12}, {50, 1}, cg_not_converged},
+  };
+  const bool first = mpi_rank() == 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vxtest::SolverFiles files;
+    vxtest::SlabSystem s(8, mpi_size(), mpi_rank());
+    auto A = s.Matrix<double>();
+    if (c.shift != 0.0) add_to_diagonal(*A, s.slab, c.shift, s.slab.n);
+    cg_iteration record = record_of(first ? c.tolerance[0] : c.tolerance[1], 0);
+    record.divFactor = c.shift != 0.0 ? 0.0 : record.divFactor;
+    record.divIterations = first ? c.divIterations[0] : c.divIterations[1];
+    VX_DomainEquations<double> equation(&record, A.get(), &s);
+    set_global(*equation.GetLoadVector(), s.slab, manufactured<double>(s.slab), false);
+    equation.Solve();
+
+    EXPECT_EQ(record.status, c.status);
+    expect_same_everywhere(record.status);
+    expect_same_everywhere(record.totalIterations);
+    expect_same_everywhere(record.bestIteration);
+    if (c.status == cg_converged) {
+      EXPECT_LT(record.finalError, c.tolerance[0]);
+    }
+  }
+}
+
 // The complex symmetric system (Laplacian plus i omega on a sub-block), scaled, with an
 // accumulated right-hand side.
 TEST_F(DomainCG, ComplexSymmetricSystemRecoversTheManufacturedSolution) {

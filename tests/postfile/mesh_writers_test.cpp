@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <set>
 #include <string>
 
@@ -195,6 +196,28 @@ TEST_F(MeshWriters, BoundarySurfaceReadsBackFaceByFace) {
     EXPECT_EQ((*back->facets)[f].property, properties[f]);
     EXPECT_EQ(NodeIds(*back, *back->facets, f, 4), expectedIds[f]) << f;
   }
+}
+
+// Facet ids go on from the largest element id even when that is the largest int: they
+// are numbered in 64 bits, never wrapped to negative ids.
+TEST_F(MeshWriters, BoundarySurfaceIdsGoOnPastTheLargestInt) {
+  VX_MeshSet meshSet(1);
+  VX_Mesh* mesh = meshSet.OwnMesh();
+  FillBox(mesh, 2, 1, 1);
+  (*mesh->solids)[1].id = INT_MAX;
+  mesh->elementIdRange.Widen(INT_MAX);
+  for (int solid : {0, 1}) {
+    VX_IncidentFacetElement record;
+    record.lowerSolid = solid;
+    record.lowerFace =
+        static_cast<uint8_t>(FaceWhere(*mesh, solid, [](const VX_Node& n) { return n.z == 0.0; }));
+    (*mesh->perKindFacets)[FacetKind::Bn0]->Append(record);
+  }
+  write_boundary_surface(&meshSet);
+  const std::string text = dir.Read("boundary_surface");
+  EXPECT_NE(text.find("\n2147483648     204       1"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n2147483649     204       1"), std::string::npos) << text;
+  EXPECT_EQ(text.find("-2147483648"), std::string::npos);
 }
 
 // The interface mesh: the nodes flagged as interface nodes and the interface faces with

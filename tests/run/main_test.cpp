@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -203,6 +204,103 @@ TEST(ProgramMpi, InputsThatDifferBetweenProcessesAreAWarning) {
   EXPECT_EQ(dir.Read("stderr"), warning);
   EXPECT_EQ(dir.Read("check").rfind("Init\n" + warning + "* File input start. *\n", 0), 0u);
   EXPECT_EQ(dir.Read("stderr", 1), "");
+}
+
+// Sets an environment variable for the life of a scope.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const char* value) : name(name) {
+    if (const char* old = std::getenv(name)) previous = old, had = true;
+    setenv(name, value, 1);
+  }
+  ~ScopedEnvironment() {
+    if (had) {
+      setenv(name, previous.c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+
+ private:
+  const char* name;
+  std::string previous;
+  bool had = false;
+};
+
+// Settings that the processes must share but that one process's input gives otherwise
+// stop the run once, at start, naming the setting and the processes, before any loop
+// could leave a process waiting for the others. The first case runs with the
+// rendezvous protocol forced, so the start-up exchange cannot rely on eager sends.
+TEST(ProgramMpi, SettingsThatDifferBetweenProcessesStopTheRunWithOneMessage) {
+  struct Case {
+    const char* from;
+    const char* to;
+    const char* message;
+  };
+  const Case cases[] = {
+      // The Newton ratio left at 0 follows the tolerance.
+      {"1e-6 1.0 1.5 100 2 0 0 0\n", "1e-3 1.0 1.5 100 2 0 0 0\n",
+       "**** the setting ICCG_CONV differs between the processes: 9.9999999999999995e-07 on "
+       "process 0, 0.001 on process 1 ****\n"
+       "**** the setting ICCG_CONV_RATIO differs between the processes: 0.001 on process 0, 1 "
+       "on process 1 ****\n"},
+      {"1 1 0 0 0 0 1\n", "2 1 0 0 0 0 1\n",
+       "**** the setting NODE_ORDER differs between the processes: 1 on process 0, 2 on "
+       "process 1 ****\n"},
+  };
+  bool rendezvous = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    RunDirectory dir;
+    dir.Write("input", minimal_input);
+    dir.PrepareSiblings(2, {"input"});
+    dir.Write("input", input_with(c.from, c.to), 1);
+    const auto result = [&] {
+      if (!rendezvous) return run_program(dir.Dir(), 2, {}, 60);
+      const ScopedEnvironment ucx("UCX_RNDV_THRESH", "256");
+      const ScopedEnvironment ch3("MPIR_CVAR_CH3_EAGER_MAX_MSG_SIZE", "256");
+      return run_program(dir.Dir(), 2, {}, 60);
+    }();
+    rendezvous = false;
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_EQ(count_of(result.err, c.message), 1) << result.err;
+    EXPECT_EQ(count_of(result.err, "**** the setting "), count_of(c.message, "**** the setting "))
+        << result.err;
+    EXPECT_NE(dir.Read("stderr").find(c.message), std::string::npos);
+    EXPECT_NE(dir.Read("check").find(c.message), std::string::npos);
+  }
+}
+
+// Two processes whose run directories are one directory (the second a link to the
+// first) would write the same files: the start-up check stops them, naming both.
+TEST(ProgramMpi, ASharedRunDirectoryStopsTheRunNamingBothDirectories) {
+  RunDirectory dir;
+  dir.Write("input", minimal_input);
+  std::filesystem::create_directory_symlink(dir.Dir(), dir.Dir(1));
+  const auto result = run_program(dir.Dir(), 2, {}, 60);
+  EXPECT_EQ(result.exitCode, 1);
+  const std::string report = "****  process 1 (run directory " + dir.Dir(1) +
+                             "/): the run directory is the same directory as that of process 0 (" +
+                             dir.Dir() + "/) **** \n";
+  EXPECT_NE(result.err.find(report), std::string::npos) << result.err;
+  EXPECT_EQ(dir.Read("stderr"), report);
+  EXPECT_FALSE(dir.Exists("check"));
+}
+
+// More domains than processes is a card error on every process.
+TEST(ProgramMpi, MoreDomainsThanProcessesIsACardError) {
+  RunDirectory dir;
+  dir.Write("input", input_with("0 0 0 1 0 0 0 0 0\n", "0 0 3 0 0 0 0 0 0\n"));
+  dir.PrepareSiblings(2, {"input"});
+  const auto result = run_program(dir.Dir(), 2, {}, 60);
+  EXPECT_EQ(result.exitCode, 1);
+  const std::string message =
+      "Error in card No.14 in file input\n NO_MESH 3 is more than the 2 "
+      "processes of the run (one process per domain)\n Job stops.\n";
+  // Every process stops at the card and the first to end the job aborts the others, so
+  // that one's "stderr" holds the message (the launcher may drop its terminal lines).
+  EXPECT_NE((dir.Read("stderr") + dir.Read("stderr", 1)).find(message), std::string::npos)
+      << result.err;
 }
 
 TEST(Program, ValueOptionWithoutValueStops) {

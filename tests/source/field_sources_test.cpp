@@ -96,7 +96,20 @@ TEST_F(FieldSourcesTest, AnEmptyBlockEchoesTheLinesBeforeItAndPrintsTheTableHead
 
 TEST_F(FieldSourcesTest, AWordThatIsNoKeywordIsACardErrorWithItsNumber) {
   EXPECT_STOP(ReadBlock("SOURCE\nMAGNETS 1 0 1 0\nEND\n"), 1, "");
-  EXPECT_NE(Check().find("Error in card No.2 in file input\n Job stops.\n"), std::string::npos);
+  EXPECT_NE(Check().find("Error in card No.2 in file input\n no source kind is named MAGNETS\n"
+                         " Job stops.\n"),
+            std::string::npos);
+}
+
+// A misspelt SOURCE keyword leaves the search for the block running to the end of the
+// input: the stop names the card where the block was looked for and its first word.
+TEST_F(FieldSourcesTest, AMisspeltSourceKeywordIsNamedWithItsCardNumber) {
+  const std::string named =
+      "input is insufficient.\n no SOURCE card in file input: card No.1, where the SOURCE "
+      "block was looked for, begins with SOURSE\n";
+  EXPECT_STOP(ReadBlock("SOURSE\nMAGNET 1 0 1 0\nEND\n* a comment at the end\n"), 1,
+              "^" + named + "$");
+  EXPECT_EQ(Check().substr(Check().size() - named.size()), named);
 }
 
 TEST_F(FieldSourcesTest, KindsNotBuiltYetStopNamingTheirKeyword) {

@@ -7,12 +7,62 @@
 #include "basic/VX_Error.h"
 #include "basic/VX_StopWatch.h"
 #include "io/VX_RunFiles.h"
+#include "matrix/block/VX_BlockMatrix.h"
 #include "matrix/solver/VX_CG_Kernels.h"
 #include "matrix/solver/VX_Preconditioner.h"
+#include "matrix/sparse/VX_SparseMatrix.h"
 #include "matrix/sparse/VX_SparseSymmetricMatrix.h"
 #include "matrix/vector/VX_DenseVector.h"
 #include "matrix/vector/VX_Matrix.h"
 #include "matrix/vector/VX_VectorKernels.h"
+
+void stop_if_not_finite(double squaredNorm, const char* what) {
+  if (std::isfinite(squaredNorm)) return;
+  stop_runf(1, StopLog::errors_and_check,
+            "**** The %s is not finite (NaN or infinite); the job stops. ****\n", what);
+}
+
+namespace {
+
+inline bool finite_value(double v) { return std::isfinite(v); }
+inline bool finite_value(const std::complex<double>& v) {
+  return std::isfinite(v.real()) && std::isfinite(v.imag());
+}
+
+template <class T>
+uint64_t count_non_finite_values(const T* values, uint64_t n) {
+  uint64_t count = 0;
+  for (uint64_t k = 0; k < n; ++k) count += finite_value(values[k]) ? 0 : 1;
+  return count;
+}
+
+}  // namespace
+
+template <class T>
+uint64_t count_non_finite(const VX_Matrix<T>& m) {
+  if (const auto* blocks = dynamic_cast<const VX_BlockMatrix<T>*>(&m)) {
+    uint64_t count = 0;
+    for (uint64_t k = 0; k < blocks->GetSize(); ++k) {
+      if (const VX_SparseMatrix<T>* block = blocks->SparseBlock(static_cast<int>(k)))
+        count += count_non_finite(*block);
+    }
+    return count;
+  }
+  if (const auto* sparse = dynamic_cast<const VX_SparseMatrix<T>*>(&m))
+    return count_non_finite_values(sparse->GetValues(), sparse->GetSize());
+  return 0;
+}
+
+template uint64_t count_non_finite(const VX_Matrix<double>&);
+template uint64_t count_non_finite(const VX_Matrix<std::complex<double>>&);
+
+void stop_if_matrix_not_finite(uint64_t count) {
+  if (count == 0) return;
+  stop_runf(1, StopLog::errors_and_check,
+            "**** The system matrix holds a value that is not finite (NaN or infinite; %llu "
+            "such values); the job stops. ****\n",
+            static_cast<unsigned long long>(count));
+}
 
 FILE* solver_output_stream() { return ffile_print_out ? ffile_print_out->Stream() : nullptr; }
 
@@ -93,8 +143,9 @@ template <class T>
 bool VX_MatrixSolver<T>::InitialResidual(const VX_Vector<T>& b, VX_Vector<T>& x) {
   cg_iteration& record = *parameters;
   const double bb = referenceVector ? rhsSquaredNorm : b.SquaredNorm();
+  stop_if_not_finite(bb, "right-hand side of the equation");
   rhsSquaredNorm = bb;
-  if (bb < 1e-60) {
+  if (Agreed(bb < 1e-60 ? 1 : 0) != 0) {
     if (FILE* check = solver_check_stream()) std::fputs(" *** warning *** RHS of equation=0. \n", check);
     record.finalError = 0.0;
     record.status = cg_converged;
@@ -104,6 +155,13 @@ bool VX_MatrixSolver<T>::InitialResidual(const VX_Vector<T>& b, VX_Vector<T>& x)
   }
 
   initialSquaredResidual = Residual(b, x, *r);
+  if (!std::isfinite(initialSquaredResidual)) {
+    stop_if_not_finite(x.SquaredNorm(), "starting vector of the equation");
+    stop_runf(1, StopLog::errors_and_check,
+              "**** The initial residual of the equation is not finite (NaN or infinite) with "
+              "a finite right-hand side and starting vector: the system matrix holds a value "
+              "that is not finite or too large; the job stops. ****\n");
+  }
   const double e0 = std::sqrt(initialSquaredResidual / bb);
   residual_line(solver_check_stream(), 0, e0);
   FILE* output = solver_output_stream();
@@ -111,32 +169,36 @@ bool VX_MatrixSolver<T>::InitialResidual(const VX_Vector<T>& b, VX_Vector<T>& x)
   flush(output);
   record.initialError = e0;
 
+  enum Outcome { iterate, not_solved, converged_at_start };
+  int outcome = iterate;
   double t = record.tolerance;
   if (record.newtonMode == 1) {
     const non_linear_iteration* newton = non_linear_iteration_record;
     VX_CHECK(newton != nullptr);
     const bool residualTest = newton->checkBStop == 0;
-    if (record.tolerance > e0 && residualTest) {
-      record.status = cg_not_solved;
-      record.finalError = e0;
-      threshold = 0.0;
-      return false;
-    }
     // Each Newton solve reduces its own initial residual by the smaller of 0.2 and the
     // Newton ratio, but not below the tolerance unless the change of B is tested.
     t = std::min(0.2 * e0, newton->convRatio * e0);
     if (record.tolerance > t && residualTest) t = record.tolerance;
+    if (record.tolerance > e0 && residualTest) outcome = not_solved;
   }
   // An exact initial guess (e0 = 0) is accepted as converged here too.
-  if (t > e0 || e0 == 0.0) {
-    record.status = cg_converged;
-    record.finalError = e0;
-    record.bestIteration = 0;
-    threshold = 0.0;
-    return false;
+  if (outcome == iterate && (t > e0 || e0 == 0.0)) outcome = converged_at_start;
+  threshold = 0.0;
+  switch (Agreed(outcome)) {
+    case not_solved:
+      record.status = cg_not_solved;
+      record.finalError = e0;
+      return false;
+    case converged_at_start:
+      record.status = cg_converged;
+      record.finalError = e0;
+      record.bestIteration = 0;
+      return false;
+    default:
+      threshold = t;
+      return true;
   }
-  threshold = t;
-  return true;
 }
 
 template <class T>
@@ -155,6 +217,12 @@ bool VX_MatrixSolver<T>::TakeResidual(int i, double rr, bool* improved) {
     divergenceCount = 0;
     bestError = record.initialError;
   }
+  if (!std::isfinite(rr)) {
+    stop_runf(1, StopLog::errors_and_check,
+              "**** The residual of ICCG iteration %d is not finite (NaN or infinite); the job "
+              "stops. ****\n",
+              i);
+  }
   const double e = std::sqrt(rr / rhsSquaredNorm);
   residual_line(solver_check_stream(), i, e);
   FILE* output = solver_output_stream();
@@ -163,27 +231,36 @@ bool VX_MatrixSolver<T>::TakeResidual(int i, double rr, bool* improved) {
     flush(output);
   }
 
-  *improved = bestError > e;
+  // The decision is one code: bit 0 whether iteration i improved on the best, the
+  // bits above 0 to go on, 1 converged, 2 divergent.
+  const bool better = bestError > e;
+  int count = divergenceCount;
+  if (better || bestError * record.divFactor > e) {
+    count = 0;
+  } else {
+    ++count;
+  }
+  const int ending = threshold > e ? 1 : (count > record.divIterations ? 2 : 0);
+  const int decision = Agreed((ending << 1) | (better ? 1 : 0));
+
+  *improved = (decision & 1) != 0;
   if (*improved) {
     bestError = e;
     bestIteration = i;
-    divergenceCount = 0;
-  } else if (bestError * record.divFactor > e) {
-    divergenceCount = 0;
-  } else {
-    ++divergenceCount;
   }
-
-  if (threshold > e) {
-    record.status = cg_converged;
-  } else if (divergenceCount > record.divIterations) {
-    record.status = cg_not_converged;
-    residual_line(output, i, e);
-    flush(output);
-  } else {
-    return false;
+  divergenceCount = *improved ? 0 : count;
+  switch (decision >> 1) {
+    case 1:
+      record.status = cg_converged;
+      return true;
+    case 2:
+      record.status = cg_not_converged;
+      residual_line(output, i, e);
+      flush(output);
+      return true;
+    default:
+      return false;
   }
-  return true;
 }
 
 template <class T>

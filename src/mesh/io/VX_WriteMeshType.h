@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 
 class VX_File;
@@ -23,7 +24,9 @@ class VX_WriteMeshType {
   // of the formats that have one.
   virtual void WriteSolid(int id, const VX_SolidElementType* type, const int* nodeIds, int property,
                           double value, int colour) = 0;
-  virtual void WriteFacet(int id, const VX_FacetElementType* type, const int* nodeIds,
+  // Facet ids are 64-bit: the boundary surface numbers its facets on from the largest
+  // element id, which may be the largest int.
+  virtual void WriteFacet(int64_t id, const VX_FacetElementType* type, const int* nodeIds,
                           int property) = 0;
   virtual void WriteLine(int id, const int* nodeIds, int property) = 0;
   // Ends the current node or element block.
