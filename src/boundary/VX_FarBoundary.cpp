@@ -171,9 +171,11 @@ void VX_FarBoundary::Read(VX_BinaryFile* file) {
                  file->Stream()) != static_cast<size_t>(count)) {
     bad_far_boundary_record(file, "the facets are cut short");
   }
-  // Every facet names a face of a solid of the mesh read before it.
-  const int solids = mesh ? mesh->solids->Count() : 0;
-  const int faces = mesh ? mesh->facets->Count() : 0;
+  // Every facet names a face of a solid of the mesh read before it (a boundary read
+  // without its mesh has nothing to check against).
+  if (!mesh) return;
+  const int solids = mesh->solids->Count();
+  const int faces = mesh->facets->Count();
   for (int i = 0; i < count; ++i) {
     const VX_SolidFacet& f = facets[i];
     const bool inside =

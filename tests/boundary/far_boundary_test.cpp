@@ -143,6 +143,37 @@ TEST_F(FarBoundaryFileTest, WriteThenReadGivesTheSameBytes) {
   file.Open("r");
   EXPECT_STOP(back.Read(&file), 1, "far-boundary record in file far");
   file.Close();
+
+  // Read for its mesh, every facet must name a face of one of the mesh's solids.
+  struct Case {
+    int32_t solid, facet;
+    uint8_t face;
+    bool good;
+  };
+  const Case cases[] = {
+      {0, -1, 0, true},  {99, -1, 0, false},  {-1, -1, 0, false},
+      {0, -1, 9, false}, {0, 5000, 0, false},
+  };
+  VX_Bn0FarBoundary own(mesh.get());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.solid << " " << c.facet << " " << int(c.face));
+    VX_SolidFacet record;
+    record.solid = c.solid;
+    record.facet = c.facet;
+    record.face = c.face;
+    const int32_t one = 1;
+    std::string bytes(reinterpret_cast<const char*>(&one), sizeof one);
+    bytes.append(reinterpret_cast<const char*>(&record), sizeof record);
+    dir.Write("far", bytes);
+    file.Open("r");
+    if (c.good) {
+      own.Read(&file);
+      EXPECT_EQ(own.facets.Count(), 1);
+    } else {
+      EXPECT_STOP(own.Read(&file), 1, "file far: a facet names no face of the mesh");
+    }
+    file.Close();
+  }
 }
 
 TEST(FarBoundary, TheBoundariesWriteAndFixThroughTheOwnDomain) {
