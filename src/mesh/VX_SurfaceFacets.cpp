@@ -15,6 +15,7 @@
 #include "mesh/VX_GapElementSet.h"
 #include "mesh/VX_Mesh.h"
 #include "mesh/VX_MeshSet.h"
+#include "mesh/VX_MeshSettings.h"
 #include "mesh/VX_PotentialInterfaces.h"
 
 VX_BoundaryFacetTakers boundary_facet_takers;
@@ -323,7 +324,7 @@ void VX_Mesh::BuildSurfaceFacets() {
   perKindFacets->count = distinct;
   // Both need the interior faces, which the reduction below drops.
   if (potentialInterfaces && potentialInterfaces->Count() > 0) potentialInterfaces->CollectFaces();
-  if (mesh_run_context.gapSurfaces) {
+  if (mesh_settings.gapSurfaces) {
     gapData = std::make_unique<VX_GapElementSet>(this);
     gapData->Process(this);
     gapData->ReleaseWorkingData();

@@ -11,6 +11,7 @@
 #include "mesh/FacetTestSupport.h"
 #include "mesh/VX_ElementTypeTable.h"
 #include "mesh/VX_GapElementSet.h"
+#include "mesh/VX_MeshSettings.h"
 #include "mesh/VX_SurfaceFacets.h"
 #include "mesh/VX_TreeIdentification.h"
 #include "support/BoxMesh.h"
@@ -31,11 +32,11 @@ class GapTest : public ::testing::Test {
  protected:
   void SetUp() override {
     mesh_run_context.faceIsGap = is_gap;
-    mesh_run_context.gapSurfaces = true;
+    mesh_settings.gapSurfaces = true;
   }
   void TearDown() override {
     mesh_run_context.faceIsGap = nullptr;
-    mesh_run_context.gapSurfaces = false;
+    mesh_settings = {};
   }
 
   // A box of hexahedra with gap facets on the given faces (node indices, any cyclic
