@@ -9,8 +9,8 @@ class VX_MeshSet;
 // Hands the mesh library's mesh_input the translator of two-dimensional mesh files and
 // the box-mesh generation (when the run has a box division).
 void set_mesh_input();
-// Hands the mesh library what it needs to ask the run: the material lists of the run's property set
-// and the questions about materials.
+// Hands the mesh library what it needs to ask the run: the material lists of the run's
+// property set and the questions about materials.
 void set_mesh_run_context();
 // Reads the layer cards of "2D_to_3D" into the layer table of the model geometry
 // (GEOMETRY 4), once per process.

@@ -4,7 +4,7 @@
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
 #include "domain/VX_GlobalPotentials.h"
-#include "mesh/VX_MeshSettings.h"
+#include "mesh/core/VX_MeshSettings.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "element/VX_ElementSettings.h"
 #include "element/type/VX_ElementTypeSelection.h"
 #include "io/VX_PostFileOut.h"
-#include "mesh/VX_MeshSettings.h"
+#include "mesh/core/VX_MeshSettings.h"
 #include "potential/VX_MeshPotentials.h"
 
 // The settings of the run that the head cards and the analysis cards fill: one record
@@ -44,8 +44,8 @@ struct AnalysisOptions {
   double thin_elem = 0.0;  // 0.0 or 1.0: the thin-element card follows the materials
   // Integration card: 0 materials at the element centre, 1 at each Gauss point.
   int mat_points = 0;
-  // The integration orders of the integration card, handed to the integration rules once
-  // the geometry card is read.
+  // The integration orders of the integration card, handed to the integration rules
+  // once the geometry card is read.
   int points_in_1d = 0;
   int point_in_triangle = 0;
   // INITIAL_STEP card.
@@ -129,10 +129,10 @@ extern VX_RunSettings run_settings;
 // storage as the release field of the program's release record (9.8 until the head
 // card is read).
 extern double& input_release;
-// With a text: copies it into run_settings.release_text and returns the number after its first
-// letter, which must be r or R (else "**** Please add release Number r?.? at initial
-// of input file\n" to the error log and the job stops with code 1); "r2.5" gives 2.5 and
-// a lone "r" gives 0. With null: the number of the stored word.
+// With a text: copies it into run_settings.release_text and returns the number after
+// its first letter, which must be r or R (else "**** Please add release Number r?.? at
+// initial of input file\n" to the error log and the job stops with code 1); "r2.5" gives
+// 2.5 and a lone "r" gives 0. With null: the number of the stored word.
 double release_number(const char* text = nullptr);
 
 // The regular box mesh of the division cards; made only when INPUT_MESH_FILE is 0 and

@@ -5,7 +5,7 @@
 #include "analysis/VX_AnalysisSettings.h"
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
-#include "mesh/VX_MeshSettings.h"
+#include "mesh/core/VX_MeshSettings.h"
 #include "prop/VX_PropertiesSet.h"
 
 void read_material_cards(VX_Analysis* analysis, VX_TextFile* input) {

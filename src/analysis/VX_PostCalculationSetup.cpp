@@ -6,8 +6,8 @@
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
 #include "io/VX_PostFileOut.h"
-#include "mesh/VX_MeshSet.h"
-#include "mesh/VX_MeshSettings.h"
+#include "mesh/core/VX_MeshSet.h"
+#include "mesh/core/VX_MeshSettings.h"
 
 VX_PostSettings run_post_settings(VX_MeshSet* meshSet) {
   PostOutputOptions& P = run_settings.output;

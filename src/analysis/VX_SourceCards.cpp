@@ -8,7 +8,7 @@
 #include "domain/VX_MeshSetPotentials.h"
 #include "io/VX_File.h"
 #include "io/VX_RunFiles.h"
-#include "mesh/VX_MeshSettings.h"
+#include "mesh/core/VX_MeshSettings.h"
 #include "prop/VX_PropertiesSet.h"
 #include "source/VX_FieldSources.h"
 #include "source/VX_TimeEvolutions.h"

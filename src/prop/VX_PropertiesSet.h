@@ -109,8 +109,8 @@ class VX_PropertiesSet {
   void ReadSurfaceMaterial(VX_TextFile* input);
 };
 
-// Run-wide values of the material block for the boundaries and the analyses (EXTEND_TOTAL,
-// the gap surfaces and the largest solid MAT_ID are mesh settings).
+// Run-wide values of the material block for the boundaries and the analyses
+// (EXTEND_TOTAL, the gap surfaces and the largest solid MAT_ID are mesh settings).
 struct MaterialBlock {
   int maxPotential = 0;            // largest POTENTIAL of the solid materials
   int noSmatIds = 0;               // NO_SMAT_IDS

@@ -14,7 +14,7 @@
 #include "element/VX_ElementSettings.h"
 #include "io/VX_RunFiles.h"
 #include "matrix/solver/VX_IterationSettings.h"
-#include "mesh/VX_MeshSettings.h"
+#include "mesh/core/VX_MeshSettings.h"
 
 namespace vxtest {
 

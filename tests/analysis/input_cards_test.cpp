@@ -14,7 +14,7 @@
 #include "io/VX_File.h"
 #include "matrix/solver/VX_IterationSettings.h"
 #include "matrix/solver/VX_SolverKind.h"
-#include "mesh/VX_MeshSettings.h"
+#include "mesh/core/VX_MeshSettings.h"
 #include "support/JobStop.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "element/type/VX_HexahedralElementType.h"
 #include "element/type/VX_Singleton.h"
 #include "element/type/VX_TetrahedralElementType.h"
-#include "mesh/VX_MeshSettings.h"
+#include "mesh/core/VX_MeshSettings.h"
 
 namespace {
 

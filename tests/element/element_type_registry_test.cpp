@@ -8,7 +8,7 @@
 #include "FreshProcess.h"
 #include "element/VX_ElementSettings.h"
 #include "element/type/VX_ElementTypeSelection.h"
-#include "mesh/VX_MeshSettings.h"
+#include "mesh/core/VX_MeshSettings.h"
 
 using vxtest::facet_type;
 using vxtest::in_fresh_process;

@@ -7,7 +7,7 @@
 #include "FreshProcess.h"
 #include "element/VX_ElementSettings.h"
 #include "element/type/VX_ElementTypeSelection.h"
-#include "mesh/VX_MeshSettings.h"
+#include "mesh/core/VX_MeshSettings.h"
 
 using vxtest::in_fresh_process;
 using vxtest::registry_names;

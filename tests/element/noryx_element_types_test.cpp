@@ -6,8 +6,8 @@
 #include "ElementTypeTestTypes.h"
 #include "element/VX_ElementSettings.h"
 #include "element/type/VX_ElementTypeSelection.h"
-#include "mesh/VX_MeshSettings.h"
-#include "mesh/VX_NoryxMeshReader.h"
+#include "mesh/core/VX_MeshSettings.h"
+#include "mesh/io/VX_NoryxMeshReader.h"
 
 using vxtest::facet_type;
 using vxtest::solid_type;

@@ -9,9 +9,9 @@
 #include "ElementTypeTestTypes.h"
 #include "element/VX_ElementSettings.h"
 #include "element/type/VX_ElementTypeSelection.h"
-#include "mesh/VX_Mesh.h"
-#include "mesh/VX_MeshSettings.h"
-#include "mesh/VX_SecondOrder.h"
+#include "mesh/core/VX_Mesh.h"
+#include "mesh/core/VX_MeshSettings.h"
+#include "mesh/gen/VX_SecondOrder.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "element/type/TRIANGLE_N7E6.h"
 #include "element/type/VX_NoryxElementTypes.h"
 #include "element/type/VX_SecondOrderTypes.h"
-#include "mesh/VX_MeshSettings.h"
+#include "mesh/core/VX_MeshSettings.h"
 
 namespace {
 

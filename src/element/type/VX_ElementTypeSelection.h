@@ -1,8 +1,8 @@
 #pragma once
 
 // Sets the linear and selected types of the quadrilateral and triangular shapes from
-// the node order of mesh_settings and the edge order of element_settings, creating each named type
-// on first use.
+// the node order of mesh_settings and the edge order of element_settings, creating
+// each named type on first use.
 void select_facet_types();
 // Sets the linear and selected types of all shapes: first the facets
 // (quadrilaterals, triangles), then hexahedra, prisms, tetrahedra and pyramids, each

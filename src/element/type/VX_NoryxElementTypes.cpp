@@ -8,8 +8,8 @@
 #include "element/type/VX_QuadrilateralElementType.h"
 #include "element/type/VX_TetrahedralElementType.h"
 #include "element/type/VX_TriangularElementType.h"
-#include "mesh/VX_MeshSettings.h"
-#include "mesh/VX_NoryxMeshReader.h"
+#include "mesh/core/VX_MeshSettings.h"
+#include "mesh/io/VX_NoryxMeshReader.h"
 
 namespace {
 

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdio>
+
+struct VX_ControlSolidElement;
+class VX_BinaryFile;
+class VX_ImpedanceBoundary;
+class VX_InterMeshBoundary;
+class VX_MeshMaterialList;
+class VX_PotentialInterfaces;
+template <class T>
+class VX_SimpleArray;
+
+// What the mesh classes need to ask the run beyond the mesh itself (the settings are in
+// mesh_settings and analysis_type). The analysis, material, deformation and boundary
+// code, which is built on the mesh library, fills it; the mesh code only reads it. The
+// material questions take the resolved property index of an element (its index in the
+// solid or face property list).
+struct VX_MeshRunContext {
+  // The run's solid and face material lists (not owned); null until the material
+  // block is read.
+  VX_MeshMaterialList* solidMaterials = nullptr;
+  VX_MeshMaterialList* faceMaterials = nullptr;
+
+  bool (*solidIsConductor)(int property) = nullptr;      // the material has a conductivity
+  bool (*solidHasPermittivity)(int property) = nullptr;  // the material has a permittivity
+  bool (*faceIsConductor)(int property) = nullptr;       // a conducting face material
+  bool (*faceIsThinConductor)(int property) = nullptr;   // a thin-conductor face material
+  bool (*faceIsGap)(int property) = nullptr;             // a gap face material
+  // POTENTIAL of a solid material (0: no potential region, 1 to 3 the region kind).
+  int (*solidPotential)(int property) = nullptr;
+  // Bit 0 (conducting) of the material's flag byte.
+  bool (*solidConductiveFlag)(int property) = nullptr;
+  // The material's magnetic model is linear / is magnetic (false without a model).
+  bool (*solidIsLinear)(int property) = nullptr;
+  bool (*solidIsMagnetic)(int property) = nullptr;
+  // Writes the material table of the solid materials (the head of the mesh report).
+  void (*printMaterialTable)(FILE* output) = nullptr;
+
+  // Receives the control volumes of a mesh for the deformation record (records null
+  // when the count is below 1); null when the run deforms no mesh by control volumes.
+  void (*publishControlVolumes)(int count, VX_ControlSolidElement* records) = nullptr;
+
+  // The facet indices of a mesh's surface-impedance boundary, a list it owns, which
+  // the binary mesh file writes and replaces. Null while no impedance boundary exists.
+  VX_SimpleArray<int>* (*impedanceFacets)(VX_ImpedanceBoundary* boundary) = nullptr;
+  // The inter-mesh boundary's own section of the binary mesh file. Null while the
+  // inter-mesh boundary is not built.
+  void (*writeInterMeshBoundary)(VX_InterMeshBoundary* boundary, VX_BinaryFile* file) = nullptr;
+  void (*readInterMeshBoundary)(VX_InterMeshBoundary* boundary, VX_BinaryFile* file) = nullptr;
+};
+
+extern VX_MeshRunContext mesh_run_context;

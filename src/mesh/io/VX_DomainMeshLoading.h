@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+class VX_Mesh;
+
+// What the loading of mesh files needs of the run beyond the mesh and the mesh settings
+// (INPUT_MESH_FILE and the GEOMETRY kind are in mesh_settings): the converters, the
+// two-dimensional translator and the box division hand in their operations once they
+// exist.
+struct VX_MeshInput {
+  // Converts the foreign file of the base name (extension added by the converter)
+  // into the native file named by the base name; stops the job when it fails. Null
+  // while no converter exists.
+  void (*convertMeshFile)(const char* baseName) = nullptr;
+  // Translates the two-dimensional native file into the three-dimensional one after
+  // the geometry's layers. Null while no translator exists.
+  void (*translateMesh)(const char* twoDimensionalName, const char* threeDimensionalName) =
+      nullptr;
+  // Generates the box-division mesh into the mesh (origin (0, 0, 0)), with node ids
+  // resolved and id ranges set, and deletes the division record. Null when the run
+  // has no division record.
+  void (*generateBoxMesh)(VX_Mesh* mesh) = nullptr;
+};
+
+extern VX_MeshInput mesh_input;
+
+// The name of a mesh file of mesh meshNumber with file base name baseName ("pre_geom"
+// or "rotor_mesh"): the base name, then "2D" for a two-dimensional file, then the mesh
+// number when it is above 1 (rotor_mesh2D2, rotor_mesh2). Relative to the run
+// directory.
+std::string mesh_file_name(const char* baseName, int meshNumber, bool twoDimensional);
+
+// Builds the whole mesh meshNumber on process 0 for a divider: from its mesh file
+// (converted and translated first as mesh_input asks) or from the box division, with
+// the solid array's size maxima and the element centres. Every other process gets
+// null at once and touches no file. The caller owns the mesh.
+std::unique_ptr<VX_Mesh> make_domain_mesh(int meshNumber);
