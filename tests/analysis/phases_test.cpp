@@ -353,6 +353,7 @@ TEST_F(PendingServiceTest, APhaseThatReachesAMissingSubsystemStopsNamingIt) {
   {
     VX_MagneticStaticAnalysis statics;
     mesh_settings.noMeshes = 1;
+    mesh_settings.inputMeshFile = 0;  // no mesh file: the box division's empty mesh
     run_settings.analysis.pre_processing = 1;
     EXPECT_STOP(statics.Preprocessing(), 1, "needs the materials of the run");
   }
