@@ -11,10 +11,10 @@
 #include "analysis/VX_AnalysisFamily.h"
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
-#include "analysis/VX_AnalysisType.h"
 #include "analysis/VX_TimeSteps.h"
 #include "analysis/magneto/VX_MagneticStaticAnalysis.h"
 #include "analysis/stress/VX_StressAnalysis.h"
+#include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_MPI_Impl.h"
@@ -23,6 +23,7 @@
 #include "io/VX_File.h"
 #include "io/VX_RunFiles.h"
 #include "matrix/solver/VX_IterationSettings.h"
+#include "mesh/core/VX_MeshSettings.h"
 #include "mesh/io/VX_DomainMeshLoading.h"
 
 VX_Analysis* current_analysis = nullptr;
@@ -51,10 +52,9 @@ struct AnalysisKindCard {
 };
 
 void fill_analysis_type(const AnalysisKindCard& card) {
-  VX_AnalysisType& type = VX_AnalysisType::Instance();
+  VX_AnalysisType& type = analysis_type;
   type.staticKind = card.staticValue == 0 ? 0 : 1;
   type.electricKind = card.staticValue >= 2 ? card.staticValue - 1 : 0;
-  step_option = card.step;
   if (card.ac == 2) {
     type.ac = 1;
     type.acOption2 = 1;
@@ -67,7 +67,7 @@ void fill_analysis_type(const AnalysisKindCard& card) {
   type.nonLinear = card.nonLinear;
   type.tempDepend = card.tempDepend;
   type.steadyCurrent = card.steadyCurrent;
-  type.Normalize();
+  type.Normalize(card.step);
   type.displacement1 = card.displacement == 1;
   type.displacement2 = card.displacement == 2;
   type.displacement3 = card.displacement == 3;
@@ -75,7 +75,7 @@ void fill_analysis_type(const AnalysisKindCard& card) {
 }
 
 VX_Analysis* new_analysis() {
-  const VX_AnalysisType& type = VX_AnalysisType::Instance();
+  const VX_AnalysisType& type = analysis_type;
   if (type.electricKind != 0) return new VX_ElectroStaticAnalysis();
   if (type.ac) return new VX_QuasiStaticMagneticAC_Analysis();
   if (type.staticKind != 0) return new VX_MagneticStaticAnalysis();
@@ -100,7 +100,7 @@ VX_Analysis* VX_Analysis::Create(VX_TextFile* input) {
   char word[sizeof CARD_INPUT.line] = {};
   std::sscanf(CARD_INPUT.line, "%511s %d", word, &CARD_INPUT.ival[0]);
   const int stress = CARD_INPUT.ival[0];
-  require(input, std::strlen(word) < sizeof release_text);
+  require(input, std::strlen(word) < sizeof run_settings.release_text);
   require(input, (word[0] == 'r' || word[0] == 'R') && is_zero_or_one(stress));
   input_release = release_number(word);
   if (check_stream) {
@@ -117,14 +117,14 @@ VX_Analysis* VX_Analysis::Create(VX_TextFile* input) {
   } else {
     require(input, is_zero_or_one(v[0]));
   }
-  AnalysisOptions::pre_processing = v[0];
-  AnalysisOptions::make_system_matrices = v[1];
+  run_settings.analysis.pre_processing = v[0];
+  run_settings.analysis.make_system_matrices = v[1];
 
   read_card(input, "* SOLVE_EQUATION * POST_PROCESSING *\n", "%d %d %d");
   std::sscanf(CARD_INPUT.line, "%d %d %d", &v[0], &v[1], &v[2]);
   require(input, is_zero_or_one(v[0]) && is_zero_or_one(v[1]));
-  AnalysisOptions::solve_equation = v[0];
-  AnalysisOptions::post_processing = v[1];
+  run_settings.analysis.solve_equation = v[0];
+  run_settings.analysis.post_processing = v[1];
 
   read_card(input,
             "* STATIC * STEP * AC * TRANSIENT * DISPLACEMENT * NON_LINEAR * TEMP_DEPEND * "
@@ -175,36 +175,37 @@ void VX_Analysis::Preprocessing() {
   start_watch(watch_total_preprocessing);
   services.set_field_source_time_evolutions(this);
   start_watch(watch_mesh_generation);
-  if (services.model_geometry_kind() == 4 && no_meshes > process_rank) {
+  if (services.model_geometry_kind() == 4 && mesh_settings.noMeshes > process_rank) {
     services.read_2d_to_3d_layers();
   }
-  if (no_meshes != 0) {
-    if (VX_AnalysisType::Instance().displacement2) {
-      const int parts = AnalysisOptions::parallel_no;
+  if (mesh_settings.noMeshes != 0) {
+    if (analysis_type.displacement2) {
+      const int parts = run_settings.analysis.parallel_no;
       if (process_rank == 0) {
         const int stator = services.mesh_element_count(0);
         const int rotor = services.mesh_element_count(1);
         const StatorRotorMeshes split = split_stator_rotor_meshes(parts, stator, rotor);
-        no_meshes = split.meshes;
-        no_stator_meshes = split.stator;
-        no_rotor_meshes = split.rotor;
+        mesh_settings.noMeshes = split.meshes;
+        mesh_settings.noStatorMeshes = split.stator;
+        mesh_settings.noRotorMeshes = split.rotor;
       }
       if (parts > 1) {
-        no_meshes = parts;
-        no_stator_meshes = mpi_largest_int(no_stator_meshes);
-        no_rotor_meshes = mpi_largest_int(no_rotor_meshes);
+        mesh_settings.noMeshes = parts;
+        mesh_settings.noStatorMeshes = mpi_largest_int(mesh_settings.noStatorMeshes);
+        mesh_settings.noRotorMeshes = mpi_largest_int(mesh_settings.noRotorMeshes);
       }
     } else {
-      no_stator_meshes = no_meshes;
+      mesh_settings.noStatorMeshes = mesh_settings.noMeshes;
     }
 
-    meshSet = services.new_mesh_set(no_meshes);
+    meshSet = services.new_mesh_set(mesh_settings.noMeshes);
     if (check_stream) {
-      std::fprintf(check_stream, "\n *** no_meshes=%d, no_stator_meshes=%d, no_rotor_meshes=%d ***\n\n",
-                   no_meshes, no_stator_meshes, no_rotor_meshes);
+      std::fprintf(
+          check_stream, "\n *** no_meshes=%d, no_stator_meshes=%d, no_rotor_meshes=%d ***\n\n",
+          mesh_settings.noMeshes, mesh_settings.noStatorMeshes, mesh_settings.noRotorMeshes);
     }
     VX_CHECK(ffile_mesh_data != nullptr);
-    if (AnalysisOptions::pre_processing) {
+    if (run_settings.analysis.pre_processing) {
       services.mesh_set_pre_processing(meshSet);
       start_watch(watch_rw_mesh_data);
       ffile_mesh_data->Open("w");
@@ -221,7 +222,7 @@ void VX_Analysis::Preprocessing() {
     stop_watch(watch_rw_mesh_data);
     services.print_mesh_report(meshSet);
 
-    if (PostOutputOptions::mesh && post_file_out.post_data_file) {
+    if (run_settings.output.mesh && post_file_out.post_data_file) {
       start_watch(watch_output_geom);
       services.output_post_geom_file(meshSet);
       stop_watch(watch_output_geom);
@@ -231,7 +232,7 @@ void VX_Analysis::Preprocessing() {
     services.delete_boundary_facet_arrays(meshSet);
   }
   if (services.network_exists()) services.make_network_structure();
-  if (PostOutputOptions::elem && post_file_out.post_data_file) services.output_elem_file(meshSet);
+  if (run_settings.output.elem && post_file_out.post_data_file) services.output_elem_file(meshSet);
   stop_watch(watch_total_preprocessing);
 }
 
@@ -239,7 +240,7 @@ void VX_Analysis::MakeSystemMatrices() {
   VX_AnalysisServices& services = analysis_services;
   check_line(" enter MakeSystemMatrices()\n");
   start_watch(watch_make_system_matrices);
-  if (AnalysisOptions::make_system_matrices == 0) return;
+  if (run_settings.analysis.make_system_matrices == 0) return;
 
   services.set_mat_properties_of_current_and_magnet();
   check_line(" set_mat_properties_of_current_and_magnet()\n");
@@ -259,8 +260,8 @@ void VX_Analysis::MakeSystemMatrices() {
 }
 
 void VX_Analysis::SolveEquation() {
-  if (AnalysisOptions::solve_equation == 0) return;
-  if (AnalysisOptions::make_system_matrices == 0) reload_potentials(meshSet);
+  if (run_settings.analysis.solve_equation == 0) return;
+  if (run_settings.analysis.make_system_matrices == 0) reload_potentials(meshSet);
   analysis_services.set_mat_properties_of_current_and_magnet();
   VX_CHECK(cg_iteration_record && non_linear_iteration_record);
   cg_iteration_record->totalIterations = 0;
@@ -270,7 +271,7 @@ void VX_Analysis::SolveEquation() {
   if (!output) return;
   std::fprintf(output, "**** Total number of ICCG interations:      %d *********\n",
                cg_iteration_record->totalIterations);
-  if (VX_AnalysisType::Instance().effectiveNonLinear == 1) {
+  if (analysis_type.effectiveNonLinear == 1) {
     std::fprintf(output, "**** Total number of nonlinear interations: %d *********\n",
                  non_linear_iteration_record->totalIterations);
   }
@@ -286,17 +287,17 @@ void VX_Analysis::TimeLoop() {
 
 void VX_Analysis::PostProcessing(VX_MeshSet* set) {
   VX_AnalysisServices& services = analysis_services;
-  if (AnalysisOptions::post_processing == 0) return;
-  if (AnalysisOptions::solve_equation == 0) {
-    if (AnalysisOptions::make_system_matrices == 0) {
+  if (run_settings.analysis.post_processing == 0) return;
+  if (run_settings.analysis.solve_equation == 0) {
+    if (run_settings.analysis.make_system_matrices == 0) {
       reload_potentials(set);
       services.read_load_vectors();
     }
     services.set_mat_properties_of_current_and_magnet();
   }
   services.mark_post_output_materials();
-  if (VX_AnalysisType::Instance().tempDepend) {
-    if (AnalysisOptions::solve_equation) {
+  if (analysis_type.tempDepend) {
+    if (run_settings.analysis.solve_equation) {
       services.link_temperature_data();
     } else {
       services.set_temperature_data();

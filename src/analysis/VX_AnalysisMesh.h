@@ -6,11 +6,11 @@
 class VX_BinaryFile;
 class VX_MeshSet;
 
-// Copies INPUT_MESH_FILE and the GEOMETRY kind (0 without a geometry) into the mesh
-// library's mesh_input, which the mesh loading reads.
+// Hands the mesh library's mesh_input the translator of two-dimensional mesh files and
+// the box-mesh generation (when the run has a box division).
 void set_mesh_input();
-// Hands the mesh library what it needs of the run: the analysis kind and print option,
-// the material lists of the run's property set and the questions about materials.
+// Hands the mesh library what it needs to ask the run: the material lists of the run's
+// property set and the questions about materials.
 void set_mesh_run_context();
 // Reads the layer cards of "2D_to_3D" into the layer table of the model geometry
 // (GEOMETRY 4), once per process.
@@ -19,14 +19,13 @@ void read_model_2d_to_3d_layers();
 // solid plus facet elements; the mesh is released again.
 int mesh_element_count(int meshNumber);
 // A new mesh set of the number of domains (owned by the caller, released with
-// delete_mesh_set); the mesh-input settings are set first, so that the pre-processing
-// that fills the set reads them.
+// delete_mesh_set).
 VX_MeshSet* new_mesh_set(int meshes);
 void delete_mesh_set(VX_MeshSet* meshSet);
 // Releases the per-kind boundary facet sets of the own domain mesh
 // (VX_MeshSet::DeleteBoundaryFacetArrays).
 void delete_boundary_facet_arrays(VX_MeshSet* meshSet);
-// The mesh-set pre-processing with the settings of the analysis cards (collective).
+// The mesh-set pre-processing of the run (collective).
 void run_mesh_set_pre_processing(VX_MeshSet* meshSet);
 // The mesh-set section of "mesh_data" (VX_MeshSet::Write and Read).
 void write_mesh_set(VX_MeshSet* meshSet, VX_BinaryFile* file);

@@ -4,6 +4,7 @@
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
 #include "domain/VX_GlobalPotentials.h"
+#include "mesh/core/VX_MeshSettings.h"
 
 namespace {
 
@@ -39,6 +40,6 @@ void new_global_potentials(VX_Analysis* analysis) {
   AnalysisSources sources(analysis->fieldSources);
   building = analysis;
   analysis->globalPotentials = new VX_GlobalPotentials(
-      analysis->meshSet, &sources, &analysis_mesh_potentials, PostOutputOptions::print_mesh);
+      analysis->meshSet, &sources, &analysis_mesh_potentials, mesh_settings.printMesh);
   building = nullptr;
 }

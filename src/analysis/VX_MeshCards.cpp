@@ -2,7 +2,7 @@
 #include "mesh/gen/VX_Division.h"
 #include "mesh/gen/VX_Geometry.h"
 
-void read_geometry_card(VX_TextFile* input) { read_geometry(input, meshless); }
+void read_geometry_card(VX_TextFile* input) { read_geometry(input, mesh_settings.meshless); }
 
 void read_box_division(VX_TextFile* input) {
   delete box_division;

@@ -2,21 +2,22 @@
 
 #include "analysis/VX_Analysis.h"
 #include "analysis/VX_AnalysisSettings.h"
-#include "analysis/VX_AnalysisType.h"
 #include "analysis/VX_PendingServices.h"
+#include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "io/VX_File.h"
 #include "io/VX_RunFiles.h"
+#include "mesh/core/VX_MeshSettings.h"
 #include "prop/VX_PropertiesSet.h"
 #include "source/VX_FieldSources.h"
 #include "source/VX_TimeEvolutions.h"
 
 FieldSourceSettings field_source_settings() {
   FieldSourceSettings settings;
-  settings.refine = refine_level;
-  settings.regularization = regularization_on != 0;
-  settings.electric = VX_AnalysisType::Instance().electricKind != 0;
+  settings.refine = mesh_settings.refineLevel;
+  settings.regularization = run_settings.analysis.regularization_on != 0;
+  settings.electric = analysis_type.electricKind != 0;
   return settings;
 }
 
@@ -30,8 +31,8 @@ void read_field_source_cards(VX_Analysis* analysis, VX_TextFile* input) {
 void read_time_evolution_cards(VX_TextFile* input) {
   if (pending::input_ends_before(input, "time-function cards", "skipped")) return;
   TimeFunctionContext context;
-  context.ac = VX_AnalysisType::Instance().ac != 0;
-  context.acAngularFrequency = AcFrequency::Instance().angularFrequency;
+  context.ac = analysis_type.ac != 0;
+  context.acAngularFrequency = run_settings.ac.angularFrequency;
   context.release = input_release;
   time_evolutions.Read(input, context);
   // Functions driven by the circuit simulator take its result table at once, so that
@@ -103,7 +104,7 @@ bool has_coil_source() {
 
 void prepare_field_sources(VX_MeshSet*) {
   read_field_source_load_vectors();
-  if (AnalysisOptions::total_reduced_option) return;
+  if (mesh_settings.totalReducedOption) return;
   if (has_coil_source()) pending::stop("The coil source potentials of the step loop");
 }
 

@@ -5,8 +5,8 @@
 #include "analysis/VX_AnalysisFamily.h"
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
-#include "analysis/VX_AnalysisType.h"
 #include "analysis/VX_TimeSteps.h"
+#include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_MPI_Impl.h"
@@ -22,7 +22,7 @@ int number_of_unknowns = 0;
 
 namespace {
 
-bool stator_rotor() { return VX_AnalysisType::Instance().displacement2 != 0; }
+bool stator_rotor() { return analysis_type.displacement2 != 0; }
 
 // A stored step of the output window.
 struct StoredStep {
@@ -41,9 +41,9 @@ struct PostCalculationRelease {
 // steps are load steps), two with the reduced-everywhere potential of a DISPLACEMENT 1
 // run, else TIME_DIFF's.
 int output_levels(const TimeSteps* t) {
-  const VX_AnalysisType& type = VX_AnalysisType::Instance();
+  const VX_AnalysisType& type = analysis_type;
   if (type.staticKind != 0) return 1;
-  if (type.displacement1 && AnalysisOptions::reduced_everywhere_option) return 2;
+  if (type.displacement1 && run_settings.analysis.reduced_everywhere_option) return 2;
   return t && t->timeDiffLevels == 2 ? 2 : 3;
 }
 
@@ -66,7 +66,7 @@ bool read_solution_record(VX_BinaryFile* file, int* step, double* time, VX_Vecto
   *step = number;
   *time = at;
   const bool read = v.Read(*file);
-  if (read && stator_rotor() && VX_AnalysisType::Instance().staticKind == 1) {
+  if (read && stator_rotor() && analysis_type.staticKind == 1) {
     analysis_services.read_sliding_potentials(file);
   }
   v.SetAccumulated(true);
@@ -79,7 +79,7 @@ void VX_StaticAnalysis::CreateSystemEquation(VX_DomainSymmetricMatrixProfile* pr
   VX_AnalysisServices& services = analysis_services;
   matrices.reset(services.new_domain_matrices(profile, stator_rotor() ? 1 : 0));
   VX_MeshSetPotentials* potentials = MeshSetPotentials();
-  if (VX_AnalysisType::Instance().effectiveNonLinear == 0) {
+  if (analysis_type.effectiveNonLinear == 0) {
     equation.reset(services.new_domain_equations(cg_iteration_record, matrices.get(), potentials));
     return;
   }
@@ -185,11 +185,11 @@ void VX_StaticAnalysis::transient_output_control(VX_MeshSet* set) {
     services.heat_averaging(set);
     return;
   }
-  if (AnalysisOptions::motion_input) services.load_motion_time_tables();
+  if (run_settings.analysis.motion_input) services.load_motion_time_tables();
   VX_CHECK(solutionFile != nullptr);
   solutionFile->Open("r");
   const int levels = output_levels(timeSteps ? timeSteps : time_steps);
-  const bool transient = VX_AnalysisType::Instance().staticKind == 0;
+  const bool transient = analysis_type.staticKind == 0;
 
   StoredStep slots[3];
   for (StoredStep& slot : slots) slot.vector.reset(services.new_solution_vector(potentials));

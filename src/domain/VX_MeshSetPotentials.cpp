@@ -269,7 +269,7 @@ std::unique_ptr<VX_DomainSymmetricMatrices<double>> VX_MeshSetPotentials::Assemb
 void VX_MeshSetPotentials::MakeMatrixPutGetProfiles(VX_PutGetExchange* exchange, int a, int b) {
   VX_CHECK(exchange);
   exchange->MakeEdgePutGetProfile(this, a, b);
-  if (!edge_only_option) exchange->MakeNodePutGetProfile(this);
+  if (!potential_settings.edge_only_option) exchange->MakeNodePutGetProfile(this);
 }
 
 std::unique_ptr<VX_DomainVectorProfile> VX_MeshSetPotentials::DomainVectorProfile(

@@ -15,7 +15,7 @@
 #include "mesh/core/VX_MeshSet.h"
 
 VX_PotentialBoundaryConditions* potential_boundary_conditions = nullptr;
-int edge_only_option = 0;
+VX_PotentialSettings potential_settings;
 
 VX_PotentialIndices::VX_PotentialIndices(int count_)
     : count(count_ > 0 ? count_ : 0), entries(new int[static_cast<size_t>(count)]) {

@@ -7,6 +7,7 @@
 #include "basic/VX_Error.h"
 #include "io/VX_CardInput.h"
 #include "io/VX_File.h"
+#include "mesh/core/VX_MeshSettings.h"
 #include "mesh/core/VX_PotentialInterfaces.h"
 #include "prop/VX_MaterialConstants.h"
 
@@ -214,7 +215,7 @@ void VX_PropertiesSet::Read(VX_TextFile* input) {
   const int solidCount = iv[0];
   const int faceCount = iv[2];
   require(input, solidCount >= 0 && is_zero_or_one(iv[1]) && faceCount >= 0);
-  material_block.extendTotal = static_cast<uint8_t>(iv[1]);
+  mesh_settings.extendTotal = iv[1] != 0;
   material_block.noSmatIds = faceCount;
 
   for (int i = 0; i < solidCount; ++i) {
@@ -222,6 +223,7 @@ void VX_PropertiesSet::Read(VX_TextFile* input) {
     material->Read(input, analysis);
     solids->Add(std::move(material));
   }
+  mesh_settings.solidMaterialMaxId = solids->largestId;
   for (int i = 0; i < faceCount; ++i) ReadSurfaceMaterial(input);
   if (analysis.thinElements) read_thin_criterion(input);
 }
@@ -268,7 +270,7 @@ void VX_PropertiesSet::ReadSurfaceMaterial(VX_TextFile* input) {
     case 2:
       require(input, mu >= 1.0 && fifth >= 0.0);
       property = std::make_unique<VX_GapProperty>(mu * mu0, fifth);
-      material_block.gapSurfaces = true;
+      mesh_settings.gapSurfaces = true;
       break;
     case 3: {
       require(input, sigma != 0.0 && mu == 1.0 && fifth > 0.0);

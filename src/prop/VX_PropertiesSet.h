@@ -109,13 +109,12 @@ class VX_PropertiesSet {
   void ReadSurfaceMaterial(VX_TextFile* input);
 };
 
-// Run-wide values of the material block for the mesh, the boundaries and the analyses.
+// Run-wide values of the material block for the boundaries and the analyses
+// (EXTEND_TOTAL, the gap surfaces and the largest solid MAT_ID are mesh settings).
 struct MaterialBlock {
   int maxPotential = 0;            // largest POTENTIAL of the solid materials
-  uint8_t extendTotal = 0;         // EXTEND_TOTAL
   int noSmatIds = 0;               // NO_SMAT_IDS
   bool impedanceSurfaces = false;  // a TYPE 1 or 11 surface material exists
-  bool gapSurfaces = false;        // a TYPE 2 surface material exists
   // The facets of thin conductors; made empty by the first TYPE 3 material.
   std::unique_ptr<VX_SimpleArray<VX_ThinConductorElement>> thinConductorElements;
 };

@@ -6,52 +6,28 @@
 
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
-#include "analysis/VX_AnalysisType.h"
 #include "analysis/VX_TimeSteps.h"
 #include "basic/VX_Allocator.h"
+#include "basic/VX_AnalysisType.h"
 #include "basic/VX_Geometry.h"
 #include "basic/VX_StopWatch.h"
+#include "element/VX_ElementSettings.h"
 #include "io/VX_RunFiles.h"
 #include "matrix/solver/VX_IterationSettings.h"
+#include "mesh/core/VX_MeshSettings.h"
 
 namespace vxtest {
 
 void reset_analysis_settings() {
-  VX_AnalysisType::Instance() = VX_AnalysisType{};
-  step_option = 0;
-  AnalysisOptions::pre_processing = AnalysisOptions::make_system_matrices = 0;
-  AnalysisOptions::solve_equation = AnalysisOptions::post_processing = 0;
-  AnalysisOptions::total_reduced_option = AnalysisOptions::reduced_everywhere_option = 0;
-  AnalysisOptions::nodal_force_option = AnalysisOptions::a_source_method = 0;
-  AnalysisOptions::tree_gauge = AnalysisOptions::quad_tri = AnalysisOptions::calc_ind = 0;
-  AnalysisOptions::parallel_no = AnalysisOptions::mat_points = 0;
-  AnalysisOptions::data_type = AnalysisOptions::multi = AnalysisOptions::mag_flux = 0;
-  AnalysisOptions::motion_input = 0;
+  analysis_type = {};
+  run_settings = {};
+  mesh_settings = {};
+  element_settings = {};
   input_release = 9.8;
-  release_text[0] = '\0';
-  edge_only_option = phi_option = matrix_asymmetric = 0;
-  regularization_on = regularization_second = modified_metric = 0;
-  node_order = edge_order = 1;
-  thin_elem = 0.0;
-  points_in_1d = point_in_triangle = 0;
-  ThetaParameters::Instance() = {2.0 / 3.0, 0.5};
-  AcFrequency::Instance() = AcFrequency{};
-  initial_phase = last_phase = phase_interval = 0.0;
-  input_mesh_file = mesh_unit = no_meshes = division_method = 0;
-  meshless = false;
-  block_divisions[0] = block_divisions[1] = block_divisions[2] = 1;
-  no_stator_meshes = no_rotor_meshes = refine_level = 0;
+  potential_settings = {};
   box_division = nullptr;
   named_free(post_file_out.mat_nos, "post_file_out.mat_nos");
   post_file_out = PostFileOut{};
-  using P = PostOutputOptions;
-  P::mesh = P::elem = P::current = P::magnetic = P::magnetization = P::electric = 0;
-  P::force_j_b = P::force_j_b_negative = P::force_nodal = P::force_nodal_negative = 0;
-  P::disp = P::heat = P::iron_loss = P::coil_force = 0;
-  P::print_mesh = P::print_a = P::print_v = P::b_integration = P::b_integration_option = 0;
-  P::q_average = P::q_heat = 0;
-  P::calc_force_j_b = P::calc_force_nodal = P::calc_magnetic_energy = P::calc_iron_loss = 0;
-  cur_flux = 0;
   delete time_steps;
   time_steps = nullptr;
   time_periodic_correction = nullptr;

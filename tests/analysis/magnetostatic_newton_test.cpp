@@ -88,7 +88,7 @@ class MagnetostaticNewtonTest : public ::testing::Test {
     set_integration_rules(3, 3, 5, 0);
     potential_boundary_conditions = &surface;
     system_blocks.reset();
-    AnalysisOptions::mat_points = 1;
+    run_settings.analysis.mat_points = 1;
   }
   void TearDown() override {
     equation.reset();
@@ -199,7 +199,7 @@ TEST_F(MagnetostaticNewtonTest, JacobianIsTheDerivativeOfTheResidual) {
   const JacobianCase cases[] = {{vxtest::BoxCells::Hexahedra, 1},
                                 {vxtest::BoxCells::Tetrahedra, 0}};
   for (const JacobianCase& c : cases) {
-    AnalysisOptions::mat_points = c.matPoints;
+    run_settings.analysis.mat_points = c.matPoints;
     Build(c.cells, std::make_unique<CubicIron>());
     auto u = Vector([](int i) { return 0.3 * std::sin(1.7 * i + 0.2); }, true);
     auto du = Vector([](int i) { return std::cos(0.9 * i); }, true);

@@ -11,10 +11,10 @@
 #include "analysis/VX_AnalysisFamily.h"
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
-#include "analysis/VX_AnalysisType.h"
 #include "analysis/VX_TimeSteps.h"
 #include "analysis/magneto/VX_MagneticStaticAnalysis.h"
 #include "basic/VX_Allocator.h"
+#include "basic/VX_AnalysisType.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_StopWatch.h"
 #include "domain/VX_DomainVectors.h"
@@ -214,7 +214,7 @@ TEST_F(StepDriverTest, TheTimeLoopCallsTheStepOperationsInOrderAndStoresEverySte
 TEST_F(StepDriverTest, InitOptionStartsEveryStepFromZeroAndStatorRotorRunsStoreTheSlidingSets) {
   time_steps = time_table({{0, 2, 1.0}});
   non_linear_iteration_record->initOption = 1;
-  VX_AnalysisType::Instance().displacement2 = 1;
+  analysis_type.displacement2 = 1;
   stepping->TimeLoop();
   EXPECT_EQ(ServiceLog::Calls(),
             "read_domain_matrix_profile,set_domain_matrix_profiles,mesh_set_potentials,"
@@ -450,7 +450,7 @@ TEST_F(StoredOutputTest, DerivativesAreCentralInsideAndOneSidedAtTheEndsStaticRu
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    VX_AnalysisType::Instance().staticKind = c.staticKind;
+    analysis_type.staticKind = c.staticKind;
     Ranges(c.ranges);
     time_steps->timeDiffLevels = c.timeDiff;
     Store(c.records);

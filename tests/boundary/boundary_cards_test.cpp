@@ -43,7 +43,7 @@ TEST_F(BoundaryCardsTest, TheBlockOfTheExampleInstallsTheBoundaries) {
   Read("0\n1.0e-6\n0\n0\n0\n" + no_cyclic);
   ASSERT_TRUE(run_boundaries);
   EXPECT_EQ(potential_boundary_conditions, run_boundaries.get());
-  EXPECT_EQ(far_boundary_condition, 0);
+  EXPECT_EQ(boundary_settings.far_boundary_condition, 0);
   EXPECT_TRUE(dynamic_cast<Bn0Condition*>(run_boundaries->condition.get()));
   EXPECT_EQ(distance_judge, 1e-6);
   EXPECT_EQ(distance_judge_square, 1e-12);
@@ -124,7 +124,7 @@ TEST_F(BoundaryCardsTest, FarBoundaryConditionAndDistanceJudge) {
       continue;
     }
     Read(c.cards);
-    EXPECT_EQ(far_boundary_condition, c.kind);
+    EXPECT_EQ(boundary_settings.far_boundary_condition, c.kind);
     const FarBoundaryCondition* condition = run_boundaries->condition.get();
     const bool ofKind = c.kind == 0   ? dynamic_cast<const Bn0Condition*>(condition) != nullptr
                         : c.kind == 1 ? dynamic_cast<const Ht0Condition*>(condition) != nullptr

@@ -6,10 +6,12 @@
 #include "AffineElement.h"
 #include "AllocationCount.h"
 #include "ElementTypeTestTypes.h"
+#include "element/VX_ElementSettings.h"
 #include "element/type/VX_ElementTypeSelection.h"
 #include "element/type/VX_HexahedralElementType.h"
 #include "element/type/VX_Singleton.h"
 #include "element/type/VX_TetrahedralElementType.h"
+#include "mesh/core/VX_MeshSettings.h"
 
 namespace {
 
@@ -134,8 +136,8 @@ TEST(EdgeMapping, MappedCurlsAreTheCurlsOfTheMappedFields) {
 // Element loops evaluate types at millions of points: nothing on that path may
 // allocate once the types exist.
 TEST(EdgeMapping, EvaluatingTypesAllocatesNothing) {
-  node_order = 1;
-  edge_order = 1;
+  mesh_settings.nodeOrder = 1;
+  element_settings.edge_order = 1;
   select_element_types();
   const VX_SolidElementType* solids[] = {KnownFieldType::Instance(),
                                          KnownWeightHexahedron::Instance()};

@@ -6,7 +6,9 @@
 
 #include "ElementTypeTestTypes.h"
 #include "FreshProcess.h"
+#include "element/VX_ElementSettings.h"
 #include "element/type/VX_ElementTypeSelection.h"
+#include "mesh/core/VX_MeshSettings.h"
 
 using vxtest::facet_type;
 using vxtest::in_fresh_process;
@@ -15,8 +17,8 @@ using vxtest::solid_type;
 namespace {
 
 void select(int nodes, int edges) {
-  node_order = nodes;
-  edge_order = edges;
+  mesh_settings.nodeOrder = nodes;
+  element_settings.edge_order = edges;
   select_element_types();
 }
 

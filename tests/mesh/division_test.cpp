@@ -48,7 +48,6 @@ class DivisionTest : public vxtest::CardFileTest {
   void TearDown() override {
     process_rank = 0;
     process_count = 1;
-    division_ratio_type = 0;
     CardFileTest::TearDown();
   }
   std::unique_ptr<VX_Division> Read(const DivisionCards& cards) {
@@ -107,7 +106,7 @@ TEST_F(DivisionTest, CardsAreEchoedUnderTheirExactTitlesAndStored) {
   EXPECT_EQ(Check(), expected);
   EXPECT_EQ(d->ELEMENT_TYPE, 2);
   EXPECT_EQ(d->DIVISION_TYPE, 1);
-  EXPECT_EQ(division_ratio_type, 1);
+  EXPECT_EQ(d->RATIO_TYPE, 1);
   EXPECT_TRUE(d->HYBRID);
   EXPECT_EQ(d->MESH_NX, 1);  // 0 stands for 1
   EXPECT_EQ(d->MESH_NY, 3);

@@ -11,6 +11,7 @@
 #include "basic/VX_Process.h"
 #include "io/VX_File.h"
 #include "mesh/core/VX_Mesh.h"
+#include "mesh/core/VX_MeshSettings.h"
 #include "mesh/io/VX_NoryxMeshReader.h"
 #include "support/BoxMesh.h"
 #include "support/JobStop.h"
@@ -73,20 +74,18 @@ class NoryxReaderTest : public ::testing::Test {
   void SetUp() override {
     run_directory = dir.Dir() + "/";
     savedTypes = noryx_element_types;
-    savedUnit = mesh_unit;
     savedDeformation = deformed_mesh_input;
     savedContext = mesh_run_context;
     noryx_element_types = element_types(true);
-    mesh_unit = 0;
   }
   void TearDown() override {
     if (check_stream) std::fclose(check_stream);
     check_stream = nullptr;
     run_directory.clear();
     noryx_element_types = savedTypes;
-    mesh_unit = savedUnit;
     deformed_mesh_input = savedDeformation;
     mesh_run_context = savedContext;
+    mesh_settings = {};
   }
 
   // Reads text with the card loop only, so node lists keep the ids as read.
@@ -118,7 +117,6 @@ class NoryxReaderTest : public ::testing::Test {
 
   vxtest::RunDirectory dir;
   VX_NoryxElementTypes savedTypes;
-  int savedUnit = 0;
   VX_DeformationInput savedDeformation;
   VX_MeshRunContext savedContext;
 };
@@ -195,7 +193,7 @@ TEST_F(NoryxReaderTest, UnitCardsAndMeshUnitScaleCoordinates) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.cards) + " mesh_unit " + std::to_string(c.meshUnit));
-    mesh_unit = c.meshUnit;
+    mesh_settings.meshUnit = c.meshUnit;
     VX_Mesh mesh(0);
     ReadCards(&mesh, std::string(c.cards) + "GRID\n1 0.1 -2000 3e5\n      -1\n");
     ASSERT_EQ(mesh.nodes->Count(), 1);

@@ -230,9 +230,9 @@ TEST_F(RegionalSourceTest, TheRegionFactorScalesLoadAndResistance) {
   auto scaled = std::make_unique<VX_RegionalSource>(elmcur_source);
   scaled->regions.push_back(std::make_unique<UniformCurrentRegion>(V3{1, 2, 3}, 1.0));
   sources.Add(std::move(scaled));
-  region_factor = 2.0;
+  source_settings.region_factor = 2.0;
   sources.MakeLoadVectors(set.get(), potentials.get(), FieldSourceSettings{});
-  region_factor = 1.0;
+  source_settings.region_factor = 1.0;
   EXPECT_DOUBLE_EQ((*sources.resistance)(0, 0), 2 * r);
   for (int e = 0; e < 6; ++e) {
     EXPECT_DOUBLE_EQ(Load(*sources.Source(0))[static_cast<size_t>(e)],

@@ -12,8 +12,6 @@
 #include "mesh/core/VX_Mesh.h"
 #include "mesh/data/VX_ElementTypeTable.h"
 
-int division_ratio_type = 0;
-
 namespace {
 
 // Corners of a cell: the lower face A, B, C, D counter-clockwise seen from above,
@@ -117,7 +115,7 @@ void VX_Division::Read(VX_TextFile* input) {
   }
   ELEMENT_TYPE = v[0];
   DIVISION_TYPE = v[1];
-  division_ratio_type = v[2] == 1 ? 1 : 0;
+  RATIO_TYPE = v[2] == 1 ? 1 : 0;
   HYBRID = v[3] != 0;
   MESH_NX = v[4] == 0 ? 1 : v[4];
   MESH_NY = v[5] == 0 ? 1 : v[5];
@@ -159,7 +157,7 @@ void VX_Division::ReadRatios(Interval& interval, VX_TextFile* input) {
     for (int m = 0; m < count; ++m) ratio[m] = 1.0;
     return;
   }
-  if (division_ratio_type == 1) {
+  if (RATIO_TYPE == 1) {
     read_card(input, "* DIVISION_RATIO *\n", "%lf");
     std::sscanf(CARD_INPUT.line, "%lf", &CARD_INPUT.dval[0]);
     const double last = CARD_INPUT.dval[0];

@@ -50,6 +50,7 @@ class VX_Division {
   bool DIVIDE = false;
   int ELEMENT_TYPE = 0;   // 0 hexahedra, 1 prisms, 2 tetrahedra, 3 pyramids with tetrahedra
   int DIVISION_TYPE = 0;  // tetrahedral split: 0 five tetrahedra, 1 or 2 six
+  int RATIO_TYPE = 0;     // 1: the ratio of an interval is geometric (one ratio per interval)
   // Hexahedra in the material block and six tetrahedra (split 1) in every air cell.
   bool HYBRID = false;
   // Members release their ratio arrays in reverse order: z upper air first, x lower
@@ -66,7 +67,7 @@ class VX_Division {
   void Read(VX_TextFile* input);
   // Fills the ratio of one interval: 1.0 per cell when uniform, otherwise from the
   // DIVISION_RATIO cards that follow in input (one geometric ratio of the last cell
-  // to the first with division_ratio_type 1, else count explicit positive sizes over
+  // to the first with RATIO_TYPE 1, else count explicit positive sizes over
   // as many lines as needed).
   void ReadRatios(Interval& interval, VX_TextFile* input);
 
@@ -86,6 +87,3 @@ class VX_Division {
   // moved by the block position times the box size. Returns 1.
   int MakeDomainMesh(VX_Mesh& mesh) const;
 };
-
-// 1 when RATIO_TYPE of the division card is 1 (geometric cell sizes), else 0.
-extern int division_ratio_type;

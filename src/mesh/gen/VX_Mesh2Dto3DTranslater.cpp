@@ -12,6 +12,7 @@
 #include "basic/VX_Geometry.h"
 #include "io/VX_File.h"
 #include "mesh/core/VX_Mesh.h"
+#include "mesh/core/VX_MeshSettings.h"
 #include "mesh/gen/VX_Geometry.h"
 
 namespace {
@@ -62,7 +63,7 @@ VX_Mesh2Dto3DTranslater::~VX_Mesh2Dto3DTranslater() {
 void VX_Mesh2Dto3DTranslater::ReadSection() {
   VX_Mesh& mesh = *mesh2d;
   reader->ReadCards(&mesh, 1, false, true, true, true);
-  mesh_unit = 0;
+  mesh_settings.meshUnit = 0;
   mesh.ShrinkToFit();
   mesh.ResolveNodeIds(mesh.nodes.get());
   mesh.JoinElementIdRanges();

@@ -19,8 +19,8 @@ struct VX_2dTo3dLayers;
 // a rotational translation are written in layer 0 only, and the solids that touch the
 // axis are written in the collapsed forms that the native reader makes pyramids and
 // tetrahedra of. The output is written while it is produced. Runs on the process that
-// builds the mesh; sets mesh_unit to 0 (the written file is in metres) and the layer
-// fields of the geometry.
+// builds the mesh; sets the mesh unit of mesh_settings to 0 (the written file is in
+// metres) and the layer fields of the geometry.
 class VX_Mesh2Dto3DTranslater : public VX_NoryxNodeWriter {
  public:
   // The native reader of the two-dimensional file.

@@ -5,6 +5,7 @@
 #include "basic/VX_Process.h"
 #include "io/VX_File.h"
 #include "mesh/core/VX_Mesh.h"
+#include "mesh/core/VX_MeshSettings.h"
 #include "mesh/data/VX_ElementTypeTable.h"
 
 VX_MeshInput mesh_input;
@@ -30,7 +31,7 @@ void convert(const std::string& baseName) {
     mesh_input.convertMeshFile(baseName.c_str());
     return;
   }
-  const int code = mesh_input.inputMeshFile;
+  const int code = mesh_settings.inputMeshFile;
   for (const ForeignFormat& format : foreign_formats) {
     if (format.code != code) continue;
     stop_runf(1, StopLog::errors_and_check,
@@ -49,8 +50,8 @@ void load_mesh_files(VX_Mesh& mesh) {
   const char* base = mesh.FileBaseName();
   VX_CHECK(base != nullptr);
   const int n = mesh.meshNumber;
-  const bool twoDimensional = mesh_input.geometryKind != 0;
-  if (mesh_input.inputMeshFile != 2 && mesh_input.inputMeshFile != 0) {
+  const bool twoDimensional = mesh_settings.geometryKind != 0;
+  if (mesh_settings.inputMeshFile != 2 && mesh_settings.inputMeshFile != 0) {
     convert(mesh_file_name(base, n, twoDimensional));
   }
   const std::string native = mesh_file_name(base, n, false);
@@ -80,7 +81,7 @@ std::string mesh_file_name(const char* baseName, int meshNumber, bool twoDimensi
 std::unique_ptr<VX_Mesh> make_domain_mesh(int meshNumber) {
   if (process_rank != 0) return nullptr;
   auto mesh = std::make_unique<VX_Mesh>(meshNumber);
-  if (mesh_input.inputMeshFile != 0) {
+  if (mesh_settings.inputMeshFile != 0) {
     load_mesh_files(*mesh);
   } else if (mesh_input.generateBoxMesh) {
     mesh_input.generateBoxMesh(mesh.get());

@@ -5,17 +5,11 @@
 
 class VX_Mesh;
 
-// What the loading of mesh files needs of the run beyond the mesh: the analysis, which
-// is built on the mesh library, fills it from its input cards before the meshes are
-// made; the converters, the two-dimensional translator and the box division hand in
-// their operations once they exist.
+// What the loading of mesh files needs of the run beyond the mesh and the mesh settings
+// (INPUT_MESH_FILE and the GEOMETRY kind are in mesh_settings): the converters, the
+// two-dimensional translator and the box division hand in their operations once they
+// exist.
 struct VX_MeshInput {
-  // INPUT_MESH_FILE: 0 no mesh file (box division), 2 the native file, any other value
-  // a foreign format to convert first.
-  int inputMeshFile = 2;
-  // The GEOMETRY kind: 0 three-dimensional mesh files, any other value two-dimensional
-  // files to translate first.
-  int geometryKind = 0;
   // Converts the foreign file of the base name (extension added by the converter)
   // into the native file named by the base name; stops the job when it fails. Null
   // while no converter exists.

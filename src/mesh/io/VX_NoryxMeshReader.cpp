@@ -8,13 +8,13 @@
 #include "io/VX_CardInput.h"
 #include "io/VX_File.h"
 #include "mesh/core/VX_Mesh.h"
+#include "mesh/core/VX_MeshSettings.h"
 
 const NoryxGridFormat noryx_grid_formats[3] = {
     {"(I8,3E14.5)", "%8d%14.5e%14.5e%14.5e\n", "%8d%14lf%14lf%14lf"},
     {"(I8,3E17.8)", "%8d%17.8e%17.8e%17.8e\n", "%8d%17lf%17lf%17lf"},
     {"(I12,3E24.15)", "%12d%24.15e%24.15e%24.15e\n", "%12d%24lf%24lf%24lf"}};
 
-int mesh_unit = 0;
 VX_NoryxElementTypes noryx_element_types;
 VX_DeformationInput deformed_mesh_input;
 
@@ -103,7 +103,7 @@ int VX_NoryxMeshReader::ReadCards(VX_PrimitiveMesh* target, int keepNodes, bool 
   if (deformed_mesh_input.exists && full) {
     full->controlVolumes = std::make_unique<VX_ControlSolidElementArray>(full);
   }
-  scale = mesh_unit == 1 ? 0.001 : mesh_unit == 2 ? 1e-6 : 1.0;
+  scale = mesh_settings.meshUnit == 1 ? 0.001 : mesh_settings.meshUnit == 2 ? 1e-6 : 1.0;
   for (long pass = 0; pass < kMaxPasses; ++pass) {
     if (!ReadLine()) return 1;
     // A line without a word ends the file.

@@ -15,6 +15,7 @@
 #include "mesh/core/VX_GapElementSet.h"
 #include "mesh/core/VX_Mesh.h"
 #include "mesh/core/VX_MeshSet.h"
+#include "mesh/core/VX_MeshSettings.h"
 #include "mesh/core/VX_PotentialInterfaces.h"
 #include "mesh/data/VX_ElementTypeTable.h"
 
@@ -320,7 +321,7 @@ void VX_Mesh::BuildSurfaceFacets() {
   perKindFacets->count = distinct;
   // Both need the interior faces, which the reduction below drops.
   if (potentialInterfaces && potentialInterfaces->Count() > 0) potentialInterfaces->CollectFaces();
-  if (mesh_run_context.gapSurfaces) {
+  if (mesh_settings.gapSurfaces) {
     gapData = std::make_unique<VX_GapElementSet>(this);
     gapData->Process(this);
     gapData->ReleaseWorkingData();
