@@ -5,8 +5,8 @@
 
 #include "basic/VX_Process.h"
 #include "io/VX_File.h"
-#include "mesh/VX_ElementArray.h"
-#include "mesh/VX_Mesh.h"
+#include "mesh/core/VX_Mesh.h"
+#include "mesh/data/VX_ElementArray.h"
 #include "support/BoxMesh.h"
 #include "support/JobStop.h"
 #include "support/TestSupport.h"
@@ -245,7 +245,7 @@ TEST_F(ElementArrayTest, ListsOutOfElementOrderFailTheCompactionCheck) {
 
   VX_SolidElementArray unknown;
   fill(unknown, {{1, 9, {0, 1, 2, 3}, {}}});  // no type recorded at index 9
-  EXPECT_CHECK_FAILS(unknown.UpdateNodeLists(), "src/mesh/VX_ElementTypeTable.h");
+  EXPECT_CHECK_FAILS(unknown.UpdateNodeLists(), "src/mesh/data/VX_ElementTypeTable.h");
 }
 
 TEST_F(ElementArrayTest, ComputeMaxSizesOnlyRaisesTheMaxima) {

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <new>
 
-#include "mesh/VX_ElementArray.h"
-#include "mesh/VX_MeshRecords.h"
-#include "mesh/VX_NodeArray.h"
+#include "mesh/data/VX_ElementArray.h"
+#include "mesh/data/VX_MeshRecords.h"
+#include "mesh/data/VX_NodeArray.h"
 #include "support/JobStop.h"
 
 namespace {
@@ -168,7 +168,7 @@ TEST(IdRange, ShiftMovesAllThreeValuesAndRefusesToWrap) {
   EXPECT_EQ(range.third, 1004);
 
   range.max = INT_MAX - 10;
-  EXPECT_CHECK_FAILS(range.Shift(11), "Assertion failed: .*src/mesh/VX_MeshRecords.cpp");
+  EXPECT_CHECK_FAILS(range.Shift(11), "Assertion failed: .*src/mesh/data/VX_MeshRecords.cpp");
 }
 
 TEST(ElementArrays, NewArraysAreEmptyWithTheirKindNames) {

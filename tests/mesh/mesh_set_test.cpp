@@ -8,8 +8,8 @@
 
 #include "basic/VX_Error.h"
 #include "basic/VX_Process.h"
-#include "mesh/VX_MeshSet.h"
-#include "mesh/VX_PotentialInterfaces.h"
+#include "mesh/core/VX_MeshSet.h"
+#include "mesh/core/VX_PotentialInterfaces.h"
 #include "support/BoxMesh.h"
 #include "support/JobStop.h"
 
@@ -122,7 +122,7 @@ TEST_F(MeshSetTest, CheckIdRangesWidensAndFailsOnAStaleRange) {
   EXPECT_EQ(set.OwnMesh()->elementIdRange.max, 3);
   // A mesh range wider than its arrays' join.
   set.OwnMesh()->elementIdRange.max = 9;
-  EXPECT_CHECK_FAILS(set.CheckIdRanges(), "Assertion failed: rc, file src/mesh/VX_MeshSet.cpp");
+  EXPECT_CHECK_FAILS(set.CheckIdRanges(), "Assertion failed: rc, file src/mesh/core/VX_MeshSet.cpp");
   // An array whose stored range differs from its elements.
   set.OwnMesh()->elementIdRange.max = 3;
   set.OwnMesh()->solids->max = 2;

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "basic/VX_Error.h"
-#include "mesh/VX_GapElementSet.h"
-#include "mesh/VX_Mesh.h"
-#include "mesh/VX_PotentialInterfaces.h"
+#include "mesh/core/VX_GapElementSet.h"
+#include "mesh/core/VX_Mesh.h"
+#include "mesh/core/VX_PotentialInterfaces.h"
 #include "support/BoxMesh.h"
 #include "support/JobStop.h"
 #include "support/TestSupport.h"
@@ -246,13 +246,13 @@ TEST_F(MeshTest, StaleArrayRangeFailsTheIdRangeCheck) {
   box.Fill(&mesh);
   (*mesh.solids)[1].id = 50;
   EXPECT_CHECK_FAILS(mesh.CheckElementIdRanges(),
-                     "Assertion failed: rc, file src/mesh/VX_ElementArray.cpp, line [0-9]+");
+                     "Assertion failed: rc, file src/mesh/data/VX_ElementArray.cpp, line [0-9]+");
 
   VX_Mesh other(0);
   box.Fill(&other);
   other.controlVolumes = std::make_unique<VX_ControlSolidElementArray>(&other);
   other.controlVolumes->AppendNew().id = 8;  // the range was never widened
-  EXPECT_CHECK_FAILS(other.CheckElementIdRanges(), "Assertion failed: rc, file src/mesh/VX_ElementArray");
+  EXPECT_CHECK_FAILS(other.CheckElementIdRanges(), "Assertion failed: rc, file src/mesh/data/VX_ElementArray");
 }
 
 TEST_F(MeshTest, ElementShiftMovesElementIdsAndNonEmptyRangesOnly) {
