@@ -61,36 +61,22 @@ for dir in "${dirs[@]}"; do
   fi
 done
 # B at the centre of the cube: the node at the origin in the mesh of "post_geom", its
-# line in the node block (STRE) of the flux-density file "magnetic". Each process
-# averages B over the elements of its own domain around a node, so where the node lies
-# on the planes between domains the lines of the domains that hold it are averaged
-# again, weighted by their element counts around it.
+# line in the node block (STRE) of the flux-density file "magnetic". A node on the
+# planes between domains is averaged over the elements of all the domains around it,
+# so every process that holds it writes the same line: the first one is printed.
 centre_line() {
   local dir=$1 node
   node=$(awk 'NF == 4 && $2 + 0 == 0 && $3 + 0 == 0 && $4 + 0 == 0 { print $1; exit }' \
     "$dir/post_geom")
   [ -n "$node" ] || return 0
-  local elements
-  elements=$(awk -v node="$node" '
-    /^CONC/ { conc = 1; next }
-    conc { for (i = 1; i <= NF; ++i) v[n++] = $i }
-    END {
-      for (i = 0; i < n && v[i] != -1; i += 3 + v[i + 1] % 100) {
-        for (j = 0; j < v[i + 1] % 100; ++j) if (v[i + 3 + j] == node) { count++; break }
-      }
-      print count + 0
-    }' "$dir/post_geom")
-  awk -v node="$node" -v weight="$elements" '/^STRE/ { nodes = 1; next }
-    nodes && $1 == node { print weight, $2, $3, $4; exit }' "$dir/magnetic"
+  awk -v node="$node" '/^STRE/ { nodes = 1; next }
+    nodes && $1 == node { print $2, $3, $4; exit }' "$dir/magnetic"
 }
 if [ -s "$run_dir/magnetic" ]; then
   for dir in "${dirs[@]}"; do centre_line "$dir"; done |
-    awk '{ w += $1; x += $1 * $2; y += $1 * $3; z += $1 * $4 }
-      END {
-        if (w == 0) exit
-        x /= w; y /= w; z /= w
+    awk 'NR == 1 {
         printf "B at the centre of the cube: (%.5e, %.5e, %.5e) T, |B| = %.5e T (analytic: 2/3 T)\n",
-          x, y, z, sqrt(x * x + y * y + z * z)
+          $1, $2, $3, sqrt($1 * $1 + $2 * $2 + $3 * $3)
       }'
 fi
 echo "Its results are in $run_dir:"

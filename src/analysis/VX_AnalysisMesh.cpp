@@ -5,6 +5,7 @@
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_AnalysisType.h"
+#include "analysis/VX_PendingServices.h"
 #include "boundary/VX_Boundaries.h"
 #include "boundary/VX_FarBoundary.h"
 #include "boundary/VX_InterMeshBoundary.h"
@@ -135,6 +136,8 @@ void set_mesh_run_context() {
   run.faceIsGap = &face_is_gap;
   run.gapSurfaces = material_block.gapSurfaces;
   run.printMaterialTable = &print_material_table;
+  boundary_facet_takers.impedanceFacets =
+      material_block.impedanceSurfaces ? &pending::take_impedance_facets : nullptr;
   const bool materials = current_properties && current_properties->solids && current_properties->faces;
   run.solidMaterials = materials ? &solid_material_list : nullptr;
   run.faceMaterials = materials ? &face_material_list : nullptr;

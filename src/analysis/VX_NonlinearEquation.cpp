@@ -1,5 +1,6 @@
 #include "analysis/VX_NonlinearEquation.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
@@ -124,20 +125,22 @@ void VX_NonlinearEquation<double>::Iterate() {
 
     const double g = newton.relaxation;
     double h = 1.0;
+    double step = g;  // the multiple of dx by which the iterate moved
     if (lineSearchState) {
       iterate->AddScaled(dx, 1.0);
       RestoreStepMatrix();
       const double tau = LineSearch();
       if (g != 1.0) iterate->AddScaled(dx, (g - 1.0) * tau);
       h = g * tau;
+      step = h;
     } else {
       iterate->AddScaled(dx, g);
     }
+    error = newton.deltaA == 0 ? cg.initialError : RelativeChange(dx, step);
 
     FILE* output = output_stream();
     if (output) {
-      std::fprintf(output, "Non_linear iteration No.%5d   error = %13.5e \n", i + 1,
-                   cg.initialError);
+      std::fprintf(output, "Non_linear iteration No.%5d   error = %13.5e \n", i + 1, error);
     }
     if (deltaBCheck) {
       DeltaBCheck& check = *deltaBCheck;
@@ -173,14 +176,24 @@ bool VX_NonlinearEquation<double>::StopTest(double h) const {
   const non_linear_iteration& newton = *non_linear_iteration_record;
   const double e0 = cg.initialError;
   const double eN = cg.finalError;
-  if (cg.tolerance > eN || cg.status != cg_converged) {
+  // With DELTA_A 1 each solve is measured against its own right-hand side, so it never
+  // reaches the solver's tolerance: the change of the iterate alone decides.
+  if (cg.tolerance > eN || cg.status != cg_converged || newton.deltaA != 0) {
     if (newton.checkBStop == 1) {
       if (deltaBCheck && h * newton.checkB > deltaBCheck->maxDeltaB) return true;
-    } else if (newton.convergence > e0) {
+    } else if (newton.convergence > error) {
       return true;
     }
   }
   return e0 == eN;
+}
+
+double VX_NonlinearEquation<double>::RelativeChange(const VX_Vector<double>& dx,
+                                                    double step) const {
+  const double change = std::fabs(step) * std::sqrt(dx.SquaredNorm());
+  const double size = std::sqrt(iterate->SquaredNorm());
+  if (size > 0.0) return change / size;
+  return change > 0.0 ? 1.0 : 0.0;
 }
 
 double VX_NonlinearEquation<double>::DirectionalResidual(VX_Vector<double>& r) {
@@ -203,6 +216,9 @@ double VX_NonlinearEquation<double>::LineSearch() {
   s.r0 = dx.Dot(r);
   trace(0.0, s.r0);
   if (s.r0 == 0.0) {
+    // A solve skipped because the residual was already below the tolerance left no
+    // correction to search along: nothing to warn about.
+    if (parameters->status == cg_not_solved) return 0.0;
     warn(
         " *** warning *** line search of step %d: the correction is orthogonal to the "
         "residual; step factor 0 taken, the full correction kept. \n",

@@ -38,8 +38,11 @@ class VX_NonlinearEquation;
 // Jacobian (A plus the element tangents, AssembleJacobian), solves the correction with
 // the domain conjugate gradients of the base, optionally searches the step length,
 // prints "Non_linear iteration No.%5d   error = %13.5e \n" to "output" and stops by
-// the test of StopTest. The settings are the run's cg_iteration and
-// non_linear_iteration records.
+// the test of StopTest. The error is the relative residual of the solve measured
+// against the step's constant load with DELTA_A 0, and the relative change of the
+// iterate |step x dx| / |iterate| with DELTA_A 1 (without the constant load as
+// reference, every solve starts at a relative residual of exactly 1). The settings
+// are the run's cg_iteration and non_linear_iteration records.
 //
 // The analysis supplies the element loops in a derived class. The analysis, the record,
 // the matrix and the potentials are borrowed. Solve is collective: every process runs
@@ -73,7 +76,8 @@ class VX_NonlinearEquation<double> : public VX_DomainEquations<double> {
   // the iterate at the old iterate plus tau times the correction. Entered with the
   // iterate one full correction ahead and the residual vector of the state holding
   // R(old iterate). A zero directional residual at the old iterate returns 0 (the full
-  // correction is kept) with a warning naming the step.
+  // correction is kept) with a warning naming the step; without the warning when the
+  // solve was skipped because the residual was already below the tolerance.
   virtual double LineSearch();
   // Subtracts from r (distributed) the residuals of the nonlinear elements at u
   // (accumulated), weighted by REGION_FACTOR and ElementResidualWeight.
@@ -105,9 +109,11 @@ class VX_NonlinearEquation<double> : public VX_DomainEquations<double> {
                             VX_DomainSymmetricMatrices<double>* A, double weight);
 
  private:
-  // Whether iteration i >= 1 ends the step, from the results of its solve and the
-  // step factor h.
+  // Whether iteration i >= 1 ends the step, from the results of its solve, the error
+  // of the iteration and the step factor h.
   bool StopTest(double h) const;
+  // |step x dx| / |iterate| over all processes (collective); 0 when both are zero.
+  double RelativeChange(const VX_Vector<double>& dx, double step) const;
   // r = f - A u - (element residuals) at the current iterate; returns dx . r.
   double DirectionalResidual(VX_Vector<double>& r);
   // The analysis's SetStepMatrix; the scaling and the factor of the old values are void.
@@ -120,4 +126,5 @@ class VX_NonlinearEquation<double> : public VX_DomainEquations<double> {
   std::unique_ptr<VX_Vector<double>> iterate;
   std::unique_ptr<LineSearchState> lineSearchState;
   std::unique_ptr<DeltaBCheck> deltaBCheck;
+  double error = 0.0;  // the error of the last iteration, as printed
 };

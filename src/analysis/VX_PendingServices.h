@@ -11,6 +11,7 @@
 
 class VX_Analysis;
 class VX_BinaryFile;
+class VX_Mesh;
 class VX_MeshSet;
 class VX_DomainSymmetricMatrixProfile;
 class VX_GlobalPotentials;
@@ -59,6 +60,10 @@ void write_sliding_potentials(VX_BinaryFile* file);
 void read_sliding_potentials(VX_BinaryFile* file);
 void update_sliding_step();
 void load_motion_time_tables();
+// The taker of the surface-impedance facets (VX_BoundaryFacetTakers) in a run with a
+// surface material of TYPE 1 or 11: stops the job, because without it those facets
+// would go to the far boundary and the impedance would be lost without a word.
+void take_impedance_facets(VX_Mesh& mesh);
 
 // Expression parser.
 void free_equation();

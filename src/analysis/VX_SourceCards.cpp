@@ -34,6 +34,9 @@ void read_time_evolution_cards(VX_TextFile* input) {
   context.acAngularFrequency = AcFrequency::Instance().angularFrequency;
   context.release = input_release;
   time_evolutions.Read(input, context);
+  // Functions driven by the circuit simulator take its result table at once, so that
+  // every step sees the simulator's values.
+  if (psim_function_count != 0) read_psim_results();
 }
 
 void bind_field_source_time_evolutions(VX_Analysis* analysis) {

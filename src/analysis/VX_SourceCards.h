@@ -19,7 +19,8 @@ FieldSourceSettings field_source_settings();
 void read_field_source_cards(VX_Analysis* analysis, VX_TextFile* input);
 // Reads the time-function cards that follow the SOURCE block into the process's
 // table, with the analysis's kind, frequency and input release. An input that ends
-// before these cards skips them with a note in "check".
+// before these cards skips them with a note in "check". When functions of the outside
+// circuit simulator were read, their tables are read from "PSIMout" at once.
 void read_time_evolution_cards(VX_TextFile* input);
 // Binds the analysis's field sources to their time functions.
 void bind_field_source_time_evolutions(VX_Analysis* analysis);

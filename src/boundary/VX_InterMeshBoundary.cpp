@@ -186,6 +186,33 @@ void shrink_pairs(VX_InterfaceExtruction* own) {
   neighbours.SetCapacity(neighbours.Count());
 }
 
+// The rows (width values each) of the nodes paired with a neighbour, in pair order;
+// empty without a neighbour mesh.
+VX_SimpleArray<double> paired_rows(const VX_NeighborMesh* neighbour, const double* values,
+                                   int width) {
+  VX_SimpleArray<double> rows;
+  if (!neighbour) return rows;
+  const VX_PutGetIndices<int>& pairs = *neighbour->nodePairs;
+  rows.SetCapacity(pairs.Count() * width);
+  for (int p = 0; p < pairs.Count(); ++p) {
+    const double* row = values + static_cast<size_t>(pairs[p]) * static_cast<size_t>(width);
+    for (int k = 0; k < width; ++k) rows.Append(row[k]);
+  }
+  return rows;
+}
+
+// Adds the rows a partner sent in pair order to the own rows of the paired nodes.
+void add_paired_rows(const VX_NeighborMesh* neighbour, const VX_SimpleArray<double>& rows,
+                     double* values, int width) {
+  if (rows.Count() == 0) return;
+  VX_CHECK(neighbour && rows.Count() == neighbour->nodePairs->Count() * width);
+  const VX_PutGetIndices<int>& pairs = *neighbour->nodePairs;
+  for (int p = 0; p < pairs.Count(); ++p) {
+    double* row = values + static_cast<size_t>(pairs[p]) * static_cast<size_t>(width);
+    for (int k = 0; k < width; ++k) row[k] += rows[p * width + k];
+  }
+}
+
 }  // namespace
 
 VX_InterMeshBoundary::VX_InterMeshBoundary() = default;
@@ -504,6 +531,31 @@ void VX_InterMeshBoundary::ExchangeInterfaceMarks() {
     if (toDestination && nodesBack.Count() > 0) {
       toDestination->ApplyNodeMarks(*own->mesh, nodesBack);
       toDestination->ApplyEdgeMarks(*own->mesh, edgesBack);
+    }
+  }
+}
+
+void VX_InterMeshBoundary::SumSharedNodeValues(double* values, int width, int nodes) const {
+  VX_CHECK(width > 0 && nodes >= 0);
+  VX_InterfaceExtruction* own = OwnExtrusion();
+  VX_CHECK(!own || own->mesh->nodes->Count() == nodes);
+  // What the partners receive are the own rows as they were before any partner's
+  // rows came in.
+  const std::vector<double> local(values, values + static_cast<size_t>(nodes) * width);
+  const auto neighbour = [own](int domain) -> const VX_NeighborMesh* {
+    return own && domain != -1 ? own->Neighbour(domain) : nullptr;
+  };
+  for (int stage = 1; stage <= StageCount(); ++stage) {
+    const VX_StagePartners partners = Partners(stage);
+    // Each pair of the stage swaps its rows: first towards the destination, then back.
+    const int routes[2][2] = {{partners.destination, partners.source},
+                              {partners.source, partners.destination}};
+    for (const auto& route : routes) {
+      const VX_SimpleArray<double> sent = paired_rows(neighbour(route[0]), local.data(), width);
+      VX_SimpleArray<double> received;
+      exchangeArray<double>(&sent, route[0], &received, route[1]);
+      mpi_barrier();
+      add_paired_rows(neighbour(route[1]), received, values, width);
     }
   }
 }

@@ -62,6 +62,13 @@ class VX_InterMeshBoundary : public VX_PutGetExchange {
   // Collective. Makes the potential-interface marks of paired nodes and edges equal on
   // both sides of every pair: the sender's mark where it is not 0, else the receiver's.
   virtual void ExchangeInterfaceMarks();
+  // Collective. Makes the node values of the domains agree: values holds `width`
+  // doubles per node of the own mesh (`nodes` of them, in node-index order), and every
+  // row of a node that partner domains also hold gets their rows added, so each domain
+  // holding the node ends with the sum over all domains that hold it. Only each
+  // partner's own rows are added, so a node shared by several domains counts every
+  // domain once. A process without a domain takes part with nothing (nodes 0).
+  void SumSharedNodeValues(double* values, int width, int nodes) const;
   // The own extrusion's neighbour meshes (an int32 count, then each one's Write); a
   // process without a domain writes nothing.
   virtual void Write(VX_BinaryFile& file);

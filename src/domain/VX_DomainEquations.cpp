@@ -6,6 +6,7 @@
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_MPI_Impl.h"
+#include "basic/VX_Process.h"
 #include "domain/VX_DomainCG_Solver.h"
 #include "domain/VX_DomainPreconditioners.h"
 #include "domain/VX_DomainPutGetProfiles.h"
@@ -160,6 +161,7 @@ void VX_DomainEquations<T>::SolveICCG(VX_Vector<T>& rhs, VX_Vector<T>& solution)
 
   this->PrintIterationTitle();
   rhs.Accumulate();
+  stop_if_not_finite(rhs.SquaredNorm(), "load vector of the equation");
   if (scaling) {
     this->scaler->ScaleVector(rhs);
     this->scaler->UnscaleVector(solution);
@@ -169,6 +171,7 @@ void VX_DomainEquations<T>::SolveICCG(VX_Vector<T>& rhs, VX_Vector<T>& solution)
   }
   cg.Solve(rhs, solution, record);
   if (scaling) this->scaler->ScaleVector(solution);
+  stop_if_not_finite(solution.SquaredNorm(), "solution of the equation");
   this->Report();
 }
 
@@ -199,6 +202,13 @@ void VX_DomainEquations<T>::Factorize() {
   cg_iteration& record = *this->parameters;
   const double shift = record.accelerationFactor;
   if (!this->factorized) {
+    // Counted over every process, so that every process stops alike.
+    const VX_BlockSymmetricMatrix<T>* ownMatrix = process_rank < domainMatrix->NumDomains()
+                                                      ? domainMatrix->GetDomainMatrix(process_rank)
+                                                      : nullptr;
+    const double nonFinite =
+        global_sum(ownMatrix ? static_cast<double>(count_non_finite(*ownMatrix)) : 0.0);
+    stop_if_matrix_not_finite(static_cast<uint64_t>(nonFinite));
     auto& pre = static_cast<VX_DomainSymmetricIncompleteCholeskyPreconditioner<T>&>(
         *this->preconditioner);
     const int own = pre.FactorizeDomain(*domainMatrix, record.accelerationFactor);

@@ -149,6 +149,7 @@ void output_magnetic_file(const VX_PostField& field, FILE* stream, int step, dou
         }
       }
     }
+    averages.ShareOverDomains(*meshSet);
     writer.BeginNodes();
     double values[5];
     for (int i = 0; i < nodes; ++i) {

@@ -3,9 +3,11 @@
 #include <cmath>
 
 #include "basic/VX_Check.h"
+#include "boundary/VX_InterMeshBoundary.h"
 #include "io/VX_PostFileOut.h"
 #include "io/VX_PostFileType.h"
 #include "mesh/core/VX_Mesh.h"
+#include "mesh/core/VX_MeshSet.h"
 #include "prop/VX_PropertiesSet.h"
 
 namespace post_results {
@@ -121,36 +123,40 @@ void rotate_to_global(const VX_Mesh& mesh, double* values) {
 VX_NodeAverages::VX_NodeAverages(int nodes, int extra)
     : extra(extra),
       width(3 + extra),
-      sums(static_cast<size_t>(nodes) * static_cast<size_t>(3 + extra), 0.0),
-      counts(static_cast<size_t>(nodes), 0) {
+      rows(static_cast<size_t>(nodes) * static_cast<size_t>(4 + extra), 0.0) {
   VX_CHECK(nodes >= 0 && extra >= 0 && extra <= 3);
 }
 
 void VX_NodeAverages::Add(int node, const double* values) {
-  double* sum = &sums[static_cast<size_t>(node) * static_cast<size_t>(width)];
-  for (int k = 0; k < width; ++k) sum[k] += values[k];
-  ++counts[static_cast<size_t>(node)];
+  double* row = &rows[static_cast<size_t>(node) * static_cast<size_t>(width + 1)];
+  for (int k = 0; k < width; ++k) row[k] += values[k];
+  row[width] += 1.0;
+}
+
+void VX_NodeAverages::ShareOverDomains(const VX_MeshSet& set) {
+  if (!set.interMeshBoundary) return;
+  const int nodes = static_cast<int>(rows.size() / static_cast<size_t>(width + 1));
+  set.interMeshBoundary->SumSharedNodeValues(rows.data(), width + 1, nodes);
 }
 
 bool VX_NodeAverages::Mean(int node, double* values) const {
-  const int count = counts[static_cast<size_t>(node)];
-  if (count == 0) return false;
-  const double* sum = &sums[static_cast<size_t>(node) * static_cast<size_t>(width)];
-  for (int k = 0; k < width; ++k) values[k] = sum[k] / count;
+  const double* row = &rows[static_cast<size_t>(node) * static_cast<size_t>(width + 1)];
+  const double count = row[width];
+  if (count == 0.0) return false;
+  for (int k = 0; k < width; ++k) values[k] = row[k] / count;
   return true;
 }
 
 void VX_NodeAverages::Write(VX_ResultWriter& writer, const VX_Mesh& mesh) const {
   const int nodes = mesh.nodes->Count();
-  VX_CHECK(nodes <= static_cast<int>(counts.size()));
+  VX_CHECK(static_cast<size_t>(nodes) * static_cast<size_t>(width + 1) <= rows.size());
   double line[7];
   for (int i = 0; i < nodes; ++i) {
-    const int count = counts[static_cast<size_t>(i)];
-    if (count == 0) continue;
-    const double* sum = &sums[static_cast<size_t>(i) * static_cast<size_t>(width)];
-    for (int k = 0; k < 3; ++k) line[k] = sum[k] / count;
+    double mean[6];
+    if (!Mean(i, mean)) continue;
+    for (int k = 0; k < 3; ++k) line[k] = mean[k];
     line[3] = std::sqrt(line[0] * line[0] + line[1] * line[1] + line[2] * line[2]);
-    for (int k = 0; k < extra; ++k) line[4 + k] = sum[3 + k] / count;
+    for (int k = 0; k < extra; ++k) line[4 + k] = mean[3 + k];
     rotate_to_global(mesh, line);
     writer.Node((*mesh.nodes)[i].id, line);
   }

@@ -4,6 +4,7 @@
 #include <vector>
 
 class VX_Mesh;
+class VX_MeshSet;
 class VX_PostFileType;
 class VX_SolidElementArray;
 struct VX_SolidElement;
@@ -91,14 +92,24 @@ void rotate_to_global(const VX_Mesh& mesh, double* values);
 
 // Node values as the plain mean of the element values at the node: every selected
 // element adds its evaluation at each of its nodes once, with equal weight. A value is
-// a vector of three components followed by `extra` further columns.
+// a vector of three components followed by `extra` further columns. After
+// ShareOverDomains the mean of a node on a domain boundary runs over the elements of
+// every domain, so it does not depend on how the model was cut.
 class VX_NodeAverages {
  public:
   VX_NodeAverages(int nodes, int extra);
 
   // Adds one contribution at node index `node`: three components, then extra columns.
   void Add(int node, const double* values);
-  int Count(int node) const { return counts[static_cast<size_t>(node)]; }
+  // Collective. Adds to every node shared with other domains of the mesh set the sums
+  // and counts of their elements there (nothing for a set without an inter-mesh
+  // boundary). The node indices are those of the set's own mesh; every process calls
+  // it once, after its last Add.
+  void ShareOverDomains(const VX_MeshSet& set);
+  int Count(int node) const {
+    return static_cast<int>(rows[static_cast<size_t>(node) * static_cast<size_t>(width + 1) +
+                                 static_cast<size_t>(width)]);
+  }
   // The mean of the node's contributions (3 + extra values); false without any.
   bool Mean(int node, double* values) const;
   // Writes every node of mesh (node index = position in the mesh) that has a
@@ -109,6 +120,7 @@ class VX_NodeAverages {
  private:
   int extra;
   int width;  // 3 + extra
-  std::vector<double> sums;
-  std::vector<int> counts;
+  // Per node the sums of the width values, then the number of contributions: one
+  // row, so that the sums and the counts travel together between the domains.
+  std::vector<double> rows;
 };

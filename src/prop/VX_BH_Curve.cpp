@@ -179,19 +179,21 @@ void VX_BH_Curve_Akima::MakeEnergyTable() {
     ms = B[n] - mu0 * H[n];
   }
 
-  // Two points beyond the last, for the slopes there only.
+  // Two points beyond the last, for the slopes there only: the parabola through the
+  // last three points, H = h0 + x (m01 + c (x - d1)) with x = B - B[n-3].
   {
     const double b0 = B[n - 3], h0 = H[n - 3];
     const double h1 = H[n - 2], h2 = H[n - 1];
     const double d1 = B[n - 2] - b0;
     const double d2 = B[n - 1] - b0;
-    const double a = (h2 * d1 - h1 * d2 + h0 * (d2 - d1)) / (d1 * d2 * (d2 - d1));
+    const double m01 = (h1 - h0) / d1;
+    const double c = ((h2 - h0) / d2 - m01) / (d2 - d1);
     const double step = 0.1 * d1;
     B[n] = B[n - 1] + step;
     B[n + 1] = B[n] + step;
     for (int j = n; j <= n + 1; ++j) {
       const double x = B[j] - b0;
-      H[j] = h0 + a * (x * x + x);
+      H[j] = h0 + x * (m01 + c * (x - d1));
     }
   }
 
@@ -228,6 +230,7 @@ void VX_BH_Curve_Akima::MakeEnergyTable() {
     const double tl = t[last];
     const double s = mu0 * tl;
     const double be = (2.0 * (mu0 * H[last] + ms) - (1.0 + s) * B[last]) / (1.0 - s);
+    if (!(be > B[last]) || !std::isfinite(be)) CannotExtend(tl);
     const double he = (be - ms) / mu0;
     const double h = be - B[last];
     const double slope = (he - H[last]) / h;
@@ -246,6 +249,26 @@ void VX_BH_Curve_Akima::MakeEnergyTable() {
     const int k = i - 1;
     energy[i] = energy[k] + d * (a0[k] + d * (a1[k] / 2.0 + d * (a2[k] / 3.0 + d * a3[k] / 4.0)));
   }
+}
+
+void VX_BH_Curve_Akima::CannotExtend(double lastSlope) const {
+  const int last = n - 1;
+  const double polarisation = B[last] - mu0 * H[last];
+  char reason[200];
+  if (mu0 * lastSlope >= 1.0) {
+    std::snprintf(reason, sizeof reason,
+                  "its slope at the last point, dH/dB = %.6g A/m per T, is not below that of "
+                  "free space (%.6g)",
+                  lastSlope, inverse_mu0);
+  } else {
+    std::snprintf(reason, sizeof reason,
+                  "MS = %.6g T is not above B - mu0 H = %.6g T at its last point", ms,
+                  polarisation);
+  }
+  stop_runf(1, StopLog::errors_and_check,
+            "***** B_H_curve No. %d cannot be extended to saturation beyond its last point "
+            "(H %.6g A/m, B %.6g T): %s. Job is stopped.\n",
+            id, H[last], B[last], reason);
 }
 
 int VX_BH_Curve_Akima::GetH(double flux, double& field, double& dHdB) const {
@@ -325,11 +348,6 @@ VX_BH_Curve* read_bh_curve(VX_TextFile* input) {
     }
   }
   curve->MakeEnergyTable();
-  // The Akima end point must lie beyond the last point kept; a saturation value that
-  // puts it behind would leave a table that is not increasing.
-  for (int i = 1; i < curve->n; ++i) {
-    if (!(b[i] > b[i - 1])) card_error(input);
-  }
   return curve.release();
 }
 

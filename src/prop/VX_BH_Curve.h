@@ -66,7 +66,10 @@ class VX_BH_Curve : public VX_IdObject {
 // Akima interpolation: a cubic Hermite piece per interval with Akima's slopes, and an
 // end piece that joins the last point to the saturation line B = MS + mu0 H with slope
 // 1/mu0. MakeEnergyTable builds the coefficients and the end point: with MS = 0 the
-// last point read only fixes MS and is dropped. The curve is C1 at every knot.
+// last point read only fixes MS and is dropped; the slope at the last point takes the
+// curve continued by the parabola through its last three points. An end point that
+// would not lie beyond the last point stops the job naming the curve and the reason.
+// The curve is C1 at every knot.
 class VX_BH_Curve_Akima : public VX_BH_Curve {
  public:
   VX_BH_Curve_Akima(int id, int n, double ms) : VX_BH_Curve(id, n), ms(ms) {}
@@ -79,6 +82,11 @@ class VX_BH_Curve_Akima : public VX_BH_Curve {
   double ms;  // saturation polarisation (T)
   // On interval i, with x = B - B[i]: H = a0[i] + a1[i] x + a2[i] x^2 + a3[i] x^3.
   std::vector<double> a0, a1, a2, a3;
+
+ private:
+  // Stops the job: the end piece leaving the last point with slope lastSlope (dH/dB)
+  // cannot reach the saturation line beyond it.
+  [[noreturn]] void CannotExtend(double lastSlope) const;
 };
 
 // The curves of the curve block in card order; owns them.

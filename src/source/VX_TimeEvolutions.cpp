@@ -1,5 +1,6 @@
 #include "source/VX_TimeEvolutions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -58,6 +59,10 @@ void VX_SimpleFunction::Read(VX_TextFile* input) {
   read_card(input, "*  TEXP   *   TCYCLE  *\n", "%lf %lf");
   scan_reals(input, "%lf %lf", 2, c);
   if (c[0] < 0 || c[1] < 0) card_error(input);
+  // A term that decays or oscillates needs a time constant or a period it can divide by.
+  const bool decaying = C2 != 0 || C5 != 0 || C6 != 0;
+  const bool periodic = C3 != 0 || C4 != 0 || C5 != 0 || C6 != 0;
+  if ((decaying && c[0] == 0) || (periodic && c[1] == 0)) card_error(input);
   TEXP = c[0];
   TCYCLE = c[1];
 }
@@ -204,6 +209,9 @@ double TIME_TABLE::Value(double t, int side) const {
   double x = side > 0 ? t + h : side < 0 ? t - h : t;
   x = Reduced(x);
   const int k = Interval(x);
+  // The interval is a jump only at an end of the table: beyond it the table keeps the
+  // value past the jump, on it the value before.
+  if (time[k] == time[k - 1]) return x > time[k] ? value[k] : value[k - 1];
   if (side > 0) x -= h;
   if (side < 0) x += h;
   return Interpolate(k, x);
@@ -212,21 +220,31 @@ double TIME_TABLE::Value(double t, int side) const {
 double TIME_TABLE::Derivative(double t) const {
   if (N == 1) return 0.0;
   const int k = Interval(Reduced(t));
+  if (time[k] == time[k - 1]) return 0.0;
   return (value[k] - value[k - 1]) / (time[k] - time[k - 1]);
 }
 
 double TIME_TABLE::Integral(double a, double b) const {
   if (N == 1) return value[0] * (b - a);
-  int k = Interval(a);
-  double va = Interpolate(k, a);
+  if (b < a) return -Integral(b, a);
+  // Trapezoids over the intervals that [a, b] meets, the first and last intervals
+  // reaching beyond the table. A jump adds nothing inside the table; before a jump at
+  // its start and after one at its end the value is constant.
   double sum = 0;
-  while (true) {
-    const double o = time[k] > b || k == N - 1 ? b : time[k];
-    const double vo = Interpolate(k, o);
-    sum += (o - a) * (va + vo) / 2;
+  int k = Interval(a);
+  while (a < b) {
+    double o = a;
+    if (time[k] != time[k - 1]) {
+      o = k == N - 1 || time[k] > b ? b : time[k];
+      sum += (o - a) * (Interpolate(k, a) + Interpolate(k, o)) / 2;
+    } else if (a < time[k]) {
+      o = std::min(time[k], b);
+      sum += (o - a) * value[k - 1];
+    } else if (k == N - 1) {
+      o = b;
+      sum += (o - a) * value[k];
+    }
     a = o;
-    va = vo;
-    if (a == b) break;
     if (k < N - 1) ++k;
   }
   return sum;
@@ -375,5 +393,14 @@ void read_psim_results() {
           in[static_cast<size_t>(p) * static_cast<size_t>(series) + static_cast<size_t>(s - 1)];
     }
     entry->function = std::make_unique<TIME_TABLE>(points, times.data(), column.data(), 0.0);
+  }
+  // A function whose series the file lacks would otherwise stay silently zero.
+  for (int i = 0; i < time_evolutions.Count(); ++i) {
+    const auto* psim = dynamic_cast<const PSIM_TYPE*>(time_evolutions[i]->function.get());
+    if (!psim) continue;
+    stop_runf(1, StopLog::errors,
+              "*** The file %s has %d series, none for PSIM_ID %d of Time Evolution ID %d; the "
+              "job stops ***\n",
+              ffile_PSIMout->Name().c_str(), series, psim->PSIM_ID, time_evolutions[i]->TIME_ID);
   }
 }

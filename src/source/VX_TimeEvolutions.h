@@ -22,7 +22,8 @@ struct TimeFunctionContext {
 
 // C0 + C1 t + C2 E + C3 sin(w t) + C4 cos(w t) + C5 E sin(w t) + C6 E cos(w t), with
 // E = exp(-t/TEXP) and w = 2 pi/TCYCLE; terms with a zero coefficient are skipped,
-// so a zero TEXP or TCYCLE is harmless when no term needs it.
+// so a zero TEXP or TCYCLE is harmless when no term needs it (and a card error when
+// one does).
 class VX_SimpleFunction : public VX_TimeFunction {
  public:
   VX_SimpleFunction() = default;
@@ -56,9 +57,9 @@ class PhaserFunction : public VX_TimeFunction {
 };
 
 // Piecewise-linear in time through N points (non-decreasing times; two equal times
-// make a jump), extended linearly beyond both ends, repeated with period CYCLE when
-// CYCLE is not 0 (Value and Derivative; Integral ignores it). A table of one point
-// (from a simulator file) is constant.
+// make a jump), extended linearly beyond both ends (constant beyond a jump at an end),
+// repeated with period CYCLE when CYCLE is not 0 (Value and Derivative; Integral
+// ignores it). A table of one point (from a simulator file) is constant.
 class TIME_TABLE : public VX_TimeFunction {
  public:
   TIME_TABLE() = default;
@@ -139,5 +140,6 @@ extern TIME_EVOLUTIONS time_evolutions;
 double time_evolution_value(double t, const TIME_EVOLUTION* entry, int side);
 
 // Replaces the functions of the PSIM_TYPE entries by the tables of the run file
-// "PSIMout" (S series, X dropped columns, P time points).
+// "PSIMout" (S series, X dropped columns, P time points). A missing or short file, or
+// one without the series of a PSIM_TYPE entry, stops the job naming the file.
 void read_psim_results();

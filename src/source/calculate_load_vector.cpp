@@ -1,6 +1,9 @@
 #include "source/calculate_load_vector.h"
 
+#include <cmath>
+
 #include "basic/VX_Check.h"
+#include "basic/VX_Error.h"
 #include "source/VX_FieldSources.h"
 
 void calculate_load_vector(const VX_FieldSources& sources, double t, VX_Vector<double>& load) {
@@ -9,6 +12,12 @@ void calculate_load_vector(const VX_FieldSources& sources, double t, VX_Vector<d
     const VX_FieldSource* source = sources.Source(i);
     if (source->inCircuit || !source->loadVector) continue;
     const double value = source->Amplitude(t);
+    if (!std::isfinite(value)) {
+      stop_runf(1, StopLog::errors_and_check,
+                "**** The amplitude of field source ID %d (TIME_ID %d) at time %g s is not "
+                "finite (%g); the job stops. ****\n",
+                source->ID, source->TIME_ID, t, value);
+    }
     if (value != 0.0) source->loadVector->AddScaledTo(load, value);
   }
 }

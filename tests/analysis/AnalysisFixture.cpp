@@ -294,6 +294,14 @@ AnalysisInput::AnalysisInput() {
 
 namespace {
 
+// An AC or transient kind card (neither STATIC, STEP nor a steady current alone).
+bool is_eddy_current(const std::string& kindCard) {
+  std::istringstream values(kindCard);
+  int v[8] = {};
+  for (int& value : v) values >> value;
+  return v[0] == 0 && v[1] == 0 && !(v[7] != 0 && v[3] == 0 && v[2] == 0);
+}
+
 bool is_ac(const std::string& kindCard) {
   std::istringstream values(kindCard);
   int staticValue = 0, step = 0, ac = 0;
@@ -319,8 +327,14 @@ Form form_of(const std::map<AnalysisInput::Card, std::string>& cards, AnalysisIn
 }  // namespace
 
 std::string AnalysisInput::Text() const {
+  std::map<Card, std::string> shown = cards;
+  if (is_eddy_current(cards.at(kKind)) && cards.at(kPhases1) == "1 1" &&
+      cards.at(kPhases2) == "1 1 0") {
+    shown[kPhases1] = "1 0";
+    shown[kPhases2] = "0 0 0";
+  }
   std::string text;
-  for (const auto& [card, line] : cards) {
+  for (const auto& [card, line] : shown) {
     const Form form = form_of(cards, card);
     if (form == Form::kCard) text += "* card " + std::to_string(card) + "\n";
     if (form != Form::kOmitted) text += line + "\n";

@@ -65,7 +65,9 @@ struct AnalysisInput {
   std::string& operator[](Card card) { return cards[card]; }
   // The input text: a comment line before every card, the AC cards only when the kind
   // card asks for an AC analysis, for releases before 2.5 the solver card as the raw
-  // solver line (no comment before it) and no Newton card; then the extra lines.
+  // solver line (no comment before it) and no Newton card; then the extra lines. An AC
+  // or transient kind card with the default phase cards turns MAKE_SYSTEM_MATRICES and
+  // SOLVE_EQUATION off, the only runs of those analyses that the input accepts yet.
   std::string Text() const;
   // Number of the card's data line among the counted cards of Text().
   int Number(Card card) const;

@@ -3,10 +3,16 @@
 #include <string>
 
 #include "AnalysisFixture.h"
+#include "analysis/VX_AnalysisMesh.h"
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
 #include "basic/VX_Allocator.h"
+#include "element/type/HEXA_N8E12.h"
+#include "mesh/core/VX_MeshRunContext.h"
+#include "mesh/topo/VX_SurfaceFacets.h"
 #include "prop/VX_PropertiesSet.h"
+#include "support/BoxMesh.h"
+#include "support/JobStop.h"
 
 namespace {
 
@@ -78,6 +84,46 @@ TEST_F(MaterialEntryTest, AnInputEndingBeforeItsMaterialsHasNoneAndTheOutputList
   analysis_services.mark_post_output_materials();
   EXPECT_EQ(get_mat_property(4)->flags, 1);
   EXPECT_EQ(get_mat_property(8)->flags, 0);
+}
+
+// Until the surface impedance is built, a run with a surface material of TYPE 1 or 11
+// stops where the boundaries collect their facets, instead of letting the far boundary
+// take the impedance facets; a run without one collects no impedance facets.
+TEST_F(MaterialEntryTest, ASurfaceImpedanceStopsTheRunWhereItsFacetsWouldBeCollected) {
+  const VX_MeshRunContext savedContext = mesh_run_context;
+  const VX_BoundaryFacetTakers savedTakers = boundary_facet_takers;
+  boundary_facet_takers = VX_BoundaryFacetTakers();
+  vxtest::BoxMesh box;
+  box.property = 0;
+  box.typeIndex = HEXA_N8E12::Instance()->RegistryIndex();
+  struct Case {
+    const char* surfaceMaterial;
+    bool impedance;
+  };
+  const Case cases[] = {
+      {"2 1 1e6 1.0 0 0", true}, {"2 11 1e6 1.0 2 50", true}, {"2 2 0 1.0 0.001 0", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.surfaceMaterial);
+    material_block = MaterialBlock();
+    AnalysisInput in;
+    in.extra = std::string("1 0 1\n3 0 0 0.0 1.0 0.0 0 0\n") + c.surfaceMaterial + "\n";
+    Read(in);
+    EXPECT_EQ(material_block.impedanceSurfaces, c.impedance);
+    set_mesh_run_context();
+    if (!c.impedance) {
+      EXPECT_EQ(boundary_facet_takers.impedanceFacets, nullptr);
+      continue;
+    }
+    VX_Mesh mesh(0);
+    box.Fill(&mesh);
+    mesh.GetEdges();
+    mesh.MakeSurfaceFacets();
+    EXPECT_STOP(AssignBoundaryFacets(mesh), 1,
+                "^\\*\\*\\*\\* The surface impedance of surface materials of TYPE 1 and 11 "
+                "\\(VX_ImpedanceBoundary\\) is not available yet\\. Job stops\\.");
+  }
+  boundary_facet_takers = savedTakers;
+  mesh_run_context = savedContext;
 }
 
 }  // namespace

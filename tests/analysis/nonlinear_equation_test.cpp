@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -225,6 +226,49 @@ TEST_F(NewtonTest, LineSearchWithAZeroDirectionalResidualKeepsTheCorrectionAndWa
   equation->Solve();
   EXPECT_NE(files.Check().find("line search of step 0"), std::string::npos);
   EXPECT_EQ(NewtonLines().size(), 2u);
+}
+
+// A solve skipped because the residual is already below the solver's tolerance (the
+// Newton tolerance lies below it, so the iteration runs on until that happens) leaves
+// nothing to search along: the step ends there without the line search's warning.
+TEST_F(NewtonTest, ASkippedSolveEndsTheStepWithoutALineSearchWarning) {
+  newton.lineSearch = 1;
+  newton.convergence = 1e-13;
+  Make(2.0);
+  equation->Solve();
+  EXPECT_EQ(cg.status, cg_not_solved);
+  EXPECT_LT(ErrorOfSolution(), 1e-8);
+  EXPECT_LT(NewtonLines().size(), 30u);
+  EXPECT_EQ(files.Check().find("warning"), std::string::npos) << files.Check();
+}
+
+// The error of an iteration as printed in its "Non_linear iteration" line.
+double printed_error(const std::string& line) {
+  return std::stod(line.substr(line.find("error =") + 7));
+}
+
+// With DELTA_A 1 the solves have no reference vector, so each starts at a relative
+// residual of exactly 1; the error is the relative change of the iterate instead. From
+// a zero start the first change is the whole iterate; the changes then fall and the
+// step stops converged, with or without the line search.
+TEST_F(NewtonTest, WithDeltaA1TheErrorIsTheRelativeChangeOfTheIterate) {
+  for (const int lineSearch : {0, 1}) {
+    SCOPED_TRACE(lineSearch ? "line search" : "full steps");
+    newton.deltaA = 1;
+    newton.lineSearch = lineSearch;
+    const size_t earlier = NewtonLines().size();
+    Make(2.0);
+    equation->Solve();
+    EXPECT_LT(ErrorOfSolution(), 1e-5);
+    std::vector<std::string> lines = NewtonLines();
+    lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(earlier));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_LT(lines.size(), 30u);
+    EXPECT_DOUBLE_EQ(printed_error(lines[0]), 1.0);
+    EXPECT_LT(printed_error(lines.back()), newton.convergence);
+    EXPECT_GT(printed_error(lines[lines.size() - 2]), printed_error(lines.back()));
+    EXPECT_EQ(files.Check().find("warning"), std::string::npos) << files.Check();
+  }
 }
 
 TEST_F(NewtonTest, NegativeCheckBStopsOnTheFluxDensityBound) {

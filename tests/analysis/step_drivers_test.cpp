@@ -496,6 +496,10 @@ TEST_F(StepDriverTest, RunsNoAnalysisProvidesAreRefusedAtInput) {
       {"1 0\n1 0 0", "1 0 0 0 0 0 0 0", "need MAKE_SYSTEM_MATRICES 1"},
       {"1 0\n0 1 0", "1 0 0 0 0 0 0 0", "need MAKE_SYSTEM_MATRICES 1"},
       {"1 1\n1 1 0", "0 0 0 1 2 0 0 0", "transient analysis with sliding meshes"},
+      {"1 1\n0 0 0", "0 0 1 0 0 0 0 0", "The AC analysis is not available yet"},
+      {"1 1\n1 1 0", "0 0 1 0 0 1 0 0", "The AC analysis is not available yet"},
+      {"1 1\n1 1 0", "0 0 0 1 0 0 0 0", "The transient analysis is not available yet"},
+      {"0 1\n0 0 0", "0 0 0 0 0 0 0 0", "The transient analysis is not available yet"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -503,9 +507,13 @@ TEST_F(StepDriverTest, RunsNoAnalysisProvidesAreRefusedAtInput) {
     EXPECT_STOP(analysis->ReadInput(input.get()), 1, c.message);
     EXPECT_NE(Check().find(c.message), std::string::npos);
   }
-  // An electrostatic run that only builds its meshes goes on to the analysis cards.
-  CreateFrom("r9.0 0\n1 0\n0 0 0\n2 0 0 0 0 0 0 0\n");
-  EXPECT_STOP(analysis->ReadInput(input.get()), 1, "input is insufficient");
+  // Electrostatic, AC and transient runs that only build their meshes go on to the
+  // analysis cards.
+  for (const char* kind : {"2 0 0 0 0 0 0 0", "0 0 1 0 0 0 0 0", "0 0 0 1 0 0 0 0"}) {
+    SCOPED_TRACE(kind);
+    CreateFrom(std::string("r9.0 0\n1 0\n0 0 0\n") + kind + "\n");
+    EXPECT_STOP(analysis->ReadInput(input.get()), 1, "input is insufficient");
+  }
 }
 
 }  // namespace

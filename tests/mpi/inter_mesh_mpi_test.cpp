@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "mesh/DividerFixtures.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "mesh/part/VX_MeshDivider.h"
+#include "postfile/VX_ResultWriter.h"
 #include "potential/VX_A_Phi_Potentials.h"
 #include "potential/VX_MeshPotentials.h"
 #include "support/JobStop.h"
@@ -631,5 +633,130 @@ TEST_F(InterMeshMpi, PairedItemsTakeTheSendersMarkUnlessItIsZero) {
   }
   EXPECT_GT(checked, 2 * rows);
 }
+
+}  // namespace
+
+namespace {
+
+// A smooth field of the element centre (three components and one extra column), so
+// that every element adds a different value at its nodes.
+void centre_field(const VX_Mesh& m, int solid, double value[4]) {
+  const VX_SolidElementArray& solids = *m.solids;
+  double c[3] = {0.0, 0.0, 0.0};
+  for (int k = 0; k < 8; ++k) {
+    const VX_Node& n = (*m.nodes)[solids.nodeList[solids[solid].nodeStart + k]];
+    c[0] += n.x / 8;
+    c[1] += n.y / 8;
+    c[2] += n.z / 8;
+  }
+  value[0] = std::sin(3.0 * c[0] + c[1]);
+  value[1] = std::cos(2.0 * c[1] - c[2]);
+  value[2] = c[0] * c[1] * c[2];
+  value[3] = 1.0 + c[0];
+}
+
+// Per node of the mesh ("x,y,z"): the node averages of the centre field over the
+// mesh's elements, after ShareOverDomains with the set, as "count mean0 .. mean3".
+std::map<std::string, std::string> node_means(const VX_Mesh* m, const VX_MeshSet& set) {
+  const int nodes = m ? m->nodes->Count() : 0;
+  VX_NodeAverages averages(nodes, 1);
+  if (m) {
+    const VX_SolidElementArray& solids = *m->solids;
+    for (int s = 0; s < solids.Count(); ++s) {
+      double value[4];
+      centre_field(*m, s, value);
+      for (int k = 0; k < 8; ++k) averages.Add(solids.nodeList[solids[s].nodeStart + k], value);
+    }
+  }
+  averages.ShareOverDomains(set);
+  std::map<std::string, std::string> means;
+  for (int i = 0; i < nodes; ++i) {
+    double mean[4];
+    if (!averages.Mean(i, mean)) continue;
+    char text[160];
+    std::snprintf(text, sizeof text, "%d %.17g %.17g %.17g %.17g", averages.Count(i), mean[0],
+                  mean[1], mean[2], mean[3]);
+    means[node_key(*m, i)] = text;
+  }
+  return means;
+}
+
+struct SharedNodeCase {
+  const char* name;
+  bool metis;
+  bool domainless;  // one domain fewer than processes: the last process holds none
+};
+
+class SharedNodeAverages : public InterMeshMpi,
+                           public ::testing::WithParamInterface<SharedNodeCase> {};
+
+// The node averages of the result writers, on a box cut into domains, equal those of
+// the uncut box at every node of every domain (to rounding): a node on a cut takes
+// the elements of all domains around it (four at the line where 2 x 2 blocks meet), and
+// a process without a domain takes part in the exchange with nothing.
+TEST_P(SharedNodeAverages, EqualTheUncutBoxOnEveryDomain) {
+  const SharedNodeCase& c = GetParam();
+  const int size = mpi_size();
+  const int parts = c.domainless ? size - 1 : size;
+  if (parts < 1 || (c.domainless && size < 3)) GTEST_SKIP() << "needs three processes";
+  const int blocks[3] = {c.metis ? 1 : (parts == 4 ? 2 : parts), !c.metis && parts == 4 ? 2 : 1, 1};
+  auto divider = make_mesh_divider(parts, c.metis ? 1 : 2, blocks);
+  ASSERT_NE(divider, nullptr);
+  divider->SetPartCount(parts);
+  int first = 0;
+  std::unique_ptr<VX_Mesh> own = divider->Distribute(
+      first, process_rank == 0 ? vxtest::box_with_centres(4, 3, 2) : nullptr, nullptr);
+  VX_MeshSet set(parts);
+  ASSERT_EQ(own != nullptr, process_rank < parts);
+  if (own) {
+    set.PutMesh(process_rank, std::move(own));
+    set.OwnMesh()->GetEdges();
+    set.OwnMesh()->MakeSurfaceFacets();
+  }
+  if (parts > 1) MakeBoundary(set);
+
+  std::ostringstream out;
+  for (const auto& [point, line] : node_means(set.OwnMesh(), set))
+    out << point << " " << line << "\n";
+  const std::vector<std::string> texts = mpi_gather_strings(out.str(), 0);
+  if (process_rank != 0) return;
+
+  std::unique_ptr<VX_Mesh> whole = vxtest::box_with_centres(4, 3, 2);
+  VX_MeshSet uncut(1);
+  const std::map<std::string, std::string> reference = node_means(whole.get(), uncut);
+  std::map<std::string, int> holders;
+  for (const std::string& text : texts) {
+    std::istringstream in(text);
+    std::string point, line;
+    while (in >> point && std::getline(in, line)) {
+      ++holders[point];
+      ASSERT_EQ(reference.count(point), 1u) << point;
+      std::istringstream got(line), expected(reference.at(point));
+      int count = 0, expectedCount = 0;
+      ASSERT_TRUE(got >> count && expected >> expectedCount);
+      EXPECT_EQ(count, expectedCount) << c.name << ", node " << point;
+      for (int k = 0; k < 4; ++k) {
+        double a = 0.0, b = 0.0;
+        ASSERT_TRUE(got >> a && expected >> b);
+        EXPECT_NEAR(a, b, 1e-12) << c.name << ", node " << point << ", column " << k;
+      }
+    }
+  }
+  EXPECT_EQ(holders.size(), reference.size());
+  int sharedByMore = 0;
+  for (const auto& entry : holders) sharedByMore += entry.second > 2 ? 1 : 0;
+  if (!c.metis && parts == 4) {
+    EXPECT_GT(sharedByMore, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Divisions, SharedNodeAverages,
+    ::testing::Values(SharedNodeCase{"blocks", false, false}, SharedNodeCase{"METIS", true, false},
+                      SharedNodeCase{"METIS with a process without a domain", true, true}),
+    [](const ::testing::TestParamInfo<SharedNodeCase>& info) {
+      return std::string(info.param.metis ? "Metis" : "Blocks") +
+             (info.param.domainless ? "WithAProcessWithoutADomain" : "");
+    });
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -151,13 +152,84 @@ TEST_F(BHCurveTest, AkimaCurveIsContinuousInFieldAndSlopeAtEveryKnotAndJoinsFree
   }
 }
 
-// A saturation value at or below the last point puts the end point behind it: the
-// warning is written, then the table that would not increase is a card error.
-TEST_F(BHCurveTest, AkimaSaturationBelowTheLastPointWarnsAndIsACardError) {
-  EXPECT_STOP(Curve(steel_card(1, 1.9)), 1, "^Error in card No\\.8 in file input");
+// A measured non-oriented steel: 20 points from 40 A/m to 59 kA/m, dense at the knee,
+// with a saturated tail whose slope dH/dB grows towards that of free space.
+const char* const steel20_points =
+    "0 0\n40 0.4475\n60 0.6216\n90 0.8167\n135 1.0051\n202 1.1637\n304 1.29\n456 1.3875\n"
+    "683 1.4679\n1025 1.5422\n1538 1.6182\n2307 1.6993\n3460 1.7822\n5190 1.8583\n"
+    "7785 1.9212\n11677 1.9701\n17516 2.0083\n26274 2.0403\n39410 2.071\n59116 2.1052\n";
+
+// Monotone H over the whole curve and beyond its end, with dH/dB > 0, and in the middle
+// of every interval between the points kept a slope within 5 % of the data's
+// difference quotient there; the Akima curves get an end piece beyond the last point
+// kept.
+TEST_F(BHCurveTest, RealisticSteelCurveIsMonotoneWithTheSlopesOfItsData) {
+  const struct {
+    int method;
+    double ms;
+  } cases[] = {{0, 0.0}, {1, 0.0}, {1, 2.05}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "METHOD " << c.method << " MS " << c.ms);
+    auto curve = Curve("3 20 " + std::to_string(c.method) + " " + std::to_string(c.ms) + "\n" +
+                       steel20_points);
+    std::vector<double> h, b;
+    std::istringstream points(steel20_points);
+    for (double hv, bv; points >> hv >> bv;) h.push_back(hv), b.push_back(bv);
+    const int kept = c.method == 1 && c.ms == 0.0 ? 19 : 20;
+    ASSERT_EQ(curve->Count(), c.method == 1 ? kept + 1 : kept);
+    if (c.method == 1) {
+      EXPECT_GT(curve->BTable()[kept], b[static_cast<size_t>(kept) - 1]);
+    }
+    for (int i = 0; i + 1 < kept; ++i) {
+      const size_t k = static_cast<size_t>(i);
+      double field, slope;
+      curve->GetH((b[k] + b[k + 1]) / 2, field, slope);
+      const double quotient = (h[k + 1] - h[k]) / (b[k + 1] - b[k]);
+      EXPECT_NEAR(slope / quotient, 1.0, 0.05) << "interval " << i;
+    }
+    double previous = -1.0;
+    for (double x = 0.0; x < b.back() + 0.5; x += 1e-3) {
+      double field, slope;
+      curve->GetH(x, field, slope);
+      ASSERT_GT(field, previous) << "B " << x;
+      ASSERT_GT(slope, 0.0) << "B " << x;
+      previous = field;
+    }
+  }
+}
+
+// A measured tail that flattens and steepens again: the curve continued by the
+// parabola through its last three points still reaches saturation beyond them.
+TEST_F(BHCurveTest, AkimaCurveWithAKinkedTailExtendsBeyondItsLastPoint) {
+  auto curve = Curve(
+      "4 20 1 0\n0 0\n40 0.447\n60 0.622\n80 0.759\n100 0.867\n120 0.953\n150 1.05\n"
+      "190 1.142\n250 1.234\n340 1.319\n480 1.398\n700 1.472\n1000 1.538\n1500 1.613\n"
+      "2300 1.699\n3500 1.784\n6020 1.894\n15520 2.0\n27010 2.026\n69050 2.149\n");
+  const int n = curve->Count();
+  ASSERT_EQ(n, 20);
+  EXPECT_GT(curve->BTable()[n - 1], 2.026);
+  EXPECT_NEAR(curve->BTable()[n - 1], 2.149 - mu0 * 69050 + mu0 * curve->HTable()[n - 1], 1e-12);
+  double previous = -1.0;
+  for (double x = 0.0; x < 3.0; x += 1e-3) {
+    const double field = h_at(*curve, x);
+    ASSERT_GT(field, previous) << "B " << x;
+    previous = field;
+  }
+}
+
+// An end piece that cannot reach the saturation line beyond the last point stops the job
+// naming the curve and why: a saturation value at or below the last point (after the
+// warning), or a last point steeper in H than free space.
+TEST_F(BHCurveTest, AkimaCurvesThatCannotBeExtendedStopNamingTheCurveAndTheReason) {
+  EXPECT_STOP(Curve(steel_card(1, 1.9)), 1,
+              "B_H_curve No\\. 1 cannot be extended to saturation beyond its last point \\(H "
+              "20000 A/m, B 1\\.95 T\\): MS = 1\\.9 T is not above B - mu0 H = 1\\.92487 T");
   EXPECT_NE(Check().find("20000 1.95\n*** Warning ***** Ms > B-myu0*H is not satisfied. Job is "
-                         "continued. *****\nError in card No.8"),
+                         "continued. *****\n"),
             std::string::npos);
+  EXPECT_STOP(Curve("2 4 1 3.0\n0 0\n100 1.0\n1000 1.5\n2000000 2.0\n"), 1,
+              "B_H_curve No\\. 2 cannot be extended .*: its slope at the last point, dH/dB = "
+              "[0-9.e+]+ A/m per T, is not below that of free space");
 }
 
 TEST_F(BHCurveTest, VectorFormsMatchTheirDerivativesAndInvertEachOther) {
@@ -214,7 +286,6 @@ TEST_F(BHCurveTest, BadCurveCardsAreCardErrorsOnTheirLine) {
       {"1 2 0 0\n0 0.1\n100 1\n", 2},                    // first point not 0 0
       {"1 3 0 0\n0 0\n0 1\n200 1.2\n", 3},               // H not above 0
       {"1 3 0 0\n0 0\n100 1\n200 1.0\n", 4},             // B not increasing
-      {"1 4 1 1.0\n0 0\n100 1\n200 1.5\n300 1.6\n", 5},  // end point behind the last point
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cards);

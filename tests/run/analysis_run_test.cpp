@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/TestSupport.h"
 
@@ -15,12 +20,19 @@ std::string tail(const std::string& text, size_t n) {
   return text.substr(text.size() - std::min(n, text.size()));
 }
 
-// The line of a node in the node block ("STRE") of a post-file result.
-std::string node_line(const std::string& result, int node) {
-  std::istringstream in(result.substr(result.find("STRE")));
+// The lines after the first line that starts the block `word` of a post file.
+std::vector<std::string> block_lines(const std::string& text, const char* word) {
+  std::istringstream in(text.substr(text.find(word)));
   std::string line;
   std::getline(in, line);
-  while (std::getline(in, line)) {
+  std::vector<std::string> lines;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+// The line of a node in the node block ("STRE") of a post-file result.
+std::string node_line(const std::string& result, int node) {
+  for (const std::string& line : block_lines(result, "STRE")) {
     std::istringstream fields(line);
     int id = 0;
     if (fields >> id && id == node) return line;
@@ -104,6 +116,112 @@ TEST(AnalysisRun, ProcessesWithoutADomainLeaveTheOneProcessResultUnchanged) {
   for (int k = 1; k < 3; ++k) {
     const std::string idle = three.Read("magnetic", k);
     EXPECT_EQ(idle.substr(idle.find("EVAL")), "EVAL   1(I8,6E14.0)\nSTRE   1(I8,6E14.0)\n") << k;
+  }
+}
+
+// The example's input with one card replaced (the card must be there).
+void replace_card(std::string& input, const std::string& card, const std::string& by) {
+  const size_t at = input.find("\n" + card + "\n");
+  ASSERT_NE(at, std::string::npos) << card;
+  input.replace(at + 1, card.size(), by);
+}
+
+using Point = std::array<long, 3>;
+
+// Node id -> point (in micrometres) of the GRID block of a "post_geom".
+std::map<int, Point> grid_points(const std::string& geometry) {
+  std::map<int, Point> points;
+  for (const std::string& line : block_lines(geometry, "GRID")) {
+    std::istringstream fields(line);
+    int id = 0;
+    double x[3];
+    if (!(fields >> id >> x[0] >> x[1] >> x[2])) break;
+    points[id] = {std::lround(x[0] * 1e6), std::lround(x[1] * 1e6), std::lround(x[2] * 1e6)};
+  }
+  return points;
+}
+
+using NodeValues = std::array<double, 4>;
+
+// The node block (STRE) of a "magnetic" result by the points of its nodes.
+std::vector<std::pair<Point, NodeValues>> node_block(const std::string& result,
+                                                     const std::map<int, Point>& points) {
+  std::vector<std::pair<Point, NodeValues>> block;
+  for (const std::string& line : block_lines(result, "STRE")) {
+    std::istringstream fields(line);
+    int id = 0;
+    NodeValues B;
+    if (!(fields >> id >> B[0] >> B[1] >> B[2] >> B[3])) break;
+    const auto point = points.find(id);
+    EXPECT_NE(point, points.end()) << "node " << id;
+    if (point != points.end()) block.emplace_back(point->second, B);
+  }
+  return block;
+}
+
+// The example cut into one domain per process, as example.sh cuts it (2 x 2 x 1 blocks
+// on four processes) and by METIS on three: every process writes, at every node of its
+// domain, the flux density of the one-process run, also at the nodes on the cuts
+// (their average runs over the elements of all the domains around them, four on the z
+// axis of the blocks). The blocks cut the cube along its planes of symmetry, where the
+// two sides agree anyway; the METIS cut runs across the field. The solves go to 1e-11
+// and the results are written with WIDE 1, so the comparison to 1e-8 is not blurred by
+// either.
+TEST(AnalysisRun, TheNodeFluxDensityOnSeveralProcessesEqualsTheOneProcessRun) {
+  std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
+  replace_card(input, "1.0e-8 1.2 1.5 100 2 0 0 0", "1.0e-11 1.2 1.5 100 2 0 0 0");
+  replace_card(input, "2 1 1 0 0 0 0 0 0", "2 1 1 0 0 1 0 0 0");
+  RunDirectory one;
+  one.Write("input", input);
+  ASSERT_EQ(run_program(one.Dir(), 1, {}).exitCode, 0);
+  std::map<Point, NodeValues> reference;
+  double largest = 0.0;
+  for (const auto& [point, B] :
+       node_block(one.Read("magnetic"), grid_points(one.Read("post_geom")))) {
+    reference[point] = B;
+    largest = std::max(largest, B[3]);
+  }
+  // Every node of the 17^3 grid but those with B = 0 (lines of zeros are left out).
+  ASSERT_GT(reference.size(), 17u * 17u * 17u - 17u * 12u);
+
+  struct Cut {
+    int processes;
+    const char* meshCard;
+    const char* divisionCard;
+    int holdersOfTheCentre;
+  };
+  const Cut cuts[] = {{4, "0 0 4 0 0 0 0 0 0", "0 0 0 0 2 2 1 1", 4},
+                      {3, "0 0 3 0 1 0 0 0 0", "0 0 0 0 1 1 1 0", 0}};
+  for (const Cut& cut : cuts) {
+    SCOPED_TRACE(cut.meshCard);
+    std::string divided = input;
+    replace_card(divided, "0 0 1 0 0 0 0 0 0", cut.meshCard);
+    replace_card(divided, "0 0 0 0 1 1 1 0", cut.divisionCard);
+    RunDirectory several;
+    several.Write("input", divided);
+    several.PrepareSiblings(cut.processes, {"input"});
+    const auto result = run_program(several.Dir(), cut.processes, {});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    std::map<Point, int> holders;
+    for (int k = 0; k < cut.processes; ++k) {
+      const auto block =
+          node_block(several.Read("magnetic", k), grid_points(several.Read("post_geom", k)));
+      EXPECT_GT(block.size(), 0u) << "process " << k;
+      for (const auto& [point, B] : block) {
+        ++holders[point];
+        const auto r = reference.find(point);
+        ASSERT_NE(r, reference.end());
+        for (int m = 0; m < 4; ++m) {
+          EXPECT_NEAR(B[m], r->second[m], 1e-8 * largest)
+              << "process " << k << ", node at (" << point[0] << ", " << point[1] << ", "
+              << point[2] << ") um, column " << m;
+        }
+      }
+    }
+    EXPECT_EQ(holders.size(), reference.size());
+    if (cut.holdersOfTheCentre > 0) {
+      EXPECT_EQ((holders[Point{0, 0, 0}]), cut.holdersOfTheCentre);
+    }
   }
 }
 

@@ -59,6 +59,37 @@ TEST(TimeTable, IntegralIsExactForThePiecewiseLinearFunction) {
   EXPECT_DOUBLE_EQ(table.Integral(2, 3), 1.0);  // beyond the end: last interval extended
 }
 
+// A jump at either end of a table or inside it: the value beyond the jump, a flat
+// extension past an end jump, and integrals that add nothing across a jump.
+TEST(TimeTable, JumpsAtTheEndsAndInsideGiveFiniteValues) {
+  const TIME_TABLE switchedOn = table_of({{0, 0}, {0.5, 0}, {0.5, 1}}, 0);
+  const TIME_TABLE startsOn = table_of({{0, 0}, {0, 1}, {1, 1}}, 0);
+  const TIME_TABLE inside = table_of({{0, 0}, {1, 1}, {1, 3}, {2, 3}}, 0);
+  const struct {
+    const TIME_TABLE& table;
+    double t;
+    int side;
+    double value;
+  } cases[] = {
+      {switchedOn, 0.5, -1, 0}, {switchedOn, 0.5, 0, 0}, {switchedOn, 0.5, +1, 1},
+      {switchedOn, 0.7, 0, 1},  {switchedOn, 9, 0, 1},   {startsOn, -1, 0, 0},
+      {startsOn, 0, -1, 0},     {startsOn, 0, +1, 1},    {startsOn, 0.5, 0, 1},
+      {startsOn, 3, 0, 1},      {inside, 1, +1, 3},      {inside, 1.5, 0, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "t " << c.t << " side " << c.side);
+    EXPECT_DOUBLE_EQ(c.table.Value(c.t, c.side), c.value);
+  }
+  EXPECT_EQ(switchedOn.Derivative(2), 0);
+  EXPECT_EQ(startsOn.Derivative(-1), 0);
+  EXPECT_DOUBLE_EQ(switchedOn.Integral(0, 2), 1.5);
+  EXPECT_DOUBLE_EQ(startsOn.Integral(-1, 1), 1);
+  EXPECT_DOUBLE_EQ(inside.Integral(0, 2), 0.5 + 3);
+  EXPECT_DOUBLE_EQ(inside.Integral(0.5, 1.5), 0.375 + 1.5);
+  EXPECT_DOUBLE_EQ(inside.Integral(1, 1.5), 1.5);
+  EXPECT_DOUBLE_EQ(inside.Integral(2, 0), -3.5);
+}
+
 TEST(SimpleFunction, ValueDerivativeAndIntegralAgreeWithTheFormula) {
   VX_SimpleFunction constant;
   constant.C0 = 1;
@@ -136,16 +167,19 @@ TEST_F(TimeEvolutionCards, AcPhasorsComeOnlyFromKindsThatHaveThem) {
 
 TEST_F(TimeEvolutionCards, BadCardsAreCardErrors) {
   const char* cases[] = {
-      "0\n",                              // NO_DATA 0
-      "1\n0 0\n1 0 0 0 0 0 0\n0 0\n",     // TIME_ID 0
-      "1\n1 5\n",                         // an unknown option
-      "1\n1 0\n1 0 0 0 0 0 0\n-1 0\n",    // negative TEXP
-      "1\n1 1\n1 0\n0 0\n",               // one time point
-      "1\n1 1\n2 -1\n0 0\n1 1\n",         // negative CYCLE
-      "1\n1 1\n3 0\n0 0\n2 1\n1 2\n",     // decreasing times
-      "1\n1 2\n1 0 0\n",                  // TCYCLE(s) 0
-      "1\n1 4\n0 0\n",                    // PSIM_ID 0
-      "1\n1 0\n1 0 0 0 inf 0 0\n0 0\n",   // a value that is not finite
+      "0\n",                             // NO_DATA 0
+      "1\n0 0\n1 0 0 0 0 0 0\n0 0\n",    // TIME_ID 0
+      "1\n1 5\n",                        // an unknown option
+      "1\n1 0\n1 0 0 0 0 0 0\n-1 0\n",   // negative TEXP
+      "1\n1 1\n1 0\n0 0\n",              // one time point
+      "1\n1 1\n2 -1\n0 0\n1 1\n",        // negative CYCLE
+      "1\n1 1\n3 0\n0 0\n2 1\n1 2\n",    // decreasing times
+      "1\n1 2\n1 0 0\n",                 // TCYCLE(s) 0
+      "1\n1 4\n0 0\n",                   // PSIM_ID 0
+      "1\n1 0\n1 0 0 0 inf 0 0\n0 0\n",  // a value that is not finite
+      "1\n1 0\n0 0 1 0 0 0 0\n0 1\n",    // a decaying term without TEXP
+      "1\n1 0\n0 0 0 0 0 0 2\n1 0\n",    // a decaying cosine without TCYCLE
+      "1\n1 0\n0 0 0 3 0 0 0\n1 0\n",    // a sine without TCYCLE
   };
   for (const char* cards : cases) {
     SCOPED_TRACE(cards);
@@ -173,6 +207,8 @@ class PsimResults : public TimeEvolutionCards {
     delete ffile_PSIMout;
     ffile_PSIMout = nullptr;
     time_evolutions.SetCount(0);
+    psim_function_count = 0;
+    psim_output_count = 0;
     TimeEvolutionCards::TearDown();
   }
   // Reads the PSIM entries into the process table, which read_psim_results replaces.
@@ -199,8 +235,17 @@ TEST_F(PsimResults, SeriesReplaceTheirFunctionsByTables) {
   dir.Write("PSIMout", "0 1 3\n");
   EXPECT_STOP(read_psim_results(), 1, "PSIMout gives counts out of range");
   ffile_PSIMout->Close();
-  psim_function_count = 0;
-  psim_output_count = 0;
+}
+
+// A function left without its series would be silently zero: the run stops instead.
+TEST_F(PsimResults, AMissingFileOrSeriesStopsNamingTheFile) {
+  ReadProcessTable("2\n1 4\n2 0\n5 4\n1 0\n");
+  EXPECT_STOP(read_psim_results(), 1, "file .*PSIMout cannot be opened");
+  ffile_PSIMout->Close();
+  dir.Write("PSIMout", "1 0 2\n0 10\n1 11\n");
+  EXPECT_STOP(read_psim_results(), 1,
+              "PSIMout has 1 series, none for PSIM_ID 2 of Time Evolution ID 1");
+  ffile_PSIMout->Close();
 }
 
 }  // namespace

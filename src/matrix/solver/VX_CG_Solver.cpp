@@ -7,12 +7,62 @@
 #include "basic/VX_Error.h"
 #include "basic/VX_StopWatch.h"
 #include "io/VX_RunFiles.h"
+#include "matrix/block/VX_BlockMatrix.h"
 #include "matrix/solver/VX_CG_Kernels.h"
 #include "matrix/solver/VX_Preconditioner.h"
+#include "matrix/sparse/VX_SparseMatrix.h"
 #include "matrix/sparse/VX_SparseSymmetricMatrix.h"
 #include "matrix/vector/VX_DenseVector.h"
 #include "matrix/vector/VX_Matrix.h"
 #include "matrix/vector/VX_VectorKernels.h"
+
+void stop_if_not_finite(double squaredNorm, const char* what) {
+  if (std::isfinite(squaredNorm)) return;
+  stop_runf(1, StopLog::errors_and_check,
+            "**** The %s is not finite (NaN or infinite); the job stops. ****\n", what);
+}
+
+namespace {
+
+inline bool finite_value(double v) { return std::isfinite(v); }
+inline bool finite_value(const std::complex<double>& v) {
+  return std::isfinite(v.real()) && std::isfinite(v.imag());
+}
+
+template <class T>
+uint64_t count_non_finite_values(const T* values, uint64_t n) {
+  uint64_t count = 0;
+  for (uint64_t k = 0; k < n; ++k) count += finite_value(values[k]) ? 0 : 1;
+  return count;
+}
+
+}  // namespace
+
+template <class T>
+uint64_t count_non_finite(const VX_Matrix<T>& m) {
+  if (const auto* blocks = dynamic_cast<const VX_BlockMatrix<T>*>(&m)) {
+    uint64_t count = 0;
+    for (uint64_t k = 0; k < blocks->GetSize(); ++k) {
+      if (const VX_SparseMatrix<T>* block = blocks->SparseBlock(static_cast<int>(k)))
+        count += count_non_finite(*block);
+    }
+    return count;
+  }
+  if (const auto* sparse = dynamic_cast<const VX_SparseMatrix<T>*>(&m))
+    return count_non_finite_values(sparse->GetValues(), sparse->GetSize());
+  return 0;
+}
+
+template uint64_t count_non_finite(const VX_Matrix<double>&);
+template uint64_t count_non_finite(const VX_Matrix<std::complex<double>>&);
+
+void stop_if_matrix_not_finite(uint64_t count) {
+  if (count == 0) return;
+  stop_runf(1, StopLog::errors_and_check,
+            "**** The system matrix holds a value that is not finite (NaN or infinite; %llu "
+            "such values); the job stops. ****\n",
+            static_cast<unsigned long long>(count));
+}
 
 FILE* solver_output_stream() { return ffile_print_out ? ffile_print_out->Stream() : nullptr; }
 
@@ -93,6 +143,7 @@ template <class T>
 bool VX_MatrixSolver<T>::InitialResidual(const VX_Vector<T>& b, VX_Vector<T>& x) {
   cg_iteration& record = *parameters;
   const double bb = referenceVector ? rhsSquaredNorm : b.SquaredNorm();
+  stop_if_not_finite(bb, "right-hand side of the equation");
   rhsSquaredNorm = bb;
   if (bb < 1e-60) {
     if (FILE* check = solver_check_stream()) std::fputs(" *** warning *** RHS of equation=0. \n", check);
@@ -104,6 +155,13 @@ bool VX_MatrixSolver<T>::InitialResidual(const VX_Vector<T>& b, VX_Vector<T>& x)
   }
 
   initialSquaredResidual = Residual(b, x, *r);
+  if (!std::isfinite(initialSquaredResidual)) {
+    stop_if_not_finite(x.SquaredNorm(), "starting vector of the equation");
+    stop_runf(1, StopLog::errors_and_check,
+              "**** The initial residual of the equation is not finite (NaN or infinite) with "
+              "a finite right-hand side and starting vector: the system matrix holds a value "
+              "that is not finite or too large; the job stops. ****\n");
+  }
   const double e0 = std::sqrt(initialSquaredResidual / bb);
   residual_line(solver_check_stream(), 0, e0);
   FILE* output = solver_output_stream();
@@ -154,6 +212,12 @@ bool VX_MatrixSolver<T>::TakeResidual(int i, double rr, bool* improved) {
   if (i == 1) {
     divergenceCount = 0;
     bestError = record.initialError;
+  }
+  if (!std::isfinite(rr)) {
+    stop_runf(1, StopLog::errors_and_check,
+              "**** The residual of ICCG iteration %d is not finite (NaN or infinite); the job "
+              "stops. ****\n",
+              i);
   }
   const double e = std::sqrt(rr / rhsSquaredNorm);
   residual_line(solver_check_stream(), i, e);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <complex>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -19,6 +20,20 @@ template <class T>
 class VX_SparseSymmetricMatrix;
 template <class T>
 class VX_DenseVector;
+
+// Stops the job (code 1, message to standard error, "stderr" and "check") naming what
+// when the squared norm of what is NaN or infinite. Called once per vector and solve,
+// on norms every process holds alike, so every process stops alike.
+void stop_if_not_finite(double squaredNorm, const char* what);
+
+// The number of stored values of a sparse or block matrix that are NaN or infinite (0
+// for other kinds). Local: one pass over the values, once per factorisation.
+template <class T>
+uint64_t count_non_finite(const VX_Matrix<T>& m);
+
+// Stops the job as stop_if_not_finite, naming the system matrix, when count (of its
+// values that are not finite, summed over the processes) is not 0.
+void stop_if_matrix_not_finite(uint64_t count);
 
 // The streams of the "output" and "check" run files while they are open, else null.
 FILE* solver_output_stream();
@@ -68,7 +83,9 @@ class VX_MatrixSolver {
   // threshold is the tolerance, or in Newton mode min(0.2, convRatio) x e0 raised to
   // the tolerance unless the change of B is tested (checkBStop); there a tolerance
   // above e0 without that test ends the solve with status -1 and x untouched. An e0
-  // below the threshold (or exactly 0) ends it with status 1 after 0 iterations.
+  // below the threshold (or exactly 0) ends it with status 1 after 0 iterations. A
+  // right-hand side or initial residual that is not finite stops the job naming it
+  // (the system matrix when x is finite).
   virtual bool InitialResidual(const VX_Vector<T>& b, VX_Vector<T>& x);
   // After iteration i (from 1): reports the residual, keeps the best iterate, counts
   // non-improving iterations and returns true when the solve ends (converged or
@@ -77,7 +94,8 @@ class VX_MatrixSolver {
   // The bookkeeping of CheckConvergence for a residual of squared norm rr, without the
   // vectors: reports the residual, keeps the best error and its iteration (*improved
   // tells whether iteration i gave it), counts non-improving iterations and returns
-  // true, with the record's status set, when the solve ends.
+  // true, with the record's status set, when the solve ends. A residual that is not
+  // finite stops the job naming the iteration.
   bool TakeResidual(int i, double rr, bool* improved);
   // Ends a solve that used up its n iterations: status 0, x = the best iterate.
   virtual void NotConverged(int n, VX_Vector<T>& x);
@@ -161,6 +179,8 @@ class VX_CG_Solver : public VX_MatrixSolver<T> {
   int bandwidth = -1;
 };
 
+extern template uint64_t count_non_finite(const VX_Matrix<double>&);
+extern template uint64_t count_non_finite(const VX_Matrix<std::complex<double>>&);
 extern template class VX_MatrixSolver<double>;
 extern template class VX_MatrixSolver<std::complex<double>>;
 extern template class VX_CG_Solver<double>;

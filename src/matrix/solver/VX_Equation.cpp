@@ -4,6 +4,7 @@
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
+#include "basic/VX_Process.h"
 #include "matrix/block/VX_BlockScaler.h"
 #include "matrix/solver/VX_CG_Solver.h"
 #include "matrix/vector/VX_DenseVector.h"
@@ -157,6 +158,7 @@ template <class T>
 void VX_LinearEquation<T>::Factorize() {
   const double shift = parameters->accelerationFactor;
   if (!factorized) {
+    stop_if_matrix_not_finite(count_non_finite(*matrix));
     const int row = preconditioner ? preconditioner->Factorize(*matrix, parameters->negativeAcceleration,
                                                                parameters->accelerationFactor)
                                    : 0;
@@ -206,6 +208,7 @@ void VX_LinearEquation<T>::SolveICCG(VX_Vector<T>& rhs, VX_Vector<T>& solution) 
 
   // The plain vectors of this equation are complete on their own: nothing to
   // accumulate (the domain equation replaces this solve).
+  stop_if_not_finite(rhs.SquaredNorm(), "load vector of the equation");
   if (scaling) {
     scaler->ScaleVector(rhs);
     scaler->UnscaleVector(solution);
@@ -215,6 +218,7 @@ void VX_LinearEquation<T>::SolveICCG(VX_Vector<T>& rhs, VX_Vector<T>& solution) 
   }
   solver->Solve(rhs, solution, *parameters);
   if (scaling) scaler->ScaleVector(solution);
+  stop_if_not_finite(solution.SquaredNorm(), "solution of the equation");
   if (renumbering) renumbering->SwitchBack(scaled ? scaler.get() : nullptr, solution);
   Report();
 }
@@ -242,7 +246,11 @@ void VX_LinearEquation<T>::Report() const {
   if (status != cg_not_converged && status != cg_converged) return;
   const char* title =
       status == cg_converged ? "*** ICCG converges ***\n" : "*** ICCG doesn't converge ***\n";
-  for (FILE* stream : {output, check}) {
+  // A solve that did not converge is also an error report of the run (the run goes on).
+  FILE* errors = status == cg_not_converged ? stderr_stream : nullptr;
+  FILE* terminal =
+      status == cg_not_converged && process_rank == 0 && errors != stderr ? stderr : nullptr;
+  for (FILE* stream : {output, check, errors, terminal}) {
     if (!stream) continue;
     std::fputs(title, stream);
     std::fprintf(stream, "     %5d  %12.5e\n\n", parameters->bestIteration, parameters->finalError);

@@ -95,7 +95,7 @@ class VX_LinearEquation : public VX_Equation<T> {
 
   // Solves A x = b, x holding the initial guess; b is left scaled. A system of
   // dimension 0 returns at once and prints nothing. An equation without a solver
-  // stops the job.
+  // stops the job, and so does a load vector b or a solution that is not finite.
   virtual void SolveICCG(VX_Vector<T>& b, VX_Vector<T>& x);
   // The matrix of an additive-Schwarz preconditioner; none here (*out = null).
   virtual void MakeSchwarzMatrix(VX_Matrix<T>* m, VX_Matrix<T>** out);
@@ -104,7 +104,8 @@ class VX_LinearEquation : public VX_Equation<T> {
   // (negativeAcceleration) and shift (accelerationFactor, raised in place). A zero
   // pivot with a fixed shift writes "****  Zero division Incomplete Cholesky
   // Dicomposition at  <row>.****" to "stderr" and stops the job with code 1; a raised
-  // shift is reported in "output".
+  // shift is reported in "output". A matrix holding a value that is not finite stops
+  // the job before it is factorised.
   virtual void Factorize();
 
   VX_MatrixSolver<T>* GetSolver() { return solver.get(); }
@@ -139,7 +140,8 @@ class VX_LinearEquation : public VX_Equation<T> {
   // The iteration's title lines in "check" and "output".
   void PrintIterationTitle() const;
   // The status block of the finished solve in "output" and "check" (none for a status
-  // other than converged, not converged and not solved).
+  // other than converged, not converged and not solved); a solve that did not converge
+  // is also reported in "stderr" and, by process 0, on standard error.
   void Report() const;
 
  private:

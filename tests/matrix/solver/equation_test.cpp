@@ -4,6 +4,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -394,6 +395,50 @@ TEST(EquationStopTest, AFixedShiftZeroPivotStopsTheJobWithTheRow) {
   equation.GetLoadVector()->SetAll(1.0);
   EXPECT_STOP(equation.Solve(), 1,
               "^\\*{4}  Zero division Incomplete Cholesky Dicomposition at  2\\.\\*{4}\n$");
+}
+
+// A value that is not finite never reaches a field: the solve stops naming the load, a
+// matrix value, the starting vector, or the residual of the iteration where an
+// indefinite system without a preconditioner divides by zero.
+TEST(EquationStopTest, ValuesThatAreNotFiniteStopTheSolveNamingThem) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  vxtest::DenseMatrix infinite = vxtest::laplace_1d(3);
+  infinite[2][2] = inf;
+  const vxtest::DenseMatrix indefinite = {{1.0, 0.0, 0.0}, {0.0, -1.0, 0.0}, {0.0, 0.0, 1.0}};
+  const struct {
+    vxtest::DenseMatrix a;
+    std::vector<double> b, x;
+    int kind;
+    const char* message;
+  } cases[] = {
+      {vxtest::laplace_1d(3),
+       {1, nan, 1},
+       {0, 0, 0},
+       0,
+       "load vector of the equation is not finite"},
+      {infinite, {1, 1, 1}, {0, 0, 0}, 0, "system matrix holds a value that is not finite"},
+      {vxtest::laplace_1d(3),
+       {1, 1, 1},
+       {0, inf, 0},
+       0,
+       "starting vector of the equation is not finite"},
+      {indefinite, {1, 1, 0}, {0, 0, 0}, 2, "residual of ICCG iteration 1 is not finite"},
+  };
+  SolverFiles files;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    cg_iteration record = equation_record(c.kind, 0);
+    VX_LinearEquation<double> equation(
+        &record,
+        std::unique_ptr<VX_Matrix<double>>(vxtest::SymmetricSystem<double>(c.a).Release()));
+    equation.SetUp();
+    fill(*equation.GetLoadVector(), c.b);
+    VX_DenseVector<double> start(3);
+    fill(start, c.x);
+    equation.SetSolutionVector(start);
+    EXPECT_STOP(equation.Solve(), 1, std::string("^\\*{4} The ") + c.message);
+  }
 }
 
 TEST(EquationStopTest, DistributedKindsStopAtTheSingleProcessSetUpAndSolve) {

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/TestSupport.h"
+
+namespace {
+
+using vxtest::run_program;
+using vxtest::RunDirectory;
+
+// Replaces the one occurrence of what in text.
+void replace_once(std::string& text, const std::string& what, const std::string& by) {
+  const size_t at = text.find(what);
+  ASSERT_NE(at, std::string::npos) << what;
+  text.replace(at, what.size(), by);
+}
+
+// The bundled example (a magnetised cube in air, its magnet driven by TIME_ID 1 at the
+// one step time t = 1 s) with one text replaced.
+std::string example_with(const std::string& what, const std::string& by) {
+  std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
+  replace_once(input, what, by);
+  return input;
+}
+
+// The example's time function: the constant 1.
+const char* const constant_function =
+    "1 0\n* C0 * C1 * C2 * C3 * C4 * C5 * C6 *\n1.0 0 0 0 0 0 0\n"
+    "* TEXP * TCYCLE *\n0 0";
+
+// The result of the example as bundled, run once for the tests that compare with it.
+const std::string& example_result() {
+  static const std::string result = [] {
+    RunDirectory dir;
+    dir.Write("input", vxtest::read_file(vxtest::source_path("examples/input")));
+    const auto run = run_program(dir.Dir(), 1, {});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    return dir.Read("magnetic");
+  }();
+  return result;
+}
+
+// Time functions that give the magnet amplitude 1 at t = 1 s in other ways: a table
+// that switches on at 0.5 s and holds (a jump at its last point) and the table of the
+// outside circuit simulator's result file. Each gives the example's field exactly.
+TEST(SourceRun, TimeFunctionsOfAmplitudeOneGiveTheExampleField) {
+  const struct {
+    const char* name;
+    const char* function;
+    const char* psimOut;
+  } cases[] = {
+      {"a table that jumps at its end", "1 1\n3 0\n0 0\n0.5 0\n0.5 1", nullptr},
+      {"the circuit simulator's table", "1 4\n1 0", "1 0 2\n0 1\n2 1\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunDirectory dir;
+    dir.Write("input", example_with(constant_function, c.function));
+    if (c.psimOut) dir.Write("PSIMout", c.psimOut);
+    const auto result = run_program(dir.Dir(), 1, {});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(dir.Read("stderr"), "");
+    EXPECT_EQ(dir.Read("magnetic"), example_result());
+  }
+}
+
+// A source that cannot be evaluated never gives a field: an amplitude that overflows,
+// and a simulator-driven function without its result file, stop the run naming them.
+TEST(SourceRun, AnAmplitudeThatIsNotFiniteOrAMissingTableStopsTheRun) {
+  const struct {
+    const char* function;
+    const char* message;
+  } cases[] = {
+      {"1 0\n1e308 1e308 0 0 0 0 0\n0 0",
+       "**** The amplitude of field source ID 1 (TIME_ID 1) at time 1 s is not finite (inf); "
+       "the job stops. ****\n"},
+      {"1 4\n1 0", "PSIMout cannot be opened"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.function);
+    RunDirectory dir;
+    dir.Write("input", example_with(constant_function, c.function));
+    const auto result = run_program(dir.Dir(), 1, {});
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_NE(dir.Read("stderr").find(c.message), std::string::npos) << dir.Read("stderr");
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+  }
+}
+
+// The same overflow on two processes, the box cut into two blocks: every process
+// evaluates the amplitude alike, and the job ends with the message instead of a field.
+TEST(SourceRun, AnAmplitudeThatIsNotFiniteStopsEveryProcess) {
+  std::string input = example_with(constant_function, "1 0\n1e308 1e308 0 0 0 0 0\n0 0");
+  replace_once(input, "\n0 0 1 0 0 0 0 0 0\n", "\n0 0 2 0 0 0 0 0 0\n");
+  replace_once(input, "\n0 0 0 0 1 1 1 0\n", "\n0 0 0 0 2 1 1 1\n");
+  RunDirectory dir;
+  dir.Write("input", input);
+  dir.PrepareSiblings(2, {"input"});
+  const auto result = run_program(dir.Dir(), 2, {}, 60);
+  EXPECT_NE(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.exitCode, -1) << "the job did not end";
+  EXPECT_NE(result.err.find("amplitude of field source ID 1 (TIME_ID 1) at time 1 s is not finite"),
+            std::string::npos)
+      << result.err;
+}
+
+// A solve that ends without convergence (a tolerance below rounding) is reported in
+// "stderr" and on the terminal as well as in "check", and the run goes on to its end.
+TEST(SourceRun, ASolveThatDoesNotConvergeIsReportedOnTheTerminalAndInStderr) {
+  RunDirectory dir;
+  dir.Write("input",
+            example_with("\n1.0e-8 1.2 1.5 100 2 0 0 0\n", "\n1.0e-30 1.2 1.5 5 2 0 0 0\n"));
+  const auto result = run_program(dir.Dir(), 1, {});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  const std::string report = "*** ICCG doesn't converge ***\n";
+  EXPECT_NE(dir.Read("stderr").find(report), std::string::npos);
+  EXPECT_NE(result.err.find(report), std::string::npos);
+  EXPECT_NE(dir.Read("check").find(report), std::string::npos);
+  EXPECT_NE(dir.Read("magnetic").find("STRE"), std::string::npos);
+}
+
+// The magnet inside a steel box (the air of material 2 given an Akima curve whose
+// measured tail flattens and steepens again), with METHOD 0 and 1: the Akima curve is
+// extended to saturation and each Newton run ends with a finite field.
+TEST(SourceRun, AMagnetInSteelOfAnAkimaCurveRunsToAFiniteField) {
+  const std::string points =
+      "0 0\n40 0.447\n60 0.622\n80 0.759\n100 0.867\n120 0.953\n150 1.05\n190 1.142\n"
+      "250 1.234\n340 1.319\n480 1.398\n700 1.472\n1000 1.538\n1500 1.613\n2300 1.699\n"
+      "3500 1.784\n6020 1.894\n15520 2.0\n27010 2.026\n69050 2.149\n";
+  for (int method : {0, 1}) {
+    SCOPED_TRACE(method);
+    std::string input = example_with("\n1 0 0 0 0 0 0 0\n", "\n1 0 0 0 0 1 0 0\n");
+    replace_once(input, "\n1.0e-3 1.0 20 0 0 0 0 0\n", "\n1.0e-4 1.0 30 0 0 0 0 0\n");
+    replace_once(input, "\n2 0 0 0.0 1.0 1.0 0 0\n", "\n2 0 1 0.0 1.0 1.0 0 0\n");
+    input += "* NO_CURVES * NO_T_DEPEND_CURVES * NO_2D_B_H *\n1 0 0\n1 20 " +
+             std::to_string(method) + " 0.0\n" + points;
+    RunDirectory dir;
+    dir.Write("input", input);
+    const auto result = run_program(dir.Dir(), 1, {});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(dir.Read("stderr"), "");
+    const std::string magnetic = dir.Read("magnetic");
+    const size_t nodes = magnetic.find("STRE");
+    ASSERT_NE(nodes, std::string::npos);
+    EXPECT_EQ(magnetic.find("nan"), std::string::npos);
+    EXPECT_EQ(magnetic.find("inf"), std::string::npos);
+    EXPECT_GT(magnetic.size() - nodes, 1000u);
+  }
+}
+
+}  // namespace
