@@ -98,7 +98,7 @@ void release_box_division() {
 
 void generate_box_mesh(VX_Mesh* mesh) {
   VX_CHECK(box_division != nullptr);
-  box_division->Generate({0.0, 0.0, 0.0}, *mesh, 0, 0, 0);
+  box_division->GenerateWholeBox(*mesh);
   release_box_division();
 }
 

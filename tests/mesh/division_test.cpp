@@ -205,6 +205,49 @@ TEST_F(DivisionTest, DivideRefusesMoreProcessesThanBlocks) {
   EXPECT_FALSE(Read(cards)->DIVIDE);
 }
 
+// With DIVIDE and no mesh divider, fewer processes than blocks would leave the blocks
+// of the missing processes out of the model: the job stops naming both counts. A mesh
+// divider cuts the whole box itself, so then any number of processes goes.
+TEST_F(DivisionTest, DivideNeedsOneProcessPerBlockUnlessAMeshDividerCutsTheBox) {
+  DivisionCards cards;
+  cards.lines[0] = "0 0 0 0 2 2 1 1";
+  process_count = 3;
+  EXPECT_STOP(Read(cards), 1,
+              "Error in card No\\.1 in file input: DIVIDE 1 makes one block of the box on "
+              "each process, so the 2 x 2 x 1 = 4 blocks need 4 processes, but the run has 3");
+  for (int processes : {1, 3, 5}) {
+    SCOPED_TRACE(processes);
+    process_count = processes;
+    auto division = std::make_unique<VX_Division>();
+    division->meshDivider = true;
+    division->Read(Open(cards.Text()));
+    EXPECT_TRUE(division->DIVIDE);
+  }
+}
+
+// The model of a mesh divider is the whole box whatever DIVIDE says: the same solids
+// as the box without DIVIDE, not the first block.
+TEST_F(DivisionTest, TheWholeBoxOfAMeshDividerIgnoresDivide) {
+  VX_Division d;
+  set_axis(d.x, 1, 2, 1);
+  set_axis(d.y, 0, 2, 1);
+  set_axis(d.z, 1, 1, 0);
+  const vxtest::SolidCollection whole = collect(*generate(d));
+  d.DIVIDE = true;
+  d.MESH_NX = 2;
+  d.MESH_NZ = 2;
+  VX_Mesh mesh(0);
+  EXPECT_EQ(d.GenerateWholeBox(mesh), 1);
+  mesh.CheckVolumes();
+  const vxtest::SolidCollection box = collect(mesh);
+  EXPECT_EQ(box.solids.size(), static_cast<size_t>(4 * 3 * 2));
+  std::multiset<std::vector<int>> a, b;
+  for (const vxtest::SolidRecord& r : whole.solids) a.insert(r.nodes);
+  for (const vxtest::SolidRecord& r : box.solids) b.insert(r.nodes);
+  EXPECT_EQ(a, b);
+  EXPECT_NEAR(total_volume(box), 24.0, 1e-12);
+}
+
 TEST_F(DivisionTest, AxisCoordinatesFollowTheIntervalsWithCells) {
   struct Case {
     const char* what;

@@ -12,6 +12,7 @@
 #include "io/VX_File.h"
 #include "mesh/core/VX_Mesh.h"
 #include "mesh/core/VX_MeshSettings.h"
+#include "mesh/data/VX_SolidGeometry.h"
 #include "mesh/io/VX_NoryxMeshReader.h"
 #include "support/BoxMesh.h"
 #include "support/JobStop.h"
@@ -35,7 +36,7 @@ VX_NoryxElementType entry(int index, int nodeCount, std::vector<int> order) {
 }
 
 // The native codes with the node orders of the element types, for NODE_ORDER 2
-// (second_order) or 1 (every solid code takes the linear type of its shape).
+// (second_order) or 1 (every second-order code takes the linear type of its shape).
 VX_NoryxElementTypes element_types(bool second_order) {
   VX_NoryxElementTypes t;
   t.triangle = entry(kTriangle, 3, {1, 2, 3});
@@ -53,6 +54,8 @@ VX_NoryxElementTypes element_types(bool second_order) {
     t.hexa20 = entry(kHexa20, 20, {1, 9, 2, 16, 3, 10, 4, 13, 17, 18, 19, 20, 5, 12, 6, 15,
                                    7, 11, 8, 14});
   } else {
+    t.triangle6 = t.triangle;
+    t.quadrilateral8 = t.quadrilateral;
     t.tetra10 = t.tetra;
     t.prism15 = t.prism;
     t.pyramid13 = t.pyramid;
@@ -328,15 +331,94 @@ TEST_F(NoryxReaderTest, SolidTypesAndDegenerateSolidsBecomePyramids) {
   }
 }
 
-TEST_F(NoryxReaderTest, NodeOrderOneGivesEverySolidItsLinearType) {
+// The type and node list of the one element (solid, else facet) a mesh holds.
+struct ReadElement {
+  int type = -1;
+  std::vector<int> nodes;
+};
+template <class T>
+ReadElement element_of(const VX_ElementArray<T>& array) {
+  const int* list = array.nodeList.Array();
+  return {array[0].typeIndex, std::vector<int>(list, list + array.nodeList.Count())};
+}
+ReadElement read_element(const VX_Mesh& mesh) {
+  EXPECT_EQ(mesh.solids->Count() + mesh.facets->Count(), 1);
+  return mesh.solids->Count() == 1 ? element_of(*mesh.solids) : element_of(*mesh.facets);
+}
+
+// With NODE_ORDER 1 a second-order entry is the first-order element of its corners:
+// the same corner nodes, in the same order, as the first nodes of the second-order
+// element that NODE_ORDER 2 reads from the entry (the second-order types number their
+// corners first), never a mix of corners and mid-side nodes.
+TEST_F(NoryxReaderTest, NodeOrderOneReadsASecondOrderEntryAsTheElementOfItsCorners) {
+  struct Case {
+    const char* what;
+    const char* code;
+    const char* ids;
+    int type;  // the first-order type index with NODE_ORDER 1
+  };
+  const Case cases[] = {
+      {"tetrahedron", "310", "1 2 3 4 5 6 7 8 9 10", kTetra},
+      {"prism", "315", "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15", kPrism},
+      {"pyramid as a prism with a collapsed side edge", "315", "1 2 3 4 5 6 7 8 9 1 11 12 13 14 15",
+       kPyramid},
+      {"hexahedron", "320", "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20", kHexa},
+      {"triangle", "206", "1 2 3 4 5 6", kTriangle},
+      {"quadrilateral", "208", "1 2 3 4 5 6 7 8", kQuad},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    noryx_element_types = element_types(true);
+    const ReadElement second = read_element(*ReadSolid(c.code, c.ids));
+    noryx_element_types = element_types(false);
+    const ReadElement first = read_element(*ReadSolid(c.code, c.ids));
+    EXPECT_EQ(first.type, c.type);
+    ASSERT_LT(first.nodes.size(), second.nodes.size());
+    EXPECT_EQ(first.nodes,
+              std::vector<int>(second.nodes.begin(), second.nodes.begin() + first.nodes.size()));
+  }
+}
+
+// The element of the corners of a second-order hexahedron of the unit cube is that
+// cube: volume 1, where the first eight ids of the entry span no volume.
+TEST_F(NoryxReaderTest, NodeOrderOneGivesASecondOrderHexahedronItsVolume) {
   noryx_element_types = element_types(false);
-  const auto tetra = ReadSolid("304", "1 2 3 4");
-  EXPECT_EQ((*tetra->solids)[0].typeIndex, kTetra);
-  // The linear type's order places the first ids of the entry.
-  const auto hexa = ReadSolid("320", "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20");
-  EXPECT_EQ((*hexa->solids)[0].typeIndex, kHexa);
-  EXPECT_EQ(hexa->solids->nodeList.Count(), 8);
-  EXPECT_EQ(node_list(*hexa->solids, 0, 8), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+  std::string grid = "GRID\n";
+  int id = 0;
+  for (int k = 0; k <= 2; ++k) {
+    for (int j = 0; j <= 2; ++j) {
+      for (int i = 0; i <= 2; ++i) {
+        grid += std::to_string(++id) + " " + std::to_string(0.5 * i) + " " +
+                std::to_string(0.5 * j) + " " + std::to_string(0.5 * k) + "\n";
+      }
+    }
+  }
+  // Grid id of (i, j, k) in half steps: 1 + i + 3 j + 9 k. The native order of the
+  // 20-node hexahedron: corner, mid-side, corner ... around the bottom, the four
+  // vertical mid-sides, then the top the same way.
+  const std::string entry = "1 320 1 1 2 3 6 9 8 7 4 10 12 18 16 19 20 21 24 27 26 25 22\n";
+  VX_Mesh mesh(0);
+  ReadFile(&mesh, grid + "      -1\nCONC\n" + entry + "      -1\n");
+  ASSERT_EQ(mesh.solids->Count(), 1);
+  ASSERT_EQ(mesh.solids->nodeList.Count(), 8);
+  VX_3dPoint corners[8];
+  for (int k = 0; k < 8; ++k) {
+    const VX_Node& node = (*mesh.nodes)[mesh.solids->nodeList[k]];
+    corners[k] = {node.x, node.y, node.z};
+  }
+  EXPECT_NEAR(solid_volume(VX_SolidShape::hexahedron, corners), 1.0, 1e-12);
+}
+
+// With NODE_ORDER 2 and EDGE_ORDER 2 a six-node triangle entry has the seven-node
+// type, whose centre node no entry gives: the stop says so, instead of failing to find
+// a node -1.
+TEST_F(NoryxReaderTest, ATypeWithANodeNoEntryGivesStopsSayingWhy) {
+  noryx_element_types.triangle6 = entry(kTriangle6, 7, {1, 4, 2, 5, 3, 6});
+  VX_Mesh mesh(0);
+  EXPECT_STOP(ReadCards(&mesh, "CONC\n5 206 1 1 2 3 4 5 6\n      -1\n"), 1,
+              "Error in line 2 of mesh file mesh: element 5 \\(code 206\\) gives 6 node ids, "
+              "but the element type that NODE_ORDER and EDGE_ORDER choose for it has 7 nodes, "
+              "and no entry of a mesh file gives its node 7");
 }
 
 TEST_F(NoryxReaderTest, UnkeptSolidsAreReadAndDropped) {

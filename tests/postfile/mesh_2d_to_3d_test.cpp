@@ -318,6 +318,30 @@ TEST_F(Mesh2Dto3DTest, ElementsThatCannotBeSweptStopTheJob) {
               "Node\\(4\\) of 3-th node in Facet Element\\(3\\) is not found");
 }
 
+// Translated ids beyond the eight columns of WIDE 0 go into the wide node layout, and
+// the translated file reads back with every node.
+TEST_F(Mesh2Dto3DTest, NodeIdsBeyondEightColumnsAreWrittenInTheWideLayout) {
+  Planar g(1.0);
+  const std::string text = Translate(g,
+                                     "GRID\n1 0 0 0\n2 1 0 0\n60000000 1 1 0\n      -1\nCONC\n"
+                                     "10 203 1 1 2 60000000\n      -1\n");
+  EXPECT_EQ(text.rfind("GRID    (I12,3E24.15)\n", 0), 0u) << text.substr(0, 40);
+  std::unique_ptr<VX_Mesh> mesh = ReadTranslated();
+  EXPECT_EQ(mesh->nodes->Count(), 6);
+  EXPECT_EQ(mesh->nodes->max, 120001000);
+  EXPECT_NEAR(total_volume(*mesh), 0.5, 1e-12);
+}
+
+// A negative property number belongs to no material: it stops naming the element
+// instead of leaving its solids out.
+TEST_F(Mesh2Dto3DTest, ANegativePropertyNumberStopsTheJob) {
+  Planar g(1.0);
+  EXPECT_STOP(Translate(g,
+                        "GRID\n1 0 0 0\n2 1 0 0\n3 1 1 0\n      -1\nCONC\n"
+                        "10 203 -3 1 2 3\n      -1\n"),
+              1, "element 10 has the negative property number -3");
+}
+
 TEST_F(Mesh2Dto3DTest, NodeIdsBeyondTheIntRangeStopTheJob) {
   Planar g(1.0);
   // 1,073,000,000 gives the offset 1,073,001,000 and the largest id 2,146,001,000.

@@ -7,8 +7,10 @@
 #include <cstdio>
 
 #include "basic/VX_Check.h"
+#include "basic/VX_Error.h"
 #include "basic/VX_Process.h"
 #include "io/VX_CardInput.h"
+#include "io/VX_File.h"
 #include "mesh/core/VX_Mesh.h"
 #include "mesh/data/VX_ElementTypeTable.h"
 
@@ -122,7 +124,17 @@ void VX_Division::Read(VX_TextFile* input) {
   MESH_NZ = v[6] == 0 ? 1 : v[6];
   DIVIDE = v[7] != 0;
   const int64_t blocks = int64_t{MESH_NX} * MESH_NY * MESH_NZ;
-  if (DIVIDE && process_count > blocks) card_error(input);
+  if (DIVIDE && !meshDivider && process_count > blocks) card_error(input);
+  if (DIVIDE && !meshDivider && process_count < blocks) {
+    stop_runf(1, StopLog::errors_and_check,
+              "Error in card No.%d in file %s: DIVIDE 1 makes one block of the box on each "
+              "process, so the %d x %d x %d = %lld blocks need %lld processes, but the run "
+              "has %d; blocks without a process would be left out of the model. Run on %lld "
+              "processes, or let a mesh divider (METIS) cut the box.\n Job stops.\n",
+              input->cardCount, input->Name().c_str(), MESH_NX, MESH_NY, MESH_NZ,
+              static_cast<long long>(blocks), static_cast<long long>(blocks), process_count,
+              static_cast<long long>(blocks));
+  }
 
   read_bounds(x, input, "* X_AIR_LOWER  * X_MAT_LOWER * X_MAT_UPPER * X_AIR_UPPER *\n");
   read_bounds(y, input, "* Y_AIR_LOWER  * Y_MAT_LOWER * Y_MAT_UPPER * Y_AIR_UPPER *\n");
@@ -209,13 +221,14 @@ VX_OwnedArray<double> VX_Division::AxisCoordinates(const Axis& axis, int cells) 
   return coordinates;
 }
 
-int VX_Division::Generate(const VX_3dPoint& origin, VX_Mesh& mesh, int ix, int iy, int iz) const {
+int VX_Division::GenerateCells(const VX_3dPoint& origin, VX_Mesh& mesh, int ix, int iy, int iz,
+                               bool divide) const {
   VX_CHECK(ix >= 0 && iy >= 0 && iz >= 0);
-  VX_CHECK(!DIVIDE || (ix < MESH_NX && iy < MESH_NY && iz < MESH_NZ));
+  VX_CHECK(!divide || (ix < MESH_NX && iy < MESH_NY && iz < MESH_NZ));
   const int ex = x.Cells(), ey = y.Cells(), ez = z.Cells();
-  const CellRange rx = block_cells(ex, MESH_NX, ix, DIVIDE);
-  const CellRange ry = block_cells(ey, MESH_NY, iy, DIVIDE);
-  const CellRange rz = block_cells(ez, MESH_NZ, iz, DIVIDE);
+  const CellRange rx = block_cells(ex, MESH_NX, ix, divide);
+  const CellRange ry = block_cells(ey, MESH_NY, iy, divide);
+  const CellRange rz = block_cells(ez, MESH_NZ, iz, divide);
   const int row = ex + 1;
   const int layer = (ex + 1) * (ey + 1);
   auto id = [&](int i, int j, int k) { return 1 + i + row * j + layer * k; };

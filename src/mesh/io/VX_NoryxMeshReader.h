@@ -100,7 +100,8 @@ class VX_NoryxMeshReader : public VX_NoryxReader, public VX_MeshReader, public V
   // gets a new control-volume array that takes the solids of the control-volume
   // material. Reading ends at the end of the file or at a blank line. A node line or
   // element entry whose numbers cannot be read stops the job with a message naming
-  // the file and the line. Returns 1.
+  // the file and the line. With NODE_ORDER 1 a second-order entry becomes the
+  // first-order element of its corner ids. Returns 1.
   int ReadCards(VX_PrimitiveMesh* mesh, int keepNodes, bool keepSolids, bool keepFacets,
                 bool keepLines, bool keepPoints);
   // Reads the node block of the GRID line in lineBuffer (words in cardWord and
@@ -123,4 +124,8 @@ class VX_NoryxMeshReader : public VX_NoryxReader, public VX_MeshReader, public V
   // Returns false when the line holds no word.
   bool ScanCardWords();
   [[noreturn]] void Unreadable(const char* what, int line) const;
+  // Stops the job on an entry whose element type has a node (position, from 1) that no
+  // id of a mesh-file entry gives.
+  [[noreturn]] void NodeNotInEntry(int id, int code, const VX_NoryxElementType& type, int position,
+                                   int line) const;
 };
