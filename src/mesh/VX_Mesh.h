@@ -116,15 +116,16 @@ class VX_Mesh : public VX_PrimitiveMesh {
   // Reads the native mesh file (not null; opened and closed here) into this mesh with
   // the five keep flags of VX_NoryxMeshReader::ReadCards, then shrinks the arrays,
   // resolves the node ids, updates the id ranges and writes the read summary to
-  // "check". A file from which no solid is read (empty, binary, without an element
-  // block) stops the job with "Error in mesh file %s: no elements read." (code 1) when
-  // solids are kept; a node id defined twice or that no node carries stops it (MESH-1),
+  // "check". A file from which no element of the kept kinds is read (empty, binary,
+  // without an element block) stops the job with "Error in mesh file %s: no elements
+  // read." (code 1); a node id defined twice or that no node carries stops it (MESH-1),
   // a solid id entered twice too (MESH-6).
   virtual void ReadFile(VX_TextFile* file, int keepNodes, bool keepSolids, bool keepFacets,
                         bool keepLines, bool keepPoints);
   // Loads the mesh file of this mesh's number into it: converts a foreign file and
-  // translates a two-dimensional one first (as mesh_input asks), then ReadFile. Sets
-  // no size maxima and no centres.
+  // translates a two-dimensional one first (as mesh_input asks), then ReadFile. A file
+  // without solids stops the job with "Error in mesh file %s: no solid elements read."
+  // (code 1). Sets no size maxima and no centres.
   void ReadMeshFiles();
   // One centre per solid (metres), in element order, replacing any earlier list: the
   // shape functions of the element's type at its reference centre applied to the

@@ -121,7 +121,11 @@ void VX_Mesh::ReadFile(VX_TextFile* file, int keepNodes, bool keepSolids, bool k
   const char* name = file->Name().c_str();
   // An empty, binary or otherwise unreadable file, or one without an element block,
   // reads as a mesh without elements: it would give a zero field.
-  if (keepSolids && solids->Count() == 0 && (!controlVolumes || controlVolumes->Count() == 0)) {
+  const bool none = (!keepSolids ||
+                     (solids->Count() == 0 && (!controlVolumes || controlVolumes->Count() == 0))) &&
+                    (!keepFacets || facets->Count() == 0) && (!keepLines || lines->Count() == 0) &&
+                    (!keepPoints || points->Count() == 0);
+  if (none) {
     stop_runf(1, StopLog::errors_and_check,
               "Error in mesh file %s: no elements read.\n Job stops.\n", name);
   }

@@ -495,8 +495,6 @@ TEST_F(NoryxReaderTest, MeshFilesThatCannotGiveAFieldStopNamingTheFile) {
        noElements.c_str()},
       {"UTF-16", utf16, 1, noElements.c_str()},
       {"no element block", "GRID\n1 0 0 0\n2 1 0 0\n      -1\n", 1, noElements.c_str()},
-      {"facets only", "GRID\n1 0 0 0\n2 1 0 0\n3 0 1 0\n      -1\nCONC\n1 203 1 1 2 3\n      -1\n",
-       1, noElements.c_str()},
       {"NaN coordinate", "GRID\n1 0 0 0\n2 nan 0 0\n", 1,
        "^Error in line 3 of mesh file mesh: a coordinate of node 2 is not a finite number\\."},
       {"infinite coordinate", "GRID\n1 0 0 0\n2 0 0 0\n7 0 -inf 0\n", 1,

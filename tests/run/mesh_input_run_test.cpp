@@ -146,6 +146,10 @@ TEST(MeshInputRun, AMeshFaultStopsTheRunNamingItWhereTheCleanMeshSolves) {
        "the other orientation."},
       {"a zero-volume tetrahedron", flat.Text(), 5,
        "** Error:MESH-5 ** Volume of Solid element:163 (Mesh 0) is zero."},
+      {"an empty mesh file", "", 1, "Error in mesh file pre_geom: no elements read.\n"},
+      {"a mesh without solids",
+       "GRID\n1 0 0 0\n2 1 0 0\n3 0 1 0\n      -1\nCONC\n1 203 1 1 2 3\n      -1\n", 1,
+       "Error in mesh file pre_geom: no solid elements read.\n"},
       {"a NaN coordinate", model.Text(22, "0.1 nan 0.1"), 1,
        "Error in line 23 of mesh file pre_geom: a coordinate of node 22 is not a finite "
        "number.\n Job stops.\n"},
