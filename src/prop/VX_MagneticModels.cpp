@@ -215,7 +215,8 @@ std::unique_ptr<AnisotropicNonlinear> AnisotropicNonlinear::Read(VX_TextFile* in
   bool valid = iv[0] >= 0;
   for (int i = 0; i < 3; ++i) {
     // An axis without a curve divides by its permeability.
-    valid = valid && iv[1 + i] >= 0 && dv[i] >= 0.0 && (iv[1 + i] != 0 || dv[i] > 0.0);
+    valid = valid && iv[1 + i] >= 0 && dv[i] >= 0.0 && (iv[1 + i] != 0 || dv[i] > 0.0) &&
+            (dv[i] == 0.0 || relative_permeability_possible(dv[i]));
   }
   if (!valid) card_error(input);
   auto model = std::make_unique<AnisotropicNonlinear>();

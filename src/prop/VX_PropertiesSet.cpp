@@ -125,8 +125,10 @@ void VX_MagneticSolidProperty::Read(VX_TextFile* input, const MaterialAnalysis& 
   // POTENTIAL has the two flag bits 6-7; a negative curve id names no curve; a packing
   // factor is a fraction of the core.
   require(input, matId >= 1 && potential >= 0 && potential <= 3 && curveId >= 0 &&
-                     (curveId >= 1 || mu != 0.0) && anisotropy >= 0 && anisotropy <= 4 &&
-                     is_zero_or_one(ironLoss) && packing >= 0.0 && packing <= 1.0);
+                     (curveId >= 1 || mu != 0.0) &&
+                     (mu == 0.0 || relative_permeability_possible(dv[1])) && anisotropy >= 0 &&
+                     anisotropy <= 4 && is_zero_or_one(ironLoss) && packing >= 0.0 &&
+                     packing <= 1.0);
 
   if (analysis.acOption2) permittivity = read_linear_property(input, eps);
   id = matId;
@@ -145,9 +147,15 @@ void VX_MagneticSolidProperty::Read(VX_TextFile* input, const MaterialAnalysis& 
     model = read_nonlinear_model(input, anisotropy, MagneticModelCard{curveId, mu, packing});
   } else {
     // A zero permeability (a curve id in a linear analysis with MU 0) would give an
-    // infinite reluctivity.
-    require(input, mu != 0.0);
-    model = LinearMagneticProperty::ReadPermeability(input, mu);
+    // infinite reluctivity; so would, in effect, one too small to solve with.
+    require(input, relative_permeability_possible(dv[1]));
+    std::unique_ptr<LinearMagneticProperty> linear =
+        LinearMagneticProperty::ReadPermeability(input, mu);
+    // A tensor card's factors must leave each component possible too.
+    for (int i = 0; i < 3; ++i) {
+      require(input, relative_permeability_possible(linear->Value(i) / mu0));
+    }
+    model = std::move(linear);
   }
 
   if (analysis.staticKind == 1 && !analysis.steadyCurrent) {
@@ -331,8 +339,7 @@ MAT_PROPERTY_REGION* read_mat_property_region(VX_TextFile* input, int count) {
   read_card(input, "* MAT_IDS *\n");
   start_value_list();
   for (int k = 0; k < count; ++k) {
-    int matId = 0;
-    std::sscanf(next_list_token(input), "%d", &matId);
+    const int matId = next_list_int(input);
     require(input, matId >= 1);
     region->nos[k] = matId;
   }

@@ -101,6 +101,9 @@ void VX_FieldSources::Read(VX_TextFile* input, const FieldSourceSettings& settin
       stop_run(1, StopLog::errors, "input is insufficient.\n");
     }
     ++input->cardCount;
+    // The keyword line of a source card has no title of its own.
+    CARD_INPUT.title = nullptr;
+    CARD_INPUT.format = nullptr;
     word[0] = '\0';
     std::sscanf(CARD_INPUT.line, "%511s", word);
     if (keyword_equal(word, "END")) break;

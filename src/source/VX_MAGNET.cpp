@@ -199,7 +199,7 @@ void read_magnet_card(VX_FieldSources& sources, VX_TextFile* input) {
     std::fputs(CARD_INPUT.line, check_stream);
   }
   const char* format = "%s %d %d %d %d";
-  if (!card_fields_valid(format, CARD_INPUT.line)) card_error(input);
+  check_card_fields(input, format);
   char keyword[sizeof CARD_INPUT.line];
   int v[4] = {0, -1, 0, -1};
   std::sscanf(CARD_INPUT.line, "%511s %d %d %d %d", keyword, &v[0], &v[1], &v[2], &v[3]);

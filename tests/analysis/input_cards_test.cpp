@@ -273,8 +273,11 @@ TEST_F(InputCardTest, AnACAnalysisReadsTheFrequencyByRelease) {
   EXPECT_EQ(time_steps->groups.size(), 1u);
   EXPECT_EQ(ServiceLog::Calls().find("read_time_steps"), std::string::npos);
 
-  // Before release 7.9 the frequency is an integer.
+  // Before release 7.9 the frequency is an integer, and the card holds nothing else; a
+  // real there is a card error rather than its integer part.
   in[AnalysisInput::kRelease] = "r7.5 0";
+  EXPECT_STOP(Read(in), 1, "^Error in card No\\.");
+  in[AnalysisInput::kFrequency] = "50 60 0.5 3";
   Read(in);
   EXPECT_EQ(run_settings.ac.frequency, 50.0);
   EXPECT_EQ(run_settings.ac.value2, 0.0);
@@ -639,8 +642,11 @@ TEST_F(InputCardTest, IntegersBeyondTheIntRangeAndNonFiniteRealsAreCardErrors) {
   AnalysisInput in;
   in[AnalysisInput::kPost] = "2 1 1 2 0 0 0 0 0\n* MAT_ID_NOS *\n 11 4294967308";
   EXPECT_STOP(Read(in), 1, "^Error in card No\\.");
-  EXPECT_NE(Check().find(" 11 4294967308\nError in card No." +
-                         std::to_string(in.Number(AnalysisInput::kPost) + 1) + " in file input\n"),
+  const std::string card = std::to_string(in.Number(AnalysisInput::kPost) + 1);
+  EXPECT_NE(Check().find(" 11 4294967308\nA value of card No." + card +
+                         " in file input is not a valid integer: \"4294967308\".\n"
+                         "Error in card No." +
+                         card + " in file input\n"),
             std::string::npos);
 }
 

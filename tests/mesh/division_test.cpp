@@ -92,7 +92,7 @@ TEST_F(DivisionTest, CardsAreEchoedUnderTheirExactTitlesAndStored) {
   DivisionCards cards;
   cards.lines[0] = "2 1 1 5 0 3 0 1";
   cards.lines[1] = "-1 0 0.5 2";
-  cards.lines[2] = "0 0 1 1";
+  cards.lines[2] = "0 0 1 2";
   cards.lines[3] = "1 2 3 4";
   cards.lines[4] = "2 -3 0";
   cards.lines[5] = "0 1 -1";
@@ -160,13 +160,24 @@ TEST_F(DivisionTest, ValuesAgainstTheRulesAreCardErrors) {
     int card;  // the card number the error names
   };
   const Case cases[] = {
-      {0, "4 0 0 0 1 1 1 0", "", 1},  {0, "0 3 0 0 1 1 1 0", "", 1},
-      {0, "0 0 2 0 1 1 1 0", "", 1},  {0, "0 0 0 0 -1 1 1 0", "", 1},
-      {0, "0 0 0 0 1 1 -2 0", "", 1}, {0, "0 0 0 0 1 1 1 2", "", 1},
-      {1, "0 2 1 3", "", 2},          {3, "0 1 2 1.5", "", 4},
-      {4, "1 -3 1", "1 2 0\n", 8},    {4, "1 -3 1", "1 -2 1\n", 8},
-      {4, "1 -2 1", "1\nx\n", 9},     {4, "1 -2 1", "1 inf\n", 8},
+      {0, "4 0 0 0 1 1 1 0", "", 1},
+      {0, "0 3 0 0 1 1 1 0", "", 1},
+      {0, "0 0 2 0 1 1 1 0", "", 1},
+      {0, "0 0 0 0 -1 1 1 0", "", 1},
+      {0, "0 0 0 0 1 1 -2 0", "", 1},
+      {0, "0 0 0 0 1 1 1 2", "", 1},
+      {1, "0 2 1 3", "", 2},
+      {3, "0 1 2 1.5", "", 4},
+      {4, "1 -3 1", "1 2 0\n", 8},
+      {4, "1 -3 1", "1 -2 1\n", 8},
+      {4, "1 -2 1", "1\nx\n", 9},
+      {4, "1 -2 1", "1 inf\n", 8},
       {5, "-2147483648 1 1", "", 6},
+      // Layers of zero thickness with cells in them: on the count card, or on the ratio
+      // card whose uneven sizes let a cell vanish in rounding.
+      {1, "1 1 1 1", "", 5},
+      {3, "0 1 2 2", "", 7},
+      {4, "1 -3 1", "1 1e-300 1\n", 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -181,10 +192,15 @@ TEST_F(DivisionTest, ValuesAgainstTheRulesAreCardErrors) {
   cards.lines[6] = "1 -2 1";
   cards.ratios = "0\n";
   EXPECT_STOP(Read(cards), 1, "Error in card No\\.8 in file input");
-  // Equal bounds are accepted.
+  // Equal bounds are accepted around a layer without cells.
   cards = DivisionCards();
-  cards.lines[1] = "1 1 1 1";
+  cards.lines[1] = "0 1 1 2";
+  cards.lines[4] = "1 0 1";
   Read(cards);
+  cards.lines[1] = "1 1 1 1";
+  cards.lines[4] = "0 0 0";
+  Read(cards);
+  cards = DivisionCards();
   // A missing ratio card.
   cards.lines[4] = "-1 1 1";
   EXPECT_STOP(Read(cards), 1, "");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cfloat>
 #include <cstdio>
 #include <cstdlib>
@@ -506,8 +507,9 @@ TEST_F(NoryxReaderTest, MissingNodeStopsWithMesh1) {
   const Case cases[] = {
       {"1 304 1 1 2 3 4\n2 304 1 1 2 99 4\n3 304 1 99 98 2 1\n",
        "Node(98) of 2-th node in Solid Element(3) is not found."},
-      {"1 304 1 1 2 3 4\n4 204 1 1 77 3 4\n", "Node(77) of 2-th node in Facet Element(4) is not found."},
-      {"6 101 1 55\n", "Node(55) of 1-th node in Point Element(6) is not found."},
+      {"1 304 1 1 2 3 4\n4 204 1 1 77 3 4\n",
+       "Node(77) of 2-th node in Facet Element(4) is not found."},
+      {"1 304 1 1 2 3 4\n6 101 1 55\n", "Node(55) of 1-th node in Point Element(6) is not found."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.elements);
@@ -545,6 +547,64 @@ TEST_F(NoryxReaderTest, UnreadableNumbersStopNamingFileAndLine) {
     EXPECT_STOP(ReadCards(&mesh, c.text), 1,
                 "Error in line " + std::to_string(c.line) + " of mesh file mesh: ");
   }
+}
+
+// Files that would give a mesh without elements, or nodes that would put a wrong
+// position into the field, stop the read naming the file (and the line, the node or
+// the element).
+TEST_F(NoryxReaderTest, MeshFilesThatCannotGiveAFieldStopNamingTheFile) {
+  const std::string tetra =
+      "GRID\n1 0 0 0\n2 1 0 0\n3 0 1 0\n4 0 0 1\n      -1\nCONC\n1 304 1 1 2 3 4\n      -1\n";
+  std::string utf16 = "\xff\xfe";
+  for (char c : tetra) utf16 += std::string(1, c) + '\0';
+  struct Case {
+    const char* what;
+    std::string text;
+    int code;
+    const char* message;
+  };
+  const std::string noElements = "^Error in mesh file mesh: no elements read\\.\n Job stops\\.\n$";
+  const Case cases[] = {
+      {"empty", "", 1, noElements.c_str()},
+      {"binary",
+       std::string("\x7f"
+                   "ELF\x02\x01\x01\0\0\0\n\x03\0>\0\x01\0\0\0",
+                   19),
+       1, noElements.c_str()},
+      {"gzip", std::string("\x1f\x8b\x08\0\0\0\0\0\0\x03\xcb\x48\xcd\xc9\xc9\x07\0", 17), 1,
+       noElements.c_str()},
+      {"UTF-16", utf16, 1, noElements.c_str()},
+      {"no element block", "GRID\n1 0 0 0\n2 1 0 0\n      -1\n", 1, noElements.c_str()},
+      {"NaN coordinate", "GRID\n1 0 0 0\n2 nan 0 0\n", 1,
+       "^Error in line 3 of mesh file mesh: a coordinate of node 2 is not a finite number\\."},
+      {"infinite coordinate", "GRID\n1 0 0 0\n2 0 0 0\n7 0 -inf 0\n", 1,
+       "^Error in line 4 of mesh file mesh: a coordinate of node 7 is not a finite number\\."},
+      {"coordinate beyond a double", "GRID\n5 1e999 0 0\n", 1,
+       "Error in line 2 of mesh file mesh: a coordinate of node 5"},
+      {"NaN in the fixed layout",
+       "GRID (I8,3E14.5)\n       3           NaN   0.00000E+00   0.00000E+00\n", 1,
+       "Error in line 2 of mesh file mesh: a coordinate of node 3"},
+      {"node defined twice",
+       "GRID\n1 0 0 0\n2 1 0 0\n3 0 1 0\n2 5 5 5\n4 0 0 1\n      -1\nCONC\n1 304 1 1 2 3 4\n", 1,
+       "^\\*\\* Error:MESH-1 \\*\\* Node\\(2\\) is defined twice in mesh file mesh\\.\n$"},
+      {"solid entered twice", tetra + "CONC\n1 304 1 1 2 3 4\n      -1\n", 6,
+       "^\\*\\* Error:MESH-6 \\*\\* Solid element:1 is entered twice in mesh file mesh\\.\n$"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VX_Mesh mesh(0);
+    EXPECT_STOP(ReadFile(&mesh, c.text), c.code, c.message);
+    CheckText();
+  }
+  // A name that leads to no data at all.
+  ASSERT_EQ(symlink("/dev/null", dir.File("null_mesh").c_str()), 0);
+  check_stream = std::fopen(dir.File("check").c_str(), "w");
+  VX_TextFile file("null_mesh");
+  VX_Mesh mesh(0);
+  EXPECT_STOP(mesh.ReadFile(&file, 1, true, true, true, true), 1,
+              "^Error in mesh file null_mesh: no elements read\\.");
+  EXPECT_NE(CheckText().find("Error in mesh file null_mesh: no elements read.\n"),
+            std::string::npos);
 }
 
 // The system's writer layout: "GRID    (I12,3E24.15)" node lines, then entries of three

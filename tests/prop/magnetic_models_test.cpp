@@ -301,6 +301,7 @@ TEST_F(MagneticModelTest, LaminationAndAnisotropyCardErrors) {
       {"negative MU", &read_anisotropic_model, "0 1 1 1 -1 1 1\n"},
       {"negative system", &read_anisotropic_model, "-2 1 1 1 1 1 1\n"},
       {"axis without curve and MU 0", &read_anisotropic_model, "0 1 0 1 1 0 1\n"},
+      {"axis MU 1e-300", &read_anisotropic_model, "0 1 0 1 1 1e-300 1\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -182,6 +182,12 @@ TEST_F(MaterialCardTest, ValuesOutsideTheirChecksAreCardErrorsOnTheirLine) {
       {"PACKING above 1", nonlinear_static(), "1 0 0\n1 0 3 0.0 0.0 1.5 0 0\n", 2},
       {"negative PACKING", nonlinear_static(), "1 0 0\n1 0 3 0.0 0.0 -0.5 0 0\n", 2},
       {"negative tensor factor", linear_static(), "1 0 0\n1 0 0 -1.0 1.0 0.0 0 0\n0 1 -1 1\n", 3},
+      // Permeabilities whose reluctivity no solve can carry (a NaN field before).
+      {"MU 1e-300", linear_static(), "1 0 0\n1 0 0 0.0 1e-300 0.0 0 0\n", 2},
+      {"MU 1e300", linear_static(), "1 0 0\n1 0 0 0.0 1e300 0.0 0 0\n", 2},
+      {"MU 1e-300 beside a curve", nonlinear_static(), "1 0 0\n1 0 3 0.0 1e-300 0.0 0 0\n", 2},
+      {"permeability tensor factor 0", linear_static(), "1 0 0\n1 0 0 0.0 -1.0 0.0 0 0\n0 1 0 1\n",
+       3},
       {"negative loss coordinate", linear_static(), "1 0 0\n1 0 0 0.0 1.0 0.0 0 1\n-1 7800 1 1\n",
        3},
       {"zero mass density", linear_static(), "1 0 0\n1 0 0 0.0 1.0 0.0 0 1\n0 0 1 1\n", 3},

@@ -95,6 +95,43 @@ void read_counts(VX_Division::Axis& axis, VX_TextFile* input, const char* title)
     intervals[m]->count = v[m] < 0 ? -v[m] : v[m];
     intervals[m]->uniform = v[m] >= 0;
   }
+  // Cells in a layer of zero thickness would be elements of zero volume.
+  const double bounds[4] = {axis.airLower, axis.matLower, axis.matUpper, axis.airUpper};
+  for (int m = 0; m < 3; ++m) {
+    if (intervals[m]->count > 0 && !(bounds[m + 1] > bounds[m])) card_error(input);
+  }
+}
+
+// Calls node(c) for the count + 1 node coordinates of an interval's cells from start to
+// end, sized by its ratios.
+template <class Node>
+void interval_nodes(const VX_Division::Interval& interval, double start, double end, Node node) {
+  const int count = interval.count;
+  const double* ratio = interval.ratio.get();
+  double sum = 0.0;
+  for (int m = 0; m < count; ++m) sum += ratio[m];
+  double c = start;
+  node(c);
+  for (int m = 0; m < count; ++m) {
+    c = (end - start) / sum * ratio[m] + c;
+    node(c);
+  }
+}
+
+// True when every cell of the interval is thicker than nothing: its node coordinates
+// strictly increase (a zero width, or ratios so uneven that a cell vanishes in
+// rounding, would give elements of zero volume).
+bool cells_have_thickness(const VX_Division::Interval& interval, double start, double end) {
+  if (interval.count == 0) return true;
+  bool increasing = true;
+  bool first = true;
+  double previous = 0.0;
+  interval_nodes(interval, start, end, [&](double c) {
+    if (!first && !(c > previous)) increasing = false;
+    first = false;
+    previous = c;
+  });
+  return increasing;
 }
 
 int64_t cells_of(const VX_Division::Axis& axis) {
@@ -150,10 +187,20 @@ void VX_Division::Read(VX_TextFile* input) {
     card_error(input);
   }
 
+  // A layer of cells must have a thickness: a zero one is a card error on the card that
+  // gave the layer its last size (its counts, or its ratios).
   for (Axis* axis : {&x, &y, &z}) {
-    ReadRatios(axis->lowerAir, input);
-    ReadRatios(axis->material, input);
-    ReadRatios(axis->upperAir, input);
+    const struct {
+      Interval* interval;
+      double start;
+      double end;
+    } layers[3] = {{&axis->lowerAir, axis->airLower, axis->matLower},
+                   {&axis->material, axis->matLower, axis->matUpper},
+                   {&axis->upperAir, axis->matUpper, axis->airUpper}};
+    for (const auto& layer : layers) {
+      ReadRatios(*layer.interval, input);
+      if (!cells_have_thickness(*layer.interval, layer.start, layer.end)) card_error(input);
+    }
   }
 }
 
@@ -183,10 +230,8 @@ void VX_Division::ReadRatios(Interval& interval, VX_TextFile* input) {
   read_card(input, "* DIVISION_RATIO *\n");
   start_value_list();
   for (int m = 0; m < count; ++m) {
-    const char* token = next_list_token(input);
-    double value = 0.0;
-    std::sscanf(token, "%lf", &value);
-    if (!(value > 0.0) || !std::isfinite(value)) card_error(input);
+    const double value = next_list_real(input);
+    if (!(value > 0.0)) card_error(input);
     ratio[m] = value;
   }
 }
@@ -206,17 +251,11 @@ VX_OwnedArray<double> VX_Division::AxisCoordinates(const Axis& axis, int cells) 
                          {&axis.upperAir, axis.matUpper, axis.airUpper}};
   int at = 0;
   for (const Span& part : spans) {
-    const int count = part.interval->count;
-    if (count == 0) continue;
-    const double* ratio = part.interval->ratio.get();
-    double sum = 0.0;
-    for (int m = 0; m < count; ++m) sum += ratio[m];
-    double c = part.start;
-    out[at] = c;
-    for (int m = 0; m < count; ++m) {
-      c = (part.end - part.start) / sum * ratio[m] + c;
-      out[++at] = c;
-    }
+    if (part.interval->count == 0) continue;
+    // The first node of a part is the last of the one before.
+    int node = at;
+    interval_nodes(*part.interval, part.start, part.end, [&](double c) { out[node++] = c; });
+    at = node - 1;
   }
   return coordinates;
 }

@@ -67,6 +67,11 @@ void load_mesh_files(VX_Mesh& mesh) {
   }
   VX_TextFile file(native.c_str());
   mesh.ReadFile(&file, 1, true, true, true, true);
+  // Facets, lines and points alone leave nothing to solve in.
+  if (mesh.solids->Count() == 0) {
+    stop_runf(1, StopLog::errors_and_check,
+              "Error in mesh file %s: no solid elements read.\n Job stops.\n", native.c_str());
+  }
 }
 
 }  // namespace

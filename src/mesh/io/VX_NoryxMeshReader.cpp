@@ -1,6 +1,7 @@
 #include "mesh/io/VX_NoryxMeshReader.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 
 #include "basic/VX_Check.h"
@@ -213,6 +214,12 @@ void VX_NoryxMeshReader::ReadGrid(int keepNodes) {
     double z = 0.0;
     if (std::sscanf(lineBuffer, format, &id, &x, &y, &z) != 4) {
       Unreadable("a node line", lastLine);
+    }
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
+      stop_runf(1, StopLog::errors_and_check,
+                "Error in line %d of mesh file %s: a coordinate of node %d is not a finite "
+                "number.\n Job stops.\n",
+                lastLine, file->Name().c_str(), id);
     }
     if (!keepNodes) continue;
     if (scale != 1.0) {

@@ -21,8 +21,9 @@ bool canonical_facet_corners(const int* corners, int n, int* key);
 
 // Sorts the mesh's surface-facet records by key (stably, so equal keys keep their
 // collection order) and merges each pair of equal keys into one record with both
-// sides; a third record with the same key survives on its own. The faces of more than
-// two solids are reported in "check". Returns the number of distinct faces.
+// sides. A face of more than two solids, or two solids on the same side of a face (an
+// element entered twice, or overlapping elements), stops the job (MESH-6) naming the
+// face's node ids and the solids' ids. Returns the number of distinct faces.
 int MergeIncidentFacets(VX_Mesh& mesh);
 
 // Joins the faces where a quadrilateral face of one solid meets the two triangles
