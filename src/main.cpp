@@ -22,10 +22,7 @@ namespace {
 std::string current_directory() {
   std::string buffer(256, '\0');
   while (getcwd(&buffer[0], buffer.size()) == nullptr) {
-    if (errno != ERANGE) {
-      std::fprintf(stderr, " the current directory cannot be read\n");
-      mpi_end_process(1);
-    }
+    if (errno != ERANGE) stop_run(1, StopLog::errors, " the current directory cannot be read\n");
     buffer.resize(buffer.size() * 2);
   }
   buffer.resize(std::strlen(buffer.c_str()));
@@ -66,9 +63,8 @@ int main(int argc, char** argv) {
 
   const CommandLine options = parse_command_line(argc, argv);
   if (!options.missingValue.empty()) {
-    std::fprintf(stderr, " option %s is the last argument and has no value\n",
-                 options.missingValue.c_str());
-    mpi_end_process(1);
+    stop_runf(1, StopLog::errors, " option %s is the last argument and has no value\n",
+              options.missingValue.c_str());
   }
   if (options.inputGiven) file_names[0] = options.inputFile;
   const std::string directory = process_directory(

@@ -138,7 +138,7 @@ StartUpState check_start_up(const std::string& inputName) {
   }
   if (stderr_stream) std::fclose(stderr_stream);
   stderr_stream = nullptr;
-  mpi_end_all_processes(1);
+  stop_all_processes(1);
 }
 
 std::string start_up_report(const std::vector<std::string>& problems,

@@ -6,21 +6,25 @@
 
 namespace {
 
-// Every solid type of the process in the order of creation. A run uses at most ten
-// entries: the nine solid types, the ten-node tetrahedron possibly twice.
+// Every solid type of the process at its fixed index; null until the type is created.
 const VX_SolidElementType* solid_registry[VX_SolidElementType::kRegistrySize];
-int solid_registry_count = 0;
 
 }  // namespace
 
 int no_thin_test(const double*, int, int*, int*) { return 0; }
 
 const VX_SolidElementType* VX_SolidElementType::Registry(int index) {
-  VX_CHECK(index >= 0 && index < solid_registry_count);
+  VX_CHECK_INDEX(index, kRegistrySize);
+  VX_CHECK(solid_registry[index] != nullptr);
   return solid_registry[index];
 }
 
-int VX_SolidElementType::RegistryCount() { return solid_registry_count; }
+const VX_SolidElementType* VX_SolidElementType::Created(int index) {
+  VX_CHECK_INDEX(index, kRegistrySize);
+  return solid_registry[index];
+}
+
+int VX_SolidElementType::RegistryCount() { return kRegistrySize; }
 
 // Reference coordinates of a node. The index is checked: mesh code reads the node
 // tables with indices taken from files, and a bad index would read beyond the table
@@ -31,10 +35,11 @@ const double* VX_SolidElementType::NodeCoordinates(int i) const {
   return node_coordinates + 3 * i;
 }
 
-void VX_SolidElementType::Register() {
-  VX_CHECK(solid_registry_count < kRegistrySize);
-  registry_index = solid_registry_count;
-  solid_registry[solid_registry_count++] = this;
+void VX_SolidElementType::Register(int index) {
+  VX_CHECK_INDEX(index, kRegistrySize);
+  VX_CHECK(solid_registry[index] == nullptr);
+  registry_index = index;
+  solid_registry[index] = this;
 }
 
 void VX_SolidElementType::SetFaceTypes(std::initializer_list<const VX_FacetElementType*> types) {

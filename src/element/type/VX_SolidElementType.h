@@ -21,7 +21,9 @@ int no_thin_test(const double* values, int k, int* kind, int* partner);
 // type supplies them.
 class VX_SolidElementType : public VX_ElementType {
  public:
-  static constexpr int kRegistrySize = 15;
+  // Entries of the solid registry: the nine solid types, the ten-node tetrahedron
+  // twice.
+  static constexpr int kRegistrySize = 10;
 
   // Value of every node's shape function: N[num_nodes].
   virtual void ShapeFunctions(double xi, double eta, double zeta, double* N) const;
@@ -60,8 +62,11 @@ class VX_SolidElementType : public VX_ElementType {
   int FileNodeCount() const { return post_node_count; }
   const int* NoryxOrder() const { return post_node_order; }
 
-  // The solid type registry: the types in the order they were created.
+  // The solid type registry: each type at its fixed index (the type's kRegistryIndex).
+  // Registry fails the consistency check for an index whose type was not created;
+  // Created gives null for it. RegistryCount is the number of entries.
   static const VX_SolidElementType* Registry(int index);
+  static const VX_SolidElementType* Created(int index);
   static int RegistryCount();
 
   // Covariant mapping of reference edge vectors, in place: W holds the reference
@@ -111,9 +116,9 @@ class VX_SolidElementType : public VX_ElementType {
  protected:
   VX_SolidElementType() = default;
   ~VX_SolidElementType() = default;
-  // Puts the type into the next entry of the registry and records the entry in
-  // registry_index.
-  void Register();
+  // Puts the type into its entry of the registry and records the entry in
+  // registry_index; the entry must be free.
+  void Register(int index);
   // Allocates face_types and fills it with the facet types of faces 0, 1, ...
   void SetFaceTypes(std::initializer_list<const VX_FacetElementType*> types);
   // Sets the node lists and codes of the post files and the native mesh file.
