@@ -82,7 +82,7 @@ class PhaseTest : public vxtest::AnalysisTest {
     ffile_print_out->Close();
     return dir.Read("output");
   }
-  static int Count(int watch) { return stop_watch_at(watch)->count; }
+  static int Count(StopWatchPosition watch) { return stop_watch_at(watch)->count; }
 
   RecordingAnalysis* recording = nullptr;
 };
@@ -104,9 +104,9 @@ TEST_F(PhaseTest, PreprocessingBuildsWritesReadsAndReportsTheMeshSet) {
   EXPECT_EQ(no_stator_meshes, 2);
   EXPECT_TRUE(dir.Exists("mesh_data"));
   EXPECT_EQ(ffile_mesh_data->State(), 0);
-  EXPECT_EQ(Count(24), 1);
-  EXPECT_EQ(Count(28), 2);
-  EXPECT_EQ(Count(29), 1);
+  EXPECT_EQ(Count(watch_total_preprocessing), 1);
+  EXPECT_EQ(Count(watch_rw_mesh_data), 2);
+  EXPECT_EQ(Count(watch_output_geom), 1);
   EXPECT_EQ(Check(),
             "enter VX_Analysis::Preprocessing()\n"
             "\n *** no_meshes=2, no_stator_meshes=2, no_rotor_meshes=0 ***\n\n");
@@ -121,7 +121,7 @@ TEST_F(PhaseTest, PreprocessingWithoutPreProcessingReadsTheMeshesOfAnEarlierRun)
   EXPECT_EQ(ServiceLog::Calls(),
             "set_field_source_time_evolutions,read_2d_to_3d_layers,new_mesh_set,read_mesh_set,"
             "read_boundaries,print_mesh_report,delete_boundary_facet_arrays");
-  EXPECT_EQ(Count(28), 1);
+  EXPECT_EQ(Count(watch_rw_mesh_data), 1);
   recording->meshSet = nullptr;
 
   // Without the file of the earlier run the job stops at its opening.
@@ -196,7 +196,7 @@ TEST_F(PhaseTest, MakeSystemMatricesBuildsThePotentialsAndAssembles) {
             "set_mat_properties_of_current_and_magnet,new_global_potentials,"
             "domain_matrix_profiles,AssembleLinearMatrices,mesh_set_potentials,"
             "mesh_set_unknown_count,write_load_vectors(1234),release_domain_matrix_profiles");
-  EXPECT_EQ(Count(16), 1);
+  EXPECT_EQ(Count(watch_make_system_matrices), 1);
   EXPECT_EQ(Check(),
             " enter MakeSystemMatrices()\n"
             " set_mat_properties_of_current_and_magnet()\n"
@@ -212,7 +212,7 @@ TEST_F(PhaseTest, MakeSystemMatricesSwitchedOffWritesOnlyItsEnterLine) {
   recording->MakeSystemMatrices();
   EXPECT_EQ(ServiceLog::Calls(), "");
   EXPECT_EQ(recording->globalPotentials, nullptr);
-  EXPECT_EQ(Count(16), 0);
+  EXPECT_EQ(Count(watch_make_system_matrices), 0);
   EXPECT_EQ(Check(), " enter MakeSystemMatrices()\n");
 }
 
@@ -300,8 +300,8 @@ TEST_F(PhaseTest, TheDestructorReleasesTheMembersAndListsTheStopWatchesInRoleOrd
   recording->meshSet = fake<VX_MeshSet>();
   recording->fieldSources = fake<VX_FieldSources>();
   recording->properties = fake<VX_PropertiesSet>();
-  stop_watch_at(17)->Start();
-  stop_watch_at(17)->Stop();
+  stop_watch_at(watch_mesh_generation)->Start();
+  stop_watch_at(watch_mesh_generation)->Stop();
   analysis.reset();
   EXPECT_EQ(ServiceLog::Calls(),
             "delete_global_potentials,delete_mesh_set,delete_field_sources,delete_properties");

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "AffineElement.h"
-#include "AllocationCount.h"
+#include "support/AllocationCount.h"
 #include "ElementTypeTestTypes.h"
 #include "element/type/VX_ElementTypeSelection.h"
 #include "element/type/VX_HexahedralElementType.h"

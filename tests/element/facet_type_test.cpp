@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "AllocationCount.h"
+#include "support/AllocationCount.h"
 #include "ElementTypeTestTypes.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "AllocationCount.h"
+#include "support/AllocationCount.h"
 #include "element/type/HEXA_N20E12.h"
 #include "element/type/HEXA_N20E24.h"
 #include "element/type/HEXA_N8E12.h"

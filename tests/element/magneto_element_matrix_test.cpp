@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "AllocationCount.h"
+#include "support/AllocationCount.h"
 #include "ElementMesh.h"
 #include "ElementTypeTestTypes.h"
 #include "basic/VX_Coordinate.h"

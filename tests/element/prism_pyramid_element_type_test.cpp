@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "AllocationCount.h"
+#include "support/AllocationCount.h"
 #include "support/JobStop.h"
 #include "element/type/PRISM_N15E9.h"
 #include "element/type/PRISM_N6E9.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "AffineElement.h"
-#include "AllocationCount.h"
+#include "support/AllocationCount.h"
 #include "ElementMesh.h"
 #include "ElementTypeTestTypes.h"
 #include "basic/VX_Geometry.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "AffineElement.h"
-#include "AllocationCount.h"
+#include "support/AllocationCount.h"
 #include "ElementTypeTestTypes.h"
 #include "mesh/VX_ElementTypeTable.h"
 

@@ -17,21 +17,14 @@
 #include "matrix/sparse/VX_SparseSymmetricMatrix.h"
 #include "mpi/MpiStops.h"
 #include "support/SlabSystem.h"
+#include "support/ScalarValue.h"
 
 namespace {
 
 using Complex = std::complex<double>;
 constexpr int kBlock = 1;  // the slab's nodes follow an empty block 0
 
-template <class T>
-T value_of(double re, double im) {
-  if constexpr (std::is_same<T, double>::value) {
-    (void)im;
-    return re;
-  } else {
-    return T(re, im);
-  }
-}
+using vxtest::value_of;
 
 // A smooth manufactured solution at global node g (complex values for complex T).
 template <class T>

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "basic/VX_Coordinate.h"
-#include "element/AllocationCount.h"
+#include "support/AllocationCount.h"
 #include "element/ElementMesh.h"
 #include "element/ElementTypeTestTypes.h"
 #include "element/VX_ElementRef.h"
