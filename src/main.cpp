@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include <unistd.h>
@@ -98,7 +99,7 @@ int main(int argc, char** argv) {
   }
   init_bit_arrays();
 
-  VX_Analysis* analysis = VX_Analysis::Create(ffile_input);
+  std::unique_ptr<VX_Analysis> analysis = VX_Analysis::Create(ffile_input);
   analysis->ReadInput(ffile_input);
   delete ffile_input;
   ffile_input = nullptr;
@@ -117,7 +118,7 @@ int main(int argc, char** argv) {
   mpi_barrier();
   phase_lap(phase_times[4][0], phase_times[4][1]);
 
-  delete analysis;
+  analysis.reset();
   release_boundaries();
   release_integration_rules();
   close_run_files();

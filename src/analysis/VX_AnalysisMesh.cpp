@@ -149,10 +149,10 @@ int mesh_element_count(int meshNumber) {
   return mesh.solids->Count() + mesh.facets->Count();
 }
 
-VX_MeshSet* new_mesh_set(int meshes) {
+VX_ServiceOwned<VX_MeshSet> new_mesh_set(int meshes) {
   set_mesh_input();
   set_mesh_run_context();
-  return new VX_MeshSet(meshes);
+  return VX_ServiceOwned<VX_MeshSet>(new VX_MeshSet(meshes));
 }
 
 void delete_mesh_set(VX_MeshSet* meshSet) { delete meshSet; }

@@ -12,18 +12,24 @@
 template <class T>
 class VX_OwnedArray {
  public:
-  explicit VX_OwnedArray(const char* name) : name(name) {}
-  VX_OwnedArray(size_t count, const char* name) : name(name) { Allocate(count); }
+  explicit VX_OwnedArray(const char* name) : name(name), releaseName(name) {}
+  // For blocks that the allocation trace shows under one name when taken and another
+  // when released.
+  VX_OwnedArray(const char* name, const char* releaseName) : name(name), releaseName(releaseName) {}
+  VX_OwnedArray(size_t count, const char* name) : name(name), releaseName(name) {
+    Allocate(count);
+  }
   ~VX_OwnedArray() { Release(); }
   VX_OwnedArray(VX_OwnedArray&& other) noexcept
       : data(std::exchange(other.data, nullptr)), count(std::exchange(other.count, 0)),
-        name(other.name) {}
+        name(other.name), releaseName(other.releaseName) {}
   VX_OwnedArray& operator=(VX_OwnedArray&& other) noexcept {
     if (this != &other) {
       Release();
       data = std::exchange(other.data, nullptr);
       count = std::exchange(other.count, 0);
       name = other.name;
+      releaseName = other.releaseName;
     }
     return *this;
   }
@@ -38,7 +44,7 @@ class VX_OwnedArray {
   }
   // Releases the block; the array is then empty.
   void Release() {
-    named_free(data, name);
+    named_free(data, releaseName);
     data = nullptr;
     count = 0;
   }
@@ -52,4 +58,5 @@ class VX_OwnedArray {
   T* data = nullptr;
   size_t count = 0;
   const char* name;
+  const char* releaseName;
 };

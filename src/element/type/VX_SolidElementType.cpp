@@ -44,7 +44,7 @@ void VX_SolidElementType::Register(int index) {
 
 void VX_SolidElementType::SetFaceTypes(std::initializer_list<const VX_FacetElementType*> types) {
   VX_CHECK(static_cast<int>(types.size()) == num_faces);
-  face_types = new const VX_FacetElementType*[num_faces];
+  face_types = std::make_unique<const VX_FacetElementType*[]>(static_cast<size_t>(num_faces));
   for (int f = 0; f < num_faces; ++f) face_types[f] = types.begin()[f];
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 
 #include "element/type/VX_ElementType.h"
 
@@ -81,8 +82,8 @@ class VX_SolidElementType : public VX_ElementType {
   int num_faces = 0;
   const double* centre = nullptr;            // 3 reference coordinates
   const double* node_coordinates = nullptr;  // 3 per node, node 1 first
-  // Facet type of every face; allocated by the constructor, never freed.
-  const VX_FacetElementType** face_types = nullptr;
+  // Facet type of every face (num_faces entries); null for a type without faces.
+  std::unique_ptr<const VX_FacetElementType*[]> face_types;
   // Edge values of a unit element current entering by face `from_face` and leaving by
   // `to_face` (1-based); null when the type has none.
   void (*current_pattern)(int from_face, int to_face, double* values) = nullptr;
@@ -119,7 +120,7 @@ class VX_SolidElementType : public VX_ElementType {
   // Puts the type into its entry of the registry and records the entry in
   // registry_index; the entry must be free.
   void Register(int index);
-  // Allocates face_types and fills it with the facet types of faces 0, 1, ...
+  // Makes face_types and fills it with the facet types of faces 0, 1, ...
   void SetFaceTypes(std::initializer_list<const VX_FacetElementType*> types);
   // Sets the node lists and codes of the post files and the native mesh file.
   void SetFileTables(int count, const int* post_order, const int* femap_order,
