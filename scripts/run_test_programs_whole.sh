@@ -6,7 +6,7 @@
 # Usage: scripts/run_test_programs_whole.sh [build directory, default build]
 set -uo pipefail
 cd "$(dirname "$0")/.."
-build="${1:-build}"
+build="$(cd "${1:-build}" && pwd)"
 failed=()
 logs="$build/whole_runs"
 mkdir -p "$logs"
