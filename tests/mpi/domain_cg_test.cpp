@@ -17,6 +17,7 @@
 #include "matrix/sparse/VX_SparseSymmetricMatrix.h"
 #include "mpi/MpiStops.h"
 #include "support/SlabSystem.h"
+#include "support/AllocationCount.h"
 #include "support/ScalarValue.h"
 
 namespace {
@@ -349,6 +350,39 @@ TEST_F(DomainCG, ZeroPivotStopsEveryProcess) {
   VX_DomainEquations<double> equation(&record, A.get(), &s);
   set_global(*equation.GetLoadVector(), s.slab, std::vector<double>(static_cast<size_t>(s.slab.NumGlobal()), 1.0), true);
   EXPECT_STOP(equation.Solve(), 1, "Zero division Incomplete Cholesky Dicomposition at  [0-9]+\\.");
+}
+
+// After the first solve has set up the factor and the work vectors, the allocations of
+// a solve do not depend on how many iterations it takes: one iteration (products,
+// exchanges, reductions, substitution) allocates nothing, on every process count.
+TEST_F(DomainCG, AnIterationAllocatesNothing) {
+  vxtest::SolverFiles files;
+  vxtest::SlabSystem s(8, mpi_size(), mpi_rank());
+  auto A = s.Matrix<double>();
+  cg_iteration record = record_of(1e-12, 1);
+  VX_DomainEquations<double> equation(&record, A.get(), &s);
+  const std::vector<double> smooth = manufactured<double>(s.slab);
+  set_global(*equation.GetLoadVector(), s.slab, global_rhs(s.slab, smooth, 0.0), true);
+  equation.Solve();
+
+  struct Run {
+    long allocations;
+    int iterations;
+  };
+  const auto solve = [&](double tolerance) {
+    record.tolerance = tolerance;
+    set_global(*equation.GetLoadVector(), s.slab, global_rhs(s.slab, smooth, 0.0), true);
+    equation.GetSolutionVector()->Zero();
+    vxtest::AllocationCount count;
+    equation.Solve();
+    return Run{count.Count(), record.bestIteration};
+  };
+  const Run few = solve(1e-2);
+  const Run many = solve(1e-12);
+  ASSERT_LT(few.iterations, many.iterations);
+  EXPECT_EQ(many.allocations, few.allocations)
+      << (many.allocations - few.allocations) << " allocations in "
+      << (many.iterations - few.iterations) << " more iterations";
 }
 
 }  // namespace
