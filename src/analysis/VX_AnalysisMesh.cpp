@@ -67,12 +67,12 @@ FaceMaterialList face_material_list;
 
 const VX_MagneticSolidProperty& solid(int property) {
   VX_SolidProperties& list = *properties().solids;
-  VX_CHECK(property >= 0 && property < list.Count());
+  VX_CHECK_INDEX(property, list.Count());
   return *list[property];
 }
 const VX_FaceProperty& face(int property) {
   VX_FaceProperties& list = *properties().faces;
-  VX_CHECK(property >= 0 && property < list.Count());
+  VX_CHECK_INDEX(property, list.Count());
   return *list[property];
 }
 

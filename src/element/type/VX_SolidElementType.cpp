@@ -143,7 +143,7 @@ void VX_SolidElementType::RecordSizes() const {
     if (face_types[f]->NumEdges() > sizes.faceEdges) sizes.faceEdges = face_types[f]->NumEdges();
   }
   if (face_types) {
-    VX_CHECK(num_faces <= VX_SolidTypeSizes::maxFaces);
+    VX_CHECK_SIZE(num_faces, VX_SolidTypeSizes::maxFaces);
     sizes.faces = num_faces;
     for (int f = 0; f < num_faces; ++f) {
       const VX_FacetElementType* face = face_types[f];
