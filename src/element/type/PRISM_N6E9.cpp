@@ -29,7 +29,7 @@ const ThinTest thin_tests[12] = {
     {8, 6, 2, 5, 1},   {0, 3, 6, 7, 1},   {1, 4, 7, 8, 1},   {2, 5, 8, 6, 1}};
 
 int prism_thin_test(const double* values, int k, int* kind, int* partner) {
-  VX_CHECK_INDEX(k, 12);
+  VX_CHECK(k >= 0 && k < 12);
   const ThinTest& test = thin_tests[k];
   *kind = test.kind;
   *partner = test.partner;
