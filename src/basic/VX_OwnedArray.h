@@ -5,6 +5,12 @@
 
 #include "basic/VX_Allocator.h"
 
+// The name under which a block is released, where the allocation trace shows it under
+// another name than the one it was taken with.
+struct VX_ReleasedAs {
+  const char* name;
+};
+
 // A block of count zeroed values of a trivially copyable T taken from the named
 // allocator and released under the same name, so the allocation trace shows the same
 // names as hand-written named_calloc/named_free pairs. Move-only: exactly one holder
@@ -13,9 +19,7 @@ template <class T>
 class VX_OwnedArray {
  public:
   explicit VX_OwnedArray(const char* name) : name(name), releaseName(name) {}
-  // For blocks that the allocation trace shows under one name when taken and another
-  // when released.
-  VX_OwnedArray(const char* name, const char* releaseName) : name(name), releaseName(releaseName) {}
+  VX_OwnedArray(const char* name, VX_ReleasedAs released) : name(name), releaseName(released.name) {}
   VX_OwnedArray(size_t count, const char* name) : name(name), releaseName(name) {
     Allocate(count);
   }

@@ -55,9 +55,9 @@ class VX_BH_Curve : public VX_IdObject {
   int n;
   // Declared last to first so that the curve releases H, B, then energy, the order of
   // the allocation trace.
-  VX_OwnedArray<double> energy{"VX_BH_Curve_Akima::energy", "VX_BH_Curve::energy"};
-  VX_OwnedArray<double> B{"VX_BH_Curve_Akima::Bdata", "VX_BH_Curve::Bdata"};
-  VX_OwnedArray<double> H{"VX_BH_Curve_Akima::Hdata", "VX_BH_Curve::Hdata"};
+  VX_OwnedArray<double> energy{"VX_BH_Curve_Akima::energy", VX_ReleasedAs{"VX_BH_Curve::energy"}};
+  VX_OwnedArray<double> B{"VX_BH_Curve_Akima::Bdata", VX_ReleasedAs{"VX_BH_Curve::Bdata"}};
+  VX_OwnedArray<double> H{"VX_BH_Curve_Akima::Hdata", VX_ReleasedAs{"VX_BH_Curve::Hdata"}};
 
  protected:
   // The interval k with B[k] <= b < B[k + 1] for 0 <= b <= B[n - 1]; b = B[n - 1]
