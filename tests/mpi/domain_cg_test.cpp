@@ -19,6 +19,7 @@
 #include "support/SlabSystem.h"
 #include "support/AllocationCount.h"
 #include "support/ScalarValue.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -120,11 +121,7 @@ void expect_same_everywhere(int value) {
   for (int v : values) EXPECT_EQ(v, values[0]);
 }
 
-int count_of(const std::string& text, const std::string& piece) {
-  int count = 0;
-  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++count;
-  return count;
-}
+using vxtest::count_of;
 
 // Every test works on this process's own domain.
 class DomainCG : public ::testing::Test {
