@@ -23,6 +23,7 @@ const VX_FacetElementType* VX_FacetElementType::Created(int index) {
 int VX_FacetElementType::RegistryCount() { return kRegistrySize; }
 
 void VX_FacetElementType::Register(int index) {
+  if (index < 0) return;
   VX_CHECK_INDEX(index, kRegistrySize);
   VX_CHECK(facet_registry[index] == nullptr);
   registry_index = index;

@@ -80,7 +80,8 @@ class VX_FacetElementType : public VX_ElementType {
   VX_FacetElementType() = default;
   ~VX_FacetElementType() = default;
   // Puts the type into its entry of the registry and records the entry in
-  // registry_index; the entry must be free.
+  // registry_index; the entry must be free. A negative index leaves the type outside
+  // the registry, where no element record can name it.
   void Register(int index);
 
  public:

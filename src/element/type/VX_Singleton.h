@@ -5,6 +5,7 @@
 // VX_Singleton<T> so that only Instance constructs it. T::kRegistryIndex is the type's
 // fixed entry in its registry, the type index that element records and the binary
 // files keep: it does not depend on which types a process creates, or in which order.
+// A negative index keeps a type without nodes outside the registry.
 // Once constructed, the type enters its registry and records its sizes for the mesh
 // code.
 template <class T>

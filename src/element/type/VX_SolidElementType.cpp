@@ -36,6 +36,7 @@ const double* VX_SolidElementType::NodeCoordinates(int i) const {
 }
 
 void VX_SolidElementType::Register(int index) {
+  if (index < 0) return;
   VX_CHECK_INDEX(index, kRegistrySize);
   VX_CHECK(solid_registry[index] == nullptr);
   registry_index = index;

@@ -118,7 +118,8 @@ class VX_SolidElementType : public VX_ElementType {
   VX_SolidElementType() = default;
   ~VX_SolidElementType() = default;
   // Puts the type into its entry of the registry and records the entry in
-  // registry_index; the entry must be free.
+  // registry_index; the entry must be free. A negative index leaves the type outside
+  // the registry, where no element record can name it.
   void Register(int index);
   // Makes face_types and fills it with the facet types of faces 0, 1, ...
   void SetFaceTypes(std::initializer_list<const VX_FacetElementType*> types);
