@@ -43,7 +43,9 @@ std::vector<std::string> registry_names() {
   std::vector<std::string> names;
   for (int i = 0; i < Type::RegistryCount(); ++i) {
     const Type* type = Type::Created(i);
-    if (type) EXPECT_EQ(type->RegistryIndex(), i);
+    if (type) {
+      EXPECT_EQ(type->RegistryIndex(), i);
+    }
     names.push_back(type ? type->Name() : "");
   }
   return names;
