@@ -169,7 +169,7 @@ TEST(ElementTypeRegistry, EntriesOfTypesNotCreatedFailTheCheck) {
     EXPECT_EQ(VX_SolidElementType::Created(TETRA_N10E6::kRegistryIndex), nullptr);
     vxtest::install_throwing_stop_handler();
     EXPECT_CHECK_FAILS(VX_SolidElementType::Registry(TETRA_N10E6::kRegistryIndex),
-                       "Assertion failed: solid_registry\\[index\\] != nullptr");
+                       "Assertion failed: solid_registry.index. != nullptr");
   });
 }
 
