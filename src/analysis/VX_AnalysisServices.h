@@ -17,7 +17,7 @@
 #include "element/VX_IntegrationRules.h"
 #include "element/type/VX_ElementTypeSelection.h"
 #include "io/VX_CoordinateCards.h"
-#include "mesh/VX_Geometry.h"
+#include "mesh/gen/VX_Geometry.h"
 #include "post/VX_ElementFluxDensity.h"
 #include "postfile/VX_MeshWriter.h"
 #include "postfile/VX_PostGeometry.h"

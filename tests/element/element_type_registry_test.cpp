@@ -9,7 +9,7 @@
 #include "FreshProcess.h"
 #include "element/type/VX_ElementTypeSelection.h"
 #include "support/JobStop.h"
-#include "mesh/VX_ElementTypeTable.h"
+#include "mesh/data/VX_ElementTypeTable.h"
 
 using vxtest::facet_type;
 using vxtest::in_fresh_process;

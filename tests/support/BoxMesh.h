@@ -8,7 +8,7 @@
 #include "element/type/TETRA_N10E6.h"
 #include "element/type/TETRA_N4E6.h"
 #include "element/type/TRIANGLE_N3E3.h"
-#include "mesh/VX_Mesh.h"
+#include "mesh/core/VX_Mesh.h"
 
 namespace vxtest {
 
