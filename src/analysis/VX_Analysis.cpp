@@ -253,7 +253,8 @@ void VX_Analysis::Preprocessing() {
     services.delete_boundary_facet_arrays(meshSet.get());
   }
   if (services.network_exists()) services.make_network_structure();
-  if (PostOutputOptions::elem && post_file_out.post_data_file) services.output_elem_file(meshSet.get());
+  if (PostOutputOptions::elem && post_file_out.post_data_file)
+    services.output_elem_file(meshSet.get());
   stop_watch(watch_total_preprocessing);
 }
 

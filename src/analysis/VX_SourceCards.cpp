@@ -87,7 +87,8 @@ namespace {
 // Whether a coil of the current analysis's sources needs the step loop's coil set-up
 // (its source potentials), which is not built: no COIL card is read yet, so none does.
 bool has_coil_source() {
-  const VX_FieldSources* sources = current_analysis ? current_analysis->fieldSources.get() : nullptr;
+  const VX_FieldSources* sources =
+      current_analysis ? current_analysis->fieldSources.get() : nullptr;
   if (!sources) return false;
   for (int i = 0; i < sources->Count(); ++i) {
     if (sources->Source(i)->typeCode == coil_source) return true;

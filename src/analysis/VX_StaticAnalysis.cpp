@@ -30,7 +30,6 @@ struct StoredStep {
   double time = 0.0;
 };
 
-
 // Levels of the time differences of the stored-step output: none in static runs (their
 // steps are load steps), two with the reduced-everywhere potential of a DISPLACEMENT 1
 // run, else TIME_DIFF's.

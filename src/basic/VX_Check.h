@@ -18,14 +18,14 @@
   ((expression) ? static_cast<void>(0) : vx_check_failed(text, __FILE__, __LINE__))
 
 // 0 <= index < count, reported as "index in [0, count)".
-#define VX_CHECK_INDEX(index, count)                                   \
-  ((static_cast<long long>(index) >= 0 &&                              \
-    static_cast<long long>(index) < static_cast<long long>(count))     \
-       ? static_cast<void>(0)                                          \
+#define VX_CHECK_INDEX(index, count)                               \
+  ((static_cast<long long>(index) >= 0 &&                          \
+    static_cast<long long>(index) < static_cast<long long>(count)) \
+       ? static_cast<void>(0)                                      \
        : vx_check_failed(#index " in [0, " #count ")", __FILE__, __LINE__))
 
 // size <= capacity, reported as "size <= capacity".
-#define VX_CHECK_SIZE(size, capacity) \
+#define VX_CHECK_SIZE(size, capacity)                                            \
   VX_CHECK_MSG(static_cast<long long>(size) <= static_cast<long long>(capacity), \
                #size " <= " #capacity)
 

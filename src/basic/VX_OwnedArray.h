@@ -19,14 +19,15 @@ template <class T>
 class VX_OwnedArray {
  public:
   explicit VX_OwnedArray(const char* name) : name(name), releaseName(name) {}
-  VX_OwnedArray(const char* name, VX_ReleasedAs released) : name(name), releaseName(released.name) {}
-  VX_OwnedArray(size_t count, const char* name) : name(name), releaseName(name) {
-    Allocate(count);
-  }
+  VX_OwnedArray(const char* name, VX_ReleasedAs released)
+      : name(name), releaseName(released.name) {}
+  VX_OwnedArray(size_t count, const char* name) : name(name), releaseName(name) { Allocate(count); }
   ~VX_OwnedArray() { Release(); }
   VX_OwnedArray(VX_OwnedArray&& other) noexcept
-      : data(std::exchange(other.data, nullptr)), count(std::exchange(other.count, 0)),
-        name(other.name), releaseName(other.releaseName) {}
+      : data(std::exchange(other.data, nullptr)),
+        count(std::exchange(other.count, 0)),
+        name(other.name),
+        releaseName(other.releaseName) {}
   VX_OwnedArray& operator=(VX_OwnedArray&& other) noexcept {
     if (this != &other) {
       Release();

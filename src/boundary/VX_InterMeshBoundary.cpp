@@ -87,7 +87,6 @@ void append_edge_pairs(VX_NeighborMesh& neighbour, const EdgeList& list) {
   }
 }
 
-
 int32_t position_of(int32_t entry) { return entry; }
 int32_t position_of(const SIGNED_INDEX& entry) { return entry.index; }
 bool positive_of(int32_t) { return true; }

@@ -199,7 +199,8 @@ void record_services() {
             VX_MeshSetPotentials*);
   s.read_domain_matrix_profile = [](VX_BinaryFile*) {
     record_call("read_domain_matrix_profile");
-    return VX_ServiceOwned<VX_DomainSymmetricMatrixProfile>(fake<VX_DomainSymmetricMatrixProfile>());
+    return VX_ServiceOwned<VX_DomainSymmetricMatrixProfile>(
+        fake<VX_DomainSymmetricMatrixProfile>());
   };
   s.set_domain_matrix_profiles = [](VX_GlobalPotentials*, VX_DomainSymmetricMatrixProfile* p) {
     record_call(p ? "set_domain_matrix_profiles" : "set_domain_matrix_profiles(null)");

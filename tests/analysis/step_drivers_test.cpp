@@ -336,7 +336,8 @@ class StoredOutputTest : public StepDriverTest {
     profile->SetOwnProfile(own);
     shared_profile = profile.get();
     analysis_services.new_solution_vector = [](VX_MeshSetPotentials*) {
-      return VX_ServiceOwned<VX_DomainVectors<double>>(new VX_DomainVectors<double>(shared_profile));
+      return VX_ServiceOwned<VX_DomainVectors<double>>(
+          new VX_DomainVectors<double>(shared_profile));
     };
     analysis_services.copy_to_domain_vector = [](VX_DomainVectors<double>*& member,
                                                  const VX_DomainVectors<double>& v,

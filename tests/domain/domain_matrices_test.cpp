@@ -11,9 +11,9 @@
 #include "io/VX_File.h"
 #include "matrix/sparse/VX_PotentialConnection.h"
 #include "support/JobStop.h"
+#include "support/ScalarValue.h"
 #include "support/SlabSystem.h"
 #include "support/TestSupport.h"
-#include "support/ScalarValue.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <limits>
 
 #include "AffineElement.h"
-#include "support/AllocationCount.h"
 #include "ElementTypeTestTypes.h"
 #include "element/type/VX_ElementTypeSelection.h"
 #include "element/type/VX_HexahedralElementType.h"
 #include "element/type/VX_Singleton.h"
 #include "element/type/VX_TetrahedralElementType.h"
+#include "support/AllocationCount.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "ElementTypeTestTypes.h"
 #include "FreshProcess.h"
 #include "element/type/VX_ElementTypeSelection.h"
-#include "support/JobStop.h"
 #include "mesh/data/VX_ElementTypeTable.h"
+#include "support/JobStop.h"
 
 using vxtest::facet_type;
 using vxtest::in_fresh_process;
@@ -28,8 +28,8 @@ using Names = std::vector<std::string>;
 
 // The fixed entries of the registries: element records and "mesh_data" keep these
 // indices, so they may not move with the order in which a process first uses the types.
-const Names solid_entries = {"HEXA_N8E12",  "PRISM_N6E9",  "TETRA_N4E6",  "PYRAMID_N5E8",
-                             "HEXA_N20E12", "HEXA_N20E24", "PRISM_N15E9", "TETRA_N10E6",
+const Names solid_entries = {"HEXA_N8E12",  "PRISM_N6E9",   "TETRA_N4E6",  "PYRAMID_N5E8",
+                             "HEXA_N20E12", "HEXA_N20E24",  "PRISM_N15E9", "TETRA_N10E6",
                              "TETRA_N10E6", "PYRAMID_N13E8"};
 const Names facet_entries = {"QUAD_N4E4", "TRIANGLE_N3E3", "QUAD_N8E4",
                              "QUAD_N8E6", "TRIANGLE_N6E3", "TRIANGLE_N7E6"};
@@ -150,9 +150,9 @@ TEST(ElementTypeRegistry, FirstNodeOrderWithSecondEdgeOrderCreatesOnlyLinearType
     select(1, 2);
     EXPECT_EQ(registry_names<VX_FacetElementType>(),
               (Names{"QUAD_N4E4", "TRIANGLE_N3E3", "", "", "", ""}));
-    EXPECT_EQ(registry_names<VX_SolidElementType>(),
-              (Names{"HEXA_N8E12", "PRISM_N6E9", "TETRA_N4E6", "PYRAMID_N5E8", "", "", "", "",
-                     "", ""}));
+    EXPECT_EQ(
+        registry_names<VX_SolidElementType>(),
+        (Names{"HEXA_N8E12", "PRISM_N6E9", "TETRA_N4E6", "PYRAMID_N5E8", "", "", "", "", "", ""}));
     for (int i = 0; i < 4; ++i) {
       const VX_SolidElementType* type = VX_SolidElementType::Registry(i);
       EXPECT_EQ(type->SelectedType(), type);

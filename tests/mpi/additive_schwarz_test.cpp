@@ -9,8 +9,8 @@
 #include "domain/VX_DomainPreconditioners.h"
 #include "domain/VX_DomainVectors.h"
 #include "matrix/solver/VX_SolverKind.h"
-#include "support/SlabSystem.h"
 #include "support/ScalarValue.h"
+#include "support/SlabSystem.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include "matrix/solver/VX_SolverKind.h"
 #include "matrix/sparse/VX_SparseSymmetricMatrix.h"
 #include "mpi/MpiStops.h"
-#include "support/SlabSystem.h"
 #include "support/AllocationCount.h"
 #include "support/ScalarValue.h"
+#include "support/SlabSystem.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "basic/VX_Process.h"
 #include "domain/VX_DomainSymmetricMatrices.h"
 #include "domain/VX_DomainVectors.h"
-#include "support/SlabSystem.h"
 #include "support/ScalarValue.h"
+#include "support/SlabSystem.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "domain/VX_DomainPutGetProfiles.h"
 #include "domain/VX_DomainVectors.h"
 #include "domain/VX_PutGet.h"
-#include "support/SlabLaplace.h"
 #include "support/ScalarValue.h"
+#include "support/SlabLaplace.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "matrix/block/VX_BlockMatrix.h"
 #include "matrix/block/VX_BlockVector.h"
 #include "matrix/block/VX_BlockVectorProfile.h"
-#include "support/SlabLaplace.h"
 #include "support/ScalarValue.h"
+#include "support/SlabLaplace.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "basic/VX_Coordinate.h"
-#include "support/AllocationCount.h"
 #include "element/ElementMesh.h"
 #include "element/ElementTypeTestTypes.h"
 #include "element/VX_ElementRef.h"
 #include "prop/VX_BH_Curve.h"
 #include "prop/VX_MagneticModels.h"
 #include "prop/VX_MaterialConstants.h"
+#include "support/AllocationCount.h"
 #include "support/CardFileTest.h"
 #include "support/JobStop.h"
 

@@ -59,7 +59,8 @@ std::string mask_dates(const std::string& text);
 // How often piece occurs in text (occurrences may overlap).
 inline int count_of(const std::string& text, const std::string& piece) {
   int count = 0;
-  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++count;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+    ++count;
   return count;
 }
 

@@ -144,8 +144,9 @@ VX_MatrixProfile* VX_BlockMatrixProfile::GetBlockProfile(int k) {
 }
 
 int VX_BlockMatrixProfile::GetNumUnknowns() const {
-  VX_CHECK_MSG(rowShift.Count() == GetDimension() + 1 && GetRowShift()[GetDimension()] == rowShift.Last(),
-               "GetRowShift()[GetDimension()]==t");
+  VX_CHECK_MSG(
+      rowShift.Count() == GetDimension() + 1 && GetRowShift()[GetDimension()] == rowShift.Last(),
+      "GetRowShift()[GetDimension()]==t");
   return static_cast<int>(rowShift.Last());
 }
 
