@@ -12,7 +12,9 @@
 #include "basic/VX_Geometry.h"
 #include "basic/VX_StopWatch.h"
 #include "io/VX_RunFiles.h"
+#include "matrix/solver/VX_Equation.h"
 #include "matrix/solver/VX_IterationSettings.h"
+#include "matrix/vector/VX_Matrix.h"
 
 namespace vxtest {
 
