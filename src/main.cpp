@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include <unistd.h>
@@ -23,10 +24,7 @@ namespace {
 std::string current_directory() {
   std::string buffer(256, '\0');
   while (getcwd(&buffer[0], buffer.size()) == nullptr) {
-    if (errno != ERANGE) {
-      std::fprintf(stderr, " the current directory cannot be read\n");
-      mpi_end_process(1);
-    }
+    if (errno != ERANGE) stop_run(1, StopLog::errors, " the current directory cannot be read\n");
     buffer.resize(buffer.size() * 2);
   }
   buffer.resize(std::strlen(buffer.c_str()));
@@ -67,9 +65,8 @@ int main(int argc, char** argv) {
 
   const CommandLine options = parse_command_line(argc, argv);
   if (!options.missingValue.empty()) {
-    std::fprintf(stderr, " option %s is the last argument and has no value\n",
-                 options.missingValue.c_str());
-    mpi_end_process(1);
+    stop_runf(1, StopLog::errors, " option %s is the last argument and has no value\n",
+              options.missingValue.c_str());
   }
   if (options.inputGiven) file_names[0] = options.inputFile;
   const std::string directory = process_directory(
@@ -103,7 +100,7 @@ int main(int argc, char** argv) {
   }
   init_bit_arrays();
 
-  VX_Analysis* analysis = VX_Analysis::Create(ffile_input);
+  std::unique_ptr<VX_Analysis> analysis = VX_Analysis::Create(ffile_input);
   analysis->ReadInput(ffile_input);
   delete ffile_input;
   ffile_input = nullptr;
@@ -122,7 +119,7 @@ int main(int argc, char** argv) {
   mpi_barrier();
   phase_lap(phase_times[4][0], phase_times[4][1]);
 
-  delete analysis;
+  analysis.reset();
   release_boundaries();
   release_integration_rules();
   close_run_files();

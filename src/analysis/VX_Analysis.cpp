@@ -74,12 +74,12 @@ void fill_analysis_type(const AnalysisKindCard& card) {
   type.anyMotion = card.displacement != 0;
 }
 
-VX_Analysis* new_analysis() {
+std::unique_ptr<VX_Analysis> new_analysis() {
   const VX_AnalysisType& type = analysis_type;
-  if (type.electricKind != 0) return new VX_ElectroStaticAnalysis();
-  if (type.ac) return new VX_QuasiStaticMagneticAC_Analysis();
-  if (type.staticKind != 0) return new VX_MagneticStaticAnalysis();
-  return new VX_QuasiStaticMagneticTransientAnalysis();
+  if (type.electricKind != 0) return std::make_unique<VX_ElectroStaticAnalysis>();
+  if (type.ac) return std::make_unique<VX_QuasiStaticMagneticAC_Analysis>();
+  if (type.staticKind != 0) return std::make_unique<VX_MagneticStaticAnalysis>();
+  return std::make_unique<VX_QuasiStaticMagneticTransientAnalysis>();
 }
 
 // Reloads the solution potentials stored by an earlier run in "potentials".
@@ -92,7 +92,7 @@ void reload_potentials(VX_MeshSet* meshSet) {
 
 }  // namespace
 
-VX_Analysis* VX_Analysis::Create(VX_TextFile* input) {
+std::unique_ptr<VX_Analysis> VX_Analysis::Create(VX_TextFile* input) {
   input->Open("r");
   card_file_start(input);
 
@@ -139,34 +139,56 @@ VX_Analysis* VX_Analysis::Create(VX_TextFile* input) {
                      is_zero_or_one(card.tempDepend) && is_zero_or_one(card.steadyCurrent));
   fill_analysis_type(card);
 
-  VX_Analysis* analysis = new_analysis();
+  std::unique_ptr<VX_Analysis> analysis = new_analysis();
   if (stress == 1) analysis->stressAnalysis = std::make_unique<VX_StressAnalysis>();
-  current_analysis = analysis;
+  current_analysis = analysis.get();
   return analysis;
 }
 
 VX_Analysis::VX_Analysis() { CreateStopWatches(); }
 
-VX_Analysis::~VX_Analysis() {
-  analysis_services.delete_global_potentials(globalPotentials);
+void VX_ServiceRelease::operator()(VX_MeshSet* meshSet) const {
   analysis_services.delete_mesh_set(meshSet);
-  analysis_services.delete_field_sources(fieldSources);
+}
+void VX_ServiceRelease::operator()(VX_PropertiesSet* properties) const {
   analysis_services.delete_properties(properties);
+}
+void VX_ServiceRelease::operator()(VX_FieldSources* sources) const {
+  analysis_services.delete_field_sources(sources);
+}
+void VX_ServiceRelease::operator()(VX_GlobalPotentials* potentials) const {
+  analysis_services.delete_global_potentials(potentials);
+}
+void VX_ServiceRelease::operator()(VX_DomainSymmetricMatrixProfile* profile) const {
+  analysis_services.delete_domain_matrix_profile(profile);
+}
+void VX_ServiceRelease::operator()(VX_DomainVectors<double>* vectors) const {
+  analysis_services.delete_domain_vector(vectors);
+}
+void VX_ServiceRelease::operator()(VX_PostCalculation* post) const {
+  analysis_services.delete_post_calculation(post);
+}
+
+// The members go in the order of the run's release, not that of their declaration.
+VX_Analysis::~VX_Analysis() {
+  globalPotentials.reset();
+  meshSet.reset();
+  fieldSources.reset();
+  properties.reset();
   if (stop_watches && ffile_print_out && ffile_print_out->Stream()) {
     stop_watches->PrintTimePerformances(ffile_print_out->Stream());
   }
-  delete stop_watches;
-  stop_watches = nullptr;
-  analysis_services.delete_domain_vector(solution);
-  analysis_services.delete_domain_vector(solutionDerivative);
-  delete solutionFile;
+  if (stop_watches == stopWatches.get()) stop_watches = nullptr;
+  stopWatches.reset();
+  solution.reset();
+  solutionDerivative.reset();
   if (current_analysis == this) current_analysis = nullptr;
 }
 
 void VX_Analysis::CreateStopWatches() {
-  delete stop_watches;
-  stop_watches = new VX_StopWatches();
-  stop_watches->RegisterStandardWatches();
+  stopWatches = std::make_unique<VX_StopWatches>();
+  stopWatches->RegisterStandardWatches();
+  stop_watches = stopWatches.get();
 }
 
 void VX_Analysis::Preprocessing() {
@@ -206,33 +228,34 @@ void VX_Analysis::Preprocessing() {
     }
     VX_CHECK(ffile_mesh_data != nullptr);
     if (run_settings.analysis.pre_processing) {
-      services.mesh_set_pre_processing(meshSet);
+      services.mesh_set_pre_processing(meshSet.get());
       start_watch(watch_rw_mesh_data);
       ffile_mesh_data->Open("w");
-      services.write_mesh_set(meshSet, ffile_mesh_data);
+      services.write_mesh_set(meshSet.get(), ffile_mesh_data);
       services.write_boundaries(ffile_mesh_data);
       ffile_mesh_data->Close();
       stop_watch(watch_rw_mesh_data);
     }
     start_watch(watch_rw_mesh_data);
     ffile_mesh_data->Open("r");
-    services.read_mesh_set(meshSet, ffile_mesh_data);
+    services.read_mesh_set(meshSet.get(), ffile_mesh_data);
     services.read_boundaries(ffile_mesh_data);
     ffile_mesh_data->Close();
     stop_watch(watch_rw_mesh_data);
-    services.print_mesh_report(meshSet);
+    services.print_mesh_report(meshSet.get());
 
     if (run_settings.output.mesh && post_file_out.post_data_file) {
       start_watch(watch_output_geom);
-      services.output_post_geom_file(meshSet);
+      services.output_post_geom_file(meshSet.get());
       stop_watch(watch_output_geom);
-      services.write_t_r_interface(meshSet);
-      services.write_boundary_surface(meshSet);
+      services.write_t_r_interface(meshSet.get());
+      services.write_boundary_surface(meshSet.get());
     }
-    services.delete_boundary_facet_arrays(meshSet);
+    services.delete_boundary_facet_arrays(meshSet.get());
   }
   if (services.network_exists()) services.make_network_structure();
-  if (run_settings.output.elem && post_file_out.post_data_file) services.output_elem_file(meshSet);
+  if (run_settings.output.elem && post_file_out.post_data_file)
+    services.output_elem_file(meshSet.get());
   stop_watch(watch_total_preprocessing);
 }
 
@@ -248,20 +271,20 @@ void VX_Analysis::MakeSystemMatrices() {
   check_line("new VX_GlobalPotentials(\n");
   check_line("  globalPotentials->MeshSetPotentials()\n");
   VX_DomainSymmetricMatrixProfile* domainSymmetricMatrixProfiles =
-      services.domain_matrix_profiles(globalPotentials);
+      services.domain_matrix_profiles(globalPotentials.get());
   VX_CHECK(domainSymmetricMatrixProfiles);
   check_line("  AssembleLinearMatrices\n");
   AssembleLinearMatrices(domainSymmetricMatrixProfiles);
   check_line("  AssembleLinearMatrices\n");
   services.write_load_vectors(services.mesh_set_unknown_count(MeshSetPotentials()));
-  services.release_domain_matrix_profiles(globalPotentials);
+  services.release_domain_matrix_profiles(globalPotentials.get());
   stop_watch(watch_make_system_matrices);
   check_line(" exit MakeSystemMatrices()\n");
 }
 
 void VX_Analysis::SolveEquation() {
   if (run_settings.analysis.solve_equation == 0) return;
-  if (run_settings.analysis.make_system_matrices == 0) reload_potentials(meshSet);
+  if (run_settings.analysis.make_system_matrices == 0) reload_potentials(meshSet.get());
   analysis_services.set_mat_properties_of_current_and_magnet();
   VX_CHECK(cg_iteration_record && non_linear_iteration_record);
   cg_iteration_record->totalIterations = 0;
@@ -308,15 +331,19 @@ void VX_Analysis::PostProcessing(VX_MeshSet* set) {
 }
 
 VX_MeshSetPotentials* VX_Analysis::MeshSetPotentials() {
-  return analysis_services.mesh_set_potentials(globalPotentials);
+  return analysis_services.mesh_set_potentials(globalPotentials.get());
 }
 
 void VX_Analysis::SetSolution(const VX_DomainVectors<double>& v) {
-  analysis_services.copy_to_domain_vector(solution, v, MeshSetPotentials());
+  VX_DomainVectors<double>* copy = solution.release();
+  analysis_services.copy_to_domain_vector(copy, v, MeshSetPotentials());
+  solution.reset(copy);
 }
 
 void VX_Analysis::SetSolutionDerivative(const VX_DomainVectors<double>& v) {
-  analysis_services.copy_to_domain_vector(solutionDerivative, v, MeshSetPotentials());
+  VX_DomainVectors<double>* copy = solutionDerivative.release();
+  analysis_services.copy_to_domain_vector(copy, v, MeshSetPotentials());
+  solutionDerivative.reset(copy);
 }
 
 // Operations that every analysis reaching them must provide.

@@ -69,12 +69,12 @@ FaceMaterialList face_material_list;
 
 const VX_MagneticSolidProperty& solid(int property) {
   VX_SolidProperties& list = *properties().solids;
-  VX_CHECK(property >= 0 && property < list.Count());
+  VX_CHECK_INDEX(property, list.Count());
   return *list[property];
 }
 const VX_FaceProperty& face(int property) {
   VX_FaceProperties& list = *properties().faces;
-  VX_CHECK(property >= 0 && property < list.Count());
+  VX_CHECK_INDEX(property, list.Count());
   return *list[property];
 }
 
@@ -142,10 +142,10 @@ int mesh_element_count(int meshNumber) {
   return mesh.solids->Count() + mesh.facets->Count();
 }
 
-VX_MeshSet* new_mesh_set(int meshes) {
+VX_ServiceOwned<VX_MeshSet> new_mesh_set(int meshes) {
   set_mesh_input();
   set_mesh_run_context();
-  return new VX_MeshSet(meshes);
+  return VX_ServiceOwned<VX_MeshSet>(new VX_MeshSet(meshes));
 }
 
 void delete_mesh_set(VX_MeshSet* meshSet) { delete meshSet; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "analysis/VX_ServiceOwned.h"
+
 // The mesh operations of the analysis's service table that the mesh library provides,
 // with the run's mesh-input settings handed to it first.
 
@@ -18,9 +20,9 @@ void read_model_2d_to_3d_layers();
 // Reads mesh meshNumber from its files into a mesh of its own and gives its number of
 // solid plus facet elements; the mesh is released again.
 int mesh_element_count(int meshNumber);
-// A new mesh set of the number of domains (owned by the caller, released with
-// delete_mesh_set).
-VX_MeshSet* new_mesh_set(int meshes);
+// A new mesh set of the number of domains; the mesh-input settings are set first, so
+// that the pre-processing that fills the set reads them.
+VX_ServiceOwned<VX_MeshSet> new_mesh_set(int meshes);
 void delete_mesh_set(VX_MeshSet* meshSet);
 // Releases the per-kind boundary facet sets of the own domain mesh
 // (VX_MeshSet::DeleteBoundaryFacetArrays).

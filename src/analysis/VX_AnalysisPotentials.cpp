@@ -37,9 +37,9 @@ class AnalysisSources : public VX_SystemSources {
 }  // namespace
 
 void new_global_potentials(VX_Analysis* analysis) {
-  AnalysisSources sources(analysis->fieldSources);
+  AnalysisSources sources(analysis->fieldSources.get());
   building = analysis;
-  analysis->globalPotentials = new VX_GlobalPotentials(
-      analysis->meshSet, &sources, &analysis_mesh_potentials, mesh_settings.printMesh);
+  analysis->globalPotentials.reset(new VX_GlobalPotentials(
+      analysis->meshSet.get(), &sources, &analysis_mesh_potentials, mesh_settings.printMesh));
   building = nullptr;
 }

@@ -72,7 +72,7 @@ struct VX_AnalysisServices {
   // Reads mesh meshNumber from its files and gives its number of solid plus facet
   // elements (process 0 of a stator/rotor analysis).
   int (*mesh_element_count)(int meshNumber) = &::mesh_element_count;
-  VX_MeshSet* (*new_mesh_set)(int meshes) = &::new_mesh_set;
+  VX_ServiceOwned<VX_MeshSet> (*new_mesh_set)(int meshes) = &::new_mesh_set;
   void (*mesh_set_pre_processing)(VX_MeshSet*) = &run_mesh_set_pre_processing;
   void (*write_mesh_set)(VX_MeshSet*, VX_BinaryFile*) = &::write_mesh_set;
   void (*write_boundaries)(VX_BinaryFile*) = &write_run_boundaries;
@@ -119,7 +119,7 @@ struct VX_AnalysisServices {
 
   // Step drivers. The domain matrix profile read from "system_matrices" (owned by the
   // caller) and its release.
-  VX_DomainSymmetricMatrixProfile* (*read_domain_matrix_profile)(VX_BinaryFile*) =
+  VX_ServiceOwned<VX_DomainSymmetricMatrixProfile> (*read_domain_matrix_profile)(VX_BinaryFile*) =
       &::read_domain_matrix_profile;
   void (*delete_domain_matrix_profile)(VX_DomainSymmetricMatrixProfile*) =
       &::delete_domain_matrix_profile;
@@ -128,10 +128,10 @@ struct VX_AnalysisServices {
       &::set_domain_matrix_profiles;
   // The system matrix on the profile (owned by the caller): one entry per domain,
   // modified, not accumulated; a sliding matrix when sliding is 1.
-  VX_Matrix<double>* (*new_domain_matrices)(VX_DomainSymmetricMatrixProfile*,
-                                            int sliding) = &::new_domain_matrices;
+  std::unique_ptr<VX_Matrix<double>> (*new_domain_matrices)(VX_DomainSymmetricMatrixProfile*,
+                                                            int sliding) = &::new_domain_matrices;
   // The distributed linear equation on the matrix (not owned by it) and the potentials.
-  VX_Equation<double>* (*new_domain_equations)(
+  std::unique_ptr<VX_Equation<double>> (*new_domain_equations)(
       cg_iteration*, VX_Matrix<double>*, VX_MeshSetPotentials*) = &::new_domain_equations;
   // Sliding sets of a stator/rotor analysis: their potentials, profiles, per-step state
   // in the solution file and their advance to the next position.
@@ -145,7 +145,7 @@ struct VX_AnalysisServices {
 
   // Stored-step output. A new solution vector laid out like the mesh-set potentials'
   // profile (owned by the caller).
-  VX_DomainVectors<double>* (*new_solution_vector)(VX_MeshSetPotentials*) =
+  VX_ServiceOwned<VX_DomainVectors<double>> (*new_solution_vector)(VX_MeshSetPotentials*) =
       &::new_solution_vector;
   void (*heat_averaging)(VX_MeshSet*) = &pending::heat_averaging;
   void (*load_motion_time_tables)() = &pending::load_motion_time_tables;
@@ -157,8 +157,8 @@ struct VX_AnalysisServices {
   // The post calculation on the mesh set and its potentials (owned by the caller), the
   // results of one step with its solution and derivative (null in static runs), and
   // its release.
-  VX_PostCalculation* (*new_post_calculation)(VX_MeshSet*,
-                                              VX_MeshSetPotentials*) = &::new_post_calculation;
+  VX_ServiceOwned<VX_PostCalculation> (*new_post_calculation)(VX_MeshSet*, VX_MeshSetPotentials*) =
+      &::new_post_calculation;
   void (*calculate_post_step)(VX_PostCalculation*, int step, double time,
                               VX_DomainVectors<double>* solution,
                               VX_DomainVectors<double>* derivative) = &::calculate_post_step;

@@ -20,10 +20,9 @@ void read_material_cards(VX_Analysis* analysis, VX_TextFile* input) {
   kind.angularFrequency = run_settings.ac.angularFrequency;
   kind.thinElements = run_settings.analysis.thin_elem != 0.0;
 
-  analysis_services.delete_properties(analysis->properties);
   // Owned by the analysis before any card is read, so that a stop leaves nothing behind.
-  analysis->properties = new VX_PropertiesSet(kind);
-  current_properties = analysis->properties;
+  analysis->properties.reset(new VX_PropertiesSet(kind));
+  current_properties = analysis->properties.get();
   // While the readers of the blocks before the materials are stand-ins that skip an
   // input ending before them, such an input (a run with every phase off) has no
   // materials either.

@@ -41,12 +41,14 @@ VX_PostSettings run_post_settings(VX_MeshSet* meshSet) {
   s.impedanceBoundary = meshSet && meshSet->impedanceFacetTotal > 0;
   s.fluxDensity.reducedEverywhere = run_settings.analysis.reduced_everywhere_option != 0;
   s.fluxDensity.totalReduced = mesh_settings.totalReducedOption != 0;
-  s.sources = current_analysis ? current_analysis->fieldSources : nullptr;
+  s.sources = current_analysis ? current_analysis->fieldSources.get() : nullptr;
   return s;
 }
 
-VX_PostCalculation* new_post_calculation(VX_MeshSet* meshSet, VX_MeshSetPotentials* potentials) {
-  return new VX_PostCalculation(meshSet, potentials, run_post_settings(meshSet));
+VX_ServiceOwned<VX_PostCalculation> new_post_calculation(VX_MeshSet* meshSet,
+                                                         VX_MeshSetPotentials* potentials) {
+  return VX_ServiceOwned<VX_PostCalculation>(
+      new VX_PostCalculation(meshSet, potentials, run_post_settings(meshSet)));
 }
 
 void calculate_post_step(VX_PostCalculation* post, int step, double time,

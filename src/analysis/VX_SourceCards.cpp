@@ -22,8 +22,7 @@ FieldSourceSettings field_source_settings() {
 }
 
 void read_field_source_cards(VX_Analysis* analysis, VX_TextFile* input) {
-  delete analysis->fieldSources;
-  analysis->fieldSources = new VX_FieldSources();
+  analysis->fieldSources.reset(new VX_FieldSources());
   if (pending::input_ends_before(input, "SOURCE block", "no field sources")) return;
   analysis->fieldSources->Read(input, field_source_settings());
 }
@@ -63,7 +62,7 @@ void print_field_source_interface_potentials(VX_FieldSources*, VX_TextFile*) {}
 
 void set_field_source_time(double t) {
   VX_CHECK(current_analysis != nullptr);
-  VX_FieldSources* sources = current_analysis->fieldSources;
+  VX_FieldSources* sources = current_analysis->fieldSources.get();
   if (!sources) return;
   sources->SetTime(t);
   sources->UpdateSourceVectors();
@@ -73,7 +72,7 @@ void write_field_source_load_vectors(int unknowns) {
   VX_CHECK(current_analysis && ffile_load_vector);
   const VX_FieldSources empty;
   const VX_FieldSources* sources =
-      current_analysis->fieldSources ? current_analysis->fieldSources : &empty;
+      current_analysis->fieldSources ? current_analysis->fieldSources.get() : &empty;
   ffile_load_vector->Open("w");
   sources->WriteLoadVectors(ffile_load_vector, unknowns, field_source_settings());
   ffile_load_vector->Close();
@@ -81,7 +80,7 @@ void write_field_source_load_vectors(int unknowns) {
 
 void read_field_source_load_vectors() {
   VX_CHECK(current_analysis && ffile_load_vector);
-  if (!current_analysis->fieldSources) current_analysis->fieldSources = new VX_FieldSources();
+  if (!current_analysis->fieldSources) current_analysis->fieldSources.reset(new VX_FieldSources());
   ffile_load_vector->Open("r");
   current_analysis->fieldSources->ReadLoadVectors(ffile_load_vector, field_source_settings());
   ffile_load_vector->Close();
@@ -92,7 +91,8 @@ namespace {
 // Whether a coil of the current analysis's sources needs the step loop's coil set-up
 // (its source potentials), which is not built: no COIL card is read yet, so none does.
 bool has_coil_source() {
-  const VX_FieldSources* sources = current_analysis ? current_analysis->fieldSources : nullptr;
+  const VX_FieldSources* sources =
+      current_analysis ? current_analysis->fieldSources.get() : nullptr;
   if (!sources) return false;
   for (int i = 0; i < sources->Count(); ++i) {
     if (sources->Source(i)->typeCode == coil_source) return true;

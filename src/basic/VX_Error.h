@@ -44,6 +44,10 @@ StopHandler set_stop_handler(StopHandler handler);
 
 // Ends the job with the code and no message of its own.
 [[noreturn]] void stop_job(int code);
+// Collective: every process ends with the code together, once each has written its
+// own messages, with MPI finalised rather than aborted (the start-up check, whose
+// failure every process knows). The installed stop handler sees the code first.
+[[noreturn]] void stop_all_processes(int code);
 // Ends the job with the code, writing the message to the error logs.
 [[noreturn]] void error_stop(int code, const char* message);
 

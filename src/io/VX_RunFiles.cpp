@@ -154,7 +154,7 @@ StartUpState check_start_up(const std::string& inputName) {
   }
   if (stderr_stream) std::fclose(stderr_stream);
   stderr_stream = nullptr;
-  mpi_end_all_processes(1);
+  stop_all_processes(1);
 }
 
 DirectoryIdentity directory_identity(const std::string& path) {

@@ -323,7 +323,7 @@ void VX_A_Potentials::AssembleCurrentMatrix(const VX_ConductivityTable& conducti
 
 double VX_A_Potentials::ElementJouleHeat(const VX_MetricSolidRef& element,
                                          VX_ItemValues& derivatives) {
-  if (!CurrentoElementMatrix()) vx_check_failed("CurrentoElementMatrix()", __FILE__, __LINE__);
+  VX_CHECK(CurrentoElementMatrix());
   return element_joule_heat(*currentoMatrix, element, derivatives);
 }
 

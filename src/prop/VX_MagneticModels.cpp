@@ -298,14 +298,17 @@ void AnisotropicNonlinear::GetHEnergy(const double* B, const VX_ElementPoint& po
   H[2] = g.z;
 }
 
-VX_MagneticProperty* read_isotropic_model(VX_TextFile*, const MagneticModelCard& card) {
-  return new IsotropicNonlinear(card.curveId);
+std::unique_ptr<VX_MagneticProperty> read_isotropic_model(VX_TextFile*,
+                                                          const MagneticModelCard& card) {
+  return std::make_unique<IsotropicNonlinear>(card.curveId);
 }
 
-VX_MagneticProperty* read_laminated_model(VX_TextFile* input, const MagneticModelCard& card) {
-  return LaminatedCore::ReadDirection(input, card.packing, card.curveId).release();
+std::unique_ptr<VX_MagneticProperty> read_laminated_model(VX_TextFile* input,
+                                                          const MagneticModelCard& card) {
+  return LaminatedCore::ReadDirection(input, card.packing, card.curveId);
 }
 
-VX_MagneticProperty* read_anisotropic_model(VX_TextFile* input, const MagneticModelCard&) {
-  return AnisotropicNonlinear::Read(input).release();
+std::unique_ptr<VX_MagneticProperty> read_anisotropic_model(VX_TextFile* input,
+                                                            const MagneticModelCard&) {
+  return AnisotropicNonlinear::Read(input);
 }

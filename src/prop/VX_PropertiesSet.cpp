@@ -59,7 +59,7 @@ std::unique_ptr<VX_MagneticProperty> read_nonlinear_model(VX_TextFile* input, in
       reader = r.hysteresis;
       break;
   }
-  return std::unique_ptr<VX_MagneticProperty>(reader(input, card));
+  return reader(input, card);
 }
 
 }  // namespace
@@ -308,7 +308,7 @@ void VX_PropertiesSet::ReadSurfaceMaterial(VX_TextFile* input) {
 }
 
 void VX_PropertiesSet::ReadBHCurves(VX_TextFile* input) {
-  curves.reset(read_bh_curves(input));
+  curves = read_bh_curves(input);
   attach_bh_curves(curves.get(), solids.get(), faces.get(), analysis.angularFrequency);
 }
 
@@ -328,14 +328,11 @@ void VX_PropertiesSet::MarkPostOutputMaterials(const int* ids, int count) {
   }
 }
 
-MAT_PROPERTY_REGION* read_mat_property_region(VX_TextFile* input, int count) {
-  auto* region = static_cast<MAT_PROPERTY_REGION*>(
-      named_calloc(1, sizeof(MAT_PROPERTY_REGION), "MAT_PROPERTY_REGION"));
+VX_MatPropertyRegion read_mat_property_region(VX_TextFile* input, int count) {
+  VX_MatPropertyRegion region(static_cast<MAT_PROPERTY_REGION*>(
+      named_calloc(1, sizeof(MAT_PROPERTY_REGION), "MAT_PROPERTY_REGION")));
   region->count = count;
   region->nos = allocate_ints(static_cast<size_t>(count), "MAT_PROPERTY_REGION->nos");
-  // Owned by the caller's record from here on, so that a card error leaves nothing.
-  std::unique_ptr<MAT_PROPERTY_REGION, void (*)(MAT_PROPERTY_REGION*)> owner(
-      region, &release_mat_property_region);
   read_card(input, "* MAT_IDS *\n");
   start_value_list();
   for (int k = 0; k < count; ++k) {
@@ -343,7 +340,7 @@ MAT_PROPERTY_REGION* read_mat_property_region(VX_TextFile* input, int count) {
     require(input, matId >= 1);
     region->nos[k] = matId;
   }
-  return owner.release();
+  return region;
 }
 
 void release_mat_property_region(MAT_PROPERTY_REGION* region) {
@@ -359,9 +356,9 @@ void read_thin_criterion(VX_TextFile* input) {
   const int count = CARD_INPUT.ival[0];
   require(input, criterion >= 2.0 && count > 0);
   thin_element_criterion.criterion = criterion;
-  MAT_PROPERTY_REGION* region = read_mat_property_region(input, count);
+  VX_MatPropertyRegion region = read_mat_property_region(input, count);
   release_mat_property_region(thin_element_criterion.region);
-  thin_element_criterion.region = region;
+  thin_element_criterion.region = region.release();
 }
 
 VX_MagneticSolidProperty* get_mat_property(int matId) {

@@ -13,8 +13,10 @@
 #include "basic/VX_StopWatch.h"
 #include "element/VX_ElementSettings.h"
 #include "io/VX_RunFiles.h"
+#include "matrix/solver/VX_Equation.h"
 #include "matrix/solver/VX_IterationSettings.h"
 #include "mesh/core/VX_MeshSettings.h"
+#include "matrix/vector/VX_Matrix.h"
 
 namespace vxtest {
 
@@ -112,7 +114,7 @@ void record_services() {
   };
   s.new_mesh_set = [](int) {
     record_call("new_mesh_set");
-    return fake<VX_MeshSet>();
+    return VX_ServiceOwned<VX_MeshSet>(fake<VX_MeshSet>());
   };
   VX_RECORD(mesh_set_pre_processing, VX_MeshSet*);
   VX_RECORD(write_mesh_set, VX_MeshSet*, VX_BinaryFile*);
@@ -131,7 +133,7 @@ void record_services() {
   VX_RECORD(set_mat_properties_of_current_and_magnet);
   s.new_global_potentials = [](VX_Analysis* analysis) {
     record_call("new_global_potentials");
-    analysis->globalPotentials = fake<VX_GlobalPotentials>();
+    analysis->globalPotentials.reset(fake<VX_GlobalPotentials>());
   };
   s.mesh_set_potentials = [](VX_GlobalPotentials*) {
     record_call("mesh_set_potentials");
@@ -175,7 +177,8 @@ void record_services() {
             VX_MeshSetPotentials*);
   s.read_domain_matrix_profile = [](VX_BinaryFile*) {
     record_call("read_domain_matrix_profile");
-    return fake<VX_DomainSymmetricMatrixProfile>();
+    return VX_ServiceOwned<VX_DomainSymmetricMatrixProfile>(
+        fake<VX_DomainSymmetricMatrixProfile>());
   };
   s.set_domain_matrix_profiles = [](VX_GlobalPotentials*, VX_DomainSymmetricMatrixProfile* p) {
     record_call(p ? "set_domain_matrix_profiles" : "set_domain_matrix_profiles(null)");
@@ -183,11 +186,11 @@ void record_services() {
   VX_RECORD_RELEASE(delete_domain_matrix_profile, VX_DomainSymmetricMatrixProfile);
   s.new_domain_matrices = [](VX_DomainSymmetricMatrixProfile*, int sliding) {
     record_call(("new_domain_matrices(" + std::to_string(sliding) + ")").c_str());
-    return static_cast<VX_Matrix<double>*>(nullptr);
+    return std::unique_ptr<VX_Matrix<double>>();
   };
   s.new_domain_equations = [](cg_iteration*, VX_Matrix<double>*, VX_MeshSetPotentials*) {
     record_call("new_domain_equations");
-    return static_cast<VX_Equation<double>*>(nullptr);
+    return std::unique_ptr<VX_Equation<double>>();
   };
   VX_RECORD(create_sliding_potentials, VX_MeshSetPotentials*);
   VX_RECORD(update_sliding_profiles);
@@ -198,7 +201,7 @@ void record_services() {
   VX_RECORD(prepare_field_sources, VX_MeshSet*);
   s.new_solution_vector = [](VX_MeshSetPotentials*) {
     record_call("new_solution_vector");
-    return static_cast<VX_DomainVectors<double>*>(nullptr);
+    return VX_ServiceOwned<VX_DomainVectors<double>>();
   };
   VX_RECORD(heat_averaging, VX_MeshSet*);
   VX_RECORD(load_motion_time_tables);
@@ -206,7 +209,7 @@ void record_services() {
   VX_RECORD(set_source_time, double);
   s.new_post_calculation = [](VX_MeshSet*, VX_MeshSetPotentials*) {
     record_call("new_post_calculation");
-    return fake<VX_PostCalculation>();
+    return VX_ServiceOwned<VX_PostCalculation>(fake<VX_PostCalculation>());
   };
   VX_RECORD(calculate_post_step, VX_PostCalculation*, int, double, VX_DomainVectors<double>*,
             VX_DomainVectors<double>*);
@@ -240,7 +243,7 @@ void AnalysisTest::TearDown() {
 
 VX_Analysis* AnalysisTest::CreateFrom(const std::string& content) {
   VX_TextFile* file = Open(content);
-  analysis.reset(VX_Analysis::Create(file));
+  analysis = VX_Analysis::Create(file);
   return analysis.get();
 }
 

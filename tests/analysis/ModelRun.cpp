@@ -105,11 +105,11 @@ void run_phases(const std::string& dir, const std::function<VX_Analysis*()>& mak
   set_up_allocator(0);
   open_run_files();
   init_bit_arrays();
-  VX_Analysis* analysis = VX_Analysis::Create(ffile_input);
+  std::unique_ptr<VX_Analysis> analysis = VX_Analysis::Create(ffile_input);
   if (make) {
-    delete analysis;
-    analysis = make();
-    current_analysis = analysis;
+    analysis.reset();
+    analysis.reset(make());
+    current_analysis = analysis.get();
   }
   analysis->ReadInput(ffile_input);
   delete ffile_input;
@@ -121,7 +121,7 @@ void run_phases(const std::string& dir, const std::function<VX_Analysis*()>& mak
   analysis->PostProcessing(analysis->MeshSet());
   mpi_barrier();
   if (report) report(*analysis);
-  delete analysis;
+  analysis.reset();
   release_boundaries();
   release_integration_rules();
   close_run_files();

@@ -118,7 +118,7 @@ class MagnetostaticNewtonTest : public ::testing::Test {
     global = std::make_unique<VX_GlobalPotentials>(meshSet.get(), nullptr, &new_A_potentials, 0);
     potentials = global->MeshSetPotentials();
     analysis = std::make_unique<StoredMatrixAnalysis>();
-    analysis->properties = new VX_PropertiesSet(MaterialAnalysis{});
+    analysis->properties.reset(new VX_PropertiesSet(MaterialAnalysis{}));
     analysis->properties->solids = std::make_unique<VX_SolidProperties>();
     auto material = std::make_unique<VX_MagneticSolidProperty>();
     material->model = std::move(model);

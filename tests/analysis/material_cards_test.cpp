@@ -48,7 +48,7 @@ TEST_F(MaterialEntryTest, TheAnalysisOwnsItsMaterialsAndAGapTurnsOnNodeUnknownsW
   in.extra = "1 0 1\n3 0 0 1e6 1.0 0.0 0 0\n2 2 0 1.0 0.001 0\n";
   Read(in);
   ASSERT_NE(analysis->properties, nullptr);
-  EXPECT_EQ(current_properties, analysis->properties);
+  EXPECT_EQ(current_properties, analysis->properties.get());
   EXPECT_EQ(analysis->properties->solids->Count(), 1);
   EXPECT_EQ(get_mat_property(3)->conductivity->Value(0), 1e6);
   EXPECT_EQ(potential_settings.edge_only_option, 0);

@@ -83,7 +83,7 @@ class PhaseTest : public vxtest::AnalysisTest {
     ffile_print_out->Close();
     return dir.Read("output");
   }
-  static int Count(int watch) { return stop_watch_at(watch)->count; }
+  static int Count(StopWatchPosition watch) { return stop_watch_at(watch)->count; }
 
   RecordingAnalysis* recording = nullptr;
 };
@@ -101,17 +101,17 @@ TEST_F(PhaseTest, PreprocessingBuildsWritesReadsAndReportsTheMeshSet) {
             "write_mesh_set,write_boundaries,read_mesh_set,read_boundaries,print_mesh_report,"
             "output_post_geom_file,write_t_r_interface,write_boundary_surface,"
             "delete_boundary_facet_arrays,make_network_structure,output_elem_file");
-  EXPECT_EQ(recording->meshSet, fake<VX_MeshSet>());
+  EXPECT_EQ(recording->meshSet.get(), fake<VX_MeshSet>());
   EXPECT_EQ(mesh_settings.noStatorMeshes, 2);
   EXPECT_TRUE(dir.Exists("mesh_data"));
   EXPECT_EQ(ffile_mesh_data->State(), 0);
-  EXPECT_EQ(Count(24), 1);
-  EXPECT_EQ(Count(28), 2);
-  EXPECT_EQ(Count(29), 1);
+  EXPECT_EQ(Count(watch_total_preprocessing), 1);
+  EXPECT_EQ(Count(watch_rw_mesh_data), 2);
+  EXPECT_EQ(Count(watch_output_geom), 1);
   EXPECT_EQ(Check(),
             "enter VX_Analysis::Preprocessing()\n"
             "\n *** no_meshes=2, no_stator_meshes=2, no_rotor_meshes=0 ***\n\n");
-  recording->meshSet = nullptr;
+  recording->meshSet.release();
 }
 
 TEST_F(PhaseTest, PreprocessingWithoutPreProcessingReadsTheMeshesOfAnEarlierRun) {
@@ -122,13 +122,13 @@ TEST_F(PhaseTest, PreprocessingWithoutPreProcessingReadsTheMeshesOfAnEarlierRun)
   EXPECT_EQ(ServiceLog::Calls(),
             "set_field_source_time_evolutions,read_2d_to_3d_layers,new_mesh_set,read_mesh_set,"
             "read_boundaries,print_mesh_report,delete_boundary_facet_arrays");
-  EXPECT_EQ(Count(28), 1);
-  recording->meshSet = nullptr;
+  EXPECT_EQ(Count(watch_rw_mesh_data), 1);
+  recording->meshSet.release();
 
   // Without the file of the earlier run the job stops at its opening.
   std::remove(dir.File("mesh_data").c_str());
   EXPECT_STOP(recording->Preprocessing(), 1, "file mesh_data cannot be opened");
-  recording->meshSet = nullptr;
+  recording->meshSet.release();
 }
 
 TEST_F(PhaseTest, AMeshlessRunSkipsEveryMeshStep) {
@@ -138,7 +138,7 @@ TEST_F(PhaseTest, AMeshlessRunSkipsEveryMeshStep) {
   post_file_out.post_data_file = 2;
   recording->Preprocessing();
   EXPECT_EQ(ServiceLog::Calls(), "set_field_source_time_evolutions");
-  EXPECT_EQ(recording->meshSet, nullptr);
+  EXPECT_EQ(recording->meshSet.get(), nullptr);
   EXPECT_EQ(Check(), "enter VX_Analysis::Preprocessing()\n");
 }
 
@@ -166,7 +166,7 @@ TEST_F(PhaseTest, StatorAndRotorMeshesAreSharedOutByTheirElementCounts) {
     EXPECT_EQ(ServiceLog::calls[1], "mesh_element_count");
     EXPECT_EQ(ServiceLog::calls[2], "mesh_element_count");
   }
-  recording->meshSet = nullptr;
+  recording->meshSet.release();
 }
 
 TEST(StatorRotorSplit, CountsFollowTheShareOfElements) {
@@ -197,7 +197,7 @@ TEST_F(PhaseTest, MakeSystemMatricesBuildsThePotentialsAndAssembles) {
             "set_mat_properties_of_current_and_magnet,new_global_potentials,"
             "domain_matrix_profiles,AssembleLinearMatrices,mesh_set_potentials,"
             "mesh_set_unknown_count,write_load_vectors(1234),release_domain_matrix_profiles");
-  EXPECT_EQ(Count(16), 1);
+  EXPECT_EQ(Count(watch_make_system_matrices), 1);
   EXPECT_EQ(Check(),
             " enter MakeSystemMatrices()\n"
             " set_mat_properties_of_current_and_magnet()\n"
@@ -206,14 +206,14 @@ TEST_F(PhaseTest, MakeSystemMatricesBuildsThePotentialsAndAssembles) {
             "  AssembleLinearMatrices\n"
             "  AssembleLinearMatrices\n"
             " exit MakeSystemMatrices()\n");
-  recording->globalPotentials = nullptr;
+  recording->globalPotentials.release();
 }
 
 TEST_F(PhaseTest, MakeSystemMatricesSwitchedOffWritesOnlyItsEnterLine) {
   recording->MakeSystemMatrices();
   EXPECT_EQ(ServiceLog::Calls(), "");
-  EXPECT_EQ(recording->globalPotentials, nullptr);
-  EXPECT_EQ(Count(16), 0);
+  EXPECT_EQ(recording->globalPotentials.get(), nullptr);
+  EXPECT_EQ(Count(watch_make_system_matrices), 0);
   EXPECT_EQ(Check(), " enter MakeSystemMatrices()\n");
 }
 
@@ -297,12 +297,12 @@ TEST_F(PhaseTest, PostProcessingOrderForEachCombinationOfSwitches) {
 }
 
 TEST_F(PhaseTest, TheDestructorReleasesTheMembersAndListsTheStopWatchesInRoleOrder) {
-  recording->globalPotentials = fake<VX_GlobalPotentials>();
-  recording->meshSet = fake<VX_MeshSet>();
-  recording->fieldSources = fake<VX_FieldSources>();
-  recording->properties = fake<VX_PropertiesSet>();
-  stop_watch_at(17)->Start();
-  stop_watch_at(17)->Stop();
+  recording->globalPotentials.reset(fake<VX_GlobalPotentials>());
+  recording->meshSet.reset(fake<VX_MeshSet>());
+  recording->fieldSources.reset(fake<VX_FieldSources>());
+  recording->properties.reset(fake<VX_PropertiesSet>());
+  stop_watch_at(watch_mesh_generation)->Start();
+  stop_watch_at(watch_mesh_generation)->Stop();
   analysis.reset();
   EXPECT_EQ(ServiceLog::Calls(),
             "delete_global_potentials,delete_mesh_set,delete_field_sources,delete_properties");
@@ -379,11 +379,10 @@ TEST_F(PendingServiceTest, MeshLoadingReadsTheMeshFileKindOfTheInput) {
   EXPECT_STOP(analysis_services.mesh_element_count(1), 1,
               "INPUT_MESH_FILE 5 \\(FEMAP neutral file\\): the converter of rotor_mesh\\.neu");
   mesh_settings.inputMeshFile = 2;
-  VX_MeshSet* set = analysis_services.new_mesh_set(1);
+  VX_ServiceOwned<VX_MeshSet> set = analysis_services.new_mesh_set(1);
   EXPECT_EQ(mesh_settings.inputMeshFile, 2);
   EXPECT_EQ(mesh_settings.geometryKind, 0);
   ASSERT_NE(set->OwnMesh(), nullptr);
-  analysis_services.delete_mesh_set(set);
 }
 
 // A run that skips the pre-processing takes its mesh from the "mesh_data" an earlier

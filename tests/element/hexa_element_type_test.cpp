@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "AllocationCount.h"
 #include "element/VX_ElementSettings.h"
 #include "element/type/HEXA_N20E12.h"
 #include "element/type/HEXA_N20E24.h"
 #include "element/type/HEXA_N8E12.h"
 #include "element/type/VX_ElementTypeSelection.h"
 #include "element/type/VX_FacetElementType.h"
+#include "support/AllocationCount.h"
 
 namespace {
 

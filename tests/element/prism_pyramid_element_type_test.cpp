@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "AllocationCount.h"
 #include "element/VX_ElementSettings.h"
 #include "element/type/PRISM_N15E9.h"
 #include "element/type/PRISM_N6E9.h"
@@ -12,6 +11,7 @@
 #include "element/type/PYRAMID_N5E8.h"
 #include "element/type/VX_ElementTypeSelection.h"
 #include "element/type/VX_FacetElementType.h"
+#include "support/AllocationCount.h"
 #include "support/JobStop.h"
 
 namespace {

@@ -4,13 +4,13 @@
 #include <string>
 
 #include "AffineElement.h"
-#include "AllocationCount.h"
 #include "ElementMesh.h"
 #include "ElementTypeTestTypes.h"
 #include "basic/VX_Geometry.h"
 #include "element/VX_ElementSettings.h"
 #include "element/VX_IntegrationRules.h"
 #include "element/VX_SolidMetric.h"
+#include "support/AllocationCount.h"
 #include "support/JobStop.h"
 
 using vxtest::AffineMap;

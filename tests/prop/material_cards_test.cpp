@@ -19,14 +19,14 @@ namespace {
 std::vector<std::string> made;
 
 template <int kind>
-VX_MagneticProperty* record_model(VX_TextFile*, const MagneticModelCard& card) {
+std::unique_ptr<VX_MagneticProperty> record_model(VX_TextFile*, const MagneticModelCard& card) {
   static const char* const names[] = {"",          "anisotropic", "laminated",  "",
                                       "coupled2D", "temperature", "hysteresis", "isotropic"};
   char text[120];
   std::snprintf(text, sizeof text, "%s %d %g %g", names[kind], card.curveId, card.mu / mu0,
                 card.packing);
   made.emplace_back(text);
-  return new VX_MagneticProperty(kind);
+  return std::make_unique<VX_MagneticProperty>(kind);
 }
 
 MaterialAnalysis linear_static() {

@@ -15,11 +15,7 @@ using vxtest::run_program;
 
 const char* const minimal_input = vxtest::phases_off_input;
 
-int count_of(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
+using vxtest::count_of;
 
 TEST(Program, SingleProcessRunWritesItsRunFiles) {
   RunDirectory dir;
