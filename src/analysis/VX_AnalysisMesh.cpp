@@ -12,6 +12,7 @@
 #include "io/VX_RunFiles.h"
 #include "mesh/VX_Division.h"
 #include "mesh/VX_DomainMeshLoading.h"
+#include "mesh/VX_Geometry.h"
 #include "mesh/VX_MeshMaterialList.h"
 #include "mesh/VX_MeshSet.h"
 #include "mesh/VX_MeshSetPreprocessing.h"
@@ -76,6 +77,10 @@ const VX_FaceProperty& face(int property) {
   return *list[property];
 }
 
+}  // namespace
+
+namespace analysis_mesh {
+
 bool solid_is_conductor(int p) { return solid(p).conductivity != nullptr; }
 bool solid_has_permittivity(int p) { return solid(p).permittivity != nullptr; }
 bool solid_conductive_flag(int p) { return (solid(p).solidFlags & conductive_flag) != 0; }
@@ -95,12 +100,16 @@ void release_box_division() {
 }
 
 void generate_box_mesh(VX_Mesh* mesh) {
-  VX_CHECK(box_division != nullptr);
+  if (!box_division) return;
   box_division->Generate({0.0, 0.0, 0.0}, *mesh, 0, 0, 0);
   release_box_division();
 }
 
-}  // namespace
+void identify_tree_edges(VX_Mesh* mesh) {
+  identify_tree(*mesh, AnalysisOptions::tree_gauge, far_boundary_condition);
+}
+
+}  // namespace analysis_mesh
 
 void read_model_2d_to_3d_layers() {
   VX_CHECK(model_geometry != nullptr && model_geometry->layers != nullptr);
@@ -111,8 +120,6 @@ void set_mesh_input() {
   mesh_input.inputMeshFile = input_mesh_file;
   const int kind = analysis_services.model_geometry_kind();
   mesh_input.geometryKind = kind > 0 ? kind : 0;
-  mesh_input.translateMesh = &translate_2d_mesh_file;
-  mesh_input.generateBoxMesh = box_division ? &generate_box_mesh : nullptr;
 }
 
 void set_mesh_run_context() {
@@ -122,24 +129,12 @@ void set_mesh_run_context() {
   run.electricKind = type.electricKind;
   run.printMesh = PostOutputOptions::print_mesh;
   run.extendTotal = material_block.extendTotal != 0;
-  run.solidIsConductor = &solid_is_conductor;
-  run.solidHasPermittivity = &solid_has_permittivity;
-  run.faceIsConductor = &face_is_conductor;
-  run.faceIsThinConductor = &face_is_thin_conductor;
-  run.faceIsGap = &face_is_gap;
   run.gapSurfaces = material_block.gapSurfaces;
-  run.solidConductiveFlag = &solid_conductive_flag;
-  run.solidIsLinear = &solid_is_linear;
-  run.solidIsMagnetic = &solid_is_magnetic;
-  run.solidPotential = &solid_potential_kind;
-  run.faceIsGap = &face_is_gap;
   run.gapSurfaces = material_block.gapSurfaces;
-  run.printMaterialTable = &print_material_table;
   const bool materials = current_properties && current_properties->solids && current_properties->faces;
   run.solidMaterials = materials ? &solid_material_list : nullptr;
   run.faceMaterials = materials ? &face_material_list : nullptr;
   run.solidMaterialMaxId = materials ? current_properties->solids->largestId : 0;
-  install_inter_mesh_boundary();
 }
 
 int mesh_element_count(int meshNumber) {
@@ -176,11 +171,6 @@ void run_mesh_set_pre_processing(VX_MeshSet* meshSet) {
   pre.acOption2 = type.acOption2 != 0;
   pre.totalReducedOption = AnalysisOptions::total_reduced_option != 0;
   pre.boxDivision = box_division;
-  pre.releaseBoxDivision = &release_box_division;
-  pre.translateDeformedNodes = &translate_2d_deformed_nodes;
-  pre.identifyTreeEdges = [](VX_Mesh* mesh) {
-    identify_tree(*mesh, AnalysisOptions::tree_gauge, far_boundary_condition);
-  };
   mesh_set_pre_processing(*meshSet);
 }
 

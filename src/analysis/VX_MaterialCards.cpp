@@ -4,6 +4,7 @@
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_AnalysisType.h"
+#include "analysis/VX_PendingServices.h"
 #include "basic/VX_Check.h"
 #include "prop/VX_PropertiesSet.h"
 

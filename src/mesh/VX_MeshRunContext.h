@@ -11,9 +11,10 @@ class VX_PotentialInterfaces;
 template <class T>
 class VX_SimpleArray;
 
-// What the mesh classes need to know of the run beyond the mesh itself. The analysis,
-// material, deformation and boundary code, which is built on the mesh library, fills it
-// while it reads its cards; the mesh code only reads it. The material questions take
+// What the mesh classes need to know of the run beyond the mesh itself. The analysis
+// fills the values while it reads its cards; the run's wiring (analysis/wiring) fills
+// the operations of the material, deformation and boundary code, which is built on the
+// mesh library. The mesh code only reads it. The material questions take
 // the resolved property index of an element (its index in the solid or face property
 // list).
 struct VX_MeshRunContext {

@@ -8,6 +8,7 @@
 #include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_AnalysisType.h"
 #include "analysis/VX_TimeSteps.h"
+#include "analysis/wiring/VX_RunWiring.h"
 #include "basic/VX_Allocator.h"
 #include "basic/VX_Geometry.h"
 #include "basic/VX_StopWatch.h"
@@ -256,7 +257,7 @@ void AnalysisTest::SetUp() {
 
 void AnalysisTest::TearDown() {
   analysis.reset();
-  analysis_services = VX_AnalysisServices();
+  install_run_wiring();
   ServiceLog::Reset();
   reset_analysis_settings();
   CardFileTest::TearDown();
