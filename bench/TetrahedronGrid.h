@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "element/type/TETRA_N4E6.h"
-#include "mesh/VX_Mesh.h"
+#include "mesh/core/VX_Mesh.h"
 
 namespace vxbench {
 

@@ -16,7 +16,7 @@
 #include "element/VX_CurrentoElementMatrix.h"
 #include "element/VX_IntegrationRules.h"
 #include "element/type/TETRA_N4E6.h"
-#include "mesh/VX_Mesh.h"
+#include "mesh/core/VX_Mesh.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "element/VX_IntegrationRules.h"
 #include "element/VX_SolidMetric.h"
 #include "element/type/TETRA_N4E6.h"
-#include "mesh/VX_Mesh.h"
+#include "mesh/core/VX_Mesh.h"
 
 using vxbench::heap_allocations;
 

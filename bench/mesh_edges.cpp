@@ -8,7 +8,7 @@
 
 #include "BenchSupport.h"
 #include "element/type/TETRA_N4E6.h"
-#include "mesh/VX_MeshEdges.h"
+#include "mesh/topo/VX_MeshEdges.h"
 
 namespace {
 

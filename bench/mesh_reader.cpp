@@ -11,8 +11,8 @@
 #include "basic/VX_Process.h"
 #include "element/type/VX_ElementTypeSelection.h"
 #include "io/VX_File.h"
-#include "mesh/VX_Mesh.h"
-#include "mesh/VX_NoryxMeshReader.h"
+#include "mesh/core/VX_Mesh.h"
+#include "mesh/io/VX_NoryxMeshReader.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <random>
 
 #include "BenchTiming.h"
-#include "mesh/VX_NodeArray.h"
-#include "mesh/VX_NodeSearchTree.h"
-#include "mesh/VX_SimpleMesh.h"
+#include "mesh/core/VX_SimpleMesh.h"
+#include "mesh/data/VX_NodeArray.h"
+#include "mesh/data/VX_NodeSearchTree.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "BenchSupport.h"
 #include "TetrahedronGrid.h"
-#include "mesh/VX_PeriodicConditions.h"
-#include "mesh/VX_SurfaceFacets.h"
+#include "mesh/topo/VX_PeriodicConditions.h"
+#include "mesh/topo/VX_SurfaceFacets.h"
 
 namespace {
 

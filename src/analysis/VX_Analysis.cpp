@@ -23,7 +23,7 @@
 #include "io/VX_File.h"
 #include "io/VX_RunFiles.h"
 #include "matrix/solver/VX_IterationSettings.h"
-#include "mesh/VX_DomainMeshLoading.h"
+#include "mesh/io/VX_DomainMeshLoading.h"
 
 VX_Analysis* current_analysis = nullptr;
 VX_AnalysisServices analysis_services;

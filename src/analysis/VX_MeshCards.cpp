@@ -1,6 +1,6 @@
 #include "analysis/VX_AnalysisSettings.h"
-#include "mesh/VX_Division.h"
-#include "mesh/VX_Geometry.h"
+#include "mesh/gen/VX_Division.h"
+#include "mesh/gen/VX_Geometry.h"
 
 void read_geometry_card(VX_TextFile* input) { read_geometry(input, meshless); }
 

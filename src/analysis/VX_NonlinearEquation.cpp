@@ -20,7 +20,7 @@
 #include "matrix/block/VX_BlockElementAssembly.h"
 #include "matrix/solver/VX_CG_Solver.h"
 #include "matrix/solver/VX_IterationSettings.h"
-#include "mesh/VX_Mesh.h"
+#include "mesh/core/VX_Mesh.h"
 #include "potential/VX_MeshPotentials.h"
 #include "potential/VX_UnknownValues.h"
 #include "prop/VX_ElementMaterials.h"

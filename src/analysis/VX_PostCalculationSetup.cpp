@@ -6,7 +6,7 @@
 #include "analysis/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
 #include "io/VX_PostFileOut.h"
-#include "mesh/VX_MeshSet.h"
+#include "mesh/core/VX_MeshSet.h"
 
 VX_PostSettings run_post_settings(VX_MeshSet* meshSet) {
   using P = PostOutputOptions;

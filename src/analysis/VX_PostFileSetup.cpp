@@ -1,7 +1,7 @@
 #include "analysis/VX_PostFileSetup.h"
 
 #include "analysis/VX_AnalysisSettings.h"
-#include "mesh/VX_NoryxMeshReader.h"
+#include "mesh/io/VX_NoryxMeshReader.h"
 #include "postfile/VX_PostFileFactory.h"
 
 void create_post_file_type() {

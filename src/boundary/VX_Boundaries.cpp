@@ -6,10 +6,10 @@
 #include "basic/VX_Process.h"
 #include "boundary/VX_BoundaryCards.h"
 #include "boundary/VX_InterMeshBoundary.h"
-#include "mesh/VX_Mesh.h"
-#include "mesh/VX_MeshSet.h"
-#include "mesh/VX_MeshSetPreprocessing.h"
-#include "mesh/VX_SurfaceFacets.h"
+#include "mesh/core/VX_Mesh.h"
+#include "mesh/core/VX_MeshSet.h"
+#include "mesh/part/VX_MeshSetPreprocessing.h"
+#include "mesh/topo/VX_SurfaceFacets.h"
 
 std::unique_ptr<VX_Boundaries> run_boundaries;
 

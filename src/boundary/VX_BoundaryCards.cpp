@@ -6,9 +6,9 @@
 #include "basic/VX_Error.h"
 #include "boundary/VX_Boundaries.h"
 #include "io/VX_CardInput.h"
-#include "mesh/VX_Geometry.h"
-#include "mesh/VX_Mesh.h"
-#include "mesh/VX_MeshSetPreprocessing.h"
+#include "mesh/core/VX_Mesh.h"
+#include "mesh/gen/VX_Geometry.h"
+#include "mesh/part/VX_MeshSetPreprocessing.h"
 
 std::unique_ptr<A_FixedLines> A_fixed_lines;
 

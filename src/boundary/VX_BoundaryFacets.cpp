@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "mesh/VX_GapElementSet.h"
+#include "mesh/core/VX_GapElementSet.h"
 #include "prop/VX_PropertiesSet.h"
 
 bool is_gap_facet(const VX_Mesh* mesh, int facet) {

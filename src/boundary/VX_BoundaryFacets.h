@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "element/VX_ElementRef.h"
-#include "mesh/VX_Mesh.h"
+#include "mesh/core/VX_Mesh.h"
 
 // What the boundaries do to the surface facets of a domain mesh: name a facet's face,
 // tell a gap facet, and mark the nodes and edges of a face.

@@ -8,8 +8,8 @@
 #include "boundary/VX_BoundaryFacets.h"
 #include "element/VX_ElementSettings.h"
 #include "io/VX_File.h"
-#include "mesh/VX_Mesh.h"
-#include "mesh/VX_PotentialInterfaces.h"
+#include "mesh/core/VX_Mesh.h"
+#include "mesh/core/VX_PotentialInterfaces.h"
 #include "potential/VX_MeshPotentials.h"
 
 int far_boundary_condition = 0;

@@ -11,10 +11,10 @@
 #include "basic/VX_Process.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "io/VX_File.h"
-#include "mesh/VX_MeshRunContext.h"
-#include "mesh/VX_MeshSet.h"
-#include "mesh/VX_MeshSetPreprocessing.h"
-#include "mesh/VX_PotentialInterfaces.h"
+#include "mesh/core/VX_MeshRunContext.h"
+#include "mesh/core/VX_MeshSet.h"
+#include "mesh/core/VX_PotentialInterfaces.h"
+#include "mesh/part/VX_MeshSetPreprocessing.h"
 #include "potential/VX_MeshPotentials.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include "basic/VX_Error.h"
 #include "basic/VX_Geometry.h"
 #include "io/VX_File.h"
-#include "mesh/VX_ElementTypeTable.h"
-#include "mesh/VX_Mesh.h"
-#include "mesh/VX_NodeSearchTree.h"
-#include "mesh/VX_SurfaceFacets.h"
+#include "mesh/core/VX_Mesh.h"
+#include "mesh/data/VX_ElementTypeTable.h"
+#include "mesh/data/VX_NodeSearchTree.h"
+#include "mesh/topo/VX_SurfaceFacets.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "basic/VX_Array.h"
 #include "boundary/VX_NeighborMesh.h"
 #include "matrix/block/VX_PutGetIndices.h"
-#include "mesh/VX_SimpleMesh.h"
+#include "mesh/core/VX_SimpleMesh.h"
 
 class VX_BinaryFile;
 class VX_Mesh;

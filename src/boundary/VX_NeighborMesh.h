@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "matrix/block/VX_PutGetIndices.h"
-#include "mesh/VX_Mesh.h"
+#include "mesh/core/VX_Mesh.h"
 
 class VX_BinaryFile;
 class VX_MeshPotentials;

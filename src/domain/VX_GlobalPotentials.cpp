@@ -7,7 +7,7 @@
 #include "io/VX_File.h"
 #include "io/VX_RunFiles.h"
 #include "matrix/block/VX_BlockMatrixProfile.h"
-#include "mesh/VX_MeshSet.h"
+#include "mesh/core/VX_MeshSet.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "matrix/block/VX_BlockMatrixProfile.h"
 #include "matrix/block/VX_BlockVectorProfile.h"
 #include "matrix/solver/VX_IterationSettings.h"
-#include "mesh/VX_MeshSet.h"
+#include "mesh/core/VX_MeshSet.h"
 #include "potential/VX_MeshPotentials.h"
 
 std::unique_ptr<SystemBlocks> system_blocks;

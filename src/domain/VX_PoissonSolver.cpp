@@ -11,11 +11,11 @@
 #include "matrix/block/VX_BlockElementAssembly.h"
 #include "matrix/solver/VX_SolverKind.h"
 #include "matrix/sparse/VX_PotentialConnection.h"
-#include "mesh/VX_ElementTypeTable.h"
-#include "mesh/VX_Mesh.h"
-#include "mesh/VX_MeshMaterialList.h"
-#include "mesh/VX_MeshRunContext.h"
-#include "mesh/VX_MeshSet.h"
+#include "mesh/core/VX_Mesh.h"
+#include "mesh/core/VX_MeshRunContext.h"
+#include "mesh/core/VX_MeshSet.h"
+#include "mesh/data/VX_ElementTypeTable.h"
+#include "mesh/data/VX_MeshMaterialList.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "basic/VX_Check.h"
 #include "basic/VX_Process.h"
 #include "domain/VX_MeshSetPotentials.h"
-#include "mesh/VX_Mesh.h"
+#include "mesh/core/VX_Mesh.h"
 #include "potential/VX_MeshPotentials.h"
 
 namespace {

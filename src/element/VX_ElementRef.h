@@ -6,7 +6,7 @@
 #include "basic/VX_Geometry.h"
 #include "element/type/VX_FacetElementType.h"
 #include "element/type/VX_SolidElementType.h"
-#include "mesh/VX_Mesh.h"
+#include "mesh/core/VX_Mesh.h"
 
 template <class Ref>
 class VX_SolidMetric;

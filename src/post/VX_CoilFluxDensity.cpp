@@ -4,7 +4,7 @@
 
 #include "basic/VX_Check.h"
 #include "element/VX_ElementRef.h"
-#include "mesh/VX_MeshSet.h"
+#include "mesh/core/VX_MeshSet.h"
 #include "post/VX_ElementFluxDensity.h"
 
 VX_CoilFieldAccess* coil_field_access = nullptr;

@@ -8,7 +8,7 @@
 #include "basic/VX_MPI_Impl.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "domain/VX_PotentialField.h"
-#include "mesh/VX_MeshSet.h"
+#include "mesh/core/VX_MeshSet.h"
 #include "prop/VX_PropertiesSet.h"
 
 void B_at_local_point_from_solution(const VX_MetricSolidRef& element, double xi, double eta,

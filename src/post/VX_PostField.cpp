@@ -2,7 +2,7 @@
 
 #include "basic/VX_Check.h"
 #include "domain/VX_MeshSetPotentials.h"
-#include "mesh/VX_MeshSet.h"
+#include "mesh/core/VX_MeshSet.h"
 
 VX_PostField::VX_PostField(VX_MeshSet* meshSet_, VX_MeshSetPotentials* potentials,
                            const VX_FluxDensityOptions& options_)

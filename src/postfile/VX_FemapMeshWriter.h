@@ -1,6 +1,6 @@
 #pragma once
 
-#include "postfile/VX_WriteMeshType.h"
+#include "mesh/io/VX_WriteMeshType.h"
 
 class VX_FemapWriter : public VX_FreeFormatWriter {
  public:

@@ -5,7 +5,7 @@
 #include "io/VX_File.h"
 #include "io/VX_PostFileOut.h"
 #include "io/VX_TextBuffer.h"
-#include "mesh/VX_ElementTypeTable.h"
+#include "mesh/data/VX_ElementTypeTable.h"
 
 namespace {
 

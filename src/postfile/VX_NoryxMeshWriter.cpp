@@ -4,7 +4,7 @@
 #include "element/type/VX_FacetElementType.h"
 #include "element/type/VX_SolidElementType.h"
 #include "io/VX_PostFileOut.h"
-#include "mesh/VX_ElementTypeTable.h"
+#include "mesh/data/VX_ElementTypeTable.h"
 
 namespace {
 
@@ -19,26 +19,12 @@ void write_ids(FILE* stream, const int* nodeIds, const int* order, int count, in
 
 }  // namespace
 
-VX_NoryxMeshWriter::VX_NoryxMeshWriter(VX_File* file) : VX_NoryxWriter(file) {
-  const int wide = post_file_out.wide;
-  VX_CHECK(wide >= 0 && wide <= 2);
-  gridFormat = &noryx_grid_formats[wide];
-}
-
-void VX_NoryxMeshWriter::BeginNodes() {
-  std::fprintf(stream, "GRID    %s\n", gridFormat->notation);
-}
-
 void VX_NoryxMeshWriter::BeginElements() {
   if (post_file_out.post_data_file == 15) {
     std::fputs("CONC    (3I8,12X,20I8)\n", stream);
   } else {
     std::fputs(post_file_out.wide == 2 ? "CONC    (8I12)\n" : "CONC    (8I8)\n", stream);
   }
-}
-
-void VX_NoryxMeshWriter::WriteNode(int id, double x, double y, double z) {
-  std::fprintf(stream, gridFormat->writeFormat, id, x, y, z);
 }
 
 void VX_NoryxMeshWriter::WriteSolid(int id, const VX_SolidElementType* type, const int* nodeIds,
@@ -66,5 +52,3 @@ void VX_NoryxMeshWriter::WriteFacet(int id, const VX_FacetElementType* type, con
 void VX_NoryxMeshWriter::WriteLine(int id, const int* nodeIds, int property) {
   std::fprintf(stream, "%8d%8d%8d%8d%8d\n", id, 102, property, nodeIds[0], nodeIds[1]);
 }
-
-void VX_NoryxMeshWriter::EndBlock() { std::fprintf(stream, "%s\n", endLine); }

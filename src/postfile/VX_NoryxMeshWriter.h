@@ -1,35 +1,29 @@
 #pragma once
 
-#include "mesh/VX_NoryxMeshReader.h"
-#include "postfile/VX_WriteMeshType.h"
-
-class VX_NoryxWriter : public VX_FreeFormatWriter {
- public:
-  using VX_FreeFormatWriter::VX_FreeFormatWriter;
-  const char* endLine = "      -1";
-};
+#include "mesh/io/VX_NoryxNodeWriter.h"
+#include "mesh/io/VX_WriteMeshType.h"
 
 // Writes native (Noryx) mesh files, which the native mesh reader reads back: node
-// lines in the GRID layout of the WIDE setting at construction, element records field
-// by field. Usable on its own on any run file: the two-dimensional mesh translator
-// writes its node block through it and its element block on `stream` itself.
+// lines in the GRID layout of the WIDE setting at construction (VX_NoryxNodeWriter),
+// element records field by field. Usable on its own on any run file.
 //
 // Solid records use twelve-column fields (one line with the value and eight-column
 // fields under POST_DATA_FILE 15); facet and line records eight-column fields.
-class VX_NoryxMeshWriter : public VX_WriteMeshType, public VX_NoryxWriter, public VX_NoryxFile {
+class VX_NoryxMeshWriter : public VX_WriteMeshType, public VX_NoryxNodeWriter {
  public:
-  // Takes the GRID layout row of post_file_out.wide.
-  explicit VX_NoryxMeshWriter(VX_File* file);
+  using VX_NoryxNodeWriter::VX_NoryxNodeWriter;
 
-  void BeginNodes() override;
+  void BeginNodes() override { VX_NoryxNodeWriter::BeginNodes(); }
   void BeginElements() override;
   void Reserved() override {}
-  void WriteNode(int id, double x, double y, double z) override;
+  void WriteNode(int id, double x, double y, double z) override {
+    VX_NoryxNodeWriter::WriteNode(id, x, y, z);
+  }
   void WriteSolid(int id, const VX_SolidElementType* type, const int* nodeIds, int property,
                   double value, int colour) override;
   void WriteFacet(int id, const VX_FacetElementType* type, const int* nodeIds,
                   int property) override;
   void WriteLine(int id, const int* nodeIds, int property) override;
-  void EndBlock() override;
+  void EndBlock() override { VX_NoryxNodeWriter::EndBlock(); }
   void WriteFileHeader() override {}
 };

@@ -6,9 +6,9 @@
 #include "io/VX_PostFileOut.h"
 #include "io/VX_PostFileType.h"
 #include "io/VX_RunFiles.h"
-#include "mesh/VX_ElementTypeTable.h"
-#include "mesh/VX_MeshSet.h"
-#include "mesh/VX_PotentialInterfaces.h"
+#include "mesh/core/VX_MeshSet.h"
+#include "mesh/core/VX_PotentialInterfaces.h"
+#include "mesh/data/VX_ElementTypeTable.h"
 #include "postfile/VX_PostMeshParts.h"
 
 namespace {

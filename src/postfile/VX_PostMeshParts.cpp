@@ -4,7 +4,7 @@
 #include "element/type/VX_FacetElementType.h"
 #include "element/type/VX_SolidElementType.h"
 #include "io/VX_PostFileOut.h"
-#include "mesh/VX_ElementArray.h"
+#include "mesh/data/VX_ElementArray.h"
 #include "prop/VX_PropertiesSet.h"
 
 PostMeshParts post_mesh_parts;

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "mesh/VX_Mesh.h"
+#include "mesh/core/VX_Mesh.h"
 
 class VX_FaceElementArray;
 class VX_FacetElementType;

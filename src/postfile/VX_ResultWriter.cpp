@@ -5,7 +5,7 @@
 #include "basic/VX_Check.h"
 #include "io/VX_PostFileOut.h"
 #include "io/VX_PostFileType.h"
-#include "mesh/VX_Mesh.h"
+#include "mesh/core/VX_Mesh.h"
 #include "prop/VX_PropertiesSet.h"
 
 namespace post_results {

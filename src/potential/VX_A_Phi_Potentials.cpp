@@ -2,9 +2,9 @@
 
 #include "basic/VX_Check.h"
 #include "matrix/sparse/VX_PotentialConnection.h"
-#include "mesh/VX_ElementTypeTable.h"
-#include "mesh/VX_Mesh.h"
-#include "mesh/VX_MeshRunContext.h"
+#include "mesh/core/VX_Mesh.h"
+#include "mesh/core/VX_MeshRunContext.h"
+#include "mesh/data/VX_ElementTypeTable.h"
 #include "potential/VX_A_Assembly.h"
 
 VX_A_Phi_Potentials::VX_A_Phi_Potentials(VX_Mesh* m) : VX_A_Potentials(m), VX_Phi_Potentials(m) {

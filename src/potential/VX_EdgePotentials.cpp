@@ -6,9 +6,9 @@
 #include "basic/VX_Lists.h"
 #include "io/VX_File.h"
 #include "matrix/sparse/VX_PotentialConnection.h"
-#include "mesh/VX_ElementTypeTable.h"
-#include "mesh/VX_Mesh.h"
-#include "mesh/VX_MeshRunContext.h"
+#include "mesh/core/VX_Mesh.h"
+#include "mesh/core/VX_MeshRunContext.h"
+#include "mesh/data/VX_ElementTypeTable.h"
 #include "potential/VX_A_Assembly.h"
 
 namespace {

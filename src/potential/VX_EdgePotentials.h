@@ -5,7 +5,7 @@
 #include "element/VX_CurrentoElementMatrix.h"
 #include "element/VX_ElementRef.h"
 #include "element/VX_ItemValues.h"
-#include "mesh/VX_ElementArray.h"
+#include "mesh/data/VX_ElementArray.h"
 #include "potential/VX_MeshPotentials.h"
 
 // Mesh potentials whose items are the edges of the domain mesh: edge i holds the

@@ -11,8 +11,8 @@
 #include "matrix/block/VX_BlockPutGetProfile.h"
 #include "matrix/block/VX_BlockVectorProfile.h"
 #include "matrix/sparse/VX_PotentialConnection.h"
-#include "mesh/VX_Mesh.h"
-#include "mesh/VX_MeshSet.h"
+#include "mesh/core/VX_Mesh.h"
+#include "mesh/core/VX_MeshSet.h"
 
 VX_PotentialBoundaryConditions* potential_boundary_conditions = nullptr;
 int edge_only_option = 0;

@@ -6,8 +6,8 @@
 #include "element/VX_ElementRef.h"
 #include "io/VX_File.h"
 #include "matrix/sparse/VX_PotentialConnection.h"
-#include "mesh/VX_ElementTypeTable.h"
-#include "mesh/VX_Mesh.h"
+#include "mesh/core/VX_Mesh.h"
+#include "mesh/data/VX_ElementTypeTable.h"
 
 namespace {
 

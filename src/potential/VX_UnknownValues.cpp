@@ -1,7 +1,7 @@
 #include "potential/VX_UnknownValues.h"
 
 #include "matrix/sparse/VX_PotentialConnection.h"
-#include "mesh/VX_Mesh.h"
+#include "mesh/core/VX_Mesh.h"
 #include "potential/VX_MeshPotentials.h"
 
 double potential_value(const VX_PotentialRef& ref, const VX_Vector<double>& values) {

@@ -7,7 +7,7 @@
 #include "basic/VX_Error.h"
 #include "io/VX_CardInput.h"
 #include "io/VX_File.h"
-#include "mesh/VX_PotentialInterfaces.h"
+#include "mesh/core/VX_PotentialInterfaces.h"
 #include "prop/VX_MaterialConstants.h"
 
 MaterialBlock material_block;

@@ -13,7 +13,7 @@
 #include "io/VX_CardInput.h"
 #include "io/VX_File.h"
 #include "matrix/block/VX_BlockVector.h"
-#include "mesh/VX_MeshSet.h"
+#include "mesh/core/VX_MeshSet.h"
 #include "potential/VX_MeshPotentials.h"
 #include "prop/VX_PropertiesSet.h"
 #include "source/VX_FieldSources.h"

@@ -8,7 +8,7 @@
 #include "domain/VX_DomainVectors.h"
 #include "matrix/block/VX_BlockVector.h"
 #include "matrix/vector/VX_SparseVector.h"
-#include "mesh/VX_MeshSet.h"
+#include "mesh/core/VX_MeshSet.h"
 #include "potential/VX_MeshPotentials.h"
 #include "prop/VX_PropertiesSet.h"
 

@@ -14,7 +14,7 @@
 #include "boundary/VX_Boundaries.h"
 #include "io/VX_CardInput.h"
 #include "io/VX_File.h"
-#include "mesh/VX_PotentialInterfaces.h"
+#include "mesh/core/VX_PotentialInterfaces.h"
 #include "source/VX_FieldSources.h"
 #include "support/JobStop.h"
 #include "support/TestSupport.h"

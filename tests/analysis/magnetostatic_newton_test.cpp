@@ -14,7 +14,7 @@
 #include "element/VX_IntegrationRules.h"
 #include "io/VX_RunFiles.h"
 #include "matrix/solver/VX_SolverKind.h"
-#include "mesh/VX_MeshSet.h"
+#include "mesh/core/VX_MeshSet.h"
 #include "potential/VX_A_Assembly.h"
 #include "potential/VX_EdgePotentials.h"
 #include "potential/VX_UnknownValues.h"

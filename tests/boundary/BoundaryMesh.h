@@ -7,7 +7,7 @@
 
 #include "element/type/VX_FacetElementType.h"
 #include "element/type/VX_SolidElementType.h"
-#include "mesh/VX_Mesh.h"
+#include "mesh/core/VX_Mesh.h"
 #include "support/BoxMesh.h"
 
 namespace vxtest {

@@ -11,8 +11,8 @@
 #include "boundary/VX_FarBoundary.h"
 #include "element/VX_ElementSettings.h"
 #include "io/VX_File.h"
-#include "mesh/VX_MeshSet.h"
-#include "mesh/VX_PotentialInterfaces.h"
+#include "mesh/core/VX_MeshSet.h"
+#include "mesh/core/VX_PotentialInterfaces.h"
 #include "support/JobStop.h"
 #include "support/TestSupport.h"
 

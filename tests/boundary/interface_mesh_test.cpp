@@ -12,7 +12,7 @@
 #include "basic/VX_Process.h"
 #include "boundary/VX_InterMeshBoundary.h"
 #include "io/VX_File.h"
-#include "mesh/VX_PotentialInterfaces.h"
+#include "mesh/core/VX_PotentialInterfaces.h"
 #include "support/BoxMesh.h"
 #include "support/JobStop.h"
 #include "support/TestSupport.h"

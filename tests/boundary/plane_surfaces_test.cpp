@@ -7,7 +7,7 @@
 #include "FixRecorder.h"
 #include "boundary/VX_Boundaries.h"
 #include "boundary/VX_PlaneSurfaces.h"
-#include "mesh/VX_GapElementSet.h"
+#include "mesh/core/VX_GapElementSet.h"
 #include "prop/VX_PropertiesSet.h"
 #include "support/CardFileTest.h"
 #include "support/JobStop.h"

@@ -4,9 +4,9 @@
 
 #include "domain/VX_PoissonSolver.h"
 #include "domain/VX_PutGetExchange.h"
-#include "mesh/VX_MeshSet.h"
-#include "mesh/VX_MeshMaterialList.h"
-#include "mesh/VX_MeshRunContext.h"
+#include "mesh/core/VX_MeshRunContext.h"
+#include "mesh/core/VX_MeshSet.h"
+#include "mesh/data/VX_MeshMaterialList.h"
 #include "support/BoxMesh.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "matrix/block/VX_BlockVectorProfile.h"
 #include "matrix/sparse/VX_PotentialConnection.h"
 #include "matrix/vector/VX_DenseVector.h"
-#include "mesh/VX_MeshSet.h"
+#include "mesh/core/VX_MeshSet.h"
 #include "potential/VX_A_Phi_Potentials.h"
 #include "potential/VX_EdgePotentials.h"
 #include "support/BoxMesh.h"

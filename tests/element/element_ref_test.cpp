@@ -9,7 +9,7 @@
 #include "ElementTypeTestTypes.h"
 #include "element/VX_ElementRef.h"
 #include "element/VX_IntegrationRules.h"
-#include "mesh/VX_GapElementSet.h"
+#include "mesh/core/VX_GapElementSet.h"
 
 using vxtest::ElementMesh;
 

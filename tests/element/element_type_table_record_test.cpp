@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ElementTypeTestTypes.h"
-#include "mesh/VX_ElementTypeTable.h"
+#include "mesh/data/VX_ElementTypeTable.h"
 
 namespace {
 

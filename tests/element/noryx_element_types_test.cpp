@@ -5,7 +5,7 @@
 
 #include "ElementTypeTestTypes.h"
 #include "element/type/VX_ElementTypeSelection.h"
-#include "mesh/VX_NoryxMeshReader.h"
+#include "mesh/io/VX_NoryxMeshReader.h"
 
 using vxtest::facet_type;
 using vxtest::solid_type;

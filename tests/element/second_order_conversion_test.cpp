@@ -8,8 +8,8 @@
 
 #include "ElementTypeTestTypes.h"
 #include "element/type/VX_ElementTypeSelection.h"
-#include "mesh/VX_Mesh.h"
-#include "mesh/VX_SecondOrder.h"
+#include "mesh/core/VX_Mesh.h"
+#include "mesh/gen/VX_SecondOrder.h"
 
 namespace {
 

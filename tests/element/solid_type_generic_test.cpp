@@ -7,7 +7,7 @@
 #include "AffineElement.h"
 #include "AllocationCount.h"
 #include "ElementTypeTestTypes.h"
-#include "mesh/VX_ElementTypeTable.h"
+#include "mesh/data/VX_ElementTypeTable.h"
 
 using vxtest::AffineMap;
 using vxtest::kMaxSolidEdges;

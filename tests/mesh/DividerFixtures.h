@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "mesh/VX_Mesh.h"
-#include "mesh/VX_MeshDivider.h"
+#include "mesh/core/VX_Mesh.h"
+#include "mesh/part/VX_MeshDivider.h"
 #include "support/BoxMesh.h"
 
 namespace vxtest {

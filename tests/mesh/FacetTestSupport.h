@@ -7,7 +7,7 @@
 #include <string>
 
 #include "basic/VX_Error.h"
-#include "mesh/VX_Mesh.h"
+#include "mesh/core/VX_Mesh.h"
 #include "support/BoxMesh.h"
 
 // Helpers of the surface-facet, surface-reduction and gap tests.

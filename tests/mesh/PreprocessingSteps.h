@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mesh/VX_Mesh.h"
+#include "mesh/core/VX_Mesh.h"
 
 // A stand-in for the far boundary in the tests of the mesh-set pre-processing of one
 // and of several processes.

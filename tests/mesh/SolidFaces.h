@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "mesh/VX_ElementTypeTable.h"
-#include "mesh/VX_Mesh.h"
+#include "mesh/core/VX_Mesh.h"
+#include "mesh/data/VX_ElementTypeTable.h"
 
 // Mesh checks shared by the box-mesh tests of one and of several processes: the solids
 // of one or more meshes collected by node ids, and the test that their faces fit

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "mesh/VX_Mesh.h"
+#include "mesh/core/VX_Mesh.h"
 #include "support/BoxMesh.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include "basic/VX_Process.h"
 #include "io/VX_File.h"
-#include "mesh/VX_ElementArray.h"
-#include "mesh/VX_Mesh.h"
+#include "mesh/core/VX_Mesh.h"
+#include "mesh/data/VX_ElementArray.h"
 #include "support/BoxMesh.h"
 #include "support/JobStop.h"
 #include "support/TestSupport.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "mesh/VX_Geometry.h"
+#include "mesh/gen/VX_Geometry.h"
 #include "support/CardFileTest.h"
 #include "support/JobStop.h"
 

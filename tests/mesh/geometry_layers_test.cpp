@@ -5,7 +5,7 @@
 
 #include "basic/VX_Coordinate.h"
 #include "io/VX_File.h"
-#include "mesh/VX_Geometry.h"
+#include "mesh/gen/VX_Geometry.h"
 #include "support/CardFileTest.h"
 #include "support/JobStop.h"
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "basic/VX_Error.h"
-#include "mesh/VX_Mesh.h"
-#include "mesh/VX_MeshMaterialList.h"
-#include "mesh/VX_SolidGeometry.h"
+#include "mesh/core/VX_Mesh.h"
+#include "mesh/data/VX_MeshMaterialList.h"
+#include "mesh/data/VX_SolidGeometry.h"
 #include "support/BoxMesh.h"
 #include "support/JobStop.h"
 #include "support/TestSupport.h"

@@ -3,9 +3,9 @@
 #include <memory>
 #include <vector>
 
-#include "mesh/VX_METIS_Mesh.h"
-#include "mesh/VX_MeshDivider.h"
 #include "mesh/DividerFixtures.h"
+#include "mesh/part/VX_METIS_Mesh.h"
+#include "mesh/part/VX_MeshDivider.h"
 #include "support/JobStop.h"
 
 namespace {

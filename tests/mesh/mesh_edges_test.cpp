@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "mesh/VX_ElementTypeTable.h"
-#include "mesh/VX_MeshEdges.h"
+#include "mesh/data/VX_ElementTypeTable.h"
+#include "mesh/topo/VX_MeshEdges.h"
 #include "support/BoxMesh.h"
 #include "support/JobStop.h"
 

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <new>
 
-#include "mesh/VX_ElementArray.h"
-#include "mesh/VX_MeshRecords.h"
-#include "mesh/VX_NodeArray.h"
+#include "mesh/data/VX_ElementArray.h"
+#include "mesh/data/VX_MeshRecords.h"
+#include "mesh/data/VX_NodeArray.h"
 #include "support/JobStop.h"
 
 namespace {

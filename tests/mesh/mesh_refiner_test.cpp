@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "basic/VX_Geometry.h"
-#include "mesh/VX_ElementTypeTable.h"
-#include "mesh/VX_Mesh.h"
-#include "mesh/VX_MeshRefiner.h"
-#include "mesh/VX_NodeSearchTree.h"
-#include "mesh/VX_SolidGeometry.h"
+#include "mesh/core/VX_Mesh.h"
+#include "mesh/data/VX_ElementTypeTable.h"
+#include "mesh/data/VX_NodeSearchTree.h"
+#include "mesh/data/VX_SolidGeometry.h"
+#include "mesh/gen/VX_MeshRefiner.h"
 #include "support/BoxMesh.h"
 #include "support/JobStop.h"
 

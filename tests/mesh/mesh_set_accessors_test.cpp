@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "basic/VX_Process.h"
-#include "mesh/VX_Mesh.h"
-#include "mesh/VX_MeshSetAccessors.h"
+#include "mesh/core/VX_Mesh.h"
+#include "mesh/core/VX_MeshSetAccessors.h"
 #include "support/BoxMesh.h"
 
 namespace {

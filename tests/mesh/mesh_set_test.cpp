@@ -8,8 +8,8 @@
 
 #include "basic/VX_Error.h"
 #include "basic/VX_Process.h"
-#include "mesh/VX_MeshSet.h"
-#include "mesh/VX_PotentialInterfaces.h"
+#include "mesh/core/VX_MeshSet.h"
+#include "mesh/core/VX_PotentialInterfaces.h"
 #include "support/BoxMesh.h"
 #include "support/JobStop.h"
 

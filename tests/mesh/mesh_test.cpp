@@ -7,9 +7,9 @@
 #include <string>
 
 #include "basic/VX_Error.h"
-#include "mesh/VX_GapElementSet.h"
-#include "mesh/VX_Mesh.h"
-#include "mesh/VX_PotentialInterfaces.h"
+#include "mesh/core/VX_GapElementSet.h"
+#include "mesh/core/VX_Mesh.h"
+#include "mesh/core/VX_PotentialInterfaces.h"
 #include "support/BoxMesh.h"
 #include "support/JobStop.h"
 #include "support/TestSupport.h"

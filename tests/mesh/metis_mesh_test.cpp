@@ -7,7 +7,7 @@
 
 #include "basic/VX_Process.h"
 #include "mesh/DividerFixtures.h"
-#include "mesh/VX_METIS_Mesh.h"
+#include "mesh/part/VX_METIS_Mesh.h"
 #include "support/JobStop.h"
 #include "support/TestSupport.h"
 

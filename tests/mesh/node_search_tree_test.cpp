@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "mesh/VX_NodeArray.h"
-#include "mesh/VX_NodeSearchTree.h"
+#include "mesh/data/VX_NodeArray.h"
+#include "mesh/data/VX_NodeSearchTree.h"
 #include "support/JobStop.h"
 
 namespace {

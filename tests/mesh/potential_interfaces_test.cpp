@@ -10,8 +10,8 @@
 
 #include "io/VX_File.h"
 #include "mesh/FacetTestSupport.h"
-#include "mesh/VX_ElementTypeTable.h"
-#include "mesh/VX_PotentialInterfaces.h"
+#include "mesh/core/VX_PotentialInterfaces.h"
+#include "mesh/data/VX_ElementTypeTable.h"
 #include "support/BoxMesh.h"
 #include "support/TestSupport.h"
 

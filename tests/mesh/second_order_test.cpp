@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "basic/VX_Geometry.h"
-#include "mesh/VX_ElementTypeTable.h"
-#include "mesh/VX_Mesh.h"
-#include "mesh/VX_NodeSearchTree.h"
-#include "mesh/VX_SecondOrder.h"
+#include "mesh/core/VX_Mesh.h"
+#include "mesh/data/VX_ElementTypeTable.h"
+#include "mesh/data/VX_NodeSearchTree.h"
+#include "mesh/gen/VX_SecondOrder.h"
 #include "support/BoxMesh.h"
 #include "support/JobStop.h"
 

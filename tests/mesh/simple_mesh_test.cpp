@@ -6,9 +6,9 @@
 #include "basic/VX_Geometry.h"
 #include "basic/VX_Process.h"
 #include "io/VX_File.h"
-#include "mesh/VX_Mesh.h"
-#include "mesh/VX_NodeSearchTree.h"
-#include "mesh/VX_SimpleMesh.h"
+#include "mesh/core/VX_Mesh.h"
+#include "mesh/core/VX_SimpleMesh.h"
+#include "mesh/data/VX_NodeSearchTree.h"
 #include "support/JobStop.h"
 #include "support/TestSupport.h"
 

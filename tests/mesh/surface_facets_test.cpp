@@ -9,10 +9,10 @@
 
 #include "basic/VX_Process.h"
 #include "mesh/FacetTestSupport.h"
-#include "mesh/VX_Division.h"
-#include "mesh/VX_ElementTypeTable.h"
-#include "mesh/VX_MeshSet.h"
-#include "mesh/VX_SurfaceFacets.h"
+#include "mesh/core/VX_MeshSet.h"
+#include "mesh/data/VX_ElementTypeTable.h"
+#include "mesh/gen/VX_Division.h"
+#include "mesh/topo/VX_SurfaceFacets.h"
 #include "support/BoxMesh.h"
 #include "support/JobStop.h"
 

@@ -7,9 +7,9 @@
 
 #include "basic/VX_Geometry.h"
 #include "mesh/FacetTestSupport.h"
-#include "mesh/VX_ElementTypeTable.h"
-#include "mesh/VX_PeriodicConditions.h"
-#include "mesh/VX_SurfaceFacets.h"
+#include "mesh/data/VX_ElementTypeTable.h"
+#include "mesh/topo/VX_PeriodicConditions.h"
+#include "mesh/topo/VX_SurfaceFacets.h"
 #include "support/BoxMesh.h"
 
 namespace {

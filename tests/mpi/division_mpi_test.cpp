@@ -8,8 +8,8 @@
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
 #include "mesh/SolidFaces.h"
-#include "mesh/VX_Division.h"
-#include "mesh/VX_Mesh.h"
+#include "mesh/core/VX_Mesh.h"
+#include "mesh/gen/VX_Division.h"
 #include "support/BoxMesh.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "domain/VX_MeshSetPotentials.h"
 #include "matrix/block/VX_BlockVector.h"
 #include "matrix/solver/VX_Equation.h"
-#include "mesh/VX_Mesh.h"
+#include "mesh/core/VX_Mesh.h"
 #include "potential/VX_MeshPotentials.h"
 #include "support/TestSupport.h"
 

@@ -9,8 +9,8 @@
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
 #include "mesh/DividerFixtures.h"
-#include "mesh/VX_METIS_Mesh.h"
-#include "mesh/VX_MeshDivider.h"
+#include "mesh/part/VX_METIS_Mesh.h"
+#include "mesh/part/VX_MeshDivider.h"
 #include "support/TestSupport.h"
 
 namespace {

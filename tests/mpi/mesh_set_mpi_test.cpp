@@ -7,7 +7,7 @@
 #include "basic/VX_Error.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
-#include "mesh/VX_MeshSet.h"
+#include "mesh/core/VX_MeshSet.h"
 #include "support/BoxMesh.h"
 
 namespace {

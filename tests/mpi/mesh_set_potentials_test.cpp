@@ -14,7 +14,7 @@
 #include "domain/VX_PotentialField.h"
 #include "matrix/block/VX_BlockMatrixProfile.h"
 #include "matrix/block/VX_BlockVectorProfile.h"
-#include "mesh/VX_MeshSet.h"
+#include "mesh/core/VX_MeshSet.h"
 #include "potential/VX_EdgePotentials.h"
 #include "support/BoxMesh.h"
 

@@ -8,11 +8,11 @@
 #include "basic/VX_Error.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_MPI_Records.h"
-#include "mesh/VX_Mesh.h"
-#include "mesh/VX_MeshTransfer.h"
+#include "mesh/core/VX_Mesh.h"
+#include "mesh/part/VX_MeshTransfer.h"
+#include "mpi/MpiStops.h"
 #include "support/BoxMesh.h"
 #include "support/TestSupport.h"
-#include "mpi/MpiStops.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "domain/VX_PoissonSolver.h"
 #include "element/VX_IntegrationRules.h"
 #include "matrix/solver/VX_IterationSettings.h"
-#include "mesh/VX_MeshSet.h"
+#include "mesh/core/VX_MeshSet.h"
 #include "support/BoxMesh.h"
 
 namespace {

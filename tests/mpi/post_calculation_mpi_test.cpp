@@ -11,7 +11,7 @@
 #include "domain/VX_MeshSetPotentials.h"
 #include "io/VX_PostFileOut.h"
 #include "io/VX_PostFileType.h"
-#include "mesh/VX_MeshSet.h"
+#include "mesh/core/VX_MeshSet.h"
 #include "post/VX_ElementFluxDensity.h"
 #include "post/VX_PostField.h"
 #include "postfile/VX_MagneticResult.h"

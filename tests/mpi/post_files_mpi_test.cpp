@@ -11,7 +11,7 @@
 #include "io/VX_File.h"
 #include "io/VX_PostFileOut.h"
 #include "io/VX_RunFiles.h"
-#include "mesh/VX_MeshSet.h"
+#include "mesh/core/VX_MeshSet.h"
 #include "postfile/VX_NORYX_PostFileType.h"
 #include "postfile/VX_PostGeometry.h"
 #include "support/BoxMesh.h"

@@ -2,7 +2,7 @@
 
 #include "basic/VX_Process.h"
 #include "element/VX_ElementRef.h"
-#include "mesh/VX_MeshSet.h"
+#include "mesh/core/VX_MeshSet.h"
 #include "post/VX_CoilFluxDensity.h"
 #include "support/BoxMesh.h"
 

@@ -9,7 +9,7 @@
 #include "basic/VX_Process.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "element/ElementTypeTestTypes.h"
-#include "mesh/VX_MeshSet.h"
+#include "mesh/core/VX_MeshSet.h"
 #include "post/VX_ElementFluxDensity.h"
 #include "potential/VX_EdgePotentials.h"
 #include "prop/VX_MagneticProperty.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "PostFileTestSupport.h"
-#include "mesh/VX_Mesh.h"
+#include "mesh/core/VX_Mesh.h"
 #include "support/TestSupport.h"
 
 class VX_PropertiesSet;

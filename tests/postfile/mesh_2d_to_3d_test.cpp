@@ -13,10 +13,10 @@
 #include "basic/VX_Geometry.h"
 #include "element/type/QUAD_N8E4.h"
 #include "io/VX_File.h"
-#include "mesh/VX_DomainMeshLoading.h"
-#include "mesh/VX_Geometry.h"
-#include "mesh/VX_NoryxMeshReader.h"
-#include "postfile/VX_Mesh2Dto3DTranslater.h"
+#include "mesh/gen/VX_Geometry.h"
+#include "mesh/gen/VX_Mesh2Dto3DTranslater.h"
+#include "mesh/io/VX_DomainMeshLoading.h"
+#include "mesh/io/VX_NoryxMeshReader.h"
 #include "support/JobStop.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "io/VX_File.h"
 #include "io/VX_PostFileType.h"
 #include "io/VX_RunFiles.h"
-#include "mesh/VX_MeshSet.h"
+#include "mesh/core/VX_MeshSet.h"
 #include "post/VX_CoilFluxDensity.h"
 #include "postfile/VX_History.h"
 #include "postfile/VX_PostCalculation.h"

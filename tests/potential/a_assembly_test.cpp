@@ -9,7 +9,7 @@
 #include "matrix/block/VX_BlockMatrixProfile.h"
 #include "matrix/block/VX_BlockVectorProfile.h"
 #include "matrix/sparse/VX_PotentialConnection.h"
-#include "mesh/VX_MeshRunContext.h"
+#include "mesh/core/VX_MeshRunContext.h"
 #include "potential/VX_A_Assembly.h"
 #include "potential/VX_A_Phi_Potentials.h"
 #include "support/BoxMesh.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "basic/VX_Coordinate.h"
-#include "mesh/VX_PotentialInterfaces.h"
+#include "mesh/core/VX_PotentialInterfaces.h"
 #include "prop/VX_MaterialConstants.h"
 #include "prop/VX_PropertiesSet.h"
 #include "support/CardFileTest.h"

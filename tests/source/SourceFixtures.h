@@ -7,7 +7,7 @@
 #include "element/VX_ElementRef.h"
 #include "element/type/TETRA_N4E6.h"
 #include "matrix/block/VX_BlockVectorProfile.h"
-#include "mesh/VX_MeshSet.h"
+#include "mesh/core/VX_MeshSet.h"
 #include "potential/VX_MeshPotentials.h"
 #include "prop/VX_MagneticProperty.h"
 #include "prop/VX_PropertiesSet.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mesh/VX_Mesh.h"
+#include "mesh/core/VX_Mesh.h"
 
 namespace vxtest {
 

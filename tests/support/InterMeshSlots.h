@@ -2,8 +2,8 @@
 
 #include "boundary/VX_InterMeshBoundary.h"
 #include "domain/VX_MeshSetPotentials.h"
-#include "mesh/VX_MeshRunContext.h"
-#include "mesh/VX_MeshSetPreprocessing.h"
+#include "mesh/core/VX_MeshRunContext.h"
+#include "mesh/part/VX_MeshSetPreprocessing.h"
 
 namespace vxtest {
 

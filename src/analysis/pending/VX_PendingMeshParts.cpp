@@ -1,6 +1,6 @@
 #include "analysis/VX_PendingServices.h"
-#include "mesh/VX_DomainMeshLoading.h"
-#include "mesh/VX_MeshSetPreprocessing.h"
+#include "mesh/io/VX_DomainMeshLoading.h"
+#include "mesh/part/VX_MeshSetPreprocessing.h"
 
 namespace pending {
 

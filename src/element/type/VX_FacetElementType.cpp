@@ -1,7 +1,7 @@
 #include "element/type/VX_FacetElementType.h"
 
 #include "basic/VX_Check.h"
-#include "mesh/VX_ElementTypeTable.h"
+#include "mesh/data/VX_ElementTypeTable.h"
 
 namespace {
 

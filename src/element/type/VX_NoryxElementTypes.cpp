@@ -8,7 +8,7 @@
 #include "element/type/VX_QuadrilateralElementType.h"
 #include "element/type/VX_TetrahedralElementType.h"
 #include "element/type/VX_TriangularElementType.h"
-#include "mesh/VX_NoryxMeshReader.h"
+#include "mesh/io/VX_NoryxMeshReader.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "element/type/VX_SolidElementType.h"
-#include "mesh/VX_SecondOrder.h"
+#include "mesh/gen/VX_SecondOrder.h"
 
 void publish_second_order_rules() {
   second_order_rules.Clear();

@@ -2,7 +2,7 @@
 
 #include "basic/VX_Check.h"
 #include "element/type/VX_FacetElementType.h"
-#include "mesh/VX_ElementTypeTable.h"
+#include "mesh/data/VX_ElementTypeTable.h"
 
 namespace {
 

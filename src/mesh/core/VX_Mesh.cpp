@@ -1,0 +1,200 @@
+#include "mesh/core/VX_Mesh.h"
+
+#include <cstdio>
+
+#include "basic/VX_Error.h"
+#include "mesh/core/VX_GapElementSet.h"
+#include "mesh/core/VX_PotentialInterfaces.h"
+
+VX_MeshRunContext mesh_run_context;
+
+namespace {
+
+// Sets state bits on the nodes of every element that the test accepts. An element's
+// nodes are its node-list segment, which runs up to the next element's segment (the
+// last one to the end of the list).
+template <class T, class Test>
+void mark_element_nodes(const VX_ElementArray<T>& array, VX_NodeArray& nodes, uint16_t bits,
+                        Test accepts) {
+  VX_CHECK(array.propertyIds == 0);
+  const int count = array.Count();
+  const int listCount = array.nodeList.Count();
+  for (int e = 0; e < count; ++e) {
+    if (!accepts(array[e].property)) continue;
+    const int start = array[e].nodeStart;
+    const int end = e + 1 < count ? array[e + 1].nodeStart : listCount;
+    VX_CHECK(start >= 0 && start <= end && end <= listCount);
+    for (int k = start; k < end; ++k) {
+      const int node = array.nodeList[k];
+      VX_CHECK(node >= 0 && node < nodes.Count());
+      nodes[node].state |= bits;
+    }
+  }
+}
+
+}  // namespace
+
+VX_PrimitiveMesh::VX_PrimitiveMesh(int number)
+    : nodes(std::make_unique<VX_NodeArray>()),
+      edges(std::make_unique<VX_EdgeElementArray>()),
+      solids(std::make_unique<VX_SolidElementArray>()),
+      facets(std::make_unique<VX_FaceElementArray>()),
+      lines(std::make_unique<VX_LineElementArray>()),
+      points(std::make_unique<VX_PointElementArray>()),
+      meshNumber(number) {
+  accessor = this;
+}
+
+void VX_PrimitiveMesh::ShrinkToFit() {
+  nodes->SetCapacity(nodes->Count());
+  solids->ShrinkToFit();
+  facets->ShrinkToFit();
+  lines->ShrinkToFit();
+  points->ShrinkToFit();
+  edges->SetCapacity(edges->Count());
+}
+
+void VX_PrimitiveMesh::JoinElementIdRanges() {
+  elementIdRange.Join(*solids);
+  elementIdRange.Join(*facets);
+  elementIdRange.Join(*lines);
+  elementIdRange.Join(*points);
+}
+
+VX_Mesh::VX_Mesh(int number)
+    : VX_PrimitiveMesh(number),
+      minimumNodeDistance(DBL_MAX),
+      surfaceFacets(std::make_unique<VX_FacetElementArray>(this)),
+      perKindFacets(std::make_unique<PerKindFacetArrays>(this)) {
+  VX_CHECK(number >= -1);
+  if (number == -1) return;
+  SetNames(number);
+  if (number > 0 && mesh_run_context.displacement2) motionIndex = number;
+  potentialInterfaces = std::make_unique<VX_PotentialInterfaces>(this, potential_interface_count);
+}
+
+VX_Mesh::~VX_Mesh() { VX_CHECK(impedanceBoundary == nullptr); }
+
+void VX_Mesh::SetNames(int n) {
+  meshNumber = n;
+  if (n == 0) {
+    std::snprintf(name, sizeof name, "%s",
+                  mesh_run_context.displacement2 ? "Stator Mesh" : "Global Mesh");
+    fileBaseName = "pre_geom";
+  } else {
+    std::snprintf(name, sizeof name, "Rotor Mesh%d", n);
+    fileBaseName = "rotor_mesh";
+  }
+}
+
+void VX_Mesh::SetMeshNumber(int n) {
+  VX_CHECK(n >= 0);
+  SetNames(n);
+  potentialInterfaces = std::make_unique<VX_PotentialInterfaces>(this, potential_interface_count);
+}
+
+void VX_Mesh::ShrinkToFit() {
+  VX_PrimitiveMesh::ShrinkToFit();
+  if (controlVolumes) controlVolumes->ShrinkToFit();
+}
+
+void VX_Mesh::MaxIds(int& materialMax, int& nodeMax, int& elementMax) const {
+  if (nodes->max > nodeMax) nodeMax = nodes->max - 1;
+  if (elementIdRange.max > elementMax) elementMax = elementIdRange.max - 1;
+  if (mesh_run_context.solidMaterialMaxId > materialMax) {
+    materialMax = mesh_run_context.solidMaterialMaxId;
+  }
+}
+
+void VX_Mesh::UpdateElementIdRange() {
+  elementIdRange = *solids;
+  elementIdRange.Join(*facets);
+  elementIdRange.Join(*lines);
+  elementIdRange.Join(*points);
+}
+
+void VX_Mesh::UpdateIdRanges() {
+  UpdateElementIdRange();
+  if (!controlVolumes) return;
+  if (mesh_run_context.publishControlVolumes) {
+    const int count = controlVolumes->Count();
+    mesh_run_context.publishControlVolumes(count, count >= 1 ? controlVolumes->Array() : nullptr);
+  }
+  elementIdRange.Join(*controlVolumes);
+}
+
+void VX_Mesh::WidenElementIdRange() {
+  JoinElementIdRanges();
+  if (controlVolumes) elementIdRange.Join(*controlVolumes);
+}
+
+bool VX_Mesh::CheckElementIdRanges() const {
+  solids->CheckIdRange();
+  facets->CheckIdRange();
+  lines->CheckIdRange();
+  points->CheckIdRange();
+  if (controlVolumes) controlVolumes->CheckIdRange();
+  VX_IdRange joined;
+  joined.Join(*solids);
+  joined.Join(*facets);
+  joined.Join(*lines);
+  joined.Join(*points);
+  if (controlVolumes) joined.Join(*controlVolumes);
+  return elementIdRange.min == joined.min && elementIdRange.max == joined.max;
+}
+
+void VX_Mesh::ShiftElementIds(int shift) {
+  solids->ShiftIds(shift);
+  facets->ShiftIds(shift);
+  lines->ShiftIds(shift);
+  points->ShiftIds(shift);
+  if (controlVolumes) controlVolumes->ShiftIds(shift);
+  if (!elementIdRange.IsEmpty()) elementIdRange.Shift(shift);
+  if (check_stream) {
+    std::fprintf(check_stream,
+                 " *********** Element ids of Mesh %d are added by shift=%d . ******\n",
+                 meshNumber, shift);
+  }
+}
+
+void VX_Mesh::ShiftNodeIds(int shift) {
+  if (nodes->Count() > 0) nodes->Shift(shift);
+  for (int i = 0; i < nodes->Count(); ++i) (*nodes)[i].id += shift;
+  if (check_stream) {
+    std::fprintf(check_stream, " *********** Node ids of Mesh %d are added by shift=%d . ******\n",
+                 meshNumber, shift);
+  }
+}
+
+int VX_Mesh::GapElementCount() const { return gapData ? gapData->gapElements.Count() : 0; }
+
+void VX_Mesh::CountThinConductorFacets() {
+  if (facets->Count() == 0) return;
+  VX_CHECK(facets->propertyIds == 0);
+  VX_CHECK(mesh_run_context.faceIsThinConductor != nullptr);
+  for (int i = 0; i < facets->Count(); ++i) {
+    if (mesh_run_context.faceIsThinConductor((*facets)[i].property)) ++thinConductorFacetCount;
+  }
+}
+
+void VX_Mesh::MarkConductorNodes() {
+  const VX_MeshRunContext& run = mesh_run_context;
+  if (solids->Count() > 0) {
+    VX_CHECK(run.solidIsConductor != nullptr);
+    mark_element_nodes(*solids, *nodes, VX_Node::Conductor, run.solidIsConductor);
+  }
+  if (facets->Count() > 0) {
+    VX_CHECK(run.faceIsConductor != nullptr);
+    mark_element_nodes(*facets, *nodes, VX_Node::Conductor, run.faceIsConductor);
+  }
+}
+
+void VX_Mesh::MarkDielectricNodes() {
+  if (solids->Count() == 0) return;
+  VX_CHECK(mesh_run_context.solidHasPermittivity != nullptr);
+  mark_element_nodes(*solids, *nodes, VX_Node::Dielectric, mesh_run_context.solidHasPermittivity);
+}
+
+void VX_Mesh::SetElementMeshNumber() {
+  for (int i = 0; i < solids->Count(); ++i) (*solids)[i].meshNumber = static_cast<int16_t>(meshNumber);
+}

@@ -1,0 +1,110 @@
+// The checks that tie a mesh's elements to the run's material lists and to their
+// geometry.
+
+#include <cstdio>
+#include <vector>
+
+#include "basic/VX_Error.h"
+#include "mesh/core/VX_Mesh.h"
+#include "mesh/data/VX_ElementTypeTable.h"
+#include "mesh/data/VX_MeshMaterialList.h"
+#include "mesh/data/VX_SolidGeometry.h"
+
+namespace {
+
+[[noreturn]] void raise_missing_property(int property, int element) {
+  VX_Error_Mesh4 error;
+  std::snprintf(error.message, sizeof error.message,
+                "Property:%d of Solid element:%d is not found. \n", property, element);
+  error.Raise();
+}
+
+// The ids of a list, kept beside it while defaults are appended; material lists are
+// short, so a linear search per element stays cheap.
+std::vector<int> list_ids(const VX_MeshMaterialList& list) {
+  std::vector<int> ids(static_cast<size_t>(list.Count()));
+  for (int i = 0; i < list.Count(); ++i) ids[static_cast<size_t>(i)] = list.Id(i);
+  return ids;
+}
+
+// Appends a default material for every property id of the array that the list lacks.
+template <class T>
+void add_missing(const VX_ElementArray<T>& array, VX_MeshMaterialList& list) {
+  std::vector<int> ids = list_ids(list);
+  for (int e = 0; e < array.Count(); ++e) {
+    const int id = array[e].property;
+    bool found = false;
+    for (int known : ids) {
+      if (known == id) {
+        found = true;
+        break;
+      }
+    }
+    if (found) continue;
+    list.AppendDefault(id);
+    ids.push_back(id);
+  }
+}
+
+}  // namespace
+
+bool VX_Mesh::CheckProperties(VX_MeshMaterialList& solidMaterials,
+                              VX_MeshMaterialList& faceMaterials) {
+  int missingId = 0;
+  int missingElement = -1;
+  if (!solids->ResolveProperties(solidMaterials, missingId, missingElement)) {
+    raise_missing_property(missingId, (*solids)[missingElement].id);
+  }
+  if (facets->Count() == 0) return true;
+  if (facets->propertyIds) {
+    add_missing(*facets, faceMaterials);
+    faceMaterials.ShrinkToFit();
+  }
+  if (!facets->ResolveProperties(faceMaterials, missingId, missingElement)) {
+    raise_missing_property(missingId, (*facets)[missingElement].id);
+  }
+  return true;
+}
+
+void VX_Mesh::AddMissingProperties(VX_MeshMaterialList& solidMaterials,
+                                   VX_MeshMaterialList& faceMaterials) {
+  VX_CHECK(solids->propertyIds && facets->propertyIds);
+  add_missing(*solids, solidMaterials);
+  add_missing(*facets, faceMaterials);
+}
+
+void VX_Mesh::CheckVolumes() {
+  VX_SolidElementArray& array = *solids;
+  const bool makeCentres = !array.centres;
+  const int nodeCount = nodes->Count();
+  const int listCount = array.nodeList.Count();
+  for (int e = 0; e < array.Count(); ++e) {
+    VX_SolidElement& solid = array[e];
+    const VX_SolidTypeSizes& type = element_type_table.Solid(solid.typeIndex);
+    const int corners = solid_corner_count(type.shape);
+    VX_CHECK(corners <= type.nodes && solid.nodeStart >= 0 &&
+             solid.nodeStart + type.nodes <= listCount);
+    VX_3dPoint points[8];
+    for (int k = 0; k < corners; ++k) {
+      const int node = array.nodeList[solid.nodeStart + k];
+      VX_CHECK(node >= 0 && node < nodeCount);
+      const VX_Node& n = (*nodes)[node];
+      points[k] = {n.x, n.y, n.z};
+    }
+    if (makeCentres) {
+      if (!array.centres) {
+        array.centres = std::make_unique<VX_SimpleArray<VX_3dPoint>>(array.Count());
+      }
+      array.centres->Append(solid_centre(type.shape, points));
+    }
+    const double volume = solid_volume(type.shape, points);
+    if (volume <= 0.0) {
+      VX_Warning_Mesh5 warning;
+      std::snprintf(warning.message, sizeof warning.message,
+                    "Volume of Solid element:%d (Mesh %d) is negative. Volume=%15.5e \n", solid.id,
+                    meshNumber, volume);
+      warning.Warn(false, true);
+    }
+    solid.volume = volume;
+  }
+}

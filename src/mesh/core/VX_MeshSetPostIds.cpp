@@ -1,0 +1,22 @@
+#include <algorithm>
+
+#include "basic/VX_MPI_Impl.h"
+#include "mesh/core/VX_MeshSet.h"
+
+namespace {
+
+int above_thousands(int value) { return (value / 1000) * 1000 + 1000; }
+
+}  // namespace
+
+void VX_MeshSet::PostMaxIds(int* property, int* nodeStart, int* elementStart) const {
+  *property = std::max(*property, mesh_run_context.solidMaterialMaxId);
+  int material = 0;
+  int node = 0;
+  int element = 0;
+  if (const VX_Mesh* mesh = OwnMesh()) mesh->MaxIds(material, node, element);
+  *nodeStart = std::max(*nodeStart, mpi_largest_int(node));
+  *elementStart = std::max(*elementStart, mpi_largest_int(element));
+  *nodeStart = above_thousands(*nodeStart);
+  *elementStart = above_thousands(*elementStart);
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "basic/VX_3dVector.h"
+#include "mesh/data/VX_ElementTypeTable.h"
+
+// Volume and centre of a solid spanned by its corner nodes (the first nodes of its
+// type, in the order VX_SolidShape describes). Both are exact for elements with
+// straight edges, second-order types included when their mid-side nodes lie at the
+// middles of the edges.
+
+// Number of corner nodes of a shape.
+int solid_corner_count(VX_SolidShape shape);
+
+// Signed volume (cubic metres) of the trilinear map that the corners span, a
+// tetrahedron, pyramid or prism being a hexahedron with collapsed corners: the
+// integral of the Jacobian determinant by the 2 x 2 x 2 Gauss rule, exact for this map.
+// Positive for the orientation of the reference element, negative for a mirrored one.
+double solid_volume(VX_SolidShape shape, const VX_3dPoint* corners);
+
+// The image of the type's reference centre: the corner mean for the tetrahedron, prism
+// and hexahedron; for the pyramid (reference centre a third of the way up to the apex)
+// 1/3 of the apex plus 1/6 of each base corner.
+VX_3dPoint solid_centre(VX_SolidShape shape, const VX_3dPoint* corners);

@@ -1,0 +1,341 @@
+#include "mesh/gen/VX_Division.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "basic/VX_Check.h"
+#include "basic/VX_Process.h"
+#include "io/VX_CardInput.h"
+#include "mesh/core/VX_Mesh.h"
+#include "mesh/data/VX_ElementTypeTable.h"
+
+int division_ratio_type = 0;
+
+namespace {
+
+// Corners of a cell: the lower face A, B, C, D counter-clockwise seen from above,
+// then E, F, G, H above them.
+enum Corner { A, B, C, D, E, F, G, H };
+
+// Tetrahedral splits of a cell, by DIVISION_TYPE and parity. Splits 0 and 2 alternate
+// their face diagonals between even and odd cells, so neighbouring cells of opposite
+// parity share their faces; split 1 repeats the same diagonals in every cell.
+const int five_even[5][4] = {{A, B, D, E}, {C, D, B, G}, {H, G, E, D}, {F, E, G, B}, {E, G, B, D}};
+const int five_odd[5][4] = {{D, A, C, H}, {B, C, A, F}, {E, H, F, A}, {G, F, H, C}, {C, A, F, H}};
+const int six_same[6][4] = {{A, B, D, F}, {A, D, E, F}, {E, D, H, F},
+                            {B, C, D, F}, {G, C, F, D}, {H, D, G, F}};
+const int six_even[6][4] = {{A, B, D, E}, {B, F, D, E}, {D, F, G, E},
+                            {D, G, H, E}, {B, D, F, G}, {C, G, D, B}};
+const int six_odd[6][4] = {{B, C, A, F}, {C, G, A, F}, {A, G, H, F},
+                           {A, H, E, F}, {C, A, G, H}, {D, H, A, C}};
+const int prisms[2][6] = {{A, C, D, E, G, H}, {A, B, C, E, F, G}};
+const int hexahedron[8] = {A, B, C, D, E, F, G, H};
+// Two pyramids (apex first) and two tetrahedra.
+const int pyramid_lower[5] = {E, A, B, C, D};
+const int pyramid_upper[5] = {C, G, F, E, H};
+const int pyramid_tetrahedra[2][4] = {{C, B, F, E}, {C, D, E, H}};
+
+// Solids per cell of each element type (the five-tetrahedron split aside).
+int solids_per_cell(int elementType, int divisionType) {
+  switch (elementType) {
+    case 0: return 1;
+    case 1: return 2;
+    case 2: return divisionType == 0 ? 5 : 6;
+    default: return 4;
+  }
+}
+
+// The cells [start, end) of block b of `blocks` along an axis of `cells` cells: equal
+// shares of cells / blocks, the last block taking the rest.
+struct CellRange {
+  int start;
+  int end;
+};
+CellRange block_cells(int cells, int blocks, int b, bool divide) {
+  if (!divide) return {0, cells};
+  const int share = cells / blocks;
+  const int start = b * share;
+  return {start, b == blocks - 1 ? cells : start + share};
+}
+
+bool in_material(const VX_Division::Axis& axis, int cell) {
+  return cell >= axis.lowerAir.count && cell < axis.lowerAir.count + axis.material.count;
+}
+
+// The registry index of the linear solid type of a shape; the element types record it
+// when they are created, before any mesh is made.
+int linear_type(VX_SolidShape shape, int nodes) {
+  const int index = element_type_table.FindSolid(shape, nodes);
+  VX_CHECK(index >= 0);
+  return index;
+}
+
+void read_bounds(VX_Division::Axis& axis, VX_TextFile* input, const char* title) {
+  read_card(input, title, "%lf %lf %lf %lf");
+  double* v = CARD_INPUT.dval;
+  std::sscanf(CARD_INPUT.line, "%lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3]);
+  if (!(v[0] <= v[1] && v[1] <= v[2] && v[2] <= v[3])) card_error(input);
+  axis.airLower = v[0];
+  axis.matLower = v[1];
+  axis.matUpper = v[2];
+  axis.airUpper = v[3];
+}
+
+void read_counts(VX_Division::Axis& axis, VX_TextFile* input, const char* title) {
+  read_card(input, title, "%d %d %d");
+  int* v = CARD_INPUT.ival;
+  std::sscanf(CARD_INPUT.line, "%d %d %d", &v[0], &v[1], &v[2]);
+  VX_Division::Interval* intervals[3] = {&axis.lowerAir, &axis.material, &axis.upperAir};
+  for (int m = 0; m < 3; ++m) {
+    // -INT_MIN has no int value.
+    if (v[m] == INT_MIN) card_error(input);
+    intervals[m]->count = v[m] < 0 ? -v[m] : v[m];
+    intervals[m]->uniform = v[m] >= 0;
+  }
+}
+
+int64_t cells_of(const VX_Division::Axis& axis) {
+  return int64_t{axis.lowerAir.count} + axis.material.count + axis.upperAir.count;
+}
+
+}  // namespace
+
+void VX_Division::Read(VX_TextFile* input) {
+  read_card(input,
+            "* ELEMENT_TYPE * DIVISION_TYPE * RATIO_TYPE * HYBRID * MESH_NX   *  MESH_NY  * "
+            "MESH_NZ * DIVIDE *\n",
+            "%d %d %d %d %d %d %d %d");
+  int* v = CARD_INPUT.ival;
+  std::sscanf(CARD_INPUT.line, "%d %d %d %d %d %d %d %d", &v[0], &v[1], &v[2], &v[3], &v[4],
+              &v[5], &v[6], &v[7]);
+  if (v[0] < 0 || v[0] > 3 || v[1] < 0 || v[1] > 2 || !is_zero_or_one(v[2]) || v[4] < 0 ||
+      v[5] < 0 || v[6] < 0 || !is_zero_or_one(v[7])) {
+    card_error(input);
+  }
+  ELEMENT_TYPE = v[0];
+  DIVISION_TYPE = v[1];
+  division_ratio_type = v[2] == 1 ? 1 : 0;
+  HYBRID = v[3] != 0;
+  MESH_NX = v[4] == 0 ? 1 : v[4];
+  MESH_NY = v[5] == 0 ? 1 : v[5];
+  MESH_NZ = v[6] == 0 ? 1 : v[6];
+  DIVIDE = v[7] != 0;
+  const int64_t blocks = int64_t{MESH_NX} * MESH_NY * MESH_NZ;
+  if (DIVIDE && process_count > blocks) card_error(input);
+
+  read_bounds(x, input, "* X_AIR_LOWER  * X_MAT_LOWER * X_MAT_UPPER * X_AIR_UPPER *\n");
+  read_bounds(y, input, "* Y_AIR_LOWER  * Y_MAT_LOWER * Y_MAT_UPPER * Y_AIR_UPPER *\n");
+  read_bounds(z, input, "* Z_AIR_LOWER  * Z_MAT_LOWER * Z_MAT_UPPER * YZAIR_UPPER *\n");
+  read_counts(x, input, "*  XDIV_AIR_LOWER * XDIV_MAT  * XDIV_AIR_UPPER *\n");
+  read_counts(y, input, "*  YDIV_AIR_LOWER * YDIV_MAT  * YDIV_AIR_UPPER *\n");
+  read_counts(z, input, "*  ZDIV_AIR_LOWER * ZDIV_MAT  * ZDIV_AIR_UPPER *\n");
+  // Node ids and node-list positions are ints: at most 24 node-list entries (six
+  // tetrahedra) per cell.
+  const int64_t ex = cells_of(x), ey = cells_of(y), ez = cells_of(z);
+  if (ex > INT_MAX || ey > INT_MAX || ez > INT_MAX || (ex + 1) * (ey + 1) > INT_MAX ||
+      (ex + 1) * (ey + 1) * (ez + 1) > INT_MAX || ex * ey * ez > INT_MAX / 24) {
+    card_error(input);
+  }
+
+  for (Axis* axis : {&x, &y, &z}) {
+    ReadRatios(axis->lowerAir, input);
+    ReadRatios(axis->material, input);
+    ReadRatios(axis->upperAir, input);
+  }
+}
+
+void VX_Division::ReadRatios(Interval& interval, VX_TextFile* input) {
+  if (interval.count == 0) {
+    interval.ratio.Release();
+    return;
+  }
+  const int count = interval.count;
+  interval.ratio.Allocate(static_cast<size_t>(count));
+  double* ratio = interval.ratio.get();
+  if (interval.uniform) {
+    for (int m = 0; m < count; ++m) ratio[m] = 1.0;
+    return;
+  }
+  if (division_ratio_type == 1) {
+    read_card(input, "* DIVISION_RATIO *\n", "%lf");
+    std::sscanf(CARD_INPUT.line, "%lf", &CARD_INPUT.dval[0]);
+    const double last = CARD_INPUT.dval[0];
+    if (!(last > 0.0)) card_error(input);
+    ratio[0] = 1.0;
+    if (count == 1) return;
+    const double step = std::pow(last, 1.0 / (count - 1));
+    for (int m = 1; m < count; ++m) ratio[m] = ratio[m - 1] * step;
+    return;
+  }
+  read_card(input, "* DIVISION_RATIO *\n");
+  start_value_list();
+  for (int m = 0; m < count; ++m) {
+    const char* token = next_list_token(input);
+    double value = 0.0;
+    std::sscanf(token, "%lf", &value);
+    if (!(value > 0.0) || !std::isfinite(value)) card_error(input);
+    ratio[m] = value;
+  }
+}
+
+VX_OwnedArray<double> VX_Division::AxisCoordinates(const Axis& axis, int cells) {
+  VX_CHECK(cells == axis.Cells());
+  VX_OwnedArray<double> coordinates(static_cast<size_t>(cells) + 1, "one_d_coordinates");
+  double* out = coordinates.get();
+  out[0] = axis.airLower;
+  struct Span {
+    const Interval* interval;
+    double start;
+    double end;
+  };
+  const Span spans[3] = {{&axis.lowerAir, axis.airLower, axis.matLower},
+                         {&axis.material, axis.matLower, axis.matUpper},
+                         {&axis.upperAir, axis.matUpper, axis.airUpper}};
+  int at = 0;
+  for (const Span& part : spans) {
+    const int count = part.interval->count;
+    if (count == 0) continue;
+    const double* ratio = part.interval->ratio.get();
+    double sum = 0.0;
+    for (int m = 0; m < count; ++m) sum += ratio[m];
+    double c = part.start;
+    out[at] = c;
+    for (int m = 0; m < count; ++m) {
+      c = (part.end - part.start) / sum * ratio[m] + c;
+      out[++at] = c;
+    }
+  }
+  return coordinates;
+}
+
+int VX_Division::Generate(const VX_3dPoint& origin, VX_Mesh& mesh, int ix, int iy, int iz) const {
+  VX_CHECK(ix >= 0 && iy >= 0 && iz >= 0);
+  VX_CHECK(!DIVIDE || (ix < MESH_NX && iy < MESH_NY && iz < MESH_NZ));
+  const int ex = x.Cells(), ey = y.Cells(), ez = z.Cells();
+  const CellRange rx = block_cells(ex, MESH_NX, ix, DIVIDE);
+  const CellRange ry = block_cells(ey, MESH_NY, iy, DIVIDE);
+  const CellRange rz = block_cells(ez, MESH_NZ, iz, DIVIDE);
+  const int row = ex + 1;
+  const int layer = (ex + 1) * (ey + 1);
+  auto id = [&](int i, int j, int k) { return 1 + i + row * j + layer * k; };
+
+  // Room for the cells of this block only (the whole box without DIVIDE).
+  const auto cells = [](const CellRange& r) { return r.end - r.start; };
+  const auto materialCellsIn = [](const VX_Division::Axis& axis, const CellRange& r) {
+    const int lower = axis.lowerAir.count;
+    return std::max(0, std::min(r.end, lower + axis.material.count) - std::max(r.start, lower));
+  };
+  const int cellCount = cells(rx) * cells(ry) * cells(rz);
+  const int materialCells =
+      materialCellsIn(x, rx) * materialCellsIn(y, ry) * materialCellsIn(z, rz);
+  int solidCapacity = cellCount * solids_per_cell(ELEMENT_TYPE, DIVISION_TYPE);
+  const int nodesPerSolid = ELEMENT_TYPE == 0 ? 8 : ELEMENT_TYPE == 1 ? 6 : ELEMENT_TYPE == 2 ? 4 : 5;
+  int listCapacity = solidCapacity * nodesPerSolid;
+  const bool hybrid = HYBRID && ELEMENT_TYPE != 1;
+  if (hybrid) {
+    solidCapacity = 6 * cellCount - 5 * materialCells;
+    listCapacity = 24 * (cellCount - materialCells) + 8 * materialCells;
+  }
+  VX_NodeArray& nodes = *mesh.nodes;
+  VX_SolidElementArray& solids = *mesh.solids;
+  nodes.Reserve(nodes.Count() + (cells(rx) + 1) * (cells(ry) + 1) * (cells(rz) + 1));
+  solids.Reserve(solids.Count() + solidCapacity);
+  solids.nodeList.Reserve(solids.nodeList.Count() + listCapacity);
+
+  const VX_OwnedArray<double> X = AxisCoordinates(x, ex);
+  const VX_OwnedArray<double> Y = AxisCoordinates(y, ey);
+  const VX_OwnedArray<double> Z = AxisCoordinates(z, ez);
+  for (int k = rz.start; k <= rz.end; ++k) {
+    for (int j = ry.start; j <= ry.end; ++j) {
+      for (int i = rx.start; i <= rx.end; ++i) {
+        nodes.Append(id(i, j, k), {X[i] + origin.x, Y[j] + origin.y, Z[k] + origin.z});
+      }
+    }
+  }
+
+  const int hexaType = linear_type(VX_SolidShape::hexahedron, 8);
+  const int prismType = linear_type(VX_SolidShape::prism, 6);
+  const int tetraType = linear_type(VX_SolidShape::tetrahedron, 4);
+  const int pyramidType = linear_type(VX_SolidShape::pyramid, 5);
+  int corners[8];
+  int property = 0;
+  auto append = [&](int solidId, int type, const int* order, int count) {
+    int* list = solids.Append(solidId, type, property, count);
+    for (int m = 0; m < count; ++m) list[m] = corners[order[m]];
+  };
+  int n = 1;
+  auto append_tetrahedra = [&](const int (*table)[4], int count) {
+    for (int m = 0; m < count; ++m) append(n++, tetraType, table[m], 4);
+  };
+  for (int k = rz.start; k < rz.end; ++k) {
+    for (int j = ry.start; j < ry.end; ++j) {
+      for (int i = rx.start; i < rx.end; ++i) {
+        const int a = id(i, j, k);
+        corners[A] = a;
+        corners[B] = a + 1;
+        corners[C] = a + ex + 2;
+        corners[D] = a + ex + 1;
+        corners[E] = a + layer;
+        corners[F] = a + layer + 1;
+        corners[G] = a + layer + ex + 2;
+        corners[H] = a + layer + ex + 1;
+        const bool material = in_material(x, i) && in_material(y, j) && in_material(z, k);
+        property = material ? 1 : 2;
+        if (ELEMENT_TYPE == 1) {
+          for (const int* order : prisms) append(n++, prismType, order, 6);
+          continue;
+        }
+        int elementType = ELEMENT_TYPE;
+        int divisionType = DIVISION_TYPE;
+        if (hybrid) {
+          elementType = material ? 0 : 2;
+          if (!material) divisionType = 1;
+        }
+        // The parity counts from the first cell of the whole box, so that the
+        // alternating splits also share their faces across the planes between blocks.
+        const bool even = (i + j + k) % 2 == 0;
+        switch (elementType) {
+          case 0:
+            // Hybrid hexahedra take the running number that the tetrahedra take too.
+            append(hybrid ? n : k * ex * ey + j * ex + i + 1, hexaType, hexahedron, 8);
+            n += 1;
+            break;
+          case 2:
+            if (divisionType == 0) {
+              append_tetrahedra(even ? five_even : five_odd, 5);
+            } else if (divisionType == 1) {
+              append_tetrahedra(six_same, 6);
+            } else {
+              append_tetrahedra(even ? six_even : six_odd, 6);
+            }
+            break;
+          default:
+            append(n++, pyramidType, pyramid_lower, 5);
+            append(n++, pyramidType, pyramid_upper, 5);
+            for (const int* order : pyramid_tetrahedra) append(n++, tetraType, order, 4);
+            break;
+        }
+      }
+    }
+  }
+
+  mesh.ShrinkToFit();
+  mesh.ResolveNodeIds(mesh.nodes.get());
+  mesh.UpdateIdRanges();
+  return 1;
+}
+
+int VX_Division::MakeDomainMesh(VX_Mesh& mesh) const {
+  const int64_t r = process_rank;
+  const int64_t layerBlocks = int64_t{MESH_NX} * MESH_NY;
+  const int ix = static_cast<int>(r % MESH_NX);
+  const int iy = static_cast<int>((r % layerBlocks) / MESH_NX);
+  const int iz = static_cast<int>(r / layerBlocks);
+  if (DIVIDE) return Generate({0.0, 0.0, 0.0}, mesh, ix, iy, iz);
+  const VX_3dPoint origin = {ix * (x.airUpper - x.airLower), iy * (y.airUpper - y.airLower),
+                             iz * (z.airUpper - z.airLower)};
+  return Generate(origin, mesh, 0, 0, 0);
+}

@@ -1,0 +1,471 @@
+#include "mesh/gen/VX_Mesh2Dto3DTranslater.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "basic/VX_Check.h"
+#include "basic/VX_Coordinate.h"
+#include "basic/VX_Error.h"
+#include "basic/VX_Geometry.h"
+#include "io/VX_File.h"
+#include "mesh/core/VX_Mesh.h"
+#include "mesh/gen/VX_Geometry.h"
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+[[noreturn]] void not_allowable(int id, int code) {
+  stop_runf(1, StopLog::errors_and_check,
+            "*** Element No.%d, type %d is not allowable. ***\nJob is stopped. \n", id, code);
+}
+
+[[noreturn]] void element_ids_exceeded() {
+  stop_runf(1, StopLog::errors_and_check,
+            "*** Element ids of the three-dimensional mesh exceed %d. ***\nJob is stopped. \n",
+            INT_MAX);
+}
+
+// The element-type entry of a facet code.
+const VX_NoryxElementType& facet_entry(int code) {
+  const VX_NoryxElementTypes& t = noryx_element_types;
+  switch (code) {
+    case 203:
+      return t.triangle;
+    case 204:
+      return t.quadrilateral;
+    case 206:
+      return t.triangle6;
+    default:
+      return t.quadrilateral8;
+  }
+}
+
+}  // namespace
+
+VX_Mesh2Dto3DTranslater::VX_Mesh2Dto3DTranslater(VX_TextFile* input, VX_TextFile* output,
+                                                 VX_Geometry& geometry)
+    : VX_NoryxNodeWriter(output),
+      mesh2d(std::make_unique<VX_Mesh>(-1)),
+      reader(std::make_unique<Noryx2DMeshReader>(input)),
+      geometry(geometry) {}
+
+// The reader closes the input before the writer part closes the output.
+VX_Mesh2Dto3DTranslater::~VX_Mesh2Dto3DTranslater() {
+  reader.reset();
+  mesh2d.reset();
+}
+
+void VX_Mesh2Dto3DTranslater::ReadSection() {
+  VX_Mesh& mesh = *mesh2d;
+  reader->ReadCards(&mesh, 1, false, true, true, true);
+  mesh_unit = 0;
+  mesh.ShrinkToFit();
+  mesh.ResolveNodeIds(mesh.nodes.get());
+  mesh.JoinElementIdRanges();
+  largestElementId = mesh.elementIdRange.IsEmpty() ? 0 : mesh.elementIdRange.max;
+
+  const int count = mesh.nodes->Count();
+  onAxis.assign(static_cast<size_t>(count), 0);
+  for (int k = 0; k < count; ++k) {
+    onAxis[static_cast<size_t>(k)] = std::fabs((*mesh.nodes)[k].x) < distance_judge;
+  }
+}
+
+// Node and element layers of the kind, and the id offset, checked so that every
+// translated node id fits in an int.
+void VX_Mesh2Dto3DTranslater::SetUpLayers() {
+  switch (geometry.kind) {
+    case 1:
+    case 2:
+      rotational = geometry.kind == 2;
+      nodeLayers = 2;
+      elementLayers = 1;
+      break;
+    case 3: {
+      VX_CHECK(geometry.extrusion != nullptr);
+      rotational = true;
+      const int sectors = static_cast<int>(2.0 * pi / geometry.extrusion->angle + 0.1);
+      const int count = geometry.extrusion->numLayers;
+      closedRing = count == 0 || count == sectors;
+      nodeLayers = closedRing ? sectors : count + 1;
+      elementLayers = closedRing ? sectors : count;
+      break;
+    }
+    case 4:
+      VX_CHECK(layers != nullptr && layers->z_coordinates != nullptr);
+      rotational = layers->EX_DIREC == 1;
+      nodeLayers = layers->NO_LAYERS + 1;
+      elementLayers = layers->NO_LAYERS;
+      break;
+    default:
+      VX_CHECK(false);
+  }
+  const VX_NodeArray& nodes = *mesh2d->nodes;
+  const int64_t largest = nodes.IsEmpty() ? 0 : nodes.max;
+  const int64_t step = largest / 1000 * 1000 + 1000;
+  const int64_t highest = (nodeLayers > 1 ? nodeLayers - 1 : 0) * step + largest;
+  if (step > INT_MAX || highest > INT_MAX) {
+    stop_runf(1, StopLog::errors_and_check,
+              "*** Node ids of the three-dimensional mesh exceed %d: largest node id %d, "
+              "%d node layers. ***\nJob is stopped. \n",
+              INT_MAX, static_cast<int>(largest), nodeLayers);
+  }
+  offset = static_cast<int>(step);
+}
+
+void VX_Mesh2Dto3DTranslater::WriteNodes() {
+  const VX_NodeArray& nodes = *mesh2d->nodes;
+  const VX_Coordinate* frame =
+      geometry.kind == 4 && layers->coordinate ? layers->coordinate : nullptr;
+  VX_NoryxNodeWriter::BeginNodes();
+  for (int j = 0; j < nodeLayers; ++j) {
+    switch (geometry.kind) {
+      case 1:
+        geometry.layerZ = (j - 0.5) * geometry.deltaZ;
+        break;
+      case 2:
+        geometry.layerAngle = (j - 0.5) * geometry.angle;
+        break;
+      case 3:
+        geometry.layerAngle = j * geometry.extrusion->angle;
+        break;
+      default:
+        if (rotational) {
+          geometry.layerAngle = layers->z_coordinates[j] * pi / 180.0;
+        } else {
+          geometry.layerZ = layers->z_coordinates[j];
+        }
+    }
+    if (rotational) {
+      geometry.layerCos = std::cos(geometry.layerAngle);
+      geometry.layerSin = std::sin(geometry.layerAngle);
+    }
+    const int shift = j * offset;
+    for (int k = 0; k < nodes.Count(); ++k) {
+      if (j != 0 && OnAxis(k)) continue;
+      const VX_Node& node = nodes[k];
+      VX_3dPoint p;
+      if (rotational) {
+        p = {node.x * geometry.layerCos, node.x * geometry.layerSin, node.z};
+      } else {
+        p = {node.x, node.y, node.z + geometry.layerZ};
+      }
+      if (frame) {
+        const VX_3dPoint local = p;
+        frame->LocalToGlobalPoint(&p, &local);
+      }
+      VX_NoryxNodeWriter::WriteNode(shift + node.id, p.x, p.y, p.z);
+    }
+  }
+  VX_NoryxNodeWriter::EndBlock();
+  std::fputs("CONC    (12I12)\n", stream);
+}
+
+int VX_Mesh2Dto3DTranslater::NextElementId() {
+  if (elementCounter == INT_MAX) element_ids_exceeded();
+  return ++elementCounter;
+}
+
+// The native code of a facet type: 203, 204, 206 or 208.
+int VX_Mesh2Dto3DTranslater::FacetCode(int typeIndex) const {
+  const VX_NoryxElementTypes& t = noryx_element_types;
+  const std::pair<const VX_NoryxElementType*, int> codes[] = {
+      {&t.triangle, 203}, {&t.quadrilateral, 204}, {&t.triangle6, 206}, {&t.quadrilateral8, 208}};
+  for (const auto& c : codes) {
+    if (c.first->registryIndex == typeIndex) return c.second;
+  }
+  VX_CHECK(false);
+  return 0;
+}
+
+// The material of a two-dimensional material in element layer `layer`: itself, or for
+// kind 4 the layer table's entry (-1 when the material is no base material).
+int VX_Mesh2Dto3DTranslater::Material(int material, int layer) const {
+  if (geometry.kind != 4) return material;
+  for (int g = 0; g < layers->NO_BASE_MAT; ++g) {
+    if (layers->base_material_IDs[g] == material) return layers->material_IDs[layer][g];
+  }
+  return -1;
+}
+
+int VX_Mesh2Dto3DTranslater::NodeId(int node) const { return (*mesh2d->nodes)[node].id; }
+
+void VX_Mesh2Dto3DTranslater::WriteHead(int id, int code, int material) {
+  std::fprintf(stream, "%12d%12d%12d", id, code, material);
+}
+
+void VX_Mesh2Dto3DTranslater::WriteIds(const int* ids, int count) {
+  for (int k = 0; k < count; ++k) {
+    std::fprintf(stream, "%12d", ids[k]);
+    if (k + 1 == 5 || k + 1 == 13 || k + 1 == count) std::fputc('\n', stream);
+  }
+}
+
+void VX_Mesh2Dto3DTranslater::WriteEntry(int code, int material, const int* ids, int count) {
+  WriteHead(NextElementId(), code, material);
+  WriteIds(ids, count);
+}
+
+// Makes a linear facet turn counter-clockwise seen from +z (translational) or +y
+// (rotational), so that the solids swept from it have positive volume.
+void VX_Mesh2Dto3DTranslater::OrientFacet(int facet) {
+  VX_FaceElementArray& facets = *mesh2d->facets;
+  const int code = FacetCode(facets[facet].typeIndex);
+  if (code != 203 && code != 204) return;
+  const int n = code - 200;
+  int* list = facets.nodeList.Array() + facets[facet].nodeStart;
+  const VX_Node& A = (*mesh2d->nodes)[list[0]];
+  const VX_Node& B = (*mesh2d->nodes)[list[1]];
+  const VX_Node& C = (*mesh2d->nodes)[list[n - 1]];
+  const double c = rotational ? (B.z - A.z) * (C.x - A.x) - (B.x - A.x) * (C.z - A.z)
+                              : (B.x - A.x) * (C.y - A.y) - (B.y - A.y) * (C.x - A.x);
+  if (c < 0.0) std::swap(list[1], list[n - 1]);
+}
+
+// A quadrilateral that touches the axis at one corner only is replaced by two triangles
+// along its shorter diagonal, which the sweep makes a pyramid and a prism.
+void VX_Mesh2Dto3DTranslater::SplitAxisQuad(int facet) {
+  VX_FaceElementArray& facets = *mesh2d->facets;
+  if (FacetCode(facets[facet].typeIndex) != 204) return;
+  const int* list = facets.nodeList.Array() + facets[facet].nodeStart;
+  int q[4];
+  for (int k = 0; k < 4; ++k) q[k] = list[k];
+  int i = 0;
+  while (i < 4 && !OnAxis(q[i])) ++i;
+  if (i == 4 || OnAxis(q[(i + 1) % 4]) || OnAxis(q[(i + 3) % 4])) return;
+  const auto distance = [&](int u, int v) {
+    const VX_Node& a = (*mesh2d->nodes)[q[u % 4]];
+    const VX_Node& b = (*mesh2d->nodes)[q[v % 4]];
+    return std::hypot(a.x - b.x, a.z - b.z);
+  };
+  int first[3], second[3];
+  if (distance(i + 3, i + 1) >= distance(i + 2, i)) {
+    const int f[3] = {i, i + 1, i + 2}, s[3] = {i, i + 2, i + 3};
+    for (int k = 0; k < 3; ++k) first[k] = q[f[k] % 4], second[k] = q[s[k] % 4];
+  } else {
+    const int f[3] = {i, i + 1, i + 3}, s[3] = {i + 1, i + 2, i + 3};
+    for (int k = 0; k < 3; ++k) first[k] = q[f[k] % 4], second[k] = q[s[k] % 4];
+  }
+  const int id = facets[facet].id;
+  const int material = facets[facet].property;
+  if (largestElementId == INT_MAX) element_ids_exceeded();
+  const int secondId = ++largestElementId;
+  const int triangle = noryx_element_types.triangle.registryIndex;
+  int* slots = facets.Append(id, triangle, material, 3);
+  for (int k = 0; k < 3; ++k) slots[k] = first[k];
+  slots = facets.Append(secondId, triangle, material, 3);
+  for (int k = 0; k < 3; ++k) slots[k] = second[k];
+  facets[facet].id = -1;
+}
+
+void VX_Mesh2Dto3DTranslater::ExtrudeFacet(int facet, int layer, int a, int b) {
+  const VX_FaceElementArray& facets = *mesh2d->facets;
+  const int material = Material(facets[facet].property, layer);
+  if (material <= 0) return;
+  const int code = FacetCode(facets[facet].typeIndex);
+  if (rotational && (code == 203 || code == 204) && ExtrudeAxisFacet(facet, code, material, a, b)) {
+    return;
+  }
+  const int* list = facets.nodeList.Array() + facets[facet].nodeStart;
+  if (code != 203 && code != 204) not_allowable(facets[facet].id, code);
+  const int n = code - 200;
+  int ids[8];
+  for (int k = 0; k < n; ++k) {
+    ids[k] = a + NodeId(list[k]);
+    ids[n + k] = b + NodeId(list[k]);
+  }
+  WriteEntry(code == 204 ? 308 : 306, material, ids, 2 * n);
+}
+
+// The solid of a facet that touches the axis: a wedge written as a collapsed prism, a
+// tetrahedron, or a pyramid written as a collapsed prism. Returns false when no corner
+// is on the axis.
+bool VX_Mesh2Dto3DTranslater::ExtrudeAxisFacet(int facet, int code, int material, int a, int b) {
+  const VX_FaceElementArray& facets = *mesh2d->facets;
+  const int n = code - 200;
+  const int* list = facets.nodeList.Array() + facets[facet].nodeStart;
+  const int id = facets[facet].id;
+  int p = 0;
+  while (p < n && !OnAxis(list[p])) ++p;
+  if (p == n) return false;
+  int q = p + 1;
+  while (q < n && !OnAxis(list[q])) ++q;
+  const auto node = [&](int corner) { return NodeId(list[(corner + n) % n]); };
+  if (q < n) {
+    if (p == 0 && q == n - 1) {
+      p = n - 1;
+      q = 0;
+    } else if (q != p + 1) {
+      not_allowable(id, code);
+    }
+    // A facet with a third corner on the axis has no volume to sweep.
+    const int r = (p + n - 1) % n, s = (q + 1) % n;
+    if (OnAxis(list[r]) || OnAxis(list[s])) not_allowable(id, code);
+    if (n == 4) {
+      const int wedge[6] = {node(p), a + node(r), b + node(r), node(q), a + node(s), b + node(s)};
+      WriteEntry(306, material, wedge, 6);
+    } else {
+      const int tetra[4] = {node(p), a + node(r), b + node(r), node(q)};
+      WriteEntry(304, material, tetra, 4);
+    }
+    return true;
+  }
+  if (n == 4) {
+    stop_runf(1, StopLog::errors_and_check,
+              "*** Element No.%d, type %d is not allowable. The element contacting to the axis "
+              "in one point.***\nJob is stopped. \n",
+              id, code);
+  }
+  const int s = p + 1, r = p + n - 1;
+  const int pyramid[6] = {node(p), a + node(s), a + node(r), node(p), b + node(s), b + node(r)};
+  WriteEntry(306, material, pyramid, 6);
+  return true;
+}
+
+// A line sweeps into a quadrilateral; in a rotational translation a line with one node
+// on the axis sweeps into the triangle at that node, and one lying on the axis has
+// nothing to sweep.
+void VX_Mesh2Dto3DTranslater::ExtrudeLine(int line, int layer, int a, int b) {
+  const VX_LineElementArray& lines = *mesh2d->lines;
+  const VX_LineElement& element = lines[line];
+  const int material = Material(element.property, layer);
+  if (material <= 0) return;
+  if (element.typeCode != 102) not_allowable(element.id, element.typeCode);
+  const int* list = lines.nodeList.Array() + element.nodeStart;
+  const int i1 = NodeId(list[0]), i2 = NodeId(list[1]);
+  const bool axis1 = OnAxis(list[0]), axis2 = OnAxis(list[1]);
+  if (axis1 && axis2) not_allowable(element.id, element.typeCode);
+  if (axis1) {
+    const int ids[3] = {i1, a + i2, b + i2};
+    WriteEntry(203, material, ids, 3);
+  } else if (axis2) {
+    const int ids[3] = {a + i1, i2, b + i1};
+    WriteEntry(203, material, ids, 3);
+  } else {
+    const int ids[4] = {a + i1, a + i2, b + i2, b + i1};
+    WriteEntry(204, material, ids, 4);
+  }
+}
+
+// A point sweeps into a line; a point on the axis of a rotational translation does not
+// move and cannot be swept.
+void VX_Mesh2Dto3DTranslater::ExtrudePoint(int point, int layer, int a, int b) {
+  const VX_PointElementArray& points = *mesh2d->points;
+  const VX_PointElement& element = points[point];
+  const int material = Material(element.property, layer);
+  if (material <= 0) return;
+  const int node = points.nodeList[element.nodeStart];
+  if (element.typeCode != 101 || OnAxis(node)) not_allowable(element.id, element.typeCode);
+  const int ids[2] = {a + NodeId(node), b + NodeId(node)};
+  WriteEntry(102, material, ids, 2);
+}
+
+// The facets and lines of each surface definition on their layer boundary, reversed
+// for a negative position. Axis nodes keep their layer-0 ids (lines as facets).
+void VX_Mesh2Dto3DTranslater::WriteSurfaces() {
+  const VX_FaceElementArray& facets = *mesh2d->facets;
+  const VX_LineElementArray& lines = *mesh2d->lines;
+  for (int d = 0; d < layers->NO_SURFS; ++d) {
+    const int position = layers->surface_layer_mat_nos[d];
+    const int base = layers->surface_base_mat_nos[d];
+    const int material = layers->surface_mat_nos[d];
+    const int shift = (std::abs(position) - 1) * offset;
+    const auto id = [&](int node) { return OnAxis(node) ? NodeId(node) : shift + NodeId(node); };
+    for (int f = 0; f < facets.Count(); ++f) {
+      if (facets[f].id == 0 || facets[f].id == -1 || facets[f].property != base) continue;
+      const int code = FacetCode(facets[f].typeIndex);
+      if (code != 203 && code != 204) continue;
+      const int n = code - 200;
+      const int* list = facets.nodeList.Array() + facets[f].nodeStart;
+      int ids[4];
+      for (int k = 0; k < n; ++k) ids[k] = id(list[position > 0 ? k : n - 1 - k]);
+      WriteEntry(code, material, ids, n);
+    }
+    for (int l = 0; l < lines.Count(); ++l) {
+      const VX_LineElement& line = lines[l];
+      if (line.id == 0 || line.property != base || line.typeCode != 102) continue;
+      const int* list = lines.nodeList.Array() + line.nodeStart;
+      const int ids[2] = {id(list[0]), id(list[1])};
+      WriteEntry(102, material, ids, 2);
+    }
+  }
+}
+
+void VX_Mesh2Dto3DTranslater::Translate() {
+  ReadSection();
+  SetUpLayers();
+  elementCounter = 0;
+  WriteNodes();
+
+  VX_FaceElementArray& facets = *mesh2d->facets;
+  for (int f = 0; f < facets.Count(); ++f) {
+    if (facets[f].id == -1) continue;
+    OrientFacet(f);
+    if (rotational) SplitAxisQuad(f);
+    if (facets[f].id == -1) continue;
+    const int code = FacetCode(facets[f].typeIndex);
+    const VX_NoryxElementType& entry = facet_entry(code);
+    const int* list = facets.nodeList.Array() + facets[f].nodeStart;
+    int ids[VX_NoryxElementType::kMaxIds];
+    for (int k = 0; k < entry.fileNodeCount; ++k) ids[k] = NodeId(list[entry.order[k] - 1]);
+    WriteHead(facets[f].id, code, facets[f].property);
+    WriteIds(ids, entry.fileNodeCount);
+  }
+  const VX_LineElementArray& lines = *mesh2d->lines;
+  for (int l = 0; l < lines.Count(); ++l) {
+    const int* list = lines.nodeList.Array() + lines[l].nodeStart;
+    const int ids[2] = {NodeId(list[0]), NodeId(list[1])};
+    WriteHead(lines[l].id, 102, lines[l].property);
+    WriteIds(ids, 2);
+  }
+
+  elementCounter = largestElementId;
+  const VX_PointElementArray& points = *mesh2d->points;
+  for (int j = 0; j < elementLayers; ++j) {
+    const int a = j * offset;
+    const int b = closedRing && j == elementLayers - 1 ? 0 : a + offset;
+    for (int f = 0; f < facets.Count(); ++f) {
+      if (facets[f].id != -1) ExtrudeFacet(f, j, a, b);
+    }
+    for (int l = 0; l < lines.Count(); ++l) ExtrudeLine(l, j, a, b);
+    for (int p = 0; p < points.Count(); ++p) ExtrudePoint(p, j, a, b);
+  }
+  if (geometry.kind == 4) WriteSurfaces();
+  VX_NoryxNodeWriter::EndBlock();
+  std::fflush(stream);
+}
+
+void VX_Mesh2Dto3DTranslater::TranslateNodes() {
+  ReadSection();
+  SetUpLayers();
+  WriteNodes();
+  std::fflush(stream);
+}
+
+namespace {
+
+void translate_files(const char* twoDimensionalName, const char* threeDimensionalName,
+                     bool nodesOnly) {
+  VX_CHECK(model_geometry != nullptr);
+  VX_TextFile input(twoDimensionalName);
+  VX_TextFile output(threeDimensionalName);
+  VX_Mesh2Dto3DTranslater translater(&input, &output, *model_geometry);
+  translater.layers = model_geometry->layers.get();
+  if (nodesOnly) {
+    translater.TranslateNodes();
+  } else {
+    translater.Translate();
+  }
+}
+
+}  // namespace
+
+void translate_2d_mesh_file(const char* twoDimensionalName, const char* threeDimensionalName) {
+  translate_files(twoDimensionalName, threeDimensionalName, false);
+}
+
+void translate_2d_deformed_nodes() { translate_files("deform_mesh2D", "deform_mesh", true); }

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "mesh/io/VX_NoryxMeshReader.h"
+#include "mesh/io/VX_NoryxNodeWriter.h"
+
+class VX_Geometry;
+class VX_Mesh;
+struct VX_2dTo3dLayers;
+
+// Translates a two-dimensional native mesh file into the three-dimensional native file
+// of the geometry's kind (1 planar, 2 axisymmetric wedge, 3 axisymmetric sweep in
+// sectors, 4 layer table): every node is written once per node layer with the id
+// j * offset + id (node layer j from 0), every facet becomes the solid between two node
+// layers, every line a quadrilateral, every point a line. Nodes on the rotation axis of
+// a rotational translation are written in layer 0 only, and the solids that touch the
+// axis are written in the collapsed forms that the native reader makes pyramids and
+// tetrahedra of. The output is written while it is produced. Runs on the process that
+// builds the mesh; sets mesh_unit to 0 (the written file is in metres) and the layer
+// fields of the geometry.
+class VX_Mesh2Dto3DTranslater : public VX_NoryxNodeWriter {
+ public:
+  // The native reader of the two-dimensional file.
+  class Noryx2DMeshReader : public VX_NoryxMeshReader {
+   public:
+    using VX_NoryxMeshReader::VX_NoryxMeshReader;
+  };
+
+  // Opens output for writing and input for reading (both stay the caller's, who
+  // deletes them after the translater); the node layout is that of the WIDE setting.
+  // geometry (not owned) gives the kind and its parameters; for kind 4 the caller
+  // sets `layers` before translating.
+  VX_Mesh2Dto3DTranslater(VX_TextFile* input, VX_TextFile* output, VX_Geometry& geometry);
+  ~VX_Mesh2Dto3DTranslater();
+
+  // The whole translation: nodes, the two-dimensional facets and lines as they are,
+  // the solids, quadrilaterals and lines of every element layer, and for kind 4 the
+  // surface facets of the layer cards. Stops the job (code 1, message in "check") on
+  // an element that cannot be swept and on ids beyond the int range.
+  void Translate();
+  // The node block of the three-dimensional mesh only, followed by the element block
+  // header.
+  void TranslateNodes();
+
+  int offset = 0;                           // id offset between node layers
+  int elementCounter = 0;                   // the last element id written
+  const VX_2dTo3dLayers* layers = nullptr;  // kind 4: the layer table (not owned)
+  std::unique_ptr<VX_Mesh> mesh2d;          // the two-dimensional mesh, mesh number -1
+  std::unique_ptr<Noryx2DMeshReader> reader;
+
+ private:
+  void ReadSection();
+  void SetUpLayers();
+  void WriteNodes();
+  int NextElementId();
+  int FacetCode(int typeIndex) const;
+  int Material(int material, int layer) const;
+  int NodeId(int node) const;
+  bool OnAxis(int node) const { return rotational && onAxis[static_cast<size_t>(node)] != 0; }
+
+  void OrientFacet(int facet);
+  void SplitAxisQuad(int facet);
+  void ExtrudeFacet(int facet, int layer, int a, int b);
+  bool ExtrudeAxisFacet(int facet, int code, int material, int a, int b);
+  void ExtrudeLine(int line, int layer, int a, int b);
+  void ExtrudePoint(int point, int layer, int a, int b);
+  void WriteSurfaces();
+
+  void WriteHead(int id, int code, int material);
+  void WriteIds(const int* ids, int count);
+  void WriteEntry(int code, int material, const int* ids, int count);
+
+  VX_Geometry& geometry;
+  bool rotational = false;
+  int nodeLayers = 0;
+  int elementLayers = 0;
+  bool closedRing = false;
+  int largestElementId = 0;
+  std::vector<uint8_t> onAxis;  // per two-dimensional node
+};
+
+// Translates the two-dimensional file twoDimensionalName of the run directory into
+// threeDimensionalName by the model geometry (its layer table for kind 4).
+void translate_2d_mesh_file(const char* twoDimensionalName, const char* threeDimensionalName);
+// Writes the node block of "deform_mesh" from the two-dimensional "deform_mesh2D".
+void translate_2d_deformed_nodes();

@@ -1,0 +1,123 @@
+#include "mesh/io/VX_DomainMeshLoading.h"
+
+#include "basic/VX_Check.h"
+#include "basic/VX_Error.h"
+#include "basic/VX_Process.h"
+#include "io/VX_File.h"
+#include "mesh/core/VX_Mesh.h"
+#include "mesh/data/VX_ElementTypeTable.h"
+
+VX_MeshInput mesh_input;
+
+namespace {
+
+struct ForeignFormat {
+  int code;
+  const char* name;
+  const char* extension;
+};
+
+// The foreign formats of INPUT_MESH_FILE, named in the stop of a missing converter.
+const ForeignFormat foreign_formats[] = {
+    {1, "I-DEAS universal file", ".ids"}, {3, "NASTRAN bulk data", ".nas"},
+    {4, "Pelto mesh", ".pto"},            {5, "FEMAP neutral file", ".neu"},
+    {6, "Mirvo mesh", ".mvo"},            {7, "ABAQUS input", ".inp"},
+    {8, "NASTRAN bulk data", ".nas"},
+};
+
+}  // namespace
+
+void stop_missing_converter(const char* baseName) {
+  const int code = mesh_input.inputMeshFile;
+  for (const ForeignFormat& format : foreign_formats) {
+    if (format.code != code) continue;
+    stop_runf(1, StopLog::errors_and_check,
+              "**** INPUT_MESH_FILE %d (%s): the converter of %s%s is not available yet. "
+              "Job stops. ****\n",
+              code, format.name, baseName, format.extension);
+  }
+  stop_runf(1, StopLog::errors_and_check,
+            "**** INPUT_MESH_FILE %d names no known mesh format (%s cannot be converted). "
+            "Job stops. ****\n",
+            code, baseName);
+}
+
+namespace {
+
+void convert(const std::string& baseName) {
+  if (!mesh_input.convertMeshFile) stop_missing_converter(baseName.c_str());
+  mesh_input.convertMeshFile(baseName.c_str());
+}
+
+// Converts, translates and reads the mesh file of the mesh's number.
+void load_mesh_files(VX_Mesh& mesh) {
+  const char* base = mesh.FileBaseName();
+  VX_CHECK(base != nullptr);
+  const int n = mesh.meshNumber;
+  const bool twoDimensional = mesh_input.geometryKind != 0;
+  if (mesh_input.inputMeshFile != 2 && mesh_input.inputMeshFile != 0) {
+    convert(mesh_file_name(base, n, twoDimensional));
+  }
+  const std::string native = mesh_file_name(base, n, false);
+  if (twoDimensional) {
+    const std::string flat = mesh_file_name(base, n, true);
+    if (!mesh_input.translateMesh) {
+      stop_runf(1, StopLog::errors_and_check,
+                "**** The two-dimensional mesh file %s cannot be translated into %s: "
+                "VX_Mesh2Dto3DTranslater is not available yet. Job stops. ****\n",
+                flat.c_str(), native.c_str());
+    }
+    mesh_input.translateMesh(flat.c_str(), native.c_str());
+  }
+  VX_TextFile file(native.c_str());
+  mesh.ReadFile(&file, 1, true, true, true, true);
+}
+
+}  // namespace
+
+std::string mesh_file_name(const char* baseName, int meshNumber, bool twoDimensional) {
+  std::string name = baseName;
+  if (twoDimensional) name += "2D";
+  if (meshNumber > 1) name += std::to_string(meshNumber);
+  return name;
+}
+
+std::unique_ptr<VX_Mesh> make_domain_mesh(int meshNumber) {
+  if (process_rank != 0) return nullptr;
+  auto mesh = std::make_unique<VX_Mesh>(meshNumber);
+  if (mesh_input.inputMeshFile != 0) {
+    load_mesh_files(*mesh);
+  } else if (mesh_input.generateBoxMesh) {
+    mesh_input.generateBoxMesh(mesh.get());
+  }
+  mesh->solids->ComputeMaxSizes();
+  mesh->ComputeElementCenters();
+  return mesh;
+}
+
+void VX_Mesh::ReadMeshFiles() { load_mesh_files(*this); }
+
+void VX_Mesh::ComputeElementCenters() {
+  VX_SolidElementArray& array = *solids;
+  const int count = array.Count();
+  const int nodeCount = nodes->Count();
+  const int listCount = array.nodeList.Count();
+  array.centres = std::make_unique<VX_SimpleArray<VX_3dPoint>>(count);
+  const VX_Node* node = nodes->Array();
+  const int* list = array.nodeList.Array();
+  for (int e = 0; e < count; ++e) {
+    const VX_SolidElement& solid = array[e];
+    const VX_SolidTypeSizes& type = element_type_table.Solid(solid.typeIndex);
+    VX_CHECK(solid.nodeStart >= 0 && solid.nodeStart + type.nodes <= listCount);
+    VX_3dPoint centre = {0.0, 0.0, 0.0};
+    for (int j = 0; j < type.nodes; ++j) {
+      const int k = list[solid.nodeStart + j];
+      VX_CHECK(k >= 0 && k < nodeCount);
+      const double w = type.centreWeights[j];
+      centre.x += w * node[k].x;
+      centre.y += w * node[k].y;
+      centre.z += w * node[k].z;
+    }
+    array.centres->Append(centre);
+  }
+}

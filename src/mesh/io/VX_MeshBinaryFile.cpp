@@ -1,0 +1,369 @@
+// The binary mesh file "mesh_data": one mesh section per process, written after the
+// mesh-set pre-processing and read back at once (or by a later run that skips the
+// pre-processing). The records are their in-memory images, except that the related-node
+// and related-edge slots carry the partner's index (-1 for none) instead of an address,
+// so the ties survive the round trip and the file is the same on every run.
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "basic/VX_Error.h"
+#include "io/VX_File.h"
+#include "io/VX_RunFiles.h"
+#include "mesh/core/VX_GapElementSet.h"
+#include "mesh/core/VX_MeshSet.h"
+#include "mesh/core/VX_PotentialInterfaces.h"
+#include "mesh/data/VX_MeshMaterialList.h"
+
+static_assert(sizeof(VX_3dPoint) == 24, "a centre is three doubles in the file");
+static_assert(sizeof(VX_Node*) == 8 && sizeof(VX_EdgeElement*) == 8,
+              "the related-node and related-edge slots are 8 bytes in the file");
+
+namespace {
+
+// Records converted for the file in slices of this many, so a large mesh needs no
+// second copy of its node or edge array.
+constexpr int slice = 4096;
+
+class MeshFileWriter {
+ public:
+  explicit MeshFileWriter(VX_BinaryFile* file) : stream(file->Stream()) {
+    VX_CHECK(stream != nullptr);
+  }
+  void Int(int32_t v) { std::fwrite(&v, sizeof v, 1, stream); }
+  void Ints(const int32_t* v, int n) {
+    if (n > 0) std::fwrite(v, sizeof(int32_t), static_cast<size_t>(n), stream);
+  }
+  template <class T>
+  void Records(const T* records, int n) {
+    if (n > 0) std::fwrite(records, sizeof(T), static_cast<size_t>(n), stream);
+  }
+  void Range(const VX_IdRange& range) {
+    const int32_t values[3] = {range.min, range.max, range.third};
+    Ints(values, 3);
+  }
+
+ private:
+  FILE* stream;
+};
+
+class MeshFileReader {
+ public:
+  explicit MeshFileReader(VX_BinaryFile* file) : file(file), stream(file->Stream()) {
+    VX_CHECK(stream != nullptr);
+  }
+
+  [[noreturn]] void Bad(const char* what) const {
+    stop_runf(1, StopLog::errors_and_check, "*** Bad mesh section in file %s: %s ***\n",
+              file->Name().c_str(), what);
+  }
+  void Bytes(void* target, size_t bytes, const char* what) {
+    if (bytes > 0 && std::fread(target, 1, bytes, stream) != bytes) Bad(what);
+  }
+  int32_t Int(const char* what) {
+    int32_t v = 0;
+    Bytes(&v, sizeof v, what);
+    return v;
+  }
+  // A count of records of `size` bytes each that follow, checked against the bytes the
+  // file still holds before it sizes anything.
+  int Count(size_t size, const char* what) {
+    const int32_t n = Int(what);
+    if (n < 0) Bad(what);
+    Expect(static_cast<int64_t>(n) * static_cast<int64_t>(size), what);
+    return n;
+  }
+  // Stops unless the file still holds at least bytes.
+  void Expect(int64_t bytes, const char* what) const {
+    const int64_t left = file->BytesLeft();
+    if (left >= 0 && bytes > left) Bad(what);
+  }
+  void Range(VX_IdRange& range, const char* what) {
+    int32_t values[3];
+    Bytes(values, sizeof values, what);
+    range.min = values[0];
+    range.max = values[1];
+    range.third = values[2];
+  }
+
+ private:
+  VX_BinaryFile* file;
+  FILE* stream;
+};
+
+// The index that a related pointer names in its array, or -1.
+template <class T>
+int64_t related_index(const T* related, const T* first, int count) {
+  if (!related || !first) return -1;
+  const std::less<const T*> before;
+  if (before(related, first) || !before(related, first + count)) return -1;
+  return related - first;
+}
+
+template <class T>
+T* related_pointer(int64_t index, T* first, int count) {
+  return index >= 0 && index < count ? first + index : nullptr;
+}
+
+void write_nodes(MeshFileWriter& out, const VX_NodeArray& nodes) {
+  const int n = nodes.Count();
+  out.Int(n);
+  VX_Node buffer[slice];
+  for (int first = 0; first < n; first += slice) {
+    const int m = n - first < slice ? n - first : slice;
+    for (int k = 0; k < m; ++k) {
+      buffer[k] = nodes[first + k];
+      std::memset(buffer[k].padding0, 0, sizeof buffer[k].padding0);
+      std::memset(buffer[k].padding1, 0, sizeof buffer[k].padding1);
+      std::memset(buffer[k].padding2, 0, sizeof buffer[k].padding2);
+      const int64_t index = related_index(buffer[k].relatedNode, nodes.Array(), n);
+      std::memcpy(&buffer[k].relatedNode, &index, sizeof index);
+    }
+    out.Records(buffer, m);
+  }
+  out.Range(nodes);
+}
+
+void write_edges(MeshFileWriter& out, const VX_EdgeElementArray& edges) {
+  const int n = edges.Count();
+  out.Int(n);
+  VX_EdgeElement buffer[slice];
+  for (int first = 0; first < n; first += slice) {
+    const int m = n - first < slice ? n - first : slice;
+    for (int k = 0; k < m; ++k) {
+      buffer[k] = edges[first + k];
+      std::memset(buffer[k].padding0, 0, sizeof buffer[k].padding0);
+      std::memset(buffer[k].padding1, 0, sizeof buffer[k].padding1);
+      std::memset(buffer[k].padding2, 0, sizeof buffer[k].padding2);
+      const int64_t index = related_index(buffer[k].relatedEdge, edges.Array(), n);
+      std::memcpy(&buffer[k].relatedEdge, &index, sizeof index);
+    }
+    out.Records(buffer, m);
+  }
+}
+
+template <class T>
+void write_element_array(MeshFileWriter& out, const VX_ElementArray<T>& array) {
+  const int count = array.Count();
+  out.Int(count);
+  out.Records(array.Array(), count);
+  out.Int(array.nodeList.Count());
+  out.Ints(array.nodeList.Array(), array.nodeList.Count());
+  out.Int(array.secondList.Count());
+  out.Ints(array.secondList.Array(), array.secondList.Count());
+  out.Range(array);
+  const bool centres = array.centres != nullptr;
+  out.Int(centres ? 1 : 0);
+  if (!centres) return;
+  VX_CHECK(array.centres->Count() == count);
+  out.Records(array.centres->Array(), count);
+}
+
+// Sets an array's capacity and count to n (new slots constructed) and reads n records.
+template <class T>
+void read_records(MeshFileReader& in, VX_SimpleArray<T>& array, int n, const char* what) {
+  array.SetCapacity(n);
+  array.SetCount(n);
+  in.Bytes(array.Array(), sizeof(T) * static_cast<size_t>(n), what);
+}
+
+// Every entry of a list must name a position below limit.
+void check_positions(MeshFileReader& in, const VX_SimpleArray<int>& list, int limit,
+                     const char* what) {
+  for (int k = 0; k < list.Count(); ++k) {
+    if (list[k] < 0 || list[k] >= limit) in.Bad(what);
+  }
+}
+
+template <class T>
+void read_element_array(MeshFileReader& in, VX_ElementArray<T>& array, int nodeCount,
+                        int edgeCount) {
+  const char* kind = array.TypeName();
+  char what[80];
+  std::snprintf(what, sizeof what, "the %s element array is cut short or broken", kind);
+  read_records(in, array, in.Count(sizeof(T), what), what);
+  read_records(in, array.nodeList, in.Count(sizeof(int32_t), what), what);
+  check_positions(in, array.nodeList, nodeCount, what);
+  read_records(in, array.secondList, in.Count(sizeof(int32_t), what), what);
+  check_positions(in, array.secondList, edgeCount, what);
+  in.Range(array, what);
+  array.centres.reset();
+  const int32_t flag = in.Int(what);
+  if (flag != 0 && flag != 1) in.Bad(what);
+  if (flag == 0) return;
+  const int count = array.Count();
+  in.Expect(static_cast<int64_t>(count) * static_cast<int64_t>(sizeof(VX_3dPoint)), what);
+  auto centres = std::make_unique<VX_SimpleArray<VX_3dPoint>>();
+  read_records(in, *centres, count, what);
+  array.centres = std::move(centres);
+}
+
+}  // namespace
+
+void VX_Mesh::WriteBinary(VX_BinaryFile* file) const {
+  MeshFileWriter out(file);
+  write_nodes(out, *nodes);
+  write_edges(out, *edges);
+  write_element_array(out, *solids);
+  write_element_array(out, *facets);
+  write_element_array(out, *lines);
+  write_element_array(out, *points);
+
+  const int interfaceCount = potentialInterfaces ? potentialInterfaces->Count() : 0;
+  VX_CHECK(interfaceCount == potential_interface_count);
+  for (int k = 1; k <= interfaceCount; ++k) {
+    const VX_SimpleArray<VX_InterfaceFace>& faces = potentialInterfaces->Interface(k).faces;
+    out.Int(faces.Count());
+    out.Records(faces.Array(), faces.Count());
+  }
+
+  out.Int(gapData ? 1 : 0);
+  if (gapData) {
+    out.Int(gapData->gapElements.Count());
+    out.Records(gapData->gapElements.Array(), gapData->gapElements.Count());
+  }
+
+  out.Int(impedanceBoundary ? 1 : 0);
+  if (impedanceBoundary) {
+    if (!mesh_run_context.impedanceFacets) {
+      stop_run(1, StopLog::errors_and_check,
+               "**** The surface-impedance boundary cannot be written: its facet list is not "
+               "available yet. Job stops. ****\n");
+    }
+    const VX_SimpleArray<int>& list = *mesh_run_context.impedanceFacets(impedanceBoundary);
+    out.Int(list.Count());
+    out.Ints(list.Array(), list.Count());
+  }
+}
+
+void VX_Mesh::ReadBinary(VX_BinaryFile* file) {
+  MeshFileReader in(file);
+  const char* nodesWhat = "the node array is cut short or broken";
+  read_records(in, *nodes, in.Count(sizeof(VX_Node), nodesWhat), nodesWhat);
+  in.Range(*nodes, nodesWhat);
+  const char* edgesWhat = "the edge array is cut short or broken";
+  read_records(in, *edges, in.Count(sizeof(VX_EdgeElement), edgesWhat), edgesWhat);
+
+  // The related slots hold indices in the file; they become pointers into the arrays
+  // just read.
+  const int nodeCount = nodes->Count();
+  for (int k = 0; k < nodeCount; ++k) {
+    VX_Node& node = (*nodes)[k];
+    int64_t index = 0;
+    std::memcpy(&index, &node.relatedNode, sizeof index);
+    node.relatedNode = related_pointer(index, nodes->Array(), nodeCount);
+  }
+  const int edgeCount = edges->Count();
+  for (int k = 0; k < edgeCount; ++k) {
+    VX_EdgeElement& edge = (*edges)[k];
+    int64_t index = 0;
+    std::memcpy(&index, &edge.relatedEdge, sizeof index);
+    edge.relatedEdge = related_pointer(index, edges->Array(), edgeCount);
+    if (edge.startNode < 0 || edge.endNode >= nodeCount || edge.startNode >= edge.endNode) {
+      in.Bad(edgesWhat);
+    }
+  }
+
+  read_element_array(in, *solids, nodeCount, edgeCount);
+  read_element_array(in, *facets, nodeCount, edgeCount);
+  read_element_array(in, *lines, nodeCount, edgeCount);
+  read_element_array(in, *points, nodeCount, edgeCount);
+
+  const char* interfacesWhat = "the potential-interface faces are cut short or broken";
+  const int interfaceCount = potentialInterfaces ? potentialInterfaces->Count() : 0;
+  VX_CHECK(interfaceCount == potential_interface_count);
+  for (int k = 1; k <= interfaceCount; ++k) {
+    VX_SimpleArray<VX_InterfaceFace>& faces = potentialInterfaces->Interface(k).faces;
+    read_records(in, faces, in.Count(sizeof(VX_InterfaceFace), interfacesWhat), interfacesWhat);
+    for (int f = 0; f < faces.Count(); ++f) {
+      if (faces[f].solid < 0 || faces[f].solid >= solids->Count()) in.Bad(interfacesWhat);
+    }
+  }
+
+  const char* gapWhat = "the gap elements are cut short or broken";
+  const int32_t gapFlag = in.Int(gapWhat);
+  if (gapFlag != 0 && gapFlag != 1) in.Bad(gapWhat);
+  if (gapFlag == 1) {
+    if (!gapData) gapData = std::make_unique<VX_GapElementSet>(this);
+    read_records(in, gapData->gapElements, in.Count(sizeof(VX_GapElement), gapWhat), gapWhat);
+  }
+
+  const char* impedanceWhat = "the impedance facets are cut short or broken";
+  const int32_t impedanceFlag = in.Int(impedanceWhat);
+  if (impedanceFlag != 0 && impedanceFlag != 1) in.Bad(impedanceWhat);
+  if (impedanceFlag == 1) {
+    if (!impedanceBoundary || !mesh_run_context.impedanceFacets) {
+      in.Bad("the file holds impedance facets, but this run has no surface-impedance boundary");
+    }
+    VX_SimpleArray<int>& list = *mesh_run_context.impedanceFacets(impedanceBoundary);
+    read_records(in, list, in.Count(sizeof(int32_t), impedanceWhat), impedanceWhat);
+    check_positions(in, list, facets->Count(), impedanceWhat);
+  }
+}
+
+namespace {
+
+// Turns the resolved property indices of an array back into the material ids of the
+// list and sets the array's property flag.
+template <class T>
+void restore_material_ids(VX_ElementArray<T>& array, const VX_MeshMaterialList* list) {
+  if (array.propertyIds) return;
+  VX_CHECK(list != nullptr);
+  const int count = list->Count();
+  for (int e = 0; e < array.Count(); ++e) {
+    T& element = array[e];
+    VX_CHECK(element.property >= 0 && element.property < count);
+    element.property = list->Id(element.property);
+  }
+  array.propertyIds = 1;
+}
+
+[[noreturn]] void no_inter_mesh_section() {
+  stop_run(1, StopLog::errors_and_check,
+           "**** The inter-mesh boundary section of file mesh_data cannot be written or read: "
+           "the inter-mesh boundary is not available. Job stops. ****\n");
+}
+
+}  // namespace
+
+void VX_MeshSet::Write(VX_BinaryFile* file) {
+  VX_Mesh* own = OwnMesh();
+  if (own) {
+    restore_material_ids(*own->solids, mesh_run_context.solidMaterials);
+    restore_material_ids(*own->facets, mesh_run_context.faceMaterials);
+    own->WriteBinary(file);
+  }
+  if (domainCount > 1) {
+    if (!interMeshBoundary || !mesh_run_context.writeInterMeshBoundary) no_inter_mesh_section();
+    mesh_run_context.writeInterMeshBoundary(interMeshBoundary.get(), file);
+  }
+  MeshFileWriter out(file);
+  out.Int(thinConductorFacetTotal);
+  out.Int(impedanceFacetTotal);
+}
+
+void VX_MeshSet::Read(VX_BinaryFile* file) {
+  VX_Mesh* own = OwnMesh();
+  if (own) {
+    own->ReadBinary(file);
+    VX_CHECK(mesh_run_context.solidMaterials && mesh_run_context.faceMaterials);
+    own->CheckProperties(*mesh_run_context.solidMaterials, *mesh_run_context.faceMaterials);
+  }
+  if (domainCount > 1) {
+    if (!interMeshBoundary || !mesh_run_context.readInterMeshBoundary) no_inter_mesh_section();
+    mesh_run_context.readInterMeshBoundary(interMeshBoundary.get(), file);
+  }
+  MeshFileReader in(file);
+  thinConductorFacetTotal = in.Int("the mesh-set totals are cut short");
+  impedanceFacetTotal = in.Int("the mesh-set totals are cut short");
+}
+
+void VX_MeshSet::ReadMeshData() {
+  VX_CHECK(ffile_mesh_data != nullptr);
+  ffile_mesh_data->Open("r");
+  Read(ffile_mesh_data);
+  if (mesh_run_context.displacement2) ffile_mesh_data->Close();
+}

@@ -1,0 +1,119 @@
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "basic/VX_Check.h"
+#include "basic/VX_Error.h"
+#include "io/VX_File.h"
+#include "mesh/core/VX_Mesh.h"
+#include "mesh/io/VX_NoryxMeshReader.h"
+
+namespace {
+
+struct NodeKey {
+  int id;
+  int index;
+};
+
+// The nodes ordered by id; among equal ids (not in a valid mesh) the lowest index
+// comes first and is the one found.
+std::vector<NodeKey> node_order(const VX_NodeArray& nodes) {
+  std::vector<NodeKey> order(static_cast<size_t>(nodes.Count()));
+  for (int i = 0; i < nodes.Count(); ++i) order[static_cast<size_t>(i)] = {nodes[i].id, i};
+  std::sort(order.begin(), order.end(), [](const NodeKey& a, const NodeKey& b) {
+    return a.id < b.id || (a.id == b.id && a.index < b.index);
+  });
+  return order;
+}
+
+struct MissingNode {
+  int id = 0;
+  int position = -1;  // -1: every id was found
+};
+
+// Replaces every node id of the list by the index of the node that carries it.
+// Returns false when an id is missing, with the smallest missing id and the first list
+// position that holds it in `missing`; missing entries keep their ids.
+bool map_node_ids_to_indices(VX_SimpleArray<int>& list, const std::vector<NodeKey>& order,
+                             MissingNode& missing) {
+  int* ids = list.Array();
+  const int count = list.Count();
+  const NodeKey* first = order.data();
+  const NodeKey* last = first + order.size();
+  missing = MissingNode();
+  for (int p = 0; p < count; ++p) {
+    const int id = ids[p];
+    const NodeKey* found = std::lower_bound(
+        first, last, id, [](const NodeKey& key, int value) { return key.id < value; });
+    if (found != last && found->id == id) {
+      ids[p] = found->index;
+    } else if (missing.position < 0 || id < missing.id) {
+      missing.id = id;
+      missing.position = p;
+    }
+  }
+  return missing.position < 0;
+}
+
+// Resolves the node list of one element array; a missing id stops the job naming the
+// element whose node-list segment holds the reported position.
+template <class T>
+void resolve_array(VX_ElementArray<T>& array, const std::vector<NodeKey>& order) {
+  if (array.nodeList.Count() == 0) return;
+  MissingNode missing;
+  if (map_node_ids_to_indices(array.nodeList, order, missing)) return;
+  const T* begin = array.Array();
+  const T* end = begin + array.Count();
+  const T* element = std::upper_bound(begin, end, missing.position,
+                                      [](int p, const T& e) { return p < e.nodeStart; }) -
+                     1;
+  VX_CHECK(element >= begin);
+  VX_Error_Mesh1 error;
+  std::snprintf(error.message, sizeof error.message,
+                "Node(%d) of %d-th node in %s Element(%d) is not found.\n", missing.id,
+                missing.position - element->nodeStart + 1, array.TypeName(), element->id);
+  error.Raise();
+}
+
+void resolve_element_arrays(VX_Mesh& mesh, const std::vector<NodeKey>& order) {
+  resolve_array(*mesh.solids, order);
+  resolve_array(*mesh.facets, order);
+  resolve_array(*mesh.lines, order);
+  resolve_array(*mesh.points, order);
+}
+
+}  // namespace
+
+void VX_Mesh::ReadFile(VX_TextFile* file, int keepNodes, bool keepSolids, bool keepFacets,
+                       bool keepLines, bool keepPoints) {
+  VX_NoryxMeshReader reader(file);
+  reader.ReadCards(this, keepNodes, keepSolids, keepFacets, keepLines, keepPoints);
+  ShrinkToFit();
+  ResolveNodeIds(nodes.get());
+  UpdateIdRanges();
+  PrintReadSummary(check_stream, file->Name().c_str(), this);
+}
+
+void VX_Mesh::ResolveElementNodeIds(const VX_NodeArray* nodeArray) {
+  resolve_element_arrays(*this, node_order(*nodeArray));
+}
+
+void VX_Mesh::ResolveNodeIds(const VX_NodeArray* nodeArray) {
+  const std::vector<NodeKey> order = node_order(*nodeArray);
+  resolve_element_arrays(*this, order);
+  if (controlVolumes) resolve_array(*controlVolumes, order);
+}
+
+void VX_Mesh::PrintReadSummary(FILE* stream, const char* fileName, const VX_Mesh* mesh) {
+  if (stream) {
+    std::fprintf(stream, "*** %s file has been read ******************\n", fileName);
+    std::fprintf(stream, "    Number of elements %d : min %d : max %d\n",
+                 mesh->solids->Count() + mesh->facets->Count() + mesh->lines->Count(),
+                 mesh->elementIdRange.min, mesh->elementIdRange.max);
+  }
+  if (check_stream) {
+    std::fprintf(check_stream, "    Number of nodes    %d : min %d : max %d\n\n",
+                 mesh->nodes->Count(), mesh->nodes->min, mesh->nodes->max);
+  }
+  if (stream) std::fflush(stream);
+}

@@ -1,0 +1,307 @@
+#include "mesh/io/VX_NoryxMeshReader.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "basic/VX_Check.h"
+#include "basic/VX_Error.h"
+#include "io/VX_CardInput.h"
+#include "io/VX_File.h"
+#include "mesh/core/VX_Mesh.h"
+
+const NoryxGridFormat noryx_grid_formats[3] = {
+    {"(I8,3E14.5)", "%8d%14.5e%14.5e%14.5e\n", "%8d%14lf%14lf%14lf"},
+    {"(I8,3E17.8)", "%8d%17.8e%17.8e%17.8e\n", "%8d%17lf%17lf%17lf"},
+    {"(I12,3E24.15)", "%12d%24.15e%24.15e%24.15e\n", "%12d%24lf%24lf%24lf"}};
+
+int mesh_unit = 0;
+VX_NoryxElementTypes noryx_element_types;
+VX_DeformationInput deformed_mesh_input;
+
+namespace {
+
+// Passes of the card loop, node lines of a block and entries of a block: a loop ends
+// after this many without a message.
+constexpr long kMaxPasses = 100000000;
+
+void set_type_field(VX_SolidElement& element, int type) { element.typeIndex = type; }
+void set_type_field(VX_FacetElement& element, int type) { element.typeIndex = type; }
+void set_type_field(VX_LineElement& element, int type) { element.typeCode = type; }
+void set_type_field(VX_PointElement& element, int type) { element.typeCode = type; }
+
+// Copies word into out, cut to max characters, and moves p past the whole word.
+// Returns false when p is at the end of the text.
+bool take_word(const char*& p, char* out, int max) {
+  while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
+  int n = 0;
+  for (; *p && !std::isspace(static_cast<unsigned char>(*p)); ++p) {
+    if (n < max) out[n++] = *p;
+  }
+  out[n] = '\0';
+  return n > 0;
+}
+
+// Rewrites the first fileNodeCount ids of an entry into the node positions of the
+// type: position order[k] receives id k (positions that several k name receive the
+// same id from each). Positions that no k names hold -1, which no node carries.
+void place_ids(const VX_NoryxElementType& type, int* ids) {
+  int entry[VX_NoryxElementType::kMaxIds];
+  for (int k = 0; k < type.fileNodeCount; ++k) entry[k] = ids[k];
+  for (int k = 0; k < type.nodeCount; ++k) ids[k] = -1;
+  for (int k = 0; k < type.fileNodeCount; ++k) ids[type.order[k] - 1] = entry[k];
+}
+
+// The first N ids := the entry ids at the 1-based positions `from`.
+template <int N>
+void permute(int* ids, const int (&from)[N]) {
+  int entry[VX_NoryxElementType::kMaxIds];
+  for (int k = 0; k < VX_NoryxElementType::kMaxIds; ++k) entry[k] = ids[k];
+  for (int k = 0; k < N; ++k) ids[k] = entry[from[k] - 1];
+}
+
+}  // namespace
+
+template <class T>
+int* VX_ElementArray<T>::Append(int id, int type, int property, int nodeCount) {
+  T& element = this->AppendNew();
+  element = T();
+  element.id = id;
+  element.nodeStart = nodeList.Count();
+  set_type_field(element, type);
+  element.property = property;
+  Widen(id);
+  const int start = nodeList.Count();
+  for (int k = 0; k < nodeCount; ++k) nodeList.AppendNew();
+  return nodeList.Array() + start;
+}
+
+template int* VX_ElementArray<VX_SolidElement>::Append(int, int, int, int);
+template int* VX_ElementArray<VX_FacetElement>::Append(int, int, int, int);
+template int* VX_ElementArray<VX_LineElement>::Append(int, int, int, int);
+template int* VX_ElementArray<VX_PointElement>::Append(int, int, int, int);
+template int* VX_ElementArray<VX_ControlSolidElement>::Append(int, int, int, int);
+
+VX_NoryxMeshReader::VX_NoryxMeshReader(VX_TextFile* file) : VX_NoryxReader(file) {}
+
+bool VX_NoryxMeshReader::ScanCardWords() {
+  const char* p = lineBuffer;
+  if (!take_word(p, cardWord, 4)) return false;
+  take_word(p, formatWord, 26);
+  return true;
+}
+
+void VX_NoryxMeshReader::Unreadable(const char* what, int line) const {
+  stop_runf(1, StopLog::errors_and_check,
+            "Error in line %d of mesh file %s: %s cannot be read.\n Job stops.\n", line,
+            file->Name().c_str(), what);
+}
+
+int VX_NoryxMeshReader::ReadCards(VX_PrimitiveMesh* target, int keepNodes, bool keepSolids,
+                                  bool keepFacets, bool keepLines, bool keepPoints) {
+  mesh = target;
+  VX_Mesh* full = dynamic_cast<VX_Mesh*>(mesh);
+  if (deformed_mesh_input.exists && full) {
+    full->controlVolumes = std::make_unique<VX_ControlSolidElementArray>(full);
+  }
+  scale = mesh_unit == 1 ? 0.001 : mesh_unit == 2 ? 1e-6 : 1.0;
+  for (long pass = 0; pass < kMaxPasses; ++pass) {
+    if (!ReadLine()) return 1;
+    // A line without a word ends the file.
+    if (!ScanCardWords()) return 1;
+    if (keyword_equal(cardWord, "UNIT")) {
+      if (keyword_equal(formatWord, "MM")) scale = 0.001;
+    } else if (keyword_equal(cardWord, nodeCard)) {
+      ReadGrid(keepNodes);
+    } else if (keyword_equal(cardWord, elementCard)) {
+      ReadElements(keepSolids, keepFacets, keepLines, keepPoints);
+    }
+  }
+  return 1;
+}
+
+void VX_NoryxMeshReader::ReadGrid(int keepNodes) {
+  gridFormat = nullptr;
+  for (const NoryxGridFormat& row : noryx_grid_formats) {
+    if (keyword_equal(row.notation, formatWord)) {
+      gridFormat = &row;
+      break;
+    }
+  }
+  const char* format = gridFormat ? gridFormat->scanFormat : "%d %lf %lf %lf";
+  VX_NodeArray& nodes = *mesh->nodes;
+  for (long n = 0; n < kMaxPasses; ++n) {
+    if (!ReadLine()) return;
+    int id = 0;
+    if (std::sscanf(lineBuffer, "%d", &id) == 1 && id == -1) return;
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+    if (std::sscanf(lineBuffer, format, &id, &x, &y, &z) != 4) {
+      Unreadable("a node line", lastLine);
+    }
+    if (!keepNodes) continue;
+    if (scale != 1.0) {
+      x *= scale;
+      y *= scale;
+      z *= scale;
+    }
+    VX_Node node;
+    node.x = x;
+    node.y = y;
+    node.z = z;
+    node.id = id;
+    nodes.Append(node);
+    nodes.Widen(id);
+  }
+}
+
+void VX_NoryxMeshReader::ReadElements(bool keepSolids, bool keepFacets, bool keepLines,
+                                      bool keepPoints) {
+  VX_Mesh* full = dynamic_cast<VX_Mesh*>(mesh);
+  VX_ControlSolidElementArray* controls = full ? full->controlVolumes.get() : nullptr;
+  const bool collectControls = deformed_mesh_input.exists && controls;
+  int ids[VX_NoryxElementType::kMaxIds];
+  for (long e = 0; e < kMaxPasses; ++e) {
+    int id = 0;
+    const int read = ScanInt(&id);
+    if (read == EOF) return;
+    const int entryLine = StreamLine();
+    if (read == 0) Unreadable("an element entry", entryLine);
+    if (id == -1) {
+      SkipRestOfLine();
+      return;
+    }
+    // The rest of an entry may stand on further lines. Text that is not a number is
+    // reported with its line, the end of the file inside an entry with the entry's.
+    auto next = [&]() {
+      int v = 0;
+      const int result = ScanInt(&v);
+      if (result != 1) Unreadable("an element entry", result == EOF ? entryLine : StreamLine());
+      return v;
+    };
+    const int code = next();
+    const int property = next();
+    const int count = code % 100;
+    for (int k = 0; k < count; ++k) {
+      const int v = next();
+      if (k < VX_NoryxElementType::kMaxIds) ids[k] = v;
+    }
+    switch (code) {
+      case 101:
+        if (keepPoints) *mesh->points->Append(id, 101, property, 1) = ids[0];
+        break;
+      case 102:
+        if (keepLines) {
+          int* slots = mesh->lines->Append(id, 102, property, 2);
+          slots[0] = ids[0];
+          slots[1] = ids[1];
+        }
+        break;
+      case 203:
+      case 204:
+      case 206:
+      case 208:
+        if (keepFacets) {
+          const VX_NoryxElementTypes& types = noryx_element_types;
+          const VX_NoryxElementType& type = code == 203   ? types.triangle
+                                            : code == 204 ? types.quadrilateral
+                                            : code == 206 ? types.triangle6
+                                                          : types.quadrilateral8;
+          VX_CHECK(type.registryIndex >= 0);
+          place_ids(type, ids);
+          int* slots = mesh->facets->Append(id, type.registryIndex, property, type.nodeCount);
+          for (int k = 0; k < type.nodeCount; ++k) slots[k] = ids[k];
+        }
+        break;
+      case 304:
+      case 306:
+      case 308:
+      case 310:
+      case 315:
+      case 320:
+        if (keepSolids) {
+          const VX_NoryxElementType& type = SolidType(code, ids);
+          int* slots = collectControls && property == deformed_mesh_input.controlVolumeId
+                           ? controls->Append(id, type.registryIndex, property, type.nodeCount)
+                           : mesh->solids->Append(id, type.registryIndex, property,
+                                                  type.nodeCount);
+          for (int k = 0; k < type.nodeCount; ++k) slots[k] = ids[k];
+        }
+        break;
+      default:
+        break;
+    }
+    SkipRestOfLine();
+  }
+}
+
+const VX_NoryxElementType& VX_NoryxMeshReader::SolidType(int code, int* ids) const {
+  const VX_NoryxElementTypes& types = noryx_element_types;
+  const VX_NoryxElementType* type = nullptr;
+  // i(1) .. i(n): the ids in entry order.
+  const auto i = [ids](int k) { return ids[k - 1]; };
+  switch (code) {
+    case 304:
+      type = &types.tetra;
+      break;
+    case 310:
+      type = &types.tetra10;
+      break;
+    case 320:
+      type = &types.hexa20;
+      break;
+    case 306:
+      // A pyramid written as a prism: the first collapsed side edge goes first.
+      type = &types.prism;
+      if (i(1) == i(4)) {
+        type = &types.pyramid;
+      } else if (i(2) == i(5)) {
+        type = &types.pyramid;
+        permute(ids, {2, 3, 1, 2, 6, 4});
+      } else if (i(3) == i(6)) {
+        type = &types.pyramid;
+        permute(ids, {3, 1, 2, 3, 4, 5});
+      }
+      break;
+    case 308: {
+      // A pyramid written as a hexahedron with a collapsed face, or doubly collapsed:
+      // the first matching rule gives the six ids of the prism form.
+      type = &types.pyramid;
+      if (i(1) == i(2) && i(2) == i(3) && i(3) == i(4)) {
+        permute(ids, {1, 8, 5, 1, 7, 6});
+      } else if (i(5) == i(6) && i(6) == i(7) && i(7) == i(8)) {
+        permute(ids, {5, 1, 4, 5, 2, 3});
+      } else if (i(1) == i(2) && i(2) == i(6) && i(6) == i(5)) {
+        permute(ids, {1, 4, 8, 1, 3, 7});
+      } else if (i(2) == i(3) && i(3) == i(7) && i(7) == i(6)) {
+        permute(ids, {2, 1, 5, 2, 4, 8});
+      } else if (i(3) == i(4) && i(4) == i(8) && i(8) == i(7)) {
+        permute(ids, {3, 2, 6, 3, 1, 5});
+      } else if (i(4) == i(8) && i(8) == i(5) && i(5) == i(1)) {
+        permute(ids, {4, 3, 7, 4, 2, 6});
+      } else if (i(1) == i(4) && i(5) == i(8) && i(3) == i(7)) {
+        permute(ids, {3, 1, 2, 3, 5, 6});
+      } else {
+        type = &types.hexa;
+      }
+      break;
+    }
+    case 315:
+      // A thirteen-node pyramid written as a prism with a collapsed side edge.
+      type = &types.pyramid13;
+      if (i(1) == i(10)) break;
+      if (i(3) == i(12)) {
+        permute(ids, {3, 4, 5, 6, 1, 2, 8, 9, 7, 12, 13, 14, 15, 10, 11});
+      } else if (i(5) == i(14)) {
+        permute(ids, {5, 6, 1, 2, 3, 4, 9, 7, 8, 14, 15, 10, 11, 12, 13});
+      } else {
+        type = &types.prism15;
+      }
+      break;
+    default:
+      break;
+  }
+  VX_CHECK(type != nullptr && type->registryIndex >= 0);
+  place_ids(*type, ids);
+  return *type;
+}

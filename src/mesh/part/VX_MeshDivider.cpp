@@ -1,0 +1,191 @@
+#include "mesh/part/VX_MeshDivider.h"
+
+#include <cstdio>
+
+#include "basic/VX_Error.h"
+#include "basic/VX_Geometry.h"
+#include "basic/VX_MPI_Impl.h"
+#include "basic/VX_Sort.h"
+#include "mesh/part/VX_METIS_Mesh.h"
+#include "mesh/part/VX_MeshTransfer.h"
+
+bool VX_MeshDivider::SetPartCount(int count) {
+  VX_CHECK(count >= 1);
+  partCount = count;
+  return true;
+}
+
+std::unique_ptr<VX_Mesh> VX_MeshDivider::Distribute(int& firstDomain,
+                                                    std::unique_ptr<VX_Mesh> mesh,
+                                                    const VX_SourceFaces* sources) {
+  VX_CHECK(firstDomain >= 0 && firstDomain + partCount <= mpi_size());
+  fieldSources = sources;
+  const int rank = mpi_rank();
+  std::unique_ptr<VX_Mesh> own;
+  VX_PartMeshes parts;
+  if (rank == 0) {
+    VX_CHECK(mesh);
+    parts = Divide(std::move(mesh));
+    VX_CHECK(static_cast<int>(parts.size()) == partCount);
+  }
+  for (int i = 0; i < partCount; ++i) {
+    const int domain = firstDomain + i;
+    if (rank == 0) {
+      if (i == 0 && firstDomain == 0) {
+        own = std::move(parts[0]);
+        continue;
+      }
+      VX_Mesh* part = parts[static_cast<size_t>(i)].get();
+      sendMesh(part, domain);
+      if (check_stream) {
+        std::fprintf(check_stream, "send to %d, nodeCount=%d, solidCount=%d\n", domain,
+                     part->nodes->Count(), part->solids->Count());
+        std::fflush(check_stream);
+      }
+      parts[static_cast<size_t>(i)].reset();
+    } else if (rank == domain) {
+      own = std::make_unique<VX_Mesh>(-1);
+      recieveMesh(own.get(), 0);
+      if (firstDomain != 0) own->rotorFlag = 1;
+    }
+  }
+  elementPart.clear();
+  elementPart.shrink_to_fit();
+  fieldSources = nullptr;
+  firstDomain += partCount;
+  return own;
+}
+
+void VX_MeshDivider::CopySourceFacets(const VX_SourceFaces* sources, const VX_Mesh& source,
+                                      VX_Mesh& part, uint8_t* flags) const {
+  const int count = source.facets->Count();
+  for (int j = 0; j < count; ++j) {
+    flags[j] = 0;
+    if (sources && sources->IsSourceFace(source, j)) {
+      part.AppendFacetCopy(source, j);
+      flags[j] = 1;
+    }
+  }
+  part.facets->ShrinkToFit();
+}
+
+void VX_MeshDivider::FinishPart(VX_Mesh& source, VX_Mesh& part, int* nodeMap,
+                                const uint8_t* flags) {
+  VX_NodeArray& nodes = *part.nodes;
+  const VX_NodeArray& from = *source.nodes;
+  nodes.SetCapacity(from.Count());
+  nodes.SetCount(from.Count());
+  for (int i = 0; i < from.Count(); ++i) nodes[i] = from[i];
+  static_cast<VX_IdRange&>(nodes) = from;
+  part.RemoveUnusedNodes(nodeMap);
+  part.TakeLines(source, nodeMap);
+  part.TakeFacets(source, nodeMap, flags);
+  part.motionIndex = source.motionIndex;
+}
+
+VX_BlockMeshDivider::VX_BlockMeshDivider(int domainCount, int nx, int ny, int nz)
+    : VX_MeshDivider(domainCount), blocks{nx, ny, nz} {
+  VX_CHECK(nx >= 1 && ny >= 1 && nz >= 1);
+}
+
+bool VX_BlockMeshDivider::SetPartCount(int count) {
+  const long long product = static_cast<long long>(blocks[0]) * blocks[1] * blocks[2];
+  if (product != count) {
+    stop_runf(1, StopLog::errors_and_check,
+              "Error in the input-mesh card: NX*NY*NZ = %d*%d*%d = %lld differs from the "
+              "number of domains %d.\n Job stops.\n",
+              blocks[0], blocks[1], blocks[2], product, count);
+  }
+  return VX_MeshDivider::SetPartCount(count);
+}
+
+VX_Mesh* VX_BlockMeshDivider::MakeBlockMesh(VX_Mesh& source, VX_Mesh* part, int first, int last,
+                                            const uint32_t* order) {
+  const VX_SolidElementArray& solids = *source.solids;
+  if (!solids.centres) vx_check_failed("centers", __FILE__, __LINE__);
+  const int end = last < solids.Count() ? last : solids.Count();
+  if (end > first && !part->solids->centres) {
+    part->solids->centres = std::make_unique<VX_SimpleArray<VX_3dPoint>>();
+  }
+  for (int p = first; p < end; ++p) {
+    const int solid = static_cast<int>(order[p]);
+    part->AppendSolidCopy(source, solid);
+    part->solids->centres->Append((*solids.centres)[solid]);
+  }
+  std::vector<uint8_t> flags(static_cast<size_t>(source.facets->Count()));
+  CopySourceFacets(fieldSources, source, *part, flags.data());
+  part->solids->ShrinkToFit();
+  std::vector<int> nodeMap(static_cast<size_t>(source.nodes->Count()));
+  FinishPart(source, *part, nodeMap.data(), flags.data());
+  return part;
+}
+
+VX_PartMeshes VX_BlockMeshDivider::CutLevel(VX_PartMeshes meshes, int count,
+                                            int (*compare)(const void*, const void*),
+                                            uint32_t* order) {
+  if (count == 1) return meshes;
+  VX_PartMeshes cut;
+  cut.reserve(meshes.size() * static_cast<size_t>(count));
+  for (std::unique_ptr<VX_Mesh>& mesh : meshes) {
+    const VX_SolidElementArray& solids = *mesh->solids;
+    if (!solids.centres) vx_check_failed("centers", __FILE__, __LINE__);
+    const int n = solids.Count();
+    for (int i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
+    const VX_QuickSortContext context{solids.centres->Array(), sizeof(VX_3dPoint), compare};
+    if (n > 0) VX_QuickSort(order, static_cast<size_t>(n), &context);
+    int run = n / count;
+    if (run * count < n) ++run;
+    for (int r = 0; r < count; ++r) {
+      const int first = r * run < n ? r * run : n;
+      const int last = (r + 1) * run < n ? (r + 1) * run : n;
+      cut.push_back(std::make_unique<VX_Mesh>(-1));
+      MakeBlockMesh(*mesh, cut.back().get(), first, last, order);
+    }
+    mesh.reset();
+  }
+  return cut;
+}
+
+namespace {
+
+template <int (*Compare)(const VX_3dPoint*, const VX_3dPoint*)>
+int compare_centres(const void* a, const void* b) {
+  return Compare(static_cast<const VX_3dPoint*>(a), static_cast<const VX_3dPoint*>(b));
+}
+
+}  // namespace
+
+VX_PartMeshes VX_BlockMeshDivider::Divide(std::unique_ptr<VX_Mesh> mesh) {
+  VX_CHECK(mesh);
+  std::vector<uint32_t> order(static_cast<size_t>(mesh->solids->Count()));
+  VX_PartMeshes slabs;
+  slabs.push_back(std::move(mesh));
+  slabs = CutLevel(std::move(slabs), blocks[0], compare_centres<compare_points_xyz>, order.data());
+  // Slab i cut into columns gives columns i * NY + j; each column into blocks likewise.
+  VX_PartMeshes columns =
+      CutLevel(std::move(slabs), blocks[1], compare_centres<compare_points_yzx>, order.data());
+  VX_PartMeshes cells =
+      CutLevel(std::move(columns), blocks[2], compare_centres<compare_points_zxy>, order.data());
+  const int nx = blocks[0];
+  const int ny = blocks[1];
+  const int nz = blocks[2];
+  VX_PartMeshes parts(cells.size());
+  for (int i = 0; i < nx; ++i) {
+    for (int j = 0; j < ny; ++j) {
+      for (int k = 0; k < nz; ++k) {
+        parts[static_cast<size_t>(i + nx * j + nx * ny * k)] =
+            std::move(cells[static_cast<size_t>((i * ny + j) * nz + k)]);
+      }
+    }
+  }
+  return parts;
+}
+
+std::unique_ptr<VX_MeshDivider> make_mesh_divider(int domainCount, int method,
+                                                  const int blocks[3]) {
+  if (method == 1) return std::make_unique<VX_METIS_Mesh>(domainCount);
+  if (method == 2) {
+    return std::make_unique<VX_BlockMeshDivider>(domainCount, blocks[0], blocks[1], blocks[2]);
+  }
+  return nullptr;
+}

@@ -1,0 +1,294 @@
+#include "mesh/part/VX_MeshSetPreprocessing.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "basic/VX_Cp932.h"
+#include "basic/VX_Error.h"
+#include "basic/VX_Geometry.h"
+#include "basic/VX_MPI_Impl.h"
+#include "basic/VX_Process.h"
+#include "basic/VX_StopWatch.h"
+#include "io/VX_File.h"
+#include "io/VX_RunFiles.h"
+#include "mesh/core/VX_MeshSet.h"
+#include "mesh/core/VX_PotentialInterfaces.h"
+#include "mesh/data/VX_ElementTypeTable.h"
+#include "mesh/data/VX_MeshMaterialList.h"
+#include "mesh/data/VX_NodeSearchTree.h"
+#include "mesh/gen/VX_Division.h"
+#include "mesh/gen/VX_Geometry.h"
+#include "mesh/gen/VX_MeshRefiner.h"
+#include "mesh/gen/VX_SecondOrder.h"
+#include "mesh/io/VX_DomainMeshLoading.h"
+#include "mesh/part/VX_MeshDivider.h"
+#include "mesh/topo/VX_SurfaceFacets.h"
+
+VX_MeshPreprocessing mesh_preprocessing;
+
+void stop_missing_mesh_step(const char* what) {
+  stop_runf(1, StopLog::errors_and_check,
+            "**** The mesh pre-processing needs %s, which is not available yet. Job stops. "
+            "****\n",
+            what);
+}
+
+namespace {
+
+// A step of another subsystem that this run needs: stops the job while it is missing.
+template <class Step>
+Step need(Step step, const char* what) {
+  if (!step) stop_missing_mesh_step(what);
+  return step;
+}
+
+void start(int position) {
+  if (StopWatch* watch = stop_watch_at(position)) watch->Start();
+}
+void stop(int position) {
+  if (StopWatch* watch = stop_watch_at(position)) watch->Stop();
+}
+
+FILE* output_stream() { return ffile_print_out ? ffile_print_out->Stream() : nullptr; }
+
+// The sum over all processes (in process order) of one int per process.
+int sum_over_processes(int own) {
+  std::vector<int32_t> all(static_cast<size_t>(mpi_size()));
+  const int32_t value = own;
+  mpi_allgather_records(&value, static_cast<int>(sizeof value), all.data());
+  int sum = 0;
+  for (int32_t v : all) sum += v;
+  return sum;
+}
+
+// The deformed-mesh file of a deformation whose node positions come from a file: the
+// foreign file is converted, a two-dimensional one translated into three dimensions.
+void prepare_deformed_mesh_file() {
+  const bool twoDimensional = mesh_input.geometryKind != 0;
+  if (mesh_input.inputMeshFile != 2) {
+    need(mesh_input.convertMeshFile,
+         "the mesh-file converter")(twoDimensional ? "deform_mesh2D" : "deform_mesh");
+  }
+  if (twoDimensional) {
+    need(mesh_preprocessing.translateDeformedNodes, "the translation of the deformed nodes")();
+  }
+}
+
+// Uniform refinement passes over a node search tree that is rebuilt balanced between
+// the passes, so the coincident-node searches stay logarithmic.
+void refine(VX_Mesh& mesh, int passes) {
+  VX_NodeArray& nodes = *mesh.nodes;
+  nodes.searchTree = NodeSearchTree::Build(nodes);
+  for (int pass = 0; pass < passes; ++pass) {
+    VX_MeshRefiner(mesh).Refine();
+    if (pass + 1 < passes) nodes.searchTree = NodeSearchTree::Build(nodes);
+  }
+  nodes.searchTree.reset();
+}
+
+void write_face_count(const char* format, int count) {
+  if (check_stream) std::fprintf(check_stream, format, process_rank, count);
+}
+
+}  // namespace
+
+double VX_Mesh::ComputeMinimumNodeDistance() {
+  const VX_SolidElementArray& array = *solids;
+  const VX_Node* node = nodes->Array();
+  for (int e = 0; e < array.Count(); ++e) {
+    const VX_SolidElement& solid = array[e];
+    const int n = element_type_table.Solid(solid.typeIndex).nodes;
+    const int* list = array.nodeList.Array() + solid.nodeStart;
+    double smallest = DBL_MAX;
+    for (int i = 0; i < n; ++i) {
+      const VX_Node& a = node[list[i]];
+      for (int j = i + 1; j < n; ++j) {
+        const VX_Node& b = node[list[j]];
+        const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+        const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
+        if (d < smallest) smallest = d;
+      }
+    }
+    if (smallest < minimumNodeDistance) minimumNodeDistance = smallest;
+  }
+  return minimumNodeDistance;
+}
+
+void check_mesh_set(VX_MeshSet& set) {
+  const VX_MeshPreprocessing& pre = mesh_preprocessing;
+  start(watch_mesh_generate_1);
+  VX_Mesh* mesh = set.OwnMesh();
+  if (mesh) {
+    if (!mesh_run_context.solidMaterials || !mesh_run_context.faceMaterials) {
+      stop_run(1, StopLog::errors_and_check,
+               "**** The mesh-set check needs the materials of the run, which were not read. "
+               "Job stops. ****\n");
+    }
+    mesh->CheckProperties(*mesh_run_context.solidMaterials, *mesh_run_context.faceMaterials);
+    mesh->CountThinConductorFacets();
+    if (mesh->meshNumber == 0 && pre.displacement3 && pre.controlVolumeId == 0) {
+      prepare_deformed_mesh_file();
+    }
+    mesh->ComputeMinimumNodeDistance();
+    start(watch_mesh_refine);
+    if (pre.refine != 0) refine(*mesh, pre.refine);
+    stop(watch_mesh_refine);
+    if (pre.nodeOrder == 2) convert_to_second_order(mesh);
+    mesh->solids->ComputeMaxSizes();
+  }
+  stop(watch_mesh_generate_1);
+
+  std::vector<double> distances(static_cast<size_t>(mpi_size()));
+  const double own = mesh ? mesh->minimumNodeDistance : DBL_MAX;
+  mpi_allgather_records(&own, static_cast<int>(sizeof own), distances.data());
+  double minimum = DBL_MAX;
+  for (double d : distances) {
+    if (d < minimum) minimum = d;
+  }
+  FILE* output = output_stream();
+  if (output) std::fprintf(output, " **** Minimum node distance = %15.5e *****\n\n", minimum);
+  if (distance_judge == 0.0) set_distance_judge(minimum / 10.0);
+  if (output) {
+    std::fprintf(output, " **** VX_MeshCriteria::minimumDistance was reset to %15.5e *****\n\n",
+                 distance_judge);
+  }
+
+  set.impedanceFacetTotal = 0;
+  set.thinConductorFacetTotal = 0;
+  set.gapElementTotal = 0;
+  // Every process takes part in the gathers; one without a domain adds nothing.
+  set.impedanceFacetTotal = sum_over_processes(mesh ? mesh->ImpedanceFacetCount() : 0);
+  set.thinConductorFacetTotal = sum_over_processes(mesh ? mesh->thinConductorFacetCount : 0);
+  set.gapElementTotal = sum_over_processes(mesh ? mesh->GapElementCount() : 0);
+
+  start(watch_mesh_generate_2);
+  if (mesh) mesh->WidenElementIdRange();
+  stop(watch_mesh_generate_2);
+}
+
+void VX_MeshSet::SetUpDomainMesh() {
+  const VX_MeshPreprocessing& pre = mesh_preprocessing;
+  VX_Mesh* m = OwnMesh();
+  if (!m) {
+    // The inter-mesh steps are collective: a process without a domain takes part with
+    // nothing to pair.
+    if (domainCount > 1) {
+      need(pre.setUpInterMeshBoundary, "VX_InterMeshBoundary")(this);
+      need(pre.exchangeInterfaceMarks, "the interface marks of VX_InterMeshBoundary")(this);
+      if (pre.shareFixedInterfaceItems) pre.shareFixedInterfaceItems(this);
+    }
+    return;
+  }
+
+  start(watch_mesh_define_1);
+  m->SetPotentialRegions();
+  m->WidenElementIdRange();
+  m->CheckVolumes();
+  m->GetEdges();
+  const uint16_t meshBits = static_cast<uint16_t>((m->meshNumber % 8) << 7);
+  for (int i = 0; i < m->nodes->Count(); ++i) {
+    VX_Node& node = (*m->nodes)[i];
+    node.state = static_cast<uint16_t>((node.state & ~VX_Node::MeshNumberMask) | meshBits);
+  }
+  m->BuildSurfaceFacets();
+  stop(watch_mesh_define_1);
+
+  if (mesh_run_context.displacement2) {
+    need(pre.createSlidingExtrusions, "the sliding-boundary extrusions")(this);
+  }
+  std::unique_ptr<VX_TextFile> conformalEdges;
+  if (pre.quadTri) {
+    conformalEdges = std::make_unique<VX_TextFile>("conformal_edges");
+    conformalEdges->Open("w");
+    mesh_preprocessing.conformalEdges = conformalEdges.get();
+  }
+  if (pre.periodicList) {
+    periodicList = pre.periodicList;
+    m->periodicList = pre.periodicList;
+  }
+
+  start(watch_faces_1);
+  m->ReduceSurfaceFacets();
+  stop(watch_faces_1);
+  if (mesh_run_context.displacement2) {
+    need(pre.setUpSlidingBoundaries, "the sliding boundaries")(this);
+  }
+
+  int facets = m->surfaceFacets->Count();
+  if (domainCount > 1) {
+    need(pre.setUpInterMeshBoundary, "VX_InterMeshBoundary")(this);
+    write_face_count(cp932::faces_without_inter_mesh_boundary, facets - m->surfaceFacets->Count());
+    facets = m->surfaceFacets->Count();
+    need(pre.exchangeInterfaceMarks, "the interface marks of VX_InterMeshBoundary")(this);
+  }
+  if (pre.periodicCount > 0) need(pre.setUpPeriodicBoundaries, "the periodic boundaries")(this);
+  write_face_count(cp932::faces_without_periodic_boundaries, facets - m->surfaceFacets->Count());
+
+  start(watch_faces_2);
+  // A facet that no boundary takes stops the job there (MESH-7).
+  VX_CHECK(AssignBoundaryFacets(*m) == 0);
+  stop(watch_faces_2);
+  if (domainCount > 1 && pre.shareFixedInterfaceItems) pre.shareFixedInterfaceItems(this);
+  if (pre.periodicCount > 0) m->TreatRotationAxis();
+
+  start(watch_mesh_define_2);
+  if (pre.fixedLines) need(pre.flagFixedLines, "the A = 0 lines")(m);
+  mark_interface_solids(nullptr, m, pre.totalReducedOption);
+  m->SetElementMeshNumber();
+  m->MarkConductorNodes();
+  if (pre.acOption2) m->MarkDielectricNodes();
+  m->MarkNoSourceEdges();
+  need(pre.identifyTreeEdges, "the tree identification of the edges")(m);
+  stop(watch_mesh_define_2);
+  if (conformalEdges) {
+    conformalEdges->Close();
+    mesh_preprocessing.conformalEdges = nullptr;
+  }
+}
+
+void mesh_set_pre_processing(VX_MeshSet& set) {
+  const VX_MeshPreprocessing& pre = mesh_preprocessing;
+  std::unique_ptr<VX_MeshDivider> divider =
+      make_mesh_divider(set.DomainCount(), pre.divisionMethod, pre.blocks);
+  if (divider) {
+    int firstDomain = 0;
+    const auto distribute = [&](int meshNumber, int parts) {
+      divider->SetPartCount(parts);
+      std::unique_ptr<VX_Mesh> part =
+          divider->Distribute(firstDomain, make_domain_mesh(meshNumber), pre.sourceFaces);
+      if (part) set.PutMesh(process_rank, std::move(part));
+    };
+    distribute(0, pre.statorDomains);
+    if (mesh_run_context.displacement2) distribute(1, pre.rotorDomains);
+  } else if (mesh_input.inputMeshFile != 0) {
+    if (VX_Mesh* own = set.OwnMesh()) {
+      own->ReadMeshFiles();
+      if (pre.statorDomains != 0 && process_rank >= pre.statorDomains) own->rotorFlag = 1;
+      if (mesh_input.geometryKind == 4) {
+        need(pre.applyGeometryLayers, "the layer data of the geometry")(own);
+      }
+    }
+  } else if (pre.boxDivision) {
+    if (VX_Mesh* own = set.OwnMesh()) pre.boxDivision->MakeDomainMesh(*own);
+    if (pre.releaseBoxDivision) pre.releaseBoxDivision();
+  }
+
+  VX_CHECK(set.CheckIdRanges());
+  set.MakeIdsUnique();
+  stop(watch_mesh_generation);
+  if (pre.createFarBoundaries) pre.createFarBoundaries(&set);
+  check_mesh_set(set);
+  // Refinement and second-order conversion number their new nodes and elements above
+  // each domain's own ids, which may reach into the ids of the next domain.
+  if (pre.refine > 0 || pre.nodeOrder == 2) set.MakeIdsUnique();
+  set.SetUpDomainMesh();
+  if (pre.displacement3 && pre.controlVolumeId != 0) {
+    need(pre.writeDeformMesh, "the deformed-mesh file writer")(&set);
+  }
+  if (mesh_input.geometryKind == 4 && model_geometry && model_geometry->layers) {
+    free_2d_to_3d_layers(model_geometry->layers.get());
+  }
+}

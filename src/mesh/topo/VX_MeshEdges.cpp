@@ -1,0 +1,290 @@
+#include "mesh/topo/VX_MeshEdges.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+
+#include "basic/VX_Error.h"
+#include "basic/VX_Scratch.h"
+#include "basic/VX_StopWatch.h"
+#include "mesh/data/VX_ElementTypeTable.h"
+
+namespace {
+
+// Edge-direction bit k of an element is bit 63 - k of a 64-bit accumulator: the first
+// word of a record takes the upper half, so bit 0 is its most significant bit.
+constexpr uint64_t first_direction_bit = uint64_t{1} << 63;
+
+void store_directions(VX_SolidElement& e, uint64_t bits) {
+  e.edgeDirections[0] = static_cast<uint32_t>(bits >> 32);
+  e.edgeDirections[1] = static_cast<uint32_t>(bits);
+}
+void store_directions(VX_FacetElement& e, uint64_t bits) {
+  e.edgeDirections = static_cast<uint32_t>(bits >> 32);
+}
+
+// What edge generation needs of one recorded element type; count -1 marks an index
+// under which no type is recorded.
+struct TypeEdges {
+  int count = -1;
+  int nodes = 0;
+  const int (*pairs)[2] = nullptr;
+};
+
+// The recorded types of one registry, read from the element-type table once per array.
+template <int Capacity>
+struct TypeEdgeTable {
+  TypeEdges types[Capacity];
+
+  bool Has(int index) const { return index >= 0 && index < Capacity && types[index].count >= 0; }
+};
+
+TypeEdgeTable<VX_ElementTypeTable::solidCapacity> solid_edge_table() {
+  TypeEdgeTable<VX_ElementTypeTable::solidCapacity> table;
+  for (int i = 0; i < VX_ElementTypeTable::solidCapacity; ++i) {
+    if (!element_type_table.HasSolid(i)) continue;
+    const VX_SolidTypeSizes& type = element_type_table.Solid(i);
+    table.types[i] = {type.edges, type.nodes, type.edgeNodes};
+  }
+  return table;
+}
+
+TypeEdgeTable<VX_ElementTypeTable::facetCapacity> facet_edge_table() {
+  TypeEdgeTable<VX_ElementTypeTable::facetCapacity> table;
+  for (int i = 0; i < VX_ElementTypeTable::facetCapacity; ++i) {
+    if (!element_type_table.HasFacet(i)) continue;
+    const VX_FacetTypeSizes& type = element_type_table.Facet(i);
+    table.types[i] = {type.edges, type.nodes, type.edgeNodes};
+  }
+  return table;
+}
+
+// An edge record needs two distinct nodes: a degenerate element of the input cannot
+// be given its edges, and the unknowns of the run could not be numbered without them.
+[[noreturn]] __attribute__((cold, noinline)) void degenerate_edge(const VX_PrimitiveMesh& mesh,
+                                                                  const char* kind, int id,
+                                                                  int localEdge, int node) {
+  const int nodeId = node >= 0 && node < mesh.nodes->Count() ? (*mesh.nodes)[node].id : node;
+  stop_runf(1, StopLog::errors_and_check,
+            "Edge %d of %s Element(%d) joins Node(%d) to itself.\n Job stops.\n", localEdge, kind,
+            id, nodeId);
+}
+
+// Makes room for `more` records in the mesh's edge array and the array's edge list;
+// positions beyond the int range stop the job.
+void reserve_edges(VX_EdgeElementArray& edges, VX_SimpleArray<int>& list, long long more) {
+  const long long records = edges.Count() + more;
+  const long long entries = list.Count() + more;
+  if (records > INT_MAX) array_growth_failed("VX_EdgeElement", records);
+  if (entries > INT_MAX) array_growth_failed("int", entries);
+  edges.Reserve(static_cast<int>(records));
+  list.Reserve(static_cast<int>(entries));
+}
+
+// Cuts both arrays to the counts reached and returns the number of records appended.
+int finish_edges(VX_EdgeElementArray& edges, VX_SimpleArray<int>& list, int records, int entries,
+                 int firstRecord) {
+  edges.SetCount(records);
+  list.SetCount(entries);
+  edges.SetCapacity(records);
+  list.SetCapacity(entries);
+  return records - firstRecord;
+}
+
+VX_EdgeElement edge_between(int p, int q) {
+  VX_EdgeElement edge;
+  edge.startNode = std::min(p, q);
+  edge.endNode = std::max(p, q);
+  return edge;
+}
+
+// The solid and facet members: node pairs from the type's edge table. The arrays are
+// checked in one pass, then a kernel writes into storage reserved for all the records.
+template <class T, int Capacity>
+int append_table_edges(VX_ElementArray<T>& array, VX_PrimitiveMesh& mesh,
+                       const TypeEdgeTable<Capacity>& table) {
+  const int count = array.Count();
+  const int nodeListCount = array.nodeList.Count();
+  T* elements = array.Array();
+  long long total = 0;
+  for (int i = 0; i < count; ++i) {
+    const T& e = elements[i];
+    VX_CHECK(table.Has(e.typeIndex));
+    const TypeEdges& type = table.types[e.typeIndex];
+    VX_CHECK(type.pairs != nullptr || type.count == 0);
+    VX_CHECK(e.nodeStart >= 0 && e.nodeStart <= nodeListCount - type.nodes);
+    total += type.count;
+  }
+
+  VX_EdgeElementArray& edges = *mesh.edges;
+  VX_SimpleArray<int>& list = array.secondList;
+  reserve_edges(edges, list, total);
+  const int firstRecord = edges.Count();
+  int record = firstRecord;
+  int entry = list.Count();
+  VX_EdgeElement* records = edges.Array();
+  int* entries = list.Array();
+  const int* nodeList = array.nodeList.Array();
+  for (int i = 0; i < count; ++i) {
+    T& e = elements[i];
+    const TypeEdges& type = table.types[e.typeIndex];
+    const int* nodes = nodeList + e.nodeStart;
+    uint64_t bits = 0;
+    e.edgeStart = entry;
+    for (int k = 0; k < type.count; ++k) {
+      const int p = nodes[type.pairs[k][0] - 1];
+      const int q = nodes[type.pairs[k][1] - 1];
+      if (p == q) degenerate_edge(mesh, array.TypeName(), e.id, k + 1, p);
+      if (p < q) bits |= first_direction_bit >> k;
+      records[record] = edge_between(p, q);
+      entries[entry++] = record++;
+    }
+    store_directions(e, bits);
+  }
+  return finish_edges(edges, list, record, entry, firstRecord);
+}
+
+// Orders one bucket of the permutation (records of one start node) by end node.
+// Buckets hold the edges around one node, mostly a few dozen entries.
+void sort_bucket(int* first, int* last, const VX_EdgeElement* records) {
+  auto before = [records](int a, int b) { return compare_edge_keys(&records[a], &records[b]) < 0; };
+  if (last - first > 32) {
+    std::sort(first, last, before);
+    return;
+  }
+  for (int* i = first + 1; i < last; ++i) {
+    const int r = *i;
+    int* j = i;
+    for (; j > first && before(r, j[-1]); --j) *j = j[-1];
+    *j = r;
+  }
+}
+
+void renumber_entries(VX_SimpleArray<int>& list, const int* newIndex) {
+  int* entries = list.Array();
+  const int count = list.Count();
+  for (int i = 0; i < count; ++i) entries[i] = newIndex[entries[i]];
+}
+
+}  // namespace
+
+int AppendElementEdges(VX_SolidElementArray& elements, VX_PrimitiveMesh& mesh) {
+  return append_table_edges(elements, mesh, solid_edge_table());
+}
+
+int AppendElementEdges(VX_FaceElementArray& elements, VX_PrimitiveMesh& mesh) {
+  return append_table_edges(elements, mesh, facet_edge_table());
+}
+
+// A line's edge-list entry lies at half its node-list start, so the list must start
+// empty and the lines must own consecutive node pairs.
+int AppendElementEdges(VX_LineElementArray& elements, VX_PrimitiveMesh& mesh) {
+  const int count = elements.Count();
+  VX_CHECK(elements.secondList.Count() == 0);
+  VX_CHECK(elements.nodeList.Count() == 2LL * count);
+  VX_LineElement* lines = elements.Array();
+  for (int i = 0; i < count; ++i) VX_CHECK(lines[i].nodeStart == 2 * i);
+
+  VX_EdgeElementArray& edges = *mesh.edges;
+  VX_SimpleArray<int>& list = elements.secondList;
+  reserve_edges(edges, list, count);
+  const int firstRecord = edges.Count();
+  VX_EdgeElement* records = edges.Array();
+  int* entries = list.Array();
+  const int* nodes = elements.nodeList.Array();
+  for (int i = 0; i < count; ++i) {
+    const int p = nodes[2 * i];
+    const int q = nodes[2 * i + 1];
+    if (p == q) degenerate_edge(mesh, elements.TypeName(), lines[i].id, 1, p);
+    lines[i].edgeDirections = p < q ? static_cast<uint32_t>(first_direction_bit >> 32) : 0u;
+    records[firstRecord + i] = edge_between(p, q);
+    entries[i] = firstRecord + i;
+  }
+  return finish_edges(edges, list, firstRecord + count, count, firstRecord);
+}
+
+// The permutation is sorted by a counting pass over the start nodes, which leaves
+// every node's edges together, then each such bucket by its end nodes: linear in the
+// number of records, where a comparison sort of the whole permutation would jump
+// through the records for every comparison.
+int NumberEdges(VX_PrimitiveMesh& mesh) {
+  VX_EdgeElementArray& edges = *mesh.edges;
+  const int m = edges.Count();
+  if (m == 0) return 0;
+  VX_EdgeElement* records = edges.Array();
+  int lowest = INT_MAX;
+  int highest = 0;
+  for (int j = 0; j < m; ++j) {
+    lowest = std::min(lowest, records[j].startNode);
+    highest = std::max(highest, records[j].startNode);
+  }
+  VX_CHECK(lowest >= 0);
+
+  ScratchPool pool;
+  int* order = pool.AllocateInts(static_cast<size_t>(m));
+  int* newIndex = pool.AllocateInts(static_cast<size_t>(m));
+  int* bucketEnd = pool.AllocateInts(static_cast<size_t>(highest) + 1);
+  VX_CHECK(order && newIndex && bucketEnd);
+  std::fill(bucketEnd, bucketEnd + highest + 1, 0);
+  for (int j = 0; j < m; ++j) ++bucketEnd[records[j].startNode];
+  int position = 0;
+  for (int s = 0; s <= highest; ++s) {
+    const int size = bucketEnd[s];
+    bucketEnd[s] = position;
+    position += size;
+  }
+  for (int j = 0; j < m; ++j) order[bucketEnd[records[j].startNode]++] = j;
+  int first = 0;
+  for (int s = 0; s <= highest; ++s) {
+    sort_bucket(order + first, order + bucketEnd[s], records);
+    first = bucketEnd[s];
+  }
+
+  // One pass over the sorted permutation; order[u] becomes the first raw record of
+  // distinct edge u (u never passes j, so no entry is overwritten before it is read).
+  int u = 0;
+  int representative = order[0];
+  newIndex[representative] = 0;
+  for (int j = 1; j < m; ++j) {
+    const int r = order[j];
+    if (compare_edge_keys(&records[r], &records[representative]) != 0) {
+      representative = r;
+      order[++u] = r;
+    }
+    newIndex[r] = u;
+  }
+  const int n = u + 1;
+
+  auto* distinct =
+      static_cast<VX_EdgeElement*>(pool.Allocate(static_cast<size_t>(n) * sizeof(VX_EdgeElement)));
+  VX_CHECK(distinct != nullptr);
+  for (int d = 0; d < n; ++d) distinct[d] = records[order[d]];
+  std::memcpy(static_cast<void*>(records), distinct,
+              static_cast<size_t>(n) * sizeof(VX_EdgeElement));
+  edges.SetCount(n);
+  edges.SetCapacity(n);
+
+  // The segments of the elements tile each edge list, so every entry is rewritten.
+  renumber_entries(mesh.solids->secondList, newIndex);
+  renumber_entries(mesh.facets->secondList, newIndex);
+  renumber_entries(mesh.lines->secondList, newIndex);
+  return n;
+}
+
+int VX_Mesh::GetEdges() {
+  StopWatch* watch = stop_watch_at(watch_mesh_edges);
+  if (watch) watch->Start();
+  edges->SetCapacity(0);
+  solids->secondList.SetCapacity(0);
+  facets->secondList.SetCapacity(0);
+  lines->secondList.SetCapacity(0);
+  AppendElementEdges(*solids, *this);
+  AppendElementEdges(*facets, *this);
+  AppendElementEdges(*lines, *this);
+  const int n = NumberEdges(*this);
+  VX_EdgeElement* numbered = edges->Array();
+  for (int i = 0; i < n; ++i) numbered[i].number = i + 1;
+  if (watch) watch->Stop();
+  return n;
+}

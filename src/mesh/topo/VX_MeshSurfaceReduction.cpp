@@ -1,0 +1,317 @@
+#include <cstdint>
+#include <cstdio>
+#include <unordered_map>
+#include <vector>
+
+#include "basic/VX_Check.h"
+#include "basic/VX_Cp932.h"
+#include "basic/VX_Error.h"
+#include "basic/VX_Geometry.h"
+#include "mesh/core/VX_Mesh.h"
+#include "mesh/data/VX_ElementTypeTable.h"
+#include "mesh/data/VX_NodeSearchTree.h"
+#include "mesh/topo/VX_PeriodicConditions.h"
+#include "mesh/topo/VX_SurfaceFacets.h"
+
+namespace {
+
+// Calls visit(mesh edge index) for every edge of the face of a surface facet.
+template <class Visit>
+void for_face_edges(const VX_Mesh& mesh, const VX_IncidentFacetElement& facet, Visit visit) {
+  int edges[VX_SolidTypeSizes::maxFaceEdges];
+  const int n = facet_face_edges(mesh, facet, edges);
+  for (int i = 0; i < n; ++i) visit(edges[i]);
+}
+
+VX_UntrackedInts new_map(int count) {
+  VX_UntrackedInts map(static_cast<int*>(
+      untracked_malloc(static_cast<size_t>(count > 0 ? count : 1) * sizeof(int))));
+  VX_CHECK(map != nullptr);
+  for (int i = 0; i < count; ++i) map[i] = -1;
+  return map;
+}
+
+int node_index(const VX_NodeArray& nodes, const VX_Node* node) {
+  return static_cast<int>(node - nodes.Array());
+}
+
+}  // namespace
+
+// The solid through which a surface facet is read and its face number there: the
+// lower side, or the upper side when there is no lower one.
+void facet_face(const VX_IncidentFacetElement& facet, int& solid, int& face) {
+  if (facet.lowerSolid != -1) {
+    solid = facet.lowerSolid;
+    face = facet.lowerFace;
+  } else {
+    solid = facet.upperSolid;
+    face = facet.upperFace;
+  }
+  VX_CHECK(solid >= 0);
+}
+
+int facet_face_edges(const VX_Mesh& mesh, const VX_IncidentFacetElement& facet, int* edges) {
+  int solid, face;
+  facet_face(facet, solid, face);
+  const VX_SolidElementArray& solids = *mesh.solids;
+  const VX_SolidElement& element = solids[solid];
+  const VX_SolidTypeSizes& type = element_type_table.Solid(element.typeIndex);
+  VX_CHECK(face < type.faces);
+  for (int i = 0; i < type.faceEdgeCount[face]; ++i) {
+    const int signedEdge = type.faceEdgeTable[face][i];
+    const int local = (signedEdge < 0 ? -signedEdge : signedEdge) - 1;
+    edges[i] = solids.secondList[element.edgeStart + local];
+  }
+  return type.faceEdgeCount[face];
+}
+
+void VX_Mesh::CollectSurfaceNodes(VX_SimpleArray<SimpleMesh::Node>& list) const {
+  list.SetCount(0);
+  std::vector<uint8_t> met(static_cast<size_t>(nodes->Count()), 0);
+  const VX_SolidElementArray& solidArray = *solids;
+  for (int f = 0; f < surfaceFacets->Count(); ++f) {
+    int solid, face;
+    facet_face((*surfaceFacets)[f], solid, face);
+    const VX_SolidElement& element = solidArray[solid];
+    const VX_SolidTypeSizes& type = element_type_table.Solid(element.typeIndex);
+    for (int m = 0; m < type.faceNodeCount[face]; ++m) {
+      const int node = solidArray.nodeList[element.nodeStart + type.faceNodeTable[face][m] - 1];
+      if (met[static_cast<size_t>(node)]) continue;
+      met[static_cast<size_t>(node)] = 1;
+      const VX_Node& n = (*nodes)[node];
+      list.Append(SimpleMesh::Node(n.x, n.y, n.z, node));
+    }
+  }
+  list.SetCapacity(list.Count());
+}
+
+void VX_Mesh::CollectSurfaceEdges(VX_SimpleArray<SimpleMesh::Edge>& list) const {
+  list.SetCount(0);
+  std::vector<uint8_t> met(static_cast<size_t>(edges->Count()), 0);
+  for (int f = 0; f < surfaceFacets->Count(); ++f) {
+    for_face_edges(*this, (*surfaceFacets)[f], [&](int edge) {
+      if (met[static_cast<size_t>(edge)]) return;
+      met[static_cast<size_t>(edge)] = 1;
+      const VX_EdgeElement& e = (*edges)[edge];
+      if (e.startNode < 0 || e.endNode < 0) return;
+      SimpleMesh::Edge record;
+      record.edge = edge;
+      record.start = e.startNode < e.endNode ? e.startNode : e.endNode;
+      record.end = e.startNode < e.endNode ? e.endNode : e.startNode;
+      record.reversed = e.startNode > e.endNode ? 1 : 0;
+      list.Append(record);
+    });
+  }
+  list.SetCapacity(list.Count());
+}
+
+int VX_Mesh::MatchPeriodicNodes(const VX_PeriodicBoundary& boundary,
+                                const VX_SimpleArray<SimpleMesh::Node>& surfaceNodes,
+                                VX_SimpleArray<SimpleMesh::Node>& images) {
+  VX_NodeArray& nodeArray = *nodes;
+  periodicNodeMap = new_map(nodeArray.Count());
+  int* map = periodicNodeMap.get();
+  const int count = surfaceNodes.Count();
+  images.SetCount(0);
+  images.Reserve(count);
+  for (int i = 0; i < count; ++i) {
+    const SimpleMesh::Node& s = surfaceNodes[i];
+    const VX_3dPoint image = boundary.Image(VX_3dPoint{s.x, s.y, s.z});
+    images.Append(SimpleMesh::Node(image.x, image.y, image.z, s.index));
+  }
+  // The first image in list order that coincides with the node, as a scan of the list
+  // would find it: the smallest index among the images in the tolerance box.
+  const std::unique_ptr<NodeSearchTree> tree = NodeSearchTree::Build(images);
+  std::vector<int> found;
+  int matched = 0;
+  for (int i = 0; i < count; ++i) {
+    const SimpleMesh::Node& s = surfaceNodes[i];
+    const double tol = distance_judge;
+    const double low[3] = {s.x - tol, s.y - tol, s.z - tol};
+    const double high[3] = {s.x + tol, s.y + tol, s.z + tol};
+    found.clear();
+    tree->FindInBox(low, high, found);
+    if (found.empty()) continue;
+    int b = found[0];
+    for (int hit : found) b = hit < b ? hit : b;
+    ++matched;
+    const int v = s.index;
+    VX_Node& vn = nodeArray[v];
+    vn.linkFlags |= VX_Node::OnPeriodic;
+    vn.state &= static_cast<uint16_t>(~VX_Node::PeriodicSignMask);
+    vn.relationSign = 0;
+    if (b == i) {
+      vn.relatedNode = &vn;
+      map[v] = v;
+      continue;
+    }
+    const int j = images[b].index;
+    VX_Node& jn = nodeArray[j];
+    vn.relatedNode = &jn;
+    jn.linkFlags |= VX_Node::OnPeriodic;
+    jn.state = static_cast<uint16_t>((jn.state & ~VX_Node::PeriodicSignMask) |
+                                     (boundary.Antiperiodic() ? 1 : 0));
+    jn.relationSign = 1;
+    jn.relatedNode = &vn;
+    map[v] = j;
+    map[j] = v;
+  }
+  return matched;
+}
+
+int VX_Mesh::MatchPeriodicEdges(const VX_PeriodicBoundary& boundary,
+                                const VX_SimpleArray<SimpleMesh::Edge>& surfaceEdges) {
+  VX_NodeArray& nodeArray = *nodes;
+  VX_EdgeElementArray& edgeArray = *edges;
+  periodicEdgeMap = new_map(edgeArray.Count());
+  int* map = periodicEdgeMap.get();
+  // The first surface edge on each pair of end nodes, in either order (node ids are
+  // unique within a mesh, so the pair of related nodes names the edge).
+  auto pairKey = [](int a, int b) {
+    const int64_t low = a < b ? a : b;
+    const int64_t high = a < b ? b : a;
+    return (low << 32) | high;
+  };
+  std::unordered_map<int64_t, int> firstEdge;
+  firstEdge.reserve(static_cast<size_t>(surfaceEdges.Count()));
+  for (int k = 0; k < surfaceEdges.Count(); ++k) {
+    firstEdge.emplace(pairKey(surfaceEdges[k].start, surfaceEdges[k].end), k);
+  }
+  int independent = 0;
+  for (int k = 0; k < surfaceEdges.Count(); ++k) {
+    const int a = surfaceEdges[k].edge;
+    VX_EdgeElement& edge = edgeArray[a];
+    const VX_Node& s = nodeArray[edge.startNode];
+    const VX_Node& t = nodeArray[edge.endNode];
+    if (!(s.linkFlags & VX_Node::OnPeriodic) || !(t.linkFlags & VX_Node::OnPeriodic)) continue;
+    VX_CHECK(s.relatedNode != nullptr && t.relatedNode != nullptr);
+    const auto partner = firstEdge.find(
+        pairKey(node_index(nodeArray, s.relatedNode), node_index(nodeArray, t.relatedNode)));
+    if (partner == firstEdge.end()) continue;
+    const int c = surfaceEdges[partner->second].edge;
+    edge.flags |= VX_EdgeElement::OnPeriodic;
+    if (c == a) {
+      edge.state &= static_cast<uint16_t>(~VX_EdgeElement::PeriodicSignMask);
+      edge.relatedEdge = &edge;
+      edge.relationSign = 1;
+      map[a] = a;
+      continue;
+    }
+    edge.relatedEdge = &edgeArray[c];
+    map[a] = c;
+    if (s.relationSign == 1 || t.relationSign == 1) {
+      ++independent;
+      edge.state &= static_cast<uint16_t>(~VX_EdgeElement::PeriodicSignMask);
+      edge.relationSign = 1;
+    } else {
+      edge.state = static_cast<uint16_t>((edge.state & ~VX_EdgeElement::PeriodicSignMask) |
+                                         (boundary.Antiperiodic() ? 1 : 0));
+      edge.relationSign = 0;
+    }
+  }
+  return independent;
+}
+
+void VX_Mesh::TakePeriodicFacets() {
+  for (int f = 0; f < surfaceFacets->Count(); ++f) {
+    bool periodic = true;
+    for_face_edges(*this, (*surfaceFacets)[f], [&](int edge) {
+      periodic = periodic && ((*edges)[edge].flags & VX_EdgeElement::OnPeriodic) != 0;
+    });
+    if (periodic) AddPeriodicFacet(f);
+  }
+  DropTakenSurfaceFacets();
+}
+
+void VX_Mesh::ReduceSurfaceFacets() {
+  auto take = [this](void (*taker)(VX_Mesh&)) {
+    if (taker) {
+      taker(*this);
+      DropTakenSurfaceFacets();
+    }
+    return surfaceFacets->Count();
+  };
+  const int bn0 = take(boundary_facet_takers.bn0Planes);
+  const int ht0 = take(boundary_facet_takers.ht0Planes);
+  int periodic = ht0;
+  if (periodicList && periodicList->Count() > 0) {
+    VX_SimpleArray<SimpleMesh::Node> surfaceNodes;
+    VX_SimpleArray<SimpleMesh::Edge> surfaceEdges;
+    CollectSurfaceNodes(surfaceNodes);
+    CollectSurfaceEdges(surfaceEdges);
+    for (int k = 0; k < periodicList->Count(); ++k) {
+      VX_SimpleArray<SimpleMesh::Node> images;
+      const int d = MatchPeriodicNodes((*periodicList)[k], surfaceNodes, images);
+      const int e = MatchPeriodicEdges((*periodicList)[k], surfaceEdges);
+      TakePeriodicFacets();
+      if (check_stream) {
+        std::fprintf(check_stream, cp932::periodic_independent_nodes, d);
+        std::fprintf(check_stream, cp932::periodic_independent_edges, e);
+      }
+    }
+    periodic = surfaceFacets->Count();
+  }
+  if (check_stream) {
+    std::fprintf(check_stream, cp932::faces_without_bn0, meshNumber, bn0);
+    std::fprintf(check_stream, cp932::faces_without_ht0, meshNumber, ht0);
+    std::fprintf(check_stream, cp932::faces_without_periodic, meshNumber, periodic);
+  }
+}
+
+void VX_Mesh::TreatRotationAxis() {
+  if (!periodicList) return;
+  VX_NodeArray& nodeArray = *nodes;
+  VX_EdgeElementArray& edgeArray = *edges;
+  for (int k = 0; k < periodicList->Count(); ++k) {
+    const VX_PeriodicBoundary& boundary = (*periodicList)[k];
+    if (boundary.Kind() != 2) continue;
+    const bool fix = boundary.Antiperiodic();
+    for (int i = 0; i < nodeArray.Count(); ++i) {
+      VX_Node& node = nodeArray[i];
+      if (!(node.linkFlags & VX_Node::OnPeriodic) || !node.relatedNode) continue;
+      if (node.relatedNode->id != node.id) continue;
+      node.linkFlags &= static_cast<uint8_t>(~VX_Node::OnPeriodic);
+      if (fix) {
+        node.boundaryFlags |= VX_Node::OnBn0Plane;
+        node.boundaryFlags &= static_cast<uint8_t>(~VX_Node::OnFarBoundary);
+      }
+    }
+    for (int i = 0; i < edgeArray.Count(); ++i) {
+      VX_EdgeElement& edge = edgeArray[i];
+      if (!(edge.flags & VX_EdgeElement::OnPeriodic) || !edge.relatedEdge) continue;
+      if (edge.relatedEdge->number != edge.number) continue;
+      edge.flags &= static_cast<uint8_t>(~VX_EdgeElement::OnPeriodic);
+      if (fix) {
+        edge.flags &= static_cast<uint8_t>(~VX_EdgeElement::OnFarBoundary);
+        edge.flags |= VX_EdgeElement::OnBn0Plane;
+      }
+    }
+  }
+}
+
+void VX_Mesh::MarkNoSourceEdges() {
+  VX_EdgeElementArray& edgeArray = *edges;
+  for (int i = 0; i < edgeArray.Count(); ++i) {
+    edgeArray[i].flags &= static_cast<uint8_t>(~VX_EdgeElement::TotalPotential);
+  }
+  const VX_SolidElementArray& solidArray = *solids;
+  for (int e = 0; e < solidArray.Count(); ++e) {
+    const VX_SolidElement& solid = solidArray[e];
+    if (solid.flags & VX_SolidElement::PotentialRegionMask) continue;
+    const int count = element_type_table.Solid(solid.typeIndex).edges;
+    for (int k = 0; k < count; ++k) {
+      edgeArray[solidArray.secondList[solid.edgeStart + k]].flags |= VX_EdgeElement::TotalPotential;
+    }
+  }
+  const VX_FaceElementArray& facetArray = *facets;
+  if (facetArray.Count() == 0) return;
+  VX_CHECK(facetArray.propertyIds == 0 && mesh_run_context.faceIsConductor != nullptr);
+  for (int e = 0; e < facetArray.Count(); ++e) {
+    const VX_FacetElement& facet = facetArray[e];
+    if (!mesh_run_context.faceIsConductor(facet.property)) continue;
+    const int count = element_type_table.Facet(facet.typeIndex).edges;
+    for (int k = 0; k < count; ++k) {
+      edgeArray[facetArray.secondList[facet.edgeStart + k]].flags |= VX_EdgeElement::TotalPotential;
+    }
+  }
+}

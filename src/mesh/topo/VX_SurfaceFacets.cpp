@@ -1,0 +1,376 @@
+#include "mesh/topo/VX_SurfaceFacets.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "basic/VX_Check.h"
+#include "basic/VX_Cp932.h"
+#include "basic/VX_Error.h"
+#include "basic/VX_Process.h"
+#include "basic/VX_Scratch.h"
+#include "basic/VX_StopWatch.h"
+#include "io/VX_File.h"
+#include "mesh/core/VX_GapElementSet.h"
+#include "mesh/core/VX_Mesh.h"
+#include "mesh/core/VX_MeshSet.h"
+#include "mesh/core/VX_PotentialInterfaces.h"
+#include "mesh/data/VX_ElementTypeTable.h"
+
+VX_BoundaryFacetTakers boundary_facet_takers;
+
+namespace {
+
+bool same_key(const VX_IncidentFacetElement& a, const VX_IncidentFacetElement& b) {
+  return compare_facet_keys(a, b) == 0;
+}
+
+// " <id> <id> <id>[ <id>]": the node ids of a face's corners, for messages.
+std::string corner_ids(const VX_Mesh& mesh, const VX_IncidentFacetElement& face) {
+  std::string text;
+  for (int m = 0; m < face.cornerCount; ++m) {
+    text += ' ';
+    text += std::to_string((*mesh.nodes)[face.corners[m]].id);
+  }
+  return text;
+}
+
+// Keeps, in order, the records that the test accepts; returns the number kept.
+template <class Keep>
+int compact_facets(VX_FacetElementArray& list, Keep keep) {
+  VX_IncidentFacetElement* records = list.Array();
+  const int count = list.Count();
+  int kept = 0;
+  for (int i = 0; i < count; ++i) {
+    if (!keep(records[i])) continue;
+    if (kept != i) records[kept] = records[i];
+    ++kept;
+  }
+  list.SetCount(kept);
+  list.SetCapacity(kept);
+  return kept;
+}
+
+}  // namespace
+
+bool canonical_facet_corners(const int* corners, int n, int* key) {
+  VX_CHECK(n == 3 || n == 4);
+  int p = 0;
+  for (int m = 1; m < n; ++m) {
+    if (corners[m] < corners[p]) p = m;
+  }
+  const int next = corners[(p + 1) % n];
+  const int previous = corners[(p + n - 1) % n];
+  const bool reversed = !(next < previous);
+  key[0] = corners[p];
+  key[1] = reversed ? previous : next;
+  if (n == 4) key[2] = corners[(p + 2) % 4];
+  key[n - 1] = reversed ? next : previous;
+  return reversed;
+}
+
+void VX_IncidentFacetElement::SetFromSolidFace(const VX_PrimitiveMesh& mesh, int solid, int face) {
+  const VX_SolidElementArray& solids = *mesh.solids;
+  VX_CHECK(solid >= 0 && solid < solids.Count());
+  const VX_SolidElement& element = solids[solid];
+  const VX_SolidTypeSizes& type = element_type_table.Solid(element.typeIndex);
+  VX_CHECK(face >= 0 && face < type.faces);
+  const int n = type.faceCorners[face];
+  const int* nodes = solids.nodeList.Array() + element.nodeStart;
+  int cycle[4];
+  for (int m = 0; m < n; ++m) cycle[m] = nodes[type.faceNodeTable[face][m] - 1];
+  *this = VX_IncidentFacetElement();
+  cornerCount = n;
+  const bool reversed = canonical_facet_corners(cycle, n, corners);
+  if (reversed) {
+    upperSolid = solid;
+    upperFace = static_cast<uint8_t>(face);
+  } else {
+    lowerSolid = solid;
+    lowerFace = static_cast<uint8_t>(face);
+  }
+}
+
+int VX_Mesh::CollectSolidFaces() {
+  surfaceFacets = std::make_unique<VX_FacetElementArray>(this);
+  const VX_SolidElementArray& list = *solids;
+  constexpr uint8_t excluded = 1u << 4;  // the value 1 in the two-bit exclusion field
+  auto faceCount = [&list](int i) {
+    if ((list[i].flags & VX_SolidElement::SurfaceExclusionMask) == excluded) return 0;
+    return static_cast<int>(element_type_table.Solid(list[i].typeIndex).faces);
+  };
+  int total = 0;
+  for (int i = 0; i < list.Count(); ++i) total += faceCount(i);
+  surfaceFacets->Reserve(total);
+  for (int i = 0; i < list.Count(); ++i) {
+    const int faces = faceCount(i);
+    for (int k = 0; k < faces; ++k) surfaceFacets->AppendNew().SetFromSolidFace(*this, i, k);
+  }
+  return surfaceFacets->Count();
+}
+
+int MergeIncidentFacets(VX_Mesh& mesh) {
+  VX_FacetElementArray& list = *mesh.surfaceFacets;
+  const int m = list.Count();
+  if (m == 0) return 0;
+  ScratchPool scratch;
+  // The permutation is sorted through packed copies of the keys, with the record's
+  // position as the last key, so equal keys keep their collection order and the sort
+  // reads contiguous memory only.
+  struct PackedKey {
+    uint64_t countAndFirst;
+    uint64_t secondAndLast;
+    int32_t position;
+  };
+  auto* order =
+      static_cast<PackedKey*>(scratch.Allocate(static_cast<size_t>(m) * sizeof(PackedKey)));
+  auto* sorted = static_cast<VX_IncidentFacetElement*>(
+      scratch.Allocate(static_cast<size_t>(m) * sizeof(VX_IncidentFacetElement)));
+  VX_CHECK(order != nullptr && sorted != nullptr);
+  const VX_IncidentFacetElement* records = list.Array();
+  for (int i = 0; i < m; ++i) {
+    const VX_IncidentFacetElement& r = records[i];
+    VX_CHECK(r.corners[0] >= 0 && r.corners[1] >= 0 && r.corners[r.cornerCount - 1] >= 0);
+    order[i] = {static_cast<uint64_t>(r.cornerCount) << 32 | static_cast<uint32_t>(r.corners[0]),
+                static_cast<uint64_t>(r.corners[1]) << 32 |
+                    static_cast<uint32_t>(r.corners[r.cornerCount - 1]),
+                i};
+  }
+  std::sort(order, order + m, [](const PackedKey& a, const PackedKey& b) {
+    if (a.countAndFirst != b.countAndFirst) return a.countAndFirst < b.countAndFirst;
+    if (a.secondAndLast != b.secondAndLast) return a.secondAndLast < b.secondAndLast;
+    return a.position < b.position;
+  });
+  for (int i = 0; i < m; ++i) sorted[i] = records[order[i].position];
+
+  // A key met three times or more is a face of more than two solids (a mesh that is
+  // not conforming or that overlaps itself).
+  int crowded = 0;
+  int firstCrowded = -1;
+  for (int i = 2; i < m; ++i) {
+    if (same_key(sorted[i], sorted[i - 2]) && (i < 3 || !same_key(sorted[i], sorted[i - 3]))) {
+      if (crowded++ == 0) firstCrowded = i;
+    }
+  }
+  if (crowded > 0 && check_stream) {
+    std::fprintf(check_stream,
+                 " **** Warning: %d faces of Mesh %d belong to more than two solids; their "
+                 "further records stay surface facets (first face: nodes%s). ****\n",
+                 crowded, mesh.meshNumber, corner_ids(mesh, sorted[firstCrowded]).c_str());
+  }
+
+  VX_IncidentFacetElement* out = list.Array();
+  int kept = 0;
+  int j = 0;
+  while (j < m) {
+    VX_IncidentFacetElement q = sorted[j];
+    if (j + 1 < m && same_key(q, sorted[j + 1])) {
+      const VX_IncidentFacetElement& r = sorted[j + 1];
+      if (q.lowerSolid == -1 && r.lowerSolid != -1) {
+        q.lowerSolid = r.lowerSolid;
+        q.lowerFace = r.lowerFace;
+      } else if (q.upperSolid == -1 && r.upperSolid != -1) {
+        q.upperSolid = r.upperSolid;
+        q.upperFace = r.upperFace;
+      }
+      j += 2;
+    } else {
+      j += 1;
+    }
+    out[kept++] = q;
+  }
+  list.SetCount(kept);
+  list.SetCapacity(kept);
+  return kept;
+}
+
+int JoinSplitQuadrilaterals(VX_Mesh& mesh) {
+  VX_FacetElementArray& list = *mesh.surfaceFacets;
+  VX_IncidentFacetElement* begin = list.Array();
+  VX_IncidentFacetElement* end = begin + list.Count();
+  auto oneSided = [](const VX_IncidentFacetElement& f) {
+    return (f.lowerSolid == -1) != (f.upperSolid == -1);
+  };
+  auto solidOf = [](const VX_IncidentFacetElement& f) {
+    return f.lowerSolid != -1 ? f.lowerSolid : f.upperSolid;
+  };
+  auto faceOf = [](const VX_IncidentFacetElement& f) {
+    return f.lowerSolid != -1 ? f.lowerFace : f.upperFace;
+  };
+  // The one-sided triangle record over three corners (ascending is the canonical
+  // order of a triangle), or null.
+  auto triangle = [&](int a, int b, int c) -> VX_IncidentFacetElement* {
+    VX_IncidentFacetElement probe;
+    probe.cornerCount = 3;
+    probe.corners[0] = std::min({a, b, c});
+    probe.corners[2] = std::max({a, b, c});
+    probe.corners[1] = a + b + c - probe.corners[0] - probe.corners[2];
+    VX_IncidentFacetElement* hit = std::lower_bound(
+        begin, end, probe, [](const VX_IncidentFacetElement& x, const VX_IncidentFacetElement& y) {
+          return compare_facet_keys(x, y) < 0;
+        });
+    return hit != end && same_key(*hit, probe) && oneSided(*hit) ? hit : nullptr;
+  };
+  int joined = 0;
+  for (VX_IncidentFacetElement* q = begin; q != end; ++q) {
+    if (q->cornerCount != 4 || !oneSided(*q)) continue;
+    const int* k = q->corners;  // k[2] is the corner opposite k[0]
+    VX_IncidentFacetElement* halves[2][2] = {
+        {triangle(k[0], k[1], k[2]), triangle(k[0], k[2], k[3])},
+        {triangle(k[0], k[1], k[3]), triangle(k[1], k[2], k[3])}};
+    for (auto& pair : halves) {
+      if (!pair[0] || !pair[1]) continue;
+      const int quadSolid = solidOf(*q);
+      if (solidOf(*pair[0]) == quadSolid || solidOf(*pair[1]) == quadSolid) continue;
+      // The quadrilateral becomes an interior face with the first half's solid on its
+      // open side; the two halves leave the surface.
+      if (q->lowerSolid == -1) {
+        q->lowerSolid = solidOf(*pair[0]);
+        q->lowerFace = faceOf(*pair[0]);
+      } else {
+        q->upperSolid = solidOf(*pair[0]);
+        q->upperFace = faceOf(*pair[0]);
+      }
+      for (VX_IncidentFacetElement* half : pair) {
+        half->lowerSolid = -1;
+        half->upperSolid = -1;
+      }
+      ++joined;
+      break;
+    }
+  }
+  return joined;
+}
+
+int VX_Mesh::MatchFacetElements() {
+  const VX_FaceElementArray& list = *facets;
+  VX_IncidentFacetElement* begin = surfaceFacets->Array();
+  VX_IncidentFacetElement* end = begin + surfaceFacets->Count();
+  int found = 0;
+  int missed = 0;
+  int firstMissed = -1;
+  for (int i = 0; i < list.Count(); ++i) {
+    const VX_FacetElement& element = list[i];
+    const int n = element_type_table.Facet(element.typeIndex).sides;
+    VX_IncidentFacetElement probe;
+    probe.cornerCount = n;
+    const bool reversed =
+        canonical_facet_corners(list.nodeList.Array() + element.nodeStart, n, probe.corners);
+    VX_IncidentFacetElement* hit = std::lower_bound(
+        begin, end, probe, [](const VX_IncidentFacetElement& a, const VX_IncidentFacetElement& b) {
+          return compare_facet_keys(a, b) < 0;
+        });
+    if (hit == end || !same_key(*hit, probe)) {
+      if (missed++ == 0) firstMissed = i;
+      continue;
+    }
+    hit->facet = i;
+    if (reversed) {
+      std::swap(hit->lowerSolid, hit->upperSolid);
+      std::swap(hit->lowerFace, hit->upperFace);
+    }
+    ++found;
+  }
+  if (missed > 0 && check_stream) {
+    std::fprintf(check_stream,
+                 " **** Warning: %d facet elements of Mesh %d lie on no face of a solid and "
+                 "stay unmatched (first: facet element %d). ****\n",
+                 missed, meshNumber, list[firstMissed].id);
+  }
+  return found;
+}
+
+int VX_Mesh::KeepOneSidedSurfaceFacets() {
+  return compact_facets(*surfaceFacets, [](const VX_IncidentFacetElement& face) {
+    return (face.lowerSolid == -1) != (face.upperSolid == -1);
+  });
+}
+
+int VX_Mesh::DropTakenSurfaceFacets() {
+  return compact_facets(*surfaceFacets,
+                        [](const VX_IncidentFacetElement& face) { return !face.Taken(); });
+}
+
+void VX_Mesh::AddKindFacet(FacetKind kind, int i) {
+  VX_CHECK(i >= 0 && i < surfaceFacets->Count());
+  VX_FacetElementArray* set = perKindFacets ? (*perKindFacets)[kind] : nullptr;
+  VX_CHECK(set != nullptr);
+  VX_IncidentFacetElement& face = (*surfaceFacets)[i];
+  set->Append(face);
+  face.lowerSolid = -1;
+  face.upperSolid = -1;
+}
+
+void VX_Mesh::MakeSurfaceFacets() {
+  CollectSolidFaces();
+  MergeIncidentFacets(*this);
+  JoinSplitQuadrilaterals(*this);
+  MatchFacetElements();
+  KeepOneSidedSurfaceFacets();
+}
+
+void VX_Mesh::BuildSurfaceFacets() {
+  StopWatch* watch = stop_watch_at(watch_faces_1);
+  if (watch) watch->Start();
+  const int all = CollectSolidFaces();
+  const int distinct = MergeIncidentFacets(*this);
+  JoinSplitQuadrilaterals(*this);
+  MatchFacetElements();
+  perKindFacets->count = distinct;
+  // Both need the interior faces, which the reduction below drops.
+  if (potentialInterfaces && potentialInterfaces->Count() > 0) potentialInterfaces->CollectFaces();
+  if (mesh_run_context.gapSurfaces) {
+    gapData = std::make_unique<VX_GapElementSet>(this);
+    gapData->Process(this);
+    gapData->ReleaseWorkingData();
+  }
+  const int boundary = KeepOneSidedSurfaceFacets();
+  if (watch) watch->Stop();
+  if (check_stream) {
+    std::fprintf(check_stream, cp932::faces_of_all_elements, meshNumber, all);
+    std::fprintf(check_stream, cp932::distinct_faces, meshNumber, distinct);
+    std::fprintf(check_stream, cp932::boundary_faces, meshNumber, boundary);
+  }
+}
+
+int AssignBoundaryFacets(VX_Mesh& mesh) {
+  const VX_BoundaryFacetTakers& takers = boundary_facet_takers;
+  void (*const order[])(VX_Mesh&) = {takers.bn0Planes, takers.ht0Planes, takers.impedanceFacets,
+                                     takers.farBoundary};
+  for (auto take : order) {
+    if (!take) continue;
+    take(mesh);
+    mesh.DropTakenSurfaceFacets();
+  }
+  const int left = mesh.surfaceFacets->Count();
+  if (left > 0) {
+    VX_Error error(7, "MESH");
+    std::snprintf(error.message, sizeof error.message,
+                  "%d surface facets of Mesh %d lie on no boundary condition (first: nodes%s).\n",
+                  left, mesh.meshNumber, corner_ids(mesh, (*mesh.surfaceFacets)[0]).c_str());
+    error.Raise();
+  }
+  return left;
+}
+
+void VX_MeshSet::DeleteBoundaryFacetArrays() {
+  if (process_rank >= DomainCount()) return;
+  VX_Mesh* mesh = Mesh(process_rank);
+  if (!mesh || !mesh->perKindFacets) return;
+  for (std::unique_ptr<VX_FacetElementArray>& set : mesh->perKindFacets->arrays) set.reset();
+}
+
+void VX_FacetElementArray::Print(VX_TextFile* file) const {
+  VX_CHECK(file != nullptr && file->Stream() != nullptr && mesh != nullptr);
+  FILE* stream = file->Stream();
+  const VX_SolidElementArray& solids = *mesh->solids;
+  auto solidId = [&solids](int index) { return index < 0 ? -1 : solids[index].id; };
+  for (int i = 0; i < count; ++i) {
+    const VX_IncidentFacetElement& face = elements[i];
+    VX_CHECK(face.lowerSolid < solids.Count() && face.upperSolid < solids.Count());
+    std::fprintf(stream, "face:%d  ", i);
+    std::fprintf(stream, "  solids: %d (%d),  %d (%d)\n", solidId(face.lowerSolid), face.lowerFace,
+                 solidId(face.upperSolid), face.upperFace);
+  }
+}

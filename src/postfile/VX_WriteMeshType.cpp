@@ -1,7 +1,0 @@
-#include "postfile/VX_WriteMeshType.h"
-
-#include "io/VX_File.h"
-
-VX_FreeFormatWriter::VX_FreeFormatWriter(VX_File* file) : file(file), stream(file->Open("w")) {}
-
-VX_FreeFormatWriter::~VX_FreeFormatWriter() { file->Close(); }
