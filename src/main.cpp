@@ -8,6 +8,7 @@
 
 #include "analysis/VX_Analysis.h"
 #include "analysis/VX_SettingsAgreement.h"
+#include "analysis/wiring/VX_RunWiring.h"
 #include "basic/VX_Allocator.h"
 #include "basic/VX_CommandLine.h"
 #include "basic/VX_Error.h"
@@ -45,6 +46,7 @@ void completion_line(const char* phase, int pair) {
 
 int main(int argc, char** argv) {
   mpi_start(&argc, &argv);
+  install_run_wiring();
   process_count = mpi_size();
   process_rank = mpi_rank();
   const std::string machine = mpi_processor_name();
@@ -91,6 +93,7 @@ int main(int argc, char** argv) {
   open_run_files();
   std::fputs("Init\n", check_stream);
   std::fflush(check_stream);
+  check_run_wiring();
   const std::string inputWarning = differing_input_warning(startUp, input_file_name());
   if (!inputWarning.empty()) {
     for (FILE* stream : {stderr, stderr_stream, check_stream}) {

@@ -15,6 +15,7 @@
 #include "mesh/core/VX_MeshSettings.h"
 #include "mesh/data/VX_MeshMaterialList.h"
 #include "mesh/gen/VX_Division.h"
+#include "mesh/gen/VX_Geometry.h"
 #include "mesh/gen/VX_Mesh2Dto3DTranslater.h"
 #include "mesh/io/VX_DomainMeshLoading.h"
 #include "mesh/part/VX_MeshSetPreprocessing.h"
@@ -78,6 +79,10 @@ const VX_FaceProperty& face(int property) {
   return *list[property];
 }
 
+}  // namespace
+
+namespace analysis_mesh {
+
 bool solid_is_conductor(int p) { return solid(p).conductivity != nullptr; }
 bool solid_has_permittivity(int p) { return solid(p).permittivity != nullptr; }
 bool solid_conductive_flag(int p) { return (solid(p).solidFlags & conductive_flag) != 0; }
@@ -97,53 +102,36 @@ void release_box_division() {
 }
 
 void generate_box_mesh(VX_Mesh* mesh) {
-  VX_CHECK(box_division != nullptr);
+  if (!box_division) return;
   box_division->GenerateWholeBox(*mesh);
   release_box_division();
 }
 
-}  // namespace
+void identify_tree_edges(VX_Mesh* mesh) {
+  identify_tree(*mesh, run_settings.analysis.tree_gauge, boundary_settings.far_boundary_condition);
+}
+
+}  // namespace analysis_mesh
 
 void read_model_2d_to_3d_layers() {
   VX_CHECK(model_geometry != nullptr && model_geometry->layers != nullptr);
   read_2d_to_3d_layers(model_geometry->layers.get(), ffile_2D_to_3D);
 }
 
-void set_mesh_input() {
-  mesh_input.translateMesh = &translate_2d_mesh_file;
-  mesh_input.generateBoxMesh = box_division ? &generate_box_mesh : nullptr;
-}
-
 void set_mesh_run_context() {
   VX_MeshRunContext& run = mesh_run_context;
-  run.solidIsConductor = &solid_is_conductor;
-  run.solidHasPermittivity = &solid_has_permittivity;
-  run.faceIsConductor = &face_is_conductor;
-  run.faceIsThinConductor = &face_is_thin_conductor;
-  run.faceIsGap = &face_is_gap;
-  run.solidConductiveFlag = &solid_conductive_flag;
-  run.solidIsLinear = &solid_is_linear;
-  run.solidIsMagnetic = &solid_is_magnetic;
-  run.solidPotential = &solid_potential_kind;
-  run.faceIsGap = &face_is_gap;
-  run.printMaterialTable = &print_material_table;
-  boundary_facet_takers.impedanceFacets =
-      material_block.impedanceSurfaces ? &pending::take_impedance_facets : nullptr;
   const bool materials = current_properties && current_properties->solids && current_properties->faces;
   run.solidMaterials = materials ? &solid_material_list : nullptr;
   run.faceMaterials = materials ? &face_material_list : nullptr;
-  install_inter_mesh_boundary();
 }
 
 int mesh_element_count(int meshNumber) {
-  set_mesh_input();
   VX_Mesh mesh(meshNumber);
   mesh.ReadMeshFiles();
   return mesh.solids->Count() + mesh.facets->Count();
 }
 
 VX_ServiceOwned<VX_MeshSet> new_mesh_set(int meshes) {
-  set_mesh_input();
   set_mesh_run_context();
   return VX_ServiceOwned<VX_MeshSet>(new VX_MeshSet(meshes));
 }
@@ -154,16 +142,9 @@ void delete_boundary_facet_arrays(VX_MeshSet* meshSet) { meshSet->DeleteBoundary
 
 void run_mesh_set_pre_processing(VX_MeshSet* meshSet) {
   VX_CHECK(meshSet != nullptr);
-  set_mesh_input();
   set_mesh_run_context();
   VX_MeshPreprocessing& pre = mesh_preprocessing;
   pre.boxDivision = box_division;
-  pre.releaseBoxDivision = &release_box_division;
-  pre.translateDeformedNodes = &translate_2d_deformed_nodes;
-  pre.identifyTreeEdges = [](VX_Mesh* mesh) {
-    identify_tree(*mesh, run_settings.analysis.tree_gauge,
-                  boundary_settings.far_boundary_condition);
-  };
   mesh_set_pre_processing(*meshSet);
 }
 

@@ -3,6 +3,7 @@
 #include "analysis/VX_Analysis.h"
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
+#include "analysis/VX_PendingServices.h"
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
 #include "mesh/core/VX_MeshSettings.h"

@@ -12,8 +12,8 @@ FILE* error_log();
 // run-file table so that the stop path and low-level code can write to "check".
 extern FILE* check_stream;
 
-// Set by the run-file table: closes the input and "check" run files when their slots
-// hold an object. Called first by every job stop.
+// Installed by the run's wiring: closes the input and "check" run files when their
+// slots hold an object. Called first by every job stop.
 extern void (*close_input_and_check_files)();
 
 // Where a stop message is written. Every stop message goes to standard error and to

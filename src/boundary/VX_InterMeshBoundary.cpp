@@ -634,8 +634,6 @@ void VX_InterMeshBoundary::TransformPoint(const double point[3], double result[3
   result[2] = point[2];
 }
 
-namespace {
-
 void set_up_inter_mesh_boundary(VX_MeshSet* set) {
   set->interMeshBoundary =
       VX_InterMeshBoundaryOwner(new VX_InterMeshBoundary, &delete_inter_mesh_boundary);
@@ -661,14 +659,4 @@ void read_inter_mesh_boundary(VX_InterMeshBoundary* boundary, VX_BinaryFile* fil
 // A mesh set of one domain has no inter-mesh boundary and shares no unknown.
 void connect_mesh_set_domains(VX_MeshSet* set, VX_MeshSetPotentials* potentials) {
   if (set && set->interMeshBoundary) MakePutGetProfiles(set->interMeshBoundary.get(), potentials);
-}
-
-}  // namespace
-
-void install_inter_mesh_boundary() {
-  mesh_preprocessing.setUpInterMeshBoundary = &set_up_inter_mesh_boundary;
-  mesh_preprocessing.exchangeInterfaceMarks = &exchange_interface_marks;
-  mesh_run_context.writeInterMeshBoundary = &write_inter_mesh_boundary;
-  mesh_run_context.readInterMeshBoundary = &read_inter_mesh_boundary;
-  make_mesh_set_put_get_profiles = &connect_mesh_set_domains;
 }

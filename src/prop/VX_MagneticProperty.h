@@ -31,7 +31,7 @@ struct VX_ElementPoint {
 // point: the sum over the magnet sources, in source order, of their region entries
 // whose material is the element's material, each times its source's amplitude. Returns
 // false, leaving M alone, when no magnet covers the element's material. Installed by
-// the field sources; null while there are none.
+// the run's wiring; null: no magnetisation.
 using MagnetizationAt = bool (*)(const VX_ElementPoint& point, double* M);
 extern MagnetizationAt magnetization_at;
 

@@ -7,6 +7,7 @@
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_TimeSteps.h"
+#include "analysis/wiring/VX_RunWiring.h"
 #include "basic/VX_Allocator.h"
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Geometry.h"
@@ -235,7 +236,7 @@ void AnalysisTest::SetUp() {
 
 void AnalysisTest::TearDown() {
   analysis.reset();
-  analysis_services = VX_AnalysisServices();
+  install_run_wiring();
   ServiceLog::Reset();
   reset_analysis_settings();
   CardFileTest::TearDown();

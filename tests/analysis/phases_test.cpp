@@ -7,6 +7,7 @@
 
 #include "AnalysisFixture.h"
 #include "analysis/VX_AnalysisFamily.h"
+#include "analysis/VX_AnalysisMesh.h"
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_TimeSteps.h"

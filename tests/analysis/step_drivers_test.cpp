@@ -8,6 +8,7 @@
 
 #include "../matrix/SolverTestSupport.h"
 #include "AnalysisFixture.h"
+#include "analysis/VX_AnalysisDomain.h"
 #include "analysis/VX_AnalysisFamily.h"
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"

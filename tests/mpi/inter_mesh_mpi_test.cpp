@@ -23,6 +23,7 @@
 #include "postfile/VX_ResultWriter.h"
 #include "potential/VX_A_Phi_Potentials.h"
 #include "potential/VX_MeshPotentials.h"
+#include "support/InterMeshSlots.h"
 #include "support/JobStop.h"
 #include "support/TestSupport.h"
 
@@ -317,7 +318,7 @@ class InterMeshPotentials : public InterMeshMpi {
  protected:
   void SetUp() override {
     InterMeshMpi::SetUp();
-    install_inter_mesh_boundary();
+    vxtest::use_inter_mesh_boundary();
     savedConditions = potential_boundary_conditions;
     potential_boundary_conditions = &fixer;
     savedEdgeOnly = potential_settings.edge_only_option;

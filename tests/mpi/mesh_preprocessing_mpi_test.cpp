@@ -21,6 +21,7 @@
 #include "mesh/part/VX_MeshSetPreprocessing.h"
 #include "mesh/topo/VX_SurfaceFacets.h"
 #include "support/BoxMesh.h"
+#include "support/InterMeshSlots.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -177,7 +178,7 @@ TEST_F(MeshPreprocessingMpi, BlockDivisionRunsUpToTheInterMeshBoundary) {
 TEST_F(MeshPreprocessingMpi, InterMeshFacesLeaveTheSurfaceBeforeTheFarBoundaryTakesIt) {
   const int size = mpi_size();
   if (size < 2) GTEST_SKIP() << "needs two domains";
-  install_inter_mesh_boundary();
+  vxtest::use_inter_mesh_boundary();
   VX_MeshSet set(size);
   mesh_set_pre_processing(set);
   ASSERT_TRUE(set.interMeshBoundary);

@@ -82,8 +82,10 @@ class RegionalSourceTest : public vxtest::CardFileTest {
     properties = std::make_unique<VX_PropertiesSet>(MaterialAnalysis{});
     properties->solids = std::make_unique<VX_SolidProperties>();
     current_properties = properties.get();
+    magnetization_at = &magnets_at;  // as the run's wiring installs it
   }
   void TearDown() override {
+    magnetization_at = nullptr;
     current_properties = nullptr;
     if (stderr_stream) std::fclose(stderr_stream);
     stderr_stream = nullptr;
@@ -356,7 +358,11 @@ TEST_F(RegionalSourceTest, TheLinearModelOfAMagnetMaterialSubtractsM) {
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(B[k] - mu * H[k], M[k], 1e-12) << e << k;
   }
   sources.reset();
-  EXPECT_EQ(magnetization_at, nullptr);
+  const VX_SolidRef element(0, mesh);
+  VX_ElementPoint point;
+  point.element = &element;
+  double M[3];
+  EXPECT_FALSE(magnetization_at(point, M)) << "the magnets outlive their sources";
 }
 
 // The magnetisation output of a solved element gives back the magnet's M: with edge

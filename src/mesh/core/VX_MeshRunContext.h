@@ -12,10 +12,10 @@ template <class T>
 class VX_SimpleArray;
 
 // What the mesh classes need to ask the run beyond the mesh itself (the settings are in
-// mesh_settings and analysis_type). The analysis, material, deformation and boundary
-// code, which is built on the mesh library, fills it; the mesh code only reads it. The
-// material questions take the resolved property index of an element (its index in the
-// solid or face property list).
+// mesh_settings and analysis_type). The run's wiring (analysis/wiring) fills the
+// operations of the material, deformation and boundary code, which is built on the mesh
+// library; the mesh code only reads it. The material questions take the resolved
+// property index of an element (its index in the solid or face property list).
 struct VX_MeshRunContext {
   // The run's solid and face material lists (not owned); null until the material
   // block is read.

@@ -26,23 +26,28 @@ const ForeignFormat foreign_formats[] = {
     {8, "NASTRAN bulk data", ".nas"},
 };
 
-void convert(const std::string& baseName) {
-  if (mesh_input.convertMeshFile) {
-    mesh_input.convertMeshFile(baseName.c_str());
-    return;
-  }
+}  // namespace
+
+void stop_missing_converter(const char* baseName) {
   const int code = mesh_settings.inputMeshFile;
   for (const ForeignFormat& format : foreign_formats) {
     if (format.code != code) continue;
     stop_runf(1, StopLog::errors_and_check,
               "**** INPUT_MESH_FILE %d (%s): the converter of %s%s is not available yet. "
               "Job stops. ****\n",
-              code, format.name, baseName.c_str(), format.extension);
+              code, format.name, baseName, format.extension);
   }
   stop_runf(1, StopLog::errors_and_check,
             "**** INPUT_MESH_FILE %d names no known mesh format (%s cannot be converted). "
             "Job stops. ****\n",
-            code, baseName.c_str());
+            code, baseName);
+}
+
+namespace {
+
+void convert(const std::string& baseName) {
+  if (!mesh_input.convertMeshFile) stop_missing_converter(baseName.c_str());
+  mesh_input.convertMeshFile(baseName.c_str());
 }
 
 // Converts, translates and reads the mesh file of the mesh's number.

@@ -31,17 +31,19 @@
 
 VX_MeshPreprocessing mesh_preprocessing;
 
+void stop_missing_mesh_step(const char* what) {
+  stop_runf(1, StopLog::errors_and_check,
+            "**** The mesh pre-processing needs %s, which is not available yet. Job stops. "
+            "****\n",
+            what);
+}
+
 namespace {
 
 // A step of another subsystem that this run needs: stops the job while it is missing.
 template <class Step>
 Step need(Step step, const char* what) {
-  if (!step) {
-    stop_runf(1, StopLog::errors_and_check,
-              "**** The mesh pre-processing needs %s, which is not available yet. Job stops. "
-              "****\n",
-              what);
-  }
+  if (!step) stop_missing_mesh_step(what);
   return step;
 }
 

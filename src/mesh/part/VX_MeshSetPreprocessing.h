@@ -9,8 +9,9 @@ class VX_TextFile;
 
 // What the mesh-set pre-processing needs of the run beyond the mesh library and its
 // settings (mesh_settings, analysis_type): the steps of the subsystems built on the
-// mesh library (surface facets, boundaries, motion), which hand in their operations
-// once they exist. A step that a run needs and that is still null stops the job with a
+// mesh library (surface facets, boundaries, motion), which the run's wiring
+// (analysis/wiring) installs: the operation, or its stand-in while the subsystem is not
+// built. A step that a run needs and that is null (outside a run) stops the job with a
 // message naming it; steps that only some runs need are asked for only by those runs.
 struct VX_MeshPreprocessing {
   int controlVolumeId = -1;  // CONTROL_VOLUME_ID of the deformation
@@ -61,6 +62,11 @@ struct VX_MeshPreprocessing {
 };
 
 extern VX_MeshPreprocessing mesh_preprocessing;
+
+// "**** The mesh pre-processing needs <what>, which is not available yet. Job stops.
+// ****\n" in "stderr" and "check"; stops the job with code 1. For the steps of the
+// table that are missing, and for their stand-ins.
+[[noreturn]] void stop_missing_mesh_step(const char* what);
 
 // Completes the own domain mesh once the ids are unique and the far boundaries exist:
 // resolves the solid properties, counts thin-conductor facets, prepares the deformed-

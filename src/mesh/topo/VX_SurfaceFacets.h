@@ -36,8 +36,9 @@ int MergeIncidentFacets(VX_Mesh& mesh);
 int JoinSplitQuadrilaterals(VX_Mesh& mesh);
 
 // The boundaries that take the surface facets of a domain mesh in
-// AssignBoundaryFacets, in this order. The boundary and material code, built on the
-// mesh library, fills the table as it makes its objects; a null entry takes nothing.
+// AssignBoundaryFacets, in this order. The run's wiring (analysis/wiring) installs the
+// operations of the boundary code, built on the mesh library; a null entry takes
+// nothing.
 // Every taker passes each facet it takes to the matching append of VX_Mesh and then
 // drops the taken facets from the surface-facet list (VX_Mesh::DropTakenSurfaceFacets).
 struct VX_BoundaryFacetTakers {
