@@ -23,6 +23,7 @@
 #include "analysis/VX_Analysis.h"
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
+#include "analysis/wiring/VX_RunWiring.h"
 #include "basic/VX_Allocator.h"
 #include "basic/VX_Lists.h"
 #include "basic/VX_MPI_Impl.h"
@@ -129,9 +130,11 @@ int main(int argc, char** argv) {
     std::ofstream input(std::string(dir) + "/input");
     input << cube_input(cells, process_count);
   }
+  install_run_wiring();
   run_directory = std::string(dir) + "/";
   set_up_allocator(0);
   open_run_files();
+  check_run_wiring();
   init_bit_arrays();
 
   VX_Analysis* analysis = nullptr;

@@ -1,12 +1,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include <unistd.h>
 
 #include "analysis/VX_Analysis.h"
 #include "analysis/VX_SettingsAgreement.h"
+#include "analysis/wiring/VX_RunWiring.h"
 #include "basic/VX_Allocator.h"
 #include "basic/VX_CommandLine.h"
 #include "basic/VX_Error.h"
@@ -23,10 +25,7 @@ namespace {
 std::string current_directory() {
   std::string buffer(256, '\0');
   while (getcwd(&buffer[0], buffer.size()) == nullptr) {
-    if (errno != ERANGE) {
-      std::fprintf(stderr, " the current directory cannot be read\n");
-      mpi_end_process(1);
-    }
+    if (errno != ERANGE) stop_run(1, StopLog::errors, " the current directory cannot be read\n");
     buffer.resize(buffer.size() * 2);
   }
   buffer.resize(std::strlen(buffer.c_str()));
@@ -47,6 +46,7 @@ void completion_line(const char* phase, int pair) {
 
 int main(int argc, char** argv) {
   mpi_start(&argc, &argv);
+  install_run_wiring();
   process_count = mpi_size();
   process_rank = mpi_rank();
   const std::string machine = mpi_processor_name();
@@ -67,9 +67,8 @@ int main(int argc, char** argv) {
 
   const CommandLine options = parse_command_line(argc, argv);
   if (!options.missingValue.empty()) {
-    std::fprintf(stderr, " option %s is the last argument and has no value\n",
-                 options.missingValue.c_str());
-    mpi_end_process(1);
+    stop_runf(1, StopLog::errors, " option %s is the last argument and has no value\n",
+              options.missingValue.c_str());
   }
   if (options.inputGiven) file_names[0] = options.inputFile;
   const std::string directory = process_directory(
@@ -94,6 +93,7 @@ int main(int argc, char** argv) {
   open_run_files();
   std::fputs("Init\n", check_stream);
   std::fflush(check_stream);
+  check_run_wiring();
   const std::string inputWarning = differing_input_warning(startUp, input_file_name());
   if (!inputWarning.empty()) {
     for (FILE* stream : {stderr, stderr_stream, check_stream}) {
@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
   }
   init_bit_arrays();
 
-  VX_Analysis* analysis = VX_Analysis::Create(ffile_input);
+  std::unique_ptr<VX_Analysis> analysis = VX_Analysis::Create(ffile_input);
   analysis->ReadInput(ffile_input);
   delete ffile_input;
   ffile_input = nullptr;
@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
   mpi_barrier();
   phase_lap(phase_times[4][0], phase_times[4][1]);
 
-  delete analysis;
+  analysis.reset();
   release_boundaries();
   release_integration_rules();
   close_run_files();

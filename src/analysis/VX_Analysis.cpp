@@ -11,10 +11,10 @@
 #include "analysis/VX_AnalysisFamily.h"
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
-#include "analysis/VX_AnalysisType.h"
 #include "analysis/VX_TimeSteps.h"
 #include "analysis/magneto/VX_MagneticStaticAnalysis.h"
 #include "analysis/stress/VX_StressAnalysis.h"
+#include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_MPI_Impl.h"
@@ -23,6 +23,7 @@
 #include "io/VX_File.h"
 #include "io/VX_RunFiles.h"
 #include "matrix/solver/VX_IterationSettings.h"
+#include "mesh/core/VX_MeshSettings.h"
 #include "mesh/io/VX_DomainMeshLoading.h"
 
 VX_Analysis* current_analysis = nullptr;
@@ -51,10 +52,9 @@ struct AnalysisKindCard {
 };
 
 void fill_analysis_type(const AnalysisKindCard& card) {
-  VX_AnalysisType& type = VX_AnalysisType::Instance();
+  VX_AnalysisType& type = analysis_type;
   type.staticKind = card.staticValue == 0 ? 0 : 1;
   type.electricKind = card.staticValue >= 2 ? card.staticValue - 1 : 0;
-  step_option = card.step;
   if (card.ac == 2) {
     type.ac = 1;
     type.acOption2 = 1;
@@ -67,19 +67,19 @@ void fill_analysis_type(const AnalysisKindCard& card) {
   type.nonLinear = card.nonLinear;
   type.tempDepend = card.tempDepend;
   type.steadyCurrent = card.steadyCurrent;
-  type.Normalize();
+  type.Normalize(card.step);
   type.displacement1 = card.displacement == 1;
   type.displacement2 = card.displacement == 2;
   type.displacement3 = card.displacement == 3;
   type.anyMotion = card.displacement != 0;
 }
 
-VX_Analysis* new_analysis() {
-  const VX_AnalysisType& type = VX_AnalysisType::Instance();
-  if (type.electricKind != 0) return new VX_ElectroStaticAnalysis();
-  if (type.ac) return new VX_QuasiStaticMagneticAC_Analysis();
-  if (type.staticKind != 0) return new VX_MagneticStaticAnalysis();
-  return new VX_QuasiStaticMagneticTransientAnalysis();
+std::unique_ptr<VX_Analysis> new_analysis() {
+  const VX_AnalysisType& type = analysis_type;
+  if (type.electricKind != 0) return std::make_unique<VX_ElectroStaticAnalysis>();
+  if (type.ac) return std::make_unique<VX_QuasiStaticMagneticAC_Analysis>();
+  if (type.staticKind != 0) return std::make_unique<VX_MagneticStaticAnalysis>();
+  return std::make_unique<VX_QuasiStaticMagneticTransientAnalysis>();
 }
 
 // Reloads the solution potentials stored by an earlier run in "potentials".
@@ -92,7 +92,7 @@ void reload_potentials(VX_MeshSet* meshSet) {
 
 }  // namespace
 
-VX_Analysis* VX_Analysis::Create(VX_TextFile* input) {
+std::unique_ptr<VX_Analysis> VX_Analysis::Create(VX_TextFile* input) {
   input->Open("r");
   card_file_start(input);
 
@@ -100,7 +100,7 @@ VX_Analysis* VX_Analysis::Create(VX_TextFile* input) {
   char word[sizeof CARD_INPUT.line] = {};
   std::sscanf(CARD_INPUT.line, "%511s %d", word, &CARD_INPUT.ival[0]);
   const int stress = CARD_INPUT.ival[0];
-  require(input, std::strlen(word) < sizeof release_text);
+  require(input, std::strlen(word) < sizeof run_settings.release_text);
   require(input, (word[0] == 'r' || word[0] == 'R') && is_zero_or_one(stress));
   input_release = release_number(word);
   if (check_stream) {
@@ -117,14 +117,14 @@ VX_Analysis* VX_Analysis::Create(VX_TextFile* input) {
   } else {
     require(input, is_zero_or_one(v[0]));
   }
-  AnalysisOptions::pre_processing = v[0];
-  AnalysisOptions::make_system_matrices = v[1];
+  run_settings.analysis.pre_processing = v[0];
+  run_settings.analysis.make_system_matrices = v[1];
 
   read_card(input, "* SOLVE_EQUATION * POST_PROCESSING *\n", "%d %d %d");
   std::sscanf(CARD_INPUT.line, "%d %d %d", &v[0], &v[1], &v[2]);
   require(input, is_zero_or_one(v[0]) && is_zero_or_one(v[1]));
-  AnalysisOptions::solve_equation = v[0];
-  AnalysisOptions::post_processing = v[1];
+  run_settings.analysis.solve_equation = v[0];
+  run_settings.analysis.post_processing = v[1];
 
   read_card(input,
             "* STATIC * STEP * AC * TRANSIENT * DISPLACEMENT * NON_LINEAR * TEMP_DEPEND * "
@@ -139,34 +139,56 @@ VX_Analysis* VX_Analysis::Create(VX_TextFile* input) {
                      is_zero_or_one(card.tempDepend) && is_zero_or_one(card.steadyCurrent));
   fill_analysis_type(card);
 
-  VX_Analysis* analysis = new_analysis();
+  std::unique_ptr<VX_Analysis> analysis = new_analysis();
   if (stress == 1) analysis->stressAnalysis = std::make_unique<VX_StressAnalysis>();
-  current_analysis = analysis;
+  current_analysis = analysis.get();
   return analysis;
 }
 
 VX_Analysis::VX_Analysis() { CreateStopWatches(); }
 
-VX_Analysis::~VX_Analysis() {
-  analysis_services.delete_global_potentials(globalPotentials);
+void VX_ServiceRelease::operator()(VX_MeshSet* meshSet) const {
   analysis_services.delete_mesh_set(meshSet);
-  analysis_services.delete_field_sources(fieldSources);
+}
+void VX_ServiceRelease::operator()(VX_PropertiesSet* properties) const {
   analysis_services.delete_properties(properties);
+}
+void VX_ServiceRelease::operator()(VX_FieldSources* sources) const {
+  analysis_services.delete_field_sources(sources);
+}
+void VX_ServiceRelease::operator()(VX_GlobalPotentials* potentials) const {
+  analysis_services.delete_global_potentials(potentials);
+}
+void VX_ServiceRelease::operator()(VX_DomainSymmetricMatrixProfile* profile) const {
+  analysis_services.delete_domain_matrix_profile(profile);
+}
+void VX_ServiceRelease::operator()(VX_DomainVectors<double>* vectors) const {
+  analysis_services.delete_domain_vector(vectors);
+}
+void VX_ServiceRelease::operator()(VX_PostCalculation* post) const {
+  analysis_services.delete_post_calculation(post);
+}
+
+// The members go in the order of the run's release, not that of their declaration.
+VX_Analysis::~VX_Analysis() {
+  globalPotentials.reset();
+  meshSet.reset();
+  fieldSources.reset();
+  properties.reset();
   if (stop_watches && ffile_print_out && ffile_print_out->Stream()) {
     stop_watches->PrintTimePerformances(ffile_print_out->Stream());
   }
-  delete stop_watches;
-  stop_watches = nullptr;
-  analysis_services.delete_domain_vector(solution);
-  analysis_services.delete_domain_vector(solutionDerivative);
-  delete solutionFile;
+  if (stop_watches == stopWatches.get()) stop_watches = nullptr;
+  stopWatches.reset();
+  solution.reset();
+  solutionDerivative.reset();
   if (current_analysis == this) current_analysis = nullptr;
 }
 
 void VX_Analysis::CreateStopWatches() {
-  delete stop_watches;
-  stop_watches = new VX_StopWatches();
-  stop_watches->RegisterStandardWatches();
+  stopWatches = std::make_unique<VX_StopWatches>();
+  stopWatches->RegisterStandardWatches();
+  stop_watches = stopWatches.get();
 }
 
 void VX_Analysis::Preprocessing() {
@@ -175,47 +197,48 @@ void VX_Analysis::Preprocessing() {
   start_watch(watch_total_preprocessing);
   services.set_field_source_time_evolutions(this);
   start_watch(watch_mesh_generation);
-  if (services.model_geometry_kind() == 4 && no_meshes > process_rank) {
+  if (services.model_geometry_kind() == 4 && mesh_settings.noMeshes > process_rank) {
     services.read_2d_to_3d_layers();
   }
-  if (no_meshes != 0) {
-    if (VX_AnalysisType::Instance().displacement2) {
-      const int parts = AnalysisOptions::parallel_no;
+  if (mesh_settings.noMeshes != 0) {
+    if (analysis_type.displacement2) {
+      const int parts = run_settings.analysis.parallel_no;
       if (process_rank == 0) {
         const int stator = services.mesh_element_count(0);
         const int rotor = services.mesh_element_count(1);
         const StatorRotorMeshes split = split_stator_rotor_meshes(parts, stator, rotor);
-        no_meshes = split.meshes;
-        no_stator_meshes = split.stator;
-        no_rotor_meshes = split.rotor;
+        mesh_settings.noMeshes = split.meshes;
+        mesh_settings.noStatorMeshes = split.stator;
+        mesh_settings.noRotorMeshes = split.rotor;
       }
       if (parts > 1) {
-        no_meshes = parts;
-        no_stator_meshes = mpi_largest_int(no_stator_meshes);
-        no_rotor_meshes = mpi_largest_int(no_rotor_meshes);
+        mesh_settings.noMeshes = parts;
+        mesh_settings.noStatorMeshes = mpi_largest_int(mesh_settings.noStatorMeshes);
+        mesh_settings.noRotorMeshes = mpi_largest_int(mesh_settings.noRotorMeshes);
       }
     } else {
-      no_stator_meshes = no_meshes;
+      mesh_settings.noStatorMeshes = mesh_settings.noMeshes;
     }
 
-    meshSet = services.new_mesh_set(no_meshes);
+    meshSet = services.new_mesh_set(mesh_settings.noMeshes);
     if (check_stream) {
-      std::fprintf(check_stream, "\n *** no_meshes=%d, no_stator_meshes=%d, no_rotor_meshes=%d ***\n\n",
-                   no_meshes, no_stator_meshes, no_rotor_meshes);
+      std::fprintf(
+          check_stream, "\n *** no_meshes=%d, no_stator_meshes=%d, no_rotor_meshes=%d ***\n\n",
+          mesh_settings.noMeshes, mesh_settings.noStatorMeshes, mesh_settings.noRotorMeshes);
     }
     VX_CHECK(ffile_mesh_data != nullptr);
-    if (AnalysisOptions::pre_processing) {
-      services.mesh_set_pre_processing(meshSet);
+    if (run_settings.analysis.pre_processing) {
+      services.mesh_set_pre_processing(meshSet.get());
       start_watch(watch_rw_mesh_data);
       ffile_mesh_data->Open("w");
-      services.write_mesh_set(meshSet, ffile_mesh_data);
+      services.write_mesh_set(meshSet.get(), ffile_mesh_data);
       services.write_boundaries(ffile_mesh_data);
       ffile_mesh_data->Close();
       stop_watch(watch_rw_mesh_data);
     }
     start_watch(watch_rw_mesh_data);
     ffile_mesh_data->Open("r");
-    services.read_mesh_set(meshSet, ffile_mesh_data);
+    services.read_mesh_set(meshSet.get(), ffile_mesh_data);
     services.read_boundaries(ffile_mesh_data);
     // The file stores no settings: bytes left over mean it was written for other mesh
     // cards (more domains, interfaces or boundaries than this run reads).
@@ -227,19 +250,20 @@ void VX_Analysis::Preprocessing() {
     }
     ffile_mesh_data->Close();
     stop_watch(watch_rw_mesh_data);
-    services.print_mesh_report(meshSet);
+    services.print_mesh_report(meshSet.get());
 
-    if (PostOutputOptions::mesh && post_file_out.post_data_file) {
+    if (run_settings.output.mesh && post_file_out.post_data_file) {
       start_watch(watch_output_geom);
-      services.output_post_geom_file(meshSet);
+      services.output_post_geom_file(meshSet.get());
       stop_watch(watch_output_geom);
-      services.write_t_r_interface(meshSet);
-      services.write_boundary_surface(meshSet);
+      services.write_t_r_interface(meshSet.get());
+      services.write_boundary_surface(meshSet.get());
     }
-    services.delete_boundary_facet_arrays(meshSet);
+    services.delete_boundary_facet_arrays(meshSet.get());
   }
   if (services.network_exists()) services.make_network_structure();
-  if (PostOutputOptions::elem && post_file_out.post_data_file) services.output_elem_file(meshSet);
+  if (run_settings.output.elem && post_file_out.post_data_file)
+    services.output_elem_file(meshSet.get());
   stop_watch(watch_total_preprocessing);
 }
 
@@ -247,7 +271,7 @@ void VX_Analysis::MakeSystemMatrices() {
   VX_AnalysisServices& services = analysis_services;
   check_line(" enter MakeSystemMatrices()\n");
   start_watch(watch_make_system_matrices);
-  if (AnalysisOptions::make_system_matrices == 0) return;
+  if (run_settings.analysis.make_system_matrices == 0) return;
 
   services.set_mat_properties_of_current_and_magnet();
   check_line(" set_mat_properties_of_current_and_magnet()\n");
@@ -255,20 +279,20 @@ void VX_Analysis::MakeSystemMatrices() {
   check_line("new VX_GlobalPotentials(\n");
   check_line("  globalPotentials->MeshSetPotentials()\n");
   VX_DomainSymmetricMatrixProfile* domainSymmetricMatrixProfiles =
-      services.domain_matrix_profiles(globalPotentials);
+      services.domain_matrix_profiles(globalPotentials.get());
   VX_CHECK(domainSymmetricMatrixProfiles);
   check_line("  AssembleLinearMatrices\n");
   AssembleLinearMatrices(domainSymmetricMatrixProfiles);
   check_line("  AssembleLinearMatrices\n");
   services.write_load_vectors(services.mesh_set_unknown_count(MeshSetPotentials()));
-  services.release_domain_matrix_profiles(globalPotentials);
+  services.release_domain_matrix_profiles(globalPotentials.get());
   stop_watch(watch_make_system_matrices);
   check_line(" exit MakeSystemMatrices()\n");
 }
 
 void VX_Analysis::SolveEquation() {
-  if (AnalysisOptions::solve_equation == 0) return;
-  if (AnalysisOptions::make_system_matrices == 0) reload_potentials(meshSet);
+  if (run_settings.analysis.solve_equation == 0) return;
+  if (run_settings.analysis.make_system_matrices == 0) reload_potentials(meshSet.get());
   analysis_services.set_mat_properties_of_current_and_magnet();
   VX_CHECK(cg_iteration_record && non_linear_iteration_record);
   cg_iteration_record->totalIterations = 0;
@@ -278,7 +302,7 @@ void VX_Analysis::SolveEquation() {
   if (!output) return;
   std::fprintf(output, "**** Total number of ICCG interations:      %d *********\n",
                cg_iteration_record->totalIterations);
-  if (VX_AnalysisType::Instance().effectiveNonLinear == 1) {
+  if (analysis_type.effectiveNonLinear == 1) {
     std::fprintf(output, "**** Total number of nonlinear interations: %d *********\n",
                  non_linear_iteration_record->totalIterations);
   }
@@ -294,17 +318,17 @@ void VX_Analysis::TimeLoop() {
 
 void VX_Analysis::PostProcessing(VX_MeshSet* set) {
   VX_AnalysisServices& services = analysis_services;
-  if (AnalysisOptions::post_processing == 0) return;
-  if (AnalysisOptions::solve_equation == 0) {
-    if (AnalysisOptions::make_system_matrices == 0) {
+  if (run_settings.analysis.post_processing == 0) return;
+  if (run_settings.analysis.solve_equation == 0) {
+    if (run_settings.analysis.make_system_matrices == 0) {
       reload_potentials(set);
       services.read_load_vectors();
     }
     services.set_mat_properties_of_current_and_magnet();
   }
   services.mark_post_output_materials();
-  if (VX_AnalysisType::Instance().tempDepend) {
-    if (AnalysisOptions::solve_equation) {
+  if (analysis_type.tempDepend) {
+    if (run_settings.analysis.solve_equation) {
       services.link_temperature_data();
     } else {
       services.set_temperature_data();
@@ -315,15 +339,19 @@ void VX_Analysis::PostProcessing(VX_MeshSet* set) {
 }
 
 VX_MeshSetPotentials* VX_Analysis::MeshSetPotentials() {
-  return analysis_services.mesh_set_potentials(globalPotentials);
+  return analysis_services.mesh_set_potentials(globalPotentials.get());
 }
 
 void VX_Analysis::SetSolution(const VX_DomainVectors<double>& v) {
-  analysis_services.copy_to_domain_vector(solution, v, MeshSetPotentials());
+  VX_DomainVectors<double>* copy = solution.release();
+  analysis_services.copy_to_domain_vector(copy, v, MeshSetPotentials());
+  solution.reset(copy);
 }
 
 void VX_Analysis::SetSolutionDerivative(const VX_DomainVectors<double>& v) {
-  analysis_services.copy_to_domain_vector(solutionDerivative, v, MeshSetPotentials());
+  VX_DomainVectors<double>* copy = solutionDerivative.release();
+  analysis_services.copy_to_domain_vector(copy, v, MeshSetPotentials());
+  solutionDerivative.reset(copy);
 }
 
 // Operations that every analysis reaching them must provide.

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "analysis/VX_ServiceOwned.h"
+
 class VX_BinaryFile;
 class VX_DomainSymmetricMatrixProfile;
 class VX_FieldSources;
@@ -13,6 +15,7 @@ class VX_MeshSetPotentials;
 class VX_PropertiesSet;
 class VX_SolutionFile;
 class VX_StressAnalysis;
+class VX_StopWatches;
 class VX_TextFile;
 struct TimeSteps;
 template <typename T>
@@ -28,17 +31,17 @@ struct cg_iteration;
 // The analysis of a run: the virtual base of every analysis class. It owns what all
 // analyses share and fixes the order of the phases; main drives one object through
 // ReadInput, Preprocessing, MakeSystemMatrices, SolveEquation and PostProcessing, each
-// once, and deletes it at the end. The concrete analyses provide the step operations;
+// once, and releases it at the end. The concrete analyses provide the step operations;
 // the base behaviour of an operation that every analysis reaching it must provide is an
 // internal-check failure.
 class VX_Analysis {
  public:
   // Opens input for reading, reads the four head cards, fills VX_AnalysisType and the
-  // phase switches, and builds the analysis of the kind the cards ask for. The caller
-  // owns the result; it is also kept in current_analysis. The input stays open for
+  // phase switches, and builds the analysis of the kind the cards ask for. It is also
+  // kept in current_analysis while it lives. The input stays open for
   // ReadInput. A bad head card is a card error; a missing one stops the job with
   // "input is insufficient.".
-  static VX_Analysis* Create(VX_TextFile* input);
+  static std::unique_ptr<VX_Analysis> Create(VX_TextFile* input);
 
   // Every member null; makes the process's stop-watch list.
   VX_Analysis();
@@ -93,18 +96,23 @@ class VX_Analysis {
   void SetSolution(const VX_DomainVectors<double>& v);
   void SetSolutionDerivative(const VX_DomainVectors<double>& v);
   // The mesh set of the run; null until pre-processing builds one.
-  VX_MeshSet* MeshSet() const { return meshSet; }
+  VX_MeshSet* MeshSet() const { return meshSet.get(); }
 
-  // Owned unless said otherwise; null until set.
-  VX_MeshSet* meshSet = nullptr;
-  VX_PropertiesSet* properties = nullptr;
-  VX_FieldSources* fieldSources = nullptr;
+  // Null until set. The destructor releases them in the order global potentials, mesh
+  // set, field sources, properties, then (after the stop-watch list) the solution
+  // vectors and the solution file.
+  VX_ServiceOwned<VX_MeshSet> meshSet;
+  VX_ServiceOwned<VX_PropertiesSet> properties;
+  VX_ServiceOwned<VX_FieldSources> fieldSources;
   TimeSteps* timeSteps = nullptr;  // not owned: time_steps while the time loop runs
-  VX_GlobalPotentials* globalPotentials = nullptr;
-  VX_DomainSymmetricMatrixProfile* matrixProfile = nullptr;  // released by the final step
-  VX_DomainVectors<double>* solution = nullptr;
-  VX_DomainVectors<double>* solutionDerivative = nullptr;
-  VX_SolutionFile* solutionFile = nullptr;
+  VX_ServiceOwned<VX_GlobalPotentials> globalPotentials;
+  VX_ServiceOwned<VX_DomainSymmetricMatrixProfile> matrixProfile;  // released by the final step
+  VX_ServiceOwned<VX_DomainVectors<double>> solution;
+  VX_ServiceOwned<VX_DomainVectors<double>> solutionDerivative;
+  std::unique_ptr<VX_SolutionFile> solutionFile;
+  // The process's stop-watch list, which stop_watches points to while the analysis
+  // lives.
+  std::unique_ptr<VX_StopWatches> stopWatches;
   // The stress analysis the first head card asks for; null without one.
   std::unique_ptr<VX_StressAnalysis> stressAnalysis;
 };
@@ -120,7 +128,7 @@ void write_solution_record(VX_BinaryFile* file, int step, double time, const VX_
 // accumulated. False when the step number, the time or the vector cannot be read.
 bool read_solution_record(VX_BinaryFile* file, int* step, double* time, VX_Vector<double>& v);
 
-// The run's analysis (its VX_Analysis part), set by VX_Analysis::Create; owned by main.
+// The run's analysis (its VX_Analysis part), set by VX_Analysis::Create; borrowed.
 extern VX_Analysis* current_analysis;
 
 // A new text file (owned by the caller) for the geometry of mesh index: "pre_geom" for

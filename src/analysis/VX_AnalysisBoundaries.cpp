@@ -1,11 +1,11 @@
 #include "analysis/VX_AnalysisBoundaries.h"
 
-#include "analysis/VX_AnalysisType.h"
+#include "basic/VX_AnalysisType.h"
 #include "boundary/VX_Boundaries.h"
 #include "boundary/VX_BoundaryCards.h"
 
 void read_boundary_condition_cards(VX_TextFile* input) {
-  const VX_AnalysisType& type = VX_AnalysisType::Instance();
+  const VX_AnalysisType& type = analysis_type;
   BoundaryCardAnalysis analysis;
   analysis.sliding = type.displacement2 != 0;
   analysis.electric = type.electricKind != 0;

@@ -13,32 +13,34 @@
 
 void delete_domain_vector(VX_DomainVectors<double>* v) { delete v; }
 
-VX_DomainSymmetricMatrixProfile* read_domain_matrix_profile(VX_BinaryFile* file) {
-  auto profile = std::make_unique<VX_DomainSymmetricMatrixProfile>();
+VX_ServiceOwned<VX_DomainSymmetricMatrixProfile> read_domain_matrix_profile(VX_BinaryFile* file) {
+  VX_ServiceOwned<VX_DomainSymmetricMatrixProfile> profile(new VX_DomainSymmetricMatrixProfile());
   profile->Read(*file);
-  return profile.release();
+  return profile;
 }
 
 void delete_domain_matrix_profile(VX_DomainSymmetricMatrixProfile* profile) { delete profile; }
 
-VX_DomainVectors<double>* new_solution_vector(VX_MeshSetPotentials* potentials) {
+VX_ServiceOwned<VX_DomainVectors<double>> new_solution_vector(VX_MeshSetPotentials* potentials) {
   VX_CHECK(potentials && potentials->domainVectorProfile);
   VX_VectorPutGetProfiles* lists = potentials->vectorPutGetProfiles.get();
-  return new VX_DomainVectors<double>(potentials->domainVectorProfile.get(), nullptr,
-                                      lists ? lists->Dependences() : nullptr);
+  return VX_ServiceOwned<VX_DomainVectors<double>>(new VX_DomainVectors<double>(
+      potentials->domainVectorProfile.get(), nullptr, lists ? lists->Dependences() : nullptr));
 }
 
-VX_Matrix<double>* new_domain_matrices(VX_DomainSymmetricMatrixProfile* profile, int sliding) {
+std::unique_ptr<VX_Matrix<double>> new_domain_matrices(VX_DomainSymmetricMatrixProfile* profile,
+                                                       int sliding) {
   VX_CHECK(profile != nullptr);
   if (sliding) pending::stop("The sliding matrices of a stator/rotor run");
-  return new VX_DomainSymmetricMatrices<double>(profile);
+  return std::make_unique<VX_DomainSymmetricMatrices<double>>(profile);
 }
 
-VX_Equation<double>* new_domain_equations(cg_iteration* settings, VX_Matrix<double>* matrices,
-                                          VX_MeshSetPotentials* potentials) {
+std::unique_ptr<VX_Equation<double>> new_domain_equations(cg_iteration* settings,
+                                                          VX_Matrix<double>* matrices,
+                                                          VX_MeshSetPotentials* potentials) {
   auto* domainMatrices = dynamic_cast<VX_DomainSymmetricMatrices<double>*>(matrices);
   VX_CHECK(domainMatrices != nullptr && potentials != nullptr);
-  return new VX_DomainEquations<double>(settings, domainMatrices, potentials);
+  return std::make_unique<VX_DomainEquations<double>>(settings, domainMatrices, potentials);
 }
 
 void set_domain_matrix_profiles(VX_GlobalPotentials* potentials,

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <memory>
+
+#include "analysis/VX_ServiceOwned.h"
+
 // The domain-vector operations of the analysis's service table that the domain
 // library provides.
 
@@ -10,9 +14,9 @@ class VX_DomainVectors;
 
 // Releases a solution vector of the analysis (null is accepted).
 void delete_domain_vector(VX_DomainVectors<double>* v);
-// A new domain matrix profile (owned by the caller) read from file, which is open for
-// reading at the profile record.
-VX_DomainSymmetricMatrixProfile* read_domain_matrix_profile(VX_BinaryFile* file);
+// A new domain matrix profile read from file, which is open for reading at the profile
+// record.
+VX_ServiceOwned<VX_DomainSymmetricMatrixProfile> read_domain_matrix_profile(VX_BinaryFile* file);
 // Releases a domain matrix profile (null is accepted).
 void delete_domain_matrix_profile(VX_DomainSymmetricMatrixProfile* profile);
 
@@ -25,15 +29,17 @@ template <class T>
 class VX_Matrix;
 
 // A new solution vector laid out like the domain vector profile of the mesh-set
-// potentials, with their owner flags (caller owns).
-VX_DomainVectors<double>* new_solution_vector(VX_MeshSetPotentials* potentials);
-// New distributed symmetric matrices of the profile (caller owns). Sliding matrices are
-// not available yet: a run that needs them stops.
-VX_Matrix<double>* new_domain_matrices(VX_DomainSymmetricMatrixProfile* profile, int sliding);
-// A new domain equation over matrices (made by new_domain_matrices, not owned) and the
-// unknowns of the mesh-set potentials (caller owns).
-VX_Equation<double>* new_domain_equations(cg_iteration* settings, VX_Matrix<double>* matrices,
-                                          VX_MeshSetPotentials* potentials);
+// potentials, with their owner flags.
+VX_ServiceOwned<VX_DomainVectors<double>> new_solution_vector(VX_MeshSetPotentials* potentials);
+// New distributed symmetric matrices of the profile. Sliding matrices are not available
+// yet: a run that needs them stops.
+std::unique_ptr<VX_Matrix<double>> new_domain_matrices(VX_DomainSymmetricMatrixProfile* profile,
+                                                       int sliding);
+// A new domain equation over matrices (made by new_domain_matrices, borrowed) and the
+// unknowns of the mesh-set potentials.
+std::unique_ptr<VX_Equation<double>> new_domain_equations(cg_iteration* settings,
+                                                          VX_Matrix<double>* matrices,
+                                                          VX_MeshSetPotentials* potentials);
 // The global potentials borrow profile as their domain matrix profile (null: none).
 void set_domain_matrix_profiles(VX_GlobalPotentials* potentials,
                                 VX_DomainSymmetricMatrixProfile* profile);

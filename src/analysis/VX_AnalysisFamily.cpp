@@ -12,6 +12,6 @@ VX_MeshPotentials* VX_ElectricField::CreateMeshPotentials(VX_Mesh* mesh) {
 }
 
 VX_MeshPotentials* VX_QuasiStaticMagneticField::CreateMeshPotentials(VX_Mesh* mesh) {
-  return edge_only_option ? analysis_services.new_A_potentials(mesh)
-                          : analysis_services.new_A_Phi_potentials(mesh);
+  return potential_settings.edge_only_option ? analysis_services.new_A_potentials(mesh)
+                                             : analysis_services.new_A_Phi_potentials(mesh);
 }

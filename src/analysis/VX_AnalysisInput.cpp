@@ -6,15 +6,17 @@
 #include "analysis/VX_AnalysisCards.h"
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
-#include "analysis/VX_AnalysisType.h"
 #include "analysis/VX_TimeSteps.h"
 #include "basic/VX_Allocator.h"
+#include "basic/VX_AnalysisType.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_Geometry.h"
 #include "basic/VX_Process.h"
+#include "element/VX_ElementSettings.h"
 #include "io/VX_File.h"
 #include "matrix/solver/VX_IterationSettings.h"
 #include "matrix/solver/VX_SolverKind.h"
+#include "mesh/core/VX_MeshSettings.h"
 #include "postfile/VX_PostFileFactory.h"
 
 namespace {
@@ -40,32 +42,32 @@ void read_formulation_card(VX_TextFile* input) {
   std::sscanf(CARD_INPUT.line, "%d%d%d%d%d", &v[0], &v[1], &v[2], &v[3], &v[4]);
   require(input, in_range(v[0], 0, 4) && is_zero_or_one(v[1]) && is_zero_or_one(v[2]) &&
                      is_zero_or_one(v[3]) && in_range(v[4], 0, 2));
-  AnalysisOptions::reduced_everywhere_option = 0;
+  run_settings.analysis.reduced_everywhere_option = 0;
   switch (v[0]) {
     case 0:
-      edge_only_option = 1;
-      AnalysisOptions::total_reduced_option = 0;
+      potential_settings.edge_only_option = 1;
+      mesh_settings.totalReducedOption = 0;
       break;
     case 1:
-      edge_only_option = 1;
-      AnalysisOptions::total_reduced_option = 1;
+      potential_settings.edge_only_option = 1;
+      mesh_settings.totalReducedOption = 1;
       break;
     case 2:
-      edge_only_option = VX_AnalysisType::Instance().staticKind != 0 ? 1 : 0;
-      AnalysisOptions::total_reduced_option = 0;
+      potential_settings.edge_only_option = analysis_type.staticKind != 0 ? 1 : 0;
+      mesh_settings.totalReducedOption = 0;
       break;
     case 3:
-      edge_only_option = 0;
-      AnalysisOptions::total_reduced_option = 1;
+      potential_settings.edge_only_option = 0;
+      mesh_settings.totalReducedOption = 1;
       break;
     default:
-      edge_only_option = 0;
-      AnalysisOptions::reduced_everywhere_option = 1;
+      potential_settings.edge_only_option = 0;
+      run_settings.analysis.reduced_everywhere_option = 1;
       break;
   }
-  phi_option = v[2];
-  AnalysisOptions::a_source_method = v[4];
-  AnalysisOptions::nodal_force_option = v[1];
+  run_settings.analysis.phi_option = v[2];
+  run_settings.analysis.a_source_method = v[4];
+  run_settings.analysis.nodal_force_option = v[1];
   make_iteration_records();
 }
 
@@ -78,13 +80,13 @@ void read_gauge_card(VX_TextFile* input) {
   std::sscanf(CARD_INPUT.line, "%d %d %d %d %d %d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
   require(input, in_range(v[0], -1, 4) && in_range(v[1], 0, 2) && in_range(v[2], -1, 0) &&
                      in_range(v[3], -1, 0) && is_zero_or_one(v[4]) && is_zero_or_one(v[5]));
-  AnalysisOptions::tree_gauge = v[0];
-  regularization_on = v[1] != 0;
-  regularization_second = v[1] == 2;
+  run_settings.analysis.tree_gauge = v[0];
+  run_settings.analysis.regularization_on = v[1] != 0;
+  run_settings.analysis.regularization_second = v[1] == 2;
   cg_iteration_record->scaling = v[3] != -1;
   non_linear_iteration_record->lineSearch = v[4];
   cg_iteration_record->renumbering = v[2] != -1;
-  matrix_asymmetric = (v[5] == 1 || VX_AnalysisType::Instance().steadyCurrent) ? 1 : 0;
+  run_settings.analysis.matrix_asymmetric = (v[5] == 1 || analysis_type.steadyCurrent) ? 1 : 0;
 }
 
 void read_element_order_card(VX_TextFile* input) {
@@ -98,14 +100,14 @@ void read_element_order_card(VX_TextFile* input) {
   require(input, in_range(v[0], 0, 2) && in_range(v[1], 0, 2) && is_zero_or_one(v[2]) &&
                      is_zero_or_one(v[3]) && is_zero_or_one(v[4]) && is_zero_or_one(v[5]) &&
                      v[6] >= -1);
-  node_order = v[0] == 0 ? 1 : v[0];
-  edge_order = v[1] == 0 ? 1 : v[1];
-  modified_metric = v[2];
-  thin_elem = v[5];
-  AnalysisOptions::quad_tri = v[3];
-  AnalysisOptions::calc_ind = v[4];
-  AnalysisOptions::parallel_no = v[6] <= 0 ? 1 : v[6];
-  set_number_of_threads(&thread_record, AnalysisOptions::parallel_no);
+  mesh_settings.nodeOrder = v[0] == 0 ? 1 : v[0];
+  element_settings.edge_order = v[1] == 0 ? 1 : v[1];
+  element_settings.modified_metric = v[2];
+  run_settings.analysis.thin_elem = v[5];
+  mesh_settings.quadTri = v[3];
+  run_settings.analysis.calc_ind = v[4];
+  run_settings.analysis.parallel_no = v[6] <= 0 ? 1 : v[6];
+  set_number_of_threads(&thread_record, run_settings.analysis.parallel_no);
 }
 
 void read_solver_card(VX_TextFile* input) {
@@ -128,11 +130,11 @@ void read_solver_card(VX_TextFile* input) {
   cg.accelerationFactor = d[1] == 0.0 ? 1.0 : std::fabs(d[1]);
   cg.divIterations = v[0];
   cg.divFactor = d[2];
-  set_solver_kind(&cg, 2, matrix_asymmetric == 0);
+  set_solver_kind(&cg, 2, run_settings.analysis.matrix_asymmetric == 0);
   cg.solver = 2;
-  ThetaParameters& weights = ThetaParameters::Instance();
+  ThetaParameters& weights = run_settings.theta;
   weights.theta = d[3] == 0.0 ? 2.0 / 3.0 : d[3];
-  if (VX_AnalysisType::Instance().staticKind == 1) weights.theta = 1.0;
+  if (analysis_type.staticKind == 1) weights.theta = 1.0;
   weights.theta_network = d[4] == 0.0 ? 0.5 : d[4];
   cg.newtonMode = 0;
 }
@@ -174,7 +176,8 @@ void read_old_solver_line(VX_TextFile* input) {
   double relaxation = 0.0;
   const int n = std::sscanf(line, "%d  %lf  %d %lf %lf", &solver, &tolerance, &iterations,
                             &convergence, &relaxation);
-  if (n >= 1) set_solver_kind(cg_iteration_record, solver, matrix_asymmetric == 0);
+  if (n >= 1)
+    set_solver_kind(cg_iteration_record, solver, run_settings.analysis.matrix_asymmetric == 0);
   if (n >= 2) cg_iteration_record->tolerance = tolerance;
   if (n >= 3) non_linear_iteration_record->maxIterations = iterations;
   if (n >= 4) non_linear_iteration_record->convergence = convergence;
@@ -189,9 +192,9 @@ void read_integration_card(VX_TextFile* input) {
   require(input, (in_range(v[0], 1, 10) || v[0] == 12) &&
                      (t == -3 || t == 1 || t == 3 || t == 4 || t == 6 || t == 7 || t == 12) &&
                      is_zero_or_one(v[2]));
-  AnalysisOptions::mat_points = v[2];
-  points_in_1d = v[0];
-  point_in_triangle = v[1];
+  run_settings.analysis.mat_points = v[2];
+  run_settings.analysis.points_in_1d = v[0];
+  run_settings.analysis.point_in_triangle = v[1];
 }
 
 void read_initial_step_card(VX_TextFile* input) {
@@ -199,12 +202,12 @@ void read_initial_step_card(VX_TextFile* input) {
   read_card(input, "* INITIAL_STEP * DATA_TYPE * INITIAL_PHASE * MULTI * \n", "%d %d %lf %d");
   std::sscanf(CARD_INPUT.line, "%d %d %lf %d", &v[0], &v[1], &CARD_INPUT.dval[0], &v[2]);
   require(input, v[0] >= -1 && in_range(v[1], 0, 3) && v[2] >= 0);
-  AnalysisOptions::data_type = VX_AnalysisType::Instance().ac ? 1 : v[1];
-  AnalysisOptions::multi = v[2];
+  run_settings.analysis.data_type = analysis_type.ac ? 1 : v[1];
+  run_settings.analysis.multi = v[2];
 }
 
 void read_frequency_cards(VX_TextFile* input) {
-  AcFrequency& f = AcFrequency::Instance();
+  AcFrequency& f = run_settings.ac;
   double* d = CARD_INPUT.dval;
   read_card(input, "* FREQUENCY *\n", input_release >= 7.9 ? "%lf %lf %lf %d" : "%d");
   if (input_release >= 7.9) {
@@ -229,16 +232,16 @@ void read_frequency_cards(VX_TextFile* input) {
   read_card(input, "* INITIAL_PHASE * LAST_PHSE * PHASE_INTERVAL \n", "%lf %lf %lf");
   std::sscanf(CARD_INPUT.line, "%lf %lf %lf", &d[0], &d[1], &d[2]);
   require(input, d[1] >= d[0] && d[2] > 0.0);
-  initial_phase = d[0];
-  last_phase = d[1];
-  phase_interval = d[2];
+  run_settings.ac.initial_phase = d[0];
+  run_settings.ac.last_phase = d[1];
+  run_settings.ac.phase_interval = d[2];
 }
 
 void read_time_or_frequency(VX_TextFile* input) {
   delete time_steps;
   free_time_step_data();
   time_steps = new TimeSteps();
-  if (!VX_AnalysisType::Instance().ac) {
+  if (!analysis_type.ac) {
     analysis_services.read_time_steps(time_steps, input);
     analysis_services.read_output_steps(input);
     if (time_periodic_correction && time_periodic_correction->tp_eec_option < 0) {
@@ -252,7 +255,7 @@ void read_time_or_frequency(VX_TextFile* input) {
 }
 
 void read_mesh_input_card(VX_TextFile* input) {
-  const VX_AnalysisType& type = VX_AnalysisType::Instance();
+  const VX_AnalysisType& type = analysis_type;
   int* v = CARD_INPUT.ival;
   read_card(input,
             "* INPUT_MESH_FILE *  UNIT  * NO_MESH *  MESHLESS * METIS*  REFINE * NX * NY *NZ *\n",
@@ -273,39 +276,40 @@ void read_mesh_input_card(VX_TextFile* input) {
                                  std::to_string(process_count) +
                                  " processes of the run (one process per domain)");
   }
-  if (v[3] != 0 && (AnalysisOptions::pre_processing || AnalysisOptions::make_system_matrices ||
-                    AnalysisOptions::solve_equation || AnalysisOptions::post_processing)) {
+  const auto& options = run_settings.analysis;
+  if (v[3] != 0 && (options.pre_processing || options.make_system_matrices ||
+                    options.solve_equation || options.post_processing)) {
     card_error_reason(input, "MESHLESS " + std::to_string(v[3]) +
                                  ": a meshless analysis is not available; set MESHLESS 0 or "
                                  "switch every phase off");
   }
 
-  input_mesh_file = v[0];
-  mesh_unit = v[1];
-  no_meshes = noMesh > 0 ? noMesh : (type.displacement2 ? 2 : 1);
-  meshless = v[3] != 0;
-  if (meshless) {
-    no_meshes = 0;
-  } else if (no_meshes == 1) {
+  mesh_settings.inputMeshFile = v[0];
+  mesh_settings.meshUnit = v[1];
+  mesh_settings.noMeshes = noMesh > 0 ? noMesh : (type.displacement2 ? 2 : 1);
+  mesh_settings.meshless = v[3] != 0;
+  if (mesh_settings.meshless) {
+    mesh_settings.noMeshes = 0;
+  } else if (mesh_settings.noMeshes == 1) {
     metis = 0;
   }
-  division_method = 0;
-  if (metis == 1) division_method = 1;
+  mesh_settings.divisionMethod = 0;
+  if (metis == 1) mesh_settings.divisionMethod = 1;
   if (metis == 2) {
     require(input, v[6] >= 1 && v[7] >= 1 && v[8] >= 1);
-    division_method = 2;
-    block_divisions[0] = v[6];
-    block_divisions[1] = v[7];
-    block_divisions[2] = v[8];
+    mesh_settings.divisionMethod = 2;
+    mesh_settings.blockDivisions[0] = v[6];
+    mesh_settings.blockDivisions[1] = v[7];
+    mesh_settings.blockDivisions[2] = v[8];
   }
-  if (type.displacement2 && AnalysisOptions::parallel_no > 2 && metis == 0) {
+  if (type.displacement2 && run_settings.analysis.parallel_no > 2 && metis == 0) {
     read_card(input, "* NO_STATOR_MESH * NO_ROTOR_MESH *\n", "%d %d");
     std::sscanf(CARD_INPUT.line, "%d %d", &v[0], &v[1]);
     require(input, v[0] >= 1 && v[1] >= 1);
-    no_stator_meshes = v[0];
-    no_rotor_meshes = v[1];
+    mesh_settings.noStatorMeshes = v[0];
+    mesh_settings.noRotorMeshes = v[1];
   }
-  refine_level = v[5];
+  mesh_settings.refineLevel = v[5];
 }
 
 // The output materials of the post-file card: count numbers, word by word over as many
@@ -354,13 +358,13 @@ void read_post_file_card(VX_TextFile* input) {
     out.node_out = 1;
     out.number_output_mats = 0;
   }
-  if (input_release < 1.85 && input_mesh_file == 1) input_mesh_file = 3;
+  if (input_release < 1.85 && mesh_settings.inputMeshFile == 1) mesh_settings.inputMeshFile = 3;
   analysis_services.create_post_file_type();
 }
 
 void read_output_switch_card(VX_TextFile* input) {
-  using P = PostOutputOptions;
-  const VX_AnalysisType& type = VX_AnalysisType::Instance();
+  PostOutputOptions& P = run_settings.output;
+  const VX_AnalysisType& type = analysis_type;
   int* v = CARD_INPUT.ival;
   if (input_release >= 6.0) {
     int e = 0;
@@ -375,110 +379,112 @@ void read_output_switch_card(VX_TextFile* input) {
                        in_range(v[3], -2, 2) && in_range(v[4], -2, 2) && is_zero_or_one(v[5]) &&
                        in_range(v[6], 0, 2) && is_zero_or_one(v[7]) && in_range(v[8], -1, 1) &&
                        in_range(v[9], 0, 2) && is_zero_or_one(coilForce));
-    P::mesh = v[0];
-    P::current = v[1];
-    P::magnetic = v[2];
-    P::force_j_b = v[3] < 0 ? -v[3] : v[3];
-    P::force_j_b_negative = v[3] < 0;
-    P::force_nodal = v[4] < 0 ? -v[4] : v[4];
-    P::force_nodal_negative = v[4] < 0;
-    P::electric = 0;
+    P.mesh = v[0];
+    P.current = v[1];
+    P.magnetic = v[2];
+    P.force_j_b = v[3] < 0 ? -v[3] : v[3];
+    P.force_j_b_negative = v[3] < 0;
+    P.force_nodal = v[4] < 0 ? -v[4] : v[4];
+    P.force_nodal_negative = v[4] < 0;
+    P.electric = 0;
     if (type.electricKind != 0) {
-      P::current = 0;
-      P::magnetic = 0;
-      P::electric = v[1];
+      P.current = 0;
+      P.magnetic = 0;
+      P.electric = v[1];
     }
-    if (type.ac && type.acOption2) P::electric = e;
-    P::coil_force = coilForce;
-    P::disp = type.anyMotion ? v[5] : 0;
-    P::heat = v[7];
-    P::magnetization = v[8];
-    P::iron_loss = v[9];
-    P::elem = v[6];
+    if (type.ac && type.acOption2) P.electric = e;
+    P.coil_force = coilForce;
+    P.disp = type.anyMotion ? v[5] : 0;
+    P.heat = v[7];
+    P.magnetization = v[8];
+    P.iron_loss = v[9];
+    P.elem = v[6];
   } else {
     read_card(input, "* MESH *  CURRENT * MAGNETIC * FORCE_J_B* FORCE_NODAL *\n",
               "%d %d %d %d %d");
     std::sscanf(CARD_INPUT.line, "%d %d %d %d %d", &v[0], &v[1], &v[2], &v[3], &v[4]);
     require(input, is_zero_or_one(v[0]) && is_zero_or_one(v[1]) && in_range(v[2], -2, 2) &&
                        is_zero_or_one(v[3]) && is_zero_or_one(v[4]));
-    P::force_nodal = v[4];
-    P::mesh = v[0];
-    P::current = v[1];
-    P::magnetic = v[2];
-    P::force_j_b = v[3];
-    P::disp = 0;
-    P::elem = 0;
+    P.force_nodal = v[4];
+    P.mesh = v[0];
+    P.current = v[1];
+    P.magnetic = v[2];
+    P.force_j_b = v[3];
+    P.disp = 0;
+    P.elem = 0;
   }
   if (post_file_out.post_data_file == 0) {
-    P::mesh = P::elem = P::current = P::magnetic = 0;
-    P::force_j_b = P::force_nodal = P::disp = 0;
+    P.mesh = P.elem = P.current = P.magnetic = 0;
+    P.force_j_b = P.force_nodal = P.disp = 0;
   }
 }
 
 void read_print_cards(VX_TextFile* input) {
-  using P = PostOutputOptions;
+  PostOutputOptions& P = run_settings.output;
   int* v = CARD_INPUT.ival;
   read_card(input, "*   MESH   *   A   *   V   *   B   *   B_INTEG *    J_Q  *\n",
             "%d %d %d %d %d %d");
   std::sscanf(CARD_INPUT.line, "%d %d %d %d %d %d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
   require(input, is_zero_or_one(v[0]) && is_zero_or_one(v[1]) && is_zero_or_one(v[2]) &&
                      is_zero_or_one(v[3]) && in_range(v[4], 0, 3) && is_zero_or_one(v[5]));
-  P::print_mesh = v[0];
-  P::print_a = v[1];
-  P::print_v = v[2];
+  mesh_settings.printMesh = v[0];
+  P.print_a = v[1];
+  P.print_v = v[2];
   if (v[4] > 0) {
-    P::b_integration = 1;
-    P::b_integration_option = v[4] - 1;
+    P.b_integration = 1;
+    P.b_integration_option = v[4] - 1;
   }
 
   read_card(input, "*  Q_AVERAGE * HEAT  *  MAG_FLUX  * CUR_FLUX *\n", "%d %d %d %d");
   std::sscanf(CARD_INPUT.line, "%d %d %d %d", &v[0], &v[1], &v[2], &v[3]);
   require(input, is_zero_or_one(v[0]) && is_zero_or_one(v[1]) && is_zero_or_one(v[2]) &&
                      is_zero_or_one(v[3]));
-  P::q_average = v[0];
-  P::q_heat = v[1];
-  AnalysisOptions::mag_flux = v[2];
-  cur_flux = v[3];
+  P.q_average = v[0];
+  P.q_heat = v[1];
+  run_settings.analysis.mag_flux = v[2];
+  run_settings.output.cur_flux = v[3];
 
   read_card(input, "* FORCE_J_B * FORCE_NODAL * MAGNETIC_ENERGY * IRON_LOSS *\n", "%d %d %d %d");
   std::sscanf(CARD_INPUT.line, "%d %d %d %d", &v[0], &v[1], &v[2], &v[3]);
   require(input, is_zero_or_one(v[0]) && in_range(v[1], 0, 2) && is_zero_or_one(v[2]) &&
                      in_range(v[3], 0, 2));
-  P::calc_force_j_b = v[0];
-  P::calc_force_nodal = v[1];
-  P::calc_magnetic_energy = v[2];
-  P::calc_iron_loss = v[3];
+  P.calc_force_j_b = v[0];
+  P.calc_force_nodal = v[1];
+  P.calc_magnetic_energy = v[2];
+  P.calc_iron_loss = v[3];
 }
 
 // The card blocks of the other subsystems, in their fixed order, then the end of the
 // input.
 void read_card_blocks(VX_Analysis* analysis, VX_TextFile* input) {
-  using P = PostOutputOptions;
+  PostOutputOptions& P = run_settings.output;
   const VX_AnalysisServices& s = analysis_services;
-  const VX_AnalysisType& type = VX_AnalysisType::Instance();
-  if (AnalysisOptions::mag_flux) s.read_flux_loops(input);
-  if (cur_flux) s.read_current_surfaces(input);
-  if (P::b_integration || P::coil_force) s.read_B_integration_points(input);
-  if (P::calc_force_nodal == 2) s.read_nodal_force_regions(input);
-  if (P::calc_iron_loss == 1) s.read_iron_loss_parameters(input);
+  const VX_AnalysisType& type = analysis_type;
+  if (run_settings.analysis.mag_flux) s.read_flux_loops(input);
+  if (run_settings.output.cur_flux) s.read_current_surfaces(input);
+  if (P.b_integration || P.coil_force) s.read_B_integration_points(input);
+  if (P.calc_force_nodal == 2) s.read_nodal_force_regions(input);
+  if (P.calc_iron_loss == 1) s.read_iron_loss_parameters(input);
   if (type.staticKind != 0 && !type.steadyCurrent) {
-    P::heat = 0;
-    P::print_v = 0;
-    P::q_average = 0;
-    P::q_heat = 0;
-    cur_flux = 0;
+    P.heat = 0;
+    P.print_v = 0;
+    P.q_average = 0;
+    P.q_heat = 0;
+    run_settings.output.cur_flux = 0;
   }
   s.read_geometry(input);
-  s.set_integration_rules(points_in_1d, point_in_triangle, 5, s.model_geometry_kind());
+  s.set_integration_rules(run_settings.analysis.points_in_1d,
+                          run_settings.analysis.point_in_triangle, 5, s.model_geometry_kind());
   s.select_element_types();
   if (input_release > 2.15) s.read_coordinates(input);
   s.read_boundary_conditions(input);
-  if (type.steadyCurrent || (AnalysisOptions::data_type == 2 && AnalysisOptions::multi != 0)) {
+  if (type.steadyCurrent ||
+      (run_settings.analysis.data_type == 2 && run_settings.analysis.multi != 0)) {
     s.read_regular_meshes(input);
   }
   // The division cards follow when the box mesh is made from them, that is without a
   // mesh file in a run that has a mesh.
-  if (input_mesh_file == 0 && !meshless) s.read_box_division(input);
+  if (mesh_settings.inputMeshFile == 0 && !mesh_settings.meshless) s.read_box_division(input);
   s.read_properties(analysis, input);
   s.read_field_sources(analysis, input);
   s.read_time_evolutions(input);
@@ -522,15 +528,15 @@ void check_solver_kind() {
 // Runs that no analysis of this build can carry out (by their head cards) are refused
 // before the analysis cards are read.
 static void refuse_unprovided_runs() {
-  const VX_AnalysisType& type = VX_AnalysisType::Instance();
-  if (type.electricKind != 0 &&
-      (AnalysisOptions::make_system_matrices != 0 || AnalysisOptions::solve_equation != 0)) {
+  const VX_AnalysisType& type = analysis_type;
+  if (type.electricKind != 0 && (run_settings.analysis.make_system_matrices != 0 ||
+                                 run_settings.analysis.solve_equation != 0)) {
     stop_run(1, StopLog::errors_and_check,
              "**** The electrostatic analysis has no system matrices: MAKE_SYSTEM_MATRICES and "
              "SOLVE_EQUATION must be 0. Job stops. ****\n");
   }
-  if (AnalysisOptions::make_system_matrices == 0 &&
-      (AnalysisOptions::solve_equation != 0 || AnalysisOptions::post_processing != 0)) {
+  if (run_settings.analysis.make_system_matrices == 0 &&
+      (run_settings.analysis.solve_equation != 0 || run_settings.analysis.post_processing != 0)) {
     stop_run(1, StopLog::errors_and_check,
              "**** SOLVE_EQUATION and POST_PROCESSING need MAKE_SYSTEM_MATRICES 1: the unknowns "
              "of an earlier run are not kept. Job stops. ****\n");
@@ -543,7 +549,7 @@ static void refuse_unprovided_runs() {
   // The eddy-current analyses build their meshes, but their system matrices and steps
   // are not built yet.
   const bool systemPhases =
-      AnalysisOptions::make_system_matrices != 0 || AnalysisOptions::solve_equation != 0;
+      run_settings.analysis.make_system_matrices != 0 || run_settings.analysis.solve_equation != 0;
   if (type.electricKind == 0 && (type.ac || type.transient) && systemPhases) {
     stop_runf(1, StopLog::errors_and_check,
               "**** The %s analysis is not available yet: MAKE_SYSTEM_MATRICES and "

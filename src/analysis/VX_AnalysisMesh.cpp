@@ -4,16 +4,18 @@
 
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
-#include "analysis/VX_AnalysisType.h"
 #include "analysis/VX_PendingServices.h"
+#include "basic/VX_AnalysisType.h"
 #include "boundary/VX_Boundaries.h"
 #include "boundary/VX_FarBoundary.h"
 #include "boundary/VX_InterMeshBoundary.h"
 #include "boundary/VX_PlaneSurfaces.h"
 #include "io/VX_RunFiles.h"
 #include "mesh/core/VX_MeshSet.h"
+#include "mesh/core/VX_MeshSettings.h"
 #include "mesh/data/VX_MeshMaterialList.h"
 #include "mesh/gen/VX_Division.h"
+#include "mesh/gen/VX_Geometry.h"
 #include "mesh/gen/VX_Mesh2Dto3DTranslater.h"
 #include "mesh/io/VX_DomainMeshLoading.h"
 #include "mesh/part/VX_MeshSetPreprocessing.h"
@@ -68,14 +70,18 @@ FaceMaterialList face_material_list;
 
 const VX_MagneticSolidProperty& solid(int property) {
   VX_SolidProperties& list = *properties().solids;
-  VX_CHECK(property >= 0 && property < list.Count());
+  VX_CHECK_INDEX(property, list.Count());
   return *list[property];
 }
 const VX_FaceProperty& face(int property) {
   VX_FaceProperties& list = *properties().faces;
-  VX_CHECK(property >= 0 && property < list.Count());
+  VX_CHECK_INDEX(property, list.Count());
   return *list[property];
 }
+
+}  // namespace
+
+namespace analysis_mesh {
 
 bool solid_is_conductor(int p) { return solid(p).conductivity != nullptr; }
 bool solid_has_permittivity(int p) { return solid(p).permittivity != nullptr; }
@@ -96,66 +102,38 @@ void release_box_division() {
 }
 
 void generate_box_mesh(VX_Mesh* mesh) {
-  VX_CHECK(box_division != nullptr);
-  box_division->Generate({0.0, 0.0, 0.0}, *mesh, 0, 0, 0);
+  if (!box_division) return;
+  box_division->GenerateWholeBox(*mesh);
   release_box_division();
 }
 
-}  // namespace
+void identify_tree_edges(VX_Mesh* mesh) {
+  identify_tree(*mesh, run_settings.analysis.tree_gauge, boundary_settings.far_boundary_condition);
+}
+
+}  // namespace analysis_mesh
 
 void read_model_2d_to_3d_layers() {
   VX_CHECK(model_geometry != nullptr && model_geometry->layers != nullptr);
   read_2d_to_3d_layers(model_geometry->layers.get(), ffile_2D_to_3D);
 }
 
-void set_mesh_input() {
-  mesh_input.inputMeshFile = input_mesh_file;
-  const int kind = analysis_services.model_geometry_kind();
-  mesh_input.geometryKind = kind > 0 ? kind : 0;
-  mesh_input.translateMesh = &translate_2d_mesh_file;
-  mesh_input.generateBoxMesh = box_division ? &generate_box_mesh : nullptr;
-}
-
 void set_mesh_run_context() {
-  const VX_AnalysisType& type = VX_AnalysisType::Instance();
   VX_MeshRunContext& run = mesh_run_context;
-  run.displacement2 = type.displacement2 != 0;
-  run.electricKind = type.electricKind;
-  run.printMesh = PostOutputOptions::print_mesh;
-  run.extendTotal = material_block.extendTotal != 0;
-  run.solidIsConductor = &solid_is_conductor;
-  run.solidHasPermittivity = &solid_has_permittivity;
-  run.faceIsConductor = &face_is_conductor;
-  run.faceIsThinConductor = &face_is_thin_conductor;
-  run.faceIsGap = &face_is_gap;
-  run.gapSurfaces = material_block.gapSurfaces;
-  run.solidConductiveFlag = &solid_conductive_flag;
-  run.solidIsLinear = &solid_is_linear;
-  run.solidIsMagnetic = &solid_is_magnetic;
-  run.solidPotential = &solid_potential_kind;
-  run.faceIsGap = &face_is_gap;
-  run.gapSurfaces = material_block.gapSurfaces;
-  run.printMaterialTable = &print_material_table;
-  boundary_facet_takers.impedanceFacets =
-      material_block.impedanceSurfaces ? &pending::take_impedance_facets : nullptr;
   const bool materials = current_properties && current_properties->solids && current_properties->faces;
   run.solidMaterials = materials ? &solid_material_list : nullptr;
   run.faceMaterials = materials ? &face_material_list : nullptr;
-  run.solidMaterialMaxId = materials ? current_properties->solids->largestId : 0;
-  install_inter_mesh_boundary();
 }
 
 int mesh_element_count(int meshNumber) {
-  set_mesh_input();
   VX_Mesh mesh(meshNumber);
   mesh.ReadMeshFiles();
   return mesh.solids->Count() + mesh.facets->Count();
 }
 
-VX_MeshSet* new_mesh_set(int meshes) {
-  set_mesh_input();
+VX_ServiceOwned<VX_MeshSet> new_mesh_set(int meshes) {
   set_mesh_run_context();
-  return new VX_MeshSet(meshes);
+  return VX_ServiceOwned<VX_MeshSet>(new VX_MeshSet(meshes));
 }
 
 void delete_mesh_set(VX_MeshSet* meshSet) { delete meshSet; }
@@ -164,26 +142,9 @@ void delete_boundary_facet_arrays(VX_MeshSet* meshSet) { meshSet->DeleteBoundary
 
 void run_mesh_set_pre_processing(VX_MeshSet* meshSet) {
   VX_CHECK(meshSet != nullptr);
-  const VX_AnalysisType& type = VX_AnalysisType::Instance();
-  set_mesh_input();
   set_mesh_run_context();
   VX_MeshPreprocessing& pre = mesh_preprocessing;
-  pre.refine = refine_level;
-  pre.nodeOrder = node_order;
-  pre.divisionMethod = division_method;
-  for (int k = 0; k < 3; ++k) pre.blocks[k] = block_divisions[k];
-  pre.statorDomains = no_stator_meshes;
-  pre.rotorDomains = no_rotor_meshes;
-  pre.displacement3 = type.displacement3 != 0;
-  pre.quadTri = AnalysisOptions::quad_tri != 0;
-  pre.acOption2 = type.acOption2 != 0;
-  pre.totalReducedOption = AnalysisOptions::total_reduced_option != 0;
   pre.boxDivision = box_division;
-  pre.releaseBoxDivision = &release_box_division;
-  pre.translateDeformedNodes = &translate_2d_deformed_nodes;
-  pre.identifyTreeEdges = [](VX_Mesh* mesh) {
-    identify_tree(*mesh, AnalysisOptions::tree_gauge, far_boundary_condition);
-  };
   mesh_set_pre_processing(*meshSet);
 }
 
@@ -194,7 +155,7 @@ void read_mesh_set(VX_MeshSet* meshSet, VX_BinaryFile* file) {
   meshSet->Read(file);
   // A run that takes its meshes from an earlier run's file skipped the pre-processing,
   // which makes the far boundaries; they must exist before their section is read.
-  if (!AnalysisOptions::pre_processing && mesh_preprocessing.createFarBoundaries) {
+  if (!run_settings.analysis.pre_processing && mesh_preprocessing.createFarBoundaries) {
     mesh_preprocessing.createFarBoundaries(meshSet);
   }
 }

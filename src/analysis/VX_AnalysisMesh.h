@@ -1,16 +1,18 @@
 #pragma once
 
+#include "analysis/VX_ServiceOwned.h"
+
 // The mesh operations of the analysis's service table that the mesh library provides,
 // with the run's mesh-input settings handed to it first.
 
+#include <cstdio>
+
 class VX_BinaryFile;
+class VX_Mesh;
 class VX_MeshSet;
 
-// Copies INPUT_MESH_FILE and the GEOMETRY kind (0 without a geometry) into the mesh
-// library's mesh_input, which the mesh loading reads.
-void set_mesh_input();
-// Hands the mesh library what it needs of the run: the analysis kind and print option,
-// the material lists of the run's property set and the questions about materials.
+// Hands the mesh library what it needs to ask the run: the material lists of the run's
+// property set.
 void set_mesh_run_context();
 // Reads the layer cards of "2D_to_3D" into the layer table of the model geometry
 // (GEOMETRY 4), once per process.
@@ -18,18 +20,42 @@ void read_model_2d_to_3d_layers();
 // Reads mesh meshNumber from its files into a mesh of its own and gives its number of
 // solid plus facet elements; the mesh is released again.
 int mesh_element_count(int meshNumber);
-// A new mesh set of the number of domains (owned by the caller, released with
-// delete_mesh_set); the mesh-input settings are set first, so that the pre-processing
-// that fills the set reads them.
-VX_MeshSet* new_mesh_set(int meshes);
+// A new mesh set of the number of domains; the mesh-input settings are set first, so
+// that the pre-processing that fills the set reads them.
+VX_ServiceOwned<VX_MeshSet> new_mesh_set(int meshes);
 void delete_mesh_set(VX_MeshSet* meshSet);
 // Releases the per-kind boundary facet sets of the own domain mesh
 // (VX_MeshSet::DeleteBoundaryFacetArrays).
 void delete_boundary_facet_arrays(VX_MeshSet* meshSet);
-// The mesh-set pre-processing with the settings of the analysis cards (collective).
+// The mesh-set pre-processing of the run (collective).
 void run_mesh_set_pre_processing(VX_MeshSet* meshSet);
 // The mesh-set section of "mesh_data" (VX_MeshSet::Write and Read).
 void write_mesh_set(VX_MeshSet* meshSet, VX_BinaryFile* file);
 void read_mesh_set(VX_MeshSet* meshSet, VX_BinaryFile* file);
 // The mesh report of the own domain into "output".
 void print_mesh_report(VX_MeshSet* meshSet);
+
+// What the mesh library asks of the run through its slots (installed by the run's
+// wiring). The material questions take the resolved property index of an element in
+// the solid or face list of the run's property set.
+namespace analysis_mesh {
+bool solid_is_conductor(int property);
+bool solid_has_permittivity(int property);
+bool solid_conductive_flag(int property);
+bool solid_is_linear(int property);
+bool solid_is_magnetic(int property);
+int solid_potential_kind(int property);
+bool face_is_conductor(int property);
+bool face_is_thin_conductor(int property);
+bool face_is_gap(int property);
+// The material table of the solid materials (nothing before the materials are read).
+void print_material_table(FILE* output);
+// Deletes the run's box division once it has made the domain meshes.
+void release_box_division();
+// Generates the box-division mesh into the mesh and deletes the division; nothing when
+// the run has no division record.
+void generate_box_mesh(VX_Mesh* mesh);
+// The tree identification of the mesh's edges with TREE_GAUGE and the far-boundary
+// condition of the cards.
+void identify_tree_edges(VX_Mesh* mesh);
+}  // namespace analysis_mesh

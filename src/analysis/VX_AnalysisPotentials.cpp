@@ -4,6 +4,7 @@
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
 #include "domain/VX_GlobalPotentials.h"
+#include "mesh/core/VX_MeshSettings.h"
 
 namespace {
 
@@ -36,9 +37,9 @@ class AnalysisSources : public VX_SystemSources {
 }  // namespace
 
 void new_global_potentials(VX_Analysis* analysis) {
-  AnalysisSources sources(analysis->fieldSources);
+  AnalysisSources sources(analysis->fieldSources.get());
   building = analysis;
-  analysis->globalPotentials = new VX_GlobalPotentials(
-      analysis->meshSet, &sources, &analysis_mesh_potentials, PostOutputOptions::print_mesh);
+  analysis->globalPotentials.reset(new VX_GlobalPotentials(
+      analysis->meshSet.get(), &sources, &analysis_mesh_potentials, mesh_settings.printMesh));
   building = nullptr;
 }

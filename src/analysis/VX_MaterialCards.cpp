@@ -3,12 +3,14 @@
 #include "analysis/VX_Analysis.h"
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
-#include "analysis/VX_AnalysisType.h"
+#include "analysis/VX_PendingServices.h"
+#include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
+#include "mesh/core/VX_MeshSettings.h"
 #include "prop/VX_PropertiesSet.h"
 
 void read_material_cards(VX_Analysis* analysis, VX_TextFile* input) {
-  const VX_AnalysisType& type = VX_AnalysisType::Instance();
+  const VX_AnalysisType& type = analysis_type;
   MaterialAnalysis kind;
   kind.staticKind = type.staticKind;
   kind.electricKind = type.electricKind;
@@ -16,19 +18,18 @@ void read_material_cards(VX_Analysis* analysis, VX_TextFile* input) {
   kind.nonLinear = type.nonLinear;
   kind.steadyCurrent = type.steadyCurrent;
   kind.acOption2 = type.acOption2;
-  kind.angularFrequency = AcFrequency::Instance().angularFrequency;
-  kind.thinElements = thin_elem != 0.0;
+  kind.angularFrequency = run_settings.ac.angularFrequency;
+  kind.thinElements = run_settings.analysis.thin_elem != 0.0;
 
-  analysis_services.delete_properties(analysis->properties);
   // Owned by the analysis before any card is read, so that a stop leaves nothing behind.
-  analysis->properties = new VX_PropertiesSet(kind);
-  current_properties = analysis->properties;
+  analysis->properties.reset(new VX_PropertiesSet(kind));
+  current_properties = analysis->properties.get();
   // While the readers of the blocks before the materials are stand-ins that skip an
   // input ending before them, such an input (a run with every phase off) has no
   // materials either.
   if (pending::input_ends_before(input, "material block", "no materials")) return;
   analysis->properties->Read(input);
-  if (material_block.gapSurfaces && type.staticKind == 0) edge_only_option = 0;
+  if (mesh_settings.gapSurfaces && type.staticKind == 0) potential_settings.edge_only_option = 0;
 }
 
 void read_material_bh_curves(VX_Analysis* analysis, VX_TextFile* input) {

@@ -70,7 +70,7 @@ VX_NonlinearEquation<double>::~VX_NonlinearEquation() = default;
 void VX_NonlinearEquation<double>::AssembleResidual(VX_Vector<double>&, VX_Vector<double>&) {}
 
 double VX_NonlinearEquation<double>::ElementResidualWeight() const {
-  return ThetaParameters::Instance().theta;
+  return run_settings.theta.theta;
 }
 
 int VX_NonlinearEquation<double>::CurrentStep() const {
@@ -264,7 +264,7 @@ double VX_NonlinearEquation<double>::ChooseStep(LineSearchState& s) {
 void VX_NonlinearEquation<double>::AddElementResiduals(VX_Vector<double>& u, VX_Vector<double>& r) {
   VX_CHECK(!r.Accumulated());
   VX_CHECK(u.Accumulated());
-  AddNonlinearElements(u, r, nullptr, region_factor * ElementResidualWeight());
+  AddNonlinearElements(u, r, nullptr, source_settings.region_factor * ElementResidualWeight());
 }
 
 void VX_NonlinearEquation<double>::AddNonlinearElements(VX_Vector<double>& u, VX_Vector<double>& r,
@@ -289,7 +289,7 @@ void VX_NonlinearEquation<double>::AddNonlinearElements(VX_Vector<double>& u, VX
   using PointMatrix = VX_NonlinearMagnetoElementMatrix<VX_MetricSolidRef>;
   using CentreMatrix = VX_NonlinearMagnetoElementMatrix_OnePointEval<VX_MetricSolidRef>;
   std::unique_ptr<PointMatrix> K;
-  if (AnalysisOptions::mat_points == 1) {
+  if (run_settings.analysis.mat_points == 1) {
     K = std::make_unique<PointMatrix>(solids.maxEdges, table, &values);
   } else {
     K = std::make_unique<CentreMatrix>(solids.maxEdges, table, &values);

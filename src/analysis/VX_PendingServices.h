@@ -1,11 +1,12 @@
 #pragma once
 
+#include <cstdio>
 #include <vector>
 
-// Stand-ins for the services that the analysis calls in subsystems that are not built
-// yet. Each one is reached through the service table (VX_AnalysisServices.h); when a
-// subsystem is built, its entries of the table point to the real operations and its
-// stand-ins below go away. A stand-in never pretends to have done work: it stops the
+// Stand-ins for the services that the run calls in subsystems that are not built yet.
+// Each one is reached through a slot that the run's wiring fills (analysis/wiring);
+// when a subsystem is built, its slots point to the real operations and its stand-ins
+// below go away. A stand-in never pretends to have done work: it stops the
 // job with a message naming what is missing, except where this build can prove that
 // there is nothing to do (said at each such stand-in).
 
@@ -14,6 +15,12 @@ class VX_BinaryFile;
 class VX_Mesh;
 class VX_MeshSet;
 class VX_DomainSymmetricMatrixProfile;
+class VX_ImpedanceBoundary;
+class VX_Mesh;
+class VX_PostFileType;
+struct VX_ControlSolidElement;
+template <class T>
+class VX_SimpleArray;
 class VX_GlobalPotentials;
 class VX_MeshSetPotentials;
 class VX_SystemPotentials;
@@ -52,6 +59,16 @@ void set_temperature_data();
 
 // Boundaries and motion.
 void read_motions(VX_TextFile* input);
+// Mesh pre-processing steps of the periodic and sliding boundaries: each stops the job
+// with the mesh pre-processing's message naming the step.
+void set_up_periodic_boundaries(VX_MeshSet* set);
+void create_sliding_extrusions(VX_MeshSet* set);
+void set_up_sliding_boundaries(VX_MeshSet* set);
+// The surface-impedance boundary is not built, so no mesh has one and its facet list is
+// never asked for; asked, it stops the job.
+VX_SimpleArray<int>* impedance_facets(VX_ImpedanceBoundary* boundary);
+// No mesh moves while the motion is not built (read_motions stops on any motion).
+const double* mesh_motion_rotation(const VX_Mesh& mesh);
 void create_sliding_potentials(VX_MeshSetPotentials* potentials);
 void update_sliding_profiles();
 // The potentials of the run's sliding sets, in set order.
@@ -60,9 +77,10 @@ void write_sliding_potentials(VX_BinaryFile* file);
 void read_sliding_potentials(VX_BinaryFile* file);
 void update_sliding_step();
 void load_motion_time_tables();
-// The taker of the surface-impedance facets (VX_BoundaryFacetTakers) in a run with a
-// surface material of TYPE 1 or 11: stops the job, because without it those facets
-// would go to the far boundary and the impedance would be lost without a word.
+// The taker of the surface-impedance facets (VX_BoundaryFacetTakers): in a run with a
+// surface material of TYPE 1 or 11 it stops the job, because without it those facets
+// would go to the far boundary and the impedance would be lost without a word; in any
+// other run there are no such facets and it takes nothing.
 void take_impedance_facets(VX_Mesh& mesh);
 
 // Expression parser.
@@ -82,7 +100,23 @@ void link_nodal_force_regions();
 void free_nodal_force_regions(int all);
 void heat_averaging(VX_MeshSet* meshSet);
 
+// Deformed meshes and the layer data of a two-dimensional model: the control volumes
+// of a mesh are dropped (a run that would write them stops in write_deform_mesh); the
+// other two stop the job with the mesh pre-processing's message naming the step.
+void publish_control_volumes(int count, VX_ControlSolidElement* records);
+void write_deform_mesh(VX_MeshSet* set);
+void apply_geometry_layers(VX_Mesh* mesh);
+
 // Result and foreign mesh files.
+// Stops the job naming the INPUT_MESH_FILE format whose converter is missing.
+void convert_mesh_file(const char* baseName);
+// The post geometry file holds the finite-element meshes only: the far boundaries'
+// output meshes and the coils' display meshes are not written until their writers
+// are built.
+void set_far_boundary_output_option(int option);
+void write_far_boundary_mesh(FILE* stream, VX_PostFileType* type);
+void write_coil_meshes(FILE* stream, VX_PostFileType* type, int writeElements, int writeNodes,
+                       VX_MeshSet* meshSet);
 void output_elem_file(VX_MeshSet* meshSet);
 void read_potentials(VX_BinaryFile* file, VX_MeshSet* meshSet);
 

@@ -3,34 +3,35 @@
 #include "analysis/VX_Analysis.h"
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
-#include "analysis/VX_AnalysisType.h"
+#include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
 #include "io/VX_PostFileOut.h"
 #include "mesh/core/VX_MeshSet.h"
+#include "mesh/core/VX_MeshSettings.h"
 
 VX_PostSettings run_post_settings(VX_MeshSet* meshSet) {
-  using P = PostOutputOptions;
-  const VX_AnalysisType& type = VX_AnalysisType::Instance();
+  PostOutputOptions& P = run_settings.output;
+  const VX_AnalysisType& type = analysis_type;
   VX_PostSettings s;
   s.postDataFile = post_file_out.post_data_file;
-  s.current = P::current;
-  s.magnetic = P::magnetic;
-  s.forceJB = P::force_j_b;
-  s.forceNodal = P::force_nodal;
-  s.disp = P::disp;
-  s.heat = P::heat;
-  s.magnetization = P::magnetization;
-  s.electric = P::electric;
-  s.coilForce = P::coil_force;
-  s.printA = P::print_a;
-  s.printV = P::print_v;
-  s.bIntegration = P::b_integration;
-  s.printHeat = P::q_heat;
-  s.magFlux = AnalysisOptions::mag_flux;
-  s.curFlux = cur_flux;
-  s.printForceJB = P::calc_force_j_b;
-  s.printForceNodal = P::calc_force_nodal;
-  s.magneticEnergy = P::calc_magnetic_energy;
+  s.current = P.current;
+  s.magnetic = P.magnetic;
+  s.forceJB = P.force_j_b;
+  s.forceNodal = P.force_nodal;
+  s.disp = P.disp;
+  s.heat = P.heat;
+  s.magnetization = P.magnetization;
+  s.electric = P.electric;
+  s.coilForce = P.coil_force;
+  s.printA = P.print_a;
+  s.printV = P.print_v;
+  s.bIntegration = P.b_integration;
+  s.printHeat = P.q_heat;
+  s.magFlux = run_settings.analysis.mag_flux;
+  s.curFlux = run_settings.output.cur_flux;
+  s.printForceJB = P.calc_force_j_b;
+  s.printForceNodal = P.calc_force_nodal;
+  s.magneticEnergy = P.calc_magnetic_energy;
   s.anyMotion = type.anyMotion;
   s.staticKind = type.staticKind;
   s.electricKind = type.electricKind;
@@ -38,14 +39,16 @@ VX_PostSettings run_post_settings(VX_MeshSet* meshSet) {
   s.acOption2 = type.acOption2;
   s.network = analysis_services.network_exists();
   s.impedanceBoundary = meshSet && meshSet->impedanceFacetTotal > 0;
-  s.fluxDensity.reducedEverywhere = AnalysisOptions::reduced_everywhere_option != 0;
-  s.fluxDensity.totalReduced = AnalysisOptions::total_reduced_option != 0;
-  s.sources = current_analysis ? current_analysis->fieldSources : nullptr;
+  s.fluxDensity.reducedEverywhere = run_settings.analysis.reduced_everywhere_option != 0;
+  s.fluxDensity.totalReduced = mesh_settings.totalReducedOption != 0;
+  s.sources = current_analysis ? current_analysis->fieldSources.get() : nullptr;
   return s;
 }
 
-VX_PostCalculation* new_post_calculation(VX_MeshSet* meshSet, VX_MeshSetPotentials* potentials) {
-  return new VX_PostCalculation(meshSet, potentials, run_post_settings(meshSet));
+VX_ServiceOwned<VX_PostCalculation> new_post_calculation(VX_MeshSet* meshSet,
+                                                         VX_MeshSetPotentials* potentials) {
+  return VX_ServiceOwned<VX_PostCalculation>(
+      new VX_PostCalculation(meshSet, potentials, run_post_settings(meshSet)));
 }
 
 void calculate_post_step(VX_PostCalculation* post, int step, double time,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "analysis/VX_ServiceOwned.h"
+
 #include "domain/VX_DomainVectors.h"
 #include "postfile/VX_PostCalculation.h"
 
@@ -9,10 +11,10 @@
 // the analysis-type record and the current analysis's field sources.
 VX_PostSettings run_post_settings(VX_MeshSet* meshSet);
 
-// The post calculation on the mesh set and its potentials (owned by the caller, released
-// with delete_post_calculation). Refuses the analyses it cannot serve (see
-// VX_PostCalculation) before the step loop.
-VX_PostCalculation* new_post_calculation(VX_MeshSet* meshSet, VX_MeshSetPotentials* potentials);
+// The post calculation on the mesh set and its potentials. Refuses the analyses it
+// cannot serve (see VX_PostCalculation) before the step loop.
+VX_ServiceOwned<VX_PostCalculation> new_post_calculation(VX_MeshSet* meshSet,
+                                                         VX_MeshSetPotentials* potentials);
 // Binds the step's solution and its time derivative (null in static runs) and runs the
 // step's post calculation.
 void calculate_post_step(VX_PostCalculation* post, int step, double time,

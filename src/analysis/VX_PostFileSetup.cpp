@@ -1,10 +1,11 @@
 #include "analysis/VX_PostFileSetup.h"
 
 #include "analysis/VX_AnalysisSettings.h"
+#include "mesh/core/VX_MeshSettings.h"
 #include "mesh/io/VX_NoryxMeshReader.h"
 #include "postfile/VX_PostFileFactory.h"
 
 void create_post_file_type() {
   post_file_type = make_post_file_type(post_file_out.post_data_file);
-  set_mesh_conversion(input_mesh_file, mesh_unit);
+  set_mesh_conversion(mesh_settings.inputMeshFile, mesh_settings.meshUnit);
 }

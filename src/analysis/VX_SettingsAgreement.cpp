@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "analysis/VX_AnalysisSettings.h"
-#include "analysis/VX_AnalysisType.h"
 #include "analysis/VX_TimeSteps.h"
+#include "basic/VX_AnalysisType.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_MPI_Impl.h"
 #include "element/VX_ElementSettings.h"
@@ -39,19 +39,21 @@ std::vector<SharedSetting> parse(const std::string& text) {
 std::vector<SharedSetting> shared_settings() {
   std::vector<SharedSetting> list;
   auto add = [&list](const char* name, double value) { list.push_back({name, text_of(value)}); };
-  const VX_AnalysisType& type = VX_AnalysisType::Instance();
+  const VX_AnalysisType& type = analysis_type;
+  const AnalysisOptions& options = run_settings.analysis;
+  const VX_MeshSettings& mesh = mesh_settings;
   add("analysis type (static kind)", type.staticKind);
   add("AC analysis", type.ac);
-  add("PRE_PROCESSING", AnalysisOptions::pre_processing);
-  add("MAKE_SYSTEM_MATRICES", AnalysisOptions::make_system_matrices);
-  add("SOLVE_EQUATION", AnalysisOptions::solve_equation);
-  add("POST_PROCESSING", AnalysisOptions::post_processing);
-  add("POTENTIAL (edge only)", edge_only_option);
-  add("POTENTIAL (total or reduced)", AnalysisOptions::total_reduced_option);
-  add("PHI_OPTION", phi_option);
-  add("TREE_GAUGE", AnalysisOptions::tree_gauge);
-  add("REGULARIZATION", regularization_on + regularization_second);
-  add("MATRIX_ASYMMETRICITY", matrix_asymmetric);
+  add("PRE_PROCESSING", options.pre_processing);
+  add("MAKE_SYSTEM_MATRICES", options.make_system_matrices);
+  add("SOLVE_EQUATION", options.solve_equation);
+  add("POST_PROCESSING", options.post_processing);
+  add("POTENTIAL (edge only)", potential_settings.edge_only_option);
+  add("POTENTIAL (total or reduced)", mesh.totalReducedOption);
+  add("PHI_OPTION", options.phi_option);
+  add("TREE_GAUGE", options.tree_gauge);
+  add("REGULARIZATION", options.regularization_on + options.regularization_second);
+  add("MATRIX_ASYMMETRICITY", options.matrix_asymmetric);
   if (const cg_iteration* cg = cg_iteration_record) {
     add("ICCG_CONV", cg->tolerance);
     add("ACCEL_FACTOR",
@@ -82,24 +84,24 @@ std::vector<SharedSetting> shared_settings() {
       list.push_back({"DELTA_TIME(s)" + group, text_of(steps->groups[g].dt)});
     }
   }
-  add("FREQUENCY", AcFrequency::Instance().frequency);
-  add("INPUT_MESH_FILE", input_mesh_file);
-  add("UNIT", mesh_unit);
-  add("NO_MESH", no_meshes);
-  add("MESHLESS", meshless);
-  add("METIS", division_method);
-  add("NX", block_divisions[0]);
-  add("NY", block_divisions[1]);
-  add("NZ", block_divisions[2]);
-  add("REFINE", refine_level);
-  add("NODE_ORDER", node_order);
-  add("EDGE_ORDER", edge_order);
-  add("METRIC_MOD", modified_metric);
-  add("QUAD_TRI", AnalysisOptions::quad_tri);
-  add("THIN_ELEM", thin_elem);
-  add("POINTS_IN_1D", points_in_1d);
-  add("POINT_IN_TRIANGLE", point_in_triangle);
-  add("MAT_POINTS", AnalysisOptions::mat_points);
+  add("FREQUENCY", run_settings.ac.frequency);
+  add("INPUT_MESH_FILE", mesh.inputMeshFile);
+  add("UNIT", mesh.meshUnit);
+  add("NO_MESH", mesh.noMeshes);
+  add("MESHLESS", mesh.meshless);
+  add("METIS", mesh.divisionMethod);
+  add("NX", mesh.blockDivisions[0]);
+  add("NY", mesh.blockDivisions[1]);
+  add("NZ", mesh.blockDivisions[2]);
+  add("REFINE", mesh.refineLevel);
+  add("NODE_ORDER", mesh.nodeOrder);
+  add("EDGE_ORDER", element_settings.edge_order);
+  add("METRIC_MOD", element_settings.modified_metric);
+  add("QUAD_TRI", mesh.quadTri);
+  add("THIN_ELEM", options.thin_elem);
+  add("POINTS_IN_1D", options.points_in_1d);
+  add("POINT_IN_TRIANGLE", options.point_in_triangle);
+  add("MAT_POINTS", options.mat_points);
   return list;
 }
 

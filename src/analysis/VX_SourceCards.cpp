@@ -2,27 +2,27 @@
 
 #include "analysis/VX_Analysis.h"
 #include "analysis/VX_AnalysisSettings.h"
-#include "analysis/VX_AnalysisType.h"
 #include "analysis/VX_PendingServices.h"
+#include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "io/VX_File.h"
 #include "io/VX_RunFiles.h"
+#include "mesh/core/VX_MeshSettings.h"
 #include "prop/VX_PropertiesSet.h"
 #include "source/VX_FieldSources.h"
 #include "source/VX_TimeEvolutions.h"
 
 FieldSourceSettings field_source_settings() {
   FieldSourceSettings settings;
-  settings.refine = refine_level;
-  settings.regularization = regularization_on != 0;
-  settings.electric = VX_AnalysisType::Instance().electricKind != 0;
+  settings.refine = mesh_settings.refineLevel;
+  settings.regularization = run_settings.analysis.regularization_on != 0;
+  settings.electric = analysis_type.electricKind != 0;
   return settings;
 }
 
 void read_field_source_cards(VX_Analysis* analysis, VX_TextFile* input) {
-  delete analysis->fieldSources;
-  analysis->fieldSources = new VX_FieldSources();
+  analysis->fieldSources.reset(new VX_FieldSources());
   if (pending::input_ends_before(input, "SOURCE block", "no field sources")) return;
   analysis->fieldSources->Read(input, field_source_settings());
 }
@@ -30,8 +30,8 @@ void read_field_source_cards(VX_Analysis* analysis, VX_TextFile* input) {
 void read_time_evolution_cards(VX_TextFile* input) {
   if (pending::input_ends_before(input, "time-function cards", "skipped")) return;
   TimeFunctionContext context;
-  context.ac = VX_AnalysisType::Instance().ac != 0;
-  context.acAngularFrequency = AcFrequency::Instance().angularFrequency;
+  context.ac = analysis_type.ac != 0;
+  context.acAngularFrequency = run_settings.ac.angularFrequency;
   context.release = input_release;
   time_evolutions.Read(input, context);
   // Functions driven by the circuit simulator take its result table at once, so that
@@ -62,7 +62,7 @@ void print_field_source_interface_potentials(VX_FieldSources*, VX_TextFile*) {}
 
 void set_field_source_time(double t) {
   VX_CHECK(current_analysis != nullptr);
-  VX_FieldSources* sources = current_analysis->fieldSources;
+  VX_FieldSources* sources = current_analysis->fieldSources.get();
   if (!sources) return;
   sources->SetTime(t);
   sources->UpdateSourceVectors();
@@ -72,7 +72,7 @@ void write_field_source_load_vectors(int unknowns) {
   VX_CHECK(current_analysis && ffile_load_vector);
   const VX_FieldSources empty;
   const VX_FieldSources* sources =
-      current_analysis->fieldSources ? current_analysis->fieldSources : &empty;
+      current_analysis->fieldSources ? current_analysis->fieldSources.get() : &empty;
   ffile_load_vector->Open("w");
   sources->WriteLoadVectors(ffile_load_vector, unknowns, field_source_settings());
   ffile_load_vector->Close();
@@ -80,7 +80,7 @@ void write_field_source_load_vectors(int unknowns) {
 
 void read_field_source_load_vectors() {
   VX_CHECK(current_analysis && ffile_load_vector);
-  if (!current_analysis->fieldSources) current_analysis->fieldSources = new VX_FieldSources();
+  if (!current_analysis->fieldSources) current_analysis->fieldSources.reset(new VX_FieldSources());
   ffile_load_vector->Open("r");
   current_analysis->fieldSources->ReadLoadVectors(ffile_load_vector, field_source_settings());
   ffile_load_vector->Close();
@@ -91,7 +91,8 @@ namespace {
 // Whether a coil of the current analysis's sources needs the step loop's coil set-up
 // (its source potentials), which is not built: no COIL card is read yet, so none does.
 bool has_coil_source() {
-  const VX_FieldSources* sources = current_analysis ? current_analysis->fieldSources : nullptr;
+  const VX_FieldSources* sources =
+      current_analysis ? current_analysis->fieldSources.get() : nullptr;
   if (!sources) return false;
   for (int i = 0; i < sources->Count(); ++i) {
     if (sources->Source(i)->typeCode == coil_source) return true;
@@ -103,7 +104,7 @@ bool has_coil_source() {
 
 void prepare_field_sources(VX_MeshSet*) {
   read_field_source_load_vectors();
-  if (AnalysisOptions::total_reduced_option) return;
+  if (mesh_settings.totalReducedOption) return;
   if (has_coil_source()) pending::stop("The coil source potentials of the step loop");
 }
 

@@ -5,8 +5,8 @@
 #include "analysis/VX_AnalysisFamily.h"
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
-#include "analysis/VX_AnalysisType.h"
 #include "analysis/VX_TimeSteps.h"
+#include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_MPI_Impl.h"
@@ -22,28 +22,22 @@ int number_of_unknowns = 0;
 
 namespace {
 
-bool stator_rotor() { return VX_AnalysisType::Instance().displacement2 != 0; }
+bool stator_rotor() { return analysis_type.displacement2 != 0; }
 
 // A stored step of the output window.
 struct StoredStep {
-  std::unique_ptr<VX_DomainVectors<double>> vector;
+  VX_ServiceOwned<VX_DomainVectors<double>> vector;
   int step = 0;
   double time = 0.0;
-};
-
-struct PostCalculationRelease {
-  void operator()(VX_PostCalculation* post) const {
-    analysis_services.delete_post_calculation(post);
-  }
 };
 
 // Levels of the time differences of the stored-step output: none in static runs (their
 // steps are load steps), two with the reduced-everywhere potential of a DISPLACEMENT 1
 // run, else TIME_DIFF's.
 int output_levels(const TimeSteps* t) {
-  const VX_AnalysisType& type = VX_AnalysisType::Instance();
+  const VX_AnalysisType& type = analysis_type;
   if (type.staticKind != 0) return 1;
-  if (type.displacement1 && AnalysisOptions::reduced_everywhere_option) return 2;
+  if (type.displacement1 && run_settings.analysis.reduced_everywhere_option) return 2;
   return t && t->timeDiffLevels == 2 ? 2 : 3;
 }
 
@@ -66,7 +60,7 @@ bool read_solution_record(VX_BinaryFile* file, int* step, double* time, VX_Vecto
   *step = number;
   *time = at;
   const bool read = v.Read(*file);
-  if (read && stator_rotor() && VX_AnalysisType::Instance().staticKind == 1) {
+  if (read && stator_rotor() && analysis_type.staticKind == 1) {
     analysis_services.read_sliding_potentials(file);
   }
   v.SetAccumulated(true);
@@ -77,10 +71,10 @@ VX_StaticAnalysis::~VX_StaticAnalysis() = default;
 
 void VX_StaticAnalysis::CreateSystemEquation(VX_DomainSymmetricMatrixProfile* profile) {
   VX_AnalysisServices& services = analysis_services;
-  matrices.reset(services.new_domain_matrices(profile, stator_rotor() ? 1 : 0));
+  matrices = services.new_domain_matrices(profile, stator_rotor() ? 1 : 0);
   VX_MeshSetPotentials* potentials = MeshSetPotentials();
-  if (VX_AnalysisType::Instance().effectiveNonLinear == 0) {
-    equation.reset(services.new_domain_equations(cg_iteration_record, matrices.get(), potentials));
+  if (analysis_type.effectiveNonLinear == 0) {
+    equation = services.new_domain_equations(cg_iteration_record, matrices.get(), potentials);
     return;
   }
   equation.reset(CreateNonlinearEquation(cg_iteration_record, matrices.get(), potentials));
@@ -97,22 +91,21 @@ void VX_StaticAnalysis::InitialStep() {
   VX_CHECK(timeSteps != nullptr && ffile_system_matrices != nullptr);
   ffile_system_matrices->Open("r");
   matrixProfile = services.read_domain_matrix_profile(ffile_system_matrices);
-  services.set_domain_matrix_profiles(globalPotentials, matrixProfile);
+  services.set_domain_matrix_profiles(globalPotentials.get(), matrixProfile.get());
   if (stator_rotor()) {
     services.create_sliding_potentials(MeshSetPotentials());
     services.update_sliding_profiles();
-    services.add_sliding_profiles(globalPotentials);
+    services.add_sliding_profiles(globalPotentials.get());
   }
-  CreateSystemEquation(matrixProfile);
+  CreateSystemEquation(matrixProfile.get());
   VX_CHECK(equation != nullptr && matrices != nullptr);
   SaveMatrices();
   number_of_unknowns = equation->GetDimension();
   timeSteps->Reset();
-  delete solutionFile;
-  solutionFile = new VX_SolutionFile("solution");
+  solutionFile = std::make_unique<VX_SolutionFile>("solution");
   solutionFile->Open("w");
   InitializeSolution();
-  services.prepare_field_sources(meshSet);
+  services.prepare_field_sources(meshSet.get());
   timeSteps->Reset();
 }
 
@@ -152,9 +145,9 @@ void VX_StaticAnalysis::Step() {
   }
   {
     StopWatchScope watch(watch_time_step_write);
-    write_solution_record(solutionFile, t.step, t.time, *equation->GetSolutionVector());
+    write_solution_record(solutionFile.get(), t.step, t.time, *equation->GetSolutionVector());
     if (stator_rotor()) {
-      services.write_sliding_potentials(solutionFile);
+      services.write_sliding_potentials(solutionFile.get());
       if (!time_periodic_correction) services.update_sliding_step();
     }
   }
@@ -170,9 +163,8 @@ void VX_StaticAnalysis::FinalStep() {
   referenceVector.reset();
   matrices.reset();
   // The global potentials only borrow the profile.
-  analysis_services.set_domain_matrix_profiles(globalPotentials, nullptr);
-  analysis_services.delete_domain_matrix_profile(matrixProfile);
-  matrixProfile = nullptr;
+  analysis_services.set_domain_matrix_profiles(globalPotentials.get(), nullptr);
+  matrixProfile.reset();
 }
 
 void VX_StaticAnalysis::transient_output_control(VX_MeshSet* set) {
@@ -182,33 +174,33 @@ void VX_StaticAnalysis::transient_output_control(VX_MeshSet* set) {
   // a run without a usable "solution" (one that skips the solve and finds no file of an
   // earlier run) stops while the results of that earlier run are still whole.
   if (!post_file_out.average) {
-    if (!solutionFile) solutionFile = new VX_SolutionFile("solution");
+    if (!solutionFile) solutionFile = std::make_unique<VX_SolutionFile>("solution");
     solutionFile->Open("r");
   }
-  std::unique_ptr<VX_PostCalculation, PostCalculationRelease> post(
-      services.new_post_calculation(set, potentials));
+  VX_ServiceOwned<VX_PostCalculation> post = services.new_post_calculation(set, potentials);
   const int last = last_output_step();
   if (post_file_out.average) {
     services.heat_averaging(set);
     return;
   }
-  if (AnalysisOptions::motion_input) services.load_motion_time_tables();
+  if (run_settings.analysis.motion_input) services.load_motion_time_tables();
   const int levels = output_levels(timeSteps ? timeSteps : time_steps);
-  const bool transient = VX_AnalysisType::Instance().staticKind == 0;
+  const bool transient = analysis_type.staticKind == 0;
 
   StoredStep slots[3];
-  for (StoredStep& slot : slots) slot.vector.reset(services.new_solution_vector(potentials));
-  std::unique_ptr<VX_DomainVectors<double>> derivative, work;
+  for (StoredStep& slot : slots) slot.vector = services.new_solution_vector(potentials);
+  VX_ServiceOwned<VX_DomainVectors<double>> derivative, work;
   if (transient) {
-    derivative.reset(services.new_solution_vector(potentials));
-    work.reset(services.new_solution_vector(potentials));
+    derivative = services.new_solution_vector(potentials);
+    work = services.new_solution_vector(potentials);
   }
   services.prepare_output_sources(set);
 
   // Each process reads its own file; a step counts as read only when every process has
   // it, so that all of them leave the step loop together.
   auto read = [this](StoredStep* slot) {
-    const bool own = read_solution_record(solutionFile, &slot->step, &slot->time, *slot->vector);
+    const bool own =
+        read_solution_record(solutionFile.get(), &slot->step, &slot->time, *slot->vector);
     return mpi_largest_int(own ? 0 : 1) == 0;
   };
   auto unreadable = [](int slot) {
@@ -255,11 +247,11 @@ void VX_StaticAnalysis::transient_output_control(VX_MeshSet* set) {
           derivative->Zero();
         }
         SetSolutionDerivative(*derivative);
-        rate = solutionDerivative;
+        rate = solutionDerivative.get();
       }
       SetSolution(*current->vector);
       services.set_source_time(current->time);
-      services.calculate_post_step(post.get(), current->step, current->time, solution, rate);
+      services.calculate_post_step(post.get(), current->step, current->time, solution.get(), rate);
     }
     if (levels == 1) haveNext = read(next);
     if (!haveNext) {

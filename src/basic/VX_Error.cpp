@@ -65,6 +65,11 @@ void stop_runf(int code, StopLog log, const char* format, ...) {
 
 void stop_job(int code) { stop_run(code, StopLog::errors, std::string()); }
 
+void stop_all_processes(int code) {
+  if (stop_handler) stop_handler(code, std::string());
+  mpi_end_all_processes(code);
+}
+
 void error_stop(int code, const char* message) {
   stop_run(code, StopLog::errors, message ? message : "");
 }

@@ -12,8 +12,8 @@ FILE* error_log();
 // run-file table so that the stop path and low-level code can write to "check".
 extern FILE* check_stream;
 
-// Set by the run-file table: closes the input and "check" run files when their slots
-// hold an object. Called first by every job stop.
+// Installed by the run's wiring: closes the input and "check" run files when their
+// slots hold an object. Called first by every job stop.
 extern void (*close_input_and_check_files)();
 
 // Where a stop message is written. Every stop message goes to standard error and to
@@ -44,6 +44,10 @@ StopHandler set_stop_handler(StopHandler handler);
 
 // Ends the job with the code and no message of its own.
 [[noreturn]] void stop_job(int code);
+// Collective: every process ends with the code together, once each has written its
+// own messages, with MPI finalised rather than aborted (the start-up check, whose
+// failure every process knows). The installed stop handler sees the code first.
+[[noreturn]] void stop_all_processes(int code);
 // Ends the job with the code, writing the message to the error logs.
 [[noreturn]] void error_stop(int code, const char* message);
 

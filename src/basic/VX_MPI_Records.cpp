@@ -94,4 +94,4 @@ void mpi_exchange_records(const void* sendRecords, int sendCount, int dest, void
   MPI_Barrier(MPI_COMM_WORLD);
 }
 
-void mpi_receive_array_missing() { vx_check_failed("recieveArray", __FILE__, __LINE__); }
+void mpi_receive_array_missing() { VX_CHECK_FAILED("recieveArray"); }

@@ -47,7 +47,7 @@ class IndexOrder {
 }  // namespace
 
 void VX_QuickSort(uint32_t* indices, size_t count, const VX_QuickSortContext* context) {
-  if (context == nullptr) vx_check_failed("&context!= NULL", __FILE__, __LINE__);
+  VX_CHECK_MSG(context != nullptr, "&context!= NULL");
   const void* base = context->base;
   const size_t num = count;
   VX_CHECK(base != NULL || num == 0);

@@ -13,21 +13,25 @@
 
 std::unique_ptr<VX_Boundaries> run_boundaries;
 
-namespace {
-
-// A run may have no far boundary; its outer facets then stop the set-up as facets that
-// no boundary takes.
 void create_far_boundaries(VX_MeshSet* meshSet) {
-  if (run_boundaries->condition) run_boundaries->CreateFarBoundaries(meshSet);
+  if (run_boundaries && run_boundaries->condition) run_boundaries->CreateFarBoundaries(meshSet);
 }
 void flag_fixed_lines(VX_Mesh* mesh) {
-  if (A_fixed_lines) A_fixed_lines->FlagFixedEdges(mesh);
+  if (run_boundaries && A_fixed_lines) A_fixed_lines->FlagFixedEdges(mesh);
 }
-void take_bn0_facets(VX_Mesh& mesh) { run_boundaries->bn0Planes->FlagPlaneFacets(&mesh); }
-void take_ht0_facets(VX_Mesh& mesh) { run_boundaries->ht0Planes->FlagPlaneFacets(&mesh); }
+void take_bn0_facets(VX_Mesh& mesh) {
+  if (run_boundaries) run_boundaries->bn0Planes->FlagPlaneFacets(&mesh);
+}
+void take_ht0_facets(VX_Mesh& mesh) {
+  if (run_boundaries) run_boundaries->ht0Planes->FlagPlaneFacets(&mesh);
+}
 void take_far_boundary_facets(VX_Mesh& mesh) {
-  if (run_boundaries->FarBoundary(mesh.meshNumber)) run_boundaries->TakeFarBoundaryFacets(&mesh);
+  if (run_boundaries && run_boundaries->FarBoundary(mesh.meshNumber)) {
+    run_boundaries->TakeFarBoundaryFacets(&mesh);
+  }
 }
+
+namespace {
 
 // Whether a boundary fixes the unknowns of a node or an edge of the own mesh: a Bn = 0
 // plane, or a far boundary that fixes its faces' unknowns.
@@ -79,10 +83,13 @@ void apply_fixed_list(const FixedItems& items, const VX_NeighborMesh& neighbour,
   }
 }
 
+}  // namespace
+
 // In every partner stage of the inter-mesh boundary the sender's fixed states of its
 // paired nodes and edges go to the receiver, which fixes what the sender fixes and
 // answers with the combined states, which the sender takes in turn.
 void share_fixed_interface_items(VX_MeshSet* set) {
+  if (!run_boundaries) return;
   VX_InterMeshBoundary* boundary = set->interMeshBoundary.get();
   VX_CHECK(boundary != nullptr);
   VX_InterfaceExtruction* own = boundary->OwnExtrusion();
@@ -115,20 +122,11 @@ void share_fixed_interface_items(VX_MeshSet* set) {
   }
 }
 
-}  // namespace
-
 void install_boundaries(std::unique_ptr<VX_Boundaries> boundaries) {
   potential_boundary_conditions = nullptr;
   run_boundaries = std::move(boundaries);
   potential_boundary_conditions = run_boundaries.get();
-  const bool installed = run_boundaries != nullptr;
-  mesh_preprocessing.createFarBoundaries = installed ? &create_far_boundaries : nullptr;
-  mesh_preprocessing.flagFixedLines = installed ? &flag_fixed_lines : nullptr;
-  mesh_preprocessing.fixedLines = installed && A_fixed_lines != nullptr;
-  mesh_preprocessing.shareFixedInterfaceItems = installed ? &share_fixed_interface_items : nullptr;
-  boundary_facet_takers.bn0Planes = installed ? &take_bn0_facets : nullptr;
-  boundary_facet_takers.ht0Planes = installed ? &take_ht0_facets : nullptr;
-  boundary_facet_takers.farBoundary = installed ? &take_far_boundary_facets : nullptr;
+  mesh_preprocessing.fixedLines = run_boundaries && A_fixed_lines != nullptr;
 }
 
 void release_boundaries() { install_boundaries(nullptr); }

@@ -61,3 +61,18 @@ extern std::unique_ptr<VX_Boundaries> run_boundaries;
 void install_boundaries(std::unique_ptr<VX_Boundaries> boundaries);
 // Releases the run's boundaries (at the end of the run).
 void release_boundaries();
+
+// The steps of the run's boundaries that the mesh pre-processing calls through its slots
+// (installed by the run's wiring). Each does nothing while the run has no boundaries.
+// Creates the far boundaries of the set when the cards name a far-boundary condition.
+void create_far_boundaries(VX_MeshSet* meshSet);
+// Flags the edges of the mesh on the A = 0 lines.
+void flag_fixed_lines(VX_Mesh* mesh);
+// The Bn = 0 planes, the Ht = 0 planes and the far boundary of the mesh's domain take
+// their surface facets.
+void take_bn0_facets(VX_Mesh& mesh);
+void take_ht0_facets(VX_Mesh& mesh);
+void take_far_boundary_facets(VX_Mesh& mesh);
+// Collective over the processes of the inter-mesh boundary: a node or edge paired with
+// another domain that a boundary fixes on either side is fixed on both.
+void share_fixed_interface_items(VX_MeshSet* set);

@@ -213,7 +213,7 @@ void read_far_boundary_condition(VX_Boundaries* boundaries, VX_TextFile* input) 
     default:
       card_error(input);
   }
-  far_boundary_condition = kind;
+  boundary_settings.far_boundary_condition = kind;
   condition->ReadParameters(input);
   boundaries->condition = std::move(condition);
 }

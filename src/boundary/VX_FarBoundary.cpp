@@ -13,7 +13,7 @@
 #include "mesh/data/VX_ElementTypeTable.h"
 #include "potential/VX_MeshPotentials.h"
 
-int far_boundary_condition = 0;
+VX_BoundarySettings boundary_settings;
 
 namespace {
 
@@ -83,7 +83,7 @@ void VX_FarBoundary::FacetGeometry(const VX_SolidFacetRef& face, double xi, doub
   const VX_FacetElementType* type = face.Type();
   type->ShapeFunctions(xi, eta, facet_shape_values);
   type->ShapeDerivatives(xi, eta, facet_shape_derivatives);
-  if (modified_metric == 1) {
+  if (element_settings.modified_metric == 1) {
     CylindricalTangents(face, t1, t2, point);
   } else {
     CartesianTangents(face, t1, t2, point);

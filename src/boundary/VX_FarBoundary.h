@@ -12,10 +12,15 @@ class VX_Mesh;
 class VX_MeshPotentials;
 class VX_TextFile;
 
-// The kind of the run's far-boundary condition (the FAR_BOUNDARY_CONDITION card): 0
-// normal flux density zero, 1 tangential field zero, 2 infinite elements, 3 a given
-// tangential field.
-extern int far_boundary_condition;
+// The boundary settings of the run, filled once from the boundary cards. A plain
+// record: a test resets it with one assignment.
+struct VX_BoundarySettings {
+  // The kind of the far-boundary condition (the FAR_BOUNDARY_CONDITION card): 0 normal
+  // flux density zero, 1 tangential field zero, 2 infinite elements, 3 a given
+  // tangential field.
+  int far_boundary_condition = 0;
+};
+extern VX_BoundarySettings boundary_settings;
 
 // One face of a solid that a far boundary keeps. The same 12 bytes in memory and in the
 // binary mesh file.

@@ -87,15 +87,6 @@ void append_edge_pairs(VX_NeighborMesh& neighbour, const EdgeList& list) {
   }
 }
 
-// The received and the own unknown lists of a pair must be equally long: both follow
-// the pair order of the same neighbour meshes.
-template <class T>
-void merge_pair_lists(VX_SimpleArray<T>& received, VX_SimpleArray<T>& own) {
-  const int n = received.Count();
-  if (n != own.Count()) vx_check_failed("n==variableArray2.Count()", __FILE__, __LINE__);
-  MergeMissingVariables(received, own);
-}
-
 int32_t position_of(int32_t entry) { return entry; }
 int32_t position_of(const SIGNED_INDEX& entry) { return entry.index; }
 bool positive_of(int32_t) { return true; }
@@ -159,7 +150,7 @@ void exchange_unknown_lists(VX_InterMeshBoundary& boundary, VX_MeshSetPotentials
       if (const VX_NeighborMesh* n = own->Neighbour(partners.source)) {
         std::unique_ptr<VX_SimpleArray<T>> mine = makeList(*n, *unknowns);
         if (!skipOnEmpty || mine->Count() > 0) {
-          merge_pair_lists(received, *mine);
+          MergeMissingVariables(received, *mine);
           make_index_list(profile, partners.source, process_rank, *mine);
           reply = received;
         }
@@ -643,8 +634,6 @@ void VX_InterMeshBoundary::TransformPoint(const double point[3], double result[3
   result[2] = point[2];
 }
 
-namespace {
-
 void set_up_inter_mesh_boundary(VX_MeshSet* set) {
   set->interMeshBoundary =
       VX_InterMeshBoundaryOwner(new VX_InterMeshBoundary, &delete_inter_mesh_boundary);
@@ -670,14 +659,4 @@ void read_inter_mesh_boundary(VX_InterMeshBoundary* boundary, VX_BinaryFile* fil
 // A mesh set of one domain has no inter-mesh boundary and shares no unknown.
 void connect_mesh_set_domains(VX_MeshSet* set, VX_MeshSetPotentials* potentials) {
   if (set && set->interMeshBoundary) MakePutGetProfiles(set->interMeshBoundary.get(), potentials);
-}
-
-}  // namespace
-
-void install_inter_mesh_boundary() {
-  mesh_preprocessing.setUpInterMeshBoundary = &set_up_inter_mesh_boundary;
-  mesh_preprocessing.exchangeInterfaceMarks = &exchange_interface_marks;
-  mesh_run_context.writeInterMeshBoundary = &write_inter_mesh_boundary;
-  mesh_run_context.readInterMeshBoundary = &read_inter_mesh_boundary;
-  make_mesh_set_put_get_profiles = &connect_mesh_set_domains;
 }

@@ -159,7 +159,15 @@ void MakeNodeIndexList(VX_BlockPutGetProfile& profile, int partner, int own,
 void MakeEdgeIndexList(VX_BlockPutGetProfile& profile, int partner, int own,
                        const VX_SimpleArray<SIGNED_INDEX>& positions);
 
-// Puts the inter-mesh boundary into the run: the mesh pre-processing steps that make
-// it and equalise the interface marks, its section of the binary mesh file, and the
-// connection of the domains of mesh-set potentials.
-void install_inter_mesh_boundary();
+// The operations of the inter-mesh boundary that the mesh and domain code call through
+// their slots (installed by the run's wiring).
+// Collective: creates the set's inter-mesh boundary, sets it up and pairs the meshes.
+void set_up_inter_mesh_boundary(VX_MeshSet* set);
+// Collective: makes the potential-interface marks of the paired nodes and edges agree.
+void exchange_interface_marks(VX_MeshSet* set);
+// The boundary's own section of the binary mesh file.
+void write_inter_mesh_boundary(VX_InterMeshBoundary* boundary, VX_BinaryFile* file);
+void read_inter_mesh_boundary(VX_InterMeshBoundary* boundary, VX_BinaryFile* file);
+// The put/get profiles of the mesh-set potentials over the set's inter-mesh boundary; a
+// mesh set of one domain has none and shares no unknown.
+void connect_mesh_set_domains(VX_MeshSet* set, VX_MeshSetPotentials* potentials);

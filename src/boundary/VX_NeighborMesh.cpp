@@ -190,13 +190,16 @@ void VX_NeighborMesh::ApplyEdgeMarks(VX_Mesh& mesh, VX_SimpleArray<uint32_t>& ma
 
 namespace {
 
+// The two lists follow the pair order of the same neighbour meshes, so they must be
+// equally long.
 template <class T, class Index>
-void merge_missing(VX_SimpleArray<T>& list1, VX_SimpleArray<T>& list2, Index index) {
-  const int n = list1.Count();
-  VX_CHECK(n == list2.Count());
+void merge_missing(VX_SimpleArray<T>& variableArray1, VX_SimpleArray<T>& variableArray2,
+                   Index index) {
+  const int n = variableArray1.Count();
+  VX_CHECK_MSG(n == variableArray2.Count(), "n==variableArray2.Count()");
   for (int p = 0; p < n; ++p) {
-    if (index(list1[p]) == -1) index(list2[p]) = -1;
-    if (index(list2[p]) == -1) index(list1[p]) = -1;
+    if (index(variableArray1[p]) == -1) index(variableArray2[p]) = -1;
+    if (index(variableArray2[p]) == -1) index(variableArray1[p]) = -1;
   }
 }
 

@@ -19,10 +19,10 @@ VX_BlockMatrixPutGetProfile::VX_BlockMatrixPutGetProfile(int numDomains, int row
                                                          const VX_BlockVectorPutGetProfile* vectorPutGetProfile)
     : VX_BlockPutGetProfile(numDomains, rowBlockNo, columnBlockNo) {
   // The failure reports the expression in the system's own spelling.
-  if (columnBlockNo != vectorPutGetProfile->RowBlockNo() && rowBlockNo != vectorPutGetProfile->RowBlockNo()) {
-    vx_check_failed("columnBlockNo==vectorPutGetProfile->RowBlockNo() || rowBlockNo==vectorPutGetProfile->RowBlockNo()",
-                    __FILE__, __LINE__);
-  }
+  VX_CHECK_MSG(columnBlockNo == vectorPutGetProfile->RowBlockNo() ||
+                   rowBlockNo == vectorPutGetProfile->RowBlockNo(),
+               "columnBlockNo==vectorPutGetProfile->RowBlockNo() || "
+               "rowBlockNo==vectorPutGetProfile->RowBlockNo()");
   Make(rowBlockNo, columnBlockNo, ownProfile, *vectorPutGetProfile);
 }
 

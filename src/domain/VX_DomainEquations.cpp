@@ -60,8 +60,8 @@ VX_DomainEquations<T>::VX_DomainEquations(cg_iteration* record,
 
   // Only the distributed kinds can solve a distributed system; the set-up below would
   // have nothing to set up for the others.
-  if (!this->solver) vx_check_failed("sol", __FILE__, __LINE__);
-  if (!this->preconditioner) vx_check_failed("this->pre", __FILE__, __LINE__);
+  VX_CHECK_MSG(this->solver, "sol");
+  VX_CHECK_MSG(this->preconditioner, "this->pre");
   SetUpSolve();
 
   static_cast<VX_DomainCG_Solver<T>&>(*this->solver).systemPotentials = potentials;
@@ -101,7 +101,7 @@ void VX_DomainEquations<T>::SetUpSolve() {
     auto factor = std::make_unique<VX_DomainSymmetricMatrices<T>>(domainMatrix->GetDomainProfile());
     std::unique_ptr<VX_Vector<T>> created = CreateVector();
     auto* vectors = dynamic_cast<VX_DomainVectors<T>*>(created.get());
-    if (!vectors) vx_check_failed("vectors", __FILE__, __LINE__);
+    VX_CHECK(vectors);
     created.release();
     auto objects = std::make_unique<VX_DomainPreconditioners<T>>(
         this, std::move(factor), std::unique_ptr<VX_DomainVectors<T>>(vectors));
@@ -146,7 +146,7 @@ void VX_DomainEquations<T>::SolveICCG(VX_Vector<T>& rhs, VX_Vector<T>& solution)
   cg.dimension = domainMatrix->GetNumRows();
   this->dimension = rhs.GetDimension();
   if (this->dimension == 0) return;
-  if (!solution.Accumulated()) vx_check_failed("x->Accumulated()", __FILE__, __LINE__);
+  VX_CHECK_MSG(solution.Accumulated(), "x->Accumulated()");
 
   VX_Matrix<T>* made = nullptr;
   MakeSchwarzMatrix(domainMatrix, &made);
@@ -180,7 +180,7 @@ void VX_DomainEquations<T>::MakeSchwarzMatrix(VX_Matrix<T>* m, VX_Matrix<T>** ou
   *out = nullptr;
   if (this->factorized || this->parameters->solverKind != solver_kind_domain_additive_schwarz) return;
   auto* A = dynamic_cast<VX_DomainSymmetricMatrices<T>*>(m);
-  if (!A) vx_check_failed("dmat", __FILE__, __LINE__);
+  VX_CHECK_MSG(A, "dmat");
   if (!A->GetPutGets()) return;
   *out = VX_DomainSymmetricMatrices<T>::InterfaceCopy(*A).release();
   A->Accumulate();
@@ -192,7 +192,7 @@ void VX_DomainEquations<T>::MergeMatrix(VX_Matrix<T>* m, VX_Matrix<T>* schwarz,
   std::unique_ptr<VX_Matrix<T>> copy(schwarz);
   if (!copy) return;
   auto* A = dynamic_cast<VX_DomainSymmetricMatrices<T>*>(m);
-  if (!A) vx_check_failed("dmat", __FILE__, __LINE__);
+  VX_CHECK_MSG(A, "dmat");
   if (this->scaled) s->ApplyScaling(*copy);
   A->CopyOwnDomainFrom(*copy, *A->GetPutGets());
 }

@@ -319,7 +319,7 @@ T* VX_AdditiveSchwarzPreconditioner<T>::InversePivots(int I) const {
 
 template <class T>
 void VX_AdditiveSchwarzPreconditioner<T>::EliminateBlock(int I, int J, int K) {
-  if (I == J && J == K) vx_check_failed("I !=J || J!=K", __FILE__, __LINE__);
+  VX_CHECK_MSG(I != J || J != K, "I !=J || J!=K");
   VX_SparseMatrix<T>* ik = FactorBlock(I, K);
   VX_SparseMatrix<T>* jk = FactorBlock(J, K);
   VX_SparseMatrix<T>* ij = FactorBlock(I, J);
@@ -362,7 +362,7 @@ int VX_AdditiveSchwarzPreconditioner<T>::FactorizeDomain(VX_Matrix<T>& A, double
   if (const VX_BlockSymmetricMatrix<T>* own = A.GetDomainMatrix(process_rank)) {
     double& shift = this->shifts[static_cast<size_t>(process_rank)];
     VX_BlockMatrixProfile* profile = own->GetBlockProfile();
-    if (!profile) vx_check_failed("profile", __FILE__, __LINE__);
+    VX_CHECK(profile);
     const int n = profile->GetNumBlockRows();
     const auto block = [own](int I, int J) {
       return dynamic_cast<const VX_SparseMatrix<T>*>(own->GetBlock(I, J));

@@ -60,7 +60,7 @@ int VX_DomainSymmetricMatrices<T>::InterfaceBlock(const VX_PutGet<T>& g) const {
 template <class T>
 std::unique_ptr<VX_DomainSymmetricMatrices<T>> VX_DomainSymmetricMatrices<T>::InterfaceCopy(
     const VX_DomainSymmetricMatrices& A) {
-  if (A.Accumulated()) vx_check_failed("!src->Accumulated()", __FILE__, __LINE__);
+  VX_CHECK_MSG(!A.Accumulated(), "!src->Accumulated()");
   std::unique_ptr<VX_DomainSymmetricMatrices> copy(
       new VX_DomainSymmetricMatrices(A.numDomains, Empty{}));
   const VX_BlockSymmetricMatrix<T>* own = A.Own();
@@ -83,8 +83,8 @@ template <class T>
 void VX_DomainSymmetricMatrices<T>::Multiply(const VX_Vector<T>& x, VX_Vector<T>& y, bool add,
                                              const T& factor) const {
   VX_CHECK(!Accumulated());
-  if (add && y.Accumulated()) vx_check_failed("!add || !Result->Accumulated()", __FILE__, __LINE__);
-  if (!x.Accumulated()) vx_check_failed("X->Accumulated()", __FILE__, __LINE__);
+  VX_CHECK_MSG(!add || !y.Accumulated(), "!add || !Result->Accumulated()");
+  VX_CHECK_MSG(x.Accumulated(), "X->Accumulated()");
   if (const VX_BlockSymmetricMatrix<T>* own = Own()) {
     const VX_BlockVector<T>* xOwn = x.GetDomainVector(process_rank);
     VX_BlockVector<T>* yOwn = y.GetDomainVector(process_rank);

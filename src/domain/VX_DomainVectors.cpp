@@ -157,7 +157,7 @@ VX_Vector<T>& VX_DomainVectors<T>::operator*=(const T& a) {
 
 template <class T>
 VX_Vector<T>& VX_DomainVectors<T>::operator/=(const T& factor) {
-  if (is_zero(factor)) vx_check_failed("factor !=0.", __FILE__, __LINE__);
+  VX_CHECK_MSG(!is_zero(factor), "factor !=0.");
   Divide(factor);
   return *this;
 }

@@ -124,7 +124,7 @@ int VX_MeshSetPotentials::ConnectDomains(VX_MeshSet* set) {
   int count = 0;
   if (own_domain(numDomains)) {
     VX_MeshPotentials* own = OwnMeshPotentials();
-    if (!own || !own->VectorProfile()) vx_check_failed("VectorProfile()", __FILE__, __LINE__);
+    VX_CHECK_MSG(own && own->VectorProfile(), "VectorProfile()");
     count = own->VectorProfile()->BlockSize(0);
     if (const VX_DomainIndex* flags = dependence->GetDomainIndex(process_rank)) {
       for (int i = 0; i < flags->count; ++i) count += flags->flags[i];
@@ -269,7 +269,7 @@ std::unique_ptr<VX_DomainSymmetricMatrices<double>> VX_MeshSetPotentials::Assemb
 void VX_MeshSetPotentials::MakeMatrixPutGetProfiles(VX_PutGetExchange* exchange, int a, int b) {
   VX_CHECK(exchange);
   exchange->MakeEdgePutGetProfile(this, a, b);
-  if (!edge_only_option) exchange->MakeNodePutGetProfile(this);
+  if (!potential_settings.edge_only_option) exchange->MakeNodePutGetProfile(this);
 }
 
 std::unique_ptr<VX_DomainVectorProfile> VX_MeshSetPotentials::DomainVectorProfile(
@@ -297,7 +297,7 @@ VX_PotentialRef VX_MeshSetPotentials::NodePotential(int meshNumber, int node) co
 }
 
 VX_Vector<double>* VX_MeshSetPotentials::SetSolution(VX_DomainVectors<double>* v) {
-  if (!v) vx_check_failed("v", __FILE__, __LINE__);
+  VX_CHECK(v);
   VX_MeshPotentials* own = OwnMeshPotentials();
   if (!own) return nullptr;
   own->values = v->GetDomainVector(process_rank);

@@ -43,7 +43,8 @@ class VX_MeshSetPotentials;
 // inter-mesh boundary, then each of its periodic conditions): to append, for the own
 // domain, the index list of the positions that it shares with each neighbour to the
 // potentials' block vector put/get profile (CreateBlockVectorPutGetProfile). The
-// boundary code installs it; while none is installed no unknown is shared. Collective.
+// run's wiring installs the inter-mesh boundary's; while none is installed no unknown is
+// shared. Collective.
 extern void (*make_mesh_set_put_get_profiles)(VX_MeshSet* meshSet,
                                               VX_MeshSetPotentials* potentials);
 

@@ -193,16 +193,16 @@ std::unique_ptr<VX_DomainVectors<double>> VX_PoissonSolver::Solve() {
   {
     VX_DomainEquations<double> equation(&record, matrices.get(), this);
     VX_Vector<double>* load = equation.GetLoadVector();
-    if (!load) vx_check_failed("load_vector", __FILE__, __LINE__);
+    VX_CHECK_MSG(load, "load_vector");
     load->Zero();
     if (VX_MeshPotentials* potentials = OwnMeshPotentials()) {
       auto* own = dynamic_cast<MeshPotentials*>(potentials);
-      if (!own) vx_check_failed("pot", __FILE__, __LINE__);
+      VX_CHECK_MSG(own, "pot");
       if (own->inPosition != -1) load->GetDomainVector(process_rank)->At(own->inPosition) = current;
     }
     load->SetAccumulated(true);
     VX_Vector<double>* x = equation.GetSolutionVector();
-    if (!x) vx_check_failed("solution", __FILE__, __LINE__);
+    VX_CHECK_MSG(x, "solution");
     equation.SolveICCG(*load, *x);
     // The equation's vectors exchange through put/gets that go with the equation; the
     // accumulated solution needs none, so it is handed out on the layout alone.

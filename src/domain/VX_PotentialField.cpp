@@ -61,7 +61,7 @@ double node_derivative_value(const VX_ItemRef& node, const VX_MeshSetPotentials&
 
 double edge_vector_value(VX_MeshPotentials& potentials, const VX_ItemRef& edge,
                          const VX_DomainVectors<double>& vec) {
-  if (!vec.Accumulated()) vx_check_failed("vec.Accumulated()", __FILE__, __LINE__);
+  VX_CHECK(vec.Accumulated());
   const VX_BlockVector<double>* block = vec.GetDomainVector(edge.mesh->meshNumber);
   VX_CHECK(block);
   return potential_value(potentials.EdgePotential(edge.index), *block);
@@ -93,9 +93,9 @@ void VX_PotentialField::SetVectors(VX_DomainVectors<double>* first,
   VX_DomainVectors<double>* vectors[2] = {first, second};
   for (int k = 0; k < 2; ++k) {
     VX_DomainVectors<double>* v = vectors[k];
-    if (!v) vx_check_failed("v", __FILE__, __LINE__);
+    VX_CHECK(v);
     const VX_DomainVectors<double>* vector = v;
-    if (!vector->Accumulated()) vx_check_failed("vector->Accumulated()", __FILE__, __LINE__);
+    VX_CHECK(vector->Accumulated());
     accessors[k].profile = v->GetProfile();
     if (Entry* own = own_entry(accessors[k])) own->block = v->GetDomainVector(process_rank);
   }

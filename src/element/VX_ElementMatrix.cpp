@@ -14,10 +14,8 @@ void VX_SymmetricElementMatrix<T, Ref>::SetElement(const Ref& element) {
   const int size = n * (n + 1) / 2;
   // Checked before the dimensions change, so that a refused element leaves the matrix
   // describing its previous element.
-  if (!(size <= this->allocated)) {
-    this->ref = previous;
-    vx_check_failed("this->size<=this->allocateSize", __FILE__, __LINE__);
-  }
+  if (!(size <= this->allocated)) this->ref = previous;
+  VX_CHECK_MSG(size <= this->allocated, "this->size<=this->allocateSize");
   this->rows = this->columns = n;
   this->size = size;
 }
@@ -32,7 +30,7 @@ void VX_EdgeByNodeMatrix<T, Ref>::SetElement(const Ref& element) {
   const int edges = element.Type()->num_edges;
   const int nodes = element.Type()->num_nodes;
   const int size = edges * nodes;
-  if (!(size <= this->allocated)) vx_check_failed("size<=allocateSize", __FILE__, __LINE__);
+  VX_CHECK_MSG(size <= this->allocated, "size<=allocateSize");
   this->ref = &element;
   this->rows = edges;
   this->columns = nodes;

@@ -1,3 +1,3 @@
 #include "element/VX_ElementSettings.h"
 
-int modified_metric = 0;
+VX_ElementSettings element_settings;

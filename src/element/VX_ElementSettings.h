@@ -1,6 +1,19 @@
 #pragma once
 
-// METRIC_MOD of the element-order card: 1 gives the volume integration of elements
-// that do not touch the z axis the modified cylindrical metric, 0 (the default) keeps
-// the Cartesian metric everywhere. The analysis input sets it.
-extern int modified_metric;
+// The element settings of the run, filled once while the input is read and read by the
+// element types and metrics. NODE_ORDER is a mesh setting (mesh_settings.nodeOrder),
+// as the mesh's second-order conversion reads it too. A plain record: a test resets it
+// with one assignment.
+struct VX_ElementSettings {
+  // EDGE_ORDER of the element-order card, 1 or 2; select_element_types reads it.
+  int edge_order = 1;
+  // METRIC_MOD of the element-order card: 1 gives the volume integration of elements
+  // that do not touch the z axis the modified cylindrical metric, 0 keeps the
+  // Cartesian metric everywhere.
+  int modified_metric = 0;
+  // The thin-element ratio THIN_CRITERION, which the thin tests of the element types
+  // (thin_test) compare edge measures with; the thin-element card accepts 2 or more.
+  double thin_criterion = 2.0;
+};
+
+extern VX_ElementSettings element_settings;

@@ -152,7 +152,7 @@ void VX_SolidMetric<Ref>::Bind(const Ref* element) {
   const int count = type->num_nodes;
   bool cylindricalMetric = false;
   if constexpr (std::is_same<Ref, VX_SolidRef>::value) {
-    if (modified_metric == 1) {
+    if (element_settings.modified_metric == 1) {
       cylindricalMetric = true;
       for (int i = 0; i < count && cylindricalMetric; ++i) {
         const VX_3dPoint p = position(this->nodes[i]);

@@ -102,8 +102,9 @@ class VX_SolidMetric : public VX_SolidPoint<Ref> {
   VX_SolidMetric(int maxNodes, int maxEdges);
 
   // Binds the element. A VX_MetricSolidRef always gets the Cartesian Jacobian. A plain
-  // VX_SolidRef gets the modified cylindrical one when modified_metric is 1 and no node
-  // lies within the geometric tolerance of the z axis, else the Cartesian one.
+  // VX_SolidRef gets the modified cylindrical one when the element setting
+  // modified_metric is 1 and no node lies within the geometric tolerance of the z
+  // axis, else the Cartesian one.
   void Bind(const Ref* element);
   // Stores the point, takes the shape derivatives and computes J, det J and G.
   void Evaluate(double xi, double eta, double zeta);

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
@@ -71,8 +73,17 @@ const char* integer_field(const char* c, bool& in_range) {
 
 }  // namespace
 
-bool card_fields_valid(const char* format, const char* text) {
+int first_bad_card_field(const char* format, const char* text, CardFieldKind* kind) {
   const char* c = text;
+  int field = 0;
+  // A number must end where its word ends, where the format's next literal begins, or
+  // anywhere when the next conversion follows it directly ("%d%d" reads "1-2").
+  const auto endsField = [](const char* at, const char* nextFormat) {
+    if (*at == '\0' || std::isspace(static_cast<unsigned char>(*at))) return true;
+    if (nextFormat[0] == '%') return nextFormat[1] != '%' || *at == '%';
+    return *nextFormat != '\0' && !std::isspace(static_cast<unsigned char>(*nextFormat)) &&
+           *at == *nextFormat;
+  };
   for (const char* f = format; *f;) {
     if (std::isspace(static_cast<unsigned char>(*f))) {
       c = skip_space(c);
@@ -81,7 +92,7 @@ bool card_fields_valid(const char* format, const char* text) {
     }
     if (*f != '%' || f[1] == '%') {
       if (*f == '%') ++f;
-      if (*c != *f) return true;
+      if (*c != *f) return 0;
       ++c;
       ++f;
       continue;
@@ -92,31 +103,125 @@ bool card_fields_valid(const char* format, const char* text) {
     while (*f == 'l' || *f == 'h') ++f;
     const char conversion = *f ? *f++ : '\0';
     c = skip_space(c);
+    ++field;
+    // A field left out (the text ends here) keeps the value its reader cleared.
+    if (*c == '\0') return 0;
     if (conversion == 'd' || conversion == 'i') {
+      if (kind) *kind = CardFieldKind::integer;
       bool in_range = true;
       const char* end = integer_field(c, in_range);
-      if (!end) return true;
-      if (!in_range) return false;
+      if (!end || !in_range || !endsField(end, f)) return field;
       c = end;
     } else if (conversion == 'f' || conversion == 'e' || conversion == 'g') {
+      if (kind) *kind = CardFieldKind::real;
       char* end = nullptr;
       const int saved = errno;
       const double value = std::strtod(c, &end);
       errno = saved;
-      if (end == c) return true;
-      if (!std::isfinite(value)) return false;
+      if (end == c || !std::isfinite(value) || !endsField(end, f)) return field;
       c = end;
     } else if (conversion == 's') {
-      if (*c == '\0') return true;
       for (int n = 0; *c && !std::isspace(static_cast<unsigned char>(*c)) && (width == 0 || n < width);
            ++n) {
         ++c;
       }
     } else {
-      return true;
+      return 0;
     }
   }
-  return true;
+  return 0;
+}
+
+bool card_fields_valid(const char* format, const char* text) {
+  return first_bad_card_field(format, text) == 0;
+}
+
+namespace {
+
+// The name of column `field` (1-based) of a card title such as
+// "* MAT_ID * COORD_ID * MX *", when the title has exactly `fields` columns; else empty.
+std::string title_column(const char* title, int field, int fields) {
+  if (!title) return {};
+  std::vector<std::string> columns;
+  std::string current;
+  for (const char* c = title;; ++c) {
+    if (*c == '*' || *c == '\0' || *c == '\n') {
+      if (!current.empty()) columns.push_back(current);
+      current.clear();
+      if (*c != '*') break;
+    } else if (!std::isspace(static_cast<unsigned char>(*c))) {
+      current += *c;
+    } else if (!current.empty()) {
+      // Words of one column ("SIGMA(EPS_IMAGINARY)") stay together; a blank ends none.
+      current += ' ';
+    }
+  }
+  for (std::string& column : columns) {
+    while (!column.empty() && column.back() == ' ') column.pop_back();
+  }
+  if (static_cast<int>(columns.size()) != fields) return {};
+  return columns[static_cast<size_t>(field - 1)];
+}
+
+int format_field_count(const char* format) {
+  int count = 0;
+  for (const char* f = format; *f; ++f) {
+    if (*f != '%') continue;
+    if (f[1] == '%') {
+      ++f;
+      continue;
+    }
+    ++count;
+  }
+  return count;
+}
+
+// The word of the text that starts field `field` of the format, cut to fit out.
+void field_word(const char* format, const char* text, int field, char* out, size_t size) {
+  // The fields before it were read, so the scanner's own count of words finds it.
+  const char* c = text;
+  int seen = 0;
+  for (const char* f = format; *f && seen < field; ++f) {
+    if (*f != '%') continue;
+    if (f[1] == '%') {
+      ++f;
+      continue;
+    }
+    c = skip_space(c);
+    if (++seen == field) break;
+    while (*c && !std::isspace(static_cast<unsigned char>(*c))) ++c;
+  }
+  size_t n = 0;
+  for (; *c && !std::isspace(static_cast<unsigned char>(*c)) && n + 1 < size; ++c) out[n++] = *c;
+  out[n] = '\0';
+}
+
+// Names the bad value on the terminal, in "stderr" and in "check", then stops with the
+// card error, whose message stays the one every card error writes.
+[[noreturn]] void stop_bad_value(VX_TextFile* file, const std::string& what, const char* word,
+                                 CardFieldKind kind) {
+  char text[256];
+  std::snprintf(text, sizeof text, "%s of card No.%d in file %s is not a valid %s: \"%s\".\n",
+                what.c_str(), file->cardCount, file->Name().c_str(),
+                kind == CardFieldKind::integer ? "integer" : "real number", word);
+  std::fputs(text, stderr);
+  if (stderr_stream) std::fputs(text, stderr_stream);
+  if (check_stream) std::fputs(text, check_stream);
+  card_error(file);
+}
+
+}  // namespace
+
+void check_card_fields(VX_TextFile* file, const char* format) {
+  CardFieldKind kind = CardFieldKind::integer;
+  const int field = first_bad_card_field(format, CARD_INPUT.line, &kind);
+  if (field == 0) return;
+  char word[64];
+  field_word(format, CARD_INPUT.line, field, word, sizeof word);
+  std::string what = "Field " + std::to_string(field);
+  const std::string column = title_column(CARD_INPUT.title, field, format_field_count(format));
+  if (!column.empty()) what += " (" + column + ")";
+  stop_bad_value(file, what, word, kind);
 }
 
 char* read_card_line(char* buffer, int length, FILE* stream) {
@@ -144,7 +249,7 @@ char* read_card(VX_TextFile* file, const char* title, const char* format) {
   token_cursor = 0;
   ++file->cardCount;
   if (check_stream) std::fputs(CARD_INPUT.line, check_stream);
-  if (format && !card_fields_valid(format, CARD_INPUT.line)) card_error(file);
+  if (format) check_card_fields(file, format);
   return CARD_INPUT.line;
 }
 
@@ -172,12 +277,26 @@ const char* next_list_token(VX_TextFile* file) {
   return CARD_INPUT.token;
 }
 
-int next_list_int(VX_TextFile* file) {
+namespace {
+
+// The next word of a value list scanned with a one-field format.
+template <class T>
+T next_list_number(VX_TextFile* file, const char* format, CardFieldKind kind) {
   const char* token = next_list_token(file);
-  if (!card_fields_valid("%d", token)) card_error(file);
-  int value = 0;
-  std::sscanf(token, "%d", &value);
+  if (!card_fields_valid(format, token)) stop_bad_value(file, "A value", token, kind);
+  T value = 0;
+  std::sscanf(token, format, &value);
   return value;
+}
+
+}  // namespace
+
+int next_list_int(VX_TextFile* file) {
+  return next_list_number<int>(file, "%d", CardFieldKind::integer);
+}
+
+double next_list_real(VX_TextFile* file) {
+  return next_list_number<double>(file, "%lf", CardFieldKind::real);
 }
 
 void card_error(VX_TextFile* file) {

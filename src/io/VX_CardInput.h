@@ -58,8 +58,9 @@ bool has_data_line(FILE* stream);
 // next data line into CARD_INPUT.line, counts it in file's card counter and echoes it
 // to "check". At the end of the file writes "input is insufficient.\n" to "check" and
 // stops the job with code 1. With a format, every field the format reads is checked
-// first (card_fields_valid), so an integer beyond the int range or a real that is not
-// finite is a card error before the reader sees it. The caller then scans the line
+// first (check_card_fields), so a word in a numeric field, an integer beyond the int
+// range or a real that is not finite is a card error before the reader sees it; a
+// field left out at the end of the line keeps its cleared value. The caller then scans the line
 // itself with the same format (every "%s" into a fixed buffer carries its width) and
 // checks the values against their own rules. Returns CARD_INPUT.line.
 char* read_card(VX_TextFile* file, const char* title, const char* format = nullptr);
@@ -78,15 +79,31 @@ void start_value_list();
 // and echoed; the job stops at the end of the file), and the list goes on in it.
 const char* next_list_token(VX_TextFile* file);
 
-// The next word of a value list read as an integer ("%d"); a word beyond the int range
-// is a card error, a word that is not a number gives 0.
+// The next word of a value list read as an integer ("%d") or as a finite real ("%lf"); a
+// word that is not one is a card error naming the card and the word.
 int next_list_int(VX_TextFile* file);
+double next_list_real(VX_TextFile* file);
 
-// False when text, scanned with format as the run-time scanner does, holds an integer
-// field ("%d") beyond the int range or a real field ("%lf") that is not finite ("inf",
-// "nan", or a value too large for a double). Fields that the scanner would not reach
-// (the text ends or stops matching) are not checked; "%s" words are skipped.
+// Which kind of number a card field holds.
+enum class CardFieldKind { integer, real };
+
+// The 1-based number of the first field of text, scanned with format as the run-time
+// scanner does, that is not a valid number of its conversion: an integer field ("%d")
+// that is not an integer (a word, "1.5") or is beyond the int range, a real field
+// ("%lf") that is not a number ("l.0", "1,5") or not finite ("inf", "nan", a value too
+// large for a double). A number must fill its word (or end where the format's next
+// literal begins). 0 when every field is valid. Fields left out (the text ends) and
+// fields after a literal of the format that the text does not match are not checked;
+// "%s" words are skipped. kind, when not null, receives the kind of the bad field.
+int first_bad_card_field(const char* format, const char* text, CardFieldKind* kind = nullptr);
+// first_bad_card_field(format, text) == 0.
 bool card_fields_valid(const char* format, const char* text);
+// Checks the current card line against format. A bad field writes "Field %d (COLUMN) of
+// card No.%d in file %s is not a valid integer|real number: "WORD".\n" (the column name
+// taken from the card's title when its columns match the fields) to the terminal,
+// "stderr" and "check", then is a card error (card_error). Value lists name the word
+// the same way ("A value of card No.%d ...").
+void check_card_fields(VX_TextFile* file, const char* format);
 
 // Writes "Error in card No.%d in file %s\n Job stops.\n" with the file's card counter
 // and name to "check" and stops the job with code 1.

@@ -46,13 +46,13 @@ char end_time_text[26] = "";
 
 ProgramRelease program_release = {"VORIX", "4.2", 2, "DOUBLE", "June 12, 2014", 9.8};
 
-namespace {
-
 void close_input_and_check() {
   if (ffile_input) ffile_input->Close();
   if (ffile_check) ffile_check->Close();
   check_stream = nullptr;
 }
+
+namespace {
 
 template <class File>
 void release(File*& slot) {
@@ -154,7 +154,7 @@ StartUpState check_start_up(const std::string& inputName) {
   }
   if (stderr_stream) std::fclose(stderr_stream);
   stderr_stream = nullptr;
-  mpi_end_all_processes(1);
+  stop_all_processes(1);
 }
 
 DirectoryIdentity directory_identity(const std::string& path) {
@@ -280,7 +280,6 @@ void open_run_files() {
   ffile_electric = new VX_TextFile("electric");
   ffile_motion = new VX_TextFile("motion");
   ffile_PSIMout = new VX_TextFile("PSIMout");
-  close_input_and_check_files = close_input_and_check;
 
   FILE* output = ffile_print_out->Open("w");
   check_stream = ffile_check->Open("w");

@@ -14,8 +14,8 @@ struct VX_FacetElement;
 struct VX_SolidElement;
 
 // What the post geometry file and the mesh writers take from the subsystems whose meshes
-// join theirs. Each subsystem sets its entries when it is built; an entry stays null
-// while no run can have what it writes.
+// join theirs. The run's wiring (analysis/wiring) installs them; a null entry (outside
+// a run) writes nothing.
 struct PostMeshParts {
   // The far boundaries take the property number of their output elements.
   void (*setFarBoundaryOutputOption)(int option) = nullptr;

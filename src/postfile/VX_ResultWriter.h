@@ -85,7 +85,7 @@ bool post_output_selected(const VX_SolidElementArray& solids, const VX_SolidElem
 
 // The rotation (3 x 3, row-major) that turns vectors of a mesh's own frame into the
 // global frame in a run with moving parts; null for a mesh that does not move. The
-// motion of the run installs it; a null hook means that no mesh moves.
+// run's wiring installs it; a null hook means that no mesh moves.
 extern const double* (*mesh_motion_rotation)(const VX_Mesh& mesh);
 // Turns the first three values (a vector of the mesh's frame) into the global frame.
 void rotate_to_global(const VX_Mesh& mesh, double* values);

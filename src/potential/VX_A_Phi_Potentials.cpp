@@ -111,7 +111,7 @@ void VX_A_Phi_Potentials::AssembleCurrentMatrix(const VX_ConductivityTable& cond
 
 double VX_A_Phi_Potentials::ElementJouleHeat(const VX_MetricSolidRef& element,
                                              VX_ItemValues& derivatives) {
-  if (!CurrentoElementMatrix()) vx_check_failed("CurrentoElementMatrix()", __FILE__, __LINE__);
+  VX_CHECK(CurrentoElementMatrix());
   return element_joule_heat(*currentoMatrix, element, derivatives);
 }
 

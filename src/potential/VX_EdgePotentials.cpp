@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "basic/VX_AnalysisType.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_Lists.h"
 #include "io/VX_File.h"
@@ -260,7 +261,7 @@ void VX_A_Potentials::CreateElementEdgeUnknowns(const VX_SolidRef& element) {
   const int edges = element_type_table.Solid(record.typeIndex).edges;
   const int* edgeList = element.solids->secondList.Array() + record.edgeStart;
   const VX_EdgeElementArray& meshEdges = *mesh->edges;
-  const bool sliding = mesh_run_context.displacement2;
+  const bool sliding = analysis_type.displacement2;
   for (int k = 0; k < edges; ++k) {
     const int edge = edgeList[k];
     if (sliding && (meshEdges[edge].state & VX_EdgeElement::SlidingMarksMask)) continue;
@@ -322,7 +323,7 @@ void VX_A_Potentials::AssembleCurrentMatrix(const VX_ConductivityTable& conducti
 
 double VX_A_Potentials::ElementJouleHeat(const VX_MetricSolidRef& element,
                                          VX_ItemValues& derivatives) {
-  if (!CurrentoElementMatrix()) vx_check_failed("CurrentoElementMatrix()", __FILE__, __LINE__);
+  VX_CHECK(CurrentoElementMatrix());
   return element_joule_heat(*currentoMatrix, element, derivatives);
 }
 

@@ -15,7 +15,7 @@
 #include "mesh/core/VX_MeshSet.h"
 
 VX_PotentialBoundaryConditions* potential_boundary_conditions = nullptr;
-int edge_only_option = 0;
+VX_PotentialSettings potential_settings;
 
 VX_PotentialIndices::VX_PotentialIndices(int count_)
     : count(count_ > 0 ? count_ : 0), entries(new int[static_cast<size_t>(count)]) {
@@ -140,7 +140,7 @@ std::unique_ptr<VX_BlockSymmetricMatrixProfile> VX_MeshPotentials::MakeMatrixPro
 
 std::unique_ptr<VX_BlockSymmetricMatrixProfile> VX_MeshPotentials::BuildMatrixProfile() {
   if (numVariables == 0) return nullptr;
-  if (!VectorProfile()) vx_check_failed("VectorProfile()", __FILE__, __LINE__);
+  VX_CHECK(VectorProfile());
   auto profile = std::make_unique<VX_BlockSymmetricMatrixProfile>(*vectorProfile);
   VX_PotentialConnection connection(numVariables);
   StopWatch* watch = stop_watch_at(watch_set_matrix_profile);
@@ -155,7 +155,7 @@ std::unique_ptr<VX_BlockSymmetricMatrixProfile> VX_MeshPotentials::BuildMatrixPr
 }
 
 void VX_MeshPotentials::Renumber() {
-  if (!VectorProfile()) vx_check_failed("VectorProfile()", __FILE__, __LINE__);
+  VX_CHECK(VectorProfile());
   const VX_ShiftSum<unsigned int>& shifts = vectorProfile->Shifts();
   if (vectorProfile->NumBlocks() == 0 || shifts[0] == shifts[1]) return;
   std::unique_ptr<VX_BlockSymmetricMatrixProfile> profile = BuildMatrixProfile();
@@ -175,7 +175,7 @@ void VX_MeshPotentials::OrderInterfaceVariables(const VX_MeshSet* meshSet,
                                                 VX_BlockPutGetProfile& profile) {
   renumberedProfile.reset();
   const int n = numVariables;
-  if (!VectorProfile()) vx_check_failed("VectorProfile()", __FILE__, __LINE__);
+  VX_CHECK(VectorProfile());
   if (n == 0) {
     vectorProfile->AppendBlock(0);
     return;

@@ -72,9 +72,13 @@ class VX_PotentialBoundaryConditions {
 // The boundary conditions of the run (not owned); null while the run has none.
 extern VX_PotentialBoundaryConditions* potential_boundary_conditions;
 
-// 1: the magnetic unknowns of the meshes are edge values only (no node potentials);
-// set by the analysis cards.
-extern int edge_only_option;
+// The potential settings of the run, filled once from the analysis cards. A plain
+// record: a test resets it with one assignment.
+struct VX_PotentialSettings {
+  // 1: the magnetic unknowns of the meshes are edge values only (no node potentials).
+  int edge_only_option = 0;
+};
+extern VX_PotentialSettings potential_settings;
 
 // The unknowns of one domain mesh: a set of potentials bound to the mesh, with the
 // block vector profile that groups them into blocks of the domain's part of the linear

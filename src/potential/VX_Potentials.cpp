@@ -178,10 +178,8 @@ int VX_Potentials::SetNumVariables(int* item, int n, int name, double coefficien
   VX_PotentialRef ref = Ref(*item);
   const VX_PotentialRef extended = Extend(ref, n - 1);
   const POTENTIAL& p = (*potentials)[extended.index];
-  if (p.count != n) vx_check_failed("pot->NumVariables()==num", __FILE__, __LINE__);
-  if (extended.index != *item) {
-    vx_check_failed("ps.PotentialIndex()== pot.Index()", __FILE__, __LINE__);
-  }
+  VX_CHECK_MSG(p.count == n, "pot->NumVariables()==num");
+  VX_CHECK_MSG(extended.index == *item, "ps.PotentialIndex()== pot.Index()");
   VARIABLE* v = variables->Array() + p.first;
   v[0].name = name;
   v[0].coefficient = coefficient;

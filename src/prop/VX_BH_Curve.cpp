@@ -25,17 +25,11 @@ inline double capped_slope(double slope) {
 
 VX_BH_Curve::VX_BH_Curve(int curveId, int points) : n(points) { id = curveId; }
 
-VX_BH_Curve::~VX_BH_Curve() {
-  named_free(H, "VX_BH_Curve::Hdata");
-  named_free(B, "VX_BH_Curve::Bdata");
-  named_free(energy, "VX_BH_Curve::energy");
-}
-
 void VX_BH_Curve::AllocateTables(int size) {
   const size_t entries = static_cast<size_t>(size);
-  H = allocate_doubles(entries, "VX_BH_Curve_Akima::Hdata");
-  B = allocate_doubles(entries, "VX_BH_Curve_Akima::Bdata");
-  energy = allocate_doubles(entries, "VX_BH_Curve_Akima::energy");
+  H.Allocate(entries);
+  B.Allocate(entries);
+  energy.Allocate(entries);
 }
 
 void VX_BH_Curve::Allocate() { AllocateTables(n); }
@@ -69,7 +63,7 @@ int bracket(const double* xs, int n, double x) {
 
 int VX_BH_Curve::Interval(double b) const {
   if (b == B[n - 1]) return n - 2;
-  return bracket(B, n, b);
+  return bracket(B.get(), n, b);
 }
 
 int VX_BH_Curve::GetH(double flux, double& field, double& dHdB) const {
@@ -123,7 +117,7 @@ void VX_BH_Curve::GetHEnergyVector(const double* b, double* h, double& w) const 
 
 void VX_BH_Curve::GetBVector(const double* h, double* b, double* t) const {
   const double magnitude = std::sqrt(h[0] * h[0] + h[1] * h[1] + h[2] * h[2]);
-  const int k = magnitude >= H[n - 1] ? n - 2 : bracket(H, n, magnitude);
+  const int k = magnitude >= H[n - 1] ? n - 2 : bracket(H.get(), n, magnitude);
   const double s = (B[k + 1] - B[k]) / (H[k + 1] - H[k]);
   if (magnitude == 0.0) {
     b[0] = b[1] = b[2] = 0.0;
@@ -307,7 +301,7 @@ VX_BH_Curve* VX_BH_Curves::Find(int curveId) const {
   stop_runf(1, StopLog::errors_and_check, "***** B_H_curve No. %d is not found.\n", curveId);
 }
 
-VX_BH_Curve* read_bh_curve(VX_TextFile* input) {
+std::unique_ptr<VX_BH_Curve> read_bh_curve(VX_TextFile* input) {
   read_card(input, "* BH_CURVE_ID * NO_DATA * METHOD * MS  *\n", "%d %d %d %lf");
   int* iv = CARD_INPUT.ival;
   double* dv = CARD_INPUT.dval;
@@ -330,8 +324,8 @@ VX_BH_Curve* read_bh_curve(VX_TextFile* input) {
   curve->Allocate();
 
   if (check_stream) std::fprintf(check_stream, "*   H_AT/M     *      B_T    *\n");
-  double* h = curve->H;
-  double* b = curve->B;
+  double* h = curve->H.get();
+  double* b = curve->B.get();
   for (int i = 0; i < points; ++i) {
     read_card(input, nullptr, "%lf %lf");
     std::sscanf(CARD_INPUT.line, "%lf %lf", &dv[0], &dv[1]);
@@ -348,10 +342,10 @@ VX_BH_Curve* read_bh_curve(VX_TextFile* input) {
     }
   }
   curve->MakeEnergyTable();
-  return curve.release();
+  return curve;
 }
 
-VX_BH_Curves* read_bh_curves(VX_TextFile* input) {
+std::unique_ptr<VX_BH_Curves> read_bh_curves(VX_TextFile* input) {
   read_card(input, "* NO_CURVES * NO_T_DEPEND_CURVES * NO_2D_B_H *\n", "%d %d %d");
   int* iv = CARD_INPUT.ival;
   std::sscanf(CARD_INPUT.line, "%d %d %d", &iv[0], &iv[1], &iv[2]);
@@ -365,7 +359,7 @@ VX_BH_Curves* read_bh_curves(VX_TextFile* input) {
     list = std::make_unique<VX_BH_Curves>();
     list->SetCapacity(curves);
   }
-  for (int i = 0; i < curves; ++i) list->Append(read_bh_curve(input));
+  for (int i = 0; i < curves; ++i) list->Append(read_bh_curve(input).release());
   if (bh_curve_block.noTDependCurves != 0) {
     stop_missing_material_part(
         "The reader of temperature-dependent B-H curves (read_temperature_curves)");
@@ -373,7 +367,7 @@ VX_BH_Curves* read_bh_curves(VX_TextFile* input) {
   if (bh_curve_block.no2dBH != 0) {
     stop_missing_material_part("The reader of two-dimensional B-H curves (read_2d_bh_curves)");
   }
-  return list.release();
+  return list;
 }
 
 unsigned search_interval(unsigned n, const double* x, double v, unsigned& cursor) {

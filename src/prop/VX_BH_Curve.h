@@ -1,8 +1,10 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "basic/VX_Array.h"
+#include "basic/VX_OwnedArray.h"
 
 class VX_TextFile;
 
@@ -18,7 +20,7 @@ class VX_BH_Curve : public VX_IdObject {
   VX_BH_Curve(int id, int n);
   VX_BH_Curve(const VX_BH_Curve&) = delete;
   VX_BH_Curve& operator=(const VX_BH_Curve&) = delete;
-  ~VX_BH_Curve() override;
+  ~VX_BH_Curve() override = default;
 
   // Allocates the H, B and energy tables, zero-filled (n entries; Akima n + 2).
   virtual void Allocate();
@@ -46,14 +48,16 @@ class VX_BH_Curve : public VX_IdObject {
   void GetReluctivity(double B2, double& nu, double& dnu) const;
 
   int Count() const { return n; }
-  const double* HTable() const { return H; }
-  const double* BTable() const { return B; }
-  const double* EnergyTable() const { return energy; }
+  const double* HTable() const { return H.get(); }
+  const double* BTable() const { return B.get(); }
+  const double* EnergyTable() const { return energy.get(); }
 
   int n;
-  double* H = nullptr;
-  double* B = nullptr;
-  double* energy = nullptr;
+  // Declared last to first so that the curve releases H, B, then energy, the order of
+  // the allocation trace.
+  VX_OwnedArray<double> energy{"VX_BH_Curve_Akima::energy", VX_ReleasedAs{"VX_BH_Curve::energy"}};
+  VX_OwnedArray<double> B{"VX_BH_Curve_Akima::Bdata", VX_ReleasedAs{"VX_BH_Curve::Bdata"}};
+  VX_OwnedArray<double> H{"VX_BH_Curve_Akima::Hdata", VX_ReleasedAs{"VX_BH_Curve::Hdata"}};
 
  protected:
   // The interval k with B[k] <= b < B[k + 1] for 0 <= b <= B[n - 1]; b = B[n - 1]
@@ -105,12 +109,11 @@ struct BH_CurveBlock {
 };
 extern BH_CurveBlock bh_curve_block;
 
-// Reads the curve block; returns the curves (owned by the caller), or null when the
-// block holds none. Card errors stop the job.
-VX_BH_Curves* read_bh_curves(VX_TextFile* input);
-// Reads one curve: its card, then its points, and builds its tables. The caller owns
-// the result.
-VX_BH_Curve* read_bh_curve(VX_TextFile* input);
+// Reads the curve block; returns the curves, or null when the block holds none. Card
+// errors stop the job.
+std::unique_ptr<VX_BH_Curves> read_bh_curves(VX_TextFile* input);
+// Reads one curve: its card, then its points, and builds its tables.
+std::unique_ptr<VX_BH_Curve> read_bh_curve(VX_TextFile* input);
 
 // The interval [x[i-1], x[i]] (1 <= i <= n - 1) of a table of n >= 2 increasing values
 // that holds v, searched from the caller's cursor, which takes i. Values outside the

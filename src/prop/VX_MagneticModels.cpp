@@ -215,7 +215,8 @@ std::unique_ptr<AnisotropicNonlinear> AnisotropicNonlinear::Read(VX_TextFile* in
   bool valid = iv[0] >= 0;
   for (int i = 0; i < 3; ++i) {
     // An axis without a curve divides by its permeability.
-    valid = valid && iv[1 + i] >= 0 && dv[i] >= 0.0 && (iv[1 + i] != 0 || dv[i] > 0.0);
+    valid = valid && iv[1 + i] >= 0 && dv[i] >= 0.0 && (iv[1 + i] != 0 || dv[i] > 0.0) &&
+            (dv[i] == 0.0 || relative_permeability_possible(dv[i]));
   }
   if (!valid) card_error(input);
   auto model = std::make_unique<AnisotropicNonlinear>();
@@ -297,14 +298,17 @@ void AnisotropicNonlinear::GetHEnergy(const double* B, const VX_ElementPoint& po
   H[2] = g.z;
 }
 
-VX_MagneticProperty* read_isotropic_model(VX_TextFile*, const MagneticModelCard& card) {
-  return new IsotropicNonlinear(card.curveId);
+std::unique_ptr<VX_MagneticProperty> read_isotropic_model(VX_TextFile*,
+                                                          const MagneticModelCard& card) {
+  return std::make_unique<IsotropicNonlinear>(card.curveId);
 }
 
-VX_MagneticProperty* read_laminated_model(VX_TextFile* input, const MagneticModelCard& card) {
-  return LaminatedCore::ReadDirection(input, card.packing, card.curveId).release();
+std::unique_ptr<VX_MagneticProperty> read_laminated_model(VX_TextFile* input,
+                                                          const MagneticModelCard& card) {
+  return LaminatedCore::ReadDirection(input, card.packing, card.curveId);
 }
 
-VX_MagneticProperty* read_anisotropic_model(VX_TextFile* input, const MagneticModelCard&) {
-  return AnisotropicNonlinear::Read(input).release();
+std::unique_ptr<VX_MagneticProperty> read_anisotropic_model(VX_TextFile* input,
+                                                            const MagneticModelCard&) {
+  return AnisotropicNonlinear::Read(input);
 }

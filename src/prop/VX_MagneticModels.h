@@ -117,6 +117,9 @@ class AnisotropicNonlinear : public VX_MagneticProperty {
 };
 
 // The makers of the models for the reader table.
-VX_MagneticProperty* read_isotropic_model(VX_TextFile* input, const MagneticModelCard& card);
-VX_MagneticProperty* read_laminated_model(VX_TextFile* input, const MagneticModelCard& card);
-VX_MagneticProperty* read_anisotropic_model(VX_TextFile* input, const MagneticModelCard& card);
+std::unique_ptr<VX_MagneticProperty> read_isotropic_model(VX_TextFile* input,
+                                                          const MagneticModelCard& card);
+std::unique_ptr<VX_MagneticProperty> read_laminated_model(VX_TextFile* input,
+                                                          const MagneticModelCard& card);
+std::unique_ptr<VX_MagneticProperty> read_anisotropic_model(VX_TextFile* input,
+                                                            const MagneticModelCard& card);

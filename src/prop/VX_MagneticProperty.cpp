@@ -108,7 +108,7 @@ void LinearMagneticProperty::GetHEnergy(const double* B, const VX_ElementPoint& 
 namespace {
 
 template <const char* const* what>
-VX_MagneticProperty* missing_model(VX_TextFile*, const MagneticModelCard&) {
+std::unique_ptr<VX_MagneticProperty> missing_model(VX_TextFile*, const MagneticModelCard&) {
   stop_missing_material_part(*what);
 }
 

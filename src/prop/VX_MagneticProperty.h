@@ -31,7 +31,7 @@ struct VX_ElementPoint {
 // point: the sum over the magnet sources, in source order, of their region entries
 // whose material is the element's material, each times its source's amplitude. Returns
 // false, leaving M alone, when no magnet covers the element's material. Installed by
-// the field sources; null while there are none.
+// the run's wiring; null: no magnetisation.
 using MagnetizationAt = bool (*)(const VX_ElementPoint& point, double* M);
 extern MagnetizationAt magnetization_at;
 
@@ -130,10 +130,10 @@ struct MagneticModelCard {
 
 // The makers of the nonlinear models, one per model the material card can choose.
 // Each reads the model's own cards (when it has any) from the input and returns the
-// new model (owned by the caller). The entries of models that are not built yet stop
+// new model. The entries of models that are not built yet stop
 // the job naming the model; tests put recorders in their place.
 struct VX_MagneticModelReaders {
-  using Reader = VX_MagneticProperty* (*)(VX_TextFile*, const MagneticModelCard&);
+  using Reader = std::unique_ptr<VX_MagneticProperty> (*)(VX_TextFile*, const MagneticModelCard&);
   Reader isotropic;
   Reader laminated;
   Reader anisotropic;

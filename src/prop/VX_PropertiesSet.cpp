@@ -7,6 +7,7 @@
 #include "basic/VX_Error.h"
 #include "io/VX_CardInput.h"
 #include "io/VX_File.h"
+#include "mesh/core/VX_MeshSettings.h"
 #include "mesh/core/VX_PotentialInterfaces.h"
 #include "prop/VX_MaterialConstants.h"
 
@@ -58,7 +59,7 @@ std::unique_ptr<VX_MagneticProperty> read_nonlinear_model(VX_TextFile* input, in
       reader = r.hysteresis;
       break;
   }
-  return std::unique_ptr<VX_MagneticProperty>(reader(input, card));
+  return reader(input, card);
 }
 
 }  // namespace
@@ -124,8 +125,10 @@ void VX_MagneticSolidProperty::Read(VX_TextFile* input, const MaterialAnalysis& 
   // POTENTIAL has the two flag bits 6-7; a negative curve id names no curve; a packing
   // factor is a fraction of the core.
   require(input, matId >= 1 && potential >= 0 && potential <= 3 && curveId >= 0 &&
-                     (curveId >= 1 || mu != 0.0) && anisotropy >= 0 && anisotropy <= 4 &&
-                     is_zero_or_one(ironLoss) && packing >= 0.0 && packing <= 1.0);
+                     (curveId >= 1 || mu != 0.0) &&
+                     (mu == 0.0 || relative_permeability_possible(dv[1])) && anisotropy >= 0 &&
+                     anisotropy <= 4 && is_zero_or_one(ironLoss) && packing >= 0.0 &&
+                     packing <= 1.0);
 
   if (analysis.acOption2) permittivity = read_linear_property(input, eps);
   id = matId;
@@ -144,9 +147,15 @@ void VX_MagneticSolidProperty::Read(VX_TextFile* input, const MaterialAnalysis& 
     model = read_nonlinear_model(input, anisotropy, MagneticModelCard{curveId, mu, packing});
   } else {
     // A zero permeability (a curve id in a linear analysis with MU 0) would give an
-    // infinite reluctivity.
-    require(input, mu != 0.0);
-    model = LinearMagneticProperty::ReadPermeability(input, mu);
+    // infinite reluctivity; so would, in effect, one too small to solve with.
+    require(input, relative_permeability_possible(dv[1]));
+    std::unique_ptr<LinearMagneticProperty> linear =
+        LinearMagneticProperty::ReadPermeability(input, mu);
+    // A tensor card's factors must leave each component possible too.
+    for (int i = 0; i < 3; ++i) {
+      require(input, relative_permeability_possible(linear->Value(i) / mu0));
+    }
+    model = std::move(linear);
   }
 
   if (analysis.staticKind == 1 && !analysis.steadyCurrent) {
@@ -214,7 +223,7 @@ void VX_PropertiesSet::Read(VX_TextFile* input) {
   const int solidCount = iv[0];
   const int faceCount = iv[2];
   require(input, solidCount >= 0 && is_zero_or_one(iv[1]) && faceCount >= 0);
-  material_block.extendTotal = static_cast<uint8_t>(iv[1]);
+  mesh_settings.extendTotal = iv[1] != 0;
   material_block.noSmatIds = faceCount;
 
   for (int i = 0; i < solidCount; ++i) {
@@ -222,6 +231,7 @@ void VX_PropertiesSet::Read(VX_TextFile* input) {
     material->Read(input, analysis);
     solids->Add(std::move(material));
   }
+  mesh_settings.solidMaterialMaxId = solids->largestId;
   for (int i = 0; i < faceCount; ++i) ReadSurfaceMaterial(input);
   if (analysis.thinElements) read_thin_criterion(input);
 }
@@ -268,7 +278,7 @@ void VX_PropertiesSet::ReadSurfaceMaterial(VX_TextFile* input) {
     case 2:
       require(input, mu >= 1.0 && fifth >= 0.0);
       property = std::make_unique<VX_GapProperty>(mu * mu0, fifth);
-      material_block.gapSurfaces = true;
+      mesh_settings.gapSurfaces = true;
       break;
     case 3: {
       require(input, sigma != 0.0 && mu == 1.0 && fifth > 0.0);
@@ -298,7 +308,7 @@ void VX_PropertiesSet::ReadSurfaceMaterial(VX_TextFile* input) {
 }
 
 void VX_PropertiesSet::ReadBHCurves(VX_TextFile* input) {
-  curves.reset(read_bh_curves(input));
+  curves = read_bh_curves(input);
   attach_bh_curves(curves.get(), solids.get(), faces.get(), analysis.angularFrequency);
 }
 
@@ -318,23 +328,19 @@ void VX_PropertiesSet::MarkPostOutputMaterials(const int* ids, int count) {
   }
 }
 
-MAT_PROPERTY_REGION* read_mat_property_region(VX_TextFile* input, int count) {
-  auto* region = static_cast<MAT_PROPERTY_REGION*>(
-      named_calloc(1, sizeof(MAT_PROPERTY_REGION), "MAT_PROPERTY_REGION"));
+VX_MatPropertyRegion read_mat_property_region(VX_TextFile* input, int count) {
+  VX_MatPropertyRegion region(static_cast<MAT_PROPERTY_REGION*>(
+      named_calloc(1, sizeof(MAT_PROPERTY_REGION), "MAT_PROPERTY_REGION")));
   region->count = count;
   region->nos = allocate_ints(static_cast<size_t>(count), "MAT_PROPERTY_REGION->nos");
-  // Owned by the caller's record from here on, so that a card error leaves nothing.
-  std::unique_ptr<MAT_PROPERTY_REGION, void (*)(MAT_PROPERTY_REGION*)> owner(
-      region, &release_mat_property_region);
   read_card(input, "* MAT_IDS *\n");
   start_value_list();
   for (int k = 0; k < count; ++k) {
-    int matId = 0;
-    std::sscanf(next_list_token(input), "%d", &matId);
+    const int matId = next_list_int(input);
     require(input, matId >= 1);
     region->nos[k] = matId;
   }
-  return owner.release();
+  return region;
 }
 
 void release_mat_property_region(MAT_PROPERTY_REGION* region) {
@@ -350,9 +356,9 @@ void read_thin_criterion(VX_TextFile* input) {
   const int count = CARD_INPUT.ival[0];
   require(input, criterion >= 2.0 && count > 0);
   thin_element_criterion.criterion = criterion;
-  MAT_PROPERTY_REGION* region = read_mat_property_region(input, count);
+  VX_MatPropertyRegion region = read_mat_property_region(input, count);
   release_mat_property_region(thin_element_criterion.region);
-  thin_element_criterion.region = region;
+  thin_element_criterion.region = region.release();
 }
 
 VX_MagneticSolidProperty* get_mat_property(int matId) {

@@ -109,13 +109,12 @@ class VX_PropertiesSet {
   void ReadSurfaceMaterial(VX_TextFile* input);
 };
 
-// Run-wide values of the material block for the mesh, the boundaries and the analyses.
+// Run-wide values of the material block for the boundaries and the analyses
+// (EXTEND_TOTAL, the gap surfaces and the largest solid MAT_ID are mesh settings).
 struct MaterialBlock {
   int maxPotential = 0;            // largest POTENTIAL of the solid materials
-  uint8_t extendTotal = 0;         // EXTEND_TOTAL
   int noSmatIds = 0;               // NO_SMAT_IDS
   bool impedanceSurfaces = false;  // a TYPE 1 or 11 surface material exists
-  bool gapSurfaces = false;        // a TYPE 2 surface material exists
   // The facets of thin conductors; made empty by the first TYPE 3 material.
   std::unique_ptr<VX_SimpleArray<VX_ThinConductorElement>> thinConductorElements;
 };
@@ -127,15 +126,22 @@ struct MAT_PROPERTY_REGION {
   int count;
   int* nos;
 };
-// Reads count material ids (each >= 1) as words after the "* MAT_IDS *" line, over as
-// many lines as needed. The caller owns the region (release_mat_property_region).
-MAT_PROPERTY_REGION* read_mat_property_region(VX_TextFile* input, int count);
 void release_mat_property_region(MAT_PROPERTY_REGION* region);
+struct MatPropertyRegionRelease {
+  void operator()(MAT_PROPERTY_REGION* region) const { release_mat_property_region(region); }
+};
+// A region and its id list, released under their trace names.
+using VX_MatPropertyRegion = std::unique_ptr<MAT_PROPERTY_REGION, MatPropertyRegionRelease>;
+// Reads count material ids (each >= 1) as words after the "* MAT_IDS *" line, over as
+// many lines as needed.
+VX_MatPropertyRegion read_mat_property_region(VX_TextFile* input, int count);
 
-// The thin-element setting of the element code.
+// The thin-element setting of the element code. The region is held as a raw owner and
+// released only when the next card replaces it: a process-wide owner would release it
+// after the allocation trace and the memory pool have gone at program exit.
 struct ThinElementCriterion {
   double criterion = 0.0;                 // THIN_CRITERION (>= 2)
-  MAT_PROPERTY_REGION* region = nullptr;  // the materials it applies to; owned
+  MAT_PROPERTY_REGION* region = nullptr;  // the materials it applies to
 };
 extern ThinElementCriterion thin_element_criterion;
 // Reads the thin-element card and its material ids.

@@ -14,7 +14,7 @@
 #include "source/VX_SourceReaders.h"
 #include "source/VX_TimeEvolutions.h"
 
-double region_factor = 1.0;
+VX_SourceSettings source_settings;
 
 namespace {
 
@@ -101,6 +101,9 @@ void VX_FieldSources::Read(VX_TextFile* input, const FieldSourceSettings& settin
       stop_run(1, StopLog::errors, "input is insufficient.\n");
     }
     ++input->cardCount;
+    // The keyword line of a source card has no title of its own.
+    CARD_INPUT.title = nullptr;
+    CARD_INPUT.format = nullptr;
     word[0] = '\0';
     std::sscanf(CARD_INPUT.line, "%511s", word);
     if (keyword_equal(word, "END")) break;
@@ -201,8 +204,8 @@ void VX_FieldSources::MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* ow
     // Scaled through the own block vector: its sparse blocks scale by *=, which the
     // distributed vector's own Multiply does not reach.
     if (source->loadVector && source->loadVector->Own())
-      *source->loadVector->Own() *= region_factor;
-    (*resistance)(source->index, source->index) = r * region_factor;
+      *source->loadVector->Own() *= source_settings.region_factor;
+    (*resistance)(source->index, source->index) = r * source_settings.region_factor;
   }
   trace("new VX_A_SourcePotentialsSet()\n");
   make_zero_matrix(inductance, n);

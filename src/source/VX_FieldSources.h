@@ -14,9 +14,14 @@ class VX_SolidProperties;
 class VX_SolidRef;
 class VX_TextFile;
 
-// The factor of the CIRCUIT or NETWORK card by which every load vector and resistance is
-// multiplied; 1 without such a card.
-extern double region_factor;
+// The source settings of the run, filled once from the source cards. A plain record: a
+// test resets it with one assignment.
+struct VX_SourceSettings {
+  // The factor of the CIRCUIT or NETWORK card by which every load vector and resistance
+  // is multiplied; 1 without such a card.
+  double region_factor = 1.0;
+};
+extern VX_SourceSettings source_settings;
 
 // What the SOURCE block and the load-vector pass take of the analysis.
 struct FieldSourceSettings {

@@ -161,7 +161,8 @@ void read_magnetization(VX_MAGNET& magnet, VX_TextFile* input, int noData, int i
 
 const VX_FieldSources* magnet_sources = nullptr;
 
-// The magnetisation hook of the linear magnetic models.
+}  // namespace
+
 bool magnets_at(const VX_ElementPoint& point, double* M) {
   if (!magnet_sources || !point.element) return false;
   const VX_SolidRef& element = *point.element;
@@ -188,8 +189,6 @@ bool magnets_at(const VX_ElementPoint& point, double* M) {
   return found;
 }
 
-}  // namespace
-
 void read_magnet_card(VX_FieldSources& sources, VX_TextFile* input) {
   auto owned = std::make_unique<VX_MAGNET>();
   VX_MAGNET& magnet = *owned;
@@ -199,7 +198,7 @@ void read_magnet_card(VX_FieldSources& sources, VX_TextFile* input) {
     std::fputs(CARD_INPUT.line, check_stream);
   }
   const char* format = "%s %d %d %d %d";
-  if (!card_fields_valid(format, CARD_INPUT.line)) card_error(input);
+  check_card_fields(input, format);
   char keyword[sizeof CARD_INPUT.line];
   int v[4] = {0, -1, 0, -1};
   std::sscanf(CARD_INPUT.line, "%511s %d %d %d %d", keyword, &v[0], &v[1], &v[2], &v[3]);
@@ -334,10 +333,7 @@ void VX_MAGNET::AssembleLoadVector(VX_MeshPotentials* own, double& resistance) {
   add_dense_to_block_vector(values.data(), *block);
 }
 
-void install_magnetization(const VX_FieldSources* sources) {
-  magnet_sources = sources;
-  magnetization_at = sources ? &magnets_at : nullptr;
-}
+void install_magnetization(const VX_FieldSources* sources) { magnet_sources = sources; }
 
 void magnetization_at_point(const VX_MetricSolidRef& element, VX_MeshPotentials* own, int option,
                             double* M) {

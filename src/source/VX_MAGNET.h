@@ -103,6 +103,9 @@ class VX_MagnetLoadElementVector : public VX_EdgeElementVector<double, VX_Metric
   double M[3] = {0.0, 0.0, 0.0};  // of the bound element, region components
 };
 
-// Makes the linear magnetic models see the magnets of sources: installs the material
-// hook magnetization_at over them (null removes it).
+// Makes the linear magnetic models see the magnets of sources (null: no magnets).
 void install_magnetization(const VX_FieldSources* sources);
+// The material hook magnetization_at (installed by the run's wiring): the magnetisation
+// of the installed magnets at the point; false without magnets or when none covers the
+// element's material.
+bool magnets_at(const VX_ElementPoint& point, double* M);

@@ -6,52 +6,31 @@
 
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
-#include "analysis/VX_AnalysisType.h"
 #include "analysis/VX_TimeSteps.h"
+#include "analysis/wiring/VX_RunWiring.h"
 #include "basic/VX_Allocator.h"
+#include "basic/VX_AnalysisType.h"
 #include "basic/VX_Geometry.h"
 #include "basic/VX_StopWatch.h"
+#include "element/VX_ElementSettings.h"
 #include "io/VX_RunFiles.h"
+#include "matrix/solver/VX_Equation.h"
 #include "matrix/solver/VX_IterationSettings.h"
+#include "mesh/core/VX_MeshSettings.h"
+#include "matrix/vector/VX_Matrix.h"
 
 namespace vxtest {
 
 void reset_analysis_settings() {
-  VX_AnalysisType::Instance() = VX_AnalysisType{};
-  step_option = 0;
-  AnalysisOptions::pre_processing = AnalysisOptions::make_system_matrices = 0;
-  AnalysisOptions::solve_equation = AnalysisOptions::post_processing = 0;
-  AnalysisOptions::total_reduced_option = AnalysisOptions::reduced_everywhere_option = 0;
-  AnalysisOptions::nodal_force_option = AnalysisOptions::a_source_method = 0;
-  AnalysisOptions::tree_gauge = AnalysisOptions::quad_tri = AnalysisOptions::calc_ind = 0;
-  AnalysisOptions::parallel_no = AnalysisOptions::mat_points = 0;
-  AnalysisOptions::data_type = AnalysisOptions::multi = AnalysisOptions::mag_flux = 0;
-  AnalysisOptions::motion_input = 0;
+  analysis_type = {};
+  run_settings = {};
+  mesh_settings = {};
+  element_settings = {};
   input_release = 9.8;
-  release_text[0] = '\0';
-  edge_only_option = phi_option = matrix_asymmetric = 0;
-  regularization_on = regularization_second = modified_metric = 0;
-  node_order = edge_order = 1;
-  thin_elem = 0.0;
-  points_in_1d = point_in_triangle = 0;
-  ThetaParameters::Instance() = {2.0 / 3.0, 0.5};
-  AcFrequency::Instance() = AcFrequency{};
-  initial_phase = last_phase = phase_interval = 0.0;
-  input_mesh_file = mesh_unit = no_meshes = division_method = 0;
-  meshless = false;
-  block_divisions[0] = block_divisions[1] = block_divisions[2] = 1;
-  no_stator_meshes = no_rotor_meshes = refine_level = 0;
+  potential_settings = {};
   box_division = nullptr;
   named_free(post_file_out.mat_nos, "post_file_out.mat_nos");
   post_file_out = PostFileOut{};
-  using P = PostOutputOptions;
-  P::mesh = P::elem = P::current = P::magnetic = P::magnetization = P::electric = 0;
-  P::force_j_b = P::force_j_b_negative = P::force_nodal = P::force_nodal_negative = 0;
-  P::disp = P::heat = P::iron_loss = P::coil_force = 0;
-  P::print_mesh = P::print_a = P::print_v = P::b_integration = P::b_integration_option = 0;
-  P::q_average = P::q_heat = 0;
-  P::calc_force_j_b = P::calc_force_nodal = P::calc_magnetic_energy = P::calc_iron_loss = 0;
-  cur_flux = 0;
   delete time_steps;
   time_steps = nullptr;
   time_periodic_correction = nullptr;
@@ -136,7 +115,7 @@ void record_services() {
   };
   s.new_mesh_set = [](int) {
     record_call("new_mesh_set");
-    return fake<VX_MeshSet>();
+    return VX_ServiceOwned<VX_MeshSet>(fake<VX_MeshSet>());
   };
   VX_RECORD(mesh_set_pre_processing, VX_MeshSet*);
   VX_RECORD(write_mesh_set, VX_MeshSet*, VX_BinaryFile*);
@@ -155,7 +134,7 @@ void record_services() {
   VX_RECORD(set_mat_properties_of_current_and_magnet);
   s.new_global_potentials = [](VX_Analysis* analysis) {
     record_call("new_global_potentials");
-    analysis->globalPotentials = fake<VX_GlobalPotentials>();
+    analysis->globalPotentials.reset(fake<VX_GlobalPotentials>());
   };
   s.mesh_set_potentials = [](VX_GlobalPotentials*) {
     record_call("mesh_set_potentials");
@@ -199,7 +178,8 @@ void record_services() {
             VX_MeshSetPotentials*);
   s.read_domain_matrix_profile = [](VX_BinaryFile*) {
     record_call("read_domain_matrix_profile");
-    return fake<VX_DomainSymmetricMatrixProfile>();
+    return VX_ServiceOwned<VX_DomainSymmetricMatrixProfile>(
+        fake<VX_DomainSymmetricMatrixProfile>());
   };
   s.set_domain_matrix_profiles = [](VX_GlobalPotentials*, VX_DomainSymmetricMatrixProfile* p) {
     record_call(p ? "set_domain_matrix_profiles" : "set_domain_matrix_profiles(null)");
@@ -207,11 +187,11 @@ void record_services() {
   VX_RECORD_RELEASE(delete_domain_matrix_profile, VX_DomainSymmetricMatrixProfile);
   s.new_domain_matrices = [](VX_DomainSymmetricMatrixProfile*, int sliding) {
     record_call(("new_domain_matrices(" + std::to_string(sliding) + ")").c_str());
-    return static_cast<VX_Matrix<double>*>(nullptr);
+    return std::unique_ptr<VX_Matrix<double>>();
   };
   s.new_domain_equations = [](cg_iteration*, VX_Matrix<double>*, VX_MeshSetPotentials*) {
     record_call("new_domain_equations");
-    return static_cast<VX_Equation<double>*>(nullptr);
+    return std::unique_ptr<VX_Equation<double>>();
   };
   VX_RECORD(create_sliding_potentials, VX_MeshSetPotentials*);
   VX_RECORD(update_sliding_profiles);
@@ -222,7 +202,7 @@ void record_services() {
   VX_RECORD(prepare_field_sources, VX_MeshSet*);
   s.new_solution_vector = [](VX_MeshSetPotentials*) {
     record_call("new_solution_vector");
-    return static_cast<VX_DomainVectors<double>*>(nullptr);
+    return VX_ServiceOwned<VX_DomainVectors<double>>();
   };
   VX_RECORD(heat_averaging, VX_MeshSet*);
   VX_RECORD(load_motion_time_tables);
@@ -230,7 +210,7 @@ void record_services() {
   VX_RECORD(set_source_time, double);
   s.new_post_calculation = [](VX_MeshSet*, VX_MeshSetPotentials*) {
     record_call("new_post_calculation");
-    return fake<VX_PostCalculation>();
+    return VX_ServiceOwned<VX_PostCalculation>(fake<VX_PostCalculation>());
   };
   VX_RECORD(calculate_post_step, VX_PostCalculation*, int, double, VX_DomainVectors<double>*,
             VX_DomainVectors<double>*);
@@ -256,7 +236,7 @@ void AnalysisTest::SetUp() {
 
 void AnalysisTest::TearDown() {
   analysis.reset();
-  analysis_services = VX_AnalysisServices();
+  install_run_wiring();
   ServiceLog::Reset();
   reset_analysis_settings();
   CardFileTest::TearDown();
@@ -264,7 +244,7 @@ void AnalysisTest::TearDown() {
 
 VX_Analysis* AnalysisTest::CreateFrom(const std::string& content) {
   VX_TextFile* file = Open(content);
-  analysis.reset(VX_Analysis::Create(file));
+  analysis = VX_Analysis::Create(file);
   return analysis.get();
 }
 

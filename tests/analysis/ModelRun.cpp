@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "analysis/wiring/VX_RunWiring.h"
 #include "basic/VX_Allocator.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_Lists.h"
@@ -101,15 +102,17 @@ void FieldCapture::EndStep() {
 
 void run_phases(const std::string& dir, const std::function<VX_Analysis*()>& make,
                 const std::function<void(VX_Analysis&)>& report) {
+  install_run_wiring();
   run_directory = dir + "/";
   set_up_allocator(0);
   open_run_files();
+  check_run_wiring();
   init_bit_arrays();
-  VX_Analysis* analysis = VX_Analysis::Create(ffile_input);
+  std::unique_ptr<VX_Analysis> analysis = VX_Analysis::Create(ffile_input);
   if (make) {
-    delete analysis;
-    analysis = make();
-    current_analysis = analysis;
+    analysis.reset();
+    analysis.reset(make());
+    current_analysis = analysis.get();
   }
   analysis->ReadInput(ffile_input);
   delete ffile_input;
@@ -121,7 +124,7 @@ void run_phases(const std::string& dir, const std::function<VX_Analysis*()>& mak
   analysis->PostProcessing(analysis->MeshSet());
   mpi_barrier();
   if (report) report(*analysis);
-  delete analysis;
+  analysis.reset();
   release_boundaries();
   release_integration_rules();
   close_run_files();

@@ -8,6 +8,7 @@
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_PendingServices.h"
+#include "analysis/wiring/VX_RunWiring.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_Geometry.h"
 #include "boundary/VX_Boundaries.h"
@@ -138,7 +139,7 @@ TEST_F(CardBlockTest, ConditionsOfTheOptionalBlocks) {
 // and nothing stops the run.
 TEST_F(CardBlockTest, TheBundledExampleIsReadToItsEnd) {
   const std::string example = vxtest::read_file(vxtest::source_path("examples/input"));
-  analysis_services = VX_AnalysisServices();
+  install_run_wiring();
   analysis_services.read_time_steps = [](TimeSteps*, VX_TextFile* file) {
     read_card(file, "* NO_STEPS *\n");
   };
@@ -155,7 +156,7 @@ TEST_F(CardBlockTest, TheBundledExampleIsReadToItsEnd) {
   EXPECT_EQ(check.find("not available yet"), std::string::npos) << check;
   EXPECT_EQ(distance_judge, 1.0e-6);
   ASSERT_TRUE(run_boundaries);
-  EXPECT_EQ(far_boundary_condition, 0);
+  EXPECT_EQ(boundary_settings.far_boundary_condition, 0);
   ASSERT_NE(analysis->fieldSources, nullptr);
   EXPECT_EQ(analysis->fieldSources->Count(), 1);
   release_boundaries();

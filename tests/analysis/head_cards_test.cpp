@@ -8,9 +8,9 @@
 #include "AnalysisFixture.h"
 #include "analysis/VX_AnalysisFamily.h"
 #include "analysis/VX_AnalysisSettings.h"
-#include "analysis/VX_AnalysisType.h"
 #include "analysis/magneto/VX_MagneticStaticAnalysis.h"
 #include "analysis/stress/VX_StressAnalysis.h"
+#include "basic/VX_AnalysisType.h"
 #include "basic/VX_Error.h"
 #include "support/JobStop.h"
 
@@ -77,13 +77,13 @@ TEST_F(HeadCardTest, TheFourthCardChoosesTheAnalysisAndFillsTheTypeRecord) {
       {"1 0 0 0 0 0 0 0 7", statics, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
   };
   for (const KindCase& c : cases) {
-    VX_AnalysisType::Instance() = VX_AnalysisType{};
+    analysis_type = VX_AnalysisType{};
     // Left-overs of another reader must not survive the head cards.
-    VX_AnalysisType::Instance().nonlinearNetwork = 1;
-    VX_AnalysisType::Instance().positionIteration = 1;
+    analysis_type.nonlinearNetwork = 1;
+    analysis_type.positionIteration = 1;
     VX_Analysis* a = CreateFrom(head(c.card));
     EXPECT_EQ(typeid(*a), c.analysis) << c.card;
-    EXPECT_EQ(fields(VX_AnalysisType::Instance()), fields(c.type)) << c.card;
+    EXPECT_EQ(fields(analysis_type), fields(c.type)) << c.card;
     EXPECT_EQ(current_analysis, a);
     EXPECT_EQ(a->stressAnalysis, nullptr);
   }
@@ -91,15 +91,15 @@ TEST_F(HeadCardTest, TheFourthCardChoosesTheAnalysisAndFillsTheTypeRecord) {
 
 TEST_F(HeadCardTest, HeadCardsAreEchoedWithTheExecutionModuleLineAndFillThePhaseSwitches) {
   VX_TextFile* input = Open("* RLS_NO\nr2.5 0\n-1 1\n0 1 9\n1 0 0 0 0 0 0 0\n* next\n1 2 3\n");
-  analysis.reset(VX_Analysis::Create(input));
+  analysis = VX_Analysis::Create(input);
   EXPECT_EQ(input_release, 2.5);
-  EXPECT_STREQ(release_text, "r2.5");
+  EXPECT_STREQ(run_settings.release_text, "r2.5");
   EXPECT_EQ(release_number(), 2.5);
   EXPECT_EQ(analysis->stressAnalysis, nullptr);
-  EXPECT_EQ(AnalysisOptions::pre_processing, -1);
-  EXPECT_EQ(AnalysisOptions::make_system_matrices, 1);
-  EXPECT_EQ(AnalysisOptions::solve_equation, 0);
-  EXPECT_EQ(AnalysisOptions::post_processing, 1);
+  EXPECT_EQ(run_settings.analysis.pre_processing, -1);
+  EXPECT_EQ(run_settings.analysis.make_system_matrices, 1);
+  EXPECT_EQ(run_settings.analysis.solve_equation, 0);
+  EXPECT_EQ(run_settings.analysis.post_processing, 1);
   EXPECT_EQ(input->cardCount, 4);
   EXPECT_EQ(Check(),
             "* File input start. *\n"
@@ -120,14 +120,14 @@ TEST_F(HeadCardTest, ReleaseWordsAndTheStressSwitch) {
   EXPECT_EQ(input_release, 0.0);
 
   EXPECT_EQ(release_number("r7.9"), 7.9);
-  EXPECT_STREQ(release_text, "r7.9");
+  EXPECT_STREQ(run_settings.release_text, "r7.9");
   EXPECT_EQ(release_number(nullptr), 7.9);
 }
 
 TEST_F(HeadCardTest, AMakeSystemMatricesSwitchIsCheckedOnlyAfterPreProcessingMinusOne) {
   CreateFrom("r9.0 0\n1 5\n1 1\n1 0 0 0 0 0 0 0\n");
-  EXPECT_EQ(AnalysisOptions::pre_processing, 1);
-  EXPECT_EQ(AnalysisOptions::make_system_matrices, 5);
+  EXPECT_EQ(run_settings.analysis.pre_processing, 1);
+  EXPECT_EQ(run_settings.analysis.make_system_matrices, 5);
 }
 
 struct BadCard {

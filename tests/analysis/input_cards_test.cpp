@@ -6,13 +6,15 @@
 #include "AnalysisFixture.h"
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
-#include "analysis/VX_AnalysisType.h"
 #include "analysis/VX_TimeSteps.h"
 #include "basic/VX_Allocator.h"
+#include "basic/VX_AnalysisType.h"
 #include "basic/VX_Geometry.h"
+#include "element/VX_ElementSettings.h"
 #include "io/VX_File.h"
 #include "matrix/solver/VX_IterationSettings.h"
 #include "matrix/solver/VX_SolverKind.h"
+#include "mesh/core/VX_MeshSettings.h"
 #include "support/JobStop.h"
 
 namespace {
@@ -84,7 +86,7 @@ TEST_F(InputCardTest, EverySolverValueGivesTheDistributedSolverKind) {
   AnalysisInput steady;
   steady[AnalysisInput::kKind] = "0 0 0 0 0 0 0 1";
   EXPECT_STOP(Read(steady), 1, asymmetric_refusal);
-  EXPECT_EQ(matrix_asymmetric, 1);
+  EXPECT_EQ(run_settings.analysis.matrix_asymmetric, 1);
 }
 
 TEST_F(InputCardTest, SolverCardValues) {
@@ -95,13 +97,13 @@ TEST_F(InputCardTest, SolverCardValues) {
   EXPECT_EQ(cg().divFactor, 1.7);
   EXPECT_EQ(cg().divIterations, 5);
   // A static analysis integrates with theta 1 whatever the card says.
-  EXPECT_EQ(ThetaParameters::Instance().theta, 1.0);
-  EXPECT_EQ(ThetaParameters::Instance().theta_network, 0.3);
+  EXPECT_EQ(run_settings.theta.theta, 1.0);
+  EXPECT_EQ(run_settings.theta.theta_network, 0.3);
 
   ReadWith(AnalysisInput::kSolver, "1e-6 0 1.7 5 2 0 0 0");
   EXPECT_EQ(cg().accelerationFactor, 1.0);
   EXPECT_FALSE(cg().negativeAcceleration);
-  EXPECT_EQ(ThetaParameters::Instance().theta_network, 0.5);
+  EXPECT_EQ(run_settings.theta.theta_network, 0.5);
 
   ReadWith(AnalysisInput::kSolver, "1e-6 1.3 1.7 5 2 0.5 0 0");
   EXPECT_EQ(cg().accelerationFactor, 1.3);
@@ -110,9 +112,9 @@ TEST_F(InputCardTest, SolverCardValues) {
   AnalysisInput transient;
   transient[AnalysisInput::kKind] = transientKind;
   ReadWith(AnalysisInput::kSolver, "1e-6 1 1.7 5 2 0 0 0", transient);
-  EXPECT_DOUBLE_EQ(ThetaParameters::Instance().theta, 2.0 / 3.0);
+  EXPECT_DOUBLE_EQ(run_settings.theta.theta, 2.0 / 3.0);
   ReadWith(AnalysisInput::kSolver, "1e-6 1 1.7 5 2 0.6 0 0", transient);
-  EXPECT_EQ(ThetaParameters::Instance().theta, 0.6);
+  EXPECT_EQ(run_settings.theta.theta, 0.6);
 }
 
 TEST_F(InputCardTest, NewtonCardValues) {
@@ -146,25 +148,25 @@ TEST_F(InputCardTest, GaugeAndElementOrderCards) {
   in[AnalysisInput::kGauge] = "4 2 -1 -1 0 0";
   in[AnalysisInput::kOrder] = "0 2 1 1 1 1 0";
   Read(in);
-  EXPECT_EQ(AnalysisOptions::tree_gauge, 4);
-  EXPECT_EQ(regularization_on, 1);
-  EXPECT_EQ(regularization_second, 1);
+  EXPECT_EQ(run_settings.analysis.tree_gauge, 4);
+  EXPECT_EQ(run_settings.analysis.regularization_on, 1);
+  EXPECT_EQ(run_settings.analysis.regularization_second, 1);
   EXPECT_EQ(cg().renumbering, 0);
   EXPECT_EQ(cg().scaling, 0);
-  EXPECT_EQ(node_order, 1);
-  EXPECT_EQ(edge_order, 2);
-  EXPECT_EQ(modified_metric, 1);
-  EXPECT_EQ(AnalysisOptions::quad_tri, 1);
-  EXPECT_EQ(AnalysisOptions::calc_ind, 1);
-  EXPECT_EQ(thin_elem, 1.0);
+  EXPECT_EQ(mesh_settings.nodeOrder, 1);
+  EXPECT_EQ(element_settings.edge_order, 2);
+  EXPECT_EQ(element_settings.modified_metric, 1);
+  EXPECT_EQ(mesh_settings.quadTri, 1);
+  EXPECT_EQ(run_settings.analysis.calc_ind, 1);
+  EXPECT_EQ(run_settings.analysis.thin_elem, 1.0);
 
   for (const auto& [value, parts] : {std::pair{"-1", 1}, {"0", 1}, {"3", 3}}) {
     ReadWith(AnalysisInput::kOrder, std::string("1 1 0 0 0 0 ") + value);
-    EXPECT_EQ(AnalysisOptions::parallel_no, parts) << value;
+    EXPECT_EQ(run_settings.analysis.parallel_no, parts) << value;
   }
   EXPECT_EQ(cg().renumbering, 1);
   EXPECT_EQ(cg().scaling, 1);
-  EXPECT_EQ(regularization_on, 0);
+  EXPECT_EQ(run_settings.analysis.regularization_on, 0);
 }
 
 TEST_F(InputCardTest, ThePotentialValueSetsTheFormulationPerAnalysisKind) {
@@ -180,22 +182,22 @@ TEST_F(InputCardTest, ThePotentialValueSetsTheFormulationPerAnalysisKind) {
       {"1 0 0 0 0 0 0 0", 4, 0, 0, 1},
   };
   for (const Case& c : cases) {
-    AnalysisOptions::total_reduced_option = 0;
+    mesh_settings.totalReducedOption = 0;
     AnalysisInput in;
     in[AnalysisInput::kKind] = c.kind;
     in[AnalysisInput::kPotential] = std::to_string(c.potential) + " 1 1 0 2";
     Read(in);
-    EXPECT_EQ(edge_only_option, c.edgeOnly) << c.kind << " " << c.potential;
-    EXPECT_EQ(AnalysisOptions::total_reduced_option, c.totalReduced) << c.potential;
-    EXPECT_EQ(AnalysisOptions::reduced_everywhere_option, c.reducedEverywhere) << c.potential;
-    EXPECT_EQ(AnalysisOptions::nodal_force_option, 1);
-    EXPECT_EQ(phi_option, 1);
-    EXPECT_EQ(AnalysisOptions::a_source_method, 2);
+    EXPECT_EQ(potential_settings.edge_only_option, c.edgeOnly) << c.kind << " " << c.potential;
+    EXPECT_EQ(mesh_settings.totalReducedOption, c.totalReduced) << c.potential;
+    EXPECT_EQ(run_settings.analysis.reduced_everywhere_option, c.reducedEverywhere) << c.potential;
+    EXPECT_EQ(run_settings.analysis.nodal_force_option, 1);
+    EXPECT_EQ(run_settings.analysis.phi_option, 1);
+    EXPECT_EQ(run_settings.analysis.a_source_method, 2);
   }
   // POTENTIAL 4 leaves the total-reduced option as it was.
-  AnalysisOptions::total_reduced_option = 1;
+  mesh_settings.totalReducedOption = 1;
   ReadWith(AnalysisInput::kPotential, "4 0 0 0 0");
-  EXPECT_EQ(AnalysisOptions::total_reduced_option, 1);
+  EXPECT_EQ(mesh_settings.totalReducedOption, 1);
 }
 
 TEST_F(InputCardTest, AReleaseBeforeTwoFiveReadsTheNextLineRawAsTheSolverLine) {
@@ -212,7 +214,7 @@ TEST_F(InputCardTest, AReleaseBeforeTwoFiveReadsTheNextLineRawAsTheSolverLine) {
   EXPECT_EQ(newton().maxIterations, 30);
   EXPECT_EQ(newton().convergence, 1e-4);
   EXPECT_EQ(newton().relaxation, 0.8);
-  EXPECT_DOUBLE_EQ(ThetaParameters::Instance().theta, 2.0 / 3.0);
+  EXPECT_DOUBLE_EQ(run_settings.theta.theta, 2.0 / 3.0);
   EXPECT_EQ(input->cardCount, 15) << "the raw line is not counted";
   EXPECT_EQ(Check().find("1  1e-7"), std::string::npos) << "the raw line is not echoed";
 
@@ -240,11 +242,11 @@ TEST_F(InputCardTest, IntegrationAndInitialStepCards) {
   in[AnalysisInput::kIntegration] = "12 -3 1";
   in[AnalysisInput::kInitialStep] = "-1 2 30.0 4";
   Read(in);
-  EXPECT_EQ(AnalysisOptions::mat_points, 1);
-  EXPECT_EQ(points_in_1d, 12);
-  EXPECT_EQ(point_in_triangle, -3);
-  EXPECT_EQ(AnalysisOptions::data_type, 2);
-  EXPECT_EQ(AnalysisOptions::multi, 4);
+  EXPECT_EQ(run_settings.analysis.mat_points, 1);
+  EXPECT_EQ(run_settings.analysis.points_in_1d, 12);
+  EXPECT_EQ(run_settings.analysis.point_in_triangle, -3);
+  EXPECT_EQ(run_settings.analysis.data_type, 2);
+  EXPECT_EQ(run_settings.analysis.multi, 4);
   EXPECT_NE(ServiceLog::Calls().find("set_integration_rules(12 -3 5)"), std::string::npos);
 }
 
@@ -255,28 +257,31 @@ TEST_F(InputCardTest, AnACAnalysisReadsTheFrequencyByRelease) {
   in[AnalysisInput::kFrequency] = "50.5 60 0.5 3";
   in[AnalysisInput::kPhase] = "10 10 5";
   Read(in);
-  const AcFrequency& f = AcFrequency::Instance();
+  const AcFrequency& f = run_settings.ac;
   EXPECT_EQ(f.frequency, 50.5);
   EXPECT_EQ(f.baseFrequency, 50.5);
   EXPECT_DOUBLE_EQ(f.angularFrequency, 2.0 * 3.141592653589793 * 50.5);
   EXPECT_EQ(f.value2, 60.0);
   EXPECT_EQ(f.value3, 0.5);
   EXPECT_EQ(f.value4, 3);
-  EXPECT_EQ(initial_phase, 10.0);
-  EXPECT_EQ(last_phase, 10.0);
-  EXPECT_EQ(phase_interval, 5.0);
-  EXPECT_EQ(AnalysisOptions::data_type, 1);
+  EXPECT_EQ(run_settings.ac.initial_phase, 10.0);
+  EXPECT_EQ(run_settings.ac.last_phase, 10.0);
+  EXPECT_EQ(run_settings.ac.phase_interval, 5.0);
+  EXPECT_EQ(run_settings.analysis.data_type, 1);
   ASSERT_NE(time_steps, nullptr);
   EXPECT_EQ(time_steps->numGroups, 1);
   EXPECT_EQ(time_steps->groups.size(), 1u);
   EXPECT_EQ(ServiceLog::Calls().find("read_time_steps"), std::string::npos);
 
-  // Before release 7.9 the frequency is an integer.
+  // Before release 7.9 the frequency is an integer, and the card holds nothing else; a
+  // real there is a card error rather than its integer part.
   in[AnalysisInput::kRelease] = "r7.5 0";
+  EXPECT_STOP(Read(in), 1, "^Error in card No\\.");
+  in[AnalysisInput::kFrequency] = "50 60 0.5 3";
   Read(in);
-  EXPECT_EQ(AcFrequency::Instance().frequency, 50.0);
-  EXPECT_EQ(AcFrequency::Instance().value2, 0.0);
-  EXPECT_EQ(AcFrequency::Instance().value4, 0);
+  EXPECT_EQ(run_settings.ac.frequency, 50.0);
+  EXPECT_EQ(run_settings.ac.value2, 0.0);
+  EXPECT_EQ(run_settings.ac.value4, 0);
 }
 
 TEST_F(InputCardTest, OtherAnalysesReadTheTimeTableCards) {
@@ -329,18 +334,18 @@ TEST_F(InputCardTest, MeshInputCard) {
     in[AnalysisInput::kPhases1] = "0 0";
     in[AnalysisInput::kPhases2] = "0 0 0";
     ReadWith(AnalysisInput::kMesh, c.card, in);
-    EXPECT_EQ(no_meshes, c.meshes) << c.card;
-    EXPECT_EQ(meshless, c.meshless != 0) << c.card;
-    EXPECT_EQ(division_method, c.division) << c.card;
+    EXPECT_EQ(mesh_settings.noMeshes, c.meshes) << c.card;
+    EXPECT_EQ(mesh_settings.meshless, c.meshless != 0) << c.card;
+    EXPECT_EQ(mesh_settings.divisionMethod, c.division) << c.card;
   }
-  EXPECT_EQ(input_mesh_file, 2);
+  EXPECT_EQ(mesh_settings.inputMeshFile, 2);
   ReadWith(AnalysisInput::kMesh, "0 2 4 0 2 3 2 3 4");
-  EXPECT_EQ(input_mesh_file, 0);
-  EXPECT_EQ(mesh_unit, 2);
-  EXPECT_EQ(refine_level, 3);
-  EXPECT_EQ(block_divisions[0], 2);
-  EXPECT_EQ(block_divisions[1], 3);
-  EXPECT_EQ(block_divisions[2], 4);
+  EXPECT_EQ(mesh_settings.inputMeshFile, 0);
+  EXPECT_EQ(mesh_settings.meshUnit, 2);
+  EXPECT_EQ(mesh_settings.refineLevel, 3);
+  EXPECT_EQ(mesh_settings.blockDivisions[0], 2);
+  EXPECT_EQ(mesh_settings.blockDivisions[1], 3);
+  EXPECT_EQ(mesh_settings.blockDivisions[2], 4);
 
   // A stator/rotor analysis of more than two parts without METIS reads the mesh counts.
   AnalysisInput in;
@@ -348,8 +353,8 @@ TEST_F(InputCardTest, MeshInputCard) {
   in[AnalysisInput::kOrder] = "1 1 0 0 0 0 4";
   in[AnalysisInput::kMesh] = "2 0 4 0 0 0 0 0 0\n* NO_STATOR_MESH * NO_ROTOR_MESH *\n3 1";
   Read(in);
-  EXPECT_EQ(no_stator_meshes, 3);
-  EXPECT_EQ(no_rotor_meshes, 1);
+  EXPECT_EQ(mesh_settings.noStatorMeshes, 3);
+  EXPECT_EQ(mesh_settings.noRotorMeshes, 1);
   EXPECT_NE(Check().find("* NO_STATOR_MESH * NO_ROTOR_MESH *\n3 1\n"), std::string::npos);
 }
 
@@ -384,7 +389,7 @@ TEST_F(InputCardTest, MeshCardsTheRunCannotCarryOutAreCardErrors) {
   // As many domains as processes, or fewer (a process without a domain), are read.
   for (const char* card : {"2 0 2 0 0 0 0 0 0", "2 0 1 0 0 0 0 0 0", "2 0 -3 0 0 0 0 0 0"}) {
     ReadWith(AnalysisInput::kMesh, card);
-    EXPECT_LE(no_meshes, 2) << card;
+    EXPECT_LE(mesh_settings.noMeshes, 2) << card;
   }
 }
 
@@ -427,10 +432,10 @@ TEST_F(InputCardTest, OlderReleasesReadTheShortPostAndSwitchCards) {
   EXPECT_EQ(post_file_out.post_data_file, 4);
   EXPECT_EQ(post_file_out.elem_out, 1);
   EXPECT_EQ(post_file_out.node_out, 1);
-  EXPECT_EQ(PostOutputOptions::magnetic, -2);
-  EXPECT_EQ(PostOutputOptions::force_nodal, 1);
-  EXPECT_EQ(PostOutputOptions::disp, 0);
-  EXPECT_EQ(PostOutputOptions::elem, 0);
+  EXPECT_EQ(run_settings.output.magnetic, -2);
+  EXPECT_EQ(run_settings.output.force_nodal, 1);
+  EXPECT_EQ(run_settings.output.disp, 0);
+  EXPECT_EQ(run_settings.output.elem, 0);
 
   // Before release 1.85 an INPUT_MESH_FILE of 1 means 3.
   in[AnalysisInput::kRelease] = "r6.0 0";
@@ -438,55 +443,54 @@ TEST_F(InputCardTest, OlderReleasesReadTheShortPostAndSwitchCards) {
   in[AnalysisInput::kSwitches] = "0 0 0 0 0 0 0 0 0 0 0 0";
   in[AnalysisInput::kMesh] = "1 0 1 0 0 0 0 0 0";
   Read(in);
-  EXPECT_EQ(input_mesh_file, 1);
+  EXPECT_EQ(mesh_settings.inputMeshFile, 1);
 }
 
 TEST_F(InputCardTest, OutputSwitchCard) {
   ReadWith(AnalysisInput::kSwitches, "1 1 2 -2 -1 1 2 1 -1 2 1 1");
-  using P = PostOutputOptions;
-  EXPECT_EQ(P::mesh, 1);
-  EXPECT_EQ(P::current, 1);
-  EXPECT_EQ(P::magnetic, 2);
-  EXPECT_EQ(P::force_j_b, 2);
-  EXPECT_EQ(P::force_j_b_negative, 1);
-  EXPECT_EQ(P::force_nodal, 1);
-  EXPECT_EQ(P::force_nodal_negative, 1);
-  EXPECT_EQ(P::disp, 0) << "no motion";
-  EXPECT_EQ(P::elem, 2);
-  EXPECT_EQ(P::heat, 0) << "switched off in a static analysis";
-  EXPECT_EQ(P::magnetization, -1);
-  EXPECT_EQ(P::iron_loss, 2);
-  EXPECT_EQ(P::electric, 0);
-  EXPECT_EQ(P::coil_force, 1);
+  PostOutputOptions& P = run_settings.output;
+  EXPECT_EQ(P.mesh, 1);
+  EXPECT_EQ(P.current, 1);
+  EXPECT_EQ(P.magnetic, 2);
+  EXPECT_EQ(P.force_j_b, 2);
+  EXPECT_EQ(P.force_j_b_negative, 1);
+  EXPECT_EQ(P.force_nodal, 1);
+  EXPECT_EQ(P.force_nodal_negative, 1);
+  EXPECT_EQ(P.disp, 0) << "no motion";
+  EXPECT_EQ(P.elem, 2);
+  EXPECT_EQ(P.heat, 0) << "switched off in a static analysis";
+  EXPECT_EQ(P.magnetization, -1);
+  EXPECT_EQ(P.iron_loss, 2);
+  EXPECT_EQ(P.electric, 0);
+  EXPECT_EQ(P.coil_force, 1);
 
   AnalysisInput motion;
   motion[AnalysisInput::kKind] = "0 0 0 1 1 0 0 0";
   ReadWith(AnalysisInput::kSwitches, "1 1 2 -2 -1 1 2 1 -1 2 1 0", motion);
-  EXPECT_EQ(P::disp, 1);
-  EXPECT_EQ(P::heat, 1);
+  EXPECT_EQ(P.disp, 1);
+  EXPECT_EQ(P.heat, 1);
 
   AnalysisInput electric;
   electric[AnalysisInput::kKind] = "2 0 0 0 0 0 0 0";
   electric[AnalysisInput::kPhases1] = "1 0";  // an electrostatic run builds no system
   electric[AnalysisInput::kPhases2] = "0 0 0";
   ReadWith(AnalysisInput::kSwitches, "1 1 2 0 0 0 0 0 0 0 0 0", electric);
-  EXPECT_EQ(P::current, 0);
-  EXPECT_EQ(P::magnetic, 0);
-  EXPECT_EQ(P::electric, 1);
+  EXPECT_EQ(P.current, 0);
+  EXPECT_EQ(P.magnetic, 0);
+  EXPECT_EQ(P.electric, 1);
 
   AnalysisInput ac2;
   ac2[AnalysisInput::kKind] = "0 0 2 0 0 0 0 0";
   ReadWith(AnalysisInput::kSwitches, "1 1 2 0 0 0 0 0 0 0 7 0", ac2);
-  EXPECT_EQ(P::electric, 7);
-  EXPECT_EQ(P::current, 1);
+  EXPECT_EQ(P.electric, 7);
+  EXPECT_EQ(P.current, 1);
 
   // POST_DATA_FILE 0: no result files at all.
   AnalysisInput none;
   none[AnalysisInput::kPost] = "0 1 1 0 0 0 0 0 0";
   ReadWith(AnalysisInput::kSwitches, "1 1 2 2 2 1 2 1 1 2 0 1", none);
-  EXPECT_EQ(P::mesh + P::elem + P::current + P::magnetic + P::force_j_b + P::force_nodal + P::disp,
-            0);
-  EXPECT_EQ(P::iron_loss, 2);
+  EXPECT_EQ(P.mesh + P.elem + P.current + P.magnetic + P.force_j_b + P.force_nodal + P.disp, 0);
+  EXPECT_EQ(P.iron_loss, 2);
 }
 
 TEST_F(InputCardTest, PrintAndCalculationCards) {
@@ -496,28 +500,28 @@ TEST_F(InputCardTest, PrintAndCalculationCards) {
   in[AnalysisInput::kFlux] = "1 1 1 1";
   in[AnalysisInput::kCalc] = "1 2 1 2";
   Read(in);
-  using P = PostOutputOptions;
-  EXPECT_EQ(P::print_mesh, 1);
-  EXPECT_EQ(P::print_a, 1);
-  EXPECT_EQ(P::print_v, 1);
-  EXPECT_EQ(P::b_integration, 1);
-  EXPECT_EQ(P::b_integration_option, 1);
-  EXPECT_EQ(P::q_average, 1);
-  EXPECT_EQ(P::q_heat, 1);
-  EXPECT_EQ(AnalysisOptions::mag_flux, 1);
-  EXPECT_EQ(cur_flux, 1);
-  EXPECT_EQ(P::calc_force_j_b, 1);
-  EXPECT_EQ(P::calc_force_nodal, 2);
-  EXPECT_EQ(P::calc_magnetic_energy, 1);
-  EXPECT_EQ(P::calc_iron_loss, 2);
+  PostOutputOptions& P = run_settings.output;
+  EXPECT_EQ(mesh_settings.printMesh, 1);
+  EXPECT_EQ(P.print_a, 1);
+  EXPECT_EQ(P.print_v, 1);
+  EXPECT_EQ(P.b_integration, 1);
+  EXPECT_EQ(P.b_integration_option, 1);
+  EXPECT_EQ(P.q_average, 1);
+  EXPECT_EQ(P.q_heat, 1);
+  EXPECT_EQ(run_settings.analysis.mag_flux, 1);
+  EXPECT_EQ(run_settings.output.cur_flux, 1);
+  EXPECT_EQ(P.calc_force_j_b, 1);
+  EXPECT_EQ(P.calc_force_nodal, 2);
+  EXPECT_EQ(P.calc_magnetic_energy, 1);
+  EXPECT_EQ(P.calc_iron_loss, 2);
 
   // A magnetostatic analysis reads the current surfaces, then switches the heat and
   // current-flux output off.
   in[AnalysisInput::kKind] = "1 0 0 0 0 0 0 0";
   Read(in);
   EXPECT_NE(ServiceLog::Calls().find("read_current_surfaces"), std::string::npos);
-  EXPECT_EQ(cur_flux + P::print_v + P::q_average + P::q_heat + P::heat, 0);
-  EXPECT_EQ(P::print_a, 1);
+  EXPECT_EQ(run_settings.output.cur_flux + P.print_v + P.q_average + P.q_heat + P.heat, 0);
+  EXPECT_EQ(P.print_a, 1);
 }
 
 TEST_F(InputCardTest, ValuesOutOfRangeAreCardErrorsOnTheirDataLine) {
@@ -633,13 +637,16 @@ TEST_F(InputCardTest, IntegersBeyondTheIntRangeAndNonFiniteRealsAreCardErrors) {
   }
   // The largest and smallest ints themselves are read as they are.
   ReadWith(AnalysisInput::kOrder, "1 1 0 0 0 0 2147483647");
-  EXPECT_EQ(AnalysisOptions::parallel_no, 2147483647);
+  EXPECT_EQ(run_settings.analysis.parallel_no, 2147483647);
   // So are the words of a value list.
   AnalysisInput in;
   in[AnalysisInput::kPost] = "2 1 1 2 0 0 0 0 0\n* MAT_ID_NOS *\n 11 4294967308";
   EXPECT_STOP(Read(in), 1, "^Error in card No\\.");
-  EXPECT_NE(Check().find(" 11 4294967308\nError in card No." +
-                         std::to_string(in.Number(AnalysisInput::kPost) + 1) + " in file input\n"),
+  const std::string card = std::to_string(in.Number(AnalysisInput::kPost) + 1);
+  EXPECT_NE(Check().find(" 11 4294967308\nA value of card No." + card +
+                         " in file input is not a valid integer: \"4294967308\".\n"
+                         "Error in card No." +
+                         card + " in file input\n"),
             std::string::npos);
 }
 
@@ -653,7 +660,7 @@ TEST_F(InputCardTest, TheIntegerFrequencyOfOlderReleasesMustBePositive) {
   }
   in[AnalysisInput::kFrequency] = "60";
   Read(in);
-  EXPECT_EQ(AcFrequency::Instance().frequency, 60.0);
+  EXPECT_EQ(run_settings.ac.frequency, 60.0);
 }
 
 TEST_F(InputCardTest, TheInputEndsWithItsClosingLineAfterTheLastCard) {

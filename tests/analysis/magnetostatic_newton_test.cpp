@@ -88,7 +88,7 @@ class MagnetostaticNewtonTest : public ::testing::Test {
     set_integration_rules(3, 3, 5, 0);
     potential_boundary_conditions = &surface;
     system_blocks.reset();
-    AnalysisOptions::mat_points = 1;
+    run_settings.analysis.mat_points = 1;
   }
   void TearDown() override {
     equation.reset();
@@ -118,7 +118,7 @@ class MagnetostaticNewtonTest : public ::testing::Test {
     global = std::make_unique<VX_GlobalPotentials>(meshSet.get(), nullptr, &new_A_potentials, 0);
     potentials = global->MeshSetPotentials();
     analysis = std::make_unique<StoredMatrixAnalysis>();
-    analysis->properties = new VX_PropertiesSet(MaterialAnalysis{});
+    analysis->properties.reset(new VX_PropertiesSet(MaterialAnalysis{}));
     analysis->properties->solids = std::make_unique<VX_SolidProperties>();
     auto material = std::make_unique<VX_MagneticSolidProperty>();
     material->model = std::move(model);
@@ -199,7 +199,7 @@ TEST_F(MagnetostaticNewtonTest, JacobianIsTheDerivativeOfTheResidual) {
   const JacobianCase cases[] = {{vxtest::BoxCells::Hexahedra, 1},
                                 {vxtest::BoxCells::Tetrahedra, 0}};
   for (const JacobianCase& c : cases) {
-    AnalysisOptions::mat_points = c.matPoints;
+    run_settings.analysis.mat_points = c.matPoints;
     Build(c.cells, std::make_unique<CubicIron>());
     auto u = Vector([](int i) { return 0.3 * std::sin(1.7 * i + 0.2); }, true);
     auto du = Vector([](int i) { return std::cos(0.9 * i); }, true);

@@ -6,6 +6,7 @@
 #include "analysis/VX_AnalysisMesh.h"
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
+#include "analysis/VX_MaterialCards.h"
 #include "basic/VX_Allocator.h"
 #include "element/type/HEXA_N8E12.h"
 #include "mesh/core/VX_MeshRunContext.h"
@@ -25,11 +26,10 @@ class MaterialEntryTest : public vxtest::AnalysisTest {
   void SetUp() override {
     AnalysisTest::SetUp();
     vxtest::record_services();
-    const VX_AnalysisServices own;
-    analysis_services.read_properties = own.read_properties;
-    analysis_services.read_bh_curves = own.read_bh_curves;
-    analysis_services.mark_post_output_materials = own.mark_post_output_materials;
-    analysis_services.delete_properties = own.delete_properties;
+    analysis_services.read_properties = &read_material_cards;
+    analysis_services.read_bh_curves = &read_material_bh_curves;
+    analysis_services.mark_post_output_materials = &mark_material_post_output;
+    analysis_services.delete_properties = &delete_material_properties;
     material_block = MaterialBlock();
   }
   void TearDown() override {
@@ -48,17 +48,17 @@ TEST_F(MaterialEntryTest, TheAnalysisOwnsItsMaterialsAndAGapTurnsOnNodeUnknownsW
   in.extra = "1 0 1\n3 0 0 1e6 1.0 0.0 0 0\n2 2 0 1.0 0.001 0\n";
   Read(in);
   ASSERT_NE(analysis->properties, nullptr);
-  EXPECT_EQ(current_properties, analysis->properties);
+  EXPECT_EQ(current_properties, analysis->properties.get());
   EXPECT_EQ(analysis->properties->solids->Count(), 1);
   EXPECT_EQ(get_mat_property(3)->conductivity->Value(0), 1e6);
-  EXPECT_EQ(edge_only_option, 0);
+  EXPECT_EQ(potential_settings.edge_only_option, 0);
   analysis.reset();
   EXPECT_EQ(current_properties, nullptr);
 
   // A static analysis keeps edge unknowns only.
   in[AnalysisInput::kKind] = "1 0 0 0 0 0 0 0";
   Read(in);
-  EXPECT_EQ(edge_only_option, 1);
+  EXPECT_EQ(potential_settings.edge_only_option, 1);
 }
 
 TEST_F(MaterialEntryTest, ANonlinearAnalysisReadsTheCurvesIntoItsProperties) {

@@ -10,6 +10,7 @@
 #include "analysis/VX_Analysis.h"
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_NonlinearEquation.h"
+#include "analysis/wiring/VX_RunWiring.h"
 #include "basic/VX_Process.h"
 #include "domain/VX_DomainVectors.h"
 #include "matrix/solver/VX_SolverKind.h"
@@ -100,7 +101,7 @@ class NewtonTest : public ::testing::Test {
   void TearDown() override {
     equation.reset();
     non_linear_iteration_record = nullptr;
-    analysis_services = VX_AnalysisServices();
+    install_run_wiring();
   }
 
   // The equation on the system, with the load f = A u* + c u*^3 of the exact solution

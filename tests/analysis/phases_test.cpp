@@ -7,17 +7,19 @@
 
 #include "AnalysisFixture.h"
 #include "analysis/VX_AnalysisFamily.h"
+#include "analysis/VX_AnalysisMesh.h"
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
-#include "analysis/VX_AnalysisType.h"
 #include "analysis/VX_TimeSteps.h"
 #include "analysis/magneto/VX_MagneticStaticAnalysis.h"
+#include "basic/VX_AnalysisType.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_StopWatch.h"
 #include "element/type/HEXA_N8E12.h"
 #include "io/VX_RunFiles.h"
 #include "matrix/solver/VX_IterationSettings.h"
 #include "mesh/core/VX_MeshSet.h"
+#include "mesh/core/VX_MeshSettings.h"
 #include "mesh/io/VX_DomainMeshLoading.h"
 #include "prop/VX_PropertiesSet.h"
 #include "support/BoxMesh.h"
@@ -82,16 +84,16 @@ class PhaseTest : public vxtest::AnalysisTest {
     ffile_print_out->Close();
     return dir.Read("output");
   }
-  static int Count(int watch) { return stop_watch_at(watch)->count; }
+  static int Count(StopWatchPosition watch) { return stop_watch_at(watch)->count; }
 
   RecordingAnalysis* recording = nullptr;
 };
 
 TEST_F(PhaseTest, PreprocessingBuildsWritesReadsAndReportsTheMeshSet) {
-  no_meshes = 2;
-  AnalysisOptions::pre_processing = 1;
-  PostOutputOptions::mesh = 1;
-  PostOutputOptions::elem = 1;
+  mesh_settings.noMeshes = 2;
+  run_settings.analysis.pre_processing = 1;
+  run_settings.output.mesh = 1;
+  run_settings.output.elem = 1;
   post_file_out.post_data_file = 2;
   ServiceLog::network = true;
   recording->Preprocessing();
@@ -100,29 +102,29 @@ TEST_F(PhaseTest, PreprocessingBuildsWritesReadsAndReportsTheMeshSet) {
             "write_mesh_set,write_boundaries,read_mesh_set,read_boundaries,print_mesh_report,"
             "output_post_geom_file,write_t_r_interface,write_boundary_surface,"
             "delete_boundary_facet_arrays,make_network_structure,output_elem_file");
-  EXPECT_EQ(recording->meshSet, fake<VX_MeshSet>());
-  EXPECT_EQ(no_stator_meshes, 2);
+  EXPECT_EQ(recording->meshSet.get(), fake<VX_MeshSet>());
+  EXPECT_EQ(mesh_settings.noStatorMeshes, 2);
   EXPECT_TRUE(dir.Exists("mesh_data"));
   EXPECT_EQ(ffile_mesh_data->State(), 0);
-  EXPECT_EQ(Count(24), 1);
-  EXPECT_EQ(Count(28), 2);
-  EXPECT_EQ(Count(29), 1);
+  EXPECT_EQ(Count(watch_total_preprocessing), 1);
+  EXPECT_EQ(Count(watch_rw_mesh_data), 2);
+  EXPECT_EQ(Count(watch_output_geom), 1);
   EXPECT_EQ(Check(),
             "enter VX_Analysis::Preprocessing()\n"
             "\n *** no_meshes=2, no_stator_meshes=2, no_rotor_meshes=0 ***\n\n");
-  recording->meshSet = nullptr;
+  recording->meshSet.release();
 }
 
 TEST_F(PhaseTest, PreprocessingWithoutPreProcessingReadsTheMeshesOfAnEarlierRun) {
-  no_meshes = 1;
+  mesh_settings.noMeshes = 1;
   ServiceLog::geometryKind = 4;
   dir.Write("mesh_data", "");
   recording->Preprocessing();
   EXPECT_EQ(ServiceLog::Calls(),
             "set_field_source_time_evolutions,read_2d_to_3d_layers,new_mesh_set,read_mesh_set,"
             "read_boundaries,print_mesh_report,delete_boundary_facet_arrays");
-  EXPECT_EQ(Count(28), 1);
-  recording->meshSet = nullptr;
+  EXPECT_EQ(Count(watch_rw_mesh_data), 1);
+  recording->meshSet.release();
 
   // Bytes that this run's reads leave over: the file was written for other mesh cards.
   dir.Write("mesh_data", "left over");
@@ -134,17 +136,17 @@ TEST_F(PhaseTest, PreprocessingWithoutPreProcessingReadsTheMeshesOfAnEarlierRun)
   // Without the file of the earlier run the job stops at its opening.
   std::remove(dir.File("mesh_data").c_str());
   EXPECT_STOP(recording->Preprocessing(), 1, "file mesh_data cannot be opened");
-  recording->meshSet = nullptr;
+  recording->meshSet.release();
 }
 
 TEST_F(PhaseTest, AMeshlessRunSkipsEveryMeshStep) {
-  no_meshes = 0;
+  mesh_settings.noMeshes = 0;
   ServiceLog::geometryKind = 4;
-  PostOutputOptions::mesh = 1;
+  run_settings.output.mesh = 1;
   post_file_out.post_data_file = 2;
   recording->Preprocessing();
   EXPECT_EQ(ServiceLog::Calls(), "set_field_source_time_evolutions");
-  EXPECT_EQ(recording->meshSet, nullptr);
+  EXPECT_EQ(recording->meshSet.get(), nullptr);
   EXPECT_EQ(Check(), "enter VX_Analysis::Preprocessing()\n");
 }
 
@@ -158,12 +160,12 @@ TEST_F(PhaseTest, StatorAndRotorMeshesAreSharedOutByTheirElementCounts) {
       {4, 1000, 3000, " *** no_meshes=4, no_stator_meshes=1, no_rotor_meshes=3 ***"},
       {1, 3000, 1000, " *** no_meshes=2, no_stator_meshes=1, no_rotor_meshes=1 ***"},
   };
-  VX_AnalysisType::Instance().displacement2 = 1;
+  analysis_type.displacement2 = 1;
   dir.Write("mesh_data", "");
   for (const Case& c : cases) {
     Open("");
-    no_meshes = 2;
-    AnalysisOptions::parallel_no = c.parts;
+    mesh_settings.noMeshes = 2;
+    run_settings.analysis.parallel_no = c.parts;
     ServiceLog::elements[0] = c.stator;
     ServiceLog::elements[1] = c.rotor;
     ServiceLog::calls.clear();
@@ -172,7 +174,7 @@ TEST_F(PhaseTest, StatorAndRotorMeshesAreSharedOutByTheirElementCounts) {
     EXPECT_EQ(ServiceLog::calls[1], "mesh_element_count");
     EXPECT_EQ(ServiceLog::calls[2], "mesh_element_count");
   }
-  recording->meshSet = nullptr;
+  recording->meshSet.release();
 }
 
 TEST(StatorRotorSplit, CountsFollowTheShareOfElements) {
@@ -196,14 +198,14 @@ TEST(StatorRotorSplit, CountsFollowTheShareOfElements) {
 }
 
 TEST_F(PhaseTest, MakeSystemMatricesBuildsThePotentialsAndAssembles) {
-  AnalysisOptions::make_system_matrices = 1;
+  run_settings.analysis.make_system_matrices = 1;
   ServiceLog::unknowns = 1234;
   recording->MakeSystemMatrices();
   EXPECT_EQ(ServiceLog::Calls(),
             "set_mat_properties_of_current_and_magnet,new_global_potentials,"
             "domain_matrix_profiles,AssembleLinearMatrices,mesh_set_potentials,"
             "mesh_set_unknown_count,write_load_vectors(1234),release_domain_matrix_profiles");
-  EXPECT_EQ(Count(16), 1);
+  EXPECT_EQ(Count(watch_make_system_matrices), 1);
   EXPECT_EQ(Check(),
             " enter MakeSystemMatrices()\n"
             " set_mat_properties_of_current_and_magnet()\n"
@@ -212,27 +214,27 @@ TEST_F(PhaseTest, MakeSystemMatricesBuildsThePotentialsAndAssembles) {
             "  AssembleLinearMatrices\n"
             "  AssembleLinearMatrices\n"
             " exit MakeSystemMatrices()\n");
-  recording->globalPotentials = nullptr;
+  recording->globalPotentials.release();
 }
 
 TEST_F(PhaseTest, MakeSystemMatricesSwitchedOffWritesOnlyItsEnterLine) {
   recording->MakeSystemMatrices();
   EXPECT_EQ(ServiceLog::Calls(), "");
-  EXPECT_EQ(recording->globalPotentials, nullptr);
-  EXPECT_EQ(Count(16), 0);
+  EXPECT_EQ(recording->globalPotentials.get(), nullptr);
+  EXPECT_EQ(Count(watch_make_system_matrices), 0);
   EXPECT_EQ(Check(), " enter MakeSystemMatrices()\n");
 }
 
 TEST_F(PhaseTest, MissingDomainMatrixProfilesFailTheirCheck) {
-  AnalysisOptions::make_system_matrices = 1;
+  run_settings.analysis.make_system_matrices = 1;
   ServiceLog::noProfiles = true;
   EXPECT_CHECK_FAILS(recording->MakeSystemMatrices(),
                      "Assertion failed: domainSymmetricMatrixProfiles, file src/analysis/VX_Analysis.cpp");
 }
 
 TEST_F(PhaseTest, SolveEquationRunsTheTimeLoopAndPrintsTheTotals) {
-  AnalysisOptions::solve_equation = 1;
-  AnalysisOptions::make_system_matrices = 1;
+  run_settings.analysis.solve_equation = 1;
+  run_settings.analysis.make_system_matrices = 1;
   cg_iteration_record->totalIterations = 99;
   non_linear_iteration_record->totalIterations = 99;
   time_steps = new TimeSteps();
@@ -246,8 +248,8 @@ TEST_F(PhaseTest, SolveEquationRunsTheTimeLoopAndPrintsTheTotals) {
 }
 
 TEST_F(PhaseTest, SolveEquationOfANonlinearRunAfterStoredMatricesAlsoPrintsTheNewtonTotal) {
-  AnalysisOptions::solve_equation = 1;
-  VX_AnalysisType::Instance().effectiveNonLinear = 1;
+  run_settings.analysis.solve_equation = 1;
+  analysis_type.effectiveNonLinear = 1;
   ServiceLog::steps = 1;
   dir.Write("potentials", "");
   recording->SolveEquation();
@@ -260,7 +262,7 @@ TEST_F(PhaseTest, SolveEquationOfANonlinearRunAfterStoredMatricesAlsoPrintsTheNe
 }
 
 TEST_F(PhaseTest, SolveEquationSwitchedOffDoesNothing) {
-  AnalysisOptions::make_system_matrices = 1;
+  run_settings.analysis.make_system_matrices = 1;
   recording->SolveEquation();
   EXPECT_EQ(ServiceLog::Calls(), "");
   EXPECT_EQ(Output(), "");
@@ -287,28 +289,28 @@ TEST_F(PhaseTest, PostProcessingOrderForEachCombinationOfSwitches) {
        "set_temperature_data,transient_output_control,free_nodal_force_regions(1)"},
   };
   dir.Write("potentials", "");
-  AnalysisOptions::post_processing = 1;
+  run_settings.analysis.post_processing = 1;
   for (const Case& c : cases) {
-    AnalysisOptions::solve_equation = c.solve;
-    AnalysisOptions::make_system_matrices = c.make;
-    VX_AnalysisType::Instance().tempDepend = c.temp;
+    run_settings.analysis.solve_equation = c.solve;
+    run_settings.analysis.make_system_matrices = c.make;
+    analysis_type.tempDepend = c.temp;
     ServiceLog::calls.clear();
     recording->PostProcessing(fake<VX_MeshSet>());
     EXPECT_EQ(ServiceLog::Calls(), c.calls) << c.solve << c.make << c.temp;
   }
-  AnalysisOptions::post_processing = 0;
+  run_settings.analysis.post_processing = 0;
   ServiceLog::calls.clear();
   recording->PostProcessing(fake<VX_MeshSet>());
   EXPECT_EQ(ServiceLog::Calls(), "");
 }
 
 TEST_F(PhaseTest, TheDestructorReleasesTheMembersAndListsTheStopWatchesInRoleOrder) {
-  recording->globalPotentials = fake<VX_GlobalPotentials>();
-  recording->meshSet = fake<VX_MeshSet>();
-  recording->fieldSources = fake<VX_FieldSources>();
-  recording->properties = fake<VX_PropertiesSet>();
-  stop_watch_at(17)->Start();
-  stop_watch_at(17)->Stop();
+  recording->globalPotentials.reset(fake<VX_GlobalPotentials>());
+  recording->meshSet.reset(fake<VX_MeshSet>());
+  recording->fieldSources.reset(fake<VX_FieldSources>());
+  recording->properties.reset(fake<VX_PropertiesSet>());
+  stop_watch_at(watch_mesh_generation)->Start();
+  stop_watch_at(watch_mesh_generation)->Stop();
   analysis.reset();
   EXPECT_EQ(ServiceLog::Calls(),
             "delete_global_potentials,delete_mesh_set,delete_field_sources,delete_properties");
@@ -330,9 +332,9 @@ TEST_F(PhaseTest, MeshPotentialsFollowTheFieldOfTheAnalysis) {
   VX_QuasiStaticMagneticTransientAnalysis transient;
   VX_QuasiStaticMagneticAC_Analysis ac;
   VX_Analysis* analyses[] = {&statics, &electric, &transient, &ac, &transient, &ac};
-  edge_only_option = 1;
+  potential_settings.edge_only_option = 1;
   for (int k = 0; k < 6; ++k) {
-    if (k == 4) edge_only_option = 0;
+    if (k == 4) potential_settings.edge_only_option = 0;
     analyses[k]->CreateMeshPotentials(nullptr);
   }
   EXPECT_EQ(ServiceLog::Calls(),
@@ -358,8 +360,9 @@ TEST_F(PendingServiceTest, APhaseThatReachesAMissingSubsystemStopsNamingIt) {
   ffile_mesh_data = new VX_BinaryFile("mesh_data");
   {
     VX_MagneticStaticAnalysis statics;
-    no_meshes = 1;
-    AnalysisOptions::pre_processing = 1;
+    mesh_settings.noMeshes = 1;
+    mesh_settings.inputMeshFile = 0;  // no mesh file: the box division's empty mesh
+    run_settings.analysis.pre_processing = 1;
     EXPECT_STOP(statics.Preprocessing(), 1, "needs the materials of the run");
   }
   delete ffile_mesh_data;
@@ -380,15 +383,14 @@ TEST_F(PendingServiceTest, APhaseThatReachesAMissingSubsystemStopsNamingIt) {
 // without its converter stops naming the format and the file.
 TEST_F(PendingServiceTest, MeshLoadingReadsTheMeshFileKindOfTheInput) {
   Open("");
-  input_mesh_file = 5;
+  mesh_settings.inputMeshFile = 5;
   EXPECT_STOP(analysis_services.mesh_element_count(1), 1,
               "INPUT_MESH_FILE 5 \\(FEMAP neutral file\\): the converter of rotor_mesh\\.neu");
-  input_mesh_file = 2;
-  VX_MeshSet* set = analysis_services.new_mesh_set(1);
-  EXPECT_EQ(mesh_input.inputMeshFile, 2);
-  EXPECT_EQ(mesh_input.geometryKind, 0);
+  mesh_settings.inputMeshFile = 2;
+  VX_ServiceOwned<VX_MeshSet> set = analysis_services.new_mesh_set(1);
+  EXPECT_EQ(mesh_settings.inputMeshFile, 2);
+  EXPECT_EQ(mesh_settings.geometryKind, 0);
   ASSERT_NE(set->OwnMesh(), nullptr);
-  analysis_services.delete_mesh_set(set);
 }
 
 // A run that skips the pre-processing takes its mesh from the "mesh_data" an earlier
@@ -425,8 +427,8 @@ TEST_F(PendingServiceTest, WithoutPreprocessingTheMeshComesFromMeshData) {
   analysis_services.mesh_set_pre_processing = [](VX_MeshSet*) { FAIL() << "pre-processing ran"; };
   {
     VX_MagneticStaticAnalysis statics;
-    no_meshes = 1;
-    AnalysisOptions::pre_processing = 0;
+    mesh_settings.noMeshes = 1;
+    run_settings.analysis.pre_processing = 0;
     statics.Preprocessing();
     const VX_Mesh* mesh = statics.MeshSet()->OwnMesh();
     ASSERT_NE(mesh, nullptr);

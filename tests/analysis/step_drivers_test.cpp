@@ -8,13 +8,14 @@
 
 #include "../matrix/SolverTestSupport.h"
 #include "AnalysisFixture.h"
+#include "analysis/VX_AnalysisDomain.h"
 #include "analysis/VX_AnalysisFamily.h"
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
-#include "analysis/VX_AnalysisType.h"
 #include "analysis/VX_TimeSteps.h"
 #include "analysis/magneto/VX_MagneticStaticAnalysis.h"
 #include "basic/VX_Allocator.h"
+#include "basic/VX_AnalysisType.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_StopWatch.h"
 #include "domain/VX_DomainVectors.h"
@@ -125,12 +126,12 @@ class StepDriverTest : public vxtest::AnalysisTest {
     analysis_services.advance_time_steps = &advance_time_table;
     analysis_services.new_domain_matrices = [](VX_DomainSymmetricMatrixProfile*, int sliding) {
       record("new_domain_matrices(" + std::to_string(sliding) + ")");
-      return static_cast<VX_Matrix<double>*>(new MarkedMatrix());
+      return std::unique_ptr<VX_Matrix<double>>(new MarkedMatrix());
     };
     analysis_services.new_domain_equations = [](cg_iteration*, VX_Matrix<double>*,
                                                 VX_MeshSetPotentials*) {
       record("new_domain_equations");
-      return static_cast<VX_Equation<double>*>(new RecordingEquation());
+      return std::unique_ptr<VX_Equation<double>>(new RecordingEquation());
     };
     Open("");
     ffile_print_out = new VX_TextFile("output");
@@ -200,7 +201,7 @@ TEST_F(StepDriverTest, TheTimeLoopCallsTheStepOperationsInOrderAndStoresEverySte
   for (int k = 1; k <= 4; ++k) {
     int step = 0;
     double time = 0.0;
-    ASSERT_TRUE(read_solution_record(stepping->solutionFile, &step, &time, v)) << k;
+    ASSERT_TRUE(read_solution_record(stepping->solutionFile.get(), &step, &time, v)) << k;
     EXPECT_EQ(step, k);
     EXPECT_DOUBLE_EQ(time, times[k - 1]);
     EXPECT_EQ(v.At(0), k);
@@ -208,13 +209,13 @@ TEST_F(StepDriverTest, TheTimeLoopCallsTheStepOperationsInOrderAndStoresEverySte
   }
   int step = 0;
   double time = 0.0;
-  EXPECT_FALSE(read_solution_record(stepping->solutionFile, &step, &time, v));
+  EXPECT_FALSE(read_solution_record(stepping->solutionFile.get(), &step, &time, v));
 }
 
 TEST_F(StepDriverTest, InitOptionStartsEveryStepFromZeroAndStatorRotorRunsStoreTheSlidingSets) {
   time_steps = time_table({{0, 2, 1.0}});
   non_linear_iteration_record->initOption = 1;
-  VX_AnalysisType::Instance().displacement2 = 1;
+  analysis_type.displacement2 = 1;
   stepping->TimeLoop();
   EXPECT_EQ(ServiceLog::Calls(),
             "read_domain_matrix_profile,set_domain_matrix_profiles,mesh_set_potentials,"
@@ -235,10 +236,10 @@ TEST_F(StepDriverTest, EachStepSolvesItsOwnMatrixWhenTheMatrixChanges) {
   analysis_services.new_domain_equations = [](cg_iteration* settings, VX_Matrix<double>*,
                                               VX_MeshSetPotentials*) {
     vxtest::SymmetricSystem<double> system({{4.0, 1.0}, {1.0, 3.0}});
-    auto* e = new VX_LinearEquation<double>(settings,
-                                            std::unique_ptr<VX_Matrix<double>>(system.Release()));
+    auto e = std::make_unique<VX_LinearEquation<double>>(
+        settings, std::unique_ptr<VX_Matrix<double>>(system.Release()));
     e->SetUp();
-    return static_cast<VX_Equation<double>*>(e);
+    return std::unique_ptr<VX_Equation<double>>(std::move(e));
   };
   *cg_iteration_record = vxtest::solver_record(1e-12);
   cg_iteration_record->scaling = 1;
@@ -336,7 +337,8 @@ class StoredOutputTest : public StepDriverTest {
     profile->SetOwnProfile(own);
     shared_profile = profile.get();
     analysis_services.new_solution_vector = [](VX_MeshSetPotentials*) {
-      return new VX_DomainVectors<double>(shared_profile);
+      return VX_ServiceOwned<VX_DomainVectors<double>>(
+          new VX_DomainVectors<double>(shared_profile));
     };
     analysis_services.copy_to_domain_vector = [](VX_DomainVectors<double>*& member,
                                                  const VX_DomainVectors<double>& v,
@@ -366,14 +368,13 @@ class StoredOutputTest : public StepDriverTest {
     StepDriverTest::TearDown();
   }
   void Store(int records) {
-    delete stepping->solutionFile;
-    stepping->solutionFile = new VX_SolutionFile("solution");
+    stepping->solutionFile = std::make_unique<VX_SolutionFile>("solution");
     stepping->solutionFile->Open("w");
     VX_DomainVectors<double> x(profile.get());
     for (int k = 1; k <= records; ++k) {
       x.GetDomainVector(0)->At(0) = double(k) * k;
       x.GetDomainVector(0)->At(1) = 1.0;
-      write_solution_record(stepping->solutionFile, k, k, x);
+      write_solution_record(stepping->solutionFile.get(), k, k, x);
     }
     stepping->solutionFile->Close();
   }
@@ -450,7 +451,7 @@ TEST_F(StoredOutputTest, DerivativesAreCentralInsideAndOneSidedAtTheEndsStaticRu
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    VX_AnalysisType::Instance().staticKind = c.staticKind;
+    analysis_type.staticKind = c.staticKind;
     Ranges(c.ranges);
     time_steps->timeDiffLevels = c.timeDiff;
     Store(c.records);
@@ -487,16 +488,14 @@ TEST_F(StoredOutputTest, TooFewRecordsForTheFirstWindowStopAndAveragingDoesTheWh
 // earlier run stored in "solution", and without that file it stops before the post
 // calculation opens (and so truncates) any result file.
 TEST_F(StoredOutputTest, ARunWithoutTheSolveReadsTheStoredStepsOrStopsBeforeTheResults) {
-  VX_AnalysisType::Instance().staticKind = 1;
+  analysis_type.staticKind = 1;
   Ranges({{1, 3, 1}});
   Store(3);
-  delete stepping->solutionFile;
-  stepping->solutionFile = nullptr;
+  stepping->solutionFile.reset();
   stepping->transient_output_control(fake<VX_MeshSet>());
   EXPECT_EQ(Results(), "1:1:1:-,2:2:4:-,3:3:9:-");
 
-  delete stepping->solutionFile;
-  stepping->solutionFile = nullptr;
+  stepping->solutionFile.reset();
   std::remove(dir.File("solution").c_str());
   ServiceLog::calls.clear();
   EXPECT_STOP(stepping->transient_output_control(fake<VX_MeshSet>()), 1,

@@ -380,6 +380,30 @@ TEST(NamedAllocator, OwnedArraysReleaseEachBlockOnceUnderItsName) {
   EXPECT_EQ(lines[3], heap_release_line(owned, "owned"));
 }
 
+// A block the trace shows under another name when it is released keeps both names
+// through a move, and a new allocation releases the old block first.
+TEST(NamedAllocator, OwnedArraysReleasedUnderAnotherNameKeepBothNames) {
+  ChildRun run;
+  EXPECT_CHILD(run, [] {
+    set_up_allocator(0);
+    {
+      VX_OwnedArray<double> a("taken", VX_ReleasedAs{"released"});
+      a.Allocate(2);
+      a.Allocate(1);
+      VX_OwnedArray<double> b(std::move(a));
+    }
+    close_allocation_trace();
+  });
+  const auto lines = lines_of(run.dir.Read("alloc_out"));
+  ASSERT_EQ(lines.size(), 4u);
+  const long long first = traced_address(lines[0]);
+  const long long second = traced_address(lines[2]);
+  EXPECT_EQ(lines[0], allocation_line(first, 16, "taken"));
+  EXPECT_EQ(lines[1], heap_release_line(first, "released"));
+  EXPECT_EQ(lines[2], allocation_line(second, 8, "taken"));
+  EXPECT_EQ(lines[3], heap_release_line(second, "released"));
+}
+
 TEST(NamedAllocator, PoolModeTraceAndRepeatedRelease) {
   ChildRun run;
   EXPECT_CHILD(run, [] {

@@ -43,7 +43,7 @@ TEST_F(BoundaryCardsTest, TheBlockOfTheExampleInstallsTheBoundaries) {
   Read("0\n1.0e-6\n0\n0\n0\n" + no_cyclic);
   ASSERT_TRUE(run_boundaries);
   EXPECT_EQ(potential_boundary_conditions, run_boundaries.get());
-  EXPECT_EQ(far_boundary_condition, 0);
+  EXPECT_EQ(boundary_settings.far_boundary_condition, 0);
   EXPECT_TRUE(dynamic_cast<Bn0Condition*>(run_boundaries->condition.get()));
   EXPECT_EQ(distance_judge, 1e-6);
   EXPECT_EQ(distance_judge_square, 1e-12);
@@ -58,23 +58,22 @@ TEST_F(BoundaryCardsTest, TheBlockOfTheExampleInstallsTheBoundaries) {
             "N_CYCLIC *\n0 0 0 0 0.0 0 0\n");
 }
 
-// The road of a domain mesh through the hooks that the boundaries give the mesh code,
-// up to the unknowns that the mesh potentials fix.
-TEST_F(BoundaryCardsTest, TheMeshReachesTheBoundariesThroughItsHooks) {
+// The road of a domain mesh through the boundary steps that the run's wiring puts in
+// the mesh code's slots, up to the unknowns that the mesh potentials fix.
+TEST_F(BoundaryCardsTest, TheMeshReachesTheBoundariesThroughTheirSteps) {
   Read("1\n1e-4\n1\n0 0 1 0\n0\n1\n0 0 4 4 4 4\n" + no_cyclic);
-  const VX_MeshPreprocessing& pre = mesh_preprocessing;
-  const VX_BoundaryFacetTakers& takers = boundary_facet_takers;
-  ASSERT_TRUE(pre.createFarBoundaries && pre.flagFixedLines && takers.bn0Planes &&
-              takers.ht0Planes && takers.farBoundary);
-  EXPECT_TRUE(pre.fixedLines);
+  EXPECT_TRUE(mesh_preprocessing.fixedLines);
   VX_MeshSet set(1);
   set.PutMesh(0, vxtest::cube_mesh(4));
   VX_Mesh* mesh = set.Mesh(0);
-  pre.createFarBoundaries(&set);
-  pre.flagFixedLines(mesh);
-  takers.bn0Planes(*mesh);
-  takers.ht0Planes(*mesh);
-  takers.farBoundary(*mesh);
+  const auto take_all = [&] {
+    create_far_boundaries(&set);
+    flag_fixed_lines(mesh);
+    take_bn0_facets(*mesh);
+    take_ht0_facets(*mesh);
+    take_far_boundary_facets(*mesh);
+  };
+  take_all();
   EXPECT_EQ((*mesh->perKindFacets)[FacetKind::Bn0]->Count(), 16);
   EXPECT_EQ((*mesh->perKindFacets)[FacetKind::Far]->Count(), 80);
 
@@ -93,10 +92,12 @@ TEST_F(BoundaryCardsTest, TheMeshReachesTheBoundariesThroughItsHooks) {
   potential_boundary_conditions->FixBoundaryPotentials(mesh, &fixed, 0);
   EXPECT_TRUE(fixed.nodes.empty());
 
+  // Without boundaries the steps take nothing more.
   release_boundaries();
-  EXPECT_FALSE(pre.createFarBoundaries || pre.flagFixedLines || pre.fixedLines ||
-               takers.bn0Planes || takers.ht0Planes || takers.farBoundary ||
-               potential_boundary_conditions);
+  EXPECT_FALSE(mesh_preprocessing.fixedLines || potential_boundary_conditions);
+  take_all();
+  EXPECT_EQ((*mesh->perKindFacets)[FacetKind::Bn0]->Count(), 16);
+  EXPECT_EQ((*mesh->perKindFacets)[FacetKind::Far]->Count(), 80);
 }
 
 TEST_F(BoundaryCardsTest, FarBoundaryConditionAndDistanceJudge) {
@@ -124,7 +125,7 @@ TEST_F(BoundaryCardsTest, FarBoundaryConditionAndDistanceJudge) {
       continue;
     }
     Read(c.cards);
-    EXPECT_EQ(far_boundary_condition, c.kind);
+    EXPECT_EQ(boundary_settings.far_boundary_condition, c.kind);
     const FarBoundaryCondition* condition = run_boundaries->condition.get();
     const bool ofKind = c.kind == 0   ? dynamic_cast<const Bn0Condition*>(condition) != nullptr
                         : c.kind == 1 ? dynamic_cast<const Ht0Condition*>(condition) != nullptr

@@ -226,8 +226,10 @@ VX_SolidFacetRef face_where(const VX_Mesh& mesh, Test test) {
 
 class MetricGuard {
  public:
-  explicit MetricGuard(int value) : saved(modified_metric) { modified_metric = value; }
-  ~MetricGuard() { modified_metric = saved; }
+  explicit MetricGuard(int value) : saved(element_settings.modified_metric) {
+    element_settings.modified_metric = value;
+  }
+  ~MetricGuard() { element_settings.modified_metric = saved; }
 
  private:
   int saved;

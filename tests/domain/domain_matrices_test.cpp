@@ -11,6 +11,7 @@
 #include "io/VX_File.h"
 #include "matrix/sparse/VX_PotentialConnection.h"
 #include "support/JobStop.h"
+#include "support/ScalarValue.h"
 #include "support/SlabSystem.h"
 #include "support/TestSupport.h"
 
@@ -36,15 +37,7 @@ class RunFiles {
   std::string saved = run_directory;
 };
 
-template <class T>
-T value_of(double re, double im) {
-  if constexpr (std::is_same<T, double>::value) {
-    (void)im;
-    return re;
-  } else {
-    return T(re, im);
-  }
-}
+using vxtest::value_of;
 
 // A domain vector of the system's layout in the given state, entry u = u + 1 (+ i u).
 template <class T>

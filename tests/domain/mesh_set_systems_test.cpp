@@ -151,15 +151,15 @@ TEST_F(MeshSetSystemsTest, TheExchangeListsNodeUnknownsUnlessTheyAreEdgeValuesOn
   };
   const Case cases[] = {{0, "edge 3 7;node;"}, {1, "edge 3 7;"}};
   VX_MeshSetPotentials potentials(&meshSet, &new_A_potentials);
-  const int saved = edge_only_option;
+  const int saved = potential_settings.edge_only_option;
   for (const Case& c : cases) {
-    edge_only_option = c.edgeOnly;
+    potential_settings.edge_only_option = c.edgeOnly;
     RecordingExchange exchange;
     exchange.caller = &potentials;
     potentials.MakeMatrixPutGetProfiles(&exchange, 3, 7);
     EXPECT_EQ(exchange.calls, c.calls) << "edge only " << c.edgeOnly;
   }
-  edge_only_option = saved;
+  potential_settings.edge_only_option = saved;
 }
 
 TEST_F(MeshSetSystemsTest, ASourceProfileRunsOverTheAnalysisUnknowns) {

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "AllocationCount.h"
 #include "ElementMesh.h"
 #include "ElementTypeTestTypes.h"
 #include "basic/VX_Coordinate.h"
 #include "element/VX_CurrentoElementMatrix.h"
 #include "element/VX_IntegrationRules.h"
+#include "support/AllocationCount.h"
 #include "support/JobStop.h"
 
 using vxtest::ElementMesh;

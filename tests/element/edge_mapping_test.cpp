@@ -4,12 +4,14 @@
 #include <limits>
 
 #include "AffineElement.h"
-#include "AllocationCount.h"
 #include "ElementTypeTestTypes.h"
+#include "element/VX_ElementSettings.h"
 #include "element/type/VX_ElementTypeSelection.h"
 #include "element/type/VX_HexahedralElementType.h"
 #include "element/type/VX_Singleton.h"
 #include "element/type/VX_TetrahedralElementType.h"
+#include "mesh/core/VX_MeshSettings.h"
+#include "support/AllocationCount.h"
 
 namespace {
 
@@ -22,6 +24,7 @@ using vxtest::numerical_curls;
 //   W2 = (zeta^2, xi eta, -eta),        curl W2 = (-1, 2 zeta, eta)
 class KnownFieldType : public VX_TetrahedralElementType, public VX_Singleton<KnownFieldType> {
  public:
+  static constexpr int kRegistryIndex = -1;
   static void ReferenceFields(double xi, double eta, double zeta, double* W) {
     W[0] = eta * zeta, W[1] = xi * xi, W[2] = xi * eta * zeta;
     W[3] = zeta * zeta, W[4] = xi * eta, W[5] = -eta;
@@ -52,6 +55,7 @@ class KnownFieldType : public VX_TetrahedralElementType, public VX_Singleton<Kno
 class KnownWeightHexahedron : public VX_HexahedralElementType,
                               public VX_Singleton<KnownWeightHexahedron> {
  public:
+  static constexpr int kRegistryIndex = -1;
   static void Weights(double xi, double eta, double zeta, double* phi) {
     phi[0] = xi * xi * (1 - eta) * (1 + zeta), phi[1] = eta * zeta + xi;
     phi[2] = (1 + xi) * zeta * zeta, phi[3] = xi * zeta * eta;
@@ -134,8 +138,8 @@ TEST(EdgeMapping, MappedCurlsAreTheCurlsOfTheMappedFields) {
 // Element loops evaluate types at millions of points: nothing on that path may
 // allocate once the types exist.
 TEST(EdgeMapping, EvaluatingTypesAllocatesNothing) {
-  node_order = 1;
-  edge_order = 1;
+  mesh_settings.nodeOrder = 1;
+  element_settings.edge_order = 1;
   select_element_types();
   const VX_SolidElementType* solids[] = {KnownFieldType::Instance(),
                                          KnownWeightHexahedron::Instance()};

@@ -1,147 +1,178 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "ElementTypeTestTypes.h"
 #include "FreshProcess.h"
+#include "element/VX_ElementSettings.h"
 #include "element/type/VX_ElementTypeSelection.h"
+#include "mesh/core/VX_MeshSettings.h"
+#include "mesh/data/VX_ElementTypeTable.h"
+#include "support/JobStop.h"
 
 using vxtest::facet_type;
 using vxtest::in_fresh_process;
+using vxtest::registry_names;
 using vxtest::solid_type;
 
 namespace {
 
 void select(int nodes, int edges) {
-  node_order = nodes;
-  edge_order = edges;
+  mesh_settings.nodeOrder = nodes;
+  element_settings.edge_order = edges;
   select_element_types();
 }
 
 using Names = std::vector<std::string>;
 
-TEST(ElementTypeRegistry, FirstOrderSelectionRegistersFacetsThenSolidsByShape) {
-  in_fresh_process([] {
-    select(1, 1);
-    EXPECT_EQ(vxtest::registry_names<VX_FacetElementType>(), (Names{"QUAD_N4E4", "TRIANGLE_N3E3"}));
-    EXPECT_EQ(vxtest::registry_names<VX_SolidElementType>(),
-              (Names{"HEXA_N8E12", "PRISM_N6E9", "TETRA_N4E6", "PYRAMID_N5E8"}));
-    // A type used later appends, and so does the face type it brings.
-    EXPECT_EQ(TETRA_N10E6::Instance()->RegistryIndex(), 4);
-    EXPECT_EQ(TRIANGLE_N6E3::Instance()->RegistryIndex(), 2);
-  });
+// The fixed entries of the registries: element records and "mesh_data" keep these
+// indices, so they may not move with the order in which a process first uses the types.
+const Names solid_entries = {"HEXA_N8E12",  "PRISM_N6E9",   "TETRA_N4E6",  "PYRAMID_N5E8",
+                             "HEXA_N20E12", "HEXA_N20E24",  "PRISM_N15E9", "TETRA_N10E6",
+                             "TETRA_N10E6", "PYRAMID_N13E8"};
+const Names facet_entries = {"QUAD_N4E4", "TRIANGLE_N3E3", "QUAD_N8E4",
+                             "QUAD_N8E6", "TRIANGLE_N6E3", "TRIANGLE_N7E6"};
+
+// The created entries sit where the fixed table puts them, and the mesh library's
+// element-type table holds the sizes of each under the same index.
+void expect_fixed_entries() {
+  const Names solids = registry_names<VX_SolidElementType>();
+  const Names facets = registry_names<VX_FacetElementType>();
+  ASSERT_EQ(solids.size(), solid_entries.size());
+  ASSERT_EQ(facets.size(), facet_entries.size());
+  for (size_t i = 0; i < solids.size(); ++i) {
+    if (solids[i].empty()) continue;
+    EXPECT_EQ(solids[i], solid_entries[i]) << "solid entry " << i;
+    EXPECT_STREQ(element_type_table.Solid(static_cast<int>(i)).name, solid_entries[i].c_str());
+  }
+  for (size_t i = 0; i < facets.size(); ++i) {
+    if (facets[i].empty()) continue;
+    EXPECT_EQ(facets[i], facet_entries[i]) << "facet entry " << i;
+    EXPECT_STREQ(element_type_table.Facet(static_cast<int>(i)).name, facet_entries[i].c_str());
+  }
 }
 
-TEST(ElementTypeRegistry, SecondOrderSelectionPutsEachSelectedTypeAfterItsLinearType) {
-  in_fresh_process([] {
-    select(2, 1);
-    EXPECT_EQ(vxtest::registry_names<VX_FacetElementType>(),
-              (Names{"QUAD_N4E4", "QUAD_N8E4", "TRIANGLE_N3E3", "TRIANGLE_N6E3"}));
-    EXPECT_EQ(vxtest::registry_names<VX_SolidElementType>(),
-              (Names{"HEXA_N8E12", "HEXA_N20E12", "PRISM_N6E9", "PRISM_N15E9", "TETRA_N4E6",
-                     "TETRA_N10E6", "PYRAMID_N5E8", "PYRAMID_N13E8"}));
-  });
+// Orders of first use that a run or a test program may take: the selection of each
+// element order, types that a mesh reader takes before the selection, and every type in
+// the reverse of the table's order. Each runs in a fresh process.
+TEST(ElementTypeRegistry, IndicesDoNotDependOnTheOrderOfFirstUse) {
+  struct Case {
+    const char* name;
+    std::function<void()> use;
+    int solids;  // entries created
+    int facets;
+  };
+  const Case cases[] = {
+      {"first orders", [] { select(1, 1); }, 4, 2},
+      {"second node order", [] { select(2, 1); }, 8, 4},
+      {"second orders",
+       [] {
+         select(2, 2);
+         for (const char* name : vxtest::solid_type_names) solid_type(name);
+         for (const char* name : vxtest::facet_type_names) facet_type(name);
+       },
+       10, 6},
+      {"pyramid before the selection",
+       [] {
+         PYRAMID_N5E8::Instance();
+         select(1, 1);
+       },
+       4, 2},
+      {"second-order hexahedron before the selection",
+       [] {
+         HEXA_N20E12::Instance();
+         select(2, 1);
+       },
+       8, 4},
+      {"every type in reverse order",
+       [] {
+         for (int i = static_cast<int>(std::size(vxtest::facet_type_names)) - 1; i >= 0; --i) {
+           facet_type(vxtest::facet_type_names[i]);
+         }
+         TETRA_N10E6::SecondInstance();
+         for (int i = static_cast<int>(std::size(vxtest::solid_type_names)) - 1; i >= 0; --i) {
+           solid_type(vxtest::solid_type_names[i]);
+         }
+       },
+       10, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    in_fresh_process([&c] {
+      c.use();
+      expect_fixed_entries();
+      int solids = 0;
+      int facets = 0;
+      for (const std::string& name : registry_names<VX_SolidElementType>()) solids += !name.empty();
+      for (const std::string& name : registry_names<VX_FacetElementType>()) facets += !name.empty();
+      EXPECT_EQ(solids, c.solids);
+      EXPECT_EQ(facets, c.facets);
+    });
+  }
 }
 
-TEST(ElementTypeRegistry, SecondEdgeOrderRegistersItsOwnTenNodeTetrahedron) {
+// The second edge order takes a ten-node tetrahedron of its own, at an entry of its
+// own; the mesh reader's ten-node tetrahedron stays at its entry.
+TEST(ElementTypeRegistry, SecondEdgeOrderTakesTheSecondTenNodeTetrahedron) {
   in_fresh_process([] {
     select(2, 2);
-    // The 15-node prism brings the face types that the selection did not name.
-    EXPECT_EQ(vxtest::registry_names<VX_FacetElementType>(), (Names{"QUAD_N4E4", "QUAD_N8E6", "TRIANGLE_N3E3",
-                                       "TRIANGLE_N7E6", "TRIANGLE_N6E3", "QUAD_N8E4"}));
-    EXPECT_EQ(vxtest::registry_names<VX_SolidElementType>(),
-              (Names{"HEXA_N8E12", "HEXA_N20E24", "PRISM_N6E9", "PRISM_N15E9", "TETRA_N4E6",
-                     "TETRA_N10E6", "PYRAMID_N5E8", "PYRAMID_N13E8"}));
     const VX_SolidElementType* selected = TETRA_N4E6::Instance()->SelectedType();
     EXPECT_EQ(selected, TETRA_N10E6::SecondInstance());
-    EXPECT_EQ(selected->RegistryIndex(), 5);
-    // The mesh reader's ten-node tetrahedron is another object with its own index.
-    EXPECT_EQ(TETRA_N10E6::Instance()->RegistryIndex(), 8);
+    EXPECT_EQ(selected->RegistryIndex(), TETRA_N10E6::kSecondRegistryIndex);
+    EXPECT_EQ(TETRA_N10E6::Instance()->RegistryIndex(), TETRA_N10E6::kRegistryIndex);
     EXPECT_STREQ(TETRA_N10E6::Instance()->Name(), selected->Name());
+    EXPECT_EQ(PRISM_N6E9::Instance()->SelectedType(), PRISM_N15E9::Instance());
+    EXPECT_EQ(PYRAMID_N13E8::Instance()->LinearType(), PYRAMID_N5E8::Instance());
   });
 }
 
-TEST(ElementTypeRegistry, TypesUsedBeforeSelectionKeepTheirIndicesAndSelectedSlotsAreNull) {
+// A type used before the selection has no linear or selected type until the
+// selection runs; the face types it brings are created with it.
+TEST(ElementTypeRegistry, TypesUsedBeforeSelectionHaveNoSelectedTypesUntilItRuns) {
   in_fresh_process([] {
     const VX_SolidElementType* hexa = HEXA_N20E12::Instance();
-    // The solid creates its face type on first use.
-    EXPECT_EQ(vxtest::registry_names<VX_FacetElementType>(), (Names{"QUAD_N8E4"}));
+    EXPECT_EQ(registry_names<VX_FacetElementType>(), (Names{"", "", "QUAD_N8E4", "", "", ""}));
     EXPECT_EQ(hexa->face_types[0], QUAD_N8E4::Instance());
     EXPECT_EQ(hexa->LinearType(), nullptr);
     EXPECT_EQ(hexa->SelectedType(), nullptr);
-    EXPECT_EQ(QUAD_N8E4::Instance()->LinearType(), nullptr);
     EXPECT_EQ(QUAD_N8E4::Instance()->SelectedType(), nullptr);
-
     select(2, 1);
-    EXPECT_EQ(vxtest::registry_names<VX_FacetElementType>(),
-              (Names{"QUAD_N8E4", "QUAD_N4E4", "TRIANGLE_N3E3", "TRIANGLE_N6E3"}));
-    EXPECT_EQ(vxtest::registry_names<VX_SolidElementType>(),
-              (Names{"HEXA_N20E12", "HEXA_N8E12", "PRISM_N6E9", "PRISM_N15E9", "TETRA_N4E6",
-                     "TETRA_N10E6", "PYRAMID_N5E8", "PYRAMID_N13E8"}));
     EXPECT_EQ(hexa->SelectedType(), hexa);
+    EXPECT_EQ(hexa->LinearType(), HEXA_N8E12::Instance());
   });
 }
 
-// Every type of a shape answers with the shape's linear and selected types.
-TEST(ElementTypeSelection, EachElementOrderSelectsItsTypes) {
-  struct Case {
-    int nodes, edges;
-    Names selected;  // quadrilateral, triangle, hexahedron, prism, tetrahedron, pyramid
-  };
-  const Case cases[] = {
-      {1, 1, {"QUAD_N4E4", "TRIANGLE_N3E3", "HEXA_N8E12", "PRISM_N6E9", "TETRA_N4E6",
-              "PYRAMID_N5E8"}},
-      {1, 2, {"QUAD_N4E4", "TRIANGLE_N3E3", "HEXA_N8E12", "PRISM_N6E9", "TETRA_N4E6",
-              "PYRAMID_N5E8"}},
-      {2, 1, {"QUAD_N8E4", "TRIANGLE_N6E3", "HEXA_N20E12", "PRISM_N15E9", "TETRA_N10E6",
-              "PYRAMID_N13E8"}},
-      {2, 2, {"QUAD_N8E6", "TRIANGLE_N7E6", "HEXA_N20E24", "PRISM_N15E9", "TETRA_N10E6",
-              "PYRAMID_N13E8"}},
-  };
-  const Names linear = {"QUAD_N4E4",  "TRIANGLE_N3E3", "HEXA_N8E12",
-                        "PRISM_N6E9", "TETRA_N4E6",    "PYRAMID_N5E8"};
-  const std::vector<Names> shapes = {
-      {"QUAD_N4E4", "QUAD_N8E4", "QUAD_N8E6"},
-      {"TRIANGLE_N3E3", "TRIANGLE_N6E3", "TRIANGLE_N7E6"},
-      {"HEXA_N8E12", "HEXA_N20E12", "HEXA_N20E24"},
-      {"PRISM_N6E9", "PRISM_N15E9"},
-      {"TETRA_N4E6", "TETRA_N10E6"},
-      {"PYRAMID_N5E8", "PYRAMID_N13E8"}};
-  for (const Case& c : cases) {
-    select(c.nodes, c.edges);
-    for (size_t shape = 0; shape < shapes.size(); ++shape) {
-      for (const std::string& name : shapes[shape]) {
-        SCOPED_TRACE(name + " with orders " + std::to_string(c.nodes) + ", " +
-                     std::to_string(c.edges));
-        const VX_ElementType* linear_type;
-        const VX_ElementType* selected_type;
-        if (shape < 2) {
-          linear_type = facet_type(name)->LinearType();
-          selected_type = facet_type(name)->SelectedType();
-        } else {
-          linear_type = solid_type(name)->LinearType();
-          selected_type = solid_type(name)->SelectedType();
-        }
-        EXPECT_EQ(linear_type->Name(), linear[shape]);
-        EXPECT_EQ(selected_type->Name(), c.selected[shape]);
-      }
+// With NODE_ORDER 1 the edge order changes nothing: only the linear types exist, each
+// its own linear and selected type.
+TEST(ElementTypeRegistry, FirstNodeOrderWithSecondEdgeOrderCreatesOnlyLinearTypes) {
+  in_fresh_process([] {
+    select(1, 2);
+    EXPECT_EQ(registry_names<VX_FacetElementType>(),
+              (Names{"QUAD_N4E4", "TRIANGLE_N3E3", "", "", "", ""}));
+    EXPECT_EQ(
+        registry_names<VX_SolidElementType>(),
+        (Names{"HEXA_N8E12", "PRISM_N6E9", "TETRA_N4E6", "PYRAMID_N5E8", "", "", "", "", "", ""}));
+    for (int i = 0; i < 4; ++i) {
+      const VX_SolidElementType* type = VX_SolidElementType::Registry(i);
+      EXPECT_EQ(type->SelectedType(), type);
+      EXPECT_EQ(type->LinearType(), type);
     }
-  }
-  EXPECT_EQ(TETRA_N4E6::Instance()->SelectedType(), TETRA_N10E6::SecondInstance());
-  select(2, 1);
-  EXPECT_EQ(TETRA_N4E6::Instance()->SelectedType(), TETRA_N10E6::Instance());
+  });
+}
 
-  // Orders outside the settings leave the selected types as they were.
-  select(1, 1);
-  select(3, 1);
-  EXPECT_EQ(HEXA_N8E12::Instance()->SelectedType(), HEXA_N8E12::Instance());
-  EXPECT_EQ(QUAD_N8E4::Instance()->SelectedType(), QUAD_N4E4::Instance());
-  select(2, 3);
-  EXPECT_EQ(PRISM_N15E9::Instance()->SelectedType(), PRISM_N6E9::Instance());
-  EXPECT_EQ(TRIANGLE_N6E3::Instance()->SelectedType(), TRIANGLE_N3E3::Instance());
-  select(1, 1);
+// An entry whose type was not created is no type: the lookup of element records fails
+// its check instead of returning nothing.
+TEST(ElementTypeRegistry, EntriesOfTypesNotCreatedFailTheCheck) {
+  in_fresh_process([] {
+    select(1, 1);
+    EXPECT_EQ(VX_SolidElementType::Created(TETRA_N10E6::kRegistryIndex), nullptr);
+    vxtest::install_throwing_stop_handler();
+    EXPECT_CHECK_FAILS(VX_SolidElementType::Registry(TETRA_N10E6::kRegistryIndex),
+                       "Assertion failed: solid_registry.index. != nullptr");
+  });
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "AllocationCount.h"
 #include "ElementTypeTestTypes.h"
+#include "support/AllocationCount.h"
 
 namespace {
 

@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "AllocationCount.h"
+#include "element/VX_ElementSettings.h"
 #include "element/type/HEXA_N20E12.h"
 #include "element/type/HEXA_N20E24.h"
 #include "element/type/HEXA_N8E12.h"
 #include "element/type/VX_ElementTypeSelection.h"
 #include "element/type/VX_FacetElementType.h"
+#include "support/AllocationCount.h"
 
 namespace {
 
@@ -523,10 +524,10 @@ int face_holding(const VX_SolidElementType& type, int k, int p) {
 // the ratio R met exactly, lengthening one compared edge makes the test fail.
 TEST(HexaElementType, ThinTestsCompareTheTwoEdgePairsOfOneFace) {
   const VX_HexahedralElementType* type = hexa_n8e12();
-  EXPECT_EQ(thin_criterion, 2.0);
-  const double saved = thin_criterion;
+  EXPECT_EQ(element_settings.thin_criterion, 2.0);
+  const double saved = element_settings.thin_criterion;
   const double R = 3.0;
-  thin_criterion = R;
+  element_settings.thin_criterion = R;
   ASSERT_EQ(type->thin_test_count, 12);
   for (int k = 0; k < 12; ++k) {
     int kind = -1, p = -1;
@@ -558,7 +559,7 @@ TEST(HexaElementType, ThinTestsCompareTheTwoEdgePairsOfOneFace) {
     ASSERT_GE(face, 0) << "test " << k;
     EXPECT_EQ(face_holding(*type, compared[0], compared[1]), face) << "test " << k;
   }
-  thin_criterion = saved;
+  element_settings.thin_criterion = saved;
   for (const VX_HexahedralElementType* other : {hexa_n20e12(), hexa_n20e24()}) {
     const double values[24] = {};
     int kind = -1, partner = -1;

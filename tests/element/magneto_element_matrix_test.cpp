@@ -3,12 +3,12 @@
 #include <cmath>
 #include <vector>
 
-#include "AllocationCount.h"
 #include "ElementMesh.h"
 #include "ElementTypeTestTypes.h"
 #include "basic/VX_Coordinate.h"
 #include "element/VX_IntegrationRules.h"
 #include "element/VX_MagnetoElementMatrix.h"
+#include "support/AllocationCount.h"
 #include "support/JobStop.h"
 
 using vxtest::ElementMesh;

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "ElementTypeTestTypes.h"
+#include "element/VX_ElementSettings.h"
 #include "element/type/VX_ElementTypeSelection.h"
+#include "mesh/core/VX_MeshSettings.h"
 #include "mesh/io/VX_NoryxMeshReader.h"
 
 using vxtest::facet_type;
@@ -31,19 +33,19 @@ void expect_describes(const VX_NoryxElementType& entry, const Type* type) {
 class NoryxElementTypesTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    node_order = savedNodeOrder;
-    edge_order = savedEdgeOrder;
+    mesh_settings.nodeOrder = savedNodeOrder;
+    element_settings.edge_order = savedEdgeOrder;
     select_element_types();
     noryx_element_types = savedTypes;
   }
   void Select(int nodes, int edges) {
-    node_order = nodes;
-    edge_order = edges;
+    mesh_settings.nodeOrder = nodes;
+    element_settings.edge_order = edges;
     select_element_types();
   }
 
-  int savedNodeOrder = node_order;
-  int savedEdgeOrder = edge_order;
+  int savedNodeOrder = mesh_settings.nodeOrder;
+  int savedEdgeOrder = element_settings.edge_order;
   VX_NoryxElementTypes savedTypes = noryx_element_types;
 };
 

@@ -4,14 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "AllocationCount.h"
-#include "support/JobStop.h"
+#include "element/VX_ElementSettings.h"
 #include "element/type/PRISM_N15E9.h"
 #include "element/type/PRISM_N6E9.h"
 #include "element/type/PYRAMID_N13E8.h"
 #include "element/type/PYRAMID_N5E8.h"
 #include "element/type/VX_ElementTypeSelection.h"
 #include "element/type/VX_FacetElementType.h"
+#include "support/AllocationCount.h"
+#include "support/JobStop.h"
 
 namespace {
 
@@ -324,7 +325,7 @@ TEST(PrismPyramidTypes, PrismThinTestsCompareTheirEdgesWithTheCriterion) {
       {9, {0, 3}, 6, 7, 1},  {10, {1, 4}, 7, 8, 1}, {11, {2, 5}, 8, 6, 1},
   };
   const VX_SolidElementType* prism = PRISM_N6E9::Instance();
-  const double saved = thin_criterion;
+  const double saved = element_settings.thin_criterion;
   for (const Case& c : cases) {
     for (bool kind_larger : {true, false}) {
       SCOPED_TRACE("test " + std::to_string(c.k));
@@ -336,7 +337,7 @@ TEST(PrismPyramidTypes, PrismThinTestsCompareTheirEdgesWithTheCriterion) {
       const int first = c.measured.front(), last = c.measured.back();
       values[first] = 2.0;
       if (last != first) values[last] = 1.5;
-      thin_criterion = 4.0;
+      element_settings.thin_criterion = 4.0;
       int kind = -5, partner = -5;
       EXPECT_EQ(prism->thin_test(values, c.k, &kind, &partner), c.result) << "at equality";
       EXPECT_EQ(kind, c.kind);
@@ -346,11 +347,11 @@ TEST(PrismPyramidTypes, PrismThinTestsCompareTheirEdgesWithTheCriterion) {
       values[first] = 1.5;
       values[last] = 2.001;
       EXPECT_EQ(prism->thin_test(values, c.k, &kind, &partner), 0) << "last just beyond";
-      thin_criterion = 3.9;
+      element_settings.thin_criterion = 3.9;
       EXPECT_EQ(prism->thin_test(values, c.k, &kind, &partner), c.result) << "lower criterion";
     }
   }
-  thin_criterion = saved;
+  element_settings.thin_criterion = saved;
 }
 
 TEST(PrismPyramidTypes, ThinTestIndexOutsideTheTableFailsItsCheck) {

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "ElementTypeTestTypes.h"
+#include "element/VX_ElementSettings.h"
 #include "element/type/VX_ElementTypeSelection.h"
 #include "mesh/core/VX_Mesh.h"
+#include "mesh/core/VX_MeshSettings.h"
 #include "mesh/gen/VX_SecondOrder.h"
 
 namespace {
@@ -17,12 +19,12 @@ namespace {
 class SecondOrderConversion : public ::testing::Test {
  protected:
   void SetUp() override {
-    node_order = 2;
-    edge_order = 1;
+    mesh_settings.nodeOrder = 2;
+    element_settings.edge_order = 1;
     select_element_types();
   }
   void TearDown() override {
-    node_order = 1;
+    mesh_settings.nodeOrder = 1;
     select_element_types();
   }
 

@@ -4,13 +4,13 @@
 #include <string>
 
 #include "AffineElement.h"
-#include "AllocationCount.h"
 #include "ElementMesh.h"
 #include "ElementTypeTestTypes.h"
 #include "basic/VX_Geometry.h"
 #include "element/VX_ElementSettings.h"
 #include "element/VX_IntegrationRules.h"
 #include "element/VX_SolidMetric.h"
+#include "support/AllocationCount.h"
 #include "support/JobStop.h"
 
 using vxtest::AffineMap;
@@ -29,7 +29,7 @@ class MetricTest : public ::testing::Test {
   void SetUp() override { set_integration_rules(2, 3, 5, 0); }
   void TearDown() override {
     release_integration_rules();
-    modified_metric = 0;
+    element_settings = {};
   }
 };
 
@@ -178,9 +178,9 @@ TEST_F(MetricTest, ModifiedCylindricalMetricGivesTheExactVolumeOfACylindricalBlo
     ElementMesh m;
     const int solid = cylindrical_hexahedron(m, c.r1, c.r2, c.theta1, c.theta2, -0.5, 0.25);
     const double exact = (c.r2 * c.r2 - c.r1 * c.r1) / 2.0 * (c.theta2 - c.theta1) * 0.75;
-    modified_metric = 0;
+    element_settings.modified_metric = 0;
     const double straight = volume_of(m, solid);
-    modified_metric = 1;
+    element_settings.modified_metric = 1;
     for (int n : {1, 2, 5}) {
       set_integration_rules(n, 3, 5, 0);
       EXPECT_NEAR(volume_of(m, solid), exact, 1e-14) << c.theta1 << " " << n;
@@ -197,7 +197,7 @@ TEST_F(MetricTest, ModifiedCylindricalMetricGivesTheExactVolumeOfACylindricalBlo
 
 // Only the node at (d, 0, 0) comes near the axis; the tolerance is 0.0001.
 TEST_F(MetricTest, ANodeCloserToTheAxisThanTheToleranceKeepsTheCartesianMetric) {
-  modified_metric = 1;
+  element_settings.modified_metric = 1;
   for (double d : {0.00009, 0.0001}) {
     ElementMesh m;
     const double p[8][3] = {{d, 0, 0},   {1, 0, 0}, {1, 1, 0}, {d, 1, 0},
@@ -238,11 +238,11 @@ TEST_F(MetricTest, ANonPositiveInterpolatedRadiusFallsBackToTheCartesianMap) {
   ASSERT_LT(u, 0.0);
 
   const VX_SolidRef ref(solid, &m.mesh);
-  modified_metric = 0;
+  element_settings.modified_metric = 0;
   VX_SolidMetric<VX_SolidRef> cartesian(10, 6);
   cartesian.Bind(&ref);
   cartesian.Evaluate(xi, eta, zeta);
-  modified_metric = 1;
+  element_settings.modified_metric = 1;
   VX_SolidMetric<VX_SolidRef> metric(10, 6);
   metric.Bind(&ref);
   ASSERT_EQ(metric.jacobian, &metric.cylindrical);
@@ -263,7 +263,7 @@ TEST_F(MetricTest, RebindingAndEvaluatingAllocateNothing) {
   });
   VX_SolidMetric<VX_SolidRef> metric(kNodes, kEdges);
   VX_SolidMetric<VX_SolidRef>::VolumeIntegrator integrator(&metric);
-  modified_metric = 1;
+  element_settings.modified_metric = 1;
   double sum = 0.0;
   {
     vxtest::AllocationCount count;

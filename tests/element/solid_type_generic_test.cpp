@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "AffineElement.h"
-#include "AllocationCount.h"
 #include "ElementTypeTestTypes.h"
 #include "mesh/data/VX_ElementTypeTable.h"
+#include "support/AllocationCount.h"
 
 using vxtest::AffineMap;
 using vxtest::kMaxSolidEdges;

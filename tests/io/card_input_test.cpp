@@ -156,39 +156,47 @@ TEST_F(CardInputTest, KeywordsLongerThanTheirBufferAreCardErrors) {
   EXPECT_EQ(Check(), tooLong + " 1 2\nError in card No.1 in file input\n Job stops.\n");
 }
 
-TEST(CardText, FieldsBeyondIntOrNotFiniteAreFoundWhereTheScannerWouldReadThem) {
+TEST(CardText, TheFirstFieldThatIsNotANumberOfItsKindIsFound) {
   struct Case {
     const char* format;
     const char* text;
-    bool valid;
+    int badField;  // 0: every field is valid
   };
   const Case cases[] = {
-      {"%d %d", "2147483647 -2147483648\n", true},
-      {"%d %d", "1 2147483648\n", false},
-      {"%d %d", "1 -2147483649\n", false},
-      {"%d", "4294967297\n", false},
-      {"%d", "+99999999999999999999999\n", false},
-      {"%d%d%d", "1-2-3\n", true},
-      {"%d %lf", "1 1e308\n", true},
-      {"%d %lf", "1 1e309\n", false},
-      {"%lf", "inf\n", false},
-      {"%lf", "-Infinity\n", false},
-      {"%lf", "nan\n", false},
-      {"%lf", "NAN(123)\n", false},
-      {"%lf %lf", "1.5 -nan\n", false},
-      {"%s %d", "r9.0 4294967297\n", false},
-      {"%511s %d", "inf 3\n", true},
-      {"%4s%d", "abcdef 1\n", true},
-      // Fields past the end of the text or past a field that does not match are never
-      // scanned, so they are not checked.
-      {"%d %d %d", "1\n", true},
-      {"%d %d", "x 4294967297\n", true},
-      {"%d %lf", "1.5 inf\n", true},
-      {"%d %d %lfr", "1 2 3.0r 4294967297\n", true},
-      {"%lf %d", "2.5 - 4294967297\n", true},
+      {"%d %d", "2147483647 -2147483648\n", 0},
+      {"%d %d", "1 2147483648\n", 2},
+      {"%d %d", "1 -2147483649\n", 2},
+      {"%d", "4294967297\n", 1},
+      {"%d", "+99999999999999999999999\n", 1},
+      {"%d%d%d", "1-2-3\n", 0},
+      {"%d %lf", "1 1e308\n", 0},
+      {"%d %lf", "1 1e309\n", 2},
+      {"%lf", "inf\n", 1},
+      {"%lf", "-Infinity\n", 1},
+      {"%lf", "nan\n", 1},
+      {"%lf", "NAN(123)\n", 1},
+      {"%lf %lf", "1.5 -nan\n", 2},
+      {"%s %d", "r9.0 4294967297\n", 2},
+      {"%511s %d", "inf 3\n", 0},
+      {"%d %d %lfr", "1 2 3.0r 4294967297\n", 0},
+      // A word where a number stands: the scanner would stop there and leave the field
+      // and every later one at 0.
+      {"%d %d %lf %lf %lf", "1 0 0 0 l.0\n", 5},
+      {"%d %d", "x 4294967297\n", 1},
+      {"%d %lf", "1.5 inf\n", 1},
+      {"%lf %d", "2.5 - 4294967297\n", 2},
+      {"%lf %lf", "1,5 2\n", 1},
+      {"%lf", "2.5e\n", 1},
+      {"%d %lf", "7 3.0x\n", 2},
+      {"%4s%d", "abcdef 1\n", 2},
+      // Fields left out at the end of the line keep their cleared values.
+      {"%d %d %d", "1\n", 0},
+      {"%d %lf %lf", "  4   \n", 0},
+      {"%lf", "", 0},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(card_fields_valid(c.format, c.text), c.valid) << c.format << " | " << c.text;
+    EXPECT_EQ(first_bad_card_field(c.format, c.text), c.badField) << c.format << " | " << c.text;
+    EXPECT_EQ(card_fields_valid(c.format, c.text), c.badField == 0);
   }
 }
 
@@ -197,14 +205,71 @@ TEST_F(CardInputTest, ACardWithAFieldBeyondItsTypeIsACardErrorBeforeTheReaderSca
   read_card(file, "* N * X *\n", "%d %lf");
   EXPECT_STOP(read_card(file, "* N * M *\n", "%d %d"), 1,
               "^Error in card No\\.2 in file input\n Job stops\\.\n$");
-  EXPECT_EQ(Check(), "* N * X *\n7 1.5\n* N * M *\n7 4294967297\n"
-                     "Error in card No.2 in file input\n Job stops.\n");
+  EXPECT_EQ(Check(),
+            "* N * X *\n7 1.5\n* N * M *\n7 4294967297\n"
+            "Field 2 (M) of card No.2 in file input is not a valid integer: "
+            "\"4294967297\".\nError in card No.2 in file input\n Job stops.\n");
   // Without a format nothing is checked: value lists check word by word.
   file = Open("inf 99999999999\n");
   read_card(file, nullptr);
   start_value_list();
   EXPECT_STREQ(next_list_token(file), "inf");
   EXPECT_STOP(next_list_int(file), 1, "Error in card No\\.1");
+}
+
+// A word in a numeric field names the card, the field (with its column when the title
+// has one per field) and the word before the card error; a field left out keeps its
+// default.
+TEST_F(CardInputTest, AWordInANumericFieldIsACardErrorNamingCardAndField) {
+  const char* title = "* MAT_ID  *  COORD_ID   *   MX(MR)   *   MY(MT)   *   MZ   *\n";
+  const char* format = "%d %d %lf %lf %lf";
+  VX_TextFile* file = Open("1 0 0.5\n1 0 0 0 l.0\n");
+  read_card(file, title, format);
+  EXPECT_EQ(std::sscanf(CARD_INPUT.line, format, &CARD_INPUT.ival[0], &CARD_INPUT.ival[1],
+                        &CARD_INPUT.dval[0], &CARD_INPUT.dval[1], &CARD_INPUT.dval[2]),
+            3);
+  EXPECT_EQ(CARD_INPUT.dval[2], 0.0);
+  EXPECT_STOP(read_card(file, title, format), 1,
+              "^Error in card No\\.2 in file input\n Job stops\\.\n$");
+  const std::string check = Check();
+  EXPECT_EQ(check.substr(check.find("1 0 0 0 l.0\n")),
+            "1 0 0 0 l.0\nField 5 (MZ) of card No.2 in file input is not a valid real number: "
+            "\"l.0\".\nError in card No.2 in file input\n Job stops.\n");
+
+  struct Case {
+    const char* title;
+    const char* format;
+    const char* line;
+    const char* named;
+  };
+  const Case cases[] = {
+      // Continuation lines have no title; the field is named by its number.
+      {nullptr, "%d %lf", "3 x\n",
+       "Field 2 of card No.1 in file input is not a valid real "
+       "number: \"x\".\n"},
+      // A title whose columns do not match the fields names no column.
+      {"* A * B *\n", "%d %d %d", "1 2 1.5\n",
+       "Field 3 of card No.1 in file input is not a valid integer: \"1.5\".\n"},
+      {"* NO_STEPS *  DELTA_TIME(s) * \n", "%d %lf", "10 1,0e-3\n",
+       "Field 2 (DELTA_TIME(s)) of card No.1 in file input is not a valid real number: "
+       "\"1,0e-3\".\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    VX_TextFile* f = Open(c.line);
+    EXPECT_STOP(read_card(f, c.title, c.format), 1, "^Error in card No\\.1 in file input\n");
+    EXPECT_NE(Check().find(std::string(c.line) + c.named + "Error in card No.1"),
+              std::string::npos);
+  }
+  VX_TextFile* list = Open("1.5 2 abc\n");
+  read_card(list, "* VALUES *\n");
+  start_value_list();
+  EXPECT_EQ(next_list_real(list), 1.5);
+  EXPECT_EQ(next_list_int(list), 2);
+  EXPECT_STOP(next_list_real(list), 1, "^Error in card No\\.1 in file input\n");
+  EXPECT_NE(Check().find("A value of card No.1 in file input is not a valid real number: "
+                         "\"abc\".\nError in card No.1"),
+            std::string::npos);
 }
 
 TEST(CardText, KeywordComparisonsIgnoreCase) {

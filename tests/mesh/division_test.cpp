@@ -48,7 +48,6 @@ class DivisionTest : public vxtest::CardFileTest {
   void TearDown() override {
     process_rank = 0;
     process_count = 1;
-    division_ratio_type = 0;
     CardFileTest::TearDown();
   }
   std::unique_ptr<VX_Division> Read(const DivisionCards& cards) {
@@ -93,7 +92,7 @@ TEST_F(DivisionTest, CardsAreEchoedUnderTheirExactTitlesAndStored) {
   DivisionCards cards;
   cards.lines[0] = "2 1 1 5 0 3 0 1";
   cards.lines[1] = "-1 0 0.5 2";
-  cards.lines[2] = "0 0 1 1";
+  cards.lines[2] = "0 0 1 2";
   cards.lines[3] = "1 2 3 4";
   cards.lines[4] = "2 -3 0";
   cards.lines[5] = "0 1 -1";
@@ -107,7 +106,7 @@ TEST_F(DivisionTest, CardsAreEchoedUnderTheirExactTitlesAndStored) {
   EXPECT_EQ(Check(), expected);
   EXPECT_EQ(d->ELEMENT_TYPE, 2);
   EXPECT_EQ(d->DIVISION_TYPE, 1);
-  EXPECT_EQ(division_ratio_type, 1);
+  EXPECT_EQ(d->RATIO_TYPE, 1);
   EXPECT_TRUE(d->HYBRID);
   EXPECT_EQ(d->MESH_NX, 1);  // 0 stands for 1
   EXPECT_EQ(d->MESH_NY, 3);
@@ -161,13 +160,24 @@ TEST_F(DivisionTest, ValuesAgainstTheRulesAreCardErrors) {
     int card;  // the card number the error names
   };
   const Case cases[] = {
-      {0, "4 0 0 0 1 1 1 0", "", 1},  {0, "0 3 0 0 1 1 1 0", "", 1},
-      {0, "0 0 2 0 1 1 1 0", "", 1},  {0, "0 0 0 0 -1 1 1 0", "", 1},
-      {0, "0 0 0 0 1 1 -2 0", "", 1}, {0, "0 0 0 0 1 1 1 2", "", 1},
-      {1, "0 2 1 3", "", 2},          {3, "0 1 2 1.5", "", 4},
-      {4, "1 -3 1", "1 2 0\n", 8},    {4, "1 -3 1", "1 -2 1\n", 8},
-      {4, "1 -2 1", "1\nx\n", 9},     {4, "1 -2 1", "1 inf\n", 8},
+      {0, "4 0 0 0 1 1 1 0", "", 1},
+      {0, "0 3 0 0 1 1 1 0", "", 1},
+      {0, "0 0 2 0 1 1 1 0", "", 1},
+      {0, "0 0 0 0 -1 1 1 0", "", 1},
+      {0, "0 0 0 0 1 1 -2 0", "", 1},
+      {0, "0 0 0 0 1 1 1 2", "", 1},
+      {1, "0 2 1 3", "", 2},
+      {3, "0 1 2 1.5", "", 4},
+      {4, "1 -3 1", "1 2 0\n", 8},
+      {4, "1 -3 1", "1 -2 1\n", 8},
+      {4, "1 -2 1", "1\nx\n", 9},
+      {4, "1 -2 1", "1 inf\n", 8},
       {5, "-2147483648 1 1", "", 6},
+      // Layers of zero thickness with cells in them: on the count card, or on the ratio
+      // card whose uneven sizes let a cell vanish in rounding.
+      {1, "1 1 1 1", "", 5},
+      {3, "0 1 2 2", "", 7},
+      {4, "1 -3 1", "1 1e-300 1\n", 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -182,10 +192,15 @@ TEST_F(DivisionTest, ValuesAgainstTheRulesAreCardErrors) {
   cards.lines[6] = "1 -2 1";
   cards.ratios = "0\n";
   EXPECT_STOP(Read(cards), 1, "Error in card No\\.8 in file input");
-  // Equal bounds are accepted.
+  // Equal bounds are accepted around a layer without cells.
   cards = DivisionCards();
-  cards.lines[1] = "1 1 1 1";
+  cards.lines[1] = "0 1 1 2";
+  cards.lines[4] = "1 0 1";
   Read(cards);
+  cards.lines[1] = "1 1 1 1";
+  cards.lines[4] = "0 0 0";
+  Read(cards);
+  cards = DivisionCards();
   // A missing ratio card.
   cards.lines[4] = "-1 1 1";
   EXPECT_STOP(Read(cards), 1, "");
@@ -204,6 +219,49 @@ TEST_F(DivisionTest, DivideRefusesMoreProcessesThanBlocks) {
   // Copies of the whole box may be as many as the processes.
   cards.lines[0] = "0 0 0 0 2 1 1 0";
   EXPECT_FALSE(Read(cards)->DIVIDE);
+}
+
+// With DIVIDE and no mesh divider, fewer processes than blocks would leave the blocks
+// of the missing processes out of the model: the job stops naming both counts. A mesh
+// divider cuts the whole box itself, so then any number of processes goes.
+TEST_F(DivisionTest, DivideNeedsOneProcessPerBlockUnlessAMeshDividerCutsTheBox) {
+  DivisionCards cards;
+  cards.lines[0] = "0 0 0 0 2 2 1 1";
+  process_count = 3;
+  EXPECT_STOP(Read(cards), 1,
+              "Error in card No\\.1 in file input: DIVIDE 1 makes one block of the box on "
+              "each process, so the 2 x 2 x 1 = 4 blocks need 4 processes, but the run has 3");
+  for (int processes : {1, 3, 5}) {
+    SCOPED_TRACE(processes);
+    process_count = processes;
+    auto division = std::make_unique<VX_Division>();
+    division->meshDivider = true;
+    division->Read(Open(cards.Text()));
+    EXPECT_TRUE(division->DIVIDE);
+  }
+}
+
+// The model of a mesh divider is the whole box whatever DIVIDE says: the same solids
+// as the box without DIVIDE, not the first block.
+TEST_F(DivisionTest, TheWholeBoxOfAMeshDividerIgnoresDivide) {
+  VX_Division d;
+  set_axis(d.x, 1, 2, 1);
+  set_axis(d.y, 0, 2, 1);
+  set_axis(d.z, 1, 1, 0);
+  const vxtest::SolidCollection whole = collect(*generate(d));
+  d.DIVIDE = true;
+  d.MESH_NX = 2;
+  d.MESH_NZ = 2;
+  VX_Mesh mesh(0);
+  EXPECT_EQ(d.GenerateWholeBox(mesh), 1);
+  mesh.CheckVolumes();
+  const vxtest::SolidCollection box = collect(mesh);
+  EXPECT_EQ(box.solids.size(), static_cast<size_t>(4 * 3 * 2));
+  std::multiset<std::vector<int>> a, b;
+  for (const vxtest::SolidRecord& r : whole.solids) a.insert(r.nodes);
+  for (const vxtest::SolidRecord& r : box.solids) b.insert(r.nodes);
+  EXPECT_EQ(a, b);
+  EXPECT_NEAR(total_volume(box), 24.0, 1e-12);
 }
 
 TEST_F(DivisionTest, AxisCoordinatesFollowTheIntervalsWithCells) {

@@ -9,6 +9,7 @@
 #include "basic/VX_Process.h"
 #include "io/VX_File.h"
 #include "mesh/core/VX_Mesh.h"
+#include "mesh/core/VX_MeshSettings.h"
 #include "mesh/data/VX_ElementTypeTable.h"
 #include "mesh/io/VX_DomainMeshLoading.h"
 #include "mesh/io/VX_NoryxMeshReader.h"
@@ -79,6 +80,7 @@ class DomainMeshLoadingTest : public ::testing::Test {
     CloseLogs();
     run_directory.clear();
     mesh_input = savedInput;
+    mesh_settings = {};
     noryx_element_types = savedTypes;
     process_rank = savedRank;
   }
@@ -143,8 +145,8 @@ TEST_F(DomainMeshLoadingTest, ConversionTranslationAndReadingFollowTheFileNameRu
                                       << (whole ? " make_domain_mesh" : " ReadMeshFiles"));
       calls.clear();
       if (c.geometryKind == 0) dir.Write(c.nativeFile, tetra_file);
-      mesh_input.inputMeshFile = c.inputMeshFile;
-      mesh_input.geometryKind = c.geometryKind;
+      mesh_settings.inputMeshFile = c.inputMeshFile;
+      mesh_settings.geometryKind = c.geometryKind;
       std::unique_ptr<VX_Mesh> mesh;
       if (whole) {
         mesh = make_domain_mesh(c.number);
@@ -172,7 +174,7 @@ TEST_F(DomainMeshLoadingTest, ConversionTranslationAndReadingFollowTheFileNameRu
 
 TEST_F(DomainMeshLoadingTest, WholeMeshHasCentresAndMaximaFromEveryNode) {
   dir.Write("pre_geom", tetra_file);
-  mesh_input.inputMeshFile = 2;
+  mesh_settings.inputMeshFile = 2;
   const std::unique_ptr<VX_Mesh> mesh = make_domain_mesh(0);
   ASSERT_EQ(mesh->solids->centres->Count(), 1);
   const VX_3dPoint centre = (*mesh->solids->centres)[0];
@@ -216,7 +218,7 @@ TEST_F(DomainMeshLoadingTest, WholeMeshHasCentresAndMaximaFromEveryNode) {
 }
 
 TEST_F(DomainMeshLoadingTest, BoxDivisionOrNothingWithoutMeshFile) {
-  mesh_input.inputMeshFile = 0;
+  mesh_settings.inputMeshFile = 0;
   const std::unique_ptr<VX_Mesh> empty = make_domain_mesh(0);
   EXPECT_EQ(empty->solids->Count(), 0);
   EXPECT_TRUE(calls.empty());
@@ -232,7 +234,7 @@ TEST_F(DomainMeshLoadingTest, BoxDivisionOrNothingWithoutMeshFile) {
 
 TEST_F(DomainMeshLoadingTest, OnlyProcessZeroBuildsTheWholeMesh) {
   process_rank = 1;
-  mesh_input.inputMeshFile = 5;  // would stop for the missing converter
+  mesh_settings.inputMeshFile = 5;  // would stop for the missing converter
   EXPECT_EQ(make_domain_mesh(0), nullptr);
   EXPECT_EQ(Check(), "");
 }
@@ -261,8 +263,8 @@ TEST_F(DomainMeshLoadingTest, MissingConverterOrTranslatorStopsNamingIt) {
     SCOPED_TRACE(c.message);
     check_stream = std::fopen(dir.File("check").c_str(), "w");
     stderr_stream = std::fopen(dir.File("stderr").c_str(), "w");
-    mesh_input.inputMeshFile = c.inputMeshFile;
-    mesh_input.geometryKind = c.geometryKind;
+    mesh_settings.inputMeshFile = c.inputMeshFile;
+    mesh_settings.geometryKind = c.geometryKind;
     EXPECT_STOP(make_domain_mesh(2), 1, "");
     EXPECT_EQ(Check(), c.message);
     EXPECT_EQ(dir.Read("stderr"), c.message);
@@ -273,7 +275,7 @@ TEST_F(DomainMeshLoadingTest, FacetWithMissingNodeStopsWithMesh1InBothLogs) {
   dir.Write("pre_geom",
             "GRID\n1 0 0 0\n2 2 0 0\n3 0 2 0\n4 0 0 2\n      -1\n"
             "CONC\n11 304 1 1 2 3 4\n12 203 2 4 77 2\n      -1\n");
-  mesh_input.inputMeshFile = 2;
+  mesh_settings.inputMeshFile = 2;
   EXPECT_STOP(make_domain_mesh(0), 1, "");
   const std::string message =
       "** Error:MESH-1 ** Node(77) of 2-th node in Facet Element(12) is not found.\n";

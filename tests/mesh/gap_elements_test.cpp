@@ -10,6 +10,7 @@
 #include "io/VX_File.h"
 #include "mesh/FacetTestSupport.h"
 #include "mesh/core/VX_GapElementSet.h"
+#include "mesh/core/VX_MeshSettings.h"
 #include "mesh/data/VX_ElementTypeTable.h"
 #include "mesh/topo/VX_SurfaceFacets.h"
 #include "mesh/topo/VX_TreeIdentification.h"
@@ -31,11 +32,11 @@ class GapTest : public ::testing::Test {
  protected:
   void SetUp() override {
     mesh_run_context.faceIsGap = is_gap;
-    mesh_run_context.gapSurfaces = true;
+    mesh_settings.gapSurfaces = true;
   }
   void TearDown() override {
     mesh_run_context.faceIsGap = nullptr;
-    mesh_run_context.gapSurfaces = false;
+    mesh_settings = {};
   }
 
   // A box of hexahedra with gap facets on the given faces (node indices, any cyclic

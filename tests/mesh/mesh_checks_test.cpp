@@ -330,22 +330,59 @@ TEST_F(MeshCheckTest, CheckVolumesStoresPositiveVolumesAndCentresWithoutWarning)
   EXPECT_EQ(Check(), "");
 }
 
-TEST_F(MeshCheckTest, AnInvertedSolidIsStoredWithItsNegativeVolumeAndWarnedInCheck) {
-  VX_Mesh mesh(2);
-  vxtest::BoxMesh box;
-  box.nx = 2;
-  box.Fill(&mesh);
-  // Mirror the second hexahedron: its lower and upper squares change places.
-  int* list = mesh.solids->nodeList.Array() + (*mesh.solids)[1].nodeStart;
-  for (int k = 0; k < 4; ++k) std::swap(list[k], list[k + 4]);
-  (*mesh.solids)[1].id = 17;
-  mesh.CheckVolumes();
-  EXPECT_DOUBLE_EQ((*mesh.solids)[0].volume, 1.0);
-  EXPECT_DOUBLE_EQ((*mesh.solids)[1].volume, -1.0);
-  EXPECT_EQ(Check(),
-            "** Warning:MESH-5 ** Volume of Solid element:17 (Mesh 2) is negative. "
-            "Volume=   -1.00000e+00 \n");
-  EXPECT_EQ(dir.Read("stderr"), "");
+// A solid that is inverted, flat or not a number would leave its faces unpaired (a
+// boundary inside the model) or put NaN into the matrices: the check stops naming it.
+// A thin solid that still has a volume passes.
+TEST_F(MeshCheckTest, InvertedFlatOrNonFiniteSolidsStopNamingThem) {
+  struct Case {
+    const char* what;
+    void (*spoil)(VX_Mesh& mesh, int* list);  // list: the node list of the second solid
+    const char* message;                      // empty: the check passes
+  };
+  const Case cases[] = {
+      {"mirrored hexahedron",
+       [](VX_Mesh&, int* list) {
+         for (int k = 0; k < 4; ++k) std::swap(list[k], list[k + 4]);
+       },
+       "Volume of Solid element:17 \\(Mesh 2\\) is negative: its nodes are in the other "
+       "orientation\\. Volume=   -1\\.00000e\\+00 \n$"},
+      {"collapsed hexahedron",
+       [](VX_Mesh&, int* list) {
+         for (int k = 0; k < 4; ++k) list[k + 4] = list[k];
+       },
+       "Volume of Solid element:17 \\(Mesh 2\\) is zero\\. Volume=    0\\.00000e\\+00 \n$"},
+      {"nearly flat hexahedron",
+       [](VX_Mesh& mesh, int* list) {
+         for (int k = 4; k < 8; ++k) (*mesh.nodes)[list[k]].z = 1e-14;
+       },
+       "Volume of Solid element:17 \\(Mesh 2\\) is zero\\."},
+      {"node not a number",
+       [](VX_Mesh& mesh, int* list) { (*mesh.nodes)[list[6]].x = std::nan(""); },
+       "Volume of Solid element:17 \\(Mesh 2\\) is not a number\\."},
+      {"thin hexahedron",
+       [](VX_Mesh& mesh, int* list) {
+         for (int k = 4; k < 8; ++k) (*mesh.nodes)[list[k]].z = 1e-4;
+       },
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VX_Mesh mesh(2);
+    vxtest::BoxMesh box;
+    box.nx = 3;
+    box.Fill(&mesh);
+    // Moving nodes that the second solid shares leaves its neighbours' volumes positive.
+    (*mesh.solids)[1].id = 17;
+    c.spoil(mesh, mesh.solids->nodeList.Array() + (*mesh.solids)[1].nodeStart);
+    if (*c.message == '\0') {
+      mesh.CheckVolumes();
+      EXPECT_GT((*mesh.solids)[1].volume, 0.0);
+    } else {
+      EXPECT_STOP(mesh.CheckVolumes(), 5, std::string("^\\*\\* Error:MESH-5 \\*\\* ") + c.message);
+    }
+  }
+  EXPECT_NE(Check().find("** Error:MESH-5 ** Volume of Solid element:17 (Mesh 2) is negative"),
+            std::string::npos);
 }
 
 TEST_F(MeshCheckTest, CheckVolumesKeepsExistingCentresAndHandlesEveryShape) {

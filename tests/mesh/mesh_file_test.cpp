@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/VX_AnalysisType.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_Process.h"
 #include "element/type/HEXA_N20E24.h"
@@ -13,6 +14,7 @@
 #include "io/VX_RunFiles.h"
 #include "mesh/core/VX_GapElementSet.h"
 #include "mesh/core/VX_MeshSet.h"
+#include "mesh/core/VX_MeshSettings.h"
 #include "mesh/core/VX_PotentialInterfaces.h"
 #include "mesh/data/VX_ElementTypeTable.h"
 #include "mesh/data/VX_MeshMaterialList.h"
@@ -61,6 +63,8 @@ class MeshFileTest : public ::testing::Test {
   }
   void TearDown() override {
     mesh_run_context = savedContext;
+    mesh_settings = {};
+    analysis_type = {};
     run_directory = savedDirectory;
     potential_interface_count = savedInterfaces;
     process_rank = savedRank;
@@ -269,7 +273,7 @@ TEST_F(MeshFileTest, ReadMeshDataReloadsTheOwnMesh) {
   ffile_mesh_data = &file;
   for (bool displacement2 : {false, true}) {
     SCOPED_TRACE(displacement2);
-    mesh_run_context.displacement2 = displacement2;
+    analysis_type.displacement2 = displacement2;
     VX_MeshSet reloaded(1);
     reloaded.ReadMeshData();
     EXPECT_EQ(reloaded.OwnMesh()->solids->Count(), 1);
@@ -415,8 +419,8 @@ TEST_F(MeshReportTest, RegionCountsFollowTheMaterialsAndTheAnalysisKind) {
   EXPECT_NE(magnetic.find("on counductors                          =     33\n"), std::string::npos);
   EXPECT_EQ(magnetic.find("sliding_face"), std::string::npos);
 
-  mesh_run_context.electricKind = 1;
-  mesh_run_context.displacement2 = true;
+  analysis_type.electricKind = 1;
+  analysis_type.displacement2 = true;
   const std::string electric = Report(set);
   EXPECT_NE(electric.find("in conductors                           =      0\n"), std::string::npos);
   EXPECT_NE(electric.find("in total potential regions              =      0\n"), std::string::npos);
@@ -447,7 +451,7 @@ std::vector<std::string> rows_after(const std::string& text, const std::string& 
 }
 
 TEST_F(MeshReportTest, FullTablesWithTiesSignsAndCentresComputedForTheReport) {
-  mesh_run_context.printMesh = 1;
+  mesh_settings.printMesh = 1;
   auto mesh = FarBox();  // no centres: the report computes them
   VX_NodeArray& nodes = *mesh->nodes;
   // Node 1 is the image of node 3 (relation sign 0), node 2 is periodic without a
@@ -513,7 +517,7 @@ TEST_F(MeshReportTest, FullTablesWithTiesSignsAndCentresComputedForTheReport) {
 }
 
 TEST_F(MeshReportTest, LongConnectionRowsContinueOnASecondLine) {
-  mesh_run_context.printMesh = 1;
+  mesh_settings.printMesh = 1;
   const int type = HEXA_N20E24::Instance()->RegistryIndex();
   auto mesh = std::make_unique<VX_Mesh>(0);
   for (int k = 0; k < 20; ++k) mesh->nodes->Append(101 + k, VX_3dPoint{0.1 * k, 0.0, 0.0});

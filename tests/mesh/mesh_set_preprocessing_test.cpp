@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/VX_AnalysisType.h"
 #include "basic/VX_Cp932.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_Geometry.h"
@@ -15,6 +16,7 @@
 #include "io/VX_RunFiles.h"
 #include "mesh/PreprocessingSteps.h"
 #include "mesh/core/VX_MeshSet.h"
+#include "mesh/core/VX_MeshSettings.h"
 #include "mesh/data/VX_ElementTypeTable.h"
 #include "mesh/data/VX_MeshMaterialList.h"
 #include "mesh/io/VX_DomainMeshLoading.h"
@@ -69,7 +71,7 @@ class MeshSetPreprocessingTest : public ::testing::Test {
     mesh_run_context.solidPotential = &potential_kind;
 
     mesh_preprocessing = VX_MeshPreprocessing();
-    mesh_preprocessing.statorDomains = 1;
+    mesh_settings.noStatorMeshes = 1;
     mesh_preprocessing.createFarBoundaries = &create_far_boundaries;
     boundary_facet_takers = VX_BoundaryFacetTakers();
     boundary_facet_takers.farBoundary = &vxtest::take_all_as_far;
@@ -80,6 +82,8 @@ class MeshSetPreprocessingTest : public ::testing::Test {
   void TearDown() override {
     Close();
     mesh_run_context = savedContext;
+    mesh_settings = {};
+    analysis_type = {};
     mesh_preprocessing = savedPre;
     boundary_facet_takers = savedTakers;
     run_directory = savedDirectory;
@@ -158,7 +162,7 @@ TEST_F(MeshSetPreprocessingTest, UnitBoxWithEveryOuterFacetOnTheFarBoundary) {
 }
 
 TEST_F(MeshSetPreprocessingTest, ExtendTotalMovesTouchingReducedSolidsIntoTheTotalRegion) {
-  mesh_run_context.extendTotal = true;
+  mesh_settings.extendTotal = true;
   VX_MeshSet set(1);
   PlaceBox(set);
   check_mesh_set(set);
@@ -176,7 +180,7 @@ TEST_F(MeshSetPreprocessingTest, RefinementSplitsTheBoxAndKeepsTheMeasuredDistan
   for (const Case& c : {Case{1, 64, 125, 300}, Case{2, 512, 729, 1944}}) {
     SCOPED_TRACE(c.refine);
     set_distance_judge(0.0);
-    mesh_preprocessing.refine = c.refine;
+    mesh_settings.refineLevel = c.refine;
     VX_MeshSet set(1);
     PlaceBox(set);
     check_mesh_set(set);
@@ -237,14 +241,14 @@ TEST_F(MeshSetPreprocessingTest, PreprocessingOfABoxDivisionRunsEveryStep) {
   // Without a divider or mesh file the box division makes the domain mesh; here the
   // mesh is placed beforehand and the division record is absent, so the steps after
   // the loading run on it.
-  mesh_input.inputMeshFile = 0;
+  mesh_settings.inputMeshFile = 0;
   VX_MeshSet set(1);
   PlaceBox(set);
   mesh_set_pre_processing(set);
   EXPECT_EQ(far_boundary_calls, 1);
   EXPECT_EQ(set.OwnMesh()->edges->Count(), 54);
   EXPECT_EQ(set.OwnMesh()->surfaceFacets->Count(), 0);
-  mesh_input.inputMeshFile = 2;
+  mesh_settings.inputMeshFile = 2;
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 #include <memory>
 #include <string>
 
+#include "basic/VX_AnalysisType.h"
 #include "basic/VX_Error.h"
 #include "mesh/core/VX_GapElementSet.h"
 #include "mesh/core/VX_Mesh.h"
+#include "mesh/core/VX_MeshSettings.h"
 #include "mesh/core/VX_PotentialInterfaces.h"
 #include "support/BoxMesh.h"
 #include "support/JobStop.h"
@@ -27,6 +29,8 @@ class MeshTest : public ::testing::Test {
   void TearDown() override {
     CloseCheck();
     mesh_run_context = savedContext;
+    mesh_settings = {};
+    analysis_type = {};
     potential_interface_count = savedInterfaceCount;
   }
   void OpenCheck() { check_stream = std::fopen(dir.File("check").c_str(), "w"); }
@@ -121,7 +125,7 @@ TEST_F(MeshTest, NameFileBaseNameAndMotionFollowTheMeshNumber) {
                         {3, true, "Rotor Mesh3", "rotor_mesh", 3},
                         {123456789, true, "Rotor Mesh123456789", "rotor_mesh", 123456789}};
   for (const Case& c : cases) {
-    mesh_run_context.displacement2 = c.displacement2;
+    analysis_type.displacement2 = c.displacement2;
     VX_Mesh mesh(c.number);
     EXPECT_STREQ(mesh.Name(), c.name);
     EXPECT_STREQ(mesh.FileBaseName(), c.file);
@@ -131,7 +135,7 @@ TEST_F(MeshTest, NameFileBaseNameAndMotionFollowTheMeshNumber) {
 
 TEST_F(MeshTest, ReceivingMeshIsUnnamedUntilItTakesItsPlace) {
   potential_interface_count = 2;
-  mesh_run_context.displacement2 = true;
+  analysis_type.displacement2 = true;
   VX_Mesh mesh(-1);
   EXPECT_EQ(mesh.meshNumber, -1);
   EXPECT_STREQ(mesh.Name(), "");
@@ -319,7 +323,7 @@ TEST_F(MeshTest, NodeShiftMovesNodeIdsAndTheirRange) {
 }
 
 TEST_F(MeshTest, MaxIdsRaisesOnlyLowerMaxima) {
-  mesh_run_context.solidMaterialMaxId = 7;
+  mesh_settings.solidMaterialMaxId = 7;
   VX_Mesh mesh(0);
   mesh.nodes->Widen(1);
   mesh.nodes->Widen(2000);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cfloat>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,8 @@
 #include "basic/VX_Process.h"
 #include "io/VX_File.h"
 #include "mesh/core/VX_Mesh.h"
+#include "mesh/core/VX_MeshSettings.h"
+#include "mesh/data/VX_SolidGeometry.h"
 #include "mesh/io/VX_NoryxMeshReader.h"
 #include "support/BoxMesh.h"
 #include "support/JobStop.h"
@@ -34,7 +37,7 @@ VX_NoryxElementType entry(int index, int nodeCount, std::vector<int> order) {
 }
 
 // The native codes with the node orders of the element types, for NODE_ORDER 2
-// (second_order) or 1 (every solid code takes the linear type of its shape).
+// (second_order) or 1 (every second-order code takes the linear type of its shape).
 VX_NoryxElementTypes element_types(bool second_order) {
   VX_NoryxElementTypes t;
   t.triangle = entry(kTriangle, 3, {1, 2, 3});
@@ -52,6 +55,8 @@ VX_NoryxElementTypes element_types(bool second_order) {
     t.hexa20 = entry(kHexa20, 20, {1, 9, 2, 16, 3, 10, 4, 13, 17, 18, 19, 20, 5, 12, 6, 15,
                                    7, 11, 8, 14});
   } else {
+    t.triangle6 = t.triangle;
+    t.quadrilateral8 = t.quadrilateral;
     t.tetra10 = t.tetra;
     t.prism15 = t.prism;
     t.pyramid13 = t.pyramid;
@@ -73,20 +78,18 @@ class NoryxReaderTest : public ::testing::Test {
   void SetUp() override {
     run_directory = dir.Dir() + "/";
     savedTypes = noryx_element_types;
-    savedUnit = mesh_unit;
     savedDeformation = deformed_mesh_input;
     savedContext = mesh_run_context;
     noryx_element_types = element_types(true);
-    mesh_unit = 0;
   }
   void TearDown() override {
     if (check_stream) std::fclose(check_stream);
     check_stream = nullptr;
     run_directory.clear();
     noryx_element_types = savedTypes;
-    mesh_unit = savedUnit;
     deformed_mesh_input = savedDeformation;
     mesh_run_context = savedContext;
+    mesh_settings = {};
   }
 
   // Reads text with the card loop only, so node lists keep the ids as read.
@@ -118,7 +121,6 @@ class NoryxReaderTest : public ::testing::Test {
 
   vxtest::RunDirectory dir;
   VX_NoryxElementTypes savedTypes;
-  int savedUnit = 0;
   VX_DeformationInput savedDeformation;
   VX_MeshRunContext savedContext;
 };
@@ -195,7 +197,7 @@ TEST_F(NoryxReaderTest, UnitCardsAndMeshUnitScaleCoordinates) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.cards) + " mesh_unit " + std::to_string(c.meshUnit));
-    mesh_unit = c.meshUnit;
+    mesh_settings.meshUnit = c.meshUnit;
     VX_Mesh mesh(0);
     ReadCards(&mesh, std::string(c.cards) + "GRID\n1 0.1 -2000 3e5\n      -1\n");
     ASSERT_EQ(mesh.nodes->Count(), 1);
@@ -330,15 +332,94 @@ TEST_F(NoryxReaderTest, SolidTypesAndDegenerateSolidsBecomePyramids) {
   }
 }
 
-TEST_F(NoryxReaderTest, NodeOrderOneGivesEverySolidItsLinearType) {
+// The type and node list of the one element (solid, else facet) a mesh holds.
+struct ReadElement {
+  int type = -1;
+  std::vector<int> nodes;
+};
+template <class T>
+ReadElement element_of(const VX_ElementArray<T>& array) {
+  const int* list = array.nodeList.Array();
+  return {array[0].typeIndex, std::vector<int>(list, list + array.nodeList.Count())};
+}
+ReadElement read_element(const VX_Mesh& mesh) {
+  EXPECT_EQ(mesh.solids->Count() + mesh.facets->Count(), 1);
+  return mesh.solids->Count() == 1 ? element_of(*mesh.solids) : element_of(*mesh.facets);
+}
+
+// With NODE_ORDER 1 a second-order entry is the first-order element of its corners:
+// the same corner nodes, in the same order, as the first nodes of the second-order
+// element that NODE_ORDER 2 reads from the entry (the second-order types number their
+// corners first), never a mix of corners and mid-side nodes.
+TEST_F(NoryxReaderTest, NodeOrderOneReadsASecondOrderEntryAsTheElementOfItsCorners) {
+  struct Case {
+    const char* what;
+    const char* code;
+    const char* ids;
+    int type;  // the first-order type index with NODE_ORDER 1
+  };
+  const Case cases[] = {
+      {"tetrahedron", "310", "1 2 3 4 5 6 7 8 9 10", kTetra},
+      {"prism", "315", "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15", kPrism},
+      {"pyramid as a prism with a collapsed side edge", "315", "1 2 3 4 5 6 7 8 9 1 11 12 13 14 15",
+       kPyramid},
+      {"hexahedron", "320", "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20", kHexa},
+      {"triangle", "206", "1 2 3 4 5 6", kTriangle},
+      {"quadrilateral", "208", "1 2 3 4 5 6 7 8", kQuad},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    noryx_element_types = element_types(true);
+    const ReadElement second = read_element(*ReadSolid(c.code, c.ids));
+    noryx_element_types = element_types(false);
+    const ReadElement first = read_element(*ReadSolid(c.code, c.ids));
+    EXPECT_EQ(first.type, c.type);
+    ASSERT_LT(first.nodes.size(), second.nodes.size());
+    EXPECT_EQ(first.nodes,
+              std::vector<int>(second.nodes.begin(), second.nodes.begin() + first.nodes.size()));
+  }
+}
+
+// The element of the corners of a second-order hexahedron of the unit cube is that
+// cube: volume 1, where the first eight ids of the entry span no volume.
+TEST_F(NoryxReaderTest, NodeOrderOneGivesASecondOrderHexahedronItsVolume) {
   noryx_element_types = element_types(false);
-  const auto tetra = ReadSolid("304", "1 2 3 4");
-  EXPECT_EQ((*tetra->solids)[0].typeIndex, kTetra);
-  // The linear type's order places the first ids of the entry.
-  const auto hexa = ReadSolid("320", "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20");
-  EXPECT_EQ((*hexa->solids)[0].typeIndex, kHexa);
-  EXPECT_EQ(hexa->solids->nodeList.Count(), 8);
-  EXPECT_EQ(node_list(*hexa->solids, 0, 8), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+  std::string grid = "GRID\n";
+  int id = 0;
+  for (int k = 0; k <= 2; ++k) {
+    for (int j = 0; j <= 2; ++j) {
+      for (int i = 0; i <= 2; ++i) {
+        grid += std::to_string(++id) + " " + std::to_string(0.5 * i) + " " +
+                std::to_string(0.5 * j) + " " + std::to_string(0.5 * k) + "\n";
+      }
+    }
+  }
+  // Grid id of (i, j, k) in half steps: 1 + i + 3 j + 9 k. The native order of the
+  // 20-node hexahedron: corner, mid-side, corner ... around the bottom, the four
+  // vertical mid-sides, then the top the same way.
+  const std::string entry = "1 320 1 1 2 3 6 9 8 7 4 10 12 18 16 19 20 21 24 27 26 25 22\n";
+  VX_Mesh mesh(0);
+  ReadFile(&mesh, grid + "      -1\nCONC\n" + entry + "      -1\n");
+  ASSERT_EQ(mesh.solids->Count(), 1);
+  ASSERT_EQ(mesh.solids->nodeList.Count(), 8);
+  VX_3dPoint corners[8];
+  for (int k = 0; k < 8; ++k) {
+    const VX_Node& node = (*mesh.nodes)[mesh.solids->nodeList[k]];
+    corners[k] = {node.x, node.y, node.z};
+  }
+  EXPECT_NEAR(solid_volume(VX_SolidShape::hexahedron, corners), 1.0, 1e-12);
+}
+
+// With NODE_ORDER 2 and EDGE_ORDER 2 a six-node triangle entry has the seven-node
+// type, whose centre node no entry gives: the stop says so, instead of failing to find
+// a node -1.
+TEST_F(NoryxReaderTest, ATypeWithANodeNoEntryGivesStopsSayingWhy) {
+  noryx_element_types.triangle6 = entry(kTriangle6, 7, {1, 4, 2, 5, 3, 6});
+  VX_Mesh mesh(0);
+  EXPECT_STOP(ReadCards(&mesh, "CONC\n5 206 1 1 2 3 4 5 6\n      -1\n"), 1,
+              "Error in line 2 of mesh file mesh: element 5 \\(code 206\\) gives 6 node ids, "
+              "but the element type that NODE_ORDER and EDGE_ORDER choose for it has 7 nodes, "
+              "and no entry of a mesh file gives its node 7");
 }
 
 TEST_F(NoryxReaderTest, UnkeptSolidsAreReadAndDropped) {
@@ -426,8 +507,9 @@ TEST_F(NoryxReaderTest, MissingNodeStopsWithMesh1) {
   const Case cases[] = {
       {"1 304 1 1 2 3 4\n2 304 1 1 2 99 4\n3 304 1 99 98 2 1\n",
        "Node(98) of 2-th node in Solid Element(3) is not found."},
-      {"1 304 1 1 2 3 4\n4 204 1 1 77 3 4\n", "Node(77) of 2-th node in Facet Element(4) is not found."},
-      {"6 101 1 55\n", "Node(55) of 1-th node in Point Element(6) is not found."},
+      {"1 304 1 1 2 3 4\n4 204 1 1 77 3 4\n",
+       "Node(77) of 2-th node in Facet Element(4) is not found."},
+      {"1 304 1 1 2 3 4\n6 101 1 55\n", "Node(55) of 1-th node in Point Element(6) is not found."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.elements);
@@ -465,6 +547,64 @@ TEST_F(NoryxReaderTest, UnreadableNumbersStopNamingFileAndLine) {
     EXPECT_STOP(ReadCards(&mesh, c.text), 1,
                 "Error in line " + std::to_string(c.line) + " of mesh file mesh: ");
   }
+}
+
+// Files that would give a mesh without elements, or nodes that would put a wrong
+// position into the field, stop the read naming the file (and the line, the node or
+// the element).
+TEST_F(NoryxReaderTest, MeshFilesThatCannotGiveAFieldStopNamingTheFile) {
+  const std::string tetra =
+      "GRID\n1 0 0 0\n2 1 0 0\n3 0 1 0\n4 0 0 1\n      -1\nCONC\n1 304 1 1 2 3 4\n      -1\n";
+  std::string utf16 = "\xff\xfe";
+  for (char c : tetra) utf16 += std::string(1, c) + '\0';
+  struct Case {
+    const char* what;
+    std::string text;
+    int code;
+    const char* message;
+  };
+  const std::string noElements = "^Error in mesh file mesh: no elements read\\.\n Job stops\\.\n$";
+  const Case cases[] = {
+      {"empty", "", 1, noElements.c_str()},
+      {"binary",
+       std::string("\x7f"
+                   "ELF\x02\x01\x01\0\0\0\n\x03\0>\0\x01\0\0\0",
+                   19),
+       1, noElements.c_str()},
+      {"gzip", std::string("\x1f\x8b\x08\0\0\0\0\0\0\x03\xcb\x48\xcd\xc9\xc9\x07\0", 17), 1,
+       noElements.c_str()},
+      {"UTF-16", utf16, 1, noElements.c_str()},
+      {"no element block", "GRID\n1 0 0 0\n2 1 0 0\n      -1\n", 1, noElements.c_str()},
+      {"NaN coordinate", "GRID\n1 0 0 0\n2 nan 0 0\n", 1,
+       "^Error in line 3 of mesh file mesh: a coordinate of node 2 is not a finite number\\."},
+      {"infinite coordinate", "GRID\n1 0 0 0\n2 0 0 0\n7 0 -inf 0\n", 1,
+       "^Error in line 4 of mesh file mesh: a coordinate of node 7 is not a finite number\\."},
+      {"coordinate beyond a double", "GRID\n5 1e999 0 0\n", 1,
+       "Error in line 2 of mesh file mesh: a coordinate of node 5"},
+      {"NaN in the fixed layout",
+       "GRID (I8,3E14.5)\n       3           NaN   0.00000E+00   0.00000E+00\n", 1,
+       "Error in line 2 of mesh file mesh: a coordinate of node 3"},
+      {"node defined twice",
+       "GRID\n1 0 0 0\n2 1 0 0\n3 0 1 0\n2 5 5 5\n4 0 0 1\n      -1\nCONC\n1 304 1 1 2 3 4\n", 1,
+       "^\\*\\* Error:MESH-1 \\*\\* Node\\(2\\) is defined twice in mesh file mesh\\.\n$"},
+      {"solid entered twice", tetra + "CONC\n1 304 1 1 2 3 4\n      -1\n", 6,
+       "^\\*\\* Error:MESH-6 \\*\\* Solid element:1 is entered twice in mesh file mesh\\.\n$"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VX_Mesh mesh(0);
+    EXPECT_STOP(ReadFile(&mesh, c.text), c.code, c.message);
+    CheckText();
+  }
+  // A name that leads to no data at all.
+  ASSERT_EQ(symlink("/dev/null", dir.File("null_mesh").c_str()), 0);
+  check_stream = std::fopen(dir.File("check").c_str(), "w");
+  VX_TextFile file("null_mesh");
+  VX_Mesh mesh(0);
+  EXPECT_STOP(mesh.ReadFile(&file, 1, true, true, true, true), 1,
+              "^Error in mesh file null_mesh: no elements read\\.");
+  EXPECT_NE(CheckText().find("Error in mesh file null_mesh: no elements read.\n"),
+            std::string::npos);
 }
 
 // The system's writer layout: "GRID    (I12,3E24.15)" node lines, then entries of three

@@ -10,6 +10,7 @@
 
 #include "io/VX_File.h"
 #include "mesh/FacetTestSupport.h"
+#include "mesh/core/VX_MeshSettings.h"
 #include "mesh/core/VX_PotentialInterfaces.h"
 #include "mesh/data/VX_ElementTypeTable.h"
 #include "support/BoxMesh.h"
@@ -33,7 +34,7 @@ class InterfaceTest : public ::testing::Test {
   void TearDown() override {
     potential_interface_count = 0;
     mesh_run_context.solidPotential = nullptr;
-    mesh_run_context.extendTotal = false;
+    mesh_settings = {};
   }
   std::unique_ptr<VX_Mesh> Box(int nx, int ny, int nz, const std::vector<int>& materials) {
     auto mesh = box_mesh(nx, ny, nz);
@@ -136,12 +137,12 @@ TEST_F(InterfaceTest, ExtendTotalTakesRegionSolidsThatTouchTheOutside) {
   // 2 x 2 x 2 cells, cell 0 outside every region, the rest in region 1; cell 7 meets
   // cell 0 at a single node.
   for (bool extend : {false, true}) {
-    mesh_run_context.extendTotal = extend;
+    mesh_settings.extendTotal = extend;
     auto mesh = Box(2, 2, 2, {0, 2, 2, 2, 2, 2, 2, 2});
     for (int s = 1; s < 8; ++s) EXPECT_EQ(region(*mesh, s), extend ? 0 : 1) << s;
   }
   // Only a solid that touches the outside leaves: solid 2 of a row meets solid 1 only.
-  mesh_run_context.extendTotal = true;
+  mesh_settings.extendTotal = true;
   auto row = Box(3, 1, 1, {0, 2, 2});
   EXPECT_EQ(region(*row, 1), 0);
   EXPECT_EQ(region(*row, 2), 1);

@@ -204,25 +204,59 @@ TEST(SurfaceFacets, ExcludedSolidsGiveNoFaces) {
   }
 }
 
-TEST(SurfaceFacets, FaceOfThreeSolidsStaysASurfaceFacetWithAWarning) {
-  CheckCapture check;
-  auto mesh = box_mesh(2, 1, 1);
-  // A third solid on the nodes of the first: every face of solid 0 is met twice more.
-  VX_SolidElementArray& solids = *mesh->solids;
-  const std::vector<int> nodes(solids.nodeList.Array() + solids[0].nodeStart,
-                               solids.nodeList.Array() + solids[0].nodeStart + 8);
-  int* copy = solids.Append(99, solids[0].typeIndex, 1, 8);
-  for (int m = 0; m < 8; ++m) copy[m] = nodes[static_cast<size_t>(m)];
-  const Counts got = build(*mesh);
-  EXPECT_EQ(got.all, 18);
-  // The five outer faces of solid 0 merge with the copy on the same side (the copy is
-  // dropped); the shared face merges solids 0 and 1 and keeps the copy's record apart.
-  EXPECT_EQ(got.distinct, 12);
-  const std::string text = check.Text();
-  EXPECT_NE(text.find(" **** Warning: 1 faces of Mesh 0 belong to more than two solids"),
-            std::string::npos)
-      << text;
-  EXPECT_NE(text.find("nodes 2 5 11 8)"), std::string::npos) << text;
+// Faces that do not pair, one solid on each side, would stay surface facets inside the
+// model, where the far boundary fixes them: the merge stops naming the face and the
+// solids instead.
+TEST(SurfaceFacets, FacesThatDoNotPairStopNamingTheSolids) {
+  struct Case {
+    const char* what;
+    int nx;
+    void (*spoil)(VX_Mesh& mesh);
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a hexahedron entered twice", 1,
+       [](VX_Mesh& mesh) {
+         VX_SolidElementArray& solids = *mesh.solids;
+         const std::vector<int> nodes(solids.nodeList.Array(), solids.nodeList.Array() + 8);
+         int* copy = solids.Append(99, solids[0].typeIndex, 1, 8);
+         for (int m = 0; m < 8; ++m) copy[m] = nodes[static_cast<size_t>(m)];
+       },
+       "^\\*\\* Error:MESH-6 \\*\\* Solid elements 1 and 99 of Mesh 0 lie on the same side of "
+       "the face with nodes( [0-9]+){4}: an element entered twice, or elements that overlap\\.\n$"},
+      {"an inverted neighbour", 2,
+       [](VX_Mesh& mesh) {
+         int* list = mesh.solids->nodeList.Array() + (*mesh.solids)[1].nodeStart;
+         for (int k = 0; k < 4; ++k) std::swap(list[k], list[k + 4]);
+       },
+       "Solid elements 1 and 2 of Mesh 0 lie on the same side of the face with nodes 2 5 11 8:"},
+      {"a face of three solids", 2,
+       [](VX_Mesh& mesh) {
+         // A third hexahedron on the face between the two, over new nodes elsewhere.
+         VX_SolidElementArray& solids = *mesh.solids;
+         std::vector<int> nodes(solids.nodeList.Array() + solids[1].nodeStart,
+                                solids.nodeList.Array() + solids[1].nodeStart + 8);
+         for (int m : {1, 2, 5, 6}) {
+           VX_Node node = (*mesh.nodes)[nodes[static_cast<size_t>(m)]];
+           node.id += 100;
+           node.y += 5.0;
+           nodes[static_cast<size_t>(m)] = mesh.nodes->Count();
+           mesh.nodes->Append(node);
+         }
+         int* third = solids.Append(99, solids[1].typeIndex, 1, 8);
+         for (int m = 0; m < 8; ++m) third[m] = nodes[static_cast<size_t>(m)];
+       },
+       "^\\*\\* Error:MESH-6 \\*\\* The face with nodes 2 5 11 8 of Mesh 0 belongs to more than "
+       "two solid elements: 1, 2 and 99\\.\n$"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CheckCapture check;
+    auto mesh = box_mesh(c.nx, 1, 1);
+    c.spoil(*mesh);
+    mesh->CollectSolidFaces();
+    EXPECT_STOP(MergeIncidentFacets(*mesh), 6, c.message);
+  }
 }
 
 // A hybrid box: hexahedra in the material block, six tetrahedra in every air cell. A

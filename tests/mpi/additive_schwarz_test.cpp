@@ -9,19 +9,12 @@
 #include "domain/VX_DomainPreconditioners.h"
 #include "domain/VX_DomainVectors.h"
 #include "matrix/solver/VX_SolverKind.h"
+#include "support/ScalarValue.h"
 #include "support/SlabSystem.h"
 
 namespace {
 
-template <class T>
-T value_of(double re, double im) {
-  if constexpr (std::is_same<T, double>::value) {
-    (void)im;
-    return re;
-  } else {
-    return T(re, im);
-  }
-}
+using vxtest::value_of;
 
 template <class T>
 class AdditiveSchwarzMpiTest : public ::testing::Test {};

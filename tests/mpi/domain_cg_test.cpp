@@ -16,22 +16,17 @@
 #include "matrix/solver/VX_SolverKind.h"
 #include "matrix/sparse/VX_SparseSymmetricMatrix.h"
 #include "mpi/MpiStops.h"
+#include "support/AllocationCount.h"
+#include "support/ScalarValue.h"
 #include "support/SlabSystem.h"
+#include "support/TestSupport.h"
 
 namespace {
 
 using Complex = std::complex<double>;
 constexpr int kBlock = 1;  // the slab's nodes follow an empty block 0
 
-template <class T>
-T value_of(double re, double im) {
-  if constexpr (std::is_same<T, double>::value) {
-    (void)im;
-    return re;
-  } else {
-    return T(re, im);
-  }
-}
+using vxtest::value_of;
 
 // A smooth manufactured solution at global node g (complex values for complex T).
 template <class T>
@@ -126,11 +121,7 @@ void expect_same_everywhere(int value) {
   for (int v : values) EXPECT_EQ(v, values[0]);
 }
 
-int count_of(const std::string& text, const std::string& piece) {
-  int count = 0;
-  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++count;
-  return count;
-}
+using vxtest::count_of;
 
 // Every test works on this process's own domain.
 class DomainCG : public ::testing::Test {
@@ -397,6 +388,39 @@ TEST_F(DomainCG, ZeroPivotStopsEveryProcess) {
   VX_DomainEquations<double> equation(&record, A.get(), &s);
   set_global(*equation.GetLoadVector(), s.slab, std::vector<double>(static_cast<size_t>(s.slab.NumGlobal()), 1.0), true);
   EXPECT_STOP(equation.Solve(), 1, "Zero division Incomplete Cholesky Dicomposition at  [0-9]+\\.");
+}
+
+// After the first solve has set up the factor and the work vectors, the allocations of
+// a solve do not depend on how many iterations it takes: one iteration (products,
+// exchanges, reductions, substitution) allocates nothing, on every process count.
+TEST_F(DomainCG, AnIterationAllocatesNothing) {
+  vxtest::SolverFiles files;
+  vxtest::SlabSystem s(8, mpi_size(), mpi_rank());
+  auto A = s.Matrix<double>();
+  cg_iteration record = record_of(1e-12, 1);
+  VX_DomainEquations<double> equation(&record, A.get(), &s);
+  const std::vector<double> smooth = manufactured<double>(s.slab);
+  set_global(*equation.GetLoadVector(), s.slab, global_rhs(s.slab, smooth, 0.0), true);
+  equation.Solve();
+
+  struct Run {
+    long allocations;
+    int iterations;
+  };
+  const auto solve = [&](double tolerance) {
+    record.tolerance = tolerance;
+    set_global(*equation.GetLoadVector(), s.slab, global_rhs(s.slab, smooth, 0.0), true);
+    equation.GetSolutionVector()->Zero();
+    vxtest::AllocationCount count;
+    equation.Solve();
+    return Run{count.Count(), record.bestIteration};
+  };
+  const Run few = solve(1e-2);
+  const Run many = solve(1e-12);
+  ASSERT_LT(few.iterations, many.iterations);
+  EXPECT_EQ(many.allocations, few.allocations)
+      << (many.allocations - few.allocations) << " allocations in "
+      << (many.iterations - few.iterations) << " more iterations";
 }
 
 }  // namespace

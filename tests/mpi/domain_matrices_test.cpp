@@ -8,19 +8,12 @@
 #include "basic/VX_Process.h"
 #include "domain/VX_DomainSymmetricMatrices.h"
 #include "domain/VX_DomainVectors.h"
+#include "support/ScalarValue.h"
 #include "support/SlabSystem.h"
 
 namespace {
 
-template <class T>
-T value_of(double re, double im) {
-  if constexpr (std::is_same<T, double>::value) {
-    (void)im;
-    return re;
-  } else {
-    return T(re, im);
-  }
-}
+using vxtest::value_of;
 
 // The slab system of this process (process_rank is set by the test program's
 // environment), with its put/gets and the global test vector

@@ -11,19 +11,12 @@
 #include "domain/VX_DomainPutGetProfiles.h"
 #include "domain/VX_DomainVectors.h"
 #include "domain/VX_PutGet.h"
+#include "support/ScalarValue.h"
 #include "support/SlabLaplace.h"
 
 namespace {
 
-template <class T>
-T value_of(double re, double im) {
-  if constexpr (std::is_same<T, double>::value) {
-    (void)im;
-    return re;
-  } else {
-    return T(re, im);
-  }
-}
+using vxtest::value_of;
 
 // The slab Laplacian's unknowns as block 1 of a two-block distributed vector; block 0
 // holds one unknown of each domain's own (never shared, never masked). The slab's

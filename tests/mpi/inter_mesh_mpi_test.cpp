@@ -23,6 +23,7 @@
 #include "postfile/VX_ResultWriter.h"
 #include "potential/VX_A_Phi_Potentials.h"
 #include "potential/VX_MeshPotentials.h"
+#include "support/InterMeshSlots.h"
 #include "support/JobStop.h"
 #include "support/TestSupport.h"
 
@@ -317,16 +318,16 @@ class InterMeshPotentials : public InterMeshMpi {
  protected:
   void SetUp() override {
     InterMeshMpi::SetUp();
-    install_inter_mesh_boundary();
+    vxtest::use_inter_mesh_boundary();
     savedConditions = potential_boundary_conditions;
     potential_boundary_conditions = &fixer;
-    savedEdgeOnly = edge_only_option;
-    edge_only_option = 0;
+    savedEdgeOnly = potential_settings.edge_only_option;
+    potential_settings.edge_only_option = 0;
     system_blocks = std::make_unique<SystemBlocks>();
   }
   void TearDown() override {
     system_blocks.reset();
-    edge_only_option = savedEdgeOnly;
+    potential_settings.edge_only_option = savedEdgeOnly;
     potential_boundary_conditions = savedConditions;
     make_mesh_set_put_get_profiles = nullptr;
     InterMeshMpi::TearDown();

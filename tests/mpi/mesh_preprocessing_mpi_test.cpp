@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "MpiStops.h"
+#include "basic/VX_AnalysisType.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_Geometry.h"
 #include "basic/VX_MPI_Impl.h"
@@ -14,11 +15,13 @@
 #include "io/VX_RunFiles.h"
 #include "mesh/PreprocessingSteps.h"
 #include "mesh/core/VX_MeshSet.h"
+#include "mesh/core/VX_MeshSettings.h"
 #include "mesh/data/VX_MeshMaterialList.h"
 #include "mesh/io/VX_DomainMeshLoading.h"
 #include "mesh/part/VX_MeshSetPreprocessing.h"
 #include "mesh/topo/VX_SurfaceFacets.h"
 #include "support/BoxMesh.h"
+#include "support/InterMeshSlots.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -68,13 +71,13 @@ class MeshPreprocessingMpi : public ::testing::Test {
     mesh_run_context.faceIsConductor = &no;
     mesh_run_context.faceIsThinConductor = &no;
     mesh_run_context.solidPotential = &total_potential;
-    mesh_input.inputMeshFile = 0;
+    mesh_settings.inputMeshFile = 0;
     mesh_input.generateBoxMesh = &generate_row;
     VX_MeshPreprocessing& pre = mesh_preprocessing;
     pre = VX_MeshPreprocessing();
-    pre.divisionMethod = 2;
-    pre.blocks[0] = mpi_size();
-    pre.statorDomains = mpi_size();
+    mesh_settings.divisionMethod = 2;
+    mesh_settings.blockDivisions[0] = mpi_size();
+    mesh_settings.noStatorMeshes = mpi_size();
     pre.createFarBoundaries = &no_far_boundaries;
     boundary_facet_takers = VX_BoundaryFacetTakers();
     boundary_facet_takers.farBoundary = &vxtest::take_all_as_far;
@@ -88,6 +91,8 @@ class MeshPreprocessingMpi : public ::testing::Test {
     if (check_stream) std::fclose(check_stream);
     check_stream = nullptr;
     mesh_run_context = savedContext;
+    mesh_settings = {};
+    analysis_type = {};
     mesh_preprocessing = savedPre;
     boundary_facet_takers = savedTakers;
     mesh_input = savedInput;
@@ -119,7 +124,7 @@ struct DomainFigures {
 // refinement numbers thousands of new nodes and solids above its own ids.
 TEST_F(MeshPreprocessingMpi, BlockDivisionRunsUpToTheInterMeshBoundary) {
   const int size = mpi_size();
-  mesh_preprocessing.refine = 4;
+  mesh_settings.refineLevel = 4;
   VX_MeshSet set(size);
   {
     vxtest::ThrowingStops stops;
@@ -173,7 +178,7 @@ TEST_F(MeshPreprocessingMpi, BlockDivisionRunsUpToTheInterMeshBoundary) {
 TEST_F(MeshPreprocessingMpi, InterMeshFacesLeaveTheSurfaceBeforeTheFarBoundaryTakesIt) {
   const int size = mpi_size();
   if (size < 2) GTEST_SKIP() << "needs two domains";
-  install_inter_mesh_boundary();
+  vxtest::use_inter_mesh_boundary();
   VX_MeshSet set(size);
   mesh_set_pre_processing(set);
   ASSERT_TRUE(set.interMeshBoundary);

@@ -12,6 +12,7 @@
 #include "io/VX_PostFileOut.h"
 #include "io/VX_RunFiles.h"
 #include "mesh/core/VX_MeshSet.h"
+#include "mesh/core/VX_MeshSettings.h"
 #include "postfile/VX_NORYX_PostFileType.h"
 #include "postfile/VX_PostGeometry.h"
 #include "support/BoxMesh.h"
@@ -60,8 +61,8 @@ class PostFilesMpi : public ::testing::Test {
 // to the next thousand: from the meshes alone, and from the callers' values 999, 1000,
 // 1999 and 2000 over meshes whose ids stay below them.
 TEST_F(PostFilesMpi, PostMaxIdsAgreeOnEveryProcess) {
-  const int savedMaterial = mesh_run_context.solidMaterialMaxId;
-  mesh_run_context.solidMaterialMaxId = 7;
+  const int savedMaterial = mesh_settings.solidMaterialMaxId;
+  mesh_settings.solidMaterialMaxId = 7;
   VX_MeshSet meshSet(mpi_size());
   fill_domain(meshSet.OwnMesh());
   const int last = mpi_size() - 1;
@@ -89,7 +90,7 @@ TEST_F(PostFilesMpi, PostMaxIdsAgreeOnEveryProcess) {
       EXPECT_EQ(e, c[1]) << c[0];
     }
   }
-  mesh_run_context.solidMaterialMaxId = savedMaterial;
+  mesh_settings.solidMaterialMaxId = savedMaterial;
 }
 
 // Every process writes the post geometry of its own domain into its own run directory;

@@ -13,6 +13,7 @@
 #include "matrix/block/VX_BlockMatrix.h"
 #include "matrix/block/VX_BlockVector.h"
 #include "matrix/block/VX_BlockVectorProfile.h"
+#include "support/ScalarValue.h"
 #include "support/SlabLaplace.h"
 
 namespace {
@@ -32,16 +33,7 @@ class ExchangeTest : public ::testing::Test {};
 using Scalars = ::testing::Types<double, std::complex<double>>;
 TYPED_TEST_SUITE(ExchangeTest, Scalars);
 
-// A value with a non-zero imaginary part in the complex case.
-template <class T>
-T value_of(double re, double im) {
-  if constexpr (std::is_same<T, double>::value) {
-    (void)im;
-    return re;
-  } else {
-    return T(re, im);
-  }
-}
+using vxtest::value_of;
 
 VX_PutGetVectorProfile* make_list(int to, const std::vector<std::pair<int, bool>>& entries) {
   auto* list = new VX_PutGetVectorProfile();

@@ -13,6 +13,7 @@
 #include "basic/VX_Geometry.h"
 #include "element/type/QUAD_N8E4.h"
 #include "io/VX_File.h"
+#include "mesh/core/VX_MeshSettings.h"
 #include "mesh/gen/VX_Geometry.h"
 #include "mesh/gen/VX_Mesh2Dto3DTranslater.h"
 #include "mesh/io/VX_DomainMeshLoading.h"
@@ -45,14 +46,12 @@ class Mesh2Dto3DTest : public vxtest::PostMeshFixture {
  protected:
   void SetUp() override {
     PostMeshFixture::SetUp();
-    savedUnit = mesh_unit;
     savedJudge = distance_judge;
     savedTypes = noryx_element_types;
-    mesh_unit = 0;
     set_distance_judge(1e-4);
   }
   void TearDown() override {
-    mesh_unit = savedUnit;
+    mesh_settings = {};
     set_distance_judge(savedJudge);
     noryx_element_types = savedTypes;
     PostMeshFixture::TearDown();
@@ -84,7 +83,6 @@ class Mesh2Dto3DTest : public vxtest::PostMeshFixture {
   }
 
   int offset = 0;
-  int savedUnit = 0;
   double savedJudge = 0.0;
   VX_NoryxElementTypes savedTypes;
 };
@@ -163,10 +161,10 @@ TEST_F(Mesh2Dto3DTest, PlanarSectionSweepsIntoOneLayerOfSolids) {
 }
 
 TEST_F(Mesh2Dto3DTest, MillimetreSectionIsScaledOnceAndWrittenInMetres) {
-  mesh_unit = 1;
+  mesh_settings.meshUnit = 1;
   Planar g(0.002);
   Translate(g, "GRID\n1 0 0 0\n2 1000 0 0\n3 0 1000 0\n      -1\nCONC\n1 203 1 1 2 3\n      -1\n");
-  EXPECT_EQ(mesh_unit, 0);
+  EXPECT_EQ(mesh_settings.meshUnit, 0);
   std::unique_ptr<VX_Mesh> mesh = ReadTranslated();
   EXPECT_NEAR(total_volume(*mesh), 0.5 * 0.002, 1e-15);
 }
@@ -320,6 +318,30 @@ TEST_F(Mesh2Dto3DTest, ElementsThatCannotBeSweptStopTheJob) {
               "Node\\(4\\) of 3-th node in Facet Element\\(3\\) is not found");
 }
 
+// Translated ids beyond the eight columns of WIDE 0 go into the wide node layout, and
+// the translated file reads back with every node.
+TEST_F(Mesh2Dto3DTest, NodeIdsBeyondEightColumnsAreWrittenInTheWideLayout) {
+  Planar g(1.0);
+  const std::string text = Translate(g,
+                                     "GRID\n1 0 0 0\n2 1 0 0\n60000000 1 1 0\n      -1\nCONC\n"
+                                     "10 203 1 1 2 60000000\n      -1\n");
+  EXPECT_EQ(text.rfind("GRID    (I12,3E24.15)\n", 0), 0u) << text.substr(0, 40);
+  std::unique_ptr<VX_Mesh> mesh = ReadTranslated();
+  EXPECT_EQ(mesh->nodes->Count(), 6);
+  EXPECT_EQ(mesh->nodes->max, 120001000);
+  EXPECT_NEAR(total_volume(*mesh), 0.5, 1e-12);
+}
+
+// A negative property number belongs to no material: it stops naming the element
+// instead of leaving its solids out.
+TEST_F(Mesh2Dto3DTest, ANegativePropertyNumberStopsTheJob) {
+  Planar g(1.0);
+  EXPECT_STOP(Translate(g,
+                        "GRID\n1 0 0 0\n2 1 0 0\n3 1 1 0\n      -1\nCONC\n"
+                        "10 203 -3 1 2 3\n      -1\n"),
+              1, "element 10 has the negative property number -3");
+}
+
 TEST_F(Mesh2Dto3DTest, NodeIdsBeyondTheIntRangeStopTheJob) {
   Planar g(1.0);
   // 1,073,000,000 gives the offset 1,073,001,000 and the largest id 2,146,001,000.
@@ -338,8 +360,8 @@ namespace {
 TEST_F(Mesh2Dto3DTest, MeshLoadingTranslatesByTheModelGeometry) {
   const VX_MeshInput savedInput = mesh_input;
   model_geometry = std::make_unique<Planar>(0.5);
-  mesh_input.inputMeshFile = 2;
-  mesh_input.geometryKind = 1;
+  mesh_settings.inputMeshFile = 2;
+  mesh_settings.geometryKind = 1;
   mesh_input.translateMesh = &translate_2d_mesh_file;
   const std::string section =
       "GRID\n1 0 0 0\n2 1 0 0\n3 1 1 0\n4 0 1 0\n      -1\nCONC\n1 204 3 1 2 3 4\n      -1\n";

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "element/VX_IntegrationRules.h"
@@ -12,6 +13,7 @@
 #include "mesh/core/VX_MeshRunContext.h"
 #include "potential/VX_A_Assembly.h"
 #include "potential/VX_A_Phi_Potentials.h"
+#include "support/AllocationCount.h"
 #include "support/BoxMesh.h"
 #include "support/JobStop.h"
 
@@ -329,6 +331,40 @@ TEST_F(AAssemblyTest, JouleHeatOfAUniformFieldSumsToTheVolume) {
   EXPECT_EQ(A->ElementJouleHeat(ref, edgeField), 0.0);
   A->DeleteCurrentoElementMatrix();
   APhi->DeleteCurrentoElementMatrix();
+}
+
+// Assembly finds its storage positions once per element and adds through them: the
+// allocations of one assembly into an existing matrix do not grow with the number of
+// elements, so the per-element loop allocates nothing (A and A-Phi unknowns, magnetic
+// and conductivity matrices, one element and 27 of every shape).
+TEST_F(AAssemblyTest, AssemblyAllocatesNothingPerElement) {
+  for (vxtest::BoxCells cells :
+       {vxtest::BoxCells::Hexahedra, vxtest::BoxCells::Tetrahedra, vxtest::BoxCells::Prisms}) {
+    for (bool nodes : {false, true}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(cells)) + (nodes ? " A-Phi" : " A"));
+      long counts[2][2] = {};
+      for (int size : {0, 1}) {
+        MakeBox(size ? 3 : 1, size ? 3 : 1, size ? 3 : 1, cells);
+        auto p = Potentials(nodes);
+        auto K = Matrix();
+        auto C = Matrix();
+        p->AssembleMagneticMatrix(materials.Magnetic(), *K);
+        p->AssembleCurrentMatrix(materials.Conductivities(), *C);
+        {
+          vxtest::AllocationCount count;
+          p->AssembleMagneticMatrix(materials.Magnetic(), *K);
+          counts[size][0] = count.Count();
+        }
+        {
+          vxtest::AllocationCount count;
+          p->AssembleCurrentMatrix(materials.Conductivities(), *C);
+          counts[size][1] = count.Count();
+        }
+      }
+      EXPECT_EQ(counts[1][0], counts[0][0]) << "magnetic matrix";
+      EXPECT_EQ(counts[1][1], counts[0][1]) << "conductivity matrix";
+    }
+  }
 }
 
 }  // namespace

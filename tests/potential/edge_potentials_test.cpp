@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "PeriodicConditions.h"
+#include "basic/VX_AnalysisType.h"
 #include "basic/VX_Lists.h"
 #include "basic/VX_Process.h"
 #include "element/VX_ElementRef.h"
@@ -49,7 +50,7 @@ class EdgePotentialsTest : public ::testing::Test {
   void TearDown() override {
     potential_boundary_conditions = nullptr;
     mesh_run_context.solidIsConductor = nullptr;
-    mesh_run_context.displacement2 = false;
+    analysis_type = {};
   }
 
   static int Position(const VX_PotentialRef& ref) {
@@ -196,7 +197,7 @@ TEST_F(EdgePotentialsTest, SlidingEdgesAreLeftToTheSlidingBoundaryOnlyWithSlidin
     p.Create();
     EXPECT_EQ(p.numVariables, 54);
   }
-  mesh_run_context.displacement2 = true;
+  analysis_type.displacement2 = true;
   VX_A_Potentials p(&mesh);
   p.Create();
   EXPECT_EQ(p.numVariables, 53);

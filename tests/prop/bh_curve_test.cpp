@@ -17,7 +17,7 @@ class BHCurveTest : public vxtest::CardFileTest {
  protected:
   // Reads one curve card group from the text.
   std::unique_ptr<VX_BH_Curve> Curve(const std::string& cards) {
-    return std::unique_ptr<VX_BH_Curve>(read_bh_curve(Open(cards)));
+    return read_bh_curve(Open(cards));
   }
 };
 
@@ -296,8 +296,8 @@ TEST_F(BHCurveTest, BadCurveCardsAreCardErrorsOnTheirLine) {
 }
 
 TEST_F(BHCurveTest, TheCurveBlockReadsEveryCurveInOrderAndFindsThemById) {
-  std::unique_ptr<VX_BH_Curves> curves(
-      read_bh_curves(Open("2 0 0\n4 2 0 0\n0 0\n1000 1.0\n9 2 0 0\n0 0\n10 1.0\n")));
+  std::unique_ptr<VX_BH_Curves> curves =
+      read_bh_curves(Open("2 0 0\n4 2 0 0\n0 0\n1000 1.0\n9 2 0 0\n0 0\n10 1.0\n"));
   ASSERT_EQ(curves->Count(), 2);
   EXPECT_EQ(curves->Find(9), (*curves)[1]);
   EXPECT_EQ(curves->Find(4)->HTable()[1], 1000.0);

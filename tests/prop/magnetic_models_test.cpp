@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "basic/VX_Coordinate.h"
-#include "element/AllocationCount.h"
 #include "element/ElementMesh.h"
 #include "element/ElementTypeTestTypes.h"
 #include "element/VX_ElementRef.h"
 #include "prop/VX_BH_Curve.h"
 #include "prop/VX_MagneticModels.h"
 #include "prop/VX_MaterialConstants.h"
+#include "support/AllocationCount.h"
 #include "support/CardFileTest.h"
 #include "support/JobStop.h"
 
@@ -41,7 +41,7 @@ class MagneticModelTest : public vxtest::CardFileTest {
  protected:
   void SetUp() override {
     CardFileTest::SetUp();
-    curve.reset(read_bh_curve(Open(steel_curve)));
+    curve = read_bh_curve(Open(steel_curve));
     const int solid = mesh.AddMappedSolid(vxtest::solid_type("HEXA_N8E12"), unit_cube_map);
     element = VX_SolidRef(solid, &mesh.mesh);
     point = VX_ElementPoint{&element, 0.3, -0.2, 0.5};
@@ -301,6 +301,7 @@ TEST_F(MagneticModelTest, LaminationAndAnisotropyCardErrors) {
       {"negative MU", &read_anisotropic_model, "0 1 1 1 -1 1 1\n"},
       {"negative system", &read_anisotropic_model, "-2 1 1 1 1 1 1\n"},
       {"axis without curve and MU 0", &read_anisotropic_model, "0 1 0 1 1 0 1\n"},
+      {"axis MU 1e-300", &read_anisotropic_model, "0 1 0 1 1 1e-300 1\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

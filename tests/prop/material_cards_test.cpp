@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "basic/VX_Coordinate.h"
+#include "mesh/core/VX_MeshSettings.h"
 #include "mesh/core/VX_PotentialInterfaces.h"
 #include "prop/VX_MaterialConstants.h"
 #include "prop/VX_PropertiesSet.h"
@@ -18,14 +19,14 @@ namespace {
 std::vector<std::string> made;
 
 template <int kind>
-VX_MagneticProperty* record_model(VX_TextFile*, const MagneticModelCard& card) {
+std::unique_ptr<VX_MagneticProperty> record_model(VX_TextFile*, const MagneticModelCard& card) {
   static const char* const names[] = {"",          "anisotropic", "laminated",  "",
                                       "coupled2D", "temperature", "hysteresis", "isotropic"};
   char text[120];
   std::snprintf(text, sizeof text, "%s %d %g %g", names[kind], card.curveId, card.mu / mu0,
                 card.packing);
   made.emplace_back(text);
-  return new VX_MagneticProperty(kind);
+  return std::make_unique<VX_MagneticProperty>(kind);
 }
 
 MaterialAnalysis linear_static() {
@@ -67,6 +68,7 @@ class MaterialCardTest : public vxtest::CardFileTest {
     release_mat_property_region(thin_element_criterion.region);
     thin_element_criterion = ThinElementCriterion();
     material_block = MaterialBlock();
+    mesh_settings = {};
     CardFileTest::TearDown();
   }
   // Reads the material block from the cards for the analysis; the set becomes the
@@ -95,7 +97,7 @@ TEST_F(MaterialCardTest, NoMaterialsLeaveBothListsEmptyAndTheTablePrintsItsHeadO
   EXPECT_EQ(p.solids->Count(), 0);
   EXPECT_EQ(p.faces->Count(), 0);
   EXPECT_EQ(p.curves, nullptr);
-  EXPECT_EQ(material_block.extendTotal, 1);
+  EXPECT_TRUE(mesh_settings.extendTotal);
   EXPECT_EQ(table_of(*p.solids),
             stars +
                 "\n*                     Material properties           no_mat_propertie =     0 "
@@ -180,6 +182,12 @@ TEST_F(MaterialCardTest, ValuesOutsideTheirChecksAreCardErrorsOnTheirLine) {
       {"PACKING above 1", nonlinear_static(), "1 0 0\n1 0 3 0.0 0.0 1.5 0 0\n", 2},
       {"negative PACKING", nonlinear_static(), "1 0 0\n1 0 3 0.0 0.0 -0.5 0 0\n", 2},
       {"negative tensor factor", linear_static(), "1 0 0\n1 0 0 -1.0 1.0 0.0 0 0\n0 1 -1 1\n", 3},
+      // Permeabilities whose reluctivity no solve can carry (a NaN field before).
+      {"MU 1e-300", linear_static(), "1 0 0\n1 0 0 0.0 1e-300 0.0 0 0\n", 2},
+      {"MU 1e300", linear_static(), "1 0 0\n1 0 0 0.0 1e300 0.0 0 0\n", 2},
+      {"MU 1e-300 beside a curve", nonlinear_static(), "1 0 0\n1 0 3 0.0 1e-300 0.0 0 0\n", 2},
+      {"permeability tensor factor 0", linear_static(), "1 0 0\n1 0 0 0.0 -1.0 0.0 0 0\n0 1 0 1\n",
+       3},
       {"negative loss coordinate", linear_static(), "1 0 0\n1 0 0 0.0 1.0 0.0 0 1\n-1 7800 1 1\n",
        3},
       {"zero mass density", linear_static(), "1 0 0\n1 0 0 0.0 1.0 0.0 0 1\n0 0 1 1\n", 3},
@@ -242,9 +250,11 @@ TEST_F(MaterialCardTest, NegativeConstantsReadTheTensorCardAndFlagsFollowTheMate
   potential_interface_count = 0;
   EXPECT_EQ(p.solids->smallestId, 5);
   EXPECT_EQ(p.solids->largestId, 7);
+  EXPECT_EQ(mesh_settings.solidMaterialMaxId, 7);  // what the mesh code reads
 
   // A static analysis without steady current carries no current in its conductors.
   Read("1 0 0\n5 0 0 1e6 1.0 0.0 0 0\n", linear_static());
+  EXPECT_EQ(mesh_settings.solidMaterialMaxId, 5);  // the new block's, not the earlier one's
   EXPECT_EQ(Solid(0).solidFlags, conductive_flag | active_flag);
 }
 
@@ -292,7 +302,7 @@ TEST_F(MaterialCardTest, SurfaceCardsMakeTheirKindsAndSetTheRunWideFlags) {
   EXPECT_DOUBLE_EQ(polynomial.skinDepth,
                    std::sqrt(2.0 / (50 * 6.283185307179586 * 5e7 * 2.0 * mu0)));
   EXPECT_TRUE(material_block.impedanceSurfaces);
-  EXPECT_TRUE(material_block.gapSurfaces);
+  EXPECT_TRUE(mesh_settings.gapSurfaces);
   ASSERT_NE(material_block.thinConductorElements, nullptr);
   EXPECT_EQ(material_block.thinConductorElements->Count(), 0);
   EXPECT_EQ(material_block.noSmatIds, 4);

@@ -15,11 +15,7 @@ using vxtest::run_program;
 
 const char* const minimal_input = vxtest::phases_off_input;
 
-int count_of(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
+using vxtest::count_of;
 
 TEST(Program, SingleProcessRunWritesItsRunFiles) {
   RunDirectory dir;
@@ -136,7 +132,10 @@ TEST(Program, ACardErrorReachesTheTerminalStderrAndCheck) {
   dir.Write("input", input_with("1 1 0 0 0 0 1\n", "1 1 0 0 0 0 99999999999\n"));
   const auto result = run_program(dir.Dir(), 1, {});
   EXPECT_EQ(result.exitCode, 1);
-  const std::string message = "Error in card No.7 in file input\n Job stops.\n";
+  // The value is named before the card error.
+  const std::string message =
+      "Field 7 (PARALLEL_NO) of card No.7 in file input is not a valid integer: "
+      "\"99999999999\".\nError in card No.7 in file input\n Job stops.\n";
   EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
   EXPECT_EQ(dir.Read("stderr"), message);
   const std::string check = dir.Read("check");

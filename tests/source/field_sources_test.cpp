@@ -45,7 +45,7 @@ class FieldSourcesTest : public vxtest::CardFileTest {
   void TearDown() override {
     if (stderr_stream) std::fclose(stderr_stream);
     stderr_stream = nullptr;
-    region_factor = 1.0;
+    source_settings = {};
     time_evolutions.SetCount(0);
     CardFileTest::TearDown();
   }
@@ -187,7 +187,7 @@ TEST_F(FieldSourcesTest, AmplitudesAndTheirTable) {
 // The load-vector pass scales by the region factor, skips the kinds without an
 // assembly of their own, and its file reads back into a container of the same sources.
 TEST_F(FieldSourcesTest, LoadVectorsMadeWrittenAndReadBack) {
-  region_factor = 2.0;
+  source_settings.region_factor = 2.0;
   VX_FieldSources made;
   Make(made, 11, magnet_source, {0.0, 1.5, 0.0, -2.0}, 3.0);
   Make(made, 12, sufcur_source);

@@ -82,8 +82,10 @@ class RegionalSourceTest : public vxtest::CardFileTest {
     properties = std::make_unique<VX_PropertiesSet>(MaterialAnalysis{});
     properties->solids = std::make_unique<VX_SolidProperties>();
     current_properties = properties.get();
+    magnetization_at = &magnets_at;  // as the run's wiring installs it
   }
   void TearDown() override {
+    magnetization_at = nullptr;
     current_properties = nullptr;
     if (stderr_stream) std::fclose(stderr_stream);
     stderr_stream = nullptr;
@@ -230,9 +232,9 @@ TEST_F(RegionalSourceTest, TheRegionFactorScalesLoadAndResistance) {
   auto scaled = std::make_unique<VX_RegionalSource>(elmcur_source);
   scaled->regions.push_back(std::make_unique<UniformCurrentRegion>(V3{1, 2, 3}, 1.0));
   sources.Add(std::move(scaled));
-  region_factor = 2.0;
+  source_settings.region_factor = 2.0;
   sources.MakeLoadVectors(set.get(), potentials.get(), FieldSourceSettings{});
-  region_factor = 1.0;
+  source_settings.region_factor = 1.0;
   EXPECT_DOUBLE_EQ((*sources.resistance)(0, 0), 2 * r);
   for (int e = 0; e < 6; ++e) {
     EXPECT_DOUBLE_EQ(Load(*sources.Source(0))[static_cast<size_t>(e)],
@@ -356,7 +358,11 @@ TEST_F(RegionalSourceTest, TheLinearModelOfAMagnetMaterialSubtractsM) {
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(B[k] - mu * H[k], M[k], 1e-12) << e << k;
   }
   sources.reset();
-  EXPECT_EQ(magnetization_at, nullptr);
+  const VX_SolidRef element(0, mesh);
+  VX_ElementPoint point;
+  point.element = &element;
+  double M[3];
+  EXPECT_FALSE(magnetization_at(point, M)) << "the magnets outlive their sources";
 }
 
 // The magnetisation output of a solved element gives back the magnet's M: with edge

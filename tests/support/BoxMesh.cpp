@@ -1,14 +1,5 @@
 #include "support/BoxMesh.h"
 
-#include "element/type/HEXA_N8E12.h"
-#include "element/type/PRISM_N6E9.h"
-#include "element/type/PYRAMID_N5E8.h"
-#include "element/type/QUAD_N4E4.h"
-#include "element/type/QUAD_N8E4.h"
-#include "element/type/TETRA_N10E6.h"
-#include "element/type/TETRA_N4E6.h"
-#include "element/type/TRIANGLE_N3E3.h"
-
 namespace vxtest {
 
 namespace {
@@ -23,16 +14,14 @@ const int tetrahedra[6][4] = {{A, B, D, F}, {A, D, E, F}, {E, D, H, F},
 }  // namespace
 
 void record_element_types() {
-  // The facet types come first, so that the face types the solids create take the
-  // facet registry entries after them.
-  const VX_ElementType* const created[] = {TRIANGLE_N3E3::Instance(), QUAD_N4E4::Instance(),
-                                           QUAD_N8E4::Instance(),     HEXA_N8E12::Instance(),
-                                           TETRA_N4E6::Instance(),    PRISM_N6E9::Instance(),
-                                           PYRAMID_N5E8::Instance(),  TETRA_N10E6::Instance()};
-  const int expected[] = {types::triangle,   types::quadrilateral, types::quadrilateral8,
-                          types::hexahedron, types::tetrahedron,   types::prism,
-                          types::pyramid,    types::tetrahedron10};
-  for (int t = 0; t < 8; ++t) VX_CHECK(created[t]->RegistryIndex() == expected[t]);
+  TRIANGLE_N3E3::Instance();
+  QUAD_N4E4::Instance();
+  QUAD_N8E4::Instance();
+  HEXA_N8E12::Instance();
+  TETRA_N4E6::Instance();
+  PRISM_N6E9::Instance();
+  PYRAMID_N5E8::Instance();
+  TETRA_N10E6::Instance();
 }
 
 int BoxMesh::SolidsPerCell() const {

@@ -1,25 +1,31 @@
 #pragma once
 
+#include "element/type/HEXA_N8E12.h"
+#include "element/type/PRISM_N6E9.h"
+#include "element/type/PYRAMID_N5E8.h"
+#include "element/type/QUAD_N4E4.h"
+#include "element/type/QUAD_N8E4.h"
+#include "element/type/TETRA_N10E6.h"
+#include "element/type/TETRA_N4E6.h"
+#include "element/type/TRIANGLE_N3E3.h"
 #include "mesh/core/VX_Mesh.h"
 
 namespace vxtest {
 
-// Registry indices of the element types the mesh tests use, as record_element_types()
-// creates them.
+// Registry indices of the element types the mesh tests use: the types' fixed entries.
 namespace types {
-constexpr int hexahedron = 0;   // 8 nodes, 12 edges
-constexpr int tetrahedron = 1;  // 4 nodes, 6 edges
-constexpr int prism = 2;        // 6 nodes, 9 edges
-constexpr int pyramid = 3;      // 5 nodes, 8 edges
-constexpr int tetrahedron10 = 4;  // second order: 10 nodes, 6 edges
-constexpr int triangle = 0;       // facets: 3 nodes, 3 edges
-constexpr int quadrilateral = 1;  // 4 nodes, 4 edges
-constexpr int quadrilateral8 = 2;  // 8 nodes, 4 edges
+constexpr int hexahedron = HEXA_N8E12::kRegistryIndex;      // 8 nodes, 12 edges
+constexpr int tetrahedron = TETRA_N4E6::kRegistryIndex;     // 4 nodes, 6 edges
+constexpr int prism = PRISM_N6E9::kRegistryIndex;           // 6 nodes, 9 edges
+constexpr int pyramid = PYRAMID_N5E8::kRegistryIndex;       // 5 nodes, 8 edges
+constexpr int tetrahedron10 = TETRA_N10E6::kRegistryIndex;  // second order: 10 nodes, 6 edges
+constexpr int triangle = TRIANGLE_N3E3::kRegistryIndex;     // facets: 3 nodes, 3 edges
+constexpr int quadrilateral = QUAD_N4E4::kRegistryIndex;    // 4 nodes, 4 edges
+constexpr int quadrilateral8 = QUAD_N8E4::kRegistryIndex;   // 8 nodes, 4 edges
 }  // namespace types
 
 // Creates the element types above, which record their sizes and edge tables in
-// element_type_table, and checks that they took the registry indices above: it must
-// run before the process creates any other element type.
+// element_type_table; any other types the process created before do not move them.
 void record_element_types();
 
 enum class BoxCells {

@@ -56,4 +56,12 @@ std::string mask(const std::string& text, const std::string& path = "");
 // Replaces only the date texts.
 std::string mask_dates(const std::string& text);
 
+// How often piece occurs in text (occurrences may overlap).
+inline int count_of(const std::string& text, const std::string& piece) {
+  int count = 0;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+    ++count;
+  return count;
+}
+
 }  // namespace vxtest

@@ -1,8 +1,8 @@
 #include "analysis/magneto/VX_MagneticStaticAnalysis.h"
 
-#include "analysis/VX_AnalysisType.h"
 #include "analysis/VX_PendingServices.h"
 #include "analysis/VX_TimeSteps.h"
+#include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
 #include "basic/VX_Process.h"
 #include "basic/VX_StopWatch.h"
@@ -39,7 +39,7 @@ void VX_MagneticStaticAnalysis::AssembleLinearMatrices(VX_DomainSymmetricMatrixP
     VX_CHECK(potentials && properties && properties->solids);
     const VX_ElementMaterials materials(*properties->solids);
     potentials->AssembleMagneticMatrix(materials.Magnetic(), *own);
-    if (region_factor != 1.0) *own *= region_factor;
+    if (source_settings.region_factor != 1.0) *own *= source_settings.region_factor;
   }
   VX_CHECK(ffile_system_matrices->State() == 2);
   M.Write(*ffile_system_matrices);
@@ -72,7 +72,7 @@ void VX_MagneticStaticAnalysis::SetStepMatrix() {
     step->Read(*tMatrixFile);
     step->SetFlag(false);
   }
-  if (VX_AnalysisType::Instance().displacement2) {
+  if (analysis_type.displacement2) {
     pending::stop("The sliding terms of the step matrix (SlidingMeshSet)");
   }
 }

@@ -24,11 +24,11 @@ void read_iron_loss_parameters(VX_TextFile* input) {
 // Force regions exist only in runs that ask for them (FORCE_NODAL 2 of the calculation
 // card); in other runs there is nothing to link or release.
 void link_nodal_force_regions() {
-  if (PostOutputOptions::calc_force_nodal == 2) stop("link_nodal_force_regions");
+  if (run_settings.output.calc_force_nodal == 2) stop("link_nodal_force_regions");
 }
 
 void free_nodal_force_regions(int) {
-  if (PostOutputOptions::calc_force_nodal == 2) stop("free_nodal_force_regions");
+  if (run_settings.output.calc_force_nodal == 2) stop("free_nodal_force_regions");
 }
 
 void heat_averaging(VX_MeshSet*) { stop("heat_averaging"); }

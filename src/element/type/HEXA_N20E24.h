@@ -13,6 +13,7 @@
 // each is 1/2 on the line of its own edge and 0 on the lines of the other seven.
 class HEXA_N20E24 : public HEXA_N20, public VX_Singleton<HEXA_N20E24> {
  public:
+  static constexpr int kRegistryIndex = 5;
   void EdgeFunctions(double xi, double eta, double zeta, const double G[3][3],
                      double* W) const override;
   void EdgeWeightGradients(double xi, double eta, double zeta, double* S) const override;

@@ -1,5 +1,6 @@
 #include "element/type/HEXA_N8E12.h"
 
+#include "element/VX_ElementSettings.h"
 #include "element/type/VX_ElementTypeSelection.h"
 
 #include "element/type/QUAD_N4E4.h"
@@ -24,7 +25,7 @@ int hexahedral_thin_test(const double* values, int k, int* kind, int* partner) {
   *partner = p;
   const double across = values[q] > values[r] ? values[q] : values[r];
   const double along = values[k] < values[p] ? values[k] : values[p];
-  return across * thin_criterion <= along ? 1 : 0;
+  return across * element_settings.thin_criterion <= along ? 1 : 0;
 }
 
 }  // namespace

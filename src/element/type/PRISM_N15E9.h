@@ -7,6 +7,7 @@
 // functions over the corners and the middles of the nine edges.
 class PRISM_N15E9 : public PRISM_E9, public VX_Singleton<PRISM_N15E9> {
  public:
+  static constexpr int kRegistryIndex = 6;
   void ShapeFunctions(double xi, double eta, double zeta, double* N) const override;
   void ShapeDerivatives(double xi, double eta, double zeta, double* dN) const override;
 

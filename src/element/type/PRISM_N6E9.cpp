@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "basic/VX_Check.h"
+#include "element/VX_ElementSettings.h"
 #include "element/type/QUAD_N4E4.h"
 #include "element/type/TRIANGLE_N3E3.h"
 #include "element/type/VX_ElementTypeSelection.h"
@@ -36,7 +37,7 @@ int prism_thin_test(const double* values, int k, int* kind, int* partner) {
   double b = values[test.first];
   if (test.second >= 0) b = std::max(b, values[test.second]);
   const double across = std::min(values[test.kind], values[test.partner]);
-  return b * thin_criterion <= across ? test.result : 0;
+  return b * element_settings.thin_criterion <= across ? test.result : 0;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 // the bottom and top corners.
 class PRISM_N6E9 : public PRISM_E9, public VX_Singleton<PRISM_N6E9> {
  public:
+  static constexpr int kRegistryIndex = 1;
   void ShapeFunctions(double xi, double eta, double zeta, double* N) const override;
   void ShapeDerivatives(double xi, double eta, double zeta, double* dN) const override;
 

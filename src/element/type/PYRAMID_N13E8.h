@@ -8,6 +8,7 @@
 // eight edges. Post files receive it as a 15-node prism with the apex three times.
 class PYRAMID_N13E8 : public PYRAMID_E8, public VX_Singleton<PYRAMID_N13E8> {
  public:
+  static constexpr int kRegistryIndex = 9;
   void ShapeFunctions(double xi, double eta, double zeta, double* N) const override;
   void ShapeDerivatives(double xi, double eta, double zeta, double* dN) const override;
 

@@ -8,6 +8,7 @@
 // a six-node prism with the apex twice.
 class PYRAMID_N5E8 : public PYRAMID_E8, public VX_Singleton<PYRAMID_N5E8> {
  public:
+  static constexpr int kRegistryIndex = 3;
   void ShapeFunctions(double xi, double eta, double zeta, double* N) const override;
   void ShapeDerivatives(double xi, double eta, double zeta, double* dN) const override;
 

@@ -6,6 +6,7 @@
 // The 8-node quadrilateral with the four lowest-order edge functions.
 class QUAD_N8E4 : public QUAD_N8, public QUAD_E4, public VX_Singleton<QUAD_N8E4> {
  public:
+  static constexpr int kRegistryIndex = 2;
   int FacetFlag() const override { return 1; }
 
  private:

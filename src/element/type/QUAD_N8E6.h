@@ -9,6 +9,7 @@
 // its own edge and none along the two parallel ones.
 class QUAD_N8E6 : public QUAD_N8, public VX_Singleton<QUAD_N8E6> {
  public:
+  static constexpr int kRegistryIndex = 3;
   void EdgeFunctions(double a, double b, double* W) const override;
   void EdgeCurls(double a, double b, double* C) const override;
   int FacetFlag() const override { return 1; }

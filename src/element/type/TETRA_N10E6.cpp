@@ -12,6 +12,6 @@ TETRA_N10E6::TETRA_N10E6() {
 }
 
 const TETRA_N10E6* TETRA_N10E6::SecondInstance() {
-  static const TETRA_N10E6* const second = Recorded(new TETRA_N10E6);
+  static const TETRA_N10E6* const second = Recorded(new TETRA_N10E6, kSecondRegistryIndex);
   return second;
 }

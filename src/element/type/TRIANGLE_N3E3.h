@@ -6,6 +6,7 @@
 // The linear triangle: 3 nodes, 3 edge functions.
 class TRIANGLE_N3E3 : public TRIANGLE_E3, public VX_Singleton<TRIANGLE_N3E3> {
  public:
+  static constexpr int kRegistryIndex = 1;
   // N_i = L_i: L1 = 1 - a - b, L2 = a, L3 = b.
   void ShapeFunctions(double a, double b, double* N) const override;
   void ShapeDerivatives(double a, double b, double* dN) const override;

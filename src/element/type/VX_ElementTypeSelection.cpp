@@ -1,5 +1,6 @@
 #include "element/type/VX_ElementTypeSelection.h"
 
+#include "element/VX_ElementSettings.h"
 #include "element/type/HEXA_N20E12.h"
 #include "element/type/HEXA_N20E24.h"
 #include "element/type/HEXA_N8E12.h"
@@ -17,10 +18,7 @@
 #include "element/type/TRIANGLE_N7E6.h"
 #include "element/type/VX_NoryxElementTypes.h"
 #include "element/type/VX_SecondOrderTypes.h"
-
-int node_order = 1;
-int edge_order = 1;
-double thin_criterion = 2.0;
+#include "mesh/core/VX_MeshSettings.h"
 
 namespace {
 
@@ -32,10 +30,11 @@ template <class Base>
 void select_shape(const Base*& linear, const Base*& selected, const Base* linear_type,
                   const Base* (*second_order)(int edges)) {
   linear = linear_type;
-  if (node_order == 1) {
+  if (mesh_settings.nodeOrder == 1) {
     selected = linear_type;
-  } else if (node_order == 2 && (edge_order == 1 || edge_order == 2)) {
-    selected = second_order(edge_order);
+  } else if (mesh_settings.nodeOrder == 2 &&
+             (element_settings.edge_order == 1 || element_settings.edge_order == 2)) {
+    selected = second_order(element_settings.edge_order);
   }
 }
 

@@ -5,22 +5,29 @@
 
 namespace {
 
-// Every facet type of the process in the order of creation (at most six in a run).
+// Every facet type of the process at its fixed index; null until the type is created.
 const VX_FacetElementType* facet_registry[VX_FacetElementType::kRegistrySize];
-int facet_registry_count = 0;
 }  // namespace
 
 const VX_FacetElementType* VX_FacetElementType::Registry(int index) {
-  VX_CHECK(index >= 0 && index < facet_registry_count);
+  VX_CHECK_INDEX(index, kRegistrySize);
+  VX_CHECK(facet_registry[index] != nullptr);
   return facet_registry[index];
 }
 
-int VX_FacetElementType::RegistryCount() { return facet_registry_count; }
+const VX_FacetElementType* VX_FacetElementType::Created(int index) {
+  VX_CHECK_INDEX(index, kRegistrySize);
+  return facet_registry[index];
+}
 
-void VX_FacetElementType::Register() {
-  VX_CHECK(facet_registry_count < kRegistrySize);
-  registry_index = facet_registry_count;
-  facet_registry[facet_registry_count++] = this;
+int VX_FacetElementType::RegistryCount() { return kRegistrySize; }
+
+void VX_FacetElementType::Register(int index) {
+  if (index < 0) return;
+  VX_CHECK_INDEX(index, kRegistrySize);
+  VX_CHECK(facet_registry[index] == nullptr);
+  registry_index = index;
+  facet_registry[index] = this;
 }
 
 const double* VX_FacetElementType::NodeCoordinates(int i) const {

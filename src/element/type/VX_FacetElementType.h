@@ -16,7 +16,8 @@ class VX_Mesh;
 // type supplies them.
 class VX_FacetElementType : public VX_ElementType {
  public:
-  static constexpr int kRegistrySize = 11;
+  // Entries of the facet registry: the six facet types.
+  static constexpr int kRegistrySize = 6;
 
   // The first-order type and the type chosen by the element-order settings for the
   // shape; null until select_facet_types has run.
@@ -47,8 +48,9 @@ class VX_FacetElementType : public VX_ElementType {
   int FileNodeCount() const { return noryx_code % 100; }
   const int* NoryxOrder() const { return post_node_order; }
 
-  // The facet type registry: the types in the order they were created.
+  // The facet type registry, kept as the solid one (see VX_SolidElementType).
   static const VX_FacetElementType* Registry(int index);
+  static const VX_FacetElementType* Created(int index);
   static int RegistryCount();
 
   int num_sides = 0;                         // corners: 4 or 3
@@ -77,9 +79,10 @@ class VX_FacetElementType : public VX_ElementType {
  protected:
   VX_FacetElementType() = default;
   ~VX_FacetElementType() = default;
-  // Puts the type into the next entry of the registry and records the entry in
-  // registry_index.
-  void Register();
+  // Puts the type into its entry of the registry and records the entry in
+  // registry_index; the entry must be free. A negative index leaves the type outside
+  // the registry, where no element record can name it.
+  void Register(int index);
 
  public:
   // Records the type's node and edge counts under its registry index in the mesh

@@ -61,7 +61,6 @@ inline void e12_weight_derivatives(double u, double v, double du[4], double dv[4
 }  // namespace
 
 VX_HexahedralElementType::VX_HexahedralElementType() {
-  Register();
   num_faces = 6;
   centre = centre_of_cube;
 }

@@ -8,6 +8,7 @@
 #include "element/type/VX_QuadrilateralElementType.h"
 #include "element/type/VX_TetrahedralElementType.h"
 #include "element/type/VX_TriangularElementType.h"
+#include "mesh/core/VX_MeshSettings.h"
 #include "mesh/io/VX_NoryxMeshReader.h"
 
 namespace {
@@ -27,7 +28,7 @@ void describe(VX_NoryxElementType& entry, const Type* type) {
 
 // The type a solid code takes: the linear type of its shape with NODE_ORDER 1.
 void describe_solid(VX_NoryxElementType& entry, const VX_SolidElementType* type) {
-  describe(entry, type && node_order == 1 ? type->LinearType() : type);
+  describe(entry, type && mesh_settings.nodeOrder == 1 ? type->LinearType() : type);
 }
 
 }  // namespace

@@ -60,7 +60,6 @@ void triangle_edge_field(const double L[3], int e, double v[2]) {
 }  // namespace
 
 VX_PrismElementType::VX_PrismElementType() {
-  Register();
   num_faces = 5;
   centre = centre_of_prism;
 }

@@ -52,7 +52,6 @@ void pyramid_current_pattern(int from_face, int to_face, double* values) {
 }  // namespace
 
 VX_PyramidElementType::VX_PyramidElementType() {
-  Register();
   num_faces = 5;
   centre = centre_of_pyramid;
 }

@@ -21,7 +21,6 @@ const int reversed_edges_e4[4 * 4] = {3, 4, 1, 2,  -1, -2, 4, 3,  -4, -3, -2, -1
 }  // namespace
 
 VX_QuadrilateralElementType::VX_QuadrilateralElementType() {
-  Register();
   num_sides = 4;
   centre = centre_of_square;
 }

@@ -9,8 +9,8 @@
 void publish_second_order_rules() {
   second_order_rules.Clear();
   for (int i = 0; i < VX_SolidElementType::RegistryCount(); ++i) {
-    const VX_SolidElementType* type = VX_SolidElementType::Registry(i);
-    if (type->NumNodes() <= 0) continue;  // a type under construction has no rule
+    const VX_SolidElementType* type = VX_SolidElementType::Created(i);
+    if (!type) continue;
     const VX_SolidElementType* selected = type->SelectedType();
     VX_SecondOrderRule rule;
     rule.nodes = type->NumNodes();

@@ -6,21 +6,25 @@
 
 namespace {
 
-// Every solid type of the process in the order of creation. A run uses at most ten
-// entries: the nine solid types, the ten-node tetrahedron possibly twice.
+// Every solid type of the process at its fixed index; null until the type is created.
 const VX_SolidElementType* solid_registry[VX_SolidElementType::kRegistrySize];
-int solid_registry_count = 0;
 
 }  // namespace
 
 int no_thin_test(const double*, int, int*, int*) { return 0; }
 
 const VX_SolidElementType* VX_SolidElementType::Registry(int index) {
-  VX_CHECK(index >= 0 && index < solid_registry_count);
+  VX_CHECK_INDEX(index, kRegistrySize);
+  VX_CHECK(solid_registry[index] != nullptr);
   return solid_registry[index];
 }
 
-int VX_SolidElementType::RegistryCount() { return solid_registry_count; }
+const VX_SolidElementType* VX_SolidElementType::Created(int index) {
+  VX_CHECK_INDEX(index, kRegistrySize);
+  return solid_registry[index];
+}
+
+int VX_SolidElementType::RegistryCount() { return kRegistrySize; }
 
 // Reference coordinates of a node. The index is checked: mesh code reads the node
 // tables with indices taken from files, and a bad index would read beyond the table
@@ -31,15 +35,17 @@ const double* VX_SolidElementType::NodeCoordinates(int i) const {
   return node_coordinates + 3 * i;
 }
 
-void VX_SolidElementType::Register() {
-  VX_CHECK(solid_registry_count < kRegistrySize);
-  registry_index = solid_registry_count;
-  solid_registry[solid_registry_count++] = this;
+void VX_SolidElementType::Register(int index) {
+  if (index < 0) return;
+  VX_CHECK_INDEX(index, kRegistrySize);
+  VX_CHECK(solid_registry[index] == nullptr);
+  registry_index = index;
+  solid_registry[index] = this;
 }
 
 void VX_SolidElementType::SetFaceTypes(std::initializer_list<const VX_FacetElementType*> types) {
   VX_CHECK(static_cast<int>(types.size()) == num_faces);
-  face_types = new const VX_FacetElementType*[num_faces];
+  face_types = std::make_unique<const VX_FacetElementType*[]>(static_cast<size_t>(num_faces));
   for (int f = 0; f < num_faces; ++f) face_types[f] = types.begin()[f];
 }
 
@@ -138,7 +144,7 @@ void VX_SolidElementType::RecordSizes() const {
     if (face_types[f]->NumEdges() > sizes.faceEdges) sizes.faceEdges = face_types[f]->NumEdges();
   }
   if (face_types) {
-    VX_CHECK(num_faces <= VX_SolidTypeSizes::maxFaces);
+    VX_CHECK_SIZE(num_faces, VX_SolidTypeSizes::maxFaces);
     sizes.faces = num_faces;
     for (int f = 0; f < num_faces; ++f) {
       const VX_FacetElementType* face = face_types[f];

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 
 #include "element/type/VX_ElementType.h"
 
@@ -21,7 +22,9 @@ int no_thin_test(const double* values, int k, int* kind, int* partner);
 // type supplies them.
 class VX_SolidElementType : public VX_ElementType {
  public:
-  static constexpr int kRegistrySize = 15;
+  // Entries of the solid registry: the nine solid types, the ten-node tetrahedron
+  // twice.
+  static constexpr int kRegistrySize = 10;
 
   // Value of every node's shape function: N[num_nodes].
   virtual void ShapeFunctions(double xi, double eta, double zeta, double* N) const;
@@ -60,8 +63,11 @@ class VX_SolidElementType : public VX_ElementType {
   int FileNodeCount() const { return post_node_count; }
   const int* NoryxOrder() const { return post_node_order; }
 
-  // The solid type registry: the types in the order they were created.
+  // The solid type registry: each type at its fixed index (the type's kRegistryIndex).
+  // Registry fails the consistency check for an index whose type was not created;
+  // Created gives null for it. RegistryCount is the number of entries.
   static const VX_SolidElementType* Registry(int index);
+  static const VX_SolidElementType* Created(int index);
   static int RegistryCount();
 
   // Covariant mapping of reference edge vectors, in place: W holds the reference
@@ -76,8 +82,8 @@ class VX_SolidElementType : public VX_ElementType {
   int num_faces = 0;
   const double* centre = nullptr;            // 3 reference coordinates
   const double* node_coordinates = nullptr;  // 3 per node, node 1 first
-  // Facet type of every face; allocated by the constructor, never freed.
-  const VX_FacetElementType** face_types = nullptr;
+  // Facet type of every face (num_faces entries); null for a type without faces.
+  std::unique_ptr<const VX_FacetElementType*[]> face_types;
   // Edge values of a unit element current entering by face `from_face` and leaving by
   // `to_face` (1-based); null when the type has none.
   void (*current_pattern)(int from_face, int to_face, double* values) = nullptr;
@@ -111,10 +117,11 @@ class VX_SolidElementType : public VX_ElementType {
  protected:
   VX_SolidElementType() = default;
   ~VX_SolidElementType() = default;
-  // Puts the type into the next entry of the registry and records the entry in
-  // registry_index.
-  void Register();
-  // Allocates face_types and fills it with the facet types of faces 0, 1, ...
+  // Puts the type into its entry of the registry and records the entry in
+  // registry_index; the entry must be free. A negative index leaves the type outside
+  // the registry, where no element record can name it.
+  void Register(int index);
+  // Makes face_types and fills it with the facet types of faces 0, 1, ...
   void SetFaceTypes(std::initializer_list<const VX_FacetElementType*> types);
   // Sets the node lists and codes of the post files and the native mesh file.
   void SetFileTables(int count, const int* post_order, const int* femap_order,

@@ -45,7 +45,6 @@ void global_barycentric_gradients(const double G[3][3], double grad[4][3]) {
 }  // namespace
 
 VX_TetrahedralElementType::VX_TetrahedralElementType() {
-  Register();
   num_faces = 4;
   centre = centre_of_tetrahedron;
 }

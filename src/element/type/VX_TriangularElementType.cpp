@@ -44,7 +44,6 @@ void side_edge_functions(const double* L, double* W) {
 }  // namespace
 
 VX_TriangularElementType::VX_TriangularElementType() {
-  Register();
   num_sides = 3;
   centre = centre_of_triangle;
 }

@@ -144,14 +144,14 @@ VX_MatrixProfile* VX_BlockMatrixProfile::GetBlockProfile(int k) {
 }
 
 int VX_BlockMatrixProfile::GetNumUnknowns() const {
-  if (rowShift.Count() != GetDimension() + 1) {
-    vx_check_failed("GetRowShift()[GetDimension()]==t", __FILE__, __LINE__);
-  }
+  VX_CHECK_MSG(
+      rowShift.Count() == GetDimension() + 1 && GetRowShift()[GetDimension()] == rowShift.Last(),
+      "GetRowShift()[GetDimension()]==t");
   return static_cast<int>(rowShift.Last());
 }
 
 void VX_BlockMatrixProfile::AppendBlock(int c, VX_MatrixProfile* profile) {
-  if (GetDimension() != 1) vx_check_failed("Dimension()==1", __FILE__, __LINE__);
+  VX_CHECK_MSG(GetDimension() == 1, "Dimension()==1");
   VX_CHECK(profile);
   VX_CHECK(c >= 0);
   VX_CHECK(rowShift.Count() == 2 &&

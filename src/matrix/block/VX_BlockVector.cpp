@@ -15,7 +15,7 @@ namespace {
 template <class U, class V>
 U* block_operand(V& u, const char* expression) {
   U* other = dynamic_cast<U*>(&u);
-  if (!other) vx_check_failed(expression, __FILE__, __LINE__);
+  VX_CHECK_MSG(other, expression);
   return other;
 }
 
@@ -72,7 +72,7 @@ template <class T>
 int VX_BlockVector<T>::BlockOf(int i) const {
   const unsigned int* shifts = profile->Shifts().Array();
   const int n = NumBlocks();
-  if (i < 0 || static_cast<unsigned int>(i) >= shifts[n]) vx_check_failed("a", __FILE__, __LINE__);
+  VX_CHECK_MSG(i >= 0 && static_cast<unsigned int>(i) < shifts[n], "a");
   // The first block whose end lies beyond i; empty blocks before it end at or before i.
   const unsigned int* ends = shifts + 1;
   return static_cast<int>(std::upper_bound(ends, ends + n, static_cast<unsigned int>(i)) - ends);
@@ -82,7 +82,7 @@ template <class T>
 T VX_BlockVector<T>::Get(int i) const {
   const int b = BlockOf(i);
   VX_Vector<T>* block = blocks[static_cast<size_t>(b)].get();
-  if (!block) vx_check_failed("a", __FILE__, __LINE__);
+  VX_CHECK_MSG(block, "a");
   return block->At(i - static_cast<int>(profile->Shifts()[b]));
 }
 
@@ -90,7 +90,7 @@ template <class T>
 T& VX_BlockVector<T>::At(int i) {
   const int b = BlockOf(i);
   VX_Vector<T>* block = blocks[static_cast<size_t>(b)].get();
-  if (!block) vx_check_failed("a", __FILE__, __LINE__);
+  VX_CHECK_MSG(block, "a");
   return block->At(i - static_cast<int>(profile->Shifts()[b]));
 }
 

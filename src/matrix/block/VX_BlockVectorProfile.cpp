@@ -53,7 +53,7 @@ void VX_BlockVectorProfile::CopyFrom(const VX_BlockVectorProfile& other) {
 VX_VectorProfile* VX_BlockVectorProfile::AddProfile(const VX_VectorProfile& prof) {
   if (&prof == this) return this;
   const auto* other = dynamic_cast<const VX_BlockVectorProfile*>(&prof);
-  if (!other) vx_check_failed("prof", __FILE__, __LINE__);
+  VX_CHECK_MSG(other, "prof");
   if (!profiles) {
     CopyFrom(*other);
     return this;

@@ -13,7 +13,7 @@ namespace {
 template <class U>
 const U* dense_values(const VX_Vector<U>& u, int dimension) {
   const auto* dense = dynamic_cast<const VX_DenseVector<U>*>(&u);
-  if (!dense) vx_check_failed("&vu", __FILE__, __LINE__);
+  VX_CHECK_MSG(dense, "&vu");
   const VX_DenseVector<U>& vu = *dense;
   VX_CHECK(dimension == vu.GetDimension());
   return vu.GetData();

@@ -27,7 +27,7 @@ VX_SparseVectorProfile::VX_SparseVectorProfile(int dimension, int capacity)
 VX_VectorProfile* VX_SparseVectorProfile::AddProfile(const VX_VectorProfile& profile) {
   if (&profile == this) return this;
   const auto* sparse = dynamic_cast<const VX_SparseVectorProfile*>(&profile);
-  if (!sparse) vx_check_failed("&prof", __FILE__, __LINE__);
+  VX_CHECK_MSG(sparse, "&prof");
   const VX_SparseVectorProfile& prof = *sparse;
   VX_CHECK(dimension==prof.dimension);
 

@@ -2,8 +2,10 @@
 
 #include <cstdio>
 
+#include "basic/VX_AnalysisType.h"
 #include "basic/VX_Error.h"
 #include "mesh/core/VX_GapElementSet.h"
+#include "mesh/core/VX_MeshSettings.h"
 #include "mesh/core/VX_PotentialInterfaces.h"
 
 VX_MeshRunContext mesh_run_context;
@@ -69,7 +71,7 @@ VX_Mesh::VX_Mesh(int number)
   VX_CHECK(number >= -1);
   if (number == -1) return;
   SetNames(number);
-  if (number > 0 && mesh_run_context.displacement2) motionIndex = number;
+  if (number > 0 && analysis_type.displacement2) motionIndex = number;
   potentialInterfaces = std::make_unique<VX_PotentialInterfaces>(this, potential_interface_count);
 }
 
@@ -79,7 +81,7 @@ void VX_Mesh::SetNames(int n) {
   meshNumber = n;
   if (n == 0) {
     std::snprintf(name, sizeof name, "%s",
-                  mesh_run_context.displacement2 ? "Stator Mesh" : "Global Mesh");
+                  analysis_type.displacement2 ? "Stator Mesh" : "Global Mesh");
     fileBaseName = "pre_geom";
   } else {
     std::snprintf(name, sizeof name, "Rotor Mesh%d", n);
@@ -101,8 +103,8 @@ void VX_Mesh::ShrinkToFit() {
 void VX_Mesh::MaxIds(int& materialMax, int& nodeMax, int& elementMax) const {
   if (nodes->max > nodeMax) nodeMax = nodes->max - 1;
   if (elementIdRange.max > elementMax) elementMax = elementIdRange.max - 1;
-  if (mesh_run_context.solidMaterialMaxId > materialMax) {
-    materialMax = mesh_run_context.solidMaterialMaxId;
+  if (mesh_settings.solidMaterialMaxId > materialMax) {
+    materialMax = mesh_settings.solidMaterialMaxId;
   }
 }
 

@@ -127,12 +127,16 @@ class VX_Mesh : public VX_PrimitiveMesh {
   // Reads the native mesh file (not null; opened and closed here) into this mesh with
   // the five keep flags of VX_NoryxMeshReader::ReadCards, then shrinks the arrays,
   // resolves the node ids, updates the id ranges and writes the read summary to
-  // "check". A node id that no node carries stops the job (MESH-1).
+  // "check". A file from which no element of the kept kinds is read (empty, binary,
+  // without an element block) stops the job with "Error in mesh file %s: no elements
+  // read." (code 1); a node id defined twice or that no node carries stops it (MESH-1),
+  // a solid id entered twice too (MESH-6).
   virtual void ReadFile(VX_TextFile* file, int keepNodes, bool keepSolids, bool keepFacets,
                         bool keepLines, bool keepPoints);
   // Loads the mesh file of this mesh's number into it: converts a foreign file and
-  // translates a two-dimensional one first (as mesh_input asks), then ReadFile. Sets
-  // no size maxima and no centres.
+  // translates a two-dimensional one first (as mesh_input asks), then ReadFile. A file
+  // without solids stops the job with "Error in mesh file %s: no solid elements read."
+  // (code 1). Sets no size maxima and no centres.
   void ReadMeshFiles();
   // One centre per solid (metres), in element order, replacing any earlier list: the
   // shape functions of the element's type at its reference centre applied to the
@@ -306,8 +310,11 @@ class VX_Mesh : public VX_PrimitiveMesh {
   void AddMissingProperties(VX_MeshMaterialList& solidMaterials,
                             VX_MeshMaterialList& faceMaterials);
   // Stores the volume of every solid (computed from its corner nodes) in its record and,
-  // when the solid array has no centres yet, makes them. A solid whose volume is zero
-  // or negative is reported to "check" as VX_Warning_Mesh5; the check goes on.
+  // when the solid array has no centres yet, makes them. A solid whose volume is
+  // negative (its nodes in the other orientation), zero (against the size of its
+  // corners) or not a number stops the job (MESH-5) naming it: its faces would not pair
+  // with its neighbours' and leave a boundary inside the model. Such an element is not
+  // reoriented, since its volume alone cannot tell a mirrored element from a tangled one.
   void CheckVolumes();
 
   // Smallest distance between two nodes (metres); the largest double until measured.

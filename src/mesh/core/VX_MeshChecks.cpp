@@ -1,6 +1,7 @@
 // The checks that tie a mesh's elements to the run's material lists and to their
 // geometry.
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -44,6 +45,22 @@ void add_missing(const VX_ElementArray<T>& array, VX_MeshMaterialList& list) {
     list.AppendDefault(id);
     ids.push_back(id);
   }
+}
+
+// The volume at or below which a solid counts as flat: a millionth of a millionth of
+// the cube over its corners' largest extent, well below any element a mesher makes
+// and above the rounding of a volume computed from corners in one plane.
+double zero_volume(const VX_3dPoint* points, int corners) {
+  VX_3dPoint low = points[0];
+  VX_3dPoint high = points[0];
+  for (int k = 1; k < corners; ++k) {
+    low = {std::min(low.x, points[k].x), std::min(low.y, points[k].y),
+           std::min(low.z, points[k].z)};
+    high = {std::max(high.x, points[k].x), std::max(high.y, points[k].y),
+            std::max(high.z, points[k].z)};
+  }
+  const double extent = std::max({high.x - low.x, high.y - low.y, high.z - low.z});
+  return 1e-12 * extent * extent * extent;
 }
 
 }  // namespace
@@ -98,12 +115,15 @@ void VX_Mesh::CheckVolumes() {
       array.centres->Append(solid_centre(type.shape, points));
     }
     const double volume = solid_volume(type.shape, points);
-    if (volume <= 0.0) {
-      VX_Warning_Mesh5 warning;
-      std::snprintf(warning.message, sizeof warning.message,
-                    "Volume of Solid element:%d (Mesh %d) is negative. Volume=%15.5e \n", solid.id,
-                    meshNumber, volume);
-      warning.Warn(false, true);
+    if (!(volume > 0.0) || volume <= zero_volume(points, corners)) {
+      VX_Error error(5, "MESH");
+      const char* what = volume < 0.0    ? "is negative: its nodes are in the other orientation"
+                         : volume >= 0.0 ? "is zero"
+                                         : "is not a number";
+      std::snprintf(error.message, sizeof error.message,
+                    "Volume of Solid element:%d (Mesh %d) %s. Volume=%15.5e \n", solid.id,
+                    meshNumber, what, volume);
+      error.Raise();
     }
     solid.volume = volume;
   }

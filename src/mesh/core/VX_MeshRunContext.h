@@ -11,21 +11,12 @@ class VX_PotentialInterfaces;
 template <class T>
 class VX_SimpleArray;
 
-// What the mesh classes need to know of the run beyond the mesh itself. The analysis,
-// material, deformation and boundary code, which is built on the mesh library, fills it
-// while it reads its cards; the mesh code only reads it. The material questions take
-// the resolved property index of an element (its index in the solid or face property
-// list).
+// What the mesh classes need to ask the run beyond the mesh itself (the settings are in
+// mesh_settings and analysis_type). The run's wiring (analysis/wiring) fills the
+// operations of the material, deformation and boundary code, which is built on the mesh
+// library; the mesh code only reads it. The material questions take the resolved
+// property index of an element (its index in the solid or face property list).
 struct VX_MeshRunContext {
-  // DISPLACEMENT 2: stator and rotor meshes with sliding boundaries.
-  bool displacement2 = false;
-  // The electric kind of the analysis: 0 magnetic, otherwise an electric-field analysis.
-  int electricKind = 0;
-  // The MESH value of the print card: 0 prints only the summary of the mesh report.
-  int printMesh = 0;
-  // The largest MAT_ID among the solid materials.
-  int solidMaterialMaxId = 0;
-
   // The run's solid and face material lists (not owned); null until the material
   // block is read.
   VX_MeshMaterialList* solidMaterials = nullptr;
@@ -38,10 +29,6 @@ struct VX_MeshRunContext {
   bool (*faceIsGap)(int property) = nullptr;             // a gap face material
   // POTENTIAL of a solid material (0: no potential region, 1 to 3 the region kind).
   int (*solidPotential)(int property) = nullptr;
-  // EXTEND_TOTAL of the material block: the total-potential region grows by one layer.
-  bool extendTotal = false;
-  // A gap surface material was read: the surface-facet set-up runs the gap processing.
-  bool gapSurfaces = false;
   // Bit 0 (conducting) of the material's flag byte.
   bool (*solidConductiveFlag)(int property) = nullptr;
   // The material's magnetic model is linear / is magnetic (false without a model).

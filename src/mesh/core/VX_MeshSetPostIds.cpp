@@ -2,6 +2,7 @@
 
 #include "basic/VX_MPI_Impl.h"
 #include "mesh/core/VX_MeshSet.h"
+#include "mesh/core/VX_MeshSettings.h"
 
 namespace {
 
@@ -10,7 +11,7 @@ int above_thousands(int value) { return (value / 1000) * 1000 + 1000; }
 }  // namespace
 
 void VX_MeshSet::PostMaxIds(int* property, int* nodeStart, int* elementStart) const {
-  *property = std::max(*property, mesh_run_context.solidMaterialMaxId);
+  *property = std::max(*property, mesh_settings.solidMaterialMaxId);
   int material = 0;
   int node = 0;
   int element = 0;

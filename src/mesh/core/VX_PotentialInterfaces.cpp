@@ -7,6 +7,7 @@
 #include "basic/VX_Lists.h"
 #include "io/VX_File.h"
 #include "mesh/core/VX_Mesh.h"
+#include "mesh/core/VX_MeshSettings.h"
 #include "mesh/data/VX_ElementTypeTable.h"
 
 int potential_interface_count = 0;
@@ -222,7 +223,7 @@ void VX_Mesh::SetPotentialRegions() {
     VX_CHECK(potential >= 0 && potential <= 3);
     list[e].flags = static_cast<uint8_t>((list[e].flags & ~mask) | (potential << 1));
   }
-  if (!mesh_run_context.extendTotal) return;
+  if (!mesh_settings.extendTotal) return;
   std::vector<uint8_t> outside(static_cast<size_t>(nodes->Count()), 0);
   auto nodeCount = [&list](int e) { return element_type_table.Solid(list[e].typeIndex).nodes; };
   for (int e = 0; e < list.Count(); ++e) {

@@ -7,12 +7,12 @@
 #include <cstdio>
 
 #include "basic/VX_Check.h"
+#include "basic/VX_Error.h"
 #include "basic/VX_Process.h"
 #include "io/VX_CardInput.h"
+#include "io/VX_File.h"
 #include "mesh/core/VX_Mesh.h"
 #include "mesh/data/VX_ElementTypeTable.h"
-
-int division_ratio_type = 0;
 
 namespace {
 
@@ -95,6 +95,43 @@ void read_counts(VX_Division::Axis& axis, VX_TextFile* input, const char* title)
     intervals[m]->count = v[m] < 0 ? -v[m] : v[m];
     intervals[m]->uniform = v[m] >= 0;
   }
+  // Cells in a layer of zero thickness would be elements of zero volume.
+  const double bounds[4] = {axis.airLower, axis.matLower, axis.matUpper, axis.airUpper};
+  for (int m = 0; m < 3; ++m) {
+    if (intervals[m]->count > 0 && !(bounds[m + 1] > bounds[m])) card_error(input);
+  }
+}
+
+// Calls node(c) for the count + 1 node coordinates of an interval's cells from start to
+// end, sized by its ratios.
+template <class Node>
+void interval_nodes(const VX_Division::Interval& interval, double start, double end, Node node) {
+  const int count = interval.count;
+  const double* ratio = interval.ratio.get();
+  double sum = 0.0;
+  for (int m = 0; m < count; ++m) sum += ratio[m];
+  double c = start;
+  node(c);
+  for (int m = 0; m < count; ++m) {
+    c = (end - start) / sum * ratio[m] + c;
+    node(c);
+  }
+}
+
+// True when every cell of the interval is thicker than nothing: its node coordinates
+// strictly increase (a zero width, or ratios so uneven that a cell vanishes in
+// rounding, would give elements of zero volume).
+bool cells_have_thickness(const VX_Division::Interval& interval, double start, double end) {
+  if (interval.count == 0) return true;
+  bool increasing = true;
+  bool first = true;
+  double previous = 0.0;
+  interval_nodes(interval, start, end, [&](double c) {
+    if (!first && !(c > previous)) increasing = false;
+    first = false;
+    previous = c;
+  });
+  return increasing;
 }
 
 int64_t cells_of(const VX_Division::Axis& axis) {
@@ -117,14 +154,24 @@ void VX_Division::Read(VX_TextFile* input) {
   }
   ELEMENT_TYPE = v[0];
   DIVISION_TYPE = v[1];
-  division_ratio_type = v[2] == 1 ? 1 : 0;
+  RATIO_TYPE = v[2] == 1 ? 1 : 0;
   HYBRID = v[3] != 0;
   MESH_NX = v[4] == 0 ? 1 : v[4];
   MESH_NY = v[5] == 0 ? 1 : v[5];
   MESH_NZ = v[6] == 0 ? 1 : v[6];
   DIVIDE = v[7] != 0;
   const int64_t blocks = int64_t{MESH_NX} * MESH_NY * MESH_NZ;
-  if (DIVIDE && process_count > blocks) card_error(input);
+  if (DIVIDE && !meshDivider && process_count > blocks) card_error(input);
+  if (DIVIDE && !meshDivider && process_count < blocks) {
+    stop_runf(1, StopLog::errors_and_check,
+              "Error in card No.%d in file %s: DIVIDE 1 makes one block of the box on each "
+              "process, so the %d x %d x %d = %lld blocks need %lld processes, but the run "
+              "has %d; blocks without a process would be left out of the model. Run on %lld "
+              "processes, or let a mesh divider (METIS) cut the box.\n Job stops.\n",
+              input->cardCount, input->Name().c_str(), MESH_NX, MESH_NY, MESH_NZ,
+              static_cast<long long>(blocks), static_cast<long long>(blocks), process_count,
+              static_cast<long long>(blocks));
+  }
 
   read_bounds(x, input, "* X_AIR_LOWER  * X_MAT_LOWER * X_MAT_UPPER * X_AIR_UPPER *\n");
   read_bounds(y, input, "* Y_AIR_LOWER  * Y_MAT_LOWER * Y_MAT_UPPER * Y_AIR_UPPER *\n");
@@ -140,10 +187,20 @@ void VX_Division::Read(VX_TextFile* input) {
     card_error(input);
   }
 
+  // A layer of cells must have a thickness: a zero one is a card error on the card that
+  // gave the layer its last size (its counts, or its ratios).
   for (Axis* axis : {&x, &y, &z}) {
-    ReadRatios(axis->lowerAir, input);
-    ReadRatios(axis->material, input);
-    ReadRatios(axis->upperAir, input);
+    const struct {
+      Interval* interval;
+      double start;
+      double end;
+    } layers[3] = {{&axis->lowerAir, axis->airLower, axis->matLower},
+                   {&axis->material, axis->matLower, axis->matUpper},
+                   {&axis->upperAir, axis->matUpper, axis->airUpper}};
+    for (const auto& layer : layers) {
+      ReadRatios(*layer.interval, input);
+      if (!cells_have_thickness(*layer.interval, layer.start, layer.end)) card_error(input);
+    }
   }
 }
 
@@ -159,7 +216,7 @@ void VX_Division::ReadRatios(Interval& interval, VX_TextFile* input) {
     for (int m = 0; m < count; ++m) ratio[m] = 1.0;
     return;
   }
-  if (division_ratio_type == 1) {
+  if (RATIO_TYPE == 1) {
     read_card(input, "* DIVISION_RATIO *\n", "%lf");
     std::sscanf(CARD_INPUT.line, "%lf", &CARD_INPUT.dval[0]);
     const double last = CARD_INPUT.dval[0];
@@ -173,10 +230,8 @@ void VX_Division::ReadRatios(Interval& interval, VX_TextFile* input) {
   read_card(input, "* DIVISION_RATIO *\n");
   start_value_list();
   for (int m = 0; m < count; ++m) {
-    const char* token = next_list_token(input);
-    double value = 0.0;
-    std::sscanf(token, "%lf", &value);
-    if (!(value > 0.0) || !std::isfinite(value)) card_error(input);
+    const double value = next_list_real(input);
+    if (!(value > 0.0)) card_error(input);
     ratio[m] = value;
   }
 }
@@ -196,28 +251,23 @@ VX_OwnedArray<double> VX_Division::AxisCoordinates(const Axis& axis, int cells) 
                          {&axis.upperAir, axis.matUpper, axis.airUpper}};
   int at = 0;
   for (const Span& part : spans) {
-    const int count = part.interval->count;
-    if (count == 0) continue;
-    const double* ratio = part.interval->ratio.get();
-    double sum = 0.0;
-    for (int m = 0; m < count; ++m) sum += ratio[m];
-    double c = part.start;
-    out[at] = c;
-    for (int m = 0; m < count; ++m) {
-      c = (part.end - part.start) / sum * ratio[m] + c;
-      out[++at] = c;
-    }
+    if (part.interval->count == 0) continue;
+    // The first node of a part is the last of the one before.
+    int node = at;
+    interval_nodes(*part.interval, part.start, part.end, [&](double c) { out[node++] = c; });
+    at = node - 1;
   }
   return coordinates;
 }
 
-int VX_Division::Generate(const VX_3dPoint& origin, VX_Mesh& mesh, int ix, int iy, int iz) const {
+int VX_Division::GenerateCells(const VX_3dPoint& origin, VX_Mesh& mesh, int ix, int iy, int iz,
+                               bool divide) const {
   VX_CHECK(ix >= 0 && iy >= 0 && iz >= 0);
-  VX_CHECK(!DIVIDE || (ix < MESH_NX && iy < MESH_NY && iz < MESH_NZ));
+  VX_CHECK(!divide || (ix < MESH_NX && iy < MESH_NY && iz < MESH_NZ));
   const int ex = x.Cells(), ey = y.Cells(), ez = z.Cells();
-  const CellRange rx = block_cells(ex, MESH_NX, ix, DIVIDE);
-  const CellRange ry = block_cells(ey, MESH_NY, iy, DIVIDE);
-  const CellRange rz = block_cells(ez, MESH_NZ, iz, DIVIDE);
+  const CellRange rx = block_cells(ex, MESH_NX, ix, divide);
+  const CellRange ry = block_cells(ey, MESH_NY, iy, divide);
+  const CellRange rz = block_cells(ez, MESH_NZ, iz, divide);
   const int row = ex + 1;
   const int layer = (ex + 1) * (ey + 1);
   auto id = [&](int i, int j, int k) { return 1 + i + row * j + layer * k; };

@@ -48,8 +48,13 @@ class VX_Division {
   // True: each process generates its block of the box; false: each process generates
   // a copy of the whole box displaced by its block position.
   bool DIVIDE = false;
+  // Set before Read when a mesh divider (METIS 1 or 2) cuts the model into the
+  // domains: process 0 then makes the whole box (GenerateWholeBox) whatever DIVIDE
+  // says, and the number of processes is the divider's concern.
+  bool meshDivider = false;
   int ELEMENT_TYPE = 0;   // 0 hexahedra, 1 prisms, 2 tetrahedra, 3 pyramids with tetrahedra
   int DIVISION_TYPE = 0;  // tetrahedral split: 0 five tetrahedra, 1 or 2 six
+  int RATIO_TYPE = 0;     // 1: the ratio of an interval is geometric (one ratio per interval)
   // Hexahedra in the material block and six tetrahedra (split 1) in every air cell.
   bool HYBRID = false;
   // Members release their ratio arrays in reverse order: z upper air first, x lower
@@ -59,14 +64,15 @@ class VX_Division {
   Axis z;
 
   // Reads the division cards from input into this (fresh) division, echoing every
-  // card in "check"; any value against a rule is a card error. With DIVIDE the run may
-  // not have more processes than blocks, since a process beyond the blocks would lie
-  // outside the box; a box whose nodes or element node lists would not fit the int
-  // range is refused too.
+  // card in "check"; any value against a rule is a card error. With DIVIDE and no mesh
+  // divider the run must have one process per block: a process beyond the blocks
+  // would lie outside the box (a card error), and fewer processes would leave blocks
+  // of the model unmeshed (a stop naming both counts). A box whose nodes or element
+  // node lists would not fit the int range is refused too.
   void Read(VX_TextFile* input);
   // Fills the ratio of one interval: 1.0 per cell when uniform, otherwise from the
   // DIVISION_RATIO cards that follow in input (one geometric ratio of the last cell
-  // to the first with division_ratio_type 1, else count explicit positive sizes over
+  // to the first with RATIO_TYPE 1, else count explicit positive sizes over
   // as many lines as needed).
   void ReadRatios(Interval& interval, VX_TextFile* input);
 
@@ -80,12 +86,21 @@ class VX_Division {
   // mesh, replaces the node ids of the node lists by node indices and updates the id
   // ranges. The element types are the linear types recorded in element_type_table.
   // Returns 1.
-  int Generate(const VX_3dPoint& origin, VX_Mesh& mesh, int ix, int iy, int iz) const;
+  int Generate(const VX_3dPoint& origin, VX_Mesh& mesh, int ix, int iy, int iz) const {
+    return GenerateCells(origin, mesh, ix, iy, iz, DIVIDE);
+  }
+  // Appends the whole box at the origin (0, 0, 0), as Generate does without DIVIDE:
+  // the model a mesh divider cuts into the domains. Returns 1.
+  int GenerateWholeBox(VX_Mesh& mesh) const {
+    return GenerateCells({0.0, 0.0, 0.0}, mesh, 0, 0, 0, false);
+  }
   // Generates into mesh, the domain mesh of the calling process, the block whose
   // number is the process rank (x fastest); without DIVIDE, a whole copy of the box
   // moved by the block position times the box size. Returns 1.
   int MakeDomainMesh(VX_Mesh& mesh) const;
-};
 
-// 1 when RATIO_TYPE of the division card is 1 (geometric cell sizes), else 0.
-extern int division_ratio_type;
+ private:
+  // Generate of block (ix, iy, iz) when divide, of the whole box otherwise.
+  int GenerateCells(const VX_3dPoint& origin, VX_Mesh& mesh, int ix, int iy, int iz,
+                    bool divide) const;
+};

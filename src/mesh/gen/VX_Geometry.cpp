@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "io/VX_CardInput.h"
+#include "mesh/core/VX_MeshSettings.h"
 
 std::unique_ptr<VX_Geometry> model_geometry;
 
@@ -27,6 +28,7 @@ void read_geometry(VX_TextFile* input, bool meshless) {
   if (kind >= 1 && kind <= 3 && !(parameter > 0.0)) card_error(input);
 
   model_geometry.reset();
+  mesh_settings.geometryKind = meshless ? 0 : kind;
   if (meshless) return;
   std::unique_ptr<VX_Geometry> geometry;
   if (kind == 1) {

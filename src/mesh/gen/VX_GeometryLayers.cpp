@@ -10,17 +10,6 @@
 
 namespace {
 
-// The next word of the current value list as a finite real; anything else is a card
-// error.
-double next_list_real(VX_TextFile* file) {
-  const char* token = next_list_token(file);
-  double value = 0.0;
-  if (!card_fields_valid("%lf", token) || std::sscanf(token, "%lf", &value) != 1) {
-    card_error(file);
-  }
-  return value;
-}
-
 void allocate(VX_2dTo3dLayers& layers) {
   const size_t n = static_cast<size_t>(layers.NO_LAYERS);
   const size_t m = static_cast<size_t>(layers.NO_BASE_MAT);

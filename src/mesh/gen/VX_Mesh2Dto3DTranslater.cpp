@@ -12,6 +12,7 @@
 #include "basic/VX_Geometry.h"
 #include "io/VX_File.h"
 #include "mesh/core/VX_Mesh.h"
+#include "mesh/core/VX_MeshSettings.h"
 #include "mesh/gen/VX_Geometry.h"
 
 namespace {
@@ -27,6 +28,23 @@ constexpr double pi = 3.14159265358979323846;
   stop_runf(1, StopLog::errors_and_check,
             "*** Element ids of the three-dimensional mesh exceed %d. ***\nJob is stopped. \n",
             INT_MAX);
+}
+
+// The largest node id the eight-column node layouts of WIDE 0 and 1 can hold.
+constexpr int64_t kNarrowNodeIdMax = 99999999;
+
+// A negative property number belongs to no material: the elements of the array that
+// carry one would be left out of the three-dimensional model.
+template <class T>
+void check_properties(const VX_ElementArray<T>& array, const VX_TextFile& file) {
+  for (int e = 0; e < array.Count(); ++e) {
+    if (array[e].property >= 0) continue;
+    stop_runf(1, StopLog::errors_and_check,
+              "Error in mesh file %s: element %d has the negative property number %d, which "
+              "no material has; its elements of the three-dimensional mesh would be left "
+              "out.\n Job stops.\n",
+              file.Name().c_str(), array[e].id, array[e].property);
+  }
 }
 
 // The element-type entry of a facet code.
@@ -62,11 +80,14 @@ VX_Mesh2Dto3DTranslater::~VX_Mesh2Dto3DTranslater() {
 void VX_Mesh2Dto3DTranslater::ReadSection() {
   VX_Mesh& mesh = *mesh2d;
   reader->ReadCards(&mesh, 1, false, true, true, true);
-  mesh_unit = 0;
+  mesh_settings.meshUnit = 0;
   mesh.ShrinkToFit();
   mesh.ResolveNodeIds(mesh.nodes.get());
   mesh.JoinElementIdRanges();
   largestElementId = mesh.elementIdRange.IsEmpty() ? 0 : mesh.elementIdRange.max;
+  check_properties(*mesh.facets, *reader->file);
+  check_properties(*mesh.lines, *reader->file);
+  check_properties(*mesh.points, *reader->file);
 
   const int count = mesh.nodes->Count();
   onAxis.assign(static_cast<size_t>(count), 0);
@@ -115,6 +136,9 @@ void VX_Mesh2Dto3DTranslater::SetUpLayers() {
               INT_MAX, static_cast<int>(largest), nodeLayers);
   }
   offset = static_cast<int>(step);
+  // Ids beyond the eight columns of WIDE 0 and 1 go into the wide node layout, which
+  // the reader takes from the GRID line.
+  if (highest > kNarrowNodeIdMax) gridFormat = &noryx_grid_formats[2];
 }
 
 void VX_Mesh2Dto3DTranslater::WriteNodes() {

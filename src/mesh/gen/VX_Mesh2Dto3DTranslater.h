@@ -19,8 +19,8 @@ struct VX_2dTo3dLayers;
 // a rotational translation are written in layer 0 only, and the solids that touch the
 // axis are written in the collapsed forms that the native reader makes pyramids and
 // tetrahedra of. The output is written while it is produced. Runs on the process that
-// builds the mesh; sets mesh_unit to 0 (the written file is in metres) and the layer
-// fields of the geometry.
+// builds the mesh; sets the mesh unit of mesh_settings to 0 (the written file is in
+// metres) and the layer fields of the geometry.
 class VX_Mesh2Dto3DTranslater : public VX_NoryxNodeWriter {
  public:
   // The native reader of the two-dimensional file.
@@ -30,7 +30,8 @@ class VX_Mesh2Dto3DTranslater : public VX_NoryxNodeWriter {
   };
 
   // Opens output for writing and input for reading (both stay the caller's, who
-  // deletes them after the translater); the node layout is that of the WIDE setting.
+  // deletes them after the translater); the node layout is that of the WIDE setting,
+  // or the wide one when a translated node id needs more than eight columns.
   // geometry (not owned) gives the kind and its parameters; for kind 4 the caller
   // sets `layers` before translating.
   VX_Mesh2Dto3DTranslater(VX_TextFile* input, VX_TextFile* output, VX_Geometry& geometry);
@@ -39,7 +40,8 @@ class VX_Mesh2Dto3DTranslater : public VX_NoryxNodeWriter {
   // The whole translation: nodes, the two-dimensional facets and lines as they are,
   // the solids, quadrilaterals and lines of every element layer, and for kind 4 the
   // surface facets of the layer cards. Stops the job (code 1, message in "check") on
-  // an element that cannot be swept and on ids beyond the int range.
+  // an element that cannot be swept, on a negative property number and on ids beyond
+  // the int range.
   void Translate();
   // The node block of the three-dimensional mesh only, followed by the element block
   // header.

@@ -5,6 +5,7 @@
 #include "basic/VX_Process.h"
 #include "io/VX_File.h"
 #include "mesh/core/VX_Mesh.h"
+#include "mesh/core/VX_MeshSettings.h"
 #include "mesh/data/VX_ElementTypeTable.h"
 
 VX_MeshInput mesh_input;
@@ -25,23 +26,28 @@ const ForeignFormat foreign_formats[] = {
     {8, "NASTRAN bulk data", ".nas"},
 };
 
-void convert(const std::string& baseName) {
-  if (mesh_input.convertMeshFile) {
-    mesh_input.convertMeshFile(baseName.c_str());
-    return;
-  }
-  const int code = mesh_input.inputMeshFile;
+}  // namespace
+
+void stop_missing_converter(const char* baseName) {
+  const int code = mesh_settings.inputMeshFile;
   for (const ForeignFormat& format : foreign_formats) {
     if (format.code != code) continue;
     stop_runf(1, StopLog::errors_and_check,
               "**** INPUT_MESH_FILE %d (%s): the converter of %s%s is not available yet. "
               "Job stops. ****\n",
-              code, format.name, baseName.c_str(), format.extension);
+              code, format.name, baseName, format.extension);
   }
   stop_runf(1, StopLog::errors_and_check,
             "**** INPUT_MESH_FILE %d names no known mesh format (%s cannot be converted). "
             "Job stops. ****\n",
-            code, baseName.c_str());
+            code, baseName);
+}
+
+namespace {
+
+void convert(const std::string& baseName) {
+  if (!mesh_input.convertMeshFile) stop_missing_converter(baseName.c_str());
+  mesh_input.convertMeshFile(baseName.c_str());
 }
 
 // Converts, translates and reads the mesh file of the mesh's number.
@@ -49,8 +55,8 @@ void load_mesh_files(VX_Mesh& mesh) {
   const char* base = mesh.FileBaseName();
   VX_CHECK(base != nullptr);
   const int n = mesh.meshNumber;
-  const bool twoDimensional = mesh_input.geometryKind != 0;
-  if (mesh_input.inputMeshFile != 2 && mesh_input.inputMeshFile != 0) {
+  const bool twoDimensional = mesh_settings.geometryKind != 0;
+  if (mesh_settings.inputMeshFile != 2 && mesh_settings.inputMeshFile != 0) {
     convert(mesh_file_name(base, n, twoDimensional));
   }
   const std::string native = mesh_file_name(base, n, false);
@@ -66,6 +72,11 @@ void load_mesh_files(VX_Mesh& mesh) {
   }
   VX_TextFile file(native.c_str());
   mesh.ReadFile(&file, 1, true, true, true, true);
+  // Facets, lines and points alone leave nothing to solve in.
+  if (mesh.solids->Count() == 0) {
+    stop_runf(1, StopLog::errors_and_check,
+              "Error in mesh file %s: no solid elements read.\n Job stops.\n", native.c_str());
+  }
 }
 
 }  // namespace
@@ -80,7 +91,7 @@ std::string mesh_file_name(const char* baseName, int meshNumber, bool twoDimensi
 std::unique_ptr<VX_Mesh> make_domain_mesh(int meshNumber) {
   if (process_rank != 0) return nullptr;
   auto mesh = std::make_unique<VX_Mesh>(meshNumber);
-  if (mesh_input.inputMeshFile != 0) {
+  if (mesh_settings.inputMeshFile != 0) {
     load_mesh_files(*mesh);
   } else if (mesh_input.generateBoxMesh) {
     mesh_input.generateBoxMesh(mesh.get());

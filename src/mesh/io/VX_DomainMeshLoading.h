@@ -5,17 +5,11 @@
 
 class VX_Mesh;
 
-// What the loading of mesh files needs of the run beyond the mesh: the analysis, which
-// is built on the mesh library, fills it from its input cards before the meshes are
-// made; the converters, the two-dimensional translator and the box division hand in
-// their operations once they exist.
+// What the loading of mesh files needs of the run beyond the mesh and the mesh settings
+// (INPUT_MESH_FILE and the GEOMETRY kind are in mesh_settings): the run's wiring
+// (analysis/wiring) installs the operations of the converters, the two-dimensional
+// translator and the box division.
 struct VX_MeshInput {
-  // INPUT_MESH_FILE: 0 no mesh file (box division), 2 the native file, any other value
-  // a foreign format to convert first.
-  int inputMeshFile = 2;
-  // The GEOMETRY kind: 0 three-dimensional mesh files, any other value two-dimensional
-  // files to translate first.
-  int geometryKind = 0;
   // Converts the foreign file of the base name (extension added by the converter)
   // into the native file named by the base name; stops the job when it fails. Null
   // while no converter exists.
@@ -31,6 +25,11 @@ struct VX_MeshInput {
 };
 
 extern VX_MeshInput mesh_input;
+
+// Stops the job because the foreign mesh file of the base name cannot be converted:
+// names the INPUT_MESH_FILE format and the file ("... the converter of <name><ext> is
+// not available yet ..."), or says that the code names no known format.
+[[noreturn]] void stop_missing_converter(const char* baseName);
 
 // The name of a mesh file of mesh meshNumber with file base name baseName ("pre_geom"
 // or "rotor_mesh"): the base name, then "2D" for a two-dimensional file, then the mesh

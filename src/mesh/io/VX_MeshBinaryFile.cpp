@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "basic/VX_AnalysisType.h"
 #include "basic/VX_Error.h"
 #include "io/VX_File.h"
 #include "io/VX_RunFiles.h"
@@ -380,5 +381,5 @@ void VX_MeshSet::ReadMeshData() {
   VX_CHECK(ffile_mesh_data != nullptr);
   ffile_mesh_data->Open("r");
   Read(ffile_mesh_data);
-  if (mesh_run_context.displacement2) ffile_mesh_data->Close();
+  if (analysis_type.displacement2) ffile_mesh_data->Close();
 }

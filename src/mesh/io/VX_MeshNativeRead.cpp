@@ -82,16 +82,60 @@ void resolve_element_arrays(VX_Mesh& mesh, const std::vector<NodeKey>& order) {
   resolve_array(*mesh.points, order);
 }
 
+void resolve_all_arrays(VX_Mesh& mesh, const std::vector<NodeKey>& order) {
+  resolve_element_arrays(mesh, order);
+  if (mesh.controlVolumes) resolve_array(*mesh.controlVolumes, order);
+}
+
+// A node id that two node lines define would silently take the first definition.
+void check_unique_node_ids(const std::vector<NodeKey>& order, const char* fileName) {
+  for (size_t i = 1; i < order.size(); ++i) {
+    if (order[i].id != order[i - 1].id) continue;
+    VX_Error_Mesh1 error;
+    std::snprintf(error.message, sizeof error.message,
+                  "Node(%d) is defined twice in mesh file %s.\n", order[i].id, fileName);
+    error.Raise();
+  }
+}
+
+// An element entered twice under its id; the faces it would share with its copy are
+// checked when the surface facets are built, whatever the ids.
+void check_unique_solid_ids(const VX_SolidElementArray& solids, const char* fileName) {
+  std::vector<int> ids(static_cast<size_t>(solids.Count()));
+  for (int e = 0; e < solids.Count(); ++e) ids[static_cast<size_t>(e)] = solids[e].id;
+  std::sort(ids.begin(), ids.end());
+  const auto twice = std::adjacent_find(ids.begin(), ids.end());
+  if (twice == ids.end()) return;
+  VX_Error error(6, "MESH");
+  std::snprintf(error.message, sizeof error.message,
+                "Solid element:%d is entered twice in mesh file %s.\n", *twice, fileName);
+  error.Raise();
+}
+
 }  // namespace
 
 void VX_Mesh::ReadFile(VX_TextFile* file, int keepNodes, bool keepSolids, bool keepFacets,
                        bool keepLines, bool keepPoints) {
   VX_NoryxMeshReader reader(file);
   reader.ReadCards(this, keepNodes, keepSolids, keepFacets, keepLines, keepPoints);
+  const char* name = file->Name().c_str();
+  // An empty, binary or otherwise unreadable file, or one without an element block,
+  // reads as a mesh without elements: it would give a zero field.
+  const bool none = (!keepSolids ||
+                     (solids->Count() == 0 && (!controlVolumes || controlVolumes->Count() == 0))) &&
+                    (!keepFacets || facets->Count() == 0) && (!keepLines || lines->Count() == 0) &&
+                    (!keepPoints || points->Count() == 0);
+  if (none) {
+    stop_runf(1, StopLog::errors_and_check,
+              "Error in mesh file %s: no elements read.\n Job stops.\n", name);
+  }
   ShrinkToFit();
-  ResolveNodeIds(nodes.get());
+  const std::vector<NodeKey> order = node_order(*nodes);
+  check_unique_node_ids(order, name);
+  check_unique_solid_ids(*solids, name);
+  resolve_all_arrays(*this, order);
   UpdateIdRanges();
-  PrintReadSummary(check_stream, file->Name().c_str(), this);
+  PrintReadSummary(check_stream, name, this);
 }
 
 void VX_Mesh::ResolveElementNodeIds(const VX_NodeArray* nodeArray) {
@@ -99,9 +143,7 @@ void VX_Mesh::ResolveElementNodeIds(const VX_NodeArray* nodeArray) {
 }
 
 void VX_Mesh::ResolveNodeIds(const VX_NodeArray* nodeArray) {
-  const std::vector<NodeKey> order = node_order(*nodeArray);
-  resolve_element_arrays(*this, order);
-  if (controlVolumes) resolve_array(*controlVolumes, order);
+  resolve_all_arrays(*this, node_order(*nodeArray));
 }
 
 void VX_Mesh::PrintReadSummary(FILE* stream, const char* fileName, const VX_Mesh* mesh) {

@@ -5,8 +5,10 @@
 #include <memory>
 #include <vector>
 
+#include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
 #include "mesh/core/VX_MeshSet.h"
+#include "mesh/core/VX_MeshSettings.h"
 #include "mesh/core/VX_PotentialInterfaces.h"
 #include "mesh/data/VX_ElementTypeTable.h"
 #include "mesh/data/VX_MeshMaterialList.h"
@@ -275,7 +277,7 @@ void VX_Mesh::PrintSummary(FILE* out) const {
 
   int byType[VX_ElementTypeTable::solidCapacity] = {};
   int inConductors = 0, magnetic = 0, nonLinear = 0, air = 0, total = 0;
-  const bool magneticAnalysis = run.electricKind == 0;
+  const bool magneticAnalysis = analysis_type.electricKind == 0;
   if (magneticAnalysis && solids->Count() > 0) {
     VX_CHECK(run.solidConductiveFlag && run.solidIsLinear && run.solidIsMagnetic);
   }
@@ -311,7 +313,7 @@ void VX_Mesh::PrintSummary(FILE* out) const {
 
   const bool hasInterfaces = potentialInterfaces && potentialInterfaces->Count() > 0;
   const int interfaceFacets = potential_interface_facets(*this);
-  const bool sliding = run.displacement2;
+  const bool sliding = analysis_type.displacement2 != 0;
   const auto facetCount = [this](FacetKind kind) {
     const VX_FacetElementArray* array = (*perKindFacets)[kind];
     return array ? array->Count() : 0;
@@ -447,7 +449,7 @@ void VX_MeshSet::PrintReport(FILE* out) const {
   const VX_Mesh* own = OwnMesh();
   if (!own) return;
   own->PrintSummary(out);
-  if (mesh_run_context.printMesh == 0) return;
+  if (mesh_settings.printMesh == 0) return;
   print_node_table(*own, out);
   print_volume_element_table(*own, out);
   print_node_connections(*own, out);

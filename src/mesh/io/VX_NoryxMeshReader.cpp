@@ -1,6 +1,7 @@
 #include "mesh/io/VX_NoryxMeshReader.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 
 #include "basic/VX_Check.h"
@@ -8,13 +9,13 @@
 #include "io/VX_CardInput.h"
 #include "io/VX_File.h"
 #include "mesh/core/VX_Mesh.h"
+#include "mesh/core/VX_MeshSettings.h"
 
 const NoryxGridFormat noryx_grid_formats[3] = {
     {"(I8,3E14.5)", "%8d%14.5e%14.5e%14.5e\n", "%8d%14lf%14lf%14lf"},
     {"(I8,3E17.8)", "%8d%17.8e%17.8e%17.8e\n", "%8d%17lf%17lf%17lf"},
     {"(I12,3E24.15)", "%12d%24.15e%24.15e%24.15e\n", "%12d%24lf%24lf%24lf"}};
 
-int mesh_unit = 0;
 VX_NoryxElementTypes noryx_element_types;
 VX_DeformationInput deformed_mesh_input;
 
@@ -49,6 +50,71 @@ void place_ids(const VX_NoryxElementType& type, int* ids) {
   for (int k = 0; k < type.fileNodeCount; ++k) entry[k] = ids[k];
   for (int k = 0; k < type.nodeCount; ++k) ids[k] = -1;
   for (int k = 0; k < type.fileNodeCount; ++k) ids[type.order[k] - 1] = entry[k];
+}
+
+// Where the corner ids of a second-order entry stand (positions from 0), in the order
+// of the entry of the first-order code of the same shape, which lists the corners
+// first.
+struct CornerPositions {
+  int code;
+  int firstOrderCode;
+  int count;
+  int at[8];
+};
+constexpr CornerPositions kCornerPositions[] = {
+    {206, 203, 3, {0, 2, 4}},
+    {208, 204, 4, {0, 2, 4, 6}},
+    {310, 304, 4, {0, 2, 4, 9}},
+    {315, 306, 6, {0, 2, 4, 9, 11, 13}},
+    {320, 308, 8, {0, 2, 4, 6, 12, 14, 16, 18}},
+};
+
+// The type the settings chose for a second-order code; null for any other code.
+const VX_NoryxElementType* second_order_type(int code) {
+  const VX_NoryxElementTypes& t = noryx_element_types;
+  switch (code) {
+    case 206:
+      return &t.triangle6;
+    case 208:
+      return &t.quadrilateral8;
+    case 310:
+      return &t.tetra10;
+    case 315:
+      return &t.prism15;
+    case 320:
+      return &t.hexa20;
+    default:
+      return nullptr;
+  }
+}
+
+// With NODE_ORDER 1 the type of a second-order code is the first-order type of its
+// shape, which takes fewer ids than the entry holds: the entry becomes the first-order
+// entry of its corner ids (rewritten in place), so the element spans the same corners
+// rather than a mix of corners and mid-side nodes. Returns the code to read the entry
+// as.
+int first_order_entry(int code, int* ids) {
+  const VX_NoryxElementType* type = second_order_type(code);
+  if (!type || type->registryIndex < 0 || type->fileNodeCount >= code % 100) return code;
+  for (const CornerPositions& c : kCornerPositions) {
+    if (c.code != code) continue;
+    int corners[8];
+    for (int k = 0; k < c.count; ++k) corners[k] = ids[c.at[k]];
+    for (int k = 0; k < c.count; ++k) ids[k] = corners[k];
+    return c.firstOrderCode;
+  }
+  return code;
+}
+
+// The first node position (from 1) of the type that no id of its entry fills, 0 when
+// the entry fills every node.
+int position_not_in_entry(const VX_NoryxElementType& type) {
+  bool filled[VX_NoryxElementType::kMaxIds] = {};
+  for (int k = 0; k < type.fileNodeCount; ++k) filled[type.order[k] - 1] = true;
+  for (int k = 0; k < type.nodeCount; ++k) {
+    if (!filled[k]) return k + 1;
+  }
+  return 0;
 }
 
 // The first N ids := the entry ids at the 1-based positions `from`.
@@ -90,6 +156,16 @@ bool VX_NoryxMeshReader::ScanCardWords() {
   return true;
 }
 
+void VX_NoryxMeshReader::NodeNotInEntry(int id, int code, const VX_NoryxElementType& type,
+                                        int position, int line) const {
+  stop_runf(1, StopLog::errors_and_check,
+            "Error in line %d of mesh file %s: element %d (code %d) gives %d node ids, but the "
+            "element type that NODE_ORDER and EDGE_ORDER choose for it has %d nodes, and no "
+            "entry of a mesh file gives its node %d (the centre node of the seven-node "
+            "triangle of EDGE_ORDER 2). Use EDGE_ORDER 1 with these elements.\n Job stops.\n",
+            line, file->Name().c_str(), id, code, code % 100, type.nodeCount, position);
+}
+
 void VX_NoryxMeshReader::Unreadable(const char* what, int line) const {
   stop_runf(1, StopLog::errors_and_check,
             "Error in line %d of mesh file %s: %s cannot be read.\n Job stops.\n", line,
@@ -103,7 +179,7 @@ int VX_NoryxMeshReader::ReadCards(VX_PrimitiveMesh* target, int keepNodes, bool 
   if (deformed_mesh_input.exists && full) {
     full->controlVolumes = std::make_unique<VX_ControlSolidElementArray>(full);
   }
-  scale = mesh_unit == 1 ? 0.001 : mesh_unit == 2 ? 1e-6 : 1.0;
+  scale = mesh_settings.meshUnit == 1 ? 0.001 : mesh_settings.meshUnit == 2 ? 1e-6 : 1.0;
   for (long pass = 0; pass < kMaxPasses; ++pass) {
     if (!ReadLine()) return 1;
     // A line without a word ends the file.
@@ -138,6 +214,12 @@ void VX_NoryxMeshReader::ReadGrid(int keepNodes) {
     double z = 0.0;
     if (std::sscanf(lineBuffer, format, &id, &x, &y, &z) != 4) {
       Unreadable("a node line", lastLine);
+    }
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
+      stop_runf(1, StopLog::errors_and_check,
+                "Error in line %d of mesh file %s: a coordinate of node %d is not a finite "
+                "number.\n Job stops.\n",
+                lastLine, file->Name().c_str(), id);
     }
     if (!keepNodes) continue;
     if (scale != 1.0) {
@@ -179,13 +261,14 @@ void VX_NoryxMeshReader::ReadElements(bool keepSolids, bool keepFacets, bool kee
       if (result != 1) Unreadable("an element entry", result == EOF ? entryLine : StreamLine());
       return v;
     };
-    const int code = next();
+    const int fileCode = next();
     const int property = next();
-    const int count = code % 100;
+    const int count = fileCode % 100;
     for (int k = 0; k < count; ++k) {
       const int v = next();
       if (k < VX_NoryxElementType::kMaxIds) ids[k] = v;
     }
+    const int code = first_order_entry(fileCode, ids);
     switch (code) {
       case 101:
         if (keepPoints) *mesh->points->Append(id, 101, property, 1) = ids[0];
@@ -208,6 +291,9 @@ void VX_NoryxMeshReader::ReadElements(bool keepSolids, bool keepFacets, bool kee
                                             : code == 206 ? types.triangle6
                                                           : types.quadrilateral8;
           VX_CHECK(type.registryIndex >= 0);
+          if (const int position = position_not_in_entry(type)) {
+            NodeNotInEntry(id, fileCode, type, position, entryLine);
+          }
           place_ids(type, ids);
           int* slots = mesh->facets->Append(id, type.registryIndex, property, type.nodeCount);
           for (int k = 0; k < type.nodeCount; ++k) slots[k] = ids[k];

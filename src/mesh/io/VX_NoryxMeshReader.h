@@ -17,9 +17,6 @@ struct NoryxGridFormat {
 // The three fixed layouts, (I8,3E14.5), (I8,3E17.8) and (I12,3E24.15).
 extern const NoryxGridFormat noryx_grid_formats[3];
 
-// The length unit of mesh input: 0 metres, 1 millimetres, 2 micrometres.
-extern int mesh_unit;
-
 // What the native reader needs of one element type: its registry index (the type
 // index of element records; -1 while the type is not known), its node count, and the
 // number and order of the node ids of its file entry (id k of an entry, k from 0, goes
@@ -90,8 +87,8 @@ class VX_NoryxFile {
 // Reads a native mesh file into a mesh: UNIT, GRID and CONC cards, node blocks and
 // element blocks (see ReadCards). Node lists receive node ids as read, property fields
 // the property numbers as read; the mesh resolves both afterwards. Runs on the process
-// that builds the mesh; reads mesh_unit, noryx_element_types and
-// deformed_mesh_input.
+// that builds the mesh; reads the mesh unit of mesh_settings,
+// noryx_element_types and deformed_mesh_input.
 class VX_NoryxMeshReader : public VX_NoryxReader, public VX_MeshReader, public VX_NoryxFile {
  public:
   // Opens the file (not null; the caller keeps it); the destructor closes it.
@@ -103,7 +100,8 @@ class VX_NoryxMeshReader : public VX_NoryxReader, public VX_MeshReader, public V
   // gets a new control-volume array that takes the solids of the control-volume
   // material. Reading ends at the end of the file or at a blank line. A node line or
   // element entry whose numbers cannot be read stops the job with a message naming
-  // the file and the line. Returns 1.
+  // the file and the line. With NODE_ORDER 1 a second-order entry becomes the
+  // first-order element of its corner ids. Returns 1.
   int ReadCards(VX_PrimitiveMesh* mesh, int keepNodes, bool keepSolids, bool keepFacets,
                 bool keepLines, bool keepPoints);
   // Reads the node block of the GRID line in lineBuffer (words in cardWord and
@@ -126,4 +124,8 @@ class VX_NoryxMeshReader : public VX_NoryxReader, public VX_MeshReader, public V
   // Returns false when the line holds no word.
   bool ScanCardWords();
   [[noreturn]] void Unreadable(const char* what, int line) const;
+  // Stops the job on an entry whose element type has a node (position, from 1) that no
+  // id of a mesh-file entry gives.
+  [[noreturn]] void NodeNotInEntry(int id, int code, const VX_NoryxElementType& type, int position,
+                                   int line) const;
 };

@@ -102,7 +102,7 @@ bool VX_BlockMeshDivider::SetPartCount(int count) {
 VX_Mesh* VX_BlockMeshDivider::MakeBlockMesh(VX_Mesh& source, VX_Mesh* part, int first, int last,
                                             const uint32_t* order) {
   const VX_SolidElementArray& solids = *source.solids;
-  if (!solids.centres) vx_check_failed("centers", __FILE__, __LINE__);
+  VX_CHECK_MSG(solids.centres, "centers");
   const int end = last < solids.Count() ? last : solids.Count();
   if (end > first && !part->solids->centres) {
     part->solids->centres = std::make_unique<VX_SimpleArray<VX_3dPoint>>();
@@ -128,7 +128,7 @@ VX_PartMeshes VX_BlockMeshDivider::CutLevel(VX_PartMeshes meshes, int count,
   cut.reserve(meshes.size() * static_cast<size_t>(count));
   for (std::unique_ptr<VX_Mesh>& mesh : meshes) {
     const VX_SolidElementArray& solids = *mesh->solids;
-    if (!solids.centres) vx_check_failed("centers", __FILE__, __LINE__);
+    VX_CHECK_MSG(solids.centres, "centers");
     const int n = solids.Count();
     for (int i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
     const VX_QuickSortContext context{solids.centres->Array(), sizeof(VX_3dPoint), compare};

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "basic/VX_AnalysisType.h"
 #include "basic/VX_Cp932.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_Geometry.h"
@@ -15,6 +16,7 @@
 #include "io/VX_File.h"
 #include "io/VX_RunFiles.h"
 #include "mesh/core/VX_MeshSet.h"
+#include "mesh/core/VX_MeshSettings.h"
 #include "mesh/core/VX_PotentialInterfaces.h"
 #include "mesh/data/VX_ElementTypeTable.h"
 #include "mesh/data/VX_MeshMaterialList.h"
@@ -29,17 +31,19 @@
 
 VX_MeshPreprocessing mesh_preprocessing;
 
+void stop_missing_mesh_step(const char* what) {
+  stop_runf(1, StopLog::errors_and_check,
+            "**** The mesh pre-processing needs %s, which is not available yet. Job stops. "
+            "****\n",
+            what);
+}
+
 namespace {
 
 // A step of another subsystem that this run needs: stops the job while it is missing.
 template <class Step>
 Step need(Step step, const char* what) {
-  if (!step) {
-    stop_runf(1, StopLog::errors_and_check,
-              "**** The mesh pre-processing needs %s, which is not available yet. Job stops. "
-              "****\n",
-              what);
-  }
+  if (!step) stop_missing_mesh_step(what);
   return step;
 }
 
@@ -65,8 +69,8 @@ int sum_over_processes(int own) {
 // The deformed-mesh file of a deformation whose node positions come from a file: the
 // foreign file is converted, a two-dimensional one translated into three dimensions.
 void prepare_deformed_mesh_file() {
-  const bool twoDimensional = mesh_input.geometryKind != 0;
-  if (mesh_input.inputMeshFile != 2) {
+  const bool twoDimensional = mesh_settings.geometryKind != 0;
+  if (mesh_settings.inputMeshFile != 2) {
     need(mesh_input.convertMeshFile,
          "the mesh-file converter")(twoDimensional ? "deform_mesh2D" : "deform_mesh");
   }
@@ -127,14 +131,14 @@ void check_mesh_set(VX_MeshSet& set) {
     }
     mesh->CheckProperties(*mesh_run_context.solidMaterials, *mesh_run_context.faceMaterials);
     mesh->CountThinConductorFacets();
-    if (mesh->meshNumber == 0 && pre.displacement3 && pre.controlVolumeId == 0) {
+    if (mesh->meshNumber == 0 && analysis_type.displacement3 && pre.controlVolumeId == 0) {
       prepare_deformed_mesh_file();
     }
     mesh->ComputeMinimumNodeDistance();
     start(watch_mesh_refine);
-    if (pre.refine != 0) refine(*mesh, pre.refine);
+    if (mesh_settings.refineLevel != 0) refine(*mesh, mesh_settings.refineLevel);
     stop(watch_mesh_refine);
-    if (pre.nodeOrder == 2) convert_to_second_order(mesh);
+    if (mesh_settings.nodeOrder == 2) convert_to_second_order(mesh);
     mesh->solids->ComputeMaxSizes();
   }
   stop(watch_mesh_generate_1);
@@ -194,11 +198,11 @@ void VX_MeshSet::SetUpDomainMesh() {
   m->BuildSurfaceFacets();
   stop(watch_mesh_define_1);
 
-  if (mesh_run_context.displacement2) {
+  if (analysis_type.displacement2) {
     need(pre.createSlidingExtrusions, "the sliding-boundary extrusions")(this);
   }
   std::unique_ptr<VX_TextFile> conformalEdges;
-  if (pre.quadTri) {
+  if (mesh_settings.quadTri) {
     conformalEdges = std::make_unique<VX_TextFile>("conformal_edges");
     conformalEdges->Open("w");
     mesh_preprocessing.conformalEdges = conformalEdges.get();
@@ -211,7 +215,7 @@ void VX_MeshSet::SetUpDomainMesh() {
   start(watch_faces_1);
   m->ReduceSurfaceFacets();
   stop(watch_faces_1);
-  if (mesh_run_context.displacement2) {
+  if (analysis_type.displacement2) {
     need(pre.setUpSlidingBoundaries, "the sliding boundaries")(this);
   }
 
@@ -234,10 +238,10 @@ void VX_MeshSet::SetUpDomainMesh() {
 
   start(watch_mesh_define_2);
   if (pre.fixedLines) need(pre.flagFixedLines, "the A = 0 lines")(m);
-  mark_interface_solids(nullptr, m, pre.totalReducedOption);
+  mark_interface_solids(nullptr, m, mesh_settings.totalReducedOption);
   m->SetElementMeshNumber();
   m->MarkConductorNodes();
-  if (pre.acOption2) m->MarkDielectricNodes();
+  if (analysis_type.acOption2) m->MarkDielectricNodes();
   m->MarkNoSourceEdges();
   need(pre.identifyTreeEdges, "the tree identification of the edges")(m);
   stop(watch_mesh_define_2);
@@ -249,8 +253,8 @@ void VX_MeshSet::SetUpDomainMesh() {
 
 void mesh_set_pre_processing(VX_MeshSet& set) {
   const VX_MeshPreprocessing& pre = mesh_preprocessing;
-  std::unique_ptr<VX_MeshDivider> divider =
-      make_mesh_divider(set.DomainCount(), pre.divisionMethod, pre.blocks);
+  std::unique_ptr<VX_MeshDivider> divider = make_mesh_divider(
+      set.DomainCount(), mesh_settings.divisionMethod, mesh_settings.blockDivisions);
   if (divider) {
     int firstDomain = 0;
     const auto distribute = [&](int meshNumber, int parts) {
@@ -259,13 +263,14 @@ void mesh_set_pre_processing(VX_MeshSet& set) {
           divider->Distribute(firstDomain, make_domain_mesh(meshNumber), pre.sourceFaces);
       if (part) set.PutMesh(process_rank, std::move(part));
     };
-    distribute(0, pre.statorDomains);
-    if (mesh_run_context.displacement2) distribute(1, pre.rotorDomains);
-  } else if (mesh_input.inputMeshFile != 0) {
+    distribute(0, mesh_settings.noStatorMeshes);
+    if (analysis_type.displacement2) distribute(1, mesh_settings.noRotorMeshes);
+  } else if (mesh_settings.inputMeshFile != 0) {
     if (VX_Mesh* own = set.OwnMesh()) {
       own->ReadMeshFiles();
-      if (pre.statorDomains != 0 && process_rank >= pre.statorDomains) own->rotorFlag = 1;
-      if (mesh_input.geometryKind == 4) {
+      if (mesh_settings.noStatorMeshes != 0 && process_rank >= mesh_settings.noStatorMeshes)
+        own->rotorFlag = 1;
+      if (mesh_settings.geometryKind == 4) {
         need(pre.applyGeometryLayers, "the layer data of the geometry")(own);
       }
     }
@@ -281,12 +286,12 @@ void mesh_set_pre_processing(VX_MeshSet& set) {
   check_mesh_set(set);
   // Refinement and second-order conversion number their new nodes and elements above
   // each domain's own ids, which may reach into the ids of the next domain.
-  if (pre.refine > 0 || pre.nodeOrder == 2) set.MakeIdsUnique();
+  if (mesh_settings.refineLevel > 0 || mesh_settings.nodeOrder == 2) set.MakeIdsUnique();
   set.SetUpDomainMesh();
-  if (pre.displacement3 && pre.controlVolumeId != 0) {
+  if (analysis_type.displacement3 && pre.controlVolumeId != 0) {
     need(pre.writeDeformMesh, "the deformed-mesh file writer")(&set);
   }
-  if (mesh_input.geometryKind == 4 && model_geometry && model_geometry->layers) {
+  if (mesh_settings.geometryKind == 4 && model_geometry && model_geometry->layers) {
     free_2d_to_3d_layers(model_geometry->layers.get());
   }
 }

@@ -7,24 +7,14 @@ class VX_PeriodicConditions;
 class VX_SourceFaces;
 class VX_TextFile;
 
-// What the mesh-set pre-processing needs of the run beyond the mesh library: settings
-// that the analysis fills from its cards, and the steps of the subsystems built on the
-// mesh library (surface facets, boundaries, motion), which hand in their operations
-// once they exist. A step that a run needs and that is still null stops the job with a
+// What the mesh-set pre-processing needs of the run beyond the mesh library and its
+// settings (mesh_settings, analysis_type): the steps of the subsystems built on the
+// mesh library (surface facets, boundaries, motion), which the run's wiring
+// (analysis/wiring) installs: the operation, or its stand-in while the subsystem is not
+// built. A step that a run needs and that is null (outside a run) stops the job with a
 // message naming it; steps that only some runs need are asked for only by those runs.
 struct VX_MeshPreprocessing {
-  // Settings.
-  int refine = 0;                   // REFINE: uniform refinement passes
-  int nodeOrder = 1;                // NODE_ORDER
-  int divisionMethod = 0;           // 0 none, 1 METIS, 2 blocks
-  int blocks[3] = {1, 1, 1};        // NX, NY, NZ of the division into blocks
-  int statorDomains = 0;            // the number of stator domains
-  int rotorDomains = 0;             // the number of rotor domains
-  bool displacement3 = false;       // DISPLACEMENT 3: deformed meshes
-  int controlVolumeId = -1;         // CONTROL_VOLUME_ID of the deformation
-  bool quadTri = false;             // QUAD_TRI: the set-up writes "conformal_edges"
-  bool acOption2 = false;           // AC 2: dielectric nodes are marked
-  bool totalReducedOption = false;  // POTENTIAL 1 or 3
+  int controlVolumeId = -1;  // CONTROL_VOLUME_ID of the deformation
   // The box division of the division cards (not owned); null without one.
   VX_Division* boxDivision = nullptr;
   // Releases the box division once it has made the domain meshes.
@@ -72,6 +62,11 @@ struct VX_MeshPreprocessing {
 };
 
 extern VX_MeshPreprocessing mesh_preprocessing;
+
+// "**** The mesh pre-processing needs <what>, which is not available yet. Job stops.
+// ****\n" in "stderr" and "check"; stops the job with code 1. For the steps of the
+// table that are missing, and for their stand-ins.
+[[noreturn]] void stop_missing_mesh_step(const char* what);
 
 // Completes the own domain mesh once the ids are unique and the far boundaries exist:
 // resolves the solid properties, counts thin-conductor facets, prepares the deformed-

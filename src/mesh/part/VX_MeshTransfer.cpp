@@ -48,7 +48,7 @@ void sendMesh(const VX_Mesh* mesh, int dest) {
 }
 
 void recieveMesh(VX_Mesh* mesh, int source) {
-  if (!mesh) vx_check_failed("recieve", __FILE__, __LINE__);
+  VX_CHECK_MSG(mesh, "recieve");
   VX_NodeArray& nodes = *mesh->nodes;
   recieveRecord<VX_IdRange>(nodes, source);
   recieveArray<VX_Node>(&nodes, source);

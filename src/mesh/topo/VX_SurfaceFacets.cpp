@@ -15,6 +15,7 @@
 #include "mesh/core/VX_GapElementSet.h"
 #include "mesh/core/VX_Mesh.h"
 #include "mesh/core/VX_MeshSet.h"
+#include "mesh/core/VX_MeshSettings.h"
 #include "mesh/core/VX_PotentialInterfaces.h"
 #include "mesh/data/VX_ElementTypeTable.h"
 
@@ -34,6 +35,31 @@ std::string corner_ids(const VX_Mesh& mesh, const VX_IncidentFacetElement& face)
     text += std::to_string((*mesh.nodes)[face.corners[m]].id);
   }
   return text;
+}
+
+// Stops the job (MESH-6) naming a face that `count` solid records share wrongly: more
+// than two solids, or two on the same side of it.
+[[noreturn]] void raise_face_conflict(const VX_Mesh& mesh, const VX_IncidentFacetElement* records,
+                                      int count) {
+  std::string solids;
+  for (int k = 0; k < count; ++k) {
+    const int index = records[k].lowerSolid != -1 ? records[k].lowerSolid : records[k].upperSolid;
+    solids += k == 0 ? "" : (k + 1 == count ? " and " : ", ");
+    solids += std::to_string((*mesh.solids)[index].id);
+  }
+  VX_Error error(6, "MESH");
+  if (count > 2) {
+    std::snprintf(error.message, sizeof error.message,
+                  "The face with nodes%s of Mesh %d belongs to more than two solid elements: "
+                  "%s.\n",
+                  corner_ids(mesh, records[0]).c_str(), mesh.meshNumber, solids.c_str());
+  } else {
+    std::snprintf(error.message, sizeof error.message,
+                  "Solid elements %s of Mesh %d lie on the same side of the face with nodes%s: "
+                  "an element entered twice, or elements that overlap.\n",
+                  solids.c_str(), mesh.meshNumber, corner_ids(mesh, records[0]).c_str());
+  }
+  error.Raise();
 }
 
 // Keeps, in order, the records that the test accepts; returns the number kept.
@@ -145,19 +171,16 @@ int MergeIncidentFacets(VX_Mesh& mesh) {
   for (int i = 0; i < m; ++i) sorted[i] = records[order[i].position];
 
   // A key met three times or more is a face of more than two solids (a mesh that is
-  // not conforming or that overlaps itself).
-  int crowded = 0;
-  int firstCrowded = -1;
-  for (int i = 2; i < m; ++i) {
-    if (same_key(sorted[i], sorted[i - 2]) && (i < 3 || !same_key(sorted[i], sorted[i - 3]))) {
-      if (crowded++ == 0) firstCrowded = i;
-    }
-  }
-  if (crowded > 0 && check_stream) {
-    std::fprintf(check_stream,
-                 " **** Warning: %d faces of Mesh %d belong to more than two solids; their "
-                 "further records stay surface facets (first face: nodes%s). ****\n",
-                 crowded, mesh.meshNumber, corner_ids(mesh, sorted[firstCrowded]).c_str());
+  // not conforming or that overlaps itself); two records on the same side of a face
+  // are an element entered twice or two that overlap (an inverted element has stopped
+  // the job at its volume). Either would leave a boundary inside the model.
+  for (int i = 0; i + 1 < m; ++i) {
+    if (!same_key(sorted[i], sorted[i + 1])) continue;
+    int end = i + 2;
+    while (end < m && same_key(sorted[end], sorted[i])) ++end;
+    const bool sameSide = (sorted[i].lowerSolid == -1) == (sorted[i + 1].lowerSolid == -1);
+    if (end - i > 2 || sameSide) raise_face_conflict(mesh, sorted + i, end - i);
+    i = end - 1;
   }
 
   VX_IncidentFacetElement* out = list.Array();
@@ -166,11 +189,12 @@ int MergeIncidentFacets(VX_Mesh& mesh) {
   while (j < m) {
     VX_IncidentFacetElement q = sorted[j];
     if (j + 1 < m && same_key(q, sorted[j + 1])) {
+      // The two records lie on opposite sides (checked above).
       const VX_IncidentFacetElement& r = sorted[j + 1];
-      if (q.lowerSolid == -1 && r.lowerSolid != -1) {
+      if (q.lowerSolid == -1) {
         q.lowerSolid = r.lowerSolid;
         q.lowerFace = r.lowerFace;
-      } else if (q.upperSolid == -1 && r.upperSolid != -1) {
+      } else {
         q.upperSolid = r.upperSolid;
         q.upperFace = r.upperFace;
       }
@@ -320,7 +344,7 @@ void VX_Mesh::BuildSurfaceFacets() {
   perKindFacets->count = distinct;
   // Both need the interior faces, which the reduction below drops.
   if (potentialInterfaces && potentialInterfaces->Count() > 0) potentialInterfaces->CollectFaces();
-  if (mesh_run_context.gapSurfaces) {
+  if (mesh_settings.gapSurfaces) {
     gapData = std::make_unique<VX_GapElementSet>(this);
     gapData->Process(this);
     gapData->ReleaseWorkingData();

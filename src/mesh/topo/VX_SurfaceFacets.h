@@ -21,8 +21,9 @@ bool canonical_facet_corners(const int* corners, int n, int* key);
 
 // Sorts the mesh's surface-facet records by key (stably, so equal keys keep their
 // collection order) and merges each pair of equal keys into one record with both
-// sides; a third record with the same key survives on its own. The faces of more than
-// two solids are reported in "check". Returns the number of distinct faces.
+// sides. A face of more than two solids, or two solids on the same side of a face (an
+// element entered twice, or overlapping elements), stops the job (MESH-6) naming the
+// face's node ids and the solids' ids. Returns the number of distinct faces.
 int MergeIncidentFacets(VX_Mesh& mesh);
 
 // Joins the faces where a quadrilateral face of one solid meets the two triangles
@@ -35,8 +36,9 @@ int MergeIncidentFacets(VX_Mesh& mesh);
 int JoinSplitQuadrilaterals(VX_Mesh& mesh);
 
 // The boundaries that take the surface facets of a domain mesh in
-// AssignBoundaryFacets, in this order. The boundary and material code, built on the
-// mesh library, fills the table as it makes its objects; a null entry takes nothing.
+// AssignBoundaryFacets, in this order. The run's wiring (analysis/wiring) installs the
+// operations of the boundary code, built on the mesh library; a null entry takes
+// nothing.
 // Every taker passes each facet it takes to the matching append of VX_Mesh and then
 // drops the taken facets from the surface-facet list (VX_Mesh::DropTakenSurfaceFacets).
 struct VX_BoundaryFacetTakers {

@@ -427,16 +427,17 @@ TYPED_TEST(CgSolverTest, TheIterationIsTimedByTheSolverWatchesAndAllocatesNothin
   s.solver.Solve(*b, x, record);
   ASSERT_EQ(record.status, 1);
   const int k = record.totalIterations;
-  const auto count = [](int position) { return (*stop_watches)[position].count; };
-  EXPECT_EQ(count(10), 1);
+  const auto count = [](StopWatchPosition position) { return (*stop_watches)[position].count; };
+  EXPECT_EQ(count(watch_cg_method), 1);
   // The direction update and p . q are formed inside the pass of the product.
-  EXPECT_EQ(count(32), k);          // products
-  EXPECT_EQ(count(33), k);          // inner products: rho, then rho' per iteration but the last
-  EXPECT_EQ(count(34), k);          // x and r updates
-  EXPECT_EQ(count(52), k);
-  EXPECT_EQ(count(35), k);
-  EXPECT_EQ(count(36), k);          // substitutions
-  EXPECT_EQ(count(37), k - 1);
+  EXPECT_EQ(count(watch_cg_product), k);  // products
+  EXPECT_EQ(count(watch_cg_inner_product),
+            k);                        // inner products: rho, then rho' per iteration but the last
+  EXPECT_EQ(count(watch_cg_axpy), k);  // x and r updates
+  EXPECT_EQ(count(watch_cg_axpy_narrow), k);
+  EXPECT_EQ(count(watch_cg_convergence), k);
+  EXPECT_EQ(count(watch_cg_substitution), k);  // substitutions
+  EXPECT_EQ(count(watch_cg_direction), k - 1);
   delete stop_watches;
   stop_watches = nullptr;
 

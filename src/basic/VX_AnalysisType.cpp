@@ -1,14 +1,9 @@
-#include "analysis/VX_AnalysisType.h"
+#include "basic/VX_AnalysisType.h"
 
-int step_option = 0;
+VX_AnalysisType analysis_type;
 
-VX_AnalysisType& VX_AnalysisType::Instance() {
-  static VX_AnalysisType record = {};
-  return record;
-}
-
-void VX_AnalysisType::Normalize() {
-  if (step_option != 0) staticKind = 2;
+void VX_AnalysisType::Normalize(int stepOption) {
+  if (stepOption != 0) staticKind = 2;
   if (steadyCurrent && !transient) staticKind = 1;
   if (staticKind != 0) {
     ac = 0;

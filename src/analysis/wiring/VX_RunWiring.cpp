@@ -1,0 +1,203 @@
+#include "analysis/wiring/VX_RunWiring.h"
+
+#include "analysis/VX_AnalysisBoundaries.h"
+#include "analysis/VX_AnalysisDomain.h"
+#include "analysis/VX_AnalysisMesh.h"
+#include "analysis/VX_AnalysisPotentials.h"
+#include "analysis/VX_AnalysisServices.h"
+#include "analysis/VX_AnalysisSettings.h"
+#include "analysis/VX_MaterialCards.h"
+#include "analysis/VX_PendingServices.h"
+#include "analysis/VX_PostCalculationSetup.h"
+#include "analysis/VX_PostFileSetup.h"
+#include "analysis/VX_SourceCards.h"
+#include "analysis/VX_TimeSteps.h"
+#include "basic/VX_Error.h"
+#include "boundary/VX_Boundaries.h"
+#include "boundary/VX_InterMeshBoundary.h"
+#include "domain/VX_GlobalPotentials.h"
+#include "domain/VX_MeshSetPotentials.h"
+#include "element/VX_IntegrationRules.h"
+#include "element/type/VX_ElementTypeSelection.h"
+#include "io/VX_CoordinateCards.h"
+#include "io/VX_RunFiles.h"
+#include "mesh/io/VX_DomainMeshLoading.h"
+#include "mesh/gen/VX_Geometry.h"
+#include "mesh/core/VX_MeshRunContext.h"
+#include "mesh/part/VX_MeshSetPreprocessing.h"
+#include "mesh/topo/VX_SurfaceFacets.h"
+#include "post/VX_ElementFluxDensity.h"
+#include "mesh/gen/VX_Mesh2Dto3DTranslater.h"
+#include "postfile/VX_MeshWriter.h"
+#include "postfile/VX_PostGeometry.h"
+#include "postfile/VX_PostMeshParts.h"
+#include "postfile/VX_ResultWriter.h"
+#include "potential/VX_A_Phi_Potentials.h"
+#include "potential/VX_NodePotentials.h"
+#include "prop/VX_MagneticProperty.h"
+#include "source/VX_MAGNET.h"
+
+namespace {
+
+// The analysis input and phases: card readers, mesh, matrices, steps and results.
+void install_analysis_services(VX_AnalysisServices& s) {
+  s.read_time_steps = &::read_time_steps;
+  s.read_output_steps = &::read_output_steps;
+  s.read_phase_material_lists = &::read_phase_material_lists;
+  s.create_post_file_type = &::create_post_file_type;
+  s.read_flux_loops = &pending::read_flux_loops;
+  s.read_current_surfaces = &pending::read_current_surfaces;
+  s.read_B_integration_points = &pending::read_B_integration_points;
+  s.read_nodal_force_regions = &pending::read_nodal_force_regions;
+  s.read_iron_loss_parameters = &pending::read_iron_loss_parameters;
+  s.read_geometry = &read_geometry_card;
+  s.set_integration_rules = &::set_integration_rules;
+  s.select_element_types = &::select_element_types;
+  s.read_coordinates = &::read_coordinates;
+  s.read_boundary_conditions = &read_boundary_condition_cards;
+  s.read_regular_meshes = &pending::read_regular_meshes;
+  s.model_geometry_kind = &::model_geometry_kind;
+  s.read_box_division = &::read_box_division;
+  s.read_properties = &::read_material_cards;
+  s.read_field_sources = &read_field_source_cards;
+  s.read_time_evolutions = &read_time_evolution_cards;
+  s.read_motions = &pending::read_motions;
+  s.read_bh_curves = &::read_material_bh_curves;
+  s.link_nodal_force_regions = &pending::link_nodal_force_regions;
+  s.link_regular_meshes_to_materials = &pending::link_regular_meshes_to_materials;
+  s.free_equation = &pending::free_equation;
+  s.set_field_source_time_evolutions = &bind_field_source_time_evolutions;
+  s.read_2d_to_3d_layers = &read_model_2d_to_3d_layers;
+  s.mesh_element_count = &::mesh_element_count;
+  s.new_mesh_set = &::new_mesh_set;
+  s.mesh_set_pre_processing = &run_mesh_set_pre_processing;
+  s.write_mesh_set = &::write_mesh_set;
+  s.write_boundaries = &write_run_boundaries;
+  s.read_mesh_set = &::read_mesh_set;
+  s.read_boundaries = &read_run_boundaries;
+  s.print_mesh_report = &::print_mesh_report;
+  s.output_post_geom_file = &::output_post_geom_file;
+  s.write_t_r_interface = &::write_t_r_interface;
+  s.write_boundary_surface = &::write_boundary_surface;
+  s.delete_boundary_facet_arrays = &::delete_boundary_facet_arrays;
+  s.network_exists = &pending::network_exists;
+  s.make_network_structure = &pending::make_network_structure;
+  s.output_elem_file = &pending::output_elem_file;
+  s.set_mat_properties_of_current_and_magnet = &mark_field_source_materials;
+  s.new_global_potentials = &::new_global_potentials;
+  s.mesh_set_potentials = &global_mesh_set_potentials;
+  s.domain_matrix_profiles = &global_domain_matrix_profile;
+  s.release_domain_matrix_profiles = &release_global_domain_matrix_profile;
+  s.mesh_set_unknown_count = &::mesh_set_unknown_count;
+  s.write_load_vectors = &write_field_source_load_vectors;
+  s.make_load_vectors = &make_field_source_load_vectors;
+  s.field_source_potentials = &field_source_unknowns;
+  s.print_source_interface_potentials = &print_field_source_interface_potentials;
+  s.read_potentials = &pending::read_potentials;
+  s.read_load_vectors = &read_field_source_load_vectors;
+  s.advance_time_steps = &advance_time_table;
+  s.mark_post_output_materials = &::mark_material_post_output;
+  s.link_temperature_data = &pending::link_temperature_data;
+  s.set_temperature_data = &pending::set_temperature_data;
+  s.free_nodal_force_regions = &pending::free_nodal_force_regions;
+  s.read_domain_matrix_profile = &::read_domain_matrix_profile;
+  s.delete_domain_matrix_profile = &::delete_domain_matrix_profile;
+  s.set_domain_matrix_profiles = &::set_domain_matrix_profiles;
+  s.new_domain_matrices = &::new_domain_matrices;
+  s.new_domain_equations = &::new_domain_equations;
+  s.create_sliding_potentials = &pending::create_sliding_potentials;
+  s.update_sliding_profiles = &pending::update_sliding_profiles;
+  s.add_sliding_profiles = &::add_sliding_profiles;
+  s.write_sliding_potentials = &pending::write_sliding_potentials;
+  s.read_sliding_potentials = &pending::read_sliding_potentials;
+  s.update_sliding_step = &pending::update_sliding_step;
+  s.prepare_field_sources = &::prepare_field_sources;
+  s.new_solution_vector = &::new_solution_vector;
+  s.heat_averaging = &pending::heat_averaging;
+  s.load_motion_time_tables = &pending::load_motion_time_tables;
+  s.prepare_output_sources = &::prepare_output_sources;
+  s.set_source_time = &set_field_source_time;
+  s.new_post_calculation = &::new_post_calculation;
+  s.calculate_post_step = &::calculate_post_step;
+  s.delete_post_calculation = &::delete_post_calculation;
+  s.check_max_delta_B = [](VX_MeshSet* meshSet, VX_DomainVectors<double>* change, double scale,
+                           double tolerance, int* count, double* largest, int* id) {
+    ::check_max_delta_B(meshSet, *change, scale, tolerance, *count, *largest, *id);
+  };
+  s.print_max_delta_B = &::print_max_delta_B;
+  s.new_A_potentials = &::new_A_potentials;
+  s.new_A_Phi_potentials = &::new_A_Phi_potentials;
+  s.new_Phi_potentials = &::new_Phi_potentials;
+  s.copy_to_domain_vector = &::copy_to_domain_vector;
+  s.delete_global_potentials = &::delete_global_potentials;
+  s.delete_mesh_set = &::delete_mesh_set;
+  s.delete_field_sources = &::delete_field_sources;
+  s.delete_properties = &::delete_material_properties;
+  s.delete_domain_vector = &::delete_domain_vector;
+}
+
+// The run as the mesh library sees it: the material questions, the mesh loading, the
+// pre-processing steps and the takers of the surface facets.
+void install_mesh_slots() {
+  VX_MeshRunContext& run = mesh_run_context;
+  run.solidIsConductor = &analysis_mesh::solid_is_conductor;
+  run.solidHasPermittivity = &analysis_mesh::solid_has_permittivity;
+  run.faceIsConductor = &analysis_mesh::face_is_conductor;
+  run.faceIsThinConductor = &analysis_mesh::face_is_thin_conductor;
+  run.faceIsGap = &analysis_mesh::face_is_gap;
+  run.solidPotential = &analysis_mesh::solid_potential_kind;
+  run.solidConductiveFlag = &analysis_mesh::solid_conductive_flag;
+  run.solidIsLinear = &analysis_mesh::solid_is_linear;
+  run.solidIsMagnetic = &analysis_mesh::solid_is_magnetic;
+  run.printMaterialTable = &analysis_mesh::print_material_table;
+  run.publishControlVolumes = &pending::publish_control_volumes;
+  run.impedanceFacets = &pending::impedance_facets;
+  run.writeInterMeshBoundary = &write_inter_mesh_boundary;
+  run.readInterMeshBoundary = &read_inter_mesh_boundary;
+
+  mesh_input.convertMeshFile = &pending::convert_mesh_file;
+  mesh_input.translateMesh = &translate_2d_mesh_file;
+  mesh_input.generateBoxMesh = &analysis_mesh::generate_box_mesh;
+
+  VX_MeshPreprocessing& pre = mesh_preprocessing;
+  pre.releaseBoxDivision = &analysis_mesh::release_box_division;
+  pre.identifyTreeEdges = &analysis_mesh::identify_tree_edges;
+  pre.createFarBoundaries = &create_far_boundaries;
+  pre.setUpInterMeshBoundary = &set_up_inter_mesh_boundary;
+  pre.exchangeInterfaceMarks = &exchange_interface_marks;
+  pre.shareFixedInterfaceItems = &share_fixed_interface_items;
+  pre.setUpPeriodicBoundaries = &pending::set_up_periodic_boundaries;
+  pre.createSlidingExtrusions = &pending::create_sliding_extrusions;
+  pre.setUpSlidingBoundaries = &pending::set_up_sliding_boundaries;
+  pre.flagFixedLines = &flag_fixed_lines;
+  pre.applyGeometryLayers = &pending::apply_geometry_layers;
+  pre.translateDeformedNodes = &translate_2d_deformed_nodes;
+  pre.writeDeformMesh = &pending::write_deform_mesh;
+
+  VX_BoundaryFacetTakers& takers = boundary_facet_takers;
+  takers.bn0Planes = &take_bn0_facets;
+  takers.ht0Planes = &take_ht0_facets;
+  takers.impedanceFacets = &pending::take_impedance_facets;
+  takers.farBoundary = &take_far_boundary_facets;
+}
+
+// The single hooks of the lower layers: the stop path, the materials, the domains of the
+// mesh-set potentials and the result writers; the meshes that the post geometry joins.
+void install_hooks() {
+  close_input_and_check_files = &close_input_and_check;
+  magnetization_at = &magnets_at;
+  make_mesh_set_put_get_profiles = &connect_mesh_set_domains;
+  mesh_motion_rotation = &pending::mesh_motion_rotation;
+
+  post_mesh_parts.setFarBoundaryOutputOption = &pending::set_far_boundary_output_option;
+  post_mesh_parts.writeFarBoundaryMesh = &pending::write_far_boundary_mesh;
+  post_mesh_parts.writeCoilMeshes = &pending::write_coil_meshes;
+}
+
+}  // namespace
+
+void install_run_wiring() {
+  install_analysis_services(analysis_services);
+  install_mesh_slots();
+  install_hooks();
+}

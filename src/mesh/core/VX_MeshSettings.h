@@ -1,0 +1,42 @@
+#pragma once
+
+// The mesh settings of the run: what the input cards say about the meshes, filled once
+// while the input is read (mostly from the INPUT_MESH_FILE card) and read by the mesh
+// loading, the pre-processing and the mesh report. The field comments name the card
+// value each field holds. A plain record: a test resets it with one assignment.
+struct VX_MeshSettings {
+  // INPUT_MESH_FILE: 0 no mesh file (box division), 2 the native file, any other value
+  // a foreign format to convert first.
+  int inputMeshFile = 2;
+  // The GEOMETRY kind: 0 three-dimensional mesh files, any other value two-dimensional
+  // files to translate first.
+  int geometryKind = 0;
+  // MESH_UNIT of the mesh files: 0 metres, 1 millimetres, 2 micrometres. The
+  // two-dimensional translation sets it to 0, as the file it writes is in metres.
+  int meshUnit = 0;
+  // NO_MESH: the number of meshes of the mesh set (0 in a meshless run); the stator and
+  // rotor split of a DISPLACEMENT 2 run may change it before the mesh set is made.
+  int noMeshes = 0;
+  bool meshless = false;              // MESHLESS not 0
+  int divisionMethod = 0;             // 0 none, 1 METIS, 2 blocks
+  int blockDivisions[3] = {1, 1, 1};  // NX, NY, NZ of the division into blocks
+  int noStatorMeshes = 0;             // the number of stator domains
+  int noRotorMeshes = 0;              // the number of rotor domains
+  int refineLevel = 0;                // REFINE: uniform refinement passes
+  int nodeOrder = 1;                  // NODE_ORDER of the element-order card (1 or 2)
+  bool quadTri = false;               // QUAD_TRI: the set-up writes "conformal_edges"
+  // POTENTIAL 1 or 3 of the formulation card: the total potential everywhere, so no
+  // solid is flagged as an interface solid.
+  bool totalReducedOption = false;
+  // The MESH value of the print card: 0 prints only the summary of the mesh report.
+  int printMesh = 0;
+  // The largest MAT_ID among the solid materials (0 without any), set when the material
+  // block is read.
+  int solidMaterialMaxId = 0;
+  // EXTEND_TOTAL of the material block: the total-potential region grows by one layer.
+  bool extendTotal = false;
+  // A gap surface material was read: the surface-facet set-up runs the gap processing.
+  bool gapSurfaces = false;
+};
+
+extern VX_MeshSettings mesh_settings;

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "analysis/VX_AnalysisServices.h"
+#include "analysis/wiring/VX_RunWiring.h"
+#include "mesh/io/VX_DomainMeshLoading.h"
+#include "mesh/core/VX_MeshRunContext.h"
+#include "mesh/part/VX_MeshSetPreprocessing.h"
+#include "mesh/topo/VX_SurfaceFacets.h"
+#include "postfile/VX_PostMeshParts.h"
+#include "prop/VX_MagneticProperty.h"
+#include "support/JobStop.h"
+
+namespace {
+
+class RunWiringTest : public ::testing::Test {
+ protected:
+  void TearDown() override { install_run_wiring(); }
+};
+
+int slots_of(const char* table) {
+  int count = 0;
+  for (const VX_RunSlot& s : run_slots()) count += std::strcmp(s.table, table) == 0 ? 1 : 0;
+  return count;
+}
+
+// The installed wiring leaves nothing empty, so the program's start-up check passes;
+// a table as constructed holds no slot, so only the installer fills them.
+TEST_F(RunWiringTest, TheInstallerFillsEverySlot) {
+  install_run_wiring();
+  EXPECT_EQ(empty_run_slots(), std::vector<std::string>());
+  check_run_wiring();
+  analysis_services = VX_AnalysisServices();
+  EXPECT_EQ(empty_run_slots().size(), static_cast<size_t>(slots_of("analysis_services")));
+}
+
+// Tables made of slots only: a slot added to one of them and left out of run_slots
+// would escape the check.
+TEST_F(RunWiringTest, EverySlotOfAPureSlotTableIsNamed) {
+  using Slot = void (*)();
+  EXPECT_EQ(slots_of("analysis_services") * sizeof(Slot), sizeof(VX_AnalysisServices));
+  EXPECT_EQ(slots_of("boundary_facet_takers") * sizeof(Slot), sizeof(VX_BoundaryFacetTakers));
+  EXPECT_EQ(slots_of("post_mesh_parts") * sizeof(Slot), sizeof(PostMeshParts));
+}
+
+// Slots left empty on purpose, one of a table and one hook on its own, are named by the
+// check, which stops the run.
+TEST_F(RunWiringTest, TheCheckNamesTheSlotsLeftEmpty) {
+  install_run_wiring();
+  analysis_services.read_motions = nullptr;
+  mesh_preprocessing.identifyTreeEdges = nullptr;
+  magnetization_at = nullptr;
+  EXPECT_EQ(empty_run_slots(),
+            (std::vector<std::string>{"analysis_services.read_motions",
+                                      "mesh_preprocessing.identifyTreeEdges", "magnetization_at"}));
+  try {
+    check_run_wiring();
+    ADD_FAILURE() << "the run did not stop";
+  } catch (const VX_JobStop& stop) {
+    EXPECT_EQ(stop.code, 3);
+    EXPECT_EQ(std::string(stop.what()),
+              "**** The run's wiring leaves analysis_services.read_motions empty. ****\n"
+              "**** The run's wiring leaves mesh_preprocessing.identifyTreeEdges empty. ****\n"
+              "**** The run's wiring leaves magnetization_at empty. ****\n"
+              "**** The run's wiring has 3 empty slots. Job stops. ****\n");
+  }
+}
+
+// The stand-ins of steps that are not built stop the run with the message the mesh code
+// gives a missing step, naming the step.
+TEST_F(RunWiringTest, TheStandInsOfMissingStepsStopNamingThem) {
+  install_run_wiring();
+  const VX_MeshPreprocessing& pre = mesh_preprocessing;
+  const struct {
+    std::function<void()> call;
+    const char* step;
+  } cases[] = {
+      {[&] { pre.setUpPeriodicBoundaries(nullptr); }, "the periodic boundaries"},
+      {[&] { pre.createSlidingExtrusions(nullptr); }, "the sliding-boundary extrusions"},
+      {[&] { pre.setUpSlidingBoundaries(nullptr); }, "the sliding boundaries"},
+      {[&] { pre.applyGeometryLayers(nullptr); }, "the layer data of the geometry"},
+      {[&] { pre.writeDeformMesh(nullptr); }, "the deformed-mesh file writer"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_STOP(c.call(), 1,
+                std::string("The mesh pre-processing needs ") + c.step +
+                    ", which is not available yet. Job stops.");
+  }
+  mesh_input.inputMeshFile = 3;
+  EXPECT_STOP(mesh_input.convertMeshFile("pre_geom"), 1,
+              "INPUT_MESH_FILE 3 \\(NASTRAN bulk data\\): the converter of pre_geom.nas is not "
+              "available yet");
+  mesh_input.inputMeshFile = 2;
+}
+
+}  // namespace

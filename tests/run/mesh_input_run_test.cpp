@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "support/TestSupport.h"
+
+namespace {
+
+using vxtest::run_program;
+using vxtest::RunDirectory;
+
+// A magnetised cube in air read from a native mesh file: a 3 x 3 x 3 grid of cells of
+// 0.1 m, each cut into the six tetrahedra around its main diagonal, material 1 (the
+// magnet of the example) in the centre cell and 2 (air) elsewhere.
+struct TetraModel {
+  static constexpr int cells = 3;
+  std::vector<std::array<double, 3>> nodes;  // node id k + 1 at index k
+  std::vector<std::array<int, 4>> tetrahedra;
+  std::vector<int> materials;
+
+  TetraModel() {
+    const int n = cells + 1;
+    for (int k = 0; k < n; ++k) {
+      for (int j = 0; j < n; ++j) {
+        for (int i = 0; i < n; ++i) nodes.push_back({0.1 * i, 0.1 * j, 0.1 * k});
+      }
+    }
+    auto id = [n](int i, int j, int k) { return 1 + i + n * j + n * n * k; };
+    const int paths[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+    for (int k = 0; k < cells; ++k) {
+      for (int j = 0; j < cells; ++j) {
+        for (int i = 0; i < cells; ++i) {
+          for (const auto& path : paths) {
+            // From the lower corner to the upper one, one axis at a time.
+            int at[3] = {i, j, k};
+            std::array<int, 4> t{};
+            t[0] = id(at[0], at[1], at[2]);
+            for (int s = 0; s < 3; ++s) {
+              ++at[path[s]];
+              t[s + 1] = id(at[0], at[1], at[2]);
+            }
+            if (Volume(t) < 0.0) std::swap(t[1], t[2]);
+            tetrahedra.push_back(t);
+            materials.push_back(i == 1 && j == 1 && k == 1 ? 1 : 2);
+          }
+        }
+      }
+    }
+  }
+
+  double Volume(const std::array<int, 4>& t) const {
+    const auto& p = nodes[t[0] - 1];
+    double d[3][3];
+    for (int r = 0; r < 3; ++r) {
+      for (int c = 0; c < 3; ++c) d[r][c] = nodes[t[r + 1] - 1][c] - p[c];
+    }
+    return (d[0][0] * (d[1][1] * d[2][2] - d[1][2] * d[2][1]) -
+            d[0][1] * (d[1][0] * d[2][2] - d[1][2] * d[2][0]) +
+            d[0][2] * (d[1][0] * d[2][1] - d[1][1] * d[2][0])) /
+           6.0;
+  }
+
+  // The native mesh file; a node line of coordinates that are text replaces the node's.
+  std::string Text(int textNode = 0, const char* coordinates = "") const {
+    std::string text = "GRID\n";
+    char line[160];
+    for (size_t k = 0; k < nodes.size(); ++k) {
+      const int nodeId = static_cast<int>(k) + 1;
+      if (nodeId == textNode) {
+        std::snprintf(line, sizeof line, "%d %s\n", nodeId, coordinates);
+      } else {
+        std::snprintf(line, sizeof line, "%d %.17g %.17g %.17g\n", nodeId, nodes[k][0], nodes[k][1],
+                      nodes[k][2]);
+      }
+      text += line;
+    }
+    text += "      -1\nCONC\n";
+    for (size_t e = 0; e < tetrahedra.size(); ++e) {
+      const auto& t = tetrahedra[e];
+      std::snprintf(line, sizeof line, "%zu 304 %d %d %d %d %d\n", e + 1, materials[e], t[0], t[1],
+                    t[2], t[3]);
+      text += line;
+    }
+    return text + "      -1\n";
+  }
+};
+
+// The bundled example's cards with the mesh read from "pre_geom" (INPUT_MESH_FILE 2)
+// in place of the box division.
+std::string mesh_file_input() {
+  std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
+  const std::string meshCard = "\n0 0 1 0 0 0 0 0 0\n";
+  const size_t card = input.find(meshCard);
+  EXPECT_NE(card, std::string::npos);
+  input.replace(card, meshCard.size(), "\n2 0 1 0 0 0 0 0 0\n");
+  const size_t from = input.find("* ELEMENT_TYPE");
+  const size_t to = input.find("* NO_MAT_IDS");
+  EXPECT_TRUE(from != std::string::npos && to != std::string::npos);
+  input.erase(from, to - from);
+  return input;
+}
+
+struct Outcome {
+  int exitCode;
+  std::string stderrText;
+  std::string check;
+};
+
+Outcome run_with_mesh(const std::string& mesh) {
+  RunDirectory dir;
+  dir.Write("input", mesh_file_input());
+  dir.Write("pre_geom", mesh);
+  const auto result = run_program(dir.Dir(), 1, {});
+  return {result.exitCode, dir.Read("stderr"), dir.Read("check")};
+}
+
+// The model as written runs to its end; each fault of a user's mesh stops the run with
+// its message in "stderr" and "check" and a non-zero exit code, before any field is
+// solved (a field with a boundary inside the model, or of NaN, was written before).
+TEST(MeshInputRun, AMeshFaultStopsTheRunNamingItWhereTheCleanMeshSolves) {
+  const TetraModel model;
+  const Outcome clean = run_with_mesh(model.Text());
+  EXPECT_EQ(clean.exitCode, 0) << clean.stderrText;
+  EXPECT_EQ(clean.stderrText, "");
+
+  // Element 80 lies in the magnet: two of its nodes change places.
+  TetraModel inverted = model;
+  std::swap(inverted.tetrahedra[79][1], inverted.tetrahedra[79][2]);
+  // A fifth tetrahedron of the lower face of the first cell, flat in z = 0.
+  TetraModel flat = model;
+  flat.tetrahedra.push_back({1, 2, 6, 5});
+  flat.materials.push_back(2);
+
+  struct Case {
+    const char* what;
+    std::string mesh;
+    int exitCode;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"an inverted tetrahedron", inverted.Text(), 5,
+       "** Error:MESH-5 ** Volume of Solid element:80 (Mesh 0) is negative: its nodes are in "
+       "the other orientation."},
+      {"a zero-volume tetrahedron", flat.Text(), 5,
+       "** Error:MESH-5 ** Volume of Solid element:163 (Mesh 0) is zero."},
+      {"an empty mesh file", "", 1, "Error in mesh file pre_geom: no elements read.\n"},
+      {"a mesh without solids",
+       "GRID\n1 0 0 0\n2 1 0 0\n3 0 1 0\n      -1\nCONC\n1 203 1 1 2 3\n      -1\n", 1,
+       "Error in mesh file pre_geom: no solid elements read.\n"},
+      {"a NaN coordinate", model.Text(22, "0.1 nan 0.1"), 1,
+       "Error in line 23 of mesh file pre_geom: a coordinate of node 22 is not a finite "
+       "number.\n Job stops.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome run = run_with_mesh(c.mesh);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.stderrText;
+    EXPECT_NE(run.stderrText.find(c.message), std::string::npos) << run.stderrText;
+    EXPECT_NE(run.check.find(c.message), std::string::npos);
+  }
+}
+
+}  // namespace
