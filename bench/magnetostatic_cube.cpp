@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -137,7 +138,7 @@ int main(int argc, char** argv) {
   check_run_wiring();
   init_bit_arrays();
 
-  VX_Analysis* analysis = nullptr;
+  std::unique_ptr<VX_Analysis> analysis;
   const double read = phase_seconds([&] {
     analysis = VX_Analysis::Create(ffile_input);
     analysis->ReadInput(ffile_input);
@@ -151,7 +152,7 @@ int main(int argc, char** argv) {
   const double write = watch_seconds(watch_time_step_write);
   const double post = phase_seconds([&] { analysis->PostProcessing(analysis->MeshSet()); });
   const int unknowns = analysis_services.mesh_set_unknown_count(analysis->MeshSetPotentials());
-  delete analysis;
+  analysis.reset();
   release_boundaries();
   release_integration_rules();
   close_run_files();

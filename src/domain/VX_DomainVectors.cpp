@@ -11,10 +11,13 @@
 
 namespace {
 
-// The gathered values of all processes, process 0 first.
+// The gathered values of all processes, process 0 first, summed in that order on every
+// process so that all get the same total. The buffer is kept for the next call: the
+// reductions run in every iteration of the solvers, which allocate nothing per iteration.
 template <class V>
-std::vector<V> all_gather(const V& value) {
-  std::vector<V> values(static_cast<size_t>(mpi_size()), V());
+const std::vector<V>& all_gather(const V& value) {
+  static std::vector<V> values;
+  values.assign(static_cast<size_t>(mpi_size()), V());
   mpi_allgather_records(&value, static_cast<int>(sizeof(V)), values.data());
   return values;
 }

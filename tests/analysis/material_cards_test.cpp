@@ -92,7 +92,10 @@ TEST_F(MaterialEntryTest, AnInputEndingBeforeItsMaterialsHasNoneAndTheOutputList
 TEST_F(MaterialEntryTest, ASurfaceImpedanceStopsTheRunWhereItsFacetsWouldBeCollected) {
   const VX_MeshRunContext savedContext = mesh_run_context;
   const VX_BoundaryFacetTakers savedTakers = boundary_facet_takers;
-  boundary_facet_takers = VX_BoundaryFacetTakers();
+  // The installed impedance taker alone: the facets it leaves stay on no boundary.
+  VX_BoundaryFacetTakers onlyImpedance;
+  onlyImpedance.impedanceFacets = savedTakers.impedanceFacets;
+  boundary_facet_takers = onlyImpedance;
   vxtest::BoxMesh box;
   box.property = 0;
   box.typeIndex = HEXA_N8E12::Instance()->RegistryIndex();
@@ -109,18 +112,17 @@ TEST_F(MaterialEntryTest, ASurfaceImpedanceStopsTheRunWhereItsFacetsWouldBeColle
     in.extra = std::string("1 0 1\n3 0 0 0.0 1.0 0.0 0 0\n") + c.surfaceMaterial + "\n";
     Read(in);
     EXPECT_EQ(material_block.impedanceSurfaces, c.impedance);
-    set_mesh_run_context();
-    if (!c.impedance) {
-      EXPECT_EQ(boundary_facet_takers.impedanceFacets, nullptr);
-      continue;
-    }
     VX_Mesh mesh(0);
     box.Fill(&mesh);
     mesh.GetEdges();
     mesh.MakeSurfaceFacets();
-    EXPECT_STOP(AssignBoundaryFacets(mesh), 1,
-                "^\\*\\*\\*\\* The surface impedance of surface materials of TYPE 1 and 11 "
-                "\\(VX_ImpedanceBoundary\\) is not available yet\\. Job stops\\.");
+    if (c.impedance) {
+      EXPECT_STOP(AssignBoundaryFacets(mesh), 1,
+                  "^\\*\\*\\*\\* The surface impedance of surface materials of TYPE 1 and 11 "
+                  "\\(VX_ImpedanceBoundary\\) is not available yet\\. Job stops\\.");
+    } else {
+      EXPECT_STOP(AssignBoundaryFacets(mesh), 7, "lie on no boundary condition");
+    }
   }
   boundary_facet_takers = savedTakers;
   mesh_run_context = savedContext;

@@ -9,6 +9,7 @@
 #include "analysis/wiring/VX_RunWiring.h"
 #include "mesh/io/VX_DomainMeshLoading.h"
 #include "mesh/core/VX_MeshRunContext.h"
+#include "mesh/core/VX_MeshSettings.h"
 #include "mesh/part/VX_MeshSetPreprocessing.h"
 #include "mesh/topo/VX_SurfaceFacets.h"
 #include "postfile/VX_PostMeshParts.h"
@@ -90,11 +91,11 @@ TEST_F(RunWiringTest, TheStandInsOfMissingStepsStopNamingThem) {
                 std::string("The mesh pre-processing needs ") + c.step +
                     ", which is not available yet. Job stops.");
   }
-  mesh_input.inputMeshFile = 3;
+  mesh_settings.inputMeshFile = 3;
   EXPECT_STOP(mesh_input.convertMeshFile("pre_geom"), 1,
               "INPUT_MESH_FILE 3 \\(NASTRAN bulk data\\): the converter of pre_geom.nas is not "
               "available yet");
-  mesh_input.inputMeshFile = 2;
+  mesh_settings.inputMeshFile = 2;
 }
 
 }  // namespace

@@ -201,7 +201,7 @@ TEST(NeighborMeshVariables, MissingUnknownsAreLeftOutOnBothSides) {
   EXPECT_EQ(values(*mine), (std::vector<int>{4, -1, -1, 2}));
   EXPECT_EQ(values(partner), (std::vector<int>{8, -1, -1, 7}));
   partner.SetCount(3);
-  EXPECT_CHECK_FAILS(MergeMissingVariables(*mine, partner), "n == list2.Count\\(\\)");
+  EXPECT_CHECK_FAILS(MergeMissingVariables(*mine, partner), "n==variableArray2\\.Count\\(\\)");
 
   // Edge unknowns carry their pair's sign, also where the edge has none.
   VX_EdgePotentials edgePotentials(&mesh);

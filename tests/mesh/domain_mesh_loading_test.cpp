@@ -187,7 +187,10 @@ TEST_F(DomainMeshLoadingTest, WholeMeshHasCentresAndMaximaFromEveryNode) {
   // A second-order type weighs its mid-side nodes too: with the quadratic tetrahedron's
   // shape functions at the centre (-1/8 per corner, 1/4 per mid-side node) a mid-side
   // node moved by d moves the centre by d / 4.
-  VX_SolidTypeSizes tetra10 = {10, 6, 6, 3, VX_SolidShape::tetrahedron};
+  // The table keeps the registered record for the tests after this one.
+  vxtest::record_element_types();
+  const VX_SolidTypeSizes registered = element_type_table.Solid(types::tetrahedron10);
+  VX_SolidTypeSizes tetra10 = registered;
   for (int j = 0; j < 10; ++j) tetra10.centreWeights[j] = j < 4 ? -0.125 : 0.25;
   element_type_table.SetSolid(types::tetrahedron10, tetra10);
   VX_Mesh curved(0);
@@ -214,7 +217,7 @@ TEST_F(DomainMeshLoadingTest, WholeMeshHasCentresAndMaximaFromEveryNode) {
   EXPECT_DOUBLE_EQ(bulged.x, 0.5);
   EXPECT_DOUBLE_EQ(bulged.y, 0.5);
   EXPECT_DOUBLE_EQ(bulged.z, 0.6);
-  vxtest::record_element_types();
+  element_type_table.SetSolid(types::tetrahedron10, registered);
 }
 
 TEST_F(DomainMeshLoadingTest, BoxDivisionOrNothingWithoutMeshFile) {

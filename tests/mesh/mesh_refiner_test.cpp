@@ -282,7 +282,7 @@ TEST_F(MeshRefinerTest, UnrefinableMeshesStop) {
     add_nodes(mesh, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}});
     add_element(*mesh.solids, 4, types::tetrahedron, {0, 1, 2, 3});
     EXPECT_STOP(VX_MeshRefiner(mesh).Refine(), 1,
-                "Solid element type TETRA_N4E6 \\(type index 1\\) of Solid Element\\(4\\) "
+                "Solid element type TETRA_N4E6 \\(type index 2\\) of Solid Element\\(4\\) "
                 "cannot be refined");
   }
   {
