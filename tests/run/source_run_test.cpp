@@ -100,9 +100,11 @@ TEST(SourceRun, AnAmplitudeThatIsNotFiniteStopsEveryProcess) {
   const auto result = run_program(dir.Dir(), 2, {}, 60);
   EXPECT_NE(result.exitCode, 0) << result.err;
   EXPECT_NE(result.exitCode, -1) << "the job did not end";
-  EXPECT_NE(result.err.find("amplitude of field source ID 1 (TIME_ID 1) at time 1 s is not finite"),
-            std::string::npos)
-      << result.err;
+  // The terminal line can be lost when the launcher ends the other process first; the
+  // error log of the process that stopped always has it.
+  const std::string message = "amplitude of field source ID 1 (TIME_ID 1) at time 1 s is not finite";
+  const std::string logs = dir.Read("stderr", 0) + dir.Read("stderr", 1);
+  EXPECT_NE(logs.find(message), std::string::npos) << result.err;
 }
 
 // A solve that ends without convergence (a tolerance below rounding) is reported in
