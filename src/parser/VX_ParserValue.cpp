@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "basic/VX_Check.h"
+#include "parser/VX_ParserBuiltins.h"
 #include "parser/VX_ParserMessages.h"
 
 namespace VX_EquationParser {
@@ -425,38 +426,38 @@ const OperationRow operation_table[operation_rows] = {
     {"mod", op_mod_value},
     {"power", op_power_value},
     {"factorial", op_factorial_value},
-    {"sin", nullptr},
-    {"cos", nullptr},
-    {"tan", nullptr},
-    {"asin", nullptr},
-    {"acos", nullptr},
-    {"atan", nullptr},
-    {"atan2", nullptr},
-    {"sinh", nullptr},
-    {"cosh", nullptr},
-    {"tanh", nullptr},
-    {"asinh", nullptr},
-    {"acosh", nullptr},
-    {"atanh", nullptr},
-    {"abs", nullptr},
-    {"sgn", nullptr},
-    {"sqrt", nullptr},
-    {"exp", nullptr},
-    {"log10", nullptr},
-    {"log", nullptr},
-    {"besj0", nullptr},
-    {"besj1", nullptr},
-    {"besy0", nullptr},
-    {"besy1", nullptr},
-    {"erf", nullptr},
-    {"erfc", nullptr},
-    {"gamma", nullptr},
-    {"lgamma", nullptr},
-    {"ibeta", nullptr},
-    {"igamma", nullptr},
-    {"rand", nullptr},
-    {"floor", nullptr},
-    {"ceil", nullptr}};
+    {"sin", builtin_sin},
+    {"cos", builtin_cos},
+    {"tan", builtin_tan},
+    {"asin", builtin_asin},
+    {"acos", builtin_acos},
+    {"atan", builtin_atan},
+    {"atan2", builtin_atan2},
+    {"sinh", builtin_sinh},
+    {"cosh", builtin_cosh},
+    {"tanh", builtin_tanh},
+    {"asinh", builtin_asinh},
+    {"acosh", builtin_acosh},
+    {"atanh", builtin_atanh},
+    {"abs", builtin_abs},
+    {"sgn", builtin_sgn},
+    {"sqrt", builtin_sqrt},
+    {"exp", builtin_exp},
+    {"log10", builtin_log10},
+    {"log", builtin_log},
+    {"besj0", builtin_besj0},
+    {"besj1", builtin_besj1},
+    {"besy0", builtin_besy0},
+    {"besy1", builtin_besy1},
+    {"erf", builtin_erf},
+    {"erfc", builtin_erfc},
+    {"gamma", builtin_gamma},
+    {"lgamma", builtin_lgamma},
+    {"ibeta", builtin_ibeta},
+    {"igamma", builtin_igamma},
+    {"rand", builtin_rand},
+    {"floor", builtin_floor},
+    {"ceil", builtin_ceil}};
 
 void run_actions(const AT_TYPE& table, const char* dn) {
   for (const AT_ENTRY& action : table.actions) {
@@ -487,7 +488,6 @@ void run_actions(const AT_TYPE& table, const char* dn) {
         break;
       default:
         VX_CHECK_INDEX(action.index, operation_rows);
-        VX_CHECK_MSG(operation_table[action.index].operation, "the operation is built");
         operation_table[action.index].operation(action, dn);
     }
   }
