@@ -83,9 +83,6 @@ void load_motion_time_tables();
 // other run there are no such facets and it takes nothing.
 void take_impedance_facets(VX_Mesh& mesh);
 
-// Expression parser.
-void free_equation();
-
 // Field sources, circuits and time functions.
 bool network_exists();
 void make_network_structure();
