@@ -79,6 +79,46 @@ void write_nastran(FILE* f) {
   std::fprintf(f, "ENDDATA\n");
 }
 
+void write_abaqus(FILE* f) {
+  std::fprintf(f, "*Heading\n*NODE\n");
+  bool elements = false;
+  walk_box([&](int id, double x, double y,
+               double z) { std::fprintf(f, "%d, %.16g, %.16g, %.16g\n", id, x, y, z); },
+           [&](int id, const int* n) {
+             if (!elements) std::fprintf(f, "*ELEMENT, type=C3D4, ELSET=Volume1\n");
+             elements = true;
+             std::fprintf(f, "%d, %d, %d, %d, %d\n", id, n[0], n[1], n[2], n[3]);
+           });
+}
+
+// Mirvo and Pelto files announce their counts first: the box is walked twice.
+void write_mirvo(FILE* f) {
+  int nodes = 0;
+  walk_box([&](int, double, double, double) { ++nodes; }, [](int, const int*) {});
+  std::fprintf(f, "%-76s%s\n%8d%8d\n", "benchmark", "EXPA", nodes, kTetrahedra);
+  walk_box([&](int id, double x, double y,
+               double z) { std::fprintf(f, "%8d%13.5E%13.5E%13.5E\n", id, x, y, z); },
+           [](int, const int*) {});
+  walk_box([](int, double, double, double) {},
+           [&](int id, const int* n) {
+             std::fprintf(f, "%8d%8d%8d\n%8d%8d%8d%8d\n", id, 3040, 1, n[0], n[1], n[3], n[2]);
+           });
+}
+
+void write_pelto(FILE* f) {
+  std::fprintf(f, "12\n");
+  bool elements = false;
+  walk_box([&](int id, double x, double y,
+               double z) { std::fprintf(f, "  %8d%31s%13.5E%13.5E%13.5E\n", id, "", x, y, z); },
+           [&](int id, const int* n) {
+             if (!elements) std::fprintf(f, "-1\n13\n");
+             elements = true;
+             std::fprintf(f, "  %8d%6d%8s%8d%8d%8d%8d%8d\n", id, 304, "", 1, n[0], n[1], n[2],
+                          n[3]);
+           });
+  std::fprintf(f, "-1\n");
+}
+
 struct Format {
   const char* name;
   void (*write)(FILE*);
@@ -88,6 +128,9 @@ struct Format {
 const Format formats[] = {
     {"I-DEAS universal", &write_ideas, &convert_ideas_mesh},
     {"NASTRAN bulk data", &write_nastran, &convert_nastran_mesh},
+    {"ABAQUS input", &write_abaqus, &convert_abaqus_mesh},
+    {"Mirvo", &write_mirvo, &convert_mirvo_mesh},
+    {"Pelto", &write_pelto, &convert_pelto_mesh},
 };
 
 }  // namespace
@@ -104,8 +147,15 @@ int main() {
     std::fclose(f);
     int status = 0;
     char line[108] = "";
-    const double converting =
-        vxbench::seconds([&] { format.converter("foreign", "pre_geom", &status, line); });
+    // The record-oriented converters get full names, as the driver hands them.
+    const std::string input = run_directory + "foreign";
+    const std::string output = run_directory + "pre_geom";
+    const bool full =
+        format.converter == &convert_mirvo_mesh || format.converter == &convert_pelto_mesh;
+    const double converting = vxbench::seconds([&] {
+      format.converter(full ? input.c_str() : "foreign", full ? output.c_str() : "pre_geom",
+                       &status, line);
+    });
     VX_Mesh mesh(0);
     VX_TextFile file("pre_geom");
     const double reading =

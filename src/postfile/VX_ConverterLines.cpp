@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "io/VX_CardInput.h"
+#include "io/VX_File.h"
+#include "postfile/VX_NORYX_PostFileType.h"
 
 bool VX_ConverterLines::Next() {
   char work[kLineLength + 2];
@@ -60,4 +62,16 @@ double VX_ConverterLines::Real(int first, int width) const {
   char field[64];
   Field(first, width < 63 ? width : 63, field);
   return parse_fixed_field_real(field);
+}
+
+void convert_run_files(const char* input, const char* output, int* status,
+                       const std::function<void(FILE*, FILE*)>& convert) {
+  *status = 0;
+  VX_TextFile inFile(input);
+  VX_TextFile outFile(output);
+  FILE* in = inFile.Open("r");
+  FILE* out = outFile.Open("w");
+  convert(in, out);
+  VX_NORYX_PostFileType().Close(&outFile);
+  inFile.Close();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 
 // The lines of a foreign mesh file as the fixed-column converters read them: each line
 // goes into the driver's line buffer (so that after a failure the buffer holds the line
@@ -41,3 +42,10 @@ class VX_ConverterLines {
   int length = 0;
   long count = 0;
 };
+
+// Runs a converter on run files: sets the status to 0, opens the input for reading and
+// the output for writing (a file that cannot be opened stops the job), calls
+// convert(input stream, output stream) and closes both, the native text that the Noryx
+// writer still holds written first.
+void convert_run_files(const char* input, const char* output, int* status,
+                       const std::function<void(FILE*, FILE*)>& convert);

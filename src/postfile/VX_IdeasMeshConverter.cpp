@@ -1,7 +1,6 @@
 #include <cstdio>
 
 #include "basic/VX_Error.h"
-#include "io/VX_File.h"
 #include "postfile/VX_ConverterLines.h"
 #include "postfile/VX_MeshConversion.h"
 #include "postfile/VX_NORYX_PostFileType.h"
@@ -148,13 +147,8 @@ class IdeasConverter {
 }  // namespace
 
 void convert_ideas_mesh(const char* input, const char* output, int* status, char* line) {
-  *status = 0;
-  VX_TextFile inFile(input);
-  VX_TextFile outFile(output);
-  FILE* in = inFile.Open("r");
-  FILE* out = outFile.Open("w");
-  IdeasConverter converter(in, out, line, status, input);
-  converter.Convert();
-  VX_NORYX_PostFileType().Close(&outFile);
-  inFile.Close();
+  convert_run_files(input, output, status, [&](FILE* in, FILE* out) {
+    IdeasConverter converter(in, out, line, status, input);
+    converter.Convert();
+  });
 }

@@ -33,3 +33,27 @@ void convert_ideas_mesh(const char* input, const char* output, int* status, char
 // form, and coordinate-system (CORD...) cards, as CP 1 is always read as cylindrical
 // about the z axis.
 void convert_nastran_mesh(const char* input, const char* output, int* status, char* line);
+
+// ABAQUS input: the node blocks (*NODE) and the element blocks (*ELEMENT with TYPE and
+// ELSET), keywords ignoring case; the first line is never examined. The property of an
+// element is the number of its ELSET in order of first appearance; elements of a block
+// without ELSET share the number after the named sets (one warning in "check"). Types
+// that differ from a table entry only by integration or formulation letters (C3D8R,
+// C3D20RH, S8R5 ...) convert as the entry; other types are passed over with one warning
+// in "check". Faults: elements before any node block, and a file or block that ends
+// where a number of a node or element is expected.
+void convert_abaqus_mesh(const char* input, const char* output, int* status, char* line);
+
+// Mirvo and Pelto meshes: fixed-column records read and written line by line. The
+// driver hands them names that begin with the run directory; an input that cannot be
+// opened stops the job with the run files' message. Mirvo: the keyword of columns 77-80
+// ("EXPA", "EXP8" or "EX8D") chooses the node layouts; another keyword prints
+// "-- MIRVO file error : U4T is not EXPA(EXP8) nor EX8D ---" and sets status 900 with
+// the first line in the buffer; a file that ends before the announced nodes or elements
+// sets status 1. Pelto: node blocks (record 12) and element blocks (13); elements of a
+// type without a native code are passed over with a warning in "check"; a block that the
+// end of the file cuts off sets status 1.
+void convert_mirvo_mesh(const char* input, const char* output, int* status, char* line);
+void convert_pelto_mesh(const char* input, const char* output, int* status, char* line);
+void mirvo_mesh_to_noryx(const char* input, const char* output, int* status, char* line);
+void pelto_mesh_to_noryx(const char* input, const char* output, int* status, char* line);

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "io/VX_CardInput.h"
-#include "io/VX_File.h"
 #include "postfile/VX_ConverterLines.h"
 #include "postfile/VX_MeshConversion.h"
 #include "postfile/VX_NORYX_PostFileType.h"
@@ -243,13 +242,8 @@ class NastranConverter {
 }  // namespace
 
 void convert_nastran_mesh(const char* input, const char* output, int* status, char* line) {
-  *status = 0;
-  VX_TextFile inFile(input);
-  VX_TextFile outFile(output);
-  FILE* in = inFile.Open("r");
-  FILE* out = outFile.Open("w");
-  NastranConverter converter(in, out, line, status);
-  converter.Convert();
-  VX_NORYX_PostFileType().Close(&outFile);
-  inFile.Close();
+  convert_run_files(input, output, status, [&](FILE* in, FILE* out) {
+    NastranConverter converter(in, out, line, status);
+    converter.Convert();
+  });
 }

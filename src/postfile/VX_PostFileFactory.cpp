@@ -58,10 +58,10 @@ void set_mesh_conversion(int inputMeshFile, int unit) {
                               {".ids", 0, &convert_ideas_mesh},
                               {"", -1, nullptr},
                               {".nas", 0, &convert_nastran_mesh},
-                              {".pto", 1, nullptr},
+                              {".pto", 1, &convert_pelto_mesh},
                               {".neu", 0, nullptr},
-                              {".mvo", 1, nullptr},
-                              {".inp", 0, nullptr},
+                              {".mvo", 1, &convert_mirvo_mesh},
+                              {".inp", 0, &convert_abaqus_mesh},
                               {".nas", 0, &convert_nastran_mesh}};
   MeshConversion.inputMeshFile = inputMeshFile;
   MeshConversion.unit = unit;

@@ -385,10 +385,10 @@ TEST_F(PendingServiceTest, APhaseThatReachesAMissingSubsystemStopsNamingIt) {
 TEST_F(PendingServiceTest, MeshLoadingReadsTheMeshFileKindOfTheInput) {
   Open("");
   const MeshConversionRecord savedConversion = MeshConversion;
-  mesh_settings.inputMeshFile = 7;
-  set_mesh_conversion(7, 0);
+  mesh_settings.inputMeshFile = 5;
+  set_mesh_conversion(5, 0);
   EXPECT_STOP(analysis_services.mesh_element_count(1), 1,
-              "INPUT_MESH_FILE 7 \\(ABAQUS input\\): the converter of rotor_mesh\\.inp");
+              "INPUT_MESH_FILE 5 \\(FEMAP neutral file\\): the converter of rotor_mesh\\.neu");
   MeshConversion = savedConversion;
   mesh_settings.inputMeshFile = 2;
   VX_ServiceOwned<VX_MeshSet> set = analysis_services.new_mesh_set(1);

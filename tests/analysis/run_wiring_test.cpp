@@ -93,10 +93,10 @@ TEST_F(RunWiringTest, TheStandInsOfMissingStepsStopNamingThem) {
                     ", which is not available yet. Job stops.");
   }
   const MeshConversionRecord savedConversion = MeshConversion;
-  mesh_settings.inputMeshFile = 7;
-  set_mesh_conversion(7, 0);
+  mesh_settings.inputMeshFile = 5;
+  set_mesh_conversion(5, 0);
   EXPECT_STOP(mesh_input.convertMeshFile("pre_geom"), 1,
-              "INPUT_MESH_FILE 7 \\(ABAQUS input\\): the converter of pre_geom.inp is not "
+              "INPUT_MESH_FILE 5 \\(FEMAP neutral file\\): the converter of pre_geom.neu is not "
               "available yet");
   mesh_settings.inputMeshFile = 2;
   MeshConversion = savedConversion;

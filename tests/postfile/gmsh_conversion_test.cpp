@@ -124,6 +124,7 @@ struct Export {
   MeshConverter converter;
   int nodeOrder;  // NODE_ORDER the native file is read with
   double coordinateTolerance;
+  int property;  // of every element; -1 when not checked
 };
 
 class GmshConversionTest : public vxtest::PostMeshFixture {
@@ -142,7 +143,10 @@ class GmshConversionTest : public vxtest::PostMeshFixture {
 
   // The export's file name: gmsh chooses its writer by the extension.
   static std::string ExportName(const Export& e) {
-    return std::string("box.") + (std::string(e.format) == "meshio" ? "nas" : e.format);
+    const std::string format = e.format;
+    if (format == "meshio") return "box.nas";
+    if (format == "meshio-abaqus") return "box.inp";
+    return "box." + format;
   }
 
   // Meshes the box, writes gmsh's own file "box.msh" and the export.
@@ -155,9 +159,10 @@ class GmshConversionTest : public vxtest::PostMeshFixture {
     ASSERT_EQ(run(mesh), 0) << "gmsh (Debian's package gmsh, see scripts/setup.sh): " << mesh;
     const std::string exported = dir.File(ExportName(e));
     std::string command;
-    if (std::string(e.format) == "meshio") {
+    if (std::string(e.format).compare(0, 6, "meshio") == 0) {
+      const char* format = std::string(e.format) == "meshio" ? "nastran" : "abaqus";
       command = "/usr/bin/python3 -c \"import meshio; meshio.write('" + exported +
-                "', meshio.read('" + msh + "'), file_format='nastran')\"";
+                "', meshio.read('" + msh + "'), file_format='" + format + "')\"";
     } else {
       command = "gmsh " + msh + " -0 -setnumber Mesh.BdfFieldFormat " +
                 std::to_string(e.fieldFormat) + " -o " + exported;
@@ -198,6 +203,9 @@ class GmshConversionTest : public vxtest::PostMeshFixture {
       const VX_SolidRef ref(s, mesh.get());
       check.Integrate(ref);
       EXPECT_GT(check.smallest, 0.0) << "element " << (*mesh->solids)[s].id;
+      if (e.property >= 0) {
+        EXPECT_EQ((*mesh->solids)[s].property, e.property);
+      }
       volume += check.volume;
     }
     std::vector<std::vector<int>> expected = gmsh.solids;
@@ -211,22 +219,32 @@ class GmshConversionTest : public vxtest::PostMeshFixture {
 TEST_F(GmshConversionTest, ExportsConvertToGmshsMesh) {
   // The native file at WIDE 0 keeps six digits, as do NASTRAN's eight-column fields.
   const Export exports[] = {
-      {"unv tetrahedra", 0, 1, "unv", 1, &convert_ideas_mesh, 1, 1e-5},
-      {"unv hexahedra", 1, 1, "unv", 1, &convert_ideas_mesh, 1, 1e-5},
-      {"unv prisms", 2, 1, "unv", 1, &convert_ideas_mesh, 1, 1e-5},
-      {"unv 20-node hexahedra", 1, 2, "unv", 1, &convert_ideas_mesh, 2, 1e-5},
-      {"unv 10-node tetrahedra", 0, 2, "unv", 1, &convert_ideas_mesh, 2, 1e-5},
-      {"bdf tetrahedra", 0, 1, "bdf", 1, &convert_nastran_mesh, 1, 1e-5},
-      {"bdf hexahedra", 1, 1, "bdf", 1, &convert_nastran_mesh, 1, 1e-5},
-      {"bdf prisms", 2, 1, "bdf", 1, &convert_nastran_mesh, 1, 1e-5},
-      {"bdf 20-node hexahedra", 1, 2, "bdf", 1, &convert_nastran_mesh, 2, 1e-5},
-      {"large bdf tetrahedra", 0, 1, "bdf", 2, &convert_nastran_mesh, 1, 1e-5},
-      {"large bdf hexahedra", 1, 1, "bdf", 2, &convert_nastran_mesh, 1, 1e-5},
-      {"large bdf prisms", 2, 1, "bdf", 2, &convert_nastran_mesh, 1, 1e-5},
-      {"large bdf 20-node hexahedra", 1, 2, "bdf", 2, &convert_nastran_mesh, 2, 1e-5},
-      {"meshio tetrahedra", 0, 1, "meshio", 0, &convert_nastran_mesh, 1, 1e-5},
-      {"meshio hexahedra", 1, 1, "meshio", 0, &convert_nastran_mesh, 1, 1e-5},
-      {"meshio prisms", 2, 1, "meshio", 0, &convert_nastran_mesh, 1, 1e-5},
+      {"unv tetrahedra", 0, 1, "unv", 1, &convert_ideas_mesh, 1, 1e-5, -1},
+      {"unv hexahedra", 1, 1, "unv", 1, &convert_ideas_mesh, 1, 1e-5, -1},
+      {"unv prisms", 2, 1, "unv", 1, &convert_ideas_mesh, 1, 1e-5, -1},
+      {"unv 20-node hexahedra", 1, 2, "unv", 1, &convert_ideas_mesh, 2, 1e-5, -1},
+      {"unv 10-node tetrahedra", 0, 2, "unv", 1, &convert_ideas_mesh, 2, 1e-5, -1},
+      {"bdf tetrahedra", 0, 1, "bdf", 1, &convert_nastran_mesh, 1, 1e-5, -1},
+      {"bdf hexahedra", 1, 1, "bdf", 1, &convert_nastran_mesh, 1, 1e-5, -1},
+      {"bdf prisms", 2, 1, "bdf", 1, &convert_nastran_mesh, 1, 1e-5, -1},
+      {"bdf 20-node hexahedra", 1, 2, "bdf", 1, &convert_nastran_mesh, 2, 1e-5, -1},
+      {"large bdf tetrahedra", 0, 1, "bdf", 2, &convert_nastran_mesh, 1, 1e-5, -1},
+      {"large bdf hexahedra", 1, 1, "bdf", 2, &convert_nastran_mesh, 1, 1e-5, -1},
+      {"large bdf prisms", 2, 1, "bdf", 2, &convert_nastran_mesh, 1, 1e-5, -1},
+      {"large bdf 20-node hexahedra", 1, 2, "bdf", 2, &convert_nastran_mesh, 2, 1e-5, -1},
+      {"meshio tetrahedra", 0, 1, "meshio", 0, &convert_nastran_mesh, 1, 1e-5, -1},
+      {"meshio hexahedra", 1, 1, "meshio", 0, &convert_nastran_mesh, 1, 1e-5, -1},
+      {"meshio prisms", 2, 1, "meshio", 0, &convert_nastran_mesh, 1, 1e-5, -1},
+      // gmsh's element set Volume1 is the first set: property 1.
+      {"inp tetrahedra", 0, 1, "inp", 0, &convert_abaqus_mesh, 1, 1e-5, 1},
+      {"inp hexahedra", 1, 1, "inp", 0, &convert_abaqus_mesh, 1, 1e-5, 1},
+      {"inp prisms", 2, 1, "inp", 0, &convert_abaqus_mesh, 1, 1e-5, 1},
+      {"inp 20-node hexahedra", 1, 2, "inp", 0, &convert_abaqus_mesh, 2, 1e-5, 1},
+      {"meshio abaqus tetrahedra", 0, 1, "meshio-abaqus", 0, &convert_abaqus_mesh, 1, 1e-5, 1},
+      {"meshio abaqus hexahedra", 1, 1, "meshio-abaqus", 0, &convert_abaqus_mesh, 1, 1e-5, 1},
+      {"meshio abaqus prisms", 2, 1, "meshio-abaqus", 0, &convert_abaqus_mesh, 1, 1e-5, 1},
+      {"meshio abaqus 20-node hexahedra", 1, 2, "meshio-abaqus", 0, &convert_abaqus_mesh, 2, 1e-5,
+       1},
   };
   for (const Export& e : exports) {
     SCOPED_TRACE(e.what);

@@ -114,10 +114,10 @@ TEST_F(MeshConversionTest, DriverWithoutConverter) {
     convert_mesh_file("B_integ_mesh");
     EXPECT_FALSE(dir.Exists("B_integ_mesh"));
   }
-  mesh_settings.inputMeshFile = 7;
-  set_mesh_conversion(7, 0);
+  mesh_settings.inputMeshFile = 5;
+  set_mesh_conversion(5, 0);
   EXPECT_STOP(convert_mesh_file("COIL_geom"), 1,
-              "INPUT_MESH_FILE 7 \\(ABAQUS input\\): the converter of COIL_geom.inp is not "
+              "INPUT_MESH_FILE 5 \\(FEMAP neutral file\\): the converter of COIL_geom.neu is not "
               "available yet");
 }
 
@@ -406,6 +406,254 @@ TEST_F(MeshConversionTest, NastranCardsThatCannotBeRead) {
     EXPECT_EQ(status, 1);
     EXPECT_EQ(std::string(line) + "\n", c.line);
   }
+}
+
+// ABAQUS input: the node block and element blocks after the heading line.
+TEST_F(MeshConversionTest, AbaqusInput) {
+  // Mixed separators; a tab is part of its token (node 5 reads y from "3.0").
+  const std::string nodes =
+      "*Heading\n*NODE\n1, 0.0,0.0 ,1.0\n2 ,1.0, 0.0, 0.0\n3,0.0,1.0,0.0\n"
+      "** a comment\n4, 0.0, 0.0, 0.0\n5, 1.0\t2.0, 3.0, 4.0\n";
+  const std::string nodeBlock = "GRID    (I8,3E14.5)\n" + node_line(1, 0, 0, 1) +
+                                node_line(2, 1, 0, 0) + node_line(3, 0, 1, 0) +
+                                node_line(4, 0, 0, 0) + node_line(5, 1, 3, 4) +
+                                "          -1\nCONC    (8I8)\n";
+  struct Case {
+    const char* what;
+    std::string elements;
+    std::string records;
+  };
+  const Case cases[] = {
+      {"element sets numbered by first appearance, ignoring case",
+       "*ELEMENT, TYPE=C3D4, ELSET=CORE\n1, 1, 2, 3, 4\n*ELEMENT, TYPE=C3D4, ELSET=COIL\n"
+       "2, 1, 2, 3, 4\n*Element, type=c3d4, elset=core\n3, 1, 2, 3, 4\n",
+       "       1     304       1       1       2       3       4\n"
+       "       2     304       2       1       2       3       4\n"
+       "       3     304       1       1       2       3       4\n"},
+      {"a C3D20 over 15 and 5 ids in native order",
+       "*ELEMENT, TYPE=C3D20, ELSET=E\n7, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,\n"
+       "16, 17, 18, 19, 20\n",
+       "       7     320       1       1       9       2      10       3\n"
+       "      11       4      12      17      18      19      20       5\n"
+       "      13       6      14       7      15       8      16\n"},
+      {"an S8R element", "*ELEMENT, TYPE=S8R, ELSET=SHELL\n7, 1, 2, 3, 4, 5, 6, 7, 8\n",
+       "       7     208       1       1       5       2       6       3\n"
+       "       7       4       8\n"},
+      {"names with integration and formulation letters, another keyword ending a section",
+       "*ELEMENT, TYPE=C3D8R, ELSET=A\n1, 1, 2, 3, 4, 5, 1, 2, 3\n*SOLID SECTION, ELSET=A\n"
+       "1.0,\n*ELEMENT, TYPE=C3D4H, ELSET=A\n2, 1, 2, 3, 4\n*ELEMENT, TYPE=C3D6H, ELSET=A\n"
+       "3, 1, 2, 3, 4, 5, 1\n*ELEMENT, TYPE=S4R, ELSET=A\n4, 1, 2, 3, 4\n"
+       "*ELEMENT, TYPE=S8R5, ELSET=A\n5, 1, 2, 3, 4, 5, 1, 2, 3\n*ELSET, ELSET=A\n1, 2\n",
+       "       1     308       1       1       2       3       4       5\n"
+       "       1       2       3\n"
+       "       2     304       1       1       2       3       4\n"
+       "       3     306       1       1       2       3       4       5\n"
+       "       1\n"
+       "       4     204       1       1       2       3       4\n"
+       "       5     208       1       1       5       2       1       3\n"
+       "       2       4       3\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Convert(&convert_abaqus_mesh, nodes + c.elements),
+              nodeBlock + c.records + "          -1\n");
+    EXPECT_EQ(status, 0) << line;
+  }
+  // The first line is never examined: a node block there is passed over.
+  EXPECT_EQ(Convert(&convert_abaqus_mesh, "*NODE\n1, 0.0, 0.0, 0.0\n"), "          -1\n");
+}
+
+// Elements of a type outside the table are passed over, and elements without a set
+// share one property after the named sets; "check" says so once for each.
+TEST_F(MeshConversionTest, AbaqusTypesAndSetsWithWarnings) {
+  vxtest::CapturedStream check;
+  check_stream = check.Stream();
+  const std::string text =
+      Convert(&convert_abaqus_mesh,
+              "heading\n*NODE\n1,0,0,0\n2,1,0,0\n3,0,1,0\n4,0,0,1\n*ELEMENT, TYPE=CPS3, ELSET=S\n"
+              "1, 1, 2, 3\n2, 2, 3, 4\n*ELEMENT, TYPE=C3D4\n3, 1, 2, 3, 4\n"
+              "*ELEMENT, TYPE=C3D4, ELSET=CORE\n4, 1, 2, 3, 4\n");
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(text.find("       3     304       3       1       2       3       4\n"
+                      "       4     304       2       1       2       3       4\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(check.Text(),
+            "**** Warning: ABAQUS element type CPS3 is not converted: 2 elements of in passed "
+            "over. ****\n"
+            "**** Warning: 1 elements of in are given without ELSET: they get property 3. "
+            "****\n");
+}
+
+TEST_F(MeshConversionTest, AbaqusInputThatCannotBeRead) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"elements before any node block", "h\n*ELEMENT, TYPE=C3D4, ELSET=A\n1, 1, 2, 3, 4\n",
+       "*ELEMENT, TYPE=C3D4, ELSET=A"},
+      {"a file that ends inside an element",
+       "h\n*NODE\n1,0,0,0\n*ELEMENT, TYPE=C3D4, ELSET=A\n1, 1, 2,", "1, 1, 2,"},
+      {"a keyword line inside a node", "h\n*NODE\n1,0,0\n*ELEMENT, TYPE=C3D4, ELSET=A\n",
+       "*ELEMENT, TYPE=C3D4, ELSET=A"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Convert(&convert_abaqus_mesh, c.text);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(std::string(line), c.line);
+  }
+}
+
+// Column-exact Mirvo lines.
+std::string mirvo_head(const char* keyword, int nodes, int elements) {
+  char text[200];
+  std::snprintf(text, sizeof text, "%-76s%s\n%8d%8d\n", "a Mirvo mesh", keyword, nodes, elements);
+  return text;
+}
+std::string mirvo_node(int id, double x, double y, double z, int width) {
+  char text[120];
+  std::snprintf(text, sizeof text, "%8d%*.*E%*.*E%*.*E\n", id, width, width - 8, x, width,
+                width - 8, y, width, width - 8, z);
+  return text;
+}
+std::string mirvo_element(int id, int code, int property, std::initializer_list<int> ids) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%8d%8d%8d\n", id, code, property);
+  std::string record = text;
+  int k = 0;
+  for (int n : ids) {
+    std::snprintf(text, sizeof text, "%8d", n);
+    record += text;
+    if (++k % 9 == 0) record += "\n";
+  }
+  if (k % 9 != 0) record += "\n";
+  return record;
+}
+
+class RecordConverterTest : public MeshConversionTest {
+ protected:
+  // Converts the text as the file "in" of the run directory into "out", with the full
+  // names the driver hands these converters.
+  std::string ConvertFull(MeshConverter converter, const std::string& text) {
+    dir.Write("in", text);
+    status = -1;
+    line[0] = '\0';
+    converter(dir.File("in").c_str(), dir.File("out").c_str(), &status, line);
+    return dir.Read("out");
+  }
+};
+
+TEST_F(RecordConverterTest, MirvoLayoutsAndElements) {
+  const std::string expa =
+      mirvo_head("EXPA", 8, 4) + mirvo_node(1, 0, 0, 0, 13) + mirvo_node(2, 1, 0, 0, 13) +
+      mirvo_node(3, 1, 1, 0, 13) + mirvo_node(4, 0, 1, 0, 13) + mirvo_node(5, 0, 0, 1, 13) +
+      mirvo_node(6, 1, 0, 1, 13) + mirvo_node(7, 1, 1, 1, 13) + mirvo_node(8, 0, 1, 1, 13) +
+      mirvo_element(1, 3080, 2, {1, 2, 3, 4, 5, 6, 7, 8}) +
+      mirvo_element(2, 2070, 2, {1, 2, 3, 4, 5, 6, 7}) + mirvo_element(3, 3040, 3, {1, 2, 4, 5}) +
+      mirvo_element(4, 3200, 1, {1, 2, 3, 4, 5, 6, 7, 8, 1, 2, 3, 4, 5, 6, 7, 8, 1, 2, 3, 4});
+  const std::string text = ConvertFull(&convert_mirvo_mesh, expa);
+  EXPECT_EQ(status, 0);
+  std::string expected = std::string("GRID    (I8,3F13.0)") + std::string(29, ' ') + "\n";
+  for (int id = 1; id <= 8; ++id) {
+    char node[80];
+    std::snprintf(node, sizeof node, "%8d%13.5E%13.5E%13.5E\n", id,
+                  double((id == 2 || id == 3 || id == 6 || id == 7)),
+                  double(id == 3 || id == 4 || id == 7 || id == 8), double(id >= 5));
+    expected += node;
+  }
+  expected += "      -1\nCONC    (8I8)" + std::string(35, ' ') + "\n" +
+              "       1     308       2       5       6       7       8       1\n"
+              "       2       3       4\n"
+              "       3     304       3       1       2       5       4\n"
+              "       4     320       1       5       5       6       6       7\n"
+              "       7       8       8       1       2       3       4       1\n"
+              "       1       2       2       3       3       4       4\n"
+              "      -1\n";
+  EXPECT_EQ(text, expected);
+  // The native reader reads the file back, its GRID layout as free format.
+  const std::unique_ptr<VX_Mesh> mesh = ReadBack("out");
+  EXPECT_EQ(mesh->nodes->Count(), 8);
+  EXPECT_EQ(mesh->solids->Count(), 3);
+
+  // A file of the other keyword in the same run: its own layouts.
+  const std::string ex8d = mirvo_head("EX8D", 1, 0) + mirvo_node(9, 0.125, -2.5, 1e-9, 24);
+  char node[120];
+  std::snprintf(node, sizeof node, "%8d%24.15E%24.15E%24.15E\n", 9, 0.125, -2.5, 1e-9);
+  EXPECT_EQ(ConvertFull(&convert_mirvo_mesh, ex8d), "GRID    (I8,3E24.0)" + std::string(29, ' ') +
+                                                        "\n" + node + "      -1\nCONC    (8I8)" +
+                                                        std::string(35, ' ') + "\n      -1\n");
+  EXPECT_EQ(status, 0);
+}
+
+TEST_F(RecordConverterTest, MirvoFilesThatCannotBeRead) {
+  testing::internal::CaptureStdout();
+  const std::string first = std::string(76, ' ') + "U4T ";
+  EXPECT_EQ(ConvertFull(&convert_mirvo_mesh, first + "\n" + mirvo_head("EXPA", 0, 0)), "");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "-- MIRVO file error : U4T is not EXPA(EXP8) nor EX8D ---\n");
+  EXPECT_EQ(status, 900);
+  EXPECT_EQ(std::string(line), first);
+
+  // No node announced: none copied.
+  EXPECT_EQ(ConvertFull(&convert_mirvo_mesh, mirvo_head("EXP8", 0, 0) + mirvo_node(1, 0, 0, 0, 13)),
+            "GRID    (I8,3F13.0)" + std::string(29, ' ') + "\n      -1\nCONC    (8I8)" +
+                std::string(35, ' ') + "\n      -1\n");
+  EXPECT_EQ(status, 0);
+  // Fewer nodes or elements than announced.
+  ConvertFull(&convert_mirvo_mesh, mirvo_head("EXPA", 2, 0) + mirvo_node(1, 0, 0, 0, 13));
+  EXPECT_EQ(status, 1);
+  ConvertFull(&convert_mirvo_mesh,
+              mirvo_head("EXPA", 1, 1) + mirvo_node(1, 0, 0, 0, 13) + "       1    3040       1\n");
+  EXPECT_EQ(status, 1);
+}
+
+TEST_F(RecordConverterTest, PeltoBlocks) {
+  vxtest::CapturedStream check;
+  check_stream = check.Stream();
+  auto node = [](int id, double x, double y, double z) {
+    char text[100];
+    std::snprintf(text, sizeof text, "  %8d%31s%13.5E%13.5E%13.5E\n", id, "", x, y, z);
+    return std::string(text);
+  };
+  auto element = [](int id, int type, int property, const char* ids) {
+    char text[100];
+    std::snprintf(text, sizeof text, "  %8d%6d%8s%8d%s\n", id, type, "", property, ids);
+    return std::string(text);
+  };
+  const std::string pelto =
+      " 1\ntitle line\n 5\nanything\n   -1\n12\n" + node(1, 0.1, 0, 0) + node(2, 1, 2, 3) +
+      "-1\n 7\nother\n-1\n13\n" + element(5, 304, 2, "       1       2       1       2") +
+      element(6, 320, 3, "       1       2       3       4       5       6") +
+      "               7       8       9      10      11      12      13      14      15\n"
+      "              16      17      18      19      20\n" +
+      element(7, 999, 1, "       1") + "-1\n";
+  EXPECT_EQ(ConvertFull(&convert_pelto_mesh, pelto),
+            "GRID    (I8,3E13.5)" + std::string(29, ' ') + "\n" +
+                "       1  1.00000E-01  0.00000E+00  0.00000E+00\n"
+                "       2  1.00000E+00  2.00000E+00  3.00000E+00\n"
+                "      -1\nCONC    (8I8)" +
+                std::string(35, ' ') + "\n" +
+                "       5     304       2       1       2       1       2\n"
+                "       6     320       3       1       2       3       4       5\n"
+                "       6       7       8       9      10      11      12      13\n"
+                "      14      15      16      17      18      19      20\n"
+                "      -1\n");
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(check.Text(),
+            "**** Warning: 1 elements of " + dir.File("in") +
+                " have a Pelto element type without a native code: passed over. ****\n");
+  // A block that the end of the file cuts off.
+  ConvertFull(&convert_pelto_mesh, "12\n" + node(1, 0, 0, 0));
+  EXPECT_EQ(status, 1);
+}
+
+TEST_F(RecordConverterTest, MissingInputStopsNamingIt) {
+  EXPECT_STOP(
+      convert_pelto_mesh(dir.File("none.pto").c_str(), dir.File("out").c_str(), &status, line), 1,
+      "\\*\\*\\*\\*  file .*none.pto cannot be opened \\*\\*\\*\\* ");
 }
 
 }  // namespace

@@ -42,10 +42,11 @@ TEST(PostFileFactory, MeshConversionByInputMeshFile) {
   };
   MeshConversion.runDirectoryFlag = 7;
   for (const Case& c :
-       {Case{4, ".pto", 1, nullptr}, Case{2, "", 1, nullptr}, Case{5, ".neu", 0, nullptr},
-        Case{1, ".ids", 0, &convert_ideas_mesh}, Case{6, ".mvo", 1, nullptr},
-        Case{0, ".mvo", 1, nullptr}, Case{7, ".inp", 0, nullptr},
-        Case{3, ".nas", 0, &convert_nastran_mesh}, Case{8, ".nas", 0, &convert_nastran_mesh}}) {
+       {Case{4, ".pto", 1, &convert_pelto_mesh}, Case{2, "", 1, nullptr},
+        Case{5, ".neu", 0, nullptr}, Case{1, ".ids", 0, &convert_ideas_mesh},
+        Case{6, ".mvo", 1, &convert_mirvo_mesh}, Case{0, ".mvo", 1, &convert_mirvo_mesh},
+        Case{7, ".inp", 0, &convert_abaqus_mesh}, Case{3, ".nas", 0, &convert_nastran_mesh},
+        Case{8, ".nas", 0, &convert_nastran_mesh}}) {
     set_mesh_conversion(c.code, 2);
     EXPECT_EQ(MeshConversion.inputMeshFile, c.code);
     EXPECT_EQ(MeshConversion.unit, 2);

@@ -39,16 +39,17 @@ std::vector<std::string> block(const std::string& text, const std::string& word)
 }
 
 // A user's model from gmsh: the example's magnetised cube inside its air box as two
-// gmsh volumes (the volume number is the element property: 1 the magnet, 2 air),
-// exported as NASTRAN bulk data, runs with the example's cards to its result files, and
+// gmsh volumes (1 the magnet, 2 air: NASTRAN's property is the volume number, ABAQUS's
+// element sets Volume1 and Volume2 are numbered in that order), exported as NASTRAN
+// bulk data and as ABAQUS input, runs with the example's cards to its result files, and
 // B at the centre of the cube is 2/3 T along z.
-TEST(ForeignMeshRun, GmshModelAsNastranBulkDataSolves) {
+void expect_gmsh_model_solves(const char* format, const char* file, const char* meshCard) {
   RunDirectory dir;
   const std::string geo = vxtest::source_path("tests/postfile/meshes/cube_in_air.geo");
   const std::string command =
-      "gmsh -3 " + geo + " -format bdf -o " + dir.File("pre_geom.nas") + " > /dev/null 2>&1";
+      "gmsh -3 " + geo + " -format " + format + " -o " + dir.File(file) + " > /dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << "gmsh (Debian's package gmsh): " << command;
-  dir.Write("input", foreign_mesh_input("3 0 1 0 0 0 0 0 0"));
+  dir.Write("input", foreign_mesh_input(meshCard));
   const auto result = run_program(dir.Dir(), 1, {});
   ASSERT_EQ(result.exitCode, 0) << dir.Read("stderr");
   EXPECT_EQ(dir.Read("stderr"), "");
@@ -74,6 +75,17 @@ TEST(ForeignMeshRun, GmshModelAsNastranBulkDataSolves) {
   EXPECT_NEAR(B[2], 2.0 / 3.0, 0.05 * 2.0 / 3.0);
   EXPECT_NEAR(B[0], 0.0, 0.02);
   EXPECT_NEAR(B[1], 0.0, 0.02);
+}
+
+TEST(ForeignMeshRun, GmshModelSolves) {
+  {
+    SCOPED_TRACE("NASTRAN bulk data");
+    expect_gmsh_model_solves("bdf", "pre_geom.nas", "3 0 1 0 0 0 0 0 0");
+  }
+  {
+    SCOPED_TRACE("ABAQUS input");
+    expect_gmsh_model_solves("inp", "pre_geom.inp", "7 0 1 0 0 0 0 0 0");
+  }
 }
 
 // A file that cannot be converted ends the job with the report of its line and exit code
