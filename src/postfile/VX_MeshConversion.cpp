@@ -4,16 +4,12 @@
 
 #include "basic/VX_Error.h"
 #include "basic/VX_Process.h"
-#include "mesh/io/VX_DomainMeshLoading.h"
 #include "postfile/VX_PostFileFactory.h"
 
 void convert_mesh_file(const char* baseName) {
   const MeshConversionRecord& conversion = MeshConversion;
-  if (!conversion.converter) {
-    const int code = conversion.inputMeshFile;
-    if (code == 1 || (code >= 3 && code <= 8)) stop_missing_converter(baseName);
-    return;
-  }
+  // INPUT_MESH_FILE 0 and 2: the mesh files are read as they are.
+  if (!conversion.converter) return;
   const std::string directory = conversion.runDirectoryFlag == 1 ? run_directory : "";
   const std::string output = directory + baseName;
   const std::string input = output + conversion.extension;

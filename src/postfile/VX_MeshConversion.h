@@ -6,9 +6,9 @@
 // Converts the foreign file of the base name (the base name followed by the extension
 // of MeshConversion) into the native file of the base name. With the run-directory
 // flag 1 both names handed to the converter begin with run_directory; with 0 they stay
-// relative, and the converter opens them as run files. Without a converter: INPUT_MESH_FILE
-// 0 and 2 have nothing to convert and it returns; a foreign format whose converter is not
-// built stops the job (stop_missing_converter). A conversion that fails writes
+// relative, and the converter opens them as run files. Without a converter
+// (INPUT_MESH_FILE 0 and 2) there is nothing to convert and it returns. A conversion
+// that fails writes
 // "**** Error in File <base name> near data ****\n** CARD ** <line>\n" to "stderr", with
 // the line the converter stopped at, and stops the job with code 1.
 void convert_mesh_file(const char* baseName);
@@ -55,5 +55,11 @@ void convert_abaqus_mesh(const char* input, const char* output, int* status, cha
 // end of the file cuts off sets status 1.
 void convert_mirvo_mesh(const char* input, const char* output, int* status, char* line);
 void convert_pelto_mesh(const char* input, const char* output, int* status, char* line);
+// FEMAP neutral file: the version from the header block 100 (4.41 with one warning in
+// "check" when the file has none; "Version: %.1f\n" on the standard output), the nodes
+// of the blocks 403 and the elements of the blocks 404, written in the (I12,3E24.15)
+// layout; other blocks are passed over. Faults: a file that ends inside a record, a
+// three-node line (topology 1), a topology that no solid type has.
+void convert_femap_mesh(const char* input, const char* output, int* status, char* line);
 void mirvo_mesh_to_noryx(const char* input, const char* output, int* status, char* line);
 void pelto_mesh_to_noryx(const char* input, const char* output, int* status, char* line);

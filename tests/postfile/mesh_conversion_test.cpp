@@ -9,10 +9,17 @@
 #include "PostMeshFixture.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_Process.h"
+#include "element/type/PYRAMID_N5E8.h"
+#include "element/type/QUAD_N4E4.h"
+#include "element/type/TRIANGLE_N3E3.h"
+#include "io/VX_File.h"
 #include "mesh/core/VX_MeshSettings.h"
 #include "mesh/io/VX_DomainMeshLoading.h"
+#include "postfile/VX_FEMAP_PostFileType.h"
+#include "postfile/VX_FemapMeshWriter.h"
 #include "postfile/VX_MeshConversion.h"
 #include "postfile/VX_PostFileFactory.h"
+#include "support/BoxMesh.h"
 #include "support/JobStop.h"
 
 namespace {
@@ -105,8 +112,8 @@ TEST_F(MeshConversionTest, DriverHandsTheConverterTheNamesOfItsFormat) {
 }
 
 // Without a converter: nothing to convert for the box division (0) and the native
-// format (2); a foreign format whose converter is not built stops naming it.
-TEST_F(MeshConversionTest, DriverWithoutConverter) {
+// format (2).
+TEST_F(MeshConversionTest, DriverWithoutConverterConvertsNothing) {
   for (int code : {0, 2}) {
     mesh_settings.inputMeshFile = code;
     MeshConversion = MeshConversionRecord();
@@ -114,11 +121,6 @@ TEST_F(MeshConversionTest, DriverWithoutConverter) {
     convert_mesh_file("B_integ_mesh");
     EXPECT_FALSE(dir.Exists("B_integ_mesh"));
   }
-  mesh_settings.inputMeshFile = 5;
-  set_mesh_conversion(5, 0);
-  EXPECT_STOP(convert_mesh_file("COIL_geom"), 1,
-              "INPUT_MESH_FILE 5 \\(FEMAP neutral file\\): the converter of COIL_geom.neu is not "
-              "available yet");
 }
 
 // A failed conversion names the file and the line in "stderr" and stops with code 1.
@@ -654,6 +656,233 @@ TEST_F(RecordConverterTest, MissingInputStopsNamingIt) {
   EXPECT_STOP(
       convert_pelto_mesh(dir.File("none.pto").c_str(), dir.File("out").c_str(), &status, line), 1,
       "\\*\\*\\*\\*  file .*none.pto cannot be opened \\*\\*\\*\\* ");
+}
+
+// FEMAP neutral records as the format versions lay them out.
+const std::string femap_header = "   -1\n   100\n<NULL>\n4.41,\n   -1\n";
+const std::string femap_trailer =
+    "0.,0.,0.,\n0.,0.,0.,\n0.,0.,0.,\n0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,\n";
+
+std::string native_node(int id, double x, double y, double z) {
+  char text[120];
+  std::snprintf(text, sizeof text, "%12d%24.15e%24.15e%24.15e\n", id, x, y, z);
+  return text;
+}
+
+TEST_F(MeshConversionTest, FemapVersionsAndBlocks) {
+  const std::string tetra441 =
+      "1,7,3,25,6,1,0,0,\n11,12,13,0,14,0,0,0,0,0,\n0,0,0,0,0,0,0,0,0,0,\n" + femap_trailer;
+  const std::string nodes441 =
+      "   -1\n   403\n11,0,0,1,46,0,0,0,0,0,0,0.,0.,0.,\n12,0,0,1,46,0,0,0,0,0,0,1.5,0.,0.,\n"
+      "13,0,0,1,46,0,0,0,0,0,0,0.,2.,0.,\n14,0,0,1,46,0,0,0,0,0,0,0.,0.,-0.25,\n   -1\n";
+  const std::string expectedNodes = "GRID    (I12,3E24.15)\n" + native_node(11, 0, 0, 0) +
+                                    native_node(12, 1.5, 0, 0) + native_node(13, 0, 2, 0) +
+                                    native_node(14, 0, 0, -0.25) + "      -1\nCONC    (12I12)\n";
+  const std::string tetraRecord =
+      "           1         304           3          11          12"
+      "          13          14\n";
+  struct Case {
+    const char* what;
+    std::string file;
+    const char* version;
+  };
+  const Case cases[] = {
+      {"version 4.41, blocks 401 and 402 passed over",
+       femap_header + "   -1\n   401\n1,2,3,\n   -1\n" + nodes441 + "   -1\n   402\n4,5,\n   -1\n" +
+           "   -1\n   404\n" + tetra441 + "   -1\n",
+       "Version: 4.4\n"},
+      {"version 5.0: one more node token",
+       "   -1\n   100\n<NULL>\n5.0,\n   -1\n   -1\n   403\n"
+       "11,0,0,1,46,0,0,0,0,0,0,0.,0.,0.,0,\n12,0,0,1,46,0,0,0,0,0,0,1.5,0.,0.,0,\n"
+       "13,0,0,1,46,0,0,0,0,0,0,0.,2.,0.,0,\n14,0,0,1,46,0,0,0,0,0,0,0.,0.,-0.25,0,\n   -1\n"
+       "   -1\n   404\n1,7,3,25,6,1,0,0,0,\n11,12,13,0,14,0,0,0,0,0,\n0,0,0,0,0,0,0,0,0,0,\n" +
+           femap_trailer + "   -1\n",
+       "Version: 5.0\n"},
+      {"version 6.0: three more element tokens, records over other line breaks",
+       "   -1\n   100\n<NULL>\n6.0,\n   -1\n   -1\n   403\n"
+       "11,0,0,1,46,0,0,0,0,0,0,0.,0.,0.,0,\n12,0,0,1,46,0,0,0,0,0,0,\n1.5,0.,0.,0,\n"
+       "13,0,0,1,46,0,0,0,0,0,0,0.,2.,0.,0,\n14,0,0,1,46,0,0,0,0,0,0,0.,0.,-0.25,0,\n   -1\n"
+       "   -1\n   404\n1,7,3,25,6,1,0,0,0,0,0,11,12,13,0,14,0,0,0,0,0,\n0,0,0,0,0,0,0,0,0,0,\n" +
+           femap_trailer + "   -1\n",
+       "Version: 6.0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::internal::CaptureStdout();
+    const std::string text = Convert(&convert_femap_mesh, c.file);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.version);
+    EXPECT_EQ(status, 0) << line;
+    EXPECT_EQ(text, expectedNodes + tetraRecord + "      -1\n");
+  }
+}
+
+TEST_F(MeshConversionTest, FemapElementsByTopology) {
+  vxtest::CapturedStream check;
+  check_stream = check.Stream();
+  std::string brick =
+      "2,14,4,26,12,1,0,0,\n101,102,103,104,105,106,107,108,109,116,\n"
+      "110,113,117,118,119,120,112,115,111,114,\n" +
+      femap_trailer;
+  std::string facets = "3,124,5,17,3,1,0,0,\n21,22,23,0,24,25,26,0,0,0,\n0,0,0,0,0,0,0,0,0,0,\n" +
+                       femap_trailer +
+                       "4,124,6,1,0,1,0,0,\n31,32,0,0,0,0,0,0,0,0,\n"
+                       "0,0,0,0,0,0,0,0,0,0,\n" +
+                       femap_trailer;
+  // No header block: read as version 4.41, with a warning.
+  testing::internal::CaptureStdout();
+  const std::string text =
+      Convert(&convert_femap_mesh, "   -1\n   404\n" + brick + facets + "   -1\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(status, 0) << line;
+  EXPECT_EQ(text,
+            "GRID    (I12,3E24.15)\n      -1\nCONC    (12I12)\n"
+            "           2         320           4         101         109         102         116"
+            "         103\n"
+            "         110         104         113         117         118         119         120"
+            "         105\n"
+            "         112         106         115         107         111         108         114\n"
+            "           3         206           5          21          24          22          25"
+            "          23\n"
+            "          26\n"
+            "           4         102           6          31          32\n"
+            "      -1\n");
+  EXPECT_EQ(check.Text(),
+            "**** Warning: FEMAP file in has no header block 100: read as version 4.41. ****\n");
+}
+
+TEST_F(MeshConversionTest, FemapRecordsThatCannotBeRead) {
+  struct Case {
+    const char* what;
+    std::string records;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"a file that ends inside a record", "1,7,3,25,6,1,0,0,\n11,12,13,0,14,", "11,12,13,0,14,"},
+      {"a three-node line",
+       "5,124,6,1,1,1,0,0,\n31,32,33,0,0,0,0,0,0,0,\n0,0,0,0,0,0,0,0,0,0,\n" + femap_trailer,
+       "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,"},
+      {"a topology that no solid type has",
+       "6,7,1,25,13,1,0,0,\n1,2,3,4,5,6,7,8,0,0,\n0,0,0,0,0,0,0,0,0,0,\n" + femap_trailer,
+       "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::internal::CaptureStdout();
+    Convert(&convert_femap_mesh, femap_header + "   -1\n   404\n" + c.records);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 1);
+    EXPECT_STREQ(line, c.line);
+  }
+}
+
+// The FEMAP post geometry of box meshes (and of a pyramid) and the FEMAP mesh writer's
+// facets convert back into the meshes they were written from: the same nodes, and the
+// same elements of the same types with the same nodes in the same order.
+TEST_F(MeshConversionTest, FemapFilesOfTheSystemConvertBack) {
+  card.reset();
+  card = std::make_unique<vxtest::PostFileCard>(5, 2);
+  auto write_solids = [&](const VX_Mesh& mesh) {
+    FILE* out = std::fopen(dir.File("post_geom").c_str(), "w");
+    VX_FEMAP_PostFileType type;
+    type.WriteHeader(out);
+    type.BeginNodeBlock(out);
+    for (int i = 0; i < mesh.nodes->Count(); ++i) {
+      const VX_Node& n = (*mesh.nodes)[i];
+      const double xyz[3] = {n.x, n.y, n.z};
+      type.WriteNode(out, n.id, xyz);
+    }
+    type.EndNodeBlock(out);
+    type.BeginElementBlock(out);
+    for (int e = 0; e < mesh.solids->Count(); ++e) {
+      const VX_SolidElement& s = (*mesh.solids)[e];
+      const VX_SolidElementType* t = VX_SolidElementType::Registry(s.typeIndex);
+      const std::vector<int> ids = NodeIds(mesh, *mesh.solids, e, t->num_nodes);
+      type.WriteSolidElement(out, s.id, t, ids.data(), s.property, 1.0, 7);
+    }
+    type.EndNodeBlock(out);
+    std::fflush(out);
+    std::fclose(out);
+  };
+  auto expect_same = [&](const VX_Mesh& mesh) {
+    testing::internal::CaptureStdout();
+    status = -1;
+    convert_femap_mesh("post_geom", "back", &status, line);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Version: 4.4\n");
+    ASSERT_EQ(status, 0) << line;
+    const std::unique_ptr<VX_Mesh> back = ReadBack("back");
+    ASSERT_EQ(back->nodes->Count(), mesh.nodes->Count());
+    for (int i = 0; i < mesh.nodes->Count(); ++i) {
+      const VX_Node& a = (*mesh.nodes)[i];
+      const VX_Node& b = (*back->nodes)[i];
+      EXPECT_EQ(b.id, a.id);
+      EXPECT_NEAR(b.x, a.x, 1e-15);
+      EXPECT_NEAR(b.y, a.y, 1e-15);
+      EXPECT_NEAR(b.z, a.z, 1e-15);
+    }
+    ASSERT_EQ(back->solids->Count(), mesh.solids->Count());
+    for (int e = 0; e < mesh.solids->Count(); ++e) {
+      const VX_SolidElement& a = (*mesh.solids)[e];
+      const VX_SolidElement& b = (*back->solids)[e];
+      EXPECT_EQ(b.id, a.id);
+      EXPECT_EQ(b.property, a.property);
+      ASSERT_EQ(b.typeIndex, a.typeIndex) << "element " << a.id;
+      const int n = VX_SolidElementType::Registry(a.typeIndex)->num_nodes;
+      EXPECT_EQ(NodeIds(*back, *back->solids, e, n), NodeIds(mesh, *mesh.solids, e, n));
+    }
+  };
+  for (vxtest::BoxCells cells :
+       {vxtest::BoxCells::Hexahedra, vxtest::BoxCells::Prisms, vxtest::BoxCells::Tetrahedra}) {
+    VX_Mesh mesh(0);
+    vxtest::BoxMesh box;
+    box.nx = 2;
+    box.dx = 0.3;
+    box.dz = 1.0 / 3.0;
+    box.property = 4;
+    box.cells = cells;
+    box.Fill(&mesh);
+    write_solids(mesh);
+    expect_same(mesh);
+  }
+  {
+    // A pyramid goes out as a wedge with a collapsed edge and comes back as a pyramid.
+    dir.Write("pyramid",
+              "GRID\n1 0 0 0\n2 1 0 0\n3 1 1 0\n4 0 1 0\n5 0.5 0.5 1\n      -1\n"
+              "CONC\n9 306 2 1 3 2 1 4 5\n      -1\n");
+    const std::unique_ptr<VX_Mesh> pyramid = ReadBack("pyramid");
+    ASSERT_EQ((*pyramid->solids)[0].typeIndex, PYRAMID_N5E8::kRegistryIndex);
+    write_solids(*pyramid);
+    expect_same(*pyramid);
+  }
+  {
+    // The boundary-surface writer's facets: a triangle and a quadrilateral.
+    VX_TextFile file("boundary_surface");
+    {
+      VX_FemapMeshWriter writer(&file);
+      writer.WriteFileHeader();
+      writer.BeginNodes();
+      for (int id = 1; id <= 5; ++id) writer.WriteNode(id, 0.1 * id, 0.0, 1.0 / id);
+      writer.EndBlock();
+      writer.BeginElements();
+      const int triangle[3] = {1, 2, 3};
+      const int quadrilateral[4] = {2, 3, 4, 5};
+      writer.WriteFacet(0, TRIANGLE_N3E3::Instance(), triangle, 11);
+      writer.WriteFacet(1, QUAD_N4E4::Instance(), quadrilateral, 12);
+      writer.EndBlock();
+    }
+    testing::internal::CaptureStdout();
+    convert_femap_mesh("boundary_surface", "back", &status, line);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(status, 0) << line;
+    EXPECT_EQ(dir.Read("back"),
+              "GRID    (I12,3E24.15)\n" + native_node(1, 0.1, 0, 1) + native_node(2, 0.2, 0, 0.5) +
+                  native_node(3, 0.30000000000000004, 0, 1.0 / 3) + native_node(4, 0.4, 0, 0.25) +
+                  native_node(5, 0.5, 0, 0.2) +
+                  "      -1\nCONC    (12I12)\n"
+                  "           0         203          11           1           2           3\n"
+                  "           1         204          12           2           3           4"
+                  "           5\n"
+                  "      -1\n");
+  }
 }
 
 }  // namespace

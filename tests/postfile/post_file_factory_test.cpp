@@ -6,6 +6,7 @@
 #include "PostFileTestSupport.h"
 #include "basic/VX_Process.h"
 #include "io/VX_File.h"
+#include "postfile/VX_FEMAP_PostFileType.h"
 #include "postfile/VX_MeshConversion.h"
 #include "postfile/VX_NORYX_PostFileType.h"
 #include "postfile/VX_PostFileFactory.h"
@@ -25,10 +26,11 @@ TEST(PostFileFactory, CodesToTypes) {
     EXPECT_EQ(make_post_file_type(code), nullptr) << code;
     EXPECT_FALSE(post_data_file_names_type(code)) << code;
   }
+  EXPECT_NE(dynamic_cast<VX_FEMAP_PostFileType*>(make_post_file_type(5).get()), nullptr);
   // The other formats of the family are refused until they are built.
-  EXPECT_STOP(make_post_file_type(5), 1,
-              "^\\*\\*\\*\\* POST_DATA_FILE 5 \\(FEMAP\\) is not available: use 2 or 15 "
-              "\\(Noryx\\) or 0\\. Job stops\\. \\*\\*\\*\\*\n$");
+  EXPECT_STOP(make_post_file_type(8), 1,
+              "^\\*\\*\\*\\* POST_DATA_FILE 8 \\(HYPERVIEW\\) is not available: use 2 or 15 "
+              "\\(Noryx\\), 5 \\(FEMAP\\) or 0\\. Job stops\\. \\*\\*\\*\\*\n$");
   EXPECT_STOP(make_post_file_type(11), 1, "POST_DATA_FILE 11 \\(PROSTAR\\)");
 }
 
@@ -43,7 +45,7 @@ TEST(PostFileFactory, MeshConversionByInputMeshFile) {
   MeshConversion.runDirectoryFlag = 7;
   for (const Case& c :
        {Case{4, ".pto", 1, &convert_pelto_mesh}, Case{2, "", 1, nullptr},
-        Case{5, ".neu", 0, nullptr}, Case{1, ".ids", 0, &convert_ideas_mesh},
+        Case{5, ".neu", 0, &convert_femap_mesh}, Case{1, ".ids", 0, &convert_ideas_mesh},
         Case{6, ".mvo", 1, &convert_mirvo_mesh}, Case{0, ".mvo", 1, &convert_mirvo_mesh},
         Case{7, ".inp", 0, &convert_abaqus_mesh}, Case{3, ".nas", 0, &convert_nastran_mesh},
         Case{8, ".nas", 0, &convert_nastran_mesh}}) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -107,6 +109,77 @@ TEST(ForeignMeshRun, FailedConversionReportsTheCardAndEndsTheJob) {
     const auto result = run_program(dir.Dir(), processes, {}, 60);
     EXPECT_EQ(result.exitCode, 1) << result.err;
     EXPECT_EQ(dir.Read("stderr"), report);
+  }
+}
+
+// The element vectors of the last output set of a FEMAP result file: per vector title
+// ("BMAG-elem-3") the values by element id.
+std::map<std::string, std::map<int, double>> femap_element_vectors(const std::string& text) {
+  std::map<std::string, std::map<int, double>> vectors;
+  std::istringstream in(text);
+  std::string line;
+  std::string title;
+  int skip = 0;
+  while (std::getline(in, line)) {
+    if (line.find("-elem-") != std::string::npos) {
+      title = line;
+      skip = 5;  // limits, component ids (two lines), entity type, flags
+      continue;
+    }
+    if (title.empty()) continue;
+    if (skip > 0) {
+      --skip;
+      continue;
+    }
+    if (line.compare(0, 2, "-1") == 0) {
+      title.clear();
+      continue;
+    }
+    std::istringstream fields(line);
+    int id = 0;
+    char comma = 0;
+    double value = 0.0;
+    if (fields >> id >> comma >> value) vectors[title][id] = value;
+  }
+  return vectors;
+}
+
+// The bundled example writes its mesh and results as FEMAP neutral files; its
+// "post_geom", given back as "pre_geom.neu" with INPUT_MESH_FILE 5, gives the same
+// element flux density.
+TEST(ForeignMeshRun, FemapPostGeometryRunsAgain) {
+  std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
+  const std::string postCard = "\n2 1 1 0 0 0 0 0 0\n";
+  ASSERT_NE(input.find(postCard), std::string::npos);
+  input.replace(input.find(postCard), postCard.size(), "\n5 1 1 0 0 2 0 0 0\n");
+  RunDirectory first;
+  first.Write("input", input);
+  const auto boxRun = run_program(first.Dir(), 1, {});
+  ASSERT_EQ(boxRun.exitCode, 0) << first.Read("stderr");
+  const std::string geometry = first.Read("post_geom");
+  const std::string header = "   -1\n   100\n<NULL>\n4.41,\n   -1\n";
+  ASSERT_EQ(geometry.compare(0, header.size(), header), 0) << geometry.substr(0, 200);
+
+  std::string again = foreign_mesh_input("5 0 1 0 0 0 0 0 0");
+  again.replace(again.find(postCard), postCard.size(), "\n5 1 1 0 0 2 0 0 0\n");
+  RunDirectory second;
+  second.Write("input", again);
+  second.Write("pre_geom.neu", geometry);
+  const auto fileRun = run_program(second.Dir(), 1, {});
+  ASSERT_EQ(fileRun.exitCode, 0) << second.Read("stderr");
+  EXPECT_EQ(fileRun.out.find("Version: 4.4\n") != std::string::npos, true) << fileRun.out;
+
+  const auto expected = femap_element_vectors(first.Read("magnetic"));
+  const auto actual = femap_element_vectors(second.Read("magnetic"));
+  ASSERT_EQ(expected.size(), 4u);
+  ASSERT_EQ(actual.size(), expected.size());
+  for (const auto& [title, values] : expected) {
+    const auto& other = actual.at(title);
+    ASSERT_EQ(other.size(), values.size()) << title;
+    for (const auto& [id, value] : values) {
+      // The files hold nine significant digits.
+      EXPECT_NEAR(other.at(id), value, 1e-8 * std::fabs(value) + 1e-14) << title << " " << id;
+    }
   }
 }
 
