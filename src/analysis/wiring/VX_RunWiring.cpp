@@ -21,13 +21,14 @@
 #include "element/type/VX_ElementTypeSelection.h"
 #include "io/VX_CoordinateCards.h"
 #include "io/VX_RunFiles.h"
-#include "mesh/io/VX_DomainMeshLoading.h"
-#include "mesh/gen/VX_Geometry.h"
 #include "mesh/core/VX_MeshRunContext.h"
+#include "mesh/gen/VX_Geometry.h"
+#include "mesh/gen/VX_Mesh2Dto3DTranslater.h"
+#include "mesh/io/VX_DomainMeshLoading.h"
 #include "mesh/part/VX_MeshSetPreprocessing.h"
 #include "mesh/topo/VX_SurfaceFacets.h"
+#include "post/VX_CoilFluxDensity.h"
 #include "post/VX_ElementFluxDensity.h"
-#include "mesh/gen/VX_Mesh2Dto3DTranslater.h"
 #include "postfile/VX_MeshWriter.h"
 #include "postfile/VX_PostGeometry.h"
 #include "postfile/VX_PostMeshParts.h"
@@ -191,7 +192,8 @@ void install_hooks() {
 
   post_mesh_parts.setFarBoundaryOutputOption = &pending::set_far_boundary_output_option;
   post_mesh_parts.writeFarBoundaryMesh = &pending::write_far_boundary_mesh;
-  post_mesh_parts.writeCoilMeshes = &pending::write_coil_meshes;
+  post_mesh_parts.writeCoilMeshes = &write_coil_meshes;
+  coil_field_access = run_coil_field_access();
 }
 
 }  // namespace

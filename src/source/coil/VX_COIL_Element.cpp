@@ -85,7 +85,8 @@ void VX_COIL_Element::WriteVisualMesh(FILE* file, VX_PostFileType& writer, bool 
                                       int* cellCounter) const {
   CoilVisualMesh mesh;
   VisualMesh(&mesh);
-  const int first = *nodeCounter + 1;
+  // Each element's nodes start one number past the counter, which keeps that step.
+  const int first = ++*nodeCounter;
   const int nodes = static_cast<int>(mesh.points.size());
   if (writeNodes && nodes > 0) {
     writer.BeginNodeBlock(file);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "basic/VX_3dVector.h"
+#include "basic/VX_Symmetry.h"
 
 class VX_Coordinate;
 class VX_COIL;
@@ -23,12 +24,18 @@ struct CoilIntegration {
   int INT_Z;  // Gauss points along a division; 0 selects the adaptive rule
 };
 
-// The coil settings read by the COIL blocks that outlive one block. A plain record: a
-// test resets it with one assignment.
+// The coil settings read by the COIL blocks; all but the symmetry outlive one block. A
+// plain record: a test resets it with one assignment.
 struct VX_CoilSettings {
   double lineApproxLimit = 1000.0;          // far-field switch, in section sizes (LINE_APPROX)
   double delta = 1.0;                       // division length, m, for NDIV 0 (DELTA)
   CoilIntegration integration{1, 5, 5, 3};  // the coil default record (INTEG)
+  const VX_Coordinate* coordinate = nullptr;  // COORDID; the global system from the first block
+  double conductivity = 0.0;                  // S/m (CONDUCTIVITY)
+  // The symmetry of later assemblies of the block (SYMMETRY), reset at every block to
+  // the model's SYMMETRY card; rotation 1, reserved 0.
+  bool hasSymmetry = false;
+  SYMMETRY_FLAGS symmetry{0, 0, 0, 1, 0};
 };
 extern VX_CoilSettings coil_settings;
 
@@ -95,7 +102,9 @@ class VX_COIL_Element {
   virtual void WriteForces(VX_PostFileType& writer, FILE* file, const double** force,
                            int* cell) const;
   // Writes the display mesh: nodes numbered from *nodeCounter + 1 at their global
-  // positions, cells from *cellCounter + 1; both counters advance.
+  // positions, cells from *cellCounter + 1. The node counter advances by one more than
+  // the node count (every element starts one number further on), the cell counter by
+  // the cell count.
   virtual void WriteVisualMesh(FILE* file, VX_PostFileType& writer, bool writeCells,
                                bool writeNodes, int property, int* nodeCounter,
                                int* cellCounter) const;

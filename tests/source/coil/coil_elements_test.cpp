@@ -323,10 +323,10 @@ TEST(CoilElementOutput, VisualMeshIsNumberedFromTheCountersAndPlacedGlobally) {
   const std::vector<std::string> expected = {
       "nodes", "node 101 1 3 3", "node 102 1 2 5",
       "end",   "elements",       "line 51 101 102 p7",
-      "end",   "elements",       "solid 52 HEXA_N8E12 103 104 106 105 107 108 110 109 p8 v0 c124",
+      "end",   "elements",       "solid 52 HEXA_N8E12 104 105 107 106 108 109 111 110 p8 v0 c124",
       "end"};
   EXPECT_EQ(writer.lines, expected);
-  EXPECT_EQ(nodes, 110);
+  EXPECT_EQ(nodes, 112);
   EXPECT_EQ(cells, 52);
 }
 
