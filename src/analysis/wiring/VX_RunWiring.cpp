@@ -21,14 +21,15 @@
 #include "element/type/VX_ElementTypeSelection.h"
 #include "io/VX_CoordinateCards.h"
 #include "io/VX_RunFiles.h"
-#include "mesh/core/VX_MeshRunContext.h"
-#include "mesh/gen/VX_Geometry.h"
-#include "mesh/gen/VX_Mesh2Dto3DTranslater.h"
 #include "mesh/io/VX_DomainMeshLoading.h"
+#include "mesh/gen/VX_Geometry.h"
+#include "mesh/core/VX_MeshRunContext.h"
 #include "mesh/part/VX_MeshSetPreprocessing.h"
 #include "mesh/topo/VX_SurfaceFacets.h"
 #include "post/VX_CoilFluxDensity.h"
 #include "post/VX_ElementFluxDensity.h"
+#include "mesh/gen/VX_Mesh2Dto3DTranslater.h"
+#include "postfile/VX_MeshConversion.h"
 #include "postfile/VX_MeshWriter.h"
 #include "postfile/VX_PostGeometry.h"
 #include "postfile/VX_PostMeshParts.h"
@@ -156,7 +157,7 @@ void install_mesh_slots() {
   run.writeInterMeshBoundary = &write_inter_mesh_boundary;
   run.readInterMeshBoundary = &read_inter_mesh_boundary;
 
-  mesh_input.convertMeshFile = &pending::convert_mesh_file;
+  mesh_input.convertMeshFile = &convert_mesh_file;
   mesh_input.translateMesh = &translate_2d_mesh_file;
   mesh_input.generateBoxMesh = &analysis_mesh::generate_box_mesh;
 
