@@ -19,6 +19,7 @@
 #include "HeapCount.h"
 #include "basic/VX_Coordinate.h"
 #include "source/coil/VX_COIL.h"
+#include "source/coil/VX_COIL_Block.h"
 #include "source/coil/VX_CoilFieldElements.h"
 
 namespace {
@@ -49,6 +50,11 @@ std::vector<Kind> kinds() {
       {"FARC",
        std::make_unique<FARC_ELEMENT>(VX_3dPoint{0.0, 0.0, 0.0}, 0.05, 0.3, 0.2, 0.0, 2.0, 100.0),
        0.1});
+  list.push_back({"GCE",
+                  std::make_unique<VX_COIL_Block>(
+                      100.0, VX_3dPoint{-0.05, 0.0, 0.0}, VX_3dPoint{0.05, 0.0, 0.0},
+                      VX_3dVector{0.0, 0.005, 0.0}, VX_3dVector{0.0, 0.0, 0.005}),
+                  0.1});
   return list;
 }
 

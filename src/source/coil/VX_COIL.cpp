@@ -12,6 +12,7 @@
 #include "mesh/core/VX_MeshSet.h"
 #include "prop/VX_PropertiesSet.h"
 #include "source/VX_FieldSources.h"
+#include "source/coil/VX_COIL_Block.h"
 #include "source/coil/VX_CoilFieldElements.h"
 
 namespace {
@@ -31,8 +32,11 @@ std::unique_ptr<VX_COIL_Element> make_element(const char* word, VX_TextFile* inp
   if (keyword_equal(word, "FARC")) return std::make_unique<FARC_ELEMENT>();
   if (keyword_equal(word, "CONSTA")) return std::make_unique<CONST_A_FIELD>();
   if (keyword_equal(word, "DIPO")) return std::make_unique<DIPOLE_FIELD>();
-  static const char* const pending[] = {"GCE",   "GCE-", "ARC",  "ARC-", "LOOP",
-                                        "LOOP-", "RECT", "RACE", "MESH", "MESH-"};
+  if (keyword_equal(word, "GCE") || keyword_equal(word, "GCE-")) {
+    return std::make_unique<VX_COIL_Block>();
+  }
+  static const char* const pending[] = {"ARC",  "ARC-", "LOOP", "LOOP-",
+                                        "RECT", "RACE", "MESH", "MESH-"};
   for (const char* keyword : pending) {
     if (keyword_equal(word, keyword)) {
       stop_runf(1, StopLog::errors_and_check,
