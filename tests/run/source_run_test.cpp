@@ -2,19 +2,14 @@
 
 #include <string>
 
+#include "analysis_inputs.h"
 #include "support/TestSupport.h"
 
 namespace {
 
+using vxtest::replace_once;
 using vxtest::run_program;
 using vxtest::RunDirectory;
-
-// Replaces the one occurrence of what in text.
-void replace_once(std::string& text, const std::string& what, const std::string& by) {
-  const size_t at = text.find(what);
-  ASSERT_NE(at, std::string::npos) << what;
-  text.replace(at, what.size(), by);
-}
 
 // The bundled example (a magnetised cube in air, its magnet driven by TIME_ID 1 at the
 // one step time t = 1 s) with one text replaced.

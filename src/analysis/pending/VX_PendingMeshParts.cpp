@@ -27,6 +27,4 @@ void set_far_boundary_output_option(int) {}
 
 void write_far_boundary_mesh(FILE*, VX_PostFileType*) {}
 
-void write_coil_meshes(FILE*, VX_PostFileType*, int, int, VX_MeshSet*) {}
-
 }  // namespace pending

@@ -28,6 +28,7 @@
 #include "mesh/part/VX_MeshSetPreprocessing.h"
 #include "mesh/topo/VX_SurfaceFacets.h"
 #include "parser/VX_EquationParser.h"
+#include "post/VX_CoilFluxDensity.h"
 #include "post/VX_ElementFluxDensity.h"
 #include "postfile/VX_MeshConversion.h"
 #include "postfile/VX_MeshWriter.h"
@@ -193,7 +194,8 @@ void install_hooks() {
 
   post_mesh_parts.setFarBoundaryOutputOption = &pending::set_far_boundary_output_option;
   post_mesh_parts.writeFarBoundaryMesh = &pending::write_far_boundary_mesh;
-  post_mesh_parts.writeCoilMeshes = &pending::write_coil_meshes;
+  post_mesh_parts.writeCoilMeshes = &write_coil_meshes;
+  coil_field_access = run_coil_field_access();
 }
 
 }  // namespace
