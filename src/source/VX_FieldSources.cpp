@@ -125,6 +125,14 @@ void VX_FieldSources::Read(VX_TextFile* input, const FieldSourceSettings& settin
     source->Initialize();
     if (settings.refine != 0) source->ApplyRefinement(settings.refine);
   }
+  for (const auto& source : sources) {
+    if (settings.regularization && source->typeCode == elmcur_source) {
+      stop_runf(1, StopLog::errors_and_check,
+                "**** ELMCUR SERIES_NO %d asks for the current regularisation (REGULARIZATION "
+                "not 0), which is not available yet. Job stops. ****\n",
+                source->ID);
+    }
+  }
 }
 
 void VX_FieldSources::BindTimeEvolutions() {
@@ -177,7 +185,10 @@ void VX_FieldSources::Print(FILE* file) const {
     } else if (code == sufcur_source) {
       std::fprintf(file, "       %5d       %13.5e      %13.5e\n", source->ID, p.current, p.voltage);
     } else {
-      std::fprintf(file, "       %5d       %13.5e      %13.5e      %13.5e\n", source->ID, p.current,
+      // A source that no circuit drives runs at its amplitude, which stands in the
+      // current column.
+      const double current = source->inCircuit ? p.current : source->amplitude;
+      std::fprintf(file, "       %5d       %13.5e      %13.5e      %13.5e\n", source->ID, current,
                    p.voltage, p.fluxLinkage);
     }
   }

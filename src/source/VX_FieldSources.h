@@ -43,7 +43,8 @@ class VX_FieldSources {
   // Reads the SOURCE block: lines up to the one whose first word is SOURCE are echoed
   // and skipped, then one source card per keyword up to END. Then every source is
   // initialised and, with a REFINE count, refined. An unknown keyword is a card error;
-  // a keyword of a kind not built yet stops the job naming it.
+  // a keyword of a kind not built yet stops the job naming it, and so does an element
+  // current when the settings ask for the current regularisation, not built yet.
   void Read(VX_TextFile* input, const FieldSourceSettings& settings);
   // Appends the source (taking it; a plain source when null), gives it its index and
   // returns it.
@@ -66,7 +67,8 @@ class VX_FieldSources {
   // squared. False, with J and loss 0, when none does.
   bool CurrentDensity(const VX_SolidRef& element, double xi, double eta, double zeta, double* J,
                       double* loss) const;
-  // The source table of "output".
+  // The source table of "output". A source that no circuit drives shows its amplitude
+  // in the current column.
   void Print(FILE* file) const;
 
   // Makes every source's load vector over the own domain's potentials of the mesh set
