@@ -8,6 +8,7 @@
 #include "domain/VX_MeshSetPotentials.h"
 #include "io/VX_File.h"
 #include "io/VX_RunFiles.h"
+#include "matrix/solver/VX_IterationSettings.h"
 #include "mesh/core/VX_MeshSettings.h"
 #include "prop/VX_PropertiesSet.h"
 #include "source/VX_FieldSources.h"
@@ -18,6 +19,10 @@ FieldSourceSettings field_source_settings() {
   settings.refine = mesh_settings.refineLevel;
   settings.regularization = run_settings.analysis.regularization_on != 0;
   settings.electric = analysis_type.electricKind != 0;
+  if (cg_iteration_record) {
+    settings.iccgConvergence = cg_iteration_record->tolerance;
+    settings.scaling = cg_iteration_record->scaling;
+  }
   return settings;
 }
 

@@ -125,14 +125,6 @@ void VX_FieldSources::Read(VX_TextFile* input, const FieldSourceSettings& settin
     source->Initialize();
     if (settings.refine != 0) source->ApplyRefinement(settings.refine);
   }
-  for (const auto& source : sources) {
-    if (settings.regularization && source->typeCode == elmcur_source) {
-      stop_runf(1, StopLog::errors_and_check,
-                "**** ELMCUR SERIES_NO %d asks for the current regularisation (REGULARIZATION "
-                "not 0), which is not available yet. Job stops. ****\n",
-                source->ID);
-    }
-  }
 }
 
 void VX_FieldSources::BindTimeEvolutions() {
@@ -205,7 +197,7 @@ void VX_FieldSources::MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* ow
     source->SetMeshSet(meshSet);
     source->SolvePotentials();
     trace("field_source->SolvePotentials(sourcePotentials)\n");
-    if (settings.regularization) source->MakeRegularization();
+    if (settings.regularization) source->MakeRegularization(settings);
     // The surface kinds and the wave-guide port have no load vector of this pass; their
     // resistance stays 0.
     if (!source->HasLoadVectorAssembly()) continue;

@@ -28,6 +28,8 @@ struct FieldSourceSettings {
   int refine = 0;               // REFINE of the mesh input card
   bool regularization = false;  // REGULARIZATION not 0: current regularisation
   bool electric = false;        // an electrostatic analysis (no resistance blocks in files)
+  double iccgConvergence = 0.0;  // ICCG_CONV of the run's solver
+  int scaling = 0;               // the run's scaling switch
 };
 
 // The field sources of an analysis, in reading order (a source's index is its
@@ -43,8 +45,7 @@ class VX_FieldSources {
   // Reads the SOURCE block: lines up to the one whose first word is SOURCE are echoed
   // and skipped, then one source card per keyword up to END. Then every source is
   // initialised and, with a REFINE count, refined. An unknown keyword is a card error;
-  // a keyword of a kind not built yet stops the job naming it, and so does an element
-  // current when the settings ask for the current regularisation, not built yet.
+  // a keyword of a kind not built yet stops the job naming it.
   void Read(VX_TextFile* input, const FieldSourceSettings& settings);
   // Appends the source (taking it; a plain source when null), gives it its index and
   // returns it.
@@ -72,7 +73,8 @@ class VX_FieldSources {
   void Print(FILE* file) const;
 
   // Makes every source's load vector over the own domain's potentials of the mesh set
-  // (collective: the regional sources sum their losses over the processes), and the
+  // (collective: the regional sources sum their losses over the processes, and with
+  // regularization set every source makes its current regularisation first), and the
   // resistance (diagonal) and inductance matrices. Traces its steps in "check".
   void MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* own,
                        const FieldSourceSettings& settings);

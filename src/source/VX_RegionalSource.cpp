@@ -12,6 +12,8 @@
 #include "mesh/core/VX_MeshSet.h"
 #include "potential/VX_MeshPotentials.h"
 #include "prop/VX_PropertiesSet.h"
+#include "source/VX_CurrentRegularization.h"
+#include "source/VX_FieldSources.h"
 
 int solid_material_index(const VX_MagneticSolidProperty* material) {
   if (!current_properties || !current_properties->solids) return -1;
@@ -258,6 +260,11 @@ void VX_RegionalSource::RegionLoad(VX_MeshPotentials* own, VX_DomainVectors<doub
 
 void VX_RegionalCurrentSource::CalcPotentials() {
   for (const auto& region : regions) region->CalcPotentials();
+}
+
+void VX_RegionalCurrentSource::MakeRegularization(const FieldSourceSettings& settings) {
+  AttachRegularization(std::make_unique<VX_CurrentRegularizationPotentials>(
+      this, settings.iccgConvergence, settings.scaling));
 }
 
 void VX_RegionalCurrentSource::AttachRegularization(

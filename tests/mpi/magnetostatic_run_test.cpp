@@ -18,6 +18,7 @@
 #include "domain/VX_DomainSymmetricMatrices.h"
 #include "domain/VX_DomainVectors.h"
 #include "domain/VX_MeshSetPotentials.h"
+#include "io/VX_RunFiles.h"
 #include "matrix/block/VX_BlockVector.h"
 #include "matrix/block/VX_BlockVectorProfile.h"
 #include "matrix/solver/VX_Equation.h"
@@ -259,7 +260,23 @@ struct BarRun {
   std::vector<ElementField> fields;
   double resistance = 0.0;
   std::map<std::tuple<long, long, long>, double> load;
+  std::string check;  // process 0's "check"
 };
+
+// On process 0: the runs load the same edges alike, to tolerance times the largest
+// load of the reference.
+void expect_same_loads(const BarRun& run, const BarRun& reference, double tolerance,
+                       const std::string& what) {
+  if (process_rank != 0) return;
+  double largest = 0.0;
+  for (const auto& entry : reference.load) largest = std::max(largest, std::fabs(entry.second));
+  ASSERT_EQ(run.load.size(), reference.load.size()) << what;
+  for (const auto& entry : reference.load) {
+    const auto found = run.load.find(entry.first);
+    ASSERT_NE(found, run.load.end()) << what;
+    EXPECT_NEAR(found->second, entry.second, tolerance * largest) << what;
+  }
+}
 
 BarRun bar_run(const CubeModel& model) {
   BarRun result;
@@ -271,6 +288,10 @@ BarRun bar_run(const CubeModel& model) {
         result.fields = dynamic_cast<FieldCapture&>(analysis).fields;
         const VX_FieldSources& sources = *analysis.fieldSources;
         result.resistance = (*sources.resistance)(0, 0);
+        if (process_rank == 0) {
+          std::fflush(check_stream);
+          result.check = vxtest::read_file(run_directory + "check");
+        }
         VX_MeshPotentials* own = analysis.MeshSetPotentials()->OwnMeshPotentials();
         VX_BlockVector<double>* load = sources.Source(0)->loadVector->Own();
         if (!own || !load) return;
@@ -338,15 +359,41 @@ TEST(MagnetostaticRuns, AnElementCurrentBarOnSeveralDomainsEqualsTheOneDomainRun
     EXPECT_NEAR(run.resistance, reference.resistance, 1e-12 * reference.resistance)
         << division.name;
     expect_same_fields(run.fields, reference.fields, 1e-8, division.name);
-    if (process_rank != 0) continue;
-    double largest = 0.0;
-    for (const auto& entry : reference.load) largest = std::max(largest, std::fabs(entry.second));
-    ASSERT_EQ(run.load.size(), reference.load.size()) << division.name;
-    for (const auto& entry : reference.load) {
-      const auto found = run.load.find(entry.first);
-      ASSERT_NE(found, run.load.end()) << division.name;
-      EXPECT_NEAR(found->second, entry.second, 1e-12 * largest) << division.name;
-    }
+    expect_same_loads(run, reference, 1e-12, division.name);
+  }
+}
+
+// The same bar of tetrahedra with the current regularisation: each tetrahedron's
+// current runs between two of its faces, in directions that change from element to
+// element, so the regularisation has work to do. Its solve is traced in "check", and
+// the corrected load and resistance agree with the one-domain run to the solver's
+// tolerance on every division.
+TEST(MagnetostaticRuns, ARegularisedElementCurrentOnSeveralDomainsEqualsTheOneDomainRun) {
+  CubeModel base = small_cube();
+  base.bar = true;
+  base.air = 3;
+  base.zCells = 4;
+  base.elementType = 2;
+  base.divisionType = 2;
+  base.regularization = 1;
+  base.sourceCards = "ELMCUR 1 1 0 0\n1 1 2 2.5 3.0e7\n";
+  const BarRun reference = bar_run(base);
+  if (process_rank == 0) {
+    EXPECT_NE(reference.check.find("Current regularisation of field source SERIES_NO 1: "),
+              std::string::npos);
+  }
+  CubeModel plain = base;
+  plain.regularization = 0;
+  const BarRun unregularised = bar_run(plain);
+  if (process_rank == 0) {
+    EXPECT_GT(std::fabs(unregularised.resistance - reference.resistance),
+              1e-3 * reference.resistance);
+  }
+  for (Division& division : divisions_of(base)) {
+    if (!division.model.metis) continue;
+    const BarRun run = bar_run(division.model);
+    EXPECT_NEAR(run.resistance, reference.resistance, 1e-8 * reference.resistance) << division.name;
+    expect_same_loads(run, reference, 1e-8, division.name);
   }
 }
 

@@ -339,11 +339,6 @@ TEST_F(ElmcurTest, CardErrors) {
   EXPECT_NE(Check().find("input is insufficient.\n"), std::string::npos);
   // An unknown material.
   EXPECT_STOP(Read("ELMCUR 1 1 0 0\n9 1 2 1 0\n"), 1, "mat_property 9 is not found");
-  // Until the current regularisation is available, asking for it stops.
-  FieldSourceSettings regularized;
-  regularized.regularization = true;
-  EXPECT_STOP(Read("ELMCUR 3 1 0 0\n1 1 2 1 0\n", regularized), 1,
-              "ELMCUR SERIES_NO 3 asks for the current regularisation");
 }
 
 TEST_F(ElmcurTest, RefinementScalesPerElementCurrentsOnly) {
