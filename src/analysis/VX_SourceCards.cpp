@@ -8,6 +8,7 @@
 #include "domain/VX_MeshSetPotentials.h"
 #include "io/VX_File.h"
 #include "io/VX_RunFiles.h"
+#include "matrix/solver/VX_IterationSettings.h"
 #include "mesh/core/VX_MeshSettings.h"
 #include "post/VX_CoilFluxDensity.h"
 #include "prop/VX_PropertiesSet.h"
@@ -22,6 +23,10 @@ FieldSourceSettings field_source_settings() {
   settings.electric = analysis_type.electricKind != 0;
   settings.displacement = analysis_type.displacement1 != 0;
   settings.staticAnalysis = analysis_type.staticKind != 0;
+  if (cg_iteration_record) {
+    settings.iccgConvergence = cg_iteration_record->tolerance;
+    settings.scaling = cg_iteration_record->scaling;
+  }
   return settings;
 }
 

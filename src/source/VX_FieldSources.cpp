@@ -178,7 +178,10 @@ void VX_FieldSources::Print(FILE* file) const {
     } else if (code == sufcur_source) {
       std::fprintf(file, "       %5d       %13.5e      %13.5e\n", source->ID, p.current, p.voltage);
     } else {
-      std::fprintf(file, "       %5d       %13.5e      %13.5e      %13.5e\n", source->ID, p.current,
+      // A source that no circuit drives runs at its amplitude, which stands in the
+      // current column.
+      const double current = source->inCircuit ? p.current : source->amplitude;
+      std::fprintf(file, "       %5d       %13.5e      %13.5e      %13.5e\n", source->ID, current,
                    p.voltage, p.fluxLinkage);
     }
   }
@@ -200,7 +203,7 @@ void VX_FieldSources::MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* ow
     source->SetMeshSet(meshSet);
     source->SolvePotentials();
     trace("field_source->SolvePotentials(sourcePotentials)\n");
-    if (settings.regularization) source->MakeRegularization();
+    if (settings.regularization) source->MakeRegularization(settings);
     // The surface kinds and the wave-guide port have no load vector of this pass; their
     // resistance stays 0.
     if (!source->HasLoadVectorAssembly()) continue;

@@ -30,6 +30,8 @@ struct FieldSourceSettings {
   bool electric = false;        // an electrostatic analysis (no resistance blocks in files)
   bool displacement = false;    // DISPLACEMENT 1: sources follow a global motion
   bool staticAnalysis = false;  // a static analysis (conductors carry no eddy currents)
+  double iccgConvergence = 0.0;  // ICCG_CONV of the run's solver
+  int scaling = 0;               // the run's scaling switch
 };
 
 // The field sources of an analysis, in reading order (a source's index is its
@@ -72,11 +74,13 @@ class VX_FieldSources {
   // squared. False, with J and loss 0, when none does.
   bool CurrentDensity(const VX_SolidRef& element, double xi, double eta, double zeta, double* J,
                       double* loss) const;
-  // The source table of "output".
+  // The source table of "output". A source that no circuit drives shows its amplitude
+  // in the current column.
   void Print(FILE* file) const;
 
   // Makes every source's load vector over the own domain's potentials of the mesh set
-  // (collective: the regional sources sum their losses over the processes), and the
+  // (collective: the regional sources sum their losses over the processes, and with
+  // regularization set every source makes its current regularisation first), and the
   // resistance (diagonal) and inductance matrices. Traces its steps in "check".
   void MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* own,
                        const FieldSourceSettings& settings);

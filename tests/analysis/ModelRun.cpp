@@ -34,7 +34,8 @@ std::string CubeModel::Input() const {
      << (postProcessing ? 1 : 0)
      << " 0\n"
         "1 0 0 0 0 0 0 0\n"
-        "0 0 0 0 0\n0 0 0 0 0 0\n1 1 0 0 0 0 1\n"
+        "0 0 0 0 0\n0 "
+     << regularization << " 0 0 0 0\n1 1 0 0 0 0 1\n"
      << iccgConvergence
      << " 1.2 1.5 100000 2 0 0 0\n"
         "1.0e-3 1.0 20 0 0 0 0 0\n2 3 0\n0 0 0 0\n"
@@ -51,14 +52,28 @@ std::string CubeModel::Input() const {
      << elementType << " " << divisionType << " 0 0 " << blocks[0] << " " << blocks[1] << " "
      << blocks[2] << " " << (blocks[0] * blocks[1] * blocks[2] > 1 ? 1 : 0) << "\n";
   for (int axis = 0; axis < 3; ++axis) {
-    in << -box << " " << -half << " " << half << " " << box << "\n";
+    if (bar && axis == 2) {
+      in << -box << " " << -box << " " << box << " " << box << "\n";
+    } else {
+      in << -box << " " << -half << " " << half << " " << box << "\n";
+    }
   }
-  for (int axis = 0; axis < 3; ++axis) in << air << " " << cube << " " << air << "\n";
+  for (int axis = 0; axis < 3; ++axis) {
+    if (bar && axis == 2) {
+      in << "0 " << zCells << " 0\n";
+    } else {
+      in << air << " " << cube << " " << air << "\n";
+    }
+  }
   in << "2 0 0\n"
         "1 0 0 0.0 1.0 1.0 0 0\n"
         "2 0 0 0.0 1.0 1.0 0 0\n"
         "SOURCE\n";
-  if (magnetised) in << "MAGNET 1 1 1 0\n1 0 0 0 " << mz << "\n";
+  if (!sourceCards.empty()) {
+    in << sourceCards;
+  } else if (magnetised) {
+    in << "MAGNET 1 1 1 0\n1 0 0 0 " << mz << "\n";
+  }
   in << "END\n"
         "1\n1 0\n1.0 0 0 0 0 0 0\n0 0\n";
   return in.str();

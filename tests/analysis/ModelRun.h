@@ -37,6 +37,13 @@ struct CubeModel {
   // tetrahedra, six per cell with alternating face diagonals).
   int elementType = 0;
   int divisionType = 0;
+  // With bar, material 1 spans the box along z in zCells cells (a bar from face to face
+  // of the box) instead of being a cube.
+  bool bar = false;
+  int zCells = 8;
+  // Cards of the SOURCE block in place of the MAGNET card (empty: the MAGNET card).
+  std::string sourceCards;
+  int regularization = 0;  // REGULARIZATION
   std::string Input() const;
 };
 

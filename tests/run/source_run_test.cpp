@@ -211,6 +211,28 @@ TEST(SourceRun, AnUndefinedMagnetisationStopsEveryProcess) {
                       "in point: x=0.010000 "),
             std::string::npos)
       << logs;
+// The example's cube made a copper bar from face to face of the box along z, driven by
+// an element current of 1 A per element (4 x 4 elements): the run ends with a field,
+// and the source table shows the amplitude 1 that drives the source outside a circuit.
+TEST(SourceRun, AnElementCurrentBarRunsAndReportsItsAmplitude) {
+  std::string input = example_with("\n1 0 0 0 1.0\n", "\n1 1 2 1.0 5.8e7\n");
+  replace_once(input, "\nMAGNET 1 1 1 0\n", "\nELMCUR 1 1 0 0\n");
+  replace_once(input, "YZAIR_UPPER *\n-0.16 -0.02 0.02 0.16\n",
+               "YZAIR_UPPER *\n-0.16 -0.16 0.16 0.16\n");
+  replace_once(input, "ZDIV_AIR_UPPER *\n6 4 6\n", "ZDIV_AIR_UPPER *\n0 8 0\n");
+  RunDirectory dir;
+  dir.Write("input", input);
+  const auto result = run_program(dir.Dir(), 1, {});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(dir.Read("stderr"), "");
+  EXPECT_NE(dir.Read("output").find("       ID No.      Amplitude(Current)    Voltage              "
+                                    "Flux \n           1         1.00000e+00        0.00000e+00"),
+            std::string::npos);
+  EXPECT_NE(dir.Read("check").find("*ELMCUR  *SERIES_NO *NO_REGIONS *CURRENT_OP * IN_ROTOR *\n"),
+            std::string::npos);
+  const std::string magnetic = dir.Read("magnetic");
+  EXPECT_NE(magnetic.find("STRE"), std::string::npos);
+  EXPECT_EQ(magnetic.find("nan"), std::string::npos);
 }
 
 }  // namespace
