@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "analysis/wiring/VX_RunWiring.h"
 #include "basic/VX_Allocator.h"
@@ -106,6 +109,31 @@ std::vector<ElementField> element_fields(VX_MeshPotentials& potentials,
     }
   }
   return fields;
+}
+
+std::vector<ElementField> gather_fields(const std::vector<ElementField>& own) {
+  std::ostringstream text;
+  text.precision(17);
+  for (const ElementField& f : own) {
+    text << f.center.x << ' ' << f.center.y << ' ' << f.center.z << ' ' << f.B[0] << ' ' << f.B[1]
+         << ' ' << f.B[2] << '\n';
+  }
+  const std::vector<std::string> parts = mpi_gather_strings(text.str(), 0);
+  std::vector<ElementField> all;
+  for (const std::string& part : parts) {
+    std::istringstream in(part);
+    ElementField f;
+    while (in >> f.center.x >> f.center.y >> f.center.z >> f.B[0] >> f.B[1] >> f.B[2]) {
+      all.push_back(f);
+    }
+  }
+  const auto key = [](const ElementField& f) {
+    return std::make_tuple(std::lround(f.center.z * 1e6), std::lround(f.center.y * 1e6),
+                           std::lround(f.center.x * 1e6));
+  };
+  std::sort(all.begin(), all.end(),
+            [&](const ElementField& a, const ElementField& b) { return key(a) < key(b); });
+  return all;
 }
 
 void FieldCapture::EndStep() {

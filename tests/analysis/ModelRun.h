@@ -85,6 +85,11 @@ void run_phases(const std::string& dir, const std::function<VX_Analysis*()>& mak
 void run_model(const std::string& dir, const std::string& input, std::function<VX_Analysis*()> make,
                std::function<void(VX_Analysis&)> report);
 
+// The element fields of all processes, on process 0 (collective), ordered by element
+// centre (rounded to a micrometre, so that the same centres order the same way whatever
+// their last bits); the other processes get theirs unordered.
+std::vector<ElementField> gather_fields(const std::vector<ElementField>& own);
+
 // Writes and reads the element fields as text.
 void write_fields(const std::string& path, const std::vector<ElementField>& fields);
 std::vector<ElementField> read_fields(const std::string& path);

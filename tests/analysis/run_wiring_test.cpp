@@ -81,7 +81,6 @@ TEST_F(RunWiringTest, TheStandInsOfMissingStepsStopNamingThem) {
     std::function<void()> call;
     const char* step;
   } cases[] = {
-      {[&] { pre.setUpPeriodicBoundaries(nullptr); }, "the periodic boundaries"},
       {[&] { pre.createSlidingExtrusions(nullptr); }, "the sliding-boundary extrusions"},
       {[&] { pre.setUpSlidingBoundaries(nullptr); }, "the sliding boundaries"},
       {[&] { pre.applyGeometryLayers(nullptr); }, "the layer data of the geometry"},

@@ -96,33 +96,7 @@ class SmoothManufacturedField : public FieldCapture {
   std::vector<ElementField> exactFields;
 };
 
-// The element fields of all processes on every process, ordered by element centre.
-std::vector<ElementField> gather_fields(const std::vector<ElementField>& own) {
-  std::ostringstream text;
-  text.precision(17);
-  for (const ElementField& f : own) {
-    text << f.center.x << ' ' << f.center.y << ' ' << f.center.z << ' ' << f.B[0] << ' ' << f.B[1]
-         << ' ' << f.B[2] << '\n';
-  }
-  const std::vector<std::string> parts = mpi_gather_strings(text.str(), 0);
-  std::vector<ElementField> all;
-  for (const std::string& part : parts) {
-    std::istringstream in(part);
-    ElementField f;
-    while (in >> f.center.x >> f.center.y >> f.center.z >> f.B[0] >> f.B[1] >> f.B[2]) {
-      all.push_back(f);
-    }
-  }
-  // Centres are sums of the same node coordinates on every division; rounding to a
-  // micrometre orders them the same way whatever the last bits.
-  const auto key = [](const ElementField& f) {
-    return std::make_tuple(std::lround(f.center.z * 1e6), std::lround(f.center.y * 1e6),
-                           std::lround(f.center.x * 1e6));
-  };
-  std::sort(all.begin(), all.end(),
-            [&](const ElementField& a, const ElementField& b) { return key(a) < key(b); });
-  return all;
-}
+using vxtest::gather_fields;
 
 double norm(const double* B) { return std::sqrt(B[0] * B[0] + B[1] * B[1] + B[2] * B[2]); }
 

@@ -3,8 +3,6 @@
 
 namespace pending {
 
-void set_up_periodic_boundaries(VX_MeshSet*) { stop_missing_mesh_step("the periodic boundaries"); }
-
 void create_sliding_extrusions(VX_MeshSet*) {
   stop_missing_mesh_step("the sliding-boundary extrusions");
 }

@@ -15,6 +15,7 @@
 #include "basic/VX_Error.h"
 #include "boundary/VX_Boundaries.h"
 #include "boundary/VX_InterMeshBoundary.h"
+#include "boundary/VX_PeriodicConditions.h"
 #include "domain/VX_GlobalPotentials.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "element/VX_IntegrationRules.h"
@@ -169,7 +170,7 @@ void install_mesh_slots() {
   pre.setUpInterMeshBoundary = &set_up_inter_mesh_boundary;
   pre.exchangeInterfaceMarks = &exchange_interface_marks;
   pre.shareFixedInterfaceItems = &share_fixed_interface_items;
-  pre.setUpPeriodicBoundaries = &pending::set_up_periodic_boundaries;
+  pre.setUpPeriodicBoundaries = &set_up_periodic_boundaries;
   pre.createSlidingExtrusions = &pending::create_sliding_extrusions;
   pre.setUpSlidingBoundaries = &pending::set_up_sliding_boundaries;
   pre.flagFixedLines = &flag_fixed_lines;
@@ -189,7 +190,7 @@ void install_mesh_slots() {
 void install_hooks() {
   close_input_and_check_files = &close_input_and_check;
   magnetization_at = &magnets_at;
-  make_mesh_set_put_get_profiles = &connect_mesh_set_domains;
+  make_mesh_set_put_get_profiles = &connect_mesh_set_domains_with_periodic;
   mesh_motion_rotation = &pending::mesh_motion_rotation;
 
   post_mesh_parts.setFarBoundaryOutputOption = &pending::set_far_boundary_output_option;
