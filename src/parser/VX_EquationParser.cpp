@@ -49,6 +49,13 @@ std::string point_list(const EXT_VARS& external) {
 
 }  // namespace
 
+namespace {
+std::string evaluation_error(const UD& f) {
+  return std::string("\n*** Parser error: Evaluation error for function '") + f.Function().name +
+         "' :\n";
+}
+}  // namespace
+
 UD::UD(ParsedText parsed, const char* const names[4], const char* text)
     : set(std::move(parsed.set)), function(parsed.function), text(text) {
   external_names(&external, names);
@@ -105,14 +112,12 @@ double Execute(const UD& f, const char* derivativeName, double* derivative,
     stop_with_pieces({"Parser error:  internal error--stack not empty for:\n\t\t", f.text,
                       " \n (function called with too many parameters ?)"});
   }
-  const std::string head = std::string("\n*** Parser error: Evaluation error for function '") +
-                           f.function->name + "' :\n";
   // A NaN fails both comparisons: it is no value either.
   if (evaluation_flags.undefined || !(value <= 1e37 && value >= -1e37)) {
-    stop_with_text(head + " Undefined result in point: " + point_list(external));
+    stop_with_text(evaluation_error(f) + " Undefined result in point: " + point_list(external));
   }
   if (derivativeName && evaluation_flags.derivativeUndefined) {
-    stop_with_text(head + " Undefined derivative in point: " + point_list(external));
+    stop_with_text(evaluation_error(f) + " Undefined derivative in point: " + point_list(external));
   }
   return value;
 }

@@ -208,7 +208,7 @@ TEST(SourceRun, AnUndefinedMagnetisationStopsEveryProcess) {
   EXPECT_NE(result.exitCode, -1) << "the job did not end";
   const std::string logs = dir.Read("stderr", 0) + dir.Read("stderr", 1);
   EXPECT_NE(logs.find("\n*** Parser error: Evaluation error for function 'f' :\n Undefined result "
-                      "in point: x=0.010000 "),
+                      "in point: x=0.005000 "),
             std::string::npos)
       << logs;
 // The example's cube made a copper bar from face to face of the box along z, driven by

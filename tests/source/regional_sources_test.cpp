@@ -401,7 +401,9 @@ TEST_F(RegionalSourceTest, BadMagnetCardsStop) {
       {"MAGNET 1 0 1 2\n1 0 0\n", ""},
       {"MAGNET 7 0 1 0\n2 0 1 0 0\n",
        "MAGNET SERIES_NO 7 \\(card No.2 of file input\\): material 2 of card No.3 is not linear"},
-      {"MAGNET 7 0 1 3\n", "INPUT_TYPE 3"},
+      {"MAGNET 7 0 1 3\n", "not found concluding line \\('...;;'\\)\n Read: 'END'"},
+      {"MAGNET 7 0 1 3\nf(x,y,z) = 1;;\nf(x,y,z) = 1;;\nf(x,y,z) = x/0;;\n2 0\n",
+       "material 2 of card No.9 is not linear"},
   };
   for (const Case& c : cases) {
     VX_FieldSources sources;
