@@ -21,6 +21,9 @@ const char* const coil_blocks =
     "COIL 3 1 1 0 0 6\n"
     "CONDUCTIVITY 1e6\n"
     "FARC 10\n0 0 0 0.3\n0 90 0 360\n"
+    "END\n"
+    "COIL 4 1 1 0 0\n"
+    "GCE 10\n0 0 0.1 0.1 0 0.1\n0 0.01 0 0 0 0.01\n"
     "END\n";
 
 // The bundled example (MESH on, POST_DATA_FILE 2) with two COIL blocks after its magnet.
@@ -93,8 +96,9 @@ TEST(CoilRun, TwoCoilBlocksReachThePostGeometryAndStopAtTheLoadVectors) {
     }
     if (processes == 1) oneProcess = first;
   }
-  // Nodes 5001-5002 (segment), 5004-5007 (arc of 25 degrees), 5009-5045 (full circle);
-  // lines 5001-5040; properties 3 and 4 after the largest MAT_ID 2.
+  // Nodes 5001-5002 (segment), 5004-5007 (arc of 25 degrees), 5009-5045 (full circle),
+  // 5047-5054 (bar); lines 5001-5040, the bar's hexahedron 5041; properties 3, 4 and 5
+  // after the largest MAT_ID 2.
   // Node records are an id and three coordinates (50 characters), lines an id, 102, the
   // property and two node ids.
   std::string nodes;
@@ -108,11 +112,14 @@ TEST(CoilRun, TwoCoilBlocksReachThePostGeometryAndStopAtTheLoadVectors) {
     EXPECT_NE(nodes.find(id), std::string::npos) << id << "\n" << nodes;
   }
   EXPECT_EQ(nodes.find("    5046"), std::string::npos) << nodes;
-  EXPECT_EQ(nodes.size(), 9u * (2 + 4 + 37));
+  EXPECT_NE(nodes.find("    5045     5047"), std::string::npos) << nodes;
+  EXPECT_NE(nodes.find("    5054 "), std::string::npos) << nodes;
+  EXPECT_EQ(nodes.size(), 9u * (2 + 4 + 37 + 8));
   EXPECT_NE(oneProcess.find("    5001     102       3    5001    5002"), std::string::npos)
       << oneProcess;
   EXPECT_NE(oneProcess.find("    5040     102       4    5044    5045"), std::string::npos)
       << oneProcess;
+  EXPECT_NE(oneProcess.find("    5041     308       5"), std::string::npos) << oneProcess;
 
   RunDirectory dir;
   dir.Write("input", example_with_coils(1, 1));
