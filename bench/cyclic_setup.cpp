@@ -67,7 +67,9 @@ std::unique_ptr<VX_Mesh> slab_layer(int rank, int m) {
   return mesh;
 }
 
-VX_MeshPotentials* edge_potentials(VX_Mesh* mesh) { return new VX_A_Potentials(mesh); }
+std::unique_ptr<VX_MeshPotentials> edge_potentials(VX_Mesh* mesh) {
+  return std::make_unique<VX_A_Potentials>(mesh);
+}
 
 VX_Cyclic* bench_condition = nullptr;
 
