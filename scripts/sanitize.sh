@@ -10,9 +10,17 @@ sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Release -DVX_WARNINGS_AS_ERRORS=OFF \
   -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_C_FLAGS="$sanitize" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
-cmake --build build-asan -j"$(nproc)"
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:exitcode=86"
+# The machine is shared: three jobs unless VX_JOBS says otherwise.
+jobs="${VX_JOBS:-3}"
+cmake --build build-asan -j"$jobs"
+# allocator_may_return_null: the allocator tests ask for impossible sizes and expect
+# the null that malloc returns, where the sanitizer's allocator would stop the program.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:exitcode=86:allocator_may_return_null=1"
+# MPICH discovers the machine through hwloc, whose PCI plugin keeps its allocations
+# until the process ends and is unloaded before the leak checker reports: the report
+# then names no module, so lsan.supp cannot match it. The tests need no PCI topology.
+export HWLOC_PLUGINS_BLACKLIST=hwloc_pci
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cd build-asan
-ctest --output-on-failure -j"$(nproc)"
+ctest --output-on-failure -j"$jobs"

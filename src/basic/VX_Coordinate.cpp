@@ -286,6 +286,7 @@ VX_Coordinate* create_axis_coordinate(double x0, double y0, double z0, double ax
   axis->ez = {ax, ay, az};
   axis->ex = (ay != 0.0 || az != 0.0) ? VX_3dVector{1.0, 0.0, 0.0} : VX_3dVector{0.0, 1.0, 0.0};
   const bool usable = axis->Orthonormalize();
+  if (!usable) release_axis_coordinate(axis);
   VX_CHECK(usable);
   return axis;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 
@@ -79,7 +80,8 @@ class VX_PostFileType {
   virtual void WriteSolidElement(FILE*, int /*id*/, const VX_SolidElementType*,
                                  const int* /*nodeIds*/, int /*property*/, double /*value*/,
                                  int /*colour*/) {}
-  virtual void WriteFacetElement(FILE*, int /*id*/, const VX_FacetElementType*,
+  // A facet's id is wide: the post geometry numbers interface faces past the solid ids.
+  virtual void WriteFacetElement(FILE*, int64_t /*id*/, const VX_FacetElementType*,
                                  const int* /*nodeIds*/, int /*property*/) {}
   virtual void WriteLineElement(FILE*, int /*id*/, const int* /*nodeIds*/, int /*property*/) {}
   // Header of a node result block; label names the columns (printed unchanged by the

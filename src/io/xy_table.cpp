@@ -1,6 +1,7 @@
 #include "io/xy_table.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "basic/VX_Allocator.h"
 #include "basic/VX_Check.h"
@@ -10,7 +11,10 @@
 
 xy_table* read_xy_table(VX_TextFile* input, int id, int count, const char* header) {
   VX_CHECK(count >= 0);
-  auto* table = static_cast<xy_table*>(named_calloc(1, sizeof(xy_table), "xy_table"));
+  // Owned until every point is read, so a card stop that unwinds releases it.
+  std::unique_ptr<xy_table, void (*)(xy_table*)> owned(
+      static_cast<xy_table*>(named_calloc(1, sizeof(xy_table), "xy_table")), free_xy_table);
+  xy_table* table = owned.get();
   table->id = id;
   table->count = count;
   table->x = allocate_doubles(static_cast<size_t>(count), "table->x");
@@ -24,7 +28,7 @@ xy_table* read_xy_table(VX_TextFile* input, int id, int count, const char* heade
     table->y[k] = CARD_INPUT.dval[1];
     if (k > 0 && !(table->x[k] >= table->x[k - 1])) card_error(input);
   }
-  return table;
+  return owned.release();
 }
 
 void free_xy_table(xy_table* table) {

@@ -42,7 +42,7 @@ void write_point(FILE* stream, int id, const double* xyz) {
 
 // id, code and property, then the ids with a line end after the 5th, the 13th and the
 // last.
-void write_multi_line_record(FILE* stream, int id, int code, int property, const int* ids,
+void write_multi_line_record(FILE* stream, int64_t id, int code, int property, const int* ids,
                              int count) {
   VX_TextBuffer& text = text_for(stream);
   const int width = wide() == 2 ? 12 : 8;
@@ -143,8 +143,9 @@ void VX_NORYX_PostFileType::WriteSolidElement(FILE* stream, int id, const VX_Sol
   text.Char('\n');
 }
 
-void VX_NORYX_PostFileType::WriteFacetElement(FILE* stream, int id, const VX_FacetElementType* type,
-                                              const int* nodeIds, int property) {
+void VX_NORYX_PostFileType::WriteFacetElement(FILE* stream, int64_t id,
+                                              const VX_FacetElementType* type, const int* nodeIds,
+                                              int property) {
   const int n = type->FileNodeCount();
   int ids[VX_SolidTypeSizes::maxNodes];
   file_order(type, nodeIds, n, ids);

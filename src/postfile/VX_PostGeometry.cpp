@@ -15,7 +15,7 @@ namespace {
 
 constexpr int mirvo = 6;
 // Interface faces are told from the mesh's own elements by their id offset and material.
-constexpr int interface_facet_id_offset = 1000000;
+constexpr int64_t interface_facet_id_offset = 1000000;
 constexpr int interface_facet_material = 10000;
 
 void write_node_block(FILE* stream, const VX_Mesh& mesh, VX_PostFileType* type) {
@@ -145,8 +145,9 @@ void write_potential_interface_facets(FILE* stream, VX_MeshSet* meshSet, VX_Post
         const VX_FacetElementType* facetType =
             solid_face_nodes(*mesh, face.solid, face.faceNumber, nodes);
         for (int i = 0; i < facetType->NumNodes(); ++i) ids[i] = (*mesh->nodes)[nodes[i]].id;
-        type->WriteFacetElement(stream, (*mesh->solids)[face.solid].id + interface_facet_id_offset,
-                                facetType, ids, interface_facet_material);
+        // Widened: a solid id near the int limit plus the offset does not fit an int.
+        const int64_t id = int64_t{(*mesh->solids)[face.solid].id} + interface_facet_id_offset;
+        type->WriteFacetElement(stream, id, facetType, ids, interface_facet_material);
       }
     }
   }

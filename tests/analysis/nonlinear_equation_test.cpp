@@ -107,6 +107,8 @@ class NewtonTest : public ::testing::Test {
   // The equation on the system, with the load f = A u* + c u*^3 of the exact solution
   // u*_i = sin(i) (and f = 0 with zeroLoad); the solution vector starts at zero.
   void Make(double c, bool zeroLoad = false) {
+    // An earlier equation goes before the matrices it works on are replaced.
+    equation.reset();
     A = slabs.Matrix<double>();
     linear = slabs.Matrix<double>();
     analysis.matrix = A.get();

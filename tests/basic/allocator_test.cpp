@@ -431,13 +431,16 @@ TEST(NamedAllocator, UsedRegionIsThePeakOfTheRunTrace) {
     ChildRun run;
     EXPECT_EXIT((run.Start(), set_up_allocator(pool), [] {
                   void* a = named_calloc(1, 100, "a");
-                  named_calloc(5, 10, "b");
+                  void* b = named_calloc(5, 10, "b");
                   named_free(a, "a");
-                  named_calloc(3, 10, "c");
+                  void* c = named_calloc(3, 10, "c");
                   const long long first = used_region_peak();
-                  named_calloc(1, 500, "d");  // the trace goes on after a replay
+                  void* d = named_calloc(1, 500, "d");  // the trace goes on after a replay
                   const long long second = used_region_peak();
                   std::fprintf(stderr, "peaks %lld %lld\n", first, second);
+                  named_free(d, "d");
+                  named_free(c, "c");
+                  named_free(b, "b");
                   std::exit(first == 150 && second == 580 ? 0 : 2);
                 }()),
                 ::testing::ExitedWithCode(0), "")

@@ -32,7 +32,7 @@ class RecordingType : public VX_PostFileType {
                          int colour) override {
     calls += "s" + std::to_string(id) + "/" + std::to_string(colour) + " ";
   }
-  void WriteFacetElement(FILE*, int id, const VX_FacetElementType*, const int*, int) override {
+  void WriteFacetElement(FILE*, int64_t id, const VX_FacetElementType*, const int*, int) override {
     calls += "f" + std::to_string(id) + " ";
   }
   void WriteLineElement(FILE*, int id, const int*, int) override {
@@ -179,7 +179,7 @@ class FacetRecorder : public VX_PostFileType {
  public:
   void EndNodeBlock(FILE*) override { calls += "end"; }
   void BeginElementBlock(FILE*) override { calls += "elements "; }
-  void WriteFacetElement(FILE*, int id, const VX_FacetElementType* type, const int* ids,
+  void WriteFacetElement(FILE*, int64_t id, const VX_FacetElementType* type, const int* ids,
                          int material) override {
     calls += std::to_string(id) + "/" + std::to_string(material) + ":";
     for (int i = 0; i < type->NumNodes(); ++i) calls += std::to_string(ids[i]) + ",";
@@ -189,7 +189,8 @@ class FacetRecorder : public VX_PostFileType {
 };
 
 // Interface faces become facets of id (solid id + 1000000) and material 10000, interface
-// by interface across the meshes; without interfaces the block is empty.
+// by interface across the meshes; without interfaces the block is empty. A solid id near
+// the int limit keeps its facet id whole.
 TEST_F(PostGeometry, InterfaceFacetsOfEveryMeshByInterface) {
   const int savedCount = potential_interface_count;
   {
@@ -209,7 +210,7 @@ TEST_F(PostGeometry, InterfaceFacetsOfEveryMeshByInterface) {
   VX_Mesh& first = *meshSet.Mesh(0);
   VX_Mesh& second = *meshSet.Mesh(1);
   (*first.solids)[1].id = 25;
-  (*second.solids)[0].id = 40;
+  (*second.solids)[0].id = 2147483600;
   auto add = [](VX_Mesh& mesh, int k, int solid, int face) {
     VX_InterfaceFace record;
     record.solid = solid;
@@ -225,12 +226,12 @@ TEST_F(PostGeometry, InterfaceFacetsOfEveryMeshByInterface) {
   write_potential_interface_facets(nullptr, &meshSet, &type);
   potential_interface_count = savedCount;
 
-  auto text = [](int id, const std::vector<int>& nodes) {
+  auto text = [](int64_t id, const std::vector<int>& nodes) {
     std::string s = std::to_string(id) + "/10000:";
     for (int n : nodes) s += std::to_string(n) + ",";
     return s + " ";
   };
-  EXPECT_EQ(type.calls, "elements " + text(1000040, FaceNodeIds(second, 0, face40)) +
+  EXPECT_EQ(type.calls, "elements " + text(2148483600, FaceNodeIds(second, 0, face40)) +
                             text(1000025, FaceNodeIds(first, 1, face25)) + "end");
 }
 

@@ -16,6 +16,15 @@ namespace {
 const char* const index_name = "VX_SymmetricMatrixProfile::Renumber::index";
 const char* const work_name = "VX_SymmetricMatrixProfile::Renumber::work";
 
+// Named int arrays held while a check may stop the job, so a stop that unwinds
+// releases them.
+template <const char* const& name>
+struct NamedIntsDeleter {
+  void operator()(int32_t* block) const { named_free(block, name); }
+};
+template <const char* const& name>
+using OwnedInts = std::unique_ptr<int32_t, NamedIntsDeleter<name>>;
+
 // Every row ends with its diagonal and holds only columns below it before that, so the
 // full pattern can be laid out from the row lengths alone.
 void check_lower_triangle(const unsigned long long* heads, const unsigned int* cols, int n) {
@@ -173,23 +182,22 @@ int VX_MatrixProfile::RenumberRCM(int32_t* index, int32_t* work) const {
 int32_t* VX_SymmetricMatrixProfile::Renumber() {
   const int n = GetDimension();
   if (n == 0) return nullptr;
-  int32_t* index = allocate_ints(static_cast<size_t>(n), index_name);
+  OwnedInts<index_name> index(allocate_ints(static_cast<size_t>(n), index_name));
   const uint64_t stored = static_cast<uint64_t>(ColumnCount());
   VX_CHECK(stored >= static_cast<uint64_t>(n));
   int components;
   {
     VX_MatrixProfile full(n, 2 * stored - static_cast<uint64_t>(n));
-    MakeFullProfile(&full, index);
-    int32_t* work = allocate_ints(3 * static_cast<size_t>(n), work_name);
-    components = full.RenumberRCM(index, work);
-    named_free(work, work_name);
+    MakeFullProfile(&full, index.get());
+    OwnedInts<work_name> work(allocate_ints(3 * static_cast<size_t>(n), work_name));
+    components = full.RenumberRCM(index.get(), work.get());
   }
   if (components > 1 && check_stream) {
     std::fprintf(check_stream,
                  "*** Warning: System matrix is disconected. Number of conections =%d\n",
                  components);
   }
-  return index;
+  return index.release();
 }
 
 namespace {
