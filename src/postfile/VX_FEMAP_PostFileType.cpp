@@ -41,8 +41,8 @@ const char* const kTrailer = "0.,0.,0.,\n0.,0.,0.,\n0.,0.,0.,\n0,0,0,0,0,0,0,0,0
 
 // The element line, the two lines of the 20 node slots and the trailer. Slot j names a
 // 1-based local node or holds 0; once count nodes are placed the remaining slots are 0.
-void write_element(FILE* stream, int id, int colour, int property, int topology, const int* slots,
-                   int count, const int* nodeIds) {
+void write_element(FILE* stream, int64_t id, int colour, int property, int topology,
+                   const int* slots, int count, const int* nodeIds) {
   VX_TextBuffer& text = text_for(stream);
   int_field(text, id);
   int_field(text, colour);
@@ -163,8 +163,9 @@ void VX_FEMAP_PostFileType::WriteSolidElement(FILE* stream, int id, const VX_Sol
                 type->FileNodeCount(), nodeIds);
 }
 
-void VX_FEMAP_PostFileType::WriteFacetElement(FILE* stream, int id, const VX_FacetElementType* type,
-                                              const int* nodeIds, int property) {
+void VX_FEMAP_PostFileType::WriteFacetElement(FILE* stream, int64_t id,
+                                              const VX_FacetElementType* type, const int* nodeIds,
+                                              int property) {
   write_element(stream, id, 124, property, type->femap_code, type->femap_node_order,
                 type->FileNodeCount(), nodeIds);
 }

@@ -25,8 +25,8 @@ class VX_FEMAP_PostFileType : public VX_PostFileType {
   void BeginElementBlock(FILE* stream) override;
   void WriteSolidElement(FILE* stream, int id, const VX_SolidElementType* type, const int* nodeIds,
                          int property, double value, int colour) override;
-  void WriteFacetElement(FILE* stream, int id, const VX_FacetElementType* type, const int* nodeIds,
-                         int property) override;
+  void WriteFacetElement(FILE* stream, int64_t id, const VX_FacetElementType* type,
+                         const int* nodeIds, int property) override;
   void WriteLineElement(FILE* stream, int id, const int* nodeIds, int property) override;
   void WriteNodeValues(FILE* stream, int id, int count, const double* values) override;
   void WriteDisplacement(FILE* stream, int id, const double* d) override;
