@@ -16,13 +16,13 @@
 class VX_AnalysisField {
  public:
   virtual ~VX_AnalysisField() = default;
-  virtual VX_MeshPotentials* CreateMeshPotentials(VX_Mesh* mesh) = 0;
+  virtual std::unique_ptr<VX_MeshPotentials> CreateMeshPotentials(VX_Mesh* mesh) = 0;
 };
 
 // Magnetic field: edge potentials.
 class VX_MagneticField : public VX_AnalysisField {
  public:
-  VX_MeshPotentials* CreateMeshPotentials(VX_Mesh* mesh) override;
+  std::unique_ptr<VX_MeshPotentials> CreateMeshPotentials(VX_Mesh* mesh) override;
 };
 
 // Current field: adds nothing of its own.
@@ -31,7 +31,7 @@ class VX_CurrentField : public VX_AnalysisField {};
 // Electric field: node (scalar) potentials.
 class VX_ElectricField : public virtual VX_AnalysisField {
  public:
-  VX_MeshPotentials* CreateMeshPotentials(VX_Mesh* mesh) override;
+  std::unique_ptr<VX_MeshPotentials> CreateMeshPotentials(VX_Mesh* mesh) override;
 };
 
 // Quasi-static magnetic field with eddy currents: edge potentials, or edge and node
@@ -40,7 +40,7 @@ class VX_QuasiStaticMagneticField : public VX_MagneticField,
                                     public VX_CurrentField,
                                     public virtual VX_Analysis {
  public:
-  VX_MeshPotentials* CreateMeshPotentials(VX_Mesh* mesh) override;
+  std::unique_ptr<VX_MeshPotentials> CreateMeshPotentials(VX_Mesh* mesh) override;
 };
 
 // Driver of static analyses (and, through VX_TransientAnalysis, of transient ones): it
@@ -94,7 +94,7 @@ class VX_AC_Analysis : public virtual VX_Analysis {
 // provided; the analysis input refuses runs that would need them.
 class VX_ElectroStaticAnalysis : public VX_StaticAnalysis, public VX_ElectricField {
  public:
-  VX_MeshPotentials* CreateMeshPotentials(VX_Mesh* mesh) override {
+  std::unique_ptr<VX_MeshPotentials> CreateMeshPotentials(VX_Mesh* mesh) override {
     return VX_ElectricField::CreateMeshPotentials(mesh);
   }
   void EndStep() override {}
@@ -104,7 +104,7 @@ class VX_ElectroStaticAnalysis : public VX_StaticAnalysis, public VX_ElectricFie
 class VX_QuasiStaticMagneticTransientAnalysis : public VX_TransientAnalysis,
                                                 public VX_QuasiStaticMagneticField {
  public:
-  VX_MeshPotentials* CreateMeshPotentials(VX_Mesh* mesh) override {
+  std::unique_ptr<VX_MeshPotentials> CreateMeshPotentials(VX_Mesh* mesh) override {
     return VX_QuasiStaticMagneticField::CreateMeshPotentials(mesh);
   }
 };
@@ -113,7 +113,7 @@ class VX_QuasiStaticMagneticTransientAnalysis : public VX_TransientAnalysis,
 class VX_QuasiStaticMagneticAC_Analysis : public VX_AC_Analysis,
                                           public VX_QuasiStaticMagneticField {
  public:
-  VX_MeshPotentials* CreateMeshPotentials(VX_Mesh* mesh) override {
+  std::unique_ptr<VX_MeshPotentials> CreateMeshPotentials(VX_Mesh* mesh) override {
     return VX_QuasiStaticMagneticField::CreateMeshPotentials(mesh);
   }
 };

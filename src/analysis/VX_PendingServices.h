@@ -83,9 +83,6 @@ void load_motion_time_tables();
 // other run there are no such facets and it takes nothing.
 void take_impedance_facets(VX_Mesh& mesh);
 
-// Expression parser.
-void free_equation();
-
 // Field sources, circuits and time functions.
 bool network_exists();
 void make_network_structure();
@@ -108,15 +105,11 @@ void write_deform_mesh(VX_MeshSet* set);
 void apply_geometry_layers(VX_Mesh* mesh);
 
 // Result and foreign mesh files.
-// Stops the job naming the INPUT_MESH_FILE format whose converter is missing.
-void convert_mesh_file(const char* baseName);
 // The post geometry file holds the finite-element meshes only: the far boundaries'
 // output meshes and the coils' display meshes are not written until their writers
 // are built.
 void set_far_boundary_output_option(int option);
 void write_far_boundary_mesh(FILE* stream, VX_PostFileType* type);
-void write_coil_meshes(FILE* stream, VX_PostFileType* type, int writeElements, int writeNodes,
-                       VX_MeshSet* meshSet);
 void output_elem_file(VX_MeshSet* meshSet);
 void read_potentials(VX_BinaryFile* file, VX_MeshSet* meshSet);
 

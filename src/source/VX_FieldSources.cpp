@@ -75,6 +75,7 @@ VX_FieldSource* VX_FieldSources::Add(std::unique_ptr<VX_FieldSource> source) {
 }
 
 void VX_FieldSources::Read(VX_TextFile* input, const FieldSourceSettings& settings) {
+  readSettings = settings;
   char word[sizeof CARD_INPUT.line];
   // The first card read in place of SOURCE: named when the input ends without one, as
   // a misspelt keyword leaves it.
@@ -190,6 +191,11 @@ void VX_FieldSources::Print(FILE* file) const {
 void VX_FieldSources::MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* own,
                                       const FieldSourceSettings& settings) {
   trace("VX_FieldSources::MakeLoadVectors()\n");
+  if (coilsPresent) {
+    stop_run(1, StopLog::errors_and_check,
+             "**** The coil source potentials (VX_A_SourcePotentialsSet) of the load vectors are "
+             "not available yet. Job stops. ****\n");
+  }
   trace("new VX_A_SourcePotentialsSet()\n");
   const int n = Count();
   make_zero_matrix(resistance, n);

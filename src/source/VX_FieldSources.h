@@ -28,6 +28,8 @@ struct FieldSourceSettings {
   int refine = 0;               // REFINE of the mesh input card
   bool regularization = false;  // REGULARIZATION not 0: current regularisation
   bool electric = false;        // an electrostatic analysis (no resistance blocks in files)
+  bool displacement = false;    // DISPLACEMENT 1: sources follow a global motion
+  bool staticAnalysis = false;  // a static analysis (conductors carry no eddy currents)
   double iccgConvergence = 0.0;  // ICCG_CONV of the run's solver
   int scaling = 0;               // the run's scaling switch
 };
@@ -47,6 +49,10 @@ class VX_FieldSources {
   // initialised and, with a REFINE count, refined. An unknown keyword is a card error;
   // a keyword of a kind not built yet stops the job naming it.
   void Read(VX_TextFile* input, const FieldSourceSettings& settings);
+  // The settings of the last Read, for the card readers.
+  FieldSourceSettings readSettings;
+  // Set by the COIL reader: the run has coils.
+  bool coilsPresent = false;
   // Appends the source (taking it; a plain source when null), gives it its index and
   // returns it.
   VX_FieldSource* Add(std::unique_ptr<VX_FieldSource> source);

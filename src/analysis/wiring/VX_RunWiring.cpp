@@ -21,13 +21,16 @@
 #include "element/type/VX_ElementTypeSelection.h"
 #include "io/VX_CoordinateCards.h"
 #include "io/VX_RunFiles.h"
-#include "mesh/io/VX_DomainMeshLoading.h"
-#include "mesh/gen/VX_Geometry.h"
 #include "mesh/core/VX_MeshRunContext.h"
+#include "mesh/gen/VX_Geometry.h"
+#include "mesh/gen/VX_Mesh2Dto3DTranslater.h"
+#include "mesh/io/VX_DomainMeshLoading.h"
 #include "mesh/part/VX_MeshSetPreprocessing.h"
 #include "mesh/topo/VX_SurfaceFacets.h"
+#include "parser/VX_EquationParser.h"
+#include "post/VX_CoilFluxDensity.h"
 #include "post/VX_ElementFluxDensity.h"
-#include "mesh/gen/VX_Mesh2Dto3DTranslater.h"
+#include "postfile/VX_MeshConversion.h"
 #include "postfile/VX_MeshWriter.h"
 #include "postfile/VX_PostGeometry.h"
 #include "postfile/VX_PostMeshParts.h"
@@ -65,7 +68,7 @@ void install_analysis_services(VX_AnalysisServices& s) {
   s.read_bh_curves = &::read_material_bh_curves;
   s.link_nodal_force_regions = &pending::link_nodal_force_regions;
   s.link_regular_meshes_to_materials = &pending::link_regular_meshes_to_materials;
-  s.free_equation = &pending::free_equation;
+  s.free_equation = &VX_EquationParser::FreeEquation;
   s.set_field_source_time_evolutions = &bind_field_source_time_evolutions;
   s.read_2d_to_3d_layers = &read_model_2d_to_3d_layers;
   s.mesh_element_count = &::mesh_element_count;
@@ -155,7 +158,7 @@ void install_mesh_slots() {
   run.writeInterMeshBoundary = &write_inter_mesh_boundary;
   run.readInterMeshBoundary = &read_inter_mesh_boundary;
 
-  mesh_input.convertMeshFile = &pending::convert_mesh_file;
+  mesh_input.convertMeshFile = &convert_mesh_file;
   mesh_input.translateMesh = &translate_2d_mesh_file;
   mesh_input.generateBoxMesh = &analysis_mesh::generate_box_mesh;
 
@@ -191,7 +194,8 @@ void install_hooks() {
 
   post_mesh_parts.setFarBoundaryOutputOption = &pending::set_far_boundary_output_option;
   post_mesh_parts.writeFarBoundaryMesh = &pending::write_far_boundary_mesh;
-  post_mesh_parts.writeCoilMeshes = &pending::write_coil_meshes;
+  post_mesh_parts.writeCoilMeshes = &write_coil_meshes;
+  coil_field_access = run_coil_field_access();
 }
 
 }  // namespace
