@@ -162,6 +162,21 @@ cg_iteration auxiliary_solver_record(double runTolerance, int scaling) {
   return record;
 }
 
+std::unique_ptr<VX_DomainVectors<double>> solve_auxiliary(VX_DomainEquations<double>& equation,
+                                                         const VX_MeshSetPotentials& potentials) {
+  VX_Vector<double>* load = equation.GetLoadVector();
+  VX_Vector<double>* x = equation.GetSolutionVector();
+  VX_CHECK_MSG(x, "solution");
+  equation.SolveICCG(*load, *x);
+  // The equation's vectors exchange through put/gets that go with the equation; the
+  // accumulated solution needs none, so it is handed out on the layout alone.
+  const VX_VectorPutGetProfiles* lists = potentials.VectorPutGetProfiles();
+  auto solution = std::make_unique<VX_DomainVectors<double>>(
+      potentials.DomainVectorProfile(), nullptr, lists ? lists->Dependences() : nullptr);
+  solution->CopyWithState(dynamic_cast<VX_DomainVectors<double>&>(*x));
+  return solution;
+}
+
 VX_PoissonSolver::VX_PoissonSolver(VX_MeshSet* set, VX_PoissonRegion* r, int inFace, int otherFace,
                                    int planes)
     : VX_MeshSetPotentials(set, nullptr),
@@ -212,15 +227,7 @@ std::unique_ptr<VX_DomainVectors<double>> VX_PoissonSolver::Solve() {
       if (own->inPosition != -1) load->GetDomainVector(process_rank)->At(own->inPosition) = current;
     }
     load->SetAccumulated(true);
-    VX_Vector<double>* x = equation.GetSolutionVector();
-    VX_CHECK_MSG(x, "solution");
-    equation.SolveICCG(*load, *x);
-    // The equation's vectors exchange through put/gets that go with the equation; the
-    // accumulated solution needs none, so it is handed out on the layout alone.
-    const VX_VectorPutGetProfiles* lists = VectorPutGetProfiles();
-    solution = std::make_unique<VX_DomainVectors<double>>(DomainVectorProfile(), nullptr,
-                                                          lists ? lists->Dependences() : nullptr);
-    solution->CopyWithState(dynamic_cast<VX_DomainVectors<double>&>(*x));
+    solution = solve_auxiliary(equation, *this);
   }
   if (targetValue != 0.0) ScaleToTarget(*solution);
   SetSolution(solution.get());

@@ -10,6 +10,8 @@
 
 template <class T>
 class VX_BlockSymmetricMatrix;
+template <class T>
+class VX_DomainEquations;
 
 // Adds the grad-grad matrix (the integral of grad N_i . grad N_j) of every listed solid
 // of the potentials' mesh, in order, into matrix at the unknowns of the solid's nodes.
@@ -19,6 +21,12 @@ void assemble_grad_matrices(VX_NodePotentials& potentials, const std::vector<int
 // with the additive-Schwarz incomplete Cholesky at a hundredth of the run's ICCG_CONV,
 // with the run's scaling switch.
 cg_iteration auxiliary_solver_record(double runTolerance, int scaling);
+// Solves the equation of an auxiliary node problem over the potentials for its load
+// vector (filled by the caller) and returns the accumulated solution on the potentials'
+// layout, which needs no put/gets of its own; the potentials must outlive it.
+// Collective.
+std::unique_ptr<VX_DomainVectors<double>> solve_auxiliary(VX_DomainEquations<double>& equation,
+                                                         const VX_MeshSetPotentials& potentials);
 
 // What the Poisson solver reads of the conductor region whose potential it solves.
 class VX_PoissonRegion {

@@ -84,13 +84,7 @@ VX_CurrentRegularizationPotentials::VX_CurrentRegularizationPotentials(VX_Region
   auto* load = dynamic_cast<VX_DomainVectors<double>*>(equation.GetLoadVector());
   VX_CHECK_MSG(load, "load");
   source->RegionLoad(OwnMeshPotentials(), *load);
-  VX_Vector<double>* x = equation.GetSolutionVector();
-  VX_CHECK_MSG(x, "solution");
-  equation.SolveICCG(*load, *x);
-  const VX_VectorPutGetProfiles* lists = VectorPutGetProfiles();
-  solution = std::make_unique<VX_DomainVectors<double>>(DomainVectorProfile(), nullptr,
-                                                        lists ? lists->Dependences() : nullptr);
-  solution->CopyWithState(dynamic_cast<VX_DomainVectors<double>&>(*x));
+  solution = solve_auxiliary(equation, *this);
   SetSolution(solution.get());
 
   if (check_stream) {

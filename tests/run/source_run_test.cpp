@@ -211,6 +211,8 @@ TEST(SourceRun, AnUndefinedMagnetisationStopsEveryProcess) {
                       "in point: x=0.005000 "),
             std::string::npos)
       << logs;
+}
+
 // The example's cube made a copper bar from face to face of the box along z, driven by
 // an element current of 1 A per element (4 x 4 elements): the run ends with a field,
 // and the source table shows the amplitude 1 that drives the source outside a circuit.
