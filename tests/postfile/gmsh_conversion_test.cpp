@@ -214,11 +214,20 @@ class GmshConversionTest : public vxtest::PostMeshFixture {
     EXPECT_EQ(solids, expected);
     EXPECT_NEAR(volume, kBoxVolume, 1e-9 * kBoxVolume);
   }
+
+  void ExpectExportsConvert(const std::vector<Export>& exports) {
+    for (const Export& e : exports) {
+      SCOPED_TRACE(e.what);
+      MakeFiles(e);
+      if (HasFatalFailure()) return;
+      ExpectSameMesh(e);
+    }
+  }
 };
 
-TEST_F(GmshConversionTest, ExportsConvertToGmshsMesh) {
-  // The native file at WIDE 0 keeps six digits, as do NASTRAN's eight-column fields.
-  const Export exports[] = {
+// The native file at WIDE 0 keeps six digits, as do NASTRAN's eight-column fields.
+TEST_F(GmshConversionTest, UniversalAndBulkDataExportsConvertToGmshsMesh) {
+  ExpectExportsConvert({
       {"unv tetrahedra", 0, 1, "unv", 1, &convert_ideas_mesh, 1, 1e-5, -1},
       {"unv hexahedra", 1, 1, "unv", 1, &convert_ideas_mesh, 1, 1e-5, -1},
       {"unv prisms", 2, 1, "unv", 1, &convert_ideas_mesh, 1, 1e-5, -1},
@@ -235,7 +244,12 @@ TEST_F(GmshConversionTest, ExportsConvertToGmshsMesh) {
       {"meshio tetrahedra", 0, 1, "meshio", 0, &convert_nastran_mesh, 1, 1e-5, -1},
       {"meshio hexahedra", 1, 1, "meshio", 0, &convert_nastran_mesh, 1, 1e-5, -1},
       {"meshio prisms", 2, 1, "meshio", 0, &convert_nastran_mesh, 1, 1e-5, -1},
-      // gmsh's element set Volume1 is the first set: property 1.
+  });
+}
+
+// gmsh's element set Volume1 is the first set, meshio's elements have none: property 1.
+TEST_F(GmshConversionTest, AbaqusExportsConvertToGmshsMesh) {
+  ExpectExportsConvert({
       {"inp tetrahedra", 0, 1, "inp", 0, &convert_abaqus_mesh, 1, 1e-5, 1},
       {"inp hexahedra", 1, 1, "inp", 0, &convert_abaqus_mesh, 1, 1e-5, 1},
       {"inp prisms", 2, 1, "inp", 0, &convert_abaqus_mesh, 1, 1e-5, 1},
@@ -245,13 +259,7 @@ TEST_F(GmshConversionTest, ExportsConvertToGmshsMesh) {
       {"meshio abaqus prisms", 2, 1, "meshio-abaqus", 0, &convert_abaqus_mesh, 1, 1e-5, 1},
       {"meshio abaqus 20-node hexahedra", 1, 2, "meshio-abaqus", 0, &convert_abaqus_mesh, 2, 1e-5,
        1},
-  };
-  for (const Export& e : exports) {
-    SCOPED_TRACE(e.what);
-    MakeFiles(e);
-    if (HasFatalFailure()) return;
-    ExpectSameMesh(e);
-  }
+  });
 }
 
 }  // namespace
