@@ -212,6 +212,32 @@ TEST(AcRuns, TheSlabGivesTheAnalyticSkinEffectField) {
   EXPECT_LT(coarse / fine, 5.0);
 }
 
+// A thin conducting tube screens the axial field inside it like an RL circuit: B at
+// its centre is B0 / (1 + j omega tau), tau = mu0 sigma d R / 2 (R the mean half side of
+// the square tube, whose area over perimeter is R / 2 as for a round one).
+TEST(AcRuns, AThinTubeScreensItsInsideLikeAnRLCircuit) {
+  for (const double omegaTau : {0.3, 1.0, 3.0}) {
+    SCOPED_TRACE(omegaTau);
+    RunDirectory dir;
+    AcModel model;
+    model.shape = AcModel::Shape::tube;
+    model.iccgConvergence = 1e-12;
+    model.phase = -20.0;
+    const double omega = 2.0 * pi * model.frequency;
+    const double R = model.tubeHalf + model.tubeWall / 2.0;
+    model.sigma = 2.0 * omegaTau / (omega * mu0 * model.tubeWall * R);
+    dir.Write("pre_geom", model.TubeMesh());
+    const std::vector<ComplexElementField> fields = ac_fields(dir, model.Input());
+    ASSERT_EQ(fields.size(), 16u * 16u);
+    const ComplexElementField& centre = fields.front();
+    ASSERT_LT(centre.center.x + centre.center.y, 0.01);
+    const Complex B0 = std::polar(1.0, -20.0 * pi / 180.0);
+    const Complex expected = B0 / Complex(1.0, omegaTau);
+    EXPECT_LT(std::abs(centre.B[2] - expected), 0.02 * std::abs(B0))
+        << centre.B[2] << " against " << expected;
+  }
+}
+
 // At a frequency so low that the eddy currents vanish, the AC field of the magnet cube
 // made conducting is the magnetostatic field, in phase with the source.
 TEST(AcRuns, AtLowFrequencyTheConductingCubeGivesTheMagnetostaticField) {
