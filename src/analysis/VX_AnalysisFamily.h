@@ -21,13 +21,13 @@ class VX_DomainSymmetricMatrices;
 class VX_AnalysisField {
  public:
   virtual ~VX_AnalysisField() = default;
-  virtual VX_MeshPotentials* CreateMeshPotentials(VX_Mesh* mesh) = 0;
+  virtual std::unique_ptr<VX_MeshPotentials> CreateMeshPotentials(VX_Mesh* mesh) = 0;
 };
 
 // Magnetic field: edge potentials.
 class VX_MagneticField : public VX_AnalysisField {
  public:
-  VX_MeshPotentials* CreateMeshPotentials(VX_Mesh* mesh) override;
+  std::unique_ptr<VX_MeshPotentials> CreateMeshPotentials(VX_Mesh* mesh) override;
 };
 
 // Current field: adds nothing of its own.
@@ -36,7 +36,7 @@ class VX_CurrentField : public VX_AnalysisField {};
 // Electric field: node (scalar) potentials.
 class VX_ElectricField : public virtual VX_AnalysisField {
  public:
-  VX_MeshPotentials* CreateMeshPotentials(VX_Mesh* mesh) override;
+  std::unique_ptr<VX_MeshPotentials> CreateMeshPotentials(VX_Mesh* mesh) override;
 };
 
 // Quasi-static magnetic field with eddy currents: edge potentials, or edge and node
@@ -45,7 +45,7 @@ class VX_QuasiStaticMagneticField : public VX_MagneticField,
                                     public VX_CurrentField,
                                     public virtual VX_Analysis {
  public:
-  VX_MeshPotentials* CreateMeshPotentials(VX_Mesh* mesh) override;
+  std::unique_ptr<VX_MeshPotentials> CreateMeshPotentials(VX_Mesh* mesh) override;
   // Assembles the magnetic matrix M and the conductivity matrix C of this process's
   // domain on profile (under "*Matrix_Assembly", both times REGION_FACTOR) and appends
   // their records, M then C, to "system_matrices", which must be open for writing
@@ -122,7 +122,7 @@ class VX_AC_Analysis : public virtual VX_Analysis {
 // provided; the analysis input refuses runs that would need them.
 class VX_ElectroStaticAnalysis : public VX_StaticAnalysis, public VX_ElectricField {
  public:
-  VX_MeshPotentials* CreateMeshPotentials(VX_Mesh* mesh) override {
+  std::unique_ptr<VX_MeshPotentials> CreateMeshPotentials(VX_Mesh* mesh) override {
     return VX_ElectricField::CreateMeshPotentials(mesh);
   }
   void EndStep() override {}
@@ -132,7 +132,7 @@ class VX_ElectroStaticAnalysis : public VX_StaticAnalysis, public VX_ElectricFie
 class VX_QuasiStaticMagneticTransientAnalysis : public VX_TransientAnalysis,
                                                 public VX_QuasiStaticMagneticField {
  public:
-  VX_MeshPotentials* CreateMeshPotentials(VX_Mesh* mesh) override {
+  std::unique_ptr<VX_MeshPotentials> CreateMeshPotentials(VX_Mesh* mesh) override {
     return VX_QuasiStaticMagneticField::CreateMeshPotentials(mesh);
   }
 };
@@ -143,7 +143,7 @@ class VX_QuasiStaticMagneticTransientAnalysis : public VX_TransientAnalysis,
 class VX_QuasiStaticMagneticAC_Analysis : public VX_AC_Analysis,
                                           public VX_QuasiStaticMagneticField {
  public:
-  VX_MeshPotentials* CreateMeshPotentials(VX_Mesh* mesh) override {
+  std::unique_ptr<VX_MeshPotentials> CreateMeshPotentials(VX_Mesh* mesh) override {
     return VX_QuasiStaticMagneticField::CreateMeshPotentials(mesh);
   }
   // Refuses nonlinear materials and sliding meshes (by the head cards) before the

@@ -108,8 +108,6 @@ void write_deform_mesh(VX_MeshSet* set);
 void apply_geometry_layers(VX_Mesh* mesh);
 
 // Result and foreign mesh files.
-// Stops the job naming the INPUT_MESH_FILE format whose converter is missing.
-void convert_mesh_file(const char* baseName);
 // The post geometry file holds the finite-element meshes only: the far boundaries'
 // output meshes and the coils' display meshes are not written until their writers
 // are built.

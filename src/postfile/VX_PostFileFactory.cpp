@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "basic/VX_Error.h"
+#include "postfile/VX_MeshConversion.h"
 #include "postfile/VX_NORYX_PostFileType.h"
 
 MeshConversionRecord MeshConversion;
@@ -51,14 +52,22 @@ void set_mesh_conversion(int inputMeshFile, int unit) {
   struct Row {
     const char* extension;
     int runDirectoryFlag;
+    MeshConverter converter;
   };
-  static const Row rows[9] = {{nullptr, 0}, {".ids", 0}, {"", -1},    {".nas", 0}, {".pto", 1},
-                              {".neu", 0},  {".mvo", 1}, {".inp", 0}, {".nas", 0}};
+  static const Row rows[9] = {{nullptr, 0, nullptr},
+                              {".ids", 0, &convert_ideas_mesh},
+                              {"", -1, nullptr},
+                              {".nas", 0, &convert_nastran_mesh},
+                              {".pto", 1, &convert_pelto_mesh},
+                              {".neu", 0, nullptr},
+                              {".mvo", 1, &convert_mirvo_mesh},
+                              {".inp", 0, &convert_abaqus_mesh},
+                              {".nas", 0, &convert_nastran_mesh}};
   MeshConversion.inputMeshFile = inputMeshFile;
   MeshConversion.unit = unit;
   if (inputMeshFile < 1 || inputMeshFile > 8) return;
   const Row& row = rows[inputMeshFile];
-  MeshConversion.converter = nullptr;
+  MeshConversion.converter = row.converter;
   std::strcpy(MeshConversion.extension, row.extension);
   if (row.runDirectoryFlag >= 0) MeshConversion.runDirectoryFlag = row.runDirectoryFlag;
 }

@@ -32,7 +32,7 @@ struct MeshConversionRecord {
 extern MeshConversionRecord MeshConversion;
 
 // Records the INPUT_MESH_FILE and UNIT codes and, for the foreign formats 1 and 3 to 8,
-// their extension and run-directory flag; 2 empties the extension; other codes leave
-// the rest of the record as it was. No converter is built yet, so the converter stays
-// null.
+// their converter, extension and run-directory flag (the converter null for a format
+// whose converter is not built); 2 empties the extension and leaves no converter; other
+// codes leave the rest of the record as it was.
 void set_mesh_conversion(int inputMeshFile, int unit);

@@ -21,6 +21,7 @@
 #include "mesh/core/VX_MeshSet.h"
 #include "mesh/core/VX_MeshSettings.h"
 #include "mesh/io/VX_DomainMeshLoading.h"
+#include "postfile/VX_PostFileFactory.h"
 #include "prop/VX_PropertiesSet.h"
 #include "support/BoxMesh.h"
 #include "support/JobStop.h"
@@ -384,9 +385,12 @@ TEST_F(PendingServiceTest, APhaseThatReachesAMissingSubsystemStopsNamingIt) {
 // without its converter stops naming the format and the file.
 TEST_F(PendingServiceTest, MeshLoadingReadsTheMeshFileKindOfTheInput) {
   Open("");
+  const MeshConversionRecord savedConversion = MeshConversion;
   mesh_settings.inputMeshFile = 5;
+  set_mesh_conversion(5, 0);
   EXPECT_STOP(analysis_services.mesh_element_count(1), 1,
               "INPUT_MESH_FILE 5 \\(FEMAP neutral file\\): the converter of rotor_mesh\\.neu");
+  MeshConversion = savedConversion;
   mesh_settings.inputMeshFile = 2;
   VX_ServiceOwned<VX_MeshSet> set = analysis_services.new_mesh_set(1);
   EXPECT_EQ(mesh_settings.inputMeshFile, 2);

@@ -7,11 +7,12 @@
 
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/wiring/VX_RunWiring.h"
-#include "mesh/io/VX_DomainMeshLoading.h"
 #include "mesh/core/VX_MeshRunContext.h"
 #include "mesh/core/VX_MeshSettings.h"
+#include "mesh/io/VX_DomainMeshLoading.h"
 #include "mesh/part/VX_MeshSetPreprocessing.h"
 #include "mesh/topo/VX_SurfaceFacets.h"
+#include "postfile/VX_PostFileFactory.h"
 #include "postfile/VX_PostMeshParts.h"
 #include "prop/VX_MagneticProperty.h"
 #include "support/JobStop.h"
@@ -91,11 +92,14 @@ TEST_F(RunWiringTest, TheStandInsOfMissingStepsStopNamingThem) {
                 std::string("The mesh pre-processing needs ") + c.step +
                     ", which is not available yet. Job stops.");
   }
-  mesh_settings.inputMeshFile = 3;
+  const MeshConversionRecord savedConversion = MeshConversion;
+  mesh_settings.inputMeshFile = 5;
+  set_mesh_conversion(5, 0);
   EXPECT_STOP(mesh_input.convertMeshFile("pre_geom"), 1,
-              "INPUT_MESH_FILE 3 \\(NASTRAN bulk data\\): the converter of pre_geom.nas is not "
+              "INPUT_MESH_FILE 5 \\(FEMAP neutral file\\): the converter of pre_geom.neu is not "
               "available yet");
   mesh_settings.inputMeshFile = 2;
+  MeshConversion = savedConversion;
 }
 
 }  // namespace

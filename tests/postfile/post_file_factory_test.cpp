@@ -6,6 +6,7 @@
 #include "PostFileTestSupport.h"
 #include "basic/VX_Process.h"
 #include "io/VX_File.h"
+#include "postfile/VX_MeshConversion.h"
 #include "postfile/VX_NORYX_PostFileType.h"
 #include "postfile/VX_PostFileFactory.h"
 #include "support/JobStop.h"
@@ -37,17 +38,21 @@ TEST(PostFileFactory, MeshConversionByInputMeshFile) {
     int code;
     const char* extension;
     int flag;
+    MeshConverter converter;
   };
   MeshConversion.runDirectoryFlag = 7;
   for (const Case& c :
-       {Case{4, ".pto", 1}, Case{2, "", 1}, Case{5, ".neu", 0}, Case{1, ".ids", 0},
-        Case{6, ".mvo", 1}, Case{0, ".mvo", 1}, Case{7, ".inp", 0}, Case{3, ".nas", 0}}) {
+       {Case{4, ".pto", 1, &convert_pelto_mesh}, Case{2, "", 1, nullptr},
+        Case{5, ".neu", 0, nullptr}, Case{1, ".ids", 0, &convert_ideas_mesh},
+        Case{6, ".mvo", 1, &convert_mirvo_mesh}, Case{0, ".mvo", 1, &convert_mirvo_mesh},
+        Case{7, ".inp", 0, &convert_abaqus_mesh}, Case{3, ".nas", 0, &convert_nastran_mesh},
+        Case{8, ".nas", 0, &convert_nastran_mesh}}) {
     set_mesh_conversion(c.code, 2);
     EXPECT_EQ(MeshConversion.inputMeshFile, c.code);
     EXPECT_EQ(MeshConversion.unit, 2);
     EXPECT_STREQ(MeshConversion.extension, c.extension) << c.code;
     EXPECT_EQ(MeshConversion.runDirectoryFlag, c.flag) << c.code;
-    EXPECT_EQ(MeshConversion.converter, nullptr);
+    EXPECT_EQ(MeshConversion.converter, c.converter) << c.code;
   }
   MeshConversion = saved;
 }

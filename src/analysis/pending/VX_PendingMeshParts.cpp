@@ -1,5 +1,4 @@
 #include "analysis/VX_PendingServices.h"
-#include "mesh/io/VX_DomainMeshLoading.h"
 #include "mesh/part/VX_MeshSetPreprocessing.h"
 
 namespace pending {
@@ -23,8 +22,6 @@ void publish_control_volumes(int, VX_ControlSolidElement*) {}
 void write_deform_mesh(VX_MeshSet*) { stop_missing_mesh_step("the deformed-mesh file writer"); }
 
 void apply_geometry_layers(VX_Mesh*) { stop_missing_mesh_step("the layer data of the geometry"); }
-
-void convert_mesh_file(const char* baseName) { stop_missing_converter(baseName); }
 
 void set_far_boundary_output_option(int) {}
 

@@ -28,6 +28,7 @@
 #include "mesh/topo/VX_SurfaceFacets.h"
 #include "post/VX_ElementFluxDensity.h"
 #include "mesh/gen/VX_Mesh2Dto3DTranslater.h"
+#include "postfile/VX_MeshConversion.h"
 #include "postfile/VX_MeshWriter.h"
 #include "postfile/VX_PostGeometry.h"
 #include "postfile/VX_PostMeshParts.h"
@@ -158,7 +159,7 @@ void install_mesh_slots() {
   run.writeInterMeshBoundary = &write_inter_mesh_boundary;
   run.readInterMeshBoundary = &read_inter_mesh_boundary;
 
-  mesh_input.convertMeshFile = &pending::convert_mesh_file;
+  mesh_input.convertMeshFile = &convert_mesh_file;
   mesh_input.translateMesh = &translate_2d_mesh_file;
   mesh_input.generateBoxMesh = &analysis_mesh::generate_box_mesh;
 
