@@ -128,7 +128,8 @@ inline std::string AcModel::Input() const {
 inline std::string AcModel::TubeMesh() const {
   std::vector<double> c;
   for (int i = 0; i <= 10; ++i) c.push_back(tubeHalf * i / 10);
-  for (int i = 0; i <= 5; ++i) c.push_back(tubeHalf + tubeWall + (box - tubeHalf - tubeWall) * i / 5);
+  for (int i = 0; i <= 5; ++i)
+    c.push_back(tubeHalf + tubeWall + (box - tubeHalf - tubeWall) * i / 5);
   const int n = static_cast<int>(c.size());
   const double height = box / 10;
   std::ostringstream out;
@@ -149,10 +150,9 @@ inline std::string AcModel::TubeMesh() const {
       // The wall is the column and the row of cells 10 (between tubeHalf and the wall's
       // outside), up to the wall's outside.
       const bool wall = (i == 10 && j <= 10) || (j == 10 && i <= 10);
-      out << ++element << " 308 " << (wall ? 1 : 2) << " " << id(i, j, 0) << " "
-          << id(i + 1, j, 0) << " " << id(i + 1, j + 1, 0) << " " << id(i, j + 1, 0) << " "
-          << id(i, j, 1) << " " << id(i + 1, j, 1) << " " << id(i + 1, j + 1, 1) << " "
-          << id(i, j + 1, 1) << "\n";
+      out << ++element << " 308 " << (wall ? 1 : 2) << " " << id(i, j, 0) << " " << id(i + 1, j, 0)
+          << " " << id(i + 1, j + 1, 0) << " " << id(i, j + 1, 0) << " " << id(i, j, 1) << " "
+          << id(i + 1, j, 1) << " " << id(i + 1, j + 1, 1) << " " << id(i, j + 1, 1) << "\n";
     }
   }
   out << "      -1\n";
