@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "BenchTiming.h"
+#include "BenchRun.h"
 #include "analysis/VX_Analysis.h"
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
@@ -37,23 +37,10 @@
 
 namespace {
 
-// The process count as a product of three block counts, as even as possible.
-void block_counts(int processes, int blocks[3]) {
-  blocks[0] = blocks[1] = blocks[2] = 1;
-  int n = processes;
-  for (int p = 2; n > 1;) {
-    if (n % p != 0) {
-      ++p;
-      continue;
-    }
-    n /= p;
-    int smallest = 0;
-    for (int k = 1; k < 3; ++k) {
-      if (blocks[k] < blocks[smallest]) smallest = k;
-    }
-    blocks[smallest] *= p;
-  }
-}
+using vxbench::block_counts;
+using vxbench::largest;
+using vxbench::phase_seconds;
+using vxbench::sum;
 
 // The bundled example with the division cards of `cells` cube cells and 2 cells air
 // cells on each side, cut into one block per process.
@@ -89,30 +76,6 @@ double watch_seconds(int position) {
   return watch ? watch->total : 0.0;
 }
 
-// The value of every process, on every process.
-std::vector<double> over_processes(double value) {
-  std::vector<double> all(static_cast<size_t>(mpi_size()));
-  mpi_allgather_records(&value, static_cast<int>(sizeof value), all.data());
-  return all;
-}
-double largest(double value) {
-  double m = value;
-  for (double v : over_processes(value)) m = v > m ? v : m;
-  return m;
-}
-double sum(double value) {
-  double s = 0.0;
-  for (double v : over_processes(value)) s += v;
-  return s;
-}
-
-// Wall seconds of one phase, started together on all processes.
-template <class Phase>
-double phase_seconds(Phase phase) {
-  mpi_barrier();
-  return vxbench::seconds(phase);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -120,23 +83,9 @@ int main(int argc, char** argv) {
   process_count = mpi_size();
   process_rank = mpi_rank();
   const int cells = argc > 1 ? std::atoi(argv[1]) : 14;
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vorix-cube-bench-XXXXXX";
-  const char* dir = mkdtemp(&pattern[0]);
-  if (!dir) {
-    std::fprintf(stderr, "cannot create a run directory from %s\n", pattern.c_str());
-    return 1;
-  }
-  {
-    std::ofstream input(std::string(dir) + "/input");
-    input << cube_input(cells, process_count);
-  }
-  install_run_wiring();
-  run_directory = std::string(dir) + "/";
-  set_up_allocator(0);
-  open_run_files();
-  check_run_wiring();
-  init_bit_arrays();
+  std::string storage;
+  const char* dir = vxbench::start_run("cube-bench", cube_input(cells, process_count), storage);
+  if (!dir) return 1;
 
   std::unique_ptr<VX_Analysis> analysis;
   const double read = phase_seconds([&] {
@@ -153,9 +102,7 @@ int main(int argc, char** argv) {
   const double post = phase_seconds([&] { analysis->PostProcessing(analysis->MeshSet()); });
   const int unknowns = analysis_services.mesh_set_unknown_count(analysis->MeshSetPotentials());
   analysis.reset();
-  release_boundaries();
-  release_integration_rules();
-  close_run_files();
+  vxbench::end_run();
 
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);

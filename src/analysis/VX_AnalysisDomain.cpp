@@ -43,6 +43,27 @@ std::unique_ptr<VX_Equation<double>> new_domain_equations(cg_iteration* settings
   return std::make_unique<VX_DomainEquations<double>>(settings, domainMatrices, potentials);
 }
 
+std::unique_ptr<VX_DomainSymmetricMatrices<std::complex<double>>> new_complex_domain_matrices(
+    VX_DomainSymmetricMatrixProfile* profile) {
+  VX_CHECK(profile != nullptr);
+  return std::make_unique<VX_DomainSymmetricMatrices<std::complex<double>>>(profile);
+}
+
+std::unique_ptr<VX_Equation<std::complex<double>>> new_complex_domain_equations(
+    cg_iteration* settings, VX_DomainSymmetricMatrices<std::complex<double>>* matrices,
+    VX_MeshSetPotentials* potentials) {
+  VX_CHECK(matrices != nullptr && potentials != nullptr);
+  return std::make_unique<VX_DomainEquations<std::complex<double>>>(settings, matrices, potentials);
+}
+
+std::unique_ptr<VX_DomainVectors<std::complex<double>>> new_complex_solution_vector(
+    VX_MeshSetPotentials* potentials) {
+  VX_CHECK(potentials && potentials->domainVectorProfile);
+  VX_VectorPutGetProfiles* lists = potentials->vectorPutGetProfiles.get();
+  return std::make_unique<VX_DomainVectors<std::complex<double>>>(
+      potentials->domainVectorProfile.get(), nullptr, lists ? lists->Dependences() : nullptr);
+}
+
 void set_domain_matrix_profiles(VX_GlobalPotentials* potentials,
                                 VX_DomainSymmetricMatrixProfile* profile) {
   VX_CHECK(potentials != nullptr);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <complex>
 #include <memory>
 
 #include "analysis/VX_ServiceOwned.h"
@@ -27,6 +28,8 @@ template <class T>
 class VX_Equation;
 template <class T>
 class VX_Matrix;
+template <class T>
+class VX_DomainSymmetricMatrices;
 
 // A new solution vector laid out like the domain vector profile of the mesh-set
 // potentials, with their owner flags.
@@ -40,6 +43,15 @@ std::unique_ptr<VX_Matrix<double>> new_domain_matrices(VX_DomainSymmetricMatrixP
 std::unique_ptr<VX_Equation<double>> new_domain_equations(cg_iteration* settings,
                                                           VX_Matrix<double>* matrices,
                                                           VX_MeshSetPotentials* potentials);
+// The complex forms for the AC analysis: the step matrix on the profile, the equation
+// on it (the matrix borrowed) and a solution vector of the mesh-set potentials' layout.
+std::unique_ptr<VX_DomainSymmetricMatrices<std::complex<double>>> new_complex_domain_matrices(
+    VX_DomainSymmetricMatrixProfile* profile);
+std::unique_ptr<VX_Equation<std::complex<double>>> new_complex_domain_equations(
+    cg_iteration* settings, VX_DomainSymmetricMatrices<std::complex<double>>* matrices,
+    VX_MeshSetPotentials* potentials);
+std::unique_ptr<VX_DomainVectors<std::complex<double>>> new_complex_solution_vector(
+    VX_MeshSetPotentials* potentials);
 // The global potentials borrow profile as their domain matrix profile (null: none).
 void set_domain_matrix_profiles(VX_GlobalPotentials* potentials,
                                 VX_DomainSymmetricMatrixProfile* profile);

@@ -1,11 +1,16 @@
 #pragma once
 
+#include <complex>
 #include <memory>
+#include <vector>
 
 #include "analysis/VX_Analysis.h"
 #include "matrix/solver/VX_Equation.h"
 #include "matrix/vector/VX_Matrix.h"
 #include "matrix/vector/VX_Vector.h"
+
+template <class T>
+class VX_DomainSymmetricMatrices;
 
 // The analysis class family (the magnetostatic analysis has its own header in
 // analysis/magneto). Every analysis has VX_Analysis as a virtual base, so that
@@ -41,6 +46,11 @@ class VX_QuasiStaticMagneticField : public VX_MagneticField,
                                     public virtual VX_Analysis {
  public:
   std::unique_ptr<VX_MeshPotentials> CreateMeshPotentials(VX_Mesh* mesh) override;
+  // Assembles the magnetic matrix M and the conductivity matrix C of this process's
+  // domain on profile (under "*Matrix_Assembly", both times REGION_FACTOR) and appends
+  // their records, M then C, to "system_matrices", which must be open for writing
+  // behind the profile and is closed here. Local: each process writes its own file.
+  void AssembleLinearMatrices(VX_DomainSymmetricMatrixProfile* profile) override;
 };
 
 // Driver of static analyses (and, through VX_TransientAnalysis, of transient ones): it
@@ -83,10 +93,28 @@ class VX_StaticAnalysis : public virtual VX_Analysis {
 // The transient driver: the static driver's steps over time.
 class VX_TransientAnalysis : public VX_StaticAnalysis {};
 
-// Driver of AC (complex) analyses.
+// Driver of AC (complex) analyses: one complex symmetric solve of the step matrix K at
+// the run's angular frequency, stored as the one record of "solution" (int32 1, float64
+// 0.0, the complex solution vector). The step matrix, the equation and the matrix
+// profile exist only while TimeLoop runs. The solve is collective over the processes.
 class VX_AC_Analysis : public virtual VX_Analysis {
  public:
+  VX_AC_Analysis();
+  ~VX_AC_Analysis() override;
+  // The complex step matrix on profile (modified, distributed) and the complex domain
+  // equation on it with the cg_iteration record and the mesh-set potentials.
   virtual void CreateSystemEquation(VX_DomainSymmetricMatrixProfile* profile);
+  // Reads the profile from "system_matrices", builds the equation, forms K and the
+  // right-hand side, solves from a zero start and writes the solution record; then
+  // closes "system_matrices" and "solution" and releases the step matrix, the equation
+  // and the profile. Collective.
+  void TimeLoop() override;
+  // The equation's solution vector zeroed and accumulated.
+  void InitializeSolution() override;
+
+  // Owned, null outside TimeLoop; the equation borrows the matrix.
+  std::unique_ptr<VX_DomainSymmetricMatrices<std::complex<double>>> stepMatrix;
+  std::unique_ptr<VX_Equation<std::complex<double>>> equation;
 };
 
 // Electrostatic and steady-current fields (STATIC 2 or 3): node potentials and the
@@ -109,11 +137,42 @@ class VX_QuasiStaticMagneticTransientAnalysis : public VX_TransientAnalysis,
   }
 };
 
-// Eddy-current analysis in the frequency domain.
+// Eddy-current analysis in the frequency domain: (M + j omega C) a = f with the real M
+// and C of the field mix-in and the phasors of the field sources; the output samples the
+// time-domain field Re(a e^(j phi)) over the phase sweep of the FREQUENCY cards.
 class VX_QuasiStaticMagneticAC_Analysis : public VX_AC_Analysis,
                                           public VX_QuasiStaticMagneticField {
  public:
   std::unique_ptr<VX_MeshPotentials> CreateMeshPotentials(VX_Mesh* mesh) override {
     return VX_QuasiStaticMagneticField::CreateMeshPotentials(mesh);
   }
+  // Refuses nonlinear materials and sliding meshes (by the head cards) before the
+  // analysis cards are read, reads the input as every analysis does, then refuses
+  // averaged heat output and surface-impedance materials: on every process, with one
+  // line in "check" and "stderr", before any mesh is built.
+  void ReadInput(VX_TextFile* input) override;
+  // K = M + j omega C from the records of "system_matrices" (open for reading), under
+  // "SetMatrix"; the modified mark is cleared.
+  void SetStepMatrix() override;
+  // The equation's load vector, distributed: every source outside a circuit adds its
+  // phasor times its load vector.
+  void SetStepRHS() override;
+  // The phase sweep: reads the record of "solution" (a missing or short record stops
+  // the job naming the file) and runs the post calculation for every phase angle of the
+  // sweep with v = Re(a e^(j phi)) and w = dv/dt, as step 1, 2, ... at time phi/omega.
+  // Nothing with AVERAGE set. Collective.
+  void transient_output_control(VX_MeshSet* meshSet) override;
 };
+
+// One sample of the AC phase sweep: its step number, phase angle (rad) and time (s).
+struct AcPhaseSample {
+  int step;
+  double phase;
+  double time;
+};
+// The samples of the sweep from initial to last (degrees) by interval (degrees, > 0) at
+// angular frequency omega: the angle is accumulated by repeated addition in radians,
+// and an angle past the end by no more than a relative 1e-6 (an absolute 1e-18 when the
+// end is 0) is still taken.
+std::vector<AcPhaseSample> ac_phase_samples(double initial, double last, double interval,
+                                            double omega);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <complex>
 #include <cstdio>
 #include <memory>
 
@@ -20,6 +21,8 @@ class VX_SystemPotentials;
 class VX_TextFile;
 struct TimeSteps;
 struct cg_iteration;
+template <class T>
+class VX_DomainSymmetricMatrices;
 template <class T>
 class VX_DomainVectors;
 template <class T>
@@ -130,6 +133,17 @@ struct VX_AnalysisServices {
   // The distributed linear equation on the matrix (not owned by it) and the potentials.
   std::unique_ptr<VX_Equation<double>> (*new_domain_equations)(
       cg_iteration*, VX_Matrix<double>*, VX_MeshSetPotentials*) = nullptr;
+  // The complex step matrix of the AC analysis on the profile (owned by the caller): one
+  // entry per domain, modified, not accumulated; the complex distributed equation on
+  // it (the matrix not owned by it); a new complex solution vector laid out like the
+  // mesh-set potentials' profile (owned by the caller).
+  std::unique_ptr<VX_DomainSymmetricMatrices<std::complex<double>>> (*new_complex_domain_matrices)(
+      VX_DomainSymmetricMatrixProfile*) = nullptr;
+  std::unique_ptr<VX_Equation<std::complex<double>>> (*new_complex_domain_equations)(
+      cg_iteration*, VX_DomainSymmetricMatrices<std::complex<double>>*,
+      VX_MeshSetPotentials*) = nullptr;
+  std::unique_ptr<VX_DomainVectors<std::complex<double>>> (*new_complex_solution_vector)(
+      VX_MeshSetPotentials*) = nullptr;
   // Sliding sets of a stator/rotor analysis: their potentials, profiles, per-step state
   // in the solution file and their advance to the next position.
   void (*create_sliding_potentials)(VX_MeshSetPotentials*) = nullptr;

@@ -317,11 +317,8 @@ void VX_DomainVectors<T>::Write(VX_BinaryFile& file) const {
 template <class T>
 bool VX_DomainVectors<T>::Read(VX_BinaryFile& file) {
   if (file.ReadInt() != numDomains) return false;
-  if (VX_BlockVector<T>* own = Own()) {
-    const bool rc = own->Read(file);
-    VX_CHECK(rc);
-  }
-  return true;
+  VX_BlockVector<T>* own = Own();
+  return !own || own->Read(file);
 }
 
 template <class T>

@@ -94,7 +94,8 @@ class VX_DomainVectors : public VX_Vector<T> {
   // "VX_DomainVectors  numDomains = N", then the own domain's block vector.
   void Print(FILE* stream) const override;
   // The domain count, then the own block vector's record. Read returns false, reading
-  // nothing more, when the stored domain count differs; the state is kept.
+  // nothing more, when the stored domain count differs, and false when the own block
+  // vector's record does not fit (a short file); the state is kept.
   void Write(VX_BinaryFile& file) const override;
   bool Read(VX_BinaryFile& file) override;
 

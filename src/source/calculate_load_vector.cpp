@@ -21,3 +21,21 @@ void calculate_load_vector(const VX_FieldSources& sources, double t, VX_Vector<d
     if (value != 0.0) source->loadVector->AddScaledTo(load, value);
   }
 }
+
+void calculate_load_vector_ac(const VX_FieldSources& sources,
+                              VX_Vector<std::complex<double>>& load) {
+  VX_CHECK(!load.Accumulated());
+  for (int i = 0; i < sources.Count(); ++i) {
+    const VX_FieldSource* source = sources.Source(i);
+    if (source->inCircuit || !source->loadVector) continue;
+    const Phasor phasor = source->AcPhasor();
+    const std::complex<double> value = std::polar(phasor.amplitude, phasor.phase);
+    if (!std::isfinite(value.real()) || !std::isfinite(value.imag())) {
+      stop_runf(1, StopLog::errors_and_check,
+                "**** The phasor of field source ID %d (TIME_ID %d) is not finite (amplitude "
+                "%g, phase %g rad); the job stops. ****\n",
+                source->ID, source->TIME_ID, phasor.amplitude, phasor.phase);
+    }
+    if (value != 0.0) source->loadVector->AddScaledTo(load, value);
+  }
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <complex>
+
 class VX_FieldSources;
 template <class T>
 class VX_Vector;
@@ -10,3 +12,10 @@ class VX_Vector;
 // An amplitude that is not finite stops the job naming the source, its TIME_ID and t
 // (every process evaluates the same time functions, so every process stops alike).
 void calculate_load_vector(const VX_FieldSources& sources, double t, VX_Vector<double>& load);
+
+// The right-hand side of an AC solve: adds, for every source that is not in a circuit,
+// the complex amplitude A e^(j phase) of its time function's phasor (1 without a time
+// function) times its load vector to load, which must be distributed. Local. A phasor
+// that is not finite stops the job naming the source and its TIME_ID.
+void calculate_load_vector_ac(const VX_FieldSources& sources,
+                              VX_Vector<std::complex<double>>& load);

@@ -12,12 +12,14 @@
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Geometry.h"
 #include "basic/VX_StopWatch.h"
+#include "domain/VX_DomainSymmetricMatrices.h"
+#include "domain/VX_DomainVectors.h"
 #include "element/VX_ElementSettings.h"
 #include "io/VX_RunFiles.h"
 #include "matrix/solver/VX_Equation.h"
 #include "matrix/solver/VX_IterationSettings.h"
-#include "mesh/core/VX_MeshSettings.h"
 #include "matrix/vector/VX_Matrix.h"
+#include "mesh/core/VX_MeshSettings.h"
 
 namespace vxtest {
 
@@ -192,6 +194,19 @@ void record_services() {
   s.new_domain_equations = [](cg_iteration*, VX_Matrix<double>*, VX_MeshSetPotentials*) {
     record_call("new_domain_equations");
     return std::unique_ptr<VX_Equation<double>>();
+  };
+  s.new_complex_domain_matrices = [](VX_DomainSymmetricMatrixProfile*) {
+    record_call("new_complex_domain_matrices");
+    return std::unique_ptr<VX_DomainSymmetricMatrices<std::complex<double>>>();
+  };
+  s.new_complex_domain_equations =
+      [](cg_iteration*, VX_DomainSymmetricMatrices<std::complex<double>>*, VX_MeshSetPotentials*) {
+        record_call("new_complex_domain_equations");
+        return std::unique_ptr<VX_Equation<std::complex<double>>>();
+      };
+  s.new_complex_solution_vector = [](VX_MeshSetPotentials*) {
+    record_call("new_complex_solution_vector");
+    return std::unique_ptr<VX_DomainVectors<std::complex<double>>>();
   };
   VX_RECORD(create_sliding_potentials, VX_MeshSetPotentials*);
   VX_RECORD(update_sliding_profiles);

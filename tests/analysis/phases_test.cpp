@@ -344,12 +344,13 @@ TEST_F(PhaseTest, MeshPotentialsFollowTheFieldOfTheAnalysis) {
 }
 
 TEST_F(PhaseTest, StepOperationsThatAnAnalysisMustProvideFailTheirCheck) {
-  VX_QuasiStaticMagneticAC_Analysis ac;
-  EXPECT_CHECK_FAILS(ac.SetStepMatrix(), "Assertion failed: false, file src/analysis/VX_Analysis.cpp");
+  VX_ElectroStaticAnalysis electric;
+  EXPECT_CHECK_FAILS(electric.SetStepMatrix(),
+                     "Assertion failed: false, file src/analysis/VX_Analysis.cpp");
   // Operations that only some analyses need do nothing in the others.
-  ac.SaveMatrices();
-  ac.ReleaseMatrices();
-  ac.EndStep();
+  electric.SaveMatrices();
+  electric.ReleaseMatrices();
+  electric.EndStep();
 }
 
 using PendingServiceTest = vxtest::AnalysisTest;

@@ -516,8 +516,6 @@ TEST_F(StepDriverTest, RunsNoAnalysisProvidesAreRefusedAtInput) {
       {"1 0\n1 0 0", "1 0 0 0 0 0 0 0", "need MAKE_SYSTEM_MATRICES 1"},
       {"1 0\n0 1 0", "1 0 0 0 0 0 0 0", "need MAKE_SYSTEM_MATRICES 1"},
       {"1 1\n1 1 0", "0 0 0 1 2 0 0 0", "transient analysis with sliding meshes"},
-      {"1 1\n0 0 0", "0 0 1 0 0 0 0 0", "The AC analysis is not available yet"},
-      {"1 1\n1 1 0", "0 0 1 0 0 1 0 0", "The AC analysis is not available yet"},
       {"1 1\n1 1 0", "0 0 0 1 0 0 0 0", "The transient analysis is not available yet"},
       {"0 1\n0 0 0", "0 0 0 0 0 0 0 0", "The transient analysis is not available yet"},
   };

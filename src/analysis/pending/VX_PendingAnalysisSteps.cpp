@@ -1,4 +1,3 @@
-#include "analysis/VX_AnalysisFamily.h"
 #include "analysis/VX_PendingServices.h"
 
 namespace pending {
@@ -10,9 +9,3 @@ void read_regular_meshes(VX_TextFile* input) {
 void link_regular_meshes_to_materials() { stop("link_regular_meshes_to_materials"); }
 
 }  // namespace pending
-
-// The step driver of the AC analysis.
-
-void VX_AC_Analysis::CreateSystemEquation(VX_DomainSymmetricMatrixProfile*) {
-  pending::stop("VX_AC_Analysis::CreateSystemEquation (the AC step driver)");
-}

@@ -109,6 +109,9 @@ void install_analysis_services(VX_AnalysisServices& s) {
   s.set_domain_matrix_profiles = &::set_domain_matrix_profiles;
   s.new_domain_matrices = &::new_domain_matrices;
   s.new_domain_equations = &::new_domain_equations;
+  s.new_complex_domain_matrices = &::new_complex_domain_matrices;
+  s.new_complex_domain_equations = &::new_complex_domain_equations;
+  s.new_complex_solution_vector = &::new_complex_solution_vector;
   s.create_sliding_potentials = &pending::create_sliding_potentials;
   s.update_sliding_profiles = &pending::update_sliding_profiles;
   s.add_sliding_profiles = &::add_sliding_profiles;

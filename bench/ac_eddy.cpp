@@ -1,0 +1,244 @@
+// The complex solver of the AC eddy-current analysis on the magnetised cube of the bundled
+// example made of aluminium (sigma = 3.526e7 S/m: skin depth 12 mm at 50 Hz against the
+// 40 mm cube), magnetised by a phasor at 50 Hz, run end to end as main runs it, each
+// process in a fresh directory under $TMPDIR (else /tmp). Beside the complex solve it
+// solves a real system on the same matrix pattern (M + omega C, the same load) with the
+// same solver, so the cost of a complex iteration and of the complex storage can be
+// compared with the real ones. Under mpiexec -n P the box division cuts the model into P
+// blocks, one domain per process; times are then the largest over the processes and the
+// memory the sum of their peaks.
+//
+//   ac_eddy [N]                   about N^3 hexahedra (default 40)
+//   mpiexec.mpich -n 4 ac_eddy [N]
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <complex>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "BenchRun.h"
+#include "analysis/VX_AnalysisFamily.h"
+#include "analysis/VX_AnalysisServices.h"
+#include "analysis/VX_AnalysisSettings.h"
+#include "analysis/wiring/VX_RunWiring.h"
+#include "basic/VX_Allocator.h"
+#include "basic/VX_Lists.h"
+#include "basic/VX_MPI_Impl.h"
+#include "basic/VX_Process.h"
+#include "basic/VX_StopWatch.h"
+#include "boundary/VX_Boundaries.h"
+#include "domain/VX_DomainMatrixProfile.h"
+#include "domain/VX_DomainSymmetricMatrices.h"
+#include "element/VX_IntegrationRules.h"
+#include "io/VX_File.h"
+#include "io/VX_RunFiles.h"
+#include "matrix/solver/VX_Equation.h"
+#include "matrix/solver/VX_IterationSettings.h"
+#include "source/VX_FieldSources.h"
+#include "source/calculate_load_vector.h"
+
+namespace {
+
+using vxbench::block_counts;
+using vxbench::largest;
+using vxbench::phase_seconds;
+using vxbench::sum;
+
+// The bundled example made an AC run of an aluminium cube: about n^3 hexahedra (n / 5
+// cube cells per side, twice as many air cells on each side), ICCG_CONV 1e-8.
+std::string ac_cube_input(int n, int processes) {
+  std::ifstream example(VORIX_SOURCE_DIR "/examples/input");
+  if (!example) {
+    std::fprintf(stderr, "cannot read %s\n", VORIX_SOURCE_DIR "/examples/input");
+    std::exit(1);
+  }
+  const int cells = std::max(1, n / 5);
+  std::ostringstream out;
+  std::string line;
+  std::string previous;
+  while (std::getline(example, line)) {
+    if (previous.find("DIV_AIR_LOWER") != std::string::npos) {
+      line =
+          std::to_string(2 * cells) + " " + std::to_string(cells) + " " + std::to_string(2 * cells);
+    } else if (previous.rfind("* SOLVE_EQUATION *", 0) == 0) {
+      line = "1 0 0";
+    } else if (previous.rfind("* STATIC *", 0) == 0) {
+      line = "0 0 1 0 0 0 0 0";
+    } else if (previous.rfind("* ICCG_CONV *", 0) == 0) {
+      line = "1.0e-8 1.2 1.5 100000 2 0 0 0";
+    } else if (previous.rfind("* INITIAL_STEP *", 0) == 0 && line == "0 0 0 0") {
+      out << line << "\n* FREQUENCY *\n50 0 0 0\n* INITIAL_PHASE * LAST_PHSE * PHASE_INTERVAL\n"
+          << "0 0 30\n";
+      previous = "";
+      // The time-table and output-step cards of the static run are dropped.
+      std::getline(example, line);
+      std::getline(example, line);
+      std::getline(example, line);
+      std::getline(example, line);
+      continue;
+    } else if (processes > 1 && previous.rfind("* INPUT_MESH_FILE *", 0) == 0) {
+      line = "0 0 " + std::to_string(processes) + " 0 0 0 0 0 0";
+    } else if (previous.rfind("* ELEMENT_TYPE *", 0) == 0 && processes > 1) {
+      int blocks[3];
+      block_counts(processes, blocks);
+      line = "0 0 0 0 " + std::to_string(blocks[0]) + " " + std::to_string(blocks[1]) + " " +
+             std::to_string(blocks[2]) + " 1";
+    } else if (line == "1 0 0 0.0 1.0 1.0 0 0") {
+      line = "1 0 0 3.526e7 1.0 1.0 0 0";
+    } else if (previous.rfind("* TIME_ID * OPTION *", 0) == 0) {
+      out << "1 2\n* AMPLITUDE * TCYCLE(s) * PHASE(deg) *\n1.0 0.02 0\n";
+      break;
+    }
+    out << line << "\n";
+    previous = line;
+  }
+  return out.str();
+}
+
+double peak_mb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024.0;
+}
+
+struct SolveFigures {
+  int iterations = 0;
+  double residual = 0.0;
+  double seconds = 0.0;
+  double peak = 0.0;  // MB, this process, after the solve
+};
+
+// The AC analysis that first solves the real system M + omega C on the same pattern with
+// the same load (the real part of the phasors), then runs its own complex solve.
+class BenchAnalysis : public VX_QuasiStaticMagneticAC_Analysis {
+ public:
+  void TimeLoop() override {
+    RealSolve();
+    const int before = cg_iteration_record->totalIterations;
+    mpi_barrier();
+    complex.seconds = vxbench::seconds([&] { VX_QuasiStaticMagneticAC_Analysis::TimeLoop(); });
+    complex.iterations = cg_iteration_record->totalIterations - before;
+    complex.residual = cg_iteration_record->finalError;
+    complex.peak = peak_mb();
+  }
+
+  void RealSolve() {
+    VX_AnalysisServices& services = analysis_services;
+    ffile_system_matrices->Open("r");
+    matrixProfile = services.read_domain_matrix_profile(ffile_system_matrices);
+    services.set_domain_matrix_profiles(globalPotentials.get(), matrixProfile.get());
+    std::unique_ptr<VX_Matrix<double>> matrix =
+        services.new_domain_matrices(matrixProfile.get(), 0);
+    auto* K = dynamic_cast<VX_DomainSymmetricMatrices<double>*>(matrix.get());
+    K->Read(*ffile_system_matrices);
+    K->ReadAndAdd(*ffile_system_matrices, run_settings.ac.angularFrequency);
+    K->SetFlag(false);
+    std::unique_ptr<VX_Equation<double>> real =
+        services.new_domain_equations(cg_iteration_record, K, MeshSetPotentials());
+    VX_Vector<double>* load = real->GetLoadVector();
+    load->SetAccumulated(false);
+    load->Zero();
+    if (fieldSources) calculate_load_vector(*fieldSources, 0.0, *load);
+    real->GetSolutionVector()->Zero();
+    real->GetSolutionVector()->SetAccumulated(true);
+    const int before = cg_iteration_record->totalIterations;
+    mpi_barrier();
+    realSolve.seconds = vxbench::seconds([&] { real->Solve(); });
+    realSolve.iterations = cg_iteration_record->totalIterations - before;
+    realSolve.residual = cg_iteration_record->finalError;
+    realSolve.peak = peak_mb();
+    real.reset();
+    matrix.reset();
+    ffile_system_matrices->Close();
+    services.set_domain_matrix_profiles(globalPotentials.get(), nullptr);
+    matrixProfile.reset();
+  }
+
+  SolveFigures realSolve, complex;
+};
+
+void print_solve(const char* name, const SolveFigures& f) {
+  const double seconds = largest(f.seconds);
+  const double peak = sum(f.peak);
+  if (process_rank != 0) return;
+  std::printf(
+      "  %-7s solve: %6d iterations, final relative residual %12.5e, %8.3f s, "
+      "%8.3f ms per iteration, peak memory %8.1f MB\n",
+      name, f.iterations, f.residual, seconds,
+      f.iterations > 0 ? 1e3 * seconds / f.iterations : 0.0, peak);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  mpi_start(&argc, &argv);
+  process_count = mpi_size();
+  process_rank = mpi_rank();
+  const int n = argc > 1 ? std::atoi(argv[1]) : 40;
+  std::string storage;
+  const char* dir = vxbench::start_run("ac-bench", ac_cube_input(n, process_count), storage);
+  if (!dir) return 1;
+
+  std::unique_ptr<VX_Analysis> analysis;
+  const double read = phase_seconds([&] {
+    analysis = VX_Analysis::Create(ffile_input);
+    analysis.reset();
+    analysis = std::make_unique<BenchAnalysis>();
+    current_analysis = analysis.get();
+    analysis->ReadInput(ffile_input);
+    delete ffile_input;
+    ffile_input = nullptr;
+  });
+  const double mesh = phase_seconds([&] { analysis->Preprocessing(); });
+  const double matrices = phase_seconds([&] { analysis->MakeSystemMatrices(); });
+  const double assembly = stop_watch_at(watch_matrix_assembly)->total;
+  const double solve = phase_seconds([&] { analysis->SolveEquation(); });
+  const int unknowns = analysis_services.mesh_set_unknown_count(analysis->MeshSetPotentials());
+  const SolveFigures realSolve = dynamic_cast<BenchAnalysis&>(*analysis).realSolve;
+  const SolveFigures complex = dynamic_cast<BenchAnalysis&>(*analysis).complex;
+  analysis.reset();
+  vxbench::end_run();
+
+  const double phases[] = {largest(read), largest(mesh), largest(matrices), largest(assembly),
+                           largest(solve - realSolve.seconds)};
+  const double peak = sum(peak_mb());
+  if (process_rank == 0) {
+    int blocks[3];
+    block_counts(process_count, blocks);
+    std::printf("aluminium cube at 50 Hz: %d^3 hexahedra, %d complex unknowns\n",
+                5 * std::max(1, n / 5), unknowns);
+    std::printf("  %d process(es), %d x %d x %d blocks; times are the largest over the processes\n",
+                process_count, blocks[0], blocks[1], blocks[2]);
+    std::printf("  input cards                     %8.3f s\n", phases[0]);
+    std::printf("  mesh (division, pre-processing) %8.3f s\n", phases[1]);
+    std::printf("  system matrices (M and C)       %8.3f s (assembly %.3f s CPU)\n", phases[2],
+                phases[3]);
+    std::printf("  AC solve phase (K, load, solve) %8.3f s\n", phases[4]);
+    std::printf(
+        "  whole AC run                    %8.3f s   (goal at 3.3e5 unknowns: under 90 s "
+        "on 1 process, under 40 s on 4)\n",
+        phases[0] + phases[1] + phases[2] + phases[4]);
+  }
+  print_solve("real", realSolve);
+  print_solve("complex", complex);
+  if (process_rank == 0) {
+    std::printf(
+        "  complex / real: %.2f per iteration (goal at most 2.5), peak memory %.1f MB "
+        "in all\n",
+        realSolve.iterations > 0 && complex.iterations > 0
+            ? (complex.seconds / complex.iterations) / (realSolve.seconds / realSolve.iterations)
+            : 0.0,
+        peak);
+    std::printf("  run directory of process 0: %s\n", dir);
+  }
+  mpi_finish();
+  return 0;
+}

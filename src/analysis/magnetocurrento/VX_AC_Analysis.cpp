@@ -1,0 +1,227 @@
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+#include "analysis/VX_AnalysisFamily.h"
+#include "analysis/VX_AnalysisServices.h"
+#include "analysis/VX_AnalysisSettings.h"
+#include "analysis/VX_TimeSteps.h"
+#include "basic/VX_AnalysisType.h"
+#include "basic/VX_Check.h"
+#include "basic/VX_Error.h"
+#include "basic/VX_StopWatch.h"
+#include "domain/VX_DomainMatrixProfile.h"
+#include "domain/VX_DomainSymmetricMatrices.h"
+#include "domain/VX_DomainVectors.h"
+#include "io/VX_File.h"
+#include "io/VX_PostFileOut.h"
+#include "io/VX_RunFiles.h"
+#include "matrix/solver/VX_IterationSettings.h"
+#include "prop/VX_FaceProperty.h"
+#include "prop/VX_PropertiesSet.h"
+#include "source/VX_FieldSources.h"
+#include "source/calculate_load_vector.h"
+
+using Complex = std::complex<double>;
+
+namespace {
+
+constexpr double pi = 3.141592653589793;
+
+// Stops the run on every process together: the AC analysis cannot solve what it names.
+[[noreturn]] void refuse(const char* combination) {
+  stop_run_together(
+      1, StopLog::errors_and_check,
+      std::string("**** An AC analysis cannot have ") + combination + ". Job stops. ****\n");
+}
+
+// What the head cards already tell the AC analysis cannot solve.
+void refuse_unsupported_ac_kinds() {
+  const VX_AnalysisType& type = analysis_type;
+  if (type.effectiveNonLinear) refuse("nonlinear materials (NON_LINEAR 1)");
+  if (type.displacement2) refuse("sliding meshes (DISPLACEMENT 2)");
+}
+
+// What the output switches and the material block tell the AC analysis cannot solve.
+void refuse_unsupported_ac_cards(const VX_PropertiesSet* properties) {
+  const PostOutputOptions& out = run_settings.output;
+  if (post_file_out.average && (out.heat || out.q_heat)) {
+    refuse("averaged heat output (AVERAGE with HEAT)");
+  }
+  if (!properties || !properties->faces) return;
+  const VX_FaceProperties& faces = *properties->faces;
+  for (int i = 0; i < faces.Count(); ++i) {
+    const VX_FaceProperty* face = faces[i];
+    if (face && face->IsImpedance()) {
+      stop_run_together(1, StopLog::errors_and_check,
+                        "**** SMAT_ID " + std::to_string(face->id) +
+                            " is a surface-impedance material (TYPE 1 or 11): surface-impedance "
+                            "boundaries are not available yet. Job stops. ****\n");
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<AcPhaseSample> ac_phase_samples(double initial, double last, double interval,
+                                            double omega) {
+  VX_CHECK(interval > 0.0 && omega > 0.0);
+  std::vector<AcPhaseSample> samples;
+  const double end = last * pi / 180.0;
+  const double increment = interval * pi / 180.0;
+  double phi = initial * pi / 180.0;
+  for (int step = 1;; ++step) {
+    const bool within =
+        phi <= end || (end == 0.0 ? std::fabs(phi) < 1e-18 : std::fabs(phi / end - 1.0) < 1e-6);
+    if (!within) break;
+    samples.push_back({step, phi, phi / omega});
+    phi += increment;
+  }
+  return samples;
+}
+
+VX_AC_Analysis::VX_AC_Analysis() = default;
+
+VX_AC_Analysis::~VX_AC_Analysis() {
+  equation.reset();
+  stepMatrix.reset();
+}
+
+void VX_AC_Analysis::CreateSystemEquation(VX_DomainSymmetricMatrixProfile* profile) {
+  VX_AnalysisServices& services = analysis_services;
+  stepMatrix = services.new_complex_domain_matrices(profile);
+  if (analysis_type.effectiveNonLinear) refuse("nonlinear materials (NON_LINEAR 1)");
+  equation = services.new_complex_domain_equations(cg_iteration_record, stepMatrix.get(),
+                                                   MeshSetPotentials());
+}
+
+void VX_AC_Analysis::InitializeSolution() {
+  VX_Vector<Complex>* x = equation->GetSolutionVector();
+  x->Zero();
+  x->SetAccumulated(true);
+}
+
+void VX_AC_Analysis::TimeLoop() {
+  VX_AnalysisServices& services = analysis_services;
+  VX_CHECK(time_steps != nullptr && ffile_system_matrices != nullptr);
+  timeSteps = time_steps;
+  ffile_system_matrices->Open("r");
+  matrixProfile = services.read_domain_matrix_profile(ffile_system_matrices);
+  services.set_domain_matrix_profiles(globalPotentials.get(), matrixProfile.get());
+  CreateSystemEquation(matrixProfile.get());
+  VX_CHECK(equation != nullptr && stepMatrix != nullptr);
+  number_of_unknowns = equation->GetDimension();
+  solutionFile = std::make_unique<VX_SolutionFile>("solution");
+  solutionFile->Open("w");
+  InitializeSolution();
+  services.prepare_field_sources(meshSet.get());
+  {
+    StopWatchScope watch(watch_time_step_set_matrix);
+    SetStepMatrix();
+  }
+  if (analysis_type.displacement2) refuse("sliding meshes (DISPLACEMENT 2)");
+  {
+    StopWatchScope watch(watch_time_step_set_rhs);
+    SetStepRHS();
+  }
+  VX_Vector<Complex>* x = equation->GetSolutionVector();
+  x->Zero();
+  {
+    StopWatchScope watch(watch_total_solver);
+    equation->Solve();
+  }
+  {
+    StopWatchScope watch(watch_time_step_write);
+    solutionFile->WriteInt(1);
+    solutionFile->WriteDouble(0.0);
+    x->Write(*solutionFile);
+  }
+  ffile_system_matrices->Close();
+  solutionFile->Close();
+  equation.reset();
+  stepMatrix.reset();
+  services.set_domain_matrix_profiles(globalPotentials.get(), nullptr);
+  matrixProfile.reset();
+}
+
+void VX_QuasiStaticMagneticAC_Analysis::ReadInput(VX_TextFile* input) {
+  // Every process reads the same cards, so every process refuses alike.
+  refuse_unsupported_ac_kinds();
+  VX_Analysis::ReadInput(input);
+  refuse_unsupported_ac_cards(properties.get());
+}
+
+void VX_QuasiStaticMagneticAC_Analysis::SetStepMatrix() {
+  VX_CHECK(stepMatrix && matrixProfile && ffile_system_matrices &&
+           ffile_system_matrices->State() == 1);
+  StopWatchScope watch(watch_set_matrix);
+  ffile_system_matrices->Open("r");
+  matrixProfile->Skip(*ffile_system_matrices);
+  stepMatrix->Read(*ffile_system_matrices);
+  stepMatrix->SetFlag(false);
+  stepMatrix->ReadAndAdd(*ffile_system_matrices, Complex(0.0, run_settings.ac.angularFrequency));
+}
+
+void VX_QuasiStaticMagneticAC_Analysis::SetStepRHS() {
+  VX_CHECK(equation != nullptr);
+  VX_Vector<Complex>* load = equation->GetLoadVector();
+  VX_CHECK(load != nullptr);
+  load->SetAccumulated(false);
+  load->Zero();
+  if (fieldSources) calculate_load_vector_ac(*fieldSources, *load);
+}
+
+void VX_QuasiStaticMagneticAC_Analysis::transient_output_control(VX_MeshSet* set) {
+  // Averaged output has no phase sweep (and averaged heat output is refused at input).
+  if (post_file_out.average) return;
+  VX_AnalysisServices& services = analysis_services;
+  VX_MeshSetPotentials* potentials = MeshSetPotentials();
+  std::unique_ptr<VX_DomainVectors<Complex>> a = services.new_complex_solution_vector(potentials);
+  // The record is read before the post calculation opens its result files, so a run
+  // that finds no usable "solution" stops with the results of an earlier run whole.
+  if (!solutionFile) solutionFile = std::make_unique<VX_SolutionFile>("solution");
+  solutionFile->Open("r");
+  FILE* stream = solutionFile->Stream();
+  int32_t step = 0;
+  double time = 0.0;
+  const bool read = stream && std::fread(&step, sizeof step, 1, stream) == 1 &&
+                    std::fread(&time, sizeof time, 1, stream) == 1 && a->Read(*solutionFile);
+  solutionFile->Close();
+  if (!read) {
+    stop_runf(1, StopLog::errors_and_check,
+              "**** File %s holds no complete AC solution record for this model: it is "
+              "missing or shorter than its record. Job stops. ****\n",
+              solutionFile->Name().c_str());
+  }
+  a->SetAccumulated(true);
+  time_steps->step = step;
+  time_steps->time = time;
+
+  VX_ServiceOwned<VX_PostCalculation> post = services.new_post_calculation(set, potentials);
+  VX_ServiceOwned<VX_DomainVectors<double>> v = services.new_solution_vector(potentials);
+  VX_ServiceOwned<VX_DomainVectors<double>> w = services.new_solution_vector(potentials);
+  services.prepare_output_sources(set);
+
+  const AcFrequency& f = run_settings.ac;
+  const double omega = f.angularFrequency;
+  for (const AcPhaseSample& sample :
+       ac_phase_samples(f.initial_phase, f.last_phase, f.phase_interval, omega)) {
+    const double s = std::sin(sample.phase);
+    const double c = std::cos(sample.phase);
+    v->Zero();
+    v->SetAccumulated(a->Accumulated());
+    v->AddScaled(*a, Complex(c, s));
+    w->Zero();
+    w->SetAccumulated(a->Accumulated());
+    w->AddScaled(*a, Complex(-omega * s, omega * c));
+    time_steps->step = sample.step;
+    time_steps->time = sample.time;
+    SetSolution(*v);
+    SetSolutionDerivative(*w);
+    services.set_source_time(sample.time);
+    services.calculate_post_step(post.get(), sample.step, sample.time, solution.get(),
+                                 solutionDerivative.get());
+  }
+}

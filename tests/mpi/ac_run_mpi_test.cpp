@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "analysis/AcModel.h"
+#include "analysis/ModelRun.h"
+#include "basic/VX_MPI_Impl.h"
+#include "basic/VX_Process.h"
+#include "support/TestSupport.h"
+
+// Whole AC runs of the conducting magnet cube cut into one domain per process, by blocks
+// of the box division and by METIS, against the same model as one domain: the complex
+// flux density of every element (so its value at every phase) must agree to 1e-8 of the
+// largest. The complex ICCG runs distributed over the domains.
+namespace {
+
+using vxtest::AcModel;
+using vxtest::ComplexElementField;
+
+std::vector<ComplexElementField> gather(const std::vector<ComplexElementField>& own) {
+  std::vector<ComplexElementField> all;
+  for (const std::string& part : mpi_gather_strings(vxtest::complex_fields_text(own), 0)) {
+    const std::vector<ComplexElementField> fields = vxtest::parse_complex_fields(part);
+    all.insert(all.end(), fields.begin(), fields.end());
+  }
+  const auto key = [](const ComplexElementField& f) {
+    return std::make_tuple(std::lround(f.center.z * 1e6), std::lround(f.center.y * 1e6),
+                           std::lround(f.center.x * 1e6));
+  };
+  std::sort(
+      all.begin(), all.end(),
+      [&](const ComplexElementField& a, const ComplexElementField& b) { return key(a) < key(b); });
+  return all;
+}
+
+std::vector<ComplexElementField> ac_cube_fields(const AcModel& model) {
+  vxtest::RunDirectory dir;
+  dir.Write("input", model.Input());
+  process_count = mpi_size();
+  process_rank = mpi_rank();
+  std::vector<ComplexElementField> fields;
+  vxtest::run_phases(dir.Dir(), nullptr,
+                     [&](VX_Analysis& analysis) { fields = vxtest::stored_ac_fields(analysis); });
+  return gather(fields);
+}
+
+double norm(const std::complex<double>* B) {
+  return std::sqrt(std::norm(B[0]) + std::norm(B[1]) + std::norm(B[2]));
+}
+
+TEST(AcRuns, TheConductingCubeOnSeveralDomainsEqualsTheOneDomainRun) {
+  AcModel base;
+  base.frequency = 1.0e4;  // skin depth 5 mm against the 40 mm cube
+  base.iccgConvergence = 1e-11;
+  base.phase = 40.0;
+  const std::vector<ComplexElementField> reference = ac_cube_fields(base);
+  double largest = 0.0;
+  double imaginary = 0.0;
+  for (const ComplexElementField& f : reference) {
+    largest = std::max(largest, norm(f.B));
+    imaginary = std::max(imaginary, std::abs(std::imag(f.B[2] * std::polar(1.0, -0.7))));
+  }
+  if (process_rank == 0) {
+    ASSERT_EQ(reference.size(), 6u * 6u * 6u);
+    ASSERT_GT(largest, 0.1);
+    // The eddy currents shift the phase of the field away from the source's.
+    EXPECT_GT(imaginary, 0.01 * largest);
+  }
+  const int n = mpi_size();
+  if (n == 1) return;
+  struct Division {
+    const char* name;
+    AcModel model;
+  };
+  std::vector<Division> divisions;
+  Division blocks{"blocks", base};
+  blocks.model.domains = n;
+  const int shapes[5][3] = {{1, 1, 1}, {1, 1, 1}, {1, 1, 2}, {3, 1, 1}, {2, 2, 1}};
+  for (int k = 0; k < 3; ++k) blocks.model.blocks[k] = shapes[n][k];
+  divisions.push_back(blocks);
+  Division metis{"METIS", base};
+  metis.model.domains = n;
+  metis.model.metis = true;
+  divisions.push_back(metis);
+  if (n >= 3) {
+    Division fewer{"METIS, one process without a domain", metis.model};
+    fewer.model.domains = n - 1;
+    divisions.push_back(fewer);
+  }
+  for (const Division& division : divisions) {
+    const std::vector<ComplexElementField> fields = ac_cube_fields(division.model);
+    if (process_rank != 0) continue;
+    ASSERT_EQ(fields.size(), reference.size()) << division.name;
+    for (size_t e = 0; e < fields.size(); ++e) {
+      const std::complex<double> d[3] = {fields[e].B[0] - reference[e].B[0],
+                                         fields[e].B[1] - reference[e].B[1],
+                                         fields[e].B[2] - reference[e].B[2]};
+      EXPECT_LT(norm(d), 1e-8 * largest) << division.name << ", element " << e;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/AcModelInput.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using vxtest::AcModel;
+using vxtest::run_program;
+using vxtest::RunDirectory;
+
+// The element values of every "EVAL" block of a post-file result, by block, then by
+// element number.
+std::vector<std::map<int, std::vector<double>>> element_blocks(const std::string& result) {
+  std::vector<std::map<int, std::vector<double>>> blocks;
+  std::istringstream in(result);
+  std::string line;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    if (line.compare(0, 4, "EVAL") == 0) {
+      blocks.emplace_back();
+      inside = true;
+      continue;
+    }
+    if (!inside) continue;
+    std::istringstream fields(line);
+    int id = 0;
+    std::vector<double> values;
+    double v = 0.0;
+    if (!(fields >> id) || id < 0) {
+      inside = false;
+      continue;
+    }
+    while (fields >> v) values.push_back(v);
+    blocks.back()[id] = values;
+  }
+  return blocks;
+}
+
+// A real AC run reaches the phase sweep of its output: 0 to 180 degrees by 30 gives
+// seven result steps, and the field half a period on is the first one reversed.
+TEST(AcRun, ThePhaseSweepWritesOneResultStepPerPhase) {
+  AcModel model;
+  model.postProcessing = true;
+  model.phases[0] = 0, model.phases[1] = 180, model.phases[2] = 30;
+  RunDirectory dir;
+  dir.Write("input", model.Input());
+  const auto result = run_program(dir.Dir(), 1, {});
+  ASSERT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
+  EXPECT_EQ(dir.Read("stderr"), "");
+  EXPECT_NE(dir.Read("check").find("*** ICCG converges ***"), std::string::npos);
+  const auto blocks = element_blocks(dir.Read("magnetic"));
+  ASSERT_EQ(blocks.size(), 7u);
+  double largest = 0.0;
+  for (const auto& [id, values] : blocks[0]) largest = std::max(largest, values.back());
+  EXPECT_GT(largest, 0.05);
+  ASSERT_EQ(blocks[6].size(), blocks[0].size());
+  for (const auto& [id, values] : blocks[0]) {
+    const std::vector<double>& reversed = blocks[6].at(id);
+    ASSERT_EQ(values.size(), 4u);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(reversed[i], -values[i], 1e-4 * largest) << id;
+    EXPECT_NEAR(reversed[3], values[3], 1e-4 * largest) << id;
+  }
+}
+
+// A run that only post-processes needs the record of an earlier solve: a short or a
+// missing "solution" stops it naming the file instead of writing zero fields.
+TEST(AcRun, PostProcessingWithoutAWholeSolutionRecordStops) {
+  AcModel model;
+  model.postProcessing = true;
+  RunDirectory dir;
+  dir.Write("input", model.Input());
+  ASSERT_EQ(run_program(dir.Dir(), 1, {}).exitCode, 0) << dir.Read("stderr");
+  const std::string solution = dir.Read("solution");
+  ASSERT_GT(solution.size(), 40u);
+  model.solve = false;
+  dir.Write("input", model.Input());
+  for (const size_t kept : {solution.size() - 8, size_t{12}, size_t{2}}) {
+    SCOPED_TRACE(kept);
+    dir.Write("solution", solution.substr(0, kept));
+    const auto result = run_program(dir.Dir(), 1, {});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(vxtest::count_of(dir.Read("stderr"),
+                               "File solution holds no complete AC solution "
+                               "record"),
+              1);
+  }
+  std::remove(dir.File("solution").c_str());
+  EXPECT_EQ(run_program(dir.Dir(), 1, {}).exitCode, 1);
+  EXPECT_NE(dir.Read("stderr").find("file solution cannot be opened"), std::string::npos);
+}
+
+// Refused on every process right after the head cards, before any mesh: one line in
+// "check" and "stderr", and no process goes on.
+TEST(AcRun, ANonlinearAcRunIsRefusedOnEveryProcess) {
+  AcModel model;
+  model.nonLinear = 1;
+  model.domains = 2;
+  model.blocks[0] = 2;
+  RunDirectory dir;
+  dir.Write("input", model.Input());
+  dir.PrepareSiblings(2, {"input"});
+  const auto result = run_program(dir.Dir(), 2, {});
+  EXPECT_EQ(result.exitCode, 1);
+  const char* line =
+      "**** An AC analysis cannot have nonlinear materials (NON_LINEAR 1). Job "
+      "stops. ****\n";
+  EXPECT_EQ(vxtest::count_of(dir.Read("stderr"), line), 1);
+  EXPECT_EQ(vxtest::count_of(dir.Read("check"), line), 1);
+  EXPECT_FALSE(dir.Exists("mesh_data"));
+  EXPECT_FALSE(dir.Exists("mesh_data", 1));
+}
+
+}  // namespace
