@@ -10,7 +10,6 @@
 //   mpiexec.mpich -n 4 magnetostatic_cube [cells]
 
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,20 +19,14 @@
 #include <string>
 #include <vector>
 
+#include "BenchRun.h"
 #include "BenchTiming.h"
 #include "analysis/VX_Analysis.h"
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
-#include "analysis/wiring/VX_RunWiring.h"
-#include "basic/VX_Allocator.h"
-#include "basic/VX_Lists.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
 #include "basic/VX_StopWatch.h"
-#include "boundary/VX_Boundaries.h"
-#include "element/VX_IntegrationRules.h"
-#include "io/VX_File.h"
-#include "io/VX_RunFiles.h"
 
 namespace {
 
@@ -120,23 +113,10 @@ int main(int argc, char** argv) {
   process_count = mpi_size();
   process_rank = mpi_rank();
   const int cells = argc > 1 ? std::atoi(argv[1]) : 14;
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vorix-cube-bench-XXXXXX";
-  const char* dir = mkdtemp(&pattern[0]);
-  if (!dir) {
-    std::fprintf(stderr, "cannot create a run directory from %s\n", pattern.c_str());
-    return 1;
-  }
-  {
-    std::ofstream input(std::string(dir) + "/input");
-    input << cube_input(cells, process_count);
-  }
-  install_run_wiring();
-  run_directory = std::string(dir) + "/";
-  set_up_allocator(0);
-  open_run_files();
-  check_run_wiring();
-  init_bit_arrays();
+  const std::string dir =
+      vxbench::run_directory_with_input("vorix-cube-bench", cube_input(cells, process_count));
+  if (dir.empty()) return 1;
+  vxbench::open_run(dir);
 
   std::unique_ptr<VX_Analysis> analysis;
   const double read = phase_seconds([&] {
@@ -153,9 +133,7 @@ int main(int argc, char** argv) {
   const double post = phase_seconds([&] { analysis->PostProcessing(analysis->MeshSet()); });
   const int unknowns = analysis_services.mesh_set_unknown_count(analysis->MeshSetPotentials());
   analysis.reset();
-  release_boundaries();
-  release_integration_rules();
-  close_run_files();
+  vxbench::close_run();
 
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -190,7 +168,7 @@ int main(int argc, char** argv) {
         "  peak memory (sum)              %8.1f MB  (%.1f MB per 10^6 unknowns; goal 1000 on "
         "1 process, 1500 summed on several)\n",
         peakMB, unknowns > 0 ? peakMB * 1e6 / unknowns : 0.0);
-    std::printf("  run directory of process 0: %s\n", dir);
+    std::printf("  run directory of process 0: %s\n", dir.c_str());
   }
   mpi_finish();
   return 0;

@@ -41,6 +41,11 @@ class VX_QuasiStaticMagneticField : public VX_MagneticField,
                                     public virtual VX_Analysis {
  public:
   VX_MeshPotentials* CreateMeshPotentials(VX_Mesh* mesh) override;
+  // Assembles M (the magnetic terms) and then C (the conductivity terms) of this
+  // process's domain on profile, each times REGION_FACTOR, and appends their matrix
+  // records to "system_matrices" (open for writing behind the profile), which is then
+  // closed. Local: nothing is communicated.
+  void AssembleLinearMatrices(VX_DomainSymmetricMatrixProfile* profile) override;
 };
 
 // Driver of static analyses (and, through VX_TransientAnalysis, of transient ones): it
@@ -100,14 +105,8 @@ class VX_ElectroStaticAnalysis : public VX_StaticAnalysis, public VX_ElectricFie
   void EndStep() override {}
 };
 
-// Eddy-current analysis in the time domain.
-class VX_QuasiStaticMagneticTransientAnalysis : public VX_TransientAnalysis,
-                                                public VX_QuasiStaticMagneticField {
- public:
-  VX_MeshPotentials* CreateMeshPotentials(VX_Mesh* mesh) override {
-    return VX_QuasiStaticMagneticField::CreateMeshPotentials(mesh);
-  }
-};
+// Eddy-current analysis in the time domain: analysis/magnetocurrento.
+class VX_QuasiStaticMagneticTransientAnalysis;
 
 // Eddy-current analysis in the frequency domain.
 class VX_QuasiStaticMagneticAC_Analysis : public VX_AC_Analysis,

@@ -546,15 +546,14 @@ static void refuse_unprovided_runs() {
              "**** A transient analysis with sliding meshes (DISPLACEMENT 2) is not provided. "
              "Job stops. ****\n");
   }
-  // The eddy-current analyses build their meshes, but their system matrices and steps
-  // are not built yet.
+  // The AC analysis builds its meshes, but its system matrices and steps are not built
+  // yet.
   const bool systemPhases =
       run_settings.analysis.make_system_matrices != 0 || run_settings.analysis.solve_equation != 0;
-  if (type.electricKind == 0 && (type.ac || type.transient) && systemPhases) {
-    stop_runf(1, StopLog::errors_and_check,
-              "**** The %s analysis is not available yet: MAKE_SYSTEM_MATRICES and "
-              "SOLVE_EQUATION must be 0. Job stops. ****\n",
-              type.ac ? "AC" : "transient");
+  if (type.electricKind == 0 && type.ac && systemPhases) {
+    stop_run(1, StopLog::errors_and_check,
+             "**** The AC analysis is not available yet: MAKE_SYSTEM_MATRICES and "
+             "SOLVE_EQUATION must be 0. Job stops. ****\n");
   }
 }
 

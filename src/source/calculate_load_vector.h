@@ -10,3 +10,11 @@ class VX_Vector;
 // An amplitude that is not finite stops the job naming the source, its TIME_ID and t
 // (every process evaluates the same time functions, so every process stops alike).
 void calculate_load_vector(const VX_FieldSources& sources, double t, VX_Vector<double>& load);
+
+// The sources' part of the right-hand side of a transient step from t - dt to t with
+// the time weight theta: adds, for every source that is not in a circuit,
+// theta x (its value at t) + (1 - theta) x (its value at t - dt) times its load vector to
+// load, which must be distributed; with theta 1 no value at t - dt is evaluated. Local;
+// an amplitude that is not finite stops the job as in calculate_load_vector.
+void calculate_load_vector_transient(const VX_FieldSources& sources, double t, double dt,
+                                     double theta, VX_Vector<double>& load);
