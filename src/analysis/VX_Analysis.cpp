@@ -358,8 +358,9 @@ void VX_Analysis::SetSolutionDerivative(const VX_DomainVectors<double>& v) {
 // Operations that every analysis reaching them must provide.
 void VX_Analysis::AssembleLinearMatrices(VX_DomainSymmetricMatrixProfile*) { VX_UNSUPPORTED(); }
 void VX_Analysis::SetStepMatrix() { VX_UNSUPPORTED(); }
-VX_Equation<double>* VX_Analysis::CreateNonlinearEquation(cg_iteration*, VX_Matrix<double>*,
-                                                          VX_MeshSetPotentials*) {
+std::unique_ptr<VX_Equation<double>> VX_Analysis::CreateNonlinearEquation(cg_iteration*,
+                                                                          VX_Matrix<double>*,
+                                                                          VX_MeshSetPotentials*) {
   VX_UNSUPPORTED();
 }
 void VX_Analysis::InitializeSolution() { VX_UNSUPPORTED(); }

@@ -3,13 +3,13 @@
 #include <memory>
 
 #include "analysis/VX_ServiceOwned.h"
+#include "potential/VX_MeshPotentials.h"
 
 class VX_BinaryFile;
 class VX_DomainSymmetricMatrixProfile;
 class VX_FieldSources;
 class VX_GlobalPotentials;
 class VX_Mesh;
-class VX_MeshPotentials;
 class VX_MeshSet;
 class VX_MeshSetPotentials;
 class VX_PropertiesSet;
@@ -59,7 +59,7 @@ class VX_Analysis {
   virtual void ReadInput(VX_TextFile* input);
   // The potentials of one mesh (owned by the caller); the field of the analysis
   // decides their kind.
-  virtual VX_MeshPotentials* CreateMeshPotentials(VX_Mesh* mesh) = 0;
+  virtual std::unique_ptr<VX_MeshPotentials> CreateMeshPotentials(VX_Mesh* mesh) = 0;
   // Builds the global potentials and assembles the linear matrices (with
   // make_system_matrices set).
   virtual void MakeSystemMatrices();
@@ -71,11 +71,10 @@ class VX_Analysis {
   virtual void SolveEquation();
   // Initial step, then one Step per step of the time table, then the final step.
   virtual void TimeLoop();
-  // The equation (owned by the caller) that runs the Newton iteration on the step
-  // matrix matrices (not owned by it).
-  virtual VX_Equation<double>* CreateNonlinearEquation(cg_iteration* settings,
-                                                       VX_Matrix<double>* matrices,
-                                                       VX_MeshSetPotentials* potentials);
+  // The equation that runs the Newton iteration on the step matrix matrices (not owned
+  // by it).
+  virtual std::unique_ptr<VX_Equation<double>> CreateNonlinearEquation(
+      cg_iteration* settings, VX_Matrix<double>* matrices, VX_MeshSetPotentials* potentials);
   virtual void InitializeSolution();
   virtual void SetStepRHS();
   virtual void InitialStep();

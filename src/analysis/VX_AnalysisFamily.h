@@ -16,13 +16,13 @@
 class VX_AnalysisField {
  public:
   virtual ~VX_AnalysisField() = default;
-  virtual VX_MeshPotentials* CreateMeshPotentials(VX_Mesh* mesh) = 0;
+  virtual std::unique_ptr<VX_MeshPotentials> CreateMeshPotentials(VX_Mesh* mesh) = 0;
 };
 
 // Magnetic field: edge potentials.
 class VX_MagneticField : public VX_AnalysisField {
  public:
-  VX_MeshPotentials* CreateMeshPotentials(VX_Mesh* mesh) override;
+  std::unique_ptr<VX_MeshPotentials> CreateMeshPotentials(VX_Mesh* mesh) override;
 };
 
 // Current field: adds nothing of its own.
@@ -31,7 +31,7 @@ class VX_CurrentField : public VX_AnalysisField {};
 // Electric field: node (scalar) potentials.
 class VX_ElectricField : public virtual VX_AnalysisField {
  public:
-  VX_MeshPotentials* CreateMeshPotentials(VX_Mesh* mesh) override;
+  std::unique_ptr<VX_MeshPotentials> CreateMeshPotentials(VX_Mesh* mesh) override;
 };
 
 // Quasi-static magnetic field with eddy currents: edge potentials, or edge and node
@@ -40,7 +40,7 @@ class VX_QuasiStaticMagneticField : public VX_MagneticField,
                                     public VX_CurrentField,
                                     public virtual VX_Analysis {
  public:
-  VX_MeshPotentials* CreateMeshPotentials(VX_Mesh* mesh) override;
+  std::unique_ptr<VX_MeshPotentials> CreateMeshPotentials(VX_Mesh* mesh) override;
   // Assembles M (the magnetic terms) and then C (the conductivity terms) of this
   // process's domain on profile, each times REGION_FACTOR, and appends their matrix
   // records to "system_matrices" (open for writing behind the profile), which is then
@@ -99,7 +99,7 @@ class VX_AC_Analysis : public virtual VX_Analysis {
 // provided; the analysis input refuses runs that would need them.
 class VX_ElectroStaticAnalysis : public VX_StaticAnalysis, public VX_ElectricField {
  public:
-  VX_MeshPotentials* CreateMeshPotentials(VX_Mesh* mesh) override {
+  std::unique_ptr<VX_MeshPotentials> CreateMeshPotentials(VX_Mesh* mesh) override {
     return VX_ElectricField::CreateMeshPotentials(mesh);
   }
   void EndStep() override {}
@@ -112,7 +112,7 @@ class VX_QuasiStaticMagneticTransientAnalysis;
 class VX_QuasiStaticMagneticAC_Analysis : public VX_AC_Analysis,
                                           public VX_QuasiStaticMagneticField {
  public:
-  VX_MeshPotentials* CreateMeshPotentials(VX_Mesh* mesh) override {
+  std::unique_ptr<VX_MeshPotentials> CreateMeshPotentials(VX_Mesh* mesh) override {
     return VX_QuasiStaticMagneticField::CreateMeshPotentials(mesh);
   }
 };

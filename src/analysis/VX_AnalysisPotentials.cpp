@@ -12,7 +12,7 @@ namespace {
 // potentials.
 VX_Analysis* building = nullptr;
 
-VX_MeshPotentials* analysis_mesh_potentials(VX_Mesh* mesh) {
+std::unique_ptr<VX_MeshPotentials> analysis_mesh_potentials(VX_Mesh* mesh) {
   return building->CreateMeshPotentials(mesh);
 }
 

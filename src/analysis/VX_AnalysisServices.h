@@ -168,9 +168,9 @@ struct VX_AnalysisServices {
   void (*print_max_delta_B)(FILE*, int count, double largest, int id) = nullptr;
 
   // Potentials of one mesh: edge, edge and node, node.
-  VX_MeshPotentials* (*new_A_potentials)(VX_Mesh*) = nullptr;
-  VX_MeshPotentials* (*new_A_Phi_potentials)(VX_Mesh*) = nullptr;
-  VX_MeshPotentials* (*new_Phi_potentials)(VX_Mesh*) = nullptr;
+  std::unique_ptr<VX_MeshPotentials> (*new_A_potentials)(VX_Mesh*) = nullptr;
+  std::unique_ptr<VX_MeshPotentials> (*new_A_Phi_potentials)(VX_Mesh*) = nullptr;
+  std::unique_ptr<VX_MeshPotentials> (*new_Phi_potentials)(VX_Mesh*) = nullptr;
   // Creates member on first use, laid out like the vector profile of the mesh-set
   // potentials, and copies v into it with its accumulated state.
   void (*copy_to_domain_vector)(VX_DomainVectors<double>*&, const VX_DomainVectors<double>&,

@@ -77,7 +77,7 @@ void VX_StaticAnalysis::CreateSystemEquation(VX_DomainSymmetricMatrixProfile* pr
     equation = services.new_domain_equations(cg_iteration_record, matrices.get(), potentials);
     return;
   }
-  equation.reset(CreateNonlinearEquation(cg_iteration_record, matrices.get(), potentials));
+  equation = CreateNonlinearEquation(cg_iteration_record, matrices.get(), potentials);
   VX_CHECK(equation != nullptr && non_linear_iteration_record != nullptr);
   if (non_linear_iteration_record->deltaA == 0) {
     referenceVector = equation->CreateVector();

@@ -6,8 +6,7 @@
 
 #include "basic/VX_Error.h"
 
-double distance_judge = 1e-4;
-double distance_judge_square = 1e-8;
+VX_GeometrySettings geometry_settings;
 
 const VX_InfiniteLine z_axis_line = {{0.0, 0.0, 0.0}, {0.0, 0.0, 1.0}};
 
@@ -23,7 +22,7 @@ inline int compare_key(double a, double b, double tolerance) {
 }
 
 inline int compare_keys(double a0, double b0, double a1, double b1, double a2, double b2) {
-  const double tolerance = distance_judge;
+  const double tolerance = geometry_settings.distanceJudge;
   int result = compare_key(a0, b0, tolerance);
   if (result != 0) return result;
   result = compare_key(a1, b1, tolerance);
@@ -90,7 +89,7 @@ bool VX_InfiniteLine::Contains(const VX_3dPoint* point) const {
   const VX_3dVector r = *point - start;
   VX_3dVector n;
   vector_cross(&u, &r, &n);
-  return vector_length(&n) < distance_judge;
+  return vector_length(&n) < geometry_settings.distanceJudge;
 }
 
 bool point_is_on_line(const VX_3dPoint* point, const VX_InfiniteLine* line) {
@@ -98,7 +97,7 @@ bool point_is_on_line(const VX_3dPoint* point, const VX_InfiniteLine* line) {
   const VX_3dVector r = line->start - *point;
   const double wr = vector_dot(&w, &r);
   const double s = vector_dot(&r, &r) - wr * wr / vector_dot(&w, &w);
-  return s < distance_judge_square;
+  return s < geometry_settings.distanceJudgeSquare;
 }
 
 bool VX_PlaneSurface::SetFrame(const VX_3dPoint* point, const VX_3dVector* normal) {

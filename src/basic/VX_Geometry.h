@@ -6,18 +6,23 @@
 #include "basic/VX_3dVector.h"
 #include "basic/VX_Array.h"
 
-// The global geometric tolerance in metres (1e-4 at start) and its square (1e-8).
-// Every point comparison and every point-on-line or point-on-plane test reads them at
-// the moment of the call. Set both through set_distance_judge.
-extern double distance_judge;
-extern double distance_judge_square;
+// The geometric tolerance of the run: DISTANCE_JUDGE of the boundary block in metres
+// (1e-4 at start) and its square (1e-8). Every point comparison and every point-on-line
+// or point-on-plane test reads them at the moment of the call. The mesh-set
+// pre-processing replaces a zero tolerance by a tenth of the shortest element edge. Set
+// both through set_distance_judge; a test resets the record with one assignment.
+struct VX_GeometrySettings {
+  double distanceJudge = 1e-4;
+  double distanceJudgeSquare = 1e-8;
+};
+extern VX_GeometrySettings geometry_settings;
 inline void set_distance_judge(double tolerance) {
-  distance_judge = tolerance;
-  distance_judge_square = tolerance * tolerance;
+  geometry_settings.distanceJudge = tolerance;
+  geometry_settings.distanceJudgeSquare = tolerance * tolerance;
 }
 
 // Tolerance comparisons of two points. On the first key (in the named order) on which
-// the coordinates differ by more than distance_judge, the result is -1 when b is the
+// the coordinates differ by more than DISTANCE_JUDGE, the result is -1 when b is the
 // larger and 1 when b is the smaller; 0 when all three keys agree within the tolerance.
 // A difference of exactly the tolerance counts as equal.
 //
@@ -28,7 +33,7 @@ inline void set_distance_judge(double tolerance) {
 int compare_points_xyz(const VX_3dPoint* a, const VX_3dPoint* b);
 int compare_points_yzx(const VX_3dPoint* a, const VX_3dPoint* b);
 int compare_points_zxy(const VX_3dPoint* a, const VX_3dPoint* b);
-// 1 when every coordinate agrees within distance_judge, else 0.
+// 1 when every coordinate agrees within DISTANCE_JUDGE, else 0.
 int points_equal(const VX_3dPoint* a, const VX_3dPoint* b);
 
 // Scales v to unit length. A vector shorter than the smallest normalised double is
@@ -43,7 +48,7 @@ VX_3dVector perpendicular_to(const VX_3dVector* v);
 struct VX_InfiniteLine {
   VX_3dPoint start;
   VX_3dPoint end;
-  // True when the point lies closer than distance_judge to the line. A line whose two
+  // True when the point lies closer than DISTANCE_JUDGE to the line. A line whose two
   // points coincide has no direction: every point then has distance 0.
   bool Contains(const VX_3dPoint* point) const;
 };
@@ -75,8 +80,10 @@ struct VX_PlaneSurface {
     const VX_3dVector d = *point - origin;
     return std::fabs(vector_dot(&d, &zAxis));
   }
-  // The point lies on the plane within distance_judge.
-  bool Contains(const VX_3dPoint* point) const { return DistanceTo(point) < distance_judge; }
+  // The point lies on the plane within DISTANCE_JUDGE.
+  bool Contains(const VX_3dPoint* point) const {
+    return DistanceTo(point) < geometry_settings.distanceJudge;
+  }
   const VX_3dVector* Normal() const { return &zAxis; }
   // Stores the row and builds the frame from it: the plane of the points x with
   // n . x = c, n the unit vector of (cx, cy, cz), origin c n. A zero normal leaves an
@@ -89,7 +96,7 @@ struct VX_PlaneSurface {
 static_assert(sizeof(VX_PlaneSurface) == 16 * sizeof(double), "a plane is sixteen doubles");
 
 // The first plane of the list on which every corner of a facet lies within
-// distance_judge. corners are the positions of the facet's nodes in node-list order;
+// DISTANCE_JUDGE. corners are the positions of the facet's nodes in node-list order;
 // only the first four are tested (the corners of a quadrilateral; further entries are
 // mid-side nodes). Null when the list is null or empty or no plane fits. The returned
 // plane belongs to the list.

@@ -14,7 +14,7 @@ class A_FixedLines : public VX_SimpleArray<VX_InfiniteLine> {
  public:
   using VX_SimpleArray<VX_InfiniteLine>::VX_SimpleArray;
   // Sets bit 0 of the boundary byte of every edge end node that lies on a line (within
-  // distance_judge), and bit 0 of the flags of every edge whose two end nodes lie on the
+  // DISTANCE_JUDGE), and bit 0 of the flags of every edge whose two end nodes lie on the
   // same line.
   void FlagFixedEdges(VX_Mesh* mesh) const;
 };
@@ -29,7 +29,7 @@ struct BoundaryCardAnalysis {
 };
 
 // Reads the boundary-condition cards, in their fixed order: the far-boundary condition,
-// DISTANCE_JUDGE (which becomes distance_judge), the Bn = 0 planes (with the end-face
+// DISTANCE_JUDGE (which becomes DISTANCE_JUDGE), the Bn = 0 planes (with the end-face
 // planes of a two-dimensional magnetic model), the Ht = 0 planes, the A = 0 lines, the
 // CYCLIC card with the periodic-condition cards and, with sliding, the sliding line.
 // Installs the new boundaries as the run's. Periodic conditions and sliding surfaces

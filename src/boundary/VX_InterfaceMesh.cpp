@@ -212,7 +212,7 @@ std::unique_ptr<VX_PutGetIndices<int>> VX_InterfaceMesh::MatchNodes(
   NewMatch match(mesh->meshNumber, s);
   VX_PutGetIndices<int>& pairs = *match.neighbour->nodePairs;
   std::vector<int> coincide;
-  const double tol = distance_judge;
+  const double tol = geometry_settings.distanceJudge;
   for (int i = 0; i < received.Count(); ++i) {
     const SimpleMesh::Node& node = received[i];
     const double low[3] = {node.x - tol, node.y - tol, node.z - tol};

@@ -81,7 +81,7 @@ class VX_InterfaceMesh : public VX_InterfaceExtruction {
   // edge lists and appends {edge, positive = not reversed} of position i of each list
   // to its side's edge pairs. The two lists must hold the same keys.
   void PairEdges(VX_InterfaceExtruction& other) override;
-  // Looks every received node up among the own surface nodes (within distance_judge in
+  // Looks every received node up among the own surface nodes (within DISTANCE_JUDGE in
   // every coordinate; a node matching several own nodes ends the process). For every
   // hit the own node goes to the node pairs of the neighbour mesh for s (appended to an
   // existing one, else to a new neighbour mesh) and the received node's number to the

@@ -34,7 +34,7 @@ class VX_PlaneSurfaces : public VX_SimpleArray<VX_PlaneSurface> {
   // Moves surface facet i into the mesh's facet array of the kind.
   virtual void TakeFacet(VX_Mesh* mesh, int i) = 0;
 
-  // The first plane on which every corner of the face lies within distance_judge; null
+  // The first plane on which every corner of the face lies within DISTANCE_JUDGE; null
   // when none does.
   const VX_PlaneSurface* PlaneOf(const VX_SolidFacetRef& face);
 

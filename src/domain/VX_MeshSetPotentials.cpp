@@ -62,7 +62,7 @@ VX_MeshPotentials* VX_MeshSetPotentials::OwnMeshPotentials() const {
   return own_domain(numDomains) ? MeshPotentials(process_rank) : nullptr;
 }
 
-VX_MeshPotentials* VX_MeshSetPotentials::CreateMeshPotentials(VX_Mesh* mesh) {
+std::unique_ptr<VX_MeshPotentials> VX_MeshSetPotentials::CreateMeshPotentials(VX_Mesh* mesh) {
   VX_CHECK(maker);
   return maker(mesh);
 }
@@ -80,8 +80,7 @@ void VX_MeshSetPotentials::Create() {
   start(watch_potential_setting_whole);
   start(watch_potential_setting);
   if (own_domain(numDomains)) {
-    meshPotentials[static_cast<size_t>(process_rank)].reset(
-        CreateMeshPotentials(meshSet->OwnMesh()));
+    meshPotentials[static_cast<size_t>(process_rank)] = CreateMeshPotentials(meshSet->OwnMesh());
     OwnMeshPotentials()->Create();
   }
   stop(watch_potential_setting);

@@ -56,7 +56,7 @@ extern void (*make_mesh_set_put_get_profiles)(VX_MeshSet* meshSet,
 class VX_MeshSetPotentials : public VX_SystemPotentials {
  public:
   // Makes the mesh potentials of a mesh (the analysis's kind); the caller owns them.
-  using MeshPotentialsMaker = VX_MeshPotentials* (*)(VX_Mesh*);
+  using MeshPotentialsMaker = std::unique_ptr<VX_MeshPotentials> (*)(VX_Mesh*);
 
   // Empty: no mesh potentials yet, block numbers 0.
   VX_MeshSetPotentials(VX_MeshSet* meshSet, MeshPotentialsMaker maker);
@@ -107,7 +107,7 @@ class VX_MeshSetPotentials : public VX_SystemPotentials {
   // domains, which it returns (0 otherwise). Collective: a process without a domain
   // takes part with no unknowns.
   virtual int ConnectDomains(VX_MeshSet* meshSet);
-  virtual VX_MeshPotentials* CreateMeshPotentials(VX_Mesh* mesh);
+  virtual std::unique_ptr<VX_MeshPotentials> CreateMeshPotentials(VX_Mesh* mesh);
 
   // The block vector put/get profile into which the exchange objects put their lists
   // (made on the first call).

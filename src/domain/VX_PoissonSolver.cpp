@@ -154,8 +154,8 @@ VX_PoissonSolver::VX_PoissonSolver(VX_MeshSet* set, VX_PoissonRegion* r, int inF
       current(r->Current()),
       region(r) {}
 
-VX_MeshPotentials* VX_PoissonSolver::CreateMeshPotentials(VX_Mesh* mesh) {
-  return new MeshPotentials(mesh, region, inFaceId, otherFaceId, fixPlanes != 0);
+std::unique_ptr<VX_MeshPotentials> VX_PoissonSolver::CreateMeshPotentials(VX_Mesh* mesh) {
+  return std::make_unique<MeshPotentials>(mesh, region, inFaceId, otherFaceId, fixPlanes != 0);
 }
 
 void VX_PoissonSolver::MakeMatrixPutGetProfiles(VX_PutGetExchange* exchange, int, int) {

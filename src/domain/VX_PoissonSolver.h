@@ -74,7 +74,7 @@ class VX_PoissonSolver : public VX_MeshSetPotentials {
   int IsSourceSystem() override { return 1; }
   // The unknowns are node values: only the exchange object's node lists.
   void MakeMatrixPutGetProfiles(VX_PutGetExchange* exchange, int a, int b) override;
-  VX_MeshPotentials* CreateMeshPotentials(VX_Mesh* mesh) override;
+  std::unique_ptr<VX_MeshPotentials> CreateMeshPotentials(VX_Mesh* mesh) override;
 
   // Builds, assembles and solves the problem with the tolerance 0.01 x the run's
   // ICCG_CONV and returns the accumulated solution, whose own block also becomes the own

@@ -92,7 +92,7 @@ bool VX_FaceRef::IsOnPlane(const VX_PlaneSurface& plane) const {
     const VX_Node* node = Node(i);
     VX_CHECK(node != nullptr);
     const VX_3dPoint p = {node->x, node->y, node->z};
-    if (!(plane.DistanceTo(&p) < distance_judge)) return false;
+    if (!(plane.DistanceTo(&p) < geometry_settings.distanceJudge)) return false;
   }
   return true;
 }

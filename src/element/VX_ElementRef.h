@@ -90,7 +90,7 @@ class VX_FaceRef {
   // Area (square metres) by the current rule of the facet's shape.
   double Area() const;
   // True when each of the facet's first min(node count, 4) nodes lies strictly closer
-  // than distance_judge to the plane.
+  // than DISTANCE_JUDGE to the plane.
   bool IsOnPlane(const VX_PlaneSurface& plane) const;
 
   int index = -1;

@@ -68,7 +68,7 @@ void project_on_ht0_planes(const VX_Node& node, double* B) {
   const VX_3dPoint p{node.x, node.y, node.z};
   for (int k = 0; k < planes.Count(); ++k) {
     const VX_PlaneSurface& plane = planes[k];
-    if (plane.DistanceTo(&p) >= distance_judge) continue;
+    if (plane.DistanceTo(&p) >= geometry_settings.distanceJudge) continue;
     const VX_3dVector& n = *plane.Normal();
     const double s = n.x * B[0] + n.y * B[1] + n.z * B[2];
     B[0] = s * n.x, B[1] = s * n.y, B[2] = s * n.z;

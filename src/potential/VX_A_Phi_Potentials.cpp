@@ -115,4 +115,6 @@ double VX_A_Phi_Potentials::ElementJouleHeat(const VX_MetricSolidRef& element,
   return element_joule_heat(*currentoMatrix, element, derivatives);
 }
 
-VX_MeshPotentials* new_A_Phi_potentials(VX_Mesh* mesh) { return new VX_A_Phi_Potentials(mesh); }
+std::unique_ptr<VX_MeshPotentials> new_A_Phi_potentials(VX_Mesh* mesh) {
+  return std::make_unique<VX_A_Phi_Potentials>(mesh);
+}

@@ -59,4 +59,4 @@ class VX_A_Phi_Potentials : public VX_A_Potentials, public VX_Phi_Potentials {
 };
 
 // A new VX_A_Phi_Potentials of the mesh, owned by the caller.
-VX_MeshPotentials* new_A_Phi_potentials(VX_Mesh* mesh);
+std::unique_ptr<VX_MeshPotentials> new_A_Phi_potentials(VX_Mesh* mesh);

@@ -327,4 +327,6 @@ double VX_A_Potentials::ElementJouleHeat(const VX_MetricSolidRef& element,
   return element_joule_heat(*currentoMatrix, element, derivatives);
 }
 
-VX_MeshPotentials* new_A_potentials(VX_Mesh* mesh) { return new VX_A_Potentials(mesh); }
+std::unique_ptr<VX_MeshPotentials> new_A_potentials(VX_Mesh* mesh) {
+  return std::make_unique<VX_A_Potentials>(mesh);
+}

@@ -133,4 +133,4 @@ class VX_A_Potentials : public VX_EdgePotentials {
 };
 
 // A new VX_A_Potentials of the mesh, owned by the caller.
-VX_MeshPotentials* new_A_potentials(VX_Mesh* mesh);
+std::unique_ptr<VX_MeshPotentials> new_A_potentials(VX_Mesh* mesh);

@@ -197,4 +197,6 @@ VX_Phi_Potentials::VX_Phi_Potentials(VX_Mesh* m) : VX_NodePotentials(m) {
   ownerName = magnetic_variable_name;
 }
 
-VX_MeshPotentials* new_Phi_potentials(VX_Mesh* mesh) { return new VX_Phi_Potentials(mesh); }
+std::unique_ptr<VX_MeshPotentials> new_Phi_potentials(VX_Mesh* mesh) {
+  return std::make_unique<VX_Phi_Potentials>(mesh);
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "potential/VX_MeshPotentials.h"
 
 // Mesh potentials whose items are the nodes of the domain mesh: node i holds the
@@ -52,4 +54,4 @@ class VX_Phi_Potentials : public VX_NodePotentials {
 };
 
 // A new VX_Phi_Potentials of the mesh, owned by the caller.
-VX_MeshPotentials* new_Phi_potentials(VX_Mesh* mesh);
+std::unique_ptr<VX_MeshPotentials> new_Phi_potentials(VX_Mesh* mesh);

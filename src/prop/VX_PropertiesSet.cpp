@@ -357,8 +357,7 @@ void read_thin_criterion(VX_TextFile* input) {
   require(input, criterion >= 2.0 && count > 0);
   thin_element_criterion.criterion = criterion;
   VX_MatPropertyRegion region = read_mat_property_region(input, count);
-  release_mat_property_region(thin_element_criterion.region);
-  thin_element_criterion.region = region.release();
+  thin_element_criterion.matIds.assign(region->nos, region->nos + region->count);
 }
 
 VX_MagneticSolidProperty* get_mat_property(int matId) {

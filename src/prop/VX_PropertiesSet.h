@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "basic/VX_Array.h"
 #include "prop/VX_BH_Curve.h"
@@ -136,12 +137,11 @@ using VX_MatPropertyRegion = std::unique_ptr<MAT_PROPERTY_REGION, MatPropertyReg
 // many lines as needed.
 VX_MatPropertyRegion read_mat_property_region(VX_TextFile* input, int count);
 
-// The thin-element setting of the element code. The region is held as a raw owner and
-// released only when the next card replaces it: a process-wide owner would release it
-// after the allocation trace and the memory pool have gone at program exit.
+// The thin-element setting of the element code. A plain record (the material ids are
+// copied out of the card's region), so a test resets it with one assignment.
 struct ThinElementCriterion {
-  double criterion = 0.0;                 // THIN_CRITERION (>= 2)
-  MAT_PROPERTY_REGION* region = nullptr;  // the materials it applies to
+  double criterion = 0.0;   // THIN_CRITERION (>= 2)
+  std::vector<int> matIds;  // the materials it applies to
 };
 extern ThinElementCriterion thin_element_criterion;
 // Reads the thin-element card and its material ids.

@@ -164,15 +164,15 @@ void record_services() {
   };
   s.new_A_potentials = [](VX_Mesh*) {
     record_call("new_A_potentials");
-    return fake<VX_MeshPotentials>();
+    return std::unique_ptr<VX_MeshPotentials>();  // the call is recorded, nothing made
   };
   s.new_A_Phi_potentials = [](VX_Mesh*) {
     record_call("new_A_Phi_potentials");
-    return fake<VX_MeshPotentials>();
+    return std::unique_ptr<VX_MeshPotentials>();  // the call is recorded, nothing made
   };
   s.new_Phi_potentials = [](VX_Mesh*) {
     record_call("new_Phi_potentials");
-    return fake<VX_MeshPotentials>();
+    return std::unique_ptr<VX_MeshPotentials>();  // the call is recorded, nothing made
   };
   VX_RECORD(copy_to_domain_vector, VX_DomainVectors<double>*&, const VX_DomainVectors<double>&,
             VX_MeshSetPotentials*);

@@ -154,7 +154,7 @@ TEST_F(CardBlockTest, TheBundledExampleIsReadToItsEnd) {
             std::string::npos);
   EXPECT_NE(check.find("N_CYCLIC *\n0 0 0 0 0.0 0 0\n"), std::string::npos);
   EXPECT_EQ(check.find("not available yet"), std::string::npos) << check;
-  EXPECT_EQ(distance_judge, 1.0e-6);
+  EXPECT_EQ(geometry_settings.distanceJudge, 1.0e-6);
   ASSERT_TRUE(run_boundaries);
   EXPECT_EQ(boundary_settings.far_boundary_condition, 0);
   ASSERT_NE(analysis->fieldSources, nullptr);

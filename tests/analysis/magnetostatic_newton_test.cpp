@@ -137,8 +137,9 @@ class MagnetostaticNewtonTest : public ::testing::Test {
     newton.convRatio = 1e-3;
     newton.deltaA = 0;
     non_linear_iteration_record = &newton;
-    equation.reset(dynamic_cast<VX_MagneticStaticAnalysis::NonlinearEquation*>(
-        analysis->CreateNonlinearEquation(&cg, A.get(), potentials)));
+    std::unique_ptr<VX_Equation<double>> made =
+        analysis->CreateNonlinearEquation(&cg, A.get(), potentials);
+    equation.reset(dynamic_cast<VX_MagneticStaticAnalysis::NonlinearEquation*>(made.release()));
     ASSERT_TRUE(equation);
     reference = equation->CreateVector();
     equation->SetReferenceVector(reference.get());

@@ -23,7 +23,7 @@ namespace {
 // The analysis restores A whenever the Jacobian loop has marked it.
 class CubicAnalysis : public VX_Analysis {
  public:
-  VX_MeshPotentials* CreateMeshPotentials(VX_Mesh*) override { return nullptr; }
+  std::unique_ptr<VX_MeshPotentials> CreateMeshPotentials(VX_Mesh*) override { return nullptr; }
   void SetStepMatrix() override {
     ++restores;
     if (!matrix->GetFlag()) return;

@@ -12,7 +12,7 @@ namespace {
 
 // Restores the global tolerance after a test that changes it.
 struct ToleranceGuard {
-  double saved = distance_judge;
+  double saved = geometry_settings.distanceJudge;
   ~ToleranceGuard() { set_distance_judge(saved); }
 };
 
@@ -23,12 +23,12 @@ void expect_vector(const VX_3dVector& v, double x, double y, double z) {
 }
 
 TEST(Tolerance, StartsAtOneTenthOfAMillimetreWithItsSquare) {
-  EXPECT_EQ(distance_judge, 1e-4);
-  EXPECT_EQ(distance_judge_square, 1e-8);
+  EXPECT_EQ(geometry_settings.distanceJudge, 1e-4);
+  EXPECT_EQ(geometry_settings.distanceJudgeSquare, 1e-8);
 }
 
 TEST(PointComparison, ADifferenceOfExactlyTheToleranceIsEqual) {
-  const double tol = distance_judge;
+  const double tol = geometry_settings.distanceJudge;
   const double more = std::nextafter(tol, 1.0);
   struct Case {
     VX_3dPoint b;
@@ -64,7 +64,7 @@ TEST(PointComparison, ReadTheToleranceAtTheCall) {
   const VX_3dPoint b = {1, 2, 3.001};
   EXPECT_EQ(points_equal(&a, &b), 0);
   set_distance_judge(0.01);
-  EXPECT_EQ(distance_judge_square, 1e-4);
+  EXPECT_EQ(geometry_settings.distanceJudgeSquare, 1e-4);
   EXPECT_EQ(points_equal(&a, &b), 1);
   set_distance_judge(0.0);
   const VX_3dPoint tiny = {1, 2, std::nextafter(3.0, 4.0)};

@@ -45,8 +45,8 @@ TEST_F(BoundaryCardsTest, TheBlockOfTheExampleInstallsTheBoundaries) {
   EXPECT_EQ(potential_boundary_conditions, run_boundaries.get());
   EXPECT_EQ(boundary_settings.far_boundary_condition, 0);
   EXPECT_TRUE(dynamic_cast<Bn0Condition*>(run_boundaries->condition.get()));
-  EXPECT_EQ(distance_judge, 1e-6);
-  EXPECT_EQ(distance_judge_square, 1e-12);
+  EXPECT_EQ(geometry_settings.distanceJudge, 1e-6);
+  EXPECT_EQ(geometry_settings.distanceJudgeSquare, 1e-12);
   EXPECT_EQ(run_boundaries->bn0Planes->Count(), 0);
   EXPECT_EQ(run_boundaries->ht0Planes->Count(), 0);
   EXPECT_FALSE(A_fixed_lines);

@@ -55,7 +55,7 @@ std::unique_ptr<VX_Mesh> box(int number, double x0, bool reversed) {
 class TwoBoxes : public ::testing::Test {
  protected:
   void SetUp() override {
-    savedJudge = distance_judge;
+    savedJudge = geometry_settings.distanceJudge;
     savedInterfaces = potential_interface_count;
     set_distance_judge(1e-4);
     potential_interface_count = 1;
@@ -103,7 +103,7 @@ TEST_F(TwoBoxes, SurfaceNodesAreListedOnceAndMatchedByPosition) {
 }
 
 // A received point matches an own node when every coordinate lies within
-// distance_judge; one beyond it in any coordinate matches nothing.
+// DISTANCE_JUDGE; one beyond it in any coordinate matches nothing.
 TEST_F(TwoBoxes, NodesMatchWithinTheToleranceInEveryCoordinate) {
   const struct {
     double dx, dy, dz;

@@ -48,8 +48,8 @@ class IncidencePotentials : public VX_A_Potentials {
   VX_Mesh* box;
 };
 
-VX_MeshPotentials* new_incidence_potentials(VX_Mesh* mesh) {
-  return new IncidencePotentials(mesh);
+std::unique_ptr<VX_MeshPotentials> new_incidence_potentials(VX_Mesh* mesh) {
+  return std::make_unique<IncidencePotentials>(mesh);
 }
 
 // A source kind: its vectors run over the analysis's unknowns plus one extra block.
@@ -68,7 +68,9 @@ class SourcePotentials : public VX_A_Potentials {
   std::unique_ptr<VX_BlockVectorProfile> kept;
 };
 
-VX_MeshPotentials* new_source_potentials(VX_Mesh* mesh) { return new SourcePotentials(mesh); }
+std::unique_ptr<VX_MeshPotentials> new_source_potentials(VX_Mesh* mesh) {
+  return std::make_unique<SourcePotentials>(mesh);
+}
 
 class MeshSetSystemsTest : public ::testing::Test {
  protected:

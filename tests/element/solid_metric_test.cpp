@@ -208,7 +208,7 @@ TEST_F(MetricTest, ANodeCloserToTheAxisThanTheToleranceKeepsTheCartesianMetric) 
     VX_SolidMetric<VX_SolidRef> metric(8, 12);
     const VX_SolidRef ref(solid, &m.mesh);
     metric.Bind(&ref);
-    if (d < distance_judge) {
+    if (d < geometry_settings.distanceJudge) {
       EXPECT_EQ(metric.jacobian, &metric.cartesian) << d;
     } else {
       EXPECT_EQ(metric.jacobian, &metric.cylindrical) << d;

@@ -54,7 +54,7 @@ class MeshSetPreprocessingTest : public ::testing::Test {
     savedPre = mesh_preprocessing;
     savedTakers = boundary_facet_takers;
     savedDirectory = run_directory;
-    savedJudge = distance_judge;
+    savedJudge = geometry_settings.distanceJudge;
     savedRank = process_rank;
     run_directory = dir.Dir() + "/";
     process_rank = 0;
@@ -135,8 +135,8 @@ TEST_F(MeshSetPreprocessingTest, UnitBoxWithEveryOuterFacetOnTheFarBoundary) {
   EXPECT_EQ((*mesh.perKindFacets)[FacetKind::Far]->Count(), 24);
   EXPECT_EQ(mesh.perKindFacets->count, 36);
   EXPECT_EQ(mesh.surfaceFacets->Count(), 0);
-  EXPECT_DOUBLE_EQ(distance_judge, 0.05);
-  EXPECT_DOUBLE_EQ(distance_judge_square, 0.05 * 0.05);
+  EXPECT_DOUBLE_EQ(geometry_settings.distanceJudge, 0.05);
+  EXPECT_DOUBLE_EQ(geometry_settings.distanceJudgeSquare, 0.05 * 0.05);
   EXPECT_EQ(dir.Read("output"),
             " **** Minimum node distance =     5.00000e-01 *****\n\n"
             " **** VX_MeshCriteria::minimumDistance was reset to     5.00000e-02 *****\n\n");
@@ -192,7 +192,7 @@ TEST_F(MeshSetPreprocessingTest, RefinementSplitsTheBoxAndKeepsTheMeasuredDistan
     EXPECT_EQ(mesh.nodes->searchTree, nullptr);
     // The distance is measured before the refinement.
     EXPECT_DOUBLE_EQ(mesh.minimumNodeDistance, 0.5);
-    EXPECT_DOUBLE_EQ(distance_judge, 0.05);
+    EXPECT_DOUBLE_EQ(geometry_settings.distanceJudge, 0.05);
     EXPECT_EQ(mesh.elementIdRange.min, mesh.solids->min);
     EXPECT_EQ(mesh.elementIdRange.max, mesh.solids->max);
   }
@@ -204,7 +204,7 @@ TEST_F(MeshSetPreprocessingTest, AToleranceThatIsNotZeroStays) {
   PlaceBox(set);
   check_mesh_set(set);
   Close();
-  EXPECT_DOUBLE_EQ(distance_judge, 0.001);
+  EXPECT_DOUBLE_EQ(geometry_settings.distanceJudge, 0.001);
   EXPECT_NE(dir.Read("output").find("was reset to     1.00000e-03 *****"), std::string::npos);
 }
 

@@ -98,7 +98,7 @@ class InterMeshMpi : public ::testing::Test {
     process_rank = mpi_rank();
     process_count = mpi_size();
     savedDirectory = run_directory;
-    savedJudge = distance_judge;
+    savedJudge = geometry_settings.distanceJudge;
     run_directory = dir.Dir() + "/";
     set_distance_judge(1e-4);
   }

@@ -59,7 +59,7 @@ class MeshPreprocessingMpi : public ::testing::Test {
     savedTakers = boundary_facet_takers;
     savedInput = mesh_input;
     savedDirectory = run_directory;
-    savedJudge = distance_judge;
+    savedJudge = geometry_settings.distanceJudge;
     run_directory = dir.Dir() + "/";
     check_stream = std::fopen(dir.File("check").c_str(), "w");
     ffile_print_out = new VX_TextFile("output");
@@ -167,7 +167,7 @@ TEST_F(MeshPreprocessingMpi, BlockDivisionRunsUpToTheInterMeshBoundary) {
   }
   EXPECT_EQ(solids, 4 * 4096);
   EXPECT_NEAR(volume, 0.5, 1e-12);
-  EXPECT_DOUBLE_EQ(distance_judge, 0.05);
+  EXPECT_DOUBLE_EQ(geometry_settings.distanceJudge, 0.05);
   EXPECT_EQ(own->edges->Count() > 0, own->solids->Count() > 0);
 }
 

@@ -46,7 +46,7 @@ class Mesh2Dto3DTest : public vxtest::PostMeshFixture {
  protected:
   void SetUp() override {
     PostMeshFixture::SetUp();
-    savedJudge = distance_judge;
+    savedJudge = geometry_settings.distanceJudge;
     savedTypes = noryx_element_types;
     set_distance_judge(1e-4);
   }

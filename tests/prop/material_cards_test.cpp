@@ -55,7 +55,6 @@ class MaterialCardTest : public vxtest::CardFileTest {
   void SetUp() override {
     CardFileTest::SetUp();
     material_block = MaterialBlock();
-    release_mat_property_region(thin_element_criterion.region);
     thin_element_criterion = ThinElementCriterion();
     made.clear();
     magnetic_model_readers = {&record_model<isotropic_model>,   &record_model<laminated_model>,
@@ -65,7 +64,6 @@ class MaterialCardTest : public vxtest::CardFileTest {
   void TearDown() override {
     magnetic_model_readers = VX_MagneticModelReaders::Defaults();
     set.reset();
-    release_mat_property_region(thin_element_criterion.region);
     thin_element_criterion = ThinElementCriterion();
     material_block = MaterialBlock();
     mesh_settings = {};
@@ -323,9 +321,8 @@ TEST_F(MaterialCardTest, TheThinElementCardFollowsWhenAskedAndNeedsACriterionOfT
   EXPECT_STOP(Read("0 0 0\n2.0 2\n3 0\n", thin), 1, "^Error in card No\\.3 in file input");
   Read("0 0 0\n2.0 3\n4 5\n9\n", thin);
   EXPECT_EQ(thin_element_criterion.criterion, 2.0);
-  ASSERT_NE(thin_element_criterion.region, nullptr);
-  EXPECT_EQ(thin_element_criterion.region->count, 3);
-  EXPECT_EQ(thin_element_criterion.region->nos[2], 9);
+  ASSERT_EQ(thin_element_criterion.matIds.size(), 3u);
+  EXPECT_EQ(thin_element_criterion.matIds[2], 9);
   EXPECT_NE(Check().find("* THIN_CRITERION * NO_MAT_IDS *\n2.0 3\n* MAT_IDS *\n4 5\n9\n"),
             std::string::npos);
 }

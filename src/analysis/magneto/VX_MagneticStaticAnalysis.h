@@ -26,7 +26,7 @@ class VX_MagneticStaticAnalysis : public VX_StaticAnalysis, public VX_MagneticFi
   VX_MagneticStaticAnalysis();
   ~VX_MagneticStaticAnalysis() override;
 
-  VX_MeshPotentials* CreateMeshPotentials(VX_Mesh* mesh) override {
+  std::unique_ptr<VX_MeshPotentials> CreateMeshPotentials(VX_Mesh* mesh) override {
     return VX_MagneticField::CreateMeshPotentials(mesh);
   }
   // Assembles M of this process's domain on profile (under "*Matrix_Assembly") and
@@ -49,9 +49,10 @@ class VX_MagneticStaticAnalysis : public VX_StaticAnalysis, public VX_MagneticFi
   void ReleaseMatrices() override;
   void EndStep() override {}
   // A new NonlinearEquation on the step matrix (a domain symmetric matrix) and the
-  // mesh-set potentials; the caller owns it.
-  VX_Equation<double>* CreateNonlinearEquation(cg_iteration* settings, VX_Matrix<double>* matrices,
-                                               VX_MeshSetPotentials* potentials) override;
+  // mesh-set potentials.
+  std::unique_ptr<VX_Equation<double>> CreateNonlinearEquation(
+      cg_iteration* settings, VX_Matrix<double>* matrices,
+      VX_MeshSetPotentials* potentials) override;
 
   // The step matrix as a domain matrix; null before the initial step.
   VX_DomainSymmetricMatrices<double>* StepMatrix() const;

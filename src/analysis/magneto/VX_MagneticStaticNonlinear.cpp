@@ -5,11 +5,11 @@
 #include "domain/VX_MeshSetPotentials.h"
 #include "source/VX_FieldSources.h"
 
-VX_Equation<double>* VX_MagneticStaticAnalysis::CreateNonlinearEquation(
+std::unique_ptr<VX_Equation<double>> VX_MagneticStaticAnalysis::CreateNonlinearEquation(
     cg_iteration* settings, VX_Matrix<double>* matrices, VX_MeshSetPotentials* potentials) {
   auto* matrix = dynamic_cast<VX_DomainSymmetricMatrices<double>*>(matrices);
   VX_CHECK(matrix != nullptr);
-  return new NonlinearEquation(this, settings, matrix, potentials);
+  return std::make_unique<NonlinearEquation>(this, settings, matrix, potentials);
 }
 
 void VX_MagneticStaticAnalysis::NonlinearEquation::AssembleJacobian(

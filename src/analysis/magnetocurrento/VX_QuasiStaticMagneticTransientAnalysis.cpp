@@ -74,11 +74,13 @@ void VX_QuasiStaticMagneticTransientAnalysis::ReleaseMatrices() {
   rMatrixFile.reset();
 }
 
-VX_Equation<double>* VX_QuasiStaticMagneticTransientAnalysis::CreateNonlinearEquation(
-    cg_iteration* settings, VX_Matrix<double>* matrix, VX_MeshSetPotentials* potentials) {
+std::unique_ptr<VX_Equation<double>>
+VX_QuasiStaticMagneticTransientAnalysis::CreateNonlinearEquation(cg_iteration* settings,
+                                                                 VX_Matrix<double>* matrix,
+                                                                 VX_MeshSetPotentials* potentials) {
   auto* step = dynamic_cast<VX_DomainSymmetricMatrices<double>*>(matrix);
   VX_CHECK(step != nullptr);
-  return new NonlinearEquation(this, settings, step, potentials);
+  return std::make_unique<NonlinearEquation>(this, settings, step, potentials);
 }
 
 void VX_QuasiStaticMagneticTransientAnalysis::InitializeSolution() {

@@ -32,7 +32,7 @@ class VX_QuasiStaticMagneticTransientAnalysis : public VX_TransientAnalysis,
   VX_QuasiStaticMagneticTransientAnalysis();
   ~VX_QuasiStaticMagneticTransientAnalysis() override;
 
-  VX_MeshPotentials* CreateMeshPotentials(VX_Mesh* mesh) override {
+  std::unique_ptr<VX_MeshPotentials> CreateMeshPotentials(VX_Mesh* mesh) override {
     return VX_QuasiStaticMagneticField::CreateMeshPotentials(mesh);
   }
   // The input, then a stop naming the first surface material that is a surface
@@ -45,9 +45,10 @@ class VX_QuasiStaticMagneticTransientAnalysis : public VX_TransientAnalysis,
   void SaveMatrices() override;
   // Releases the two file objects (the files stay on disk).
   void ReleaseMatrices() override;
-  // A new NonlinearEquation on the step matrix; the caller owns it.
-  VX_Equation<double>* CreateNonlinearEquation(cg_iteration* settings, VX_Matrix<double>* matrices,
-                                               VX_MeshSetPotentials* potentials) override;
+  // A new NonlinearEquation on the step matrix.
+  std::unique_ptr<VX_Equation<double>> CreateNonlinearEquation(
+      cg_iteration* settings, VX_Matrix<double>* matrices,
+      VX_MeshSetPotentials* potentials) override;
   // The zero start of the step driver, kept as a(0) in previousSolution and written as
   // the first record of "solution" (the initial step number and time).
   void InitializeSolution() override;

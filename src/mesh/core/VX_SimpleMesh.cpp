@@ -29,7 +29,7 @@ void NodeArray::DeleteSearchTree() { searchTree.reset(); }
 int NodeArray::FindCoincidentNode(const Node& point) const {
   VX_CHECK(searchTree != nullptr);
   const double p[3] = {point.x, point.y, point.z};
-  return searchTree->FindCoincident(p, distance_judge);
+  return searchTree->FindCoincident(p, geometry_settings.distanceJudge);
 }
 
 int NodeArray::AddUniqueNode(const Node& point) {

@@ -67,7 +67,7 @@ void VX_SimpleArray<SimpleMesh::Facet>::Print(VX_TextFile* file) const;
 namespace SimpleMesh {
 
 // Points with a search tree for finding the stored point that coincides with a new one
-// (every coordinate within distance_judge). The tree is built on demand and owned.
+// (every coordinate within DISTANCE_JUDGE). The tree is built on demand and owned.
 class NodeArray : public VX_SimpleArray<Node> {
  public:
   NodeArray();

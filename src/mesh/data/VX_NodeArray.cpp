@@ -28,7 +28,7 @@ int VX_NodeArray::FindCoincidentNode(int k) {
   VX_CHECK(searchTree != nullptr && k >= 0 && k < count);
   if (searchTree->Empty()) return -1;
   const VX_Node& node = elements[k];
-  const double t = distance_judge;
+  const double t = geometry_settings.distanceJudge;
   const double low[3] = {node.x - t, node.y - t, node.z - t};
   const double high[3] = {node.x + t, node.y + t, node.z + t};
   coincident.clear();

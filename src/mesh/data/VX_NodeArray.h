@@ -34,11 +34,11 @@ class VX_NodeArray : public VX_SimpleArray<VX_Node>, public VX_IdRange {
 
   // Appends candidate (position and flags; its id is replaced by the node array's
   // highest id + 1, which stays used up either way) and returns the index of the node to
-  // use: the candidate's own when no node of the search tree lies within distance_judge
+  // use: the candidate's own when no node of the search tree lies within DISTANCE_JUDGE
   // of it (every coordinate, bounds included), the candidate then entering the tree, or
   // else the coincident node's, the candidate being dropped again. Requires the tree.
   int AddUniqueNode(const VX_Node& candidate);
-  // The index of the one tree node within distance_judge of node k (in the array, not in
+  // The index of the one tree node within DISTANCE_JUDGE of node k (in the array, not in
   // the tree), -1 when there is none or the tree is empty. Two or more such nodes mean
   // the tolerance does not separate the mesh's nodes: the job stops with a message that
   // names them and suggests a smaller DISTANCE_JUDGE.

@@ -92,7 +92,8 @@ void VX_Mesh2Dto3DTranslater::ReadSection() {
   const int count = mesh.nodes->Count();
   onAxis.assign(static_cast<size_t>(count), 0);
   for (int k = 0; k < count; ++k) {
-    onAxis[static_cast<size_t>(k)] = std::fabs((*mesh.nodes)[k].x) < distance_judge;
+    onAxis[static_cast<size_t>(k)] =
+        std::fabs((*mesh.nodes)[k].x) < geometry_settings.distanceJudge;
   }
 }
 

@@ -100,7 +100,7 @@ int convert_to_second_order(VX_Mesh* mesh) {
       VX_CHECK(nodes.max < INT_MAX);
       const int id = nodes.max + 1;
       nodes.Widen(id);
-      int used = tree.FindCoincident(p, distance_judge);
+      int used = tree.FindCoincident(p, geometry_settings.distanceJudge);
       if (used < 0) {
         VX_Node node;
         node.x = p[0];

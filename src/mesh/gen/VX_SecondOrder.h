@@ -34,7 +34,7 @@ extern VX_SecondOrderRules second_order_rules;
 // Converts every solid whose type has fewer nodes than its selected type: appends a new
 // node-list segment of the selected type's size with the old nodes first, then one node
 // per added position, placed by interpolating the element's geometry. An added node that
-// coincides with a node of the mesh (every coordinate within distance_judge, read anew
+// coincides with a node of the mesh (every coordinate within DISTANCE_JUDGE, read anew
 // for each node) is not created: the element takes that node, so neighbouring elements
 // share the nodes on their common edges and faces. A created node gets the id above the
 // node array's highest id, which is also used up by a candidate that was merged, so

@@ -152,10 +152,10 @@ void check_mesh_set(VX_MeshSet& set) {
   }
   FILE* output = output_stream();
   if (output) std::fprintf(output, " **** Minimum node distance = %15.5e *****\n\n", minimum);
-  if (distance_judge == 0.0) set_distance_judge(minimum / 10.0);
+  if (geometry_settings.distanceJudge == 0.0) set_distance_judge(minimum / 10.0);
   if (output) {
     std::fprintf(output, " **** VX_MeshCriteria::minimumDistance was reset to %15.5e *****\n\n",
-                 distance_judge);
+                 geometry_settings.distanceJudge);
   }
 
   set.impedanceFacetTotal = 0;

@@ -126,7 +126,7 @@ int VX_Mesh::MatchPeriodicNodes(const VX_PeriodicBoundary& boundary,
   int matched = 0;
   for (int i = 0; i < count; ++i) {
     const SimpleMesh::Node& s = surfaceNodes[i];
-    const double tol = distance_judge;
+    const double tol = geometry_settings.distanceJudge;
     const double low[3] = {s.x - tol, s.y - tol, s.z - tol};
     const double high[3] = {s.x + tol, s.y + tol, s.z + tol};
     found.clear();
