@@ -11,6 +11,7 @@
 #include "analysis/wiring/VX_RunWiring.h"
 #include "basic/VX_Allocator.h"
 #include "basic/VX_Lists.h"
+#include "basic/VX_Process.h"
 #include "boundary/VX_Boundaries.h"
 #include "element/VX_IntegrationRules.h"
 #include "io/VX_File.h"

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -33,8 +34,8 @@ namespace {
 
 constexpr int steps = 20;
 
-// The example with `cells` cells along each axis of its box, 20 steps and no
-// post-processing.
+// The example with `cells` cells along each axis of its box, 20 steps (every one an
+// output step) and no post-processing.
 std::string slab_input(int cells) {
   std::ifstream example(VORIX_SOURCE_DIR "/examples/slab_transient");
   if (!example) {
@@ -50,6 +51,8 @@ std::string slab_input(int cells) {
       line = "1 0 0";
     } else if (previous.rfind("* NO_STEPS *", 0) == 0) {
       line = std::to_string(steps) + " 0.0 5.0e-7 1 0 0 0 0";
+    } else if (previous.rfind("* INITIAL_STEP * LAST_STEP *", 0) == 0) {
+      line = "1 " + std::to_string(steps) + " 1 3 0 1";
     }
     out << line << "\n";
     previous = line;

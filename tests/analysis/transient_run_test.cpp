@@ -61,6 +61,7 @@ SlabError slab_error(const std::vector<StepFields>& steps, const SlabModel& mode
 // dt and h together about halves the largest error (the scheme is first order in time).
 TEST(TransientRun, AStepFieldDiffusesIntoASlabAsTheSeriesOfItsModes) {
   SlabModel model;
+  model.nz = 2;  // nodes off the Bn = 0 planes, so that A-phi has node unknowns
   const double tau = model.Tau();
   model.dt = tau / 100.0;
   model.steps = 100;
