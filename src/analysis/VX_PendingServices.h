@@ -117,8 +117,6 @@ void set_far_boundary_output_option(int option);
 void write_far_boundary_mesh(FILE* stream, VX_PostFileType* type);
 void write_coil_meshes(FILE* stream, VX_PostFileType* type, int writeElements, int writeNodes,
                        VX_MeshSet* meshSet);
-void output_elem_file(VX_MeshSet* meshSet);
-void read_potentials(VX_BinaryFile* file, VX_MeshSet* meshSet);
 
 // Analyses: time table, output steps and regular meshes.
 void read_regular_meshes(VX_TextFile* input);

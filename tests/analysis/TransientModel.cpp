@@ -41,7 +41,8 @@ std::string TransientCards::Cards() const {
   if (steps2 > 0) in << steps2 << " " << dt2 << "\n";
   in << "1 " << steps + steps2 << " 1 3 0 1\n"
      << meshFile << " 0 " << domains << " 0 " << (metis ? 1 : 0) << " 0 0 0 0\n"
-     << "2 1 1 0 0 0 0 0 0\n1 0 1 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0\n0 0 0 0\n0 0 0 0\n"
+     << "2 1 1 0 0 0 0 0 0\n1 0 1 0 0 0 0 0 0 0 0 0\n0 0 " << printV
+     << " 0 0 0\n0 0 0 0\n0 0 0 0\n"
         "0 0.0 0\nCOORDINATE 0\n"
         "1\n1.0e-6\n"
      << bn0Planes.size() << "\n";

@@ -27,6 +27,7 @@ struct TransientCards {
   int initOption = 0;
   int matPoints = 0;
   bool postProcessing = false;
+  int printV = 0;  // the print switch V
   // 0: the box division; 2: the mesh file "pre_geom".
   int meshFile = 0;
   int domains = 1;
