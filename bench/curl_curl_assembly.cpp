@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "AirMaterial.h"
 #include "BenchSupport.h"
 #include "HeapCount.h"
 #include "TetrahedronGrid.h"
@@ -71,15 +72,8 @@ int main(int argc, char** argv) {
   VX_BlockSymmetricMatrix<double> matrix(profile.get());
   VX_BlockSymmetricMatrix<double> reference(profile.get());
 
-  const VX_3dScalarTensor<double> mu(4.0e-7 * 3.14159265358979323846);
-  const VX_MaterialTensor permeability{0, &mu, nullptr};
-  struct Unused : VX_ElementMagneticModel {
-    void GetH(const double*, const VX_SolidRef&, double, double, double, double*,
-              double*) const override {}
-  } model;
-  const VX_MagneticMaterial air{&permeability, &model, 0};
-  const VX_MagneticMaterial* entries[1] = {&air};
-  const VX_MagneticMaterialTable materials{entries, 1};
+  const vxbench::AirMaterial air;
+  const VX_MagneticMaterialTable& materials = air.table;
 
   const long long before = vxbench::heap_allocations.load();
   potentials.AssembleMagneticMatrix(materials, matrix);

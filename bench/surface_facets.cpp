@@ -7,14 +7,14 @@
 
 #include "BenchSupport.h"
 #include "TetrahedronGrid.h"
-#include "mesh/topo/VX_PeriodicConditions.h"
+#include "mesh/topo/VX_PeriodicMaps.h"
 #include "mesh/topo/VX_SurfaceFacets.h"
 
 namespace {
 
 constexpr int kCells = 55;  // 6 * 55^3 tetrahedra, just below 10^6
 
-class Shift : public VX_PeriodicBoundary {
+class Shift : public VX_PeriodicMap {
  public:
   Shift() { symmetricity = 0; }
   int Kind() const override { return 1; }

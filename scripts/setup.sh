@@ -3,7 +3,8 @@
 # and builds the project in ./build. Sourced by example.sh and test.sh.
 set -euo pipefail
 
-packages=(cmake g++ make mpich libmpich-dev libgtest-dev libmetis-dev ccache)
+# gmsh and python3-meshio write the foreign mesh files that the converter tests read.
+packages=(cmake g++ make mpich libmpich-dev libgtest-dev libmetis-dev ccache gmsh python3-meshio)
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then

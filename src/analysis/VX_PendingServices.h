@@ -59,9 +59,8 @@ void set_temperature_data();
 
 // Boundaries and motion.
 void read_motions(VX_TextFile* input);
-// Mesh pre-processing steps of the periodic and sliding boundaries: each stops the job
-// with the mesh pre-processing's message naming the step.
-void set_up_periodic_boundaries(VX_MeshSet* set);
+// Mesh pre-processing steps of the sliding boundaries: each stops the job with the mesh
+// pre-processing's message naming the step.
 void create_sliding_extrusions(VX_MeshSet* set);
 void set_up_sliding_boundaries(VX_MeshSet* set);
 // The surface-impedance boundary is not built, so no mesh has one and its facet list is
@@ -82,9 +81,6 @@ void load_motion_time_tables();
 // would go to the far boundary and the impedance would be lost without a word; in any
 // other run there are no such facets and it takes nothing.
 void take_impedance_facets(VX_Mesh& mesh);
-
-// Expression parser.
-void free_equation();
 
 // Field sources, circuits and time functions.
 bool network_exists();
@@ -108,15 +104,11 @@ void write_deform_mesh(VX_MeshSet* set);
 void apply_geometry_layers(VX_Mesh* mesh);
 
 // Result and foreign mesh files.
-// Stops the job naming the INPUT_MESH_FILE format whose converter is missing.
-void convert_mesh_file(const char* baseName);
 // The post geometry file holds the finite-element meshes only: the far boundaries'
 // output meshes and the coils' display meshes are not written until their writers
 // are built.
 void set_far_boundary_output_option(int option);
 void write_far_boundary_mesh(FILE* stream, VX_PostFileType* type);
-void write_coil_meshes(FILE* stream, VX_PostFileType* type, int writeElements, int writeNodes,
-                       VX_MeshSet* meshSet);
 
 // Analyses: time table, output steps and regular meshes.
 void read_regular_meshes(VX_TextFile* input);

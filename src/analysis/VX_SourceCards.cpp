@@ -8,16 +8,25 @@
 #include "domain/VX_MeshSetPotentials.h"
 #include "io/VX_File.h"
 #include "io/VX_RunFiles.h"
+#include "matrix/solver/VX_IterationSettings.h"
 #include "mesh/core/VX_MeshSettings.h"
+#include "post/VX_CoilFluxDensity.h"
 #include "prop/VX_PropertiesSet.h"
 #include "source/VX_FieldSources.h"
 #include "source/VX_TimeEvolutions.h"
+#include "source/coil/VX_COIL.h"
 
 FieldSourceSettings field_source_settings() {
   FieldSourceSettings settings;
   settings.refine = mesh_settings.refineLevel;
   settings.regularization = run_settings.analysis.regularization_on != 0;
   settings.electric = analysis_type.electricKind != 0;
+  settings.displacement = analysis_type.displacement1 != 0;
+  settings.staticAnalysis = analysis_type.staticKind != 0;
+  if (cg_iteration_record) {
+    settings.iccgConvergence = cg_iteration_record->tolerance;
+    settings.scaling = cg_iteration_record->scaling;
+  }
   return settings;
 }
 
@@ -113,3 +122,62 @@ void prepare_output_sources(VX_MeshSet*) {
 }
 
 void delete_field_sources(VX_FieldSources* sources) { delete sources; }
+
+void write_coil_meshes(FILE* stream, VX_PostFileType* type, int writeElements, int writeNodes,
+                       VX_MeshSet* meshSet) {
+  const VX_FieldSources* sources =
+      current_analysis ? current_analysis->fieldSources.get() : nullptr;
+  if (sources)
+    write_coil_display_meshes(*sources, stream, type, writeElements, writeNodes, meshSet);
+}
+
+namespace {
+
+// The coils of the current analysis's field sources, in source order.
+class RunCoilFieldAccess : public VX_CoilFieldAccess {
+ public:
+  int Count() const override {
+    const VX_FieldSources* sources = Sources();
+    int n = 0;
+    for (int i = 0; sources && i < sources->Count(); ++i) {
+      if (sources->Source(i)->typeCode == coil_source) ++n;
+    }
+    return n;
+  }
+  int PotentialNumber(int coil) const override { return Coil(coil)->PotentialNumber(); }
+  double Amplitude(int coil) const override { return Coil(coil)->amplitude; }
+  void FluxDensityAt(int coil, const VX_3dPoint& point, double* B) const override {
+    const VX_3dVector b = Coil(coil)->FluxDensityAt(point);
+    B[0] = b.x;
+    B[1] = b.y;
+    B[2] = b.z;
+  }
+  bool Moving() const override { return analysis_type.displacement1 != 0; }
+  double SourceAOnEdge(const VX_PrimitiveMesh&, int) const override {
+    if (Count() != 0) pending::stop("The coils' source vector potential on edges");
+    return 0.0;
+  }
+
+ private:
+  static const VX_FieldSources* Sources() {
+    return current_analysis ? current_analysis->fieldSources.get() : nullptr;
+  }
+  // The coil-th coil of the sources.
+  static const VX_COIL* Coil(int coil) {
+    const VX_FieldSources* sources = Sources();
+    VX_CHECK(sources);
+    for (int i = 0; i < sources->Count(); ++i) {
+      const VX_FieldSource* source = sources->Source(i);
+      if (source->typeCode != coil_source) continue;
+      if (coil-- == 0) return static_cast<const VX_COIL*>(source);
+    }
+    VX_CHECK_FAILED("coil index in [0, Count())");
+  }
+};
+
+}  // namespace
+
+VX_CoilFieldAccess* run_coil_field_access() {
+  static RunCoilFieldAccess access;
+  return &access;
+}

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstdio>
 #include <memory>
 
 class VX_Analysis;
+class VX_CoilFieldAccess;
+class VX_PostFileType;
 class VX_FieldSources;
 class VX_MeshSet;
 class VX_MeshSetPotentials;
@@ -52,3 +55,10 @@ void prepare_field_sources(VX_MeshSet* meshSet);
 // (a run with a coil stops, as above); nothing for the other kinds.
 void prepare_output_sources(VX_MeshSet* meshSet);
 void delete_field_sources(VX_FieldSources* sources);
+// Collective: the display meshes of the current analysis's coils in a post geometry
+// file (nothing without coils).
+void write_coil_meshes(FILE* stream, VX_PostFileType* type, int writeElements, int writeNodes,
+                       VX_MeshSet* meshSet);
+// The coils of the current analysis as the flux-density results reach them (a count of
+// 0 while there are none). Lives for the whole process.
+VX_CoilFieldAccess* run_coil_field_access();

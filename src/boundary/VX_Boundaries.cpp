@@ -127,6 +127,10 @@ void install_boundaries(std::unique_ptr<VX_Boundaries> boundaries) {
   run_boundaries = std::move(boundaries);
   potential_boundary_conditions = run_boundaries.get();
   mesh_preprocessing.fixedLines = run_boundaries && A_fixed_lines != nullptr;
+  VX_PeriodicConditions* periodic =
+      run_boundaries ? run_boundaries->periodicConditions.get() : nullptr;
+  mesh_preprocessing.periodicList = periodic;
+  mesh_preprocessing.periodicCount = periodic ? periodic->Count() : 0;
 }
 
 void release_boundaries() { install_boundaries(nullptr); }
@@ -172,7 +176,18 @@ void VX_Boundaries::FixBoundaryPotentials(VX_Mesh* mesh, VX_MeshPotentials* pote
   if (withPlanes) bn0Planes->FixPlaneUnknowns(potentials, mesh);
 }
 
-VX_PeriodicItemLists& VX_Boundaries::PeriodicLists(int) { VX_UNSUPPORTED(); }
+int VX_Boundaries::PeriodicCount() const {
+  return periodicConditions ? periodicConditions->Count() : 0;
+}
+
+VX_PeriodicItemLists& VX_Boundaries::PeriodicLists(int k) {
+  VX_CHECK(k >= 0 && k < PeriodicCount());
+  return periodicConditions->Lists(k);
+}
+
+void VX_Boundaries::SetPeriodicPotentials(VX_Mesh* mesh, VX_MeshPotentials* potentials) {
+  if (periodicConditions) periodicConditions->SetPotentials(mesh, potentials);
+}
 
 void VX_Boundaries::Write(VX_BinaryFile* file) const {
   if (VX_FarBoundary* far = FarBoundary(process_rank)) far->Write(file);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "boundary/VX_FarBoundary.h"
+#include "boundary/VX_PeriodicConditions.h"
 #include "boundary/VX_PlaneSurfaces.h"
 #include "potential/VX_MeshPotentials.h"
 
@@ -36,10 +37,10 @@ class VX_Boundaries : public VX_PotentialBoundaryConditions {
   // The mesh's far boundary fixes its unknowns; withPlanes adds every node and edge
   // marked by a Bn = 0 plane or an A = 0 line.
   void FixBoundaryPotentials(VX_Mesh* mesh, VX_MeshPotentials* potentials, int withPlanes) override;
-  // Periodic conditions stop the run after their cards are read, so none reaches the
-  // potentials.
-  int PeriodicCount() const override { return 0; }
+  // The periodic conditions of the cards (none without a list).
+  int PeriodicCount() const override;
   VX_PeriodicItemLists& PeriodicLists(int k) override;
+  void SetPeriodicPotentials(VX_Mesh* mesh, VX_MeshPotentials* potentials) override;
 
   // Write / Read of the own domain's far boundary (nothing on a process without a
   // domain or before the far boundaries exist).
@@ -51,6 +52,8 @@ class VX_Boundaries : public VX_PotentialBoundaryConditions {
   int farBoundaryCount = 0;
   std::unique_ptr<VX_Ht0Surfaces> ht0Planes;
   std::unique_ptr<VX_Bn0Surfaces> bn0Planes;
+  // The periodic conditions of the cards; null without a CYCLIC condition.
+  std::unique_ptr<VX_PeriodicConditions> periodicConditions;
   VX_MeshSet* meshSet = nullptr;  // not owned
 };
 

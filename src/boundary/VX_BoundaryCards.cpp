@@ -35,8 +35,6 @@ void A_FixedLines::FlagFixedEdges(VX_Mesh* mesh) const {
 
 namespace {
 
-constexpr int max_periodic_conditions = 3;
-
 bool is_symmetricity(int v) { return v == -1 || v == 0 || v == 1; }
 
 void read_distance_judge(VX_TextFile* input) {
@@ -122,61 +120,11 @@ CyclicCard read_cyclic_card(VX_TextFile* input, bool sliding) {
   return c;
 }
 
-// The parameter card of a periodic condition of kind 1 to 4, checked.
-void read_periodic_parameters(VX_TextFile* input, int kind, bool sliding) {
-  double* v = CARD_INPUT.dval;
-  bool valid = false;
-  switch (kind) {
-    case 1: {
-      read_card(input, "*   DX(m) *   DY(m) *   DZ(m) *\n", "%lf %lf %lf");
-      std::sscanf(CARD_INPUT.line, "%lf %lf %lf", &v[0], &v[1], &v[2]);
-      const int positive = (v[0] > 0.0) + (v[1] > 0.0) + (v[2] > 0.0);
-      const int zero = (v[0] == 0.0) + (v[1] == 0.0) + (v[2] == 0.0);
-      valid = sliding ? positive == 1 && zero == 2 : zero < 3;
-      break;
-    }
-    case 2:
-    case 3:
-      read_card(input, "*   ANGLE(deg) *\n", "%lf");
-      std::sscanf(CARD_INPUT.line, "%lf", &v[0]);
-      valid = v[0] > 0.0 && v[0] <= 360.0;
-      break;
-    case 4:
-      read_card(input, "*   DX(m) *   DY(m) *   DZ(m) *  PITCH  *\n", "%lf %lf %lf %lf");
-      std::sscanf(CARD_INPUT.line, "%lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3]);
-      valid = v[0] == 0.0 && v[1] == 0.0 && v[2] != 0.0 && v[3] > 0.0;
-      break;
-    default:
-      break;
+bool has_helical_condition(const VX_PeriodicConditions& list) {
+  for (int k = 0; k < list.Count(); ++k) {
+    if (list[k].Kind() == 4) return true;
   }
-  if (!valid) card_error(input);
-}
-
-// The cards of the periodic conditions that follow the CYCLIC card: a parameter card
-// per condition and, before each further one, its kind and symmetricity. Returns the
-// number of conditions.
-int read_periodic_conditions(VX_TextFile* input, const CyclicCard& cyclic, bool sliding) {
-  if (cyclic.kind == 0) return 0;
-  int count = 0;
-  int kind = cyclic.kind;
-  for (int n = 0; n < cyclic.conditions; ++n) {
-    if (kind != 0) {
-      read_periodic_parameters(input, kind, sliding);
-      if (count == max_periodic_conditions) {
-        stop_runf(1, StopLog::errors, "*** Number of periodic conditions exceds NUMCYCLICS(%d).\n",
-                  max_periodic_conditions);
-      }
-      ++count;
-    }
-    if (n + 1 == cyclic.conditions) break;
-    read_card(input, "* CYCLIC     *  SYMMETRICITY *\n", "%d %d");
-    int* iv = CARD_INPUT.ival;
-    std::sscanf(CARD_INPUT.line, "%d %d", &iv[0], &iv[1]);
-    kind = iv[0];
-    const bool valid = kind == 0 || (kind >= 1 && kind <= 4 && is_zero_or_one(iv[1]));
-    if (!valid) card_error(input);
-  }
-  return count;
+  return false;
 }
 
 void read_sliding_line(VX_TextFile* input) {
@@ -227,22 +175,27 @@ void read_boundary_conditions(VX_TextFile* input, const BoundaryCardAnalysis& an
   const bool periodicEndFaces = add_end_face_planes(*boundaries.bn0Planes, analysis.electric);
   boundaries.ht0Planes->Read(input, "* NO_HT0_PLANES *\n");
   read_fixed_lines(input);
-  mesh_preprocessing.fixedLines = A_fixed_lines != nullptr;
   const CyclicCard cyclic = read_cyclic_card(input, analysis.sliding);
-  const int periodic = read_periodic_conditions(input, cyclic, analysis.sliding);
+  auto periodic = std::make_unique<VX_PeriodicConditions>();
+  periodic->Read(input, cyclic.kind, cyclic.symmetricity, cyclic.conditions, analysis.sliding);
+  // An antiperiodic rotation adds the z axis to the A = 0 lines.
+  mesh_preprocessing.fixedLines = A_fixed_lines != nullptr;
+  if (periodic->Count() > 0) boundaries.periodicConditions = std::move(periodic);
+  mesh_preprocessing.periodicCount = boundaries.PeriodicCount();
+  mesh_preprocessing.periodicList = boundaries.periodicConditions.get();
   const bool slidingSurface = analysis.sliding && cyclic.surfaceMaterial != -1;
   if (slidingSurface && cyclic.lineInput == 1) read_sliding_line(input);
 
+  if (analysis.sliding && boundaries.periodicConditions &&
+      has_helical_condition(*boundaries.periodicConditions)) {
+    stop_run(1, StopLog::errors_and_check,
+             "**** A helical periodic condition (CYCLIC 4) has no period step for sliding "
+             "boundaries. Job stops. ****\n");
+  }
   if (analysis.sliding) {
     stop_run(1, StopLog::errors_and_check,
              "**** The sliding boundary of DISPLACEMENT 2 is read but cannot be built yet. Job "
              "stops. ****\n");
-  }
-  if (periodic > 0) {
-    stop_runf(1, StopLog::errors_and_check,
-              "**** %d periodic condition(s) of CYCLIC %d are read but cannot be built yet. Job "
-              "stops. ****\n",
-              periodic, cyclic.kind);
   }
   if (periodicEndFaces) {
     stop_run(1, StopLog::errors_and_check,

@@ -126,7 +126,9 @@ void make_index_list(VX_BlockPutGetProfile& profile, int partner, int own,
 // lists its own. An edge receiver without own entries returns nothing (skipOnEmpty).
 template <class T, class MakeList>
 void exchange_unknown_lists(VX_InterMeshBoundary& boundary, VX_MeshSetPotentials& potentials,
-                            MakeList makeList, bool skipOnEmpty) {
+                            MakeList makeList, bool skipOnEmpty, VX_InterMeshBoundary::Side send,
+                            VX_InterMeshBoundary::Side receive) {
+  using Boundary = VX_InterMeshBoundary;
   VX_BlockPutGetProfile& profile = *potentials.CreateBlockVectorPutGetProfile();
   VX_InterfaceExtruction* own = boundary.OwnExtrusion();
   VX_MeshPotentials* unknowns = potentials.OwnMeshPotentials();
@@ -134,10 +136,8 @@ void exchange_unknown_lists(VX_InterMeshBoundary& boundary, VX_MeshSetPotentials
   for (int stage = 1; stage <= boundary.StageCount(); ++stage) {
     const VX_StagePartners partners = boundary.Partners(stage);
     std::unique_ptr<VX_SimpleArray<T>> sent;
-    if (own && partners.destination != -1) {
-      if (const VX_NeighborMesh* n = own->Neighbour(partners.destination)) {
-        sent = makeList(*n, *unknowns);
-      }
+    if (const VX_NeighborMesh* n = Boundary::SideNeighbour(own, send, partners.destination)) {
+      sent = makeList(*own->mesh, *n, *unknowns);
     }
     VX_SimpleArray<T> received;
     exchangeArray<T>(sent.get(), partners.destination, &received, partners.source);
@@ -146,14 +146,12 @@ void exchange_unknown_lists(VX_InterMeshBoundary& boundary, VX_MeshSetPotentials
     sent.reset();
 
     VX_SimpleArray<T> reply;
-    if (own && partners.source != -1) {
-      if (const VX_NeighborMesh* n = own->Neighbour(partners.source)) {
-        std::unique_ptr<VX_SimpleArray<T>> mine = makeList(*n, *unknowns);
-        if (!skipOnEmpty || mine->Count() > 0) {
-          MergeMissingVariables(received, *mine);
-          make_index_list(profile, partners.source, process_rank, *mine);
-          reply = received;
-        }
+    if (const VX_NeighborMesh* n = Boundary::SideNeighbour(own, receive, partners.source)) {
+      std::unique_ptr<VX_SimpleArray<T>> mine = makeList(*own->mesh, *n, *unknowns);
+      if (!skipOnEmpty || mine->Count() > 0) {
+        MergeMissingVariables(received, *mine);
+        make_index_list(profile, partners.source, process_rank, *mine);
+        reply = received;
       }
     }
     VX_SimpleArray<T> returned;
@@ -271,13 +269,24 @@ void VX_InterMeshBoundary::ExchangeNodes() {
   own->ReleaseNodes();
 }
 
-int VX_InterMeshBoundary::ExchangeEdges() {
+VX_NeighborMesh* VX_InterMeshBoundary::SideNeighbour(const VX_InterfaceExtruction* own, Side side,
+                                                     int domain) {
+  if (!own || domain == -1) return nullptr;
+  if (side == Side::Sources) return own->Neighbour(domain);
+  const VX_PointerArray<VX_NeighborMesh>& images = own->imageNeighbours;
+  for (int i = 0; i < images.Count(); ++i) {
+    if (images[i] && images[i]->domain == domain) return images[i];
+  }
+  return nullptr;
+}
+
+void VX_InterMeshBoundary::PairEdgesOverRing(Side send, Side receive) {
   VX_InterfaceExtruction* own = OwnExtrusion();
   for (int stage = 1; stage <= StageCount(); ++stage) {
     const VX_StagePartners partners = Partners(stage);
     std::unique_ptr<EdgeList> sent;
     if (own && partners.destination != -1) {
-      sent = own->MakeEdgeList(own->Neighbour(partners.destination));
+      sent = own->MakeEdgeList(SideNeighbour(own, send, partners.destination));
     }
     EdgeList received;
     exchangeArray<SimpleMesh::Edge>(sent.get(), partners.destination, &received, partners.source);
@@ -286,7 +295,7 @@ int VX_InterMeshBoundary::ExchangeEdges() {
 
     EdgeList reply;
     if (own && partners.source != -1 && received.Count() > 0) {
-      VX_NeighborMesh* neighbour = own->Neighbour(partners.source);
+      VX_NeighborMesh* neighbour = SideNeighbour(own, receive, partners.source);
       std::unique_ptr<EdgeList> mine = own->MakeEdgeList(neighbour);
       if (mine) {
         intersect_sorted(
@@ -300,13 +309,15 @@ int VX_InterMeshBoundary::ExchangeEdges() {
     EdgeList returned;
     exchangeArray<SimpleMesh::Edge>(&reply, partners.source, &returned, partners.destination);
     mpi_barrier();
-    if (own && partners.destination != -1) {
-      if (VX_NeighborMesh* neighbour = own->Neighbour(partners.destination)) {
-        append_edge_pairs(*neighbour, returned);
-      }
+    if (VX_NeighborMesh* neighbour = SideNeighbour(own, send, partners.destination)) {
+      append_edge_pairs(*neighbour, returned);
     }
   }
-  if (own) {
+}
+
+int VX_InterMeshBoundary::ExchangeEdges() {
+  PairEdgesOverRing(Side::Sources, Side::Sources);
+  if (VX_InterfaceExtruction* own = OwnExtrusion()) {
     for (int d = 0; d < numDomains; ++d) {
       const VX_NeighborMesh* neighbour = own->Neighbour(d);
       if (!neighbour) continue;
@@ -346,13 +357,13 @@ void VX_InterMeshBoundary::RegisterInterMeshFacets(VX_Mesh& mesh, const FacetLis
   if (n > 0) mesh.DropTakenSurfaceFacets();
 }
 
-void VX_InterMeshBoundary::ExchangeFacets() {
+void VX_InterMeshBoundary::PairFacetsOverRing(Side send, Side receive, bool periodic) {
   VX_InterfaceExtruction* own = OwnExtrusion();
   for (int stage = 1; stage <= StageCount(); ++stage) {
     const VX_StagePartners partners = Partners(stage);
     std::unique_ptr<FacetList> sent;
     if (own && partners.destination != -1) {
-      sent = own->MakeFacetList(own->Neighbour(partners.destination));
+      sent = own->MakeFacetList(SideNeighbour(own, send, partners.destination));
     }
     FacetList received;
     exchangeArray<SimpleMesh::Facet>(sent.get(), partners.destination, &received, partners.source);
@@ -361,21 +372,26 @@ void VX_InterMeshBoundary::ExchangeFacets() {
 
     std::unique_ptr<FacetList> mine;
     if (own && partners.source != -1 && received.Count() > 0) {
-      mine = own->MakeFacetList(own->Neighbour(partners.source));
+      mine = own->MakeFacetList(SideNeighbour(own, receive, partners.source));
       if (mine) {
         MatchFacetLists(*mine, received);
-        RegisterInterMeshFacets(*own->mesh, *mine, received, false);
+        RegisterInterMeshFacets(*own->mesh, *mine, received, periodic);
       }
     }
     FacetList returned;
     exchangeArray<SimpleMesh::Facet>(mine.get(), partners.source, &returned, partners.destination);
     mpi_barrier();
     if (!own || partners.destination == -1) continue;
-    std::unique_ptr<FacetList> again = own->MakeFacetList(own->Neighbour(partners.destination));
+    std::unique_ptr<FacetList> again =
+        own->MakeFacetList(SideNeighbour(own, send, partners.destination));
     if (!again) continue;
     MatchFacetLists(*again, returned);
-    RegisterInterMeshFacets(*own->mesh, *again, returned, false);
+    RegisterInterMeshFacets(*own->mesh, *again, returned, periodic);
   }
+}
+
+void VX_InterMeshBoundary::ExchangeFacets() {
+  PairFacetsOverRing(Side::Sources, Side::Sources, false);
 }
 
 int VX_InterMeshBoundary::MatchMeshesImpl(VX_Mesh* meshA, VX_Mesh* meshB) {
@@ -485,13 +501,12 @@ int VX_InterMeshBoundary::MatchMeshes(VX_Mesh* meshA, VX_Mesh* meshB) {
   return MatchMeshesImpl(meshA, meshB);
 }
 
-void VX_InterMeshBoundary::ExchangeInterfaceMarks() {
+void VX_InterMeshBoundary::ExchangeMarksOverRing(Side send, Side receive) {
   using MarkList = VX_SimpleArray<uint32_t>;
   VX_InterfaceExtruction* own = OwnExtrusion();
   for (int stage = 1; stage <= StageCount(); ++stage) {
     const VX_StagePartners partners = Partners(stage);
-    VX_NeighborMesh* toDestination =
-        own && partners.destination != -1 ? own->Neighbour(partners.destination) : nullptr;
+    VX_NeighborMesh* toDestination = SideNeighbour(own, send, partners.destination);
     std::unique_ptr<MarkList> nodeMarks, edgeMarks;
     if (toDestination) {
       nodeMarks = toDestination->NodeMarks(*own->mesh);
@@ -505,8 +520,7 @@ void VX_InterMeshBoundary::ExchangeInterfaceMarks() {
     mpi_barrier();
     edgeMarks.reset();
 
-    VX_NeighborMesh* fromSource =
-        own && partners.source != -1 ? own->Neighbour(partners.source) : nullptr;
+    VX_NeighborMesh* fromSource = SideNeighbour(own, receive, partners.source);
     if (fromSource && nodes.Count() > 0) {
       fromSource->ApplyNodeMarks(*own->mesh, nodes);
       fromSource->ApplyEdgeMarks(*own->mesh, edges);
@@ -524,6 +538,10 @@ void VX_InterMeshBoundary::ExchangeInterfaceMarks() {
       toDestination->ApplyEdgeMarks(*own->mesh, edgesBack);
     }
   }
+}
+
+void VX_InterMeshBoundary::ExchangeInterfaceMarks() {
+  ExchangeMarksOverRing(Side::Sources, Side::Sources);
 }
 
 void VX_InterMeshBoundary::SumSharedNodeValues(double* values, int width, int nodes) const {
@@ -551,18 +569,33 @@ void VX_InterMeshBoundary::SumSharedNodeValues(double* values, int width, int no
   }
 }
 
+void VX_InterMeshBoundary::ListSharedUnknowns(VX_MeshSetPotentials& potentials, bool edges,
+                                              bool periodic, Side send, Side receive) {
+  if (edges) {
+    exchange_unknown_lists<SIGNED_INDEX>(
+        *this, potentials,
+        [periodic](const VX_Mesh& mesh, const VX_NeighborMesh& n, VX_MeshPotentials& p) {
+          return periodic ? n.PeriodicEdgeVariables(mesh, p) : n.EdgeVariables(p);
+        },
+        true, send, receive);
+  } else {
+    exchange_unknown_lists<int32_t>(
+        *this, potentials,
+        [periodic](const VX_Mesh& mesh, const VX_NeighborMesh& n, VX_MeshPotentials& p) {
+          return periodic ? n.PeriodicNodeVariables(mesh, p) : n.NodeVariables(p);
+        },
+        false, send, receive);
+  }
+}
+
 void VX_InterMeshBoundary::MakeNodePutGetProfile(VX_MeshSetPotentials* potentials) {
   VX_CHECK(potentials != nullptr);
-  exchange_unknown_lists<int32_t>(
-      *this, *potentials,
-      [](const VX_NeighborMesh& n, VX_MeshPotentials& p) { return n.NodeVariables(p); }, false);
+  ListSharedUnknowns(*potentials, false, false, Side::Sources, Side::Sources);
 }
 
 void VX_InterMeshBoundary::MakeEdgePutGetProfile(VX_MeshSetPotentials* potentials, int, int) {
   VX_CHECK(potentials != nullptr);
-  exchange_unknown_lists<SIGNED_INDEX>(
-      *this, *potentials,
-      [](const VX_NeighborMesh& n, VX_MeshPotentials& p) { return n.EdgeVariables(p); }, true);
+  ListSharedUnknowns(*potentials, true, false, Side::Sources, Side::Sources);
 }
 
 void MakeNodeIndexList(VX_BlockPutGetProfile& profile, int partner, int own,

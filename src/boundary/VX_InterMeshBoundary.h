@@ -26,6 +26,10 @@ class VX_TextFile;
 // lists the shared unknowns of each pair in the pair order.
 class VX_InterMeshBoundary : public VX_PutGetExchange {
  public:
+  // Which neighbour meshes of the own extrusion a ring pass reads on each side: the
+  // plain and source-side pairs (neighbours) or the image-side pairs of a periodic
+  // boundary (imageNeighbours).
+  enum class Side { Sources, Images };
   // No mesh set, no extrusions, no domain count, not periodic.
   VX_InterMeshBoundary();
   VX_InterMeshBoundary(const VX_InterMeshBoundary&) = delete;
@@ -62,6 +66,26 @@ class VX_InterMeshBoundary : public VX_PutGetExchange {
   // Collective. Makes the potential-interface marks of paired nodes and edges equal on
   // both sides of every pair: the sender's mark where it is not 0, else the receiver's.
   virtual void ExchangeInterfaceMarks();
+  // Collective ring passes shared by the inter-mesh and the periodic boundaries. In
+  // each stage the sender reads its neighbour mesh for its destination from side send,
+  // the receiver its neighbour mesh for its source from side receive.
+  //
+  // The edge keys found on both sides append {edge, positive = not reversed} to the
+  // edge pairs of both neighbour meshes, in key order on both sides.
+  void PairEdgesOverRing(Side send, Side receive);
+  // The facet keys found on both sides move the matched surface facets to the mesh's
+  // inter-mesh facet array (periodic: the inter-mesh periodic one) and register them
+  // with the potential interfaces.
+  void PairFacetsOverRing(Side send, Side receive, bool periodic);
+  // The potential-interface marks of the paired items agree afterwards on both sides.
+  void ExchangeMarksOverRing(Side send, Side receive);
+  // The positions of the shared unknowns (edges or nodes) of each pair go, in pair
+  // order, into the block vector put/get profile of the potentials; an unknown missing
+  // on one side is left out on both. periodic: the items of the mesh's own periodic
+  // maps count as missing (their partner ties them within the domain).
+  void ListSharedUnknowns(VX_MeshSetPotentials& potentials, bool edges, bool periodic, Side send,
+                          Side receive);
+
   // Collective. Makes the node values of the domains agree: values holds `width`
   // doubles per node of the own mesh (`nodes` of them, in node-index order), and every
   // row of a node that partner domains also hold gets their rows added, so each domain
@@ -132,6 +156,10 @@ class VX_InterMeshBoundary : public VX_PutGetExchange {
   int StageCount() const { return numDomains / 2; }
   // The partners of this process in a stage.
   VX_StagePartners Partners(int stage) const;
+
+  // The first neighbour mesh of that side whose partner is domain; null when none (or
+  // without an extrusion).
+  static VX_NeighborMesh* SideNeighbour(const VX_InterfaceExtruction* own, Side side, int domain);
 
   VX_MeshSet* meshSet = nullptr;  // not owned
   int32_t numDomains = 0;

@@ -235,22 +235,19 @@ std::unique_ptr<VX_PutGetIndices<int>> VX_InterfaceMesh::MatchNodes(
 
 std::unique_ptr<VX_PutGetIndices<int>> VX_InterfaceMesh::MatchPeriodicNodes(
     int s, const VX_SimpleArray<SimpleMesh::Node>& received, int kind, bool side) {
-  const SimpleMesh::NodeArray* own = side ? nodes.get() : imageNodes.get();
+  SimpleMesh::NodeArray* own = side ? nodes.get() : imageNodes.get();
   VX_CHECK(own != nullptr);
+  if (!own->searchTree) own->BuildSearchTree();
   NewMatch match(mesh->meshNumber, s);
   VX_PutGetIndices<int>& pairs = *match.neighbour->nodePairs;
   for (int i = 0; i < received.Count(); ++i) {
-    const VX_3dPoint p = {received[i].x, received[i].y, received[i].z};
-    for (int j = 0; j < own->Count(); ++j) {
-      const VX_3dPoint q = {(*own)[j].x, (*own)[j].y, (*own)[j].z};
-      if (compare_points_xyz(&p, &q) != 0) continue;
-      match.reply->Append(received[i].index);
-      pairs.Append((*own)[j].index);
-      break;
-    }
+    const double p[3] = {received[i].x, received[i].y, received[i].z};
+    const int j = own->searchTree->FindCoincident(p, distance_judge);
+    if (j < 0) continue;
+    match.reply->Append(received[i].index);
+    pairs.Append((*own)[j].index);
   }
   if (match.reply->Count() == 0) return nullptr;
-  // The pairs mark the nodes whether or not the neighbour mesh is kept.
   for (int p = 0; p < pairs.Count(); ++p) {
     VX_Node& node = (*mesh->nodes)[pairs[p]];
     if (node.linkFlags & VX_Node::OnPeriodic) continue;
@@ -259,6 +256,12 @@ std::unique_ptr<VX_PutGetIndices<int>> VX_InterfaceMesh::MatchPeriodicNodes(
     node.state = static_cast<uint16_t>((node.state & ~VX_Node::PeriodicSignMask) | relationKind);
     node.relationSign = side ? 0 : 1;
   }
-  if (!Neighbour(s)) (side ? imageNeighbours : neighbours).Append(match.neighbour.release());
+  VX_PointerArray<VX_NeighborMesh>& list = side ? imageNeighbours : neighbours;
+  for (int k = 0; k < list.Count(); ++k) {
+    if (!list[k] || list[k]->domain != s) continue;
+    for (int p = 0; p < pairs.Count(); ++p) list[k]->nodePairs->Append(pairs[p]);
+    return std::move(match.reply);
+  }
+  list.Append(match.neighbour.release());
   return std::move(match.reply);
 }

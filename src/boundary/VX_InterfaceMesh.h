@@ -90,10 +90,12 @@ class VX_InterfaceMesh : public VX_InterfaceExtruction {
   std::unique_ptr<VX_PutGetIndices<int>> MatchNodes(
       int s, const VX_SimpleArray<SimpleMesh::Node>& received) override;
   // Matches the received nodes against the own nodes (side set) or the image nodes
-  // (side clear) by a linear search in compare_points_xyz equality; a new neighbour
-  // mesh goes to the image neighbours (side set) or the neighbours, unless the
-  // neighbours already hold one for s. Marks the matched own nodes as periodic images
-  // with relation kind kind & 3 (side set) or 0 (side clear). Returns the reply, null
+  // (side clear) through their search tree (built here when missing), within
+  // distance_judge in every coordinate. The own nodes matched go, in received order, to
+  // the neighbour mesh for s of the image neighbours (side set) or the neighbours
+  // (appended to an existing one, else to a new one). Marks the matched own nodes as
+  // periodic images with relation kind kind & 3 (side set) or as sources with 0 (side
+  // clear), except the nodes of the mesh's own periodic map. Returns the reply, null
   // when nothing matched.
   std::unique_ptr<VX_PutGetIndices<int>> MatchPeriodicNodes(
       int s, const VX_SimpleArray<SimpleMesh::Node>& received, int kind, bool side) override;

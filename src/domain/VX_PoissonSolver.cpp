@@ -125,24 +125,41 @@ int VX_PoissonSolver::MeshPotentials::AddConnections(VX_PotentialConnection& con
 }
 
 void VX_PoissonSolver::MeshPotentials::AssembleMatrix(VX_BlockSymmetricMatrix<double>& matrix) {
+  assemble_grad_matrices(*this, *elements, matrix);
+}
+
+void assemble_grad_matrices(VX_NodePotentials& potentials, const std::vector<int>& elements,
+                            VX_BlockSymmetricMatrix<double>& matrix) {
+  VX_Mesh* mesh = potentials.mesh;
   VX_SolidElementArray& solids = *mesh->solids;
   solids.ComputeMaxSizes();
   VX_SolidMetric<VX_MetricSolidRef> metric(solids.maxNodes, solids.maxEdges);
   VX_GradMatrix<VX_MetricSolidRef> G(solids.maxNodes);
-  std::vector<VX_PotentialRef> potentials(static_cast<size_t>(solids.maxNodes));
+  std::vector<VX_PotentialRef> refs(static_cast<size_t>(solids.maxNodes));
   const std::vector<double> signs(static_cast<size_t>(solids.maxNodes), 1.0);
   VX_BlockElementAssembly assembly(matrix);
   VX_MetricSolidRef ref(0, mesh, &metric);
-  const int* table = node_index_table.Array();
-  for (int e : *elements) {
+  const int* table = potentials.node_index_table.Array();
+  for (int e : elements) {
     ref.index = e;
     ref.BindMetric();
     G.Integrate(ref);
     const int n = ref.Type()->num_nodes;
-    for (int k = 0; k < n; ++k)
-      potentials[static_cast<size_t>(k)] = {table[ref.NodeIndex(k)], this};
-    assembly.AddSymmetric(n, potentials.data(), signs.data(), G.GetData());
+    for (int k = 0; k < n; ++k) refs[static_cast<size_t>(k)] = {table[ref.NodeIndex(k)], &potentials};
+    assembly.AddSymmetric(n, refs.data(), signs.data(), G.GetData());
   }
+}
+
+cg_iteration auxiliary_solver_record(double runTolerance, int scaling) {
+  cg_iteration record{};
+  record.tolerance = tolerance_factor * runTolerance;
+  record.accelerationFactor = 1.0;
+  record.divFactor = 10.0;
+  record.divIterations = 10;
+  record.solverKind = solver_kind_domain_additive_schwarz;
+  record.scaling = scaling;
+  record.solverFlag = 1;
+  return record;
 }
 
 VX_PoissonSolver::VX_PoissonSolver(VX_MeshSet* set, VX_PoissonRegion* r, int inFace, int otherFace,
@@ -179,15 +196,9 @@ std::unique_ptr<VX_DomainVectors<double>> VX_PoissonSolver::Solve() {
   GetMatrixProfile();
   std::unique_ptr<VX_DomainSymmetricMatrices<double>> matrices = AssembleMatrices();
 
-  cg_iteration record{};
   VX_CHECK(cg_iteration_record != nullptr);
-  record.tolerance = tolerance_factor * cg_iteration_record->tolerance;
-  record.accelerationFactor = 1.0;
-  record.divFactor = 10.0;
-  record.divIterations = 10;
-  record.solverKind = solver_kind_domain_additive_schwarz;
-  record.scaling = cg_iteration_record->scaling;
-  record.solverFlag = 1;
+  cg_iteration record =
+      auxiliary_solver_record(cg_iteration_record->tolerance, cg_iteration_record->scaling);
 
   std::unique_ptr<VX_DomainVectors<double>> solution;
   {

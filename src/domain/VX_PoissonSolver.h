@@ -5,10 +5,20 @@
 
 #include "domain/VX_DomainVectors.h"
 #include "domain/VX_MeshSetPotentials.h"
+#include "matrix/solver/VX_IterationSettings.h"
 #include "potential/VX_NodePotentials.h"
 
 template <class T>
 class VX_BlockSymmetricMatrix;
+
+// Adds the grad-grad matrix (the integral of grad N_i . grad N_j) of every listed solid
+// of the potentials' mesh, in order, into matrix at the unknowns of the solid's nodes.
+void assemble_grad_matrices(VX_NodePotentials& potentials, const std::vector<int>& elements,
+                            VX_BlockSymmetricMatrix<double>& matrix);
+// The solver record of an auxiliary node problem of the run: domain conjugate gradients
+// with the additive-Schwarz incomplete Cholesky at a hundredth of the run's ICCG_CONV,
+// with the run's scaling switch.
+cg_iteration auxiliary_solver_record(double runTolerance, int scaling);
 
 // What the Poisson solver reads of the conductor region whose potential it solves.
 class VX_PoissonRegion {

@@ -95,7 +95,7 @@ void source_at(PointCaches& kind, PointCache& cache, double time, int k, int poi
 void B_source_at_element_center(double time, const VX_SolidRef& element, double* B,
                                 CoilSelection selection, VX_MeshSet* meshSet) {
   B[0] = B[1] = B[2] = 0.0;
-  if (!coil_field_access) return;
+  if (!coil_field_access || coil_field_access->Count() == 0) return;
   VX_CHECK(meshSet && meshSet->OwnMesh());
   const VX_SolidElementArray& solids = *meshSet->OwnMesh()->solids;
   VX_CHECK(element.solids == &solids);
@@ -109,7 +109,7 @@ void B_source_at_element_center(double time, const VX_SolidRef& element, double*
 void B_source_at_node(double time, int nodeIndex, int region, double* B, CoilSelection selection,
                       VX_MeshSet* meshSet) {
   B[0] = B[1] = B[2] = 0.0;
-  if (!coil_field_access) return;
+  if (!coil_field_access || coil_field_access->Count() == 0) return;
   VX_CHECK(meshSet && meshSet->OwnMesh());
   VX_CHECK(region >= 0 && region < kRegions);
   const VX_NodeArray& nodes = *meshSet->OwnMesh()->nodes;

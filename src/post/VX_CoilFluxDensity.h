@@ -27,8 +27,8 @@ class VX_CoilFieldAccess {
   virtual double SourceAOnEdge(const VX_PrimitiveMesh& mesh, int edge) const = 0;
 };
 
-// The coils of the run; null when the run has no coil field (then every coil field
-// below is 0 and nothing is cached). Not owned.
+// The coils of the run; null, or a count of 0, when the run has no coil field (then
+// every coil field below is 0 and nothing is cached). Not owned.
 extern VX_CoilFieldAccess* coil_field_access;
 
 // Which coils a request sums: those whose potential number equals the region number,

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "basic/VX_Error.h"
+#include "postfile/VX_FEMAP_PostFileType.h"
+#include "postfile/VX_MeshConversion.h"
 #include "postfile/VX_NORYX_PostFileType.h"
 
 MeshConversionRecord MeshConversion;
@@ -41,9 +43,10 @@ bool post_data_file_names_type(int code) {
 std::unique_ptr<VX_PostFileType> make_post_file_type(int code) {
   if (!post_data_file_names_type(code)) return nullptr;
   if (code == 2 || code == 15) return std::make_unique<VX_NORYX_PostFileType>();
+  if (code == 5) return std::make_unique<VX_FEMAP_PostFileType>();
   stop_runf(1, StopLog::errors_and_check,
-            "**** POST_DATA_FILE %d (%s) is not available: use 2 or 15 (Noryx) or 0. Job "
-            "stops. ****\n",
+            "**** POST_DATA_FILE %d (%s) is not available: use 2 or 15 (Noryx), 5 (FEMAP) or "
+            "0. Job stops. ****\n",
             code, format_name(code));
 }
 
@@ -51,14 +54,22 @@ void set_mesh_conversion(int inputMeshFile, int unit) {
   struct Row {
     const char* extension;
     int runDirectoryFlag;
+    MeshConverter converter;
   };
-  static const Row rows[9] = {{nullptr, 0}, {".ids", 0}, {"", -1},    {".nas", 0}, {".pto", 1},
-                              {".neu", 0},  {".mvo", 1}, {".inp", 0}, {".nas", 0}};
+  static const Row rows[9] = {{nullptr, 0, nullptr},
+                              {".ids", 0, &convert_ideas_mesh},
+                              {"", -1, nullptr},
+                              {".nas", 0, &convert_nastran_mesh},
+                              {".pto", 1, &convert_pelto_mesh},
+                              {".neu", 0, &convert_femap_mesh},
+                              {".mvo", 1, &convert_mirvo_mesh},
+                              {".inp", 0, &convert_abaqus_mesh},
+                              {".nas", 0, &convert_nastran_mesh}};
   MeshConversion.inputMeshFile = inputMeshFile;
   MeshConversion.unit = unit;
   if (inputMeshFile < 1 || inputMeshFile > 8) return;
   const Row& row = rows[inputMeshFile];
-  MeshConversion.converter = nullptr;
+  MeshConversion.converter = row.converter;
   std::strcpy(MeshConversion.extension, row.extension);
   if (row.runDirectoryFlag >= 0) MeshConversion.runDirectoryFlag = row.runDirectoryFlag;
 }

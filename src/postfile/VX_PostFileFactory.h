@@ -10,10 +10,10 @@
 bool post_data_file_names_type(int code);
 
 // The post-file type of a POST_DATA_FILE code (owned by the caller): the Noryx type for
-// 2 and 15; null for 0 and for the codes that name no type. A code whose type this
-// build does not provide stops the job with code 1 and
-// "**** POST_DATA_FILE <code> (<format>) is not available: use 2 or 15 (Noryx) or 0.
-// Job stops. ****\n" in "stderr" and "check".
+// 2 and 15, the FEMAP type for 5; null for 0 and for the codes that name no type. A
+// code whose type this build does not provide stops the job with code 1 and
+// "**** POST_DATA_FILE <code> (<format>) is not available: use 2 or 15 (Noryx), 5 (FEMAP)
+// or 0. Job stops. ****\n" in "stderr" and "check".
 std::unique_ptr<VX_PostFileType> make_post_file_type(int code);
 
 // The routine that turns a foreign mesh file into a native one: (input-file name,
@@ -32,7 +32,7 @@ struct MeshConversionRecord {
 extern MeshConversionRecord MeshConversion;
 
 // Records the INPUT_MESH_FILE and UNIT codes and, for the foreign formats 1 and 3 to 8,
-// their extension and run-directory flag; 2 empties the extension; other codes leave
-// the rest of the record as it was. No converter is built yet, so the converter stays
-// null.
+// their converter, extension and run-directory flag (the converter null for a format
+// whose converter is not built); 2 empties the extension and leaves no converter; other
+// codes leave the rest of the record as it was.
 void set_mesh_conversion(int inputMeshFile, int unit);

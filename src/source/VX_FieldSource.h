@@ -12,6 +12,7 @@ class VX_MeshPotentials;
 class VX_MeshSet;
 class VX_SolidElementRegion;
 class VX_SolidRef;
+struct FieldSourceSettings;
 
 // The kinds of field sources, by the type code that files and tables carry.
 enum FieldSourceKind : int {
@@ -65,6 +66,9 @@ class VX_FieldSource {
   virtual void SolvePotentials() { CalcPotentials(); }
   virtual void CalcPotentials() {}
   virtual void MakeRegularization() {}
+  // The current regularisation of the source, with the run's solver settings; the
+  // kinds without one take the plain form. Collective for the kinds that solve one.
+  virtual void MakeRegularization(const FieldSourceSettings&) { MakeRegularization(); }
   virtual void UpdateSourceVector() {}
   virtual void ApplyRefinement(int) {}
   // The current density (A/m2) and heat density of the source at unit amplitude at a

@@ -75,6 +75,7 @@ VX_FieldSource* VX_FieldSources::Add(std::unique_ptr<VX_FieldSource> source) {
 }
 
 void VX_FieldSources::Read(VX_TextFile* input, const FieldSourceSettings& settings) {
+  readSettings = settings;
   char word[sizeof CARD_INPUT.line];
   // The first card read in place of SOURCE: named when the input ends without one, as
   // a misspelt keyword leaves it.
@@ -177,7 +178,10 @@ void VX_FieldSources::Print(FILE* file) const {
     } else if (code == sufcur_source) {
       std::fprintf(file, "       %5d       %13.5e      %13.5e\n", source->ID, p.current, p.voltage);
     } else {
-      std::fprintf(file, "       %5d       %13.5e      %13.5e      %13.5e\n", source->ID, p.current,
+      // A source that no circuit drives runs at its amplitude, which stands in the
+      // current column.
+      const double current = source->inCircuit ? p.current : source->amplitude;
+      std::fprintf(file, "       %5d       %13.5e      %13.5e      %13.5e\n", source->ID, current,
                    p.voltage, p.fluxLinkage);
     }
   }
@@ -187,6 +191,11 @@ void VX_FieldSources::Print(FILE* file) const {
 void VX_FieldSources::MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* own,
                                       const FieldSourceSettings& settings) {
   trace("VX_FieldSources::MakeLoadVectors()\n");
+  if (coilsPresent) {
+    stop_run(1, StopLog::errors_and_check,
+             "**** The coil source potentials (VX_A_SourcePotentialsSet) of the load vectors are "
+             "not available yet. Job stops. ****\n");
+  }
   trace("new VX_A_SourcePotentialsSet()\n");
   const int n = Count();
   make_zero_matrix(resistance, n);
@@ -194,7 +203,7 @@ void VX_FieldSources::MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* ow
     source->SetMeshSet(meshSet);
     source->SolvePotentials();
     trace("field_source->SolvePotentials(sourcePotentials)\n");
-    if (settings.regularization) source->MakeRegularization();
+    if (settings.regularization) source->MakeRegularization(settings);
     // The surface kinds and the wave-guide port have no load vector of this pass; their
     // resistance stays 0.
     if (!source->HasLoadVectorAssembly()) continue;

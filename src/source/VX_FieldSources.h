@@ -28,6 +28,10 @@ struct FieldSourceSettings {
   int refine = 0;               // REFINE of the mesh input card
   bool regularization = false;  // REGULARIZATION not 0: current regularisation
   bool electric = false;        // an electrostatic analysis (no resistance blocks in files)
+  bool displacement = false;    // DISPLACEMENT 1: sources follow a global motion
+  bool staticAnalysis = false;  // a static analysis (conductors carry no eddy currents)
+  double iccgConvergence = 0.0;  // ICCG_CONV of the run's solver
+  int scaling = 0;               // the run's scaling switch
 };
 
 // The field sources of an analysis, in reading order (a source's index is its
@@ -45,6 +49,10 @@ class VX_FieldSources {
   // initialised and, with a REFINE count, refined. An unknown keyword is a card error;
   // a keyword of a kind not built yet stops the job naming it.
   void Read(VX_TextFile* input, const FieldSourceSettings& settings);
+  // The settings of the last Read, for the card readers.
+  FieldSourceSettings readSettings;
+  // Set by the COIL reader: the run has coils.
+  bool coilsPresent = false;
   // Appends the source (taking it; a plain source when null), gives it its index and
   // returns it.
   VX_FieldSource* Add(std::unique_ptr<VX_FieldSource> source);
@@ -66,11 +74,13 @@ class VX_FieldSources {
   // squared. False, with J and loss 0, when none does.
   bool CurrentDensity(const VX_SolidRef& element, double xi, double eta, double zeta, double* J,
                       double* loss) const;
-  // The source table of "output".
+  // The source table of "output". A source that no circuit drives shows its amplitude
+  // in the current column.
   void Print(FILE* file) const;
 
   // Makes every source's load vector over the own domain's potentials of the mesh set
-  // (collective: the regional sources sum their losses over the processes), and the
+  // (collective: the regional sources sum their losses over the processes, and with
+  // regularization set every source makes its current regularisation first), and the
   // resistance (diagonal) and inductance matrices. Traces its steps in "check".
   void MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* own,
                        const FieldSourceSettings& settings);

@@ -14,9 +14,14 @@
 #include "io/VX_File.h"
 #include "matrix/block/VX_BlockVector.h"
 #include "mesh/core/VX_MeshSet.h"
+#include "parser/VX_EquationParser.h"
 #include "potential/VX_MeshPotentials.h"
 #include "prop/VX_PropertiesSet.h"
 #include "source/VX_FieldSources.h"
+
+struct MagnetFunctions {
+  std::unique_ptr<VX_EquationParser::UD> M[3];
+};
 
 namespace {
 
@@ -49,19 +54,26 @@ const MagnetElementEntry* table_entry(const VX_SolidRef& element,
   return found;
 }
 
-// The angle of the element centre about the region's system: the cylindrical angle in
-// a cylindrical system, else atan2 of the local Cartesian coordinates.
-double centre_angle(const VX_SolidRef& element, const VX_Coordinate& system) {
+// The element centre in the region's system: (r, theta, z) in a cylindrical system, else
+// the local Cartesian coordinates.
+VX_3dPoint centre_in(const VX_SolidRef& element, const VX_Coordinate& system) {
   const double* centre = element.Type()->centre;
   VX_3dPoint p;
   element.LocalToGlobal(centre[0], centre[1], centre[2], &p);
   if (system.IsCylindrical()) {
     system.GlobalToCylindrical(&p);
-    return p.y;
+    return p;
   }
   VX_3dPoint local;
   system.GlobalToLocalPoint(&local, &p);
-  return std::atan2(local.y, local.x);
+  return local;
+}
+
+// The angle of the element centre about the region's system: the cylindrical angle in
+// a cylindrical system, else atan2 of the local Cartesian coordinates.
+double centre_angle(const VX_SolidRef& element, const VX_Coordinate& system) {
+  const VX_3dPoint p = centre_in(element, system);
+  return system.IsCylindrical() ? p.y : std::atan2(p.y, p.x);
 }
 
 const VX_Coordinate& system_of(const VX_MagnetElementRegion& region) {
@@ -153,9 +165,25 @@ void read_magnetization(VX_MAGNET& magnet, VX_TextFile* input, int noData, int i
       magnet.regions.push_back(std::move(region));
     }
   } else {
-    magnet_input_error(magnet,
-                       "INPUT_TYPE 3 (magnetisation functions) needs the expression parser, "
-                       "which is not available yet.");
+    static const char* const titles[3] = {"* FUNCTION MX(x,y,z) * x(m) or x(m) *\n",
+                                          "* FUNCTION MY(x,y,z) * y(m) or y(rad) *\n",
+                                          "* FUNCTION MZ(x,y,z) *  z(m) *\n"};
+    auto functions = std::make_shared<MagnetFunctions>();
+    for (int k = 0; k < 3; ++k) {
+      if (check_stream) std::fputs(titles[k], check_stream);
+      int lines = 0;
+      functions->M[k] = VX_EquationParser::Parse(input->Stream(), "x", "y", "z", nullptr, &lines);
+      input->cardCount += lines;
+    }
+    for (int i = 0; i < noData; ++i) {
+      read_card(input, "* MAT_ID  *  COORD_ID  *\n", "%d %d");
+      int matId = 0;
+      int coordId = 0;
+      std::sscanf(CARD_INPUT.line, "%d %d", &matId, &coordId);
+      auto region = new_region(input, magnet, matId, coordId, 3);
+      region->functions = functions;
+      magnet.regions.push_back(std::move(region));
+    }
   }
 }
 
@@ -229,6 +257,11 @@ void magnetization_of_element(const VX_SolidRef& element, const VX_MagnetElement
       s += order.AMPLITUDE * std::sin((order.ORDER_NO * p) * (theta - theta0));
     }
     for (int k = 0; k < 3; ++k) M[k] = s * region.M[k];
+  } else if (region.INPUT_TYPE == 3 && region.functions) {
+    const VX_3dPoint p = centre_in(element, system_of(region));
+    for (int k = 0; k < 3; ++k) {
+      M[k] = region.functions->M[k]->Evaluate(&p.x, &p.y, &p.z, nullptr, nullptr, nullptr);
+    }
   }
 }
 

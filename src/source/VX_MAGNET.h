@@ -33,10 +33,14 @@ struct MagnetSineDistribution {
   std::vector<MagnetOrder> orders;
 };
 
+// The three parsed functions MX, MY, MZ of (x, y, z) of an INPUT_TYPE 3 card, shared by
+// its regions.
+struct MagnetFunctions;
+
 // A magnet region: the elements of one material with a magnetisation M (a flux density,
 // T) in the components of the region's coordinate system (radial, tangential, axial in
 // a cylindrical one). INPUT_TYPE 0 gives one M, 1 one M per element id, 2 M times a
-// sine of the angle of the element centre.
+// sine of the angle of the element centre, 3 the functions of the element centre.
 class VX_MagnetElementRegion : public VX_SolidElementRegion {
  public:
   using VX_SolidElementRegion::VX_SolidElementRegion;
@@ -47,6 +51,7 @@ class VX_MagnetElementRegion : public VX_SolidElementRegion {
   double M[3] = {0.0, 0.0, 0.0};                       // INPUT_TYPE 0 and 2
   std::vector<MagnetElementEntry> table;               // INPUT_TYPE 1, in reading order
   std::shared_ptr<const MagnetSineDistribution> sine;  // INPUT_TYPE 2
+  std::shared_ptr<const MagnetFunctions> functions;    // INPUT_TYPE 3
 };
 
 // A permanent magnet (type code 2): its load vector is the integral of (nu M) . curl N_i

@@ -1,5 +1,6 @@
 #include "source/VX_RegionalSource.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "basic/VX_Check.h"
@@ -11,6 +12,8 @@
 #include "mesh/core/VX_MeshSet.h"
 #include "potential/VX_MeshPotentials.h"
 #include "prop/VX_PropertiesSet.h"
+#include "source/VX_CurrentRegularization.h"
+#include "source/VX_FieldSources.h"
 
 int solid_material_index(const VX_MagneticSolidProperty* material) {
   if (!current_properties || !current_properties->solids) return -1;
@@ -38,6 +41,18 @@ void add_edge_vector(const VX_SolidRef& element, const double* entries, VX_MeshP
     const VARIABLE* variables = ref.Variables(count);
     const double s = bit_array_get(record.edgeDirections, i) ? entries[i] : -entries[i];
     for (int k = 0; k < count; ++k) values[variables[k].position] += s * variables[k].coefficient;
+  }
+}
+
+void add_node_vector(const VX_SolidRef& element, const double* entries, VX_MeshPotentials* own,
+                     double* values) {
+  const int nodes = element.Type()->num_nodes;
+  for (int n = 0; n < nodes; ++n) {
+    int count = 0;
+    const VARIABLE* variables = own->NodePotential(element.NodeIndex(n)).Variables(count);
+    for (int k = 0; k < count; ++k) {
+      values[variables[k].position] += entries[n] * variables[k].coefficient;
+    }
   }
 }
 
@@ -80,8 +95,20 @@ void VX_SolidElementRegion::BuildElementLists() {
   elements.shrink_to_fit();
 }
 
+void VX_SolidElementRegion::CalcPotentials() { VX_UNSUPPORTED(); }
+
 void VX_SolidElementRegion::PointCurrentDensity(const VX_MetricSolidRef&, double*) const {
   VX_UNSUPPORTED();
+}
+
+std::unique_ptr<VX_A_J_LoadElementVector> VX_SolidElementRegion::NewA_J_LoadElementVector(
+    int maxUnknowns) const {
+  return std::make_unique<VX_A_J_LoadElementVector>(this, maxUnknowns);
+}
+
+std::unique_ptr<VX_Phi_J_LoadElementVector> VX_SolidElementRegion::NewPhi_J_LoadElementVector(
+    int maxUnknowns) const {
+  return std::make_unique<VX_Phi_J_LoadElementVector>(this, maxUnknowns);
 }
 
 double VX_SolidElementRegion::AssembleA_J(VX_MeshPotentials* own, VX_DomainVectors<double>& load) {
@@ -92,17 +119,35 @@ double VX_SolidElementRegion::AssembleA_J(VX_MeshPotentials* own, VX_DomainVecto
     const VX_SolidElementArray& solids = *mesh->solids;
     std::vector<double> values(static_cast<size_t>(block->GetDimension()), 0.0);
     VX_SolidMetric<VX_MetricSolidRef> metric(solids.maxNodes, solids.maxEdges);
-    VX_A_J_LoadElementVector A(this, solids.maxEdges);
-    for (int e : elements) {
-      VX_MetricSolidRef ref(e, mesh, &metric);
+    const std::unique_ptr<VX_A_J_LoadElementVector> A = NewA_J_LoadElementVector(solids.maxEdges);
+    for (size_t i = 0; i < elements.size(); ++i) {
+      VX_MetricSolidRef ref(elements[i], mesh, &metric);
       ref.BindMetric();
-      A.Integrate(ref);
-      add_edge_vector(ref, A.GetData(), own, values.data());
-      loss += A.loss;
+      A->SetListPosition(static_cast<int>(i));
+      A->Integrate(ref);
+      add_edge_vector(ref, A->GetData(), own, values.data());
+      loss += A->loss;
     }
     add_dense_to_block_vector(values.data(), *block);
   }
   return global_sum(loss);
+}
+
+void VX_SolidElementRegion::AssemblePhi_J(VX_MeshPotentials* own, VX_BlockVector<double>& block) {
+  VX_Mesh* mesh = own_domain_mesh(meshSet);
+  if (!own || !mesh || elements.empty()) return;
+  const VX_SolidElementArray& solids = *mesh->solids;
+  std::vector<double> values(static_cast<size_t>(block.GetDimension()), 0.0);
+  VX_SolidMetric<VX_MetricSolidRef> metric(solids.maxNodes, solids.maxEdges);
+  const std::unique_ptr<VX_Phi_J_LoadElementVector> P = NewPhi_J_LoadElementVector(solids.maxNodes);
+  for (size_t i = 0; i < elements.size(); ++i) {
+    VX_MetricSolidRef ref(elements[i], mesh, &metric);
+    ref.BindMetric();
+    P->SetListPosition(static_cast<int>(i));
+    P->Integrate(ref);
+    add_node_vector(ref, P->GetData(), own, values.data());
+  }
+  add_dense_to_block_vector(values.data(), block);
 }
 
 void VX_A_J_LoadElementVector::Clear() {
@@ -115,7 +160,7 @@ void VX_A_J_LoadElementVector::AddPoint(double xi, double eta, double zeta, doub
   VX_SolidMetric<VX_MetricSolidRef>& metric = *element.metric;
   metric.Evaluate(xi, eta, zeta);
   double J[3] = {0.0, 0.0, 0.0};
-  region->PointCurrentDensity(element, J);
+  PointCurrentDensity(J);
   metric.ComputeEdgeFunctions();
   const double wdet = weight * metric.Determinant();
   const double* N = metric.edge_functions.get();
@@ -125,6 +170,29 @@ void VX_A_J_LoadElementVector::AddPoint(double xi, double eta, double zeta, doub
   }
   const double sigma = region->conductivity;
   if (sigma != 0.0) loss += wdet * (J[0] * J[0] + J[1] * J[1] + J[2] * J[2]) / sigma;
+}
+
+void VX_A_J_LoadElementVector::PointCurrentDensity(double* J) {
+  region->PointCurrentDensity(*VX_3dElementIntegrator<VX_MetricSolidRef>::ref, J);
+}
+
+void VX_Phi_J_LoadElementVector::PointCurrentDensity(double* J) {
+  region->PointCurrentDensity(*VX_3dElementIntegrator<VX_MetricSolidRef>::ref, J);
+}
+
+void VX_Phi_J_LoadElementVector::AddPoint(double xi, double eta, double zeta, double weight) {
+  VX_SolidMetric<VX_MetricSolidRef>& metric =
+      *VX_3dElementIntegrator<VX_MetricSolidRef>::ref->metric;
+  metric.Evaluate(xi, eta, zeta);
+  double J[3] = {0.0, 0.0, 0.0};
+  PointCurrentDensity(J);
+  metric.ComputeGlobalGradients();
+  const double wdet = weight * metric.Determinant();
+  const double* g = metric.global_gradients.get();
+  double* entries = GetData();
+  for (int n = 0; n < GetDimension(); ++n) {
+    entries[n] += wdet * (J[0] * g[3 * n] + J[1] * g[3 * n + 1] + J[2] * g[3 * n + 2]);
+  }
 }
 
 void VX_RegionalSource::SetMeshSet(VX_MeshSet* set) {
@@ -148,13 +216,29 @@ std::unique_ptr<VX_DomainVectorProfile> VX_RegionalSource::LoadVectorProfile(
   if (!own) return profile;
   VX_CHECK(own->VectorProfile());
   VX_Mesh* mesh = own_domain_mesh(meshSet);
+  // Each element's unknowns are listed on their own and gathered, then sorted once: an
+  // insertion per unknown into one sorted list would cost a walk of the whole list.
+  std::vector<int> gathered;
+  if (mesh) {
+    BLOCKED_ARRAY_LIST scratch;
+    init_blocked_array_list(&scratch, static_cast<int>(sizeof(SORTED_INT_NODE)));
+    int listed = 0;
+    for (const auto& region : regions) {
+      for (int e : region->elements) {
+        SORTED_INT_LIST element = {&scratch, nullptr};
+        own->AddElementVariables(VX_SolidRef(e, mesh), &element);
+        for (const SORTED_INT_NODE* n = element.head; n; n = n->next) gathered.push_back(n->value);
+        // A thousand elements list far fewer unknowns than one block holds.
+        if (++listed % 1000 == 0) free_blocked_array_list_blocks(&scratch);
+      }
+    }
+    free_blocked_array_list_blocks(&scratch);
+  }
+  std::sort(gathered.begin(), gathered.end());
+  gathered.erase(std::unique(gathered.begin(), gathered.end()), gathered.end());
   BLOCKED_ARRAY_LIST* pool = create_blocked_array_list(static_cast<int>(sizeof(SORTED_INT_NODE)));
   SORTED_INT_LIST unknowns = {pool, nullptr};
-  if (mesh) {
-    for (const auto& region : regions) {
-      for (int e : region->elements) own->AddElementVariables(VX_SolidRef(e, mesh), &unknowns);
-    }
-  }
+  sorted_int_list_merge(&unknowns, gathered.data(), static_cast<int>(gathered.size()));
   profile->SetOwnProfile(new VX_BlockVectorProfile(*own->VectorProfile(), unknowns));
   free_blocked_array_list(&pool);
   return profile;
@@ -165,6 +249,37 @@ VX_BlockVector<double>* VX_RegionalSource::MakeLoadVector(VX_MeshPotentials* own
   loadVector = std::make_unique<VX_DomainVectors<double>>(vectorProfile.get());
   loadVector->Zero();
   return loadVector->Own();
+}
+
+void VX_RegionalSource::RegionLoad(VX_MeshPotentials* own, VX_DomainVectors<double>& vector) const {
+  vector.Zero();
+  VX_BlockVector<double>* block = vector.Own();
+  if (!block) return;
+  for (const auto& region : regions) region->AssemblePhi_J(own, *block);
+}
+
+void VX_RegionalCurrentSource::CalcPotentials() {
+  for (const auto& region : regions) region->CalcPotentials();
+}
+
+void VX_RegionalCurrentSource::MakeRegularization(const FieldSourceSettings& settings) {
+  AttachRegularization(std::make_unique<VX_CurrentRegularizationPotentials>(
+      this, settings.iccgConvergence, settings.scaling));
+}
+
+void VX_RegionalCurrentSource::AttachRegularization(
+    std::unique_ptr<VX_CurrentRegularization> made) {
+  regularization = std::move(made);
+  for (const auto& region : regions) region->regularization = regularization.get();
+}
+
+VX_SolidElementRegion* VX_RegionalCurrentSource::FindRegionOfElement(
+    const VX_SolidRef& element) const {
+  const int material = element.Element().property;
+  for (const auto& region : regions) {
+    if (region->materialIndex == material) return region.get();
+  }
+  return nullptr;
 }
 
 void VX_RegionalSource::AssembleLoadVector(VX_MeshPotentials* own, double& resistance) {

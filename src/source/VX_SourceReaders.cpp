@@ -1,14 +1,17 @@
 #include "source/VX_SourceReaders.h"
 
 #include "io/VX_CardInput.h"
+#include "source/VX_ELMCUR.h"
 #include "source/VX_MAGNET.h"
+#include "source/coil/VX_COIL.h"
 
 namespace {
 
 const SourceCardReader source_card_readers[] = {
-    {"COIL", nullptr},    {"WGMODE", nullptr},           {"ELMCUR", nullptr}, {"SDEFCOIL", nullptr},
-    {"PHICOIL", nullptr}, {"MAGNET", &read_magnet_card}, {"SUFCUR", nullptr}, {"EPOTSUF", nullptr},
-    {"CIRCUIT", nullptr}, {"NETWORK", nullptr},
+    {"COIL", &read_coil_card}, {"WGMODE", nullptr},  {"ELMCUR", &read_elmcur_card},
+    {"SDEFCOIL", nullptr},     {"PHICOIL", nullptr}, {"MAGNET", &read_magnet_card},
+    {"SUFCUR", nullptr},       {"EPOTSUF", nullptr}, {"CIRCUIT", nullptr},
+    {"NETWORK", nullptr},
 };
 
 }  // namespace

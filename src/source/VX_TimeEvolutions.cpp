@@ -11,6 +11,7 @@
 #include "io/VX_CardInput.h"
 #include "io/VX_File.h"
 #include "io/VX_RunFiles.h"
+#include "parser/VX_EquationParser.h"
 
 int psim_function_count = 0;
 int psim_output_count = 0;
@@ -291,11 +292,11 @@ void TIME_EVOLUTIONS::Read(VX_TextFile* input, const TimeFunctionContext& contex
     }
     entry->TIME_ID = v[0];
     entry->OPTION = option;
-    if (option == 3 || option == 11) {
+    if (option == 3) {
       stop_runf(1, StopLog::errors_and_check,
-                "**** Time Evolution ID %d: OPTION %d (%s) is not available in this version. "
-                "*******\n",
-                entry->TIME_ID, option, option == 3 ? "motion table" : "user-defined function");
+                "**** Time Evolution ID %d: OPTION 3 (motion table) is not available in this "
+                "version. *******\n",
+                entry->TIME_ID);
     }
     if (option == 0) {
       auto function = std::make_unique<VX_SimpleFunction>();
@@ -311,6 +312,12 @@ void TIME_EVOLUTIONS::Read(VX_TextFile* input, const TimeFunctionContext& contex
       function->Read(input);
       entry->phasor = function->phasor;
       entry->function = std::move(function);
+    } else if (option == 11) {
+      if (check_stream) std::fputs("* FUNCTION f(t) * t(sec) *\n", check_stream);
+      int lines = 0;
+      entry->function =
+          VX_EquationParser::Parse(input->Stream(), "t", nullptr, nullptr, nullptr, &lines);
+      input->cardCount += lines;
     } else {
       entry->function = std::make_unique<PSIM_TYPE>();
       entry->function->Read(input);

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "analysis/wiring/VX_RunWiring.h"
 #include "basic/VX_Allocator.h"
@@ -34,7 +37,8 @@ std::string CubeModel::Input() const {
      << (postProcessing ? 1 : 0)
      << " 0\n"
         "1 0 0 0 0 0 0 0\n"
-        "0 0 0 0 0\n0 0 0 0 0 0\n1 1 0 0 0 0 1\n"
+        "0 0 0 0 0\n0 "
+     << regularization << " 0 0 0 0\n1 1 0 0 0 0 1\n"
      << iccgConvergence
      << " 1.2 1.5 100000 2 0 0 0\n"
         "1.0e-3 1.0 20 0 0 0 0 0\n2 3 0\n0 0 0 0\n"
@@ -51,14 +55,28 @@ std::string CubeModel::Input() const {
      << elementType << " " << divisionType << " 0 0 " << blocks[0] << " " << blocks[1] << " "
      << blocks[2] << " " << (blocks[0] * blocks[1] * blocks[2] > 1 ? 1 : 0) << "\n";
   for (int axis = 0; axis < 3; ++axis) {
-    in << -box << " " << -half << " " << half << " " << box << "\n";
+    if (bar && axis == 2) {
+      in << -box << " " << -box << " " << box << " " << box << "\n";
+    } else {
+      in << -box << " " << -half << " " << half << " " << box << "\n";
+    }
   }
-  for (int axis = 0; axis < 3; ++axis) in << air << " " << cube << " " << air << "\n";
+  for (int axis = 0; axis < 3; ++axis) {
+    if (bar && axis == 2) {
+      in << "0 " << zCells << " 0\n";
+    } else {
+      in << air << " " << cube << " " << air << "\n";
+    }
+  }
   in << "2 0 0\n"
         "1 0 0 0.0 1.0 1.0 0 0\n"
         "2 0 0 0.0 1.0 1.0 0 0\n"
         "SOURCE\n";
-  if (magnetised) in << "MAGNET 1 1 1 0\n1 0 0 0 " << mz << "\n";
+  if (!sourceCards.empty()) {
+    in << sourceCards;
+  } else if (magnetised) {
+    in << "MAGNET 1 1 1 0\n1 0 0 0 " << mz << "\n";
+  }
   in << "END\n"
         "1\n1 0\n1.0 0 0 0 0 0 0\n0 0\n";
   return in.str();
@@ -91,6 +109,31 @@ std::vector<ElementField> element_fields(VX_MeshPotentials& potentials,
     }
   }
   return fields;
+}
+
+std::vector<ElementField> gather_fields(const std::vector<ElementField>& own) {
+  std::ostringstream text;
+  text.precision(17);
+  for (const ElementField& f : own) {
+    text << f.center.x << ' ' << f.center.y << ' ' << f.center.z << ' ' << f.B[0] << ' ' << f.B[1]
+         << ' ' << f.B[2] << '\n';
+  }
+  const std::vector<std::string> parts = mpi_gather_strings(text.str(), 0);
+  std::vector<ElementField> all;
+  for (const std::string& part : parts) {
+    std::istringstream in(part);
+    ElementField f;
+    while (in >> f.center.x >> f.center.y >> f.center.z >> f.B[0] >> f.B[1] >> f.B[2]) {
+      all.push_back(f);
+    }
+  }
+  const auto key = [](const ElementField& f) {
+    return std::make_tuple(std::lround(f.center.z * 1e6), std::lround(f.center.y * 1e6),
+                           std::lround(f.center.x * 1e6));
+  };
+  std::sort(all.begin(), all.end(),
+            [&](const ElementField& a, const ElementField& b) { return key(a) < key(b); });
+  return all;
 }
 
 void FieldCapture::EndStep() {

@@ -37,6 +37,13 @@ struct CubeModel {
   // tetrahedra, six per cell with alternating face diagonals).
   int elementType = 0;
   int divisionType = 0;
+  // With bar, material 1 spans the box along z in zCells cells (a bar from face to face
+  // of the box) instead of being a cube.
+  bool bar = false;
+  int zCells = 8;
+  // Cards of the SOURCE block in place of the MAGNET card (empty: the MAGNET card).
+  std::string sourceCards;
+  int regularization = 0;  // REGULARIZATION
   std::string Input() const;
 };
 
@@ -77,6 +84,11 @@ void run_phases(const std::string& dir, const std::function<VX_Analysis*()>& mak
 // code 0, which the test expects.
 void run_model(const std::string& dir, const std::string& input, std::function<VX_Analysis*()> make,
                std::function<void(VX_Analysis&)> report);
+
+// The element fields of all processes, on process 0 (collective), ordered by element
+// centre (rounded to a micrometre, so that the same centres order the same way whatever
+// their last bits); the other processes get theirs unordered.
+std::vector<ElementField> gather_fields(const std::vector<ElementField>& own);
 
 // Writes and reads the element fields as text.
 void write_fields(const std::string& path, const std::vector<ElementField>& fields);

@@ -22,6 +22,7 @@
 #include "mesh/core/VX_MeshSet.h"
 #include "mesh/core/VX_MeshSettings.h"
 #include "mesh/io/VX_DomainMeshLoading.h"
+#include "postfile/VX_PostFileFactory.h"
 #include "prop/VX_PropertiesSet.h"
 #include "support/BoxMesh.h"
 #include "support/JobStop.h"
@@ -380,13 +381,15 @@ TEST_F(PendingServiceTest, APhaseThatReachesAMissingSubsystemStopsNamingIt) {
                 message);
 }
 
-// The mesh operations of the table see the INPUT_MESH_FILE card: a foreign format
-// without its converter stops naming the format and the file.
+// The mesh operations of the table see the INPUT_MESH_FILE card: a foreign format is
+// converted from the file of its extension first.
 TEST_F(PendingServiceTest, MeshLoadingReadsTheMeshFileKindOfTheInput) {
   Open("");
+  const MeshConversionRecord savedConversion = MeshConversion;
   mesh_settings.inputMeshFile = 5;
-  EXPECT_STOP(analysis_services.mesh_element_count(1), 1,
-              "INPUT_MESH_FILE 5 \\(FEMAP neutral file\\): the converter of rotor_mesh\\.neu");
+  set_mesh_conversion(5, 0);
+  EXPECT_STOP(analysis_services.mesh_element_count(1), 1, "file rotor_mesh\\.neu cannot be opened");
+  MeshConversion = savedConversion;
   mesh_settings.inputMeshFile = 2;
   VX_ServiceOwned<VX_MeshSet> set = analysis_services.new_mesh_set(1);
   EXPECT_EQ(mesh_settings.inputMeshFile, 2);

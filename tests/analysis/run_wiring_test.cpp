@@ -7,11 +7,12 @@
 
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/wiring/VX_RunWiring.h"
-#include "mesh/io/VX_DomainMeshLoading.h"
 #include "mesh/core/VX_MeshRunContext.h"
 #include "mesh/core/VX_MeshSettings.h"
+#include "mesh/io/VX_DomainMeshLoading.h"
 #include "mesh/part/VX_MeshSetPreprocessing.h"
 #include "mesh/topo/VX_SurfaceFacets.h"
+#include "postfile/VX_MeshConversion.h"
 #include "postfile/VX_PostMeshParts.h"
 #include "prop/VX_MagneticProperty.h"
 #include "support/JobStop.h"
@@ -80,7 +81,6 @@ TEST_F(RunWiringTest, TheStandInsOfMissingStepsStopNamingThem) {
     std::function<void()> call;
     const char* step;
   } cases[] = {
-      {[&] { pre.setUpPeriodicBoundaries(nullptr); }, "the periodic boundaries"},
       {[&] { pre.createSlidingExtrusions(nullptr); }, "the sliding-boundary extrusions"},
       {[&] { pre.setUpSlidingBoundaries(nullptr); }, "the sliding boundaries"},
       {[&] { pre.applyGeometryLayers(nullptr); }, "the layer data of the geometry"},
@@ -91,11 +91,7 @@ TEST_F(RunWiringTest, TheStandInsOfMissingStepsStopNamingThem) {
                 std::string("The mesh pre-processing needs ") + c.step +
                     ", which is not available yet. Job stops.");
   }
-  mesh_settings.inputMeshFile = 3;
-  EXPECT_STOP(mesh_input.convertMeshFile("pre_geom"), 1,
-              "INPUT_MESH_FILE 3 \\(NASTRAN bulk data\\): the converter of pre_geom.nas is not "
-              "available yet");
-  mesh_settings.inputMeshFile = 2;
+  EXPECT_EQ(mesh_input.convertMeshFile, &convert_mesh_file);
 }
 
 }  // namespace

@@ -134,60 +134,94 @@ TEST_F(BoundaryCardsTest, FarBoundaryConditionAndDistanceJudge) {
   }
 }
 
+// Accepted blocks list their conditions (count and kinds in order, the first
+// symmetricity); the others stop with the message.
 TEST_F(BoundaryCardsTest, CyclicValidationWithoutAndWithSliding) {
   struct Case {
     bool sliding;
     const char* cyclic;   // the CYCLIC card
     const char* after;    // the cards that follow it
     const char* message;  // of the stop; "" when the block is accepted
+    const char* kinds;    // of the accepted conditions, in order
+    int symmetricity;     // of the first accepted condition
   };
-  const char* periodic = "periodic condition\\(s\\) of CYCLIC";
   const char* slide = "sliding boundary of DISPLACEMENT 2 is read";
   const Case cases[] = {
       // Without sliding the symmetricity counts only for a periodic kind.
-      {false, "0 7 0 0 0.0 0 0", "", ""},
-      {false, "5 0 0 0 0.0 0 0", "", "Error in card No.6 "},
-      {false, "1 2 0 0 0.0 0 0", "", "Error in card No.6 "},
-      {false, "0 0 0 0 0.0 0 -1", "", "Error in card No.6 "},
-      {false, "2 -1 0 0 0.0 0 0", "90\n", "1 periodic condition\\(s\\) of CYCLIC 2"},
+      {false, "0 7 0 0 0.0 0 0", "", "", "", 0},
+      {false, "5 0 0 0 0.0 0 0", "", "Error in card No.6 ", "", 0},
+      {false, "1 2 0 0 0.0 0 0", "", "Error in card No.6 ", "", 0},
+      {false, "0 0 0 0 0.0 0 -1", "", "Error in card No.6 ", "", 0},
+      {false, "2 -1 0 0 0.0 0 0", "90\n", "", "2", -1},
       // N_CYCLIC 2 whose second kind is 0: one condition.
-      {false, "2 0 0 0 0.0 0 2", "90\n0 5\n", "1 periodic condition\\(s\\) of CYCLIC 2"},
-      {false, "3 1 0 0 0.0 0 2", "360\n1 0\n0 0 0.1\n", "2 periodic"},
-      {false, "2 0 0 0 0.0 0 2", "90\n2 -1\n", "Error in card No.8 "},
-      {false, "2 0 0 0 0.0 0 0", "360.5\n", "Error in card No.7 "},
-      {false, "3 0 0 0 0.0 0 0", "0\n", "Error in card No.7 "},
-      {false, "1 0 0 0 0.0 0 0", "0 0 0\n", "Error in card No.7 "},
-      {false, "1 0 0 0 0.0 0 0", "0.1 0.1 0\n", periodic},
-      {false, "4 0 0 0 0.0 0 0", "0.01 0 1 1\n", "Error in card No.7 "},
-      {false, "4 0 0 0 0.0 0 0", "0 0 1 1\n", periodic},
+      {false, "2 0 0 0 0.0 0 2", "90\n0 5\n", "", "2", 0},
+      {false, "3 1 0 0 0.0 0 2", "360\n1 0\n0 0 0.1\n", "", "31", 1},
+      {false, "2 0 0 0 0.0 0 2", "90\n2 -1\n", "Error in card No.8 ", "", 0},
+      {false, "2 0 0 0 0.0 0 0", "360.5\n", "Error in card No.7 ", "", 0},
+      {false, "3 0 0 0 0.0 0 0", "0\n", "Error in card No.7 ", "", 0},
+      {false, "1 0 0 0 0.0 0 0", "0 0 0\n", "Error in card No.7 ", "", 0},
+      {false, "1 0 0 0 0.0 0 0", "0.1 0 0\n", "", "1", 0},
+      {false, "1 0 0 0 0.0 0 0", "0.1 0.1 0\n", "", "1", 0},
+      {false, "4 0 0 0 0.0 0 0", "0.01 0 1 1\n", "Error in card No.7 ", "", 0},
+      {false, "4 0 0 0 0.0 0 0", "0 0 1 1\n", "", "4", 0},
       {false, "2 0 0 0 0.0 0 4", "90\n2 0\n90\n3 1\n45\n4 0\n0 0 1 1\n",
-       "Number of periodic conditions exceds NUMCYCLICS\\(3\\)"},
+       "Number of periodic conditions exceds NUMCYCLICS\\(3\\)", "", 0},
       // With sliding: a rotational, translational or claw-type first kind only.
-      {true, "4 0 1 1 0.1 0 0", "", "Error in card No.6 "},
-      {true, "0 0 1 1 0.1 0 0", "", "Error in card No.6 "},
-      {true, "2 0 1 1 0.5 0 0", "", "Error in card No.6 "},
-      {true, "2 0 1 1 0.49 0 0", "90\n", slide},
-      {true, "2 0 0 1 0.2 0 0", "", "Error in card No.6 "},
-      {true, "2 0 1 1 0.2 2 0", "", "Error in card No.6 "},
-      {true, "2 0 1 1 0.2 0 -1", "", "Error in card No.6 "},
-      {true, "2 0 0 -1 0.9 1 0", "90\n", slide},
-      {true, "1 0 1 1 0.2 0 0", "0.1 0.1 0\n", "Error in card No.7 "},
-      {true, "1 0 1 1 0.2 0 0", "-0.1 0 0\n", "Error in card No.7 "},
-      {true, "1 0 1 1 0.2 0 0", "0 0.1 0\n", slide},
+      {true, "4 0 1 1 0.1 0 0", "", "Error in card No.6 ", "", 0},
+      {true, "0 0 1 1 0.1 0 0", "", "Error in card No.6 ", "", 0},
+      {true, "2 0 1 1 0.5 0 0", "", "Error in card No.6 ", "", 0},
+      {true, "2 0 1 1 0.49 0 0", "90\n", slide, "", 0},
+      {true, "2 0 0 1 0.2 0 0", "", "Error in card No.6 ", "", 0},
+      {true, "2 0 1 1 0.2 2 0", "", "Error in card No.6 ", "", 0},
+      {true, "2 0 1 1 0.2 0 -1", "", "Error in card No.6 ", "", 0},
+      {true, "2 0 0 -1 0.9 1 0", "90\n", slide, "", 0},
+      {true, "1 0 1 1 0.2 0 0", "0.1 0.1 0\n", "Error in card No.7 ", "", 0},
+      {true, "1 0 1 1 0.2 0 0", "-0.1 0 0\n", "Error in card No.7 ", "", 0},
+      {true, "1 0 1 1 0.2 0 0", "0 0.1 0\n", slide, "", 0},
+      // A helical further condition has no period step for the sliding boundaries.
+      {true, "1 0 1 1 0.2 0 2", "0 0.1 0\n4 0\n0 0 1 1\n", "helical periodic condition", "", 0},
       // LINE_INPUT 1 reads the sliding line, whose MESH_NO must not be negative.
-      {true, "2 0 1 1 0.2 1 0", "90\n0 0 0 0 0 1 -1\n", "Error in card No.8 "},
-      {true, "2 0 1 1 0.2 1 0", "90\n0 0 0 0 0 1 2\n", slide},
+      {true, "2 0 1 1 0.2 1 0", "90\n0 0 0 0 0 1 -1\n", "Error in card No.8 ", "", 0},
+      {true, "2 0 1 1 0.2 1 0", "90\n0 0 0 0 0 1 2\n", slide, "", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.sliding ? "sliding: " : "") + c.cyclic + " / " + c.after);
     const std::string cards = before_cyclic + c.cyclic + "\n" + c.after;
-    if (*c.message == 0) {
-      Read(cards, c.sliding);
-      EXPECT_EQ(input->cardCount, 6);
-    } else {
+    if (*c.message != 0) {
       EXPECT_STOP(Read(cards, c.sliding), 1, c.message);
+      continue;
+    }
+    Read(cards, c.sliding);
+    const VX_PeriodicConditions* list = run_boundaries->periodicConditions.get();
+    std::string kinds;
+    for (int k = 0; list && k < list->Count(); ++k) {
+      kinds += std::to_string((*list)[k].Kind());
+      EXPECT_EQ(list->Condition(k).ConditionNumber(), k + 1);
+    }
+    EXPECT_EQ(kinds, c.kinds);
+    EXPECT_EQ(mesh_preprocessing.periodicCount, static_cast<int>(kinds.size()));
+    EXPECT_EQ(mesh_preprocessing.periodicList, list);
+    if (list) {
+      EXPECT_EQ((*list)[0].symmetricity, c.symmetricity);
     }
   }
+}
+
+// An antiperiodic rotation fixes A on the z axis: the axis joins the A = 0 lines after
+// the lines of the cards; a periodic one adds none.
+TEST_F(BoundaryCardsTest, AnAntiperiodicRotationAddsTheAxisToTheFixedLines) {
+  Read(before_cyclic + "2 0 0 0 0.0 0 1\n90\n");
+  EXPECT_FALSE(A_fixed_lines);
+  EXPECT_FALSE(mesh_preprocessing.fixedLines);
+  Read("0\n1e-4\n0\n0\n1\n1 0 0 1 0 1\n2 1 0 0 0.0 0 1\n90\n");
+  ASSERT_TRUE(A_fixed_lines);
+  ASSERT_EQ(A_fixed_lines->Count(), 2);
+  EXPECT_EQ((*A_fixed_lines)[0].start.x, 1.0);
+  EXPECT_EQ((*A_fixed_lines)[1].start.x, 0.0);
+  EXPECT_EQ((*A_fixed_lines)[1].end.z, 1.0);
+  EXPECT_TRUE(mesh_preprocessing.fixedLines);
+  const VX_3dPoint onAxis = {0.0, 0.0, 5.0};
+  EXPECT_TRUE((*A_fixed_lines)[1].Contains(&onAxis));
 }
 
 TEST_F(BoundaryCardsTest, TheSlidingLineCardIsReadOnlyWithLineInput) {

@@ -8,7 +8,7 @@
 #include "basic/VX_Geometry.h"
 #include "mesh/FacetTestSupport.h"
 #include "mesh/data/VX_ElementTypeTable.h"
-#include "mesh/topo/VX_PeriodicConditions.h"
+#include "mesh/topo/VX_PeriodicMaps.h"
 #include "mesh/topo/VX_SurfaceFacets.h"
 #include "support/BoxMesh.h"
 
@@ -19,7 +19,7 @@ using vxtest::BoxCells;
 using vxtest::CheckCapture;
 
 // Stand-ins for the periodic boundaries of the boundary conditions.
-class Translation : public VX_PeriodicBoundary {
+class Translation : public VX_PeriodicMap {
  public:
   Translation(VX_3dVector shift, int symmetry) : shift(shift) { symmetricity = symmetry; }
   int Kind() const override { return 1; }
@@ -29,7 +29,7 @@ class Translation : public VX_PeriodicBoundary {
   VX_3dVector shift;
 };
 
-class Rotation : public VX_PeriodicBoundary {
+class Rotation : public VX_PeriodicMap {
  public:
   Rotation(double angle, int symmetry) : angle(angle) { symmetricity = symmetry; }
   int Kind() const override { return 2; }
@@ -41,7 +41,7 @@ class Rotation : public VX_PeriodicBoundary {
 };
 
 // Every point of a plane x = const goes to the line (1, y, z): many images coincide.
-class Collapse : public VX_PeriodicBoundary {
+class Collapse : public VX_PeriodicMap {
  public:
   Collapse() { symmetricity = 0; }
   int Kind() const override { return 1; }
@@ -75,7 +75,7 @@ int edge_between(const VX_Mesh& mesh, int a, int b) {
 TEST(SurfaceReduction, TranslationalPairInsideTheDomain) {
   auto mesh = prepared(box_mesh(2, 2, 2, BoxCells::Hexahedra, 0.5));  // the unit cube
   Translation shift({1.0, 0.0, 0.0}, 0);
-  VX_PeriodicConditions periodic;
+  VX_PeriodicMaps periodic;
   periodic.boundaries = {&shift};
   mesh->periodicList = &periodic;
   CheckCapture check;
@@ -131,7 +131,7 @@ TEST(SurfaceReduction, WithoutPeriodicBoundariesOnlyTheCountLines) {
 
 // The pairs as the plain scan finds them: each surface node with the first image in
 // list order that coincides with it.
-std::vector<int> scanned_partners(VX_Mesh& mesh, const VX_PeriodicBoundary& boundary) {
+std::vector<int> scanned_partners(VX_Mesh& mesh, const VX_PeriodicMap& boundary) {
   VX_SimpleArray<SimpleMesh::Node> surface;
   mesh.CollectSurfaceNodes(surface);
   std::vector<int> partner(static_cast<size_t>(mesh.nodes->Count()), -1);
@@ -151,8 +151,8 @@ std::vector<int> scanned_partners(VX_Mesh& mesh, const VX_PeriodicBoundary& boun
 TEST(SurfaceReduction, TreeMatchingFindsThePairsOfTheScan) {
   Translation shift({1.0, 0.0, 0.0}, 1);
   Collapse collapse;  // several images in one tolerance box: the first one counts
-  for (const VX_PeriodicBoundary* boundary : {static_cast<const VX_PeriodicBoundary*>(&shift),
-                                              static_cast<const VX_PeriodicBoundary*>(&collapse)}) {
+  for (const VX_PeriodicMap* boundary : {static_cast<const VX_PeriodicMap*>(&shift),
+                                         static_cast<const VX_PeriodicMap*>(&collapse)}) {
     auto mesh = prepared(box_mesh(2, 2, 2, BoxCells::Tetrahedra, 0.5));
     const std::vector<int> expected = scanned_partners(*mesh, *boundary);
     VX_SimpleArray<SimpleMesh::Node> surface, images;
@@ -182,7 +182,7 @@ TEST(SurfaceReduction, RotationAxisNodesAndEdges) {
   for (const Case c : {Case{1, true}, Case{0, false}}) {
     auto mesh = prepared(box_mesh(1, 1, 1));
     Rotation quarter(M_PI / 2, c.symmetry);
-    VX_PeriodicConditions periodic;
+    VX_PeriodicMaps periodic;
     periodic.boundaries = {&quarter};
     mesh->periodicList = &periodic;
     CheckCapture check;

@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
-#include <tuple>
 
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
@@ -26,33 +24,6 @@ void run_on_all_processes(const std::string& input, const std::function<VX_Analy
   process_count = mpi_size();
   process_rank = mpi_rank();
   vxtest::run_phases(dir.Dir(), make, report);
-}
-
-std::vector<ElementField> gather_fields(const std::vector<ElementField>& own) {
-  std::ostringstream text;
-  text.precision(17);
-  for (const ElementField& f : own) {
-    text << f.center.x << ' ' << f.center.y << ' ' << f.center.z << ' ' << f.B[0] << ' ' << f.B[1]
-         << ' ' << f.B[2] << '\n';
-  }
-  const std::vector<std::string> parts = mpi_gather_strings(text.str(), 0);
-  std::vector<ElementField> all;
-  for (const std::string& part : parts) {
-    std::istringstream in(part);
-    ElementField f;
-    while (in >> f.center.x >> f.center.y >> f.center.z >> f.B[0] >> f.B[1] >> f.B[2]) {
-      all.push_back(f);
-    }
-  }
-  // Centres are sums of the same node coordinates on every division; rounding to a
-  // micrometre orders them the same way whatever the last bits.
-  const auto key = [](const ElementField& f) {
-    return std::make_tuple(std::lround(f.center.z * 1e6), std::lround(f.center.y * 1e6),
-                           std::lround(f.center.x * 1e6));
-  };
-  std::sort(all.begin(), all.end(),
-            [&](const ElementField& a, const ElementField& b) { return key(a) < key(b); });
-  return all;
 }
 
 void expect_same_fields(const std::vector<ElementField>& fields,

@@ -16,10 +16,6 @@ namespace vxtest {
 void run_on_all_processes(const std::string& input, const std::function<VX_Analysis*()>& make,
                           const std::function<void(VX_Analysis&)>& report);
 
-// The element fields of all processes on process 0 (empty elsewhere), ordered by
-// element centre.
-std::vector<ElementField> gather_fields(const std::vector<ElementField>& own);
-
 // On process 0: both field lists name the same element centres in order and their flux
 // densities agree to `tolerance` times the largest |B| of `reference`.
 void expect_same_fields(const std::vector<ElementField>& fields,

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -17,10 +19,13 @@
 #include "domain/VX_DomainSymmetricMatrices.h"
 #include "domain/VX_DomainVectors.h"
 #include "domain/VX_MeshSetPotentials.h"
+#include "io/VX_RunFiles.h"
 #include "matrix/block/VX_BlockVector.h"
+#include "matrix/block/VX_BlockVectorProfile.h"
 #include "matrix/solver/VX_Equation.h"
 #include "mesh/core/VX_Mesh.h"
 #include "potential/VX_MeshPotentials.h"
+#include "source/VX_FieldSources.h"
 #include "support/TestSupport.h"
 
 // Whole linear magnetostatic runs cut into one domain per process, by blocks of the box
@@ -186,6 +191,150 @@ TEST(MagnetostaticRuns, AManufacturedFieldIsReproducedOnEveryDivision) {
     const ManufacturedFields run = manufactured_fields(division.model);
     expect_same_fields(run.exact, reference.exact, 1e-12, std::string(division.name) + ", a*");
     expect_same_fields(run.solved, reference.solved, 1e-8, division.name);
+  }
+}
+
+// What an element-current run gives on one division: the field, the source's
+// resistance and its load, per edge (keyed by the edge's middle, signed for the edge
+// running from its lower to its higher end point) summed over the domains.
+struct BarRun {
+  std::vector<ElementField> fields;
+  double resistance = 0.0;
+  std::map<std::tuple<long, long, long>, double> load;
+  std::string check;  // process 0's "check"
+};
+
+// On process 0: the runs load the same edges alike, to tolerance times the largest
+// load of the reference.
+void expect_same_loads(const BarRun& run, const BarRun& reference, double tolerance,
+                       const std::string& what) {
+  if (process_rank != 0) return;
+  double largest = 0.0;
+  for (const auto& entry : reference.load) largest = std::max(largest, std::fabs(entry.second));
+  ASSERT_EQ(run.load.size(), reference.load.size()) << what;
+  for (const auto& entry : reference.load) {
+    const auto found = run.load.find(entry.first);
+    ASSERT_NE(found, run.load.end()) << what;
+    EXPECT_NEAR(found->second, entry.second, tolerance * largest) << what;
+  }
+}
+
+BarRun bar_run(const CubeModel& model) {
+  BarRun result;
+  std::ostringstream text;
+  text.precision(17);
+  run_on_all_processes(
+      model.Input(), [] { return new FieldCapture(); },
+      [&](VX_Analysis& analysis) {
+        result.fields = dynamic_cast<FieldCapture&>(analysis).fields;
+        const VX_FieldSources& sources = *analysis.fieldSources;
+        result.resistance = (*sources.resistance)(0, 0);
+        if (process_rank == 0) {
+          std::fflush(check_stream);
+          result.check = vxtest::read_file(run_directory + "check");
+        }
+        VX_MeshPotentials* own = analysis.MeshSetPotentials()->OwnMeshPotentials();
+        VX_BlockVector<double>* load = sources.Source(0)->loadVector->Own();
+        if (!own || !load) return;
+        // The load's unknowns: those its profile lists (the others read as 0).
+        std::set<int> listed;
+        const auto& profile = *static_cast<const VX_BlockVectorProfile*>(load->GetProfile());
+        for (int b = 0; b < profile.NumBlocks(); ++b) {
+          const VX_SparseVectorProfile* entries = profile.GetBlockProfile(b);
+          for (int k = 0; entries && k < entries->Size(); ++k) {
+            listed.insert(static_cast<int>(profile.Shifts()[b]) + (*entries)[k]);
+          }
+        }
+        const VX_Mesh& mesh = *own->mesh;
+        for (int e = 0; e < mesh.edges->Count(); ++e) {
+          int count = 0;
+          const VARIABLE* v = own->EdgePotential(e).Variables(count);
+          if (count != 1 || !listed.count(v[0].position)) continue;
+          const VX_Node& a = (*mesh.nodes)[(*mesh.edges)[e].startNode];
+          const VX_Node& b = (*mesh.nodes)[(*mesh.edges)[e].endNode];
+          const bool up = std::make_tuple(a.x, a.y, a.z) < std::make_tuple(b.x, b.y, b.z);
+          const double value = load->Get(v[0].position) * v[0].coefficient * (up ? 1.0 : -1.0);
+          text << 0.5 * (a.x + b.x) << ' ' << 0.5 * (a.y + b.y) << ' ' << 0.5 * (a.z + b.z) << ' '
+               << value << '\n';
+        }
+      });
+  result.fields = gather_fields(result.fields);
+  for (const std::string& part : mpi_gather_strings(text.str(), 0)) {
+    std::istringstream in(part);
+    double x, y, z, value;
+    while (in >> x >> y >> z >> value) {
+      result.load[std::make_tuple(std::lround(x * 1e6), std::lround(y * 1e6),
+                                  std::lround(z * 1e6))] += value;
+    }
+  }
+  return result;
+}
+
+// A bar of element current along z through the box, cut across the bar (blocks along
+// x: from four processes on, the outer blocks hold no bar element), by the divisions
+// of the magnet cube, and by METIS with a process without a domain: the resistance and
+// the load of every edge equal the one-domain run's to 1e-12, the field to the solver's
+// tolerance.
+TEST(MagnetostaticRuns, AnElementCurrentBarOnSeveralDomainsEqualsTheOneDomainRun) {
+  CubeModel base = small_cube();
+  base.bar = true;
+  base.air = 3;
+  base.zCells = 4;
+  base.sourceCards = "ELMCUR 1 1 0 0\n1 1 2 2.5 3.0e7\n";
+  const BarRun reference = bar_run(base);
+  if (process_rank == 0) {
+    ASSERT_GT(reference.load.size(), 0u);
+    // 16 elements of 2 cm x 2 cm x 8 cm, each carrying 2.5 A.
+    EXPECT_NEAR(reference.resistance, 16 * 2.5 * 2.5 * 0.08 / (3.0e7 * 0.02 * 0.02),
+                1e-12 * reference.resistance);
+  }
+  std::vector<Division> divisions = divisions_of(base);
+  if (mpi_size() == 2 || mpi_size() == 4) {
+    Division across{"blocks across the bar", base};
+    across.model.domains = mpi_size();
+    across.model.blocks[0] = mpi_size();
+    divisions.push_back(across);
+  }
+  for (const Division& division : divisions) {
+    const BarRun run = bar_run(division.model);
+    EXPECT_NEAR(run.resistance, reference.resistance, 1e-12 * reference.resistance)
+        << division.name;
+    expect_same_fields(run.fields, reference.fields, 1e-8, division.name);
+    expect_same_loads(run, reference, 1e-12, division.name);
+  }
+}
+
+// The same bar of tetrahedra with the current regularisation: each tetrahedron's
+// current runs between two of its faces, in directions that change from element to
+// element, so the regularisation has work to do. Its solve is traced in "check", and
+// the corrected load and resistance agree with the one-domain run to the solver's
+// tolerance on every division.
+TEST(MagnetostaticRuns, ARegularisedElementCurrentOnSeveralDomainsEqualsTheOneDomainRun) {
+  CubeModel base = small_cube();
+  base.bar = true;
+  base.air = 3;
+  base.zCells = 4;
+  base.elementType = 2;
+  base.divisionType = 2;
+  base.regularization = 1;
+  base.sourceCards = "ELMCUR 1 1 0 0\n1 1 2 2.5 3.0e7\n";
+  const BarRun reference = bar_run(base);
+  if (process_rank == 0) {
+    EXPECT_NE(reference.check.find("Current regularisation of field source SERIES_NO 1: "),
+              std::string::npos);
+  }
+  CubeModel plain = base;
+  plain.regularization = 0;
+  const BarRun unregularised = bar_run(plain);
+  if (process_rank == 0) {
+    EXPECT_GT(std::fabs(unregularised.resistance - reference.resistance),
+              1e-3 * reference.resistance);
+  }
+  for (Division& division : divisions_of(base)) {
+    if (!division.model.metis) continue;
+    const BarRun run = bar_run(division.model);
+    EXPECT_NEAR(run.resistance, reference.resistance, 1e-8 * reference.resistance) << division.name;
+    expect_same_loads(run, reference, 1e-8, division.name);
   }
 }
 

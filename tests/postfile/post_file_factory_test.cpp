@@ -6,6 +6,8 @@
 #include "PostFileTestSupport.h"
 #include "basic/VX_Process.h"
 #include "io/VX_File.h"
+#include "postfile/VX_FEMAP_PostFileType.h"
+#include "postfile/VX_MeshConversion.h"
 #include "postfile/VX_NORYX_PostFileType.h"
 #include "postfile/VX_PostFileFactory.h"
 #include "support/JobStop.h"
@@ -24,10 +26,11 @@ TEST(PostFileFactory, CodesToTypes) {
     EXPECT_EQ(make_post_file_type(code), nullptr) << code;
     EXPECT_FALSE(post_data_file_names_type(code)) << code;
   }
+  EXPECT_NE(dynamic_cast<VX_FEMAP_PostFileType*>(make_post_file_type(5).get()), nullptr);
   // The other formats of the family are refused until they are built.
-  EXPECT_STOP(make_post_file_type(5), 1,
-              "^\\*\\*\\*\\* POST_DATA_FILE 5 \\(FEMAP\\) is not available: use 2 or 15 "
-              "\\(Noryx\\) or 0\\. Job stops\\. \\*\\*\\*\\*\n$");
+  EXPECT_STOP(make_post_file_type(8), 1,
+              "^\\*\\*\\*\\* POST_DATA_FILE 8 \\(HYPERVIEW\\) is not available: use 2 or 15 "
+              "\\(Noryx\\), 5 \\(FEMAP\\) or 0\\. Job stops\\. \\*\\*\\*\\*\n$");
   EXPECT_STOP(make_post_file_type(11), 1, "POST_DATA_FILE 11 \\(PROSTAR\\)");
 }
 
@@ -37,17 +40,21 @@ TEST(PostFileFactory, MeshConversionByInputMeshFile) {
     int code;
     const char* extension;
     int flag;
+    MeshConverter converter;
   };
   MeshConversion.runDirectoryFlag = 7;
   for (const Case& c :
-       {Case{4, ".pto", 1}, Case{2, "", 1}, Case{5, ".neu", 0}, Case{1, ".ids", 0},
-        Case{6, ".mvo", 1}, Case{0, ".mvo", 1}, Case{7, ".inp", 0}, Case{3, ".nas", 0}}) {
+       {Case{4, ".pto", 1, &convert_pelto_mesh}, Case{2, "", 1, nullptr},
+        Case{5, ".neu", 0, &convert_femap_mesh}, Case{1, ".ids", 0, &convert_ideas_mesh},
+        Case{6, ".mvo", 1, &convert_mirvo_mesh}, Case{0, ".mvo", 1, &convert_mirvo_mesh},
+        Case{7, ".inp", 0, &convert_abaqus_mesh}, Case{3, ".nas", 0, &convert_nastran_mesh},
+        Case{8, ".nas", 0, &convert_nastran_mesh}}) {
     set_mesh_conversion(c.code, 2);
     EXPECT_EQ(MeshConversion.inputMeshFile, c.code);
     EXPECT_EQ(MeshConversion.unit, 2);
     EXPECT_STREQ(MeshConversion.extension, c.extension) << c.code;
     EXPECT_EQ(MeshConversion.runDirectoryFlag, c.flag) << c.code;
-    EXPECT_EQ(MeshConversion.converter, nullptr);
+    EXPECT_EQ(MeshConversion.converter, c.converter) << c.code;
   }
   MeshConversion = saved;
 }

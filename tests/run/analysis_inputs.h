@@ -1,6 +1,17 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <string>
+
 namespace vxtest {
+
+// Replaces the one occurrence of what in text (an input edited for one test).
+inline void replace_once(std::string& text, const std::string& what, const std::string& by) {
+  const size_t at = text.find(what);
+  ASSERT_NE(at, std::string::npos) << what;
+  text.replace(at, what.size(), by);
+}
 
 // The smallest input of a complete run: head cards that switch every phase off and the
 // analysis cards of a meshless AC analysis. Its only tracked allocations are the two

@@ -2,19 +2,14 @@
 
 #include <string>
 
+#include "analysis_inputs.h"
 #include "support/TestSupport.h"
 
 namespace {
 
+using vxtest::replace_once;
 using vxtest::run_program;
 using vxtest::RunDirectory;
-
-// Replaces the one occurrence of what in text.
-void replace_once(std::string& text, const std::string& what, const std::string& by) {
-  const size_t at = text.find(what);
-  ASSERT_NE(at, std::string::npos) << what;
-  text.replace(at, what.size(), by);
-}
 
 // The bundled example (a magnetised cube in air, its magnet driven by TIME_ID 1 at the
 // one step time t = 1 s) with one text replaced.
@@ -149,6 +144,95 @@ TEST(SourceRun, AMagnetInSteelOfAnAkimaCurveRunsToAFiniteField) {
     EXPECT_EQ(magnetic.find("inf"), std::string::npos);
     EXPECT_GT(magnetic.size() - nodes, 1000u);
   }
+}
+
+// The magnet card of the example and its magnetisation as three user-defined functions of
+// (x, y, z): MX = MY = 0 and MZ as given.
+std::string example_with_magnet_functions(const std::string& mz) {
+  return example_with("MAGNET 1 1 1 0\n* MAT_ID * COORD_ID * MX * MY * MZ *\n1 0 0 0 1.0\n",
+                      "MAGNET 1 1 1 3\n* FUNCTION MX *\nf(x,y,z) = 0;;\nf(x,y,z) =\n0*x;;\n"
+                      "f(x,y,z) = " +
+                          mz + ";;\n* MAT_ID * COORD_ID *\n1 0\n");
+}
+
+// A time function defined by the user (OPTION 11) drives the magnet as its twin of the
+// OPTION 0 card does, C3 = 100 and TCYCLE = 0.02 s, at the step time 2.5 ms.
+TEST(SourceRun, AUserDefinedTimeFunctionDrivesTheSourceAsItsCardTwinDoes) {
+  const char* const steps = "\n1 0.0 1.0 1 0 0 0 0\n";
+  const char* const early = "\n1 0.0 0.0025 1 0 0 0 0\n";
+  std::string twin = example_with(constant_function, "1 0\n0 0 0 100 0 0 0\n0 0.02");
+  replace_once(twin, steps, early);
+  std::string user =
+      example_with(constant_function, "1 11\n* FUNCTION f(t) *\nf(t) = 100*sin(2*PI*50*t)\n;;");
+  replace_once(user, steps, early);
+  std::string fields[2];
+  for (int k = 0; k < 2; ++k) {
+    RunDirectory dir;
+    dir.Write("input", k == 0 ? twin : user);
+    const auto result = run_program(dir.Dir(), 1, {});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(dir.Read("stderr"), "");
+    fields[k] = dir.Read("magnetic");
+    if (k == 1) {
+      EXPECT_NE(dir.Read("check").find("f(t) = 100*sin(2*PI*50*t);;\n"), std::string::npos);
+    }
+  }
+  EXPECT_NE(fields[0].find("STRE"), std::string::npos);
+  EXPECT_EQ(fields[1], fields[0]);
+}
+
+// Magnetisation functions that are constant give the field of the constant card.
+TEST(SourceRun, MagnetisationFunctionsGiveTheFieldOfTheirConstants) {
+  RunDirectory constant;
+  constant.Write("input", example_with("\n1 0 0 0 1.0\n", "\n1 0 0 0 1.2\n"));
+  ASSERT_EQ(run_program(constant.Dir(), 1, {}).exitCode, 0);
+  RunDirectory functions;
+  functions.Write("input", example_with_magnet_functions("1.2"));
+  const auto result = run_program(functions.Dir(), 1, {});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(functions.Read("stderr"), "");
+  EXPECT_EQ(functions.Read("magnetic"), constant.Read("magnetic"));
+}
+
+// A magnetisation that is undefined at the element centres of one of two processes ends
+// the whole job with the message naming the point.
+TEST(SourceRun, AnUndefinedMagnetisationStopsEveryProcess) {
+  std::string input = example_with_magnet_functions("1.2 + 1/floor(x*50)");
+  replace_once(input, "\n0 0 1 0 0 0 0 0 0\n", "\n0 0 2 0 0 0 0 0 0\n");
+  replace_once(input, "\n0 0 0 0 1 1 1 0\n", "\n0 0 0 0 2 1 1 1\n");
+  RunDirectory dir;
+  dir.Write("input", input);
+  dir.PrepareSiblings(2, {"input"});
+  const auto result = run_program(dir.Dir(), 2, {}, 60);
+  EXPECT_NE(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.exitCode, -1) << "the job did not end";
+  const std::string logs = dir.Read("stderr", 0) + dir.Read("stderr", 1);
+  EXPECT_NE(logs.find("\n*** Parser error: Evaluation error for function 'f' :\n Undefined result "
+                      "in point: x=0.010000 "),
+            std::string::npos)
+      << logs;
+// The example's cube made a copper bar from face to face of the box along z, driven by
+// an element current of 1 A per element (4 x 4 elements): the run ends with a field,
+// and the source table shows the amplitude 1 that drives the source outside a circuit.
+TEST(SourceRun, AnElementCurrentBarRunsAndReportsItsAmplitude) {
+  std::string input = example_with("\n1 0 0 0 1.0\n", "\n1 1 2 1.0 5.8e7\n");
+  replace_once(input, "\nMAGNET 1 1 1 0\n", "\nELMCUR 1 1 0 0\n");
+  replace_once(input, "YZAIR_UPPER *\n-0.16 -0.02 0.02 0.16\n",
+               "YZAIR_UPPER *\n-0.16 -0.16 0.16 0.16\n");
+  replace_once(input, "ZDIV_AIR_UPPER *\n6 4 6\n", "ZDIV_AIR_UPPER *\n0 8 0\n");
+  RunDirectory dir;
+  dir.Write("input", input);
+  const auto result = run_program(dir.Dir(), 1, {});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(dir.Read("stderr"), "");
+  EXPECT_NE(dir.Read("output").find("       ID No.      Amplitude(Current)    Voltage              "
+                                    "Flux \n           1         1.00000e+00        0.00000e+00"),
+            std::string::npos);
+  EXPECT_NE(dir.Read("check").find("*ELMCUR  *SERIES_NO *NO_REGIONS *CURRENT_OP * IN_ROTOR *\n"),
+            std::string::npos);
+  const std::string magnetic = dir.Read("magnetic");
+  EXPECT_NE(magnetic.find("STRE"), std::string::npos);
+  EXPECT_EQ(magnetic.find("nan"), std::string::npos);
 }
 
 }  // namespace

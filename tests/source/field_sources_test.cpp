@@ -113,8 +113,8 @@ TEST_F(FieldSourcesTest, AMisspeltSourceKeywordIsNamedWithItsCardNumber) {
 }
 
 TEST_F(FieldSourcesTest, KindsNotBuiltYetStopNamingTheirKeyword) {
-  for (const char* keyword : {"COIL", "WGMODE", "ELMCUR", "SDEFCOIL", "PHICOIL", "SUFCUR",
-                              "EPOTSUF", "CIRCUIT", "NETWORK"}) {
+  for (const char* keyword :
+       {"WGMODE", "SDEFCOIL", "PHICOIL", "SUFCUR", "EPOTSUF", "CIRCUIT", "NETWORK"}) {
     const std::string card = std::string(keyword) + " 1 0 1 0\n";
     EXPECT_STOP(
         ReadBlock("SOURCE\n" + card + "END\n"), 1,
@@ -158,7 +158,10 @@ TEST_F(FieldSourcesTest, AmplitudesAndTheirTable) {
   elmcur->circuit->current = 5.0;
   elmcur->circuit->voltage = 6.0;
   elmcur->circuit->fluxLinkage = 7.0;
+  elmcur->inCircuit = true;
   Make(s, 5, sufcur_source);
+  // Outside a circuit an element current runs at amplitude 1, which its line shows.
+  Make(s, 7, elmcur_source)->circuit = std::make_unique<circuit_parm>();
   Open("");
   s.BindTimeEvolutions();
   EXPECT_EQ(Check(),
@@ -177,7 +180,9 @@ TEST_F(FieldSourcesTest, AmplitudesAndTheirTable) {
                           "           2         1.00000e+00\n"
                           "           3         0.00000e+00\n"
                           "           4         5.00000e+00        6.00000e+00        7.00000e+00\n"
-                          "           5         0.00000e+00        0.00000e+00\n\n\n");
+                          "           5         0.00000e+00        0.00000e+00\n"
+                          "           7         1.00000e+00        0.00000e+00        0.00000e+00\n"
+                          "\n\n");
 
   OpenErrorLog();
   Make(s, 6, magnet_source)->TIME_ID = 9;

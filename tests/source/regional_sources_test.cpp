@@ -25,75 +25,22 @@ using vxtest::EdgeUnknowns;
 
 constexpr double pi = 3.141592653589793;
 
-struct V3 {
-  double x, y, z;
-};
-V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-V3 operator*(double s, V3 a) { return {s * a.x, s * a.y, s * a.z}; }
-double dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-V3 cross(V3 a, V3 b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-V3 at(const VX_Mesh& mesh, int node) {
-  const VX_Node& n = (*mesh.nodes)[node];
-  return {n.x, n.y, n.z};
-}
+using vxtest::at;
+using vxtest::cross;
+using vxtest::dot;
+using vxtest::Tetrahedron;
+using vxtest::UniformCurrentRegion;
+using vxtest::V3;
 
-// The barycentric gradients of a tetrahedron (vertices in mesh node order) and its
-// volume, by cofactors: independent of the element code.
-struct Tetrahedron {
-  explicit Tetrahedron(const V3 p[4]) {
-    const V3 a = p[1] - p[0], b = p[2] - p[0], c = p[3] - p[0];
-    const double det = dot(a, cross(b, c));
-    volume = std::fabs(det) / 6.0;
-    grad[1] = (1.0 / det) * cross(b, c);
-    grad[2] = (1.0 / det) * cross(c, a);
-    grad[3] = (1.0 / det) * cross(a, b);
-    grad[0] = {-(grad[1].x + grad[2].x + grad[3].x), -(grad[1].y + grad[2].y + grad[3].y),
-               -(grad[1].z + grad[2].z + grad[3].z)};
-  }
-  V3 grad[4];
-  double volume;
-};
-
-class UniformCurrentRegion : public VX_SolidElementRegion {
- public:
-  UniformCurrentRegion(V3 j, double sigma) : VX_SolidElementRegion(nullptr, 0), j(j) {
-    conductivity = sigma;
-  }
-  void PointCurrentDensity(const VX_MetricSolidRef&, double* J) const override {
-    J[0] = j.x;
-    J[1] = j.y;
-    J[2] = j.z;
-  }
-  V3 j;
-};
-
-class RegionalSourceTest : public vxtest::CardFileTest {
+class RegionalSourceTest : public vxtest::SourceMeshTest {
  protected:
-  static void SetUpTestSuite() {
-    vxtest::record_element_types();
-    set_integration_rules(2, 3, 5, 0);
-  }
   void SetUp() override {
-    CardFileTest::SetUp();
-    set = std::make_unique<VX_MeshSet>(1);
-    mesh = set->OwnMesh();
-    properties = std::make_unique<VX_PropertiesSet>(MaterialAnalysis{});
-    properties->solids = std::make_unique<VX_SolidProperties>();
-    current_properties = properties.get();
+    SourceMeshTest::SetUp();
     magnetization_at = &magnets_at;  // as the run's wiring installs it
   }
   void TearDown() override {
     magnetization_at = nullptr;
-    current_properties = nullptr;
-    if (stderr_stream) std::fclose(stderr_stream);
-    stderr_stream = nullptr;
-    CardFileTest::TearDown();
-  }
-  VX_MagneticSolidProperty* AddMaterial(int id, double mu) {
-    properties->solids->Add(vxtest::linear_material(id, mu));
-    return (*properties->solids)[properties->solids->Count() - 1];
+    SourceMeshTest::TearDown();
   }
   void Finish() {
     vxtest::finish_mesh(mesh);
@@ -116,9 +63,6 @@ class RegionalSourceTest : public vxtest::CardFileTest {
     return Tetrahedron(p);
   }
 
-  std::unique_ptr<VX_MeshSet> set;
-  VX_Mesh* mesh = nullptr;
-  std::unique_ptr<VX_PropertiesSet> properties;
   std::unique_ptr<EdgeUnknowns> potentials;
 };
 

@@ -186,8 +186,21 @@ TEST_F(TimeEvolutionCards, BadCardsAreCardErrors) {
     EXPECT_STOP(Read(cards), 1, "Error in card No\\.[0-9]+ in file input");
   }
   EXPECT_STOP(Read("1\n1 1\n3 0\n0 0\n"), 1, "input is insufficient");
-  EXPECT_STOP(Read("1\n9 11\n"), 1, "Time Evolution ID 9: OPTION 11 \\(user-defined function\\)");
   EXPECT_STOP(Read("1\n9 3\n"), 1, "OPTION 3 \\(motion table\\)");
+}
+
+// OPTION 11 reads a user-defined function of t from the definition lines that follow;
+// the lines it took count as cards.
+TEST_F(TimeEvolutionCards, AUserDefinedFunctionIsReadFromItsDefinitionLines) {
+  TIME_EVOLUTIONS& t =
+      Read("2\n1 11\n* f(t)\nf(t) = 100*sin(2*PI*50*t)\n;;\n2 0\n0 0 0 100 0 0 0\n0 0.02\n");
+  for (double time : {0.0, 0.0025, 0.013, 1.0}) {
+    EXPECT_NEAR(time_evolution_value(time, t.Find(1), 0), time_evolution_value(time, t.Find(2), 0),
+                1e-12);
+  }
+  EXPECT_NE(Check().find("* FUNCTION f(t) * t(sec) *\nf(t) = 100*sin(2*PI*50*t);;\n"),
+            std::string::npos);
+  EXPECT_STOP(Read("2\n1 11\nf(t) = t\n;;\n9 77\n"), 1, "Error in card No\\.6 in file input");
 }
 
 TEST_F(TimeEvolutionCards, FindStopsOnAnAbsentIdAndTheFirstOfTwoIsUsed) {

@@ -1,10 +1,7 @@
 #include "analysis/VX_PendingServices.h"
-#include "mesh/io/VX_DomainMeshLoading.h"
 #include "mesh/part/VX_MeshSetPreprocessing.h"
 
 namespace pending {
-
-void set_up_periodic_boundaries(VX_MeshSet*) { stop_missing_mesh_step("the periodic boundaries"); }
 
 void create_sliding_extrusions(VX_MeshSet*) {
   stop_missing_mesh_step("the sliding-boundary extrusions");
@@ -24,12 +21,8 @@ void write_deform_mesh(VX_MeshSet*) { stop_missing_mesh_step("the deformed-mesh 
 
 void apply_geometry_layers(VX_Mesh*) { stop_missing_mesh_step("the layer data of the geometry"); }
 
-void convert_mesh_file(const char* baseName) { stop_missing_converter(baseName); }
-
 void set_far_boundary_output_option(int) {}
 
 void write_far_boundary_mesh(FILE*, VX_PostFileType*) {}
-
-void write_coil_meshes(FILE*, VX_PostFileType*, int, int, VX_MeshSet*) {}
 
 }  // namespace pending

@@ -4,10 +4,11 @@
 #include "analysis/wiring/VX_RunWiring.h"
 #include "basic/VX_Error.h"
 #include "domain/VX_MeshSetPotentials.h"
-#include "mesh/io/VX_DomainMeshLoading.h"
 #include "mesh/core/VX_MeshRunContext.h"
+#include "mesh/io/VX_DomainMeshLoading.h"
 #include "mesh/part/VX_MeshSetPreprocessing.h"
 #include "mesh/topo/VX_SurfaceFacets.h"
+#include "post/VX_CoilFluxDensity.h"
 #include "postfile/VX_PostMeshParts.h"
 #include "postfile/VX_ResultWriter.h"
 #include "prop/VX_MagneticProperty.h"
@@ -158,6 +159,7 @@ std::vector<VX_RunSlot> run_slots() {
       VX_HOOK(magnetization_at),
       VX_HOOK(make_mesh_set_put_get_profiles),
       VX_HOOK(mesh_motion_rotation),
+      VX_HOOK(coil_field_access),
   };
 }
 

@@ -15,6 +15,7 @@
 #include "basic/VX_Error.h"
 #include "boundary/VX_Boundaries.h"
 #include "boundary/VX_InterMeshBoundary.h"
+#include "boundary/VX_PeriodicConditions.h"
 #include "domain/VX_GlobalPotentials.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "element/VX_IntegrationRules.h"
@@ -27,7 +28,10 @@
 #include "mesh/io/VX_DomainMeshLoading.h"
 #include "mesh/part/VX_MeshSetPreprocessing.h"
 #include "mesh/topo/VX_SurfaceFacets.h"
+#include "parser/VX_EquationParser.h"
+#include "post/VX_CoilFluxDensity.h"
 #include "post/VX_ElementFluxDensity.h"
+#include "postfile/VX_MeshConversion.h"
 #include "postfile/VX_MeshWriter.h"
 #include "postfile/VX_PostGeometry.h"
 #include "postfile/VX_PostMeshParts.h"
@@ -66,7 +70,7 @@ void install_analysis_services(VX_AnalysisServices& s) {
   s.read_bh_curves = &::read_material_bh_curves;
   s.link_nodal_force_regions = &pending::link_nodal_force_regions;
   s.link_regular_meshes_to_materials = &pending::link_regular_meshes_to_materials;
-  s.free_equation = &pending::free_equation;
+  s.free_equation = &VX_EquationParser::FreeEquation;
   s.set_field_source_time_evolutions = &bind_field_source_time_evolutions;
   s.read_2d_to_3d_layers = &read_model_2d_to_3d_layers;
   s.mesh_element_count = &::mesh_element_count;
@@ -158,7 +162,7 @@ void install_mesh_slots() {
   run.writeInterMeshBoundary = &write_inter_mesh_boundary;
   run.readInterMeshBoundary = &read_inter_mesh_boundary;
 
-  mesh_input.convertMeshFile = &pending::convert_mesh_file;
+  mesh_input.convertMeshFile = &convert_mesh_file;
   mesh_input.translateMesh = &translate_2d_mesh_file;
   mesh_input.generateBoxMesh = &analysis_mesh::generate_box_mesh;
 
@@ -169,7 +173,7 @@ void install_mesh_slots() {
   pre.setUpInterMeshBoundary = &set_up_inter_mesh_boundary;
   pre.exchangeInterfaceMarks = &exchange_interface_marks;
   pre.shareFixedInterfaceItems = &share_fixed_interface_items;
-  pre.setUpPeriodicBoundaries = &pending::set_up_periodic_boundaries;
+  pre.setUpPeriodicBoundaries = &set_up_periodic_boundaries;
   pre.createSlidingExtrusions = &pending::create_sliding_extrusions;
   pre.setUpSlidingBoundaries = &pending::set_up_sliding_boundaries;
   pre.flagFixedLines = &flag_fixed_lines;
@@ -189,12 +193,13 @@ void install_mesh_slots() {
 void install_hooks() {
   close_input_and_check_files = &close_input_and_check;
   magnetization_at = &magnets_at;
-  make_mesh_set_put_get_profiles = &connect_mesh_set_domains;
+  make_mesh_set_put_get_profiles = &connect_mesh_set_domains_with_periodic;
   mesh_motion_rotation = &pending::mesh_motion_rotation;
 
   post_mesh_parts.setFarBoundaryOutputOption = &pending::set_far_boundary_output_option;
   post_mesh_parts.writeFarBoundaryMesh = &pending::write_far_boundary_mesh;
-  post_mesh_parts.writeCoilMeshes = &pending::write_coil_meshes;
+  post_mesh_parts.writeCoilMeshes = &write_coil_meshes;
+  coil_field_access = run_coil_field_access();
 }
 
 }  // namespace

@@ -13,8 +13,8 @@ class VX_PrimitiveMesh;
 class VX_GapElementSet;
 class VX_ImpedanceBoundary;
 class VX_PotentialInterfaces;
-class VX_PeriodicBoundary;
-class VX_PeriodicConditions;
+class VX_PeriodicMap;
+class VX_PeriodicMaps;
 class VX_MeshMaterialList;
 class VX_TextFile;
 class VX_BinaryFile;
@@ -237,13 +237,13 @@ class VX_Mesh : public VX_PrimitiveMesh {
   // image node gets relation sign 0, its partner the boundary's periodic sign; a node
   // that is its own image is linked to itself. images receives the transformed list.
   // Returns the number of linked surface nodes.
-  int MatchPeriodicNodes(const VX_PeriodicBoundary& boundary,
+  int MatchPeriodicNodes(const VX_PeriodicMap& boundary,
                          const VX_SimpleArray<SimpleMesh::Node>& surfaceNodes,
                          VX_SimpleArray<SimpleMesh::Node>& images);
   // Makes the periodic edge map anew and links every surface edge whose two end nodes
   // are linked to the surface edge joining their partners. Returns the number of linked
   // edges that have an end node of relation sign 1 (the independent ones).
-  int MatchPeriodicEdges(const VX_PeriodicBoundary& boundary,
+  int MatchPeriodicEdges(const VX_PeriodicMap& boundary,
                          const VX_SimpleArray<SimpleMesh::Edge>& surfaceEdges);
   // Moves the surface facets whose face edges are all on a periodic boundary to the
   // periodic set and drops them from the list.
@@ -337,7 +337,7 @@ class VX_Mesh : public VX_PrimitiveMesh {
   std::unique_ptr<VX_FacetElementArray> surfaceFacets;
   std::unique_ptr<PerKindFacetArrays> perKindFacets;
   // The run's periodic conditions (not owned); null until the set-up sets it.
-  VX_PeriodicConditions* periodicList = nullptr;
+  VX_PeriodicMaps* periodicList = nullptr;
   // Per node and per edge: the index of the linked partner or -1; null until the
   // periodic pairing makes them.
   VX_UntrackedInts periodicNodeMap;

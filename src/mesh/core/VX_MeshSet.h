@@ -103,7 +103,7 @@ class VX_MeshSet {
   // Made by the per-domain set-up when there is more than one domain.
   VX_InterMeshBoundaryOwner interMeshBoundary{nullptr, nullptr};
   // The run's periodic conditions (not owned).
-  VX_PeriodicConditions* periodicList = nullptr;
+  VX_PeriodicMaps* periodicList = nullptr;
 
  private:
   int domainCount;

@@ -180,8 +180,9 @@ void VX_MeshSet::SetUpDomainMesh() {
     if (domainCount > 1) {
       need(pre.setUpInterMeshBoundary, "VX_InterMeshBoundary")(this);
       need(pre.exchangeInterfaceMarks, "the interface marks of VX_InterMeshBoundary")(this);
-      if (pre.shareFixedInterfaceItems) pre.shareFixedInterfaceItems(this);
     }
+    if (pre.periodicCount > 0) need(pre.setUpPeriodicBoundaries, "the periodic boundaries")(this);
+    if (domainCount > 1 && pre.shareFixedInterfaceItems) pre.shareFixedInterfaceItems(this);
     return;
   }
 

@@ -3,7 +3,7 @@
 class VX_Division;
 class VX_Mesh;
 class VX_MeshSet;
-class VX_PeriodicConditions;
+class VX_PeriodicMaps;
 class VX_SourceFaces;
 class VX_TextFile;
 
@@ -22,7 +22,7 @@ struct VX_MeshPreprocessing {
   // The field sources asked which facets every part keeps (not owned); may be null.
   const VX_SourceFaces* sourceFaces = nullptr;
   // The run's periodic conditions (not owned) and their number; null without any.
-  VX_PeriodicConditions* periodicList = nullptr;
+  VX_PeriodicMaps* periodicList = nullptr;
   int periodicCount = 0;
   // The run has A = 0 lines.
   bool fixedLines = false;

@@ -10,7 +10,7 @@
 #include "mesh/core/VX_Mesh.h"
 #include "mesh/data/VX_ElementTypeTable.h"
 #include "mesh/data/VX_NodeSearchTree.h"
-#include "mesh/topo/VX_PeriodicConditions.h"
+#include "mesh/topo/VX_PeriodicMaps.h"
 #include "mesh/topo/VX_SurfaceFacets.h"
 
 namespace {
@@ -105,7 +105,7 @@ void VX_Mesh::CollectSurfaceEdges(VX_SimpleArray<SimpleMesh::Edge>& list) const 
   list.SetCapacity(list.Count());
 }
 
-int VX_Mesh::MatchPeriodicNodes(const VX_PeriodicBoundary& boundary,
+int VX_Mesh::MatchPeriodicNodes(const VX_PeriodicMap& boundary,
                                 const VX_SimpleArray<SimpleMesh::Node>& surfaceNodes,
                                 VX_SimpleArray<SimpleMesh::Node>& images) {
   VX_NodeArray& nodeArray = *nodes;
@@ -159,7 +159,7 @@ int VX_Mesh::MatchPeriodicNodes(const VX_PeriodicBoundary& boundary,
   return matched;
 }
 
-int VX_Mesh::MatchPeriodicEdges(const VX_PeriodicBoundary& boundary,
+int VX_Mesh::MatchPeriodicEdges(const VX_PeriodicMap& boundary,
                                 const VX_SimpleArray<SimpleMesh::Edge>& surfaceEdges) {
   VX_NodeArray& nodeArray = *nodes;
   VX_EdgeElementArray& edgeArray = *edges;
@@ -263,7 +263,7 @@ void VX_Mesh::TreatRotationAxis() {
   VX_NodeArray& nodeArray = *nodes;
   VX_EdgeElementArray& edgeArray = *edges;
   for (int k = 0; k < periodicList->Count(); ++k) {
-    const VX_PeriodicBoundary& boundary = (*periodicList)[k];
+    const VX_PeriodicMap& boundary = (*periodicList)[k];
     if (boundary.Kind() != 2) continue;
     const bool fix = boundary.Antiperiodic();
     for (int i = 0; i < nodeArray.Count(); ++i) {

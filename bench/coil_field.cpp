@@ -1,0 +1,147 @@
+// Cost of the coil field at points: A, B and both together for each kind of coil
+// element, at 10^6 points near the conductor (within a few of its sizes) and far from
+// it (hundreds of sizes away), then a coil of 100 segments given globally and in a
+// cylindrical system (its time per element next to the segment's). Prints one line per
+// kind and zone with the time per evaluation in ns and the heap allocations made while
+// evaluating (which must be 0).
+//
+// Usage: coil_field [points, default 1000000]
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "HeapCount.h"
+#include "basic/VX_Coordinate.h"
+#include "source/coil/VX_COIL.h"
+#include "source/coil/VX_COIL_Block.h"
+#include "source/coil/VX_CoilFieldElements.h"
+
+namespace {
+
+struct Kind {
+  std::string name;
+  std::unique_ptr<VX_COIL_Element> element;
+  double size;  // length scale of the conductor, m
+};
+
+std::vector<Kind> kinds() {
+  std::vector<Kind> list;
+  auto unif = std::make_unique<UNIFORM_FIELD>();
+  unif->B = {0.1, 0.2, 0.3};
+  list.push_back({"UNIF", std::move(unif), 0.1});
+  auto dipo = std::make_unique<DIPOLE_FIELD>();
+  dipo->G = 0.5;
+  list.push_back({"DIPO", std::move(dipo), 0.1});
+  auto line = std::make_unique<INFINITE_LINE>();
+  line->I = 100.0;
+  line->d = {0.0, 0.6, 0.8};
+  list.push_back({"LINE", std::move(line), 0.1});
+  list.push_back({"FGCE",
+                  std::make_unique<FGENERAL_CURRENT_ELEMENT>(VX_3dPoint{-0.05, 0.0, 0.0},
+                                                             VX_3dPoint{0.05, 0.0, 0.0}, 100.0),
+                  0.1});
+  list.push_back(
+      {"FARC",
+       std::make_unique<FARC_ELEMENT>(VX_3dPoint{0.0, 0.0, 0.0}, 0.05, 0.3, 0.2, 0.0, 2.0, 100.0),
+       0.1});
+  list.push_back({"GCE",
+                  std::make_unique<VX_COIL_Block>(
+                      100.0, VX_3dPoint{-0.05, 0.0, 0.0}, VX_3dPoint{0.05, 0.0, 0.0},
+                      VX_3dVector{0.0, 0.005, 0.0}, VX_3dVector{0.0, 0.0, 0.005}),
+                  0.1});
+  return list;
+}
+
+// Seconds of one pass of the operation over the points (timed without std::function,
+// so that nothing is allocated around the loop).
+template <class Operation>
+double seconds_over(const std::vector<VX_3dPoint>& p, Operation operation) {
+  const auto start = std::chrono::steady_clock::now();
+  for (const VX_3dPoint& x : p) operation(x);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::vector<VX_3dPoint> points(int n, double radius, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(-radius, radius);
+  std::vector<VX_3dPoint> p(static_cast<size_t>(n));
+  for (VX_3dPoint& x : p) x = {u(rng), u(rng), u(rng)};
+  return p;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int n = argc > 1 ? std::atoi(argv[1]) : 1000000;
+  std::printf("%-6s %-5s %12s %12s %12s %12s\n", "kind", "zone", "A ns", "B ns", "A+B ns",
+              "allocations");
+  for (Kind& kind : kinds()) {
+    kind.element->Setup();
+    for (int zone = 0; zone < 2; ++zone) {
+      const std::vector<VX_3dPoint> p = points(n, (zone == 0 ? 3.0 : 300.0) * kind.size, 7);
+      double sink = 0.0;
+      const long long before = vxbench::heap_allocations;
+      const VX_COIL_Element& e = *kind.element;
+      const double tA =
+          seconds_over(p, [&](const VX_3dPoint& x) { sink += e.VectorPotentialAt(x).x; });
+      const double tB = seconds_over(p, [&](const VX_3dPoint& x) { sink += e.FluxDensityAt(x).y; });
+      const double tAB = seconds_over(p, [&](const VX_3dPoint& x) {
+        VX_3dVector A, B;
+        e.FieldsAt(x, &A, &B);
+        sink += A.z + B.z;
+      });
+      const long long allocations = vxbench::heap_allocations - before;
+      std::printf("%-6s %-5s %12.1f %12.1f %12.1f %12lld%s\n", kind.name.c_str(),
+                  zone == 0 ? "near" : "far", 1e9 * tA / n, 1e9 * tB / n, 1e9 * tAB / n,
+                  allocations, sink == 12345.678 ? " " : "");
+    }
+  }
+  // A coil of 100 segments on a polygon of radius 0.05 m, in the global system and in
+  // a turned cylindrical system: the coil loop's cost per element over the kernel's.
+  VX_CylindricalCoordinate cylinder(1, {0.01, 0.02, 0.0});
+  cylinder.ex = {0.0, 0.6, 0.8};
+  cylinder.ey = {0.0, -0.8, 0.6};
+  cylinder.ez = {1.0, 0.0, 0.0};
+  const int segments = 100;
+  const int coilPoints = n / 20;
+  for (const VX_Coordinate* system : {static_cast<const VX_Coordinate*>(global_coordinate),
+                                      static_cast<const VX_Coordinate*>(&cylinder)}) {
+    VX_COIL coil;
+    for (int k = 0; k < segments; ++k) {
+      const double a = 2.0 * 3.14159265358979 * k / segments;
+      const double b = 2.0 * 3.14159265358979 * (k + 1) / segments;
+      coil.AddElement(std::make_unique<FGENERAL_CURRENT_ELEMENT>(
+                          VX_3dPoint{0.05 * std::cos(a), 0.05 * std::sin(a), 0.0},
+                          VX_3dPoint{0.05 * std::cos(b), 0.05 * std::sin(b), 0.0}, 100.0),
+                      system);
+    }
+    coil.Initialize();
+    for (int zone = 0; zone < 2; ++zone) {
+      const std::vector<VX_3dPoint> p = points(coilPoints, zone == 0 ? 0.15 : 15.0, 9);
+      double sink = 0.0;
+      const long long before = vxbench::heap_allocations;
+      const double tA =
+          seconds_over(p, [&](const VX_3dPoint& x) { sink += coil.VectorPotentialAt(x).x; });
+      const double tB =
+          seconds_over(p, [&](const VX_3dPoint& x) { sink += coil.FluxDensityAt(x).y; });
+      const double tAB = seconds_over(p, [&](const VX_3dPoint& x) {
+        VX_3dVector A, B;
+        coil.FieldsAt(x, &A, &B);
+        sink += A.z + B.z;
+      });
+      const long long allocations = vxbench::heap_allocations - before;
+      const double perElement = 1e9 / (static_cast<double>(coilPoints) * segments);
+      std::printf("%-6s %-5s %12.1f %12.1f %12.1f %12lld%s  (per element; coil of %d, %s)\n",
+                  "COIL", zone == 0 ? "near" : "far", tA * perElement, tB * perElement,
+                  tAB * perElement, allocations, sink == 12345.678 ? " " : "", segments,
+                  system == global_coordinate ? "global" : "cylindrical");
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdio>
+#include <functional>
+
+// The lines of a foreign mesh file as the fixed-column converters read them: each line
+// goes into the driver's line buffer (so that after a failure the buffer holds the line
+// the converter stopped at), at most kLineLength characters of it and without its line
+// end ("\n" or "\r\n"); the rest of a longer line is passed over. Fields are taken by
+// column straight from the buffer, without a format scan.
+class VX_ConverterLines {
+ public:
+  static constexpr int kLineLength = 99;
+
+  // line: the driver's buffer, at least kLineLength + 1 bytes.
+  VX_ConverterLines(FILE* stream, char* line) : stream(stream), line(line) {}
+
+  // Reads the next line into the buffer; false at the end of the file, with the buffer
+  // as it was.
+  bool Next();
+  void Rewind();
+
+  const char* Line() const { return line; }
+  int Length() const { return length; }
+  // Lines read since the start of the file.
+  long Count() const { return count; }
+  // True when the line begins with the text (compared exactly over its length).
+  bool StartsWith(const char* text) const;
+
+  // The field of `width` columns from column `first` (1-based): the part of it inside
+  // the line, as a decimal integer (leading blanks skipped; empty or no digits gives 0)
+  // or as a fixed-field real (parse_fixed_field_real: blanks dropped, D exponents and
+  // the compact 1.5-3 form).
+  int Int(int first, int width) const;
+  double Real(int first, int width) const;
+  // Copies the field (cut to the line) into out (width + 1 bytes).
+  void Field(int first, int width, char* out) const;
+
+ private:
+  FILE* stream;
+  char* line;
+  int length = 0;
+  long count = 0;
+};
+
+// Runs a converter on run files: sets the status to 0, opens the input for reading and
+// the output for writing (a file that cannot be opened stops the job), calls
+// convert(input stream, output stream) and closes both, the native text that the Noryx
+// writer still holds written first.
+void convert_run_files(const char* input, const char* output, int* status,
+                       const std::function<void(FILE*, FILE*)>& convert);

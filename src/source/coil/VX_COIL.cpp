@@ -1,0 +1,304 @@
+#include "source/coil/VX_COIL.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "basic/VX_Check.h"
+#include "basic/VX_Coordinate.h"
+#include "basic/VX_Error.h"
+#include "element/VX_ElementRef.h"
+#include "io/VX_CardInput.h"
+#include "io/VX_File.h"
+#include "mesh/core/VX_MeshSet.h"
+#include "prop/VX_PropertiesSet.h"
+#include "source/VX_FieldSources.h"
+#include "source/coil/VX_COIL_Block.h"
+#include "source/coil/VX_CoilFieldElements.h"
+
+namespace {
+
+VX_3dVector axes_to_global(const VX_3dVector& ex, const VX_3dVector& ey, const VX_3dVector& ez,
+                           const VX_3dVector& v) {
+  return {v.x * ex.x + v.y * ey.x + v.z * ez.x, v.x * ex.y + v.y * ey.y + v.z * ez.y,
+          v.x * ex.z + v.y * ey.z + v.z * ez.z};
+}
+
+// Creates the element of an element keyword, or null for a word that names none.
+// Kinds not built yet stop the job naming the keyword.
+std::unique_ptr<VX_COIL_Element> make_element(const char* word, VX_TextFile* input) {
+  if (keyword_equal(word, "UNIF")) return std::make_unique<UNIFORM_FIELD>();
+  if (keyword_equal(word, "LINE")) return std::make_unique<INFINITE_LINE>();
+  if (keyword_equal(word, "FGCE")) return std::make_unique<FGENERAL_CURRENT_ELEMENT>();
+  if (keyword_equal(word, "FARC")) return std::make_unique<FARC_ELEMENT>();
+  if (keyword_equal(word, "CONSTA")) return std::make_unique<CONST_A_FIELD>();
+  if (keyword_equal(word, "DIPO")) return std::make_unique<DIPOLE_FIELD>();
+  if (keyword_equal(word, "GCE") || keyword_equal(word, "GCE-")) {
+    return std::make_unique<VX_COIL_Block>();
+  }
+  static const char* const pending[] = {"ARC",  "ARC-", "LOOP", "LOOP-",
+                                        "RECT", "RACE", "MESH", "MESH-"};
+  for (const char* keyword : pending) {
+    if (keyword_equal(word, keyword)) {
+      stop_runf(1, StopLog::errors_and_check,
+                "**** The %s element of a COIL block (card No.%d of file %s) cannot be read: "
+                "the %s coil element is not available yet. Job stops. ****\n",
+                keyword, input->cardCount, input->Name().c_str(), keyword);
+    }
+  }
+  return nullptr;
+}
+
+// The sub-cards of the COIL block; false when the word names none.
+bool read_sub_card(const char* word, VX_TextFile* input) {
+  VX_CoilSettings& s = coil_settings;
+  if (keyword_equal(word, "COORDID")) {
+    echo_coil_card(input, "*COORDID * COORDINATE_ID *\n", "%s %d");
+    int id = -1;
+    std::sscanf(CARD_INPUT.line, "%*s %d", &id);
+    if (id < 0) card_error(input);
+    s.coordinate = find_coordinate(id);
+  } else if (keyword_equal(word, "LINE_APPROX")) {
+    echo_coil_card(input, "*LINE_APPROX * LIMIT *\n", "%s %lf");
+    double limit = -1.0;
+    std::sscanf(CARD_INPUT.line, "%*s %lf", &limit);
+    if (!(limit >= 0.0)) card_error(input);
+    if (limit != 0.0) s.lineApproxLimit = limit;
+  } else if (keyword_equal(word, "DELTA")) {
+    echo_coil_card(input, "*DELTA   * DELTA(m) *\n", "%s %lf");
+    double delta = 0.0;
+    std::sscanf(CARD_INPUT.line, "%*s %lf", &delta);
+    if (!(delta > 0.0)) card_error(input);
+    s.delta = delta;
+  } else if (keyword_equal(word, "INTEG")) {
+    echo_coil_card(input, "*INTEG   * NDIV *  INTX *  INTY  * INTZ  *\n", "%s %d  %d  %d  %d");
+    CoilIntegration r{-1, -1, -1, -1};
+    std::sscanf(CARD_INPUT.line, "%*s %d  %d  %d  %d", &r.NDIV, &r.INT_X, &r.INT_Y, &r.INT_Z);
+    // The ranges of the integration card: every count must select a Gauss rule.
+    if (r.NDIV < 0 || r.INT_X < 1 || r.INT_X > coil_max_gauss_points || r.INT_Y < 1 ||
+        r.INT_Y > coil_max_gauss_points || r.INT_Z < 0 || r.INT_Z > coil_max_gauss_points) {
+      card_error(input);
+    }
+    s.integration = r;
+  } else if (keyword_equal(word, "SYMMETRY")) {
+    echo_coil_card(input, "*SYMMETRY * XSYM * YSYM * ZSYM  **\n", "%s %d  %d  %d");
+    SYMMETRY_FLAGS flags{0, 0, 0, 1, 0};
+    std::sscanf(CARD_INPUT.line, "%*s %d  %d  %d", &flags.x, &flags.y, &flags.z);
+    const auto flag = [](int v) { return v >= -1 && v <= 1; };
+    if (!flag(flags.x) || !flag(flags.y) || !flag(flags.z)) card_error(input);
+    s.hasSymmetry = true;
+    s.symmetry = flags;
+  } else if (keyword_equal(word, "CONDUCTIVITY")) {
+    echo_coil_card(input, "*SYMMETRY * (S/m)  **\n", "%s %lf");
+    double sigma = -1.0;
+    std::sscanf(CARD_INPUT.line, "%*s %lf", &sigma);
+    if (!(sigma >= 0.0)) card_error(input);
+    s.conductivity = sigma;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Reads the next card line of the block (counted, not yet echoed) and its first word.
+void next_block_line(VX_TextFile* input, char* word) {
+  if (!read_card_line(CARD_INPUT.line, card_line_length, input->Stream())) {
+    stop_run(1, StopLog::errors_and_check, "input is insufficient.\n");
+  }
+  ++input->cardCount;
+  word[0] = '\0';
+  std::sscanf(CARD_INPUT.line, "%511s", word);
+}
+
+}  // namespace
+
+VX_COIL::VX_COIL() : VX_FieldSource(coil_source) { circuit = std::make_unique<circuit_parm>(); }
+
+VX_COIL::~VX_COIL() = default;
+
+void VX_COIL::Read(VX_TextFile* input, const FieldSourceSettings& settings) {
+  const char* format = "%s %d %d %d %d %d %d";
+  echo_coil_card(input, "*COIL   * SERIES_NO  *  TIME_ID * NO_ELEMENTS * MOTIN_ID * IN_ROTOR *\n",
+                 format);
+  int v[6] = {0, -1, 0, -1, -1, 0};
+  std::sscanf(CARD_INPUT.line, "%*s %d %d %d %d %d %d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
+  const int potential = v[5];
+  // A potential number whose two low bits are 0 (other than 0 itself) names no
+  // reduced-potential region.
+  if (v[0] < 1 || v[1] < 0 || v[2] < 1 || v[3] < 0 || (v[4] != 0 && v[4] != 1) || potential < 0 ||
+      (potential != 0 && (potential & 3) == 0)) {
+    card_error(input);
+  }
+  const int count = v[2];
+  ID = v[0];
+  TIME_ID = v[1];
+  IN_ROTOR = v[4];
+  flags = static_cast<unsigned char>(potential == 0 ? 1 : potential & 3);
+  if (settings.displacement) {
+    MOTIN_ID = v[3];
+    stop_runf(1, StopLog::errors_and_check,
+              "**** The COIL card (card No.%d of file %s) cannot be used: the motion of coils "
+              "in a DISPLACEMENT 1 run is not available yet. Job stops. ****\n",
+              input->cardCount, input->Name().c_str());
+  }
+
+  VX_CoilSettings& s = coil_settings;
+  if (!s.coordinate) s.coordinate = global_coordinate;
+  s.hasSymmetry = global_coordinate->symmetry != nullptr;
+  if (s.hasSymmetry) {
+    s.symmetry = *global_coordinate->symmetry;
+    s.symmetry.rotation = 1;
+    s.symmetry.reserved = 0;
+  }
+  elements.reserve(static_cast<size_t>(count));
+  char word[sizeof CARD_INPUT.line];
+  while (Count() < count) {
+    next_block_line(input, word);
+    if (read_sub_card(word, input)) continue;
+    std::unique_ptr<VX_COIL_Element> element = make_element(word, input);
+    if (!element) card_error(input);
+    element->Read(input);
+    const size_t length = std::strlen(word);
+    if (length > 0 && word[length - 1] == '-') element->ReadIntegration(input);
+    element->SetConductivity(s.conductivity);
+    AddElement(std::move(element), s.coordinate);
+  }
+  read_card(input, "*END of COIL *\n", "%s");
+  word[0] = '\0';
+  std::sscanf(CARD_INPUT.line, "%511s", word);
+  if (!keyword_equal(word, "END")) card_error(input);
+}
+
+void VX_COIL::AddElement(std::unique_ptr<VX_COIL_Element> element, const VX_Coordinate* system) {
+  element->SetCoordinateSystem(system ? system : global_coordinate, Count());
+  elements.push_back(std::move(element));
+}
+
+void VX_COIL::Initialize() {
+  frames.clear();
+  for (const auto& element : elements) {
+    element->Setup();
+    const VX_Coordinate* c = element->Coordinate();
+    frames.push_back({c->type == 0, c->origin, c->ex, c->ey, c->ez});
+  }
+}
+
+template <class Evaluate>
+void VX_COIL::Sum(const VX_3dPoint& point, Evaluate evaluate) const {
+  VX_CHECK_MSG(frames.size() == elements.size(), "coil initialised");
+  const VX_3dPoint rest = motion ? motion->ToRest(point) : point;
+  for (size_t i = 0; i < elements.size(); ++i) {
+    const VX_COIL_Element& element = *elements[i];
+    if (!element.Contributes()) continue;
+    const Frame& f = frames[i];
+    if (f.global) {
+      evaluate(element, rest, [](const VX_3dVector& v) { return v; });
+    } else {
+      const VX_3dVector d = rest - f.origin;
+      const VX_3dPoint local{vector_dot(&d, &f.ex), vector_dot(&d, &f.ey), vector_dot(&d, &f.ez)};
+      evaluate(element, local,
+               [&f](const VX_3dVector& v) { return axes_to_global(f.ex, f.ey, f.ez, v); });
+    }
+  }
+}
+
+VX_3dVector VX_COIL::VectorPotentialAt(const VX_3dPoint& point) const {
+  VX_3dVector sum{0.0, 0.0, 0.0};
+  Sum(point, [&](const VX_COIL_Element& e, const VX_3dPoint& p, auto toGlobal) {
+    sum = sum + toGlobal(e.VectorPotentialAt(p));
+  });
+  return motion ? motion->Forward(sum) : sum;
+}
+
+VX_3dVector VX_COIL::FluxDensityAt(const VX_3dPoint& point) const {
+  VX_3dVector sum{0.0, 0.0, 0.0};
+  Sum(point, [&](const VX_COIL_Element& e, const VX_3dPoint& p, auto toGlobal) {
+    sum = sum + toGlobal(e.FluxDensityAt(p));
+  });
+  return motion ? motion->Forward(sum) : sum;
+}
+
+void VX_COIL::FieldsAt(const VX_3dPoint& point, VX_3dVector* A, VX_3dVector* B) const {
+  VX_3dVector sumA{0.0, 0.0, 0.0};
+  VX_3dVector sumB{0.0, 0.0, 0.0};
+  Sum(point, [&](const VX_COIL_Element& e, const VX_3dPoint& p, auto toGlobal) {
+    VX_3dVector a, b;
+    e.FieldsAt(p, &a, &b);
+    sumA = sumA + toGlobal(a);
+    sumB = sumB + toGlobal(b);
+  });
+  *A = motion ? motion->Forward(sumA) : sumA;
+  *B = motion ? motion->Forward(sumB) : sumB;
+}
+
+int VX_COIL::NumDivisionPoints() const {
+  int n = 0;
+  for (const auto& element : elements) n += element->NumDivisions();
+  return n;
+}
+
+double* VX_COIL::ForceIntegrals(double amplitude, double* out, const VX_MeshSet* meshSet) const {
+  for (const auto& element : elements) {
+    if (!element->Integration()) continue;
+    element->ForceIntegral(amplitude, meshSet, out);
+    out += 3 * element->NumDivisions();
+  }
+  return out;
+}
+
+void VX_COIL::PrintForces(FILE* file, int seriesNo, const double* forces) const {
+  for (const auto& element : elements) {
+    if (!element->Integration()) continue;
+    element->PrintForces(file, seriesNo, forces);
+    forces += 3 * element->NumDivisions();
+  }
+}
+
+void VX_COIL::WriteForces(VX_PostFileType& writer, FILE* file, const double** force,
+                          int* cell) const {
+  for (const auto& element : elements) element->WriteForces(writer, file, force, cell);
+}
+
+void read_coil_card(VX_FieldSources& sources, VX_TextFile* input) {
+  auto coil = std::make_unique<VX_COIL>();
+  VX_COIL* c = coil.get();
+  sources.Add(std::move(coil));
+  c->Read(input, sources.readSettings);
+  sources.coilsPresent = true;
+}
+
+bool element_in_current_source(const VX_SolidRef& element, const VX_FieldSources& sources,
+                               const FieldSourceSettings& settings) {
+  VX_CHECK(current_properties && current_properties->solids);
+  const VX_MagneticSolidProperty* material =
+      (*current_properties->solids)[element.Element().property];
+  if (material->conductivity && !settings.staticAnalysis) return true;
+  for (int i = 0; i < sources.Count(); ++i) {
+    VX_FieldSource* source = sources.Source(i);
+    const int code = source->typeCode;
+    if ((code == elmcur_source || code == sdefcoil_source || code == phicoil_source) &&
+        source->FindRegion(material)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void write_coil_display_meshes(const VX_FieldSources& sources, FILE* stream, VX_PostFileType* type,
+                               int writeElements, int writeNodes, VX_MeshSet* meshSet) {
+  if (!sources.coilsPresent) return;
+  int property = 0;
+  int node = 0;
+  int cell = 0;
+  meshSet->PostMaxIds(&property, &node, &cell);
+  for (int i = 0; i < sources.Count(); ++i) {
+    const VX_FieldSource* source = sources.Source(i);
+    if (source->typeCode != coil_source) continue;
+    const VX_COIL* coil = static_cast<const VX_COIL*>(source);
+    ++property;
+    for (int e = 0; e < coil->Count(); ++e) {
+      coil->Element(e)->WriteVisualMesh(stream, *type, writeElements != 0, writeNodes != 0,
+                                        property, &node, &cell);
+    }
+  }
+  std::fflush(stream);
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "basic/VX_3dVector.h"
+#include "source/VX_FieldSource.h"
+#include "source/coil/VX_COIL_Element.h"
+
+class VX_FieldSources;
+class VX_MeshSet;
+class VX_PostFileType;
+class VX_TextFile;
+struct FieldSourceSettings;
+
+// The rigid motion of a coil in a run with DISPLACEMENT 1, bound by the motion
+// subsystem: ToRest maps a global point of the present step to the coil's rest
+// position (the global motion undone, then the coil's own), Forward turns a vector
+// from the rest position to the present one.
+class VX_CoilMotion {
+ public:
+  virtual ~VX_CoilMotion() = default;
+  virtual VX_3dPoint ToRest(const VX_3dPoint& point) const = 0;
+  virtual VX_3dVector Forward(const VX_3dVector& vector) const = 0;
+};
+
+// A coil (field source type 0): a series of coil elements whose fields, in their own
+// coordinate systems, sum to the coil's field at a point for amplitude 1 (the caller
+// multiplies by the coil's amplitude). Owns its elements.
+class VX_COIL : public VX_FieldSource {
+ public:
+  VX_COIL();
+  ~VX_COIL() override;
+
+  // Reads the COIL block: the COIL line (the current card line), the sub-cards and
+  // element cards up to NO_ELEMENTS elements, and the closing END line.
+  void Read(VX_TextFile* input, const FieldSourceSettings& settings);
+  // Sets every element up and prepares the element frames for the field loops.
+  void Initialize() override;
+
+  VX_3dVector VectorPotentialAt(const VX_3dPoint& point) const;
+  VX_3dVector FluxDensityAt(const VX_3dPoint& point) const;
+  void FieldsAt(const VX_3dPoint& point, VX_3dVector* A, VX_3dVector* B) const;
+
+  // Sum of the elements' division counts: the force vectors of the coil.
+  int NumDivisionPoints() const;
+  // The division forces of every element with an integration record, three doubles
+  // each from out; returns the end of the written array.
+  double* ForceIntegrals(double amplitude, double* out, const VX_MeshSet* meshSet) const;
+  void PrintForces(FILE* file, int seriesNo, const double* forces) const;
+  void WriteForces(VX_PostFileType& writer, FILE* file, const double** force, int* cell) const;
+
+  // Appends an element (taking it) and gives it the coordinate system (null: global).
+  void AddElement(std::unique_ptr<VX_COIL_Element> element, const VX_Coordinate* system = nullptr);
+  int Count() const { return static_cast<int>(elements.size()); }
+  VX_COIL_Element* Element(int i) const { return elements[static_cast<size_t>(i)].get(); }
+  // 1, 2 or 3.
+  int PotentialNumber() const { return flags & 3; }
+
+  int MOTIN_ID = 0;                       // kept only with DISPLACEMENT 1
+  const VX_CoilMotion* motion = nullptr;  // not owned; null: the coil does not move
+  unsigned char flags = 1;                // bits 0-1: the potential number
+
+ private:
+  // The frame of an element, taken from its coordinate system at Initialize: points
+  // go to local coordinates and vectors back by its axes; none for the global system.
+  struct Frame {
+    bool global;
+    VX_3dPoint origin;
+    VX_3dVector ex, ey, ez;
+  };
+  template <class Evaluate>
+  void Sum(const VX_3dPoint& point, Evaluate evaluate) const;
+
+  std::vector<std::unique_ptr<VX_COIL_Element>> elements;
+  std::vector<Frame> frames;
+};
+
+// The COIL reader of the SOURCE block: a new coil, appended, read, and the container's
+// coils-present flag set.
+void read_coil_card(VX_FieldSources& sources, VX_TextFile* input);
+
+// Whether a solid element carries current from a source of its own: it conducts and
+// the analysis is not static, or an ELMCUR, SDEFCOIL or PHICOIL source has its
+// material in a region.
+bool element_in_current_source(const VX_SolidRef& element, const VX_FieldSources& sources,
+                               const FieldSourceSettings& settings);
+
+// Collective: the coils' display meshes in a post geometry file, numbered above the
+// ids of the finite-element meshes (properties after the largest MAT_ID, node and
+// element ids from VX_MeshSet::PostMaxIds started at 0), coil by coil and element by
+// element. Nothing without a coil.
+void write_coil_display_meshes(const VX_FieldSources& sources, FILE* stream, VX_PostFileType* type,
+                               int writeElements, int writeNodes, VX_MeshSet* meshSet);

@@ -1,0 +1,215 @@
+#include "source/coil/VX_COIL_Block.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "basic/VX_Check.h"
+#include "basic/VX_Error.h"
+#include "io/VX_CardInput.h"
+
+namespace {
+
+constexpr double tiny = 1e-50;
+
+double guarded_log(double x) { return std::fabs(x) <= tiny ? 0.0 : std::log(x); }
+double guarded_atan(double numerator, double divisor) {
+  return std::fabs(divisor) <= tiny ? 0.0 : std::atan(numerator / divisor);
+}
+
+VX_3dVector cross(const VX_3dVector& a, const VX_3dVector& b) {
+  VX_3dVector c;
+  vector_cross(&a, &b, &c);
+  return c;
+}
+
+}  // namespace
+
+VX_COIL_Block::VX_COIL_Block(double current, const VX_3dPoint& start, const VX_3dPoint& end,
+                             double W, double H)
+    : current(current), start(start), end(end) {
+  VX_CHECK_MSG(start.z == end.z, "start.z==end.z");
+  VX_3dVector u = end - start;
+  vector_normalize(&u);
+  w1 = {-0.5 * W * u.y, 0.5 * W * u.x, 0.0};
+  w2 = {0.0, 0.0, 0.5 * H};
+}
+
+VX_COIL_Block::VX_COIL_Block(double current, const VX_3dPoint& start, const VX_3dPoint& end,
+                             const VX_3dVector& w1, const VX_3dVector& w2)
+    : current(current), start(start), end(end), w1(w1), w2(w2) {}
+
+double VX_COIL_Block::Length() const { return point_distance(&start, &end); }
+
+double VX_COIL_Block::Resistance() const {
+  const double divisor = 4.0 * vector_length(&w1) * vector_length(&w2) * conductivity;
+  return divisor == 0.0 ? 0.0 : Length() * current * current / divisor;
+}
+
+void VX_COIL_Block::Read(VX_TextFile* input) {
+  echo_coil_card(input, "*GCE    * VARIABLE::CURRENT(A)*\n", "%s %lf");
+  std::sscanf(CARD_INPUT.line, "%*s %lf", &current);
+  const char* format = "%lf %lf %lf %lf %lf %lf";
+  read_card(input, "*            XS(m)  *   YS(m)  *  ZS(m)  *  XE(m)  *  YE(m)  *  ZE(m)  * \n",
+            format);
+  std::sscanf(CARD_INPUT.line, format, &start.x, &start.y, &start.z, &end.x, &end.y, &end.z);
+  if (start.x == end.x && start.y == end.y && start.z == end.z) card_error(input);
+  read_card(input, "*            W1X(m) *   W1Y(m) *  W1Z(m) *  W2X(m) *  W2Y(m) *  W2Z(m) *\n",
+            format);
+  std::sscanf(CARD_INPUT.line, format, &w1.x, &w1.y, &w1.z, &w2.x, &w2.y, &w2.z);
+  if (vector_dot(&w1, &w1) == 0.0 || vector_dot(&w2, &w2) == 0.0) card_error(input);
+  // W1 along the axis leaves no width across it: no frame, no field.
+  VX_3dVector t = end - start;
+  vector_normalize(&t);
+  const VX_3dVector across = w1 - vector_dot(&w1, &t) * t;
+  if (vector_length(&across) <= 1e-12 * vector_length(&w1)) card_error(input);
+}
+
+void VX_COIL_Block::Setup() {
+  length = Length();
+  e3 = (1.0 / length) * (end - start);
+  const VX_3dVector p = w1 - vector_dot(&w1, &e3) * e3;
+  h1 = vector_length(&p);
+  e1 = (1.0 / h1) * p;
+  e2 = cross(e3, e1);
+  h2 = std::fabs(vector_dot(&w2, &e2));
+  for (VX_3dVector* e : {&e1, &e2, &e3}) {
+    for (double* c : {&e->x, &e->y, &e->z}) {
+      if (std::fabs(*c) < 1e-7) *c = 0.0;
+    }
+  }
+  area = 4.0 * h1 * h2;
+  centre = 0.5 * (start + end);
+  farDistance = std::max(h1, h2) * coil_settings.lineApproxLimit;
+}
+
+void VX_COIL_Block::Fields(const VX_3dPoint& p, VX_3dVector* A, VX_3dVector* B) const {
+  const VX_3dVector r = p - centre;
+  const double u = vector_dot(&e1, &r);
+  const double v = vector_dot(&e2, &r);
+  const double w = vector_dot(&e3, &r);
+  const double z1 = w - 0.5 * length;
+  const double z2 = w + 0.5 * length;
+  const double rho2 = u * u + v * v;
+  const double d1 = std::sqrt(rho2 + z1 * z1);
+  const double d2 = std::sqrt(rho2 + z2 * z2);
+  const double distance = z2 > 0.0 ? (z1 < 0.0 ? std::sqrt(rho2) : d1) : d2;
+  if (distance >= farDistance) {
+    if (A) {
+      const double q = 1.0 - (z1 * z2 + rho2) / (d1 * d2) >= 1e-5 ? std::fabs((d2 - z2) / (d1 - z1))
+                                                                  : std::min(d1 / d2, d2 / d1);
+      *A = (-1e-7 * current * std::log(q)) * e3;
+    }
+    if (B) {
+      const double k =
+          -1e-7 * current * length * (d1 + d2) / (d1 * d2 * (z1 * z2 + rho2 + d1 * d2));
+      *B = k * (v * e1 - u * e2);
+    }
+    return;
+  }
+  const double xs[2] = {-h1 - u, h1 - u};
+  const double ys[2] = {-h2 - v, h2 - v};
+  const double zs[2] = {-0.5 * length - w, 0.5 * length - w};
+  double V = 0.0;
+  double Fx = 0.0;
+  double Fy = 0.0;
+  for (int i = 0; i < 2; ++i) {
+    for (int j = 0; j < 2; ++j) {
+      for (int k = 0; k < 2; ++k) {
+        // + for corners with 0 or 2 lower coordinates: the signs of the definite integral.
+        const double s = ((i + j + k) % 2 == 1) ? 1.0 : -1.0;
+        const double x = xs[i];
+        const double y = ys[j];
+        const double z = zs[k];
+        const double R = std::sqrt(x * x + y * y + z * z);
+        const double lx = guarded_log(x + R);
+        const double ly = guarded_log(y + R);
+        const double lz = guarded_log(z + R);
+        const double ax = guarded_atan(y * z, x * R);
+        const double ay = guarded_atan(z * x, y * R);
+        if (A) {
+          const double az = guarded_atan(x * y, z * R);
+          V += s * (x * y * lz + y * z * lx + z * x * ly - 0.5 * x * x * ax - 0.5 * y * y * ay -
+                    0.5 * z * z * az);
+        }
+        if (B) {
+          Fx += s * (y * lz + z * ly - x * ax);
+          Fy += s * (z * lx + x * lz - y * ay);
+        }
+      }
+    }
+  }
+  const double f = 1e-7 * current / area;
+  if (A) *A = (f * V) * e3;
+  // dV/du = -Fx and dV/dv = -Fy (the corner coordinates fall as the point moves).
+  if (B) *B = (-f * Fy) * e1 + (f * Fx) * e2;
+}
+
+VX_3dVector VX_COIL_Block::VectorPotentialAt(const VX_3dPoint& p) const {
+  VX_3dVector A;
+  Fields(p, &A, nullptr);
+  return A;
+}
+
+VX_3dVector VX_COIL_Block::FluxDensityAt(const VX_3dPoint& p) const {
+  VX_3dVector B;
+  Fields(p, nullptr, &B);
+  return B;
+}
+
+void VX_COIL_Block::FieldsAt(const VX_3dPoint& p, VX_3dVector* A, VX_3dVector* B) const {
+  Fields(p, A, B);
+}
+
+void VX_COIL_Block::VisualMesh(CoilVisualMesh* mesh) const {
+  const int n = std::max(NumDivisions(), 1);
+  mesh->kind = 0;
+  mesh->points.clear();
+  mesh->cells.clear();
+  const VX_3dVector step = (1.0 / n) * (end - start);
+  for (int k = 0; k <= n; ++k) {
+    const VX_3dPoint s = start + static_cast<double>(k) * step;
+    mesh->points.push_back(s - w1 - w2);
+    mesh->points.push_back(s + w1 - w2);
+    mesh->points.push_back(s + w1 + w2);
+    mesh->points.push_back(s - w1 + w2);
+    if (k < n) {
+      const int b = 4 * k;
+      mesh->cells.push_back({b, b + 1, b + 2, b + 3, b + 4, b + 5, b + 6, b + 7});
+    }
+  }
+}
+
+void VX_COIL_Block::VisualMeshSize(int* nodes, int* cells) const {
+  const int n = std::max(NumDivisions(), 1);
+  *nodes += 4 * (n + 1);
+  *cells += n;
+}
+
+double polygon_edge_term(const double* P1, const double* P2, double z) {
+  const double x1 = P1[0], y1 = P1[1], x2 = P2[0], y2 = P2[1];
+  const double e = std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
+  if (e == 0.0) stop_run(1, StopLog::errors_and_check, "Edge of element is ZERO\n");
+  const double tx = (x2 - x1) / e;
+  const double ty = (y2 - y1) / e;
+  const double h = ((x2 - x1) * y1 - (y2 - y1) * x1) / e;
+  const double f = x1 * tx + y1 * ty;
+  const double g = x2 * tx + y2 * ty;
+  z = std::fabs(z);
+  const double l = std::sqrt(x1 * x1 + y1 * y1 + z * z);
+  const double m = std::sqrt(x2 * x2 + y2 * y2 + z * z);
+  double o;
+  if (f > 0.0) {
+    o = std::log((g + m) / (f + l));
+  } else if (m - g > 0.0) {
+    o = std::log((l - f) / (m - g));
+  } else if (f * g <= 0.0) {
+    o = 0.0;
+  } else {
+    o = std::log(f / g);
+  }
+  const double r = h == 0.0 ? 0.0
+                            : std::atan2(h, f) - std::atan2(h, g) - std::atan2(l * h, f * z) +
+                                  std::atan2(m * h, g * z);
+  return z * r - h * o;
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "source/coil/VX_COIL_Element.h"
+
+// A straight bar of rectangular section (GCE) carrying a uniform current along its axis,
+// from S to E, with half-width vectors W1 and W2 across it. Near the bar its A and B are
+// those of the filled bar in closed form; beyond LINE_APPROX times the larger half width
+// those of a filament on the axis.
+//
+// The closed form. In the bar's frame (u along e1, v along e2, w along e3, origin at its
+// centre) the bar is the box [-h1, h1] x [-h2, h2] x [-L/2, L/2] with current density
+// J = I / (4 h1 h2) along e3, so A = 1e-7 J V e3 with V(p) the integral of 1/|p - p'|
+// over the box. With x, y, z the coordinates of a corner seen from p and
+// R = sqrt(x^2 + y^2 + z^2), V is the alternating corner sum of the antiderivative
+//   F = x y ln(z + R) + y z ln(x + R) + z x ln(y + R)
+//       - x^2/2 atan(y z / (x R)) - y^2/2 atan(z x / (y R)) - z^2/2 atan(x y / (z R)),
+// whose third mixed derivative is 1/R. Differentiating term by term, the derivatives of
+// the logarithms' arguments and of the arctangents' arguments (through R and directly)
+// cancel in pairs: d/dx of y z ln(x + R) gives y z / R, d/dx of z x ln(y + R) gives
+// z ln(y + R) + z x^2 / (R (y + R)), d/dx of x y ln(z + R) gives y ln(z + R) +
+// x^2 y / (R (z + R)), and the three arctangent terms give -x atan(y z / (x R)) plus
+// rational terms that cancel the remainders exactly. Hence
+//   dF/dx = y ln(z + R) + z ln(y + R) - x atan(y z / (x R)),
+//   dF/dy = z ln(x + R) + x ln(z + R) - y atan(z x / (y R)),
+// the same cyclic form that gives the attraction of a rectangular prism. As x = x' - u,
+// dV/du = -(corner sum of dF/dx) and dV/dv = -(corner sum of dF/dy), and since A is along
+// e3, B = curl A = 1e-7 J (dV/dv e1 - dV/du e2). The numerical rules: a logarithm whose
+// argument has magnitude at most 1e-50 is 0 (its factor is then 0 too), an arctangent
+// whose divisor has magnitude at most 1e-50 is 0 (its factor vanishes with it).
+class VX_COIL_Block : public VX_COIL_Element {
+ public:
+  VX_COIL_Block() = default;
+  // The block an assembly builds in its local plane: from start to end (both at one
+  // height), width W across the axis in the plane and height H along z.
+  VX_COIL_Block(double current, const VX_3dPoint& start, const VX_3dPoint& end, double W, double H);
+  // A block given by its card values.
+  VX_COIL_Block(double current, const VX_3dPoint& start, const VX_3dPoint& end,
+                const VX_3dVector& w1, const VX_3dVector& w2);
+
+  const char* Tag() const override { return "GCE"; }
+  // L I^2 / (4 |W1| |W2| sigma), 0 without conductivity.
+  double Resistance() const override;
+  void Read(VX_TextFile* input) override;
+  double Length() const override;
+  void Setup() override;
+  VX_3dVector VectorPotentialAt(const VX_3dPoint& p) const override;
+  VX_3dVector FluxDensityAt(const VX_3dPoint& p) const override;
+  void FieldsAt(const VX_3dPoint& p, VX_3dVector* A, VX_3dVector* B) const override;
+  void VisualMesh(CoilVisualMesh* mesh) const override;
+  void VisualMeshSize(int* nodes, int* cells) const override;
+  int NumApproxSegments() const override { return 1; }
+
+  // A and B (each when not null) at a point of the element's system.
+  void Fields(const VX_3dPoint& p, VX_3dVector* A, VX_3dVector* B) const;
+
+  double current = 0.0;
+  VX_3dPoint start{0.0, 0.0, 0.0};
+  VX_3dPoint end{0.0, 0.0, 1.0};
+  VX_3dVector w1{1.0, 0.0, 0.0};
+  VX_3dVector w2{0.0, 1.0, 0.0};
+
+ private:
+  double length = 0.0;
+  double area = 0.0;
+  VX_3dPoint centre{0.0, 0.0, 0.0};
+  VX_3dVector e1{1.0, 0.0, 0.0}, e2{0.0, 1.0, 0.0}, e3{0.0, 0.0, 1.0};
+  double h1 = 0.0, h2 = 0.0;
+  double farDistance = 0.0;  // LINE_APPROX times the larger half width
+};
+
+// The edge term of a planar polygon seen from a point at height z above or below its
+// plane (the point at the origin of the plane coordinates), for the edge from P1 to P2:
+// summed over the edges it gives the integral of 1/R over the polygon. A zero-length edge
+// writes "Edge of element is ZERO\n" to "check" and stops the job with code 1.
+double polygon_edge_term(const double* P1, const double* P2, double z);

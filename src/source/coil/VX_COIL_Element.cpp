@@ -1,0 +1,150 @@
+#include "source/coil/VX_COIL_Element.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "basic/VX_Check.h"
+#include "basic/VX_Coordinate.h"
+#include "basic/VX_Error.h"
+#include "element/type/HEXA_N8E12.h"
+#include "io/VX_CardInput.h"
+#include "io/VX_File.h"
+#include "io/VX_PostFileType.h"
+
+VX_CoilSettings coil_settings;
+
+VX_COIL_Element::VX_COIL_Element() : coordinate(global_coordinate) {}
+
+VX_COIL_Element::~VX_COIL_Element() = default;
+
+int VX_COIL_Element::NumSegments(double segmentLength) const {
+  return static_cast<int>(std::ceil(Length() / segmentLength));
+}
+
+void VX_COIL_Element::ReadIntegrationRecord(CoilIntegration* record, VX_TextFile* input) {
+  const char* format = "%d %d %d %d";
+  read_card(input, "* NDIV * INT_X * INT_Y * INT_Z *\n", format);
+  CoilIntegration r{0, 0, 0, 0};
+  std::sscanf(CARD_INPUT.line, format, &r.NDIV, &r.INT_X, &r.INT_Y, &r.INT_Z);
+  // The Gauss tables hold rules of 1 to 12 points; INT_Z 0 is the adaptive rule.
+  const auto rule = [](int n) { return n >= 1 && n <= coil_max_gauss_points; };
+  if ((r.NDIV < 1 && r.NDIV != -1) || !rule(r.INT_X) || !rule(r.INT_Y) || r.INT_Z < 0 ||
+      r.INT_Z > coil_max_gauss_points) {
+    card_error(input);
+  }
+  *record = r.NDIV == -1 ? coil_settings.integration : r;
+}
+
+void VX_COIL_Element::ReadIntegration(VX_TextFile* input) {
+  CoilIntegration record;
+  ReadIntegrationRecord(&record, input);
+  SetIntegration(record);
+}
+
+void VX_COIL_Element::SetIntegration(const CoilIntegration& record) {
+  integration = std::make_unique<CoilIntegration>(record);
+  if (integration->NDIV == 0) integration->NDIV = NumSegments(coil_settings.delta);
+  contributes = false;
+}
+
+void VX_COIL_Element::SetCoordinateSystem(const VX_Coordinate* system, int) { coordinate = system; }
+
+void VX_COIL_Element::FieldsAt(const VX_3dPoint& p, VX_3dVector* A, VX_3dVector* B) const {
+  *A = VectorPotentialAt(p);
+  *B = FluxDensityAt(p);
+}
+
+double* VX_COIL_Element::ForceIntegral(double, const VX_MeshSet*, double* out) const { return out; }
+
+double VX_COIL_Element::JdotAIntegral(const VX_COIL*) const { return 0.0; }
+
+void VX_COIL_Element::VisualMesh(CoilVisualMesh* mesh) const {
+  mesh->points.clear();
+  mesh->cells.clear();
+}
+
+void VX_COIL_Element::VisualMeshSize(int*, int*) const {}
+
+void VX_COIL_Element::WriteForces(VX_PostFileType& writer, FILE* file, const double** force,
+                                  int* cell) const {
+  if (!integration) {
+    *cell += NumApproxSegments();
+    return;
+  }
+  for (int i = 0; i < integration->NDIV; ++i) {
+    ++*cell;
+    const double* F = *force;
+    const double values[4] = {F[0], F[1], F[2], std::sqrt(F[0] * F[0] + F[1] * F[1] + F[2] * F[2])};
+    if (values[3] != 0.0) writer.WriteElementValues(file, *cell, 4, values, 8);
+    *force += 3;
+  }
+}
+
+void VX_COIL_Element::WriteVisualMesh(FILE* file, VX_PostFileType& writer, bool writeCells,
+                                      bool writeNodes, int property, int* nodeCounter,
+                                      int* cellCounter) const {
+  CoilVisualMesh mesh;
+  VisualMesh(&mesh);
+  // Each element's nodes start one number past the counter, which keeps that step.
+  const int first = ++*nodeCounter;
+  const int nodes = static_cast<int>(mesh.points.size());
+  if (writeNodes && nodes > 0) {
+    writer.BeginNodeBlock(file);
+    for (int i = 0; i < nodes; ++i) {
+      VX_3dPoint global;
+      coordinate->LocalToGlobalPoint(&global, &mesh.points[static_cast<size_t>(i)]);
+      const double xyz[3] = {global.x, global.y, global.z};
+      writer.WriteNode(file, first + i, xyz);
+    }
+    writer.EndNodeBlock(file);
+  }
+  if (writeCells && !mesh.cells.empty()) {
+    writer.BeginElementBlock(file);
+    for (const std::array<int, 8>& cell : mesh.cells) {
+      int ids[8];
+      for (int k = 0; k < 8; ++k) ids[k] = cell[static_cast<size_t>(k)] + first;
+      ++*cellCounter;
+      if (mesh.kind == 0) {
+        writer.WriteSolidElement(file, *cellCounter, HEXA_N8E12::Instance(), ids, property, 0.0,
+                                 124);
+      } else {
+        writer.WriteLineElement(file, *cellCounter, ids, property);
+      }
+    }
+    writer.EndNodeBlock(file);
+  }
+  *nodeCounter += nodes;
+}
+
+void VX_COIL_Element::PrintForces(FILE* file, int seriesNo, const double* forces) const {
+  for (int i = 0; i < NumDivisions(); ++i) {
+    const double* F = forces + 3 * i;
+    std::fprintf(file, " %4d  %4s%2d  %13.5e   %13.5e  %13.5e\n", seriesNo, Tag(), i + 1, F[0],
+                 F[1], F[2]);
+  }
+}
+
+void VX_COIL_Element::FieldsByMesh(const VX_3dPoint&, VX_3dVector*, VX_3dVector*,
+                                   CoilMeshWork*) const {
+  VX_UNSUPPORTED();
+}
+
+void VX_COIL_Element::FieldsBySection(const VX_3dPoint&, VX_3dVector*, VX_3dVector*,
+                                      CoilSectionWork*) const {
+  VX_UNSUPPORTED();
+}
+
+VX_3dPoint rotate_two_angles(double alpha, double beta, const VX_3dPoint& p) {
+  const double y1 = p.y * std::cos(beta) - p.z * std::sin(beta);
+  const double z1 = p.y * std::sin(beta) + p.z * std::cos(beta);
+  return {p.x * std::cos(alpha) - y1 * std::sin(alpha),
+          p.x * std::sin(alpha) + y1 * std::cos(alpha), z1};
+}
+
+void echo_coil_card(VX_TextFile* input, const char* title, const char* format) {
+  if (check_stream) {
+    std::fputs(title, check_stream);
+    std::fputs(CARD_INPUT.line, check_stream);
+  }
+  check_card_fields(input, format);
+}

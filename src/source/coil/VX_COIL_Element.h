@@ -1,0 +1,141 @@
+#pragma once
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "basic/VX_3dVector.h"
+#include "basic/VX_Symmetry.h"
+
+class VX_Coordinate;
+class VX_COIL;
+class VX_MeshSet;
+class VX_PostFileType;
+class VX_TextFile;
+struct CoilSectionWork;
+struct CoilMeshWork;
+
+// The integration record of an element integrated for forces and inductances.
+struct CoilIntegration {
+  int NDIV;   // divisions along the conductor, each with its force vector and display cell
+  int INT_X;  // Gauss points over the first direction of the section
+  int INT_Y;  // Gauss points over the second direction of the section
+  int INT_Z;  // Gauss points along a division; 0 selects the adaptive rule
+};
+
+// The coil settings read by the COIL blocks; all but the symmetry outlive one block. A
+// plain record: a test resets it with one assignment.
+struct VX_CoilSettings {
+  double lineApproxLimit = 1000.0;          // far-field switch, in section sizes (LINE_APPROX)
+  double delta = 1.0;                       // division length, m, for NDIV 0 (DELTA)
+  CoilIntegration integration{1, 5, 5, 3};  // the coil default record (INTEG)
+  const VX_Coordinate* coordinate = nullptr;  // COORDID; the global system from the first block
+  double conductivity = 0.0;                  // S/m (CONDUCTIVITY)
+  // The symmetry of later assemblies of the block (SYMMETRY), reset at every block to
+  // the model's SYMMETRY card; rotation 1, reserved 0.
+  bool hasSymmetry = false;
+  SYMMETRY_FLAGS symmetry{0, 0, 0, 1, 0};
+};
+extern VX_CoilSettings coil_settings;
+
+// Largest Gauss rule of the integrators of coil fields.
+constexpr int coil_max_gauss_points = 12;
+
+// A display mesh of an element: kind 0 hexahedra (eight node numbers per cell), kind 1
+// two-node lines (the first two entries); node numbers 0-based into the points, in the
+// element's local coordinates.
+struct CoilVisualMesh {
+  int kind = 1;
+  std::vector<VX_3dPoint> points;
+  std::vector<std::array<int, 8>> cells;
+};
+
+// One conductor or external field of a coil. Fields are for a unit of the coil's
+// current (the element's own current value included), in the element's local
+// coordinates: the coil turns points into them and the results back. Read once, set up
+// once, then evaluated read-only; the owning coil or assembly deletes it.
+class VX_COIL_Element {
+ public:
+  // Contributes, in the global system, without an integration record, conductivity 0.
+  VX_COIL_Element();
+  VX_COIL_Element(const VX_COIL_Element&) = delete;
+  VX_COIL_Element& operator=(const VX_COIL_Element&) = delete;
+  virtual ~VX_COIL_Element();
+
+  // The keyword of the kind ("FGCE", "UINF" for the uniform field ...).
+  virtual const char* Tag() const = 0;
+  virtual void SetConductivity(double sigma) { conductivity = sigma; }
+  virtual double Conductivity() const { return conductivity; }
+  // Ohmic resistance for a unit current, ohm; 0 unless the kind has a section.
+  virtual double Resistance() const { return 0.0; }
+  // Reads the element's cards; its keyword line is the current card line.
+  virtual void Read(VX_TextFile* input) = 0;
+  // ceil(Length() / segment length).
+  virtual int NumSegments(double segmentLength) const;
+  // Length of the conductor, m; 0 for kinds without one.
+  virtual double Length() const { return 0.0; }
+  // Reads the integration card "NDIV INT_X INT_Y INT_Z" into a new record of the
+  // element and clears its contributes flag. NDIV -1 takes the coil default; a
+  // resulting NDIV of 0 becomes NumSegments(DELTA).
+  virtual void ReadIntegration(VX_TextFile* input);
+  virtual void SetCoordinateSystem(const VX_Coordinate* system, int position);
+  virtual bool Contributes() const { return contributes; }
+  virtual int NumDivisions() const { return integration ? integration->NDIV : 0; }
+  virtual void Setup() {}
+  virtual VX_3dVector VectorPotentialAt(const VX_3dPoint& p) const = 0;
+  virtual VX_3dVector FluxDensityAt(const VX_3dPoint& p) const = 0;
+  virtual void FieldsAt(const VX_3dPoint& p, VX_3dVector* A, VX_3dVector* B) const;
+  // Writes the J x B force of each division at out (three doubles each) and returns the
+  // position after them; the base writes nothing.
+  virtual double* ForceIntegral(double amplitude, const VX_MeshSet* meshSet, double* out) const;
+  // The integral of J . A of the other coil over the element; the base gives 0.
+  virtual double JdotAIntegral(const VX_COIL* other) const;
+  virtual void VisualMesh(CoilVisualMesh* mesh) const;
+  // Adds the display mesh's node and cell counts.
+  virtual void VisualMeshSize(int* nodes, int* cells) const;
+  // Display cells of the element (the force cells of an element without divisions).
+  virtual int NumApproxSegments() const { return 0; }
+  // Writes the division forces {Fx, Fy, Fz, |F|} under their display-cell numbers
+  // (running cell number + 1, ...), skipping zero forces but keeping their numbers;
+  // without an integration record advances the cell number by NumApproxSegments().
+  virtual void WriteForces(VX_PostFileType& writer, FILE* file, const double** force,
+                           int* cell) const;
+  // Writes the display mesh: nodes numbered from *nodeCounter + 1 at their global
+  // positions, cells from *cellCounter + 1. The node counter advances by one more than
+  // the node count (every element starts one number further on), the cell counter by
+  // the cell count.
+  virtual void WriteVisualMesh(FILE* file, VX_PostFileType& writer, bool writeCells,
+                               bool writeNodes, int property, int* nodeCounter,
+                               int* cellCounter) const;
+  // One line per division: " %4d  %4s%2d  %13.5e   %13.5e  %13.5e\n".
+  virtual void PrintForces(FILE* file, int seriesNo, const double* forces) const;
+  // The field of a meshed coil with its work record; only that kind defines it.
+  virtual void FieldsByMesh(const VX_3dPoint& p, VX_3dVector* A, VX_3dVector* B,
+                            CoilMeshWork* work) const;
+  // The field of a thick conductor over its section; block, arc and loop define it.
+  virtual void FieldsBySection(const VX_3dPoint& p, VX_3dVector* A, VX_3dVector* B,
+                               CoilSectionWork* work) const;
+
+  // Reads the integration card into record with the checks and the -1 rule of
+  // ReadIntegration, without the NDIV 0 rule and leaving the contributes flag.
+  static void ReadIntegrationRecord(CoilIntegration* record, VX_TextFile* input);
+  // A new integration record copied from record (NDIV 0 becomes NumSegments(DELTA));
+  // clears the contributes flag.
+  void SetIntegration(const CoilIntegration& record);
+  const CoilIntegration* Integration() const { return integration.get(); }
+  const VX_Coordinate* Coordinate() const { return coordinate; }
+
+ protected:
+  bool contributes = true;
+  const VX_Coordinate* coordinate;  // not owned
+  std::unique_ptr<CoilIntegration> integration;
+  double conductivity = 0.0;  // S/m
+};
+
+// Rz(alpha) Rx(beta) applied to the point.
+VX_3dPoint rotate_two_angles(double alpha, double beta, const VX_3dPoint& p);
+
+// Writes a card's title and the current card line to "check" and checks its fields
+// against format (the keyword lines of coil cards are read before their title).
+void echo_coil_card(VX_TextFile* input, const char* title, const char* format);

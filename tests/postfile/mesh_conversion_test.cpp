@@ -1,0 +1,888 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "PostMeshFixture.h"
+#include "basic/VX_Error.h"
+#include "basic/VX_Process.h"
+#include "element/type/PYRAMID_N5E8.h"
+#include "element/type/QUAD_N4E4.h"
+#include "element/type/TRIANGLE_N3E3.h"
+#include "io/VX_File.h"
+#include "mesh/core/VX_MeshSettings.h"
+#include "mesh/io/VX_DomainMeshLoading.h"
+#include "postfile/VX_FEMAP_PostFileType.h"
+#include "postfile/VX_FemapMeshWriter.h"
+#include "postfile/VX_MeshConversion.h"
+#include "postfile/VX_PostFileFactory.h"
+#include "support/BoxMesh.h"
+#include "support/JobStop.h"
+
+namespace {
+
+// What the recording converter was handed, and the failure it reports.
+struct ConverterCall {
+  std::string input;
+  std::string output;
+  int calls = 0;
+  int status = 0;
+  const char* line = "";
+};
+ConverterCall recorded;
+
+void record_conversion(const char* input, const char* output, int* status, char* line) {
+  ++recorded.calls;
+  recorded.input = input;
+  recorded.output = output;
+  *status = recorded.status;
+  std::snprintf(line, 108, "%s", recorded.line);
+}
+
+class MeshConversionTest : public vxtest::PostMeshFixture {
+ protected:
+  void SetUp() override {
+    PostMeshFixture::SetUp();
+    savedConversion = MeshConversion;
+    savedSettings = mesh_settings;
+    savedInput = mesh_input;
+    recorded = ConverterCall();
+  }
+  void TearDown() override {
+    MeshConversion = savedConversion;
+    mesh_settings = savedSettings;
+    mesh_input = savedInput;
+    check_stream = nullptr;
+    PostMeshFixture::TearDown();
+  }
+  // Chooses the format of the code and puts the recorder in place of its converter.
+  static void Record(int code) {
+    mesh_settings.inputMeshFile = code;
+    set_mesh_conversion(code, 0);
+    MeshConversion.converter = &record_conversion;
+  }
+  // Converts the text as the file "in" into "out" and returns the native text.
+  std::string Convert(MeshConverter converter, const std::string& text) {
+    dir.Write("in", text);
+    status = -1;
+    line[0] = '\0';
+    converter("in", "out", &status, line);
+    return dir.Read("out");
+  }
+
+  MeshConversionRecord savedConversion;
+  VX_MeshSettings savedSettings;
+  VX_MeshInput savedInput;
+  int status = -1;
+  char line[108] = "";
+};
+
+// The names the driver hands over: extension and run directory by the code, the base
+// names of the mesh files as the mesh loading forms them.
+TEST_F(MeshConversionTest, DriverHandsTheConverterTheNamesOfItsFormat) {
+  struct Case {
+    int code;
+    std::string runDirectory;
+    std::string base;
+    std::string input;
+    std::string output;
+  };
+  const Case cases[] = {
+      {7, "/runs/job/", "COIL_geom", "COIL_geom.inp", "COIL_geom"},
+      {4, "/runs/job2/", "pre_geom", "/runs/job2/pre_geom.pto", "/runs/job2/pre_geom"},
+      {6, "/runs/job2/", "pre_geom", "/runs/job2/pre_geom.mvo", "/runs/job2/pre_geom"},
+      {3, "/runs/job/", mesh_file_name("rotor_mesh", 3, true), "rotor_mesh2D3.nas",
+       "rotor_mesh2D3"},
+      {1, "/runs/job/", mesh_file_name("pre_geom", 1, false), "pre_geom.ids", "pre_geom"},
+  };
+  const std::string saved = run_directory;
+  for (const Case& c : cases) {
+    Record(c.code);
+    run_directory = c.runDirectory;
+    recorded.calls = 0;
+    convert_mesh_file(c.base.c_str());
+    EXPECT_EQ(recorded.calls, 1);
+    EXPECT_EQ(recorded.input, c.input) << c.code;
+    EXPECT_EQ(recorded.output, c.output) << c.code;
+  }
+  run_directory = saved;
+}
+
+// Without a converter: nothing to convert for the box division (0) and the native
+// format (2).
+TEST_F(MeshConversionTest, DriverWithoutConverterConvertsNothing) {
+  for (int code : {0, 2}) {
+    mesh_settings.inputMeshFile = code;
+    MeshConversion = MeshConversionRecord();
+    set_mesh_conversion(code, 0);
+    convert_mesh_file("B_integ_mesh");
+    EXPECT_FALSE(dir.Exists("B_integ_mesh"));
+  }
+}
+
+// A failed conversion names the file and the line in "stderr" and stops with code 1.
+TEST_F(MeshConversionTest, DriverReportsAFailedConversion) {
+  Record(7);
+  recorded.status = 1;
+  recorded.line = "+M2     9";
+  EXPECT_STOP(convert_mesh_file("COIL_geom"), 1,
+              "^\\*\\*\\*\\* Error in File COIL_geom near data \\*\\*\\*\\*\n"
+              "\\*\\* CARD \\*\\* \\+M2     9\n$");
+}
+
+// INPUT_MESH_FILE 2 reads the native file as it is, without the driver.
+TEST_F(MeshConversionTest, NativeMeshFilesAreNotConverted) {
+  mesh_settings.inputMeshFile = 2;
+  mesh_input.convertMeshFile = [](const char* base) { recorded.input = base; };
+  dir.Write("pre_geom",
+            "GRID\n1 0 0 0\n2 1 0 0\n3 0 1 0\n4 0 0 1\n      -1\nCONC\n1 304 1 1 2 3 4\n"
+            "      -1\n");
+  const std::unique_ptr<VX_Mesh> mesh = make_domain_mesh(0);
+  EXPECT_EQ(mesh->solids->Count(), 1);
+  EXPECT_EQ(recorded.input, "");
+}
+
+// Column-exact lines of the universal file.
+std::string ideas_node15(int id, const char* x, const char* y, const char* z) {
+  char line[100];
+  std::snprintf(line, sizeof line, "%10d%10d%10d%10d%13s%13s%13s\n", id, 0, 0, 1, x, y, z);
+  return line;
+}
+std::string ideas_record(int id, int descriptor, int property, int nodes) {
+  char line[100];
+  std::snprintf(line, sizeof line, "%10d%10d%10d%10d%10d%10d\n", id, descriptor, 1, property, 7,
+                nodes);
+  return line;
+}
+std::string ideas_ids(std::initializer_list<int> ids) {
+  std::string text;
+  int k = 0;
+  for (int id : ids) {
+    char field[16];
+    std::snprintf(field, sizeof field, "%10d", id);
+    text += field;
+    if (++k % 8 == 0) text += "\n";
+  }
+  if (k % 8 != 0) text += "\n";
+  return text;
+}
+const std::string delimiter = "    -1\n";
+
+std::string node_line(int id, double x, double y, double z) {
+  char line[80];
+  std::snprintf(line, sizeof line, "%8d %13.5e %13.5e %13.5e\n", id, x, y, z);
+  return line;
+}
+
+TEST_F(MeshConversionTest, IdeasDatasets) {
+  const std::string nodes = delimiter + "   164\n" + "Meter (newton)\n" + delimiter + delimiter +
+                            "    15\n" + ideas_node15(1, "0.0", "1.50000D+00", "2.5E-1") +
+                            ideas_node15(2, "1.0", "0.0", "0.0") + delimiter + delimiter +
+                            "  2411\n" + "         3         1         1        11\n" +
+                            "   0.0000000000000000D+00   2.0000000000000000D+00"
+                            "  -1.2500000000000000E+00\n" +
+                            delimiter;
+  const std::string expectedNodes = "GRID    (I8,3E14.5)\n" + node_line(1, 0.0, 1.5, 0.25) +
+                                    node_line(2, 1.0, 0.0, 0.0) + node_line(3, 0.0, 2.0, -1.25) +
+                                    "          -1\nCONC    (8I8)\n";
+  struct Case {
+    const char* what;
+    std::string elements;
+    std::string records;
+  };
+  const Case cases[] = {
+      {"a beam with its orientation line",
+       "  2412\n" + ideas_record(4, 21, 3, 2) + "         0         1         1\n" +
+           ideas_ids({1, 2}) + delimiter,
+       "       4     102       3       1       2\n"},
+      {"a parabolic brick over 8, 8 and 4 ids",
+       "  2412\n" + ideas_record(5, 116, 2, 20) +
+           ideas_ids({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}) +
+           delimiter,
+       "       5     320       2       1       2       3       4       5\n"
+       "       6       7       8       9      10      11      12      13\n"
+       "      14      15      16      17      18      19      20\n"},
+      {"parabolic tetrahedron, wedge and triangle",
+       "  2412\n" + ideas_record(6, 118, 1, 10) + ideas_ids({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}) +
+           ideas_record(7, 113, 1, 15) +
+           ideas_ids({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}) +
+           ideas_record(8, 92, 1, 6) + ideas_ids({1, 2, 3, 4, 5, 6}) + delimiter,
+       "       6     310       1       1       2       3       4       5\n"
+       "       6       7       8       9      10\n"
+       "       7     315       1       1       2       3       4       5\n"
+       "       6       7       8       9      10      11      12      13\n"
+       "      14      15\n"
+       "       8     206       1       1       2       3       4       5\n"
+       "       6\n"},
+      {"a dataset 780 record shorter than 50 characters, then groups passed over",
+       "   780\n         9       111\n" + ideas_ids({1, 2, 3, 1}) + delimiter + delimiter +
+           "  2467\n         1         0         0         0         0         0         0"
+           "         2\nGROUP\n         8         9         0         0\n" +
+           delimiter,
+       "       9     304       0       1       2       3       1\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = Convert(&convert_ideas_mesh, nodes + delimiter + c.elements);
+    EXPECT_EQ(status, 0) << line;
+    EXPECT_EQ(text, expectedNodes + c.records + "          -1\n");
+  }
+}
+
+// Records that cannot be read set the status and leave their line in the buffer.
+TEST_F(MeshConversionTest, IdeasRecordsThatCannotBeRead) {
+  const std::string head = delimiter +
+                           "  2411\n         1         1         1        11\n"
+                           "   0.0   0.0   0.0\n" +
+                           delimiter + delimiter + "  2412\n";
+  struct Case {
+    const char* what;
+    std::string record;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"an unknown descriptor", ideas_record(3, 119, 1, 4), ideas_ids({1, 1, 1, 1})},
+      {"a 27-node brick written as 115", ideas_record(4, 115, 1, 27),
+       ideas_ids({1, 1, 1, 1, 1, 1, 1, 1})},
+      {"a record cut off by the end of the file", ideas_record(5, 111, 1, 4), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Convert(&convert_ideas_mesh, head + c.record + c.body);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(std::string(line) + "\n", c.record);
+  }
+}
+
+// gmsh writes no material: the elements keep property 0, and "check" says so once.
+TEST_F(MeshConversionTest, IdeasEmptyMaterialColumnIsReportedOnce) {
+  vxtest::CapturedStream check;
+  check_stream = check.Stream();
+  const std::string text =
+      Convert(&convert_ideas_mesh, delimiter + "  2412\n" + ideas_record(1, 111, 0, 4) +
+                                       ideas_ids({1, 2, 3, 4}) + ideas_record(2, 111, 0, 4) +
+                                       ideas_ids({1, 2, 3, 4}) + delimiter);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(text.find("       2     304       0       1       2       3       4\n"),
+            std::string::npos);
+  EXPECT_EQ(check.Text(),
+            "**** Warning: the material column of dataset 2412 is 0 for 2 elements of in: they "
+            "keep property 0. ****\n");
+}
+
+// A fixed-field card line: the name in columns 1-8, the data fields right-aligned in
+// fields of `width` columns from column 9, the continuation mark from column 73.
+std::string bulk_line(const std::vector<std::string>& fields, const std::string& mark = "",
+                      int width = 8) {
+  char text[160];
+  int n = std::snprintf(text, sizeof text, "%-8s", fields[0].c_str());
+  for (size_t k = 1; k < fields.size(); ++k)
+    n += std::snprintf(text + n, sizeof text - static_cast<size_t>(n), "%*s", width,
+                       fields[k].c_str());
+  if (!mark.empty())
+    std::snprintf(text + n, sizeof text - static_cast<size_t>(n), "%*s%s", 72 - n, "",
+                  mark.c_str());
+  return std::string(text) + "\n";
+}
+
+TEST_F(MeshConversionTest, NastranCards) {
+  struct Case {
+    const char* what;
+    std::string bulk;
+    std::string native;
+  };
+  const std::string hexa = bulk_line({"CHEXA", "10", "2", "1", "2", "3", "4", "5", "6"}, "+H1") +
+                           bulk_line({"+H1", "7", "8"});
+  const Case cases[] = {
+      {"GRID, CHEXA, GRID: three blocks; lower case, blank lines and other cards passed over",
+       "$ comment\nBEGIN BULK\n" + bulk_line({"grid", "1", "", "0.0", "0.0", "0.0"}) + "\n" + hexa +
+           bulk_line({"PSOLID", "2", "1"}) + "   \n" +
+           bulk_line({"GRID", "2", "2", "1.0", "2.0", "3.0"}) + "ENDDATA\n",
+       "GRID    (I8,3E14.5)\n" + node_line(1, 0, 0, 0) +
+           "          -1\nCONC    (8I8)\n"
+           "      10     308       2       1       2       3       4       5\n"
+           "       6       7       8\n"
+           "          -1\nGRID    (I8,3E14.5)\n" +
+           node_line(2, 1, 2, 3) + "          -1\n"},
+      {"a 20-node CHEXA over three lines, in native order",
+       bulk_line({"CHEXA", "11", "3", "1", "2", "3", "4", "5", "6"}, "+H1") +
+           bulk_line({"+H1", "7", "8", "9", "10", "11", "12", "13", "14"}, "+H2") +
+           bulk_line({"+H2", "15", "16", "17", "18", "19", "20"}),
+       "CONC    (8I8)\n"
+       "      11     320       3       1       9       2      10       3\n"
+       "      11       4      12      13      14      15      16       5\n"
+       "      17       6      18       7      19       8      20\n"
+       "          -1\n"},
+      {"a CHEXA without mark continued on a line with a blank first field, as gmsh writes it",
+       bulk_line({"CHEXA", "12", "1", "1", "2", "3", "4", "5", "6"}) + bulk_line({"", "7", "8"}),
+       "CONC    (8I8)\n"
+       "      12     308       1       1       2       3       4       5\n"
+       "       6       7       8\n"
+       "          -1\n"},
+      {"GRID* continued by + (small fields) and by * (large fields), without a mark by any",
+       bulk_line({"GRID*", "5", "0", "1.5", "-2.5"}, "+G5", 16) + bulk_line({"+G5", "0.25"}) +
+           bulk_line({"GRID*", "6", "0", "1.5D+0", "-.25E+1"}, "*G6", 16) +
+           bulk_line({"*G6", "3.25"}, "", 16) +
+           bulk_line({"GRID*", "7", "0", "1.5", "-25.-1"}, "", 16) +
+           bulk_line({"*", "1.25-1"}, "", 16),
+       "GRID    (I8,3E14.5)\n" + node_line(5, 1.5, -2.5, 0.25) + node_line(6, 1.5, -2.5, 3.25) +
+           node_line(7, 1.5, -2.5, 0.125) + "          -1\n"},
+      {"CPENTA, CTETRA, CQUAD4, CQUAD8, CTRIA3, CBAR, CBEAM, CMASS1 and CONM2",
+       bulk_line({"CPENTA", "1", "4", "1", "2", "3", "4", "5", "6"}) +
+           bulk_line({"CTETRA", "2", "4", "1", "2", "3", "4"}) +
+           bulk_line({"CQUAD4", "3", "5", "1", "2", "3", "4"}) +
+           bulk_line({"CQUAD8", "4", "5", "1", "2", "3", "4", "5", "6"}) +
+           bulk_line({"+", "7", "8"}) + bulk_line({"CTRIA3", "5", "5", "1", "2", "3"}) +
+           bulk_line({"CBAR", "6", "7", "1", "2"}) + bulk_line({"CBEAM", "7", "7", "2", "3"}) +
+           bulk_line({"CMASS1", "8", "9", "12"}) + bulk_line({"CONM2", "9", "13"}),
+       "CONC    (8I8)\n"
+       "       1     306       4       1       2       3       4       5\n"
+       "       6\n"
+       "       2     304       4       1       2       3       4\n"
+       "       3     204       5       1       2       3       4\n"
+       "       4     208       5       1       5       2       6       3\n"
+       "       7       4       8\n"
+       "       5     203       5       1       2       3\n"
+       "       6     102       7       1       2\n"
+       "       7     102       7       2       3\n"
+       "       8     101       9      12\n"
+       "       9     101      13      13\n"
+       "          -1\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Convert(&convert_nastran_mesh, c.bulk), c.native);
+    EXPECT_EQ(status, 0) << line;
+  }
+}
+
+// CP 1 is cylindrical (R, theta in degrees); any other CP keeps the numbers.
+TEST_F(MeshConversionTest, NastranCylindricalGrid) {
+  const std::string text =
+      Convert(&convert_nastran_mesh, bulk_line({"GRID", "1", "1", "2.0", "90.0", "3.0"}) +
+                                         bulk_line({"GRID", "2", "2", "2.0", "90.0", "3.0"}));
+  std::istringstream in(text);
+  std::string header;
+  std::getline(in, header);
+  int id = 0;
+  double x = 1, y = 0, z = 0;
+  in >> id >> x >> y >> z;
+  EXPECT_EQ(id, 1);
+  EXPECT_NEAR(x, 0.0, 1e-15);
+  EXPECT_DOUBLE_EQ(y, 2.0);
+  EXPECT_DOUBLE_EQ(z, 3.0);
+  in >> id >> x >> y >> z;
+  EXPECT_EQ(id, 2);
+  EXPECT_DOUBLE_EQ(x, 2.0);
+  EXPECT_DOUBLE_EQ(y, 90.0);
+}
+
+// Cards that would be lost or misread stop the conversion at their line.
+TEST_F(MeshConversionTest, NastranCardsThatCannotBeRead) {
+  const std::string grid = bulk_line({"GRID", "1", "", "0.0", "0.0", "0.0"});
+  const std::string quad8 = bulk_line({"CQUAD8", "4", "5", "1", "2", "3", "4", "5", "6"}, "+Q");
+  struct Case {
+    const char* what;
+    std::string bulk;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"a continuation with another mark",
+       grid + bulk_line({"CHEXA", "10", "2", "1", "2", "3", "4", "5", "6"}, "+H1") +
+           bulk_line({"+H2", "7", "8"}),
+       bulk_line({"+H2", "7", "8"})},
+      {"a continuation that does not begin with + or *",
+       grid + bulk_line({"GRID*", "5", "0", "1.5", "-2.5"}, "+G5", 16) + bulk_line({"-G5", "0.25"}),
+       bulk_line({"-G5", "0.25"})},
+      {"a missing continuation", grid + quad8, quad8},
+      {"a free-field card", grid + "CTETRA,2,4,1,2,3,4\n", "CTETRA,2,4,1,2,3,4\n"},
+      {"a coordinate system", grid + bulk_line({"CORD2C", "1", "0", "0.0", "0.0", "0.0"}),
+       bulk_line({"CORD2C", "1", "0", "0.0", "0.0", "0.0"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Convert(&convert_nastran_mesh, c.bulk);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(std::string(line) + "\n", c.line);
+  }
+}
+
+// ABAQUS input: the node block and element blocks after the heading line.
+TEST_F(MeshConversionTest, AbaqusInput) {
+  // Mixed separators; a tab is part of its token (node 5 reads y from "3.0").
+  const std::string nodes =
+      "*Heading\n*NODE\n1, 0.0,0.0 ,1.0\n2 ,1.0, 0.0, 0.0\n3,0.0,1.0,0.0\n"
+      "** a comment\n4, 0.0, 0.0, 0.0\n5, 1.0\t2.0, 3.0, 4.0\n";
+  const std::string nodeBlock = "GRID    (I8,3E14.5)\n" + node_line(1, 0, 0, 1) +
+                                node_line(2, 1, 0, 0) + node_line(3, 0, 1, 0) +
+                                node_line(4, 0, 0, 0) + node_line(5, 1, 3, 4) +
+                                "          -1\nCONC    (8I8)\n";
+  struct Case {
+    const char* what;
+    std::string elements;
+    std::string records;
+  };
+  const Case cases[] = {
+      {"element sets numbered by first appearance, ignoring case",
+       "*ELEMENT, TYPE=C3D4, ELSET=CORE\n1, 1, 2, 3, 4\n*ELEMENT, TYPE=C3D4, ELSET=COIL\n"
+       "2, 1, 2, 3, 4\n*Element, type=c3d4, elset=core\n3, 1, 2, 3, 4\n",
+       "       1     304       1       1       2       3       4\n"
+       "       2     304       2       1       2       3       4\n"
+       "       3     304       1       1       2       3       4\n"},
+      {"a C3D20 over 15 and 5 ids in native order",
+       "*ELEMENT, TYPE=C3D20, ELSET=E\n7, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,\n"
+       "16, 17, 18, 19, 20\n",
+       "       7     320       1       1       9       2      10       3\n"
+       "      11       4      12      17      18      19      20       5\n"
+       "      13       6      14       7      15       8      16\n"},
+      {"an S8R element", "*ELEMENT, TYPE=S8R, ELSET=SHELL\n7, 1, 2, 3, 4, 5, 6, 7, 8\n",
+       "       7     208       1       1       5       2       6       3\n"
+       "       7       4       8\n"},
+      {"names with integration and formulation letters, another keyword ending a section",
+       "*ELEMENT, TYPE=C3D8R, ELSET=A\n1, 1, 2, 3, 4, 5, 1, 2, 3\n*SOLID SECTION, ELSET=A\n"
+       "1.0,\n*ELEMENT, TYPE=C3D4H, ELSET=A\n2, 1, 2, 3, 4\n*ELEMENT, TYPE=C3D6H, ELSET=A\n"
+       "3, 1, 2, 3, 4, 5, 1\n*ELEMENT, TYPE=S4R, ELSET=A\n4, 1, 2, 3, 4\n"
+       "*ELEMENT, TYPE=S8R5, ELSET=A\n5, 1, 2, 3, 4, 5, 1, 2, 3\n*ELSET, ELSET=A\n1, 2\n",
+       "       1     308       1       1       2       3       4       5\n"
+       "       1       2       3\n"
+       "       2     304       1       1       2       3       4\n"
+       "       3     306       1       1       2       3       4       5\n"
+       "       1\n"
+       "       4     204       1       1       2       3       4\n"
+       "       5     208       1       1       5       2       1       3\n"
+       "       2       4       3\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Convert(&convert_abaqus_mesh, nodes + c.elements),
+              nodeBlock + c.records + "          -1\n");
+    EXPECT_EQ(status, 0) << line;
+  }
+  // The first line is never examined: a node block there is passed over.
+  EXPECT_EQ(Convert(&convert_abaqus_mesh, "*NODE\n1, 0.0, 0.0, 0.0\n"), "          -1\n");
+}
+
+// Elements of a type outside the table are passed over, and elements without a set
+// share one property after the named sets; "check" says so once for each.
+TEST_F(MeshConversionTest, AbaqusTypesAndSetsWithWarnings) {
+  vxtest::CapturedStream check;
+  check_stream = check.Stream();
+  const std::string text =
+      Convert(&convert_abaqus_mesh,
+              "heading\n*NODE\n1,0,0,0\n2,1,0,0\n3,0,1,0\n4,0,0,1\n*ELEMENT, TYPE=CPS3, ELSET=S\n"
+              "1, 1, 2, 3\n2, 2, 3, 4\n*ELEMENT, TYPE=C3D4\n3, 1, 2, 3, 4\n"
+              "*ELEMENT, TYPE=C3D4, ELSET=CORE\n4, 1, 2, 3, 4\n");
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(text.find("       3     304       3       1       2       3       4\n"
+                      "       4     304       2       1       2       3       4\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(check.Text(),
+            "**** Warning: ABAQUS element type CPS3 is not converted: 2 elements of in passed "
+            "over. ****\n"
+            "**** Warning: 1 elements of in are given without ELSET: they get property 3. "
+            "****\n");
+}
+
+TEST_F(MeshConversionTest, AbaqusInputThatCannotBeRead) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"elements before any node block", "h\n*ELEMENT, TYPE=C3D4, ELSET=A\n1, 1, 2, 3, 4\n",
+       "*ELEMENT, TYPE=C3D4, ELSET=A"},
+      {"a file that ends inside an element",
+       "h\n*NODE\n1,0,0,0\n*ELEMENT, TYPE=C3D4, ELSET=A\n1, 1, 2,", "1, 1, 2,"},
+      {"a keyword line inside a node", "h\n*NODE\n1,0,0\n*ELEMENT, TYPE=C3D4, ELSET=A\n",
+       "*ELEMENT, TYPE=C3D4, ELSET=A"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Convert(&convert_abaqus_mesh, c.text);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(std::string(line), c.line);
+  }
+}
+
+// Column-exact Mirvo lines.
+std::string mirvo_head(const char* keyword, int nodes, int elements) {
+  char text[200];
+  std::snprintf(text, sizeof text, "%-76s%s\n%8d%8d\n", "a Mirvo mesh", keyword, nodes, elements);
+  return text;
+}
+std::string mirvo_node(int id, double x, double y, double z, int width) {
+  char text[120];
+  std::snprintf(text, sizeof text, "%8d%*.*E%*.*E%*.*E\n", id, width, width - 8, x, width,
+                width - 8, y, width, width - 8, z);
+  return text;
+}
+std::string mirvo_element(int id, int code, int property, std::initializer_list<int> ids) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%8d%8d%8d\n", id, code, property);
+  std::string record = text;
+  int k = 0;
+  for (int n : ids) {
+    std::snprintf(text, sizeof text, "%8d", n);
+    record += text;
+    if (++k % 9 == 0) record += "\n";
+  }
+  if (k % 9 != 0) record += "\n";
+  return record;
+}
+
+class RecordConverterTest : public MeshConversionTest {
+ protected:
+  // Converts the text as the file "in" of the run directory into "out", with the full
+  // names the driver hands these converters.
+  std::string ConvertFull(MeshConverter converter, const std::string& text) {
+    dir.Write("in", text);
+    status = -1;
+    line[0] = '\0';
+    converter(dir.File("in").c_str(), dir.File("out").c_str(), &status, line);
+    return dir.Read("out");
+  }
+};
+
+TEST_F(RecordConverterTest, MirvoLayoutsAndElements) {
+  const std::string expa =
+      mirvo_head("EXPA", 8, 4) + mirvo_node(1, 0, 0, 0, 13) + mirvo_node(2, 1, 0, 0, 13) +
+      mirvo_node(3, 1, 1, 0, 13) + mirvo_node(4, 0, 1, 0, 13) + mirvo_node(5, 0, 0, 1, 13) +
+      mirvo_node(6, 1, 0, 1, 13) + mirvo_node(7, 1, 1, 1, 13) + mirvo_node(8, 0, 1, 1, 13) +
+      mirvo_element(1, 3080, 2, {1, 2, 3, 4, 5, 6, 7, 8}) +
+      mirvo_element(2, 2070, 2, {1, 2, 3, 4, 5, 6, 7}) + mirvo_element(3, 3040, 3, {1, 2, 4, 5}) +
+      mirvo_element(4, 3200, 1, {1, 2, 3, 4, 5, 6, 7, 8, 1, 2, 3, 4, 5, 6, 7, 8, 1, 2, 3, 4});
+  const std::string text = ConvertFull(&convert_mirvo_mesh, expa);
+  EXPECT_EQ(status, 0);
+  std::string expected = std::string("GRID    (I8,3F13.0)") + std::string(29, ' ') + "\n";
+  for (int id = 1; id <= 8; ++id) {
+    char node[80];
+    std::snprintf(node, sizeof node, "%8d%13.5E%13.5E%13.5E\n", id,
+                  double((id == 2 || id == 3 || id == 6 || id == 7)),
+                  double(id == 3 || id == 4 || id == 7 || id == 8), double(id >= 5));
+    expected += node;
+  }
+  expected += "      -1\nCONC    (8I8)" + std::string(35, ' ') + "\n" +
+              "       1     308       2       5       6       7       8       1\n"
+              "       2       3       4\n"
+              "       3     304       3       1       2       5       4\n"
+              "       4     320       1       5       5       6       6       7\n"
+              "       7       8       8       1       2       3       4       1\n"
+              "       1       2       2       3       3       4       4\n"
+              "      -1\n";
+  EXPECT_EQ(text, expected);
+  // The native reader reads the file back, its GRID layout as free format.
+  const std::unique_ptr<VX_Mesh> mesh = ReadBack("out");
+  EXPECT_EQ(mesh->nodes->Count(), 8);
+  EXPECT_EQ(mesh->solids->Count(), 3);
+
+  // A file of the other keyword in the same run: its own layouts.
+  const std::string ex8d = mirvo_head("EX8D", 1, 0) + mirvo_node(9, 0.125, -2.5, 1e-9, 24);
+  char node[120];
+  std::snprintf(node, sizeof node, "%8d%24.15E%24.15E%24.15E\n", 9, 0.125, -2.5, 1e-9);
+  EXPECT_EQ(ConvertFull(&convert_mirvo_mesh, ex8d), "GRID    (I8,3E24.0)" + std::string(29, ' ') +
+                                                        "\n" + node + "      -1\nCONC    (8I8)" +
+                                                        std::string(35, ' ') + "\n      -1\n");
+  EXPECT_EQ(status, 0);
+}
+
+TEST_F(RecordConverterTest, MirvoFilesThatCannotBeRead) {
+  testing::internal::CaptureStdout();
+  const std::string first = std::string(76, ' ') + "U4T ";
+  EXPECT_EQ(ConvertFull(&convert_mirvo_mesh, first + "\n" + mirvo_head("EXPA", 0, 0)), "");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "-- MIRVO file error : U4T is not EXPA(EXP8) nor EX8D ---\n");
+  EXPECT_EQ(status, 900);
+  EXPECT_EQ(std::string(line), first);
+
+  // No node announced: none copied.
+  EXPECT_EQ(ConvertFull(&convert_mirvo_mesh, mirvo_head("EXP8", 0, 0) + mirvo_node(1, 0, 0, 0, 13)),
+            "GRID    (I8,3F13.0)" + std::string(29, ' ') + "\n      -1\nCONC    (8I8)" +
+                std::string(35, ' ') + "\n      -1\n");
+  EXPECT_EQ(status, 0);
+  // Fewer nodes or elements than announced.
+  ConvertFull(&convert_mirvo_mesh, mirvo_head("EXPA", 2, 0) + mirvo_node(1, 0, 0, 0, 13));
+  EXPECT_EQ(status, 1);
+  ConvertFull(&convert_mirvo_mesh,
+              mirvo_head("EXPA", 1, 1) + mirvo_node(1, 0, 0, 0, 13) + "       1    3040       1\n");
+  EXPECT_EQ(status, 1);
+}
+
+TEST_F(RecordConverterTest, PeltoBlocks) {
+  vxtest::CapturedStream check;
+  check_stream = check.Stream();
+  auto node = [](int id, double x, double y, double z) {
+    char text[100];
+    std::snprintf(text, sizeof text, "  %8d%31s%13.5E%13.5E%13.5E\n", id, "", x, y, z);
+    return std::string(text);
+  };
+  auto element = [](int id, int type, int property, const char* ids) {
+    char text[100];
+    std::snprintf(text, sizeof text, "  %8d%6d%8s%8d%s\n", id, type, "", property, ids);
+    return std::string(text);
+  };
+  const std::string pelto =
+      " 1\ntitle line\n 5\nanything\n   -1\n12\n" + node(1, 0.1, 0, 0) + node(2, 1, 2, 3) +
+      "-1\n 7\nother\n-1\n13\n" + element(5, 304, 2, "       1       2       1       2") +
+      element(6, 320, 3, "       1       2       3       4       5       6") +
+      "               7       8       9      10      11      12      13      14      15\n"
+      "              16      17      18      19      20\n" +
+      element(7, 999, 1, "       1") + "-1\n";
+  EXPECT_EQ(ConvertFull(&convert_pelto_mesh, pelto),
+            "GRID    (I8,3E13.5)" + std::string(29, ' ') + "\n" +
+                "       1  1.00000E-01  0.00000E+00  0.00000E+00\n"
+                "       2  1.00000E+00  2.00000E+00  3.00000E+00\n"
+                "      -1\nCONC    (8I8)" +
+                std::string(35, ' ') + "\n" +
+                "       5     304       2       1       2       1       2\n"
+                "       6     320       3       1       2       3       4       5\n"
+                "       6       7       8       9      10      11      12      13\n"
+                "      14      15      16      17      18      19      20\n"
+                "      -1\n");
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(check.Text(),
+            "**** Warning: 1 elements of " + dir.File("in") +
+                " have a Pelto element type without a native code: passed over. ****\n");
+  // A block that the end of the file cuts off.
+  ConvertFull(&convert_pelto_mesh, "12\n" + node(1, 0, 0, 0));
+  EXPECT_EQ(status, 1);
+}
+
+TEST_F(RecordConverterTest, MissingInputStopsNamingIt) {
+  EXPECT_STOP(
+      convert_pelto_mesh(dir.File("none.pto").c_str(), dir.File("out").c_str(), &status, line), 1,
+      "\\*\\*\\*\\*  file .*none.pto cannot be opened \\*\\*\\*\\* ");
+}
+
+// FEMAP neutral records as the format versions lay them out.
+const std::string femap_header = "   -1\n   100\n<NULL>\n4.41,\n   -1\n";
+const std::string femap_trailer =
+    "0.,0.,0.,\n0.,0.,0.,\n0.,0.,0.,\n0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,\n";
+
+std::string native_node(int id, double x, double y, double z) {
+  char text[120];
+  std::snprintf(text, sizeof text, "%12d%24.15e%24.15e%24.15e\n", id, x, y, z);
+  return text;
+}
+
+TEST_F(MeshConversionTest, FemapVersionsAndBlocks) {
+  const std::string tetra441 =
+      "1,7,3,25,6,1,0,0,\n11,12,13,0,14,0,0,0,0,0,\n0,0,0,0,0,0,0,0,0,0,\n" + femap_trailer;
+  const std::string nodes441 =
+      "   -1\n   403\n11,0,0,1,46,0,0,0,0,0,0,0.,0.,0.,\n12,0,0,1,46,0,0,0,0,0,0,1.5,0.,0.,\n"
+      "13,0,0,1,46,0,0,0,0,0,0,0.,2.,0.,\n14,0,0,1,46,0,0,0,0,0,0,0.,0.,-0.25,\n   -1\n";
+  const std::string expectedNodes = "GRID    (I12,3E24.15)\n" + native_node(11, 0, 0, 0) +
+                                    native_node(12, 1.5, 0, 0) + native_node(13, 0, 2, 0) +
+                                    native_node(14, 0, 0, -0.25) + "      -1\nCONC    (12I12)\n";
+  const std::string tetraRecord =
+      "           1         304           3          11          12"
+      "          13          14\n";
+  struct Case {
+    const char* what;
+    std::string file;
+    const char* version;
+  };
+  const Case cases[] = {
+      {"version 4.41, blocks 401 and 402 passed over",
+       femap_header + "   -1\n   401\n1,2,3,\n   -1\n" + nodes441 + "   -1\n   402\n4,5,\n   -1\n" +
+           "   -1\n   404\n" + tetra441 + "   -1\n",
+       "Version: 4.4\n"},
+      {"version 5.0: one more node token",
+       "   -1\n   100\n<NULL>\n5.0,\n   -1\n   -1\n   403\n"
+       "11,0,0,1,46,0,0,0,0,0,0,0.,0.,0.,0,\n12,0,0,1,46,0,0,0,0,0,0,1.5,0.,0.,0,\n"
+       "13,0,0,1,46,0,0,0,0,0,0,0.,2.,0.,0,\n14,0,0,1,46,0,0,0,0,0,0,0.,0.,-0.25,0,\n   -1\n"
+       "   -1\n   404\n1,7,3,25,6,1,0,0,0,\n11,12,13,0,14,0,0,0,0,0,\n0,0,0,0,0,0,0,0,0,0,\n" +
+           femap_trailer + "   -1\n",
+       "Version: 5.0\n"},
+      {"version 6.0: three more element tokens, records over other line breaks",
+       "   -1\n   100\n<NULL>\n6.0,\n   -1\n   -1\n   403\n"
+       "11,0,0,1,46,0,0,0,0,0,0,0.,0.,0.,0,\n12,0,0,1,46,0,0,0,0,0,0,\n1.5,0.,0.,0,\n"
+       "13,0,0,1,46,0,0,0,0,0,0,0.,2.,0.,0,\n14,0,0,1,46,0,0,0,0,0,0,0.,0.,-0.25,0,\n   -1\n"
+       "   -1\n   404\n1,7,3,25,6,1,0,0,0,0,0,11,12,13,0,14,0,0,0,0,0,\n0,0,0,0,0,0,0,0,0,0,\n" +
+           femap_trailer + "   -1\n",
+       "Version: 6.0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::internal::CaptureStdout();
+    const std::string text = Convert(&convert_femap_mesh, c.file);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.version);
+    EXPECT_EQ(status, 0) << line;
+    EXPECT_EQ(text, expectedNodes + tetraRecord + "      -1\n");
+  }
+}
+
+TEST_F(MeshConversionTest, FemapElementsByTopology) {
+  vxtest::CapturedStream check;
+  check_stream = check.Stream();
+  std::string brick =
+      "2,14,4,26,12,1,0,0,\n101,102,103,104,105,106,107,108,109,116,\n"
+      "110,113,117,118,119,120,112,115,111,114,\n" +
+      femap_trailer;
+  std::string facets = "3,124,5,17,3,1,0,0,\n21,22,23,0,24,25,26,0,0,0,\n0,0,0,0,0,0,0,0,0,0,\n" +
+                       femap_trailer +
+                       "4,124,6,1,0,1,0,0,\n31,32,0,0,0,0,0,0,0,0,\n"
+                       "0,0,0,0,0,0,0,0,0,0,\n" +
+                       femap_trailer;
+  // No header block: read as version 4.41, with a warning.
+  testing::internal::CaptureStdout();
+  const std::string text =
+      Convert(&convert_femap_mesh, "   -1\n   404\n" + brick + facets + "   -1\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(status, 0) << line;
+  EXPECT_EQ(text,
+            "GRID    (I12,3E24.15)\n      -1\nCONC    (12I12)\n"
+            "           2         320           4         101         109         102         116"
+            "         103\n"
+            "         110         104         113         117         118         119         120"
+            "         105\n"
+            "         112         106         115         107         111         108         114\n"
+            "           3         206           5          21          24          22          25"
+            "          23\n"
+            "          26\n"
+            "           4         102           6          31          32\n"
+            "      -1\n");
+  EXPECT_EQ(check.Text(),
+            "**** Warning: FEMAP file in has no header block 100: read as version 4.41. ****\n");
+}
+
+TEST_F(MeshConversionTest, FemapRecordsThatCannotBeRead) {
+  struct Case {
+    const char* what;
+    std::string records;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"a file that ends inside a record", "1,7,3,25,6,1,0,0,\n11,12,13,0,14,", "11,12,13,0,14,"},
+      {"a three-node line",
+       "5,124,6,1,1,1,0,0,\n31,32,33,0,0,0,0,0,0,0,\n0,0,0,0,0,0,0,0,0,0,\n" + femap_trailer,
+       "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,"},
+      {"a topology that no solid type has",
+       "6,7,1,25,13,1,0,0,\n1,2,3,4,5,6,7,8,0,0,\n0,0,0,0,0,0,0,0,0,0,\n" + femap_trailer,
+       "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::internal::CaptureStdout();
+    Convert(&convert_femap_mesh, femap_header + "   -1\n   404\n" + c.records);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 1);
+    EXPECT_STREQ(line, c.line);
+  }
+}
+
+// The FEMAP post geometry of box meshes (and of a pyramid) and the FEMAP mesh writer's
+// facets convert back into the meshes they were written from: the same nodes, and the
+// same elements of the same types with the same nodes in the same order.
+TEST_F(MeshConversionTest, FemapFilesOfTheSystemConvertBack) {
+  card.reset();
+  card = std::make_unique<vxtest::PostFileCard>(5, 2);
+  auto write_solids = [&](const VX_Mesh& mesh) {
+    FILE* out = std::fopen(dir.File("post_geom").c_str(), "w");
+    VX_FEMAP_PostFileType type;
+    type.WriteHeader(out);
+    type.BeginNodeBlock(out);
+    for (int i = 0; i < mesh.nodes->Count(); ++i) {
+      const VX_Node& n = (*mesh.nodes)[i];
+      const double xyz[3] = {n.x, n.y, n.z};
+      type.WriteNode(out, n.id, xyz);
+    }
+    type.EndNodeBlock(out);
+    type.BeginElementBlock(out);
+    for (int e = 0; e < mesh.solids->Count(); ++e) {
+      const VX_SolidElement& s = (*mesh.solids)[e];
+      const VX_SolidElementType* t = VX_SolidElementType::Registry(s.typeIndex);
+      const std::vector<int> ids = NodeIds(mesh, *mesh.solids, e, t->num_nodes);
+      type.WriteSolidElement(out, s.id, t, ids.data(), s.property, 1.0, 7);
+    }
+    type.EndNodeBlock(out);
+    std::fflush(out);
+    std::fclose(out);
+  };
+  auto expect_same = [&](const VX_Mesh& mesh) {
+    testing::internal::CaptureStdout();
+    status = -1;
+    convert_femap_mesh("post_geom", "back", &status, line);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Version: 4.4\n");
+    ASSERT_EQ(status, 0) << line;
+    const std::unique_ptr<VX_Mesh> back = ReadBack("back");
+    ASSERT_EQ(back->nodes->Count(), mesh.nodes->Count());
+    for (int i = 0; i < mesh.nodes->Count(); ++i) {
+      const VX_Node& a = (*mesh.nodes)[i];
+      const VX_Node& b = (*back->nodes)[i];
+      EXPECT_EQ(b.id, a.id);
+      EXPECT_NEAR(b.x, a.x, 1e-15);
+      EXPECT_NEAR(b.y, a.y, 1e-15);
+      EXPECT_NEAR(b.z, a.z, 1e-15);
+    }
+    ASSERT_EQ(back->solids->Count(), mesh.solids->Count());
+    for (int e = 0; e < mesh.solids->Count(); ++e) {
+      const VX_SolidElement& a = (*mesh.solids)[e];
+      const VX_SolidElement& b = (*back->solids)[e];
+      EXPECT_EQ(b.id, a.id);
+      EXPECT_EQ(b.property, a.property);
+      ASSERT_EQ(b.typeIndex, a.typeIndex) << "element " << a.id;
+      const int n = VX_SolidElementType::Registry(a.typeIndex)->num_nodes;
+      EXPECT_EQ(NodeIds(*back, *back->solids, e, n), NodeIds(mesh, *mesh.solids, e, n));
+    }
+  };
+  for (vxtest::BoxCells cells :
+       {vxtest::BoxCells::Hexahedra, vxtest::BoxCells::Prisms, vxtest::BoxCells::Tetrahedra}) {
+    VX_Mesh mesh(0);
+    vxtest::BoxMesh box;
+    box.nx = 2;
+    box.dx = 0.3;
+    box.dz = 1.0 / 3.0;
+    box.property = 4;
+    box.cells = cells;
+    box.Fill(&mesh);
+    write_solids(mesh);
+    expect_same(mesh);
+  }
+  {
+    // A pyramid goes out as a wedge with a collapsed edge and comes back as a pyramid.
+    dir.Write("pyramid",
+              "GRID\n1 0 0 0\n2 1 0 0\n3 1 1 0\n4 0 1 0\n5 0.5 0.5 1\n      -1\n"
+              "CONC\n9 306 2 1 3 2 1 4 5\n      -1\n");
+    const std::unique_ptr<VX_Mesh> pyramid = ReadBack("pyramid");
+    ASSERT_EQ((*pyramid->solids)[0].typeIndex, PYRAMID_N5E8::kRegistryIndex);
+    write_solids(*pyramid);
+    expect_same(*pyramid);
+  }
+  {
+    // The boundary-surface writer's facets: a triangle and a quadrilateral.
+    VX_TextFile file("boundary_surface");
+    {
+      VX_FemapMeshWriter writer(&file);
+      writer.WriteFileHeader();
+      writer.BeginNodes();
+      for (int id = 1; id <= 5; ++id) writer.WriteNode(id, 0.1 * id, 0.0, 1.0 / id);
+      writer.EndBlock();
+      writer.BeginElements();
+      const int triangle[3] = {1, 2, 3};
+      const int quadrilateral[4] = {2, 3, 4, 5};
+      writer.WriteFacet(0, TRIANGLE_N3E3::Instance(), triangle, 11);
+      writer.WriteFacet(1, QUAD_N4E4::Instance(), quadrilateral, 12);
+      writer.EndBlock();
+    }
+    testing::internal::CaptureStdout();
+    convert_femap_mesh("boundary_surface", "back", &status, line);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(status, 0) << line;
+    EXPECT_EQ(dir.Read("back"),
+              "GRID    (I12,3E24.15)\n" + native_node(1, 0.1, 0, 1) + native_node(2, 0.2, 0, 0.5) +
+                  native_node(3, 0.30000000000000004, 0, 1.0 / 3) + native_node(4, 0.4, 0, 0.25) +
+                  native_node(5, 0.5, 0, 0.2) +
+                  "      -1\nCONC    (12I12)\n"
+                  "           0         203          11           1           2           3\n"
+                  "           1         204          12           2           3           4"
+                  "           5\n"
+                  "      -1\n");
+  }
+}
+
+}  // namespace

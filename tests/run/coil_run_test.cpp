@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "analysis_inputs.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using vxtest::replace_once;
+using vxtest::run_program;
+using vxtest::RunDirectory;
+
+const char* const coil_blocks =
+    "COIL 2 1 2 0 0\n"
+    "FGCE 100\n0 0 0.05 0.1 0 0.05\n"
+    "FARC 50\n0 0 -0.05 0.05\n0 0 0 25\n"
+    "END\n"
+    "COIL 3 1 1 0 0 6\n"
+    "CONDUCTIVITY 1e6\n"
+    "FARC 10\n0 0 0 0.3\n0 90 0 360\n"
+    "END\n";
+
+// The bundled example (MESH on, POST_DATA_FILE 2) with two COIL blocks after its magnet.
+std::string example_with_coils(int processes, int coilOption) {
+  std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
+  replace_once(input, "*END of SOURCE *\nEND\n", std::string(coil_blocks) + "END\n");
+  if (coilOption != 0) replace_once(input, "\n2 1 1 0 0 0 0 0 0\n", "\n2 1 1 0 0 0 0 0 1\n");
+  if (processes == 2) {
+    replace_once(input, "\n0 0 1 0 0 0 0 0 0\n", "\n0 0 2 0 0 0 0 0 0\n");
+    replace_once(input, "\n0 0 0 0 1 1 1 0\n", "\n0 0 0 0 2 1 1 1\n");
+  }
+  return input;
+}
+
+// The coil part of a post geometry file: from its second node block on (the first is
+// the mesh's).
+std::string coil_part(const std::string& geometry) {
+  const size_t first = geometry.find("GRID");
+  const size_t second = first == std::string::npos ? first : geometry.find("GRID", first + 1);
+  return second == std::string::npos ? std::string() : geometry.substr(second);
+}
+
+// The largest node id of the mesh's node block.
+int largest_mesh_node(const std::string& geometry) {
+  const std::string mesh = geometry.substr(0, geometry.find("CONC"));
+  int largest = 0;
+  size_t at = mesh.find('\n');
+  while (at != std::string::npos && at + 1 < mesh.size()) {
+    largest = std::max(largest, std::atoi(mesh.c_str() + at + 1));
+    at = mesh.find('\n', at + 1);
+  }
+  return largest;
+}
+
+// A new user's run with two coils: the blocks are echoed, their display meshes join
+// the post geometry above every mesh id of every process (the same on each process),
+// and the run stops where the coils' load vectors would be made.
+TEST(CoilRun, TwoCoilBlocksReachThePostGeometryAndStopAtTheLoadVectors) {
+  std::string oneProcess;
+  for (int processes : {1, 2}) {
+    SCOPED_TRACE(processes);
+    RunDirectory dir;
+    dir.Write("input", example_with_coils(processes, 0));
+    if (processes == 2) dir.PrepareSiblings(2, {"input"});
+    const auto result = run_program(dir.Dir(), processes, {}, 120);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    const std::string check = dir.Read("check");
+    EXPECT_NE(check.find("*COIL   * SERIES_NO  *  TIME_ID * NO_ELEMENTS * MOTIN_ID * IN_ROTOR *\n"
+                         "COIL 2 1 2 0 0\n"),
+              std::string::npos);
+    EXPECT_NE(check.find("*ARC    *  current(A)  *\nFARC 10\n"), std::string::npos);
+    EXPECT_NE(check.find("*END of COIL *\nEND\n*COIL   * SERIES_NO  *  TIME_ID * NO_ELEMENTS * "
+                         "MOTIN_ID * IN_ROTOR *\nCOIL 3 1 1 0 0 6\n*SYMMETRY * (S/m)  **\n"
+                         "CONDUCTIVITY 1e6\n"),
+              std::string::npos);
+    const std::string logs = dir.Read("stderr", 0) + (processes == 2 ? dir.Read("stderr", 1) : "");
+    EXPECT_NE(logs.find("The coil source potentials (VX_A_SourcePotentialsSet) of the load vectors "
+                        "are not available yet"),
+              std::string::npos)
+        << logs;
+    int largest = 0;
+    for (int p = 0; p < processes; ++p) {
+      largest = std::max(largest, largest_mesh_node(dir.Read("post_geom", p)));
+    }
+    const std::string first = coil_part(dir.Read("post_geom", 0));
+    ASSERT_FALSE(first.empty()) << dir.Read("post_geom", 0);
+    EXPECT_GT(std::atoi(first.c_str() + first.find('\n') + 1), largest);
+    for (int p = 1; p < processes; ++p) {
+      EXPECT_EQ(coil_part(dir.Read("post_geom", p)), first) << "process " << p;
+    }
+    if (processes == 1) oneProcess = first;
+  }
+  // Nodes 5001-5002 (segment), 5004-5007 (arc of 25 degrees), 5009-5045 (full circle);
+  // lines 5001-5040; properties 3 and 4 after the largest MAT_ID 2.
+  // Node records are an id and three coordinates (50 characters), lines an id, 102, the
+  // property and two node ids.
+  std::string nodes;
+  for (size_t at = 0, end; at < oneProcess.size(); at = end + 1) {
+    end = oneProcess.find('\n', at);
+    if (end == std::string::npos) break;
+    if (end - at == 50) nodes += oneProcess.substr(at, 8) + " ";
+  }
+  EXPECT_EQ(nodes.find("    5001     5002     5004"), 0u) << nodes;
+  for (const char* id : {"    5007     5009", "    5045 "}) {
+    EXPECT_NE(nodes.find(id), std::string::npos) << id << "\n" << nodes;
+  }
+  EXPECT_EQ(nodes.find("    5046"), std::string::npos) << nodes;
+  EXPECT_EQ(nodes.size(), 9u * (2 + 4 + 37));
+  EXPECT_NE(oneProcess.find("    5001     102       3    5001    5002"), std::string::npos)
+      << oneProcess;
+  EXPECT_NE(oneProcess.find("    5040     102       4    5044    5045"), std::string::npos)
+      << oneProcess;
+
+  RunDirectory dir;
+  dir.Write("input", example_with_coils(1, 1));
+  const auto result = run_program(dir.Dir(), 1, {}, 120);
+  EXPECT_EQ(result.exitCode, 1) << result.err;
+  EXPECT_EQ(coil_part(dir.Read("post_geom")), "") << "COIL_OPTION 1 writes no coil mesh";
+}
+
+}  // namespace

@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/TestSupport.h"
+
+namespace {
+
+using vxtest::run_program;
+using vxtest::RunDirectory;
+
+// The bundled example's cards with the mesh card replaced and the box division's cards
+// taken out: the meshes come from files of the foreign format `code`.
+std::string foreign_mesh_input(const std::string& meshCard) {
+  std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
+  const std::string exampleCard = "\n0 0 1 0 0 0 0 0 0\n";
+  const size_t card = input.find(exampleCard);
+  EXPECT_NE(card, std::string::npos);
+  input.replace(card, exampleCard.size(), "\n" + meshCard + "\n");
+  const size_t from = input.find("* ELEMENT_TYPE");
+  const size_t to = input.find("* NO_MAT_IDS");
+  EXPECT_TRUE(from != std::string::npos && to != std::string::npos);
+  input.erase(from, to - from);
+  return input;
+}
+
+// The lines of the block that starts with `word` in a Noryx file, up to its end line.
+std::vector<std::string> block(const std::string& text, const std::string& word) {
+  std::istringstream in(text.substr(text.find(word)));
+  std::string line;
+  std::getline(in, line);
+  std::vector<std::string> lines;
+  while (std::getline(in, line) && line.find_first_not_of(' ') != line.find("-1"))
+    lines.push_back(line);
+  return lines;
+}
+
+// A user's model from gmsh: the example's magnetised cube inside its air box as two
+// gmsh volumes (1 the magnet, 2 air: NASTRAN's property is the volume number, ABAQUS's
+// element sets Volume1 and Volume2 are numbered in that order), exported as NASTRAN
+// bulk data and as ABAQUS input, runs with the example's cards to its result files, and
+// B at the centre of the cube is 2/3 T along z.
+void expect_gmsh_model_solves(const char* format, const char* file, const char* meshCard) {
+  RunDirectory dir;
+  const std::string geo = vxtest::source_path("tests/postfile/meshes/cube_in_air.geo");
+  const std::string command =
+      "gmsh -3 " + geo + " -format " + format + " -o " + dir.File(file) + " > /dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << "gmsh (Debian's package gmsh): " << command;
+  dir.Write("input", foreign_mesh_input(meshCard));
+  const auto result = run_program(dir.Dir(), 1, {});
+  ASSERT_EQ(result.exitCode, 0) << dir.Read("stderr");
+  EXPECT_EQ(dir.Read("stderr"), "");
+  EXPECT_TRUE(dir.Exists("pre_geom"));
+
+  int centre = 0;
+  for (const std::string& line : block(dir.Read("post_geom"), "GRID")) {
+    std::istringstream fields(line);
+    int id = 0;
+    double x = 1, y = 1, z = 1;
+    if (fields >> id >> x >> y >> z && x == 0.0 && y == 0.0 && z == 0.0) centre = id;
+  }
+  ASSERT_NE(centre, 0) << "no node at the origin";
+  double B[4] = {0, 0, 0, 0};
+  bool found = false;
+  for (const std::string& line : block(dir.Read("magnetic"), "STRE")) {
+    std::istringstream fields(line);
+    int id = 0;
+    if (fields >> id && id == centre)
+      found = static_cast<bool>(fields >> B[0] >> B[1] >> B[2] >> B[3]);
+  }
+  ASSERT_TRUE(found);
+  EXPECT_NEAR(B[2], 2.0 / 3.0, 0.05 * 2.0 / 3.0);
+  EXPECT_NEAR(B[0], 0.0, 0.02);
+  EXPECT_NEAR(B[1], 0.0, 0.02);
+}
+
+TEST(ForeignMeshRun, GmshModelSolves) {
+  {
+    SCOPED_TRACE("NASTRAN bulk data");
+    expect_gmsh_model_solves("bdf", "pre_geom.nas", "3 0 1 0 0 0 0 0 0");
+  }
+  {
+    SCOPED_TRACE("ABAQUS input");
+    expect_gmsh_model_solves("inp", "pre_geom.inp", "7 0 1 0 0 0 0 0 0");
+  }
+}
+
+// A file that cannot be converted ends the job with the report of its line and exit code
+// 1, also when the other process waits for its domain mesh.
+TEST(ForeignMeshRun, FailedConversionReportsTheCardAndEndsTheJob) {
+  const std::string bulk =
+      "GRID           1               0.0     0.0     0.0\n"
+      "CHEXA          1       1       1       2       3       4       5       6+H1\n"
+      "+H2             7       8\n";
+  const std::string report =
+      "**** Error in File pre_geom near data ****\n** CARD ** +H2             7       8\n";
+  for (int processes : {1, 2}) {
+    SCOPED_TRACE(processes);
+    RunDirectory dir;
+    dir.Write("input",
+              foreign_mesh_input(processes == 1 ? "3 0 1 0 0 0 0 0 0" : "3 0 2 0 2 0 2 1 1"));
+    dir.Write("pre_geom.nas", bulk);
+    dir.PrepareSiblings(processes, {"input"});
+    const auto result = run_program(dir.Dir(), processes, {}, 60);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_EQ(dir.Read("stderr"), report);
+  }
+}
+
+// The element vectors of the last output set of a FEMAP result file: per vector title
+// ("BMAG-elem-3") the values by element id.
+std::map<std::string, std::map<int, double>> femap_element_vectors(const std::string& text) {
+  std::map<std::string, std::map<int, double>> vectors;
+  std::istringstream in(text);
+  std::string line;
+  std::string title;
+  int skip = 0;
+  while (std::getline(in, line)) {
+    if (line.find("-elem-") != std::string::npos) {
+      title = line;
+      skip = 5;  // limits, component ids (two lines), entity type, flags
+      continue;
+    }
+    if (title.empty()) continue;
+    if (skip > 0) {
+      --skip;
+      continue;
+    }
+    if (line.compare(0, 2, "-1") == 0) {
+      title.clear();
+      continue;
+    }
+    std::istringstream fields(line);
+    int id = 0;
+    char comma = 0;
+    double value = 0.0;
+    if (fields >> id >> comma >> value) vectors[title][id] = value;
+  }
+  return vectors;
+}
+
+// The bundled example writes its mesh and results as FEMAP neutral files; its
+// "post_geom", given back as "pre_geom.neu" with INPUT_MESH_FILE 5, gives the same
+// element flux density.
+TEST(ForeignMeshRun, FemapPostGeometryRunsAgain) {
+  std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
+  const std::string postCard = "\n2 1 1 0 0 0 0 0 0\n";
+  ASSERT_NE(input.find(postCard), std::string::npos);
+  input.replace(input.find(postCard), postCard.size(), "\n5 1 1 0 0 2 0 0 0\n");
+  RunDirectory first;
+  first.Write("input", input);
+  const auto boxRun = run_program(first.Dir(), 1, {});
+  ASSERT_EQ(boxRun.exitCode, 0) << first.Read("stderr");
+  const std::string geometry = first.Read("post_geom");
+  const std::string header = "   -1\n   100\n<NULL>\n4.41,\n   -1\n";
+  ASSERT_EQ(geometry.compare(0, header.size(), header), 0) << geometry.substr(0, 200);
+
+  std::string again = foreign_mesh_input("5 0 1 0 0 0 0 0 0");
+  again.replace(again.find(postCard), postCard.size(), "\n5 1 1 0 0 2 0 0 0\n");
+  RunDirectory second;
+  second.Write("input", again);
+  second.Write("pre_geom.neu", geometry);
+  const auto fileRun = run_program(second.Dir(), 1, {});
+  ASSERT_EQ(fileRun.exitCode, 0) << second.Read("stderr");
+  EXPECT_EQ(fileRun.out.find("Version: 4.4\n") != std::string::npos, true) << fileRun.out;
+
+  const auto expected = femap_element_vectors(first.Read("magnetic"));
+  const auto actual = femap_element_vectors(second.Read("magnetic"));
+  ASSERT_EQ(expected.size(), 4u);
+  ASSERT_EQ(actual.size(), expected.size());
+  for (const auto& [title, values] : expected) {
+    const auto& other = actual.at(title);
+    ASSERT_EQ(other.size(), values.size()) << title;
+    for (const auto& [id, value] : values) {
+      // The files hold nine significant digits.
+      EXPECT_NEAR(other.at(id), value, 1e-8 * std::fabs(value) + 1e-14) << title << " " << id;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "basic/VX_Coordinate.h"
+#include "basic/VX_Error.h"
+#include "io/VX_File.h"
+#include "source/SourceFixtures.h"
+#include "source/VX_FieldSources.h"
+#include "source/VX_RegionalSource.h"
+#include "source/coil/CoilTestSupport.h"
+#include "source/coil/VX_COIL.h"
+#include "source/coil/VX_CoilFieldElements.h"
+#include "support/CardFileTest.h"
+#include "support/JobStop.h"
+
+namespace {
+
+class CoilBlockTest : public vxtest::CardFileTest {
+ protected:
+  void TearDown() override {
+    coil_settings = {};
+    if (stderr_stream) std::fclose(stderr_stream);
+    stderr_stream = nullptr;
+    coordinate_systems = nullptr;
+    CardFileTest::TearDown();
+  }
+  // Reads a SOURCE block of the given cards.
+  VX_FieldSources& Read(const std::string& cards, FieldSourceSettings settings = {}) {
+    sources = std::make_unique<VX_FieldSources>();
+    sources->Read(Open("SOURCE\n" + cards + "END\n"), settings);
+    return *sources;
+  }
+  VX_COIL& Coil(int i) { return *static_cast<VX_COIL*>(sources->Source(i)); }
+
+  std::unique_ptr<VX_FieldSources> sources;
+};
+
+const char* const segment = "FGCE 2.0\n0 0 0 1 0 0\n";
+
+TEST_F(CoilBlockTest, TitlesEchoesAndSettings) {
+  Read(std::string("COIL 3 2 2 0 0\nCONDUCTIVITY 5.8e7\nCOORDID 0\nINTEG 2 3 4 0\n"
+                   "LINE_APPROX 50\nDELTA 0.5\nSYMMETRY 1 0 -1\n") +
+       segment + "UNIF 0 0 1 0\nEND\n");
+  const std::string check = Check();
+  const std::string expected =
+      "*COIL   * SERIES_NO  *  TIME_ID * NO_ELEMENTS * MOTIN_ID * IN_ROTOR *\nCOIL 3 2 2 0 0\n"
+      "*SYMMETRY * (S/m)  **\nCONDUCTIVITY 5.8e7\n"
+      "*COORDID * COORDINATE_ID *\nCOORDID 0\n"
+      "*INTEG   * NDIV *  INTX *  INTY  * INTZ  *\nINTEG 2 3 4 0\n"
+      "*LINE_APPROX * LIMIT *\nLINE_APPROX 50\n"
+      "*DELTA   * DELTA(m) *\nDELTA 0.5\n"
+      "*SYMMETRY * XSYM * YSYM * ZSYM  **\nSYMMETRY 1 0 -1\n"
+      "*FGCE   * VARIABLE::CURRENT(A)*\nFGCE 2.0\n"
+      "*            XS(m)  *   YS(m)  *  ZS(m)  *  XE(m)  *  YE(m)  *  ZE(m)  *\n0 0 0 1 0 0\n"
+      "*UNIF  *   BX(T)    *    BY(T)   *   BZ(T)    * A_FORM *\nUNIF 0 0 1 0\n"
+      "*END of COIL *\nEND\n"
+      "*END of SOURCE *\nEND\n";
+  EXPECT_NE(check.find(expected), std::string::npos) << check;
+  ASSERT_EQ(sources->Count(), 1);
+  EXPECT_TRUE(sources->coilsPresent);
+  VX_COIL& coil = Coil(0);
+  EXPECT_EQ(coil.typeCode, coil_source);
+  EXPECT_EQ(coil.ID, 3);
+  EXPECT_EQ(coil.TIME_ID, 2);
+  EXPECT_EQ(coil.Count(), 2);
+  EXPECT_EQ(coil.Element(1)->Conductivity(), 5.8e7);
+  EXPECT_EQ(coil_settings.lineApproxLimit, 50.0);
+  EXPECT_EQ(coil_settings.delta, 0.5);
+  EXPECT_EQ(coil_settings.integration.INT_Y, 4);
+  EXPECT_TRUE(coil_settings.hasSymmetry);
+  EXPECT_EQ(coil_settings.symmetry.z, -1);
+}
+
+TEST_F(CoilBlockTest, PotentialNumbersMotionAndRotor) {
+  const struct {
+    const char* line;
+    int potential;
+  } cases[] = {{"COIL 1 0 1 0 0\n", 1},   {"COIL 1 0 1 0 1 5\n", 1}, {"COIL 1 0 1 0 0 6\n", 2},
+               {"COIL 1 0 1 0 0 7\n", 3}, {"COIL 1 0 1 0 0 1\n", 1}, {"COIL 1 0 1 0 0 0\n", 1}};
+  for (const auto& c : cases) {
+    Read(std::string(c.line) + segment + "END\n");
+    EXPECT_EQ(Coil(0).PotentialNumber(), c.potential) << c.line;
+  }
+  Read(std::string("COIL 1 0 1 4 1\n") + segment + "END\n");
+  EXPECT_EQ(Coil(0).MOTIN_ID, 0) << "MOTIN_ID is kept only with DISPLACEMENT 1";
+  EXPECT_EQ(Coil(0).IN_ROTOR, 1);
+  FieldSourceSettings moving;
+  moving.displacement = true;
+  EXPECT_STOP(Read(std::string("COIL 1 0 1 4 1\n") + segment + "END\n", moving), 1,
+              "motion of coils in a DISPLACEMENT 1 run is not available yet");
+}
+
+TEST_F(CoilBlockTest, BadCardsStop) {
+  const struct {
+    std::string cards;
+    const char* message;
+  } cases[] = {
+      {std::string("COIL 0 0 1 0 0\n") + segment, "Error in card No.2 in file input"},
+      {std::string("COIL 1 -1 1 0 0\n") + segment, "Error in card No.2 in file input"},
+      {std::string("COIL 1 0 0 0 0\n") + segment, "Error in card No.2 in file input"},
+      {std::string("COIL 1 0 1 -1 0\n") + segment, "Error in card No.2 in file input"},
+      {std::string("COIL 1 0 1 0 2\n") + segment, "Error in card No.2 in file input"},
+      {std::string("COIL 1 0 1 0 -1\n") + segment, "Error in card No.2 in file input"},
+      {std::string("COIL 1 0 1 0 0 4\n") + segment, "Error in card No.2 in file input"},
+      {std::string("COIL 1 0 1 0 0 8\n") + segment, "Error in card No.2 in file input"},
+      {std::string("COIL 1 0 1 0 0 -5\n") + segment, "Error in card No.2 in file input"},
+      {std::string("COIL 1 0 1 0 0\n") + segment + "ENDE\n", "Error in card No.5 in file input"},
+      {std::string("COIL 1 0 1 0 0\nLINE_APPROX -1\n") + segment,
+       "Error in card No.3 in file input"},
+      {std::string("COIL 1 0 1 0 0\nDELTA 0\n") + segment, "Error in card No.3 in file input"},
+      {std::string("COIL 1 0 1 0 0\nINTEG 1 13 5 3\n") + segment,
+       "Error in card No.3 in file input"},
+      {std::string("COIL 1 0 1 0 0\nINTEG 1 5 0 3\n") + segment,
+       "Error in card No.3 in file input"},
+      {std::string("COIL 1 0 1 0 0\nINTEG -1 5 5 3\n") + segment,
+       "Error in card No.3 in file input"},
+      {std::string("COIL 1 0 1 0 0\nSYMMETRY 2 0 0\n") + segment,
+       "Error in card No.3 in file input"},
+      {std::string("COIL 1 0 1 0 0\nCONDUCTIVITY -1\n") + segment,
+       "Error in card No.3 in file input"},
+      {std::string("COIL 1 0 1 0 0\nCOORDID -1\n") + segment, "Error in card No.3 in file input"},
+      {"COIL 1 0 1 0 0\nWIRE 1\n", "Error in card No.3 in file input"},
+      {"COIL 1 0 1 0 0\nCOORDID 7\n",
+       "\\*\\*\\*\\* Coordinate ID 7 is not found. \\*\\*\\*\\*\\*\\*\\*"},
+      {"COIL 1 0 1 0 0\nARC- 1\n",
+       "The ARC- element of a COIL block \\(card No.3 of file input\\) cannot be read: the ARC- "
+       "coil element is not available yet"},
+  };
+  for (const auto& c : cases) {
+    stderr_stream = std::fopen(dir.File("stderr").c_str(), "w");
+    SCOPED_TRACE(c.cards);
+    EXPECT_STOP(Read(c.cards + "END\n"), 1, c.message);
+    std::fclose(stderr_stream);
+    stderr_stream = nullptr;
+  }
+  sources = std::make_unique<VX_FieldSources>();
+  EXPECT_STOP(sources->Read(Open("SOURCE\nCOIL 1 0 2 0 0\nFGCE 1\n0 0 0 1 0 0\n"), {}), 1,
+              "input is insufficient");
+  for (const char* keyword : {"ARC", "ARC-", "LOOP", "LOOP-", "RECT", "RACE", "MESH", "mesh-"}) {
+    EXPECT_STOP(Read(std::string("COIL 1 0 1 0 0\n") + keyword + " 1\nEND\n"), 1,
+                "coil element is not available yet");
+  }
+}
+
+TEST_F(CoilBlockTest, SettingsCarryIntoTheNextBlockWhileSymmetryIsReset) {
+  auto systems = std::make_unique<VX_Coordinates>(1);
+  auto frame = std::make_unique<VX_CartecianCoordinate>(4, VX_3dPoint{1.0, 0.0, 0.0});
+  const VX_Coordinate* system = frame.get();
+  systems->Append(frame.release());
+  coordinate_systems = systems.get();
+  Read(std::string("COIL 1 0 1 0 0\nCONDUCTIVITY 2.0\nCOORDID 4\nLINE_APPROX 20\nINTEG 0 2 2 "
+                   "0\nSYMMETRY 0 1 0\n") +
+       segment + "END\nCOIL 2 0 2 0 0\nLINE_APPROX 0\nFGCE 1\n0 0 0 1 0 0\nUNIF 0 0 1 0\nEND\n");
+  ASSERT_EQ(sources->Count(), 2);
+  VX_COIL& second = Coil(1);
+  EXPECT_EQ(second.Count(), 2) << "sub-cards do not count as elements";
+  EXPECT_EQ(second.Element(1)->Conductivity(), 2.0);
+  EXPECT_EQ(second.Element(1)->Coordinate(), system);
+  EXPECT_EQ(coil_settings.lineApproxLimit, 20.0) << "LINE_APPROX 0 keeps the limit";
+  EXPECT_EQ(coil_settings.integration.NDIV, 0);
+  EXPECT_FALSE(coil_settings.hasSymmetry) << "each block starts from the model's symmetry";
+}
+
+// A turn by angle about z and a shift: the coil's rest geometry moved to its place.
+class TurnAndShift : public VX_CoilMotion {
+ public:
+  TurnAndShift(double angle, VX_3dVector shift)
+      : c(std::cos(angle)), s(std::sin(angle)), shift(shift) {}
+  VX_3dPoint Turn(const VX_3dPoint& p, double sine) const {
+    return {c * p.x - sine * p.y, sine * p.x + c * p.y, p.z};
+  }
+  VX_3dPoint ToRest(const VX_3dPoint& p) const override { return Turn(p - shift, -s); }
+  VX_3dVector Forward(const VX_3dVector& v) const override { return Turn(v, s); }
+  VX_3dPoint Moved(const VX_3dPoint& p) const { return Turn(p, s) + shift; }
+  double c, s;
+  VX_3dVector shift;
+};
+
+TEST(CoilField, ElementsInLocalSystemsAndAMovedCoilGiveTheFieldOfTheirGlobalGeometry) {
+  VX_CartecianCoordinate turned(1, {0.3, -0.2, 0.5});
+  turned.ex = {0.0, 0.6, 0.8};
+  turned.ey = {0.0, -0.8, 0.6};
+  turned.ez = {1.0, 0.0, 0.0};
+  VX_CylindricalCoordinate cylinder(2, {-0.1, 0.4, 0.0});
+  cylinder.ex = {0.0, 1.0, 0.0};
+  cylinder.ey = {-1.0, 0.0, 0.0};
+  const VX_3dPoint S{0.1, 0.2, -0.3};
+  const VX_3dPoint E{0.4, -0.1, 0.2};
+  for (const VX_Coordinate* system :
+       {static_cast<const VX_Coordinate*>(&turned), static_cast<const VX_Coordinate*>(&cylinder)}) {
+    VX_3dPoint gS, gE;
+    system->LocalToGlobalPoint(&gS, &S);
+    system->LocalToGlobalPoint(&gE, &E);
+    const FGENERAL_CURRENT_ELEMENT global(gS, gE, 50.0);
+    VX_COIL coil;
+    coil.AddElement(std::make_unique<FGENERAL_CURRENT_ELEMENT>(S, E, 50.0), system);
+    coil.Initialize();
+    for (const VX_3dPoint& p : {VX_3dPoint{1.0, 0.5, -0.2}, VX_3dPoint{-0.3, 0.1, 0.7}}) {
+      const VX_3dVector B = global.FluxDensityAt(p);
+      const VX_3dVector A = global.VectorPotentialAt(p);
+      EXPECT_LT(vxtest::distance(coil.FluxDensityAt(p), B), 1e-12 * vxtest::norm(B));
+      EXPECT_LT(vxtest::distance(coil.VectorPotentialAt(p), A), 1e-12 * vxtest::norm(A));
+      VX_3dVector a, b;
+      coil.FieldsAt(p, &a, &b);
+      EXPECT_LT(vxtest::distance(b, B), 1e-12 * vxtest::norm(B));
+      EXPECT_LT(vxtest::distance(a, A), 1e-12 * vxtest::norm(A));
+    }
+  }
+  // A coil sums its contributing elements; a moved coil is its moved geometry.
+  VX_COIL coil;
+  coil.AddElement(std::make_unique<FGENERAL_CURRENT_ELEMENT>(S, E, 50.0));
+  coil.AddElement(
+      std::make_unique<FARC_ELEMENT>(VX_3dPoint{0, 0, 0.1}, 0.2, 0.3, 0.4, 0.0, 2.0, 30.0));
+  auto silent = std::make_unique<FGENERAL_CURRENT_ELEMENT>(E, S, 80.0);
+  silent->SetIntegration({1, 2, 2, 2});
+  coil.AddElement(std::move(silent));
+  coil.Initialize();
+  const TurnAndShift motion(0.7, {0.05, -0.1, 0.2});
+  const FGENERAL_CURRENT_ELEMENT movedSegment(motion.Moved(S), motion.Moved(E), 50.0);
+  const FARC_ELEMENT restArc(VX_3dPoint{0, 0, 0.1}, 0.2, 0.3, 0.4, 0.0, 2.0, 30.0);
+  for (const VX_3dPoint& p : {VX_3dPoint{1.0, 0.5, -0.2}, VX_3dPoint{-0.3, 0.1, 0.7}}) {
+    const FGENERAL_CURRENT_ELEMENT segmentAtRest(S, E, 50.0);
+    const VX_3dVector sum = segmentAtRest.FluxDensityAt(p) + restArc.FluxDensityAt(p);
+    EXPECT_LT(vxtest::distance(coil.FluxDensityAt(p), sum), 1e-12 * vxtest::norm(sum));
+    coil.motion = &motion;
+    const VX_3dVector moved =
+        movedSegment.FluxDensityAt(p) + motion.Forward(restArc.FluxDensityAt(motion.ToRest(p)));
+    EXPECT_LT(vxtest::distance(coil.FluxDensityAt(p), moved), 1e-12 * vxtest::norm(moved));
+    coil.motion = nullptr;
+  }
+  EXPECT_EQ(coil.NumDivisionPoints(), 1);
+}
+
+// A source kind of the tests whose regions hold one material.
+class RegionSource : public VX_FieldSource {
+ public:
+  RegionSource(int code, VX_MagneticSolidProperty* material)
+      : VX_FieldSource(code), region(material, 0) {}
+  VX_SolidElementRegion* FindRegion(const VX_MagneticSolidProperty* m) override {
+    return m == region.material ? &region : nullptr;
+  }
+  VX_SolidElementRegion region;
+};
+
+TEST(CoilField, ElementInCurrentSourceTruthTable) {
+  VX_MeshSet set(1);
+  VX_Mesh* mesh = set.OwnMesh();
+  VX_PropertiesSet properties{MaterialAnalysis{}};
+  properties.solids = std::make_unique<VX_SolidProperties>();
+  properties.solids->Add(vxtest::linear_material(1, 1.0));
+  properties.solids->Add(vxtest::linear_material(2, 1.0));
+  VX_MagneticSolidProperty* conductor = (*properties.solids)[0];
+  VX_MagneticSolidProperty* air = (*properties.solids)[1];
+  conductor->conductivity = std::make_unique<VX_LinearProperty<double>>(1e6);
+  current_properties = &properties;
+  const int order[4] = {0, 1, 2, 3};
+  vxtest::add_tetrahedron(mesh, {0, 0, 0}, 1.0, order, 0);
+  vxtest::add_tetrahedron(mesh, {2, 0, 0}, 1.0, order, 1);
+  const VX_SolidRef inConductor(0, mesh);
+  const VX_SolidRef inAir(1, mesh);
+  FieldSourceSettings transient;
+  FieldSourceSettings statics;
+  statics.staticAnalysis = true;
+  VX_FieldSources none;
+  VX_FieldSources regional;
+  regional.Add(std::make_unique<RegionSource>(magnet_source, air));
+  regional.Add(std::make_unique<RegionSource>(elmcur_source, air));
+  VX_FieldSources magnetOnly;
+  magnetOnly.Add(std::make_unique<RegionSource>(magnet_source, air));
+  VX_FieldSources phicoil;
+  phicoil.Add(std::make_unique<RegionSource>(phicoil_source, conductor));
+  const struct {
+    const char* name;
+    const VX_SolidRef& element;
+    const VX_FieldSources& sources;
+    const FieldSourceSettings& settings;
+    bool expected;
+  } cases[] = {
+      {"conductor, transient", inConductor, none, transient, true},
+      {"conductor, static", inConductor, none, statics, false},
+      {"conductor, static, in a PHICOIL region", inConductor, phicoil, statics, true},
+      {"air in an ELMCUR region", inAir, regional, statics, true},
+      {"air in a magnet", inAir, magnetOnly, transient, false},
+      {"air alone", inAir, none, transient, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(element_in_current_source(c.element, c.sources, c.settings), c.expected) << c.name;
+  }
+  current_properties = nullptr;
+}
+
+TEST_F(CoilBlockTest, ARunWithACoilStopsAtItsLoadVectors) {
+  Read(std::string("COIL 1 0 1 0 0\n") + segment + "END\n");
+  EXPECT_STOP(sources->MakeLoadVectors(nullptr, nullptr, FieldSourceSettings{}), 1,
+              "The coil source potentials \\(VX_A_SourcePotentialsSet\\) of the load vectors are "
+              "not available yet");
+}
+
+}  // namespace
