@@ -395,7 +395,7 @@ int VX_RotationalPeriodicBoundary::PeriodIndex(const double p[3], const double q
   const double rq = std::sqrt(q[0] * q[0] + q[1] * q[1]);
   const double dr = rq - rp;
   const double dz = q[2] - p[2];
-  if (!(dr * dr + dz * dz < distance_judge_square)) return 0;
+  if (!(dr * dr + dz * dz < geometry_settings.distanceJudgeSquare)) return 0;
   double turn = std::atan2(q[1], q[0]) - std::atan2(p[1], p[0]);
   if (turn < 0.0) turn += two_pi;
   return static_cast<int>(turn / record.pitch + 0.1);
@@ -449,7 +449,7 @@ int VX_ClawTypePeriodicBoundary::SymmetryInfo(SYMMETRY_FLAGS& record) const {
 
 bool VX_ClawTypePeriodicBoundary::AcceptsPoint(const double p[3]) const {
   const VX_3dPoint point = {p[0], p[1], p[2]};
-  return !(z_axis_line.Contains(&point) && p[2] < -distance_judge);
+  return !(z_axis_line.Contains(&point) && p[2] < -geometry_settings.distanceJudge);
 }
 
 int VX_ClawTypePeriodicBoundary::CyclicIndex(int n, int i, int j) const {

@@ -206,7 +206,7 @@ class VX_ClawTypePeriodicBoundary : public VX_RotationalPeriodicBoundary {
   int SymmetryInfo(SYMMETRY_FLAGS& record) const override;
   void SetRegularMesh(VX_RegularMeshPeriod&) const override {}
   int Kind() const override { return 3; }
-  // False for a point on the z axis below -distance_judge.
+  // False for a point on the z axis below -DISTANCE_JUDGE.
   bool AcceptsPoint(const double p[3]) const override;
   // i - j, plus n when negative.
   int CyclicIndex(int n, int i, int j) const override;

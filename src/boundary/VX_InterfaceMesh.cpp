@@ -242,7 +242,7 @@ std::unique_ptr<VX_PutGetIndices<int>> VX_InterfaceMesh::MatchPeriodicNodes(
   VX_PutGetIndices<int>& pairs = *match.neighbour->nodePairs;
   for (int i = 0; i < received.Count(); ++i) {
     const double p[3] = {received[i].x, received[i].y, received[i].z};
-    const int j = own->searchTree->FindCoincident(p, distance_judge);
+    const int j = own->searchTree->FindCoincident(p, geometry_settings.distanceJudge);
     if (j < 0) continue;
     match.reply->Append(received[i].index);
     pairs.Append((*own)[j].index);

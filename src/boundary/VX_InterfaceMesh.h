@@ -91,7 +91,7 @@ class VX_InterfaceMesh : public VX_InterfaceExtruction {
       int s, const VX_SimpleArray<SimpleMesh::Node>& received) override;
   // Matches the received nodes against the own nodes (side set) or the image nodes
   // (side clear) through their search tree (built here when missing), within
-  // distance_judge in every coordinate. The own nodes matched go, in received order, to
+  // DISTANCE_JUDGE in every coordinate. The own nodes matched go, in received order, to
   // the neighbour mesh for s of the image neighbours (side set) or the neighbours
   // (appended to an existing one, else to a new one). Marks the matched own nodes as
   // periodic images with relation kind kind & 3 (side set) or as sources with 0 (side
