@@ -111,8 +111,9 @@ VX_CurrentRegularizationPotentials::VX_CurrentRegularizationPotentials(VX_Region
   }
 }
 
-VX_MeshPotentials* VX_CurrentRegularizationPotentials::CreateMeshPotentials(VX_Mesh* mesh) {
-  return new MeshPotentials(mesh, source);
+std::unique_ptr<VX_MeshPotentials> VX_CurrentRegularizationPotentials::CreateMeshPotentials(
+    VX_Mesh* mesh) {
+  return std::make_unique<MeshPotentials>(mesh, source);
 }
 
 void VX_CurrentRegularizationPotentials::MakeMatrixPutGetProfiles(VX_PutGetExchange* exchange, int,

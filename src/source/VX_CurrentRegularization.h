@@ -49,7 +49,7 @@ class VX_CurrentRegularizationPotentials : public VX_MeshSetPotentials,
   VX_CurrentRegularizationPotentials(VX_RegionalCurrentSource* source, double tolerance,
                                      int scaling);
 
-  VX_MeshPotentials* CreateMeshPotentials(VX_Mesh* mesh) override;
+  std::unique_ptr<VX_MeshPotentials> CreateMeshPotentials(VX_Mesh* mesh) override;
   // The unknowns are node values: only the exchange object's node lists.
   void MakeMatrixPutGetProfiles(VX_PutGetExchange* exchange, int a, int b) override;
   // phi of the solution at the element's nodes (0 at a node without an unknown).
