@@ -208,9 +208,11 @@ TEST(SourceRun, AnUndefinedMagnetisationStopsEveryProcess) {
   EXPECT_NE(result.exitCode, -1) << "the job did not end";
   const std::string logs = dir.Read("stderr", 0) + dir.Read("stderr", 1);
   EXPECT_NE(logs.find("\n*** Parser error: Evaluation error for function 'f' :\n Undefined result "
-                      "in point: x=0.010000 "),
+                      "in point: x=0.005000 "),
             std::string::npos)
       << logs;
+}
+
 // The example's cube made a copper bar from face to face of the box along z, driven by
 // an element current of 1 A per element (4 x 4 elements): the run ends with a field,
 // and the source table shows the amplitude 1 that drives the source outside a circuit.
