@@ -13,6 +13,7 @@
 #include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_TimeSteps.h"
 #include "analysis/magneto/VX_MagneticStaticAnalysis.h"
+#include "analysis/magnetocurrento/VX_QuasiStaticMagneticTransientAnalysis.h"
 #include "analysis/stress/VX_StressAnalysis.h"
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"

@@ -128,14 +128,8 @@ class VX_ElectroStaticAnalysis : public VX_StaticAnalysis, public VX_ElectricFie
   void EndStep() override {}
 };
 
-// Eddy-current analysis in the time domain.
-class VX_QuasiStaticMagneticTransientAnalysis : public VX_TransientAnalysis,
-                                                public VX_QuasiStaticMagneticField {
- public:
-  std::unique_ptr<VX_MeshPotentials> CreateMeshPotentials(VX_Mesh* mesh) override {
-    return VX_QuasiStaticMagneticField::CreateMeshPotentials(mesh);
-  }
-};
+// Eddy-current analysis in the time domain: analysis/magnetocurrento.
+class VX_QuasiStaticMagneticTransientAnalysis;
 
 // Eddy-current analysis in the frequency domain: (M + j omega C) a = f with the real M
 // and C of the field mix-in and the phasors of the field sources; the output samples the

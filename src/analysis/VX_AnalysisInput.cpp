@@ -546,16 +546,6 @@ static void refuse_unprovided_runs() {
              "**** A transient analysis with sliding meshes (DISPLACEMENT 2) is not provided. "
              "Job stops. ****\n");
   }
-  // The transient eddy-current analysis builds its meshes, but its system matrices and
-  // steps are not built yet.
-  const bool systemPhases =
-      run_settings.analysis.make_system_matrices != 0 || run_settings.analysis.solve_equation != 0;
-  if (type.electricKind == 0 && type.transient && systemPhases) {
-    stop_runf(1, StopLog::errors_and_check,
-              "**** The %s analysis is not available yet: MAKE_SYSTEM_MATRICES and "
-              "SOLVE_EQUATION must be 0. Job stops. ****\n",
-              "transient");
-  }
 }
 
 void VX_Analysis::ReadInput(VX_TextFile* input) {

@@ -109,8 +109,6 @@ void apply_geometry_layers(VX_Mesh* mesh);
 // are built.
 void set_far_boundary_output_option(int option);
 void write_far_boundary_mesh(FILE* stream, VX_PostFileType* type);
-void output_elem_file(VX_MeshSet* meshSet);
-void read_potentials(VX_BinaryFile* file, VX_MeshSet* meshSet);
 
 // Analyses: time table, output steps and regular meshes.
 void read_regular_meshes(VX_TextFile* input);

@@ -8,6 +8,19 @@
 #include "io/VX_PostFileOut.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "mesh/core/VX_MeshSettings.h"
+#include "prop/VX_PropertiesSet.h"
+#include "prop/VX_ThinConductor.h"
+
+bool thin_conductor_list_needed() {
+  const PostOutputOptions& P = run_settings.output;
+  const bool files = post_file_out.post_data_file != 0;
+  const bool current = files && P.current != 0;
+  const bool heat = P.q_heat != 0 || (files && P.heat != 0);
+  const bool force = P.calc_force_j_b != 0 || P.calc_force_nodal != 0 ||
+                     (files && (P.force_j_b != 0 || P.force_nodal != 0));
+  return material_block.thinConductorElements && (analysis_type.ac || analysis_type.transient) &&
+         (current || heat || force);
+}
 
 VX_PostSettings run_post_settings(VX_MeshSet* meshSet) {
   PostOutputOptions& P = run_settings.output;
@@ -47,6 +60,10 @@ VX_PostSettings run_post_settings(VX_MeshSet* meshSet) {
 
 VX_ServiceOwned<VX_PostCalculation> new_post_calculation(VX_MeshSet* meshSet,
                                                          VX_MeshSetPotentials* potentials) {
+  if (thin_conductor_list_needed() && meshSet && current_properties) {
+    set_thin_conductor_elements(*material_block.thinConductorElements, *meshSet,
+                                *current_properties->faces);
+  }
   return VX_ServiceOwned<VX_PostCalculation>(
       new VX_PostCalculation(meshSet, potentials, run_post_settings(meshSet)));
 }

@@ -7,6 +7,11 @@
 
 // The post calculation of the run as the step drivers make, run and release it.
 
+// Whether the post calculation needs the thin-conductor list: the model has thin
+// conductors, the run is an AC or transient one and it writes or prints currents, heat
+// or forces. new_post_calculation then fills the list from the mesh set.
+bool thin_conductor_list_needed();
+
 // The settings of the run's post calculation from the post cards, the formulation card,
 // the analysis-type record and the current analysis's field sources.
 VX_PostSettings run_post_settings(VX_MeshSet* meshSet);

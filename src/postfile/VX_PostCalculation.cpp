@@ -11,6 +11,7 @@
 #include "post/VX_CoilFluxDensity.h"
 #include "postfile/VX_History.h"
 #include "postfile/VX_MagneticResult.h"
+#include "postfile/VX_PotentialOutput.h"
 #include "source/VX_FieldSources.h"
 
 namespace {
@@ -107,8 +108,6 @@ void VX_PostCalculation::ListSkipped() {
   } switched[] = {
       {settings.tempDepend != 0, "TEMPERATURE"},
       {settings.anyMotion != 0, "MOTION"},
-      {settings.printA != 0, "A"},
-      {settings.printV != 0 && settings.staticKind == 0, "V"},
       {settings.magFlux != 0, "MAG_FLUX"},
       {settings.curFlux != 0, "CUR_FLUX"},
       {settings.bIntegration != 0, "B_INTEG"},
@@ -146,6 +145,8 @@ void VX_PostCalculation::Calculate(int step, double time) {
     std::fputc('\n', output);
     std::fflush(output);
     if (settings.sources) settings.sources->Print(output);
+    if (settings.printA) print_A_on_edges(output, *meshSet, field);
+    if (settings.printV && settings.staticKind == 0) print_V_at_nodes(output, *meshSet, field);
   }
   FILE* single =
       single_file_type(settings.postDataFile) && ffile_post ? ffile_post->Stream() : nullptr;

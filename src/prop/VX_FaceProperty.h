@@ -104,7 +104,11 @@ class ThinConductorProperty : public VX_FaceProperty {
   double thick;  // m
 };
 
-// A facet of a thin conductor: its index across all meshes of the mesh set.
+// A facet of a thin conductor: its index across all meshes of the mesh set, and per
+// side (0, 1) the index of the solid of its mesh that has it as a face and that face's
+// 0-based code in the solid's type (-1 for a side without a solid).
 struct VX_ThinConductorElement {
   int32_t facet;
+  int32_t solid[2];
+  int32_t face[2];
 };

@@ -6,18 +6,40 @@
 #include "basic/VX_Error.h"
 #include "source/VX_FieldSources.h"
 
+namespace {
+
+// The source's amplitude at t, which must be finite.
+double finite_amplitude(const VX_FieldSource& source, double t) {
+  const double value = source.Amplitude(t);
+  if (!std::isfinite(value)) {
+    stop_runf(1, StopLog::errors_and_check,
+              "**** The amplitude of field source ID %d (TIME_ID %d) at time %g s is not "
+              "finite (%g); the job stops. ****\n",
+              source.ID, source.TIME_ID, t, value);
+  }
+  return value;
+}
+
+}  // namespace
+
 void calculate_load_vector(const VX_FieldSources& sources, double t, VX_Vector<double>& load) {
   VX_CHECK(!load.Accumulated());
   for (int i = 0; i < sources.Count(); ++i) {
     const VX_FieldSource* source = sources.Source(i);
     if (source->inCircuit || !source->loadVector) continue;
-    const double value = source->Amplitude(t);
-    if (!std::isfinite(value)) {
-      stop_runf(1, StopLog::errors_and_check,
-                "**** The amplitude of field source ID %d (TIME_ID %d) at time %g s is not "
-                "finite (%g); the job stops. ****\n",
-                source->ID, source->TIME_ID, t, value);
-    }
+    const double value = finite_amplitude(*source, t);
+    if (value != 0.0) source->loadVector->AddScaledTo(load, value);
+  }
+}
+
+void calculate_load_vector_transient(const VX_FieldSources& sources, double t, double dt,
+                                     double theta, VX_Vector<double>& load) {
+  VX_CHECK(!load.Accumulated());
+  for (int i = 0; i < sources.Count(); ++i) {
+    const VX_FieldSource* source = sources.Source(i);
+    if (source->inCircuit || !source->loadVector) continue;
+    double value = finite_amplitude(*source, t);
+    if (theta != 1.0) value = theta * value + (1.0 - theta) * finite_amplitude(*source, t - dt);
     if (value != 0.0) source->loadVector->AddScaledTo(load, value);
   }
 }

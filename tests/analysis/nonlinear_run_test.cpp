@@ -12,15 +12,8 @@ namespace {
 using vxtest::CubeModel;
 using vxtest::ElementField;
 using vxtest::FieldCapture;
+using vxtest::replaced;
 using vxtest::RunDirectory;
-
-// Replaces the one occurrence of what in text.
-std::string replaced(std::string text, const std::string& what, const std::string& by) {
-  const size_t at = text.find(what);
-  EXPECT_NE(at, std::string::npos) << what;
-  if (at != std::string::npos) text.replace(at, what.size(), by);
-  return text;
-}
 
 // The magnetised cube with the air box of material 2 given MU 1000, or, in a nonlinear
 // run, the B-H curve of id 1 (the curve block `curve`).

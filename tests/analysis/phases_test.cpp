@@ -12,6 +12,7 @@
 #include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_TimeSteps.h"
 #include "analysis/magneto/VX_MagneticStaticAnalysis.h"
+#include "analysis/magnetocurrento/VX_QuasiStaticMagneticTransientAnalysis.h"
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_StopWatch.h"

@@ -516,8 +516,6 @@ TEST_F(StepDriverTest, RunsNoAnalysisProvidesAreRefusedAtInput) {
       {"1 0\n1 0 0", "1 0 0 0 0 0 0 0", "need MAKE_SYSTEM_MATRICES 1"},
       {"1 0\n0 1 0", "1 0 0 0 0 0 0 0", "need MAKE_SYSTEM_MATRICES 1"},
       {"1 1\n1 1 0", "0 0 0 1 2 0 0 0", "transient analysis with sliding meshes"},
-      {"1 1\n1 1 0", "0 0 0 1 0 0 0 0", "The transient analysis is not available yet"},
-      {"0 1\n0 0 0", "0 0 0 0 0 0 0 0", "The transient analysis is not available yet"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -532,6 +530,9 @@ TEST_F(StepDriverTest, RunsNoAnalysisProvidesAreRefusedAtInput) {
     CreateFrom(std::string("r9.0 0\n1 0\n0 0 0\n") + kind + "\n");
     EXPECT_STOP(analysis->ReadInput(input.get()), 1, "input is insufficient");
   }
+  // A transient run with every phase goes on to the analysis cards too.
+  CreateFrom("r9.0 0\n1 1\n1 1 0\n0 0 0 1 0 0 0 0\n");
+  EXPECT_STOP(analysis->ReadInput(input.get()), 1, "input is insufficient");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "RunFields.h"
 #include "analysis/ModelRun.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
@@ -36,18 +37,10 @@ namespace {
 
 using vxtest::CubeModel;
 using vxtest::ElementField;
+using vxtest::expect_same_fields;
 using vxtest::FieldCapture;
-
-// Runs every phase of a whole run of `input` on all processes together; `make` gives
-// the analysis (null: the one the head cards ask for); `report` gets it after the run.
-void run_on_all_processes(const std::string& input, const std::function<VX_Analysis*()>& make,
-                          const std::function<void(VX_Analysis&)>& report) {
-  vxtest::RunDirectory dir;
-  dir.Write("input", input);
-  process_count = mpi_size();
-  process_rank = mpi_rank();
-  vxtest::run_phases(dir.Dir(), make, report);
-}
+using vxtest::gather_fields;
+using vxtest::run_on_all_processes;
 
 // A smooth vector potential (Wb/m) whose line integral along each edge, by the midpoint
 // rule in the edge's own direction, gives the edge's value: two domains that share an
@@ -95,32 +88,6 @@ class SmoothManufacturedField : public FieldCapture {
   std::unique_ptr<VX_Vector<double>> exact;
   std::vector<ElementField> exactFields;
 };
-
-using vxtest::gather_fields;
-
-double norm(const double* B) { return std::sqrt(B[0] * B[0] + B[1] * B[1] + B[2] * B[2]); }
-
-// On process 0: both field lists name the same element centres in order and their flux
-// densities agree to `tolerance` times the largest |B| of `reference`.
-void expect_same_fields(const std::vector<ElementField>& fields,
-                        const std::vector<ElementField>& reference, double tolerance,
-                        const std::string& what) {
-  if (process_rank != 0) return;
-  ASSERT_EQ(fields.size(), reference.size()) << what;
-  double largest = 0.0;
-  for (const ElementField& f : reference) largest = std::max(largest, norm(f.B));
-  ASSERT_GT(largest, 0.0) << what;
-  for (size_t e = 0; e < fields.size(); ++e) {
-    const ElementField& f = fields[e];
-    const ElementField& r = reference[e];
-    ASSERT_NEAR(f.center.x, r.center.x, 1e-9) << what << ", element " << e;
-    ASSERT_NEAR(f.center.y, r.center.y, 1e-9) << what << ", element " << e;
-    ASSERT_NEAR(f.center.z, r.center.z, 1e-9) << what << ", element " << e;
-    const double d[3] = {f.B[0] - r.B[0], f.B[1] - r.B[1], f.B[2] - r.B[2]};
-    EXPECT_LT(norm(d), tolerance * largest) << what << ", element " << e << " at (" << f.center.x
-                                            << ", " << f.center.y << ", " << f.center.z << ")";
-  }
-}
 
 // The divisions of the model over the processes of this test: blocks of the box
 // division (z, x or x and y cut, by the process count), METIS, and from three

@@ -271,7 +271,32 @@ TEST_F(PostCalculationTest, UnavailableCalculationsAreNamedOnce) {
   settings.magneticEnergy = 1;
   Run(settings, {{1, 0.0}, {2, 1.0}});
   EXPECT_EQ(Text(ffile_check, "check"),
-            "Post calculations not available, skipped: A FORCE_NODAL MAGNETIC_ENERGY\n");
+            "Post calculations not available, skipped: FORCE_NODAL MAGNETIC_ENERGY\n");
+}
+
+// The prints of A and V follow the banner of every step; V only in a run that is not
+// static, where the node values of these edge potentials are all 0.
+TEST_F(PostCalculationTest, PotentialPrintsFollowTheBannerOfEveryStep) {
+  const std::string a = "***    A ( Line integral of magnetic vector potential along edges )";
+  const std::string v = "***    V (  Electric scalar potential at nodes    )";
+  VX_PostSettings settings;
+  settings.printA = 1;
+  settings.printV = 1;
+  Run(settings, {{1, 0.0}});
+  std::string output = Text(ffile_print_out, "output");
+  EXPECT_EQ(output.find(banner("    1", "  0.0000000000e+00") + a), 0u) << output;
+  EXPECT_EQ(output.find(v), std::string::npos) << "a static analysis prints no V";
+  settings.staticKind = 0;
+  const int edgeOnly = potential_settings.edge_only_option;
+  potential_settings.edge_only_option = 1;  // the fixture's potentials: edges only
+  ffile_print_out->Open("w");
+  Run(settings, {{1, 0.0}});
+  potential_settings.edge_only_option = edgeOnly;
+  output = Text(ffile_print_out, "output");
+  const size_t at = output.find(v);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_GT(at, output.find(a));
+  EXPECT_EQ(output.substr(output.find("\n", output.find("\n", at) + 1) + 1), "\n\n\n");
 }
 
 // Writes the frame calls it gets into the stream itself.

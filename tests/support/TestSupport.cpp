@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -159,6 +161,13 @@ std::string mask(const std::string& text, const std::string& path) {
   static const std::regex seconds(R"(([0-9]\.[0-9]{5}e[-+][0-9]{2} +\(sec\)))");
   masked = std::regex_replace(masked, seconds, "<SEC> (sec)");
   return masked;
+}
+
+std::string replaced(std::string text, const std::string& what, const std::string& by) {
+  const size_t at = text.find(what);
+  EXPECT_NE(at, std::string::npos) << what;
+  if (at != std::string::npos) text.replace(at, what.size(), by);
+  return text;
 }
 
 }  // namespace vxtest

@@ -56,6 +56,10 @@ std::string mask(const std::string& text, const std::string& path = "");
 // Replaces only the date texts.
 std::string mask_dates(const std::string& text);
 
+// text with its first occurrence of what replaced by by; a text without what fails the
+// calling test (and comes back unchanged).
+std::string replaced(std::string text, const std::string& what, const std::string& by);
+
 // How often piece occurs in text (occurrences may overlap).
 inline int count_of(const std::string& text, const std::string& piece) {
   int count = 0;

@@ -35,6 +35,7 @@
 #include "postfile/VX_MeshWriter.h"
 #include "postfile/VX_PostGeometry.h"
 #include "postfile/VX_PostMeshParts.h"
+#include "postfile/VX_PotentialOutput.h"
 #include "postfile/VX_ResultWriter.h"
 #include "potential/VX_A_Phi_Potentials.h"
 #include "potential/VX_NodePotentials.h"
@@ -86,7 +87,9 @@ void install_analysis_services(VX_AnalysisServices& s) {
   s.delete_boundary_facet_arrays = &::delete_boundary_facet_arrays;
   s.network_exists = &pending::network_exists;
   s.make_network_structure = &pending::make_network_structure;
-  s.output_elem_file = &pending::output_elem_file;
+  s.output_elem_file = [](VX_MeshSet* meshSet) {
+    output_elem_file(meshSet, run_settings.output.elem);
+  };
   s.set_mat_properties_of_current_and_magnet = &mark_field_source_materials;
   s.new_global_potentials = &::new_global_potentials;
   s.mesh_set_potentials = &global_mesh_set_potentials;
@@ -97,7 +100,7 @@ void install_analysis_services(VX_AnalysisServices& s) {
   s.make_load_vectors = &make_field_source_load_vectors;
   s.field_source_potentials = &field_source_unknowns;
   s.print_source_interface_potentials = &print_field_source_interface_potentials;
-  s.read_potentials = &pending::read_potentials;
+  s.read_potentials = &::read_potentials;
   s.read_load_vectors = &read_field_source_load_vectors;
   s.advance_time_steps = &advance_time_table;
   s.mark_post_output_materials = &::mark_material_post_output;

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <memory>
+
+#include "analysis/VX_AnalysisFamily.h"
+
+class VX_BinaryFile;
+template <class T>
+class VX_DomainSymmetricMatrices;
+
+// The eddy-current analysis in the time domain. The discrete field equations
+// M a + C da/dt = f(t) (M the reluctivity matrix, C the conductivity matrix, both
+// times REGION_FACTOR, stored behind the profile in "system_matrices") are integrated
+// by the theta scheme
+//
+//   (theta M + C/dt) a(n+1) = ((theta - 1) M + C/dt) a(n) + theta f(n+1) + (1 - theta) f(n).
+//
+// Whenever the increment dt changes (always at the first step), T = theta M + C/dt
+// (the step matrix) and R = (theta - 1) M + C/dt are formed from "system_matrices" and
+// written to "t_matrix" and "r_matrix"; R then stays in memory, and T is read back from
+// "t_matrix" only when it was marked modified (by the Newton Jacobian). "r_matrix" is
+// written, never read. Nonlinear materials enter through the Newton iteration with the
+// element loops of NonlinearEquation.
+//
+// Each process reads and writes its own files; forming T and R communicates nothing.
+// The step operations are collective where the step driver's are.
+class VX_QuasiStaticMagneticTransientAnalysis : public VX_TransientAnalysis,
+                                                public VX_QuasiStaticMagneticField {
+ public:
+  class NonlinearEquation;
+
+  VX_QuasiStaticMagneticTransientAnalysis();
+  ~VX_QuasiStaticMagneticTransientAnalysis() override;
+
+  std::unique_ptr<VX_MeshPotentials> CreateMeshPotentials(VX_Mesh* mesh) override {
+    return VX_QuasiStaticMagneticField::CreateMeshPotentials(mesh);
+  }
+  // The input, then a stop naming the first surface material that is a surface
+  // impedance (TYPE 1 or 11): no impedance boundary enters the transient system yet.
+  void ReadInput(VX_TextFile* input) override;
+  // The step driver's step matrix T and equation, then R on the same profile
+  // (distributed, marked modified).
+  void CreateSystemEquation(VX_DomainSymmetricMatrixProfile* profile) override;
+  // Creates the file objects of "t_matrix" and "r_matrix", neither opened.
+  void SaveMatrices() override;
+  // Releases the two file objects (the files stay on disk).
+  void ReleaseMatrices() override;
+  // A new NonlinearEquation on the step matrix.
+  std::unique_ptr<VX_Equation<double>> CreateNonlinearEquation(
+      cg_iteration* settings, VX_Matrix<double>* matrices,
+      VX_MeshSetPotentials* potentials) override;
+  // The zero start of the step driver, kept as a(0) in previousSolution and written as
+  // the first record of "solution" (the initial step number and time).
+  void InitializeSolution() override;
+  // Forms T and R (under "SetMatrix") when dt changed and clears the table's dtChanged;
+  // otherwise restores T from "t_matrix" when it is marked modified.
+  void SetStepMatrix() override;
+  // The equation's load vector, distributed: R a(n) plus the theta-weighted sources.
+  void SetStepRHS() override;
+  // The step's solution becomes a(n).
+  void EndStep() override;
+  // Releases R, then the step driver's final step.
+  void FinalStep() override;
+
+  // The step matrix as a domain matrix; null before the initial step.
+  VX_DomainSymmetricMatrices<double>* StepMatrix() const;
+  // a(n): the solution of the last step taken (accumulated); null before the initial step.
+  VX_Vector<double>* PreviousSolution() const { return previousSolution.get(); }
+
+  std::unique_ptr<VX_BinaryFile> tMatrixFile;  // "t_matrix"
+  std::unique_ptr<VX_BinaryFile> rMatrixFile;  // "r_matrix"
+  std::unique_ptr<VX_DomainSymmetricMatrices<double>> rMatrix;
+
+ private:
+  // Reads M from "system_matrices" into A, clears its mark, scales its own block by m
+  // and adds c times C.
+  void FormFromStoredMatrices(VX_DomainSymmetricMatrices<double>& A, double m, double c);
+
+  std::unique_ptr<VX_Vector<double>> previousSolution;
+};

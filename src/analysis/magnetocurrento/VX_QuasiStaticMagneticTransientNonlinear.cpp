@@ -1,0 +1,29 @@
+#include "analysis/magnetocurrento/VX_QuasiStaticMagneticTransientNonlinear.h"
+
+#include "analysis/VX_AnalysisSettings.h"
+#include "basic/VX_Check.h"
+#include "basic/VX_StopWatch.h"
+#include "source/VX_FieldSources.h"
+
+VX_QuasiStaticMagneticTransientAnalysis::NonlinearEquation::NonlinearEquation(
+    VX_QuasiStaticMagneticTransientAnalysis* analysis, cg_iteration* record,
+    VX_DomainSymmetricMatrices<double>* matrix, VX_SystemPotentials* potentials)
+    : VX_NonlinearEquation<double>(analysis, record, matrix, potentials), transient(analysis) {}
+
+void VX_QuasiStaticMagneticTransientAnalysis::NonlinearEquation::AssembleJacobian(
+    VX_Vector<double>& u, VX_DomainSymmetricMatrices<double>& A, VX_Vector<double>& r) {
+  VX_CHECK(!r.Accumulated());
+  VX_CHECK(u.Accumulated());
+  StopWatchScope watch(watch_nonlinear_matrix_assembly);
+  AddNonlinearElements(u, r, &A, source_settings.region_factor * run_settings.theta.theta);
+  A.SetFlag(true);
+}
+
+void VX_QuasiStaticMagneticTransientAnalysis::NonlinearEquation::AssembleResidual(
+    VX_Vector<double>&, VX_Vector<double>& F) {
+  const double weight = 1.0 - run_settings.theta.theta;
+  if (weight == 0.0) return;
+  VX_Vector<double>* previous = transient->PreviousSolution();
+  VX_CHECK(previous && previous->Accumulated() && !F.Accumulated());
+  AddNonlinearElements(*previous, F, nullptr, source_settings.region_factor * weight);
+}

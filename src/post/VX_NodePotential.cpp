@@ -1,0 +1,38 @@
+#include "post/VX_NodePotential.h"
+
+#include "basic/VX_AnalysisType.h"
+#include "basic/VX_Check.h"
+#include "basic/VX_Error.h"
+#include "basic/VX_Process.h"
+#include "mesh/core/VX_Mesh.h"
+#include "post/VX_PostField.h"
+#include "potential/VX_MeshPotentials.h"
+
+namespace {
+
+[[noreturn]] void missing(const char* what) {
+  stop_runf(1, StopLog::errors_and_check,
+            "**** The %s is not available: the node potential cannot be computed. Job "
+            "stops. ****\n",
+            what);
+}
+
+}  // namespace
+
+double V_at_a_node(const VX_PostField& field, const VX_ItemRef& node) {
+  if (analysis_type.steadyCurrent) missing("steady-current potential (steady-current analysis)");
+  // Edge unknowns alone: no node carries a potential.
+  if (potential_settings.edge_only_option) return 0.0;
+  const VX_PotentialField::Accessor& solution = field.field.accessors[0];
+  VX_CHECK(node.mesh && node.mesh->meshNumber == process_rank);
+  VX_CHECK(process_rank < static_cast<int>(solution.entries.size()));
+  const VX_PotentialField::Entry& own = solution.entries[static_cast<size_t>(process_rank)];
+  VX_CHECK(own.potentials && own.block);
+  return potential_value(own.potentials->NodePotential(node.index), *own.block);
+}
+
+void V_at_a_node_electrostatic(const VX_ItemRef&) { missing("electrostatic analysis"); }
+
+void V_at_a_node_unsupported(const VX_ItemRef&) {
+  missing("surface-impedance node potential (VX_ImpedanceBoundary)");
+}

@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "analysis/VX_AnalysisSettings.h"
+#include "analysis/VX_PostCalculationSetup.h"
+#include "basic/VX_AnalysisType.h"
+#include "io/VX_PostFileOut.h"
+#include "prop/VX_PropertiesSet.h"
+
+namespace {
+
+// The post calculation collects the thin-conductor facets only in AC and transient runs
+// of models with thin conductors that write or print currents, heat or forces.
+TEST(ThinConductorSetup, TheListIsMadeOnlyWhereAnOutputNeedsIt) {
+  const VX_AnalysisType savedType = analysis_type;
+  const PostOutputOptions savedOutput = run_settings.output;
+  const PostFileOut savedFile = post_file_out;
+  struct Case {
+    const char* name;
+    bool thin;
+    int transient;
+    int ac;
+    int files;
+    int current;
+    int printHeat;
+    bool needed;
+  };
+  const Case cases[] = {
+      {"transient current file", true, 1, 0, 2, 1, 0, true},
+      {"AC heat print", true, 0, 1, 0, 0, 1, true},
+      {"no thin conductor", false, 1, 0, 2, 1, 1, false},
+      {"static run", true, 0, 0, 2, 1, 1, false},
+      {"current switch without result files", true, 1, 0, 0, 1, 0, false},
+      {"no output of currents, heat or forces", true, 1, 0, 2, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    material_block.thinConductorElements.reset();
+    if (c.thin) {
+      material_block.thinConductorElements =
+          std::make_unique<VX_SimpleArray<VX_ThinConductorElement>>();
+    }
+    analysis_type.transient = c.transient;
+    analysis_type.ac = c.ac;
+    post_file_out.post_data_file = c.files;
+    run_settings.output = PostOutputOptions{};
+    run_settings.output.current = c.current;
+    run_settings.output.q_heat = c.printHeat;
+    EXPECT_EQ(thin_conductor_list_needed(), c.needed);
+  }
+  material_block.thinConductorElements.reset();
+  analysis_type = savedType;
+  run_settings.output = savedOutput;
+  post_file_out = savedFile;
+}
+
+}  // namespace

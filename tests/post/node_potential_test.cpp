@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "basic/VX_AnalysisType.h"
+#include "matrix/vector/VX_DenseVector.h"
+#include "post/VX_NodePotential.h"
+#include "support/AllocationCount.h"
+#include "support/BoxPostField.h"
+#include "support/JobStop.h"
+
+namespace {
+
+// Node potentials of their own: node 0 has none, node 1 one variable, node 2 two (a
+// node linked to two unknowns), node 3 a blank variable beside a real one.
+class LinkedNodePotentials : public VX_MeshPotentials {
+ public:
+  LinkedNodePotentials() {
+    potentials = std::make_unique<VX_SimpleArray<POTENTIAL>>();
+    variables = std::make_unique<VX_SimpleArray<VARIABLE>>();
+    for (const POTENTIAL& p : {POTENTIAL{1, 0, 0}, POTENTIAL{2, 0, 1}, POTENTIAL{2, 0, 3}}) {
+      potentials->Append(p);
+    }
+    for (const VARIABLE& v : {VARIABLE{0, 0, 1.0}, VARIABLE{1, 0, 2.0}, VARIABLE{2, 0, -0.5},
+                              VARIABLE{-1, 0, 7.0}, VARIABLE{3, 0, 4.0}}) {
+      variables->Append(v);
+    }
+  }
+  VX_PotentialRef NodePotential(int node) override { return {node - 1, this}; }
+};
+
+// The field's solution entry reads the node potentials above over the values 10, 20, 30,
+// 40.
+class NodePotentialTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    box.Bind(&nodes, &values);
+    for (int k = 0; k < 4; ++k) values.At(k) = 10.0 * (k + 1);
+  }
+  double V(int node) { return V_at_a_node(*box.field, VX_ItemRef{node, box.meshSet.OwnMesh()}); }
+
+  vxtest::BoxPostField box{1};
+  LinkedNodePotentials nodes;
+  VX_DenseVector<double> values{4};
+};
+
+TEST_F(NodePotentialTest, TheNodeValueIsTheWeightedSumOfItsVariables) {
+  EXPECT_EQ(V(0), 0.0) << "outside every phi region";
+  EXPECT_EQ(V(1), 10.0);
+  EXPECT_EQ(V(2), 2.0 * 20.0 - 0.5 * 30.0) << "linked to two unknowns";
+  EXPECT_EQ(V(3), 4.0 * 40.0) << "a blank variable adds nothing";
+  potential_settings.edge_only_option = 1;
+  EXPECT_EQ(V(2), 0.0) << "edge unknowns alone carry no node potential";
+  potential_settings.edge_only_option = 0;
+  const vxtest::AllocationCount count;
+  for (int k = 0; k < 4; ++k) V(k);
+  EXPECT_EQ(count.Count(), 0) << "nothing is allocated per call";
+}
+
+TEST_F(NodePotentialTest, PotentialsWithoutASystemStopNamingTheMissingAnalysis) {
+  const VX_ItemRef node{1, box.meshSet.OwnMesh()};
+  EXPECT_STOP(V_at_a_node_electrostatic(node), 1, "electrostatic analysis is not available");
+  EXPECT_STOP(V_at_a_node_unsupported(node), 1, "surface-impedance node potential");
+  analysis_type.steadyCurrent = 1;
+  EXPECT_STOP(V(1), 1, "steady-current potential");
+  analysis_type.steadyCurrent = 0;
+}
+
+}  // namespace

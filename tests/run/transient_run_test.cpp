@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/TestSupport.h"
+
+// The executable on transient inputs: the bundled example made a transient run.
+namespace {
+
+using vxtest::replaced;
+using vxtest::run_program;
+using vxtest::RunDirectory;
+
+// The bundled example as a transient run: STATIC 0, TRANSIENT 1, the magnetised cube
+// conducting (1e6 S/m), five steps of 10 us (THETA 1) from the magnet switched on at
+// t = 0, all of them output steps.
+std::string transient_example() {
+  std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
+  input = replaced(input, "\n1 0 0 0 0 0 0 0\n", "\n0 0 0 1 0 0 0 0\n");
+  input = replaced(input, "\n1 0.0 1.0 1 0 0 0 0\n", "\n5 0.0 1.0e-5 1 0 0 0 0\n");
+  input = replaced(input, "\n1 1 1 3 0 1\n", "\n1 5 1 3 0 1\n");
+  input = replaced(input, "\n1.0e-8 1.2 1.5 100 2 0 0 0\n", "\n1.0e-8 1.2 1.5 100 2 1.0 0 0\n");
+  return replaced(input, "\n1 0 0 0.0 1.0 1.0 0 0\n", "\n1 0 0 1.0e6 1.0 1.0 0 0\n");
+}
+
+// B_z of the node at the origin (2457) after each "STEP" line of a "magnetic" result.
+std::vector<double> centre_fields(const std::string& magnetic) {
+  std::vector<double> fields;
+  std::istringstream in(magnetic);
+  std::string line;
+  bool nodes = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("STRE", 0) == 0) nodes = true;
+    if (line.rfind("STEP", 0) == 0 || line.rfind("EVAL", 0) == 0) nodes = false;
+    std::istringstream fieldsOf(line);
+    int id = 0;
+    double B[3];
+    if (nodes && fieldsOf >> id >> B[0] >> B[1] >> B[2] && id == 2457) fields.push_back(B[2]);
+  }
+  return fields;
+}
+
+// The field of the magnet diffuses into the conducting cube: B at its centre (just
+// below zero at first, where the eddy currents of the outer element layer overshield
+// it) rises from step to step and stays below the field of the static run; every step
+// writes its results.
+TEST(TransientProgram, TheConductingCubeOfTheExampleRunsThroughEveryPhase) {
+  RunDirectory dir;
+  dir.Write("input", transient_example());
+  const auto result = run_program(dir.Dir(), 1, {});
+  ASSERT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
+  EXPECT_EQ(dir.Read("stderr"), "");
+  const std::string output = dir.Read("output");
+  EXPECT_NE(output.find("----- Time step     5  Time   5.00000e-05 ------- \n"), std::string::npos);
+  EXPECT_EQ(output.find("cannot be read from file_solutions"), std::string::npos);
+  EXPECT_TRUE(dir.Exists("t_matrix"));
+  EXPECT_TRUE(dir.Exists("r_matrix"));
+  const std::vector<double> centre = centre_fields(dir.Read("magnetic"));
+  ASSERT_EQ(centre.size(), 5u);
+  EXPECT_GT(centre.back(), 0.0);
+  for (size_t k = 1; k < centre.size(); ++k) EXPECT_GT(centre[k], centre[k - 1]);
+  RunDirectory staticDir;
+  staticDir.Write("input", vxtest::read_file(vxtest::source_path("examples/input")));
+  ASSERT_EQ(run_program(staticDir.Dir(), 1, {}).exitCode, 0);
+  const std::vector<double> settled = centre_fields(staticDir.Read("magnetic"));
+  ASSERT_EQ(settled.size(), 1u);
+  EXPECT_LT(centre.back(), 0.98 * settled[0]);
+}
+
+// A surface impedance has no boundary in the transient system yet: the run stops right
+// after its input, naming the surface material.
+TEST(TransientProgram, ASurfaceImpedanceMaterialStopsTheRunAfterItsInput) {
+  std::string input = replaced(transient_example(), "\n2 0 0\n", "\n2 0 1\n");
+  input =
+      replaced(input, "\n2 0 0 0.0 1.0 1.0 0 0\n", "\n2 0 0 0.0 1.0 1.0 0 0\n7 1 1.0e6 1.0 0 0\n");
+  RunDirectory dir;
+  dir.Write("input", input);
+  const auto result = run_program(dir.Dir(), 1, {});
+  EXPECT_EQ(result.exitCode, 1);
+  const std::string line =
+      "**** SMAT_ID 7 is a surface impedance (TYPE 1 or 11), which the transient analysis "
+      "cannot take yet: its impedance boundary (VX_ImpedanceBoundary) is not available yet. "
+      "Job stops. ****\n";
+  EXPECT_NE(dir.Read("stderr").find(line), std::string::npos) << dir.Read("stderr");
+  EXPECT_NE(dir.Read("check").find(line), std::string::npos);
+  EXPECT_FALSE(dir.Exists("mesh_data"));
+}
+
+}  // namespace
