@@ -184,6 +184,7 @@ class ElementListTest : public vxtest::InRunDirectory {
     saved = ffile_elem;
     ffile_elem = new VX_TextFile("elem");
     savedOut = post_file_out;
+    vxtest::record_element_types();
     vxtest::BoxMesh box;
     box.nx = 3;
     box.property = 7;

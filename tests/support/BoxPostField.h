@@ -17,6 +17,7 @@ namespace vxtest {
 struct BoxPostField {
   explicit BoxPostField(int nx) {
     process_rank = 0;
+    record_element_types();
     BoxMesh box;
     box.nx = nx;
     box.Fill(meshSet.OwnMesh());
