@@ -237,40 +237,23 @@ TEST_F(DomainMeshLoadingTest, BoxDivisionOrNothingWithoutMeshFile) {
 
 TEST_F(DomainMeshLoadingTest, OnlyProcessZeroBuildsTheWholeMesh) {
   process_rank = 1;
-  mesh_settings.inputMeshFile = 5;  // would stop for the missing converter
+  mesh_settings.inputMeshFile = 9;  // would stop for the unknown format
   EXPECT_EQ(make_domain_mesh(0), nullptr);
   EXPECT_EQ(Check(), "");
 }
 
-TEST_F(DomainMeshLoadingTest, MissingConverterOrTranslatorStopsNamingIt) {
-  struct Case {
-    int inputMeshFile;
-    int geometryKind;
-    const char* message;
-  };
-  const Case cases[] = {
-      {5, 0,
-       "**** INPUT_MESH_FILE 5 (FEMAP neutral file): the converter of rotor_mesh2.neu is not "
-       "available yet. Job stops. ****\n"},
-      {1, 1,
-       "**** INPUT_MESH_FILE 1 (I-DEAS universal file): the converter of rotor_mesh2D2.ids is "
-       "not available yet. Job stops. ****\n"},
-      {9, 0,
-       "**** INPUT_MESH_FILE 9 names no known mesh format (rotor_mesh2 cannot be converted). "
-       "Job stops. ****\n"},
-      {2, 3,
-       "**** The two-dimensional mesh file rotor_mesh2D2 cannot be translated into rotor_mesh2: "
-       "VX_Mesh2Dto3DTranslater is not available yet. Job stops. ****\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.message);
+TEST_F(DomainMeshLoadingTest, AnUnknownMeshFormatStopsNamingTheFile) {
+  for (const int code : {9, -1}) {
+    const std::string message = "**** INPUT_MESH_FILE " + std::to_string(code) +
+                                " names no known mesh format (rotor_mesh2 cannot be converted). "
+                                "Job stops. ****\n";
+    SCOPED_TRACE(message);
     check_stream = std::fopen(dir.File("check").c_str(), "w");
     stderr_stream = std::fopen(dir.File("stderr").c_str(), "w");
-    mesh_settings.inputMeshFile = c.inputMeshFile;
-    mesh_settings.geometryKind = c.geometryKind;
+    mesh_settings.inputMeshFile = code;
     EXPECT_STOP(make_domain_mesh(2), 1, "");
-    EXPECT_EQ(Check(), c.message);
-    EXPECT_EQ(dir.Read("stderr"), c.message);
+    EXPECT_EQ(Check(), message);
+    EXPECT_EQ(dir.Read("stderr"), message);
   }
 }
 

@@ -12,41 +12,17 @@ VX_MeshInput mesh_input;
 
 namespace {
 
-struct ForeignFormat {
-  int code;
-  const char* name;
-  const char* extension;
-};
-
-// The foreign formats of INPUT_MESH_FILE, named in the stop of a missing converter.
-const ForeignFormat foreign_formats[] = {
-    {1, "I-DEAS universal file", ".ids"}, {3, "NASTRAN bulk data", ".nas"},
-    {4, "Pelto mesh", ".pto"},            {5, "FEMAP neutral file", ".neu"},
-    {6, "Mirvo mesh", ".mvo"},            {7, "ABAQUS input", ".inp"},
-    {8, "NASTRAN bulk data", ".nas"},
-};
-
-}  // namespace
-
-void stop_missing_converter(const char* baseName) {
-  const int code = mesh_settings.inputMeshFile;
-  for (const ForeignFormat& format : foreign_formats) {
-    if (format.code != code) continue;
-    stop_runf(1, StopLog::errors_and_check,
-              "**** INPUT_MESH_FILE %d (%s): the converter of %s%s is not available yet. "
-              "Job stops. ****\n",
-              code, format.name, baseName, format.extension);
-  }
-  stop_runf(1, StopLog::errors_and_check,
-            "**** INPUT_MESH_FILE %d names no known mesh format (%s cannot be converted). "
-            "Job stops. ****\n",
-            code, baseName);
-}
-
-namespace {
-
+// Converts the foreign mesh file of the base name (INPUT_MESH_FILE 1 or 3 to 8). Any other
+// code names no known format and stops the job.
 void convert(const std::string& baseName) {
-  if (!mesh_input.convertMeshFile) stop_missing_converter(baseName.c_str());
+  const int code = mesh_settings.inputMeshFile;
+  if (code < 1 || code > 8) {
+    stop_runf(1, StopLog::errors_and_check,
+              "**** INPUT_MESH_FILE %d names no known mesh format (%s cannot be converted). "
+              "Job stops. ****\n",
+              code, baseName.c_str());
+  }
+  VX_CHECK(mesh_input.convertMeshFile);
   mesh_input.convertMeshFile(baseName.c_str());
 }
 
@@ -62,12 +38,7 @@ void load_mesh_files(VX_Mesh& mesh) {
   const std::string native = mesh_file_name(base, n, false);
   if (twoDimensional) {
     const std::string flat = mesh_file_name(base, n, true);
-    if (!mesh_input.translateMesh) {
-      stop_runf(1, StopLog::errors_and_check,
-                "**** The two-dimensional mesh file %s cannot be translated into %s: "
-                "VX_Mesh2Dto3DTranslater is not available yet. Job stops. ****\n",
-                flat.c_str(), native.c_str());
-    }
+    VX_CHECK(mesh_input.translateMesh);
     mesh_input.translateMesh(flat.c_str(), native.c_str());
   }
   VX_TextFile file(native.c_str());

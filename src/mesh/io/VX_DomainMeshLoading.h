@@ -26,11 +26,6 @@ struct VX_MeshInput {
 
 extern VX_MeshInput mesh_input;
 
-// Stops the job because the foreign mesh file of the base name cannot be converted:
-// names the INPUT_MESH_FILE format and the file ("... the converter of <name><ext> is
-// not available yet ..."), or says that the code names no known format.
-[[noreturn]] void stop_missing_converter(const char* baseName);
-
 // The name of a mesh file of mesh meshNumber with file base name baseName ("pre_geom"
 // or "rotor_mesh"): the base name, then "2D" for a two-dimensional file, then the mesh
 // number when it is above 1 (rotor_mesh2D2, rotor_mesh2). Relative to the run
