@@ -139,7 +139,7 @@ TEST_F(CoilBlockTest, BadCardsStop) {
   sources = std::make_unique<VX_FieldSources>();
   EXPECT_STOP(sources->Read(Open("SOURCE\nCOIL 1 0 2 0 0\nFGCE 1\n0 0 0 1 0 0\n"), {}), 1,
               "input is insufficient");
-  for (const char* keyword : {"RECT", "RACE", "MESH", "mesh-"}) {
+  for (const char* keyword : {"MESH", "mesh-"}) {
     EXPECT_STOP(Read(std::string("COIL 1 0 1 0 0\n") + keyword + " 1\nEND\n"), 1,
                 "coil element is not available yet");
   }
