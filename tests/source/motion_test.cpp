@@ -6,6 +6,8 @@
 
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Coordinate.h"
+#include "boundary/VX_Boundaries.h"
+#include "boundary/VX_PeriodicConditions.h"
 #include "io/VX_RunFiles.h"
 #include "mesh/io/VX_NoryxMeshReader.h"
 #include "parser/VX_EquationParser.h"
@@ -117,6 +119,39 @@ TEST_F(MotionTest, MotionCardsByReleaseAndDisplacement) {
   // A mechanical system asks for one direction in a DISPLACEMENT 1 run too.
   EXPECT_STOP(Read(functions + "MOTION 1\n1 1 0 0 2 0\n1\n", 1, 9.0, true), 1,
               "Motion must be one directional");
+}
+
+// DISPLACEMENT 2: one motion per further mesh, each allowed by every periodic condition
+// (the second condition here refuses a motion along y, the first accepts anything).
+TEST_F(MotionTest, MeshMotionsMustSuitEveryPeriodicCondition) {
+  run_boundaries = std::make_unique<VX_Boundaries>();
+  run_boundaries->periodicConditions = std::make_unique<VX_PeriodicConditions>();
+  const double shift[3] = {0.1, 0.0, 0.0};
+  run_boundaries->periodicConditions->Append(std::make_unique<VX_Cyclic>());
+  run_boundaries->periodicConditions->Append(
+      std::make_unique<VX_TransitionalPeriodicBoundary>(1, shift));
+  auto read = [&](const std::string& motions) {
+    motion_table.Clear();
+    time_evolutions.SetCount(0);
+    analysis_type.displacement2 = 1;
+    analysis_type.anyMotion = 1;
+    VX_TextFile* file = Open(functions + motions);
+    time_evolutions.Read(file, TimeFunctionContext{});
+    VX_MotionContext context;
+    context.release = 9.0;
+    context.noMeshes = 3;
+    context.ac = true;
+    read_motions(file, context);
+  };
+  read("MOTION 2\n1 1 0 0 0 0\n2 1 0 0 0 0\n2 0.25\n1 0\n");
+  ASSERT_EQ(motion_table.meshMotions.size(), 2u);
+  EXPECT_EQ(motion_table.meshMotions[0], &Motion(1));
+  EXPECT_DOUBLE_EQ(Motion(1).SUBERI_S, 0.25);
+  EXPECT_EQ(motion_table.global, nullptr);
+  EXPECT_EQ(mesh_motion(2), &Motion(0));
+  EXPECT_STOP(read("MOTION 2\n1 1 0 0 0 0\n2 0 1 0 0 0\n1 0\n2 0\n"), 1,
+              "^cyclic data and motion data are not compatible\\. Job is stopped\\.\n$");
+  run_boundaries.reset();
 }
 
 // update_motions evaluates the functions; without PHI the angle keeps its value.
