@@ -99,9 +99,7 @@ void VX_ABAQUS_PostFileType::FlushResult(FILE* stream, int, const char*, int, in
 
 void VX_ABAQUS_PostFileType::ResetRecordCount() { punch.ResetCount(); }
 
-void VX_ABAQUS_PostFileType::WriteStepTitle(FILE*, int, int, double time) {
-  punch.StepTitle(time);
-}
+void VX_ABAQUS_PostFileType::WriteStepTitle(FILE*, int, int, double time) { punch.StepTitle(time); }
 
 void VX_ABAQUS_PostFileType::BeginNodeBlock(FILE* stream) {
   text_for(stream).Text("*NODE, NSET=GLOBAL\n");
@@ -119,14 +117,14 @@ void VX_ABAQUS_PostFileType::WriteNode(FILE* stream, int id, const double* xyz) 
 }
 
 void VX_ABAQUS_PostFileType::WriteSolidElement(FILE* stream, int id,
-                                               const VX_SolidElementType* type,
-                                               const int* nodeIds, int property, double, int) {
+                                               const VX_SolidElementType* type, const int* nodeIds,
+                                               int property, double, int) {
   write_element(stream, id, type, nodeIds, property, &lastSolidCode);
 }
 
 void VX_ABAQUS_PostFileType::WriteFacetElement(FILE* stream, int64_t id,
-                                               const VX_FacetElementType* type,
-                                               const int* nodeIds, int property) {
+                                               const VX_FacetElementType* type, const int* nodeIds,
+                                               int property) {
   write_element(stream, id, type, nodeIds, property, &lastFacetCode);
 }
 

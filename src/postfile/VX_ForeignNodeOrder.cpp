@@ -11,11 +11,11 @@ const int quadrilateral8[8] = {1, 3, 5, 7, 2, 4, 6, 8};
 const int tetrahedron10[10] = {1, 3, 5, 10, 2, 4, 6, 7, 8, 9};
 // NASTRAN: corners, bottom mids, vertical mids, top mids.
 const int nastran_prism15[15] = {1, 3, 5, 10, 12, 14, 2, 4, 6, 7, 8, 9, 11, 13, 15};
-const int nastran_hexahedron20[20] = {1, 3, 5,  7,  13, 15, 17, 19, 2,  4,
+const int nastran_hexahedron20[20] = {1, 3, 5, 7,  13, 15, 17, 19, 2,  4,
                                       6, 8, 9, 10, 11, 12, 14, 16, 18, 20};
 // ABAQUS: corners, bottom mids, top mids, vertical mids.
 const int abaqus_prism15[15] = {1, 3, 5, 10, 12, 14, 2, 4, 6, 11, 13, 15, 7, 8, 9};
-const int abaqus_hexahedron20[20] = {1, 3, 5,  7,  13, 15, 17, 19, 2, 4,
+const int abaqus_hexahedron20[20] = {1, 3, 5,  7,  13, 15, 17, 19, 2,  4,
                                      6, 8, 14, 16, 18, 20, 9,  10, 11, 12};
 
 }  // namespace

@@ -165,14 +165,14 @@ void VX_NASTRAN_PostFileType::WriteNode(FILE* stream, int id, const double* xyz)
 }
 
 void VX_NASTRAN_PostFileType::WriteSolidElement(FILE* stream, int id,
-                                                const VX_SolidElementType* type,
-                                                const int* nodeIds, int property, double, int) {
+                                                const VX_SolidElementType* type, const int* nodeIds,
+                                                int property, double, int) {
   write_element(stream, id, type, nodeIds, property);
 }
 
 void VX_NASTRAN_PostFileType::WriteFacetElement(FILE* stream, int64_t id,
-                                                const VX_FacetElementType* type,
-                                                const int* nodeIds, int property) {
+                                                const VX_FacetElementType* type, const int* nodeIds,
+                                                int property) {
   write_element(stream, id, type, nodeIds, property);
 }
 

@@ -190,8 +190,7 @@ class ForeignPostGeometryTest : public vxtest::PostMeshFixture {
   // The reader's mesh has the mesh's node ids and coordinates (to `relative` of the
   // larger of 1 and the coordinate) and its elements as node sets, each listing the
   // element's corners first.
-  static void ExpectSame(const VX_Mesh& mesh, const ReadMesh& read, int corners,
-                         double relative) {
+  static void ExpectSame(const VX_Mesh& mesh, const ReadMesh& read, int corners, double relative) {
     ASSERT_EQ(static_cast<int>(read.nodes.size()), mesh.nodes->Count());
     for (int i = 0; i < mesh.nodes->Count(); ++i) {
       const VX_Node& n = (*mesh.nodes)[i];
@@ -274,7 +273,8 @@ TEST_F(ForeignPostGeometryTest, BulkDataIsReadByGmshAndMeshio) {
       Write(type, *mesh, "post_geom.bdf");
       const double relative = wide == 0 ? 5.1e-6 : 5.1e-8;
       ExpectSame(*mesh, Gmsh("post_geom.bdf"), kind.corners, relative);
-      if (wide == 0 && kind.meshio) ExpectSame(*mesh, Meshio("post_geom.bdf", "nastran"), kind.corners, relative);
+      if (wide == 0 && kind.meshio)
+        ExpectSame(*mesh, Meshio("post_geom.bdf", "nastran"), kind.corners, relative);
     }
   }
 }
@@ -320,21 +320,21 @@ TEST_F(ForeignPostGeometryTest, ConvertersReadTheGeometryBack) {
   meshes.push_back(ReadBack("pyramid"));
   ASSERT_EQ((*meshes.back()->solids)[0].typeIndex, PYRAMID_N5E8::kRegistryIndex);
   for (const auto& mesh : meshes) {
-    const bool secondOrder = VX_SolidElementType::Registry((*mesh->solids)[0].typeIndex)
-                                 ->FileNodeCount() == 20;
+    const bool secondOrder =
+        VX_SolidElementType::Registry((*mesh->solids)[0].typeIndex)->FileNodeCount() == 20;
     SelectNodeOrder(secondOrder ? 2 : 1);
     for (int wide : {0, 1}) {
       SCOPED_TRACE(wide);
       SetCard(8, wide);
       VX_HYPERVIEW_PostFileType hyperview;
       Write(hyperview, *mesh, "post_geom.nas");
-      ExpectConvertsBack(&convert_nastran_mesh, "post_geom.nas", *mesh,
-                         wide == 0 ? 5.1e-6 : 5.1e-8, (*mesh->solids)[0].property);
+      ExpectConvertsBack(&convert_nastran_mesh, "post_geom.nas", *mesh, wide == 0 ? 5.1e-6 : 5.1e-8,
+                         (*mesh->solids)[0].property);
       SetCard(7, wide);
       VX_ABAQUS_PostFileType abaqus;
       Write(abaqus, *mesh, "post_geom.inp");
-      ExpectConvertsBack(&convert_abaqus_mesh, "post_geom.inp", *mesh,
-                         wide == 0 ? 5.1e-6 : 5.1e-9, 1);
+      ExpectConvertsBack(&convert_abaqus_mesh, "post_geom.inp", *mesh, wide == 0 ? 5.1e-6 : 5.1e-9,
+                         1);
     }
   }
 }

@@ -51,7 +51,7 @@ std::vector<int> local_ids(int count) {
 
 TEST(NastranPostFile, ContinuationMarkersAndSmallFieldReals) {
   const std::pair<long long, const char*> markers[] = {
-      {0, "      "},   {1, "     1"},   {35, "     Z"},         {36, "    10"},
+      {0, "      "},    {1, "     1"},    {35, "     Z"},         {36, "    10"},
       {1295, "    ZZ"}, {1296, "   100"}, {2147483647, "ZIK0ZJ"}, {1000000 + 7, "  LFLZ"}};
   for (const auto& [id, expected] : markers) {
     char marker[8];
@@ -60,11 +60,11 @@ TEST(NastranPostFile, ContinuationMarkersAndSmallFieldReals) {
   }
   // "%8.5f" wherever it takes eight columns; fewer decimals, then an exponent, beyond.
   const std::pair<double, const char*> reals[] = {
-      {0.5, " 0.50000"},         {-9.999994, "-9.99999"},  {99.999994, "99.99999"},
-      {-9.999996, "-10.0000"},   {99.999996, "100.0000"},  {-10.0, "-10.0000"},
-      {100.0, "100.0000"},       {-123.25, "-123.250"},    {1234567.0, "1.23E+06"},
-      {123456.75, "123456.8"},   {-1234567.0, "-1.2E+06"}, {12345678.0, "1.23E+07"},
-      {-1.0e100, "-1.E+100"},    {1.0e-7, " 0.00000"},     {-2.5e-6, "-0.00000"}};
+      {0.5, " 0.50000"},       {-9.999994, "-9.99999"},  {99.999994, "99.99999"},
+      {-9.999996, "-10.0000"}, {99.999996, "100.0000"},  {-10.0, "-10.0000"},
+      {100.0, "100.0000"},     {-123.25, "-123.250"},    {1234567.0, "1.23E+06"},
+      {123456.75, "123456.8"}, {-1234567.0, "-1.2E+06"}, {12345678.0, "1.23E+07"},
+      {-1.0e100, "-1.E+100"},  {1.0e-7, " 0.00000"},     {-2.5e-6, "-0.00000"}};
   for (const auto& [value, expected] : reals) {
     char field[16];
     VX_NASTRAN_PostFileType::FormatSmallReal(value, field);
