@@ -9,15 +9,6 @@
 
 namespace {
 
-// The text of every ABAQUS stream passes through here (see the class comment).
-VX_TextBuffer& text_for(FILE* stream) {
-  static VX_TextBuffer buffer(size_t(4) << 20);
-  buffer.Bind(stream);
-  return buffer;
-}
-
-void flush(FILE* stream) { text_for(stream).Flush(); }
-
 // The ABAQUS element name of a Noryx code.
 const char* element_name(int code) {
   switch (code) {
@@ -71,9 +62,8 @@ void write_record(VX_TextBuffer& text, int64_t id, const int* ids, int count) {
 
 // The element under a new set header when its code differs from *last.
 template <class Type>
-void write_element(FILE* stream, int64_t id, const Type* type, const int* nodeIds, int property,
-                   int* last) {
-  VX_TextBuffer& text = text_for(stream);
+void write_element(VX_TextBuffer& text, int64_t id, const Type* type, const int* nodeIds,
+                   int property, int* last) {
   const int code = type->NoryxCode();
   if (code != *last) write_set_header(text, element_name(code), property);
   int ids[VX_SolidTypeSizes::maxNodes];
@@ -85,28 +75,16 @@ void write_element(FILE* stream, int64_t id, const Type* type, const int* nodeId
 }  // namespace
 
 void VX_ABAQUS_PostFileType::WriteHeader(FILE* stream) {
-  text_for(stream).Text("**\n");
-  flush(stream);
+  Text(stream).Text("**\n");
+  Flush(stream);
 }
-
-void VX_ABAQUS_PostFileType::EndNodeBlock(FILE* stream) { flush(stream); }
-
-void VX_ABAQUS_PostFileType::EndResultBlock(FILE* stream) { flush(stream); }
-
-void VX_ABAQUS_PostFileType::FlushResult(FILE* stream, int, const char*, int, int, double) {
-  flush(stream);
-}
-
-void VX_ABAQUS_PostFileType::ResetRecordCount() { punch.ResetCount(); }
-
-void VX_ABAQUS_PostFileType::WriteStepTitle(FILE*, int, int, double time) { punch.StepTitle(time); }
 
 void VX_ABAQUS_PostFileType::BeginNodeBlock(FILE* stream) {
-  text_for(stream).Text("*NODE, NSET=GLOBAL\n");
+  Text(stream).Text("*NODE, NSET=GLOBAL\n");
 }
 
 void VX_ABAQUS_PostFileType::WriteNode(FILE* stream, int id, const double* xyz) {
-  VX_TextBuffer& text = text_for(stream);
+  VX_TextBuffer& text = Text(stream);
   const bool narrow = post_file_out.wide == 0;
   text.Int(id, 8);
   for (int k = 0; k < 3; ++k) {
@@ -119,53 +97,24 @@ void VX_ABAQUS_PostFileType::WriteNode(FILE* stream, int id, const double* xyz) 
 void VX_ABAQUS_PostFileType::WriteSolidElement(FILE* stream, int id,
                                                const VX_SolidElementType* type, const int* nodeIds,
                                                int property, double, int) {
-  write_element(stream, id, type, nodeIds, property, &lastSolidCode);
+  write_element(Text(stream), id, type, nodeIds, property, &lastSolidCode);
 }
 
 void VX_ABAQUS_PostFileType::WriteFacetElement(FILE* stream, int64_t id,
                                                const VX_FacetElementType* type, const int* nodeIds,
                                                int property) {
-  write_element(stream, id, type, nodeIds, property, &lastFacetCode);
+  write_element(Text(stream), id, type, nodeIds, property, &lastFacetCode);
 }
 
 void VX_ABAQUS_PostFileType::WriteLineElement(FILE* stream, int id, const int* nodeIds,
                                               int property) {
-  VX_TextBuffer& text = text_for(stream);
+  VX_TextBuffer& text = Text(stream);
   if (property != lastLineProperty) write_set_header(text, "B31", property);
   write_record(text, id, nodeIds, 2);
   lastLineProperty = property;
 }
 
-void VX_ABAQUS_PostFileType::BeginElementResults(FILE* stream, int, int kind, double,
-                                                 const char* label, int) {
-  punch.ElementHeader(text_for(stream), "$TITLE = MAGNETIC ANALYSIS BY VORIXFIELD", kind, label);
-}
-
-void VX_ABAQUS_PostFileType::BeginNodeResults(FILE* stream, int, int kind, double,
-                                              const char* label, int) {
-  punch.NodeHeader(text_for(stream), kind, label);
-}
-
-void VX_ABAQUS_PostFileType::BeginDisplacementResults(FILE* stream, int, int, double,
-                                                      const char* label, int) {
-  punch.DisplacementHeader(text_for(stream), label);
-}
-
-void VX_ABAQUS_PostFileType::WriteElementValues(FILE* stream, int id, int count,
-                                                const double* values, int) {
-  punch.Values(text_for(stream), id, count, values);
-}
-
-void VX_ABAQUS_PostFileType::WriteNodeValues(FILE* stream, int id, int count,
-                                             const double* values) {
-  punch.Values(text_for(stream), id, count, values);
-}
-
-void VX_ABAQUS_PostFileType::WriteDisplacement(FILE* stream, int id, const double* d) {
-  punch.Displacement(text_for(stream), id, d);
-}
-
 void VX_ABAQUS_PostFileType::Close(VX_File* file) {
-  if (file->Stream()) flush(file->Stream());
+  if (file->Stream()) Flush(file->Stream());
   file->Close();
 }

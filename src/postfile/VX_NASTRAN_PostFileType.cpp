@@ -11,16 +11,6 @@
 
 namespace {
 
-// The text of every NASTRAN and HyperView stream passes through here (see the class
-// comment).
-VX_TextBuffer& text_for(FILE* stream) {
-  static VX_TextBuffer buffer(size_t(4) << 20);
-  buffer.Bind(stream);
-  return buffer;
-}
-
-void flush(FILE* stream) { text_for(stream).Flush(); }
-
 bool narrow() { return post_file_out.wide == 0; }
 
 // The entry name of an element card by its Noryx code, eight columns.
@@ -52,8 +42,8 @@ const char* card_name(int code) {
 
 // Name, id and property, then the node ids eight columns each, a continuation after
 // the 6th and the 14th id, and the line end.
-void write_card(FILE* stream, int64_t id, int code, int property, const int* ids, int count) {
-  VX_TextBuffer& text = text_for(stream);
+void write_card(VX_TextBuffer& text, int64_t id, int code, int property, const int* ids,
+                int count) {
   text.Text(card_name(code));
   text.Int(id, 8);
   text.Int(property, 8);
@@ -72,14 +62,14 @@ void write_card(FILE* stream, int64_t id, int code, int property, const int* ids
 }
 
 template <class Type>
-void write_element(FILE* stream, int64_t id, const Type* type, const int* nodeIds, int property) {
+void write_element(VX_TextBuffer& text, int64_t id, const Type* type, const int* nodeIds,
+                   int property) {
   int ids[VX_SolidTypeSizes::maxNodes];
   foreign_element_ids(ForeignFormat::nastran, type, nodeIds, ids);
-  write_card(stream, id, type->NoryxCode(), property, ids, type->FileNodeCount());
+  write_card(text, id, type->NoryxCode(), property, ids, type->FileNodeCount());
 }
 
-void write_hyperview_values(FILE* stream, int id, int count, const double* values) {
-  VX_TextBuffer& text = text_for(stream);
+void write_hyperview_values(VX_TextBuffer& text, int id, int count, const double* values) {
   const bool n = narrow();
   text.Int(id, 8);
   text.Char(' ');
@@ -87,9 +77,8 @@ void write_hyperview_values(FILE* stream, int id, int count, const double* value
   text.Char('\n');
 }
 
-void write_hyperview_header(FILE* stream, const char* binding, const char* resultType,
+void write_hyperview_header(VX_TextBuffer& text, const char* binding, const char* resultType,
                             const char* timeLine) {
-  VX_TextBuffer& text = text_for(stream);
   text.Text(binding);
   text.Text("$COLUMN_INFO = ENTITY_ID\n");
   text.Text(resultType);
@@ -115,30 +104,16 @@ void VX_NASTRAN_PostFileType::ContinuationMarker(int64_t id, char marker[8]) {
 }
 
 void VX_NASTRAN_PostFileType::WriteEndData(FILE* stream) {
-  text_for(stream).Text("ENDDATA\n");
-  flush(stream);
-}
-
-void VX_NASTRAN_PostFileType::EndNodeBlock(FILE* stream) { flush(stream); }
-
-void VX_NASTRAN_PostFileType::EndResultBlock(FILE* stream) { flush(stream); }
-
-void VX_NASTRAN_PostFileType::FlushResult(FILE* stream, int, const char*, int, int, double) {
-  flush(stream);
-}
-
-void VX_NASTRAN_PostFileType::ResetRecordCount() { punch.ResetCount(); }
-
-void VX_NASTRAN_PostFileType::WriteStepTitle(FILE*, int, int, double time) {
-  punch.StepTitle(time);
+  Text(stream).Text("ENDDATA\n");
+  Flush(stream);
 }
 
 void VX_NASTRAN_PostFileType::BeginNodeBlock(FILE* stream) {
-  text_for(stream).Text("BEGIN BULK\n");
+  Text(stream).Text("BEGIN BULK\n");
 }
 
 void VX_NASTRAN_PostFileType::WriteNode(FILE* stream, int id, const double* xyz) {
-  VX_TextBuffer& text = text_for(stream);
+  VX_TextBuffer& text = Text(stream);
   if (narrow()) {
     text.Text("GRID    ");
     text.Int(id, 8);
@@ -167,63 +142,33 @@ void VX_NASTRAN_PostFileType::WriteNode(FILE* stream, int id, const double* xyz)
 void VX_NASTRAN_PostFileType::WriteSolidElement(FILE* stream, int id,
                                                 const VX_SolidElementType* type, const int* nodeIds,
                                                 int property, double, int) {
-  write_element(stream, id, type, nodeIds, property);
+  write_element(Text(stream), id, type, nodeIds, property);
 }
 
 void VX_NASTRAN_PostFileType::WriteFacetElement(FILE* stream, int64_t id,
                                                 const VX_FacetElementType* type, const int* nodeIds,
                                                 int property) {
-  write_element(stream, id, type, nodeIds, property);
+  write_element(Text(stream), id, type, nodeIds, property);
 }
 
 void VX_NASTRAN_PostFileType::WriteLineElement(FILE* stream, int id, const int* nodeIds,
                                                int property) {
-  write_card(stream, id, 102, property, nodeIds, 2);
-}
-
-void VX_NASTRAN_PostFileType::BeginElementResults(FILE* stream, int, int kind, double,
-                                                  const char* label, int) {
-  punch.ElementHeader(text_for(stream), "$TITLE = ELECTROMAGNETIC ANALYSIS BY VORIXFIELD", kind,
-                      label);
-}
-
-void VX_NASTRAN_PostFileType::BeginNodeResults(FILE* stream, int, int kind, double,
-                                               const char* label, int) {
-  punch.NodeHeader(text_for(stream), kind, label);
-}
-
-void VX_NASTRAN_PostFileType::BeginDisplacementResults(FILE* stream, int, int, double,
-                                                       const char* label, int) {
-  punch.DisplacementHeader(text_for(stream), label);
-}
-
-void VX_NASTRAN_PostFileType::WriteElementValues(FILE* stream, int id, int count,
-                                                 const double* values, int) {
-  punch.Values(text_for(stream), id, count, values);
-}
-
-void VX_NASTRAN_PostFileType::WriteNodeValues(FILE* stream, int id, int count,
-                                              const double* values) {
-  punch.Values(text_for(stream), id, count, values);
-}
-
-void VX_NASTRAN_PostFileType::WriteDisplacement(FILE* stream, int id, const double* d) {
-  punch.Displacement(text_for(stream), id, d);
+  write_card(Text(stream), id, 102, property, nodeIds, 2);
 }
 
 void VX_NASTRAN_PostFileType::Close(VX_File* file) {
   if (file->Stream()) {
-    text_for(file->Stream()).Text("ENDDATA\n");
-    flush(file->Stream());
+    Text(file->Stream()).Text("ENDDATA\n");
+    Flush(file->Stream());
   }
   file->Close();
 }
 
 void VX_HYPERVIEW_PostFileType::WriteSingleFileHeader(FILE* stream) {
-  text_for(stream).Text(
+  Text(stream).Text(
       "ALTAIR ASCII FILE\n$TITLE   = $TITLE = ELECTROMAGNETIC ANALYSIS BY VORIXFIELD\n"
       "$SUBCASE = 1\tSubcase 1\n");
-  flush(stream);
+  Flush(stream);
 }
 
 void VX_HYPERVIEW_PostFileType::WriteEndData(FILE*) {}
@@ -278,29 +223,29 @@ const char* VX_HYPERVIEW_PostFileType::ResultTypeLine(int kind) {
 
 void VX_HYPERVIEW_PostFileType::BeginElementResults(FILE* stream, int, int kind, double,
                                                     const char*, int) {
-  write_hyperview_header(stream, "$BINDING = ELEMENT\n", ResultTypeLine(kind), timeLine);
+  write_hyperview_header(Text(stream), "$BINDING = ELEMENT\n", ResultTypeLine(kind), timeLine);
 }
 
 void VX_HYPERVIEW_PostFileType::BeginNodeResults(FILE* stream, int, int kind, double, const char*,
                                                  int) {
-  write_hyperview_header(stream, "$BINDING = NODE\n", ResultTypeLine(kind), timeLine);
+  write_hyperview_header(Text(stream), "$BINDING = NODE\n", ResultTypeLine(kind), timeLine);
 }
 
 void VX_HYPERVIEW_PostFileType::BeginDisplacementResults(FILE* stream, int, int, double,
                                                          const char*, int) {
-  write_hyperview_header(stream, "$BINDING = NODE\n", ResultTypeLine(post_displacement), timeLine);
+  write_hyperview_header(Text(stream), "$BINDING = NODE\n", ResultTypeLine(post_displacement), timeLine);
 }
 
 void VX_HYPERVIEW_PostFileType::WriteElementValues(FILE* stream, int id, int count,
                                                    const double* values, int) {
-  write_hyperview_values(stream, id, count, values);
+  write_hyperview_values(Text(stream), id, count, values);
 }
 
 void VX_HYPERVIEW_PostFileType::WriteNodeValues(FILE* stream, int id, int count,
                                                 const double* values) {
-  write_hyperview_values(stream, id, count, values);
+  write_hyperview_values(Text(stream), id, count, values);
 }
 
 void VX_HYPERVIEW_PostFileType::WriteDisplacement(FILE* stream, int id, const double* d) {
-  write_hyperview_values(stream, id, 3, d);
+  write_hyperview_values(Text(stream), id, 3, d);
 }

@@ -9,6 +9,23 @@
 
 namespace vxtest {
 
+namespace {
+
+// The rest of an element line: its node ids, kept when the type is a solid.
+void read_element_nodes(std::istream& in, int type, GmshMesh* mesh) {
+  std::string rest;
+  std::getline(in, rest);
+  if (gmsh_solid_node_count(type) == 0) return;
+  std::istringstream ids(rest);
+  GmshMesh::Solid solid;
+  solid.type = type;
+  for (int n; ids >> n;) solid.nodes.push_back(n);
+  EXPECT_EQ(static_cast<int>(solid.nodes.size()), gmsh_solid_node_count(type));
+  mesh->solids.push_back(solid);
+}
+
+}  // namespace
+
 std::vector<std::vector<int>> GmshMesh::SortedSolids() const {
   std::vector<std::vector<int>> sets;
   for (const Solid& s : solids) {
@@ -61,15 +78,7 @@ GmshMesh read_gmsh(const std::string& path) {
         int id = 0, type = 0, tags = 0;
         in >> id >> type >> tags;
         for (int t = 0; t < tags; ++t) in >> id;
-        std::string rest;
-        std::getline(in, rest);
-        std::istringstream ids(rest);
-        GmshMesh::Solid solid;
-        solid.type = type;
-        for (int n; ids >> n;) solid.nodes.push_back(n);
-        if (gmsh_solid_node_count(type) == 0) continue;
-        EXPECT_EQ(static_cast<int>(solid.nodes.size()), gmsh_solid_node_count(type));
-        mesh.solids.push_back(solid);
+        read_element_nodes(in, type, &mesh);
       }
     }
   }
@@ -106,15 +115,7 @@ GmshMesh read_gmsh41(const std::string& path) {
         for (long e = 0; e < inBlock; ++e) {
           int tag = 0;
           in >> tag;
-          std::string rest;
-          std::getline(in, rest);
-          std::istringstream ids(rest);
-          GmshMesh::Solid solid;
-          solid.type = type;
-          for (int n; ids >> n;) solid.nodes.push_back(n);
-          if (gmsh_solid_node_count(type) == 0) continue;
-          EXPECT_EQ(static_cast<int>(solid.nodes.size()), gmsh_solid_node_count(type));
-          mesh.solids.push_back(solid);
+          read_element_nodes(in, type, &mesh);
         }
       }
     }

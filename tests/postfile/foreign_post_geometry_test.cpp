@@ -142,30 +142,6 @@ class ForeignPostGeometryTest : public vxtest::PostMeshFixture {
     return mesh;
   }
 
-  // Writes the mesh through the type as the post geometry writer does, and closes the
-  // file through it.
-  void Write(VX_PostFileType& type, const VX_Mesh& mesh, const std::string& name) {
-    VX_TextFile file(name.c_str());
-    FILE* s = file.Open("w");
-    type.WriteHeader(s);
-    type.BeginNodeBlock(s);
-    for (int i = 0; i < mesh.nodes->Count(); ++i) {
-      const VX_Node& n = (*mesh.nodes)[i];
-      const double xyz[3] = {n.x, n.y, n.z};
-      type.WriteNode(s, n.id, xyz);
-    }
-    type.EndNodeBlock(s);
-    type.BeginElementBlock(s);
-    for (int e = 0; e < mesh.solids->Count(); ++e) {
-      const VX_SolidElement& solid = (*mesh.solids)[e];
-      const VX_SolidElementType* t = VX_SolidElementType::Registry(solid.typeIndex);
-      const std::vector<int> ids = NodeIds(mesh, *mesh.solids, e, t->num_nodes);
-      type.WriteSolidElement(s, solid.id, t, ids.data(), solid.property, 1.0, 7);
-    }
-    type.EndNodeBlock(s);
-    type.Close(&file);
-  }
-
   ReadMesh Meshio(const std::string& name, const char* format) {
     dir.Write("read.py", kMeshioScript);
     const std::string command = "/usr/bin/python3 " + dir.File("read.py") + " " + dir.File(name) +
@@ -270,7 +246,7 @@ TEST_F(ForeignPostGeometryTest, BulkDataIsReadByGmshAndMeshio) {
       SCOPED_TRACE(wide);
       SetCard(8, wide);
       VX_HYPERVIEW_PostFileType type;
-      Write(type, *mesh, "post_geom.bdf");
+      WriteSolids(type, *mesh, "post_geom.bdf");
       const double relative = wide == 0 ? 5.1e-6 : 5.1e-8;
       ExpectSame(*mesh, Gmsh("post_geom.bdf"), kind.corners, relative);
       if (wide == 0 && kind.meshio)
@@ -288,7 +264,7 @@ TEST_F(ForeignPostGeometryTest, AbaqusInputIsReadByMeshio) {
     const std::unique_ptr<VX_Mesh> mesh = Box(kind);
     SetCard(7, 0);
     VX_ABAQUS_PostFileType type;
-    Write(type, *mesh, "post_geom.inp");
+    WriteSolids(type, *mesh, "post_geom.inp");
     ReadMesh read = Meshio("post_geom.inp", "abaqus");
     // meshio keeps no node ids: positions in file order, which is the mesh's order.
     std::map<int, std::vector<double>> byId;
@@ -327,12 +303,12 @@ TEST_F(ForeignPostGeometryTest, ConvertersReadTheGeometryBack) {
       SCOPED_TRACE(wide);
       SetCard(8, wide);
       VX_HYPERVIEW_PostFileType hyperview;
-      Write(hyperview, *mesh, "post_geom.nas");
+      WriteSolids(hyperview, *mesh, "post_geom.nas");
       ExpectConvertsBack(&convert_nastran_mesh, "post_geom.nas", *mesh, wide == 0 ? 5.1e-6 : 5.1e-8,
                          (*mesh->solids)[0].property);
       SetCard(7, wide);
       VX_ABAQUS_PostFileType abaqus;
-      Write(abaqus, *mesh, "post_geom.inp");
+      WriteSolids(abaqus, *mesh, "post_geom.inp");
       ExpectConvertsBack(&convert_abaqus_mesh, "post_geom.inp", *mesh, wide == 0 ? 5.1e-6 : 5.1e-9,
                          1);
     }

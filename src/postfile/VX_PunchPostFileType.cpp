@@ -1,4 +1,4 @@
-#include "postfile/VX_PunchRecords.h"
+#include "postfile/VX_PunchPostFileType.h"
 
 #include <cstdio>
 #include <cstring>
@@ -53,25 +53,44 @@ void blanks(VX_TextBuffer& text, int count) {
 
 }  // namespace
 
-void VX_PunchRecords::Number(VX_TextBuffer& text) {
+VX_TextBuffer& VX_PunchPostFileType::Text(FILE* stream) {
+  static VX_TextBuffer buffer(size_t(4) << 20);
+  buffer.Bind(stream);
+  return buffer;
+}
+
+void VX_PunchPostFileType::Flush(FILE* stream) { Text(stream).Flush(); }
+
+void VX_PunchPostFileType::EndNodeBlock(FILE* stream) { Flush(stream); }
+
+void VX_PunchPostFileType::EndResultBlock(FILE* stream) { Flush(stream); }
+
+void VX_PunchPostFileType::FlushResult(FILE* stream, int, const char*, int, int, double) {
+  Flush(stream);
+}
+
+void VX_PunchPostFileType::ResetRecordCount() { lines = 0; }
+
+void VX_PunchPostFileType::Number(VX_TextBuffer& text) {
   text.Int(++lines, 8);
   text.Char('\n');
 }
 
-void VX_PunchRecords::Padded(VX_TextBuffer& text, const char* prefix, const char* label) {
+void VX_PunchPostFileType::Padded(VX_TextBuffer& text, const char* prefix, const char* label) {
   text.Text(prefix);
   text.Text(label);
   blanks(text, 72 - static_cast<int>(std::strlen(prefix) + std::strlen(label)));
   Number(text);
 }
 
-void VX_PunchRecords::StepTitle(double time) {
+void VX_PunchPostFileType::WriteStepTitle(FILE*, int, int, double time) {
   std::snprintf(title, sizeof title, "$TIME STEP = %13.5e%46s", time, " ");
 }
 
-void VX_PunchRecords::ElementHeader(VX_TextBuffer& text, const char* titleLine, int kind,
-                                    const char* label) {
-  text.Text(titleLine);
+void VX_PunchPostFileType::BeginElementResults(FILE* stream, int, int kind, double,
+                                               const char* label, int) {
+  VX_TextBuffer& text = Text(stream);
+  text.Text(elementTitle);
   blanks(text, 32);
   Number(text);
   Padded(text, "$SUBTITLE = ", label);
@@ -88,7 +107,9 @@ void VX_PunchRecords::ElementHeader(VX_TextBuffer& text, const char* titleLine, 
   Number(text);
 }
 
-void VX_PunchRecords::NodeHeader(VX_TextBuffer& text, int kind, const char* label) {
+void VX_PunchPostFileType::BeginNodeResults(FILE* stream, int, int kind, double,
+                                            const char* label, int) {
+  VX_TextBuffer& text = Text(stream);
   text.Text("$TITLE = MAGNETIC ANALYSIS BY VORIXFIELD");
   blanks(text, 32);
   Number(text);
@@ -104,11 +125,11 @@ void VX_PunchRecords::NodeHeader(VX_TextBuffer& text, int kind, const char* labe
   Number(text);
 }
 
-void VX_PunchRecords::DisplacementHeader(VX_TextBuffer& text, const char* label) {
+void VX_PunchPostFileType::BeginDisplacementResults(FILE* stream, int, int, double,
+                                                    const char* label, int) {
+  VX_TextBuffer& text = Text(stream);
   Padded(text, "$TITLE ", label);
-  text.Text("$SUBTITLE");
-  blanks(text, 63);
-  Number(text);
+  Padded(text, "$SUBTITLE", "");
   text.Text("$LABEL");
   blanks(text, 63);
   Number(text);
@@ -117,7 +138,18 @@ void VX_PunchRecords::DisplacementHeader(VX_TextBuffer& text, const char* label)
   Padded(text, "$DISPLACEMENT           ", "");
 }
 
-void VX_PunchRecords::Values(VX_TextBuffer& text, int id, int count, const double* values) {
+void VX_PunchPostFileType::WriteElementValues(FILE* stream, int id, int count,
+                                              const double* values, int) {
+  Values(stream, id, count, values);
+}
+
+void VX_PunchPostFileType::WriteNodeValues(FILE* stream, int id, int count,
+                                           const double* values) {
+  Values(stream, id, count, values);
+}
+
+void VX_PunchPostFileType::Values(FILE* stream, int id, int count, const double* values) {
+  VX_TextBuffer& text = Text(stream);
   text.Int(id, 12);
   text.Text("           G");
   for (int k = 0; k < 6; ++k) {
@@ -127,6 +159,6 @@ void VX_PunchRecords::Values(VX_TextBuffer& text, int id, int count, const doubl
   }
 }
 
-void VX_PunchRecords::Displacement(VX_TextBuffer& text, int id, const double* d) {
-  Values(text, id, 3, d);
+void VX_PunchPostFileType::WriteDisplacement(FILE* stream, int id, const double* d) {
+  Values(stream, id, 3, d);
 }
