@@ -1,9 +1,16 @@
 #include "post/VX_NodalForce.h"
 
+#include <cmath>
+
 #include "basic/VX_Check.h"
+#include "basic/VX_Geometry.h"
+#include "boundary/VX_Boundaries.h"
+#include "boundary/VX_PeriodicConditions.h"
+#include "boundary/VX_PlaneSurfaces.h"
 #include "element/VX_IntegrationRules.h"
 #include "element/VX_SolidMetric.h"
 #include "element/type/VX_SolidElementType.h"
+#include "mesh/core/VX_Mesh.h"
 #include "post/VX_ElementFluxDensity.h"
 #include "prop/VX_MagneticProperty.h"
 #include "prop/VX_PropertiesSet.h"
@@ -71,4 +78,48 @@ const VX_MagneticSolidProperty* solid_material(const VX_SolidElementArray& solid
     if (materials[k]->id == solid.property) return materials[k];
   }
   return nullptr;
+}
+
+namespace {
+
+// F = 2 (F - (F.n) n) and a doubled factor for each plane of the set that holds p.
+void mirror_planes(const VX_PlaneSurfaces* planes, const VX_3dPoint& p, double* F, int* factor) {
+  if (!planes) return;
+  for (int k = 0; k < planes->Count(); ++k) {
+    const VX_PlaneSurface& plane = (*planes)[k];
+    if (!plane.Contains(&p)) continue;
+    const VX_3dVector& n = *plane.Normal();
+    const double along = F[0] * n.x + F[1] * n.y + F[2] * n.z;
+    F[0] = 2 * (F[0] - along * n.x);
+    F[1] = 2 * (F[1] - along * n.y);
+    F[2] = 2 * (F[2] - along * n.z);
+    *factor *= 2;
+  }
+}
+
+}  // namespace
+
+void nodal_force_symmetry_factors(const VX_Mesh& mesh, const VX_PlaneSurfaces* ht0,
+                                  const VX_PlaneSurfaces* bn0, bool axis2d,
+                                  const VX_Boundaries* boundaries, double* forces, int* factors) {
+  const VX_NodeArray& nodes = *mesh.nodes;
+  const double tolerance = geometry_settings.distanceJudge;
+  for (int i = 0; i < nodes.Count(); ++i) {
+    const VX_Node& node = nodes[i];
+    double* F = forces + 3 * static_cast<size_t>(i);
+    int& f = factors[i];
+    f = 1;
+    const VX_3dPoint p{node.x, node.y, node.z};
+    if (node.boundaryFlags & VX_Node::OnHt0Plane) mirror_planes(ht0, p, F, &f);
+    if (node.boundaryFlags & VX_Node::OnBn0Plane) mirror_planes(bn0, p, F, &f);
+    if (node.boundaryFlags & VX_Node::InterfaceKindMask) {
+      F[0] = F[1] = F[2] = 0.0;
+      f = 0;
+    }
+    if (axis2d && std::sqrt(node.x * node.x + node.y * node.y) < tolerance) F[0] = F[1] = 0.0;
+  }
+  const int periodic = boundaries ? boundaries->PeriodicCount() : 0;
+  for (int k = 0; k < periodic; ++k) {
+    boundaries->periodicConditions->Condition(k).ForceSymmetry(mesh, forces, factors);
+  }
 }

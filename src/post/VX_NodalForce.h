@@ -2,7 +2,9 @@
 
 #include "element/VX_ElementRef.h"
 
+class VX_Boundaries;
 class VX_MagneticProperty;
+class VX_PlaneSurfaces;
 class VX_MagneticSolidProperty;
 class VX_PostField;
 
@@ -25,3 +27,15 @@ void nodal_force_kernel(const VX_MetricSolidRef& element, const double* edgeValu
 // null when the run has no such material.
 const VX_MagneticSolidProperty* solid_material(const VX_SolidElementArray& solids,
                                                const VX_SolidElement& solid);
+
+// The symmetry corrections of the nodal forces of a mesh (three doubles per node) and
+// their factors (one int per node, set here): a node on an Ht = 0 plane, then on a
+// Bn = 0 plane (boundary byte bits 1 and 0), gets F = 2 (F - (F.n) n) and a doubled
+// factor for each such plane that holds it; a node on a potential interface gets F = 0
+// and factor 0; in a two-dimensional cylindrical model (axis2d) a node on the z axis
+// loses Fx and Fy; last, every periodic condition applies its own rule. The force of a
+// node in the model is F / factor (nothing for factor 0). Plane sets and boundaries
+// may be null.
+void nodal_force_symmetry_factors(const VX_Mesh& mesh, const VX_PlaneSurfaces* ht0,
+                                  const VX_PlaneSurfaces* bn0, bool axis2d,
+                                  const VX_Boundaries* boundaries, double* forces, int* factors);

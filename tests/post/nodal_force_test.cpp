@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "basic/VX_Process.h"
+#include "boundary/VX_PlaneSurfaces.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "element/VX_IntegrationRules.h"
 #include "element/VX_SolidMetric.h"
@@ -202,6 +203,60 @@ TEST_F(IronSlab, ForceRegionCards) {
   }
   read_nodal_force_regions(Open("1\n1\n9\n"));
   EXPECT_STOP(link_nodal_force_regions(), 1, "mat_property 9 is not found");
+}
+
+// The symmetry corrections, as a table over the nodes of one cell [0, 1]^3: node 0 at the
+// origin, node 1 at (1, 0, 0), node 2 at (0, 1, 0), node 3 at (1, 1, 0), node 4 at
+// (0, 0, 1).
+TEST(NodalForceSymmetry, PlanesInterfacesAndTheAxis) {
+  process_rank = 0;
+  vxtest::record_element_types();
+  VX_MeshSet set(1);
+  VX_Mesh* mesh = set.OwnMesh();
+  vxtest::BoxMesh box;
+  box.Fill(mesh);
+  VX_Bn0Surfaces bn0;
+  bn0.AddPlane(0, 0, 1, 0);  // z = 0
+  bn0.AddPlane(1, 0, 0, 0);  // x = 0
+  VX_Ht0Surfaces ht0;
+  ht0.AddPlane(0, 1, 0, 0);  // y = 0
+  VX_Node* node = mesh->nodes->Array();
+  node[1].boundaryFlags = VX_Node::OnBn0Plane;                        // on z = 0 only
+  node[0].boundaryFlags = VX_Node::OnBn0Plane | VX_Node::OnHt0Plane;  // z = 0, x = 0, y = 0
+  node[3].boundaryFlags = VX_Node::OnBn0Plane | (1u << 5);            // an interface node
+  const int count = mesh->nodes->Count();
+  std::vector<double> F(static_cast<size_t>(3 * count));
+  for (int i = 0; i < count; ++i) {
+    F[3 * i] = 1.0;
+    F[3 * i + 1] = 2.0;
+    F[3 * i + 2] = 3.0;
+  }
+  std::vector<int> f(static_cast<size_t>(count));
+  nodal_force_symmetry_factors(*mesh, &ht0, &bn0, false, nullptr, F.data(), f.data());
+  const struct {
+    int node;
+    int factor;
+    double F[3];
+  } cases[] = {
+      {1, 2, {2, 4, 0}},  // one Bn = 0 plane: (1, 2, 0) in the model
+      {0, 8, {0, 0, 0}},  // y = 0 (Ht = 0), then z = 0 and x = 0 (Bn = 0): three planes
+      {3, 0, {0, 0, 0}},
+      {2, 1, {1, 2, 3}},  // no plane flag: untouched though it lies on x = 0
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.node);
+    EXPECT_EQ(f[static_cast<size_t>(c.node)], c.factor);
+    for (int d = 0; d < 3; ++d) EXPECT_DOUBLE_EQ(F[3 * static_cast<size_t>(c.node) + d], c.F[d]);
+  }
+  // Two-dimensional cylindrical models: a node on the z axis loses Fx and Fy.
+  node[0].boundaryFlags = 0;
+  node[4].boundaryFlags = 0;
+  for (int d = 0; d < 3; ++d) F[d] = F[12 + d] = d + 1.0;
+  nodal_force_symmetry_factors(*mesh, nullptr, nullptr, true, nullptr, F.data(), f.data());
+  EXPECT_EQ(F[12], 0.0);
+  EXPECT_EQ(F[13], 0.0);
+  EXPECT_EQ(F[14], 3.0);
+  EXPECT_EQ(f[4], 1);
 }
 
 }  // namespace
