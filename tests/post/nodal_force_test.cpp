@@ -20,25 +20,12 @@
 #include "prop/VX_PropertiesSet.h"
 #include "support/BoxMesh.h"
 #include "support/CardFileTest.h"
+#include "support/ItemUnknowns.h"
 #include "support/JobStop.h"
 
 namespace {
 
 constexpr double mu0 = 4e-7 * 3.14159265358979323846;
-
-// One unknown per edge, at the edge's index.
-class EdgeValues : public VX_MeshPotentials {
- public:
-  explicit EdgeValues(int edges) {
-    potentials = std::make_unique<VX_SimpleArray<POTENTIAL>>();
-    variables = std::make_unique<VX_SimpleArray<VARIABLE>>();
-    for (int i = 0; i < edges; ++i) {
-      potentials->Append(POTENTIAL{1, 0, i});
-      variables->Append(VARIABLE{i, 0, 1.0});
-    }
-  }
-  VX_PotentialRef EdgePotential(int edge) override { return {edge, this}; }
-};
 
 std::unique_ptr<VX_MagneticSolidProperty> linear(int id, double mur) {
   auto material = std::make_unique<VX_MagneticSolidProperty>();
@@ -79,7 +66,7 @@ class IronSlab : public vxtest::CardFileTest {
     current_properties = properties.get();
 
     const int edges = mesh->edges->Count();
-    unknowns = std::make_unique<EdgeValues>(edges);
+    unknowns = std::make_unique<vxtest::ItemUnknowns>(edges, 0);
     values = std::make_unique<VX_DenseVector<double>>(edges);
     for (int e = 0; e < edges; ++e) {
       const VX_EdgeElement& edge = (*mesh->edges)[e];
@@ -125,7 +112,7 @@ class IronSlab : public vxtest::CardFileTest {
   VX_MeshSet meshSet{1};
   VX_Mesh* mesh = nullptr;
   std::unique_ptr<VX_PropertiesSet> properties;
-  std::unique_ptr<EdgeValues> unknowns;
+  std::unique_ptr<vxtest::ItemUnknowns> unknowns;
   std::unique_ptr<VX_DenseVector<double>> values;
   std::unique_ptr<VX_MeshSetPotentials> potentials;
   std::unique_ptr<VX_PostField> field;
