@@ -86,10 +86,7 @@ void make_network_structure();
 void read_flux_loops(VX_TextFile* input);
 void read_current_surfaces(VX_TextFile* input);
 void read_B_integration_points(VX_TextFile* input);
-void read_nodal_force_regions(VX_TextFile* input);
 void read_iron_loss_parameters(VX_TextFile* input);
-void link_nodal_force_regions();
-void free_nodal_force_regions(int all);
 void heat_averaging(VX_MeshSet* meshSet);
 
 // The layer data of a two-dimensional model: stops the job with the mesh

@@ -18,29 +18,12 @@
 #include "prop/VX_ThinConductor.h"
 #include "support/AllocationCount.h"
 #include "support/BoxMesh.h"
+#include "support/ItemUnknowns.h"
 
 namespace {
 
 using vxtest::BoxCells;
 using vxtest::BoxMesh;
-
-// One unknown per edge (position = edge index) and per node (after the edges).
-class SheetUnknowns : public VX_MeshPotentials {
- public:
-  SheetUnknowns(int edges, int nodes) : edges(edges) {
-    potentials = std::make_unique<VX_SimpleArray<POTENTIAL>>();
-    variables = std::make_unique<VX_SimpleArray<VARIABLE>>();
-    for (int i = 0; i < edges + nodes; ++i) {
-      potentials->Append(POTENTIAL{1, 0, i});
-      variables->Append(VARIABLE{i, 0, 1.0});
-    }
-  }
-  VX_PotentialRef EdgePotential(int edge) override { return {edge, this}; }
-  VX_PotentialRef NodePotential(int node) override { return {edges + node, this}; }
-
- private:
-  int edges;
-};
 
 VX_3dVector cross(const VX_3dVector& a, const VX_3dVector& b) {
   VX_3dVector c;
@@ -106,7 +89,7 @@ class Sheet : public ::testing::Test {
 
     const int edges = mesh->edges->Count();
     const int nodes = mesh->nodes->Count();
-    unknowns = std::make_unique<SheetUnknowns>(edges, nodes);
+    unknowns = std::make_unique<vxtest::ItemUnknowns>(edges, nodes);
     solution = std::make_unique<VX_DenseVector<double>>(edges + nodes);
     derivative = std::make_unique<VX_DenseVector<double>>(edges + nodes);
     potentials = std::make_unique<VX_MeshSetPotentials>(meshSet.get(), &new_A_potentials);
@@ -145,7 +128,7 @@ class Sheet : public ::testing::Test {
   VX_Mesh* mesh = nullptr;
   std::unique_ptr<VX_PropertiesSet> properties;
   ThinConductorProperty* thin = nullptr;
-  std::unique_ptr<SheetUnknowns> unknowns;
+  std::unique_ptr<vxtest::ItemUnknowns> unknowns;
   std::unique_ptr<VX_DenseVector<double>> solution, derivative;
   std::unique_ptr<VX_MeshSetPotentials> potentials;
   std::unique_ptr<VX_PostField> field;

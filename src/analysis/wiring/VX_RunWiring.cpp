@@ -31,6 +31,7 @@
 #include "parser/VX_EquationParser.h"
 #include "post/VX_CoilFluxDensity.h"
 #include "post/VX_ElementFluxDensity.h"
+#include "post/VX_ForceRegions.h"
 #include "postfile/VX_MeshConversion.h"
 #include "postfile/VX_MeshWriter.h"
 #include "postfile/VX_PostGeometry.h"
@@ -56,7 +57,7 @@ void install_analysis_services(VX_AnalysisServices& s) {
   s.read_flux_loops = &pending::read_flux_loops;
   s.read_current_surfaces = &pending::read_current_surfaces;
   s.read_B_integration_points = &pending::read_B_integration_points;
-  s.read_nodal_force_regions = &pending::read_nodal_force_regions;
+  s.read_nodal_force_regions = &read_force_region_cards;
   s.read_iron_loss_parameters = &pending::read_iron_loss_parameters;
   s.read_geometry = &read_geometry_card;
   s.set_integration_rules = &::set_integration_rules;
@@ -71,7 +72,7 @@ void install_analysis_services(VX_AnalysisServices& s) {
   s.read_time_evolutions = &read_time_evolution_cards;
   s.read_motions = &read_motion_cards;
   s.read_bh_curves = &::read_material_bh_curves;
-  s.link_nodal_force_regions = &pending::link_nodal_force_regions;
+  s.link_nodal_force_regions = &::link_nodal_force_regions;
   s.link_regular_meshes_to_materials = &pending::link_regular_meshes_to_materials;
   s.free_equation = &VX_EquationParser::FreeEquation;
   s.set_field_source_time_evolutions = &bind_field_source_time_evolutions;
@@ -109,7 +110,7 @@ void install_analysis_services(VX_AnalysisServices& s) {
   s.mark_post_output_materials = &::mark_material_post_output;
   s.link_temperature_data = &pending::link_temperature_data;
   s.set_temperature_data = &pending::set_temperature_data;
-  s.free_nodal_force_regions = &pending::free_nodal_force_regions;
+  s.free_nodal_force_regions = &::free_nodal_force_regions;
   s.read_domain_matrix_profile = &::read_domain_matrix_profile;
   s.delete_domain_matrix_profile = &::delete_domain_matrix_profile;
   s.set_domain_matrix_profiles = &::set_domain_matrix_profiles;
