@@ -13,6 +13,7 @@
 #include "source/VX_MAGNET.h"
 #include "source/VX_SourceReaders.h"
 #include "source/VX_TimeEvolutions.h"
+#include "source/coil/VX_A_SourcePotentials.h"
 
 VX_SourceSettings source_settings;
 
@@ -60,8 +61,11 @@ void make_zero_matrix(std::unique_ptr<Matrix>& matrix, int n) {
 
 }  // namespace
 
+VX_FieldSources::VX_FieldSources() = default;
+
 VX_FieldSources::~VX_FieldSources() {
   if (magnetizationInstalled) install_magnetization(nullptr);
+  sourcePotentials.reset();
   inductance.reset();
   resistance.reset();
   sources.clear();
@@ -192,9 +196,12 @@ void VX_FieldSources::MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* ow
                                       const FieldSourceSettings& settings) {
   trace("VX_FieldSources::MakeLoadVectors()\n");
   if (coilsPresent) {
-    stop_run(1, StopLog::errors_and_check,
-             "**** The coil source potentials (VX_A_SourcePotentialsSet) of the load vectors are "
-             "not available yet. Job stops. ****\n");
+    if (settings.regularization) {
+      stop_run(1, StopLog::errors_and_check,
+               "**** The regularisation of the coils' source potentials (REGULARIZATION 1 or 2 "
+               "in a run with a COIL) is not available yet. Job stops. ****\n");
+    }
+    sourcePotentials = std::make_unique<VX_A_SourcePotentialsSet>(meshSet, settings);
   }
   trace("new VX_A_SourcePotentialsSet()\n");
   const int n = Count();
@@ -205,8 +212,8 @@ void VX_FieldSources::MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* ow
     trace("field_source->SolvePotentials(sourcePotentials)\n");
     if (settings.regularization) source->MakeRegularization(settings);
     // The surface kinds and the wave-guide port have no load vector of this pass; their
-    // resistance stays 0.
-    if (!source->HasLoadVectorAssembly()) continue;
+    // resistance stays 0. Nor, for now, have the coils.
+    if (!source->HasLoadVectorAssembly() || source->typeCode == coil_source) continue;
     double r = 0.0;
     source->AssembleLoadVector(own, r);
     trace("field_source->AssembleLoadVector(meshSetPotentials, resistance)\n");

@@ -292,11 +292,13 @@ TEST(CoilField, ElementInCurrentSourceTruthTable) {
   current_properties = nullptr;
 }
 
-TEST_F(CoilBlockTest, ARunWithACoilStopsAtItsLoadVectors) {
+TEST_F(CoilBlockTest, ARunWithACoilAndRegularisationStopsAtItsLoadVectors) {
   Read(std::string("COIL 1 0 1 0 0\n") + segment + "END\n");
-  EXPECT_STOP(sources->MakeLoadVectors(nullptr, nullptr, FieldSourceSettings{}), 1,
-              "The coil source potentials \\(VX_A_SourcePotentialsSet\\) of the load vectors are "
-              "not available yet");
+  FieldSourceSettings settings;
+  settings.regularization = true;
+  EXPECT_STOP(sources->MakeLoadVectors(nullptr, nullptr, settings), 1,
+              "The regularisation of the coils' source potentials \\(REGULARIZATION 1 or 2 in a "
+              "run with a COIL\\) is not available yet");
 }
 
 }  // namespace
