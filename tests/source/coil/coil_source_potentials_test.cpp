@@ -276,6 +276,29 @@ TEST_F(CoilSourcePotentialsTest, EveryMethodGivesTheFluxOfAUniformFieldThroughEv
   }
 }
 
+// A fit that cannot reach its tolerance keeps its best values and says so, naming the
+// potential number and the coil.
+TEST_F(CoilSourcePotentialsTest, AFitThatDoesNotConvergeWarns) {
+  Build(BoxCells::Hexahedra);
+  VX_COIL& coil = ReadCoil("COIL 4 0 1 0 0 1\nUNIF 0.1 0.2 0.3 0\nEND\n");
+  stderr_stream = std::fopen(dir.File("stderr").c_str(), "w");
+  std::unique_ptr<VX_A_SourcePotentialsSet> set = MakeSet(2, 1e-300);
+  VX_BnSourcePotentials& bn = *set->Entry(1)->bnPotentials;
+  std::unique_ptr<VX_DomainVectors<double>> S = bn.UnitSourceValues(coil);
+  EXPECT_NE(bn.record.status, cg_converged);
+  std::fclose(stderr_stream);
+  stderr_stream = nullptr;
+  const char* warning =
+      "The fit of the source edge values of potential No.1 for coil SERIES_NO 4 does not "
+      "converge";
+  EXPECT_NE(Check().find(warning), std::string::npos) << Check();
+  EXPECT_NE(dir.Read("stderr").find(warning), std::string::npos);
+  // The best values still give the fluxes of the uniform field.
+  for (const auto& f : FacetFluxes(bn, *S, {0.1, 0.2, 0.3})) {
+    EXPECT_NEAR(f.first, f.second, 1e-9 * 0.4 * h * h);
+  }
+}
+
 TEST_F(CoilSourcePotentialsTest, LineIntegralsAndFluxFitOfALoopAgreeAsTheRulesGrow) {
   // A loop of 1000 A and radius 0.3 m about the block, tilted out of every plane of the
   // mesh. Method 1 is singular on the closed interface; its fit still converges.
