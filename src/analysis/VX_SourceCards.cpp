@@ -5,6 +5,7 @@
 #include "analysis/VX_PendingServices.h"
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
+#include "boundary/VX_FarBoundary.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "io/VX_File.h"
 #include "io/VX_RunFiles.h"
@@ -29,6 +30,8 @@ FieldSourceSettings field_source_settings() {
     settings.scaling = cg_iteration_record->scaling;
   }
   settings.aSourceMethod = run_settings.analysis.a_source_method;
+  settings.regularizationDiagnostics = run_settings.analysis.regularization_second != 0;
+  settings.farBoundaryCondition = boundary_settings.far_boundary_condition;
   return settings;
 }
 

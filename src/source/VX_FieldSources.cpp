@@ -196,10 +196,10 @@ void VX_FieldSources::MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* ow
                                       const FieldSourceSettings& settings) {
   trace("VX_FieldSources::MakeLoadVectors()\n");
   if (coilsPresent) {
-    if (settings.regularization) {
+    if (settings.regularizationDiagnostics) {
       stop_run(1, StopLog::errors_and_check,
-               "**** The regularisation of the coils' source potentials (REGULARIZATION 1 or 2 "
-               "in a run with a COIL) is not available yet. Job stops. ****\n");
+               "**** The diagnostic output of the coils' regularisation (REGULARIZATION 2 in a "
+               "run with a COIL) is not available yet. Job stops. ****\n");
     }
     sourcePotentials = std::make_unique<VX_A_SourcePotentialsSet>(meshSet, settings);
   }
@@ -210,6 +210,8 @@ void VX_FieldSources::MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* ow
     source->SetMeshSet(meshSet);
     source->SolvePotentials();
     trace("field_source->SolvePotentials(sourcePotentials)\n");
+    // The current regularisation of the regional sources follows the card, also when
+    // the coils found no regularisation unknowns and switched theirs off.
     if (settings.regularization) source->MakeRegularization(settings);
     // The surface kinds and the wave-guide port have no load vector of this pass; their
     // resistance stays 0. Nor, for now, have the coils.
@@ -224,6 +226,7 @@ void VX_FieldSources::MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* ow
     (*resistance)(source->index, source->index) = r * source_settings.region_factor;
   }
   trace("new VX_A_SourcePotentialsSet()\n");
+  if (sourcePotentials && !settings.displacement) sourcePotentials->ReleaseRegularizations();
   make_zero_matrix(inductance, n);
 }
 

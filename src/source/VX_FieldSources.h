@@ -34,6 +34,8 @@ struct FieldSourceSettings {
   double iccgConvergence = 0.0;  // ICCG_CONV of the run's solver
   int scaling = 0;               // the run's scaling switch
   int aSourceMethod = 0;         // A_SOURCE_METHOD: how coils give their source edge values
+  bool regularizationDiagnostics = false;  // REGULARIZATION 2
+  int farBoundaryCondition = 0;            // FAR_BOUNDARY_CONDITION (0: Bn = 0 there)
 };
 
 // The field sources of an analysis, in reading order (a source's index is its
@@ -85,7 +87,8 @@ class VX_FieldSources {
   // regularization set every source makes its current regularisation first), and the
   // resistance (diagonal) and inductance matrices. With coils it first builds the
   // coils' source potentials (collective), which the mesh set's potentials must exist
-  // for; the coils themselves make no load vector yet. Traces its steps in "check".
+  // for, and releases their regularisations at the end unless sources move; the coils
+  // themselves make no load vector yet. Traces its steps in "check".
   void MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* own,
                        const FieldSourceSettings& settings);
 

@@ -21,6 +21,7 @@
 #include "source/VX_FieldSources.h"
 #include "source/coil/VX_A_SourcePotentials.h"
 #include "source/coil/VX_COIL.h"
+#include "source/coil/VX_COIL_Regularization.h"
 
 // The source edge values of a coil on the interface of a reduced air region around a
 // total-potential cube, computed inside whole runs (up to the system matrices) cut into
@@ -99,6 +100,31 @@ void capture_source_values(int) {
            << '\n';
     });
   }
+  // The coil regularisation's phi at the interface nodes ("N", the node and phi).
+  FieldSourceSettings settings;
+  settings.regularization = true;
+  settings.iccgConvergence = 1e-11;
+  VX_COIL_Regularization regularization(current_analysis->MeshSet(), 1, settings);
+  regularization.MakeMatrices(current_analysis->MeshSet());
+  ASSERT_NE(regularization.Potentials(), nullptr);
+  regularization.SetEquation();
+  VX_DomainVectors<double>& b = *regularization.LoadVector();
+  b.Zero();
+  const VX_COIL& coil = *static_cast<VX_COIL*>(sources.Source(0));
+  const double magnitude = add_regularization_load(coil, *regularization.Potentials(), b);
+  const VX_DomainVectors<double>& phi = *regularization.Solve(coil, magnitude);
+  EXPECT_EQ(regularization.Settings()->status, cg_converged);
+  if (VX_MeshPotentials* nodes = regularization.Potentials()->OwnMeshPotentials()) {
+    const VX_Mesh& mesh = *nodes->mesh;
+    for (int n = 0; n < mesh.nodes->Count(); ++n) {
+      int count = 0;
+      nodes->NodePotential(n).Variables(count);
+      if (count == 0) continue;
+      const VX_Node& node = (*mesh.nodes)[n];
+      text << "N " << node.x << ' ' << node.y << ' ' << node.z << " 0 0 0 "
+           << potential_value(nodes->NodePotential(n), *phi.Own()) << '\n';
+    }
+  }
   captured = text.str();
 }
 
@@ -146,15 +172,22 @@ std::vector<CubeModel> divisions_of(const CubeModel& base) {
   return {blocks, metis, fewer};
 }
 
+// The magnet-cube model of 2 x 2 x 2 cells in 6 x 6 x 6 with the coil cards in place of
+// the magnet.
+CubeModel small_model(const char* coil) {
+  CubeModel model;
+  model.cube = 2;
+  model.air = 2;
+  model.iccgConvergence = 1e-11;
+  model.sourceCards = coil;
+  return model;
+}
+
 // The values of method 1 are a least-squares fit whose system is singular on the closed
 // interface: they are fixed only up to a surface gradient, which depends on the
 // preconditioner of the division, so for it only the facet fluxes are compared.
 TEST(CoilSourceValues, SharedInterfaceEdgesAgreeAndEqualTheOneDomainRun) {
-  CubeModel base;
-  base.cube = 2;
-  base.air = 2;
-  base.iccgConvergence = 1e-11;
-  base.sourceCards = "COIL 1 0 1 0 0 1\nUNIF 0.1 0.2 0.3 0\nEND\n";
+  const CubeModel base = small_model("COIL 1 0 1 0 0 1\nUNIF 0.1 0.2 0.3 0\nEND\n");
   for (int method : {0, 1, 2}) {
     SCOPED_TRACE(method);
     const auto reference = interface_values(base, method);
@@ -164,6 +197,7 @@ TEST(CoilSourceValues, SharedInterfaceEdgesAgreeAndEqualTheOneDomainRun) {
       // fluxes are those of the uniform B.
       int counts[2] = {0, 0};
       for (const auto& [key, held] : reference) {
+        if (std::get<0>(key) == 'N') continue;
         const int facet = std::get<0>(key) == 'F';
         ++counts[facet];
         scale[facet] = std::max(scale[facet], std::fabs(held[0]));
@@ -180,6 +214,7 @@ TEST(CoilSourceValues, SharedInterfaceEdgesAgreeAndEqualTheOneDomainRun) {
       ASSERT_EQ(values.size(), reference.size());
       for (const auto& [key, held] : values) {
         ASSERT_EQ(reference.count(key), 1u);
+        if (std::get<0>(key) == 'N') continue;
         const bool facet = std::get<0>(key) == 'F';
         EXPECT_EQ(held.size(), 1u + !facet * (held.size() - 1));
         const double expected = reference.at(key)[0];
@@ -191,6 +226,45 @@ TEST(CoilSourceValues, SharedInterfaceEdgesAgreeAndEqualTheOneDomainRun) {
             EXPECT_NEAR(v, expected, 1e-9 * scale[facet]);
           }
         }
+      }
+    }
+  }
+}
+
+// The regularisation of a loop's field: phi at every interface node is the same on every
+// domain that holds the node and equals the one-domain phi up to a constant (the surface
+// Laplacian of the closed interface is singular; the load correction takes only the
+// surface gradient of phi). A uniform field gives phi = 0.
+TEST(CoilSourceValues, TheRegularisationPotentialEqualsTheOneDomainRun) {
+  const CubeModel base =
+      small_model("COIL 1 0 1 0 0 1\nFARC 1000\n0.01 0.02 -0.03 0.1\n20 30 0 360\nEND\n");
+  const auto phiOf = [](const std::map<ItemKey, std::vector<double>>& all) {
+    std::map<ItemKey, std::vector<double>> nodes;
+    for (const auto& entry : all) {
+      if (std::get<0>(entry.first) == 'N') nodes.insert(entry);
+    }
+    return nodes;
+  };
+  const auto reference = phiOf(interface_values(base, 0));
+  double scale = 0.0;
+  if (process_rank == 0) {
+    EXPECT_EQ(reference.size(), 26u);  // the nodes of the cube's surface
+    for (const auto& entry : reference) scale = std::max(scale, std::fabs(entry.second[0]));
+    EXPECT_GT(scale, 0.0);
+  }
+  for (const CubeModel& model : divisions_of(base)) {
+    SCOPED_TRACE(std::string(model.metis ? "METIS" : "blocks") + ", " +
+                 std::to_string(model.domains) + " domains");
+    const auto values = phiOf(interface_values(model, 0));
+    if (process_rank != 0) continue;
+    ASSERT_EQ(values.size(), reference.size());
+    const double offset = values.begin()->second[0] - reference.begin()->second[0];
+    for (const auto& [key, held] : values) {
+      ASSERT_EQ(reference.count(key), 1u);
+      for (double v : held) {
+        // A node of several domains sums their parts in each domain's own order.
+        EXPECT_NEAR(v, held[0], 1e-13 * scale) << "a shared node differs between its domains";
+        EXPECT_NEAR(v - offset, reference.at(key)[0], 1e-9 * scale);
       }
     }
   }

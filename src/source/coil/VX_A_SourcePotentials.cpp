@@ -22,66 +22,14 @@
 #include "matrix/sparse/VX_PotentialConnection.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "source/coil/VX_COIL.h"
+#include "source/coil/VX_FacetPoint.h"
 
 namespace {
-
-void trace(const char* line) {
-  if (!check_stream) return;
-  std::fputs(line, check_stream);
-  std::fflush(check_stream);
-}
-
-VX_3dPoint node_point(const VX_Node& node) { return {node.x, node.y, node.z}; }
-
-// The geometry of one facet point: shape functions N and derivatives dN per node, the
-// reference edge functions W (two components) and curls C per edge, the point x, the
-// tangents t1, t2 and m = t1 x t2, which points out of the reduced region.
-struct FacetPoint {
-  explicit FacetPoint(int maxEdges)
-      : W(static_cast<size_t>(2 * maxEdges)), C(static_cast<size_t>(maxEdges)) {}
-
-  void Evaluate(const VX_SolidFacetRef& face, double xi, double eta) {
-    const VX_FacetElementType* type = face.Type();
-    nodes = type->num_nodes;
-    edges = type->num_edges;
-    VX_CHECK(nodes <= kMaxFacetNodes && 2 * edges <= static_cast<int>(W.size()));
-    type->ShapeFunctions(xi, eta, N);
-    type->ShapeDerivatives(xi, eta, dN);
-    type->EdgeFunctions(xi, eta, W.data());
-    type->EdgeCurls(xi, eta, C.data());
-    face.TangentVectors(&t1, &t2, dN);
-    vector_cross(&t1, &t2, &m);
-    length = vector_length(&m);
-    x = {0.0, 0.0, 0.0};
-    for (int k = 0; k < nodes; ++k) x = x + N[k] * node_point(*face.Node(k));
-  }
-  // |m| times n x W_i.
-  VX_3dVector V(int i) const { return W[2 * i] * t2 - W[2 * i + 1] * t1; }
-
-  int nodes = 0;
-  int edges = 0;
-  double N[kMaxFacetNodes];
-  double dN[2 * kMaxFacetNodes];
-  std::vector<double> W;
-  std::vector<double> C;
-  VX_3dPoint x;
-  VX_3dVector t1, t2, m;
-  double length = 0.0;
-};
-
-// The largest edge count of a face of interface k of the mesh (at least 1).
-int largest_interface_face(VX_Mesh* mesh, int k) {
-  int largest = 1;
-  for_interface_faces(mesh, k, [&largest](const VX_SolidFacetRef& face) {
-    if (face.Type()->num_edges > largest) largest = face.Type()->num_edges;
-  });
-  return largest;
-}
 
 // The right-hand side of methods 1 and 2 of one coil over one facet:
 // method 1 the integral of (n . curl W_i)(B . n), method 2 of (n x W_i) . (n x A).
 void integrate_bn_load(const VX_COIL& coil, int method, const VX_SolidFacetRef& face,
-                       FacetPoint& point, double* load) {
+                       VX_FacetPoint& point, double* load) {
   const GaussRule& rule = *integration_rule_table[integration_shape_code(face)];
   const int edges = face.Type()->num_edges;
   for (int i = 0; i < edges; ++i) load[i] = 0.0;
@@ -116,6 +64,20 @@ void for_variables(const VX_PotentialRef& ref, Visit visit) {
 }
 
 }  // namespace
+
+void coil_source_trace(const char* line) {
+  if (!check_stream) return;
+  std::fputs(line, check_stream);
+  std::fflush(check_stream);
+}
+
+void largest_interface_faces(VX_Mesh* mesh, int k, int* edges, int* nodes) {
+  *edges = *nodes = 1;
+  for_interface_faces(mesh, k, [&](const VX_SolidFacetRef& face) {
+    *edges = std::max(*edges, face.Type()->num_edges);
+    *nodes = std::max(*nodes, face.Type()->num_nodes);
+  });
+}
 
 int interface_face_edge(const VX_SolidFacetRef& face, int i, double* sign) {
   const int signedLocal = face.SolidType()->FaceEdgeOutward(face.face, i);
@@ -164,7 +126,7 @@ int VX_BnSourcePotentials::MeshPotentials::AddConnections(VX_PotentialConnection
 void VX_BnSourcePotentials::MeshPotentials::AssembleMatrix(
     VX_BlockSymmetricMatrix<double>& matrix) {
   if (method == 0) return;
-  const int maxEdges = largest_interface_face(mesh, number);
+  const int maxEdges = largest_interface_face_edges(mesh, number);
   ElementMatrix M(maxEdges, method);
   VX_BlockElementAssembly assembly(matrix);
   std::vector<VX_PotentialRef> refs(static_cast<size_t>(maxEdges));
@@ -277,8 +239,8 @@ std::unique_ptr<VX_DomainVectors<double>> VX_BnSourcePotentials::UnitSourceValue
   VX_MeshPotentials* own = OwnMeshPotentials();
   VX_BlockVector<double>* block = vector->Own();
   if (own && block) {
-    const int maxEdges = largest_interface_face(own->mesh, number);
-    FacetPoint point(maxEdges);
+    const int maxEdges = largest_interface_face_edges(own->mesh, number);
+    VX_FacetPoint point(maxEdges);
     std::vector<double> load(static_cast<size_t>(maxEdges));
     for_interface_faces(own->mesh, number, [&](const VX_SolidFacetRef& face) {
       integrate_bn_load(coil, method, face, point, load.data());
@@ -414,6 +376,7 @@ VX_A_SourceMeshSetPotentials::VX_A_SourceMeshSetPotentials(VX_MeshSet* set, int 
 
 VX_A_SourceMeshSetPotentials::~VX_A_SourceMeshSetPotentials() {
   sourceVector.reset();
+  regularization.reset();
   bnPotentials.reset();
 }
 
@@ -436,25 +399,45 @@ void VX_A_SourceMeshSetPotentials::MakeSourceVector() {
 // ---- The set
 
 VX_A_SourcePotentialsSet::VX_A_SourcePotentialsSet(VX_MeshSet* meshSet,
-                                                   const FieldSourceSettings& settings) {
-  trace("enter VX_A_SourcePotentialsSet()\n");
-  trace("meshSet->Potentials()\n");
+                                                   const FieldSourceSettings& settings)
+    : regularization(settings.regularization) {
+  coil_source_trace("enter VX_A_SourcePotentialsSet()\n");
+  coil_source_trace("meshSet->Potentials()\n");
   VX_CHECK(meshSet && meshSet->meshSetPotentials);
   const int count = potential_interface_count;
   potentials.reserve(static_cast<size_t>(count));
-  trace("new VX_A_SourceMeshSetPotentials\n");
+  coil_source_trace("new VX_A_SourceMeshSetPotentials\n");
   for (int k = 1; k <= count; ++k) {
     auto entry = std::make_unique<VX_A_SourceMeshSetPotentials>(meshSet, k);
     entry->bnPotentials = std::make_unique<VX_BnSourcePotentials>(meshSet, k, settings);
-    trace("enter VX_A_SourceMeshSetPotentials(\n");
+    coil_source_trace("enter VX_A_SourceMeshSetPotentials(\n");
     entry->Create();
-    trace("Create()\n");
+    coil_source_trace("Create()\n");
     entry->domainVectorProfile = entry->DomainVectorProfile(meshSet->meshSetPotentials);
-    trace("DomainVectorProfile(profile)\n");
+    coil_source_trace("DomainVectorProfile(profile)\n");
+    if (regularization) {
+      entry->regularization = std::make_unique<VX_COIL_Regularization>(meshSet, k, settings);
+      coil_source_trace("regularization = new VX_COIL_Regularization\n");
+      entry->regularization->MakeMatrices(meshSet);
+      coil_source_trace("regularization->MakeMatrices(meshSet)\n");
+      regularization = entry->regularization->Potentials() != nullptr;
+    }
     potentials.push_back(std::move(entry));
-    trace("new VX_A_SourceMeshSetPotentials\n");
-    trace("a_potentials[i]->SetEquation()\n");
+    coil_source_trace("new VX_A_SourceMeshSetPotentials\n");
+    if (regularization) potentials.back()->regularization->SetEquation();
+    coil_source_trace("a_potentials[i]->SetEquation()\n");
   }
+}
+
+void VX_A_SourcePotentialsSet::SetEquations() {
+  for (const auto& entry : potentials) {
+    if (entry->regularization && entry->regularization->Potentials())
+      entry->regularization->SetEquation();
+  }
+}
+
+void VX_A_SourcePotentialsSet::ReleaseRegularizations() {
+  for (const auto& entry : potentials) entry->regularization.reset();
 }
 
 VX_A_SourcePotentialsSet::~VX_A_SourcePotentialsSet() = default;

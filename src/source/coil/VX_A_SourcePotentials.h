@@ -11,6 +11,7 @@
 #include "potential/VX_EdgePotentials.h"
 #include "potential/VX_UnknownValues.h"
 #include "source/VX_FieldSources.h"
+#include "source/coil/VX_COIL_Regularization.h"
 
 class VX_COIL;
 class VX_MeshSet;
@@ -31,6 +32,22 @@ constexpr double coil_source_mu0 = 1.2566370614359173e-6;
 // points out of the reduced region). Nothing when the mesh has no such interface.
 template <class Visit>
 void for_interface_faces(VX_Mesh* mesh, int k, Visit visit);
+
+// Writes a trace line of the coil source systems to "check" and flushes it.
+void coil_source_trace(const char* line);
+
+// The largest edge and node counts of a face of interface k of the mesh (each at least 1).
+void largest_interface_faces(VX_Mesh* mesh, int k, int* edges, int* nodes);
+inline int largest_interface_face_edges(VX_Mesh* mesh, int k) {
+  int edges = 0, nodes = 0;
+  largest_interface_faces(mesh, k, &edges, &nodes);
+  return edges;
+}
+inline int largest_interface_face_nodes(VX_Mesh* mesh, int k) {
+  int edges = 0, nodes = 0;
+  largest_interface_faces(mesh, k, &edges, &nodes);
+  return nodes;
+}
 
 // The mesh edge of facet edge i of a solid face and the sign (+1 or -1) with which the
 // facet's local edge direction runs along the mesh edge (lower to higher node index).
@@ -135,7 +152,8 @@ class VX_A_SourceMeshPotentials : public VX_EdgePotentials {
 };
 
 // The source unknowns of one potential number on the mesh set: its A-source edges, its
-// Bn-source potentials and the per-step source vector. Its domain vector profile lists
+// Bn-source potentials, its regularisation (with the regularisation switch on, until
+// released) and the per-step source vector. Its domain vector profile lists
 // the analysis unknowns of the A-source edges, the profile of every coil load vector.
 class VX_A_SourceMeshSetPotentials : public VX_MeshSetPotentials {
  public:
@@ -153,6 +171,7 @@ class VX_A_SourceMeshSetPotentials : public VX_MeshSetPotentials {
 
   int number;
   std::unique_ptr<VX_BnSourcePotentials> bnPotentials;
+  std::unique_ptr<VX_COIL_Regularization> regularization;
   std::unique_ptr<VX_DomainVectors<double>> sourceVector;  // null until made
 };
 
@@ -162,7 +181,10 @@ class VX_A_SourceMeshSetPotentials : public VX_MeshSetPotentials {
 // potential and the per-step source vector.
 class VX_A_SourcePotentialsSet : public VX_ASourcePotentials {
  public:
-  // Builds every entry, tracing the steps in "check". Collective.
+  // Builds every entry, tracing the steps in "check"; with the regularisation switch on,
+  // each entry's regularisation and its equation, until an entry finds no
+  // regularisation unknown on any process, which switches regularisation off for the
+  // later entries and the run. Collective.
   VX_A_SourcePotentialsSet(VX_MeshSet* meshSet, const FieldSourceSettings& settings);
   ~VX_A_SourcePotentialsSet() override;
 
@@ -170,6 +192,11 @@ class VX_A_SourcePotentialsSet : public VX_ASourcePotentials {
   // Entry of potential number k (1-based); null outside 1 .. Count().
   VX_A_SourceMeshSetPotentials* Entry(int k) const;
 
+  // Sets the equations of the regularisations that exist (with unknowns) once more.
+  // Collective.
+  void SetEquations();
+  // Deletes every entry's regularisation.
+  void ReleaseRegularizations();
   // The per-step source vectors: made once, zeroed per step. Local.
   void MakeSourceVectors();
   void ZeroSourceVectors();
@@ -179,6 +206,9 @@ class VX_A_SourcePotentialsSet : public VX_ASourcePotentials {
 
   VX_MeshPotentials* SourcePotentials(int k, int meshNumber) override;
   const VX_Vector<double>* SourceValues(int k, int meshNumber) override;
+
+  // The regularisation switch: the run's, until an entry found no unknowns.
+  bool regularization = false;
 
  private:
   std::vector<std::unique_ptr<VX_A_SourceMeshSetPotentials>> potentials;

@@ -11,6 +11,7 @@
 
 #include "basic/VX_Error.h"
 #include "domain/VX_DomainEquations.h"
+#include "domain/VX_DomainSymmetricMatrices.h"
 #include "domain/VX_DomainVectors.h"
 #include "element/VX_IntegrationRules.h"
 #include "io/VX_File.h"
@@ -22,6 +23,7 @@
 #include "source/VX_FieldSources.h"
 #include "source/coil/VX_A_SourcePotentials.h"
 #include "source/coil/VX_COIL.h"
+#include "source/coil/VX_COIL_Regularization.h"
 #include "support/BoxMesh.h"
 #include "support/CardFileTest.h"
 #include "support/JobStop.h"
@@ -175,6 +177,14 @@ class CoilSourcePotentialsTest : public vxtest::CardFileTest {
 };
 
 const BoxCells both_kinds[] = {BoxCells::Hexahedra, BoxCells::Tetrahedra};
+
+FieldSourceSettings regularization_settings(int farBoundaryCondition = 0) {
+  FieldSourceSettings settings;
+  settings.regularization = true;
+  settings.iccgConvergence = 1e-11;
+  settings.farBoundaryCondition = farBoundaryCondition;
+  return settings;
+}
 
 TEST_F(CoilSourcePotentialsTest, UnknownsLieOnTheInterfaceAndOnTheLayerAroundIt) {
   for (BoxCells cells : both_kinds) {
@@ -392,15 +402,22 @@ TEST_F(CoilSourcePotentialsTest, TheSetTracesItsConstructionAndPrintsTheInterfac
   EXPECT_EQ(printed.substr(printed.size() - 4), "\n\n\n\n");
 }
 
-TEST_F(CoilSourcePotentialsTest, TheLoadVectorsBuildTheSetAndRefuseCoilRegularisation) {
+TEST_F(CoilSourcePotentialsTest, TheLoadVectorsBuildTheSetAndReleaseItsRegularisations) {
   Build(BoxCells::Hexahedra);
   ReadCoil("COIL 1 0 1 0 0 1\nUNIF 0 0 1 0\nEND\n");
-  FieldSourceSettings settings;
-  settings.regularization = true;
+  FieldSourceSettings settings = regularization_settings();
+  settings.regularizationDiagnostics = true;
   EXPECT_STOP(sources->MakeLoadVectors(meshSet.get(), analysis->OwnMeshPotentials(), settings), 1,
-              "The regularisation of the coils' source potentials \\(REGULARIZATION 1 or 2 in a "
-              "run with a COIL\\) is not available yet");
-  sources->MakeLoadVectors(meshSet.get(), analysis->OwnMeshPotentials(), FieldSourceSettings{});
+              "The diagnostic output of the coils' regularisation \\(REGULARIZATION 2 in a run "
+              "with a COIL\\) is not available yet");
+  // Moving sources keep their regularisations for the step loop; others release them.
+  settings.regularizationDiagnostics = false;
+  for (bool moving : {true, false}) {
+    settings.displacement = moving;
+    sources->MakeLoadVectors(meshSet.get(), analysis->OwnMeshPotentials(), settings);
+    EXPECT_TRUE(sources->sourcePotentials->regularization);
+    EXPECT_EQ(sources->sourcePotentials->Entry(1)->regularization != nullptr, moving);
+  }
   ASSERT_NE(sources->sourcePotentials, nullptr);
   EXPECT_EQ(sources->sourcePotentials->Count(), 1);
   EXPECT_EQ(sources->Source(0)->loadVector, nullptr);
@@ -420,6 +437,194 @@ TEST_F(CoilSourcePotentialsTest, TheLoadVectorsBuildTheSetAndRefuseCoilRegularis
   EXPECT_EQ(edge_source_value(sources->sourcePotentials.get(), edge), 2.5);
   sources->sourcePotentials->ZeroSourceVectors();
   EXPECT_EQ(edge_source_value(sources->sourcePotentials.get(), edge), 0.0);
+}
+
+// ---- Coil regularisation
+
+// The node of the box at (i, j, k) x h (the box is 3 x 3 x 3 cells, nodes in id order).
+int box_node(int i, int j, int k) { return i + 4 * j + 16 * k; }
+
+TEST_F(CoilSourcePotentialsTest, RegularisationUnknownsSkipFixedNodesAndFollowPeriodicPartners) {
+  struct Case {
+    int farBoundaryCondition;
+    int unknowns;  // 8 corners of the block, less the fixed ones, plus one partner
+  };
+  for (const Case& c : {Case{0, 7}, Case{1, 8}}) {
+    SCOPED_TRACE(c.farBoundaryCondition);
+    Build(BoxCells::Hexahedra);
+    VX_NodeArray& nodes = *mesh->nodes;
+    const int onPlane = box_node(1, 1, 1), onFar = box_node(2, 1, 1), tied = box_node(1, 2, 2);
+    const int partner = box_node(0, 0, 0);
+    nodes[onPlane].boundaryFlags |= VX_Node::OnBn0Plane;
+    nodes[onFar].boundaryFlags |= VX_Node::OnFarBoundary;
+    nodes[tied].linkFlags |= VX_Node::OnPeriodic;
+    nodes[tied].relatedNode = &nodes[partner];
+    // A node off the interface with a partner gives it nothing.
+    nodes[box_node(3, 3, 3)].linkFlags |= VX_Node::OnPeriodic;
+    nodes[box_node(3, 3, 3)].relatedNode = &nodes[box_node(3, 0, 0)];
+    VX_COIL_Regularization regularization(meshSet.get(), 1,
+                                          regularization_settings(c.farBoundaryCondition));
+    VX_MeshPotentials& own = *regularization.Potentials()->OwnMeshPotentials();
+    EXPECT_EQ(own.numVariables, c.unknowns);
+    for (int n = 0; n < nodes.Count(); ++n) {
+      const VX_Node& node = nodes[n];
+      const bool corner = node.x > 0.05 && node.x < 0.25 && node.y > 0.05 && node.y < 0.25 &&
+                          node.z > 0.05 && node.z < 0.25;
+      const bool expected =
+          (corner && n != onPlane && (n != onFar || c.farBoundaryCondition)) || n == partner;
+      int count = 0;
+      own.NodePotential(n).Variables(count);
+      EXPECT_EQ(count, expected ? 1 : 0) << n;
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+// phi = a . x at the unknowns' nodes.
+std::unique_ptr<VX_DomainVectors<double>> linear_phi(VX_COIL_RegularizationPotentials& potentials,
+                                                     const VX_Mesh& mesh, V a) {
+  auto phi = std::make_unique<VX_DomainVectors<double>>(potentials.DomainVectorProfile());
+  phi->Zero();
+  VX_MeshPotentials& own = *potentials.OwnMeshPotentials();
+  for (int n = 0; n < mesh.nodes->Count(); ++n) {
+    int count = 0;
+    const VARIABLE* v = own.NodePotential(n).Variables(count);
+    if (count == 1) phi->Own()->At(v[0].position) = dot(a, point((*mesh.nodes)[n]));
+  }
+  phi->SetAccumulated(true);
+  return phi;
+}
+
+TEST_F(CoilSourcePotentialsTest, TheRegularisationMatrixIsTheSurfaceLaplacian) {
+  const V a{1.0, -2.0, 0.5};
+  for (BoxCells cells : both_kinds) {
+    SCOPED_TRACE(cells == BoxCells::Hexahedra ? "hexahedra" : "tetrahedra");
+    Build(cells);
+    VX_COIL_Regularization regularization(meshSet.get(), 1, regularization_settings());
+    regularization.MakeMatrices(meshSet.get());
+    VX_COIL_RegularizationPotentials& potentials = *regularization.Potentials();
+    VX_DomainSymmetricMatrices<double>& K = *regularization.Matrices();
+    VX_DomainVectors<double> ones(potentials.DomainVectorProfile());
+    ones.Own()->SetAll(1.0);
+    ones.SetAccumulated(true);
+    VX_DomainVectors<double> product(potentials.DomainVectorProfile());
+    K.Multiply(ones, product, false, 1.0);
+    for (int i = 0; i < potentials.OwnMeshPotentials()->numVariables; ++i) {
+      EXPECT_NEAR(product.Own()->Get(i), 0.0, 1e-13) << i;
+    }
+    // The surface gradient of a . x on a face of normal e_k is a less its k-th part, so
+    // the energy over the six faces of side h is 4 h^2 |a|^2.
+    std::unique_ptr<VX_DomainVectors<double>> phi = linear_phi(potentials, *mesh, a);
+    K.Multiply(*phi, product, false, 1.0);
+    double energy = 0.0;
+    for (int i = 0; i < potentials.OwnMeshPotentials()->numVariables; ++i) {
+      energy += phi->Own()->Get(i) * product.Own()->Get(i);
+    }
+    EXPECT_NEAR(energy, 4.0 * h * h * dot(a, a), 1e-13);
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(CoilSourcePotentialsTest, TheLoadCorrectionOfALinearPotentialFollowsTheEdges) {
+  Build(BoxCells::Hexahedra);
+  VX_COIL_Regularization regularization(meshSet.get(), 1, regularization_settings());
+  VX_COIL_RegularizationPotentials& potentials = *regularization.Potentials();
+  VX_MeshPotentials& analysisOwn = *analysis->OwnMeshPotentials();
+  VX_BlockVector<double> L(analysisOwn.VectorProfile());
+  for (int i = 0; i < analysisOwn.numVariables; ++i) L.At(i) = 0.25 * i;
+  // phi = 0 changes nothing.
+  std::unique_ptr<VX_DomainVectors<double>> zero = linear_phi(potentials, *mesh, {0, 0, 0});
+  add_regularization_correction(potentials, *zero, analysisOwn, L);
+  for (int i = 0; i < analysisOwn.numVariables; ++i) EXPECT_EQ(L.Get(i), 0.25 * i);
+
+  // On every block edge, between two faces, the integral of (n x W) . (n x grad_s phi)
+  // over each face of side h is h/2 times the tangential gradient along the edge in the
+  // edge's direction; no other edge changes.
+  const V a{1.0, -2.0, 0.5};
+  L.Zero();
+  add_regularization_correction(potentials, *linear_phi(potentials, *mesh, a), analysisOwn, L);
+  for (int e = 0; e < mesh->edges->Count(); ++e) {
+    const VX_EdgeElement& edge = (*mesh->edges)[e];
+    const V t = sub(point((*mesh->nodes)[edge.endNode]), point((*mesh->nodes)[edge.startNode]));
+    const double expected = OnBlockSurface(e) ? dot(t, a) / coil_source_mu0 : 0.0;
+    int count = 0;
+    const VARIABLE* v = analysisOwn.EdgePotential(e).Variables(count);
+    ASSERT_EQ(count, 1);
+    EXPECT_NEAR(L.Get(v[0].position), expected, 1e-9 * h / coil_source_mu0) << e;
+  }
+}
+
+TEST_F(CoilSourcePotentialsTest, NoRegularisationUnknownSwitchesRegularisationOff) {
+  potential_interface_count = 2;
+  Build(BoxCells::Hexahedra);
+  potential_interface_count = 2;
+  for (int n = 0; n < mesh->nodes->Count(); ++n) {
+    (*mesh->nodes)[n].boundaryFlags |= VX_Node::OnBn0Plane;
+  }
+  ReadCoil("COIL 1 0 1 0 0 1\nUNIF 0 0 1 0\nEND\n");
+  std::unique_ptr<VX_A_SourcePotentialsSet> set =
+      std::make_unique<VX_A_SourcePotentialsSet>(meshSet.get(), regularization_settings());
+  EXPECT_FALSE(set->regularization);
+  ASSERT_NE(set->Entry(1)->regularization, nullptr);
+  EXPECT_EQ(set->Entry(1)->regularization->Potentials(), nullptr);
+  EXPECT_FALSE(set->Entry(1)->regularization->HasEquation());
+  set->SetEquations();
+  EXPECT_FALSE(set->Entry(1)->regularization->HasEquation());
+  const std::string check = Check();
+  EXPECT_NE(check.find("enter VX_COIL_Regularization::MakeMatrices(\n"
+                       "if(!VX_PotentialInterfaces::NumPotentialRegions())\n"
+                       "potentials->GetNumDOF()\nPoint A\nregularization->MakeMatrices(meshSet)\n"
+                       "new VX_A_SourceMeshSetPotentials\na_potentials[i]->SetEquation()\n"),
+            std::string::npos)
+      << check;
+  EXPECT_EQ(check.find("VX_COIL_Regularization::SetEquation()"), std::string::npos);
+}
+
+TEST_F(CoilSourcePotentialsTest, EachCoilSolvesItsRegularisationFromZero) {
+  Build(BoxCells::Tetrahedra);
+  sources = std::make_unique<VX_FieldSources>();
+  sources->Read(Open("SOURCE\nCOIL 1 0 1 0 0 1\nUNIF 0.1 0.2 0.3 0\nEND\n"
+                     "COIL 2 0 1 0 0 1\nFARC 1000\n0.15 0.15 0.12 0.3\n20 30 0 360\nEND\nEND\n"),
+                FieldSourceSettings{});
+  const auto& first = *static_cast<VX_COIL*>(sources->Source(0));
+  const auto& second = *static_cast<VX_COIL*>(sources->Source(1));
+  std::unique_ptr<VX_A_SourcePotentialsSet> set =
+      std::make_unique<VX_A_SourcePotentialsSet>(meshSet.get(), regularization_settings());
+  ASSERT_TRUE(set->regularization);
+  VX_COIL_Regularization& regularization = *set->Entry(1)->regularization;
+  const auto solve = [&](const VX_COIL& coil) {
+    VX_DomainVectors<double>& b = *regularization.LoadVector();
+    b.Zero();
+    const double magnitude = add_regularization_load(coil, *regularization.Potentials(), b);
+    VX_DomainVectors<double>* x = regularization.Solve(coil, magnitude);
+    EXPECT_EQ(regularization.Settings()->status, cg_converged);
+    std::vector<double> values;
+    for (int i = 0; i < regularization.Potentials()->OwnMeshPotentials()->numVariables; ++i)
+      values.push_back(x->Own()->Get(i));
+    return values;
+  };
+  const std::vector<double> alone = solve(second);
+  // A uniform field loads the closed interface with nothing: phi stays 0, unsolved.
+  for (double v : solve(first)) EXPECT_EQ(v, 0.0);
+  EXPECT_EQ(solve(second), alone);
+  double largest = 0.0;
+  for (double v : alone) largest = std::max(largest, std::fabs(v));
+  EXPECT_GT(largest, 0.0);
+  const std::string check = Check();
+  EXPECT_NE(check.find("Point B\n"), std::string::npos) << check;
+  EXPECT_NE(check.find("potentials->GetMatrixProfile()  8\n"), std::string::npos);
+  EXPECT_NE(check.find("VX_COIL_Regularization::SetEquation()\n"
+                       "Exit VX_COIL_Regularization::SetEquation()\n"
+                       "a_potentials[i]->SetEquation()\n"),
+            std::string::npos);
+  EXPECT_NE(check.find("Coil regularisation of potential No.1 for coil SERIES_NO 2: "),
+            std::string::npos);
+  // Released, the regularisations are not set up again.
+  set->ReleaseRegularizations();
+  set->SetEquations();
+  EXPECT_EQ(set->Entry(1)->regularization, nullptr);
 }
 
 }  // namespace
