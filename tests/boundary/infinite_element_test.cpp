@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "BoundaryMesh.h"
+#include "boundary/VX_InfiniteElement.h"
+#include "element/type/HEXA_N8E12.h"
+#include "element/type/PRISM_N6E9.h"
+#include "io/VX_PostFileType.h"
+
+namespace {
+
+// Records the layer nodes and elements written through it.
+class LayerRecorder : public VX_PostFileType {
+ public:
+  void WriteNode(FILE*, int id, const double* xyz) override {
+    nodes[id] = {xyz[0], xyz[1], xyz[2]};
+  }
+  void WriteSolidElement(FILE*, int id, const VX_SolidElementType* type, const int* nodeIds,
+                         int property, double, int) override {
+    Element e{id, type, property, std::vector<int>(nodeIds, nodeIds + type->NumNodes())};
+    elements.push_back(e);
+  }
+  struct Element {
+    int id;
+    const VX_SolidElementType* type;
+    int property;
+    std::vector<int> nodes;
+  };
+  std::map<int, VX_3dPoint> nodes;
+  std::vector<Element> elements;
+};
+
+// A 4 x 1 x 1 box of cells (hexahedra or tetrahedra) whose infinite boundary keeps only
+// the faces in the plane z = 0: 10 facet nodes.
+struct BottomBoundary {
+  explicit BottomBoundary(vxtest::BoxCells cells, const VX_InfiniteParameters& parameters) {
+    vxtest::record_element_types();
+    mesh = std::make_unique<VX_Mesh>(0);
+    vxtest::BoxMesh box;
+    box.nx = 4;
+    box.cells = cells;
+    box.Fill(mesh.get());
+    mesh->GetEdges();
+    vxtest::make_surface_facets(*mesh);
+    InfiniteCondition condition;
+    condition.parameters = parameters;
+    std::unique_ptr<VX_FarBoundary> made = condition.NewFarBoundary(mesh.get());
+    boundary.reset(dynamic_cast<VX_InfiniteElementBase*>(made.release()));
+    boundary->TakeBoundaryFacets();
+    VX_SimpleArray<VX_SolidFacet> bottom;
+    for (int f = 0; f < boundary->facets.Count(); ++f) {
+      const VX_SolidFacetRef face(boundary->facets[f].solid, boundary->facets[f].face,
+                                  mesh.get());
+      bool inPlane = true;
+      for (int k = 0; k < face.Type()->NumNodes(); ++k) inPlane = inPlane && face.Node(k)->z == 0;
+      if (inPlane) bottom.Append(boundary->facets[f]);
+    }
+    boundary->facets = bottom;
+  }
+  std::unique_ptr<VX_Mesh> mesh;
+  std::unique_ptr<VX_InfiniteElementBase> boundary;
+};
+
+VX_InfiniteParameters layered(int layers) {
+  VX_InfiniteParameters p;
+  p.pole = {2.0, 0.5, 1.0};
+  p.outputLayers = true;
+  p.layers = layers;
+  p.firstStep = 0.5;
+  p.growth = 2.0;
+  return p;
+}
+
+TEST(InfiniteElement, MappingAndElementSize) {
+  BottomBoundary b(vxtest::BoxCells::Hexahedra, VX_InfiniteParameters{});
+  const VX_InfiniteElementBase& e = *b.boundary;
+  EXPECT_EQ(e.parameters.order, 3);
+  EXPECT_TRUE(e.parameters.nodeUnknowns);
+  const VX_3dPoint x = e.RadialPoint({1.0, 2.0, 3.0}, 2.5);
+  EXPECT_DOUBLE_EQ(x.x, 2.5);
+  EXPECT_DOUBLE_EQ(x.z, 7.5);
+  VX_3dVector t1 = {2.0, 0.0, 0.0}, t2 = {0.0, -4.0, 1.0};
+  VX_InfiniteElementBase::ScaleJacobian(2.0, &t1, &t2);
+  EXPECT_DOUBLE_EQ(t1.x, 1.0);
+  EXPECT_DOUBLE_EQ(t2.y, -2.0);
+  // A quadrilateral facet: n (4 edges + 4 nodes), or n 4 without node unknowns.
+  EXPECT_EQ(e.ElementSize(0), 24);
+  VX_InfiniteParameters edgesOnly;
+  edgesOnly.nodeUnknowns = false;
+  edgesOnly.order = 1;
+  EXPECT_EQ(BottomBoundary(vxtest::BoxCells::Tetrahedra, edgesOnly).boundary->ElementSize(0), 3);
+}
+
+TEST(InfiniteElement, NoLayersWithoutTheOutputFlag) {
+  BottomBoundary b(vxtest::BoxCells::Hexahedra, VX_InfiniteParameters{});
+  LayerRecorder out;
+  b.boundary->NumberOutputNodes(nullptr, &out);
+  EXPECT_EQ(b.boundary->NumOutputNodes(), 0);
+  EXPECT_EQ(b.boundary->NumOutputElements(), 0);
+  EXPECT_TRUE(out.nodes.empty());
+  EXPECT_TRUE(out.elements.empty());
+}
+
+// 10 facet nodes and L = 3: 30 layer nodes from the largest node id + 1, node c at
+// first + 3 (c - 1) ...; factors 1 + s, 1 + s + s q, 1 + s + s q + s q^2 = 1.5, 2.5, 4.5;
+// L hexahedra per facet, numbered from the largest element id + 1, the first on the
+// facet's own nodes, every one of positive volume.
+TEST(InfiniteElement, OutputLayersOfQuadrilateralFacets) {
+  BottomBoundary b(vxtest::BoxCells::Hexahedra, layered(3));
+  VX_InfiniteElementBase& e = *b.boundary;
+  e.SetOutputOption(77);
+  LayerRecorder out;
+  e.NumberOutputNodes(nullptr, &out);
+  ASSERT_EQ(e.facets.Count(), 4);
+  EXPECT_EQ(e.NumOutputNodes(), 30);
+  EXPECT_EQ(e.NumOutputElements(), 12);
+  EXPECT_EQ(e.FirstOutputNode(), 21);   // node ids 1 .. 20
+  EXPECT_EQ(e.FirstOutputElement(), 5);  // solid ids 1 .. 4
+  ASSERT_EQ(out.nodes.size(), 30u);
+  EXPECT_EQ(out.nodes.begin()->first, 21);
+  EXPECT_EQ(out.nodes.rbegin()->first, 50);
+  int second = -1;
+  for (int i = 0; i < b.mesh->nodes->Count(); ++i) {
+    if (e.LayerIndex(i) == 2) second = i;
+  }
+  ASSERT_GE(second, 0);
+  const VX_Node& p = (*b.mesh->nodes)[second];
+  const double factors[3] = {1.5, 2.5, 4.5};
+  for (int j = 0; j < 3; ++j) {
+    const VX_3dPoint& x = out.nodes.at(21 + 3 + j);
+    EXPECT_DOUBLE_EQ(x.x, 2.0 + factors[j] * (p.x - 2.0));
+    EXPECT_DOUBLE_EQ(x.y, 0.5 + factors[j] * (p.y - 0.5));
+    EXPECT_DOUBLE_EQ(x.z, 1.0 + factors[j] * (p.z - 1.0));
+  }
+  ASSERT_EQ(out.elements.size(), 12u);
+  auto position = [&](int id) -> VX_3dPoint {
+    const auto found = out.nodes.find(id);
+    if (found != out.nodes.end()) return found->second;
+    for (int i = 0; i < b.mesh->nodes->Count(); ++i) {
+      const VX_Node& n = (*b.mesh->nodes)[i];
+      if (n.id == id) return {n.x, n.y, n.z};
+    }
+    ADD_FAILURE() << "no node " << id;
+    return {0.0, 0.0, 0.0};
+  };
+  for (size_t k = 0; k < out.elements.size(); ++k) {
+    const LayerRecorder::Element& el = out.elements[k];
+    EXPECT_EQ(el.id, 5 + static_cast<int>(k));
+    EXPECT_EQ(el.type, HEXA_N8E12::Instance());
+    EXPECT_EQ(el.property, 77);
+    if (k % 3 == 0) {
+      const VX_SolidFacetRef face(e.facets[static_cast<int>(k / 3)].solid,
+                                  e.facets[static_cast<int>(k / 3)].face, b.mesh.get());
+      for (int i = 0; i < 4; ++i) EXPECT_EQ(el.nodes[i], face.Node(i)->id);
+    } else {
+      // The inner nodes of a layer are the outer nodes of the layer before.
+      for (int i = 0; i < 4; ++i) EXPECT_EQ(el.nodes[i], out.elements[k - 1].nodes[4 + i]);
+    }
+    // Positive orientation at the first corner: (n2 - n1) x (n4 - n1) . (n5 - n1) > 0.
+    const VX_3dPoint n1 = position(el.nodes[0]), n2 = position(el.nodes[1]);
+    const VX_3dPoint n4 = position(el.nodes[3]), n5 = position(el.nodes[4]);
+    const VX_3dVector a = n2 - n1, c = n4 - n1, d = n5 - n1;
+    const double volume = (a.y * c.z - a.z * c.y) * d.x + (a.z * c.x - a.x * c.z) * d.y +
+                          (a.x * c.y - a.y * c.x) * d.z;
+    EXPECT_GT(volume, 0.0) << el.id;
+  }
+}
+
+TEST(InfiniteElement, TriangularFacetsGivePrisms) {
+  BottomBoundary b(vxtest::BoxCells::Tetrahedra, layered(2));
+  LayerRecorder out;
+  b.boundary->NumberOutputNodes(nullptr, &out);
+  const int facets = b.boundary->facets.Count();
+  ASSERT_EQ(facets, 8);  // two triangles per cell face
+  EXPECT_EQ(b.boundary->NumOutputNodes(), 20);
+  ASSERT_EQ(static_cast<int>(out.elements.size()), 2 * facets);
+  for (const auto& el : out.elements) EXPECT_EQ(el.type, PRISM_N6E9::Instance());
+}
+
+}  // namespace
