@@ -1,6 +1,7 @@
 #include "boundary/VX_InfiniteElement.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "basic/VX_Check.h"
 #include "element/type/HEXA_N8E12.h"
@@ -8,6 +9,7 @@
 #include "element/type/VX_FacetElementType.h"
 #include "io/VX_PostFileType.h"
 #include "mesh/core/VX_Mesh.h"
+#include "mesh/gen/VX_Geometry.h"
 
 namespace {
 
@@ -135,6 +137,28 @@ void VX_InfiniteElementBase::WriteOutputElements(FILE* stream, VX_PostFileType* 
     }
   }
   type->EndNodeBlock(stream);
+}
+
+void VX_InfiniteElementBase::WriteOutputValues(FILE* stream, VX_PostFileType* type, int flag,
+                                               const double* x, const double* y, const double* z,
+                                               const int* counts, const double* fifth,
+                                               int base) const {
+  if (!parameters.outputLayers || layerIndex.empty()) return;
+  const bool twoDimensional = model_geometry && model_geometry->IsTwoDimensional();
+  const int count = flag == 0 && twoDimensional ? 5 : 4;
+  const int L = parameters.layers;
+  for (size_t node = 0; node < layerIndex.size(); ++node) {
+    const int c = static_cast<int>(layerIndex[node]);
+    if (c == 0) continue;
+    for (int j = 1; j <= L; ++j) {
+      const int i = base + (c - 1) * L + j - 1;
+      if (counts[i] == 0) continue;
+      double values[5] = {x[i] / counts[i], y[i] / counts[i], z[i] / counts[i], 0.0, 0.0};
+      values[3] = std::sqrt(values[0] * values[0] + values[1] * values[1] + values[2] * values[2]);
+      if (count == 5) values[4] = fifth[i];
+      type->WriteNodeValues(stream, (c - 1) * L + firstOutputNode + j - 1, count, values);
+    }
+  }
 }
 
 std::unique_ptr<VX_FarBoundary> InfiniteCondition::NewFarBoundary(VX_Mesh* mesh) const {

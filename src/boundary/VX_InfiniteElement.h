@@ -55,6 +55,14 @@ class VX_InfiniteElementBase : public VX_FarBoundary {
   // elements of every facet ids from the largest element id + 1, and writes the layer
   // nodes and elements through the post-file type. Without the flag nothing happens.
   void NumberOutputNodes(FILE* stream, VX_PostFileType* type);
+  // The values of the layer nodes through the type's WriteNodeValues. Layer node j (1 to
+  // L) of facet node c reads index i = base + (c - 1) L + j - 1 of the caller's arrays:
+  // the summed vector (x, y, z) over counts[i] samples. A node without samples is left
+  // out; the others get the mean vector, its magnitude and, when flag is 0 in a
+  // two-dimensional model, fifth[i] (five values, else four).
+  void WriteOutputValues(FILE* stream, VX_PostFileType* type, int flag, const double* x,
+                         const double* y, const double* z, const int* counts,
+                         const double* fifth, int base) const;
   int NumOutputNodes() const { return outputNodes; }
   int NumOutputElements() const { return outputElements; }
   int FirstOutputNode() const { return firstOutputNode; }

@@ -29,8 +29,12 @@ class LayerRecorder : public VX_PostFileType {
     int property;
     std::vector<int> nodes;
   };
+  void WriteNodeValues(FILE*, int id, int count, const double* v) override {
+    values[id] = std::vector<double>(v, v + count);
+  }
   std::map<int, VX_3dPoint> nodes;
   std::vector<Element> elements;
+  std::map<int, std::vector<double>> values;
 };
 
 // A 4 x 1 x 1 box of cells (hexahedra or tetrahedra) whose infinite boundary keeps only
@@ -178,6 +182,27 @@ TEST(InfiniteElement, TriangularFacetsGivePrisms) {
   EXPECT_EQ(b.boundary->NumOutputNodes(), 20);
   ASSERT_EQ(static_cast<int>(out.elements.size()), 2 * facets);
   for (const auto& el : out.elements) EXPECT_EQ(el.type, PRISM_N6E9::Instance());
+}
+
+// The layer values: the mean of the summed vector over its samples and the magnitude,
+// at the layer node of index base + (c - 1) L + j - 1; no samples, no line.
+TEST(InfiniteElement, OutputLayerValues) {
+  BottomBoundary b(vxtest::BoxCells::Hexahedra, layered(2));
+  LayerRecorder out;
+  b.boundary->NumberOutputNodes(nullptr, &out);
+  const int base = 3;
+  const int size = base + b.boundary->NumOutputNodes();
+  std::vector<double> x(size, 0.0), y(size, 0.0), z(size, 0.0), fifth(size, 9.0);
+  std::vector<int> counts(size, 0);
+  // Facet node c = 2, layer j = 2: index base + 2 + 1.
+  x[base + 3] = 6.0;
+  y[base + 3] = 8.0;
+  counts[base + 3] = 2;
+  b.boundary->WriteOutputValues(nullptr, &out, 0, x.data(), y.data(), z.data(), counts.data(),
+                                fifth.data(), base);
+  ASSERT_EQ(out.values.size(), 1u);
+  EXPECT_EQ(out.values.begin()->first, b.boundary->FirstOutputNode() + 3);
+  EXPECT_EQ(out.values.begin()->second, (std::vector<double>{3.0, 4.0, 0.0, 5.0}));
 }
 
 }  // namespace
