@@ -4,9 +4,11 @@
 #include <cmath>
 
 #include "basic/VX_Check.h"
+#include "basic/VX_Error.h"
 #include "element/type/HEXA_N8E12.h"
 #include "element/type/PRISM_N6E9.h"
 #include "element/type/VX_FacetElementType.h"
+#include "io/VX_File.h"
 #include "io/VX_PostFileType.h"
 #include "mesh/core/VX_Mesh.h"
 #include "mesh/gen/VX_Geometry.h"
@@ -25,6 +27,11 @@ template <class Array>
 int largest_id(const Array& elements, int largest) {
   for (int e = 0; e < elements.Count(); ++e) largest = std::max(largest, elements[e].id);
   return largest;
+}
+
+[[noreturn]] void bad_record(const VX_BinaryFile* file, const char* what) {
+  stop_runf(1, StopLog::errors, "*** Bad infinite-element record in file %s: %s ***\n",
+            file->Name().c_str(), what);
 }
 
 }  // namespace
@@ -65,6 +72,48 @@ int VX_InfiniteElementBase::ElementSize(int f) const {
   const VX_SolidFacetRef face(facets[f].solid, facets[f].face, mesh);
   const VX_FacetElementType* type = face.Type();
   return parameters.order * (type->NumEdges() + (parameters.nodeUnknowns ? type->NumNodes() : 0));
+}
+
+void VX_InfiniteElementBase::WriteElementMatrixRecords(VX_BinaryFile* file,
+                                                       VX_InfiniteFacetIntegrand& integrand) const {
+  std::vector<double> packed;
+  VX_InfiniteFacetMatrices matrices;
+  for (int f = 0; f < facets.Count(); ++f) {
+    const VX_SolidFacetRef face(facets[f].solid, facets[f].facet, facets[f].face, mesh);
+    const VX_FacetElementType* type = face.Type();
+    const int m = ElementSize(f);
+    packed.assign(static_cast<size_t>(m) * (m + 1) / 2, 0.0);
+    matrices.Zero();
+    integrand.Integrate(face, &matrices);
+    fill_infinite_element_matrix(matrices, parameters.order, type->NumEdges(),
+                                 parameters.nodeUnknowns ? type->NumNodes() : 0, packed.data());
+    file->WriteIndexedDoubles(f + 1, static_cast<int32_t>(packed.size()), packed.data());
+  }
+  file->WriteInt(-1);
+}
+
+void VX_InfiniteElementBase::ReadElementMatrixRecords(
+    VX_BinaryFile* file, const std::function<void(int, const double*)>& visit) const {
+  std::vector<double> packed;
+  for (;;) {
+    int32_t head[2] = {0, 0};
+    if (std::fread(head, sizeof(int32_t), 1, file->Stream()) != 1) {
+      bad_record(file, "the end mark -1 is missing");
+    }
+    if (head[0] == -1) return;
+    if (head[0] < 1 || head[0] > facets.Count()) bad_record(file, "no such facet");
+    if (std::fread(head + 1, sizeof(int32_t), 1, file->Stream()) != 1) {
+      bad_record(file, "the count is missing");
+    }
+    const int f = head[0] - 1;
+    const int m = ElementSize(f);
+    if (head[1] != m * (m + 1) / 2) bad_record(file, "the count is not the facet's");
+    packed.resize(static_cast<size_t>(head[1]));
+    if (std::fread(packed.data(), sizeof(double), packed.size(), file->Stream()) != packed.size()) {
+      bad_record(file, "the values are cut short");
+    }
+    visit(f, packed.data());
+  }
 }
 
 void VX_InfiniteElementBase::NumberOutputNodes(FILE* stream, VX_PostFileType* type) {

@@ -2,11 +2,23 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include "boundary/VX_FarBoundary.h"
+#include "boundary/VX_InfiniteElementFill.h"
 
+class VX_BinaryFile;
 class VX_PostFileType;
+
+// The facet integration of one infinite element: sums the seven facet matrices over the
+// facet's integration points.
+class VX_InfiniteFacetIntegrand {
+ public:
+  virtual ~VX_InfiniteFacetIntegrand() = default;
+  // Adds the facet's contributions into matrices, which the caller has zeroed.
+  virtual void Integrate(const VX_SolidFacetRef& face, VX_InfiniteFacetMatrices* matrices) = 0;
+};
 
 // The parameters of the infinite elements (FAR_BOUNDARY_CONDITION 2), read by no card:
 // every run takes these defaults.
@@ -47,6 +59,16 @@ class VX_InfiniteElementBase : public VX_FarBoundary {
   // The size m = n (e + k) of the element matrix of facet f (k = 0 without node
   // unknowns).
   int ElementSize(int f) const;
+
+  // The element matrix records: per facet in order {facet number from 1, m (m + 1)/2,
+  // the packed values of its element matrix filled from the integrand} as int32, int32
+  // and doubles, then the int32 -1.
+  void WriteElementMatrixRecords(VX_BinaryFile* file, VX_InfiniteFacetIntegrand& integrand) const;
+  // Reads the records back up to the -1 and hands each facet index (from 0) with its
+  // packed values to visit. A record whose number names no facet, whose count is not
+  // m (m + 1)/2 of its facet, or that the file cuts short stops the job naming the file.
+  void ReadElementMatrixRecords(VX_BinaryFile* file,
+                                const std::function<void(int, const double*)>& visit) const;
 
   // The output layers. The property id of their elements.
   void SetOutputOption(int property) { outputProperty = property; }

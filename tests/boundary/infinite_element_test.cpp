@@ -5,10 +5,14 @@
 #include <vector>
 
 #include "BoundaryMesh.h"
+#include "basic/VX_Process.h"
 #include "boundary/VX_InfiniteElement.h"
 #include "element/type/HEXA_N8E12.h"
 #include "element/type/PRISM_N6E9.h"
+#include "io/VX_File.h"
 #include "io/VX_PostFileType.h"
+#include "support/JobStop.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -203,6 +207,104 @@ TEST(InfiniteElement, OutputLayerValues) {
   ASSERT_EQ(out.values.size(), 1u);
   EXPECT_EQ(out.values.begin()->first, b.boundary->FirstOutputNode() + 3);
   EXPECT_EQ(out.values.begin()->second, (std::vector<double>{3.0, 4.0, 0.0, 5.0}));
+}
+
+// A test integrand: facet matrices that differ from facet to facet (by the solid's
+// index) and from entry to entry.
+class TestIntegrand : public VX_InfiniteFacetIntegrand {
+ public:
+  void Integrate(const VX_SolidFacetRef& face, VX_InfiniteFacetMatrices* m) override {
+    const double a = 1.0 + face.index;
+    for (int i = 0; i < 4; ++i) {
+      for (int j = 0; j < 4; ++j) {
+        const double sym = a * (1.0 + i + j) + (i == j ? 10.0 : 0.0);
+        m->E1[i][j] = sym;
+        m->E2[i][j] = 0.5 * sym + i;
+        m->E3[i][j] = 0.5 * sym + j;
+        m->E4[i][j] = 2.0 * sym;
+        m->N1[i][j] = a * (i - j);
+        m->N2[i][j] = a + i * j;
+        m->NN[i][j] = sym;
+      }
+    }
+  }
+};
+
+class InfiniteRecords : public ::testing::Test {
+ protected:
+  void SetUp() override { run_directory = dir.Dir() + "/"; }
+  void TearDown() override { run_directory.clear(); }
+  vxtest::RunDirectory dir;
+};
+
+// The records read back hold every facet's matrix as the fill makes it; a quadrilateral
+// of radial order 1 has 10 values, 36 with node unknowns; a boundary without facets
+// writes only -1.
+TEST_F(InfiniteRecords, WrittenAndReadBack) {
+  for (bool nodes : {false, true}) {
+    SCOPED_TRACE(nodes);
+    VX_InfiniteParameters p;
+    p.order = 1;
+    p.nodeUnknowns = nodes;
+    BottomBoundary b(vxtest::BoxCells::Hexahedra, p);
+    TestIntegrand integrand;
+    VX_BinaryFile file("h_matrix");
+    file.Open("w");
+    b.boundary->WriteElementMatrixRecords(&file, integrand);
+    file.Close();
+    const int values = nodes ? 36 : 10;
+    EXPECT_EQ(dir.Read("h_matrix").size(), 4u * (8u + 8u * values) + 4u);
+    std::vector<int> seen;
+    file.Open("r");
+    b.boundary->ReadElementMatrixRecords(&file, [&](int f, const double* packed) {
+      seen.push_back(f);
+      const VX_SolidFacetRef face(b.boundary->facets[f].solid, b.boundary->facets[f].face,
+                                  b.mesh.get());
+      VX_InfiniteFacetMatrices m;
+      m.Zero();
+      integrand.Integrate(face, &m);
+      std::vector<double> expected(static_cast<size_t>(values));
+      fill_infinite_element_matrix(m, 1, 4, nodes ? 4 : 0, expected.data());
+      EXPECT_EQ(std::vector<double>(packed, packed + values), expected);
+    });
+    file.Close();
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3}));
+  }
+  BottomBoundary empty(vxtest::BoxCells::Hexahedra, VX_InfiniteParameters{});
+  empty.boundary->facets.SetCount(0);
+  TestIntegrand integrand;
+  VX_BinaryFile file("h_matrix");
+  file.Open("w");
+  empty.boundary->WriteElementMatrixRecords(&file, integrand);
+  file.Close();
+  EXPECT_EQ(dir.Read("h_matrix"), std::string("\xff\xff\xff\xff", 4));
+}
+
+// A record that names no facet, or whose count is not its facet's, stops the job
+// naming the file.
+TEST_F(InfiniteRecords, BadRecordsStopTheJob) {
+  BottomBoundary b(vxtest::BoxCells::Hexahedra, VX_InfiniteParameters{});
+  const int m = b.boundary->ElementSize(0);
+  struct Case {
+    int facet;
+    int count;
+    const char* what;
+  } cases[] = {{5, m * (m + 1) / 2, "no such facet"},
+               {0, m * (m + 1) / 2, "no such facet"},
+               {1, m * (m + 1) / 2 - 1, "the count is not the facet's"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VX_BinaryFile file("h_matrix");
+    file.Open("w");
+    std::vector<double> values(static_cast<size_t>(c.count), 1.0);
+    file.WriteIndexedDoubles(c.facet, c.count, values.data());
+    file.WriteInt(-1);
+    file.Close();
+    file.Open("r");
+    EXPECT_STOP(b.boundary->ReadElementMatrixRecords(&file, [](int, const double*) {}), 1,
+                std::string("Bad infinite-element record in file .*h_matrix: ") + c.what);
+    file.Close();
+  }
 }
 
 }  // namespace
