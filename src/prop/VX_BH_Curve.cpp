@@ -9,6 +9,7 @@
 #include "basic/VX_Error.h"
 #include "io/VX_CardInput.h"
 #include "io/VX_File.h"
+#include "prop/VX_BH_Curve2D.h"
 #include "prop/VX_MaterialConstants.h"
 
 BH_CurveBlock bh_curve_block;
@@ -364,9 +365,7 @@ std::unique_ptr<VX_BH_Curves> read_bh_curves(VX_TextFile* input) {
     stop_missing_material_part(
         "The reader of temperature-dependent B-H curves (read_temperature_curves)");
   }
-  if (bh_curve_block.no2dBH != 0) {
-    stop_missing_material_part("The reader of two-dimensional B-H curves (read_2d_bh_curves)");
-  }
+  read_bh_curves_2d(input, bh_curve_block.no2dBH);
   return list;
 }
 
