@@ -11,6 +11,7 @@
 #include "io/VX_File.h"
 #include "prop/VX_BH_Curve2D.h"
 #include "prop/VX_MaterialConstants.h"
+#include "prop/VX_TemperatureCurves.h"
 
 BH_CurveBlock bh_curve_block;
 
@@ -361,10 +362,7 @@ std::unique_ptr<VX_BH_Curves> read_bh_curves(VX_TextFile* input) {
     list->SetCapacity(curves);
   }
   for (int i = 0; i < curves; ++i) list->Append(read_bh_curve(input).release());
-  if (bh_curve_block.noTDependCurves != 0) {
-    stop_missing_material_part(
-        "The reader of temperature-dependent B-H curves (read_temperature_curves)");
-  }
+  read_t_dependent_bh_curves(input, bh_curve_block.noTDependCurves);
   read_bh_curves_2d(input, bh_curve_block.no2dBH);
   return list;
 }
