@@ -15,7 +15,6 @@ class VX_BinaryFile;
 class VX_Mesh;
 class VX_MeshSet;
 class VX_DomainSymmetricMatrixProfile;
-class VX_ImpedanceBoundary;
 class VX_Mesh;
 class VX_PostFileType;
 struct VX_ControlSolidElement;
@@ -63,9 +62,6 @@ void read_motions(VX_TextFile* input);
 // pre-processing's message naming the step.
 void create_sliding_extrusions(VX_MeshSet* set);
 void set_up_sliding_boundaries(VX_MeshSet* set);
-// The surface-impedance boundary is not built, so no mesh has one and its facet list is
-// never asked for; asked, it stops the job.
-VX_SimpleArray<int>* impedance_facets(VX_ImpedanceBoundary* boundary);
 // No mesh moves while the motion is not built (read_motions stops on any motion).
 const double* mesh_motion_rotation(const VX_Mesh& mesh);
 void create_sliding_potentials(VX_MeshSetPotentials* potentials);
@@ -76,11 +72,6 @@ void write_sliding_potentials(VX_BinaryFile* file);
 void read_sliding_potentials(VX_BinaryFile* file);
 void update_sliding_step();
 void load_motion_time_tables();
-// The taker of the surface-impedance facets (VX_BoundaryFacetTakers): in a run with a
-// surface material of TYPE 1 or 11 it stops the job, because without it those facets
-// would go to the far boundary and the impedance would be lost without a word; in any
-// other run there are no such facets and it takes nothing.
-void take_impedance_facets(VX_Mesh& mesh);
 
 // Field sources, circuits and time functions.
 bool network_exists();

@@ -21,9 +21,4 @@ void update_sliding_step() { stop("SlidingMotionData::UpdateStep"); }
 
 void load_motion_time_tables() { stop("load_motion_time_tables"); }
 
-void take_impedance_facets(VX_Mesh&) {
-  if (!material_block.impedanceSurfaces) return;
-  stop("The surface impedance of surface materials of TYPE 1 and 11 (VX_ImpedanceBoundary)");
-}
-
 }  // namespace pending

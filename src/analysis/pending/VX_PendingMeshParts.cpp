@@ -9,10 +9,6 @@ void create_sliding_extrusions(VX_MeshSet*) {
 
 void set_up_sliding_boundaries(VX_MeshSet*) { stop_missing_mesh_step("the sliding boundaries"); }
 
-VX_SimpleArray<int>* impedance_facets(VX_ImpedanceBoundary*) {
-  stop("The facet list of the surface-impedance boundary");
-}
-
 const double* mesh_motion_rotation(const VX_Mesh&) { return nullptr; }
 
 void publish_control_volumes(int, VX_ControlSolidElement*) {}
