@@ -10,6 +10,10 @@
 #include "ImpedanceColumn.h"
 #include "ModelRun.h"
 #include "TransientModel.h"
+#include "analysis/magnetocurrento/VX_SurfaceImpedanceChecks.h"
+#include "prop/VX_NonlinearImpedanceProperty.h"
+#include "prop/VX_PropertiesSet.h"
+#include "support/JobStop.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -107,6 +111,41 @@ TEST(SurfaceImpedanceRuns, ALayeredFaceStandsForTheMeshedPlateInATransientRun) {
   const Complex layered = transient_gap_phasor(column, 3, steps);
   EXPECT_LT(std::abs(layered - meshed), 0.03 * std::abs(meshed)) << layered << " " << meshed;
   EXPECT_GT(std::fabs(meshed.imag()), 0.05 * std::abs(meshed));
+}
+
+// The impedance materials an eddy-current analysis cannot take stop the run after its
+// input, naming their SMAT_ID; a linear impedance in a transient run is only named in a
+// warning (the whole-program test counts its lines).
+TEST(SurfaceImpedanceChecks, UnusableImpedancesAreRefusedNamingTheirMaterial) {
+  struct Case {
+    const char* name;
+    VX_FaceProperty* (*make)();
+    bool ac;
+    const char* message;  // empty: the run goes on
+  };
+  const Case cases[] = {
+      {"nonlinear", [] { return static_cast<VX_FaceProperty*>(new VX_NonlinearImpedanceProperty(1e6, 1e-3, 3)); },
+       false, "SMAT_ID 9 is a nonlinear surface impedance \\(IMP_TYPE 3\\)"},
+      {"layered in AC", [] { return static_cast<VX_FaceProperty*>(new VX_PolinomialImpedanceProperty(1e6, 1e-6, 300.0, 2)); },
+       true, "SMAT_ID 9 is a layered surface impedance of TYPE 11, .* use TYPE 1 for AC runs"},
+      {"layered in a transient run", [] { return static_cast<VX_FaceProperty*>(new VX_PolinomialImpedanceProperty(1e6, 1e-6, 300.0, 2)); },
+       false, ""},
+      {"linear in AC", [] { return static_cast<VX_FaceProperty*>(new VX_LinearImpedanceProperty(1e6, 1e-6)); },
+       true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VX_PropertiesSet properties{MaterialAnalysis()};
+    properties.faces = std::make_unique<VX_FaceProperties>();
+    VX_FaceProperty* face = c.make();
+    face->id = 9;
+    properties.faces->Append(face);
+    if (*c.message) {
+      EXPECT_STOP(check_surface_impedances(&properties, c.ac), 1, c.message);
+    } else {
+      check_surface_impedances(&properties, c.ac);
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
 #include "analysis/VX_PendingServices.h"
-#include "prop/VX_PropertiesSet.h"
 
 namespace pending {
 
