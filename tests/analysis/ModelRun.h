@@ -44,6 +44,9 @@ struct CubeModel {
   // Cards of the SOURCE block in place of the MAGNET card (empty: the MAGNET card).
   std::string sourceCards;
   int regularization = 0;  // REGULARIZATION
+  // The time-function cards after the SOURCE block (empty: one function, TIME_ID 1,
+  // of constant value 1).
+  std::string timeFunctions;
   std::string Input() const;
 };
 
