@@ -15,7 +15,6 @@ class VX_BinaryFile;
 class VX_Mesh;
 class VX_MeshSet;
 class VX_DomainSymmetricMatrixProfile;
-class VX_ImpedanceBoundary;
 class VX_Mesh;
 class VX_PostFileType;
 struct VX_ControlSolidElement;
@@ -62,9 +61,6 @@ void set_temperature_data();
 // pre-processing's message naming the step.
 void create_sliding_extrusions(VX_MeshSet* set);
 void set_up_sliding_boundaries(VX_MeshSet* set);
-// The surface-impedance boundary is not built, so no mesh has one and its facet list is
-// never asked for; asked, it stops the job.
-VX_SimpleArray<int>* impedance_facets(VX_ImpedanceBoundary* boundary);
 void create_sliding_potentials(VX_MeshSetPotentials* potentials);
 void update_sliding_profiles();
 // The potentials of the run's sliding sets, in set order.
@@ -72,11 +68,6 @@ std::vector<VX_SystemPotentials*> sliding_set_potentials();
 void write_sliding_potentials(VX_BinaryFile* file);
 void read_sliding_potentials(VX_BinaryFile* file);
 void update_sliding_step();
-// The taker of the surface-impedance facets (VX_BoundaryFacetTakers): in a run with a
-// surface material of TYPE 1 or 11 it stops the job, because without it those facets
-// would go to the far boundary and the impedance would be lost without a word; in any
-// other run there are no such facets and it takes nothing.
-void take_impedance_facets(VX_Mesh& mesh);
 
 // Field sources, circuits and time functions.
 bool network_exists();

@@ -33,6 +33,18 @@ double V_at_a_node(const VX_PostField& field, const VX_ItemRef& node) {
 
 void V_at_a_node_electrostatic(const VX_ItemRef&) { missing("electrostatic analysis"); }
 
-void V_at_a_node_unsupported(const VX_ItemRef&) {
-  missing("surface-impedance node potential (VX_ImpedanceBoundary)");
+std::complex<double> V_at_a_node(VX_MeshPotentials& potentials,
+                                 const VX_Vector<std::complex<double>>& block,
+                                 const VX_ItemRef& node) {
+  if (potential_settings.edge_only_option) return 0.0;
+  VX_CHECK(node.mesh && node.mesh == potentials.mesh);
+  return potential_value(potentials.NodePotential(node.index), block);
+}
+
+std::complex<double> VX_ComplexSolutionValues::EdgeValue(int edge) const {
+  return potential_value(potentials.EdgePotential(edge), block);
+}
+
+std::complex<double> VX_ComplexSolutionValues::NodeValue(int node) const {
+  return V_at_a_node(potentials, block, VX_ItemRef{node, potentials.mesh});
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <complex>
+
+#include "boundary/VX_SurfaceImpedance.h"
 #include "potential/VX_UnknownValues.h"
 
 class VX_PostField;
@@ -16,5 +19,24 @@ double V_at_a_node(const VX_PostField& field, const VX_ItemRef& node);
 // The electrostatic node potential: the electrostatic analysis has no system, so the
 // job stops naming it.
 [[noreturn]] void V_at_a_node_electrostatic(const VX_ItemRef& node);
-// The node potential of a surface-impedance face: not provided; the job stops naming it.
-[[noreturn]] void V_at_a_node_unsupported(const VX_ItemRef& node);
+// The phasor of V (volts) at a node of the own domain mesh in an AC solution: the node
+// potential of the own mesh's potentials evaluated on the own block of the complex
+// solution; 0 when the meshes have edge unknowns only (edge_only_option). Local.
+std::complex<double> V_at_a_node(VX_MeshPotentials& potentials,
+                                 const VX_Vector<std::complex<double>>& block,
+                                 const VX_ItemRef& node);
+
+// The own mesh's AC solution as the face field of a surface impedance reads it: edge
+// values, and node values through V_at_a_node. Both are borrowed.
+class VX_ComplexSolutionValues : public VX_ComplexItemValues {
+ public:
+  VX_ComplexSolutionValues(VX_MeshPotentials& potentials,
+                           const VX_Vector<std::complex<double>>& block)
+      : potentials(potentials), block(block) {}
+  std::complex<double> EdgeValue(int edge) const override;
+  std::complex<double> NodeValue(int node) const override;
+
+ private:
+  VX_MeshPotentials& potentials;
+  const VX_Vector<std::complex<double>>& block;
+};

@@ -99,12 +99,12 @@ double VX_MeshPotentials::NodeValue(int node) { return Value(NodePotential(node)
 double VX_MeshPotentials::EdgeValue(int edge) { return Value(EdgePotential(edge)); }
 
 int VX_MeshPotentials::CreatePotentials() {
-  if (mesh->impedanceBoundary) {
-    stop_run(1, StopLog::errors_and_check,
-             "**** Surface-impedance unknowns are not available yet. Job stops. ****\n");
-  }
   const int count = mesh->solids->Count();
   for (int e = 0; e < count; ++e) CreateElementPotentials(VX_SolidRef(e, mesh));
+  if (mesh->impedanceBoundary) {
+    VX_CHECK(mesh_run_context.addImpedanceFaceUnknowns != nullptr);
+    mesh_run_context.addImpedanceFaceUnknowns(*mesh->impedanceBoundary, *this);
+  }
   return numVariables;
 }
 

@@ -103,7 +103,8 @@ class VX_MeshPotentials : public VX_Potentials {
   // Gives the element's items their potentials; returns the number of unknowns.
   virtual int CreateElementPotentials(const VX_SolidRef& element);
   // CreateElementPotentials for every solid of the mesh, in array order; returns the
-  // number of unknowns. A mesh with a surface-impedance boundary is not supported yet.
+  // number of unknowns. A mesh with a surface-impedance boundary then gives the edges of
+  // its impedance facets the extra unknowns of their materials.
   virtual int CreatePotentials();
   virtual void SetNodeUnknown(int node, int position);
   virtual void SetEdgeVariable(int edge, int position, double coefficient);

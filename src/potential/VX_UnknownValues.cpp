@@ -14,6 +14,17 @@ double potential_value(const VX_PotentialRef& ref, const VX_Vector<double>& valu
   return sum;
 }
 
+std::complex<double> potential_value(const VX_PotentialRef& ref,
+                                     const VX_Vector<std::complex<double>>& values) {
+  int count = 0;
+  const VARIABLE* v = ref.Variables(count);
+  std::complex<double> sum = 0.0;
+  for (int i = 0; i < count; ++i) {
+    if (v[i].position >= 0) sum += v[i].coefficient * values.Get(v[i].position);
+  }
+  return sum;
+}
+
 double VX_PotentialValues::EdgeValue(int edge) {
   return potential_value(potentials.EdgePotential(edge), values);
 }

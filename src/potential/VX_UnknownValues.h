@@ -1,5 +1,7 @@
 #pragma once
 
+#include <complex>
+
 #include "element/VX_ItemValues.h"
 #include "matrix/vector/VX_PotentialRecords.h"
 #include "matrix/vector/VX_Vector.h"
@@ -22,6 +24,8 @@ struct VX_ItemRef {
 // The sum of coefficient x values[position] over the potential's variables; 0 for a
 // reference without variables. Blank variables (position -1) add nothing.
 double potential_value(const VX_PotentialRef& ref, const VX_Vector<double>& values);
+std::complex<double> potential_value(const VX_PotentialRef& ref,
+                                     const VX_Vector<std::complex<double>>& values);
 
 // The items of a mesh's potentials valued in one vector: the own-domain block of a
 // solution or of its time derivatives. Both are borrowed.

@@ -10,6 +10,7 @@
 #include "mesh/core/VX_MeshSettings.h"
 #include "mesh/core/VX_PotentialInterfaces.h"
 #include "prop/VX_MaterialConstants.h"
+#include "prop/VX_NonlinearImpedanceProperty.h"
 
 MaterialBlock material_block;
 ThinElementCriterion thin_element_criterion;
@@ -268,8 +269,10 @@ void VX_PropertiesSet::ReadSurfaceMaterial(VX_TextFile* input) {
                          (shortCard ? fifth == 0.0 : (fifth >= 0.0 && impType <= 4)));
       material_block.impedanceSurfaces = true;
       if (impType != 0 && analysis.nonLinear) {
-        stop_missing_material_part(
-            "The nonlinear surface impedance (VX_NonlinearImpedanceProperty::ReadParameters)");
+        // Its card carries no curve nor parameters: the analysis refuses it after input.
+        property = std::make_unique<VX_NonlinearImpedanceProperty>(sigma, mu * mu0, impType);
+        property->ReadParameters(input);
+        break;
       }
       auto impedance = std::make_unique<VX_LinearImpedanceProperty>(sigma, mu * mu0);
       impedance->SetAngularFrequency(analysis.angularFrequency);

@@ -50,7 +50,7 @@ struct AcModel {
   // Head card and material block variants.
   int nonLinear = 0;
   int displacement = 0;
-  bool impedanceSurface = false;
+  bool layeredSurface = false;  // a TYPE 11 surface material 5 on no facet
   // Domains: NO_MESH, METIS, blocks of the box division.
   int domains = 1;
   bool metis = false;
@@ -109,10 +109,10 @@ inline std::string AcModel::Input() const {
     }
     for (int axis = 0; axis < 3; ++axis) in << air << " " << cube << " " << air << "\n";
   }
-  in << "2 0 " << (impedanceSurface ? 1 : 0) << "\n"
+  in << "2 0 " << (layeredSurface ? 1 : 0) << "\n"
      << "1 0 0 " << sigma << " 1.0 1.0 0 0\n"
      << "2 0 0 0.0 1.0 1.0 0 0\n";
-  if (impedanceSurface) in << "5 1 1.0e6 1.0 0\n";
+  if (layeredSurface) in << "5 11 1.0e6 1.0 2\n";
   in << "SOURCE\nMAGNET 1 1 " << (isTube ? 2 : 1) << " 0\n";
   for (int m = 1; m <= (isTube ? 2 : 1); ++m) {
     in << m << " 0 " << magnetisation[0] << " " << magnetisation[1] << " " << magnetisation[2]

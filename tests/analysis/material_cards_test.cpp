@@ -86,16 +86,10 @@ TEST_F(MaterialEntryTest, AnInputEndingBeforeItsMaterialsHasNoneAndTheOutputList
   EXPECT_EQ(get_mat_property(8)->flags, 0);
 }
 
-// Until the surface impedance is built, a run with a surface material of TYPE 1 or 11
-// stops where the boundaries collect their facets, instead of letting the far boundary
-// take the impedance facets; a run without one collects no impedance facets.
-TEST_F(MaterialEntryTest, ASurfaceImpedanceStopsTheRunWhereItsFacetsWouldBeCollected) {
-  const VX_MeshRunContext savedContext = mesh_run_context;
-  const VX_BoundaryFacetTakers savedTakers = boundary_facet_takers;
-  // The installed impedance taker alone: the facets it leaves stay on no boundary.
-  VX_BoundaryFacetTakers onlyImpedance;
-  onlyImpedance.impedanceFacets = savedTakers.impedanceFacets;
-  boundary_facet_takers = onlyImpedance;
+// The installed impedance taker moves the facets of TYPE 1 and 11 materials into the
+// mesh's impedance boundary and leaves every other facet; a run without such a material
+// collects none.
+TEST_F(MaterialEntryTest, TheImpedanceTakerCollectsTheFacetsOfImpedanceMaterials) {
   vxtest::BoxMesh box;
   box.property = 0;
   box.typeIndex = HEXA_N8E12::Instance()->RegistryIndex();
@@ -114,18 +108,15 @@ TEST_F(MaterialEntryTest, ASurfaceImpedanceStopsTheRunWhereItsFacetsWouldBeColle
     EXPECT_EQ(material_block.impedanceSurfaces, c.impedance);
     VX_Mesh mesh(0);
     box.Fill(&mesh);
+    box.AddFacetsAtX(&mesh, 0, 0, 1);
     mesh.GetEdges();
     mesh.MakeSurfaceFacets();
-    if (c.impedance) {
-      EXPECT_STOP(AssignBoundaryFacets(mesh), 1,
-                  "^\\*\\*\\*\\* The surface impedance of surface materials of TYPE 1 and 11 "
-                  "\\(VX_ImpedanceBoundary\\) is not available yet\\. Job stops\\.");
-    } else {
-      EXPECT_STOP(AssignBoundaryFacets(mesh), 7, "lie on no boundary condition");
-    }
+    const int surface = mesh.surfaceFacets->Count();
+    boundary_facet_takers.impedanceFacets(mesh);
+    mesh.DropTakenSurfaceFacets();
+    EXPECT_EQ(mesh.ImpedanceFacetCount(), c.impedance ? 1 : 0);
+    EXPECT_EQ(mesh.surfaceFacets->Count(), surface - (c.impedance ? 1 : 0));
   }
-  boundary_facet_takers = savedTakers;
-  mesh_run_context = savedContext;
 }
 
 }  // namespace

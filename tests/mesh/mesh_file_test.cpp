@@ -181,6 +181,49 @@ TEST_F(MeshFileTest, SingleHexahedronRoundTripsWithTheSectionSizeOfTheLayout) {
   EXPECT_EQ(read.nodes->max, 8);
 }
 
+// The impedance boundary's facet list is written behind its flag and read back into a
+// boundary of the reading mesh; a section without one leaves the reader without one.
+TEST_F(MeshFileTest, TheImpedanceFacetListRoundTrips) {
+  faceMaterials.ids = {5};
+  vxtest::BoxMesh box;
+  box.nx = 2;
+  box.property = 3;
+  auto mesh = std::make_unique<VX_Mesh>(0);
+  box.Fill(mesh.get());
+  box.AddFacetsAtX(mesh.get(), 0, 0, 1);
+  box.AddFacetsAtX(mesh.get(), 2, 0, 2);
+  int missingId = 0, missingElement = 0;
+  ASSERT_TRUE(mesh->solids->ResolveProperties(solidMaterials, missingId, missingElement));
+  mesh->GetEdges();
+  mesh->impedanceBoundary = std::make_unique<VX_ImpedanceBoundary>(mesh.get());
+  mesh->impedanceBoundary->faces.Append(1);
+  mesh->impedanceBoundary->faces.Append(0);
+  VX_BinaryFile file("mesh_data");
+  file.Open("w");
+  mesh->WriteBinary(&file);
+  file.Close();
+
+  auto target = std::make_unique<VX_Mesh>(0);
+  file.Open("r");
+  target->ReadBinary(&file);
+  EXPECT_EQ(file.BytesLeft(), 0);
+  file.Close();
+  ASSERT_NE(target->impedanceBoundary, nullptr);
+  EXPECT_EQ(target->impedanceBoundary->mesh, target.get());
+  ASSERT_EQ(target->ImpedanceFacetCount(), 2);
+  EXPECT_EQ(target->impedanceBoundary->faces[0], 1);
+  EXPECT_EQ(target->impedanceBoundary->faces[1], 0);
+
+  mesh->impedanceBoundary.reset();
+  file.Open("w");
+  mesh->WriteBinary(&file);
+  file.Close();
+  file.Open("r");
+  target->ReadBinary(&file);
+  file.Close();
+  EXPECT_EQ(target->impedanceBoundary, nullptr);
+}
+
 TEST_F(MeshFileTest, ReadReplacesCentresGapsAndInterfaceFaces) {
   potential_interface_count = 2;
   auto mesh = Box(1, false);  // no centres

@@ -9,9 +9,13 @@
 #include <vector>
 
 #include "analysis/AcModel.h"
+#include "analysis/ImpedanceColumn.h"
 #include "analysis/ModelRun.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
+#include "domain/VX_MeshSetPotentials.h"
+#include "mesh/core/VX_Mesh.h"
+#include "mesh/core/VX_MeshSet.h"
 #include "support/TestSupport.h"
 
 // Whole AC runs of the conducting magnet cube cut into one domain per process, by blocks
@@ -102,6 +106,83 @@ TEST(AcRuns, TheConductingCubeOnSeveralDomainsEqualsTheOneDomainRun) {
                                          fields[e].B[1] - reference[e].B[1],
                                          fields[e].B[2] - reference[e].B[2]};
       EXPECT_LT(norm(d), 1e-8 * largest) << division.name << ", element " << e;
+    }
+  }
+}
+
+// The impedance column with four impedance facets cut into domains by METIS: each
+// domain holds exactly the facets on its own solids (together all of them, once), and
+// the gap field is the one-domain run's.
+TEST(AcRuns, ImpedanceFacetsStayWithTheirDomains) {
+  vxtest::ImpedanceColumn column;
+  column.impedance = true;
+  column.cross = 2;
+  const int n = mpi_size();
+  std::complex<double> reference;
+  for (int domains : {1, n}) {
+    vxtest::RunDirectory dir;
+    column.domains = domains;
+    dir.Write("input", column.Input());
+    dir.Write("pre_geom", column.Mesh());
+    process_count = n;
+    process_rank = mpi_rank();
+    std::vector<ComplexElementField> fields;
+    int own = 0;
+    int onOwnSolids = 0;
+    int total = 0;
+    vxtest::run_phases(dir.Dir(), nullptr, [&](VX_Analysis& analysis) {
+      fields = vxtest::stored_ac_fields(analysis);
+      VX_MeshSet* set = analysis.meshSet.get();
+      total = set->impedanceFacetTotal;
+      VX_Mesh* mesh = set->OwnMesh();
+      if (!mesh || !mesh->impedanceBoundary) return;
+      const VX_ImpedanceBoundary& boundary = *mesh->impedanceBoundary;
+      own = boundary.faces.Count();
+      for (int f = 0; f < own; ++f) {
+        // A facet of this domain: its nodes are the corners of one of its solids' faces.
+        const VX_FacetElement& facet = (*mesh->facets)[boundary.faces[f]];
+        const int* nodes = mesh->facets->nodeList.Array() + facet.nodeStart;
+        for (int e = 0; e < mesh->solids->Count(); ++e) {
+          const int* solid = mesh->solids->nodeList.Array() + (*mesh->solids)[e].nodeStart;
+          int shared = 0;
+          for (int a = 0; a < 4; ++a) {
+            for (int b = 0; b < 8; ++b) shared += nodes[a] == solid[b];
+          }
+          if (shared == 4) {
+            ++onOwnSolids;
+            break;
+          }
+        }
+      }
+    });
+    std::vector<int> counts(static_cast<size_t>(n), 0);
+    mpi_allgather_int(own, counts.data());
+    int sum = 0;
+    for (int c : counts) sum += c;
+    EXPECT_EQ(sum, 4) << domains << " domains";
+    EXPECT_EQ(total, 4);
+    EXPECT_EQ(onOwnSolids, own);
+    if (domains == n && n > 1) {
+      int holders = 0;
+      for (int c : counts) holders += c > 0;
+      EXPECT_GE(holders, 1);
+    }
+    const std::vector<ComplexElementField> all = gather(fields);
+    if (process_rank != 0) continue;
+    // Against the magnet's flux density mu0 M, whatever phase the time function table
+    // of an earlier run in this process left behind.
+    std::complex<double> magnet = 0.0;
+    for (const ComplexElementField& f : all) {
+      if (std::fabs(f.center.x + column.L - 0.5 * column.L / column.airCells) < 1e-9) {
+        magnet = f.B[1];
+      }
+    }
+    const std::complex<double> gap = column.GapField(all) / (magnet - column.GapField(all));
+    if (domains == 1) {
+      reference = gap;
+      EXPECT_LT(std::abs(gap - column.Exact()), 0.01 * std::abs(column.Exact()));
+    } else {
+      EXPECT_LT(std::abs(gap - reference), 1e-8 * std::abs(reference));
     }
   }
 }

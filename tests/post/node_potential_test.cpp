@@ -57,10 +57,24 @@ TEST_F(NodePotentialTest, TheNodeValueIsTheWeightedSumOfItsVariables) {
   EXPECT_EQ(count.Count(), 0) << "nothing is allocated per call";
 }
 
+// The phasor of a node: the same weighted sum over complex values, read by the face
+// field of a surface impedance through the complex solution values.
+TEST_F(NodePotentialTest, TheNodePhasorIsTheWeightedSumOfItsComplexVariables) {
+  VX_DenseVector<std::complex<double>> phasors(4);
+  for (int k = 0; k < 4; ++k) phasors.At(k) = {10.0 * (k + 1), -1.0 * (k + 1)};
+  nodes.mesh = box.meshSet.OwnMesh();
+  const VX_ComplexSolutionValues values(nodes, phasors);
+  EXPECT_EQ(values.NodeValue(0), std::complex<double>(0.0, 0.0));
+  EXPECT_EQ(values.NodeValue(2), 2.0 * phasors.At(1) - 0.5 * phasors.At(2));
+  EXPECT_EQ(values.NodeValue(3), 4.0 * phasors.At(3));
+  potential_settings.edge_only_option = 1;
+  EXPECT_EQ(values.NodeValue(2), std::complex<double>(0.0, 0.0));
+  potential_settings.edge_only_option = 0;
+}
+
 TEST_F(NodePotentialTest, PotentialsWithoutASystemStopNamingTheMissingAnalysis) {
   const VX_ItemRef node{1, box.meshSet.OwnMesh()};
   EXPECT_STOP(V_at_a_node_electrostatic(node), 1, "electrostatic analysis is not available");
-  EXPECT_STOP(V_at_a_node_unsupported(node), 1, "surface-impedance node potential");
   analysis_type.steadyCurrent = 1;
   EXPECT_STOP(V(1), 1, "steady-current potential");
   analysis_type.steadyCurrent = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/AcModelInput.h"
+#include "analysis/ImpedanceColumn.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -116,6 +117,26 @@ TEST(AcRun, ANonlinearAcRunIsRefusedOnEveryProcess) {
   EXPECT_EQ(vxtest::count_of(dir.Read("check"), line), 1);
   EXPECT_FALSE(dir.Exists("mesh_data"));
   EXPECT_FALSE(dir.Exists("mesh_data", 1));
+}
+
+// A real AC run with a surface-impedance plate: the program solves it and its flux
+// density result holds, at phase 0, the real part of the gap field that the plate's
+// skin sets.
+TEST(AcRun, AnImpedancePlateSetsTheGapFieldOfARealRun) {
+  vxtest::ImpedanceColumn column;
+  column.impedance = true;
+  column.postProcessing = true;
+  RunDirectory dir;
+  dir.Write("input", column.Input());
+  dir.Write("pre_geom", column.Mesh());
+  const auto result = run_program(dir.Dir(), 1, {});
+  ASSERT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
+  const auto blocks = element_blocks(dir.Read("magnetic"));
+  ASSERT_EQ(blocks.size(), 1u);
+  const auto gap = blocks[0].find(column.airCells);  // the air cell on the plate
+  ASSERT_NE(gap, blocks[0].end());
+  ASSERT_GE(gap->second.size(), 2u);
+  EXPECT_NEAR(gap->second[1], column.Exact().real(), 0.01 * std::abs(column.Exact()));
 }
 
 }  // namespace

@@ -69,23 +69,21 @@ TEST(TransientProgram, TheConductingCubeOfTheExampleRunsThroughEveryPhase) {
   EXPECT_LT(centre.back(), 0.98 * settled[0]);
 }
 
-// A surface impedance has no boundary in the transient system yet: the run stops right
-// after its input, naming the surface material.
-TEST(TransientProgram, ASurfaceImpedanceMaterialStopsTheRunAfterItsInput) {
+// A linear surface impedance (TYPE 1) adds nothing to a transient system: the run goes
+// on and says so once in "check" and "stderr", naming the surface material.
+TEST(TransientProgram, ALinearSurfaceImpedanceIsNamedInOneWarning) {
   std::string input = replaced(transient_example(), "\n2 0 0\n", "\n2 0 1\n");
   input =
       replaced(input, "\n2 0 0 0.0 1.0 1.0 0 0\n", "\n2 0 0 0.0 1.0 1.0 0 0\n7 1 1.0e6 1.0 0 0\n");
   RunDirectory dir;
   dir.Write("input", input);
   const auto result = run_program(dir.Dir(), 1, {});
-  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.exitCode, 0) << dir.Read("stderr");
   const std::string line =
-      "**** SMAT_ID 7 is a surface impedance (TYPE 1 or 11), which the transient analysis "
-      "cannot take yet: its impedance boundary (VX_ImpedanceBoundary) is not available yet. "
-      "Job stops. ****\n";
-  EXPECT_NE(dir.Read("stderr").find(line), std::string::npos) << dir.Read("stderr");
-  EXPECT_NE(dir.Read("check").find(line), std::string::npos);
-  EXPECT_FALSE(dir.Exists("mesh_data"));
+      "**** Warning: SMAT_ID 7 is a surface impedance of TYPE 1, which adds nothing to a "
+      "transient analysis: its conductor is left out (TYPE 11 is the transient form). ****\n";
+  EXPECT_EQ(vxtest::count_of(dir.Read("stderr"), line), 1) << dir.Read("stderr");
+  EXPECT_EQ(vxtest::count_of(dir.Read("check"), line), 1);
 }
 
 }  // namespace

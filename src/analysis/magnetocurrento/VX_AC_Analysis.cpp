@@ -8,10 +8,12 @@
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_TimeSteps.h"
+#include "analysis/magnetocurrento/VX_SurfaceImpedanceChecks.h"
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_StopWatch.h"
+#include "boundary/VX_SurfaceImpedance.h"
 #include "domain/VX_DomainMatrixProfile.h"
 #include "domain/VX_DomainSymmetricMatrices.h"
 #include "domain/VX_DomainVectors.h"
@@ -50,17 +52,7 @@ void refuse_unsupported_ac_cards(const VX_PropertiesSet* properties) {
   if (post_file_out.average && (out.heat || out.q_heat)) {
     refuse("averaged heat output (AVERAGE with HEAT)");
   }
-  if (!properties || !properties->faces) return;
-  const VX_FaceProperties& faces = *properties->faces;
-  for (int i = 0; i < faces.Count(); ++i) {
-    const VX_FaceProperty* face = faces[i];
-    if (face && face->IsImpedance()) {
-      stop_run_together(1, StopLog::errors_and_check,
-                        "**** SMAT_ID " + std::to_string(face->id) +
-                            " is a surface-impedance material (TYPE 1 or 11): surface-impedance "
-                            "boundaries are not available yet. Job stops. ****\n");
-    }
-  }
+  check_surface_impedances(properties, true);
 }
 
 }  // namespace
@@ -161,7 +153,10 @@ void VX_QuasiStaticMagneticAC_Analysis::SetStepMatrix() {
   matrixProfile->Skip(*ffile_system_matrices);
   stepMatrix->Read(*ffile_system_matrices);
   stepMatrix->SetFlag(false);
-  stepMatrix->ReadAndAdd(*ffile_system_matrices, Complex(0.0, run_settings.ac.angularFrequency));
+  const double omega = run_settings.ac.angularFrequency;
+  stepMatrix->ReadAndAdd(*ffile_system_matrices, Complex(0.0, omega));
+  assemble_impedance_matrix(omega, source_settings.region_factor, *MeshSetPotentials(),
+                            *stepMatrix);
 }
 
 void VX_QuasiStaticMagneticAC_Analysis::SetStepRHS() {

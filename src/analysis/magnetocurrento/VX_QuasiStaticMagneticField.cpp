@@ -2,6 +2,7 @@
 #include "basic/VX_Check.h"
 #include "basic/VX_Process.h"
 #include "basic/VX_StopWatch.h"
+#include "boundary/VX_SurfaceImpedance.h"
 #include "domain/VX_DomainSymmetricMatrices.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "io/VX_File.h"
@@ -24,6 +25,9 @@ void VX_QuasiStaticMagneticField::AssembleLinearMatrices(VX_DomainSymmetricMatri
   if (own) {
     StopWatchScope watch(watch_matrix_assembly);
     potentials->AssembleMagneticMatrix(materials->Magnetic(), *own);
+    if (const VX_ImpedanceBoundary* boundary = potentials->mesh->impedanceBoundary.get()) {
+      assemble_impedance_reluctivity(*boundary, *potentials, *own);
+    }
     if (factor != 1.0) *own *= factor;
   }
   matrix.Write(*ffile_system_matrices);
@@ -31,6 +35,9 @@ void VX_QuasiStaticMagneticField::AssembleLinearMatrices(VX_DomainSymmetricMatri
     StopWatchScope watch(watch_matrix_assembly);
     own->Zero(0);
     potentials->AssembleCurrentMatrix(materials->Conductivities(), *own);
+    if (const VX_ImpedanceBoundary* boundary = potentials->mesh->impedanceBoundary.get()) {
+      assemble_impedance_conductivity(*boundary, *potentials, *own);
+    }
     if (factor != 1.0) *own *= factor;
   }
   matrix.Write(*ffile_system_matrices);

@@ -3,6 +3,7 @@
 #include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_TimeSteps.h"
 #include "analysis/magnetocurrento/VX_QuasiStaticMagneticTransientNonlinear.h"
+#include "analysis/magnetocurrento/VX_SurfaceImpedanceChecks.h"
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_Process.h"
@@ -37,17 +38,7 @@ VX_QuasiStaticMagneticTransientAnalysis::~VX_QuasiStaticMagneticTransientAnalysi
 
 void VX_QuasiStaticMagneticTransientAnalysis::ReadInput(VX_TextFile* input) {
   VX_Analysis::ReadInput(input);
-  if (!properties || !properties->faces) return;
-  const VX_FaceProperties& faces = *properties->faces;
-  for (int i = 0; i < faces.Count(); ++i) {
-    const VX_FaceProperty* face = faces[i];
-    if (!face->IsImpedance()) continue;
-    stop_runf(1, StopLog::errors_and_check,
-              "**** SMAT_ID %d is a surface impedance (TYPE 1 or 11), which the transient "
-              "analysis cannot take yet: its impedance boundary (VX_ImpedanceBoundary) is "
-              "not available yet. Job stops. ****\n",
-              face->id);
-  }
+  check_surface_impedances(properties.get(), false);
 }
 
 VX_DomainSymmetricMatrices<double>* VX_QuasiStaticMagneticTransientAnalysis::StepMatrix() const {

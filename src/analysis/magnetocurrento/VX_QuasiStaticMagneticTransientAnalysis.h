@@ -35,8 +35,7 @@ class VX_QuasiStaticMagneticTransientAnalysis : public VX_TransientAnalysis,
   std::unique_ptr<VX_MeshPotentials> CreateMeshPotentials(VX_Mesh* mesh) override {
     return VX_QuasiStaticMagneticField::CreateMeshPotentials(mesh);
   }
-  // The input, then a stop naming the first surface material that is a surface
-  // impedance (TYPE 1 or 11): no impedance boundary enters the transient system yet.
+  // The input, then the checks of its surface impedances (check_surface_impedances).
   void ReadInput(VX_TextFile* input) override;
   // The step driver's step matrix T and equation, then R on the same profile
   // (distributed, marked modified).

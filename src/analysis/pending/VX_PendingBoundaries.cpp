@@ -1,5 +1,4 @@
 #include "analysis/VX_PendingServices.h"
-#include "prop/VX_PropertiesSet.h"
 
 namespace pending {
 
@@ -16,10 +15,5 @@ void write_sliding_potentials(VX_BinaryFile*) { stop("SlidingMeshSet::WritePoten
 void read_sliding_potentials(VX_BinaryFile*) { stop("read_sliding_potentials"); }
 
 void update_sliding_step() { stop("SlidingMotionData::UpdateStep"); }
-
-void take_impedance_facets(VX_Mesh&) {
-  if (!material_block.impedanceSurfaces) return;
-  stop("The surface impedance of surface materials of TYPE 1 and 11 (VX_ImpedanceBoundary)");
-}
 
 }  // namespace pending

@@ -9,10 +9,6 @@ void create_sliding_extrusions(VX_MeshSet*) {
 
 void set_up_sliding_boundaries(VX_MeshSet*) { stop_missing_mesh_step("the sliding boundaries"); }
 
-VX_SimpleArray<int>* impedance_facets(VX_ImpedanceBoundary*) {
-  stop("The facet list of the surface-impedance boundary");
-}
-
 void apply_geometry_layers(VX_Mesh*) { stop_missing_mesh_step("the layer data of the geometry"); }
 
 void set_far_boundary_output_option(int) {}

@@ -126,7 +126,7 @@ std::vector<VX_RunSlot> run_slots() {
       VX_SLOT(mesh_run_context, solidIsMagnetic),
       VX_SLOT(mesh_run_context, printMaterialTable),
       VX_SLOT(mesh_run_context, publishControlVolumes),
-      VX_SLOT(mesh_run_context, impedanceFacets),
+      VX_SLOT(mesh_run_context, addImpedanceFaceUnknowns),
       VX_SLOT(mesh_run_context, writeInterMeshBoundary),
       VX_SLOT(mesh_run_context, readInterMeshBoundary),
       // mesh/VX_DomainMeshLoading.h

@@ -17,6 +17,7 @@
 #include "boundary/VX_Boundaries.h"
 #include "boundary/VX_InterMeshBoundary.h"
 #include "boundary/VX_PeriodicConditions.h"
+#include "boundary/VX_SurfaceImpedance.h"
 #include "domain/VX_GlobalPotentials.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "element/VX_IntegrationRules.h"
@@ -166,7 +167,7 @@ void install_mesh_slots() {
   run.solidIsMagnetic = &analysis_mesh::solid_is_magnetic;
   run.printMaterialTable = &analysis_mesh::print_material_table;
   run.publishControlVolumes = &::publish_control_volumes;
-  run.impedanceFacets = &pending::impedance_facets;
+  run.addImpedanceFaceUnknowns = &add_impedance_face_unknowns;
   run.writeInterMeshBoundary = &write_inter_mesh_boundary;
   run.readInterMeshBoundary = &read_inter_mesh_boundary;
 
@@ -192,7 +193,7 @@ void install_mesh_slots() {
   VX_BoundaryFacetTakers& takers = boundary_facet_takers;
   takers.bn0Planes = &take_bn0_facets;
   takers.ht0Planes = &take_ht0_facets;
-  takers.impedanceFacets = &pending::take_impedance_facets;
+  takers.impedanceFacets = &collect_impedance_facets;
   takers.farBoundary = &take_far_boundary_facets;
 }
 

@@ -75,7 +75,7 @@ VX_Mesh::VX_Mesh(int number)
   potentialInterfaces = std::make_unique<VX_PotentialInterfaces>(this, potential_interface_count);
 }
 
-VX_Mesh::~VX_Mesh() { VX_CHECK(impedanceBoundary == nullptr); }
+VX_Mesh::~VX_Mesh() = default;
 
 void VX_Mesh::SetNames(int n) {
   meshNumber = n;

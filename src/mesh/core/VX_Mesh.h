@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "mesh/core/VX_ImpedanceBoundary.h"
 #include "mesh/core/VX_MeshRunContext.h"
 #include "mesh/core/VX_SimpleMesh.h"
 #include "mesh/data/VX_ElementArray.h"
@@ -11,7 +12,6 @@
 
 class VX_PrimitiveMesh;
 class VX_GapElementSet;
-class VX_ImpedanceBoundary;
 class VX_PotentialInterfaces;
 class VX_PeriodicMap;
 class VX_PeriodicMaps;
@@ -323,10 +323,9 @@ class VX_Mesh : public VX_PrimitiveMesh {
   std::unique_ptr<VX_ControlSolidElementArray> controlVolumes;
   // Gap data; null unless the run has gaps.
   std::unique_ptr<VX_GapElementSet> gapData;
-  // The surface-impedance boundary; null while the run has no surface-impedance
-  // material. Its code lives above the mesh library and releases it before the mesh
-  // goes.
-  VX_ImpedanceBoundary* impedanceBoundary = nullptr;
+  // The surface-impedance boundary; null while the mesh has no facet of a
+  // surface-impedance material.
+  std::unique_ptr<VX_ImpedanceBoundary> impedanceBoundary;
   // 0: the global motion moves the mesh; k > 0: motion k of the motion list.
   int motionIndex = 0;
   char name[24] = {};

@@ -7,9 +7,8 @@ class VX_BinaryFile;
 class VX_ImpedanceBoundary;
 class VX_InterMeshBoundary;
 class VX_MeshMaterialList;
+class VX_MeshPotentials;
 class VX_PotentialInterfaces;
-template <class T>
-class VX_SimpleArray;
 
 // What the mesh classes need to ask the run beyond the mesh itself (the settings are in
 // mesh_settings and analysis_type). The run's wiring (analysis/wiring) fills the
@@ -41,9 +40,11 @@ struct VX_MeshRunContext {
   // when the count is below 1); null when the run deforms no mesh by control volumes.
   void (*publishControlVolumes)(int count, VX_ControlSolidElement* records) = nullptr;
 
-  // The facet indices of a mesh's surface-impedance boundary, a list it owns, which
-  // the binary mesh file writes and replaces. Null while no impedance boundary exists.
-  VX_SimpleArray<int>* (*impedanceFacets)(VX_ImpedanceBoundary* boundary) = nullptr;
+  // Gives the edges of the impedance facets the extra unknowns their materials carry
+  // (the depth unknowns of a layered impedance); the mesh potentials call it once every
+  // solid has its potentials.
+  void (*addImpedanceFaceUnknowns)(const VX_ImpedanceBoundary& boundary,
+                                   VX_MeshPotentials& potentials) = nullptr;
   // The inter-mesh boundary's own section of the binary mesh file. Null while the
   // inter-mesh boundary is not built.
   void (*writeInterMeshBoundary)(VX_InterMeshBoundary* boundary, VX_BinaryFile* file) = nullptr;

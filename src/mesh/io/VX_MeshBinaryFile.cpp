@@ -230,12 +230,7 @@ void VX_Mesh::WriteBinary(VX_BinaryFile* file) const {
 
   out.Int(impedanceBoundary ? 1 : 0);
   if (impedanceBoundary) {
-    if (!mesh_run_context.impedanceFacets) {
-      stop_run(1, StopLog::errors_and_check,
-               "**** The surface-impedance boundary cannot be written: its facet list is not "
-               "available yet. Job stops. ****\n");
-    }
-    const VX_SimpleArray<int>& list = *mesh_run_context.impedanceFacets(impedanceBoundary);
+    const VX_SimpleArray<int>& list = impedanceBoundary->faces;
     out.Int(list.Count());
     out.Ints(list.Array(), list.Count());
   }
@@ -303,11 +298,10 @@ void VX_Mesh::ReadBinary(VX_BinaryFile* file) {
   const char* impedanceWhat = "the impedance facets are cut short or broken";
   const int32_t impedanceFlag = in.Int(impedanceWhat);
   if (impedanceFlag != 0 && impedanceFlag != 1) in.Bad(impedanceWhat);
+  impedanceBoundary.reset();
   if (impedanceFlag == 1) {
-    if (!impedanceBoundary || !mesh_run_context.impedanceFacets) {
-      in.Bad("the file holds impedance facets, but this run has no surface-impedance boundary");
-    }
-    VX_SimpleArray<int>& list = *mesh_run_context.impedanceFacets(impedanceBoundary);
+    impedanceBoundary = std::make_unique<VX_ImpedanceBoundary>(this);
+    VX_SimpleArray<int>& list = impedanceBoundary->faces;
     read_records(in, list, in.Count(sizeof(int32_t), impedanceWhat), impedanceWhat);
     check_positions(in, list, facets->Count(), impedanceWhat);
   }

@@ -235,9 +235,7 @@ void print_edge_connections(const VX_Mesh& mesh, FILE* out) {
 }  // namespace
 
 int VX_Mesh::ImpedanceFacetCount() const {
-  if (!impedanceBoundary) return 0;
-  VX_CHECK(mesh_run_context.impedanceFacets != nullptr);
-  return mesh_run_context.impedanceFacets(impedanceBoundary)->Count();
+  return impedanceBoundary ? impedanceBoundary->faces.Count() : 0;
 }
 
 void VX_Mesh::PrintSummary(FILE* out) const {

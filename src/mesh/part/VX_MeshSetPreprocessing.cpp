@@ -289,6 +289,10 @@ void mesh_set_pre_processing(VX_MeshSet& set) {
   // each domain's own ids, which may reach into the ids of the next domain.
   if (mesh_settings.refineLevel > 0 || mesh_settings.nodeOrder == 2) set.MakeIdsUnique();
   set.SetUpDomainMesh();
+  // The impedance boundary takes its facets with the other boundaries in the set-up of
+  // the domain mesh: counted again once they are taken.
+  VX_Mesh* own = set.OwnMesh();
+  set.impedanceFacetTotal = sum_over_processes(own ? own->ImpedanceFacetCount() : 0);
   if (analysis_type.displacement3 && pre.controlVolumeId != 0) {
     need(pre.writeDeformMesh, "the deformed-mesh file writer")(&set);
   }

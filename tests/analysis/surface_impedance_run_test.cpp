@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "AcModel.h"
+#include "ImpedanceColumn.h"
+#include "ModelRun.h"
+#include "TransientModel.h"
+#include "analysis/magnetocurrento/VX_SurfaceImpedanceChecks.h"
+#include "prop/VX_NonlinearImpedanceProperty.h"
+#include "prop/VX_PropertiesSet.h"
+#include "support/JobStop.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using Complex = std::complex<double>;
+using vxtest::ComplexElementField;
+using vxtest::ImpedanceColumn;
+using vxtest::RunDirectory;
+
+constexpr double pi = 3.141592653589793;
+constexpr double mu0 = 4.0e-7 * pi;
+
+Complex run_column(const ImpedanceColumn& column) {
+  RunDirectory dir;
+  dir.Write("pre_geom", column.Mesh());
+  std::vector<ComplexElementField> fields;
+  vxtest::run_model(dir.Dir(), column.Input(), nullptr, [&](VX_Analysis& analysis) {
+    vxtest::write_complex_fields(dir.File("fields"), vxtest::stored_ac_fields(analysis));
+  });
+  return column.GapField(vxtest::read_complex_fields(dir.File("fields")));
+}
+
+// The plate as a TYPE 1 surface on its face gives the gap field of the meshed plate
+// (h = delta / 4 in its skin) within 3 %, and both that of the one-dimensional skin.
+TEST(SurfaceImpedanceRuns, AnImpedanceFaceStandsForTheMeshedPlate) {
+  ImpedanceColumn column;
+  const Complex exact = column.Exact();
+  const Complex meshed = run_column(column);
+  column.impedance = true;
+  const Complex surface = run_column(column);
+  EXPECT_LT(std::abs(surface - meshed), 0.03 * std::abs(meshed)) << surface << " " << meshed;
+  EXPECT_LT(std::abs(surface - exact), 0.01 * std::abs(exact)) << surface << " " << exact;
+  EXPECT_LT(std::abs(meshed - exact), 0.03 * std::abs(exact)) << meshed << " " << exact;
+  // The skin is felt: a perfect conductor would give -m / L.
+  EXPECT_GT(std::abs(surface - Complex(-column.m / column.L)), 0.1 * std::abs(exact));
+}
+
+// The phasor (sin and cos amplitudes as real and imaginary part) of the gap field over
+// the last period of a transient run, by a least-squares fit of a + b t + c sin + d cos,
+// which leaves out the slow decay of the switch-on in the deep plate.
+Complex transient_gap_phasor(const ImpedanceColumn& column, int order, int steps) {
+  RunDirectory dir;
+  dir.Write("pre_geom", column.Mesh());
+  vxtest::run_model(
+      dir.Dir(), column.TransientInput(order, steps), [] { return new vxtest::TransientCapture(); },
+      [&](VX_Analysis& analysis) {
+        vxtest::write_step_fields(dir.File("fields"),
+                                  dynamic_cast<vxtest::TransientCapture&>(analysis).steps);
+      });
+  const std::vector<vxtest::StepFields> stored = vxtest::read_step_fields(dir.File("fields"));
+  const double w = 2 * pi * column.frequency;
+  const double period = 1.0 / column.frequency;
+  double A[4][4] = {};
+  double r[4] = {};
+  const double last = stored.back().time;
+  for (const vxtest::StepFields& step : stored) {
+    if (step.time < last - period + 1e-12) continue;
+    double B = 0.0;
+    for (const vxtest::ElementField& f : step.fields) {
+      if (std::fabs(f.center.x + 0.5 * column.L / column.airCells) < 1e-9) B = f.B[1];
+    }
+    const double t = step.time - last;
+    const double basis[4] = {1.0, t / period, std::sin(w * step.time), std::cos(w * step.time)};
+    for (int i = 0; i < 4; ++i) {
+      r[i] += basis[i] * B;
+      for (int j = 0; j < 4; ++j) A[i][j] += basis[i] * basis[j];
+    }
+  }
+  // Gaussian elimination of the 4 x 4 normal equations.
+  for (int k = 0; k < 4; ++k) {
+    for (int i = k + 1; i < 4; ++i) {
+      const double f = A[i][k] / A[k][k];
+      for (int j = k; j < 4; ++j) A[i][j] -= f * A[k][j];
+      r[i] -= f * r[k];
+    }
+  }
+  double x[4];
+  for (int i = 3; i >= 0; --i) {
+    double sum = r[i];
+    for (int j = i + 1; j < 4; ++j) sum -= A[i][j] * x[j];
+    x[i] = sum / A[i][i];
+  }
+  return {x[2], x[3]};
+}
+
+// The plate as a TYPE 11 surface of ORDER 3 in a transient run driven by a sinusoidal
+// magnetisation: in the sinusoidal steady state the gap field is the meshed plate's
+// within 3 %, and the skin's phase shift is there (a perfect conductor would give a
+// field in phase with the source).
+TEST(SurfaceImpedanceRuns, ALayeredFaceStandsForTheMeshedPlateInATransientRun) {
+  ImpedanceColumn column;
+  const int steps = 160;
+  const Complex meshed = transient_gap_phasor(column, 3, steps);
+  column.impedance = true;
+  const Complex layered = transient_gap_phasor(column, 3, steps);
+  EXPECT_LT(std::abs(layered - meshed), 0.03 * std::abs(meshed)) << layered << " " << meshed;
+  EXPECT_GT(std::fabs(meshed.imag()), 0.05 * std::abs(meshed));
+}
+
+// The impedance materials an eddy-current analysis cannot take stop the run after its
+// input, naming their SMAT_ID; a linear impedance in a transient run is only named in a
+// warning (the whole-program test counts its lines).
+TEST(SurfaceImpedanceChecks, UnusableImpedancesAreRefusedNamingTheirMaterial) {
+  struct Case {
+    const char* name;
+    VX_FaceProperty* (*make)();
+    bool ac;
+    const char* message;  // empty: the run goes on
+  };
+  const Case cases[] = {
+      {"nonlinear",
+       [] {
+         return static_cast<VX_FaceProperty*>(new VX_NonlinearImpedanceProperty(1e6, 1e-3, 3));
+       },
+       false, "SMAT_ID 9 is a nonlinear surface impedance \\(IMP_TYPE 3\\)"},
+      {"layered in AC",
+       [] {
+         return static_cast<VX_FaceProperty*>(
+             new VX_PolinomialImpedanceProperty(1e6, 1e-6, 300.0, 2));
+       },
+       true, "SMAT_ID 9 is a layered surface impedance of TYPE 11, .* use TYPE 1 for AC runs"},
+      {"layered in a transient run",
+       [] {
+         return static_cast<VX_FaceProperty*>(
+             new VX_PolinomialImpedanceProperty(1e6, 1e-6, 300.0, 2));
+       },
+       false, ""},
+      {"linear in AC",
+       [] { return static_cast<VX_FaceProperty*>(new VX_LinearImpedanceProperty(1e6, 1e-6)); },
+       true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VX_PropertiesSet properties{MaterialAnalysis()};
+    properties.faces = std::make_unique<VX_FaceProperties>();
+    VX_FaceProperty* face = c.make();
+    face->id = 9;
+    properties.faces->Append(face);
+    if (*c.message) {
+      EXPECT_STOP(check_surface_impedances(&properties, c.ac), 1, c.message);
+    } else {
+      check_surface_impedances(&properties, c.ac);
+    }
+  }
+}
+
+}  // namespace
