@@ -82,10 +82,6 @@ void load_motion_time_tables();
 // other run there are no such facets and it takes nothing.
 void take_impedance_facets(VX_Mesh& mesh);
 
-// Field sources, circuits and time functions.
-bool network_exists();
-void make_network_structure();
-
 // Post-processing calculations.
 void read_flux_loops(VX_TextFile* input);
 void read_current_surfaces(VX_TextFile* input);

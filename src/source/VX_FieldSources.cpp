@@ -62,6 +62,7 @@ void make_zero_matrix(std::unique_ptr<Matrix>& matrix, int n) {
 
 VX_FieldSources::~VX_FieldSources() {
   if (magnetizationInstalled) install_magnetization(nullptr);
+  network.reset();
   inductance.reset();
   resistance.reset();
   sources.clear();
@@ -139,11 +140,19 @@ void VX_FieldSources::BindTimeEvolutions() {
                    source->ID);
     }
   }
+  if (network) network->BindTimeEvolutions();
 }
 
 void VX_FieldSources::SetTime(double t) {
   for (const auto& source : sources) {
     source->amplitude = source->inCircuit ? 0.0 : source->Amplitude(t);
+  }
+  if (!network) return;
+  network->Solve(t, *this);
+  for (const auto& element : network->elements) {
+    if (element->type != network_fem) continue;
+    element->source->amplitude = element->current;
+    if (element->source->circuit) element->source->circuit->current = element->current;
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "matrix/dense/VX_DenseMatrix.h"
 #include "source/VX_FieldSource.h"
+#include "source/VX_Network.h"
 
 class VX_BinaryFile;
 class VX_MeshPotentials;
@@ -30,6 +31,8 @@ struct FieldSourceSettings {
   bool electric = false;        // an electrostatic analysis (no resistance blocks in files)
   bool displacement = false;    // DISPLACEMENT 1: sources follow a global motion
   bool staticAnalysis = false;  // a static analysis (conductors carry no eddy currents)
+  bool ac = false;              // an AC analysis
+  bool transient = false;       // a transient eddy-current analysis
   double iccgConvergence = 0.0;  // ICCG_CONV of the run's solver
   int scaling = 0;               // the run's scaling switch
 };
@@ -62,10 +65,12 @@ class VX_FieldSources {
 
   // Binds every source that takes one to its time function (TIME_ID 0: none, with a
   // warning in "check" that the source keeps its nominal excitation; an unknown id
-  // stops the job).
+  // stops the job), then the network's sources.
   void BindTimeEvolutions();
   // Sets every amplitude for time t: 0 for a source in a circuit (the circuit gives
-  // its current), else its Amplitude(t).
+  // its current), else its Amplitude(t). With a network, the network is solved at t
+  // and every source of an FEM element takes the element's current as its amplitude
+  // and circuit current.
   void SetTime(double t);
   // Every source's UpdateSourceVector, in order.
   void UpdateSourceVectors();
@@ -100,6 +105,9 @@ class VX_FieldSources {
 
   std::unique_ptr<VX_DenseDiagonalMatrix<double>> resistance;   // N x N, ohm
   std::unique_ptr<VX_DenseSymmetricMatrix<double>> inductance;  // N x N, henry
+  // The lumped network of the NETWORK block, or null. Its FEM elements borrow sources
+  // of this container.
+  std::unique_ptr<VX_Network> network;
 
  private:
   std::vector<std::unique_ptr<VX_FieldSource>> sources;

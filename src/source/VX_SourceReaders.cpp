@@ -3,15 +3,17 @@
 #include "io/VX_CardInput.h"
 #include "source/VX_ELMCUR.h"
 #include "source/VX_MAGNET.h"
+#include "source/VX_Network.h"
 #include "source/coil/VX_COIL.h"
 
 namespace {
 
 const SourceCardReader source_card_readers[] = {
-    {"COIL", &read_coil_card}, {"WGMODE", nullptr},  {"ELMCUR", &read_elmcur_card},
-    {"SDEFCOIL", nullptr},     {"PHICOIL", nullptr}, {"MAGNET", &read_magnet_card},
-    {"SUFCUR", nullptr},       {"EPOTSUF", nullptr}, {"CIRCUIT", nullptr},
-    {"NETWORK", nullptr},
+    {"COIL", &read_coil_card},     {"WGMODE", nullptr},
+    {"ELMCUR", &read_elmcur_card}, {"SDEFCOIL", nullptr},
+    {"PHICOIL", nullptr},          {"MAGNET", &read_magnet_card},
+    {"SUFCUR", nullptr},           {"EPOTSUF", nullptr},
+    {"CIRCUIT", nullptr},          {"NETWORK", &read_network_card},
 };
 
 }  // namespace

@@ -11,6 +11,8 @@ class VX_Vector;
 // which must be distributed ("!load.Accumulated()"). Local: nothing is communicated.
 // An amplitude that is not finite stops the job naming the source, its TIME_ID and t
 // (every process evaluates the same time functions, so every process stops alike).
+// With a network, the network is solved at t (alike on every process) and every FEM
+// element adds its current times its source's load vector.
 void calculate_load_vector(const VX_FieldSources& sources, double t, VX_Vector<double>& load);
 
 // The right-hand side of an AC solve: adds, for every source that is not in a circuit,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "analysis_inputs.h"
@@ -235,6 +236,34 @@ TEST(SourceRun, AnElementCurrentBarRunsAndReportsItsAmplitude) {
   const std::string magnetic = dir.Read("magnetic");
   EXPECT_NE(magnetic.find("STRE"), std::string::npos);
   EXPECT_EQ(magnetic.find("nan"), std::string::npos);
+}
+
+// The same bar driven through a network: 2 V over 1 ohm in series with the bar, whose
+// 128 elements of 1 cm x 1 cm x 4 cm of 5.8e7 S/m carrying 1 A each make 0.883 milliohm.
+// The run prints the network's structure and the bar's current in every source table.
+TEST(SourceRun, AnElementCurrentBarDrivenThroughANetworkRunsAtOhmsCurrent) {
+  std::string input = example_with("\n1 0 0 0 1.0\n",
+                                   "\n1 1 2 1.0 5.8e7\nNETWORK 0\nVPS 1 1 2 2\nR 2 2 3 1.0\n"
+                                   "FEM 3 3 1 1\nEND\n");
+  replace_once(input, "\nMAGNET 1 1 1 0\n", "\nELMCUR 1 1 0 0\n");
+  replace_once(input, "YZAIR_UPPER *\n-0.16 -0.02 0.02 0.16\n",
+               "YZAIR_UPPER *\n-0.16 -0.16 0.16 0.16\n");
+  replace_once(input, "ZDIV_AIR_UPPER *\n6 4 6\n", "ZDIV_AIR_UPPER *\n0 8 0\n");
+  replace_once(input, "* NO_DATA *\n1\n", "* NO_DATA *\n2\n");
+  replace_once(input, constant_function,
+               std::string(constant_function) + "\n2 0\n2.0 0 0 0 0 0 0\n0 0");
+  RunDirectory dir;
+  dir.Write("input", input);
+  const auto result = run_program(dir.Dir(), 1, {});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(dir.Read("stderr"), "");
+  const std::string output = dir.Read("output");
+  EXPECT_NE(output.find("******* Network structure *****"), std::string::npos);
+  EXPECT_NE(output.find("Number of independent elements = 1\n"), std::string::npos);
+  const double bar = 128 * 0.04 / (5.8e7 * 1e-4);
+  char line[80];
+  std::snprintf(line, sizeof line, "\n           1       %13.5e", 2.0 / (1.0 + bar));
+  EXPECT_NE(output.find(line), std::string::npos) << line;
 }
 
 }  // namespace
