@@ -12,6 +12,7 @@
 #include "mesh/core/VX_MeshSettings.h"
 #include "post/VX_CoilFluxDensity.h"
 #include "prop/VX_PropertiesSet.h"
+#include "source/VX_Circuit.h"
 #include "source/VX_FieldSources.h"
 #include "source/VX_TimeEvolutions.h"
 #include "source/coil/VX_COIL.h"
@@ -23,8 +24,10 @@ FieldSourceSettings field_source_settings() {
   settings.electric = analysis_type.electricKind != 0;
   settings.displacement = analysis_type.displacement1 != 0;
   settings.staticAnalysis = analysis_type.staticKind != 0;
+  settings.release = input_release;
   settings.ac = analysis_type.ac != 0;
   settings.transient = analysis_type.transient != 0;
+  settings.rotorStator = analysis_type.displacement2 != 0;
   if (cg_iteration_record) {
     settings.iccgConvergence = cg_iteration_record->tolerance;
     settings.scaling = cg_iteration_record->scaling;
@@ -88,7 +91,11 @@ void set_field_source_time(double t) {
   VX_CHECK(current_analysis != nullptr);
   VX_FieldSources* sources = current_analysis->fieldSources.get();
   if (!sources) return;
-  sources->SetTime(t);
+  if (sources->circuit) {
+    sources->circuit->SetCurrents(t, *sources, current_analysis->solution.get());
+  } else {
+    sources->SetTime(t);
+  }
   sources->UpdateSourceVectors();
 }
 

@@ -50,7 +50,8 @@ void print_field_source_interface_potentials(VX_FieldSources* sources, VX_TextFi
 void write_field_source_load_vectors(int unknowns);
 void read_field_source_load_vectors();
 // Sets the amplitudes of the current analysis's field sources for time t and updates
-// their source vectors (no field sources: nothing).
+// their source vectors (no field sources: nothing). With a circuit, its currents,
+// voltages and flux linkages at t from the analysis's solution (collective).
 void set_field_source_time(double t);
 // The start of the solution: the load-vector file read back into the current
 // analysis's sources. The coils' source potentials are not built: a run with a coil

@@ -10,6 +10,7 @@
 #include "io/VX_CardInput.h"
 #include "io/VX_File.h"
 #include "prop/VX_PropertiesSet.h"
+#include "source/VX_Circuit.h"
 #include "source/VX_MAGNET.h"
 #include "source/VX_SourceReaders.h"
 #include "source/VX_TimeEvolutions.h"
@@ -30,8 +31,14 @@ const char* const load_vector_incorrect =
 
 [[noreturn]] void refuse_load_vector_file() { stop_run(1, StopLog::errors, load_vector_incorrect); }
 
-// The matrix block of the load-vector file: the value count, then the values. A
-// container without the matrix (no sources) writes an empty block.
+template <class Matrix>
+void make_zero_matrix(std::unique_ptr<Matrix>& matrix, int n) {
+  matrix = std::make_unique<Matrix>(n);
+  matrix->Zero();
+}
+
+}  // namespace
+
 void write_matrix_block(VX_BinaryFile* file, const VX_DenseMatrix<double>* matrix) {
   if (matrix) {
     matrix->Write(*file);
@@ -40,8 +47,6 @@ void write_matrix_block(VX_BinaryFile* file, const VX_DenseMatrix<double>* matri
   }
 }
 
-// Reads a matrix block into matrix, whose value count the stored count must equal; the
-// values the file holds must be there before any is read.
 void read_matrix_block(VX_BinaryFile* file, VX_DenseMatrix<double>& matrix) {
   if (file->BytesLeft() < 4) refuse_load_vector_file();
   const int32_t count = file->ReadInt();
@@ -52,17 +57,10 @@ void read_matrix_block(VX_BinaryFile* file, VX_DenseMatrix<double>& matrix) {
   file->ReadDoubles(count, matrix.GetData());
 }
 
-template <class Matrix>
-void make_zero_matrix(std::unique_ptr<Matrix>& matrix, int n) {
-  matrix = std::make_unique<Matrix>(n);
-  matrix->Zero();
-}
-
-}  // namespace
-
 VX_FieldSources::~VX_FieldSources() {
   if (magnetizationInstalled) install_magnetization(nullptr);
   network.reset();
+  circuit.reset();
   inductance.reset();
   resistance.reset();
   sources.clear();
@@ -140,6 +138,7 @@ void VX_FieldSources::BindTimeEvolutions() {
                    source->ID);
     }
   }
+  if (circuit) circuit->BindTimeEvolutions();
   if (network) network->BindTimeEvolutions();
 }
 
@@ -147,7 +146,8 @@ void VX_FieldSources::SetTime(double t) {
   for (const auto& source : sources) {
     source->amplitude = source->inCircuit ? 0.0 : source->Amplitude(t);
   }
-  if (!network) return;
+  // The right-hand side solves the network only without a circuit; so does the output.
+  if (!network || circuit) return;
   network->Solve(t, *this);
   for (const auto& element : network->elements) {
     if (element->type != network_fem) continue;
@@ -194,6 +194,7 @@ void VX_FieldSources::Print(FILE* file) const {
                    p.voltage, p.fluxLinkage);
     }
   }
+  if (circuit) circuit->Print(file);
   std::fputs("\n\n", file);
 }
 
@@ -227,6 +228,7 @@ void VX_FieldSources::MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* ow
   }
   trace("new VX_A_SourcePotentialsSet()\n");
   make_zero_matrix(inductance, n);
+  if (circuit) circuit->MakeLoadVectors(*this);
 }
 
 void VX_FieldSources::WriteLoadVectors(VX_BinaryFile* file, int unknowns,
@@ -241,6 +243,7 @@ void VX_FieldSources::WriteLoadVectors(VX_BinaryFile* file, int unknowns,
   VX_CHECK((resistance && inductance) || sources.empty());
   write_matrix_block(file, resistance.get());
   write_matrix_block(file, inductance.get());
+  if (circuit) circuit->WriteMatrices(file);
 }
 
 void VX_FieldSources::ReadLoadVectors(VX_BinaryFile* file, const FieldSourceSettings& settings) {
@@ -259,6 +262,7 @@ void VX_FieldSources::ReadLoadVectors(VX_BinaryFile* file, const FieldSourceSett
   if (!inductance) make_zero_matrix(inductance, n);
   read_matrix_block(file, *resistance);
   read_matrix_block(file, *inductance);
+  if (circuit) circuit->ReadMatrices(file);
 }
 
 void VX_FieldSources::MarkMaterials(VX_SolidProperties& materials) {

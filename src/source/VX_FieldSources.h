@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "matrix/dense/VX_DenseMatrix.h"
+#include "source/VX_Circuit.h"
 #include "source/VX_FieldSource.h"
 #include "source/VX_Network.h"
 
@@ -31,10 +32,12 @@ struct FieldSourceSettings {
   bool electric = false;        // an electrostatic analysis (no resistance blocks in files)
   bool displacement = false;    // DISPLACEMENT 1: sources follow a global motion
   bool staticAnalysis = false;  // a static analysis (conductors carry no eddy currents)
-  bool ac = false;              // an AC analysis
   bool transient = false;       // a transient eddy-current analysis
   double iccgConvergence = 0.0;  // ICCG_CONV of the run's solver
   int scaling = 0;               // the run's scaling switch
+  double release = 0.0;          // release number of the input data
+  bool ac = false;               // an AC analysis
+  bool rotorStator = false;      // DISPLACEMENT 2: stator and rotor meshes
 };
 
 // The field sources of an analysis, in reading order (a source's index is its
@@ -56,6 +59,8 @@ class VX_FieldSources {
   FieldSourceSettings readSettings;
   // Set by the COIL reader: the run has coils.
   bool coilsPresent = false;
+  // Set by the CIRCUIT reader when a coil is a series of the circuit.
+  bool coilInCircuit = false;
   // Appends the source (taking it; a plain source when null), gives it its index and
   // returns it.
   VX_FieldSource* Add(std::unique_ptr<VX_FieldSource> source);
@@ -65,12 +70,13 @@ class VX_FieldSources {
 
   // Binds every source that takes one to its time function (TIME_ID 0: none, with a
   // warning in "check" that the source keeps its nominal excitation; an unknown id
-  // stops the job), then the network's sources.
+  // stops the job), then the circuit's power supplies and the network's sources to
+  // theirs.
   void BindTimeEvolutions();
   // Sets every amplitude for time t: 0 for a source in a circuit (the circuit gives
-  // its current), else its Amplitude(t). With a network, the network is solved at t
-  // and every source of an FEM element takes the element's current as its amplitude
-  // and circuit current.
+  // its current), else its Amplitude(t). With a network and no circuit, the network is
+  // solved at t and every source of an FEM element takes the element's current as its
+  // amplitude and circuit current.
   void SetTime(double t);
   // Every source's UpdateSourceVector, in order.
   void UpdateSourceVectors();
@@ -79,8 +85,8 @@ class VX_FieldSources {
   // squared. False, with J and loss 0, when none does.
   bool CurrentDensity(const VX_SolidRef& element, double xi, double eta, double zeta, double* J,
                       double* loss) const;
-  // The source table of "output". A source that no circuit drives shows its amplitude
-  // in the current column.
+  // The source table of "output", then with a circuit its "Power Sources" block. A
+  // source that no circuit drives shows its amplitude in the current column.
   void Print(FILE* file) const;
 
   // Makes every source's load vector over the own domain's potentials of the mesh set
@@ -103,6 +109,10 @@ class VX_FieldSources {
   // the magnetisation off B.
   void MarkMaterials(VX_SolidProperties& materials);
 
+  // The circuit of the CIRCUIT card, or null; its load vectors and matrices are made
+  // last in MakeLoadVectors and it has the last block of the load-vector file.
+  std::unique_ptr<VX_Circuit> circuit;
+
   std::unique_ptr<VX_DenseDiagonalMatrix<double>> resistance;   // N x N, ohm
   std::unique_ptr<VX_DenseSymmetricMatrix<double>> inductance;  // N x N, henry
   // The lumped network of the NETWORK block, or null. Its FEM elements borrow sources
@@ -114,6 +124,12 @@ class VX_FieldSources {
   bool materialsMarked = false;
   bool magnetizationInstalled = false;  // the magnets of this container feed the models
 };
+
+// The matrix blocks of the load-vector file: a value count, then the values (an empty
+// block for a null matrix). Reading checks the stored count against the matrix's size
+// and the bytes left before it reads, and stops the job with the file's message.
+void write_matrix_block(VX_BinaryFile* file, const VX_DenseMatrix<double>* matrix);
+void read_matrix_block(VX_BinaryFile* file, VX_DenseMatrix<double>& matrix);
 
 // The first source whose ID is n; none stops the job.
 VX_FieldSource* field_source_by_series(const VX_FieldSources& sources, int n);

@@ -1,6 +1,7 @@
 #include "source/VX_SourceReaders.h"
 
 #include "io/VX_CardInput.h"
+#include "source/VX_Circuit.h"
 #include "source/VX_ELMCUR.h"
 #include "source/VX_MAGNET.h"
 #include "source/VX_Network.h"
@@ -9,11 +10,16 @@
 namespace {
 
 const SourceCardReader source_card_readers[] = {
-    {"COIL", &read_coil_card},     {"WGMODE", nullptr},
-    {"ELMCUR", &read_elmcur_card}, {"SDEFCOIL", nullptr},
-    {"PHICOIL", nullptr},          {"MAGNET", &read_magnet_card},
-    {"SUFCUR", nullptr},           {"EPOTSUF", nullptr},
-    {"CIRCUIT", nullptr},          {"NETWORK", &read_network_card},
+    {"COIL", &read_coil_card},
+    {"WGMODE", nullptr},
+    {"ELMCUR", &read_elmcur_card},
+    {"SDEFCOIL", nullptr},
+    {"PHICOIL", nullptr},
+    {"MAGNET", &read_magnet_card},
+    {"SUFCUR", nullptr},
+    {"EPOTSUF", nullptr},
+    {"CIRCUIT", &read_circuit_card},
+    {"NETWORK", &read_network_card},
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
+#include "source/VX_Circuit.h"
 #include "source/VX_FieldSources.h"
 
 namespace {
@@ -30,7 +31,9 @@ void calculate_load_vector(const VX_FieldSources& sources, double t, VX_Vector<d
     const double value = finite_amplitude(*source, t);
     if (value != 0.0) source->loadVector->AddScaledTo(load, value);
   }
-  if (sources.network) {
+  if (sources.circuit) {
+    sources.circuit->AddStaticRHS(t, load);
+  } else if (sources.network) {
     // The network decides the currents of the sources of its FEM elements.
     sources.network->Solve(t, sources);
     for (const auto& element : sources.network->elements) {

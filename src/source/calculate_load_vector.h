@@ -8,11 +8,12 @@ class VX_Vector;
 
 // The right-hand side of a magnetostatic step: adds, for every source that is not in a
 // circuit, its time function's value at t (side 0) times its load vector to load,
-// which must be distributed ("!load.Accumulated()"). Local: nothing is communicated.
+// which must be distributed ("!load.Accumulated()"), then with a circuit every power
+// supply's static current at t times its load vector. Local: nothing is communicated.
 // An amplitude that is not finite stops the job naming the source, its TIME_ID and t
 // (every process evaluates the same time functions, so every process stops alike).
-// With a network, the network is solved at t (alike on every process) and every FEM
-// element adds its current times its source's load vector.
+// Without a circuit but with a network, the network is solved at t (alike on every
+// process) and every FEM element adds its current times its source's load vector.
 void calculate_load_vector(const VX_FieldSources& sources, double t, VX_Vector<double>& load);
 
 // The right-hand side of an AC solve: adds, for every source that is not in a circuit,

@@ -78,12 +78,7 @@ std::string CubeModel::Input() const {
   } else if (magnetised) {
     in << "MAGNET 1 1 1 0\n1 0 0 0 " << mz << "\n";
   }
-  in << "END\n";
-  if (timeFunctionCards.empty()) {
-    in << "1\n1 0\n1.0 0 0 0 0 0 0\n0 0\n";
-  } else {
-    in << timeFunctionCards;
-  }
+  in << "END\n" << (timeFunctions.empty() ? "1\n1 0\n1.0 0 0 0 0 0 0\n0 0\n" : timeFunctions);
   return in.str();
 }
 

@@ -48,8 +48,9 @@ struct CubeModel {
   // t = 0, every step an output step; else one static step.
   int steps = 0;
   double dt = 1.0;
-  // The time-function cards after the SOURCE block (empty: TIME_ID 1 of value 1).
-  std::string timeFunctionCards;
+  // The time-function cards after the SOURCE block (empty: one function, TIME_ID 1,
+  // of constant value 1).
+  std::string timeFunctions;
   std::string Input() const;
 };
 

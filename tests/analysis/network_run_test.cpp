@@ -66,7 +66,7 @@ TEST(NetworkRun, TheSourceTakesOhmsCurrentAndGivesTheFieldOfTheBarAtThatCurrent)
   // 0.1 mV over 50 micro-ohm in series with the bar.
   vxtest::CubeModel model = bar_model(std::string(bar_source) +
                                       "NETWORK 0\nVPS 1 1 2 2\nR 2 2 3 5.0e-5\nFEM 3 3 1 1\nEND\n");
-  model.timeFunctionCards = "2\n1 0\n1.0 0 0 0 0 0 0\n0 0\n2 0\n1.0e-4 0 0 0 0 0 0\n0 0\n";
+  model.timeFunctions = "2\n1 0\n1.0 0 0 0 0 0 0\n0 0\n2 0\n1.0e-4 0 0 0 0 0 0\n0 0\n";
   const NetworkRun driven = run_network(model, 2);
   ASSERT_GT(driven.resistance, 0.0);
   const double expected = 1.0e-4 / (5.0e-5 + driven.resistance);
@@ -111,7 +111,7 @@ TEST(NetworkRun, ASineSweepConductsThroughASeriesDiodeInTheForwardHalfOnly) {
   model.dt = 0.125;
   model.postProcessing = true;
   // 1 V sin(2 pi t).
-  model.timeFunctionCards = "2\n1 0\n1.0 0 0 0 0 0 0\n0 0\n2 0\n0 0 0 1.0 0 0 0\n0 1.0\n";
+  model.timeFunctions = "2\n1 0\n1.0 0 0 0 0 0 0\n0 0\n2 0\n0 0 0 1.0 0 0 0\n0 1.0\n";
   vxtest::RunDirectory dir;
   vxtest::run_model(dir.Dir(), model.Input(), nullptr, [&](VX_Analysis& analysis) {
     std::ofstream out(dir.File("resistance"));

@@ -361,7 +361,7 @@ TEST(MagnetostaticRuns, ABarDrivenThroughANetworkOnSeveralDomainsEqualsTheOneDom
   base.sourceCards =
       "ELMCUR 1 1 0 0\n1 1 2 2.5 3.0e7\nNETWORK 0\nVPS 1 1 2 2\nR 2 2 3 1.0e-4\n"
       "FEM 3 3 1 1\nEND\n";
-  base.timeFunctionCards = "2\n1 0\n1.0 0 0 0 0 0 0\n0 0\n2 0\n1.0e-3 0 0 0 0 0 0\n0 0\n";
+  base.timeFunctions = "2\n1 0\n1.0 0 0 0 0 0 0\n0 0\n2 0\n1.0e-3 0 0 0 0 0 0\n0 0\n";
   const BarRun reference = bar_run(base);
   if (process_rank == 0) {
     // 16 elements of 2 cm x 2 cm x 8 cm carrying 2.5 A each at amplitude 1.

@@ -217,14 +217,18 @@ TEST(SourceRun, AnUndefinedMagnetisationStopsEveryProcess) {
 // The example's cube made a copper bar from face to face of the box along z, driven by
 // an element current of 1 A per element (4 x 4 elements): the run ends with a field,
 // and the source table shows the amplitude 1 that drives the source outside a circuit.
-TEST(SourceRun, AnElementCurrentBarRunsAndReportsItsAmplitude) {
-  std::string input = example_with("\n1 0 0 0 1.0\n", "\n1 1 2 1.0 5.8e7\n");
+std::string element_current_bar(const std::string& moreSourceCards) {
+  std::string input = example_with("\n1 0 0 0 1.0\n", "\n1 1 2 1.0 5.8e7\n" + moreSourceCards);
   replace_once(input, "\nMAGNET 1 1 1 0\n", "\nELMCUR 1 1 0 0\n");
   replace_once(input, "YZAIR_UPPER *\n-0.16 -0.02 0.02 0.16\n",
                "YZAIR_UPPER *\n-0.16 -0.16 0.16 0.16\n");
   replace_once(input, "ZDIV_AIR_UPPER *\n6 4 6\n", "ZDIV_AIR_UPPER *\n0 8 0\n");
+  return input;
+}
+
+TEST(SourceRun, AnElementCurrentBarRunsAndReportsItsAmplitude) {
   RunDirectory dir;
-  dir.Write("input", input);
+  dir.Write("input", element_current_bar(""));
   const auto result = run_program(dir.Dir(), 1, {});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(dir.Read("stderr"), "");
@@ -238,17 +242,37 @@ TEST(SourceRun, AnElementCurrentBarRunsAndReportsItsAmplitude) {
   EXPECT_EQ(magnetic.find("nan"), std::string::npos);
 }
 
+// The same bar as the series of a circuit: a 1 V supply (TIME_ID 1) with 3 ohm outside
+// drives it; the run ends with the supply's current V / (3 + R) in the "Power Sources"
+// block.
+TEST(SourceRun, AnElementCurrentBarOnAVoltageDrivenCircuitRunsAtOhmsCurrent) {
+  RunDirectory dir;
+  dir.Write("input", element_current_bar("CIRCUIT\n1 1 0 2 1 1\n1\n3.0\n1 1 1 0.0\nEND\n"));
+  const auto result = run_program(dir.Dir(), 1, {});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(dir.Read("stderr"), "");
+  // 16 elements of 1 cm x 1 cm side by side, each carrying 1 A over 32 cm at amplitude
+  // 1: the bar's resistance is 16 x 0.32 / (5.8e7 x 1e-4).
+  const double r = 16 * 0.32 / (5.8e7 * 0.01 * 0.01);
+  char line[128];
+  std::snprintf(line, sizeof line, "       %5d       %13.5e      %13.5e\n", 1, 1.0 / (3.0 + r),
+                1.0);
+  const std::string output = dir.Read("output");
+  EXPECT_NE(output.find(std::string("***  Power Sources   *************************************"
+                                    "**************\n       ID No.         Current            "
+                                    "Voltage  \n") +
+                        line),
+            std::string::npos)
+      << output;
+  EXPECT_NE(dir.Read("check").find("*CIRCUIT *\nCIRCUIT\n"), std::string::npos);
+}
+
 // The same bar driven through a network: 2 V over 1 ohm in series with the bar, whose
-// 128 elements of 1 cm x 1 cm x 4 cm of 5.8e7 S/m carrying 1 A each make 0.883 milliohm.
+// 16 columns of 1 cm x 1 cm x 32 cm of 5.8e7 S/m carrying 1 A each make 0.883 milliohm.
 // The run prints the network's structure and the bar's current in every source table.
 TEST(SourceRun, AnElementCurrentBarDrivenThroughANetworkRunsAtOhmsCurrent) {
-  std::string input = example_with("\n1 0 0 0 1.0\n",
-                                   "\n1 1 2 1.0 5.8e7\nNETWORK 0\nVPS 1 1 2 2\nR 2 2 3 1.0\n"
-                                   "FEM 3 3 1 1\nEND\n");
-  replace_once(input, "\nMAGNET 1 1 1 0\n", "\nELMCUR 1 1 0 0\n");
-  replace_once(input, "YZAIR_UPPER *\n-0.16 -0.02 0.02 0.16\n",
-               "YZAIR_UPPER *\n-0.16 -0.16 0.16 0.16\n");
-  replace_once(input, "ZDIV_AIR_UPPER *\n6 4 6\n", "ZDIV_AIR_UPPER *\n0 8 0\n");
+  std::string input =
+      element_current_bar("NETWORK 0\nVPS 1 1 2 2\nR 2 2 3 1.0\nFEM 3 3 1 1\nEND\n");
   replace_once(input, "* NO_DATA *\n1\n", "* NO_DATA *\n2\n");
   replace_once(input, constant_function,
                std::string(constant_function) + "\n2 0\n2.0 0 0 0 0 0 0\n0 0");
@@ -260,7 +284,7 @@ TEST(SourceRun, AnElementCurrentBarDrivenThroughANetworkRunsAtOhmsCurrent) {
   const std::string output = dir.Read("output");
   EXPECT_NE(output.find("******* Network structure *****"), std::string::npos);
   EXPECT_NE(output.find("Number of independent elements = 1\n"), std::string::npos);
-  const double bar = 128 * 0.04 / (5.8e7 * 1e-4);
+  const double bar = 16 * 0.32 / (5.8e7 * 1e-4);
   char line[80];
   std::snprintf(line, sizeof line, "\n           1       %13.5e", 2.0 / (1.0 + bar));
   EXPECT_NE(output.find(line), std::string::npos) << line;

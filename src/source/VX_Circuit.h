@@ -1,0 +1,150 @@
+#pragma once
+
+#include <complex>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "domain/VX_DomainVectors.h"
+#include "matrix/dense/VX_DenseMatrix.h"
+
+class VX_BinaryFile;
+class VX_FieldSource;
+class VX_FieldSources;
+class VX_TextFile;
+struct FieldSourceSettings;
+struct TIME_EVOLUTION;
+struct circuit_parm;
+
+// A lumped power supply of a circuit: current driven (TYPE 0, its current follows its
+// time function) or voltage driven (TYPE 1, its voltage follows its time function and
+// its current follows from the circuit). It owns its load profile and its load vector
+// b_j = sum over series s of C(s, j) b_s, the right-hand side of unit supply current.
+class VX_PowerSupply {
+ public:
+  VX_PowerSupply() = default;
+  VX_PowerSupply(const VX_PowerSupply&) = delete;
+  VX_PowerSupply& operator=(const VX_PowerSupply&) = delete;
+  virtual ~VX_PowerSupply() = default;
+
+  // Reads one power-supply line: "PS_ID TYPE TIME_ID INITIAL_CURRENT" and, in inputs of a
+  // release below 7.9, IN_ROTOR as a fifth value (later releases ignore a fifth value).
+  // A value out of range is a card error.
+  void Read(VX_TextFile* input, double release);
+  // Binds TIME_ID to the process's time-function table (0: none; an unknown id stops).
+  void SetTimeEvolution();
+  // "       %5d       %13.5e      %13.5e\n": PS_ID, real current (A), real voltage (V).
+  void Print(FILE* file) const;
+  bool VoltageDriven() const { return TYPE == 1; }
+
+  int PS_ID = 0;
+  int index = 0;  // position in the circuit, 0-based
+  int TYPE = 0;
+  std::complex<double> current;    // A; INITIAL_CURRENT until the circuit sets it
+  double currentDerivative = 0.0;  // A/s
+  std::complex<double> voltage;    // V
+  int TIME_ID = 0;
+  const TIME_EVOLUTION* timeEvolution = nullptr;  // not owned; null for none
+  bool inRotor = false;
+  std::unique_ptr<VX_DomainVectorProfile> loadProfile;
+  std::unique_ptr<VX_DomainVectors<double>> loadVector;
+};
+
+// An external circuit: NO_SERIES field sources (the series, each driven by the circuit
+// instead of its own time function), NO_POWER_SUPPLIES supplies and the connection
+// C (series by supplies): I_s = sum_j C(s, j) I_j. It owns its supplies, its matrices
+// and its connection; the series sources belong to the field-source container.
+class VX_Circuit {
+ public:
+  // The connection matrix C. The full kind (1) stores every entry; the unit kind (0)
+  // pairs series i with supply i and stores nothing.
+  class ConnectionMatrix {
+   public:
+    explicit ConnectionMatrix(int kind) : kind(kind) {}
+    virtual ~ConnectionMatrix() = default;
+    virtual double Get(int i, int j) const = 0;
+    virtual void Set(int i, int j, double value) = 0;
+    const int kind;
+  };
+  class FullConnectionMatrix;
+  class UnitConnectionMatrix;
+
+  VX_Circuit() = default;
+  VX_Circuit(const VX_Circuit&) = delete;
+  VX_Circuit& operator=(const VX_Circuit&) = delete;
+  ~VX_Circuit();
+
+  // Reads the CIRCUIT card family (the CIRCUIT line is read and echoed) up to END. The
+  // series must name sources already in the container; each becomes a circuit member.
+  // REGION_FACTOR goes to the run's source settings. After END: in an AC run with
+  // stator and rotor meshes (release 7.9 on) a supply that feeds rotor and stator
+  // sources stops the job. Input errors stop the job with code 1.
+  void Read(VX_FieldSources& sources, VX_TextFile* input, const FieldSourceSettings& settings);
+  // Clears the matrix and reads it in mode 0 (lower triangle by rows, each row from a
+  // new line), 1 (the diagonal from a new line) or 2 (nothing).
+  static void ReadSeriesMatrix(VX_TextFile* input, VX_DenseSymmetricMatrix<double>& matrix,
+                               int mode);
+  // Binds every supply to its time function.
+  void BindTimeEvolutions();
+  // The "Power Sources" block of the source table.
+  void Print(FILE* file) const;
+
+  // The circuit's block of the load-vector file: series resistance, series inductance,
+  // supply resistance, supply inductance, each a value count and the packed values.
+  // Reading creates missing matrices at the circuit's sizes and stops the job with the
+  // load-vector file's message when a stored count differs from a matrix's size.
+  void WriteMatrices(VX_BinaryFile* file) const;
+  void ReadMatrices(VX_BinaryFile* file);
+
+  // After every source's load vector and the container's resistance and inductance
+  // exist: adds the sources' inductances and resistances to the series matrices, forms
+  // L_ps = C^T L C and R_ps = C^T R C and every supply's load profile and load vector.
+  // Local.
+  void MakeLoadVectors(const VX_FieldSources& sources);
+  // The supply currents of a static run at time t: current driven from their time
+  // functions, voltage driven from R_ps restricted to the voltage-driven supplies
+  // (inverted once, at the first call, and kept). A singular restriction stops the
+  // job naming the voltage-driven supplies.
+  void CurrentInStaticCase(double t);
+  // At an output time of a static run: every amplitude (the series take their series
+  // current), the supply and series currents, derivatives, voltages and flux linkages;
+  // the flux linkage of a series adds b_s . solution, a global dot product (collective:
+  // every process calls it at the same times). solution must be accumulated.
+  void SetCurrents(double t, VX_FieldSources& sources, const VX_DomainVectors<double>* solution);
+  // The lumped flux linkage sum_k L(s, k) I_k and voltage sum_k R(s, k) I_k + L(s, k)
+  // dI_k/dt of series s into record, from the series' current records.
+  void LumpedSeriesTerms(int s, circuit_parm& record) const;
+  // The circuit's part of a static right-hand side at time t: the static currents, then
+  // load += I_j b_j for every supply. load must be distributed. Local.
+  void AddStaticRHS(double t, VX_Vector<double>& load);
+
+  double C(int s, int j) const { return connection->Get(s, j); }
+
+  int NO_SERIES = 0;
+  int NO_POWER_SUPPLIES = 0;
+  std::vector<VX_FieldSource*> series;  // not owned
+  std::vector<std::unique_ptr<VX_PowerSupply>> supplies;
+  std::unique_ptr<ConnectionMatrix> connection;
+  std::unique_ptr<VX_DenseSymmetricMatrix<double>> seriesInductance;  // henry
+  std::unique_ptr<VX_DenseSymmetricMatrix<double>> seriesResistance;  // ohm
+  std::unique_ptr<VX_DenseSymmetricMatrix<double>> supplyInductance;  // L_ps
+  std::unique_ptr<VX_DenseSymmetricMatrix<double>> supplyResistance;  // R_ps
+
+ private:
+  // One circuit definition after its first line was read.
+  void ReadDefinition(VX_FieldSources& sources, VX_TextFile* input,
+                      const FieldSourceSettings& settings);
+  void CheckRotorAndStatorSupplies() const;
+  // Inverts R_ps over the voltage-driven supplies into staticInverse.
+  void InvertVoltageDrivenResistance();
+
+  // The voltage-driven supplies in order, and the inverse of R_ps over them (row-major),
+  // made at the first static current evaluation.
+  std::vector<int> voltageDriven;
+  std::vector<double> staticInverse;
+  bool staticInverted = false;
+};
+
+// Reads a CIRCUIT card (already in CARD_INPUT.line) and its lines into a new circuit of
+// the container, which replaces any circuit read before.
+void read_circuit_card(VX_FieldSources& sources, VX_TextFile* input);
