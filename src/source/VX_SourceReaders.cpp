@@ -5,13 +5,14 @@
 #include "source/VX_ELMCUR.h"
 #include "source/VX_MAGNET.h"
 #include "source/VX_Network.h"
+#include "source/VX_WaveGuideMode.h"
 #include "source/coil/VX_COIL.h"
 
 namespace {
 
 const SourceCardReader source_card_readers[] = {
     {"COIL", &read_coil_card},
-    {"WGMODE", nullptr},
+    {"WGMODE", &read_wgmode_card},
     {"ELMCUR", &read_elmcur_card},
     {"SDEFCOIL", nullptr},
     {"PHICOIL", nullptr},
