@@ -129,10 +129,6 @@ struct NetworkElementCard {
   int type;
 };
 
-struct XyTableDeleter {
-  void operator()(xy_table* table) const { free_xy_table(table); }
-};
-
 // The lumped network of the NETWORK block: elements between numbered nodes, solved by
 // loop analysis. Every process reads, builds and solves the whole network alone (no
 // communication), so every process gets the same currents. Owns its nodes, elements,
@@ -171,7 +167,7 @@ class VX_Network {
   std::vector<NetworkCoupling> transformers;
   // Every table read; a TABLE card replaces the tables that TAB cards look up (those
   // from tablesStart on) and keeps the earlier ones for the TAB elements that use them.
-  std::vector<std::unique_ptr<xy_table, XyTableDeleter>> tables;
+  std::vector<VX_XyTablePtr> tables;
   size_t tablesStart = 0;
 
  private:
