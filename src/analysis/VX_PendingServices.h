@@ -69,10 +69,6 @@ void write_sliding_potentials(VX_BinaryFile* file);
 void read_sliding_potentials(VX_BinaryFile* file);
 void update_sliding_step();
 
-// Field sources, circuits and time functions.
-bool network_exists();
-void make_network_structure();
-
 // Post-processing calculations.
 void read_flux_loops(VX_TextFile* input);
 void read_current_surfaces(VX_TextFile* input);

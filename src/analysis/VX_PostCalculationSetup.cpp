@@ -52,7 +52,6 @@ VX_PostSettings run_post_settings(VX_MeshSet* meshSet) {
   s.electricKind = type.electricKind;
   s.tempDepend = type.tempDepend;
   s.acOption2 = type.acOption2;
-  s.network = analysis_services.network_exists();
   s.impedanceBoundary = meshSet && meshSet->impedanceFacetTotal > 0;
   s.fluxDensity.reducedEverywhere = run_settings.analysis.reduced_everywhere_option != 0;
   s.fluxDensity.totalReduced = mesh_settings.totalReducedOption != 0;

@@ -31,6 +31,7 @@ FieldSourceSettings field_source_settings() {
   settings.staticAnalysis = analysis_type.staticKind != 0;
   settings.release = input_release;
   settings.ac = analysis_type.ac != 0;
+  settings.transient = analysis_type.transient != 0;
   settings.rotorStator = analysis_type.displacement2 != 0;
   if (cg_iteration_record) {
     settings.iccgConvergence = cg_iteration_record->tolerance;
@@ -46,6 +47,8 @@ void read_field_source_cards(VX_Analysis* analysis, VX_TextFile* input) {
   analysis->fieldSources.reset(new VX_FieldSources());
   if (pending::input_ends_before(input, "SOURCE block", "no field sources")) return;
   analysis->fieldSources->Read(input, field_source_settings());
+  const VX_Network* network = analysis->fieldSources->network.get();
+  analysis_type.nonlinearNetwork = network && network->nonlinear ? 1 : 0;
 }
 
 void read_time_evolution_cards(VX_TextFile* input) {
@@ -78,6 +81,17 @@ void read_motion_cards(VX_TextFile* input) {
 
 void bind_field_source_time_evolutions(VX_Analysis* analysis) {
   if (analysis->fieldSources) analysis->fieldSources->BindTimeEvolutions();
+}
+
+bool field_source_network_exists() {
+  return current_analysis && current_analysis->fieldSources &&
+         current_analysis->fieldSources->network;
+}
+
+void make_field_source_network_structure() {
+  VX_CHECK(field_source_network_exists());
+  current_analysis->fieldSources->network->MakeStructure(ffile_print_out ? ffile_print_out->Stream()
+                                                                         : nullptr);
 }
 
 void mark_field_source_materials() {

@@ -31,6 +31,11 @@ void read_time_evolution_cards(VX_TextFile* input);
 void read_motion_cards(VX_TextFile* input);
 // Binds the analysis's field sources to their time functions.
 void bind_field_source_time_evolutions(VX_Analysis* analysis);
+// Whether the current analysis's field sources hold a network (NETWORK block).
+bool field_source_network_exists();
+// Builds the loop structure of the current analysis's network and prints it to
+// "output"; a loop that does not close stops the job.
+void make_field_source_network_structure();
 // Marks, on the first call of the run, the materials of the current analysis that a
 // current source or a magnet covers.
 void mark_field_source_materials();

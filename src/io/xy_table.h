@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 class VX_TextFile;
 
 // A table of (x, y) points read from cards and interpolated linearly. The record
@@ -22,6 +24,12 @@ xy_table* read_xy_table(VX_TextFile* input, int id, int count, const char* heade
 
 // Releases the arrays and the record; null is ignored.
 void free_xy_table(xy_table* table);
+
+// An owner of a table that releases it with free_xy_table.
+struct XyTableDeleter {
+  void operator()(xy_table* table) const { free_xy_table(table); }
+};
+using VX_XyTablePtr = std::unique_ptr<xy_table, XyTableDeleter>;
 
 // The piecewise-linear value at x (extrapolated by the first or last segment outside
 // the table). interval is the segment remembered from the previous call and receives

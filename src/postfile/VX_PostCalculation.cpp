@@ -84,11 +84,6 @@ void VX_PostCalculation::Refuse() const {
     stop_run(1, StopLog::errors_and_check,
              "**** The post calculation of electric analyses is not available ****\n");
   }
-  if (settings.network) {
-    stop_run(1, StopLog::errors_and_check,
-             "**** The post calculation of models with an electric network (NETWORK) is not "
-             "available ****\n");
-  }
   // Only the BMAG result evaluates B in the elements here; the coils' field alone
   // (MAGNETIC 2) needs no solution.
   const bool needsB = FileSwitch(settings.magnetic) && settings.magnetic != 2;

@@ -39,7 +39,6 @@ struct VX_PostSettings {
   int electricKind = 0;
   int tempDepend = 0;
   int acOption2 = 0;
-  bool network = false;            // the model has an electric network (NETWORK card)
   bool impedanceBoundary = false;  // the model has an impedance boundary
   VX_FluxDensityOptions fluxDensity;
   const VX_FieldSources* sources = nullptr;  // printed every step when not null
@@ -51,7 +50,7 @@ struct VX_PostSettings {
 // run: the constructor opens the result files, Calculate runs one step, the destructor
 // closes them. Calculations of the switches that this system does not provide are
 // named once in "check" and skipped. Analyses whose results the system cannot form
-// (electric kinds, electric networks, the field of reduced-potential regions with
+// (electric kinds, the field of reduced-potential regions with
 // POTENTIAL 1 or 3) are refused by the constructor: the job stops with a message.
 // Borrows the mesh set and the potentials. Every process makes the same calls.
 class VX_PostCalculation {

@@ -66,6 +66,7 @@ VX_FieldSources::VX_FieldSources() = default;
 VX_FieldSources::~VX_FieldSources() {
   if (magnetizationInstalled) install_magnetization(nullptr);
   sourcePotentials.reset();
+  network.reset();
   circuit.reset();
   inductance.reset();
   resistance.reset();
@@ -148,11 +149,20 @@ void VX_FieldSources::BindTimeEvolutions() {
     }
   }
   if (circuit) circuit->BindTimeEvolutions();
+  if (network) network->BindTimeEvolutions();
 }
 
 void VX_FieldSources::SetTime(double t) {
   for (const auto& source : sources) {
     source->amplitude = source->inCircuit ? 0.0 : source->Amplitude(t);
+  }
+  // The right-hand side solves the network only without a circuit; so does the output.
+  if (!network || circuit) return;
+  network->Solve(t, *this);
+  for (const auto& element : network->elements) {
+    if (element->type != network_fem) continue;
+    element->source->amplitude = element->current;
+    if (element->source->circuit) element->source->circuit->current = element->current;
   }
 }
 

@@ -7,6 +7,7 @@
 #include "matrix/dense/VX_DenseMatrix.h"
 #include "source/VX_Circuit.h"
 #include "source/VX_FieldSource.h"
+#include "source/VX_Network.h"
 
 class VX_A_SourcePotentialsSet;
 class VX_BinaryFile;
@@ -32,6 +33,7 @@ struct FieldSourceSettings {
   bool electric = false;        // an electrostatic analysis (no resistance blocks in files)
   bool displacement = false;    // DISPLACEMENT 1: sources follow a global motion
   bool staticAnalysis = false;  // a static analysis (conductors carry no eddy currents)
+  bool transient = false;       // a transient eddy-current analysis
   double iccgConvergence = 0.0;  // ICCG_CONV of the run's solver
   int scaling = 0;               // the run's scaling switch
   int aSourceMethod = 0;         // A_SOURCE_METHOD: how coils give their source edge values
@@ -72,10 +74,13 @@ class VX_FieldSources {
 
   // Binds every source that takes one to its time function (TIME_ID 0: none, with a
   // warning in "check" that the source keeps its nominal excitation; an unknown id
-  // stops the job), then the circuit's power supplies to theirs.
+  // stops the job), then the circuit's power supplies and the network's sources to
+  // theirs.
   void BindTimeEvolutions();
   // Sets every amplitude for time t: 0 for a source in a circuit (the circuit gives
-  // its current), else its Amplitude(t).
+  // its current), else its Amplitude(t). With a network and no circuit, the network is
+  // solved at t and every source of an FEM element takes the element's current as its
+  // amplitude and circuit current.
   void SetTime(double t);
   // Every source's UpdateSourceVector, in order.
   void UpdateSourceVectors();
@@ -119,6 +124,9 @@ class VX_FieldSources {
   std::unique_ptr<VX_DenseSymmetricMatrix<double>> inductance;  // N x N, henry
   // The coils' source potentials, made by MakeLoadVectors when a coil was read.
   std::unique_ptr<VX_A_SourcePotentialsSet> sourcePotentials;
+  // The lumped network of the NETWORK block, or null. Its FEM elements borrow sources
+  // of this container.
+  std::unique_ptr<VX_Network> network;
 
  private:
   std::vector<std::unique_ptr<VX_FieldSource>> sources;

@@ -4,15 +4,23 @@
 #include "source/VX_Circuit.h"
 #include "source/VX_ELMCUR.h"
 #include "source/VX_MAGNET.h"
+#include "source/VX_Network.h"
+#include "source/VX_WaveGuideMode.h"
 #include "source/coil/VX_COIL.h"
 
 namespace {
 
 const SourceCardReader source_card_readers[] = {
-    {"COIL", &read_coil_card}, {"WGMODE", nullptr},  {"ELMCUR", &read_elmcur_card},
-    {"SDEFCOIL", nullptr},     {"PHICOIL", nullptr}, {"MAGNET", &read_magnet_card},
-    {"SUFCUR", nullptr},       {"EPOTSUF", nullptr}, {"CIRCUIT", &read_circuit_card},
-    {"NETWORK", nullptr},
+    {"COIL", &read_coil_card},
+    {"WGMODE", &read_wgmode_card},
+    {"ELMCUR", &read_elmcur_card},
+    {"SDEFCOIL", nullptr},
+    {"PHICOIL", nullptr},
+    {"MAGNET", &read_magnet_card},
+    {"SUFCUR", nullptr},
+    {"EPOTSUF", nullptr},
+    {"CIRCUIT", &read_circuit_card},
+    {"NETWORK", &read_network_card},
 };
 
 }  // namespace

@@ -31,7 +31,16 @@ void calculate_load_vector(const VX_FieldSources& sources, double t, VX_Vector<d
     const double value = finite_amplitude(*source, t);
     if (value != 0.0) source->loadVector->AddScaledTo(load, value);
   }
-  if (sources.circuit) sources.circuit->AddStaticRHS(t, load);
+  if (sources.circuit) {
+    sources.circuit->AddStaticRHS(t, load);
+  } else if (sources.network) {
+    // The network decides the currents of the sources of its FEM elements.
+    sources.network->Solve(t, sources);
+    for (const auto& element : sources.network->elements) {
+      if (element->type != network_fem || !element->source->loadVector) continue;
+      if (element->current != 0.0) element->source->loadVector->AddScaledTo(load, element->current);
+    }
+  }
 }
 
 void calculate_load_vector_transient(const VX_FieldSources& sources, double t, double dt,

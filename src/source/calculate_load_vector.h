@@ -12,6 +12,8 @@ class VX_Vector;
 // supply's static current at t times its load vector. Local: nothing is communicated.
 // An amplitude that is not finite stops the job naming the source, its TIME_ID and t
 // (every process evaluates the same time functions, so every process stops alike).
+// Without a circuit but with a network, the network is solved at t (alike on every
+// process) and every FEM element adds its current times its source's load vector.
 void calculate_load_vector(const VX_FieldSources& sources, double t, VX_Vector<double>& load);
 
 // The right-hand side of an AC solve: adds, for every source that is not in a circuit,

@@ -35,15 +35,16 @@ std::string CubeModel::Input() const {
   std::ostringstream in;
   in << "* A magnetised cube in an air box\n"
         "r9.0 0\n1 1\n1 "
-     << (postProcessing ? 1 : 0)
-     << " 0\n"
-        "1 0 0 0 0 0 0 0\n"
+     << (postProcessing ? 1 : 0) << " 0\n"
+     << "1 " << (steps > 0 ? 1 : 0)
+     << " 0 0 0 0 0 0\n"
         "0 0 0 0 0\n0 "
      << regularization << " 0 0 0 0\n1 1 0 0 0 0 1\n"
      << iccgConvergence
      << " 1.2 1.5 100000 2 0 0 0\n"
         "1.0e-3 1.0 20 0 0 0 0 0\n2 3 0\n0 0 0 0\n"
-        "1 0.0 1.0 1 0 0 0 0\n1 1 1 3 0 1\n"
+     << std::max(steps, 1) << " 0.0 " << dt << " 1 0 0 0 0\n1 " << std::max(steps, 1)
+     << " 1 3 0 1\n"
         "0 0 "
      << domains << " 0 " << (metis ? 1 : 0)
      << " 0 0 0 0\n"

@@ -44,6 +44,10 @@ struct CubeModel {
   // Cards of the SOURCE block in place of the MAGNET card (empty: the MAGNET card).
   std::string sourceCards;
   int regularization = 0;  // REGULARIZATION
+  // With steps > 0 a static analysis driven through that many steps of dt seconds from
+  // t = 0, every step an output step; else one static step.
+  int steps = 0;
+  double dt = 1.0;
   // The time-function cards after the SOURCE block (empty: one function, TIME_ID 1,
   // of constant value 1).
   std::string timeFunctions;

@@ -225,7 +225,8 @@ struct BarRun {
   std::vector<ElementField> fields;
   double resistance = 0.0;
   std::map<std::tuple<long, long, long>, double> load;
-  std::string check;  // process 0's "check"
+  std::string check;     // process 0's "check"
+  double current = 0.0;  // of the network's FEM element, with a network
 };
 
 // On process 0: the runs load the same edges alike, to tolerance times the largest
@@ -253,6 +254,11 @@ BarRun bar_run(const CubeModel& model) {
         result.fields = dynamic_cast<FieldCapture&>(analysis).fields;
         const VX_FieldSources& sources = *analysis.fieldSources;
         result.resistance = (*sources.resistance)(0, 0);
+        if (sources.network) {
+          for (const auto& element : sources.network->elements) {
+            if (element->type == network_fem) result.current = element->current;
+          }
+        }
         if (process_rank == 0) {
           std::fflush(check_stream);
           result.check = vxtest::read_file(run_directory + "check");
@@ -283,6 +289,12 @@ BarRun bar_run(const CubeModel& model) {
         }
       });
   result.fields = gather_fields(result.fields);
+  // Every process solves the network alone and finds the same current.
+  std::ostringstream current;
+  current.precision(17);
+  current << result.current;
+  for (const std::string& other : mpi_gather_strings(current.str(), 0))
+    EXPECT_EQ(other, current.str()) << "the network current of a process";
   for (const std::string& part : mpi_gather_strings(text.str(), 0)) {
     std::istringstream in(part);
     double x, y, z, value;
@@ -359,6 +371,31 @@ TEST(MagnetostaticRuns, ARegularisedElementCurrentOnSeveralDomainsEqualsTheOneDo
     const BarRun run = bar_run(division.model);
     EXPECT_NEAR(run.resistance, reference.resistance, 1e-8 * reference.resistance) << division.name;
     expect_same_loads(run, reference, 1e-8, division.name);
+  }
+}
+
+// The bar driven through a network of a source and a resistor: every process of a run
+// solves the network alone and finds the same current, which equals the one-domain
+// run's to 1e-12 on every division; the field agrees to the solver's tolerance.
+TEST(MagnetostaticRuns, ABarDrivenThroughANetworkOnSeveralDomainsEqualsTheOneDomainRun) {
+  CubeModel base = small_cube();
+  base.bar = true;
+  base.air = 3;
+  base.zCells = 4;
+  base.sourceCards =
+      "ELMCUR 1 1 0 0\n1 1 2 2.5 3.0e7\nNETWORK 0\nVPS 1 1 2 2\nR 2 2 3 1.0e-4\n"
+      "FEM 3 3 1 1\nEND\n";
+  base.timeFunctions = "2\n1 0\n1.0 0 0 0 0 0 0\n0 0\n2 0\n1.0e-3 0 0 0 0 0 0\n0 0\n";
+  const BarRun reference = bar_run(base);
+  if (process_rank == 0) {
+    // 16 elements of 2 cm x 2 cm x 8 cm carrying 2.5 A each at amplitude 1.
+    const double bar = 16 * 2.5 * 2.5 * 0.08 / (3.0e7 * 0.02 * 0.02);
+    EXPECT_NEAR(reference.current, 1.0e-3 / (1.0e-4 + bar), 1e-12 * reference.current);
+  }
+  for (const Division& division : divisions_of(base)) {
+    const BarRun run = bar_run(division.model);
+    EXPECT_NEAR(run.current, reference.current, 1e-12 * reference.current) << division.name;
+    expect_same_fields(run.fields, reference.fields, 1e-8, division.name);
   }
 }
 

@@ -365,7 +365,6 @@ TEST_F(PostCalculationTest, RefusedAnalyses) {
     const char* message;
   } cases[] = {
       {"electric", [](VX_PostSettings& s) { s.electricKind = 1; }, "electric analyses"},
-      {"network", [](VX_PostSettings& s) { s.network = true; }, "electric network"},
       {"reduced",
        [](VX_PostSettings& s) {
          s.postDataFile = 2;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "analysis_inputs.h"
@@ -264,6 +265,29 @@ TEST(SourceRun, AnElementCurrentBarOnAVoltageDrivenCircuitRunsAtOhmsCurrent) {
             std::string::npos)
       << output;
   EXPECT_NE(dir.Read("check").find("*CIRCUIT *\nCIRCUIT\n"), std::string::npos);
+}
+
+// The same bar driven through a network: 2 V over 1 ohm in series with the bar, whose
+// 16 columns of 1 cm x 1 cm x 32 cm of 5.8e7 S/m carrying 1 A each make 0.883 milliohm.
+// The run prints the network's structure and the bar's current in every source table.
+TEST(SourceRun, AnElementCurrentBarDrivenThroughANetworkRunsAtOhmsCurrent) {
+  std::string input =
+      element_current_bar("NETWORK 0\nVPS 1 1 2 2\nR 2 2 3 1.0\nFEM 3 3 1 1\nEND\n");
+  replace_once(input, "* NO_DATA *\n1\n", "* NO_DATA *\n2\n");
+  replace_once(input, constant_function,
+               std::string(constant_function) + "\n2 0\n2.0 0 0 0 0 0 0\n0 0");
+  RunDirectory dir;
+  dir.Write("input", input);
+  const auto result = run_program(dir.Dir(), 1, {});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(dir.Read("stderr"), "");
+  const std::string output = dir.Read("output");
+  EXPECT_NE(output.find("******* Network structure *****"), std::string::npos);
+  EXPECT_NE(output.find("Number of independent elements = 1\n"), std::string::npos);
+  const double bar = 16 * 0.32 / (5.8e7 * 1e-4);
+  char line[80];
+  std::snprintf(line, sizeof line, "\n           1       %13.5e", 2.0 / (1.0 + bar));
+  EXPECT_NE(output.find(line), std::string::npos) << line;
 }
 
 }  // namespace

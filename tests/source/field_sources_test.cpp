@@ -43,8 +43,6 @@ class TestSource : public VX_FieldSource {
 class FieldSourcesTest : public vxtest::CardFileTest {
  protected:
   void TearDown() override {
-    if (stderr_stream) std::fclose(stderr_stream);
-    stderr_stream = nullptr;
     source_settings = {};
     time_evolutions.SetCount(0);
     CardFileTest::TearDown();
@@ -53,12 +51,6 @@ class FieldSourcesTest : public vxtest::CardFileTest {
     sources = std::make_unique<VX_FieldSources>();
     sources->Read(Open(cards), FieldSourceSettings{});
     return *sources;
-  }
-  void OpenErrorLog() { stderr_stream = std::fopen(dir.File("stderr").c_str(), "w"); }
-  std::string ErrorLog() {
-    std::fclose(stderr_stream);
-    stderr_stream = nullptr;
-    return dir.Read("stderr");
   }
   static std::string Table(const VX_FieldSources& s) {
     return vxtest::printed([&](FILE* stream) { s.Print(stream); });
@@ -113,7 +105,7 @@ TEST_F(FieldSourcesTest, AMisspeltSourceKeywordIsNamedWithItsCardNumber) {
 }
 
 TEST_F(FieldSourcesTest, KindsNotBuiltYetStopNamingTheirKeyword) {
-  for (const char* keyword : {"WGMODE", "SDEFCOIL", "PHICOIL", "SUFCUR", "EPOTSUF", "NETWORK"}) {
+  for (const char* keyword : {"SDEFCOIL", "PHICOIL", "SUFCUR", "EPOTSUF"}) {
     const std::string card = std::string(keyword) + " 1 0 1 0\n";
     EXPECT_STOP(
         ReadBlock("SOURCE\n" + card + "END\n"), 1,

@@ -20,6 +20,7 @@ class CardFileTest : public ::testing::Test {
   void SetUp() override { run_directory = dir.Dir() + "/"; }
   void TearDown() override {
     CloseCheck();
+    if (errorLogOpen) ErrorLog();
     run_directory.clear();
   }
 
@@ -42,8 +43,24 @@ class CardFileTest : public ::testing::Test {
     return dir.Read("check");
   }
 
+  // Points "stderr" at a file beside the input; ErrorLog closes it and returns what was
+  // written to it.
+  void OpenErrorLog() {
+    stderr_stream = std::fopen(dir.File("stderr").c_str(), "w");
+    errorLogOpen = stderr_stream != nullptr;
+  }
+  std::string ErrorLog() {
+    if (errorLogOpen) std::fclose(stderr_stream);
+    stderr_stream = nullptr;
+    errorLogOpen = false;
+    return dir.Read("stderr");
+  }
+
   RunDirectory dir;
   std::unique_ptr<VX_TextFile> input;
+
+ private:
+  bool errorLogOpen = false;
 };
 
 }  // namespace vxtest

@@ -91,8 +91,8 @@ void install_analysis_services(VX_AnalysisServices& s) {
   s.write_t_r_interface = &::write_t_r_interface;
   s.write_boundary_surface = &::write_boundary_surface;
   s.delete_boundary_facet_arrays = &::delete_boundary_facet_arrays;
-  s.network_exists = &pending::network_exists;
-  s.make_network_structure = &pending::make_network_structure;
+  s.network_exists = &field_source_network_exists;
+  s.make_network_structure = &make_field_source_network_structure;
   s.output_elem_file = [](VX_MeshSet* meshSet) {
     output_elem_file(meshSet, run_settings.output.elem);
   };

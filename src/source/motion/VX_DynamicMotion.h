@@ -13,11 +13,6 @@ namespace VX_EquationParser {
 class UD;
 }
 
-struct XyTableDeleter {
-  void operator()(xy_table* table) const { free_xy_table(table); }
-};
-using VX_XyTablePtr = std::unique_ptr<xy_table, XyTableDeleter>;
-
 // A polynomial c[0] + c[1] v + ... + c[degree] v^degree, zero as made.
 struct POLYNOMINAL {
   explicit POLYNOMINAL(int degree) : degree(degree), c(static_cast<size_t>(degree) + 1, 0.0) {}
