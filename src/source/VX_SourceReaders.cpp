@@ -4,14 +4,22 @@
 #include "source/VX_Circuit.h"
 #include "source/VX_ELMCUR.h"
 #include "source/VX_MAGNET.h"
+#include "source/VX_PHICOIL.h"
+#include "source/VX_SDEFCOIL.h"
 #include "source/coil/VX_COIL.h"
 
 namespace {
 
 const SourceCardReader source_card_readers[] = {
-    {"COIL", &read_coil_card}, {"WGMODE", nullptr},  {"ELMCUR", &read_elmcur_card},
-    {"SDEFCOIL", nullptr},     {"PHICOIL", nullptr}, {"MAGNET", &read_magnet_card},
-    {"SUFCUR", nullptr},       {"EPOTSUF", nullptr}, {"CIRCUIT", &read_circuit_card},
+    {"COIL", &read_coil_card},
+    {"WGMODE", nullptr},
+    {"ELMCUR", &read_elmcur_card},
+    {"SDEFCOIL", &read_sdefcoil_card},
+    {"PHICOIL", &read_phicoil_card},
+    {"MAGNET", &read_magnet_card},
+    {"SUFCUR", nullptr},
+    {"EPOTSUF", nullptr},
+    {"CIRCUIT", &read_circuit_card},
     {"NETWORK", nullptr},
 };
 

@@ -113,7 +113,7 @@ TEST_F(FieldSourcesTest, AMisspeltSourceKeywordIsNamedWithItsCardNumber) {
 }
 
 TEST_F(FieldSourcesTest, KindsNotBuiltYetStopNamingTheirKeyword) {
-  for (const char* keyword : {"WGMODE", "SDEFCOIL", "PHICOIL", "SUFCUR", "EPOTSUF", "NETWORK"}) {
+  for (const char* keyword : {"WGMODE", "SUFCUR", "EPOTSUF", "NETWORK"}) {
     const std::string card = std::string(keyword) + " 1 0 1 0\n";
     EXPECT_STOP(
         ReadBlock("SOURCE\n" + card + "END\n"), 1,
