@@ -19,6 +19,7 @@
 #include "HeapCount.h"
 #include "basic/VX_Coordinate.h"
 #include "source/coil/VX_COIL.h"
+#include "source/coil/VX_COIL_Arc.h"
 #include "source/coil/VX_COIL_Block.h"
 #include "source/coil/VX_CoilFieldElements.h"
 
@@ -75,6 +76,71 @@ std::vector<VX_3dPoint> points(int n, double radius, unsigned seed) {
   return p;
 }
 
+// The arc (120 degrees, turned) and the thick loop, R = 0.1 m, section 10 x 20 mm: far
+// (hundreds of sizes away), on the axis near the conductor, and near it (within two
+// section sizes of it, where the angle is integrated), the near rows with the
+// section-integrand evaluations per field evaluation and the time per evaluation.
+void arc_and_loop_rows(int n) {
+  VX_COIL_Arc arc(100.0, {0.0, 0.0, 0.0}, 0.1, 0.01, 0.02, 0.0, 2.0 * 3.14159265358979 / 3.0);
+  arc.alpha = 0.3;
+  arc.beta = 0.2;
+  VX_COIL_Loop loop;
+  loop.current = 100.0;
+  loop.radius = 0.1;
+  loop.radialWidth = 0.01;
+  loop.axialWidth = 0.02;
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  arc.FluxDensityAt({0.1, 0.0, 0.0});  // the quadrature's tables are made at first use
+  for (int zone = 0; zone < 3; ++zone) {
+    const int count = zone == 2 ? std::max(n / 1000, 10) : n;
+    std::vector<VX_3dPoint> p(static_cast<size_t>(count));
+    for (VX_3dPoint& x : p) {
+      if (zone == 0) {
+        // Beyond the far switch (LINE_APPROX 1000 half widths, 10 m).
+        const VX_3dVector d{u(rng), u(rng), u(rng)};
+        x = VX_3dPoint{0.0, 0.0, 0.0} +
+            ((20.0 + 10.0 * u(rng)) / std::sqrt(vector_dot(&d, &d))) * d;
+      } else if (zone == 1) {
+        x = {0.0, 0.0, 0.05 * u(rng)};
+      } else {
+        const double r = 0.1 + 0.04 * u(rng);
+        const double phi = 1.2 * (1.0 + u(rng));
+        x = {r * std::cos(phi), r * std::sin(phi), 0.04 * u(rng)};
+      }
+    }
+    const char* zoneName = zone == 0 ? "far" : zone == 1 ? "axis" : "near";
+    for (int kind = 0; kind < 2; ++kind) {
+      const long long before = vxbench::heap_allocations;
+      double sink = 0.0;
+      long long evaluations = 0;
+      const auto t = seconds_over(p, [&](const VX_3dPoint& x) {
+        CoilSectionWork w;
+        VX_3dVector A, B;
+        if (kind == 0) {
+          VX_3dPoint local = rotate_two_angles(arc.alpha, arc.beta, x);
+          arc.FieldsBySection(local, &A, &B, &w);
+          sink += A.x + B.z;
+        } else {
+          double rhoAphi, Brho, Bz;
+          loop.LoopField(std::hypot(x.x, x.y), x.z, &rhoAphi, &Brho, &Bz, &w);
+          sink += rhoAphi + Brho + Bz;
+        }
+        if (zone == 2) evaluations += w.evaluations;
+      });
+      const long long allocations = vxbench::heap_allocations - before;
+      const double perField = static_cast<double>(evaluations) / count;
+      std::printf("%-6s %-5s %12s %12s %12.1f %12lld%s", kind == 0 ? "ARC" : "LOOP", zoneName, "-",
+                  "-", 1e9 * t / count, allocations, sink == 12345.678 ? " " : "");
+      if (zone == 2) {
+        std::printf("  (%.0f section-integrand evaluations per field, %.1f ns each)", perField,
+                    1e9 * t / count / perField);
+      }
+      std::printf("\n");
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,6 +168,7 @@ int main(int argc, char** argv) {
                   allocations, sink == 12345.678 ? " " : "");
     }
   }
+  arc_and_loop_rows(n);
   // A coil of 100 segments on a polygon of radius 0.05 m, in the global system and in
   // a turned cylindrical system: the coil loop's cost per element over the kernel's.
   VX_CylindricalCoordinate cylinder(1, {0.01, 0.02, 0.0});

@@ -128,4 +128,35 @@ TEST(CoilRun, TwoCoilBlocksReachThePostGeometryAndStopAtTheLoadVectors) {
   EXPECT_EQ(coil_part(dir.Read("post_geom")), "") << "COIL_OPTION 1 writes no coil mesh";
 }
 
+// A run with an ARC and a LOOP: both are read and echoed, and their hexahedra (nine of
+// ten degrees for the quarter arc, 36 for the loop) join the post geometry.
+TEST(CoilRun, ArcAndLoopReachThePostGeometry) {
+  std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
+  replace_once(input, "*END of SOURCE *\nEND\n",
+               "COIL 2 1 2 0 0\n"
+               "ARC 100\n0 0 0 0.05 0.01 0.01\n0 0 0 90\n"
+               "LOOP 50 0.04 0.02 0.005 0.01\n"
+               "END\nEND\n");
+  RunDirectory dir;
+  dir.Write("input", input);
+  const auto result = run_program(dir.Dir(), 1, {}, 120);
+  EXPECT_EQ(result.exitCode, 1) << result.err;
+  const std::string check = dir.Read("check");
+  EXPECT_NE(check.find("*ARC    *  current(A)  *\nARC 100\n"), std::string::npos) << check;
+  EXPECT_NE(check.find("*LOOP  * VARIABLE::CURRENT(A) * RADIUS(m)* CENTER_Z(m)* RADIAL_W(m)*  "
+                       "AXIAL_W(m) *\nLOOP 50 0.04 0.02 0.005 0.01\n"),
+            std::string::npos);
+  const std::string coils = coil_part(dir.Read("post_geom"));
+  int nodes = 0;
+  int hexahedra = 0;
+  for (size_t at = 0, end; at < coils.size(); at = end + 1) {
+    end = coils.find('\n', at);
+    if (end == std::string::npos) break;
+    if (end - at == 50) ++nodes;
+    if (coils.compare(at + 8, 9, "     308 ") == 0) ++hexahedra;
+  }
+  EXPECT_EQ(nodes, 40 + 4 * 37) << coils;
+  EXPECT_EQ(hexahedra, 9 + 36) << coils;
+}
+
 }  // namespace

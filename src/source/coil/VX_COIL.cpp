@@ -12,6 +12,7 @@
 #include "mesh/core/VX_MeshSet.h"
 #include "prop/VX_PropertiesSet.h"
 #include "source/VX_FieldSources.h"
+#include "source/coil/VX_COIL_Arc.h"
 #include "source/coil/VX_COIL_Block.h"
 #include "source/coil/VX_CoilFieldElements.h"
 
@@ -35,8 +36,13 @@ std::unique_ptr<VX_COIL_Element> make_element(const char* word, VX_TextFile* inp
   if (keyword_equal(word, "GCE") || keyword_equal(word, "GCE-")) {
     return std::make_unique<VX_COIL_Block>();
   }
-  static const char* const pending[] = {"ARC",  "ARC-", "LOOP", "LOOP-",
-                                        "RECT", "RACE", "MESH", "MESH-"};
+  if (keyword_equal(word, "ARC") || keyword_equal(word, "ARC-")) {
+    return std::make_unique<VX_COIL_Arc>();
+  }
+  if (keyword_equal(word, "LOOP") || keyword_equal(word, "LOOP-")) {
+    return std::make_unique<VX_COIL_Loop>();
+  }
+  static const char* const pending[] = {"RECT", "RACE", "MESH", "MESH-"};
   for (const char* keyword : pending) {
     if (keyword_equal(word, keyword)) {
       stop_runf(1, StopLog::errors_and_check,

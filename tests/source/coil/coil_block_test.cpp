@@ -125,8 +125,8 @@ TEST_F(CoilBlockTest, BadCardsStop) {
       {"COIL 1 0 1 0 0\nWIRE 1\n", "Error in card No.3 in file input"},
       {"COIL 1 0 1 0 0\nCOORDID 7\n",
        "\\*\\*\\*\\* Coordinate ID 7 is not found. \\*\\*\\*\\*\\*\\*\\*"},
-      {"COIL 1 0 1 0 0\nARC- 1\n",
-       "The ARC- element of a COIL block \\(card No.3 of file input\\) cannot be read: the ARC- "
+      {"COIL 1 0 1 0 0\nMESH- 1\n",
+       "The MESH- element of a COIL block \\(card No.3 of file input\\) cannot be read: the MESH- "
        "coil element is not available yet"},
   };
   for (const auto& c : cases) {
@@ -139,7 +139,7 @@ TEST_F(CoilBlockTest, BadCardsStop) {
   sources = std::make_unique<VX_FieldSources>();
   EXPECT_STOP(sources->Read(Open("SOURCE\nCOIL 1 0 2 0 0\nFGCE 1\n0 0 0 1 0 0\n"), {}), 1,
               "input is insufficient");
-  for (const char* keyword : {"ARC", "ARC-", "LOOP", "LOOP-", "RECT", "RACE", "MESH", "mesh-"}) {
+  for (const char* keyword : {"RECT", "RACE", "MESH", "mesh-"}) {
     EXPECT_STOP(Read(std::string("COIL 1 0 1 0 0\n") + keyword + " 1\nEND\n"), 1,
                 "coil element is not available yet");
   }

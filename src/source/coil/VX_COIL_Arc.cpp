@@ -1,0 +1,767 @@
+#include "source/coil/VX_COIL_Arc.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "basic/VX_Check.h"
+#include "basic/VX_Coordinate.h"
+#include "basic/VX_Error.h"
+#include "io/VX_CardInput.h"
+#include "source/coil/VX_COIL.h"
+#include "source/coil/VX_CoilFieldElements.h"
+#include "source/coil/VX_CoilKernels.h"
+
+CoilFluxDensityAtPoint coil_flux_density_at_point = nullptr;
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+constexpr double degree = pi / 180.0;
+// The angle constants of the arc's interval rules, as the rules were designed with them.
+constexpr double two_pi_rule = 6.2831853071796;
+constexpr double half_pi_rule = 1.5707963267949;
+constexpr double split_angle = 0.0349065850398;  // 2 degrees
+constexpr double tiny = 1e-50;
+constexpr double quadrature_tolerance = 1e-6;
+// Values of the section integrand: B_rho, B_theta, B_z, A_rho, A_theta at most.
+constexpr int max_section_values = 5;
+
+double polynomial(const double* c, int n, double x) {
+  double s = c[n - 1];
+  for (int i = n - 2; i >= 0; --i) s = s * x + c[i];
+  return s;
+}
+
+// F(psi|m) and E(psi|m) of one angle.
+void elliptic_FE_value(double m, double psi, double* F, double* E) {
+  if (psi == 0.0) {
+    *F = 0.0;
+    *E = 0.0;
+    return;
+  }
+  if (m >= 1.0) {
+    const double s = std::sin(psi);
+    *F = 0.5 * std::log((1.0 + s) / (1.0 - s));
+    const double n = std::floor((psi + half_pi_rule) / pi);
+    *E = 2.0 * n + (std::fmod(n, 2.0) == 0.0 ? s : -s);
+    return;
+  }
+  // Descending Landen transformation: phi_{n+1} = phi_n + atan((b_n/a_n) tan phi_n) on
+  // the branch that keeps phi_{n+1} near 2 phi_n; F = phi_N / (2^N a_N) and
+  // E = F (1 - sum 2^(n-1) c_n^2) + sum c_n sin phi_n.
+  double a = 1.0;
+  double b = std::sqrt(1.0 - m);
+  double phi = std::fabs(psi);
+  double p = 1.0;
+  double S = 0.0;
+  double T = 1.0 - 0.5 * m;
+  for (int step = 0; step < 64; ++step) {
+    const double c = 0.5 * (a - b);
+    if (c == 0.0) break;
+    const double q = (phi + half_pi_rule) / pi;
+    if (std::fabs(q - std::nearbyint(q)) < 1e-10) phi *= 1.0 + 1e-15;
+    phi += pi * std::floor((phi + half_pi_rule) / pi) + std::atan(std::tan(phi) * b / a);
+    T -= c * c * p;
+    S += c * std::sin(phi);
+    p *= 2.0;
+    const double old = a;
+    a -= c;
+    if (a == old) break;
+    b = std::sqrt(old * b);
+  }
+  const double f = phi / (p * a);
+  const double sign = psi < 0.0 ? -1.0 : 1.0;
+  *F = sign * f;
+  *E = sign * (f * T + S);
+}
+
+// ln(v + Q) as a value whose logarithm is taken: v + Q, or (Q^2 - v^2)/(Q - v) for v < 0,
+// which has no cancellation; rest2 = Q^2 - v^2.
+double log_argument(double v, double Q, double rest2) { return v >= 0.0 ? v + Q : rest2 / (Q - v); }
+
+double ratio_log(double numerator, double denominator) {
+  return std::fabs(numerator) > tiny && std::fabs(denominator) > tiny
+             ? std::log(numerator / denominator)
+             : 0.0;
+}
+
+// The filament on the centre line from b1 to b2 (angles relative to the field point),
+// added in units of 1e-7 I / (a w): the elliptic forms of the arc's field.
+void add_filament_arc(CoilSectionWork& w, double b1, double b2) {
+  const double rho = w.rho;
+  const double z = w.z;
+  const double R = w.R;
+  const double H = (R + rho) * (R + rho) + z * z;
+  const double G = R * R + w.rho2 + z * z;
+  const double Dc = w.centreDist2;
+  const double k2 = 4.0 * rho * R / H;
+  const double psi1 = 0.5 * (b1 - pi);
+  const double psi2 = 0.5 * (b2 - pi);
+  const double s = w.symmetric ? 2.0 : 1.0;
+  const double c = w.area;  // 1e-7 I of the filament, in the record's units
+  const double rootH = std::sqrt(H);
+  double dF, dE;
+  incomplete_elliptic_FE(k2, psi1, psi2, &dF, &dE);
+  const double s1 = std::sin(psi1), c1 = std::cos(psi1);
+  const double s2 = std::sin(psi2), c2 = std::cos(psi2);
+  if (k2 >= 1e-6) {
+    const double d1 = std::sqrt(1.0 - k2 * s1 * s1);
+    const double d2 = std::sqrt(1.0 - k2 * s2 * s2);
+    if (w.wantA) {
+      if (!w.symmetric) w.Arho += c * (d1 - d2) * rootH / rho;
+      w.Atheta += c * s * (rootH / rho) * ((G / H) * dF - dE);
+    }
+    if (!w.wantB) return;
+    double W = dE - k2 * (s2 * c2 / d2 - s1 * c1 / d1);
+    if (z != 0.0) {
+      if (!w.symmetric) w.Btheta += c * s * (z / rho) * (1.0 / d1 - 1.0 / d2) / rootH;
+      w.Brho += c * s * (z / rho) * ((G / Dc) * W - dF) / rootH;
+    }
+    if (std::fabs(1.0 - w.rho2 / (R * R)) > 1e-10) W *= (w.rho2 + z * z - R * R) / Dc;
+    w.Bz += c * s * (dF - W) / rootH;
+    return;
+  }
+  const double e = 2.0 * R * c * s / rootH;
+  const double S = s2 * s2 - s1 * s1;
+  const double T = s1 * c1 - s2 * c2;
+  if (w.wantA) {
+    if (!w.symmetric) w.Arho += e * S;
+    w.Atheta += e * T;
+  }
+  if (w.wantB) {
+    w.Bz += e * (rho + R) * dE / H;
+    if (!w.symmetric) w.Btheta -= e * (z / H) * S;
+    w.Brho += e * (z / H) * T;
+  }
+}
+
+// The section integrand at the relative angle x (see the header): B_rho, B_theta, B_z
+// when B is asked (B_theta not for a symmetric interval), then A_rho, A_theta (A_theta
+// alone when symmetric).
+void section_integrand(double x, double* out, void* user) {
+  CoilSectionWork& w = *static_cast<CoilSectionWork*>(user);
+  ++w.evaluations;
+  const double c = std::cos(x);
+  const double s = std::sin(x);
+  double oneMinusCos = 1.0 - c;
+  if (oneMinusCos == 0.0) oneMinusCos = 0.5 * x * x;
+  const double rho = w.rho;
+  const double rc = rho * c;
+  const double b = rho * s;
+  const double b2 = b * b;
+  // t = r' - rho cos x, written from R_i - rho for points near the section.
+  const double t[2] = {w.R1 - rho + rho * oneMinusCos, w.R2 - rho + rho * oneMinusCos};
+  const double u[2] = {w.z1, w.z2};
+  double Q[2][2];  // [t][u]
+  for (int i = 0; i < 2; ++i) {
+    for (int j = 0; j < 2; ++j) Q[i][j] = std::sqrt(t[i] * t[i] + b2 + u[j] * u[j]);
+  }
+  // Lt[j] = ln(t2 + Q) - ln(t1 + Q) at u_j; Lu[i] = ln(z2 + Q) - ln(z1 + Q) at t_i;
+  // dQ[j] = Q(t2, u_j) - Q(t1, u_j); dT[j] = T(t2, u_j) - T(t1, u_j).
+  double Lt[2], Lu[2], dQ[2], dT[2];
+  for (int j = 0; j < 2; ++j) {
+    const double rest = b2 + u[j] * u[j];
+    Lt[j] = ratio_log(log_argument(t[1], Q[1][j], rest), log_argument(t[0], Q[0][j], rest));
+    dQ[j] = (t[1] - t[0]) * (t[1] + t[0]) / (Q[1][j] + Q[0][j]);
+    if (b == 0.0) {
+      dT[j] = 0.0;
+    } else {
+      const double p1 = t[0] * u[j] / (b * Q[0][j]);
+      const double p2 = t[1] * u[j] / (b * Q[1][j]);
+      dT[j] = std::atan2(p2 - p1, 1.0 + p1 * p2);
+    }
+  }
+  for (int i = 0; i < 2; ++i) {
+    const double rest = t[i] * t[i] + b2;
+    Lu[i] = ratio_log(log_argument(u[1], Q[i][1], rest), log_argument(u[0], Q[i][0], rest));
+  }
+  const double sumLt = u[1] * Lt[1] - u[0] * Lt[0];
+  const double sumT = dT[1] - dT[0];
+  int k = 0;
+  if (w.wantB) {
+    const double IB = -(dQ[1] - dQ[0]) - rc * (Lt[1] - Lt[0]);
+    const double IZ = sumLt - b * sumT - rc * (Lu[1] - Lu[0]);
+    out[k++] = c * IB;
+    if (!w.symmetric) out[k++] = s * IB;
+    out[k++] = IZ;
+  }
+  if (w.wantA) {
+    const double g0 = 0.5 * (t[0] * t[0] + b2) + rc * t[0];
+    const double g1 = 0.5 * (t[1] * t[1] + b2) + rc * t[1];
+    const double IA =
+        0.5 * (u[1] * dQ[1] - u[0] * dQ[0]) + g1 * Lu[1] - g0 * Lu[0] + rc * sumLt - rc * b * sumT;
+    if (!w.symmetric) out[k++] = -s * IA;
+    out[k++] = c * IA;
+  }
+}
+
+// The section integrand over [c1, c2] by nested Patterson quadrature, added to the record.
+void add_quadrature(CoilSectionWork& w, double c1, double c2) {
+  if (c2 <= c1) return;
+  double result[max_section_values];
+  double work[131 * max_section_values];
+  const int n = (w.wantB ? (w.symmetric ? 2 : 3) : 0) + (w.wantA ? (w.symmetric ? 1 : 2) : 0);
+  nested_patterson_quadrature(n, &section_integrand, c1, c2, quadrature_tolerance, result, work,
+                              &w);
+  const double s = w.symmetric ? 2.0 : 1.0;
+  int k = 0;
+  if (w.wantB) {
+    w.Brho += s * result[k++];
+    if (!w.symmetric) w.Btheta += result[k++];
+    w.Bz += s * result[k++];
+  }
+  if (w.wantA) {
+    if (!w.symmetric) w.Arho += result[k++];
+    w.Atheta += s * result[k++];
+  }
+}
+
+// The near field of the angle interval [b1, b2]: pieces of at most 90 degrees, each a
+// filament when even its nearest end is beyond the far distance, else the quadrature,
+// split 2 degrees either side of the field point's angle.
+void add_angle_interval(CoilSectionWork& w, double b1, double b2) {
+  if (std::fabs(b2 - b1) < 1e-4) return;
+  const double span = b2 - b1;
+  int n = static_cast<int>(span / half_pi_rule);
+  if (span - n * half_pi_rule > 1e-4) ++n;
+  n = std::max(n, 1);
+  const double h = span / n;
+  for (int i = 0; i < n; ++i) {
+    double c1 = b1 + i * h;
+    double c2 = i == n - 1 ? b2 : b1 + (i + 1) * h;
+    // A piece across the field point's angle one turn away is taken about that angle.
+    if ((c1 - two_pi_rule) * (c2 - two_pi_rule) < 0.0) {
+      c1 -= two_pi_rule;
+      c2 -= two_pi_rule;
+    } else if ((c1 + two_pi_rule) * (c2 + two_pi_rule) < 0.0) {
+      c1 += two_pi_rule;
+      c2 += two_pi_rule;
+    }
+    if (c1 * c2 > 0.0) {
+      const double nearest =
+          2.0 * w.rho * w.R * (1.0 - std::max(std::cos(c1), std::cos(c2))) + w.centreDist2;
+      if (w.far2 <= nearest) {
+        add_filament_arc(w, c1, c2);
+      } else if (c1 > 0.0 && c1 < split_angle && c2 > split_angle) {
+        add_quadrature(w, c1, split_angle);
+        add_quadrature(w, split_angle, c2);
+      } else if (c2 < 0.0 && c2 > -split_angle && c1 < -split_angle) {
+        add_quadrature(w, c1, -split_angle);
+        add_quadrature(w, -split_angle, c2);
+      } else {
+        add_quadrature(w, c1, c2);
+      }
+      continue;
+    }
+    if (c1 < -split_angle) {
+      add_quadrature(w, c1, -split_angle);
+      add_quadrature(w, -split_angle, 0.0);
+    } else {
+      add_quadrature(w, c1, 0.0);
+    }
+    if (c2 > split_angle) {
+      add_quadrature(w, 0.0, split_angle);
+      add_quadrature(w, split_angle, c2);
+    } else {
+      add_quadrature(w, 0.0, c2);
+    }
+  }
+}
+
+// Whether the interval [b1, b2] of relative angles covers the field point's own angle.
+bool covers_point_angle(double b1, double b2) {
+  for (const double k : {0.0, two_pi_rule, -two_pi_rule}) {
+    if (b1 <= k && k <= b2) return true;
+  }
+  return false;
+}
+
+VX_3dVector turn_back(const VX_3dVector& v, double ca, double sa, double cb, double sb) {
+  const double y1 = v.y * cb - v.z * sb;
+  const double z1 = v.y * sb + v.z * cb;
+  return {v.x * ca - y1 * sa, v.x * sa + y1 * ca, z1};
+}
+
+VX_3dVector axes_to_global(const VX_Coordinate& c, const VX_3dVector& v) {
+  return v.x * c.ex + v.y * c.ey + v.z * c.ez;
+}
+
+}  // namespace
+
+bool complete_elliptic_KE(double k2, double m1, double* K, double* E) {
+  static const double PK[] = {1.3862943611199,    0.096573590301742,  0.0308851730019,
+                              0.014942029142282,  0.0089266462945565, 0.0075193867218084,
+                              0.010589953620989,  0.010795990490592,  0.003968470902099,
+                              0.00030072519903687};
+  static const double QK[] = {0.5,
+                              0.12499999999764,
+                              0.070312495459547,
+                              0.048827155048118,
+                              0.037335546682286,
+                              0.029503729348689,
+                              0.020690240005101,
+                              0.0092811603829686,
+                              0.0017216147097987,
+                              6.6631752464607e-05};
+  static const double PE[] = {0.44314718058337,  0.056805223329308,  0.021836131405487,
+                              0.011716766944658, 0.0090355277375409, 0.011841925995501,
+                              0.011785841008734, 0.0043025377747931, 0.00032519201550639};
+  static const double QE[] = {0.24999999999746,  0.093749995116367,  0.058592707184265,
+                              0.042672510126592, 0.032811069172721,  0.022660309891604,
+                              0.010087958494375, 0.0018645379184063, 7.2031696345716e-05};
+  if (k2 < 1e-6) return false;
+  if (m1 == 0.0) {
+    *K = 13.0;
+    *E = 1.0;
+    return true;
+  }
+  const double L = std::log(m1);
+  if (m1 < 4.4408920985006e-16) {
+    *K = 1.3862943611199 - 0.5 * L;
+    *E = 1.0;
+    return true;
+  }
+  *K = polynomial(PK, 10, m1) - L * polynomial(QK, 10, m1);
+  *E = 1.0 + m1 * polynomial(PE, 9, m1) - L * m1 * polynomial(QE, 9, m1);
+  return true;
+}
+
+void incomplete_elliptic_FE(double m, double psi1, double psi2, double* dF, double* dE) {
+  double F2, E2;
+  elliptic_FE_value(m, psi2, &F2, &E2);
+  if (psi2 == -psi1) {
+    *dF = 2.0 * F2;
+    *dE = 2.0 * E2;
+    return;
+  }
+  double F1, E1;
+  elliptic_FE_value(m, psi1, &F1, &E1);
+  *dF = F2 - F1;
+  *dE = E2 - E1;
+}
+
+VX_COIL_Arc::VX_COIL_Arc(double current, const VX_3dPoint& centre, double radius,
+                         double radialWidth, double axialWidth, double phi1, double phi2)
+    : current(current),
+      centre(centre),
+      radius(radius),
+      axialWidth(axialWidth),
+      radialWidth(radialWidth),
+      phi1(phi1),
+      phi2(phi2) {}
+
+double VX_COIL_Arc::Resistance() const {
+  const double divisor = axialWidth * radialWidth * conductivity;
+  return divisor == 0.0 ? 0.0 : (phi2 - phi1) * radius * current * current / divisor;
+}
+
+void VX_COIL_Arc::Read(VX_TextFile* input) {
+  echo_coil_card(input, "*ARC    *  current(A)  *\n", "%s %lf");
+  std::sscanf(CARD_INPUT.line, "%*s %lf", &current);
+  const char* format = "%lf %lf %lf %lf %lf %lf";
+  read_card(input, "*          X(m)  *  Y(m)  *   Z(m)  * RADIUS(m)* AXIAL_W(m)*RADIAL_W(m)*\n",
+            format);
+  std::sscanf(CARD_INPUT.line, format, &centre.x, &centre.y, &centre.z, &radius, &axialWidth,
+              &radialWidth);
+  if (!(radius > 0.0) || !(axialWidth > 0.0) || !(radialWidth > 0.0)) card_error(input);
+  const char* angles = "%lf %lf %lf %lf";
+  read_card(input, "*          ALPHA(deg)* BETA(deg) * PHI1(deg)   * PHI2(deg) *\n", angles);
+  std::sscanf(CARD_INPUT.line, angles, &alpha, &beta, &phi1, &phi2);
+  if (!(phi1 < phi2)) card_error(input);
+  alpha *= degree;
+  beta *= degree;
+  phi1 *= degree;
+  phi2 *= degree;
+}
+
+void VX_COIL_Arc::PrepareWork(double rho, double z, bool wantA, bool wantB,
+                              CoilSectionWork* w) const {
+  const double R = radius;
+  w->R1 = R - 0.5 * radialWidth;
+  w->R2 = R + 0.5 * radialWidth;
+  w->z1 = z - 0.5 * axialWidth;
+  w->z2 = z + 0.5 * axialWidth;
+  w->rho = rho;
+  w->rho2 = rho * rho;
+  w->z = z;
+  w->R = R;
+  w->centreDist2 = (R - rho) * (R - rho) + z * z;
+  w->area = axialWidth * radialWidth;
+  const double far = coil_settings.lineApproxLimit * 0.5 * std::max(axialWidth, radialWidth);
+  w->far2 = far * far;
+  w->wantA = wantA;
+  w->wantB = wantB;
+  w->symmetric = false;
+  w->evaluations = 0;
+  w->Arho = w->Atheta = w->Brho = w->Btheta = w->Bz = 0.0;
+}
+
+void VX_COIL_Arc::FieldsBySection(const VX_3dPoint& p, VX_3dVector* A, VX_3dVector* B,
+                                  CoilSectionWork* work) const {
+  CoilSectionWork& w = *work;
+  const bool turned = alpha != 0.0 || beta != 0.0;
+  const double ca = std::cos(alpha), sa = std::sin(alpha);
+  const double cb = std::cos(beta), sb = std::sin(beta);
+  VX_3dVector q = p - centre;
+  if (turned) {
+    const double x = q.x * ca + q.y * sa;
+    const double y = -q.x * sa + q.y * ca;
+    q = {x, y * cb + q.z * sb, -y * sb + q.z * cb};
+  }
+  const double rho2 = q.x * q.x + q.y * q.y;
+  double rho = 0.0, theta = 0.0, cosTheta = 1.0, sinTheta = 0.0;
+  if (rho2 > 1e-10 * q.z * q.z) {
+    rho = std::sqrt(rho2);
+    theta = std::atan2(q.y, q.x);
+    cosTheta = q.x / rho;
+    sinTheta = q.y / rho;
+  }
+  PrepareWork(rho, q.z, A != nullptr, B != nullptr, &w);
+  double b1 = phi1 - theta;
+  double b2 = phi2 - theta;
+  if (b2 < -pi) {
+    b1 += two_pi_rule;
+    b2 += two_pi_rule;
+  } else if (b1 > pi) {
+    b1 -= two_pi_rule;
+    b2 -= two_pi_rule;
+  }
+  double dmin = w.centreDist2;
+  if (!covers_point_angle(b1, b2)) {
+    dmin += 2.0 * rho * radius * (1.0 - std::max(std::cos(b1), std::cos(b2)));
+  }
+  if (w.far2 <= dmin) {
+    add_filament_arc(w, b1, b2);
+  } else if (rho > 0.0) {
+    if (b1 * b2 >= 0.0) {
+      add_angle_interval(w, b1, b2);
+    } else if (b1 < -b2) {
+      add_angle_interval(w, b1, -b2);
+      w.symmetric = true;
+      add_angle_interval(w, 0.0, b2);
+    } else {
+      w.symmetric = true;
+      add_angle_interval(w, b1, 0.0);
+      w.symmetric = false;
+      add_angle_interval(w, -b1, b2);
+    }
+  } else {
+    const double R1 = w.R1, R2 = w.R2, z1 = w.z1, z2 = w.z2;
+    const double S1 = std::sqrt(R1 * R1 + z1 * z1), S2 = std::sqrt(R2 * R2 + z1 * z1);
+    const double T1 = std::sqrt(R1 * R1 + z2 * z2), T2 = std::sqrt(R2 * R2 + z2 * z2);
+    if (A) {
+      const double Q =
+          0.5 * (z2 * (T2 - T1) - z1 * (S2 - S1) - R2 * R2 * std::log((z1 + S2) / (z2 + T2)) +
+                 R1 * R1 * std::log((z1 + S1) / (z2 + T1)));
+      w.Arho = (std::cos(b2) - std::cos(b1)) * Q;
+      w.Atheta = (std::sin(b2) - std::sin(b1)) * Q;
+    }
+    if (B) {
+      const double P = (S2 - S1) - (T2 - T1);
+      w.Brho = (std::sin(b2) - std::sin(b1)) * P;
+      w.Btheta = (std::cos(b1) - std::cos(b2)) * P;
+      w.Bz =
+          (b2 - b1) * (z2 * std::log((R2 + T2) / (R1 + T1)) - z1 * std::log((R2 + S2) / (R1 + S1)));
+    }
+  }
+  const double f = 1e-7 * current / w.area;
+  const auto to_local = [&](double cRho, double cTheta, double cZ) {
+    VX_3dVector v{f * (cosTheta * cRho - sinTheta * cTheta),
+                  f * (sinTheta * cRho + cosTheta * cTheta), f * cZ};
+    return turned ? turn_back(v, ca, sa, cb, sb) : v;
+  };
+  if (A) *A = to_local(w.Arho, w.Atheta, 0.0);
+  if (B) *B = to_local(w.Brho, w.Btheta, w.Bz);
+}
+
+VX_3dVector VX_COIL_Arc::VectorPotentialAt(const VX_3dPoint& p) const {
+  CoilSectionWork w;
+  VX_3dVector A;
+  FieldsBySection(p, &A, nullptr, &w);
+  return A;
+}
+
+VX_3dVector VX_COIL_Arc::FluxDensityAt(const VX_3dPoint& p) const {
+  CoilSectionWork w;
+  VX_3dVector B;
+  FieldsBySection(p, nullptr, &B, &w);
+  return B;
+}
+
+void VX_COIL_Arc::FieldsAt(const VX_3dPoint& p, VX_3dVector* A, VX_3dVector* B) const {
+  CoilSectionWork w;
+  FieldsBySection(p, A, B, &w);
+}
+
+int VX_COIL_Arc::NumApproxSegments() const {
+  return coil_display_pieces(phi2 - phi1, 10.0 * degree);
+}
+
+void VX_COIL_Arc::VisualMesh(CoilVisualMesh* mesh) const {
+  const int n = NumDivisions() > 0 ? NumDivisions() : NumApproxSegments();
+  mesh->kind = 0;
+  mesh->points.clear();
+  mesh->cells.clear();
+  const double r1 = radius - 0.5 * radialWidth;
+  const double r2 = radius + 0.5 * radialWidth;
+  const double h = 0.5 * axialWidth;
+  for (int i = 0; i <= n; ++i) {
+    const double phi = phi1 + i * (phi2 - phi1) / n;
+    const double c = std::cos(phi), s = std::sin(phi);
+    for (const VX_3dPoint& local :
+         {VX_3dPoint{r1 * c, r1 * s, -h}, VX_3dPoint{r1 * c, r1 * s, h},
+          VX_3dPoint{r2 * c, r2 * s, h}, VX_3dPoint{r2 * c, r2 * s, -h}}) {
+      mesh->points.push_back(centre + rotate_two_angles(alpha, beta, local));
+    }
+    if (i < n) {
+      const int b = 4 * i;
+      mesh->cells.push_back({b, b + 1, b + 2, b + 3, b + 4, b + 5, b + 6, b + 7});
+    }
+  }
+}
+
+void VX_COIL_Arc::VisualMeshSize(int* nodes, int* cells) const {
+  const int n = NumDivisions() > 0 ? NumDivisions() : NumApproxSegments();
+  *nodes += 4 * n + 4;
+  *cells += n;
+}
+
+// The integrand of a division: the box point (u, v, tau) of [-0.5, 0.5]^2 x [0, 1] is
+// the conductor point at radius R + u w, height v a and angle phi0 + tau dphi.
+class VX_COIL_Arc::Integrand : public VX_Integrand {
+ public:
+  Integrand(const VX_COIL_Arc& arc, int count)
+      : VX_Integrand(count),
+        arc(arc),
+        dphi((arc.phi2 - arc.phi1) / arc.NumDivisions()),
+        ca(std::cos(arc.alpha)),
+        sa(std::sin(arc.alpha)),
+        cb(std::cos(arc.beta)),
+        sb(std::sin(arc.beta)) {}
+
+  const VX_COIL_Arc& arc;
+  double phi0 = 0.0;
+  const double dphi;
+
+ protected:
+  // The global point and the global tangent r (-sin phi, cos phi, 0) of the box point.
+  void Place(const double* box, VX_3dPoint* point, VX_3dVector* tangent) const {
+    const double r = arc.radius + box[0] * arc.radialWidth;
+    const double h = box[1] * arc.axialWidth;
+    const double phi = phi0 + box[2] * dphi;
+    const double c = std::cos(phi), s = std::sin(phi);
+    const VX_3dPoint local = arc.centre + turn_back({r * c, r * s, h}, ca, sa, cb, sb);
+    arc.coordinate->LocalToGlobalPoint(point, &local);
+    *tangent = axes_to_global(*arc.coordinate, turn_back({-r * s, r * c, 0.0}, ca, sa, cb, sb));
+  }
+
+ private:
+  const double ca, sa, cb, sb;
+};
+
+class VX_COIL_Arc::JcrossB : public VX_COIL_Arc::Integrand {
+ public:
+  JcrossB(const VX_COIL_Arc& arc, const VX_MeshSet* meshSet)
+      : Integrand(arc, 3), meshSet(meshSet) {}
+  const double* Value(const double* box) override {
+    VX_3dPoint point;
+    VX_3dVector tangent;
+    Place(box, &point, &tangent);
+    const VX_3dVector B = coil_flux_density_at_point(point, meshSet);
+    VX_3dVector force;
+    vector_cross(&tangent, &B, &force);
+    values[0] = force.x;
+    values[1] = force.y;
+    values[2] = force.z;
+    return values.data();
+  }
+
+ private:
+  const VX_MeshSet* meshSet;
+};
+
+class VX_COIL_Arc::JdotA : public VX_COIL_Arc::Integrand {
+ public:
+  JdotA(const VX_COIL_Arc& arc, const VX_COIL* other) : Integrand(arc, 1), other(other) {}
+  const double* Value(const double* box) override {
+    VX_3dPoint point;
+    VX_3dVector tangent;
+    Place(box, &point, &tangent);
+    const VX_3dVector A = other->VectorPotentialAt(point);
+    values[0] = vector_dot(&tangent, &A);
+    return values.data();
+  }
+
+ private:
+  const VX_COIL* other;
+};
+
+void VX_COIL_Arc::IntegrateDivisions(Integrand* integrand, int level, double tolerance,
+                                     double* out) const {
+  const CoilIntegration& r = *integration;
+  const int n = integrand->count;
+  std::unique_ptr<VX_Integrator> integrator;
+  if (r.INT_Z != 0) {
+    integrator = std::make_unique<VX_Gauss3dIntegrator>(integrand, r.INT_X, r.INT_Y, r.INT_Z);
+  } else {
+    integrator = std::make_unique<VX_Gauss2dAdaptive1dIntegrator>(
+        integrand, r.INT_X, r.INT_Y, std::min(level, patterson_max_level),
+        std::make_unique<VX_AdaptiveIntegrator::EachCriterion>(n, tolerance));
+  }
+  static const double limits[6] = {-0.5, 0.5, -0.5, 0.5, 0.0, 1.0};
+  for (int k = 0; k < r.NDIV; ++k) {
+    integrand->phi0 = phi1 + k * integrand->dphi;
+    const double* v = integrator->Integrate(limits);
+    VX_CHECK_MSG(v, "v");
+    for (int i = 0; i < n; ++i) out[n * k + i] = v[i];
+  }
+}
+
+double* VX_COIL_Arc::ForceIntegral(double amplitude, const VX_MeshSet* meshSet, double* out) const {
+  const int n = NumDivisions();
+  if (n == 0) return out;
+  if (!coil_flux_density_at_point) {
+    stop_run(1, StopLog::errors_and_check,
+             "**** The flux density at the force points of coils (B_at_a_point) is not "
+             "available yet. Job stops. ****\n");
+  }
+  JcrossB integrand(*this, meshSet);
+  IntegrateDivisions(&integrand, 7, 1e-6, out);
+  const double scale = amplitude * current * integrand.dphi;
+  for (int i = 0; i < 3 * n; ++i) out[i] *= scale;
+  return out + 3 * n;
+}
+
+double VX_COIL_Arc::JdotAIntegral(const VX_COIL* other) const {
+  const int n = NumDivisions();
+  if (n == 0) return 0.0;
+  JdotA integrand(*this, other);
+  std::unique_ptr<double[]> values(new double[static_cast<size_t>(n)]);
+  IntegrateDivisions(&integrand, 6, 1e-4, values.get());
+  double sum = 0.0;
+  for (int k = 0; k < n; ++k) sum += values[static_cast<size_t>(k)];
+  return integrand.dphi * current * sum;
+}
+
+VX_COIL_Loop::VX_COIL_Loop() {
+  phi1 = -pi;
+  phi2 = pi;
+}
+
+void VX_COIL_Loop::Read(VX_TextFile* input) {
+  const char* format = "%s %lf %lf %lf %lf %lf";
+  echo_coil_card(input,
+                 "*LOOP  * VARIABLE::CURRENT(A) * RADIUS(m)* CENTER_Z(m)* RADIAL_W(m)*  AXIAL_W(m) "
+                 "*\n",
+                 format);
+  std::sscanf(CARD_INPUT.line, "%*s %lf %lf %lf %lf %lf", &current, &radius, &centre.z,
+              &radialWidth, &axialWidth);
+  if (!(radius > 0.0) || !(radialWidth >= 0.0) || !(axialWidth >= 0.0)) card_error(input);
+}
+
+double VX_COIL_Loop::Length() const { return 2.0 * pi * radius; }
+
+void VX_COIL_Loop::LoopField(double rho, double dz, double* rhoAphi, double* Brho, double* Bz,
+                             CoilSectionWork* work) const {
+  const double R = radius;
+  const double I = current;
+  if (radialWidth == 0.0 || axialWidth == 0.0) {
+    const double z = centre.z + dz;
+    if (rhoAphi) *rhoAphi = loop_vector_potential_kernel(rho, z, R, centre.z, I);
+    if (Brho || Bz) {
+      double br, bz;
+      loop_flux_density_kernel(rho, z, R, centre.z, I, &br, &bz);
+      if (Brho) *Brho = br;
+      if (Bz) *Bz = bz;
+    }
+    return;
+  }
+  const double t = dz * dz * 1e-10 >= rho * rho ? 0.0 : rho;
+  CoilSectionWork& w = *work;
+  PrepareWork(t, dz, rhoAphi != nullptr, Brho != nullptr || Bz != nullptr, &w);
+  const double Dc = w.centreDist2;
+  if (Dc >= w.far2) {
+    const double H = (t + R) * (t + R) + dz * dz;
+    const double G = R * R + t * t + dz * dz;
+    double K, E;
+    if (complete_elliptic_KE(4.0 * t * R / H, Dc / H, &K, &E)) {
+      const double rootH = std::sqrt(H);
+      if (rhoAphi) *rhoAphi = 2e-7 * I * rootH * ((G / H) * K - E);
+      if (Bz) *Bz = (2e-7 * I / rootH) * (K + E * (R * R - t * t - dz * dz) / Dc);
+      if (Brho) *Brho = (2e-7 * I / rootH) * (dz / t) * ((G / Dc) * E - K);
+    } else {
+      const double H15 = H * std::sqrt(H);
+      if (rhoAphi) *rhoAphi = 1e-7 * pi * I * R * R * t * t / H15;
+      if (Bz) *Bz = 2e-7 * pi * I * R * R / H15;
+      if (Brho) *Brho = 3e-7 * pi * I * R * R * t * dz / (H15 * H);
+    }
+    return;
+  }
+  const double V = 1e-7 * I / w.area;
+  if (t == 0.0) {
+    if (rhoAphi) *rhoAphi = 0.0;
+    if (Brho) *Brho = 0.0;
+    if (Bz) {
+      const double R1 = w.R1, R2 = w.R2, z1 = w.z1, z2 = w.z2;
+      *Bz =
+          2.0 * pi * V *
+          (z2 *
+               std::log((R2 + std::sqrt(R2 * R2 + z2 * z2)) / (R1 + std::sqrt(R1 * R1 + z2 * z2))) -
+           z1 *
+               std::log((R2 + std::sqrt(R2 * R2 + z1 * z1)) / (R1 + std::sqrt(R1 * R1 + z1 * z1))));
+    }
+    return;
+  }
+  w.symmetric = true;
+  add_quadrature(w, split_angle, half_pi_rule);
+  add_quadrature(w, 0.0, split_angle);
+  if (R * R + t * t + dz * dz >= w.far2) {
+    add_filament_arc(w, half_pi_rule, pi);
+  } else {
+    add_quadrature(w, half_pi_rule, pi);
+  }
+  if (Bz) *Bz = V * w.Bz;
+  if (Brho) *Brho = V * w.Brho;
+  if (rhoAphi) *rhoAphi = V * t * w.Atheta;
+}
+
+void VX_COIL_Loop::Fields(const VX_3dPoint& p, VX_3dVector* A, VX_3dVector* B) const {
+  const double rho = std::sqrt(p.x * p.x + p.y * p.y);
+  const double dz = p.z - centre.z;
+  if (rho < 1e-10) {
+    if (A) *A = {0.0, 0.0, 0.0};
+    if (B) {
+      double Bz;
+      CoilSectionWork w;
+      LoopField(rho, dz, nullptr, nullptr, &Bz, &w);
+      *B = {0.0, 0.0, Bz};
+    }
+    return;
+  }
+  double rhoAphi = 0.0, Brho = 0.0, Bz = 0.0;
+  CoilSectionWork w;
+  LoopField(rho, dz, A ? &rhoAphi : nullptr, B ? &Brho : nullptr, B ? &Bz : nullptr, &w);
+  if (A) {
+    const double f = rhoAphi / (rho * rho);
+    *A = {-f * p.y, f * p.x, 0.0};
+  }
+  if (B) *B = {Brho * p.x / rho, Brho * p.y / rho, Bz};
+}
+
+VX_3dVector VX_COIL_Loop::VectorPotentialAt(const VX_3dPoint& p) const {
+  VX_3dVector A;
+  Fields(p, &A, nullptr);
+  return A;
+}
+
+VX_3dVector VX_COIL_Loop::FluxDensityAt(const VX_3dPoint& p) const {
+  VX_3dVector B;
+  Fields(p, nullptr, &B);
+  return B;
+}
+
+void VX_COIL_Loop::FieldsAt(const VX_3dPoint& p, VX_3dVector* A, VX_3dVector* B) const {
+  Fields(p, A, B);
+}
