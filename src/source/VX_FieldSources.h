@@ -37,6 +37,7 @@ struct FieldSourceSettings {
   double release = 0.0;          // release number of the input data
   bool ac = false;               // an AC analysis
   bool rotorStator = false;      // DISPLACEMENT 2: stator and rotor meshes
+  double angularFrequency = 0.0;  // 2 pi FREQUENCY of an AC analysis (1/s)
 };
 
 // The field sources of an analysis, in reading order (a source's index is its
