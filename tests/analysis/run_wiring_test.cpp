@@ -84,7 +84,6 @@ TEST_F(RunWiringTest, TheStandInsOfMissingStepsStopNamingThem) {
       {[&] { pre.createSlidingExtrusions(nullptr); }, "the sliding-boundary extrusions"},
       {[&] { pre.setUpSlidingBoundaries(nullptr); }, "the sliding boundaries"},
       {[&] { pre.applyGeometryLayers(nullptr); }, "the layer data of the geometry"},
-      {[&] { pre.writeDeformMesh(nullptr); }, "the deformed-mesh file writer"},
   };
   for (const auto& c : cases) {
     EXPECT_STOP(c.call(), 1,

@@ -128,14 +128,18 @@ TEST(CoilRun, TwoCoilBlocksReachThePostGeometryAndStopAtTheLoadVectors) {
   EXPECT_EQ(coil_part(dir.Read("post_geom")), "") << "COIL_OPTION 1 writes no coil mesh";
 }
 
-// A run with an ARC and a LOOP: both are read and echoed, and their hexahedra (nine of
-// ten degrees for the quarter arc, 36 for the loop) join the post geometry.
-TEST(CoilRun, ArcAndLoopReachThePostGeometry) {
+// A run with an ARC, a LOOP, a RECT and a RACE: all are read and echoed, and their
+// hexahedra (nine of ten degrees for the quarter arc, 36 for the loop, the rectangle's
+// four bars and four quarter arcs, the race track's two bars and two half arcs) join the
+// post geometry.
+TEST(CoilRun, ArcLoopRectangleAndRaceTrackReachThePostGeometry) {
   std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
   replace_once(input, "*END of SOURCE *\nEND\n",
-               "COIL 2 1 2 0 0\n"
+               "COIL 2 1 4 0 0\n"
                "ARC 100\n0 0 0 0.05 0.01 0.01\n0 0 0 90\n"
                "LOOP 50 0.04 0.02 0.005 0.01\n"
+               "RECT 20 0\n0 0 0.1 0.05 0.04 0.03 0.01 0.02\n"
+               "RACE 20 0\n0 0 -0.1 0.05 0.03 0.01 0.02\n"
                "END\nEND\n");
   RunDirectory dir;
   dir.Write("input", input);
@@ -155,8 +159,11 @@ TEST(CoilRun, ArcAndLoopReachThePostGeometry) {
     if (end - at == 50) ++nodes;
     if (coils.compare(at + 8, 9, "     308 ") == 0) ++hexahedra;
   }
-  EXPECT_EQ(nodes, 40 + 4 * 37) << coils;
-  EXPECT_EQ(hexahedra, 9 + 36) << coils;
+  EXPECT_NE(check.find("*RECT    *  VARIABLE::CURRENT(A)  * INGEGRAL *\nRECT 20 0\n"),
+            std::string::npos);
+  EXPECT_NE(check.find("*RECE    *  current(A)  * INGEGRAL *\nRACE 20 0\n"), std::string::npos);
+  EXPECT_EQ(nodes, 40 + 4 * 37 + (4 * 8 + 4 * 40) + (2 * 8 + 2 * 76)) << coils;
+  EXPECT_EQ(hexahedra, 9 + 36 + (4 + 4 * 9) + (2 + 2 * 18)) << coils;
 }
 
 }  // namespace

@@ -89,8 +89,8 @@ TEST_F(CoilBlockTest, PotentialNumbersMotionAndRotor) {
   EXPECT_EQ(Coil(0).IN_ROTOR, 1);
   FieldSourceSettings moving;
   moving.displacement = true;
-  EXPECT_STOP(Read(std::string("COIL 1 0 1 4 1\n") + segment + "END\n", moving), 1,
-              "motion of coils in a DISPLACEMENT 1 run is not available yet");
+  Read(std::string("COIL 1 0 1 4 1\n") + segment + "END\n", moving);
+  EXPECT_EQ(Coil(0).MOTIN_ID, 4);
 }
 
 TEST_F(CoilBlockTest, BadCardsStop) {
@@ -139,7 +139,7 @@ TEST_F(CoilBlockTest, BadCardsStop) {
   sources = std::make_unique<VX_FieldSources>();
   EXPECT_STOP(sources->Read(Open("SOURCE\nCOIL 1 0 2 0 0\nFGCE 1\n0 0 0 1 0 0\n"), {}), 1,
               "input is insufficient");
-  for (const char* keyword : {"RECT", "RACE", "MESH", "mesh-"}) {
+  for (const char* keyword : {"MESH", "mesh-"}) {
     EXPECT_STOP(Read(std::string("COIL 1 0 1 0 0\n") + keyword + " 1\nEND\n"), 1,
                 "coil element is not available yet");
   }
