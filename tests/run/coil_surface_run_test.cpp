@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -144,6 +145,71 @@ TEST(CoilSurfaceRun, SurfaceDefinedAndPotentialDrivenBarsGiveTheFieldOfTheElemen
     ASSERT_EQ(values.size(), expected.size());
     for (size_t i = 0; i < values.size(); ++i) {
       EXPECT_NEAR(values[i], expected[i], 1e-5 * largest) << i;
+    }
+  }
+}
+
+// The element flux densities of an "EVAL" block of a "magnetic" file by element id of the
+// mesh file (the domains after the first shift their ids by multiples of 1000).
+void add_element_values(const std::string& magnetic, std::map<int, std::vector<double>>* values) {
+  const size_t from = magnetic.find("EVAL");
+  ASSERT_NE(from, std::string::npos);
+  std::istringstream lines(magnetic.substr(from, magnetic.find("STRE", from) - from));
+  std::string line;
+  std::getline(lines, line);
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    int id = 0;
+    if (!(fields >> id)) continue;
+    std::vector<double> row;
+    double v = 0.0;
+    while (fields >> v) row.push_back(v);
+    (*values)[id % 1000] = row;
+  }
+}
+
+// The bar cut by METIS into 2 and 4 domains gives every element the flux density of the
+// one-process run, for the potential-driven coil (its Poisson problem solved across the
+// domains) and the surface-defined one (whose surfaces some domains do not hold).
+TEST(CoilSurfaceRun, SeveralProcessesGiveTheFluxDensityOfOneProcess) {
+  for (const char* cards :
+       {"PHICOIL 1 1 0\n1 21 3.0 0\n", "SDEFCOIL 1 1 0\n1 11 12 13 14 3.0 0\n"}) {
+    SCOPED_TRACE(cards);
+    const std::string input = bar_input(cards);
+    std::map<int, std::vector<double>> expected;
+    double largest = 0.0;
+    for (int processes : {1, 2, 4}) {
+      SCOPED_TRACE(processes);
+      std::string divided = input;
+      if (processes > 1) {
+        replace_once(divided, "\n2 0 1 0 0 0 0 0 0\n",
+                     "\n2 0 " + std::to_string(processes) + " 0 1 0 0 0 0\n");
+      }
+      RunDirectory dir;
+      dir.Write("input", divided);
+      dir.Write("pre_geom", bar_mesh());
+      dir.PrepareSiblings(processes, {"input", "pre_geom"});
+      const auto result = run_program(dir.Dir(), processes, {}, 120);
+      ASSERT_EQ(result.exitCode, 0) << result.err;
+      std::map<int, std::vector<double>> values;
+      for (int k = 0; k < processes; ++k) add_element_values(dir.Read("magnetic", k), &values);
+      if (processes == 1) {
+        expected = values;
+        for (const auto& [id, row] : values) {
+          for (double v : row) largest = std::max(largest, std::fabs(v));
+        }
+        ASSERT_EQ(expected.size(), 36u);
+        ASSERT_GT(largest, 0.0);
+        continue;
+      }
+      ASSERT_EQ(values.size(), expected.size());
+      for (const auto& [id, row] : values) {
+        const auto& want = expected[id];
+        ASSERT_EQ(row.size(), want.size()) << id;
+        for (size_t m = 0; m < row.size(); ++m) {
+          EXPECT_NEAR(row[m], want[m], 1e-5 * largest) << "element " << id << ", column " << m;
+        }
+      }
     }
   }
 }
