@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "analysis/VX_Analysis.h"
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_PendingServices.h"
@@ -22,6 +23,7 @@
 #include "mesh/topo/VX_SurfaceFacets.h"
 #include "mesh/topo/VX_TreeIdentification.h"
 #include "prop/VX_PropertiesSet.h"
+#include "source/VX_FieldSources.h"
 
 namespace {
 
@@ -145,6 +147,7 @@ void run_mesh_set_pre_processing(VX_MeshSet* meshSet) {
   set_mesh_run_context();
   VX_MeshPreprocessing& pre = mesh_preprocessing;
   pre.boxDivision = box_division;
+  pre.sourceFaces = current_analysis ? current_analysis->fieldSources.get() : nullptr;
   mesh_set_pre_processing(*meshSet);
 }
 

@@ -33,6 +33,7 @@ FieldSourceSettings field_source_settings() {
   settings.ac = analysis_type.ac != 0;
   settings.transient = analysis_type.transient != 0;
   settings.rotorStator = analysis_type.displacement2 != 0;
+  settings.angularFrequency = run_settings.ac.angularFrequency;
   if (cg_iteration_record) {
     settings.iccgConvergence = cg_iteration_record->tolerance;
     settings.scaling = cg_iteration_record->scaling;
@@ -119,7 +120,9 @@ void set_field_source_time(double t) {
   VX_FieldSources* sources = current_analysis->fieldSources.get();
   if (!sources) return;
   if (sources->circuit) {
-    sources->circuit->SetCurrents(t, *sources, current_analysis->solution.get());
+    sources->circuit->SetCurrents(t, *sources, current_analysis->solution.get(),
+                                  current_analysis->solutionDerivative.get(),
+                                  analysis_type.staticKind != 0);
   } else {
     sources->SetTime(t);
   }

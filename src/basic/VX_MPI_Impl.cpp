@@ -51,6 +51,23 @@ void mpi_allgather_int(int value, int* values) {
   MPI_Allgather(&value, 1, MPI_INT, values, 1, MPI_INT, MPI_COMM_WORLD);
 }
 
+std::vector<double> mpi_allgather_doubles(const std::vector<double>& values) {
+  if (!mpi_running()) return values;
+  const int n = mpi_size();
+  std::vector<int> counts(static_cast<size_t>(n)), offsets(static_cast<size_t>(n), 0);
+  mpi_allgather_int(static_cast<int>(values.size()), counts.data());
+  long long total = 0;
+  for (int k = 0; k < n; ++k) {
+    offsets[static_cast<size_t>(k)] = static_cast<int>(total);
+    total += counts[static_cast<size_t>(k)];
+  }
+  VX_CHECK(total <= INT_MAX);
+  std::vector<double> all(static_cast<size_t>(total));
+  MPI_Allgatherv(values.data(), static_cast<int>(values.size()), MPI_DOUBLE, all.data(),
+                 counts.data(), offsets.data(), MPI_DOUBLE, MPI_COMM_WORLD);
+  return all;
+}
+
 int mpi_largest_int(int value) {
   std::vector<int> values(static_cast<size_t>(mpi_size()));
   mpi_allgather_int(value, values.data());

@@ -20,6 +20,9 @@ void mpi_barrier();
 // Collective: gathers one int from every process into values (mpi_size() entries, in
 // rank order). Without MPI running, values[0] = value.
 void mpi_allgather_int(int value, int* values);
+// Collective: every process's values, concatenated in rank order, on every process
+// (the counts may differ). Without MPI running, the caller's own values.
+std::vector<double> mpi_allgather_doubles(const std::vector<double>& values);
 // Collective: the largest of every process's value (the value itself without MPI).
 int mpi_largest_int(int value);
 // Collective: process root's value on every process (the value itself without MPI).

@@ -19,15 +19,13 @@
 #include "mesh/data/VX_ElementTypeTable.h"
 #include "mesh/data/VX_MeshMaterialList.h"
 
-namespace {
-
-// The face-material id of a facet: its property field while the array holds ids as
-// read, else the id of its entry in the run's face material list.
 int face_material_id(const VX_FaceElementArray& facets, const VX_FacetElement& facet) {
   if (facets.propertyIds) return facet.property;
   VX_CHECK(mesh_run_context.faceMaterials != nullptr);
   return mesh_run_context.faceMaterials->Id(facet.property);
 }
+
+namespace {
 
 bool is_gap_facet(const VX_FaceElementArray& facets, const VX_FacetElement& facet) {
   return !facets.propertyIds && mesh_run_context.faceIsGap &&

@@ -117,12 +117,22 @@ void VX_Circuit::Read(VX_FieldSources& sources, VX_TextFile* input,
     ReadDefinition(sources, input, settings);
   }
   if (settings.ac && settings.rotorStator && settings.release >= 7.9) CheckRotorAndStatorSupplies();
-  if (!settings.staticAnalysis && NO_POWER_SUPPLIES > 0) {
+  if (settings.staticAnalysis || NO_POWER_SUPPLIES == 0) return;
+  // The loop equations of an AC run are scaled by 1 / (j omega).
+  if (settings.ac && settings.angularFrequency == 0.0) {
     stop_runf(1, StopLog::errors_and_check,
-              "**** The CIRCUIT card of file %s: the circuit unknowns (the currents of "
-              "voltage-driven supplies) of AC and transient analyses are not available yet; "
-              "a circuit runs in magnetostatic analyses only. Job stops. ****\n",
+              "**** The CIRCUIT card of file %s: an AC analysis with a circuit needs a "
+              "FREQUENCY other than 0. Job stops. ****\n",
               input->Name().c_str());
+  }
+  for (const auto& supply : supplies) {
+    if (!supply->VoltageDriven()) continue;
+    stop_runf(1, StopLog::errors_and_check,
+              "**** The CIRCUIT card of file %s: power supply #%d is voltage driven; the circuit "
+              "unknowns (the currents of voltage-driven supplies) of AC and transient analyses "
+              "are not available yet, so only current-driven supplies run there. Job stops. "
+              "****\n",
+              input->Name().c_str(), supply->PS_ID);
   }
 }
 
@@ -431,23 +441,42 @@ void VX_Circuit::LumpedSeriesTerms(int s, circuit_parm& record) const {
 }
 
 void VX_Circuit::SetCurrents(double t, VX_FieldSources& sources,
-                             const VX_DomainVectors<double>* solution) {
+                             const VX_DomainVectors<double>* solution,
+                             const VX_DomainVectors<double>* derivative, bool staticRun) {
   sources.SetTime(t);
-  CurrentInStaticCase(t);
+  if (staticRun) {
+    CurrentInStaticCase(t);
+    for (const auto& supply : supplies) supply->currentDerivative = 0.0;
+  } else {
+    // Only current-driven supplies run outside static analyses (the reader refuses the
+    // others): their currents and derivatives follow their functions.
+    for (const auto& supply : supplies) {
+      VX_CHECK(!supply->VoltageDriven());
+      const TIME_EVOLUTION* e = supply->timeEvolution;
+      supply->current = {time_evolution_value(t, e, 0), 0.0};
+      supply->currentDerivative = e && e->function ? e->function->Derivative(t) : 0.0;
+    }
+  }
   for (int s = 0; s < NO_SERIES; ++s) {
-    double current = 0.0;
-    for (const auto& supply : supplies) current += C(s, supply->index) * supply->current.real();
+    double current = 0.0, dIdt = 0.0;
+    for (const auto& supply : supplies) {
+      current += C(s, supply->index) * supply->current.real();
+      dIdt += C(s, supply->index) * supply->currentDerivative;
+    }
     VX_FieldSource& source = *series[static_cast<size_t>(s)];
     source.circuit->current = current;
-    source.circuit->dIdt = 0.0;
+    source.circuit->dIdt = dIdt;
     source.amplitude = current;
   }
-  for (const auto& supply : supplies) supply->currentDerivative = 0.0;
   VX_CHECK_MSG(solution, "sol");
   for (int s = 0; s < NO_SERIES; ++s) {
     VX_FieldSource& source = *series[static_cast<size_t>(s)];
     LumpedSeriesTerms(s, *source.circuit);
     source.circuit->fluxLinkage += source.loadVector->Dot(*solution);
+    if (!staticRun) {
+      VX_CHECK_MSG(derivative, "solDot");
+      source.circuit->voltage += source.loadVector->Dot(*derivative);
+    }
   }
   for (const auto& supply : supplies) {
     if (supply->VoltageDriven()) {
@@ -467,6 +496,29 @@ void VX_Circuit::AddStaticRHS(double t, VX_Vector<double>& load) {
   for (const auto& supply : supplies) {
     const double current = supply->current.real();
     if (current != 0.0) supply->loadVector->AddScaledTo(load, current);
+  }
+}
+
+void VX_Circuit::AddAC_RHS(VX_Vector<std::complex<double>>& rhs) {
+  VX_CHECK(!rhs.Accumulated());
+  for (const auto& supply : supplies) {
+    supply->current = 0.0;
+    if (supply->VoltageDriven() || !supply->timeEvolution) continue;
+    const Phasor& phasor = supply->timeEvolution->AcPhasor();
+    supply->current = std::polar(phasor.amplitude, phasor.phase);
+    if (supply->current != 0.0) supply->loadVector->AddScaledTo(rhs, supply->current);
+  }
+}
+
+void VX_Circuit::AddTransientRHS(double t, double dt, double theta, VX_Vector<double>& rhs) const {
+  VX_CHECK(!rhs.Accumulated());
+  for (const auto& supply : supplies) {
+    if (supply->VoltageDriven()) continue;
+    const double now = time_evolution_value(t, supply->timeEvolution, 0);
+    const double before =
+        theta != 1.0 ? time_evolution_value(t - dt, supply->timeEvolution, 0) : 0.0;
+    const double current = theta * now + (1.0 - theta) * before;
+    if (current != 0.0) supply->loadVector->AddScaledTo(rhs, current);
   }
 }
 

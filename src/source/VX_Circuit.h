@@ -106,11 +106,23 @@ class VX_Circuit {
   // (inverted once, at the first call, and kept). A singular restriction stops the
   // job naming the voltage-driven supplies.
   void CurrentInStaticCase(double t);
-  // At an output time of a static run: every amplitude (the series take their series
-  // current), the supply and series currents, derivatives, voltages and flux linkages;
-  // the flux linkage of a series adds b_s . solution, a global dot product (collective:
-  // every process calls it at the same times). solution must be accumulated.
-  void SetCurrents(double t, VX_FieldSources& sources, const VX_DomainVectors<double>* solution);
+  // At an output time: every amplitude (the series take their series current), the
+  // supply and series currents, derivatives, voltages and flux linkages. Static runs
+  // take the static currents; the others (current-driven supplies only) the supplies'
+  // functions and their derivatives. The flux linkage of a series adds b_s . solution
+  // and, outside static runs, its voltage b_s . derivative: global dot products
+  // (collective: every process calls it at the same times). The vectors must be
+  // accumulated.
+  void SetCurrents(double t, VX_FieldSources& sources, const VX_DomainVectors<double>* solution,
+                   const VX_DomainVectors<double>* derivative, bool staticRun);
+  // The circuit's part of an AC right-hand side: every current-driven supply with a time
+  // function takes the phasor A e^(j phase) of it as its current (the others 0), and
+  // rhs += I_j b_j. rhs must be distributed. Local.
+  void AddAC_RHS(VX_Vector<std::complex<double>>& rhs);
+  // The circuit's part of the right-hand side of a transient step from t - dt to t:
+  // rhs += (theta I_j(t) + (1 - theta) I_j(t - dt)) b_j for every current-driven supply
+  // (with theta 1 nothing is evaluated at t - dt). rhs must be distributed. Local.
+  void AddTransientRHS(double t, double dt, double theta, VX_Vector<double>& rhs) const;
   // The lumped flux linkage sum_k L(s, k) I_k and voltage sum_k R(s, k) I_k + L(s, k)
   // dI_k/dt of series s into record, from the series' current records.
   void LumpedSeriesTerms(int s, circuit_parm& record) const;

@@ -15,34 +15,22 @@ namespace {
 constexpr int max_solid_edges = 24;
 
 // The A_J vector of an element current: J from the element's entry in the source's
-// table, less grad phi of the source's regularisation when it has one.
+// table (the base takes off the regularisation's gradient).
 class ElmcurA_J_Vector : public VX_A_J_LoadElementVector {
  public:
   ElmcurA_J_Vector(const VX_ELMCUR_Region* region, int maxEdges)
       : VX_A_J_LoadElementVector(region, maxEdges), elmcur(region) {}
 
   void SetListPosition(int i) override { edgeValues = elmcur->TableValues(i); }
-  void SetElement(const VX_MetricSolidRef& element) override {
-    VX_A_J_LoadElementVector::SetElement(element);
-    if (region->regularization) region->regularization->ElementValues(element, phi);
-  }
-  void PointCurrentDensity(double* J) override {
+  void UncorrectedCurrentDensity(double* J) override {
     VX_SolidMetric<VX_MetricSolidRef>& metric =
         *VX_3dElementIntegrator<VX_MetricSolidRef>::ref->metric;
     edge_value_current(metric, GetDimension(), edgeValues, 1.0, J);
-    if (!region->regularization) return;
-    metric.ComputeGlobalGradients();
-    const double* g = metric.global_gradients.get();
-    const int nodes = metric.type->num_nodes;
-    for (int n = 0; n < nodes; ++n) {
-      for (int k = 0; k < 3; ++k) J[k] -= phi[n] * g[3 * n + k];
-    }
   }
 
  private:
   const VX_ELMCUR_Region* elmcur;
   const double* edgeValues = nullptr;
-  double phi[kMaxSolidNodes] = {};
 };
 
 // The Phi_J vector of an element current: the uncorrected J of the table.

@@ -52,6 +52,9 @@ class VX_FieldSource {
 
   virtual void Initialize() {}
   virtual void SetMeshSet(VX_MeshSet*) {}
+  // Whether facets of the face material id bound the source (the division copies them
+  // into every part).
+  virtual bool IsSourceFace(int) const { return false; }
   // The source's region on the solid material, or null.
   virtual VX_SolidElementRegion* FindRegion(const VX_MagneticSolidProperty*) { return nullptr; }
   // Makes the load vector and vector profile over the own domain's potentials (of the

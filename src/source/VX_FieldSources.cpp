@@ -8,6 +8,7 @@
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
 #include "domain/VX_DomainVectors.h"
+#include "domain/VX_PoissonSolver.h"
 #include "io/VX_CardInput.h"
 #include "io/VX_File.h"
 #include "prop/VX_PropertiesSet.h"
@@ -279,6 +280,17 @@ void VX_FieldSources::ReadLoadVectors(VX_BinaryFile* file, const FieldSourceSett
   read_matrix_block(file, *resistance);
   read_matrix_block(file, *inductance);
   if (circuit) circuit->ReadMatrices(file);
+}
+
+bool VX_FieldSources::IsSourceFace(const VX_PrimitiveMesh& mesh, int facet) const {
+  bool bounded = false;
+  for (const auto& source : sources) bounded = bounded || source->typeCode == sdefcoil_source;
+  if (!bounded) return false;
+  const int id = face_material_id(*mesh.facets, (*mesh.facets)[facet]);
+  for (const auto& source : sources) {
+    if (source->IsSourceFace(id)) return true;
+  }
+  return false;
 }
 
 void VX_FieldSources::MarkMaterials(VX_SolidProperties& materials) {

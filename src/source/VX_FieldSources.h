@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "matrix/dense/VX_DenseMatrix.h"
+#include "mesh/part/VX_MeshDivider.h"
 #include "source/VX_Circuit.h"
 #include "source/VX_FieldSource.h"
 #include "source/VX_Network.h"
@@ -42,17 +43,18 @@ struct FieldSourceSettings {
   double release = 0.0;                    // release number of the input data
   bool ac = false;                         // an AC analysis
   bool rotorStator = false;                // DISPLACEMENT 2: stator and rotor meshes
+  double angularFrequency = 0.0;            // 2 pi FREQUENCY of an AC analysis (1/s)
 };
 
 // The field sources of an analysis, in reading order (a source's index is its
 // position), with the resistance and inductance matrices that couple them. Owns the
 // sources and the matrices.
-class VX_FieldSources {
+class VX_FieldSources : public VX_SourceFaces {
  public:
   VX_FieldSources();
   VX_FieldSources(const VX_FieldSources&) = delete;
   VX_FieldSources& operator=(const VX_FieldSources&) = delete;
-  ~VX_FieldSources();
+  ~VX_FieldSources() override;
 
   // Reads the SOURCE block: lines up to the one whose first word is SOURCE are echoed
   // and skipped, then one source card per keyword up to END. Then every source is
@@ -110,6 +112,10 @@ class VX_FieldSources {
   void WriteLoadVectors(VX_BinaryFile* file, int unknowns,
                         const FieldSourceSettings& settings) const;
   void ReadLoadVectors(VX_BinaryFile* file, const FieldSourceSettings& settings);
+
+  // Whether the facet of the mesh bounds a source (an SDEFCOIL part's surface): the
+  // division copies such facets into every part.
+  bool IsSourceFace(const VX_PrimitiveMesh& mesh, int facet) const override;
 
   // Marks, once per run, the solid materials that a current source or a magnet covers
   // (through FindRegion), and lets the linear models of the magnets' materials take

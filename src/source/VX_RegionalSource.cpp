@@ -150,6 +150,12 @@ void VX_SolidElementRegion::AssemblePhi_J(VX_MeshPotentials* own, VX_BlockVector
   add_dense_to_block_vector(values.data(), block);
 }
 
+void VX_A_J_LoadElementVector::SetElement(const VX_MetricSolidRef& element) {
+  VX_EdgeElementVector<double, VX_MetricSolidRef>::SetElement(element);
+  VX_3dElementIntegrator<VX_MetricSolidRef>::SetElement(element);
+  if (region->regularization) region->regularization->ElementValues(element, phi);
+}
+
 void VX_A_J_LoadElementVector::Clear() {
   Zero();
   loss = 0.0;
@@ -173,6 +179,18 @@ void VX_A_J_LoadElementVector::AddPoint(double xi, double eta, double zeta, doub
 }
 
 void VX_A_J_LoadElementVector::PointCurrentDensity(double* J) {
+  UncorrectedCurrentDensity(J);
+  if (!region->regularization) return;
+  VX_SolidMetric<VX_MetricSolidRef>& metric =
+      *VX_3dElementIntegrator<VX_MetricSolidRef>::ref->metric;
+  metric.ComputeGlobalGradients();
+  const double* g = metric.global_gradients.get();
+  for (int n = 0; n < metric.type->num_nodes; ++n) {
+    for (int k = 0; k < 3; ++k) J[k] -= phi[n] * g[3 * n + k];
+  }
+}
+
+void VX_A_J_LoadElementVector::UncorrectedCurrentDensity(double* J) {
   region->PointCurrentDensity(*VX_3dElementIntegrator<VX_MetricSolidRef>::ref, J);
 }
 

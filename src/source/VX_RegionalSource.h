@@ -91,17 +91,22 @@ class VX_A_J_LoadElementVector : public VX_EdgeElementVector<double, VX_MetricSo
 
   // The element at position i of the region's own-domain list is bound next.
   virtual void SetListPosition(int) {}
-  void SetElement(const VX_MetricSolidRef& element) override {
-    VX_EdgeElementVector<double, VX_MetricSolidRef>::SetElement(element);
-    VX_3dElementIntegrator<VX_MetricSolidRef>::SetElement(element);
-  }
+  // Binds the element and, when the region is regularised, takes the regularisation's
+  // potential at its nodes.
+  void SetElement(const VX_MetricSolidRef& element) override;
   void Clear() override;
   void AddPoint(double xi, double eta, double zeta, double weight) override;
-  // J (A/m2) at the point last evaluated in the bound metric: the region's.
-  virtual void PointCurrentDensity(double* J);
+  // J (A/m2) at the point last evaluated in the bound metric: the kind's current
+  // density less grad phi of the regularisation when there is one.
+  void PointCurrentDensity(double* J);
+  // The kind's J at that point, uncorrected: the region's.
+  virtual void UncorrectedCurrentDensity(double* J);
 
   const VX_SolidElementRegion* region;  // not owned
   double loss = 0.0;
+
+ private:
+  double phi[kMaxSolidNodes] = {};
 };
 
 // The node load element vector of a current region: entry n is the integral of

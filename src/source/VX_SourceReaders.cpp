@@ -5,6 +5,8 @@
 #include "source/VX_ELMCUR.h"
 #include "source/VX_MAGNET.h"
 #include "source/VX_Network.h"
+#include "source/VX_PHICOIL.h"
+#include "source/VX_SDEFCOIL.h"
 #include "source/VX_WaveGuideMode.h"
 #include "source/coil/VX_COIL.h"
 
@@ -14,8 +16,8 @@ const SourceCardReader source_card_readers[] = {
     {"COIL", &read_coil_card},
     {"WGMODE", &read_wgmode_card},
     {"ELMCUR", &read_elmcur_card},
-    {"SDEFCOIL", nullptr},
-    {"PHICOIL", nullptr},
+    {"SDEFCOIL", &read_sdefcoil_card},
+    {"PHICOIL", &read_phicoil_card},
     {"MAGNET", &read_magnet_card},
     {"SUFCUR", nullptr},
     {"EPOTSUF", nullptr},

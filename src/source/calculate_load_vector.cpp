@@ -53,6 +53,7 @@ void calculate_load_vector_transient(const VX_FieldSources& sources, double t, d
     if (theta != 1.0) value = theta * value + (1.0 - theta) * finite_amplitude(*source, t - dt);
     if (value != 0.0) source->loadVector->AddScaledTo(load, value);
   }
+  if (sources.circuit) sources.circuit->AddTransientRHS(t, dt, theta, load);
 }
 
 void calculate_load_vector_ac(const VX_FieldSources& sources,
@@ -71,4 +72,5 @@ void calculate_load_vector_ac(const VX_FieldSources& sources,
     }
     if (value != 0.0) source->loadVector->AddScaledTo(load, value);
   }
+  if (sources.circuit) sources.circuit->AddAC_RHS(load);
 }

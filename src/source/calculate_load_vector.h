@@ -18,15 +18,18 @@ void calculate_load_vector(const VX_FieldSources& sources, double t, VX_Vector<d
 
 // The right-hand side of an AC solve: adds, for every source that is not in a circuit,
 // the complex amplitude A e^(j phase) of its time function's phasor (1 without a time
-// function) times its load vector to load, which must be distributed. Local. A phasor
-// that is not finite stops the job naming the source and its TIME_ID.
+// function) times its load vector to load, which must be distributed, then the current-
+// driven supplies' phasors times their load vectors. Local. A phasor that is not finite
+// stops the job naming the source and its TIME_ID.
 void calculate_load_vector_ac(const VX_FieldSources& sources,
                               VX_Vector<std::complex<double>>& load);
 
 // The sources' part of the right-hand side of a transient step from t - dt to t with
 // the time weight theta: adds, for every source that is not in a circuit,
 // theta x (its value at t) + (1 - theta) x (its value at t - dt) times its load vector to
-// load, which must be distributed; with theta 1 no value at t - dt is evaluated. Local;
+// load, which must be distributed, and likewise the currents of the current-driven
+// supplies of a circuit times their load vectors; with theta 1 no value at t - dt is
+// evaluated. Local;
 // an amplitude that is not finite stops the job as in calculate_load_vector.
 void calculate_load_vector_transient(const VX_FieldSources& sources, double t, double dt,
                                      double theta, VX_Vector<double>& load);

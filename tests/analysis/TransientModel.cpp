@@ -86,9 +86,13 @@ std::string SlabModel::Input() const {
   in << side << " " << nx << " " << side << "\n0 " << ny << " 0\n0 " << nz << " 0\n";
   in << "2 0 0\n1 0 " << (curve.empty() ? 0 : 1) << " " << sigma << " " << mu << " 1.0 0 0\n"
      << "2 0 0 0.0 1.0 1.0 0 0\n"
-     << "SOURCE\nMAGNET 1 1 1 0\n"
-     << (magnetLayers ? 2 : 1) << " 0 0 " << b0 << " 0\nEND\n"
-     << switched_on << curve;
+     << "SOURCE\n";
+  if (sourceCards.empty()) {
+    in << "MAGNET 1 1 1 0\n" << (magnetLayers ? 2 : 1) << " 0 0 " << b0 << " 0\n";
+  } else {
+    in << sourceCards;
+  }
+  in << "END\n" << switched_on << curve;
   return in.str();
 }
 

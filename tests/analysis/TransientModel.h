@@ -60,6 +60,8 @@ struct SlabModel : TransientCards {
   double layer = 0.01;
   int nLayer = 2;
   int blocks[3] = {1, 1, 1};
+  // Cards of the SOURCE block in place of the MAGNET card (empty: the MAGNET card).
+  std::string sourceCards;
   // The diffusion time of the slab's first mode: 4 a^2 mu0 mu sigma / pi^2 (s).
   double Tau() const;
   std::string Input() const;

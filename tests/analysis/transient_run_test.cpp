@@ -116,4 +116,39 @@ TEST(TransientRun, AThinTubeShieldsItsInsideWithItsTimeConstant) {
   }
 }
 
+// The side layers of the slab model carry an element current along z (2.5 A per
+// element) from t = 0, once outside any circuit and once as the series of a circuit fed
+// by a current-driven supply of 1 A through C = 2.5: every step gives the same field to
+// 1e-10 (THETA 2/3, so both time levels of the supply enter each step).
+TEST(TransientRun, ACurrentDrivenCircuitDrivesItsSeriesAsItsCurrentWould) {
+  SlabModel model;
+  model.magnetLayers = true;
+  model.nx = 4;
+  model.steps = 4;
+  model.theta = 2.0 / 3.0;
+  model.dt = model.Tau() / 20;
+  model.sourceCards = "ELMCUR 1 1 0 0\n2 1 2 2.5 0\n";
+  RunDirectory plainDir, circuitDir;
+  const std::vector<StepFields> plain = run(plainDir, model.Input());
+  model.sourceCards = "ELMCUR 1 1 0 0\n2 1 2 1.0 0\nCIRCUIT\n1 1 0 2 2 0\n1\n2.5\n1 0 1 0.0\nEND\n";
+  const std::vector<StepFields> driven = run(circuitDir, model.Input());
+  ASSERT_EQ(driven.size(), plain.size());
+  ASSERT_EQ(plain.size(), 4u);
+  double largest = 0.0;
+  for (const StepFields& s : plain) {
+    for (const vxtest::ElementField& f : s.fields) {
+      largest = std::max({largest, std::fabs(f.B[0]), std::fabs(f.B[1]), std::fabs(f.B[2])});
+    }
+  }
+  ASSERT_GT(largest, 0.0);
+  for (size_t k = 0; k < plain.size(); ++k) {
+    ASSERT_EQ(driven[k].fields.size(), plain[k].fields.size());
+    for (size_t e = 0; e < plain[k].fields.size(); ++e) {
+      for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(driven[k].fields[e].B[c], plain[k].fields[e].B[c], 1e-10 * largest);
+      }
+    }
+  }
+}
+
 }  // namespace

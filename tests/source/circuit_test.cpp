@@ -267,7 +267,7 @@ TEST_F(CircuitTest, WrongCardsStop) {
 
 // In an AC run with stator and rotor meshes (release 7.9) a supply may feed only rotor
 // or only stator sources; a time-dependent run stops at the circuit.
-TEST_F(CircuitTest, RotorAndStatorSuppliesAndTimeDependentRunsStopAtInput) {
+TEST_F(CircuitTest, RotorAndStatorSuppliesAndVoltageDrivenSuppliesOfTimeDependentRunsStopAtInput) {
   FieldSourceSettings ac;
   ac.ac = true;
   ac.rotorStator = true;
@@ -282,17 +282,24 @@ TEST_F(CircuitTest, RotorAndStatorSuppliesAndTimeDependentRunsStopAtInput) {
             "Power supply #2 is connected to sources in rotor and stator regions. Job is "
             "stopped.\n");
 
-  // Supply 1 feeds the rotor source only: in rotor, and the run goes on to the stop of
-  // the time-dependent analyses.
+  // Supply 1 feeds the rotor source only: in rotor, and the run goes on to the check of
+  // the AC frequency (0 here).
   NewSources();
   Add(2, elmcur_source, {0, 1})->IN_ROTOR = 1;
   Add(4, elmcur_source, {0, 0, 1});
   const std::string apart = "CIRCUIT\n2 2 0 2 2 1\n2 4\n1 0 0 0.0\n2 0 0 0.0\nEND\n";
   EXPECT_STOP(sources->Read(Open("SOURCE\n" + apart + "END\n"), ac), 1,
-              "the circuit unknowns \\(the currents of voltage-driven supplies\\) of AC and "
-              "transient analyses are not available yet");
+              "an AC analysis with a circuit needs a FREQUENCY other than 0");
   EXPECT_TRUE(sources->circuit->supplies[0]->inRotor);
   EXPECT_FALSE(sources->circuit->supplies[1]->inRotor);
+
+  // A transient run takes current-driven supplies and stops at a voltage-driven one.
+  FieldSourceSettings transient;
+  transient.release = 9.0;
+  ReadBlock("CIRCUIT\n1 1 0 2 2 1\n2\n1 0 0 0.0\nEND\n", transient);
+  EXPECT_STOP(ReadBlock("CIRCUIT\n1 1 0 2 2 1\n2\n6 1 0 0.0\nEND\n", transient), 1,
+              "power supply #6 is voltage driven; the circuit unknowns \\(the currents of "
+              "voltage-driven supplies\\) of AC and transient analyses are not available yet");
 }
 
 // Two series (sources 2 and 4) on three supplies: L_ps = C^T L C and R_ps = C^T R C
@@ -439,7 +446,7 @@ TEST_F(CircuitTest, StaticCurrentsFollowOhmsLaw) {
   FullVector solution;
   solution.vector->Own()->GetBlock(0)->At(2) = 0.5;
   solution.vector->SetAccumulated(true);
-  c.SetCurrents(0.0, s, solution.vector.get());
+  c.SetCurrents(0.0, s, solution.vector.get(), nullptr, true);
   EXPECT_DOUBLE_EQ(s.Source(3)->amplitude, 16.0);
   EXPECT_DOUBLE_EQ(s.Source(3)->circuit->fluxLinkage, 1.5);
   EXPECT_DOUBLE_EQ(s.Source(0)->amplitude, 1.0);
@@ -469,6 +476,42 @@ TEST_F(CircuitTest, StaticCurrentsFollowOhmsLaw) {
   }
   EXPECT_STOP(singular.circuit->CurrentInStaticCase(0.0), 1,
               "The resistance matrix of the voltage-driven power supplies #3, #4 is singular");
+}
+
+// The right-hand sides of current-driven supplies in AC and transient steps: an AC
+// supply of amplitude 2 and phase pi/2 adds 2j b_j; a constant current I adds
+// theta I b_j + (1 - theta) I b_j = I b_j; a supply without a function adds nothing.
+TEST_F(CircuitTest, CurrentDrivenSuppliesInAcAndTransientRightHandSides) {
+  FieldSourceSettings transient;
+  transient.release = 9.0;
+  VX_FieldSources& s =
+      ReadBlock("CIRCUIT\n2 2 0 2 2 0\n2 4\n1 0\n1 1\n1 0 1 0.0\n2 0 0 0.0\nEND\n", transient);
+  Open("");
+  s.MakeLoadVectors(nullptr, nullptr, transient);
+  VX_Circuit& c = *s.circuit;
+  const auto current = constant(4.0);
+  current->OPTION = 2;
+  current->phasor = {2.0, 100.0, 1.5707963267948966};
+  c.supplies[0]->timeEvolution = current.get();
+
+  VX_DomainVectorProfile profile(1);
+  auto* blocks = new VX_BlockVectorProfile();
+  blocks->AppendBlock(unknowns);
+  profile.SetOwnProfile(blocks);
+  VX_DomainVectors<std::complex<double>> ac(&profile);
+  ac.Zero();
+  c.AddAC_RHS(ac);
+  // b_1 = b_2 + b_4: 2 at unknown 1, 3 at unknown 2.
+  EXPECT_NEAR(ac.Own()->GetBlock(0)->Get(1).real(), 0.0, 1e-15);
+  EXPECT_NEAR(ac.Own()->GetBlock(0)->Get(1).imag(), 4.0, 1e-15);
+  EXPECT_NEAR(ac.Own()->GetBlock(0)->Get(2).imag(), 6.0, 1e-15);
+  EXPECT_EQ(c.supplies[1]->current, std::complex<double>(0.0, 0.0));
+
+  FullVector step;
+  c.AddTransientRHS(1.0, 0.1, 2.0 / 3.0, *step.vector);
+  EXPECT_NEAR(step[1], 4.0 * 2.0, 1e-14);
+  EXPECT_NEAR(step[2], 4.0 * 3.0, 1e-14);
+  EXPECT_EQ(step[0], 0.0);
 }
 
 }  // namespace

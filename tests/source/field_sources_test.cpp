@@ -105,7 +105,7 @@ TEST_F(FieldSourcesTest, AMisspeltSourceKeywordIsNamedWithItsCardNumber) {
 }
 
 TEST_F(FieldSourcesTest, KindsNotBuiltYetStopNamingTheirKeyword) {
-  for (const char* keyword : {"SDEFCOIL", "PHICOIL", "SUFCUR", "EPOTSUF"}) {
+  for (const char* keyword : {"SUFCUR", "EPOTSUF"}) {
     const std::string card = std::string(keyword) + " 1 0 1 0\n";
     EXPECT_STOP(
         ReadBlock("SOURCE\n" + card + "END\n"), 1,
