@@ -98,8 +98,10 @@ void make_field_source_network_structure() {
 void mark_field_source_materials() {
   VX_Analysis* analysis = current_analysis;
   if (!analysis || !analysis->fieldSources || !analysis->properties) return;
-  if (analysis->properties->solids)
+  if (analysis->properties->solids) {
+    analysis->fieldSources->RefuseMagneticCoilRegions(*analysis->properties->solids);
     analysis->fieldSources->MarkMaterials(*analysis->properties->solids);
+  }
 }
 
 void make_field_source_load_vectors(VX_FieldSources* sources, VX_MeshSetPotentials* potentials) {

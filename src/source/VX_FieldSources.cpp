@@ -230,9 +230,19 @@ void VX_FieldSources::MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* ow
     // The current regularisation of the regional sources follows the card, also when
     // the coils found no regularisation unknowns and switched theirs off.
     if (settings.regularization) source->MakeRegularization(settings);
+    if (source->typeCode == coil_source) {
+      auto& coil = static_cast<VX_COIL&>(*source);
+      bind_coil_source_potentials(coil, *sourcePotentials);
+      // A moving coil outside a circuit gets no load vector and leaves its resistance.
+      if (settings.displacement && !coil.inCircuit) continue;
+      (*resistance)(source->index, source->index) =
+          coil.Resistance() * source_settings.region_factor;
+      // The coils' load vectors from their source potentials are not assembled yet.
+      continue;
+    }
     // The surface kinds and the wave-guide port have no load vector of this pass; their
-    // resistance stays 0. Nor, for now, have the coils.
-    if (!source->HasLoadVectorAssembly() || source->typeCode == coil_source) continue;
+    // resistance stays 0.
+    if (!source->HasLoadVectorAssembly()) continue;
     double r = 0.0;
     source->AssembleLoadVector(own, r);
     trace("field_source->AssembleLoadVector(meshSetPotentials, resistance)\n");
@@ -291,6 +301,24 @@ bool VX_FieldSources::IsSourceFace(const VX_PrimitiveMesh& mesh, int facet) cons
     if (source->IsSourceFace(id)) return true;
   }
   return false;
+}
+
+void VX_FieldSources::RefuseMagneticCoilRegions(const VX_SolidProperties& materials) const {
+  if (!coilsPresent) return;
+  for (const auto& source : sources) {
+    if (source->typeCode != coil_source) continue;
+    const int k = static_cast<const VX_COIL&>(*source).PotentialNumber();
+    for (int m = 0; m < materials.Count(); ++m) {
+      const VX_MagneticSolidProperty* material = materials[m];
+      if (material->Potential() != k || !material->model || !material->model->IsMagnetic())
+        continue;
+      stop_runf(1, StopLog::errors_and_check,
+                "**** The material MAT_ID %d is magnetic in reduced-potential region No.%d, "
+                "which holds the potential of COIL SERIES_NO %d; a coil's field is not "
+                "supported in a magnetic reduced-potential region. Job stops. ****\n",
+                material->id, k, source->ID);
+    }
+  }
 }
 
 void VX_FieldSources::MarkMaterials(VX_SolidProperties& materials) {

@@ -121,6 +121,11 @@ class VX_FieldSources : public VX_SourceFaces {
   // (through FindRegion), and lets the linear models of the magnets' materials take
   // the magnetisation off B.
   void MarkMaterials(VX_SolidProperties& materials);
+  // Stops the run when a magnetic material (a nonlinear model, or a permeability other
+  // than mu0) lies in a reduced-potential region that holds a coil's potential number:
+  // the coils load those regions with the vacuum reluctivity only, so their field there
+  // would be wrong. Called before the matrices are made.
+  void RefuseMagneticCoilRegions(const VX_SolidProperties& materials) const;
 
   // The circuit of the CIRCUIT card, or null; its load vectors and matrices are made
   // last in MakeLoadVectors and it has the last block of the load-vector file.

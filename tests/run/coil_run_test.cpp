@@ -60,7 +60,7 @@ int largest_mesh_node(const std::string& geometry) {
 
 // A new user's run with two coils: the blocks are echoed, their display meshes join
 // the post geometry above every mesh id of every process (the same on each process),
-// and the run stops where the coils' load vectors would be made.
+// and the run stops in the load-vector phase, where the coils bind their source potentials.
 TEST(CoilRun, TwoCoilBlocksReachThePostGeometryAndStopAtTheLoadVectors) {
   std::string oneProcess;
   for (int processes : {1, 2}) {
@@ -80,8 +80,10 @@ TEST(CoilRun, TwoCoilBlocksReachThePostGeometryAndStopAtTheLoadVectors) {
                          "CONDUCTIVITY 1e6\n"),
               std::string::npos);
     const std::string logs = dir.Read("stderr", 0) + (processes == 2 ? dir.Read("stderr", 1) : "");
-    EXPECT_NE(logs.find("The coil load-vector assembly "
-                        "(VX_A_SourceMeshSetPotentials::AssembleLoadVector) is not available yet"),
+    // The model has no reduced-potential region, so the first coil finds no source
+    // potentials to bind in the load-vector phase.
+    EXPECT_NE(logs.find("COIL SERIES_NO 2 belongs to potential No.1, but the model has 0 "
+                        "reduced-potential region(s)"),
               std::string::npos)
         << logs;
     int largest = 0;
@@ -230,6 +232,35 @@ TEST(CoilRun, ArcLoopRectangleAndRaceTrackReachThePostGeometry) {
   EXPECT_NE(check.find("*RECE    *  current(A)  * INGEGRAL *\nRACE 20 0\n"), std::string::npos);
   EXPECT_EQ(nodes, 40 + 4 * 37 + (4 * 8 + 4 * 40) + (2 * 8 + 2 * 76)) << coils;
   EXPECT_EQ(hexahedra, 9 + 36 + (4 + 4 * 9) + (2 + 2 * 18)) << coils;
+}
+
+// The example with the air in reduced region 1: a coil there with magnetic air is refused
+// before the matrices are made, and a coil of potential number 2 (no such region) stops
+// at its binding; both name the coil.
+TEST(CoilRun, ACoilInAMagneticOrMissingReducedRegionStopsWithItsNames) {
+  struct Case {
+    const char* air;
+    const char* coil;
+    const char* message;
+  } const cases[] = {
+      {"\n2 1 0 0.0 1000.0 1.0 0 0\n", "COIL 5 1 1 0 0 1\n",
+       "The material MAT_ID 2 is magnetic in reduced-potential region No.1, which holds the "
+       "potential of COIL SERIES_NO 5"},
+      {"\n2 1 0 0.0 1.0 1.0 0 0\n", "COIL 5 1 1 0 0 2\n",
+       "COIL SERIES_NO 5 belongs to potential No.2, but the model has 1 reduced-potential"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
+    replace_once(input, "\n2 0 0 0.0 1.0 1.0 0 0\n", c.air);
+    replace_once(input, "*END of SOURCE *\nEND\n",
+                 std::string(c.coil) + "UNIF 0.1 0.2 0.3 0\nEND\nEND\n");
+    RunDirectory dir;
+    dir.Write("input", input);
+    const auto result = run_program(dir.Dir(), 1, {}, 120);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_NE(dir.Read("stderr").find(c.message), std::string::npos) << dir.Read("stderr");
+  }
 }
 
 }  // namespace

@@ -447,6 +447,15 @@ VX_A_SourceMeshSetPotentials* VX_A_SourcePotentialsSet::Entry(int k) const {
   return potentials[static_cast<size_t>(k - 1)].get();
 }
 
+void bind_coil_source_potentials(VX_COIL& coil, const VX_A_SourcePotentialsSet& set) {
+  coil.sourcePotentials = set.Entry(coil.PotentialNumber());
+  if (coil.sourcePotentials) return;
+  stop_runf(1, StopLog::errors_and_check,
+            "**** COIL SERIES_NO %d belongs to potential No.%d, but the model has %d "
+            "reduced-potential region(s) (POTENTIAL of the materials). Job stops. ****\n",
+            coil.ID, coil.PotentialNumber(), set.Count());
+}
+
 void VX_A_SourcePotentialsSet::MakeSourceVectors() {
   for (const auto& entry : potentials) entry->MakeSourceVector();
 }

@@ -214,6 +214,12 @@ class VX_A_SourcePotentialsSet : public VX_ASourcePotentials {
   std::vector<std::unique_ptr<VX_A_SourceMeshSetPotentials>> potentials;
 };
 
+// Binds the coil to the entry of its potential number. A coil whose number has no
+// entry (larger than the number of potential regions, or a model without reduced
+// regions) stops the run with a message naming its SERIES_NO and the number; every
+// process sees the same set and coils, so all stop together.
+void bind_coil_source_potentials(VX_COIL& coil, const VX_A_SourcePotentialsSet& set);
+
 template <class Visit>
 void for_interface_faces(VX_Mesh* mesh, int k, Visit visit) {
   if (!mesh || !mesh->potentialInterfaces || k < 1 || k > mesh->potentialInterfaces->Count())

@@ -250,6 +250,13 @@ double* VX_COIL::ForceIntegrals(double amplitude, double* out, const VX_MeshSet*
   return out;
 }
 
+double VX_COIL::Resistance() const {
+  double r = 0.0;
+  for (const auto& element : elements)
+    if (element->Conductivity() != 0.0) r += element->Resistance();
+  return r;
+}
+
 void VX_COIL::PrintForces(FILE* file, int seriesNo, const double* forces) const {
   for (const auto& element : elements) {
     if (!element->Integration()) continue;

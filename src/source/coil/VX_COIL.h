@@ -8,6 +8,7 @@
 #include "source/VX_FieldSource.h"
 #include "source/coil/VX_COIL_Element.h"
 
+class VX_A_SourceMeshSetPotentials;
 class VX_FieldSources;
 class VX_MeshSet;
 class VX_PostFileType;
@@ -57,10 +58,16 @@ class VX_COIL : public VX_FieldSource {
   VX_COIL_Element* Element(int i) const { return elements[static_cast<size_t>(i)].get(); }
   // 1, 2 or 3.
   int PotentialNumber() const { return flags & 3; }
+  // The coil's resistance (ohm): the sum over its elements with a conductivity, 0 when
+  // none has one.
+  double Resistance() const;
 
   int MOTIN_ID = 0;                       // kept only with DISPLACEMENT 1
   const VX_CoilMotion* motion = nullptr;  // not owned; null: the coil does not move
   unsigned char flags = 1;                // bits 0-1: the potential number
+  // The A-source potentials of the potential number, bound in the load-vector phase
+  // (not owned; null until then).
+  VX_A_SourceMeshSetPotentials* sourcePotentials = nullptr;
 
  private:
   // The frame of an element, taken from its coordinate system at Initialize: points

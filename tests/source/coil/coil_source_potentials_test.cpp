@@ -20,7 +20,9 @@
 #include "mesh/core/VX_MeshSet.h"
 #include "mesh/core/VX_PotentialInterfaces.h"
 #include "potential/VX_EdgePotentials.h"
+#include "prop/VX_PropertiesSet.h"
 #include "source/VX_FieldSources.h"
+#include "source/coil/CoilTestSupport.h"
 #include "source/coil/VX_A_SourcePotentials.h"
 #include "source/coil/VX_COIL.h"
 #include "source/coil/VX_COIL_Regularization.h"
@@ -437,6 +439,73 @@ TEST_F(CoilSourcePotentialsTest, TheLoadVectorsBuildTheSetAndReleaseItsRegularis
   EXPECT_EQ(edge_source_value(sources->sourcePotentials.get(), edge), 2.5);
   sources->sourcePotentials->ZeroSourceVectors();
   EXPECT_EQ(edge_source_value(sources->sourcePotentials.get(), edge), 0.0);
+}
+
+TEST_F(CoilSourcePotentialsTest, CoilsBindTheirPotentialNumberAndGiveTheirResistance) {
+  const std::string coils =
+      "COIL 1 0 1 0 0 1\nCONDUCTIVITY 5.8e7\nRACE 500 1\n0 0 0 0.05 0.03 0.01 0.02\nEND\n"
+      "COIL 2 0 1 0 0 1\nUNIF 0 0 1 0\nEND\n";
+  const double race =
+      (4 * 0.05 + 2 * vxtest::coil_pi * 0.03) * 500.0 * 500.0 / (0.01 * 0.02 * 5.8e7);
+  Build(BoxCells::Hexahedra);
+  FieldSourceSettings settings;
+  settings.iccgConvergence = 1e-11;
+  // A moving coil outside a circuit leaves its resistance as it was (0).
+  for (bool moving : {false, true}) {
+    settings.displacement = moving;
+    ReadCoil(coils);
+    sources->MakeLoadVectors(meshSet.get(), analysis->OwnMeshPotentials(), settings);
+    for (int i = 0; i < 2; ++i) {
+      const auto& coil = *static_cast<VX_COIL*>(sources->Source(i));
+      EXPECT_EQ(coil.sourcePotentials, sources->sourcePotentials->Entry(1));
+    }
+    EXPECT_NEAR((*sources->resistance)(0, 0), moving ? 0.0 : race, 1e-12);
+    EXPECT_EQ((*sources->resistance)(1, 1), 0.0);
+  }
+}
+
+TEST_F(CoilSourcePotentialsTest, ACoilOfAPotentialNumberWithoutRegionStops) {
+  for (const bool reduced : {true, false}) {
+    Build(BoxCells::Hexahedra, reduced);
+    ReadCoil(reduced ? "COIL 7 0 1 0 0 2\nUNIF 0 0 1 0\nEND\n"
+                     : "COIL 7 0 1 0 0 1\nUNIF 0 0 1 0\nEND\n");
+    EXPECT_STOP(sources->MakeLoadVectors(meshSet.get(), analysis->OwnMeshPotentials(),
+                                         FieldSourceSettings{}),
+                1,
+                std::string("COIL SERIES_NO 7 belongs to potential No.") + (reduced ? "2" : "1") +
+                    ", but the model has " + (reduced ? "1" : "0") + " reduced-potential region");
+  }
+}
+
+TEST_F(CoilSourcePotentialsTest, AMagneticMaterialInACoilsReducedRegionIsRefused) {
+  ReadCoil("COIL 3 0 1 0 0 2\nUNIF 0 0 1 0\nEND\n");
+  // id, POTENTIAL, model: 0 none, 1 linear mu0, 2 linear 1000 mu0, 3 nonlinear.
+  struct Material {
+    int id, potential, model;
+  };
+  const auto materials = [](std::initializer_list<Material> list) {
+    auto solids = std::make_unique<VX_SolidProperties>();
+    for (const Material& m : list) {
+      auto material = std::make_unique<VX_MagneticSolidProperty>();
+      material->id = m.id;
+      material->solidFlags = static_cast<uint8_t>(m.potential << 6);
+      if (m.model == 3) material->model = std::make_unique<VX_MagneticProperty>(1);
+      if (m.model == 1 || m.model == 2)
+        material->model = std::make_unique<LinearMagneticProperty>(
+            std::make_unique<VX_LinearProperty<double>>(1.2566370614359173e-6 *
+                                                        (m.model == 2 ? 1000 : 1)),
+            m.model == 2);
+      solids->Add(std::move(material));
+    }
+    return solids;
+  };
+  // Iron in the total region or in another reduced region, air in the coil's region.
+  sources->RefuseMagneticCoilRegions(*materials({{5, 0, 3}, {6, 2, 1}, {7, 1, 2}, {8, 2, 0}}));
+  for (const int model : {2, 3}) {
+    EXPECT_STOP(sources->RefuseMagneticCoilRegions(*materials({{6, 2, 1}, {9, 2, model}})), 1,
+                "The material MAT_ID 9 is magnetic in reduced-potential region No.2, which holds "
+                "the potential of COIL SERIES_NO 3");
+  }
 }
 
 // ---- Coil regularisation
