@@ -9,6 +9,7 @@
 #include "io/VX_RunFiles.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "post/VX_CoilFluxDensity.h"
+#include "post/VX_ForceRegions.h"
 #include "postfile/VX_History.h"
 #include "postfile/VX_MagneticResult.h"
 #include "postfile/VX_PotentialOutput.h"
@@ -158,6 +159,13 @@ void VX_PostCalculation::Calculate(int step, double time) {
   if (single) post_file_type->BeginStep(single, step, time);
   if (magneticOpen) {
     output_magnetic_file(field, ffile_magnetic->Stream(), step, time, meshSet, settings.magnetic);
+  }
+  // The force regions follow the nodal forces of the step.
+  if (settings.printForceNodal != 0 && ffile_print_out) {
+    if (FILE* output = ffile_print_out->Stream()) {
+      print_force_regions(output, field, settings.matPoints != 0);
+      std::fflush(output);
+    }
   }
   write_history();
   if (single) post_file_type->EndStep(single);

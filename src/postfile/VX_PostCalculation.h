@@ -41,6 +41,7 @@ struct VX_PostSettings {
   int acOption2 = 0;
   bool network = false;            // the model has an electric network (NETWORK card)
   bool impedanceBoundary = false;  // the model has an impedance boundary
+  int matPoints = 0;  // MAT_POINTS: 0 material model once per element, else per Gauss point
   VX_FluxDensityOptions fluxDensity;
   const VX_FieldSources* sources = nullptr;  // printed every step when not null
 };
