@@ -1,7 +1,10 @@
 // Cost of the coil field at points: A, B and both together for each kind of coil
 // element, at 10^6 points near the conductor (within a few of its sizes) and far from
-// it (hundreds of sizes away), then a coil of 100 segments given globally and in a
-// cylindrical system (its time per element next to the segment's). Prints one line per
+// it (hundreds of sizes away; the rectangle coil, which integrates its corners near the
+// conductor, at a hundredth of the points), the arc and the thick loop far, on their axis
+// and near them (with the section-integrand evaluations per field), then a coil of 100
+// segments given globally and in a cylindrical system (its time per element next to the
+// segment's). Prints one line per
 // kind and zone with the time per evaluation in ns and the heap allocations made while
 // evaluating (which must be 0).
 //
@@ -20,6 +23,7 @@
 #include "basic/VX_Coordinate.h"
 #include "source/coil/VX_COIL.h"
 #include "source/coil/VX_COIL_Arc.h"
+#include "source/coil/VX_COIL_Assembly.h"
 #include "source/coil/VX_COIL_Block.h"
 #include "source/coil/VX_CoilFieldElements.h"
 
@@ -28,7 +32,8 @@ namespace {
 struct Kind {
   std::string name;
   std::unique_ptr<VX_COIL_Element> element;
-  double size;  // length scale of the conductor, m
+  double size;      // length scale of the conductor, m
+  int divisor = 1;  // fewer points for kinds that integrate near the conductor
 };
 
 std::vector<Kind> kinds() {
@@ -56,6 +61,13 @@ std::vector<Kind> kinds() {
                       100.0, VX_3dPoint{-0.05, 0.0, 0.0}, VX_3dPoint{0.05, 0.0, 0.0},
                       VX_3dVector{0.0, 0.005, 0.0}, VX_3dVector{0.0, 0.0, 0.005}),
                   0.1});
+  auto rect = std::make_unique<VX_RectangleCOIL>();
+  rect->current = 100.0;
+  rect->A = rect->B = 0.05;
+  rect->R = 0.0375;
+  rect->width = 0.025;
+  rect->height = 0.1;
+  list.push_back({"RECT", std::move(rect), 0.3, 100});
   return list;
 }
 
@@ -150,7 +162,8 @@ int main(int argc, char** argv) {
   for (Kind& kind : kinds()) {
     kind.element->Setup();
     for (int zone = 0; zone < 2; ++zone) {
-      const std::vector<VX_3dPoint> p = points(n, (zone == 0 ? 3.0 : 300.0) * kind.size, 7);
+      const int count = std::max(n / kind.divisor, 10);
+      const std::vector<VX_3dPoint> p = points(count, (zone == 0 ? 3.0 : 300.0) * kind.size, 7);
       double sink = 0.0;
       const long long before = vxbench::heap_allocations;
       const VX_COIL_Element& e = *kind.element;
@@ -164,7 +177,7 @@ int main(int argc, char** argv) {
       });
       const long long allocations = vxbench::heap_allocations - before;
       std::printf("%-6s %-5s %12.1f %12.1f %12.1f %12lld%s\n", kind.name.c_str(),
-                  zone == 0 ? "near" : "far", 1e9 * tA / n, 1e9 * tB / n, 1e9 * tAB / n,
+                  zone == 0 ? "near" : "far", 1e9 * tA / count, 1e9 * tB / count, 1e9 * tAB / count,
                   allocations, sink == 12345.678 ? " " : "");
     }
   }

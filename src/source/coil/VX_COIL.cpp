@@ -13,6 +13,7 @@
 #include "prop/VX_PropertiesSet.h"
 #include "source/VX_FieldSources.h"
 #include "source/coil/VX_COIL_Arc.h"
+#include "source/coil/VX_COIL_Assembly.h"
 #include "source/coil/VX_COIL_Block.h"
 #include "source/coil/VX_CoilFieldElements.h"
 
@@ -42,7 +43,9 @@ std::unique_ptr<VX_COIL_Element> make_element(const char* word, VX_TextFile* inp
   if (keyword_equal(word, "LOOP") || keyword_equal(word, "LOOP-")) {
     return std::make_unique<VX_COIL_Loop>();
   }
-  static const char* const pending[] = {"RECT", "RACE", "MESH", "MESH-"};
+  if (keyword_equal(word, "RECT")) return std::make_unique<VX_RectangleCOIL>();
+  if (keyword_equal(word, "RACE")) return std::make_unique<VX_RaceTrackCOIL>();
+  static const char* const pending[] = {"MESH", "MESH-"};
   for (const char* keyword : pending) {
     if (keyword_equal(word, keyword)) {
       stop_runf(1, StopLog::errors_and_check,
@@ -160,7 +163,9 @@ void VX_COIL::Read(VX_TextFile* input, const FieldSourceSettings& settings) {
     const size_t length = std::strlen(word);
     if (length > 0 && word[length - 1] == '-') element->ReadIntegration(input);
     element->SetConductivity(s.conductivity);
+    const auto* assembly = dynamic_cast<const VX_COIL_Assembly*>(element.get());
     AddElement(std::move(element), s.coordinate);
+    if (assembly) assembly->CheckSymmetryFlags(ID);
   }
   read_card(input, "*END of COIL *\n", "%s");
   word[0] = '\0';

@@ -607,7 +607,7 @@ void VX_COIL_Arc::IntegrateDivisions(Integrand* integrand, int level, double tol
     integrator = std::make_unique<VX_Gauss3dIntegrator>(integrand, r.INT_X, r.INT_Y, r.INT_Z);
   } else {
     integrator = std::make_unique<VX_Gauss2dAdaptive1dIntegrator>(
-        integrand, r.INT_X, r.INT_Y, std::min(level, patterson_max_level),
+        integrand, r.INT_X, r.INT_Y, level,
         std::make_unique<VX_AdaptiveIntegrator::EachCriterion>(n, tolerance));
   }
   static const double limits[6] = {-0.5, 0.5, -0.5, 0.5, 0.0, 1.0};

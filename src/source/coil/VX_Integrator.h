@@ -67,7 +67,7 @@ class VX_Gauss3dIntegrator : public VX_Integrator {
   const double *ax, *wx, *ay, *wy, *az, *wz;
 };
 
-// Patterson's nested rules of 3, 7, ..., 127 points (levels 1 to 6) over [a, b]: each
+// Patterson's nested rules of 3, 7, ..., 255 points (levels 1 to 7) over [a, b]: each
 // level reuses every value of the levels before it and stops at the first level whose
 // estimate meets the criterion against the one before, or at the maximum level.
 class VX_AdaptiveIntegrator : public VX_Integrator {
@@ -123,10 +123,10 @@ class VX_Gauss2dAdaptive1dIntegrator : public VX_AdaptiveIntegrator {
 // The abscissae and weights of Patterson's extensions of the 3-point Gauss rule, in the
 // order the nested rules consume them: per level the weights of the old pairs (in the
 // order of their evaluation), then abscissa and weight of each new pair (abscissae
-// descending), then the weight of the centre. Levels 1 to 6 (3 to 127 points), 3 (2^6
+// descending), then the weight of the centre. Levels 1 to 7 (3 to 255 points), 3 (2^7
 // - 1) entries.
-constexpr int patterson_max_level = 6;
-constexpr int patterson_table_size = 189;
+constexpr int patterson_max_level = 7;
+constexpr int patterson_table_size = 381;
 const double* patterson_table();
 
 // Nested Patterson quadrature of the n values that callback(x, out, user) writes, over

@@ -1,209 +1,121 @@
-// Patterson's nested extensions of the 3-point Gauss rule, recomputed from their
-// definition (T. N. L. Patterson, "The optimum addition of points to quadrature
-// formulae", Math. Comp. 22 (1968) 847-856; the rules of his Algorithm 468, QUAD): the
-// 2n + 1 point rule keeps the n points of the rule before it and adds the n + 1 zeros
-// of the polynomial G of degree n + 1 that is orthogonal to every polynomial of degree
-// n under the weight pi_n, the node polynomial of the old points.
+// Patterson's nested extensions of the 3-point Gauss rule to 7, 15, 31, 63, 127 and 255
+// points (T. N. L. Patterson, "The optimum addition of points to quadrature formulae",
+// Math. Comp. 22 (1968) 847-856; the rules of his Algorithm 468, QUAD), recomputed from
+// their definition: the 2n + 1 point rule keeps the n points of the rule before it and
+// adds the n + 1 zeros of the polynomial G of degree n + 1 that is orthogonal to every
+// polynomial of degree n under the weight pi_n, the node polynomial of the old points.
 //
-// The conditions on G are badly conditioned in any polynomial basis (digits are lost
-// fast from level to level), so the table is computed once in quadruple precision
-// (GCC's __float128, plain arithmetic only) and rounded to double: G in Legendre form
-// from the orthogonality conditions (exact Gauss-Legendre sums), its zeros bisected
-// between the old points (they interlace), the weights of each rule from its exactness
-// for P_0, P_2, ... in Legendre form. Quadruple precision carries this through the
-// 127-point rule (level 6); the 255-point rule of level 7 needs more digits than it
-// has, so the table holds levels 1 to 6 (189 entries) and the nested rules stop there.
+// The conditions on G lose digits fast from level to level (quadruple precision does
+// not reach the 255-point rule), so the table was made once by tools/patterson_table.cpp
+// in GMP floating point of 1024 bits (the same digits at 2048 bits) and rounded to the
+// nearest double: G in Legendre form from the orthogonality conditions, its zeros
+// bisected between the old points, the weights of each rule from its exactness for
+// P_0, P_2, ... Order: per level the weights of the old pairs (in the order of their
+// evaluation), then abscissa and weight of each new pair (abscissae descending), then
+// the weight of the centre.
 
-#include <algorithm>
-#include <cmath>
-#include <functional>
-#include <vector>
-
-#include "basic/VX_Check.h"
 #include "source/coil/VX_Integrator.h"
 
 namespace {
 
-using Real = __float128;
-
-Real absolute(Real x) { return x < 0 ? -x : x; }
-
-Real square_root(Real v) {
-  Real r = std::sqrt(static_cast<double>(v));
-  for (int i = 0; i < 4; ++i) r = 0.5 * (r + v / r);
-  return r;
-}
-
-// P_0 .. P_n at x; p holds n + 1 values.
-void legendre_values(int n, Real x, Real* p) {
-  p[0] = 1;
-  if (n > 0) p[1] = x;
-  for (int k = 2; k <= n; ++k) p[k] = ((2 * k - 1) * x * p[k - 1] - (k - 1) * p[k - 2]) / k;
-}
-
-// The positive abscissae and their weights of the n-point Gauss-Legendre rule (n even
-// here), by Newton's method on P_n from the double-precision guesses.
-void gauss_legendre(int n, std::vector<Real>& x, std::vector<Real>& w) {
-  std::vector<Real> p(static_cast<size_t>(n) + 1);
-  x.clear();
-  w.clear();
-  for (int i = 0; i < n / 2; ++i) {
-    Real t = std::cos(3.14159265358979323846 * (i + 0.75) / (n + 0.5));
-    Real derivative = 0;
-    for (int iteration = 0; iteration < 8; ++iteration) {
-      legendre_values(n, t, p.data());
-      derivative =
-          n * (t * p[static_cast<size_t>(n)] - p[static_cast<size_t>(n) - 1]) / (t * t - 1);
-      t -= p[static_cast<size_t>(n)] / derivative;
-    }
-    legendre_values(n, t, p.data());
-    derivative = n * (t * p[static_cast<size_t>(n)] - p[static_cast<size_t>(n) - 1]) / (t * t - 1);
-    x.push_back(t);
-    w.push_back(2 / ((1 - t * t) * derivative * derivative));
-  }
-}
-
-// Solves a x = b (n x n, row-major) by elimination with partial pivoting; b receives x.
-void solve_dense(int n, std::vector<Real>& a, std::vector<Real>& b) {
-  const auto at = [&](int r, int c) -> Real& { return a[static_cast<size_t>(r * n + c)]; };
-  for (int c = 0; c < n; ++c) {
-    int pivot = c;
-    for (int r = c + 1; r < n; ++r) {
-      if (absolute(at(r, c)) > absolute(at(pivot, c))) pivot = r;
-    }
-    if (pivot != c) {
-      for (int k = 0; k < n; ++k) std::swap(at(c, k), at(pivot, k));
-      std::swap(b[static_cast<size_t>(c)], b[static_cast<size_t>(pivot)]);
-    }
-    for (int r = c + 1; r < n; ++r) {
-      const Real f = at(r, c) / at(c, c);
-      for (int k = c; k < n; ++k) at(r, k) -= f * at(c, k);
-      b[static_cast<size_t>(r)] -= f * b[static_cast<size_t>(c)];
-    }
-  }
-  for (int r = n - 1; r >= 0; --r) {
-    Real s = b[static_cast<size_t>(r)];
-    for (int k = r + 1; k < n; ++k) s -= at(r, k) * b[static_cast<size_t>(k)];
-    b[static_cast<size_t>(r)] = s / at(r, r);
-  }
-}
-
-// The positive new abscissae of the rule after the n-point rule whose positive
-// abscissae are `nodes` (n odd: the centre is one of its points). G is even, of degree
-// n + 1: G = P_{n+1} + sum c_i P_{2i}, i < (n + 1) / 2, with the integrals of
-// pi_n G P_k zero for odd k <= n (the even ones vanish by symmetry).
-std::vector<Real> new_abscissae(const std::vector<Real>& nodes, int n) {
-  const int unknowns = (n + 1) / 2;
-  std::vector<Real> qx, qw;
-  gauss_legendre(2 * ((3 * n + 5) / 4 + 1), qx, qw);
-  std::vector<Real> a(static_cast<size_t>(unknowns * unknowns), 0);
-  std::vector<Real> c(static_cast<size_t>(unknowns), 0);
-  std::vector<Real> P(static_cast<size_t>(n) + 2);
-  for (size_t j = 0; j < qx.size(); ++j) {
-    // pi_n G P_k is even, so the positive half of the rule gives half the integral.
-    const Real x = qx[j];
-    Real node = x;
-    for (Real y : nodes) node *= (x * x - y * y) * 4;
-    legendre_values(n + 1, x, P.data());
-    const Real weight = qw[j] * node;
-    for (int r = 0; r < unknowns; ++r) {
-      const Real test = weight * P[static_cast<size_t>(2 * r + 1)];
-      for (int k = 0; k < unknowns; ++k) {
-        a[static_cast<size_t>(r * unknowns + k)] += test * P[static_cast<size_t>(2 * k)];
-      }
-      c[static_cast<size_t>(r)] -= test * P[static_cast<size_t>(n + 1)];
-    }
-  }
-  solve_dense(unknowns, a, c);
-  const auto G = [&](Real x) {
-    legendre_values(n + 1, x, P.data());
-    Real s = P[static_cast<size_t>(n + 1)];
-    for (int k = 0; k < unknowns; ++k)
-      s += c[static_cast<size_t>(k)] * P[static_cast<size_t>(2 * k)];
-    return s;
-  };
-  std::vector<Real> brackets = {0};
-  brackets.insert(brackets.end(), nodes.begin(), nodes.end());
-  brackets.push_back(1);
-  std::vector<Real> zeros;
-  for (size_t i = 0; i + 1 < brackets.size(); ++i) {
-    Real lo = brackets[i];
-    Real hi = brackets[i + 1];
-    const bool positiveLow = G(lo) > 0;
-    for (int iteration = 0; iteration < 120; ++iteration) {
-      const Real mid = (lo + hi) / 2;
-      if ((G(mid) > 0) == positiveLow) {
-        lo = mid;
-      } else {
-        hi = mid;
-      }
-    }
-    zeros.push_back((lo + hi) / 2);
-  }
-  return zeros;
-}
-
-// The weights of the symmetric rule with positive abscissae x (ascending) and the
-// centre, exact for P_0, P_2, ..., P_{2m}: the pair weights, then the centre's.
-std::vector<Real> rule_weights(const std::vector<Real>& x) {
-  const int m = static_cast<int>(x.size());
-  const int size = m + 1;
-  std::vector<Real> a(static_cast<size_t>(size * size));
-  std::vector<Real> b(static_cast<size_t>(size), 0);
-  b[0] = 2;
-  std::vector<Real> P(static_cast<size_t>(2 * m) + 1);
-  legendre_values(2 * m, 0, P.data());
-  for (int r = 0; r < size; ++r)
-    a[static_cast<size_t>(r * size + m)] = P[static_cast<size_t>(2 * r)];
-  for (int k = 0; k < m; ++k) {
-    legendre_values(2 * m, x[static_cast<size_t>(k)], P.data());
-    for (int r = 0; r < size; ++r)
-      a[static_cast<size_t>(r * size + k)] = 2 * P[static_cast<size_t>(2 * r)];
-  }
-  solve_dense(size, a, b);
-  return b;
-}
-
-struct Patterson {
-  double table[patterson_table_size];
-
-  Patterson() {
-    int p = 0;
-    const Real root = square_root(Real(3) / 5);
-    std::vector<Real> nodes = {root};  // positive abscissae, ascending
-    std::vector<Real> order = {root};  // positive abscissae in evaluation order
-    table[p++] = static_cast<double>(root);
-    table[p++] = static_cast<double>(Real(5) / 9);
-    table[p++] = static_cast<double>(Real(8) / 9);
-    for (int level = 2; level <= patterson_max_level; ++level) {
-      const int n = 2 * static_cast<int>(nodes.size()) + 1;
-      std::vector<Real> added = new_abscissae(nodes, n);
-      std::sort(added.begin(), added.end(), std::greater<Real>());
-      std::vector<Real> all = nodes;
-      all.insert(all.end(), added.begin(), added.end());
-      std::sort(all.begin(), all.end());
-      const std::vector<Real> weights = rule_weights(all);
-      const auto weight_of = [&](Real x) {
-        const size_t i =
-            static_cast<size_t>(std::lower_bound(all.begin(), all.end(), x) - all.begin());
-        return static_cast<double>(weights[i]);
-      };
-      for (Real x : order) table[p++] = weight_of(x);
-      for (Real x : added) {
-        table[p++] = static_cast<double>(x);
-        table[p++] = weight_of(x);
-        order.push_back(x);
-      }
-      table[p++] = static_cast<double>(weights.back());
-      nodes = all;
-    }
-    VX_CHECK(p == patterson_table_size);
-  }
-};
+const double table[patterson_table_size] = {
+    0.7745966692414834,     0.55555555555555558,    0.88888888888888884,    0.26848808986833345,
+    0.96049126870802026,    0.10465622602646726,    0.43424374934680254,    0.40139741477596225,
+    0.45091653865847414,    0.13441525524378423,    0.051603282997079739,   0.20062852937698902,
+    0.99383196321275502,    0.017001719629940262,   0.88845923287225703,    0.092927195315124542,
+    0.62110294673722644,    0.17151190913639139,    0.22338668642896689,    0.2191568584015875,
+    0.2255104997982067,     0.067207754295990699,   0.025807598096176654,   0.10031427861179558,
+    0.0084345657393211058,  0.046462893261757988,   0.085755920049990345,   0.10957842105592464,
+    0.99909812496766759,    0.0025447807915618746,  0.9815311495537401,     0.016446049854387811,
+    0.92965485742974008,    0.035957103307129319,   0.83672593816886875,    0.056979509494123358,
+    0.70249620649152711,    0.076879620499003529,   0.53131974364437562,    0.093627109981264472,
+    0.33113539325797681,    0.10566989358023481,    0.11248894313318662,    0.11195687302095346,
+    0.11275525672076869,    0.033603877148207728,   0.012903800100351265,   0.050157139305899538,
+    0.0042176304415588546,  0.02323144663991027,    0.042877960025007732,   0.054789210527962866,
+    0.001265156556230068,   0.0082230079572359303,  0.017978551568128269,   0.02848975474583355,
+    0.03843981024945553,    0.04681355499062801,    0.052834946790116522,   0.05597843651047632,
+    0.99987288812035757,    0.00036322148184553065, 0.99720625937222196,    0.0025790497946856883,
+    0.98868475754742946,    0.0061155068221172464,  0.97218287474858178,    0.010498246909621322,
+    0.94634285837340293,    0.015406750466559498,   0.91037115695700432,    0.02059423391591271,
+    0.86390793819369049,    0.025869679327214748,   0.80694053195021764,    0.031073551111687966,
+    0.73975604435269471,    0.036064432780782571,   0.66290966002478058,    0.040715510116944319,
+    0.57719571005204584,    0.044914531653632198,   0.48361802694584105,    0.048564330406673198,
+    0.38335932419873037,    0.051583253952048456,   0.2777498220218243,     0.053905499335266061,
+    0.16823525155220748,    0.055481404356559363,   0.056344313046592792,   0.056277699831254302,
+    0.056377628360384714,   0.016801938574103864,   0.0064519000501757368,  0.025078569652949769,
+    0.002108815245726633,   0.011615723319955135,   0.021438980012503866,   0.027394605263981433,
+    0.00063260731936263354, 0.0041115039786546927,  0.0089892757840641362,  0.014244877372916775,
+    0.019219905124727765,   0.023406777495314005,   0.026417473395058261,   0.02798921825523816,
+    0.00018073956444538837, 0.0012895240826104174,  0.003057753410175531,   0.0052491234548088595,
+    0.007703375233279742,   0.010297116957956355,   0.012934839663607374,   0.015536775555843983,
+    0.018032216390391285,   0.020357755058472159,   0.022457265826816099,   0.024282165203336599,
+    0.025791626976024228,   0.02695274966763303,    0.027740702178279682,   0.028138849915627151,
+    0.99998243035489165,    5.0536095207862521e-05, 0.99959879967191068,    0.00037774664632698465,
+    0.99831663531840742,    0.00093836984854238153, 0.99572410469840722,    0.00168114286542147,
+    0.99149572117810614,    0.0025687649437940202,  0.98537149959852033,    0.0035728927835172995,
+    0.97714151463970567,    0.0046710503721143215,  0.96663785155841653,    0.0058434498758356398,
+    0.95373000642576111,    0.0070724899954335554,  0.93832039777959286,    0.008342838753968157,
+    0.92034002547001237,    0.009641177729702537,   0.89974489977694005,    0.010955733387837901,
+    0.87651341448470532,    0.01227583056008277,    0.85064449476835025,    0.013591571009765546,
+    0.82215625436498041,    0.014893641664815181,   0.79108493379984834,    0.016173218729577721,
+    0.75748396638051363,    0.017421930159464173,   0.72142308537009892,    0.01863184825613879,
+    0.68298743109107918,    0.019795495048097498,   0.64227664250975947,    0.020905851445812022,
+    0.59940393024224292,    0.021956366305317825,   0.55449513263193251,    0.02294096422938775,
+    0.50768775753371664,    0.02385405210603854,    0.45913001198983233,    0.024690524744487678,
+    0.40897982122988868,    0.025445769965464767,   0.35740383783153218,    0.026115673376706099,
+    0.30457644155671404,    0.026696622927450359,   0.2506787303034832,     0.027185513229624793,
+    0.19589750271110015,    0.027579749566481872,   0.14042423315256017,    0.027877251476613702,
+    0.08445404008371088,    0.028076455793817248,   0.028184648949745695,   0.028176319033016602,
+    0.028188814180192357,   0.008400969287051932,   0.0032259500250878684,  0.012539284826474885,
+    0.0010544076228633167,  0.0058078616599775675,  0.010719490006251933,   0.013697302631990716,
+    0.00031630366082226446, 0.0020557519893273464,  0.0044946378920320681,  0.0071224386864583876,
+    0.0096099525623638826,  0.011703388747657003,   0.01320873669752913,    0.01399460912761908,
+    9.0372734658751146e-05, 0.0006447620413057248,  0.0015288767050877655,  0.0026245617274044297,
+    0.003851687616639871,   0.0051485584789781776,  0.006467419831803687,   0.0077683877779219914,
+    0.0090161081951956427,  0.01017887752923608,    0.011228632913408049,   0.012141082601668299,
+    0.012895813488012114,   0.013476374833816515,   0.013870351089139841,   0.014069424957813575,
+    2.515787038428066e-05,  0.00018887326450650491, 0.00046918492424785039, 0.00084057143271072242,
+    0.0012843824718970101,  0.0017864463917586497,  0.0023355251860571608,  0.0029217249379178199,
+    0.0035362449977167777,  0.0041714193769840785,  0.0048205888648512685,  0.0054778666939189506,
+    0.0061379152800413849,  0.0067957855048827731,  0.0074468208324075906,  0.0080866093647888604,
+    0.0087109650797320866,  0.0093159241280693951,  0.009897747524048749,   0.010452925722906011,
+    0.010978183152658912,   0.011470482114693875,   0.01192702605301927,    0.012345262372243839,
+    0.012722884982732384,   0.01305783668835305,    0.01334831146372518,    0.013592756614812396,
+    0.013789874783240936,   0.013938625738306851,   0.014038227896908624,   0.014088159516508301,
+    0.9999975963797485,     6.9379364324108263e-06, 0.99994399620705443,    5.3275293669780612e-05,
+    0.99976049092443209,    0.00013575491094922873, 0.99938033802502357,    0.00024921240048299731,
+    0.99874561446809507,    0.00038974528447328227, 0.99780535449595731,    0.00055429531493037475,
+    0.99651414591489029,    0.00074028280424450334, 0.99483150280062105,    0.00094536151685852541,
+    0.99272134428278858,    0.0011674841174299593,  0.99015137040077017,    0.0014049079956551446,
+    0.98709252795403402,    0.0016561127281544527,  0.98351865757863277,    0.0019197129710138725,
+    0.97940628167086263,    0.0021944069253638388,  0.97473445975240269,    0.002478958226657568,
+    0.96948465950245921,    0.0027721957645934509,  0.96364062156981212,    0.0030730184347025785,
+    0.95718821610986093,    0.0033803979910869203,  0.95011529752129487,    0.003693377917025651,
+    0.94241156519108304,    0.0040110687240750235,  0.93406843615772583,    0.004332640968092983,
+    0.92507893290707566,    0.004657317299756855,   0.91543758715576506,    0.0049843645647655388,
+    0.9051403588132616,     0.0053130866051870566,  0.89418456833555904,    0.0056428181013844442,
+    0.88256884024734195,    0.0059729195655081656,  0.87029305554811387,    0.0063027734490857584,
+    0.85735831088623216,    0.0066317812429018876,  0.84376688267270861,    0.0069593614093904233,
+    0.8295221946374014,     0.0072849479805538074,  0.81462878765513747,    0.0076079896657190562,
+    0.79909229096084144,    0.0079279493342948489,  0.78291939411828304,    0.0082443037630328675,
+    0.76611781930376011,    0.0085565435613076894,  0.74869629361693657,    0.0088641732094824951,
+    0.73066452124218129,    0.0091667111635607892,  0.71203315536225198,    0.0094636899938300659,
+    0.69281376977911469,    0.0097546565363174111,  0.67301883023041853,    0.01003917204405684,
+    0.65266166541001747,    0.010316812330947622,   0.63175643771119427,    0.010587167904885198,
+    0.61031811371518641,    0.010849844089337314,   0.58836243444766256,    0.011104461134006927,
+    0.56590588542365439,    0.011350654315980596,   0.54296566649831146,    0.011588074033043953,
+    0.51955966153745703,    0.011816385890830236,   0.49570640791876147,    0.012035270785279563,
+    0.47142506587165889,    0.012244424981611986,   0.44673538766202847,    0.012443560190714036,
+    0.42165768662616332,    0.012632403643542079,   0.39621280605761594,    0.012810698163877362,
+    0.37042208795007825,    0.0129782022395374,     0.34430734159943804,    0.013134690091960152,
+    0.31789081206847669,    0.01327995174393053,    0.29119514851824668,    0.013413793085110098,
+    0.26424337241092677,    0.013536035934956213,   0.23705884558982973,    0.013646518102571292,
+    0.2096652382431812,     0.013745093443001897,   0.1820864967592522,     0.013831631909506429,
+    0.1543468114813781,     0.013906019601325462,   0.12647058437230196,    0.013968158806516938,
+    0.098482396598119207,   0.014017968039456609,   0.070406976042855174,   0.014055382072649964,
+    0.042269164765363604,   0.014080351962553661,   0.014093886410782462,   0.014092845069160408,
+    0.014094407090096179};
 
 }  // namespace
 
-const double* patterson_table() {
-  static const Patterson patterson;
-  return patterson.table;
-}
+const double* patterson_table() { return table; }

@@ -309,6 +309,32 @@ TEST_F(ArcTest, NearFieldEqualsTheVolumeIntegralOverEveryIntervalCase) {
   }
 }
 
+TEST_F(ArcTest, TheSameArcGivenOneTurnApartHasTheSameField) {
+  // An arc that reaches past +-2 pi relative to the field point's angle, given again
+  // with its angles a turn apart; with a small far switch the point's own angle, one turn
+  // away, must still count as covered by the arc.
+  const struct { double phi1, phi2, theta; } cases[] = {{0, 240, -170}, {-200, 150, 170}};
+  for (const double limit : {4.0, 1000.0}) {
+    coil_settings.lineApproxLimit = limit;
+    for (const auto& c : cases) {
+      const auto arc = make_arc(100.0, {0, 0, 0}, 0.1, 0.02, 0.01, 0, 0, c.phi1, c.phi2);
+      const double shift = c.phi1 < 0.0 ? 360.0 : -360.0;
+      const auto same =
+          make_arc(100.0, {0, 0, 0}, 0.1, 0.02, 0.01, 0, 0, c.phi1 + shift, c.phi2 + shift);
+      for (int side = 0; side < 3; ++side) {
+        const VX_3dPoint p = near_point(*arc, c.theta, side, 0.004);
+        VX_3dVector A, B, sameA, sameB;
+        arc->FieldsAt(p, &A, &B);
+        same->FieldsAt(p, &sameA, &sameB);
+        // (At LINE_APPROX 4 the two cut the arc into other pieces, some of them filaments.)
+        const double tolerance = limit < 10.0 ? 3e-3 : 1e-6;
+        EXPECT_LT(distance(A, sameA), tolerance * norm(A)) << limit << " " << c.phi1 << " " << side;
+        EXPECT_LT(distance(B, sameB), tolerance * norm(B)) << limit << " " << c.phi1 << " " << side;
+      }
+    }
+  }
+}
+
 TEST_F(ArcTest, FullCircleArcIsTheThickLoopNearAndInside) {
   const auto circle = make_arc(150.0, {0, 0, 0.2}, 0.1, 0.02, 0.01, 0, 0, -180, 180);
   const auto loop = make_loop(150.0, 0.1, 0.2, 0.01, 0.02);

@@ -139,7 +139,7 @@ TEST_F(CoilBlockTest, BadCardsStop) {
   sources = std::make_unique<VX_FieldSources>();
   EXPECT_STOP(sources->Read(Open("SOURCE\nCOIL 1 0 2 0 0\nFGCE 1\n0 0 0 1 0 0\n"), {}), 1,
               "input is insufficient");
-  for (const char* keyword : {"RECT", "RACE", "MESH", "mesh-"}) {
+  for (const char* keyword : {"MESH", "mesh-"}) {
     EXPECT_STOP(Read(std::string("COIL 1 0 1 0 0\n") + keyword + " 1\nEND\n"), 1,
                 "coil element is not available yet");
   }
@@ -292,11 +292,14 @@ TEST(CoilField, ElementInCurrentSourceTruthTable) {
   current_properties = nullptr;
 }
 
-TEST_F(CoilBlockTest, ARunWithACoilStopsAtItsLoadVectors) {
+TEST_F(CoilBlockTest, ARunWithACoilAndRegularisationDiagnosticsStopsAtItsLoadVectors) {
   Read(std::string("COIL 1 0 1 0 0\n") + segment + "END\n");
-  EXPECT_STOP(sources->MakeLoadVectors(nullptr, nullptr, FieldSourceSettings{}), 1,
-              "The coil source potentials \\(VX_A_SourcePotentialsSet\\) of the load vectors are "
-              "not available yet");
+  FieldSourceSettings settings;
+  settings.regularization = true;
+  settings.regularizationDiagnostics = true;
+  EXPECT_STOP(sources->MakeLoadVectors(nullptr, nullptr, settings), 1,
+              "The diagnostic output of the coils' regularisation \\(REGULARIZATION 2 in a run "
+              "with a COIL\\) is not available yet");
 }
 
 }  // namespace

@@ -84,6 +84,8 @@ TEST(PattersonTable, EachLevelIsExactToItsDegreeAndStartsAndEndsAsPublished) {
   EXPECT_NEAR(t[3], 0.2684881, 1e-7);
   EXPECT_NEAR(t[4], 0.9604913, 1e-7);
   EXPECT_NEAR(t[5], 0.1046562, 1e-7);
+  EXPECT_EQ(patterson_max_level, 7);
+  EXPECT_NEAR(t[patterson_table_size - 1], 0.0140944, 1e-7);
   std::vector<double> abscissae;  // of the stored pairs, in order
   int p = 0;
   for (int level = 1; level <= patterson_max_level; ++level) {
@@ -110,7 +112,7 @@ struct Exponential {
   static void Value(double x, double* out, void*) { out[0] = std::exp(x); }
 };
 
-TEST(PattersonTable, The127PointRuleIntegratesTheExponential) {
+TEST(PattersonTable, The255PointRuleIntegratesTheExponential) {
   std::vector<double> work(131);
   double result = 0.0;
   nested_patterson_quadrature(1, &Exponential::Value, 0.0, 1.0, 0.0, &result, work.data(), nullptr);
@@ -138,6 +140,9 @@ TEST(AdaptiveRules, LevelsAndEvaluationCounts) {
       {"never converges",
        [](const double* p, double* v) { v[0] = std::sqrt(std::fabs(p[0] - 0.3)); }, 1, 6, 0.0, 0.0,
        1.0, 6, 127, none},
+      {"never converges, 7 levels",
+       [](const double* p, double* v) { v[0] = std::sqrt(std::fabs(p[0] - 0.3)); }, 1, 7, 0.0, 0.0,
+       1.0, 7, 255, none},
       {"zero component",
        [](const double*, double* v) {
          v[0] = 0.0;
@@ -167,9 +172,14 @@ TEST(AdaptiveRules, LevelsAndEvaluationCounts) {
   EXPECT_NEAR(result, 3.5, 1e-14);
   // The last level is returned whether or not it met the tolerance.
   const auto kink = [](double x, double* out, void*) { out[0] = std::fabs(x - 0.3); };
-  EXPECT_EQ(nested_patterson_quadrature(1, kink, 0.0, 1.0, 0.0, &result, work.data(), nullptr),
-            patterson_max_level);
+  EXPECT_EQ(nested_patterson_quadrature(1, kink, 0.0, 1.0, 0.0, &result, work.data(), nullptr), 7);
   EXPECT_NEAR(result, 0.5 * 0.09 + 0.5 * 0.49, 1e-4);
+  // A peak of width 0.1: the 127-point estimate still moves by more than 1e-12, the
+  // 255-point one is exact to rounding.
+  const auto peak = [](double x, double* out, void*) { out[0] = 1.0 / (1.0 + 100.0 * x * x); };
+  EXPECT_EQ(nested_patterson_quadrature(1, peak, -1.0, 1.0, 1e-12, &result, work.data(), nullptr),
+            7);
+  EXPECT_NEAR(result, 2.0 * std::atan(10.0) / 10.0, 1e-14);
 }
 
 }  // namespace
