@@ -273,11 +273,12 @@ TEST_F(PostCalculationTest, UnavailableCalculationsAreNamedOnce) {
   settings.magneticEnergy = 1;
   Run(settings, {{1, 0.0}, {2, 1.0}});
   EXPECT_EQ(Text(ffile_check, "check"),
-            "Post calculations not available, skipped: FORCE_NODAL MAGNETIC_ENERGY\n");
+            "Post calculations not available, skipped: MAGNETIC_ENERGY\n");
 }
 
-// With print FORCE_NODAL every step prints the force-region table after its banner; a
-// region of every material has no layer outside it and gets zeros.
+// With print FORCE_NODAL every step prints the nodal-force totals and then the
+// force-region table after its banner; materials that bear no force have no MAT row, and
+// a region of every material has no layer outside it and gets zeros.
 TEST_F(PostCalculationTest, EveryStepPrintsTheForceRegions) {
   nodal_force_regions = std::make_unique<VX_ForceRegions>();
   nodal_force_regions->regions.emplace_back();
@@ -295,6 +296,11 @@ TEST_F(PostCalculationTest, EveryStepPrintsTheForceRegions) {
   ASSERT_NE(first, std::string::npos) << output;
   EXPECT_GT(first, output.find(banner("    1", "  0.0000000000e+00")));
   EXPECT_GT(output.find(row, first + 1), output.find(banner("    2", "  1.0000000000e+00")));
+  const size_t totals = output.find("***   Total NODAL Forces and Torques");
+  ASSERT_NE(totals, std::string::npos);
+  EXPECT_LT(totals, first);
+  EXPECT_EQ(output.find("   MAT "), std::string::npos);
+  EXPECT_NE(output.find(" Total            0.00000e+00", totals), std::string::npos);
 }
 
 // The prints of A and V follow the banner of every step; V only in a run that is not
