@@ -53,6 +53,9 @@ VX_PostSettings run_post_settings(VX_MeshSet* meshSet) {
   s.tempDepend = type.tempDepend;
   s.acOption2 = type.acOption2;
   s.impedanceBoundary = meshSet && meshSet->impedanceFacetTotal > 0;
+  s.matPoints = run_settings.analysis.mat_points;
+  s.nodalForceOption = run_settings.analysis.nodal_force_option;
+  s.axis2d = mesh_settings.geometryKind == 2;
   s.fluxDensity.reducedEverywhere = run_settings.analysis.reduced_everywhere_option != 0;
   s.fluxDensity.totalReduced = mesh_settings.totalReducedOption != 0;
   s.sources = current_analysis ? current_analysis->fieldSources.get() : nullptr;

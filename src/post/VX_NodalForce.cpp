@@ -1,5 +1,6 @@
 #include "post/VX_NodalForce.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "basic/VX_Check.h"
@@ -10,10 +11,16 @@
 #include "element/VX_IntegrationRules.h"
 #include "element/VX_SolidMetric.h"
 #include "element/type/VX_SolidElementType.h"
+#include "io/VX_File.h"
+#include "io/VX_RunFiles.h"
 #include "mesh/core/VX_Mesh.h"
+#include "mesh/core/VX_MeshSet.h"
 #include "post/VX_ElementFluxDensity.h"
+#include "post/VX_ForceRegions.h"
+#include "post/VX_PostField.h"
 #include "prop/VX_MagneticProperty.h"
 #include "prop/VX_PropertiesSet.h"
+#include "source/motion/VX_Motion.h"
 
 namespace {
 
@@ -122,4 +129,168 @@ void nodal_force_symmetry_factors(const VX_Mesh& mesh, const VX_PlaneSurfaces* h
   for (int k = 0; k < periodic; ++k) {
     boundaries->periodicConditions->Condition(k).ForceSymmetry(mesh, forces, factors);
   }
+}
+
+namespace {
+
+int solid_material_count() {
+  return current_properties && current_properties->solids ? current_properties->solids->Count() : 0;
+}
+
+// The index of an element's material in the run's solid material list; -1 without one.
+int material_index(const VX_SolidElementArray& solids, const VX_SolidElement& solid) {
+  const VX_MagneticSolidProperty* material = solid_material(solids, solid);
+  for (int k = 0; material && k < solid_material_count(); ++k) {
+    if ((*current_properties->solids)[k] == material) return k;
+  }
+  return -1;
+}
+
+// Conducting or magnetic materials bear force, and magnets too: a magnet of relative
+// permeability 1 is neither, yet the force on it is wanted.
+bool force_bearing(const VX_MagneticSolidProperty* material) {
+  return material && ((material->solidFlags & active_flag) != 0 || material->sourceKind == 2);
+}
+
+void add_cross(const VX_3dVector& r, const double* F, double scale, double* M) {
+  M[0] += scale * (r.y * F[2] - r.z * F[1]);
+  M[1] += scale * (r.z * F[0] - r.x * F[2]);
+  M[2] += scale * (r.x * F[1] - r.y * F[0]);
+}
+
+}  // namespace
+
+VX_NodalForce::VX_NodalForce(const VX_PostField& field_, const VX_NodalForceOptions& options_)
+    : field(field_), options(options_) {
+  const VX_Mesh* mesh = (field.meshSet ? field.meshSet->OwnMesh() : nullptr);
+  if (mesh) {
+    nodal_forces.assign(3 * static_cast<size_t>(mesh->nodes->Count()), 0.0);
+    forces_to_v_elements.assign(3 * static_cast<size_t>(mesh->solids->Count()), 0.0);
+    factors.assign(static_cast<size_t>(mesh->nodes->Count()), 1);
+  }
+  force_to_region.assign(3 * static_cast<size_t>(solid_material_count()), 0.0);
+  torque_by_force_to_region.assign(force_to_region.size(), 0.0);
+}
+
+void VX_NodalForce::force_symmerry() {
+  std::fill(nodal_forces.begin(), nodal_forces.end(), 0.0);
+  const VX_Mesh* mesh = (field.meshSet ? field.meshSet->OwnMesh() : nullptr);
+  if (!mesh) return;
+  const VX_SolidElementArray& solids = *mesh->solids;
+  const VX_NodeArray& nodes = *mesh->nodes;
+  VX_SolidMetric<VX_MetricSolidRef> metric(kMaxSolidNodes, kMaxSolidEdges);
+  VX_MetricSolidRef element(0, mesh, &metric);
+  double values[kMaxSolidEdges];
+  double forces[3 * kMaxSolidNodes];
+  for (int e = 0; options.option <= 1 && e < solids.Count(); ++e) {
+    if (solids[e].flags & VX_SolidElement::PotentialRegionMask) continue;
+    const VX_MagneticSolidProperty* material = solid_material(solids, solids[e]);
+    if (!material || !material->model) continue;
+    if (options.option == 1 &&
+        ((material->solidFlags & magnetic_flag) != 0 || material->sourceKind == 2)) {
+      continue;
+    }
+    element.index = e;
+    element.BindMetric();
+    field.EdgeValues(element, values);
+    nodal_force_kernel(element, values, *material->model, options.atPoints, forces);
+    for (int i = 0; i < element.Type()->num_nodes; ++i) {
+      const int node = element.NodeIndex(i);
+      if (nodes[node].boundaryFlags & VX_Node::InterfaceKindMask) continue;
+      for (int d = 0; d < 3; ++d)
+        nodal_forces[3 * static_cast<size_t>(node) + d] += forces[3 * i + d];
+    }
+  }
+  const VX_Boundaries* boundaries = run_boundaries.get();
+  nodal_force_symmetry_factors(*mesh, boundaries ? boundaries->ht0Planes.get() : nullptr,
+                               boundaries ? boundaries->bn0Planes.get() : nullptr, options.axis2d,
+                               boundaries, nodal_forces.data(), factors.data());
+  for (int d = 0; d < 3; ++d) total[d] = totalTorque[d] = 0.0;
+  for (int i = 0; i < nodes.Count(); ++i) {
+    if (factors[i] == 0) continue;
+    const double* F = &nodal_forces[3 * static_cast<size_t>(i)];
+    for (int d = 0; d < 3; ++d) total[d] += F[d] / factors[i];
+    add_cross(VX_3dVector{nodes[i].x, nodes[i].y, nodes[i].z}, F, 1.0 / factors[i], totalTorque);
+  }
+  const MOTION* motion = mesh_motion(mesh->motionIndex);
+  for (int i = 0; i < nodes.Count(); ++i) {
+    double* F = &nodal_forces[3 * static_cast<size_t>(i)];
+    VX_3dVector f{F[0], F[1], F[2]};
+    rotate_vector_by_motion(&f, motion);
+    F[0] = f.x;
+    F[1] = f.y;
+    F[2] = f.z;
+  }
+  force_to_regions();
+  if (options.perNode) {
+    for (int i = 0; i < nodes.Count(); ++i) {
+      if (factors[i] == 0) continue;
+      for (int d = 0; d < 3; ++d) nodal_forces[3 * static_cast<size_t>(i) + d] /= factors[i];
+    }
+  }
+  FILE* output = options.print && ffile_print_out ? ffile_print_out->Stream() : nullptr;
+  if (!output) return;
+  PrintTable(output);
+  print_force_regions(output, field, options.atPoints);
+  std::fflush(output);
+}
+
+void VX_NodalForce::force_to_regions() {
+  const VX_Mesh* mesh = (field.meshSet ? field.meshSet->OwnMesh() : nullptr);
+  std::fill(force_to_region.begin(), force_to_region.end(), 0.0);
+  std::fill(torque_by_force_to_region.begin(), torque_by_force_to_region.end(), 0.0);
+  std::fill(forces_to_v_elements.begin(), forces_to_v_elements.end(), 0.0);
+  if (!mesh) return;
+  const VX_SolidElementArray& solids = *mesh->solids;
+  const VX_NodeArray& nodes = *mesh->nodes;
+  const int* nodeList = solids.nodeList.Array();
+  std::vector<double> weights(static_cast<size_t>(nodes.Count()), 0.0);
+  auto each_node = [&](int e, auto visit) {
+    const int n = VX_SolidElementType::Registry(solids[e].typeIndex)->num_nodes;
+    for (int j = 0; j < n; ++j) visit(nodeList[solids[e].nodeStart + j]);
+  };
+  for (int e = 0; e < solids.Count(); ++e) {
+    if (!force_bearing(solid_material(solids, solids[e]))) continue;
+    each_node(e, [&](int node) { weights[static_cast<size_t>(node)] += solids[e].volume; });
+  }
+  const MOTION* motion = mesh_motion(mesh->motionIndex);
+  for (int e = 0; e < solids.Count(); ++e) {
+    const int k = material_index(solids, solids[e]);
+    if (k < 0 || !force_bearing((*current_properties->solids)[k])) continue;
+    each_node(e, [&](int node) {
+      const int f = factors[static_cast<size_t>(node)];
+      if (f == 0) return;
+      const double z = solids[e].volume / weights[static_cast<size_t>(node)] / f;
+      const double* F = &nodal_forces[3 * static_cast<size_t>(node)];
+      VX_3dVector r{nodes[node].x, nodes[node].y, nodes[node].z};
+      rotate_vector_by_motion(&r, motion);
+      for (int d = 0; d < 3; ++d) {
+        force_to_region[3 * static_cast<size_t>(k) + d] += z * F[d];
+        forces_to_v_elements[3 * static_cast<size_t>(e) + d] += z * F[d];
+      }
+      add_cross(r, F, z, &torque_by_force_to_region[3 * static_cast<size_t>(k)]);
+    });
+  }
+}
+
+void VX_NodalForce::PrintTable(FILE* file) const {
+  std::fputs(
+      "***   Total NODAL Forces and Torques   "
+      "*****************************************************************\n",
+      file);
+  std::fputs(
+      "           No.      Fx(N)          Fy(N)          Fz(N)          Mx(Nm)        My(Nm)  "
+      "       Mz(Nm)\n",
+      file);
+  for (int k = 0; k < solid_material_count(); ++k) {
+    const VX_MagneticSolidProperty* material = (*current_properties->solids)[k];
+    if (!force_bearing(material)) continue;
+    const double* F = &force_to_region[3 * static_cast<size_t>(k)];
+    const double* M = &torque_by_force_to_region[3 * static_cast<size_t>(k)];
+    std::fprintf(file, "   MAT    %4d  %13.5e  %13.5e  %13.5e  %13.5e  %13.5e  %13.5e \n",
+                 material->id, F[0], F[1], F[2], M[0], M[1], M[2]);
+  }
+  std::fprintf(file, " Total          %13.5e  %13.5e  %13.5e  %13.5e  %13.5e  %13.5e \n", total[0],
+               total[1], total[2], totalTorque[0], totalTorque[1], totalTorque[2]);
+  std::fputc('\n', file);
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdio>
+#include <vector>
+
 #include "element/VX_ElementRef.h"
 
 class VX_Boundaries;
@@ -39,3 +42,44 @@ const VX_MagneticSolidProperty* solid_material(const VX_SolidElementArray& solid
 void nodal_force_symmetry_factors(const VX_Mesh& mesh, const VX_PlaneSurfaces* ht0,
                                   const VX_PlaneSurfaces* bn0, bool axis2d,
                                   const VX_Boundaries* boundaries, double* forces, int* factors);
+
+// What the nodal-force step of a run is asked to do.
+struct VX_NodalForceOptions {
+  int option = 0;         // NODAL_FORCE_OPTION: 0 every element, 1 non-magnetic ones only
+  bool atPoints = false;  // MAT_POINTS not 0
+  bool perNode = false;   // FORCE_NODAL negative: node forces divided by their factors
+  bool print = false;     // print FORCE_NODAL: the tables go to "output"
+  bool axis2d = false;    // two-dimensional cylindrical model
+};
+
+// The nodal forces of one output step on the own domain mesh and their sums: the total
+// force and torque (about the origin) of the model and the force and torque of every
+// solid material that bears force (conducting, magnetic or a magnet).
+class VX_NodalForce {
+ public:
+  VX_NodalForce(const VX_PostField& field, const VX_NodalForceOptions& options);
+  VX_NodalForce(const VX_NodalForce&) = delete;
+  VX_NodalForce& operator=(const VX_NodalForce&) = delete;
+
+  // One step: the element kernels summed at the nodes (elements of reduced-potential
+  // regions skipped, interface nodes left out), the symmetry factors, the total, the
+  // node forces turned by the motion of their mesh, the material shares and, with
+  // print, the table "Total NODAL Forces and Torques" and the force-region table.
+  void force_symmerry();
+  // Shares each node force out to the elements of force-bearing materials around the
+  // node by volume (divided by the node's factor), summing per material.
+  void force_to_regions();
+  void PrintTable(FILE* file) const;
+
+  std::vector<double> nodal_forces;               // 3 per own node (N)
+  std::vector<double> forces_to_v_elements;       // 3 per own solid element (N)
+  std::vector<double> force_to_region;            // 3 per solid material (N)
+  std::vector<double> torque_by_force_to_region;  // 3 per solid material (N m)
+  double total[3] = {};
+  double totalTorque[3] = {};
+
+ private:
+  const VX_PostField& field;
+  VX_NodalForceOptions options;
+  std::vector<int> factors;  // symmetry factor per own node during a step
+};

@@ -62,6 +62,17 @@ VX_PostCalculation::VX_PostCalculation(VX_MeshSet* meshSet_, VX_MeshSetPotential
     open_post_file(ffile_magnetic);
     magneticOpen = true;
   }
+  if (settings.printForceNodal != 0 || FileSwitch(settings.forceNodal)) {
+    VX_NodalForceOptions options;
+    options.option = settings.nodalForceOption;
+    options.atPoints = settings.matPoints != 0;
+    options.perNode = settings.forceNodal < 0;
+    options.print = settings.printForceNodal != 0;
+    options.axis2d = settings.axis2d;
+    nodalForce = std::make_unique<VX_NodalForce>(field, options);
+    bind_history_terms(nodalForce->total, "FORCT");
+    bind_history_terms(nodalForce->force_to_region.data(), "FORC");
+  }
   ListSkipped();
 }
 
@@ -100,7 +111,6 @@ void VX_PostCalculation::Refuse() const {
 }
 
 void VX_PostCalculation::ListSkipped() {
-  const bool nodalForces = settings.printForceNodal != 0 || FileSwitch(settings.forceNodal);
   const bool jbForces = settings.printForceJB != 0 || FileSwitch(settings.forceJB);
   const bool heat = settings.printHeat != 0 || FileSwitch(settings.heat);
   const struct {
@@ -117,7 +127,7 @@ void VX_PostCalculation::ListSkipped() {
       {FileSwitch(settings.current), "CURRENT"},
       {heat, "HEAT"},
       {jbForces, "FORCE_J_B"},
-      {nodalForces, "FORCE_NODAL"},
+      {FileSwitch(settings.forceNodal), "FORCE_NODAL"},
       {FileSwitch(settings.coilForce), "COIL_FORCE"},
       {settings.magneticEnergy != 0, "MAGNETIC_ENERGY"},
   };
@@ -158,6 +168,7 @@ void VX_PostCalculation::Calculate(int step, double time) {
   if (magneticOpen) {
     output_magnetic_file(field, ffile_magnetic->Stream(), step, time, meshSet, settings.magnetic);
   }
+  if (nodalForce) nodalForce->force_symmerry();
   write_history();
   if (single) post_file_type->EndStep(single);
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "post/VX_NodalForce.h"
 #include "post/VX_PostField.h"
 
 class VX_FieldSources;
@@ -40,6 +42,9 @@ struct VX_PostSettings {
   int tempDepend = 0;
   int acOption2 = 0;
   bool impedanceBoundary = false;  // the model has an impedance boundary
+  int nodalForceOption = 0;        // NODAL_FORCE_OPTION
+  bool axis2d = false;             // two-dimensional cylindrical model
+  int matPoints = 0;  // MAT_POINTS: 0 material model once per element, else per Gauss point
   VX_FluxDensityOptions fluxDensity;
   const VX_FieldSources* sources = nullptr;  // printed every step when not null
 };
@@ -92,4 +97,6 @@ class VX_PostCalculation {
   // (run-file slot ffile_post) stands in for, restored when it closes.
   VX_TextFile* replacedSlots[9] = {};
   bool magneticOpen = false;
+  // The nodal forces of every step, when print or file FORCE_NODAL asks for them.
+  std::unique_ptr<VX_NodalForce> nodalForce;
 };

@@ -133,6 +133,30 @@ TEST_F(IronSlab, TheTopFaceCarriesTheMaxwellStress) {
   EXPECT_NEAR(pressure, 3978.87, 0.01);
 }
 
+// The step with NODAL_FORCE_OPTION 1: the air's forces sum to zero over the model, and
+// the iron, the one force-bearing material, takes the whole pull on its top face with the
+// torque of the face's centroid; the air gets no share.
+TEST_F(IronSlab, TheStepGivesTheIronThePullOnItsTopFace) {
+  const double pull = B0 * B0 / (2 * mu0) * (n * h) * (n * h);
+  (*properties->solids)[1]->solidFlags = magnetic_flag | active_flag;
+  // Equal volumes: the iron's share of each node is the whole force, whatever they are.
+  for (int e = 0; e < mesh->solids->Count(); ++e) (*mesh->solids)[e].volume = 1.0;
+  VX_NodalForceOptions options;
+  options.option = 1;
+  VX_NodalForce forces(*field, options);
+  for (int step = 0; step < 2; ++step) {  // a second step starts again from zero
+    forces.force_symmerry();
+    for (int d = 0; d < 3; ++d) {
+      EXPECT_NEAR(forces.total[d], 0.0, 1e-9 * pull) << d;
+      EXPECT_EQ(forces.force_to_region[d], 0.0) << "air, " << d;
+    }
+    EXPECT_NEAR(forces.force_to_region[5], pull, 1e-12 * pull);
+    EXPECT_NEAR(forces.force_to_region[3], 0.0, 1e-9 * pull);
+    EXPECT_NEAR(forces.torque_by_force_to_region[3], 1.5 * h * pull, 1e-9 * pull * h);
+    EXPECT_NEAR(forces.torque_by_force_to_region[4], -1.5 * h * pull, 1e-9 * pull * h);
+  }
+}
+
 // A region of the iron: its boundary is the top face, its layer the air cells above it,
 // and its force the air's pull on the face; a region of every material has no layer.
 TEST_F(IronSlab, ARegionSumsTheLayerOutsideItAtItsBoundary) {

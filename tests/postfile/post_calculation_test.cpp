@@ -16,6 +16,7 @@
 #include "io/VX_RunFiles.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "post/VX_CoilFluxDensity.h"
+#include "post/VX_ForceRegions.h"
 #include "postfile/VX_History.h"
 #include "postfile/VX_MIRVO_PostFileType.h"
 #include "postfile/VX_PostCalculation.h"
@@ -272,7 +273,34 @@ TEST_F(PostCalculationTest, UnavailableCalculationsAreNamedOnce) {
   settings.magneticEnergy = 1;
   Run(settings, {{1, 0.0}, {2, 1.0}});
   EXPECT_EQ(Text(ffile_check, "check"),
-            "Post calculations not available, skipped: FORCE_NODAL MAGNETIC_ENERGY\n");
+            "Post calculations not available, skipped: MAGNETIC_ENERGY\n");
+}
+
+// With print FORCE_NODAL every step prints the nodal-force totals and then the
+// force-region table after its banner; materials that bear no force have no MAT row, and
+// a region of every material has no layer outside it and gets zeros.
+TEST_F(PostCalculationTest, EveryStepPrintsTheForceRegions) {
+  nodal_force_regions = std::make_unique<VX_ForceRegions>();
+  nodal_force_regions->regions.emplace_back();
+  nodal_force_regions->regions[0].matIds = {1, 2};
+  link_nodal_force_regions();
+  VX_PostSettings settings;
+  settings.printForceNodal = 1;
+  Run(settings, {{1, 0.0}, {2, 1.0}});
+  free_nodal_force_regions(1);
+  const std::string output = Text(ffile_print_out, "output");
+  const std::string row =
+      "   RGN No.   1    0.0000e+00    0.0000e+00    0.0000e+00    0.0000e+00    0.0000e+00  "
+      "  0.0000e+00 \n\n\n";
+  const size_t first = output.find(row);
+  ASSERT_NE(first, std::string::npos) << output;
+  EXPECT_GT(first, output.find(banner("    1", "  0.0000000000e+00")));
+  EXPECT_GT(output.find(row, first + 1), output.find(banner("    2", "  1.0000000000e+00")));
+  const size_t totals = output.find("***   Total NODAL Forces and Torques");
+  ASSERT_NE(totals, std::string::npos);
+  EXPECT_LT(totals, first);
+  EXPECT_EQ(output.find("   MAT "), std::string::npos);
+  EXPECT_NE(output.find(" Total            0.00000e+00", totals), std::string::npos);
 }
 
 // The prints of A and V follow the banner of every step; V only in a run that is not
