@@ -8,6 +8,7 @@
 #include "basic/VX_Geometry.h"
 #include "boundary/VX_Boundaries.h"
 #include "boundary/VX_BoundaryCards.h"
+#include "boundary/VX_SlidingSurface.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "mesh/gen/VX_Geometry.h"
 #include "mesh/part/VX_MeshSetPreprocessing.h"
@@ -174,7 +175,8 @@ TEST_F(BoundaryCardsTest, CyclicValidationWithoutAndWithSliding) {
       {true, "2 0 0 1 0.2 0 0", "", "Error in card No.6 ", "", 0},
       {true, "2 0 1 1 0.2 2 0", "", "Error in card No.6 ", "", 0},
       {true, "2 0 1 1 0.2 0 -1", "", "Error in card No.6 ", "", 0},
-      {true, "2 0 0 -1 0.9 1 0", "90\n", slide, "", 0},
+      // SURFACE_MAT_ID -1 would leave a sliding model without its sliding surface.
+      {true, "2 0 0 -1 0.9 1 0", "", "Error in card No.6 ", "", 0},
       {true, "1 0 1 1 0.2 0 0", "0.1 0.1 0\n", "Error in card No.7 ", "", 0},
       {true, "1 0 1 1 0.2 0 0", "-0.1 0 0\n", "Error in card No.7 ", "", 0},
       {true, "1 0 1 1 0.2 0 0", "0 0.1 0\n", slide, "", 0},
@@ -227,8 +229,17 @@ TEST_F(BoundaryCardsTest, AnAntiperiodicRotationAddsTheAxisToTheFixedLines) {
 TEST_F(BoundaryCardsTest, TheSlidingLineCardIsReadOnlyWithLineInput) {
   const char* title =
       "*    SX(m) *    SY(m)  *    SZ(m)  *    EX(m)  *    EY(m)  *    EZ(m)  * MESH_NO *\n";
-  EXPECT_STOP(Read(before_cyclic + "2 0 1 1 0.2 1 0\n90\n0 0 0 0 0 1 2\n", true), 1, "sliding");
+  EXPECT_STOP(Read(before_cyclic + "2 0 3 7 0.2 1 0\n90\n0 0 0 0 0 1 2\n", true), 1, "sliding");
   EXPECT_NE(Check().find(std::string(title) + "0 0 0 0 0 1 2\n"), std::string::npos);
+  // The boundaries keep the sliding-surface data of the cards.
+  ASSERT_TRUE(run_boundaries && run_boundaries->slideSurface);
+  const SlideSurfaceData& data = *run_boundaries->slideSurface;
+  EXPECT_EQ(data.division, 3);
+  EXPECT_EQ(data.surfaceMaterial, 7);
+  EXPECT_EQ(data.fitness, 0.2);
+  EXPECT_EQ(data.lineInput, 1);
+  EXPECT_TRUE(data.hasLine);
+  EXPECT_EQ(data.line.end.z, 1.0);
   EXPECT_STOP(Read(before_cyclic + "2 0 1 1 0.2 0 0\n90\n0 0 0 0 0 1 2\n", true), 1, "sliding");
   EXPECT_EQ(input->cardCount, 7);
   EXPECT_EQ(Check().find(title), std::string::npos);
