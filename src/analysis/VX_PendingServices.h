@@ -59,10 +59,6 @@ void set_temperature_data();
 
 // Boundaries and motion.
 void read_motions(VX_TextFile* input);
-// Mesh pre-processing steps of the sliding boundaries: each stops the job with the mesh
-// pre-processing's message naming the step.
-void create_sliding_extrusions(VX_MeshSet* set);
-void set_up_sliding_boundaries(VX_MeshSet* set);
 // The surface-impedance boundary is not built, so no mesh has one and its facet list is
 // never asked for; asked, it stops the job.
 VX_SimpleArray<int>* impedance_facets(VX_ImpedanceBoundary* boundary);

@@ -3,12 +3,6 @@
 
 namespace pending {
 
-void create_sliding_extrusions(VX_MeshSet*) {
-  stop_missing_mesh_step("the sliding-boundary extrusions");
-}
-
-void set_up_sliding_boundaries(VX_MeshSet*) { stop_missing_mesh_step("the sliding boundaries"); }
-
 VX_SimpleArray<int>* impedance_facets(VX_ImpedanceBoundary*) {
   stop("The facet list of the surface-impedance boundary");
 }
