@@ -9,6 +9,7 @@
 #include "basic/VX_MPI_Records.h"
 #include "basic/VX_Process.h"
 #include "boundary/VX_Boundaries.h"
+#include "boundary/VX_InterMeshBoundary.h"
 #include "boundary/VX_PeriodicConditions.h"
 #include "domain/VX_InterfaceCoupling.h"
 #include "mesh/core/VX_Mesh.h"
@@ -75,6 +76,46 @@ void exchange_with_all(int n, Exchange exchange) {
 }
 
 }  // namespace
+
+void VX_SlidingBoundary::MakeEdgePutGetProfile(VX_BlockPutGetProfile& profile) {
+  VX_SlidingMeshExtruction* x = extrusion.get();
+  if (process_rank < numDomains && x && x->hasSlidingNodes) {
+    for (int stage = 1; stage <= numDomains / 2; ++stage) {
+      const int j = stage_partners(numDomains, process_rank, stage).source;
+      if (j == -1) continue;
+      VX_SlidingConnectionMesh* connection = nullptr;
+      for (int k = 0; k < x->connectionMeshes.Count(); ++k) {
+        VX_SlidingConnectionMesh* m = x->connectionMeshes[k];
+        if (m && m->neighbourDomain == j) connection = m;
+      }
+      if (!connection) continue;
+      if (check_stream) {
+        std::fprintf(check_stream, "neighbor from=%d to=%d\n", process_rank, j);
+        std::fflush(check_stream);
+      }
+      VX_SimpleArray<SIGNED_INDEX> empty;
+      VX_SimpleArray<SIGNED_INDEX>& own = connection->ownIndices ? *connection->ownIndices : empty;
+      VX_SimpleArray<SIGNED_INDEX>& theirs = *connection->neighbourIndices;
+      if (own.Count() != theirs.Count()) {
+        stop_runf(1, StopLog::errors_and_check,
+                  "**** The sliding variables shared by domains %d and %d do not match: %d in "
+                  "domain %d, %d in domain %d. Job stops. ****\n",
+                  process_rank, j, own.Count(), process_rank, theirs.Count(), j);
+      }
+      for (int k = 0; k < own.Count(); ++k) {
+        if (own[k].index == -1 || theirs[k].index == -1) own[k].index = theirs[k].index = -1;
+      }
+      if (check_stream) {
+        std::fprintf(check_stream, "--- VariableArray from %d to %d ---\n", process_rank, j);
+        std::fprintf(check_stream, "---  %d  %d ---\n", own.Count(), theirs.Count());
+      }
+      MakeEdgeIndexList(profile, j, process_rank, theirs);
+      MakeEdgeIndexList(profile, process_rank, j, own);
+    }
+  }
+  mpi_barrier();
+  if (check_stream) std::fflush(check_stream);
+}
 
 void SlidingBoundaryList::CreateExtrusions(VX_MeshSet* set, const VX_PeriodicConditions* conditions,
                                            const SlideSurfaceData* data) {

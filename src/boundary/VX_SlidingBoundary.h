@@ -5,6 +5,7 @@
 
 #include "boundary/VX_SlidingSurface.h"
 
+class VX_BlockPutGetProfile;
 class VX_MeshSet;
 class VX_PeriodicConditions;
 
@@ -14,6 +15,14 @@ class VX_PeriodicConditions;
 class VX_SlidingBoundary {
  public:
   explicit VX_SlidingBoundary(int number) : number(number) {}
+
+  // Collective: at each stage of the ring schedule the process with a receive partner
+  // adds, from its connection mesh with that partner, the list from its domain to the
+  // partner (the partner's indices) and the list from the partner to it (its own
+  // indices); an index -1 in either list drops the entry from both. Connection lists of
+  // different lengths stop the job naming both domains and lengths. Reports each pair in
+  // "check" and ends with a barrier.
+  void MakeEdgePutGetProfile(VX_BlockPutGetProfile& profile);
 
   VX_MeshSet* meshSet = nullptr;  // not owned; recorded when the extrusions are created
   int numDomains = 0;

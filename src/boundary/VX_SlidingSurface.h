@@ -5,6 +5,7 @@
 
 #include "basic/VX_Array.h"
 #include "basic/VX_Geometry.h"
+#include "matrix/block/VX_PutGetIndices.h"
 #include "mesh/core/VX_SimpleMesh.h"
 
 class VX_Mesh;
@@ -65,12 +66,13 @@ class EdgePositionArray : public VX_SimpleArray<EDGE_POSITION> {
 // The coupling of one domain's sliding unknowns with those of one neighbour domain.
 struct VX_SlidingConnectionMesh {
   // Per shared sliding variable, its index in the neighbour's numbering.
-  std::unique_ptr<VX_SimpleArray<int>> neighbourIndices = std::make_unique<VX_SimpleArray<int>>();
+  std::unique_ptr<VX_SimpleArray<SIGNED_INDEX>> neighbourIndices =
+      std::make_unique<VX_SimpleArray<SIGNED_INDEX>>();
   int ownDomain = 0;
   int neighbourDomain = 0;
   // Per shared sliding variable, its index in this domain's numbering; null until the
   // sliding variables are numbered.
-  std::unique_ptr<VX_SimpleArray<int>> ownIndices;
+  std::unique_ptr<VX_SimpleArray<SIGNED_INDEX>> ownIndices;
   // The neighbour's edge positions.
   std::unique_ptr<EdgePositionArray> positions;
 };
