@@ -202,11 +202,6 @@ void read_boundary_conditions(VX_TextFile* input, const BoundaryCardAnalysis& an
              "**** A helical periodic condition (CYCLIC 4) has no period step for sliding "
              "boundaries. Job stops. ****\n");
   }
-  if (analysis.sliding) {
-    stop_run(1, StopLog::errors_and_check,
-             "**** The sliding boundary of DISPLACEMENT 2 is read but cannot be built yet. Job "
-             "stops. ****\n");
-  }
   if (periodicEndFaces) {
     stop_run(1, StopLog::errors_and_check,
              "**** The periodic condition between the end faces of the two-dimensional model "
