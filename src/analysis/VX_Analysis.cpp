@@ -298,6 +298,9 @@ void VX_Analysis::SolveEquation() {
   VX_CHECK(cg_iteration_record && non_linear_iteration_record);
   cg_iteration_record->totalIterations = 0;
   non_linear_iteration_record->totalIterations = 0;
+  // Positions of mechanical systems come from the "motion" table before any step
+  // evaluates them.
+  if (run_settings.analysis.motion_input) analysis_services.load_motion_time_tables();
   TimeLoop();
   FILE* output = ffile_print_out ? ffile_print_out->Stream() : nullptr;
   if (!output) return;
@@ -335,6 +338,7 @@ void VX_Analysis::PostProcessing(VX_MeshSet* set) {
       services.set_temperature_data();
     }
   }
+  if (run_settings.analysis.motion_input) services.load_motion_time_tables();
   transient_output_control(set);
   services.free_nodal_force_regions(1);
 }

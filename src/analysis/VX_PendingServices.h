@@ -58,12 +58,9 @@ void link_temperature_data();
 void set_temperature_data();
 
 // Boundaries and motion.
-void read_motions(VX_TextFile* input);
 // The surface-impedance boundary is not built, so no mesh has one and its facet list is
 // never asked for; asked, it stops the job.
 VX_SimpleArray<int>* impedance_facets(VX_ImpedanceBoundary* boundary);
-// No mesh moves while the motion is not built (read_motions stops on any motion).
-const double* mesh_motion_rotation(const VX_Mesh& mesh);
 void create_sliding_potentials(VX_MeshSetPotentials* potentials);
 void update_sliding_profiles();
 // The potentials of the run's sliding sets, in set order.
@@ -71,7 +68,6 @@ std::vector<VX_SystemPotentials*> sliding_set_potentials();
 void write_sliding_potentials(VX_BinaryFile* file);
 void read_sliding_potentials(VX_BinaryFile* file);
 void update_sliding_step();
-void load_motion_time_tables();
 // The taker of the surface-impedance facets (VX_BoundaryFacetTakers): in a run with a
 // surface material of TYPE 1 or 11 it stops the job, because without it those facets
 // would go to the far boundary and the impedance would be lost without a word; in any
@@ -86,17 +82,11 @@ void make_network_structure();
 void read_flux_loops(VX_TextFile* input);
 void read_current_surfaces(VX_TextFile* input);
 void read_B_integration_points(VX_TextFile* input);
-void read_nodal_force_regions(VX_TextFile* input);
 void read_iron_loss_parameters(VX_TextFile* input);
-void link_nodal_force_regions();
-void free_nodal_force_regions(int all);
 void heat_averaging(VX_MeshSet* meshSet);
 
-// Deformed meshes and the layer data of a two-dimensional model: the control volumes
-// of a mesh are dropped (a run that would write them stops in write_deform_mesh); the
-// other two stop the job with the mesh pre-processing's message naming the step.
-void publish_control_volumes(int count, VX_ControlSolidElement* records);
-void write_deform_mesh(VX_MeshSet* set);
+// The layer data of a two-dimensional model: stops the job with the mesh
+// pre-processing's message naming the step.
 void apply_geometry_layers(VX_Mesh* mesh);
 
 // Result and foreign mesh files.

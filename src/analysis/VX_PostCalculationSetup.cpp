@@ -3,11 +3,13 @@
 #include "analysis/VX_Analysis.h"
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
+#include "analysis/VX_PendingServices.h"
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
 #include "io/VX_PostFileOut.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "mesh/core/VX_MeshSettings.h"
+#include "post/VX_ForceRegions.h"
 #include "prop/VX_PropertiesSet.h"
 #include "prop/VX_ThinConductor.h"
 
@@ -76,3 +78,8 @@ void calculate_post_step(VX_PostCalculation* post, int step, double time,
 }
 
 void delete_post_calculation(VX_PostCalculation* post) { delete post; }
+
+void read_force_region_cards(VX_TextFile* input) {
+  if (pending::input_ends_before(input, "nodal-force region cards", "no force regions")) return;
+  read_nodal_force_regions(input);
+}

@@ -26,3 +26,6 @@ void calculate_post_step(VX_PostCalculation* post, int step, double time,
                          VX_DomainVectors<double>* solution, VX_DomainVectors<double>* derivative);
 // Null is accepted.
 void delete_post_calculation(VX_PostCalculation* post);
+// The NO_FORCE_REGIONS cards (read when print FORCE_NODAL is 2); an input that ends
+// before them skips them with a note in "check".
+void read_force_region_cards(VX_TextFile* input);

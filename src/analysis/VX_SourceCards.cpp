@@ -5,6 +5,7 @@
 #include "analysis/VX_PendingServices.h"
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
+#include "basic/VX_Error.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "io/VX_File.h"
 #include "io/VX_RunFiles.h"
@@ -16,6 +17,8 @@
 #include "source/VX_FieldSources.h"
 #include "source/VX_TimeEvolutions.h"
 #include "source/coil/VX_COIL.h"
+#include "source/motion/VX_DynamicMotion.h"
+#include "source/motion/VX_Motion.h"
 
 FieldSourceSettings field_source_settings() {
   FieldSourceSettings settings;
@@ -47,9 +50,25 @@ void read_time_evolution_cards(VX_TextFile* input) {
   context.acAngularFrequency = run_settings.ac.angularFrequency;
   context.release = input_release;
   time_evolutions.Read(input, context);
+  if (mechanical_system_input) run_settings.analysis.motion_input = 1;
   // Functions driven by the circuit simulator take its result table at once, so that
   // every step sees the simulator's values.
   if (psim_function_count != 0) read_psim_results();
+}
+
+void read_motion_cards(VX_TextFile* input) {
+  VX_MotionContext context;
+  context.release = input_release;
+  context.ac = analysis_type.ac != 0;
+  context.noMeshes = mesh_settings.noMeshes;
+  context.motionInput = run_settings.analysis.motion_input != 0;
+  read_motions(input, context);
+  if (analysis_type.displacement3) {
+    stop_runf(1, StopLog::errors_and_check,
+              "**** DISPLACEMENT 3 (mesh deformation) cannot be solved in this version: the "
+              "analyses do not assemble the deformable region on the moved mesh. Job stops. "
+              "****\n");
+  }
 }
 
 void bind_field_source_time_evolutions(VX_Analysis* analysis) {

@@ -25,6 +25,10 @@ void read_field_source_cards(VX_Analysis* analysis, VX_TextFile* input);
 // before these cards skips them with a note in "check". When functions of the outside
 // circuit simulator were read, their tables are read from "PSIMout" at once.
 void read_time_evolution_cards(VX_TextFile* input);
+// Reads the MOTION block with the analysis's release, kind and mesh count. A
+// DISPLACEMENT 3 run is refused once the block is read: the analyses do not assemble
+// the deformable region on the moved mesh.
+void read_motion_cards(VX_TextFile* input);
 // Binds the analysis's field sources to their time functions.
 void bind_field_source_time_evolutions(VX_Analysis* analysis);
 // Marks, on the first call of the run, the materials of the current analysis that a

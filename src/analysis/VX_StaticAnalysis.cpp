@@ -183,7 +183,6 @@ void VX_StaticAnalysis::transient_output_control(VX_MeshSet* set) {
     services.heat_averaging(set);
     return;
   }
-  if (run_settings.analysis.motion_input) services.load_motion_time_tables();
   const int levels = output_levels(timeSteps ? timeSteps : time_steps);
   const bool transient = analysis_type.staticKind == 0;
 

@@ -13,6 +13,8 @@
 #include "postfile/VX_MagneticResult.h"
 #include "postfile/VX_PotentialOutput.h"
 #include "source/VX_FieldSources.h"
+#include "source/motion/VX_DeformedMesh.h"
+#include "source/motion/VX_Motion.h"
 
 namespace {
 
@@ -107,7 +109,6 @@ void VX_PostCalculation::ListSkipped() {
     const char* name;
   } switched[] = {
       {settings.tempDepend != 0, "TEMPERATURE"},
-      {settings.anyMotion != 0, "MOTION"},
       {settings.magFlux != 0, "MAG_FLUX"},
       {settings.curFlux != 0, "CUR_FLUX"},
       {settings.bIntegration != 0, "B_INTEG"},
@@ -135,6 +136,10 @@ void VX_PostCalculation::ListSkipped() {
 
 void VX_PostCalculation::Calculate(int step, double time) {
   stepTime = time;
+  if (settings.anyMotion) {
+    update_motions(time);
+    interpolate_deformed_mesh();
+  }
   if (FILE* output = ffile_print_out ? ffile_print_out->Stream() : nullptr) {
     star_line(output);
     std::fprintf(output,

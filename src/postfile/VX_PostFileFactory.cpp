@@ -3,9 +3,12 @@
 #include <cstring>
 
 #include "basic/VX_Error.h"
+#include "postfile/VX_ABAQUS_PostFileType.h"
 #include "postfile/VX_FEMAP_PostFileType.h"
 #include "postfile/VX_MeshConversion.h"
+#include "postfile/VX_NASTRAN_PostFileType.h"
 #include "postfile/VX_NORYX_PostFileType.h"
+#include "postfile/VX_PROSTAR_PostFileType.h"
 
 MeshConversionRecord MeshConversion;
 
@@ -43,10 +46,23 @@ bool post_data_file_names_type(int code) {
 std::unique_ptr<VX_PostFileType> make_post_file_type(int code) {
   if (!post_data_file_names_type(code)) return nullptr;
   if (code == 2 || code == 15) return std::make_unique<VX_NORYX_PostFileType>();
-  if (code == 5) return std::make_unique<VX_FEMAP_PostFileType>();
+  switch (code) {
+    case 3:
+      return std::make_unique<VX_NASTRAN_PostFileType>();
+    case 5:
+      return std::make_unique<VX_FEMAP_PostFileType>();
+    case 7:
+      return std::make_unique<VX_ABAQUS_PostFileType>();
+    case 8:
+      return std::make_unique<VX_HYPERVIEW_PostFileType>();
+    case 11:
+      return std::make_unique<VX_PROSTAR_PostFileType>();
+    default:
+      break;
+  }
   stop_runf(1, StopLog::errors_and_check,
-            "**** POST_DATA_FILE %d (%s) is not available: use 2 or 15 (Noryx), 5 (FEMAP) or "
-            "0. Job stops. ****\n",
+            "**** POST_DATA_FILE %d (%s) is not available: use 2 or 15 (Noryx), 5 (FEMAP), "
+            "8 (HYPERVIEW), 11 (PROSTAR) or 0. Job stops. ****\n",
             code, format_name(code));
 }
 

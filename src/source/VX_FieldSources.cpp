@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
 #include "domain/VX_DomainVectors.h"
@@ -14,6 +15,8 @@
 #include "source/VX_MAGNET.h"
 #include "source/VX_SourceReaders.h"
 #include "source/VX_TimeEvolutions.h"
+#include "source/coil/VX_COIL.h"
+#include "source/motion/VX_Motion.h"
 
 VX_SourceSettings source_settings;
 
@@ -128,6 +131,9 @@ void VX_FieldSources::Read(VX_TextFile* input, const FieldSourceSettings& settin
 
 void VX_FieldSources::BindTimeEvolutions() {
   for (const auto& source : sources) {
+    // Coils of a DISPLACEMENT 1 run follow the global motion and their own.
+    auto* coil = analysis_type.displacement1 ? dynamic_cast<VX_COIL*>(source.get()) : nullptr;
+    if (coil) coil->motion = bind_coil_motion(coil->MOTIN_ID);
     if (!source->TakesTimeFunction()) continue;
     source->timeEvolution = time_evolutions.Find(source->TIME_ID);
     if (!source->timeEvolution && !source->inCircuit && check_stream) {

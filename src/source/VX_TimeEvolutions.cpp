@@ -12,6 +12,7 @@
 #include "io/VX_File.h"
 #include "io/VX_RunFiles.h"
 #include "parser/VX_EquationParser.h"
+#include "source/motion/VX_DynamicMotion.h"
 
 int psim_function_count = 0;
 int psim_output_count = 0;
@@ -292,12 +293,6 @@ void TIME_EVOLUTIONS::Read(VX_TextFile* input, const TimeFunctionContext& contex
     }
     entry->TIME_ID = v[0];
     entry->OPTION = option;
-    if (option == 3) {
-      stop_runf(1, StopLog::errors_and_check,
-                "**** Time Evolution ID %d: OPTION 3 (motion table) is not available in this "
-                "version. *******\n",
-                entry->TIME_ID);
-    }
     if (option == 0) {
       auto function = std::make_unique<VX_SimpleFunction>();
       function->Read(input);
@@ -318,6 +313,8 @@ void TIME_EVOLUTIONS::Read(VX_TextFile* input, const TimeFunctionContext& contex
       entry->function =
           VX_EquationParser::Parse(input->Stream(), "t", nullptr, nullptr, nullptr, &lines);
       input->cardCount += lines;
+    } else if (option == 3) {
+      entry->function = read_dynamic_motion(input);
     } else {
       entry->function = std::make_unique<PSIM_TYPE>();
       entry->function->Read(input);

@@ -83,7 +83,6 @@ TEST_F(RunWiringTest, TheStandInsOfMissingStepsStopNamingThem) {
     const char* step;
   } cases[] = {
       {[&] { pre.applyGeometryLayers(nullptr); }, "the layer data of the geometry"},
-      {[&] { pre.writeDeformMesh(nullptr); }, "the deformed-mesh file writer"},
   };
   for (const auto& c : cases) {
     EXPECT_STOP(c.call(), 1,

@@ -1,12 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "RunFields.h"
 #include "analysis/TransientModel.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
+#include "domain/VX_DomainVectors.h"
+#include "matrix/solver/VX_Equation.h"
+#include "mesh/core/VX_Mesh.h"
+#include "mesh/core/VX_MeshSet.h"
+#include "post/VX_NodePotential.h"
+#include "post/VX_PostField.h"
 
 // Whole transient runs cut into one domain per process, by blocks of the box division
 // and by METIS, against the same model as one domain: the flux density of every element
@@ -87,6 +97,78 @@ TEST(TransientRuns, ScalingLeavesTheFieldsOfARunWhoseIncrementChanges) {
   SlabModel scaled = plain;
   scaled.scaling = 0;
   expect_same_steps(step_fields(scaled), step_fields(plain), "scaled");
+}
+
+// The node potentials of the last step, from the solved vector through V_at_a_node, by
+// node position (micrometres) on this process.
+class NodePotentialCapture : public VX_QuasiStaticMagneticTransientAnalysis {
+ public:
+  void EndStep() override {
+    VX_QuasiStaticMagneticTransientAnalysis::EndStep();
+    auto* x = dynamic_cast<VX_DomainVectors<double>*>(equation->GetSolutionVector());
+    ASSERT_TRUE(x != nullptr && x->Accumulated());
+    VX_PostField field(MeshSet(), MeshSetPotentials(), VX_FluxDensityOptions{});
+    field.SetVectors(x, x);
+    values.clear();
+    const VX_Mesh* mesh = MeshSet()->OwnMesh();
+    if (!mesh) return;
+    for (int k = 0; k < mesh->nodes->Count(); ++k) {
+      const VX_Node& n = (*mesh->nodes)[k];
+      const std::tuple<long, long, long> at{std::lround(n.x * 1e6), std::lround(n.y * 1e6),
+                                            std::lround(n.z * 1e6)};
+      values[at] = V_at_a_node(field, VX_ItemRef{k, mesh});
+    }
+  }
+  std::map<std::tuple<long, long, long>, double> values;
+};
+
+// The node potential of a node that several domains hold is the same on each of them
+// (V itself depends on the gauge the solver reaches, so it is compared between the
+// domains of one run, not with another division).
+TEST(TransientRuns, ANodeOnTheDomainBorderHasTheSamePotentialOnEveryDomain) {
+  SlabModel model = layered_slab();
+  model.steps = 3;
+  model.steps2 = 0;
+  // Cuts through the conductor (x = 0 on 4 processes) and across the slab and its
+  // magnet layers (y = 0).
+  model.domains = mpi_size();
+  model.blocks[0] = mpi_size() == 4 ? 2 : 1;
+  model.blocks[1] = mpi_size() > 1 ? 2 : 1;
+  std::vector<std::string> parts;
+  vxtest::run_on_all_processes(
+      model.Input(), [] { return new NodePotentialCapture(); },
+      [&](VX_Analysis& analysis) {
+        std::ostringstream text;
+        text.precision(17);
+        for (const auto& [at, v] : dynamic_cast<NodePotentialCapture&>(analysis).values) {
+          text << std::get<0>(at) << ' ' << std::get<1>(at) << ' ' << std::get<2>(at) << ' ' << v
+               << '\n';
+        }
+        parts = mpi_gather_strings(text.str(), 0);
+      });
+  if (process_rank != 0) return;
+  int shared = 0;
+  int nonZero = 0;
+  std::map<std::tuple<long, long, long>, double> seen;
+  for (const std::string& part : parts) {
+    std::istringstream in(part);
+    long x = 0, y = 0, z = 0;
+    double v = 0.0;
+    while (in >> x >> y >> z >> v) {
+      const std::tuple<long, long, long> at{x, y, z};
+      const auto before = seen.find(at);
+      if (before != seen.end()) {
+        ++shared;
+        if (v != 0.0) ++nonZero;
+        EXPECT_NEAR(v, before->second, 1e-12 * std::fabs(v)) << x << " " << y << " " << z;
+      }
+      seen[at] = v;
+    }
+  }
+  EXPECT_FALSE(seen.empty());
+  if (mpi_size() > 1) {
+    EXPECT_GT(nonZero, 0) << "no node of the border has a potential";
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "element/type/VX_FacetElementType.h"
 #include "element/type/VX_SolidElementType.h"
 #include "io/VX_File.h"
+#include "io/VX_PostFileType.h"
 #include "support/BoxMesh.h"
 
 namespace vxtest {
@@ -28,6 +29,29 @@ std::unique_ptr<VX_Mesh> PostMeshFixture::ReadBack(const std::string& name) {
   VX_TextFile file(name.c_str());
   mesh->ReadFile(&file, 1, true, true, true, true);
   return mesh;
+}
+
+void PostMeshFixture::WriteSolids(VX_PostFileType& type, const VX_Mesh& mesh,
+                                  const std::string& name) {
+  VX_TextFile file(name.c_str());
+  FILE* s = file.Open("w");
+  type.WriteHeader(s);
+  type.BeginNodeBlock(s);
+  for (int i = 0; i < mesh.nodes->Count(); ++i) {
+    const VX_Node& n = (*mesh.nodes)[i];
+    const double xyz[3] = {n.x, n.y, n.z};
+    type.WriteNode(s, n.id, xyz);
+  }
+  type.EndNodeBlock(s);
+  type.BeginElementBlock(s);
+  for (int e = 0; e < mesh.solids->Count(); ++e) {
+    const VX_SolidElement& solid = (*mesh.solids)[e];
+    const VX_SolidElementType* t = VX_SolidElementType::Registry(solid.typeIndex);
+    const std::vector<int> ids = NodeIds(mesh, *mesh.solids, e, t->num_nodes);
+    type.WriteSolidElement(s, solid.id, t, ids.data(), solid.property, 1.0, 7);
+  }
+  type.EndNodeBlock(s);
+  type.Close(&file);
 }
 
 void PostMeshFixture::FillBox(VX_Mesh* mesh, int nx, int ny, int nz) {

@@ -10,6 +10,7 @@
 #include "mesh/core/VX_Mesh.h"
 #include "support/TestSupport.h"
 
+class VX_PostFileType;
 class VX_PropertiesSet;
 
 namespace vxtest {
@@ -26,6 +27,10 @@ class PostMeshFixture : public ::testing::Test {
   // Reads a native mesh file of the run directory back into a mesh numbered 0, with
   // every kind of element kept and node ids resolved.
   std::unique_ptr<VX_Mesh> ReadBack(const std::string& name);
+  // Writes the nodes and the solids of a mesh through a post-file type into a file of
+  // the run directory, as the post geometry writer does (header, node block, element
+  // block), and closes it through the type.
+  void WriteSolids(VX_PostFileType& type, const VX_Mesh& mesh, const std::string& name);
   // A box of hexahedra of the selected type filled into mesh.
   void FillBox(VX_Mesh* mesh, int nx, int ny, int nz);
   // The 0-based face of solid `solid` whose every node passes the test.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "GmshFile.h"
 #include "PostMeshFixture.h"
 #include "element/VX_ElementIntegrator.h"
 #include "element/VX_ElementSettings.h"
@@ -29,66 +30,8 @@ namespace {
 
 constexpr double kBoxVolume = 1.0 * 2.0 * 1.5;
 
-// The nodes and the solids (as sorted node-id sets) of a gmsh mesh file of format 2.
-struct GmshMesh {
-  std::map<int, std::vector<double>> nodes;
-  std::vector<std::vector<int>> solids;
-};
-
-int solid_node_count(int gmshType) {
-  switch (gmshType) {
-    case 4:
-      return 4;
-    case 5:
-      return 8;
-    case 6:
-      return 6;
-    case 7:
-      return 5;
-    case 11:
-      return 10;
-    case 17:
-      return 20;
-    default:
-      return 0;
-  }
-}
-
-GmshMesh read_gmsh(const std::string& path) {
-  GmshMesh mesh;
-  std::ifstream in(path);
-  std::string word;
-  while (in >> word) {
-    if (word == "$Nodes") {
-      int count = 0;
-      in >> count;
-      for (int k = 0; k < count; ++k) {
-        int id = 0;
-        std::vector<double> xyz(3);
-        in >> id >> xyz[0] >> xyz[1] >> xyz[2];
-        mesh.nodes[id] = xyz;
-      }
-    } else if (word == "$Elements") {
-      int count = 0;
-      in >> count;
-      for (int k = 0; k < count; ++k) {
-        int id = 0, type = 0, tags = 0;
-        in >> id >> type >> tags;
-        for (int t = 0; t < tags; ++t) in >> id;
-        std::string rest;
-        std::getline(in, rest);
-        std::istringstream ids(rest);
-        std::vector<int> nodes;
-        for (int n; ids >> n;) nodes.push_back(n);
-        if (solid_node_count(type) == 0) continue;
-        EXPECT_EQ(static_cast<int>(nodes.size()), solid_node_count(type));
-        std::sort(nodes.begin(), nodes.end());
-        mesh.solids.push_back(nodes);
-      }
-    }
-  }
-  return mesh;
-}
+using vxtest::GmshMesh;
+using vxtest::read_gmsh;
 
 // Smallest Jacobian determinant over an element's rule points and its volume.
 class JacobianCheck : public VX_3dElementIntegrator<VX_SolidRef> {
@@ -113,7 +56,7 @@ class JacobianCheck : public VX_3dElementIntegrator<VX_SolidRef> {
   double smallest = 0.0;
 };
 
-int run(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()); }
+int run(const std::string& command) { return vxtest::run_quietly(command); }
 
 struct Export {
   const char* what;
@@ -208,8 +151,7 @@ class GmshConversionTest : public vxtest::PostMeshFixture {
       }
       volume += check.volume;
     }
-    std::vector<std::vector<int>> expected = gmsh.solids;
-    std::sort(expected.begin(), expected.end());
+    const std::vector<std::vector<int>> expected = gmsh.SortedSolids();
     std::sort(solids.begin(), solids.end());
     EXPECT_EQ(solids, expected);
     EXPECT_NEAR(volume, kBoxVolume, 1e-9 * kBoxVolume);

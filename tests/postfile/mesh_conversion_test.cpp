@@ -782,26 +782,8 @@ TEST_F(MeshConversionTest, FemapFilesOfTheSystemConvertBack) {
   card.reset();
   card = std::make_unique<vxtest::PostFileCard>(5, 2);
   auto write_solids = [&](const VX_Mesh& mesh) {
-    FILE* out = std::fopen(dir.File("post_geom").c_str(), "w");
     VX_FEMAP_PostFileType type;
-    type.WriteHeader(out);
-    type.BeginNodeBlock(out);
-    for (int i = 0; i < mesh.nodes->Count(); ++i) {
-      const VX_Node& n = (*mesh.nodes)[i];
-      const double xyz[3] = {n.x, n.y, n.z};
-      type.WriteNode(out, n.id, xyz);
-    }
-    type.EndNodeBlock(out);
-    type.BeginElementBlock(out);
-    for (int e = 0; e < mesh.solids->Count(); ++e) {
-      const VX_SolidElement& s = (*mesh.solids)[e];
-      const VX_SolidElementType* t = VX_SolidElementType::Registry(s.typeIndex);
-      const std::vector<int> ids = NodeIds(mesh, *mesh.solids, e, t->num_nodes);
-      type.WriteSolidElement(out, s.id, t, ids.data(), s.property, 1.0, 7);
-    }
-    type.EndNodeBlock(out);
-    std::fflush(out);
-    std::fclose(out);
+    WriteSolids(type, mesh, "post_geom");
   };
   auto expect_same = [&](const VX_Mesh& mesh) {
     testing::internal::CaptureStdout();

@@ -6,9 +6,12 @@
 #include "PostFileTestSupport.h"
 #include "basic/VX_Process.h"
 #include "io/VX_File.h"
+#include "postfile/VX_ABAQUS_PostFileType.h"
 #include "postfile/VX_FEMAP_PostFileType.h"
 #include "postfile/VX_MeshConversion.h"
+#include "postfile/VX_NASTRAN_PostFileType.h"
 #include "postfile/VX_NORYX_PostFileType.h"
+#include "postfile/VX_PROSTAR_PostFileType.h"
 #include "postfile/VX_PostFileFactory.h"
 #include "support/JobStop.h"
 #include "support/TestSupport.h"
@@ -27,11 +30,20 @@ TEST(PostFileFactory, CodesToTypes) {
     EXPECT_FALSE(post_data_file_names_type(code)) << code;
   }
   EXPECT_NE(dynamic_cast<VX_FEMAP_PostFileType*>(make_post_file_type(5).get()), nullptr);
+  // NASTRAN and ABAQUS belong to the family although the card refuses their codes;
+  // HYPERVIEW is a NASTRAN type with its own result records.
+  const auto nastran = make_post_file_type(3);
+  EXPECT_NE(dynamic_cast<VX_NASTRAN_PostFileType*>(nastran.get()), nullptr);
+  EXPECT_EQ(dynamic_cast<VX_HYPERVIEW_PostFileType*>(nastran.get()), nullptr);
+  EXPECT_NE(dynamic_cast<VX_HYPERVIEW_PostFileType*>(make_post_file_type(8).get()), nullptr);
+  EXPECT_NE(dynamic_cast<VX_ABAQUS_PostFileType*>(make_post_file_type(7).get()), nullptr);
+  EXPECT_NE(dynamic_cast<VX_PROSTAR_PostFileType*>(make_post_file_type(11).get()), nullptr);
   // The other formats of the family are refused until they are built.
-  EXPECT_STOP(make_post_file_type(8), 1,
-              "^\\*\\*\\*\\* POST_DATA_FILE 8 \\(HYPERVIEW\\) is not available: use 2 or 15 "
-              "\\(Noryx\\), 5 \\(FEMAP\\) or 0\\. Job stops\\. \\*\\*\\*\\*\n$");
-  EXPECT_STOP(make_post_file_type(11), 1, "POST_DATA_FILE 11 \\(PROSTAR\\)");
+  EXPECT_STOP(make_post_file_type(1), 1,
+              "^\\*\\*\\*\\* POST_DATA_FILE 1 \\(I-DEAS\\) is not available: use 2 or 15 "
+              "\\(Noryx\\), 5 \\(FEMAP\\), 8 \\(HYPERVIEW\\), 11 \\(PROSTAR\\) or 0\\. Job "
+              "stops\\. \\*\\*\\*\\*\n$");
+  EXPECT_STOP(make_post_file_type(6), 1, "POST_DATA_FILE 6 \\(Mirvo\\)");
 }
 
 TEST(PostFileFactory, MeshConversionByInputMeshFile) {

@@ -184,3 +184,72 @@ TEST(ForeignMeshRun, FemapPostGeometryRunsAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// Per entity id the values of the lines of a text block: an id and its numbers.
+std::map<int, std::vector<double>> value_lines(const std::vector<std::string>& lines) {
+  std::map<int, std::vector<double>> values;
+  for (const std::string& line : lines) {
+    std::istringstream fields(line);
+    int id = 0;
+    if (!(fields >> id)) continue;
+    std::vector<double>& row = values[id];
+    for (double v; fields >> v;) row.push_back(v);
+  }
+  return values;
+}
+
+// The lines of post.hwascii between "$BINDING = <binding>" and the next "$BINDING".
+std::vector<std::string> hyperview_block(const std::string& text, const std::string& binding) {
+  std::istringstream in(text.substr(text.find("$BINDING = " + binding + "\n")));
+  std::string line;
+  std::getline(in, line);
+  std::vector<std::string> lines;
+  while (std::getline(in, line) && line.compare(0, 8, "$BINDING") != 0) lines.push_back(line);
+  return lines;
+}
+
+// The bundled example as a new user tries HyperView: POST_DATA_FILE 8 writes the bulk
+// data "post_geom" and the combined result file "post.hwascii", whose BMAG element lines
+// hold the values of the Noryx run (which leaves out all-zero lines) to the written
+// precision.
+TEST(ForeignMeshRun, TheExampleWritesHyperviewFiles) {
+  const std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
+  const std::string postCard = "\n2 1 1 0 0 0 0 0 0\n";
+  ASSERT_NE(input.find(postCard), std::string::npos);
+  RunDirectory noryx;
+  noryx.Write("input", input);
+  ASSERT_EQ(run_program(noryx.Dir(), 1, {}).exitCode, 0) << noryx.Read("stderr");
+  RunDirectory hyperview;
+  hyperview.Write("input", vxtest::replaced(input, postCard, "\n8 1 1 0 0 0 0 0 0\n"));
+  const auto run = run_program(hyperview.Dir(), 1, {});
+  ASSERT_EQ(run.exitCode, 0) << hyperview.Read("stderr");
+  EXPECT_EQ(hyperview.Read("stderr"), "");
+
+  const std::string geometry = hyperview.Read("post_geom");
+  EXPECT_EQ(geometry.compare(0, 11, "BEGIN BULK\n"), 0);
+  EXPECT_EQ(geometry.substr(geometry.size() - 8), "ENDDATA\n");
+  EXPECT_EQ(vxtest::count_of(geometry, "\nGRID    "), 17 * 17 * 17);
+  EXPECT_EQ(vxtest::count_of(geometry, "\nCHEXA   "), 16 * 16 * 16);
+
+  const std::string results = hyperview.Read("post.hwascii");
+  const std::string header =
+      "ALTAIR ASCII FILE\n$TITLE   = $TITLE = ELECTROMAGNETIC ANALYSIS BY VORIXFIELD\n"
+      "$SUBCASE = 1\tSubcase 1\n$BINDING = ELEMENT\n$COLUMN_INFO = ENTITY_ID\n"
+      "$RESULT_TYPE = B-elem(v), B-elem-abs(s)\n$TIME =    1.000e+00\n";
+  ASSERT_EQ(results.compare(0, header.size(), header), 0) << results.substr(0, 400);
+  const auto expected = value_lines(block(noryx.Read("magnetic"), "EVAL"));
+  const auto actual = value_lines(hyperview_block(results, "ELEMENT"));
+  ASSERT_EQ(actual.size(), 16u * 16u * 16u);
+  for (const auto& [id, values] : actual) {
+    ASSERT_EQ(values.size(), 4u) << id;
+    const auto found = expected.find(id);
+    for (size_t k = 0; k < values.size(); ++k) {
+      EXPECT_EQ(values[k], found == expected.end() ? 0.0 : found->second[k]) << id;
+    }
+  }
+  EXPECT_EQ(value_lines(hyperview_block(results, "NODE")).size(), 17u * 17u * 17u);
+}
+
+}  // namespace

@@ -186,7 +186,6 @@ TEST_F(TimeEvolutionCards, BadCardsAreCardErrors) {
     EXPECT_STOP(Read(cards), 1, "Error in card No\\.[0-9]+ in file input");
   }
   EXPECT_STOP(Read("1\n1 1\n3 0\n0 0\n"), 1, "input is insufficient");
-  EXPECT_STOP(Read("1\n9 3\n"), 1, "OPTION 3 \\(motion table\\)");
 }
 
 // OPTION 11 reads a user-defined function of t from the definition lines that follow;

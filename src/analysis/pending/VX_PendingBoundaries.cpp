@@ -3,8 +3,6 @@
 
 namespace pending {
 
-void read_motions(VX_TextFile* input) { block(input, "MOTION block", "read_motions"); }
-
 void create_sliding_potentials(VX_MeshSetPotentials*) {
   stop("SlidingMotionData::CreatePotentials");
 }
@@ -18,8 +16,6 @@ void write_sliding_potentials(VX_BinaryFile*) { stop("SlidingMeshSet::WritePoten
 void read_sliding_potentials(VX_BinaryFile*) { stop("read_sliding_potentials"); }
 
 void update_sliding_step() { stop("SlidingMotionData::UpdateStep"); }
-
-void load_motion_time_tables() { stop("load_motion_time_tables"); }
 
 void take_impedance_facets(VX_Mesh&) {
   if (!material_block.impedanceSurfaces) return;

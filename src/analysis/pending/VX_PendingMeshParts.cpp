@@ -7,12 +7,6 @@ VX_SimpleArray<int>* impedance_facets(VX_ImpedanceBoundary*) {
   stop("The facet list of the surface-impedance boundary");
 }
 
-const double* mesh_motion_rotation(const VX_Mesh&) { return nullptr; }
-
-void publish_control_volumes(int, VX_ControlSolidElement*) {}
-
-void write_deform_mesh(VX_MeshSet*) { stop_missing_mesh_step("the deformed-mesh file writer"); }
-
 void apply_geometry_layers(VX_Mesh*) { stop_missing_mesh_step("the layer data of the geometry"); }
 
 void set_far_boundary_output_option(int) {}

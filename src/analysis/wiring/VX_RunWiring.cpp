@@ -32,6 +32,7 @@
 #include "parser/VX_EquationParser.h"
 #include "post/VX_CoilFluxDensity.h"
 #include "post/VX_ElementFluxDensity.h"
+#include "post/VX_ForceRegions.h"
 #include "postfile/VX_MeshConversion.h"
 #include "postfile/VX_MeshWriter.h"
 #include "postfile/VX_PostGeometry.h"
@@ -42,6 +43,9 @@
 #include "potential/VX_NodePotentials.h"
 #include "prop/VX_MagneticProperty.h"
 #include "source/VX_MAGNET.h"
+#include "source/motion/VX_DeformedMesh.h"
+#include "source/motion/VX_DynamicMotion.h"
+#include "source/motion/VX_Motion.h"
 
 namespace {
 
@@ -54,7 +58,7 @@ void install_analysis_services(VX_AnalysisServices& s) {
   s.read_flux_loops = &pending::read_flux_loops;
   s.read_current_surfaces = &pending::read_current_surfaces;
   s.read_B_integration_points = &pending::read_B_integration_points;
-  s.read_nodal_force_regions = &pending::read_nodal_force_regions;
+  s.read_nodal_force_regions = &read_force_region_cards;
   s.read_iron_loss_parameters = &pending::read_iron_loss_parameters;
   s.read_geometry = &read_geometry_card;
   s.set_integration_rules = &::set_integration_rules;
@@ -67,9 +71,9 @@ void install_analysis_services(VX_AnalysisServices& s) {
   s.read_properties = &::read_material_cards;
   s.read_field_sources = &read_field_source_cards;
   s.read_time_evolutions = &read_time_evolution_cards;
-  s.read_motions = &pending::read_motions;
+  s.read_motions = &read_motion_cards;
   s.read_bh_curves = &::read_material_bh_curves;
-  s.link_nodal_force_regions = &pending::link_nodal_force_regions;
+  s.link_nodal_force_regions = &::link_nodal_force_regions;
   s.link_regular_meshes_to_materials = &pending::link_regular_meshes_to_materials;
   s.free_equation = &VX_EquationParser::FreeEquation;
   s.set_field_source_time_evolutions = &bind_field_source_time_evolutions;
@@ -107,7 +111,7 @@ void install_analysis_services(VX_AnalysisServices& s) {
   s.mark_post_output_materials = &::mark_material_post_output;
   s.link_temperature_data = &pending::link_temperature_data;
   s.set_temperature_data = &pending::set_temperature_data;
-  s.free_nodal_force_regions = &pending::free_nodal_force_regions;
+  s.free_nodal_force_regions = &::free_nodal_force_regions;
   s.read_domain_matrix_profile = &::read_domain_matrix_profile;
   s.delete_domain_matrix_profile = &::delete_domain_matrix_profile;
   s.set_domain_matrix_profiles = &::set_domain_matrix_profiles;
@@ -125,7 +129,7 @@ void install_analysis_services(VX_AnalysisServices& s) {
   s.prepare_field_sources = &::prepare_field_sources;
   s.new_solution_vector = &::new_solution_vector;
   s.heat_averaging = &pending::heat_averaging;
-  s.load_motion_time_tables = &pending::load_motion_time_tables;
+  s.load_motion_time_tables = &::load_motion_time_tables;
   s.prepare_output_sources = &::prepare_output_sources;
   s.set_source_time = &set_field_source_time;
   s.new_post_calculation = &::new_post_calculation;
@@ -161,7 +165,7 @@ void install_mesh_slots() {
   run.solidIsLinear = &analysis_mesh::solid_is_linear;
   run.solidIsMagnetic = &analysis_mesh::solid_is_magnetic;
   run.printMaterialTable = &analysis_mesh::print_material_table;
-  run.publishControlVolumes = &pending::publish_control_volumes;
+  run.publishControlVolumes = &::publish_control_volumes;
   run.impedanceFacets = &pending::impedance_facets;
   run.writeInterMeshBoundary = &write_inter_mesh_boundary;
   run.readInterMeshBoundary = &read_inter_mesh_boundary;
@@ -183,7 +187,7 @@ void install_mesh_slots() {
   pre.flagFixedLines = &flag_fixed_lines;
   pre.applyGeometryLayers = &pending::apply_geometry_layers;
   pre.translateDeformedNodes = &translate_2d_deformed_nodes;
-  pre.writeDeformMesh = &pending::write_deform_mesh;
+  pre.writeDeformMesh = &::write_deform_mesh;
 
   VX_BoundaryFacetTakers& takers = boundary_facet_takers;
   takers.bn0Planes = &take_bn0_facets;
@@ -198,7 +202,7 @@ void install_hooks() {
   close_input_and_check_files = &close_input_and_check;
   magnetization_at = &magnets_at;
   make_mesh_set_put_get_profiles = &connect_mesh_set_domains_with_periodic;
-  mesh_motion_rotation = &pending::mesh_motion_rotation;
+  mesh_motion_rotation = &motion_rotation_of_mesh;
 
   post_mesh_parts.setFarBoundaryOutputOption = &pending::set_far_boundary_output_option;
   post_mesh_parts.writeFarBoundaryMesh = &pending::write_far_boundary_mesh;

@@ -142,13 +142,7 @@ void VX_COIL::Read(VX_TextFile* input, const FieldSourceSettings& settings) {
   TIME_ID = v[1];
   IN_ROTOR = v[4];
   flags = static_cast<unsigned char>(potential == 0 ? 1 : potential & 3);
-  if (settings.displacement) {
-    MOTIN_ID = v[3];
-    stop_runf(1, StopLog::errors_and_check,
-              "**** The COIL card (card No.%d of file %s) cannot be used: the motion of coils "
-              "in a DISPLACEMENT 1 run is not available yet. Job stops. ****\n",
-              input->cardCount, input->Name().c_str());
-  }
+  if (settings.displacement) MOTIN_ID = v[3];
 
   VX_CoilSettings& s = coil_settings;
   if (!s.coordinate) s.coordinate = global_coordinate;

@@ -89,8 +89,8 @@ TEST_F(CoilBlockTest, PotentialNumbersMotionAndRotor) {
   EXPECT_EQ(Coil(0).IN_ROTOR, 1);
   FieldSourceSettings moving;
   moving.displacement = true;
-  EXPECT_STOP(Read(std::string("COIL 1 0 1 4 1\n") + segment + "END\n", moving), 1,
-              "motion of coils in a DISPLACEMENT 1 run is not available yet");
+  Read(std::string("COIL 1 0 1 4 1\n") + segment + "END\n", moving);
+  EXPECT_EQ(Coil(0).MOTIN_ID, 4);
 }
 
 TEST_F(CoilBlockTest, BadCardsStop) {

@@ -1,0 +1,169 @@
+#include "post/VX_ForceRegions.h"
+
+#include <cstdio>
+
+#include "basic/VX_Check.h"
+#include "element/VX_SolidMetric.h"
+#include "element/type/VX_SolidElementType.h"
+#include "io/VX_CardInput.h"
+#include "mesh/core/VX_Mesh.h"
+#include "mesh/core/VX_MeshSet.h"
+#include "post/VX_NodalForce.h"
+#include "post/VX_PostField.h"
+#include "prop/VX_MagneticProperty.h"
+#include "prop/VX_PropertiesSet.h"
+#include "source/motion/VX_DynamicMotion.h"
+#include "source/motion/VX_Motion.h"
+
+std::unique_ptr<VX_ForceRegions> nodal_force_regions;
+
+namespace {
+
+bool in_region(const VX_ForceRegion& region, const VX_MagneticSolidProperty* material) {
+  for (const VX_MagneticSolidProperty* m : region.materials) {
+    if (m == material) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void read_nodal_force_regions(VX_TextFile* input) {
+  nodal_force_regions.reset();
+  read_card(input, "* NO_FORCE_REGIONS *\n", "%d");
+  int count = 0;
+  std::sscanf(CARD_INPUT.line, "%d", &count);
+  if (count < 0 || count > remaining_card_bytes(input)) card_error(input);
+  if (count == 0) return;
+  auto record = std::make_unique<VX_ForceRegions>();
+  record->regions.resize(static_cast<size_t>(count));
+  for (VX_ForceRegion& region : record->regions) {
+    read_card(input, "* NO_MAT_IDS *\n", "%d");
+    int materials = 0;
+    std::sscanf(CARD_INPUT.line, "%d", &materials);
+    if (materials <= 0 || materials > remaining_card_bytes(input) + 1) card_error(input);
+    region.matIds = read_material_ids(input, "* MAT_IDS *\n", materials);
+  }
+  nodal_force_regions = std::move(record);
+}
+
+void link_nodal_force_regions() {
+  if (!nodal_force_regions) return;
+  for (VX_ForceRegion& region : nodal_force_regions->regions) {
+    region.materials.clear();
+    for (int id : region.matIds) region.materials.push_back(get_mat_property(id));
+  }
+}
+
+void free_nodal_force_regions(int all) {
+  if (!nodal_force_regions) return;
+  if (all) {
+    nodal_force_regions.reset();
+    return;
+  }
+  for (VX_ForceRegion& region : nodal_force_regions->regions) {
+    region.elements.clear();
+    region.nodes.clear();
+    region.listsBuilt = false;
+    region.mesh = nullptr;
+  }
+}
+
+void build_force_region_lists(VX_ForceRegion& region, const VX_Mesh* mesh) {
+  region.listsBuilt = true;
+  region.elements.clear();
+  region.nodes.clear();
+  region.mesh = nullptr;
+  if (!mesh || !mesh->solids) return;
+  const VX_SolidElementArray& solids = *mesh->solids;
+  std::vector<short> elementFlags(static_cast<size_t>(solids.Count()), 0);
+  std::vector<short> nodeFlags(static_cast<size_t>(mesh->nodes->Count()), 0);
+  auto nodes_of = [&](int e, auto visit) {
+    const VX_SolidElement& solid = solids[e];
+    const int n = VX_SolidElementType::Registry(solid.typeIndex)->num_nodes;
+    const int* list = solids.nodeList.Array() + solid.nodeStart;
+    for (int j = 0; j < n; ++j) visit(list[j]);
+  };
+  for (int e = 0; e < solids.Count(); ++e) {
+    if (!in_region(region, solid_material(solids, solids[e]))) continue;
+    elementFlags[static_cast<size_t>(e)] = 1;
+    nodes_of(e, [&](int node) { nodeFlags[static_cast<size_t>(node)] = 1; });
+  }
+  for (int e = 0; e < solids.Count(); ++e) {
+    if (elementFlags[static_cast<size_t>(e)] != 0) continue;
+    nodes_of(e, [&](int node) {
+      if (nodeFlags[static_cast<size_t>(node)] == 0) return;
+      nodeFlags[static_cast<size_t>(node)] = 2;
+      elementFlags[static_cast<size_t>(e)] = 2;
+    });
+  }
+  for (int e = 0; e < solids.Count(); ++e) {
+    if (elementFlags[static_cast<size_t>(e)] == 2) region.elements.push_back(e);
+  }
+  for (int k = 0; k < mesh->nodes->Count(); ++k) {
+    if (nodeFlags[static_cast<size_t>(k)] == 2) region.nodes.push_back(k);
+  }
+  if (!region.elements.empty()) region.mesh = mesh;
+}
+
+void region_force_and_torque(VX_ForceRegion& region, const VX_PostField& field, bool atPoints,
+                             double* force, double* torque) {
+  for (int d = 0; d < 3; ++d) force[d] = torque[d] = 0.0;
+  const VX_Mesh* own = field.meshSet ? field.meshSet->OwnMesh() : nullptr;
+  if (!region.listsBuilt) build_force_region_lists(region, own);
+  const VX_Mesh* mesh = region.mesh;
+  if (!mesh) return;
+  std::vector<char> marked(static_cast<size_t>(mesh->nodes->Count()), 0);
+  for (int node : region.nodes) marked[static_cast<size_t>(node)] = 1;
+  const MOTION* motion = mesh_motion(mesh->motionIndex);
+  VX_SolidMetric<VX_MetricSolidRef> metric(kMaxSolidNodes, kMaxSolidEdges);
+  VX_MetricSolidRef element(0, mesh, &metric);
+  double values[kMaxSolidEdges];
+  double forces[3 * kMaxSolidNodes];
+  const VX_SolidElementArray& solids = *mesh->solids;
+  for (int e : region.elements) {
+    element.index = e;
+    element.BindMetric();
+    const VX_MagneticSolidProperty* material = solid_material(solids, solids[e]);
+    VX_CHECK(material != nullptr && material->model != nullptr);
+    field.EdgeValues(element, values);
+    nodal_force_kernel(element, values, *material->model, atPoints, forces);
+    for (int i = 0; i < element.Type()->num_nodes; ++i) {
+      const int node = element.NodeIndex(i);
+      if (!marked[static_cast<size_t>(node)]) continue;
+      VX_3dVector f{forces[3 * i], forces[3 * i + 1], forces[3 * i + 2]};
+      const VX_Node& n = (*mesh->nodes)[node];
+      VX_3dVector r{n.x, n.y, n.z};
+      rotate_vector_by_motion(&f, motion);
+      rotate_vector_by_motion(&r, motion);
+      VX_3dVector m;
+      vector_cross(&r, &f, &m);
+      force[0] += f.x;
+      force[1] += f.y;
+      force[2] += f.z;
+      torque[0] += m.x;
+      torque[1] += m.y;
+      torque[2] += m.z;
+    }
+  }
+}
+
+void print_force_regions(FILE* file, const VX_PostField& field, bool atPoints) {
+  if (!nodal_force_regions || !file) return;
+  std::fputs(
+      "***   Force in regions (N) and torque(Nm)      "
+      "**********************************************\n",
+      file);
+  std::fputs(
+      "         No.        Fx(N)         Fy(N)         Fz(N)         Mx(Nm)       My(Nm)  "
+      "      Mz(Nm)\n",
+      file);
+  int i = 0;
+  for (VX_ForceRegion& region : nodal_force_regions->regions) {
+    double F[3], M[3];
+    region_force_and_torque(region, field, atPoints, F, M);
+    std::fprintf(file, "   RGN No.%4d  %12.4e  %12.4e  %12.4e  %12.4e  %12.4e  %12.4e \n", ++i,
+                 F[0], F[1], F[2], M[0], M[1], M[2]);
+  }
+  std::fputs("\n\n", file);
+}

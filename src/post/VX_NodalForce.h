@@ -1,0 +1,41 @@
+#pragma once
+
+#include "element/VX_ElementRef.h"
+
+class VX_Boundaries;
+class VX_MagneticProperty;
+class VX_PlaneSurfaces;
+class VX_MagneticSolidProperty;
+class VX_PostField;
+
+// The magnetic forces on the nodes of one solid element by virtual work (the Maxwell
+// stress of the element's field):
+//   F_i = - sum over the Gauss points of dV [ (B (H . grad N_i) + H (B . grad N_i)) / 2
+//                                             - (B . H - w) grad N_i ]
+// with B from the element's edge values, H and the energy density w from its magnetic
+// model. Forces in newtons, three per node of the element in local node order.
+
+// The kernel over an element whose metric is bound: edgeValues are the values (Wb) of its
+// edges in local edge order as read (the orientation signs are applied here); with
+// atPoints B, H and w are taken at every Gauss point, otherwise once at the element's
+// reference centre (MAT_POINTS 0). out holds 3 x the element's node count. Allocates
+// nothing.
+void nodal_force_kernel(const VX_MetricSolidRef& element, const double* edgeValues,
+                        const VX_MagneticProperty& model, bool atPoints, double* out);
+
+// The solid material of an element of a mesh (its property field an id or an index);
+// null when the run has no such material.
+const VX_MagneticSolidProperty* solid_material(const VX_SolidElementArray& solids,
+                                               const VX_SolidElement& solid);
+
+// The symmetry corrections of the nodal forces of a mesh (three doubles per node) and
+// their factors (one int per node, set here): a node on an Ht = 0 plane, then on a
+// Bn = 0 plane (boundary byte bits 1 and 0), gets F = 2 (F - (F.n) n) and a doubled
+// factor for each such plane that holds it; a node on a potential interface gets F = 0
+// and factor 0; in a two-dimensional cylindrical model (axis2d) a node on the z axis
+// loses Fx and Fy; last, every periodic condition applies its own rule. The force of a
+// node in the model is F / factor (nothing for factor 0). Plane sets and boundaries
+// may be null.
+void nodal_force_symmetry_factors(const VX_Mesh& mesh, const VX_PlaneSurfaces* ht0,
+                                  const VX_PlaneSurfaces* bn0, bool axis2d,
+                                  const VX_Boundaries* boundaries, double* forces, int* factors);

@@ -1,0 +1,246 @@
+#include "source/motion/VX_DeformedMesh.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+#include "basic/VX_Coordinate.h"
+#include "basic/VX_Error.h"
+#include "basic/VX_Geometry.h"
+#include "io/VX_CardInput.h"
+#include "io/VX_EditFormat.h"
+#include "io/VX_File.h"
+#include "mesh/core/VX_Mesh.h"
+#include "mesh/core/VX_MeshSet.h"
+#include "mesh/data/VX_ElementTypeTable.h"
+#include "mesh/io/VX_NoryxMeshReader.h"
+#include "mesh/part/VX_MeshSetPreprocessing.h"
+#include "prop/VX_PropertiesSet.h"
+#include "source/motion/VX_DynamicMotion.h"
+#include "source/motion/VX_Motion.h"
+
+std::unique_ptr<VX_DeformedMesh> deformed_mesh;
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+constexpr uint8_t region_mask = rigid_flag | deformable_flag;
+
+// The region field (bits 4 and 5) of the material of a solid.
+int solid_region(const VX_SolidElementArray& solids, const VX_SolidElement& solid) {
+  if (!current_properties || !current_properties->solids) return 0;
+  const VX_SolidProperties& materials = *current_properties->solids;
+  const VX_MagneticSolidProperty* material = nullptr;
+  if (!solids.propertyIds) {
+    material = materials[solid.property];
+  } else {
+    for (int k = 0; k < materials.Count() && !material; ++k) {
+      if (materials[k]->id == solid.property) material = materials[k];
+    }
+  }
+  return material ? (material->solidFlags & region_mask) >> 4 : 0;
+}
+
+void set_region(VX_TextFile* input, const char* title, int count, uint8_t flag) {
+  for (int id : read_material_ids(input, title, count)) {
+    VX_MagneticSolidProperty* material = get_mat_property(id);
+    material->solidFlags = static_cast<uint8_t>((material->solidFlags & ~region_mask) | flag);
+  }
+}
+
+[[noreturn]] void bad_line(const VX_TextFile* file, long line, const char* why) {
+  stop_runf(1, StopLog::errors_and_check, "**** Line %ld of file %s %s. Job stops. ****\n", line,
+            file->Name().c_str(), why);
+}
+
+bool rotates(const VX_DeformedMesh& d) { return d.motion && d.motion->Rotates(); }
+
+const VX_Coordinate& axis_of(const VX_DeformedMesh& d) {
+  return d.motion->axis ? *d.motion->axis : *global_coordinate;
+}
+
+}  // namespace
+
+void read_deformed_mesh(VX_TextFile* input, const MOTION* motion) {
+  deformed_mesh = std::make_unique<VX_DeformedMesh>();
+  VX_DeformedMesh& d = *deformed_mesh;
+  d.motion = motion;
+  read_card(input,
+            "* POSITION0  * POSITION1 * NO_RIGID_MAT_IDS *  NO_DEFORM_MAT_IDS *  "
+            "CONTROL_VOLUME_ID *\n",
+            "%lf %lf %d %d %d %d");
+  double p[2] = {0, 0};
+  int v[4] = {0, 0, 0, 0};
+  std::sscanf(CARD_INPUT.line, "%lf %lf %d %d %d %d", &p[0], &p[1], &v[0], &v[1], &v[2], &v[3]);
+  const long long cards = remaining_card_bytes(input);
+  if (p[0] == p[1] || v[0] < 1 || v[1] < 1 || v[0] > cards || v[1] > cards || v[2] < 0 ||
+      (v[3] != 0 && v[3] != 1)) {
+    card_error(input);
+  }
+  d.POSITION0 = p[0];
+  d.POSITION1 = p[1];
+  d.CONTROL_VOLUME_ID = v[2];
+  d.writeFlag = v[3];
+  deformed_mesh_input.exists = true;
+  deformed_mesh_input.controlVolumeId = d.CONTROL_VOLUME_ID;
+  mesh_preprocessing.controlVolumeId = d.CONTROL_VOLUME_ID;
+  if (current_properties && current_properties->solids) {
+    VX_SolidProperties& materials = *current_properties->solids;
+    for (int k = 0; k < materials.Count(); ++k) materials[k]->solidFlags &= ~region_mask;
+  }
+  set_region(input, "* RIGID_MAT_IDS *\n", v[0], rigid_flag);
+  set_region(input, "* DEFORM_MAT_IDS *\n", v[1], deformable_flag);
+}
+
+void set_deform_node_flags(VX_MeshSet* set) {
+  for (int i = 0; i < set->DomainCount(); ++i) {
+    VX_Mesh* mesh = set->Mesh(i);
+    if (!mesh || !mesh->nodes) continue;
+    VX_Node* node = mesh->nodes->Array();
+    for (int k = 0; k < mesh->nodes->Count(); ++k) node[k].state &= ~VX_Node::OnlyInMovingRegions;
+    if (!mesh->solids) continue;
+    const VX_SolidElementArray& solids = *mesh->solids;
+    // Moving materials first, then the fixed ones clear what they share with them.
+    for (const bool moving : {true, false}) {
+      for (int e = 0; e < solids.Count(); ++e) {
+        const VX_SolidElement& solid = solids[e];
+        if ((solid_region(solids, solid) != 0) != moving) continue;
+        const int n = element_type_table.Solid(solid.typeIndex).nodes;
+        const int* list = solids.nodeList.Array() + solid.nodeStart;
+        for (int j = 0; j < n; ++j) {
+          uint16_t& state = node[list[j]].state;
+          state = moving ? (state | VX_Node::OnlyInMovingRegions)
+                         : (state & ~VX_Node::OnlyInMovingRegions);
+        }
+      }
+    }
+  }
+}
+
+void read_deform_mesh(VX_MeshSet* set, VX_TextFile* file, int meshUnit) {
+  VX_CHECK(deformed_mesh != nullptr);
+  VX_DeformedMesh& d = *deformed_mesh;
+  d.nodes.clear();
+  d.nodes1.clear();
+  VX_Mesh* mesh = set->OwnMesh();
+  if (mesh && mesh->nodes) {
+    VX_Node* node = mesh->nodes->Array();
+    for (int k = 0; k < mesh->nodes->Count(); ++k) {
+      if (!(node[k].state & VX_Node::OnlyInMovingRegions)) continue;
+      d.nodes.push_back(&node[k]);
+      d.nodes1.push_back({node[k].x, node[k].y, node[k].z});
+    }
+  }
+  d.nodes2 = d.nodes1;
+  std::unordered_map<int, size_t> byId;
+  byId.reserve(d.nodes.size());
+  for (size_t k = 0; k < d.nodes.size(); ++k) byId.emplace(d.nodes[k]->id, k);
+
+  FILE* stream = file->Open("r");
+  double scale = meshUnit == 1 ? 0.001 : meshUnit == 2 ? 1e-6 : 1.0;
+  char line[512];
+  char word[512];
+  char second[512];
+  long number = 0;
+  const long limit = 100000000L;
+  VX_EditFormat format;
+  bool inGrid = false;
+  std::string formatText;
+  while (number < limit && std::fgets(line, sizeof line, stream)) {
+    ++number;
+    if (inGrid) {
+      int first = 0;
+      if (std::sscanf(line, "%d", &first) == 1 && first == -1) {
+        inGrid = false;
+        continue;
+      }
+      int id = 0;
+      double xyz[3];
+      if (!format.ReadNode(line, &id, xyz)) {
+        bad_line(file, number, ("does not fit the GRID format " + formatText).c_str());
+      }
+      const auto found = byId.find(id);
+      if (found == byId.end()) continue;
+      d.nodes2[found->second] = {xyz[0] * scale, xyz[1] * scale, xyz[2] * scale};
+      if (check_stream) {
+        std::fprintf(check_stream, "%10d  %15.5e  %15.5e  %15.5e \n", id, xyz[0], xyz[1], xyz[2]);
+      }
+      continue;
+    }
+    word[0] = second[0] = '\0';
+    if (std::sscanf(line, "%511s %511s", word, second) < 1) continue;
+    if (keyword_equal(word, "UNIT")) {
+      if (keyword_equal(second, "MM")) scale = 0.001;
+    } else if (keyword_equal(word, "GRID")) {
+      formatText = second;
+      if (formatText.size() > 20 || !format.Parse(second)) {
+        bad_line(file, number, ("gives a GRID format that cannot be read: " + formatText).c_str());
+      }
+      inGrid = true;
+    }
+  }
+  file->Close();
+
+  if (!rotates(d)) return;
+  const VX_Coordinate& axis = axis_of(d);
+  for (size_t k = 0; k < d.nodes.size(); ++k) {
+    VX_3dPoint a = {d.nodes1[k][0], d.nodes1[k][1], d.nodes1[k][2]};
+    VX_3dPoint b = {d.nodes2[k][0], d.nodes2[k][1], d.nodes2[k][2]};
+    axis.GlobalToCylindrical(&a);
+    axis.GlobalToCylindrical(&b);
+    if (d.POSITION1 > d.POSITION0 && b.y - a.y < -pi) b.y += 2 * pi;
+    if (d.POSITION1 < d.POSITION0 && b.y - a.y > pi) b.y -= 2 * pi;
+    d.nodes1[k] = {a.x, a.y, a.z};
+    d.nodes2[k] = {b.x, b.y, b.z};
+  }
+}
+
+void interpolate_deformed_mesh() {
+  if (!deformed_mesh) return;
+  VX_DeformedMesh& d = *deformed_mesh;
+  const double s = motion_value(d.motion);
+  const double t = (s - d.POSITION0) / (d.POSITION1 - d.POSITION0);
+  const bool cylindrical = rotates(d);
+  for (size_t k = 0; k < d.nodes.size(); ++k) {
+    VX_3dPoint p = {d.nodes1[k][0] * (1 - t) + d.nodes2[k][0] * t,
+                    d.nodes1[k][1] * (1 - t) + d.nodes2[k][1] * t,
+                    d.nodes1[k][2] * (1 - t) + d.nodes2[k][2] * t};
+    if (cylindrical) axis_of(d).CylindricalToGlobal(&p);
+    d.nodes[k]->x = p.x;
+    d.nodes[k]->y = p.y;
+    d.nodes[k]->z = p.z;
+  }
+}
+
+void write_deform_mesh(VX_MeshSet* set) {
+  VX_Mesh* mesh = set->DomainCount() > 0 ? set->Mesh(0) : nullptr;
+  if (!mesh || !mesh->controlVolumes || !mesh->nodes) return;
+  VX_ControlSolidElementArray& controls = *mesh->controlVolumes;
+  const VX_Node* node = mesh->nodes->Array();
+  const double widen = geometry_settings.distanceJudge;
+  for (int e = 0; e < controls.Count(); ++e) {
+    VX_ControlSolidElement& control = controls[e];
+    const int n = element_type_table.Solid(control.typeIndex).nodes;
+    const int* list = controls.nodeList.Array() + control.nodeStart;
+    for (int j = 0; j < n; ++j) {
+      const double c[3] = {node[list[j]].x, node[list[j]].y, node[list[j]].z};
+      for (int a = 0; a < 3; ++a) {
+        if (c[a] < control.box[a].min) control.box[a].min = c[a];
+        if (c[a] > control.box[a].max) control.box[a].max = c[a];
+      }
+    }
+    for (VX_Interval<double>& side : control.box) {
+      side.min -= widen;
+      side.max += widen;
+    }
+  }
+  publish_control_volumes(controls.Count(), controls.Count() >= 1 ? controls.Array() : nullptr);
+}
+
+void publish_control_volumes(int count, VX_ControlSolidElement* records) {
+  if (!deformed_mesh) return;
+  deformed_mesh->controlCount = count;
+  deformed_mesh->controls = records;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <vector>
+
+struct MOTION;
+struct VX_ControlSolidElement;
+struct VX_Node;
+class VX_MeshSet;
+class VX_TextFile;
+
+// The deformation of a mesh by the run's global motion (DISPLACEMENT 3): every node
+// that lies only in rigid or deformable materials has a position at the motion value
+// POSITION0 (the mesh itself) and one at POSITION1 (from the run file "deform_mesh"),
+// and is placed by linear interpolation between them. For a rotating motion the
+// positions are cylindrical (r, theta, z) about the motion's axis.
+struct VX_DeformedMesh {
+  std::vector<VX_Node*> nodes;                // the deformable nodes, in node order
+  std::vector<std::array<double, 3>> nodes1;  // at POSITION0
+  std::vector<std::array<double, 3>> nodes2;  // at POSITION1
+  double POSITION0 = 0.0;
+  double POSITION1 = 0.0;
+  const MOTION* motion = nullptr;  // the global motion; not owned
+  int CONTROL_VOLUME_ID = 0;       // not 0: the pre-processing asks for the written mesh
+  int writeFlag = 0;
+  // The control volumes of the first mesh (not owned), with their boxes.
+  int controlCount = 0;
+  VX_ControlSolidElement* controls = nullptr;
+};
+
+// The run's deformation record; null without a deformation card block.
+extern std::unique_ptr<VX_DeformedMesh> deformed_mesh;
+
+// The deformation card block (read by the motion reader for DISPLACEMENT 3): the
+// positions, the rigid and deformable materials (bits 4 and 5 of their flags) and the
+// control-volume material.
+void read_deformed_mesh(VX_TextFile* input, const MOTION* motion);
+// Flags (state bit 5) every node of the set's meshes whose elements are all of rigid or
+// deformable materials.
+void set_deform_node_flags(VX_MeshSet* set);
+// Collects the flagged nodes of the own mesh and reads their second positions from the
+// file (the GRID blocks of "deform_mesh"); meshUnit is the UNIT of the mesh-file card.
+void read_deform_mesh(VX_MeshSet* set, VX_TextFile* file, int meshUnit);
+// Places every deformable node for the current value of the motion (not clamped).
+void interpolate_deformed_mesh();
+// The mesh pre-processing step for CONTROL_VOLUME_ID not 0: the control-volume boxes
+// of the first mesh, widened by the distance judgement. The user's "deform_mesh" is
+// the input of the deformation and is never written.
+void write_deform_mesh(VX_MeshSet* set);
+// Keeps the control volumes that a mesh publishes.
+void publish_control_volumes(int count, VX_ControlSolidElement* records);

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis_inputs.h"
+#include "support/TestSupport.h"
+
+// The executable with moving meshes: the bundled magnet cube turned by a global motion.
+namespace {
+
+using vxtest::replace_once;
+using vxtest::run_program;
+using vxtest::RunDirectory;
+
+constexpr double pi = 3.141592653589793;
+
+enum class Turning { none, function, mechanical };
+
+// The bundled example with three static steps of 1 s (all output), on 1 or 2 processes;
+// when turning, DISPLACEMENT 1 and a global motion whose angle is 30 t degrees about the
+// z axis of the global system: a function of time, or a mechanical system (OPTION 3)
+// whose positions the "motion" table gives.
+std::string cube(int processes, Turning turning) {
+  std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
+  replace_once(input, "\n1 0.0 1.0 1 0 0 0 0\n", "\n3 0.0 1.0 1 0 0 0 0\n");
+  replace_once(input, "\n1 1 1 3 0 1\n", "\n1 3 1 3 0 1\n");
+  if (processes == 2) {
+    replace_once(input, "\n0 0 1 0 0 0 0 0 0\n", "\n0 0 2 0 0 0 0 0 0\n");
+    replace_once(input, "\n0 0 0 0 1 1 1 0\n", "\n0 0 0 0 2 1 1 1\n");
+  }
+  if (turning == Turning::none) return input;
+  replace_once(input, "\n1 0 0 0 0 0 0 0\n", "\n1 0 0 0 1 0 0 0\n");
+  replace_once(input, "* NO_DATA *\n1\n", "* NO_DATA *\n2\n");
+  input += turning == Turning::function
+               ? "* TIME_ID * OPTION *\n2 0\n* C0 * C1 * C2 * C3 * C4 * C5 * C6 *\n"
+                 "0 30 0 0 0 0 0\n* TEXP * TCYCLE *\n0 0\n"
+               : "* TIME_ID * OPTION *\n2 3\n0 0 0 0 0 0 0 0\n-999 999 0 0\n1 0 0 0\n"
+                 "0 0 0\n1 1 0\n";
+  return input + "* MOTION * NO_MOTIONS *\nMOTION 1\n1 0 0 0 2 0\n* GLOBAL_MOTION_ID *\n1\n";
+}
+
+// Per step the element vectors (Bx, By, Bz) of the "EVAL" block of a "magnetic" result.
+std::vector<std::map<int, std::vector<double>>> element_fields(const std::string& magnetic) {
+  std::vector<std::map<int, std::vector<double>>> steps;
+  std::istringstream in(magnetic);
+  std::string line;
+  bool elements = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("STEP", 0) == 0) steps.emplace_back();
+    if (line.rfind("EVAL", 0) == 0) {
+      elements = true;
+      continue;
+    }
+    if (line.rfind("STRE", 0) == 0 || line.rfind("STEP", 0) == 0) elements = false;
+    std::istringstream values(line);
+    int id = 0;
+    std::vector<double> B(3);
+    if (elements && values >> id >> B[0] >> B[1] >> B[2]) steps.back()[id] = B;
+  }
+  return steps;
+}
+
+// Every step writes the static run's element flux densities turned by the step's angle
+// (30, 60, 90 degrees), on one and on two processes, whether the angle is a function of
+// time or the "motion" table of a mechanical system (whose replacement leaves the
+// magnet's own time function alone); the vectors are compared to the five decimals of
+// the result file.
+TEST(MotionRun, AGlobalMotionTurnsTheResultVectorsOfEveryStep) {
+  for (int processes : {1, 2}) {
+    SCOPED_TRACE(processes);
+    RunDirectory still, turning, mechanical;
+    still.Write("input", cube(processes, Turning::none));
+    turning.Write("input", cube(processes, Turning::function));
+    mechanical.Write("input", cube(processes, Turning::mechanical));
+    mechanical.Write("motion", "3\n0 0\n1 30\n3 90\n");
+    for (const RunDirectory* dir : {&still, &turning, &mechanical}) {
+      if (processes == 2) {
+        dir->PrepareSiblings(2, dir == &mechanical ? std::vector<std::string>{"input", "motion"}
+                                                   : std::vector<std::string>{"input"});
+      }
+      const auto result = run_program(dir->Dir(), processes, {}, 120);
+      ASSERT_EQ(result.exitCode, 0) << result.err << dir->Read("stderr");
+    }
+    EXPECT_NE(turning.Read("check").find("Post calculations not available, skipped: "
+                                         "MAGNETIC_ENERGY\n"),
+              std::string::npos);
+    for (int process = 0; process < processes; ++process) {
+      for (const RunDirectory* dir : {&turning, &mechanical}) {
+        const auto reference = element_fields(still.Read("magnetic", process));
+        const auto moved = element_fields(dir->Read("magnetic", process));
+        ASSERT_EQ(reference.size(), 3u);
+        ASSERT_EQ(moved.size(), 3u);
+        for (size_t step = 0; step < 3; ++step) {
+          const double angle = 30.0 * static_cast<double>(step + 1) * pi / 180.0;
+          const double c = std::cos(angle), s = std::sin(angle);
+          ASSERT_EQ(moved[step].size(), reference[step].size());
+          ASSERT_FALSE(moved[step].empty());
+          for (const auto& [id, B] : reference[step]) {
+            const std::vector<double>& M = moved[step].at(id);
+            const double tolerance = 1e-5 * std::sqrt(B[0] * B[0] + B[1] * B[1] + B[2] * B[2]);
+            EXPECT_NEAR(M[0], c * B[0] - s * B[1], tolerance) << "element " << id;
+            EXPECT_NEAR(M[1], s * B[0] + c * B[1], tolerance) << "element " << id;
+            EXPECT_NEAR(M[2], B[2], tolerance) << "element " << id;
+          }
+        }
+      }
+    }
+  }
+}
+
+// A deformation is read and then refused: the analyses would solve without the moved
+// region.
+TEST(MotionRun, ADeformationIsRefusedAfterItsCards) {
+  std::string input = cube(1, Turning::none);
+  replace_once(input, "\n1 0 0 0 0 0 0 0\n", "\n1 0 0 0 3 0 0 0\n");
+  input += "MOTION 1\n1 0 0 0 1 0\n1\n0 90 1 1 0 0\n1\n2\n";
+  RunDirectory dir;
+  dir.Write("input", input);
+  const auto result = run_program(dir.Dir(), 1, {});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(dir.Read("stderr").find("DISPLACEMENT 3 (mesh deformation) cannot be solved"),
+            std::string::npos)
+      << dir.Read("stderr");
+  EXPECT_NE(dir.Read("check").find("* DEFORM_MAT_IDS *\n2\n"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,443 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+
+#include "basic/VX_AnalysisType.h"
+#include "basic/VX_Coordinate.h"
+#include "boundary/VX_Boundaries.h"
+#include "boundary/VX_PeriodicConditions.h"
+#include "io/VX_RunFiles.h"
+#include "mesh/io/VX_NoryxMeshReader.h"
+#include "parser/VX_EquationParser.h"
+#include "source/SourceFixtures.h"
+#include "source/VX_TimeEvolutions.h"
+#include "source/coil/VX_COIL.h"
+#include "source/motion/VX_DeformedMesh.h"
+#include "source/motion/VX_DynamicMotion.h"
+#include "source/motion/VX_Motion.h"
+#include "support/JobStop.h"
+
+namespace {
+
+constexpr double pi = 3.141592653589793;
+const char* const card_error = "Error in card No\\.[0-9]+ in file input";
+
+// TIME_ID 1: x = t (m); TIME_ID 2: phi = 30 t (degrees).
+const std::string functions = "2\n1 0\n0 1 0 0 0 0 0\n0 0\n2 0\n0 30 0 0 0 0 0\n0 0\n";
+
+// The motion, deformation and mechanical-system readers over the process tables, on a
+// mesh set of one domain with solid materials 1 to 6.
+class MotionTest : public vxtest::SourceMeshTest {
+ protected:
+  void SetUp() override {
+    SourceMeshTest::SetUp();
+    saved = analysis_type;
+    for (int id = 1; id <= 6; ++id) AddMaterial(id, 1.0);
+  }
+  void TearDown() override {
+    analysis_type = saved;
+    motion_table.Clear();
+    deformed_mesh.reset();
+    deformed_mesh_input = {};
+    time_evolutions.SetCount(0);
+    mechanical_system_input = false;
+    last_dynamic_motion = nullptr;
+    psim_function_count = 0;
+    psim_output_count = 0;
+    delete ffile_motion;
+    ffile_motion = nullptr;
+    SourceMeshTest::TearDown();
+  }
+  // Reads the time functions and then the MOTION block of the cards.
+  void Read(const std::string& cards, int displacement, double release = 9.0,
+            bool motionInput = false) {
+    analysis_type.displacement1 = displacement == 1;
+    analysis_type.displacement2 = displacement == 2;
+    analysis_type.displacement3 = displacement == 3;
+    analysis_type.anyMotion = 1;
+    motion_table.Clear();
+    time_evolutions.SetCount(0);
+    VX_TextFile* file = Open(cards);
+    time_evolutions.Read(file, TimeFunctionContext{});
+    VX_MotionContext context;
+    context.release = release;
+    context.noMeshes = 1;
+    context.motionInput = motionInput;
+    read_motions(file, context);
+  }
+  MOTION& Motion(size_t i) { return motion_table.motions[i]; }
+
+  VX_AnalysisType saved;
+};
+
+// The two card layouts, the assignment by DISPLACEMENT and the direction rule.
+TEST_F(MotionTest, MotionCardsByReleaseAndDisplacement) {
+  // Release 7.8 without PHI reads no centre card: the next card is the global id.
+  Read(functions + "MOTION 1\n1 1 0 0 0\n1\n", 1, 7.8);
+  EXPECT_EQ(Motion(0).axis, nullptr);
+  EXPECT_EQ(motion_table.global, &Motion(0));
+  EXPECT_EQ(Motion(0).direction, 1);
+  // With PHI a centre card follows; its axis becomes the motion's z axis.
+  Read(functions + "MOTION 1\n1 0 0 0 2\n0.1 0 0 0 0 2\n1\n", 1, 7.8);
+  ASSERT_NE(Motion(0).axis, nullptr);
+  EXPECT_DOUBLE_EQ(Motion(0).axis->origin.x, 0.1);
+  EXPECT_DOUBLE_EQ(Motion(0).axis->ez.z, 1.0);
+  EXPECT_EQ(Motion(0).direction, 4);
+  // From release 7.9 the card names a coordinate system (0: the global one).
+  Read(functions + "MOTION 1\n1 0 0 0 2 0\n0\n", 1);
+  EXPECT_EQ(Motion(0).axis, global_coordinate);
+  EXPECT_EQ(motion_table.global, nullptr) << "GLOBAL_MOTION_ID 0 leaves no global motion";
+  // X and PHI together: no single direction, accepted without a mechanical system.
+  Read(functions + "MOTION 1\n1 1 0 0 2 0\n1\n", 1);
+  EXPECT_EQ(Motion(0).direction, 0);
+  // Two records of one id: the first is found.
+  Read(functions + "MOTION 2\n5 1 0 0 0 0\n5 0 0 0 2 0\n5\n", 1);
+  EXPECT_EQ(motion_table.global, &Motion(0));
+
+  const struct {
+    std::string cards;
+    int displacement;
+    double release;
+    const char* stop;
+  } stops[] = {
+      {"MOTION 1\n1 0 0 0 2\n0 0 0 0 0 0\n1\n", 1, 7.8, card_error},  // axis (0, 0, 0)
+      {"MOTION 0\n", 1, 9.0, card_error},
+      {"MOTION 1\n0 1 0 0 0 0\n1\n", 1, 9.0, card_error},
+      {"MOTION 1\n1 1 0 0 0 0\n0\n", 3, 9.0, card_error},
+      {"MOTION 1\n1 1 0 0 0 0\n7\n", 1, 9.0,
+       "^\\*\\*\\*\\* MOTION ID 7 is not found\\. \\*\\*\\*\\*\\*\\*\\*\n$"},
+      {"MOTION 1\n1 1 0 0 2 0\n1\n0 90 1 1 0 0\n1\n2\n", 3, 9.0,
+       "^MOTION data is invalid\\. Motion must be one directional\\. Job is stopped\\.\n$"},
+      {"MOTION 1\n1 0 0 0 9 0\n1\n", 1, 9.0, "Time Evolution ID 9 is not found"},
+  };
+  for (const auto& c : stops) {
+    SCOPED_TRACE(c.cards);
+    EXPECT_STOP(Read(functions + c.cards, c.displacement, c.release), 1, c.stop);
+  }
+  // A mechanical system asks for one direction in a DISPLACEMENT 1 run too.
+  EXPECT_STOP(Read(functions + "MOTION 1\n1 1 0 0 2 0\n1\n", 1, 9.0, true), 1,
+              "Motion must be one directional");
+}
+
+// DISPLACEMENT 2: one motion per further mesh, each allowed by every periodic condition
+// (the second condition here refuses a motion along y, the first accepts anything).
+TEST_F(MotionTest, MeshMotionsMustSuitEveryPeriodicCondition) {
+  run_boundaries = std::make_unique<VX_Boundaries>();
+  run_boundaries->periodicConditions = std::make_unique<VX_PeriodicConditions>();
+  const double shift[3] = {0.1, 0.0, 0.0};
+  run_boundaries->periodicConditions->Append(std::make_unique<VX_Cyclic>());
+  run_boundaries->periodicConditions->Append(
+      std::make_unique<VX_TransitionalPeriodicBoundary>(1, shift));
+  auto read = [&](const std::string& motions) {
+    motion_table.Clear();
+    time_evolutions.SetCount(0);
+    analysis_type.displacement2 = 1;
+    analysis_type.anyMotion = 1;
+    VX_TextFile* file = Open(functions + motions);
+    time_evolutions.Read(file, TimeFunctionContext{});
+    VX_MotionContext context;
+    context.release = 9.0;
+    context.noMeshes = 3;
+    context.ac = true;
+    read_motions(file, context);
+  };
+  read("MOTION 2\n1 1 0 0 0 0\n2 1 0 0 0 0\n2 0.25\n1 0\n");
+  ASSERT_EQ(motion_table.meshMotions.size(), 2u);
+  EXPECT_EQ(motion_table.meshMotions[0], &Motion(1));
+  EXPECT_DOUBLE_EQ(Motion(1).SUBERI_S, 0.25);
+  EXPECT_EQ(motion_table.global, nullptr);
+  EXPECT_EQ(mesh_motion(2), &Motion(0));
+  EXPECT_STOP(read("MOTION 2\n1 1 0 0 0 0\n2 0 1 0 0 0\n1 0\n2 0\n"), 1,
+              "^cyclic data and motion data are not compatible\\. Job is stopped\\.\n$");
+  run_boundaries.reset();
+}
+
+// update_motions evaluates the functions; without PHI the angle keeps its value.
+TEST_F(MotionTest, UpdateAndMotionValue) {
+  Read(functions + "MOTION 2\n1 0 0 0 2 0\n2 1 0 0 0 0\n1\n", 1);
+  update_motions(3.0);
+  EXPECT_DOUBLE_EQ(motion_value(&Motion(0)), 90.0) << "degrees, not radians";
+  EXPECT_NEAR(Motion(0).cos, 0.0, 1e-15);
+  EXPECT_DOUBLE_EQ(Motion(0).sin, 1.0);
+  EXPECT_DOUBLE_EQ(motion_value(&Motion(1)), 3.0);
+  EXPECT_DOUBLE_EQ(Motion(1).phi, 0.0);
+  VX_3dVector v = {1, 0, 0};
+  rotate_vector_by_motion(&v, &Motion(0));
+  EXPECT_NEAR(v.x, 0.0, 1e-15);
+  EXPECT_NEAR(v.y, 1.0, 1e-15);
+  v = {1, 0, 0};
+  rotate_vector(&v, global_coordinate, 0.0, 1.0);
+  EXPECT_NEAR(v.x, 0.0, 1e-15);
+  EXPECT_NEAR(v.y, -1.0, 1e-15);
+}
+
+// Random motions about random axes: move_point is undone by inverse_motion_point;
+// motion_point (translation first) is not when the motion also turns.
+TEST_F(MotionTest, PointTransformsAndTheirInverse) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  for (int trial = 0; trial < 50; ++trial) {
+    VX_Coordinate* axis = create_axis_coordinate(u(random), u(random), u(random), u(random),
+                                                 u(random), u(random) + 2.0);
+    TIME_EVOLUTION turning;
+    MOTION m;
+    m.PHI = &turning;
+    m.axis = axis;
+    m.x = u(random);
+    m.y = u(random);
+    m.z = u(random);
+    m.phi = 180.0 * u(random);
+    m.cos = std::cos(m.phi * pi / 180);
+    m.sin = std::sin(m.phi * pi / 180);
+    m.SetRotation();
+    const VX_3dPoint p = {u(random), u(random), u(random)};
+    VX_3dPoint q = p;
+    move_point(&q, &m);
+    VX_3dPoint back;
+    inverse_motion_point(&q, &m, &back);
+    EXPECT_NEAR(point_distance(&p, &back), 0.0, 1e-12);
+    // The moved point keeps its distance to the axis line after the translation.
+    motion_point(&p, &m, &q);
+    inverse_motion_point(&q, &m, &back);
+    EXPECT_GT(point_distance(&p, &back), 1e-6);
+    release_axis_coordinate(axis);
+  }
+}
+
+// Node vectors of every mesh, mesh after mesh: a mesh without a turning motion keeps
+// its vectors and still moves the position on by its node count.
+TEST_F(MotionTest, MeshVectorsTurnWithTheirOwnMeshOnly) {
+  set = std::make_unique<VX_MeshSet>(2);
+  vxtest::BoxMesh box;
+  for (int i = 0; i < 2; ++i) {
+    auto m = std::make_unique<VX_Mesh>(i);
+    box.Fill(m.get());
+    m->motionIndex = i;
+    set->PutMesh(i, std::move(m));
+  }
+  Read(functions + "MOTION 2\n1 1 0 0 0 0\n2 0 0 0 2 0\n1\n", 1);
+  motion_table.hasMeshList = true;
+  motion_table.meshMotions = {&Motion(1)};
+  update_motions(3.0);
+  std::vector<double> v(2 * 8 * 3, 0.0);
+  for (size_t k = 0; k < v.size(); k += 3) v[k] = 1.0;
+  rotate_mesh_vectors(v.data(), *set);
+  EXPECT_DOUBLE_EQ(v[0], 1.0);
+  EXPECT_DOUBLE_EQ(v[3 * 7], 1.0);
+  EXPECT_NEAR(v[3 * 8], 0.0, 1e-15);
+  EXPECT_NEAR(v[3 * 8 + 1], 1.0, 1e-15);
+  EXPECT_NEAR(v[3 * 15 + 1], 1.0, 1e-15);
+  EXPECT_EQ(motion_rotation_of_mesh(*set->Mesh(0)), nullptr);
+  EXPECT_EQ(motion_rotation_of_mesh(*set->Mesh(1)), Motion(1).R);
+}
+
+// The coil's motion undoes the global motion, then its own.
+TEST_F(MotionTest, CoilMotionUndoesTheGlobalMotionThenItsOwn) {
+  Read(functions + "MOTION 2\n1 1 0 0 0 0\n2 0 0 0 2 0\n1\n", 1);
+  update_motions(3.0);  // x = 3 m for motion 1, 90 degrees for motion 2
+  const VX_CoilMotion* motion = bind_coil_motion(2);
+  const VX_3dPoint rest = motion->ToRest({3.0, 1.0, 0.0});
+  EXPECT_NEAR(rest.x, 1.0, 1e-12);
+  EXPECT_NEAR(rest.y, 0.0, 1e-12);
+  const VX_3dVector forward = motion->Forward({1.0, 0.0, 0.0});
+  EXPECT_NEAR(forward.y, 1.0, 1e-15);
+  EXPECT_NE(bind_coil_motion(0), nullptr) << "the global motion alone moves the coil";
+}
+
+// The mechanical system of OPTION 3: its cards and their limits.
+const std::string mechanical_head = "1\n1 3\n0 0 0 0 0 0 0 0\n";
+const std::string mechanical_rest = "-999 999 0 0\n1 0 0 0\n0 0 0\n1 1 0\n";
+
+TEST_F(MotionTest, MechanicalSystemCards) {
+  const struct {
+    std::string cards;
+    bool ok;
+  } cases[] = {
+      {"1\n1 3\n-5000 0 0 0 0 0 0 0\n-999 999 0 0\n1 0 0 0\n0 0 0\n1 1 0\n", true},
+      {"1\n1 3\n-5000 0 0 0 0 0 0 0\n-998 999 0 0\n1 0 0 0\n0 0 0\n1 1 0\n", false},
+      {mechanical_head + "-999 999 1 0\n1 0 0 0\n0 0 0\n1 1 0\n", true},
+      {mechanical_head + "-999 999 1.01 0\n1 0 0 0\n0 0 0\n1 1 0\n", false},
+      {mechanical_head + "-999 999 0 0\n0 0 0 0\n0 0 0\n1 1 0\n", false},
+      {mechanical_head + "-999 999 0 0\n1 0 0 0\n0 -1 0\n1 1 0\n", false},
+      {mechanical_head + "-999 999 0 0\n1 0 0 0\n0 1 0\n2 0 1\n1 1 0\n", false},
+      {mechanical_head + "-999 999 0 0\n1 0 0 0\n1 0 0\n1 0 1\n2\n1 5\n0 6\n1 1 0\n", false},
+      {mechanical_head + "-999 999 0 0\n1 0 0 0\n0 0 0\n0 1 0\n", false},
+      {mechanical_head + "-999 999 0 0\n1 0 0 0\n0 0 0\n1 -1 0\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cards);
+    time_evolutions.SetCount(0);
+    if (c.ok) {
+      time_evolutions.Read(Open(c.cards), TimeFunctionContext{});
+      EXPECT_NE(dynamic_cast<DYNAMIC_MOTION*>(time_evolutions.Find(1)->function.get()), nullptr);
+    } else {
+      EXPECT_STOP(time_evolutions.Read(Open(c.cards), TimeFunctionContext{}), 1, card_error);
+    }
+  }
+}
+
+// Springs, dampers, the force law and the force materials over several lines.
+TEST_F(MotionTest, MechanicalSystemParts) {
+  analysis_type.anyMotion = 1;
+  time_evolutions.Read(Open(mechanical_head + "-999 999 0 0\n2 0 0 0\n2 1 1\n"
+                                              "0 -1 1\n100 0.5\n1 -1 1\n2\n0 1\n1 3\n"
+                                              "0 -1 1\n0.1 2 3 4\n"
+                                              "F(x, v) = -2*x - v\n;;\n"
+                                              "0 1.5 6\n1 2\n3 4\n5 6\n"),
+                       TimeFunctionContext{});
+  auto* d = dynamic_cast<DYNAMIC_MOTION*>(time_evolutions.Find(1)->function.get());
+  ASSERT_NE(d, nullptr);
+  EXPECT_TRUE(mechanical_system_input);
+  EXPECT_EQ(last_dynamic_motion, d);
+  const MECHANICAL_SYSTEM& s = *d->system;
+  ASSERT_EQ(s.springs.size(), 2u);
+  EXPECT_DOUBLE_EQ(s.springs[0].SPRING_CONST, 100);
+  ASSERT_NE(s.springs[1].force, nullptr);
+  EXPECT_EQ(s.springs[1].force->count, 2);
+  ASSERT_EQ(s.dampers.size(), 1u);
+  EXPECT_DOUBLE_EQ(s.dampers[0].polynomial->c[3], 4);
+  const double x = 2.0, v = 3.0;
+  EXPECT_DOUBLE_EQ(s.F->Evaluate(&x, &v, nullptr, nullptr, nullptr, nullptr), -7.0);
+  ASSERT_EQ(d->forceRegion.size(), 6u);
+  EXPECT_EQ(d->forceRegion[5]->id, 6);
+  EXPECT_DOUBLE_EQ(d->REGEON_FACTOR, 1.5);
+  EXPECT_EQ(input->cardCount, 21) << "the definition (its lines and one more) counts as cards";
+}
+
+// A rotating mechanical system gets the motion's axis and its mass in degrees; the
+// "motion" file then replaces its function (and only its function) by a table of the
+// rows the file holds.
+TEST_F(MotionTest, MotionTablesReplaceOnlyTheMechanicalSystems) {
+  Read(
+      "2\n1 3\n0 0 0 0 0 0 0 0\n-999 999 0 0\n2 0 0 0\n0 0 0\n1 1 0\n"
+      "2 0\n0 30 0 0 0 0 0\n0 0\n"
+      "MOTION 1\n1 0 0 0 1 0\n1\n",
+      1, 9.0, true);
+  auto* d = dynamic_cast<DYNAMIC_MOTION*>(time_evolutions.Find(1)->function.get());
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->direction, 4);
+  EXPECT_EQ(d->axis, global_coordinate);
+  EXPECT_DOUBLE_EQ(d->system->MASS, 2 * pi / 180);
+  const VX_TimeFunction* coilFunction = time_evolutions.Find(2)->function.get();
+
+  ffile_motion = new VX_TextFile("motion");
+  dir.Write("motion", "5\n0 0\n1 10\n2 40\n");
+  load_motion_time_tables();
+  const auto* table = dynamic_cast<const TIME_TABLE*>(time_evolutions.Find(1)->function.get());
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->N, 3);
+  EXPECT_DOUBLE_EQ(time_evolution_value(1.5, time_evolutions.Find(1), 0), 25.0);
+  EXPECT_EQ(time_evolutions.Find(2)->function.get(), coilFunction);
+  load_motion_time_tables();  // nothing left to replace
+  EXPECT_EQ(time_evolutions.Find(1)->function.get(), table);
+
+  time_evolutions.SetCount(0);
+  time_evolutions.Read(Open("1\n1 3\n0 0 0 0 0 0 0 0\n-999 999 0 0\n1 0 0 0\n0 0 0\n1 1 0\n"),
+                       TimeFunctionContext{});
+  dir.Write("motion", "2\n");
+  EXPECT_STOP(load_motion_time_tables(), 1, "motion holds no time point");
+}
+
+// The deformation cards, the node flags and the second positions of "deform_mesh".
+class DeformationTest : public MotionTest {
+ protected:
+  // Two hexahedra along x: element 1 of material 1 (deformable), element 2 of material 3
+  // (fixed); mesh nodes 1-12, x = 0, 1, 2.
+  void MakeMesh() {
+    vxtest::BoxMesh box;
+    box.nx = 2;
+    box.Fill(mesh);
+    (*mesh->solids)[1].property = 3;
+  }
+  void ReadCards(const std::string& cards, const MOTION* motion = nullptr) {
+    read_deformed_mesh(Open(cards), motion);
+  }
+  void ReadFile(const std::string& text) {
+    dir.Write("deform_mesh", text);
+    VX_TextFile file("deform_mesh");
+    read_deform_mesh(set.get(), &file, 0);
+  }
+};
+
+TEST_F(DeformationTest, CardsAndNodeFlags) {
+  for (const char* bad :
+       {"1 1 1 1 0 0\n1\n2\n", "0 1 0 1 0 0\n2\n", "0 1 1 1 -1 0\n1\n2\n", "0 1 1 1 0 2\n1\n2\n"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_STOP(ReadCards(bad), 1, card_error);
+  }
+  ReadCards("0 1 1 2\n2\n1 2\n");
+  EXPECT_EQ((*properties->solids)[0]->solidFlags & (rigid_flag | deformable_flag), deformable_flag)
+      << "a material in both lists ends deformable";
+  EXPECT_EQ((*properties->solids)[1]->solidFlags & deformable_flag, deformable_flag);
+  MakeMesh();
+  set_deform_node_flags(set.get());
+  for (int k = 0; k < mesh->nodes->Count(); ++k) {
+    const VX_Node& n = (*mesh->nodes)[k];
+    EXPECT_EQ((n.state & VX_Node::OnlyInMovingRegions) != 0, n.x == 0.0) << "node " << n.id;
+  }
+}
+
+TEST_F(DeformationTest, SecondPositionsUnitsAndTheEndOfABlock) {
+  MakeMesh();
+  ReadCards("0 2 1 1 0 0\n2\n1\n");
+  set_deform_node_flags(set.get());
+  ReadFile(
+      "unit mm\nGRID    (I8,3E14.5)\n"
+      "       1   5.00000E+02   0.00000E+00   0.00000E+00\n"
+      "      99   1.00000E+00   1.00000E+00   1.00000E+00\n"
+      "      -1\n"
+      "       4   7.00000E+02   0.00000E+00   0.00000E+00\n");
+  const VX_DeformedMesh& d = *deformed_mesh;
+  ASSERT_EQ(d.nodes.size(), 4u);
+  EXPECT_DOUBLE_EQ(d.nodes2[0][0], 0.5);
+  EXPECT_DOUBLE_EQ(d.nodes2[1][0], 0.0) << "after -1 the lines are not node lines";
+  EXPECT_NE(Check().find("         1      5.00000e+02      0.00000e+00      0.00000e+00 \n"),
+            std::string::npos);
+
+  // A translation of x = t: the node moves linearly, beyond the two positions too.
+  TIME_EVOLUTION along;
+  MOTION m;
+  m.X = &along;
+  m.direction = 1;
+  deformed_mesh->motion = &m;
+  for (const double s : {1.0, 4.0, -2.0}) {
+    m.x = s;
+    interpolate_deformed_mesh();
+    EXPECT_DOUBLE_EQ((*mesh->nodes)[0].x, 0.5 * s / 2) << s;
+  }
+
+  EXPECT_STOP(ReadFile("GRID    (I8,3E14.5)\n       1   5.00000E+02   abc\n"), 1,
+              "Line 2 of file .*deform_mesh does not fit the GRID format \\(I8,3E14\\.5\\)");
+  EXPECT_STOP(ReadFile("GRID    (Q8)\n"), 1, "Line 1 of file .*deform_mesh gives a GRID format");
+}
+
+// A rotating deformation from 170 to -170 degrees turns through +20 degrees.
+TEST_F(DeformationTest, RotationTakesTheShortWayInTheDirectionOfMotion) {
+  MakeMesh();
+  const double a = 170 * pi / 180;
+  VX_Node& node = (*mesh->nodes)[0];
+  node.x = std::cos(a);
+  node.y = std::sin(a);
+  TIME_EVOLUTION turning;
+  MOTION m;
+  m.PHI = &turning;
+  m.axis = global_coordinate;
+  m.direction = 4;
+  ReadCards("0 20 1 1 0 0\n2\n1\n", &m);
+  set_deform_node_flags(set.get());
+  char line[80];
+  std::snprintf(line, sizeof line, "%8d%14.6E%14.6E%14.6E\n", node.id, std::cos(-a), std::sin(-a),
+                0.0);
+  ReadFile(std::string("GRID (I8,3E14.6)\n") + line);
+  for (const double phi : {10.0, 30.0}) {
+    m.phi = phi;
+    interpolate_deformed_mesh();
+    const double expected = (170 + phi) * pi / 180;
+    EXPECT_NEAR(node.x, std::cos(expected), 1e-6) << phi;
+    EXPECT_NEAR(node.y, std::sin(expected), 1e-6) << phi;
+  }
+}
+
+}  // namespace
