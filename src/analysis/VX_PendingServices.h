@@ -57,10 +57,6 @@ void link_temperature_data();
 void set_temperature_data();
 
 // Boundaries and motion.
-// Mesh pre-processing steps of the sliding boundaries: each stops the job with the mesh
-// pre-processing's message naming the step.
-void create_sliding_extrusions(VX_MeshSet* set);
-void set_up_sliding_boundaries(VX_MeshSet* set);
 void create_sliding_potentials(VX_MeshSetPotentials* potentials);
 void update_sliding_profiles();
 // The potentials of the run's sliding sets, in set order.

@@ -6,6 +6,7 @@
 #include "basic/VX_Process.h"
 #include "boundary/VX_BoundaryCards.h"
 #include "boundary/VX_InterMeshBoundary.h"
+#include "boundary/VX_SlidingSurface.h"
 #include "mesh/core/VX_Mesh.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "mesh/part/VX_MeshSetPreprocessing.h"

@@ -10,6 +10,7 @@
 class VX_BinaryFile;
 class VX_Mesh;
 class VX_MeshSet;
+struct SlideSurfaceData;
 
 // The boundaries of the run: the far-boundary condition with one far boundary per
 // domain, and the Bn = 0 and Ht = 0 symmetry-plane sets. The boundary-condition cards
@@ -54,6 +55,8 @@ class VX_Boundaries : public VX_PotentialBoundaryConditions {
   std::unique_ptr<VX_Bn0Surfaces> bn0Planes;
   // The periodic conditions of the cards; null without a CYCLIC condition.
   std::unique_ptr<VX_PeriodicConditions> periodicConditions;
+  // The sliding-surface data of the CYCLIC card; null unless the model slides.
+  std::unique_ptr<SlideSurfaceData> slideSurface;
   VX_MeshSet* meshSet = nullptr;  // not owned
 };
 

@@ -5,6 +5,7 @@
 
 #include "basic/VX_Error.h"
 #include "boundary/VX_Boundaries.h"
+#include "boundary/VX_SlidingSurface.h"
 #include "io/VX_CardInput.h"
 #include "mesh/core/VX_Mesh.h"
 #include "mesh/gen/VX_Geometry.h"
@@ -109,9 +110,9 @@ CyclicCard read_cyclic_card(VX_TextFile* input, bool sliding) {
     valid = c.kind >= 0 && c.kind <= 4 && (c.kind == 0 || is_symmetricity(c.symmetricity)) &&
             c.conditions >= 0;
   } else {
+    // A sliding model needs its sliding surface: SURFACE_MAT_ID -1 would leave none.
     const bool surface =
-        (c.division >= 1 && c.surfaceMaterial >= 1 && c.fitness >= 0.0 && c.fitness < 0.5) ||
-        c.surfaceMaterial == -1;
+        c.division >= 1 && c.surfaceMaterial >= 1 && c.fitness >= 0.0 && c.fitness < 0.5;
     valid = c.kind >= 1 && c.kind <= 3 && is_symmetricity(c.symmetricity) && surface &&
             is_zero_or_one(c.lineInput) && c.conditions >= 0;
   }
@@ -127,7 +128,7 @@ bool has_helical_condition(const VX_PeriodicConditions& list) {
   return false;
 }
 
-void read_sliding_line(VX_TextFile* input) {
+void read_sliding_line(VX_TextFile* input, SlideSurfaceData& data) {
   read_card(input,
             "*    SX(m) *    SY(m)  *    SZ(m)  *    EX(m)  *    EY(m)  *    EZ(m)  * MESH_NO *\n",
             "%lf %lf %lf %lf %lf %lf %d");
@@ -135,6 +136,8 @@ void read_sliding_line(VX_TextFile* input) {
   std::sscanf(CARD_INPUT.line, "%lf %lf %lf %lf %lf %lf %d", &v[0], &v[1], &v[2], &v[3], &v[4],
               &v[5], &CARD_INPUT.ival[0]);
   if (CARD_INPUT.ival[0] < 0) card_error(input);
+  data.hasLine = true;
+  data.line = {{v[0], v[1], v[2]}, {v[3], v[4], v[5]}};
 }
 
 }  // namespace
@@ -183,19 +186,21 @@ void read_boundary_conditions(VX_TextFile* input, const BoundaryCardAnalysis& an
   if (periodic->Count() > 0) boundaries.periodicConditions = std::move(periodic);
   mesh_preprocessing.periodicCount = boundaries.PeriodicCount();
   mesh_preprocessing.periodicList = boundaries.periodicConditions.get();
-  const bool slidingSurface = analysis.sliding && cyclic.surfaceMaterial != -1;
-  if (slidingSurface && cyclic.lineInput == 1) read_sliding_line(input);
+  if (analysis.sliding) {
+    auto data = std::make_unique<SlideSurfaceData>();
+    data->division = cyclic.division;
+    data->surfaceMaterial = cyclic.surfaceMaterial;
+    data->fitness = cyclic.fitness;
+    data->lineInput = cyclic.lineInput;
+    if (cyclic.lineInput == 1) read_sliding_line(input, *data);
+    boundaries.slideSurface = std::move(data);
+  }
 
   if (analysis.sliding && boundaries.periodicConditions &&
       has_helical_condition(*boundaries.periodicConditions)) {
     stop_run(1, StopLog::errors_and_check,
              "**** A helical periodic condition (CYCLIC 4) has no period step for sliding "
              "boundaries. Job stops. ****\n");
-  }
-  if (analysis.sliding) {
-    stop_run(1, StopLog::errors_and_check,
-             "**** The sliding boundary of DISPLACEMENT 2 is read but cannot be built yet. Job "
-             "stops. ****\n");
   }
   if (periodicEndFaces) {
     stop_run(1, StopLog::errors_and_check,

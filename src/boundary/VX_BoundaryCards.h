@@ -33,10 +33,10 @@ struct BoundaryCardAnalysis {
 // planes of a two-dimensional magnetic model), the Ht = 0 planes, the A = 0 lines, the
 // CYCLIC card with the periodic-condition cards and, with sliding, the sliding line.
 // Installs the new boundaries as the run's, with their periodic conditions, which the
-// mesh pre-processing then pairs (mesh_preprocessing.periodicList). Sliding surfaces are
-// read and checked but cannot be built yet: a model that needs them stops with a message
-// naming what it needs once its cards are read (a helical condition with sliding first,
-// as it has no period step for them).
+// mesh pre-processing then pairs (mesh_preprocessing.periodicList), and, with sliding,
+// the sliding-surface data (VX_Boundaries::slideSurface) of the sliding boundary that
+// the mesh pre-processing builds. A helical condition with sliding stops the job once
+// the cards are read, as it has no period step for the sliding boundaries.
 void read_boundary_conditions(VX_TextFile* input, const BoundaryCardAnalysis& analysis);
 
 // The FAR_BOUNDARY_CONDITION card: sets far_boundary_condition and gives the boundaries

@@ -7,6 +7,7 @@
 
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/wiring/VX_RunWiring.h"
+#include "boundary/VX_SlidingBoundary.h"
 #include "mesh/core/VX_MeshRunContext.h"
 #include "mesh/core/VX_MeshSettings.h"
 #include "mesh/io/VX_DomainMeshLoading.h"
@@ -81,8 +82,6 @@ TEST_F(RunWiringTest, TheStandInsOfMissingStepsStopNamingThem) {
     std::function<void()> call;
     const char* step;
   } cases[] = {
-      {[&] { pre.createSlidingExtrusions(nullptr); }, "the sliding-boundary extrusions"},
-      {[&] { pre.setUpSlidingBoundaries(nullptr); }, "the sliding boundaries"},
       {[&] { pre.applyGeometryLayers(nullptr); }, "the layer data of the geometry"},
   };
   for (const auto& c : cases) {
@@ -91,6 +90,8 @@ TEST_F(RunWiringTest, TheStandInsOfMissingStepsStopNamingThem) {
                     ", which is not available yet. Job stops.");
   }
   EXPECT_EQ(mesh_input.convertMeshFile, &convert_mesh_file);
+  EXPECT_EQ(pre.createSlidingExtrusions, &create_sliding_extrusions);
+  EXPECT_EQ(pre.setUpSlidingBoundaries, &set_up_sliding_boundaries);
 }
 
 }  // namespace

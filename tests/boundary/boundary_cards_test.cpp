@@ -8,6 +8,7 @@
 #include "basic/VX_Geometry.h"
 #include "boundary/VX_Boundaries.h"
 #include "boundary/VX_BoundaryCards.h"
+#include "boundary/VX_SlidingSurface.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "mesh/gen/VX_Geometry.h"
 #include "mesh/part/VX_MeshSetPreprocessing.h"
@@ -145,7 +146,6 @@ TEST_F(BoundaryCardsTest, CyclicValidationWithoutAndWithSliding) {
     const char* kinds;    // of the accepted conditions, in order
     int symmetricity;     // of the first accepted condition
   };
-  const char* slide = "sliding boundary of DISPLACEMENT 2 is read";
   const Case cases[] = {
       // Without sliding the symmetricity counts only for a periodic kind.
       {false, "0 7 0 0 0.0 0 0", "", "", "", 0},
@@ -170,19 +170,20 @@ TEST_F(BoundaryCardsTest, CyclicValidationWithoutAndWithSliding) {
       {true, "4 0 1 1 0.1 0 0", "", "Error in card No.6 ", "", 0},
       {true, "0 0 1 1 0.1 0 0", "", "Error in card No.6 ", "", 0},
       {true, "2 0 1 1 0.5 0 0", "", "Error in card No.6 ", "", 0},
-      {true, "2 0 1 1 0.49 0 0", "90\n", slide, "", 0},
+      {true, "2 0 1 1 0.49 0 0", "90\n", "", "2", 0},
       {true, "2 0 0 1 0.2 0 0", "", "Error in card No.6 ", "", 0},
       {true, "2 0 1 1 0.2 2 0", "", "Error in card No.6 ", "", 0},
       {true, "2 0 1 1 0.2 0 -1", "", "Error in card No.6 ", "", 0},
-      {true, "2 0 0 -1 0.9 1 0", "90\n", slide, "", 0},
+      // SURFACE_MAT_ID -1 would leave a sliding model without its sliding surface.
+      {true, "2 0 0 -1 0.9 1 0", "", "Error in card No.6 ", "", 0},
       {true, "1 0 1 1 0.2 0 0", "0.1 0.1 0\n", "Error in card No.7 ", "", 0},
       {true, "1 0 1 1 0.2 0 0", "-0.1 0 0\n", "Error in card No.7 ", "", 0},
-      {true, "1 0 1 1 0.2 0 0", "0 0.1 0\n", slide, "", 0},
+      {true, "1 0 1 1 0.2 0 0", "0 0.1 0\n", "", "1", 0},
       // A helical further condition has no period step for the sliding boundaries.
       {true, "1 0 1 1 0.2 0 2", "0 0.1 0\n4 0\n0 0 1 1\n", "helical periodic condition", "", 0},
       // LINE_INPUT 1 reads the sliding line, whose MESH_NO must not be negative.
       {true, "2 0 1 1 0.2 1 0", "90\n0 0 0 0 0 1 -1\n", "Error in card No.8 ", "", 0},
-      {true, "2 0 1 1 0.2 1 0", "90\n0 0 0 0 0 1 2\n", slide, "", 0},
+      {true, "2 0 1 1 0.2 1 0", "90\n0 0 0 0 0 1 2\n", "", "2", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.sliding ? "sliding: " : "") + c.cyclic + " / " + c.after);
@@ -227,9 +228,18 @@ TEST_F(BoundaryCardsTest, AnAntiperiodicRotationAddsTheAxisToTheFixedLines) {
 TEST_F(BoundaryCardsTest, TheSlidingLineCardIsReadOnlyWithLineInput) {
   const char* title =
       "*    SX(m) *    SY(m)  *    SZ(m)  *    EX(m)  *    EY(m)  *    EZ(m)  * MESH_NO *\n";
-  EXPECT_STOP(Read(before_cyclic + "2 0 1 1 0.2 1 0\n90\n0 0 0 0 0 1 2\n", true), 1, "sliding");
+  Read(before_cyclic + "2 0 3 7 0.2 1 0\n90\n0 0 0 0 0 1 2\n", true);
   EXPECT_NE(Check().find(std::string(title) + "0 0 0 0 0 1 2\n"), std::string::npos);
-  EXPECT_STOP(Read(before_cyclic + "2 0 1 1 0.2 0 0\n90\n0 0 0 0 0 1 2\n", true), 1, "sliding");
+  // The boundaries keep the sliding-surface data of the cards.
+  ASSERT_TRUE(run_boundaries && run_boundaries->slideSurface);
+  const SlideSurfaceData& data = *run_boundaries->slideSurface;
+  EXPECT_EQ(data.division, 3);
+  EXPECT_EQ(data.surfaceMaterial, 7);
+  EXPECT_EQ(data.fitness, 0.2);
+  EXPECT_EQ(data.lineInput, 1);
+  EXPECT_TRUE(data.hasLine);
+  EXPECT_EQ(data.line.end.z, 1.0);
+  Read(before_cyclic + "2 0 1 1 0.2 0 0\n90\n0 0 0 0 0 1 2\n", true);
   EXPECT_EQ(input->cardCount, 7);
   EXPECT_EQ(Check().find(title), std::string::npos);
 }

@@ -3,12 +3,6 @@
 
 namespace pending {
 
-void create_sliding_extrusions(VX_MeshSet*) {
-  stop_missing_mesh_step("the sliding-boundary extrusions");
-}
-
-void set_up_sliding_boundaries(VX_MeshSet*) { stop_missing_mesh_step("the sliding boundaries"); }
-
 void apply_geometry_layers(VX_Mesh*) { stop_missing_mesh_step("the layer data of the geometry"); }
 
 void set_far_boundary_output_option(int) {}

@@ -17,6 +17,7 @@
 #include "boundary/VX_Boundaries.h"
 #include "boundary/VX_InterMeshBoundary.h"
 #include "boundary/VX_PeriodicConditions.h"
+#include "boundary/VX_SlidingBoundary.h"
 #include "boundary/VX_SurfaceImpedance.h"
 #include "domain/VX_GlobalPotentials.h"
 #include "domain/VX_MeshSetPotentials.h"
@@ -183,8 +184,8 @@ void install_mesh_slots() {
   pre.exchangeInterfaceMarks = &exchange_interface_marks;
   pre.shareFixedInterfaceItems = &share_fixed_interface_items;
   pre.setUpPeriodicBoundaries = &set_up_periodic_boundaries;
-  pre.createSlidingExtrusions = &pending::create_sliding_extrusions;
-  pre.setUpSlidingBoundaries = &pending::set_up_sliding_boundaries;
+  pre.createSlidingExtrusions = &create_sliding_extrusions;
+  pre.setUpSlidingBoundaries = &set_up_sliding_boundaries;
   pre.flagFixedLines = &flag_fixed_lines;
   pre.applyGeometryLayers = &pending::apply_geometry_layers;
   pre.translateDeformedNodes = &translate_2d_deformed_nodes;
