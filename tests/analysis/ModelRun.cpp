@@ -90,12 +90,14 @@ std::string hysteresis_core_input(const CubeModel& model, int steps, int stepsPe
   if (lineSearch) {
     input = replaced(input, "0 0 0 0 0 0\n1 1 0 0 0 0 1\n", "0 0 0 0 1 0\n1 1 0 0 0 0 1\n");
   }
-  std::ostringstream newton, time;
+  std::ostringstream newton, time, table;
   newton << tolerance << " 1.0 40 0 1.0e-3 0 0 0\n";
   input = replaced(input, "1.0e-3 1.0 20 0 0 0 0 0\n", newton.str());
   const double dt = stepsPerPeriod > 0 ? 1.0 / stepsPerPeriod : 1.0;
   time << steps << " " << 0.5 * dt << " " << dt << " 1 0 0 0 0\n1 " << steps << " 1 3 0 1\n";
-  input = replaced(input, "1 0.0 1.0 1 0 0 0 0\n1 1 1 3 0 1\n", time.str());
+  table << std::max(model.steps, 1) << " 0.0 " << model.dt << " 1 0 0 0 0\n1 "
+        << std::max(model.steps, 1) << " 1 3 0 1\n";
+  input = replaced(input, table.str(), time.str());
   input = replaced(input, "2 0 0 0.0 1.0 1.0 0 0\n",
                    "2 0 0 0.0 1.0 0.0 4 0\n0 200 0.002\n1.6e6 400 0.2 1100 1.6e-3\n"
                    "1.6e6 400 0.2 1100 1.6e-3\n");
