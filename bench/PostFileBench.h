@@ -2,12 +2,15 @@
 
 // One large element result written through a post-file type, for the benchmarks of the
 // result writers: a current-density result (five values per element) of 10^6 elements.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
 #include "BenchTiming.h"
+#include "io/VX_PostFileOut.h"
 #include "io/VX_PostFileType.h"
+#include "postfile/VX_NORYX_PostFileType.h"
 
 namespace vxbench {
 
@@ -47,6 +50,28 @@ inline double write_post_result(VX_PostFileType& type, const std::vector<double>
   *megabytes = static_cast<double>(std::ftell(file)) / 1e6;
   std::fclose(file);
   return seconds;
+}
+
+// Writes the result through the type and through the Noryx type (WIDE 0), the better of
+// three runs of each taken in turns, so neither pays alone for the first touch of its
+// memory, and prints MB/s of both and the ratio of the times against the goal of 1.5.
+inline void compare_with_noryx(VX_PostFileType& type, const char* name) {
+  const std::vector<double> values = post_element_values();
+  post_file_out.wide = 0;
+  VX_NORYX_PostFileType noryx;
+  double megabytes = 0.0;
+  double noryxMegabytes = 0.0;
+  double seconds = 1e30;
+  double noryxSeconds = 1e30;
+  for (int run = 0; run < 3; ++run) {
+    seconds = std::min(seconds, write_post_result(type, values, &megabytes));
+    noryxSeconds = std::min(noryxSeconds, write_post_result(noryx, values, &noryxMegabytes));
+  }
+  std::printf("CURR of %d elements through the %s type %8.1f MB in %7.3f s: %8.1f MB/s\n",
+              kPostElements, name, megabytes, seconds, megabytes / seconds);
+  std::printf("the same through the Noryx type %8.1f MB in %7.3f s: %8.1f MB/s\n",
+              noryxMegabytes, noryxSeconds, noryxMegabytes / noryxSeconds);
+  std::printf("%s time / Noryx time %5.2f (goal: at most 1.5)\n", name, seconds / noryxSeconds);
 }
 
 }  // namespace vxbench

@@ -20,6 +20,7 @@ void read_material_cards(VX_Analysis* analysis, VX_TextFile* input) {
   kind.acOption2 = type.acOption2;
   kind.angularFrequency = run_settings.ac.angularFrequency;
   kind.thinElements = run_settings.analysis.thin_elem != 0.0;
+  kind.asymmetricMatrices = run_settings.analysis.matrix_asymmetric != 0;
 
   // Owned by the analysis before any card is read, so that a stop leaves nothing behind.
   analysis->properties.reset(new VX_PropertiesSet(kind));
@@ -35,6 +36,7 @@ void read_material_cards(VX_Analysis* analysis, VX_TextFile* input) {
 void read_material_bh_curves(VX_Analysis* analysis, VX_TextFile* input) {
   VX_CHECK(analysis->properties != nullptr);
   analysis->properties->ReadBHCurves(input);
+  if (material_block.nodalForcesOffMagnetic) run_settings.analysis.nodal_force_option = 1;
 }
 
 void mark_material_post_output() {

@@ -17,6 +17,7 @@
 #include "basic/VX_StopWatch.h"
 #include "domain/VX_DomainVectors.h"
 #include "domain/VX_MeshSetPotentials.h"
+#include "element/VX_IntegrationRules.h"
 #include "element/VX_MagnetoElementMatrix.h"
 #include "io/VX_RunFiles.h"
 #include "matrix/block/VX_BlockElementAssembly.h"
@@ -26,6 +27,7 @@
 #include "potential/VX_MeshPotentials.h"
 #include "potential/VX_UnknownValues.h"
 #include "prop/VX_ElementMaterials.h"
+#include "prop/VX_HysteresisModel.h"
 #include "source/VX_FieldSources.h"
 
 namespace {
@@ -63,9 +65,53 @@ VX_NonlinearEquation<double>::VX_NonlinearEquation(VX_Analysis* analysis_, cg_it
     lineSearchState->residualVector = CreateVector();
   }
   if (non_linear_iteration_record->checkB != 0.0) deltaBCheck = std::make_unique<DeltaBCheck>();
+  MakeHysteresisStates();
 }
 
-VX_NonlinearEquation<double>::~VX_NonlinearEquation() = default;
+VX_NonlinearEquation<double>::~VX_NonlinearEquation() {
+  if (hysteresis_states == hysteresisStates.get()) hysteresis_states = nullptr;
+}
+
+void VX_NonlinearEquation<double>::MakeHysteresisStates() {
+  auto* meshSetPotentials = dynamic_cast<VX_MeshSetPotentials*>(SystemPotentials());
+  VX_MeshPotentials* potentials =
+      meshSetPotentials ? meshSetPotentials->OwnMeshPotentials() : nullptr;
+  if (!potentials || !analysis || !analysis->properties || !analysis->properties->solids) return;
+  const VX_SolidProperties& materials = *analysis->properties->solids;
+  VX_Mesh& mesh = *potentials->mesh;
+  const VX_SolidElementArray& solids = *mesh.solids;
+  const bool everyPoint = run_settings.analysis.mat_points == 1;
+  VX_SolidMetric<VX_MetricSolidRef> metric(solids.maxNodes, solids.maxEdges);
+  VX_MetricSolidRef ref(0, &mesh, &metric);
+  size_t count = 0;
+  for (int e = 0; e < solids.Count(); ++e) {
+    ref.index = e;
+    const VX_SolidElement& element = ref.Element();
+    VX_CHECK(element.property >= 0 && element.property < materials.Count());
+    const VX_MagneticProperty* model = materials[element.property]->model.get();
+    if (!model || model->kind != hysteresis_model) continue;
+    if (everyPoint) {
+      const GaussRule* rule = integration_rule_table[integration_shape_code(ref)];
+      VX_CHECK(rule != nullptr);
+      count += static_cast<size_t>(rule->count);
+    } else {
+      ++count;
+    }
+  }
+  if (count == 0) return;
+  hysteresisStates = std::make_unique<VX_HysteresisStates>(count);
+  hysteresis_states = hysteresisStates.get();
+  commitResidual = CreateVector();
+}
+
+void VX_NonlinearEquation<double>::CommitHysteresisStates(VX_Vector<double>& u) {
+  if (!hysteresisStates) return;
+  hysteresisStates->commit = true;
+  commitResidual->SetAccumulated(false);
+  commitResidual->Zero();
+  AddNonlinearElements(u, *commitResidual, nullptr, 1.0);
+  hysteresisStates->commit = false;
+}
 
 void VX_NonlinearEquation<double>::AssembleResidual(VX_Vector<double>&, VX_Vector<double>&) {}
 
@@ -168,6 +214,7 @@ void VX_NonlinearEquation<double>::Iterate() {
         CurrentStep(), newton.maxIterations);
   }
 
+  CommitHysteresisStates(*iterate);
   dx = *iterate;
   if (FILE* output = output_stream()) std::fflush(output);
   if (check_stream) std::fflush(check_stream);
@@ -301,6 +348,7 @@ void VX_NonlinearEquation<double>::AddNonlinearElements(VX_Vector<double>& u, VX
   StopWatch* others = stop_watch_at(watch_element_matrix_others);
 
   VX_MetricSolidRef ref(0, &mesh, &metric);
+  if (hysteresisStates) hysteresisStates->Rewind();
   const int count = solids.Count();
   for (int e = 0; e < count; ++e) {
     ref.index = e;
@@ -330,4 +378,6 @@ void VX_NonlinearEquation<double>::AddNonlinearElements(VX_Vector<double>& u, VX
     }
     if (others) others->Stop();
   }
+  // Every element loop walks all the records in their order.
+  VX_CHECK(!hysteresisStates || hysteresisStates->cursor == hysteresisStates->states.size());
 }

@@ -6,6 +6,7 @@
 #include "domain/VX_DomainEquations.h"
 
 class VX_Analysis;
+class VX_HysteresisStates;
 
 // The state of the line search along one Newton correction: the residual of the
 // current trial point and the directional residuals dx . R at the three abscissas,
@@ -95,6 +96,15 @@ class VX_NonlinearEquation<double> : public VX_DomainEquations<double> {
   LineSearchState* GetLineSearchState() const { return lineSearchState.get(); }
   DeltaBCheck* GetDeltaBCheck() const { return deltaBCheck.get(); }
   VX_Analysis* Analysis() const { return analysis; }
+  // The magnetic states of the hysteresis materials of the own domain (null without
+  // such materials): one record per evaluation point in element-loop order, made
+  // demagnetised with the equation and rewound before every element loop. They are
+  // committed once per step, at the iterate the Newton iteration accepts (never at a
+  // trial point of the line search), by CommitHysteresisStates.
+  VX_HysteresisStates* HysteresisStates() const { return hysteresisStates.get(); }
+  // Evaluates the hysteresis materials at u (accumulated) with the commit switch set,
+  // so that their states move to u. Nothing is assembled or communicated.
+  void CommitHysteresisStates(VX_Vector<double>& u);
 
  protected:
   // The weight of the element residuals in the residual-only loop: the time-integration
@@ -120,6 +130,9 @@ class VX_NonlinearEquation<double> : public VX_DomainEquations<double> {
   void RestoreStepMatrix();
   // The number of the current step (0 outside a time table).
   int CurrentStep() const;
+  // The state records of the hysteresis materials of the own domain mesh, when it has
+  // any, installed as the run's hysteresis_states.
+  void MakeHysteresisStates();
 
   VX_Analysis* analysis;
   std::unique_ptr<VX_Vector<double>> constantLoad;
@@ -127,4 +140,7 @@ class VX_NonlinearEquation<double> : public VX_DomainEquations<double> {
   std::unique_ptr<LineSearchState> lineSearchState;
   std::unique_ptr<DeltaBCheck> deltaBCheck;
   double error = 0.0;  // the error of the last iteration, as printed
+  std::unique_ptr<VX_HysteresisStates> hysteresisStates;
+  // Where the commit evaluation puts the element residuals it does not need.
+  std::unique_ptr<VX_Vector<double>> commitResidual;
 };

@@ -96,8 +96,4 @@ void apply_geometry_layers(VX_Mesh* mesh);
 void set_far_boundary_output_option(int option);
 void write_far_boundary_mesh(FILE* stream, VX_PostFileType* type);
 
-// Analyses: time table, output steps and regular meshes.
-void read_regular_meshes(VX_TextFile* input);
-void link_regular_meshes_to_materials();
-
 }  // namespace pending

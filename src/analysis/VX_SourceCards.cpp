@@ -6,6 +6,7 @@
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
+#include "boundary/VX_FarBoundary.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "io/VX_File.h"
 #include "io/VX_RunFiles.h"
@@ -16,6 +17,7 @@
 #include "source/VX_Circuit.h"
 #include "source/VX_FieldSources.h"
 #include "source/VX_TimeEvolutions.h"
+#include "source/coil/VX_A_SourcePotentials.h"
 #include "source/coil/VX_COIL.h"
 #include "source/motion/VX_DynamicMotion.h"
 #include "source/motion/VX_Motion.h"
@@ -34,6 +36,9 @@ FieldSourceSettings field_source_settings() {
     settings.iccgConvergence = cg_iteration_record->tolerance;
     settings.scaling = cg_iteration_record->scaling;
   }
+  settings.aSourceMethod = run_settings.analysis.a_source_method;
+  settings.regularizationDiagnostics = run_settings.analysis.regularization_second != 0;
+  settings.farBoundaryCondition = boundary_settings.far_boundary_condition;
   return settings;
 }
 
@@ -90,7 +95,10 @@ void make_field_source_load_vectors(VX_FieldSources* sources, VX_MeshSetPotentia
 
 std::unique_ptr<VX_SystemPotentials> field_source_unknowns(VX_FieldSources*) { return nullptr; }
 
-void print_field_source_interface_potentials(VX_FieldSources*, VX_TextFile*) {}
+void print_field_source_interface_potentials(VX_FieldSources* sources, VX_TextFile* file) {
+  if (sources && sources->sourcePotentials)
+    sources->sourcePotentials->PrintInterfacePotentials(file);
+}
 
 void set_field_source_time(double t) {
   VX_CHECK(current_analysis != nullptr);
@@ -109,6 +117,10 @@ void write_field_source_load_vectors(int unknowns) {
   const VX_FieldSources empty;
   const VX_FieldSources* sources =
       current_analysis->fieldSources ? current_analysis->fieldSources.get() : &empty;
+  if (sources->coilsPresent) {
+    pending::stop(
+        "The coil load-vector assembly (VX_A_SourceMeshSetPotentials::AssembleLoadVector)");
+  }
   ffile_load_vector->Open("w");
   sources->WriteLoadVectors(ffile_load_vector, unknowns, field_source_settings());
   ffile_load_vector->Close();
@@ -180,9 +192,9 @@ class RunCoilFieldAccess : public VX_CoilFieldAccess {
     B[2] = b.z;
   }
   bool Moving() const override { return analysis_type.displacement1 != 0; }
-  double SourceAOnEdge(const VX_PrimitiveMesh&, int) const override {
-    if (Count() != 0) pending::stop("The coils' source vector potential on edges");
-    return 0.0;
+  double SourceAOnEdge(const VX_PrimitiveMesh& mesh, int edge) const override {
+    const VX_FieldSources* sources = Sources();
+    return sources ? source_A_on_edge(*sources, mesh, edge) : 0.0;
   }
 
  private:

@@ -41,11 +41,12 @@ void make_field_source_load_vectors(VX_FieldSources* sources, VX_MeshSetPotentia
 // The sources' own unknowns: those of a circuit, and no CIRCUIT card is read (the
 // SOURCE block stops at it), so none.
 std::unique_ptr<VX_SystemPotentials> field_source_unknowns(VX_FieldSources* sources);
-// The interface potentials of the coils' A-source potentials: no COIL card is read (the
-// SOURCE block stops at it), so there are none to print.
+// The edge potentials of the coils' source potentials on the potential interfaces;
+// nothing without coils.
 void print_field_source_interface_potentials(VX_FieldSources* sources, VX_TextFile* file);
 // Writes the run file "load_vector" of the current analysis's field sources, with the
-// number of unknowns over all domains, and reads it back.
+// number of unknowns over all domains, and reads it back. Sources with a coil stop
+// before writing: the coils' load vectors are not made yet.
 void write_field_source_load_vectors(int unknowns);
 void read_field_source_load_vectors();
 // Sets the amplitudes of the current analysis's field sources for time t and updates

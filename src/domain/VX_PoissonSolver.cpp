@@ -1,8 +1,10 @@
 #include "domain/VX_PoissonSolver.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "basic/VX_Check.h"
+#include "basic/VX_Error.h"
 #include "basic/VX_Process.h"
 #include "domain/VX_DomainEquations.h"
 #include "domain/VX_DomainSymmetricMatrices.h"
@@ -160,6 +162,21 @@ cg_iteration auxiliary_solver_record(double runTolerance, int scaling) {
   record.scaling = scaling;
   record.solverFlag = 1;
   return record;
+}
+
+void report_auxiliary_solve(const cg_iteration& record, const char* tag, const std::string& subject,
+                            const std::string& warningSubject, const char* consequence) {
+  if (check_stream) {
+    std::fprintf(check_stream, "%s: %d iterations, error %12.5e\n", subject.c_str(),
+                 record.bestIteration, record.finalError);
+    std::fflush(check_stream);
+  }
+  if (record.status == cg_converged) return;
+  VX_Warning warning(1, tag);
+  std::snprintf(warning.message, sizeof warning.message,
+                "%s does not converge (error %12.5e after %d iterations); %s.\n",
+                warningSubject.c_str(), record.finalError, record.bestIteration, consequence);
+  warning.Warn(true, true);
 }
 
 std::unique_ptr<VX_DomainVectors<double>> solve_auxiliary(VX_DomainEquations<double>& equation,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "domain/VX_DomainVectors.h"
@@ -21,6 +22,12 @@ void assemble_grad_matrices(VX_NodePotentials& potentials, const std::vector<int
 // with the additive-Schwarz incomplete Cholesky at a hundredth of the run's ICCG_CONV,
 // with the run's scaling switch.
 cg_iteration auxiliary_solver_record(double runTolerance, int scaling);
+// Reports an auxiliary solve of the run: "<subject>: <n> iterations, error <e>\n" to
+// "check" and, when the record's solve did not converge, the warning (code 1, the given
+// tag) "<warningSubject> does not converge (error <e> after <n> iterations);
+// <consequence>.\n" to "check" and "stderr".
+void report_auxiliary_solve(const cg_iteration& record, const char* tag, const std::string& subject,
+                            const std::string& warningSubject, const char* consequence);
 // Solves the equation of an auxiliary node problem over the potentials for its load
 // vector (filled by the caller) and returns the accumulated solution on the potentials'
 // layout, which needs no put/gets of its own; the potentials must outlive it.

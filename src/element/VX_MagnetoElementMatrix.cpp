@@ -140,12 +140,15 @@ void VX_NonlinearMagnetoElementMatrix<Ref>::AddPoint(double xi, double eta, doub
   double H[3];
   MaterialField(B, xi, eta, zeta, H, D);
   WatchInterval interval(matrixWatch);
+  // The packed lower triangle stands for a symmetric matrix: a model's non-symmetric
+  // tensor enters as its symmetric part (a symmetric one is unchanged, bit for bit).
+  const double xy = 0.5 * (D[1] + D[3]), xz = 0.5 * (D[2] + D[6]), yz = 0.5 * (D[5] + D[7]);
   for (int j = 0; j < edges; ++j) {
     const double* c = curls + 3 * j;
     double* dc = dCurls + 3 * j;
-    dc[0] = D[0] * c[0] + D[1] * c[1] + D[2] * c[2];
-    dc[1] = D[3] * c[0] + D[4] * c[1] + D[5] * c[2];
-    dc[2] = D[6] * c[0] + D[7] * c[1] + D[8] * c[2];
+    dc[0] = D[0] * c[0] + xy * c[1] + xz * c[2];
+    dc[1] = xy * c[0] + D[4] * c[1] + yz * c[2];
+    dc[2] = xz * c[0] + yz * c[1] + D[8] * c[2];
   }
   double* value = this->values;
   double* r = residual.GetData();

@@ -82,10 +82,11 @@ class VX_A_MagnetoElementMatrix
 
 // The Newton matrix and residual of the magnetic field of one solid element with any
 // magnetic model, at the current edge values a (edge-direction signs applied):
-// K_ij = integral of curl N_i . D curl N_j and r_i = integral of H . curl N_i, where
+// K_ij = integral of curl N_i . S curl N_j and r_i = integral of H . curl N_i, where
 // B = sum a_k curl N_k, H = H(B) and D = dH/dB come from the material at every rule
-// point. The residual is the element's part of the field equation's residual; for a
-// model with H = nu B it equals K a.
+// point and S = (D + D^T) / 2 (the matrix is symmetric; a hysteresis or coupled
+// anisotropic model's D need not be). The residual is the element's part of the field equation's
+// residual; for a model with H = nu B it equals K a.
 //
 // Built once per loop for the largest edge count of the mesh, reading the edge values
 // from `potentials` (not owned), which must outlive it. The caller binds the

@@ -10,6 +10,7 @@
 #include "mesh/core/VX_MeshSet.h"
 #include "post/VX_CoilFluxDensity.h"
 #include "postfile/VX_History.h"
+#include "postfile/VX_MIRVO_PostFileType.h"
 #include "postfile/VX_MagneticResult.h"
 #include "postfile/VX_PotentialOutput.h"
 #include "source/VX_FieldSources.h"
@@ -48,6 +49,9 @@ VX_PostCalculation::VX_PostCalculation(VX_MeshSet* meshSet_, VX_MeshSetPotential
     ffile_post = new VX_TextFile(settings.postDataFile == 6 ? "post.mvo" : "post.hwascii");
     FILE* stream = ffile_post->Open("w");
     if (settings.postDataFile == 8) post_file_type->WriteSingleFileHeader(stream);
+    if (auto* mirvo = dynamic_cast<VX_MIRVO_PostFileType*>(post_file_type.get())) {
+      mirvo->coilForce = settings.coilForce != 0;
+    }
     for (int k = 0; k < 9; ++k) {
       replacedSlots[k] = *quantity_slot(k);
       *quantity_slot(k) = ffile_post;

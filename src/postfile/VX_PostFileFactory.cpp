@@ -2,55 +2,37 @@
 
 #include <cstring>
 
-#include "basic/VX_Error.h"
 #include "postfile/VX_ABAQUS_PostFileType.h"
 #include "postfile/VX_FEMAP_PostFileType.h"
+#include "postfile/VX_IDEAS_PostFileType.h"
+#include "postfile/VX_MIRVO_PostFileType.h"
 #include "postfile/VX_MeshConversion.h"
 #include "postfile/VX_NASTRAN_PostFileType.h"
 #include "postfile/VX_NORYX_PostFileType.h"
+#include "postfile/VX_PELTO_PostFileType.h"
 #include "postfile/VX_PROSTAR_PostFileType.h"
 
 MeshConversionRecord MeshConversion;
-
-namespace {
-
-const char* format_name(int code) {
-  switch (code) {
-    case 1:
-      return "I-DEAS";
-    case 3:
-      return "NASTRAN";
-    case 4:
-      return "Pelto";
-    case 5:
-      return "FEMAP";
-    case 6:
-      return "Mirvo";
-    case 7:
-      return "ABAQUS";
-    case 8:
-      return "HYPERVIEW";
-    case 11:
-      return "PROSTAR";
-    default:
-      return "Noryx";
-  }
-}
-
-}  // namespace
 
 bool post_data_file_names_type(int code) {
   return (code >= 1 && code <= 8) || code == 11 || code == 15;
 }
 
 std::unique_ptr<VX_PostFileType> make_post_file_type(int code) {
-  if (!post_data_file_names_type(code)) return nullptr;
-  if (code == 2 || code == 15) return std::make_unique<VX_NORYX_PostFileType>();
   switch (code) {
+    case 1:
+      return std::make_unique<VX_IDEAS_PostFileType>();
+    case 2:
+    case 15:
+      return std::make_unique<VX_NORYX_PostFileType>();
     case 3:
       return std::make_unique<VX_NASTRAN_PostFileType>();
+    case 4:
+      return std::make_unique<VX_PELTO_PostFileType>();
     case 5:
       return std::make_unique<VX_FEMAP_PostFileType>();
+    case 6:
+      return std::make_unique<VX_MIRVO_PostFileType>();
     case 7:
       return std::make_unique<VX_ABAQUS_PostFileType>();
     case 8:
@@ -58,12 +40,8 @@ std::unique_ptr<VX_PostFileType> make_post_file_type(int code) {
     case 11:
       return std::make_unique<VX_PROSTAR_PostFileType>();
     default:
-      break;
+      return nullptr;
   }
-  stop_runf(1, StopLog::errors_and_check,
-            "**** POST_DATA_FILE %d (%s) is not available: use 2 or 15 (Noryx), 5 (FEMAP), "
-            "8 (HYPERVIEW), 11 (PROSTAR) or 0. Job stops. ****\n",
-            code, format_name(code));
 }
 
 void set_mesh_conversion(int inputMeshFile, int unit) {

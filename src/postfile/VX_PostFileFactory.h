@@ -9,13 +9,10 @@
 // 11 PROSTAR. 0 (no result files) names none.
 bool post_data_file_names_type(int code);
 
-// The post-file type of a POST_DATA_FILE code (owned by the caller): the Noryx type for
-// 2 and 15, NASTRAN for 3, FEMAP for 5, ABAQUS for 7, HYPERVIEW for 8, PROSTAR for 11
-// (the card refuses 3 and 7, so no run makes those two); null for 0 and for the codes
-// that name no type. A code whose type this build does not provide stops the job with
-// code 1 and "**** POST_DATA_FILE <code> (<format>) is not available: use 2 or 15
-// (Noryx), 5 (FEMAP), 8 (HYPERVIEW), 11 (PROSTAR) or 0. Job stops. ****\n" in "stderr"
-// and "check".
+// The post-file type of a POST_DATA_FILE code (owned by the caller): I-DEAS for 1, the
+// Noryx type for 2 and 15, NASTRAN for 3, Pelto for 4, FEMAP for 5, Mirvo for 6, ABAQUS
+// for 7, HYPERVIEW for 8, PROSTAR for 11 (the card refuses 3 and 7, so no run makes those
+// two); null for 0 and for the codes that name no type.
 std::unique_ptr<VX_PostFileType> make_post_file_type(int code);
 
 // The routine that turns a foreign mesh file into a native one: (input-file name,

@@ -9,7 +9,9 @@
 #include "basic/VX_Error.h"
 #include "io/VX_CardInput.h"
 #include "io/VX_File.h"
+#include "prop/VX_BH_Curve2D.h"
 #include "prop/VX_MaterialConstants.h"
+#include "prop/VX_TemperatureCurves.h"
 
 BH_CurveBlock bh_curve_block;
 
@@ -360,13 +362,8 @@ std::unique_ptr<VX_BH_Curves> read_bh_curves(VX_TextFile* input) {
     list->SetCapacity(curves);
   }
   for (int i = 0; i < curves; ++i) list->Append(read_bh_curve(input).release());
-  if (bh_curve_block.noTDependCurves != 0) {
-    stop_missing_material_part(
-        "The reader of temperature-dependent B-H curves (read_temperature_curves)");
-  }
-  if (bh_curve_block.no2dBH != 0) {
-    stop_missing_material_part("The reader of two-dimensional B-H curves (read_2d_bh_curves)");
-  }
+  read_t_dependent_bh_curves(input, bh_curve_block.noTDependCurves);
+  read_bh_curves_2d(input, bh_curve_block.no2dBH);
   return list;
 }
 

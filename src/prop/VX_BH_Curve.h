@@ -109,7 +109,10 @@ struct BH_CurveBlock {
 };
 extern BH_CurveBlock bh_curve_block;
 
-// Reads the curve block; returns the curves, or null when the block holds none. Card
+// Reads the curve block; returns the curves, or null when the block holds none. The
+// temperature-dependent curve sets that follow go into t_dependent_bh_curves
+// (VX_TemperatureCurves.h), the two-dimensional curves into bh_curves_2d
+// (VX_BH_Curve2D.h). Card
 // errors stop the job.
 std::unique_ptr<VX_BH_Curves> read_bh_curves(VX_TextFile* input);
 // Reads one curve: its card, then its points, and builds its tables.

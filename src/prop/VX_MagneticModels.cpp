@@ -13,14 +13,6 @@
 
 namespace {
 
-// The curve with the id; a run without a curve block has none to find.
-VX_BH_Curve* find_curve(const VX_BH_Curves* curves, int curveId) {
-  if (!curves) {
-    stop_runf(1, StopLog::errors_and_check, "***** B_H_curve No. %d is not found.\n", curveId);
-  }
-  return curves->Find(curveId);
-}
-
 // out = A T A^T, the columns of A being the three axes.
 void axes_to_global_tensor(const VX_3dVector* axes, const double* t, double* out) {
   double a[3][3];
@@ -43,6 +35,13 @@ void axes_to_global_tensor(const VX_3dVector* axes, const double* t, double* out
 }
 
 }  // namespace
+
+VX_BH_Curve* find_curve(const VX_BH_Curves* curves, int curveId) {
+  if (!curves) {
+    stop_runf(1, StopLog::errors_and_check, "***** B_H_curve No. %d is not found.\n", curveId);
+  }
+  return curves->Find(curveId);
+}
 
 void IsotropicNonlinear::Print(FILE* file) const {
   std::fprintf(file, "    Isotropic Nonlinear B-H Curve ID:%4d\n", curveId);
@@ -234,68 +233,72 @@ void AnisotropicNonlinear::AttachBHCurves(VX_BH_Curves* list) {
   }
 }
 
-void AnisotropicNonlinear::Components(const double* B, const VX_ElementPoint& point, double* b,
-                                      double* angle) const {
-  angle[0] = 1.0;
-  angle[1] = 0.0;
-  if (coordinate->IsCylindrical()) {
+void AnisotropicNonlinear::GetH(const double* B, const VX_ElementPoint& point, double* H,
+                                double* dHdB) const {
+  const MaterialFrame frame(coordinate, point);
+  double b[3], h[3];
+  frame.ToLocal(B, b);
+  double t[9] = {};
+  for (int i = 0; i < 3; ++i) {
+    if (curves[i]) {
+      curves[i]->GetH(b[i], h[i], t[4 * i]);
+    } else {
+      h[i] = b[i] / mu[i];
+      t[4 * i] = 1.0 / mu[i];
+    }
+  }
+  frame.ToGlobal(h, H);
+  frame.TensorToGlobal(t, dHdB);
+}
+
+void AnisotropicNonlinear::GetHEnergy(const double* B, const VX_ElementPoint& point, double* H,
+                                      double& w) const {
+  const MaterialFrame frame(coordinate, point);
+  double b[3], h[3];
+  frame.ToLocal(B, b);
+  w = 0.0;
+  for (int i = 0; i < 3; ++i) {
+    if (curves[i]) {
+      double wi;
+      curves[i]->GetEnergy(b[i], h[i], wi);
+      w += wi;
+    } else {
+      h[i] = b[i] / mu[i];
+      w += 0.5 * b[i] * h[i];
+    }
+  }
+  frame.ToGlobal(h, H);
+}
+
+MaterialFrame::MaterialFrame(const VX_Coordinate* system_, const VX_ElementPoint& point)
+    : system(system_) {
+  if (system->IsCylindrical()) {
     VX_3dPoint x;
     point.Position(&x);
-    coordinate->AngleAt(&x, &angle[0], &angle[1]);
+    system->AngleAt(&x, &angle[0], &angle[1]);
   }
+}
+
+void MaterialFrame::ToLocal(const double* B, double* b) const {
   const VX_3dVector v{B[0], B[1], B[2]};
   VX_3dVector local;
-  coordinate->GlobalToLocalVector(&local, &v, angle);
+  system->GlobalToLocalVector(&local, &v, angle);
   b[0] = local.x;
   b[1] = local.y;
   b[2] = local.z;
 }
 
-void AnisotropicNonlinear::GetH(const double* B, const VX_ElementPoint& point, double* H,
-                                double* dHdB) const {
-  double b[3], angle[2];
-  Components(B, point, b, angle);
-  VX_3dVector h;
-  double* hv = &h.x;
-  double t[9] = {};
-  for (int i = 0; i < 3; ++i) {
-    if (curves[i]) {
-      curves[i]->GetH(b[i], hv[i], t[4 * i]);
-    } else {
-      hv[i] = b[i] / mu[i];
-      t[4 * i] = 1.0 / mu[i];
-    }
-  }
+void MaterialFrame::ToGlobal(const double* h, double* H) const {
+  const VX_3dVector v{h[0], h[1], h[2]};
   VX_3dVector g;
-  coordinate->LocalToGlobalVector(&g, &h, angle);
+  system->LocalToGlobalVector(&g, &v, angle);
   H[0] = g.x;
   H[1] = g.y;
   H[2] = g.z;
-  coordinate->TransformTensor(t, dHdB, angle);
 }
 
-void AnisotropicNonlinear::GetHEnergy(const double* B, const VX_ElementPoint& point, double* H,
-                                      double& w) const {
-  double b[3], angle[2];
-  Components(B, point, b, angle);
-  VX_3dVector h;
-  double* hv = &h.x;
-  w = 0.0;
-  for (int i = 0; i < 3; ++i) {
-    if (curves[i]) {
-      double wi;
-      curves[i]->GetEnergy(b[i], hv[i], wi);
-      w += wi;
-    } else {
-      hv[i] = b[i] / mu[i];
-      w += 0.5 * b[i] * hv[i];
-    }
-  }
-  VX_3dVector g;
-  coordinate->LocalToGlobalVector(&g, &h, angle);
-  H[0] = g.x;
-  H[1] = g.y;
-  H[2] = g.z;
+void MaterialFrame::TensorToGlobal(const double* t, double* T) const {
+  system->TransformTensor(t, T, angle);
 }
 
 std::unique_ptr<VX_MagneticProperty> read_isotropic_model(VX_TextFile*,

@@ -89,6 +89,25 @@ class LaminatedCore : public VX_MagneticProperty {
   mutable bool warned = false;  // the non-convergence warning is written once
 };
 
+// A material coordinate system at an evaluation point: a cylindrical system takes its
+// frame at the point's global position (the cos/sin pair of its angle there), the
+// others their fixed axes. Turns vectors and 3 x 3 tensors between global components
+// and the system's.
+class MaterialFrame {
+ public:
+  MaterialFrame(const VX_Coordinate* system, const VX_ElementPoint& point);
+  // b = B in the system's components.
+  void ToLocal(const double* B, double* b) const;
+  // H = h in global components.
+  void ToGlobal(const double* h, double* H) const;
+  // T = the tensor t (row by row, the system's components) in global components.
+  void TensorToGlobal(const double* t, double* T) const;
+
+ private:
+  const VX_Coordinate* system;  // not owned
+  double angle[2] = {1.0, 0.0};
+};
+
 // One curve, or a constant permeability, per axis of a coordinate system.
 class AnisotropicNonlinear : public VX_MagneticProperty {
  public:
@@ -110,11 +129,11 @@ class AnisotropicNonlinear : public VX_MagneticProperty {
   double mu[3] = {0.0, 0.0, 0.0};                        // H/m
 
   AnisotropicNonlinear() : VX_MagneticProperty(anisotropic_model) {}
-
- private:
-  // B in the system's components and the angle at the point.
-  void Components(const double* B, const VX_ElementPoint& point, double* b, double* angle) const;
 };
+
+// The curve with the id in the list; an unknown id, or a run without curves (null),
+// writes "***** B_H_curve No. %d is not found.\n" to "check" and stops the job.
+VX_BH_Curve* find_curve(const VX_BH_Curves* curves, int curveId);
 
 // The makers of the models for the reader table.
 std::unique_ptr<VX_MagneticProperty> read_isotropic_model(VX_TextFile* input,

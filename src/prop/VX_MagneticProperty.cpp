@@ -6,6 +6,8 @@
 #include "basic/VX_Coordinate.h"
 #include "element/VX_ElementRef.h"
 #include "io/VX_CardInput.h"
+#include "prop/VX_Coupled2DAnisotropy.h"
+#include "prop/VX_HysteresisModel.h"
 #include "prop/VX_MagneticModels.h"
 #include "prop/VX_MaterialConstants.h"
 
@@ -114,15 +116,13 @@ std::unique_ptr<VX_MagneticProperty> missing_model(VX_TextFile*, const MagneticM
 
 constexpr const char* temperature_name =
     "The temperature-dependent model (TemparatureDependentNonlinear)";
-constexpr const char* coupled_name = "The coupled two-dimensional anisotropy (Coupled2DAnisotropy)";
-constexpr const char* hysteresis_name = "The vector hysteresis model (J_A_2D_parameter)";
 
 }  // namespace
 
 VX_MagneticModelReaders VX_MagneticModelReaders::Defaults() {
-  return {&read_isotropic_model,         &read_laminated_model,
-          &read_anisotropic_model,       &missing_model<&temperature_name>,
-          &missing_model<&coupled_name>, &missing_model<&hysteresis_name>};
+  return {&read_isotropic_model,   &read_laminated_model,
+          &read_anisotropic_model, &missing_model<&temperature_name>,
+          &read_coupled_2d_model,  &read_hysteresis_model};
 }
 
 VX_MagneticModelReaders magnetic_model_readers = VX_MagneticModelReaders::Defaults();

@@ -126,6 +126,9 @@ struct MagneticModelCard {
   int curveId;     // B_H_CURVE_ID (a temperature curve set for the temperature model)
   double mu;       // MU x mu0
   double packing;  // PACKING
+  // The analysis allows non-symmetric matrices (MATRIX_ASYMMETRICITY or a steady-current
+  // analysis): a model may then keep a non-symmetric dH/dB.
+  bool asymmetric = false;
 };
 
 // The makers of the nonlinear models, one per model the material card can choose.

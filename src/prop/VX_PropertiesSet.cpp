@@ -144,7 +144,8 @@ void VX_MagneticSolidProperty::Read(VX_TextFile* input, const MaterialAnalysis& 
   }
 
   if (analysis.nonLinear && (curveId != 0 || (anisotropy != 0 && anisotropy != 2))) {
-    model = read_nonlinear_model(input, anisotropy, MagneticModelCard{curveId, mu, packing});
+    model = read_nonlinear_model(
+        input, anisotropy, MagneticModelCard{curveId, mu, packing, analysis.asymmetricMatrices});
   } else {
     // A zero permeability (a curve id in a linear analysis with MU 0) would give an
     // infinite reluctivity; so would, in effect, one too small to solve with.

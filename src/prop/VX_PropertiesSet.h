@@ -26,6 +26,9 @@ struct MaterialAnalysis {
   int32_t acOption2 = 0;
   double angularFrequency = 0.0;  // 1/s
   bool thinElements = false;      // THIN_ELEM not 0
+  // The system matrix may be non-symmetric (MATRIX_ASYMMETRICITY, or a steady-current
+  // analysis).
+  bool asymmetricMatrices = false;
 };
 
 // Bits of the flag byte of a solid material.
@@ -116,6 +119,9 @@ struct MaterialBlock {
   int maxPotential = 0;            // largest POTENTIAL of the solid materials
   int noSmatIds = 0;               // NO_SMAT_IDS
   bool impedanceSurfaces = false;  // a TYPE 1 or 11 surface material exists
+  // A model whose curves were attached asks for the nodal forces of the non-magnetic
+  // elements only (NODAL_FORCE_OPTION 1): the coupled two-dimensional model.
+  bool nodalForcesOffMagnetic = false;
   // The facets of thin conductors; made empty by the first TYPE 3 material.
   std::unique_ptr<VX_SimpleArray<VX_ThinConductorElement>> thinConductorElements;
 };

@@ -1,6 +1,7 @@
 #include "source/VX_CurrentRegularization.h"
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "basic/VX_Check.h"
@@ -87,22 +88,10 @@ VX_CurrentRegularizationPotentials::VX_CurrentRegularizationPotentials(VX_Region
   solution = solve_auxiliary(equation, *this);
   SetSolution(solution.get());
 
-  if (check_stream) {
-    std::fprintf(check_stream,
-                 "Current regularisation of field source SERIES_NO %d: %d iterations, error "
-                 "%12.5e\n",
-                 source->ID, record.bestIteration, record.finalError);
-    std::fflush(check_stream);
-  }
-  if (record.status != cg_converged) {
-    VX_Warning warning(1, "SOURCE");
-    std::snprintf(warning.message, sizeof warning.message,
-                  "The current regularisation of field source SERIES_NO %d does not converge "
-                  "(error %12.5e after %d iterations); its current keeps the solver's last "
-                  "potential.\n",
-                  source->ID, record.finalError, record.bestIteration);
-    warning.Warn(true, true);
-  }
+  const std::string series = "field source SERIES_NO " + std::to_string(source->ID);
+  report_auxiliary_solve(record, "SOURCE", "Current regularisation of " + series,
+                         "The current regularisation of " + series,
+                         "its current keeps the solver's last potential");
 }
 
 std::unique_ptr<VX_MeshPotentials> VX_CurrentRegularizationPotentials::CreateMeshPotentials(

@@ -15,6 +15,7 @@
 #include "source/VX_MAGNET.h"
 #include "source/VX_SourceReaders.h"
 #include "source/VX_TimeEvolutions.h"
+#include "source/coil/VX_A_SourcePotentials.h"
 #include "source/coil/VX_COIL.h"
 #include "source/motion/VX_Motion.h"
 
@@ -60,8 +61,11 @@ void read_matrix_block(VX_BinaryFile* file, VX_DenseMatrix<double>& matrix) {
   file->ReadDoubles(count, matrix.GetData());
 }
 
+VX_FieldSources::VX_FieldSources() = default;
+
 VX_FieldSources::~VX_FieldSources() {
   if (magnetizationInstalled) install_magnetization(nullptr);
+  sourcePotentials.reset();
   circuit.reset();
   inductance.reset();
   resistance.reset();
@@ -198,9 +202,12 @@ void VX_FieldSources::MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* ow
                                       const FieldSourceSettings& settings) {
   trace("VX_FieldSources::MakeLoadVectors()\n");
   if (coilsPresent) {
-    stop_run(1, StopLog::errors_and_check,
-             "**** The coil source potentials (VX_A_SourcePotentialsSet) of the load vectors are "
-             "not available yet. Job stops. ****\n");
+    if (settings.regularizationDiagnostics) {
+      stop_run(1, StopLog::errors_and_check,
+               "**** The diagnostic output of the coils' regularisation (REGULARIZATION 2 in a "
+               "run with a COIL) is not available yet. Job stops. ****\n");
+    }
+    sourcePotentials = std::make_unique<VX_A_SourcePotentialsSet>(meshSet, settings);
   }
   trace("new VX_A_SourcePotentialsSet()\n");
   const int n = Count();
@@ -209,10 +216,12 @@ void VX_FieldSources::MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* ow
     source->SetMeshSet(meshSet);
     source->SolvePotentials();
     trace("field_source->SolvePotentials(sourcePotentials)\n");
+    // The current regularisation of the regional sources follows the card, also when
+    // the coils found no regularisation unknowns and switched theirs off.
     if (settings.regularization) source->MakeRegularization(settings);
     // The surface kinds and the wave-guide port have no load vector of this pass; their
-    // resistance stays 0.
-    if (!source->HasLoadVectorAssembly()) continue;
+    // resistance stays 0. Nor, for now, have the coils.
+    if (!source->HasLoadVectorAssembly() || source->typeCode == coil_source) continue;
     double r = 0.0;
     source->AssembleLoadVector(own, r);
     trace("field_source->AssembleLoadVector(meshSetPotentials, resistance)\n");
@@ -223,6 +232,7 @@ void VX_FieldSources::MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* ow
     (*resistance)(source->index, source->index) = r * source_settings.region_factor;
   }
   trace("new VX_A_SourcePotentialsSet()\n");
+  if (sourcePotentials && !settings.displacement) sourcePotentials->ReleaseRegularizations();
   make_zero_matrix(inductance, n);
   if (circuit) circuit->MakeLoadVectors(*this);
 }

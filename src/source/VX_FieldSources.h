@@ -8,6 +8,7 @@
 #include "source/VX_Circuit.h"
 #include "source/VX_FieldSource.h"
 
+class VX_A_SourcePotentialsSet;
 class VX_BinaryFile;
 class VX_MeshPotentials;
 class VX_MeshSet;
@@ -33,9 +34,12 @@ struct FieldSourceSettings {
   bool staticAnalysis = false;  // a static analysis (conductors carry no eddy currents)
   double iccgConvergence = 0.0;  // ICCG_CONV of the run's solver
   int scaling = 0;               // the run's scaling switch
-  double release = 0.0;          // release number of the input data
-  bool ac = false;               // an AC analysis
-  bool rotorStator = false;      // DISPLACEMENT 2: stator and rotor meshes
+  int aSourceMethod = 0;         // A_SOURCE_METHOD: how coils give their source edge values
+  bool regularizationDiagnostics = false;  // REGULARIZATION 2
+  int farBoundaryCondition = 0;            // FAR_BOUNDARY_CONDITION (0: Bn = 0 there)
+  double release = 0.0;                    // release number of the input data
+  bool ac = false;                         // an AC analysis
+  bool rotorStator = false;                // DISPLACEMENT 2: stator and rotor meshes
 };
 
 // The field sources of an analysis, in reading order (a source's index is its
@@ -43,7 +47,7 @@ struct FieldSourceSettings {
 // sources and the matrices.
 class VX_FieldSources {
  public:
-  VX_FieldSources() = default;
+  VX_FieldSources();
   VX_FieldSources(const VX_FieldSources&) = delete;
   VX_FieldSources& operator=(const VX_FieldSources&) = delete;
   ~VX_FieldSources();
@@ -87,7 +91,10 @@ class VX_FieldSources {
   // Makes every source's load vector over the own domain's potentials of the mesh set
   // (collective: the regional sources sum their losses over the processes, and with
   // regularization set every source makes its current regularisation first), and the
-  // resistance (diagonal) and inductance matrices. Traces its steps in "check".
+  // resistance (diagonal) and inductance matrices. With coils it first builds the
+  // coils' source potentials (collective), which the mesh set's potentials must exist
+  // for, and releases their regularisations at the end unless sources move; the coils
+  // themselves make no load vector yet. Traces its steps in "check".
   void MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* own,
                        const FieldSourceSettings& settings);
 
@@ -110,6 +117,8 @@ class VX_FieldSources {
 
   std::unique_ptr<VX_DenseDiagonalMatrix<double>> resistance;   // N x N, ohm
   std::unique_ptr<VX_DenseSymmetricMatrix<double>> inductance;  // N x N, henry
+  // The coils' source potentials, made by MakeLoadVectors when a coil was read.
+  std::unique_ptr<VX_A_SourcePotentialsSet> sourcePotentials;
 
  private:
   std::vector<std::unique_ptr<VX_FieldSource>> sources;

@@ -27,6 +27,7 @@
 #include "matrix/solver/VX_Equation.h"
 #include "potential/VX_MeshPotentials.h"
 #include "potential/VX_UnknownValues.h"
+#include "support/TestSupport.h"
 
 namespace vxtest {
 
@@ -79,6 +80,28 @@ std::string CubeModel::Input() const {
   }
   in << "END\n" << (timeFunctions.empty() ? "1\n1 0\n1.0 0 0 0 0 0 0\n0 0\n" : timeFunctions);
   return in.str();
+}
+
+std::string hysteresis_core_input(const CubeModel& model, int steps, int stepsPerPeriod,
+                                  bool lineSearch, double tolerance) {
+  std::string input = model.Input();
+  input = replaced(input, "1 0 0 0 0 0 0 0\n", "1 0 0 0 0 1 0 0\n");
+  if (lineSearch) {
+    input = replaced(input, "0 0 0 0 0 0\n1 1 0 0 0 0 1\n", "0 0 0 0 1 0\n1 1 0 0 0 0 1\n");
+  }
+  std::ostringstream newton, time;
+  newton << tolerance << " 1.0 40 0 1.0e-3 0 0 0\n";
+  input = replaced(input, "1.0e-3 1.0 20 0 0 0 0 0\n", newton.str());
+  const double dt = stepsPerPeriod > 0 ? 1.0 / stepsPerPeriod : 1.0;
+  time << steps << " " << 0.5 * dt << " " << dt << " 1 0 0 0 0\n1 " << steps << " 1 3 0 1\n";
+  input = replaced(input, "1 0.0 1.0 1 0 0 0 0\n1 1 1 3 0 1\n", time.str());
+  input = replaced(input, "2 0 0 0.0 1.0 1.0 0 0\n",
+                   "2 0 0 0.0 1.0 0.0 4 0\n0 200 0.002\n1.6e6 400 0.2 1100 1.6e-3\n"
+                   "1.6e6 400 0.2 1100 1.6e-3\n");
+  if (stepsPerPeriod > 0) {
+    input = replaced(input, "1\n1 0\n1.0 0 0 0 0 0 0\n0 0\n", "1\n1 0\n0 0 0 1.0 0 0 0\n0 1.0\n");
+  }
+  return input + "0 0 0\n";
 }
 
 std::vector<ElementField> element_fields(VX_MeshPotentials& potentials,

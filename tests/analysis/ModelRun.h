@@ -50,6 +50,16 @@ struct CubeModel {
   std::string Input() const;
 };
 
+// A nonlinear run of the cube model whose air box (material 2) is hysteresis steel
+// (ANISOTROPY 4 in the global system: MS 1.6e6 A/m, K 400 A/m, C 0.2, A 1100 A/m, ALPHA
+// 1.6e-3 along x and y, MYUZ 200, DB_CAL 2 mT) over `steps` steps of 1 / stepsPerPeriod
+// (s), the steps half a step off the source's zeros: the magnet's MZ times
+// sin(2 pi t), or constant (stepsPerPeriod 0, steps of 1 s). The Newton card: tolerance
+// on the relative residual (DELTA_A 0), at most 40 iterations, the solves relaxed by
+// 1e-3; lineSearch turns LINE_SERACH on.
+std::string hysteresis_core_input(const CubeModel& model, int steps, int stepsPerPeriod,
+                                  bool lineSearch, double tolerance);
+
 // The flux density of one element at its reference centre, with the mean of its nodes.
 struct ElementField {
   VX_3dPoint center;

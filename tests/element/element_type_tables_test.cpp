@@ -34,11 +34,11 @@ const SolidRow solid_rows[] = {
     {"HEXA_N20E24", "H4", 3, 20, 24, 6, 2, 20, 116, 12, 320, {Q86, Q86, Q86, Q86, Q86, Q86},
      false, 0},
     {"PRISM_N6E9", "PR1", 4, 6, 9, 5, 1, 6, 112, 7, 306, {T3, T3, Q4, Q4, Q4}, true, 12},
-    {"PRISM_N15E9", "PR2", 4, 15, 9, 5, 1, 15, 112, 11, 315, {T6, T6, Q8, Q8, Q8}, false, 0},
+    {"PRISM_N15E9", "PR2", 4, 15, 9, 5, 1, 15, 113, 11, 315, {T6, T6, Q8, Q8, Q8}, false, 0},
     {"TETRA_N4E6", "T1", 5, 4, 6, 4, 1, 4, 111, 6, 304, {T3, T3, T3, T3}, true, 0},
-    {"TETRA_N10E6", "T2", 5, 10, 6, 4, 1, 10, 0, 10, 310, {T6, T6, T6, T6}, false, 0},
+    {"TETRA_N10E6", "T2", 5, 10, 6, 4, 1, 10, 118, 10, 310, {T6, T6, T6, T6}, false, 0},
     {"PYRAMID_N5E8", "PY1", 6, 5, 8, 5, 1, 6, 112, 7, 306, {Q4, T3, T3, T3, T3}, true, 0},
-    {"PYRAMID_N13E8", "PY2", 6, 13, 8, 5, 1, 15, 0, 11, 315, {Q8, T6, T6, T6, T6}, false, 0},
+    {"PYRAMID_N13E8", "PY2", 6, 13, 8, 5, 1, 15, 113, 11, 315, {Q8, T6, T6, T6, T6}, false, 0},
 };
 
 struct FacetRow {
@@ -54,8 +54,8 @@ const FacetRow facet_rows[] = {
     {"QUAD_N8E4", "QD_N8E4", 1, 8, 4, 4, 95, 5, 208, false, true, true, true, 1},
     {"QUAD_N8E6", "QD_N8E6", 1, 8, 6, 4, 95, 5, 208, false, false, true, false, 1},
     {"TRIANGLE_N3E3", "TR_N3E3", 2, 3, 3, 3, 91, 2, 203, true, true, true, true, 1},
-    {"TRIANGLE_N6E3", "TR_N6E3", 2, 6, 3, 3, 0, 0, 206, false, false, true, true, 0},
-    {"TRIANGLE_N7E6", "TR_N7E6", 2, 7, 6, 3, 0, 0, 206, false, false, false, false, 0},
+    {"TRIANGLE_N6E3", "TR_N6E3", 2, 6, 3, 3, 92, 0, 206, false, false, true, true, 0},
+    {"TRIANGLE_N7E6", "TR_N7E6", 2, 7, 6, 3, 92, 0, 206, false, false, false, false, 0},
 };
 
 // The second-order type whose nodes a linear type's mid-side table names.

@@ -43,15 +43,19 @@ void PostMeshFixture::WriteSolids(VX_PostFileType& type, const VX_Mesh& mesh,
     type.WriteNode(s, n.id, xyz);
   }
   type.EndNodeBlock(s);
-  type.BeginElementBlock(s);
+  WriteElements(type, s, mesh);
+  type.Close(&file);
+}
+
+void PostMeshFixture::WriteElements(VX_PostFileType& type, FILE* stream, const VX_Mesh& mesh) {
+  type.BeginElementBlock(stream);
   for (int e = 0; e < mesh.solids->Count(); ++e) {
     const VX_SolidElement& solid = (*mesh.solids)[e];
     const VX_SolidElementType* t = VX_SolidElementType::Registry(solid.typeIndex);
     const std::vector<int> ids = NodeIds(mesh, *mesh.solids, e, t->num_nodes);
-    type.WriteSolidElement(s, solid.id, t, ids.data(), solid.property, 1.0, 7);
+    type.WriteSolidElement(stream, solid.id, t, ids.data(), solid.property, 1.0, 7);
   }
-  type.EndNodeBlock(s);
-  type.Close(&file);
+  type.EndNodeBlock(stream);
 }
 
 void PostMeshFixture::FillBox(VX_Mesh* mesh, int nx, int ny, int nz) {

@@ -31,6 +31,8 @@ class PostMeshFixture : public ::testing::Test {
   // the run directory, as the post geometry writer does (header, node block, element
   // block), and closes it through the type.
   void WriteSolids(VX_PostFileType& type, const VX_Mesh& mesh, const std::string& name);
+  // The element block of the solids alone.
+  static void WriteElements(VX_PostFileType& type, FILE* stream, const VX_Mesh& mesh);
   // A box of hexahedra of the selected type filled into mesh.
   void FillBox(VX_Mesh* mesh, int nx, int ny, int nz);
   // The 0-based face of solid `solid` whose every node passes the test.

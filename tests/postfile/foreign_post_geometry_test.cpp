@@ -22,8 +22,11 @@
 #include "mesh/core/VX_MeshSettings.h"
 #include "mesh/gen/VX_SecondOrder.h"
 #include "postfile/VX_ABAQUS_PostFileType.h"
+#include "postfile/VX_IDEAS_PostFileType.h"
+#include "postfile/VX_MIRVO_PostFileType.h"
 #include "postfile/VX_MeshConversion.h"
 #include "postfile/VX_NASTRAN_PostFileType.h"
+#include "postfile/VX_PELTO_PostFileType.h"
 #include "postfile/VX_PostFileFactory.h"
 #include "support/BoxMesh.h"
 
@@ -201,14 +204,38 @@ class ForeignPostGeometryTest : public vxtest::PostMeshFixture {
     }
   }
 
+  // A mesh of the box kinds and a pyramid (read from a native file, as a wedge with a
+  // collapsed edge), each with the node order selected that reads it back.
+  std::vector<std::unique_ptr<VX_Mesh>> Meshes(bool (*take)(const BoxKind&)) {
+    std::vector<std::unique_ptr<VX_Mesh>> meshes;
+    for (const BoxKind& kind : kBoxes) {
+      if (take(kind)) meshes.push_back(Box(kind));
+    }
+    SelectNodeOrder(1);
+    dir.Write("pyramid",
+              "GRID\n1 0 0 0\n2 1 0 0\n3 1 1 0\n4 0 1 0\n5 0.5 0.5 1\n      -1\n"
+              "CONC\n9 306 2 1 3 2 1 4 5\n      -1\n");
+    meshes.push_back(ReadBack("pyramid"));
+    EXPECT_EQ((*meshes.back()->solids)[0].typeIndex, PYRAMID_N5E8::kRegistryIndex);
+    return meshes;
+  }
+  static void SelectNodeOrderOf(const VX_Mesh& mesh) {
+    const int n = VX_SolidElementType::Registry((*mesh.solids)[0].typeIndex)->FileNodeCount();
+    SelectNodeOrder(n == 10 || n == 15 || n == 20 ? 2 : 1);
+  }
+
   // The file converted back gives the mesh: the same nodes (to `relative`), the same
   // elements of the same types with the same nodes in the same order, and `property`
   // for every element.
   void ExpectConvertsBack(MeshConverter converter, const std::string& name, const VX_Mesh& mesh,
-                          double relative, int property) {
+                          double relative, int property, bool fullNames = false) {
     int status = -1;
     char line[108] = "";
-    converter(name.c_str(), "back", &status, line);
+    if (fullNames) {
+      converter(dir.File(name).c_str(), dir.File("back").c_str(), &status, line);
+    } else {
+      converter(name.c_str(), "back", &status, line);
+    }
     ASSERT_EQ(status, 0) << line;
     const std::unique_ptr<VX_Mesh> back = ReadBack("back");
     ASSERT_EQ(back->nodes->Count(), mesh.nodes->Count());
@@ -284,34 +311,90 @@ TEST_F(ForeignPostGeometryTest, AbaqusInputIsReadByMeshio) {
 // a pyramid. The ABAQUS converter reads the ABAQUS geometry back, with the element
 // set's number as the property.
 TEST_F(ForeignPostGeometryTest, ConvertersReadTheGeometryBack) {
-  std::vector<std::unique_ptr<VX_Mesh>> meshes;
-  for (const BoxKind& kind : kBoxes) {
-    if (kind.secondOrder && kind.corners != 8) continue;
-    meshes.push_back(Box(kind));
-  }
-  SelectNodeOrder(1);
-  dir.Write("pyramid",
-            "GRID\n1 0 0 0\n2 1 0 0\n3 1 1 0\n4 0 1 0\n5 0.5 0.5 1\n      -1\n"
-            "CONC\n9 306 2 1 3 2 1 4 5\n      -1\n");
-  meshes.push_back(ReadBack("pyramid"));
-  ASSERT_EQ((*meshes.back()->solids)[0].typeIndex, PYRAMID_N5E8::kRegistryIndex);
+  const auto meshes =
+      Meshes([](const BoxKind& kind) { return !kind.secondOrder || kind.corners == 8; });
   for (const auto& mesh : meshes) {
-    const bool secondOrder =
-        VX_SolidElementType::Registry((*mesh->solids)[0].typeIndex)->FileNodeCount() == 20;
-    SelectNodeOrder(secondOrder ? 2 : 1);
+    SelectNodeOrderOf(*mesh);
     for (int wide : {0, 1}) {
       SCOPED_TRACE(wide);
       SetCard(8, wide);
       VX_HYPERVIEW_PostFileType hyperview;
       WriteSolids(hyperview, *mesh, "post_geom.nas");
-      ExpectConvertsBack(&convert_nastran_mesh, "post_geom.nas", *mesh, wide == 0 ? 5.1e-6 : 5.1e-8,
-                         (*mesh->solids)[0].property);
+      ExpectConvertsBack(&convert_nastran_mesh, "post_geom.nas", *mesh,
+                         wide == 0 ? 5.1e-6 : 5.1e-8, (*mesh->solids)[0].property);
       SetCard(7, wide);
       VX_ABAQUS_PostFileType abaqus;
       WriteSolids(abaqus, *mesh, "post_geom.inp");
-      ExpectConvertsBack(&convert_abaqus_mesh, "post_geom.inp", *mesh, wide == 0 ? 5.1e-6 : 5.1e-9,
-                         1);
+      ExpectConvertsBack(&convert_abaqus_mesh, "post_geom.inp", *mesh,
+                         wide == 0 ? 5.1e-6 : 5.1e-9, 1);
     }
+  }
+}
+
+// The I-DEAS post geometry, as a ".unv" file, is read by gmsh with every node and
+// element, the corners of second-order elements first, and the I-DEAS converter reads it
+// back with its properties.
+TEST_F(ForeignPostGeometryTest, UniversalFileIsReadByGmshAndConvertsBack) {
+  for (const BoxKind& kind : kBoxes) {
+    SCOPED_TRACE(kind.what);
+    const std::unique_ptr<VX_Mesh> mesh = Box(kind);
+    SetCard(1, 2);
+    VX_IDEAS_PostFileType type;
+    WriteSolids(type, *mesh, "post_geom.unv");
+    ExpectSame(*mesh, Gmsh("post_geom.unv"), kind.corners, 1e-12);
+    ExpectConvertsBack(&convert_ideas_mesh, "post_geom.unv", *mesh, 1e-12, 4);
+  }
+}
+
+// The Pelto and Mirvo types write no node coordinates: the files get their nodes in the
+// layout the converters read (Pelto: id in columns 3-10, x, y, z in 42-80 of record
+// 12; Mirvo: the counts line, then id and x, y, z in 8 + 3 x 13 columns), and their
+// element records through the types.
+TEST_F(ForeignPostGeometryTest, PeltoAndMirvoElementRecordsConvertBack) {
+  const auto meshes = Meshes(
+      [](const BoxKind& kind) { return !kind.secondOrder || kind.corners == 8; });
+  for (const auto& mesh : meshes) {
+    SelectNodeOrderOf(*mesh);
+    std::string peltoNodes;
+    std::string mirvoNodes;
+    char line[120];
+    for (int i = 0; i < mesh->nodes->Count(); ++i) {
+      const VX_Node& n = (*mesh->nodes)[i];
+      std::snprintf(line, sizeof line, "  %8d%31s%13.5e%13.5e%13.5e\n", n.id, "", n.x, n.y, n.z);
+      peltoNodes += line;
+      std::snprintf(line, sizeof line, "%8d%13.5e%13.5e%13.5e\n", n.id, n.x, n.y, n.z);
+      mirvoNodes += line;
+    }
+    SetCard(4, 0);
+    {
+      VX_PELTO_PostFileType pelto;
+      VX_TextFile file("post_geom.pto");
+      FILE* s = file.Open("w");
+      pelto.WriteHeader(s);
+      pelto.BeginNodeBlock(s);
+      std::fputs(peltoNodes.c_str(), s);
+      pelto.EndNodeBlock(s);
+      WriteElements(pelto, s, *mesh);
+      pelto.Close(&file);
+      pelto.Close(&file);
+      const std::string text = dir.Read("post_geom.pto");
+      EXPECT_EQ(text.substr(text.size() - 6), "-1\n99\n");
+    }
+    ExpectConvertsBack(&convert_pelto_mesh, "post_geom.pto", *mesh, 5.1e-6,
+                       (*mesh->solids)[0].property, true);
+    SetCard(6, 0);
+    {
+      VX_MIRVO_PostFileType mirvo;
+      VX_TextFile file("post_geom.mvo");
+      FILE* s = file.Open("w");
+      mirvo.WriteHeader(s);
+      std::fprintf(s, "%8d%8d\n%s", mesh->nodes->Count(), mesh->solids->Count(),
+                   mirvoNodes.c_str());
+      WriteElements(mirvo, s, *mesh);
+      mirvo.Close(&file);
+    }
+    ExpectConvertsBack(&convert_mirvo_mesh, "post_geom.mvo", *mesh, 5.1e-6,
+                       (*mesh->solids)[0].property, true);
   }
 }
 

@@ -17,6 +17,7 @@
 #include "mesh/core/VX_MeshSet.h"
 #include "post/VX_CoilFluxDensity.h"
 #include "postfile/VX_History.h"
+#include "postfile/VX_MIRVO_PostFileType.h"
 #include "postfile/VX_PostCalculation.h"
 #include "postfile/VX_PostFileFactory.h"
 #include "potential/VX_EdgePotentials.h"
@@ -336,6 +337,24 @@ TEST_F(PostCalculationTest, CombinedResultFileFramesEveryStep) {
     EXPECT_EQ(ffile_post, nullptr);
   }
   EXPECT_FALSE(dir.Exists("magnetic"));
+}
+
+// The COIL_FORCE switch reaches the Mirvo type: with it off each step line after the
+// first ends the "!" line before it, with it on the "!" and the next step line share a
+// line (the coil forces end it).
+TEST_F(PostCalculationTest, MirvoStepLinesFollowTheCoilForceSwitch) {
+  const std::string first = "       1  0.00000e+00       0       2  0.00000e+00\n";
+  const std::string second = "       2  1.00000e+00       0       2  0.00000e+00\n";
+  for (int coilForce : {0, 1}) {
+    SCOPED_TRACE(coilForce);
+    vxtest::PostFileCard card(6, 0);
+    post_file_type = std::make_unique<VX_MIRVO_PostFileType>();
+    VX_PostSettings settings;
+    settings.postDataFile = 6;
+    settings.coilForce = coilForce;
+    Run(settings, {{1, 0.0}, {2, 1.0}});
+    EXPECT_EQ(dir.Read("post.mvo"), first + "!" + (coilForce ? "" : "\n") + second + "!");
+  }
 }
 
 // Analyses whose results cannot be formed stop before the first step.

@@ -8,12 +8,14 @@
 #include "io/VX_File.h"
 #include "postfile/VX_ABAQUS_PostFileType.h"
 #include "postfile/VX_FEMAP_PostFileType.h"
+#include "postfile/VX_IDEAS_PostFileType.h"
+#include "postfile/VX_MIRVO_PostFileType.h"
 #include "postfile/VX_MeshConversion.h"
 #include "postfile/VX_NASTRAN_PostFileType.h"
 #include "postfile/VX_NORYX_PostFileType.h"
+#include "postfile/VX_PELTO_PostFileType.h"
 #include "postfile/VX_PROSTAR_PostFileType.h"
 #include "postfile/VX_PostFileFactory.h"
-#include "support/JobStop.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -38,12 +40,9 @@ TEST(PostFileFactory, CodesToTypes) {
   EXPECT_NE(dynamic_cast<VX_HYPERVIEW_PostFileType*>(make_post_file_type(8).get()), nullptr);
   EXPECT_NE(dynamic_cast<VX_ABAQUS_PostFileType*>(make_post_file_type(7).get()), nullptr);
   EXPECT_NE(dynamic_cast<VX_PROSTAR_PostFileType*>(make_post_file_type(11).get()), nullptr);
-  // The other formats of the family are refused until they are built.
-  EXPECT_STOP(make_post_file_type(1), 1,
-              "^\\*\\*\\*\\* POST_DATA_FILE 1 \\(I-DEAS\\) is not available: use 2 or 15 "
-              "\\(Noryx\\), 5 \\(FEMAP\\), 8 \\(HYPERVIEW\\), 11 \\(PROSTAR\\) or 0\\. Job "
-              "stops\\. \\*\\*\\*\\*\n$");
-  EXPECT_STOP(make_post_file_type(6), 1, "POST_DATA_FILE 6 \\(Mirvo\\)");
+  EXPECT_NE(dynamic_cast<VX_IDEAS_PostFileType*>(make_post_file_type(1).get()), nullptr);
+  EXPECT_NE(dynamic_cast<VX_PELTO_PostFileType*>(make_post_file_type(4).get()), nullptr);
+  EXPECT_NE(dynamic_cast<VX_MIRVO_PostFileType*>(make_post_file_type(6).get()), nullptr);
 }
 
 TEST(PostFileFactory, MeshConversionByInputMeshFile) {

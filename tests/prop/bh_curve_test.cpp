@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "prop/VX_BH_Curve.h"
+#include "prop/VX_BH_Curve2D.h"
 #include "prop/VX_MaterialConstants.h"
+#include "prop/VX_TemperatureCurves.h"
 #include "support/CardFileTest.h"
 #include "support/JobStop.h"
 
@@ -309,10 +311,18 @@ TEST_F(BHCurveTest, TheCurveBlockReadsEveryCurveInOrderAndFindsThemById) {
 
   EXPECT_EQ(read_bh_curves(Open("0 0 0\n")), nullptr);
   EXPECT_STOP(read_bh_curves(Open("0 -1 0\n")), 1, "Error in card No\\.1");
-  EXPECT_STOP(read_bh_curves(Open("0 1 0\n")), 1,
-              "temperature-dependent B-H curves \\(read_temperature_curves\\) is not available");
-  EXPECT_STOP(read_bh_curves(Open("0 0 1\n")), 1,
-              "two-dimensional B-H curves \\(read_2d_bh_curves\\) is not available");
+  // The temperature-dependent curve sets come next.
+  EXPECT_EQ(read_bh_curves(Open("0 1 0\n5 2 2\n*\n20 100\n*\n0 0 0\n100 1 0.9\n*\n3 50\n*\n"
+                                "0 50 100\n*\n1 1 1\n")),
+            nullptr);
+  ASSERT_EQ(t_dependent_bh_curves.sets.size(), 1u);
+  EXPECT_EQ(t_dependent_bh_curves.sets[0]->id, 5);
+  t_dependent_bh_curves = TemperatureCurveSets{};
+  // The two-dimensional curves follow the ordinary ones.
+  EXPECT_EQ(read_bh_curves(Open("0 0 1\n1 2 2 0\n*\n0 0 0\n1 10 20\n*\n0 0 0\n1 0 0\n")), nullptr);
+  ASSERT_EQ(bh_curves_2d.size(), 1u);
+  EXPECT_EQ(bh_curves_2d[0].id, 1);
+  bh_curves_2d.clear();
 }
 
 TEST(TableFunctions, SearchFromTheCursorAndInterpolateLinearly) {

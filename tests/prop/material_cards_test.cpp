@@ -155,8 +155,12 @@ TEST_F(MaterialCardTest, TheDefaultMakersBuildTheModelsOrStopNamingTheModelThatI
       Read("1 0 0\n1 0 4 0.0 0.0 0.0 2 0\n", nonlinear_static()), 1,
       "^\\*\\*\\*\\* The temperature-dependent model \\(TemparatureDependentNonlinear\\) is "
       "not available yet\\. Job stops\\. \\*\\*\\*\\*\n$");
-  EXPECT_STOP(Read("1 0 0\n1 0 0 0.0 1.0 0.0 3 0\n", nonlinear_static()), 1,
-              "coupled two-dimensional anisotropy \\(Coupled2DAnisotropy\\)");
+  Read(
+      "2 0 0\n1 0 0 0.0 1.0 0.0 3 0\n0 7 0 500\n2 0 0 0.0 1.0 0.0 4 0\n0 200 0.005\n"
+      "1.6e6 400 0.2 1100 1.6e-3\n1.5e6 500 0.25 1200 0\n",
+      nonlinear_static());
+  EXPECT_EQ(Solid(0).model->kind, coupled_2d_model);
+  EXPECT_EQ(Solid(1).model->kind, hysteresis_model);
 }
 
 TEST_F(MaterialCardTest, ValuesOutsideTheirChecksAreCardErrorsOnTheirLine) {

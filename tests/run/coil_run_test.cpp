@@ -80,8 +80,8 @@ TEST(CoilRun, TwoCoilBlocksReachThePostGeometryAndStopAtTheLoadVectors) {
                          "CONDUCTIVITY 1e6\n"),
               std::string::npos);
     const std::string logs = dir.Read("stderr", 0) + (processes == 2 ? dir.Read("stderr", 1) : "");
-    EXPECT_NE(logs.find("The coil source potentials (VX_A_SourcePotentialsSet) of the load vectors "
-                        "are not available yet"),
+    EXPECT_NE(logs.find("The coil load-vector assembly "
+                        "(VX_A_SourceMeshSetPotentials::AssembleLoadVector) is not available yet"),
               std::string::npos)
         << logs;
     int largest = 0;
@@ -126,6 +126,72 @@ TEST(CoilRun, TwoCoilBlocksReachThePostGeometryAndStopAtTheLoadVectors) {
   const auto result = run_program(dir.Dir(), 1, {}, 120);
   EXPECT_EQ(result.exitCode, 1) << result.err;
   EXPECT_EQ(coil_part(dir.Read("post_geom")), "") << "COIL_OPTION 1 writes no coil mesh";
+}
+
+// The same example with the air in reduced region 1 around the magnet cube, a uniform
+// coil field of that region and the MESH print on, with REGULARIZATION 0 and 1: the run
+// builds the coils' source potentials on the cube's surface (and their regularisation),
+// prints their interface edges to "output" after the mesh's edge potentials, and stops
+// where the coils' load vectors would be assembled.
+TEST(CoilRun, AReducedAirRegionPrintsTheCoilsInterfaceEdgesAndStopsAtTheLoadVectors) {
+  for (int regularization : {0, 1}) {
+    SCOPED_TRACE(regularization);
+    std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
+    replace_once(input, "\n2 0 0 0.0 1.0 1.0 0 0\n", "\n2 1 0 0.0 1.0 1.0 0 0\n");
+    replace_once(input, "* MESH * A * V * B * B_INTEG * J_Q *\n0 ",
+                 "* MESH * A * V * B * B_INTEG * J_Q *\n1 ");
+    replace_once(input, "*END of SOURCE *\nEND\n",
+                 "COIL 5 1 1 0 0 1\nUNIF 0.1 0.2 0.3 0\nEND\nEND\n");
+    if (regularization)
+      replace_once(input, "MATRIX_ASYMMETRICITY *\n0 0 ", "MATRIX_ASYMMETRICITY *\n0 1 ");
+    RunDirectory dir;
+    dir.Write("input", input);
+    const auto result = run_program(dir.Dir(), 1, {}, 120);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_NE(dir.Read("stderr").find("The coil load-vector assembly "
+                                      "(VX_A_SourceMeshSetPotentials::AssembleLoadVector) is not "
+                                      "available yet"),
+              std::string::npos)
+        << dir.Read("stderr");
+    const std::string check = dir.Read("check");
+    const size_t built = check.find("enter VX_A_SourcePotentialsSet()\n");
+    ASSERT_NE(built, std::string::npos) << check;
+    EXPECT_LT(check.find("VX_FieldSources::MakeLoadVectors()\n"), built);
+    // With REGULARIZATION 1 the interface's regularisation is assembled and its equation set
+    // up between the entry's profile and its end.
+    const std::string regularizationSteps =
+        regularization ? "regularization = new VX_COIL_Regularization\n" : "";
+    EXPECT_NE(check.find("DomainVectorProfile(profile)\n" + regularizationSteps, built),
+              std::string::npos);
+    const size_t pointB = check.find("Point B\n", built);
+    const size_t equation = check.find(
+        "Exit VX_COIL_Regularization::SetEquation()\n"
+        "a_potentials[i]->SetEquation()\n",
+        built);
+    EXPECT_EQ(pointB != std::string::npos, regularization == 1);
+    EXPECT_EQ(equation != std::string::npos, regularization == 1);
+    EXPECT_EQ(check.find("Point A\n"), std::string::npos);
+
+    const std::string output = dir.Read("output");
+    const size_t mesh = output.find("Edge potentials  ");
+    const size_t title = output.find(
+        "*                           Edge potentials on Potential "
+        "Interfaces                             *\n");
+    const size_t number = output.find(
+        "*                                    Potential No.1      "
+        "                                      *\n");
+    ASSERT_NE(mesh, std::string::npos);
+    ASSERT_NE(title, std::string::npos) << output.substr(0, 2000);
+    EXPECT_LT(mesh, title);
+    EXPECT_EQ(number, title + 98);
+    // The interface is the surface of the cube of 4 x 4 x 4 cells: 6 x 40 - 12 x 4 edges,
+    // listed from 0, before the system matrix's statistics.
+    const size_t table = output.find("  Mesh No.1\n", number);
+    const size_t statistics = output.find("System matrix", number);
+    ASSERT_NE(table, std::string::npos);
+    EXPECT_NE(output.substr(table, statistics - table).find("    191:"), std::string::npos);
+    EXPECT_EQ(output.substr(table, statistics - table).find("    192:"), std::string::npos);
+  }
 }
 
 // A run with an ARC, a LOOP, a RECT and a RACE: all are read and echoed, and their

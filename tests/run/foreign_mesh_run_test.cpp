@@ -253,3 +253,48 @@ TEST(ForeignMeshRun, TheExampleWritesHyperviewFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bundled example as a new user tries the I-DEAS (1), Pelto (4) and Mirvo (6)
+// formats: the mesh and the switched flux density go through each type, and a second run
+// of the same input writes the same files (the Pelto header's date and time masked).
+TEST(ForeignMeshRun, TheExampleWritesIdeasPeltoAndMirvoFilesAgainAlike) {
+  const std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
+  const std::string postCard = "\n2 1 1 0 0 0 0 0 0\n";
+  struct Format {
+    int code;
+    std::vector<std::string> files;
+    std::vector<std::string> pieces;  // in the result file (the last of files)
+  };
+  const Format formats[] = {
+      {1, {"post_geom", "magnetic"}, {"         1         6\n  1.14066e-04  1.14066e-04"}},
+      {4, {"post_geom", "magnetic"}, {"95       3 ELEMENT - BX, BY, BZ, |B|\n", "\n93       4 "}},
+      {6, {"post_geom", "post.mvo"}, {"B-X             11", "B-SQR           10", "\n!"}},
+  };
+  for (const Format& f : formats) {
+    SCOPED_TRACE(f.code);
+    std::vector<std::string> texts[2];
+    for (auto& run : texts) {
+      RunDirectory dir;
+      dir.Write("input", vxtest::replaced(input, postCard,
+                                          "\n" + std::to_string(f.code) + " 1 1 0 0 0 0 0 0\n"));
+      const auto result = run_program(dir.Dir(), 1, {});
+      ASSERT_EQ(result.exitCode, 0) << dir.Read("stderr");
+      EXPECT_EQ(dir.Read("stderr"), "");
+      for (const std::string& name : f.files) {
+        std::string text = dir.Read(name);
+        const size_t date = text.find("DATE");
+        if (f.code == 4 && date != std::string::npos) text.replace(date, 26, "DATE<masked>");
+        run.push_back(text);
+      }
+    }
+    ASSERT_EQ(texts[0].size(), f.files.size());
+    EXPECT_EQ(texts[0], texts[1]);
+    for (const std::string& piece : f.pieces) {
+      EXPECT_NE(texts[0].back().find(piece), std::string::npos) << piece;
+    }
+  }
+}
+
+}  // namespace

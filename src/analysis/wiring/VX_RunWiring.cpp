@@ -10,6 +10,7 @@
 #include "analysis/VX_PendingServices.h"
 #include "analysis/VX_PostCalculationSetup.h"
 #include "analysis/VX_PostFileSetup.h"
+#include "analysis/VX_RegularMeshes.h"
 #include "analysis/VX_SourceCards.h"
 #include "analysis/VX_TimeSteps.h"
 #include "basic/VX_Error.h"
@@ -65,7 +66,7 @@ void install_analysis_services(VX_AnalysisServices& s) {
   s.select_element_types = &::select_element_types;
   s.read_coordinates = &::read_coordinates;
   s.read_boundary_conditions = &read_boundary_condition_cards;
-  s.read_regular_meshes = &pending::read_regular_meshes;
+  s.read_regular_meshes = &::read_regular_meshes;
   s.model_geometry_kind = &::model_geometry_kind;
   s.read_box_division = &::read_box_division;
   s.read_properties = &::read_material_cards;
@@ -74,7 +75,7 @@ void install_analysis_services(VX_AnalysisServices& s) {
   s.read_motions = &read_motion_cards;
   s.read_bh_curves = &::read_material_bh_curves;
   s.link_nodal_force_regions = &::link_nodal_force_regions;
-  s.link_regular_meshes_to_materials = &pending::link_regular_meshes_to_materials;
+  s.link_regular_meshes_to_materials = &::link_regular_meshes_to_materials;
   s.free_equation = &VX_EquationParser::FreeEquation;
   s.set_field_source_time_evolutions = &bind_field_source_time_evolutions;
   s.read_2d_to_3d_layers = &read_model_2d_to_3d_layers;

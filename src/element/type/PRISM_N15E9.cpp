@@ -18,7 +18,7 @@ PRISM_N15E9::PRISM_N15E9() {
   const VX_FacetElementType* triangle = TRIANGLE_N6E3::Instance();
   const VX_FacetElementType* quad = QUAD_N8E4::Instance();
   SetFaceTypes({triangle, triangle, quad, quad, quad});
-  SetFileTables(15, post_order, femap_order, mirvo_order, 112, 11, 315);
+  SetFileTables(15, post_order, femap_order, mirvo_order, 113, 11, 315);
 }
 
 // Corners 1 to 3 and 4 to 6, the middles of the bottom and top triangle edges 7 to 9

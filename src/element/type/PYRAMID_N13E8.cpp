@@ -18,7 +18,7 @@ PYRAMID_N13E8::PYRAMID_N13E8() {
   const VX_FacetElementType* quad = QUAD_N8E4::Instance();
   const VX_FacetElementType* triangle = TRIANGLE_N6E3::Instance();
   SetFaceTypes({quad, triangle, triangle, triangle, triangle});
-  SetFileTables(15, post_order, femap_order, mirvo_order, 0, 11, 315);
+  SetFileTables(15, post_order, femap_order, mirvo_order, 113, 11, 315);
 }
 
 namespace {

@@ -78,7 +78,7 @@ void tetrahedral_current_pattern(int from_face, int to_face, double* values) {
 TETRA_N10::TETRA_N10() {
   num_nodes = 10;
   node_coordinates = tetrahedral_node_coordinates;
-  SetFileTables(10, post_order_n10, femap_order_n10, mirvo_order_n10, 0, 10, 310);
+  SetFileTables(10, post_order_n10, femap_order_n10, mirvo_order_n10, 118, 10, 310);
 }
 
 // The mid-side node 4 + e sits on edge e, so the edge table gives its two corners.

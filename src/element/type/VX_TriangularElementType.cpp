@@ -61,7 +61,7 @@ TRIANGLE_N6::TRIANGLE_N6() {
   num_nodes = 6;
   node_coordinates = triangular_node_coordinates;
   reversed_node_orders = reversed_nodes_n6;
-  SetFileTables(post_order_n6, femap_order_n6, mirvo_order_n6, 0, 0, 206);
+  SetFileTables(post_order_n6, femap_order_n6, mirvo_order_n6, 92, 0, 206);
 }
 
 TRIANGLE_E3::TRIANGLE_E3() {
@@ -75,7 +75,7 @@ TRIANGLE_N7::TRIANGLE_N7() {
   num_edges = 6;
   edge_table = edge_table_n7;
   node_coordinates = triangular_node_coordinates;
-  SetFileTables(post_order_n6, femap_order_n6, mirvo_order_n6, 0, 0, 206);
+  SetFileTables(post_order_n6, femap_order_n6, mirvo_order_n6, 92, 0, 206);
 }
 
 void TRIANGLE_N6::ShapeFunctions(double a, double b, double* N) const {

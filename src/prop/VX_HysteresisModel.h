@@ -1,0 +1,98 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "prop/VX_MagneticProperty.h"
+
+// The magnetic state of one evaluation point of a hysteresis material, in the x-y plane
+// of its material system: the flux density (T) and the field (A/m) it last committed.
+// A new record is the demagnetised state (all 0).
+struct HysteresisState {
+  double Bx = 0.0;
+  double By = 0.0;
+  double Hx = 0.0;
+  double Hy = 0.0;
+};
+
+// The states of every evaluation point of the hysteresis materials of this process's
+// domain, one record per point in element-loop order (per rule point with MAT_POINTS
+// 1, per element otherwise). Each evaluation of a hysteresis model takes the record
+// under the cursor and moves the cursor on, so the owner rewinds it before every
+// element loop; the new state of an evaluation is written back only while commit is
+// set, which the owner does for the accepted iterate of a step alone.
+class VX_HysteresisStates {
+ public:
+  explicit VX_HysteresisStates(size_t count) : states(count) {}
+
+  void Rewind() { cursor = 0; }
+  // The record under the cursor; the cursor moves to the next. Running past the last
+  // record fails a consistency check.
+  HysteresisState& Next();
+  // The record under the cursor, the cursor left where it is (null past the last).
+  const HysteresisState* Peek() const;
+
+  std::vector<HysteresisState> states;
+  size_t cursor = 0;
+  bool commit = false;
+};
+
+// The states the hysteresis models evaluate with; set by their owner (the nonlinear
+// equation of a run with hysteresis materials) and null otherwise. Not owned.
+extern VX_HysteresisStates* hysteresis_states;
+
+// The Jiles-Atherton parameters of one axis.
+struct JilesAthertonAxis {
+  double ms = 0.0;     // MS: saturation magnetisation (A/m)
+  double c = 0.0;      // C: reversibility (0 to 1)
+  double k = 0.0;      // K: pinning (A/m)
+  double a = 0.0;      // A: shape of the anhysteretic curve (A/m)
+  double alpha = 0.0;  // ALPHA: inter-domain coupling
+};
+
+// A two-dimensional vector Jiles-Atherton hysteresis model in the x-y plane of a
+// material system, with parameters of its own along x and y and a constant
+// permeability along z. The change of B since the point's stored state is walked in
+// sub-steps of at most DB_CAL, each updating the magnetisation by the Jiles-Atherton
+// equations; dH/dB comes from one more step from the result and is not symmetric.
+// Evaluation allocates nothing.
+class J_A_2D_parameter : public VX_MagneticProperty {
+ public:
+  // The work record of one step: the state and the step of B (T).
+  struct Work {
+    double Bx, By, Hx, Hy, dBx, dBy;
+  };
+
+  // Reads the cards "* COORDINATE_ID  *  MYUZ  *  DB_CAL" (COORDINATE_ID >= 0, MYUZ >= 1,
+  // DB_CAL > 0), "*X*  MS   *  K  *  C *  A    *   ALPHA *" and the same for "*Y*"
+  // (MS, K, A > 0, C from 0 to 1, ALPHA >= 0); a value outside is a card error.
+  static std::unique_ptr<J_A_2D_parameter> Read(VX_TextFile* input);
+
+  J_A_2D_parameter() : VX_MagneticProperty(hysteresis_model) {}
+
+  // H and the tensor from the record under the run's cursor (which moves on); the
+  // record takes the new state while the commit switch is set.
+  void GetH(const double* B, const VX_ElementPoint& point, double* H, double* dHdB) const override;
+  // H from the record under the cursor without moving the cursor or changing the
+  // record (from the demagnetised state when the run keeps no states); no energy
+  // density: w is left alone.
+  void GetHEnergy(const double* B, const VX_ElementPoint& point, double* H,
+                  double& w) const override;
+
+  // One Jiles-Atherton step on w (B moves by the step, H follows); chi = dM/dB
+  // {xx, xy, yx, yy} of the step (A/(m T)).
+  void Update(Work& w, double* chi) const;
+  // The in-plane H and the 2 x 2 tensor dH/dB {xx, xy, yx, yy} at (bx, by) from state s,
+  // and the work record's end state into s when commit is true.
+  void Evaluate(HysteresisState& s, double bx, double by, bool commit, double* h, double* t) const;
+
+  VX_Coordinate* coordinate = nullptr;  // not owned
+  JilesAthertonAxis x, y;
+  double muZ = 0.0;    // MYUZ x mu0 (H/m)
+  double dbCal = 0.0;  // the largest sub-step of B (T)
+};
+
+// The maker of the model for the reader table.
+std::unique_ptr<VX_MagneticProperty> read_hysteresis_model(VX_TextFile* input,
+                                                           const MagneticModelCard& card);

@@ -1,0 +1,226 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "domain/VX_MeshSetPotentials.h"
+#include "element/VX_ElementIntegrator.h"
+#include "element/VX_ElementMatrix.h"
+#include "matrix/solver/VX_IterationSettings.h"
+#include "mesh/core/VX_PotentialInterfaces.h"
+#include "potential/VX_EdgePotentials.h"
+#include "potential/VX_UnknownValues.h"
+#include "source/VX_FieldSources.h"
+#include "source/coil/VX_COIL_Regularization.h"
+
+class VX_COIL;
+class VX_MeshSet;
+class VX_PotentialInterface;
+class VX_TextFile;
+template <class T>
+class VX_DomainEquations;
+template <class T>
+class VX_DomainSymmetricMatrices;
+
+// The owner name of the coils' source edge unknowns (A-source and Bn-source).
+constexpr int coil_source_variable_name = 2;
+// The vacuum permeability of the source potentials (H/m).
+constexpr double coil_source_mu0 = 1.2566370614359173e-6;
+
+// Calls visit(face) for every face of potential interface k of the mesh, in order, as a
+// face of its reduced-region solid (its nodes in outward order, so the right-hand normal
+// points out of the reduced region). Nothing when the mesh has no such interface.
+template <class Visit>
+void for_interface_faces(VX_Mesh* mesh, int k, Visit visit);
+
+// Writes a trace line of the coil source systems to "check" and flushes it.
+void coil_source_trace(const char* line);
+
+// The largest edge and node counts of a face of interface k of the mesh (each at least 1).
+void largest_interface_faces(VX_Mesh* mesh, int k, int* edges, int* nodes);
+inline int largest_interface_face_edges(VX_Mesh* mesh, int k) {
+  int edges = 0, nodes = 0;
+  largest_interface_faces(mesh, k, &edges, &nodes);
+  return edges;
+}
+inline int largest_interface_face_nodes(VX_Mesh* mesh, int k) {
+  int edges = 0, nodes = 0;
+  largest_interface_faces(mesh, k, &edges, &nodes);
+  return nodes;
+}
+
+// The mesh edge of facet edge i of a solid face and the sign (+1 or -1) with which the
+// facet's local edge direction runs along the mesh edge (lower to higher node index).
+int interface_face_edge(const VX_SolidFacetRef& face, int i, double* sign);
+
+// The source edge values of the coils of potential number k on the edges of potential
+// interface k, one unknown per interface edge, per unit amplitude of one coil:
+//   A_SOURCE_METHOD 0: the line integral of the coil's A along every edge;
+//   1: the least-squares fit of the coil's B . n by the surface curl of the edge field,
+//      the system K S = b with K the integral of (n . curl W_i)(n . curl W_j);
+//   2: the L2 projection of the tangential part of A, K the integral of
+//      (n x W_i) . (n x W_j).
+// Methods 1 and 2 build their matrix and preconditioned equation once and solve them
+// per coil with the previous coil's solution as the start. Construction is collective.
+class VX_BnSourcePotentials : public VX_MeshSetPotentials {
+ public:
+  // The unknowns of one mesh: the edges whose interface bits are k.
+  class MeshPotentials : public VX_EdgePotentials {
+   public:
+    MeshPotentials(VX_Mesh* mesh, int number, int method);
+
+    int CreatePotentials() override;
+    // Couples the edges of every facet of the interface.
+    int AddConnections(VX_PotentialConnection& connection) override;
+    // Adds the facet matrices of methods 1 and 2 into the own block matrix.
+    void AssembleMatrix(VX_BlockSymmetricMatrix<double>& matrix) override;
+
+    int number;
+    int method;
+  };
+
+  // The facet matrix of methods 1 and 2 over the facet's edges, integrated with the
+  // current rule of the facet's shape.
+  class ElementMatrix : public VX_SymmetricEdgeElementMatrix<double, VX_SolidFacetRef>,
+                        public VX_2dElementIntegrator<VX_SolidFacetRef> {
+   public:
+    ElementMatrix(int maxEdges, int method);
+    void SetElement(const VX_SolidFacetRef& face) override;
+    void Clear() override { Zero(); }
+    void AddPoint(double xi, double eta, double weight) override;
+
+   private:
+    int method;
+    std::vector<double> work;
+  };
+
+  // Builds the unknowns and, for methods 1 and 2, the assembled matrix and its
+  // equation with the solver settings of the coil source systems. Collective.
+  VX_BnSourcePotentials(VX_MeshSet* meshSet, int number, const FieldSourceSettings& settings);
+  ~VX_BnSourcePotentials() override;
+
+  std::unique_ptr<VX_MeshPotentials> CreateMeshPotentials(VX_Mesh* mesh) override;
+  // The unknowns are edge values: only the exchange object's edge lists.
+  void MakeMatrixPutGetProfiles(VX_PutGetExchange* exchange, int a, int b) override;
+
+  // A zero vector on these unknowns (own block only, accumulated, the owner flags of
+  // the put/get profiles). Local.
+  std::unique_ptr<VX_DomainVectors<double>> NewVector() const;
+  // The coil's unit source values S on these unknowns: the line integrals (method 0),
+  // else the solution of the equation for the coil's right-hand side. A solve that
+  // does not converge keeps its best iterate and warns in "check" and "stderr" naming
+  // the potential number and the coil. Collective for methods 1 and 2.
+  std::unique_ptr<VX_DomainVectors<double>> UnitSourceValues(const VX_COIL& coil);
+
+  int number;
+  int method;
+  cg_iteration record{};
+  std::unique_ptr<VX_DomainSymmetricMatrices<double>> matrices;  // methods 1, 2
+  std::unique_ptr<VX_DomainEquations<double>> equation;          // methods 1, 2
+  VX_DomainVectors<double>* vector = nullptr;  // the equation's load vector (not owned)
+};
+
+// Method 0 values of one coil: for every own-mesh edge with a Bn-source unknown, the
+// line integral of the coil's A along the edge (current one-dimensional rule), stored
+// at the unknown's first position of S; S is then marked accumulated.
+void coil_edge_line_integrals(const VX_COIL& coil, VX_BnSourcePotentials& potentials,
+                              VX_DomainVectors<double>& S);
+// The line integral (Wb) of the coil's vector potential at unit amplitude along edge
+// `edge` of the mesh (from its start to its end node) by the given 1-d rule.
+double coil_A_on_edge(const VX_COIL& coil, const VX_PrimitiveMesh& mesh, int edge,
+                      const GaussRule& rule);
+// The sum over the coils of the sources of amplitude x coil_A_on_edge with the current
+// one-dimensional rule; the other source kinds add nothing.
+double source_A_on_edge(const VX_FieldSources& sources, const VX_PrimitiveMesh& mesh, int edge);
+
+// The A-source unknowns of potential number k on one mesh: every edge of the layer
+// elements (reduced-region elements with an interface edge) that touch interface k,
+// and the periodic partners of those edges.
+class VX_A_SourceMeshPotentials : public VX_EdgePotentials {
+ public:
+  VX_A_SourceMeshPotentials(VX_Mesh* mesh, int number);
+
+  int CreatePotentials() override;
+  // The positions of the analysis unknowns of the A-source edges (the first variable of
+  // each), as a sparse profile over the analysis potentials' blocks. Kept here.
+  VX_BlockVectorProfile* SourceVectorProfile(VX_MeshPotentials* analysisPotentials) override;
+
+  int number;
+
+ private:
+  std::unique_ptr<VX_BlockVectorProfile> sourceProfile;
+};
+
+// The source unknowns of one potential number on the mesh set: its A-source edges, its
+// Bn-source potentials, its regularisation (with the regularisation switch on, until
+// released) and the per-step source vector. Its domain vector profile lists
+// the analysis unknowns of the A-source edges, the profile of every coil load vector.
+class VX_A_SourceMeshSetPotentials : public VX_MeshSetPotentials {
+ public:
+  VX_A_SourceMeshSetPotentials(VX_MeshSet* meshSet, int number);
+  ~VX_A_SourceMeshSetPotentials() override;
+
+  // The source unknowns are never renumbered.
+  void Renumber() override {}
+  int IsSourceSystem() override { return 1; }
+  void MakeMatrixPutGetProfiles(VX_PutGetExchange* exchange, int a, int b) override;
+  std::unique_ptr<VX_MeshPotentials> CreateMeshPotentials(VX_Mesh* mesh) override;
+
+  // Makes the per-step source vector on the Bn-source unknowns, accumulated, zero.
+  void MakeSourceVector();
+
+  int number;
+  std::unique_ptr<VX_BnSourcePotentials> bnPotentials;
+  std::unique_ptr<VX_COIL_Regularization> regularization;
+  std::unique_ptr<VX_DomainVectors<double>> sourceVector;  // null until made
+};
+
+// The source potentials of the coils, one entry per potential number 1 to the number
+// of potential regions, made by the field sources when a coil was read. As the
+// potential layer's source set it gives, for an interface edge, its Bn-source
+// potential and the per-step source vector.
+class VX_A_SourcePotentialsSet : public VX_ASourcePotentials {
+ public:
+  // Builds every entry, tracing the steps in "check"; with the regularisation switch on,
+  // each entry's regularisation and its equation, until an entry finds no
+  // regularisation unknown on any process, which switches regularisation off for the
+  // later entries and the run. Collective.
+  VX_A_SourcePotentialsSet(VX_MeshSet* meshSet, const FieldSourceSettings& settings);
+  ~VX_A_SourcePotentialsSet() override;
+
+  int Count() const { return static_cast<int>(potentials.size()); }
+  // Entry of potential number k (1-based); null outside 1 .. Count().
+  VX_A_SourceMeshSetPotentials* Entry(int k) const;
+
+  // Sets the equations of the regularisations that exist (with unknowns) once more.
+  // Collective.
+  void SetEquations();
+  // Deletes every entry's regularisation.
+  void ReleaseRegularizations();
+  // The per-step source vectors: made once, zeroed per step. Local.
+  void MakeSourceVectors();
+  void ZeroSourceVectors();
+  // Per entry the "Edge potentials on Potential Interfaces" banner and the Bn-source
+  // edge table, then "\n\n". Local.
+  void PrintInterfacePotentials(VX_TextFile* file);
+
+  VX_MeshPotentials* SourcePotentials(int k, int meshNumber) override;
+  const VX_Vector<double>* SourceValues(int k, int meshNumber) override;
+
+  // The regularisation switch: the run's, until an entry found no unknowns.
+  bool regularization = false;
+
+ private:
+  std::vector<std::unique_ptr<VX_A_SourceMeshSetPotentials>> potentials;
+};
+
+template <class Visit>
+void for_interface_faces(VX_Mesh* mesh, int k, Visit visit) {
+  if (!mesh || !mesh->potentialInterfaces || k < 1 || k > mesh->potentialInterfaces->Count())
+    return;
+  const VX_PotentialInterface& interface = mesh->potentialInterfaces->Interface(k);
+  for (int f = 0; f < interface.faces.Count(); ++f) {
+    const VX_InterfaceFace& face = interface.faces[f];
+    visit(VX_SolidFacetRef(face.solid, face.facet, face.faceNumber, mesh));
+  }
+}

@@ -1,0 +1,310 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "BoundaryMesh.h"
+#include "basic/VX_Process.h"
+#include "boundary/VX_InfiniteElement.h"
+#include "element/type/HEXA_N8E12.h"
+#include "element/type/PRISM_N6E9.h"
+#include "io/VX_File.h"
+#include "io/VX_PostFileType.h"
+#include "support/JobStop.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// Records the layer nodes and elements written through it.
+class LayerRecorder : public VX_PostFileType {
+ public:
+  void WriteNode(FILE*, int id, const double* xyz) override {
+    nodes[id] = {xyz[0], xyz[1], xyz[2]};
+  }
+  void WriteSolidElement(FILE*, int id, const VX_SolidElementType* type, const int* nodeIds,
+                         int property, double, int) override {
+    Element e{id, type, property, std::vector<int>(nodeIds, nodeIds + type->NumNodes())};
+    elements.push_back(e);
+  }
+  struct Element {
+    int id;
+    const VX_SolidElementType* type;
+    int property;
+    std::vector<int> nodes;
+  };
+  void WriteNodeValues(FILE*, int id, int count, const double* v) override {
+    values[id] = std::vector<double>(v, v + count);
+  }
+  std::map<int, VX_3dPoint> nodes;
+  std::vector<Element> elements;
+  std::map<int, std::vector<double>> values;
+};
+
+// A 4 x 1 x 1 box of cells (hexahedra or tetrahedra) whose infinite boundary keeps only
+// the faces in the plane z = 0: 10 facet nodes.
+struct BottomBoundary {
+  explicit BottomBoundary(vxtest::BoxCells cells, const VX_InfiniteParameters& parameters) {
+    vxtest::record_element_types();
+    mesh = std::make_unique<VX_Mesh>(0);
+    vxtest::BoxMesh box;
+    box.nx = 4;
+    box.cells = cells;
+    box.Fill(mesh.get());
+    mesh->GetEdges();
+    vxtest::make_surface_facets(*mesh);
+    InfiniteCondition condition;
+    condition.parameters = parameters;
+    std::unique_ptr<VX_FarBoundary> made = condition.NewFarBoundary(mesh.get());
+    boundary.reset(dynamic_cast<VX_InfiniteElementBase*>(made.release()));
+    boundary->TakeBoundaryFacets();
+    VX_SimpleArray<VX_SolidFacet> bottom;
+    for (int f = 0; f < boundary->facets.Count(); ++f) {
+      const VX_SolidFacetRef face(boundary->facets[f].solid, boundary->facets[f].face,
+                                  mesh.get());
+      bool inPlane = true;
+      for (int k = 0; k < face.Type()->NumNodes(); ++k) inPlane = inPlane && face.Node(k)->z == 0;
+      if (inPlane) bottom.Append(boundary->facets[f]);
+    }
+    boundary->facets = bottom;
+  }
+  std::unique_ptr<VX_Mesh> mesh;
+  std::unique_ptr<VX_InfiniteElementBase> boundary;
+};
+
+VX_InfiniteParameters layered(int layers) {
+  VX_InfiniteParameters p;
+  p.pole = {2.0, 0.5, 1.0};
+  p.outputLayers = true;
+  p.layers = layers;
+  p.firstStep = 0.5;
+  p.growth = 2.0;
+  return p;
+}
+
+TEST(InfiniteElement, MappingAndElementSize) {
+  BottomBoundary b(vxtest::BoxCells::Hexahedra, VX_InfiniteParameters{});
+  const VX_InfiniteElementBase& e = *b.boundary;
+  EXPECT_EQ(e.parameters.order, 3);
+  EXPECT_TRUE(e.parameters.nodeUnknowns);
+  const VX_3dPoint x = e.RadialPoint({1.0, 2.0, 3.0}, 2.5);
+  EXPECT_DOUBLE_EQ(x.x, 2.5);
+  EXPECT_DOUBLE_EQ(x.z, 7.5);
+  VX_3dVector t1 = {2.0, 0.0, 0.0}, t2 = {0.0, -4.0, 1.0};
+  VX_InfiniteElementBase::ScaleJacobian(2.0, &t1, &t2);
+  EXPECT_DOUBLE_EQ(t1.x, 1.0);
+  EXPECT_DOUBLE_EQ(t2.y, -2.0);
+  // A quadrilateral facet: n (4 edges + 4 nodes), or n 4 without node unknowns.
+  EXPECT_EQ(e.ElementSize(0), 24);
+  VX_InfiniteParameters edgesOnly;
+  edgesOnly.nodeUnknowns = false;
+  edgesOnly.order = 1;
+  EXPECT_EQ(BottomBoundary(vxtest::BoxCells::Tetrahedra, edgesOnly).boundary->ElementSize(0), 3);
+}
+
+TEST(InfiniteElement, NoLayersWithoutTheOutputFlag) {
+  BottomBoundary b(vxtest::BoxCells::Hexahedra, VX_InfiniteParameters{});
+  LayerRecorder out;
+  b.boundary->NumberOutputNodes(nullptr, &out);
+  EXPECT_EQ(b.boundary->NumOutputNodes(), 0);
+  EXPECT_EQ(b.boundary->NumOutputElements(), 0);
+  EXPECT_TRUE(out.nodes.empty());
+  EXPECT_TRUE(out.elements.empty());
+}
+
+// 10 facet nodes and L = 3: 30 layer nodes from the largest node id + 1, node c at
+// first + 3 (c - 1) ...; factors 1 + s, 1 + s + s q, 1 + s + s q + s q^2 = 1.5, 2.5, 4.5;
+// L hexahedra per facet, numbered from the largest element id + 1, the first on the
+// facet's own nodes, every one of positive volume.
+TEST(InfiniteElement, OutputLayersOfQuadrilateralFacets) {
+  BottomBoundary b(vxtest::BoxCells::Hexahedra, layered(3));
+  VX_InfiniteElementBase& e = *b.boundary;
+  e.SetOutputOption(77);
+  LayerRecorder out;
+  e.NumberOutputNodes(nullptr, &out);
+  ASSERT_EQ(e.facets.Count(), 4);
+  EXPECT_EQ(e.NumOutputNodes(), 30);
+  EXPECT_EQ(e.NumOutputElements(), 12);
+  EXPECT_EQ(e.FirstOutputNode(), 21);   // node ids 1 .. 20
+  EXPECT_EQ(e.FirstOutputElement(), 5);  // solid ids 1 .. 4
+  ASSERT_EQ(out.nodes.size(), 30u);
+  EXPECT_EQ(out.nodes.begin()->first, 21);
+  EXPECT_EQ(out.nodes.rbegin()->first, 50);
+  int second = -1;
+  for (int i = 0; i < b.mesh->nodes->Count(); ++i) {
+    if (e.LayerIndex(i) == 2) second = i;
+  }
+  ASSERT_GE(second, 0);
+  const VX_Node& p = (*b.mesh->nodes)[second];
+  const double factors[3] = {1.5, 2.5, 4.5};
+  for (int j = 0; j < 3; ++j) {
+    const VX_3dPoint& x = out.nodes.at(21 + 3 + j);
+    EXPECT_DOUBLE_EQ(x.x, 2.0 + factors[j] * (p.x - 2.0));
+    EXPECT_DOUBLE_EQ(x.y, 0.5 + factors[j] * (p.y - 0.5));
+    EXPECT_DOUBLE_EQ(x.z, 1.0 + factors[j] * (p.z - 1.0));
+  }
+  ASSERT_EQ(out.elements.size(), 12u);
+  auto position = [&](int id) -> VX_3dPoint {
+    const auto found = out.nodes.find(id);
+    if (found != out.nodes.end()) return found->second;
+    for (int i = 0; i < b.mesh->nodes->Count(); ++i) {
+      const VX_Node& n = (*b.mesh->nodes)[i];
+      if (n.id == id) return {n.x, n.y, n.z};
+    }
+    ADD_FAILURE() << "no node " << id;
+    return {0.0, 0.0, 0.0};
+  };
+  for (size_t k = 0; k < out.elements.size(); ++k) {
+    const LayerRecorder::Element& el = out.elements[k];
+    EXPECT_EQ(el.id, 5 + static_cast<int>(k));
+    EXPECT_EQ(el.type, HEXA_N8E12::Instance());
+    EXPECT_EQ(el.property, 77);
+    if (k % 3 == 0) {
+      const VX_SolidFacetRef face(e.facets[static_cast<int>(k / 3)].solid,
+                                  e.facets[static_cast<int>(k / 3)].face, b.mesh.get());
+      for (int i = 0; i < 4; ++i) EXPECT_EQ(el.nodes[i], face.Node(i)->id);
+    } else {
+      // The inner nodes of a layer are the outer nodes of the layer before.
+      for (int i = 0; i < 4; ++i) EXPECT_EQ(el.nodes[i], out.elements[k - 1].nodes[4 + i]);
+    }
+    // Positive orientation at the first corner: (n2 - n1) x (n4 - n1) . (n5 - n1) > 0.
+    const VX_3dPoint n1 = position(el.nodes[0]), n2 = position(el.nodes[1]);
+    const VX_3dPoint n4 = position(el.nodes[3]), n5 = position(el.nodes[4]);
+    const VX_3dVector a = n2 - n1, c = n4 - n1, d = n5 - n1;
+    const double volume = (a.y * c.z - a.z * c.y) * d.x + (a.z * c.x - a.x * c.z) * d.y +
+                          (a.x * c.y - a.y * c.x) * d.z;
+    EXPECT_GT(volume, 0.0) << el.id;
+  }
+}
+
+TEST(InfiniteElement, TriangularFacetsGivePrisms) {
+  BottomBoundary b(vxtest::BoxCells::Tetrahedra, layered(2));
+  LayerRecorder out;
+  b.boundary->NumberOutputNodes(nullptr, &out);
+  const int facets = b.boundary->facets.Count();
+  ASSERT_EQ(facets, 8);  // two triangles per cell face
+  EXPECT_EQ(b.boundary->NumOutputNodes(), 20);
+  ASSERT_EQ(static_cast<int>(out.elements.size()), 2 * facets);
+  for (const auto& el : out.elements) EXPECT_EQ(el.type, PRISM_N6E9::Instance());
+}
+
+// The layer values: the mean of the summed vector over its samples and the magnitude,
+// at the layer node of index base + (c - 1) L + j - 1; no samples, no line.
+TEST(InfiniteElement, OutputLayerValues) {
+  BottomBoundary b(vxtest::BoxCells::Hexahedra, layered(2));
+  LayerRecorder out;
+  b.boundary->NumberOutputNodes(nullptr, &out);
+  const int base = 3;
+  const int size = base + b.boundary->NumOutputNodes();
+  std::vector<double> x(size, 0.0), y(size, 0.0), z(size, 0.0), fifth(size, 9.0);
+  std::vector<int> counts(size, 0);
+  // Facet node c = 2, layer j = 2: index base + 2 + 1.
+  x[base + 3] = 6.0;
+  y[base + 3] = 8.0;
+  counts[base + 3] = 2;
+  b.boundary->WriteOutputValues(nullptr, &out, 0, x.data(), y.data(), z.data(), counts.data(),
+                                fifth.data(), base);
+  ASSERT_EQ(out.values.size(), 1u);
+  EXPECT_EQ(out.values.begin()->first, b.boundary->FirstOutputNode() + 3);
+  EXPECT_EQ(out.values.begin()->second, (std::vector<double>{3.0, 4.0, 0.0, 5.0}));
+}
+
+// A test integrand: facet matrices that differ from facet to facet (by the solid's
+// index) and from entry to entry.
+class TestIntegrand : public VX_InfiniteFacetIntegrand {
+ public:
+  void Integrate(const VX_SolidFacetRef& face, VX_InfiniteFacetMatrices* m) override {
+    const double a = 1.0 + face.index;
+    for (int i = 0; i < 4; ++i) {
+      for (int j = 0; j < 4; ++j) {
+        const double sym = a * (1.0 + i + j) + (i == j ? 10.0 : 0.0);
+        m->E1[i][j] = sym;
+        m->E2[i][j] = 0.5 * sym + i;
+        m->E3[i][j] = 0.5 * sym + j;
+        m->E4[i][j] = 2.0 * sym;
+        m->N1[i][j] = a * (i - j);
+        m->N2[i][j] = a + i * j;
+        m->NN[i][j] = sym;
+      }
+    }
+  }
+};
+
+class InfiniteRecords : public ::testing::Test {
+ protected:
+  void SetUp() override { run_directory = dir.Dir() + "/"; }
+  void TearDown() override { run_directory.clear(); }
+  vxtest::RunDirectory dir;
+};
+
+// The records read back hold every facet's matrix as the fill makes it; a quadrilateral
+// of radial order 1 has 10 values, 36 with node unknowns; a boundary without facets
+// writes only -1.
+TEST_F(InfiniteRecords, WrittenAndReadBack) {
+  for (bool nodes : {false, true}) {
+    SCOPED_TRACE(nodes);
+    VX_InfiniteParameters p;
+    p.order = 1;
+    p.nodeUnknowns = nodes;
+    BottomBoundary b(vxtest::BoxCells::Hexahedra, p);
+    TestIntegrand integrand;
+    VX_BinaryFile file("h_matrix");
+    file.Open("w");
+    b.boundary->WriteElementMatrixRecords(&file, integrand);
+    file.Close();
+    const int values = nodes ? 36 : 10;
+    EXPECT_EQ(dir.Read("h_matrix").size(), 4u * (8u + 8u * values) + 4u);
+    std::vector<int> seen;
+    file.Open("r");
+    b.boundary->ReadElementMatrixRecords(&file, [&](int f, const double* packed) {
+      seen.push_back(f);
+      const VX_SolidFacetRef face(b.boundary->facets[f].solid, b.boundary->facets[f].face,
+                                  b.mesh.get());
+      VX_InfiniteFacetMatrices m;
+      m.Zero();
+      integrand.Integrate(face, &m);
+      std::vector<double> expected(static_cast<size_t>(values));
+      fill_infinite_element_matrix(m, 1, 4, nodes ? 4 : 0, expected.data());
+      EXPECT_EQ(std::vector<double>(packed, packed + values), expected);
+    });
+    file.Close();
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3}));
+  }
+  BottomBoundary empty(vxtest::BoxCells::Hexahedra, VX_InfiniteParameters{});
+  empty.boundary->facets.SetCount(0);
+  TestIntegrand integrand;
+  VX_BinaryFile file("h_matrix");
+  file.Open("w");
+  empty.boundary->WriteElementMatrixRecords(&file, integrand);
+  file.Close();
+  EXPECT_EQ(dir.Read("h_matrix"), std::string("\xff\xff\xff\xff", 4));
+}
+
+// A record that names no facet, or whose count is not its facet's, stops the job
+// naming the file.
+TEST_F(InfiniteRecords, BadRecordsStopTheJob) {
+  BottomBoundary b(vxtest::BoxCells::Hexahedra, VX_InfiniteParameters{});
+  const int m = b.boundary->ElementSize(0);
+  struct Case {
+    int facet;
+    int count;
+    const char* what;
+  } cases[] = {{5, m * (m + 1) / 2, "no such facet"},
+               {0, m * (m + 1) / 2, "no such facet"},
+               {1, m * (m + 1) / 2 - 1, "the count is not the facet's"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VX_BinaryFile file("h_matrix");
+    file.Open("w");
+    std::vector<double> values(static_cast<size_t>(c.count), 1.0);
+    file.WriteIndexedDoubles(c.facet, c.count, values.data());
+    file.WriteInt(-1);
+    file.Close();
+    file.Open("r");
+    EXPECT_STOP(b.boundary->ReadElementMatrixRecords(&file, [](int, const double*) {}), 1,
+                std::string("Bad infinite-element record in file .*h_matrix: ") + c.what);
+    file.Close();
+  }
+}
+
+}  // namespace
