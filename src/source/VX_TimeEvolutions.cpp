@@ -278,6 +278,13 @@ const Phasor& TIME_EVOLUTION::AcPhasor() const {
 }
 
 void TIME_EVOLUTIONS::Read(VX_TextFile* input, const TimeFunctionContext& context) {
+  // The table holds the functions of this input only: entries of an earlier run in the
+  // same process would otherwise be found first by their TIME_ID.
+  for (int i = 0; i < Count(); ++i) {
+    delete elements[i];
+    elements[i] = nullptr;
+  }
+  SetCount(0);
   read_card(input, "* NO_DATA *\n", "%d");
   int count = 0;
   if (std::sscanf(CARD_INPUT.line, "%d", &count) != 1 || count <= 0) card_error(input);
