@@ -53,10 +53,6 @@ void note(const char* what, const char* reason);
 // (a run whose input stops where the stand-ins begin).
 bool input_ends_before(VX_TextFile* input, const char* block, const char* consequence);
 
-// Materials.
-void link_temperature_data();
-void set_temperature_data();
-
 // Boundaries and motion.
 void read_motions(VX_TextFile* input);
 // Mesh pre-processing steps of the sliding boundaries: each stops the job with the mesh

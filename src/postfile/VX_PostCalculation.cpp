@@ -12,6 +12,7 @@
 #include "postfile/VX_History.h"
 #include "postfile/VX_MagneticResult.h"
 #include "postfile/VX_PotentialOutput.h"
+#include "prop/VX_ElementTemperatures.h"
 #include "source/VX_FieldSources.h"
 
 namespace {
@@ -106,7 +107,6 @@ void VX_PostCalculation::ListSkipped() {
     bool on;
     const char* name;
   } switched[] = {
-      {settings.tempDepend != 0, "TEMPERATURE"},
       {settings.anyMotion != 0, "MOTION"},
       {settings.magFlux != 0, "MAG_FLUX"},
       {settings.curFlux != 0, "CUR_FLUX"},
@@ -135,6 +135,7 @@ void VX_PostCalculation::ListSkipped() {
 
 void VX_PostCalculation::Calculate(int step, double time) {
   stepTime = time;
+  if (settings.tempDepend) interpolate_temperature(time);
   if (FILE* output = ffile_print_out ? ffile_print_out->Stream() : nullptr) {
     star_line(output);
     std::fprintf(output,
