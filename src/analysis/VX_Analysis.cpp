@@ -333,9 +333,9 @@ void VX_Analysis::PostProcessing(VX_MeshSet* set) {
   services.mark_post_output_materials();
   if (analysis_type.tempDepend) {
     if (run_settings.analysis.solve_equation) {
-      services.link_temperature_data();
+      services.link_temperature_data(set);
     } else {
-      services.set_temperature_data();
+      services.set_temperature_data(set);
     }
   }
   if (run_settings.analysis.motion_input) services.load_motion_time_tables();

@@ -115,8 +115,11 @@ struct VX_AnalysisServices {
   // Advances the time table by one step; false when the table has ended.
   bool (*advance_time_steps)(TimeSteps*) = nullptr;
   void (*mark_post_output_materials)() = nullptr;
-  void (*link_temperature_data)() = nullptr;
-  void (*set_temperature_data)() = nullptr;
+  // The element temperatures of the temperature-dependent materials: read from
+  // "temperature.dat" and linked, linked to the record already read, and set for a time.
+  void (*link_temperature_data)(VX_MeshSet*) = nullptr;
+  void (*set_temperature_data)(VX_MeshSet*) = nullptr;
+  void (*interpolate_temperature)(double) = nullptr;
   void (*free_nodal_force_regions)(int) = nullptr;
 
   // Step drivers. The domain matrix profile read from "system_matrices" (owned by the

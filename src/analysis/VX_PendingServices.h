@@ -52,10 +52,6 @@ void note(const char* what, const char* reason);
 // (a run whose input stops where the stand-ins begin).
 bool input_ends_before(VX_TextFile* input, const char* block, const char* consequence);
 
-// Materials.
-void link_temperature_data();
-void set_temperature_data();
-
 // Boundaries and motion.
 void create_sliding_potentials(VX_MeshSetPotentials* potentials);
 void update_sliding_profiles();

@@ -106,6 +106,9 @@ void VX_StaticAnalysis::InitialStep() {
   solutionFile->Open("w");
   InitializeSolution();
   services.prepare_field_sources(meshSet.get());
+  // The nonlinear assembly of the first step already evaluates the temperature-
+  // dependent materials at their element temperatures.
+  if (analysis_type.tempDepend) services.set_temperature_data(meshSet.get());
   timeSteps->Reset();
 }
 
@@ -122,6 +125,7 @@ void VX_StaticAnalysis::Step() {
     std::fprintf(output, "----- Time step %5d  Time %13.5e ------- \n", t.step, t.time);
     std::fflush(output);
   }
+  if (analysis_type.tempDepend) services.interpolate_temperature(t.time);
   if (stator_rotor()) matrices->SetFlag(true);
   // SetStepMatrix forms the step matrix anew when the increment changed and restores
   // it when it was marked modified; either way the solver's scaling and factorisation

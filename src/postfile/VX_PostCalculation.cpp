@@ -13,6 +13,7 @@
 #include "postfile/VX_MIRVO_PostFileType.h"
 #include "postfile/VX_MagneticResult.h"
 #include "postfile/VX_PotentialOutput.h"
+#include "prop/VX_ElementTemperatures.h"
 #include "source/VX_FieldSources.h"
 #include "source/motion/VX_DeformedMesh.h"
 #include "source/motion/VX_Motion.h"
@@ -117,7 +118,6 @@ void VX_PostCalculation::ListSkipped() {
     bool on;
     const char* name;
   } switched[] = {
-      {settings.tempDepend != 0, "TEMPERATURE"},
       {settings.magFlux != 0, "MAG_FLUX"},
       {settings.curFlux != 0, "CUR_FLUX"},
       {settings.bIntegration != 0, "B_INTEG"},
@@ -145,6 +145,7 @@ void VX_PostCalculation::ListSkipped() {
 
 void VX_PostCalculation::Calculate(int step, double time) {
   stepTime = time;
+  if (settings.tempDepend) interpolate_temperature(time);
   if (settings.anyMotion) {
     update_motions(time);
     interpolate_deformed_mesh();

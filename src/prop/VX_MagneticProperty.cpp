@@ -10,6 +10,7 @@
 #include "prop/VX_HysteresisModel.h"
 #include "prop/VX_MagneticModels.h"
 #include "prop/VX_MaterialConstants.h"
+#include "prop/VX_TemperatureCurves.h"
 
 std::unique_ptr<LOSS_PROPERTY> read_loss_property(VX_TextFile* input) {
   read_card(input, "* COODINATE_ID *   MASS_DENSITY  *  Ke   *  Kh *\n", "%d %lf %lf %lf");
@@ -107,22 +108,9 @@ void LinearMagneticProperty::GetHEnergy(const double* B, const VX_ElementPoint& 
   w = 0.5 * (B[0] * H[0] + B[1] * H[1] + B[2] * H[2]);
 }
 
-namespace {
-
-template <const char* const* what>
-std::unique_ptr<VX_MagneticProperty> missing_model(VX_TextFile*, const MagneticModelCard&) {
-  stop_missing_material_part(*what);
-}
-
-constexpr const char* temperature_name =
-    "The temperature-dependent model (TemparatureDependentNonlinear)";
-
-}  // namespace
-
 VX_MagneticModelReaders VX_MagneticModelReaders::Defaults() {
-  return {&read_isotropic_model,   &read_laminated_model,
-          &read_anisotropic_model, &missing_model<&temperature_name>,
-          &read_coupled_2d_model,  &read_hysteresis_model};
+  return {&read_isotropic_model,   &read_laminated_model,  &read_anisotropic_model,
+          &read_temperature_model, &read_coupled_2d_model, &read_hysteresis_model};
 }
 
 VX_MagneticModelReaders magnetic_model_readers = VX_MagneticModelReaders::Defaults();

@@ -5,6 +5,7 @@
 #include "basic/VX_Error.h"
 #include "io/VX_CardInput.h"
 #include "io/VX_File.h"
+#include "prop/VX_ElementTemperatures.h"
 
 TemperatureCurveSets t_dependent_bh_curves;
 
@@ -142,4 +143,29 @@ TemperatureCurveSet* find_temperature_curve_set(int id) {
   }
   stop_runf(1, StopLog::errors_and_check,
             "***** Temparature_Dependent_B_H_curve No. %d is not found.\n", id);
+}
+
+void TemparatureDependentNonlinear::Print(FILE* file) const {
+  std::fprintf(file, "       T depend B_H %4d\n", curveSetId);
+}
+
+void TemparatureDependentNonlinear::AttachTemperatureCurves() {
+  set = find_temperature_curve_set(curveSetId);
+}
+
+void TemparatureDependentNonlinear::GetH(const double* B, const VX_ElementPoint& point, double* H,
+                                         double* dHdB) const {
+  set->SetTemperature(element_temperature(point.ElementId()));
+  set->Working().GetHVector(B, H, dHdB);
+}
+
+void TemparatureDependentNonlinear::GetHEnergy(const double* B, const VX_ElementPoint& point,
+                                               double* H, double& w) const {
+  set->SetTemperature(element_temperature(point.ElementId()));
+  set->Working().GetHEnergyVector(B, H, w);
+}
+
+std::unique_ptr<VX_MagneticProperty> read_temperature_model(VX_TextFile*,
+                                                            const MagneticModelCard& card) {
+  return std::make_unique<TemparatureDependentNonlinear>(card.curveId);
 }

@@ -59,3 +59,28 @@ void read_t_dependent_bh_curves(VX_TextFile* input, int n);
 // The set with the id; none writes "***** Temparature_Dependent_B_H_curve No. %d is not
 // found.\n" to "check" and stops the job with code 1.
 TemperatureCurveSet* find_temperature_curve_set(int id);
+
+// The isotropic model whose curve depends on the element temperature (ANISOTROPY 2):
+// the working curve of its curve set at the temperature of the element evaluated, then
+// as the isotropic model. The set is not owned.
+class TemparatureDependentNonlinear : public VX_MagneticProperty {
+ public:
+  explicit TemparatureDependentNonlinear(int curveSetId)
+      : VX_MagneticProperty(temperature_model), curveSetId(curveSetId) {}
+
+  // "       T depend B_H %4d\n" with the set's id.
+  void Print(FILE* file) const override;
+  // Finds the curve set of the id (the model has no ordinary curve).
+  void AttachBHCurves(VX_BH_Curves*) override { AttachTemperatureCurves(); }
+  void AttachTemperatureCurves();
+  void GetH(const double* B, const VX_ElementPoint& point, double* H, double* dHdB) const override;
+  void GetHEnergy(const double* B, const VX_ElementPoint& point, double* H,
+                  double& w) const override;
+
+  int curveSetId;
+  TemperatureCurveSet* set = nullptr;  // null until attached
+};
+
+// The maker of the material card: the model of the curve set B_H_CURVE_ID.
+std::unique_ptr<VX_MagneticProperty> read_temperature_model(VX_TextFile* input,
+                                                            const MagneticModelCard& card);

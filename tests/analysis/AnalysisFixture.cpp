@@ -159,8 +159,9 @@ void record_services() {
     return ServiceLog::steps-- > 0;
   };
   VX_RECORD(mark_post_output_materials);
-  VX_RECORD(link_temperature_data);
-  VX_RECORD(set_temperature_data);
+  VX_RECORD(link_temperature_data, VX_MeshSet*);
+  VX_RECORD(set_temperature_data, VX_MeshSet*);
+  VX_RECORD(interpolate_temperature, double);
   s.free_nodal_force_regions = [](int all) {
     record_call(("free_nodal_force_regions(" + std::to_string(all) + ")").c_str());
   };

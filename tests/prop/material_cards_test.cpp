@@ -10,6 +10,7 @@
 #include "mesh/core/VX_PotentialInterfaces.h"
 #include "prop/VX_MaterialConstants.h"
 #include "prop/VX_PropertiesSet.h"
+#include "prop/VX_TemperatureCurves.h"
 #include "support/CardFileTest.h"
 #include "support/JobStop.h"
 
@@ -142,7 +143,7 @@ TEST_F(MaterialCardTest, TheCardChoosesTheMagneticModelByAnalysisCurveAnisotropy
   }
 }
 
-TEST_F(MaterialCardTest, TheDefaultMakersBuildTheModelsOrStopNamingTheModelThatIsNotBuiltYet) {
+TEST_F(MaterialCardTest, TheDefaultMakersBuildEveryModel) {
   magnetic_model_readers = VX_MagneticModelReaders::Defaults();
   Read(
       "3 0 0\n1 0 3 0.0 0.0 0.95 0 0\n0 0 0 1\n2 0 3 0.0 0.0 1.0 0 0\n"
@@ -151,10 +152,9 @@ TEST_F(MaterialCardTest, TheDefaultMakersBuildTheModelsOrStopNamingTheModelThatI
   EXPECT_EQ(Solid(0).model->kind, laminated_model);
   EXPECT_EQ(Solid(1).model->kind, isotropic_model);
   EXPECT_EQ(Solid(2).model->kind, anisotropic_model);
-  EXPECT_STOP(
-      Read("1 0 0\n1 0 4 0.0 0.0 0.0 2 0\n", nonlinear_static()), 1,
-      "^\\*\\*\\*\\* The temperature-dependent model \\(TemparatureDependentNonlinear\\) is "
-      "not available yet\\. Job stops\\. \\*\\*\\*\\*\n$");
+  Read("1 0 0\n1 0 4 0.0 0.0 0.0 2 0\n", nonlinear_static());
+  ASSERT_EQ(Solid(0).model->kind, temperature_model);
+  EXPECT_EQ(static_cast<const TemparatureDependentNonlinear&>(*Solid(0).model).curveSetId, 4);
   Read(
       "2 0 0\n1 0 0 0.0 1.0 0.0 3 0\n0 7 0 500\n2 0 0 0.0 1.0 0.0 4 0\n0 200 0.005\n"
       "1.6e6 400 0.2 1100 1.6e-3\n1.5e6 500 0.25 1200 0\n",

@@ -79,6 +79,7 @@ std::vector<VX_RunSlot> run_slots() {
       VX_SLOT(analysis_services, mark_post_output_materials),
       VX_SLOT(analysis_services, link_temperature_data),
       VX_SLOT(analysis_services, set_temperature_data),
+      VX_SLOT(analysis_services, interpolate_temperature),
       VX_SLOT(analysis_services, free_nodal_force_regions),
       VX_SLOT(analysis_services, read_domain_matrix_profile),
       VX_SLOT(analysis_services, delete_domain_matrix_profile),

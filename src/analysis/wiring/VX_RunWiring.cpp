@@ -43,6 +43,7 @@
 #include "postfile/VX_ResultWriter.h"
 #include "potential/VX_A_Phi_Potentials.h"
 #include "potential/VX_NodePotentials.h"
+#include "prop/VX_ElementTemperatures.h"
 #include "prop/VX_MagneticProperty.h"
 #include "source/VX_MAGNET.h"
 #include "source/motion/VX_DeformedMesh.h"
@@ -111,8 +112,9 @@ void install_analysis_services(VX_AnalysisServices& s) {
   s.read_load_vectors = &read_field_source_load_vectors;
   s.advance_time_steps = &advance_time_table;
   s.mark_post_output_materials = &::mark_material_post_output;
-  s.link_temperature_data = &pending::link_temperature_data;
-  s.set_temperature_data = &pending::set_temperature_data;
+  s.link_temperature_data = &::link_temperature_data;
+  s.set_temperature_data = &::set_temperature_data;
+  s.interpolate_temperature = &::interpolate_temperature;
   s.free_nodal_force_regions = &::free_nodal_force_regions;
   s.read_domain_matrix_profile = &::read_domain_matrix_profile;
   s.delete_domain_matrix_profile = &::delete_domain_matrix_profile;
