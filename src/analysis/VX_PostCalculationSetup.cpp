@@ -24,7 +24,7 @@ bool thin_conductor_list_needed() {
          (current || heat || force);
 }
 
-VX_PostSettings run_post_settings(VX_MeshSet* meshSet) {
+VX_PostSettings run_post_settings() {
   PostOutputOptions& P = run_settings.output;
   const VX_AnalysisType& type = analysis_type;
   VX_PostSettings s;
@@ -52,7 +52,9 @@ VX_PostSettings run_post_settings(VX_MeshSet* meshSet) {
   s.electricKind = type.electricKind;
   s.tempDepend = type.tempDepend;
   s.acOption2 = type.acOption2;
-  s.impedanceBoundary = meshSet && meshSet->impedanceFacetTotal > 0;
+  s.impedanceBoundary = material_block.impedanceSurfaces;
+  s.steadyCurrent = type.steadyCurrent;
+  s.phiOption = run_settings.analysis.phi_option;
   s.matPoints = run_settings.analysis.mat_points;
   s.nodalForceOption = run_settings.analysis.nodal_force_option;
   s.axis2d = mesh_settings.geometryKind == 2;
@@ -69,7 +71,7 @@ VX_ServiceOwned<VX_PostCalculation> new_post_calculation(VX_MeshSet* meshSet,
                                 *current_properties->faces);
   }
   return VX_ServiceOwned<VX_PostCalculation>(
-      new VX_PostCalculation(meshSet, potentials, run_post_settings(meshSet)));
+      new VX_PostCalculation(meshSet, potentials, run_post_settings()));
 }
 
 void calculate_post_step(VX_PostCalculation* post, int step, double time,

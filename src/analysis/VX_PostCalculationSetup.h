@@ -14,7 +14,7 @@ bool thin_conductor_list_needed();
 
 // The settings of the run's post calculation from the post cards, the formulation card,
 // the analysis-type record and the current analysis's field sources.
-VX_PostSettings run_post_settings(VX_MeshSet* meshSet);
+VX_PostSettings run_post_settings();
 
 // The post calculation on the mesh set and its potentials. Refuses the analyses it
 // cannot serve (see VX_PostCalculation) before the step loop.
