@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,8 +17,10 @@
 #include "post/VX_ElementFluxDensity.h"
 #include "post/VX_Heat.h"
 #include "post/VX_PostField.h"
+#include "postfile/PostFileTestSupport.h"
 #include "potential/VX_A_Phi_Potentials.h"
 #include "potential/VX_EdgePotentials.h"
+#include "prop/VX_FaceProperty.h"
 #include "prop/VX_PropertiesSet.h"
 #include "source/VX_FieldSource.h"
 #include "source/VX_FieldSources.h"
@@ -254,6 +257,60 @@ TEST_F(HeatTest, CurrentAtAPointTakesConductorsAndSourceRegions) {
     EXPECT_DOUBLE_EQ(J[1], own[1]);
     EXPECT_DOUBLE_EQ(Q, c.Q + ownQ);
   }
+}
+
+// A uniform dA/dt = (0, 0, c) drives E = (0, 0, -c) through the box and along a thin
+// sheet (material 7, sigma_t, thickness t) on the plane x = 0: the sheet's heat is
+// sigma_t c^2 t 2 w l, its facets follow the solids in the heat values, its SMAT row
+// follows the MAT rows and the total holds both.
+TEST_F(HeatTest, ThinConductorSheetsHeatInTheTableAndTheTotal) {
+  const double c = 0.3, sigmaT = 4.0e6, t = 1.0e-3;
+  Build(BoxCells::Hexahedra, false);
+  vxtest::BoxMesh box;
+  box.nx = box.ny = box.nz = 2;
+  box.dx = box.dy = w;
+  box.dz = l / 2;
+  box.origin = {-w, -w, 0.0};
+  box.AddFacetsAtX(mesh, 1, 7, 100);
+  mesh->GetEdges();
+  meshSet->thinConductorFacetTotal = mesh->facets->Count();
+  properties->faces = std::make_unique<VX_FaceProperties>();
+  auto sheet = std::make_unique<ThinConductorProperty>(
+      1.0, std::make_unique<VX_LinearProperty<double>>(sigmaT), t);
+  sheet->id = 7;
+  properties->faces->Append(sheet.release());
+  meshPotentials = std::make_unique<OwnUnknowns<VX_A_Potentials>>(mesh, false);
+  derivative = std::make_unique<VX_DenseVector<double>>(mesh->edges->Count());
+  for (auto& accessor : field->field.accessors) {
+    accessor.entries[0] = {meshPotentials.get(), derivative.get()};
+  }
+  SetEdges([&](const VX_3dVector&) { return VX_3dVector{0.0, 0.0, c}; });
+
+  VX_Heat heat(*field);
+  heat.Calculate();
+  const double solids = sigma * c * c * 4 * w * w * l;
+  const double thin = sigmaT * c * c * t * 2 * w * l;
+  ASSERT_EQ(heat.values.size(), static_cast<size_t>(mesh->solids->Count() + 4));
+  double facets = 0.0;
+  for (size_t k = static_cast<size_t>(mesh->solids->Count()); k < heat.values.size(); ++k) {
+    facets += heat.values[k];
+  }
+  EXPECT_NEAR(facets, thin, 1e-10 * thin);
+  ASSERT_EQ(heat.materialTotals.size(), 3u);
+  EXPECT_NEAR(heat.materialTotals[2], thin, 1e-10 * thin);
+  EXPECT_NEAR(heat.total, solids + thin, 1e-10 * (solids + thin));
+
+  vxtest::CapturedStream out;
+  heat.PrintTable(out.Stream());
+  char expected[400];
+  std::snprintf(expected, sizeof expected,
+                "*** Total Joule heatin loss in regions  **********************\n"
+                "        MAT No.       Q (W)\n"
+                "            1      %11.4e\n"
+                "            7      %11.4e\n"
+                "        Total      %11.4e\n\n\n",
+                solids, thin, solids + thin);
+  EXPECT_EQ(out.Text(), expected);
 }
 
 // POTENTIAL 4 and potentials that are not edge vector potentials are named for refusal.

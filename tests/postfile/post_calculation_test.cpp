@@ -401,6 +401,19 @@ TEST_F(PostCalculationTest, RefusedAnalyses) {
          s.fluxDensity.totalReduced = true;
        },
        "reduced-potential region of element [0-9]+ .*POTENTIAL 1 or 3"},
+      {"heat with POTENTIAL 4",
+       [](VX_PostSettings& s) {
+         s.printHeat = 1;
+         s.fluxDensity.reducedEverywhere = true;
+       },
+       "Joule heat and current density cannot be computed with POTENTIAL 4"},
+      {"CURR with POTENTIAL 4",
+       [](VX_PostSettings& s) {
+         s.postDataFile = 2;
+         s.current = 1;
+         s.fluxDensity.reducedEverywhere = true;
+       },
+       "POTENTIAL 4"},
   };
   (*meshSet.OwnMesh()->solids)[3].flags = 2u << 1;
   post_file_type = make_post_file_type(2);
@@ -516,6 +529,23 @@ TEST_F(HeatOutputTest, RegionTableHeatAndCurrentBlocks) {
     EXPECT_NEAR(v[4], v[3] * v[3] / 2.0, 1e-4);
   }
   EXPECT_FALSE(block_values(current, "STRE").empty());
+}
+
+// CURR of a steady-current analysis with PHI_OPTION: the V column cannot be filled, so
+// "check" says once that CURR is written without it.
+TEST_F(PostCalculationTest, SteadyCurrentCurrWarnsOfItsMissingVColumn) {
+  vxtest::PostFileCard card(2, 0);
+  post_file_type = make_post_file_type(2);
+  slots.emplace_back(new SlotSwap(ffile_current, "current"));
+  VX_PostSettings settings;
+  settings.postDataFile = 2;
+  settings.current = 1;
+  settings.steadyCurrent = 1;
+  settings.phiOption = 1;
+  Run(settings, {{1, 0.0}, {2, 1.0}});
+  EXPECT_EQ(Text(ffile_check, "check"),
+            "**** Warning: the node potential V of a steady-current analysis is not available: "
+            "CURR is written without its V column. ****\n");
 }
 
 }  // namespace
