@@ -40,6 +40,29 @@ ThinConductorProperty* selected_thin_conductor(const VX_FaceRef& facet) {
   return const_cast<VX_FaceProperty*>(material)->AsThinConductor();
 }
 
+// Adds evaluate(at, values) at each node of the facet (at its local coordinates) to the
+// node's mean.
+template <class Evaluate>
+void add_at_facet_nodes(const VX_FaceRef& facet, VX_NodeAverages& averages, Evaluate evaluate) {
+  const VX_FacetElementType* type = facet.Type();
+  double values[4];
+  for (int n = 0; n < type->num_nodes; ++n) {
+    evaluate(type->NodeCoordinates(n), values);
+    averages.Add(facet.NodeIndex(n), values);
+  }
+}
+
+// visit(facet, material) for every selected thin-conductor facet of the mesh.
+template <class Visit>
+void for_each_selected_thin_facet(const VX_Mesh& mesh, Visit visit) {
+  for (int f = 0; f < mesh.facets->Count(); ++f) {
+    const VX_FaceRef facet(f, &mesh);
+    if (const ThinConductorProperty* material = selected_thin_conductor(facet)) {
+      visit(facet, *material);
+    }
+  }
+}
+
 }  // namespace
 
 void output_current_file(const VX_PostField& field, const VX_FieldSources* sources, FILE* stream,
@@ -70,15 +93,13 @@ void output_current_file(const VX_PostField& field, const VX_FieldSources* sourc
       }
     }
     if (thin) {
-      for (int f = 0; f < mesh->facets->Count(); ++f) {
-        const VX_FaceRef facet(f, mesh);
-        const ThinConductorProperty* material = selected_thin_conductor(facet);
-        if (!material) continue;
-        const double* c = facet.Type()->centre;
-        J_and_Q_on_thin_conductor(*material, facet, c[0], c[1], values, values + 4, field);
-        values[3] = norm(values);
-        writer.Element(facet.Element().id, values, facet.Type()->num_nodes);
-      }
+      for_each_selected_thin_facet(
+          *mesh, [&](const VX_FaceRef& facet, const ThinConductorProperty& material) {
+            const double* c = facet.Type()->centre;
+            J_and_Q_on_thin_conductor(material, facet, c[0], c[1], values, values + 4, field);
+            values[3] = norm(values);
+            writer.Element(facet.Element().id, values, facet.Type()->num_nodes);
+          });
     }
     writer.EndElements();
   }
@@ -102,17 +123,12 @@ void output_current_file(const VX_PostField& field, const VX_FieldSources* sourc
       }
     }
     if (thin) {
-      for (int f = 0; f < mesh->facets->Count(); ++f) {
-        const VX_FaceRef facet(f, mesh);
-        const ThinConductorProperty* material = selected_thin_conductor(facet);
-        if (!material) continue;
-        const VX_FacetElementType* type = facet.Type();
-        for (int n = 0; n < type->num_nodes; ++n) {
-          const double* at = type->NodeCoordinates(n);
-          J_and_Q_on_thin_conductor(*material, facet, at[0], at[1], JQ, JQ + 3, field);
-          averages.Add(facet.NodeIndex(n), JQ);
-        }
-      }
+      for_each_selected_thin_facet(
+          *mesh, [&](const VX_FaceRef& facet, const ThinConductorProperty& material) {
+            add_at_facet_nodes(facet, averages, [&](const double* at, double* v) {
+              J_and_Q_on_thin_conductor(material, facet, at[0], at[1], v, v + 3, field);
+            });
+          });
     }
     averages.ShareOverDomains(meshSet);
     if (writer.BeginNodes()) {
@@ -131,8 +147,7 @@ void output_surface_current_file(const VX_PostField& field, const VX_ComplexItem
   const VX_ImpedanceBoundary* boundary = mesh ? mesh->impedanceBoundary.get() : nullptr;
   const int count = boundary ? boundary->faces.Count() : 0;
   FaceFieldValues work;
-  // The facet's surface current density at reference point `at`, null when the facet
-  // is not selected.
+  // The facet's surface current density at reference point `at`.
   auto current = [&](const VX_FaceRef& facet, const double* at, double* J) {
     const VX_3dVector j = impedance_face_field(facet, at[0], at[1], values, work);
     J[0] = j.x;
@@ -157,15 +172,11 @@ void output_surface_current_file(const VX_PostField& field, const VX_ComplexItem
   }
   if (post_file_out.node_out) {
     VX_NodeAverages averages(mesh ? mesh->nodes->Count() : 0, 0);
-    double J[3];
     for (int k = 0; k < count; ++k) {
       const VX_FaceRef facet(boundary->faces[k], mesh);
       if (!selected(facet)) continue;
-      const VX_FacetElementType* type = facet.Type();
-      for (int n = 0; n < type->num_nodes; ++n) {
-        current(facet, type->NodeCoordinates(n), J);
-        averages.Add(facet.NodeIndex(n), J);
-      }
+      add_at_facet_nodes(facet, averages,
+                         [&](const double* at, double* J) { current(facet, at, J); });
     }
     averages.ShareOverDomains(*field.meshSet);
     if (writer.BeginNodes()) {
