@@ -9,6 +9,8 @@
 #include "io/VX_PostFileOut.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "mesh/core/VX_MeshSettings.h"
+#include "post/VX_CurrentFluxes.h"
+#include "post/VX_FluxLoops.h"
 #include "post/VX_ForceRegions.h"
 #include "prop/VX_PropertiesSet.h"
 #include "prop/VX_ThinConductor.h"
@@ -82,6 +84,16 @@ void calculate_post_step(VX_PostCalculation* post, int step, double time,
 }
 
 void delete_post_calculation(VX_PostCalculation* post) { delete post; }
+
+void read_flux_loop_cards(VX_TextFile* input) {
+  read_flux_loops(input);
+  if (!flux_loops) run_settings.analysis.mag_flux = 0;
+}
+
+void read_current_surface_cards(VX_TextFile* input) {
+  read_current_surfaces(input);
+  if (!current_surfaces) run_settings.output.cur_flux = 0;
+}
 
 void read_force_region_cards(VX_TextFile* input) {
   if (pending::input_ends_before(input, "nodal-force region cards", "no force regions")) return;

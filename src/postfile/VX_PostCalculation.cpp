@@ -1,16 +1,21 @@
 #include "postfile/VX_PostCalculation.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_Process.h"
 #include "domain/VX_DomainVectors.h"
 #include "io/VX_File.h"
+#include "io/VX_PostFileOut.h"
 #include "io/VX_PostFileType.h"
 #include "io/VX_RunFiles.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "post/VX_CoilFluxDensity.h"
+#include "post/VX_CurrentFluxes.h"
+#include "post/VX_EnergyInRegions.h"
+#include "post/VX_FluxLoops.h"
 #include "post/VX_NodePotential.h"
 #include "postfile/VX_CurrentResult.h"
 #include "postfile/VX_History.h"
@@ -78,6 +83,11 @@ VX_PostCalculation::VX_PostCalculation(VX_MeshSet* meshSet_, VX_MeshSetPotential
   Refuse();
   read_history();
   bind_history_terms(&stepTime, "TIME");
+  if (settings.curFlux && current_surfaces) set_current_surfaces(*meshSet);
+  if (settings.magFlux && flux_loops && flux_loops->readOption == 2 && ffile_flux) {
+    ffile_flux->Open("w");
+    fluxOpen = true;
+  }
   if (single_file_type(settings.postDataFile)) {
     VX_CHECK(post_file_type);
     delete ffile_post;
@@ -133,6 +143,7 @@ VX_PostCalculation::VX_PostCalculation(VX_MeshSet* meshSet_, VX_MeshSetPotential
 }
 
 VX_PostCalculation::~VX_PostCalculation() {
+  if (fluxOpen) ffile_flux->Close();
   const bool single = single_file_type(settings.postDataFile);
   if (magneticOpen) {
     free_external_B_sources();
@@ -158,7 +169,7 @@ void VX_PostCalculation::Refuse() const {
   }
   // Only the BMAG result evaluates B in the elements here; the coils' field alone
   // (MAGNETIC 2) needs no solution.
-  if (HeatWanted() || FileSwitch(settings.current)) {
+  if (HeatWanted() || FileSwitch(settings.current) || settings.curFlux != 0) {
     if (const char* reason = heat_refusal(field)) stop_run(1, StopLog::errors_and_check, reason);
   }
   const bool needsB = FileSwitch(settings.magnetic) && settings.magnetic != 2;
@@ -180,8 +191,6 @@ void VX_PostCalculation::ListSkipped() {
     bool on;
     const char* name;
   } switched[] = {
-      {settings.magFlux != 0, "MAG_FLUX"},
-      {settings.curFlux != 0, "CUR_FLUX"},
       {settings.bIntegration != 0, "B_INTEG"},
       {settings.anyMotion != 0 && FileSwitch(settings.disp), "DISP"},
       {FileSwitch(settings.electric), "E"},
@@ -189,7 +198,6 @@ void VX_PostCalculation::ListSkipped() {
       {jbForces, "FORCE_J_B"},
       {FileSwitch(settings.forceNodal), "FORCE_NODAL"},
       {FileSwitch(settings.coilForce), "COIL_FORCE"},
-      {settings.magneticEnergy != 0, "MAGNETIC_ENERGY"},
   };
   for (const auto& s : switched) {
     if (!s.on) continue;
@@ -223,6 +231,14 @@ void VX_PostCalculation::Calculate(int step, double time) {
     if (settings.printA) print_A_on_edges(output, *meshSet, field);
     if (settings.printV && settings.staticKind == 0) print_V_at_nodes(output, *meshSet, field);
   }
+  if (settings.magFlux && flux_loops) {
+    print_flux_loops(ffile_print_out ? ffile_print_out->Stream() : nullptr,
+                     fluxOpen ? ffile_flux->Stream() : nullptr, field, time, post_file_out.wide);
+  }
+  if (settings.curFlux && current_surfaces) {
+    print_current_fluxes(ffile_print_out ? ffile_print_out->Stream() : nullptr, field,
+                         settings.sources);
+  }
   FILE* single =
       single_file_type(settings.postDataFile) && ffile_post ? ffile_post->Stream() : nullptr;
   if (single) post_file_type->BeginStep(single, step, time);
@@ -241,6 +257,12 @@ void VX_PostCalculation::Calculate(int step, double time) {
   if (nodalForce) nodalForce->force_symmerry();
   write_history();
   if (single) post_file_type->EndStep(single);
+  if (settings.magneticEnergy) {
+    std::vector<double> energy, coEnergy;
+    calculate_energy_in_regions(field, settings.matPoints != 0, &energy, &coEnergy);
+    print_energy_in_regions(ffile_print_out ? ffile_print_out->Stream() : nullptr, energy,
+                            coEnergy);
+  }
 }
 
 void VX_PostCalculation::WriteSurfaceCurrent(int step, double time) {

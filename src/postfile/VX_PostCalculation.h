@@ -119,6 +119,7 @@ class VX_PostCalculation {
   bool currentOpen = false;
   bool surfaceCurrentOpen = false;
   bool heatOpen = false;
+  bool fluxOpen = false;  // the run file "flux" of surface flux loops
   const VX_DomainVectors<std::complex<double>>* complexSolution = nullptr;
   // The Joule heat of every step, when print or file HEAT asks for it.
   std::unique_ptr<VX_Heat> heat;

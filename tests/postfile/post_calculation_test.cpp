@@ -272,9 +272,9 @@ TEST_F(PostCalculationTest, UnavailableCalculationsAreNamedOnce) {
   settings.printForceNodal = 1;
   settings.current = 1;  // a file switch without result files does not count
   settings.magneticEnergy = 1;
+  settings.bIntegration = 1;
   Run(settings, {{1, 0.0}, {2, 1.0}});
-  EXPECT_EQ(Text(ffile_check, "check"),
-            "Post calculations not available, skipped: MAGNETIC_ENERGY\n");
+  EXPECT_EQ(Text(ffile_check, "check"), "Post calculations not available, skipped: B_INTEG\n");
 }
 
 // With print FORCE_NODAL every step prints the nodal-force totals and then the

@@ -68,8 +68,11 @@ TEST(AnalysisRun, TheExampleRunsToItsEndWithTheFieldOfTheCubeAtItsCentre) {
   EXPECT_NE(check.find("**** Execution module: VORIX  r4.2.2  June 12, 2014 ****\n"),
             std::string::npos);
   EXPECT_NE(check.find("*** ICCG converges ***\n"), std::string::npos);
-  EXPECT_NE(check.find("*******  Post_processing is started ********\n"
-                       "Post calculations not available, skipped: MAGNETIC_ENERGY\n"),
+  EXPECT_NE(check.find("*******  Post_processing is started ********\n"), std::string::npos);
+  EXPECT_EQ(check.find("Post calculations not available"), std::string::npos);
+  EXPECT_NE(dir.Read("output").find("*** Total magnetic energy in regions  ******************"
+                                    "****\n        MAT No.       energy           co_energy   "
+                                    "     BH/2\n"),
             std::string::npos);
   EXPECT_NE(dir.Read("output").find("*                            Step No.     1    Time   "
                                     "1.0000000000e+00 sec                             *\n"),
