@@ -52,6 +52,20 @@ void add_at_facet_nodes(const VX_FaceRef& facet, VX_NodeAverages& averages, Eval
   }
 }
 
+// visit(element) for every selected solid of the mesh, its metric bound.
+template <class Visit>
+void for_each_selected_solid(const VX_Mesh& mesh, VX_SolidMetric<VX_MetricSolidRef>& metric,
+                             Visit visit) {
+  const VX_SolidElementArray& solids = *mesh.solids;
+  VX_MetricSolidRef element(0, &mesh, &metric);
+  for (int k = 0; k < solids.Count(); ++k) {
+    if (!post_output_selected(solids, solids[k])) continue;
+    element.index = k;
+    element.BindMetric();
+    visit(element);
+  }
+}
+
 // visit(facet, material) for every selected thin-conductor facet of the mesh.
 template <class Visit>
 void for_each_selected_thin_facet(const VX_Mesh& mesh, Visit visit) {
@@ -77,20 +91,15 @@ void output_current_file(const VX_PostField& field, const VX_FieldSources* sourc
   double values[5];
   if (writer.BeginElements()) {
     if (mesh) {
-      const VX_SolidElementArray& solids = *mesh->solids;
-      VX_MetricSolidRef element(0, mesh, &metric);
-      for (int k = 0; k < solids.Count(); ++k) {
-        if (!post_output_selected(solids, solids[k])) continue;
-        element.index = k;
-        element.BindMetric();
+      for_each_selected_solid(*mesh, metric, [&](const VX_MetricSolidRef& element) {
         const VX_SolidElementType* type = element.Type();
         const double* c = type->centre;
         if (!J_and_Q_at_a_point(element, c[0], c[1], c[2], field, sources, values, values + 4))
-          continue;
+          return;
         values[3] = norm(values);
         rotate_to_global(*mesh, values);
-        writer.Element(solids[k].id, values, type->num_nodes);
-      }
+        writer.Element(element.Element().id, values, type->num_nodes);
+      });
     }
     if (thin) {
       for_each_selected_thin_facet(
@@ -107,12 +116,7 @@ void output_current_file(const VX_PostField& field, const VX_FieldSources* sourc
     VX_NodeAverages averages(mesh ? mesh->nodes->Count() : 0, 1);
     double JQ[4];
     if (mesh) {
-      const VX_SolidElementArray& solids = *mesh->solids;
-      VX_MetricSolidRef element(0, mesh, &metric);
-      for (int k = 0; k < solids.Count(); ++k) {
-        if (!post_output_selected(solids, solids[k])) continue;
-        element.index = k;
-        element.BindMetric();
+      for_each_selected_solid(*mesh, metric, [&](const VX_MetricSolidRef& element) {
         const VX_SolidElementType* type = element.Type();
         for (int n = 0; n < type->num_nodes; ++n) {
           const double* at = type->NodeCoordinates(n);
@@ -120,7 +124,7 @@ void output_current_file(const VX_PostField& field, const VX_FieldSources* sourc
             averages.Add(element.NodeIndex(n), JQ);
           }
         }
-      }
+      });
     }
     if (thin) {
       for_each_selected_thin_facet(

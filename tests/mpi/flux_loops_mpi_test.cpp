@@ -14,6 +14,7 @@
 #include "post/VX_PostField.h"
 #include "potential/VX_EdgePotentials.h"
 #include "support/BoxMesh.h"
+#include "support/EdgeIntegrals.h"
 #include "support/ItemUnknowns.h"
 
 // Flux loops whose edges every process holds (each domain mesh the whole box, the
@@ -33,15 +34,7 @@ TEST(FluxLoops, EdgesHeldByEveryProcessCountOnce) {
   box.dx = box.dy = box.dz = 0.05;
   box.origin = {-0.05, -0.05, -0.05};
   box.Fill(mesh);
-  std::vector<int> path;
-  const int ring[8][2] = {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}, {1, 2}, {0, 2}, {0, 1}};
-  for (const auto& c : ring) path.push_back(box.NodeId(1, c[0], c[1]));
-  path.push_back(path.front());
-  for (size_t k = 0; k + 1 < path.size(); ++k) {
-    int* nodes = mesh->lines->Append(201 + static_cast<int>(k), 102, 3, 2);
-    nodes[0] = path[k] - 1;
-    nodes[1] = path[k + 1] - 1;
-  }
+  const std::vector<int> path = vxtest::square_ring(box, 1, mesh, 3);
   mesh->GetEdges();
   VX_MeshSetPotentials potentials(&meshSet, &new_A_potentials);
   potentials.Create();

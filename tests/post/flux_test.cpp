@@ -22,6 +22,7 @@
 #include "prop/VX_PropertiesSet.h"
 #include "support/BoxMesh.h"
 #include "support/CardFileTest.h"
+#include "support/EdgeIntegrals.h"
 #include "support/ItemUnknowns.h"
 #include "support/JobStop.h"
 
@@ -73,17 +74,9 @@ class FluxTest : public ::testing::Test {
     flux_loops.reset();
     current_surfaces.reset();
   }
-  // Edge values: line integrals of a field linear in r (exact at the midpoint), from the
-  // lower to the higher node index.
   template <class Field>
   void SetEdges(Field a) {
-    for (int e = 0; e < mesh->edges->Count(); ++e) {
-      const VX_EdgeElement& edge = (*mesh->edges)[e];
-      const VX_Node& p = (*mesh->nodes)[edge.startNode];
-      const VX_Node& q = (*mesh->nodes)[edge.endNode];
-      const VX_3dVector v = a(VX_3dVector{(p.x + q.x) / 2, (p.y + q.y) / 2, (p.z + q.z) / 2});
-      values->At(e) = v.x * (q.x - p.x) + v.y * (q.y - p.y) + v.z * (q.z - p.z);
-    }
+    vxtest::set_edge_integrals(*mesh, a, *values);
   }
   std::string Print(double time = 0.0, FILE* flux = nullptr) {
     vxtest::CapturedStream out;
@@ -108,16 +101,8 @@ class FluxTest : public ::testing::Test {
 TEST_F(FluxTest, FluxThroughASquareByPathLinesAndSurface) {
   const double h = 0.05, B0 = 0.1;
   Build(h, -1.0);
-  // The perimeter of x = 0 (node column i = 1) counterclockwise seen from +x.
-  std::vector<int> path;
-  const int ring[8][2] = {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}, {1, 2}, {0, 2}, {0, 1}};
-  for (const auto& c : ring) path.push_back(box.NodeId(1, c[0], c[1]));
-  path.push_back(path.front());
-  for (size_t k = 0; k + 1 < path.size(); ++k) {
-    int* nodes = mesh->lines->Append(201 + static_cast<int>(k), 102, 3, 2);
-    nodes[0] = path[k] - 1;
-    nodes[1] = path[k + 1] - 1;
-  }
+  // The perimeter of x = 0 (node column i = 1) with line elements of material 3 along it.
+  const std::vector<int> path = vxtest::square_ring(box, 1, mesh, 3);
   mesh->lines->propertyIds = 1;
   Finish();
   SetEdges([&](const VX_3dVector& r) { return VX_3dVector{0.0, -0.5 * B0 * r.z, 0.5 * B0 * r.y}; });

@@ -25,6 +25,7 @@
 #include "source/VX_FieldSource.h"
 #include "source/VX_FieldSources.h"
 #include "support/BoxMesh.h"
+#include "support/EdgeIntegrals.h"
 #include "support/ItemUnknowns.h"
 
 namespace {
@@ -116,17 +117,9 @@ class HeatTest : public ::testing::Test {
     analysis_type = VX_AnalysisType{};
   }
 
-  // Edge values: line integrals of a field linear in r, from the lower to the higher
-  // node index (exact at the midpoint).
   template <class Field>
   void SetEdges(Field a) {
-    for (int e = 0; e < mesh->edges->Count(); ++e) {
-      const VX_EdgeElement& edge = (*mesh->edges)[e];
-      const VX_Node& p = (*mesh->nodes)[edge.startNode];
-      const VX_Node& q = (*mesh->nodes)[edge.endNode];
-      const VX_3dVector v = a(VX_3dVector{(p.x + q.x) / 2, (p.y + q.y) / 2, (p.z + q.z) / 2});
-      derivative->At(e) = v.x * (q.x - p.x) + v.y * (q.y - p.y) + v.z * (q.z - p.z);
-    }
+    vxtest::set_edge_integrals(*mesh, a, *derivative);
   }
   // dA/dt = 1/2 dB/dt z-hat x r.
   void RotatingField() {
