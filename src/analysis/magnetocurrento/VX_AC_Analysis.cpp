@@ -166,7 +166,8 @@ void VX_QuasiStaticMagneticAC_Analysis::SetStepRHS() {
   VX_CHECK(load != nullptr);
   load->SetAccumulated(false);
   load->Zero();
-  if (fieldSources) calculate_load_vector_ac(*fieldSources, *load);
+  if (fieldSources)
+    calculate_load_vector_ac(*fieldSources, run_settings.ac.angularFrequency, *load);
 }
 
 void VX_QuasiStaticMagneticAC_Analysis::transient_output_control(VX_MeshSet* set) {
