@@ -149,10 +149,6 @@ void write_field_source_load_vectors(int unknowns) {
   const VX_FieldSources empty;
   const VX_FieldSources* sources =
       current_analysis->fieldSources ? current_analysis->fieldSources.get() : &empty;
-  if (sources->coilsPresent) {
-    pending::stop(
-        "The coil load-vector assembly (VX_A_SourceMeshSetPotentials::AssembleLoadVector)");
-  }
   ffile_load_vector->Open("w");
   sources->WriteLoadVectors(ffile_load_vector, unknowns, field_source_settings());
   ffile_load_vector->Close();

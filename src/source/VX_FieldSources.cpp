@@ -236,10 +236,6 @@ void VX_FieldSources::MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* ow
       bind_coil_source_potentials(coil, *sourcePotentials);
       // A moving coil outside a circuit gets no load vector and leaves its resistance.
       if (settings.displacement && !coil.inCircuit) continue;
-      (*resistance)(source->index, source->index) =
-          coil.Resistance() * source_settings.region_factor;
-      // The coils' load vectors from their source potentials are not assembled yet.
-      continue;
     }
     // The surface kinds and the wave-guide port have no load vector of this pass; their
     // resistance stays 0.

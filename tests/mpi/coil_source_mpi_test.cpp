@@ -18,6 +18,7 @@
 #include "basic/VX_Process.h"
 #include "domain/VX_DomainVectors.h"
 #include "mesh/core/VX_Mesh.h"
+#include "mesh/core/VX_MeshSet.h"
 #include "source/VX_FieldSources.h"
 #include "source/coil/VX_A_SourcePotentials.h"
 #include "source/coil/VX_COIL.h"
@@ -53,6 +54,19 @@ std::string coil_model(const CubeModel& model, int method) {
 // around it (the coil's flux through it). Numbers in hexadecimal floating point (exact).
 std::string captured;
 
+// Writes kind, the end points of edge e in ascending order of (x, y, z) and the value
+// along it in that direction (value runs from the edge's start to its end node).
+void write_edge(std::ostringstream& text, char kind, const VX_Mesh& mesh, int e, double value) {
+  const VX_EdgeElement& edge = (*mesh.edges)[e];
+  const VX_Node& a = (*mesh.nodes)[edge.startNode];
+  const VX_Node& b = (*mesh.nodes)[edge.endNode];
+  const bool forward = std::make_tuple(a.x, a.y, a.z) < std::make_tuple(b.x, b.y, b.z);
+  const VX_Node& p = forward ? a : b;
+  const VX_Node& q = forward ? b : a;
+  text << kind << ' ' << p.x << ' ' << p.y << ' ' << p.z << ' ' << q.x << ' ' << q.y << ' ' << q.z
+       << ' ' << (forward ? value : -value) << '\n';
+}
+
 void capture_source_values(int) {
   VX_FieldSources& sources = *current_analysis->fieldSources;
   ASSERT_NE(sources.sourcePotentials, nullptr);
@@ -70,14 +84,7 @@ void capture_source_values(int) {
       int count = 0;
       own->EdgePotential(e).Variables(count);
       if (count == 0) continue;
-      const VX_EdgeElement& edge = (*mesh.edges)[e];
-      const VX_Node& a = (*mesh.nodes)[edge.startNode];
-      const VX_Node& b = (*mesh.nodes)[edge.endNode];
-      const bool forward = std::make_tuple(a.x, a.y, a.z) < std::make_tuple(b.x, b.y, b.z);
-      const VX_Node& p = forward ? a : b;
-      const VX_Node& q = forward ? b : a;
-      text << "E " << p.x << ' ' << p.y << ' ' << p.z << ' ' << q.x << ' ' << q.y << ' ' << q.z
-           << ' ' << (forward ? value(e) : -value(e)) << '\n';
+      write_edge(text, 'E', mesh, e, value(e));
     }
     std::map<std::pair<int, int>, int> edgeOf;
     for (int e = 0; e < mesh.edges->Count(); ++e) {
@@ -99,6 +106,29 @@ void capture_source_values(int) {
       text << "F " << centre[0] << ' ' << centre[1] << ' ' << centre[2] << " 0 0 0 " << circulation
            << '\n';
     });
+  }
+  // The coil's load vector ("L", this domain's partial sum) and unit source values ("S")
+  // along the edges of its A-source and Bn-source unknowns, as made by the load-vector
+  // phase.
+  const VX_COIL& loaded = *static_cast<VX_COIL*>(sources.Source(0));
+  VX_A_SourceMeshSetPotentials& entry = *sources.sourcePotentials->Entry(1);
+  VX_MeshPotentials* analysisOwn =
+      current_analysis->MeshSet()->meshSetPotentials->OwnMeshPotentials();
+  if (loaded.loadVector && loaded.loadVector->Own() && entry.OwnMeshPotentials() && analysisOwn) {
+    const VX_Mesh& mesh = *analysisOwn->mesh;
+    for (int e = 0; e < mesh.edges->Count(); ++e) {
+      int count = 0;
+      entry.OwnMeshPotentials()->EdgePotential(e).Variables(count);
+      if (count > 0) {
+        const VARIABLE* v = analysisOwn->EdgePotential(e).Variables(count);
+        if (count > 0) write_edge(text, 'L', mesh, e, loaded.loadVector->Own()->Get(v[0].position));
+      }
+      VX_MeshPotentials* bnOwn = entry.bnPotentials->OwnMeshPotentials();
+      bnOwn->EdgePotential(e).Variables(count);
+      if (count > 0)
+        write_edge(text, 'S', mesh, e,
+                   potential_value(bnOwn->EdgePotential(e), *loaded.unitSourceValues->Own()));
+    }
   }
   // The coil regularisation's phi at the interface nodes ("N", the node and phi).
   FieldSourceSettings settings;
@@ -132,10 +162,13 @@ using ItemKey = std::tuple<char, long, long, long, long, long, long>;
 
 // On process 0: every interface edge and facet of every domain with its values (one per
 // domain that holds it).
-std::map<ItemKey, std::vector<double>> interface_values(const CubeModel& model, int method) {
+std::map<ItemKey, std::vector<double>> interface_values(const CubeModel& model, int method,
+                                                        int regularization = 0) {
   captured.clear();
+  CubeModel run = model;
+  run.regularization = regularization;
   run_on_all_processes(
-      coil_model(model, method),
+      coil_model(run, method),
       [] {
         analysis_services.write_load_vectors = &capture_source_values;
         return new vxtest::FieldCapture();
@@ -197,7 +230,7 @@ TEST(CoilSourceValues, SharedInterfaceEdgesAgreeAndEqualTheOneDomainRun) {
       // fluxes are those of the uniform B.
       int counts[2] = {0, 0};
       for (const auto& [key, held] : reference) {
-        if (std::get<0>(key) == 'N') continue;
+        if (std::get<0>(key) != 'E' && std::get<0>(key) != 'F') continue;
         const int facet = std::get<0>(key) == 'F';
         ++counts[facet];
         scale[facet] = std::max(scale[facet], std::fabs(held[0]));
@@ -214,7 +247,7 @@ TEST(CoilSourceValues, SharedInterfaceEdgesAgreeAndEqualTheOneDomainRun) {
       ASSERT_EQ(values.size(), reference.size());
       for (const auto& [key, held] : values) {
         ASSERT_EQ(reference.count(key), 1u);
-        if (std::get<0>(key) == 'N') continue;
+        if (std::get<0>(key) != 'E' && std::get<0>(key) != 'F') continue;
         const bool facet = std::get<0>(key) == 'F';
         EXPECT_EQ(held.size(), 1u + !facet * (held.size() - 1));
         const double expected = reference.at(key)[0];
@@ -265,6 +298,64 @@ TEST(CoilSourceValues, TheRegularisationPotentialEqualsTheOneDomainRun) {
         // A node of several domains sums their parts in each domain's own order.
         EXPECT_NEAR(v, held[0], 1e-13 * scale) << "a shared node differs between its domains";
         EXPECT_NEAR(v - offset, reference.at(key)[0], 1e-9 * scale);
+      }
+    }
+  }
+}
+
+// The coil load vectors of a loop over the same divisions: the partial sums of every
+// domain that holds an edge add up to the one-domain load, and the unit source values
+// are the same on every domain and equal the one-domain values, for the line integrals
+// and the projection, with the regularisation on and off. A process without a domain
+// joins the collective solves.
+TEST(CoilSourceValues, LoadVectorsAndSourceValuesEqualTheOneDomainRun) {
+  const CubeModel base =
+      small_model("COIL 1 0 1 0 0 1\nFARC 1000\n0.01 0.02 -0.03 0.1\n20 30 0 360\nEND\n");
+  for (int method : {0, 2}) {
+    for (int regularization : {0, 1}) {
+      SCOPED_TRACE("method " + std::to_string(method) + ", REGULARIZATION " +
+                   std::to_string(regularization));
+      const auto pick = [](const std::map<ItemKey, std::vector<double>>& all, char kind) {
+        std::map<ItemKey, std::vector<double>> items;
+        for (const auto& entry : all) {
+          if (std::get<0>(entry.first) == kind) items.insert(entry);
+        }
+        return items;
+      };
+      const auto reference = interface_values(base, method, regularization);
+      double scale[2] = {0.0, 0.0};  // L, S
+      if (process_rank == 0) {
+        for (const auto& [key, held] : pick(reference, 'L'))
+          scale[0] = std::max(scale[0], std::fabs(held[0]));
+        for (const auto& [key, held] : pick(reference, 'S'))
+          scale[1] = std::max(scale[1], std::fabs(held[0]));
+        EXPECT_GT(scale[0], 0.0);
+        EXPECT_GT(scale[1], 0.0);
+        EXPECT_EQ(pick(reference, 'S').size(), 48u);
+      }
+      for (const CubeModel& model : divisions_of(base)) {
+        SCOPED_TRACE(std::string(model.metis ? "METIS" : "blocks") + ", " +
+                     std::to_string(model.domains) + " domains");
+        const auto values = interface_values(model, method, regularization);
+        if (process_rank != 0) continue;
+        int k = 0;
+        for (char kind : {'L', 'S'}) {
+          const auto items = pick(values, kind);
+          const auto expected = pick(reference, kind);
+          ASSERT_EQ(items.size(), expected.size()) << kind;
+          for (const auto& [key, held] : items) {
+            ASSERT_EQ(expected.count(key), 1u);
+            const double one = expected.at(key)[0];
+            if (kind == 'L') {
+              double sum = 0.0;
+              for (double v : held) sum += v;
+              EXPECT_NEAR(sum, one, 1e-9 * scale[k]);
+            } else {
+              for (double v : held) EXPECT_NEAR(v, one, 1e-9 * scale[k]);
+            }
+          }
+          ++k;
+        }
       }
     }
   }

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "analysis_inputs.h"
 #include "support/TestSupport.h"
@@ -130,12 +134,34 @@ TEST(CoilRun, TwoCoilBlocksReachThePostGeometryAndStopAtTheLoadVectors) {
   EXPECT_EQ(coil_part(dir.Read("post_geom")), "") << "COIL_OPTION 1 writes no coil mesh";
 }
 
+// The resistances of the sources in a "load_vector" file (the diagonal matrix's values).
+std::vector<double> load_vector_resistances(const std::string& bytes) {
+  size_t at = 0;
+  const auto next = [&] {
+    int32_t v = 0;
+    if (at + 4 <= bytes.size()) std::memcpy(&v, bytes.data() + at, 4);
+    at += 4;
+    return v;
+  };
+  next();  // unknowns
+  // The example's magnet and the two coils, none with a sparse load vector.
+  for (int source = 0; source < 3; ++source) {
+    next();
+    EXPECT_EQ(next(), 0);
+  }
+  std::vector<double> values(static_cast<size_t>(std::max(next(), 0)));
+  if (at + 8 * values.size() <= bytes.size())
+    std::memcpy(values.data(), bytes.data() + at, 8 * values.size());
+  return values;
+}
+
 // The same example with the air in reduced region 1 around the magnet cube, a uniform
-// coil field of that region and the MESH print on, with REGULARIZATION 0 and 1: the run
-// builds the coils' source potentials on the cube's surface (and their regularisation),
-// prints their interface edges to "output" after the mesh's edge potentials, and stops
-// where the coils' load vectors would be assembled.
-TEST(CoilRun, AReducedAirRegionPrintsTheCoilsInterfaceEdgesAndStopsAtTheLoadVectors) {
+// coil field and a conducting race track of that region and the MESH print on, with
+// REGULARIZATION 0 and 1: the run builds the coils' source potentials on the cube's
+// surface (and their regularisation), prints their interface edges to "output" after the
+// mesh's edge potentials, assembles the coils' load vectors with the race track's
+// resistance in "load_vector", and stops where the step loop would set the coils up.
+TEST(CoilRun, AReducedAirRegionAssemblesTheCoilLoadVectorsAndStopsAtTheStepLoop) {
   for (int regularization : {0, 1}) {
     SCOPED_TRACE(regularization);
     std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
@@ -143,18 +169,26 @@ TEST(CoilRun, AReducedAirRegionPrintsTheCoilsInterfaceEdgesAndStopsAtTheLoadVect
     replace_once(input, "* MESH * A * V * B * B_INTEG * J_Q *\n0 ",
                  "* MESH * A * V * B * B_INTEG * J_Q *\n1 ");
     replace_once(input, "*END of SOURCE *\nEND\n",
-                 "COIL 5 1 1 0 0 1\nUNIF 0.1 0.2 0.3 0\nEND\nEND\n");
+                 "COIL 5 1 1 0 0 1\nUNIF 0.1 0.2 0.3 0\nEND\n"
+                 "COIL 6 1 1 0 0 1\nCONDUCTIVITY 5.8e7\nRACE 500 1\n"
+                 "0 0 0 0.05 0.03 0.01 0.02\nEND\nEND\n");
     if (regularization)
       replace_once(input, "MATRIX_ASYMMETRICITY *\n0 0 ", "MATRIX_ASYMMETRICITY *\n0 1 ");
     RunDirectory dir;
     dir.Write("input", input);
     const auto result = run_program(dir.Dir(), 1, {}, 120);
     EXPECT_EQ(result.exitCode, 1) << result.err;
-    EXPECT_NE(dir.Read("stderr").find("The coil load-vector assembly "
-                                      "(VX_A_SourceMeshSetPotentials::AssembleLoadVector) is not "
+    EXPECT_NE(dir.Read("stderr").find("The coil source potentials of the step loop is not "
                                       "available yet"),
               std::string::npos)
         << dir.Read("stderr");
+    // The race track: (4A + 2 pi R) I^2 / (W H sigma); the uniform field has none.
+    const double race = (4 * 0.05 + 2 * M_PI * 0.03) * 500.0 * 500.0 / (0.01 * 0.02 * 5.8e7);
+    const std::vector<double> resistances = load_vector_resistances(dir.Read("load_vector"));
+    ASSERT_EQ(resistances.size(), 3u);
+    EXPECT_EQ(resistances[0], 0.0);
+    EXPECT_EQ(resistances[1], 0.0);
+    EXPECT_NEAR(resistances[2], race, 1e-12 * race);
     const std::string check = dir.Read("check");
     const size_t built = check.find("enter VX_A_SourcePotentialsSet()\n");
     ASSERT_NE(built, std::string::npos) << check;

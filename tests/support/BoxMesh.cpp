@@ -1,5 +1,7 @@
 #include "support/BoxMesh.h"
 
+#include "mesh/core/VX_PotentialInterfaces.h"
+
 namespace vxtest {
 
 namespace {
@@ -109,6 +111,15 @@ void BoxMesh::AddFacetsAtX(VX_Mesh* mesh, int i, int property, int firstId) cons
     }
   }
   mesh->UpdateIdRanges();
+}
+
+void prepare_potential_interfaces(VX_Mesh* mesh) {
+  mesh->solids->propertyIds = 0;
+  mesh->SetPotentialRegions();
+  mesh->GetEdges();
+  mesh->BuildSurfaceFacets();
+  mark_interface_solids(nullptr, mesh, false);
+  mesh->solids->ComputeMaxSizes();
 }
 
 }  // namespace vxtest

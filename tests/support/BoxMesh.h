@@ -70,4 +70,10 @@ struct BoxMesh {
   void AddFacetsAtX(VX_Mesh* mesh, int i, int property, int firstId) const;
 };
 
+// After Fill with the solids' properties set (resolved): the potential regions of the
+// solids (through mesh_run_context.solidPotential), the edges, the surface facets with
+// the potential interfaces, the interface-layer marks and the largest element sizes, as
+// the mesh pre-processing of a run makes them.
+void prepare_potential_interfaces(VX_Mesh* mesh);
+
 }  // namespace vxtest

@@ -40,6 +40,7 @@ class VX_SparseVector : public VX_Vector<T> {
   // The stored values in the order of the profile's list (value k belongs to index k),
   // for operations that walk the list themselves.
   const T* Values() const { return v; }
+  T* Values() { return v; }
 
   // Value of entry i: zero when i is not stored. Linear search of the list.
   T Get(int i) const override;

@@ -253,6 +253,11 @@ std::unique_ptr<VX_DomainVectors<double>> VX_BnSourcePotentials::UnitSourceValue
       }
     });
   }
+  return SolveLoaded(coil);
+}
+
+std::unique_ptr<VX_DomainVectors<double>> VX_BnSourcePotentials::SolveLoaded(const VX_COIL& coil) {
+  VX_CHECK(equation && vector);
   vector->SetAccumulated(false);
   std::unique_ptr<VX_DomainVectors<double>> S = solve_auxiliary(*equation, *this);
   const std::string subject =

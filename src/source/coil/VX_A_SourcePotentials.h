@@ -12,6 +12,7 @@
 #include "potential/VX_UnknownValues.h"
 #include "source/VX_FieldSources.h"
 #include "source/coil/VX_COIL_Regularization.h"
+#include "source/coil/VX_FacetPoint.h"
 
 class VX_COIL;
 class VX_MeshSet;
@@ -111,6 +112,10 @@ class VX_BnSourcePotentials : public VX_MeshSetPotentials {
   // does not converge keeps its best iterate and warns in "check" and "stderr" naming
   // the potential number and the coil. Collective for methods 1 and 2.
   std::unique_ptr<VX_DomainVectors<double>> UnitSourceValues(const VX_COIL& coil);
+  // Methods 1 and 2: S from the equation's load vector, which the caller has filled
+  // with the coil's right-hand side (partial sums on shared edges); reported as
+  // UnitSourceValues reports. Collective.
+  std::unique_ptr<VX_DomainVectors<double>> SolveLoaded(const VX_COIL& coil);
 
   int number;
   int method;
@@ -138,6 +143,49 @@ double source_A_on_edge(const VX_FieldSources& sources, const VX_PrimitiveMesh& 
 // and the periodic partners of those edges.
 class VX_A_SourceMeshPotentials : public VX_EdgePotentials {
  public:
+  // The facet integrals of one coil over the faces of interface k, per facet: the
+  // surface term sourceLoad_i = integral of (n x W_i) . H_s, the right-hand side of the
+  // Bn-source fit (methods 1 and 2) and, when asked, of the regularisation,
+  // regularizationLoad_j = integral of (n x grad_s N_j) . B_s. Each point evaluates the
+  // coil once (A and B together for method 2). Sized once for the interface's largest
+  // face.
+  class ElementIntegrator : public VX_2dElementIntegrator<VX_SolidFacetRef> {
+   public:
+    ElementIntegrator(const VX_COIL& coil, int method, bool regularization, int maxEdges,
+                      int maxNodes);
+    void Clear() override;
+    void AddPoint(double xi, double eta, double weight) override;
+
+    std::vector<double> sourceLoad;
+    std::vector<double> bnLoad;              // empty for method 0
+    std::vector<double> regularizationLoad;  // empty unless asked for
+    // The sum of the magnitudes of the regularisation terms integrated so far.
+    double regularizationMagnitude = 0.0;
+    long long points = 0;
+
+   private:
+    const VX_COIL& coil;
+    int method;
+    VX_FacetPoint point;
+  };
+
+  // The layer volume term of one solid: F_i = integral of curl W_i . curl A_h / mu0,
+  // A_h the edge field of the source values S on the solid's Bn-source edges (signed).
+  class A_SourseElementVectorBySolid : public VX_3dElementIntegrator<VX_MetricSolidRef> {
+   public:
+    explicit A_SourseElementVectorBySolid(int maxEdges);
+    // The signed source values of the bound solid's edges, then the integration.
+    void Integrate(const VX_MetricSolidRef& solid, VX_MeshPotentials& bnPotentials,
+                   const VX_Vector<double>& S);
+    void Clear() override;
+    void AddPoint(double xi, double eta, double zeta, double weight) override;
+
+    std::vector<double> F;
+
+   private:
+    std::vector<double> values;  // s_m times the source value of edge m
+  };
+
   VX_A_SourceMeshPotentials(VX_Mesh* mesh, int number);
 
   int CreatePotentials() override;
@@ -169,7 +217,28 @@ class VX_A_SourceMeshSetPotentials : public VX_MeshSetPotentials {
   // Makes the per-step source vector on the Bn-source unknowns, accumulated, zero.
   void MakeSourceVector();
 
+  // The coil's load vector L and unit source values S per unit amplitude, into the
+  // coil (its loadVector with a copy of this entry's domain vector profile, and its
+  // unitSourceValues): L_i = -(integral over interface k of (n x W_i) . H_s) + the layer
+  // term (1/mu0) integral of curl W_i . curl A_h + the regularisation correction. L
+  // stays distributed (partial sums on shared unknowns), S is accumulated. The
+  // Bn-source and regularisation solves are collective: every process calls this for
+  // the same coils in the same order, also without a face of the interface. Timed by
+  // its stop-watch.
+  void AssembleLoadVector(VX_COIL& coil, VX_MeshSetPotentials* meshSetPotentials);
+
+  // The CPU seconds of the parts of the last AssembleLoadVector (the benchmark's figures)
+  // and its number of facet points, at each of which the coil was evaluated once.
+  struct LoadVectorTimes {
+    double facets = 0.0, regularizationSolve = 0.0, sourceValues = 0.0, layer = 0.0;
+    long long facetPoints = 0;
+  };
+
   int number;
+  LoadVectorTimes lastTimes;
+  // Remembered by AssembleLoadVector (not owned).
+  VX_MeshSetPotentials* meshSetPotentials = nullptr;
+  VX_COIL_RegularizationPotentials* regularizationPotentials = nullptr;
   std::unique_ptr<VX_BnSourcePotentials> bnPotentials;
   std::unique_ptr<VX_COIL_Regularization> regularization;
   std::unique_ptr<VX_DomainVectors<double>> sourceVector;  // null until made

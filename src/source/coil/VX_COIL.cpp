@@ -12,6 +12,7 @@
 #include "mesh/core/VX_MeshSet.h"
 #include "prop/VX_PropertiesSet.h"
 #include "source/VX_FieldSources.h"
+#include "source/coil/VX_A_SourcePotentials.h"
 #include "source/coil/VX_COIL_Arc.h"
 #include "source/coil/VX_COIL_Assembly.h"
 #include "source/coil/VX_COIL_Block.h"
@@ -248,6 +249,12 @@ double* VX_COIL::ForceIntegrals(double amplitude, double* out, const VX_MeshSet*
     out += 3 * element->NumDivisions();
   }
   return out;
+}
+
+void VX_COIL::AssembleLoadVector(VX_MeshPotentials*, double& resistance) {
+  VX_CHECK_MSG(sourcePotentials && meshSet && meshSet->meshSetPotentials, "sourcePotentials");
+  sourcePotentials->AssembleLoadVector(*this, meshSet->meshSetPotentials);
+  resistance = Resistance();
 }
 
 double VX_COIL::Resistance() const {

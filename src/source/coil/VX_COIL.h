@@ -56,6 +56,12 @@ class VX_COIL : public VX_FieldSource {
   void AddElement(std::unique_ptr<VX_COIL_Element> element, const VX_Coordinate* system = nullptr);
   int Count() const { return static_cast<int>(elements.size()); }
   VX_COIL_Element* Element(int i) const { return elements[static_cast<size_t>(i)].get(); }
+  void SetMeshSet(VX_MeshSet* set) override { meshSet = set; }
+  // The load vector L and the unit source values S per unit amplitude from the source
+  // potentials bound to the coil (sourcePotentials, over the mesh set's potentials),
+  // and the coil's resistance. Collective.
+  void AssembleLoadVector(VX_MeshPotentials* own, double& resistance) override;
+
   // 1, 2 or 3.
   int PotentialNumber() const { return flags & 3; }
   // The coil's resistance (ohm): the sum over its elements with a conductivity, 0 when
@@ -68,6 +74,10 @@ class VX_COIL : public VX_FieldSource {
   // The A-source potentials of the potential number, bound in the load-vector phase
   // (not owned; null until then).
   VX_A_SourceMeshSetPotentials* sourcePotentials = nullptr;
+  // The coil's source values on the Bn-source unknowns of its potential number per unit
+  // amplitude (accumulated), made with the load vector.
+  std::unique_ptr<VX_DomainVectors<double>> unitSourceValues;
+  VX_MeshSet* meshSet = nullptr;  // not owned
 
  private:
   // The frame of an element, taken from its coordinate system at Initialize: points

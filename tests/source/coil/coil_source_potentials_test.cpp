@@ -4,6 +4,8 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <numeric>
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -14,11 +16,15 @@
 #include "domain/VX_DomainSymmetricMatrices.h"
 #include "domain/VX_DomainVectors.h"
 #include "element/VX_IntegrationRules.h"
+#include "element/VX_MagnetoElementMatrix.h"
 #include "io/VX_File.h"
+#include "matrix/BlockMatrixTestSupport.h"
 #include "matrix/block/VX_BlockVectorProfile.h"
+#include "matrix/dense/VX_3dTensor.h"
 #include "mesh/core/VX_MeshRunContext.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "mesh/core/VX_PotentialInterfaces.h"
+#include "potential/VX_A_Assembly.h"
 #include "potential/VX_EdgePotentials.h"
 #include "prop/VX_PropertiesSet.h"
 #include "source/VX_FieldSources.h"
@@ -83,7 +89,9 @@ class CoilSourcePotentialsTest : public vxtest::CardFileTest {
     CardFileTest::TearDown();
   }
 
-  void Build(BoxCells cells, bool reduced = true) {
+  // With permute, the node indices are shuffled (a fixed seed), so the edges' directions
+  // (lower to higher index) disagree with the elements' local edges on many edges.
+  void Build(BoxCells cells, bool reduced = true, bool permute = false) {
     reduced_air = reduced;
     potential_interface_count = reduced ? 1 : 0;
     meshSet = std::make_unique<VX_MeshSet>(1);
@@ -94,19 +102,32 @@ class CoilSourcePotentialsTest : public vxtest::CardFileTest {
     box.cells = cells;
     box.property = 0;
     box.Fill(mesh);
+    if (permute) PermuteNodes();
     const int perCell = box.SolidsPerCell();
     for (int s = 0; s < mesh->solids->Count(); ++s) {
       (*mesh->solids)[s].property = s / perCell == 13 ? 1 : 0;  // cell (1, 1, 1)
     }
-    mesh->solids->propertyIds = 0;
-    mesh->SetPotentialRegions();
-    mesh->GetEdges();
-    mesh->BuildSurfaceFacets();
-    mark_interface_solids(nullptr, mesh, false);
-    mesh->solids->ComputeMaxSizes();
+    vxtest::prepare_potential_interfaces(mesh);
     analysis = std::make_unique<VX_MeshSetPotentials>(meshSet.get(), &new_A_potentials);
     analysis->Create();
     meshSet->meshSetPotentials = analysis.get();
+  }
+
+  void PermuteNodes() {
+    VX_NodeArray& nodes = *mesh->nodes;
+    std::vector<int> to(static_cast<size_t>(nodes.Count()));
+    std::iota(to.begin(), to.end(), 0);
+    std::shuffle(to.begin(), to.end(), std::mt19937(20261215));
+    std::vector<V> at(to.size());
+    for (int n = 0; n < nodes.Count(); ++n) at[static_cast<size_t>(n)] = point(nodes[n]);
+    for (int n = 0; n < nodes.Count(); ++n) {
+      VX_Node& node = nodes[to[static_cast<size_t>(n)]];
+      const V& p = at[static_cast<size_t>(n)];
+      node.x = p.x, node.y = p.y, node.z = p.z;
+    }
+    VX_SolidElementArray& solids = *mesh->solids;
+    for (int i = 0; i < solids.nodeList.Count(); ++i)
+      solids.nodeList[i] = to[static_cast<size_t>(solids.nodeList[i])];
   }
 
   // Reads a SOURCE block of the given cards; the first source is returned as a coil.
@@ -419,10 +440,11 @@ TEST_F(CoilSourcePotentialsTest, TheLoadVectorsBuildTheSetAndReleaseItsRegularis
     sources->MakeLoadVectors(meshSet.get(), analysis->OwnMeshPotentials(), settings);
     EXPECT_TRUE(sources->sourcePotentials->regularization);
     EXPECT_EQ(sources->sourcePotentials->Entry(1)->regularization != nullptr, moving);
+    // A moving coil outside a circuit gets no load vector.
+    EXPECT_EQ(sources->Source(0)->loadVector != nullptr, !moving);
   }
   ASSERT_NE(sources->sourcePotentials, nullptr);
   EXPECT_EQ(sources->sourcePotentials->Count(), 1);
-  EXPECT_EQ(sources->Source(0)->loadVector, nullptr);
   // The set answers the potential layer's source queries from its source vectors.
   int interfaceEdge = 0;
   while (!OnBlockSurface(interfaceEdge)) ++interfaceEdge;
@@ -694,6 +716,188 @@ TEST_F(CoilSourcePotentialsTest, EachCoilSolvesItsRegularisationFromZero) {
   set->ReleaseRegularizations();
   set->SetEquations();
   EXPECT_EQ(set->Entry(1)->regularization, nullptr);
+}
+
+// ---- Coil load vectors
+
+// The coil load vector against the assembled magnetostatic matrix of the fixture (mu0
+// everywhere).
+class CoilLoadVectorTest : public CoilSourcePotentialsTest {
+ protected:
+  // The magnetostatic matrix over the analysis unknowns, dense.
+  vxtest::Dense<double> AirMatrix() {
+    struct NoModel : VX_ElementMagneticModel {
+      void GetH(const double*, const VX_SolidRef&, double, double, double, double*,
+                double*) const override {}
+    } model;
+    VX_3dScalarTensor<double> mu(coil_source_mu0);
+    VX_MaterialTensor tensor{0, &mu, nullptr};
+    VX_MagneticMaterial air{&tensor, &model, 0};
+    const VX_MagneticMaterial* entries[2] = {&air, &air};
+    VX_MeshPotentials& own = *analysis->OwnMeshPotentials();
+    std::unique_ptr<VX_BlockSymmetricMatrixProfile> profile = own.MakeMatrixProfile();
+    VX_BlockSymmetricMatrix<double> K(profile.get());
+    assemble_magnetic_matrix(own, {entries, 2}, K);
+    return vxtest::dense_of(K);
+  }
+
+  int Unknowns() const { return analysis->OwnMeshPotentials()->numVariables; }
+  int Position(int edge) const {
+    int count = 0;
+    const VARIABLE* v = analysis->OwnMeshPotentials()->EdgePotential(edge).Variables(count);
+    EXPECT_EQ(count, 1);
+    return v[0].position;
+  }
+
+  // The line integrals of the coil's A (linear here, so the midpoint rule is exact) on
+  // the edges of the block and of its surface, 0 on the other edges of the air.
+  std::vector<double> InterpolatedA(const VX_COIL& coil) const {
+    std::vector<double> a(static_cast<size_t>(Unknowns()), 0.0);
+    for (int e = 0; e < mesh->edges->Count(); ++e) {
+      const VX_EdgeElement& edge = (*mesh->edges)[e];
+      const V p = point((*mesh->nodes)[edge.startNode]), q = point((*mesh->nodes)[edge.endNode]);
+      const V mid{(p.x + q.x) / 2, (p.y + q.y) / 2, (p.z + q.z) / 2};
+      const bool inBlock = [&] {
+        for (double c : {mid.x, mid.y, mid.z})
+          if (c < lower - 1e-12 || c > upper + 1e-12) return false;
+        return true;
+      }();
+      if (!inBlock) continue;
+      const VX_3dVector A = coil.VectorPotentialAt({mid.x, mid.y, mid.z});
+      a[static_cast<size_t>(Position(e))] = dot({A.x, A.y, A.z}, sub(q, p));
+    }
+    return a;
+  }
+
+  // The load vector at every analysis unknown (0 where its profile lists none).
+  std::vector<double> Load(const VX_COIL& coil) const {
+    std::vector<double> L(static_cast<size_t>(Unknowns()), 0.0);
+    const VX_BlockVectorProfile& profile = *coil.vectorProfile->OwnProfile();
+    for (int b = 0; b < profile.NumBlocks(); ++b) {
+      const VX_SparseVectorProfile* block = profile.GetBlockProfile(b);
+      for (int i = 0; block && i < block->Count(); ++i) {
+        const int position = static_cast<int>(profile.Shifts()[b] + (*block)[i]);
+        L[static_cast<size_t>(position)] = coil.loadVector->Own()->Get(position);
+      }
+    }
+    return L;
+  }
+
+  // The coil's source set of the method with regularisation on or off; the coil's load
+  // vector assembled.
+  std::unique_ptr<VX_A_SourcePotentialsSet> Assemble(VX_COIL& coil, int method,
+                                                     bool regularization) {
+    FieldSourceSettings settings = regularization_settings();
+    settings.regularization = regularization;
+    settings.aSourceMethod = method;
+    auto set = std::make_unique<VX_A_SourcePotentialsSet>(meshSet.get(), settings);
+    bind_coil_source_potentials(coil, *set);
+    set->Entry(1)->AssembleLoadVector(coil, analysis.get());
+    return set;
+  }
+};
+
+std::vector<double> times(const vxtest::Dense<double>& K, const std::vector<double>& x) {
+  std::vector<double> y(x.size(), 0.0);
+  for (size_t i = 0; i < x.size(); ++i)
+    for (size_t j = 0; j < x.size(); ++j) y[i] += K[i][j] * x[j];
+  return y;
+}
+
+double largest_of(const std::vector<double>& v) {
+  double m = 0.0;
+  for (double x : v) m = std::max(m, std::fabs(x));
+  return m;
+}
+
+// A uniform coil field with mu = mu0: the edge values of its A in the block and on its
+// surface, 0 elsewhere in the air, solve K a = L at every unknown, whatever the node
+// numbering; this holds the facet normals, the edge signs, the layer and its volume term
+// to account together. Method 2 reproduces the tangential A of A_FORM 0 on the flat
+// facets; method 0 takes the line integrals of every A_FORM.
+TEST_F(CoilLoadVectorTest, AUniformFieldIsAPatchSolution) {
+  struct Case {
+    int method, aForm;
+  };
+  for (BoxCells cells : both_kinds) {
+    for (const Case c : {Case{0, 0}, Case{0, 1}, Case{0, 2}, Case{2, 0}}) {
+      for (bool regularization : {false, true}) {
+        for (bool permute : {false, true}) {
+          SCOPED_TRACE(std::string(cells == BoxCells::Hexahedra ? "hexahedra" : "tetrahedra") +
+                       ", method " + std::to_string(c.method) + ", A_FORM " +
+                       std::to_string(c.aForm) + (regularization ? ", regularised" : "") +
+                       (permute ? ", permuted" : ""));
+          Build(cells, true, permute);
+          VX_COIL& coil =
+              ReadCoil("COIL 1 0 1 0 0 1\nUNIF 0.1 0.2 0.3 " + std::to_string(c.aForm) + "\nEND\n");
+          std::unique_ptr<VX_A_SourcePotentialsSet> set = Assemble(coil, c.method, regularization);
+          ASSERT_NE(coil.loadVector, nullptr);
+          ASSERT_NE(coil.unitSourceValues, nullptr);
+          EXPECT_TRUE(coil.unitSourceValues->Accumulated());
+          const std::vector<double> L = Load(coil);
+          const std::vector<double> Ka = times(AirMatrix(), InterpolatedA(coil));
+          const double scale = largest_of(L);
+          EXPECT_GT(scale, 0.1 * h / coil_source_mu0);
+          for (size_t i = 0; i < L.size(); ++i) EXPECT_NEAR(Ka[i], L[i], 1e-10 * scale) << i;
+          set.reset();
+          TearDown();
+          SetUp();
+        }
+      }
+    }
+  }
+}
+
+// G^T L, G the node-to-edge incidence, is the load's divergence at the nodes. Without
+// regularisation it is -f/mu0 at the interface nodes, f the regularisation's right-hand
+// side (the quadrature's error in the surface divergence of the loop's B, which falls as
+// the facet rule grows); with it, it vanishes to the solver's tolerance.
+TEST_F(CoilLoadVectorTest, TheRegularisedLoadOfALoopIsDivergenceFree) {
+  const std::string loop = "COIL 1 0 1 0 0 1\nLOOP 1000 0.3 0.15 0.005 0.01\nEND\n";
+  double previous = 0.0;
+  for (int points : {2, 3, 4}) {
+    SCOPED_TRACE(points);
+    Build(BoxCells::Hexahedra);
+    set_integration_rules(points, 3, 4, 0);
+    VX_COIL& coil = ReadCoil(loop);
+    const auto divergence = [&](bool regularization) {
+      std::unique_ptr<VX_A_SourcePotentialsSet> set = Assemble(coil, 0, regularization);
+      const std::vector<double> L = Load(coil);
+      std::vector<double> div(static_cast<size_t>(mesh->nodes->Count()), 0.0);
+      for (int e = 0; e < mesh->edges->Count(); ++e) {
+        const VX_EdgeElement& edge = (*mesh->edges)[e];
+        const double value = L[static_cast<size_t>(Position(e))];
+        div[static_cast<size_t>(edge.endNode)] += value;
+        div[static_cast<size_t>(edge.startNode)] -= value;
+      }
+      return div;
+    };
+    const std::vector<double> plain = divergence(false);
+    const std::vector<double> regularised = divergence(true);
+    // f of the same coil on the same unknowns.
+    VX_COIL_Regularization regularization(meshSet.get(), 1, regularization_settings());
+    regularization.MakeMatrices(meshSet.get());
+    regularization.SetEquation();
+    VX_DomainVectors<double>& f = *regularization.LoadVector();
+    f.Zero();
+    add_regularization_load(coil, *regularization.Potentials(), f);
+    VX_MeshPotentials& unknowns = *regularization.Potentials()->OwnMeshPotentials();
+    const double largest = largest_of(plain);
+    EXPECT_GT(largest, 0.0);
+    for (int n = 0; n < mesh->nodes->Count(); ++n) {
+      int count = 0;
+      const VARIABLE* v = unknowns.NodePotential(n).Variables(count);
+      const double expected = count ? -f.Own()->Get(v[0].position) / coil_source_mu0 : 0.0;
+      EXPECT_NEAR(plain[static_cast<size_t>(n)], expected, 1e-9 * largest) << n;
+      EXPECT_NEAR(regularised[static_cast<size_t>(n)], 0.0, 1e-8 * largest) << n;
+    }
+    if (points > 2) {
+      EXPECT_LT(largest, 0.5 * previous);
+    }
+    previous = largest;
+    TearDown();
+    SetUp();
+  }
 }
 
 }  // namespace
