@@ -5,6 +5,7 @@
 
 #include "basic/VX_Error.h"
 #include "boundary/VX_Boundaries.h"
+#include "boundary/VX_InfiniteElement.h"
 #include "boundary/VX_SlidingSurface.h"
 #include "io/VX_CardInput.h"
 #include "mesh/core/VX_Mesh.h"
@@ -158,9 +159,13 @@ void read_far_boundary_condition(VX_Boundaries* boundaries, VX_TextFile* input) 
       condition = std::make_unique<HtCondition>();
       break;
     case 2:
-      stop_run(1, StopLog::errors_and_check,
-               "**** FAR_BOUNDARY_CONDITION 2 (infinite elements) is not available yet. Job "
-               "stops. ****\n");
+      if (!new_infinite_facet_integrand) {
+        stop_run(1, StopLog::errors_and_check,
+                 "**** FAR_BOUNDARY_CONDITION 2 (infinite elements) is not available yet. Job "
+                 "stops. ****\n");
+      }
+      condition = std::make_unique<InfiniteCondition>();
+      break;
     default:
       card_error(input);
   }

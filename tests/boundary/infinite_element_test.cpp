@@ -2,15 +2,22 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "BoundaryMesh.h"
 #include "basic/VX_Process.h"
+#include "boundary/VX_BoundaryFacets.h"
 #include "boundary/VX_InfiniteElement.h"
 #include "element/type/HEXA_N8E12.h"
 #include "element/type/PRISM_N6E9.h"
 #include "io/VX_File.h"
 #include "io/VX_PostFileType.h"
+#include "matrix/block/VX_BlockMatrix.h"
+#include "matrix/block/VX_BlockMatrixProfile.h"
+#include "matrix/sparse/VX_PotentialConnection.h"
+#include "mesh/core/VX_MeshRunContext.h"
+#include "potential/VX_EdgePotentials.h"
 #include "support/JobStop.h"
 #include "support/TestSupport.h"
 
@@ -42,13 +49,16 @@ class LayerRecorder : public VX_PostFileType {
 };
 
 // A 4 x 1 x 1 box of cells (hexahedra or tetrahedra) whose infinite boundary keeps only
-// the faces in the plane z = 0: 10 facet nodes.
+// the faces in the plane z = 0: 10 facet nodes. With whole, a 2 x 2 x 1 box whose
+// boundary keeps every outer face.
 struct BottomBoundary {
-  explicit BottomBoundary(vxtest::BoxCells cells, const VX_InfiniteParameters& parameters) {
+  explicit BottomBoundary(vxtest::BoxCells cells, const VX_InfiniteParameters& parameters,
+                          bool whole = false) {
     vxtest::record_element_types();
     mesh = std::make_unique<VX_Mesh>(0);
     vxtest::BoxMesh box;
-    box.nx = 4;
+    box.nx = whole ? 2 : 4;
+    box.ny = whole ? 2 : 1;
     box.cells = cells;
     box.Fill(mesh.get());
     mesh->GetEdges();
@@ -58,6 +68,7 @@ struct BottomBoundary {
     std::unique_ptr<VX_FarBoundary> made = condition.NewFarBoundary(mesh.get());
     boundary.reset(dynamic_cast<VX_InfiniteElementBase*>(made.release()));
     boundary->TakeBoundaryFacets();
+    if (whole) return;
     VX_SimpleArray<VX_SolidFacet> bottom;
     for (int f = 0; f < boundary->facets.Count(); ++f) {
       const VX_SolidFacetRef face(boundary->facets[f].solid, boundary->facets[f].face,
@@ -304,6 +315,176 @@ TEST_F(InfiniteRecords, BadRecordsStopTheJob) {
     EXPECT_STOP(b.boundary->ReadElementMatrixRecords(&file, [](int, const double*) {}), 1,
                 std::string("Bad infinite-element record in file .*h_matrix: ") + c.what);
     file.Close();
+  }
+}
+
+// The magnetic vector potential of a whole 2 x 2 x 1 box closed by infinite elements,
+// bound the way a run binds it: the solids' unknowns, the elements' further variables,
+// then the numbering.
+struct BoundBox {
+  explicit BoundBox(vxtest::BoxCells cells, const VX_InfiniteParameters& parameters)
+      : b(cells, parameters, true), potentials(new_A_potentials(b.mesh.get())) {
+    potentials->CreatePotentials();
+    b.boundary->AddUnknowns(*potentials);
+    potentials->SetBoundaryConditions();
+  }
+  std::vector<VX_InfiniteRow> Rows(int f) {
+    std::vector<VX_InfiniteRow> rows(static_cast<size_t>(b.boundary->ElementSize(f)));
+    EXPECT_EQ(b.boundary->FacetRows(f, *potentials, rows.data()), static_cast<int>(rows.size()));
+    return rows;
+  }
+  int OwnUnknown(int edge) {
+    int count = 0;
+    const VARIABLE* v = potentials->EdgePotential(edge).Variables(count);
+    return count > 0 ? v[0].position : -1;
+  }
+  BottomBoundary b;
+  std::unique_ptr<VX_MeshPotentials> potentials;
+};
+
+VX_InfiniteParameters order(int n, bool nodes) {
+  VX_InfiniteParameters p;
+  p.order = n;
+  p.nodeUnknowns = nodes;
+  return p;
+}
+
+// Every facet's rows are distinct unknowns: radial function 0 of an edge is the edge's
+// own unknown, the others and the node rows are new, and every facet holding an edge or
+// a node binds it to the same unknowns. The surface is closed and outward, so the two
+// facets at an edge run round it in opposite directions: the signs of their rows, taken
+// round each face, differ.
+TEST(InfiniteBinding, FacetsShareTheUnknownsOfTheirEdgesAndNodes) {
+  for (const vxtest::BoxCells cells : {vxtest::BoxCells::Hexahedra, vxtest::BoxCells::Tetrahedra}) {
+    for (const bool nodes : {false, true}) {
+      SCOPED_TRACE(testing::Message() << (cells == vxtest::BoxCells::Hexahedra) << nodes);
+      const int n = 3;
+      BoundBox box(cells, order(n, nodes));
+      const VX_InfiniteElementBase& e = *box.b.boundary;
+      const VX_Mesh& mesh = *box.b.mesh;
+      std::map<int, std::vector<int>> edgeRows, nodeRows;
+      std::map<int, std::vector<double>> edgeSigns;
+      std::set<int> all;
+      for (int f = 0; f < e.facets.Count(); ++f) {
+        const std::vector<VX_InfiniteRow> rows = box.Rows(f);
+        const VX_SolidFacetRef face(e.facets[f].solid, e.facets[f].face, &mesh);
+        const int edges = face.Type()->NumEdges();
+        std::set<int> distinct;
+        for (const VX_InfiniteRow& r : rows) {
+          ASSERT_GE(r.position, 0);
+          distinct.insert(r.position);
+          all.insert(r.position);
+        }
+        EXPECT_EQ(distinct.size(), rows.size());
+        for (int i = 0; i < edges; ++i) {
+          const int edge = face_edge(&mesh, face, i);
+          std::vector<int> positions;
+          for (int u = 0; u < n; ++u) positions.push_back(rows[i * n + u].position);
+          EXPECT_EQ(positions[0], box.OwnUnknown(edge));
+          if (edgeRows.count(edge)) {
+            EXPECT_EQ(edgeRows[edge], positions);
+          }
+          edgeRows[edge] = positions;
+          // Whether the face's edge i runs the way round the face its node order runs.
+          const int* ends = face.Type()->edge_table[i];
+          const double around = ends[1] == ends[0] % face.Type()->NumNodes() + 1 ? 1.0 : -1.0;
+          edgeSigns[edge].push_back(around * rows[i * n].sign);
+          for (int u = 1; u < n; ++u) EXPECT_EQ(rows[i * n + u].sign, rows[i * n].sign);
+        }
+        for (int k = 0; nodes && k < face.Type()->NumNodes(); ++k) {
+          std::vector<int> positions;
+          for (int u = 0; u < n; ++u) positions.push_back(rows[(edges + k) * n + u].position);
+          const int node = face.NodeIndex(k);
+          if (nodeRows.count(node)) {
+            EXPECT_EQ(nodeRows[node], positions);
+          }
+          nodeRows[node] = positions;
+        }
+      }
+      for (const auto& signs : edgeSigns) {
+        ASSERT_EQ(signs.second.size(), 2u);
+        EXPECT_EQ(signs.second[0], -signs.second[1]);
+      }
+      const size_t expected = n * edgeRows.size() + n * nodeRows.size();
+      EXPECT_EQ(all.size(), expected);
+      // The solids' own unknowns and the new ones, nothing else.
+      EXPECT_EQ(
+          box.potentials->numVariables,
+          mesh.edges->Count() + static_cast<int>((n - 1) * edgeRows.size() + n * nodeRows.size()));
+      // The further variables leave the edge's value that of its own unknown.
+      int count = 0;
+      const VARIABLE* v = box.potentials->EdgePotential(edgeRows.begin()->first).Variables(count);
+      ASSERT_GE(count, n);
+      for (int u = 1; u < count; ++u) EXPECT_EQ(v[u].coefficient, 0.0);
+    }
+  }
+}
+
+VX_InfiniteElementBase* profiled = nullptr;
+void connect_profiled(VX_Mesh&, VX_MeshPotentials& potentials, VX_PotentialConnection& c) {
+  profiled->MakeElementProfile(potentials, c);
+}
+
+// The element matrices written, read back and assembled into a matrix on the profile of
+// the potentials with the elements' couplings (nothing else is assembled) equal the sum
+// over the facets of P^T M P, made directly from the unpacked element matrices and the
+// rows; a coupling missing from the profile would stop the assembly.
+TEST_F(InfiniteRecords, AssembledMatricesEqualTheSumOfTheElementMatrices) {
+  for (const bool nodes : {false, true}) {
+    SCOPED_TRACE(nodes);
+    BoundBox box(vxtest::BoxCells::Hexahedra, order(2, nodes));
+    VX_InfiniteElementBase& e = *box.b.boundary;
+    e.integrand = std::make_unique<TestIntegrand>();
+    box.potentials->Create();
+    profiled = &e;
+    mesh_run_context.connectFarBoundaryUnknowns = &connect_profiled;
+    std::unique_ptr<VX_BlockSymmetricMatrixProfile> profile = box.potentials->MakeMatrixProfile();
+    mesh_run_context.connectFarBoundaryUnknowns = nullptr;
+    ASSERT_TRUE(profile);
+    VX_BlockSymmetricMatrix<double> K(profile.get());
+    K.Zero(0);
+    VX_BinaryFile file("h_matrix");
+    file.Open("w");
+    e.WriteElementMatrices(&file);
+    file.Close();
+    file.Open("r");
+    e.AssembleMatrix(&file, *box.potentials, K);
+    file.Close();
+
+    const int N = box.potentials->numVariables;
+    std::vector<double> expected(static_cast<size_t>(N) * N, 0.0);
+    for (int f = 0; f < e.facets.Count(); ++f) {
+      const std::vector<VX_InfiniteRow> rows = box.Rows(f);
+      const int m = static_cast<int>(rows.size());
+      const VX_SolidFacetRef face(e.facets[f].solid, e.facets[f].face, box.b.mesh.get());
+      VX_InfiniteFacetMatrices fm;
+      fm.Zero();
+      TestIntegrand().Integrate(face, &fm);
+      std::vector<double> packed(static_cast<size_t>(m) * (m + 1) / 2);
+      fill_infinite_element_matrix(fm, 2, 4, nodes ? 4 : 0, packed.data());
+      std::vector<double> M(static_cast<size_t>(m) * m, 0.0);
+      for_each_packed_entry(2, nodes ? 8 : 4, [&](int i, int r, int c) {
+        M[static_cast<size_t>(r) * m + c] = M[static_cast<size_t>(c) * m + r] = packed[i];
+      });
+      for (int r = 0; r < m; ++r) {
+        for (int c = 0; c < m; ++c) {
+          expected[static_cast<size_t>(rows[r].position) * N + rows[c].position] +=
+              rows[r].sign * rows[c].sign * M[static_cast<size_t>(r) * m + c];
+        }
+      }
+    }
+    double largest = 0.0;
+    for (const double x : expected) largest = std::max(largest, std::fabs(x));
+    int checked = 0;
+    for (int i = 0; i < N; ++i) {
+      for (int j = 0; j <= i; ++j) {
+        const double x = expected[static_cast<size_t>(i) * N + j];
+        if (x == 0.0) continue;
+        EXPECT_NEAR(K.Value(i, j), x, 1e-12 * largest) << i << " " << j;
+        ++checked;
+      }
+    }
+    EXPECT_GT(checked, 100);
   }
 }
 

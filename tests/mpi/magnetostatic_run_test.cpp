@@ -16,6 +16,7 @@
 #include "analysis/ModelRun.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
+#include "boundary/VX_InfiniteElement.h"
 #include "domain/VX_DomainSymmetricMatrices.h"
 #include "domain/VX_DomainVectors.h"
 #include "domain/VX_MeshSetPotentials.h"
@@ -143,6 +144,65 @@ TEST(MagnetostaticRuns, TheMagnetCubeOnSeveralDomainsEqualsTheOneDomainRun) {
   }
   for (const Division& division : divisions_of(base)) {
     expect_same_fields(magnet_cube_fields(division.model), reference, 1e-8, division.name);
+  }
+}
+
+// A stand-in facet integration of the infinite elements: positive matrices that vary
+// from facet to facet (by the facet's first node), couple the radial functions of each
+// edge (E1, E4), an edge with the next (E2 and its transpose E3) and each node with an
+// edge (N1), so that the further unknowns of an edge and of a node join the system with
+// a different weight from each facet around them. The element matrices stay positive
+// definite.
+class CouplingIntegrand : public VX_InfiniteFacetIntegrand {
+ public:
+  void Integrate(const VX_SolidFacetRef& face, VX_InfiniteFacetMatrices* m) override {
+    const VX_Node& p = *face.Node(0);
+    const double c = 0.2, w = 1.0 + 0.5 * std::sin(40.0 * p.x + 70.0 * p.y + 110.0 * p.z);
+    const int edges = face.Type()->NumEdges();
+    for (int i = 0; i < edges; ++i) {
+      m->E1[i][i] = c * w;
+      m->E4[i][i] = c / w;
+      m->E2[i][(i + 1) % edges] += 0.05 * c;
+      m->E3[(i + 1) % edges][i] += 0.05 * c;
+      m->NN[i][i] = c * w;
+      m->N1[i][i] = 0.3 * c / w;
+    }
+  }
+};
+
+std::unique_ptr<VX_InfiniteFacetIntegrand> new_coupling_integrand(const VX_InfiniteElementBase&) {
+  return std::make_unique<CouplingIntegrand>();
+}
+
+// The magnet cube closed by infinite elements of the stand-in integration.
+std::vector<ElementField> infinite_element_fields(CubeModel model) {
+  model.farBoundary = 2;
+  new_infinite_facet_integrand = &new_coupling_integrand;
+  std::vector<ElementField> fields = magnet_cube_fields(model);
+  new_infinite_facet_integrand = nullptr;
+  return fields;
+}
+
+// Every facet's element matrix is written to "h_matrix", read back and added at the
+// facet's edge and node unknowns; an edge or node on a cut between domains carries its
+// further unknowns once in the global system, so every division gives the field of one
+// domain. The layer unknowns change the field against the same box with Bn = 0.
+TEST(MagnetostaticRuns, InfiniteElementsOnSeveralDomainsEqualTheOneDomainRun) {
+  const CubeModel base = small_cube();
+  const std::vector<ElementField> reference = infinite_element_fields(base);
+  const std::vector<ElementField> fixed = magnet_cube_fields(base);
+  if (process_rank == 0) {
+    ASSERT_EQ(reference.size(), fixed.size());
+    double largest = 0.0;
+    for (size_t e = 0; e < fixed.size(); ++e) {
+      for (int k = 0; k < 3; ++k) {
+        largest = std::max(largest, std::fabs(reference[e].B[k] - fixed[e].B[k]));
+      }
+    }
+    EXPECT_GT(largest, 1e-3);
+  }
+  for (const Division& division : divisions_of(base)) {
+    expect_same_fields(infinite_element_fields(division.model), reference, 1e-8, division.name);
   }
 }
 

@@ -128,6 +128,8 @@ std::vector<VX_RunSlot> run_slots() {
       VX_SLOT(mesh_run_context, printMaterialTable),
       VX_SLOT(mesh_run_context, publishControlVolumes),
       VX_SLOT(mesh_run_context, addImpedanceFaceUnknowns),
+      VX_SLOT(mesh_run_context, addFarBoundaryUnknowns),
+      VX_SLOT(mesh_run_context, connectFarBoundaryUnknowns),
       VX_SLOT(mesh_run_context, writeInterMeshBoundary),
       VX_SLOT(mesh_run_context, readInterMeshBoundary),
       // mesh/VX_DomainMeshLoading.h
