@@ -256,8 +256,8 @@ void VX_InfiniteElementBase::WriteElementMatrixRecords(VX_BinaryFile* file,
     packed.assign(static_cast<size_t>(m) * (m + 1) / 2, 0.0);
     matrices.Zero();
     integrand.Integrate(face, &matrices);
-    fill_infinite_element_matrix(matrices, parameters.order, type->NumEdges(),
-                                 parameters.nodeUnknowns ? type->NumNodes() : 0, packed.data());
+    infinite_element_matrix(matrices, parameters.order, type->NumEdges(),
+                            parameters.nodeUnknowns ? type->NumNodes() : 0, packed.data());
     file->WriteIndexedDoubles(f + 1, static_cast<int32_t>(packed.size()), packed.data());
   }
   file->WriteInt(-1);
@@ -445,4 +445,85 @@ void assemble_infinite_elements(VX_MeshPotentials& potentials,
   ffile_h_matrix->Open("r");
   boundary->AssembleMatrix(ffile_h_matrix, potentials, matrix);
   ffile_h_matrix->Close();
+}
+
+namespace {
+
+// Gauss-Legendre points and weights of six points on [-1, 1].
+constexpr double gauss6_points[6] = {-0.9324695142031521, -0.6612093864662645, -0.2386191860831969,
+                                     0.2386191860831969,  0.6612093864662645,  0.9324695142031521};
+constexpr double gauss6_weights[6] = {0.1713244923791704, 0.3607615730481386, 0.4679139345726910,
+                                      0.4679139345726910, 0.3607615730481386, 0.1713244923791704};
+
+}  // namespace
+
+void VX_PointInfiniteIntegrand::Integrate(const VX_SolidFacetRef& face,
+                                          VX_InfiniteFacetMatrices* matrices) {
+  const bool triangle = face.Type()->NumSides() == 3;
+  for (int i = 0; i < 6; ++i) {
+    for (int j = 0; j < 6; ++j) {
+      const double w = gauss6_weights[i] * gauss6_weights[j];
+      if (triangle) {
+        // (u, v) on the unit square to (u, v (1 - u)) on the triangle.
+        const double u = 0.5 * (gauss6_points[i] + 1.0), v = 0.5 * (gauss6_points[j] + 1.0);
+        AddPoint(face, u, v * (1.0 - u), 0.25 * w * (1.0 - u), matrices);
+      } else {
+        AddPoint(face, gauss6_points[i], gauss6_points[j], w, matrices);
+      }
+    }
+  }
+}
+
+void VX_PointInfiniteIntegrand::AddPoint(const VX_SolidFacetRef& face, double xi, double eta,
+                                         double weight, VX_InfiniteFacetMatrices* m) const {
+  constexpr int maxEdges = VX_InfiniteFacetMatrices::maxEdges;
+  constexpr int maxNodes = VX_InfiniteFacetMatrices::maxNodes;
+  const VX_FacetElementType* type = face.Type();
+  const int nodes = type->NumNodes(), edges = type->NumEdges();
+  VX_CHECK(nodes <= maxNodes && edges <= maxEdges);
+  double N[maxNodes], dN[2 * maxNodes], W[2 * maxEdges], C[maxEdges];
+  type->ShapeFunctions(xi, eta, N);
+  type->ShapeDerivatives(xi, eta, dN);
+  type->EdgeFunctions(xi, eta, W);
+  type->EdgeCurls(xi, eta, C);
+  VX_3dVector r = {0.0, 0.0, 0.0}, rx = {0.0, 0.0, 0.0}, ry = {0.0, 0.0, 0.0};
+  for (int k = 0; k < nodes; ++k) {
+    const VX_Node& node = *face.Node(k);
+    const VX_3dVector x = {node.x, node.y, node.z};
+    r = r + N[k] * x;
+    rx = rx + dN[2 * k] * x;
+    ry = ry + dN[2 * k + 1] * x;
+  }
+  r = r - pole;
+  VX_3dVector normal;
+  vector_cross(&rx, &ry, &normal);
+  const double J0 = vector_dot(&normal, &r);
+  VX_CHECK_MSG(J0 != 0.0, "a facet seen edge-on from the pole");
+  const double w = weight / std::fabs(J0);
+  VX_3dVector U[maxEdges], M[maxNodes];
+  for (int i = 0; i < edges; ++i) U[i] = W[2 * i] * ry - W[2 * i + 1] * rx;
+  for (int k = 0; k < nodes; ++k) M[k] = dN[2 * k + 1] * rx - dN[2 * k] * ry;
+  const double r2 = vector_dot(&r, &r);
+  for (int i = 0; i < edges; ++i) {
+    const double rUi = vector_dot(&r, &U[i]);
+    for (int j = 0; j < edges; ++j) {
+      m->E1[i][j] += w * C[i] * C[j] * r2;
+      m->E2[i][j] += w * C[i] * vector_dot(&r, &U[j]);
+      m->E3[i][j] += w * C[j] * rUi;
+      m->E4[i][j] += w * vector_dot(&U[i], &U[j]);
+    }
+  }
+  for (int k = 0; k < nodes; ++k) {
+    const double Mr = vector_dot(&M[k], &r);
+    for (int j = 0; j < edges; ++j) {
+      m->N1[k][j] += w * C[j] * Mr;
+      m->N2[k][j] += w * vector_dot(&M[k], &U[j]);
+    }
+    for (int l = 0; l < nodes; ++l) m->NN[k][l] += w * vector_dot(&M[k], &M[l]);
+  }
+}
+
+std::unique_ptr<VX_InfiniteFacetIntegrand> new_point_infinite_integrand(
+    const VX_InfiniteElementBase& boundary) {
+  return std::make_unique<VX_PointInfiniteIntegrand>(boundary.parameters.pole);
 }

@@ -159,8 +159,32 @@ class VX_InfiniteElementBase : public VX_FarBoundary {
   int outputProperty = 0;
 };
 
-// Makes the facet integration of the infinite elements of a boundary; null while the
-// run has none, and FAR_BOUNDARY_CONDITION 2 is then refused.
+// The facet integration of the magnetic energy of one infinite element in air. With
+// r(xi, eta) = p - O the pole vector of the facet point, its tangents r_xi, r_eta and
+// J0 = (r_xi x r_eta) . r, the element's vector potential is carried along the rays
+// covariantly: edge i gives g_d(t) (W_xi grad xi + W_eta grad eta) with the facet's edge
+// function W, node k gives s g_d(t) N_k grad t. Then, per point of weight w / |J0|,
+//   E1 += C_i C_j |r|^2, E2 += C_i r.U_j, E3 += C_j r.U_i, E4 += U_i.U_j,
+//   N1 += C_j M_k.r, N2 += M_k.U_j, NN += M_k.M_l,
+// with the edge curl C, U_i = W_xi r_eta - W_eta r_xi and M_k = dN_k/deta r_xi -
+// dN_k/dxi r_eta: the energy separates into these facet integrals times the radial
+// tables exactly as the fill combines them (docs/infinite_elements.md). The facet is
+// integrated by a 6 x 6 Gauss rule (on the triangle through the collapsed square).
+class VX_PointInfiniteIntegrand : public VX_InfiniteFacetIntegrand {
+ public:
+  explicit VX_PointInfiniteIntegrand(const VX_3dPoint& pole_) : pole(pole_) {}
+  void Integrate(const VX_SolidFacetRef& face, VX_InfiniteFacetMatrices* matrices) override;
+
+ private:
+  void AddPoint(const VX_SolidFacetRef& face, double xi, double eta, double weight,
+                VX_InfiniteFacetMatrices* m) const;
+  VX_3dPoint pole;
+};
+std::unique_ptr<VX_InfiniteFacetIntegrand> new_point_infinite_integrand(
+    const VX_InfiniteElementBase& boundary);
+
+// Makes the facet integration of the infinite elements of a boundary (a hook of the
+// run's wiring; tests may give their own).
 extern std::unique_ptr<VX_InfiniteFacetIntegrand> (*new_infinite_facet_integrand)(
     const VX_InfiniteElementBase& boundary);
 

@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <set>
 #include <vector>
 
 #include "BoundaryMesh.h"
+#include "GaussOnUnit.h"
 #include "basic/VX_Process.h"
 #include "boundary/VX_BoundaryFacets.h"
 #include "boundary/VX_InfiniteElement.h"
+#include "boundary/VX_InfiniteElementRadial.h"
 #include "element/type/HEXA_N8E12.h"
 #include "element/type/PRISM_N6E9.h"
 #include "io/VX_File.h"
@@ -18,6 +21,7 @@
 #include "matrix/sparse/VX_PotentialConnection.h"
 #include "mesh/core/VX_MeshRunContext.h"
 #include "potential/VX_EdgePotentials.h"
+#include "prop/VX_MaterialConstants.h"
 #include "support/JobStop.h"
 #include "support/TestSupport.h"
 
@@ -248,7 +252,8 @@ class InfiniteRecords : public ::testing::Test {
   vxtest::RunDirectory dir;
 };
 
-// The records read back hold every facet's matrix as the fill makes it; a quadrilateral
+// The records read back hold every facet's matrix as the fill and the change to the edge
+// basis make it; a quadrilateral
 // of radial order 1 has 10 values, 36 with node unknowns; a boundary without facets
 // writes only -1.
 TEST_F(InfiniteRecords, WrittenAndReadBack) {
@@ -275,7 +280,7 @@ TEST_F(InfiniteRecords, WrittenAndReadBack) {
       m.Zero();
       integrand.Integrate(face, &m);
       std::vector<double> expected(static_cast<size_t>(values));
-      fill_infinite_element_matrix(m, 1, 4, nodes ? 4 : 0, expected.data());
+      infinite_element_matrix(m, 1, 4, nodes ? 4 : 0, expected.data());
       EXPECT_EQ(std::vector<double>(packed, packed + values), expected);
     });
     file.Close();
@@ -461,7 +466,7 @@ TEST_F(InfiniteRecords, AssembledMatricesEqualTheSumOfTheElementMatrices) {
       fm.Zero();
       TestIntegrand().Integrate(face, &fm);
       std::vector<double> packed(static_cast<size_t>(m) * (m + 1) / 2);
-      fill_infinite_element_matrix(fm, 2, 4, nodes ? 4 : 0, packed.data());
+      infinite_element_matrix(fm, 2, 4, nodes ? 4 : 0, packed.data());
       std::vector<double> M(static_cast<size_t>(m) * m, 0.0);
       for_each_packed_entry(2, nodes ? 8 : 4, [&](int i, int r, int c) {
         M[static_cast<size_t>(r) * m + c] = M[static_cast<size_t>(c) * m + r] = packed[i];
@@ -485,6 +490,147 @@ TEST_F(InfiniteRecords, AssembledMatricesEqualTheSumOfTheElementMatrices) {
       }
     }
     EXPECT_GT(checked, 100);
+  }
+}
+
+// One element function of an infinite element as a field in space, made without the
+// facet matrices: at (xi, eta, t) the mapping x = O + t (p - O) gives the tangents
+// e1 = t r_xi, e2 = t r_eta, e3 = r and the coordinate gradients; edge i with radial
+// index d is phi_d(t) (W_xi grad xi + W_eta grad eta), phi_0 = g_0 and
+// phi_d = g_d - g_0; node k is s g_d(t) N_k grad t.
+struct ElementFunction {
+  const VX_SolidFacetRef* face;
+  VX_3dPoint pole;
+  bool node;
+  int item;
+  int d;
+  VX_3dVector At(double xi, double eta, double t, VX_3dVector grad[3]) const {
+    const VX_FacetElementType* type = face->Type();
+    double N[4], dN[8], W[8];
+    type->ShapeFunctions(xi, eta, N);
+    type->ShapeDerivatives(xi, eta, dN);
+    type->EdgeFunctions(xi, eta, W);
+    VX_3dVector r = {0, 0, 0}, rx = {0, 0, 0}, ry = {0, 0, 0};
+    for (int k = 0; k < type->NumNodes(); ++k) {
+      const VX_3dVector x = {face->Node(k)->x, face->Node(k)->y, face->Node(k)->z};
+      r = r + N[k] * x;
+      rx = rx + dN[2 * k] * x;
+      ry = ry + dN[2 * k + 1] * x;
+    }
+    r = r - pole;
+    const VX_3dVector e1 = t * rx, e2 = t * ry, e3 = r;
+    VX_3dVector c23, c31, c12;
+    vector_cross(&e2, &e3, &c23);
+    vector_cross(&e3, &e1, &c31);
+    vector_cross(&e1, &e2, &c12);
+    const double J = vector_dot(&e1, &c23);
+    grad[0] = (1.0 / J) * c23;
+    grad[1] = (1.0 / J) * c31;
+    grad[2] = (1.0 / J) * c12;
+    const double g = infinite_radial::radial_function(d, t);
+    if (node) return (g / t * N[item]) * grad[2];
+    const double phi = d == 0 ? g : g - infinite_radial::radial_function(0, t);
+    return phi * (W[2 * item] * grad[0] + W[2 * item + 1] * grad[1]);
+  }
+  // The curl by central differences in (xi, eta, t) and the chain rule; |J| too.
+  VX_3dVector Curl(double xi, double eta, double t, double* volume) const {
+    VX_3dVector grad[3], unused[3];
+    At(xi, eta, t, grad);
+    VX_3dVector e1 = grad[1], e2 = grad[2], c;
+    vector_cross(&e1, &e2, &c);
+    *volume = 1.0 / std::fabs(vector_dot(&grad[0], &c));
+    const double h[3] = {1e-5, 1e-5, 1e-5 * t};
+    VX_3dVector dA[3];
+    for (int a = 0; a < 3; ++a) {
+      const double q[3] = {xi, eta, t};
+      double plus[3] = {q[0], q[1], q[2]}, minus[3] = {q[0], q[1], q[2]};
+      plus[a] += h[a];
+      minus[a] -= h[a];
+      dA[a] = (0.5 / h[a]) *
+              (At(plus[0], plus[1], plus[2], unused) - At(minus[0], minus[1], minus[2], unused));
+    }
+    // D[i][j] = dA_i / dx_j = sum over a of dA_i/dq_a dq_a/dx_j.
+    double D[3][3];
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 3; ++j) {
+        D[i][j] = 0.0;
+        for (int a = 0; a < 3; ++a) {
+          const double dAi = i == 0 ? dA[a].x : i == 1 ? dA[a].y : dA[a].z;
+          const double dq = j == 0 ? grad[a].x : j == 1 ? grad[a].y : grad[a].z;
+          D[i][j] += dAi * dq;
+        }
+      }
+    }
+    return {D[2][1] - D[1][2], D[0][2] - D[2][0], D[1][0] - D[0][1]};
+  }
+};
+
+// The element matrix of the facet integration, filled and changed to the edge basis,
+// equals the 3-D quadrature of nu curl w_i . curl w_j over the mapped element (t = 1/s,
+// the radial integral over s on (0, 1]) with the curls taken by differences: for
+// triangles and quadrilaterals, radial orders 1 to 4, with and without node unknowns.
+TEST(InfiniteIntegrand, ElementMatrixIsTheEnergyOfTheMappedElement) {
+  const vxtest::GaussOnUnit<double> facetRule(6), radialRule(16);
+  const std::vector<double>&xs = facetRule.x, &ws = facetRule.w;
+  const std::vector<double>&sx = radialRule.x, &sw = radialRule.w;
+  for (const vxtest::BoxCells cells : {vxtest::BoxCells::Hexahedra, vxtest::BoxCells::Tetrahedra}) {
+    for (const bool nodes : {false, true}) {
+      for (int n = 1; n <= 4; ++n) {
+        SCOPED_TRACE(testing::Message() << (cells == vxtest::BoxCells::Hexahedra) << nodes << n);
+        VX_InfiniteParameters p = order(n, nodes);
+        p.pole = {1.3, 0.4, 0.9};
+        BottomBoundary b(cells, p);
+        const int f = 1;
+        const VX_SolidFacetRef face(b.boundary->facets[f].solid, b.boundary->facets[f].face,
+                                    b.mesh.get());
+        const VX_FacetElementType* type = face.Type();
+        const int edges = type->NumEdges(), groups = edges + (nodes ? type->NumNodes() : 0);
+        const int m = n * groups;
+        VX_InfiniteFacetMatrices fm;
+        fm.Zero();
+        VX_PointInfiniteIntegrand(p.pole).Integrate(face, &fm);
+        std::vector<double> packed(static_cast<size_t>(m) * (m + 1) / 2);
+        infinite_element_matrix(fm, n, edges, nodes ? type->NumNodes() : 0, packed.data());
+
+        std::vector<ElementFunction> functions;
+        for (int J = 0; J < groups; ++J) {
+          for (int u = 0; u < n; ++u) {
+            functions.push_back({&face, p.pole, J >= edges, J >= edges ? J - edges : J, u});
+          }
+        }
+        std::vector<double> brute(static_cast<size_t>(m) * m, 0.0);
+        const bool triangle = type->NumSides() == 3;
+        std::vector<VX_3dVector> curls(static_cast<size_t>(m));
+        for (size_t i = 0; i < xs.size(); ++i) {
+          for (size_t j = 0; j < xs.size(); ++j) {
+            double xi = 2.0 * xs[i] - 1.0, eta = 2.0 * xs[j] - 1.0, w = 4.0 * ws[i] * ws[j];
+            if (triangle) {
+              xi = xs[i];
+              eta = xs[j] * (1.0 - xs[i]);
+              w = ws[i] * ws[j] * (1.0 - xs[i]);
+            }
+            for (size_t k = 0; k < sx.size(); ++k) {
+              const double t = 1.0 / sx[k];
+              double volume = 0.0;
+              for (int a = 0; a < m; ++a) curls[a] = functions[a].Curl(xi, eta, t, &volume);
+              const double weight = w * sw[k] * t * t * volume;
+              for (int a = 0; a < m; ++a) {
+                for (int c = 0; c < m; ++c) {
+                  brute[static_cast<size_t>(a) * m + c] +=
+                      weight * vector_dot(&curls[a], &curls[c]);
+                }
+              }
+            }
+          }
+        }
+        double largest = 0.0;
+        for (const double x : packed) largest = std::max(largest, std::fabs(x));
+        for_each_packed_entry(n, groups, [&](int i, int r, int c) {
+          EXPECT_NEAR(packed[i], brute[static_cast<size_t>(r) * m + c] / mu0, 1e-8 * largest)
+              << r << " " << c;
+        });
+      }
+    }
   }
 }
 

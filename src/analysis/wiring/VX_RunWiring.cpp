@@ -210,6 +210,7 @@ void install_hooks() {
   magnetization_at = &magnets_at;
   make_mesh_set_put_get_profiles = &connect_mesh_set_domains_with_periodic;
   mesh_motion_rotation = &motion_rotation_of_mesh;
+  new_infinite_facet_integrand = &new_point_infinite_integrand;
 
   post_mesh_parts.setFarBoundaryOutputOption = &set_far_boundary_output_option;
   post_mesh_parts.writeFarBoundaryMesh = &write_far_boundary_mesh;
