@@ -70,11 +70,4 @@ void heat_averaging(VX_MeshSet* meshSet);
 // pre-processing's message naming the step.
 void apply_geometry_layers(VX_Mesh* mesh);
 
-// Result and foreign mesh files.
-// The post geometry file holds the finite-element meshes only: the far boundaries'
-// output meshes and the coils' display meshes are not written until their writers
-// are built.
-void set_far_boundary_output_option(int option);
-void write_far_boundary_mesh(FILE* stream, VX_PostFileType* type);
-
 }  // namespace pending

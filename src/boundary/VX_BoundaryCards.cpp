@@ -3,8 +3,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "basic/VX_AnalysisType.h"
 #include "basic/VX_Error.h"
 #include "boundary/VX_Boundaries.h"
+#include "boundary/VX_InfiniteElement.h"
 #include "boundary/VX_SlidingSurface.h"
 #include "io/VX_CardInput.h"
 #include "mesh/core/VX_Mesh.h"
@@ -140,6 +142,28 @@ void read_sliding_line(VX_TextFile* input, SlideSurfaceData& data) {
   data.line = {{v[0], v[1], v[2]}, {v[3], v[4], v[5]}};
 }
 
+// The infinite elements close a magnetostatic model only: the other analyses assemble
+// no element matrices of theirs. The condition reads no card, so its parameters are
+// printed to "check" where the user sees them.
+std::unique_ptr<FarBoundaryCondition> new_infinite_condition() {
+  if (analysis_type.staticKind == 0 || analysis_type.electricKind != 0 ||
+      analysis_type.steadyCurrent != 0) {
+    stop_run(1, StopLog::errors_and_check,
+             "**** FAR_BOUNDARY_CONDITION 2 (infinite elements) closes magnetostatic analyses "
+             "only. Job stops. ****\n");
+  }
+  auto condition = std::make_unique<InfiniteCondition>();
+  const VX_InfiniteParameters& p = condition->parameters;
+  if (check_stream) {
+    std::fprintf(check_stream,
+                 "  Infinite elements: radial order %d, node unknowns %d, pole (%g, %g, %g), "
+                 "output layers %d\n",
+                 p.order, p.nodeUnknowns ? 1 : 0, p.pole.x, p.pole.y, p.pole.z,
+                 p.outputLayers ? p.layers : 0);
+  }
+  return condition;
+}
+
 }  // namespace
 
 void read_far_boundary_condition(VX_Boundaries* boundaries, VX_TextFile* input) {
@@ -158,9 +182,8 @@ void read_far_boundary_condition(VX_Boundaries* boundaries, VX_TextFile* input) 
       condition = std::make_unique<HtCondition>();
       break;
     case 2:
-      stop_run(1, StopLog::errors_and_check,
-               "**** FAR_BOUNDARY_CONDITION 2 (infinite elements) is not available yet. Job "
-               "stops. ****\n");
+      condition = new_infinite_condition();
+      break;
     default:
       card_error(input);
   }

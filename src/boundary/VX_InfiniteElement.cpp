@@ -5,13 +5,24 @@
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
+#include "basic/VX_Process.h"
+#include "boundary/VX_Boundaries.h"
+#include "boundary/VX_BoundaryFacets.h"
 #include "element/type/HEXA_N8E12.h"
 #include "element/type/PRISM_N6E9.h"
 #include "element/type/VX_FacetElementType.h"
 #include "io/VX_File.h"
 #include "io/VX_PostFileType.h"
+#include "io/VX_RunFiles.h"
+#include "matrix/block/VX_BlockMatrix.h"
+#include "matrix/block/VX_PutGetIndices.h"
+#include "matrix/sparse/VX_PotentialConnection.h"
 #include "mesh/core/VX_Mesh.h"
 #include "mesh/gen/VX_Geometry.h"
+#include "potential/VX_MeshPotentials.h"
+
+std::unique_ptr<VX_InfiniteFacetIntegrand> (*new_infinite_facet_integrand)(
+    const VX_InfiniteElementBase& boundary) = nullptr;
 
 namespace {
 
@@ -32,6 +43,22 @@ int largest_id(const Array& elements, int largest) {
 [[noreturn]] void bad_record(const VX_BinaryFile* file, const char* what) {
   stop_runf(1, StopLog::errors, "*** Bad infinite-element record in file %s: %s ***\n",
             file->Name().c_str(), what);
+}
+
+// The ids of an edge's endpoints, the lesser first: the key by which two domains holding
+// the edge order what it carries.
+std::pair<int, int> edge_key(const VX_Mesh& mesh, int edge) {
+  const VX_EdgeElement& e = (*mesh.edges)[edge];
+  const int a = (*mesh.nodes)[e.startNode].id, b = (*mesh.nodes)[e.endNode].id;
+  return a < b ? std::make_pair(a, b) : std::make_pair(b, a);
+}
+
+// The lesser-id endpoint of an edge, then the other.
+std::pair<int, int> endpoints_by_id(const VX_Mesh& mesh, int edge) {
+  const VX_EdgeElement& e = (*mesh.edges)[edge];
+  const bool startFirst = (*mesh.nodes)[e.startNode].id < (*mesh.nodes)[e.endNode].id;
+  return startFirst ? std::make_pair(e.startNode, e.endNode)
+                    : std::make_pair(e.endNode, e.startNode);
 }
 
 }  // namespace
@@ -74,6 +101,150 @@ int VX_InfiniteElementBase::ElementSize(int f) const {
   return parameters.order * (type->NumEdges() + (parameters.nodeUnknowns ? type->NumNodes() : 0));
 }
 
+void VX_InfiniteElementBase::FindNodeHosts() {
+  nodeHost.assign(static_cast<size_t>(mesh->nodes->Count()), -1);
+  const VX_EdgeElementArray& edges = *mesh->edges;
+  auto better = [&](int e, int h) { return h < 0 || edge_key(*mesh, e) < edge_key(*mesh, h); };
+  for (int f = 0; f < facets.Count(); ++f) {
+    const VX_SolidFacetRef face(facets[f].solid, facets[f].face, mesh);
+    for (int i = 0; i < face.Type()->NumEdges(); ++i) {
+      const int e = face_edge(mesh, face, i);
+      for (const int node : {edges[e].startNode, edges[e].endNode}) {
+        int& host = nodeHost[static_cast<size_t>(node)];
+        if (better(e, host)) host = e;
+      }
+    }
+  }
+}
+
+int VX_InfiniteElementBase::HostedOffset(int edge, int node) const {
+  const std::pair<int, int> ends = endpoints_by_id(*mesh, edge);
+  const bool hostsLesser = nodeHost[static_cast<size_t>(ends.first)] == edge;
+  return parameters.order * (node == ends.second && hostsLesser ? 2 : 1);
+}
+
+void VX_InfiniteElementBase::AddUnknowns(VX_MeshPotentials& potentials) {
+  const int n = parameters.order;
+  std::vector<int> count(static_cast<size_t>(mesh->edges->Count()), 0);
+  for (int f = 0; f < facets.Count(); ++f) {
+    const VX_SolidFacetRef face(facets[f].solid, facets[f].face, mesh);
+    const VX_FacetElementType* type = face.Type();
+    VX_CHECK(type->NumNodes() == type->NumSides());
+    for (int i = 0; i < type->NumEdges(); ++i)
+      count[static_cast<size_t>(face_edge(mesh, face, i))] = n;
+  }
+  FindNodeHosts();
+  if (parameters.nodeUnknowns) {
+    for (const int host : nodeHost) {
+      if (host >= 0) count[static_cast<size_t>(host)] += n;
+    }
+  }
+  for (size_t e = 0; e < count.size(); ++e) {
+    if (count[e] > 1) potentials.SetEdgeNumVariables(static_cast<int>(e), count[e]);
+  }
+}
+
+int VX_InfiniteElementBase::FacetRows(int f, VX_MeshPotentials& potentials, VX_InfiniteRow* rows) {
+  if (nodeHost.empty()) FindNodeHosts();
+  const int n = parameters.order;
+  const VX_SolidFacetRef face(facets[f].solid, facets[f].face, mesh);
+  const VX_FacetElementType* type = face.Type();
+  const int edges = type->NumEdges();
+  int r = 0;
+  for (int i = 0; i < edges; ++i) {
+    const int e = face_edge(mesh, face, i);
+    const VX_EdgeElement& edge = (*mesh->edges)[e];
+    const int a = face.NodeIndex(type->edge_table[i][0] - 1);
+    const int b = face.NodeIndex(type->edge_table[i][1] - 1);
+    VX_CHECK((a == edge.startNode && b == edge.endNode) ||
+             (a == edge.endNode && b == edge.startNode));
+    const double sign = a == edge.startNode ? 1.0 : -1.0;
+    int count = 0;
+    const VARIABLE* v = potentials.EdgePotential(e).Variables(count);
+    for (int u = 0; u < n; ++u, ++r) {
+      rows[r].position = u < count ? v[u].position : -1;
+      rows[r].sign = u == 0 && count > 0 ? sign * v[0].coefficient : sign;
+    }
+  }
+  if (!parameters.nodeUnknowns) return r;
+  for (int k = 0; k < type->NumNodes(); ++k) {
+    const int node = face.NodeIndex(k);
+    const int host = nodeHost[static_cast<size_t>(node)];
+    VX_CHECK(host >= 0);
+    const int offset = HostedOffset(host, node);
+    int count = 0;
+    const VARIABLE* v = potentials.EdgePotential(host).Variables(count);
+    for (int u = 0; u < n; ++u, ++r) {
+      rows[r].position = offset + u < count ? v[offset + u].position : -1;
+      rows[r].sign = 1.0;
+    }
+  }
+  return r;
+}
+
+void VX_InfiniteElementBase::SharedEdgeVariables(int edge, bool positive,
+                                                 VX_MeshPotentials& potentials, SIGNED_INDEX* out) {
+  int count = 0;
+  const VARIABLE* v = potentials.EdgePotential(edge).Variables(count);
+  for (int u = 0; u < parameters.order; ++u) {
+    out[u] = signed_index(u < count ? v[u].position : -1, positive);
+  }
+}
+
+void VX_InfiniteElementBase::SharedNodeVariables(int node, VX_MeshPotentials& potentials,
+                                                 int32_t* out) {
+  if (nodeHost.empty()) FindNodeHosts();
+  const int host = parameters.nodeUnknowns ? nodeHost[static_cast<size_t>(node)] : -1;
+  int count = 0;
+  const VARIABLE* v = host >= 0 ? potentials.EdgePotential(host).Variables(count) : nullptr;
+  const int offset = host >= 0 ? HostedOffset(host, node) : 0;
+  for (int u = 0; u < parameters.order; ++u) {
+    out[u] = offset + u < count ? v[offset + u].position : -1;
+  }
+}
+
+void VX_InfiniteElementBase::MakeElementProfile(VX_MeshPotentials& potentials,
+                                                VX_PotentialConnection& connection) {
+  std::vector<VX_InfiniteRow> rows;
+  IndexList list;
+  for (int f = 0; f < facets.Count(); ++f) {
+    rows.resize(static_cast<size_t>(ElementSize(f)));
+    const int m = FacetRows(f, potentials, rows.data());
+    list.Clear();
+    for (int r = 0; r < m; ++r) {
+      const int position = rows[static_cast<size_t>(r)].position;
+      if (position >= 0) list.Append(position + 1);
+    }
+    list.AddConnections(connection);
+  }
+}
+
+void VX_InfiniteElementBase::WriteElementMatrices(VX_BinaryFile* file) const {
+  VX_CHECK_MSG(integrand != nullptr, "integrand");
+  WriteElementMatrixRecords(file, *integrand);
+}
+
+void VX_InfiniteElementBase::AssembleMatrix(VX_BinaryFile* file, VX_MeshPotentials& potentials,
+                                            VX_BlockSymmetricMatrix<double>& matrix) {
+  std::vector<VX_InfiniteRow> rows;
+  ReadElementMatrixRecords(file, [&](int f, const double* packed) {
+    const VX_SolidFacetRef face(facets[f].solid, facets[f].face, mesh);
+    const VX_FacetElementType* type = face.Type();
+    const int groups = type->NumEdges() + (parameters.nodeUnknowns ? type->NumNodes() : 0);
+    rows.resize(static_cast<size_t>(ElementSize(f)));
+    FacetRows(f, potentials, rows.data());
+    for_each_packed_entry(parameters.order, groups, [&](int i, int r, int c) {
+      const VX_InfiniteRow& a = rows[static_cast<size_t>(r)];
+      const VX_InfiniteRow& b = rows[static_cast<size_t>(c)];
+      if (a.position < 0 || b.position < 0 || packed[i] == 0.0) return;
+      double value = a.sign * b.sign * packed[i];
+      // The symmetric matrix stores a pair once: two rows on one unknown add both halves.
+      if (r != c && a.position == b.position) value *= 2.0;
+      matrix.Add(a.position, b.position, value);
+    });
+  });
+}
+
 void VX_InfiniteElementBase::WriteElementMatrixRecords(VX_BinaryFile* file,
                                                        VX_InfiniteFacetIntegrand& integrand) const {
   std::vector<double> packed;
@@ -85,8 +256,8 @@ void VX_InfiniteElementBase::WriteElementMatrixRecords(VX_BinaryFile* file,
     packed.assign(static_cast<size_t>(m) * (m + 1) / 2, 0.0);
     matrices.Zero();
     integrand.Integrate(face, &matrices);
-    fill_infinite_element_matrix(matrices, parameters.order, type->NumEdges(),
-                                 parameters.nodeUnknowns ? type->NumNodes() : 0, packed.data());
+    infinite_element_matrix(matrices, parameters.order, type->NumEdges(),
+                            parameters.nodeUnknowns ? type->NumNodes() : 0, packed.data());
     file->WriteIndexedDoubles(f + 1, static_cast<int32_t>(packed.size()), packed.data());
   }
   file->WriteInt(-1);
@@ -211,5 +382,148 @@ void VX_InfiniteElementBase::WriteOutputValues(FILE* stream, VX_PostFileType* ty
 }
 
 std::unique_ptr<VX_FarBoundary> InfiniteCondition::NewFarBoundary(VX_Mesh* mesh) const {
-  return std::make_unique<VX_InfiniteElementBase>(mesh, parameters);
+  auto boundary = std::make_unique<VX_InfiniteElementBase>(mesh, parameters);
+  if (new_infinite_facet_integrand) boundary->integrand = new_infinite_facet_integrand(*boundary);
+  return boundary;
+}
+
+namespace {
+
+VX_InfiniteElementBase* infinite_boundary_of(const VX_Mesh& mesh,
+                                             const VX_MeshPotentials& potentials) {
+  if (!run_boundaries || potentials.ownerName != magnetic_variable_name) return nullptr;
+  auto* boundary =
+      dynamic_cast<VX_InfiniteElementBase*>(run_boundaries->FarBoundary(mesh.meshNumber));
+  return boundary && boundary->mesh == &mesh ? boundary : nullptr;
+}
+
+}  // namespace
+
+void add_far_boundary_unknowns(VX_Mesh& mesh, VX_MeshPotentials& potentials) {
+  if (VX_InfiniteElementBase* boundary = infinite_boundary_of(mesh, potentials)) {
+    boundary->AddUnknowns(potentials);
+  }
+}
+
+void connect_far_boundary_unknowns(VX_Mesh& mesh, VX_MeshPotentials& potentials,
+                                   VX_PotentialConnection& connection) {
+  if (VX_InfiniteElementBase* boundary = infinite_boundary_of(mesh, potentials)) {
+    boundary->MakeElementProfile(potentials, connection);
+  }
+}
+
+void set_far_boundary_output_option(int option) {
+  if (VX_InfiniteElementBase* boundary = own_infinite_boundary()) boundary->SetOutputOption(option);
+}
+
+void write_far_boundary_mesh(FILE* stream, VX_PostFileType* type) {
+  if (VX_InfiniteElementBase* boundary = own_infinite_boundary()) {
+    boundary->NumberOutputNodes(stream, type);
+  }
+}
+
+bool infinite_node_unknowns() {
+  const auto* condition =
+      run_boundaries ? dynamic_cast<const InfiniteCondition*>(run_boundaries->condition.get())
+                     : nullptr;
+  return condition && condition->parameters.nodeUnknowns;
+}
+
+VX_InfiniteElementBase* own_infinite_boundary() {
+  if (!run_boundaries) return nullptr;
+  return dynamic_cast<VX_InfiniteElementBase*>(run_boundaries->FarBoundary(process_rank));
+}
+
+void assemble_infinite_elements(VX_MeshPotentials& potentials,
+                                VX_BlockSymmetricMatrix<double>& matrix) {
+  VX_InfiniteElementBase* boundary = infinite_boundary_of(*potentials.mesh, potentials);
+  if (!boundary) return;
+  VX_CHECK(ffile_h_matrix != nullptr);
+  ffile_h_matrix->Open("w");
+  boundary->WriteElementMatrices(ffile_h_matrix);
+  ffile_h_matrix->Close();
+  ffile_h_matrix->Open("r");
+  boundary->AssembleMatrix(ffile_h_matrix, potentials, matrix);
+  ffile_h_matrix->Close();
+}
+
+namespace {
+
+// Gauss-Legendre points and weights of six points on [-1, 1].
+constexpr double gauss6_points[6] = {-0.9324695142031521, -0.6612093864662645, -0.2386191860831969,
+                                     0.2386191860831969,  0.6612093864662645,  0.9324695142031521};
+constexpr double gauss6_weights[6] = {0.1713244923791704, 0.3607615730481386, 0.4679139345726910,
+                                      0.4679139345726910, 0.3607615730481386, 0.1713244923791704};
+
+}  // namespace
+
+void VX_PointInfiniteIntegrand::Integrate(const VX_SolidFacetRef& face,
+                                          VX_InfiniteFacetMatrices* matrices) {
+  const bool triangle = face.Type()->NumSides() == 3;
+  for (int i = 0; i < 6; ++i) {
+    for (int j = 0; j < 6; ++j) {
+      const double w = gauss6_weights[i] * gauss6_weights[j];
+      if (triangle) {
+        // (u, v) on the unit square to (u, v (1 - u)) on the triangle.
+        const double u = 0.5 * (gauss6_points[i] + 1.0), v = 0.5 * (gauss6_points[j] + 1.0);
+        AddPoint(face, u, v * (1.0 - u), 0.25 * w * (1.0 - u), matrices);
+      } else {
+        AddPoint(face, gauss6_points[i], gauss6_points[j], w, matrices);
+      }
+    }
+  }
+}
+
+void VX_PointInfiniteIntegrand::AddPoint(const VX_SolidFacetRef& face, double xi, double eta,
+                                         double weight, VX_InfiniteFacetMatrices* m) const {
+  constexpr int maxEdges = VX_InfiniteFacetMatrices::maxEdges;
+  constexpr int maxNodes = VX_InfiniteFacetMatrices::maxNodes;
+  const VX_FacetElementType* type = face.Type();
+  const int nodes = type->NumNodes(), edges = type->NumEdges();
+  VX_CHECK(nodes <= maxNodes && edges <= maxEdges);
+  double N[maxNodes], dN[2 * maxNodes], W[2 * maxEdges], C[maxEdges];
+  type->ShapeFunctions(xi, eta, N);
+  type->ShapeDerivatives(xi, eta, dN);
+  type->EdgeFunctions(xi, eta, W);
+  type->EdgeCurls(xi, eta, C);
+  VX_3dVector r = {0.0, 0.0, 0.0}, rx = {0.0, 0.0, 0.0}, ry = {0.0, 0.0, 0.0};
+  for (int k = 0; k < nodes; ++k) {
+    const VX_Node& node = *face.Node(k);
+    const VX_3dVector x = {node.x, node.y, node.z};
+    r = r + N[k] * x;
+    rx = rx + dN[2 * k] * x;
+    ry = ry + dN[2 * k + 1] * x;
+  }
+  r = r - pole;
+  VX_3dVector normal;
+  vector_cross(&rx, &ry, &normal);
+  const double J0 = vector_dot(&normal, &r);
+  VX_CHECK_MSG(J0 != 0.0, "a facet seen edge-on from the pole");
+  const double w = weight / std::fabs(J0);
+  VX_3dVector U[maxEdges], M[maxNodes];
+  for (int i = 0; i < edges; ++i) U[i] = W[2 * i] * ry - W[2 * i + 1] * rx;
+  for (int k = 0; k < nodes; ++k) M[k] = dN[2 * k + 1] * rx - dN[2 * k] * ry;
+  const double r2 = vector_dot(&r, &r);
+  for (int i = 0; i < edges; ++i) {
+    const double rUi = vector_dot(&r, &U[i]);
+    for (int j = 0; j < edges; ++j) {
+      m->E1[i][j] += w * C[i] * C[j] * r2;
+      m->E2[i][j] += w * C[i] * vector_dot(&r, &U[j]);
+      m->E3[i][j] += w * C[j] * rUi;
+      m->E4[i][j] += w * vector_dot(&U[i], &U[j]);
+    }
+  }
+  for (int k = 0; k < nodes; ++k) {
+    const double Mr = vector_dot(&M[k], &r);
+    for (int j = 0; j < edges; ++j) {
+      m->N1[k][j] += w * C[j] * Mr;
+      m->N2[k][j] += w * vector_dot(&M[k], &U[j]);
+    }
+    for (int l = 0; l < nodes; ++l) m->NN[k][l] += w * vector_dot(&M[k], &M[l]);
+  }
+}
+
+std::unique_ptr<VX_InfiniteFacetIntegrand> new_point_infinite_integrand(
+    const VX_InfiniteElementBase& boundary) {
+  return std::make_unique<VX_PointInfiniteIntegrand>(boundary.parameters.pole);
 }

@@ -9,7 +9,12 @@
 #include "boundary/VX_InfiniteElementFill.h"
 
 class VX_BinaryFile;
+class VX_MeshPotentials;
 class VX_PostFileType;
+class VX_PotentialConnection;
+template <class T>
+class VX_BlockSymmetricMatrix;
+struct SIGNED_INDEX;
 
 // The facet integration of one infinite element: sums the seven facet matrices over the
 // facet's integration points.
@@ -18,6 +23,14 @@ class VX_InfiniteFacetIntegrand {
   virtual ~VX_InfiniteFacetIntegrand() = default;
   // Adds the facet's contributions into matrices, which the caller has zeroed.
   virtual void Integrate(const VX_SolidFacetRef& face, VX_InfiniteFacetMatrices* matrices) = 0;
+};
+
+// One row of an infinite element bound to the system: the 0-based position of its
+// unknown (-1: none, the row adds nothing) and the sign of its function against the
+// unknown's own direction.
+struct VX_InfiniteRow {
+  int position = -1;
+  double sign = 1.0;
 };
 
 // The parameters of the infinite elements (FAR_BOUNDARY_CONDITION 2), read by no card:
@@ -60,6 +73,36 @@ class VX_InfiniteElementBase : public VX_FarBoundary {
   // unknowns).
   int ElementSize(int f) const;
 
+  // Binding of the element rows to unknowns. Radial function 0 of an edge is the mesh's
+  // own edge unknown (variable 0 of the edge's potential); functions 1 to n - 1 are
+  // further variables of the same potential, so every facet meeting at the edge shares
+  // them, and the inter-mesh edge lists share them with every domain holding the edge.
+  // With node unknowns each facet node takes n variables of a host edge (of the
+  // boundary edges at the node, the one whose node ids are least), which the inter-mesh
+  // node lists share with every domain holding the node. An edge's variables are thus:
+  // its n radial ones, then the n of its endpoint of lesser id when it hosts that node,
+  // then the n of the other endpoint when it hosts it. The further variables carry the
+  // coefficient 0: the edge's value stays that of its own unknown.
+  // Gives the edges of the facets their variables (once, after every solid has its
+  // potentials).
+  void AddUnknowns(VX_MeshPotentials& potentials);
+  // The m rows of facet f in the order of the fill: its edges in face-edge order, then
+  // (with node unknowns) its nodes in face-node order, radial index inside. Returns m.
+  int FacetRows(int f, VX_MeshPotentials& potentials, VX_InfiniteRow* rows);
+  // The radial variables of mesh edge `edge` as n entries with the edge's sign
+  // `positive`, and the n variables of mesh node `node`; -1 where there is none.
+  void SharedEdgeVariables(int edge, bool positive, VX_MeshPotentials& potentials,
+                           SIGNED_INDEX* out);
+  void SharedNodeVariables(int node, VX_MeshPotentials& potentials, int32_t* out);
+  // Adds the couplings of every facet's bound rows to the connection.
+  void MakeElementProfile(VX_MeshPotentials& potentials, VX_PotentialConnection& connection);
+  // The records of every facet (WriteElementMatrixRecords) through the boundary's
+  // integrand.
+  void WriteElementMatrices(VX_BinaryFile* file) const;
+  // Reads the records back and adds each facet's matrix at its bound rows.
+  void AssembleMatrix(VX_BinaryFile* file, VX_MeshPotentials& potentials,
+                      VX_BlockSymmetricMatrix<double>& matrix);
+
   // The element matrix records: per facet in order {facet number from 1, m (m + 1)/2,
   // the packed values of its element matrix filled from the integrand} as int32, int32
   // and doubles, then the int32 -1.
@@ -95,12 +138,20 @@ class VX_InfiniteElementBase : public VX_FarBoundary {
   }
 
   VX_InfiniteParameters parameters;
+  // The facet integration of the elements (owned); null until the run gives one.
+  std::unique_ptr<VX_InfiniteFacetIntegrand> integrand;
 
  private:
+  // The host edge of every mesh node on the facets (-1 elsewhere); made on first use.
+  void FindNodeHosts();
+  // The offset of node's n variables within the potential of its host edge.
+  int HostedOffset(int edge, int node) const;
+
   void WriteOutputNodes(FILE* stream, VX_PostFileType* type) const;
   void WriteOutputElements(FILE* stream, VX_PostFileType* type) const;
 
   std::vector<uint32_t> layerIndex;
+  std::vector<int> nodeHost;
   int outputNodes = 0;
   int outputElements = 0;
   int firstOutputNode = 0;
@@ -108,11 +159,63 @@ class VX_InfiniteElementBase : public VX_FarBoundary {
   int outputProperty = 0;
 };
 
+// The facet integration of the magnetic energy of one infinite element in air. With
+// r(xi, eta) = p - O the pole vector of the facet point, its tangents r_xi, r_eta and
+// J0 = (r_xi x r_eta) . r, the element's vector potential is carried along the rays
+// covariantly: edge i gives g_d(t) (W_xi grad xi + W_eta grad eta) with the facet's edge
+// function W, node k gives s g_d(t) N_k grad t. Then, per point of weight w / |J0|,
+//   E1 += C_i C_j |r|^2, E2 += C_i r.U_j, E3 += C_j r.U_i, E4 += U_i.U_j,
+//   N1 += C_j M_k.r, N2 += M_k.U_j, NN += M_k.M_l,
+// with the edge curl C, U_i = W_xi r_eta - W_eta r_xi and M_k = dN_k/deta r_xi -
+// dN_k/dxi r_eta: the energy separates into these facet integrals times the radial
+// tables exactly as the fill combines them (docs/infinite_elements.md). The facet is
+// integrated by a 6 x 6 Gauss rule (on the triangle through the collapsed square).
+class VX_PointInfiniteIntegrand : public VX_InfiniteFacetIntegrand {
+ public:
+  explicit VX_PointInfiniteIntegrand(const VX_3dPoint& pole_) : pole(pole_) {}
+  void Integrate(const VX_SolidFacetRef& face, VX_InfiniteFacetMatrices* matrices) override;
+
+ private:
+  void AddPoint(const VX_SolidFacetRef& face, double xi, double eta, double weight,
+                VX_InfiniteFacetMatrices* m) const;
+  VX_3dPoint pole;
+};
+std::unique_ptr<VX_InfiniteFacetIntegrand> new_point_infinite_integrand(
+    const VX_InfiniteElementBase& boundary);
+
+// Makes the facet integration of the infinite elements of a boundary (a hook of the
+// run's wiring; tests may give their own).
+extern std::unique_ptr<VX_InfiniteFacetIntegrand> (*new_infinite_facet_integrand)(
+    const VX_InfiniteElementBase& boundary);
+
 // FAR_BOUNDARY_CONDITION 2: makes the infinite-element boundary of every domain with
 // the condition's parameters.
 class InfiniteCondition : public FarBoundaryCondition {
  public:
+  // The boundary with the condition's parameters and, when the run has one, its
+  // integrand.
   std::unique_ptr<VX_FarBoundary> NewFarBoundary(VX_Mesh* mesh) const override;
 
   VX_InfiniteParameters parameters;
 };
+
+// The steps of the run's infinite elements, each on the own domain's far boundary and
+// doing nothing unless it is one. The mesh potentials reach the first two through
+// their run context; only the magnetic vector potential (owner name 1) is bound.
+void add_far_boundary_unknowns(VX_Mesh& mesh, VX_MeshPotentials& potentials);
+void connect_far_boundary_unknowns(VX_Mesh& mesh, VX_MeshPotentials& potentials,
+                                   VX_PotentialConnection& connection);
+// Writes the element matrices of the own domain to "h_matrix", reads them back and adds
+// them into the own domain's block matrix.
+void assemble_infinite_elements(VX_MeshPotentials& potentials,
+                                VX_BlockSymmetricMatrix<double>& matrix);
+// Whether the run's far-boundary condition gives its facets' nodes unknowns of their
+// own (the same answer on every process).
+bool infinite_node_unknowns();
+// The post geometry's far-boundary parts: the property id of the layer elements, and
+// the layer nodes and elements of the own domain's boundary (nothing without the
+// output-layer flag).
+void set_far_boundary_output_option(int option);
+void write_far_boundary_mesh(FILE* stream, VX_PostFileType* type);
+// The own domain's infinite-element boundary, null when it has none.
+VX_InfiniteElementBase* own_infinite_boundary();

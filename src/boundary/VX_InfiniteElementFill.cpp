@@ -1,6 +1,7 @@
 #include "boundary/VX_InfiniteElementFill.h"
 
 #include <cstring>
+#include <vector>
 
 #include "basic/VX_Check.h"
 #include "boundary/VX_InfiniteElementRadial.h"
@@ -31,4 +32,37 @@ void fill_infinite_element_matrix(const VX_InfiniteFacetMatrices& f, int order, 
     }
     packed[i] = value / mu0;
   });
+}
+
+void infinite_edge_basis(int order, int edges, int nodes, double* packed) {
+  const int m = order * (edges + nodes);
+  std::vector<double> K(static_cast<size_t>(m) * m);
+  auto at = [&](int r, int c) -> double& { return K[static_cast<size_t>(r) * m + c]; };
+  for_each_packed_entry(order, edges + nodes, [&](int i, int r, int c) {
+    at(r, c) = packed[i];
+    at(c, r) = packed[i];
+  });
+  // Columns, then rows: the column of c_d (d >= 1) of edge J is that of a_d less that of
+  // a_0.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int J = 0; J < edges; ++J) {
+      const int first = J * order;
+      for (int d = 1; d < order; ++d) {
+        for (int k = 0; k < m; ++k) {
+          if (pass == 0) {
+            at(k, first + d) -= at(k, first);
+          } else {
+            at(first + d, k) -= at(first, k);
+          }
+        }
+      }
+    }
+  }
+  for_each_packed_entry(order, edges + nodes, [&](int i, int r, int c) { packed[i] = at(r, c); });
+}
+
+void infinite_element_matrix(const VX_InfiniteFacetMatrices& f, int order, int edges, int nodes,
+                             double* packed) {
+  fill_infinite_element_matrix(f, order, edges, nodes, packed);
+  infinite_edge_basis(order, edges, nodes, packed);
 }

@@ -33,6 +33,16 @@ int infinite_element_size(int order, int edges, int nodes);
 void fill_infinite_element_matrix(const VX_InfiniteFacetMatrices& f, int order, int edges,
                                   int nodes, double* packed);
 
+// The element matrix of the system's unknowns from the filled one: every radial function
+// g_d of an edge is 1 on the facet, so only g_0 may carry the mesh's edge value there.
+// The element works in the edge functions g_0 and g_d - g_0 (d >= 1), which vanish on
+// the facet: with a = P c (a_0 = c_0 - sum of the c_d, a_d = c_d for every edge) the
+// packed values become those of P^T K P. Node rows stay as they are.
+void infinite_edge_basis(int order, int edges, int nodes, double* packed);
+// The fill, then the change of edge basis: the matrix the records carry.
+void infinite_element_matrix(const VX_InfiniteFacetMatrices& f, int order, int edges, int nodes,
+                             double* packed);
+
 // Calls visit(packedIndex, row, column) for every packed value in the order of the fill,
 // row and column being element rows (J n + u, K n + v). The assembly and the profile
 // walk the packed values through it.

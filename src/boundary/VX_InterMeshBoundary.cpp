@@ -9,6 +9,7 @@
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_MPI_Records.h"
 #include "basic/VX_Process.h"
+#include "boundary/VX_InfiniteElement.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "io/VX_File.h"
 #include "mesh/core/VX_MeshRunContext.h"
@@ -596,6 +597,16 @@ void VX_InterMeshBoundary::MakeNodePutGetProfile(VX_MeshSetPotentials* potential
 void VX_InterMeshBoundary::MakeEdgePutGetProfile(VX_MeshSetPotentials* potentials, int, int) {
   VX_CHECK(potentials != nullptr);
   ListSharedUnknowns(*potentials, true, false, Side::Sources, Side::Sources);
+  // The node unknowns of the infinite elements hang on edges, which need not be the same
+  // in every domain holding the node: they are shared node by node.
+  if (infinite_node_unknowns()) {
+    exchange_unknown_lists<int32_t>(
+        *this, *potentials,
+        [](const VX_Mesh&, const VX_NeighborMesh& n, VX_MeshPotentials& p) {
+          return n.InfiniteNodeVariables(p);
+        },
+        false, Side::Sources, Side::Sources);
+  }
 }
 
 void MakeNodeIndexList(VX_BlockPutGetProfile& profile, int partner, int own,

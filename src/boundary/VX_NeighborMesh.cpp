@@ -4,6 +4,8 @@
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
+#include "boundary/VX_Boundaries.h"
+#include "boundary/VX_InfiniteElement.h"
 #include "io/VX_File.h"
 #include "potential/VX_MeshPotentials.h"
 
@@ -66,6 +68,16 @@ std::unique_ptr<VX_SimpleArray<T>> new_list(int n) {
   return list;
 }
 
+// The infinite-element boundary whose further edge variables the potentials' edge lists
+// carry: that of the potentials' own mesh, for the magnetic vector potential only.
+VX_InfiniteElementBase* infinite_boundary(const VX_MeshPotentials& potentials) {
+  if (!run_boundaries || !potentials.mesh || potentials.ownerName != magnetic_variable_name) {
+    return nullptr;
+  }
+  return dynamic_cast<VX_InfiniteElementBase*>(
+      run_boundaries->FarBoundary(potentials.mesh->meshNumber));
+}
+
 }  // namespace
 
 VX_NeighborMesh::VX_NeighborMesh(int ownDomain_, int domain_)
@@ -116,10 +128,35 @@ std::unique_ptr<VX_SimpleArray<int32_t>> VX_NeighborMesh::NodeVariables(
 std::unique_ptr<VX_SimpleArray<SIGNED_INDEX>> VX_NeighborMesh::EdgeVariables(
     VX_MeshPotentials& potentials) const {
   const int n = edgePairs->Count();
+  VX_InfiniteElementBase* infinite = infinite_boundary(potentials);
+  if (infinite) {
+    // Every pair takes n entries on both sides, so that the two lists stay aligned
+    // whatever each side's edge carries.
+    const int slots = infinite->parameters.order;
+    auto list = new_list<SIGNED_INDEX>(n * slots);
+    for (int p = 0; p < n; ++p) {
+      const SIGNED_INDEX& pair = (*edgePairs)[p];
+      infinite->SharedEdgeVariables(pair.index, pair.positive, potentials,
+                                    list->Array() + static_cast<size_t>(p) * slots);
+    }
+    return list;
+  }
   auto list = new_list<SIGNED_INDEX>(n);
   for (int p = 0; p < n; ++p) {
     const SIGNED_INDEX& pair = (*edgePairs)[p];
     (*list)[p] = signed_index(first_position(potentials.EdgePotential(pair.index)), pair.positive);
+  }
+  return list;
+}
+
+std::unique_ptr<VX_SimpleArray<int32_t>> VX_NeighborMesh::InfiniteNodeVariables(
+    VX_MeshPotentials& potentials) const {
+  VX_InfiniteElementBase* infinite = infinite_boundary(potentials);
+  const int slots = infinite ? infinite->parameters.order : 0;
+  auto list = new_list<int32_t>(nodePairs->Count() * slots);
+  for (int p = 0; p < nodePairs->Count(); ++p) {
+    infinite->SharedNodeVariables((*nodePairs)[p], potentials,
+                                  list->Array() + static_cast<size_t>(p) * slots);
   }
   return list;
 }
@@ -136,9 +173,10 @@ std::unique_ptr<VX_SimpleArray<int32_t>> VX_NeighborMesh::PeriodicNodeVariables(
 std::unique_ptr<VX_SimpleArray<SIGNED_INDEX>> VX_NeighborMesh::PeriodicEdgeVariables(
     const VX_Mesh& mesh, VX_MeshPotentials& potentials) const {
   std::unique_ptr<VX_SimpleArray<SIGNED_INDEX>> list = EdgeVariables(potentials);
-  for (int p = 0; p < list->Count(); ++p) {
+  const int slots = edgePairs->Count() > 0 ? list->Count() / edgePairs->Count() : 1;
+  for (int p = 0; p < edgePairs->Count(); ++p) {
     if ((*mesh.edges)[(*edgePairs)[p].index].flags & VX_EdgeElement::OnPeriodic) {
-      (*list)[p].index = -1;
+      for (int k = 0; k < slots; ++k) (*list)[p * slots + k].index = -1;
     }
   }
   return list;

@@ -41,6 +41,11 @@ class VX_NeighborMesh : public VX_PrimitiveMesh {
   // variable is -1); the edge forms carry each pair's orientation.
   std::unique_ptr<VX_SimpleArray<int32_t>> NodeVariables(VX_MeshPotentials& potentials) const;
   std::unique_ptr<VX_SimpleArray<SIGNED_INDEX>> EdgeVariables(VX_MeshPotentials& potentials) const;
+  // With infinite elements of the potentials' own mesh: the n node unknowns of the
+  // elements (VX_InfiniteElementBase::SharedNodeVariables) of each paired node in pair
+  // order; empty otherwise.
+  std::unique_ptr<VX_SimpleArray<int32_t>> InfiniteNodeVariables(
+      VX_MeshPotentials& potentials) const;
   // The same, with -1 also for the items of the claw-type periodic maps (nodes with
   // VX_Node::OnPeriodic in their link flags, edges with VX_EdgeElement::OnPeriodic).
   std::unique_ptr<VX_SimpleArray<int32_t>> PeriodicNodeVariables(

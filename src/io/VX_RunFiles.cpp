@@ -18,6 +18,7 @@ VX_TextFile* ffile_2D_to_3D = nullptr;
 VX_BinaryFile* ffile_mesh_data = nullptr;
 VX_BinaryFile* ffile_system_matrices = nullptr;
 VX_BinaryFile* ffile_system_t_matrix = nullptr;
+VX_BinaryFile* ffile_h_matrix = nullptr;
 VX_BinaryFile* ffile_solutions = nullptr;
 VX_TextFile* ffile_print_out = nullptr;
 VX_TextFile* ffile_post_geom = nullptr;
@@ -261,6 +262,7 @@ void open_run_files() {
   ffile_mesh_data = new VX_BinaryFile("mesh_data");
   ffile_system_matrices = new VX_BinaryFile("system_matrices");
   ffile_system_t_matrix = new VX_BinaryFile("system_t_matrix");
+  ffile_h_matrix = new VX_BinaryFile("h_matrix");
   ffile_solutions = new VX_BinaryFile("solutions");
   ffile_print_out = new VX_TextFile("output");
   ffile_post_geom = new VX_TextFile("post_geom");
@@ -334,6 +336,7 @@ void close_run_files() {
   release(ffile_mesh_data);
   release(ffile_system_matrices);
   release(ffile_system_t_matrix);
+  release(ffile_h_matrix);
   release(ffile_solutions);
   release(ffile_print_out);
   release(ffile_post_geom);

@@ -16,6 +16,8 @@ extern VX_TextFile* ffile_2D_to_3D;
 extern VX_BinaryFile* ffile_mesh_data;
 extern VX_BinaryFile* ffile_system_matrices;
 extern VX_BinaryFile* ffile_system_t_matrix;
+// The element matrices of the infinite elements, written and read back by one process.
+extern VX_BinaryFile* ffile_h_matrix;
 extern VX_BinaryFile* ffile_solutions;
 extern VX_TextFile* ffile_print_out;  // "output"
 extern VX_TextFile* ffile_post_geom;

@@ -105,6 +105,8 @@ int VX_MeshPotentials::CreatePotentials() {
     VX_CHECK(mesh_run_context.addImpedanceFaceUnknowns != nullptr);
     mesh_run_context.addImpedanceFaceUnknowns(*mesh->impedanceBoundary, *this);
   }
+  if (mesh_run_context.addFarBoundaryUnknowns)
+    mesh_run_context.addFarBoundaryUnknowns(*mesh, *this);
   return numVariables;
 }
 
@@ -146,6 +148,9 @@ std::unique_ptr<VX_BlockSymmetricMatrixProfile> VX_MeshPotentials::BuildMatrixPr
   StopWatch* watch = stop_watch_at(watch_set_matrix_profile);
   if (watch) watch->Start();
   AddConnections(connection);
+  if (mesh_run_context.connectFarBoundaryUnknowns) {
+    mesh_run_context.connectFarBoundaryUnknowns(*mesh, *this, connection);
+  }
   if (watch) watch->Stop();
   watch = stop_watch_at(watch_profile_set_index);
   if (watch) watch->Start();

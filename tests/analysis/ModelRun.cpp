@@ -53,7 +53,7 @@ std::string CubeModel::Input() const {
         "0 0 0 0 0 0\n0 0 0 0\n0 0 1 0\n"
         "0 0.0 0\n"
         "COORDINATE 0\n"
-        "0\n1.0e-6\n0\n0\n0\n0 0 0 0 0.0 0 0\n"
+     << farBoundary << "\n1.0e-6\n0\n0\n0\n0 0 0 0 0.0 0 0\n"
      << elementType << " " << divisionType << " 0 0 " << blocks[0] << " " << blocks[1] << " "
      << blocks[2] << " " << (blocks[0] * blocks[1] * blocks[2] > 1 ? 1 : 0) << "\n";
   for (int axis = 0; axis < 3; ++axis) {

@@ -31,6 +31,8 @@ struct CubeModel {
   bool postProcessing = false;
   double iccgConvergence = 1.0e-10;
   int domains = 1;
+  // FAR_BOUNDARY_CONDITION on the box (0: Bn = 0).
+  int farBoundary = 0;
   bool metis = false;
   int blocks[3] = {1, 1, 1};
   // ELEMENT_TYPE and DIVISION_TYPE of the box division (0 0: hexahedra; 2 2:

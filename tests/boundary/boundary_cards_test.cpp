@@ -5,9 +5,11 @@
 
 #include "BoundaryMesh.h"
 #include "FixRecorder.h"
+#include "basic/VX_AnalysisType.h"
 #include "basic/VX_Geometry.h"
 #include "boundary/VX_Boundaries.h"
 #include "boundary/VX_BoundaryCards.h"
+#include "boundary/VX_InfiniteElement.h"
 #include "boundary/VX_SlidingSurface.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "mesh/gen/VX_Geometry.h"
@@ -27,6 +29,7 @@ class BoundaryCardsTest : public vxtest::CardFileTest {
  protected:
   void TearDown() override {
     set_distance_judge(1e-4);
+    analysis_type = VX_AnalysisType{};
     model_geometry.reset();
     A_fixed_lines.reset();
     release_boundaries();
@@ -114,7 +117,8 @@ TEST_F(BoundaryCardsTest, FarBoundaryConditionAndDistanceJudge) {
       {"3\n" + rest, 3, ""},
       {"4\n" + rest, -1, "Error in card No.1 in file input"},
       {"-1\n" + rest, -1, "Error in card No.1 in file input"},
-      {"2\n" + rest, -1, "FAR_BOUNDARY_CONDITION 2 \\(infinite elements\\) is not available yet"},
+      {"2\n" + rest, -1,
+       "FAR_BOUNDARY_CONDITION 2 \\(infinite elements\\) closes magnetostatic analyses only"},
       // Every coincidence test is strict: a tolerance of 0 would pair nothing.
       {"0\n0\n0\n0\n0\n" + no_cyclic, -1, "Error in card No.2 in file input"},
       {"0\n-1e-9\n0\n0\n0\n" + no_cyclic, -1, "Error in card No.2 in file input"},
@@ -133,6 +137,22 @@ TEST_F(BoundaryCardsTest, FarBoundaryConditionAndDistanceJudge) {
                                       : dynamic_cast<const HtCondition*>(condition) != nullptr;
     EXPECT_TRUE(ofKind);
   }
+}
+
+// In a magnetostatic analysis FAR_BOUNDARY_CONDITION 2 makes the infinite elements with
+// their defaults, which "check" shows, since no card sets them.
+TEST_F(BoundaryCardsTest, InfiniteElementsCloseAMagnetostaticModel) {
+  analysis_type.staticKind = 1;
+  Read("2\n1e-4\n0\n0\n0\n" + no_cyclic);
+  const std::string shown = Check();
+  EXPECT_EQ(boundary_settings.far_boundary_condition, 2);
+  const auto* condition = dynamic_cast<const InfiniteCondition*>(run_boundaries->condition.get());
+  ASSERT_NE(condition, nullptr);
+  EXPECT_EQ(condition->parameters.order, 3);
+  EXPECT_NE(shown.find("Infinite elements: radial order 3, node unknowns 1, pole (0, 0, 0), "
+                       "output layers 0"),
+            std::string::npos)
+      << shown;
 }
 
 // Accepted blocks list their conditions (count and kinds in order, the first

@@ -1,16 +1,27 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "BoundaryMesh.h"
+#include "GaussOnUnit.h"
 #include "basic/VX_Process.h"
+#include "boundary/VX_BoundaryFacets.h"
 #include "boundary/VX_InfiniteElement.h"
+#include "boundary/VX_InfiniteElementRadial.h"
 #include "element/type/HEXA_N8E12.h"
 #include "element/type/PRISM_N6E9.h"
 #include "io/VX_File.h"
 #include "io/VX_PostFileType.h"
+#include "matrix/block/VX_BlockMatrix.h"
+#include "matrix/block/VX_BlockMatrixProfile.h"
+#include "matrix/sparse/VX_PotentialConnection.h"
+#include "mesh/core/VX_MeshRunContext.h"
+#include "potential/VX_EdgePotentials.h"
+#include "prop/VX_MaterialConstants.h"
 #include "support/JobStop.h"
 #include "support/TestSupport.h"
 
@@ -42,13 +53,16 @@ class LayerRecorder : public VX_PostFileType {
 };
 
 // A 4 x 1 x 1 box of cells (hexahedra or tetrahedra) whose infinite boundary keeps only
-// the faces in the plane z = 0: 10 facet nodes.
+// the faces in the plane z = 0: 10 facet nodes. With whole, a 2 x 2 x 1 box whose
+// boundary keeps every outer face.
 struct BottomBoundary {
-  explicit BottomBoundary(vxtest::BoxCells cells, const VX_InfiniteParameters& parameters) {
+  explicit BottomBoundary(vxtest::BoxCells cells, const VX_InfiniteParameters& parameters,
+                          bool whole = false) {
     vxtest::record_element_types();
     mesh = std::make_unique<VX_Mesh>(0);
     vxtest::BoxMesh box;
-    box.nx = 4;
+    box.nx = whole ? 2 : 4;
+    box.ny = whole ? 2 : 1;
     box.cells = cells;
     box.Fill(mesh.get());
     mesh->GetEdges();
@@ -58,6 +72,7 @@ struct BottomBoundary {
     std::unique_ptr<VX_FarBoundary> made = condition.NewFarBoundary(mesh.get());
     boundary.reset(dynamic_cast<VX_InfiniteElementBase*>(made.release()));
     boundary->TakeBoundaryFacets();
+    if (whole) return;
     VX_SimpleArray<VX_SolidFacet> bottom;
     for (int f = 0; f < boundary->facets.Count(); ++f) {
       const VX_SolidFacetRef face(boundary->facets[f].solid, boundary->facets[f].face,
@@ -237,7 +252,8 @@ class InfiniteRecords : public ::testing::Test {
   vxtest::RunDirectory dir;
 };
 
-// The records read back hold every facet's matrix as the fill makes it; a quadrilateral
+// The records read back hold every facet's matrix as the fill and the change to the edge
+// basis make it; a quadrilateral
 // of radial order 1 has 10 values, 36 with node unknowns; a boundary without facets
 // writes only -1.
 TEST_F(InfiniteRecords, WrittenAndReadBack) {
@@ -264,7 +280,7 @@ TEST_F(InfiniteRecords, WrittenAndReadBack) {
       m.Zero();
       integrand.Integrate(face, &m);
       std::vector<double> expected(static_cast<size_t>(values));
-      fill_infinite_element_matrix(m, 1, 4, nodes ? 4 : 0, expected.data());
+      infinite_element_matrix(m, 1, 4, nodes ? 4 : 0, expected.data());
       EXPECT_EQ(std::vector<double>(packed, packed + values), expected);
     });
     file.Close();
@@ -304,6 +320,317 @@ TEST_F(InfiniteRecords, BadRecordsStopTheJob) {
     EXPECT_STOP(b.boundary->ReadElementMatrixRecords(&file, [](int, const double*) {}), 1,
                 std::string("Bad infinite-element record in file .*h_matrix: ") + c.what);
     file.Close();
+  }
+}
+
+// The magnetic vector potential of a whole 2 x 2 x 1 box closed by infinite elements,
+// bound the way a run binds it: the solids' unknowns, the elements' further variables,
+// then the numbering.
+struct BoundBox {
+  explicit BoundBox(vxtest::BoxCells cells, const VX_InfiniteParameters& parameters)
+      : b(cells, parameters, true), potentials(new_A_potentials(b.mesh.get())) {
+    potentials->CreatePotentials();
+    b.boundary->AddUnknowns(*potentials);
+    potentials->SetBoundaryConditions();
+  }
+  std::vector<VX_InfiniteRow> Rows(int f) {
+    std::vector<VX_InfiniteRow> rows(static_cast<size_t>(b.boundary->ElementSize(f)));
+    EXPECT_EQ(b.boundary->FacetRows(f, *potentials, rows.data()), static_cast<int>(rows.size()));
+    return rows;
+  }
+  int OwnUnknown(int edge) {
+    int count = 0;
+    const VARIABLE* v = potentials->EdgePotential(edge).Variables(count);
+    return count > 0 ? v[0].position : -1;
+  }
+  BottomBoundary b;
+  std::unique_ptr<VX_MeshPotentials> potentials;
+};
+
+VX_InfiniteParameters order(int n, bool nodes) {
+  VX_InfiniteParameters p;
+  p.order = n;
+  p.nodeUnknowns = nodes;
+  return p;
+}
+
+// Every facet's rows are distinct unknowns: radial function 0 of an edge is the edge's
+// own unknown, the others and the node rows are new, and every facet holding an edge or
+// a node binds it to the same unknowns. The surface is closed and outward, so the two
+// facets at an edge run round it in opposite directions: the signs of their rows, taken
+// round each face, differ.
+TEST(InfiniteBinding, FacetsShareTheUnknownsOfTheirEdgesAndNodes) {
+  for (const vxtest::BoxCells cells : {vxtest::BoxCells::Hexahedra, vxtest::BoxCells::Tetrahedra}) {
+    for (const bool nodes : {false, true}) {
+      SCOPED_TRACE(testing::Message() << (cells == vxtest::BoxCells::Hexahedra) << nodes);
+      const int n = 3;
+      BoundBox box(cells, order(n, nodes));
+      const VX_InfiniteElementBase& e = *box.b.boundary;
+      const VX_Mesh& mesh = *box.b.mesh;
+      std::map<int, std::vector<int>> edgeRows, nodeRows;
+      std::map<int, std::vector<double>> edgeSigns;
+      std::set<int> all;
+      for (int f = 0; f < e.facets.Count(); ++f) {
+        const std::vector<VX_InfiniteRow> rows = box.Rows(f);
+        const VX_SolidFacetRef face(e.facets[f].solid, e.facets[f].face, &mesh);
+        const int edges = face.Type()->NumEdges();
+        std::set<int> distinct;
+        for (const VX_InfiniteRow& r : rows) {
+          ASSERT_GE(r.position, 0);
+          distinct.insert(r.position);
+          all.insert(r.position);
+        }
+        EXPECT_EQ(distinct.size(), rows.size());
+        for (int i = 0; i < edges; ++i) {
+          const int edge = face_edge(&mesh, face, i);
+          std::vector<int> positions;
+          for (int u = 0; u < n; ++u) positions.push_back(rows[i * n + u].position);
+          EXPECT_EQ(positions[0], box.OwnUnknown(edge));
+          if (edgeRows.count(edge)) {
+            EXPECT_EQ(edgeRows[edge], positions);
+          }
+          edgeRows[edge] = positions;
+          // Whether the face's edge i runs the way round the face its node order runs.
+          const int* ends = face.Type()->edge_table[i];
+          const double around = ends[1] == ends[0] % face.Type()->NumNodes() + 1 ? 1.0 : -1.0;
+          edgeSigns[edge].push_back(around * rows[i * n].sign);
+          for (int u = 1; u < n; ++u) EXPECT_EQ(rows[i * n + u].sign, rows[i * n].sign);
+        }
+        for (int k = 0; nodes && k < face.Type()->NumNodes(); ++k) {
+          std::vector<int> positions;
+          for (int u = 0; u < n; ++u) positions.push_back(rows[(edges + k) * n + u].position);
+          const int node = face.NodeIndex(k);
+          if (nodeRows.count(node)) {
+            EXPECT_EQ(nodeRows[node], positions);
+          }
+          nodeRows[node] = positions;
+        }
+      }
+      for (const auto& signs : edgeSigns) {
+        ASSERT_EQ(signs.second.size(), 2u);
+        EXPECT_EQ(signs.second[0], -signs.second[1]);
+      }
+      const size_t expected = n * edgeRows.size() + n * nodeRows.size();
+      EXPECT_EQ(all.size(), expected);
+      // The solids' own unknowns and the new ones, nothing else.
+      EXPECT_EQ(
+          box.potentials->numVariables,
+          mesh.edges->Count() + static_cast<int>((n - 1) * edgeRows.size() + n * nodeRows.size()));
+      // The further variables leave the edge's value that of its own unknown.
+      int count = 0;
+      const VARIABLE* v = box.potentials->EdgePotential(edgeRows.begin()->first).Variables(count);
+      ASSERT_GE(count, n);
+      for (int u = 1; u < count; ++u) EXPECT_EQ(v[u].coefficient, 0.0);
+    }
+  }
+}
+
+VX_InfiniteElementBase* profiled = nullptr;
+void connect_profiled(VX_Mesh&, VX_MeshPotentials& potentials, VX_PotentialConnection& c) {
+  profiled->MakeElementProfile(potentials, c);
+}
+
+// The element matrices written, read back and assembled into a matrix on the profile of
+// the potentials with the elements' couplings (nothing else is assembled) equal the sum
+// over the facets of P^T M P, made directly from the unpacked element matrices and the
+// rows; a coupling missing from the profile would stop the assembly.
+TEST_F(InfiniteRecords, AssembledMatricesEqualTheSumOfTheElementMatrices) {
+  for (const bool nodes : {false, true}) {
+    SCOPED_TRACE(nodes);
+    BoundBox box(vxtest::BoxCells::Hexahedra, order(2, nodes));
+    VX_InfiniteElementBase& e = *box.b.boundary;
+    e.integrand = std::make_unique<TestIntegrand>();
+    box.potentials->Create();
+    profiled = &e;
+    mesh_run_context.connectFarBoundaryUnknowns = &connect_profiled;
+    std::unique_ptr<VX_BlockSymmetricMatrixProfile> profile = box.potentials->MakeMatrixProfile();
+    mesh_run_context.connectFarBoundaryUnknowns = nullptr;
+    ASSERT_TRUE(profile);
+    VX_BlockSymmetricMatrix<double> K(profile.get());
+    K.Zero(0);
+    VX_BinaryFile file("h_matrix");
+    file.Open("w");
+    e.WriteElementMatrices(&file);
+    file.Close();
+    file.Open("r");
+    e.AssembleMatrix(&file, *box.potentials, K);
+    file.Close();
+
+    const int N = box.potentials->numVariables;
+    std::vector<double> expected(static_cast<size_t>(N) * N, 0.0);
+    for (int f = 0; f < e.facets.Count(); ++f) {
+      const std::vector<VX_InfiniteRow> rows = box.Rows(f);
+      const int m = static_cast<int>(rows.size());
+      const VX_SolidFacetRef face(e.facets[f].solid, e.facets[f].face, box.b.mesh.get());
+      VX_InfiniteFacetMatrices fm;
+      fm.Zero();
+      TestIntegrand().Integrate(face, &fm);
+      std::vector<double> packed(static_cast<size_t>(m) * (m + 1) / 2);
+      infinite_element_matrix(fm, 2, 4, nodes ? 4 : 0, packed.data());
+      std::vector<double> M(static_cast<size_t>(m) * m, 0.0);
+      for_each_packed_entry(2, nodes ? 8 : 4, [&](int i, int r, int c) {
+        M[static_cast<size_t>(r) * m + c] = M[static_cast<size_t>(c) * m + r] = packed[i];
+      });
+      for (int r = 0; r < m; ++r) {
+        for (int c = 0; c < m; ++c) {
+          expected[static_cast<size_t>(rows[r].position) * N + rows[c].position] +=
+              rows[r].sign * rows[c].sign * M[static_cast<size_t>(r) * m + c];
+        }
+      }
+    }
+    double largest = 0.0;
+    for (const double x : expected) largest = std::max(largest, std::fabs(x));
+    int checked = 0;
+    for (int i = 0; i < N; ++i) {
+      for (int j = 0; j <= i; ++j) {
+        const double x = expected[static_cast<size_t>(i) * N + j];
+        if (x == 0.0) continue;
+        EXPECT_NEAR(K.Value(i, j), x, 1e-12 * largest) << i << " " << j;
+        ++checked;
+      }
+    }
+    EXPECT_GT(checked, 100);
+  }
+}
+
+// One element function of an infinite element as a field in space, made without the
+// facet matrices: at (xi, eta, t) the mapping x = O + t (p - O) gives the tangents
+// e1 = t r_xi, e2 = t r_eta, e3 = r and the coordinate gradients; edge i with radial
+// index d is phi_d(t) (W_xi grad xi + W_eta grad eta), phi_0 = g_0 and
+// phi_d = g_d - g_0; node k is s g_d(t) N_k grad t.
+struct ElementFunction {
+  const VX_SolidFacetRef* face;
+  VX_3dPoint pole;
+  bool node;
+  int item;
+  int d;
+  VX_3dVector At(double xi, double eta, double t, VX_3dVector grad[3]) const {
+    const VX_FacetElementType* type = face->Type();
+    double N[4], dN[8], W[8];
+    type->ShapeFunctions(xi, eta, N);
+    type->ShapeDerivatives(xi, eta, dN);
+    type->EdgeFunctions(xi, eta, W);
+    VX_3dVector r = {0, 0, 0}, rx = {0, 0, 0}, ry = {0, 0, 0};
+    for (int k = 0; k < type->NumNodes(); ++k) {
+      const VX_3dVector x = {face->Node(k)->x, face->Node(k)->y, face->Node(k)->z};
+      r = r + N[k] * x;
+      rx = rx + dN[2 * k] * x;
+      ry = ry + dN[2 * k + 1] * x;
+    }
+    r = r - pole;
+    const VX_3dVector e1 = t * rx, e2 = t * ry, e3 = r;
+    VX_3dVector c23, c31, c12;
+    vector_cross(&e2, &e3, &c23);
+    vector_cross(&e3, &e1, &c31);
+    vector_cross(&e1, &e2, &c12);
+    const double J = vector_dot(&e1, &c23);
+    grad[0] = (1.0 / J) * c23;
+    grad[1] = (1.0 / J) * c31;
+    grad[2] = (1.0 / J) * c12;
+    const double g = infinite_radial::radial_function(d, t);
+    if (node) return (g / t * N[item]) * grad[2];
+    const double phi = d == 0 ? g : g - infinite_radial::radial_function(0, t);
+    return phi * (W[2 * item] * grad[0] + W[2 * item + 1] * grad[1]);
+  }
+  // The curl by central differences in (xi, eta, t) and the chain rule; |J| too.
+  VX_3dVector Curl(double xi, double eta, double t, double* volume) const {
+    VX_3dVector grad[3], unused[3];
+    At(xi, eta, t, grad);
+    VX_3dVector e1 = grad[1], e2 = grad[2], c;
+    vector_cross(&e1, &e2, &c);
+    *volume = 1.0 / std::fabs(vector_dot(&grad[0], &c));
+    const double h[3] = {1e-5, 1e-5, 1e-5 * t};
+    VX_3dVector dA[3];
+    for (int a = 0; a < 3; ++a) {
+      const double q[3] = {xi, eta, t};
+      double plus[3] = {q[0], q[1], q[2]}, minus[3] = {q[0], q[1], q[2]};
+      plus[a] += h[a];
+      minus[a] -= h[a];
+      dA[a] = (0.5 / h[a]) *
+              (At(plus[0], plus[1], plus[2], unused) - At(minus[0], minus[1], minus[2], unused));
+    }
+    // D[i][j] = dA_i / dx_j = sum over a of dA_i/dq_a dq_a/dx_j.
+    double D[3][3];
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 3; ++j) {
+        D[i][j] = 0.0;
+        for (int a = 0; a < 3; ++a) {
+          const double dAi = i == 0 ? dA[a].x : i == 1 ? dA[a].y : dA[a].z;
+          const double dq = j == 0 ? grad[a].x : j == 1 ? grad[a].y : grad[a].z;
+          D[i][j] += dAi * dq;
+        }
+      }
+    }
+    return {D[2][1] - D[1][2], D[0][2] - D[2][0], D[1][0] - D[0][1]};
+  }
+};
+
+// The element matrix of the facet integration, filled and changed to the edge basis,
+// equals the 3-D quadrature of nu curl w_i . curl w_j over the mapped element (t = 1/s,
+// the radial integral over s on (0, 1]) with the curls taken by differences: for
+// triangles and quadrilaterals, radial orders 1 to 4, with and without node unknowns.
+TEST(InfiniteIntegrand, ElementMatrixIsTheEnergyOfTheMappedElement) {
+  const vxtest::GaussOnUnit<double> facetRule(6), radialRule(16);
+  const std::vector<double>&xs = facetRule.x, &ws = facetRule.w;
+  const std::vector<double>&sx = radialRule.x, &sw = radialRule.w;
+  for (const vxtest::BoxCells cells : {vxtest::BoxCells::Hexahedra, vxtest::BoxCells::Tetrahedra}) {
+    for (const bool nodes : {false, true}) {
+      for (int n = 1; n <= 4; ++n) {
+        SCOPED_TRACE(testing::Message() << (cells == vxtest::BoxCells::Hexahedra) << nodes << n);
+        VX_InfiniteParameters p = order(n, nodes);
+        p.pole = {1.3, 0.4, 0.9};
+        BottomBoundary b(cells, p);
+        const int f = 1;
+        const VX_SolidFacetRef face(b.boundary->facets[f].solid, b.boundary->facets[f].face,
+                                    b.mesh.get());
+        const VX_FacetElementType* type = face.Type();
+        const int edges = type->NumEdges(), groups = edges + (nodes ? type->NumNodes() : 0);
+        const int m = n * groups;
+        VX_InfiniteFacetMatrices fm;
+        fm.Zero();
+        VX_PointInfiniteIntegrand(p.pole).Integrate(face, &fm);
+        std::vector<double> packed(static_cast<size_t>(m) * (m + 1) / 2);
+        infinite_element_matrix(fm, n, edges, nodes ? type->NumNodes() : 0, packed.data());
+
+        std::vector<ElementFunction> functions;
+        for (int J = 0; J < groups; ++J) {
+          for (int u = 0; u < n; ++u) {
+            functions.push_back({&face, p.pole, J >= edges, J >= edges ? J - edges : J, u});
+          }
+        }
+        std::vector<double> brute(static_cast<size_t>(m) * m, 0.0);
+        const bool triangle = type->NumSides() == 3;
+        std::vector<VX_3dVector> curls(static_cast<size_t>(m));
+        for (size_t i = 0; i < xs.size(); ++i) {
+          for (size_t j = 0; j < xs.size(); ++j) {
+            double xi = 2.0 * xs[i] - 1.0, eta = 2.0 * xs[j] - 1.0, w = 4.0 * ws[i] * ws[j];
+            if (triangle) {
+              xi = xs[i];
+              eta = xs[j] * (1.0 - xs[i]);
+              w = ws[i] * ws[j] * (1.0 - xs[i]);
+            }
+            for (size_t k = 0; k < sx.size(); ++k) {
+              const double t = 1.0 / sx[k];
+              double volume = 0.0;
+              for (int a = 0; a < m; ++a) curls[a] = functions[a].Curl(xi, eta, t, &volume);
+              const double weight = w * sw[k] * t * t * volume;
+              for (int a = 0; a < m; ++a) {
+                for (int c = 0; c < m; ++c) {
+                  brute[static_cast<size_t>(a) * m + c] +=
+                      weight * vector_dot(&curls[a], &curls[c]);
+                }
+              }
+            }
+          }
+        }
+        double largest = 0.0;
+        for (const double x : packed) largest = std::max(largest, std::fabs(x));
+        for_each_packed_entry(n, groups, [&](int i, int r, int c) {
+          EXPECT_NEAR(packed[i], brute[static_cast<size_t>(r) * m + c] / mu0, 1e-8 * largest)
+              << r << " " << c;
+        });
+      }
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "GaussOnUnit.h"
 #include "boundary/VX_InfiniteElementRadial.h"
 
 namespace {
@@ -14,34 +15,8 @@ using namespace infinite_radial;
 // quadrature runs in long double: the coefficients of degree 9 reach 10^8, and their
 // cancellation would hide an error of the tables at 1e-12 in double.
 using Real = long double;
-struct Rule {
-  std::vector<Real> x, w;
-};
-Rule gauss_on_unit(int n) {
-  Rule r;
-  for (int i = 1; i <= n; ++i) {
-    Real z = std::cos(M_PI * (i - 0.25) / (n + 0.5));
-    Real dp = 0.0;
-    for (int it = 0; it < 100; ++it) {
-      Real p0 = 1.0, p1 = z;
-      for (int k = 2; k <= n; ++k) {
-        const Real p2 = ((2 * k - 1) * z * p1 - (k - 1) * p0) / k;
-        p0 = p1;
-        p1 = p2;
-      }
-      dp = n * (z * p1 - p0) / (z * z - 1);
-      const Real step = p1 / dp;
-      z -= step;
-      if (std::fabs(step) < 1e-19L) break;
-    }
-    r.x.push_back(0.5 * (1 - z));
-    r.w.push_back(1.0 / ((1 - z * z) * dp * dp));
-  }
-  return r;
-}
-
 double integrate(const std::function<Real(Real)>& f) {
-  static const Rule rule = gauss_on_unit(16);  // exact to degree 31
+  static const vxtest::GaussOnUnit<Real> rule(16);  // exact to degree 31
   Real sum = 0.0;
   for (size_t k = 0; k < rule.x.size(); ++k) sum += rule.w[k] * f(rule.x[k]);
   return static_cast<double>(sum);

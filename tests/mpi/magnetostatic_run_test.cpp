@@ -17,6 +17,7 @@
 #include "analysis/VX_TimeSteps.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
+#include "boundary/VX_InfiniteElement.h"
 #include "domain/VX_DomainSymmetricMatrices.h"
 #include "domain/VX_DomainVectors.h"
 #include "domain/VX_MeshSetPotentials.h"
@@ -142,6 +143,147 @@ TEST(MagnetostaticRuns, TheMagnetCubeOnSeveralDomainsEqualsTheOneDomainRun) {
     const ElementField& inside = reference[(2 * 6 + 2) * 6 + 2];
     EXPECT_GT(inside.B[2], 0.4);
   }
+  for (const Division& division : divisions_of(base)) {
+    expect_same_fields(magnet_cube_fields(division.model), reference, 1e-8, division.name);
+  }
+}
+
+// A stand-in facet integration of the infinite elements: positive matrices that vary
+// from facet to facet (by the facet's first node), couple the radial functions of each
+// edge (E1, E4), an edge with the next (E2 and its transpose E3) and each node with an
+// edge (N1), so that the further unknowns of an edge and of a node join the system with
+// a different weight from each facet around them. The element matrices stay positive
+// definite.
+class CouplingIntegrand : public VX_InfiniteFacetIntegrand {
+ public:
+  void Integrate(const VX_SolidFacetRef& face, VX_InfiniteFacetMatrices* m) override {
+    const VX_Node& p = *face.Node(0);
+    const double c = 0.2, w = 1.0 + 0.5 * std::sin(40.0 * p.x + 70.0 * p.y + 110.0 * p.z);
+    const int edges = face.Type()->NumEdges();
+    for (int i = 0; i < edges; ++i) {
+      m->E1[i][i] = c * w;
+      m->E4[i][i] = c / w;
+      m->E2[i][(i + 1) % edges] += 0.05 * c;
+      m->E3[(i + 1) % edges][i] += 0.05 * c;
+      m->NN[i][i] = c * w;
+      m->N1[i][i] = 0.3 * c / w;
+    }
+  }
+};
+
+std::unique_ptr<VX_InfiniteFacetIntegrand> new_coupling_integrand(const VX_InfiniteElementBase&) {
+  return std::make_unique<CouplingIntegrand>();
+}
+
+// The magnet cube closed by infinite elements of the stand-in integration, which
+// replaces the run's own once the run's wiring is installed.
+std::vector<ElementField> infinite_element_fields(CubeModel model) {
+  model.farBoundary = 2;
+  std::vector<ElementField> fields;
+  run_on_all_processes(
+      model.Input(),
+      [] {
+        new_infinite_facet_integrand = &new_coupling_integrand;
+        return new FieldCapture();
+      },
+      [&](VX_Analysis& analysis) { fields = dynamic_cast<FieldCapture&>(analysis).fields; });
+  return gather_fields(fields);
+}
+
+// Every facet's element matrix is written to "h_matrix", read back and added at the
+// facet's edge and node unknowns; an edge or node on a cut between domains carries its
+// further unknowns once in the global system, so every division gives the field of one
+// domain. The layer unknowns change the field against the same box with Bn = 0.
+TEST(MagnetostaticRuns, InfiniteElementsOnSeveralDomainsEqualTheOneDomainRun) {
+  const CubeModel base = small_cube();
+  const std::vector<ElementField> reference = infinite_element_fields(base);
+  const std::vector<ElementField> fixed = magnet_cube_fields(base);
+  if (process_rank == 0) {
+    ASSERT_EQ(reference.size(), fixed.size());
+    double largest = 0.0;
+    for (size_t e = 0; e < fixed.size(); ++e) {
+      for (int k = 0; k < 3; ++k) {
+        largest = std::max(largest, std::fabs(reference[e].B[k] - fixed[e].B[k]));
+      }
+    }
+    EXPECT_GT(largest, 1e-3);
+  }
+  for (const Division& division : divisions_of(base)) {
+    expect_same_fields(infinite_element_fields(division.model), reference, 1e-8, division.name);
+  }
+}
+
+// The magnet cube of side a = 40 mm (mu0 M = 1 T along z) in an air box of side
+// 2 box / a times a, in cells of 5 mm, closed by the far-boundary condition given.
+CubeModel open_box(int farBoundary, double box) {
+  CubeModel model;
+  model.half = 0.02;
+  model.box = box;
+  model.cube = 8;
+  model.air = static_cast<int>(std::lround((box - 0.02) / 0.005));
+  model.farBoundary = farBoundary;
+  model.iccgConvergence = 1e-10;
+  return model;
+}
+
+// The mean Bz of the elements around the z axis (centres within a cell of it) in the
+// layer of cells whose centres lie within half a cell of z.
+double axial_bz(const std::vector<ElementField>& fields, double z) {
+  double sum = 0.0;
+  int count = 0;
+  for (const ElementField& e : fields) {
+    if (std::fabs(e.center.x) < 0.005 && std::fabs(e.center.y) < 0.005 &&
+        std::fabs(e.center.z - z) < 0.0025) {
+      sum += e.B[2];
+      ++count;
+    }
+  }
+  return count > 0 ? sum / count : 0.0;
+}
+
+// Bz on the axis of the uniformly magnetised cube of half-side h (mu0 M = 1 T), outside
+// it (z > h): its two faces carry the magnetic charges +-M, and a square of half-side h
+// is seen from distance d under the solid angle 4 atan(h^2 / (d sqrt(d^2 + 2 h^2))).
+double cube_axial_bz(double h, double z) {
+  auto solid_angle = [h](double d) {
+    return 4.0 * std::atan(h * h / (d * std::sqrt(d * d + 2.0 * h * h)));
+  };
+  return (solid_angle(z - h) - solid_angle(z + h)) / (4.0 * M_PI);
+}
+
+// The magnet cube in a tight air box (side 2a): with infinite elements B at the centre is
+// within 3 % of 2/3 T, while Bn = 0 on the same box is further off; the field on the
+// axis outside the cube follows the closed form within 5 % up to the box; growing the
+// box to 3a changes B at the centre by less than 1 %.
+TEST(MagnetostaticRuns, InfiniteElementsOpenATightAirBox) {
+  const std::vector<ElementField> open = magnet_cube_fields(open_box(2, 0.04));
+  const std::vector<ElementField> closed = magnet_cube_fields(open_box(0, 0.04));
+  const std::vector<ElementField> wider = magnet_cube_fields(open_box(2, 0.06));
+  if (process_rank != 0) return;
+  // The centre is a node: the mean of the two layers of elements around it.
+  auto centre = [](const std::vector<ElementField>& f) {
+    return 0.5 * (axial_bz(f, -0.0025) + axial_bz(f, 0.0025));
+  };
+  const double exact = 2.0 / 3.0;
+  const double bOpen = centre(open), bClosed = centre(closed), bWider = centre(wider);
+  std::printf(
+      "B at the centre: infinite elements %.4f T (%.2f %%), Bn = 0 %.4f T (%.2f %%), "
+      "box 3a %.4f T\n",
+      bOpen, 100.0 * (bOpen / exact - 1.0), bClosed, 100.0 * (bClosed / exact - 1.0), bWider);
+  EXPECT_NEAR(bOpen, exact, 0.03 * exact);
+  EXPECT_GT(std::fabs(bClosed - exact), 2.0 * std::fabs(bOpen - exact));
+  EXPECT_NEAR(bWider, bOpen, 0.01 * bOpen);
+  for (const double z : {0.0225, 0.0275, 0.0325, 0.0375}) {
+    const double b = axial_bz(open, z), expected = cube_axial_bz(0.02, z);
+    std::printf("z %.4f m: Bz %.4f T, closed form %.4f T\n", z, b, expected);
+    EXPECT_NEAR(b, expected, 0.05 * expected) << z;
+  }
+}
+
+// The physical elements on 1 to 4 processes: the same field to 1e-8.
+TEST(MagnetostaticRuns, InfiniteElementsOfTheCubeOnSeveralDomainsEqualTheOneDomainRun) {
+  const CubeModel base = open_box(2, 0.04);
+  const std::vector<ElementField> reference = magnet_cube_fields(base);
   for (const Division& division : divisions_of(base)) {
     expect_same_fields(magnet_cube_fields(division.model), reference, 1e-8, division.name);
   }

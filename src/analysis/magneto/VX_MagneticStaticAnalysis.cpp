@@ -6,6 +6,7 @@
 #include "basic/VX_Check.h"
 #include "basic/VX_Process.h"
 #include "basic/VX_StopWatch.h"
+#include "boundary/VX_InfiniteElement.h"
 #include "domain/VX_DomainSymmetricMatrices.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "io/VX_File.h"
@@ -39,6 +40,7 @@ void VX_MagneticStaticAnalysis::AssembleLinearMatrices(VX_DomainSymmetricMatrixP
     VX_CHECK(potentials && properties && properties->solids);
     const VX_ElementMaterials materials(*properties->solids);
     potentials->AssembleMagneticMatrix(materials.Magnetic(), *own);
+    assemble_infinite_elements(*potentials, *own);
     if (source_settings.region_factor != 1.0) *own *= source_settings.region_factor;
   }
   VX_CHECK(ffile_system_matrices->State() == 2);

@@ -3,6 +3,7 @@
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/wiring/VX_RunWiring.h"
 #include "basic/VX_Error.h"
+#include "boundary/VX_InfiniteElement.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "mesh/core/VX_MeshRunContext.h"
 #include "mesh/io/VX_DomainMeshLoading.h"
@@ -128,6 +129,8 @@ std::vector<VX_RunSlot> run_slots() {
       VX_SLOT(mesh_run_context, printMaterialTable),
       VX_SLOT(mesh_run_context, publishControlVolumes),
       VX_SLOT(mesh_run_context, addImpedanceFaceUnknowns),
+      VX_SLOT(mesh_run_context, addFarBoundaryUnknowns),
+      VX_SLOT(mesh_run_context, connectFarBoundaryUnknowns),
       VX_SLOT(mesh_run_context, writeInterMeshBoundary),
       VX_SLOT(mesh_run_context, readInterMeshBoundary),
       // mesh/VX_DomainMeshLoading.h
@@ -164,6 +167,7 @@ std::vector<VX_RunSlot> run_slots() {
       VX_HOOK(make_mesh_set_put_get_profiles),
       VX_HOOK(mesh_motion_rotation),
       VX_HOOK(coil_field_access),
+      VX_HOOK(new_infinite_facet_integrand),
   };
 }
 

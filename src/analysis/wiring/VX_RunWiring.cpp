@@ -15,6 +15,7 @@
 #include "analysis/VX_TimeSteps.h"
 #include "basic/VX_Error.h"
 #include "boundary/VX_Boundaries.h"
+#include "boundary/VX_InfiniteElement.h"
 #include "boundary/VX_InterMeshBoundary.h"
 #include "boundary/VX_PeriodicConditions.h"
 #include "boundary/VX_SlidingBoundary.h"
@@ -171,6 +172,8 @@ void install_mesh_slots() {
   run.printMaterialTable = &analysis_mesh::print_material_table;
   run.publishControlVolumes = &::publish_control_volumes;
   run.addImpedanceFaceUnknowns = &add_impedance_face_unknowns;
+  run.addFarBoundaryUnknowns = &add_far_boundary_unknowns;
+  run.connectFarBoundaryUnknowns = &connect_far_boundary_unknowns;
   run.writeInterMeshBoundary = &write_inter_mesh_boundary;
   run.readInterMeshBoundary = &read_inter_mesh_boundary;
 
@@ -207,9 +210,10 @@ void install_hooks() {
   magnetization_at = &magnets_at;
   make_mesh_set_put_get_profiles = &connect_mesh_set_domains_with_periodic;
   mesh_motion_rotation = &motion_rotation_of_mesh;
+  new_infinite_facet_integrand = &new_point_infinite_integrand;
 
-  post_mesh_parts.setFarBoundaryOutputOption = &pending::set_far_boundary_output_option;
-  post_mesh_parts.writeFarBoundaryMesh = &pending::write_far_boundary_mesh;
+  post_mesh_parts.setFarBoundaryOutputOption = &set_far_boundary_output_option;
+  post_mesh_parts.writeFarBoundaryMesh = &write_far_boundary_mesh;
   post_mesh_parts.writeCoilMeshes = &write_coil_meshes;
   coil_field_access = run_coil_field_access();
 }

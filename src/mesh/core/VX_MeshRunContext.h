@@ -7,7 +7,9 @@ class VX_BinaryFile;
 class VX_ImpedanceBoundary;
 class VX_InterMeshBoundary;
 class VX_MeshMaterialList;
+class VX_Mesh;
 class VX_MeshPotentials;
+class VX_PotentialConnection;
 class VX_PotentialInterfaces;
 
 // What the mesh classes need to ask the run beyond the mesh itself (the settings are in
@@ -45,6 +47,13 @@ struct VX_MeshRunContext {
   // solid has its potentials.
   void (*addImpedanceFaceUnknowns)(const VX_ImpedanceBoundary& boundary,
                                    VX_MeshPotentials& potentials) = nullptr;
+  // Gives the edges of the mesh's infinite elements their further variables; the mesh
+  // potentials call it after the impedance unknowns. Nothing for other far boundaries.
+  void (*addFarBoundaryUnknowns)(VX_Mesh& mesh, VX_MeshPotentials& potentials) = nullptr;
+  // Adds the couplings of the infinite elements' unknowns to the matrix profile the
+  // mesh potentials build.
+  void (*connectFarBoundaryUnknowns)(VX_Mesh& mesh, VX_MeshPotentials& potentials,
+                                     VX_PotentialConnection& connection) = nullptr;
   // The inter-mesh boundary's own section of the binary mesh file. Null while the
   // inter-mesh boundary is not built.
   void (*writeInterMeshBoundary)(VX_InterMeshBoundary* boundary, VX_BinaryFile* file) = nullptr;
