@@ -21,6 +21,7 @@
 #include "io/VX_PostFileOut.h"
 #include "io/VX_RunFiles.h"
 #include "matrix/solver/VX_IterationSettings.h"
+#include "postfile/VX_PostCalculation.h"
 #include "prop/VX_FaceProperty.h"
 #include "prop/VX_PropertiesSet.h"
 #include "source/VX_FieldSources.h"
@@ -201,6 +202,7 @@ void VX_QuasiStaticMagneticAC_Analysis::transient_output_control(VX_MeshSet* set
   time_steps->time = time;
 
   VX_ServiceOwned<VX_PostCalculation> post = services.new_post_calculation(set, potentials);
+  post->SetComplexSolution(a.get());
   VX_ServiceOwned<VX_DomainVectors<double>> v = services.new_solution_vector(potentials);
   VX_ServiceOwned<VX_DomainVectors<double>> w = services.new_solution_vector(potentials);
   services.prepare_output_sources(set);
