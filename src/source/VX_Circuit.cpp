@@ -11,6 +11,7 @@
 #include "basic/VX_Process.h"
 #include "io/VX_CardInput.h"
 #include "io/VX_File.h"
+#include "matrix/block/VX_BlockMatrix.h"
 #include "matrix/block/VX_BlockVector.h"
 #include "matrix/dense/VX_DenseSolvers.h"
 #include "source/VX_CircuitPotentials.h"
@@ -110,6 +111,21 @@ double load_dot(const VX_DomainVectors<double>& load, const VX_DomainVectors<dou
   return global_sum(a && b ? partial_dot(*a, *b) : 0.0);
 }
 
+// factor x b in a block row of the matrix; a complex matrix takes a complex copy of b.
+void add_to_block_row(VX_BlockSymmetricMatrix<double>& m, int blockRow, int row,
+                      const VX_BlockVector<double>& b, double factor) {
+  m.AddToBlockRow(blockRow, row, b, factor);
+}
+void add_to_block_row(VX_BlockSymmetricMatrix<std::complex<double>>& m, int blockRow, int row,
+                      const VX_BlockVector<double>& b, const std::complex<double>& factor) {
+  auto* profile =
+      dynamic_cast<VX_BlockVectorProfile*>(const_cast<VX_BlockVector<double>&>(b).GetProfile());
+  VX_CHECK(profile);
+  VX_BlockVector<std::complex<double>> copy(profile);
+  b.AddScaledTo(copy, factor);
+  m.AddToBlockRow(blockRow, row, copy, 1.0);
+}
+
 // The rows and columns of R_ps over the voltage-driven supplies, for messages.
 std::string supply_ids(const std::vector<std::unique_ptr<VX_PowerSupply>>& supplies,
                        const std::vector<int>& which) {
@@ -172,15 +188,6 @@ void VX_Circuit::Read(VX_FieldSources& sources, VX_TextFile* input,
               "**** The CIRCUIT card of file %s: an AC analysis with a circuit needs a "
               "FREQUENCY other than 0. Job stops. ****\n",
               input->Name().c_str());
-  }
-  for (const auto& supply : supplies) {
-    if (!supply->VoltageDriven()) continue;
-    stop_runf(1, StopLog::errors_and_check,
-              "**** The CIRCUIT card of file %s: power supply #%d is voltage driven; the circuit "
-              "unknowns (the currents of voltage-driven supplies) of AC and transient analyses "
-              "are not available yet, so only current-driven supplies run there. Job stops. "
-              "****\n",
-              input->Name().c_str(), supply->PS_ID);
   }
 }
 
@@ -593,6 +600,49 @@ double VX_Circuit::SupplyFlux(int j, const VX_Vector<double>& v) const {
   VX_CHECK_MSG(x, "v");
   return b ? partial_dot(*b, *x) : 0.0;
 }
+
+template <class T>
+void VX_Circuit::AddStepMatrixTerms(VX_BlockSymmetricMatrix<T>* own, const T& coupling,
+                                    const T& resistance, const T& inductance) const {
+  VX_CircuitMeshPotentials* unknowns = Unknowns();
+  if (!unknowns || !own) return;
+  const int row = unknowns->blockNumber;
+  for (const auto& supply : supplies) {
+    const int j = supply->index;
+    if (unknowns->SupplyPosition(j) < 0) continue;
+    VX_CHECK_MSG(supply->loadVector, "vec");
+    const VX_BlockVector<double>* b =
+        own_block_vector(static_cast<const VX_Vector<double>&>(*supply->loadVector));
+    if (!b) continue;
+    int count = 0;
+    const VARIABLE* v = unknowns->Ref(unknowns->supplyIndices[j]).Variables(count);
+    for (int i = 0; i < count; ++i) {
+      add_to_block_row(*own, row, v[i].position, *b, coupling * v[i].coefficient);
+    }
+  }
+  if (unknowns->domain != 0) return;
+  VX_Matrix<T>* block = own->GetBlock(row, row);
+  VX_CHECK(block);
+  for (const auto& supply : supplies) {
+    const int j = supply->index;
+    if (unknowns->SupplyPosition(j) < 0) continue;
+    for (int k = 0; k <= j; ++k) {
+      if (unknowns->SupplyPosition(k) < 0) continue;
+      const double r = supplyResistance->Value(j, k), l = supplyInductance->Value(j, k);
+      if (r == 0.0 && l == 0.0) continue;
+      block->AddPotentialPairSymmetric(unknowns->Ref(unknowns->supplyIndices[j]),
+                                       unknowns->Ref(unknowns->supplyIndices[k]),
+                                       resistance * r + inductance * l);
+    }
+  }
+}
+
+template void VX_Circuit::AddStepMatrixTerms(VX_BlockSymmetricMatrix<double>*, const double&,
+                                             const double&, const double&) const;
+template void VX_Circuit::AddStepMatrixTerms(VX_BlockSymmetricMatrix<std::complex<double>>*,
+                                             const std::complex<double>&,
+                                             const std::complex<double>&,
+                                             const std::complex<double>&) const;
 
 void VX_Circuit::AddAC_RHS(VX_Vector<std::complex<double>>& rhs, double omega) {
   using Complex = std::complex<double>;

@@ -9,6 +9,8 @@
 #include "matrix/dense/VX_DenseMatrix.h"
 
 class VX_BinaryFile;
+template <class T>
+class VX_BlockSymmetricMatrix;
 class VX_CircuitMeshPotentials;
 class VX_CircuitPotentials;
 class VX_FieldSource;
@@ -147,6 +149,17 @@ class VX_Circuit {
   // b_j . v over the own domain's part of supply j's load vector and of v (the blocks
   // of the field unknowns). Local.
   double SupplyFlux(int j, const VX_Vector<double>& v) const;
+  // The circuit entries of a step matrix in the own domain's block matrix (null: none):
+  // for every voltage-driven supply j with an unknown here, coupling x b_j (the own
+  // domain's part) in the unknown's row, which the symmetric matrix also holds as the
+  // unknown's column of the field rows; in domain 0, for every pair of such supplies
+  // (k <= j) with a non-zero entry, resistance x R_ps(j, k) + inductance x L_ps(j, k)
+  // in the circuit block. The transient step matrix takes coupling -theta, resistance
+  // -theta thetaNetwork dt and inductance -theta, the AC matrix -1, -1 / (j omega) and
+  // -1: the left sides of the loop equations that the right-hand sides complete. Local.
+  template <class T>
+  void AddStepMatrixTerms(VX_BlockSymmetricMatrix<T>* own, const T& coupling, const T& resistance,
+                          const T& inductance) const;
   // The lumped flux linkage sum_k L(s, k) I_k and voltage sum_k R(s, k) I_k + L(s, k)
   // dI_k/dt of series s into record, from the series' current records.
   void LumpedSeriesTerms(int s, circuit_parm& record) const;
@@ -188,6 +201,13 @@ class VX_Circuit {
   std::vector<double> staticInverse;
   bool staticInverted = false;
 };
+
+extern template void VX_Circuit::AddStepMatrixTerms(VX_BlockSymmetricMatrix<double>*, const double&,
+                                                    const double&, const double&) const;
+extern template void VX_Circuit::AddStepMatrixTerms(VX_BlockSymmetricMatrix<std::complex<double>>*,
+                                                    const std::complex<double>&,
+                                                    const std::complex<double>&,
+                                                    const std::complex<double>&) const;
 
 // Reads a CIRCUIT card (already in CARD_INPUT.line) and its lines into a new circuit of
 // the container, which replaces any circuit read before.

@@ -30,7 +30,7 @@ std::string TransientCards::Cards() const {
         "r9.0 0\n1 1\n1 "
      << (postProcessing ? 1 : 0) << " 0\n0 0 0 1 0 " << (nonlinear ? 1 : 0) << " 0 0\n"
      << potential << " 0 0 0 0\n0 0 0 " << scaling << " 0 0\n1 1 0 0 0 0 1\n"
-     << iccgConvergence << " 1.2 1.5 100000 2 " << theta << " 0 0\n";
+     << iccgConvergence << " 1.2 1.5 100000 2 " << theta << " " << thetaNetwork << " 0\n";
   if (nonlinear) {
     in << "1.0e-10 1.0 20 " << initOption << " 1.0e-3 0 0 0\n";
   } else {

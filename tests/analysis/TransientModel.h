@@ -19,6 +19,7 @@ struct TransientCards {
   int steps2 = 0;
   double dt2 = 0.0;
   double theta = 1.0;
+  double thetaNetwork = 0.0;  // THETA_NETWOEK (0: the default 0.5)
   int potential = 0;  // POTENTIAL 0: edge unknowns only; 2: edge and node unknowns
   int scaling = 0;    // SCALING: 0 the system is scaled, -1 it is not
   double iccgConvergence = 1.0e-11;

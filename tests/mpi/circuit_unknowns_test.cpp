@@ -12,6 +12,7 @@
 #include "basic/VX_Lists.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
+#include "domain/VX_DomainSymmetricMatrices.h"
 #include "domain/VX_DomainVectors.h"
 #include "domain/VX_GlobalPotentials.h"
 #include "domain/VX_PutGet.h"
@@ -503,6 +504,60 @@ TEST_F(CircuitUnknowns, AcRowsCompleteTheLoopEquations) {
       [](int) { return Complex(0.0); });
   const Complex fieldRows = FieldDot(*rhs, *complexField);
   EXPECT_LT(std::abs(fieldRows - I[2] * a[2]), 1e-12 * std::abs(I[2] * a[2]));
+}
+
+// The circuit entries of the step matrices times (A, I): in the row of voltage-driven
+// supply k the left side of its loop equation, -theta b_k . A - theta sum over the
+// voltage-driven l of (L_kl + tn dt R_kl) I_l in a transient step and -b_k . A - sum
+// (L_kl + R_kl / (j w)) I_l in AC; in the field rows -theta sum_k I_k b_k (AC: -sum_k
+// I_k b_k). The current-driven supply 3 adds nothing, and each term counts once
+// however the series are split over the domains.
+TEST_F(CircuitUnknowns, StepMatrixRowsHoldTheLeftSidesOfTheLoopEquations) {
+  Build(mixed_circuit);
+  VX_Circuit& c = Circuit();
+  const double theta = 2.0 / 3.0, network = 0.3, dt = 0.02, omega = 314.0;
+  const double I[3] = {0.6, -1.7, 5.0};  // supply 3's value must not enter
+  const VX_DenseSymmetricMatrix<double>& L = *c.supplyInductance;
+  const VX_DenseSymmetricMatrix<double>& R = *c.supplyResistance;
+
+  VX_DomainSymmetricMatrices<double> T(global->domainMatrixProfile.get());
+  c.AddStepMatrixTerms(T.GetDomainMatrix(process_rank), -theta, -theta * network * dt, -theta);
+  auto x = Real(), y = Real();
+  Fill(
+      *x, [](int i) { return std::sin(1.0 + i + 3.0 * process_rank); },
+      [&](int j) { return I[j]; });
+  T.Multiply(*x, *y, false, 1.0);
+  y->Accumulate();
+  const std::vector<double> a = Fluxes(*x);
+  if (VX_Vector<double>* rows = CircuitBlock(*y)) {
+    for (int k = 0; k < 2; ++k) {
+      double left = -theta * a[k];
+      for (int l = 0; l < 2; ++l)
+        left -= theta * (L.Value(k, l) + network * dt * R.Value(k, l)) * I[l];
+      EXPECT_NEAR(rows->Get(Unknowns()->SupplyPosition(k)), left, 1e-12 * (std::fabs(left) + 1.0));
+    }
+  }
+  const double field = -theta * (I[0] * a[0] + I[1] * a[1]);
+  EXPECT_NEAR(FieldDot(*y, *x), field, 1e-12 * (std::fabs(field) + 1.0));
+
+  VX_DomainSymmetricMatrices<Complex> K(global->domainMatrixProfile.get());
+  const Complex cc = 1.0 / Complex(0.0, omega);
+  c.AddStepMatrixTerms(K.GetDomainMatrix(process_rank), Complex(-1.0), -cc, Complex(-1.0));
+  auto xc = Cplx(), yc = Cplx();
+  Fill(
+      *xc, [](int i) { return Complex(std::sin(1.0 + i + 3.0 * process_rank), 0.0); },
+      [&](int j) { return Complex(I[j], 0.5 * I[j]); });
+  K.Multiply(*xc, *yc, false, 1.0);
+  yc->Accumulate();
+  if (VX_Vector<Complex>* rows = CircuitBlock(*yc)) {
+    for (int k = 0; k < 2; ++k) {
+      Complex left = -a[k];
+      for (int l = 0; l < 2; ++l)
+        left -= (L.Value(k, l) + cc * R.Value(k, l)) * Complex(I[l], 0.5 * I[l]);
+      EXPECT_LT(std::abs(rows->Get(Unknowns()->SupplyPosition(k)) - left),
+                1e-12 * (std::abs(left) + 1.0));
+    }
+  }
 }
 
 // The right-hand sides of single terms, summed over the domains.

@@ -266,8 +266,8 @@ TEST_F(CircuitTest, WrongCardsStop) {
 }
 
 // In an AC run with stator and rotor meshes (release 7.9) a supply may feed only rotor
-// or only stator sources; a time-dependent run stops at the circuit.
-TEST_F(CircuitTest, RotorAndStatorSuppliesAndVoltageDrivenSuppliesOfTimeDependentRunsStopAtInput) {
+// or only stator sources.
+TEST_F(CircuitTest, RotorAndStatorSuppliesOfAnAcRunStopAtInput) {
   FieldSourceSettings ac;
   ac.ac = true;
   ac.rotorStator = true;
@@ -293,13 +293,13 @@ TEST_F(CircuitTest, RotorAndStatorSuppliesAndVoltageDrivenSuppliesOfTimeDependen
   EXPECT_TRUE(sources->circuit->supplies[0]->inRotor);
   EXPECT_FALSE(sources->circuit->supplies[1]->inRotor);
 
-  // A transient run takes current-driven supplies and stops at a voltage-driven one.
+  // A transient run takes current- and voltage-driven supplies.
   FieldSourceSettings transient;
   transient.release = 9.0;
   ReadBlock("CIRCUIT\n1 1 0 2 2 1\n2\n1 0 0 0.0\nEND\n", transient);
-  EXPECT_STOP(ReadBlock("CIRCUIT\n1 1 0 2 2 1\n2\n6 1 0 0.0\nEND\n", transient), 1,
-              "power supply #6 is voltage driven; the circuit unknowns \\(the currents of "
-              "voltage-driven supplies\\) of AC and transient analyses are not available yet");
+  EXPECT_TRUE(ReadBlock("CIRCUIT\n1 1 0 2 2 1\n2\n6 1 0 0.0\nEND\n", transient)
+                  .circuit->supplies[0]
+                  ->VoltageDriven());
 }
 
 // Two series (sources 2 and 4) on three supplies: L_ps = C^T L C and R_ps = C^T R C

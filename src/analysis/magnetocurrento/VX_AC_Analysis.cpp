@@ -158,6 +158,11 @@ void VX_QuasiStaticMagneticAC_Analysis::SetStepMatrix() {
   stepMatrix->ReadAndAdd(*ffile_system_matrices, Complex(0.0, omega));
   assemble_impedance_matrix(omega, source_settings.region_factor, *MeshSetPotentials(),
                             *stepMatrix);
+  if (fieldSources && fieldSources->circuit) {
+    fieldSources->circuit->AddStepMatrixTerms(stepMatrix->GetDomainMatrix(process_rank),
+                                              Complex(-1.0), -1.0 / Complex(0.0, omega),
+                                              Complex(-1.0));
+  }
 }
 
 void VX_QuasiStaticMagneticAC_Analysis::SetStepRHS() {

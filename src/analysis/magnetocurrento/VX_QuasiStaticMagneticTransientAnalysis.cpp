@@ -105,6 +105,11 @@ void VX_QuasiStaticMagneticTransientAnalysis::SetStepMatrix() {
     FormFromStoredMatrices(*rMatrix, theta - 1.0, rate);
     write_matrix_file(*rMatrixFile, *rMatrix);
     FormFromStoredMatrices(*T, theta, rate);
+    if (fieldSources && fieldSources->circuit) {
+      const double network = run_settings.theta.theta_network;
+      fieldSources->circuit->AddStepMatrixTerms(T->GetDomainMatrix(process_rank), -theta,
+                                                -theta * network * timeSteps->dt, -theta);
+    }
     write_matrix_file(*tMatrixFile, *T);
     timeSteps->dtChanged = false;
     return;
