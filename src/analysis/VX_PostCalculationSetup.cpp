@@ -4,6 +4,7 @@
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_PendingServices.h"
+#include "analysis/stress/VX_StressAnalysis.h"
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
 #include "io/VX_PostFileOut.h"
@@ -56,6 +57,14 @@ VX_PostSettings run_post_settings(VX_MeshSet* meshSet) {
   s.matPoints = run_settings.analysis.mat_points;
   s.nodalForceOption = run_settings.analysis.nodal_force_option;
   s.axis2d = mesh_settings.geometryKind == 2;
+  s.sliding = type.displacement2 != 0;
+  if (VX_StressAnalysis* stress =
+          current_analysis ? current_analysis->stressAnalysis.get() : nullptr) {
+    s.stressUnknowns = [stress](VX_MeshSet* set) {
+      stress->meshSet = set;
+      stress->CreatePotentials();
+    };
+  }
   s.fluxDensity.reducedEverywhere = run_settings.analysis.reduced_everywhere_option != 0;
   s.fluxDensity.totalReduced = mesh_settings.totalReducedOption != 0;
   s.sources = current_analysis ? current_analysis->fieldSources.get() : nullptr;

@@ -44,7 +44,8 @@ VX_3dVector multiply(const VX_GlobalTensor& tensor, const VX_3dVector& v) {
 
 bool edges_only() { return potential_settings.edge_only_option != 0; }
 
-// The material of a facet whose property field holds an id or an index.
+}  // namespace
+
 const VX_FaceProperty* face_material(const VX_FaceElementArray& facets,
                                      const VX_FacetElement& facet, const VX_FaceProperties& faces,
                                      int* index) {
@@ -59,6 +60,8 @@ const VX_FaceProperty* face_material(const VX_FaceElementArray& facets,
   }
   return nullptr;
 }
+
+namespace {
 
 struct MatrixContext {
   const VX_GlobalTensor* sigma;

@@ -70,6 +70,8 @@ VX_PostCalculation::VX_PostCalculation(VX_MeshSet* meshSet_, VX_MeshSetPotential
     options.perNode = settings.forceNodal < 0;
     options.print = settings.printForceNodal != 0;
     options.axis2d = settings.axis2d;
+    options.thinShares = settings.staticKind == 0;
+    options.sliding = settings.sliding;
     nodalForce = std::make_unique<VX_NodalForce>(field, options);
     bind_history_terms(nodalForce->total, "FORCT");
     bind_history_terms(nodalForce->force_to_region.data(), "FORC");
@@ -95,6 +97,13 @@ void VX_PostCalculation::Refuse() const {
   if (settings.electricKind != 0) {
     stop_run(1, StopLog::errors_and_check,
              "**** The post calculation of electric analyses is not available ****\n");
+  }
+  // The force of a gap element (the field of the solids on both sides of its facet) is
+  // not formed, so the nodal forces of such a model would be wrong.
+  const bool nodalForces = settings.printForceNodal != 0 || FileSwitch(settings.forceNodal);
+  if (nodalForces && meshSet && meshSet->gapElementTotal > 0) {
+    stop_run(1, StopLog::errors_and_check,
+             "**** Nodal forces of a model with gap elements are not available ****\n");
   }
   // Only the BMAG result evaluates B in the elements here; the coils' field alone
   // (MAGNETIC 2) needs no solution.
@@ -169,7 +178,10 @@ void VX_PostCalculation::Calculate(int step, double time) {
   if (magneticOpen) {
     output_magnetic_file(field, ffile_magnetic->Stream(), step, time, meshSet, settings.magnetic);
   }
-  if (nodalForce) nodalForce->force_symmerry();
+  if (nodalForce) {
+    nodalForce->force_symmerry();
+    if (settings.stressUnknowns) settings.stressUnknowns(meshSet);
+  }
   write_history();
   if (single) post_file_type->EndStep(single);
 }

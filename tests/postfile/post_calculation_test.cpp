@@ -400,8 +400,11 @@ TEST_F(PostCalculationTest, RefusedAnalyses) {
          s.fluxDensity.totalReduced = true;
        },
        "reduced-potential region of element [0-9]+ .*POTENTIAL 1 or 3"},
+      {"gap", [](VX_PostSettings& s) { s.printForceNodal = 1; },
+       "Nodal forces of a model with gap elements are not available"},
   };
   (*meshSet.OwnMesh()->solids)[3].flags = 2u << 1;
+  meshSet.gapElementTotal = 1;
   post_file_type = make_post_file_type(2);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
