@@ -33,7 +33,7 @@ VX_PostSettings run_post_settings(VX_MeshSet* meshSet) {
   s.current = P.current;
   s.magnetic = P.magnetic;
   s.forceJB = P.force_j_b;
-  s.forceNodal = P.force_nodal;
+  s.forceNodal = P.force_nodal_negative ? -P.force_nodal : P.force_nodal;
   s.disp = P.disp;
   s.heat = P.heat;
   s.magnetization = P.magnetization;

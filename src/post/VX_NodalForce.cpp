@@ -425,6 +425,10 @@ void VX_NodalForce::force_to_regions() {
   }
 }
 
+const VX_Mesh* VX_NodalForce::Mesh() const {
+  return field.meshSet ? field.meshSet->OwnMesh() : nullptr;
+}
+
 void VX_NodalForce::PrintTable(FILE* file) {
   std::fputs(
       "***   Total NODAL Forces and Torques   "

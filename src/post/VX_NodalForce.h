@@ -81,6 +81,12 @@ class VX_NodalForce {
   // place as they are printed.
   void PrintTable(FILE* file);
 
+  // The own domain mesh (null on a process without a domain).
+  const VX_Mesh* Mesh() const;
+  // The area (m^2) of every facet of the own mesh that is a thin conductor, by facet
+  // index, as the material shares took it; empty in a static analysis.
+  const std::vector<double>& FacetAreas() const { return facetAreas; }
+
   std::vector<double> nodal_forces;          // 3 per own node (N)
   std::vector<double> forces_to_v_elements;  // 3 per own solid element (N)
   // 3 per thin-conductor facet of the own mesh, in facet order (N); empty in a static

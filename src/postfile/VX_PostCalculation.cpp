@@ -9,6 +9,7 @@
 #include "io/VX_RunFiles.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "post/VX_CoilFluxDensity.h"
+#include "postfile/VX_ForceResult.h"
 #include "postfile/VX_History.h"
 #include "postfile/VX_MIRVO_PostFileType.h"
 #include "postfile/VX_MagneticResult.h"
@@ -63,6 +64,16 @@ VX_PostCalculation::VX_PostCalculation(VX_MeshSet* meshSet_, VX_MeshSetPotential
     open_post_file(ffile_magnetic);
     magneticOpen = true;
   }
+  if (FileSwitch(settings.magnetization)) {
+    VX_CHECK(ffile_magnetization);
+    open_post_file(ffile_magnetization);
+    magnetizationOpen = true;
+  }
+  if (FileSwitch(settings.forceNodal)) {
+    VX_CHECK(ffile_force);
+    open_post_file(ffile_force);
+    forceOpen = true;
+  }
   if (settings.printForceNodal != 0 || FileSwitch(settings.forceNodal)) {
     VX_NodalForceOptions options;
     options.option = settings.nodalForceOption;
@@ -85,6 +96,10 @@ VX_PostCalculation::~VX_PostCalculation() {
     free_external_B_sources();
     if (!single) ffile_magnetic = static_cast<VX_TextFile*>(close_post_file(ffile_magnetic));
   }
+  if (magnetizationOpen && !single) {
+    ffile_magnetization = static_cast<VX_TextFile*>(close_post_file(ffile_magnetization));
+  }
+  if (forceOpen && !single) ffile_force = static_cast<VX_TextFile*>(close_post_file(ffile_force));
   if (single) {
     if (ffile_post) ffile_post->Close();
     delete ffile_post;
@@ -132,11 +147,9 @@ void VX_PostCalculation::ListSkipped() {
       {settings.bIntegration != 0, "B_INTEG"},
       {settings.anyMotion != 0 && FileSwitch(settings.disp), "DISP"},
       {FileSwitch(settings.electric), "E"},
-      {FileSwitch(settings.magnetization), "MAGNETIZATION"},
       {FileSwitch(settings.current), "CURRENT"},
       {heat, "HEAT"},
       {jbForces, "FORCE_J_B"},
-      {FileSwitch(settings.forceNodal), "FORCE_NODAL"},
       {FileSwitch(settings.coilForce), "COIL_FORCE"},
       {settings.magneticEnergy != 0, "MAGNETIC_ENERGY"},
   };
@@ -178,9 +191,17 @@ void VX_PostCalculation::Calculate(int step, double time) {
   if (magneticOpen) {
     output_magnetic_file(field, ffile_magnetic->Stream(), step, time, meshSet, settings.magnetic);
   }
+  if (magnetizationOpen) {
+    output_magnetization_file(field, ffile_magnetization->Stream(), step, time,
+                              settings.magnetization);
+  }
   if (nodalForce) {
     nodalForce->force_symmerry();
     if (settings.stressUnknowns) settings.stressUnknowns(meshSet);
+    if (forceOpen) {
+      output_force_file(*nodalForce, ffile_force->Stream(), step, time,
+                        settings.forceNodal < 0 ? -settings.forceNodal : settings.forceNodal);
+    }
   }
   write_history();
   if (single) post_file_type->EndStep(single);

@@ -103,6 +103,8 @@ class VX_PostCalculation {
   // (run-file slot ffile_post) stands in for, restored when it closes.
   VX_TextFile* replacedSlots[9] = {};
   bool magneticOpen = false;
+  bool magnetizationOpen = false;
+  bool forceOpen = false;  // the NFOR result ("force")
   // The nodal forces of every step, when print or file FORCE_NODAL asks for them.
   std::unique_ptr<VX_NodalForce> nodalForce;
 };

@@ -331,6 +331,61 @@ TEST(NodalForceRun, AHalfModelOnASymmetryPlaneGivesHalfTheForces) {
   }
 }
 
+// The values of the lines of one block ("EVAL": elements, "STRE": nodes) of a Noryx
+// result file, one vector per line (the id left out).
+std::vector<std::vector<double>> block_lines(const std::string& text, const std::string& head) {
+  std::vector<std::vector<double>> lines;
+  for (auto& line : vxtest::noryx_block_lines(text, head)) lines.push_back(line.second);
+  return lines;
+}
+
+// The result files of the cube above the Bn = 0 plane with FORCE_NODAL -1 and
+// MAGNETIZATION 1: the NFOR node lines are the node forces divided by their symmetry
+// factors, so they add up to the table's total, and its element lines (the force-bearing
+// elements' shares) to the magnet's row; the MAGNET lines are the magnet's elements, each
+// with its M of 1 T along z (mu_r 1: no line for the air).
+TEST(NodalForceRun, TheForceAndMagnetisationResultsOfAStep) {
+  std::string input = force_input(1, bn0Plane, false);
+  replace_once(input, "1 0 0 0 0 0 0 0 0 0 0 0\n", "1 0 0 0 -1 0 0 0 1 0 0 0\n");
+  RunDirectory dir;
+  dir.Write("input", input);
+  dir.Write("pre_geom", cube_above_plane(1));
+  const auto result = run_program(dir.Dir(), 1, {}, 240);
+  ASSERT_EQ(result.exitCode, 0) << dir.Read("stderr");
+  EXPECT_EQ(dir.Read("check").find("skipped"), std::string::npos);
+  const std::string output = dir.Read("output");
+  const std::vector<double> total = row(output, " Total        ");
+  const std::vector<double> magnet = row(output, "   MAT       1");
+  ASSERT_EQ(total.size(), 6u);
+  ASSERT_EQ(magnet.size(), 6u);
+
+  const std::string force = dir.Read("force");
+  const auto sum_z = [](const std::vector<std::vector<double>>& lines) {
+    double z = 0.0;
+    for (const auto& v : lines) {
+      EXPECT_EQ(v.size(), 4u);
+      EXPECT_GT(v[3], 0.0) << "zero vectors are skipped";
+      z += v[2];
+    }
+    return z;
+  };
+  const auto nodes = block_lines(force, "STRE");
+  const auto elements = block_lines(force, "EVAL");
+  ASSERT_FALSE(nodes.empty());
+  ASSERT_FALSE(elements.empty());
+  EXPECT_NEAR(sum_z(nodes), total[2], 1e-3 * std::fabs(total[2]));
+  EXPECT_NEAR(sum_z(elements), magnet[2], 1e-3 * std::fabs(magnet[2]));
+
+  const auto magnetisation = block_lines(dir.Read("magnetization"), "EVAL");
+  ASSERT_EQ(magnetisation.size(), 125u);
+  for (const auto& M : magnetisation) {
+    ASSERT_EQ(M.size(), 4u);
+    EXPECT_NEAR(M[0], 0.0, 1e-5);
+    EXPECT_NEAR(M[1], 0.0, 1e-5);
+    EXPECT_NEAR(M[2], 1.0, 1e-5);
+  }
+}
+
 // With the stress switch of the first head card the run makes the stress unknowns at
 // its first nodal-force output and says once, in "check" and "output", that no elastic
 // solution follows.
