@@ -15,6 +15,7 @@
 
 #include "BenchSupport.h"
 #include "TetrahedronGrid.h"
+#include "UniformField.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "io/VX_PostFileOut.h"
 #include "io/VX_PostFileType.h"
@@ -46,33 +47,12 @@ class CheckingType : public VX_PostFileType {
 int main(int argc, char** argv) {
   const int n = vxbench::grid_edge_argument(argc, argv, 56, 1, 200);
   if (n == 0) return 1;
-  VX_MeshSet meshSet(1);
-  VX_Mesh& mesh = *meshSet.OwnMesh();
-  vxbench::fill_tetrahedron_grid(mesh, n);
-  mesh.GetEdges();
+  vxbench::UniformFieldGrid grid(n, B0);
+  VX_Mesh& mesh = grid.mesh;
   const int elements = mesh.solids->Count();
 
-  VX_MeshSetPotentials potentials(&meshSet, &new_A_potentials);
-  potentials.Create();
-  meshSet.meshSetPotentials = &potentials;
-  VX_DomainVectors<double> solution(potentials.DomainVectorProfile());
-  VX_MeshPotentials& own = *potentials.OwnMeshPotentials();
-  for (int e = 0; e < mesh.edges->Count(); ++e) {
-    const VX_EdgeElement& edge = (*mesh.edges)[e];
-    const VX_Node& p = (*mesh.nodes)[edge.startNode];
-    const VX_Node& q = (*mesh.nodes)[edge.endNode];
-    const double m[3] = {(p.x + q.x) / 2, (p.y + q.y) / 2, (p.z + q.z) / 2};
-    const double A[3] = {(B0[1] * m[2] - B0[2] * m[1]) / 2, (B0[2] * m[0] - B0[0] * m[2]) / 2,
-                         (B0[0] * m[1] - B0[1] * m[0]) / 2};
-    int count = 0;
-    const VARIABLE* v = own.EdgePotential(e).Variables(count);
-    if (count != 1) continue;
-    solution.GetDomainVector(0)->At(v[0].position) =
-        (A[0] * (q.x - p.x) + A[1] * (q.y - p.y) + A[2] * (q.z - p.z)) / v[0].coefficient;
-  }
-  solution.SetAccumulated(true);
-  VX_PostField field(&meshSet, &potentials, VX_FluxDensityOptions{});
-  field.SetVectors(&solution, nullptr);
+  VX_PostField field(&grid.meshSet, grid.potentials.get(), VX_FluxDensityOptions{});
+  field.SetVectors(grid.solution.get(), nullptr);
 
   auto checking = std::make_unique<CheckingType>();
   CheckingType* type = checking.get();
@@ -81,7 +61,7 @@ int main(int argc, char** argv) {
     post_file_out.elem_out = elemOut;
     post_file_out.node_out = nodeOut;
     return vxbench::best_seconds(
-        repetitions, [&] { output_magnetic_file(field, nullptr, 1, 0.0, &meshSet, 1); });
+        repetitions, [&] { output_magnetic_file(field, nullptr, 1, 0.0, &grid.meshSet, 1); });
   };
   const double centres = run(1, 0);
   const double nodes = run(0, 1);

@@ -4,6 +4,7 @@
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_PendingServices.h"
+#include "analysis/stress/VX_StressAnalysis.h"
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
 #include "io/VX_PostFileOut.h"
@@ -34,7 +35,7 @@ VX_PostSettings run_post_settings() {
   s.current = P.current;
   s.magnetic = P.magnetic;
   s.forceJB = P.force_j_b;
-  s.forceNodal = P.force_nodal;
+  s.forceNodal = P.force_nodal_negative ? -P.force_nodal : P.force_nodal;
   s.disp = P.disp;
   s.heat = P.heat;
   s.magnetization = P.magnetization;
@@ -60,6 +61,14 @@ VX_PostSettings run_post_settings() {
   s.matPoints = run_settings.analysis.mat_points;
   s.nodalForceOption = run_settings.analysis.nodal_force_option;
   s.axis2d = mesh_settings.geometryKind == 2;
+  s.sliding = type.displacement2 != 0;
+  if (VX_StressAnalysis* stress =
+          current_analysis ? current_analysis->stressAnalysis.get() : nullptr) {
+    s.stressUnknowns = [stress](VX_MeshSet* set) {
+      stress->meshSet = set;
+      stress->CreatePotentials();
+    };
+  }
   s.fluxDensity.reducedEverywhere = run_settings.analysis.reduced_everywhere_option != 0;
   s.fluxDensity.totalReduced = mesh_settings.totalReducedOption != 0;
   s.sources = current_analysis ? current_analysis->fieldSources.get() : nullptr;

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "basic/VX_Check.h"
+#include "basic/VX_MPI_Impl.h"
+#include "boundary/VX_InterMeshBoundary.h"
 #include "element/VX_SolidMetric.h"
 #include "element/type/VX_SolidElementType.h"
 #include "io/VX_CardInput.h"
@@ -69,27 +71,33 @@ void free_nodal_force_regions(int all) {
   }
 }
 
-void build_force_region_lists(VX_ForceRegion& region, const VX_Mesh* mesh) {
+void build_force_region_lists(VX_ForceRegion& region, const VX_Mesh* mesh,
+                              const VX_InterMeshBoundary* borders) {
   region.listsBuilt = true;
   region.elements.clear();
   region.nodes.clear();
   region.mesh = nullptr;
-  if (!mesh || !mesh->solids) return;
-  const VX_SolidElementArray& solids = *mesh->solids;
-  std::vector<short> elementFlags(static_cast<size_t>(solids.Count()), 0);
-  std::vector<short> nodeFlags(static_cast<size_t>(mesh->nodes->Count()), 0);
+  const bool held = mesh && mesh->solids;
+  const int nodeCount = held ? mesh->nodes->Count() : 0;
+  std::vector<double> regionNodes(static_cast<size_t>(nodeCount), 0.0);
+  const VX_SolidElementArray* solids = held ? mesh->solids.get() : nullptr;
+  std::vector<short> elementFlags(static_cast<size_t>(held ? solids->Count() : 0), 0);
   auto nodes_of = [&](int e, auto visit) {
-    const VX_SolidElement& solid = solids[e];
+    const VX_SolidElement& solid = (*solids)[e];
     const int n = VX_SolidElementType::Registry(solid.typeIndex)->num_nodes;
-    const int* list = solids.nodeList.Array() + solid.nodeStart;
+    const int* list = solids->nodeList.Array() + solid.nodeStart;
     for (int j = 0; j < n; ++j) visit(list[j]);
   };
-  for (int e = 0; e < solids.Count(); ++e) {
-    if (!in_region(region, solid_material(solids, solids[e]))) continue;
+  for (int e = 0; held && e < solids->Count(); ++e) {
+    if (!in_region(region, solid_material(*solids, (*solids)[e]))) continue;
     elementFlags[static_cast<size_t>(e)] = 1;
-    nodes_of(e, [&](int node) { nodeFlags[static_cast<size_t>(node)] = 1; });
+    nodes_of(e, [&](int node) { regionNodes[static_cast<size_t>(node)] = 1.0; });
   }
-  for (int e = 0; e < solids.Count(); ++e) {
+  if (borders) borders->SumSharedNodeValues(regionNodes.data(), 1, nodeCount);
+  if (!held) return;
+  std::vector<short> nodeFlags(static_cast<size_t>(nodeCount), 0);
+  for (int k = 0; k < nodeCount; ++k) nodeFlags[static_cast<size_t>(k)] = regionNodes[k] > 0.0;
+  for (int e = 0; e < solids->Count(); ++e) {
     if (elementFlags[static_cast<size_t>(e)] != 0) continue;
     nodes_of(e, [&](int node) {
       if (nodeFlags[static_cast<size_t>(node)] == 0) return;
@@ -97,7 +105,7 @@ void build_force_region_lists(VX_ForceRegion& region, const VX_Mesh* mesh) {
       elementFlags[static_cast<size_t>(e)] = 2;
     });
   }
-  for (int e = 0; e < solids.Count(); ++e) {
+  for (int e = 0; e < solids->Count(); ++e) {
     if (elementFlags[static_cast<size_t>(e)] == 2) region.elements.push_back(e);
   }
   for (int k = 0; k < mesh->nodes->Count(); ++k) {
@@ -110,7 +118,10 @@ void region_force_and_torque(VX_ForceRegion& region, const VX_PostField& field, 
                              double* force, double* torque) {
   for (int d = 0; d < 3; ++d) force[d] = torque[d] = 0.0;
   const VX_Mesh* own = field.meshSet ? field.meshSet->OwnMesh() : nullptr;
-  if (!region.listsBuilt) build_force_region_lists(region, own);
+  if (!region.listsBuilt) {
+    build_force_region_lists(region, own,
+                             field.meshSet ? field.meshSet->interMeshBoundary.get() : nullptr);
+  }
   const VX_Mesh* mesh = region.mesh;
   if (!mesh) return;
   std::vector<char> marked(static_cast<size_t>(mesh->nodes->Count()), 0);
@@ -148,7 +159,25 @@ void region_force_and_torque(VX_ForceRegion& region, const VX_PostField& field, 
   }
 }
 
-void print_force_regions(FILE* file, const VX_PostField& field, bool atPoints) {
+std::vector<double> force_region_results(const VX_PostField& field, bool atPoints) {
+  if (!nodal_force_regions) return {};
+  std::vector<double> own;
+  for (VX_ForceRegion& region : nodal_force_regions->regions) {
+    double F[3], M[3];
+    region_force_and_torque(region, field, atPoints, F, M);
+    own.insert(own.end(), F, F + 3);
+    own.insert(own.end(), M, M + 3);
+  }
+  const std::vector<double> all = mpi_allgather_doubles(own);
+  VX_CHECK(!own.empty() && all.size() % own.size() == 0);
+  std::vector<double> results(own.size(), 0.0);
+  for (size_t at = 0; at < all.size(); at += own.size()) {
+    for (size_t k = 0; k < own.size(); ++k) results[k] += all[at + k];
+  }
+  return results;
+}
+
+void print_force_regions(FILE* file, const std::vector<double>& results) {
   if (!nodal_force_regions || !file) return;
   std::fputs(
       "***   Force in regions (N) and torque(Nm)      "
@@ -158,12 +187,10 @@ void print_force_regions(FILE* file, const VX_PostField& field, bool atPoints) {
       "         No.        Fx(N)         Fy(N)         Fz(N)         Mx(Nm)       My(Nm)  "
       "      Mz(Nm)\n",
       file);
-  int i = 0;
-  for (VX_ForceRegion& region : nodal_force_regions->regions) {
-    double F[3], M[3];
-    region_force_and_torque(region, field, atPoints, F, M);
-    std::fprintf(file, "   RGN No.%4d  %12.4e  %12.4e  %12.4e  %12.4e  %12.4e  %12.4e \n", ++i,
-                 F[0], F[1], F[2], M[0], M[1], M[2]);
+  for (size_t i = 0; 6 * i + 5 < results.size(); ++i) {
+    const double* r = &results[6 * i];
+    std::fprintf(file, "   RGN No.%4d  %12.4e  %12.4e  %12.4e  %12.4e  %12.4e  %12.4e \n",
+                 static_cast<int>(i + 1), r[0], r[1], r[2], r[3], r[4], r[5]);
   }
   std::fputs("\n\n", file);
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+class VX_InterMeshBoundary;
 class VX_MagneticSolidProperty;
 class VX_Mesh;
 class VX_PostField;
@@ -38,12 +39,21 @@ void link_nodal_force_regions();
 // Releases every region's lists; with all, the whole record.
 void free_nodal_force_regions(int all);
 
-// Builds the region's lists on the own mesh of the field when they are missing.
-void build_force_region_lists(VX_ForceRegion& region, const VX_Mesh* mesh);
-// Force (N) and torque (N m, about the origin) of a region from the field's bound step;
-// node forces and positions turned by the motion of their mesh. atPoints: MAT_POINTS not
-// 0. Local to the process.
+// Builds the region's lists on the own domain mesh (null on a process without a
+// domain). With borders (the inter-mesh boundary of a set of several domains) a node
+// of a region element of any domain counts as a region node on every domain that holds
+// it, so the layer is the same whatever the cut; collective then.
+void build_force_region_lists(VX_ForceRegion& region, const VX_Mesh* mesh,
+                              const VX_InterMeshBoundary* borders);
+// This process's part of the force (N) and torque (N m, about the origin) of a region
+// from the field's bound step: the layer elements of the own domain; node forces and
+// positions turned by the motion of their mesh. atPoints: MAT_POINTS not 0. Builds the
+// lists at the first call (collective then, see build_force_region_lists).
 void region_force_and_torque(VX_ForceRegion& region, const VX_PostField& field, bool atPoints,
                              double* force, double* torque);
-// The table "Force in regions (N) and torque(Nm)"; nothing without regions.
-void print_force_regions(FILE* file, const VX_PostField& field, bool atPoints);
+// Collective. The force and torque of every region (six values each, in region order)
+// of the whole model: every process's parts added in rank order. Empty without regions.
+std::vector<double> force_region_results(const VX_PostField& field, bool atPoints);
+// The table "Force in regions (N) and torque(Nm)" of the results; nothing without
+// regions.
+void print_force_regions(FILE* file, const std::vector<double>& results);

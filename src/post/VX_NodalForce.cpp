@@ -5,7 +5,9 @@
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Geometry.h"
+#include "basic/VX_MPI_Impl.h"
 #include "boundary/VX_Boundaries.h"
+#include "boundary/VX_InterMeshBoundary.h"
 #include "boundary/VX_PeriodicConditions.h"
 #include "boundary/VX_PlaneSurfaces.h"
 #include "element/VX_IntegrationRules.h"
@@ -18,6 +20,7 @@
 #include "post/VX_ElementFluxDensity.h"
 #include "post/VX_ForceRegions.h"
 #include "post/VX_PostField.h"
+#include "post/VX_ThinConductorIntegrals.h"
 #include "prop/VX_MagneticProperty.h"
 #include "prop/VX_PropertiesSet.h"
 #include "source/motion/VX_Motion.h"
@@ -166,79 +169,198 @@ void add_cross(const VX_3dVector& r, const double* F, double scale, double* M) {
 
 }  // namespace
 
+namespace {
+
+int face_material_count() {
+  return current_properties && current_properties->faces ? current_properties->faces->Count() : 0;
+}
+
+// The thin-conductor face material of a facet and its index in the face table; null for
+// any other facet.
+const VX_FaceProperty* thin_conductor(const VX_FaceElementArray& facets,
+                                      const VX_FacetElement& facet, int* index) {
+  if (!current_properties || !current_properties->faces) return nullptr;
+  const VX_FaceProperty* material = face_material(facets, facet, *current_properties->faces, index);
+  return material && material->IsThinConductor() ? material : nullptr;
+}
+
+void area_integrand(const VX_FaceRef& facet, double xi, double eta, double* values, void*, void*) {
+  VX_SurfaceFrame frame;
+  surface_frame(facet, xi, eta, &frame);
+  values[0] = frame.L;
+}
+
+template <class Visit>
+void each_facet_node(const VX_FaceRef& facet, Visit visit) {
+  for (int j = 0; j < facet.Type()->num_nodes; ++j) visit(facet.NodeIndex(j));
+}
+
+}  // namespace
+
 VX_NodalForce::VX_NodalForce(const VX_PostField& field_, const VX_NodalForceOptions& options_)
-    : field(field_), options(options_) {
+    : field(field_), options(options_), solidCount(solid_material_count()) {
   const VX_Mesh* mesh = (field.meshSet ? field.meshSet->OwnMesh() : nullptr);
   if (mesh) {
     nodal_forces.assign(3 * static_cast<size_t>(mesh->nodes->Count()), 0.0);
     forces_to_v_elements.assign(3 * static_cast<size_t>(mesh->solids->Count()), 0.0);
     factors.assign(static_cast<size_t>(mesh->nodes->Count()), 1);
+    weights.assign(static_cast<size_t>(mesh->nodes->Count()), 0.0);
   }
-  force_to_region.assign(3 * static_cast<size_t>(solid_material_count()), 0.0);
+  if (mesh && mesh->facets && options.thinShares) {
+    facetAreas.assign(static_cast<size_t>(mesh->facets->Count()), 0.0);
+    int thin = 0, index = -1;
+    for (int f = 0; f < mesh->facets->Count(); ++f)
+      thin += thin_conductor(*mesh->facets, (*mesh->facets)[f], &index) != nullptr;
+    forces_in_thin_conductor_elements.assign(3 * static_cast<size_t>(thin), 0.0);
+  }
+  force_to_region.assign(3 * static_cast<size_t>(solidCount + face_material_count()), 0.0);
   torque_by_force_to_region.assign(force_to_region.size(), 0.0);
+}
+
+void VX_NodalForce::AddVolumeWeights(const VX_Mesh& mesh, double* rows, int width) {
+  const VX_SolidElementArray& solids = *mesh.solids;
+  const int* nodeList = solids.nodeList.Array();
+  for (int e = 0; e < solids.Count(); ++e) {
+    if (!force_bearing(solid_material(solids, solids[e]))) continue;
+    const int n = VX_SolidElementType::Registry(solids[e].typeIndex)->num_nodes;
+    for (int j = 0; j < n; ++j) {
+      rows[static_cast<size_t>(width) * nodeList[solids[e].nodeStart + j]] += solids[e].volume;
+    }
+  }
+  if (facetAreas.empty()) return;
+  const VX_FaceElementArray& facets = *mesh.facets;
+  for (int f = 0; f < facets.Count(); ++f) {
+    int index = -1;
+    const VX_FaceProperty* material = thin_conductor(facets, facets[f], &index);
+    if (!material) continue;
+    const VX_FaceRef facet(f, &mesh);
+    double& area = facetAreas[static_cast<size_t>(f)];
+    if (area == 0.0) {
+      double scratch = 0.0;
+      integrate_over_facet(facet, area_integrand, 1, &area, &scratch, nullptr, nullptr);
+    }
+    const double volume = area * material->Thickness();
+    each_facet_node(facet, [&](int node) { rows[static_cast<size_t>(width) * node] += volume; });
+  }
 }
 
 void VX_NodalForce::force_symmerry() {
   std::fill(nodal_forces.begin(), nodal_forces.end(), 0.0);
   const VX_Mesh* mesh = (field.meshSet ? field.meshSet->OwnMesh() : nullptr);
-  if (!mesh) return;
-  const VX_SolidElementArray& solids = *mesh->solids;
-  const VX_NodeArray& nodes = *mesh->nodes;
-  VX_SolidMetric<VX_MetricSolidRef> metric(kMaxSolidNodes, kMaxSolidEdges);
-  VX_MetricSolidRef element(0, mesh, &metric);
-  double values[kMaxSolidEdges];
-  double forces[3 * kMaxSolidNodes];
-  for (int e = 0; options.option <= 1 && e < solids.Count(); ++e) {
-    if (solids[e].flags & VX_SolidElement::PotentialRegionMask) continue;
-    const VX_MagneticSolidProperty* material = solid_material(solids, solids[e]);
-    if (!material || !material->model) continue;
-    if (options.option == 1 &&
-        ((material->solidFlags & magnetic_flag) != 0 || material->sourceKind == 2)) {
-      continue;
-    }
-    element.index = e;
-    element.BindMetric();
-    field.EdgeValues(element, values);
-    nodal_force_kernel(element, values, *material->model, options.atPoints, forces);
-    for (int i = 0; i < element.Type()->num_nodes; ++i) {
-      const int node = element.NodeIndex(i);
-      if (nodes[node].boundaryFlags & VX_Node::InterfaceKindMask) continue;
-      for (int d = 0; d < 3; ++d)
-        nodal_forces[3 * static_cast<size_t>(node) + d] += forces[3 * i + d];
+  const int nodeCount = mesh ? mesh->nodes->Count() : 0;
+  if (mesh) {
+    const VX_SolidElementArray& solids = *mesh->solids;
+    const VX_NodeArray& nodes = *mesh->nodes;
+    VX_SolidMetric<VX_MetricSolidRef> metric(kMaxSolidNodes, kMaxSolidEdges);
+    VX_MetricSolidRef element(0, mesh, &metric);
+    double values[kMaxSolidEdges];
+    double forces[3 * kMaxSolidNodes];
+    for (int e = 0; options.option <= 1 && e < solids.Count(); ++e) {
+      if (solids[e].flags & VX_SolidElement::PotentialRegionMask) continue;
+      const VX_MagneticSolidProperty* material = solid_material(solids, solids[e]);
+      if (!material || !material->model) continue;
+      if (options.option == 1 &&
+          ((material->solidFlags & magnetic_flag) != 0 || material->sourceKind == 2)) {
+        continue;
+      }
+      element.index = e;
+      element.BindMetric();
+      field.EdgeValues(element, values);
+      nodal_force_kernel(element, values, *material->model, options.atPoints, forces);
+      for (int i = 0; i < element.Type()->num_nodes; ++i) {
+        const int node = element.NodeIndex(i);
+        if (nodes[node].boundaryFlags & VX_Node::InterfaceKindMask) continue;
+        for (int d = 0; d < 3; ++d)
+          nodal_forces[3 * static_cast<size_t>(node) + d] += forces[3 * i + d];
+      }
     }
   }
-  const VX_Boundaries* boundaries = run_boundaries.get();
-  nodal_force_symmetry_factors(*mesh, boundaries ? boundaries->ht0Planes.get() : nullptr,
-                               boundaries ? boundaries->bn0Planes.get() : nullptr, options.axis2d,
-                               boundaries, nodal_forces.data(), factors.data());
+  // Forces and volume weights of the nodes on domain borders are summed over the
+  // domains that hold them, in one exchange: four values per node.
+  const VX_InterMeshBoundary* borders =
+      field.meshSet ? field.meshSet->interMeshBoundary.get() : nullptr;
+  std::vector<double> rows(4 * static_cast<size_t>(nodeCount), 0.0);
+  for (int i = 0; i < nodeCount; ++i) {
+    for (int d = 0; d < 3; ++d) rows[4 * static_cast<size_t>(i) + d] = nodal_forces[3 * i + d];
+  }
+  if (mesh) AddVolumeWeights(*mesh, rows.data() + 3, 4);
+  if (!holdersCounted) {
+    // A border node counts once in the sums of the model: each domain that holds it
+    // takes 1 / holders of it.
+    holders.assign(static_cast<size_t>(nodeCount), 1.0);
+    if (borders) borders->SumSharedNodeValues(holders.data(), 1, nodeCount);
+    holdersCounted = true;
+  }
+  if (borders) borders->SumSharedNodeValues(rows.data(), 4, nodeCount);
+  for (int i = 0; i < nodeCount; ++i) {
+    for (int d = 0; d < 3; ++d) nodal_forces[3 * static_cast<size_t>(i) + d] = rows[4 * i + d];
+    weights[static_cast<size_t>(i)] = rows[4 * static_cast<size_t>(i) + 3];
+  }
   for (int d = 0; d < 3; ++d) total[d] = totalTorque[d] = 0.0;
-  for (int i = 0; i < nodes.Count(); ++i) {
-    if (factors[i] == 0) continue;
-    const double* F = &nodal_forces[3 * static_cast<size_t>(i)];
-    for (int d = 0; d < 3; ++d) total[d] += F[d] / factors[i];
-    add_cross(VX_3dVector{nodes[i].x, nodes[i].y, nodes[i].z}, F, 1.0 / factors[i], totalTorque);
-  }
-  const MOTION* motion = mesh_motion(mesh->motionIndex);
-  for (int i = 0; i < nodes.Count(); ++i) {
-    double* F = &nodal_forces[3 * static_cast<size_t>(i)];
-    VX_3dVector f{F[0], F[1], F[2]};
-    rotate_vector_by_motion(&f, motion);
-    F[0] = f.x;
-    F[1] = f.y;
-    F[2] = f.z;
+  if (mesh) {
+    const VX_NodeArray& nodes = *mesh->nodes;
+    const VX_Boundaries* boundaries = run_boundaries.get();
+    nodal_force_symmetry_factors(*mesh, boundaries ? boundaries->ht0Planes.get() : nullptr,
+                                 boundaries ? boundaries->bn0Planes.get() : nullptr, options.axis2d,
+                                 boundaries, nodal_forces.data(), factors.data());
+    for (int i = 0; i < nodeCount; ++i) {
+      if (factors[i] == 0) continue;
+      const double* F = &nodal_forces[3 * static_cast<size_t>(i)];
+      const double scale = 1.0 / (factors[i] * holders[static_cast<size_t>(i)]);
+      for (int d = 0; d < 3; ++d) total[d] += scale * F[d];
+      add_cross(VX_3dVector{nodes[i].x, nodes[i].y, nodes[i].z}, F, scale, totalTorque);
+    }
+    const MOTION* motion = mesh_motion(mesh->motionIndex);
+    for (int i = 0; i < nodeCount; ++i) {
+      double* F = &nodal_forces[3 * static_cast<size_t>(i)];
+      VX_3dVector f{F[0], F[1], F[2]};
+      rotate_vector_by_motion(&f, motion);
+      F[0] = f.x;
+      F[1] = f.y;
+      F[2] = f.z;
+    }
   }
   force_to_regions();
+  GatherSums();
   if (options.perNode) {
-    for (int i = 0; i < nodes.Count(); ++i) {
+    for (int i = 0; i < nodeCount; ++i) {
       if (factors[i] == 0) continue;
       for (int d = 0; d < 3; ++d) nodal_forces[3 * static_cast<size_t>(i) + d] /= factors[i];
     }
   }
-  FILE* output = options.print && ffile_print_out ? ffile_print_out->Stream() : nullptr;
+  if (!options.print) return;
+  const std::vector<double> regions = force_region_results(field, options.atPoints);
+  FILE* output = ffile_print_out ? ffile_print_out->Stream() : nullptr;
   if (!output) return;
   PrintTable(output);
-  print_force_regions(output, field, options.atPoints);
+  print_force_regions(output, regions);
   std::fflush(output);
+}
+
+void VX_NodalForce::GatherSums() {
+  std::vector<double> sums(total, total + 3);
+  sums.insert(sums.end(), totalTorque, totalTorque + 3);
+  sums.insert(sums.end(), force_to_region.begin(), force_to_region.end());
+  sums.insert(sums.end(), torque_by_force_to_region.begin(), torque_by_force_to_region.end());
+  sums.insert(sums.end(), &meshForce[0][0], &meshForce[0][0] + 24);
+  sums.insert(sums.end(), &meshTorque[0][0], &meshTorque[0][0] + 24);
+  const std::vector<double> all = mpi_allgather_doubles(sums);
+  VX_CHECK(all.size() % sums.size() == 0);
+  std::vector<double> added(sums.size(), 0.0);
+  for (size_t at = 0; at < all.size(); at += sums.size()) {
+    for (size_t k = 0; k < sums.size(); ++k) added[k] += all[at + k];
+  }
+  const double* from = added.data();
+  const auto take = [&from](double* to, size_t count) {
+    std::copy(from, from + count, to);
+    from += count;
+  };
+  take(total, 3);
+  take(totalTorque, 3);
+  take(force_to_region.data(), force_to_region.size());
+  take(torque_by_force_to_region.data(), torque_by_force_to_region.size());
+  take(&meshForce[0][0], 24);
+  take(&meshTorque[0][0], 24);
 }
 
 void VX_NodalForce::force_to_regions() {
@@ -246,40 +368,74 @@ void VX_NodalForce::force_to_regions() {
   std::fill(force_to_region.begin(), force_to_region.end(), 0.0);
   std::fill(torque_by_force_to_region.begin(), torque_by_force_to_region.end(), 0.0);
   std::fill(forces_to_v_elements.begin(), forces_to_v_elements.end(), 0.0);
+  std::fill(forces_in_thin_conductor_elements.begin(), forces_in_thin_conductor_elements.end(),
+            0.0);
+  std::fill(&meshForce[0][0], &meshForce[0][0] + 24, 0.0);
+  std::fill(&meshTorque[0][0], &meshTorque[0][0] + 24, 0.0);
   if (!mesh) return;
   const VX_SolidElementArray& solids = *mesh->solids;
   const VX_NodeArray& nodes = *mesh->nodes;
   const int* nodeList = solids.nodeList.Array();
-  std::vector<double> weights(static_cast<size_t>(nodes.Count()), 0.0);
-  auto each_node = [&](int e, auto visit) {
-    const int n = VX_SolidElementType::Registry(solids[e].typeIndex)->num_nodes;
-    for (int j = 0; j < n; ++j) visit(nodeList[solids[e].nodeStart + j]);
-  };
-  for (int e = 0; e < solids.Count(); ++e) {
-    if (!force_bearing(solid_material(solids, solids[e]))) continue;
-    each_node(e, [&](int node) { weights[static_cast<size_t>(node)] += solids[e].volume; });
-  }
   const MOTION* motion = mesh_motion(mesh->motionIndex);
+  // Adds the share z of node's force to the material's entry k (and to the element or
+  // facet entry `to`).
+  const auto share = [&](int node, double z, size_t k, double* to) {
+    const double* F = &nodal_forces[3 * static_cast<size_t>(node)];
+    VX_3dVector r{nodes[node].x, nodes[node].y, nodes[node].z};
+    rotate_vector_by_motion(&r, motion);
+    for (int d = 0; d < 3; ++d) {
+      force_to_region[3 * k + d] += z * F[d];
+      to[d] += z * F[d];
+    }
+    add_cross(r, F, z, &torque_by_force_to_region[3 * k]);
+  };
   for (int e = 0; e < solids.Count(); ++e) {
     const int k = solid_material_index(solids, solids[e]);
     if (k < 0 || !force_bearing((*current_properties->solids)[k])) continue;
-    each_node(e, [&](int node) {
+    const int n = VX_SolidElementType::Registry(solids[e].typeIndex)->num_nodes;
+    for (int j = 0; j < n; ++j) {
+      const int node = nodeList[solids[e].nodeStart + j];
       const int f = factors[static_cast<size_t>(node)];
-      if (f == 0) return;
-      const double z = solids[e].volume / weights[static_cast<size_t>(node)] / f;
-      const double* F = &nodal_forces[3 * static_cast<size_t>(node)];
-      VX_3dVector r{nodes[node].x, nodes[node].y, nodes[node].z};
-      rotate_vector_by_motion(&r, motion);
-      for (int d = 0; d < 3; ++d) {
-        force_to_region[3 * static_cast<size_t>(k) + d] += z * F[d];
-        forces_to_v_elements[3 * static_cast<size_t>(e) + d] += z * F[d];
-      }
-      add_cross(r, F, z, &torque_by_force_to_region[3 * static_cast<size_t>(k)]);
-    });
+      if (f == 0) continue;
+      share(node, solids[e].volume / weights[static_cast<size_t>(node)] / f, static_cast<size_t>(k),
+            &forces_to_v_elements[3 * static_cast<size_t>(e)]);
+    }
+  }
+  if (!facetAreas.empty()) {
+    const VX_FaceElementArray& facets = *mesh->facets;
+    size_t running = 0;
+    for (int f = 0; f < facets.Count(); ++f) {
+      int index = -1;
+      const VX_FaceProperty* material = thin_conductor(facets, facets[f], &index);
+      if (!material) continue;
+      const double volume = facetAreas[static_cast<size_t>(f)] * material->Thickness();
+      double* entry = &forces_in_thin_conductor_elements[3 * running++];
+      each_facet_node(VX_FaceRef(f, mesh), [&](int node) {
+        const int factor = factors[static_cast<size_t>(node)];
+        if (factor == 0) return;
+        share(node, volume / weights[static_cast<size_t>(node)] / factor,
+              static_cast<size_t>(solidCount + index), entry);
+      });
+    }
+  }
+  if (!options.sliding) return;
+  for (int i = 0; i < nodes.Count(); ++i) {
+    if (factors[i] == 0 || (nodes[i].state & VX_Node::SlidingMarksMask) == 0) continue;
+    const int m = (nodes[i].state & VX_Node::MeshNumberMask) >> 7;
+    const double scale = 1.0 / (factors[i] * holders[static_cast<size_t>(i)]);
+    const double* F = &nodal_forces[3 * static_cast<size_t>(i)];
+    VX_3dVector r{nodes[i].x, nodes[i].y, nodes[i].z};
+    rotate_vector_by_motion(&r, motion);
+    for (int d = 0; d < 3; ++d) meshForce[m][d] += scale * F[d];
+    add_cross(r, F, scale, meshTorque[m]);
   }
 }
 
-void VX_NodalForce::PrintTable(FILE* file) const {
+const VX_Mesh* VX_NodalForce::Mesh() const {
+  return field.meshSet ? field.meshSet->OwnMesh() : nullptr;
+}
+
+void VX_NodalForce::PrintTable(FILE* file) {
   std::fputs(
       "***   Total NODAL Forces and Torques   "
       "*****************************************************************\n",
@@ -288,15 +444,40 @@ void VX_NodalForce::PrintTable(FILE* file) const {
       "           No.      Fx(N)          Fy(N)          Fz(N)          Mx(Nm)        My(Nm)  "
       "       Mz(Nm)\n",
       file);
-  for (int k = 0; k < solid_material_count(); ++k) {
+  const char* row = "  %13.5e  %13.5e  %13.5e  %13.5e  %13.5e  %13.5e \n";
+  const auto values = [&](const double* F, const double* M) {
+    std::fprintf(file, row, F[0], F[1], F[2], M[0], M[1], M[2]);
+  };
+  for (int k = 0; k < solidCount; ++k) {
     const VX_MagneticSolidProperty* material = (*current_properties->solids)[k];
     if (!force_bearing(material)) continue;
-    const double* F = &force_to_region[3 * static_cast<size_t>(k)];
-    const double* M = &torque_by_force_to_region[3 * static_cast<size_t>(k)];
-    std::fprintf(file, "   MAT    %4d  %13.5e  %13.5e  %13.5e  %13.5e  %13.5e  %13.5e \n",
-                 material->id, F[0], F[1], F[2], M[0], M[1], M[2]);
+    std::fprintf(file, "   MAT    %4d", material->id);
+    values(&force_to_region[3 * static_cast<size_t>(k)],
+           &torque_by_force_to_region[3 * static_cast<size_t>(k)]);
   }
-  std::fprintf(file, " Total          %13.5e  %13.5e  %13.5e  %13.5e  %13.5e  %13.5e \n", total[0],
-               total[1], total[2], totalTorque[0], totalTorque[1], totalTorque[2]);
+  for (int k = 0; options.thinShares && k < face_material_count(); ++k) {
+    const VX_FaceProperty* material = (*current_properties->faces)[k];
+    if (material->Kind() != 4) continue;
+    const size_t at = 3 * static_cast<size_t>(solidCount + k);
+    std::fprintf(file, "  SMAT    %4d", material->id);
+    values(&force_to_region[at], &torque_by_force_to_region[at]);
+  }
+  std::fputs(" Total        ", file);
+  values(total, totalTorque);
+  const int meshes = field.meshSet ? std::min(field.meshSet->DomainCount(), 8) : 0;
+  for (int m = 0; options.sliding && m < meshes; ++m) {
+    for (int d = 0; d < 3; ++d) {
+      meshForce[m][d] = -meshForce[m][d];
+      meshTorque[m][d] = -meshTorque[m][d];
+    }
+    if (m == 0) {
+      std::fputs(" Stator       ", file);
+    } else if (m == 1) {
+      std::fputs(" Rotor        ", file);
+    } else {
+      std::fprintf(file, " Rotor    %4d", m);
+    }
+    values(meshForce[m], meshTorque[m]);
+  }
   std::fputc('\n', file);
 }

@@ -53,11 +53,19 @@ struct VX_NodalForceOptions {
   bool perNode = false;   // FORCE_NODAL negative: node forces divided by their factors
   bool print = false;     // print FORCE_NODAL: the tables go to "output"
   bool axis2d = false;    // two-dimensional cylindrical model
+  bool thinShares = false;  // not static: thin-conductor facets take shares (SMAT rows)
+  bool sliding = false;     // stator and rotor meshes with sliding faces (DISPLACEMENT 2)
 };
 
-// The nodal forces of one output step on the own domain mesh and their sums: the total
-// force and torque (about the origin) of the model and the force and torque of every
-// solid material that bears force (conducting, magnetic or a magnet).
+// The nodal forces of one output step and their sums: the total force and torque (about
+// the origin) of the model, the force and torque of every solid material that bears
+// force (conducting, magnetic or a magnet), of every thin-conductor face material in a
+// run that is not static and, with sliding meshes, of each mesh's sliding face. Each
+// process computes the nodes of its own domain mesh; the forces, volume weights and
+// region marks of nodes that several domains hold are summed over those domains, and
+// the sums are gathered and added in rank order, so every process holds and prints the
+// values of the whole model whatever the cut. Collective: every process makes the same
+// calls (a process without a domain takes part with nothing).
 class VX_NodalForce {
  public:
   VX_NodalForce(const VX_PostField& field, const VX_NodalForceOptions& options);
@@ -72,17 +80,44 @@ class VX_NodalForce {
   // Shares each node force out to the elements of force-bearing materials around the
   // node by volume (divided by the node's factor), summing per material.
   void force_to_regions();
-  void PrintTable(FILE* file) const;
+  // The table "Total NODAL Forces and Torques"; the sliding meshes' rows are negated in
+  // place as they are printed.
+  void PrintTable(FILE* file);
 
-  std::vector<double> nodal_forces;               // 3 per own node (N)
-  std::vector<double> forces_to_v_elements;       // 3 per own solid element (N)
-  std::vector<double> force_to_region;            // 3 per solid material (N)
-  std::vector<double> torque_by_force_to_region;  // 3 per solid material (N m)
+  // The own domain mesh (null on a process without a domain).
+  const VX_Mesh* Mesh() const;
+  // The area (m^2) of every facet of the own mesh that is a thin conductor, by facet
+  // index, as the material shares took it; empty in a static analysis.
+  const std::vector<double>& FacetAreas() const { return facetAreas; }
+
+  std::vector<double> nodal_forces;          // 3 per own node (N)
+  std::vector<double> forces_to_v_elements;  // 3 per own solid element (N)
+  // 3 per thin-conductor facet of the own mesh, in facet order (N); empty in a static
+  // analysis.
+  std::vector<double> forces_in_thin_conductor_elements;
+  // 3 per material (N), solid materials in table order, then face materials.
+  std::vector<double> force_to_region;
+  std::vector<double> torque_by_force_to_region;  // the same order (N m)
   double total[3] = {};
   double totalTorque[3] = {};
+  // Sliding runs: per mesh (0 to 7) the force and torque of its sliding-face nodes,
+  // printed negated.
+  double meshForce[8][3] = {};
+  double meshTorque[8][3] = {};
 
  private:
+  // The volume weight of each own node: the volumes of the force-bearing solids around
+  // it and, with thin shares, area x thickness of the thin-conductor facets at it.
+  void AddVolumeWeights(const VX_Mesh& mesh, double* rows, int width);
+  // Adds the sums of every process, in rank order, to the own ones' places.
+  void GatherSums();
+
   const VX_PostField& field;
   VX_NodalForceOptions options;
-  std::vector<int> factors;  // symmetry factor per own node during a step
+  std::vector<int> factors;     // symmetry factor per own node during a step
+  std::vector<double> weights;  // volume weight per own node (m^3)
+  std::vector<double> holders;  // domains holding each own node, counted at the first step
+  bool holdersCounted = false;
+  std::vector<double> facetAreas;  // area cache per facet of the own mesh (m^2), 0: not yet
+  int solidCount = 0;              // solid materials (the first entries of the tables)
 };

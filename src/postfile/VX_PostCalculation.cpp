@@ -18,6 +18,7 @@
 #include "post/VX_FluxLoops.h"
 #include "post/VX_NodePotential.h"
 #include "postfile/VX_CurrentResult.h"
+#include "postfile/VX_ForceResult.h"
 #include "postfile/VX_History.h"
 #include "postfile/VX_MIRVO_PostFileType.h"
 #include "postfile/VX_MagneticResult.h"
@@ -127,6 +128,14 @@ VX_PostCalculation::VX_PostCalculation(VX_MeshSet* meshSet_, VX_MeshSetPotential
     open_quantity_file(ffile_heat);
     heatOpen = true;
   }
+  if (FileSwitch(settings.magnetization)) {
+    open_quantity_file(ffile_magnetization);
+    magnetizationOpen = true;
+  }
+  if (FileSwitch(settings.forceNodal)) {
+    open_quantity_file(ffile_force);
+    forceOpen = true;
+  }
   if (settings.printForceNodal != 0 || FileSwitch(settings.forceNodal)) {
     VX_NodalForceOptions options;
     options.option = settings.nodalForceOption;
@@ -134,6 +143,8 @@ VX_PostCalculation::VX_PostCalculation(VX_MeshSet* meshSet_, VX_MeshSetPotential
     options.perNode = settings.forceNodal < 0;
     options.print = settings.printForceNodal != 0;
     options.axis2d = settings.axis2d;
+    options.thinShares = settings.staticKind == 0;
+    options.sliding = settings.sliding;
     nodalForce = std::make_unique<VX_NodalForce>(field, options);
     bind_history_terms(nodalForce->total, "FORCT");
     bind_history_terms(nodalForce->force_to_region.data(), "FORC");
@@ -153,6 +164,8 @@ VX_PostCalculation::~VX_PostCalculation() {
     if (currentOpen) close_quantity_file(&ffile_current);
     if (surfaceCurrentOpen) close_quantity_file(&ffile_surface_current);
     if (heatOpen) close_quantity_file(&ffile_heat);
+    if (magnetizationOpen) close_quantity_file(&ffile_magnetization);
+    if (forceOpen) close_quantity_file(&ffile_force);
   }
   if (single) {
     if (ffile_post) ffile_post->Close();
@@ -166,6 +179,13 @@ void VX_PostCalculation::Refuse() const {
   if (settings.electricKind != 0) {
     stop_run(1, StopLog::errors_and_check,
              "**** The post calculation of electric analyses is not available ****\n");
+  }
+  // The force of a gap element (the field of the solids on both sides of its facet) is
+  // not formed, so the nodal forces of such a model would be wrong.
+  const bool nodalForces = settings.printForceNodal != 0 || FileSwitch(settings.forceNodal);
+  if (nodalForces && meshSet && meshSet->gapElementTotal > 0) {
+    stop_run(1, StopLog::errors_and_check,
+             "**** Nodal forces of a model with gap elements are not available ****\n");
   }
   // Only the BMAG result evaluates B in the elements here; the coils' field alone
   // (MAGNETIC 2) needs no solution.
@@ -194,9 +214,7 @@ void VX_PostCalculation::ListSkipped() {
       {settings.bIntegration != 0, "B_INTEG"},
       {settings.anyMotion != 0 && FileSwitch(settings.disp), "DISP"},
       {FileSwitch(settings.electric), "E"},
-      {FileSwitch(settings.magnetization), "MAGNETIZATION"},
       {jbForces, "FORCE_J_B"},
-      {FileSwitch(settings.forceNodal), "FORCE_NODAL"},
       {FileSwitch(settings.coilForce), "COIL_FORCE"},
   };
   for (const auto& s : switched) {
@@ -254,7 +272,18 @@ void VX_PostCalculation::Calculate(int step, double time) {
     heat->PrintTable(ffile_print_out ? ffile_print_out->Stream() : nullptr);
     if (heatOpen) output_heat_file(*heat, ffile_heat->Stream(), step, time, *meshSet);
   }
-  if (nodalForce) nodalForce->force_symmerry();
+  if (magnetizationOpen) {
+    output_magnetization_file(field, ffile_magnetization->Stream(), step, time,
+                              settings.magnetization);
+  }
+  if (nodalForce) {
+    nodalForce->force_symmerry();
+    if (settings.stressUnknowns) settings.stressUnknowns(meshSet);
+    if (forceOpen) {
+      output_force_file(*nodalForce, ffile_force->Stream(), step, time,
+                        settings.forceNodal < 0 ? -settings.forceNodal : settings.forceNodal);
+    }
+  }
   write_history();
   if (single) post_file_type->EndStep(single);
   if (settings.magneticEnergy) {

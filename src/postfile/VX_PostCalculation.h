@@ -1,6 +1,7 @@
 #pragma once
 
 #include <complex>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -51,6 +52,10 @@ struct VX_PostSettings {
   int nodalForceOption = 0;        // NODAL_FORCE_OPTION
   bool axis2d = false;             // two-dimensional cylindrical model
   int matPoints = 0;  // MAT_POINTS: 0 material model once per element, else per Gauss point
+  bool sliding = false;  // stator and rotor meshes with sliding faces (DISPLACEMENT 2)
+  // The attached stress analysis: called with the mesh set after each step's nodal
+  // forces (it makes its unknowns at the first call); empty without one.
+  std::function<void(VX_MeshSet*)> stressUnknowns;
   VX_FluxDensityOptions fluxDensity;
   const VX_FieldSources* sources = nullptr;  // printed every step when not null
 };
@@ -62,8 +67,9 @@ struct VX_PostSettings {
 // closes them. Calculations of the switches that this system does not provide are
 // named once in "check" and skipped. Analyses whose results the system cannot form
 // (electric kinds, the field of reduced-potential regions with POTENTIAL 1 or 3, Joule
-// heat or current density with POTENTIAL 4 or without edge vector potentials) are
-// refused by the constructor: the job stops with a message.
+// heat or current density with POTENTIAL 4 or without edge vector potentials, nodal
+// forces on a model with gap elements) are refused by the constructor: the job stops
+// with a message.
 // Borrows the mesh set and the potentials. Every process makes the same calls.
 class VX_PostCalculation {
  public:
@@ -123,6 +129,8 @@ class VX_PostCalculation {
   const VX_DomainVectors<std::complex<double>>* complexSolution = nullptr;
   // The Joule heat of every step, when print or file HEAT asks for it.
   std::unique_ptr<VX_Heat> heat;
+  bool magnetizationOpen = false;
+  bool forceOpen = false;  // the NFOR result ("force")
   // The nodal forces of every step, when print or file FORCE_NODAL asks for them.
   std::unique_ptr<VX_NodalForce> nodalForce;
 };

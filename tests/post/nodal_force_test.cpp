@@ -16,6 +16,7 @@
 #include "post/VX_NodalForce.h"
 #include "post/VX_PostField.h"
 #include "potential/VX_EdgePotentials.h"
+#include "prop/VX_FaceProperty.h"
 #include "prop/VX_MagneticProperty.h"
 #include "prop/VX_PropertiesSet.h"
 #include "support/BoxMesh.h"
@@ -157,6 +158,66 @@ TEST_F(IronSlab, TheStepGivesTheIronThePullOnItsTopFace) {
   }
 }
 
+// The iron's top face as a sliding face of the stator and as a thin conductor of
+// area x thickness 1 per cell (the iron's cells have volume 1): the air's pull on the
+// face is shared half and half between the iron and the sheet (SMAT row) in a run that
+// is not static, and the Stator row shows it negated; one mesh, so no Rotor row.
+TEST_F(IronSlab, SlidingFacesAndThinConductorsGetTheirRows) {
+  const double pull = B0 * B0 / (2 * mu0) * (n * h) * (n * h);
+  (*properties->solids)[1]->solidFlags = magnetic_flag | active_flag;
+  for (int e = 0; e < mesh->solids->Count(); ++e) (*mesh->solids)[e].volume = 1.0;
+  properties->faces = std::make_unique<VX_FaceProperties>();
+  auto sheet = std::make_unique<ThinConductorProperty>(
+      1.0, std::make_unique<VX_LinearProperty<double>>(1e6), 1.0 / (h * h));
+  sheet->id = 7;
+  properties->faces->Append(sheet.release());
+  const auto node = [](int i, int j) { return i + (n + 1) * j + (n + 1) * (n + 1); };
+  for (int j = 0; j < n; ++j) {
+    for (int i = 0; i < n; ++i) {
+      int* corners = mesh->facets->Append(100 + i + n * j, vxtest::types::quadrilateral,
+                                          mesh->facets->propertyIds ? 7 : 0, 4);
+      const int c[4] = {node(i, j), node(i + 1, j), node(i + 1, j + 1), node(i, j + 1)};
+      for (int q = 0; q < 4; ++q) corners[q] = c[q];
+    }
+  }
+  VX_Node* nodes = mesh->nodes->Array();
+  for (int k = 0; k < mesh->nodes->Count(); ++k) {
+    if (std::fabs(nodes[k].z) < 1e-12) nodes[k].state |= 1u << 10;
+  }
+  VX_NodalForceOptions options;
+  options.option = 1;
+  options.thinShares = true;
+  options.sliding = true;
+  VX_NodalForce forces(*field, options);
+  forces.force_symmerry();
+  ASSERT_EQ(forces.forces_in_thin_conductor_elements.size(), 3u * n * n);
+  EXPECT_NEAR(forces.force_to_region[5], pull / 2, 1e-12 * pull);
+  EXPECT_NEAR(forces.force_to_region[8], pull / 2, 1e-12 * pull) << "the sheet's entry";
+  double sheet_z = 0.0;
+  for (size_t k = 2; k < forces.forces_in_thin_conductor_elements.size(); k += 3)
+    sheet_z += forces.forces_in_thin_conductor_elements[k];
+  EXPECT_NEAR(sheet_z, pull / 2, 1e-12 * pull);
+  EXPECT_NEAR(forces.meshForce[0][2], pull, 1e-12 * pull);
+
+  Check();
+  check_stream = std::fopen(dir.File("table").c_str(), "w");
+  forces.PrintTable(check_stream);
+  std::fclose(check_stream);
+  check_stream = nullptr;
+  const std::string table = dir.Read("table");
+  // A row: its 14-character label, then six values of 15 characters; Fz is the third.
+  const auto Fz = [&table](const std::string& label) {
+    const size_t at = table.find(label);
+    return at == std::string::npos ? 0.0 : std::stod(table.substr(at + 14 + 2 * 15, 15));
+  };
+  EXPECT_NEAR(Fz("  SMAT       7"), pull / 2, 1e-5 * pull) << table;
+  EXPECT_NEAR(Fz(" Stator       "), -pull, 1e-5 * pull) << table;
+  const size_t at = table.find(" Stator       ");
+  EXPECT_EQ(table.find(" Rotor"), std::string::npos);
+  EXPECT_LT(table.find("  SMAT"), table.find("\n Total ")) << table;
+  EXPECT_LT(table.find("\n Total "), at);
+}
+
 // A region of the iron: its boundary is the top face, its layer the air cells above it,
 // and its force the air's pull on the face; a region of every material has no layer.
 TEST_F(IronSlab, ARegionSumsTheLayerOutsideItAtItsBoundary) {
@@ -183,7 +244,7 @@ TEST_F(IronSlab, ARegionSumsTheLayerOutsideItAtItsBoundary) {
 
   Check();
   check_stream = std::fopen(dir.File("table").c_str(), "w");
-  print_force_regions(check_stream, *field, false);
+  print_force_regions(check_stream, force_region_results(*field, false));
   std::fclose(check_stream);
   check_stream = nullptr;
   const std::string table = dir.Read("table");

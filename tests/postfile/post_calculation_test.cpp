@@ -182,20 +182,7 @@ TEST_F(PostCalculationTest, BannerEveryStepAndHistoryRows) {
 // The values of the lines of one block ("EVAL" or "STRE") of a Noryx result, by id.
 std::map<int, std::vector<double>> block_values(const std::string& text, const std::string& head) {
   std::map<int, std::vector<double>> values;
-  std::istringstream in(text);
-  std::string line;
-  bool inside = false;
-  while (std::getline(in, line)) {
-    if (line.rfind("STEP", 0) == 0 || line.rfind("EVAL", 0) == 0 || line.rfind("STRE", 0) == 0) {
-      inside = line.rfind(head, 0) == 0;
-      continue;
-    }
-    if (!inside) continue;
-    std::istringstream fields(line);
-    int id = 0;
-    fields >> id;
-    for (double v; fields >> v;) values[id].push_back(v);
-  }
+  for (auto& line : vxtest::noryx_block_lines(text, head)) values[line.first] = line.second;
   return values;
 }
 
@@ -414,8 +401,11 @@ TEST_F(PostCalculationTest, RefusedAnalyses) {
          s.fluxDensity.reducedEverywhere = true;
        },
        "POTENTIAL 4"},
+      {"gap", [](VX_PostSettings& s) { s.printForceNodal = 1; },
+       "Nodal forces of a model with gap elements are not available"},
   };
   (*meshSet.OwnMesh()->solids)[3].flags = 2u << 1;
+  meshSet.gapElementTotal = 1;
   post_file_type = make_post_file_type(2);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

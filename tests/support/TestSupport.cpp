@@ -170,4 +170,25 @@ std::string replaced(std::string text, const std::string& what, const std::strin
   return text;
 }
 
+std::vector<std::pair<int, std::vector<double>>> noryx_block_lines(const std::string& text,
+                                                                   const std::string& head) {
+  std::vector<std::pair<int, std::vector<double>>> lines;
+  std::istringstream in(text);
+  std::string line;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("STEP", 0) == 0 || line.rfind("EVAL", 0) == 0 || line.rfind("STRE", 0) == 0) {
+      inside = line.rfind(head, 0) == 0;
+      continue;
+    }
+    std::istringstream fields(line);
+    int id = 0;
+    if (!inside || !(fields >> id)) continue;
+    std::vector<double> values;
+    for (double v; fields >> v;) values.push_back(v);
+    lines.emplace_back(id, std::move(values));
+  }
+  return lines;
+}
+
 }  // namespace vxtest

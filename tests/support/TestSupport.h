@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vxtest {
@@ -55,6 +56,11 @@ RunResult run_program(const std::string& workingDirectory, int processes,
 std::string mask(const std::string& text, const std::string& path = "");
 // Replaces only the date texts.
 std::string mask_dates(const std::string& text);
+
+// The lines of one block ("EVAL": elements, "STRE": nodes) of every step of a Noryx
+// result file, in file order: the id and the values of each line.
+std::vector<std::pair<int, std::vector<double>>> noryx_block_lines(const std::string& text,
+                                                                   const std::string& head);
 
 // text with its first occurrence of what replaced by by; a text without what fails the
 // calling test (and comes back unchanged).
