@@ -42,7 +42,8 @@ std::string CubeModel::Input() const {
      << regularization << " 0 0 0 0\n1 1 0 0 0 0 1\n"
      << iccgConvergence
      << " 1.2 1.5 100000 2 0 0 0\n"
-        "1.0e-3 1.0 20 0 0 0 0 0\n2 3 0\n0 0 0 0\n"
+        "1.0e-3 1.0 20 0 0 0 0 0\n2 3 "
+     << matPoints << "\n0 0 0 0\n"
      << std::max(steps, 1) << " 0.0 " << dt << " 1 0 0 0 0\n1 " << std::max(steps, 1)
      << " 1 3 0 1\n"
         "0 0 "
@@ -91,7 +92,7 @@ std::string hysteresis_core_input(const CubeModel& model, int steps, int stepsPe
     input = replaced(input, "0 0 0 0 0 0\n1 1 0 0 0 0 1\n", "0 0 0 0 1 0\n1 1 0 0 0 0 1\n");
   }
   std::ostringstream newton, time, table;
-  newton << tolerance << " 1.0 40 0 1.0e-3 0 0 0\n";
+  newton << tolerance << " 1.0 100 0 1.0e-3 0 0 0\n";
   input = replaced(input, "1.0e-3 1.0 20 0 0 0 0 0\n", newton.str());
   const double dt = stepsPerPeriod > 0 ? 1.0 / stepsPerPeriod : 1.0;
   time << steps << " " << 0.5 * dt << " " << dt << " 1 0 0 0 0\n1 " << steps << " 1 3 0 1\n";
@@ -99,7 +100,7 @@ std::string hysteresis_core_input(const CubeModel& model, int steps, int stepsPe
         << std::max(model.steps, 1) << " 1 3 0 1\n";
   input = replaced(input, table.str(), time.str());
   input = replaced(input, "2 0 0 0.0 1.0 1.0 0 0\n",
-                   "2 0 0 0.0 1.0 0.0 4 0\n0 200 0.002\n1.6e6 400 0.2 1100 1.6e-3\n"
+                   "2 0 0 0.0 1.0 0.0 4 0\n0 200 0.0005\n1.6e6 400 0.2 1100 1.6e-3\n"
                    "1.6e6 400 0.2 1100 1.6e-3\n");
   if (stepsPerPeriod > 0) {
     input = replaced(input, "1\n1 0\n1.0 0 0 0 0 0 0\n0 0\n", "1\n1 0\n0 0 0 1.0 0 0 0\n0 1.0\n");

@@ -46,6 +46,9 @@ struct CubeModel {
   // Cards of the SOURCE block in place of the MAGNET card (empty: the MAGNET card).
   std::string sourceCards;
   int regularization = 0;  // REGULARIZATION
+  // MAT_POINTS: 1 evaluates the nonlinear materials at every integration point, 0 once
+  // per element.
+  int matPoints = 0;
   // With steps > 0 a static analysis driven through that many steps of dt seconds from
   // t = 0, every step an output step; else one static step.
   int steps = 0;
@@ -58,11 +61,13 @@ struct CubeModel {
 
 // A nonlinear run of the cube model whose air box (material 2) is hysteresis steel
 // (ANISOTROPY 4 in the global system: MS 1.6e6 A/m, K 400 A/m, C 0.2, A 1100 A/m, ALPHA
-// 1.6e-3 along x and y, MYUZ 200, DB_CAL 2 mT) over `steps` steps of 1 / stepsPerPeriod
+// 1.6e-3 along x and y, MYUZ 200, DB_CAL 0.5 mT) over `steps` steps of 1 / stepsPerPeriod
 // (s), the steps half a step off the source's zeros: the magnet's MZ times
 // sin(2 pi t), or constant (stepsPerPeriod 0, steps of 1 s). The Newton card: tolerance
-// on the relative residual (DELTA_A 0), at most 40 iterations, the solves relaxed by
-// 1e-3; lineSearch turns LINE_SERACH on.
+// on the relative residual (DELTA_A 0), at most 100 iterations, the solves relaxed by
+// 1e-3; lineSearch turns LINE_SERACH on. The walked H jumps a little where its number
+// of sub-steps changes; sub-steps of at most 0.5 mT keep those jumps below what the
+// tests resolve.
 std::string hysteresis_core_input(const CubeModel& model, int steps, int stepsPerPeriod,
                                   bool lineSearch, double tolerance);
 

@@ -52,18 +52,23 @@ struct Trace {
   std::string output, check;
 };
 
-// Runs the hysteresis core under MZ = 5 T sin(2 pi t), three periods of 8 steps, with
-// line search, and returns the trace of the record whose |B| is largest a quarter
-// period in (the first peak of the source).
+constexpr double newton_tolerance = 1e-7;
+
+// Runs the hysteresis core, its steel evaluated at every integration point, under MZ =
+// 5 T sin(2 pi t), three periods of 8 steps, with line search and a Newton tolerance
+// of 1e-7, and returns the trace of the record whose |B| is largest a quarter period in
+// (the first peak of the source).
 Trace run() {
   CubeModel model;
   model.cube = 2;
   model.air = 2;
   model.mz = 5.0;
+  model.matPoints = 1;
   RunDirectory dir;
   vxtest::run_model(
       dir.Dir(),
-      hysteresis_core_input(model, steps_per_cycle * cycles, steps_per_cycle, true, 1e-3),
+      hysteresis_core_input(model, steps_per_cycle * cycles, steps_per_cycle, true,
+                            newton_tolerance),
       [] { return new StateCapture(); },
       [&](VX_Analysis& analysis) {
         auto& capture = dynamic_cast<StateCapture&>(analysis);
@@ -105,23 +110,58 @@ double loop_area(const Trace& t, int first, int last) {
   return w;
 }
 
+// The error of the last Newton iteration of every step in "output".
+std::vector<double> last_newton_errors(const std::string& output) {
+  std::vector<double> last;
+  std::istringstream in(output);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("----- Time step", 0) == 0) last.push_back(-1.0);
+    const size_t at = line.find("error = ");
+    if (line.rfind("Non_linear iteration", 0) == 0 && at != std::string::npos && !last.empty()) {
+      last.back() = std::stod(line.substr(at + 8));
+    }
+  }
+  return last;
+}
+
 // A hysteresis core under an alternating source, run by the Newton iteration with line
-// search: the material card's model reaches the element loops, its states move only
-// with the accepted iterate of each step (recommitting that iterate from the states of
-// the step before gives the same records), and B-H at the core element runs round
-// loops of positive area, the hysteresis loss of each period.
+// search on the symmetric part of the tangent: every step converges to the tolerance,
+// the material card's model reaches the element loops, its states move only with the
+// accepted iterate of each step (recommitting that iterate from the states of the step
+// before gives the same records), and B-H at the core element runs round loops of
+// positive area, the hysteresis loss of each period, the third retracing the second.
 TEST(HysteresisRun, AnAlternatingSourceDrivesTheCoreRoundLoopsOfPositiveArea) {
   const Trace t = run();
   ASSERT_EQ(t.b.size(), static_cast<size_t>(steps_per_cycle * cycles));
   EXPECT_NE(t.output.find("Non_linear iteration No.    2"), std::string::npos);
   EXPECT_NE(t.check.find("searched tau="), std::string::npos);
+  EXPECT_EQ(t.check.find("ended at its limit"), std::string::npos) << t.check;
+  const std::vector<double> errors = last_newton_errors(t.output);
+  ASSERT_EQ(errors.size(), static_cast<size_t>(steps_per_cycle * cycles));
+  for (size_t k = 0; k < errors.size(); ++k) {
+    EXPECT_GE(errors[k], 0.0) << "step " << k + 1;
+    EXPECT_LT(errors[k], newton_tolerance) << "step " << k + 1;
+  }
   EXPECT_EQ(t.recommitDifferences, 0);
-  double bmax = 0.0;
-  for (double b : t.b) bmax = std::max(bmax, std::fabs(b));
+  double bmax = 0.0, hmax = 0.0;
+  for (size_t k = 0; k < t.b.size(); ++k) {
+    bmax = std::max(bmax, std::fabs(t.b[k]));
+    hmax = std::max(hmax, std::fabs(t.h[k]));
+  }
   EXPECT_GT(bmax, 0.1);
   for (int cycle = 1; cycle < cycles; ++cycle) {
     const int end = (cycle + 1) * steps_per_cycle - 1;
     EXPECT_GT(loop_area(t, end - steps_per_cycle, end), 0.0) << "period " << cycle + 1;
+  }
+  // After the first period, which starts demagnetised, the loop closes: the third period
+  // retraces the second.
+  const double second = loop_area(t, steps_per_cycle - 1, 2 * steps_per_cycle - 1);
+  const double third = loop_area(t, 2 * steps_per_cycle - 1, 3 * steps_per_cycle - 1);
+  EXPECT_NEAR(third, second, 0.01 * second);
+  for (int k = steps_per_cycle; k < 2 * steps_per_cycle; ++k) {
+    EXPECT_NEAR(t.b[k + steps_per_cycle], t.b[k], 0.01 * bmax) << "step " << k + 1;
+    EXPECT_NEAR(t.h[k + steps_per_cycle], t.h[k], 0.01 * hmax) << "step " << k + 1;
   }
 }
 

@@ -292,24 +292,25 @@ TEST(MagnetostaticRuns, InfiniteElementsOfTheCubeOnSeveralDomainsEqualTheOneDoma
 std::vector<ElementField> hysteresis_core_fields(const CubeModel& model) {
   std::vector<ElementField> fields;
   run_on_all_processes(
-      vxtest::hysteresis_core_input(model, 1, 0, false, 1e-7), [] { return new FieldCapture(); },
+      vxtest::hysteresis_core_input(model, 1, 0, true, 1e-10), [] { return new FieldCapture(); },
       [&](VX_Analysis& analysis) { fields = dynamic_cast<FieldCapture&>(analysis).fields; });
   return gather_fields(fields);
 }
 
-// A box of hysteresis steel around the magnet, one step from the demagnetised state:
-// each domain makes, rewinds and commits the states of its own elements in its own
-// element order. The Newton iteration with the model's tangent converges linearly, so
-// the runs agree to the 1e-7 of their residual tolerance rather than to the solver's.
+// A box of hysteresis steel around the magnet, evaluated at every integration point,
+// one step from the demagnetised state: each domain makes, rewinds and commits the
+// states of its own elements in its own element order. The Newton iteration runs to a
+// residual of 1e-10.
 TEST(MagnetostaticRuns, AHysteresisCoreOnSeveralDomainsEqualsTheOneDomainRun) {
   CubeModel base = small_cube();
   base.mz = 5.0;
+  base.matPoints = 1;
   const std::vector<ElementField> reference = hysteresis_core_fields(base);
   if (process_rank == 0) {
     ASSERT_EQ(reference.size(), 6u * 6u * 6u);
   }
   for (const Division& division : divisions_of(base)) {
-    expect_same_fields(hysteresis_core_fields(division.model), reference, 1e-5, division.name);
+    expect_same_fields(hysteresis_core_fields(division.model), reference, 1e-8, division.name);
   }
 }
 
