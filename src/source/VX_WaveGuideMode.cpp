@@ -25,15 +25,8 @@ WAVE_GUIDE_MODE::WAVE_GUIDE_MODE() : VX_FieldSource(wgmode_source) {
 }
 
 void WAVE_GUIDE_MODE::Read(VX_TextFile* input) {
-  const char* title = "*WGMODE  *SERIES_NO * SURFACE_MAT_ID * COORD_ID * TYPE * MATCHING *\n";
-  const char* format = "%s %d %d %d %d %d";
-  CARD_INPUT.title = title;
-  CARD_INPUT.format = format;
-  if (check_stream) {
-    std::fputs(title, check_stream);
-    std::fputs(CARD_INPUT.line, check_stream);
-  }
-  check_card_fields(input, format);
+  echo_card(input, "*WGMODE  *SERIES_NO * SURFACE_MAT_ID * COORD_ID * TYPE * MATCHING *\n",
+            "%s %d %d %d %d %d");
   int v[5] = {0, 0, -1, -1, -1};
   std::sscanf(CARD_INPUT.line, "%*s %d %d %d %d %d", &v[0], &v[1], &v[2], &v[3], &v[4]);
   if (v[0] < 1 || v[1] < 1 || v[2] < 0 || v[3] < 0 || !is_zero_or_one(v[4])) card_error(input);

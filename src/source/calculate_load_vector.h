@@ -19,7 +19,8 @@ void calculate_load_vector(const VX_FieldSources& sources, double t, VX_Vector<d
 // The right-hand side of an AC solve: adds, for every source that is not in a circuit,
 // the complex amplitude A e^(j phase) of its time function's phasor (1 without a time
 // function) times its load vector to load, which must be distributed, then the current-
-// driven supplies' phasors times their load vectors. Local. A phasor that is not finite
+// driven supplies' phasors times their load vectors; every source adds its own part
+// (AddToRightHandSide: a SUFCUR its phasor at its unknown). Local. A phasor that is not finite
 // stops the job naming the source and its TIME_ID.
 void calculate_load_vector_ac(const VX_FieldSources& sources,
                               VX_Vector<std::complex<double>>& load);
