@@ -7,6 +7,7 @@
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
+#include "basic/VX_Process.h"
 #include "domain/VX_DomainVectors.h"
 #include "domain/VX_PoissonSolver.h"
 #include "element/VX_ElementRef.h"
@@ -141,7 +142,9 @@ int CURRENT_FIX_SURFACE::AssignPotential(int, VX_MeshPotentials* own) {
 
 void CURRENT_FIX_SURFACE::AddToRightHandSide(VX_Vector<std::complex<double>>& b) const {
   VX_MeshPotentials* own = potentials;
-  if (!timeEvolution || !own) return;
+  // Every domain holds a copy of the unknown and none is tied to another: the first
+  // process adds the phasor, so the system has it once.
+  if (!timeEvolution || !own || process_rank > 0) return;
   VX_CHECK_MSG(timeEvolution->function, "phaser");
   int count = 0;
   const VARIABLE* v = own->Ref(ownPotentialIndex).Variables(count);

@@ -73,8 +73,9 @@ class CURRENT_FIX_SURFACE : public VX_FieldSource, public VX_PotentialAssigned {
   // node pair). Returns the new numVariables; position is not used.
   int AssignPotential(int position, VX_MeshPotentials* own) override;
   // b[position of the own variable] += A e^(i theta), the phasor of the time function;
-  // nothing without a time function or before AssignPotential. b is the own domain's
-  // vector or a domain vector whose own block is taken.
+  // nothing without a time function or before AssignPotential, and nothing on a process
+  // other than the first, so that the system holds the phasor once. b is the own
+  // domain's vector or a domain vector whose own block is taken.
   void AddToRightHandSide(VX_Vector<std::complex<double>>& b) const override;
 
   double CURRENT = 1.0;  // A; 0 on the card is stored as 1
