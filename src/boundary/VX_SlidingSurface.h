@@ -1,15 +1,20 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "basic/VX_Array.h"
 #include "basic/VX_Geometry.h"
+#include "basic/VX_OwnedArray.h"
 #include "matrix/block/VX_PutGetIndices.h"
+#include "matrix/vector/VX_PotentialRecords.h"
 #include "mesh/core/VX_SimpleMesh.h"
 
 class VX_Mesh;
 class VX_PeriodicConditions;
+class VX_Potentials;
 class VX_TextFile;
 
 // The sliding-surface data of the CYCLIC card of a stator/rotor model (DISPLACEMENT 2):
@@ -77,6 +82,49 @@ struct VX_SlidingConnectionMesh {
   std::unique_ptr<EdgePositionArray> positions;
 };
 
+// The current slide of the mesh that owns an edge-position list, along the sliding
+// direction (radians for a rotation, metres for a translation). Asked only for a list
+// whose owner moves (`fixed` not 0).
+using SlideShiftOf = std::function<double(const EdgePositionArray& list)>;
+
+// Which sliding unknowns a domain uses: `compactIndex` has one entry per sliding unknown
+// position, -1 while unused, 1 once an own edge combination refers to it, and after
+// NumberUsed its number among the used ones; `usedPositions` lists the used positions in
+// increasing order; `sharedVariables` the terms of neighbour edges on positions this
+// domain uses too.
+struct SlidingVariableTable {
+  // Every entry -1 (the array extended to count entries where shorter); the two lists
+  // emptied.
+  void Reset(int count);
+  // Numbers the marked positions 0, 1, ... in increasing position and lists them in
+  // `usedPositions`; returns their number.
+  int NumberUsed();
+
+  std::unique_ptr<VX_SimpleArray<int>> compactIndex = std::make_unique<VX_SimpleArray<int>>();
+  std::unique_ptr<VX_SimpleArray<int>> usedPositions = std::make_unique<VX_SimpleArray<int>>();
+  std::unique_ptr<VX_SimpleArray<VARIABLE>> sharedVariables =
+      std::make_unique<VX_SimpleArray<VARIABLE>>();
+  int count = 0;
+};
+
+// The terms of one edge's combination of sliding unknowns (VARIABLE name 13, 0-based
+// positions): a term on a position already present is merged by adding the
+// coefficients; a zero coefficient adds nothing. Clear keeps the storage, so rebuilding
+// combinations allocates only while the longest one grows.
+class SlidingCombination {
+ public:
+  void Clear() { count = 0; }
+  void Add(int position, double coefficient);
+  int Count() const { return count; }
+  const VARIABLE& operator[](int i) const { return terms[static_cast<size_t>(i)]; }
+  // Sum of coefficient x values[position] over the terms.
+  double Apply(const double* values) const;
+
+ private:
+  std::vector<VARIABLE> terms;
+  int count = 0;
+};
+
 // The sliding surface of one sliding boundary as seen from this process's domain: the
 // generating chain, collected from the domain's line elements (or mesh edges on the
 // sliding line), then gathered over all domains, sorted and chained, and the marks of
@@ -139,6 +187,54 @@ class VX_SlidingMeshExtruction {
   void AddConnectionMesh(int ownDomain, int neighbourDomain,
                          std::unique_ptr<EdgePositionArray> positions);
 
+  // Sliding unknowns. The regular sliding mesh over one period has, with N = DIVISION,
+  // n = number of chain edges and h = pitch, rings 0 .. n of N ring edges (edge j covers
+  // the periodic coordinates j h .. (j + 1) h) and columns 0 .. n - 1 of N + 1 column
+  // edges (edge j runs from ring k to ring k + 1 at j h). Builds the variable records:
+  // the rings first (an excluded end ring takes none; ring n of a closed chain copies
+  // ring 0, and with an end sign copies it times the sign), then the columns, whose edge
+  // N repeats edge 0 (negated when the first periodic condition is antiperiodic) unless
+  // that condition's symmetricity is -1. Returns the number of independent unknowns.
+  int CreateSlidingVariables();
+  // Sets the shift of the own edge positions (their owner's slide when it moves, else
+  // 0), the snap fitness (FITTNESS, or 1e-10 for 0) and the upper snap bound.
+  void UpdateShift(const SlideShiftOf& shiftOf);
+  // Adds to result the combination of sliding unknowns that interpolates an edge whose
+  // ends lie at the shifted periodic coordinates a and b, marking every position it
+  // uses in the table when mark is set: an edge along ring r, an edge along a column
+  // from ring A to ring B, and a skewed edge between rings A and B. The weights are the
+  // line integrals of the regular mesh's edge functions along the straight edge, with
+  // the periodic or antiperiodic images of the divisions of the second period.
+  void RingEdgeCombination(int r, double a, double b, SlidingCombination& result, bool mark);
+  void ColumnEdgeCombination(int A, int B, double a, double b, SlidingCombination& result,
+                             bool mark);
+  void SkewEdgeCombination(int A, int B, double a, double b, SlidingCombination& result, bool mark);
+  // The combination of one edge position under a shift: the coordinates shifted and
+  // brought into the two periods the regular mesh spans, then the rule of its rings.
+  void EdgeCombination(const EDGE_POSITION& position, double shift, SlidingCombination& result,
+                       bool mark);
+  // Builds the combination of own edge position i (marking its positions) and, when it
+  // has terms, gives *slideIndex a new potential in potentials holding them and returns
+  // the position's mesh edge; returns -1 and leaves *slideIndex as it is otherwise.
+  int EdgeSlidingPotential(int i, VX_Potentials& potentials, int* slideIndex);
+  // Rebuilds the index lists of every connection mesh once the used positions are
+  // numbered: the neighbour's positions, shifted by their owner's slide, are interpolated
+  // without marking; the positions they use are numbered in the neighbour's way (0, 1,
+  // ... increasing) and entry i of `ownIndices` and `neighbourIndices` then names the
+  // same used sliding unknown in this domain's and in the neighbour's numbering.
+  void MakeConnections(const SlideShiftOf& shiftOf);
+  // The slide of a list: 0 when its owner does not move.
+  static double ListShift(const EdgePositionArray& list, const SlideShiftOf& shiftOf);
+  int ChainEdgeCount() const { return surfaceEdges->Count(); }
+
+  std::unique_ptr<SlidingVariableTable> variableTable;
+  VARIABLE** ringVariables = nullptr;    // n + 1 entries, null for an excluded ring
+  VARIABLE** columnVariables = nullptr;  // n entries of N + 1 records
+  int numVariables = 0;
+  double shift = 0.0;
+  double fitness = 1e-10;
+  double upperSnap = 1.0 - 0.49e-10;
+
   int numDomains;
   VX_Mesh* mesh;
   VX_PointerArray<VX_SlidingConnectionMesh> connectionMeshes;
@@ -169,5 +265,20 @@ class VX_SlidingMeshExtruction {
   void EdgeRings(int edge, int& startRing, int& endRing) const;
   uint16_t SlidingBits() const { return static_cast<uint16_t>(boundaryNumber & 7); }
 
+  struct Snapped {
+    int division;
+    double fraction;
+  };
+  Snapped Snap(double x) const;
+  void SetFitness();
+  // The ring and the sign of division d of ring r in the two periods: its record index
+  // comes back in d.
+  void RingImage(int& d, int& r, double& sign) const;
+  void AddTerm(const VARIABLE& record, double weight, SlidingCombination& result, bool mark);
+
   std::unique_ptr<ChainIndex> chainIndex;
+  VX_OwnedArray<VARIABLE> variableBlock{"VX_SlidingMesh::variable"};
+  VX_OwnedArray<VARIABLE*> variablePointers{"VX_SlidingMesh::h_variables"};
+  SlidingCombination scratch;
+  std::vector<int> usedScratch;
 };
