@@ -207,11 +207,6 @@ void VX_FieldSources::MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* ow
                                       const FieldSourceSettings& settings) {
   trace("VX_FieldSources::MakeLoadVectors()\n");
   if (coilsPresent) {
-    if (settings.regularizationDiagnostics) {
-      stop_run(1, StopLog::errors_and_check,
-               "**** The diagnostic output of the coils' regularisation (REGULARIZATION 2 in a "
-               "run with a COIL) is not available yet. Job stops. ****\n");
-    }
     sourcePotentials = std::make_unique<VX_A_SourcePotentialsSet>(meshSet, settings);
   }
   trace("new VX_A_SourcePotentialsSet()\n");

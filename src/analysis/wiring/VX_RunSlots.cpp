@@ -12,6 +12,7 @@
 #include "postfile/VX_PostMeshParts.h"
 #include "postfile/VX_ResultWriter.h"
 #include "prop/VX_MagneticProperty.h"
+#include "source/coil/VX_COIL_Regularization.h"
 
 #define VX_SLOT(table, slot) \
   VX_RunSlot { #table, #slot, (table).slot != nullptr }
@@ -164,6 +165,8 @@ std::vector<VX_RunSlot> run_slots() {
       VX_HOOK(make_mesh_set_put_get_profiles),
       VX_HOOK(mesh_motion_rotation),
       VX_HOOK(coil_field_access),
+      // source/coil/VX_COIL_Regularization.h
+      VX_HOOK(write_regularization_facets),
   };
 }
 

@@ -46,6 +46,7 @@
 #include "prop/VX_ElementTemperatures.h"
 #include "prop/VX_MagneticProperty.h"
 #include "source/VX_MAGNET.h"
+#include "source/coil/VX_COIL_Regularization.h"
 #include "source/motion/VX_DeformedMesh.h"
 #include "source/motion/VX_DynamicMotion.h"
 #include "source/motion/VX_Motion.h"
@@ -212,6 +213,8 @@ void install_hooks() {
   post_mesh_parts.writeFarBoundaryMesh = &pending::write_far_boundary_mesh;
   post_mesh_parts.writeCoilMeshes = &write_coil_meshes;
   coil_field_access = run_coil_field_access();
+  write_regularization_facets =
+      static_cast<void (*)(FILE*, VX_MeshSet*)>(&write_potential_interface_facets);
 }
 
 }  // namespace
