@@ -13,6 +13,7 @@
 #include "element/VX_ElementRef.h"
 #include "io/VX_CardInput.h"
 #include "io/VX_File.h"
+#include "mesh/core/VX_GapElementSet.h"
 #include "mesh/core/VX_Mesh.h"
 #include "mesh/core/VX_MeshRunContext.h"
 #include "potential/VX_MeshPotentials.h"
@@ -130,9 +131,44 @@ void CURRENT_FIX_SURFACE::CheckGapSurface(const VX_Mesh& mesh) const {
   });
 }
 
+void CURRENT_FIX_SURFACE::CheckGapNodePairs(const VX_Mesh& mesh) const {
+  if (!mesh.gapData || !mesh.facets) return;
+  const VX_GapElementArray& gaps = mesh.gapData->gapElements;
+  for (int g = 0; g < gaps.Count(); ++g) {
+    const VX_GapElement& gap = gaps[g];
+    const VX_FacetElement& facet = (*mesh.facets)[gap.facet];
+    if (gap.lowerSolid < 0 || gap.upperSolid < 0 ||
+        face_material_id(*mesh.facets, facet) != SURFACE_MAT_ID)
+      continue;
+    const VX_SolidFacetRef lower(gap.lowerSolid, gap.lowerFace, &mesh);
+    const VX_SolidFacetRef upper(gap.upperSolid, gap.upperFace, &mesh);
+    for (int k = 0; k < lower.Type()->num_nodes; ++k) {
+      const int a = lower.NodeIndex(k);
+      const VX_Node& first = (*mesh.nodes)[a];
+      // The node of the other face at the same place.
+      for (int m = 0; m < upper.Type()->num_nodes; ++m) {
+        const int b = upper.NodeIndex(m);
+        const VX_Node& second = (*mesh.nodes)[b];
+        if (first.x != second.x || first.y != second.y || first.z != second.z) continue;
+        if (a != b && (first.state & VX_Node::Conductor) && (second.state & VX_Node::Conductor)) {
+          stop_runf(1, StopLog::errors_and_check,
+                    "**** SUFCUR SERIES_NO %d: the nodes ID %d and %d across the gap facet ID "
+                    "%d of SURFACE_MAT_ID %d both lie in conductors; the current of a fixed-"
+                    "current surface cannot cross a gap between conductors. Job stops. ****\n",
+                    ID, first.id, second.id, facet.id, SURFACE_MAT_ID);
+        }
+        break;
+      }
+    }
+  }
+}
+
 int CURRENT_FIX_SURFACE::AssignPotential(int, VX_MeshPotentials* own) {
   if (!own) return 0;
-  if (own->mesh) CheckGapSurface(*own->mesh);
+  if (own->mesh) {
+    CheckGapSurface(*own->mesh);
+    CheckGapNodePairs(*own->mesh);
+  }
   potentials = own;
   ++own->numVariables;
   VX_PotentialRef ref = own->Ref(ownPotentialIndex);

@@ -87,7 +87,10 @@ class CURRENT_FIX_SURFACE : public VX_FieldSource, public VX_PotentialAssigned {
   void StorePotentialIndex(int index) override { ownPotentialIndex = index; }
 
  private:
+  // The surface must consist of gap facets, and no gap element of it may join two
+  // distinct conductor nodes (node state bit Conductor); both stop the job naming them.
   void CheckGapSurface(const VX_Mesh& mesh) const;
+  void CheckGapNodePairs(const VX_Mesh& mesh) const;
 };
 
 // The EPOTSUF and SUFCUR entries of the SOURCE block: make the source, add it and read

@@ -8,9 +8,11 @@
 
 #include "basic/VX_AnalysisType.h"
 #include "domain/VX_DomainVectors.h"
+#include "element/VX_ElementRef.h"
 #include "io/VX_File.h"
 #include "matrix/block/VX_BlockVectorProfile.h"
 #include "matrix/block/VX_DomainVectorProfile.h"
+#include "mesh/core/VX_GapElementSet.h"
 #include "mesh/core/VX_MeshRunContext.h"
 #include "mesh/data/VX_MeshMaterialList.h"
 #include "potential/VX_NodePotentials.h"
@@ -250,6 +252,61 @@ TEST_F(SurfaceSourcesTest, AFixedCurrentSurfaceMustBeMadeOfGapFacets) {
   NodeUnknowns own(&mesh);
   EXPECT_STOP(source.AssignPotential(0, &own), 1,
               "SUFCUR SERIES_NO 8: the facet ID 100 of SURFACE_MAT_ID 5 is not a gap facet");
+
+  // A gap facet of face 6 at x = 1 between the two cells, whose nodes the second cell
+  // has as copies of its own: allowed until both sides of a pair are conductor nodes.
+  const int split = mesh.nodes->Count();
+  std::vector<int> plane = NodesAtX(1);
+  for (const int n : plane) {
+    const VX_Node& original = (*mesh.nodes)[n];
+    mesh.nodes->Append(1000 + n, {original.x, original.y, original.z});
+  }
+  VX_SolidElement& second = (*mesh.solids)[1];
+  for (int k = 0; k < 8; ++k) {
+    int& node = mesh.solids->nodeList[second.nodeStart + k];
+    for (size_t p = 0; p < plane.size(); ++p) {
+      if (node == plane[p]) {
+        node = split + static_cast<int>(p);
+        break;
+      }
+    }
+  }
+  const int gapFacet = mesh.facets->Count();
+  int* corners = mesh.facets->Append(300, vxtest::types::quadrilateral, 1, 4);
+  const int cycle[4] = {plane[0], plane[1], plane[3], plane[2]};
+  for (int m = 0; m < 4; ++m) corners[m] = cycle[m];
+  // The faces of the two cells in the plane x = 1.
+  const auto face_at_x1 = [&](int solid) {
+    for (uint8_t f = 0; f < 6; ++f) {
+      const VX_SolidFacetRef face(solid, f, &mesh);
+      bool inPlane = true;
+      for (int k = 0; k < 4; ++k) inPlane = inPlane && face.Node(k)->x == 1.0;
+      if (inPlane) return f;
+    }
+    return uint8_t{255};
+  };
+  mesh.gapData = std::make_unique<VX_GapElementSet>(&mesh);
+  VX_GapElement gap;
+  gap.facet = gapFacet;
+  gap.lowerSolid = 0;
+  gap.upperSolid = 1;
+  gap.lowerFace = face_at_x1(0);
+  gap.upperFace = face_at_x1(1);
+  ASSERT_LT(gap.lowerFace, 6);
+  ASSERT_LT(gap.upperFace, 6);
+  mesh.gapData->gapElements.Append(gap);
+
+  CURRENT_FIX_SURFACE across;
+  across.ID = 9;
+  across.SURFACE_MAT_ID = 6;
+  NodeUnknowns nodes(&mesh);
+  EXPECT_EQ(across.AssignPotential(0, &nodes), mesh.nodes->Count() + 1);
+  (*mesh.nodes)[plane[2]].state |= VX_Node::Conductor;
+  (*mesh.nodes)[split + 2].state |= VX_Node::Conductor;
+  EXPECT_STOP(across.AssignPotential(0, &nodes), 1,
+              "SUFCUR SERIES_NO 9: the nodes ID " + std::to_string((*mesh.nodes)[plane[2]].id) +
+                  " and " + std::to_string(1000 + plane[2]) +
+                  " across the gap facet ID 300 of SURFACE_MAT_ID 6 both lie in conductors");
 }
 
 // The AC right-hand side: a SUFCUR adds its phasor once at its unknown.
