@@ -62,8 +62,6 @@ void read_sliding_potentials(VX_BinaryFile* file);
 void update_sliding_step();
 
 // Post-processing calculations.
-void read_flux_loops(VX_TextFile* input);
-void read_current_surfaces(VX_TextFile* input);
 void read_B_integration_points(VX_TextFile* input);
 void read_iron_loss_parameters(VX_TextFile* input);
 void heat_averaging(VX_MeshSet* meshSet);

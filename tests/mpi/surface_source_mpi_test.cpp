@@ -198,7 +198,7 @@ TEST_F(SurfaceSourcesMpi, SurfaceUnknownsOnASplitSurface) {
   profile.SetOwnProfile(blocks);
   VX_DomainVectors<std::complex<double>> b(&profile);
   b.Zero();
-  calculate_load_vector_ac(sources, b);
+  calculate_load_vector_ac(sources, 100.0, b);
   std::complex<double> own_sum = 0.0;
   for (int i = 0; i < n; ++i) own_sum += b.Own()->GetBlock(0)->Get(i);
   const std::vector<double> sums = mpi_allgather_doubles({own_sum.real(), own_sum.imag()});

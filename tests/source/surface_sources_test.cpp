@@ -329,10 +329,10 @@ TEST_F(SurfaceSourcesTest, AFixedCurrentAddsItsPhasorAtItsUnknown) {
   VX_DomainVectors<std::complex<double>> b(&profile);
   b.Zero();
   const VX_Vector<std::complex<double>>& values = *b.Own()->GetBlock(0);
-  calculate_load_vector_ac(s, b);  // TIME_ID 0: nothing
+  calculate_load_vector_ac(s, 2 * pi * 50, b);  // TIME_ID 0: nothing
   for (int i = 0; i < n; ++i) EXPECT_EQ(values.Get(i), 0.0);
   source->timeEvolution = time_evolutions.Find(1);
-  calculate_load_vector_ac(s, b);
+  calculate_load_vector_ac(s, 2 * pi * 50, b);
   for (int i = 0; i < n - 1; ++i) EXPECT_EQ(values.Get(i), 0.0);
   EXPECT_NEAR(values.Get(n - 1).real(), 0.0, 1e-15);
   EXPECT_NEAR(values.Get(n - 1).imag(), 2.0, 1e-15);
