@@ -107,6 +107,11 @@ void mark_field_source_materials() {
 
 void make_field_source_load_vectors(VX_FieldSources* sources, VX_MeshSetPotentials* potentials) {
   if (!sources) return;
+  // The surface sources' own unknowns, now that the unknowns of the mesh set are
+  // numbered; a fixed-current surface then stops the run, as nothing couples its
+  // unknown to the field.
+  sources->AssignPotentials(potentials->OwnMeshPotentials());
+  sources->RefuseUncoupledSurfaceCurrents();
   sources->MakeLoadVectors(potentials->meshSet, potentials->OwnMeshPotentials(),
                            field_source_settings());
 }

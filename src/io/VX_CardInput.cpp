@@ -236,6 +236,16 @@ char* read_card_line(char* buffer, int length, FILE* stream) {
   }
 }
 
+void echo_card(VX_TextFile* file, const char* title, const char* format) {
+  CARD_INPUT.title = title;
+  CARD_INPUT.format = format;
+  if (check_stream) {
+    std::fputs(title, check_stream);
+    std::fputs(CARD_INPUT.line, check_stream);
+  }
+  check_card_fields(file, format);
+}
+
 char* read_card(VX_TextFile* file, const char* title, const char* format) {
   for (int& v : CARD_INPUT.ival) v = 0;
   for (int i = 0; i < 7; ++i) CARD_INPUT.dval[i] = 0.0;

@@ -104,6 +104,10 @@ bool card_fields_valid(const char* format, const char* text);
 // "stderr" and "check", then is a card error (card_error). Value lists name the word
 // the same way ("A value of card No.%d ...").
 void check_card_fields(VX_TextFile* file, const char* format);
+// For a card whose line is already in CARD_INPUT.line (a keyword line of a block):
+// makes title and format the card's, writes the title and the line to "check" and
+// checks the line's fields against the format.
+void echo_card(VX_TextFile* file, const char* title, const char* format);
 
 // Writes "Error in card No.%d in file %s\n Job stops.\n" with the file's card counter
 // and name to "check" and stops the job with code 1.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "matrix/vector/VX_PotentialRecords.h"
+#include "potential/VX_PotentialRecordFile.h"
 
 class VX_BinaryFile;
 class VX_MeshSet;
@@ -14,18 +15,6 @@ class VX_PostField;
 // "output" and the element list "elem". Each process reads and writes its own files;
 // nothing here communicates.
 
-// One potential record at the file's position: int32 count n (0 for a reference
-// without variables), then per variable its int32 name, int32 position and float64
-// coefficient: 4 + 16 n bytes.
-void write_potential_variables(VX_BinaryFile& file, const VX_PotentialRef& potential);
-// Reads one record written by write_potential_variables into variables (resized to its
-// count); returns -1 for a record without variables, else the count. A file that ends
-// inside the record, or a count the rest of the file cannot hold, stops the job naming
-// the file and the record's position.
-int read_potential_variables(VX_BinaryFile& file, std::vector<VARIABLE>& variables);
-// Moves past one record; returns the result of the seek (0 when it moved). A file that
-// ends before the count stops the job as read_potential_variables does.
-int skip_potential_variables(VX_BinaryFile& file);
 // From the start of a "solutions" or "potentials" file: the independent-variable count
 // into *variables, the unknown count returned, and the stored block of the mesh-set
 // potentials skipped, so that the file stands at the first stored vector. A file

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <complex>
 #include <memory>
 
 #include "domain/VX_DomainVectors.h"
@@ -7,6 +8,7 @@
 #include "matrix/vector/VX_PotentialRecords.h"
 #include "source/VX_TimeEvolutions.h"
 
+class VX_BinaryFile;
 class VX_MagneticSolidProperty;
 class VX_MeshPotentials;
 class VX_MeshSet;
@@ -84,6 +86,26 @@ class VX_FieldSource {
   virtual VX_PotentialRef PotentialIndex(VX_MeshPotentials* const* domainPotentials,
                                          int numDomains) const;
   virtual void ResetPotentialIndex();
+  // Gives the source its own unknown when the unknowns are numbered (the surface kinds;
+  // own is this process's mesh potentials, null on a process without a domain) and
+  // returns the running position; the base has none and returns position.
+  virtual int AssignPotential(int position, VX_MeshPotentials*) { return position; }
+  // Adds the source's part of an AC right-hand side (the own domain's part is taken of
+  // a domain vector) at its own unknown; the base has none.
+  virtual void AddToRightHandSide(VX_Vector<std::complex<double>>&) const {}
+  // The record code of the source's potential index in the potentials file: 16 SUFCUR,
+  // 17 EPOTSUF, 18 the other kinds; 0 for a magnet, which has no record.
+  int PotentialRecordCode() const;
+  // The record: int32 code, int32 ID, then the potential of PotentialIndex
+  // (write_potential_variables). Nothing for a magnet.
+  void WritePotentialIndex(VX_BinaryFile& file, VX_MeshPotentials* const* domainPotentials,
+                           int numDomains) const;
+  // Reads the potential part of the record (the caller has read code and ID): a record
+  // without variables gives index -1, else the index of the potential of the own mesh
+  // potentials that has exactly the variables read; none stops the job naming the file
+  // and the source.
+  void ReadPotentialIndex(VX_BinaryFile& file, VX_MeshPotentials* const* domainPotentials,
+                          int numDomains);
   VX_DomainVectorProfile* VectorProfile() const { return vectorProfile.get(); }
 
   // Whether the kind takes a time function by its TIME_ID (ELMCUR, SDEFCOIL, PHICOIL and
@@ -110,6 +132,12 @@ class VX_FieldSource {
   double amplitude = 0.0;
   std::unique_ptr<VX_DomainVectorProfile> vectorProfile;
   std::unique_ptr<VX_DomainVectors<double>> loadVector;
+
+ protected:
+  // Where the kind keeps its potential index: the circuit parameters in the base.
+  virtual void StorePotentialIndex(int index) {
+    if (circuit) circuit->potentialIndex = index;
+  }
 };
 
 // The reference {index, own domain's potentials}: the own domain is the one of this

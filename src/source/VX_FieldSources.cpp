@@ -118,12 +118,6 @@ void VX_FieldSources::Read(VX_TextFile* input, const FieldSourceSettings& settin
     if (keyword_equal(word, "END")) break;
     const SourceCardReader* reader = find_source_card_reader(word);
     if (!reader) card_error_reason(input, std::string("no source kind is named ") + word);
-    if (!reader->read) {
-      stop_runf(1, StopLog::errors_and_check,
-                "**** The %s card (card No.%d of file %s) cannot be read: %s is not available "
-                "yet. Job stops. ****\n",
-                reader->keyword, input->cardCount, input->Name().c_str(), reader->keyword);
-    }
     reader->read(*this, input);
   }
   if (check_stream) {
@@ -214,11 +208,6 @@ void VX_FieldSources::MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* ow
                                       const FieldSourceSettings& settings) {
   trace("VX_FieldSources::MakeLoadVectors()\n");
   if (coilsPresent) {
-    if (settings.regularizationDiagnostics) {
-      stop_run(1, StopLog::errors_and_check,
-               "**** The diagnostic output of the coils' regularisation (REGULARIZATION 2 in a "
-               "run with a COIL) is not available yet. Job stops. ****\n");
-    }
     sourcePotentials = std::make_unique<VX_A_SourcePotentialsSet>(meshSet, settings);
   }
   trace("new VX_A_SourcePotentialsSet()\n");
@@ -259,6 +248,45 @@ void VX_FieldSources::MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* ow
   }
 }
 
+void VX_FieldSources::AssignPotentials(VX_MeshPotentials* own) {
+  int position = 0;
+  for (const auto& source : sources) position = source->AssignPotential(position, own);
+}
+
+void VX_FieldSources::RefuseUncoupledSurfaceCurrents() const {
+  for (const auto& source : sources) {
+    if (source->typeCode != sufcur_source) continue;
+    stop_runf(1, StopLog::errors_and_check,
+              "**** SUFCUR SERIES_NO %d: the unknown of a fixed-current surface is not coupled "
+              "to the field equations in this version, so the system cannot be solved. Job "
+              "stops. ****\n",
+              source->ID);
+  }
+}
+
+void VX_FieldSources::WritePotentialIndices(VX_BinaryFile& file,
+                                            VX_MeshPotentials* const* domainPotentials,
+                                            int numDomains) const {
+  for (const auto& source : sources)
+    source->WritePotentialIndex(file, domainPotentials, numDomains);
+}
+
+void VX_FieldSources::ReadPotentialIndices(VX_BinaryFile& file,
+                                           VX_MeshPotentials* const* domainPotentials,
+                                           int numDomains) {
+  for (const auto& source : sources) {
+    const int code = source->PotentialRecordCode();
+    if (code == 0) continue;
+    if (file.BytesLeft() < 8 || file.ReadInt() != code || file.ReadInt() != source->ID) {
+      stop_runf(1, StopLog::errors_and_check,
+                "**** File %s does not hold the potential index of field source SERIES_NO %d "
+                "(record code %d) where this run expects it. Job stops. ****\n",
+                file.Name().c_str(), source->ID, code);
+    }
+    source->ReadPotentialIndex(file, domainPotentials, numDomains);
+  }
+}
+
 void VX_FieldSources::WriteLoadVectors(VX_BinaryFile* file, int unknowns,
                                        const FieldSourceSettings& settings) const {
   file->WriteInt(unknowns);
@@ -267,7 +295,10 @@ void VX_FieldSources::WriteLoadVectors(VX_BinaryFile* file, int unknowns,
     file->WriteInt(source->sparseLoadVector ? 1 : 0);
     if (source->sparseLoadVector) write_sparse_vector(source->sparseLoadVector.get(), file);
   }
-  if (settings.electric) return;
+  if (settings.electric) {
+    WriteChargeBlock(file);
+    return;
+  }
   VX_CHECK((resistance && inductance) || sources.empty());
   write_matrix_block(file, resistance.get());
   write_matrix_block(file, inductance.get());
@@ -284,13 +315,30 @@ void VX_FieldSources::ReadLoadVectors(VX_BinaryFile* file, const FieldSourceSett
     if (id != source->ID || (flag != 0 && flag != 1)) refuse_load_vector_file();
     if (flag == 1) source->sparseLoadVector.reset(read_sparse_vector(file));
   }
-  if (settings.electric) return;
+  if (settings.electric) {
+    ReadChargeBlock(file);
+    return;
+  }
   const int n = Count();
   if (!resistance) make_zero_matrix(resistance, n);
   if (!inductance) make_zero_matrix(inductance, n);
   read_matrix_block(file, *resistance);
   read_matrix_block(file, *inductance);
   if (circuit) circuit->ReadMatrices(file);
+}
+
+void VX_FieldSources::WriteChargeBlock(VX_BinaryFile* file) const {
+  const size_t size = static_cast<size_t>(chargeSurfaces) * static_cast<size_t>(chargeSurfaces);
+  std::vector<double> block = chargeMatrix;
+  block.resize(size, 0.0);
+  for (const double value : block) file->WriteDouble(value);
+}
+
+void VX_FieldSources::ReadChargeBlock(VX_BinaryFile* file) {
+  const size_t size = static_cast<size_t>(chargeSurfaces) * static_cast<size_t>(chargeSurfaces);
+  if (file->BytesLeft() < static_cast<int64_t>(size) * 8) refuse_load_vector_file();
+  chargeMatrix.assign(size, 0.0);
+  if (size > 0) file->ReadDoubles(static_cast<int>(size), chargeMatrix.data());
 }
 
 bool VX_FieldSources::IsSourceFace(const VX_PrimitiveMesh& mesh, int facet) const {

@@ -58,8 +58,7 @@ class VX_FieldSources : public VX_SourceFaces {
 
   // Reads the SOURCE block: lines up to the one whose first word is SOURCE are echoed
   // and skipped, then one source card per keyword up to END. Then every source is
-  // initialised and, with a REFINE count, refined. An unknown keyword is a card error;
-  // a keyword of a kind not built yet stops the job naming it.
+  // initialised and, with a REFINE count, refined. An unknown keyword is a card error.
   void Read(VX_TextFile* input, const FieldSourceSettings& settings);
   // The settings of the last Read, for the card readers.
   FieldSourceSettings readSettings;
@@ -94,6 +93,28 @@ class VX_FieldSources : public VX_SourceFaces {
   // The source table of "output", then with a circuit its "Power Sources" block. A
   // source that no circuit drives shows its amplitude in the current column.
   void Print(FILE* file) const;
+
+  // The EPOTSUF surfaces read: charge surfaces (POT_OR_CHARGE 1) and potential
+  // surfaces, each numbered from 1 in reading order.
+  int chargeSurfaces = 0;
+  int potentialSurfaces = 0;
+  // The c x c matrix between the charge surfaces (c = chargeSurfaces), row by row: the
+  // electrostatic block of the load-vector file. Zero until something fills it.
+  std::vector<double> chargeMatrix;
+
+  // Every source's AssignPotential, in order, over the own domain's mesh potentials
+  // (null on a process without a domain), once the mesh set's unknowns are numbered.
+  void AssignPotentials(VX_MeshPotentials* own);
+  // Stops the run before a solve when a SUFCUR source is present: its unknown is not
+  // coupled to the field equations, so its row of the system would be empty.
+  void RefuseUncoupledSurfaceCurrents() const;
+  // The potential-index records of the sources (VX_FieldSource::WritePotentialIndex),
+  // in order; reading checks each record's code and ID against the source and stops
+  // the job naming the file when they differ.
+  void WritePotentialIndices(VX_BinaryFile& file, VX_MeshPotentials* const* domainPotentials,
+                             int numDomains) const;
+  void ReadPotentialIndices(VX_BinaryFile& file, VX_MeshPotentials* const* domainPotentials,
+                            int numDomains);
 
   // Makes every source's load vector over the own domain's potentials of the mesh set
   // (collective: the regional sources sum their losses over the processes, and with
@@ -140,6 +161,11 @@ class VX_FieldSources : public VX_SourceFaces {
   std::unique_ptr<VX_Network> network;
 
  private:
+  // The electrostatic block of the load-vector file: the c x c charge matrix (c =
+  // chargeSurfaces) as c x c doubles, a zero one when none was made.
+  void WriteChargeBlock(VX_BinaryFile* file) const;
+  void ReadChargeBlock(VX_BinaryFile* file);
+
   std::vector<std::unique_ptr<VX_FieldSource>> sources;
   bool materialsMarked = false;
   bool magnetizationInstalled = false;  // the magnets of this container feed the models

@@ -18,16 +18,6 @@ void check_text(const char* text) {
   if (check_stream) std::fputs(text, check_stream);
 }
 
-// Writes the card's header and the line already read to "check", and checks its
-// fields against the format.
-void echo_card(VX_TextFile* input, const char* header, const char* format) {
-  CARD_INPUT.title = header;
-  CARD_INPUT.format = format;
-  check_text(header);
-  check_text(CARD_INPUT.line);
-  check_card_fields(input, format);
-}
-
 [[noreturn]] void element_not_found(int id) {
   stop_runf(1, StopLog::errors, "*** Network element ID=%d cannot be found. Job is stopped.\n", id);
 }

@@ -7,22 +7,18 @@
 #include "source/VX_Network.h"
 #include "source/VX_PHICOIL.h"
 #include "source/VX_SDEFCOIL.h"
+#include "source/VX_SurfaceSources.h"
 #include "source/VX_WaveGuideMode.h"
 #include "source/coil/VX_COIL.h"
 
 namespace {
 
 const SourceCardReader source_card_readers[] = {
-    {"COIL", &read_coil_card},
-    {"WGMODE", &read_wgmode_card},
-    {"ELMCUR", &read_elmcur_card},
-    {"SDEFCOIL", &read_sdefcoil_card},
-    {"PHICOIL", &read_phicoil_card},
-    {"MAGNET", &read_magnet_card},
-    {"SUFCUR", nullptr},
-    {"EPOTSUF", nullptr},
-    {"CIRCUIT", &read_circuit_card},
-    {"NETWORK", &read_network_card},
+    {"COIL", &read_coil_card},       {"WGMODE", &read_wgmode_card},
+    {"ELMCUR", &read_elmcur_card},   {"SDEFCOIL", &read_sdefcoil_card},
+    {"PHICOIL", &read_phicoil_card}, {"MAGNET", &read_magnet_card},
+    {"SUFCUR", &read_sufcur_card},   {"EPOTSUF", &read_epotsuf_card},
+    {"CIRCUIT", &read_circuit_card}, {"NETWORK", &read_network_card},
 };
 
 }  // namespace

@@ -5,7 +5,7 @@ class VX_TextFile;
 
 // One keyword of the SOURCE block and the reader of its card family. The reader makes
 // the source, adds it to the container and reads its card (already in CARD_INPUT.line)
-// and the data lines that follow. A keyword whose kind is not built yet has no reader.
+// and the data lines that follow.
 struct SourceCardReader {
   const char* keyword;
   void (*read)(VX_FieldSources& sources, VX_TextFile* input);

@@ -3,10 +3,19 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
+#include "basic/VX_Check.h"
 #include "basic/VX_Coordinate.h"
+#include "boundary/VX_FacetScatter.h"
+#include "domain/VX_PoissonSolver.h"
+#include "element/VX_ElementRef.h"
+#include "element/VX_IntegrationRules.h"
+#include "element/type/VX_FacetElementType.h"
 #include "io/VX_CardInput.h"
 #include "io/VX_File.h"
+#include "mesh/core/VX_Mesh.h"
+#include "potential/VX_MeshPotentials.h"
 #include "source/VX_FieldSources.h"
 
 namespace {
@@ -25,15 +34,8 @@ WAVE_GUIDE_MODE::WAVE_GUIDE_MODE() : VX_FieldSource(wgmode_source) {
 }
 
 void WAVE_GUIDE_MODE::Read(VX_TextFile* input) {
-  const char* title = "*WGMODE  *SERIES_NO * SURFACE_MAT_ID * COORD_ID * TYPE * MATCHING *\n";
-  const char* format = "%s %d %d %d %d %d";
-  CARD_INPUT.title = title;
-  CARD_INPUT.format = format;
-  if (check_stream) {
-    std::fputs(title, check_stream);
-    std::fputs(CARD_INPUT.line, check_stream);
-  }
-  check_card_fields(input, format);
+  echo_card(input, "*WGMODE  *SERIES_NO * SURFACE_MAT_ID * COORD_ID * TYPE * MATCHING *\n",
+            "%s %d %d %d %d %d");
   int v[5] = {0, 0, -1, -1, -1};
   std::sscanf(CARD_INPUT.line, "%*s %d %d %d %d %d", &v[0], &v[1], &v[2], &v[3], &v[4]);
   if (v[0] < 1 || v[1] < 1 || v[2] < 0 || v[3] < 0 || !is_zero_or_one(v[4])) card_error(input);
@@ -133,6 +135,61 @@ double WAVE_GUIDE_MODE::WaveImpedance(double omega) {
   if (mode.kind == te) return mu0 * omega / beta;
   const double Z = beta / (epsilon0 * omega);
   return evanescent == 1 ? -Z : Z;
+}
+
+std::unique_ptr<SPARSE_VECTOR> WAVE_GUIDE_MODE::PortVector(VX_MeshPotentials& own, int n) const {
+  std::vector<double> w(static_cast<size_t>(n), 0.0);
+  const VX_Mesh* mesh = own.mesh;
+  const bool withNodes = potential_settings.edge_only_option == 0;
+  if (HasMode() && mesh && mesh->facets) {
+    std::vector<double> N, dN, W, edgeTerms, nodeTerms;
+    for (int f = 0; f < mesh->facets->Count(); ++f) {
+      if (face_material_id(*mesh->facets, (*mesh->facets)[f]) != SURFACE_MAT_ID) continue;
+      const VX_FaceRef face(f, mesh);
+      const VX_FacetElementType* type = face.Type();
+      const GaussRule* rule = integration_rule_table[type->ShapeCode()];
+      VX_CHECK(rule != nullptr);
+      const int nodes = type->num_nodes, edges = type->num_edges;
+      N.resize(static_cast<size_t>(nodes));
+      dN.resize(2 * static_cast<size_t>(nodes));
+      W.resize(2 * static_cast<size_t>(edges));
+      edgeTerms.assign(static_cast<size_t>(edges), 0.0);
+      nodeTerms.assign(static_cast<size_t>(nodes), 0.0);
+      for (int p = 0; p < rule->count; ++p) {
+        const double xi = rule->coordinates[0][p], eta = rule->coordinates[1][p];
+        const double g = rule->weights[p];
+        type->ShapeFunctions(xi, eta, N.data());
+        type->ShapeDerivatives(xi, eta, dN.data());
+        type->EdgeFunctions(xi, eta, W.data());
+        VX_3dPoint x{0.0, 0.0, 0.0};
+        VX_3dVector tXi{0.0, 0.0, 0.0}, tEta{0.0, 0.0, 0.0};
+        for (int i = 0; i < nodes; ++i) {
+          const VX_Node& node = (*mesh->nodes)[face.NodeIndex(i)];
+          const double Ni = N[static_cast<size_t>(i)];
+          const double dXi = dN[2 * static_cast<size_t>(i)];
+          const double dEta = dN[2 * static_cast<size_t>(i) + 1];
+          x = {x.x + Ni * node.x, x.y + Ni * node.y, x.z + Ni * node.z};
+          tXi = {tXi.x + dXi * node.x, tXi.y + dXi * node.y, tXi.z + dXi * node.z};
+          tEta = {tEta.x + dEta * node.x, tEta.y + dEta * node.y, tEta.z + dEta * node.z};
+        }
+        const VX_3dVector h = ModeField(x);
+        const double a = tXi.x * h.x + tXi.y * h.y + tXi.z * h.z;
+        const double b = tEta.x * h.x + tEta.y * h.y + tEta.z * h.z;
+        for (int j = 0; j < edges; ++j) {
+          edgeTerms[static_cast<size_t>(j)] -=
+              g * (W[2 * static_cast<size_t>(j)] * b - W[2 * static_cast<size_t>(j) + 1] * a);
+        }
+        for (int i = 0; withNodes && i < nodes; ++i) {
+          nodeTerms[static_cast<size_t>(i)] -=
+              g * (dN[2 * static_cast<size_t>(i)] * b - dN[2 * static_cast<size_t>(i) + 1] * a);
+        }
+      }
+      add_facet_terms(own, face, edgeTerms.data(), withNodes ? nodeTerms.data() : nullptr, w.data(),
+                      n);
+    }
+  }
+  for (double& value : w) value *= source_settings.region_factor;
+  return std::unique_ptr<SPARSE_VECTOR>(create_sparse_vector(n, w.data()));
 }
 
 void read_wgmode_card(VX_FieldSources& sources, VX_TextFile* input) {

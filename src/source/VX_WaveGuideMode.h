@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "basic/VX_3dVector.h"
 #include "source/VX_FieldSource.h"
 
@@ -40,6 +42,13 @@ class WAVE_GUIDE_MODE : public VX_FieldSource {
   // The wave impedance (ohm) of the mode at the angular frequency omega (rad/s); sets
   // the evanescent flag (1 below the cut-off, 0 above it; left at the cut-off itself).
   double WaveImpedance(double omega);
+  // The port vector over the n unknowns of the own domain's potentials own: for every
+  // facet of own's mesh whose face material is SURFACE_MAT_ID, by the facet type's rule,
+  // -integral of (W x h) . n dS for each edge function W of the facet and, with node
+  // unknowns (edge_only_option 0), for each grad N_i, added at the facet's unknowns
+  // (add_facet_terms); the whole times REGION_FACTOR. The caller owns the sparse vector
+  // of the non-zero entries in index order; empty without a mode or port facets. Local.
+  std::unique_ptr<SPARSE_VECTOR> PortVector(VX_MeshPotentials& own, int n) const;
 
   int SURFACE_MAT_ID = 0;
   const VX_Coordinate* coordinate = nullptr;  // the port's system (not owned)

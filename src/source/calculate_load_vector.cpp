@@ -76,5 +76,6 @@ void calculate_load_vector_ac(const VX_FieldSources& sources, double omega,
     }
     if (value != 0.0) source->loadVector->AddScaledTo(load, value);
   }
+  for (int i = 0; i < sources.Count(); ++i) sources.Source(i)->AddToRightHandSide(load);
   if (sources.circuit) sources.circuit->AddAC_RHS(load, omega);
 }

@@ -19,8 +19,9 @@ void calculate_load_vector(const VX_FieldSources& sources, double t, VX_Vector<d
 // The right-hand side of an AC solve at angular frequency omega (1/s): adds, for every
 // source that is not in a circuit, the complex amplitude A e^(j phase) of its time
 // function's phasor (1 without a time function) times its load vector to load, which
-// must be distributed, then the circuit's part (VX_Circuit::AddAC_RHS). Local. A phasor
-// that is not finite stops the job naming the source and its TIME_ID.
+// must be distributed, then every source's own part (AddToRightHandSide: a SUFCUR its
+// phasor at its unknown), then the circuit's part (VX_Circuit::AddAC_RHS). Local. A
+// phasor that is not finite stops the job naming the source and its TIME_ID.
 void calculate_load_vector_ac(const VX_FieldSources& sources, double omega,
                               VX_Vector<std::complex<double>>& load);
 

@@ -298,3 +298,47 @@ TEST(CoilRun, ACoilInAMagneticOrMissingReducedRegionStopsWithItsNames) {
 }
 
 }  // namespace
+
+namespace {
+
+// With REGULARIZATION 2 each process writes its own "regularization" file in its own run
+// directory: the post-file header and the facets of the potential interfaces that its
+// domain holds (numbered past the solid ids), before the run stops at the coils' load
+// vectors.
+TEST(CoilRun, RegularisationDiagnosticsGoToEachProcesssOwnFile) {
+  std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
+  replace_once(input, "\n2 0 0 0.0 1.0 1.0 0 0\n", "\n2 1 0 0.0 1.0 1.0 0 0\n");
+  replace_once(input, "*END of SOURCE *\nEND\n",
+               "COIL 5 1 1 0 0 1\nUNIF 0.1 0.2 0.3 0\nEND\nEND\n");
+  replace_once(input, "MATRIX_ASYMMETRICITY *\n0 0 ", "MATRIX_ASYMMETRICITY *\n0 2 ");
+  replace_once(input, "\n0 0 1 0 0 0 0 0 0\n", "\n0 0 2 0 0 0 0 0 0\n");
+  replace_once(input, "\n0 0 0 0 1 1 1 0\n", "\n0 0 0 0 2 1 1 1\n");
+  RunDirectory dir;
+  dir.Write("input", input);
+  dir.PrepareSiblings(2, {"input"});
+  const auto result = run_program(dir.Dir(), 2, {}, 120);
+  EXPECT_EQ(result.exitCode, 1) << result.err;
+  EXPECT_NE(dir.Read("stderr").find("VX_A_SourceMeshSetPotentials::AssembleLoadVector"),
+            std::string::npos)
+      << dir.Read("stderr");
+  const std::string files[2] = {dir.Read("regularization"),
+                                vxtest::read_file(dir.Dir() + "1/regularization")};
+  for (const std::string& file : files) {
+    // The Noryx text format has no header of its own: the element block follows at once,
+    // one facet a line, numbered past the solid ids.
+    EXPECT_EQ(file.compare(0, 5, "CONC "), 0) << file.substr(0, 200);
+    int facets = 0;
+    size_t at = file.find('\n');
+    while (at != std::string::npos && at + 1 < file.size()) {
+      const int id = std::atoi(file.c_str() + at + 1);
+      if (id == -1) break;  // the end of the block
+      EXPECT_GT(id, 1000000) << file.substr(at, 80);
+      ++facets;
+      at = file.find('\n', at + 1);
+    }
+    EXPECT_GT(facets, 0);
+  }
+  EXPECT_NE(files[0], files[1]);
+}
+
+}  // namespace

@@ -104,15 +104,6 @@ TEST_F(FieldSourcesTest, AMisspeltSourceKeywordIsNamedWithItsCardNumber) {
   EXPECT_EQ(Check().substr(Check().size() - named.size()), named);
 }
 
-TEST_F(FieldSourcesTest, KindsNotBuiltYetStopNamingTheirKeyword) {
-  for (const char* keyword : {"SUFCUR", "EPOTSUF"}) {
-    const std::string card = std::string(keyword) + " 1 0 1 0\n";
-    EXPECT_STOP(
-        ReadBlock("SOURCE\n" + card + "END\n"), 1,
-        std::string("The ") + keyword + " card \\(card No.2 of file input\\) cannot be read");
-  }
-}
-
 TEST_F(FieldSourcesTest, TheInputEndingInsideTheBlockStops) {
   EXPECT_STOP(ReadBlock("no block here\n"), 1, "");
   EXPECT_NE(Check().find("input is insufficient.\n"), std::string::npos);

@@ -9,9 +9,13 @@
 #include "basic/VX_Coordinate.h"
 #include "element/VX_IntegrationRules.h"
 #include "io/VX_File.h"
+#include "mesh/core/VX_Mesh.h"
+#include "potential/VX_MeshPotentials.h"
 #include "source/VX_FieldSources.h"
 #include "source/VX_WaveGuideMode.h"
+#include "support/BoxMesh.h"
 #include "support/CardFileTest.h"
+#include "support/ItemUnknowns.h"
 #include "support/JobStop.h"
 
 // The wave-guide port: its cards, the field patterns of its modes and their wave
@@ -225,6 +229,144 @@ TEST(WaveGuideModes, WaveImpedancesAndTheEvanescentFlag) {
     EXPECT_EQ(tem->WaveImpedance(w), 376.7303134749689);
     EXPECT_EQ(tem->evanescent, 0);
   }
+}
+
+// The port vector of a TE10 mode over a 2 x 1 port: the facets of face material 5 at
+// x = 0 of a 1 x 4 x 2 box of hexahedra, in a system whose x and y axes are the global y
+// and z axes, centred on the port. Edge unknown e at position e, node i at edges + i.
+class PortVectorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vxtest::record_element_types();
+    set_integration_rules(3, 3, 4, 0);
+    box.nx = 1, box.ny = 4, box.nz = 2;
+    box.dy = 0.5, box.dz = 0.5;
+    box.Fill(&mesh);
+    // The port facets (normal +x) start at every corner in turn, so that their local
+    // edges meet the global edges in both directions.
+    int id = 100;
+    for (int k = 0; k < box.nz; ++k) {
+      for (int j = 0; j < box.ny; ++j, ++id) {
+        const int cycle[4] = {box.NodeId(0, j, k), box.NodeId(0, j + 1, k),
+                              box.NodeId(0, j + 1, k + 1), box.NodeId(0, j, k + 1)};
+        int* nodes = mesh.facets->Append(id, vxtest::types::quadrilateral, 5, 4);
+        for (int m = 0; m < 4; ++m) nodes[m] = cycle[(id + m) % 4] - 1;
+      }
+    }
+    box.AddFacetsAtX(&mesh, 1, 6, 200);
+    mesh.GetEdges();
+    edges = mesh.edges->Count();
+    n = edges + mesh.nodes->Count();
+    unknowns = std::make_unique<vxtest::ItemUnknowns>(edges, mesh.nodes->Count());
+    unknowns->mesh = &mesh;
+    system.ex = {0.0, 1.0, 0.0};
+    system.ey = {0.0, 0.0, 1.0};
+    system.ez = {1.0, 0.0, 0.0};
+    guide = port(1, WAVE_GUIDE_MODE::te, 2.0, 1.0, 1, 0);
+    guide->coordinate = &system;
+    guide->SURFACE_MAT_ID = 5;
+  }
+  void TearDown() override {
+    potential_settings = {};
+    source_settings = {};
+  }
+  // The port vector as a dense array.
+  std::vector<double> Port() const {
+    const std::unique_ptr<SPARSE_VECTOR> v = guide->PortVector(*unknowns, n);
+    std::vector<double> dense(static_cast<size_t>(n), 0.0);
+    for (int k = 0; k < v->count; ++k) {
+      if (k > 0) {
+        EXPECT_LT(v->index[k - 1], v->index[k]);
+      }
+      dense[static_cast<size_t>(v->index[k])] = v->values[k];
+    }
+    return dense;
+  }
+  // -integral over the port facets of (f x h) . n dS for the field f(x), by the rule of
+  // the quadrilaterals on the bilinear map of each facet's corners.
+  template <class Field>
+  double Expected(Field f) const {
+    const GaussRule* rule = integration_rule_table[kQuadrilateralShape];
+    const VX_FacetElementType* type = VX_FacetElementType::Registry(vxtest::types::quadrilateral);
+    double sum = 0.0;
+    for (int facet = 0; facet < mesh.facets->Count(); ++facet) {
+      if ((*mesh.facets)[facet].property != 5) continue;
+      const int* corners = mesh.facets->nodeList.Array() + (*mesh.facets)[facet].nodeStart;
+      for (int p = 0; p < rule->count; ++p) {
+        const double xi = rule->coordinates[0][p], eta = rule->coordinates[1][p];
+        VX_3dVector x{0, 0, 0}, tXi{0, 0, 0}, tEta{0, 0, 0};
+        for (int i = 0; i < 4; ++i) {
+          const double* r = type->NodeCoordinates(i);
+          const VX_Node& c = (*mesh.nodes)[corners[i]];
+          const double N = (1 + xi * r[0]) * (1 + eta * r[1]) / 4;
+          const double dXi = r[0] * (1 + eta * r[1]) / 4, dEta = r[1] * (1 + xi * r[0]) / 4;
+          x = {x.x + N * c.x, x.y + N * c.y, x.z + N * c.z};
+          tXi = {tXi.x + dXi * c.x, tXi.y + dXi * c.y, tXi.z + dXi * c.z};
+          tEta = {tEta.x + dEta * c.x, tEta.y + dEta * c.y, tEta.z + dEta * c.z};
+        }
+        const VX_3dVector e = f(x), h = guide->ModeField(x);
+        // (e x h) . (tXi x tEta) = (e . tXi)(h . tEta) - (e . tEta)(h . tXi)
+        sum -= rule->weights[p] * (dot(e, tXi) * dot(h, tEta) - dot(e, tEta) * dot(h, tXi));
+      }
+    }
+    return sum;
+  }
+
+  vxtest::BoxMesh box;
+  VX_Mesh mesh{0};
+  int edges = 0, n = 0;
+  std::unique_ptr<vxtest::ItemUnknowns> unknowns;
+  VX_CartecianCoordinate system{1, {0.0, 1.0, 0.5}};
+  std::unique_ptr<WAVE_GUIDE_MODE> guide;
+};
+
+TEST_F(PortVectorTest, EdgeAndNodeTermsProjectTheModeOnTheFieldsTheyReproduce) {
+  const std::vector<double> port = Port();
+  // A constant field: edge values are its line integrals along the global edges.
+  const VX_3dVector E{0.4, 0.7, -1.3};
+  double edgeSum = 0.0;
+  for (int e = 0; e < edges; ++e) {
+    const VX_EdgeElement& edge = (*mesh.edges)[e];
+    const VX_Node& a = (*mesh.nodes)[edge.startNode];
+    const VX_Node& b = (*mesh.nodes)[edge.endNode];
+    edgeSum += port[static_cast<size_t>(e)] * dot(E, {b.x - a.x, b.y - a.y, b.z - a.z});
+  }
+  const double expected = Expected([&](const VX_3dVector&) { return E; });
+  EXPECT_GT(std::fabs(expected), 0.1);
+  EXPECT_NEAR(edgeSum, expected, 1e-12);
+  // A linear node field phi = g . x + 3.
+  const VX_3dVector g{-0.8, 1.1, 0.6};
+  double nodeSum = 0.0;
+  for (int i = 0; i < mesh.nodes->Count(); ++i) {
+    const VX_Node& node = (*mesh.nodes)[i];
+    nodeSum += port[static_cast<size_t>(edges + i)] * (dot(g, {node.x, node.y, node.z}) + 3.0);
+  }
+  const double gradient = Expected([&](const VX_3dVector&) { return g; });
+  EXPECT_GT(std::fabs(gradient), 0.1);
+  EXPECT_NEAR(nodeSum, gradient, 1e-12);
+  // Only the port's unknowns take entries.
+  for (int e = 0; e < edges; ++e) {
+    const VX_EdgeElement& edge = (*mesh.edges)[e];
+    if ((*mesh.nodes)[edge.startNode].x != 0.0 || (*mesh.nodes)[edge.endNode].x != 0.0) {
+      EXPECT_EQ(port[static_cast<size_t>(e)], 0.0) << e;
+    }
+  }
+
+  // REGION_FACTOR scales it; without node unknowns the nodes take nothing.
+  source_settings.region_factor = 2.0;
+  potential_settings.edge_only_option = 1;
+  const std::vector<double> doubled = Port();
+  for (int e = 0; e < edges; ++e)
+    EXPECT_NEAR(doubled[static_cast<size_t>(e)], 2.0 * port[static_cast<size_t>(e)], 1e-15);
+  for (int i = edges; i < n; ++i) EXPECT_EQ(doubled[static_cast<size_t>(i)], 0.0);
+}
+
+TEST_F(PortVectorTest, APortWithoutFacetsGivesTheEmptyVector) {
+  guide->SURFACE_MAT_ID = 9;
+  EXPECT_EQ(guide->PortVector(*unknowns, n)->count, 0);
+  guide->TYPE = 0;
+  guide->SURFACE_MAT_ID = 5;
+  EXPECT_EQ(guide->PortVector(*unknowns, n)->count, 0);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "postfile/VX_PostMeshParts.h"
 #include "postfile/VX_ResultWriter.h"
 #include "prop/VX_MagneticProperty.h"
+#include "source/coil/VX_COIL_Regularization.h"
 
 #define VX_SLOT(table, slot) \
   VX_RunSlot { #table, #slot, (table).slot != nullptr }
@@ -168,6 +169,8 @@ std::vector<VX_RunSlot> run_slots() {
       VX_HOOK(mesh_motion_rotation),
       VX_HOOK(coil_field_access),
       VX_HOOK(new_infinite_facet_integrand),
+      // source/coil/VX_COIL_Regularization.h
+      VX_HOOK(write_regularization_facets),
   };
 }
 

@@ -47,6 +47,7 @@
 #include "prop/VX_ElementTemperatures.h"
 #include "prop/VX_MagneticProperty.h"
 #include "source/VX_MAGNET.h"
+#include "source/coil/VX_COIL_Regularization.h"
 #include "source/motion/VX_DeformedMesh.h"
 #include "source/motion/VX_DynamicMotion.h"
 #include "source/motion/VX_Motion.h"
@@ -216,6 +217,8 @@ void install_hooks() {
   post_mesh_parts.writeFarBoundaryMesh = &write_far_boundary_mesh;
   post_mesh_parts.writeCoilMeshes = &write_coil_meshes;
   coil_field_access = run_coil_field_access();
+  write_regularization_facets =
+      static_cast<void (*)(FILE*, VX_MeshSet*)>(&write_potential_interface_facets);
 }
 
 }  // namespace

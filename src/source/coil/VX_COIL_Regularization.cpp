@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "domain/VX_DomainVectors.h"
 #include "domain/VX_PoissonSolver.h"
 #include "domain/VX_PutGetExchange.h"
+#include "io/VX_File.h"
+#include "io/VX_PostFileType.h"
 #include "matrix/block/VX_BlockElementAssembly.h"
 #include "matrix/sparse/VX_PotentialConnection.h"
 #include "mesh/core/VX_MeshSet.h"
@@ -129,6 +132,9 @@ VX_DomainVectors<double>* VX_COIL_Regularization::LoadVector() const {
   return equation ? dynamic_cast<VX_DomainVectors<double>*>(equation->GetLoadVector()) : nullptr;
 }
 
+void (*write_regularization_facets)(FILE* stream, VX_MeshSet* meshSet) = nullptr;
+int regularization_output_count = 1;
+
 void VX_COIL_Regularization::MakeMatrices(VX_MeshSet* set) {
   coil_source_trace("enter VX_COIL_Regularization::MakeMatrices(\n");
   meshSet = set;
@@ -151,6 +157,15 @@ void VX_COIL_Regularization::MakeMatrices(VX_MeshSet* set) {
   coil_source_trace("VX_DomainSymmetricMatrixProfile *profiles=static_cast\n");
   matrices = potentials->AssembleMatrices();
   coil_source_trace("matrices=potentials->AssembleMatrices()\n");
+  if (run.regularizationDiagnostics) {
+    // Each process writes its own file, in its own run directory.
+    VX_TextFile file("regularization");
+    file.Open("w");
+    if (post_file_type) post_file_type->WriteHeader(file.Stream());
+    if (post_file_type && write_regularization_facets)
+      write_regularization_facets(file.Stream(), meshSet);
+    file.Close();
+  }
   coil_source_trace("exit VX_COIL_Regularization::MakeMatrices\n");
 }
 
@@ -189,7 +204,55 @@ VX_DomainVectors<double>* VX_COIL_Regularization::Solve(const VX_COIL& coil, dou
   report_auxiliary_solve(*settings, "COIL", "Coil regularisation of " + subject,
                          "The coil regularisation of " + subject,
                          "the coil keeps the solver's best potential");
+  if (run.regularizationDiagnostics) WriteDiagnostics(*x);
   return x;
+}
+
+void VX_COIL_Regularization::WriteDiagnostics(const VX_DomainVectors<double>& x) const {
+  VX_PostFileType* type = post_file_type.get();
+  VX_MeshPotentials* own = potentials ? potentials->OwnMeshPotentials() : nullptr;
+  const VX_BlockVector<double>* phi = x.Own();
+  if (!type) return;
+  const int step = regularization_output_count++;
+  VX_TextFile file("regularization");
+  file.Open("a");
+  FILE* stream = file.Stream();
+  // phi at a node of the own mesh: 0 where the node has no unknown.
+  auto node_value = [&](int node) {
+    int count = 0;
+    const VARIABLE* v = own && phi ? own->NodePotential(node).Variables(count) : nullptr;
+    double value = 0.0;
+    for (int c = 0; c < count; ++c) value += v[c].coefficient * phi->Get(v[c].position);
+    return value;
+  };
+  VX_Mesh* mesh = own ? own->mesh : nullptr;
+  type->BeginResult(4, 1);
+  type->ResetRecordCount();
+  type->WriteStepTitle(stream, step, 0, step);
+  type->BeginElementResults(stream, step, 0, step, "VARIABLE::REGULARIZATION - FIELDS", 4);
+  std::map<int, int> nodes;  // node index -> id, in index order
+  VX_FacetPoint point(largest_interface_face_edges(mesh, number));
+  for_interface_faces(mesh, number, [&](const VX_SolidFacetRef& face) {
+    const double* centre = face.Type()->centre;
+    point.Evaluate(face, centre[0], centre[1]);
+    VX_3dVector field{0.0, 0.0, 0.0};
+    for (int j = 0; j < point.nodes; ++j) {
+      const int node = face.NodeIndex(j);
+      nodes[node] = (*mesh->nodes)[node].id;
+      field = field + (node_value(node) / point.length) * point.U(j);
+    }
+    const double values[4] = {field.x, field.y, field.z, vector_length(&field)};
+    type->WriteElementValues(stream, face.Element().id + 1000000, 4, values, point.nodes);
+  });
+  type->EndResultBlock(stream);
+  type->BeginNodeResults(stream, step, 0, step, "VARIABLE::REGULARIZATION - POT", 1);
+  for (const auto& [node, id] : nodes) {
+    const double value = node_value(node);
+    type->WriteNodeValues(stream, id, 1, &value);
+  }
+  type->EndResultBlock(stream);
+  type->FlushResult(stream, step, "REG", 0, 0, step);
+  file.Close();
 }
 
 double add_regularization_load(const VX_COIL& coil, VX_COIL_RegularizationPotentials& potentials,

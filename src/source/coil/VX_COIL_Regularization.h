@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <memory>
 
 #include "domain/VX_MeshSetPotentials.h"
@@ -46,6 +47,14 @@ class VX_COIL_RegularizationPotentials : public VX_MeshSetPotentials {
   int farBoundaryCondition;
 };
 
+// Writes the facets of all potential interfaces of the mesh set as an element block of
+// the run's post-file type (the post layer's), set by the run's wiring; the
+// REGULARIZATION 2 file "regularization" carries them after its header.
+extern void (*write_regularization_facets)(FILE* stream, VX_MeshSet* meshSet);
+
+// The number of the next REGULARIZATION 2 result of the run (its step and time), from 1.
+extern int regularization_output_count;
+
 // The coil regularisation of potential number k: the surface Poisson problem K phi = f on
 // interface k, f the integral of (n x grad_s N_i) . B_s of one coil, solved per coil with
 // the run's ICCG_CONV. MakeMatrices drops the unknowns when no process has any; the
@@ -56,7 +65,9 @@ class VX_COIL_Regularization : public VX_Regularization {
   VX_COIL_Regularization(VX_MeshSet* meshSet, int number, const FieldSourceSettings& settings);
 
   // Counts the unknowns over the processes: none ("Point A" in "check") drops them,
-  // otherwise ("Point B") assembles the matrix.
+  // otherwise ("Point B") assembles the matrix and, with REGULARIZATION 2, makes this
+  // process's "regularization" file (in its own run directory): the post-file header
+  // and the facets of the potential interfaces.
   void MakeMatrices(VX_MeshSet* meshSet) override;
   // Builds the equation of the matrix with the solver settings "cg_for_regularization",
   // replacing an earlier equation and its settings.
@@ -66,8 +77,15 @@ class VX_COIL_Regularization : public VX_Regularization {
   // process's sum of the magnitudes of the terms added into the load: a load at the
   // round-off of that sum over the processes (the field of a uniform coil on a closed
   // interface, which has no surface divergence) gives phi = 0 without a solve, as its
-  // rounding would make the singular system inconsistent.
+  // rounding would make the singular system inconsistent. With REGULARIZATION 2 the
+  // solution is appended to "regularization" (WriteDiagnostics).
   VX_DomainVectors<double>* Solve(const VX_COIL& coil, double loadMagnitude) override;
+  // One result step of "regularization" (step and time: the run's next output number):
+  // the element block "VARIABLE::REGULARIZATION - FIELDS", per own facet of interface k
+  // n x grad_s phi at the facet's centre and its magnitude (element number: the solid's id
+  // + 1000000, as in the facet block), then the node block "VARIABLE::REGULARIZATION -
+  // POT", phi at each node of those facets. Nothing without a post-file type. Local.
+  void WriteDiagnostics(const VX_DomainVectors<double>& phi) const;
   VX_MeshSet* MeshSet() const override { return meshSet; }
 
   // The unknowns; null once MakeMatrices found none.

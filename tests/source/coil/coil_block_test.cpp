@@ -292,14 +292,4 @@ TEST(CoilField, ElementInCurrentSourceTruthTable) {
   current_properties = nullptr;
 }
 
-TEST_F(CoilBlockTest, ARunWithACoilAndRegularisationDiagnosticsStopsAtItsLoadVectors) {
-  Read(std::string("COIL 1 0 1 0 0\n") + segment + "END\n");
-  FieldSourceSettings settings;
-  settings.regularization = true;
-  settings.regularizationDiagnostics = true;
-  EXPECT_STOP(sources->MakeLoadVectors(nullptr, nullptr, settings), 1,
-              "The diagnostic output of the coils' regularisation \\(REGULARIZATION 2 in a run "
-              "with a COIL\\) is not available yet");
-}
-
 }  // namespace

@@ -7,6 +7,7 @@
 #include <numeric>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "element/VX_MagnetoElementMatrix.h"
 #include "io/VX_File.h"
 #include "matrix/BlockMatrixTestSupport.h"
+#include "io/VX_PostFileType.h"
 #include "matrix/block/VX_BlockVectorProfile.h"
 #include "matrix/dense/VX_3dTensor.h"
 #include "mesh/core/VX_MeshRunContext.h"
@@ -32,6 +34,7 @@
 #include "source/coil/VX_A_SourcePotentials.h"
 #include "source/coil/VX_COIL.h"
 #include "source/coil/VX_COIL_Regularization.h"
+#include "source/coil/VX_FacetPoint.h"
 #include "support/BoxMesh.h"
 #include "support/CardFileTest.h"
 #include "support/JobStop.h"
@@ -429,12 +432,7 @@ TEST_F(CoilSourcePotentialsTest, TheLoadVectorsBuildTheSetAndReleaseItsRegularis
   Build(BoxCells::Hexahedra);
   ReadCoil("COIL 1 0 1 0 0 1\nUNIF 0 0 1 0\nEND\n");
   FieldSourceSettings settings = regularization_settings();
-  settings.regularizationDiagnostics = true;
-  EXPECT_STOP(sources->MakeLoadVectors(meshSet.get(), analysis->OwnMeshPotentials(), settings), 1,
-              "The diagnostic output of the coils' regularisation \\(REGULARIZATION 2 in a run "
-              "with a COIL\\) is not available yet");
   // Moving sources keep their regularisations for the step loop; others release them.
-  settings.regularizationDiagnostics = false;
   for (bool moving : {true, false}) {
     settings.displacement = moving;
     sources->MakeLoadVectors(meshSet.get(), analysis->OwnMeshPotentials(), settings);
@@ -898,6 +896,119 @@ TEST_F(CoilLoadVectorTest, TheRegularisedLoadOfALoopIsDivergenceFree) {
     TearDown();
     SetUp();
   }
+// The REGULARIZATION 2 file of a post-file type that writes its calls as text lines.
+class TracingPostFile : public VX_PostFileType {
+ public:
+  void WriteHeader(FILE* f) override { std::fputs("HEADER\n", f); }
+  void WriteStepTitle(FILE* f, int step, int, double time) override {
+    std::fprintf(f, "STEP %d %g\n", step, time);
+  }
+  void BeginElementResults(FILE* f, int, int, double, const char* label, int c) override {
+    std::fprintf(f, "E %s %d\n", label, c);
+  }
+  void BeginNodeResults(FILE* f, int, int, double, const char* label, int c) override {
+    std::fprintf(f, "N %s %d\n", label, c);
+  }
+  void WriteElementValues(FILE* f, int id, int, const double* v, int) override {
+    std::fprintf(f, "e %d %.17g %.17g %.17g %.17g\n", id, v[0], v[1], v[2], v[3]);
+  }
+  void WriteNodeValues(FILE* f, int id, int, const double* v) override {
+    std::fprintf(f, "n %d %.17g\n", id, v[0]);
+  }
+  void FlushResult(FILE* f, int, const char* name, int, int, double) override {
+    std::fprintf(f, "END %s\n", name);
+  }
+};
+
+void write_facets_line(FILE* stream, VX_MeshSet*) { std::fputs("FACETS\n", stream); }
+
+// With REGULARIZATION 2 the regularisation file holds the header and the interface
+// facets, then per solve phi at every interface node and n x grad_s phi on every facet,
+// whose magnitude is the surface gradient of the linear phi of the facet's nodes.
+TEST_F(CoilSourcePotentialsTest, RegularisationDiagnosticsWritePhiAndItsSurfaceGradient) {
+  Build(BoxCells::Tetrahedra);
+  ReadCoil("COIL 2 0 1 0 0 1\nFARC 1000\n0.15 0.15 0.12 0.3\n20 30 0 360\nEND\n");
+  post_file_type = std::make_unique<TracingPostFile>();
+  write_regularization_facets = &write_facets_line;
+  regularization_output_count = 1;
+  FieldSourceSettings settings = regularization_settings();
+  settings.regularizationDiagnostics = true;
+  auto set = std::make_unique<VX_A_SourcePotentialsSet>(meshSet.get(), settings);
+  EXPECT_EQ(dir.Read("regularization"), "HEADER\nFACETS\n");
+  VX_COIL_Regularization& regularization = *set->Entry(1)->regularization;
+  const auto& coil = *static_cast<VX_COIL*>(sources->Source(0));
+  VX_DomainVectors<double>& b = *regularization.LoadVector();
+  b.Zero();
+  VX_DomainVectors<double>* x =
+      regularization.Solve(coil, add_regularization_load(coil, *regularization.Potentials(), b));
+  post_file_type.reset();
+  write_regularization_facets = nullptr;
+
+  // phi at a node: 0 without an unknown.
+  VX_MeshPotentials& own = *regularization.Potentials()->OwnMeshPotentials();
+  const auto phi = [&](int node) {
+    int count = 0;
+    const VARIABLE* v = own.NodePotential(node).Variables(count);
+    return count ? v[0].coefficient * x->Own()->Get(v[0].position) : 0.0;
+  };
+  std::map<int, int> nodeOfId;
+  for (int i = 0; i < mesh->nodes->Count(); ++i) nodeOfId[(*mesh->nodes)[i].id] = i;
+  std::vector<double> expected;
+  std::set<int> interfaceNodes;
+  for_interface_faces(mesh, 1, [&](const VX_SolidFacetRef& face) {
+    const VX_3dPoint p0 = node_point(*face.Node(0)), p1 = node_point(*face.Node(1)),
+                     p2 = node_point(*face.Node(2));
+    const double f0 = phi(face.NodeIndex(0));
+    // grad_s phi = a (p1 - p0) + c (p2 - p0) with its dot products the differences of phi.
+    const VX_3dVector u = p1 - p0, w = p2 - p0;
+    const double uu = vector_dot(&u, &u), uw = vector_dot(&u, &w), ww = vector_dot(&w, &w);
+    const double du = phi(face.NodeIndex(1)) - f0, dw = phi(face.NodeIndex(2)) - f0;
+    const double det = uu * ww - uw * uw;
+    const VX_3dVector g = ((du * ww - dw * uw) / det) * u + ((dw * uu - du * uw) / det) * w;
+    expected.push_back(vector_length(&g));
+    for (int j = 0; j < 3; ++j) interfaceNodes.insert(face.NodeIndex(j));
+  });
+
+  std::istringstream in(dir.Read("regularization"));
+  std::string line;
+  std::vector<std::string> heads;
+  std::vector<double> magnitudes;
+  std::set<int> written;
+  double largest = 0.0;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string tag;
+    fields >> tag;
+    if (tag == "e") {
+      int id = 0;
+      double v[4];
+      fields >> id >> v[0] >> v[1] >> v[2] >> v[3];
+      EXPECT_GT(id, 1000000);
+      EXPECT_NEAR(v[3], std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]), 1e-12 * v[3]);
+      magnitudes.push_back(v[3]);
+    } else if (tag == "n") {
+      int id = 0;
+      double value = 0.0;
+      fields >> id >> value;
+      const int node = nodeOfId.at(id);
+      EXPECT_TRUE(written.insert(node).second) << id;
+      EXPECT_EQ(value, phi(node)) << id;
+      largest = std::max(largest, std::fabs(value));
+    } else {
+      heads.push_back(line);
+    }
+  }
+  EXPECT_EQ(heads, (std::vector<std::string>{"HEADER", "FACETS", "STEP 1 1",
+                                             "E VARIABLE::REGULARIZATION - FIELDS 4",
+                                             "N VARIABLE::REGULARIZATION - POT 1", "END REG"}));
+  EXPECT_EQ(written, interfaceNodes);
+  EXPECT_GT(largest, 0.0);
+  std::sort(expected.begin(), expected.end());
+  std::sort(magnitudes.begin(), magnitudes.end());
+  ASSERT_EQ(magnitudes.size(), expected.size());
+  for (size_t k = 0; k < expected.size(); ++k)
+    EXPECT_NEAR(magnitudes[k], expected[k], 1e-9 * expected.back()) << k;
+  EXPECT_EQ(regularization_output_count, 2);
 }
 
 }  // namespace

@@ -1,0 +1,376 @@
+#include <gtest/gtest.h>
+
+#include <complex>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "basic/VX_AnalysisType.h"
+#include "domain/VX_DomainVectors.h"
+#include "element/VX_ElementRef.h"
+#include "io/VX_File.h"
+#include "matrix/block/VX_BlockVectorProfile.h"
+#include "matrix/block/VX_DomainVectorProfile.h"
+#include "mesh/core/VX_GapElementSet.h"
+#include "mesh/core/VX_MeshRunContext.h"
+#include "mesh/data/VX_MeshMaterialList.h"
+#include "potential/VX_NodePotentials.h"
+#include "source/VX_FieldSources.h"
+#include "source/VX_SurfaceSources.h"
+#include "source/VX_TimeEvolutions.h"
+#include "source/VX_WaveGuideMode.h"
+#include "source/calculate_load_vector.h"
+#include "support/BoxMesh.h"
+#include "support/CardFileTest.h"
+#include "support/JobStop.h"
+
+// The surface sources: fixed-potential and fixed-charge surfaces (EPOTSUF) and fixed-
+// current surfaces (SUFCUR), their cards, their own unknowns and records, and the AC
+// right-hand side of a SUFCUR.
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+// Resolved face materials: index 0 the face id 5, index 1 the gap face id 6, index 2
+// the face id 7.
+class FaceList : public VX_MeshMaterialList {
+ public:
+  int Count() const override { return 3; }
+  int Id(int index) const override { return 5 + index; }
+  void AppendDefault(int) override {}
+  void ShrinkToFit() override {}
+};
+bool gap_material(int property) { return property == 1; }
+
+// Node potentials in which every node holds its own unknown (node i at position i).
+class NodeUnknowns : public VX_NodePotentials {
+ public:
+  explicit NodeUnknowns(VX_Mesh* m) : VX_NodePotentials(m) {
+    for (int i = 0; i < m->nodes->Count(); ++i) SetNodeVariable(i, i + 1, 1.0);
+    numVariables = m->nodes->Count();
+  }
+};
+
+class SurfaceSourcesTest : public vxtest::CardFileTest {
+ protected:
+  void SetUp() override {
+    CardFileTest::SetUp();
+    vxtest::record_element_types();
+    saved = mesh_run_context;
+    mesh_run_context.faceMaterials = &faces;
+    mesh_run_context.faceIsGap = &gap_material;
+    // A 2 x 1 x 1 bar with the facets of face id 5 at x = 0 (ids 100...) and of the gap
+    // face id 6 at x = 2 (ids 200...).
+    box.nx = 2;
+    box.Fill(&mesh);
+    box.AddFacetsAtX(&mesh, 0, 0, 100);
+    box.AddFacetsAtX(&mesh, 2, 1, 200);
+    mesh.facets->propertyIds = 0;
+  }
+  void TearDown() override {
+    mesh_run_context = saved;
+    analysis_type = {};
+    potential_settings = {};
+    time_evolutions.SetCount(0);
+    CardFileTest::TearDown();
+  }
+  VX_FieldSources& Read(const std::string& cards, bool electric) {
+    FieldSourceSettings settings;
+    settings.electric = electric;
+    sources = std::make_unique<VX_FieldSources>();
+    sources->Read(Open("SOURCE\n" + cards + "END\n"), settings);
+    return *sources;
+  }
+  // The nodes of the bar in the plane x = i dx.
+  std::vector<int> NodesAtX(int i) const {
+    std::vector<int> nodes;
+    for (int k = 0; k <= box.nz; ++k) {
+      for (int j = 0; j <= box.ny; ++j) nodes.push_back(box.NodeId(i, j, k) - 1);
+    }
+    return nodes;
+  }
+
+  VX_MeshRunContext saved;
+  FaceList faces;
+  vxtest::BoxMesh box;
+  VX_Mesh mesh{0};
+  std::unique_ptr<VX_FieldSources> sources;
+};
+
+// The one variable of the source's potential in the potentials.
+VARIABLE variable_of(VX_FieldSource& source, VX_MeshPotentials& own) {
+  VX_MeshPotentials* table[] = {&own};
+  int count = 0;
+  const VARIABLE* v = source.PotentialIndex(table, 1).Variables(count);
+  EXPECT_EQ(count, 1);
+  return v ? *v : blank_variable;
+}
+
+TEST_F(SurfaceSourcesTest, CardsOfSurfaceSources) {
+  const struct {
+    const char* cards;
+    bool electric;
+    int staticKind;
+    int steadyCurrent;
+    const char* refusal;  // null: accepted
+  } cases[] = {
+      {"EPOTSUF 3 5 1 0\n", true, 1, 0, nullptr},
+      {"EPOTSUF 3 5 1 0 4\n", true, 1, 0, nullptr},
+      {"EPOTSUF 3 5 1 0\n", false, 1, 0,
+       "**** EPOTSUF can be used only in electro_static calculation.****\n"},
+      {"EPOTSUF 3 5 1 0 -1\n", true, 1, 0, "Error in card No.2"},
+      {"EPOTSUF 3 5 2 0\n", true, 1, 0, "Error in card No.2"},
+      {"EPOTSUF 0 5 0 0\n", true, 1, 0, "Error in card No.2"},
+      {"SUFCUR 4 1 6 0 0\n", false, 1, 0,
+       "**** SUFCUR cannot be used in static calculation.****\n"},
+      {"SUFCUR 4 1 6 0 0\n", false, 2, 0, nullptr},
+      {"SUFCUR 4 1 6 0 0\n", false, 1, 1, nullptr},
+      {"SUFCUR 4 1 6 0 0\n", false, 0, 0, nullptr},
+      {"SUFCUR 4 1 6 0 2\n", false, 0, 0, "Error in card No.2"},
+      {"SUFCUR 4 -1 6 0 0\n", false, 0, 0, "Error in card No.2"},
+      {"SUFCUR 4 1 0 0 0\n", false, 0, 0, "Error in card No.2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cards);
+    analysis_type.staticKind = c.staticKind;
+    analysis_type.steadyCurrent = c.steadyCurrent;
+    if (c.refusal) {
+      EXPECT_STOP(Read(c.cards, c.electric), 1, "");
+      EXPECT_NE(Check().find(c.refusal), std::string::npos) << Check();
+    } else {
+      EXPECT_EQ(Read(c.cards, c.electric).Count(), 1);
+    }
+  }
+
+  analysis_type = {};
+  potential_settings.edge_only_option = 1;
+  VX_FieldSources& s = Read("EPOTSUF 3 5 1 2\nSUFCUR 4 1 6 0 1 7\nSUFCUR 5 0 6 2.5 0\n", true);
+  const auto& epot = *static_cast<const ELECTRIC_POTENTIAL_SURFACE*>(s.Source(0));
+  EXPECT_EQ(epot.typeCode, epotsuf_source);
+  EXPECT_EQ(epot.ID, 3);
+  EXPECT_EQ(epot.SURFACE_MAT_ID, 5);
+  EXPECT_EQ(epot.POT_OR_CHARGE, 1);
+  EXPECT_EQ(epot.TIME_ID, 2);
+  const auto& sufcur = *static_cast<const CURRENT_FIX_SURFACE*>(s.Source(1));
+  EXPECT_EQ(sufcur.typeCode, sufcur_source);
+  EXPECT_EQ(sufcur.SURFACE_MAT_ID, 6);
+  EXPECT_EQ(sufcur.CURRENT, 1.0);  // 0 on the card
+  EXPECT_EQ(sufcur.IN_ROTOR, 1);
+  EXPECT_EQ(sufcur.option, 7);
+  EXPECT_EQ(sufcur.conductor, 0);
+  EXPECT_EQ(static_cast<const CURRENT_FIX_SURFACE*>(s.Source(2))->CURRENT, 2.5);
+  // A SUFCUR switches the magnetic unknowns to edges and nodes.
+  EXPECT_EQ(potential_settings.edge_only_option, 0);
+  EXPECT_NE(Check().find("*EPOTSUF  *  SERIES_NO  * SURFACE_MAT_ID * POT_OR_CHARGE * TIME_ID *\n"
+                         "EPOTSUF 3 5 1 2\n*SUFCUR  *  SERIES_NO * TIME_ID * SURFACE_MAT_ID * "
+                         "VARIABLE::CURRENT * IN_ROTOR *\nSUFCUR 4 1 6 0 1 7\n"),
+            std::string::npos);
+}
+
+// Charge and potential surfaces are numbered apart, once each; the nodes of a surface's
+// facets share its one variable; a SUFCUR adds a new unknown.
+TEST_F(SurfaceSourcesTest, SurfaceUnknownsAndTheirRecords) {
+  VX_FieldSources& s = Read("EPOTSUF 1 5 1 0\nEPOTSUF 2 6 0 0\nEPOTSUF 3 7 1 0\n", true);
+  EXPECT_EQ(s.chargeSurfaces, 2);
+  EXPECT_EQ(s.potentialSurfaces, 1);
+  auto sufcur = std::make_unique<CURRENT_FIX_SURFACE>();
+  sufcur->ID = 4;
+  sufcur->SURFACE_MAT_ID = 6;
+  s.Add(std::move(sufcur));
+  s.Add(std::make_unique<WAVE_GUIDE_MODE>())->ID = 5;
+
+  NodeUnknowns own(&mesh);
+  const int nodes = mesh.nodes->Count();
+  s.AssignPotentials(&own);
+  struct Expected {
+    int position;  // 1-based
+    int name;
+  };
+  const Expected expected[] = {{1, 4}, {1, 3}, {2, 4}, {nodes + 1, 3}};
+  for (int i = 0; i < 4; ++i) {
+    const VARIABLE v = variable_of(*s.Source(i), own);
+    EXPECT_EQ(v.position + 1, expected[i].position) << i;
+    EXPECT_EQ(v.name, expected[i].name) << i;
+    EXPECT_EQ(v.coefficient, 1.0) << i;
+  }
+  EXPECT_EQ(own.numVariables, nodes + 1);
+  VX_MeshPotentials* table[] = {&own};
+  const int surface5 = s.Source(0)->PotentialIndex(table, 1).index;
+  const int surface6 = s.Source(1)->PotentialIndex(table, 1).index;
+  for (const int n : NodesAtX(0)) EXPECT_EQ(own.NodePotentialIndex(n), surface5) << n;
+  for (const int n : NodesAtX(2)) EXPECT_EQ(own.NodePotentialIndex(n), surface6) << n;
+  for (const int n : NodesAtX(1)) {
+    EXPECT_NE(own.NodePotentialIndex(n), surface5);
+    EXPECT_NE(own.NodePotentialIndex(n), surface6);
+  }
+
+  // The records of codes 17, 16 and 18 read back as the same indices.
+  std::vector<int> indices;
+  for (int i = 0; i < s.Count(); ++i)
+    indices.push_back(s.Source(i)->PotentialIndex(table, 1).index);
+  EXPECT_EQ(indices[4], -1);
+  {
+    VX_BinaryFile file("potentials");
+    file.Open("w");
+    s.WritePotentialIndices(file, table, 1);
+    file.Close();
+  }
+  const std::string bytes = dir.Read("potentials");
+  int32_t head[3];
+  std::memcpy(head, bytes.data(), sizeof head);
+  EXPECT_EQ(head[0], 17);
+  EXPECT_EQ(head[1], 1);
+  EXPECT_EQ(head[2], 1);
+  for (int i = 0; i < s.Count(); ++i) {
+    s.Source(i)->ResetPotentialIndex();
+    EXPECT_EQ(s.Source(i)->PotentialIndex(table, 1).index, -1);
+  }
+  {
+    VX_BinaryFile file("potentials");
+    file.Open("r");
+    s.ReadPotentialIndices(file, table, 1);
+    file.Close();
+  }
+  for (int i = 0; i < s.Count(); ++i)
+    EXPECT_EQ(s.Source(i)->PotentialIndex(table, 1).index, indices[i]);
+
+  // Another order of sources does not match the file.
+  VX_FieldSources other;
+  other.Add(std::make_unique<CURRENT_FIX_SURFACE>())->ID = 4;
+  VX_BinaryFile file("potentials");
+  file.Open("r");
+  EXPECT_STOP(other.ReadPotentialIndices(file, table, 1), 1,
+              "does not hold the potential index of field source SERIES_NO 4");
+  file.Close();
+}
+
+TEST_F(SurfaceSourcesTest, AFixedCurrentSurfaceMustBeMadeOfGapFacets) {
+  CURRENT_FIX_SURFACE source;
+  source.ID = 8;
+  source.SURFACE_MAT_ID = 5;
+  NodeUnknowns own(&mesh);
+  EXPECT_STOP(source.AssignPotential(0, &own), 1,
+              "SUFCUR SERIES_NO 8: the facet ID 100 of SURFACE_MAT_ID 5 is not a gap facet");
+
+  // A gap facet of face 6 at x = 1 between the two cells, whose nodes the second cell
+  // has as copies of its own: allowed until both sides of a pair are conductor nodes.
+  const int split = mesh.nodes->Count();
+  std::vector<int> plane = NodesAtX(1);
+  for (const int n : plane) {
+    const VX_Node& original = (*mesh.nodes)[n];
+    mesh.nodes->Append(1000 + n, {original.x, original.y, original.z});
+  }
+  VX_SolidElement& second = (*mesh.solids)[1];
+  for (int k = 0; k < 8; ++k) {
+    int& node = mesh.solids->nodeList[second.nodeStart + k];
+    for (size_t p = 0; p < plane.size(); ++p) {
+      if (node == plane[p]) {
+        node = split + static_cast<int>(p);
+        break;
+      }
+    }
+  }
+  const int gapFacet = mesh.facets->Count();
+  int* corners = mesh.facets->Append(300, vxtest::types::quadrilateral, 1, 4);
+  const int cycle[4] = {plane[0], plane[1], plane[3], plane[2]};
+  for (int m = 0; m < 4; ++m) corners[m] = cycle[m];
+  // The faces of the two cells in the plane x = 1.
+  const auto face_at_x1 = [&](int solid) {
+    for (uint8_t f = 0; f < 6; ++f) {
+      const VX_SolidFacetRef face(solid, f, &mesh);
+      bool inPlane = true;
+      for (int k = 0; k < 4; ++k) inPlane = inPlane && face.Node(k)->x == 1.0;
+      if (inPlane) return f;
+    }
+    return uint8_t{255};
+  };
+  mesh.gapData = std::make_unique<VX_GapElementSet>(&mesh);
+  VX_GapElement gap;
+  gap.facet = gapFacet;
+  gap.lowerSolid = 0;
+  gap.upperSolid = 1;
+  gap.lowerFace = face_at_x1(0);
+  gap.upperFace = face_at_x1(1);
+  ASSERT_LT(gap.lowerFace, 6);
+  ASSERT_LT(gap.upperFace, 6);
+  mesh.gapData->gapElements.Append(gap);
+
+  CURRENT_FIX_SURFACE across;
+  across.ID = 9;
+  across.SURFACE_MAT_ID = 6;
+  NodeUnknowns nodes(&mesh);
+  EXPECT_EQ(across.AssignPotential(0, &nodes), mesh.nodes->Count() + 1);
+  (*mesh.nodes)[plane[2]].state |= VX_Node::Conductor;
+  (*mesh.nodes)[split + 2].state |= VX_Node::Conductor;
+  EXPECT_STOP(across.AssignPotential(0, &nodes), 1,
+              "SUFCUR SERIES_NO 9: the nodes ID " + std::to_string((*mesh.nodes)[plane[2]].id) +
+                  " and " + std::to_string(1000 + plane[2]) +
+                  " across the gap facet ID 300 of SURFACE_MAT_ID 6 both lie in conductors");
+}
+
+// The AC right-hand side: a SUFCUR adds its phasor once at its unknown.
+TEST_F(SurfaceSourcesTest, AFixedCurrentAddsItsPhasorAtItsUnknown) {
+  TimeFunctionContext ac;
+  ac.ac = true;
+  ac.acAngularFrequency = 2 * pi * 50;
+  ac.release = 8.0;
+  time_evolutions.Read(Open("1\n1 2\n2 0.02 90\n"), ac);
+  VX_FieldSources s;
+  auto* source = static_cast<CURRENT_FIX_SURFACE*>(s.Add(std::make_unique<CURRENT_FIX_SURFACE>()));
+  source->SURFACE_MAT_ID = 6;
+  NodeUnknowns own(&mesh);
+  s.AssignPotentials(&own);
+  const int n = own.numVariables;
+  VX_DomainVectorProfile profile(1);
+  auto* blocks = new VX_BlockVectorProfile();
+  blocks->AppendBlock(n);
+  profile.SetOwnProfile(blocks);
+  VX_DomainVectors<std::complex<double>> b(&profile);
+  b.Zero();
+  const VX_Vector<std::complex<double>>& values = *b.Own()->GetBlock(0);
+  calculate_load_vector_ac(s, 2 * pi * 50, b);  // TIME_ID 0: nothing
+  for (int i = 0; i < n; ++i) EXPECT_EQ(values.Get(i), 0.0);
+  source->timeEvolution = time_evolutions.Find(1);
+  calculate_load_vector_ac(s, 2 * pi * 50, b);
+  for (int i = 0; i < n - 1; ++i) EXPECT_EQ(values.Get(i), 0.0);
+  EXPECT_NEAR(values.Get(n - 1).real(), 0.0, 1e-15);
+  EXPECT_NEAR(values.Get(n - 1).imag(), 2.0, 1e-15);
+}
+
+// The electrostatic block of the load-vector file: c x c doubles of the charge
+// surfaces, read back into the container.
+TEST_F(SurfaceSourcesTest, TheChargeBlockOfTheLoadVectorFile) {
+  VX_FieldSources& s = Read("EPOTSUF 1 5 1 0\nEPOTSUF 2 6 0 0\nEPOTSUF 3 7 1 0\n", true);
+  FieldSourceSettings electric;
+  electric.electric = true;
+  {
+    VX_BinaryFile file("load_vector");
+    file.Open("w");
+    s.WriteLoadVectors(&file, 12, electric);
+    file.Close();
+  }
+  EXPECT_EQ(dir.Read("load_vector").size(), 4u + 3 * 8 + 4 * 8);
+  s.chargeMatrix.assign(1, 9.0);
+  {
+    VX_BinaryFile file("load_vector");
+    file.Open("r");
+    s.ReadLoadVectors(&file, electric);
+    file.Close();
+  }
+  EXPECT_EQ(s.chargeMatrix, std::vector<double>(4, 0.0));
+  // A file of another model ends early.
+  VX_FieldSources bigger;
+  for (int i = 1; i <= 3; ++i) {
+    auto* source = bigger.Add(std::make_unique<ELECTRIC_POTENTIAL_SURFACE>());
+    source->ID = i;
+  }
+  bigger.chargeSurfaces = 3;
+  OpenErrorLog();
+  VX_BinaryFile file("load_vector");
+  file.Open("r");
+  EXPECT_STOP(bigger.ReadLoadVectors(&file, electric), 1, "File load_vector is incorrect");
+  file.Close();
+}
+
+}  // namespace
