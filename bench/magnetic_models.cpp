@@ -1,13 +1,16 @@
 // Cost of one GetH of the coupled two-dimensional anisotropy (a sheet measured at 10
-// angles and 40 flux densities, symmetrised tensor) and of the vector hysteresis model
+// angles and 40 flux densities, symmetrised tensor), of the vector hysteresis model
 // walking 1 and 10 sub-steps from its stored state (nothing committed, so every call
-// walks the same distance), in nanoseconds per evaluation, with the heap allocations of
-// the evaluations (expected 0). Each figure is the best of several repetitions (wall
-// clock).
+// walks the same distance) and of the temperature-dependent model (a set of 4 curves of
+// 40 points) at one temperature and at two alternating ones (the difference is the
+// rebuild of the working curve), in nanoseconds per evaluation, with the heap
+// allocations of the evaluations (expected 0). Each figure is the best of several
+// repetitions (wall clock).
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "BenchTiming.h"
@@ -15,8 +18,10 @@
 #include "basic/VX_Coordinate.h"
 #include "prop/VX_BH_Curve2D.h"
 #include "prop/VX_Coupled2DAnisotropy.h"
+#include "prop/VX_ElementTemperatures.h"
 #include "prop/VX_HysteresisModel.h"
 #include "prop/VX_MaterialConstants.h"
+#include "prop/VX_TemperatureCurves.h"
 
 namespace {
 
@@ -39,7 +44,7 @@ void report(const char* name, const std::vector<VX_3dVector>& flux, Evaluate eva
                     }));
     sink = sum;
   }
-  std::printf("%-40s %9.1f ns per evaluation   heap allocations: %lld\n", name,
+  std::printf("%-52s %9.1f ns per evaluation   heap allocations: %lld\n", name,
               best / flux.size() * 1e9, allocations);
 }
 
@@ -65,6 +70,33 @@ VX_BH_Curve2D sheet(unsigned nA, unsigned nB) {
   c.nu0x = c.Hp[1] / c.B[1];
   c.nu0y = c.Hp[(nA - 1) * nB + 1] / c.B[1];
   return c;
+}
+
+// A set of nT curves at 20, 60, 100, ... degrees over nP points up to 2 T, softening as
+// the temperature rises, and its Bm table.
+std::unique_ptr<TemperatureCurveSet> curve_set(int nT, int nP) {
+  auto set = std::make_unique<TemperatureCurveSet>();
+  set->id = 1;
+  set->nT = nT;
+  set->nP = nP;
+  for (int i = 0; i <= nT; ++i) {
+    auto curve = std::make_unique<VX_BH_Curve>(1, nP);
+    curve->Allocate();
+    for (int k = 0; k < nP; ++k) {
+      const double b = 2.0 * k / (nP - 1);
+      curve->H[k] = 100.0 * b * (1.0 + b * b * b * b);
+      curve->B[k] = b * (1.0 - 0.05 * i);
+    }
+    if (i == nT) {
+      set->working = std::move(curve);
+    } else {
+      curve->MakeEnergyTable();
+      set->T.push_back(20.0 + 40.0 * i);
+      set->curves.push_back(std::move(curve));
+    }
+  }
+  set->bm = BmVersusTemperature{3, 80.0, {0.0, 100.0, 200.0}, {1.6, 1.5, 1.3}};
+  return set;
 }
 
 }  // namespace
@@ -123,5 +155,25 @@ int main() {
     });
   }
   hysteresis_states = nullptr;
+
+  const std::unique_ptr<TemperatureCurveSet> set = curve_set(4, 40);
+  TemparatureDependentNonlinear temperature(1);
+  temperature.set = set.get();
+  // The point has no element: its id 0 is the one element whose temperature is set.
+  element_temperatures.ids = {0};
+  element_temperatures.column = {0};
+  element_temperatures.value = {50.0};
+  for (const bool alternate : {false, true}) {
+    int call = 0;
+    report(alternate ? "TemparatureDependentNonlinear GetH, two temperatures"
+                     : "TemparatureDependentNonlinear GetH, one temperature",
+           flux, [&](const VX_3dVector& b) {
+             if (alternate) element_temperatures.value[0] = (++call & 1) ? 50.0 : 90.0;
+             double H[3], T[9];
+             temperature.GetH(&b.x, point, H, T);
+             return H[0] + T[4];
+           });
+  }
+  std::printf("working curve rebuilds: %ld\n", set->rebuilds);
   return 0;
 }

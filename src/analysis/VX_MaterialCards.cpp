@@ -16,6 +16,7 @@ void read_material_cards(VX_Analysis* analysis, VX_TextFile* input) {
   kind.electricKind = type.electricKind;
   kind.ac = type.ac;
   kind.nonLinear = type.nonLinear;
+  kind.tempDepend = type.tempDepend;
   kind.steadyCurrent = type.steadyCurrent;
   kind.acOption2 = type.acOption2;
   kind.angularFrequency = run_settings.ac.angularFrequency;

@@ -144,6 +144,12 @@ void VX_MagneticSolidProperty::Read(VX_TextFile* input, const MaterialAnalysis& 
     solidFlags &= static_cast<uint8_t>(~(conductive_flag | current_flag));
   }
 
+  // The temperature model evaluates its curves at the element temperatures, which only
+  // a run with TEMP_DEPEND reads.
+  if (analysis.nonLinear && curveId != 0 && anisotropy == 2 && !analysis.tempDepend) {
+    card_error_reason(input,
+                      "ANISOTROPY 2 (temperature-dependent B-H curves) needs TEMP_DEPEND 1.");
+  }
   if (analysis.nonLinear && (curveId != 0 || (anisotropy != 0 && anisotropy != 2))) {
     model = read_nonlinear_model(
         input, anisotropy, MagneticModelCard{curveId, mu, packing, analysis.asymmetricMatrices});

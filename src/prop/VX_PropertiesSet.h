@@ -22,6 +22,7 @@ struct MaterialAnalysis {
   int32_t electricKind = 0;
   int32_t ac = 0;
   int32_t nonLinear = 0;
+  int32_t tempDepend = 0;
   int32_t steadyCurrent = 0;
   int32_t acOption2 = 0;
   double angularFrequency = 0.0;  // 1/s

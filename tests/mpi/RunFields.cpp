@@ -18,9 +18,11 @@ double norm(const double* B) { return std::sqrt(B[0] * B[0] + B[1] * B[1] + B[2]
 }  // namespace
 
 void run_on_all_processes(const std::string& input, const std::function<VX_Analysis*()>& make,
-                          const std::function<void(VX_Analysis&)>& report) {
+                          const std::function<void(VX_Analysis&)>& report,
+                          const std::map<std::string, std::string>& files) {
   vxtest::RunDirectory dir;
   dir.Write("input", input);
+  for (const auto& [name, text] : files) dir.Write(name, text);
   process_count = mpi_size();
   process_rank = mpi_rank();
   vxtest::run_phases(dir.Dir(), make, report);

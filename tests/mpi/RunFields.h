@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -11,10 +12,11 @@
 namespace vxtest {
 
 // Runs every phase of a whole run of `input` on all processes together, each in its own
-// run directory; `make` gives the analysis (null: the one the head cards ask for);
-// `report` gets it after the run.
+// run directory, which also gets the files of `files` (name, text); `make` gives the
+// analysis (null: the one the head cards ask for); `report` gets it after the run.
 void run_on_all_processes(const std::string& input, const std::function<VX_Analysis*()>& make,
-                          const std::function<void(VX_Analysis&)>& report);
+                          const std::function<void(VX_Analysis&)>& report,
+                          const std::map<std::string, std::string>& files = {});
 
 // On process 0: both field lists name the same element centres in order and their flux
 // densities agree to `tolerance` times the largest |B| of `reference`.

@@ -14,6 +14,7 @@
 
 #include "RunFields.h"
 #include "analysis/ModelRun.h"
+#include "analysis/VX_TimeSteps.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
 #include "domain/VX_DomainSymmetricMatrices.h"
@@ -167,6 +168,154 @@ TEST(MagnetostaticRuns, AHysteresisCoreOnSeveralDomainsEqualsTheOneDomainRun) {
   }
   for (const Division& division : divisions_of(base)) {
     expect_same_fields(hysteresis_core_fields(division.model), reference, 1e-5, division.name);
+  }
+}
+
+// A core of temperature-dependent steel (the air box, material 2, ANISOTROPY 2 on the
+// curve set 1 of two curves at 20 and 100 degrees over one H table) around the magnet,
+// or, with `curve` not empty, the same core on that ordinary curve ("H B" rows) in a run
+// without temperatures. The Newton iteration runs to 1e-10.
+const double core_h[] = {0.0, 50.0, 200.0, 2000.0};
+const double core_b20[] = {0.0, 0.6, 1.3, 1.7};
+const double core_b100[] = {0.0, 0.45, 1.05, 1.5};
+
+std::string temperature_core_input(const CubeModel& model, const std::string& curve) {
+  std::string input = model.Input();
+  const bool dependent = curve.empty();
+  const std::string step = model.steps > 0 ? "1" : "0";
+  input = vxtest::replaced(input, "\n1 " + step + " 0 0 0 0 0 0\n",
+                           "\n1 " + step + (dependent ? " 0 0 0 1 1 0\n" : " 0 0 0 1 0 0\n"));
+  input = vxtest::replaced(input, "1.0e-3 1.0 20 0 0 0 0 0\n", "1.0e-10 1.0 40 0 1.0e-3 0 0 0\n");
+  input = vxtest::replaced(input, "2 0 0 0.0 1.0 1.0 0 0\n",
+                           dependent ? "2 0 1 0.0 1.0 1.0 2 0\n" : "2 0 1 0.0 1.0 1.0 0 0\n");
+  std::ostringstream curves;
+  curves.precision(17);
+  if (dependent) {
+    curves << "0 1 0\n1 4 2\n*\n20 100\n*\n";
+    for (int k = 0; k < 4; ++k)
+      curves << core_h[k] << " " << core_b20[k] << " " << core_b100[k] << "\n";
+    curves << "*\n3 80\n*\n0 50 150\n*\n1.6 1.55 1.3\n";
+  } else {
+    curves << "1 0 0\n1 4 0 0.0\n" << curve;
+  }
+  return input + curves.str();
+}
+
+// The curve set's working curve at temperature t, by hand: the B tables of the two
+// curves mixed with the weight o = (Bm(t) - Bm(20)) / (Bm(100) - Bm(20)) of the
+// reference flux densities Bm (1.6, 1.55, 1.3 T at 0, 50, 150 degrees).
+std::string working_curve(double t) {
+  const auto bm = [](double T) {
+    return T <= 50.0 ? 1.6 + (1.55 - 1.6) * T / 50.0 : 1.55 + (1.3 - 1.55) * (T - 50.0) / 100.0;
+  };
+  const double o = (bm(t) - bm(20.0)) / (bm(100.0) - bm(20.0));
+  std::ostringstream rows;
+  rows.precision(17);
+  for (int k = 0; k < 4; ++k) {
+    rows << core_h[k] << " " << (1.0 - o) * core_b20[k] + o * core_b100[k] << "\n";
+  }
+  return rows.str();
+}
+
+// Every element of the 6 x 6 x 6 model, in reverse order of its number, at 20 degrees
+// at 0 s and 100 degrees at 1 s: the whole model's file, which every process reads
+// from its own run directory.
+std::string core_temperature_file() {
+  const int elements = 6 * 6 * 6;
+  std::ostringstream text;
+  text << "2 " << elements << " 1\nthe whole box\n";
+  for (int e = elements; e >= 1; --e) text << e << " ";
+  for (const char* row : {"0.0", "1.0"}) {
+    text << "\n" << row;
+    for (int e = 1; e <= elements; ++e) text << (row[0] == '0' ? " 20" : " 100");
+  }
+  return text.str() + "\n";
+}
+
+// A magnetostatic analysis that keeps the time and the element fields of every step.
+class StepFieldCapture : public FieldCapture {
+ public:
+  void EndStep() override {
+    FieldCapture::EndStep();
+    times.push_back(timeSteps->time);
+    steps.push_back(fields);
+  }
+  std::vector<double> times;
+  std::vector<std::vector<ElementField>> steps;
+};
+
+struct StepFields {
+  std::vector<double> times;
+  std::vector<std::vector<ElementField>> fields;  // gathered, per step
+};
+
+StepFields temperature_core_steps(const CubeModel& model) {
+  StepFields result;
+  std::vector<std::vector<ElementField>> own;
+  run_on_all_processes(
+      temperature_core_input(model, ""), [] { return new StepFieldCapture(); },
+      [&](VX_Analysis& analysis) {
+        auto& run = dynamic_cast<StepFieldCapture&>(analysis);
+        result.times = run.times;
+        own = run.steps;
+      },
+      {{"temperature.dat", core_temperature_file()}});
+  for (const auto& fields : own) result.fields.push_back(gather_fields(fields));
+  return result;
+}
+
+std::vector<ElementField> ordinary_core_fields(const CubeModel& model, const std::string& curve) {
+  std::vector<ElementField> fields;
+  run_on_all_processes(
+      temperature_core_input(model, curve), [] { return new FieldCapture(); },
+      [&](VX_Analysis& analysis) { fields = dynamic_cast<FieldCapture&>(analysis).fields; });
+  return gather_fields(fields);
+}
+
+// Three steps at temperatures between the file's two times: each step's field is that
+// of the core on the working curve of the step's temperature, from the first step on
+// (the temperatures are set before the first assembly), and a division of the model
+// into domains, each process reading the whole model's file for its own elements,
+// gives the same steps.
+TEST(MagnetostaticRuns, ATemperatureDependentCoreTakesTheWorkingCurveOfEveryStep) {
+  CubeModel base = small_cube();
+  base.mz = 5.0;
+  base.steps = 3;
+  base.dt = 0.3;
+  const StepFields run = temperature_core_steps(base);
+  ASSERT_EQ(run.times.size(), 3u);
+  ASSERT_EQ(run.fields.size(), 3u);
+  CubeModel single = small_cube();
+  single.mz = 5.0;
+  for (size_t k = 0; k < run.times.size(); ++k) {
+    const double temperature = 20.0 + 80.0 * run.times[k];
+    const std::string step = "step " + std::to_string(k + 1);
+    if (process_rank == 0) {
+      ASSERT_EQ(run.fields[k].size(), 6u * 6u * 6u);
+    }
+    expect_same_fields(run.fields[k], ordinary_core_fields(single, working_curve(temperature)),
+                       1e-7, step);
+  }
+  if (process_rank == 0) {
+    // The steps see different curves: the core's field changes from step to step.
+    double change = 0.0;
+    for (size_t e = 0; e < run.fields[0].size(); ++e) {
+      change = std::max(change, std::fabs(run.fields[2][e].B[2] - run.fields[0][e].B[2]));
+    }
+    EXPECT_GT(change, 1e-3);
+  }
+  // Domains whose element-number ranges overlap get the numbers of the later ones moved
+  // up by thousands (the mesh set's unique ids), and then the whole model's file does
+  // not name their elements. The two halves of the model along z, by blocks and by
+  // METIS, keep the model's numbers.
+  if (mpi_size() != 2) return;
+  for (const Division& division : divisions_of(base)) {
+    const StepFields divided = temperature_core_steps(division.model);
+    ASSERT_EQ(divided.fields.size(), run.fields.size()) << division.name;
+    for (size_t k = 0; k < run.fields.size(); ++k) {
+      expect_same_fields(divided.fields[k], run.fields[k], 1e-7,
+                         std::string(division.name) + ", step " + std::to_string(k + 1));
+    }
   }
 }
 

@@ -42,6 +42,12 @@ MaterialAnalysis nonlinear_static() {
   return a;
 }
 
+MaterialAnalysis temperature_static() {
+  MaterialAnalysis a = nonlinear_static();
+  a.tempDepend = 1;
+  return a;
+}
+
 MaterialAnalysis transient() { return MaterialAnalysis{}; }
 
 MaterialAnalysis linear_ac() {
@@ -122,7 +128,7 @@ TEST_F(MaterialCardTest, TheCardChoosesTheMagneticModelByAnalysisCurveAnisotropy
       {"PACKING 0.95: laminated", nonlinear_static(), "1 0 3 0.0 0.0 0.95 0 0", 2,
        "laminated 3 0 0.95"},
       {"ANISOTROPY 2 without curve: linear", nonlinear_static(), "1 0 0 0.0 5.0 0.0 2 0", 0, ""},
-      {"ANISOTROPY 2", nonlinear_static(), "1 0 4 0.0 0.0 0.0 2 0", 5, "temperature 4 0 0"},
+      {"ANISOTROPY 2", temperature_static(), "1 0 4 0.0 0.0 0.0 2 0", 5, "temperature 4 0 0"},
       {"ANISOTROPY 3", nonlinear_static(), "1 0 0 0.0 1.0 0.0 3 0", 4, "coupled2D 0 1 0"},
       {"ANISOTROPY 4", nonlinear_static(), "1 0 0 0.0 1.0 0.0 4 0", 6, "hysteresis 0 1 0"},
       {"a curve in a linear analysis", linear_static(), "1 0 3 0.0 1000.0 0.95 1 0", 0, ""},
@@ -152,7 +158,7 @@ TEST_F(MaterialCardTest, TheDefaultMakersBuildEveryModel) {
   EXPECT_EQ(Solid(0).model->kind, laminated_model);
   EXPECT_EQ(Solid(1).model->kind, isotropic_model);
   EXPECT_EQ(Solid(2).model->kind, anisotropic_model);
-  Read("1 0 0\n1 0 4 0.0 0.0 0.0 2 0\n", nonlinear_static());
+  Read("1 0 0\n1 0 4 0.0 0.0 0.0 2 0\n", temperature_static());
   ASSERT_EQ(Solid(0).model->kind, temperature_model);
   EXPECT_EQ(static_cast<const TemparatureDependentNonlinear&>(*Solid(0).model).curveSetId, 4);
   Read(
@@ -210,6 +216,15 @@ TEST_F(MaterialCardTest, ValuesOutsideTheirChecksAreCardErrorsOnTheirLine) {
         Read(c.cards, c.analysis), 1,
         "^Error in card No\\." + std::to_string(c.card) + " in file input\n Job stops\\.\n$");
   }
+}
+
+// The temperature model needs the element temperatures that only a TEMP_DEPEND run
+// reads: without it the card is refused, not the first evaluation.
+TEST_F(MaterialCardTest, TheTemperatureModelWithoutTemperatureDependenceIsACardError) {
+  EXPECT_STOP(Read("1 0 0\n1 0 4 0.0 0.0 0.0 2 0\n", nonlinear_static()), 1,
+              "^Error in card No\\.2 in file input\n ANISOTROPY 2 \\(temperature-dependent B-H "
+              "curves\\) needs TEMP_DEPEND 1\\.\n Job stops\\.\n$");
+  EXPECT_TRUE(made.empty());
 }
 
 TEST_F(MaterialCardTest, NegativeConstantsReadTheTensorCardAndFlagsFollowTheMaterial) {
