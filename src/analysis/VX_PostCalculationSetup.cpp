@@ -9,6 +9,8 @@
 #include "io/VX_PostFileOut.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "mesh/core/VX_MeshSettings.h"
+#include "post/VX_CurrentFluxes.h"
+#include "post/VX_FluxLoops.h"
 #include "post/VX_ForceRegions.h"
 #include "prop/VX_PropertiesSet.h"
 #include "prop/VX_ThinConductor.h"
@@ -24,7 +26,7 @@ bool thin_conductor_list_needed() {
          (current || heat || force);
 }
 
-VX_PostSettings run_post_settings(VX_MeshSet* meshSet) {
+VX_PostSettings run_post_settings() {
   PostOutputOptions& P = run_settings.output;
   const VX_AnalysisType& type = analysis_type;
   VX_PostSettings s;
@@ -52,7 +54,9 @@ VX_PostSettings run_post_settings(VX_MeshSet* meshSet) {
   s.electricKind = type.electricKind;
   s.tempDepend = type.tempDepend;
   s.acOption2 = type.acOption2;
-  s.impedanceBoundary = meshSet && meshSet->impedanceFacetTotal > 0;
+  s.impedanceBoundary = material_block.impedanceSurfaces;
+  s.steadyCurrent = type.steadyCurrent;
+  s.phiOption = run_settings.analysis.phi_option;
   s.matPoints = run_settings.analysis.mat_points;
   s.nodalForceOption = run_settings.analysis.nodal_force_option;
   s.axis2d = mesh_settings.geometryKind == 2;
@@ -69,7 +73,7 @@ VX_ServiceOwned<VX_PostCalculation> new_post_calculation(VX_MeshSet* meshSet,
                                 *current_properties->faces);
   }
   return VX_ServiceOwned<VX_PostCalculation>(
-      new VX_PostCalculation(meshSet, potentials, run_post_settings(meshSet)));
+      new VX_PostCalculation(meshSet, potentials, run_post_settings()));
 }
 
 void calculate_post_step(VX_PostCalculation* post, int step, double time,
@@ -80,6 +84,16 @@ void calculate_post_step(VX_PostCalculation* post, int step, double time,
 }
 
 void delete_post_calculation(VX_PostCalculation* post) { delete post; }
+
+void read_flux_loop_cards(VX_TextFile* input) {
+  read_flux_loops(input);
+  if (!flux_loops) run_settings.analysis.mag_flux = 0;
+}
+
+void read_current_surface_cards(VX_TextFile* input) {
+  read_current_surfaces(input);
+  if (!current_surfaces) run_settings.output.cur_flux = 0;
+}
 
 void read_force_region_cards(VX_TextFile* input) {
   if (pending::input_ends_before(input, "nodal-force region cards", "no force regions")) return;

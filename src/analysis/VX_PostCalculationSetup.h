@@ -14,7 +14,7 @@ bool thin_conductor_list_needed();
 
 // The settings of the run's post calculation from the post cards, the formulation card,
 // the analysis-type record and the current analysis's field sources.
-VX_PostSettings run_post_settings(VX_MeshSet* meshSet);
+VX_PostSettings run_post_settings();
 
 // The post calculation on the mesh set and its potentials. Refuses the analyses it
 // cannot serve (see VX_PostCalculation) before the step loop.
@@ -26,6 +26,10 @@ void calculate_post_step(VX_PostCalculation* post, int step, double time,
                          VX_DomainVectors<double>* solution, VX_DomainVectors<double>* derivative);
 // Null is accepted.
 void delete_post_calculation(VX_PostCalculation* post);
+// The flux-loop and current-surface cards; NO_LOOPS 0 switches MAG_FLUX off and
+// NO_SURFACES 0 switches CUR_FLUX off.
+void read_flux_loop_cards(VX_TextFile* input);
+void read_current_surface_cards(VX_TextFile* input);
 // The NO_FORCE_REGIONS cards (read when print FORCE_NODAL is 2); an input that ends
 // before them skips them with a note in "check".
 void read_force_region_cards(VX_TextFile* input);

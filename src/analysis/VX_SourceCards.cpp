@@ -15,6 +15,7 @@
 #include "post/VX_CoilFluxDensity.h"
 #include "prop/VX_PropertiesSet.h"
 #include "source/VX_Circuit.h"
+#include "source/VX_CircuitPotentials.h"
 #include "source/VX_FieldSources.h"
 #include "source/VX_TimeEvolutions.h"
 #include "source/coil/VX_A_SourcePotentials.h"
@@ -110,7 +111,19 @@ void make_field_source_load_vectors(VX_FieldSources* sources, VX_MeshSetPotentia
                            field_source_settings());
 }
 
-std::unique_ptr<VX_SystemPotentials> field_source_unknowns(VX_FieldSources*) { return nullptr; }
+std::unique_ptr<VX_SystemPotentials> field_source_unknowns(VX_FieldSources* sources) {
+  const VX_CircuitPotentials* circuit =
+      sources && sources->circuit ? sources->circuit->potentials.get() : nullptr;
+  if (!circuit) return nullptr;
+  // The global potentials take the circuit unknowns' profiles and lists; the circuit
+  // keeps its potentials for the right-hand sides and the currents.
+  auto part = std::make_unique<VX_SystemPotentials>();
+  part->domainVectorProfile = circuit->domainVectorProfile;
+  part->domainMatrixProfile = circuit->domainMatrixProfile;
+  part->vectorPutGetProfiles = circuit->vectorPutGetProfiles;
+  part->matrixPutGetProfiles = circuit->matrixPutGetProfiles;
+  return part;
+}
 
 void print_field_source_interface_potentials(VX_FieldSources* sources, VX_TextFile* file) {
   if (sources && sources->sourcePotentials)

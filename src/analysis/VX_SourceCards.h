@@ -43,8 +43,8 @@ void mark_field_source_materials();
 // potentials of the mesh-set potentials (collective). The global potentials call it
 // once while the system matrices are made.
 void make_field_source_load_vectors(VX_FieldSources* sources, VX_MeshSetPotentials* potentials);
-// The sources' own unknowns: those of a circuit, and no CIRCUIT card is read (the
-// SOURCE block stops at it), so none.
+// The sources' own unknowns: the circuit unknowns of an AC or transient run (their
+// profiles and put/get lists, shared with the circuit), or null.
 std::unique_ptr<VX_SystemPotentials> field_source_unknowns(VX_FieldSources* sources);
 // The edge potentials of the coils' source potentials on the potential interfaces;
 // nothing without coils.

@@ -79,6 +79,12 @@ int mpi_broadcast_int(int value, int root) {
   return value;
 }
 
+void mpi_broadcast_doubles(std::vector<double>& values, int root) {
+  if (mpi_running() && !values.empty()) {
+    MPI_Bcast(values.data(), static_cast<int>(values.size()), MPI_DOUBLE, root, MPI_COMM_WORLD);
+  }
+}
+
 void mpi_allgather_records(const void* record, int size, void* records) {
   VX_CHECK(size > 0);
   if (!mpi_running()) {

@@ -27,6 +27,9 @@ std::vector<double> mpi_allgather_doubles(const std::vector<double>& values);
 int mpi_largest_int(int value);
 // Collective: process root's value on every process (the value itself without MPI).
 int mpi_broadcast_int(int value, int root);
+// Collective: process root's values on every process (unchanged without MPI). Every
+// process passes as many values.
+void mpi_broadcast_doubles(std::vector<double>& values, int root);
 // Collective: gathers one record of size bytes from every process into records
 // (mpi_size() records in rank order, size bytes each), the record travelling as a
 // committed struct datatype of one size-byte block. Every process passes the same

@@ -3,6 +3,8 @@
 #include <mpi.h>
 #include <unistd.h>
 
+#include <vector>
+
 #include "basic/VX_Error.h"
 
 namespace {
@@ -95,3 +97,33 @@ void mpi_exchange_records(const void* sendRecords, int sendCount, int dest, void
 }
 
 void mpi_receive_array_missing() { VX_CHECK_FAILED("recieveArray"); }
+
+struct VX_PostedArraySends::Requests {
+  std::vector<MPI_Request> pending;
+  MPI_Datatype datatype = MPI_DATATYPE_NULL;
+};
+
+VX_PostedArraySends::VX_PostedArraySends(const void* records, int n, int recordBytes,
+                                         const std::vector<int>& dests)
+    : count(n), requests(std::make_unique<Requests>()) {
+  if (count != 0 && !dests.empty()) requests->datatype = recordDatatype(recordBytes);
+  for (int dest : dests) {
+    requests->pending.emplace_back();
+    MPI_Isend(&count, 1, MPI_INT, dest, count_tag, MPI_COMM_WORLD, &requests->pending.back());
+    if (count == 0) continue;
+    requests->pending.emplace_back();
+    MPI_Isend(records, count, requests->datatype, dest, data_tag, MPI_COMM_WORLD,
+              &requests->pending.back());
+  }
+}
+
+VX_PostedArraySends::~VX_PostedArraySends() { Wait(); }
+
+void VX_PostedArraySends::Wait() {
+  if (!requests->pending.empty()) {
+    MPI_Waitall(static_cast<int>(requests->pending.size()), requests->pending.data(),
+                MPI_STATUSES_IGNORE);
+    requests->pending.clear();
+  }
+  if (requests->datatype != MPI_DATATYPE_NULL) MPI_Type_free(&requests->datatype);
+}

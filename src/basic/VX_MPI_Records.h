@@ -1,6 +1,8 @@
 #pragma once
 
+#include <memory>
 #include <type_traits>
+#include <vector>
 
 #include "basic/VX_Array.h"
 
@@ -37,6 +39,26 @@ void mpi_exchange_records(const void* sendRecords, int sendCount, int dest, void
                           int receiveCount, int source, int recordBytes);
 // A missing receive array with records on the way fails the "recieveArray" check.
 [[noreturn]] void mpi_receive_array_missing();
+
+// Sends to every rank of dests, as sendArray does (the count with tag 1, then, when it
+// is not 0, the records with tag 2), without waiting for the receives, so that processes
+// that all send before they receive cannot wait for each other whatever the message
+// sizes. The sends complete in Wait (or on destruction); until then the records must
+// stay untouched.
+class VX_PostedArraySends {
+ public:
+  VX_PostedArraySends(const void* records, int count, int recordBytes,
+                      const std::vector<int>& dests);
+  ~VX_PostedArraySends();
+  VX_PostedArraySends(const VX_PostedArraySends&) = delete;
+  VX_PostedArraySends& operator=(const VX_PostedArraySends&) = delete;
+  void Wait();
+
+ private:
+  struct Requests;
+  int count;
+  std::unique_ptr<Requests> requests;
+};
 
 template <class T>
 void resize_received_array(VX_SimpleArray<T>& array, int count) {

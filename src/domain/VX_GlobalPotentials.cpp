@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "basic/VX_Error.h"
+#include "basic/VX_Process.h"
 #include "domain/VX_DomainVectors.h"
 #include "io/VX_File.h"
 #include "io/VX_RunFiles.h"
@@ -103,7 +104,10 @@ void VX_GlobalPotentials::AddMatrixProfile(int block,
                                            const VX_DomainSymmetricMatrixProfile* profile,
                                            VX_MatrixPutGetProfiles* lists) {
   VX_CHECK(domainMatrixProfile);
-  VX_BlockSymmetricMatrixProfile* theirs = profile ? profile->OwnProfile() : nullptr;
+  // A part's own entry may be a block row of another form than the symmetric one (the
+  // circuit rows).
+  VX_MatrixProfile* theirs =
+      profile && profile->HasOwnDomain() ? profile->GetDomainProfile(process_rank) : nullptr;
   if (theirs) {
     VX_BlockSymmetricMatrixProfile* own = domainMatrixProfile->OwnProfile();
     VX_CHECK(own);

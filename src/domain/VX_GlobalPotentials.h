@@ -44,7 +44,8 @@ class VX_GlobalPotentials : public VX_SystemPotentials {
   // over its put/get profiles and dependences, moved up to the part's first block.
   void AddVectorProfile(int block, const VX_DomainVectorProfile* profile,
                         VX_VectorPutGetProfiles* lists);
-  // Appends the block rows of a part's own matrix profile to the global one and takes
+  // Appends the block rows of a part's own matrix profile (any block profile) to the
+  // global one and takes
   // over its matrix put/get profiles, their row block moved up to the part's first
   // block.
   void AddMatrixProfile(int block, const VX_DomainSymmetricMatrixProfile* profile,

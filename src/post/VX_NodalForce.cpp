@@ -137,14 +137,20 @@ int solid_material_count() {
   return current_properties && current_properties->solids ? current_properties->solids->Count() : 0;
 }
 
-// The index of an element's material in the run's solid material list; -1 without one.
-int material_index(const VX_SolidElementArray& solids, const VX_SolidElement& solid) {
+}  // namespace
+
+int solid_material_index(const VX_SolidElementArray& solids, const VX_SolidElement& solid) {
+  if (!solids.propertyIds) {
+    return solid.property >= 0 && solid.property < solid_material_count() ? solid.property : -1;
+  }
   const VX_MagneticSolidProperty* material = solid_material(solids, solid);
   for (int k = 0; material && k < solid_material_count(); ++k) {
     if ((*current_properties->solids)[k] == material) return k;
   }
   return -1;
 }
+
+namespace {
 
 // Conducting or magnetic materials bear force, and magnets too: a magnet of relative
 // permeability 1 is neither, yet the force on it is wanted.
@@ -255,7 +261,7 @@ void VX_NodalForce::force_to_regions() {
   }
   const MOTION* motion = mesh_motion(mesh->motionIndex);
   for (int e = 0; e < solids.Count(); ++e) {
-    const int k = material_index(solids, solids[e]);
+    const int k = solid_material_index(solids, solids[e]);
     if (k < 0 || !force_bearing((*current_properties->solids)[k])) continue;
     each_node(e, [&](int node) {
       const int f = factors[static_cast<size_t>(node)];

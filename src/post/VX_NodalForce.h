@@ -30,6 +30,9 @@ void nodal_force_kernel(const VX_MetricSolidRef& element, const double* edgeValu
 // null when the run has no such material.
 const VX_MagneticSolidProperty* solid_material(const VX_SolidElementArray& solids,
                                                const VX_SolidElement& solid);
+// The index of the element's material in the run's solid material list (the property
+// field itself once resolved to an index); -1 without one.
+int solid_material_index(const VX_SolidElementArray& solids, const VX_SolidElement& solid);
 
 // The symmetry corrections of the nodal forces of a mesh (three doubles per node) and
 // their factors (one int per node, set here): a node on an Ht = 0 plane, then on a

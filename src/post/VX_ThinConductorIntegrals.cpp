@@ -44,22 +44,6 @@ VX_3dVector multiply(const VX_GlobalTensor& tensor, const VX_3dVector& v) {
 
 bool edges_only() { return potential_settings.edge_only_option != 0; }
 
-// The material of a facet whose property field holds an id or an index.
-const VX_FaceProperty* face_material(const VX_FaceElementArray& facets,
-                                     const VX_FacetElement& facet, const VX_FaceProperties& faces,
-                                     int* index) {
-  if (!facets.propertyIds) {
-    *index = facet.property;
-    return facet.property >= 0 && facet.property < faces.Count() ? faces[facet.property] : nullptr;
-  }
-  for (int k = 0; k < faces.Count(); ++k) {
-    if (faces[k]->id != facet.property) continue;
-    *index = k;
-    return faces[k];
-  }
-  return nullptr;
-}
-
 struct MatrixContext {
   const VX_GlobalTensor* sigma;
   bool edgesOnly;
@@ -112,6 +96,21 @@ void B_at_facet_point(const VX_FaceRef& facet, const VX_SurfaceFrame& frame,
 }
 
 }  // namespace
+
+const VX_FaceProperty* face_material(const VX_FaceElementArray& facets,
+                                     const VX_FacetElement& facet, const VX_FaceProperties& faces,
+                                     int* index) {
+  if (!facets.propertyIds) {
+    *index = facet.property;
+    return facet.property >= 0 && facet.property < faces.Count() ? faces[facet.property] : nullptr;
+  }
+  for (int k = 0; k < faces.Count(); ++k) {
+    if (faces[k]->id != facet.property) continue;
+    *index = k;
+    return faces[k];
+  }
+  return nullptr;
+}
 
 VX_3dVector surface_vector(const VX_3dVector& t1, const VX_3dVector& t2, double U, double V) {
   const VX_3dVector normal12 = cross(t1, t2);

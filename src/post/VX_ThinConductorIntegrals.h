@@ -7,6 +7,7 @@
 
 class ThinConductorProperty;
 class VX_FaceProperties;
+class VX_FaceProperty;
 class VX_PostField;
 template <class T>
 class VX_LinearProperty;
@@ -51,6 +52,12 @@ using VX_FacetIntegrand = void (*)(const VX_FaceRef& facet, double xi, double et
 // the integrand for a surface integral). scratch holds c values.
 void integrate_over_facet(const VX_FaceRef& facet, VX_FacetIntegrand integrand, int c, double* sum,
                           double* scratch, void* first, void* second);
+
+// The surface material of a facet (its property field an id or an index) among faces,
+// its index in *index; null when faces has none.
+const VX_FaceProperty* face_material(const VX_FaceElementArray& facets,
+                                     const VX_FacetElement& facet, const VX_FaceProperties& faces,
+                                     int* index);
 
 // +1 when the facet's local edge i runs from the lower to the higher node index, else -1.
 double facet_edge_sign(const VX_FaceRef& facet, int i);

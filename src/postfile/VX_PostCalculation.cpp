@@ -1,18 +1,28 @@
 #include "postfile/VX_PostCalculation.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
+#include "basic/VX_Process.h"
+#include "domain/VX_DomainVectors.h"
 #include "io/VX_File.h"
+#include "io/VX_PostFileOut.h"
 #include "io/VX_PostFileType.h"
 #include "io/VX_RunFiles.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "post/VX_CoilFluxDensity.h"
+#include "post/VX_CurrentFluxes.h"
+#include "post/VX_EnergyInRegions.h"
+#include "post/VX_FluxLoops.h"
+#include "post/VX_NodePotential.h"
+#include "postfile/VX_CurrentResult.h"
 #include "postfile/VX_History.h"
 #include "postfile/VX_MIRVO_PostFileType.h"
 #include "postfile/VX_MagneticResult.h"
 #include "postfile/VX_PotentialOutput.h"
+#include "potential/VX_MeshPotentials.h"
 #include "prop/VX_ElementTemperatures.h"
 #include "source/VX_FieldSources.h"
 #include "source/motion/VX_DeformedMesh.h"
@@ -31,6 +41,35 @@ VX_TextFile** quantity_slot(int k) {
 
 bool single_file_type(int postDataFile) { return postDataFile == 6 || postDataFile == 8; }
 
+// Opens a per-quantity file of the run (nothing for the single-file types, whose file
+// is open already).
+void open_quantity_file(VX_TextFile* file) {
+  VX_CHECK(file);
+  open_post_file(file);
+}
+
+// Closes a per-quantity file and clears its slot.
+void close_quantity_file(VX_TextFile** slot) {
+  *slot = static_cast<VX_TextFile*>(close_post_file(*slot));
+}
+
+// The own mesh's unknowns in a real solution as the face field reads them (phasors
+// without an imaginary part).
+class RealSolutionValues : public VX_ComplexItemValues {
+ public:
+  explicit RealSolutionValues(const VX_PotentialField::Entry& own) : own(own) {}
+  // Read only when a facet is evaluated.
+  std::complex<double> EdgeValue(int edge) const override {
+    return potential_value(own.potentials->EdgePotential(edge), *own.block);
+  }
+  std::complex<double> NodeValue(int node) const override {
+    return potential_value(own.potentials->NodePotential(node), *own.block);
+  }
+
+ private:
+  VX_PotentialField::Entry own;
+};
+
 void star_line(FILE* out) {
   for (int k = 0; k < 104; ++k) std::fputc('*', out);
   std::fputc('\n', out);
@@ -44,6 +83,11 @@ VX_PostCalculation::VX_PostCalculation(VX_MeshSet* meshSet_, VX_MeshSetPotential
   Refuse();
   read_history();
   bind_history_terms(&stepTime, "TIME");
+  if (settings.curFlux && current_surfaces) set_current_surfaces(*meshSet);
+  if (settings.magFlux && flux_loops && flux_loops->readOption == 2 && ffile_flux) {
+    ffile_flux->Open("w");
+    fluxOpen = true;
+  }
   if (single_file_type(settings.postDataFile)) {
     VX_CHECK(post_file_type);
     delete ffile_post;
@@ -59,9 +103,29 @@ VX_PostCalculation::VX_PostCalculation(VX_MeshSet* meshSet_, VX_MeshSetPotential
     }
   }
   if (FileSwitch(settings.magnetic)) {
-    VX_CHECK(ffile_magnetic);
-    open_post_file(ffile_magnetic);
+    open_quantity_file(ffile_magnetic);
     magneticOpen = true;
+  }
+  if (FileSwitch(settings.current)) {
+    open_quantity_file(ffile_current);
+    currentOpen = true;
+    if (settings.impedanceBoundary) {
+      open_quantity_file(ffile_surface_current);
+      surfaceCurrentOpen = true;
+    }
+    if (settings.steadyCurrent != 0 && settings.phiOption != 0) {
+      if (FILE* check = ffile_check ? ffile_check->Stream() : nullptr) {
+        std::fputs(
+            "**** Warning: the node potential V of a steady-current analysis is not "
+            "available: CURR is written without its V column. ****\n",
+            check);
+        std::fflush(check);
+      }
+    }
+  }
+  if (FileSwitch(settings.heat)) {
+    open_quantity_file(ffile_heat);
+    heatOpen = true;
   }
   if (settings.printForceNodal != 0 || FileSwitch(settings.forceNodal)) {
     VX_NodalForceOptions options;
@@ -74,14 +138,21 @@ VX_PostCalculation::VX_PostCalculation(VX_MeshSet* meshSet_, VX_MeshSetPotential
     bind_history_terms(nodalForce->total, "FORCT");
     bind_history_terms(nodalForce->force_to_region.data(), "FORC");
   }
+  if (HeatWanted()) heat = std::make_unique<VX_Heat>(field);
   ListSkipped();
 }
 
 VX_PostCalculation::~VX_PostCalculation() {
+  if (fluxOpen) ffile_flux->Close();
   const bool single = single_file_type(settings.postDataFile);
   if (magneticOpen) {
     free_external_B_sources();
-    if (!single) ffile_magnetic = static_cast<VX_TextFile*>(close_post_file(ffile_magnetic));
+    if (!single) close_quantity_file(&ffile_magnetic);
+  }
+  if (!single) {
+    if (currentOpen) close_quantity_file(&ffile_current);
+    if (surfaceCurrentOpen) close_quantity_file(&ffile_surface_current);
+    if (heatOpen) close_quantity_file(&ffile_heat);
   }
   if (single) {
     if (ffile_post) ffile_post->Close();
@@ -98,6 +169,9 @@ void VX_PostCalculation::Refuse() const {
   }
   // Only the BMAG result evaluates B in the elements here; the coils' field alone
   // (MAGNETIC 2) needs no solution.
+  if (HeatWanted() || FileSwitch(settings.current) || settings.curFlux != 0) {
+    if (const char* reason = heat_refusal(field)) stop_run(1, StopLog::errors_and_check, reason);
+  }
   const bool needsB = FileSwitch(settings.magnetic) && settings.magnetic != 2;
   const VX_Mesh* mesh = meshSet ? meshSet->OwnMesh() : nullptr;
   if (!needsB || !mesh || !settings.fluxDensity.totalReduced) return;
@@ -113,23 +187,17 @@ void VX_PostCalculation::Refuse() const {
 
 void VX_PostCalculation::ListSkipped() {
   const bool jbForces = settings.printForceJB != 0 || FileSwitch(settings.forceJB);
-  const bool heat = settings.printHeat != 0 || FileSwitch(settings.heat);
   const struct {
     bool on;
     const char* name;
   } switched[] = {
-      {settings.magFlux != 0, "MAG_FLUX"},
-      {settings.curFlux != 0, "CUR_FLUX"},
       {settings.bIntegration != 0, "B_INTEG"},
       {settings.anyMotion != 0 && FileSwitch(settings.disp), "DISP"},
       {FileSwitch(settings.electric), "E"},
       {FileSwitch(settings.magnetization), "MAGNETIZATION"},
-      {FileSwitch(settings.current), "CURRENT"},
-      {heat, "HEAT"},
       {jbForces, "FORCE_J_B"},
       {FileSwitch(settings.forceNodal), "FORCE_NODAL"},
       {FileSwitch(settings.coilForce), "COIL_FORCE"},
-      {settings.magneticEnergy != 0, "MAGNETIC_ENERGY"},
   };
   for (const auto& s : switched) {
     if (!s.on) continue;
@@ -163,13 +231,58 @@ void VX_PostCalculation::Calculate(int step, double time) {
     if (settings.printA) print_A_on_edges(output, *meshSet, field);
     if (settings.printV && settings.staticKind == 0) print_V_at_nodes(output, *meshSet, field);
   }
+  if (settings.magFlux && flux_loops) {
+    print_flux_loops(ffile_print_out ? ffile_print_out->Stream() : nullptr,
+                     fluxOpen ? ffile_flux->Stream() : nullptr, field, time, post_file_out.wide);
+  }
+  if (settings.curFlux && current_surfaces) {
+    print_current_fluxes(ffile_print_out ? ffile_print_out->Stream() : nullptr, field,
+                         settings.sources);
+  }
   FILE* single =
       single_file_type(settings.postDataFile) && ffile_post ? ffile_post->Stream() : nullptr;
   if (single) post_file_type->BeginStep(single, step, time);
   if (magneticOpen) {
     output_magnetic_file(field, ffile_magnetic->Stream(), step, time, meshSet, settings.magnetic);
   }
+  if (currentOpen) {
+    output_current_file(field, settings.sources, ffile_current->Stream(), step, time);
+    if (surfaceCurrentOpen) WriteSurfaceCurrent(step, time);
+  }
+  if (heat) {
+    heat->Calculate();
+    heat->PrintTable(ffile_print_out ? ffile_print_out->Stream() : nullptr);
+    if (heatOpen) output_heat_file(*heat, ffile_heat->Stream(), step, time, *meshSet);
+  }
   if (nodalForce) nodalForce->force_symmerry();
   write_history();
   if (single) post_file_type->EndStep(single);
+  if (settings.magneticEnergy) {
+    std::vector<double> energy, coEnergy;
+    calculate_energy_in_regions(field, settings.matPoints != 0, &energy, &coEnergy);
+    print_energy_in_regions(ffile_print_out ? ffile_print_out->Stream() : nullptr, energy,
+                            coEnergy);
+  }
+}
+
+void VX_PostCalculation::WriteSurfaceCurrent(int step, double time) {
+  FILE* stream = ffile_surface_current->Stream();
+  const VX_Mesh* mesh = meshSet->OwnMesh();
+  const VX_PotentialField::Accessor& solution = field.field.accessors[0];
+  if (!mesh || process_rank >= static_cast<int>(solution.entries.size())) {
+    output_surface_current_file(field, RealSolutionValues(VX_PotentialField::Entry{}), stream, step,
+                                time);
+    return;
+  }
+  const VX_PotentialField::Entry& own = solution.entries[static_cast<size_t>(process_rank)];
+  VX_CHECK(own.potentials);
+  if (complexSolution) {
+    const VX_Vector<std::complex<double>>* block = complexSolution->GetDomainVector(process_rank);
+    VX_CHECK(block);
+    output_surface_current_file(field, VX_ComplexSolutionValues(*own.potentials, *block), stream,
+                                step, time);
+  } else {
+    VX_CHECK(own.block);
+    output_surface_current_file(field, RealSolutionValues(own), stream, step, time);
+  }
 }

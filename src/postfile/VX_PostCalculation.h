@@ -1,11 +1,15 @@
 #pragma once
 
+#include <complex>
 #include <memory>
 #include <string>
 
+#include "post/VX_Heat.h"
 #include "post/VX_NodalForce.h"
 #include "post/VX_PostField.h"
 
+template <class T>
+class VX_DomainVectors;
 class VX_FieldSources;
 class VX_MeshSet;
 class VX_MeshSetPotentials;
@@ -41,7 +45,9 @@ struct VX_PostSettings {
   int electricKind = 0;
   int tempDepend = 0;
   int acOption2 = 0;
-  bool impedanceBoundary = false;  // the model has an impedance boundary
+  bool impedanceBoundary = false;  // the material table has a surface impedance
+  int steadyCurrent = 0;           // steady-current analysis
+  int phiOption = 0;               // PHI_OPTION
   int nodalForceOption = 0;        // NODAL_FORCE_OPTION
   bool axis2d = false;             // two-dimensional cylindrical model
   int matPoints = 0;  // MAT_POINTS: 0 material model once per element, else per Gauss point
@@ -55,8 +61,9 @@ struct VX_PostSettings {
 // run: the constructor opens the result files, Calculate runs one step, the destructor
 // closes them. Calculations of the switches that this system does not provide are
 // named once in "check" and skipped. Analyses whose results the system cannot form
-// (electric kinds, the field of reduced-potential regions with
-// POTENTIAL 1 or 3) are refused by the constructor: the job stops with a message.
+// (electric kinds, the field of reduced-potential regions with POTENTIAL 1 or 3, Joule
+// heat or current density with POTENTIAL 4 or without edge vector potentials) are
+// refused by the constructor: the job stops with a message.
 // Borrows the mesh set and the potentials. Every process makes the same calls.
 class VX_PostCalculation {
  public:
@@ -77,6 +84,16 @@ class VX_PostCalculation {
     field.B_at_a_local_point(element, xi, eta, zeta, B);
   }
 
+  // The AC solution (phasors) of the run, which the surface-current result reads;
+  // borrowed, it must outlive the output steps. Without it the surface current is
+  // formed from the bound real solution.
+  void SetComplexSolution(const VX_DomainVectors<std::complex<double>>* solution) {
+    complexSolution = solution;
+  }
+
+  // The Joule heat of the last step; null when heat is not wanted.
+  const VX_Heat* Heat() const { return heat.get(); }
+
   // The names of the switched calculations that are skipped, blank-separated; empty
   // when every switched calculation runs.
   const std::string& Skipped() const { return skipped; }
@@ -86,6 +103,8 @@ class VX_PostCalculation {
  private:
   bool FileSwitch(int value) const { return value != 0 && settings.postDataFile != 0; }
   void Refuse() const;
+  bool HeatWanted() const { return settings.printHeat != 0 || FileSwitch(settings.heat); }
+  void WriteSurfaceCurrent(int step, double time);
   void ListSkipped();
 
   VX_PostSettings settings;
@@ -97,6 +116,13 @@ class VX_PostCalculation {
   // (run-file slot ffile_post) stands in for, restored when it closes.
   VX_TextFile* replacedSlots[9] = {};
   bool magneticOpen = false;
+  bool currentOpen = false;
+  bool surfaceCurrentOpen = false;
+  bool heatOpen = false;
+  bool fluxOpen = false;  // the run file "flux" of surface flux loops
+  const VX_DomainVectors<std::complex<double>>* complexSolution = nullptr;
+  // The Joule heat of every step, when print or file HEAT asks for it.
+  std::unique_ptr<VX_Heat> heat;
   // The nodal forces of every step, when print or file FORCE_NODAL asks for them.
   std::unique_ptr<VX_NodalForce> nodalForce;
 };

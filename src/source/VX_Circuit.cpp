@@ -7,9 +7,13 @@
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
+#include "basic/VX_MPI_Impl.h"
+#include "basic/VX_Process.h"
 #include "io/VX_CardInput.h"
 #include "io/VX_File.h"
+#include "matrix/block/VX_BlockVector.h"
 #include "matrix/dense/VX_DenseSolvers.h"
+#include "source/VX_CircuitPotentials.h"
 #include "source/VX_FieldSource.h"
 #include "source/VX_FieldSources.h"
 #include "source/VX_TimeEvolutions.h"
@@ -60,6 +64,50 @@ void read_raw_line(VX_TextFile* input) {
 void start_list_line(VX_TextFile* input) {
   read_card(input, nullptr);
   start_value_list();
+}
+
+// The own domain's block vector of v, or null on a process without a domain.
+template <class T>
+VX_BlockVector<T>* own_block_vector(VX_Vector<T>& v) {
+  return process_rank >= 0 ? v.GetDomainVector(process_rank) : nullptr;
+}
+template <class T>
+const VX_BlockVector<T>* own_block_vector(const VX_Vector<T>& v) {
+  return process_rank >= 0 ? v.GetDomainVector(process_rank) : nullptr;
+}
+
+// The circuit block (the unknowns' entries) of an own block vector.
+template <class T>
+VX_Vector<T>& circuit_block(VX_BlockVector<T>* own, const VX_CircuitMeshPotentials& unknowns) {
+  VX_CHECK(own && unknowns.blockNumber >= 0 && unknowns.blockNumber < own->NumBlocks());
+  VX_Vector<T>* block = own->GetBlock(unknowns.blockNumber);
+  VX_CHECK(block);
+  return *block;
+}
+template <class T>
+const VX_Vector<T>& circuit_block(const VX_BlockVector<T>* own,
+                                  const VX_CircuitMeshPotentials& unknowns) {
+  return circuit_block(const_cast<VX_BlockVector<T>*>(own), unknowns);
+}
+
+// sum over the blocks of a of a . b, the blocks of b beyond a's (the circuit unknowns)
+// left out. Local.
+double partial_dot(const VX_BlockVector<double>& a, const VX_BlockVector<double>& b) {
+  double sum = 0.0;
+  for (int k = 0; k < a.NumBlocks() && k < b.NumBlocks(); ++k) {
+    const VX_Vector<double>* x = a.GetBlock(k);
+    const VX_Vector<double>* y = b.GetBlock(k);
+    if (x && y) sum += x->Dot(*y);
+  }
+  return sum;
+}
+
+// The global product of a distributed load vector with an accumulated vector over the
+// load vector's blocks. Collective: a process without a domain adds 0.
+double load_dot(const VX_DomainVectors<double>& load, const VX_DomainVectors<double>& v) {
+  const VX_BlockVector<double>* a = own_block_vector(load);
+  const VX_BlockVector<double>* b = own_block_vector(v);
+  return global_sum(a && b ? partial_dot(*a, *b) : 0.0);
 }
 
 // The rows and columns of R_ps over the voltage-driven supplies, for messages.
@@ -292,7 +340,7 @@ void VX_Circuit::ReadMatrices(VX_BinaryFile* file) {
   read_matrix_block(file, *supplyInductance);
 }
 
-void VX_Circuit::MakeLoadVectors(const VX_FieldSources& sources) {
+void VX_Circuit::MakeLoadVectors(const VX_FieldSources& sources, VX_MeshSetPotentials* field) {
   VX_CHECK(sources.inductance && sources.resistance);
   VX_DenseSymmetricMatrix<double>& L = *seriesInductance;
   VX_DenseSymmetricMatrix<double>& R = *seriesResistance;
@@ -348,6 +396,14 @@ void VX_Circuit::MakeLoadVectors(const VX_FieldSources& sources) {
       if (c != 0.0) series[static_cast<size_t>(s)]->loadVector->AddScaledTo(*supply->loadVector, c);
     }
   }
+  if (!field) return;
+  potentials = std::make_unique<VX_CircuitPotentials>(field, this);
+  potentials->MakeDomainMatrixProfile();
+}
+
+VX_CircuitMeshPotentials* VX_Circuit::Unknowns() const {
+  VX_CircuitMeshPotentials* own = potentials ? potentials->Own() : nullptr;
+  return own && own->numVariables > 0 ? own : nullptr;
 }
 
 void VX_Circuit::InvertVoltageDrivenResistance() {
@@ -448,14 +504,14 @@ void VX_Circuit::SetCurrents(double t, VX_FieldSources& sources,
     CurrentInStaticCase(t);
     for (const auto& supply : supplies) supply->currentDerivative = 0.0;
   } else {
-    // Only current-driven supplies run outside static analyses (the reader refuses the
-    // others): their currents and derivatives follow their functions.
+    VX_CHECK_MSG(solution, "sol");
     for (const auto& supply : supplies) {
-      VX_CHECK(!supply->VoltageDriven());
+      if (supply->VoltageDriven()) continue;
       const TIME_EVOLUTION* e = supply->timeEvolution;
       supply->current = {time_evolution_value(t, e, 0), 0.0};
       supply->currentDerivative = e && e->function ? e->function->Derivative(t) : 0.0;
     }
+    TakeVoltageDrivenCurrents(*solution, derivative);
   }
   for (int s = 0; s < NO_SERIES; ++s) {
     double current = 0.0, dIdt = 0.0;
@@ -472,10 +528,10 @@ void VX_Circuit::SetCurrents(double t, VX_FieldSources& sources,
   for (int s = 0; s < NO_SERIES; ++s) {
     VX_FieldSource& source = *series[static_cast<size_t>(s)];
     LumpedSeriesTerms(s, *source.circuit);
-    source.circuit->fluxLinkage += source.loadVector->Dot(*solution);
+    source.circuit->fluxLinkage += load_dot(*source.loadVector, *solution);
     if (!staticRun) {
       VX_CHECK_MSG(derivative, "solDot");
-      source.circuit->voltage += source.loadVector->Dot(*derivative);
+      source.circuit->voltage += load_dot(*source.loadVector, *derivative);
     }
   }
   for (const auto& supply : supplies) {
@@ -499,26 +555,146 @@ void VX_Circuit::AddStaticRHS(double t, VX_Vector<double>& load) {
   }
 }
 
-void VX_Circuit::AddAC_RHS(VX_Vector<std::complex<double>>& rhs) {
-  VX_CHECK(!rhs.Accumulated());
+void VX_Circuit::TakeVoltageDrivenCurrents(const VX_DomainVectors<double>& solution,
+                                           const VX_DomainVectors<double>* derivative) {
+  bool any = false;
+  for (const auto& supply : supplies) any = any || supply->VoltageDriven();
+  if (!any) return;
+  // Domain 0 holds an unknown for every voltage-driven supply.
+  std::vector<double> values(2 * supplies.size(), 0.0);
+  if (process_rank == 0) {
+    VX_CHECK_MSG(potentials && potentials->Own(), "pots");
+    const VX_CircuitMeshPotentials& unknowns = *potentials->Own();
+    const VX_Vector<double>& x = circuit_block(own_block_vector(solution), unknowns);
+    VX_CHECK_MSG(derivative, "solDot");
+    const VX_Vector<double>& dx = circuit_block(own_block_vector(*derivative), unknowns);
+    for (const auto& supply : supplies) {
+      if (!supply->VoltageDriven()) continue;
+      const int p = unknowns.SupplyPosition(supply->index);
+      VX_CHECK(p >= 0);
+      values[2 * static_cast<size_t>(supply->index)] = x.Get(p);
+      values[2 * static_cast<size_t>(supply->index) + 1] = dx.Get(p);
+    }
+  }
+  mpi_broadcast_doubles(values, 0);
   for (const auto& supply : supplies) {
-    supply->current = 0.0;
-    if (supply->VoltageDriven() || !supply->timeEvolution) continue;
-    const Phasor& phasor = supply->timeEvolution->AcPhasor();
-    supply->current = std::polar(phasor.amplitude, phasor.phase);
-    if (supply->current != 0.0) supply->loadVector->AddScaledTo(rhs, supply->current);
+    if (!supply->VoltageDriven()) continue;
+    supply->current = {values[2 * static_cast<size_t>(supply->index)], 0.0};
+    supply->currentDerivative = values[2 * static_cast<size_t>(supply->index) + 1];
   }
 }
 
-void VX_Circuit::AddTransientRHS(double t, double dt, double theta, VX_Vector<double>& rhs) const {
-  VX_CHECK(!rhs.Accumulated());
+double VX_Circuit::SupplyFlux(int j, const VX_Vector<double>& v) const {
+  const VX_PowerSupply& supply = *supplies[static_cast<size_t>(j)];
+  VX_CHECK(supply.loadVector);
+  const VX_BlockVector<double>* b =
+      own_block_vector(static_cast<const VX_Vector<double>&>(*supply.loadVector));
+  const VX_BlockVector<double>* x = own_block_vector(v);
+  VX_CHECK_MSG(x, "v");
+  return b ? partial_dot(*b, *x) : 0.0;
+}
+
+void VX_Circuit::AddAC_RHS(VX_Vector<std::complex<double>>& rhs, double omega) {
+  using Complex = std::complex<double>;
+  VX_CHECK_MSG(!rhs.Accumulated(), "!RHS.Accumulated()");
+  VX_CHECK(omega != 0.0);
+  const Complex c = Complex(1.0, 0.0) / Complex(0.0, omega);
+  const VX_CircuitMeshPotentials* unknowns = Unknowns();
+  const bool lumped = unknowns && unknowns->domain == 0;
   for (const auto& supply : supplies) {
-    if (supply->VoltageDriven()) continue;
-    const double now = time_evolution_value(t, supply->timeEvolution, 0);
-    const double before =
-        theta != 1.0 ? time_evolution_value(t - dt, supply->timeEvolution, 0) : 0.0;
-    const double current = theta * now + (1.0 - theta) * before;
-    if (current != 0.0) supply->loadVector->AddScaledTo(rhs, current);
+    supply->current = 0.0;
+    if (!supply->timeEvolution) continue;
+    const Phasor& phasor = supply->timeEvolution->AcPhasor();
+    const Complex value = std::polar(phasor.amplitude, phasor.phase);
+    const int j = supply->index;
+    if (supply->VoltageDriven()) {
+      if (lumped && value != 0.0) {
+        circuit_block(own_block_vector(rhs), *unknowns).At(unknowns->SupplyPosition(j)) +=
+            -value * c;
+      }
+      continue;
+    }
+    supply->current = value;
+    if (value == 0.0) continue;
+    supply->loadVector->AddScaledTo(rhs, value);
+    if (!lumped) continue;
+    VX_Vector<Complex>& rows = circuit_block(own_block_vector(rhs), *unknowns);
+    for (const auto& other : supplies) {
+      const int p = unknowns->SupplyPosition(other->index);
+      if (p < 0) continue;
+      rows.At(p) += value * (supplyInductance->Value(other->index, j) +
+                             c * supplyResistance->Value(other->index, j));
+    }
+  }
+}
+
+void VX_Circuit::AddPreviousStepRHS(VX_Vector<double>& rhs, const VX_Vector<double>& solution,
+                                    double t0, double dt, double theta, double thetaNetwork) const {
+  VX_CHECK_MSG(!rhs.Accumulated(), "!RHS.Accumulated()");
+  VX_CHECK_MSG(solution.Accumulated(), "solution.Accumulated()");
+  const VX_CircuitMeshPotentials* unknowns = Unknowns();
+  const bool lumped = unknowns && unknowns->domain == 0;
+  for (const auto& supply : supplies) {
+    const int j = supply->index;
+    const int p = unknowns ? unknowns->SupplyPosition(j) : -1;
+    double current = 0.0;
+    if (!supply->VoltageDriven()) {
+      current = time_evolution_value(t0, supply->timeEvolution, 0);
+    } else if (p >= 0) {
+      current = circuit_block(own_block_vector(solution), *unknowns).Get(p);
+    } else {
+      continue;
+    }
+    if (theta != 1.0 && current != 0.0)
+      supply->loadVector->AddScaledTo(rhs, (1.0 - theta) * current);
+    if (!unknowns) continue;
+    VX_Vector<double>& rows = circuit_block(own_block_vector(rhs), *unknowns);
+    if (supply->VoltageDriven()) {
+      rows.At(p) -= theta * SupplyFlux(j, solution);
+      if (lumped) {
+        const double voltage = time_evolution_value(t0, supply->timeEvolution, 1);
+        rows.At(p) -= theta * (1.0 - thetaNetwork) * dt * voltage;
+      }
+    }
+    if (!lumped || current == 0.0) continue;
+    for (const auto& other : supplies) {
+      const int k = unknowns->SupplyPosition(other->index);
+      if (k < 0) continue;
+      rows.At(k) += theta *
+                    ((1.0 - thetaNetwork) * dt * supplyResistance->Value(j, other->index) -
+                     supplyInductance->Value(j, other->index)) *
+                    current;
+    }
+  }
+}
+
+void VX_Circuit::AddNewStepRHS(VX_Vector<double>& rhs, double t, double dt, double theta,
+                               double thetaNetwork) const {
+  VX_CHECK_MSG(!rhs.Accumulated(), "!RHS.Accumulated()");
+  const VX_CircuitMeshPotentials* unknowns = Unknowns();
+  const bool lumped = unknowns && unknowns->domain == 0;
+  for (const auto& supply : supplies) {
+    const int j = supply->index;
+    if (supply->VoltageDriven()) {
+      if (!lumped) continue;
+      const double voltage = time_evolution_value(t, supply->timeEvolution, -1);
+      circuit_block(own_block_vector(rhs), *unknowns).At(unknowns->SupplyPosition(j)) -=
+          theta * thetaNetwork * dt * voltage;
+      continue;
+    }
+    const double current = time_evolution_value(t, supply->timeEvolution, 0);
+    if (current == 0.0) continue;
+    supply->loadVector->AddScaledTo(rhs, theta * current);
+    if (!lumped) continue;
+    VX_Vector<double>& rows = circuit_block(own_block_vector(rhs), *unknowns);
+    for (const auto& other : supplies) {
+      const int k = unknowns->SupplyPosition(other->index);
+      if (k < 0) continue;
+      rows.At(k) += theta *
+                    (supplyInductance->Value(j, other->index) +
+                     thetaNetwork * dt * supplyResistance->Value(j, other->index)) *
+                    current;
+    }
   }
 }
 

@@ -9,7 +9,10 @@
 #include "matrix/dense/VX_DenseMatrix.h"
 
 class VX_BinaryFile;
+class VX_CircuitMeshPotentials;
+class VX_CircuitPotentials;
 class VX_FieldSource;
+class VX_MeshSetPotentials;
 class VX_FieldSources;
 class VX_TextFile;
 struct FieldSourceSettings;
@@ -99,8 +102,9 @@ class VX_Circuit {
   // After every source's load vector and the container's resistance and inductance
   // exist: adds the sources' inductances and resistances to the series matrices, forms
   // L_ps = C^T L C and R_ps = C^T R C and every supply's load profile and load vector.
-  // Local.
-  void MakeLoadVectors(const VX_FieldSources& sources);
+  // With the field's mesh-set potentials (AC and transient runs) it then builds the
+  // circuit unknowns, collectively over the processes.
+  void MakeLoadVectors(const VX_FieldSources& sources, VX_MeshSetPotentials* field = nullptr);
   // The supply currents of a static run at time t: current driven from their time
   // functions, voltage driven from R_ps restricted to the voltage-driven supplies
   // (inverted once, at the first call, and kept). A singular restriction stops the
@@ -108,21 +112,41 @@ class VX_Circuit {
   void CurrentInStaticCase(double t);
   // At an output time: every amplitude (the series take their series current), the
   // supply and series currents, derivatives, voltages and flux linkages. Static runs
-  // take the static currents; the others (current-driven supplies only) the supplies'
-  // functions and their derivatives. The flux linkage of a series adds b_s . solution
-  // and, outside static runs, its voltage b_s . derivative: global dot products
-  // (collective: every process calls it at the same times). The vectors must be
-  // accumulated.
+  // take the static currents. The others take a current-driven supply's current and
+  // derivative from its function and a voltage-driven supply's from the circuit block
+  // of the solution and of its derivative in domain 0, which holds every such unknown
+  // and broadcasts them, so every process has the same currents. The flux linkage of a
+  // series adds b_s . solution and, outside static runs, its voltage b_s . derivative:
+  // global dot products (collective: every process calls it at the same times). The
+  // vectors must be accumulated.
   void SetCurrents(double t, VX_FieldSources& sources, const VX_DomainVectors<double>* solution,
                    const VX_DomainVectors<double>* derivative, bool staticRun);
-  // The circuit's part of an AC right-hand side: every current-driven supply with a time
-  // function takes the phasor A e^(j phase) of it as its current (the others 0), and
-  // rhs += I_j b_j. rhs must be distributed. Local.
-  void AddAC_RHS(VX_Vector<std::complex<double>>& rhs);
-  // The circuit's part of the right-hand side of a transient step from t - dt to t:
-  // rhs += (theta I_j(t) + (1 - theta) I_j(t - dt)) b_j for every current-driven supply
-  // (with theta 1 nothing is evaluated at t - dt). rhs must be distributed. Local.
-  void AddTransientRHS(double t, double dt, double theta, VX_Vector<double>& rhs) const;
+  // The circuit's part of an AC right-hand side at angular frequency omega (1/s, not
+  // 0): every current-driven supply with a time function takes the phasor A e^(j phase)
+  // of it as its current (the others 0) and rhs += I_j b_j; in domain 0 the row of each
+  // voltage-driven supply k receives -c V_k + sum over current-driven j of
+  // (L_ps(k, j) + c R_ps(k, j)) I_j, c = 1 / (j omega): the loop equation
+  // V_k = j omega b_k . A + sum_j (j omega L_ps(k, j) + R_ps(k, j)) I_j times -c, whose
+  // left side the step matrix holds. rhs must be distributed. Local.
+  void AddAC_RHS(VX_Vector<std::complex<double>>& rhs, double omega);
+  // The circuit's part of the right-hand side of a transient step from t0 = t - dt to
+  // t, with the field weight theta and the weight thetaNetwork of the resistances and
+  // voltages; solution is the accumulated solution at t0. The previous level: the
+  // field rows receive (1 - theta) I_j(t0) b_j (nothing with theta 1), the row of each
+  // voltage-driven supply -theta b_j . A(t0) (the own domain's part) and, in domain 0,
+  // -theta (1 - thetaNetwork) dt V_j(t0) + theta sum_j ((1 - thetaNetwork) dt R_ps(k, j)
+  // - L_ps(k, j)) I_j(t0). The new level: the field rows theta I_j(t) b_j of the
+  // current-driven supplies and, in domain 0, the rows of the voltage-driven supplies
+  // -theta thetaNetwork dt V_k(t) + theta sum over current-driven j of (L_ps(k, j) +
+  // thetaNetwork dt R_ps(k, j)) I_j(t). Together: -theta times the loop equation of the
+  // step, whose left side the step matrix holds. rhs must be distributed. Local.
+  void AddPreviousStepRHS(VX_Vector<double>& rhs, const VX_Vector<double>& solution, double t0,
+                          double dt, double theta, double thetaNetwork) const;
+  void AddNewStepRHS(VX_Vector<double>& rhs, double t, double dt, double theta,
+                     double thetaNetwork) const;
+  // b_j . v over the own domain's part of supply j's load vector and of v (the blocks
+  // of the field unknowns). Local.
+  double SupplyFlux(int j, const VX_Vector<double>& v) const;
   // The lumped flux linkage sum_k L(s, k) I_k and voltage sum_k R(s, k) I_k + L(s, k)
   // dI_k/dt of series s into record, from the series' current records.
   void LumpedSeriesTerms(int s, circuit_parm& record) const;
@@ -141,6 +165,8 @@ class VX_Circuit {
   std::unique_ptr<VX_DenseSymmetricMatrix<double>> seriesResistance;  // ohm
   std::unique_ptr<VX_DenseSymmetricMatrix<double>> supplyInductance;  // L_ps
   std::unique_ptr<VX_DenseSymmetricMatrix<double>> supplyResistance;  // R_ps
+  // The circuit unknowns of AC and transient runs; null in static runs.
+  std::unique_ptr<VX_CircuitPotentials> potentials;
 
  private:
   // One circuit definition after its first line was read.
@@ -149,6 +175,12 @@ class VX_Circuit {
   void CheckRotorAndStatorSupplies() const;
   // Inverts R_ps over the voltage-driven supplies into staticInverse.
   void InvertVoltageDrivenResistance();
+  // The own domain's circuit unknowns when it has any, else null.
+  VX_CircuitMeshPotentials* Unknowns() const;
+  // Sets the currents and derivatives of the voltage-driven supplies from domain 0's
+  // circuit blocks of the solution and its derivative. Collective.
+  void TakeVoltageDrivenCurrents(const VX_DomainVectors<double>& solution,
+                                 const VX_DomainVectors<double>* derivative);
 
   // The voltage-driven supplies in order, and the inverse of R_ps over them (row-major),
   // made at the first static current evaluation.

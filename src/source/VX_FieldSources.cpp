@@ -11,6 +11,7 @@
 #include "domain/VX_PoissonSolver.h"
 #include "io/VX_CardInput.h"
 #include "io/VX_File.h"
+#include "mesh/core/VX_MeshSet.h"
 #include "prop/VX_PropertiesSet.h"
 #include "source/VX_Circuit.h"
 #include "source/VX_MAGNET.h"
@@ -255,7 +256,11 @@ void VX_FieldSources::MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* ow
   trace("new VX_A_SourcePotentialsSet()\n");
   if (sourcePotentials && !settings.displacement) sourcePotentials->ReleaseRegularizations();
   make_zero_matrix(inductance, n);
-  if (circuit) circuit->MakeLoadVectors(*this);
+  // AC and transient runs solve for the currents of the voltage-driven supplies.
+  if (circuit) {
+    circuit->MakeLoadVectors(
+        *this, settings.staticAnalysis || !meshSet ? nullptr : meshSet->meshSetPotentials);
+  }
 }
 
 void VX_FieldSources::WriteLoadVectors(VX_BinaryFile* file, int unknowns,

@@ -44,7 +44,9 @@ void calculate_load_vector(const VX_FieldSources& sources, double t, VX_Vector<d
 }
 
 void calculate_load_vector_transient(const VX_FieldSources& sources, double t, double dt,
-                                     double theta, VX_Vector<double>& load) {
+                                     const TransientWeights& weights,
+                                     const VX_Vector<double>& previous, VX_Vector<double>& load) {
+  const double theta = weights.theta;
   VX_CHECK(!load.Accumulated());
   for (int i = 0; i < sources.Count(); ++i) {
     const VX_FieldSource* source = sources.Source(i);
@@ -53,10 +55,12 @@ void calculate_load_vector_transient(const VX_FieldSources& sources, double t, d
     if (theta != 1.0) value = theta * value + (1.0 - theta) * finite_amplitude(*source, t - dt);
     if (value != 0.0) source->loadVector->AddScaledTo(load, value);
   }
-  if (sources.circuit) sources.circuit->AddTransientRHS(t, dt, theta, load);
+  if (!sources.circuit) return;
+  sources.circuit->AddPreviousStepRHS(load, previous, t - dt, dt, theta, weights.network);
+  sources.circuit->AddNewStepRHS(load, t, dt, theta, weights.network);
 }
 
-void calculate_load_vector_ac(const VX_FieldSources& sources,
+void calculate_load_vector_ac(const VX_FieldSources& sources, double omega,
                               VX_Vector<std::complex<double>>& load) {
   VX_CHECK(!load.Accumulated());
   for (int i = 0; i < sources.Count(); ++i) {
@@ -72,5 +76,5 @@ void calculate_load_vector_ac(const VX_FieldSources& sources,
     }
     if (value != 0.0) source->loadVector->AddScaledTo(load, value);
   }
-  if (sources.circuit) sources.circuit->AddAC_RHS(load);
+  if (sources.circuit) sources.circuit->AddAC_RHS(load, omega);
 }

@@ -16,20 +16,28 @@ class VX_Vector;
 // process) and every FEM element adds its current times its source's load vector.
 void calculate_load_vector(const VX_FieldSources& sources, double t, VX_Vector<double>& load);
 
-// The right-hand side of an AC solve: adds, for every source that is not in a circuit,
-// the complex amplitude A e^(j phase) of its time function's phasor (1 without a time
-// function) times its load vector to load, which must be distributed, then the current-
-// driven supplies' phasors times their load vectors. Local. A phasor that is not finite
-// stops the job naming the source and its TIME_ID.
-void calculate_load_vector_ac(const VX_FieldSources& sources,
+// The right-hand side of an AC solve at angular frequency omega (1/s): adds, for every
+// source that is not in a circuit, the complex amplitude A e^(j phase) of its time
+// function's phasor (1 without a time function) times its load vector to load, which
+// must be distributed, then the circuit's part (VX_Circuit::AddAC_RHS). Local. A phasor
+// that is not finite stops the job naming the source and its TIME_ID.
+void calculate_load_vector_ac(const VX_FieldSources& sources, double omega,
                               VX_Vector<std::complex<double>>& load);
 
-// The sources' part of the right-hand side of a transient step from t - dt to t with
-// the time weight theta: adds, for every source that is not in a circuit,
-// theta x (its value at t) + (1 - theta) x (its value at t - dt) times its load vector to
-// load, which must be distributed, and likewise the currents of the current-driven
-// supplies of a circuit times their load vectors; with theta 1 no value at t - dt is
-// evaluated. Local;
-// an amplitude that is not finite stops the job as in calculate_load_vector.
+// The time weights of a transient step: theta of the field and source terms, network
+// of the lumped resistances and supply voltages of a circuit.
+struct TransientWeights {
+  double theta = 2.0 / 3.0;
+  double network = 0.5;
+};
+
+// The sources' part of the right-hand side of a transient step from t - dt to t: adds,
+// for every source that is not in a circuit, theta x (its value at t) + (1 - theta) x
+// (its value at t - dt) times its load vector to load, which must be distributed (with
+// theta 1 no value at t - dt is evaluated), then the circuit's parts of the two levels
+// (VX_Circuit::AddPreviousStepRHS with previous, the accumulated solution at t - dt,
+// and VX_Circuit::AddNewStepRHS). Local; an amplitude that is not finite stops the job
+// as in calculate_load_vector.
 void calculate_load_vector_transient(const VX_FieldSources& sources, double t, double dt,
-                                     double theta, VX_Vector<double>& load);
+                                     const TransientWeights& weights,
+                                     const VX_Vector<double>& previous, VX_Vector<double>& load);

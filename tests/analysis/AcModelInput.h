@@ -47,6 +47,7 @@ struct AcModel {
   bool solve = true;
   int average = 0;
   int heat = 0;
+  int printHeat = 0;  // print HEAT: the Joule-heat table of every phase sample
   // Head card and material block variants.
   int nonLinear = 0;
   int displacement = 0;
@@ -82,7 +83,8 @@ inline std::string AcModel::Input() const {
      << (isTube ? 2 : 0) << " 0 " << domains << " 0 " << (metis ? 1 : 0) << " 0 0 0 0\n"
      << "2 1 1 0 " << average << " 0 0 0 0\n"
      << "1 0 1 0 0 0 0 " << heat << " 0 0 0 0\n"
-     << "0 0 0 0 0 0\n0 0 0 0\n0 0 0 0\n"
+     << "0 0 0 0 0 0\n0 " << printHeat
+     << " 0 0\n0 0 0 0\n"
         "0 0.0 0\n"
         "COORDINATE 0\n"
         "0\n1.0e-6\n";

@@ -51,6 +51,57 @@ TEST(SurfaceImpedanceRuns, AnImpedanceFaceStandsForTheMeshedPlate) {
   EXPECT_GT(std::abs(surface - Complex(-column.m / column.L)), 0.1 * std::abs(exact));
 }
 
+// The first element line's values of each Noryx EVAL block of a result file, by id.
+std::vector<std::pair<int, std::vector<double>>> element_lines(const std::string& text) {
+  std::vector<std::pair<int, std::vector<double>>> lines;
+  std::istringstream in(text);
+  std::string line;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("STEP", 0) == 0 || line.rfind("EVAL", 0) == 0 || line.rfind("STRE", 0) == 0) {
+      inside = line.rfind("EVAL", 0) == 0;
+      continue;
+    }
+    std::istringstream fields(line);
+    int id = 0;
+    if (!inside || !(fields >> id)) continue;
+    std::vector<double> values;
+    for (double v; fields >> v;) values.push_back(v);
+    lines.emplace_back(id, values);
+  }
+  return lines;
+}
+
+// SCUR of the impedance face at phase 0 against the skin current of the meshed plate
+// (its CURR current density integrated through the plate) within 3 %; the meshed
+// plate's material table has no surface impedance, so it writes no SCUR.
+TEST(SurfaceImpedanceRuns, TheSurfaceCurrentIsTheSkinCurrentOfTheMeshedPlate) {
+  ImpedanceColumn column;
+  column.postProcessing = true;
+  const auto run = [&](RunDirectory& dir) {
+    dir.Write("pre_geom", column.Mesh());
+    const std::string input =
+        vxtest::replaced(column.Input(), "1 0 1 0 0 0 0 0 0 0 0 0\n", "1 1 1 0 0 0 0 0 0 0 0 0\n");
+    vxtest::run_model(dir.Dir(), input, nullptr, nullptr);
+  };
+  RunDirectory meshedDir, surfaceDir;
+  run(meshedDir);
+  EXPECT_FALSE(meshedDir.Exists("surface_current"));
+  double skin = 0.0;
+  const double h = column.plateThickness / column.plateCells;
+  for (const auto& line : element_lines(meshedDir.Read("current"))) {
+    if (line.first > column.airCells) skin += line.second[2] * h;
+  }
+  column.impedance = true;
+  run(surfaceDir);
+  const auto faces = element_lines(surfaceDir.Read("surface_current"));
+  ASSERT_EQ(faces.size(), 1u) << surfaceDir.Read("surface_current");
+  ASSERT_EQ(faces[0].second.size(), 4u);
+  EXPECT_GT(std::fabs(skin), 0.0);
+  EXPECT_NEAR(faces[0].second[3], std::fabs(skin), 0.03 * std::fabs(skin));
+  EXPECT_NE(surfaceDir.Read("surface_current").find("STRE"), std::string::npos);
+}
+
 // The phasor (sin and cos amplitudes as real and imaginary part) of the gap field over
 // the last period of a transient run, by a least-squares fit of a + b t + c sin + d cos,
 // which leaves out the slow decay of the switch-on in the deep plate.

@@ -187,4 +187,76 @@ TEST(AcRuns, ImpedanceFacetsStayWithTheirDomains) {
   }
 }
 
+// The Joule-heat table of a run's "output" (from its head to the total).
+std::string heat_table(const std::string& output) {
+  const size_t begin = output.find("*** Total Joule heatin loss in regions");
+  const size_t end = output.find("        Total", begin);
+  if (begin == std::string::npos || end == std::string::npos) return "";
+  return output.substr(begin, output.find('\n', end) - begin);
+}
+
+// The heat values Q*V of the element lines of a Noryx HEAT result.
+std::vector<double> heat_lines(const std::string& text) {
+  std::vector<double> values;
+  std::istringstream in(text);
+  std::string line;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("EVAL", 0) == 0 || line.rfind("STEP", 0) == 0) {
+      inside = line.rfind("EVAL", 0) == 0;
+      continue;
+    }
+    std::istringstream fields(line);
+    int id = 0;
+    double q = 0.0, qv = 0.0;
+    if (inside && fields >> id >> q >> qv) values.push_back(qv);
+  }
+  return values;
+}
+
+// The conducting cube's Joule heat at one phase sample on one domain per process: every
+// process prints the one-domain table, and the HEAT blocks of all processes together
+// hold the one-domain element heats.
+TEST(AcRuns, EveryProcessPrintsTheOneDomainHeatTable) {
+  AcModel model;
+  model.frequency = 1.0e4;
+  model.iccgConvergence = 1e-12;
+  model.postProcessing = true;
+  model.printHeat = 1;
+  model.heat = 1;
+  const int n = mpi_size();
+  std::string reference;
+  std::vector<double> referenceLines;
+  for (int domains : {1, n}) {
+    AcModel run = model;
+    run.domains = domains;
+    const int shapes[5][3] = {{1, 1, 1}, {1, 1, 1}, {1, 1, 2}, {3, 1, 1}, {2, 2, 1}};
+    for (int k = 0; k < 3; ++k) run.blocks[k] = shapes[domains][k];
+    vxtest::RunDirectory dir;
+    dir.Write("input", run.Input());
+    process_count = n;
+    process_rank = mpi_rank();
+    vxtest::run_phases(dir.Dir(), nullptr, nullptr);
+    const std::string table = heat_table(dir.Read("output"));
+    std::vector<double> lines;
+    for (const std::string& part : mpi_gather_strings(dir.Read("heat"), 0)) {
+      const std::vector<double> own = heat_lines(part);
+      lines.insert(lines.end(), own.begin(), own.end());
+    }
+    std::sort(lines.begin(), lines.end());
+    if (domains == 1) {
+      reference = table;
+      referenceLines = lines;
+      ASSERT_NE(table.find("            1"), std::string::npos) << table;
+      continue;
+    }
+    EXPECT_EQ(table, reference);
+    if (process_rank != 0) continue;
+    ASSERT_EQ(lines.size(), referenceLines.size());
+    for (size_t k = 0; k < lines.size(); ++k) {
+      EXPECT_NEAR(lines[k], referenceLines[k], 1e-6 * referenceLines.back()) << k;
+    }
+  }
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include "PostFileTestSupport.h"
 #include "basic/VX_Process.h"
 #include "domain/VX_MeshSetPotentials.h"
+#include "element/VX_IntegrationRules.h"
 #include "io/VX_File.h"
 #include "io/VX_PostFileType.h"
 #include "io/VX_RunFiles.h"
@@ -271,9 +272,9 @@ TEST_F(PostCalculationTest, UnavailableCalculationsAreNamedOnce) {
   settings.printForceNodal = 1;
   settings.current = 1;  // a file switch without result files does not count
   settings.magneticEnergy = 1;
+  settings.bIntegration = 1;
   Run(settings, {{1, 0.0}, {2, 1.0}});
-  EXPECT_EQ(Text(ffile_check, "check"),
-            "Post calculations not available, skipped: MAGNETIC_ENERGY\n");
+  EXPECT_EQ(Text(ffile_check, "check"), "Post calculations not available, skipped: B_INTEG\n");
 }
 
 // With print FORCE_NODAL every step prints the nodal-force totals and then the
@@ -400,6 +401,19 @@ TEST_F(PostCalculationTest, RefusedAnalyses) {
          s.fluxDensity.totalReduced = true;
        },
        "reduced-potential region of element [0-9]+ .*POTENTIAL 1 or 3"},
+      {"heat with POTENTIAL 4",
+       [](VX_PostSettings& s) {
+         s.printHeat = 1;
+         s.fluxDensity.reducedEverywhere = true;
+       },
+       "Joule heat and current density cannot be computed with POTENTIAL 4"},
+      {"CURR with POTENTIAL 4",
+       [](VX_PostSettings& s) {
+         s.postDataFile = 2;
+         s.current = 1;
+         s.fluxDensity.reducedEverywhere = true;
+       },
+       "POTENTIAL 4"},
   };
   (*meshSet.OwnMesh()->solids)[3].flags = 2u << 1;
   post_file_type = make_post_file_type(2);
@@ -415,6 +429,123 @@ TEST_F(PostCalculationTest, RefusedAnalyses) {
   coilsOnly.magnetic = 2;
   coilsOnly.fluxDensity.totalReduced = true;
   Run(coilsOnly, {{1, 0.0}});
+}
+
+// dA/dt = 1/2 b z-hat x r in the box [0, 1]^3 (the solution stands in for its derivative):
+// Q = sigma b^2 / 4 (x^2 + y^2), so material 1 (x < 0.5, sigma 2) heats by 2 x 0.208333 W
+// and material 2 (sigma 3) by 3 x 0.458333 W. Only material 1 is marked: the table counts
+// both, the HEAT and CURR blocks hold material 1's elements. A step without field prints
+// no table and writes a HEAT block without lines.
+class HeatOutputTest : public PostCalculationTest {
+ protected:
+  void SetUp() override {
+    PostCalculationTest::SetUp();
+    (*properties->solids)[0]->conductivity = std::make_unique<VX_LinearProperty<double>>(2.0);
+    (*properties->solids)[1]->conductivity = std::make_unique<VX_LinearProperty<double>>(3.0);
+    const int one = 1;
+    properties->MarkPostOutputMaterials(&one, 1);
+    set_integration_rules(3, 3, 5, 0);
+    VX_Mesh* mesh = meshSet.OwnMesh();
+    mesh->solids->ComputeMaxSizes();
+    mesh->CheckVolumes();
+    // Properties resolved to material indices, as a run's meshes hold them.
+    mesh->solids->propertyIds = 0;
+    for (int k = 0; k < mesh->solids->Count(); ++k) (*mesh->solids)[k].property -= 1;
+    VX_MeshPotentials& own = *potentials->OwnMeshPotentials();
+    for (int e = 0; e < mesh->edges->Count(); ++e) {
+      const VX_EdgeElement& edge = (*mesh->edges)[e];
+      const VX_Node& p = (*mesh->nodes)[edge.startNode];
+      const VX_Node& q = (*mesh->nodes)[edge.endNode];
+      const double x = 0.5 * (p.x + q.x), y = 0.5 * (p.y + q.y);
+      int count = 0;
+      const VARIABLE* v = own.EdgePotential(e).Variables(count);
+      solution->GetDomainVector(0)->At(v[0].position) =
+          0.5 * b * (-y * (q.x - p.x) + x * (q.y - p.y)) / v[0].coefficient;
+    }
+    slots.emplace_back(new SlotSwap(ffile_heat, "heat"));
+    slots.emplace_back(new SlotSwap(ffile_current, "current"));
+    post_file_type = make_post_file_type(2);
+  }
+  const double b = 2.0;
+};
+
+TEST_F(HeatOutputTest, RegionTableHeatAndCurrentBlocks) {
+  vxtest::PostFileCard card(2, 0);
+  post_file_out.elem_out = post_file_out.node_out = 1;
+  VX_PostSettings settings;
+  settings.postDataFile = 2;
+  settings.heat = settings.printHeat = settings.current = 1;
+  settings.staticKind = 0;
+  {
+    VX_PostCalculation post(&meshSet, potentials.get(), settings);
+    EXPECT_EQ(post.Skipped(), "");
+    post.field.SetVectors(solution.get(), nullptr);
+    post.Calculate(1, 0.0);
+    solution->Zero();
+    solution->SetAccumulated(true);
+    post.Calculate(2, 1.0);
+  }
+  EXPECT_EQ(Text(ffile_print_out, "output"),
+            banner("    1", "  0.0000000000e+00") +
+                "*** Total Joule heatin loss in regions  **********************\n"
+                "        MAT No.       Q (W)\n"
+                "            1       4.1667e-01\n"
+                "            2       1.3750e+00\n"
+                "        Total       1.7917e+00\n\n\n" +
+                banner("    2", "  1.0000000000e+00"));
+
+  const VX_Mesh& mesh = *meshSet.OwnMesh();
+  const std::string heat = dir.Read("heat");
+  const size_t second = heat.find("STEP", 1);
+  ASSERT_NE(second, std::string::npos) << heat;
+  const auto lines = block_values(heat.substr(0, second), "EVAL");
+  EXPECT_EQ(lines.size(), static_cast<size_t>(mesh.solids->Count() / 2));
+  double sum = 0.0;
+  for (int k = 0; k < mesh.solids->Count(); ++k) {
+    const VX_SolidElement& solid = (*mesh.solids)[k];
+    if (Centre(k) > 0.5) continue;
+    const std::vector<double>& v = lines.at(solid.id);
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_NEAR(v[0] * solid.volume, v[1], 1e-5 * v[1]);
+    sum += v[1];
+  }
+  EXPECT_NEAR(sum, 2.0 * (0.125 / 3.0 + 0.5 / 3.0), 1e-5);
+  EXPECT_NE(heat.find("EVAL", second), std::string::npos);
+  EXPECT_TRUE(block_values(heat.substr(second), "EVAL").empty());
+
+  // CURR: J = sigma 1/2 b (y, -x, 0) at each centre, Q = |J|^2 / sigma.
+  const std::string current = dir.Read("current");
+  const auto elements = block_values(current.substr(0, current.find("STEP", 1)), "EVAL");
+  EXPECT_EQ(elements.size(), static_cast<size_t>(mesh.solids->Count() / 2));
+  for (int k = 0; k < mesh.solids->Count(); ++k) {
+    const VX_SolidElement& solid = (*mesh.solids)[k];
+    if (Centre(k) > 0.5) continue;
+    double y = 0.0;
+    for (int i = 0; i < 4; ++i) y += (*mesh.nodes)[mesh.solids->nodeList[solid.nodeStart + i]].y;
+    const std::vector<double>& v = elements.at(solid.id);
+    ASSERT_EQ(v.size(), 5u);
+    EXPECT_NEAR(v[0], 2.0 * 0.5 * b * y / 4, 1e-4);
+    EXPECT_NEAR(v[1], -2.0 * 0.5 * b * Centre(k), 1e-4);
+    EXPECT_NEAR(v[4], v[3] * v[3] / 2.0, 1e-4);
+  }
+  EXPECT_FALSE(block_values(current, "STRE").empty());
+}
+
+// CURR of a steady-current analysis with PHI_OPTION: the V column cannot be filled, so
+// "check" says once that CURR is written without it.
+TEST_F(PostCalculationTest, SteadyCurrentCurrWarnsOfItsMissingVColumn) {
+  vxtest::PostFileCard card(2, 0);
+  post_file_type = make_post_file_type(2);
+  slots.emplace_back(new SlotSwap(ffile_current, "current"));
+  VX_PostSettings settings;
+  settings.postDataFile = 2;
+  settings.current = 1;
+  settings.steadyCurrent = 1;
+  settings.phiOption = 1;
+  Run(settings, {{1, 0.0}, {2, 1.0}});
+  EXPECT_EQ(Text(ffile_check, "check"),
+            "**** Warning: the node potential V of a steady-current analysis is not available: "
+            "CURR is written without its V column. ****\n");
 }
 
 }  // namespace

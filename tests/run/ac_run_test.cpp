@@ -71,6 +71,39 @@ TEST(AcRun, ThePhaseSweepWritesOneResultStepPerPhase) {
   }
 }
 
+// The program itself: print and file HEAT give every phase sample its Joule-heat table
+// in "output" and its HEAT block, and heat is no longer named as skipped.
+TEST(AcRun, EveryPhaseSamplePrintsAndWritesItsJouleHeat) {
+  AcModel model;
+  model.frequency = 1.0e4;
+  model.postProcessing = true;
+  model.phases[0] = 0, model.phases[1] = 90, model.phases[2] = 90;
+  model.printHeat = 1;
+  model.heat = 1;
+  RunDirectory dir;
+  dir.Write("input", model.Input());
+  const auto result = run_program(dir.Dir(), 1, {});
+  ASSERT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
+  const std::string output = dir.Read("output");
+  const std::string head =
+      "*** Total Joule heatin loss in regions  **********************\n"
+      "        MAT No.       Q (W)\n"
+      "            1      ";
+  const size_t first = output.find(head);
+  ASSERT_NE(first, std::string::npos) << output;
+  EXPECT_NE(output.find(head, first + 1), std::string::npos);
+  const std::string check = dir.Read("check");
+  const size_t skipped = check.find("Post calculations not available");
+  if (skipped != std::string::npos) {
+    EXPECT_EQ(check.substr(skipped, check.find('\n', skipped) - skipped).find("HEAT"),
+              std::string::npos);
+  }
+  const auto blocks = element_blocks(dir.Read("heat"));
+  ASSERT_EQ(blocks.size(), 2u);
+  // The conducting cube's 2 x 2 x 2 elements heat, the air does not.
+  EXPECT_EQ(blocks[0].size(), 8u);
+}
+
 // A run that only post-processes needs the record of an earlier solve: a short or a
 // missing "solution" stops it naming the file instead of writing zero fields.
 TEST(AcRun, PostProcessingWithoutAWholeSolutionRecordStops) {

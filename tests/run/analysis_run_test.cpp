@@ -68,8 +68,11 @@ TEST(AnalysisRun, TheExampleRunsToItsEndWithTheFieldOfTheCubeAtItsCentre) {
   EXPECT_NE(check.find("**** Execution module: VORIX  r4.2.2  June 12, 2014 ****\n"),
             std::string::npos);
   EXPECT_NE(check.find("*** ICCG converges ***\n"), std::string::npos);
-  EXPECT_NE(check.find("*******  Post_processing is started ********\n"
-                       "Post calculations not available, skipped: MAGNETIC_ENERGY\n"),
+  EXPECT_NE(check.find("*******  Post_processing is started ********\n"), std::string::npos);
+  EXPECT_EQ(check.find("Post calculations not available"), std::string::npos);
+  EXPECT_NE(dir.Read("output").find("*** Total magnetic energy in regions  ******************"
+                                    "****\n        MAT No.       energy           co_energy   "
+                                    "     BH/2\n"),
             std::string::npos);
   EXPECT_NE(dir.Read("output").find("*                            Step No.     1    Time   "
                                     "1.0000000000e+00 sec                             *\n"),
@@ -127,6 +130,38 @@ void replace_card(std::string& input, const std::string& card, const std::string
   const size_t at = input.find("\n" + card + "\n");
   ASSERT_NE(at, std::string::npos) << card;
   input.replace(at + 1, card.size(), by);
+}
+
+// The magnet alone in air, solved, with MAT_POINTS 1: the energy total (1/2 of the
+// integral of B . H over the model) is below 1e-6 of the air's energy, since B = curl A
+// and H are discretely orthogonal.
+TEST(AnalysisRun, TheExamplesEnergyTotalVanishesAgainstTheAirsEnergy) {
+  std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
+  replace_card(input, "2 3 0", "2 3 1");
+  replace_card(input, "1.0e-8 1.2 1.5 100 2 0 0 0", "1.0e-13 1.2 1.5 1000 2 0 0 0");
+  RunDirectory dir;
+  dir.Write("input", input);
+  const auto result = run_program(dir.Dir(), 1, {});
+  ASSERT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
+  const std::string output = dir.Read("output");
+  const size_t table = output.find("*** Total magnetic energy in regions");
+  ASSERT_NE(table, std::string::npos);
+  std::istringstream lines(output.substr(table));
+  std::string line;
+  double air = 0.0, total = 1.0;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::string first;
+    double energy = 0.0;
+    if (!(fields >> first >> energy)) continue;
+    if (first == "2") air = energy;
+    if (first == "Total") {
+      total = energy;
+      break;
+    }
+  }
+  EXPECT_GT(air, 0.0);
+  EXPECT_LT(std::fabs(total), 1e-6 * air) << output.substr(table, 400);
 }
 
 using Point = std::array<long, 3>;

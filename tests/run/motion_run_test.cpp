@@ -85,8 +85,7 @@ TEST(MotionRun, AGlobalMotionTurnsTheResultVectorsOfEveryStep) {
       const auto result = run_program(dir->Dir(), processes, {}, 120);
       ASSERT_EQ(result.exitCode, 0) << result.err << dir->Read("stderr");
     }
-    EXPECT_NE(turning.Read("check").find("Post calculations not available, skipped: "
-                                         "MAGNETIC_ENERGY\n"),
+    EXPECT_NE(turning.Read("output").find("*** Total magnetic energy in regions"),
               std::string::npos);
     for (int process = 0; process < processes; ++process) {
       for (const RunDirectory* dir : {&turning, &mechanical}) {

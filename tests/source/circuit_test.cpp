@@ -500,15 +500,17 @@ TEST_F(CircuitTest, CurrentDrivenSuppliesInAcAndTransientRightHandSides) {
   profile.SetOwnProfile(blocks);
   VX_DomainVectors<std::complex<double>> ac(&profile);
   ac.Zero();
-  c.AddAC_RHS(ac);
+  c.AddAC_RHS(ac, 100.0);
   // b_1 = b_2 + b_4: 2 at unknown 1, 3 at unknown 2.
   EXPECT_NEAR(ac.Own()->GetBlock(0)->Get(1).real(), 0.0, 1e-15);
   EXPECT_NEAR(ac.Own()->GetBlock(0)->Get(1).imag(), 4.0, 1e-15);
   EXPECT_NEAR(ac.Own()->GetBlock(0)->Get(2).imag(), 6.0, 1e-15);
   EXPECT_EQ(c.supplies[1]->current, std::complex<double>(0.0, 0.0));
 
-  FullVector step;
-  c.AddTransientRHS(1.0, 0.1, 2.0 / 3.0, *step.vector);
+  FullVector step, previous;
+  previous.vector->SetAccumulated(true);
+  c.AddNewStepRHS(*step.vector, 1.0, 0.1, 2.0 / 3.0, 0.5);
+  c.AddPreviousStepRHS(*step.vector, *previous.vector, 0.9, 0.1, 2.0 / 3.0, 0.5);
   EXPECT_NEAR(step[1], 4.0 * 2.0, 1e-14);
   EXPECT_NEAR(step[2], 4.0 * 3.0, 1e-14);
   EXPECT_EQ(step[0], 0.0);

@@ -21,6 +21,7 @@
 #include "io/VX_PostFileOut.h"
 #include "io/VX_RunFiles.h"
 #include "matrix/solver/VX_IterationSettings.h"
+#include "postfile/VX_PostCalculation.h"
 #include "prop/VX_FaceProperty.h"
 #include "prop/VX_PropertiesSet.h"
 #include "source/VX_FieldSources.h"
@@ -165,7 +166,8 @@ void VX_QuasiStaticMagneticAC_Analysis::SetStepRHS() {
   VX_CHECK(load != nullptr);
   load->SetAccumulated(false);
   load->Zero();
-  if (fieldSources) calculate_load_vector_ac(*fieldSources, *load);
+  if (fieldSources)
+    calculate_load_vector_ac(*fieldSources, run_settings.ac.angularFrequency, *load);
 }
 
 void VX_QuasiStaticMagneticAC_Analysis::transient_output_control(VX_MeshSet* set) {
@@ -195,6 +197,7 @@ void VX_QuasiStaticMagneticAC_Analysis::transient_output_control(VX_MeshSet* set
   time_steps->time = time;
 
   VX_ServiceOwned<VX_PostCalculation> post = services.new_post_calculation(set, potentials);
+  post->SetComplexSolution(a.get());
   VX_ServiceOwned<VX_DomainVectors<double>> v = services.new_solution_vector(potentials);
   VX_ServiceOwned<VX_DomainVectors<double>> w = services.new_solution_vector(potentials);
   services.prepare_output_sources(set);

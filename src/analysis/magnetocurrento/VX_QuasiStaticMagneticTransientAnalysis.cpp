@@ -123,8 +123,11 @@ void VX_QuasiStaticMagneticTransientAnalysis::SetStepRHS() {
   load->SetAccumulated(false);
   rMatrix->Multiply(*previousSolution, *load, false, 1.0);
   if (fieldSources) {
-    calculate_load_vector_transient(*fieldSources, timeSteps->time, timeSteps->dt,
-                                    run_settings.theta.theta, *load);
+    TransientWeights weights;
+    weights.theta = run_settings.theta.theta;
+    weights.network = run_settings.theta.theta_network;
+    calculate_load_vector_transient(*fieldSources, timeSteps->time, timeSteps->dt, weights,
+                                    *previousSolution, *load);
   }
 }
 

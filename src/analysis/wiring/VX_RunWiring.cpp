@@ -59,8 +59,8 @@ void install_analysis_services(VX_AnalysisServices& s) {
   s.read_output_steps = &::read_output_steps;
   s.read_phase_material_lists = &::read_phase_material_lists;
   s.create_post_file_type = &::create_post_file_type;
-  s.read_flux_loops = &pending::read_flux_loops;
-  s.read_current_surfaces = &pending::read_current_surfaces;
+  s.read_flux_loops = &read_flux_loop_cards;
+  s.read_current_surfaces = &read_current_surface_cards;
   s.read_B_integration_points = &pending::read_B_integration_points;
   s.read_nodal_force_regions = &read_force_region_cards;
   s.read_iron_loss_parameters = &pending::read_iron_loss_parameters;

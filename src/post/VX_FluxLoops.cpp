@@ -1,0 +1,269 @@
+#include "post/VX_FluxLoops.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <string>
+#include <tuple>
+
+#include "basic/VX_Check.h"
+#include "basic/VX_Error.h"
+#include "basic/VX_MPI_Impl.h"
+#include "io/VX_CardInput.h"
+#include "io/VX_File.h"
+#include "mesh/core/VX_MeshSet.h"
+#include "post/VX_CoilFluxDensity.h"
+#include "post/VX_PostField.h"
+#include "prop/VX_FaceProperty.h"
+#include "prop/VX_PropertiesSet.h"
+#include "source/motion/VX_DynamicMotion.h"
+
+std::unique_ptr<VX_FluxLoops> flux_loops;
+
+void read_flux_loops(VX_TextFile* input) {
+  flux_loops.reset();
+  read_card(input, "* NO_LOOPS *  READ_OPTION *\n", "%d %d");
+  int count = 0, option = 0;
+  std::sscanf(CARD_INPUT.line, "%d %d", &count, &option);
+  if (count < 0 || count > remaining_card_bytes(input) + 1) card_error(input);
+  if (count == 0) return;
+  if (option < 0 || option > 2) card_error(input);
+  auto loops = std::make_unique<VX_FluxLoops>();
+  loops->readOption = option;
+  if (option == 0) {
+    for (int k = 0; k < count; ++k) {
+      read_card(input, "* NO_NODES *\n", "%d");
+      int nodes = 0;
+      std::sscanf(CARD_INPUT.line, "%d", &nodes);
+      if (nodes < 2 || nodes > remaining_card_bytes(input) + 1) card_error(input);
+      loops->nodePaths.push_back(read_material_ids(input, "* NODE_IDS *\n", nodes));
+    }
+  } else {
+    loops->materials =
+        read_material_ids(input, option == 1 ? "* LINE_MAT_IDS *\n" : "* MAT_IDS *\n", count);
+  }
+  loops->fluxes.assign(static_cast<size_t>(count), 0.0);
+  flux_loops = std::move(loops);
+}
+
+namespace {
+
+// The index of the edge joining mesh nodes a and b, -1 when none does.
+int find_edge(const VX_Mesh& mesh, int a, int b) {
+  const VX_EdgeElementArray& edges = *mesh.edges;
+  const int low = std::min(a, b), high = std::max(a, b);
+  const VX_EdgeElement* begin = edges.Array();
+  const VX_EdgeElement* end = begin + edges.Count();
+  const VX_EdgeElement* at =
+      std::lower_bound(begin, end, std::make_pair(low, high),
+                       [](const VX_EdgeElement& e, const std::pair<int, int>& key) {
+                         return std::make_pair(e.startNode, e.endNode) < key;
+                       });
+  return at != end && at->startNode == low && at->endNode == high ? static_cast<int>(at - begin)
+                                                                  : -1;
+}
+
+// The node index of a node id in the mesh, -1 when it has none.
+int node_index(const VX_Mesh& mesh, int id) {
+  const VX_NodeArray& nodes = *mesh.nodes;
+  for (int k = 0; k < nodes.Count(); ++k) {
+    if (nodes[k].id == id) return k;
+  }
+  return -1;
+}
+
+// The signed value of the path step from node a to node b along edge e.
+double step_value(const VX_PostField& field, const VX_Mesh& mesh, int e, int a, int b,
+                  bool withSources) {
+  double v = edge_field_value(field.field.accessors[0], VX_ItemRef{e, &mesh}, false, nullptr);
+  const VX_EdgeElement& edge = (*mesh.edges)[e];
+  if (withSources && !(edge.flags & VX_EdgeElement::TotalPotential) && coil_field_access) {
+    v += coil_field_access->SourceAOnEdge(mesh, e);
+  }
+  return a < b ? v : -v;
+}
+
+// Items found on this process, each a point that names it and its values; summed over the
+// processes with each point taken once, from the lowest rank holding it.
+class OncePerItem {
+ public:
+  explicit OncePerItem(int values) : width(3 + values) {}
+  void Add(const VX_3dPoint& p, const double* values) {
+    items.insert(items.end(), {p.x, p.y, p.z});
+    items.insert(items.end(), values, values + width - 3);
+  }
+  // Collective: the sums of the values.
+  std::vector<double> Sum() const {
+    const std::vector<double> all = mpi_allgather_doubles(items);
+    std::set<std::tuple<long long, long long, long long>> seen;
+    std::vector<double> sum(static_cast<size_t>(width - 3), 0.0);
+    for (size_t i = 0; i + static_cast<size_t>(width) <= all.size();
+         i += static_cast<size_t>(width)) {
+      const auto key = std::make_tuple(std::llround(all[i] * 1e9), std::llround(all[i + 1] * 1e9),
+                                       std::llround(all[i + 2] * 1e9));
+      if (!seen.insert(key).second) continue;
+      for (size_t k = 0; k < sum.size(); ++k) sum[k] += all[i + 3 + k];
+    }
+    return sum;
+  }
+
+ private:
+  int width;
+  std::vector<double> items;
+};
+
+VX_3dPoint midpoint(const VX_Mesh& mesh, int e) {
+  const VX_EdgeElement& edge = (*mesh.edges)[e];
+  const VX_Node& p = (*mesh.nodes)[edge.startNode];
+  const VX_Node& q = (*mesh.nodes)[edge.endNode];
+  return {(p.x + q.x) / 2, (p.y + q.y) / 2, (p.z + q.z) / 2};
+}
+
+double node_path_flux(const VX_PostField& field, const VX_Mesh* mesh, const std::vector<int>& path,
+                      int loop) {
+  OncePerItem steps(1);
+  std::vector<double> found(path.size() - 1, 0.0);
+  for (size_t k = 0; mesh && k + 1 < path.size(); ++k) {
+    const int a = node_index(*mesh, path[k]);
+    const int b = node_index(*mesh, path[k + 1]);
+    const int e = a < 0 || b < 0 ? -1 : find_edge(*mesh, a, b);
+    if (e < 0) continue;
+    found[k] = 1.0;
+    const double v = step_value(field, *mesh, e, a, b, false);
+    steps.Add(midpoint(*mesh, e), &v);
+  }
+  const std::vector<double> all = mpi_allgather_doubles(found);
+  for (size_t k = 0; k < found.size(); ++k) {
+    bool anywhere = false;
+    for (size_t r = k; r < all.size(); r += found.size()) anywhere = anywhere || all[r] != 0.0;
+    if (anywhere) continue;
+    stop_runf(1, StopLog::errors_and_check,
+              "**** Flux loop %d: nodes %d and %d are not joined by an edge. Job stops. ****\n",
+              loop, path[k], path[k + 1]);
+  }
+  return steps.Sum()[0];
+}
+
+double line_material_flux(const VX_PostField& field, const VX_Mesh* mesh, int material) {
+  OncePerItem steps(1);
+  if (mesh && mesh->lines) {
+    const VX_LineElementArray& lines = *mesh->lines;
+    const int materials =
+        current_properties && current_properties->solids ? current_properties->solids->Count() : 0;
+    for (int l = 0; l < lines.Count(); ++l) {
+      const VX_LineElement& line = lines[l];
+      int id = line.property;
+      if (!lines.propertyIds && id >= 0 && id < materials) {
+        id = (*current_properties->solids)[id]->id;
+      }
+      if (id != material) continue;
+      const int a = lines.nodeList[line.nodeStart];
+      const int b = lines.nodeList[line.nodeStart + 1];
+      VX_CHECK(a != b);
+      const int e = find_edge(*mesh, a, b);
+      VX_CHECK(e >= 0);
+      const double v = step_value(field, *mesh, e, a, b, false);
+      steps.Add(midpoint(*mesh, e), &v);
+    }
+  }
+  return steps.Sum()[0];
+}
+
+int face_material_id(const VX_FaceElementArray& facets, const VX_FacetElement& facet) {
+  if (facets.propertyIds) return facet.property;
+  const VX_FaceProperties* faces = current_properties ? current_properties->faces.get() : nullptr;
+  return faces && facet.property >= 0 && facet.property < faces->Count()
+             ? (*faces)[facet.property]->id
+             : -1;
+}
+
+struct FacetFlux {
+  int id;
+  VX_3dPoint centre;
+  double B;
+};
+
+// Flux and area of the facets of the face material, and the facets' normal flux
+// densities.
+std::vector<double> surface_flux(const VX_PostField& field, const VX_Mesh* mesh, int material,
+                                 std::vector<FacetFlux>* facets) {
+  OncePerItem sums(2);
+  if (mesh && mesh->facets) {
+    const VX_FaceElementArray& array = *mesh->facets;
+    for (int f = 0; f < array.Count(); ++f) {
+      if (face_material_id(array, array[f]) != material) continue;
+      const VX_FaceRef facet(f, mesh);
+      const int corners =
+          facet.Type()->num_nodes > 4 ? facet.Type()->num_nodes / 2 : facet.Type()->num_nodes;
+      double flux = 0.0;
+      for (int k = 0; k < corners; ++k) {
+        const int a = facet.NodeIndex(k), b = facet.NodeIndex((k + 1) % corners);
+        const int e = find_edge(*mesh, a, b);
+        VX_CHECK(e >= 0);
+        flux += step_value(field, *mesh, e, a, b, true);
+      }
+      VX_3dPoint centre;
+      facet.Center(&centre);
+      const double values[2] = {flux, facet.Area()};
+      sums.Add(centre, values);
+      facets->push_back({array[f].id, centre, flux / values[1]});
+    }
+  }
+  return sums.Sum();
+}
+
+}  // namespace
+
+void print_flux_loops(FILE* output, FILE* flux, const VX_PostField& field, double time, int wide) {
+  VX_CHECK(flux_loops);
+  VX_FluxLoops& loops = *flux_loops;
+  const VX_Mesh* mesh = field.meshSet->OwnMesh();
+  const std::string stars(97, '*');
+  const std::string blank = "*" + std::string(95, ' ') + "*\n";
+  std::string title = "*            Magnetic fluxes of flux loops";
+  title.resize(96, ' ');
+  title += "*\n";
+  if (output) {
+    std::fprintf(output, "%s\n%s%s%s%s\n\n", stars.c_str(), blank.c_str(), title.c_str(),
+                 blank.c_str(), stars.c_str());
+    std::fputs(loops.readOption == 2 ? "          Loop No         Magnetic flux (Wb)            "
+                                       "Average of B on surface (T)\n"
+                                     : "          Loop No         Magnetic flux (Wb)            \n",
+               output);
+  }
+  std::vector<std::vector<FacetFlux>> facets(static_cast<size_t>(loops.Count()));
+  for (int i = 0; i < loops.Count(); ++i) {
+    const size_t k = static_cast<size_t>(i);
+    if (loops.readOption == 2) {
+      const std::vector<double> sums = surface_flux(field, mesh, loops.materials[k], &facets[k]);
+      loops.fluxes[k] = sums[0];
+      const double average = sums[1] > 0.0 ? sums[0] / sums[1] : 0.0;
+      if (output) {
+        std::fprintf(output, "             %2d  :        %12.5e        %12.5e\n",
+                     loops.materials[k], sums[0], average);
+      }
+      continue;
+    }
+    loops.fluxes[k] = loops.readOption == 0 ? node_path_flux(field, mesh, loops.nodePaths[k], i + 1)
+                                            : line_material_flux(field, mesh, loops.materials[k]);
+    if (output) std::fprintf(output, "             %2d  :        %12.5e\n", i + 1, loops.fluxes[k]);
+  }
+  if (output) {
+    std::fputs("\n\n", output);
+    std::fflush(output);
+  }
+  if (loops.readOption != 2 || !flux) return;
+  std::fprintf(flux, "Time=%12.5e\n", time);
+  std::fputs("   No.Loop  No    X(m)         Y(m)        Z(m)        B_normal(T)\n", flux);
+  const char* number = wide ? "%17.8e" : "%14.5e";
+  for (int i = 0; i < loops.Count(); ++i) {
+    for (const FacetFlux& f : facets[static_cast<size_t>(i)]) {
+      if (f.centre.x == 0.0 && f.centre.y == 0.0 && f.centre.z == 0.0 && f.B == 0.0) continue;
+      std::fprintf(flux, "%8d %8d", loops.materials[static_cast<size_t>(i)], f.id);
+      for (double v : {f.centre.x, f.centre.y, f.centre.z, f.B}) std::fprintf(flux, number, v);
+      std::fputc('\n', flux);
+    }
+  }
+  std::fputc('\n', flux);
+  std::fflush(flux);
+}

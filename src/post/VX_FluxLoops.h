@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+class VX_PostField;
+class VX_TextFile;
+
+// The flux loops of the input (card "* NO_LOOPS *  READ_OPTION *"): closed paths given
+// by their nodes (READ_OPTION 0, the first node repeated to close the path) or by the
+// line elements of a line material (1), or surfaces given by the facets of a face
+// material (2), whose magnetic flux (Wb) is reported after every output step.
+struct VX_FluxLoops {
+  int readOption = 0;
+  std::vector<std::vector<int>> nodePaths;  // READ_OPTION 0: node ids in path order
+  std::vector<int> materials;               // READ_OPTION 1 and 2: line or face material ids
+  std::vector<double> fluxes;               // Wb, the last step's
+  int Count() const {
+    return readOption == 0 ? static_cast<int>(nodePaths.size())
+                           : static_cast<int>(materials.size());
+  }
+};
+
+// The run's flux loops; null when none were read.
+extern std::unique_ptr<VX_FluxLoops> flux_loops;
+
+// Reads the flux-loop cards (a READ_OPTION other than 0 to 2 is a card error); NO_LOOPS 0
+// leaves flux_loops null.
+void read_flux_loops(VX_TextFile* input);
+
+// Collective: the flux of every loop from the bound solution of the field, and the table
+// "Magnetic fluxes of flux loops" into output. Every edge and facet is counted once, by
+// the lowest rank that holds it, and the sums are formed in rank order, so every process
+// prints the same table. READ_OPTION 0 and 1 sum the signed edge values along the path
+// (an edge value is the line integral of A from the lower to the higher node index);
+// READ_OPTION 2 sums each facet's circulation around its corners in node order (the
+// coils' source line integrals added on edges outside the total-potential regions) and
+// writes the facets' normal flux densities to flux (when not null) for the time. A
+// node pair of a path that no process joins by an edge stops the job naming the loop
+// and the nodes.
+void print_flux_loops(FILE* output, FILE* flux, const VX_PostField& field, double time, int wide);

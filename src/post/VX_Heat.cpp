@@ -1,0 +1,131 @@
+#include "post/VX_Heat.h"
+
+#include "basic/VX_Check.h"
+#include "basic/VX_MPI_Impl.h"
+#include "basic/VX_Process.h"
+#include "element/VX_SolidMetric.h"
+#include "mesh/core/VX_MeshSet.h"
+#include "post/VX_ElementFluxDensity.h"
+#include "post/VX_NodalForce.h"
+#include "post/VX_PostField.h"
+#include "post/VX_ThinConductorIntegrals.h"
+#include "potential/VX_EdgePotentials.h"
+#include "prop/VX_ElementMaterials.h"
+#include "prop/VX_FaceProperty.h"
+#include "prop/VX_PropertiesSet.h"
+
+namespace {
+
+int solid_material_count() {
+  return current_properties && current_properties->solids ? current_properties->solids->Count() : 0;
+}
+
+int face_material_count() {
+  return current_properties && current_properties->faces ? current_properties->faces->Count() : 0;
+}
+
+VX_MeshPotentials* own_potentials(const VX_PostField& field) {
+  const VX_PotentialField::Accessor& accessor = field.field.accessors[1];
+  if (process_rank >= static_cast<int>(accessor.entries.size())) return nullptr;
+  return accessor.entries[static_cast<size_t>(process_rank)].potentials;
+}
+
+}  // namespace
+
+const char* heat_refusal(const VX_PostField& field) {
+  if (field.options.reducedEverywhere) {
+    return "**** Joule heat and current density cannot be computed with POTENTIAL 4, which "
+           "subtracts the source potential everywhere. Job stops. ****\n";
+  }
+  VX_MeshPotentials* potentials = own_potentials(field);
+  if (field.meshSet->OwnMesh() && potentials && !dynamic_cast<VX_A_Potentials*>(potentials)) {
+    return "**** Joule heat and current density need edge vector potentials in the meshes. "
+           "Job stops. ****\n";
+  }
+  return nullptr;
+}
+
+VX_Heat::VX_Heat(const VX_PostField& field_) : field(field_) {
+  if (current_properties && current_properties->solids) {
+    materials = std::make_unique<VX_ElementMaterials>(*current_properties->solids);
+  }
+  const VX_Mesh* mesh = field.meshSet->OwnMesh();
+  solidCount = mesh ? mesh->solids->Count() : 0;
+  values.assign(static_cast<size_t>(solidCount), 0.0);
+  const size_t m = static_cast<size_t>(solid_material_count());
+  const size_t f = static_cast<size_t>(face_material_count());
+  materialTotals.assign(m + f, 0.0);
+  local.assign(m + f + 1, 0.0);
+}
+
+VX_Heat::~VX_Heat() = default;
+
+void VX_Heat::Calculate() {
+  const size_t m = static_cast<size_t>(solid_material_count());
+  std::fill(local.begin(), local.end(), 0.0);
+  VX_Mesh* mesh = field.meshSet->OwnMesh();
+  values.resize(static_cast<size_t>(solidCount));
+  if (mesh && solidCount > 0 && materials) {
+    auto* potentials = dynamic_cast<VX_A_Potentials*>(own_potentials(field));
+    VX_CHECK_MSG(potentials != nullptr, "pot");
+    const VX_PotentialField::Entry& own =
+        field.field.accessors[1].entries[static_cast<size_t>(process_rank)];
+    VX_CHECK(own.block);
+    VX_PotentialValues derivatives(*potentials, *own.block);
+    const VX_SolidElementArray& solids = *mesh->solids;
+    VX_SolidMetric<VX_MetricSolidRef> metric(solids.maxNodes, solids.maxEdges);
+    VX_MetricSolidRef element(0, mesh, &metric);
+    potentials->NewCurrentoElementMatrix(materials->Conductivities());
+    for (int e = 0; e < solidCount; ++e) {
+      element.index = e;
+      element.BindMetric();
+      const double q = potentials->ElementJouleHeat(element, derivatives);
+      values[static_cast<size_t>(e)] = q;
+      if (q == 0.0) continue;
+      const int k = solid_material_index(solids, solids[e]);
+      if (k >= 0) local[static_cast<size_t>(k)] += q;
+      local.back() += q;
+    }
+    potentials->DeleteCurrentoElementMatrix();
+  }
+  if (field.meshSet->thinConductorFacetTotal > 0 && current_properties &&
+      current_properties->faces) {
+    local.back() += thin_conductor_heat(field, *current_properties->faces, &facetHeat,
+                                        &faceMaterialHeat, nullptr);
+    for (size_t k = 0; k < faceMaterialHeat.size(); ++k) local[m + k] += faceMaterialHeat[k];
+    values.insert(values.end(), facetHeat.begin(), facetHeat.end());
+  }
+  const std::vector<double> all = mpi_allgather_doubles(local);
+  const size_t width = local.size();
+  VX_CHECK(all.size() % width == 0);
+  std::fill(materialTotals.begin(), materialTotals.end(), 0.0);
+  total = 0.0;
+  for (size_t r = 0; r < all.size(); r += width) {
+    for (size_t k = 0; k + 1 < width; ++k) materialTotals[k] += all[r + k];
+    total += all[r + width - 1];
+  }
+}
+
+void VX_Heat::PrintTable(FILE* output) const {
+  if (!output) return;
+  if (total != 0.0) {
+    std::fputs("*** Total Joule heatin loss in regions  **********************\n", output);
+    std::fputs("        MAT No.       Q (W)\n", output);
+    const int m = solid_material_count();
+    for (int k = 0; k < m; ++k) {
+      const VX_MagneticSolidProperty* material = (*current_properties->solids)[k];
+      if (!material->conductivity) continue;
+      std::fprintf(output, "         %4d      %11.4e\n", material->id,
+                   materialTotals[static_cast<size_t>(k)]);
+    }
+    for (int k = 0; k < face_material_count(); ++k) {
+      const VX_FaceProperty* material = (*current_properties->faces)[k];
+      if (material->Kind() != 4) continue;
+      std::fprintf(output, "         %4d      %11.4e\n", material->id,
+                   materialTotals[static_cast<size_t>(m + k)]);
+    }
+    std::fprintf(output, "        Total      %11.4e\n\n", total);
+    std::fputc('\n', output);
+  }
+  std::fflush(output);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+class VX_ElementMaterials;
+class VX_PostField;
+
+// The Joule heat of one output step: the heat (W) of every solid of the own domain mesh
+// from the time derivatives of its unknowns (the element conductivity matrix applied to
+// them), the heat of every thin-conductor facet of the own mesh, their sums per solid
+// material and per surface material over all processes, and the total. Borrows the
+// field, which must outlive it; the materials are the run's (current_properties).
+class VX_Heat {
+ public:
+  explicit VX_Heat(const VX_PostField& field);
+  VX_Heat(const VX_Heat&) = delete;
+  VX_Heat& operator=(const VX_Heat&) = delete;
+  ~VX_Heat();
+
+  // Collective: the heat of the bound step. Every process calls it at the same step;
+  // the per-material sums travel in one all-gather and are added in rank order, so
+  // every process holds the same sums. The own mesh potentials must be edge vector
+  // potentials (the post calculation refuses others before the output steps).
+  void Calculate();
+  // The table "Total Joule heatin loss in regions" into output: a row per conducting
+  // solid material and per thin-conductor surface material, then the total; only a
+  // flush when the total is 0.
+  void PrintTable(FILE* output) const;
+
+  // Per solid of the own mesh in array order, then per thin-conductor facet of the own
+  // mesh in facet order (W): the layout of the HEAT block's heat array.
+  std::vector<double> values;
+  int solidCount = 0;
+  // Over all processes (W): per solid material in table order, then per surface
+  // material in table order.
+  std::vector<double> materialTotals;
+  double total = 0.0;
+
+ private:
+  const VX_PostField& field;
+  std::unique_ptr<VX_ElementMaterials> materials;
+  std::vector<double> facetHeat;
+  std::vector<double> faceMaterialHeat;
+  // This process's per-material sums and total, the one all-gather's record.
+  std::vector<double> local;
+};
+
+// Why heat and current density cannot be formed for the own mesh potentials of a
+// field: null when they can, else the reason for the job stop (POTENTIAL 4 subtracts
+// the source potential everywhere; other than edge vector potentials carry no eddy
+// current).
+const char* heat_refusal(const VX_PostField& field);

@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "basic/VX_Process.h"
+#include "domain/VX_MeshSetPotentials.h"
+#include "element/VX_IntegrationRules.h"
+#include "matrix/vector/VX_DenseVector.h"
+#include "mesh/core/VX_MeshSet.h"
+#include "post/VX_CurrentFluxes.h"
+#include "post/VX_EnergyInRegions.h"
+#include "post/VX_FluxLoops.h"
+#include "post/VX_PostField.h"
+#include "postfile/PostFileTestSupport.h"
+#include "potential/VX_EdgePotentials.h"
+#include "prop/VX_FaceProperty.h"
+#include "prop/VX_MagneticProperty.h"
+#include "prop/VX_PropertiesSet.h"
+#include "support/BoxMesh.h"
+#include "support/CardFileTest.h"
+#include "support/EdgeIntegrals.h"
+#include "support/ItemUnknowns.h"
+#include "support/JobStop.h"
+
+namespace {
+
+// A box of 2 x 2 x 2 hexahedra of cell size h centred on the x axis, x from -h to h,
+// y and z from -h to h (the flux fixture) with facets of face material 7 on x = 0, and
+// the solution and its derivative over the edges bound into a post field.
+class FluxTest : public ::testing::Test {
+ protected:
+  void Build(double h, double lz) {
+    process_rank = 0;
+    vxtest::record_element_types();
+    set_integration_rules(3, 3, 5, 0);
+    meshSet = std::make_unique<VX_MeshSet>(1);
+    mesh = meshSet->OwnMesh();
+    box.nx = box.ny = box.nz = 2;
+    box.dx = box.dy = h;
+    box.dz = lz / 2;
+    box.origin = {-h, -h, lz > 0 ? 0.0 : -h};
+    if (lz < 0) box.dz = h;
+    box.Fill(mesh);
+    mesh->solids->propertyIds = 0;
+    for (int k = 0; k < mesh->solids->Count(); ++k) (*mesh->solids)[k].property = 0;
+    box.AddFacetsAtX(mesh, 1, 7, 101);
+    mesh->facets->propertyIds = 1;
+  }
+  void Finish() {
+    mesh->GetEdges();
+    mesh->solids->ComputeMaxSizes();
+    mesh->CheckVolumes();
+    properties = std::make_unique<VX_PropertiesSet>(MaterialAnalysis{});
+    auto conductor = std::make_unique<VX_MagneticSolidProperty>();
+    conductor->id = 1;
+    conductor->conductivity = std::make_unique<VX_LinearProperty<double>>(sigma);
+    properties->solids->Add(std::move(conductor));
+    current_properties = properties.get();
+    setPotentials = std::make_unique<VX_MeshSetPotentials>(meshSet.get(), &new_A_potentials);
+    setPotentials->Create();
+    field =
+        std::make_unique<VX_PostField>(meshSet.get(), setPotentials.get(), VX_FluxDensityOptions{});
+    unknowns = std::make_unique<vxtest::ItemUnknowns>(mesh->edges->Count(), 0);
+    values = std::make_unique<VX_DenseVector<double>>(mesh->edges->Count());
+    for (auto& accessor : field->field.accessors)
+      accessor.entries[0] = {unknowns.get(), values.get()};
+  }
+  void TearDown() override {
+    current_properties = nullptr;
+    flux_loops.reset();
+    current_surfaces.reset();
+  }
+  template <class Field>
+  void SetEdges(Field a) {
+    vxtest::set_edge_integrals(*mesh, a, *values);
+  }
+  std::string Print(double time = 0.0, FILE* flux = nullptr) {
+    vxtest::CapturedStream out;
+    print_flux_loops(out.Stream(), flux, *field, time, 0);
+    return out.Text();
+  }
+
+  const double sigma = 1.0e6;
+  vxtest::BoxMesh box;
+  std::unique_ptr<VX_MeshSet> meshSet;
+  VX_Mesh* mesh = nullptr;
+  std::unique_ptr<VX_PropertiesSet> properties;
+  std::unique_ptr<VX_MeshSetPotentials> setPotentials;
+  std::unique_ptr<vxtest::ItemUnknowns> unknowns;
+  std::unique_ptr<VX_DenseVector<double>> values;
+  std::unique_ptr<VX_PostField> field;
+};
+
+// A = 1/2 B0 x r with B0 = 0.1 T along x: the 0.1 x 0.1 m square on x = 0 holds 1e-3 Wb by
+// its node path, by line elements along it and by the facets of face material 7; the
+// reversed path gives the opposite sign and a material without line elements 0.
+TEST_F(FluxTest, FluxThroughASquareByPathLinesAndSurface) {
+  const double h = 0.05, B0 = 0.1;
+  Build(h, -1.0);
+  // The perimeter of x = 0 (node column i = 1) with line elements of material 3 along it.
+  const std::vector<int> path = vxtest::square_ring(box, 1, mesh, 3);
+  mesh->lines->propertyIds = 1;
+  Finish();
+  SetEdges([&](const VX_3dVector& r) { return VX_3dVector{0.0, -0.5 * B0 * r.z, 0.5 * B0 * r.y}; });
+
+  flux_loops = std::make_unique<VX_FluxLoops>();
+  flux_loops->readOption = 0;
+  flux_loops->nodePaths = {path, std::vector<int>(path.rbegin(), path.rend())};
+  flux_loops->fluxes.assign(2, 0.0);
+  const std::string text = Print();
+  EXPECT_NE(text.find("          Loop No         Magnetic flux (Wb)            \n"
+                      "              1  :         1.00000e-03\n"
+                      "              2  :        -1.00000e-03\n\n\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NEAR(flux_loops->fluxes[0], 1e-3, 1e-15);
+
+  flux_loops->readOption = 1;
+  flux_loops->materials = {3, 4};
+  Print();
+  EXPECT_NEAR(flux_loops->fluxes[0], 1e-3, 1e-15);
+  EXPECT_EQ(flux_loops->fluxes[1], 0.0);
+
+  flux_loops->readOption = 2;
+  flux_loops->materials = {7};
+  flux_loops->fluxes.assign(1, 0.0);
+  vxtest::CapturedStream flux;
+  const std::string surface = Print(0.5, flux.Stream());
+  EXPECT_NEAR(std::fabs(flux_loops->fluxes[0]), 1e-3, 1e-15);
+  char line[80];
+  std::snprintf(line, sizeof line, "              7  :        %12.5e        %12.5e\n",
+                flux_loops->fluxes[0], flux_loops->fluxes[0] / 0.01);
+  EXPECT_NE(surface.find(line), std::string::npos) << surface;
+  EXPECT_NE(surface.find("Average of B on surface (T)"), std::string::npos);
+  const std::string facets = flux.Text();
+  EXPECT_EQ(facets.find("Time= 5.00000e-01\n   No.Loop  No    X(m)"), 0u) << facets;
+  EXPECT_NE(facets.find("       7      101"), std::string::npos);
+}
+
+// A node pair of a path that no edge joins stops the job naming the loop and the nodes.
+TEST_F(FluxTest, APathStepWithoutAnEdgeStops) {
+  Build(0.05, -1.0);
+  Finish();
+  flux_loops = std::make_unique<VX_FluxLoops>();
+  flux_loops->nodePaths = {{box.NodeId(0, 0, 0), box.NodeId(2, 2, 2)}};
+  flux_loops->fluxes.assign(1, 0.0);
+  EXPECT_STOP(Print(), 1, "Flux loop 1: nodes 1 and 27 are not joined by an edge");
+}
+
+// The box conductor [-w, w]^2 x [0, l] with dA/dt = 1/2 dB/dt z-hat x r: the current
+// through the half plane x = 0, y > 0 is sigma dB/dt w^2 l / 4 (2.5 A), the same seen
+// from either side; a material on no facet carries 0.
+TEST_F(FluxTest, CurrentThroughAHalfPlaneOfACirculatingCurrent) {
+  const double w = 0.01, l = 0.1, dB = 1.0;
+  Build(w, l);
+  for (int f = 0; f < mesh->facets->Count(); ++f) {
+    const VX_FaceRef facet(f, mesh);
+    VX_3dPoint c;
+    facet.Center(&c);
+    if (c.y < 0) (*mesh->facets)[f].property = 8;
+  }
+  Finish();
+  SetEdges([&](const VX_3dVector& r) { return VX_3dVector{-0.5 * dB * r.y, 0.5 * dB * r.x, 0}; });
+  current_surfaces = std::make_unique<VX_CurrentSurfaces>();
+  for (int id : {7, -7, 9}) {
+    VX_CurrentSurface surface;
+    surface.material = std::abs(id);
+    surface.side = id > 0 ? 1 : 0;
+    current_surfaces->surfaces.push_back(surface);
+  }
+  current_surfaces->fluxes.assign(3, 0.0);
+  set_current_surfaces(*meshSet);
+  EXPECT_EQ(current_surfaces->surfaces[0].facets.size(), 2u);
+  EXPECT_EQ(current_surfaces->surfaces[1].facets.size(), 2u);
+  vxtest::CapturedStream out;
+  print_current_fluxes(out.Stream(), *field, nullptr);
+  const double expected = sigma * dB * w * w * l / 4;
+  EXPECT_NEAR(expected, 2.5, 1e-12);
+  EXPECT_NEAR(std::fabs(current_surfaces->fluxes[0]), expected, 1e-10 * expected);
+  EXPECT_NEAR(current_surfaces->fluxes[1], current_surfaces->fluxes[0], 1e-10 * expected);
+  char row[80];
+  std::snprintf(row, sizeof row, "              7  :           %12.5e\n",
+                current_surfaces->fluxes[0]);
+  const std::string text = out.Text();
+  EXPECT_EQ(text.find("******  Current fluxes Through surfaces  ****"), 0u);
+  EXPECT_NE(text.find(row), std::string::npos) << text;
+  EXPECT_NE(text.find("              9  :            0.00000e+00\n"), std::string::npos) << text;
+}
+
+// A = 1/2 B0 x r in a linear air box of 1e-3 m^3 at 0.1 T: energy = co-energy = B^2 V /
+// (2 mu0) = 3.979 J with MAT_POINTS 0 and 1; an element of a reduced-potential region adds
+// nothing, and a material with POTENTIAL not 0 is computed but not printed nor totalled.
+TEST_F(FluxTest, EnergyOfAUniformFieldInAir) {
+  const double mu0 = 4e-7 * 3.14159265358979323846, B0 = 0.1;
+  Build(0.05, -1.0);
+  Finish();
+  (*properties->solids)[0]->model = std::make_unique<LinearMagneticProperty>(
+      std::make_unique<VX_LinearProperty<double>>(mu0), false);
+  auto reduced = std::make_unique<VX_MagneticSolidProperty>();
+  reduced->id = 2;
+  reduced->solidFlags = 1u << 6;
+  reduced->model = std::make_unique<LinearMagneticProperty>(
+      std::make_unique<VX_LinearProperty<double>>(mu0), false);
+  properties->solids->Add(std::move(reduced));
+  SetEdges([&](const VX_3dVector& r) { return VX_3dVector{-0.5 * B0 * r.y, 0.5 * B0 * r.x, 0.0}; });
+  const double expected = B0 * B0 * 1e-3 / (2 * mu0);
+  EXPECT_NEAR(expected, 3.979, 1e-3);
+  for (const bool atPoints : {false, true}) {
+    std::vector<double> energy, coEnergy;
+    calculate_energy_in_regions(*field, atPoints, &energy, &coEnergy);
+    ASSERT_EQ(energy.size(), 2u);
+    EXPECT_NEAR(energy[0], expected, 1e-12 * expected);
+    EXPECT_NEAR(coEnergy[0], expected, 1e-12 * expected);
+  }
+  // One element in a reduced-potential region, one of the POTENTIAL 1 material.
+  (*mesh->solids)[0].flags |= 1u << 1;
+  (*mesh->solids)[1].property = 1;
+  std::vector<double> energy, coEnergy;
+  calculate_energy_in_regions(*field, false, &energy, &coEnergy);
+  EXPECT_NEAR(energy[0], expected * 6 / 8, 1e-12 * expected);
+  EXPECT_NEAR(energy[1], expected / 8, 1e-12 * expected);
+  vxtest::CapturedStream out;
+  print_energy_in_regions(out.Stream(), energy, coEnergy);
+  char table[400];
+  std::snprintf(table, sizeof table,
+                "*** Total magnetic energy in regions  **********************\n"
+                "        MAT No.       energy           co_energy        BH/2\n"
+                "            1      %11.4e      %11.4e      %11.4e\n"
+                "        Total     %11.4e      %11.4e      %11.4e\n\n",
+                energy[0], coEnergy[0], energy[0], energy[0], coEnergy[0], energy[0]);
+  EXPECT_EQ(out.Text(), table);
+}
+
+class FluxCards : public vxtest::CardFileTest {
+ protected:
+  void TearDown() override {
+    flux_loops.reset();
+    current_surfaces.reset();
+    vxtest::CardFileTest::TearDown();
+  }
+};
+
+// NO_LOOPS 0 and NO_SURFACES 0 make no record; the three read options and the surface
+// sides are read as the cards give them; a READ_OPTION other than 0 to 2, a path of fewer
+// than two nodes and a surface id 0 are card errors.
+TEST_F(FluxCards, LoopAndSurfaceCards) {
+  read_flux_loops(Open("0 1\n"));
+  EXPECT_EQ(flux_loops, nullptr);
+  read_flux_loops(Open("2 0\n3\n1 2\n3\n2\n5 6\n"));
+  ASSERT_NE(flux_loops, nullptr);
+  EXPECT_EQ(flux_loops->nodePaths, (std::vector<std::vector<int>>{{1, 2, 3}, {5, 6}}));
+  read_flux_loops(Open("2 1\n4 5\n"));
+  EXPECT_EQ(flux_loops->materials, (std::vector<int>{4, 5}));
+  EXPECT_NE(Check().find("* NO_LOOPS *  READ_OPTION *\n2 1\n* LINE_MAT_IDS *\n4 5\n"),
+            std::string::npos);
+  read_flux_loops(Open("1 2\n7\n"));
+  EXPECT_EQ(flux_loops->readOption, 2);
+  EXPECT_EQ(flux_loops->fluxes.size(), 1u);
+  for (const char* bad : {"-1 0\n", "1 3\n", "1 0\n1\n4\n", "1 1\n0\n"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_STOP(read_flux_loops(Open(bad)), 1, "Error in card No\\.[0-9]+ in file input");
+  }
+  read_current_surfaces(Open("0\n"));
+  EXPECT_EQ(current_surfaces, nullptr);
+  read_current_surfaces(Open("3\n4 -4\n9\n"));
+  ASSERT_NE(current_surfaces, nullptr);
+  ASSERT_EQ(current_surfaces->surfaces.size(), 3u);
+  EXPECT_EQ(current_surfaces->surfaces[1].material, 4);
+  EXPECT_EQ(current_surfaces->surfaces[1].side, 0);
+  EXPECT_EQ(current_surfaces->surfaces[2].side, 1);
+  EXPECT_STOP(read_current_surfaces(Open("1\n0\n")), 1, "Error in card No\\.[0-9]+ in file input");
+}
+
+}  // namespace
