@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "analysis/VX_AnalysisSliding.h"
 #include "analysis/VX_PendingServices.h"
 #include "basic/VX_Check.h"
 #include "domain/VX_DomainEquations.h"
@@ -74,5 +75,5 @@ void set_domain_matrix_profiles(VX_GlobalPotentials* potentials,
 
 void add_sliding_profiles(VX_GlobalPotentials* potentials) {
   VX_CHECK(potentials != nullptr);
-  potentials->AddSlidingProfiles(pending::sliding_set_potentials());
+  potentials->AddSlidingProfiles(sliding_set_potentials());
 }

@@ -52,15 +52,6 @@ void note(const char* what, const char* reason);
 // (a run whose input stops where the stand-ins begin).
 bool input_ends_before(VX_TextFile* input, const char* block, const char* consequence);
 
-// Boundaries and motion.
-void create_sliding_potentials(VX_MeshSetPotentials* potentials);
-void update_sliding_profiles();
-// The potentials of the run's sliding sets, in set order.
-std::vector<VX_SystemPotentials*> sliding_set_potentials();
-void write_sliding_potentials(VX_BinaryFile* file);
-void read_sliding_potentials(VX_BinaryFile* file);
-void update_sliding_step();
-
 // Post-processing calculations.
 void read_B_integration_points(VX_TextFile* input);
 void read_iron_loss_parameters(VX_TextFile* input);

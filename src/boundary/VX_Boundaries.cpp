@@ -6,6 +6,7 @@
 #include "basic/VX_Process.h"
 #include "boundary/VX_BoundaryCards.h"
 #include "boundary/VX_InterMeshBoundary.h"
+#include "boundary/VX_SlidingSets.h"
 #include "boundary/VX_SlidingSurface.h"
 #include "mesh/core/VX_Mesh.h"
 #include "mesh/core/VX_MeshSet.h"
@@ -134,7 +135,10 @@ void install_boundaries(std::unique_ptr<VX_Boundaries> boundaries) {
   mesh_preprocessing.periodicCount = periodic ? periodic->Count() : 0;
 }
 
-void release_boundaries() { install_boundaries(nullptr); }
+void release_boundaries() {
+  release_sliding_sets();
+  install_boundaries(nullptr);
+}
 
 VX_Boundaries::VX_Boundaries()
     : ht0Planes(std::make_unique<VX_Ht0Surfaces>()),

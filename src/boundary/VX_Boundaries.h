@@ -65,7 +65,8 @@ extern std::unique_ptr<VX_Boundaries> run_boundaries;
 // Makes boundaries the run's boundaries and the mesh potentials' boundary conditions,
 // releasing the ones before.
 void install_boundaries(std::unique_ptr<VX_Boundaries> boundaries);
-// Releases the run's boundaries (at the end of the run).
+// Releases the run's boundaries with its sliding boundaries and sets (at the end of the
+// run).
 void release_boundaries();
 
 // The steps of the run's boundaries that the mesh pre-processing calls through its slots

@@ -108,6 +108,8 @@ void VX_SlidingBoundary::MakeEdgePutGetProfile(VX_BlockPutGetProfile& profile) {
       if (check_stream) {
         std::fprintf(check_stream, "--- VariableArray from %d to %d ---\n", process_rank, j);
         std::fprintf(check_stream, "---  %d  %d ---\n", own.Count(), theirs.Count());
+        // On file before the barrier: a process may end the job right after it.
+        std::fflush(check_stream);
       }
       MakeEdgeIndexList(profile, j, process_rank, theirs);
       MakeEdgeIndexList(profile, process_rank, j, own);

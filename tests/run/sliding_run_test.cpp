@@ -8,8 +8,8 @@
 #include "support/TestSupport.h"
 
 // The executable with a stator and a rotor mesh sliding on a common gap cylinder
-// (DISPLACEMENT 2): the sliding boundary is built across the processes, and the run
-// stops at the sliding potentials, which it cannot make yet.
+// (DISPLACEMENT 2): the sliding boundary is built across the processes and the slide
+// unknowns are linked, and the run stops at their profiles, which it cannot make yet.
 namespace {
 
 using vxtest::GridMesh;
@@ -78,13 +78,17 @@ std::string stator_rotor_input(int processes) {
 // On two processes (stator, rotor) and four (two domains each) every process passes the
 // pre-processing, where it receives the sliding edge positions of every other domain (17
 // edges of the 3 x 2 gap faces of a mesh, the seam edges of a cut mesh on both of its
-// domains), and the matrix phase, and then stops at the sliding potentials with exit 1,
+// domains), and the matrix phase. The first step then creates the slide unknowns of
+// every domain (DIVISION 1 on a chain of two edges: three rings and two columns of one
+// edge each, all used by every domain), links them for the rotor at rest and pairs them
+// with the neighbour domains, and stops at their vector and matrix profiles with exit 1,
 // none left waiting.
-TEST(SlidingRun, AStatorAndRotorRunPassesThePreprocessingAndStopsAtTheSlidingPotentials) {
+TEST(SlidingRun, AStatorAndRotorRunLinksItsSlideUnknownsAndStopsAtTheirProfiles) {
   const struct {
     int processes;
     std::vector<int> counts;  // of the edge positions each domain sends
-  } cases[] = {{2, {17, 17}}, {4, {12, 7, 7, 12}}};
+    std::vector<int> rotor;   // the rotor flag of each domain
+  } cases[] = {{2, {17, 17}, {0, 1}}, {4, {12, 7, 7, 12}, {0, 0, 1, 1}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.processes);
     RunDirectory dir;
@@ -94,8 +98,7 @@ TEST(SlidingRun, AStatorAndRotorRunPassesThePreprocessingAndStopsAtTheSlidingPot
     dir.PrepareSiblings(c.processes, {"input", "pre_geom", "rotor_mesh"});
     const auto result = vxtest::run_program(dir.Dir(), c.processes, {}, 120);
     EXPECT_EQ(result.exitCode, 1) << result.err;
-    // The first process to stop ends the others, which may not get as far.
-    std::string built, stops;
+    std::string stops;
     for (int p = 0; p < c.processes; ++p) {
       SCOPED_TRACE(p);
       const std::string check = dir.Read("check", p);
@@ -107,12 +110,24 @@ TEST(SlidingRun, AStatorAndRotorRunPassesThePreprocessingAndStopsAtTheSlidingPot
       }
       EXPECT_NE(check.find(received), std::string::npos) << check;
       EXPECT_LT(check.find(received), check.find("*******  Pre_processing is completed"));
-      built += check;
+      const std::string domain = std::to_string(p);
+      const std::string linked = "Domain " + domain + ": numDOF=5 on slide\nDomain=" + domain +
+                                 ", fixed=" + std::to_string(c.rotor[p]) + "\nDomain=" + domain +
+                                 ", NumDOF=5\n";
+      EXPECT_NE(check.find(linked), std::string::npos) << check;
+      EXPECT_LT(check.find("*******  Make_system_matrices is completed"), check.find(linked));
       stops += dir.Read("stderr", p);
     }
-    EXPECT_NE(built.find("*******  Make_system_matrices is completed"), std::string::npos);
-    EXPECT_NE(stops.find("**** SlidingMotionData::CreatePotentials is not available yet. Job "
-                         "stops. ****\n"),
+    if (c.processes == 2) {
+      // Only the rotor's domain has a receive partner: the stator's.
+      EXPECT_NE(dir.Read("check", 1)
+                    .find("neighbor from=1 to=0\n--- VariableArray from 1 to 0 "
+                          "---\n---  5  5 ---\n"),
+                std::string::npos);
+      EXPECT_EQ(dir.Read("check", 0).find("neighbor from="), std::string::npos);
+    }
+    EXPECT_NE(stops.find("**** The vector and matrix profiles of the slide unknowns "
+                         "(SlidingMeshSet) is not available yet. Job stops. ****\n"),
               std::string::npos)
         << stops;
   }

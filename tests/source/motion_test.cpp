@@ -8,6 +8,7 @@
 #include "basic/VX_Coordinate.h"
 #include "boundary/VX_Boundaries.h"
 #include "boundary/VX_PeriodicConditions.h"
+#include "boundary/VX_SlidingSurface.h"
 #include "io/VX_RunFiles.h"
 #include "mesh/io/VX_NoryxMeshReader.h"
 #include "parser/VX_EquationParser.h"
@@ -231,6 +232,28 @@ TEST_F(MotionTest, MeshVectorsTurnWithTheirOwnMeshOnly) {
   EXPECT_NEAR(v[3 * 15 + 1], 1.0, 1e-15);
   EXPECT_EQ(motion_rotation_of_mesh(*set->Mesh(0)), nullptr);
   EXPECT_EQ(motion_rotation_of_mesh(*set->Mesh(1)), Motion(1).R);
+}
+
+// The slide of a sliding surface's edge-position list is its owning mesh's motion:
+// the angle in radians for a turning motion, the displacement along the sliding axis
+// otherwise, 0 for a list without a motion.
+TEST_F(MotionTest, TheSlideOfAnEdgePositionListIsItsMeshMotion) {
+  // Motion 1 moves along x (x = t), motion 2 turns (phi = 30 t degrees).
+  Read(functions + "MOTION 2\n1 1 0 0 0 0\n2 0 0 0 2 0\n1\n", 1);
+  motion_table.hasMeshList = true;
+  motion_table.meshMotions = {&Motion(0), &Motion(1)};
+  update_motions(3.0);
+  EdgePositionArray list;
+  list.fixed = 1;
+  list.motion = 2;
+  EXPECT_NEAR(sliding_list_shift(list, 3), 90.0 * pi / 180.0, 1e-15);
+  list.motion = 1;
+  EXPECT_DOUBLE_EQ(sliding_list_shift(list, 0), 3.0);
+  EXPECT_DOUBLE_EQ(sliding_list_shift(list, 1), 0.0);
+  list.motion = -1;
+  EXPECT_EQ(sliding_list_shift(list, 3), 0.0);
+  list.motion = 7;  // beyond the mesh list
+  EXPECT_EQ(sliding_list_shift(list, 3), 0.0);
 }
 
 // The coil's motion undoes the global motion, then its own.

@@ -6,6 +6,7 @@
 #include "analysis/VX_AnalysisPotentials.h"
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
+#include "analysis/VX_AnalysisSliding.h"
 #include "analysis/VX_MaterialCards.h"
 #include "analysis/VX_PendingServices.h"
 #include "analysis/VX_PostCalculationSetup.h"
@@ -126,12 +127,12 @@ void install_analysis_services(VX_AnalysisServices& s) {
   s.new_complex_domain_matrices = &::new_complex_domain_matrices;
   s.new_complex_domain_equations = &::new_complex_domain_equations;
   s.new_complex_solution_vector = &::new_complex_solution_vector;
-  s.create_sliding_potentials = &pending::create_sliding_potentials;
-  s.update_sliding_profiles = &pending::update_sliding_profiles;
+  s.create_sliding_potentials = &::create_sliding_potentials;
+  s.update_sliding_profiles = &::update_sliding_profiles;
   s.add_sliding_profiles = &::add_sliding_profiles;
-  s.write_sliding_potentials = &pending::write_sliding_potentials;
-  s.read_sliding_potentials = &pending::read_sliding_potentials;
-  s.update_sliding_step = &pending::update_sliding_step;
+  s.write_sliding_potentials = &::write_sliding_potentials;
+  s.read_sliding_potentials = &::read_sliding_potentials;
+  s.update_sliding_step = &::update_sliding_step;
   s.prepare_field_sources = &::prepare_field_sources;
   s.new_solution_vector = &::new_solution_vector;
   s.heat_averaging = &pending::heat_averaging;

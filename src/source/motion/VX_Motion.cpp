@@ -9,6 +9,7 @@
 #include "basic/VX_Error.h"
 #include "boundary/VX_Boundaries.h"
 #include "boundary/VX_PeriodicConditions.h"
+#include "boundary/VX_SlidingSurface.h"
 #include "io/VX_CardInput.h"
 #include "io/VX_File.h"
 #include "mesh/core/VX_Mesh.h"
@@ -256,6 +257,24 @@ MOTION* mesh_motion(int motionIndex) {
     return nullptr;
   }
   return table.meshMotions[static_cast<size_t>(motionIndex - 1)];
+}
+
+double sliding_list_shift(const EdgePositionArray& list, int coordinateKind) {
+  const MOTION* motion = list.motion >= 0 ? mesh_motion(list.motion) : nullptr;
+  if (!motion) return 0.0;
+  if (motion->Rotates()) return motion->phi * (3.14159265358979323846 / 180.0);
+  switch (coordinateKind) {
+    case 0:
+      return motion->x;
+    case 1:
+      return motion->y;
+    case 2:
+      return motion->z;
+    case 3:
+      return motion->phi;
+    default:
+      return 0.0;
+  }
 }
 
 void update_motions(double t) {

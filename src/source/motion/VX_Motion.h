@@ -6,6 +6,7 @@
 #include "basic/VX_3dVector.h"
 #include "basic/VX_OwnedArray.h"
 
+class EdgePositionArray;
 class VX_Coordinate;
 class VX_CoilMotion;
 class VX_Mesh;
@@ -88,6 +89,11 @@ MOTION* mesh_motion(int motionIndex);
 void update_motions(double t);
 // x, y, z or phi for direction 1 .. 4; 0 otherwise.
 double motion_value(const MOTION* motion);
+// The current slide of the mesh that owns a sliding surface's edge-position list: its
+// motion (mesh_motion of the list's motion index) along the sliding direction, the angle
+// in radians for a motion that turns, else the displacement along x, y or z for
+// coordinateKind 0, 1, 2 (the angle as it is for 3). 0 for a list without a motion.
+double sliding_list_shift(const EdgePositionArray& list, int coordinateKind);
 
 // Rest position of a moved point: the translation undone, then the rotation.
 void inverse_motion_point(const VX_3dPoint* p, const MOTION* motion, VX_3dPoint* q);

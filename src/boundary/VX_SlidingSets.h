@@ -1,0 +1,63 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "boundary/VX_SlidingPotentials.h"
+#include "domain/VX_MeshSetPotentials.h"
+
+class VX_BinaryFile;
+class VX_SlidingBoundary;
+
+// The slide unknowns of one sliding boundary over the mesh set: a system of their own
+// (the run's sliding block) beside the run's mesh-set potentials. This process holds the
+// sliding mesh potentials of its own domain, over the ordinary mesh potentials of the
+// same domain in the run's mesh-set potentials. Construction and ConnectDomains are
+// collective.
+class VX_SlidingSetPotentials : public VX_MeshSetPotentials {
+ public:
+  // Takes the sliding block number and creates the own domain's slide unknowns.
+  VX_SlidingSetPotentials(VX_SlidingBoundary* boundary, VX_MeshSetPotentials* runPotentials);
+
+  // The first call of the run takes the next free block number as the sliding block;
+  // every set keeps it as its column block, with row block 0.
+  void AssignBlockNumber() override;
+  std::unique_ptr<VX_MeshPotentials> CreateMeshPotentials(VX_Mesh* mesh) override;
+  // Collective: the put/get lists of the shared slide unknowns through the sliding
+  // boundary (one pair of lists per neighbour domain). Returns 0.
+  int ConnectDomains(VX_MeshSet* set) override;
+
+  // The own domain's new links for the current slide (nothing on a process without a
+  // domain); returns the number of used slide unknowns.
+  int ShiftConnections(const SlideShiftOf& shiftOf);
+  // The slide state of the own domain into / from a stored step.
+  void WriteSlide(VX_BinaryFile* file) const;
+  void ReadSlide(VX_BinaryFile* file);
+  // Forgets the slide potentials of the finished step.
+  void UpdateStep();
+  VX_SlidingMeshPotentials* OwnSlidePotentials() const;
+
+  VX_SlidingBoundary* boundary;         // not owned
+  VX_MeshSetPotentials* runPotentials;  // not owned
+};
+
+// One sliding set of the run: its boundary and, once the first step has made them, its
+// slide unknowns.
+struct SlidingMeshSet {
+  int number = 0;
+  VX_SlidingBoundary* boundary = nullptr;  // not owned
+  std::unique_ptr<VX_SlidingSetPotentials> potentials;
+};
+
+// The sliding sets of the run, one per sliding boundary, in boundary order; null unless
+// the run slides and its first step has created them.
+struct SlidingMotionData {
+  std::vector<SlidingMeshSet> sets;
+};
+extern std::unique_ptr<SlidingMotionData> sliding_motion_data;
+
+// Collective: one sliding set per sliding boundary of the run with its slide unknowns
+// over the run's mesh-set potentials (replacing earlier sets).
+void create_sliding_sets(VX_MeshSetPotentials* runPotentials);
+// Releases the sliding sets and the sliding boundaries of the run.
+void release_sliding_sets();
