@@ -896,6 +896,8 @@ TEST_F(CoilLoadVectorTest, TheRegularisedLoadOfALoopIsDivergenceFree) {
     TearDown();
     SetUp();
   }
+}
+
 // The REGULARIZATION 2 file of a post-file type that writes its calls as text lines.
 class TracingPostFile : public VX_PostFileType {
  public:
