@@ -303,8 +303,8 @@ namespace {
 
 // With REGULARIZATION 2 each process writes its own "regularization" file in its own run
 // directory: the post-file header and the facets of the potential interfaces that its
-// domain holds (numbered past the solid ids), before the run stops at the coils' load
-// vectors.
+// domain holds (numbered past the solid ids), before the run stops at the coils' source
+// potentials of the step loop.
 TEST(CoilRun, RegularisationDiagnosticsGoToEachProcesssOwnFile) {
   std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
   replace_once(input, "\n2 0 0 0.0 1.0 1.0 0 0\n", "\n2 1 0 0.0 1.0 1.0 0 0\n");
@@ -318,8 +318,7 @@ TEST(CoilRun, RegularisationDiagnosticsGoToEachProcesssOwnFile) {
   dir.PrepareSiblings(2, {"input"});
   const auto result = run_program(dir.Dir(), 2, {}, 120);
   EXPECT_EQ(result.exitCode, 1) << result.err;
-  EXPECT_NE(dir.Read("stderr").find("VX_A_SourceMeshSetPotentials::AssembleLoadVector"),
-            std::string::npos)
+  EXPECT_NE(dir.Read("stderr").find("coil source potentials of the step loop"), std::string::npos)
       << dir.Read("stderr");
   const std::string files[2] = {dir.Read("regularization"),
                                 vxtest::read_file(dir.Dir() + "1/regularization")};
