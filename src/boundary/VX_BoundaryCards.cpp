@@ -204,6 +204,14 @@ void read_boundary_conditions(VX_TextFile* input, const BoundaryCardAnalysis& an
   const CyclicCard cyclic = read_cyclic_card(input, analysis.sliding);
   auto periodic = std::make_unique<VX_PeriodicConditions>();
   periodic->Read(input, cyclic.kind, cyclic.symmetricity, cyclic.conditions, analysis.sliding);
+  // The periodic pairing joins an edge's first unknown only, so the further radial
+  // unknowns of the infinite elements on a periodic face would stay unpaired: a wrong field
+  // with no sign of it. Such a model is refused.
+  if (boundary_settings.far_boundary_condition == 2 && periodic->Count() > 0) {
+    stop_run(1, StopLog::errors_and_check,
+             "**** FAR_BOUNDARY_CONDITION 2 (infinite elements) cannot be combined with "
+             "periodic or cyclic conditions (CYCLIC). Job stops. ****\n");
+  }
   // An antiperiodic rotation adds the z axis to the A = 0 lines.
   mesh_preprocessing.fixedLines = A_fixed_lines != nullptr;
   if (periodic->Count() > 0) boundaries.periodicConditions = std::move(periodic);

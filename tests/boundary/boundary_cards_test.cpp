@@ -153,6 +153,10 @@ TEST_F(BoundaryCardsTest, InfiniteElementsCloseAMagnetostaticModel) {
                        "output layers 0"),
             std::string::npos)
       << shown;
+  // Periodic conditions pair only the first unknown of an edge: with infinite elements the
+  // model is refused.
+  EXPECT_STOP(Read("2\n1e-4\n0\n0\n0\n2 0 0 0 0.0 0 0\n90\n"), 1,
+              "FAR_BOUNDARY_CONDITION 2 \\(infinite elements\\) cannot be combined with periodic");
 }
 
 // Accepted blocks list their conditions (count and kinds in order, the first
