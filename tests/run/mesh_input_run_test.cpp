@@ -204,8 +204,8 @@ TEST(MeshInputRun, ALayeredSectionRunsAsTheNativeMeshOfItsLayers) {
     for (int i = 0; i < 3; ++i) {
       const int a = 1 + i + 4 * j;
       const int material = i == 1 && j == 1 ? 1 : 2;
-      std::snprintf(line, sizeof line, "%d 204 %d %d %d %d %d\n", 1 + i + 3 * j, material, a,
-                    a + 1, a + 5, a + 4);
+      std::snprintf(line, sizeof line, "%d 204 %d %d %d %d %d\n", 1 + i + 3 * j, material, a, a + 1,
+                    a + 5, a + 4);
       section += line;
       for (int k = 0; k < 3; ++k) {
         const int b = a + 16 * k;
