@@ -160,8 +160,8 @@ std::vector<double> load_vector_resistances(const std::string& bytes) {
 // REGULARIZATION 0 and 1: the run builds the coils' source potentials on the cube's
 // surface (and their regularisation), prints their interface edges to "output" after the
 // mesh's edge potentials, assembles the coils' load vectors with the race track's
-// resistance in "load_vector", and stops where the step loop would set the coils up.
-TEST(CoilRun, AReducedAirRegionAssemblesTheCoilLoadVectorsAndStopsAtTheStepLoop) {
+// resistance in "load_vector", and solves the field with them.
+TEST(CoilRun, AReducedAirRegionAssemblesTheCoilLoadVectorsAndSolves) {
   for (int regularization : {0, 1}) {
     SCOPED_TRACE(regularization);
     std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
@@ -177,11 +177,7 @@ TEST(CoilRun, AReducedAirRegionAssemblesTheCoilLoadVectorsAndStopsAtTheStepLoop)
     RunDirectory dir;
     dir.Write("input", input);
     const auto result = run_program(dir.Dir(), 1, {}, 120);
-    EXPECT_EQ(result.exitCode, 1) << result.err;
-    EXPECT_NE(dir.Read("stderr").find("The coil source potentials of the step loop is not "
-                                      "available yet"),
-              std::string::npos)
-        << dir.Read("stderr");
+    EXPECT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
     // The race track: (4A + 2 pi R) I^2 / (W H sigma); the uniform field has none.
     const double race = (4 * 0.05 + 2 * M_PI * 0.03) * 500.0 * 500.0 / (0.01 * 0.02 * 5.8e7);
     const std::vector<double> resistances = load_vector_resistances(dir.Read("load_vector"));
@@ -303,8 +299,7 @@ namespace {
 
 // With REGULARIZATION 2 each process writes its own "regularization" file in its own run
 // directory: the post-file header and the facets of the potential interfaces that its
-// domain holds (numbered past the solid ids), before the run stops at the coils' source
-// potentials of the step loop.
+// domain holds (numbered past the solid ids), and the run goes on to its results.
 TEST(CoilRun, RegularisationDiagnosticsGoToEachProcesssOwnFile) {
   std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
   replace_once(input, "\n2 0 0 0.0 1.0 1.0 0 0\n", "\n2 1 0 0.0 1.0 1.0 0 0\n");
@@ -317,9 +312,7 @@ TEST(CoilRun, RegularisationDiagnosticsGoToEachProcesssOwnFile) {
   dir.Write("input", input);
   dir.PrepareSiblings(2, {"input"});
   const auto result = run_program(dir.Dir(), 2, {}, 120);
-  EXPECT_EQ(result.exitCode, 1) << result.err;
-  EXPECT_NE(dir.Read("stderr").find("coil source potentials of the step loop"), std::string::npos)
-      << dir.Read("stderr");
+  EXPECT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
   const std::string files[2] = {dir.Read("regularization"),
                                 vxtest::read_file(dir.Dir() + "1/regularization")};
   for (const std::string& file : files) {
