@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "analysis_inputs.h"
+#include "support/Team7Model.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -14,23 +15,6 @@ namespace {
 using vxtest::replace_once;
 using vxtest::run_program;
 using vxtest::RunDirectory;
-
-// The element flux densities of a "magnetic" file: per line of its EVAL block the
-// three components (T).
-std::vector<double> element_B(const std::string& magnetic) {
-  std::vector<double> values;
-  std::istringstream lines(magnetic.substr(std::min(magnetic.find("EVAL"), magnetic.size())));
-  std::string line;
-  std::getline(lines, line);
-  while (std::getline(lines, line)) {
-    std::istringstream fields(line);
-    int id = 0;
-    double b[4];
-    if (!(fields >> id >> b[0] >> b[1] >> b[2] >> b[3])) break;
-    values.insert(values.end(), b, b + 3);
-  }
-  return values;
-}
 
 // The bundled example's box division without its magnet: the block (material 1) in a
 // total-potential region, the air (material 2) in reduced region 1 driven by a coil of a
@@ -67,9 +51,10 @@ std::vector<double> run_element_B(const std::string& input, int processes) {
   EXPECT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
   std::vector<double> B;
   for (int p = 0; p < processes; ++p) {
-    const std::vector<double> own = element_B(dir.Read("magnetic", p));
+    std::map<int, std::vector<double>> own;
+    vxtest::read_element_B(dir.Read("magnetic", p), &own);
     EXPECT_FALSE(own.empty()) << "process " << p;
-    B.insert(B.end(), own.begin(), own.end());
+    for (const auto& element : own) B.insert(B.end(), element.second.begin(), element.second.end());
   }
   return B;
 }
