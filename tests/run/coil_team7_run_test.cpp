@@ -7,35 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "support/Team7Model.h"
-#include "support/TestSupport.h"
+#include "team7_run.h"
 
 namespace {
 
-using vxtest::run_program;
-using vxtest::RunDirectory;
+using vxtest::run_team7;
 using vxtest::Team7Model;
-
-struct Team7Run {
-  std::map<int, std::vector<double>> B;  // element id -> B over every process
-  std::string solution;                  // process 0's "solution" file
-  std::string loadVector;                // process 0's "load_vector" file
-};
-
-Team7Run run_team7(const Team7Model& model, const std::string& input, int processes = 1) {
-  RunDirectory dir;
-  dir.Write("input", input);
-  dir.Write("pre_geom", model.NativeMesh());
-  if (processes > 1) dir.PrepareSiblings(processes, {"input", "pre_geom"});
-  const auto result = run_program(dir.Dir(), processes, {}, 600);
-  EXPECT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
-  Team7Run run;
-  for (int p = 0; p < processes; ++p)
-    vxtest::read_element_B(model, dir.Read("magnetic", p), dir.Read("post_geom", p), &run.B);
-  run.solution = dir.Read("solution");
-  run.loadVector = dir.Read("load_vector");
-  return run;
-}
+using vxtest::Team7Run;
 
 std::string example() { return vxtest::read_file(vxtest::source_path("examples/input")); }
 
@@ -105,19 +83,6 @@ std::vector<double> solution_values(const std::string& bytes) {
   return values;
 }
 
-// The resistance block of a "load_vector" file whose sources have no sparse load
-// vector.
-std::vector<double> resistances(const std::string& bytes, int sources) {
-  size_t at = 4 + 8 * static_cast<size_t>(sources);
-  int32_t n = 0;
-  if (at + 4 <= bytes.size()) std::memcpy(&n, bytes.data() + at, 4);
-  at += 4;
-  std::vector<double> values(static_cast<size_t>(n > 0 ? n : 0));
-  if (at + 8 * values.size() <= bytes.size())
-    std::memcpy(values.data(), bytes.data() + at, 8 * values.size());
-  return values;
-}
-
 // The coil's field does not depend on how the model is cut: four processes of a METIS
 // partition give the one-process flux densities to 1e-7 of the largest; and the field is
 // linear in the amplitude: a time function of value 2 doubles every edge value.
@@ -174,7 +139,7 @@ TEST(CoilTeam7Run, TheRectangleCoilsResistanceIsItsEntryOfTheLoadVectorFile) {
     std::string block = Team7Model::CoilBlock(c.cards);
     block.replace(block.find("RECT 2742 0"), 11, "RECT 2742 1");
     const Team7Run run = run_team7(model, vxtest::team7_input(example(), block));
-    const std::vector<double> r = resistances(run.loadVector, 1);
+    const std::vector<double> r = vxtest::load_vector_block(run.loadVector, 1, 0);
     ASSERT_EQ(r.size(), 1u);
     EXPECT_NEAR(r[0], c.resistance, 1e-12 * expected);
   }
