@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -142,6 +144,72 @@ TEST(CoilTeam7Run, TheRectangleCoilsResistanceIsItsEntryOfTheLoadVectorFile) {
     const std::vector<double> r = vxtest::load_vector_block(run.loadVector, 1, 0);
     ASSERT_EQ(r.size(), 1u);
     EXPECT_NEAR(r[0], c.resistance, 1e-12 * expected);
+  }
+}
+
+// The model's plate as iron in a Newton run (head card NON_LINEAR 1, NON_LINEAR_CONV as
+// given, at most 30 iterations), of B-H curve 1 with the given points; regularised.
+std::string iron_plate_input(const std::string& points, int count, const char* conv) {
+  std::string input = with_method(vxtest::team7_input(example(), Team7Model::CoilBlock()), 0, 1);
+  const auto set = [&input](const std::string& what, const std::string& by) {
+    const size_t at = input.find(what);
+    ASSERT_NE(at, std::string::npos) << what;
+    input.replace(at, what.size(), by);
+  };
+  set("\n1 0 0 0 0 0 0 0\n", "\n1 0 0 0 0 1 0 0\n");
+  set("\n1.0e-3 1.0 20 0 0 0 0 0\n", std::string("\n") + conv + " 1.0 30 0 0 0 0 0\n");
+  set("\n1 0 0 0.0 1.0 1.0 0 0\n", "\n1 0 1 0.0 1.0 1.0 0 0\n");
+  return input + "* NO_CURVES * NO_T_DEPEND_CURVES * NO_2D_B_H *\n1 0 0\n1 " +
+         std::to_string(count) + " 0 0.0\n" + points;
+}
+
+// The Newton iterations of a run's "output": the error of each.
+std::vector<double> newton_errors(const std::string& output) {
+  std::vector<double> errors;
+  for (size_t at = output.find("Non_linear iteration No."); at != std::string::npos;
+       at = output.find("Non_linear iteration No.", at + 1)) {
+    errors.push_back(std::atof(output.c_str() + output.find("error =", at) + 7));
+  }
+  return errors;
+}
+
+// An iron plate in the coil's field: with a saturating B-H curve the Newton run
+// converges, and with a straight-line curve of mu_r 1000 it gives the field of the
+// linear run with MU 1000 to 1e-7 of the largest flux density.
+TEST(CoilTeam7Run, AnIronPlateConvergesInTheNewtonRunAndAStraightCurveIsTheLinearRun) {
+  const Team7Model model(1);
+  {
+    vxtest::RunDirectory dir;
+    dir.Write("input", iron_plate_input("0 0\n40 0.447\n80 0.759\n120 0.953\n190 1.142\n"
+                                        "340 1.319\n700 1.472\n1500 1.613\n3500 1.784\n"
+                                        "15520 2.0\n69050 2.149\n",
+                                        11, "1.0e-6"));
+    dir.Write("pre_geom", model.NativeMesh());
+    const auto result = vxtest::run_program(dir.Dir(), 1, {}, 300);
+    ASSERT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
+    const std::vector<double> errors = newton_errors(dir.Read("output"));
+    ASSERT_GE(errors.size(), 2u);
+    EXPECT_LT(errors.size(), 30u);
+    EXPECT_LT(errors.back(), 1e-6);
+  }
+  const double mu = 1000 * 4e-7 * M_PI;
+  char points[200];
+  std::snprintf(points, sizeof points, "0 0\n1000 %.17g\n100000 %.17g\n10000000 %.17g\n", 1e3 * mu,
+                1e5 * mu, 1e7 * mu);
+  const Team7Run curve = run_team7(model, iron_plate_input(points, 4, "1.0e-9"));
+  std::string linear = with_method(vxtest::team7_input(example(), Team7Model::CoilBlock()), 0, 1);
+  const std::string plate = "\n1 0 0 0.0 1.0 1.0 0 0\n";
+  linear.replace(linear.find(plate), plate.size(), "\n1 0 0 0.0 1000.0 1.0 0 0\n");
+  const Team7Run expected = run_team7(model, linear);
+  ASSERT_EQ(curve.B.size(), expected.B.size());
+  double largest = 0.0;
+  for (const auto& entry : expected.B)
+    largest = std::fmax(largest, std::hypot(entry.second[0], entry.second[1], entry.second[2]));
+  ASSERT_GT(largest, 0.0);
+  for (const auto& entry : expected.B) {
+    const std::vector<double>& b = curve.B.at(entry.first);
+    for (int m = 0; m < 3; ++m)
+      ASSERT_NEAR(b[m], entry.second[m], 1e-7 * largest) << "element " << entry.first;
   }
 }
 
