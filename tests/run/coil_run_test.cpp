@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis_inputs.h"
@@ -287,6 +288,41 @@ TEST(CoilRun, ACoilInAMagneticOrMissingReducedRegionStopsWithItsNames) {
                  std::string(c.coil) + "UNIF 0.1 0.2 0.3 0\nEND\nEND\n");
     RunDirectory dir;
     dir.Write("input", input);
+    const auto result = run_program(dir.Dir(), 1, {}, 120);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_NE(dir.Read("stderr").find(c.message), std::string::npos) << dir.Read("stderr");
+  }
+}
+
+// What coil-driven runs do not build yet stops them with its name: a coil in a
+// DISPLACEMENT 1 run (its source values would have to follow its motion) and the coil
+// inductances of CALC_IND 1 when a coil is in a circuit.
+TEST(CoilRun, MovingCoilsAndCoilInductancesInACircuitStopWithTheirNames) {
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> edits;
+    std::string tail;
+    const char* message;
+  } const cases[] = {
+      {{{"\n1 0 0 0 0 0 0 0\n", "\n1 0 0 0 1 0 0 0\n"}, {"* NO_DATA *\n1\n", "* NO_DATA *\n2\n"}},
+       "* TIME_ID * OPTION *\n2 0\n* C0 * C1 * C2 * C3 * C4 * C5 * C6 *\n0 30 0 0 0 0 0\n"
+       "* TEXP * TCYCLE *\n0 0\n* MOTION * NO_MOTIONS *\nMOTION 1\n1 0 0 0 2 0\n"
+       "* GLOBAL_MOTION_ID *\n1\n",
+       "The field of a coil in a DISPLACEMENT 1 run (moving coils) is not available yet"},
+      {{{"\n1 1 0 0 0 0 1\n", "\n1 1 0 0 1 0 1\n"},
+        {"UNIF 0.1 0.2 0.3 0\nEND\n",
+         "UNIF 0.1 0.2 0.3 0\nEND\nCIRCUIT\n1 1 0 2 2 1\n5\n1 0 1 0.0\nEND\n"}},
+       "",
+       "The coil inductances of CALC_IND 1 with a coil in a circuit is not available yet"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
+    replace_once(input, "\n2 0 0 0.0 1.0 1.0 0 0\n", "\n2 1 0 0.0 1.0 1.0 0 0\n");
+    replace_once(input, "*END of SOURCE *\nEND\n",
+                 "COIL 5 1 1 0 0 1\nUNIF 0.1 0.2 0.3 0\nEND\nEND\n");
+    for (const auto& edit : c.edits) replace_once(input, edit.first, edit.second);
+    RunDirectory dir;
+    dir.Write("input", input + c.tail);
     const auto result = run_program(dir.Dir(), 1, {}, 120);
     EXPECT_EQ(result.exitCode, 1) << result.err;
     EXPECT_NE(dir.Read("stderr").find(c.message), std::string::npos) << dir.Read("stderr");
