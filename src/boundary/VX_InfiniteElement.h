@@ -14,6 +14,8 @@ class VX_PostFileType;
 class VX_PotentialConnection;
 template <class T>
 class VX_BlockSymmetricMatrix;
+template <class T>
+class VX_Vector;
 struct SIGNED_INDEX;
 
 // The facet integration of one infinite element: sums the seven facet matrices over the
@@ -112,6 +114,30 @@ class VX_InfiniteElementBase : public VX_FarBoundary {
   // m (m + 1)/2 of its facet, or that the file cuts short stops the job naming the file.
   void ReadElementMatrixRecords(VX_BinaryFile* file,
                                 const std::function<void(int, const double*)>& visit) const;
+
+  // The field inside the elements. An element's coefficients are those of its m rows
+  // (FacetRows order) in its own functions: edge i with radial index u is
+  // phi_u(t) (W_xi grad xi + W_eta grad eta), phi_0 = g_0 and phi_u = g_u - g_0 (zero on
+  // the facet); node k is s g_u(t) N_k grad t.
+  // The coefficients of facet f's element from the own-domain values of a solution: each
+  // row's sign times the value at its position, 0 for a row without one.
+  void FacetFieldOperation(int f, VX_MeshPotentials& potentials, const VX_Vector<double>& values,
+                           double* coefficients);
+  // The flux density (T) of an element with the given coefficients at the point (xi, eta)
+  // of its facet carried out to the radial parameter t >= 1.
+  VX_3dVector FieldValueAt(const VX_SolidFacetRef& face, double xi, double eta, double t,
+                           const double* coefficients);
+  // A curl from its components X (the curl times the Jacobian J along the tangents
+  // e1 = t r_xi, e2 = t r_eta, e3 = r of the mapping, r = p - O): (X1 e1 + X2 e2 +
+  // X3 e3) / J, the tangents taken from MappingJacobian.
+  VX_3dVector MappingOperation(const VX_SolidFacetRef& face, double xi, double eta, double t,
+                               const double X[3]);
+  // The element that holds point x, as its facet index and (xi, eta, t): false when x
+  // lies in none (inside the mesh, or outside the cones of the facets).
+  bool LocatePoint(const VX_3dPoint& x, int* f, double* xi, double* eta, double* t);
+  // The flux density at x from a solution, when an element of this boundary holds x.
+  bool FieldAtPointOfElements(const VX_3dPoint& x, VX_MeshPotentials& potentials,
+                              const VX_Vector<double>& values, VX_3dVector* B);
 
   // The output layers. The property id of their elements.
   void SetOutputOption(int property) { outputProperty = property; }

@@ -634,4 +634,59 @@ TEST(InfiniteIntegrand, ElementMatrixIsTheEnergyOfTheMappedElement) {
   }
 }
 
+// The flux density of an element with arbitrary coefficients equals the curl, by
+// differences, of the sum of its functions, at points near and far along the rays of
+// triangles and quadrilaterals, with and without node unknowns; a point of the element
+// is found again in its facet at its (xi, eta, t), and a point inside the mesh in none.
+TEST(InfiniteField, FieldIsTheCurlOfTheElementsPotential) {
+  for (const vxtest::BoxCells cells : {vxtest::BoxCells::Hexahedra, vxtest::BoxCells::Tetrahedra}) {
+    for (const bool nodes : {false, true}) {
+      SCOPED_TRACE(testing::Message() << (cells == vxtest::BoxCells::Hexahedra) << nodes);
+      const int n = 3;
+      VX_InfiniteParameters p = order(n, nodes);
+      p.pole = {1.3, 0.4, 0.9};
+      BottomBoundary b(cells, p);
+      VX_InfiniteElementBase& e = *b.boundary;
+      const int f = 1;
+      const VX_SolidFacetRef face(e.facets[f].solid, e.facets[f].face, b.mesh.get());
+      const VX_FacetElementType* type = face.Type();
+      const int groups = type->NumEdges() + (nodes ? type->NumNodes() : 0);
+      std::vector<double> c(static_cast<size_t>(n * groups));
+      for (size_t a = 0; a < c.size(); ++a) c[a] = std::sin(1.7 * a + 0.3);
+      const double points[3][2] = {{0.2, 0.3}, {0.6, 0.1}, {0.1, 0.7}};
+      for (const auto& q : points) {
+        const double xi = type->NumSides() == 4 ? 2.0 * q[0] - 1.0 : q[0];
+        const double eta = type->NumSides() == 4 ? 2.0 * q[1] - 1.0 : q[1];
+        for (const double t : {1.0, 1.4, 3.0, 12.0}) {
+          VX_3dVector expected = {0.0, 0.0, 0.0};
+          double volume = 0.0;
+          for (int J = 0; J < groups; ++J) {
+            for (int u = 0; u < n; ++u) {
+              const ElementFunction w{&face, p.pole, J >= type->NumEdges(),
+                                      J >= type->NumEdges() ? J - type->NumEdges() : J, u};
+              expected = expected + c[static_cast<size_t>(J * n + u)] * w.Curl(xi, eta, t, &volume);
+            }
+          }
+          const VX_3dVector B = e.FieldValueAt(face, xi, eta, t, c.data());
+          const double scale = std::sqrt(vector_dot(&expected, &expected));
+          EXPECT_NEAR(B.x, expected.x, 1e-6 * scale) << t;
+          EXPECT_NEAR(B.y, expected.y, 1e-6 * scale) << t;
+          EXPECT_NEAR(B.z, expected.z, 1e-6 * scale) << t;
+
+          int found = -1;
+          double fx = 0.0, fe = 0.0, ft = 0.0;
+          ASSERT_TRUE(e.LocatePoint(e.MapPoint(face, xi, eta, t), &found, &fx, &fe, &ft));
+          EXPECT_EQ(found, f);
+          EXPECT_NEAR(fx, xi, 1e-10);
+          EXPECT_NEAR(fe, eta, 1e-10);
+          EXPECT_NEAR(ft, t, 1e-10 * t);
+        }
+      }
+      int found = -1;
+      double fx = 0.0, fe = 0.0, ft = 0.0;
+      EXPECT_FALSE(e.LocatePoint(e.MapPoint(face, 0.25, 0.25, 0.5), &found, &fx, &fe, &ft));
+    }
+  }
+}
+
 }  // namespace
