@@ -379,12 +379,12 @@ VX_3dVector VX_InfiniteElementBase::MappingOperation(const VX_SolidFacetRef& fac
 }
 
 bool VX_InfiniteElementBase::LocatePoint(const VX_3dPoint& x, int* f, double* xi, double* eta,
-                                         double* t) {
+                                         double* t, int first) {
   constexpr int maxNodes = VX_InfiniteFacetMatrices::maxNodes;
   const VX_3dVector d = x - parameters.pole;
   const double dLength = std::sqrt(vector_dot(&d, &d));
   if (dLength == 0.0) return false;
-  for (int k = 0; k < facets.Count(); ++k) {
+  for (int k = std::max(first, 0); k < facets.Count(); ++k) {
     const VX_SolidFacetRef face(facets[k].solid, facets[k].face, mesh);
     const VX_FacetElementType* type = face.Type();
     const int nodes = type->NumNodes();
@@ -441,13 +441,20 @@ bool VX_InfiniteElementBase::FieldAtPointOfElements(const VX_3dPoint& x,
                                                     VX_MeshPotentials& potentials,
                                                     const VX_Vector<double>& values,
                                                     VX_3dVector* B) {
-  int f = 0;
+  std::vector<double> coefficients;
+  VX_3dVector sum = {0.0, 0.0, 0.0};
+  int count = 0;
+  int f = -1;
   double xi = 0.0, eta = 0.0, t = 0.0;
-  if (!LocatePoint(x, &f, &xi, &eta, &t)) return false;
-  std::vector<double> coefficients(static_cast<size_t>(ElementSize(f)));
-  FacetFieldOperation(f, potentials, values, coefficients.data());
-  const VX_SolidFacetRef face(facets[f].solid, facets[f].face, mesh);
-  *B = FieldValueAt(face, xi, eta, t, coefficients.data());
+  while (LocatePoint(x, &f, &xi, &eta, &t, f + 1)) {
+    coefficients.resize(static_cast<size_t>(ElementSize(f)));
+    FacetFieldOperation(f, potentials, values, coefficients.data());
+    const VX_SolidFacetRef face(facets[f].solid, facets[f].face, mesh);
+    sum = sum + FieldValueAt(face, xi, eta, t, coefficients.data());
+    ++count;
+  }
+  if (count == 0) return false;
+  *B = (1.0 / count) * sum;
   return true;
 }
 

@@ -289,6 +289,77 @@ TEST(MagnetostaticRuns, InfiniteElementsOfTheCubeOnSeveralDomainsEqualTheOneDoma
   }
 }
 
+// Keeps, beside the element fields, the flux density that the infinite elements of the
+// own domain give at the listed points and on the ray through the centre of every facet
+// at the listed distances from the origin (points no element holds stay out).
+class PointFieldCapture : public FieldCapture {
+ public:
+  void EndStep() override {
+    FieldCapture::EndStep();
+    VX_InfiniteElementBase* boundary = own_infinite_boundary();
+    VX_MeshPotentials* own = MeshSetPotentials()->OwnMeshPotentials();
+    if (!boundary || !own) return;
+    for (int f = 0; f < boundary->facets.Count(); ++f) {
+      const VX_SolidFacetRef face(boundary->facets[f].solid, boundary->facets[f].face,
+                                  boundary->mesh);
+      const double* c = face.Type()->centre;
+      const VX_3dPoint q = boundary->MapPoint(face, c[0], c[1], 1.0);
+      const double r = std::sqrt(vector_dot(&q, &q));
+      for (const double d : distances) points.push_back((d / r) * q);
+    }
+    auto* x = dynamic_cast<VX_DomainVectors<double>*>(equation->GetSolutionVector());
+    for (const VX_3dPoint& p : points) {
+      VX_3dVector B;
+      if (boundary->FieldAtPointOfElements(p, *own, *x->GetDomainVector(process_rank), &B)) {
+        found.emplace_back(p, B);
+      }
+    }
+  }
+  std::vector<VX_3dPoint> points;
+  std::vector<double> distances;
+  std::vector<std::pair<VX_3dPoint, VX_3dVector>> found;
+};
+
+// Outside the tight box (side 2a), inside the infinite elements, the field of the cube
+// (a = 40 mm) is that of its moment, mu0 m = a^3 (1 T), from 3a on: the elements' field
+// follows it within 5 % on the ray through the centre of every facet at 3a, 4.5a and 8a,
+// and on the x and y axes, whose rays run along facet edges (the mean of the four
+// elements there).
+TEST(MagnetostaticRuns, InfiniteElementsCarryTheDipoleFieldOfTheCube) {
+  const double a = 0.04, mu0m = a * a * a;
+  const std::vector<double> distances = {3 * a, 4.5 * a, 8 * a};
+  std::vector<VX_3dPoint> axes;
+  for (const double d : distances) {
+    for (const VX_3dPoint& p : {VX_3dPoint{d, 0, 0}, VX_3dPoint{0, -d, 0}}) axes.push_back(p);
+  }
+  std::vector<std::pair<VX_3dPoint, VX_3dVector>> found;
+  run_on_all_processes(
+      open_box(2, 0.04).Input(),
+      [&] {
+        auto* capture = new PointFieldCapture();
+        capture->points = axes;
+        capture->distances = distances;
+        return capture;
+      },
+      [&](VX_Analysis& analysis) { found = dynamic_cast<PointFieldCapture&>(analysis).found; });
+  if (process_rank != 0) return;
+  // Every axis point and the three points of each of the 6 x 16 x 16 facets.
+  EXPECT_EQ(found.size(), axes.size() + 3 * 6 * 16 * 16);
+  double worst = 0.0;
+  for (const auto& [p, B] : found) {
+    const double r = std::sqrt(vector_dot(&p, &p));
+    const VX_3dVector n = (1.0 / r) * p;
+    const VX_3dVector dipole = (1.0 / (4.0 * M_PI * r * r * r)) *
+                               (3.0 * mu0m * n.z * n - VX_3dVector{0.0, 0.0, mu0m});
+    const VX_3dVector error = B - dipole;
+    const double relative = std::sqrt(vector_dot(&error, &error) / vector_dot(&dipole, &dipole));
+    worst = std::max(worst, relative);
+    EXPECT_LT(relative, 0.05) << p.x << " " << p.y << " " << p.z;
+  }
+  std::printf("infinite elements against the dipole from 3a on: largest deviation %.2f %%\n",
+              100.0 * worst);
+}
+
 std::vector<ElementField> hysteresis_core_fields(const CubeModel& model) {
   std::vector<ElementField> fields;
   run_on_all_processes(
