@@ -460,7 +460,8 @@ bool VX_InfiniteElementBase::FieldAtPointOfElements(const VX_3dPoint& x,
 
 void VX_InfiniteElementBase::NumberOutputNodes(FILE* stream, VX_PostFileType* type) {
   if (!parameters.outputLayers) return;
-  VX_CHECK(mesh && type && parameters.layers >= 1);
+  VX_CHECK(mesh && type);
+  CheckOutputLayers();
   layerIndex.assign(static_cast<size_t>(mesh->nodes->Count()), 0u);
   uint32_t count = 0;
   for (int f = 0; f < facets.Count(); ++f) {
@@ -488,17 +489,55 @@ void VX_InfiniteElementBase::WriteOutputNodes(FILE* stream, VX_PostFileType* typ
     if (c == 0) continue;
     const VX_Node& node = (*mesh->nodes)[i];
     const VX_3dPoint p = {node.x, node.y, node.z};
-    double t = 1.0;
-    double step = parameters.firstStep;
     for (int j = 0; j < L; ++j) {
-      t += step;
-      const VX_3dPoint x = RadialPoint(p, t);
+      const VX_3dPoint x = RadialPoint(p, LayerFactor(j + 1));
       const double xyz[3] = {x.x, x.y, x.z};
       type->WriteNode(stream, (c - 1) * L + firstOutputNode + j, xyz);
-      step *= parameters.growth;
     }
   }
   type->EndNodeBlock(stream);
+}
+
+double VX_InfiniteElementBase::LayerFactor(int j) const {
+  double t = 1.0, step = parameters.firstStep;
+  for (int k = 0; k < j; ++k, step *= parameters.growth) t += step;
+  return t;
+}
+
+void VX_InfiniteElementBase::CheckOutputLayers() const {
+  if (!parameters.outputLayers) return;
+  if (parameters.layers >= 1 && parameters.firstStep > 0.0 && parameters.growth > 0.0) return;
+  stop_runf(1, StopLog::errors,
+            "**** Output layers of the infinite elements: %d layers, first step %g, growth %g "
+            "(need at least one layer, a positive first step and a positive growth). Job "
+            "stops. ****\n",
+            parameters.layers, parameters.firstStep, parameters.growth);
+}
+
+void VX_InfiniteElementBase::AddLayerFields(VX_MeshPotentials& potentials,
+                                            const VX_Vector<double>& values, double* x, double* y,
+                                            double* z, int* counts, int base) {
+  if (!HasLayerValues()) return;
+  const int L = parameters.layers;
+  std::vector<double> coefficients;
+  for (int f = 0; f < facets.Count(); ++f) {
+    const VX_SolidFacetRef face(facets[f].solid, facets[f].face, mesh);
+    const VX_FacetElementType* type = face.Type();
+    coefficients.resize(static_cast<size_t>(ElementSize(f)));
+    FacetFieldOperation(f, potentials, values, coefficients.data());
+    for (int k = 0; k < type->NumNodes(); ++k) {
+      const int c = static_cast<int>(layerIndex[static_cast<size_t>(face.NodeIndex(k))]);
+      const double* at = type->NodeCoordinates(k);
+      for (int j = 1; j <= L; ++j) {
+        const VX_3dVector B = FieldValueAt(face, at[0], at[1], LayerFactor(j), coefficients.data());
+        const int i = base + (c - 1) * L + j - 1;
+        x[i] += B.x;
+        y[i] += B.y;
+        z[i] += B.z;
+        ++counts[i];
+      }
+    }
+  }
 }
 
 void VX_InfiniteElementBase::WriteOutputElements(FILE* stream, VX_PostFileType* type) const {

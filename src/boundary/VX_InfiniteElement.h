@@ -159,6 +159,22 @@ class VX_InfiniteElementBase : public VX_FarBoundary {
   void WriteOutputValues(FILE* stream, VX_PostFileType* type, int flag, const double* x,
                          const double* y, const double* z, const int* counts,
                          const double* fifth, int base) const;
+  // The field of the elements at the layer nodes from a solution (own-domain values):
+  // every facet adds, at each layer node of each of its nodes, the field of its element
+  // at the face node carried out to the layer's radial factor to the sums x, y, z at
+  // index base + (c - 1) L + j - 1 and 1 to counts there, so that WriteOutputValues
+  // writes the mean over the facets around the node. Nothing without numbered layers.
+  void AddLayerFields(VX_MeshPotentials& potentials, const VX_Vector<double>& values, double* x,
+                      double* y, double* z, int* counts, int base);
+  // The radial factor of layer j (1 to L): 1 + s + s q + ... + s q^(j-1).
+  double LayerFactor(int j) const;
+  // The two layer-output checks. The layer parameters, with the output-layer flag set,
+  // must give at least one layer, a positive first step and a positive growth ratio;
+  // else the job stops naming them.
+  void CheckOutputLayers() const;
+  // Whether the boundary has numbered its output layers (NumberOutputNodes with the flag
+  // set), so that the result writers owe their nodes values.
+  bool HasLayerValues() const { return parameters.outputLayers && !layerIndex.empty(); }
   int NumOutputNodes() const { return outputNodes; }
   int NumOutputElements() const { return outputElements; }
   int FirstOutputNode() const { return firstOutputNode; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "analysis/VX_TimeSteps.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
+#include "boundary/VX_Boundaries.h"
 #include "boundary/VX_InfiniteElement.h"
 #include "domain/VX_DomainSymmetricMatrices.h"
 #include "domain/VX_DomainVectors.h"
@@ -358,6 +360,107 @@ TEST(MagnetostaticRuns, InfiniteElementsCarryTheDipoleFieldOfTheCube) {
   }
   std::printf("infinite elements against the dipole from 3a on: largest deviation %.2f %%\n",
               100.0 * worst);
+}
+
+// Switches the infinite elements' output layers on (no card reads them): L = 2 layers
+// at the radial factors 3 and 4.5.
+class LayerCapture : public FieldCapture {
+ public:
+  void ReadInput(VX_TextFile* input) override {
+    FieldCapture::ReadInput(input);
+    auto* condition = dynamic_cast<InfiniteCondition*>(run_boundaries->condition.get());
+    ASSERT_NE(condition, nullptr);
+    condition->parameters.outputLayers = true;
+    condition->parameters.layers = 2;
+    condition->parameters.firstStep = 2.0;
+    condition->parameters.growth = 0.75;
+  }
+  void EndStep() override {
+    FieldCapture::EndStep();
+    LayerNodes(&nodes);
+  }
+  // The layer nodes of the own domain: id to position and to the field of the elements
+  // there.
+  std::map<int, std::pair<VX_3dPoint, VX_3dVector>> nodes;
+  void LayerNodes(std::map<int, std::pair<VX_3dPoint, VX_3dVector>>* nodes) {
+    VX_InfiniteElementBase* boundary = own_infinite_boundary();
+    VX_MeshPotentials* own = MeshSetPotentials()->OwnMeshPotentials();
+    auto* x = dynamic_cast<VX_DomainVectors<double>*>(equation->GetSolutionVector());
+    if (!boundary || !own || !x) return;
+    const VX_Mesh& mesh = *boundary->mesh;
+    for (int i = 0; i < mesh.nodes->Count(); ++i) {
+      const int c = boundary->LayerIndex(i);
+      if (c == 0) continue;
+      const VX_Node& node = (*mesh.nodes)[i];
+      for (int j = 1; j <= 2; ++j) {
+        const VX_3dPoint p = boundary->RadialPoint({node.x, node.y, node.z}, boundary->LayerFactor(j));
+        VX_3dVector B;
+        ASSERT_TRUE(boundary->FieldAtPointOfElements(p, *own, *x->GetDomainVector(process_rank), &B));
+        (*nodes)[(c - 1) * 2 + boundary->FirstOutputNode() + j - 1] = {p, B};
+      }
+    }
+  }
+};
+
+// The node lines of the "STRE" block of a Noryx result file: id to the four values.
+std::map<int, std::vector<double>> node_lines(const std::string& file) {
+  std::ifstream in(file);
+  std::string line;
+  std::map<int, std::vector<double>> lines;
+  bool inBlock = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("STRE", 0) == 0) {
+      inBlock = true;
+      continue;
+    }
+    std::istringstream fields(line);
+    int id = 0;
+    std::vector<double> v(4);
+    if (inBlock && fields >> id >> v[0] >> v[1] >> v[2] >> v[3]) {
+      lines[id] = v;
+    } else if (inBlock) {
+      inBlock = false;
+    }
+  }
+  return lines;
+}
+
+// A run with output layers writes, after the mesh's nodes, one line for every layer node
+// in the node block of "magnetic": the field of the infinite elements there (the mean
+// over the elements around its ray), which on the z axis, 3a and 4.5a from the centre,
+// follows the closed form of the cube within 5 %.
+TEST(MagnetostaticRuns, InfiniteElementsWriteTheFieldOfTheirOutputLayers) {
+  CubeModel model = open_box(2, 0.04);
+  model.postProcessing = true;
+  std::map<int, std::pair<VX_3dPoint, VX_3dVector>> expected;
+  std::map<int, std::vector<double>> written;
+  run_on_all_processes(
+      model.Input(), [] { return new LayerCapture(); },
+      [&](VX_Analysis& analysis) {
+        expected = dynamic_cast<LayerCapture&>(analysis).nodes;
+        written = node_lines(run_directory + "magnetic");
+      });
+  if (process_rank != 0) return;
+  // 6 faces of 17 x 17 nodes, less the 12 edges and 8 corners counted twice and thrice.
+  ASSERT_EQ(expected.size(), 2u * (6 * 17 * 17 - 12 * 17 + 8));
+  int onAxis = 0;
+  for (const auto& [id, point] : expected) {
+    ASSERT_EQ(written.count(id), 1u) << id;
+    const std::vector<double>& v = written[id];
+    const VX_3dVector& B = point.second;
+    const double size = std::sqrt(vector_dot(&B, &B));
+    EXPECT_NEAR(v[0], B.x, 1e-4 * size) << id;
+    EXPECT_NEAR(v[1], B.y, 1e-4 * size) << id;
+    EXPECT_NEAR(v[2], B.z, 1e-4 * size) << id;
+    const VX_3dPoint& p = point.first;
+    if (std::fabs(p.x) < 1e-12 && std::fabs(p.y) < 1e-12 && p.z > 0.0) {
+      ++onAxis;
+      const double closed = cube_axial_bz(0.02, p.z);
+      std::printf("layer node at z %.3f m: Bz %.5f T, closed form %.5f T\n", p.z, v[2], closed);
+      EXPECT_NEAR(v[2], closed, 0.05 * closed);
+    }
+  }
+  EXPECT_EQ(onAxis, 2);
 }
 
 std::vector<ElementField> hysteresis_core_fields(const CubeModel& model) {
