@@ -23,6 +23,7 @@
 #include "domain/VX_DomainSymmetricMatrices.h"
 #include "domain/VX_DomainVectors.h"
 #include "domain/VX_MeshSetPotentials.h"
+#include "io/VX_File.h"
 #include "io/VX_RunFiles.h"
 #include "matrix/block/VX_BlockVector.h"
 #include "matrix/block/VX_BlockVectorProfile.h"
@@ -378,7 +379,13 @@ class LayerCapture : public FieldCapture {
   void EndStep() override {
     FieldCapture::EndStep();
     LayerNodes(&nodes);
+    if (VX_InfiniteElementBase* boundary = own_infinite_boundary()) {
+      firstElement = boundary->FirstOutputElement();
+      elements = boundary->NumOutputElements();
+    }
   }
+  int firstElement = 0;
+  int elements = 0;
   // The layer nodes of the own domain: id to position and to the field of the elements
   // there.
   std::map<int, std::pair<VX_3dPoint, VX_3dVector>> nodes;
@@ -428,17 +435,34 @@ std::map<int, std::vector<double>> node_lines(const std::string& file) {
 // A run with output layers writes, after the mesh's nodes, one line for every layer node
 // in the node block of "magnetic": the field of the infinite elements there (the mean
 // over the elements around its ray), which on the z axis, 3a and 4.5a from the centre,
-// follows the closed form of the cube within 5 %.
+// follows the closed form of the cube within 5 %. Its "post_geom" reads back through
+// the native reader with the layer elements as solids of positive volume.
 TEST(MagnetostaticRuns, InfiniteElementsWriteTheFieldOfTheirOutputLayers) {
   CubeModel model = open_box(2, 0.04);
   model.postProcessing = true;
   std::map<int, std::pair<VX_3dPoint, VX_3dVector>> expected;
   std::map<int, std::vector<double>> written;
+  int layerSolids = 0;
   run_on_all_processes(
       model.Input(), [] { return new LayerCapture(); },
       [&](VX_Analysis& analysis) {
-        expected = dynamic_cast<LayerCapture&>(analysis).nodes;
+        auto& capture = dynamic_cast<LayerCapture&>(analysis);
+        expected = capture.nodes;
         written = node_lines(run_directory + "magnetic");
+        if (process_rank != 0) return;
+        // The post geometry read back as a native mesh: the layer elements are solids
+        // of positive volume.
+        VX_Mesh readBack(0);
+        VX_TextFile file("post_geom");
+        readBack.ReadFile(&file, 1, true, false, false, false);
+        readBack.CheckVolumes();
+        for (int e = 0; e < readBack.solids->Count(); ++e) {
+          const VX_SolidElement& solid = (*readBack.solids)[e];
+          if (solid.id < capture.firstElement) continue;
+          ++layerSolids;
+          EXPECT_GT(solid.volume, 0.0) << solid.id;
+        }
+        EXPECT_EQ(layerSolids, capture.elements);
       });
   if (process_rank != 0) return;
   // 6 faces of 17 x 17 nodes, less the 12 edges and 8 corners counted twice and thrice.
@@ -461,6 +485,8 @@ TEST(MagnetostaticRuns, InfiniteElementsWriteTheFieldOfTheirOutputLayers) {
     }
   }
   EXPECT_EQ(onAxis, 2);
+  // Two layers of hexahedra on the 6 x 16 x 16 outer faces.
+  EXPECT_EQ(layerSolids, 2 * 6 * 16 * 16);
 }
 
 std::vector<ElementField> hysteresis_core_fields(const CubeModel& model) {
