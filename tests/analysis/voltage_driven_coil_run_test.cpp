@@ -140,7 +140,7 @@ std::vector<CircuitStep> transient_steps(SlabModel model) {
 
 // The static run gives Ohm's current through the external and the coil's resistance;
 // the magnetic energy of the energy table is 1/2 L I^2 with L = flux linkage / I.
-TEST(CoilCircuitRun, AStaticCoilCarriesOhmsCurrentAndStoresHalfLISquared) {
+TEST(VoltageDrivenCoilRun, AStaticCoilCarriesOhmsCurrentAndStoresHalfLISquared) {
   const StaticCoil coil = static_coil(vxtest::coil_in_circuit_model());
   ASSERT_GT(coil.resistance, 0.0);
   const double R = external_resistance + coil.resistance;
@@ -153,7 +153,7 @@ TEST(CoilCircuitRun, AStaticCoilCarriesOhmsCurrentAndStoresHalfLISquared) {
 
 // Switched to 1 V at t = 0 with THETA and THETA_NETWOEK 1 and dt = L / R / 100: I(t) =
 // V / R (1 - e^(-t R / L)) within 1 % of V / R, the flux linkage L I at every step.
-TEST(CoilCircuitRun, AVoltageDrivenCoilInAirChargesWithItsTimeConstant) {
+TEST(VoltageDrivenCoilRun, AVoltageDrivenCoilInAirChargesWithItsTimeConstant) {
   SlabModel model = vxtest::coil_in_circuit_model();
   const auto [R, L] = lumped_coil(model);
   ASSERT_GT(L, 0.0);
@@ -175,7 +175,7 @@ TEST(CoilCircuitRun, AVoltageDrivenCoilInAirChargesWithItsTimeConstant) {
 // a transient under the same cosine voltage (THETA and THETA_NETWOEK 0.5, 120 steps a
 // period) settles after several L / R times on the AC current, amplitude and phase, to
 // 1e-3 of its amplitude.
-TEST(CoilCircuitRun, TheAcImpedanceIsRPlusJOmegaLAndASinusoidalTransientSettlesOnIt) {
+TEST(VoltageDrivenCoilRun, TheAcImpedanceIsRPlusJOmegaLAndASinusoidalTransientSettlesOnIt) {
   SlabModel model = vxtest::coil_in_circuit_model();
   const auto [R, L] = lumped_coil(model);
   ASSERT_GT(L, 0.0);
@@ -204,7 +204,7 @@ TEST(CoilCircuitRun, TheAcImpedanceIsRPlusJOmegaLAndASinusoidalTransientSettlesO
 // Conducting plates (the layers) in the coil's field: as the frequency grows, their eddy
 // currents push the flux out (the inductance falls from that in air) and dissipate more
 // (the resistance rises from the coil's and the external one).
-TEST(CoilCircuitRun, AConductingPlateLowersTheInductanceAndRaisesTheResistanceWithFrequency) {
+TEST(VoltageDrivenCoilRun, AConductingPlateLowersTheInductanceAndRaisesTheResistanceWithFrequency) {
   SlabModel model = vxtest::coil_in_circuit_model();
   auto [R, L] = lumped_coil(model);
   model.layerSigma = 1.0e6;
@@ -221,7 +221,7 @@ TEST(CoilCircuitRun, AConductingPlateLowersTheInductanceAndRaisesTheResistanceWi
 // Two coils (the slab and the layers) in separate loops of one circuit: 1 V on one
 // supply and 0 V on the other, then the other way round; the flux linkage of the
 // undriven coil over the driven coil's current gives L21 and L12, equal to 1e-6.
-TEST(CoilCircuitRun, TheMutualInductancesOfTwoCircuitsAreEqual) {
+TEST(VoltageDrivenCoilRun, TheMutualInductancesOfTwoCircuitsAreEqual) {
   SlabModel model = vxtest::coil_in_circuit_model();
   model.sourceCards =
       "ELMCUR 1 1 0 0\n1 1 2 1.0 1.0e6\nELMCUR 2 1 0 0\n2 1 2 1.0 1.0e6\n"
