@@ -29,10 +29,17 @@ VX_BlockMatrixPutGetProfile::VX_BlockMatrixPutGetProfile(int numDomains, int row
 void VX_BlockMatrixPutGetProfile::Make(int row, int column,
                                        const VX_BlockSymmetricMatrixProfile* ownProfile,
                                        const VX_BlockVectorPutGetProfile& vectorProfile) {
+  Make(row, column,
+       ownProfile ? static_cast<const VX_MatrixProfile*>(ownProfile->GetBlock(row, column))
+                  : nullptr,
+       vectorProfile);
+}
+
+void VX_BlockMatrixPutGetProfile::Make(int row, int column, const VX_MatrixProfile* block,
+                                       const VX_BlockVectorPutGetProfile& vectorProfile) {
   SetRowBlockNo(row);
   SetColumnBlockNo(column);
   const int own = process_rank;
-  const VX_MatrixProfile* block = ownProfile ? ownProfile->GetBlock(row, column) : nullptr;
   if (block && own >= 0 && own < NumDomains() && own < vectorProfile.NumDomains()) {
     const IndexLists& vectorLists = vectorProfile.GetLists(own);
     IndexLists& matrixLists = GetLists(own);

@@ -34,6 +34,10 @@ class VX_BlockMatrixPutGetProfile : public VX_BlockPutGetProfile {
   // when it comes out empty). Otherwise no list is made.
   void Make(int row, int column, const VX_BlockSymmetricMatrixProfile* ownProfile,
             const VX_BlockVectorPutGetProfile& vectorProfile);
+  // The same over the scalar profile of the block (row, column) itself (null: no list),
+  // for a domain matrix whose own entry is not of the symmetric block form.
+  void Make(int row, int column, const VX_MatrixProfile* block,
+            const VX_BlockVectorPutGetProfile& vectorProfile);
   // "VX_BlockMatrixPutGetProfile  Row=r  Column=c   ", then the per-domain lines and
   // lists.
   void Print(VX_TextFile* file) const override;

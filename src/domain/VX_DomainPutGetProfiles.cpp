@@ -118,9 +118,10 @@ void VX_MatrixPutGetProfiles::AddSourceProfiles(int blockOffset, VX_MatrixPutGet
 }
 
 void append_source_blocks(VX_DomainVectorProfile& global, const VX_DomainVectorProfile& source) {
-  VX_BlockVectorProfile* own = global.OwnProfile();
-  VX_CHECK(own);
+  // A process without a domain has neither profile.
   const VX_BlockVectorProfile* added = source.OwnProfile();
   if (!added) return;
+  VX_BlockVectorProfile* own = global.OwnProfile();
+  VX_CHECK(own);
   for (int b = 0; b < added->NumBlocks(); ++b) own->AppendBlock(added->BlockSize(b));
 }

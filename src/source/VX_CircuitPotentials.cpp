@@ -176,6 +176,7 @@ VX_CircuitPotentials::VX_CircuitPotentials(VX_MeshSetPotentials* f, VX_Circuit* 
   MakeDomainVectorProfile();
   MakePutGetProfiles();
   GetMatrixProfile();
+  MakeCircuitBlockPutGetProfile();
 }
 
 VX_CircuitPotentials::~VX_CircuitPotentials() = default;
@@ -273,4 +274,22 @@ VX_DomainSymmetricMatrixProfile* VX_CircuitPotentials::GetMatrixProfile() {
   }
   domainMatrixProfile = profile;
   return domainMatrixProfile.get();
+}
+
+void VX_CircuitPotentials::MakeCircuitBlockPutGetProfile() {
+  if (numDomains < 2 || !vectorPutGetProfiles || vectorPutGetProfiles->Count() == 0) return;
+  const auto* lists = dynamic_cast<const VX_BlockVectorPutGetProfile*>((*vectorPutGetProfiles)[0]);
+  VX_CHECK(lists);
+  const VX_CircuitMeshPotentials* own = Own();
+  VX_MatrixProfile* rows = own && domainMatrixProfile && domainMatrixProfile->HasOwnDomain()
+                               ? domainMatrixProfile->GetDomainProfile(process_rank)
+                               : nullptr;
+  VX_BlockMatrixProfile* blocks = rows ? rows->AsBlockProfile() : nullptr;
+  const VX_MatrixProfile* block = blocks ? blocks->GetBlock(0, own->blockNumber) : nullptr;
+  // The rows are the circuit's own block 0 until the global potentials shift them to the
+  // field-source block; the column is that block already.
+  auto profile = std::make_unique<VX_BlockMatrixPutGetProfile>(numDomains, rowBlockNo,
+                                                               columnBlockNo, nullptr, lists);
+  profile->Make(rowBlockNo, columnBlockNo, block, *lists);
+  if (AddMatrixPutGetProfile(profile.get())) profile.release();
 }

@@ -59,8 +59,8 @@ class VX_CircuitMeshPotentials : public VX_MeshPotentials {
 // and the circuit are borrowed.
 class VX_CircuitPotentials : public VX_MeshSetPotentials {
  public:
-  // Builds the unknowns, the domain vector profile, the put/get profiles and the
-  // matrix profile, in that order. Collective.
+  // Builds the unknowns, the domain vector profile, the put/get profiles, the matrix
+  // profile and the circuit block's matrix put/get lists, in that order. Collective.
   VX_CircuitPotentials(VX_MeshSetPotentials* field, VX_Circuit* circuit);
   ~VX_CircuitPotentials() override;
 
@@ -79,6 +79,12 @@ class VX_CircuitPotentials : public VX_MeshSetPotentials {
   void MakePutGetProfiles();
   // The own entry is the circuit mesh potentials' circuit rows.
   VX_DomainSymmetricMatrixProfile* GetMatrixProfile() override;
+  // With several domains: the matrix put/get lists of the circuit block, the couplings
+  // among the supply unknowns that the own domain shares with each other domain, so
+  // that the copies of a supply's row add up to its whole diagonal (which only
+  // domain 0's lumped terms fill) where the system is scaled or a domain's matrix is
+  // accumulated. Local.
+  void MakeCircuitBlockPutGetProfile();
 
   // The own domain's circuit unknowns, or null.
   VX_CircuitMeshPotentials* Own() const;

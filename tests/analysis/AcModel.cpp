@@ -9,19 +9,22 @@
 #include <sstream>
 
 #include "ModelRun.h"
+#include "SupplyUnknown.h"
 #include "analysis/VX_AnalysisServices.h"
 #include "basic/VX_Process.h"
 #include "domain/VX_DomainVectors.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "io/VX_File.h"
 #include "potential/VX_MeshPotentials.h"
+#include "source/VX_FieldSources.h"
 
 namespace vxtest {
 
-std::vector<ComplexElementField> stored_ac_fields(VX_Analysis& analysis) {
-  VX_MeshSetPotentials* potentials = analysis.MeshSetPotentials();
-  VX_MeshPotentials* own = potentials->OwnMeshPotentials();
-  if (!own) return {};
+namespace {
+
+// The complex solution of the first record of the run's "solution" file.
+std::unique_ptr<VX_DomainVectors<std::complex<double>>> stored_ac_solution(
+    VX_MeshSetPotentials* potentials) {
   std::unique_ptr<VX_DomainVectors<std::complex<double>>> a =
       analysis_services.new_complex_solution_vector(potentials);
   VX_SolutionFile file("solution");
@@ -33,6 +36,23 @@ std::vector<ComplexElementField> stored_ac_fields(VX_Analysis& analysis) {
   EXPECT_TRUE(a->Read(file));
   file.Close();
   a->SetAccumulated(true);
+  return a;
+}
+
+}  // namespace
+
+std::complex<double> stored_ac_supply_current(VX_Analysis& analysis, int j) {
+  VX_CHECK(analysis.fieldSources && analysis.fieldSources->circuit);
+  std::unique_ptr<VX_DomainVectors<std::complex<double>>> a =
+      stored_ac_solution(analysis.MeshSetPotentials());
+  return supply_unknown(*analysis.fieldSources->circuit, *a, j);
+}
+
+std::vector<ComplexElementField> stored_ac_fields(VX_Analysis& analysis) {
+  VX_MeshSetPotentials* potentials = analysis.MeshSetPotentials();
+  VX_MeshPotentials* own = potentials->OwnMeshPotentials();
+  if (!own) return {};
+  std::unique_ptr<VX_DomainVectors<std::complex<double>>> a = stored_ac_solution(potentials);
   // The real and imaginary parts as real vectors: Re(a) and Re(-j a).
   VX_ServiceOwned<VX_DomainVectors<double>> part[2];
   std::vector<ElementField> fields[2];

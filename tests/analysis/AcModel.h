@@ -20,6 +20,10 @@ struct ComplexElementField {
 // (none on a process without a domain): the record of "solution" read back.
 std::vector<ComplexElementField> stored_ac_fields(VX_Analysis& analysis);
 
+// The current phasor of voltage-driven supply j of the circuit in the stored AC
+// solution, in the process of domain 0 (0 in the others).
+std::complex<double> stored_ac_supply_current(VX_Analysis& analysis, int j);
+
 // Complex element fields as text (one line per element: centre, then the real and
 // imaginary part of each component) and back; written to and read from files.
 std::string complex_fields_text(const std::vector<ComplexElementField>& fields);

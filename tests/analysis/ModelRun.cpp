@@ -196,6 +196,8 @@ void run_phases(const std::string& dir, const std::function<VX_Analysis*()>& mak
   analysis.reset();
   release_boundaries();
   release_integration_rules();
+  // The next run numbers its system blocks afresh, as a new process would.
+  system_blocks.reset();
   close_run_files();
 }
 

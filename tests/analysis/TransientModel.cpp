@@ -7,11 +7,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "SupplyUnknown.h"
 #include "analysis/VX_TimeSteps.h"
 #include "basic/VX_Process.h"
 #include "domain/VX_DomainVectors.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "matrix/solver/VX_Equation.h"
+#include "source/VX_Circuit.h"
+#include "source/VX_FieldSources.h"
 
 namespace vxtest {
 
@@ -28,7 +31,11 @@ std::string TransientCards::Cards() const {
   in.precision(17);
   in << "* A transient run\n"
         "r9.0 0\n1 1\n1 "
-     << (postProcessing ? 1 : 0) << " 0\n0 0 0 1 0 " << (nonlinear ? 1 : 0) << " 0 0\n"
+     << (postProcessing ? 1 : 0) << " 0\n"
+     << (run == Run::statics ? "1 0 0 0 0 "
+         : run == Run::ac    ? "0 0 1 0 0 "
+                             : "0 0 0 1 0 ")
+     << (nonlinear ? 1 : 0) << " 0 0\n"
      << potential << " 0 0 0 0\n0 0 0 " << scaling << " 0 0\n1 1 0 0 0 0 1\n"
      << iccgConvergence << " 1.2 1.5 100000 2 " << theta << " " << thetaNetwork << " 0\n";
   if (nonlinear) {
@@ -36,13 +43,18 @@ std::string TransientCards::Cards() const {
   } else {
     in << "1.0e-3 1.0 20 " << initOption << " 0 0 0 0\n";
   }
-  in << "2 3 " << matPoints << "\n0 0 0 0\n"
-     << steps << " 0.0 " << dt << " " << (steps2 > 0 ? 2 : 1) << " 0 0 0 0\n";
-  if (steps2 > 0) in << steps2 << " " << dt2 << "\n";
-  in << "1 " << steps + steps2 << " 1 3 0 1\n"
-     << meshFile << " 0 " << domains << " 0 " << (metis ? 1 : 0) << " 0 0 0 0\n"
-     << "2 1 1 0 0 0 0 0 0\n1 0 1 0 0 0 0 0 0 0 0 0\n0 0 " << printV
-     << " 0 0 0\n0 0 0 0\n0 0 0 0\n"
+  in << "2 3 " << matPoints << "\n0 0 0 0\n";
+  if (run == Run::ac) {
+    in << frequency << " 0 0 0\n0 0 30\n";
+  } else {
+    in << steps << " 0.0 " << dt << " " << (steps2 > 0 ? 2 : 1) << " 0 0 0 0\n";
+    if (steps2 > 0) in << steps2 << " " << dt2 << "\n";
+    in << "1 " << steps + steps2 << " 1 3 0 1\n";
+  }
+  in << meshFile << " 0 " << domains << " 0 " << (metis ? 1 : 0) << " 0 0 0 0\n"
+     << "2 1 1 0 0 0 0 0 0\n1 0 1 0 0 0 0 0 0 0 0 0\n0 0 " << printV << " 0 0 0\n0 0 0 0\n0 0 "
+     << (energy ? 1 : 0)
+     << " 0\n"
         "0 0.0 0\nCOORDINATE 0\n"
         "1\n1.0e-6\n"
      << bn0Planes.size() << "\n";
@@ -85,15 +97,26 @@ std::string SlabModel::Input() const {
   const int side = magnetLayers ? nLayer : 0;
   in << side << " " << nx << " " << side << "\n0 " << ny << " 0\n0 " << nz << " 0\n";
   in << "2 0 0\n1 0 " << (curve.empty() ? 0 : 1) << " " << sigma << " " << mu << " 1.0 0 0\n"
-     << "2 0 0 0.0 1.0 1.0 0 0\n"
+     << "2 0 0 " << layerSigma << " 1.0 1.0 0 0\n"
      << "SOURCE\n";
   if (sourceCards.empty()) {
     in << "MAGNET 1 1 1 0\n" << (magnetLayers ? 2 : 1) << " 0 0 " << b0 << " 0\n";
   } else {
     in << sourceCards;
   }
-  in << "END\n" << switched_on << curve;
+  in << "END\n" << (timeFunctions.empty() ? switched_on : timeFunctions.c_str()) << curve;
   return in.str();
+}
+
+SlabModel coil_in_circuit_model() {
+  SlabModel model;
+  model.magnetLayers = true;
+  model.sigma = 0.0;
+  model.nx = 4;
+  model.steps = 1;
+  model.sourceCards =
+      "ELMCUR 1 1 0 0\n1 1 2 1.0 1.0e6\nCIRCUIT\n1 1 0 2 1 0\n1\n0.5\n1\n1 1 1 0.0\nEND\n";
+  return model;
 }
 
 double TubeModel::Tau() const { return mu0 * sigma * d * R / 2.0; }
@@ -174,6 +197,20 @@ void TransientCapture::EndStep() {
   VX_MeshPotentials* own = MeshSetPotentials()->OwnMeshPotentials();
   if (own) stored.fields = element_fields(*own, *x->GetDomainVector(process_rank));
   steps.push_back(std::move(stored));
+}
+
+void SupplyCapture::EndStep() {
+  VX_QuasiStaticMagneticTransientAnalysis::EndStep();
+  auto* x = dynamic_cast<VX_DomainVectors<double>*>(equation->GetSolutionVector());
+  ASSERT_TRUE(x && fieldSources && fieldSources->circuit);
+  const VX_Circuit& circuit = *fieldSources->circuit;
+  std::vector<double> row = {timeSteps->time};
+  for (size_t j = 0; j < circuit.supplies.size(); ++j) {
+    row.push_back(global_sum(supply_unknown(circuit, *x, static_cast<int>(j))));
+    const double own = x->Own() ? circuit.SupplyFlux(static_cast<int>(j), *x) : 0.0;
+    row.push_back(global_sum(own));
+  }
+  rows.push_back(std::move(row));
 }
 
 void write_step_fields(const std::string& path, const std::vector<StepFields>& steps) {

@@ -13,6 +13,10 @@ namespace vxtest {
 // the mesh input and outputs) and the boundary cards: Ht = 0 on the far boundary and
 // Bn = 0 on the planes.
 struct TransientCards {
+  // The analysis of the head cards: transient; static (one static step per step of the
+  // time table); AC at `frequency` (the time table is not written).
+  enum class Run { transient, statics, ac } run = Run::transient;
+  double frequency = 50.0;  // Hz, AC only
   // The time table: steps of dt, then (when steps2 > 0) steps2 of dt2.
   int steps = 10;
   double dt = 1.0e-6;
@@ -29,6 +33,7 @@ struct TransientCards {
   int matPoints = 0;
   bool postProcessing = false;
   int printV = 0;  // the print switch V
+  bool energy = false;  // the print switch MAGNETIC_ENERGY (the energy table)
   // 0: the box division; 2: the mesh file "pre_geom".
   int meshFile = 0;
   int domains = 1;
@@ -58,15 +63,25 @@ struct SlabModel : TransientCards {
   double sigma = 1.0e6;
   double mu = 1.0;
   bool magnetLayers = false;
+  double layerSigma = 0.0;  // the conductivity of the layers (material 2)
   double layer = 0.01;
   int nLayer = 2;
   int blocks[3] = {1, 1, 1};
   // Cards of the SOURCE block in place of the MAGNET card (empty: the MAGNET card).
   std::string sourceCards;
+  // The time-function block (empty: one function, TIME_ID 1, of constant value 1).
+  std::string timeFunctions;
   // The diffusion time of the slab's first mode: 4 a^2 mu0 mu sigma / pi^2 (s).
   double Tau() const;
   std::string Input() const;
 };
+
+// A stranded coil in a circuit: the slab model with layers, whose slab (material 1,
+// conducting nothing) carries an element current along z (ELMCUR, series 1) that one
+// voltage-driven supply (TIME_ID 1) feeds through an external resistance of 0.5 ohm;
+// the layers (material 2) are air unless layerSigma makes them conducting plates. The
+// layers see the coil's flux: A_z vanishes on the faces x = +-(a + layer).
+SlabModel coil_in_circuit_model();
 
 // A thin conducting tube (material 2: mean radius R, wall d, conductivity sigma) along
 // z in a quarter model, 0 <= x, y, radius up to 2 R, one layer of height h, the whole
@@ -103,6 +118,15 @@ class TransientCapture : public VX_QuasiStaticMagneticTransientAnalysis {
  public:
   void EndStep() override;
   std::vector<StepFields> steps;
+};
+
+// A transient analysis that keeps, per step, the time, then for every power supply of
+// the circuit (all voltage driven) its current and its flux linkage b_j . A (summed over the
+// domains), the same on every process.
+class SupplyCapture : public VX_QuasiStaticMagneticTransientAnalysis {
+ public:
+  void EndStep() override;
+  std::vector<std::vector<double>> rows;
 };
 
 // Writes and reads the fields of every step as text.

@@ -6,12 +6,6 @@
 #include <vector>
 
 #include "TransientModel.h"
-#include "analysis/VX_TimeSteps.h"
-#include "domain/VX_DomainVectors.h"
-#include "matrix/block/VX_BlockVector.h"
-#include "source/VX_Circuit.h"
-#include "source/VX_CircuitPotentials.h"
-#include "source/VX_FieldSources.h"
 #include "support/TestSupport.h"
 
 // Whole transient runs in this process against fields known by hand.
@@ -155,90 +149,6 @@ TEST(TransientRun, ACurrentDrivenCircuitDrivesItsSeriesAsItsCurrentWould) {
       }
     }
   }
-}
-
-// A transient run that keeps, per step, the current of the circuit's first supply (its
-// unknown in the solution), the flux linkage b . A of that supply and R_ps(1, 1).
-class CircuitCapture : public VX_QuasiStaticMagneticTransientAnalysis {
- public:
-  void EndStep() override {
-    VX_QuasiStaticMagneticTransientAnalysis::EndStep();
-    auto* x = dynamic_cast<VX_DomainVectors<double>*>(equation->GetSolutionVector());
-    ASSERT_TRUE(x && fieldSources && fieldSources->circuit);
-    VX_Circuit& circuit = *fieldSources->circuit;
-    VX_CircuitMeshPotentials* own = circuit.potentials->Own();
-    ASSERT_TRUE(own && own->numVariables == 1);
-    const double current = x->Own()->GetBlock(own->blockNumber)->Get(0);
-    const double flux = circuit.SupplyFlux(0, *x);
-    std::fprintf(file, "%.17g %.17g %.17g %.17g\n", timeSteps->time, current, flux,
-                 circuit.supplyResistance->Value(0, 0));
-  }
-  FILE* file = nullptr;
-};
-
-struct CircuitStep {
-  double time, current, flux, resistance;
-};
-
-std::vector<CircuitStep> circuit_run(const RunDirectory& dir, const std::string& input) {
-  const std::string path = dir.File("currents");
-  vxtest::run_model(
-      dir.Dir(), input,
-      [&] {
-        auto* capture = new CircuitCapture();
-        capture->file = std::fopen(path.c_str(), "w");
-        return capture;
-      },
-      [](VX_Analysis& analysis) { std::fclose(dynamic_cast<CircuitCapture&>(analysis).file); });
-  std::vector<CircuitStep> steps;
-  FILE* file = std::fopen(path.c_str(), "r");
-  EXPECT_NE(file, nullptr);
-  CircuitStep s{};
-  while (file &&
-         std::fscanf(file, "%lf %lf %lf %lf", &s.time, &s.current, &s.flux, &s.resistance) == 4) {
-    steps.push_back(s);
-  }
-  if (file) std::fclose(file);
-  return steps;
-}
-
-// A stranded coil in air (the layers of the slab model carry an element current whose
-// material, like the slab's, conducts nothing), in a CIRCUIT with an external
-// resistance, switched to 1 V at t = 0: R L circuit with R = R_ext + the coil's
-// resistance and L = b . A / I, the coil's flux linkage over its current. THETA 1 and
-// THETA_NETWOEK 1 with dt = L / R / 100: I(t) = V / R (1 - e^(-t R / L)) within 1 % of
-// V / R, the current approaching V / R.
-TEST(TransientRun, AVoltageDrivenCoilInAirChargesWithItsTimeConstant) {
-  SlabModel model;
-  model.magnetLayers = true;
-  model.sigma = 0.0;
-  model.nx = 4;
-  model.theta = 1.0;
-  model.thetaNetwork = 1.0;
-  model.sourceCards =
-      "ELMCUR 1 1 0 0\n2 1 2 1.0 1.0e6\nCIRCUIT\n1 1 0 2 1 0\n1\n0.5\n1\n"
-      "1 1 1 0.0\nEND\n";
-  model.steps = 1;
-  model.dt = 1e-6;
-  RunDirectory first;
-  const std::vector<CircuitStep> probe = circuit_run(first, model.Input());
-  ASSERT_EQ(probe.size(), 1u);
-  ASSERT_GT(probe[0].current, 0.0);
-  const double L = probe[0].flux / probe[0].current;
-  const double R = probe[0].resistance;
-  ASSERT_GT(L, 0.0);
-  ASSERT_GT(R, 0.5);
-  const double tau = L / R;
-  model.dt = tau / 100.0;
-  model.steps = 300;
-  RunDirectory dir;
-  const std::vector<CircuitStep> steps = circuit_run(dir, model.Input());
-  ASSERT_EQ(steps.size(), 300u);
-  for (const CircuitStep& s : steps) {
-    EXPECT_NEAR(s.current, 1.0 / R * (1.0 - std::exp(-s.time / tau)), 0.01 / R) << s.time;
-    EXPECT_NEAR(s.flux, L * s.current, 1e-6 * L / R);
-  }
-  EXPECT_GT(steps.back().current, 0.94 / R);
 }
 
 }  // namespace

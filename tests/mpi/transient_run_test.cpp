@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -97,6 +98,54 @@ TEST(TransientRuns, ScalingLeavesTheFieldsOfARunWhoseIncrementChanges) {
   SlabModel scaled = plain;
   scaled.scaling = 0;
   expect_same_steps(step_fields(scaled), step_fields(plain), "scaled");
+}
+
+// Per step, the current of the circuit's supply, gathered from the process of domain 0.
+std::vector<double> supply_currents(const SlabModel& model) {
+  std::vector<double> currents;
+  vxtest::run_on_all_processes(
+      model.Input(), [] { return new vxtest::SupplyCapture(); },
+      [&](VX_Analysis& analysis) {
+        for (const std::vector<double>& row : dynamic_cast<vxtest::SupplyCapture&>(analysis).rows) {
+          currents.push_back(row[1]);
+        }
+      });
+  return currents;
+}
+
+// A voltage-driven coil between conducting plates, switched on at t = 0: cut across the
+// coil into blocks and by METIS (the supply unknown in domain 0, the coil's load vector
+// over several domains), every step's supply current equals that of the model as one
+// domain (on a process with no domain under several processes) to 1e-8.
+TEST(TransientRuns, ACoilCutAcrossDomainsDrawsTheOneDomainSupplyCurrentAtEveryStep) {
+  SlabModel base = vxtest::coil_in_circuit_model();
+  base.layerSigma = 1.0e6;
+  base.ny = 4;
+  base.nz = 2;
+  base.theta = 0.5;
+  base.thetaNetwork = 0.5;
+  base.dt = 2.0e-6;
+  base.steps = 8;
+  const std::vector<double> reference = supply_currents(base);
+  ASSERT_EQ(reference.size(), 8u);
+  const auto [smallest, largest] = std::minmax_element(reference.begin(), reference.end());
+  ASSERT_GT(*largest - *smallest, 0.01 * *largest);
+  const int n = mpi_size();
+  SlabModel blocks = base;
+  blocks.domains = n;
+  blocks.blocks[0] = n == 4 ? 2 : n;
+  blocks.blocks[1] = n == 4 ? 2 : 1;
+  SlabModel metis = base;
+  metis.domains = n;
+  metis.metis = n > 1;
+  for (const SlabModel& cut : {blocks, metis}) {
+    const std::vector<double> currents = supply_currents(cut);
+    ASSERT_EQ(currents.size(), reference.size());
+    for (size_t k = 0; k < currents.size(); ++k) {
+      EXPECT_NEAR(currents[k], reference[k], 1e-8 * *largest)
+          << "step " << k + 1 << (cut.metis ? ", METIS" : ", blocks");
+    }
+  }
 }
 
 // The node potentials of the last step, from the solved vector through V_at_a_node, by
