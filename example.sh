@@ -5,9 +5,29 @@
 # sibling directory named after the run directory followed by k.
 set -euo pipefail
 cd "$(dirname "$0")"
+if [ "${1:-}" = "team7" ]; then
+  # The TEAM 7 coil over the plate (static, mu_r 1): the model's input and mesh are
+  # written by the example's helper, which then compares the flux densities of the run
+  # with the coil's own field.
+  source scripts/setup.sh
+  run_dir=$(mktemp -d "${TMPDIR:-/tmp}/vorix-team7-XXXXXX")
+  build/examples/team7_example write "$run_dir"
+  echo "Running the TEAM 7 example in $run_dir"
+  status=0
+  (cd "$run_dir" && mpiexec.mpich -n 1 "$OLDPWD/build/vorix") || status=$?
+  echo
+  echo "The run ended with exit code $status."
+  if [ -s "$run_dir/stderr" ]; then
+    echo "It stopped with this message (from \"$run_dir/stderr\"):"
+    sed 's/^/  /' "$run_dir/stderr"
+  fi
+  if [ -s "$run_dir/magnetic" ]; then build/examples/team7_example error "$run_dir"; fi
+  echo "Its results are in $run_dir (\"magnetic\": B at every element centre and node)."
+  exit "$status"
+fi
 processes=${1:-1}
 if ! [[ "$processes" =~ ^[1-9][0-9]*$ ]] || [ "$processes" -gt 64 ]; then
-  echo "usage: $0 [number of processes, 1 to 64]" >&2
+  echo "usage: $0 [number of processes, 1 to 64 | team7]" >&2
   exit 2
 fi
 source scripts/setup.sh

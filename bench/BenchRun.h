@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "BenchTiming.h"
+#include "analysis/VX_Analysis.h"
 #include "analysis/wiring/VX_RunWiring.h"
 #include "basic/VX_Allocator.h"
 #include "basic/VX_Lists.h"
@@ -84,6 +86,16 @@ inline const char* start_run(const char* name, const std::string& input, std::st
   check_run_wiring();
   init_bit_arrays();
   return dir;
+}
+
+// The analysis of the run's input, read as main reads it (the input file is closed
+// after).
+inline std::unique_ptr<VX_Analysis> read_analysis() {
+  std::unique_ptr<VX_Analysis> analysis = VX_Analysis::Create(ffile_input);
+  analysis->ReadInput(ffile_input);
+  delete ffile_input;
+  ffile_input = nullptr;
+  return analysis;
 }
 
 // Releases what the run left and closes its files.

@@ -115,12 +115,7 @@ int main(int argc, char** argv) {
   coil_field_access = &counter;
 
   std::unique_ptr<VX_Analysis> analysis;
-  const double read = phase_seconds([&] {
-    analysis = VX_Analysis::Create(ffile_input);
-    analysis->ReadInput(ffile_input);
-    delete ffile_input;
-    ffile_input = nullptr;
-  });
+  const double read = phase_seconds([&] { analysis = vxbench::read_analysis(); });
   const double mesh = phase_seconds([&] { analysis->Preprocessing(); });
   const double matrices = phase_seconds([&] { analysis->MakeSystemMatrices(); });
   const double loadVector = stop_watch_at(watch_source_load_vector)->total;

@@ -51,8 +51,7 @@ std::unique_ptr<VX_SystemPotentials> field_source_unknowns(VX_FieldSources* sour
 // nothing without coils.
 void print_field_source_interface_potentials(VX_FieldSources* sources, VX_TextFile* file);
 // Writes the run file "load_vector" of the current analysis's field sources, with the
-// number of unknowns over all domains, and reads it back. Sources with a coil stop
-// before writing: the coils' load vectors are not made yet.
+// number of unknowns over all domains, and reads it back.
 void write_field_source_load_vectors(int unknowns);
 void read_field_source_load_vectors();
 // Sets the amplitudes of the current analysis's field sources for time t and updates

@@ -126,8 +126,10 @@ class VX_FieldSources : public VX_SourceFaces {
   // regularization set every source makes its current regularisation first), and the
   // resistance (diagonal) and inductance matrices. With coils it first builds the
   // coils' source potentials (collective), which the mesh set's potentials must exist
-  // for, and releases their regularisations at the end unless sources move; the coils
-  // themselves make no load vector yet. Traces its steps in "check".
+  // for, and releases their regularisations at the end unless sources move (a moving
+  // coil outside a circuit makes no load vector); with a coil in a circuit the coils
+  // then correct the inductance matrix (MakeCoilLoadVectors). Traces its steps in
+  // "check".
   void MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* own,
                        const FieldSourceSettings& settings);
 
