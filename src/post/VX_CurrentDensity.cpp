@@ -12,12 +12,8 @@
 #include "prop/VX_PropertiesSet.h"
 #include "source/VX_FieldSources.h"
 
-void J_and_Q_in_a_v_element(const VX_MetricSolidRef& element, double xi, double eta, double zeta,
-                            const VX_PostField& field, double* J, double* Q) {
-  J[0] = J[1] = J[2] = 0.0;
-  *Q = 0.0;
-  const VX_MagneticSolidProperty* material = solid_material(*element.solids, element.Element());
-  if (!material || !material->conductivity) return;
+void E_in_a_v_element(const VX_MetricSolidRef& element, double xi, double eta, double zeta,
+                      const VX_PostField& field, double* E) {
   // The source potential subtracted everywhere (POTENTIAL 4) is refused before the
   // output steps: E would lack the sources' part.
   VX_CHECK(!field.options.reducedEverywhere);
@@ -31,15 +27,13 @@ void J_and_Q_in_a_v_element(const VX_MetricSolidRef& element, double xi, double 
   metric.Evaluate(xi, eta, zeta);
   metric.ComputeEdgeFunctions();
   const double* w = metric.edge_functions.get();
-  VX_3dVector E{0.0, 0.0, 0.0};
+  E[0] = E[1] = E[2] = 0.0;
   const int edges = element.Type()->num_edges;
   for (int e = 0; e < edges; ++e) {
     const double v = values.EdgeValue(element.EdgeIndex(e));
     if (v == 0.0) continue;
     const double s = -element.EdgeSign(e) * v;
-    E.x += s * w[3 * e];
-    E.y += s * w[3 * e + 1];
-    E.z += s * w[3 * e + 2];
+    for (int d = 0; d < 3; ++d) E[d] += s * w[3 * e + d];
   }
   // Only A-phi potentials carry node unknowns.
   if (potential_settings.edge_only_option == 0 &&
@@ -50,11 +44,20 @@ void J_and_Q_in_a_v_element(const VX_MetricSolidRef& element, double xi, double 
     for (int k = 0; k < nodes; ++k) {
       const double v = values.NodeValue(element.NodeIndex(k));
       if (v == 0.0) continue;
-      E.x -= v * g[3 * k];
-      E.y -= v * g[3 * k + 1];
-      E.z -= v * g[3 * k + 2];
+      for (int d = 0; d < 3; ++d) E[d] -= v * g[3 * k + d];
     }
   }
+}
+
+void J_and_Q_in_a_v_element(const VX_MetricSolidRef& element, double xi, double eta, double zeta,
+                            const VX_PostField& field, double* J, double* Q) {
+  J[0] = J[1] = J[2] = 0.0;
+  *Q = 0.0;
+  const VX_MagneticSolidProperty* material = solid_material(*element.solids, element.Element());
+  if (!material || !material->conductivity) return;
+  double e[3];
+  E_in_a_v_element(element, xi, eta, zeta, field, e);
+  const VX_3dVector E{e[0], e[1], e[2]};
   VX_3dPoint point{0.0, 0.0, 0.0};
   if (material->conductivity->cylindrical) element.LocalToGlobal(xi, eta, zeta, &point);
   const VX_3dVector j = conductivity_times(*material->conductivity, point, E);

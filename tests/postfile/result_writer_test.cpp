@@ -81,9 +81,9 @@ TEST(ResultWriter, BlocksFollowTheSwitchesAndTheResultTable) {
       "result 4,4 | reset | title 7,3 | elements 3 [ELEMENT - BX, BY, BZ, |B|] 4 | e3:4/8 | "
       "end | nodes 4 [VX_Node - BX, BY, BZ, |B|, FLUX] 4 | n9:0.000,0.000,0.000,0.000 | end | "
       "flush BMAG,7,30,0");
-  // ELEC: the node label is passed with 5 while every node line carries 4 values.
+  // ELEC: the node label names the four values of every node line.
   EXPECT_EQ(frame(post_results::elec, 0, 1),
-            "result 4,4 | reset | title 7,17 | nodes 18 [VX_Node - EX, EY, EZ, |E|, PHI] 5 | "
+            "result 4,4 | reset | title 7,17 | nodes 18 [VX_Node - EX, EY, EZ, |E|] 4 | "
             "n9:0.000,0.000,0.000,0.000 | end | flush ELEC,7,170,0");
   // The displacement block is written whatever NODE_OUT is; its title takes kind 10.
   EXPECT_EQ(frame(post_results::disp, 1, 0),
