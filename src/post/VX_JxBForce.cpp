@@ -19,6 +19,7 @@
 #include "post/VX_ThinConductorIntegrals.h"
 #include "prop/VX_FaceProperty.h"
 #include "prop/VX_PropertiesSet.h"
+#include "source/VX_FieldSources.h"
 
 namespace {
 
@@ -47,17 +48,32 @@ bool JxB_force_in_a_v_element(const VX_MetricSolidRef& element, const double* ed
   const GaussRule* rule = integration_rule_table[type->ShapeCode()];
   VX_CHECK(rule != nullptr);
   VX_SolidMetric<VX_MetricSolidRef>& metric = *element.metric;
+  // The conductor's own current as J_and_Q_at_a_point forms it, with the element's
+  // derivatives read once for all its points.
+  const VX_MagneticSolidProperty* material = solid_material(*element.solids, element.Element());
+  const bool conductor = carries_conductor_current(material);
+  VX_ElementDerivatives derivatives;
+  if (conductor) read_element_derivatives(element, field, &derivatives);
   for (int p = 0; p < rule->count; ++p) {
     const double xi = rule->coordinates[0][p];
     const double eta = rule->coordinates[1][p];
     const double zeta = rule->coordinates[2] ? rule->coordinates[2][p] : 0.0;
-    double J[3], Q = 0.0, B[3];
-    if (!J_and_Q_at_a_point(element, xi, eta, zeta, field, sources, J, &Q)) {
+    double J[3] = {0.0, 0.0, 0.0}, Js[3], Q = 0.0, B[3];
+    const bool source = sources && sources->CurrentDensity(element, xi, eta, zeta, Js, &Q);
+    if (!conductor && !source) {
       if (p == 0) return false;
       continue;
     }
+    // B evaluates the metric at the point: E and the determinant below are the point's.
     VX_PostField::B_at_a_local_point(element, xi, eta, zeta, edgeValues, B);
-    metric.Evaluate(xi, eta, zeta);
+    if (conductor) {
+      double E[3];
+      E_from_derivatives(element, derivatives, E);
+      sigma_times_E(*material, element, xi, eta, zeta, E, J);
+    }
+    if (source) {
+      for (int d = 0; d < 3; ++d) J[d] += Js[d];
+    }
     const double dV = rule->weights[p] * metric.Determinant();
     F[0] += dV * (J[1] * B[2] - J[2] * B[1]);
     F[1] += dV * (J[2] * B[0] - J[0] * B[2]);

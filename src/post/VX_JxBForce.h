@@ -11,11 +11,12 @@ class VX_PostField;
 struct VX_ThinConductorElement;
 
 // The Lorentz force J x B (N) of one solid of the own domain mesh whose metric is bound,
-// integrated with the element's Gauss rule: J at each point from J_and_Q_at_a_point (the
-// conductor's own current plus the current of its source region), B = curl A from the
-// element's edge values (edgeValues in local edge order, as VX_PostField::EdgeValues
-// reads them). Returns false, with F = 0, when no current flows at the element's first
-// Gauss point (a material that carries no current there). Allocates nothing.
+// integrated with the element's Gauss rule: J at each point as J_and_Q_at_a_point forms
+// it (the conductor's own current plus the current of its source region), B = curl A
+// from the element's edge values (edgeValues in local edge order, as
+// VX_PostField::EdgeValues reads them). Returns false, with F = 0, when no current flows
+// at a Gauss point of the element (an element outside the conductors and the source
+// regions). Allocates nothing.
 bool JxB_force_in_a_v_element(const VX_MetricSolidRef& element, const double* edgeValues,
                               const VX_PostField& field, const VX_FieldSources* sources, double* F);
 
