@@ -264,6 +264,24 @@ TEST_F(PostCalculationTest, UnavailableCalculationsAreNamedOnce) {
   EXPECT_EQ(Text(ffile_check, "check"), "Post calculations not available, skipped: B_INTEG\n");
 }
 
+// Print FORCE_J_B alone: every step prints the J x B table (here without current: its
+// two header lines and a zero total) and no "force_J_B" file is made.
+TEST_F(PostCalculationTest, PrintForceJBAloneWritesNoResultFile) {
+  post_file_type = make_post_file_type(2);
+  slots.emplace_back(new SlotSwap(ffile_force_J_B, "force_J_B"));
+  VX_PostSettings settings;
+  settings.postDataFile = 2;
+  settings.printForceJB = 1;
+  Run(settings, {{1, 0.0}});
+  EXPECT_EQ(Text(ffile_print_out, "output"),
+            banner("    1", "  0.0000000000e+00") + "***   Total J*B Forces   " +
+                std::string(80, '*') +
+                "\n           No.      Fx(N)          Fy(N)          Fz(N)\n"
+                " Total            0.00000e+00    0.00000e+00    0.00000e+00 \n\n");
+  EXPECT_FALSE(dir.Exists("force_J_B"));
+  EXPECT_EQ(Text(ffile_check, "check"), "");
+}
+
 // With print FORCE_NODAL every step prints the nodal-force totals and then the
 // force-region table after its banner; materials that bear no force have no MAT row, and
 // a region of every material has no layer outside it and gets zeros.
