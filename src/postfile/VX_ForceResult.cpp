@@ -33,6 +33,37 @@ bool force_values(const double* F, double scale, double* values) {
   return true;
 }
 
+// The element lines of the solids of the mesh that `take` accepts (their material index
+// given), from their force vectors: zero vectors skipped, densities F / V with density 2,
+// the vector turned by the mesh's motion when `rotated`.
+template <class Take>
+void write_solid_forces(VX_ResultWriter& writer, const VX_Mesh& mesh,
+                        const std::vector<double>& forces, int density, bool rotated, Take take) {
+  const VX_SolidElementArray& solids = *mesh.solids;
+  double values[4];
+  for (int e = 0; e < solids.Count(); ++e) {
+    const VX_SolidElement& solid = solids[e];
+    if (!post_output_selected(solids, solid) || !take(solid_material_index(solids, solid)))
+      continue;
+    const double scale = density == 2 ? 1.0 / solid.volume : 1.0;
+    if (!force_values(&forces[3 * static_cast<size_t>(e)], scale, values)) continue;
+    if (rotated) rotate_to_global(mesh, values);
+    writer.Element(solid.id, values, VX_SolidElementType::Registry(solid.typeIndex)->num_nodes);
+  }
+}
+
+// The node block of the node forces of the mesh as they are; zero vectors skipped.
+void write_node_forces(VX_ResultWriter& writer, const VX_Mesh* mesh,
+                       const std::vector<double>& forces) {
+  if (!writer.BeginNodes()) return;
+  double values[4];
+  for (int i = 0; mesh && i < mesh->nodes->Count(); ++i) {
+    if (!force_values(&forces[3 * static_cast<size_t>(i)], 1.0, values)) continue;
+    writer.Node((*mesh->nodes)[i].id, values);
+  }
+  writer.EndNodes();
+}
+
 }  // namespace
 
 void output_force_file(const VX_NodalForce& forces, FILE* stream, int step, double time,
@@ -42,15 +73,8 @@ void output_force_file(const VX_NodalForce& forces, FILE* stream, int step, doub
   double values[4];
   if (writer.BeginElements()) {
     if (mesh) {
-      const VX_SolidElementArray& solids = *mesh->solids;
-      for (int e = 0; e < solids.Count(); ++e) {
-        const VX_SolidElement& solid = solids[e];
-        if (!post_output_selected(solids, solid)) continue;
-        const double scale = density == 2 ? 1.0 / solid.volume : 1.0;
-        if (!force_values(&forces.forces_to_v_elements[3 * static_cast<size_t>(e)], scale, values))
-          continue;
-        writer.Element(solid.id, values, VX_SolidElementType::Registry(solid.typeIndex)->num_nodes);
-      }
+      write_solid_forces(writer, *mesh, forces.forces_to_v_elements, density, false,
+                         [](int) { return true; });
     }
     const std::vector<double>& areas = forces.FacetAreas();
     if (mesh && !areas.empty() && current_properties && current_properties->faces) {
@@ -70,13 +94,7 @@ void output_force_file(const VX_NodalForce& forces, FILE* stream, int step, doub
     }
     writer.EndElements();
   }
-  if (writer.BeginNodes()) {
-    for (int i = 0; mesh && i < mesh->nodes->Count(); ++i) {
-      if (!force_values(&forces.nodal_forces[3 * static_cast<size_t>(i)], 1.0, values)) continue;
-      writer.Node((*mesh->nodes)[i].id, values);
-    }
-    writer.EndNodes();
-  }
+  write_node_forces(writer, mesh, forces.nodal_forces);
   writer.Finish(false);
 }
 
@@ -128,17 +146,8 @@ void output_force_J_B_file(const VX_JxBForce& forces, FILE* stream, int step, do
   double values[4];
   if (writer.BeginElements()) {
     if (mesh) {
-      const VX_SolidElementArray& solids = *mesh->solids;
-      for (int e = 0; e < solids.Count(); ++e) {
-        const VX_SolidElement& solid = solids[e];
-        if (!post_output_selected(solids, solid)) continue;
-        if (!forces.Carries(solid_material_index(solids, solid))) continue;
-        const double scale = density == 2 ? 1.0 / solid.volume : 1.0;
-        if (!force_values(&forces.forces_to_v_elements[3 * static_cast<size_t>(e)], scale, values))
-          continue;
-        rotate_to_global(*mesh, values);
-        writer.Element(solid.id, values, VX_SolidElementType::Registry(solid.typeIndex)->num_nodes);
-      }
+      write_solid_forces(writer, *mesh, forces.forces_to_v_elements, density, true,
+                         [&forces](int k) { return forces.Carries(k); });
     }
     const std::vector<int>& thin = forces.ThinFacets();
     for (size_t k = 0; k < thin.size(); ++k) {
@@ -155,13 +164,7 @@ void output_force_J_B_file(const VX_JxBForce& forces, FILE* stream, int step, do
     }
     writer.EndElements();
   }
-  if (writer.BeginNodes()) {
-    for (int i = 0; mesh && i < mesh->nodes->Count(); ++i) {
-      if (!force_values(&forces.nodal_forces[3 * static_cast<size_t>(i)], 1.0, values)) continue;
-      writer.Node((*mesh->nodes)[i].id, values);
-    }
-    writer.EndNodes();
-  }
+  write_node_forces(writer, mesh, forces.nodal_forces);
   writer.Finish();
 }
 
