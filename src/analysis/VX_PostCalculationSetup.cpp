@@ -35,7 +35,7 @@ VX_PostSettings run_post_settings() {
   s.postDataFile = post_file_out.post_data_file;
   s.current = P.current;
   s.magnetic = P.magnetic;
-  s.forceJB = P.force_j_b;
+  s.forceJB = P.force_j_b_negative ? -P.force_j_b : P.force_j_b;
   s.forceNodal = P.force_nodal_negative ? -P.force_nodal : P.force_nodal;
   s.disp = P.disp;
   s.heat = P.heat;

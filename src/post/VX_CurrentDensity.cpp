@@ -12,12 +12,8 @@
 #include "prop/VX_PropertiesSet.h"
 #include "source/VX_FieldSources.h"
 
-void J_and_Q_in_a_v_element(const VX_MetricSolidRef& element, double xi, double eta, double zeta,
-                            const VX_PostField& field, double* J, double* Q) {
-  J[0] = J[1] = J[2] = 0.0;
-  *Q = 0.0;
-  const VX_MagneticSolidProperty* material = solid_material(*element.solids, element.Element());
-  if (!material || !material->conductivity) return;
+void read_element_derivatives(const VX_MetricSolidRef& element, const VX_PostField& field,
+                              VX_ElementDerivatives* values) {
   // The source potential subtracted everywhere (POTENTIAL 4) is refused before the
   // output steps: E would lack the sources' part.
   VX_CHECK(!field.options.reducedEverywhere);
@@ -25,43 +21,76 @@ void J_and_Q_in_a_v_element(const VX_MetricSolidRef& element, double xi, double 
   VX_CHECK(process_rank < static_cast<int>(derivatives.entries.size()));
   const VX_PotentialField::Entry& own = derivatives.entries[static_cast<size_t>(process_rank)];
   VX_CHECK(own.potentials && own.block);
-  VX_PotentialValues values(*own.potentials, *own.block);
-
-  VX_SolidMetric<VX_MetricSolidRef>& metric = *element.metric;
-  metric.Evaluate(xi, eta, zeta);
-  metric.ComputeEdgeFunctions();
-  const double* w = metric.edge_functions.get();
-  VX_3dVector E{0.0, 0.0, 0.0};
-  const int edges = element.Type()->num_edges;
-  for (int e = 0; e < edges; ++e) {
-    const double v = values.EdgeValue(element.EdgeIndex(e));
-    if (v == 0.0) continue;
-    const double s = -element.EdgeSign(e) * v;
-    E.x += s * w[3 * e];
-    E.y += s * w[3 * e + 1];
-    E.z += s * w[3 * e + 2];
+  VX_PotentialValues read(*own.potentials, *own.block);
+  const VX_SolidElementType* type = element.Type();
+  for (int e = 0; e < type->num_edges; ++e) {
+    values->edges[e] = -element.EdgeSign(e) * read.EdgeValue(element.EdgeIndex(e));
   }
   // Only A-phi potentials carry node unknowns.
-  if (potential_settings.edge_only_option == 0 &&
-      dynamic_cast<const VX_A_Phi_Potentials*>(own.potentials)) {
-    metric.ComputeGlobalGradients();
-    const double* g = metric.global_gradients.get();
-    const int nodes = element.Type()->num_nodes;
-    for (int k = 0; k < nodes; ++k) {
-      const double v = values.NodeValue(element.NodeIndex(k));
-      if (v == 0.0) continue;
-      E.x -= v * g[3 * k];
-      E.y -= v * g[3 * k + 1];
-      E.z -= v * g[3 * k + 2];
-    }
+  values->withNodes = potential_settings.edge_only_option == 0 &&
+                      dynamic_cast<const VX_A_Phi_Potentials*>(own.potentials) != nullptr;
+  for (int k = 0; values->withNodes && k < type->num_nodes; ++k) {
+    values->nodes[k] = read.NodeValue(element.NodeIndex(k));
   }
+}
+
+void E_from_derivatives(const VX_MetricSolidRef& element, const VX_ElementDerivatives& values,
+                        double* E) {
+  VX_SolidMetric<VX_MetricSolidRef>& metric = *element.metric;
+  metric.ComputeEdgeFunctions();
+  const double* w = metric.edge_functions.get();
+  E[0] = E[1] = E[2] = 0.0;
+  const int edges = element.Type()->num_edges;
+  for (int e = 0; e < edges; ++e) {
+    const double s = values.edges[e];
+    if (s == 0.0) continue;
+    for (int d = 0; d < 3; ++d) E[d] += s * w[3 * e + d];
+  }
+  if (!values.withNodes) return;
+  metric.ComputeGlobalGradients();
+  const double* g = metric.global_gradients.get();
+  const int nodes = element.Type()->num_nodes;
+  for (int k = 0; k < nodes; ++k) {
+    const double v = values.nodes[k];
+    if (v == 0.0) continue;
+    for (int d = 0; d < 3; ++d) E[d] -= v * g[3 * k + d];
+  }
+}
+
+void E_in_a_v_element(const VX_MetricSolidRef& element, double xi, double eta, double zeta,
+                      const VX_PostField& field, double* E) {
+  VX_ElementDerivatives values;
+  read_element_derivatives(element, field, &values);
+  element.metric->Evaluate(xi, eta, zeta);
+  E_from_derivatives(element, values, E);
+}
+
+void sigma_times_E(const VX_MagneticSolidProperty& material, const VX_MetricSolidRef& element,
+                   double xi, double eta, double zeta, const double* E, double* J) {
   VX_3dPoint point{0.0, 0.0, 0.0};
-  if (material->conductivity->cylindrical) element.LocalToGlobal(xi, eta, zeta, &point);
-  const VX_3dVector j = conductivity_times(*material->conductivity, point, E);
+  if (material.conductivity->cylindrical) element.LocalToGlobal(xi, eta, zeta, &point);
+  const VX_3dVector j =
+      conductivity_times(*material.conductivity, point, VX_3dVector{E[0], E[1], E[2]});
   J[0] = j.x;
   J[1] = j.y;
   J[2] = j.z;
-  *Q = j.x * E.x + j.y * E.y + j.z * E.z;
+}
+
+void J_and_Q_in_a_v_element(const VX_MetricSolidRef& element, double xi, double eta, double zeta,
+                            const VX_PostField& field, double* J, double* Q) {
+  J[0] = J[1] = J[2] = 0.0;
+  *Q = 0.0;
+  const VX_MagneticSolidProperty* material = solid_material(*element.solids, element.Element());
+  if (!material || !material->conductivity) return;
+  double E[3];
+  E_in_a_v_element(element, xi, eta, zeta, field, E);
+  sigma_times_E(*material, element, xi, eta, zeta, E, J);
+  *Q = J[0] * E[0] + J[1] * E[1] + J[2] * E[2];
+}
+
+bool carries_conductor_current(const VX_MagneticSolidProperty* material) {
+  return material && material->conductivity &&
+         (analysis_type.staticKind == 0 || analysis_type.steadyCurrent != 0);
 }
 
 int J_and_Q_at_a_point(const VX_MetricSolidRef& element, double xi, double eta, double zeta,
@@ -70,9 +99,7 @@ int J_and_Q_at_a_point(const VX_MetricSolidRef& element, double xi, double eta, 
   J[0] = J[1] = J[2] = 0.0;
   *Q = 0.0;
   int result = 0;
-  const VX_MagneticSolidProperty* material = solid_material(*element.solids, element.Element());
-  if (material && material->conductivity &&
-      (analysis_type.staticKind == 0 || analysis_type.steadyCurrent != 0)) {
+  if (carries_conductor_current(solid_material(*element.solids, element.Element()))) {
     J_and_Q_in_a_v_element(element, xi, eta, zeta, field, J, Q);
     result = 1;
   }

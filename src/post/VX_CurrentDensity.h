@@ -1,16 +1,44 @@
 #pragma once
 
-#include "element/VX_ElementRef.h"
+#include "post/VX_ElementFluxDensity.h"
 
 class VX_FieldSources;
+class VX_MagneticSolidProperty;
 class VX_PostField;
 
+// The time derivatives of one solid's unknowns as E reads them: per edge -s_e dA_e (the
+// orientation sign applied), per node V_k when the node term counts.
+struct VX_ElementDerivatives {
+  double edges[kMaxSolidEdges];
+  double nodes[kMaxSolidNodes];
+  bool withNodes = false;  // A-phi potentials and not edge unknowns only
+};
+// Reads them from the field's bound step for a solid of the own domain mesh.
+void read_element_derivatives(const VX_MetricSolidRef& element, const VX_PostField& field,
+                              VX_ElementDerivatives* values);
+// E (V/m) from the solid's derivatives at the point where its metric was last
+// evaluated.
+void E_from_derivatives(const VX_MetricSolidRef& element, const VX_ElementDerivatives& values,
+                        double* E);
+// J = sigma E with the conductivity of a conducting material (a cylindrical tensor
+// takes its frame at the point).
+void sigma_times_E(const VX_MagneticSolidProperty& material, const VX_MetricSolidRef& element,
+                   double xi, double eta, double zeta, const double* E, double* J);
+// Whether a material carries its own conductor current: it conducts and the analysis is
+// time-dependent, AC or steady-current.
+bool carries_conductor_current(const VX_MagneticSolidProperty* material);
+
+// The electric field E (V/m) at local coordinates (xi, eta, zeta) of a solid of the own
+// domain mesh whose metric is bound, from the time derivatives of the field's bound
+// step: E = - sum_e s_e dA_e w_e - sum_k V_k grad N_k (the node term only for A-phi
+// potentials and unless the meshes have edge unknowns only), whatever the element's
+// material. The metric is re-evaluated at the point; nothing is allocated.
+void E_in_a_v_element(const VX_MetricSolidRef& element, double xi, double eta, double zeta,
+                      const VX_PostField& field, double* E);
+
 // Current density J (A/m^2) and Joule heat density Q = J . E (W/m^3) at local
-// coordinates (xi, eta, zeta) of a solid of the own domain mesh whose metric is bound,
-// from the time derivatives of the field's bound step: E = - sum_e s_e dA_e w_e - sum_k
-// V_k grad N_k (the node term only for A-phi potentials and unless the meshes have edge
-// unknowns only), J =
-// sigma E with the element material's conductivity (taken in its own frame at the
+// coordinates (xi, eta, zeta) of a solid of the own domain mesh whose metric is bound:
+// J = sigma E with the element material's conductivity (taken in its own frame at the
 // point). An element of a material without conductivity gives J = 0, Q = 0. The metric
 // is re-evaluated at the point; nothing is allocated.
 void J_and_Q_in_a_v_element(const VX_MetricSolidRef& element, double xi, double eta, double zeta,

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_Process.h"
@@ -25,6 +26,7 @@
 #include "postfile/VX_PotentialOutput.h"
 #include "potential/VX_MeshPotentials.h"
 #include "prop/VX_ElementTemperatures.h"
+#include "prop/VX_PropertiesSet.h"
 #include "source/VX_FieldSources.h"
 #include "source/motion/VX_DeformedMesh.h"
 #include "source/motion/VX_Motion.h"
@@ -103,9 +105,26 @@ VX_PostCalculation::VX_PostCalculation(VX_MeshSet* meshSet_, VX_MeshSetPotential
       *quantity_slot(k) = ffile_post;
     }
   }
+  if (settings.anyMotion != 0 && FileSwitch(settings.disp)) {
+    open_quantity_file(ffile_disp);
+    dispOpen = true;
+    FILE* check = ffile_check ? ffile_check->Stream() : nullptr;
+    if (check && settings.sources && settings.sources->coilsPresent &&
+        analysis_type.displacement1 == 1) {
+      std::fputs(
+          "**** Warning: DISP holds the displacements of the mesh nodes only, not those of the "
+          "coils' display meshes. ****\n",
+          check);
+      std::fflush(check);
+    }
+  }
   if (FileSwitch(settings.magnetic)) {
     open_quantity_file(ffile_magnetic);
     magneticOpen = true;
+  }
+  if (FileSwitch(settings.electric)) {
+    open_quantity_file(ffile_electric);
+    electricOpen = true;
   }
   if (FileSwitch(settings.current)) {
     open_quantity_file(ffile_current);
@@ -149,6 +168,20 @@ VX_PostCalculation::VX_PostCalculation(VX_MeshSet* meshSet_, VX_MeshSetPotential
     bind_history_terms(nodalForce->total, "FORCT");
     bind_history_terms(nodalForce->force_to_region.data(), "FORC");
   }
+  if (FileSwitch(settings.forceJB)) {
+    open_quantity_file(ffile_force_J_B);
+    forceJBOpen = true;
+  }
+  if (JxBWanted()) {
+    VX_JxBForceOptions options;
+    options.print = settings.printForceJB != 0;
+    options.perNode = settings.forceJB < 0;
+    options.nodeOut = post_file_out.node_out != 0;
+    options.thin = settings.staticKind == 0;
+    options.axis2d = settings.axis2d;
+    options.sources = settings.sources;
+    jxbForce = std::make_unique<VX_JxBForce>(field, options);
+  }
   if (HeatWanted()) heat = std::make_unique<VX_Heat>(field);
   ListSkipped();
 }
@@ -166,6 +199,9 @@ VX_PostCalculation::~VX_PostCalculation() {
     if (heatOpen) close_quantity_file(&ffile_heat);
     if (magnetizationOpen) close_quantity_file(&ffile_magnetization);
     if (forceOpen) close_quantity_file(&ffile_force);
+    if (forceJBOpen) close_quantity_file(&ffile_force_J_B);
+    if (dispOpen) close_quantity_file(&ffile_disp);
+    if (electricOpen) close_quantity_file(&ffile_electric);
   }
   if (single) {
     if (ffile_post) ffile_post->Close();
@@ -189,15 +225,21 @@ void VX_PostCalculation::Refuse() const {
   }
   // Only the BMAG result evaluates B in the elements here; the coils' field alone
   // (MAGNETIC 2) needs no solution.
-  if (HeatWanted() || FileSwitch(settings.current) || settings.curFlux != 0) {
+  // Conductor currents in J x B and the electric field need the same time derivatives.
+  const bool conductorCurrents = settings.staticKind == 0 || settings.steadyCurrent != 0;
+  if (HeatWanted() || FileSwitch(settings.current) || settings.curFlux != 0 ||
+      FileSwitch(settings.electric) || (JxBWanted() && conductorCurrents)) {
     if (const char* reason = heat_refusal(field)) stop_run(1, StopLog::errors_and_check, reason);
   }
   const bool needsB = FileSwitch(settings.magnetic) && settings.magnetic != 2;
   const VX_Mesh* mesh = meshSet ? meshSet->OwnMesh() : nullptr;
-  if (!needsB || !mesh || !settings.fluxDensity.totalReduced) return;
+  if (!(needsB || JxBWanted()) || !mesh || !settings.fluxDensity.totalReduced) return;
   const VX_SolidElementArray& solids = *mesh->solids;
   for (int k = 0; k < solids.Count(); ++k) {
     if (B_evaluable(settings.fluxDensity, solids[k])) continue;
+    // J x B alone needs B only where current flows.
+    const VX_MagneticSolidProperty* material = solid_material(solids, solids[k]);
+    if (!needsB && !(material && (material->solidFlags & current_flag))) continue;
     stop_runf(1, StopLog::errors_and_check,
               "**** B in the reduced-potential region of element %d cannot be computed with "
               "POTENTIAL 1 or 3 ****\n",
@@ -206,15 +248,11 @@ void VX_PostCalculation::Refuse() const {
 }
 
 void VX_PostCalculation::ListSkipped() {
-  const bool jbForces = settings.printForceJB != 0 || FileSwitch(settings.forceJB);
   const struct {
     bool on;
     const char* name;
   } switched[] = {
       {settings.bIntegration != 0, "B_INTEG"},
-      {settings.anyMotion != 0 && FileSwitch(settings.disp), "DISP"},
-      {FileSwitch(settings.electric), "E"},
-      {jbForces, "FORCE_J_B"},
       {FileSwitch(settings.coilForce), "COIL_FORCE"},
   };
   for (const auto& s : switched) {
@@ -260,9 +298,11 @@ void VX_PostCalculation::Calculate(int step, double time) {
   FILE* single =
       single_file_type(settings.postDataFile) && ffile_post ? ffile_post->Stream() : nullptr;
   if (single) post_file_type->BeginStep(single, step, time);
+  if (dispOpen) output_disp_file(ffile_disp->Stream(), step, time, *meshSet);
   if (magneticOpen) {
     output_magnetic_file(field, ffile_magnetic->Stream(), step, time, meshSet, settings.magnetic);
   }
+  if (electricOpen) output_electric_file(field, ffile_electric->Stream(), step, time);
   if (currentOpen) {
     output_current_file(field, settings.sources, ffile_current->Stream(), step, time);
     if (surfaceCurrentOpen) WriteSurfaceCurrent(step, time);
@@ -275,6 +315,13 @@ void VX_PostCalculation::Calculate(int step, double time) {
   if (magnetizationOpen) {
     output_magnetization_file(field, ffile_magnetization->Stream(), step, time,
                               settings.magnetization);
+  }
+  if (jxbForce) {
+    jxbForce->Calculate();
+    if (forceJBOpen) {
+      output_force_J_B_file(*jxbForce, ffile_force_J_B->Stream(), step, time,
+                            settings.forceJB < 0 ? -settings.forceJB : settings.forceJB);
+    }
   }
   if (nodalForce) {
     nodalForce->force_symmerry();

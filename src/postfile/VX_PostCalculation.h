@@ -6,6 +6,7 @@
 #include <string>
 
 #include "post/VX_Heat.h"
+#include "post/VX_JxBForce.h"
 #include "post/VX_NodalForce.h"
 #include "post/VX_PostField.h"
 
@@ -23,7 +24,7 @@ struct VX_PostSettings {
   // File switches (they count only with postDataFile not 0).
   int current = 0;
   int magnetic = 0;  // -1, 1 or 2: the BMAG result
-  int forceJB = 0;
+  int forceJB = 0;   // negative: LFOR node forces divided by their symmetry factors
   int forceNodal = 0;
   int disp = 0;
   int heat = 0;
@@ -99,6 +100,8 @@ class VX_PostCalculation {
 
   // The Joule heat of the last step; null when heat is not wanted.
   const VX_Heat* Heat() const { return heat.get(); }
+  // The J x B forces of the last step; null when they are not wanted.
+  const VX_JxBForce* JxBForce() const { return jxbForce.get(); }
 
   // The names of the switched calculations that are skipped, blank-separated; empty
   // when every switched calculation runs.
@@ -110,6 +113,7 @@ class VX_PostCalculation {
   bool FileSwitch(int value) const { return value != 0 && settings.postDataFile != 0; }
   void Refuse() const;
   bool HeatWanted() const { return settings.printHeat != 0 || FileSwitch(settings.heat); }
+  bool JxBWanted() const { return settings.printForceJB != 0 || FileSwitch(settings.forceJB); }
   void WriteSurfaceCurrent(int step, double time);
   void ListSkipped();
 
@@ -133,4 +137,9 @@ class VX_PostCalculation {
   bool forceOpen = false;  // the NFOR result ("force")
   // The nodal forces of every step, when print or file FORCE_NODAL asks for them.
   std::unique_ptr<VX_NodalForce> nodalForce;
+  bool forceJBOpen = false;  // the LFOR result ("force_J_B")
+  bool dispOpen = false;
+  bool electricOpen = false;
+  // The J x B forces of every step, when print or file FORCE_J_B asks for them.
+  std::unique_ptr<VX_JxBForce> jxbForce;
 };

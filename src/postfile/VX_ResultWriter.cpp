@@ -18,9 +18,10 @@ const PostResult bmag = {
 const PostResult bmag_two_dimensional = {
     "BMAG", 30, 0, 3, 4, 4, 5, "ELEMENT - BX, BY, BZ, |B|", 4, "VX_Node - BX, BY, BZ, |B|, FLUX",
     5};
+// The node lines carry no PHI (magnetic analyses compute none): the label names the four
+// columns they hold.
 const PostResult elec = {
-    "ELEC", 170, 0, 17, 18, 4, 4, "ELEMENT - EX, EY, EZ, |E|", 4, "VX_Node - EX, EY, EZ, |E|, PHI",
-    5};
+    "ELEC", 170, 0, 17, 18, 4, 4, "ELEMENT - EX, EY, EZ, |E|", 4, "VX_Node - EX, EY, EZ, |E|", 4};
 const PostResult magnet = {"MAGNET", 50,      0, 5, 0, 4, 0, "MAGNETIZATION - MX, MY, MZ, |M|",
                            4,        nullptr, 0};
 const PostResult curr = {
@@ -147,7 +148,7 @@ bool VX_NodeAverages::Mean(int node, double* values) const {
   return true;
 }
 
-void VX_NodeAverages::Write(VX_ResultWriter& writer, const VX_Mesh& mesh) const {
+void VX_NodeAverages::Write(VX_ResultWriter& writer, const VX_Mesh& mesh, bool rotated) const {
   const int nodes = mesh.nodes->Count();
   VX_CHECK(static_cast<size_t>(nodes) * static_cast<size_t>(width + 1) <= rows.size());
   double line[7];
@@ -157,7 +158,7 @@ void VX_NodeAverages::Write(VX_ResultWriter& writer, const VX_Mesh& mesh) const 
     for (int k = 0; k < 3; ++k) line[k] = mean[k];
     line[3] = std::sqrt(line[0] * line[0] + line[1] * line[1] + line[2] * line[2]);
     for (int k = 0; k < extra; ++k) line[4 + k] = mean[3 + k];
-    rotate_to_global(mesh, line);
+    if (rotated) rotate_to_global(mesh, line);
     writer.Node((*mesh.nodes)[i].id, line);
   }
 }

@@ -114,8 +114,9 @@ class VX_NodeAverages {
   bool Mean(int node, double* values) const;
   // Writes every node of mesh (node index = position in the mesh) that has a
   // contribution, in index order: the mean components, their norm, the mean extra
-  // columns; the vector turned into the global frame by the mesh's motion.
-  void Write(VX_ResultWriter& writer, const VX_Mesh& mesh) const;
+  // columns; the vector turned into the global frame by the mesh's motion unless
+  // rotated is false.
+  void Write(VX_ResultWriter& writer, const VX_Mesh& mesh, bool rotated = true) const;
 
  private:
   int extra;

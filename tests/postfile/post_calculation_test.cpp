@@ -264,6 +264,24 @@ TEST_F(PostCalculationTest, UnavailableCalculationsAreNamedOnce) {
   EXPECT_EQ(Text(ffile_check, "check"), "Post calculations not available, skipped: B_INTEG\n");
 }
 
+// Print FORCE_J_B alone: every step prints the J x B table (here without current: its
+// two header lines and a zero total) and no "force_J_B" file is made.
+TEST_F(PostCalculationTest, PrintForceJBAloneWritesNoResultFile) {
+  post_file_type = make_post_file_type(2);
+  slots.emplace_back(new SlotSwap(ffile_force_J_B, "force_J_B"));
+  VX_PostSettings settings;
+  settings.postDataFile = 2;
+  settings.printForceJB = 1;
+  Run(settings, {{1, 0.0}});
+  EXPECT_EQ(Text(ffile_print_out, "output"),
+            banner("    1", "  0.0000000000e+00") + "***   Total J*B Forces   " +
+                std::string(80, '*') +
+                "\n           No.      Fx(N)          Fy(N)          Fz(N)\n"
+                " Total            0.00000e+00    0.00000e+00    0.00000e+00 \n\n");
+  EXPECT_FALSE(dir.Exists("force_J_B"));
+  EXPECT_EQ(Text(ffile_check, "check"), "");
+}
+
 // With print FORCE_NODAL every step prints the nodal-force totals and then the
 // force-region table after its banner; materials that bear no force have no MAT row, and
 // a region of every material has no layer outside it and gets zeros.
@@ -519,6 +537,80 @@ TEST_F(HeatOutputTest, RegionTableHeatAndCurrentBlocks) {
     EXPECT_NEAR(v[4], v[3] * v[3] / 2.0, 1e-4);
   }
   EXPECT_FALSE(block_values(current, "STRE").empty());
+}
+
+// The same eddy currents in the field B = b z-hat that they see (the solution stands in
+// for its derivative): E = -1/2 b z-hat x r, and J x B = -1/2 sigma b^2 (x, y, 0). ELEC
+// holds E at the centres of material 1's elements and, exactly, at their nodes; LFOR
+// with density switch 2 holds -1/2 sigma b^2 (x_c, y_c, 0) per element of material 1
+// and no node line (no thin conductor); the table has both materials and their total.
+TEST_F(HeatOutputTest, JxBForcesAndTheElectricFieldOfAStep) {
+  vxtest::PostFileCard card(2, 0);
+  post_file_out.elem_out = post_file_out.node_out = 1;
+  slots.emplace_back(new SlotSwap(ffile_force_J_B, "force_J_B"));
+  slots.emplace_back(new SlotSwap(ffile_electric, "electric"));
+  for (int k = 0; k < 2; ++k) (*properties->solids)[k]->solidFlags |= current_flag;
+  VX_PostSettings settings;
+  settings.postDataFile = 2;
+  settings.forceJB = -2;
+  settings.printForceJB = settings.electric = 1;
+  settings.staticKind = 0;
+  {
+    VX_PostCalculation post(&meshSet, potentials.get(), settings);
+    EXPECT_EQ(post.Skipped(), "");
+    post.field.SetVectors(solution.get(), nullptr);
+    post.Calculate(1, 0.0);
+  }
+  const std::string output = Text(ffile_print_out, "output");
+  const char* rows[] = {"   MAT       1   -5.00000e-01   -1.00000e+00    0.00000e+00 \n",
+                        "   MAT       2   -2.25000e+00   -1.50000e+00    0.00000e+00 \n",
+                        " Total           -2.75000e+00   -2.50000e+00    0.00000e+00 \n\n"};
+  size_t at = output.find("***   Total J*B Forces   ***");
+  ASSERT_NE(at, std::string::npos) << output;
+  for (const char* row : rows) {
+    const size_t next = output.find(row, at);
+    EXPECT_NE(next, std::string::npos) << row << output;
+    at = next == std::string::npos ? at : next;
+  }
+
+  const VX_Mesh& mesh = *meshSet.OwnMesh();
+  const auto forces = block_values(dir.Read("force_J_B"), "EVAL");
+  const auto fields = block_values(dir.Read("electric"), "EVAL");
+  const auto nodeFields = block_values(dir.Read("electric"), "STRE");
+  EXPECT_TRUE(block_values(dir.Read("force_J_B"), "STRE").empty());
+  EXPECT_EQ(forces.size(), static_cast<size_t>(mesh.solids->Count() / 2));
+  EXPECT_EQ(fields.size(), forces.size());
+  // Noryx leaves out the lines of the nodes on the axis, where E = 0.
+  size_t marked = 0;
+  for (int k = 0; k < mesh.nodes->Count(); ++k) {
+    const VX_Node& node = (*mesh.nodes)[k];
+    marked += node.x < 0.75 && (node.x != 0.0 || node.y != 0.0);
+  }
+  EXPECT_EQ(nodeFields.size(), marked);
+  for (int k = 0; k < mesh.solids->Count(); ++k) {
+    const VX_SolidElement& solid = (*mesh.solids)[k];
+    if (Centre(k) > 0.5) continue;
+    double y = 0.0;
+    for (int i = 0; i < 4; ++i) y += (*mesh.nodes)[mesh.solids->nodeList[solid.nodeStart + i]].y;
+    y /= 4;
+    const std::vector<double>& F = forces.at(solid.id);
+    EXPECT_NEAR(F[0], -0.5 * 2.0 * b * b * Centre(k), 1e-5);
+    EXPECT_NEAR(F[1], -0.5 * 2.0 * b * b * y, 1e-5);
+    EXPECT_NEAR(F[2], 0.0, 1e-5);
+    const std::vector<double>& E = fields.at(solid.id);
+    EXPECT_NEAR(E[0], 0.5 * b * y, 1e-5);
+    EXPECT_NEAR(E[1], -0.5 * b * Centre(k), 1e-5);
+    EXPECT_NEAR(E[2], 0.0, 1e-5);
+    EXPECT_NEAR(E[3], std::hypot(E[0], E[1]), 1e-5);
+  }
+  for (int k = 0; k < mesh.nodes->Count(); ++k) {
+    const VX_Node& node = (*mesh.nodes)[k];
+    if (node.x > 0.75 || (node.x == 0.0 && node.y == 0.0)) continue;
+    const std::vector<double>& E = nodeFields.at(node.id);
+    ASSERT_EQ(E.size(), 4u);
+    EXPECT_NEAR(E[0], 0.5 * b * node.y, 1e-5) << node.id;
+    EXPECT_NEAR(E[1], -0.5 * b * node.x, 1e-5) << node.id;
+  }
 }
 
 // CURR of a steady-current analysis with PHI_OPTION: the V column cannot be filled, so

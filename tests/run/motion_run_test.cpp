@@ -111,6 +111,80 @@ TEST(MotionRun, AGlobalMotionTurnsTheResultVectorsOfEveryStep) {
   }
 }
 
+// Per step the displacement lines (id, dx, dy, dz) of the "DISP" block of a "disp" result.
+std::vector<std::map<int, std::vector<double>>> displacements(const std::string& disp) {
+  std::vector<std::map<int, std::vector<double>>> steps;
+  std::istringstream in(disp);
+  std::string line;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("STEP", 0) == 0) steps.emplace_back();
+    if (line.rfind("STEP", 0) == 0 || line.rfind("DISP", 0) == 0) {
+      inside = line.rfind("DISP", 0) == 0;
+      continue;
+    }
+    std::istringstream values(line);
+    int id = 0;
+    std::vector<double> d(3);
+    if (inside && values >> id >> d[0] >> d[1] >> d[2]) steps.back()[id] = d;
+  }
+  return steps;
+}
+
+// The node coordinates of the "GRID" block of a post geometry file, by id.
+std::map<int, std::vector<double>> grid(const std::string& geometry) {
+  std::map<int, std::vector<double>> nodes;
+  std::istringstream in(geometry);
+  std::string line;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("GRID", 0) == 0) {
+      inside = true;
+      continue;
+    }
+    std::istringstream values(line);
+    int id = 0;
+    std::vector<double> p(3);
+    if (!inside) continue;
+    if (!(values >> id >> p[0] >> p[1] >> p[2])) break;
+    nodes[id] = p;
+  }
+  return nodes;
+}
+
+// The turning cube with file DISP, NODE_OUT 0 and the longest number layout: every step
+// writes the displacement of every node by the step's rotation (30, 60, 90 degrees about
+// z), R p - p to 1e-12; the still run writes no "disp" file (DISP needs motion).
+TEST(MotionRun, DispHoldsEveryNodesDisplacementByTheStepsMotion) {
+  RunDirectory dir, still;
+  for (RunDirectory* d : {&dir, &still}) {
+    std::string input = cube(1, d == &dir ? Turning::function : Turning::none);
+    replace_once(input, "\n2 1 1 0 0 0 0 0 0\n", "\n2 1 0 0 0 2 0 0 0\n");
+    replace_once(input, "\n1 0 1 0 0 0 0 0 0 0 0 0\n", "\n1 0 1 0 0 1 0 0 0 0 0 0\n");
+    d->Write("input", input);
+    const auto result = run_program(d->Dir(), 1, {}, 120);
+    ASSERT_EQ(result.exitCode, 0) << result.err << d->Read("stderr");
+  }
+  EXPECT_FALSE(still.Exists("disp"));
+  EXPECT_EQ(dir.Read("check").find("skipped"), std::string::npos);
+  const auto nodes = grid(dir.Read("post_geom"));
+  ASSERT_EQ(nodes.size(), 17u * 17u * 17u);
+  const auto steps = displacements(dir.Read("disp"));
+  ASSERT_EQ(steps.size(), 3u);
+  for (size_t step = 0; step < 3; ++step) {
+    SCOPED_TRACE(step);
+    const double angle = 30.0 * static_cast<double>(step + 1) * pi / 180.0;
+    const double c = std::cos(angle), s = std::sin(angle);
+    ASSERT_EQ(steps[step].size(), nodes.size());
+    for (const auto& [id, p] : nodes) {
+      const std::vector<double>& d = steps[step].at(id);
+      EXPECT_NEAR(d[0], c * p[0] - s * p[1] - p[0], 1e-12) << id;
+      EXPECT_NEAR(d[1], s * p[0] + c * p[1] - p[1], 1e-12) << id;
+      EXPECT_NEAR(d[2], 0.0, 1e-12) << id;
+    }
+  }
+}
+
 // A deformation is read and then refused: the analyses would solve without the moved
 // region.
 TEST(MotionRun, ADeformationIsRefusedAfterItsCards) {

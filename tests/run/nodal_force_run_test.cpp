@@ -401,3 +401,96 @@ TEST(NodalForceRun, TheStressSwitchMakesTheStressUnknownsOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// A copper bar of section 10 mm x 10 mm (material 3, 10 columns of 1 A: 10 A along z)
+// from wall to wall of a box with Bn = 0, beside a magnet cube of side a (material 1)
+// magnetised along x (remanence 1 T): the bar feels the magnet's field. The print
+// switches FORCE_J_B 1 and FORCE_NODAL 2, the file switch FORCE_J_B -1.
+std::string bar_input(int processes) {
+  std::string input = force_input(processes, "* NO_BN0_PLANES *\n0\n* NO_HT0_PLANES *\n0\n", false);
+  replace_once(input, "* FORCE_J_B * FORCE_NODAL * MAGNETIC_ENERGY * IRON_LOSS *\n0 2 0 0\n",
+               "* FORCE_J_B * FORCE_NODAL * MAGNETIC_ENERGY * IRON_LOSS *\n1 2 0 0\n");
+  replace_once(input, "1 0 0 0 0 0 0 0 0 0 0 0\n", "1 0 0 -1 0 0 0 0 0 0 0 0\n");
+  replace_once(input, "\n2 0 0\n* MAT_ID", "\n3 0 0\n* MAT_ID");
+  replace_once(input, "2 0 0 0.0 1.0 1.0 0 0\n", "2 0 0 0.0 1.0 1.0 0 0\n3 0 0 0.0 1.0 1.0 0 0\n");
+  replace_once(input, "1 0 0 0 1.0\n", "1 0 1.0 0 0\nELMCUR 2 1 0 0\n3 1 2 1.0 5.8e7\n");
+  return input;
+}
+
+std::string bar_mesh() {
+  const std::vector<double> x = axis({-0.05, -0.015, -0.005, 0.005, 0.015, 0.05}, {3, 2, 5, 2, 3});
+  const std::vector<double> y =
+      axis({-0.05, -0.015, -0.005, 0.005, 0.01, 0.02, 0.05}, {3, 2, 5, 2, 2, 3});
+  const std::vector<double> z = axis({-0.04, -0.015, -0.005, 0.005, 0.015, 0.04}, {3, 2, 5, 2, 3});
+  return box_mesh(x, y, z, [](double px, double py, double pz) {
+    if (std::fabs(px) < a / 2 && py > 0.01 && py < 0.02) return 3;
+    return inside_cube(px, py, pz, -a / 2) ? 1 : 2;
+  });
+}
+
+// The J x B table of an output, from its title to its empty line.
+std::string jxb_table(const std::string& output) {
+  const size_t at = output.find("***   Total J*B Forces");
+  if (at == std::string::npos) return "";
+  return output.substr(at, output.find("\n\n", at) - at + 1);
+}
+
+}  // namespace
+
+// The bar beside the magnet: its J x B row (the Lorentz force on its current in the
+// solved field) is the whole J x B total, agrees within 3 % with the bar's row of the
+// nodal forces (virtual work on the same bar), and the LFOR element lines add up to it. Cut by
+// METIS into two and four domains, every process prints the table of one process, to the solver's
+// tolerance.
+TEST(JxBForceRun, ABarBesideAMagnetFeelsTheForceOfVirtualWork) {
+  const std::string mesh = bar_mesh();
+  RunDirectory dir;
+  dir.Write("input", bar_input(1));
+  dir.Write("pre_geom", mesh);
+  const auto result = run_program(dir.Dir(), 1, {}, 240);
+  ASSERT_EQ(result.exitCode, 0) << dir.Read("stderr");
+  EXPECT_EQ(dir.Read("check").find("skipped"), std::string::npos);
+  const std::string output = dir.Read("output");
+  const std::string table = jxb_table(output);
+  const std::vector<double> bar = row(table, "   MAT       3");
+  const std::vector<double> total = row(table, " Total          ");
+  ASSERT_EQ(bar.size(), 6u) << output;
+  ASSERT_EQ(total.size(), 6u);
+  const std::vector<double> nodalBar = row(output, "   MAT       3");
+  ASSERT_EQ(nodalBar.size(), 6u);
+  const double size = std::hypot(bar[0], bar[1], bar[2]);
+  EXPECT_GT(size, 1e-3);
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(total[k], bar[k]);
+    EXPECT_NEAR(nodalBar[k], bar[k], 0.03 * size);
+  }
+  double sum[3] = {0, 0, 0};
+  const auto elements = block_lines(dir.Read("force_J_B"), "EVAL");
+  EXPECT_EQ(elements.size(), 5u * 2u * 15u);
+  for (const auto& F : elements) {
+    for (int k = 0; k < 3; ++k) sum[k] += F[k];
+  }
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(sum[k], bar[k], 1e-4 * size);
+
+  for (int processes : {2, 4}) {
+    SCOPED_TRACE(processes);
+    RunDirectory cut;
+    cut.Write("input", bar_input(processes));
+    cut.Write("pre_geom", mesh);
+    cut.PrepareSiblings(processes, {"input", "pre_geom"});
+    const auto split = run_program(cut.Dir(), processes, {}, 240);
+    ASSERT_EQ(split.exitCode, 0) << cut.Read("stderr");
+    const std::string first = jxb_table(cut.Read("output", 0));
+    for (const char* label : {"   MAT       3", " Total          "}) {
+      const std::vector<double> expected = row(table, label);
+      const std::vector<double> got = row(first, label);
+      ASSERT_EQ(got.size(), 6u) << first;
+      for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(got[k], expected[k], 1e-8 * size + 1e-5 * std::fabs(expected[k]));
+    }
+    for (int p = 1; p < processes; ++p) EXPECT_EQ(jxb_table(cut.Read("output", p)), first) << p;
+  }
+}

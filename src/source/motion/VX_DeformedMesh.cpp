@@ -214,6 +214,12 @@ void interpolate_deformed_mesh() {
   }
 }
 
+VX_3dPoint undeformed_position(const VX_DeformedMesh& d, size_t k) {
+  VX_3dPoint p = {d.nodes1[k][0], d.nodes1[k][1], d.nodes1[k][2]};
+  if (rotates(d)) axis_of(d).CylindricalToGlobal(&p);
+  return p;
+}
+
 void write_deform_mesh(VX_MeshSet* set) {
   VX_Mesh* mesh = set->DomainCount() > 0 ? set->Mesh(0) : nullptr;
   if (!mesh || !mesh->controlVolumes || !mesh->nodes) return;

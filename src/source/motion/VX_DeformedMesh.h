@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "basic/VX_3dVector.h"
+
 struct MOTION;
 struct VX_ControlSolidElement;
 struct VX_Node;
@@ -44,6 +46,9 @@ void set_deform_node_flags(VX_MeshSet* set);
 void read_deform_mesh(VX_MeshSet* set, VX_TextFile* file, int meshUnit);
 // Places every deformable node for the current value of the motion (not clamped).
 void interpolate_deformed_mesh();
+// The global position at POSITION0 of deformable node k of the record (its stored
+// cylindrical coordinates converted for a rotating motion).
+VX_3dPoint undeformed_position(const VX_DeformedMesh& d, size_t k);
 // The mesh pre-processing step for CONTROL_VOLUME_ID not 0: the control-volume boxes
 // of the first mesh, widened by the distance judgement. The user's "deform_mesh" is
 // the input of the deformation and is never written.
