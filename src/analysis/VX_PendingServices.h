@@ -54,8 +54,6 @@ bool input_ends_before(VX_TextFile* input, const char* block, const char* conseq
 
 // Post-processing calculations.
 void read_B_integration_points(VX_TextFile* input);
-void read_iron_loss_parameters(VX_TextFile* input);
-void heat_averaging(VX_MeshSet* meshSet);
 
 // The layer data of a two-dimensional model: stops the job with the mesh
 // pre-processing's message naming the step.
