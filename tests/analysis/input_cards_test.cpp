@@ -447,7 +447,10 @@ TEST_F(InputCardTest, OlderReleasesReadTheShortPostAndSwitchCards) {
 }
 
 TEST_F(InputCardTest, OutputSwitchCard) {
-  ReadWith(AnalysisInput::kSwitches, "1 1 2 -2 -1 1 2 1 -1 2 1 1");
+  // File IRON_LOSS is accepted only with an iron-loss method (print IRON_LOSS).
+  AnalysisInput withMethod;
+  withMethod[AnalysisInput::kCalc] = "0 0 1 2";
+  ReadWith(AnalysisInput::kSwitches, "1 1 2 -2 -1 1 2 1 -1 2 1 1", withMethod);
   PostOutputOptions& P = run_settings.output;
   EXPECT_EQ(P.mesh, 1);
   EXPECT_EQ(P.current, 1);
@@ -466,6 +469,7 @@ TEST_F(InputCardTest, OutputSwitchCard) {
 
   AnalysisInput motion;
   motion[AnalysisInput::kKind] = "0 0 0 1 1 0 0 0";
+  motion[AnalysisInput::kCalc] = "0 0 1 2";
   ReadWith(AnalysisInput::kSwitches, "1 1 2 -2 -1 1 2 1 -1 2 1 0", motion);
   EXPECT_EQ(P.disp, 1);
   EXPECT_EQ(P.heat, 1);

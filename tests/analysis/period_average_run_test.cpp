@@ -4,7 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "ModelRun.h"
 #include "TransientModel.h"
+#include "basic/VX_Process.h"
+#include "domain/VX_DomainVectors.h"
+#include "domain/VX_MeshSetPotentials.h"
+#include "matrix/solver/VX_Equation.h"
+#include "postfile/VX_IronLoss.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -116,6 +122,98 @@ TEST(PeriodAverageRun, AFileShorterThanTheDifferenceLevelsStopsTheJob) {
   const auto result = run_program(dir.Dir(), 1, {});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(dir.Read("stderr"), "****  time step 1 cannot be read from file_solutions ****\n");
+}
+
+// A stepped magnetostatic analysis that keeps the element fields of every step.
+class StepCapture : public VX_MagneticStaticAnalysis {
+ public:
+  void EndStep() override {
+    auto* x = dynamic_cast<VX_DomainVectors<double>*>(equation->GetSolutionVector());
+    ASSERT_TRUE(x && x->Accumulated());
+    VX_MeshPotentials* own = MeshSetPotentials()->OwnMeshPotentials();
+    if (own) steps.push_back(vxtest::element_fields(*own, *x->GetDomainVector(process_rank)));
+  }
+  std::vector<std::vector<vxtest::ElementField>> steps;
+};
+
+// The eddy and hysteresis totals of the iron-loss tables of "output", in order.
+std::vector<std::pair<double, double>> iron_loss_totals(const std::string& output) {
+  std::vector<std::pair<double, double>> totals;
+  const std::string table = "***      Total iron loss  in regions";
+  const std::string head = "        Total      ";
+  for (size_t at = output.find(table); at != std::string::npos; at = output.find(table, at + 1)) {
+    const size_t row = output.find(head, at);
+    if (row == std::string::npos) break;
+    double eddy = 0.0, hysteresis = 0.0;
+    std::sscanf(output.c_str() + row + head.size(), "%lf %lf", &eddy, &hysteresis);
+    totals.emplace_back(eddy, hysteresis);
+  }
+  return totals;
+}
+
+// The bundled cube made of a linear iron (mu_r 1000) with a loss record, magnetised by
+// a magnet whose time function is sin(2 pi t), stepped through one period of 20 steps
+// and averaged (STEP_INTERVAL 20, AVERAGE 1, print IRON_LOSS 2): the table holds the
+// losses of the tracking called directly on the element fields of the same steps.
+TEST(PeriodAverageRun, IronLossOfAMagnetisedCubeOverOnePeriod) {
+  constexpr int N = 20;
+  constexpr double rho = 7650.0, ke = 2.0e-4, kh = 3.0e-2;
+  vxtest::CubeModel model;
+  model.cube = 2;
+  model.air = 2;
+  model.steps = N;
+  model.dt = 1.0 / N;
+  model.postProcessing = true;
+  model.timeFunctions = "1\n1 0\n0 0 0 1.0 0 0 0\n0 1.0\n";
+  std::string input = model.Input();
+  input = replaced(input, "\n1 20 1 3 0 1\n", "\n1 20 20 3 0 1\n");
+  input = replaced(input, "\n2 1 1 0 0 0 0 0 0\n", "\n2 1 1 0 1 0 0 0 0\n");
+  input = replaced(input, "\n0 0 1 0\n", "\n0 0 0 2\n");
+  input = replaced(input, "\n1 0 0 0.0 1.0 1.0 0 0\n",
+                   "\n1 0 0 0.0 1000.0 1.0 0 1\n0 7650 2.0e-4 3.0e-2\n");
+  RunDirectory dir;
+  vxtest::run_model(
+      dir.Dir(), input, [] { return new StepCapture; },
+      [&](VX_Analysis& analysis) {
+        auto& capture = dynamic_cast<StepCapture&>(analysis);
+        ASSERT_EQ(capture.steps.size(), static_cast<size_t>(N));
+        const size_t n = capture.steps[0].size();
+        IronLossTracker tracker(static_cast<int>(n), false);
+        for (int s = 1; s <= N; ++s) {
+          for (size_t k = 0; k < n; ++k) {
+            tracker.Track(static_cast<int>(k), capture.steps[static_cast<size_t>(s - 1)][k].B,
+                          model.dt, s, false);
+          }
+        }
+        VX_IronLossSettings settings;
+        settings.method = 2;
+        const double cell = 2.0 * model.half / model.cube;
+        double eddy = 0.0, hysteresis = 0.0;
+        for (size_t k = 0; k < n; ++k) {
+          const VX_3dPoint& c = capture.steps[0][k].center;
+          if (std::fabs(c.x) > model.half || std::fabs(c.y) > model.half ||
+              std::fabs(c.z) > model.half) {
+            continue;
+          }
+          double e = 0.0, h = 0.0;
+          tracker.Densities(static_cast<int>(k), settings, 1.0, N, ke, kh, 0, nullptr, &e, &h);
+          eddy += e * rho * cell * cell * cell;
+          hysteresis += h * rho * cell * cell * cell;
+        }
+        FILE* out = std::fopen(dir.File("direct").c_str(), "w");
+        std::fprintf(out, "%.17g %.17g\n", eddy, hysteresis);
+        std::fclose(out);
+      });
+  const auto totals = iron_loss_totals(dir.Read("output"));
+  ASSERT_EQ(totals.size(), 1u) << dir.Read("output");
+  double eddy = 0.0, hysteresis = 0.0;
+  ASSERT_EQ(std::sscanf(dir.Read("direct").c_str(), "%lf %lf", &eddy, &hysteresis), 2);
+  EXPECT_GT(eddy, 0.0);
+  EXPECT_GT(hysteresis, 0.0);
+  EXPECT_NEAR(totals[0].first, eddy, 1e-4 * eddy);
+  EXPECT_NEAR(totals[0].second, hysteresis, 1e-4 * hysteresis);
+  EXPECT_NE(dir.Read("output").find("Average from  Step No.     1 to  Step No. 20. Period "),
+            std::string::npos);
 }
 
 }  // namespace
