@@ -446,6 +446,19 @@ TEST_F(InputCardTest, OlderReleasesReadTheShortPostAndSwitchCards) {
   EXPECT_EQ(mesh_settings.inputMeshFile, 1);
 }
 
+// File IRON_LOSS would be evaluated with a parameter card that is never read unless
+// print IRON_LOSS chooses a method: the input is refused; with a method it is read.
+TEST_F(InputCardTest, FileIronLossNeedsAnIronLossMethod) {
+  AnalysisInput in;
+  in[AnalysisInput::kSwitches] = "1 0 1 0 0 0 0 0 0 1 0 0";
+  in[AnalysisInput::kCalc] = "0 0 0 0";
+  EXPECT_STOP(Read(in), 1, "File IRON_LOSS needs print IRON_LOSS 1 or 2");
+  in[AnalysisInput::kCalc] = "0 0 0 2";
+  Read(in);
+  EXPECT_EQ(run_settings.output.iron_loss, 1);
+  EXPECT_EQ(run_settings.output.calc_iron_loss, 2);
+}
+
 TEST_F(InputCardTest, OutputSwitchCard) {
   // File IRON_LOSS is accepted only with an iron-loss method (print IRON_LOSS).
   AnalysisInput withMethod;

@@ -1,17 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
-#include "AnalysisFixture.h"
-#include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_HeatAveraging.h"
 #include "support/CardFileTest.h"
 #include "support/JobStop.h"
 
 namespace {
-
-using vxtest::AnalysisInput;
 
 class IronLossCardTest : public vxtest::CardFileTest {
  protected:
@@ -49,31 +46,6 @@ TEST_F(IronLossCardTest, FrequencyAndExponents) {
     EXPECT_EQ(p.beta, v[2]);
     EXPECT_EQ(p.gamma, v[3]);
   }
-}
-
-class IronLossInputTest : public vxtest::AnalysisTest {
- protected:
-  void SetUp() override {
-    AnalysisTest::SetUp();
-    vxtest::record_services();
-  }
-  void Read(const AnalysisInput& in) {
-    CreateFrom(in.Text());
-    analysis->ReadInput(input.get());
-  }
-};
-
-// File IRON_LOSS would be evaluated with a parameter card that is never read unless
-// print IRON_LOSS chooses a method: the input is refused; with a method it is read.
-TEST_F(IronLossInputTest, TheFileNeedsAnIronLossMethod) {
-  AnalysisInput in;
-  in[AnalysisInput::kSwitches] = "1 0 1 0 0 0 0 0 0 1 0 0";
-  in[AnalysisInput::kCalc] = "0 0 0 0";
-  EXPECT_STOP(Read(in), 1, "File IRON_LOSS needs print IRON_LOSS 1 or 2");
-  in[AnalysisInput::kCalc] = "0 0 0 2";
-  Read(in);
-  EXPECT_EQ(run_settings.output.iron_loss, 1);
-  EXPECT_EQ(run_settings.output.calc_iron_loss, 2);
 }
 
 }  // namespace
