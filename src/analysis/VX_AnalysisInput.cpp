@@ -464,6 +464,12 @@ void read_card_blocks(VX_Analysis* analysis, VX_TextFile* input) {
   if (run_settings.output.cur_flux) s.read_current_surfaces(input);
   if (P.b_integration || P.coil_force) s.read_B_integration_points(input);
   if (P.calc_force_nodal == 2) s.read_nodal_force_regions(input);
+  // Without print IRON_LOSS the loss of the file would be formed from a parameter card
+  // that is never read.
+  if (post_file_out.post_data_file != 0 && P.iron_loss != 0 && P.calc_iron_loss == 0) {
+    stop_run(1, StopLog::errors_and_check,
+             "**** File IRON_LOSS needs print IRON_LOSS 1 or 2 (the iron-loss method) ****\n");
+  }
   if (P.calc_iron_loss == 1) s.read_iron_loss_parameters(input);
   if (type.staticKind != 0 && !type.steadyCurrent) {
     P.heat = 0;

@@ -160,7 +160,8 @@ struct VX_AnalysisServices {
   // Stored-step output. A new solution vector laid out like the mesh-set potentials'
   // profile (owned by the caller).
   VX_ServiceOwned<VX_DomainVectors<double>> (*new_solution_vector)(VX_MeshSetPotentials*) = nullptr;
-  void (*heat_averaging)(VX_MeshSet*) = nullptr;
+  // The period averaging in place of the per-step output (AVERAGE set).
+  void (*heat_averaging)(VX_Analysis*, VX_MeshSet*, VX_PostCalculation*) = nullptr;
   void (*load_motion_time_tables)() = nullptr;
   // What the field sources need before the steps are read back (source vectors of coil
   // potentials, outside-simulator results, deformed positions, given potentials).

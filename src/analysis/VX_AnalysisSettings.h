@@ -5,6 +5,7 @@
 #include "element/type/VX_ElementTypeSelection.h"
 #include "io/VX_PostFileOut.h"
 #include "mesh/core/VX_MeshSettings.h"
+#include "postfile/VX_IronLoss.h"
 #include "potential/VX_MeshPotentials.h"
 
 // The settings of the run that the head cards and the analysis cards fill: one record
@@ -118,6 +119,8 @@ struct VX_RunSettings {
   ThetaParameters theta;
   AcFrequency ac;
   PostOutputOptions output;
+  // The iron-loss parameter card (read with print IRON_LOSS 1).
+  IronLossParameters ironLoss;
   // The release word of the first head card as typed (at most 15 characters).
   char release_text[16] = {};
 };

@@ -52,7 +52,5 @@ bool input_ends_before(VX_TextFile* input, const char* block, const char* conseq
 
 // Post-processing calculations.
 void read_B_integration_points(VX_TextFile* input);
-void read_iron_loss_parameters(VX_TextFile* input);
-void heat_averaging(VX_MeshSet* meshSet);
 
 }  // namespace pending

@@ -184,7 +184,7 @@ void VX_StaticAnalysis::transient_output_control(VX_MeshSet* set) {
   VX_ServiceOwned<VX_PostCalculation> post = services.new_post_calculation(set, potentials);
   const int last = last_output_step();
   if (post_file_out.average) {
-    services.heat_averaging(set);
+    services.heat_averaging(this, set, post.get());
     return;
   }
   const int levels = output_levels(timeSteps ? timeSteps : time_steps);

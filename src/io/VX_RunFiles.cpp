@@ -35,6 +35,7 @@ VX_TextFile* ffile_elem = nullptr;
 VX_TextFile* ffile_surface_current = nullptr;
 VX_TextFile* ffile_heat = nullptr;
 VX_TextFile* ffile_flux = nullptr;
+VX_TextFile* ffile_iron_loss = nullptr;
 VX_TextFile* ffile_electric = nullptr;
 VX_TextFile* ffile_motion = nullptr;
 VX_TextFile* ffile_PSIMout = nullptr;
@@ -279,6 +280,7 @@ void open_run_files() {
   ffile_surface_current = new VX_TextFile("surface_current");
   ffile_heat = new VX_TextFile("heat");
   ffile_flux = new VX_TextFile("flux");
+  ffile_iron_loss = new VX_TextFile("iron_loss");
   ffile_electric = new VX_TextFile("electric");
   ffile_motion = new VX_TextFile("motion");
   ffile_PSIMout = new VX_TextFile("PSIMout");

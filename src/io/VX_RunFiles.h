@@ -34,6 +34,7 @@ extern VX_TextFile* ffile_elem;
 extern VX_TextFile* ffile_surface_current;
 extern VX_TextFile* ffile_heat;
 extern VX_TextFile* ffile_flux;
+extern VX_TextFile* ffile_iron_loss;
 extern VX_TextFile* ffile_electric;
 extern VX_TextFile* ffile_motion;
 extern VX_TextFile* ffile_PSIMout;

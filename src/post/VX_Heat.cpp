@@ -106,7 +106,7 @@ void VX_Heat::Calculate() {
   }
 }
 
-void VX_Heat::PrintTable(FILE* output) const {
+void print_heat_table(FILE* output, const std::vector<double>& materialTotals, double total) {
   if (!output) return;
   if (total != 0.0) {
     std::fputs("*** Total Joule heatin loss in regions  **********************\n", output);
@@ -129,3 +129,5 @@ void VX_Heat::PrintTable(FILE* output) const {
   }
   std::fflush(output);
 }
+
+void VX_Heat::PrintTable(FILE* output) const { print_heat_table(output, materialTotals, total); }

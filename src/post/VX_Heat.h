@@ -24,9 +24,7 @@ class VX_Heat {
   // every process holds the same sums. The own mesh potentials must be edge vector
   // potentials (the post calculation refuses others before the output steps).
   void Calculate();
-  // The table "Total Joule heatin loss in regions" into output: a row per conducting
-  // solid material and per thin-conductor surface material, then the total; only a
-  // flush when the total is 0.
+  // The table of the step's totals (print_heat_table) into output.
   void PrintTable(FILE* output) const;
 
   // Per solid of the own mesh in array order, then per thin-conductor facet of the own
@@ -46,6 +44,11 @@ class VX_Heat {
   // This process's per-material sums and total, the one all-gather's record.
   std::vector<double> local;
 };
+
+// The table "Total Joule heatin loss in regions" of per-material heats laid out as
+// VX_Heat::materialTotals (W) with their total: a row per conducting solid material and
+// per thin-conductor surface material, then the total; only a flush when the total is 0.
+void print_heat_table(FILE* output, const std::vector<double>& materialTotals, double total);
 
 // Why heat and current density cannot be formed for the own mesh potentials of a
 // field: null when they can, else the reason for the job stop (POTENTIAL 4 subtracts

@@ -78,9 +78,11 @@ class LaminatedCore : public VX_MagneticProperty {
   int curveId;
   VX_BH_Curve* curve = nullptr;  // null until attached
 
- private:
-  // The frame's unit axes (global components) at the point, and B's components in it.
+  // The lamination frame's unit axes (global components) at the point, the last one the
+  // normal, and B's components in it.
   void Axes(const double* B, const VX_ElementPoint& point, VX_3dVector* axes, double* b) const;
+
+ private:
   // The axes and B's components b in them, the iteration's nu and dnu, the effective
   // nu_t and nu_n, and H (global); warns when the iteration did not converge.
   void Field(const double* B, const VX_ElementPoint& point, VX_3dVector* axes, double* b,

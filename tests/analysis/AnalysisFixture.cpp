@@ -220,7 +220,7 @@ void record_services() {
     record_call("new_solution_vector");
     return VX_ServiceOwned<VX_DomainVectors<double>>();
   };
-  VX_RECORD(heat_averaging, VX_MeshSet*);
+  VX_RECORD(heat_averaging, VX_Analysis*, VX_MeshSet*, VX_PostCalculation*);
   VX_RECORD(load_motion_time_tables);
   VX_RECORD(prepare_output_sources, VX_MeshSet*);
   VX_RECORD(set_source_time, double);

@@ -446,8 +446,24 @@ TEST_F(InputCardTest, OlderReleasesReadTheShortPostAndSwitchCards) {
   EXPECT_EQ(mesh_settings.inputMeshFile, 1);
 }
 
+// File IRON_LOSS would be evaluated with a parameter card that is never read unless
+// print IRON_LOSS chooses a method: the input is refused; with a method it is read.
+TEST_F(InputCardTest, FileIronLossNeedsAnIronLossMethod) {
+  AnalysisInput in;
+  in[AnalysisInput::kSwitches] = "1 0 1 0 0 0 0 0 0 1 0 0";
+  in[AnalysisInput::kCalc] = "0 0 0 0";
+  EXPECT_STOP(Read(in), 1, "File IRON_LOSS needs print IRON_LOSS 1 or 2");
+  in[AnalysisInput::kCalc] = "0 0 0 2";
+  Read(in);
+  EXPECT_EQ(run_settings.output.iron_loss, 1);
+  EXPECT_EQ(run_settings.output.calc_iron_loss, 2);
+}
+
 TEST_F(InputCardTest, OutputSwitchCard) {
-  ReadWith(AnalysisInput::kSwitches, "1 1 2 -2 -1 1 2 1 -1 2 1 1");
+  // File IRON_LOSS is accepted only with an iron-loss method (print IRON_LOSS).
+  AnalysisInput withMethod;
+  withMethod[AnalysisInput::kCalc] = "0 0 1 2";
+  ReadWith(AnalysisInput::kSwitches, "1 1 2 -2 -1 1 2 1 -1 2 1 1", withMethod);
   PostOutputOptions& P = run_settings.output;
   EXPECT_EQ(P.mesh, 1);
   EXPECT_EQ(P.current, 1);
@@ -466,6 +482,7 @@ TEST_F(InputCardTest, OutputSwitchCard) {
 
   AnalysisInput motion;
   motion[AnalysisInput::kKind] = "0 0 0 1 1 0 0 0";
+  motion[AnalysisInput::kCalc] = "0 0 1 2";
   ReadWith(AnalysisInput::kSwitches, "1 1 2 -2 -1 1 2 1 -1 2 1 0", motion);
   EXPECT_EQ(P.disp, 1);
   EXPECT_EQ(P.heat, 1);

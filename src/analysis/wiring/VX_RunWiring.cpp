@@ -7,6 +7,7 @@
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_AnalysisSliding.h"
+#include "analysis/VX_HeatAveraging.h"
 #include "analysis/VX_MaterialCards.h"
 #include "analysis/VX_PendingServices.h"
 #include "analysis/VX_PostCalculationSetup.h"
@@ -65,7 +66,7 @@ void install_analysis_services(VX_AnalysisServices& s) {
   s.read_current_surfaces = &read_current_surface_cards;
   s.read_B_integration_points = &pending::read_B_integration_points;
   s.read_nodal_force_regions = &read_force_region_cards;
-  s.read_iron_loss_parameters = &pending::read_iron_loss_parameters;
+  s.read_iron_loss_parameters = &::read_iron_loss_parameters;
   s.read_geometry = &read_geometry_card;
   s.set_integration_rules = &::set_integration_rules;
   s.select_element_types = &::select_element_types;
@@ -135,7 +136,7 @@ void install_analysis_services(VX_AnalysisServices& s) {
   s.update_sliding_step = &::update_sliding_step;
   s.prepare_field_sources = &::prepare_field_sources;
   s.new_solution_vector = &::new_solution_vector;
-  s.heat_averaging = &pending::heat_averaging;
+  s.heat_averaging = &::heat_averaging;
   s.load_motion_time_tables = &::load_motion_time_tables;
   s.prepare_output_sources = &::prepare_output_sources;
   s.set_source_time = &set_field_source_time;

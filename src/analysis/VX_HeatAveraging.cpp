@@ -1,0 +1,255 @@
+#include "analysis/VX_HeatAveraging.h"
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "analysis/VX_Analysis.h"
+#include "analysis/VX_AnalysisCards.h"
+#include "analysis/VX_AnalysisServices.h"
+#include "analysis/VX_AnalysisSettings.h"
+#include "analysis/VX_TimeSteps.h"
+#include "basic/VX_AnalysisType.h"
+#include "basic/VX_Check.h"
+#include "basic/VX_Error.h"
+#include "basic/VX_MPI_Impl.h"
+#include "domain/VX_DomainVectors.h"
+#include "io/VX_File.h"
+#include "io/VX_PostFileOut.h"
+#include "io/VX_PostFileType.h"
+#include "io/VX_RunFiles.h"
+#include "post/VX_Heat.h"
+#include "postfile/VX_CurrentResult.h"
+#include "postfile/VX_IronLoss.h"
+#include "postfile/VX_PostCalculation.h"
+
+void read_iron_loss_parameters(VX_TextFile* input) {
+  read_card(input, "* FREQUENCY * ALPHA * BETA * GAMMA *\n", "%lf %lf %lf %lf");
+  double* v = CARD_INPUT.dval;
+  std::sscanf(CARD_INPUT.line, "%lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3]);
+  require(input, v[0] > 0.0 && v[1] >= 0.0 && v[2] >= 0.0 && v[3] >= 0.0);
+  run_settings.ironLoss = IronLossParameters{v[0], v[1], v[2], v[3]};
+}
+
+bool iron_loss_wanted() {
+  const PostOutputOptions& P = run_settings.output;
+  return analysis_type.staticKind != 0 &&
+         (P.calc_iron_loss != 0 || (P.iron_loss != 0 && post_file_out.post_data_file != 0));
+}
+
+namespace {
+
+// One stored step read back.
+struct StoredStep {
+  VX_ServiceOwned<VX_DomainVectors<double>> vector;
+  int step = 0;
+  double time = 0.0;
+};
+
+void star_line(FILE* out) {
+  for (int k = 0; k < 97; ++k) std::fputc('*', out);
+  std::fputc('\n', out);
+}
+
+bool single_file_type(int postDataFile) { return postDataFile == 6 || postDataFile == 8; }
+
+// The running sums of one window: heat per element and per material, weighted by the
+// steps' time intervals (J).
+struct HeatSums {
+  std::vector<double> elements;
+  std::vector<double> materials;
+  double total = 0.0;
+
+  void Add(const VX_Heat& heat, double dt) {
+    if (elements.size() < heat.values.size()) elements.resize(heat.values.size(), 0.0);
+    if (materials.size() < heat.materialTotals.size()) {
+      materials.resize(heat.materialTotals.size(), 0.0);
+    }
+    for (size_t k = 0; k < heat.values.size(); ++k) elements[k] += dt * heat.values[k];
+    for (size_t k = 0; k < heat.materialTotals.size(); ++k) {
+      materials[k] += dt * heat.materialTotals[k];
+    }
+    total += dt * heat.total;
+  }
+  void Scale(double factor) {
+    for (double& v : elements) v *= factor;
+    for (double& v : materials) v *= factor;
+    total *= factor;
+  }
+  void Zero() { *this = HeatSums{}; }
+};
+
+}  // namespace
+
+void heat_averaging(VX_Analysis* analysis, VX_MeshSet* meshSet, VX_PostCalculation* post) {
+  VX_CHECK(analysis && post);
+  VX_AnalysisServices& services = analysis_services;
+  VX_CHECK(multi_output_steps.count >= 1 && multi_output_steps.steps);
+  const OutputStepRange window = multi_output_steps.steps[0];
+  VX_CHECK(window.interval >= 1);
+  const int N = window.interval;
+  TimeSteps* table = analysis->timeSteps ? analysis->timeSteps : time_steps;
+  const bool transient = analysis_type.staticKind == 0;
+  const int n = !transient ? 1 : (table && table->timeDiffLevels == 2 ? 2 : 3);
+  const bool half = post_file_out.average < 0;
+  const int limit = half ? N / 2 : N;
+  const PostOutputOptions& P = run_settings.output;
+  const int postDataFile = post_file_out.post_data_file;
+  FILE* output = ffile_print_out ? ffile_print_out->Stream() : nullptr;
+
+  VX_MeshSetPotentials* potentials = analysis->MeshSetPotentials();
+  std::vector<StoredStep> buffers(static_cast<size_t>(n));
+  for (StoredStep& b : buffers) b.vector = services.new_solution_vector(potentials);
+  VX_ServiceOwned<VX_DomainVectors<double>> derivative, work;
+  if (transient) {
+    derivative = services.new_solution_vector(potentials);
+    work = services.new_solution_vector(potentials);
+  }
+  services.prepare_output_sources(meshSet);
+
+  std::unique_ptr<VX_Heat> heat;
+  if (transient) {
+    if (const char* reason = heat_refusal(post->field)) {
+      stop_run(1, StopLog::errors_and_check, reason);
+    }
+    heat = std::make_unique<VX_Heat>(post->field);
+  }
+  HeatSums sums;
+  std::unique_ptr<VX_IronLoss> ironLoss;
+  if (iron_loss_wanted()) {
+    VX_IronLossSettings s;
+    s.method = P.calc_iron_loss;
+    s.file = P.iron_loss;
+    s.magnetic = P.magnetic;
+    s.postDataFile = postDataFile;
+    s.halfPeriod = half;
+    s.parameters = run_settings.ironLoss;
+    ironLoss = std::make_unique<VX_IronLoss>(post->field, s);
+  }
+
+  if (!analysis->solutionFile) analysis->solutionFile = std::make_unique<VX_SolutionFile>("solution");
+  VX_SolutionFile* file = analysis->solutionFile.get();
+  // A step counts as read only when every process has it, so that all of them leave
+  // the loop together (the heat of a step is collective).
+  auto read = [file](StoredStep& b) {
+    const bool own = read_solution_record(file, &b.step, &b.time, *b.vector);
+    return mpi_largest_int(own ? 0 : 1) == 0;
+  };
+  const double startTime = table ? table->initialTime : 0.0;
+  double previousTime = startTime;
+  auto start = [&]() {
+    file->Close();
+    file->Open("r");
+    for (int i = 0; i + 1 < n; ++i) {
+      if (!read(buffers[static_cast<size_t>(i)])) {
+        stop_runf(1, StopLog::errors, "****  time step %d cannot be read from file_solutions ****\n",
+                  i);
+      }
+    }
+    previousTime = n > 1 ? buffers[static_cast<size_t>(n / 2 - 1)].time : startTime;
+  };
+  start();
+
+  int c = 0;
+  bool second = false;
+  int offset = 0;
+  double timeShift = 0.0;
+  double windowStart = 0.0;  // time of the window's first step
+  double period = 0.0;
+  int current = 0;           // the step number as read
+  while (read(buffers[static_cast<size_t>(n - 1)])) {
+    const StoredStep& middle = buffers[static_cast<size_t>(n / 2)];
+    current = middle.step;
+    if (table) {
+      table->step = middle.step;
+      table->time = middle.time;
+    }
+    if (middle.step > window.last) {
+      file->Close();
+      return;
+    }
+    const double dt = middle.time - previousTime;
+    previousTime = middle.time;
+    if (middle.step >= window.first + (second ? 1 : 0)) {
+      const int step = middle.step + offset;
+      const double time = middle.time + timeShift;
+      if (table) table->step = step;
+      ++c;
+      if (c == 1) windowStart = middle.time;
+      period += dt;
+      services.set_source_time(middle.time);
+      analysis->SetSolution(*middle.vector);
+      VX_DomainVectors<double>* rate = nullptr;
+      if (transient) {
+        VX_Vector<double>* x[3] = {nullptr, nullptr, nullptr};
+        double t[3] = {0.0, 0.0, 0.0};
+        for (int i = 0; i < n; ++i) {
+          x[i] = buffers[static_cast<size_t>(i)].vector.get();
+          t[i] = buffers[static_cast<size_t>(i)].time;
+        }
+        time_derivative_of_vectors(n, number_of_unknowns, t, x, *derivative, *work);
+        analysis->SetSolutionDerivative(*derivative);
+        rate = analysis->solutionDerivative.get();
+      }
+      post->field.SetVectors(analysis->solution.get(), rate);
+      if (transient && c <= limit) {
+        heat->Calculate();
+        sums.Add(*heat, dt);
+      }
+      if (ironLoss) ironLoss->TrackStep(step, time, dt, c, second);
+      if (c == N) {
+        if (transient || ironLoss) {
+          if (transient) sums.Scale((second ? 2.0 : 1.0) / period);
+          if (output) {
+            star_line(output);
+            std::fprintf(output,
+                         "*             Average from  Step No. %5d to  Step No. %d. Period  "
+                         "%18.10e sec      *\n",
+                         step - N + 1, step, period);
+            star_line(output);
+            std::fputc('\n', output);
+            std::fflush(output);
+          }
+        }
+        if (transient) {
+          if (P.q_average || P.q_heat) print_heat_table(output, sums.materials, sums.total);
+          if (postDataFile != 0 && P.heat && ffile_heat) {
+            FILE* stream = ffile_heat->Stream();
+            const bool single = single_file_type(postDataFile);
+            if (single) post_file_type->BeginStep(stream, step, time);
+            sums.elements.resize(heat->values.size(), 0.0);
+            output_average_heat_file(stream, step, time, sums.elements, *meshSet);
+            if (single) post_file_type->EndStep(stream);
+          }
+          sums.Zero();
+        }
+        if (ironLoss) ironLoss->Evaluate(step, time, period, c);
+        c = 0;
+        period = 0.0;
+      }
+    }
+    if (half && !second && c == N / 2 + 1) {
+      // The second half of the period: the file is read again from its start, the
+      // steps continuing the numbering and the times of the first half.
+      second = true;
+      offset = current - window.first;
+      timeShift = middle.time - windowStart;
+      start();
+      continue;
+    }
+    // The oldest buffer takes the next record.
+    for (int i = 0; i + 1 < n; ++i) {
+      std::swap(buffers[static_cast<size_t>(i)], buffers[static_cast<size_t>(i + 1)]);
+    }
+  }
+  if (ffile_check && ffile_check->Stream()) {
+    std::fprintf(ffile_check->Stream(), "last stepNo.= %d\n", c);
+    std::fflush(ffile_check->Stream());
+  }
+  if (current < window.last && output) {
+    std::fprintf(output, "\n****  time step %d cannot be read from file_solutions ****\n",
+                 current + n / 2);
+    std::fflush(output);
+  }
+  file->Close();
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+class VX_Analysis;
+class VX_MeshSet;
+class VX_PostCalculation;
+class VX_TextFile;
+
+// The iron-loss parameter card "* FREQUENCY * ALPHA * BETA * GAMMA *" into
+// run_settings.ironLoss: FREQUENCY > 0 and the exponents >= 0, else a card error.
+void read_iron_loss_parameters(VX_TextFile* input);
+
+// Whether the period averaging evaluates iron loss: a static (stepped) analysis with
+// print IRON_LOSS set, or file IRON_LOSS with result files.
+bool iron_loss_wanted();
+
+// The period averaging of a run with AVERAGE set, in place of the per-step output: the
+// stored steps are read back from "solution" and, over each window of STEP_INTERVAL
+// steps of the first output-step range, the Joule heat of a transient analysis is
+// averaged (each step weighted by its time interval, divided by the window's span) and
+// printed with its period banner and written as the period-average HEAT block; the iron
+// loss is tracked and evaluated over the same windows. AVERAGE negative averages half a
+// period and reads the file again for the second half. Collective: every process reads
+// its own file, and a step counts only when every process has read it. The post
+// calculation owns the result files and the field the steps are bound into.
+void heat_averaging(VX_Analysis* analysis, VX_MeshSet* meshSet, VX_PostCalculation* post);
