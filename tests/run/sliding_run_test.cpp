@@ -8,8 +8,8 @@
 #include "support/TestSupport.h"
 
 // The executable with a stator and a rotor mesh sliding on a common gap cylinder
-// (DISPLACEMENT 2): the sliding boundary is built across the processes and the slide
-// unknowns are linked, and the run stops at their profiles, which it cannot make yet.
+// (DISPLACEMENT 2): the sliding boundary is built across the processes, the slide
+// unknowns are linked and profiled, and the step solves.
 namespace {
 
 using vxtest::GridMesh;
@@ -80,10 +80,10 @@ std::string stator_rotor_input(int processes) {
 // edges of the 3 x 2 gap faces of a mesh, the seam edges of a cut mesh on both of its
 // domains), and the matrix phase. The first step then creates the slide unknowns of
 // every domain (DIVISION 1 on a chain of two edges: three rings and two columns of one
-// edge each, all used by every domain), links them for the rotor at rest and pairs them
-// with the neighbour domains, and stops at their vector and matrix profiles with exit 1,
-// none left waiting.
-TEST(SlidingRun, AStatorAndRotorRunLinksItsSlideUnknownsAndStopsAtTheirProfiles) {
+// edge each, all used by every domain), links them for the rotor's position of the
+// step and pairs them with the neighbour domains, adds their block row to the system
+// and solves the step.
+TEST(SlidingRun, AStatorAndRotorRunLinksItsSlideUnknownsAndSolvesTheStep) {
   const struct {
     int processes;
     std::vector<int> counts;  // of the edge positions each domain sends
@@ -97,7 +97,7 @@ TEST(SlidingRun, AStatorAndRotorRunLinksItsSlideUnknownsAndStopsAtTheirProfiles)
     dir.Write("rotor_mesh", sector_mesh({0.02, 0.035, 0.05}, 1, false));
     dir.PrepareSiblings(c.processes, {"input", "pre_geom", "rotor_mesh"});
     const auto result = vxtest::run_program(dir.Dir(), c.processes, {}, 120);
-    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr", 0);
     std::string stops;
     for (int p = 0; p < c.processes; ++p) {
       SCOPED_TRACE(p);
@@ -119,17 +119,21 @@ TEST(SlidingRun, AStatorAndRotorRunLinksItsSlideUnknownsAndStopsAtTheirProfiles)
       stops += dir.Read("stderr", p);
     }
     if (c.processes == 2) {
-      // Only the rotor's domain has a receive partner: the stator's.
+      // Both sides list the five slide unknowns they share.
       EXPECT_NE(dir.Read("check", 1)
                     .find("neighbor from=1 to=0\n--- VariableArray from 1 to 0 "
                           "---\n---  5  5 ---\n"),
                 std::string::npos);
-      EXPECT_EQ(dir.Read("check", 0).find("neighbor from="), std::string::npos);
+      EXPECT_NE(dir.Read("check", 0)
+                    .find("neighbor from=0 to=1\n--- VariableArray from 0 to 1 "
+                          "---\n---  5  5 ---\n"),
+                std::string::npos);
     }
-    EXPECT_NE(stops.find("**** The vector and matrix profiles of the slide unknowns "
-                         "(SlidingMeshSet) is not available yet. Job stops. ****\n"),
-              std::string::npos)
-        << stops;
+    EXPECT_EQ(stops, "");
+    // The slide block row joins the system, and the step at the rotor's 30 degrees solves.
+    const std::string output = dir.Read("output", 0);
+    EXPECT_NE(output.find("       Number of added unknowns  = 5\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("*** ICCG converges ***"), std::string::npos) << output;
   }
 }
 
