@@ -4,10 +4,15 @@
 #include "analysis/VX_PendingServices.h"
 #include "analysis/VX_TimeSteps.h"
 #include "basic/VX_Check.h"
+#include "basic/VX_Process.h"
 #include "boundary/VX_SlidingBoundary.h"
 #include "boundary/VX_SlidingSets.h"
+#include "domain/VX_DomainVectors.h"
+#include "domain/VX_MeshSetPotentials.h"
 #include "matrix/block/VX_BlockMatrix.h"
+#include "matrix/block/VX_BlockVector.h"
 #include "potential/VX_A_Assembly.h"
+#include "source/VX_MAGNET.h"
 #include "source/motion/VX_Motion.h"
 
 namespace {
@@ -83,4 +88,21 @@ void read_sliding_potentials(VX_BinaryFile* file) {
 void update_sliding_step() {
   if (!sliding_motion_data) return;
   for (SlidingMeshSet& set : sliding_motion_data->sets) set.potentials->UpdateStep();
+}
+
+void add_sliding_loads(const VX_FieldSources& sources, double time, VX_Vector<double>& load) {
+  if (!sliding_motion_data || !system_blocks || system_blocks->sliding < 0) return;
+  auto* vectors = dynamic_cast<VX_DomainVectors<double>*>(&load);
+  VX_CHECK(vectors != nullptr);
+  VX_BlockVector<double>* own = vectors->GetDomainVector(process_rank);
+  for (SlidingMeshSet& set : sliding_motion_data->sets) {
+    VX_SlidingMeshPotentials* slide = set.potentials->OwnSlidePotentials();
+    if (!own || !slide || !slide->HasSlidingNodes()) continue;
+    const int used = slide->extrusion->variableTable->usedPositions->Count();
+    if (used == 0) continue;
+    VX_Vector<double>* block = own->GetBlock(system_blocks->sliding);
+    VX_CHECK(block && block->GetDimension() == used);
+    add_sliding_magnet_loads(sources, time, slide->meshPotentials, slide->CompactIndex()->Array(),
+                             block->GetData());
+  }
 }

@@ -6,6 +6,9 @@ class VX_BinaryFile;
 template <class T>
 class VX_BlockSymmetricMatrix;
 struct VX_MagneticMaterialTable;
+class VX_FieldSources;
+template <class T>
+class VX_Vector;
 class VX_MeshSetPotentials;
 class VX_SystemPotentials;
 
@@ -36,3 +39,7 @@ std::vector<VX_SystemPotentials*> sliding_set_potentials();
 void write_sliding_potentials(VX_BinaryFile* file);
 void read_sliding_potentials(VX_BinaryFile* file);
 void update_sliding_step();
+// The source terms of the step that the run's load vectors leave out: those of the
+// sliding edges, which reach the slide unknowns of the own domain (the links that
+// add_sliding_terms made for the step) in the load's sliding block.
+void add_sliding_loads(const VX_FieldSources& sources, double time, VX_Vector<double>& load);

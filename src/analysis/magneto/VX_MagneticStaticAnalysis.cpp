@@ -89,6 +89,9 @@ void VX_MagneticStaticAnalysis::SetStepRHS() {
   load->SetAccumulated(false);
   load->Zero();
   if (fieldSources) calculate_load_vector(*fieldSources, timeSteps->time, *load);
+  if (fieldSources && analysis_type.displacement2) {
+    add_sliding_loads(*fieldSources, timeSteps->time, *load);
+  }
 }
 
 void VX_MagneticStaticAnalysis::ReleaseMatrices() { tMatrixFile.reset(); }
