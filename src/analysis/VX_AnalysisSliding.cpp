@@ -55,7 +55,7 @@ void add_sliding_terms(VX_BlockSymmetricMatrix<double>* own,
     set.potentials->ShiftConnections(motion_slide(set));
     VX_SlidingMeshPotentials* slide = set.potentials->OwnSlidePotentials();
     if (own && slide && slide->HasSlidingNodes()) {
-      if (!slide->KeepsProfiledPositions()) {
+      if (!slide->FitsProfile()) {
         pending::stop("The renumbering of the slide unknowns for a new rotor position");
       }
       own->SetIndexMap(slide->CompactIndex());

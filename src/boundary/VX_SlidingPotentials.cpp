@@ -1,5 +1,6 @@
 #include "boundary/VX_SlidingPotentials.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "basic/VX_Check.h"
@@ -234,8 +235,30 @@ std::vector<int> used_positions(const VX_SlidingMeshExtruction* extrusion) {
 
 }  // namespace
 
-bool VX_SlidingMeshPotentials::KeepsProfiledPositions() const {
-  return used_positions(extrusion) == profiledPositions;
+std::vector<std::vector<int>> VX_SlidingMeshPotentials::Couplings(
+    VX_SlidingPotentialConnection& connection) {
+  AddConnections(connection);
+  std::vector<std::vector<int>> rows(static_cast<size_t>(connection.NumRows()));
+  for (int r = 0; r < connection.NumRows(); ++r) {
+    for (const SORTED_INT_NODE* n = connection.Lists()[r].head; n; n = n->next) {
+      rows[static_cast<size_t>(r)].push_back(n->value);
+    }
+  }
+  return rows;
+}
+
+bool VX_SlidingMeshPotentials::FitsProfile() {
+  if (used_positions(extrusion) != profiledPositions) return false;
+  if (numVariables <= 0) return true;
+  VX_SlidingPotentialConnection connection(numVariables, CompactIndex(), offset);
+  const std::vector<std::vector<int>> rows = Couplings(connection);
+  connection.ReleaseList();
+  if (rows.size() != profiledCouplings.size()) return false;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const std::vector<int>& kept = profiledCouplings[r];
+    if (!std::includes(kept.begin(), kept.end(), rows[r].begin(), rows[r].end())) return false;
+  }
+  return true;
 }
 
 void VX_SlidingMeshPotentials::UpdateVectorProfile() {
@@ -289,7 +312,7 @@ std::unique_ptr<VX_BoundaryBlockMatrixProfile> VX_SlidingMeshPotentials::MakeSli
   layout.AppendBlock(numVariables);
   auto profile = std::make_unique<VX_BoundaryBlockMatrixProfile>(layout.NumBlocks() - 1, layout);
   VX_SlidingPotentialConnection connection(numVariables, CompactIndex(), offset);
-  AddConnections(connection);
+  profiledCouplings = Couplings(connection);
   VX_CHECK(ffile_print_out && ffile_print_out->Stream());
   std::fprintf(ffile_print_out->Stream(), "   Domain %4d:\n", mesh ? mesh->meshNumber : 0);
   profile->FillBlockRow(connection, 0);

@@ -82,8 +82,9 @@ class VX_SlidingMeshPotentials : public VX_MeshPotentials {
   // used unknowns), replacing the previous one. The used positions are kept for
   // KeepsProfiledPositions.
   void UpdateVectorProfile();
-  // Whether the current links use exactly the slide unknowns of the last profile.
-  bool KeepsProfiledPositions() const;
+  // Whether the current links use exactly the slide unknowns of the last profile and
+  // couple nothing that the last profile lacks.
+  bool FitsProfile();
   // Couples, for every element along the sliding surface, every pair of its edges
   // (their ordinary potentials, which hold the slide combinations of the sliding edges).
   // Returns the number of elements visited.
@@ -113,11 +114,15 @@ class VX_SlidingMeshPotentials : public VX_MeshPotentials {
   int ReadRecordCount(VX_BinaryFile* file) const;
   // The variable count of record i (edge number checked first).
   int ReadRecordHead(VX_BinaryFile* file, int i) const;
+  // The couplings of the current links, row by row (AddConnections).
+  std::vector<std::vector<int>> Couplings(VX_SlidingPotentialConnection& connection);
   // Fixes the ordinary potentials of every edge on this sliding boundary.
   void FixSlidingEdges();
 
   std::unique_ptr<VX_PotentialIndices> slideIndices;
   std::vector<int> profiledPositions;
+  // Per used slide unknown, the domain unknowns + 1 it couples to in the last profile.
+  std::vector<std::vector<int>> profiledCouplings;
   int positionCount = 0;
   int offset = 0;
 };

@@ -51,6 +51,7 @@ struct StatorRotorRun {
   int division = 1;      // of the sliding surface over the 90-degree period
   double rotorMu = 1.0;  // relative permeability of the rotor (material 1)
   bool post = false;     // the element and node flux densities to "magnetic" (WIDE 2)
+  int steps = 1;         // of one second each; the rotor angle grows linearly
 };
 
 // The cards of a linear magnetostatic run of the stator "pre_geom" (material 2, air)
@@ -75,8 +76,9 @@ std::string stator_rotor_input(const StatorRotorRun& run) {
       domains +
       "\n"
       "1e-11 1.2 1.5 100000 2 0 0 0\n"
-      "1.0e-3 1.0 20 0 0 0 0 0\n2 3 0\n0 0 0 0\n"
-      "1 0.0 1.0 1 0 0 0 0\n1 1 1 3 0 1\n"
+      "1.0e-3 1.0 20 0 0 0 0 0\n2 3 0\n0 0 0 0\n" +
+      std::to_string(run.steps) + " 0.0 1.0 1 0 0 0 0\n1 " + std::to_string(run.steps) +
+      " 1 3 0 1\n"
       "2 0 " +
       domains + " 0 " + (run.processes > 2 ? "1" : "0") +
       " 0 0 0 0\n"
@@ -251,10 +253,12 @@ const char* const stator_magnet = "MAGNET 1 1 1 2\n1 8 0\n1 1.0\n2 1 1.0 0 0\n";
 // A stator magnet with eight poles and an iron rotor: the run whose rotor turns by a motion
 // of angle phi gives the field of the run whose rotor mesh was turned by phi beforehand
 // and stands still, element by element (the rotor's elements in the frame of the turned
-// mesh), at whole, fractional and negative divisions and beyond one period. A wrong sign
-// of the slide, a missed motion update or sides that disagree on the links fail it.
+// mesh), at whole, fractional and negative divisions and beyond one period, and four
+// processes give the field of two. A wrong sign of the slide, a missed motion update or
+// sides that disagree on the links fail it.
 TEST(SlidingRun, TheTurningRotorGivesTheFieldOfTheTurnedMesh) {
   constexpr double division = 30.0;
+  std::map<double, std::map<int, std::vector<double>>> onTwo;
   for (int processes : {2, 4}) {
     for (double divisions : {0.3, 1.0, 7.5, -0.4}) {
       SCOPED_TRACE(std::to_string(processes) + " processes, " + std::to_string(divisions) +
@@ -274,11 +278,52 @@ TEST(SlidingRun, TheTurningRotorGivesTheFieldOfTheTurnedMesh) {
       double largest = 0.0;
       for (const auto& [id, b] : turned) largest = std::max(largest, b[3]);
       ASSERT_GT(largest, 0.1);
+      if (processes == 2) onTwo[divisions] = moving;
       for (const auto& [id, b] : turned) {
         const std::vector<double>& m = moving.at(id);
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(m[k], b[k], 1e-8 * largest) << id << " " << k;
+        // Four processes (two domains per mesh, whose elements are numbered by domain)
+        // give the flux densities of two.
+        if (processes == 2) continue;
+        const auto same = [&](const std::pair<const int, std::vector<double>>& two) {
+          for (int k = 0; k < 3; ++k) {
+            if (std::fabs(two.second[k] - m[k]) > 1e-8 * largest) return false;
+          }
+          return true;
+        };
+        const auto& all = onTwo[divisions];
+        EXPECT_TRUE(std::any_of(all.begin(), all.end(), same)) << id;
       }
     }
+  }
+}
+
+// Steps whose rotor keeps its position run through; a step whose rotor position needs
+// other couplings of the slide unknowns than the first step's profile stops the job with
+// its message after the first step is solved, none of the processes left waiting.
+TEST(SlidingRun, AStepThatNeedsNewSlideCouplingsStopsTheJob) {
+  for (double degreesPerStep : {0.0, 30.0}) {
+    SCOPED_TRACE(degreesPerStep);
+    RunDirectory dir;
+    StatorRotorRun run;
+    run.angle = degreesPerStep;
+    run.division = 3;
+    run.magnet = stator_magnet;
+    run.steps = 2;
+    prepare_stator_rotor(dir, run);
+    const auto result = vxtest::run_program(dir.Dir(), run.processes, {}, 120);
+    const std::string output = dir.Read("output", 0);
+    EXPECT_EQ(vxtest::count_of(output, "*** ICCG converges ***"), degreesPerStep == 0.0 ? 2 : 1)
+        << output;
+    if (degreesPerStep == 0.0) {
+      EXPECT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr", 0);
+      continue;
+    }
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE((dir.Read("stderr", 0) + dir.Read("stderr", 1))
+                  .find("**** The renumbering of the slide unknowns for a new rotor position is "
+                        "not available yet. Job stops. ****\n"),
+              std::string::npos);
   }
 }
 
