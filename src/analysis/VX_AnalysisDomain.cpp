@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "analysis/VX_AnalysisSliding.h"
-#include "analysis/VX_PendingServices.h"
 #include "basic/VX_Check.h"
 #include "domain/VX_DomainEquations.h"
 #include "domain/VX_DomainMatrixProfile.h"
@@ -11,6 +10,7 @@
 #include "domain/VX_DomainVectors.h"
 #include "domain/VX_GlobalPotentials.h"
 #include "domain/VX_MeshSetPotentials.h"
+#include "matrix/block/VX_SlidingMatrix.h"
 
 void delete_domain_vector(VX_DomainVectors<double>* v) { delete v; }
 
@@ -32,8 +32,13 @@ VX_ServiceOwned<VX_DomainVectors<double>> new_solution_vector(VX_MeshSetPotentia
 std::unique_ptr<VX_Matrix<double>> new_domain_matrices(VX_DomainSymmetricMatrixProfile* profile,
                                                        int sliding) {
   VX_CHECK(profile != nullptr);
-  if (sliding) pending::stop("The sliding matrices of a stator/rotor run");
-  return std::make_unique<VX_DomainSymmetricMatrices<double>>(profile);
+  auto matrices = std::make_unique<VX_DomainSymmetricMatrices<double>>(profile);
+  if (sliding) {
+    if (VX_BlockSymmetricMatrixProfile* own = profile->OwnProfile()) {
+      matrices->SetOwnMatrix(std::make_unique<VX_SlidingMatrix<double>>(own));
+    }
+  }
+  return matrices;
 }
 
 std::unique_ptr<VX_Equation<double>> new_domain_equations(cg_iteration* settings,

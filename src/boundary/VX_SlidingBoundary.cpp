@@ -80,9 +80,11 @@ void exchange_with_all(int n, Exchange exchange) {
 void VX_SlidingBoundary::MakeEdgePutGetProfile(VX_BlockPutGetProfile& profile) {
   VX_SlidingMeshExtruction* x = extrusion.get();
   if (process_rank < numDomains && x && x->hasSlidingNodes) {
-    for (int stage = 1; stage <= numDomains / 2; ++stage) {
-      const int j = stage_partners(numDomains, process_rank, stage).source;
-      if (j == -1) continue;
+    // Every domain lists, towards each neighbour, the slide unknowns they share in its
+    // own numbering. Both sides list the same positions in increasing order, so the
+    // entries of the two lists of a pair correspond one to one.
+    for (int j = 0; j < numDomains; ++j) {
+      if (j == process_rank) continue;
       VX_SlidingConnectionMesh* connection = nullptr;
       for (int k = 0; k < x->connectionMeshes.Count(); ++k) {
         VX_SlidingConnectionMesh* m = x->connectionMeshes[k];
@@ -111,8 +113,7 @@ void VX_SlidingBoundary::MakeEdgePutGetProfile(VX_BlockPutGetProfile& profile) {
         // On file before the barrier: a process may end the job right after it.
         std::fflush(check_stream);
       }
-      MakeEdgeIndexList(profile, j, process_rank, theirs);
-      MakeEdgeIndexList(profile, process_rank, j, own);
+      MakeEdgeIndexList(profile, j, process_rank, own);
     }
   }
   mpi_barrier();

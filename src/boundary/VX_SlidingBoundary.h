@@ -16,12 +16,12 @@ class VX_SlidingBoundary {
  public:
   explicit VX_SlidingBoundary(int number) : number(number) {}
 
-  // Collective: at each stage of the ring schedule the process with a receive partner
-  // adds, from its connection mesh with that partner, the list from its domain to the
-  // partner (the partner's indices) and the list from the partner to it (its own
-  // indices); an index -1 in either list drops the entry from both. Connection lists of
-  // different lengths stop the job naming both domains and lengths. Reports each pair in
-  // "check" and ends with a barrier.
+  // Collective: every domain adds, from its connection mesh with each other domain, the
+  // list from its domain to that neighbour of the slide unknowns both use, in its own
+  // numbering (increasing, as the neighbour's list of the same unknowns); an index -1 in
+  // either connection list drops the entry. Connection lists of different lengths stop
+  // the job naming both domains and lengths. Reports each pair in "check" and ends with
+  // a barrier.
   void MakeEdgePutGetProfile(VX_BlockPutGetProfile& profile);
 
   VX_MeshSet* meshSet = nullptr;  // not owned; recorded when the extrusions are created

@@ -1,12 +1,16 @@
 #include "boundary/VX_SlidingPotentials.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
 #include "io/VX_File.h"
 #include "io/VX_RunFiles.h"
+#include "matrix/block/VX_BlockMatrixProfile.h"
+#include "matrix/block/VX_BlockVectorProfile.h"
 #include "mesh/core/VX_Mesh.h"
+#include "mesh/data/VX_ElementTypeTable.h"
 
 namespace {
 
@@ -32,6 +36,56 @@ void write_check_line(const char* format, int a, int b) {
 }
 
 }  // namespace
+
+VX_SlidingPotentialConnection::VX_SlidingPotentialConnection(int rows,
+                                                             const VX_SimpleArray<int>* compact,
+                                                             int offset)
+    : VX_PotentialConnection(rows), compactIndex(compact), offset(offset) {
+  VX_CHECK(compactIndex != nullptr);
+}
+
+int VX_SlidingPotentialConnection::UnknownOf(const VARIABLE& v) const {
+  if (v.name != sliding_variable_name) return v.position;
+  VX_CHECK(v.position >= 0 && v.position < compactIndex->Count());
+  const int used = (*compactIndex)[v.position];
+  VX_CHECK(used >= 0);
+  return offset + used;
+}
+
+void VX_SlidingPotentialConnection::AddVariables(const VX_PotentialRef& ref, int key) {
+  int count = 0;
+  const VARIABLE* v = ref.Variables(count);
+  VX_CHECK(pending || count == 0);
+  for (int i = 0; i < count; ++i) {
+    if (v[i].name == key) pending->Append((*compactIndex)[v[i].position] + 1);
+  }
+}
+
+void VX_SlidingPotentialConnection::ConnectPotentials(const VX_PotentialRef& p,
+                                                      const VX_PotentialRef& q, int key,
+                                                      int first) {
+  int pCount = 0;
+  int qCount = 0;
+  const VARIABLE* u = p.Variables(pCount);
+  const VARIABLE* v = q.Variables(qCount);
+  if (!u || !v) return;
+  const auto taken = [key](const VARIABLE& x) {
+    return x.name == key || x.name == magnetic_variable_name;
+  };
+  for (int i = 0; i < pCount; ++i) {
+    if (!taken(u[i])) continue;
+    const bool uSlide = u[i].name == sliding_variable_name;
+    const int a = UnknownOf(u[i]);
+    for (int j = 0; j < qCount; ++j) {
+      if (!taken(v[j]) || !(uSlide || v[j].name == sliding_variable_name)) continue;
+      const int b = UnknownOf(v[j]);
+      const int larger = a > b ? a : b;
+      const int smaller = a > b ? b : a;
+      if (larger == smaller || larger < first) continue;
+      Add(larger - first, smaller + 1);
+    }
+  }
+}
 
 VX_SlidingMeshPotentials::VX_SlidingMeshPotentials(VX_SlidingMeshExtruction* extrusion,
                                                    VX_MeshPotentials* meshPotentials)
@@ -167,4 +221,101 @@ void VX_SlidingMeshPotentials::UpdateStep() {
   if (!HasSlidingNodes() || !slideIndices) return;
   for (int i = 0; i < slideIndices->Count(); ++i) (*slideIndices)[i] = -1;
   Compact();
+}
+
+namespace {
+
+std::vector<int> used_positions(const VX_SlidingMeshExtruction* extrusion) {
+  std::vector<int> list;
+  if (!extrusion || !extrusion->variableTable) return list;
+  const VX_SimpleArray<int>& used = *extrusion->variableTable->usedPositions;
+  list.assign(used.Array(), used.Array() + used.Count());
+  return list;
+}
+
+}  // namespace
+
+std::vector<std::vector<int>> VX_SlidingMeshPotentials::Couplings(
+    VX_SlidingPotentialConnection& connection) {
+  AddConnections(connection);
+  std::vector<std::vector<int>> rows(static_cast<size_t>(connection.NumRows()));
+  for (int r = 0; r < connection.NumRows(); ++r) {
+    for (const SORTED_INT_NODE* n = connection.Lists()[r].head; n; n = n->next) {
+      rows[static_cast<size_t>(r)].push_back(n->value);
+    }
+  }
+  return rows;
+}
+
+bool VX_SlidingMeshPotentials::FitsProfile() {
+  if (used_positions(extrusion) != profiledPositions) return false;
+  if (numVariables <= 0) return true;
+  VX_SlidingPotentialConnection connection(numVariables, CompactIndex(), offset);
+  const std::vector<std::vector<int>> rows = Couplings(connection);
+  connection.ReleaseList();
+  if (rows.size() != profiledCouplings.size()) return false;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const std::vector<int>& kept = profiledCouplings[r];
+    if (!std::includes(kept.begin(), kept.end(), rows[r].begin(), rows[r].end())) return false;
+  }
+  return true;
+}
+
+void VX_SlidingMeshPotentials::UpdateVectorProfile() {
+  profiledPositions = used_positions(extrusion);
+  if (numVariables <= 0) {
+    vectorProfile.reset();
+    return;
+  }
+  auto profile = std::make_unique<VX_BlockVectorProfile>();
+  profile->AppendBlock(numVariables);
+  vectorProfile = std::move(profile);
+}
+
+void VX_SlidingMeshPotentials::ReleaseSlidePotentials() {
+  if (!HasSlidingNodes()) return;
+  if (mesh && meshPotentials) FixSlidingEdges();
+  UpdateStep();
+}
+
+const VX_SimpleArray<int>* VX_SlidingMeshPotentials::CompactIndex() const {
+  return extrusion && extrusion->variableTable ? extrusion->variableTable->compactIndex.get()
+                                               : nullptr;
+}
+
+int VX_SlidingMeshPotentials::AddConnections(VX_PotentialConnection& connection) {
+  VX_CHECK(mesh != nullptr && meshPotentials != nullptr);
+  const VX_SolidElementArray& solids = *mesh->solids;
+  int visited = 0;
+  for (int s = 0; s < solids.Count(); ++s) {
+    const VX_SolidElement& element = solids[s];
+    if (!(element.flags & VX_SolidElement::SlidingMark)) continue;
+    ++visited;
+    const int* edges = solids.secondList.Array() + element.edgeStart;
+    const int count = element_type_table.Solid(element.typeIndex).edges;
+    for (int j = 0; j < count; ++j) {
+      const VX_PotentialRef a = meshPotentials->EdgePotential(edges[j]);
+      for (int k = j; k < count; ++k) {
+        connection.ConnectPotentials(a, meshPotentials->EdgePotential(edges[k]),
+                                     sliding_variable_name, offset);
+      }
+    }
+  }
+  return visited;
+}
+
+std::unique_ptr<VX_BoundaryBlockMatrixProfile> VX_SlidingMeshPotentials::MakeSlideMatrixProfile(
+    const VX_BlockVectorProfile& blocks) {
+  if (numVariables <= 0) return nullptr;
+  VX_CHECK(static_cast<int>(blocks.Shifts()[blocks.NumBlocks()]) == offset);
+  VX_BlockVectorProfile layout(blocks);
+  layout.AppendBlock(numVariables);
+  auto profile = std::make_unique<VX_BoundaryBlockMatrixProfile>(layout.NumBlocks() - 1, layout);
+  VX_SlidingPotentialConnection connection(numVariables, CompactIndex(), offset);
+  profiledCouplings = Couplings(connection);
+  VX_CHECK(ffile_print_out && ffile_print_out->Stream());
+  std::fprintf(ffile_print_out->Stream(), "   Domain %4d:\n", mesh ? mesh->meshNumber : 0);
+  profile->FillBlockRow(connection, 0);
+  connection.ReleaseList();
+  return profile;
 }

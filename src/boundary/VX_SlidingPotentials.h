@@ -1,11 +1,39 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "boundary/VX_SlidingSurface.h"
+#include "matrix/sparse/VX_PotentialConnection.h"
 #include "potential/VX_MeshPotentials.h"
 
 class VX_BinaryFile;
+class VX_BoundaryBlockMatrixProfile;
+
+// The couplings of a domain's used slide unknowns for the slide block row of the matrix
+// profile: one row per used slide unknown, whose list holds the domain unknown numbers
+// + 1 it couples to. A slide variable (name 13) stands for the domain unknown offset +
+// compactIndex[position], an ordinary one (name 1) for its position.
+class VX_SlidingPotentialConnection : public VX_PotentialConnection {
+ public:
+  // compactIndex is borrowed and must outlive the connection.
+  VX_SlidingPotentialConnection(int rows, const VX_SimpleArray<int>* compactIndex, int offset);
+
+  // Appends compactIndex[position] + 1 of every variable of ref named key.
+  void AddVariables(const VX_PotentialRef& ref, int key) override;
+  // Couples every variable of p with every variable of q (names key or 1) when at least
+  // one of the two is a slide variable: the smaller domain unknown + 1 goes into the
+  // row of the larger, counted from first; equal unknowns add nothing.
+  void ConnectPotentials(const VX_PotentialRef& p, const VX_PotentialRef& q, int key,
+                         int first) override;
+
+ private:
+  // The domain unknown of a variable.
+  int UnknownOf(const VARIABLE& v) const;
+
+  const VX_SimpleArray<int>* compactIndex;
+  int offset;
+};
 
 // The slide unknowns of one domain on one sliding boundary. Per own edge position of the
 // sliding surface a slide potential expresses the edge in the sliding unknowns (the
@@ -50,6 +78,28 @@ class VX_SlidingMeshPotentials : public VX_MeshPotentials {
   // Forgets the slide potentials of the finished step (every slide index -1) and drops
   // their variables.
   void UpdateStep();
+  // The profile of the used slide unknowns: one block of their number (none without
+  // used unknowns), replacing the previous one. The used positions are kept for
+  // KeepsProfiledPositions.
+  void UpdateVectorProfile();
+  // Whether the current links use exactly the slide unknowns of the last profile and
+  // couple nothing that the last profile lacks.
+  bool FitsProfile();
+  // Couples, for every element along the sliding surface, every pair of its edges
+  // (their ordinary potentials, which hold the slide combinations of the sliding edges).
+  // Returns the number of elements visited.
+  int AddConnections(VX_PotentialConnection& connection) override;
+  // The slide block row of the domain's matrix profile: the slide unknowns against the
+  // blocks of the ordinary unknowns (blocks = the ordinary block vector profile) and
+  // against themselves; "   Domain %4d:\n" and the added unknowns and non-zeros go to
+  // "output". Null without used slide unknowns.
+  std::unique_ptr<VX_BoundaryBlockMatrixProfile> MakeSlideMatrixProfile(
+      const VX_BlockVectorProfile& blocks);
+  // Fixes the ordinary sliding edges and forgets the slide potentials (UpdateStep): the
+  // next ShiftConnections links them anew.
+  void ReleaseSlidePotentials();
+  // The map from slide variable positions to used slide unknown numbers (-1 unused).
+  const VX_SimpleArray<int>* CompactIndex() const;
 
   int SlideIndex(int position) const { return (*slideIndices)[position]; }
   int PositionCount() const { return positionCount; }
@@ -64,10 +114,15 @@ class VX_SlidingMeshPotentials : public VX_MeshPotentials {
   int ReadRecordCount(VX_BinaryFile* file) const;
   // The variable count of record i (edge number checked first).
   int ReadRecordHead(VX_BinaryFile* file, int i) const;
+  // The couplings of the current links, row by row (AddConnections).
+  std::vector<std::vector<int>> Couplings(VX_SlidingPotentialConnection& connection);
   // Fixes the ordinary potentials of every edge on this sliding boundary.
   void FixSlidingEdges();
 
   std::unique_ptr<VX_PotentialIndices> slideIndices;
+  std::vector<int> profiledPositions;
+  // Per used slide unknown, the domain unknowns + 1 it couples to in the last profile.
+  std::vector<std::vector<int>> profiledCouplings;
   int positionCount = 0;
   int offset = 0;
 };

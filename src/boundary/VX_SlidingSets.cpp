@@ -3,6 +3,9 @@
 #include "basic/VX_Check.h"
 #include "basic/VX_Process.h"
 #include "boundary/VX_SlidingBoundary.h"
+#include "domain/VX_DomainMatrixProfile.h"
+#include "matrix/block/VX_BlockMatrixProfile.h"
+#include "matrix/block/VX_BlockVectorProfile.h"
 #include "mesh/core/VX_MeshSet.h"
 
 std::unique_ptr<SlidingMotionData> sliding_motion_data;
@@ -45,6 +48,60 @@ VX_SlidingMeshPotentials* VX_SlidingSetPotentials::OwnSlidePotentials() const {
 int VX_SlidingSetPotentials::ShiftConnections(const SlideShiftOf& shiftOf) {
   VX_SlidingMeshPotentials* own = OwnSlidePotentials();
   return own ? own->ShiftConnections(shiftOf) : 0;
+}
+
+void VX_SlidingSetPotentials::UpdateProfiles(const SlideShiftOf& shiftOf) {
+  ShiftConnections(shiftOf);
+  UpdateVectorProfile();
+  slideLists = CreateBlockVectorPutGetProfile();
+  MergePutGetProfiles();
+  GetMatrixProfile();
+}
+
+void VX_SlidingSetPotentials::UpdateVectorProfile() {
+  domainVectorProfile = std::make_shared<VX_DomainVectorProfile>(numDomains);
+  vectorPutGetProfiles.reset();
+  matrixPutGetProfiles.reset();
+  putGetProfile.reset();
+  slideLists = nullptr;
+  if (VX_SlidingMeshPotentials* own = OwnSlidePotentials()) {
+    own->UpdateVectorProfile();
+    if (own->VectorProfile()) {
+      domainVectorProfile->SetOwnProfile(new VX_BlockVectorProfile(*own->VectorProfile()));
+    }
+  }
+  ConnectDomains(meshSet);
+}
+
+namespace {
+
+// The own entry of the sliding set's domain matrix profile is the slide block row, not
+// a symmetric block profile.
+class SlidingDomainMatrixProfile : public VX_DomainSymmetricMatrixProfile {
+ public:
+  using VX_DomainMatrixProfile::SetOwn;
+  using VX_DomainSymmetricMatrixProfile::VX_DomainSymmetricMatrixProfile;
+};
+
+}  // namespace
+
+VX_DomainSymmetricMatrixProfile* VX_SlidingSetPotentials::GetMatrixProfile() {
+  auto profile = std::make_shared<SlidingDomainMatrixProfile>(numDomains);
+  if (VX_SlidingMeshPotentials* own = OwnSlidePotentials()) {
+    VX_MeshPotentials* field = runPotentials->OwnMeshPotentials();
+    VX_CHECK(field && field->VectorProfile());
+    // The slide block sits at the run's sliding block: blocks between the ordinary ones
+    // and it stay empty here.
+    VX_BlockVectorProfile blocks(*field->VectorProfile());
+    while (blocks.NumBlocks() < columnBlockNo) blocks.AppendBlock(0);
+    if (std::unique_ptr<VX_BoundaryBlockMatrixProfile> row = own->MakeSlideMatrixProfile(blocks)) {
+      profile->SetOwn(row.release());
+    }
+    own->ReleaseSlidePotentials();
+  }
+  domainMatrixProfile = profile;
+  if (slideLists) MakeVariableDependence(slideLists, rowBlockNo);
+  return domainMatrixProfile.get();
 }
 
 void VX_SlidingSetPotentials::WriteSlide(VX_BinaryFile* file) const {

@@ -30,6 +30,22 @@ class VX_SlidingSetPotentials : public VX_MeshSetPotentials {
   // The own domain's new links for the current slide (nothing on a process without a
   // domain); returns the number of used slide unknowns.
   int ShiftConnections(const SlideShiftOf& shiftOf);
+  // Collective: the numbering and profiles of the slide unknowns for the current slide,
+  // in this order: ShiftConnections, the vector profile of the used slide unknowns with
+  // the put/get lists of the shared ones (UpdateVectorProfile), their merge
+  // (MergePutGetProfiles) and the matrix profile of the slide block row
+  // (GetMatrixProfile). The slide block row has no couplings to complete across the
+  // domains: each domain adds only its own elements' terms, and the put/get sums of the
+  // distributed product join them.
+  void UpdateProfiles(const SlideShiftOf& shiftOf);
+  // Collective: the domain vector profile (one block of the used slide unknowns on the
+  // own domain) and the put/get lists of the shared ones (ConnectDomains).
+  void UpdateVectorProfile();
+  // The own entry is the slide block row over the ordinary unknowns of the own domain.
+  // The slide potentials then are released (the ordinary sliding edges fixed and every
+  // slide index -1): each restore of the step matrix links them anew. The owner flags of
+  // the shared slide unknowns (the lowest domain owns) go to the put/get profiles.
+  VX_DomainSymmetricMatrixProfile* GetMatrixProfile() override;
   // The slide state of the own domain into / from a stored step.
   void WriteSlide(VX_BinaryFile* file) const;
   void ReadSlide(VX_BinaryFile* file);
@@ -39,6 +55,11 @@ class VX_SlidingSetPotentials : public VX_MeshSetPotentials {
 
   VX_SlidingBoundary* boundary;         // not owned
   VX_MeshSetPotentials* runPotentials;  // not owned
+
+ private:
+  // The put/get lists of the shared slide unknowns, held by the vector put/get profiles
+  // once merged.
+  VX_BlockVectorPutGetProfile* slideLists = nullptr;
 };
 
 // One sliding set of the run: its boundary and, once the first step has made them, its

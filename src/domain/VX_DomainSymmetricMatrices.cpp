@@ -35,6 +35,12 @@ VX_BlockSymmetricMatrix<T>* VX_DomainSymmetricMatrices<T>::Own() const {
 }
 
 template <class T>
+void VX_DomainSymmetricMatrices<T>::SetOwnMatrix(std::unique_ptr<VX_BlockSymmetricMatrix<T>> m) {
+  if (process_rank < 0 || process_rank >= numDomains) return;
+  domainMatrices[static_cast<size_t>(process_rank)] = std::move(m);
+}
+
+template <class T>
 VX_BlockSymmetricMatrix<T>* VX_DomainSymmetricMatrices<T>::GetDomainMatrix(int d) {
   if (d < 0 || static_cast<size_t>(d) >= domainMatrices.size()) return nullptr;
   return domainMatrices[static_cast<size_t>(d)].get();

@@ -53,6 +53,9 @@ class VX_DomainSymmetricMatrices : public VX_SquareMatrix<T> {
   // distributed, x accumulated, and with add y distributed; y leaves distributed.
   void Multiply(const VX_Vector<T>& x, VX_Vector<T>& y, bool add, const T& factor) const override;
 
+  // Replaces the own block matrix by another kind over the same block profile (the
+  // sliding matrix of a stator/rotor run); nothing on a process without a domain.
+  void SetOwnMatrix(std::unique_ptr<VX_BlockSymmetricMatrix<T>> matrix);
   // Null for a domain outside the table (the own domain of a process without one).
   VX_BlockSymmetricMatrix<T>* GetDomainMatrix(int d) override;
   const VX_BlockSymmetricMatrix<T>* GetDomainMatrix(int d) const override;

@@ -88,6 +88,27 @@ void VX_GlobalPotentials::AddSlidingProfiles(const std::vector<VX_SystemPotentia
     MergeVectorProfiles(block, set);
     MergeMatrixProfiles(block, set);
   }
+  if (block >= 0 && domainMatrixProfile && domainMatrixProfile->NumDomains() > 1) {
+    ShareSlidingBlock(block);
+  }
+}
+
+void VX_GlobalPotentials::ShareSlidingBlock(int block) {
+  // Every sharing domain stores the couplings of the shared slide unknowns that any of
+  // them holds, so that the matrix put/gets can sum the slide block like the interface
+  // block of the mesh set (the scaling and the preconditioner read the summed values).
+  domainMatrixProfile->Build(block, block, vectorPutGetProfiles.get());
+  const VX_BlockVectorPutGetProfile* lists = nullptr;
+  for (int k = 0; vectorPutGetProfiles && k < vectorPutGetProfiles->Count(); ++k) {
+    const auto* p = dynamic_cast<const VX_BlockVectorPutGetProfile*>((*vectorPutGetProfiles)[k]);
+    if (p && p->RowBlockNo() == block) lists = p;
+  }
+  if (!lists) return;
+  auto profile = std::make_unique<VX_BlockMatrixPutGetProfile>(
+      domainMatrixProfile->NumDomains(), block, block, domainMatrixProfile->OwnProfile(), lists);
+  if (!profile->HasLists()) return;
+  if (!matrixPutGetProfiles) matrixPutGetProfiles = std::make_shared<VX_MatrixPutGetProfiles>();
+  if (matrixPutGetProfiles->AddProfile(profile.get())) profile.release();
 }
 
 void VX_GlobalPotentials::AddVectorProfile(int block, const VX_DomainVectorProfile* profile,

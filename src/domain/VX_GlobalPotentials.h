@@ -54,7 +54,8 @@ class VX_GlobalPotentials : public VX_SystemPotentials {
   // a set without potentials) into the global ones at the run's sliding block, taking
   // the mesh set's profiles first when none are held (the analysis may have released
   // them). A set with profiles while the run has no sliding block number fails the
-  // check.
+  // check. With several domains the slide block is then completed across them and
+  // gets its matrix put/gets (collective).
   void AddSlidingProfiles(const std::vector<VX_SystemPotentials*>& slidingSets);
   // Releases the domain matrix profile once the matrices are assembled.
   void ReleaseDomainMatrixProfile();
@@ -62,6 +63,9 @@ class VX_GlobalPotentials : public VX_SystemPotentials {
   VX_MeshSet* meshSet;  // not owned
 
  private:
+  // Collective: completes the slide block with the couplings of the shared slide
+  // unknowns that the neighbours hold and adds its matrix put/get profile.
+  void ShareSlidingBlock(int block);
   // Takes the mesh set's vector (matrix) profiles when none are held, then merges a
   // part's at its first block when it has them.
   void MergeVectorProfiles(int block, VX_SystemPotentials* part);

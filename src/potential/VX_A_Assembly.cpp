@@ -150,6 +150,40 @@ void assemble_magnetic_matrix(VX_MeshPotentials& potentials,
   }
 }
 
+int assemble_sliding_magnetic_matrix(VX_MeshPotentials& potentials,
+                                     const VX_MagneticMaterialTable& materials,
+                                     VX_BlockSymmetricMatrix<double>& matrix, double factor) {
+  VX_Mesh& mesh = *potentials.mesh;
+  const VX_SolidElementArray& solids = *mesh.solids;
+  VX_SolidMetric<VX_MetricSolidRef> metric(solids.maxNodes, solids.maxEdges);
+  VX_A_MagnetoElementMatrix<VX_MetricSolidRef> K(solids.maxEdges, materials);
+  ElementItems items(solids.maxEdges, 0);
+  VX_MetricSolidRef ref(0, &mesh, &metric);
+  int visited = 0;
+  const int count = solids.Count();
+  for (int e = 0; e < count; ++e) {
+    ref.index = e;
+    if (!(ref.Element().flags & VX_SolidElement::SlidingMark)) continue;
+    const VX_MagneticMaterial* material = magnetic_material(materials, ref.Element());
+    if (!material || material->regionKind == 2 || !material->IsLinear()) continue;
+    ++visited;
+    ref.BindMetric();
+    K.Integrate(ref);
+    const int n = items.Take(potentials, ref, false);
+    const double* m = K.GetData();
+    for (int i = 0; i < n; ++i) {
+      const VX_PotentialRef& p = items.potentials[static_cast<size_t>(i)];
+      const double si = items.signs[static_cast<size_t>(i)] * factor;
+      const double* row = m + i * (i + 1) / 2;
+      for (int j = 0; j <= i; ++j) {
+        const double w = si * items.signs[static_cast<size_t>(j)] * row[j];
+        matrix.AddPotentialPairSymmetric(p, items.potentials[static_cast<size_t>(j)], w);
+      }
+    }
+  }
+  return visited;
+}
+
 void assemble_current_matrix(VX_MeshPotentials& potentials,
                              const VX_ConductivityTable& conductivities,
                              VX_BlockSymmetricMatrix<double>& matrix, bool withNodes) {

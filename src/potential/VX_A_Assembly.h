@@ -22,6 +22,13 @@ class VX_MeshPotentials;
 void assemble_magnetic_matrix(VX_MeshPotentials& potentials,
                               const VX_MagneticMaterialTable& materials,
                               VX_BlockSymmetricMatrix<double>& matrix);
+// The curl-curl terms of the elements along a sliding surface (solid flag bit 0) with a
+// linear, not deformable material, pair by pair through the matrix's potential-pair
+// assembly (which a sliding matrix in sliding mode restricts to the pairs with a slide
+// variable and maps to its rows), each scaled by factor. Returns the elements visited.
+int assemble_sliding_magnetic_matrix(VX_MeshPotentials& potentials,
+                                     const VX_MagneticMaterialTable& materials,
+                                     VX_BlockSymmetricMatrix<double>& matrix, double factor);
 // The conductivity matrices of the conducting elements: over the edges, and with
 // withNodes over the edges and then the element's nodes (A-Phi potentials).
 void assemble_current_matrix(VX_MeshPotentials& potentials,

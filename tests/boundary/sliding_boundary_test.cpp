@@ -51,7 +51,9 @@ class SlidingPutGetTest : public ::testing::Test {
   VX_SlidingBoundary boundary{1};
 };
 
-TEST_F(SlidingPutGetTest, OnlyTheReceivingRankRecordsBothDirections) {
+// Each side lists, towards the other, the unknowns both use in its own numbering; an
+// entry that either side lacks (-1) is dropped, a repeated one enters once.
+TEST_F(SlidingPutGetTest, EveryRankListsItsOwnSharedUnknownsTowardsTheOther) {
   for (int rank : {0, 1}) {
     SCOPED_TRACE(rank);
     Connect(rank, {0, -1, 2, 2, 4}, {5, 6, -1, 7, 8});
@@ -62,25 +64,18 @@ TEST_F(SlidingPutGetTest, OnlyTheReceivingRankRecordsBothDirections) {
     boundary.MakeEdgePutGetProfile(profile);
     std::fclose(check_stream);
     check_stream = saved;
-    const std::string check(text.data());
-    if (rank == 0) {
-      EXPECT_EQ(profile.GetLists(0).Count(), 0);
-      EXPECT_EQ(profile.GetLists(1).Count(), 0);
-      EXPECT_EQ(check, "");
-      continue;
-    }
-    ASSERT_EQ(profile.GetLists(1).Count(), 1);
-    ASSERT_EQ(profile.GetLists(0).Count(), 1);
-    const VX_PutGetIndices<SIGNED_INDEX>& out = *profile.GetLists(1)[0];
-    const VX_PutGetIndices<SIGNED_INDEX>& in = *profile.GetLists(0)[0];
-    EXPECT_EQ(out.fromDomain, 1);
-    EXPECT_EQ(out.toDomain, 0);
-    EXPECT_EQ(entries(out), (std::vector<int>{5, 7, 8}));
-    EXPECT_EQ(in.fromDomain, 0);
-    EXPECT_EQ(in.toDomain, 1);
-    // Repeated own indices enter once.
-    EXPECT_EQ(entries(in), (std::vector<int>{0, 2, 4}));
-    EXPECT_EQ(check, "neighbor from=1 to=0\n--- VariableArray from 1 to 0 ---\n---  5  5 ---\n");
+    const int other = 1 - rank;
+    EXPECT_EQ(profile.GetLists(other).Count(), 0);
+    ASSERT_EQ(profile.GetLists(rank).Count(), 1);
+    const VX_PutGetIndices<SIGNED_INDEX>& out = *profile.GetLists(rank)[0];
+    EXPECT_EQ(out.fromDomain, rank);
+    EXPECT_EQ(out.toDomain, other);
+    EXPECT_EQ(entries(out), (std::vector<int>{0, 2, 4}));
+    const std::string r = std::to_string(rank);
+    const std::string o = std::to_string(other);
+    EXPECT_EQ(std::string(text.data()), "neighbor from=" + r + " to=" + o +
+                                            "\n--- VariableArray from " + r + " to " + o +
+                                            " ---\n---  5  5 ---\n");
   }
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -8,21 +11,22 @@
 #include "support/TestSupport.h"
 
 // The executable with a stator and a rotor mesh sliding on a common gap cylinder
-// (DISPLACEMENT 2): the sliding boundary is built across the processes and the slide
-// unknowns are linked, and the run stops at their profiles, which it cannot make yet.
+// (DISPLACEMENT 2): the sliding boundary is built across the processes, the slide
+// unknowns are linked and profiled, and the step solves.
 namespace {
 
 using vxtest::GridMesh;
 using vxtest::RunDirectory;
 
 // A 90-degree sector about the z axis between the radii, three cells in the angle and two
-// in z, all of material `material`; with `chain` the sliding chain as line elements of
-// property 3 along the z edges at the inner radius and angle 0.
-std::string sector_mesh(const std::vector<double>& radii, int material, bool chain) {
+// in z, all of material `material`, turned by `turned` degrees; with `chain` the sliding
+// chain as line elements of property 3 along the z edges at the inner radius and angle 0.
+std::string sector_mesh(const std::vector<double>& radii, int material, bool chain,
+                        double turned = 0.0) {
   const std::vector<double> heights = {0.0, 0.01, 0.02};
   GridMesh mesh{static_cast<int>(radii.size()) - 1, 3, 2, false, nullptr, nullptr};
   mesh.place = [&](int i, int j, int k) {
-    const double theta = j * (1.5707963267948966 / 3);
+    const double theta = j * (1.5707963267948966 / 3) + turned * (3.141592653589793 / 180);
     return VX_3dPoint{radii[i] * std::cos(theta), radii[i] * std::sin(theta), heights[k]};
   };
   mesh.material = [=](int, int, int) { return material; };
@@ -38,41 +42,81 @@ std::string sector_mesh(const std::vector<double>& radii, int material, bool cha
   return text + end;
 }
 
-// The cards of a linear magnetostatic run of the stator "pre_geom" (air) and the rotor
-// "rotor_mesh" (a radially magnetised magnet) on `processes` processes, one domain each
-// (METIS cuts each mesh in two on four): DISPLACEMENT 2, Bn = 0 on the outer faces, a
+// What a stator/rotor run of the two sector meshes varies.
+struct StatorRotorRun {
+  int processes = 2;
+  double angle = 30.0;  // of the rotor at the step (degrees)
+  std::string magnet = vxtest::ring_magnet;
+  int farBoundary = 0;   // 0: Bn = 0, 1: Ht = 0 on the outer faces
+  int division = 1;      // of the sliding surface over the 90-degree period
+  double rotorMu = 1.0;  // relative permeability of the rotor (material 1)
+  bool post = false;     // the element and node flux densities to "magnetic" (WIDE 2)
+  int steps = 1;         // of one second each; the rotor angle grows linearly
+};
+
+// The cards of a linear magnetostatic run of the stator "pre_geom" (material 2, air)
+// and the rotor "rotor_mesh" (material 1) on the run's processes, one domain each
+// (METIS cuts each mesh in two on four): DISPLACEMENT 2, the far boundary condition, a
 // periodic rotation of 90 degrees whose sliding surface is the line elements of property
-// 3, and the rotor turned by a motion of 30 t degrees about the z axis.
-std::string stator_rotor_input(int processes) {
-  const std::string domains = std::to_string(processes);
+// 3, the magnet source, and the rotor turned by a motion of angle x t degrees about the z
+// axis; one step at t = 1.
+std::string stator_rotor_input(const StatorRotorRun& run) {
+  const std::string domains = std::to_string(run.processes);
+  char angle[64];
+  std::snprintf(angle, sizeof angle, "%.17g", run.angle);
+  char mu[64];
+  std::snprintf(mu, sizeof mu, "%.17g", run.rotorMu);
   std::string input =
       "* a stator and rotor sector\n"
-      "r9.0 0\n1 1\n1 0 0\n"
+      "r9.0 0\n1 1\n1 " +
+      std::string(run.post ? "1" : "0") +
+      " 0\n"
       "1 0 0 0 2 0 0 0\n"
       "0 0 0 0 0\n0 0 0 0 0 0\n1 1 0 0 0 0 " +
       domains +
       "\n"
       "1e-11 1.2 1.5 100000 2 0 0 0\n"
-      "1.0e-3 1.0 20 0 0 0 0 0\n2 3 0\n0 0 0 0\n"
-      "1 0.0 1.0 1 0 0 0 0\n1 1 1 3 0 1\n"
+      "1.0e-3 1.0 20 0 0 0 0 0\n2 3 0\n0 0 0 0\n" +
+      std::to_string(run.steps) + " 0.0 1.0 1 0 0 0 0\n1 " + std::to_string(run.steps) +
+      " 1 3 0 1\n"
       "2 0 " +
-      domains + " 0 " + (processes > 2 ? "1" : "0") +
+      domains + " 0 " + (run.processes > 2 ? "1" : "0") +
       " 0 0 0 0\n"
-      "2 1 1 0 0 0 0 0 0\n"
-      "1 0 0 0 0 0 0 0 0 0 0 0\n"
+      "2 1 1 0 0 " +
+      std::string(run.post ? "2" : "0") +
+      " 0 0 0\n"
+      "1 0 " +
+      (run.post ? "1" : "0") +
+      " 0 0 0 0 0 0 0 0 0\n"
       "0 0 0 0 0 0\n0 0 0 0\n0 0 0 0\n0 0.0 0\n"
-      "COORDINATE 1\n1 2 0 0 0 0 0 0\n1 0 0\n0 0 1\n"
-      "0\n1.0e-6\n0\n0\n0\n"
-      "2 0 1 3 0.2 0 0\n90\n"
-      "2 0 0\n1 0 0 0.0 1.0 1.0 0 0\n2 0 0 0.0 1.0 1.0 0 0\n"
+      "COORDINATE 1\n1 2 0 0 0 0 0 0\n1 0 0\n0 0 1\n" +
+      std::to_string(run.farBoundary) +
+      "\n1.0e-6\n0\n0\n0\n"
+      "2 0 " +
+      std::to_string(run.division) +
+      " 3 0.2 0 0\n90\n"
+      "2 0 0\n1 0 0 0.0 " +
+      mu +
+      " 1.0 0 0\n2 0 0 0.0 1.0 1.0 0 0\n"
       "SOURCE\n" +
-      std::string(vxtest::ring_magnet) +
+      run.magnet +
       "END\n"
-      "2\n1 0\n1.0 0 0 0 0 0 0\n0 0\n2 0\n0 30 0 0 0 0 0\n0 0\n"
+      "2\n1 0\n1.0 0 0 0 0 0 0\n0 0\n2 0\n0 " +
+      angle +
+      " 0 0 0 0 0\n0 0\n"
       "* MOTION * NO_MOTIONS *\nMOTION 1\n1 0 0 0 2 0\n";
   // One motion card per mesh after the first.
-  for (int m = 1; m < processes; ++m) input += "* GLOBAL_MOTION_ID *\n1\n";
+  for (int m = 1; m < run.processes; ++m) input += "* GLOBAL_MOTION_ID *\n1\n";
   return input;
+}
+
+// Writes the input and the two sector meshes (the rotor's nodes turned by `turned`
+// degrees beforehand) into dir and its siblings.
+void prepare_stator_rotor(RunDirectory& dir, const StatorRotorRun& run, double turned = 0.0) {
+  dir.Write("input", stator_rotor_input(run));
+  dir.Write("pre_geom", sector_mesh({0.05, 0.07, 0.09}, 2, true));
+  dir.Write("rotor_mesh", sector_mesh({0.02, 0.035, 0.05}, 1, false, turned));
+  dir.PrepareSiblings(run.processes, {"input", "pre_geom", "rotor_mesh"});
 }
 
 // On two processes (stator, rotor) and four (two domains each) every process passes the
@@ -80,10 +124,10 @@ std::string stator_rotor_input(int processes) {
 // edges of the 3 x 2 gap faces of a mesh, the seam edges of a cut mesh on both of its
 // domains), and the matrix phase. The first step then creates the slide unknowns of
 // every domain (DIVISION 1 on a chain of two edges: three rings and two columns of one
-// edge each, all used by every domain), links them for the rotor at rest and pairs them
-// with the neighbour domains, and stops at their vector and matrix profiles with exit 1,
-// none left waiting.
-TEST(SlidingRun, AStatorAndRotorRunLinksItsSlideUnknownsAndStopsAtTheirProfiles) {
+// edge each, all used by every domain), links them for the rotor's position of the
+// step and pairs them with the neighbour domains, adds their block row to the system
+// and solves the step.
+TEST(SlidingRun, AStatorAndRotorRunLinksItsSlideUnknownsAndSolvesTheStep) {
   const struct {
     int processes;
     std::vector<int> counts;  // of the edge positions each domain sends
@@ -92,12 +136,11 @@ TEST(SlidingRun, AStatorAndRotorRunLinksItsSlideUnknownsAndStopsAtTheirProfiles)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.processes);
     RunDirectory dir;
-    dir.Write("input", stator_rotor_input(c.processes));
-    dir.Write("pre_geom", sector_mesh({0.05, 0.07, 0.09}, 2, true));
-    dir.Write("rotor_mesh", sector_mesh({0.02, 0.035, 0.05}, 1, false));
-    dir.PrepareSiblings(c.processes, {"input", "pre_geom", "rotor_mesh"});
+    StatorRotorRun run;
+    run.processes = c.processes;
+    prepare_stator_rotor(dir, run);
     const auto result = vxtest::run_program(dir.Dir(), c.processes, {}, 120);
-    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr", 0);
     std::string stops;
     for (int p = 0; p < c.processes; ++p) {
       SCOPED_TRACE(p);
@@ -119,17 +162,168 @@ TEST(SlidingRun, AStatorAndRotorRunLinksItsSlideUnknownsAndStopsAtTheirProfiles)
       stops += dir.Read("stderr", p);
     }
     if (c.processes == 2) {
-      // Only the rotor's domain has a receive partner: the stator's.
+      // Both sides list the five slide unknowns they share.
       EXPECT_NE(dir.Read("check", 1)
                     .find("neighbor from=1 to=0\n--- VariableArray from 1 to 0 "
                           "---\n---  5  5 ---\n"),
                 std::string::npos);
-      EXPECT_EQ(dir.Read("check", 0).find("neighbor from="), std::string::npos);
+      EXPECT_NE(dir.Read("check", 0)
+                    .find("neighbor from=0 to=1\n--- VariableArray from 0 to 1 "
+                          "---\n---  5  5 ---\n"),
+                std::string::npos);
     }
-    EXPECT_NE(stops.find("**** The vector and matrix profiles of the slide unknowns "
-                         "(SlidingMeshSet) is not available yet. Job stops. ****\n"),
-              std::string::npos)
-        << stops;
+    EXPECT_EQ(stops, "");
+    // The slide block row joins the system, and the step at the rotor's 30 degrees solves.
+    const std::string output = dir.Read("output", 0);
+    EXPECT_NE(output.find("       Number of added unknowns  = 5\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("*** ICCG converges ***"), std::string::npos) << output;
+  }
+}
+
+// The element rows (id, Bx, By, Bz, |B|) of the "magnetic" files of every process of a
+// finished run, process by process.
+std::vector<std::pair<int, std::vector<double>>> element_flux(RunDirectory& dir, int processes) {
+  std::vector<std::pair<int, std::vector<double>>> rows;
+  for (int p = 0; p < processes; ++p) {
+    const auto own = vxtest::noryx_block_lines(dir.Read("magnetic", p), "EVAL");
+    rows.insert(rows.end(), own.begin(), own.end());
+  }
+  return rows;
+}
+
+std::vector<std::pair<int, std::vector<double>>> run_stator_rotor(const StatorRotorRun& run,
+                                                                  double turned = 0.0) {
+  RunDirectory dir;
+  prepare_stator_rotor(dir, run, turned);
+  const auto result = vxtest::run_program(dir.Dir(), run.processes, {}, 120);
+  EXPECT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr", 0);
+  return element_flux(dir, run.processes);
+}
+
+// The whole model magnetised along z (mu0 M = 1 T) with Ht = 0 on the outer faces: the
+// vector potential on the gap cylinder grows linearly with the angle, which the sliding
+// unknowns represent exactly at any rotor position. Every element then shows the flux
+// density it has with the rotor at rest (along z; not exactly 1 T, the sector cells are
+// not parallelepipeds) at rotor angles of whole, fractional and negative divisions of
+// the sliding surface and beyond one period, on 2 and 4 processes.
+TEST(SlidingRun, AUniformAxialFieldDoesNotDependOnTheRotorAngle) {
+  constexpr double division = 30.0;  // degrees: three divisions over the period
+  for (int processes : {2, 4}) {
+    std::map<int, std::vector<double>> atRest;
+    for (double divisions : {0.0, 0.3, 1.0, 7.5, -0.4}) {
+      SCOPED_TRACE(std::to_string(processes) + " processes, " + std::to_string(divisions) +
+                   " divisions");
+      StatorRotorRun run;
+      run.processes = processes;
+      run.angle = divisions * division;
+      run.magnet = "MAGNET 1 1 2 0\n1 0 0 0 1.0\n2 0 0 0 1.0\n";
+      run.farBoundary = 1;
+      run.division = 3;
+      run.post = true;
+      const auto rows = run_stator_rotor(run);
+      // Both meshes: 2 x 3 x 2 hexahedra each.
+      ASSERT_EQ(rows.size(), 24u);
+      for (const auto& [id, b] : rows) {
+        ASSERT_GE(b.size(), 3u);
+        EXPECT_NEAR(b[0], 0.0, 1e-8) << id;
+        EXPECT_NEAR(b[1], 0.0, 1e-8) << id;
+        EXPECT_NEAR(b[2], 1.0, 0.03) << id;
+        if (divisions == 0.0) {
+          atRest[id] = b;
+        } else {
+          ASSERT_EQ(atRest.count(id), 1u) << id;
+          EXPECT_NEAR(b[2], atRest[id][2], 1e-8) << id;
+        }
+      }
+    }
+  }
+}
+
+std::map<int, std::vector<double>> by_element(
+    const std::vector<std::pair<int, std::vector<double>>>& rows) {
+  std::map<int, std::vector<double>> map;
+  for (const auto& [id, b] : rows) map[id] = b;
+  return map;
+}
+
+// The stator (material 2) magnetised radially with eight poles, M = sin 4 theta: periodic
+// over the 90-degree sector.
+const char* const stator_magnet = "MAGNET 1 1 1 2\n1 8 0\n1 1.0\n2 1 1.0 0 0\n";
+
+// A stator magnet with eight poles and an iron rotor: the run whose rotor turns by a motion
+// of angle phi gives the field of the run whose rotor mesh was turned by phi beforehand
+// and stands still, element by element (the rotor's elements in the frame of the turned
+// mesh), at whole, fractional and negative divisions and beyond one period, and four
+// processes give the field of two. A wrong sign of the slide, a missed motion update or
+// sides that disagree on the links fail it.
+TEST(SlidingRun, TheTurningRotorGivesTheFieldOfTheTurnedMesh) {
+  constexpr double division = 30.0;
+  std::map<double, std::map<int, std::vector<double>>> onTwo;
+  for (int processes : {2, 4}) {
+    for (double divisions : {0.3, 1.0, 7.5, -0.4}) {
+      SCOPED_TRACE(std::to_string(processes) + " processes, " + std::to_string(divisions) +
+                   " divisions");
+      StatorRotorRun run;
+      run.processes = processes;
+      run.magnet = stator_magnet;
+      run.rotorMu = 1000.0;
+      run.division = 3;
+      run.post = true;
+      run.angle = divisions * division;
+      const auto moving = by_element(run_stator_rotor(run));
+      run.angle = 0.0;
+      const auto turned = by_element(run_stator_rotor(run, divisions * division));
+      ASSERT_EQ(moving.size(), 24u);
+      ASSERT_EQ(turned.size(), 24u);
+      double largest = 0.0;
+      for (const auto& [id, b] : turned) largest = std::max(largest, b[3]);
+      ASSERT_GT(largest, 0.1);
+      if (processes == 2) onTwo[divisions] = moving;
+      for (const auto& [id, b] : turned) {
+        const std::vector<double>& m = moving.at(id);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(m[k], b[k], 1e-8 * largest) << id << " " << k;
+        // Four processes (two domains per mesh, whose elements are numbered by domain)
+        // give the flux densities of two.
+        if (processes == 2) continue;
+        const auto same = [&](const std::pair<const int, std::vector<double>>& two) {
+          for (int k = 0; k < 3; ++k) {
+            if (std::fabs(two.second[k] - m[k]) > 1e-8 * largest) return false;
+          }
+          return true;
+        };
+        const auto& all = onTwo[divisions];
+        EXPECT_TRUE(std::any_of(all.begin(), all.end(), same)) << id;
+      }
+    }
+  }
+}
+
+// Steps whose rotor keeps its position run through; a step whose rotor position needs
+// other couplings of the slide unknowns than the first step's profile stops the job with
+// its message after the first step is solved, none of the processes left waiting.
+TEST(SlidingRun, AStepThatNeedsNewSlideCouplingsStopsTheJob) {
+  for (double degreesPerStep : {0.0, 30.0}) {
+    SCOPED_TRACE(degreesPerStep);
+    RunDirectory dir;
+    StatorRotorRun run;
+    run.angle = degreesPerStep;
+    run.division = 3;
+    run.magnet = stator_magnet;
+    run.steps = 2;
+    prepare_stator_rotor(dir, run);
+    const auto result = vxtest::run_program(dir.Dir(), run.processes, {}, 120);
+    const std::string output = dir.Read("output", 0);
+    EXPECT_EQ(vxtest::count_of(output, "*** ICCG converges ***"), degreesPerStep == 0.0 ? 2 : 1)
+        << output;
+    if (degreesPerStep == 0.0) {
+      EXPECT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr", 0);
+      continue;
+    }
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE((dir.Read("stderr", 0) + dir.Read("stderr", 1))
+                  .find("**** The renumbering of the slide unknowns for a new rotor position is "
+                        "not available yet. Job stops. ****\n"),
+              std::string::npos);
   }
 }
 

@@ -1,6 +1,6 @@
 #include "analysis/magneto/VX_MagneticStaticAnalysis.h"
 
-#include "analysis/VX_PendingServices.h"
+#include "analysis/VX_AnalysisSliding.h"
 #include "analysis/VX_TimeSteps.h"
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
@@ -75,7 +75,10 @@ void VX_MagneticStaticAnalysis::SetStepMatrix() {
     step->SetFlag(false);
   }
   if (analysis_type.displacement2) {
-    pending::stop("The sliding terms of the step matrix (SlidingMeshSet)");
+    VX_CHECK(properties && properties->solids && timeSteps);
+    const VX_ElementMaterials materials(*properties->solids);
+    add_sliding_terms(step->GetDomainMatrix(process_rank), materials.Magnetic(),
+                      source_settings.region_factor, timeSteps->time);
   }
 }
 
@@ -86,6 +89,9 @@ void VX_MagneticStaticAnalysis::SetStepRHS() {
   load->SetAccumulated(false);
   load->Zero();
   if (fieldSources) calculate_load_vector(*fieldSources, timeSteps->time, *load);
+  if (fieldSources && analysis_type.displacement2) {
+    add_sliding_loads(*fieldSources, timeSteps->time, *load);
+  }
 }
 
 void VX_MagneticStaticAnalysis::ReleaseMatrices() { tMatrixFile.reset(); }
