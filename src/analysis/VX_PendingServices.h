@@ -53,7 +53,6 @@ void note(const char* what, const char* reason);
 bool input_ends_before(VX_TextFile* input, const char* block, const char* consequence);
 
 // Post-processing calculations.
-void read_B_integration_points(VX_TextFile* input);
 void read_iron_loss_parameters(VX_TextFile* input);
 void heat_averaging(VX_MeshSet* meshSet);
 

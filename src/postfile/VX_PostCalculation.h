@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "basic/VX_OwnedArray.h"
 #include "post/VX_Heat.h"
 #include "post/VX_NodalForce.h"
 #include "post/VX_PostField.h"
@@ -34,6 +35,7 @@ struct VX_PostSettings {
   int printA = 0;
   int printV = 0;
   int bIntegration = 0;
+  int bIntegrationPrecision = 0;  // of the B table: print B_INTEG - 1 (0 to 2)
   int printHeat = 0;
   int magFlux = 0;
   int curFlux = 0;
@@ -112,6 +114,7 @@ class VX_PostCalculation {
   bool HeatWanted() const { return settings.printHeat != 0 || FileSwitch(settings.heat); }
   void WriteSurfaceCurrent(int step, double time);
   void ListSkipped();
+  bool CoilForces() const { return FileSwitch(settings.coilForce) && settings.sources; }
 
   VX_PostSettings settings;
   VX_MeshSet* meshSet;
@@ -133,4 +136,11 @@ class VX_PostCalculation {
   bool forceOpen = false;  // the NFOR result ("force")
   // The nodal forces of every step, when print or file FORCE_NODAL asks for them.
   std::unique_ptr<VX_NodalForce> nodalForce;
+  // B at the B-integration points of the step (three doubles per point), when print
+  // B_INTEG asks for them, and the file "B_integ" of points from a mesh.
+  VX_OwnedArray<double> bValues{"Binteg"};
+  std::unique_ptr<VX_TextFile> bFile;
+  // The J x B forces of the coil divisions of the step, when file COIL_FORCE asks for
+  // them; they go into the run file "COIL_force".
+  VX_OwnedArray<double> coilForces{"coil_force"};
 };

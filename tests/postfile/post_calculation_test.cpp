@@ -259,9 +259,9 @@ TEST_F(PostCalculationTest, UnavailableCalculationsAreNamedOnce) {
   settings.printForceNodal = 1;
   settings.current = 1;  // a file switch without result files does not count
   settings.magneticEnergy = 1;
-  settings.bIntegration = 1;
+  settings.printForceJB = 1;
   Run(settings, {{1, 0.0}, {2, 1.0}});
-  EXPECT_EQ(Text(ffile_check, "check"), "Post calculations not available, skipped: B_INTEG\n");
+  EXPECT_EQ(Text(ffile_check, "check"), "Post calculations not available, skipped: FORCE_J_B\n");
 }
 
 // With print FORCE_NODAL every step prints the nodal-force totals and then the
