@@ -276,13 +276,21 @@ void VX_BSourcePoints::AddFieldAt(int n, const double* points, double* B) const 
     double bx[lanes] = {}, by[lanes] = {}, bz[lanes] = {};
     size_t j = 0;
     for (; j + lanes <= m; j += lanes) {
+      double rx[lanes], ry[lanes], rz[lanes], f[lanes];
       for (size_t l = 0; l < lanes; ++l) {
-        const double rx = px - X[j + l], ry = py - Y[j + l], rz = pz - Z[j + l];
-        const double r2 = rx * rx + ry * ry + rz * rz;
-        const double f = r2 > 0.0 ? 1.0 / (r2 * std::sqrt(r2)) : 0.0;
-        bx[l] += f * (CY[j + l] * rz - CZ[j + l] * ry);
-        by[l] += f * (CZ[j + l] * rx - CX[j + l] * rz);
-        bz[l] += f * (CX[j + l] * ry - CY[j + l] * rx);
+        rx[l] = px - X[j + l];
+        ry[l] = py - Y[j + l];
+        rz[l] = pz - Z[j + l];
+        const double r2 = rx[l] * rx[l] + ry[l] * ry[l] + rz[l] * rz[l];
+        // A point on the source (r2 = 0) takes r2 = 1 and the factor 0.
+        const double positive = r2 > 0.0 ? 1.0 : 0.0;
+        const double safe = r2 + (1.0 - positive);
+        f[l] = positive / (safe * std::sqrt(safe));
+      }
+      for (size_t l = 0; l < lanes; ++l) {
+        bx[l] += f[l] * (CY[j + l] * rz[l] - CZ[j + l] * ry[l]);
+        by[l] += f[l] * (CZ[j + l] * rx[l] - CX[j + l] * rz[l]);
+        bz[l] += f[l] * (CX[j + l] * ry[l] - CY[j + l] * rx[l]);
       }
     }
     for (size_t l = 0; j < m; ++j, ++l) {
