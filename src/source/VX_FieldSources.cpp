@@ -162,7 +162,12 @@ void VX_FieldSources::SetTime(double t) {
   }
 }
 
+void VX_FieldSources::MakeSourceVectors() {
+  if (sourcePotentials) sourcePotentials->MakeSourceVectors();
+}
+
 void VX_FieldSources::UpdateSourceVectors() {
+  if (sourcePotentials) sourcePotentials->ZeroSourceVectors();
   for (const auto& source : sources) source->UpdateSourceVector();
 }
 
@@ -241,6 +246,7 @@ void VX_FieldSources::MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* ow
   trace("new VX_A_SourcePotentialsSet()\n");
   if (sourcePotentials && !settings.displacement) sourcePotentials->ReleaseRegularizations();
   make_zero_matrix(inductance, n);
+  if (coilInCircuit && meshSet) MakeCoilLoadVectors(meshSet->meshSetPotentials);
   // AC and transient runs solve for the currents of the voltage-driven supplies.
   if (circuit) {
     circuit->MakeLoadVectors(
