@@ -224,3 +224,92 @@ TEST(BIntegrationRun, AMagneticListedMaterialIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// The example driven by a uniform coil field of series 5 (0.1, 0.2, 0.3) T, with a bar of
+// series 6 (GCE-: no field of its own, four divisions) across it and file COIL_FORCE:
+// the B-integration card lists series 5 only.
+std::string force_input(int processes) {
+  std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
+  replace_once(input, "\n2 0 0 0.0 1.0 1.0 0 0\n", "\n2 1 0 0.0 1.0 1.0 0 0\n");
+  replace_once(input, "MAGNET 1 1 1 0\n* MAT_ID * COORD_ID * MX * MY * MZ *\n1 0 0 0 1.0\n",
+               "COIL 5 1 1 0 0 1\nUNIF 0.1 0.2 0.3 0\nEND\n"
+               "COIL 6 1 1 0 0 1\nGCE- 50\n0 0 0.1 0.3 0.4 0.1\n-0.008 0.006 0 0 0 0.01\n"
+               "4 2 2 2\nEND\n");
+  replace_once(input, "COIL_FORCE *\n1 0 1 0 0 0 0 0 0 0 0 0",
+               "COIL_FORCE *\n1 0 1 0 0 0 0 0 0 0 0 1");
+  replace_once(input, "MAGNETIC_ENERGY * IRON_LOSS *\n0 0 1 0\n",
+               "MAGNETIC_ENERGY * IRON_LOSS *\n0 0 1 0\n"
+               "* XSYMMETRY * YSYMMETRY * ZSYMMETRY * ROTATION *\n0 0 0 0\n"
+               "* NO_POINTS * NO_MAT_IDS * NO_COIL_SERIES *   INTEG_OPT *  MESH_INPUT *\n"
+               "0 0 1 0 0\n* COIL_SERIES *\n5\n");
+  if (processes > 1) {
+    replace_once(input, "\n0 0 1 0 0 0 0 0 0\n",
+                 "\n0 0 " + std::to_string(processes) + " 0 0 0 0 0 0\n");
+    replace_once(input, "\n0 0 0 0 1 1 1 0\n",
+                 "\n0 0 0 0 " + std::to_string(processes) + " 1 1 1\n");
+  }
+  return input;
+}
+
+// The table lines after the force table's column line.
+std::string force_table(const std::string& output) {
+  const size_t head = output.find("  Ser. Type Div.    Fx(N)          Fy(N)          Fz(N)\n");
+  if (head == std::string::npos) return "";
+  return output.substr(head, output.find("\n\n", head) - head);
+}
+
+// A coil-driven run computes the forces on the bar in the listed coil's field: I L/4
+// d x B0 per quarter, printed on every process alike, timed in "check" and written
+// under the ids of the bar's display cells in "post_geom".
+TEST(CoilForceRun, TheBarInTheListedUniformFieldOnOneAndFourProcesses) {
+  std::string reference;
+  for (int processes : {1, 4}) {
+    SCOPED_TRACE(processes);
+    RunDirectory dir;
+    dir.Write("input", force_input(processes));
+    if (processes > 1) dir.PrepareSiblings(processes, {"input"});
+    const auto result = run_program(dir.Dir(), processes, {}, 120);
+    ASSERT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
+    for (int p = 0; p < processes; ++p) {
+      const std::string table = force_table(dir.Read("output", p));
+      // d x B0 with d = (0.3, 0.4, 0) and B0 = (0.1, 0.2, 0.3): (0.12, -0.09, 0.02).
+      EXPECT_NE(table.find("    6   GCE 4    1.50000e+00    -1.12500e+00    2.50000e-01"),
+                std::string::npos)
+          << table;
+      if (reference.empty()) reference = table;
+      EXPECT_EQ(table, reference) << "process " << p;
+      const std::string check = dir.Read("check", p);
+      EXPECT_NE(check.find(" (sec) , Evaluation points: 32 ***\n"), std::string::npos);
+    }
+    if (processes > 1) continue;
+    // The bar's four hexahedra are the last cells of "post_geom"; LFOR names them.
+    const std::string geometry = dir.Read("post_geom");
+    const std::string forces = dir.Read("COIL_force");
+    std::istringstream lines(forces.substr(forces.find("EVAL")));
+    std::string line;
+    std::getline(lines, line);
+    std::vector<int> ids;
+    while (std::getline(lines, line) &&
+           line.find_first_not_of(" 0123456789.e+-") == std::string::npos && !line.empty()) {
+      std::istringstream fields(line);
+      int id = 0;
+      fields >> id;
+      ids.push_back(id);
+    }
+    ASSERT_EQ(ids.size(), 4u) << forces;
+    // The hexahedra of the element block of "post_geom": id, then type 308.
+    std::istringstream geometryLines(geometry.substr(geometry.find("CONC")));
+    std::vector<int> cells;
+    while (std::getline(geometryLines, line)) {
+      std::istringstream fields(line);
+      int id = 0, type = 0;
+      if (fields >> id >> type && type == 308) cells.push_back(id);
+    }
+    ASSERT_GE(cells.size(), 4u);
+    EXPECT_EQ(std::vector<int>(cells.end() - 4, cells.end()), ids);
+  }
+}
+
+}  // namespace
