@@ -244,12 +244,7 @@ std::string force_input(int processes) {
                "* XSYMMETRY * YSYMMETRY * ZSYMMETRY * ROTATION *\n0 0 0 0\n"
                "* NO_POINTS * NO_MAT_IDS * NO_COIL_SERIES *   INTEG_OPT *  MESH_INPUT *\n"
                "0 0 1 0 0\n* COIL_SERIES *\n5\n");
-  if (processes > 1) {
-    replace_once(input, "\n0 0 1 0 0 0 0 0 0\n",
-                 "\n0 0 " + std::to_string(processes) + " 0 0 0 0 0 0\n");
-    replace_once(input, "\n0 0 0 0 1 1 1 0\n",
-                 "\n0 0 0 0 " + std::to_string(processes) + " 1 1 1\n");
-  }
+  if (processes > 1) vxtest::divide_example_box(input, processes);
   return input;
 }
 
