@@ -50,7 +50,4 @@ void note(const char* what, const char* reason);
 // (a run whose input stops where the stand-ins begin).
 bool input_ends_before(VX_TextFile* input, const char* block, const char* consequence);
 
-// Post-processing calculations.
-void read_B_integration_points(VX_TextFile* input);
-
 }  // namespace pending

@@ -45,6 +45,7 @@ VX_PostSettings run_post_settings() {
   s.printA = P.print_a;
   s.printV = P.print_v;
   s.bIntegration = P.b_integration;
+  s.bIntegrationPrecision = P.b_integration_option;
   s.printHeat = P.q_heat;
   s.magFlux = run_settings.analysis.mag_flux;
   s.curFlux = run_settings.output.cur_flux;

@@ -40,6 +40,7 @@ VX_TextFile* ffile_electric = nullptr;
 VX_TextFile* ffile_motion = nullptr;
 VX_TextFile* ffile_PSIMout = nullptr;
 VX_TextFile* ffile_post = nullptr;
+VX_TextFile* ffile_coil_force = nullptr;
 VX_TextFile* ffile_boundary_surface = nullptr;
 VX_TextFile* ffile_t_r_interface = nullptr;
 
@@ -350,5 +351,6 @@ void close_run_files() {
   release(ffile_PSIMout);
   release(ffile_boundary_surface);
   release(ffile_t_r_interface);
+  release(ffile_coil_force);
   close_allocation_trace();
 }

@@ -40,6 +40,7 @@ extern VX_TextFile* ffile_motion;
 extern VX_TextFile* ffile_PSIMout;
 // Filled by the code that writes them.
 extern VX_TextFile* ffile_post;  // "post.mvo"
+extern VX_TextFile* ffile_coil_force;  // "COIL_force"
 extern VX_TextFile* ffile_boundary_surface;
 extern VX_TextFile* ffile_t_r_interface;
 

@@ -1,5 +1,6 @@
 #include "postfile/VX_PostCalculation.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -13,7 +14,9 @@
 #include "io/VX_PostFileType.h"
 #include "io/VX_RunFiles.h"
 #include "mesh/core/VX_MeshSet.h"
+#include "post/VX_BIntegration.h"
 #include "post/VX_CoilFluxDensity.h"
+#include "post/VX_CoilForces.h"
 #include "post/VX_CurrentFluxes.h"
 #include "post/VX_EnergyInRegions.h"
 #include "post/VX_FluxLoops.h"
@@ -91,6 +94,16 @@ VX_PostCalculation::VX_PostCalculation(VX_MeshSet* meshSet_, VX_MeshSetPotential
     ffile_flux->Open("w");
     fluxOpen = true;
   }
+  if (settings.bIntegration != 0 || CoilForces()) refuse_magnetic_B_integration_materials();
+  if (settings.bIntegration != 0 && B_integration_points) {
+    if (B_integration_points->meshInput == 1) {
+      read_B_integration_mesh();
+      bFile = std::make_unique<VX_TextFile>("B_integ");
+      FILE* stream = bFile->Open("w");
+      if (settings.postDataFile != 6 && post_file_type) post_file_type->WriteHeader(stream);
+    }
+    bValues.Allocate(3 * static_cast<size_t>(B_integration_points->count));
+  }
   if (single_file_type(settings.postDataFile)) {
     VX_CHECK(post_file_type);
     delete ffile_post;
@@ -151,6 +164,14 @@ VX_PostCalculation::VX_PostCalculation(VX_MeshSet* meshSet_, VX_MeshSetPotential
     open_quantity_file(ffile_magnetization);
     magnetizationOpen = true;
   }
+  if (CoilForces()) {
+    coilForces.Allocate(3 * static_cast<size_t>(count_COIL_division_points(*settings.sources)));
+    delete ffile_coil_force;
+    ffile_coil_force = new VX_TextFile("COIL_force");
+    FILE* stream = ffile_coil_force->Open("w");
+    VX_CHECK(post_file_type);
+    if (settings.postDataFile != 6) post_file_type->WriteHeader(stream);
+  }
   if (FileSwitch(settings.forceNodal)) {
     open_quantity_file(ffile_force);
     forceOpen = true;
@@ -183,7 +204,6 @@ VX_PostCalculation::VX_PostCalculation(VX_MeshSet* meshSet_, VX_MeshSetPotential
     jxbForce = std::make_unique<VX_JxBForce>(field, options);
   }
   if (HeatWanted()) heat = std::make_unique<VX_Heat>(field);
-  ListSkipped();
 }
 
 VX_PostCalculation::~VX_PostCalculation() {
@@ -202,6 +222,12 @@ VX_PostCalculation::~VX_PostCalculation() {
     if (forceJBOpen) close_quantity_file(&ffile_force_J_B);
     if (dispOpen) close_quantity_file(&ffile_disp);
     if (electricOpen) close_quantity_file(&ffile_electric);
+  }
+  if (bFile) bFile->Close();
+  if (CoilForces() && ffile_coil_force) {
+    ffile_coil_force->Close();
+    delete ffile_coil_force;
+    ffile_coil_force = nullptr;
   }
   if (single) {
     if (ffile_post) ffile_post->Close();
@@ -247,26 +273,6 @@ void VX_PostCalculation::Refuse() const {
   }
 }
 
-void VX_PostCalculation::ListSkipped() {
-  const struct {
-    bool on;
-    const char* name;
-  } switched[] = {
-      {settings.bIntegration != 0, "B_INTEG"},
-      {FileSwitch(settings.coilForce), "COIL_FORCE"},
-  };
-  for (const auto& s : switched) {
-    if (!s.on) continue;
-    if (!skipped.empty()) skipped += ' ';
-    skipped += s.name;
-  }
-  if (skipped.empty()) return;
-  if (FILE* check = ffile_check ? ffile_check->Stream() : nullptr) {
-    std::fprintf(check, "Post calculations not available, skipped: %s\n", skipped.c_str());
-    std::fflush(check);
-  }
-}
-
 void VX_PostCalculation::Calculate(int step, double time) {
   stepTime = time;
   if (settings.tempDepend) interpolate_temperature(time);
@@ -294,6 +300,14 @@ void VX_PostCalculation::Calculate(int step, double time) {
   if (settings.curFlux && current_surfaces) {
     print_current_fluxes(ffile_print_out ? ffile_print_out->Stream() : nullptr, field,
                          settings.sources);
+  }
+  FILE* output = ffile_print_out ? ffile_print_out->Stream() : nullptr;
+  const bool bPrint = settings.bIntegration != 0 && B_integration_points;
+  if (bPrint || CoilForces()) prepare_B_at_points(field, settings.sources);
+  if (bPrint) {
+    std::fill(bValues.get(), bValues.get() + bValues.size(), 0.0);
+    B_integration(bValues.get(), meshSet, output, settings.bIntegrationPrecision);
+    if (bFile) write_B_integ_file(bFile->Stream(), step, time, bValues.get());
   }
   FILE* single =
       single_file_type(settings.postDataFile) && ffile_post ? ffile_post->Stream() : nullptr;
@@ -330,6 +344,12 @@ void VX_PostCalculation::Calculate(int step, double time) {
       output_force_file(*nodalForce, ffile_force->Stream(), step, time,
                         settings.forceNodal < 0 ? -settings.forceNodal : settings.forceNodal);
     }
+  }
+  if (CoilForces()) {
+    calculatet_COIL_forces(coilForces.get(), *settings.sources, meshSet, output,
+                           ffile_check ? ffile_check->Stream() : nullptr);
+    write_COIL_element_forces(coilForces.get(), ffile_coil_force->Stream(), step, time,
+                              *settings.sources, meshSet);
   }
   write_history();
   if (single) post_file_type->EndStep(single);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "basic/VX_OwnedArray.h"
 #include "post/VX_Heat.h"
 #include "post/VX_JxBForce.h"
 #include "post/VX_NodalForce.h"
@@ -35,6 +36,7 @@ struct VX_PostSettings {
   int printA = 0;
   int printV = 0;
   int bIntegration = 0;
+  int bIntegrationPrecision = 0;  // of the B table: print B_INTEG - 1 (0 to 2)
   int printHeat = 0;
   int magFlux = 0;
   int curFlux = 0;
@@ -65,8 +67,7 @@ struct VX_PostSettings {
 // the step banner in "output", the field sources, the result blocks of the per-quantity
 // post files and the history row. One object lives through the output step loop of one
 // run: the constructor opens the result files, Calculate runs one step, the destructor
-// closes them. Calculations of the switches that this system does not provide are
-// named once in "check" and skipped. Analyses whose results the system cannot form
+// closes them. Analyses whose results the system cannot form
 // (electric kinds, the field of reduced-potential regions with POTENTIAL 1 or 3, Joule
 // heat or current density with POTENTIAL 4 or without edge vector potentials, nodal
 // forces on a model with gap elements) are refused by the constructor: the job stops
@@ -103,10 +104,6 @@ class VX_PostCalculation {
   // The J x B forces of the last step; null when they are not wanted.
   const VX_JxBForce* JxBForce() const { return jxbForce.get(); }
 
-  // The names of the switched calculations that are skipped, blank-separated; empty
-  // when every switched calculation runs.
-  const std::string& Skipped() const { return skipped; }
-
   VX_PostField field;
 
  private:
@@ -115,11 +112,10 @@ class VX_PostCalculation {
   bool HeatWanted() const { return settings.printHeat != 0 || FileSwitch(settings.heat); }
   bool JxBWanted() const { return settings.printForceJB != 0 || FileSwitch(settings.forceJB); }
   void WriteSurfaceCurrent(int step, double time);
-  void ListSkipped();
+  bool CoilForces() const { return FileSwitch(settings.coilForce) && settings.sources; }
 
   VX_PostSettings settings;
   VX_MeshSet* meshSet;
-  std::string skipped;
   // The time of the current step, the value of the TIME history term.
   double stepTime = 0.0;
   // The per-quantity slots that the combined result file of POST_DATA_FILE 6 and 8
@@ -142,4 +138,11 @@ class VX_PostCalculation {
   bool electricOpen = false;
   // The J x B forces of every step, when print or file FORCE_J_B asks for them.
   std::unique_ptr<VX_JxBForce> jxbForce;
+  // B at the B-integration points of the step (three doubles per point), when print
+  // B_INTEG asks for them, and the file "B_integ" of points from a mesh.
+  VX_OwnedArray<double> bValues{"Binteg"};
+  std::unique_ptr<VX_TextFile> bFile;
+  // The J x B forces of the coil divisions of the step, when file COIL_FORCE asks for
+  // them; they go into the run file "COIL_force".
+  VX_OwnedArray<double> coilForces{"coil_force"};
 };

@@ -252,18 +252,6 @@ TEST_F(PostCalculationTest, MagneticResultOfTheSelectedMaterialsOnly) {
   for (const auto& entry : nodes) EXPECT_NEAR(entry.second[2], b1, 1e-5);
 }
 
-// The switched calculations the system does not provide are named in one "check" line.
-TEST_F(PostCalculationTest, UnavailableCalculationsAreNamedOnce) {
-  VX_PostSettings settings;
-  settings.printA = 1;
-  settings.printForceNodal = 1;
-  settings.current = 1;  // a file switch without result files does not count
-  settings.magneticEnergy = 1;
-  settings.bIntegration = 1;
-  Run(settings, {{1, 0.0}, {2, 1.0}});
-  EXPECT_EQ(Text(ffile_check, "check"), "Post calculations not available, skipped: B_INTEG\n");
-}
-
 // Print FORCE_J_B alone: every step prints the J x B table (here without current: its
 // two header lines and a zero total) and no "force_J_B" file is made.
 TEST_F(PostCalculationTest, PrintForceJBAloneWritesNoResultFile) {
@@ -486,7 +474,6 @@ TEST_F(HeatOutputTest, RegionTableHeatAndCurrentBlocks) {
   settings.staticKind = 0;
   {
     VX_PostCalculation post(&meshSet, potentials.get(), settings);
-    EXPECT_EQ(post.Skipped(), "");
     post.field.SetVectors(solution.get(), nullptr);
     post.Calculate(1, 0.0);
     solution->Zero();
@@ -557,7 +544,6 @@ TEST_F(HeatOutputTest, JxBForcesAndTheElectricFieldOfAStep) {
   settings.staticKind = 0;
   {
     VX_PostCalculation post(&meshSet, potentials.get(), settings);
-    EXPECT_EQ(post.Skipped(), "");
     post.field.SetVectors(solution.get(), nullptr);
     post.Calculate(1, 0.0);
   }

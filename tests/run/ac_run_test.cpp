@@ -92,12 +92,6 @@ TEST(AcRun, EveryPhaseSamplePrintsAndWritesItsJouleHeat) {
   const size_t first = output.find(head);
   ASSERT_NE(first, std::string::npos) << output;
   EXPECT_NE(output.find(head, first + 1), std::string::npos);
-  const std::string check = dir.Read("check");
-  const size_t skipped = check.find("Post calculations not available");
-  if (skipped != std::string::npos) {
-    EXPECT_EQ(check.substr(skipped, check.find('\n', skipped) - skipped).find("HEAT"),
-              std::string::npos);
-  }
   const auto blocks = element_blocks(dir.Read("heat"));
   ASSERT_EQ(blocks.size(), 2u);
   // The conducting cube's 2 x 2 x 2 elements heat, the air does not.

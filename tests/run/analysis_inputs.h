@@ -16,6 +16,14 @@ inline void replace_once(std::string& text, const std::string& what, const std::
 // The smallest input of a complete run: head cards that switch every phase off and the
 // analysis cards of a meshless AC analysis. Its only tracked allocations are the two
 // iteration records of the analysis input (96 and 64 bytes).
+// The bundled example's box cut into one block per process along x (NO_MESH and the box
+// division's MESH_NX with DIVIDE 1).
+inline void divide_example_box(std::string& input, int processes) {
+  replace_once(input, "\n0 0 1 0 0 0 0 0 0\n",
+               "\n0 0 " + std::to_string(processes) + " 0 0 0 0 0 0\n");
+  replace_once(input, "\n0 0 0 0 1 1 1 0\n", "\n0 0 0 0 " + std::to_string(processes) + " 1 1 1\n");
+}
+
 inline const char* const phases_off_input =
     "* head cards: every phase switched off\n"
     "r9.0 0\n0 0\n0 0 0\n0 0 1 0 0 0 0 0\n"

@@ -69,7 +69,6 @@ TEST(AnalysisRun, TheExampleRunsToItsEndWithTheFieldOfTheCubeAtItsCentre) {
             std::string::npos);
   EXPECT_NE(check.find("*** ICCG converges ***\n"), std::string::npos);
   EXPECT_NE(check.find("*******  Post_processing is started ********\n"), std::string::npos);
-  EXPECT_EQ(check.find("Post calculations not available"), std::string::npos);
   EXPECT_NE(dir.Read("output").find("*** Total magnetic energy in regions  ******************"
                                     "****\n        MAT No.       energy           co_energy   "
                                     "     BH/2\n"),

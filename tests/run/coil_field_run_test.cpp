@@ -33,12 +33,7 @@ std::string uniform_coil_input(int processes, int method, int regularization, in
   replace_once(input, "\n2 1 1 0 0 0 0 0 0\n", "\n2 1 1 0 0 2 0 0 0\n");
   replace_once(input, "COIL_FORCE *\n1 0 1 ",
                "COIL_FORCE *\n1 0 " + std::to_string(magnetic) + " ");
-  if (processes > 1) {
-    replace_once(input, "\n0 0 1 0 0 0 0 0 0\n",
-                 "\n0 0 " + std::to_string(processes) + " 0 0 0 0 0 0\n");
-    replace_once(input, "\n0 0 0 0 1 1 1 0\n",
-                 "\n0 0 0 0 " + std::to_string(processes) + " 1 1 1\n");
-  }
+  if (processes > 1) vxtest::divide_example_box(input, processes);
   return input;
 }
 

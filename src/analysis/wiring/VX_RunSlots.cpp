@@ -13,6 +13,7 @@
 #include "postfile/VX_PostMeshParts.h"
 #include "postfile/VX_ResultWriter.h"
 #include "prop/VX_MagneticProperty.h"
+#include "source/coil/VX_COIL_Arc.h"
 #include "source/coil/VX_COIL_Regularization.h"
 
 #define VX_SLOT(table, slot) \
@@ -164,6 +165,7 @@ std::vector<VX_RunSlot> run_slots() {
       // domain/VX_MeshSetPotentials.h, postfile/VX_ResultWriter.h
       VX_HOOK(close_input_and_check_files),
       VX_HOOK(magnetization_at),
+      VX_HOOK(coil_flux_density_at_point),
       VX_HOOK(make_mesh_set_put_get_profiles),
       VX_HOOK(mesh_motion_rotation),
       VX_HOOK(coil_field_access),

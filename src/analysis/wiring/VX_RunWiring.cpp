@@ -35,6 +35,7 @@
 #include "mesh/part/VX_MeshSetPreprocessing.h"
 #include "mesh/topo/VX_SurfaceFacets.h"
 #include "parser/VX_EquationParser.h"
+#include "post/VX_BIntegration.h"
 #include "post/VX_CoilFluxDensity.h"
 #include "post/VX_ElementFluxDensity.h"
 #include "post/VX_ForceRegions.h"
@@ -49,6 +50,7 @@
 #include "prop/VX_ElementTemperatures.h"
 #include "prop/VX_MagneticProperty.h"
 #include "source/VX_MAGNET.h"
+#include "source/coil/VX_COIL_Arc.h"
 #include "source/coil/VX_COIL_Regularization.h"
 #include "source/motion/VX_DeformedMesh.h"
 #include "source/motion/VX_DynamicMotion.h"
@@ -64,7 +66,7 @@ void install_analysis_services(VX_AnalysisServices& s) {
   s.create_post_file_type = &::create_post_file_type;
   s.read_flux_loops = &read_flux_loop_cards;
   s.read_current_surfaces = &read_current_surface_cards;
-  s.read_B_integration_points = &pending::read_B_integration_points;
+  s.read_B_integration_points = &::read_B_integration_points;
   s.read_nodal_force_regions = &read_force_region_cards;
   s.read_iron_loss_parameters = &::read_iron_loss_parameters;
   s.read_geometry = &read_geometry_card;
@@ -210,6 +212,7 @@ void install_mesh_slots() {
 void install_hooks() {
   close_input_and_check_files = &close_input_and_check;
   magnetization_at = &magnets_at;
+  coil_flux_density_at_point = &B_at_a_point;
   make_mesh_set_put_get_profiles = &connect_mesh_set_domains_with_periodic;
   mesh_motion_rotation = &motion_rotation_of_mesh;
   new_infinite_facet_integrand = &new_point_infinite_integrand;

@@ -1,0 +1,82 @@
+#include "post/VX_CoilForces.h"
+
+#include <algorithm>
+
+#include "basic/VX_Check.h"
+#include "basic/VX_StopWatch.h"
+#include "io/VX_PostFileType.h"
+#include "mesh/core/VX_MeshSet.h"
+#include "source/VX_FieldSources.h"
+#include "source/coil/VX_COIL.h"
+#include "source/coil/VX_COIL_Arc.h"
+
+namespace {
+
+template <class Visit>
+void for_each_coil(const VX_FieldSources& sources, Visit visit) {
+  for (int i = 0; i < sources.Count(); ++i) {
+    const VX_FieldSource* source = sources.Source(i);
+    if (source->typeCode == coil_source) visit(static_cast<const VX_COIL&>(*source));
+  }
+}
+
+}  // namespace
+
+int count_COIL_division_points(const VX_FieldSources& sources) {
+  int n = 0;
+  for_each_coil(sources, [&](const VX_COIL& coil) { n += coil.NumDivisionPoints(); });
+  return n;
+}
+
+void calculatet_COIL_forces(double* forces, const VX_FieldSources& sources,
+                            const VX_MeshSet* meshSet, FILE* output, FILE* check) {
+  StopWatch watch;
+  watch.Start();
+  coil_force_evaluations = 0;
+  std::fill(forces, forces + 3 * count_COIL_division_points(sources), 0.0);
+  double* position = forces;
+  for_each_coil(sources, [&](const VX_COIL& coil) {
+    position = coil.ForceIntegrals(coil.amplitude, position, meshSet);
+  });
+  if (output) {
+    std::fputs(
+        "*** COIL Forces "
+        "**************************************************************************************"
+        "**\n",
+        output);
+    std::fputs("  Ser. Type Div.    Fx(N)          Fy(N)          Fz(N)\n", output);
+    const double* part = forces;
+    for_each_coil(sources, [&](const VX_COIL& coil) {
+      coil.PrintForces(output, coil.ID, part);
+      part += 3 * coil.NumDivisionPoints();
+    });
+    std::fputc('\n', output);
+    std::fflush(output);
+  }
+  const double seconds = watch.Stop();
+  if (check) {
+    std::fprintf(check, "*** Time for force calculation %15.5e (sec) , Evaluation points: %d ***\n",
+                 seconds, coil_force_evaluations);
+    std::fflush(check);
+  }
+}
+
+void write_COIL_element_forces(const double* forces, FILE* file, int step, double time,
+                               const VX_FieldSources& sources, VX_MeshSet* meshSet) {
+  VX_CHECK(post_file_type);
+  VX_PostFileType& type = *post_file_type;
+  type.BeginResult(4, 0);
+  if (!sources.coilsPresent) return;
+  int property = 0, node = 1, cell = 1;
+  meshSet->PostMaxIds(&property, &node, &cell);
+  type.BeginStep(file, step, time);
+  type.WriteStepTitle(file, step, 6, time);
+  type.BeginElementResults(file, step, 6, time, "ELEMENT - FX, FY, FZ, |F| _ JXB", 4);
+  const double* position = forces;
+  for_each_coil(sources,
+                [&](const VX_COIL& coil) { coil.WriteForces(type, file, &position, &cell); });
+  type.EndResultBlock(file);
+  type.FlushResult(file, step, "LFOR", 60, 0, time);
+  type.EndStep(file);
+  std::fflush(file);
+}
