@@ -749,19 +749,3 @@ void VX_COIL_Loop::Fields(const VX_3dPoint& p, VX_3dVector* A, VX_3dVector* B) c
   }
   if (B) *B = {Brho * p.x / rho, Brho * p.y / rho, Bz};
 }
-
-VX_3dVector VX_COIL_Loop::VectorPotentialAt(const VX_3dPoint& p) const {
-  VX_3dVector A;
-  Fields(p, &A, nullptr);
-  return A;
-}
-
-VX_3dVector VX_COIL_Loop::FluxDensityAt(const VX_3dPoint& p) const {
-  VX_3dVector B;
-  Fields(p, nullptr, &B);
-  return B;
-}
-
-void VX_COIL_Loop::FieldsAt(const VX_3dPoint& p, VX_3dVector* A, VX_3dVector* B) const {
-  Fields(p, A, B);
-}

@@ -27,7 +27,7 @@
 // e3, B = curl A = 1e-7 J (dV/dv e1 - dV/du e2). The numerical rules: a logarithm whose
 // argument has magnitude at most 1e-50 is 0 (its factor is then 0 too), an arctangent
 // whose divisor has magnitude at most 1e-50 is 0 (its factor vanishes with it).
-class VX_COIL_Block : public VX_COIL_Element {
+class VX_COIL_Block : public CoilFieldsByOneCall<VX_COIL_Element, VX_COIL_Block> {
  public:
   VX_COIL_Block() = default;
   // The block an assembly builds in its local plane: from start to end (both at one
@@ -43,9 +43,6 @@ class VX_COIL_Block : public VX_COIL_Element {
   void Read(VX_TextFile* input) override;
   double Length() const override;
   void Setup() override;
-  VX_3dVector VectorPotentialAt(const VX_3dPoint& p) const override;
-  VX_3dVector FluxDensityAt(const VX_3dPoint& p) const override;
-  void FieldsAt(const VX_3dPoint& p, VX_3dVector* A, VX_3dVector* B) const override;
   void VisualMesh(CoilVisualMesh* mesh) const override;
   void VisualMeshSize(int* nodes, int* cells) const override;
   int NumApproxSegments() const override { return 1; }
@@ -73,3 +70,7 @@ class VX_COIL_Block : public VX_COIL_Element {
 // summed over the edges it gives the integral of 1/R over the polygon. A zero-length edge
 // writes "Edge of element is ZERO\n" to "check" and stops the job with code 1.
 double polygon_edge_term(const double* P1, const double* P2, double z);
+// The same term from the edge's start (x1, y1), unit direction (tx, ty) and length e > 0,
+// and the distances l and m of its start and end from the field point.
+double polygon_edge_term(double x1, double y1, double tx, double ty, double e, double l, double m,
+                         double z);

@@ -124,8 +124,7 @@ void VX_COIL_Element::PrintForces(FILE* file, int seriesNo, const double* forces
   }
 }
 
-void VX_COIL_Element::FieldsByMesh(const VX_3dPoint&, VX_3dVector*, VX_3dVector*,
-                                   CoilMeshWork*) const {
+void VX_COIL_Element::FieldsByMesh(const VX_3dPoint&, VX_3dVector*, VX_3dVector*) const {
   VX_UNSUPPORTED();
 }
 
