@@ -19,6 +19,7 @@
 #include "source/VX_TimeEvolutions.h"
 #include "source/coil/VX_A_SourcePotentials.h"
 #include "source/coil/VX_COIL.h"
+#include "source/coil/VX_MeshedCOIL.h"
 #include "source/motion/VX_Motion.h"
 
 VX_SourceSettings source_settings;
@@ -73,6 +74,8 @@ VX_FieldSources::~VX_FieldSources() {
   inductance.reset();
   resistance.reset();
   sources.clear();
+  // The coil mesh lives as long as the run's meshed coils.
+  if (coilsPresent) release_coil_mesh();
 }
 
 VX_FieldSource* VX_FieldSources::Add(std::unique_ptr<VX_FieldSource> source) {

@@ -268,6 +268,59 @@ TEST(CoilRun, ArcLoopRectangleAndRaceTrackReachThePostGeometry) {
   EXPECT_EQ(hexahedra, 9 + 36 + (4 + 4 * 9) + (2 + 2 * 18)) << coils;
 }
 
+// A meshed coil of two stacked hexahedra whose "COIL_geom" ids repeat the mesh's: the coil
+// mesh is read at input, and its nodes and hexahedra join the post geometry above every
+// id of the mesh, the same on one and two processes.
+TEST(CoilRun, AMeshedCoilJoinsThePostGeometryAboveTheMeshIds) {
+  std::string geometry = "GRID\n";
+  for (int k = 0; k < 3; ++k) {
+    const double corners[4][2] = {{0.0, 0.0}, {0.01, 0.0}, {0.01, 0.02}, {0.0, 0.02}};
+    for (int c = 0; c < 4; ++c) {
+      geometry += std::to_string(4 * k + c + 1) + " " + std::to_string(corners[c][0]) + " " +
+                  std::to_string(corners[c][1]) + " " + std::to_string(0.05 * k) + "\n";
+    }
+  }
+  geometry += "      -1\nCONC\n1 308 7 1 2 3 4 5 6 7 8\n2 308 7 5 6 7 8 9 10 11 12\n      -1\n";
+  for (int processes : {1, 2}) {
+    SCOPED_TRACE(processes);
+    std::string input = example_with_coils(processes, 0);
+    replace_once(input, coil_blocks, "COIL 2 1 1 0 0\nMESH 100 7\nEND\n");
+    RunDirectory dir;
+    dir.Write("input", input);
+    dir.Write("COIL_geom", geometry);
+    if (processes == 2) dir.PrepareSiblings(2, {"input", "COIL_geom"});
+    const auto result = run_program(dir.Dir(), processes, {}, 120);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_NE(dir.Read("check").find("* MESH   * VARIABLE::CURRENT * MESH_ID *\nMESH 100 7\n"),
+              std::string::npos);
+    int largest = 0;
+    for (int p = 0; p < processes; ++p) {
+      largest = std::max(largest, largest_mesh_node(dir.Read("post_geom", p)));
+    }
+    const int base = (largest / 1000) * 1000 + 1000;
+    const std::string coils = coil_part(dir.Read("post_geom", 0));
+    std::string nodes, expected;
+    for (size_t at = 0, end; at < coils.size(); at = end + 1) {
+      end = coils.find('\n', at);
+      if (end == std::string::npos) break;
+      if (end - at == 50) nodes += std::to_string(std::atoi(coils.c_str() + at)) + " ";
+    }
+    for (int k = 1; k <= 12; ++k) expected += std::to_string(base + k) + " ";
+    EXPECT_EQ(nodes, expected) << coils;
+    // The element records: id, 308, MAT_ID 7, then the first five node ids on the line.
+    std::vector<int> hexahedra;
+    for (size_t at = coils.find("     308       7"); at != std::string::npos;
+         at = coils.find("     308       7", at + 1)) {
+      hexahedra.push_back(std::atoi(coils.c_str() + at - 8));
+      EXPECT_EQ(std::atoi(coils.c_str() + at + 16), base + (hexahedra.size() == 1 ? 1 : 5));
+    }
+    ASSERT_EQ(hexahedra.size(), 2u) << coils;
+    EXPECT_EQ(hexahedra[1], hexahedra[0] + 1);
+    EXPECT_EQ(hexahedra[0] % 1000, 1) << "the first id above the rounded element ids";
+    for (int p = 1; p < processes; ++p) EXPECT_EQ(coil_part(dir.Read("post_geom", p)), coils);
+  }
+}
+
 // The example with the air in reduced region 1: a coil there with magnetic air is refused
 // before the matrices are made, and a coil of potential number 2 (no such region) stops
 // at its binding; both name the coil.
