@@ -14,6 +14,14 @@
 #include "source/coil/VX_CoilKernels.h"
 
 CoilFluxDensityAtPoint coil_flux_density_at_point = nullptr;
+int coil_force_evaluations = 0;
+
+void require_coil_flux_density_at_point() {
+  if (coil_flux_density_at_point) return;
+  stop_run(1, StopLog::errors_and_check,
+           "**** The flux density at the force points of coils (B_at_a_point) is not "
+           "available yet. Job stops. ****\n");
+}
 
 namespace {
 
@@ -570,6 +578,7 @@ class VX_COIL_Arc::JcrossB : public VX_COIL_Arc::Integrand {
     VX_3dVector tangent;
     Place(box, &point, &tangent);
     const VX_3dVector B = coil_flux_density_at_point(point, meshSet);
+    ++coil_force_evaluations;
     VX_3dVector force;
     vector_cross(&tangent, &B, &force);
     values[0] = force.x;
@@ -602,14 +611,8 @@ void VX_COIL_Arc::IntegrateDivisions(Integrand* integrand, int level, double tol
                                      double* out) const {
   const CoilIntegration& r = *integration;
   const int n = integrand->count;
-  std::unique_ptr<VX_Integrator> integrator;
-  if (r.INT_Z != 0) {
-    integrator = std::make_unique<VX_Gauss3dIntegrator>(integrand, r.INT_X, r.INT_Y, r.INT_Z);
-  } else {
-    integrator = std::make_unique<VX_Gauss2dAdaptive1dIntegrator>(
-        integrand, r.INT_X, r.INT_Y, level,
-        std::make_unique<VX_AdaptiveIntegrator::EachCriterion>(n, tolerance));
-  }
+  const std::unique_ptr<VX_Integrator> integrator =
+      make_division_integrator(integrand, r.INT_X, r.INT_Y, r.INT_Z, level, tolerance);
   static const double limits[6] = {-0.5, 0.5, -0.5, 0.5, 0.0, 1.0};
   for (int k = 0; k < r.NDIV; ++k) {
     integrand->phi0 = phi1 + k * integrand->dphi;
@@ -622,11 +625,7 @@ void VX_COIL_Arc::IntegrateDivisions(Integrand* integrand, int level, double tol
 double* VX_COIL_Arc::ForceIntegral(double amplitude, const VX_MeshSet* meshSet, double* out) const {
   const int n = NumDivisions();
   if (n == 0) return out;
-  if (!coil_flux_density_at_point) {
-    stop_run(1, StopLog::errors_and_check,
-             "**** The flux density at the force points of coils (B_at_a_point) is not "
-             "available yet. Job stops. ****\n");
-  }
+  require_coil_flux_density_at_point();
   JcrossB integrand(*this, meshSet);
   IntegrateDivisions(&integrand, 7, 1e-6, out);
   const double scale = amplitude * current * integrand.dphi;

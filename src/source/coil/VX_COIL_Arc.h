@@ -75,6 +75,10 @@ void incomplete_elliptic_FE(double m, double psi1, double psi2, double* dF, doub
 // forces of coil elements; bound by the run's wiring (null: forces are not available).
 using CoilFluxDensityAtPoint = VX_3dVector (*)(const VX_3dPoint& point, const VX_MeshSet* meshSet);
 extern CoilFluxDensityAtPoint coil_flux_density_at_point;
+// Stops the job when coil_flux_density_at_point is not bound.
+void require_coil_flux_density_at_point();
+// The J x B integrand evaluations of the coil forces since the count was last set to 0.
+extern int coil_force_evaluations;
 
 class VX_COIL_Arc : public VX_COIL_Element {
  public:

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include "basic/VX_Check.h"
+#include "basic/VX_Coordinate.h"
 #include "basic/VX_Error.h"
 #include "io/VX_CardInput.h"
+#include "source/coil/VX_COIL_Arc.h"
 
 namespace {
 
@@ -168,6 +171,51 @@ void VX_COIL_Block::VisualMeshSize(int* nodes, int* cells) const {
   const int n = std::max(NumDivisions(), 1);
   *nodes += 4 * (n + 1);
   *cells += n;
+}
+
+VX_COIL_Block::Integrand::Integrand(const VX_COIL_Block& block, int count)
+    : VX_Integrand(count),
+      block(block),
+      P0(block.start),
+      W1(block.w1),
+      W2(block.w2),
+      D((1.0 / std::max(block.NumDivisions(), 1)) * (block.end - block.start)) {}
+
+const double* VX_COIL_Block::JcrossB::Value(const double* x) {
+  const VX_3dPoint Q = Point(x);
+  VX_3dPoint G;
+  block.coordinate->LocalToGlobalPoint(&G, &Q);
+  const VX_3dVector B = coil_flux_density_at_point(G, meshSet);
+  ++coil_force_evaluations;
+  const VX_3dVector Dg =
+      D.x * block.coordinate->ex + D.y * block.coordinate->ey + D.z * block.coordinate->ez;
+  const VX_3dVector F = cross(Dg, B);
+  values[0] = F.x;
+  values[1] = F.y;
+  values[2] = F.z;
+  return values.data();
+}
+
+double* VX_COIL_Block::ForceIntegral(double amplitude, const VX_MeshSet* meshSet,
+                                     double* out) const {
+  const int n = NumDivisions();
+  if (n == 0) return out;
+  require_coil_flux_density_at_point();
+  JcrossB integrand(*this, meshSet);
+  const CoilIntegration& r = *integration;
+  const std::unique_ptr<VX_Integrator> integrator =
+      make_division_integrator(&integrand, r.INT_X, r.INT_Y, r.INT_Z, 7, 1e-6);
+  // The reference box has area 4 over the section of area 4 |W1 x W2| and J = I / that
+  // area along D: the factor I / 4 leaves the force of the division.
+  const double factor = amplitude * current * 0.25;
+  static const double limits[6] = {-1.0, 1.0, -1.0, 1.0, 0.0, 1.0};
+  for (int k = 0; k < n; ++k) {
+    const double* v = integrator->Integrate(limits);
+    VX_CHECK_MSG(v, "v");
+    for (int i = 0; i < 3; ++i) out[3 * k + i] += factor * v[i];
+    integrand.NextDivision();
+  }
+  return out + 3 * n;
 }
 
 double polygon_edge_term(double x1, double y1, double tx, double ty, double e, double l, double m,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "source/coil/VX_COIL_Element.h"
+#include "source/coil/VX_Integrator.h"
 
 // A straight bar of rectangular section (GCE) carrying a uniform current along its axis,
 // from S to E, with half-width vectors W1 and W2 across it. Near the bar its A and B are
@@ -49,6 +50,39 @@ class VX_COIL_Block : public CoilFieldsByOneCall<VX_COIL_Element, VX_COIL_Block>
 
   // A and B (each when not null) at a point of the element's system.
   void Fields(const VX_3dPoint& p, VX_3dVector* A, VX_3dVector* B) const;
+  // The J x B force of each division, amplitude I / 4 times the integral of D x B over
+  // x, y in [-1, 1] and z in [0, 1] of the division's points P0 + x W1 + y W2 + z D,
+  // B from coil_flux_density_at_point at their global positions; added to out (three
+  // doubles per division). Returns the position after the last division's vector.
+  double* ForceIntegral(double amplitude, const VX_MeshSet* meshSet, double* out) const override;
+
+  // The integrands over the divisions of the block: a point (x, y, z) of
+  // [-1, 1] x [-1, 1] x [0, 1] is the conductor point P0 + x W1 + y W2 + z D of the
+  // present division (block coordinates), P0 the division's start, D the division step
+  // (end - start) / NumDivisions(). Kinds add their values.
+  class Integrand : public VX_Integrand {
+   public:
+    Integrand(const VX_COIL_Block& block, int count);
+    // The conductor point of a reference point, in block coordinates.
+    VX_3dPoint Point(const double* x) const { return P0 + x[0] * W1 + x[1] * W2 + x[2] * D; }
+    // Moves P0 to the start of the next division.
+    void NextDivision() { P0 = P0 + D; }
+
+    const VX_COIL_Block& block;  // not owned
+    VX_3dPoint P0;
+    VX_3dVector W1, W2, D;
+  };
+  // D x B at the global position of the point (the current direction per unit of the
+  // division's current), in global components. Counts coil_force_evaluations.
+  class JcrossB : public Integrand {
+   public:
+    JcrossB(const VX_COIL_Block& block, const VX_MeshSet* meshSet)
+        : Integrand(block, 3), meshSet(meshSet) {}
+    const double* Value(const double* x) override;
+
+   private:
+    const VX_MeshSet* meshSet;  // handed to coil_flux_density_at_point
+  };
 
   double current = 0.0;
   VX_3dPoint start{0.0, 0.0, 0.0};

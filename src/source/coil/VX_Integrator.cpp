@@ -209,6 +209,14 @@ const double* VX_Gauss2dAdaptive1dIntegrator::Evaluate(const double* point) {
   return inner.Integrate(limits);
 }
 
+std::unique_ptr<VX_Integrator> make_division_integrator(VX_Integrand* integrand, int nx, int ny,
+                                                        int nz, int maxLevel, double tolerance) {
+  if (nz != 0) return std::make_unique<VX_Gauss3dIntegrator>(integrand, nx, ny, nz);
+  return std::make_unique<VX_Gauss2dAdaptive1dIntegrator>(
+      integrand, nx, ny, maxLevel,
+      std::make_unique<VX_AdaptiveIntegrator::EachCriterion>(integrand->count, tolerance));
+}
+
 int nested_patterson_quadrature(int n, void (*callback)(double x, double* out, void* user),
                                 double a, double b, double tolerance, double* result, double* work,
                                 void* user) {

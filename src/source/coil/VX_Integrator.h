@@ -120,6 +120,12 @@ class VX_Gauss2dAdaptive1dIntegrator : public VX_AdaptiveIntegrator {
   VX_Gauss2dIntegrator inner;
 };
 
+// The integrator of a coil element's division integrals: the Gauss rule of nx x ny x nz
+// points when nz is not 0, else Gauss nx x ny over the section and the adaptive rule of
+// at most maxLevel levels along the division, converged per component to tolerance.
+std::unique_ptr<VX_Integrator> make_division_integrator(VX_Integrand* integrand, int nx, int ny,
+                                                        int nz, int maxLevel, double tolerance);
+
 // The abscissae and weights of Patterson's extensions of the 3-point Gauss rule, in the
 // order the nested rules consume them: per level the weights of the old pairs (in the
 // order of their evaluation), then abscissa and weight of each new pair (abscissae

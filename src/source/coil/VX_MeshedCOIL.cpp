@@ -125,6 +125,7 @@ class JcrossBIntegrand : public VX_Integrand {
     VX_3dPoint global;
     coil.Coordinate()->LocalToGlobalPoint(&global, &local);
     const VX_3dVector B = coil_flux_density_at_point(global, meshSet);
+    ++coil_force_evaluations;
     VX_3dVector J;
     double angle[2];
     coil.Coordinate()->AngleAt(&global, &angle[0], &angle[1]);
@@ -142,18 +143,6 @@ class JcrossBIntegrand : public VX_Integrand {
   const VX_MeshedCOIL& coil;
   const VX_MeshSet* meshSet;
 };
-
-// The rule of the integration record: Gauss in three directions, or Gauss across and
-// adaptive along the conductor when INT_Z is 0.
-std::unique_ptr<VX_Integrator> make_integrator(VX_Integrand* integrand, const CoilIntegration& r,
-                                               int level, double tolerance) {
-  if (r.INT_Z != 0) {
-    return std::make_unique<VX_Gauss3dIntegrator>(integrand, r.INT_X, r.INT_Y, r.INT_Z);
-  }
-  return std::make_unique<VX_Gauss2dAdaptive1dIntegrator>(
-      integrand, r.INT_X, r.INT_Y, level,
-      std::make_unique<VX_AdaptiveIntegrator::EachCriterion>(integrand->count, tolerance));
-}
 
 }  // namespace
 
@@ -358,8 +347,9 @@ VX_3dPoint VX_MeshedCOIL::MapPoint(int r, const double* xi, double* jacobian) co
 double VX_MeshedCOIL::JdotAIntegral(const VX_COIL* other) const {
   if (!integration || records.empty()) return 0.0;
   JdotAIntegrand integrand(*this, other);
+  const CoilIntegration& rule = *integration;
   const std::unique_ptr<VX_Integrator> integrator =
-      make_integrator(&integrand, *integration, 6, 1e-4);
+      make_division_integrator(&integrand, rule.INT_X, rule.INT_Y, rule.INT_Z, 6, 1e-4);
   static const double limits[6] = {-0.5, 0.5, -0.5, 0.5, 0.0, 1.0};
   double sum = 0.0;
   for (integrand.record = 0; integrand.record < Count(); ++integrand.record) {
@@ -371,14 +361,11 @@ double VX_MeshedCOIL::JdotAIntegral(const VX_COIL* other) const {
 double* VX_MeshedCOIL::ForceIntegral(double amplitude, const VX_MeshSet* meshSet,
                                      double* out) const {
   if (!integration || records.empty()) return out;
-  if (!coil_flux_density_at_point) {
-    stop_run(1, StopLog::errors_and_check,
-             "**** The flux density at the force points of coils (B_at_a_point) is not "
-             "available yet. Job stops. ****\n");
-  }
+  require_coil_flux_density_at_point();
   JcrossBIntegrand integrand(*this, meshSet);
+  const CoilIntegration& rule = *integration;
   const std::unique_ptr<VX_Integrator> integrator =
-      make_integrator(&integrand, *integration, 7, 1e-6);
+      make_division_integrator(&integrand, rule.INT_X, rule.INT_Y, rule.INT_Z, 7, 1e-6);
   static const double limits[6] = {-1.0, 1.0, -1.0, 1.0, -1.0, 1.0};
   for (integrand.record = 0; integrand.record < Count(); ++integrand.record) {
     const double* F = integrator->Integrate(limits);
