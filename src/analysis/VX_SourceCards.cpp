@@ -42,6 +42,7 @@ FieldSourceSettings field_source_settings() {
   settings.aSourceMethod = run_settings.analysis.a_source_method;
   settings.regularizationDiagnostics = run_settings.analysis.regularization_second != 0;
   settings.farBoundaryCondition = boundary_settings.far_boundary_condition;
+  settings.calculateInductances = run_settings.analysis.calc_ind == 1;
   return settings;
 }
 

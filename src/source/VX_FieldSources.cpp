@@ -11,6 +11,7 @@
 #include "domain/VX_PoissonSolver.h"
 #include "io/VX_CardInput.h"
 #include "io/VX_File.h"
+#include "io/VX_RunFiles.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "prop/VX_PropertiesSet.h"
 #include "source/VX_Circuit.h"
@@ -19,6 +20,7 @@
 #include "source/VX_TimeEvolutions.h"
 #include "source/coil/VX_A_SourcePotentials.h"
 #include "source/coil/VX_COIL.h"
+#include "source/coil/VX_COIL_Inductances.h"
 #include "source/coil/VX_MeshedCOIL.h"
 #include "source/motion/VX_Motion.h"
 
@@ -244,6 +246,9 @@ void VX_FieldSources::MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* ow
   trace("new VX_A_SourcePotentialsSet()\n");
   if (sourcePotentials && !settings.displacement) sourcePotentials->ReleaseRegularizations();
   make_zero_matrix(inductance, n);
+  if (settings.calculateInductances && coilInCircuit) {
+    calculate_COIL_inductances(*this, ffile_print_out ? ffile_print_out->Stream() : nullptr);
+  }
   // AC and transient runs solve for the currents of the voltage-driven supplies.
   if (circuit) {
     circuit->MakeLoadVectors(

@@ -15,6 +15,7 @@
 
 CoilFluxDensityAtPoint coil_flux_density_at_point = nullptr;
 int coil_force_evaluations = 0;
+int coil_flux_linkage_evaluations = 0;
 
 void require_coil_flux_density_at_point() {
   if (coil_flux_density_at_point) return;

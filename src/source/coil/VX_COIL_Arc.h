@@ -79,6 +79,8 @@ extern CoilFluxDensityAtPoint coil_flux_density_at_point;
 void require_coil_flux_density_at_point();
 // The J x B integrand evaluations of the coil forces since the count was last set to 0.
 extern int coil_force_evaluations;
+// J . A integrand evaluations of the coil inductances (reported in their timing line).
+extern int coil_flux_linkage_evaluations;
 
 class VX_COIL_Arc : public VX_COIL_Element {
  public:

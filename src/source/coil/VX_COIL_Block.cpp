@@ -9,6 +9,7 @@
 #include "basic/VX_Coordinate.h"
 #include "basic/VX_Error.h"
 #include "io/VX_CardInput.h"
+#include "source/coil/VX_COIL.h"
 #include "source/coil/VX_COIL_Arc.h"
 
 namespace {
@@ -216,6 +217,36 @@ double* VX_COIL_Block::ForceIntegral(double amplitude, const VX_MeshSet* meshSet
     integrand.NextDivision();
   }
   return out + 3 * n;
+}
+
+const double* VX_COIL_Block::JdotA::Value(const double* x) {
+  const VX_3dPoint Q = Point(x);
+  VX_3dPoint G;
+  block.coordinate->LocalToGlobalPoint(&G, &Q);
+  const VX_3dVector A = other->VectorPotentialAt(G);
+  ++coil_flux_linkage_evaluations;
+  const VX_3dVector Dg =
+      D.x * block.coordinate->ex + D.y * block.coordinate->ey + D.z * block.coordinate->ez;
+  values[0] = vector_dot(&Dg, &A);
+  return values.data();
+}
+
+double VX_COIL_Block::JdotAIntegral(const VX_COIL* other) const {
+  const int n = NumDivisions();
+  if (n == 0) return 0.0;
+  JdotA integrand(*this, other);
+  const CoilIntegration& r = *integration;
+  const std::unique_ptr<VX_Integrator> integrator =
+      make_division_integrator(&integrand, r.INT_X, r.INT_Y, r.INT_Z, 6, 1e-4);
+  // The whole section, as for the force: the reference box has area 4 over the section
+  // of area 4 |W1 x W2|, so I / 4 times the integral is the flux linkage of the division.
+  static const double limits[6] = {-1.0, 1.0, -1.0, 1.0, 0.0, 1.0};
+  double sum = 0.0;
+  for (int k = 0; k < n; ++k) {
+    sum += integrator->Integrate(limits)[0];
+    integrand.NextDivision();
+  }
+  return 0.25 * current * sum;
 }
 
 double polygon_edge_term(double x1, double y1, double tx, double ty, double e, double l, double m,

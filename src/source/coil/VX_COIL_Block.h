@@ -55,6 +55,11 @@ class VX_COIL_Block : public CoilFieldsByOneCall<VX_COIL_Element, VX_COIL_Block>
   // B from coil_flux_density_at_point at their global positions; added to out (three
   // doubles per division). Returns the position after the last division's vector.
   double* ForceIntegral(double amplitude, const VX_MeshSet* meshSet, double* out) const override;
+  // The integral of J . A of the other coil (amplitude 1) over the block: I / 4 times the
+  // sum over the divisions of the integral of D . A over x, y in [-1, 1] and z in [0, 1]
+  // of the division's points, the whole section as for the force (the rule of J . A: 6
+  // adaptive levels, 1e-4).
+  double JdotAIntegral(const VX_COIL* other) const override;
 
   // The integrands over the divisions of the block: a point (x, y, z) of
   // [-1, 1] x [-1, 1] x [0, 1] is the conductor point P0 + x W1 + y W2 + z D of the
@@ -82,6 +87,16 @@ class VX_COIL_Block : public CoilFieldsByOneCall<VX_COIL_Element, VX_COIL_Block>
 
    private:
     const VX_MeshSet* meshSet;  // handed to coil_flux_density_at_point
+  };
+  // D . A of the other coil at the global position of the point, A turned to the block's
+  // components. Counts coil_flux_linkage_evaluations.
+  class JdotA : public Integrand {
+   public:
+    JdotA(const VX_COIL_Block& block, const VX_COIL* other) : Integrand(block, 1), other(other) {}
+    const double* Value(const double* x) override;
+
+   private:
+    const VX_COIL* other;  // not owned
   };
 
   double current = 0.0;

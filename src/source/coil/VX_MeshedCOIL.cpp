@@ -97,10 +97,8 @@ class JdotAIntegrand : public VX_Integrand {
     VX_3dPoint global;
     coil.Coordinate()->LocalToGlobalPoint(&global, &local);
     const VX_3dVector A = other->VectorPotentialAt(global);
-    VX_3dVector J;
-    double angle[2];
-    coil.Coordinate()->AngleAt(&global, &angle[0], &angle[1]);
-    coil.Coordinate()->LocalToGlobalVector(&J, &coil.Item(record).J, angle);
+    ++coil_flux_linkage_evaluations;
+    const VX_3dVector J = coil.GlobalCurrentDensity(record);
     // The box has volume 1 against the cube's 8.
     values[0] = 8.0 * jacobian * vector_dot(&J, &A);
     return values.data();
@@ -126,10 +124,7 @@ class JcrossBIntegrand : public VX_Integrand {
     coil.Coordinate()->LocalToGlobalPoint(&global, &local);
     const VX_3dVector B = coil_flux_density_at_point(global, meshSet);
     ++coil_force_evaluations;
-    VX_3dVector J;
-    double angle[2];
-    coil.Coordinate()->AngleAt(&global, &angle[0], &angle[1]);
-    coil.Coordinate()->LocalToGlobalVector(&J, &coil.Item(record).J, angle);
+    const VX_3dVector J = coil.GlobalCurrentDensity(record);
     const VX_3dVector F = jacobian * cross(J, B);
     values[0] = F.x;
     values[1] = F.y;
@@ -323,6 +318,11 @@ void VX_MeshedCOIL::FieldsByMesh(const VX_3dPoint& p, VX_3dVector* A, VX_3dVecto
   }
   if (A) *A = sumA;
   if (B) *B = sumB;
+}
+
+VX_3dVector VX_MeshedCOIL::GlobalCurrentDensity(int r) const {
+  const VX_3dVector& J = Item(r).J;
+  return J.x * coordinate->ex + J.y * coordinate->ey + J.z * coordinate->ez;
 }
 
 VX_3dPoint VX_MeshedCOIL::MapPoint(int r, const double* xi, double* jacobian) const {

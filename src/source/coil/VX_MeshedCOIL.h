@@ -93,6 +93,9 @@ class VX_MeshedCOIL : public CoilFieldsByOneCall<VX_COIL_Element, VX_MeshedCOIL>
   // in [-1, 1]^3 of its trilinear map, and the map's Jacobian determinant there (m^3).
   VX_3dPoint MapPoint(int r, const double* xi, double* jacobian) const;
 
+  // The current density of record r in global components (the element system's axes).
+  VX_3dVector GlobalCurrentDensity(int r) const;
+
   int Count() const { return static_cast<int>(records.size()); }
   const Record& Item(int r) const { return records[static_cast<size_t>(r)]; }
 
