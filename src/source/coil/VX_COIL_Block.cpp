@@ -235,9 +235,7 @@ double VX_COIL_Block::JdotAIntegral(const VX_COIL* other) const {
   const int n = NumDivisions();
   if (n == 0) return 0.0;
   JdotA integrand(*this, other);
-  const CoilIntegration& r = *integration;
-  const std::unique_ptr<VX_Integrator> integrator =
-      make_division_integrator(&integrand, r.INT_X, r.INT_Y, r.INT_Z, 6, 1e-4);
+  const std::unique_ptr<VX_Integrator> integrator = FluxLinkageIntegrator(&integrand);
   // The whole section, as for the force: the reference box has area 4 over the section
   // of area 4 |W1 x W2|, so I / 4 times the integral is the flux linkage of the division.
   static const double limits[6] = {-1.0, 1.0, -1.0, 1.0, 0.0, 1.0};

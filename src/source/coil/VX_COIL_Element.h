@@ -13,6 +13,8 @@ class VX_COIL;
 class VX_MeshSet;
 class VX_PostFileType;
 class VX_TextFile;
+class VX_Integrand;
+class VX_Integrator;
 struct CoilSectionWork;
 
 // The integration record of an element integrated for forces and inductances.
@@ -125,6 +127,12 @@ class VX_COIL_Element {
   const VX_Coordinate* Coordinate() const { return coordinate; }
 
  protected:
+  // The integrators of the division integrals over the integration record's rule: for
+  // J x B at most 7 adaptive levels to 1e-6, for J . A 6 levels to 1e-4 (Gauss in three
+  // directions when INT_Z is not 0).
+  std::unique_ptr<VX_Integrator> ForceIntegrator(VX_Integrand* integrand) const;
+  std::unique_ptr<VX_Integrator> FluxLinkageIntegrator(VX_Integrand* integrand) const;
+
   bool contributes = true;
   const VX_Coordinate* coordinate;  // not owned
   std::unique_ptr<CoilIntegration> integration;

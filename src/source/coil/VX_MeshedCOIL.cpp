@@ -347,9 +347,7 @@ VX_3dPoint VX_MeshedCOIL::MapPoint(int r, const double* xi, double* jacobian) co
 double VX_MeshedCOIL::JdotAIntegral(const VX_COIL* other) const {
   if (!integration || records.empty()) return 0.0;
   JdotAIntegrand integrand(*this, other);
-  const CoilIntegration& rule = *integration;
-  const std::unique_ptr<VX_Integrator> integrator =
-      make_division_integrator(&integrand, rule.INT_X, rule.INT_Y, rule.INT_Z, 6, 1e-4);
+  const std::unique_ptr<VX_Integrator> integrator = FluxLinkageIntegrator(&integrand);
   static const double limits[6] = {-0.5, 0.5, -0.5, 0.5, 0.0, 1.0};
   double sum = 0.0;
   for (integrand.record = 0; integrand.record < Count(); ++integrand.record) {
@@ -363,9 +361,7 @@ double* VX_MeshedCOIL::ForceIntegral(double amplitude, const VX_MeshSet* meshSet
   if (!integration || records.empty()) return out;
   require_coil_flux_density_at_point();
   JcrossBIntegrand integrand(*this, meshSet);
-  const CoilIntegration& rule = *integration;
-  const std::unique_ptr<VX_Integrator> integrator =
-      make_division_integrator(&integrand, rule.INT_X, rule.INT_Y, rule.INT_Z, 7, 1e-6);
+  const std::unique_ptr<VX_Integrator> integrator = ForceIntegrator(&integrand);
   static const double limits[6] = {-1.0, 1.0, -1.0, 1.0, -1.0, 1.0};
   for (integrand.record = 0; integrand.record < Count(); ++integrand.record) {
     const double* F = integrator->Integrate(limits);

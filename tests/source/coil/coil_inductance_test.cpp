@@ -22,12 +22,7 @@ using vxtest::coil_pi;
 
 std::unique_ptr<VX_COIL_Loop> loop(double current, double radius, double z, double width,
                                    const CoilIntegration* integration = nullptr) {
-  auto l = std::make_unique<VX_COIL_Loop>();
-  l->current = current;
-  l->radius = radius;
-  l->centre.z = z;
-  l->radialWidth = width;
-  l->axialWidth = width;
+  auto l = vxtest::make_loop(current, radius, z, width, width);
   if (integration) l->SetIntegration(*integration);
   return l;
 }
