@@ -12,10 +12,8 @@
 
 class VX_Analysis;
 class VX_BinaryFile;
-class VX_Mesh;
 class VX_MeshSet;
 class VX_DomainSymmetricMatrixProfile;
-class VX_Mesh;
 class VX_PostFileType;
 struct VX_ControlSolidElement;
 template <class T>
@@ -56,9 +54,5 @@ bool input_ends_before(VX_TextFile* input, const char* block, const char* conseq
 void read_B_integration_points(VX_TextFile* input);
 void read_iron_loss_parameters(VX_TextFile* input);
 void heat_averaging(VX_MeshSet* meshSet);
-
-// The layer data of a two-dimensional model: stops the job with the mesh
-// pre-processing's message naming the step.
-void apply_geometry_layers(VX_Mesh* mesh);
 
 }  // namespace pending

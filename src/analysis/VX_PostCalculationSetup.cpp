@@ -4,6 +4,7 @@
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_PendingServices.h"
+#include "analysis/VX_SourceCards.h"
 #include "analysis/stress/VX_StressAnalysis.h"
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
@@ -81,8 +82,11 @@ VX_ServiceOwned<VX_PostCalculation> new_post_calculation(VX_MeshSet* meshSet,
     set_thin_conductor_elements(*material_block.thinConductorElements, *meshSet,
                                 *current_properties->faces);
   }
-  return VX_ServiceOwned<VX_PostCalculation>(
+  VX_ServiceOwned<VX_PostCalculation> post(
       new VX_PostCalculation(meshSet, potentials, run_post_settings()));
+  // The interface-layer elements take the coils' source potentials off their edge values.
+  post->field.field.sources = run_coil_source_potentials();
+  return post;
 }
 
 void calculate_post_step(VX_PostCalculation* post, int step, double time,

@@ -170,14 +170,16 @@ void read_field_source_load_vectors() {
 
 namespace {
 
-// Whether a coil of the current analysis's sources needs the step loop's coil set-up
-// (its source potentials), which is not built: no COIL card is read yet, so none does.
-bool has_coil_source() {
-  const VX_FieldSources* sources =
-      current_analysis ? current_analysis->fieldSources.get() : nullptr;
-  if (!sources) return false;
-  for (int i = 0; i < sources->Count(); ++i) {
-    if (sources->Source(i)->typeCode == coil_source) return true;
+// The current analysis's field sources, or null.
+VX_FieldSources* run_field_sources() {
+  return current_analysis ? current_analysis->fieldSources.get() : nullptr;
+}
+
+// Whether the sources hold a coil; with freeOnly, a coil that no circuit drives.
+bool has_coil(const VX_FieldSources& sources, bool freeOnly) {
+  for (int i = 0; i < sources.Count(); ++i) {
+    const VX_FieldSource* source = sources.Source(i);
+    if (source->typeCode == coil_source && !(freeOnly && source->inCircuit)) return true;
   }
   return false;
 }
@@ -186,12 +188,25 @@ bool has_coil_source() {
 
 void prepare_field_sources(VX_MeshSet*) {
   read_field_source_load_vectors();
-  if (mesh_settings.totalReducedOption) return;
-  if (has_coil_source()) pending::stop("The coil source potentials of the step loop");
+  VX_FieldSources* sources = run_field_sources();
+  if (!sources) return;
+  const bool moving = analysis_type.displacement1 != 0;
+  // A moving coil outside a circuit has no load vector, and one in a circuit would need
+  // its source values anew at every position.
+  if (moving && has_coil(*sources, false))
+    pending::stop("The field of a coil in a DISPLACEMENT 1 run (moving coils)");
+  if (mesh_settings.totalReducedOption || !has_coil(*sources, true)) return;
+  if (run_settings.analysis.reduced_everywhere_option) return;
+  if (sources->sourcePotentials) sources->sourcePotentials->SetEquations();
 }
 
 void prepare_output_sources(VX_MeshSet*) {
-  if (has_coil_source()) pending::stop("VX_FieldSources::MakeSourceVectors");
+  if (VX_FieldSources* sources = run_field_sources()) sources->MakeSourceVectors();
+}
+
+VX_ASourcePotentials* run_coil_source_potentials() {
+  VX_FieldSources* sources = run_field_sources();
+  return sources ? sources->sourcePotentials.get() : nullptr;
 }
 
 void delete_field_sources(VX_FieldSources* sources) { delete sources; }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+class VX_ASourcePotentials;
 class VX_Analysis;
 class VX_CoilFieldAccess;
 class VX_PostFileType;
@@ -59,12 +60,17 @@ void read_field_source_load_vectors();
 // voltages and flux linkages at t from the analysis's solution (collective).
 void set_field_source_time(double t);
 // The start of the solution: the load-vector file read back into the current
-// analysis's sources. The coils' source potentials are not built: a run with a coil
-// stops there (none is read yet).
+// analysis's sources; then, unless the formulation has total/reduced regions (POTENTIAL
+// 1 or 3), with a coil that no circuit drives the coils' regularisation equations once
+// more (not with POTENTIAL 4). A coil in a DISPLACEMENT 1 run stops the run: moving
+// coils do not drive the field in this version. Collective.
 void prepare_field_sources(VX_MeshSet* meshSet);
-// What the sources need before stored steps are read back: the coils' source vectors
-// (a run with a coil stops, as above); nothing for the other kinds.
+// What the sources need before stored steps are read back: the coils' per-step source
+// vectors. Local.
 void prepare_output_sources(VX_MeshSet* meshSet);
+// The coils' source potentials of the current analysis (null without coils): the source
+// set of the post-processing's potential field. Not owned.
+VX_ASourcePotentials* run_coil_source_potentials();
 void delete_field_sources(VX_FieldSources* sources);
 // Collective: the display meshes of the current analysis's coils in a post geometry
 // file (nothing without coils).

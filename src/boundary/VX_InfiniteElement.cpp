@@ -8,6 +8,7 @@
 #include "basic/VX_Process.h"
 #include "boundary/VX_Boundaries.h"
 #include "boundary/VX_BoundaryFacets.h"
+#include "boundary/VX_InfiniteElementRadial.h"
 #include "element/type/HEXA_N8E12.h"
 #include "element/type/PRISM_N6E9.h"
 #include "element/type/VX_FacetElementType.h"
@@ -17,6 +18,7 @@
 #include "matrix/block/VX_BlockMatrix.h"
 #include "matrix/block/VX_PutGetIndices.h"
 #include "matrix/sparse/VX_PotentialConnection.h"
+#include "matrix/vector/VX_Vector.h"
 #include "mesh/core/VX_Mesh.h"
 #include "mesh/gen/VX_Geometry.h"
 #include "potential/VX_MeshPotentials.h"
@@ -59,6 +61,28 @@ std::pair<int, int> endpoints_by_id(const VX_Mesh& mesh, int edge) {
   const bool startFirst = (*mesh.nodes)[e.startNode].id < (*mesh.nodes)[e.endNode].id;
   return startFirst ? std::make_pair(e.startNode, e.endNode)
                     : std::make_pair(e.endNode, e.startNode);
+}
+
+// The pole vector r = p - O of the facet point whose shape functions N and derivatives
+// dN are given, and its tangents r_xi, r_eta.
+void pole_frame(const VX_SolidFacetRef& face, const double* N, const double* dN,
+                const VX_3dPoint& pole, VX_3dVector* r, VX_3dVector* rx, VX_3dVector* ry) {
+  *r = *rx = *ry = {0.0, 0.0, 0.0};
+  for (int k = 0; k < face.Type()->NumNodes(); ++k) {
+    const VX_Node& node = *face.Node(k);
+    const VX_3dVector x = {node.x, node.y, node.z};
+    *r = *r + N[k] * x;
+    *rx = *rx + dN[2 * k] * x;
+    *ry = *ry + dN[2 * k + 1] * x;
+  }
+  *r = *r - pole;
+}
+
+// Whether (xi, eta) lies on the reference face, within a relative margin.
+bool on_reference_face(const VX_FacetElementType* type, double xi, double eta) {
+  constexpr double margin = 1e-9;
+  if (type->NumSides() == 4) return std::fabs(xi) <= 1.0 + margin && std::fabs(eta) <= 1.0 + margin;
+  return xi >= -margin && eta >= -margin && xi + eta <= 1.0 + margin;
 }
 
 }  // namespace
@@ -287,9 +311,157 @@ void VX_InfiniteElementBase::ReadElementMatrixRecords(
   }
 }
 
+void VX_InfiniteElementBase::FacetFieldOperation(int f, VX_MeshPotentials& potentials,
+                                                 const VX_Vector<double>& values,
+                                                 double* coefficients) {
+  std::vector<VX_InfiniteRow> rows(static_cast<size_t>(ElementSize(f)));
+  const int m = FacetRows(f, potentials, rows.data());
+  for (int r = 0; r < m; ++r) {
+    const VX_InfiniteRow& row = rows[static_cast<size_t>(r)];
+    coefficients[r] = row.position < 0 ? 0.0 : row.sign * values.Get(row.position);
+  }
+}
+
+VX_3dVector VX_InfiniteElementBase::FieldValueAt(const VX_SolidFacetRef& face, double xi,
+                                                 double eta, double t, const double* coefficients) {
+  constexpr int maxEdges = VX_InfiniteFacetMatrices::maxEdges;
+  constexpr int maxNodes = VX_InfiniteFacetMatrices::maxNodes;
+  const VX_FacetElementType* type = face.Type();
+  const int edges = type->NumEdges(), nodes = type->NumNodes(), n = parameters.order;
+  VX_CHECK(nodes <= maxNodes && edges <= maxEdges && t > 0.0);
+  double N[maxNodes], dN[2 * maxNodes], W[2 * maxEdges], C[maxEdges];
+  type->ShapeFunctions(xi, eta, N);
+  type->ShapeDerivatives(xi, eta, dN);
+  type->EdgeFunctions(xi, eta, W);
+  type->EdgeCurls(xi, eta, C);
+  // The curl times J along e1, e2, e3: (d_eta A_t - d_t A_eta, d_t A_xi - d_xi A_t,
+  // d_xi A_eta - d_eta A_xi) for the covariant components A_xi, A_eta, A_t.
+  double X[3] = {0.0, 0.0, 0.0};
+  const double g0 = infinite_radial::radial_function(0, t);
+  const double dg0 = infinite_radial::radial_derivative(0, t);
+  const double* c = coefficients;
+  for (int i = 0; i < edges; ++i) {
+    for (int u = 0; u < n; ++u) {
+      const double a = *c++;
+      double g = infinite_radial::radial_function(u, t),
+             dg = infinite_radial::radial_derivative(u, t);
+      if (u > 0) {
+        g -= g0;
+        dg -= dg0;
+      }
+      X[0] -= a * dg * W[2 * i + 1];
+      X[1] += a * dg * W[2 * i];
+      X[2] += a * g * C[i];
+    }
+  }
+  for (int k = 0; parameters.nodeUnknowns && k < nodes; ++k) {
+    for (int u = 0; u < n; ++u) {
+      const double h = *c++ * infinite_radial::radial_function(u, t) / t;
+      X[0] += h * dN[2 * k + 1];
+      X[1] -= h * dN[2 * k];
+    }
+  }
+  return MappingOperation(face, xi, eta, t, X);
+}
+
+VX_3dVector VX_InfiniteElementBase::MappingOperation(const VX_SolidFacetRef& face, double xi,
+                                                     double eta, double t, const double X[3]) {
+  VX_3dVector t1, t2, r;
+  MappingJacobian(face, xi, eta, t, &t1, &t2, &r);
+  // The scaled tangents are r_xi / t and r_eta / t: e1 = t^2 t1, e2 = t^2 t2.
+  const double t2sq = t * t;
+  const VX_3dVector e1 = t2sq * t1, e2 = t2sq * t2;
+  VX_3dVector c;
+  vector_cross(&e2, &r, &c);
+  const double J = vector_dot(&e1, &c);
+  VX_CHECK_MSG(J != 0.0, "a facet seen edge-on from the pole");
+  return (1.0 / J) * (X[0] * e1 + X[1] * e2 + X[2] * r);
+}
+
+bool VX_InfiniteElementBase::LocatePoint(const VX_3dPoint& x, int* f, double* xi, double* eta,
+                                         double* t, int first) {
+  constexpr int maxNodes = VX_InfiniteFacetMatrices::maxNodes;
+  const VX_3dVector d = x - parameters.pole;
+  const double dLength = std::sqrt(vector_dot(&d, &d));
+  if (dLength == 0.0) return false;
+  for (int k = std::max(first, 0); k < facets.Count(); ++k) {
+    const VX_SolidFacetRef face(facets[k].solid, facets[k].face, mesh);
+    const VX_FacetElementType* type = face.Type();
+    const int nodes = type->NumNodes();
+    VX_CHECK(nodes <= maxNodes);
+    double N[maxNodes], dN[2 * maxNodes];
+    double q[3] = {type->centre[0], type->centre[1], 0.0};
+    VX_3dVector r, rx, ry;
+    type->ShapeFunctions(q[0], q[1], N);
+    type->ShapeDerivatives(q[0], q[1], dN);
+    pole_frame(face, N, dN, parameters.pole, &r, &rx, &ry);
+    // Only a facet whose cone (bounded by the widest angle between the rays of its
+    // centre and of its corners) holds the ray of x can hold x.
+    const double rLength = std::sqrt(vector_dot(&r, &r));
+    double widest = 1.0;
+    for (int j = 0; j < type->NumSides(); ++j) {
+      const VX_Node& corner = *face.Node(j);
+      const VX_3dVector rc = VX_3dVector{corner.x, corner.y, corner.z} - parameters.pole;
+      widest = std::min(widest, vector_dot(&rc, &r) / (std::sqrt(vector_dot(&rc, &rc)) * rLength));
+    }
+    if (vector_dot(&d, &r) / (dLength * rLength) < widest - 1e-6) continue;
+    // Newton's method on O + t r(xi, eta) = x from the centre.
+    q[2] = dLength / rLength;
+    bool converged = false;
+    for (int iteration = 0; iteration < 30 && !converged; ++iteration) {
+      type->ShapeFunctions(q[0], q[1], N);
+      type->ShapeDerivatives(q[0], q[1], dN);
+      pole_frame(face, N, dN, parameters.pole, &r, &rx, &ry);
+      const VX_3dVector residual = q[2] * r - d;
+      const VX_3dVector a = q[2] * rx, b = q[2] * ry;
+      VX_3dVector bc, ca, ab;
+      vector_cross(&b, &r, &bc);
+      vector_cross(&r, &a, &ca);
+      vector_cross(&a, &b, &ab);
+      const double det = vector_dot(&a, &bc);
+      if (det == 0.0) break;
+      // Cramer's rule for [a b r] dq = residual.
+      const double dq[3] = {vector_dot(&residual, &bc) / det, vector_dot(&residual, &ca) / det,
+                            vector_dot(&residual, &ab) / det};
+      for (int i = 0; i < 3; ++i) q[i] -= dq[i];
+      converged =
+          std::fabs(dq[0]) + std::fabs(dq[1]) < 1e-13 && std::fabs(dq[2]) < 1e-13 * std::fabs(q[2]);
+    }
+    if (!converged || q[2] < 1.0 - 1e-12 || !on_reference_face(type, q[0], q[1])) continue;
+    *f = k;
+    *xi = q[0];
+    *eta = q[1];
+    *t = q[2];
+    return true;
+  }
+  return false;
+}
+
+bool VX_InfiniteElementBase::FieldAtPointOfElements(const VX_3dPoint& x,
+                                                    VX_MeshPotentials& potentials,
+                                                    const VX_Vector<double>& values,
+                                                    VX_3dVector* B) {
+  std::vector<double> coefficients;
+  VX_3dVector sum = {0.0, 0.0, 0.0};
+  int count = 0;
+  int f = -1;
+  double xi = 0.0, eta = 0.0, t = 0.0;
+  while (LocatePoint(x, &f, &xi, &eta, &t, f + 1)) {
+    coefficients.resize(static_cast<size_t>(ElementSize(f)));
+    FacetFieldOperation(f, potentials, values, coefficients.data());
+    const VX_SolidFacetRef face(facets[f].solid, facets[f].face, mesh);
+    sum = sum + FieldValueAt(face, xi, eta, t, coefficients.data());
+    ++count;
+  }
+  if (count == 0) return false;
+  *B = (1.0 / count) * sum;
+  return true;
+}
+
 void VX_InfiniteElementBase::NumberOutputNodes(FILE* stream, VX_PostFileType* type) {
   if (!parameters.outputLayers) return;
-  VX_CHECK(mesh && type && parameters.layers >= 1);
+  VX_CHECK(mesh && type);
+  CheckOutputLayers();
   layerIndex.assign(static_cast<size_t>(mesh->nodes->Count()), 0u);
   uint32_t count = 0;
   for (int f = 0; f < facets.Count(); ++f) {
@@ -317,17 +489,55 @@ void VX_InfiniteElementBase::WriteOutputNodes(FILE* stream, VX_PostFileType* typ
     if (c == 0) continue;
     const VX_Node& node = (*mesh->nodes)[i];
     const VX_3dPoint p = {node.x, node.y, node.z};
-    double t = 1.0;
-    double step = parameters.firstStep;
     for (int j = 0; j < L; ++j) {
-      t += step;
-      const VX_3dPoint x = RadialPoint(p, t);
+      const VX_3dPoint x = RadialPoint(p, LayerFactor(j + 1));
       const double xyz[3] = {x.x, x.y, x.z};
       type->WriteNode(stream, (c - 1) * L + firstOutputNode + j, xyz);
-      step *= parameters.growth;
     }
   }
   type->EndNodeBlock(stream);
+}
+
+double VX_InfiniteElementBase::LayerFactor(int j) const {
+  double t = 1.0, step = parameters.firstStep;
+  for (int k = 0; k < j; ++k, step *= parameters.growth) t += step;
+  return t;
+}
+
+void VX_InfiniteElementBase::CheckOutputLayers() const {
+  if (!parameters.outputLayers) return;
+  if (parameters.layers >= 1 && parameters.firstStep > 0.0 && parameters.growth > 0.0) return;
+  stop_runf(1, StopLog::errors,
+            "**** Output layers of the infinite elements: %d layers, first step %g, growth %g "
+            "(need at least one layer, a positive first step and a positive growth). Job "
+            "stops. ****\n",
+            parameters.layers, parameters.firstStep, parameters.growth);
+}
+
+void VX_InfiniteElementBase::AddLayerFields(VX_MeshPotentials& potentials,
+                                            const VX_Vector<double>& values, double* x, double* y,
+                                            double* z, int* counts, int base) {
+  if (!HasLayerValues()) return;
+  const int L = parameters.layers;
+  std::vector<double> coefficients;
+  for (int f = 0; f < facets.Count(); ++f) {
+    const VX_SolidFacetRef face(facets[f].solid, facets[f].face, mesh);
+    const VX_FacetElementType* type = face.Type();
+    coefficients.resize(static_cast<size_t>(ElementSize(f)));
+    FacetFieldOperation(f, potentials, values, coefficients.data());
+    for (int k = 0; k < type->NumNodes(); ++k) {
+      const int c = static_cast<int>(layerIndex[static_cast<size_t>(face.NodeIndex(k))]);
+      const double* at = type->NodeCoordinates(k);
+      for (int j = 1; j <= L; ++j) {
+        const VX_3dVector B = FieldValueAt(face, at[0], at[1], LayerFactor(j), coefficients.data());
+        const int i = base + (c - 1) * L + j - 1;
+        x[i] += B.x;
+        y[i] += B.y;
+        z[i] += B.z;
+        ++counts[i];
+      }
+    }
+  }
 }
 
 void VX_InfiniteElementBase::WriteOutputElements(FILE* stream, VX_PostFileType* type) const {
@@ -486,15 +696,8 @@ void VX_PointInfiniteIntegrand::AddPoint(const VX_SolidFacetRef& face, double xi
   type->ShapeDerivatives(xi, eta, dN);
   type->EdgeFunctions(xi, eta, W);
   type->EdgeCurls(xi, eta, C);
-  VX_3dVector r = {0.0, 0.0, 0.0}, rx = {0.0, 0.0, 0.0}, ry = {0.0, 0.0, 0.0};
-  for (int k = 0; k < nodes; ++k) {
-    const VX_Node& node = *face.Node(k);
-    const VX_3dVector x = {node.x, node.y, node.z};
-    r = r + N[k] * x;
-    rx = rx + dN[2 * k] * x;
-    ry = ry + dN[2 * k + 1] * x;
-  }
-  r = r - pole;
+  VX_3dVector r, rx, ry;
+  pole_frame(face, N, dN, pole, &r, &rx, &ry);
   VX_3dVector normal;
   vector_cross(&rx, &ry, &normal);
   const double J0 = vector_dot(&normal, &r);

@@ -14,6 +14,8 @@ class VX_PostFileType;
 class VX_PotentialConnection;
 template <class T>
 class VX_BlockSymmetricMatrix;
+template <class T>
+class VX_Vector;
 struct SIGNED_INDEX;
 
 // The facet integration of one infinite element: sums the seven facet matrices over the
@@ -113,6 +115,34 @@ class VX_InfiniteElementBase : public VX_FarBoundary {
   void ReadElementMatrixRecords(VX_BinaryFile* file,
                                 const std::function<void(int, const double*)>& visit) const;
 
+  // The field inside the elements. An element's coefficients are those of its m rows
+  // (FacetRows order) in its own functions: edge i with radial index u is
+  // phi_u(t) (W_xi grad xi + W_eta grad eta), phi_0 = g_0 and phi_u = g_u - g_0 (zero on
+  // the facet); node k is s g_u(t) N_k grad t.
+  // The coefficients of facet f's element from the own-domain values of a solution: each
+  // row's sign times the value at its position, 0 for a row without one.
+  void FacetFieldOperation(int f, VX_MeshPotentials& potentials, const VX_Vector<double>& values,
+                           double* coefficients);
+  // The flux density (T) of an element with the given coefficients at the point (xi, eta)
+  // of its facet carried out to the radial parameter t >= 1.
+  VX_3dVector FieldValueAt(const VX_SolidFacetRef& face, double xi, double eta, double t,
+                           const double* coefficients);
+  // A curl from its components X (the curl times the Jacobian J along the tangents
+  // e1 = t r_xi, e2 = t r_eta, e3 = r of the mapping, r = p - O): (X1 e1 + X2 e2 +
+  // X3 e3) / J, the tangents taken from MappingJacobian.
+  VX_3dVector MappingOperation(const VX_SolidFacetRef& face, double xi, double eta, double t,
+                               const double X[3]);
+  // The first element from facet `first` on that holds point x, as its facet index and
+  // (xi, eta, t): false when x lies in none (inside the mesh, or outside the cones of the
+  // facets).
+  bool LocatePoint(const VX_3dPoint& x, int* f, double* xi, double* eta, double* t, int first = 0);
+  // The flux density at x from a solution, when an element of this boundary holds x: the
+  // mean over the elements that hold it, as the node values of the mesh are the means
+  // over their elements (a point on the ray of a facet edge or node lies in every
+  // element around it, whose normal fluxes differ).
+  bool FieldAtPointOfElements(const VX_3dPoint& x, VX_MeshPotentials& potentials,
+                              const VX_Vector<double>& values, VX_3dVector* B);
+
   // The output layers. The property id of their elements.
   void SetOutputOption(int property) { outputProperty = property; }
   // With the output-layer flag set: numbers the N distinct facet nodes (c = 1 .. N in
@@ -128,6 +158,22 @@ class VX_InfiniteElementBase : public VX_FarBoundary {
   void WriteOutputValues(FILE* stream, VX_PostFileType* type, int flag, const double* x,
                          const double* y, const double* z, const int* counts,
                          const double* fifth, int base) const;
+  // The field of the elements at the layer nodes from a solution (own-domain values):
+  // every facet adds, at each layer node of each of its nodes, the field of its element
+  // at the face node carried out to the layer's radial factor to the sums x, y, z at
+  // index base + (c - 1) L + j - 1 and 1 to counts there, so that WriteOutputValues
+  // writes the mean over the facets around the node. Nothing without numbered layers.
+  void AddLayerFields(VX_MeshPotentials& potentials, const VX_Vector<double>& values, double* x,
+                      double* y, double* z, int* counts, int base);
+  // The radial factor of layer j (1 to L): 1 + s + s q + ... + s q^(j-1).
+  double LayerFactor(int j) const;
+  // The two layer-output checks. The layer parameters, with the output-layer flag set,
+  // must give at least one layer, a positive first step and a positive growth ratio;
+  // else the job stops naming them.
+  void CheckOutputLayers() const;
+  // Whether the boundary has numbered its output layers (NumberOutputNodes with the flag
+  // set), so that the result writers owe their nodes values.
+  bool HasLayerValues() const { return parameters.outputLayers && !layerIndex.empty(); }
   int NumOutputNodes() const { return outputNodes; }
   int NumOutputElements() const { return outputElements; }
   int FirstOutputNode() const { return firstOutputNode; }

@@ -5,7 +5,9 @@
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Geometry.h"
+#include "basic/VX_Process.h"
 #include "boundary/VX_Boundaries.h"
+#include "boundary/VX_InfiniteElement.h"
 #include "boundary/VX_PlaneSurfaces.h"
 #include "io/VX_PostFileOut.h"
 #include "io/VX_PostFileType.h"
@@ -90,6 +92,25 @@ void fill_flux(const VX_PostField& field, const VX_Mesh& mesh, std::vector<doubl
   }
 }
 
+// The nodes of the infinite elements' output layers: the solved field of the elements
+// there (the layers lie in air, outside every coil's region).
+void write_layer_values(const VX_PostField& field, FILE* stream) {
+  VX_InfiniteElementBase* boundary = own_infinite_boundary();
+  const std::vector<VX_PotentialField::Entry>& entries = field.field.accessors[0].entries;
+  if (!boundary || !boundary->HasLayerValues() || process_rank < 0 ||
+      static_cast<size_t>(process_rank) >= entries.size())
+    return;
+  const VX_PotentialField::Entry* own = &entries[static_cast<size_t>(process_rank)];
+  if (!own->potentials || !own->block) return;
+  const size_t n = static_cast<size_t>(boundary->NumOutputNodes());
+  std::vector<double> x(n, 0.0), y(n, 0.0), z(n, 0.0), fifth(n, 0.0);
+  std::vector<int> counts(n, 0);
+  boundary->AddLayerFields(*own->potentials, *own->block, x.data(), y.data(), z.data(),
+                           counts.data(), 0);
+  boundary->WriteOutputValues(stream, post_file_type.get(), 0, x.data(), y.data(), z.data(),
+                              counts.data(), fifth.data(), 0);
+}
+
 }  // namespace
 
 void output_magnetic_file(const VX_PostField& field, FILE* stream, int step, double time,
@@ -161,6 +182,7 @@ void output_magnetic_file(const VX_PostField& field, FILE* stream, int step, dou
       rotate_to_global(*mesh, values);
       writer.Node(node.id, values);
     }
+    if (magnetic != 2) write_layer_values(field, stream);
     writer.EndNodes();
   }
   writer.Finish();

@@ -13,8 +13,3 @@ inline bool relative_permeability_possible(double mu) {
   const double size = mu < 0.0 ? -mu : mu;
   return size >= 1e-12 && size <= 1e12;
 }
-
-// Stops the job because the reader or model that a card asks for is not built yet:
-// writes "**** <what> is not available yet. Job stops. ****\n" to "stderr" and "check"
-// and stops with code 1.
-[[noreturn]] void stop_missing_material_part(const char* what);

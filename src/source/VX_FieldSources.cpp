@@ -167,7 +167,12 @@ void VX_FieldSources::SetTime(double t) {
   }
 }
 
+void VX_FieldSources::MakeSourceVectors() {
+  if (sourcePotentials) sourcePotentials->MakeSourceVectors();
+}
+
 void VX_FieldSources::UpdateSourceVectors() {
+  if (sourcePotentials) sourcePotentials->ZeroSourceVectors();
   for (const auto& source : sources) source->UpdateSourceVector();
 }
 
@@ -249,6 +254,7 @@ void VX_FieldSources::MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* ow
   if (settings.calculateInductances && coilInCircuit) {
     calculate_COIL_inductances(*this, ffile_print_out ? ffile_print_out->Stream() : nullptr);
   }
+  if (coilInCircuit && meshSet) MakeCoilLoadVectors(meshSet->meshSetPotentials);
   // AC and transient runs solve for the currents of the voltage-driven supplies.
   if (circuit) {
     circuit->MakeLoadVectors(

@@ -13,6 +13,7 @@
 class VX_A_SourcePotentialsSet;
 class VX_BinaryFile;
 class VX_MeshPotentials;
+class VX_MeshSetPotentials;
 class VX_MeshSet;
 class VX_SolidProperties;
 class VX_SolidRef;
@@ -84,7 +85,11 @@ class VX_FieldSources : public VX_SourceFaces {
   // solved at t and every source of an FEM element takes the element's current as its
   // amplitude and circuit current.
   void SetTime(double t);
-  // Every source's UpdateSourceVector, in order.
+  // The per-step source vectors of the coils' source potentials: made once before the
+  // stored steps are read back (nothing without coils). Local.
+  void MakeSourceVectors();
+  // The coils' source vectors for the present amplitudes: zeroed, then every source's
+  // UpdateSourceVector in order (a coil adds amplitude x its unit source values). Local.
   void UpdateSourceVectors();
   // Asks the sources in order until one carries current at the point; J (A/m2) and
   // the heat density are then its values scaled by its amplitude and the amplitude
@@ -126,6 +131,14 @@ class VX_FieldSources : public VX_SourceFaces {
   // themselves make no load vector yet. Traces its steps in "check".
   void MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* own,
                        const FieldSourceSettings& settings);
+
+  // The inductance correction of the coils: for each coil i the accumulated vector w_i
+  // over the unknowns of the mesh-set potentials that holds, at the field unknowns of
+  // every potential-interface edge, coil i's unit source value of that edge; then
+  // inductance(i, j) -= L_j . w_i (global) for every coil j <= i of the same potential
+  // number. MakeLoadVectors calls it when a coil is a series member of a circuit.
+  // Collective.
+  void MakeCoilLoadVectors(VX_MeshSetPotentials* meshSetPotentials);
 
   // The load-vector file: written after MakeLoadVectors (unknowns is the number of
   // unknowns over all domains), read back into the same container by later phases or

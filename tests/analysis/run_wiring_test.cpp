@@ -73,22 +73,10 @@ TEST_F(RunWiringTest, TheCheckNamesTheSlotsLeftEmpty) {
   }
 }
 
-// The stand-ins of steps that are not built stop the run with the message the mesh code
-// gives a missing step, naming the step.
-TEST_F(RunWiringTest, TheStandInsOfMissingStepsStopNamingThem) {
+// The mesh steps of the run are the real ones.
+TEST_F(RunWiringTest, TheMeshStepsAreTheRealOnes) {
   install_run_wiring();
   const VX_MeshPreprocessing& pre = mesh_preprocessing;
-  const struct {
-    std::function<void()> call;
-    const char* step;
-  } cases[] = {
-      {[&] { pre.applyGeometryLayers(nullptr); }, "the layer data of the geometry"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_STOP(c.call(), 1,
-                std::string("The mesh pre-processing needs ") + c.step +
-                    ", which is not available yet. Job stops.");
-  }
   EXPECT_EQ(mesh_input.convertMeshFile, &convert_mesh_file);
   EXPECT_EQ(pre.createSlidingExtrusions, &create_sliding_extrusions);
   EXPECT_EQ(pre.setUpSlidingBoundaries, &set_up_sliding_boundaries);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -631,6 +632,258 @@ TEST(InfiniteIntegrand, ElementMatrixIsTheEnergyOfTheMappedElement) {
         });
       }
     }
+  }
+}
+
+// The flux density of an element with arbitrary coefficients equals the curl, by
+// differences, of the sum of its functions, at points near and far along the rays of
+// triangles and quadrilaterals, with and without node unknowns; a point of the element
+// is found again in its facet at its (xi, eta, t), and a point inside the mesh in none.
+TEST(InfiniteField, FieldIsTheCurlOfTheElementsPotential) {
+  for (const vxtest::BoxCells cells : {vxtest::BoxCells::Hexahedra, vxtest::BoxCells::Tetrahedra}) {
+    for (const bool nodes : {false, true}) {
+      SCOPED_TRACE(testing::Message() << (cells == vxtest::BoxCells::Hexahedra) << nodes);
+      const int n = 3;
+      VX_InfiniteParameters p = order(n, nodes);
+      p.pole = {1.3, 0.4, 0.9};
+      BottomBoundary b(cells, p);
+      VX_InfiniteElementBase& e = *b.boundary;
+      const int f = 1;
+      const VX_SolidFacetRef face(e.facets[f].solid, e.facets[f].face, b.mesh.get());
+      const VX_FacetElementType* type = face.Type();
+      const int groups = type->NumEdges() + (nodes ? type->NumNodes() : 0);
+      std::vector<double> c(static_cast<size_t>(n * groups));
+      for (size_t a = 0; a < c.size(); ++a) c[a] = std::sin(1.7 * a + 0.3);
+      const double points[3][2] = {{0.2, 0.3}, {0.6, 0.1}, {0.1, 0.7}};
+      for (const auto& q : points) {
+        const double xi = type->NumSides() == 4 ? 2.0 * q[0] - 1.0 : q[0];
+        const double eta = type->NumSides() == 4 ? 2.0 * q[1] - 1.0 : q[1];
+        for (const double t : {1.0, 1.4, 3.0, 12.0}) {
+          VX_3dVector expected = {0.0, 0.0, 0.0};
+          double volume = 0.0;
+          for (int J = 0; J < groups; ++J) {
+            for (int u = 0; u < n; ++u) {
+              const ElementFunction w{&face, p.pole, J >= type->NumEdges(),
+                                      J >= type->NumEdges() ? J - type->NumEdges() : J, u};
+              expected = expected + c[static_cast<size_t>(J * n + u)] * w.Curl(xi, eta, t, &volume);
+            }
+          }
+          const VX_3dVector B = e.FieldValueAt(face, xi, eta, t, c.data());
+          const double scale = std::sqrt(vector_dot(&expected, &expected));
+          EXPECT_NEAR(B.x, expected.x, 1e-6 * scale) << t;
+          EXPECT_NEAR(B.y, expected.y, 1e-6 * scale) << t;
+          EXPECT_NEAR(B.z, expected.z, 1e-6 * scale) << t;
+
+          int found = -1;
+          double fx = 0.0, fe = 0.0, ft = 0.0;
+          ASSERT_TRUE(e.LocatePoint(e.MapPoint(face, xi, eta, t), &found, &fx, &fe, &ft));
+          EXPECT_EQ(found, f);
+          EXPECT_NEAR(fx, xi, 1e-10);
+          EXPECT_NEAR(fe, eta, 1e-10);
+          EXPECT_NEAR(ft, t, 1e-10 * t);
+        }
+      }
+      int found = -1;
+      double fx = 0.0, fe = 0.0, ft = 0.0;
+      EXPECT_FALSE(e.LocatePoint(e.MapPoint(face, 0.25, 0.25, 0.5), &found, &fx, &fe, &ft));
+    }
+  }
+}
+
+// A sphere of radius R faceted by the icosahedron divided `level` times (20 4^level
+// triangles, nodes on the sphere), each triangle the outer face of a tetrahedron whose
+// apex is the centre.
+std::unique_ptr<VX_Mesh> faceted_sphere(int level, double R) {
+  vxtest::record_element_types();
+  const double g = 0.5 * (1.0 + std::sqrt(5.0));
+  std::vector<VX_3dPoint> points = {{-1, g, 0}, {1, g, 0}, {-1, -g, 0}, {1, -g, 0},
+                                    {0, -1, g}, {0, 1, g}, {0, -1, -g}, {0, 1, -g},
+                                    {g, 0, -1}, {g, 0, 1}, {-g, 0, -1}, {-g, 0, 1}};
+  std::vector<std::array<int, 3>> triangles = {
+      {0, 11, 5},  {0, 5, 1},  {0, 1, 7},  {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
+      {11, 10, 2}, {10, 7, 6}, {7, 1, 8},  {3, 9, 4},  {3, 4, 2},   {3, 2, 6}, {3, 6, 8},
+      {3, 8, 9},   {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
+  for (int l = 0; l < level; ++l) {
+    std::map<std::pair<int, int>, int> middle;
+    auto mid = [&](int a, int b) {
+      const std::pair<int, int> key = std::minmax(a, b);
+      auto it = middle.find(key);
+      if (it != middle.end()) return it->second;
+      points.push_back(0.5 * (points[a] + points[b]));
+      return middle[key] = static_cast<int>(points.size()) - 1;
+    };
+    std::vector<std::array<int, 3>> finer;
+    for (const auto& t : triangles) {
+      const int ab = mid(t[0], t[1]), bc = mid(t[1], t[2]), ca = mid(t[2], t[0]);
+      finer.push_back({t[0], ab, ca});
+      finer.push_back({t[1], bc, ab});
+      finer.push_back({t[2], ca, bc});
+      finer.push_back({ab, bc, ca});
+    }
+    triangles = finer;
+  }
+  auto mesh = std::make_unique<VX_Mesh>(0);
+  VX_NodeArray& nodes = *mesh->nodes;
+  auto add_node = [&](const VX_3dPoint& p) {
+    VX_Node& node = nodes.AppendNew();
+    node.x = p.x;
+    node.y = p.y;
+    node.z = p.z;
+    node.id = nodes.Count();
+    nodes.Widen(node.id);
+  };
+  add_node({0.0, 0.0, 0.0});
+  for (const VX_3dPoint& p : points) add_node((R / std::sqrt(vector_dot(&p, &p))) * p);
+  VX_SolidElementArray& solids = *mesh->solids;
+  for (const auto& t : triangles) {
+    const VX_Node &a = nodes[t[0] + 1], &b = nodes[t[1] + 1], &c = nodes[t[2] + 1];
+    const VX_3dVector pa = {a.x, a.y, a.z}, pb = {b.x, b.y, b.z}, pc = {c.x, c.y, c.z};
+    VX_3dVector bxc;
+    vector_cross(&pb, &pc, &bxc);
+    const bool outward = vector_dot(&pa, &bxc) > 0.0;
+    VX_SolidElement& solid = solids.AppendNew();
+    solid.id = solids.Count();
+    solid.nodeStart = solids.nodeList.Count();
+    solid.typeIndex = vxtest::types::tetrahedron;
+    solid.property = 1;
+    const int corners[4] = {0, t[0] + 1, outward ? t[1] + 1 : t[2] + 1,
+                            outward ? t[2] + 1 : t[1] + 1};
+    for (const int k : corners) solids.nodeList.Append(k);
+    solids.Widen(solid.id);
+  }
+  mesh->UpdateIdRanges();
+  mesh->GetEdges();
+  vxtest::make_surface_facets(*mesh);
+  return mesh;
+}
+
+// The energy of the infinite elements outside a faceted sphere of radius R = 1 m whose
+// facet edges carry the line integrals of the vector potential of a point dipole
+// m = 1 A m^2 at the centre, the elements' further unknowns taken at the minimum of the
+// energy: it approaches the exterior energy mu0 m^2 / (12 pi R^3) as the facets are
+// refined (80, 320, 1280), with the pole at the dipole and away from it (where the
+// further unknowns carry the part of the field that is not radial from the pole).
+TEST(InfiniteIntegrand, EnergyOutsideASphereApproachesThatOfTheDipole) {
+  const double R = 1.0, exact = mu0 / (12.0 * M_PI * R * R * R);
+  // mu0 / (4 pi) m x x / |x|^3 integrated along the segment from p to q.
+  auto line_integral = [](const VX_3dPoint& p, const VX_3dPoint& q) {
+    const vxtest::GaussOnUnit<double> rule(5);
+    double sum = 0.0;
+    for (size_t k = 0; k < rule.x.size(); ++k) {
+      const VX_3dPoint x = p + rule.x[k] * (q - p);
+      const double r3 = std::pow(vector_dot(&x, &x), 1.5);
+      const VX_3dVector A = {-1e-7 * x.y / r3, 1e-7 * x.x / r3, 0.0};
+      const VX_3dVector dl = q - p;
+      sum += rule.w[k] * vector_dot(&A, &dl);
+    }
+    return sum;
+  };
+  for (const VX_3dPoint pole : {VX_3dPoint{0.0, 0.0, 0.0}, VX_3dPoint{0.15, -0.1, 0.2}}) {
+    std::vector<double> errors;
+    for (int level = 1; level <= 3; ++level) {
+      std::unique_ptr<VX_Mesh> mesh = faceted_sphere(level, R);
+      VX_InfiniteParameters parameters;
+      parameters.pole = pole;
+      VX_InfiniteElementBase boundary(mesh.get(), parameters);
+      boundary.TakeBoundaryFacets();
+      ASSERT_EQ(boundary.facets.Count(), 20 << (2 * level));
+      std::unique_ptr<VX_MeshPotentials> potentials = new_A_potentials(mesh.get());
+      potentials->CreatePotentials();
+      boundary.AddUnknowns(*potentials);
+      potentials->SetBoundaryConditions();
+      const int N = potentials->numVariables, n = boundary.parameters.order;
+
+      // The global matrix, and the unknowns that the facet edges fix (radial function 0).
+      std::vector<std::map<int, double>> K(static_cast<size_t>(N));
+      std::vector<double> x(static_cast<size_t>(N), 0.0);
+      std::vector<char> fixed(static_cast<size_t>(N), 0), used(static_cast<size_t>(N), 0);
+      VX_PointInfiniteIntegrand integrand(boundary.parameters.pole);
+      for (int f = 0; f < boundary.facets.Count(); ++f) {
+        const VX_SolidFacetRef face(boundary.facets[f].solid, boundary.facets[f].face, mesh.get());
+        const VX_FacetElementType* type = face.Type();
+        std::vector<VX_InfiniteRow> rows(static_cast<size_t>(boundary.ElementSize(f)));
+        const int m = boundary.FacetRows(f, *potentials, rows.data());
+        VX_InfiniteFacetMatrices fm;
+        fm.Zero();
+        integrand.Integrate(face, &fm);
+        std::vector<double> packed(static_cast<size_t>(m) * (m + 1) / 2);
+        infinite_element_matrix(fm, n, type->NumEdges(), type->NumNodes(), packed.data());
+        for_each_packed_entry(n, type->NumEdges() + type->NumNodes(), [&](int i, int r, int c) {
+          const VX_InfiniteRow &a = rows[static_cast<size_t>(r)], &b = rows[static_cast<size_t>(c)];
+          K[a.position][b.position] += a.sign * b.sign * packed[i];
+          if (r != c) K[b.position][a.position] += a.sign * b.sign * packed[i];
+        });
+        for (int i = 0; i < type->NumEdges(); ++i) {
+          const VX_Node* p = face.Node(type->edge_table[i][0] - 1);
+          const VX_Node* q = face.Node(type->edge_table[i][1] - 1);
+          const VX_InfiniteRow& row = rows[static_cast<size_t>(i * n)];
+          x[row.position] = line_integral({p->x, p->y, p->z}, {q->x, q->y, q->z}) / row.sign;
+          fixed[row.position] = 1;
+        }
+        for (const VX_InfiniteRow& row : rows) used[row.position] = 1;
+      }
+      // K in compressed rows, and its diagonal.
+      std::vector<int> start(1, 0), column;
+      std::vector<double> value, diagonal(static_cast<size_t>(N), 1.0);
+      for (int i = 0; i < N; ++i) {
+        for (const auto& [j, k] : K[i]) {
+          column.push_back(j);
+          value.push_back(k);
+          if (j == i) diagonal[i] = k;
+        }
+        start.push_back(static_cast<int>(column.size()));
+      }
+      auto product = [&](const std::vector<double>& v, bool freeOnly) {
+        std::vector<double> y(v.size(), 0.0);
+        for (int i = 0; i < N; ++i) {
+          if (freeOnly && fixed[i]) continue;
+          for (int k = start[i]; k < start[i + 1]; ++k) y[i] += value[k] * v[column[k]];
+        }
+        return y;
+      };
+      // The minimum over the free unknowns: K_ff y = -K_fc a by conjugate gradients
+      // with the diagonal as preconditioner. K_ff is singular (the system is consistent,
+      // but rounding grows in the null space once the residual is at its floor): each step
+      // lowers the energy by alpha r.z / 2, and the iteration stops when that is below
+      // 1e-14 of the starting energy.
+      const std::vector<double> Kx0 = product(x, false);
+      double startEnergy = 0.0;
+      for (int i = 0; i < N; ++i) startEnergy += 0.5 * x[i] * Kx0[i];
+      std::vector<double> r = product(x, true), z(r.size()), d(r.size());
+      for (int i = 0; i < N; ++i) r[i] = fixed[i] || !used[i] ? 0.0 : -r[i];
+      for (int i = 0; i < N; ++i) z[i] = r[i] / diagonal[i];
+      d = z;
+      double rz = 0.0;
+      for (int i = 0; i < N; ++i) rz += r[i] * z[i];
+      int iterations = 0;
+      for (double drop = startEnergy; iterations < 5000 && drop > 1e-22 * startEnergy;
+           ++iterations) {
+        const std::vector<double> Kd = product(d, true);
+        double dKd = 0.0;
+        for (int i = 0; i < N; ++i) dKd += d[i] * Kd[i];
+        const double alpha = rz / dKd;
+        drop = 0.5 * alpha * rz;
+        for (int i = 0; i < N; ++i) {
+          x[i] += alpha * d[i];
+          r[i] -= alpha * Kd[i];
+          z[i] = r[i] / diagonal[i];
+        }
+        double next = 0.0;
+        for (int i = 0; i < N; ++i) next += r[i] * z[i];
+        for (int i = 0; i < N; ++i) d[i] = z[i] + next / rz * d[i];
+        rz = next;
+      }
+      EXPECT_LT(iterations, 5000);
+      const std::vector<double> Kx = product(x, false);
+      double energy = 0.0;
+      for (int i = 0; i < N; ++i) energy += 0.5 * x[i] * Kx[i];
+      errors.push_back(energy / exact - 1.0);
+      std::printf("%d facets: energy %.6e J, exact %.6e J, error %.3f %% (%d iterations)\n",
+                  boundary.facets.Count(), energy, exact, 100.0 * errors.back(), iterations);
+    }
+    EXPECT_LT(std::fabs(errors[2]), 0.02);
+    EXPECT_LT(std::fabs(errors[1]), std::fabs(errors[0]));
+    EXPECT_LT(std::fabs(errors[2]), std::fabs(errors[1]));
   }
 }
 

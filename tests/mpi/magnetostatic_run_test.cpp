@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,10 +18,12 @@
 #include "analysis/VX_TimeSteps.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
+#include "boundary/VX_Boundaries.h"
 #include "boundary/VX_InfiniteElement.h"
 #include "domain/VX_DomainSymmetricMatrices.h"
 #include "domain/VX_DomainVectors.h"
 #include "domain/VX_MeshSetPotentials.h"
+#include "io/VX_File.h"
 #include "io/VX_RunFiles.h"
 #include "matrix/block/VX_BlockVector.h"
 #include "matrix/block/VX_BlockVectorProfile.h"
@@ -287,6 +290,205 @@ TEST(MagnetostaticRuns, InfiniteElementsOfTheCubeOnSeveralDomainsEqualTheOneDoma
   for (const Division& division : divisions_of(base)) {
     expect_same_fields(magnet_cube_fields(division.model), reference, 1e-8, division.name);
   }
+}
+
+// Keeps, beside the element fields, the flux density that the infinite elements of the
+// own domain give at the listed points and on the ray through the centre of every facet
+// at the listed distances from the origin (points no element holds stay out).
+class PointFieldCapture : public FieldCapture {
+ public:
+  void EndStep() override {
+    FieldCapture::EndStep();
+    VX_InfiniteElementBase* boundary = own_infinite_boundary();
+    VX_MeshPotentials* own = MeshSetPotentials()->OwnMeshPotentials();
+    if (!boundary || !own) return;
+    for (int f = 0; f < boundary->facets.Count(); ++f) {
+      const VX_SolidFacetRef face(boundary->facets[f].solid, boundary->facets[f].face,
+                                  boundary->mesh);
+      const double* c = face.Type()->centre;
+      const VX_3dPoint q = boundary->MapPoint(face, c[0], c[1], 1.0);
+      const double r = std::sqrt(vector_dot(&q, &q));
+      for (const double d : distances) points.push_back((d / r) * q);
+    }
+    auto* x = dynamic_cast<VX_DomainVectors<double>*>(equation->GetSolutionVector());
+    for (const VX_3dPoint& p : points) {
+      VX_3dVector B;
+      if (boundary->FieldAtPointOfElements(p, *own, *x->GetDomainVector(process_rank), &B)) {
+        found.emplace_back(p, B);
+      }
+    }
+  }
+  std::vector<VX_3dPoint> points;
+  std::vector<double> distances;
+  std::vector<std::pair<VX_3dPoint, VX_3dVector>> found;
+};
+
+// Outside the tight box (side 2a), inside the infinite elements, the field of the cube
+// (a = 40 mm) is that of its moment, mu0 m = a^3 (1 T), from 3a on: the elements' field
+// follows it within 5 % on the ray through the centre of every facet at 3a, 4.5a and 8a,
+// and on the x and y axes, whose rays run along facet edges (the mean of the four
+// elements there).
+TEST(MagnetostaticRuns, InfiniteElementsCarryTheDipoleFieldOfTheCube) {
+  const double a = 0.04, mu0m = a * a * a;
+  const std::vector<double> distances = {3 * a, 4.5 * a, 8 * a};
+  std::vector<VX_3dPoint> axes;
+  for (const double d : distances) {
+    for (const VX_3dPoint& p : {VX_3dPoint{d, 0, 0}, VX_3dPoint{0, -d, 0}}) axes.push_back(p);
+  }
+  std::vector<std::pair<VX_3dPoint, VX_3dVector>> found;
+  run_on_all_processes(
+      open_box(2, 0.04).Input(),
+      [&] {
+        auto* capture = new PointFieldCapture();
+        capture->points = axes;
+        capture->distances = distances;
+        return capture;
+      },
+      [&](VX_Analysis& analysis) { found = dynamic_cast<PointFieldCapture&>(analysis).found; });
+  if (process_rank != 0) return;
+  // Every axis point and the three points of each of the 6 x 16 x 16 facets.
+  EXPECT_EQ(found.size(), axes.size() + 3 * 6 * 16 * 16);
+  double worst = 0.0;
+  for (const auto& [p, B] : found) {
+    const double r = std::sqrt(vector_dot(&p, &p));
+    const VX_3dVector n = (1.0 / r) * p;
+    const VX_3dVector dipole =
+        (1.0 / (4.0 * M_PI * r * r * r)) * (3.0 * mu0m * n.z * n - VX_3dVector{0.0, 0.0, mu0m});
+    const VX_3dVector error = B - dipole;
+    const double relative = std::sqrt(vector_dot(&error, &error) / vector_dot(&dipole, &dipole));
+    worst = std::max(worst, relative);
+    EXPECT_LT(relative, 0.05) << p.x << " " << p.y << " " << p.z;
+  }
+  std::printf("infinite elements against the dipole from 3a on: largest deviation %.2f %%\n",
+              100.0 * worst);
+}
+
+// Switches the infinite elements' output layers on (no card reads them): L = 2 layers
+// at the radial factors 3 and 4.5.
+class LayerCapture : public FieldCapture {
+ public:
+  void ReadInput(VX_TextFile* input) override {
+    FieldCapture::ReadInput(input);
+    auto* condition = dynamic_cast<InfiniteCondition*>(run_boundaries->condition.get());
+    ASSERT_NE(condition, nullptr);
+    condition->parameters.outputLayers = true;
+    condition->parameters.layers = 2;
+    condition->parameters.firstStep = 2.0;
+    condition->parameters.growth = 0.75;
+  }
+  void EndStep() override {
+    FieldCapture::EndStep();
+    LayerNodes(&nodes);
+    if (VX_InfiniteElementBase* boundary = own_infinite_boundary()) {
+      firstElement = boundary->FirstOutputElement();
+      elements = boundary->NumOutputElements();
+    }
+  }
+  int firstElement = 0;
+  int elements = 0;
+  // The layer nodes of the own domain: id to position and to the field of the elements
+  // there.
+  std::map<int, std::pair<VX_3dPoint, VX_3dVector>> nodes;
+  void LayerNodes(std::map<int, std::pair<VX_3dPoint, VX_3dVector>>* nodes) {
+    VX_InfiniteElementBase* boundary = own_infinite_boundary();
+    VX_MeshPotentials* own = MeshSetPotentials()->OwnMeshPotentials();
+    auto* x = dynamic_cast<VX_DomainVectors<double>*>(equation->GetSolutionVector());
+    if (!boundary || !own || !x) return;
+    const VX_Mesh& mesh = *boundary->mesh;
+    for (int i = 0; i < mesh.nodes->Count(); ++i) {
+      const int c = boundary->LayerIndex(i);
+      if (c == 0) continue;
+      const VX_Node& node = (*mesh.nodes)[i];
+      for (int j = 1; j <= 2; ++j) {
+        const VX_3dPoint p =
+            boundary->RadialPoint({node.x, node.y, node.z}, boundary->LayerFactor(j));
+        VX_3dVector B;
+        ASSERT_TRUE(
+            boundary->FieldAtPointOfElements(p, *own, *x->GetDomainVector(process_rank), &B));
+        (*nodes)[(c - 1) * 2 + boundary->FirstOutputNode() + j - 1] = {p, B};
+      }
+    }
+  }
+};
+
+// The node lines of the "STRE" block of a Noryx result file: id to the four values.
+std::map<int, std::vector<double>> node_lines(const std::string& file) {
+  std::ifstream in(file);
+  std::string line;
+  std::map<int, std::vector<double>> lines;
+  bool inBlock = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("STRE", 0) == 0) {
+      inBlock = true;
+      continue;
+    }
+    std::istringstream fields(line);
+    int id = 0;
+    std::vector<double> v(4);
+    if (inBlock && fields >> id >> v[0] >> v[1] >> v[2] >> v[3]) {
+      lines[id] = v;
+    } else if (inBlock) {
+      inBlock = false;
+    }
+  }
+  return lines;
+}
+
+// A run with output layers writes, after the mesh's nodes, one line for every layer node
+// in the node block of "magnetic": the field of the infinite elements there (the mean
+// over the elements around its ray), which on the z axis, 3a and 4.5a from the centre,
+// follows the closed form of the cube within 5 %. Its "post_geom" reads back through
+// the native reader with the layer elements as solids of positive volume.
+TEST(MagnetostaticRuns, InfiniteElementsWriteTheFieldOfTheirOutputLayers) {
+  CubeModel model = open_box(2, 0.04);
+  model.postProcessing = true;
+  std::map<int, std::pair<VX_3dPoint, VX_3dVector>> expected;
+  std::map<int, std::vector<double>> written;
+  int layerSolids = 0;
+  run_on_all_processes(
+      model.Input(), [] { return new LayerCapture(); },
+      [&](VX_Analysis& analysis) {
+        auto& capture = dynamic_cast<LayerCapture&>(analysis);
+        expected = capture.nodes;
+        written = node_lines(run_directory + "magnetic");
+        if (process_rank != 0) return;
+        // The post geometry read back as a native mesh: the layer elements are solids
+        // of positive volume.
+        VX_Mesh readBack(0);
+        VX_TextFile file("post_geom");
+        readBack.ReadFile(&file, 1, true, false, false, false);
+        readBack.CheckVolumes();
+        for (int e = 0; e < readBack.solids->Count(); ++e) {
+          const VX_SolidElement& solid = (*readBack.solids)[e];
+          if (solid.id < capture.firstElement) continue;
+          ++layerSolids;
+          EXPECT_GT(solid.volume, 0.0) << solid.id;
+        }
+        EXPECT_EQ(layerSolids, capture.elements);
+      });
+  if (process_rank != 0) return;
+  // 6 faces of 17 x 17 nodes, less the 12 edges and 8 corners counted twice and thrice.
+  ASSERT_EQ(expected.size(), 2u * (6 * 17 * 17 - 12 * 17 + 8));
+  int onAxis = 0;
+  for (const auto& [id, point] : expected) {
+    ASSERT_EQ(written.count(id), 1u) << id;
+    const std::vector<double>& v = written[id];
+    const VX_3dVector& B = point.second;
+    const double size = std::sqrt(vector_dot(&B, &B));
+    EXPECT_NEAR(v[0], B.x, 1e-4 * size) << id;
+    EXPECT_NEAR(v[1], B.y, 1e-4 * size) << id;
+    EXPECT_NEAR(v[2], B.z, 1e-4 * size) << id;
+    const VX_3dPoint& p = point.first;
+    if (std::fabs(p.x) < 1e-12 && std::fabs(p.y) < 1e-12 && p.z > 0.0) {
+      ++onAxis;
+      const double closed = cube_axial_bz(0.02, p.z);
+      std::printf("layer node at z %.3f m: Bz %.5f T, closed form %.5f T\n", p.z, v[2], closed);
+      EXPECT_NEAR(v[2], closed, 0.05 * closed);
+    }
+  }
+  EXPECT_EQ(onAxis, 2);
+  // Two layers of hexahedra on the 6 x 16 x 16 outer faces.
+  EXPECT_EQ(layerSolids, 2 * 6 * 16 * 16);
 }
 
 std::vector<ElementField> hysteresis_core_fields(const CubeModel& model) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis_inputs.h"
@@ -160,8 +161,8 @@ std::vector<double> load_vector_resistances(const std::string& bytes) {
 // REGULARIZATION 0 and 1: the run builds the coils' source potentials on the cube's
 // surface (and their regularisation), prints their interface edges to "output" after the
 // mesh's edge potentials, assembles the coils' load vectors with the race track's
-// resistance in "load_vector", and stops where the step loop would set the coils up.
-TEST(CoilRun, AReducedAirRegionAssemblesTheCoilLoadVectorsAndStopsAtTheStepLoop) {
+// resistance in "load_vector", and solves the field with them.
+TEST(CoilRun, AReducedAirRegionAssemblesTheCoilLoadVectorsAndSolves) {
   for (int regularization : {0, 1}) {
     SCOPED_TRACE(regularization);
     std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
@@ -177,11 +178,7 @@ TEST(CoilRun, AReducedAirRegionAssemblesTheCoilLoadVectorsAndStopsAtTheStepLoop)
     RunDirectory dir;
     dir.Write("input", input);
     const auto result = run_program(dir.Dir(), 1, {}, 120);
-    EXPECT_EQ(result.exitCode, 1) << result.err;
-    EXPECT_NE(dir.Read("stderr").find("The coil source potentials of the step loop is not "
-                                      "available yet"),
-              std::string::npos)
-        << dir.Read("stderr");
+    EXPECT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
     // The race track: (4A + 2 pi R) I^2 / (W H sigma); the uniform field has none.
     const double race = (4 * 0.05 + 2 * M_PI * 0.03) * 500.0 * 500.0 / (0.01 * 0.02 * 5.8e7);
     const std::vector<double> resistances = load_vector_resistances(dir.Read("load_vector"));
@@ -350,14 +347,63 @@ TEST(CoilRun, ACoilInAMagneticOrMissingReducedRegionStopsWithItsNames) {
   }
 }
 
+// What coil-driven runs do not build yet stops them with its name: a coil in a
+// DISPLACEMENT 1 run (its source values would have to follow its motion).
+TEST(CoilRun, MovingCoilsStopWithTheirName) {
+  std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
+  replace_once(input, "\n2 0 0 0.0 1.0 1.0 0 0\n", "\n2 1 0 0.0 1.0 1.0 0 0\n");
+  replace_once(input, "*END of SOURCE *\nEND\n",
+               "COIL 5 1 1 0 0 1\nUNIF 0.1 0.2 0.3 0\nEND\nEND\n");
+  replace_once(input, "\n1 0 0 0 0 0 0 0\n", "\n1 0 0 0 1 0 0 0\n");
+  replace_once(input, "* NO_DATA *\n1\n", "* NO_DATA *\n2\n");
+  RunDirectory dir;
+  dir.Write("input", input +
+                         "* TIME_ID * OPTION *\n2 0\n* C0 * C1 * C2 * C3 * C4 * C5 * C6 *\n0 30 0 "
+                         "0 0 0 0\n* TEXP * TCYCLE *\n0 0\n* MOTION * NO_MOTIONS *\nMOTION 1\n1 "
+                         "0 0 0 2 0\n* GLOBAL_MOTION_ID *\n1\n");
+  const auto result = run_program(dir.Dir(), 1, {}, 120);
+  EXPECT_EQ(result.exitCode, 1) << result.err;
+  EXPECT_NE(dir.Read("stderr").find(
+                "The field of a coil in a DISPLACEMENT 1 run (moving coils) is not available yet"),
+            std::string::npos)
+      << dir.Read("stderr");
+}
+
+// CALC_IND 1 with a coil in a circuit: the inductance table of the coils is made in the
+// load-vector phase. The coil's GCE- bar from (0, 0, 0.1) to (0.1, 0, 0.1), 10 A, in its
+// UNIF field (0.1, 0.2, 0.3) T (A_FORM 0: A_x = (B_y z - B_z y) / 2 = 0.01 T m on the
+// bar) links I L A_x = 0.01 V s. The example's magnet is source 1, the coil source 2.
+TEST(CoilRun, CoilInductancesOfACircuitCoilAreTabulated) {
+  std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
+  replace_once(input, "\n2 0 0 0.0 1.0 1.0 0 0\n", "\n2 1 0 0.0 1.0 1.0 0 0\n");
+  replace_once(input, "*END of SOURCE *\nEND\n",
+               "COIL 5 1 2 0 0 1\nUNIF 0.1 0.2 0.3 0\nGCE- 10\n0 0 0.1 0.1 0 0.1\n"
+               "0 0.01 0 0 0 0.01\n1 2 2 2\nEND\nCIRCUIT\n1 1 0 2 2 1\n5\n1 0 1 0.0\nEND\n"
+               "END\n");
+  replace_once(input, "\n1 1 0 0 0 0 1\n", "\n1 1 0 0 1 0 1\n");
+  RunDirectory dir;
+  dir.Write("input", input);
+  const auto result = run_program(dir.Dir(), 1, {}, 120);
+  const std::string output = dir.Read("output");
+  EXPECT_NE(
+      output.find("\n ************ Inductance between COIL series ***************************\n"
+                  "      Series No. 2 -- No. 2 :     1.00000e-02 (H) ***\n"),
+      std::string::npos)
+      << output.substr(std::min(output.size(), output.find("Inductance between")), 300);
+  const std::string check = dir.Read("check");
+  EXPECT_NE(check.find("*  Partial inductance from Ser. 2 to Ser. 2 coil 1 =     1.00000e-02\n"),
+            std::string::npos)
+      << check.substr(std::min(check.size(), check.find("Partial")), 300);
+  EXPECT_NE(check.find("*** Time for Inductunce calculation  "), std::string::npos);
+}
+
 }  // namespace
 
 namespace {
 
 // With REGULARIZATION 2 each process writes its own "regularization" file in its own run
 // directory: the post-file header and the facets of the potential interfaces that its
-// domain holds (numbered past the solid ids), before the run stops at the coils' source
-// potentials of the step loop.
+// domain holds (numbered past the solid ids), and the run goes on to its results.
 TEST(CoilRun, RegularisationDiagnosticsGoToEachProcesssOwnFile) {
   std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
   replace_once(input, "\n2 0 0 0.0 1.0 1.0 0 0\n", "\n2 1 0 0.0 1.0 1.0 0 0\n");
@@ -370,9 +416,7 @@ TEST(CoilRun, RegularisationDiagnosticsGoToEachProcesssOwnFile) {
   dir.Write("input", input);
   dir.PrepareSiblings(2, {"input"});
   const auto result = run_program(dir.Dir(), 2, {}, 120);
-  EXPECT_EQ(result.exitCode, 1) << result.err;
-  EXPECT_NE(dir.Read("stderr").find("coil source potentials of the step loop"), std::string::npos)
-      << dir.Read("stderr");
+  EXPECT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
   const std::string files[2] = {dir.Read("regularization"),
                                 vxtest::read_file(dir.Dir() + "1/regularization")};
   for (const std::string& file : files) {

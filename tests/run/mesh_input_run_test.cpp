@@ -164,3 +164,87 @@ TEST(MeshInputRun, AMeshFaultStopsTheRunNamingItWhereTheCleanMeshSolves) {
 }
 
 }  // namespace
+
+namespace {
+
+// The energy table of a run's "output".
+std::string energy_table(const std::string& output) {
+  const size_t at = output.find("*** Total magnetic energy in regions");
+  if (at == std::string::npos) return "";
+  const size_t end = output.find("\n\n", at);
+  return output.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+// A layered section (GEOMETRY 4) read from its own file: a 3 x 3 grid of squares of
+// 0.1 m, base material 1 in the centre, swept through three layers of 0.1 m whose middle
+// one keeps material 1 (the magnet) and whose outer ones make it air, runs as the native
+// mesh of the same 27 hexahedra does.
+TEST(MeshInputRun, ALayeredSectionRunsAsTheNativeMeshOfItsLayers) {
+  char line[160];
+  std::string section = "GRID\n";
+  for (int j = 0; j < 4; ++j) {
+    for (int i = 0; i < 4; ++i) {
+      std::snprintf(line, sizeof line, "%d %.17g %.17g 0\n", 1 + i + 4 * j, 0.1 * i, 0.1 * j);
+      section += line;
+    }
+  }
+  section += "      -1\nCONC\n";
+  std::string solid = "GRID\n";
+  for (int k = 0; k < 4; ++k) {
+    for (int j = 0; j < 4; ++j) {
+      for (int i = 0; i < 4; ++i) {
+        std::snprintf(line, sizeof line, "%d %.17g %.17g %.17g\n", 1 + i + 4 * j + 16 * k, 0.1 * i,
+                      0.1 * j, 0.1 * k);
+        solid += line;
+      }
+    }
+  }
+  solid += "      -1\nCONC\n";
+  for (int j = 0; j < 3; ++j) {
+    for (int i = 0; i < 3; ++i) {
+      const int a = 1 + i + 4 * j;
+      const int material = i == 1 && j == 1 ? 1 : 2;
+      std::snprintf(line, sizeof line, "%d 204 %d %d %d %d %d\n", 1 + i + 3 * j, material, a, a + 1,
+                    a + 5, a + 4);
+      section += line;
+      for (int k = 0; k < 3; ++k) {
+        const int b = a + 16 * k;
+        std::snprintf(line, sizeof line, "%d 308 %d %d %d %d %d %d %d %d %d\n",
+                      1 + i + 3 * j + 9 * k, material == 1 && k == 1 ? 1 : 2, b, b + 1, b + 5,
+                      b + 4, b + 16, b + 17, b + 21, b + 20);
+        solid += line;
+      }
+    }
+  }
+  section += "      -1\n";
+  solid += "      -1\n";
+
+  const std::string geometryCard = "* GEOMETRY * DELTA_Z(m) or DETLA_THETA(deg) * NO_LAYERS *\n0";
+  std::string layered = mesh_file_input();
+  const size_t card = layered.find(geometryCard);
+  ASSERT_NE(card, std::string::npos);
+  layered[card + geometryCard.size() - 1] = '4';
+
+  RunDirectory native;
+  native.Write("input", mesh_file_input());
+  native.Write("pre_geom", solid);
+  const auto nativeRun = run_program(native.Dir(), 1, {});
+  ASSERT_EQ(nativeRun.exitCode, 0) << native.Read("stderr");
+
+  RunDirectory swept;
+  swept.Write("input", layered);
+  swept.Write("pre_geom2D", section);
+  swept.Write("2D_to_3D",
+              "* NO_LAYERS * NO_BASE_MAT * NO_LAYER_DATA* NO_Z_DATA * COORD_ID * NO_SURFS * "
+              "EX_DIREC *\n3 2 2 0 0 0 0\n* Z_COORDINATE *\n0.0 0.1 0.2 0.3\n"
+              "*  BASE_MAT_IDS *\n1 2\n*  LAYER_FROM * TO *  MAT_IDS *\n1 3 2 2\n2 2 1 2\n"
+              "*  BASE_MAT_ID * MAT_ID * LAYER_POSITION *\n");
+  const auto sweptRun = run_program(swept.Dir(), 1, {});
+  ASSERT_EQ(sweptRun.exitCode, 0) << swept.Read("stderr");
+
+  const std::string table = energy_table(swept.Read("output"));
+  EXPECT_NE(table.find("            1 "), std::string::npos) << table;
+  EXPECT_EQ(table, energy_table(native.Read("output")));
+}
+
+}  // namespace

@@ -149,7 +149,6 @@ std::vector<VX_RunSlot> run_slots() {
       VX_SLOT(mesh_preprocessing, createSlidingExtrusions),
       VX_SLOT(mesh_preprocessing, setUpSlidingBoundaries),
       VX_SLOT(mesh_preprocessing, flagFixedLines),
-      VX_SLOT(mesh_preprocessing, applyGeometryLayers),
       VX_SLOT(mesh_preprocessing, translateDeformedNodes),
       VX_SLOT(mesh_preprocessing, writeDeformMesh),
       // mesh/VX_SurfaceFacets.h

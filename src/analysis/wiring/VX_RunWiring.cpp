@@ -194,7 +194,6 @@ void install_mesh_slots() {
   pre.createSlidingExtrusions = &create_sliding_extrusions;
   pre.setUpSlidingBoundaries = &set_up_sliding_boundaries;
   pre.flagFixedLines = &flag_fixed_lines;
-  pre.applyGeometryLayers = &pending::apply_geometry_layers;
   pre.translateDeformedNodes = &translate_2d_deformed_nodes;
   pre.writeDeformMesh = &::write_deform_mesh;
 

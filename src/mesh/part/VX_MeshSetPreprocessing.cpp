@@ -268,12 +268,12 @@ void mesh_set_pre_processing(VX_MeshSet& set) {
     if (analysis_type.displacement2) distribute(1, mesh_settings.noRotorMeshes);
   } else if (mesh_settings.inputMeshFile != 0) {
     if (VX_Mesh* own = set.OwnMesh()) {
+      // A layered section (GEOMETRY 4) needs nothing more here: the translation of its
+      // two-dimensional file, which ReadMeshFiles runs, already takes each layer's
+      // materials and surfaces from the geometry's layer table.
       own->ReadMeshFiles();
       if (mesh_settings.noStatorMeshes != 0 && process_rank >= mesh_settings.noStatorMeshes)
         own->rotorFlag = 1;
-      if (mesh_settings.geometryKind == 4) {
-        need(pre.applyGeometryLayers, "the layer data of the geometry")(own);
-      }
     }
   } else if (pre.boxDivision) {
     if (VX_Mesh* own = set.OwnMesh()) pre.boxDivision->MakeDomainMesh(*own);

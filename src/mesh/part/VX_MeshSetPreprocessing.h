@@ -52,8 +52,6 @@ struct VX_MeshPreprocessing {
   // Collective: sliding edge chains, node positions, marks and contacts.
   void (*setUpSlidingBoundaries)(VX_MeshSet* set) = nullptr;
   void (*flagFixedLines)(VX_Mesh* mesh) = nullptr;
-  // Applies the layer data of a GEOMETRY 4 model to a mesh read from its own file.
-  void (*applyGeometryLayers)(VX_Mesh* mesh) = nullptr;
   // Writes the node cards of the three-dimensional deformed-mesh file "deform_mesh"
   // from the two-dimensional "deform_mesh2D".
   void (*translateDeformedNodes)() = nullptr;

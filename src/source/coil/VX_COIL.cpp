@@ -251,6 +251,11 @@ void VX_COIL::AssembleLoadVector(VX_MeshPotentials*, double& resistance) {
   resistance = Resistance();
 }
 
+void VX_COIL::UpdateSourceVector() {
+  if (!sourcePotentials || !sourcePotentials->sourceVector || !unitSourceValues) return;
+  if (amplitude != 0.0) sourcePotentials->sourceVector->AddScaled(*unitSourceValues, amplitude);
+}
+
 double VX_COIL::Resistance() const {
   double r = 0.0;
   for (const auto& element : elements)

@@ -61,6 +61,11 @@ class VX_COIL : public VX_FieldSource {
   // potentials bound to the coil (sourcePotentials, over the mesh set's potentials),
   // and the coil's resistance. Collective.
   void AssembleLoadVector(VX_MeshPotentials* own, double& resistance) override;
+  // Adds amplitude x unitSourceValues to the step's source vector of the bound source
+  // potentials, which the container zeroed first; nothing for a coil without source
+  // values (a moving coil outside a circuit) or before the source vectors are made.
+  // Local.
+  void UpdateSourceVector() override;
 
   // 1, 2 or 3.
   int PotentialNumber() const { return flags & 3; }

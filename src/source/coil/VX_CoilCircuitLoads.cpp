@@ -1,0 +1,68 @@
+#include "basic/VX_Check.h"
+#include "domain/VX_DomainVectors.h"
+#include "domain/VX_MeshSetPotentials.h"
+#include "matrix/block/VX_BlockVector.h"
+#include "mesh/core/VX_MeshSet.h"
+#include "potential/VX_Potentials.h"
+#include "source/VX_FieldSources.h"
+#include "source/coil/VX_A_SourcePotentials.h"
+#include "source/coil/VX_COIL.h"
+
+namespace {
+
+// The coil's unit source value on an edge of the own mesh: its Bn-source potential's
+// variable read in the coil's unit source values (of several variables the last one
+// counts), 0 when the edge has none.
+double unit_source_value(VX_MeshPotentials& bnOwn, const VX_BlockVector<double>& S, int edge) {
+  int count = 0;
+  const VARIABLE* v = bnOwn.EdgePotential(edge).Variables(count);
+  double value = 0.0;
+  for (int k = 0; k < count; ++k) {
+    if (v[k].position >= 0) value = S.Get(v[k].position);
+  }
+  return value;
+}
+
+// w at the field unknowns of every potential-interface edge of the own mesh: the coil's
+// unit source value of the edge.
+void fill_interface_values(const VX_COIL& coil, VX_MeshPotentials& own, VX_BlockVector<double>& w) {
+  VX_MeshPotentials* bnOwn = coil.sourcePotentials->bnPotentials->OwnMeshPotentials();
+  const VX_BlockVector<double>* S = coil.unitSourceValues->Own();
+  const VX_EdgeElementArray& edges = *own.mesh->edges;
+  for (int e = 0; e < edges.Count(); ++e) {
+    if (!(edges[e].flags & VX_EdgeElement::InterfaceKindMask)) continue;
+    int count = 0;
+    const VARIABLE* v = own.EdgePotential(e).Variables(count);
+    if (count == 0 || v[0].position < 0) continue;
+    const double value = bnOwn && S ? unit_source_value(*bnOwn, *S, e) : 0.0;
+    for (int k = 0; k < count; ++k) {
+      if (v[k].name == magnetic_variable_name && v[k].position >= 0) w.At(v[k].position) = value;
+    }
+  }
+}
+
+}  // namespace
+
+void VX_FieldSources::MakeCoilLoadVectors(VX_MeshSetPotentials* meshSetPotentials) {
+  VX_CHECK(meshSetPotentials && meshSetPotentials->domainVectorProfile && inductance);
+  VX_VectorPutGetProfiles* lists = meshSetPotentials->vectorPutGetProfiles.get();
+  VX_DomainVectors<double> w(meshSetPotentials->domainVectorProfile.get(), nullptr,
+                             lists ? lists->Dependences() : nullptr);
+  VX_MeshPotentials* own = meshSetPotentials->OwnMeshPotentials();
+  for (int i = 0; i < Count(); ++i) {
+    if (Source(i)->typeCode != coil_source) continue;
+    const auto& coil = static_cast<const VX_COIL&>(*Source(i));
+    w.Zero();
+    if (own && own->mesh && w.Own() && coil.sourcePotentials && coil.unitSourceValues)
+      fill_interface_values(coil, *own, *w.Own());
+    w.SetAccumulated(true);
+    for (int j = 0; j <= i; ++j) {
+      const VX_FieldSource* other = Source(j);
+      if (other->typeCode != coil_source) continue;
+      if (static_cast<const VX_COIL*>(other)->PotentialNumber() != coil.PotentialNumber()) continue;
+      // Every process forms the product, also one whose coil j has no load vector.
+      const double product = other->loadVector ? other->loadVector->Dot(w) : global_sum(0.0);
+      (*inductance)(i, j) -= product;
+    }
+  }
+}
