@@ -4,11 +4,14 @@
 // conductor, at a hundredth of the points), the arc and the thick loop far, on their axis
 // and near them (with the section-integrand evaluations per field), then a coil of 100
 // segments given globally and in a cylindrical system (its time per element next to the
-// segment's). Prints one line per
+// segment's), and a meshed coil of 10^4 hexahedra read from a "COIL_geom" (its time per
+// hexahedron and point, near and far). Prints one line per
 // kind and zone with the time per evaluation in ns and the heap allocations made while
 // evaluating (which must be 0).
 //
 // Usage: coil_field [points, default 1000000]
+
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -21,11 +24,15 @@
 
 #include "HeapCount.h"
 #include "basic/VX_Coordinate.h"
+#include "basic/VX_Process.h"
+#include "element/type/HEXA_N8E12.h"
+#include "mesh/io/VX_NoryxMeshReader.h"
 #include "source/coil/VX_COIL.h"
 #include "source/coil/VX_COIL_Arc.h"
 #include "source/coil/VX_COIL_Assembly.h"
 #include "source/coil/VX_COIL_Block.h"
 #include "source/coil/VX_CoilFieldElements.h"
+#include "source/coil/VX_MeshedCOIL.h"
 
 namespace {
 
@@ -86,6 +93,29 @@ std::vector<VX_3dPoint> points(int n, double radius, unsigned seed) {
   std::vector<VX_3dPoint> p(static_cast<size_t>(n));
   for (VX_3dPoint& x : p) x = {u(rng), u(rng), u(rng)};
   return p;
+}
+
+// Seconds of A, B and both over the points for an element or a coil, and the heap
+// allocations made meanwhile.
+struct FieldTimes {
+  double A, B, AB;
+  long long allocations;
+};
+template <class Source>
+FieldTimes time_fields(const Source& source, const std::vector<VX_3dPoint>& p) {
+  double sink = 0.0;
+  const long long before = vxbench::heap_allocations;
+  FieldTimes t;
+  t.A = seconds_over(p, [&](const VX_3dPoint& x) { sink += source.VectorPotentialAt(x).x; });
+  t.B = seconds_over(p, [&](const VX_3dPoint& x) { sink += source.FluxDensityAt(x).y; });
+  t.AB = seconds_over(p, [&](const VX_3dPoint& x) {
+    VX_3dVector A, B;
+    source.FieldsAt(x, &A, &B);
+    sink += A.z + B.z;
+  });
+  t.allocations = vxbench::heap_allocations - before;
+  if (sink == 12345.678) std::printf(" ");
+  return t;
 }
 
 // The arc (120 degrees, turned) and the thick loop, R = 0.1 m, section 10 x 20 mm: far
@@ -153,6 +183,64 @@ void arc_and_loop_rows(int n) {
   }
 }
 
+// A bar of 10 x 10 x 100 hexahedra of 1 mm (every tenth layer's top faces warped, so
+// that both field paths are timed) in a "COIL_geom" of a temporary run directory: the
+// meshed coil's A, B and both per hexahedron and point, near the bar and far from it.
+void meshed_coil_rows(int n) {
+  char directory[] = "/tmp/vx_coil_field_XXXXXX";
+  if (!mkdtemp(directory)) return;
+  run_directory = std::string(directory) + "/";
+  const std::string path = run_directory + "COIL_geom";
+  FILE* file = std::fopen(path.c_str(), "w");
+  if (!file) return;
+  const int nx = 10, ny = 10, nz = 100;
+  const auto id = [&](int i, int j, int k) { return 1 + i + (nx + 1) * (j + (ny + 1) * k); };
+  std::fprintf(file, "GRID\n");
+  for (int k = 0; k <= nz; ++k) {
+    for (int j = 0; j <= ny; ++j) {
+      for (int i = 0; i <= nx; ++i) {
+        const double warp = (k % 10 == 1 && (i + j) % 2 == 0) ? 1e-4 : 0.0;
+        std::fprintf(file, "%d %.17g %.17g %.17g\n", id(i, j, k), 1e-3 * i, 1e-3 * j,
+                     1e-3 * k + warp);
+      }
+    }
+  }
+  std::fprintf(file, "      -1\nCONC\n");
+  int element = 0;
+  for (int k = 0; k < nz; ++k) {
+    for (int j = 0; j < ny; ++j) {
+      for (int i = 0; i < nx; ++i) {
+        std::fprintf(file, "%d 308 1 %d %d %d %d %d %d %d %d\n", ++element, id(i, j, k),
+                     id(i + 1, j, k), id(i + 1, j + 1, k), id(i, j + 1, k), id(i, j, k + 1),
+                     id(i + 1, j, k + 1), id(i + 1, j + 1, k + 1), id(i, j + 1, k + 1));
+      }
+    }
+  }
+  std::fprintf(file, "      -1\n");
+  std::fclose(file);
+  VX_NoryxElementType& hexa = noryx_element_types.hexa;
+  hexa.registryIndex = HEXA_N8E12::Instance()->RegistryIndex();
+  hexa.nodeCount = hexa.fileNodeCount = 8;
+  for (int k = 0; k < 8; ++k) hexa.order[k] = k + 1;
+  VX_MeshedCOIL coil(100.0, 1);
+  coil.Setup();
+  const int hexahedra = coil.Count();
+  const int count = std::max(n / 5000, 10);
+  for (int zone = 0; zone < 2; ++zone) {
+    std::vector<VX_3dPoint> p = points(count, zone == 0 ? 0.03 : 3.0, 13);
+    for (VX_3dPoint& x : p) x = x + VX_3dVector{0.005, 0.005, 0.05};
+    const FieldTimes t = time_fields(coil, p);
+    const double perHexahedron = 1e9 / (static_cast<double>(count) * hexahedra);
+    std::printf("%-6s %-5s %12.1f %12.1f %12.1f %12lld  (per hexahedron; coil of %d)\n", "MESH",
+                zone == 0 ? "near" : "far", t.A * perHexahedron, t.B * perHexahedron,
+                t.AB * perHexahedron, t.allocations, hexahedra);
+  }
+  release_coil_mesh();
+  unlink(path.c_str());
+  rmdir(directory);
+  run_directory.clear();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -164,21 +252,10 @@ int main(int argc, char** argv) {
     for (int zone = 0; zone < 2; ++zone) {
       const int count = std::max(n / kind.divisor, 10);
       const std::vector<VX_3dPoint> p = points(count, (zone == 0 ? 3.0 : 300.0) * kind.size, 7);
-      double sink = 0.0;
-      const long long before = vxbench::heap_allocations;
-      const VX_COIL_Element& e = *kind.element;
-      const double tA =
-          seconds_over(p, [&](const VX_3dPoint& x) { sink += e.VectorPotentialAt(x).x; });
-      const double tB = seconds_over(p, [&](const VX_3dPoint& x) { sink += e.FluxDensityAt(x).y; });
-      const double tAB = seconds_over(p, [&](const VX_3dPoint& x) {
-        VX_3dVector A, B;
-        e.FieldsAt(x, &A, &B);
-        sink += A.z + B.z;
-      });
-      const long long allocations = vxbench::heap_allocations - before;
-      std::printf("%-6s %-5s %12.1f %12.1f %12.1f %12lld%s\n", kind.name.c_str(),
-                  zone == 0 ? "near" : "far", 1e9 * tA / count, 1e9 * tB / count, 1e9 * tAB / count,
-                  allocations, sink == 12345.678 ? " " : "");
+      const FieldTimes t = time_fields(*kind.element, p);
+      std::printf("%-6s %-5s %12.1f %12.1f %12.1f %12lld\n", kind.name.c_str(),
+                  zone == 0 ? "near" : "far", 1e9 * t.A / count, 1e9 * t.B / count,
+                  1e9 * t.AB / count, t.allocations);
     }
   }
   arc_and_loop_rows(n);
@@ -204,24 +281,13 @@ int main(int argc, char** argv) {
     coil.Initialize();
     for (int zone = 0; zone < 2; ++zone) {
       const std::vector<VX_3dPoint> p = points(coilPoints, zone == 0 ? 0.15 : 15.0, 9);
-      double sink = 0.0;
-      const long long before = vxbench::heap_allocations;
-      const double tA =
-          seconds_over(p, [&](const VX_3dPoint& x) { sink += coil.VectorPotentialAt(x).x; });
-      const double tB =
-          seconds_over(p, [&](const VX_3dPoint& x) { sink += coil.FluxDensityAt(x).y; });
-      const double tAB = seconds_over(p, [&](const VX_3dPoint& x) {
-        VX_3dVector A, B;
-        coil.FieldsAt(x, &A, &B);
-        sink += A.z + B.z;
-      });
-      const long long allocations = vxbench::heap_allocations - before;
+      const FieldTimes t = time_fields(coil, p);
       const double perElement = 1e9 / (static_cast<double>(coilPoints) * segments);
-      std::printf("%-6s %-5s %12.1f %12.1f %12.1f %12lld%s  (per element; coil of %d, %s)\n",
-                  "COIL", zone == 0 ? "near" : "far", tA * perElement, tB * perElement,
-                  tAB * perElement, allocations, sink == 12345.678 ? " " : "", segments,
-                  system == global_coordinate ? "global" : "cylindrical");
+      std::printf("%-6s %-5s %12.1f %12.1f %12.1f %12lld  (per element; coil of %d, %s)\n", "COIL",
+                  zone == 0 ? "near" : "far", t.A * perElement, t.B * perElement, t.AB * perElement,
+                  t.allocations, segments, system == global_coordinate ? "global" : "cylindrical");
     }
   }
+  meshed_coil_rows(n);
   return 0;
 }

@@ -42,6 +42,7 @@ FieldSourceSettings field_source_settings() {
   settings.aSourceMethod = run_settings.analysis.a_source_method;
   settings.regularizationDiagnostics = run_settings.analysis.regularization_second != 0;
   settings.farBoundaryCondition = boundary_settings.far_boundary_condition;
+  settings.calculateInductances = run_settings.analysis.calc_ind == 1;
   return settings;
 }
 
@@ -112,9 +113,6 @@ void make_field_source_load_vectors(VX_FieldSources* sources, VX_MeshSetPotentia
   // unknown to the field.
   sources->AssignPotentials(potentials->OwnMeshPotentials());
   sources->RefuseUncoupledSurfaceCurrents();
-  // The coils' own inductances would be added before their circuit correction.
-  if (sources->coilInCircuit && run_settings.analysis.calc_ind != 0)
-    pending::stop("The coil inductances of CALC_IND 1 with a coil in a circuit");
   sources->MakeLoadVectors(potentials->meshSet, potentials->OwnMeshPotentials(),
                            field_source_settings());
 }

@@ -323,8 +323,7 @@ void VX_InfiniteElementBase::FacetFieldOperation(int f, VX_MeshPotentials& poten
 }
 
 VX_3dVector VX_InfiniteElementBase::FieldValueAt(const VX_SolidFacetRef& face, double xi,
-                                                 double eta, double t,
-                                                 const double* coefficients) {
+                                                 double eta, double t, const double* coefficients) {
   constexpr int maxEdges = VX_InfiniteFacetMatrices::maxEdges;
   constexpr int maxNodes = VX_InfiniteFacetMatrices::maxNodes;
   const VX_FacetElementType* type = face.Type();
@@ -344,7 +343,8 @@ VX_3dVector VX_InfiniteElementBase::FieldValueAt(const VX_SolidFacetRef& face, d
   for (int i = 0; i < edges; ++i) {
     for (int u = 0; u < n; ++u) {
       const double a = *c++;
-      double g = infinite_radial::radial_function(u, t), dg = infinite_radial::radial_derivative(u, t);
+      double g = infinite_radial::radial_function(u, t),
+             dg = infinite_radial::radial_derivative(u, t);
       if (u > 0) {
         g -= g0;
         dg -= dg0;
@@ -424,8 +424,8 @@ bool VX_InfiniteElementBase::LocatePoint(const VX_3dPoint& x, int* f, double* xi
       const double dq[3] = {vector_dot(&residual, &bc) / det, vector_dot(&residual, &ca) / det,
                             vector_dot(&residual, &ab) / det};
       for (int i = 0; i < 3; ++i) q[i] -= dq[i];
-      converged = std::fabs(dq[0]) + std::fabs(dq[1]) < 1e-13 &&
-                  std::fabs(dq[2]) < 1e-13 * std::fabs(q[2]);
+      converged =
+          std::fabs(dq[0]) + std::fabs(dq[1]) < 1e-13 && std::fabs(dq[2]) < 1e-13 * std::fabs(q[2]);
     }
     if (!converged || q[2] < 1.0 - 1e-12 || !on_reference_face(type, q[0], q[1])) continue;
     *f = k;

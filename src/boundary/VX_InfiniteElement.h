@@ -135,8 +135,7 @@ class VX_InfiniteElementBase : public VX_FarBoundary {
   // The first element from facet `first` on that holds point x, as its facet index and
   // (xi, eta, t): false when x lies in none (inside the mesh, or outside the cones of the
   // facets).
-  bool LocatePoint(const VX_3dPoint& x, int* f, double* xi, double* eta, double* t,
-                   int first = 0);
+  bool LocatePoint(const VX_3dPoint& x, int* f, double* xi, double* eta, double* t, int first = 0);
   // The flux density at x from a solution, when an element of this boundary holds x: the
   // mean over the elements that hold it, as the node values of the mesh are the means
   // over their elements (a point on the ray of a facet edge or node lies in every

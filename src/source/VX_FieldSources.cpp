@@ -11,6 +11,7 @@
 #include "domain/VX_PoissonSolver.h"
 #include "io/VX_CardInput.h"
 #include "io/VX_File.h"
+#include "io/VX_RunFiles.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "prop/VX_PropertiesSet.h"
 #include "source/VX_Circuit.h"
@@ -19,6 +20,8 @@
 #include "source/VX_TimeEvolutions.h"
 #include "source/coil/VX_A_SourcePotentials.h"
 #include "source/coil/VX_COIL.h"
+#include "source/coil/VX_COIL_Inductances.h"
+#include "source/coil/VX_MeshedCOIL.h"
 #include "source/motion/VX_Motion.h"
 
 VX_SourceSettings source_settings;
@@ -73,6 +76,8 @@ VX_FieldSources::~VX_FieldSources() {
   inductance.reset();
   resistance.reset();
   sources.clear();
+  // The coil mesh lives as long as the run's meshed coils.
+  if (coilsPresent) release_coil_mesh();
 }
 
 VX_FieldSource* VX_FieldSources::Add(std::unique_ptr<VX_FieldSource> source) {
@@ -246,6 +251,9 @@ void VX_FieldSources::MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* ow
   trace("new VX_A_SourcePotentialsSet()\n");
   if (sourcePotentials && !settings.displacement) sourcePotentials->ReleaseRegularizations();
   make_zero_matrix(inductance, n);
+  if (settings.calculateInductances && coilInCircuit) {
+    calculate_COIL_inductances(*this, ffile_print_out ? ffile_print_out->Stream() : nullptr);
+  }
   if (coilInCircuit && meshSet) MakeCoilLoadVectors(meshSet->meshSetPotentials);
   // AC and transient runs solve for the currents of the voltage-driven supplies.
   if (circuit) {

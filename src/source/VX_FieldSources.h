@@ -45,6 +45,7 @@ struct FieldSourceSettings {
   bool ac = false;                         // an AC analysis
   bool rotorStator = false;                // DISPLACEMENT 2: stator and rotor meshes
   double angularFrequency = 0.0;            // 2 pi FREQUENCY of an AC analysis (1/s)
+  bool calculateInductances = false;        // CALC_IND 1: coil inductances by J . A
 };
 
 // The field sources of an analysis, in reading order (a source's index is its

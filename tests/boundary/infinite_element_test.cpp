@@ -700,9 +700,9 @@ std::unique_ptr<VX_Mesh> faceted_sphere(int level, double R) {
                                     {0, -1, g}, {0, 1, g}, {0, -1, -g}, {0, 1, -g},
                                     {g, 0, -1}, {g, 0, 1}, {-g, 0, -1}, {-g, 0, 1}};
   std::vector<std::array<int, 3>> triangles = {
-      {0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
+      {0, 11, 5},  {0, 5, 1},  {0, 1, 7},  {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
       {11, 10, 2}, {10, 7, 6}, {7, 1, 8},  {3, 9, 4},  {3, 4, 2},   {3, 2, 6}, {3, 6, 8},
-      {3, 8, 9},  {4, 9, 5},  {2, 4, 11},  {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
+      {3, 8, 9},   {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
   for (int l = 0; l < level; ++l) {
     std::map<std::pair<int, int>, int> middle;
     auto mid = [&](int a, int b) {
@@ -779,111 +779,111 @@ TEST(InfiniteIntegrand, EnergyOutsideASphereApproachesThatOfTheDipole) {
     return sum;
   };
   for (const VX_3dPoint pole : {VX_3dPoint{0.0, 0.0, 0.0}, VX_3dPoint{0.15, -0.1, 0.2}}) {
-  std::vector<double> errors;
-  for (int level = 1; level <= 3; ++level) {
-    std::unique_ptr<VX_Mesh> mesh = faceted_sphere(level, R);
-    VX_InfiniteParameters parameters;
-    parameters.pole = pole;
-    VX_InfiniteElementBase boundary(mesh.get(), parameters);
-    boundary.TakeBoundaryFacets();
-    ASSERT_EQ(boundary.facets.Count(), 20 << (2 * level));
-    std::unique_ptr<VX_MeshPotentials> potentials = new_A_potentials(mesh.get());
-    potentials->CreatePotentials();
-    boundary.AddUnknowns(*potentials);
-    potentials->SetBoundaryConditions();
-    const int N = potentials->numVariables, n = boundary.parameters.order;
+    std::vector<double> errors;
+    for (int level = 1; level <= 3; ++level) {
+      std::unique_ptr<VX_Mesh> mesh = faceted_sphere(level, R);
+      VX_InfiniteParameters parameters;
+      parameters.pole = pole;
+      VX_InfiniteElementBase boundary(mesh.get(), parameters);
+      boundary.TakeBoundaryFacets();
+      ASSERT_EQ(boundary.facets.Count(), 20 << (2 * level));
+      std::unique_ptr<VX_MeshPotentials> potentials = new_A_potentials(mesh.get());
+      potentials->CreatePotentials();
+      boundary.AddUnknowns(*potentials);
+      potentials->SetBoundaryConditions();
+      const int N = potentials->numVariables, n = boundary.parameters.order;
 
-    // The global matrix, and the unknowns that the facet edges fix (radial function 0).
-    std::vector<std::map<int, double>> K(static_cast<size_t>(N));
-    std::vector<double> x(static_cast<size_t>(N), 0.0);
-    std::vector<char> fixed(static_cast<size_t>(N), 0), used(static_cast<size_t>(N), 0);
-    VX_PointInfiniteIntegrand integrand(boundary.parameters.pole);
-    for (int f = 0; f < boundary.facets.Count(); ++f) {
-      const VX_SolidFacetRef face(boundary.facets[f].solid, boundary.facets[f].face, mesh.get());
-      const VX_FacetElementType* type = face.Type();
-      std::vector<VX_InfiniteRow> rows(static_cast<size_t>(boundary.ElementSize(f)));
-      const int m = boundary.FacetRows(f, *potentials, rows.data());
-      VX_InfiniteFacetMatrices fm;
-      fm.Zero();
-      integrand.Integrate(face, &fm);
-      std::vector<double> packed(static_cast<size_t>(m) * (m + 1) / 2);
-      infinite_element_matrix(fm, n, type->NumEdges(), type->NumNodes(), packed.data());
-      for_each_packed_entry(n, type->NumEdges() + type->NumNodes(), [&](int i, int r, int c) {
-        const VX_InfiniteRow &a = rows[static_cast<size_t>(r)], &b = rows[static_cast<size_t>(c)];
-        K[a.position][b.position] += a.sign * b.sign * packed[i];
-        if (r != c) K[b.position][a.position] += a.sign * b.sign * packed[i];
-      });
-      for (int i = 0; i < type->NumEdges(); ++i) {
-        const VX_Node* p = face.Node(type->edge_table[i][0] - 1);
-        const VX_Node* q = face.Node(type->edge_table[i][1] - 1);
-        const VX_InfiniteRow& row = rows[static_cast<size_t>(i * n)];
-        x[row.position] =
-            line_integral({p->x, p->y, p->z}, {q->x, q->y, q->z}) / row.sign;
-        fixed[row.position] = 1;
+      // The global matrix, and the unknowns that the facet edges fix (radial function 0).
+      std::vector<std::map<int, double>> K(static_cast<size_t>(N));
+      std::vector<double> x(static_cast<size_t>(N), 0.0);
+      std::vector<char> fixed(static_cast<size_t>(N), 0), used(static_cast<size_t>(N), 0);
+      VX_PointInfiniteIntegrand integrand(boundary.parameters.pole);
+      for (int f = 0; f < boundary.facets.Count(); ++f) {
+        const VX_SolidFacetRef face(boundary.facets[f].solid, boundary.facets[f].face, mesh.get());
+        const VX_FacetElementType* type = face.Type();
+        std::vector<VX_InfiniteRow> rows(static_cast<size_t>(boundary.ElementSize(f)));
+        const int m = boundary.FacetRows(f, *potentials, rows.data());
+        VX_InfiniteFacetMatrices fm;
+        fm.Zero();
+        integrand.Integrate(face, &fm);
+        std::vector<double> packed(static_cast<size_t>(m) * (m + 1) / 2);
+        infinite_element_matrix(fm, n, type->NumEdges(), type->NumNodes(), packed.data());
+        for_each_packed_entry(n, type->NumEdges() + type->NumNodes(), [&](int i, int r, int c) {
+          const VX_InfiniteRow &a = rows[static_cast<size_t>(r)], &b = rows[static_cast<size_t>(c)];
+          K[a.position][b.position] += a.sign * b.sign * packed[i];
+          if (r != c) K[b.position][a.position] += a.sign * b.sign * packed[i];
+        });
+        for (int i = 0; i < type->NumEdges(); ++i) {
+          const VX_Node* p = face.Node(type->edge_table[i][0] - 1);
+          const VX_Node* q = face.Node(type->edge_table[i][1] - 1);
+          const VX_InfiniteRow& row = rows[static_cast<size_t>(i * n)];
+          x[row.position] = line_integral({p->x, p->y, p->z}, {q->x, q->y, q->z}) / row.sign;
+          fixed[row.position] = 1;
+        }
+        for (const VX_InfiniteRow& row : rows) used[row.position] = 1;
       }
-      for (const VX_InfiniteRow& row : rows) used[row.position] = 1;
-    }
-    // K in compressed rows, and its diagonal.
-    std::vector<int> start(1, 0), column;
-    std::vector<double> value, diagonal(static_cast<size_t>(N), 1.0);
-    for (int i = 0; i < N; ++i) {
-      for (const auto& [j, k] : K[i]) {
-        column.push_back(j);
-        value.push_back(k);
-        if (j == i) diagonal[i] = k;
-      }
-      start.push_back(static_cast<int>(column.size()));
-    }
-    auto product = [&](const std::vector<double>& v, bool freeOnly) {
-      std::vector<double> y(v.size(), 0.0);
+      // K in compressed rows, and its diagonal.
+      std::vector<int> start(1, 0), column;
+      std::vector<double> value, diagonal(static_cast<size_t>(N), 1.0);
       for (int i = 0; i < N; ++i) {
-        if (freeOnly && fixed[i]) continue;
-        for (int k = start[i]; k < start[i + 1]; ++k) y[i] += value[k] * v[column[k]];
+        for (const auto& [j, k] : K[i]) {
+          column.push_back(j);
+          value.push_back(k);
+          if (j == i) diagonal[i] = k;
+        }
+        start.push_back(static_cast<int>(column.size()));
       }
-      return y;
-    };
-    // The minimum over the free unknowns: K_ff y = -K_fc a by conjugate gradients
-    // with the diagonal as preconditioner. K_ff is singular (the system is consistent,
-    // but rounding grows in the null space once the residual is at its floor): each step
-    // lowers the energy by alpha r.z / 2, and the iteration stops when that is below
-    // 1e-14 of the starting energy.
-    const std::vector<double> Kx0 = product(x, false);
-    double startEnergy = 0.0;
-    for (int i = 0; i < N; ++i) startEnergy += 0.5 * x[i] * Kx0[i];
-    std::vector<double> r = product(x, true), z(r.size()), d(r.size());
-    for (int i = 0; i < N; ++i) r[i] = fixed[i] || !used[i] ? 0.0 : -r[i];
-    for (int i = 0; i < N; ++i) z[i] = r[i] / diagonal[i];
-    d = z;
-    double rz = 0.0;
-    for (int i = 0; i < N; ++i) rz += r[i] * z[i];
-    int iterations = 0;
-    for (double drop = startEnergy; iterations < 5000 && drop > 1e-22 * startEnergy; ++iterations) {
-      const std::vector<double> Kd = product(d, true);
-      double dKd = 0.0;
-      for (int i = 0; i < N; ++i) dKd += d[i] * Kd[i];
-      const double alpha = rz / dKd;
-      drop = 0.5 * alpha * rz;
-      for (int i = 0; i < N; ++i) {
-        x[i] += alpha * d[i];
-        r[i] -= alpha * Kd[i];
-        z[i] = r[i] / diagonal[i];
+      auto product = [&](const std::vector<double>& v, bool freeOnly) {
+        std::vector<double> y(v.size(), 0.0);
+        for (int i = 0; i < N; ++i) {
+          if (freeOnly && fixed[i]) continue;
+          for (int k = start[i]; k < start[i + 1]; ++k) y[i] += value[k] * v[column[k]];
+        }
+        return y;
+      };
+      // The minimum over the free unknowns: K_ff y = -K_fc a by conjugate gradients
+      // with the diagonal as preconditioner. K_ff is singular (the system is consistent,
+      // but rounding grows in the null space once the residual is at its floor): each step
+      // lowers the energy by alpha r.z / 2, and the iteration stops when that is below
+      // 1e-14 of the starting energy.
+      const std::vector<double> Kx0 = product(x, false);
+      double startEnergy = 0.0;
+      for (int i = 0; i < N; ++i) startEnergy += 0.5 * x[i] * Kx0[i];
+      std::vector<double> r = product(x, true), z(r.size()), d(r.size());
+      for (int i = 0; i < N; ++i) r[i] = fixed[i] || !used[i] ? 0.0 : -r[i];
+      for (int i = 0; i < N; ++i) z[i] = r[i] / diagonal[i];
+      d = z;
+      double rz = 0.0;
+      for (int i = 0; i < N; ++i) rz += r[i] * z[i];
+      int iterations = 0;
+      for (double drop = startEnergy; iterations < 5000 && drop > 1e-22 * startEnergy;
+           ++iterations) {
+        const std::vector<double> Kd = product(d, true);
+        double dKd = 0.0;
+        for (int i = 0; i < N; ++i) dKd += d[i] * Kd[i];
+        const double alpha = rz / dKd;
+        drop = 0.5 * alpha * rz;
+        for (int i = 0; i < N; ++i) {
+          x[i] += alpha * d[i];
+          r[i] -= alpha * Kd[i];
+          z[i] = r[i] / diagonal[i];
+        }
+        double next = 0.0;
+        for (int i = 0; i < N; ++i) next += r[i] * z[i];
+        for (int i = 0; i < N; ++i) d[i] = z[i] + next / rz * d[i];
+        rz = next;
       }
-      double next = 0.0;
-      for (int i = 0; i < N; ++i) next += r[i] * z[i];
-      for (int i = 0; i < N; ++i) d[i] = z[i] + next / rz * d[i];
-      rz = next;
+      EXPECT_LT(iterations, 5000);
+      const std::vector<double> Kx = product(x, false);
+      double energy = 0.0;
+      for (int i = 0; i < N; ++i) energy += 0.5 * x[i] * Kx[i];
+      errors.push_back(energy / exact - 1.0);
+      std::printf("%d facets: energy %.6e J, exact %.6e J, error %.3f %% (%d iterations)\n",
+                  boundary.facets.Count(), energy, exact, 100.0 * errors.back(), iterations);
     }
-    EXPECT_LT(iterations, 5000);
-    const std::vector<double> Kx = product(x, false);
-    double energy = 0.0;
-    for (int i = 0; i < N; ++i) energy += 0.5 * x[i] * Kx[i];
-    errors.push_back(energy / exact - 1.0);
-    std::printf("%d facets: energy %.6e J, exact %.6e J, error %.3f %% (%d iterations)\n",
-                boundary.facets.Count(), energy, exact, 100.0 * errors.back(), iterations);
-  }
-  EXPECT_LT(std::fabs(errors[2]), 0.02);
-  EXPECT_LT(std::fabs(errors[1]), std::fabs(errors[0]));
-  EXPECT_LT(std::fabs(errors[2]), std::fabs(errors[1]));
+    EXPECT_LT(std::fabs(errors[2]), 0.02);
+    EXPECT_LT(std::fabs(errors[1]), std::fabs(errors[0]));
+    EXPECT_LT(std::fabs(errors[2]), std::fabs(errors[1]));
   }
 }
 

@@ -52,15 +52,6 @@ void record_box_generation(VX_Mesh* mesh) {
   box.Fill(mesh);
 }
 
-VX_NoryxElementType entry(int index, int nodeCount) {
-  VX_NoryxElementType type;
-  type.registryIndex = index;
-  type.nodeCount = nodeCount;
-  type.fileNodeCount = nodeCount;
-  for (int k = 0; k < nodeCount; ++k) type.order[k] = k + 1;
-  return type;
-}
-
 class DomainMeshLoadingTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -71,8 +62,8 @@ class DomainMeshLoadingTest : public ::testing::Test {
     savedTypes = noryx_element_types;
     savedRank = process_rank;
     vxtest::record_element_types();
-    noryx_element_types.tetra = entry(types::tetrahedron, 4);
-    noryx_element_types.triangle = entry(types::triangle, 3);
+    noryx_element_types.tetra = vxtest::native_entry(types::tetrahedron, 4);
+    noryx_element_types.triangle = vxtest::native_entry(types::triangle, 3);
     check_stream = std::fopen(dir.File("check").c_str(), "w");
     stderr_stream = std::fopen(dir.File("stderr").c_str(), "w");
   }

@@ -352,8 +352,8 @@ TEST(MagnetostaticRuns, InfiniteElementsCarryTheDipoleFieldOfTheCube) {
   for (const auto& [p, B] : found) {
     const double r = std::sqrt(vector_dot(&p, &p));
     const VX_3dVector n = (1.0 / r) * p;
-    const VX_3dVector dipole = (1.0 / (4.0 * M_PI * r * r * r)) *
-                               (3.0 * mu0m * n.z * n - VX_3dVector{0.0, 0.0, mu0m});
+    const VX_3dVector dipole =
+        (1.0 / (4.0 * M_PI * r * r * r)) * (3.0 * mu0m * n.z * n - VX_3dVector{0.0, 0.0, mu0m});
     const VX_3dVector error = B - dipole;
     const double relative = std::sqrt(vector_dot(&error, &error) / vector_dot(&dipole, &dipole));
     worst = std::max(worst, relative);
@@ -400,9 +400,11 @@ class LayerCapture : public FieldCapture {
       if (c == 0) continue;
       const VX_Node& node = (*mesh.nodes)[i];
       for (int j = 1; j <= 2; ++j) {
-        const VX_3dPoint p = boundary->RadialPoint({node.x, node.y, node.z}, boundary->LayerFactor(j));
+        const VX_3dPoint p =
+            boundary->RadialPoint({node.x, node.y, node.z}, boundary->LayerFactor(j));
         VX_3dVector B;
-        ASSERT_TRUE(boundary->FieldAtPointOfElements(p, *own, *x->GetDomainVector(process_rank), &B));
+        ASSERT_TRUE(
+            boundary->FieldAtPointOfElements(p, *own, *x->GetDomainVector(process_rank), &B));
         (*nodes)[(c - 1) * 2 + boundary->FirstOutputNode() + j - 1] = {p, B};
       }
     }

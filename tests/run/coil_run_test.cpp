@@ -265,6 +265,59 @@ TEST(CoilRun, ArcLoopRectangleAndRaceTrackReachThePostGeometry) {
   EXPECT_EQ(hexahedra, 9 + 36 + (4 + 4 * 9) + (2 + 2 * 18)) << coils;
 }
 
+// A meshed coil of two stacked hexahedra whose "COIL_geom" ids repeat the mesh's: the coil
+// mesh is read at input, and its nodes and hexahedra join the post geometry above every
+// id of the mesh, the same on one and two processes.
+TEST(CoilRun, AMeshedCoilJoinsThePostGeometryAboveTheMeshIds) {
+  std::string geometry = "GRID\n";
+  for (int k = 0; k < 3; ++k) {
+    const double corners[4][2] = {{0.0, 0.0}, {0.01, 0.0}, {0.01, 0.02}, {0.0, 0.02}};
+    for (int c = 0; c < 4; ++c) {
+      geometry += std::to_string(4 * k + c + 1) + " " + std::to_string(corners[c][0]) + " " +
+                  std::to_string(corners[c][1]) + " " + std::to_string(0.05 * k) + "\n";
+    }
+  }
+  geometry += "      -1\nCONC\n1 308 7 1 2 3 4 5 6 7 8\n2 308 7 5 6 7 8 9 10 11 12\n      -1\n";
+  for (int processes : {1, 2}) {
+    SCOPED_TRACE(processes);
+    std::string input = example_with_coils(processes, 0);
+    replace_once(input, coil_blocks, "COIL 2 1 1 0 0\nMESH 100 7\nEND\n");
+    RunDirectory dir;
+    dir.Write("input", input);
+    dir.Write("COIL_geom", geometry);
+    if (processes == 2) dir.PrepareSiblings(2, {"input", "COIL_geom"});
+    const auto result = run_program(dir.Dir(), processes, {}, 120);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_NE(dir.Read("check").find("* MESH   * VARIABLE::CURRENT * MESH_ID *\nMESH 100 7\n"),
+              std::string::npos);
+    int largest = 0;
+    for (int p = 0; p < processes; ++p) {
+      largest = std::max(largest, largest_mesh_node(dir.Read("post_geom", p)));
+    }
+    const int base = (largest / 1000) * 1000 + 1000;
+    const std::string coils = coil_part(dir.Read("post_geom", 0));
+    std::string nodes, expected;
+    for (size_t at = 0, end; at < coils.size(); at = end + 1) {
+      end = coils.find('\n', at);
+      if (end == std::string::npos) break;
+      if (end - at == 50) nodes += std::to_string(std::atoi(coils.c_str() + at)) + " ";
+    }
+    for (int k = 1; k <= 12; ++k) expected += std::to_string(base + k) + " ";
+    EXPECT_EQ(nodes, expected) << coils;
+    // The element records: id, 308, MAT_ID 7, then the first five node ids on the line.
+    std::vector<int> hexahedra;
+    for (size_t at = coils.find("     308       7"); at != std::string::npos;
+         at = coils.find("     308       7", at + 1)) {
+      hexahedra.push_back(std::atoi(coils.c_str() + at - 8));
+      EXPECT_EQ(std::atoi(coils.c_str() + at + 16), base + (hexahedra.size() == 1 ? 1 : 5));
+    }
+    ASSERT_EQ(hexahedra.size(), 2u) << coils;
+    EXPECT_EQ(hexahedra[1], hexahedra[0] + 1);
+    EXPECT_EQ(hexahedra[0] % 1000, 1) << "the first id above the rounded element ids";
+    for (int p = 1; p < processes; ++p) EXPECT_EQ(coil_part(dir.Read("post_geom", p)), coils);
+  }
+}
+
 // The example with the air in reduced region 1: a coil there with magnetic air is refused
 // before the matrices are made, and a coil of potential number 2 (no such region) stops
 // at its binding; both name the coil.
@@ -295,38 +348,53 @@ TEST(CoilRun, ACoilInAMagneticOrMissingReducedRegionStopsWithItsNames) {
 }
 
 // What coil-driven runs do not build yet stops them with its name: a coil in a
-// DISPLACEMENT 1 run (its source values would have to follow its motion) and the coil
-// inductances of CALC_IND 1 when a coil is in a circuit.
-TEST(CoilRun, MovingCoilsAndCoilInductancesInACircuitStopWithTheirNames) {
-  struct Case {
-    std::vector<std::pair<std::string, std::string>> edits;
-    std::string tail;
-    const char* message;
-  } const cases[] = {
-      {{{"\n1 0 0 0 0 0 0 0\n", "\n1 0 0 0 1 0 0 0\n"}, {"* NO_DATA *\n1\n", "* NO_DATA *\n2\n"}},
-       "* TIME_ID * OPTION *\n2 0\n* C0 * C1 * C2 * C3 * C4 * C5 * C6 *\n0 30 0 0 0 0 0\n"
-       "* TEXP * TCYCLE *\n0 0\n* MOTION * NO_MOTIONS *\nMOTION 1\n1 0 0 0 2 0\n"
-       "* GLOBAL_MOTION_ID *\n1\n",
-       "The field of a coil in a DISPLACEMENT 1 run (moving coils) is not available yet"},
-      {{{"\n1 1 0 0 0 0 1\n", "\n1 1 0 0 1 0 1\n"},
-        {"UNIF 0.1 0.2 0.3 0\nEND\n",
-         "UNIF 0.1 0.2 0.3 0\nEND\nCIRCUIT\n1 1 0 2 2 1\n5\n1 0 1 0.0\nEND\n"}},
-       "",
-       "The coil inductances of CALC_IND 1 with a coil in a circuit is not available yet"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.message);
-    std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
-    replace_once(input, "\n2 0 0 0.0 1.0 1.0 0 0\n", "\n2 1 0 0.0 1.0 1.0 0 0\n");
-    replace_once(input, "*END of SOURCE *\nEND\n",
-                 "COIL 5 1 1 0 0 1\nUNIF 0.1 0.2 0.3 0\nEND\nEND\n");
-    for (const auto& edit : c.edits) replace_once(input, edit.first, edit.second);
-    RunDirectory dir;
-    dir.Write("input", input + c.tail);
-    const auto result = run_program(dir.Dir(), 1, {}, 120);
-    EXPECT_EQ(result.exitCode, 1) << result.err;
-    EXPECT_NE(dir.Read("stderr").find(c.message), std::string::npos) << dir.Read("stderr");
-  }
+// DISPLACEMENT 1 run (its source values would have to follow its motion).
+TEST(CoilRun, MovingCoilsStopWithTheirName) {
+  std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
+  replace_once(input, "\n2 0 0 0.0 1.0 1.0 0 0\n", "\n2 1 0 0.0 1.0 1.0 0 0\n");
+  replace_once(input, "*END of SOURCE *\nEND\n",
+               "COIL 5 1 1 0 0 1\nUNIF 0.1 0.2 0.3 0\nEND\nEND\n");
+  replace_once(input, "\n1 0 0 0 0 0 0 0\n", "\n1 0 0 0 1 0 0 0\n");
+  replace_once(input, "* NO_DATA *\n1\n", "* NO_DATA *\n2\n");
+  RunDirectory dir;
+  dir.Write("input", input +
+                         "* TIME_ID * OPTION *\n2 0\n* C0 * C1 * C2 * C3 * C4 * C5 * C6 *\n0 30 0 "
+                         "0 0 0 0\n* TEXP * TCYCLE *\n0 0\n* MOTION * NO_MOTIONS *\nMOTION 1\n1 "
+                         "0 0 0 2 0\n* GLOBAL_MOTION_ID *\n1\n");
+  const auto result = run_program(dir.Dir(), 1, {}, 120);
+  EXPECT_EQ(result.exitCode, 1) << result.err;
+  EXPECT_NE(dir.Read("stderr").find(
+                "The field of a coil in a DISPLACEMENT 1 run (moving coils) is not available yet"),
+            std::string::npos)
+      << dir.Read("stderr");
+}
+
+// CALC_IND 1 with a coil in a circuit: the inductance table of the coils is made in the
+// load-vector phase. The coil's GCE- bar from (0, 0, 0.1) to (0.1, 0, 0.1), 10 A, in its
+// UNIF field (0.1, 0.2, 0.3) T (A_FORM 0: A_x = (B_y z - B_z y) / 2 = 0.01 T m on the
+// bar) links I L A_x = 0.01 V s. The example's magnet is source 1, the coil source 2.
+TEST(CoilRun, CoilInductancesOfACircuitCoilAreTabulated) {
+  std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
+  replace_once(input, "\n2 0 0 0.0 1.0 1.0 0 0\n", "\n2 1 0 0.0 1.0 1.0 0 0\n");
+  replace_once(input, "*END of SOURCE *\nEND\n",
+               "COIL 5 1 2 0 0 1\nUNIF 0.1 0.2 0.3 0\nGCE- 10\n0 0 0.1 0.1 0 0.1\n"
+               "0 0.01 0 0 0 0.01\n1 2 2 2\nEND\nCIRCUIT\n1 1 0 2 2 1\n5\n1 0 1 0.0\nEND\n"
+               "END\n");
+  replace_once(input, "\n1 1 0 0 0 0 1\n", "\n1 1 0 0 1 0 1\n");
+  RunDirectory dir;
+  dir.Write("input", input);
+  const auto result = run_program(dir.Dir(), 1, {}, 120);
+  const std::string output = dir.Read("output");
+  EXPECT_NE(
+      output.find("\n ************ Inductance between COIL series ***************************\n"
+                  "      Series No. 2 -- No. 2 :     1.00000e-02 (H) ***\n"),
+      std::string::npos)
+      << output.substr(std::min(output.size(), output.find("Inductance between")), 300);
+  const std::string check = dir.Read("check");
+  EXPECT_NE(check.find("*  Partial inductance from Ser. 2 to Ser. 2 coil 1 =     1.00000e-02\n"),
+            std::string::npos)
+      << check.substr(std::min(check.size(), check.find("Partial")), 300);
+  EXPECT_NE(check.find("*** Time for Inductunce calculation  "), std::string::npos);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "element/type/TETRA_N4E6.h"
 #include "element/type/TRIANGLE_N3E3.h"
 #include "mesh/core/VX_Mesh.h"
+#include "mesh/io/VX_NoryxMeshReader.h"
 
 namespace vxtest {
 
@@ -75,5 +76,16 @@ struct BoxMesh {
 // the potential interfaces, the interface-layer marks and the largest element sizes, as
 // the mesh pre-processing of a run makes them.
 void prepare_potential_interfaces(VX_Mesh* mesh);
+
+// The native reader's entry of an element type whose file lists its nodeCount nodes in
+// the type's own order.
+inline VX_NoryxElementType native_entry(int index, int nodeCount) {
+  VX_NoryxElementType type;
+  type.registryIndex = index;
+  type.nodeCount = nodeCount;
+  type.fileNodeCount = nodeCount;
+  for (int k = 0; k < nodeCount; ++k) type.order[k] = k + 1;
+  return type;
+}
 
 }  // namespace vxtest

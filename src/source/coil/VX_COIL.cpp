@@ -17,6 +17,7 @@
 #include "source/coil/VX_COIL_Assembly.h"
 #include "source/coil/VX_COIL_Block.h"
 #include "source/coil/VX_CoilFieldElements.h"
+#include "source/coil/VX_MeshedCOIL.h"
 
 namespace {
 
@@ -27,8 +28,7 @@ VX_3dVector axes_to_global(const VX_3dVector& ex, const VX_3dVector& ey, const V
 }
 
 // Creates the element of an element keyword, or null for a word that names none.
-// Kinds not built yet stop the job naming the keyword.
-std::unique_ptr<VX_COIL_Element> make_element(const char* word, VX_TextFile* input) {
+std::unique_ptr<VX_COIL_Element> make_element(const char* word) {
   if (keyword_equal(word, "UNIF")) return std::make_unique<UNIFORM_FIELD>();
   if (keyword_equal(word, "LINE")) return std::make_unique<INFINITE_LINE>();
   if (keyword_equal(word, "FGCE")) return std::make_unique<FGENERAL_CURRENT_ELEMENT>();
@@ -46,14 +46,8 @@ std::unique_ptr<VX_COIL_Element> make_element(const char* word, VX_TextFile* inp
   }
   if (keyword_equal(word, "RECT")) return std::make_unique<VX_RectangleCOIL>();
   if (keyword_equal(word, "RACE")) return std::make_unique<VX_RaceTrackCOIL>();
-  static const char* const pending[] = {"MESH", "MESH-"};
-  for (const char* keyword : pending) {
-    if (keyword_equal(word, keyword)) {
-      stop_runf(1, StopLog::errors_and_check,
-                "**** The %s element of a COIL block (card No.%d of file %s) cannot be read: "
-                "the %s coil element is not available yet. Job stops. ****\n",
-                keyword, input->cardCount, input->Name().c_str(), keyword);
-    }
+  if (keyword_equal(word, "MESH") || keyword_equal(word, "MESH-")) {
+    return std::make_unique<VX_MeshedCOIL>();
   }
   return nullptr;
 }
@@ -158,7 +152,7 @@ void VX_COIL::Read(VX_TextFile* input, const FieldSourceSettings& settings) {
   while (Count() < count) {
     next_block_line(input, word);
     if (read_sub_card(word, input)) continue;
-    std::unique_ptr<VX_COIL_Element> element = make_element(word, input);
+    std::unique_ptr<VX_COIL_Element> element = make_element(word);
     if (!element) card_error(input);
     element->Read(input);
     const size_t length = std::strlen(word);
@@ -307,6 +301,14 @@ bool element_in_current_source(const VX_SolidRef& element, const VX_FieldSources
   return false;
 }
 
+void coil_post_ids(VX_MeshSet* meshSet, int* property, int* node, int* cell) {
+  *property = 0;
+  *node = 0;
+  *cell = 0;
+  meshSet->PostMaxIds(property, node, cell);
+  number_coil_mesh(property, node, cell);
+}
+
 void write_coil_display_meshes(const VX_FieldSources& sources, FILE* stream, VX_PostFileType* type,
                                int writeElements, int writeNodes, VX_MeshSet* meshSet) {
   if (!sources.coilsPresent) return;
@@ -314,6 +316,7 @@ void write_coil_display_meshes(const VX_FieldSources& sources, FILE* stream, VX_
   int node = 0;
   int cell = 0;
   meshSet->PostMaxIds(&property, &node, &cell);
+  write_COIL_mesh(stream, *type, writeElements != 0, writeNodes != 0, &property, &node, &cell);
   for (int i = 0; i < sources.Count(); ++i) {
     const VX_FieldSource* source = sources.Source(i);
     if (source->typeCode != coil_source) continue;

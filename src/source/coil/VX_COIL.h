@@ -109,9 +109,15 @@ void read_coil_card(VX_FieldSources& sources, VX_TextFile* input);
 bool element_in_current_source(const VX_SolidRef& element, const VX_FieldSources& sources,
                                const FieldSourceSettings& settings);
 
+// Collective: the running property, node and element ids from which the post files
+// number the coils' display cells: VX_MeshSet::PostMaxIds from 0, then past the coil
+// mesh of the meshed coils (number_coil_mesh). The force results ("LFOR") start here,
+// as the post geometry does.
+void coil_post_ids(VX_MeshSet* meshSet, int* property, int* node, int* cell);
+
 // Collective: the coils' display meshes in a post geometry file, numbered above the
 // ids of the finite-element meshes (properties after the largest MAT_ID, node and
-// element ids from VX_MeshSet::PostMaxIds started at 0), coil by coil and element by
-// element. Nothing without a coil.
+// element ids from VX_MeshSet::PostMaxIds started at 0): first the coil mesh of the
+// meshed coils, then coil by coil and element by element. Nothing without a coil.
 void write_coil_display_meshes(const VX_FieldSources& sources, FILE* stream, VX_PostFileType* type,
                                int writeElements, int writeNodes, VX_MeshSet* meshSet);

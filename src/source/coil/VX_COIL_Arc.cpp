@@ -15,6 +15,7 @@
 
 CoilFluxDensityAtPoint coil_flux_density_at_point = nullptr;
 int coil_force_evaluations = 0;
+int coil_flux_linkage_evaluations = 0;
 
 void require_coil_flux_density_at_point() {
   if (coil_flux_density_at_point) return;
@@ -747,20 +748,4 @@ void VX_COIL_Loop::Fields(const VX_3dPoint& p, VX_3dVector* A, VX_3dVector* B) c
     *A = {-f * p.y, f * p.x, 0.0};
   }
   if (B) *B = {Brho * p.x / rho, Brho * p.y / rho, Bz};
-}
-
-VX_3dVector VX_COIL_Loop::VectorPotentialAt(const VX_3dPoint& p) const {
-  VX_3dVector A;
-  Fields(p, &A, nullptr);
-  return A;
-}
-
-VX_3dVector VX_COIL_Loop::FluxDensityAt(const VX_3dPoint& p) const {
-  VX_3dVector B;
-  Fields(p, nullptr, &B);
-  return B;
-}
-
-void VX_COIL_Loop::FieldsAt(const VX_3dPoint& p, VX_3dVector* A, VX_3dVector* B) const {
-  Fields(p, A, B);
 }

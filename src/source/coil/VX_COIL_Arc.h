@@ -79,6 +79,8 @@ extern CoilFluxDensityAtPoint coil_flux_density_at_point;
 void require_coil_flux_density_at_point();
 // The J x B integrand evaluations of the coil forces since the count was last set to 0.
 extern int coil_force_evaluations;
+// J . A integrand evaluations of the coil inductances (reported in their timing line).
+extern int coil_flux_linkage_evaluations;
 
 class VX_COIL_Arc : public VX_COIL_Element {
  public:
@@ -130,22 +132,18 @@ class VX_COIL_Arc : public VX_COIL_Element {
   class JdotA;
 };
 
-class VX_COIL_Loop : public VX_COIL_Arc {
+class VX_COIL_Loop : public CoilFieldsByOneCall<VX_COIL_Arc, VX_COIL_Loop> {
  public:
   VX_COIL_Loop();
 
   const char* Tag() const override { return "LOOP"; }
   void Read(VX_TextFile* input) override;
   double Length() const override;
-  VX_3dVector VectorPotentialAt(const VX_3dPoint& p) const override;
-  VX_3dVector FluxDensityAt(const VX_3dPoint& p) const override;
-  void FieldsAt(const VX_3dPoint& p, VX_3dVector* A, VX_3dVector* B) const override;
 
   // rho A_phi, B_rho and B_z of the loop at (rho, dz) (dz above CENTER_Z), each when not
   // null: the filament kernels for a zero width, else the thick loop with the work record.
   void LoopField(double rho, double dz, double* rhoAphi, double* Brho, double* Bz,
                  CoilSectionWork* work) const;
-
- private:
+  // A and B (each when not null) at a point of the element's system.
   void Fields(const VX_3dPoint& p, VX_3dVector* A, VX_3dVector* B) const;
 };

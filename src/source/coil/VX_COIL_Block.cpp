@@ -9,6 +9,7 @@
 #include "basic/VX_Coordinate.h"
 #include "basic/VX_Error.h"
 #include "io/VX_CardInput.h"
+#include "source/coil/VX_COIL.h"
 #include "source/coil/VX_COIL_Arc.h"
 
 namespace {
@@ -148,22 +149,6 @@ void VX_COIL_Block::Fields(const VX_3dPoint& p, VX_3dVector* A, VX_3dVector* B) 
   if (B) *B = (-f * Fy) * e1 + (f * Fx) * e2;
 }
 
-VX_3dVector VX_COIL_Block::VectorPotentialAt(const VX_3dPoint& p) const {
-  VX_3dVector A;
-  Fields(p, &A, nullptr);
-  return A;
-}
-
-VX_3dVector VX_COIL_Block::FluxDensityAt(const VX_3dPoint& p) const {
-  VX_3dVector B;
-  Fields(p, nullptr, &B);
-  return B;
-}
-
-void VX_COIL_Block::FieldsAt(const VX_3dPoint& p, VX_3dVector* A, VX_3dVector* B) const {
-  Fields(p, A, B);
-}
-
 void VX_COIL_Block::VisualMesh(CoilVisualMesh* mesh) const {
   const int n = std::max(NumDivisions(), 1);
   mesh->kind = 0;
@@ -234,18 +219,40 @@ double* VX_COIL_Block::ForceIntegral(double amplitude, const VX_MeshSet* meshSet
   return out + 3 * n;
 }
 
-double polygon_edge_term(const double* P1, const double* P2, double z) {
-  const double x1 = P1[0], y1 = P1[1], x2 = P2[0], y2 = P2[1];
-  const double e = std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
-  if (e == 0.0) stop_run(1, StopLog::errors_and_check, "Edge of element is ZERO\n");
-  const double tx = (x2 - x1) / e;
-  const double ty = (y2 - y1) / e;
-  const double h = ((x2 - x1) * y1 - (y2 - y1) * x1) / e;
+const double* VX_COIL_Block::JdotA::Value(const double* x) {
+  const VX_3dPoint Q = Point(x);
+  VX_3dPoint G;
+  block.coordinate->LocalToGlobalPoint(&G, &Q);
+  const VX_3dVector A = other->VectorPotentialAt(G);
+  ++coil_flux_linkage_evaluations;
+  const VX_3dVector Dg =
+      D.x * block.coordinate->ex + D.y * block.coordinate->ey + D.z * block.coordinate->ez;
+  values[0] = vector_dot(&Dg, &A);
+  return values.data();
+}
+
+double VX_COIL_Block::JdotAIntegral(const VX_COIL* other) const {
+  const int n = NumDivisions();
+  if (n == 0) return 0.0;
+  JdotA integrand(*this, other);
+  const std::unique_ptr<VX_Integrator> integrator = FluxLinkageIntegrator(&integrand);
+  // The whole section, as for the force: the reference box has area 4 over the section
+  // of area 4 |W1 x W2|, so I / 4 times the integral is the flux linkage of the division.
+  static const double limits[6] = {-1.0, 1.0, -1.0, 1.0, 0.0, 1.0};
+  double sum = 0.0;
+  for (int k = 0; k < n; ++k) {
+    sum += integrator->Integrate(limits)[0];
+    integrand.NextDivision();
+  }
+  return 0.25 * current * sum;
+}
+
+double polygon_edge_term(double x1, double y1, double tx, double ty, double e, double l, double m,
+                         double z) {
+  const double h = tx * y1 - ty * x1;
   const double f = x1 * tx + y1 * ty;
-  const double g = x2 * tx + y2 * ty;
+  const double g = f + e;
   z = std::fabs(z);
-  const double l = std::sqrt(x1 * x1 + y1 * y1 + z * z);
-  const double m = std::sqrt(x2 * x2 + y2 * y2 + z * z);
   double o;
   if (f > 0.0) {
     o = std::log((g + m) / (f + l));
@@ -256,8 +263,27 @@ double polygon_edge_term(const double* P1, const double* P2, double z) {
   } else {
     o = std::log(f / g);
   }
-  const double r = h == 0.0 ? 0.0
-                            : std::atan2(h, f) - std::atan2(h, g) - std::atan2(l * h, f * z) +
-                                  std::atan2(m * h, g * z);
+  // The angle term atan2(h, f) - atan2(l h, f z) - atan2(h, g) + atan2(m h, g z). For
+  // z > 0 each difference is of two angles in one quadrant, hence in (-pi/2, pi/2), with
+  // tangent Na / Da = h f (z - l) / (f^2 z + l h^2) (and Nb / Db with g and m), Da, Db > 0;
+  // the difference of the two is then atan2(Na Db - Nb Da, Da Db + Na Nb). At z = 0 the
+  // term carries the factor z and vanishes.
+  double r = 0.0;
+  if (h != 0.0 && z > 0.0) {
+    const double Na = h * f * (z - l);
+    const double Da = f * f * z + l * h * h;
+    const double Nb = h * g * (z - m);
+    const double Db = g * g * z + m * h * h;
+    r = std::atan2(Na * Db - Nb * Da, Da * Db + Na * Nb);
+  }
   return z * r - h * o;
+}
+
+double polygon_edge_term(const double* P1, const double* P2, double z) {
+  const double x1 = P1[0], y1 = P1[1], x2 = P2[0], y2 = P2[1];
+  const double e = std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
+  if (e == 0.0) stop_run(1, StopLog::errors_and_check, "Edge of element is ZERO\n");
+  const double l = std::sqrt(x1 * x1 + y1 * y1 + z * z);
+  const double m = std::sqrt(x2 * x2 + y2 * y2 + z * z);
+  return polygon_edge_term(x1, y1, (x2 - x1) / e, (y2 - y1) / e, e, l, m, z);
 }

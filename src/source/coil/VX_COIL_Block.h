@@ -28,7 +28,7 @@
 // e3, B = curl A = 1e-7 J (dV/dv e1 - dV/du e2). The numerical rules: a logarithm whose
 // argument has magnitude at most 1e-50 is 0 (its factor is then 0 too), an arctangent
 // whose divisor has magnitude at most 1e-50 is 0 (its factor vanishes with it).
-class VX_COIL_Block : public VX_COIL_Element {
+class VX_COIL_Block : public CoilFieldsByOneCall<VX_COIL_Element, VX_COIL_Block> {
  public:
   VX_COIL_Block() = default;
   // The block an assembly builds in its local plane: from start to end (both at one
@@ -44,9 +44,6 @@ class VX_COIL_Block : public VX_COIL_Element {
   void Read(VX_TextFile* input) override;
   double Length() const override;
   void Setup() override;
-  VX_3dVector VectorPotentialAt(const VX_3dPoint& p) const override;
-  VX_3dVector FluxDensityAt(const VX_3dPoint& p) const override;
-  void FieldsAt(const VX_3dPoint& p, VX_3dVector* A, VX_3dVector* B) const override;
   void VisualMesh(CoilVisualMesh* mesh) const override;
   void VisualMeshSize(int* nodes, int* cells) const override;
   int NumApproxSegments() const override { return 1; }
@@ -58,6 +55,11 @@ class VX_COIL_Block : public VX_COIL_Element {
   // B from coil_flux_density_at_point at their global positions; added to out (three
   // doubles per division). Returns the position after the last division's vector.
   double* ForceIntegral(double amplitude, const VX_MeshSet* meshSet, double* out) const override;
+  // The integral of J . A of the other coil (amplitude 1) over the block: I / 4 times the
+  // sum over the divisions of the integral of D . A over x, y in [-1, 1] and z in [0, 1]
+  // of the division's points, the whole section as for the force (the rule of J . A: 6
+  // adaptive levels, 1e-4).
+  double JdotAIntegral(const VX_COIL* other) const override;
 
   // The integrands over the divisions of the block: a point (x, y, z) of
   // [-1, 1] x [-1, 1] x [0, 1] is the conductor point P0 + x W1 + y W2 + z D of the
@@ -86,6 +88,16 @@ class VX_COIL_Block : public VX_COIL_Element {
    private:
     const VX_MeshSet* meshSet;  // handed to coil_flux_density_at_point
   };
+  // D . A of the other coil at the global position of the point, A turned to the block's
+  // components. Counts coil_flux_linkage_evaluations.
+  class JdotA : public Integrand {
+   public:
+    JdotA(const VX_COIL_Block& block, const VX_COIL* other) : Integrand(block, 1), other(other) {}
+    const double* Value(const double* x) override;
+
+   private:
+    const VX_COIL* other;  // not owned
+  };
 
   double current = 0.0;
   VX_3dPoint start{0.0, 0.0, 0.0};
@@ -107,3 +119,7 @@ class VX_COIL_Block : public VX_COIL_Element {
 // summed over the edges it gives the integral of 1/R over the polygon. A zero-length edge
 // writes "Edge of element is ZERO\n" to "check" and stops the job with code 1.
 double polygon_edge_term(const double* P1, const double* P2, double z);
+// The same term from the edge's start (x1, y1), unit direction (tx, ty) and length e > 0,
+// and the distances l and m of its start and end from the field point.
+double polygon_edge_term(double x1, double y1, double tx, double ty, double e, double l, double m,
+                         double z);

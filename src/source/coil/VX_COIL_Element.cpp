@@ -10,6 +10,7 @@
 #include "io/VX_CardInput.h"
 #include "io/VX_File.h"
 #include "io/VX_PostFileType.h"
+#include "source/coil/VX_Integrator.h"
 
 VX_CoilSettings coil_settings;
 
@@ -57,6 +58,17 @@ void VX_COIL_Element::FieldsAt(const VX_3dPoint& p, VX_3dVector* A, VX_3dVector*
 double* VX_COIL_Element::ForceIntegral(double, const VX_MeshSet*, double* out) const { return out; }
 
 double VX_COIL_Element::JdotAIntegral(const VX_COIL*) const { return 0.0; }
+
+std::unique_ptr<VX_Integrator> VX_COIL_Element::ForceIntegrator(VX_Integrand* integrand) const {
+  const CoilIntegration& r = *integration;
+  return make_division_integrator(integrand, r.INT_X, r.INT_Y, r.INT_Z, 7, 1e-6);
+}
+
+std::unique_ptr<VX_Integrator> VX_COIL_Element::FluxLinkageIntegrator(
+    VX_Integrand* integrand) const {
+  const CoilIntegration& r = *integration;
+  return make_division_integrator(integrand, r.INT_X, r.INT_Y, r.INT_Z, 6, 1e-4);
+}
 
 void VX_COIL_Element::VisualMesh(CoilVisualMesh* mesh) const {
   mesh->points.clear();
@@ -124,8 +136,7 @@ void VX_COIL_Element::PrintForces(FILE* file, int seriesNo, const double* forces
   }
 }
 
-void VX_COIL_Element::FieldsByMesh(const VX_3dPoint&, VX_3dVector*, VX_3dVector*,
-                                   CoilMeshWork*) const {
+void VX_COIL_Element::FieldsByMesh(const VX_3dPoint&, VX_3dVector*, VX_3dVector*) const {
   VX_UNSUPPORTED();
 }
 

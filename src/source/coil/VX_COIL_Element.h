@@ -13,8 +13,9 @@ class VX_COIL;
 class VX_MeshSet;
 class VX_PostFileType;
 class VX_TextFile;
+class VX_Integrand;
+class VX_Integrator;
 struct CoilSectionWork;
-struct CoilMeshWork;
 
 // The integration record of an element integrated for forces and inductances.
 struct CoilIntegration {
@@ -110,9 +111,8 @@ class VX_COIL_Element {
                                int* cellCounter) const;
   // One line per division: " %4d  %4s%2d  %13.5e   %13.5e  %13.5e\n".
   virtual void PrintForces(FILE* file, int seriesNo, const double* forces) const;
-  // The field of a meshed coil with its work record; only that kind defines it.
-  virtual void FieldsByMesh(const VX_3dPoint& p, VX_3dVector* A, VX_3dVector* B,
-                            CoilMeshWork* work) const;
+  // A and B (each when not null) of a meshed coil; only that kind defines it.
+  virtual void FieldsByMesh(const VX_3dPoint& p, VX_3dVector* A, VX_3dVector* B) const;
   // The field of a thick conductor over its section; block, arc and loop define it.
   virtual void FieldsBySection(const VX_3dPoint& p, VX_3dVector* A, VX_3dVector* B,
                                CoilSectionWork* work) const;
@@ -127,10 +127,36 @@ class VX_COIL_Element {
   const VX_Coordinate* Coordinate() const { return coordinate; }
 
  protected:
+  // The integrators of the division integrals over the integration record's rule: for
+  // J x B at most 7 adaptive levels to 1e-6, for J . A 6 levels to 1e-4 (Gauss in three
+  // directions when INT_Z is not 0).
+  std::unique_ptr<VX_Integrator> ForceIntegrator(VX_Integrand* integrand) const;
+  std::unique_ptr<VX_Integrator> FluxLinkageIntegrator(VX_Integrand* integrand) const;
+
   bool contributes = true;
   const VX_Coordinate* coordinate;  // not owned
   std::unique_ptr<CoilIntegration> integration;
   double conductivity = 0.0;  // S/m
+};
+
+// The three field queries of an element kind whose A and B come from one evaluation,
+// Kind::Fields(p, A, B), which fills each output that is not null.
+template <class Base, class Kind>
+class CoilFieldsByOneCall : public Base {
+ public:
+  VX_3dVector VectorPotentialAt(const VX_3dPoint& p) const override {
+    VX_3dVector A;
+    static_cast<const Kind*>(this)->Fields(p, &A, nullptr);
+    return A;
+  }
+  VX_3dVector FluxDensityAt(const VX_3dPoint& p) const override {
+    VX_3dVector B;
+    static_cast<const Kind*>(this)->Fields(p, nullptr, &B);
+    return B;
+  }
+  void FieldsAt(const VX_3dPoint& p, VX_3dVector* A, VX_3dVector* B) const override {
+    static_cast<const Kind*>(this)->Fields(p, A, B);
+  }
 };
 
 // Rz(alpha) Rx(beta) applied to the point.

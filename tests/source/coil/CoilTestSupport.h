@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 
 #include "basic/VX_3dVector.h"
+#include "source/coil/VX_COIL_Arc.h"
 
 namespace vxtest {
 
@@ -42,6 +44,17 @@ inline void reference_loop(double R, double I, double rho, double z, double* Aph
   const double n2 = (R - rho) * (R - rho) + z * z;
   *Brho = mu0 * I / (2.0 * coil_pi) * z / (rho * s) * ((R * R + rho * rho + z * z) / n2 * E - K);
   *Bz = mu0 * I / (2.0 * coil_pi) / s * (K + (R * R - rho * rho - z * z) / n2 * E);
+}
+
+// A loop of current I and radius R at height z0, radial width w and axial width a.
+inline std::unique_ptr<VX_COIL_Loop> make_loop(double I, double R, double z0, double w, double a) {
+  auto loop = std::make_unique<VX_COIL_Loop>();
+  loop->current = I;
+  loop->radius = R;
+  loop->centre.z = z0;
+  loop->radialWidth = w;
+  loop->axialWidth = a;
+  return loop;
 }
 
 inline double norm(const VX_3dVector& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }

@@ -40,15 +40,7 @@ std::unique_ptr<VX_COIL_Arc> make_arc(double I, const VX_3dPoint& c, double R, d
   return arc;
 }
 
-std::unique_ptr<VX_COIL_Loop> make_loop(double I, double R, double z0, double w, double a) {
-  auto loop = std::make_unique<VX_COIL_Loop>();
-  loop->current = I;
-  loop->radius = R;
-  loop->centre.z = z0;
-  loop->radialWidth = w;
-  loop->axialWidth = a;
-  return loop;
-}
+using vxtest::make_loop;
 
 TEST_F(ArcTest, CompleteEllipticIntegralsMatchTheArithmeticGeometricMean) {
   for (int i = 1; i < 400; ++i) {

@@ -125,9 +125,7 @@ TEST_F(CoilBlockTest, BadCardsStop) {
       {"COIL 1 0 1 0 0\nWIRE 1\n", "Error in card No.3 in file input"},
       {"COIL 1 0 1 0 0\nCOORDID 7\n",
        "\\*\\*\\*\\* Coordinate ID 7 is not found. \\*\\*\\*\\*\\*\\*\\*"},
-      {"COIL 1 0 1 0 0\nMESH- 1\n",
-       "The MESH- element of a COIL block \\(card No.3 of file input\\) cannot be read: the MESH- "
-       "coil element is not available yet"},
+      {"COIL 1 0 1 0 0\nMESH- 1\n", "Error in card No.3 in file input"},
   };
   for (const auto& c : cases) {
     stderr_stream = std::fopen(dir.File("stderr").c_str(), "w");
@@ -139,9 +137,10 @@ TEST_F(CoilBlockTest, BadCardsStop) {
   sources = std::make_unique<VX_FieldSources>();
   EXPECT_STOP(sources->Read(Open("SOURCE\nCOIL 1 0 2 0 0\nFGCE 1\n0 0 0 1 0 0\n"), {}), 1,
               "input is insufficient");
+  // A meshed coil without its MESH_ID, in either case of the keyword.
   for (const char* keyword : {"MESH", "mesh-"}) {
     EXPECT_STOP(Read(std::string("COIL 1 0 1 0 0\n") + keyword + " 1\nEND\n"), 1,
-                "coil element is not available yet");
+                "Error in card No.3 in file input");
   }
 }
 
