@@ -67,8 +67,10 @@ void write_COIL_element_forces(const double* forces, FILE* file, int step, doubl
   VX_PostFileType& type = *post_file_type;
   type.BeginResult(4, 0);
   if (!sources.coilsPresent) return;
-  int property = 0, node = 1, cell = 1;
-  meshSet->PostMaxIds(&property, &node, &cell);
+  // The display cells of "post_geom": the coil mesh's hexahedra first, then the cells
+  // of the other coils, all above the finite-element ids.
+  int property = 0, node = 0, cell = 0;
+  coil_post_ids(meshSet, &property, &node, &cell);
   type.BeginStep(file, step, time);
   type.WriteStepTitle(file, step, 6, time);
   type.BeginElementResults(file, step, 6, time, "ELEMENT - FX, FY, FZ, |F| _ JXB", 4);
