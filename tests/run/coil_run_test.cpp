@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -397,6 +398,68 @@ TEST(CoilRun, CoilInductancesOfACircuitCoilAreTabulated) {
   EXPECT_NE(check.find("*** Time for Inductunce calculation  "), std::string::npos);
 }
 
+// The flux linkage that the source table of "output" prints for a source: its fourth column.
+double printed_flux_linkage(const std::string& output, int id) {
+  const size_t table = output.find("Amplitude(Current)    Voltage              Flux \n");
+  if (table == std::string::npos) return 0.0;
+  char key[32];
+  std::snprintf(key, sizeof key, "\n       %5d ", id);
+  const size_t line = output.find(key, table);
+  if (line == std::string::npos) return 0.0;
+  double current = 0, voltage = 0, flux = 0;
+  std::sscanf(output.c_str() + line, "%*d %lf %lf %lf", &current, &voltage, &flux);
+  return flux;
+}
+
+// Two coaxial one-turn loops in the air (mu_r 1, reduced region 1) of the example box, R =
+// 0.1 m, 0.1 m apart, 5 mm square sections, each the series of a current-driven supply (1 A
+// and 0.5 A), CALC_IND 1: the flux linkage printed for each series is L I + M I' of the
+// analytic self inductance mu0 R (ln(8R/GMD) - 2) and Maxwell's mutual inductance. With no
+// magnetic material the field adds no share of its own, so the finer mesh is no farther off.
+TEST(CoilRun, TwoLoopsInAirLinkTheirAnalyticFluxes) {
+  const double L = 4e-7 * M_PI * 0.1 * (std::log(8.0 * 0.1 / (0.44705 * 0.005)) - 2.0);
+  const double M = 4.9408e-8;
+  const double expected[2] = {L * 1.0 + M * 0.5, L * 0.5 + M * 1.0};
+  double errors[2][2] = {};
+  const char* const divisions[2] = {"2 2 2", "6 4 6"};
+  for (int mesh = 0; mesh < 2; ++mesh) {
+    SCOPED_TRACE(divisions[mesh]);
+    std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
+    replace_once(input, "\n2 0 0 0.0 1.0 1.0 0 0\n", "\n2 1 0 0.0 1.0 1.0 0 0\n");
+    std::string coils;
+    for (const char* loop : {"5 0 2 0 0 1\nLOOP 1 0.1 -0.05", "6 0 2 0 0 1\nLOOP 1 0.1 0.05"}) {
+      const std::string card(loop);
+      const std::string geometry = card.substr(card.find('\n') + 6);
+      coils += "COIL " + card + " 0.005 0.005\nLOOP- " + geometry + " 0.005 0.005\n1 4 4 2\nEND\n";
+    }
+    replace_once(input, "MAGNET 1 1 1 0\n* MAT_ID * COORD_ID * MX * MY * MZ *\n1 0 0 0 1.0\n",
+                 coils + "CIRCUIT\n2 2 0 2 2 1\n5 6\n1 0 1 0.0\n2 0 2 0.0\nEND\n");
+    replace_once(input, "\n1 1 0 0 0 0 1\n", "\n1 1 0 0 1 0 1\n");
+    replace_once(input, "* NO_DATA *\n1\n", "* NO_DATA *\n2\n");
+    if (mesh == 0) {
+      for (const char* axis : {"X", "Y", "Z"}) {
+        const std::string title = std::string("*  ") + axis + "DIV_AIR_LOWER * " + axis +
+                                  "DIV_MAT  * " + axis + "DIV_AIR_UPPER *\n";
+        replace_once(input, title + "6 4 6\n", title + divisions[mesh] + "\n");
+      }
+    }
+    input +=
+        "* TIME_ID * OPTION *\n2 0\n* C0 * C1 * C2 * C3 * C4 * C5 * C6 *\n0.5 0 0 0 0 0 0\n"
+        "* TEXP * TCYCLE *\n0 0\n";
+    RunDirectory dir;
+    dir.Write("input", input);
+    const auto result = run_program(dir.Dir(), 1, {}, 120);
+    EXPECT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
+    const std::string output = dir.Read("output");
+    for (int series = 0; series < 2; ++series) {
+      const double flux = printed_flux_linkage(output, 5 + series);
+      errors[mesh][series] = std::fabs(flux - expected[series]) / expected[series];
+      EXPECT_LT(errors[mesh][series], 0.02)
+          << "series " << series + 1 << ": " << flux << " against " << expected[series];
+    }
+  }
+  for (int series = 0; series < 2; ++series) EXPECT_LE(errors[1][series], errors[0][series]);
+}
 }  // namespace
 
 namespace {
