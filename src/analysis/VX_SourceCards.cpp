@@ -219,6 +219,12 @@ void write_coil_meshes(FILE* stream, VX_PostFileType* type, int writeElements, i
     write_coil_display_meshes(*sources, stream, type, writeElements, writeNodes, meshSet);
 }
 
+void write_coil_displacements(FILE* stream, VX_PostFileType* type, const VX_MeshSet& meshSet) {
+  const VX_FieldSources* sources =
+      current_analysis ? current_analysis->fieldSources.get() : nullptr;
+  if (sources) write_coil_display_displacements(*sources, stream, type, &meshSet);
+}
+
 namespace {
 
 // The coils of the current analysis's field sources, in source order.

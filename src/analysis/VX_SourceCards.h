@@ -75,6 +75,9 @@ void delete_field_sources(VX_FieldSources* sources);
 // file (nothing without coils).
 void write_coil_meshes(FILE* stream, VX_PostFileType* type, int writeElements, int writeNodes,
                        VX_MeshSet* meshSet);
+// Collective: the displacements of the current analysis's coils' display-mesh nodes
+// (nothing without coils).
+void write_coil_displacements(FILE* stream, VX_PostFileType* type, const VX_MeshSet& meshSet);
 // The coils of the current analysis as the flux-density results reach them (a count of
 // 0 while there are none). Lives for the whole process.
 VX_CoilFieldAccess* run_coil_field_access();

@@ -15,6 +15,7 @@
 #include "post/VX_NodalForce.h"
 #include "post/VX_PostField.h"
 #include "post/VX_ThinConductorIntegrals.h"
+#include "postfile/VX_PostMeshParts.h"
 #include "postfile/VX_ResultWriter.h"
 #include "prop/VX_FaceProperty.h"
 #include "prop/VX_MagneticProperty.h"
@@ -239,6 +240,10 @@ void output_disp_file(FILE* stream, int step, double time, const VX_MeshSet& mes
       const double d[3] = {node.x - p0.x, node.y - p0.y, node.z - p0.z};
       writer.Node(node.id, d);
     }
+  }
+  // Moving coils: their display-mesh nodes follow, as the post geometry numbers them.
+  if (analysis_type.displacement1 == 1 && post_mesh_parts.writeCoilDisplacements) {
+    post_mesh_parts.writeCoilDisplacements(stream, post_file_type.get(), meshSet);
   }
   writer.EndNodes();
   writer.Finish();

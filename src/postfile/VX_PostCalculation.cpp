@@ -121,15 +121,6 @@ VX_PostCalculation::VX_PostCalculation(VX_MeshSet* meshSet_, VX_MeshSetPotential
   if (settings.anyMotion != 0 && FileSwitch(settings.disp)) {
     open_quantity_file(ffile_disp);
     dispOpen = true;
-    FILE* check = ffile_check ? ffile_check->Stream() : nullptr;
-    if (check && settings.sources && settings.sources->coilsPresent &&
-        analysis_type.displacement1 == 1) {
-      std::fputs(
-          "**** Warning: DISP holds the displacements of the mesh nodes only, not those of the "
-          "coils' display meshes. ****\n",
-          check);
-      std::fflush(check);
-    }
   }
   if (FileSwitch(settings.magnetic)) {
     open_quantity_file(ffile_magnetic);

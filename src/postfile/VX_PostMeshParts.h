@@ -25,6 +25,10 @@ struct PostMeshParts {
   // ids of the finite-element meshes.
   void (*writeCoilMeshes)(FILE* stream, VX_PostFileType* type, int writeElements, int writeNodes,
                           VX_MeshSet* meshSet) = nullptr;
+  // Collective: the displacements of the coils' display-mesh nodes, under their ids in
+  // the post geometry.
+  void (*writeCoilDisplacements)(FILE* stream, VX_PostFileType* type,
+                                 const VX_MeshSet& meshSet) = nullptr;
 };
 extern PostMeshParts post_mesh_parts;
 

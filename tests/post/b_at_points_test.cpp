@@ -300,4 +300,62 @@ TEST_F(CoilForcesTest, ForceValuesCarryTheIdsOfTheirDisplayCells) {
   EXPECT_TRUE(written.lines.empty());
 }
 
+// A coil turned by 90 degrees about z and shifted (the rest point p goes to Rz p + t).
+class QuarterTurnAndShift : public VX_CoilMotion {
+ public:
+  VX_3dPoint ToRest(const VX_3dPoint& p) const override {
+    return {p.y - t.y, -(p.x - t.x), p.z - t.z};
+  }
+  VX_3dVector Forward(const VX_3dVector& v) const override { return {-v.y, v.x, v.z}; }
+  VX_3dPoint Moved(const VX_3dPoint& p) const override {
+    return {-p.y + t.x, p.x + t.y, p.z + t.z};
+  }
+  const VX_3dVector t{0.5, -0.25, 2.0};
+};
+
+// The displacement lines of the display-mesh nodes carry the node ids of the post
+// geometry, in its order, across elements and coils: the moving coil's nodes by Rz p + t
+// - p, the still coil's by zero; without a coil nothing is written.
+TEST_F(CoilForcesTest, DisplayNodeDisplacementsCarryTheGeometryIdsAndFollowTheCoilsMotion) {
+  VX_FieldSources& s = Sources(
+      "COIL 1 0 2 0 0\nFGCE 2.0\n0 0 0 1 0 0\nFARC 5\n0 0 0 1\n0 0 10 35\nEND\n"
+      "COIL 2 0 1 0 0\nGCE- 50\n0 0 1 0 0 2\n0.01 0 0 0 0.01 0\n2 1 1 1\nEND\n",
+      {});
+  const QuarterTurnAndShift motion;
+  static_cast<VX_COIL*>(s.Source(0))->motion = &motion;
+  VX_MeshSet meshSet(1);
+  vxtest::RecordingPostFile geometry, displacements;
+  write_coil_display_meshes(s, stdout, &geometry, 0, 1, &meshSet);
+  write_coil_display_displacements(s, stdout, &displacements, &meshSet);
+  // Node blocks 1 and 2 are the moving coil's elements, block 3 the still coil's bar.
+  int block = 0;
+  size_t k = 0;
+  for (const std::string& line : geometry.lines) {
+    if (line == "nodes") ++block;
+    if (line.rfind("node ", 0) != 0) continue;
+    int id = 0;
+    VX_3dPoint p;
+    ASSERT_EQ(std::sscanf(line.c_str(), "node %d %lf %lf %lf", &id, &p.x, &p.y, &p.z), 4);
+    ASSERT_LT(k, displacements.lines.size());
+    int dispId = 0;
+    double d[3];
+    ASSERT_EQ(std::sscanf(displacements.lines[k++].c_str(), "disp %d %lf %lf %lf", &dispId, &d[0],
+                          &d[1], &d[2]),
+              4);
+    EXPECT_EQ(dispId, id);
+    const VX_3dPoint q = block <= 2 ? motion.Moved(p) : p;
+    EXPECT_NEAR(d[0], q.x - p.x, 1e-8) << id;
+    EXPECT_NEAR(d[1], q.y - p.y, 1e-8) << id;
+    EXPECT_NEAR(d[2], q.z - p.z, 1e-8) << id;
+  }
+  EXPECT_EQ(block, 3);
+  EXPECT_EQ(k, displacements.lines.size());
+  EXPECT_GT(k, 10u);
+
+  VX_FieldSources none;
+  displacements.lines.clear();
+  write_coil_display_displacements(none, stdout, &displacements, &meshSet);
+  EXPECT_TRUE(displacements.lines.empty());
+}
+
 }  // namespace

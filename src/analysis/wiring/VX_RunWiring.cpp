@@ -220,6 +220,7 @@ void install_hooks() {
   post_mesh_parts.setFarBoundaryOutputOption = &set_far_boundary_output_option;
   post_mesh_parts.writeFarBoundaryMesh = &write_far_boundary_mesh;
   post_mesh_parts.writeCoilMeshes = &write_coil_meshes;
+  post_mesh_parts.writeCoilDisplacements = &write_coil_displacements;
   coil_field_access = run_coil_field_access();
   write_regularization_facets =
       static_cast<void (*)(FILE*, VX_MeshSet*)>(&write_potential_interface_facets);

@@ -301,7 +301,7 @@ bool element_in_current_source(const VX_SolidRef& element, const VX_FieldSources
   return false;
 }
 
-void coil_post_ids(VX_MeshSet* meshSet, int* property, int* node, int* cell) {
+void coil_post_ids(const VX_MeshSet* meshSet, int* property, int* node, int* cell) {
   *property = 0;
   *node = 0;
   *cell = 0;
@@ -328,4 +328,21 @@ void write_coil_display_meshes(const VX_FieldSources& sources, FILE* stream, VX_
     }
   }
   std::fflush(stream);
+}
+
+void write_coil_display_displacements(const VX_FieldSources& sources, FILE* stream,
+                                      VX_PostFileType* type, const VX_MeshSet* meshSet) {
+  if (!sources.coilsPresent) return;
+  int property = 0;
+  int node = 0;
+  int cell = 0;
+  coil_post_ids(meshSet, &property, &node, &cell);
+  for (int i = 0; i < sources.Count(); ++i) {
+    const VX_FieldSource* source = sources.Source(i);
+    if (source->typeCode != coil_source) continue;
+    const VX_COIL* coil = static_cast<const VX_COIL*>(source);
+    for (int e = 0; e < coil->Count(); ++e) {
+      coil->Element(e)->WriteVisualMeshDisplacements(stream, *type, coil->motion, &node);
+    }
+  }
 }

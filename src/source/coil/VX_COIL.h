@@ -24,6 +24,8 @@ class VX_CoilMotion {
   virtual ~VX_CoilMotion() = default;
   virtual VX_3dPoint ToRest(const VX_3dPoint& point) const = 0;
   virtual VX_3dVector Forward(const VX_3dVector& vector) const = 0;
+  // The present position of a point at the coil's rest position (the inverse of ToRest).
+  virtual VX_3dPoint Moved(const VX_3dPoint& rest) const = 0;
 };
 
 // A coil (field source type 0): a series of coil elements whose fields, in their own
@@ -113,7 +115,7 @@ bool element_in_current_source(const VX_SolidRef& element, const VX_FieldSources
 // number the coils' display cells: VX_MeshSet::PostMaxIds from 0, then past the coil
 // mesh of the meshed coils (number_coil_mesh). The force results ("LFOR") start here,
 // as the post geometry does.
-void coil_post_ids(VX_MeshSet* meshSet, int* property, int* node, int* cell);
+void coil_post_ids(const VX_MeshSet* meshSet, int* property, int* node, int* cell);
 
 // Collective: the coils' display meshes in a post geometry file, numbered above the
 // ids of the finite-element meshes (properties after the largest MAT_ID, node and
@@ -121,3 +123,8 @@ void coil_post_ids(VX_MeshSet* meshSet, int* property, int* node, int* cell);
 // meshed coils, then coil by coil and element by element. Nothing without a coil.
 void write_coil_display_meshes(const VX_FieldSources& sources, FILE* stream, VX_PostFileType* type,
                                int writeElements, int writeNodes, VX_MeshSet* meshSet);
+
+// Collective: the displacement by its coil's motion of every display-mesh node, under
+// the node ids of write_coil_display_meshes. Nothing without a coil.
+void write_coil_display_displacements(const VX_FieldSources& sources, FILE* stream,
+                                      VX_PostFileType* type, const VX_MeshSet* meshSet);

@@ -10,6 +10,7 @@
 #include "io/VX_CardInput.h"
 #include "io/VX_File.h"
 #include "io/VX_PostFileType.h"
+#include "source/coil/VX_COIL.h"
 #include "source/coil/VX_Integrator.h"
 
 VX_CoilSettings coil_settings;
@@ -124,6 +125,23 @@ void VX_COIL_Element::WriteVisualMesh(FILE* file, VX_PostFileType& writer, bool 
       }
     }
     writer.EndNodeBlock(file);
+  }
+  *nodeCounter += nodes;
+}
+
+void VX_COIL_Element::WriteVisualMeshDisplacements(FILE* file, VX_PostFileType& writer,
+                                                   const VX_CoilMotion* motion,
+                                                   int* nodeCounter) const {
+  CoilVisualMesh mesh;
+  VisualMesh(&mesh);
+  const int first = ++*nodeCounter;
+  const int nodes = static_cast<int>(mesh.points.size());
+  for (int i = 0; i < nodes; ++i) {
+    VX_3dPoint rest;
+    coordinate->LocalToGlobalPoint(&rest, &mesh.points[static_cast<size_t>(i)]);
+    const VX_3dPoint moved = motion ? motion->Moved(rest) : rest;
+    const double d[3] = {moved.x - rest.x, moved.y - rest.y, moved.z - rest.z};
+    writer.WriteDisplacement(file, first + i, d);
   }
   *nodeCounter += nodes;
 }

@@ -10,6 +10,7 @@
 
 class VX_Coordinate;
 class VX_COIL;
+class VX_CoilMotion;
 class VX_MeshSet;
 class VX_PostFileType;
 class VX_TextFile;
@@ -109,6 +110,10 @@ class VX_COIL_Element {
   virtual void WriteVisualMesh(FILE* file, VX_PostFileType& writer, bool writeCells,
                                bool writeNodes, int property, int* nodeCounter,
                                int* cellCounter) const;
+  // Writes the displacement by motion (null: none) of every display-mesh node under the
+  // number WriteVisualMesh gives it, advancing the node counter as WriteVisualMesh does.
+  virtual void WriteVisualMeshDisplacements(FILE* file, VX_PostFileType& writer,
+                                            const VX_CoilMotion* motion, int* nodeCounter) const;
   // One line per division: " %4d  %4s%2d  %13.5e   %13.5e  %13.5e\n".
   virtual void PrintForces(FILE* file, int seriesNo, const double* forces) const;
   // A and B (each when not null) of a meshed coil; only that kind defines it.

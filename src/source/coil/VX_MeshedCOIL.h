@@ -88,6 +88,9 @@ class VX_MeshedCOIL : public CoilFieldsByOneCall<VX_COIL_Element, VX_MeshedCOIL>
   // counters are not touched (the coil mesh is numbered once, write_COIL_mesh).
   void WriteVisualMesh(FILE* file, VX_PostFileType& writer, bool writeCells, bool writeNodes,
                        int property, int* nodeCounter, int* cellCounter) const override;
+  // The coil mesh has no display mesh of its own: nothing is written, the counter stays.
+  void WriteVisualMeshDisplacements(FILE*, VX_PostFileType&, const VX_CoilMotion*,
+                                    int*) const override {}
 
   // The point of the hexahedron of record r at reference coordinates (xi, eta, zeta)
   // in [-1, 1]^3 of its trilinear map, and the map's Jacobian determinant there (m^3).

@@ -75,6 +75,12 @@ class CoilMotion : public VX_CoilMotion {
     rotate_vector_by_motion(&v, global);
     return v;
   }
+  VX_3dPoint Moved(const VX_3dPoint& rest) const override {
+    VX_3dPoint q = rest;
+    if (own) move_point(&q, own);
+    if (global) move_point(&q, global);
+    return q;
+  }
 
  private:
   const MOTION* global;

@@ -41,6 +41,11 @@ class RecordingPostFile : public VX_PostFileType {
     }
     lines.push_back(text + " w" + std::to_string(nodeCount));
   }
+  void WriteDisplacement(FILE*, int id, const double* d) override {
+    char text[160];
+    std::snprintf(text, sizeof text, "disp %d %.17g %.17g %.17g", id, d[0], d[1], d[2]);
+    lines.push_back(text);
+  }
 
   std::vector<std::string> lines;
 };
