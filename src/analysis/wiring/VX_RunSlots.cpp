@@ -161,6 +161,7 @@ std::vector<VX_RunSlot> run_slots() {
       VX_SLOT(post_mesh_parts, setFarBoundaryOutputOption),
       VX_SLOT(post_mesh_parts, writeFarBoundaryMesh),
       VX_SLOT(post_mesh_parts, writeCoilMeshes),
+      VX_SLOT(post_mesh_parts, writeCoilDisplacements),
       // Hooks that stand alone: basic/VX_Error.h, prop/VX_MagneticProperty.h,
       // domain/VX_MeshSetPotentials.h, postfile/VX_ResultWriter.h
       VX_HOOK(close_input_and_check_files),
