@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -32,6 +33,18 @@ std::string current_directory() {
   return buffer;
 }
 
+// Collective: one line of every process on the terminal, in rank order. The launcher
+// forwards each process's output on its own, so lines that the processes print in turn
+// can still arrive out of order under load; process 0 prints them all.
+void print_in_rank_order(const std::string& line) {
+  const std::vector<std::string> lines = mpi_gather_strings(line, 0);
+  if (process_rank == 0) {
+    for (const std::string& text : lines) std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+  }
+  mpi_barrier();
+}
+
 void completion_line(const char* phase, int pair) {
   double& utime = phase_times[pair][0];
   double& stime = phase_times[pair][1];
@@ -56,13 +69,10 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
   mpi_barrier();
-  for (int i = 0; i < process_count; ++i) {
-    if (i == process_rank) {
-      std::printf(" process_ID = %d,   machine_name = %s\n", process_rank, machine.c_str());
-      std::fflush(stdout);
-    }
-    mpi_barrier();
-  }
+  char line[512];
+  std::snprintf(line, sizeof line, " process_ID = %d,   machine_name = %s\n", process_rank,
+                machine.c_str());
+  print_in_rank_order(line);
   mpi_barrier();
 
   const CommandLine options = parse_command_line(argc, argv);
@@ -75,13 +85,7 @@ int main(int argc, char** argv) {
       options.directoryGiven ? options.directory : current_directory() + "/", process_rank);
 
   mpi_barrier();
-  for (int i = 0; i < process_count; ++i) {
-    if (i == process_rank) {
-      std::printf(" run_directory = %s\n", directory.c_str());
-      std::fflush(stdout);
-    }
-    mpi_barrier();
-  }
+  print_in_rank_order(" run_directory = " + directory + "\n");
   run_directory = directory + "/";
 
   const StartUpState startUp = check_start_up(input_file_name());
