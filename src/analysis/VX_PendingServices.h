@@ -36,18 +36,9 @@ namespace pending {
 // Writes "**** <what> is not available yet. Job stops. ****\n" to "stderr" and "check"
 // and stops the job with code 1.
 [[noreturn]] void stop(const char* what);
-// A card block whose reader is missing. When input still holds a data line (the block
-// is in the input), writes "**** The <block> (card No.<n> of file <name>) cannot be
-// read: <reader> is not available yet. Job stops. ****\n" to "stderr" and "check" and
-// stops the job with code 1. At the end of the input writes "**** No <block> in file
-// <name> (<reader> is not available yet): skipped. ****\n" to "check" and returns. The
-// input is left where it was.
-void block(VX_TextFile* input, const char* block, const char* reader);
-// Writes "**** <what> is not available yet and is skipped: <reason>. ****\n" to "check".
-void note(const char* what, const char* reason);
-// For the real readers that follow stand-in blocks: true, with "**** No <block> in
+// For the readers of optional trailing blocks: true, with "**** No <block> in
 // file <name>: <consequence>. ****\n" in "check", when the input ends before the block
-// (a run whose input stops where the stand-ins begin).
+// (a run whose input ends before the block).
 bool input_ends_before(VX_TextFile* input, const char* block, const char* consequence);
 
 }  // namespace pending

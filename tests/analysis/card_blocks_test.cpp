@@ -163,24 +163,4 @@ TEST_F(CardBlockTest, TheBundledExampleIsReadToItsEnd) {
   set_distance_judge(1e-4);
 }
 
-TEST_F(CardBlockTest, AMissingReaderSkipsItsBlockOnlyAtTheEndOfTheInput) {
-  VX_TextFile* file = Open("* a comment\n");
-  pending::block(file, "GEOMETRY card", "read_geometry");
-  EXPECT_EQ(file->cardCount, 0);
-  EXPECT_EQ(Check(),
-            "**** No GEOMETRY card in file input (read_geometry is not available yet): "
-            "skipped. ****\n");
-
-  // A block in the input stops the job.
-  file = Open("1 2\n");
-  const std::string log = dir.File("stderr");
-  stderr_stream = std::fopen(log.c_str(), "w");
-  EXPECT_STOP(pending::block(file, "MOTION block", "read_motions"), 1, "MOTION block");
-  std::fclose(stderr_stream);
-  stderr_stream = nullptr;
-  EXPECT_EQ(dir.Read("stderr"),
-            "**** The MOTION block (card No.1 of file input) cannot be read: "
-            "read_motions is not available yet. Job stops. ****\n");
-}
-
 }  // namespace

@@ -21,29 +21,6 @@ void stop(const char* what) {
   stop_with(message);
 }
 
-void block(VX_TextFile* input, const char* block, const char* reader) {
-  char message[600];
-  if (has_data_line(input->Stream())) {
-    std::snprintf(message, sizeof message,
-                  "**** The %s (card No.%d of file %s) cannot be read: %s is not available yet. "
-                  "Job stops. ****\n",
-                  block, input->cardCount + 1, input->Name().c_str(), reader);
-    stop_with(message);
-  }
-  if (check_stream) {
-    std::fprintf(check_stream,
-                 "**** No %s in file %s (%s is not available yet): skipped. ****\n", block,
-                 input->Name().c_str(), reader);
-  }
-}
-
-void note(const char* what, const char* reason) {
-  if (check_stream) {
-    std::fprintf(check_stream, "**** %s is not available yet and is skipped: %s. ****\n", what,
-                 reason);
-  }
-}
-
 bool input_ends_before(VX_TextFile* input, const char* block, const char* consequence) {
   if (has_data_line(input->Stream())) return false;
   if (check_stream) {
