@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 
 #include "basic/VX_Error.h"
 #include "basic/VX_Scratch.h"
@@ -99,14 +100,14 @@ VX_EdgeElement edge_between(int p, int q) {
   return edge;
 }
 
-// The solid and facet members: node pairs from the type's edge table. The arrays are
-// checked in one pass, then a kernel writes into storage reserved for all the records.
+// Checks the element records of an array against the type table in one pass and
+// returns the number of local edges of its elements.
 template <class T, int Capacity>
-int append_table_edges(VX_ElementArray<T>& array, VX_PrimitiveMesh& mesh,
-                       const TypeEdgeTable<Capacity>& table) {
+long long checked_edge_total(const VX_ElementArray<T>& array,
+                             const TypeEdgeTable<Capacity>& table) {
   const int count = array.Count();
   const int nodeListCount = array.nodeList.Count();
-  T* elements = array.Array();
+  const T* elements = array.Array();
   long long total = 0;
   for (int i = 0; i < count; ++i) {
     const T& e = elements[i];
@@ -116,16 +117,30 @@ int append_table_edges(VX_ElementArray<T>& array, VX_PrimitiveMesh& mesh,
     VX_CHECK(e.nodeStart >= 0 && e.nodeStart <= nodeListCount - type.nodes);
     total += type.count;
   }
+  return total;
+}
 
-  VX_EdgeElementArray& edges = *mesh.edges;
-  VX_SimpleArray<int>& list = array.secondList;
-  reserve_edges(edges, list, total);
-  const int firstRecord = edges.Count();
-  int record = firstRecord;
-  int entry = list.Count();
-  VX_EdgeElement* records = edges.Array();
-  int* entries = list.Array();
+// A line's edge-list entry lies at half its node-list start, so the list must start
+// empty and the lines must own consecutive node pairs.
+int checked_line_count(const VX_LineElementArray& elements) {
+  const int count = elements.Count();
+  VX_CHECK(elements.secondList.Count() == 0);
+  VX_CHECK(elements.nodeList.Count() == 2LL * count);
+  const VX_LineElement* lines = elements.Array();
+  for (int i = 0; i < count; ++i) VX_CHECK(lines[i].nodeStart == 2 * i);
+  return count;
+}
+
+// Walks the local edges of a checked array in element order and edge-table order,
+// calling visit(p, q) with the edge's two node indices; writes each element's
+// edge-list start (counting on from firstEntry) and edge-direction bits on the way.
+template <class T, int Capacity, class Visit>
+void visit_table_edges(VX_ElementArray<T>& array, const VX_PrimitiveMesh& mesh,
+                       const TypeEdgeTable<Capacity>& table, int firstEntry, Visit visit) {
+  const int count = array.Count();
+  T* elements = array.Array();
   const int* nodeList = array.nodeList.Array();
+  int entry = firstEntry;
   for (int i = 0; i < count; ++i) {
     T& e = elements[i];
     const TypeEdges& type = table.types[e.typeIndex];
@@ -137,25 +152,60 @@ int append_table_edges(VX_ElementArray<T>& array, VX_PrimitiveMesh& mesh,
       const int q = nodes[type.pairs[k][1] - 1];
       if (p == q) degenerate_edge(mesh, array.TypeName(), e.id, k + 1, p);
       if (p < q) bits |= first_direction_bit >> k;
-      records[record] = edge_between(p, q);
-      entries[entry++] = record++;
+      visit(p, q);
     }
+    entry += type.count;
     store_directions(e, bits);
   }
+}
+
+// The same for the lines of a checked array: one edge each, bit 0 for its direction.
+template <class Visit>
+void visit_line_edges(VX_LineElementArray& elements, const VX_PrimitiveMesh& mesh, Visit visit) {
+  const int count = elements.Count();
+  VX_LineElement* lines = elements.Array();
+  const int* nodes = elements.nodeList.Array();
+  for (int i = 0; i < count; ++i) {
+    const int p = nodes[2 * i];
+    const int q = nodes[2 * i + 1];
+    if (p == q) degenerate_edge(mesh, elements.TypeName(), lines[i].id, 1, p);
+    lines[i].edgeDirections = p < q ? static_cast<uint32_t>(first_direction_bit >> 32) : 0u;
+    visit(p, q);
+  }
+}
+
+// The solid and facet members: node pairs from the type's edge table. The arrays are
+// checked in one pass, then a kernel writes into storage reserved for all the records.
+template <class T, int Capacity>
+int append_table_edges(VX_ElementArray<T>& array, VX_PrimitiveMesh& mesh,
+                       const TypeEdgeTable<Capacity>& table) {
+  const long long total = checked_edge_total(array, table);
+  VX_EdgeElementArray& edges = *mesh.edges;
+  VX_SimpleArray<int>& list = array.secondList;
+  reserve_edges(edges, list, total);
+  const int firstRecord = edges.Count();
+  int record = firstRecord;
+  int entry = list.Count();
+  VX_EdgeElement* records = edges.Array();
+  int* entries = list.Array();
+  visit_table_edges(array, mesh, table, entry, [&](int p, int q) {
+    records[record] = edge_between(p, q);
+    entries[entry++] = record++;
+  });
   return finish_edges(edges, list, record, entry, firstRecord);
 }
 
-// Orders one bucket of the permutation (records of one start node) by end node.
-// Buckets hold the edges around one node, mostly a few dozen entries.
-void sort_bucket(int* first, int* last, const VX_EdgeElement* records) {
-  auto before = [records](int a, int b) { return compare_edge_keys(&records[a], &records[b]) < 0; };
+// Orders one bucket [first, last) by `before`. Buckets hold the edges around one node,
+// mostly a few dozen entries: insertion sort, which keeps equal entries in order.
+template <class Entry, class Before>
+void sort_bucket(Entry* first, Entry* last, Before before) {
   if (last - first > 32) {
     std::sort(first, last, before);
     return;
   }
-  for (int* i = first + 1; i < last; ++i) {
-    const int r = *i;
-    int* j = i;
+  for (Entry* i = first + 1; i < last; ++i) {
+    const Entry r = *i;
+    Entry* j = i;
     for (; j > first && before(r, j[-1]); --j) *j = j[-1];
     *j = r;
   }
@@ -177,30 +227,19 @@ int AppendElementEdges(VX_FaceElementArray& elements, VX_PrimitiveMesh& mesh) {
   return append_table_edges(elements, mesh, facet_edge_table());
 }
 
-// A line's edge-list entry lies at half its node-list start, so the list must start
-// empty and the lines must own consecutive node pairs.
 int AppendElementEdges(VX_LineElementArray& elements, VX_PrimitiveMesh& mesh) {
-  const int count = elements.Count();
-  VX_CHECK(elements.secondList.Count() == 0);
-  VX_CHECK(elements.nodeList.Count() == 2LL * count);
-  VX_LineElement* lines = elements.Array();
-  for (int i = 0; i < count; ++i) VX_CHECK(lines[i].nodeStart == 2 * i);
-
+  const int count = checked_line_count(elements);
   VX_EdgeElementArray& edges = *mesh.edges;
   VX_SimpleArray<int>& list = elements.secondList;
   reserve_edges(edges, list, count);
   const int firstRecord = edges.Count();
   VX_EdgeElement* records = edges.Array();
   int* entries = list.Array();
-  const int* nodes = elements.nodeList.Array();
-  for (int i = 0; i < count; ++i) {
-    const int p = nodes[2 * i];
-    const int q = nodes[2 * i + 1];
-    if (p == q) degenerate_edge(mesh, elements.TypeName(), lines[i].id, 1, p);
-    lines[i].edgeDirections = p < q ? static_cast<uint32_t>(first_direction_bit >> 32) : 0u;
-    records[firstRecord + i] = edge_between(p, q);
-    entries[i] = firstRecord + i;
-  }
+  int record = firstRecord;
+  visit_line_edges(elements, mesh, [&](int p, int q) {
+    entries[record - firstRecord] = record;
+    records[record++] = edge_between(p, q);
+  });
   return finish_edges(edges, list, firstRecord + count, count, firstRecord);
 }
 
@@ -236,8 +275,9 @@ int NumberEdges(VX_PrimitiveMesh& mesh) {
   }
   for (int j = 0; j < m; ++j) order[bucketEnd[records[j].startNode]++] = j;
   int first = 0;
+  auto before = [records](int a, int b) { return compare_edge_keys(&records[a], &records[b]) < 0; };
   for (int s = 0; s <= highest; ++s) {
-    sort_bucket(order + first, order + bucketEnd[s], records);
+    sort_bucket(order + first, order + bucketEnd[s], before);
     first = bucketEnd[s];
   }
 
@@ -272,6 +312,128 @@ int NumberEdges(VX_PrimitiveMesh& mesh) {
   return n;
 }
 
+namespace {
+
+// The distinct edges of the mesh without raw edge records: the local edges are
+// counted per start node (the lower node index), then each goes into its start node's
+// bucket as one 64-bit word {end node, raw position}, the raw position counting the
+// solids' local edges, then the facets', then the lines'. Sorting each bucket by
+// these words orders the distinct edges as NumberEdges does; a pass over the buckets
+// writes every element's edge-list entries, and a second one the distinct records.
+class EdgeBuckets {
+ public:
+  explicit EdgeBuckets(VX_Mesh& mesh) : mesh(mesh) {}
+
+  int Number() {
+    const long long solidEdges = checked_edge_total(*mesh.solids, solidTable);
+    if (solidEdges > INT_MAX) array_growth_failed("VX_EdgeElement", solidEdges);
+    const long long facetEdges = checked_edge_total(*mesh.facets, facetTable);
+    if (solidEdges + facetEdges > INT_MAX) {
+      array_growth_failed("VX_EdgeElement", solidEdges + facetEdges);
+    }
+    const long long lineEdges = checked_line_count(*mesh.lines);
+    const long long total = solidEdges + facetEdges + lineEdges;
+    if (total > INT_MAX) array_growth_failed("VX_EdgeElement", total);
+
+    int lowest = INT_MAX;
+    int highest = -1;
+    VisitAll([&](int p, int q) {
+      const int s = std::min(p, q);
+      lowest = std::min(lowest, s);
+      highest = std::max(highest, s);
+    });
+    if (total == 0) return 0;
+    VX_CHECK(lowest >= 0);
+
+    ScratchPool pool;
+    int* bucketEnd = pool.AllocateInts(static_cast<size_t>(highest) + 1);
+    auto* slots = static_cast<uint64_t*>(pool.Allocate(static_cast<size_t>(total) * 8));
+    VX_CHECK(bucketEnd && slots);
+    std::fill(bucketEnd, bucketEnd + highest + 1, 0);
+    VisitAll([bucketEnd](int p, int q) { ++bucketEnd[std::min(p, q)]; });
+    int position = 0;
+    for (int s = 0; s <= highest; ++s) {
+      const int size = bucketEnd[s];
+      bucketEnd[s] = position;
+      position += size;
+    }
+    uint32_t raw = 0;
+    VisitAll([&](int p, int q) {
+      slots[bucketEnd[std::min(p, q)]++] = static_cast<uint64_t>(std::max(p, q)) << 32 | raw++;
+    });
+    int first = 0;
+    for (int s = 0; s <= highest; ++s) {
+      sort_bucket(slots + first, slots + bucketEnd[s], std::less<uint64_t>());
+      first = bucketEnd[s];
+    }
+
+    // Each raw position's entry in its array's edge list.
+    const int solidCount = static_cast<int>(solidEdges);
+    const int facetEnd = static_cast<int>(solidEdges + facetEdges);
+    mesh.solids->secondList.SetCount(solidCount);
+    mesh.facets->secondList.SetCount(static_cast<int>(facetEdges));
+    mesh.lines->secondList.SetCount(static_cast<int>(lineEdges));
+    int* solidEntries = mesh.solids->secondList.Array();
+    int* facetEntries = mesh.facets->secondList.Array();
+    int* lineEntries = mesh.lines->secondList.Array();
+    int u = -1;
+    first = 0;
+    for (int s = 0; s <= highest; ++s) {
+      uint32_t previous = UINT32_MAX;
+      for (int j = first; j < bucketEnd[s]; ++j) {
+        const uint32_t end = static_cast<uint32_t>(slots[j] >> 32);
+        const int r = static_cast<int>(static_cast<uint32_t>(slots[j]));
+        if (end != previous) ++u;
+        previous = end;
+        if (r < solidCount) {
+          solidEntries[r] = u;
+        } else if (r < facetEnd) {
+          facetEntries[r - solidCount] = u;
+        } else {
+          lineEntries[r - facetEnd] = u;
+        }
+      }
+      first = bucketEnd[s];
+    }
+
+    const int n = u + 1;
+    VX_EdgeElementArray& edges = *mesh.edges;
+    edges.SetCapacity(n);
+    edges.SetCount(n);
+    VX_EdgeElement* records = edges.Array();
+    int d = 0;
+    first = 0;
+    for (int s = 0; s <= highest; ++s) {
+      uint32_t previous = UINT32_MAX;
+      for (int j = first; j < bucketEnd[s]; ++j) {
+        const uint32_t end = static_cast<uint32_t>(slots[j] >> 32);
+        if (end == previous) continue;
+        previous = end;
+        records[d].startNode = s;
+        records[d].endNode = static_cast<int>(end);
+        records[d].number = d + 1;
+        ++d;
+      }
+      first = bucketEnd[s];
+    }
+    return n;
+  }
+
+ private:
+  template <class Visit>
+  void VisitAll(Visit visit) {
+    visit_table_edges(*mesh.solids, mesh, solidTable, 0, visit);
+    visit_table_edges(*mesh.facets, mesh, facetTable, 0, visit);
+    visit_line_edges(*mesh.lines, mesh, visit);
+  }
+
+  VX_Mesh& mesh;
+  const TypeEdgeTable<VX_ElementTypeTable::solidCapacity> solidTable = solid_edge_table();
+  const TypeEdgeTable<VX_ElementTypeTable::facetCapacity> facetTable = facet_edge_table();
+};
+
+}  // namespace
+
 int VX_Mesh::GetEdges() {
   StopWatch* watch = stop_watch_at(watch_mesh_edges);
   if (watch) watch->Start();
@@ -279,12 +441,7 @@ int VX_Mesh::GetEdges() {
   solids->secondList.SetCapacity(0);
   facets->secondList.SetCapacity(0);
   lines->secondList.SetCapacity(0);
-  AppendElementEdges(*solids, *this);
-  AppendElementEdges(*facets, *this);
-  AppendElementEdges(*lines, *this);
-  const int n = NumberEdges(*this);
-  VX_EdgeElement* numbered = edges->Array();
-  for (int i = 0; i < n; ++i) numbered[i].number = i + 1;
+  const int n = EdgeBuckets(*this).Number();
   if (watch) watch->Stop();
   return n;
 }
