@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -256,6 +259,81 @@ TEST(SurfaceFacets, FacesThatDoNotPairStopNamingTheSolids) {
     c.spoil(*mesh);
     mesh->CollectSolidFaces();
     EXPECT_STOP(MergeIncidentFacets(*mesh), 6, c.message);
+    // The build of a run collects the distinct faces in one step and stops alike.
+    auto built = box_mesh(c.nx, 1, 1);
+    c.spoil(*built);
+    EXPECT_STOP(built->BuildSurfaceFacets(), 6, c.message);
+  }
+}
+
+// The build in one step against the collection of every solid face followed by the
+// merge, record for record, on meshes that mix triangles and quadrilaterals, hold
+// excluded solids, and, with the node indices shuffled, put far more than a few faces
+// on one lowest corner.
+TEST(SurfaceFacets, OneStepBuildGivesTheRecordsOfCollectThenMerge) {
+  vxtest::record_element_types();
+  auto hybrid = [] {
+    VX_Division d;
+    d.ELEMENT_TYPE = 0;
+    d.HYBRID = true;
+    for (VX_Division::Axis* axis : {&d.x, &d.y, &d.z}) {
+      axis->airLower = 0.0;
+      axis->matLower = 1.0;
+      axis->matUpper = 2.0;
+      axis->airUpper = 3.0;
+      axis->lowerAir.count = 1;
+      axis->material.count = 1;
+      axis->upperAir.count = 2;
+      for (VX_Division::Interval* i : {&axis->lowerAir, &axis->material, &axis->upperAir})
+        d.ReadRatios(*i, nullptr);
+    }
+    auto mesh = std::make_unique<VX_Mesh>(0);
+    d.Generate({0.0, 0.0, 0.0}, *mesh, 0, 0, 0);
+    return mesh;
+  };
+  auto shuffled = [](std::unique_ptr<VX_Mesh> mesh) {
+    std::vector<int> label(static_cast<size_t>(mesh->nodes->Count()));
+    for (size_t k = 0; k < label.size(); ++k) label[k] = static_cast<int>(k);
+    std::shuffle(label.begin(), label.end(), std::mt19937(7));
+    int* nodes = mesh->solids->nodeList.Array();
+    for (int j = 0; j < mesh->solids->nodeList.Count(); ++j)
+      nodes[j] = label[static_cast<size_t>(nodes[j])];
+    return mesh;
+  };
+  auto excluded = [](std::unique_ptr<VX_Mesh> mesh) {
+    for (int i = 0; i < mesh->solids->Count(); i += 3) (*mesh->solids)[i].flags = 0x10;
+    return mesh;
+  };
+  struct Case {
+    const char* what;
+    std::function<std::unique_ptr<VX_Mesh>()> make;
+  };
+  const Case cases[] = {
+      {"hybrid division", hybrid},
+      {"hybrid division, shuffled", [&] { return shuffled(hybrid()); }},
+      {"tetrahedra, shuffled", [&] { return shuffled(box_mesh(3, 3, 2, BoxCells::Tetrahedra)); }},
+      {"prisms, shuffled, excluded solids",
+       [&] { return excluded(shuffled(box_mesh(3, 2, 2, BoxCells::Prisms))); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto reference = c.make();
+    reference->CollectSolidFaces();
+    MergeIncidentFacets(*reference);
+    JoinSplitQuadrilaterals(*reference);
+    reference->MatchFacetElements();
+    reference->KeepOneSidedSurfaceFacets();
+    auto mesh = c.make();
+    mesh->MakeSurfaceFacets();
+    const VX_FacetElementArray& want = *reference->surfaceFacets;
+    const VX_FacetElementArray& got = *mesh->surfaceFacets;
+    ASSERT_GT(want.Count(), 0);
+    ASSERT_EQ(got.Count(), want.Count());
+    EXPECT_EQ(got.Capacity(), got.Count());
+    for (int i = 0; i < want.Count(); ++i) {
+      EXPECT_EQ(std::memcmp(&got[i], &want[i], sizeof(VX_IncidentFacetElement)), 0)
+          << "record " << i;
+    }
   }
 }
 

@@ -10,6 +10,7 @@
 #include "basic/VX_Scratch.h"
 #include "basic/VX_StopWatch.h"
 #include "mesh/data/VX_ElementTypeTable.h"
+#include "mesh/topo/VX_CountingBuckets.h"
 
 namespace {
 
@@ -195,22 +196,6 @@ int append_table_edges(VX_ElementArray<T>& array, VX_PrimitiveMesh& mesh,
   return finish_edges(edges, list, record, entry, firstRecord);
 }
 
-// Orders one bucket [first, last) by `before`. Buckets hold the edges around one node,
-// mostly a few dozen entries: insertion sort, which keeps equal entries in order.
-template <class Entry, class Before>
-void sort_bucket(Entry* first, Entry* last, Before before) {
-  if (last - first > 32) {
-    std::sort(first, last, before);
-    return;
-  }
-  for (Entry* i = first + 1; i < last; ++i) {
-    const Entry r = *i;
-    Entry* j = i;
-    for (; j > first && before(r, j[-1]); --j) *j = j[-1];
-    *j = r;
-  }
-}
-
 void renumber_entries(VX_SimpleArray<int>& list, const int* newIndex) {
   int* entries = list.Array();
   const int count = list.Count();
@@ -263,23 +248,14 @@ int NumberEdges(VX_PrimitiveMesh& mesh) {
   ScratchPool pool;
   int* order = pool.AllocateInts(static_cast<size_t>(m));
   int* newIndex = pool.AllocateInts(static_cast<size_t>(m));
-  int* bucketEnd = pool.AllocateInts(static_cast<size_t>(highest) + 1);
-  VX_CHECK(order && newIndex && bucketEnd);
-  std::fill(bucketEnd, bucketEnd + highest + 1, 0);
-  for (int j = 0; j < m; ++j) ++bucketEnd[records[j].startNode];
-  int position = 0;
-  for (int s = 0; s <= highest; ++s) {
-    const int size = bucketEnd[s];
-    bucketEnd[s] = position;
-    position += size;
-  }
-  for (int j = 0; j < m; ++j) order[bucketEnd[records[j].startNode]++] = j;
-  int first = 0;
+  VX_CHECK(order && newIndex);
+  VX_CountingBuckets buckets(pool, static_cast<size_t>(highest) + 1);
+  for (int j = 0; j < m; ++j) buckets.Count(static_cast<size_t>(records[j].startNode));
+  buckets.StartPlacing();
+  for (int j = 0; j < m; ++j) order[buckets.Place(static_cast<size_t>(records[j].startNode))] = j;
   auto before = [records](int a, int b) { return compare_edge_keys(&records[a], &records[b]) < 0; };
-  for (int s = 0; s <= highest; ++s) {
-    sort_bucket(order + first, order + bucketEnd[s], before);
-    first = bucketEnd[s];
-  }
+  buckets.ForEach(
+      [&](size_t, int first, int last) { sort_bucket(order + first, order + last, before); });
 
   // One pass over the sorted permutation; order[u] becomes the first raw record of
   // distinct edge u (u never passes j, so no entry is overwritten before it is read).
@@ -346,26 +322,19 @@ class EdgeBuckets {
     VX_CHECK(lowest >= 0);
 
     ScratchPool pool;
-    int* bucketEnd = pool.AllocateInts(static_cast<size_t>(highest) + 1);
+    VX_CountingBuckets buckets(pool, static_cast<size_t>(highest) + 1);
     auto* slots = static_cast<uint64_t*>(pool.Allocate(static_cast<size_t>(total) * 8));
-    VX_CHECK(bucketEnd && slots);
-    std::fill(bucketEnd, bucketEnd + highest + 1, 0);
-    VisitAll([bucketEnd](int p, int q) { ++bucketEnd[std::min(p, q)]; });
-    int position = 0;
-    for (int s = 0; s <= highest; ++s) {
-      const int size = bucketEnd[s];
-      bucketEnd[s] = position;
-      position += size;
-    }
+    VX_CHECK(slots != nullptr);
+    VisitAll([&buckets](int p, int q) { buckets.Count(static_cast<size_t>(std::min(p, q))); });
+    buckets.StartPlacing();
     uint32_t raw = 0;
     VisitAll([&](int p, int q) {
-      slots[bucketEnd[std::min(p, q)]++] = static_cast<uint64_t>(std::max(p, q)) << 32 | raw++;
+      slots[buckets.Place(static_cast<size_t>(std::min(p, q)))] =
+          static_cast<uint64_t>(std::max(p, q)) << 32 | raw++;
     });
-    int first = 0;
-    for (int s = 0; s <= highest; ++s) {
-      sort_bucket(slots + first, slots + bucketEnd[s], std::less<uint64_t>());
-      first = bucketEnd[s];
-    }
+    buckets.ForEach([slots](size_t, int first, int last) {
+      sort_bucket(slots + first, slots + last, std::less<uint64_t>());
+    });
 
     // Each raw position's entry in its array's edge list.
     const int solidCount = static_cast<int>(solidEdges);
@@ -377,10 +346,9 @@ class EdgeBuckets {
     int* facetEntries = mesh.facets->secondList.Array();
     int* lineEntries = mesh.lines->secondList.Array();
     int u = -1;
-    first = 0;
-    for (int s = 0; s <= highest; ++s) {
+    buckets.ForEach([&](size_t, int first, int last) {
       uint32_t previous = UINT32_MAX;
-      for (int j = first; j < bucketEnd[s]; ++j) {
+      for (int j = first; j < last; ++j) {
         const uint32_t end = static_cast<uint32_t>(slots[j] >> 32);
         const int r = static_cast<int>(static_cast<uint32_t>(slots[j]));
         if (end != previous) ++u;
@@ -393,8 +361,7 @@ class EdgeBuckets {
           lineEntries[r - facetEnd] = u;
         }
       }
-      first = bucketEnd[s];
-    }
+    });
 
     const int n = u + 1;
     VX_EdgeElementArray& edges = *mesh.edges;
@@ -402,20 +369,18 @@ class EdgeBuckets {
     edges.SetCount(n);
     VX_EdgeElement* records = edges.Array();
     int d = 0;
-    first = 0;
-    for (int s = 0; s <= highest; ++s) {
+    buckets.ForEach([&](size_t s, int first, int last) {
       uint32_t previous = UINT32_MAX;
-      for (int j = first; j < bucketEnd[s]; ++j) {
+      for (int j = first; j < last; ++j) {
         const uint32_t end = static_cast<uint32_t>(slots[j] >> 32);
         if (end == previous) continue;
         previous = end;
-        records[d].startNode = s;
+        records[d].startNode = static_cast<int>(s);
         records[d].endNode = static_cast<int>(end);
         records[d].number = d + 1;
         ++d;
       }
-      first = bucketEnd[s];
-    }
+    });
     return n;
   }
 

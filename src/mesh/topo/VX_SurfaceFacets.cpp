@@ -1,9 +1,13 @@
 #include "mesh/topo/VX_SurfaceFacets.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Cp932.h"
@@ -18,6 +22,7 @@
 #include "mesh/core/VX_MeshSettings.h"
 #include "mesh/core/VX_PotentialInterfaces.h"
 #include "mesh/data/VX_ElementTypeTable.h"
+#include "mesh/topo/VX_CountingBuckets.h"
 
 VX_BoundaryFacetTakers boundary_facet_takers;
 
@@ -96,20 +101,46 @@ bool canonical_facet_corners(const int* corners, int n, int* key) {
   return reversed;
 }
 
+namespace {
+
+// The canonical corners of face `face` of a solid whose node indices start at nodes;
+// true when the solid goes on the upper side of the face.
+bool solid_face_corners(const int* nodes, const VX_SolidTypeSizes& type, int face, int* corners) {
+  const int n = type.faceCorners[face];
+  int cycle[4];
+  for (int m = 0; m < n; ++m) cycle[m] = nodes[type.faceNodeTable[face][m] - 1];
+  return canonical_facet_corners(cycle, n, corners);
+}
+
+// Records that face r (the other side of q's face) goes on q's open side.
+void join_opposite_side(VX_IncidentFacetElement& q, const VX_IncidentFacetElement& r) {
+  if (q.lowerSolid == -1) {
+    q.lowerSolid = r.lowerSolid;
+    q.lowerFace = r.lowerFace;
+  } else {
+    q.upperSolid = r.upperSolid;
+    q.upperFace = r.upperFace;
+  }
+}
+
+// The solid faces that share one key (count of them from records) must be two, on
+// opposite sides; anything else stops the job.
+void check_face_group(const VX_Mesh& mesh, const VX_IncidentFacetElement* records, int count) {
+  const bool sameSide = (records[0].lowerSolid == -1) == (records[1].lowerSolid == -1);
+  if (count > 2 || sameSide) raise_face_conflict(mesh, records, count);
+}
+
+}  // namespace
+
 void VX_IncidentFacetElement::SetFromSolidFace(const VX_PrimitiveMesh& mesh, int solid, int face) {
   const VX_SolidElementArray& solids = *mesh.solids;
   VX_CHECK(solid >= 0 && solid < solids.Count());
   const VX_SolidElement& element = solids[solid];
   const VX_SolidTypeSizes& type = element_type_table.Solid(element.typeIndex);
   VX_CHECK(face >= 0 && face < type.faces);
-  const int n = type.faceCorners[face];
-  const int* nodes = solids.nodeList.Array() + element.nodeStart;
-  int cycle[4];
-  for (int m = 0; m < n; ++m) cycle[m] = nodes[type.faceNodeTable[face][m] - 1];
   *this = VX_IncidentFacetElement();
-  cornerCount = n;
-  const bool reversed = canonical_facet_corners(cycle, n, corners);
-  if (reversed) {
+  cornerCount = type.faceCorners[face];
+  if (solid_face_corners(solids.nodeList.Array() + element.nodeStart, type, face, corners)) {
     upperSolid = solid;
     upperFace = static_cast<uint8_t>(face);
   } else {
@@ -178,8 +209,7 @@ int MergeIncidentFacets(VX_Mesh& mesh) {
     if (!same_key(sorted[i], sorted[i + 1])) continue;
     int end = i + 2;
     while (end < m && same_key(sorted[end], sorted[i])) ++end;
-    const bool sameSide = (sorted[i].lowerSolid == -1) == (sorted[i + 1].lowerSolid == -1);
-    if (end - i > 2 || sameSide) raise_face_conflict(mesh, sorted + i, end - i);
+    check_face_group(mesh, sorted + i, end - i);
     i = end - 1;
   }
 
@@ -190,14 +220,7 @@ int MergeIncidentFacets(VX_Mesh& mesh) {
     VX_IncidentFacetElement q = sorted[j];
     if (j + 1 < m && same_key(q, sorted[j + 1])) {
       // The two records lie on opposite sides (checked above).
-      const VX_IncidentFacetElement& r = sorted[j + 1];
-      if (q.lowerSolid == -1) {
-        q.lowerSolid = r.lowerSolid;
-        q.lowerFace = r.lowerFace;
-      } else {
-        q.upperSolid = r.upperSolid;
-        q.upperFace = r.upperFace;
-      }
+      join_opposite_side(q, sorted[j + 1]);
       j += 2;
     } else {
       j += 1;
@@ -208,6 +231,131 @@ int MergeIncidentFacets(VX_Mesh& mesh) {
   list.SetCapacity(kept);
   return kept;
 }
+
+namespace {
+
+// One face of a solid while the distinct faces are collected: the second and last
+// corners of its key, the solid's index, the face number and its side.
+struct SolidFaceSlot {
+  uint64_t secondAndLast;
+  int32_t solid;
+  uint8_t face;
+  uint8_t reversed;
+  uint8_t padding[2];
+};
+
+// The distinct faces of the solids of the mesh, as CollectSolidFaces followed by
+// MergeIncidentFacets gives them, without a record per solid face: the faces are
+// bucketed by corner count and lowest corner, which is the major order of the keys,
+// and each bucket sorted by the other two key corners and then by collection order
+// (solid, face). Returns the number of distinct faces; `all` receives the number of
+// solid faces.
+int collect_distinct_solid_faces(VX_Mesh& mesh, int& all) {
+  mesh.surfaceFacets = std::make_unique<VX_FacetElementArray>(&mesh);
+  const VX_SolidElementArray& list = *mesh.solids;
+  const VX_SolidElement* solids = list.Array();
+  const int* nodeList = list.nodeList.Array();
+  constexpr uint8_t excluded = 1u << 4;  // the value 1 in the two-bit exclusion field
+  auto faceCount = [solids](int i) {
+    if ((solids[i].flags & VX_SolidElement::SurfaceExclusionMask) == excluded) return 0;
+    return static_cast<int>(element_type_table.Solid(solids[i].typeIndex).faces);
+  };
+  // Calls visit(solid, face, key, reversed) for every solid face in collection order.
+  auto visitFaces = [&](auto visit) {
+    for (int i = 0; i < list.Count(); ++i) {
+      const int faces = faceCount(i);
+      if (faces == 0) continue;
+      const VX_SolidTypeSizes& type = element_type_table.Solid(solids[i].typeIndex);
+      const int* nodes = nodeList + solids[i].nodeStart;
+      for (int k = 0; k < faces; ++k) {
+        int key[4];
+        const bool reversed = solid_face_corners(nodes, type, k, key);
+        visit(i, k, type.faceCorners[k], key, reversed);
+      }
+    }
+  };
+
+  long long total = 0;
+  int lowest = INT_MAX;
+  int highest = -1;
+  visitFaces([&](int, int, int n, const int* key, bool) {
+    ++total;
+    lowest = std::min({lowest, key[0], key[1], key[n - 1]});
+    highest = std::max(highest, key[0]);
+  });
+  if (total > INT_MAX) array_growth_failed("VX_IncidentFacetElement", total);
+  all = static_cast<int>(total);
+  if (total == 0) return 0;
+  VX_CHECK(lowest >= 0);
+
+  // Bucket b = (corner count - 3) * span + lowest corner.
+  const long long span = static_cast<long long>(highest) + 1;
+  ScratchPool pool;
+  VX_CountingBuckets buckets(pool, static_cast<size_t>(2 * span));
+  auto* slots = static_cast<SolidFaceSlot*>(
+      pool.Allocate(static_cast<size_t>(total) * sizeof(SolidFaceSlot)));
+  VX_CHECK(slots != nullptr);
+  auto bucketOf = [span](int n, const int* key) {
+    VX_CHECK(n == 3 || n == 4);
+    return static_cast<size_t>((n - 3) * span + key[0]);
+  };
+  visitFaces([&](int, int, int n, const int* key, bool) { buckets.Count(bucketOf(n, key)); });
+  buckets.StartPlacing();
+  visitFaces([&](int solid, int face, int n, const int* key, bool reversed) {
+    SolidFaceSlot& slot = slots[buckets.Place(bucketOf(n, key))];
+    slot.secondAndLast = static_cast<uint64_t>(key[1]) << 32 | static_cast<uint32_t>(key[n - 1]);
+    slot.solid = solid;
+    slot.face = static_cast<uint8_t>(face);
+    slot.reversed = reversed ? 1 : 0;
+  });
+  // Slots enter their buckets in collection order, which the sort keeps.
+  buckets.ForEach([slots](size_t, int first, int last) {
+    sort_bucket(slots + first, slots + last, [](const SolidFaceSlot& x, const SolidFaceSlot& y) {
+      return x.secondAndLast < y.secondAndLast;
+    });
+  });
+
+  // Groups of equal keys: runs of equal second and last corners inside a bucket, each
+  // passed to visit(first, end).
+  auto forEachGroup = [&](auto visit) {
+    buckets.ForEach([&](size_t, int first, int last) {
+      for (int i = first; i < last;) {
+        int end = i + 1;
+        while (end < last && slots[end].secondAndLast == slots[i].secondAndLast) ++end;
+        visit(i, end);
+        i = end;
+      }
+    });
+  };
+  auto record = [&mesh](const SolidFaceSlot& slot) {
+    VX_IncidentFacetElement face;
+    face.SetFromSolidFace(mesh, slot.solid, slot.face);
+    return face;
+  };
+  int distinct = 0;
+  forEachGroup([&](int i, int end) {
+    if (end - i > 2 || (end - i == 2 && slots[i].reversed == slots[i + 1].reversed)) {
+      std::vector<VX_IncidentFacetElement> group;
+      for (int k = i; k < end; ++k) group.push_back(record(slots[k]));
+      check_face_group(mesh, group.data(), end - i);
+    }
+    ++distinct;
+  });
+
+  VX_FacetElementArray& out = *mesh.surfaceFacets;
+  out.SetCapacity(distinct);
+  out.SetCount(distinct);
+  VX_IncidentFacetElement* faces = out.Array();
+  int kept = 0;
+  forEachGroup([&](int i, int end) {
+    VX_IncidentFacetElement& q = faces[kept++];
+    q = record(slots[i]);
+    if (end - i == 2) join_opposite_side(q, record(slots[i + 1]));
+  });
+  return distinct;
+}
+
+}  // namespace
 
 int JoinSplitQuadrilaterals(VX_Mesh& mesh) {
   VX_FacetElementArray& list = *mesh.surfaceFacets;
@@ -327,8 +475,8 @@ void VX_Mesh::AddKindFacet(FacetKind kind, int i) {
 }
 
 void VX_Mesh::MakeSurfaceFacets() {
-  CollectSolidFaces();
-  MergeIncidentFacets(*this);
+  int all = 0;
+  collect_distinct_solid_faces(*this, all);
   JoinSplitQuadrilaterals(*this);
   MatchFacetElements();
   KeepOneSidedSurfaceFacets();
@@ -337,8 +485,8 @@ void VX_Mesh::MakeSurfaceFacets() {
 void VX_Mesh::BuildSurfaceFacets() {
   StopWatch* watch = stop_watch_at(watch_faces_1);
   if (watch) watch->Start();
-  const int all = CollectSolidFaces();
-  const int distinct = MergeIncidentFacets(*this);
+  int all = 0;
+  const int distinct = collect_distinct_solid_faces(*this, all);
   JoinSplitQuadrilaterals(*this);
   MatchFacetElements();
   perKindFacets->count = distinct;
