@@ -527,6 +527,22 @@ TEST_F(NoryxReaderTest, MissingNodeStopsWithMesh1) {
               "\\*\\* Error:MESH-1 \\*\\* Node\\(3\\) of 3-th node in Solid Element\\(8\\) is not found\\.");
 }
 
+// Node ids far apart (a range of millions over four nodes) resolve as dense ones do, and
+// an id between them, below them or above them is missing.
+TEST_F(NoryxReaderTest, SparseNodeIdsResolveAndMissingOnesStop) {
+  const std::string grid = "GRID\n7 0 0 0\n1000000 1 0 0\n5000000 0 1 0\n3 0 0 1\n      -1\nCONC\n";
+  VX_Mesh mesh(0);
+  ReadFile(&mesh, grid + "1 304 1 1000000 5000000 7 3\n      -1\n", "pre_geom");
+  EXPECT_EQ(node_list(*mesh.solids, 0, 4), (std::vector<int>{1, 2, 0, 3}));
+  for (const char* id : {"4000000", "2", "6000000"}) {
+    SCOPED_TRACE(id);
+    VX_Mesh spoilt(0);
+    EXPECT_STOP(ReadFile(&spoilt, grid + "1 304 1 1000000 " + id + " 7 3\n      -1\n"), 1,
+                std::string("\\*\\* Error:MESH-1 \\*\\* Node\\(") + id +
+                    "\\) of 2-th node in Solid Element\\(1\\) is not found\\.");
+  }
+}
+
 TEST_F(NoryxReaderTest, UnreadableNumbersStopNamingFileAndLine) {
   struct Case {
     const char* text;

@@ -41,25 +41,54 @@ int solid_corner_count(VX_SolidShape shape) {
   VX_UNSUPPORTED();
 }
 
+namespace {
+
+// The derivatives of the trilinear shape functions at the 2 x 2 x 2 Gauss points:
+// weights[p][i][j] multiplies corner i in the derivative by reference coordinate j at
+// point p. Formed once, by the same operations as at each use.
+struct GaussDerivatives {
+  double weights[8][8][3];
+
+  GaussDerivatives() {
+    const double g = 1.0 / std::sqrt(3.0);
+    for (int p = 0; p < 8; ++p) {
+      const double xi = (p & 1) ? g : -g;
+      const double eta = (p & 2) ? g : -g;
+      const double zeta = (p & 4) ? g : -g;
+      for (int i = 0; i < 8; ++i) {
+        const double* s = corner_signs[i];
+        const double a = 1.0 + s[0] * xi;
+        const double b = 1.0 + s[1] * eta;
+        const double c = 1.0 + s[2] * zeta;
+        weights[p][i][0] = 0.125 * s[0] * b * c;
+        weights[p][i][1] = 0.125 * s[1] * a * c;
+        weights[p][i][2] = 0.125 * s[2] * a * b;
+      }
+    }
+  }
+};
+
+// Built on first use, so a volume computed while static objects are built is right too.
+const GaussDerivatives& gauss_derivatives() {
+  static const GaussDerivatives table;
+  return table;
+}
+
+}  // namespace
+
 double solid_volume(VX_SolidShape shape, const VX_3dPoint* corners) {
   const int* map = as_hexahedron(shape);
   VX_3dPoint x[8];
   for (int i = 0; i < 8; ++i) x[i] = corners[map[i]];
-  const double g = 1.0 / std::sqrt(3.0);
+  const GaussDerivatives& derivatives = gauss_derivatives();
   double volume = 0.0;
   for (int p = 0; p < 8; ++p) {
-    const double xi = (p & 1) ? g : -g;
-    const double eta = (p & 2) ? g : -g;
-    const double zeta = (p & 4) ? g : -g;
     VX_3dVector d[3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
     for (int i = 0; i < 8; ++i) {
-      const double* s = corner_signs[i];
-      const double a = 1.0 + s[0] * xi;
-      const double b = 1.0 + s[1] * eta;
-      const double c = 1.0 + s[2] * zeta;
-      d[0] = d[0] + (0.125 * s[0] * b * c) * x[i];
-      d[1] = d[1] + (0.125 * s[1] * a * c) * x[i];
-      d[2] = d[2] + (0.125 * s[2] * a * b) * x[i];
+      const double* w = derivatives.weights[p][i];
+      d[0] = d[0] + w[0] * x[i];
+      d[1] = d[1] + w[1] * x[i];
+      d[2] = d[2] + w[2] * x[i];
     }
     VX_3dVector cross;
     vector_cross(&d[1], &d[2], &cross);

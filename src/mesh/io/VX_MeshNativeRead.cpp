@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <vector>
 
@@ -26,6 +27,52 @@ std::vector<NodeKey> node_order(const VX_NodeArray& nodes) {
   return order;
 }
 
+// The index of the node that carries an id: a table over the id range when the ids
+// are dense (meshes number their nodes from 1 with few gaps), else a binary search
+// over the nodes ordered by id. Among equal ids the lowest index is found.
+class NodeIndexById {
+ public:
+  explicit NodeIndexById(const VX_NodeArray& nodes) {
+    const int count = nodes.Count();
+    if (count == 0) return;
+    int lowest = INT_MAX;
+    int highest = INT_MIN;
+    for (int i = 0; i < count; ++i) {
+      lowest = std::min(lowest, nodes[i].id);
+      highest = std::max(highest, nodes[i].id);
+    }
+    const long long span = static_cast<long long>(highest) - lowest + 1;
+    if (span > 4LL * count + 1024) {
+      order = node_order(nodes);
+      return;
+    }
+    base = lowest;
+    table.assign(static_cast<size_t>(span), -1);
+    for (int i = 0; i < count; ++i) {
+      int& slot = table[static_cast<size_t>(nodes[i].id - lowest)];
+      if (slot < 0) slot = i;
+    }
+  }
+
+  // -1 when no node carries the id.
+  int Find(int id) const {
+    if (order.empty()) {
+      const long long k = static_cast<long long>(id) - base;
+      return k >= 0 && k < static_cast<long long>(table.size()) ? table[static_cast<size_t>(k)]
+                                                                : -1;
+    }
+    const auto found =
+        std::lower_bound(order.begin(), order.end(), id,
+                         [](const NodeKey& key, int value) { return key.id < value; });
+    return found != order.end() && found->id == id ? found->index : -1;
+  }
+
+ private:
+  int base = 0;
+  std::vector<int> table;
+  std::vector<NodeKey> order;
+};
+
 struct MissingNode {
   int id = 0;
   int position = -1;  // -1: every id was found
@@ -34,19 +81,16 @@ struct MissingNode {
 // Replaces every node id of the list by the index of the node that carries it.
 // Returns false when an id is missing, with the smallest missing id and the first list
 // position that holds it in `missing`; missing entries keep their ids.
-bool map_node_ids_to_indices(VX_SimpleArray<int>& list, const std::vector<NodeKey>& order,
+bool map_node_ids_to_indices(VX_SimpleArray<int>& list, const NodeIndexById& nodes,
                              MissingNode& missing) {
   int* ids = list.Array();
   const int count = list.Count();
-  const NodeKey* first = order.data();
-  const NodeKey* last = first + order.size();
   missing = MissingNode();
   for (int p = 0; p < count; ++p) {
     const int id = ids[p];
-    const NodeKey* found = std::lower_bound(
-        first, last, id, [](const NodeKey& key, int value) { return key.id < value; });
-    if (found != last && found->id == id) {
-      ids[p] = found->index;
+    const int index = nodes.Find(id);
+    if (index >= 0) {
+      ids[p] = index;
     } else if (missing.position < 0 || id < missing.id) {
       missing.id = id;
       missing.position = p;
@@ -58,10 +102,10 @@ bool map_node_ids_to_indices(VX_SimpleArray<int>& list, const std::vector<NodeKe
 // Resolves the node list of one element array; a missing id stops the job naming the
 // element whose node-list segment holds the reported position.
 template <class T>
-void resolve_array(VX_ElementArray<T>& array, const std::vector<NodeKey>& order) {
+void resolve_array(VX_ElementArray<T>& array, const NodeIndexById& nodes) {
   if (array.nodeList.Count() == 0) return;
   MissingNode missing;
-  if (map_node_ids_to_indices(array.nodeList, order, missing)) return;
+  if (map_node_ids_to_indices(array.nodeList, nodes, missing)) return;
   const T* begin = array.Array();
   const T* end = begin + array.Count();
   const T* element = std::upper_bound(begin, end, missing.position,
@@ -75,16 +119,16 @@ void resolve_array(VX_ElementArray<T>& array, const std::vector<NodeKey>& order)
   error.Raise();
 }
 
-void resolve_element_arrays(VX_Mesh& mesh, const std::vector<NodeKey>& order) {
-  resolve_array(*mesh.solids, order);
-  resolve_array(*mesh.facets, order);
-  resolve_array(*mesh.lines, order);
-  resolve_array(*mesh.points, order);
+void resolve_element_arrays(VX_Mesh& mesh, const NodeIndexById& nodes) {
+  resolve_array(*mesh.solids, nodes);
+  resolve_array(*mesh.facets, nodes);
+  resolve_array(*mesh.lines, nodes);
+  resolve_array(*mesh.points, nodes);
 }
 
-void resolve_all_arrays(VX_Mesh& mesh, const std::vector<NodeKey>& order) {
-  resolve_element_arrays(mesh, order);
-  if (mesh.controlVolumes) resolve_array(*mesh.controlVolumes, order);
+void resolve_all_arrays(VX_Mesh& mesh, const NodeIndexById& nodes) {
+  resolve_element_arrays(mesh, nodes);
+  if (mesh.controlVolumes) resolve_array(*mesh.controlVolumes, nodes);
 }
 
 // A node id that two node lines define would silently take the first definition.
@@ -133,17 +177,17 @@ void VX_Mesh::ReadFile(VX_TextFile* file, int keepNodes, bool keepSolids, bool k
   const std::vector<NodeKey> order = node_order(*nodes);
   check_unique_node_ids(order, name);
   check_unique_solid_ids(*solids, name);
-  resolve_all_arrays(*this, order);
+  resolve_all_arrays(*this, NodeIndexById(*nodes));
   UpdateIdRanges();
   PrintReadSummary(check_stream, name, this);
 }
 
 void VX_Mesh::ResolveElementNodeIds(const VX_NodeArray* nodeArray) {
-  resolve_element_arrays(*this, node_order(*nodeArray));
+  resolve_element_arrays(*this, NodeIndexById(*nodeArray));
 }
 
 void VX_Mesh::ResolveNodeIds(const VX_NodeArray* nodeArray) {
-  resolve_all_arrays(*this, node_order(*nodeArray));
+  resolve_all_arrays(*this, NodeIndexById(*nodeArray));
 }
 
 void VX_Mesh::PrintReadSummary(FILE* stream, const char* fileName, const VX_Mesh* mesh) {
