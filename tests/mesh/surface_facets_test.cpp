@@ -304,12 +304,20 @@ TEST(SurfaceFacets, OneStepBuildGivesTheRecordsOfCollectThenMerge) {
     for (int i = 0; i < mesh->solids->Count(); i += 3) (*mesh->solids)[i].flags = 0x10;
     return mesh;
   };
+  // A facet element on three corners of the first tetrahedron: a face of the mesh,
+  // so the faces inside the mesh are kept until the facets are matched.
+  auto withFacet = [](std::unique_ptr<VX_Mesh> mesh) {
+    const int* corners = mesh->solids->nodeList.Array() + (*mesh->solids)[0].nodeStart;
+    std::copy(corners, corners + 3, mesh->facets->Append(900, types::triangle, 1, 3));
+    return mesh;
+  };
   struct Case {
     const char* what;
     std::function<std::unique_ptr<VX_Mesh>()> make;
   };
   const Case cases[] = {
       {"hybrid division", hybrid},
+      {"hybrid division with a facet element", [&] { return withFacet(hybrid()); }},
       {"hybrid division, shuffled", [&] { return shuffled(hybrid()); }},
       {"tetrahedra, shuffled", [&] { return shuffled(box_mesh(3, 3, 2, BoxCells::Tetrahedra)); }},
       {"prisms, shuffled, excluded solids",

@@ -104,16 +104,19 @@ double VX_Mesh::ComputeMinimumNodeDistance() {
     const VX_SolidElement& solid = array[e];
     const int n = element_type_table.Solid(solid.typeIndex).nodes;
     const int* list = array.nodeList.Array() + solid.nodeStart;
-    double smallest = DBL_MAX;
+    // The square root is monotonic and correctly rounded, so the root of the smallest
+    // finite square is the smallest distance: one root per element.
+    double square = HUGE_VAL;
     for (int i = 0; i < n; ++i) {
       const VX_Node& a = node[list[i]];
       for (int j = i + 1; j < n; ++j) {
         const VX_Node& b = node[list[j]];
         const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-        const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
-        if (d < smallest) smallest = d;
+        const double d2 = dx * dx + dy * dy + dz * dz;
+        if (d2 < square) square = d2;
       }
     }
+    const double smallest = square < HUGE_VAL ? std::sqrt(square) : DBL_MAX;
     if (smallest < minimumNodeDistance) minimumNodeDistance = smallest;
   }
   return minimumNodeDistance;

@@ -249,8 +249,8 @@ struct SolidFaceSlot {
 // bucketed by corner count and lowest corner, which is the major order of the keys,
 // and each bucket sorted by the other two key corners and then by collection order
 // (solid, face). Returns the number of distinct faces; `all` receives the number of
-// solid faces.
-int collect_distinct_solid_faces(VX_Mesh& mesh, int& all) {
+// solid faces. With boundaryOnly the faces of two solids are counted but not kept.
+int collect_distinct_solid_faces(VX_Mesh& mesh, int& all, bool boundaryOnly) {
   mesh.surfaceFacets = std::make_unique<VX_FacetElementArray>(&mesh);
   const VX_SolidElementArray& list = *mesh.solids;
   const VX_SolidElement* solids = list.Array();
@@ -333,6 +333,7 @@ int collect_distinct_solid_faces(VX_Mesh& mesh, int& all) {
     return face;
   };
   int distinct = 0;
+  int oneSided = 0;
   forEachGroup([&](int i, int end) {
     if (end - i > 2 || (end - i == 2 && slots[i].reversed == slots[i + 1].reversed)) {
       std::vector<VX_IncidentFacetElement> group;
@@ -340,19 +341,32 @@ int collect_distinct_solid_faces(VX_Mesh& mesh, int& all) {
       check_face_group(mesh, group.data(), end - i);
     }
     ++distinct;
+    oneSided += end - i == 1;
   });
 
   VX_FacetElementArray& out = *mesh.surfaceFacets;
-  out.SetCapacity(distinct);
-  out.SetCount(distinct);
+  const int keep = boundaryOnly ? oneSided : distinct;
+  out.SetCapacity(keep);
+  out.SetCount(keep);
   VX_IncidentFacetElement* faces = out.Array();
   int kept = 0;
   forEachGroup([&](int i, int end) {
+    if (boundaryOnly && end - i == 2) return;
     VX_IncidentFacetElement& q = faces[kept++];
     q = record(slots[i]);
     if (end - i == 2) join_opposite_side(q, record(slots[i + 1]));
   });
   return distinct;
+}
+
+// The faces inside the mesh are needed only to match facet elements and for the
+// potential interfaces and gap surfaces; without those only the boundary is kept. The
+// joins of split quadrilaterals and the reduction to one-sided faces give the same
+// records either way.
+bool needs_interior_faces(const VX_Mesh& mesh) {
+  return mesh.facets->Count() > 0 ||
+         (mesh.potentialInterfaces && mesh.potentialInterfaces->Count() > 0) ||
+         mesh_settings.gapSurfaces;
 }
 
 }  // namespace
@@ -476,7 +490,7 @@ void VX_Mesh::AddKindFacet(FacetKind kind, int i) {
 
 void VX_Mesh::MakeSurfaceFacets() {
   int all = 0;
-  collect_distinct_solid_faces(*this, all);
+  collect_distinct_solid_faces(*this, all, !needs_interior_faces(*this));
   JoinSplitQuadrilaterals(*this);
   MatchFacetElements();
   KeepOneSidedSurfaceFacets();
@@ -486,7 +500,7 @@ void VX_Mesh::BuildSurfaceFacets() {
   StopWatch* watch = stop_watch_at(watch_faces_1);
   if (watch) watch->Start();
   int all = 0;
-  const int distinct = collect_distinct_solid_faces(*this, all);
+  const int distinct = collect_distinct_solid_faces(*this, all, !needs_interior_faces(*this));
   JoinSplitQuadrilaterals(*this);
   MatchFacetElements();
   perKindFacets->count = distinct;
