@@ -1,8 +1,8 @@
 // Figures of the edge generation: 10^6 linear tetrahedra of a box of cells (six per
 // cell around its diagonal, about 1.2 * 10^6 distinct edges) are built in a mesh, then
-// VX_Mesh::GetEdges writes the raw records, sorts and merges them and numbers the
-// edges. The best of three runs is printed with the rate in raw records per second,
-// then the best times of its two steps, AppendElementEdges and NumberEdges.
+// VX_Mesh::GetEdges buckets the elements' edges by start node and numbers the distinct
+// ones. The best of three runs is printed with the rate in raw records per second, then
+// the best times of the two-step form, AppendElementEdges (raw records) and NumberEdges.
 #include <algorithm>
 #include <cstdio>
 

@@ -1,6 +1,6 @@
 // Figures of the surface-facet search and of the periodic node matching: about 10^6
 // linear tetrahedra of a cube of cells (TetrahedronGrid.h) get their surface facets
-// (every face keyed, sorted, merged and reduced to the boundary; best of three, with
+// (every face keyed, bucketed, merged and reduced to the boundary; best of three, with
 // the rate in faces per second), then the surface nodes are paired with their images
 // under the translation x -> x + n that maps the face x = 0 onto x = n (best of three).
 #include <cstdio>
