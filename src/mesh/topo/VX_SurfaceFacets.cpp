@@ -260,7 +260,8 @@ int collect_distinct_solid_faces(VX_Mesh& mesh, int& all, bool boundaryOnly) {
     if ((solids[i].flags & VX_SolidElement::SurfaceExclusionMask) == excluded) return 0;
     return static_cast<int>(element_type_table.Solid(solids[i].typeIndex).faces);
   };
-  // Calls visit(solid, face, key, reversed) for every solid face in collection order.
+  // Calls visit(solid, face, corner count, key, reversed) for every solid face in
+  // collection order; canonical_facet_corners has checked the corner count.
   auto visitFaces = [&](auto visit) {
     for (int i = 0; i < list.Count(); ++i) {
       const int faces = faceCount(i);
@@ -296,7 +297,6 @@ int collect_distinct_solid_faces(VX_Mesh& mesh, int& all, bool boundaryOnly) {
       pool.Allocate(static_cast<size_t>(total) * sizeof(SolidFaceSlot)));
   VX_CHECK(slots != nullptr);
   auto bucketOf = [span](int n, const int* key) {
-    VX_CHECK(n == 3 || n == 4);
     return static_cast<size_t>((n - 3) * span + key[0]);
   };
   visitFaces([&](int, int, int n, const int* key, bool) { buckets.Count(bucketOf(n, key)); });
