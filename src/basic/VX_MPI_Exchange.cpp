@@ -2,12 +2,18 @@
 
 #include <mpi.h>
 
+#include "basic/VX_CallTimes.h"
 #include "basic/VX_Check.h"
 #include "basic/VX_MPI_Impl.h"
 
 namespace {
 
-void sendrecv_all(const VX_SendReceive* transfers, int n, MPI_Datatype type, int tag) {
+// Each transfer sends and receives count elements of elementBytes.
+void sendrecv_all(const VX_SendReceive* transfers, int n, MPI_Datatype type, int elementBytes,
+                  int tag) {
+  double bytes = 0.0;
+  for (int t = 0; t < n; ++t) bytes += 2.0 * elementBytes * transfers[t].count;
+  VX_CallClock clock(call_times().exchanges, bytes);
   for (int t = 0; t < n; ++t) {
     const VX_SendReceive& x = transfers[t];
     MPI_Sendrecv(x.send, x.count, type, x.partner, tag, x.receive, x.count, type, x.partner, tag,
@@ -20,7 +26,7 @@ void sendrecv_all(const VX_SendReceive* transfers, int n, MPI_Datatype type, int
 void mpi_sendrecv_doubles(const VX_SendReceive* transfers, int n, int tag) {
   if (n == 0) return;
   VX_CHECK(mpi_running());
-  sendrecv_all(transfers, n, MPI_DOUBLE, tag);
+  sendrecv_all(transfers, n, MPI_DOUBLE, static_cast<int>(sizeof(double)), tag);
 }
 
 void mpi_sendrecv_records(const VX_SendReceive* transfers, int n, int recordBytes, int tag) {
@@ -33,6 +39,6 @@ void mpi_sendrecv_records(const VX_SendReceive* transfers, int n, int recordByte
   MPI_Datatype recordType;
   MPI_Type_create_struct(1, &blockLength, &displacement, &byteType, &recordType);
   MPI_Type_commit(&recordType);
-  sendrecv_all(transfers, n, recordType, tag);
+  sendrecv_all(transfers, n, recordType, recordBytes, tag);
   MPI_Type_free(&recordType);
 }
