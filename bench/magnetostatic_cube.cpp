@@ -279,8 +279,9 @@ int main(int argc, char** argv) {
         productSeconds > 0 ? productBytes * iterations / productSeconds : 0.0;
     std::printf(
         "  symmetric product (CPU)        %8.3f s   %.2f GB/s, %.2f of the read bandwidth "
-        "(goal at least 0.8)\n",
-        productSeconds, gb(productRate), all.read.summed > 0 ? productRate / all.read.summed : 0.0);
+        "(goal at least 0.8)%s\n",
+        productSeconds, gb(productRate), all.read.summed > 0 ? productRate / all.read.summed : 0.0,
+        process_count > 1 ? "; with its global sum and barrier" : "");
     std::printf("  preconditioner (CPU)           %8.3f s   %.2f GB/s\n", preconditionerSeconds,
                 preconditionerSeconds > 0
                     ? gb(preconditionerBytes * iterations / preconditionerSeconds)
