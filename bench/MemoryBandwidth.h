@@ -32,7 +32,7 @@ namespace stream_detail {
 // 2^23 doubles (64 MiB) per array: well beyond the last-level cache of the machines
 // this runs on, so every pass streams from memory.
 constexpr size_t stream_length = size_t{1} << 23;
-constexpr int stream_passes = 5;
+constexpr int stream_passes = 10;
 
 inline double triad_pass(std::vector<double>& a, const std::vector<double>& b,
                          const std::vector<double>& c, double s) {
