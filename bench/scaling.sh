@@ -1,8 +1,9 @@
 #!/bin/sh
 # The magnetised-cube benchmark at about 1.2e5, 10^6 and 3e6 edge unknowns (7, 14 and
 # 20 cube cells per side): each phase per size, the growth exponent k of each phase
-# between successive sizes (time ~ N^k, k = ln(t2/t1) / ln(N2/N1): 1 is linear, N log N
-# gives about 1.1 over these steps), and the peak memory per 10^6 unknowns.
+# between successive sizes (time ~ N^k, k = ln(t2/t1) / ln(N2/N1): 1 is linear; the row
+# "(N log N)" gives the exponent of N log N over the same steps), and the peak memory per
+# 10^6 unknowns.
 #
 #   bench/scaling.sh [processes [build directory]]   (defaults: 1, build)
 #
@@ -58,6 +59,14 @@ echo "magnetised cube on $processes process(es): phase times (s) per size and gr
       printf "\n";
     }'
   done
+  # The exponent N log N itself would show between the same sizes.
+  echo "$unknowns" | awk '{
+    printf "(N log N)";
+    for (i = 1; i <= NF; ++i) printf "\t-";
+    for (i = 1; i < NF; ++i)
+      printf "\t%.2f", log($(i + 1) * log($(i + 1)) / ($i * log($i))) / log($(i + 1) / $i);
+    printf "\n";
+  }'
   printf "peak MB per 10^6 unknowns"
   for cells in $sizes; do
     sed -n 's/.*(\([0-9.]*\) MB per 10^6 unknowns.*/\1/p' "$work/out.$cells" | awk '{printf "\t%s", $1}'
