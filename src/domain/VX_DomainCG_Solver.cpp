@@ -52,6 +52,13 @@ int VX_DomainCG_Solver<T>::Agreed(int decision) const {
 }
 
 template <class T>
+const VX_Matrix<T>* VX_DomainCG_Solver<T>::LocalMatrix() const {
+  return this->matrix
+             ? static_cast<const VX_Matrix<T>*>(this->matrix)->GetDomainMatrix(process_rank)
+             : nullptr;
+}
+
+template <class T>
 std::unique_ptr<VX_Vector<T>> VX_DomainCG_Solver<T>::CreateVector() {
   return this->equation->CreateVector();
 }

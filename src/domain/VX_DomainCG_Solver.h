@@ -30,6 +30,8 @@ class VX_DomainCG_Solver : public VX_CG_Solver<T> {
   // process holds its own tolerances, so the ends of the iteration are taken once for
   // all of them. Collective.
   int Agreed(int decision) const override;
+  // The own domain's block matrix (null without a matrix).
+  const VX_Matrix<T>* LocalMatrix() const override;
 
   // The owner equation's system potentials (not owned); kept for the owner.
   VX_SystemPotentials* systemPotentials = nullptr;

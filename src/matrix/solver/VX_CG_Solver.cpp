@@ -10,6 +10,7 @@
 #include "matrix/block/VX_BlockMatrix.h"
 #include "matrix/solver/VX_CG_Kernels.h"
 #include "matrix/solver/VX_Preconditioner.h"
+#include "matrix/solver/VX_SolveStats.h"
 #include "matrix/sparse/VX_SparseMatrix.h"
 #include "matrix/sparse/VX_SparseSymmetricMatrix.h"
 #include "matrix/vector/VX_DenseVector.h"
@@ -399,6 +400,7 @@ void VX_CG_Solver<T>::Solve(const VX_Vector<T>& b, VX_Vector<T>& x, cg_iteration
   StopWatch* method = stop_watch_at(watch_cg_method);
   start(method);
   this->parameters = &record;
+  const VX_SolveSpan<T> span(*this, record);
   bandwidth = -1;
   VX_CHECK(this->preconditioner != nullptr && this->r != nullptr);
   if (!this->InitialResidual(b, x)) {

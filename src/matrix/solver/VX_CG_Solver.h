@@ -109,6 +109,9 @@ class VX_MatrixSolver {
   // Unconjugated sum of a[k] b[k], and sum of |a[k]|^2, over `dimension` values.
   virtual T RawDot(const T* a, const T* b) const;
   virtual double RawSquaredNorm(const T* a) const;
+  // This process's stored part of the system matrix (the matrix itself here), whose
+  // storage the solve's account of streamed bytes counts; null when there is none.
+  virtual const VX_Matrix<T>* LocalMatrix() const { return matrix; }
 
   VX_Matrix<T>* matrix = nullptr;
   VX_MatrixPreconditioner<T>* preconditioner = nullptr;
