@@ -7,9 +7,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -Wno-maybe-uninitialized"
+# The sanitizers make the whole-program runs several times slower: each test gets
+# 30 minutes instead of 5.
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Release -DVX_WARNINGS_AS_ERRORS=OFF \
   -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_C_FLAGS="$sanitize" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+  -DVX_TEST_TIMEOUT=1800
 # The machine is shared: three jobs unless VX_JOBS says otherwise.
 jobs="${VX_JOBS:-3}"
 cmake --build build-asan -j"$jobs"

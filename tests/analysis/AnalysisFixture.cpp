@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "analysis/VX_AnalysisMesh.h"
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_TimeSteps.h"
@@ -30,12 +31,12 @@ void reset_analysis_settings() {
   element_settings = {};
   input_release = 9.8;
   potential_settings = {};
-  box_division = nullptr;
+  analysis_mesh::release_box_division();
   named_free(post_file_out.mat_nos, "post_file_out.mat_nos");
   post_file_out = PostFileOut{};
   delete time_steps;
   time_steps = nullptr;
-  time_periodic_correction = nullptr;
+  free_time_step_data();
   named_free(cg_iteration_record, "cg_iteration");
   named_free(non_linear_iteration_record, "non_linear_iteration");
   cg_iteration_record = nullptr;

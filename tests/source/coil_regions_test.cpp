@@ -95,8 +95,8 @@ TEST(SurfaceDistance, TheTreeSearchEqualsTheSearchOverEveryTriangle) {
     for (int j = 0; j < n; ++j) {
       const double x0 = double(i) / n, x1 = double(i + 1) / n, y0 = double(j) / n,
                    y1 = double(j + 1) / n;
-      for (const double* t : {std::initializer_list<double>{x0, y0, x1, y0, x1, y1}.begin(),
-                              std::initializer_list<double>{x0, y0, x1, y1, x0, y1}.begin()}) {
+      const double triangles[2][6] = {{x0, y0, x1, y0, x1, y1}, {x0, y0, x1, y1, x0, y1}};
+      for (const double* t : triangles) {
         for (int k = 0; k < 3; ++k)
           corners.insert(corners.end(), {t[2 * k], t[2 * k + 1], z(t[2 * k], t[2 * k + 1])});
       }
