@@ -2,17 +2,29 @@
 
 #include <mpi.h>
 
+#include <vector>
+
 #include "basic/VX_Check.h"
 #include "basic/VX_MPI_Impl.h"
 
 namespace {
 
+// Every receive is posted first, then every send; the call returns when all are done.
+// No process waits for one partner while another is ready, and the values that arrive
+// are those of one send-receive after another. The request array is kept from call to
+// call.
 void sendrecv_all(const VX_SendReceive* transfers, int n, MPI_Datatype type, int tag) {
+  static std::vector<MPI_Request> requests;
+  requests.resize(2 * static_cast<size_t>(n));
   for (int t = 0; t < n; ++t) {
     const VX_SendReceive& x = transfers[t];
-    MPI_Sendrecv(x.send, x.count, type, x.partner, tag, x.receive, x.count, type, x.partner, tag,
-                 MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+    MPI_Irecv(x.receive, x.count, type, x.partner, tag, MPI_COMM_WORLD, &requests[t]);
   }
+  for (int t = 0; t < n; ++t) {
+    const VX_SendReceive& x = transfers[t];
+    MPI_Isend(x.send, x.count, type, x.partner, tag, MPI_COMM_WORLD, &requests[n + t]);
+  }
+  MPI_Waitall(2 * n, requests.data(), MPI_STATUSES_IGNORE);
 }
 
 }  // namespace

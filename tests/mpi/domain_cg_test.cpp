@@ -181,7 +181,8 @@ class DirectionProbe : public VX_DomainCG_Solver<T> {
 };
 
 // p = beta p + z, q = A p accumulated and p . q, as the solver forms them in one pass
-// (one process: one block and nothing to exchange) or by its separate operations:
+// (one process: one block and nothing to exchange) or in one pass of update and
+// product followed by the exchange and the inner product (several processes):
 // bitwise the values of the separate vector operations, matrix product and inner
 // product.
 template <class T>

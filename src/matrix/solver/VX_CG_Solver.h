@@ -176,8 +176,17 @@ class VX_CG_Solver : public VX_MatrixSolver<T> {
   T FusedDirectionProduct(const VX_SparseSymmetricMatrix<T>& A, VX_DenseVector<T>& dir,
                           VX_DenseVector<T>& prod, const VX_DenseVector<T>& pre, bool update,
                           const T& beta, const unsigned char* flags);
+  // The same pass without the inner product: p = beta p + z when update, q = A p.
+  void FusedDirectionAndProduct(const VX_SparseSymmetricMatrix<T>& A, VX_DenseVector<T>& dir,
+                                VX_DenseVector<T>& prod, const VX_DenseVector<T>& pre, bool update,
+                                const T& beta);
 
  private:
+  // Checks the operands of a fused pass; at the first of a solve also the matrix
+  // pattern, whose lower bandwidth it then keeps.
+  void CheckFusedOperands(const VX_SparseSymmetricMatrix<T>& A, const VX_DenseVector<T>& dir,
+                          const VX_DenseVector<T>& prod, const VX_DenseVector<T>& pre);
+
   // The lower bandwidth of the fused product's matrix pattern, found at the first
   // fused product of a solve (-1 before).
   int bandwidth = -1;
