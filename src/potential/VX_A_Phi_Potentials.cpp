@@ -1,5 +1,7 @@
 #include "potential/VX_A_Phi_Potentials.h"
 
+#include <vector>
+
 #include "basic/VX_Check.h"
 #include "matrix/sparse/VX_PotentialConnection.h"
 #include "mesh/core/VX_Mesh.h"
@@ -48,9 +50,10 @@ int VX_A_Phi_Potentials::AddConnections(VX_PotentialConnection& connection) {
   const int* nodeTable = node_index_table.Array();
   const int* edgeTable = edge_index_table.Array();
   bool (*conducts)(int) = mesh_run_context.solidIsConductor;
+  const std::vector<unsigned char> pairwise = ConnectEdgeSets(connection);
   for (int e = 0; e < solids.Count(); ++e) {
     const VX_SolidElement& element = solids[e];
-    ConnectElementEdges(connection, element);
+    if (pairwise[static_cast<size_t>(e)]) ConnectElementEdgePairs(connection, element);
     if (!conducts || !conducts(element.property)) continue;
     const VX_SolidTypeSizes& type = element_type_table.Solid(element.typeIndex);
     const int* localNodes = nodeList + element.nodeStart;

@@ -1,6 +1,7 @@
 #include "potential/VX_EdgePotentials.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Error.h"
@@ -80,33 +81,34 @@ void VX_EdgePotentials::AddElementVariables(const VX_SolidRef& element,
   }
 }
 
-void VX_EdgePotentials::ConnectElementEdges(VX_PotentialConnection& connection,
+bool VX_EdgePotentials::ConnectElementEdges(VX_PotentialConnection& connection,
                                             const VX_SolidElement& element) {
   const int edges = element_type_table.Solid(element.typeIndex).edges;
   const int* local = mesh->solids->secondList.Array() + element.edgeStart;
   const int* table = edge_index_table.Array();
   // Every variable of the element's edges couples with every other: gather their
-  // positions and let the connection merge each row once. Elements with a variable
-  // of no position, or more variables than a set holds, take the pairwise way.
+  // positions and hand them to the connection as one set. Elements with a variable of
+  // no position, or more variables than a set holds, are left to the pairwise way.
   int positions[VX_PotentialConnection::max_set];
   int count = 0;
-  bool gathered = true;
-  for (int k = 0; k < edges && gathered; ++k) {
+  for (int k = 0; k < edges; ++k) {
     int n = 0;
     const VARIABLE* v = VX_PotentialRef{table[local[k]], this}.Variables(n);
-    for (int i = 0; i < n && gathered; ++i) {
+    for (int i = 0; i < n; ++i) {
       if (v[i].name != magnetic_variable_name) continue;
-      if (v[i].position < 0 || count == VX_PotentialConnection::max_set) {
-        gathered = false;
-      } else {
-        positions[count++] = v[i].position;
-      }
+      if (v[i].position < 0 || count == VX_PotentialConnection::max_set) return false;
+      positions[count++] = v[i].position;
     }
   }
-  if (gathered) {
-    connection.ConnectSet(positions, count);
-    return;
-  }
+  connection.ConnectSet(positions, count);
+  return true;
+}
+
+void VX_EdgePotentials::ConnectElementEdgePairs(VX_PotentialConnection& connection,
+                                                const VX_SolidElement& element) {
+  const int edges = element_type_table.Solid(element.typeIndex).edges;
+  const int* local = mesh->solids->secondList.Array() + element.edgeStart;
+  const int* table = edge_index_table.Array();
   for (int k = 0; k < edges; ++k) {
     const VX_PotentialRef p{table[local[k]], this};
     for (int l = k; l < edges; ++l) {
@@ -116,9 +118,21 @@ void VX_EdgePotentials::ConnectElementEdges(VX_PotentialConnection& connection,
   }
 }
 
+std::vector<unsigned char> VX_EdgePotentials::ConnectEdgeSets(VX_PotentialConnection& connection) {
+  const VX_SolidElementArray& solids = *mesh->solids;
+  std::vector<unsigned char> pairwise(static_cast<size_t>(solids.Count()), 0);
+  for (int e = 0; e < solids.Count(); ++e) {
+    if (!ConnectElementEdges(connection, solids[e])) pairwise[static_cast<size_t>(e)] = 1;
+  }
+  return pairwise;
+}
+
 int VX_EdgePotentials::AddConnections(VX_PotentialConnection& connection) {
   const VX_SolidElementArray& solids = *mesh->solids;
-  for (int e = 0; e < solids.Count(); ++e) ConnectElementEdges(connection, solids[e]);
+  const std::vector<unsigned char> pairwise = ConnectEdgeSets(connection);
+  for (int e = 0; e < solids.Count(); ++e) {
+    if (pairwise[static_cast<size_t>(e)]) ConnectElementEdgePairs(connection, solids[e]);
+  }
   return solids.Count();
 }
 

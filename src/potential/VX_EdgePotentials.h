@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "element/VX_CurrentoElementMatrix.h"
 #include "element/VX_ElementRef.h"
@@ -56,8 +57,15 @@ class VX_EdgePotentials : public virtual VX_MeshPotentials {
   // kinds that also tie nodes.
   void ListPeriodicEdges(VX_Mesh* mesh, VX_PeriodicItemLists& condition);
   void TiePeriodicEdges(VX_PeriodicItemLists& condition);
-  // The edge-pair couplings of one solid.
-  void ConnectElementEdges(VX_PotentialConnection& connection, const VX_SolidElement& element);
+  // The edge-pair couplings of one solid as one set of the connection; false, with
+  // nothing added, when the solid must take the pairwise way.
+  bool ConnectElementEdges(VX_PotentialConnection& connection, const VX_SolidElement& element);
+  // The edge-pair couplings of one solid, pair by pair.
+  void ConnectElementEdgePairs(VX_PotentialConnection& connection, const VX_SolidElement& element);
+  // ConnectElementEdges for every solid; the flags of the solids left to the pairwise
+  // way. The sets go first so that the connection packs them once: couplings added one
+  // by one fold the stored sets into the rows.
+  std::vector<unsigned char> ConnectEdgeSets(VX_PotentialConnection& connection);
   // For every face of the set (the lower solid's face, else the upper one's): node(i)
   // for the mesh index i of every node of the face, then edge(i) for the edge index i
   // of every edge of the face.

@@ -229,7 +229,6 @@ uint64_t VX_BlockMatrixProfile::FillBlockRowFrom(const VX_PotentialConnection& c
   const int first = static_cast<int>(rowShift[i]);
   const int end = static_cast<int>(rowShift[i + 1]);
   VX_CHECK(end <= connection.NumRows());
-  const SORTED_INT_LIST* lists = connection.Lists() + first;
   const unsigned long long* heads = RowHeadData();
   const unsigned int* cols = ColumnData();
   uint64_t total = 0;
@@ -238,8 +237,9 @@ uint64_t VX_BlockMatrixProfile::FillBlockRowFrom(const VX_PotentialConnection& c
     VX_MatrixProfile* block = profiles[static_cast<size_t>(p)].get();
     if (!block || (onlyColumn >= 0 && c != onlyColumn)) continue;
     VX_CHECK(c + 1 < shiftCount);
-    total += block->SetBlockFromConnections(lists, first, end, static_cast<int>(columnShift[c]),
-                                            static_cast<int>(columnShift[c + 1]));
+    total +=
+        block->SetBlockFromConnections(connection, first, end, static_cast<int>(columnShift[c]),
+                                       static_cast<int>(columnShift[c + 1]));
   }
   return total;
 }

@@ -29,18 +29,59 @@ uint64_t list_length(const SORTED_INT_LIST& list) {
   return count;
 }
 
-// Nodes of the lists whose column value - 1 lies in [c, d), compared unsigned.
-uint64_t count_in_range(const SORTED_INT_LIST* lists, int rows, int c, int d) {
+// The rows of connection lists: rows(i, visit) calls visit(value) for every value of
+// list i, ascending.
+struct ListRows {
+  const SORTED_INT_LIST* lists;
+  template <class Visit>
+  void operator()(int i, Visit&& visit) const {
+    for (const SORTED_INT_NODE* node = lists[i].head; node; node = node->next) visit(node->value);
+  }
+};
+
+// The rows of a connection from its row first on, as ListRows gives them.
+struct ConnectionRows {
+  const VX_PotentialConnection& connection;
+  int first;
+  template <class Visit>
+  void operator()(int i, Visit&& visit) const {
+    connection.ForEachInRow(first + i, visit);
+  }
+};
+
+// Values of rows [0, count) whose column (value - 1) lies in [c, d), compared unsigned.
+template <class Rows>
+uint64_t count_in_range(const Rows& rows, int count, int c, int d) {
   const unsigned int low = static_cast<unsigned int>(c);
   const unsigned int high = static_cast<unsigned int>(d);
-  uint64_t count = 0;
-  for (int r = 0; r < rows; ++r) {
-    for (const SORTED_INT_NODE* node = lists[r].head; node; node = node->next) {
-      const unsigned int column = static_cast<unsigned int>(node->value - 1);
-      if (column >= low && column < high) ++count;
-    }
+  uint64_t found = 0;
+  for (int r = 0; r < count; ++r) {
+    rows(r, [&](int value) {
+      const unsigned int column = static_cast<unsigned int>(value - 1);
+      if (column >= low && column < high) ++found;
+    });
   }
-  return count;
+  return found;
+}
+
+// Shared fill of SetBlockFromConnections: the block's rows take the columns in [c, d)
+// counted from c, each followed by its local diagonal when `diagonal` is set.
+template <class Rows>
+uint64_t fill_block(const Rows& source, int rows, int c, int d, bool diagonal,
+                    unsigned long long* heads, unsigned int* cols) {
+  const unsigned int low = static_cast<unsigned int>(c);
+  const unsigned int high = static_cast<unsigned int>(d);
+  uint64_t position = 0;
+  for (int i = 0; i < rows; ++i) {
+    heads[i] = position;
+    source(i, [&](int value) {
+      const unsigned int column = static_cast<unsigned int>(value - 1);
+      if (column >= low && column < high) cols[position++] = column - low;
+    });
+    if (diagonal) cols[position++] = static_cast<unsigned int>(i);
+  }
+  heads[rows] = position;
+  return position;
 }
 
 [[noreturn]] void bad_record(const VX_BinaryFile* file, const char* what) {
@@ -216,42 +257,29 @@ uint64_t VX_MatrixProfile::CountConnections(const SORTED_INT_LIST* lists, int ro
                                             int colBegin, int colEnd) const {
   const int rows = rowEnd - rowBegin;
   const uint64_t diagonals = IsSymmetric() && rows > 0 ? static_cast<uint64_t>(rows) : 0;
-  return count_in_range(lists, rows, colBegin, colEnd) + diagonals;
+  return count_in_range(ListRows{lists}, rows, colBegin, colEnd) + diagonals;
+}
+
+uint64_t VX_MatrixProfile::CountConnections(const VX_PotentialConnection& connection, int rowBegin,
+                                            int rowEnd, int colBegin, int colEnd) const {
+  const int rows = rowEnd - rowBegin;
+  const uint64_t diagonals = IsSymmetric() && rows > 0 ? static_cast<uint64_t>(rows) : 0;
+  return count_in_range(ConnectionRows{connection, rowBegin}, rows, colBegin, colEnd) + diagonals;
 }
 
 namespace {
 
-// Shared fill of SetFromConnections: rows start .. dimension - 1 from lists[0 ..],
-// each followed by its own index when `diagonal` is set.
-uint64_t fill_from_lists(const SORTED_INT_LIST* lists, int start, int dimension, bool diagonal,
-                         unsigned long long* heads, unsigned int* cols) {
+// Shared fill of SetFromConnections: rows start .. dimension - 1 from connection rows
+// 0 .., each followed by its own index when `diagonal` is set.
+uint64_t fill_from_rows(const VX_PotentialConnection& connection, int start, int dimension,
+                        bool diagonal, unsigned long long* heads, unsigned int* cols) {
   uint64_t position = heads[start];
   for (int row = start; row < dimension; ++row) {
-    for (const SORTED_INT_NODE* node = lists[row - start].head; node; node = node->next) {
-      cols[position++] = static_cast<unsigned int>(node->value - 1);
-    }
+    connection.ForEachInRow(
+        row - start, [&](int value) { cols[position++] = static_cast<unsigned int>(value - 1); });
     if (diagonal) cols[position++] = static_cast<unsigned int>(row);
     heads[row + 1] = position;
   }
-  return position;
-}
-
-// Shared fill of SetBlockFromConnections: the block's rows take the columns in [c, d)
-// counted from c, each followed by its local diagonal when `diagonal` is set.
-uint64_t fill_block(const SORTED_INT_LIST* lists, int rows, int c, int d, bool diagonal,
-                    unsigned long long* heads, unsigned int* cols) {
-  const unsigned int low = static_cast<unsigned int>(c);
-  const unsigned int high = static_cast<unsigned int>(d);
-  uint64_t position = 0;
-  for (int i = 0; i < rows; ++i) {
-    heads[i] = position;
-    for (const SORTED_INT_NODE* node = lists[i].head; node; node = node->next) {
-      const unsigned int column = static_cast<unsigned int>(node->value - 1);
-      if (column >= low && column < high) cols[position++] = column - low;
-    }
-    if (diagonal) cols[position++] = static_cast<unsigned int>(i);
-  }
-  heads[rows] = position;
   return position;
 }
 
@@ -266,9 +294,8 @@ uint64_t VX_MatrixProfile::SetFromConnections(const VX_PotentialConnection& conn
   VX_CHECK(rowHeads->Count() >= dimension + 1);
   unsigned long long* heads = rowHeads->Array();
   heads[0] = 0;
-  const SORTED_INT_LIST* lists = connection.Lists();
   uint64_t total = heads[startRow];
-  for (int row = startRow; row < dimension; ++row) total += list_length(lists[row - startRow]);
+  for (int row = startRow; row < dimension; ++row) total += connection.RowLength(row - startRow);
   if (diagonal) total += static_cast<uint64_t>(dimension - startRow);
   check_profile_size(dimension, total, "SetFromConnections");
   if (startRow == 0) {
@@ -277,7 +304,20 @@ uint64_t VX_MatrixProfile::SetFromConnections(const VX_PotentialConnection& conn
   } else {
     VX_CHECK(columns && static_cast<uint64_t>(columns->Count()) >= total);
   }
-  return fill_from_lists(lists, startRow, dimension, diagonal, heads, columns->Array());
+  return fill_from_rows(connection, startRow, dimension, diagonal, heads, columns->Array());
+}
+
+template <class Rows>
+uint64_t VX_MatrixProfile::SetBlockFromRows(const Rows& source, uint64_t needed, int rows,
+                                            int colBegin, int colEnd) {
+  check_profile_size(rows, needed, "SetBlockFromConnections");
+  if (allocatedValues < needed || !columns || static_cast<uint64_t>(columns->Count()) < needed) {
+    OwnNewColumns(needed);
+    allocatedValues = needed;
+  }
+  fill_block(source, rows, colBegin, colEnd, IsSymmetric() != 0, rowHeads->Array(),
+             columns->Array());
+  return static_cast<uint64_t>(columns->Count());
 }
 
 uint64_t VX_MatrixProfile::SetBlockFromConnections(const SORTED_INT_LIST* lists, int rowBegin,
@@ -285,15 +325,20 @@ uint64_t VX_MatrixProfile::SetBlockFromConnections(const SORTED_INT_LIST* lists,
   const int rows = rowEnd - rowBegin;
   VX_CHECK(rows >= 0);
   VX_CHECK(rowHeads && rowHeads->Count() >= rows + 1);
-  const uint64_t needed = CountConnections(lists, rowBegin, rowEnd, colBegin, colEnd);
-  check_profile_size(rows, needed, "SetBlockFromConnections");
-  if (allocatedValues < needed || !columns || static_cast<uint64_t>(columns->Count()) < needed) {
-    OwnNewColumns(needed);
-    allocatedValues = needed;
-  }
-  fill_block(lists, rows, colBegin, colEnd, IsSymmetric() != 0, rowHeads->Array(),
-             columns->Array());
-  return static_cast<uint64_t>(columns->Count());
+  return SetBlockFromRows(ListRows{lists},
+                          CountConnections(lists, rowBegin, rowEnd, colBegin, colEnd), rows,
+                          colBegin, colEnd);
+}
+
+uint64_t VX_MatrixProfile::SetBlockFromConnections(const VX_PotentialConnection& connection,
+                                                   int rowBegin, int rowEnd, int colBegin,
+                                                   int colEnd) {
+  const int rows = rowEnd - rowBegin;
+  VX_CHECK(rows >= 0);
+  VX_CHECK(rowHeads && rowHeads->Count() >= rows + 1);
+  return SetBlockFromRows(ConnectionRows{connection, rowBegin},
+                          CountConnections(connection, rowBegin, rowEnd, colBegin, colEnd), rows,
+                          colBegin, colEnd);
 }
 
 uint64_t VX_SymmetricMatrixProfile::FillRows(const SORTED_INT_LIST* lists, int start, int end,

@@ -83,6 +83,9 @@ class VX_MatrixProfile {
   // row's diagonal, last, when the profile is symmetric.
   virtual uint64_t CountConnections(const SORTED_INT_LIST* lists, int rowBegin, int rowEnd,
                                     int colBegin, int colEnd) const;
+  // The same over the couplings of the connection's rows rowBegin .. rowEnd - 1.
+  uint64_t CountConnections(const VX_PotentialConnection& connection, int rowBegin, int rowEnd,
+                            int colBegin, int colEnd) const;
   // Fills rows startRow .. dimension - 1 from the connection's lists (list 0 belongs to
   // row startRow). With startRow 0 a new owned column array of the exact size is made;
   // otherwise the existing one must be large enough. Returns the final position.
@@ -92,6 +95,9 @@ class VX_MatrixProfile {
   // Returns the element count of the column array.
   virtual uint64_t SetBlockFromConnections(const SORTED_INT_LIST* lists, int rowBegin, int rowEnd,
                                            int colBegin, int colEnd);
+  // The same from the couplings of the connection's rows rowBegin .. rowEnd - 1.
+  uint64_t SetBlockFromConnections(const VX_PotentialConnection& connection, int rowBegin,
+                                   int rowEnd, int colBegin, int colEnd);
   // New numbering of the unknowns (symmetric profiles only); see VX_SymmetricMatrixProfile.
   virtual int32_t* Renumber();
   // Binary profile record: kind, dimension, entry count, then row heads and columns
@@ -169,6 +175,11 @@ class VX_MatrixProfile {
   // Checks a record header against this profile's arrays and the bytes left in the
   // file, then reads the arrays.
   void ReadArrays(VX_BinaryFile* file, int recordDimension, uint64_t recordCount);
+  // SetBlockFromConnections over rows [0, rows) of a row source, needing `needed`
+  // columns.
+  template <class Rows>
+  uint64_t SetBlockFromRows(const Rows& source, uint64_t needed, int rows, int colBegin,
+                            int colEnd);
 
   // Shares of the owned arrays (null for borrowed ones).
   std::shared_ptr<VX_ProfileRowHeads> rowHeadsOwner;

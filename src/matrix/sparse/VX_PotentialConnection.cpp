@@ -1,6 +1,8 @@
 #include "matrix/sparse/VX_PotentialConnection.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 
 #include "basic/VX_Allocator.h"
 #include "basic/VX_Array.h"
@@ -59,7 +61,88 @@ VX_PotentialConnection::~VX_PotentialConnection() {
 
 int VX_PotentialConnection::Add(int row, int value) {
   VX_CHECK(row >= 0 && row < n);
+  Settle();
+  if (!packedHeads.empty()) {
+    const int* begin = packedValues.data() + packedHeads[static_cast<size_t>(row)];
+    const int* end = packedValues.data() + packedHeads[static_cast<size_t>(row) + 1];
+    if (std::binary_search(begin, end, value)) return 0;
+  }
   return sorted_int_list_insert(&lists[row], value);
+}
+
+uint64_t VX_PotentialConnection::RowLength(int row) const {
+  uint64_t count = 0;
+  ForEachInRow(row, [&count](int) { ++count; });
+  return count;
+}
+
+void VX_PotentialConnection::PackSets() const {
+  const size_t sets = setStarts.size() - 1;
+  const size_t rows = static_cast<size_t>(n);
+  // Every value of a set but its smallest is a row that takes the set's values below
+  // it. The sets are listed by row with a counting sort.
+  VX_CHECK(sets <= UINT32_MAX);
+  std::vector<uint64_t> setHeads(rows + 1, 0);
+  uint64_t bound = packedValues.size();
+  for (size_t s = 0; s < sets; ++s) {
+    for (uint64_t k = setStarts[s] + 1; k < setStarts[s + 1]; ++k) {
+      setHeads[static_cast<size_t>(setValues[k])] += 1;
+      bound += k - setStarts[s];
+    }
+  }
+  for (size_t r = 0; r < rows; ++r) setHeads[r + 1] += setHeads[r];
+  std::vector<uint32_t> setsOfRow(setHeads[rows]);
+  {
+    std::vector<uint64_t> next(setHeads.begin(), setHeads.end() - 1);
+    for (size_t s = 0; s < sets; ++s) {
+      for (uint64_t k = setStarts[s] + 1; k < setStarts[s + 1]; ++k) {
+        setsOfRow[next[static_cast<size_t>(setValues[k] - 1)]++] = static_cast<uint32_t>(s);
+      }
+    }
+  }
+  // Each row: its packed values and the values below it of its sets, each value kept
+  // once (a value's last row marks it), then sorted.
+  std::vector<uint64_t> heads(rows + 1, 0);
+  std::vector<int> values;
+  values.reserve(bound);
+  std::vector<int> lastRow(rows + 1, -1);
+  for (size_t r = 0; r < rows; ++r) {
+    const size_t begin = values.size();
+    const int value = static_cast<int>(r) + 1;
+    auto keep = [&](int v) {
+      int& last = lastRow[static_cast<size_t>(v)];
+      if (last == value) return;
+      last = value;
+      values.push_back(v);
+    };
+    if (!packedHeads.empty()) {
+      for (uint64_t k = packedHeads[r]; k < packedHeads[r + 1]; ++k) keep(packedValues[k]);
+    }
+    for (uint64_t k = setHeads[r]; k < setHeads[r + 1]; ++k) {
+      const size_t s = setsOfRow[k];
+      for (uint64_t p = setStarts[s]; setValues[p] < value; ++p) keep(setValues[p]);
+    }
+    std::sort(values.begin() + static_cast<std::ptrdiff_t>(begin), values.end());
+    heads[r + 1] = values.size();
+  }
+  packedHeads.swap(heads);
+  packedValues.swap(values);
+  std::vector<int>().swap(setValues);
+  std::vector<uint64_t>().swap(setStarts);
+}
+
+void VX_PotentialConnection::Unpack() const {
+  Settle();
+  if (packedHeads.empty()) return;
+  for (int r = 0; r < n; ++r) {
+    const uint64_t begin = packedHeads[static_cast<size_t>(r)];
+    const uint64_t end = packedHeads[static_cast<size_t>(r) + 1];
+    if (end > begin) {
+      sorted_int_list_merge(&lists[r], packedValues.data() + begin, static_cast<int>(end - begin));
+    }
+  }
+  std::vector<uint64_t>().swap(packedHeads);
+  std::vector<int>().swap(packedValues);
 }
 
 void VX_PotentialConnection::AddVariables(const VX_PotentialRef& ref, int key) {
@@ -113,10 +196,10 @@ void VX_PotentialConnection::ConnectSet(const int* positions, int count) {
   const int distinct = static_cast<int>(std::unique(sorted, sorted + count) - sorted);
   if (distinct < 2) return;
   VX_CHECK(sorted[0] >= 0 && sorted[distinct - 1] < n);
-  // The lists hold position + 1: the values merged into row sorted[i] are sorted[0 .. i-1] + 1.
-  int values[max_set];
-  for (int i = 0; i < distinct; ++i) values[i] = sorted[i] + 1;
-  for (int i = 1; i < distinct; ++i) sorted_int_list_merge(&lists[sorted[i]], values, i);
+  // The rows hold position + 1: row sorted[i] takes sorted[0 .. i-1] + 1.
+  if (setStarts.empty()) setStarts.push_back(0);
+  for (int i = 0; i < distinct; ++i) setValues.push_back(sorted[i] + 1);
+  setStarts.push_back(setValues.size());
 }
 
 void VX_PotentialConnection::ReleaseList() { pending.reset(); }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "basic/VX_Lists.h"
 #include "matrix/vector/VX_PotentialRecords.h"
@@ -35,9 +37,13 @@ struct IndexList {
 // ascending list of distinct 1-based column numbers (column + 1). For a symmetric
 // system a row holds only columns below it. Rows are numbered from a row offset that
 // the filling operations take: position p is row p - offset. All lists share one node
-// pool, so adding a coupling allocates nothing beyond the pool's blocks. The
-// connection owns its pool, its list array (tracked as "VX_PotentialConnection::lists")
-// and its pending list.
+// pool, so adding a coupling allocates nothing beyond the pool's blocks. The couplings
+// of whole sets (ConnectSet) are kept apart, contiguous: the sets as given, then packed
+// rows made once from them (collected, sorted, made unique), so a mesh's profile is
+// built in time linear in its couplings. A row's couplings are the union of its list
+// and its packed row; ForEachInRow walks them, Lists() moves the packed rows into the
+// lists first. The connection owns its pool, its list array (tracked as
+// "VX_PotentialConnection::lists"), its pending list and the untracked set storage.
 class VX_PotentialConnection {
  public:
   explicit VX_PotentialConnection(int rows);
@@ -46,10 +52,24 @@ class VX_PotentialConnection {
   VX_PotentialConnection& operator=(const VX_PotentialConnection&) = delete;
 
   int NumRows() const { return n; }
-  // The n list heads; list r belongs to row r.
-  SORTED_INT_LIST* Lists() { return lists; }
-  const SORTED_INT_LIST* Lists() const { return lists; }
-  // Inserts value into the list of row; 1 when it was new, 0 when present.
+  // The n list heads; list r belongs to row r and holds all its couplings (the packed
+  // rows are moved into the lists first).
+  SORTED_INT_LIST* Lists() {
+    Unpack();
+    return lists;
+  }
+  const SORTED_INT_LIST* Lists() const {
+    Unpack();
+    return lists;
+  }
+  // Calls visit(value) for every value of row's couplings, ascending, each once.
+  template <class Visit>
+  void ForEachInRow(int row, Visit&& visit) const;
+  // The number of values of row's couplings.
+  uint64_t RowLength(int row) const;
+  // Inserts value into the list of row; 1 when it was new, 0 when row held it. Stored
+  // sets are folded into the rows first, so add the sets of a mesh before single
+  // couplings.
   int Add(int row, int value);
   // The element list that callers fill before AddConnections (capacity 4 at first);
   // null after ReleaseList.
@@ -67,7 +87,8 @@ class VX_PotentialConnection {
   void ConnectAll(const VX_PotentialRef& p, const VX_PotentialRef& q, int offset);
   // Couples every two distinct positions of a set of non-negative positions (any
   // order, repeats allowed; at most `max_set` of them), as ConnectAll with offset 0
-  // would for the potentials holding them, walking each row's list once.
+  // would for the potentials holding them. The set is only stored here; the rows take
+  // it when they are next read or added to.
   static constexpr int max_set = 64;
   void ConnectSet(const int* positions, int count);
   // Adds every off-diagonal coupling of a symmetric profile (diagonal stored last in
@@ -86,8 +107,47 @@ class VX_PotentialConnection {
   void Connect(const VX_PotentialRef& p, const VX_PotentialRef& q, bool filtered, int key,
                int offset);
 
-  BLOCKED_ARRAY_LIST pool;
+  // Folds the stored sets into the packed rows.
+  void Settle() const {
+    if (!setStarts.empty()) PackSets();
+  }
+  void PackSets() const;
+  // Settles and moves the packed rows into the lists.
+  void Unpack() const;
+
+  mutable BLOCKED_ARRAY_LIST pool;
   SORTED_INT_LIST* lists = nullptr;
   std::unique_ptr<IndexList> pending;
   int n = 0;
+  // The stored sets: set s holds setValues[setStarts[s] .. setStarts[s + 1]), its
+  // distinct positions + 1, ascending; empty when none waits.
+  mutable std::vector<int> setValues;
+  mutable std::vector<uint64_t> setStarts;
+  // The packed rows: row r holds packedValues[packedHeads[r] .. packedHeads[r + 1]),
+  // ascending; empty heads when there are none.
+  mutable std::vector<uint64_t> packedHeads;
+  mutable std::vector<int> packedValues;
 };
+
+template <class Visit>
+void VX_PotentialConnection::ForEachInRow(int row, Visit&& visit) const {
+  Settle();
+  const SORTED_INT_NODE* node = lists[row].head;
+  const int* p = nullptr;
+  const int* end = nullptr;
+  if (!packedHeads.empty()) {
+    p = packedValues.data() + packedHeads[static_cast<size_t>(row)];
+    end = packedValues.data() + packedHeads[static_cast<size_t>(row) + 1];
+  }
+  while (node && p != end) {
+    if (node->value < *p) {
+      visit(node->value);
+      node = node->next;
+    } else {
+      if (node->value == *p) node = node->next;
+      visit(*p++);
+    }
+  }
+  for (; node; node = node->next) visit(node->value);
+  for (; p != end; ++p) visit(*p);
+}

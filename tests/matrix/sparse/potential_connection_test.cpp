@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "support/JobStop.h"
@@ -85,6 +87,64 @@ TEST(PotentialConnection, ASetCouplesAsEveryPairOfItsPotentials) {
   EXPECT_TRUE(row_of(set, 5).empty()) << "a single position couples with nothing";
   const int beyond[] = {1, 7};
   EXPECT_CHECK_FAILS(set.ConnectSet(beyond, 2), "< n");
+}
+
+// Stored sets, couplings added one by one after them, and sets stored again after the
+// rows were read give the rows and profiles of the same couplings added pair by pair.
+TEST(PotentialConnection, StoredSetsGiveTheRowsOfTheirPairsWhateverTheOrderOfUse) {
+  const int n = 40;
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> position(0, n - 1);
+  std::uniform_int_distribution<int> size(0, 12);
+  VX_PotentialConnection sets(n);
+  VX_PotentialConnection pairs(n);
+  auto store = [&](int count) {
+    for (int s = 0; s < count; ++s) {
+      int set[VX_PotentialConnection::max_set];
+      const int k = size(random);
+      for (int i = 0; i < k; ++i) set[i] = position(random);
+      sets.ConnectSet(set, k);
+      for (int i = 0; i < k; ++i) {
+        for (int j = 0; j < k; ++j) {
+          if (set[j] < set[i]) pairs.Add(set[i], set[j] + 1);
+        }
+      }
+    }
+  };
+  store(30);
+  // A coupling a stored set holds is no new coupling; one it lacks is.
+  int held = -1;
+  for (int r = 1; r < n && held < 0; ++r) {
+    if (pairs.RowLength(r) > 0) held = r;
+  }
+  ASSERT_GE(held, 0);
+  int first = 0;
+  pairs.ForEachInRow(held, [&first](int value) { first = first ? first : value; });
+  EXPECT_EQ(sets.Add(held, first), 0);
+  EXPECT_EQ(sets.Add(n - 1, n - 1), pairs.Add(n - 1, n - 1));
+  store(30);
+
+  for (int r = 0; r < n; ++r) {
+    std::vector<int> packed;
+    sets.ForEachInRow(r, [&packed](int value) { packed.push_back(value); });
+    EXPECT_EQ(packed, row_of(pairs, r)) << r;
+    EXPECT_EQ(sets.RowLength(r), packed.size()) << r;
+  }
+  VX_SymmetricMatrixProfile fromSets(n);
+  VX_SymmetricMatrixProfile fromPairs(n);
+  EXPECT_EQ(fromSets.SetFromConnections(sets, 0), fromPairs.SetFromConnections(pairs, 0));
+  EXPECT_TRUE(std::equal(fromSets.ColumnData(), fromSets.ColumnData() + fromSets.ColumnCount(),
+                         fromPairs.ColumnData()));
+  // Block (1, 0) of a cut at 25, from the stored rows and from the lists.
+  VX_MatrixProfile blockOfSets(n - 25);
+  VX_MatrixProfile blockOfLists(n - 25);
+  EXPECT_EQ(blockOfSets.SetBlockFromConnections(sets, 25, n, 0, 25),
+            blockOfLists.SetBlockFromConnections(pairs.Lists() + 25, 25, n, 0, 25));
+  EXPECT_TRUE(std::equal(blockOfSets.ColumnData(),
+                         blockOfSets.ColumnData() + blockOfSets.ColumnCount(),
+                         blockOfLists.ColumnData()));
+  // The lists, once asked for, hold every coupling.
+  for (int r = 0; r < n; ++r) EXPECT_EQ(row_of(sets, r), row_of(pairs, r)) << r;
 }
 
 TEST(PotentialConnection, AddVariablesFillsThePendingListUntilItIsReleased) {
