@@ -298,32 +298,77 @@ TEST(SlidingRun, TheTurningRotorGivesTheFieldOfTheTurnedMesh) {
   }
 }
 
-// Steps whose rotor keeps its position run through; a step whose rotor position needs
-// other couplings of the slide unknowns than the first step's profile stops the job with
-// its message after the first step is solved, none of the processes left waiting.
-TEST(SlidingRun, AStepThatNeedsNewSlideCouplingsStopsTheJob) {
-  for (double degreesPerStep : {0.0, 30.0}) {
-    SCOPED_TRACE(degreesPerStep);
+// The element rows of every process's "magnetic" file, step by step: each process writes
+// one block of its elements per output step.
+std::vector<std::map<int, std::vector<double>>> element_flux_by_step(RunDirectory& dir,
+                                                                     int processes, int steps) {
+  std::vector<std::map<int, std::vector<double>>> byStep(static_cast<size_t>(steps));
+  for (int p = 0; p < processes; ++p) {
+    const auto own = vxtest::noryx_block_lines(dir.Read("magnetic", p), "EVAL");
+    EXPECT_EQ(own.size() % static_cast<size_t>(steps), 0u) << p;
+    const size_t perStep = own.size() / static_cast<size_t>(steps);
+    for (size_t r = 0; r < own.size(); ++r) byStep[r / perStep][own[r].first] = own[r].second;
+  }
+  return byStep;
+}
+
+// A rotor that turns by more than a division of the sliding surface between steps (and
+// once by a whole period) links its slide unknowns anew at every step: each step of the
+// run gives the field of a one-step run of that rotor position, element by element, and
+// four processes the field of two. Step times differ from the one-step runs' but the
+// magnet does not depend on time.
+TEST(SlidingRun, ATurningRotorRenumbersItsSlideBlockEveryStep) {
+  constexpr double degreesPerStep = 40.0;  // a division is 30 degrees
+  constexpr int steps = 4;
+  std::vector<std::map<int, std::vector<double>>> onTwo;
+  for (int processes : {2, 4}) {
+    SCOPED_TRACE(std::to_string(processes) + " processes");
     RunDirectory dir;
     StatorRotorRun run;
-    run.angle = degreesPerStep;
-    run.division = 3;
+    run.processes = processes;
     run.magnet = stator_magnet;
-    run.steps = 2;
+    run.rotorMu = 1000.0;
+    run.division = 3;
+    run.post = true;
+    run.angle = degreesPerStep;
+    run.steps = steps;
     prepare_stator_rotor(dir, run);
-    const auto result = vxtest::run_program(dir.Dir(), run.processes, {}, 120);
-    const std::string output = dir.Read("output", 0);
-    EXPECT_EQ(vxtest::count_of(output, "*** ICCG converges ***"), degreesPerStep == 0.0 ? 2 : 1)
-        << output;
-    if (degreesPerStep == 0.0) {
-      EXPECT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr", 0);
-      continue;
+    const auto result = vxtest::run_program(dir.Dir(), processes, {}, 240);
+    ASSERT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr", 0);
+    EXPECT_EQ(vxtest::count_of(dir.Read("output", 0), "*** ICCG converges ***"), steps);
+    const auto turning = element_flux_by_step(dir, processes, steps);
+    for (int step = 0; step < steps; ++step) {
+      SCOPED_TRACE("step " + std::to_string(step + 1));
+      StatorRotorRun single = run;
+      single.steps = 1;
+      single.angle = degreesPerStep * (step + 1);
+      const auto alone = by_element(run_stator_rotor(single));
+      ASSERT_EQ(alone.size(), 24u);
+      ASSERT_EQ(turning[static_cast<size_t>(step)].size(), 24u);
+      double largest = 0.0;
+      for (const auto& [id, b] : alone) largest = std::max(largest, b[3]);
+      ASSERT_GT(largest, 0.1);
+      for (const auto& [id, b] : alone) {
+        const std::vector<double>& m = turning[static_cast<size_t>(step)].at(id);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(m[k], b[k], 1e-8 * largest) << id << " " << k;
+      }
+      if (processes == 2) {
+        onTwo.push_back(alone);
+        continue;
+      }
+      // Four processes number the elements by domain: every element of four has its
+      // flux density among those of two.
+      const auto& two = onTwo[static_cast<size_t>(step)];
+      for (const auto& [id, b] : turning[static_cast<size_t>(step)]) {
+        const auto same = [&](const std::pair<const int, std::vector<double>>& other) {
+          for (int k = 0; k < 3; ++k) {
+            if (std::fabs(other.second[k] - b[k]) > 1e-8 * largest) return false;
+          }
+          return true;
+        };
+        EXPECT_TRUE(std::any_of(two.begin(), two.end(), same)) << id;
+      }
     }
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE((dir.Read("stderr", 0) + dir.Read("stderr", 1))
-                  .find("**** The renumbering of the slide unknowns for a new rotor position is "
-                        "not available yet. Job stops. ****\n"),
-              std::string::npos);
   }
 }
 
