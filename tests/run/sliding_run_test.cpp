@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,18 +19,26 @@ namespace {
 using vxtest::GridMesh;
 using vxtest::RunDirectory;
 
-// A 90-degree sector about the z axis between the radii, three cells in the angle and two
-// in z, all of material `material`, turned by `turned` degrees; with `chain` the sliding
+// A 90-degree sector about the z axis between the radii, `cells` cells in the angle and
+// two in z, all of material `material` (with `salient` the cells next to the gap of air,
+// material 3, and of the rotor's inner ones only the first third in the angle of
+// `material`),
+// turned by `turned` degrees; with `chain` the sliding
 // chain as line elements of property 3 along the z edges at the inner radius and angle 0.
 std::string sector_mesh(const std::vector<double>& radii, int material, bool chain,
-                        double turned = 0.0) {
+                        double turned = 0.0, bool salient = false, int cells = 3) {
   const std::vector<double> heights = {0.0, 0.01, 0.02};
-  GridMesh mesh{static_cast<int>(radii.size()) - 1, 3, 2, false, nullptr, nullptr};
+  GridMesh mesh{static_cast<int>(radii.size()) - 1, cells, 2, false, nullptr, nullptr};
   mesh.place = [&](int i, int j, int k) {
-    const double theta = j * (1.5707963267948966 / 3) + turned * (3.141592653589793 / 180);
+    const double theta = j * (1.5707963267948966 / cells) + turned * (3.141592653589793 / 180);
     return VX_3dPoint{radii[i] * std::cos(theta), radii[i] * std::sin(theta), heights[k]};
   };
-  mesh.material = [=](int, int, int) { return material; };
+  mesh.material = [=](int i, int j, int) {
+    if (!salient) return material;
+    // The cells next to the gap are air; of the others, the rotor's first in the angle.
+    const bool gap = chain ? i == 0 : i == mesh.ni - 1;
+    return gap || (!chain && 3 * j >= cells) ? 3 : material;
+  };
   std::string text = mesh.Text();
   if (!chain) return text;
   const std::string end = "      -1\n";
@@ -52,6 +61,9 @@ struct StatorRotorRun {
   double rotorMu = 1.0;  // relative permeability of the rotor (material 1)
   bool post = false;     // the element and node flux densities to "magnetic" (WIDE 2)
   int steps = 1;         // of one second each; the rotor angle grows linearly
+  bool forces = false;   // the nodal-force table to "output" (print FORCE_NODAL 1)
+  bool salient = false;  // air (3) next to the gap, a rotor of one 30-degree tooth per sector
+  int cells = 3;         // of each mesh in the angle over the sector
 };
 
 // The cards of a linear magnetostatic run of the stator "pre_geom" (material 2, air)
@@ -88,18 +100,16 @@ std::string stator_rotor_input(const StatorRotorRun& run) {
       "1 0 " +
       (run.post ? "1" : "0") +
       " 0 0 0 0 0 0 0 0 0\n"
-      "0 0 0 0 0 0\n0 0 0 0\n0 0 0 0\n0 0.0 0\n"
+      "0 0 0 0 0 0\n0 0 0 0\n0 " +
+      std::string(run.forces ? "1" : "0") +
+      " 0 0\n0 0.0 0\n"
       "COORDINATE 1\n1 2 0 0 0 0 0 0\n1 0 0\n0 0 1\n" +
       std::to_string(run.farBoundary) +
       "\n1.0e-6\n0\n0\n0\n"
       "2 0 " +
-      std::to_string(run.division) +
-      " 3 0.2 0 0\n90\n"
-      "2 0 0\n1 0 0 0.0 " +
-      mu +
-      " 1.0 0 0\n2 0 0 0.0 1.0 1.0 0 0\n"
-      "SOURCE\n" +
-      run.magnet +
+      std::to_string(run.division) + " 3 0.2 0 0\n90\n" + (run.salient ? "3" : "2") +
+      " 0 0\n1 0 0 0.0 " + mu + " 1.0 0 0\n2 0 0 0.0 1.0 1.0 0 0\n" +
+      (run.salient ? "3 0 0 0.0 1.0 1.0 0 0\n" : "") + "SOURCE\n" + run.magnet +
       "END\n"
       "2\n1 0\n1.0 0 0 0 0 0 0\n0 0\n2 0\n0 " +
       angle +
@@ -114,8 +124,9 @@ std::string stator_rotor_input(const StatorRotorRun& run) {
 // degrees beforehand) into dir and its siblings.
 void prepare_stator_rotor(RunDirectory& dir, const StatorRotorRun& run, double turned = 0.0) {
   dir.Write("input", stator_rotor_input(run));
-  dir.Write("pre_geom", sector_mesh({0.05, 0.07, 0.09}, 2, true));
-  dir.Write("rotor_mesh", sector_mesh({0.02, 0.035, 0.05}, 1, false, turned));
+  dir.Write("pre_geom", sector_mesh({0.05, 0.07, 0.09}, 2, true, 0.0, run.salient, run.cells));
+  dir.Write("rotor_mesh",
+            sector_mesh({0.02, 0.035, 0.05}, 1, false, turned, run.salient, run.cells));
   dir.PrepareSiblings(run.processes, {"input", "pre_geom", "rotor_mesh"});
 }
 
@@ -368,6 +379,60 @@ TEST(SlidingRun, ATurningRotorRenumbersItsSlideBlockEveryStep) {
         };
         EXPECT_TRUE(std::any_of(two.begin(), two.end(), same)) << id;
       }
+    }
+  }
+}
+
+// The six values (force, torque) of the row of the nodal-force table of output that
+// begins with label; empty without one.
+std::vector<double> force_row(const std::string& output, const std::string& label) {
+  const size_t at = output.find("\n" + label);
+  if (at == std::string::npos) return {};
+  std::istringstream line(output.substr(at + 1 + label.size(), 100));
+  std::vector<double> values(6);
+  for (double& v : values) line >> v;
+  return values;
+}
+
+// The torque of the stator magnet on a salient iron rotor (one tooth per sector, air on
+// both sides of the gap, twelve cells per sector) about the z axis is the reaction of
+// the rotor's on the stator: at every rotor angle the rows of the rotor's domain meshes
+// in the nodal-force table sum to minus those of the stator's within 2 % (one row per
+// domain mesh: Stator and Rotor on two processes, Stator, Rotor, Rotor 2 and Rotor 3 on
+// four, the first two the stator's halves). The gap nodes of the two meshes coincide at
+// rest, so a row that took the other mesh's forces on them fails it.
+TEST(SlidingRun, TheRotorAndStatorTorquesAreActionAndReaction) {
+  constexpr double division = 7.5;  // degrees: twelve divisions over the period
+  const char* const rows[] = {" Stator       ", " Rotor        ", " Rotor       2",
+                              " Rotor       3"};
+  for (int processes : {2, 4}) {
+    for (double divisions : {0.3, 1.2, 7.5, -0.4}) {
+      SCOPED_TRACE(std::to_string(processes) + " processes, " + std::to_string(divisions) +
+                   " divisions");
+      RunDirectory dir;
+      StatorRotorRun run;
+      run.processes = processes;
+      run.magnet = stator_magnet;
+      run.rotorMu = 1000.0;
+      run.salient = true;
+      run.cells = 12;
+      run.division = 12;
+      run.forces = true;
+      run.post = true;
+      run.angle = divisions * division;
+      prepare_stator_rotor(dir, run);
+      const auto result = vxtest::run_program(dir.Dir(), processes, {}, 120);
+      ASSERT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr", 0);
+      const std::string output = dir.Read("output", 0);
+      double stator = 0.0;
+      double rotor = 0.0;
+      for (int d = 0; d < processes; ++d) {
+        const std::vector<double> row = force_row(output, rows[d]);
+        ASSERT_EQ(row.size(), 6u) << rows[d] << output;
+        (d < processes / 2 ? stator : rotor) += row[5];
+      }
+      EXPECT_GT(std::fabs(stator), 1e-4);
+      EXPECT_NEAR(rotor, -stator, 0.02 * std::fabs(stator));
     }
   }
 }
