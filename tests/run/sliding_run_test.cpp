@@ -4,11 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "support/PeriodicModels.h"
+#include "support/StatorRotorModel.h"
 #include "support/TestSupport.h"
 
 // The executable with a stator and a rotor mesh sliding on a common gap cylinder
@@ -16,117 +15,17 @@
 // unknowns are linked and profiled, and the step solves.
 namespace {
 
-using vxtest::GridMesh;
 using vxtest::RunDirectory;
-
-// A 90-degree sector about the z axis between the radii, `cells` cells in the angle and
-// two in z, all of material `material` (with `salient` the cells next to the gap of air,
-// material 3, and of the rotor's inner ones only the first third in the angle of
-// `material`),
-// turned by `turned` degrees; with `chain` the sliding
-// chain as line elements of property 3 along the z edges at the inner radius and angle 0.
-std::string sector_mesh(const std::vector<double>& radii, int material, bool chain,
-                        double turned = 0.0, bool salient = false, int cells = 3) {
-  const std::vector<double> heights = {0.0, 0.01, 0.02};
-  GridMesh mesh{static_cast<int>(radii.size()) - 1, cells, 2, false, nullptr, nullptr};
-  mesh.place = [&](int i, int j, int k) {
-    const double theta = j * (1.5707963267948966 / cells) + turned * (3.141592653589793 / 180);
-    return VX_3dPoint{radii[i] * std::cos(theta), radii[i] * std::sin(theta), heights[k]};
-  };
-  mesh.material = [=](int i, int j, int) {
-    if (!salient) return material;
-    // The cells next to the gap are air; of the others, the rotor's first in the angle.
-    const bool gap = chain ? i == 0 : i == mesh.ni - 1;
-    return gap || (!chain && 3 * j >= cells) ? 3 : material;
-  };
-  std::string text = mesh.Text();
-  if (!chain) return text;
-  const std::string end = "      -1\n";
-  text.resize(text.size() - end.size());
-  for (int k = 0; k < mesh.nk; ++k) {
-    text += std::to_string(mesh.ni * mesh.nj * mesh.nk + k + 1) + " 102 3 " +
-            std::to_string(mesh.NodeId(0, 0, k)) + " " + std::to_string(mesh.NodeId(0, 0, k + 1)) +
-            "\n";
-  }
-  return text + end;
-}
-
-// What a stator/rotor run of the two sector meshes varies.
-struct StatorRotorRun {
-  int processes = 2;
-  double angle = 30.0;  // of the rotor at the step (degrees)
-  std::string magnet = vxtest::ring_magnet;
-  int farBoundary = 0;   // 0: Bn = 0, 1: Ht = 0 on the outer faces
-  int division = 1;      // of the sliding surface over the 90-degree period
-  double rotorMu = 1.0;  // relative permeability of the rotor (material 1)
-  bool post = false;     // the element and node flux densities to "magnetic" (WIDE 2)
-  int steps = 1;         // of one second each; the rotor angle grows linearly
-  bool forces = false;   // the nodal-force table to "output" (print FORCE_NODAL 1)
-  bool salient = false;  // air (3) next to the gap, a rotor of one 30-degree tooth per sector
-  int cells = 3;         // of each mesh in the angle over the sector
-};
-
-// The cards of a linear magnetostatic run of the stator "pre_geom" (material 2, air)
-// and the rotor "rotor_mesh" (material 1) on the run's processes, one domain each
-// (METIS cuts each mesh in two on four): DISPLACEMENT 2, the far boundary condition, a
-// periodic rotation of 90 degrees whose sliding surface is the line elements of property
-// 3, the magnet source, and the rotor turned by a motion of angle x t degrees about the z
-// axis; one step at t = 1.
-std::string stator_rotor_input(const StatorRotorRun& run) {
-  const std::string domains = std::to_string(run.processes);
-  char angle[64];
-  std::snprintf(angle, sizeof angle, "%.17g", run.angle);
-  char mu[64];
-  std::snprintf(mu, sizeof mu, "%.17g", run.rotorMu);
-  std::string input =
-      "* a stator and rotor sector\n"
-      "r9.0 0\n1 1\n1 " +
-      std::string(run.post ? "1" : "0") +
-      " 0\n"
-      "1 0 0 0 2 0 0 0\n"
-      "0 0 0 0 0\n0 0 0 0 0 0\n1 1 0 0 0 0 " +
-      domains +
-      "\n"
-      "1e-11 1.2 1.5 100000 2 0 0 0\n"
-      "1.0e-3 1.0 20 0 0 0 0 0\n2 3 0\n0 0 0 0\n" +
-      std::to_string(run.steps) + " 0.0 1.0 1 0 0 0 0\n1 " + std::to_string(run.steps) +
-      " 1 3 0 1\n"
-      "2 0 " +
-      domains + " 0 " + (run.processes > 2 ? "1" : "0") +
-      " 0 0 0 0\n"
-      "2 1 1 0 0 " +
-      std::string(run.post ? "2" : "0") +
-      " 0 0 0\n"
-      "1 0 " +
-      (run.post ? "1" : "0") +
-      " 0 0 0 0 0 0 0 0 0\n"
-      "0 0 0 0 0 0\n0 0 0 0\n0 " +
-      std::string(run.forces ? "1" : "0") +
-      " 0 0\n0 0.0 0\n"
-      "COORDINATE 1\n1 2 0 0 0 0 0 0\n1 0 0\n0 0 1\n" +
-      std::to_string(run.farBoundary) +
-      "\n1.0e-6\n0\n0\n0\n"
-      "2 0 " +
-      std::to_string(run.division) + " 3 0.2 0 0\n90\n" + (run.salient ? "3" : "2") +
-      " 0 0\n1 0 0 0.0 " + mu + " 1.0 0 0\n2 0 0 0.0 1.0 1.0 0 0\n" +
-      (run.salient ? "3 0 0 0.0 1.0 1.0 0 0\n" : "") + "SOURCE\n" + run.magnet +
-      "END\n"
-      "2\n1 0\n1.0 0 0 0 0 0 0\n0 0\n2 0\n0 " +
-      angle +
-      " 0 0 0 0 0\n0 0\n"
-      "* MOTION * NO_MOTIONS *\nMOTION 1\n1 0 0 0 2 0\n";
-  // One motion card per mesh after the first.
-  for (int m = 1; m < run.processes; ++m) input += "* GLOBAL_MOTION_ID *\n1\n";
-  return input;
-}
+using vxtest::sector_mesh;
+using vxtest::stator_rotor_input;
+using vxtest::StatorRotorRun;
 
 // Writes the input and the two sector meshes (the rotor's nodes turned by `turned`
 // degrees beforehand) into dir and its siblings.
 void prepare_stator_rotor(RunDirectory& dir, const StatorRotorRun& run, double turned = 0.0) {
   dir.Write("input", stator_rotor_input(run));
-  dir.Write("pre_geom", sector_mesh({0.05, 0.07, 0.09}, 2, true, 0.0, run.salient, run.cells));
-  dir.Write("rotor_mesh",
-            sector_mesh({0.02, 0.035, 0.05}, 1, false, turned, run.salient, run.cells));
+  dir.Write("pre_geom", sector_mesh(run, false));
+  dir.Write("rotor_mesh", sector_mesh(run, true, turned));
   dir.PrepareSiblings(run.processes, {"input", "pre_geom", "rotor_mesh"});
 }
 
@@ -383,17 +282,6 @@ TEST(SlidingRun, ATurningRotorRenumbersItsSlideBlockEveryStep) {
   }
 }
 
-// The six values (force, torque) of the row of the nodal-force table of output that
-// begins with label; empty without one.
-std::vector<double> force_row(const std::string& output, const std::string& label) {
-  const size_t at = output.find("\n" + label);
-  if (at == std::string::npos) return {};
-  std::istringstream line(output.substr(at + 1 + label.size(), 100));
-  std::vector<double> values(6);
-  for (double& v : values) line >> v;
-  return values;
-}
-
 // The torque of the stator magnet on a salient iron rotor (one tooth per sector, air on
 // both sides of the gap, twelve cells per sector) about the z axis is the reaction of
 // the rotor's on the stator: at every rotor angle the rows of the rotor's domain meshes
@@ -427,7 +315,7 @@ TEST(SlidingRun, TheRotorAndStatorTorquesAreActionAndReaction) {
       double stator = 0.0;
       double rotor = 0.0;
       for (int d = 0; d < processes; ++d) {
-        const std::vector<double> row = force_row(output, rows[d]);
+        const std::vector<double> row = vxtest::table_row(output, rows[d]);
         ASSERT_EQ(row.size(), 6u) << rows[d] << output;
         (d < processes / 2 ? stator : rotor) += row[5];
       }
