@@ -325,4 +325,23 @@ TEST(SlidingRun, TheRotorAndStatorTorquesAreActionAndReaction) {
   }
 }
 
+// A stator/rotor run whose rotor iron follows a B-H curve up to the sliding surface stops
+// at its first Newton assembly with a message, rather than assembling the sliding edges'
+// slide unknowns as ordinary ones.
+TEST(SlidingRun, NonlinearElementsAlongTheSlidingSurfaceStopTheJob) {
+  RunDirectory dir;
+  StatorRotorRun run;
+  run.magnet = stator_magnet;
+  run.division = 3;
+  run.nonlinear = true;
+  prepare_stator_rotor(dir, run);
+  const auto result = vxtest::run_program(dir.Dir(), run.processes, {}, 120);
+  EXPECT_EQ(result.exitCode, 1) << result.err;
+  EXPECT_NE((dir.Read("stderr", 0) + dir.Read("stderr", 1))
+                .find("**** The sliding terms of nonlinear elements along a sliding surface is "
+                      "not available yet. Job stops. ****\n"),
+            std::string::npos)
+      << dir.Read("stderr", 0) << dir.Read("stderr", 1);
+}
+
 }  // namespace

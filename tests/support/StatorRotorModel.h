@@ -25,6 +25,7 @@ struct StatorRotorRun {
   int cells = 3;         // of each mesh in the angle over the sector
   int radial = 2;        // cells of each mesh across its radii
   int layers = 2;        // cells in z over the 20 mm height
+  bool nonlinear = false;  // the rotor (material 1) of a B-H curve, Newton iterations
 };
 
 // The stator sector (radii 50 to 90 mm, material 2, with the sliding chain as line
@@ -81,7 +82,9 @@ inline std::string stator_rotor_input(const StatorRotorRun& run) {
       "r9.0 0\n1 1\n1 " +
       std::string(run.post ? "1" : "0") +
       " 0\n"
-      "1 0 0 0 2 0 0 0\n"
+      "1 0 0 0 2 " +
+      std::string(run.nonlinear ? "1" : "0") +
+      " 0 0\n"
       "0 0 0 0 0\n0 0 0 0 0 0\n1 1 0 0 0 0 " +
       domains +
       "\n"
@@ -105,8 +108,8 @@ inline std::string stator_rotor_input(const StatorRotorRun& run) {
       std::to_string(run.farBoundary) +
       "\n1.0e-6\n0\n0\n0\n"
       "2 0 " +
-      std::to_string(run.division) + " 3 0.2 0 0\n90\n" + (run.salient ? "3" : "2") +
-      " 0 0\n1 0 0 0.0 " + mu + " 1.0 0 0\n2 0 0 0.0 1.0 1.0 0 0\n" +
+      std::to_string(run.division) + " 3 0.2 0 0\n90\n" + (run.salient ? "3" : "2") + " 0 0\n1 0 " +
+      (run.nonlinear ? "1" : "0") + " 0.0 " + mu + " 1.0 0 0\n2 0 0 0.0 1.0 1.0 0 0\n" +
       (run.salient ? "3 0 0 0.0 1.0 1.0 0 0\n" : "") + "SOURCE\n" + run.magnet +
       "END\n"
       "2\n1 0\n1.0 0 0 0 0 0 0\n0 0\n2 0\n0 " +
@@ -115,6 +118,11 @@ inline std::string stator_rotor_input(const StatorRotorRun& run) {
       "* MOTION * NO_MOTIONS *\nMOTION 1\n1 0 0 0 2 0\n";
   // One motion card per mesh after the first.
   for (int m = 1; m < run.processes; ++m) input += "* GLOBAL_MOTION_ID *\n1\n";
+  if (run.nonlinear) {
+    input +=
+        "* NO_CURVES * NO_T_DEPEND_CURVES * NO_2D_B_H *\n1 0 0\n1 6 0 0.0\n"
+        "0 0\n100 0.5\n300 1.0\n1000 1.4\n5000 1.8\n50000 2.2\n";
+  }
   return input;
 }
 
