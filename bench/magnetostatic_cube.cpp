@@ -1,17 +1,26 @@
 // The magnetised cube of the bundled example with about 10^6 edge unknowns, run end to
 // end as main runs it, each process in a fresh directory under $TMPDIR (else /tmp):
-// prints the wall time of each phase and the peak memory. Under mpiexec -n P the box
-// division cuts the same cube into P blocks, one domain per process; the phase times
-// are then the largest over the processes and the memory the sum of their peaks.
+// prints the wall time of each phase, the CPU and system time and the peak memory, and
+// for the solve its iterations, the bytes one iteration streams (the model of
+// VX_SolveStats.h) and the bandwidth that reaches, beside the triad and read bandwidth
+// the same number of processes get together, measured in the same run after the
+// solve. Under mpiexec -n P the box division cuts the same cube into P blocks, one
+// domain per process; the phase times are then the largest over the processes and the
+// memory the sum of their peaks, and the bench prints where the solve's time goes:
+// global sums, neighbour exchanges, the waiting in them and the growth of the
+// iterations against one process (a one-process run of the same model and factor
+// leaves its figures in $TMPDIR for that).
 //
-//   magnetostatic_cube [cells]   cells per side of the cube (default 14; the air on
-//                                each side gets twice as many, so the mesh has
-//                                (5 cells)^3 hexahedra and about 3 (5 cells)^3 edges)
-//   mpiexec.mpich -n 4 magnetostatic_cube [cells]
+//   magnetostatic_cube [cells [accel]]   cells per side of the cube (default 14; the
+//                                air on each side gets twice as many, so the mesh has
+//                                (5 cells)^3 hexahedra and about 3 (5 cells)^3 edges);
+//                                accel replaces the example's ACCEL_FACTOR
+//   mpiexec.mpich -n 4 magnetostatic_cube [cells [accel]]
 
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -21,6 +30,7 @@
 #include <vector>
 
 #include "BenchRun.h"
+#include "MemoryBandwidth.h"
 #include "analysis/VX_Analysis.h"
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
@@ -34,6 +44,7 @@
 #include "element/VX_IntegrationRules.h"
 #include "io/VX_File.h"
 #include "io/VX_RunFiles.h"
+#include "matrix/solver/VX_SolveStats.h"
 
 namespace {
 
@@ -43,8 +54,9 @@ using vxbench::phase_seconds;
 using vxbench::sum;
 
 // The bundled example with the division cards of `cells` cube cells and 2 cells air
-// cells on each side, cut into one block per process.
-std::string cube_input(int cells, int processes) {
+// cells on each side, cut into one block per process, with the acceleration factor
+// accel when it is not empty.
+std::string cube_input(int cells, int processes, const std::string& accel) {
   std::ifstream example(VORIX_SOURCE_DIR "/examples/input");
   if (!example) {
     std::fprintf(stderr, "cannot read %s\n", VORIX_SOURCE_DIR "/examples/input");
@@ -54,7 +66,15 @@ std::string cube_input(int cells, int processes) {
   std::string line;
   std::string previous;
   while (std::getline(example, line)) {
-    if (previous.find("DIV_AIR_LOWER") != std::string::npos) {
+    if (!accel.empty() && previous.rfind("* ICCG_CONV * ACCEL_FACTOR *", 0) == 0) {
+      std::istringstream fields(line);
+      std::string tolerance;
+      std::string factor;
+      std::string rest;
+      fields >> tolerance >> factor;
+      std::getline(fields, rest);
+      line = tolerance + " " + accel + rest;
+    } else if (previous.find("DIV_AIR_LOWER") != std::string::npos) {
       line = std::to_string(2 * cells) + " " + std::to_string(cells) + " " +
              std::to_string(2 * cells);
     } else if (processes > 1 && previous.rfind("* INPUT_MESH_FILE *", 0) == 0) {
@@ -76,6 +96,48 @@ double watch_seconds(int position) {
   return watch ? watch->total : 0.0;
 }
 
+double timeval_seconds(const timeval& t) { return t.tv_sec + 1e-6 * t.tv_usec; }
+
+bool is_number(const std::string& text) {
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  return !text.empty() && *end == '\0' && std::isfinite(value);
+}
+
+// The file in $TMPDIR (else /tmp) where a one-process run of this model and factor
+// leaves its iterations and time per iteration for runs on several processes.
+std::string one_process_file(int cells, const std::string& accel) {
+  const char* tmp = std::getenv("TMPDIR");
+  return std::string(tmp && *tmp ? tmp : "/tmp") + "/vorix-cube-bench-one-process-" +
+         std::to_string(cells) + "-" + (accel.empty() ? "example" : accel);
+}
+
+struct OneProcessRun {
+  long long iterations = 0;
+  double perIteration = 0.0;
+};
+
+OneProcessRun read_one_process_run(const std::string& path) {
+  OneProcessRun run;
+  std::ifstream in(path);
+  if (!(in >> run.iterations >> run.perIteration)) run = OneProcessRun();
+  return run;
+}
+
+double gb(double bytes) { return bytes * 1e-9; }
+
+// One kind of call between processes: calls, the bytes of all processes and the
+// seconds in them, largest and smallest over the processes.
+void print_calls(const char* title, const VX_CallTime& kind) {
+  const double calls = largest(static_cast<double>(kind.calls));
+  const double bytes = sum(kind.bytes);
+  const double most = largest(kind.seconds);
+  const double least = -largest(-kind.seconds);
+  if (process_rank != 0) return;
+  std::printf("    %-26s %9.0f calls %10.1f MB  %8.3f / %.3f s\n", title, calls, bytes * 1e-6, most,
+              least);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -83,17 +145,19 @@ int main(int argc, char** argv) {
   process_count = mpi_size();
   process_rank = mpi_rank();
   const int cells = argc > 1 ? std::atoi(argv[1]) : 14;
+  const std::string accel = argc > 2 ? argv[2] : "";
+  if (cells < 1 || (!accel.empty() && !is_number(accel))) {
+    if (process_rank == 0) std::fprintf(stderr, "usage: magnetostatic_cube [cells [accel]]\n");
+    mpi_finish();
+    return 1;
+  }
   std::string storage;
-  const char* dir = vxbench::start_run("cube-bench", cube_input(cells, process_count), storage);
+  const char* dir =
+      vxbench::start_run("cube-bench", cube_input(cells, process_count, accel), storage);
   if (!dir) return 1;
 
   std::unique_ptr<VX_Analysis> analysis;
-  const double read = phase_seconds([&] {
-    analysis = VX_Analysis::Create(ffile_input);
-    analysis->ReadInput(ffile_input);
-    delete ffile_input;
-    ffile_input = nullptr;
-  });
+  const double read = phase_seconds([&] { analysis = vxbench::read_analysis(); });
   const double mesh = phase_seconds([&] { analysis->Preprocessing(); });
   const double matrices = phase_seconds([&] { analysis->MakeSystemMatrices(); });
   const double assembly = watch_seconds(watch_matrix_assembly);
@@ -101,12 +165,20 @@ int main(int argc, char** argv) {
   const double write = watch_seconds(watch_time_step_write);
   const double post = phase_seconds([&] { analysis->PostProcessing(analysis->MeshSet()); });
   const int unknowns = analysis_services.mesh_set_unknown_count(analysis->MeshSetPotentials());
+  const double productCpu = watch_seconds(watch_cg_product);
+  const double preconditionerCpu = watch_seconds(watch_cg_substitution);
   analysis.reset();
   vxbench::end_run();
 
+  // The run's figures are taken before the bandwidth measurement adds its own.
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   const double peakMB = sum(usage.ru_maxrss / 1024.0);
+  const double user[2] = {largest(timeval_seconds(usage.ru_utime)),
+                          sum(timeval_seconds(usage.ru_utime))};
+  const double system[2] = {largest(timeval_seconds(usage.ru_stime)),
+                            sum(timeval_seconds(usage.ru_stime))};
+  const VX_SolveStats stats = solve_stats();
   const double phases[] = {largest(read),
                            largest(mesh),
                            largest(matrices - assembly),
@@ -115,30 +187,142 @@ int main(int argc, char** argv) {
                            largest(write),
                            largest(post),
                            largest(read + mesh + matrices + solve + post)};
+
+  const double iterations = largest(static_cast<double>(stats.iterations));
+  const double cgSeconds = largest(stats.seconds);
+  const double perIteration = iterations > 0 ? cgSeconds / iterations : 0.0;
+  const double bytesLargest = largest(stats.BytesPerIteration());
+  const double bytes = sum(stats.BytesPerIteration());
+  const double productBytes = sum(stats.productBytes);
+  const double preconditionerBytes = sum(stats.preconditionerBytes);
+  const double vectorBytes = sum(stats.vectorBytes);
+  const double productSeconds = largest(productCpu);
+  const double preconditionerSeconds = largest(preconditionerCpu);
+  const double localWork = stats.seconds - stats.calls.Seconds();
+  const double localMost = largest(localWork);
+  const double localLeast = -largest(-localWork);
+  const double inCallsMost = largest(stats.calls.Seconds());
+  const double inCallsLeast = -largest(-stats.calls.Seconds());
+
+  const vxbench::StreamFigures one = vxbench::stream_bandwidth(true);
+  const vxbench::StreamFigures all = process_count > 1 ? vxbench::stream_bandwidth(false) : one;
+
+  const std::string record = one_process_file(cells, accel);
+  OneProcessRun single;
+  if (process_rank == 0) {
+    if (process_count == 1) {
+      std::ofstream(record) << stats.iterations << " " << perIteration << "\n";
+    } else {
+      single = read_one_process_run(record);
+    }
+  }
+
+  // Time per iteration if every process streamed its bytes at its share of the triad
+  // bandwidth of all processes together.
+  const double modelPerIteration =
+      all.triad.perProcess > 0.0 ? bytesLargest / all.triad.perProcess : 0.0;
   if (process_rank == 0) {
     int blocks[3];
     block_counts(process_count, blocks);
-    std::printf("magnetised cube: %d cube cells per side, %d^3 hexahedra, %d edge unknowns\n",
-                cells, 5 * cells, unknowns);
+    std::printf(
+        "magnetised cube: %d cube cells per side, %d^3 hexahedra, %d edge unknowns, "
+        "ACCEL_FACTOR %s\n",
+        cells, 5 * cells, unknowns, accel.empty() ? "of the example" : accel.c_str());
     std::printf("  %d process(es), %d x %d x %d blocks; times are the largest over the processes\n",
                 process_count, blocks[0], blocks[1], blocks[2]);
     std::printf("  input cards                    %8.3f s\n", phases[0]);
     std::printf("  mesh (division, pre-processing) %7.3f s\n", phases[1]);
-    std::printf("  potentials and profile         %8.3f s\n", phases[2]);
-    std::printf("  assembly (CPU)                 %8.3f s\n", phases[3]);
-    std::printf("  solve                          %8.3f s\n", phases[4]);
+    std::printf(
+        "  potentials and profile         %8.3f s   (goal under 0.5 s at 10^6 unknowns "
+        "on 1 process, linear in the unknowns)\n",
+        phases[2]);
+    std::printf("  assembly (CPU)                 %8.3f s   (goal under 0.8 s)\n", phases[3]);
+    std::printf(
+        "  solve                          %8.3f s   (CG iterations %.3f s, set-up and "
+        "factorisation %.3f s)\n",
+        phases[4], cgSeconds, phases[4] - cgSeconds);
     std::printf("  solution file (CPU)            %8.3f s\n", phases[5]);
-    std::printf("  output (post-processing, BMAG) %8.3f s\n", phases[6]);
+    std::printf("  output (post-processing, BMAG) %8.3f s   (goal under 0.4 s)\n", phases[6]);
     std::printf(
-        "  whole run                      %8.3f s   (goal at 10^6 unknowns: under 15 s on "
-        "1 process, under 5 s and 3 times faster on 4)\n",
+        "  whole run                      %8.3f s   (goal at 10^6 unknowns: under 7 s on "
+        "1 process; 8 processes never slower than 4)\n",
         phases[7]);
+    std::printf("  CPU time (user)                %8.3f s   (summed over the processes %.3f s)\n",
+                user[0], user[1]);
     std::printf(
-        "  peak memory (sum)              %8.1f MB  (%.1f MB per 10^6 unknowns; goal 1000 on "
-        "1 process, 1500 summed on several)\n",
+        "  system time                    %8.3f s   (summed %.3f s; goal under 0.5 s on "
+        "1 process)\n",
+        system[0], system[1]);
+    std::printf(
+        "  peak memory (sum)              %8.1f MB  (%.1f MB per 10^6 unknowns; goal under 600)\n",
         peakMB, unknowns > 0 ? peakMB * 1e6 / unknowns : 0.0);
-    std::printf("  run directory of process 0: %s\n", dir);
+    std::printf("  CG iterations                  %8.0f\n", iterations);
+    std::printf("  time per iteration             %8.3f ms\n", perIteration * 1e3);
+    std::printf(
+        "  bytes per iteration            %8.1f MB  (summed over the processes: "
+        "matrix %.1f, preconditioner %.1f, vectors %.1f; largest process %.1f)\n",
+        bytes * 1e-6, productBytes * 1e-6, preconditionerBytes * 1e-6, vectorBytes * 1e-6,
+        bytesLargest * 1e-6);
+    std::printf(
+        "  solve bandwidth                %8.2f GB/s (bytes per iteration x iterations / "
+        "CG time)\n",
+        cgSeconds > 0 ? gb(bytes * iterations / cgSeconds) : 0.0);
+    std::printf("  triad, %d process(es) at once  %8.2f GB/s summed, %.2f GB/s per process\n",
+                process_count, gb(all.triad.summed), gb(all.triad.perProcess));
+    std::printf("  read, %d process(es) at once   %8.2f GB/s summed, %.2f GB/s per process\n",
+                process_count, gb(all.read.summed), gb(all.read.perProcess));
+    std::printf(
+        "  iteration at triad bandwidth   %8.3f ms; time per iteration / that %.2f (goal at "
+        "most 1.25)\n",
+        modelPerIteration * 1e3, modelPerIteration > 0 ? perIteration / modelPerIteration : 0.0);
+    const double productRate =
+        productSeconds > 0 ? productBytes * iterations / productSeconds : 0.0;
+    std::printf(
+        "  symmetric product (CPU)        %8.3f s   %.2f GB/s, %.2f of the read bandwidth "
+        "(goal at least 0.8)%s\n",
+        productSeconds, gb(productRate), all.read.summed > 0 ? productRate / all.read.summed : 0.0,
+        process_count > 1 ? "; with its global sum and barrier" : "");
+    std::printf("  preconditioner (CPU)           %8.3f s   %.2f GB/s\n", preconditionerSeconds,
+                preconditionerSeconds > 0
+                    ? gb(preconditionerBytes * iterations / preconditionerSeconds)
+                    : 0.0);
   }
+  if (process_count > 1) {
+    if (process_rank == 0) {
+      std::printf("  where the CG time goes (seconds: largest / smallest over the processes)\n");
+    }
+    print_calls("global sums (gathers)", stats.calls.sums);
+    print_calls("decisions (broadcasts)", stats.calls.decisions);
+    print_calls("barriers", stats.calls.barriers);
+    print_calls("neighbour exchanges", stats.calls.exchanges);
+    if (process_rank == 0) {
+      std::printf("    %-26s %41.3f / %.3f s\n", "all calls between processes", inCallsMost,
+                  inCallsLeast);
+      std::printf("    %-26s %41.3f / %.3f s\n", "local work (CG time - calls)", localMost,
+                  localLeast);
+      std::printf(
+          "    the time in the calls is mostly waiting: a process waits there for the "
+          "slowest one's local work\n");
+      if (single.iterations > 0) {
+        const double speedup = perIteration > 0 ? single.perIteration / perIteration : 0.0;
+        const double triadRatio = one.triad.summed > 0 ? all.triad.summed / one.triad.summed : 0.0;
+        std::printf("    iterations %.0f against %lld on one process: growth %.2f\n", iterations,
+                    single.iterations, iterations / static_cast<double>(single.iterations));
+        std::printf(
+            "    time per iteration on one process / here %.2f; triad %d processes / one "
+            "(this run) %.2f; %.2f of it (goal at least 0.8)\n",
+            speedup, process_count, triadRatio, triadRatio > 0 ? speedup / triadRatio : 0.0);
+      } else {
+        std::printf(
+            "    (run the same cells and factor on 1 process first for the growth of the "
+            "iterations: %s)\n",
+            record.c_str());
+      }
+      std::printf("  triad, process 0 alone         %8.2f GB/s; read %.2f GB/s\n",
+                  gb(one.triad.summed), gb(one.read.summed));
+    }
+  }
+  if (process_rank == 0) std::printf("  run directory of process 0: %s\n", dir);
   mpi_finish();
   return 0;
 }

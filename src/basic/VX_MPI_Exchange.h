@@ -3,11 +3,11 @@
 // Combined send-receives with neighbouring processes of the world communicator, for
 // the exchange of interface values: each transfer sends `count` elements from `send`
 // to `partner` and receives `count` elements from `partner` into `receive`, with the
-// same tag both ways, status ignored. The transfers run in the given order, each one
-// blocking until both of its directions are done; a count of 0 still meets the
-// partner. Every process must list its partners so that the pairs meet (ascending
-// partner order on every process does). Failed MPI calls go to the world
-// communicator's error handler.
+// same tag both ways, status ignored. All receives are posted, then all sends in the
+// given order, and the call returns once every direction of every transfer is done, so
+// no process waits on one partner while another is ready; a count of 0 still meets
+// the partner. Every partner listed must list this process in the same call. Failed
+// MPI calls go to the world communicator's error handler.
 struct VX_SendReceive {
   const void* send;
   void* receive;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "basic/VX_CallTimes.h"
 #include "basic/VX_Check.h"
 
 void mpi_start(int* argc, char*** argv) { MPI_Init(argc, argv); }
@@ -40,7 +41,9 @@ std::string mpi_processor_name() {
 }
 
 void mpi_barrier() {
-  if (mpi_running()) MPI_Barrier(MPI_COMM_WORLD);
+  if (!mpi_running()) return;
+  VX_CallClock clock(call_times().barriers, 0.0);
+  MPI_Barrier(MPI_COMM_WORLD);
 }
 
 void mpi_allgather_int(int value, int* values) {
@@ -48,6 +51,7 @@ void mpi_allgather_int(int value, int* values) {
     values[0] = value;
     return;
   }
+  VX_CallClock clock(call_times().sums, sizeof value * (1.0 + mpi_size()));
   MPI_Allgather(&value, 1, MPI_INT, values, 1, MPI_INT, MPI_COMM_WORLD);
 }
 
@@ -75,7 +79,9 @@ int mpi_largest_int(int value) {
 }
 
 int mpi_broadcast_int(int value, int root) {
-  if (mpi_running()) MPI_Bcast(&value, 1, MPI_INT, root, MPI_COMM_WORLD);
+  if (!mpi_running()) return value;
+  VX_CallClock clock(call_times().decisions, sizeof value);
+  MPI_Bcast(&value, 1, MPI_INT, root, MPI_COMM_WORLD);
   return value;
 }
 
@@ -91,6 +97,7 @@ void mpi_allgather_records(const void* record, int size, void* records) {
     std::memcpy(records, record, static_cast<size_t>(size));
     return;
   }
+  VX_CallClock clock(call_times().sums, size * (1.0 + mpi_size()));
   const int length = size;
   const MPI_Aint displacement = 0;
   const MPI_Datatype byte = MPI_BYTE;

@@ -52,6 +52,13 @@ int VX_DomainCG_Solver<T>::Agreed(int decision) const {
 }
 
 template <class T>
+const VX_Matrix<T>* VX_DomainCG_Solver<T>::LocalMatrix() const {
+  return this->matrix
+             ? static_cast<const VX_Matrix<T>*>(this->matrix)->GetDomainMatrix(process_rank)
+             : nullptr;
+}
+
+template <class T>
 std::unique_ptr<VX_Vector<T>> VX_DomainCG_Solver<T>::CreateVector() {
   return this->equation->CreateVector();
 }
@@ -115,26 +122,39 @@ T VX_DomainCG_Solver<T>::DirectionProduct(bool update, const T& beta) {
   VX_DenseVector<T>* dir = A ? dense_block_of(this->p, b, n) : nullptr;
   VX_DenseVector<T>* prod = A ? dense_block_of(this->q, b, n) : nullptr;
   VX_DenseVector<T>* pre = A ? dense_block_of(this->z, b, n) : nullptr;
-  if (!dir || !prod || !pre || !product || product->HasPutGets() || A->GetFirstRow() != 0 ||
-      !A->GetProfile() || A->GetSize() == 0 ||
-      static_cast<int>(own->RowShift()[b + 1] - own->RowShift()[b]) != n)
+  if (!dir || !prod || !pre || !product || A->GetFirstRow() != 0 || !A->GetProfile() ||
+      A->GetSize() == 0 || static_cast<int>(own->RowShift()[b + 1] - own->RowShift()[b]) != n)
     return VX_CG_Solver<T>::DirectionProduct(update, beta);
   VX_CHECK(!this->matrix->Accumulated());
   VX_CHECK(this->p->Accumulated() && (!update || this->z->Accumulated()));
+  // With an exchange the shared entries of q change after the pass, so p . q is then
+  // a pass of its own after the exchange; the other blocks of q are zero, as the
+  // matrix product leaves them.
+  const bool exchanged = product->HasPutGets();
   const VX_VariableDependence* f = b > 0 ? product->FindBlockOwnerFlags(b) : nullptr;
   const VX_DomainIndex* flags = f ? f->GetDomainIndex(process_rank) : nullptr;
   VX_CHECK(!flags || flags->count >= n);
   StopWatch* whole = start_watch_at(watch_matrix_vector_products_total);
   StopWatch* multiply = start_watch_at(watch_matrix_vector_products);
-  const T local = this->FusedDirectionProduct(*A, *dir, *prod, *pre, update, beta,
-                                              flags ? flags->flags : nullptr);
+  T local = T(0.0);
+  if (exchanged) {
+    VX_BlockVector<T>* qOwn = product->Own();
+    for (int k = 0; k < qOwn->NumBlocks(); ++k) {
+      VX_Vector<T>* block = k != b ? qOwn->GetBlock(k) : nullptr;
+      if (block) block->Zero();
+    }
+    this->FusedDirectionAndProduct(*A, *dir, *prod, *pre, update, beta);
+  } else {
+    local = this->FusedDirectionProduct(*A, *dir, *prod, *pre, update, beta,
+                                        flags ? flags->flags : nullptr);
+  }
   stop_watch(multiply);
-  // Nothing to exchange: the accumulation only sets the state.
   StopWatch* transfer = start_watch_at(watch_matrix_vector_mpi_transfer);
   this->q->SetAccumulated(false);
   this->q->Accumulate();
   stop_watch(transfer);
   stop_watch(whole);
+  if (exchanged) return this->p->Dot(*this->q);
   StopWatch* inner = start_watch_at(watch_inner_product);
   const T total = global_sum(local);
   stop_watch(inner);

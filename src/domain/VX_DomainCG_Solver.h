@@ -30,6 +30,8 @@ class VX_DomainCG_Solver : public VX_CG_Solver<T> {
   // process holds its own tolerances, so the ends of the iteration are taken once for
   // all of them. Collective.
   int Agreed(int decision) const override;
+  // The own domain's block matrix (null without a matrix).
+  const VX_Matrix<T>* LocalMatrix() const override;
 
   // The owner equation's system potentials (not owned); kept for the owner.
   VX_SystemPotentials* systemPotentials = nullptr;
@@ -41,10 +43,11 @@ class VX_DomainCG_Solver : public VX_CG_Solver<T> {
   // of one layout; to leaves accumulated. Collective.
   double UpdateIterate(const T& alpha, const VX_Vector<T>& from, VX_Vector<T>& to) override;
   // p = beta p + z (when update), q = A p accumulated, returns the global p . q. When
-  // the own domain's matrix and vectors have rows in one block alone and the vectors
-  // exchange nothing, the update, the product and the own part of p . q (with the
-  // block's owner flags) are one pass over that block, with the values and sums of the
-  // separate operations; the global sum and the barrier follow as Dot does them.
+  // the own domain's matrix and vectors have rows in one block alone, the update and
+  // the product are one pass over that block, with the values of the separate
+  // operations. When the vectors exchange nothing, the own part of p . q (with the
+  // block's owner flags) is summed in that pass too and the global sum and the
+  // barrier follow as Dot does them; otherwise the exchange of q and then Dot follow.
   // Otherwise the separate operations. Collective.
   T DirectionProduct(bool update, const T& beta) override;
 };

@@ -174,23 +174,29 @@ int factorize_rows(Rows<T> S, const T* B, const T* F, T* v, bool fixed, double s
 template <class T>
 void forward(Rows<T> S, bool diagonalBlock, const T* from, T* zi, const T* zj, int lag,
              const T* v) {
+  // The factor is only read here: its arrays are loaded once per entry and the position
+  // runs on from row to row.
+  const Head* __restrict heads = S.heads;
+  const unsigned int* __restrict cols = S.cols;
+  const T* __restrict a = S.a;
+  Head p = S.rows > 0 ? heads[0] : 0;
   if (!diagonalBlock) {
     for (int k = 0; k < S.rows; ++k) {
       T sum = from[k];
-      for (Head p = S.heads[k]; p < S.heads[k + 1]; ++p) sum -= multiply(S.a[p], zj[S.cols[p]]);
+      for (const Head end = heads[k + 1]; p < end; ++p) sum -= multiply(a[p], zj[cols[p]]);
       zi[k] = sum;
     }
     return;
   }
   T previous = T(0.0);
   for (int k = 0; k < S.rows; ++k) {
-    const Head diagonal = S.heads[k + 1] - 1;
-    const bool chained =
-        diagonal > S.heads[k] && S.cols[diagonal - 1] + 1 == static_cast<unsigned int>(k);
+    const Head diagonal = heads[k + 1] - 1;
+    const bool chained = diagonal > p && cols[diagonal - 1] + 1 == static_cast<unsigned int>(k);
     const Head end = chained ? diagonal - 1 : diagonal;
     T sum = from[k];
-    for (Head p = S.heads[k]; p < end; ++p) sum -= multiply(S.a[p], zj[S.cols[p]]);
-    if (chained) sum -= multiply(S.a[end], previous);
+    for (; p < end; ++p) sum -= multiply(a[p], zj[cols[p]]);
+    if (chained) sum -= multiply(a[end], previous);
+    p = diagonal + 1;
     zi[k] = sum;
     previous = sum;
     if (lag >= 0 && k >= lag) zi[k - lag] = multiply(zi[k - lag], v[k - lag]);
@@ -205,20 +211,24 @@ void forward(Rows<T> S, bool diagonalBlock, const T* from, T* zi, const T* zj, i
 // entry is the previous column hands that value to the next row in a register.
 template <class T>
 void backward(Rows<T> S, bool diagonalBlock, const T* zi, T* zj) {
+  const Head* __restrict heads = S.heads;
+  const unsigned int* __restrict cols = S.cols;
+  const T* __restrict a = S.a;
   bool carried = false;
   T previous = T(0.0);
   for (int k = S.rows - 1; k >= 0; --k) {
-    const Head diagonal = diagonalBlock ? S.heads[k + 1] - 1 : S.heads[k + 1];
+    const Head first = heads[k];
+    const Head diagonal = diagonalBlock ? heads[k + 1] - 1 : heads[k + 1];
     const T t = carried ? previous : zi[k];
-    carried = diagonalBlock && diagonal > S.heads[k] &&
-              S.cols[diagonal - 1] + 1 == static_cast<unsigned int>(k);
+    carried =
+        diagonalBlock && diagonal > first && cols[diagonal - 1] + 1 == static_cast<unsigned int>(k);
     Head end = diagonal;
     if (carried) {
       --end;
-      previous = zj[k - 1] - multiply(S.a[end], t);
+      previous = zj[k - 1] - multiply(a[end], t);
       zj[k - 1] = previous;
     }
-    for (Head p = end; p > S.heads[k]; --p) zj[S.cols[p - 1]] -= multiply(S.a[p - 1], t);
+    for (Head p = end; p > first; --p) zj[cols[p - 1]] -= multiply(a[p - 1], t);
   }
 }
 

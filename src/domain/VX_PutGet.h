@@ -42,8 +42,9 @@ struct PUT_GET_ENTRY {
 //
 // Exchange is collective between neighbours: every process that shares an index list
 // with another must call Exchange on the matching put/gets in the same order. Each
-// process meets its neighbours in ascending domain order with one blocking
-// send-receive each (tag 0), so no cycle of waiting processes can form.
+// process sends to and receives from all its neighbours at once (one message each way
+// per neighbour, tag 0, posted in ascending domain order) and goes on when all are
+// done, so no cycle of waiting processes can form.
 //
 // In this base every operation is unsupported (check "false"); the vector put/get
 // supports the vector forms, the matrix put/get the matrix forms.
@@ -77,7 +78,7 @@ class VX_PutGet {
   // `length` is the block's length, checked against every list's largest index.
   void PutValues(const T* values, int length);
   void AddValues(T* values, int length);
-  // One send-receive per neighbour, ascending.
+  // One message each way per neighbour, all under way together.
   void SendReceive();
 
  private:

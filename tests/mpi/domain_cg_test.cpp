@@ -13,6 +13,7 @@
 #include "domain/VX_DomainVectors.h"
 #include "matrix/SolverTestSupport.h"
 #include "matrix/solver/VX_CG_Solver.h"
+#include "matrix/solver/VX_SolveStats.h"
 #include "matrix/solver/VX_SolverKind.h"
 #include "matrix/sparse/VX_SparseSymmetricMatrix.h"
 #include "mpi/MpiStops.h"
@@ -172,6 +173,41 @@ TEST_F(DomainCG, PoissonSolutionIsTheManufacturedOneOnEveryProcessCount) {
   }
 }
 
+// The account of a distributed solve on every process: its iterations; global sums and
+// decisions in every iteration; neighbour exchanges, with bytes, exactly when a
+// neighbour shares the interface; and the additive-Schwarz factor found on the own
+// domain with the storage of its matrix blocks (streamed twice, plus the pivots).
+TEST_F(DomainCG, TheSolveAccountCountsTheCallsBetweenProcessesAndTheOwnStorage) {
+  vxtest::SolverFiles files;
+  vxtest::SlabSystem s(12, mpi_size(), mpi_rank());
+  auto A = s.Matrix<double>();
+  cg_iteration record = record_of(1e-10, 1);
+  VX_DomainEquations<double> equation(&record, A.get(), &s);
+  set_global(*equation.GetLoadVector(), s.slab,
+             global_rhs(s.slab, manufactured<double>(s.slab), 0.0), false);
+  const VX_SolveStats before = solve_stats();
+
+  equation.Solve();
+
+  const VX_SolveStats& after = solve_stats();
+  ASSERT_EQ(record.status, cg_converged);
+  const int64_t iterations = after.iterations - before.iterations;
+  EXPECT_EQ(iterations, record.totalIterations);
+  const VX_CallTimes calls = calls_between(before.calls, after.calls);
+  EXPECT_GE(calls.sums.calls, 2 * iterations);
+  EXPECT_GE(calls.decisions.calls, iterations);
+  if (mpi_size() > 1) {
+    EXPECT_GE(calls.exchanges.calls, iterations);
+    EXPECT_GT(calls.exchanges.bytes, 0.0);
+  } else {
+    EXPECT_EQ(calls.exchanges.calls, 0);
+  }
+  EXPECT_LE(calls.Seconds(), after.seconds - before.seconds);
+  EXPECT_EQ(after.rows, s.slab.NumLocal());
+  EXPECT_GT(after.productBytes, 12.0 * after.rows);
+  EXPECT_DOUBLE_EQ(after.preconditionerBytes, 2 * after.productBytes + 8.0 * after.rows);
+}
+
 // The direction pass of the solver with its protected operation in reach.
 template <class T>
 class DirectionProbe : public VX_DomainCG_Solver<T> {
@@ -181,7 +217,8 @@ class DirectionProbe : public VX_DomainCG_Solver<T> {
 };
 
 // p = beta p + z, q = A p accumulated and p . q, as the solver forms them in one pass
-// (one process: one block and nothing to exchange) or by its separate operations:
+// (one process: one block and nothing to exchange) or in one pass of update and
+// product followed by the exchange and the inner product (several processes):
 // bitwise the values of the separate vector operations, matrix product and inner
 // product.
 template <class T>

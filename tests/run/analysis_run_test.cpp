@@ -137,7 +137,7 @@ void replace_card(std::string& input, const std::string& card, const std::string
 TEST(AnalysisRun, TheExamplesEnergyTotalVanishesAgainstTheAirsEnergy) {
   std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
   replace_card(input, "2 3 0", "2 3 1");
-  replace_card(input, "1.0e-8 1.2 1.5 100 2 0 0 0", "1.0e-13 1.2 1.5 1000 2 0 0 0");
+  replace_card(input, "1.0e-8 1.03 1.5 100 2 0 0 0", "1.0e-13 1.2 1.5 1000 2 0 0 0");
   RunDirectory dir;
   dir.Write("input", input);
   const auto result = run_program(dir.Dir(), 1, {});
@@ -206,7 +206,7 @@ std::vector<std::pair<Point, NodeValues>> node_block(const std::string& result,
 // either.
 TEST(AnalysisRun, TheNodeFluxDensityOnSeveralProcessesEqualsTheOneProcessRun) {
   std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
-  replace_card(input, "1.0e-8 1.2 1.5 100 2 0 0 0", "1.0e-11 1.2 1.5 100 2 0 0 0");
+  replace_card(input, "1.0e-8 1.03 1.5 100 2 0 0 0", "1.0e-11 1.2 1.5 100 2 0 0 0");
   replace_card(input, "2 1 1 0 0 0 0 0 0", "2 1 1 0 0 1 0 0 0");
   RunDirectory one;
   one.Write("input", input);

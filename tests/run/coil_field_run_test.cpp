@@ -29,7 +29,7 @@ std::string uniform_coil_input(int processes, int method, int regularization, in
                "A_SOURCE_METHOD *\n0 0 0 0 " + std::to_string(method) + "\n");
   replace_once(input, "MATRIX_ASYMMETRICITY *\n0 0 ",
                "MATRIX_ASYMMETRICITY *\n0 " + std::to_string(regularization) + " ");
-  replace_once(input, "\n1.0e-8 1.2", "\n1.0e-11 1.2");
+  replace_once(input, "\n1.0e-8 1.03", "\n1.0e-11 1.2");
   replace_once(input, "\n2 1 1 0 0 0 0 0 0\n", "\n2 1 1 0 0 2 0 0 0\n");
   replace_once(input, "COIL_FORCE *\n1 0 1 ",
                "COIL_FORCE *\n1 0 " + std::to_string(magnetic) + " ");

@@ -129,7 +129,7 @@ std::string force_input(int processes, const std::string& planes, bool twoMagnet
   const size_t from = input.find("* ELEMENT_TYPE");
   const size_t to = input.find("* NO_MAT_IDS");
   input.erase(from, to - from);
-  replace_once(input, "1.0e-8 1.2 1.5 100 2", "1.0e-11 1.2 1.5 2000 2");
+  replace_once(input, "1.0e-8 1.03 1.5 100 2", "1.0e-11 1.2 1.5 2000 2");
   replace_once(input, "MAT_POINTS *\n2 3 0\n", "MAT_POINTS *\n2 3 1\n");
   replace_once(input, "* FORCE_J_B * FORCE_NODAL * MAGNETIC_ENERGY * IRON_LOSS *\n0 0 1 0\n",
                std::string("* FORCE_J_B * FORCE_NODAL * MAGNETIC_ENERGY * IRON_LOSS *\n0 2 0 0\n") +

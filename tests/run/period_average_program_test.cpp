@@ -43,7 +43,7 @@ std::string averaged_example(int processes) {
   input = replaced(input, "\n1 0 0 0 0 0 0 0\n", "\n0 0 0 1 0 0 0 0\n");
   input = replaced(input, "\n1 0.0 1.0 1 0 0 0 0\n", "\n16 0.0 1.25e-4 1 0 0 0 0\n");
   input = replaced(input, "\n1 1 1 3 0 1\n", "\n9 16 8 2 0 1\n");
-  input = replaced(input, "\n1.0e-8 1.2 1.5 100 2 0 0 0\n", "\n1.0e-10 1.2 1.5 100 2 0.5 0 0\n");
+  input = replaced(input, "\n1.0e-8 1.03 1.5 100 2 0 0 0\n", "\n1.0e-10 1.2 1.5 100 2 0.5 0 0\n");
   input = replaced(input, "\n1 0 0 0.0 1.0 1.0 0 0\n", "\n1 0 0 1.0e6 1.0 1.0 0 0\n");
   input = replaced(input, "\n2 1 1 0 0 0 0 0 0\n", "\n2 1 1 0 1 0 0 0 0\n");
   input = replaced(input, "* CUR_FLUX *\n0 0 0 0\n", "* CUR_FLUX *\n1 0 0 0\n");

@@ -108,7 +108,7 @@ TEST(SourceRun, AnAmplitudeThatIsNotFiniteStopsEveryProcess) {
 TEST(SourceRun, ASolveThatDoesNotConvergeIsReportedOnTheTerminalAndInStderr) {
   RunDirectory dir;
   dir.Write("input",
-            example_with("\n1.0e-8 1.2 1.5 100 2 0 0 0\n", "\n1.0e-30 1.2 1.5 5 2 0 0 0\n"));
+            example_with("\n1.0e-8 1.03 1.5 100 2 0 0 0\n", "\n1.0e-30 1.2 1.5 5 2 0 0 0\n"));
   const auto result = run_program(dir.Dir(), 1, {});
   EXPECT_EQ(result.exitCode, 0) << result.err;
   const std::string report = "*** ICCG doesn't converge ***\n";

@@ -21,7 +21,7 @@ std::string transient_example() {
   input = replaced(input, "\n1 0 0 0 0 0 0 0\n", "\n0 0 0 1 0 0 0 0\n");
   input = replaced(input, "\n1 0.0 1.0 1 0 0 0 0\n", "\n5 0.0 1.0e-5 1 0 0 0 0\n");
   input = replaced(input, "\n1 1 1 3 0 1\n", "\n1 5 1 3 0 1\n");
-  input = replaced(input, "\n1.0e-8 1.2 1.5 100 2 0 0 0\n", "\n1.0e-8 1.2 1.5 100 2 1.0 0 0\n");
+  input = replaced(input, "\n1.0e-8 1.03 1.5 100 2 0 0 0\n", "\n1.0e-8 1.2 1.5 100 2 1.0 0 0\n");
   return replaced(input, "\n1 0 0 0.0 1.0 1.0 0 0\n", "\n1 0 0 1.0e6 1.0 1.0 0 0\n");
 }
 

@@ -143,7 +143,7 @@ inline std::string team7_input(const std::string& example, const std::string& so
   if (from != std::string::npos && to != std::string::npos) input.erase(from, to - from);
   replace("\n2 0 0 0.0 1.0 1.0 0 0\n", "\n2 1 0 0.0 1.0 1.0 0 0\n");
   replace("MAGNET 1 1 1 0\n* MAT_ID * COORD_ID * MX * MY * MZ *\n1 0 0 0 1.0\n", sources);
-  replace("\n1.0e-8 1.2", "\n1.0e-11 1.2");
+  replace("\n1.0e-8 1.03", "\n1.0e-11 1.2");
   replace("\n2 1 1 0 0 0 0 0 0\n", "\n2 1 1 0 0 2 0 0 0\n");
   char c[64];
   std::snprintf(c, sizeof c, "\n%.17g 0 0 0 0 0 0\n", c0);

@@ -54,33 +54,42 @@ inline int lower_bandwidth(int n, const unsigned long long* heads, const unsigne
 // lower triangle by rows, each row ending with its diagonal: with `update`,
 // p[i] = beta p[i] + z[i] at the start of row i (rows reach only columns up to their
 // own, so every p they read is already the new one); then q = A p as the symmetric
-// product forms it (factor 1); returns the unconjugated p . q in index order over the
-// entries whose flag is not 0 (all entries without flags). q[j] is complete once no
-// later row reaches column j, i.e. after row j + bandwidth, so its term is added there
-// while q[j] is still in cache.
-template <bool Flagged, class T>
-T direction_product_rows(int n, int bandwidth, const unsigned long long* heads,
-                         const unsigned int* cols, const T* a, const T* z, T* p, T* q, bool update,
-                         const T& beta, const unsigned char* flags) {
+// product forms it (factor 1); with Dot, returns the unconjugated p . q in index order
+// over the entries whose flag is not 0 (all entries without flags). q[j] is complete
+// once no later row reaches column j, i.e. after row j + bandwidth, so its term is
+// added there while q[j] is still in cache. The arrays do not overlap: each value is
+// loaded once per entry and the position runs on from row to row.
+template <bool Flagged, bool Dot, class T>
+T direction_product_rows(int n, int bandwidth, const unsigned long long* __restrict heads,
+                         const unsigned int* __restrict cols, const T* __restrict a,
+                         const T* __restrict z, T* __restrict p, T* __restrict q, bool update,
+                         const T& beta, const unsigned char* __restrict flags) {
   const T factor = T(1.0);
   T dot = T(0.0);
   int done = 0;
+  unsigned long long k = n > 0 ? heads[0] : 0;
   for (int i = 0; i < n; ++i) {
     if (update) p[i] = multiply(beta, p[i]) + z[i];
     const T t = multiply(p[i], factor);
     const unsigned long long diagonal = heads[i + 1] - 1;
     T s = T(0.0);
-    for (unsigned long long k = heads[i]; k < diagonal; ++k) {
+    for (; k < diagonal; ++k) {
       const unsigned int c = cols[k];
-      q[c] += multiply(a[k], t);
-      s += multiply(p[c], a[k]);
+      const T value = a[k];
+      q[c] += multiply(value, t);
+      s += multiply(p[c], value);
     }
     q[i] = T(0.0) + (multiply(a[diagonal], t) + multiply(s, factor));
-    for (const int complete = i - bandwidth; done <= complete; ++done)
+    k = diagonal + 1;
+    if (Dot) {
+      for (const int complete = i - bandwidth; done <= complete; ++done)
+        if (!Flagged || flags[done]) dot += multiply(p[done], q[done]);
+    }
+  }
+  if (Dot) {
+    for (; done < n; ++done)
       if (!Flagged || flags[done]) dot += multiply(p[done], q[done]);
   }
-  for (; done < n; ++done)
-    if (!Flagged || flags[done]) dot += multiply(p[done], q[done]);
   return dot;
 }
 
@@ -89,8 +98,18 @@ T direction_product(int n, int bandwidth, const unsigned long long* heads, const
                     const T* a, const T* z, T* p, T* q, bool update, const T& beta,
                     const unsigned char* flags) {
   if (flags)
-    return direction_product_rows<true>(n, bandwidth, heads, cols, a, z, p, q, update, beta, flags);
-  return direction_product_rows<false>(n, bandwidth, heads, cols, a, z, p, q, update, beta, nullptr);
+    return direction_product_rows<true, true>(n, bandwidth, heads, cols, a, z, p, q, update, beta,
+                                              flags);
+  return direction_product_rows<false, true>(n, bandwidth, heads, cols, a, z, p, q, update, beta,
+                                             nullptr);
+}
+
+// The same pass without the inner product: p = beta p + z (with `update`) and q = A p,
+// each value as direction_product forms it.
+template <class T>
+void direction_and_product(int n, const unsigned long long* heads, const unsigned int* cols,
+                           const T* a, const T* z, T* p, T* q, bool update, const T& beta) {
+  direction_product_rows<false, false>(n, 0, heads, cols, a, z, p, q, update, beta, nullptr);
 }
 
 }  // namespace vx_cg_kernel

@@ -10,6 +10,7 @@
 #include "matrix/block/VX_BlockMatrix.h"
 #include "matrix/solver/VX_CG_Kernels.h"
 #include "matrix/solver/VX_Preconditioner.h"
+#include "matrix/solver/VX_SolveStats.h"
 #include "matrix/sparse/VX_SparseMatrix.h"
 #include "matrix/sparse/VX_SparseSymmetricMatrix.h"
 #include "matrix/vector/VX_DenseVector.h"
@@ -317,26 +318,48 @@ void VX_CG_Solver<T>::MultiplyMatrix(const VX_Vector<T>& x, VX_Vector<T>& y, boo
 }
 
 template <class T>
-T VX_CG_Solver<T>::FusedDirectionProduct(const VX_SparseSymmetricMatrix<T>& A, VX_DenseVector<T>& dir,
-                                         VX_DenseVector<T>& prod, const VX_DenseVector<T>& pre,
-                                         bool update, const T& beta, const unsigned char* flags) {
+void VX_CG_Solver<T>::CheckFusedOperands(const VX_SparseSymmetricMatrix<T>& A,
+                                         const VX_DenseVector<T>& dir,
+                                         const VX_DenseVector<T>& prod,
+                                         const VX_DenseVector<T>& pre) {
   VX_CHECK(A.GetFirstRow() == 0 && A.GetProfile() != nullptr);
   const int n = A.GetNumRows();
   VX_CHECK(dir.GetDimension() == n && prod.GetDimension() == n && pre.GetDimension() == n);
+  if (bandwidth >= 0) return;
+  // Once per solve: the pattern covers the rows, fits the values and every row ends
+  // with its diagonal, as the symmetric product needs.
   const VX_MatrixProfile& profile = *A.GetProfile();
   const unsigned long long* heads = profile.RowHeadData();
   const unsigned int* cols = profile.ColumnData();
-  if (bandwidth < 0) {
-    // Once per solve: the pattern covers the rows, fits the values and every row ends
-    // with its diagonal, as the symmetric product needs.
-    VX_CHECK(profile.GetDimension() >= n);
-    VX_CHECK(n == 0 || (heads && cols && heads[n] <= A.GetSize()));
-    for (int i = 0; i < n; ++i)
-      VX_CHECK(heads[i + 1] > heads[i] && cols[heads[i + 1] - 1] == static_cast<unsigned int>(i));
-    bandwidth = vx_cg_kernel::lower_bandwidth(n, heads, cols);
-  }
-  return vx_cg_kernel::direction_product(n, bandwidth, heads, cols, A.GetValues(), pre.GetData(),
+  VX_CHECK(profile.GetDimension() >= n);
+  VX_CHECK(n == 0 || (heads && cols && heads[n] <= A.GetSize()));
+  for (int i = 0; i < n; ++i)
+    VX_CHECK(heads[i + 1] > heads[i] && cols[heads[i + 1] - 1] == static_cast<unsigned int>(i));
+  bandwidth = vx_cg_kernel::lower_bandwidth(n, heads, cols);
+}
+
+template <class T>
+T VX_CG_Solver<T>::FusedDirectionProduct(const VX_SparseSymmetricMatrix<T>& A,
+                                         VX_DenseVector<T>& dir, VX_DenseVector<T>& prod,
+                                         const VX_DenseVector<T>& pre, bool update, const T& beta,
+                                         const unsigned char* flags) {
+  CheckFusedOperands(A, dir, prod, pre);
+  const VX_MatrixProfile& profile = *A.GetProfile();
+  return vx_cg_kernel::direction_product(A.GetNumRows(), bandwidth, profile.RowHeadData(),
+                                         profile.ColumnData(), A.GetValues(), pre.GetData(),
                                          dir.GetData(), prod.GetData(), update, beta, flags);
+}
+
+template <class T>
+void VX_CG_Solver<T>::FusedDirectionAndProduct(const VX_SparseSymmetricMatrix<T>& A,
+                                               VX_DenseVector<T>& dir, VX_DenseVector<T>& prod,
+                                               const VX_DenseVector<T>& pre, bool update,
+                                               const T& beta) {
+  CheckFusedOperands(A, dir, prod, pre);
+  const VX_MatrixProfile& profile = *A.GetProfile();
+  vx_cg_kernel::direction_and_product(A.GetNumRows(), profile.RowHeadData(), profile.ColumnData(),
+                                      A.GetValues(), pre.GetData(), dir.GetData(), prod.GetData(),
+                                      update, beta);
 }
 
 template <class T>
@@ -377,6 +400,7 @@ void VX_CG_Solver<T>::Solve(const VX_Vector<T>& b, VX_Vector<T>& x, cg_iteration
   StopWatch* method = stop_watch_at(watch_cg_method);
   start(method);
   this->parameters = &record;
+  const VX_SolveSpan<T> span(*this, record);
   bandwidth = -1;
   VX_CHECK(this->preconditioner != nullptr && this->r != nullptr);
   if (!this->InitialResidual(b, x)) {

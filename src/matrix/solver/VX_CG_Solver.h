@@ -109,6 +109,9 @@ class VX_MatrixSolver {
   // Unconjugated sum of a[k] b[k], and sum of |a[k]|^2, over `dimension` values.
   virtual T RawDot(const T* a, const T* b) const;
   virtual double RawSquaredNorm(const T* a) const;
+  // This process's stored part of the system matrix (the matrix itself here), whose
+  // storage the solve's account of streamed bytes counts; null when there is none.
+  virtual const VX_Matrix<T>* LocalMatrix() const { return matrix; }
 
   VX_Matrix<T>* matrix = nullptr;
   VX_MatrixPreconditioner<T>* preconditioner = nullptr;
@@ -176,8 +179,17 @@ class VX_CG_Solver : public VX_MatrixSolver<T> {
   T FusedDirectionProduct(const VX_SparseSymmetricMatrix<T>& A, VX_DenseVector<T>& dir,
                           VX_DenseVector<T>& prod, const VX_DenseVector<T>& pre, bool update,
                           const T& beta, const unsigned char* flags);
+  // The same pass without the inner product: p = beta p + z when update, q = A p.
+  void FusedDirectionAndProduct(const VX_SparseSymmetricMatrix<T>& A, VX_DenseVector<T>& dir,
+                                VX_DenseVector<T>& prod, const VX_DenseVector<T>& pre, bool update,
+                                const T& beta);
 
  private:
+  // Checks the operands of a fused pass; at the first of a solve also the matrix
+  // pattern, whose lower bandwidth it then keeps.
+  void CheckFusedOperands(const VX_SparseSymmetricMatrix<T>& A, const VX_DenseVector<T>& dir,
+                          const VX_DenseVector<T>& prod, const VX_DenseVector<T>& pre);
+
   // The lower bandwidth of the fused product's matrix pattern, found at the first
   // fused product of a solve (-1 before).
   int bandwidth = -1;

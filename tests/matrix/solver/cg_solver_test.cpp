@@ -11,8 +11,9 @@
 #include "basic/VX_StopWatch.h"
 #include "matrix/SolverTestSupport.h"
 #include "matrix/solver/VX_CG_Solver.h"
-#include "matrix/vector/VX_DenseVector.h"
 #include "matrix/solver/VX_Preconditioner.h"
+#include "matrix/solver/VX_SolveStats.h"
+#include "matrix/vector/VX_DenseVector.h"
 
 namespace {
 
@@ -414,6 +415,38 @@ TYPED_TEST(CgSolverTest, NewtonModeThresholdsFollowTheInitialResidual) {
     }
   }
   non_linear_iteration_record = nullptr;
+}
+
+// The solve's account: its iterations, and the bytes of an iteration from the stored
+// lower triangle of the tridiagonal matrix (2n - 1 values with their 4-byte columns,
+// n + 1 row heads), streamed once by the product and twice by an incomplete-Cholesky
+// factor on the same pattern (plus its pivots), never by the identity; scalars of the
+// system's kind. Nothing goes between processes without MPI.
+TYPED_TEST(CgSolverTest, TheSolveAccountCountsIterationsAndTheStorageAnIterationStreams) {
+  using T = TypeParam;
+  const int n = 30;
+  const double stored = (2.0 * n - 1) * (sizeof(T) + 4) + (n + 1) * 8.0;
+  for (bool incompleteCholesky : {false, true}) {
+    SCOPED_TRACE(incompleteCholesky);
+    Solver<T> s(vxtest::laplace_1d(n), incompleteCholesky);
+    auto b = dense_vector<T>(test_rhs(n));
+    VX_DenseVector<T> x(n);
+    cg_iteration record = vxtest::solver_record(1e-12);
+    const VX_SolveStats before = solve_stats();
+    s.solver.Solve(*b, x, record);
+    const VX_SolveStats& after = solve_stats();
+    ASSERT_EQ(record.status, 1);
+    EXPECT_EQ(after.solves - before.solves, 1);
+    EXPECT_EQ(after.iterations - before.iterations, record.totalIterations);
+    EXPECT_GT(after.seconds, before.seconds);
+    EXPECT_EQ(after.rows, n);
+    EXPECT_DOUBLE_EQ(after.productBytes, stored);
+    EXPECT_DOUBLE_EQ(after.preconditionerBytes,
+                     incompleteCholesky ? 2 * stored + n * sizeof(T) : 0.0);
+    EXPECT_DOUBLE_EQ(after.vectorBytes, 16.0 * n * sizeof(T));
+    EXPECT_EQ(after.calls.sums.calls + after.calls.exchanges.calls,
+              before.calls.sums.calls + before.calls.exchanges.calls);
+  }
 }
 
 TYPED_TEST(CgSolverTest, TheIterationIsTimedByTheSolverWatchesAndAllocatesNothing) {
