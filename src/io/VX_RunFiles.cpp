@@ -352,5 +352,17 @@ void close_run_files() {
   release(ffile_boundary_surface);
   release(ffile_t_r_interface);
   release(ffile_coil_force);
+  release(ffile_input);
+  release(ffile_current);
+  release(ffile_magnetic);
+  release(ffile_magnetization);
+  release(ffile_force_J_B);
+  release(ffile_force);
+  release(ffile_disp);
+  release(ffile_surface_current);
+  release(ffile_heat);
+  release(ffile_flux);
+  release(ffile_iron_loss);
+  release(ffile_electric);
   close_allocation_trace();
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "TimeEvolutionsReset.h"
 #include "basic/VX_Error.h"
 #include "element/VX_ElementRef.h"
 #include "io/VX_File.h"
@@ -44,7 +45,7 @@ class FieldSourcesTest : public vxtest::CardFileTest {
  protected:
   void TearDown() override {
     source_settings = {};
-    time_evolutions.SetCount(0);
+    vxtest::reset_time_evolutions();
     CardFileTest::TearDown();
   }
   VX_FieldSources& ReadBlock(const std::string& cards) {

@@ -4,6 +4,7 @@
 #include <random>
 #include <string>
 
+#include "TimeEvolutionsReset.h"
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Coordinate.h"
 #include "boundary/VX_Boundaries.h"
@@ -42,7 +43,7 @@ class MotionTest : public vxtest::SourceMeshTest {
     motion_table.Clear();
     deformed_mesh.reset();
     deformed_mesh_input = {};
-    time_evolutions.SetCount(0);
+    vxtest::reset_time_evolutions();
     mechanical_system_input = false;
     last_dynamic_motion = nullptr;
     psim_function_count = 0;
@@ -59,7 +60,7 @@ class MotionTest : public vxtest::SourceMeshTest {
     analysis_type.displacement3 = displacement == 3;
     analysis_type.anyMotion = 1;
     motion_table.Clear();
-    time_evolutions.SetCount(0);
+    vxtest::reset_time_evolutions();
     VX_TextFile* file = Open(cards);
     time_evolutions.Read(file, TimeFunctionContext{});
     VX_MotionContext context;
@@ -133,7 +134,7 @@ TEST_F(MotionTest, MeshMotionsMustSuitEveryPeriodicCondition) {
       std::make_unique<VX_TransitionalPeriodicBoundary>(1, shift));
   auto read = [&](const std::string& motions) {
     motion_table.Clear();
-    time_evolutions.SetCount(0);
+    vxtest::reset_time_evolutions();
     analysis_type.displacement2 = 1;
     analysis_type.anyMotion = 1;
     VX_TextFile* file = Open(functions + motions);
@@ -291,7 +292,7 @@ TEST_F(MotionTest, MechanicalSystemCards) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cards);
-    time_evolutions.SetCount(0);
+    vxtest::reset_time_evolutions();
     if (c.ok) {
       time_evolutions.Read(Open(c.cards), TimeFunctionContext{});
       EXPECT_NE(dynamic_cast<DYNAMIC_MOTION*>(time_evolutions.Find(1)->function.get()), nullptr);
@@ -356,7 +357,7 @@ TEST_F(MotionTest, MotionTablesReplaceOnlyTheMechanicalSystems) {
   load_motion_time_tables();  // nothing left to replace
   EXPECT_EQ(time_evolutions.Find(1)->function.get(), table);
 
-  time_evolutions.SetCount(0);
+  vxtest::reset_time_evolutions();
   time_evolutions.Read(Open("1\n1 3\n0 0 0 0 0 0 0 0\n-999 999 0 0\n1 0 0 0\n0 0 0\n1 1 0\n"),
                        TimeFunctionContext{});
   dir.Write("motion", "2\n");

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "TimeEvolutionsReset.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_Process.h"
 #include "io/VX_File.h"
@@ -26,7 +27,7 @@ class NetworkTest : public vxtest::CardFileTest {
  protected:
   void TearDown() override {
     source_settings = {};
-    time_evolutions.SetCount(0);
+    vxtest::reset_time_evolutions();
     CardFileTest::TearDown();
   }
   // Reads a SOURCE block of a source with SERIES_NO 7 and the network of the cards
@@ -35,7 +36,7 @@ class NetworkTest : public vxtest::CardFileTest {
                    const std::string& functions = "1\n1 0\n1 0 0 0 0 0 0\n0 0\n",
                    FieldSourceSettings settings = FieldSourceSettings{}) {
     sources = std::make_unique<VX_FieldSources>();
-    time_evolutions.SetCount(0);
+    vxtest::reset_time_evolutions();
     sources->Add(std::make_unique<VX_FieldSource>(elmcur_source))->ID = 7;
     VX_TextFile* file = Open("SOURCE\nNETWORK 0\n" + cards + "END\nEND\n" + functions);
     sources->Read(file, settings);

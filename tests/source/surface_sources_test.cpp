@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "TimeEvolutionsReset.h"
 #include "basic/VX_AnalysisType.h"
 #include "domain/VX_DomainVectors.h"
 #include "element/VX_ElementRef.h"
@@ -72,7 +73,7 @@ class SurfaceSourcesTest : public vxtest::CardFileTest {
     mesh_run_context = saved;
     analysis_type = {};
     potential_settings = {};
-    time_evolutions.SetCount(0);
+    vxtest::reset_time_evolutions();
     CardFileTest::TearDown();
   }
   VX_FieldSources& Read(const std::string& cards, bool electric) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "TimeEvolutionsReset.h"
 #include "io/VX_RunFiles.h"
 #include "source/VX_TimeEvolutions.h"
 #include "support/CardFileTest.h"
@@ -218,7 +219,7 @@ class PsimResults : public TimeEvolutionCards {
   void TearDown() override {
     delete ffile_PSIMout;
     ffile_PSIMout = nullptr;
-    time_evolutions.SetCount(0);
+    vxtest::reset_time_evolutions();
     psim_function_count = 0;
     psim_output_count = 0;
     TimeEvolutionCards::TearDown();
