@@ -24,6 +24,8 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:exitcode=86:allocator_may_r
 # then names no module, so lsan.supp cannot match it. The tests need no PCI topology.
 export HWLOC_PLUGINS_BLACKLIST=hwloc_pci
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
+# The programs the tests start get six times their usual time limit.
+export VX_TEST_TIME_SCALE=6
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cd build-asan
 ctest --output-on-failure -j"$jobs"

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -114,7 +115,11 @@ RunResult run_program(const std::string& workingDirectory, int processes,
   }
   RunResult result;
   int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+  // A slower build (the sanitizer run) scales every program's time limit.
+  int scale = 1;
+  if (const char* text = std::getenv("VX_TEST_TIME_SCALE")) scale = std::max(1, std::atoi(text));
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds) * scale;
   for (;;) {
     const pid_t done = waitpid(child, &status, WNOHANG);
     if (done == child) {
