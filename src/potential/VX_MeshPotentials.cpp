@@ -18,9 +18,7 @@ VX_PotentialBoundaryConditions* potential_boundary_conditions = nullptr;
 VX_PotentialSettings potential_settings;
 
 VX_PotentialIndices::VX_PotentialIndices(int count_)
-    : count(count_ > 0 ? count_ : 0), entries(new int[static_cast<size_t>(count)]) {
-  for (int i = 0; i < count; ++i) entries[static_cast<size_t>(i)] = -1;
-}
+    : count(count_ > 0 ? count_ : 0), entries(static_cast<size_t>(count), -1) {}
 
 void VX_PotentialBoundaryConditions::SetPeriodicPotentials(VX_Mesh* mesh,
                                                            VX_MeshPotentials* potentials) {
@@ -140,11 +138,7 @@ std::unique_ptr<VX_BlockSymmetricMatrixProfile> VX_MeshPotentials::MakeMatrixPro
   return BuildMatrixProfile();
 }
 
-std::unique_ptr<VX_BlockSymmetricMatrixProfile> VX_MeshPotentials::BuildMatrixProfile() {
-  if (numVariables == 0) return nullptr;
-  VX_CHECK(VectorProfile());
-  auto profile = std::make_unique<VX_BlockSymmetricMatrixProfile>(*vectorProfile);
-  VX_PotentialConnection connection(numVariables);
+void VX_MeshPotentials::ConnectUnknowns(VX_PotentialConnection& connection) {
   StopWatch* watch = stop_watch_at(watch_set_matrix_profile);
   if (watch) watch->Start();
   AddConnections(connection);
@@ -152,7 +146,15 @@ std::unique_ptr<VX_BlockSymmetricMatrixProfile> VX_MeshPotentials::BuildMatrixPr
     mesh_run_context.connectFarBoundaryUnknowns(*mesh, *this, connection);
   }
   if (watch) watch->Stop();
-  watch = stop_watch_at(watch_profile_set_index);
+}
+
+std::unique_ptr<VX_BlockSymmetricMatrixProfile> VX_MeshPotentials::BuildMatrixProfile() {
+  if (numVariables == 0) return nullptr;
+  VX_CHECK(VectorProfile());
+  auto profile = std::make_unique<VX_BlockSymmetricMatrixProfile>(*vectorProfile);
+  VX_PotentialConnection connection(numVariables);
+  ConnectUnknowns(connection);
+  StopWatch* watch = stop_watch_at(watch_profile_set_index);
   if (watch) watch->Start();
   profile->SetFromConnections(connection, 0);
   if (watch) watch->Stop();
@@ -162,16 +164,33 @@ std::unique_ptr<VX_BlockSymmetricMatrixProfile> VX_MeshPotentials::BuildMatrixPr
 void VX_MeshPotentials::Renumber() {
   VX_CHECK(VectorProfile());
   const VX_ShiftSum<unsigned int>& shifts = vectorProfile->Shifts();
-  if (vectorProfile->NumBlocks() == 0 || shifts[0] == shifts[1]) return;
-  std::unique_ptr<VX_BlockSymmetricMatrixProfile> profile = BuildMatrixProfile();
-  if (!profile) return;
+  if (vectorProfile->NumBlocks() == 0 || shifts[0] == shifts[1] || numVariables == 0) return;
+  auto profile = std::make_unique<VX_BlockSymmetricMatrixProfile>(*vectorProfile);
   VX_MatrixProfile* block = profile->GetBlock(0, 0);
   VX_CHECK(block);
-  int32_t* table = block->Renumber();
-  if (!table) return;
+  VX_PotentialConnection connection(numVariables);
+  ConnectUnknowns(connection);
+  StopWatch* watch = stop_watch_at(watch_profile_set_index);
+  int32_t* table = nullptr;
+  if (vectorProfile->NumBlocks() == 1 && connection.HoldsOnlySets()) {
+    // One block of couplings that all come from whole sets: the renumbered profile is
+    // made straight from the sets, without the profile of the old numbering.
+    VX_SymmetricMatrixProfile* diagonal = block->AsSymmetric();
+    VX_CHECK(diagonal && diagonal->GetDimension() == connection.NumRows());
+    if (watch) watch->Start();
+    table = diagonal->FillRenumbered(connection.Sets());
+    if (watch) watch->Stop();
+    if (!table) return;
+  } else {
+    if (watch) watch->Start();
+    profile->SetFromConnections(connection, 0);
+    if (watch) watch->Stop();
+    table = block->Renumber();
+    if (!table) return;
+    // Carrying the profile over costs far less than filling it again from the couplings.
+    profile->PermuteFirstBlock(table);
+  }
   ApplyRenumbering(block->GetDimension(), table);
-  // Carrying the profile over costs far less than filling it again from the couplings.
-  profile->PermuteFirstBlock(table);
   named_free(table, "VX_SymmetricMatrixProfile::Renumber::index");
   renumberedProfile = std::move(profile);
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "basic/VX_Array.h"
+#include "basic/VX_HeapVector.h"
 #include "potential/VX_Potentials.h"
 
 class VX_BlockPutGetProfile;
@@ -28,14 +29,14 @@ class VX_PotentialIndices {
   explicit VX_PotentialIndices(int count);
 
   int Count() const { return count; }
-  int* Array() { return entries.get(); }
-  const int* Array() const { return entries.get(); }
+  int* Array() { return entries.data(); }
+  const int* Array() const { return entries.data(); }
   int& operator[](int i) { return entries[static_cast<size_t>(i)]; }
   int operator[](int i) const { return entries[static_cast<size_t>(i)]; }
 
  private:
   int count;
-  std::unique_ptr<int[]> entries;
+  VX_HeapVector<int> entries;
 };
 
 // The item lists that the mesh potentials make in one periodic condition between
@@ -176,6 +177,8 @@ class VX_MeshPotentials : public VX_Potentials {
   std::unique_ptr<VX_BlockVectorProfile> vectorProfile;
 
  private:
+  // AddConnections and the far boundary's couplings, timed as the profile's couplings.
+  void ConnectUnknowns(VX_PotentialConnection& connection);
   // The profile built from AddConnections over the current numbering.
   std::unique_ptr<VX_BlockSymmetricMatrixProfile> BuildMatrixProfile();
 

@@ -6,6 +6,7 @@
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
+#include "basic/VX_HeapVector.h"
 #include "io/VX_File.h"
 #include "potential/VX_UnknownValues.h"
 
@@ -68,6 +69,10 @@ int VX_Potentials::AppendBlankPotential() {
 void VX_Potentials::AppendBlankVariables(int n) {
   if (n <= 0) return;
   const int start = variables->Count();
+  // Grow by the array's own steps: potentials are made one variable at a time.
+  if (start + n > variables->Capacity()) {
+    variables->Reserve(std::max(start + n, variables->NewCapacity()));
+  }
   variables->SetCount(start + n);
   std::fill(variables->Array() + start, variables->Array() + start + n, blank_variable);
 }
@@ -257,7 +262,7 @@ int VX_Potentials::NumberVariables(int start) {
   const int n = variables->Count();
   int largest = start;
   for (int i = 0; i < n; ++i) largest = std::max(largest, v[i].position);
-  std::vector<int> number(static_cast<size_t>(largest) - start + 1, -1);
+  VX_HeapVector<int> number(static_cast<size_t>(largest) - start + 1, -1);
   int next = start;
   for (int i = 0; i < n; ++i) {
     if (v[i].position < start) continue;
@@ -275,7 +280,7 @@ double VX_Potentials::Value(const VX_PotentialRef& ref) const {
 
 int VX_Potentials::Compact() {
   const int oldCount = potentials->Count();
-  std::vector<int> renumbered(static_cast<size_t>(oldCount), -1);
+  VX_HeapVector<int> renumbered(static_cast<size_t>(oldCount), -1);
   const int kept = RenumberPotentials(renumbered.data(), 0);
   VX_CHECK(kept >= 0 && kept <= oldCount);
 
@@ -290,7 +295,7 @@ int VX_Potentials::Compact() {
   }
 
   const int n = variables->Count();
-  std::vector<int> newIndex(static_cast<size_t>(n), -1);
+  VX_HeapVector<int> newIndex(static_cast<size_t>(n), -1);
   for (int i = 0; i < kept; ++i) {
     const POTENTIAL& p = (*keptPotentials)[i];
     const int k = p.first;

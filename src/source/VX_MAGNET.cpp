@@ -7,6 +7,7 @@
 #include "basic/VX_Check.h"
 #include "basic/VX_Coordinate.h"
 #include "basic/VX_Error.h"
+#include "basic/VX_HeapVector.h"
 #include "basic/VX_Lists.h"
 #include "domain/VX_DomainVectors.h"
 #include "element/VX_MagnetoElementMatrix.h"
@@ -351,7 +352,7 @@ void VX_MAGNET::AssembleLoadVector(VX_MeshPotentials* own, double& resistance) {
   VX_Mesh* mesh = own_domain_mesh(meshSet);
   if (!block || !mesh) return;
   const VX_SolidElementArray& solids = *mesh->solids;
-  std::vector<double> values(static_cast<size_t>(block->GetDimension()), 0.0);
+  VX_HeapVector<double> values(static_cast<size_t>(block->GetDimension()), 0.0);
   VX_SolidMetric<VX_MetricSolidRef> metric(solids.maxNodes, solids.maxEdges);
   for (const auto& r : regions) {
     VX_MagnetLoadElementVector vector(static_cast<const VX_MagnetElementRegion*>(r.get()),

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "basic/VX_Check.h"
+#include "basic/VX_HeapVector.h"
 #include "basic/VX_Lists.h"
 #include "basic/VX_Process.h"
 #include "domain/VX_DomainVectors.h"
@@ -117,7 +118,7 @@ double VX_SolidElementRegion::AssembleA_J(VX_MeshPotentials* own, VX_DomainVecto
   VX_Mesh* mesh = own_domain_mesh(meshSet);
   if (block && mesh && !elements.empty()) {
     const VX_SolidElementArray& solids = *mesh->solids;
-    std::vector<double> values(static_cast<size_t>(block->GetDimension()), 0.0);
+    VX_HeapVector<double> values(static_cast<size_t>(block->GetDimension()), 0.0);
     VX_SolidMetric<VX_MetricSolidRef> metric(solids.maxNodes, solids.maxEdges);
     const std::unique_ptr<VX_A_J_LoadElementVector> A = NewA_J_LoadElementVector(solids.maxEdges);
     for (size_t i = 0; i < elements.size(); ++i) {
@@ -137,7 +138,7 @@ void VX_SolidElementRegion::AssemblePhi_J(VX_MeshPotentials* own, VX_BlockVector
   VX_Mesh* mesh = own_domain_mesh(meshSet);
   if (!own || !mesh || elements.empty()) return;
   const VX_SolidElementArray& solids = *mesh->solids;
-  std::vector<double> values(static_cast<size_t>(block.GetDimension()), 0.0);
+  VX_HeapVector<double> values(static_cast<size_t>(block.GetDimension()), 0.0);
   VX_SolidMetric<VX_MetricSolidRef> metric(solids.maxNodes, solids.maxEdges);
   const std::unique_ptr<VX_Phi_J_LoadElementVector> P = NewPhi_J_LoadElementVector(solids.maxNodes);
   for (size_t i = 0; i < elements.size(); ++i) {

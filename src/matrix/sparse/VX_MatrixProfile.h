@@ -186,6 +186,15 @@ class VX_MatrixProfile {
   std::shared_ptr<VX_ProfileColumns> columnsOwner;
 };
 
+// Couplings given as sets: set s holds values[starts[s] .. starts[s + 1]), distinct
+// 1-based unknown numbers (position + 1) in ascending order, and couples every two of
+// them. Borrowed arrays.
+struct VX_CouplingSets {
+  const int* values = nullptr;
+  const uint64_t* starts = nullptr;
+  size_t count = 0;
+};
+
 // The lower triangle of a symmetric pattern: row i holds its columns j < i ascending,
 // then the diagonal i, so every row ends with its diagonal. (i, j) with j > i is found
 // through (j, i).
@@ -207,6 +216,14 @@ class VX_SymmetricMatrixProfile : public virtual VX_MatrixProfile {
   // diagonal last), in new owned arrays of the exact size. Linear in the entries plus
   // the sorting of each row.
   void Permute(const int32_t* index);
+  // Renumber and Permute of the profile that the couplings of sets make over this
+  // profile's dimension, without making that profile or its full pattern: fills this
+  // profile (new owned arrays of the exact size) with the couplings in the reverse
+  // Cuthill-McKee numbering of their graph, and returns index as Renumber does (null
+  // for a profile without rows), with the same report in "check". Every row takes its
+  // diagonal. Linear in the set members times the sets of a row, plus the sorting of
+  // each row.
+  int32_t* FillRenumbered(const VX_CouplingSets& sets);
   int Address(int i, int j, bool report) const override;
   int KindCode() const override { return 1; }
 

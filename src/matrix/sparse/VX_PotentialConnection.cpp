@@ -82,7 +82,7 @@ void VX_PotentialConnection::PackSets() const {
   // Every value of a set but its smallest is a row that takes the set's values below
   // it. The sets are listed by row with a counting sort.
   VX_CHECK(sets <= UINT32_MAX);
-  std::vector<uint64_t> setHeads(rows + 1, 0);
+  VX_HeapVector<uint64_t> setHeads(rows + 1, 0);
   uint64_t bound = packedValues.size();
   for (size_t s = 0; s < sets; ++s) {
     for (uint64_t k = setStarts[s] + 1; k < setStarts[s + 1]; ++k) {
@@ -91,9 +91,9 @@ void VX_PotentialConnection::PackSets() const {
     }
   }
   for (size_t r = 0; r < rows; ++r) setHeads[r + 1] += setHeads[r];
-  std::vector<uint32_t> setsOfRow(setHeads[rows]);
+  VX_HeapVector<uint32_t> setsOfRow(setHeads[rows]);
   {
-    std::vector<uint64_t> next(setHeads.begin(), setHeads.end() - 1);
+    VX_HeapVector<uint64_t> next(setHeads.begin(), setHeads.end() - 1);
     for (size_t s = 0; s < sets; ++s) {
       for (uint64_t k = setStarts[s] + 1; k < setStarts[s + 1]; ++k) {
         setsOfRow[next[static_cast<size_t>(setValues[k] - 1)]++] = static_cast<uint32_t>(s);
@@ -102,10 +102,10 @@ void VX_PotentialConnection::PackSets() const {
   }
   // Each row: its packed values and the values below it of its sets, each value kept
   // once (a value's last row marks it), then sorted.
-  std::vector<uint64_t> heads(rows + 1, 0);
-  std::vector<int> values;
+  VX_HeapVector<uint64_t> heads(rows + 1, 0);
+  VX_HeapVector<int> values;
   values.reserve(bound);
-  std::vector<int> lastRow(rows + 1, -1);
+  VX_HeapVector<int> lastRow(rows + 1, -1);
   for (size_t r = 0; r < rows; ++r) {
     const size_t begin = values.size();
     const int value = static_cast<int>(r) + 1;
@@ -127,8 +127,8 @@ void VX_PotentialConnection::PackSets() const {
   }
   packedHeads.swap(heads);
   packedValues.swap(values);
-  std::vector<int>().swap(setValues);
-  std::vector<uint64_t>().swap(setStarts);
+  VX_HeapVector<int>().swap(setValues);
+  VX_HeapVector<uint64_t>().swap(setStarts);
 }
 
 void VX_PotentialConnection::Unpack() const {
@@ -141,8 +141,8 @@ void VX_PotentialConnection::Unpack() const {
       sorted_int_list_merge(&lists[r], packedValues.data() + begin, static_cast<int>(end - begin));
     }
   }
-  std::vector<uint64_t>().swap(packedHeads);
-  std::vector<int>().swap(packedValues);
+  VX_HeapVector<uint64_t>().swap(packedHeads);
+  VX_HeapVector<int>().swap(packedValues);
 }
 
 void VX_PotentialConnection::AddVariables(const VX_PotentialRef& ref, int key) {
@@ -203,6 +203,23 @@ void VX_PotentialConnection::ConnectSet(const int* positions, int count) {
 }
 
 void VX_PotentialConnection::ReleaseList() { pending.reset(); }
+
+bool VX_PotentialConnection::HoldsOnlySets() const {
+  if (!packedHeads.empty()) return false;
+  for (int r = 0; r < n; ++r) {
+    if (lists[r].head) return false;
+  }
+  return true;
+}
+
+VX_CouplingSets VX_PotentialConnection::Sets() const {
+  VX_CouplingSets sets;
+  if (setStarts.empty()) return sets;
+  sets.values = setValues.data();
+  sets.starts = setStarts.data();
+  sets.count = setStarts.size() - 1;
+  return sets;
+}
 
 int VX_PotentialConnection::AddProfile(const VX_MatrixProfile& profile) {
   const int rows = profile.GetDimension();

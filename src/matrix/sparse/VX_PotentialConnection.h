@@ -4,10 +4,12 @@
 #include <memory>
 #include <vector>
 
+#include "basic/VX_HeapVector.h"
 #include "basic/VX_Lists.h"
 #include "matrix/vector/VX_PotentialRecords.h"
 
 class VX_MatrixProfile;
+struct VX_CouplingSets;
 class VX_PotentialConnection;
 
 // The 1-based unknown numbers (variable position + 1) of the variables of one element.
@@ -91,6 +93,11 @@ class VX_PotentialConnection {
   // it when they are next read or added to.
   static constexpr int max_set = 64;
   void ConnectSet(const int* positions, int count);
+  // True when every coupling is a stored set's: no single coupling was added and no
+  // row was read or packed since the sets were stored.
+  bool HoldsOnlySets() const;
+  // The stored sets as 1-based values (valid until the rows are next read or added to).
+  VX_CouplingSets Sets() const;
   // Adds every off-diagonal coupling of a symmetric profile (diagonal stored last in
   // each row); returns the number of couplings that were new.
   int AddProfile(const VX_MatrixProfile& profile);
@@ -121,12 +128,12 @@ class VX_PotentialConnection {
   int n = 0;
   // The stored sets: set s holds setValues[setStarts[s] .. setStarts[s + 1]), its
   // distinct positions + 1, ascending; empty when none waits.
-  mutable std::vector<int> setValues;
-  mutable std::vector<uint64_t> setStarts;
+  mutable VX_HeapVector<int> setValues;
+  mutable VX_HeapVector<uint64_t> setStarts;
   // The packed rows: row r holds packedValues[packedHeads[r] .. packedHeads[r + 1]),
   // ascending; empty heads when there are none.
-  mutable std::vector<uint64_t> packedHeads;
-  mutable std::vector<int> packedValues;
+  mutable VX_HeapVector<uint64_t> packedHeads;
+  mutable VX_HeapVector<int> packedValues;
 };
 
 template <class Visit>

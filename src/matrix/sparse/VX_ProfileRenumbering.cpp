@@ -9,6 +9,7 @@
 #include "basic/VX_Allocator.h"
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
+#include "basic/VX_HeapVector.h"
 #include "matrix/sparse/VX_MatrixProfile.h"
 
 namespace {
@@ -34,6 +35,15 @@ void check_lower_triangle(const unsigned long long* heads, const unsigned int* c
     for (unsigned long long k = heads[i]; k + 1 < heads[i + 1]; ++k) {
       VX_CHECK(cols[k] < static_cast<unsigned int>(i));
     }
+  }
+}
+
+// Reports a pattern of several connected components in "check".
+void report_components(int components) {
+  if (components > 1 && check_stream) {
+    std::fprintf(check_stream,
+                 "*** Warning: System matrix is disconected. Number of conections =%d\n",
+                 components);
   }
 }
 
@@ -74,43 +84,27 @@ void VX_SymmetricMatrixProfile::MakeFullProfile(VX_MatrixProfile* full, int32_t*
   }
 }
 
+namespace {
+
 // The level structure is the breadth-first distance from each component's start node:
 // a node of smallest degree (lowest index among equals) not yet reached. Nodes are
 // numbered component by component, level by level, and within a level in ascending
-// index order; the numbers are then reversed. The walk below keeps a frontier queue,
-// so each row is scanned once, and orders the levels with two counting sorts, so the
-// whole ordering is linear in rows plus stored entries.
-int VX_MatrixProfile::RenumberRCM(int32_t* index, int32_t* work) const {
-  const int n = dimension;
-  if (n == 0) return 0;
-  VX_CHECK(index && rowHeads && columns && rowHeads->Count() >= n + 1);
-  const unsigned long long* heads = rowHeads->Array();
-  const unsigned int* cols = columns->Array();
-
-  int32_t* r;
-  int32_t* iw;
-  int32_t* ir;
-  if (work) {
-    r = work;
-    iw = work + n;
-    ir = work + 2 * static_cast<size_t>(n);
-  } else {
-    r = allocate_ints(static_cast<size_t>(n), "VX_MatrixProfile::RenumberRCM:r");
-    iw = allocate_ints(static_cast<size_t>(n), "VX_MatrixProfile::RenumberRCM:iw");
-    ir = allocate_ints(static_cast<size_t>(n), "VX_MatrixProfile::RenumberRCM:ir");
-  }
-
-  // Degrees (the row holds the diagonal), and every column inside the pattern.
-  VX_CHECK(heads[n] <= static_cast<unsigned long long>(ColumnCount()));
+// index order; the numbers are then reversed. The numbering depends on the coupling
+// graph alone, not on the order in which a node's neighbours are visited. The walk
+// below keeps a frontier queue, so each node's neighbours are visited once, and orders
+// the levels with two counting sorts, so the whole ordering is linear in nodes plus
+// couplings. graph.Degree(i) is the number of distinct neighbours of i (i itself not
+// counted); graph.ForEachNeighbour(i, visit) visits them, and may also visit i and
+// repeat a neighbour. r, iw and ir are n ints of scratch each. Returns the number of
+// connected components.
+template <class Graph>
+int rcm_numbering(const Graph& graph, int n, int32_t* index, int32_t* r, int32_t* iw, int32_t* ir) {
   int maxDegree = 0;
   for (int i = 0; i < n; ++i) {
-    const unsigned long long length = heads[i + 1] - heads[i];
-    VX_CHECK(heads[i + 1] >= heads[i] && length >= 1 && length <= static_cast<unsigned long long>(n));
-    r[i] = static_cast<int32_t>(length) - 1;
+    r[i] = graph.Degree(i);
     if (r[i] > maxDegree) maxDegree = r[i];
     iw[i] = -1;
   }
-  for (unsigned long long k = 0; k < heads[n]; ++k) VX_CHECK(cols[k] < static_cast<unsigned int>(n));
 
   // Candidate start nodes in order of (degree, index): counting sort into ir, with the
   // counts in index.
@@ -143,14 +137,12 @@ int VX_MatrixProfile::RenumberRCM(int32_t* index, int32_t* work) const {
     while (levelBegin < levelEnd) {
       const int next = key + 1;
       for (int h = levelBegin; h < levelEnd; ++h) {
-        const int i = queue[h];
-        for (unsigned long long k = heads[i]; k < heads[i + 1]; ++k) {
-          const int j = static_cast<int>(cols[k]);
+        graph.ForEachNeighbour(queue[h], [&](int j) {
           if (iw[j] < 0) {
             iw[j] = next;
             queue[tail++] = j;
           }
-        }
+        });
       }
       levelBegin = levelEnd;
       levelEnd = tail;
@@ -170,12 +162,50 @@ int VX_MatrixProfile::RenumberRCM(int32_t* index, int32_t* work) const {
     running += c;
   }
   for (int i = 0; i < n; ++i) index[i] = n - ir[iw[i]]++;
+  return components;
+}
 
-  if (!work) {
-    named_free(r, "VX_MatrixProfile::RenumberRCM:r");
-    named_free(iw, "VX_MatrixProfile::RenumberRCM:iw");
-    named_free(ir, "VX_MatrixProfile::RenumberRCM:ir");
+// The graph of a profile that stores each row's diagonal.
+struct ProfileGraph {
+  const unsigned long long* heads;
+  const unsigned int* cols;
+
+  int32_t Degree(int i) const { return static_cast<int32_t>(heads[i + 1] - heads[i]) - 1; }
+  template <class Visit>
+  void ForEachNeighbour(int i, Visit&& visit) const {
+    for (unsigned long long k = heads[i]; k < heads[i + 1]; ++k) visit(static_cast<int>(cols[k]));
   }
+};
+
+}  // namespace
+
+int VX_MatrixProfile::RenumberRCM(int32_t* index, int32_t* work) const {
+  const int n = dimension;
+  if (n == 0) return 0;
+  VX_CHECK(index && rowHeads && columns && rowHeads->Count() >= n + 1);
+  const unsigned long long* heads = rowHeads->Array();
+  const unsigned int* cols = columns->Array();
+
+  // Every row holds its diagonal, and every column lies inside the pattern.
+  VX_CHECK(heads[n] <= static_cast<unsigned long long>(ColumnCount()));
+  for (int i = 0; i < n; ++i) {
+    const unsigned long long length = heads[i + 1] - heads[i];
+    VX_CHECK(heads[i + 1] >= heads[i] && length >= 1 &&
+             length <= static_cast<unsigned long long>(n));
+  }
+  for (unsigned long long k = 0; k < heads[n]; ++k)
+    VX_CHECK(cols[k] < static_cast<unsigned int>(n));
+
+  const ProfileGraph graph{heads, cols};
+  if (work)
+    return rcm_numbering(graph, n, index, work, work + n, work + 2 * static_cast<size_t>(n));
+  int32_t* r = allocate_ints(static_cast<size_t>(n), "VX_MatrixProfile::RenumberRCM:r");
+  int32_t* iw = allocate_ints(static_cast<size_t>(n), "VX_MatrixProfile::RenumberRCM:iw");
+  int32_t* ir = allocate_ints(static_cast<size_t>(n), "VX_MatrixProfile::RenumberRCM:ir");
+  const int components = rcm_numbering(graph, n, index, r, iw, ir);
+  named_free(r, "VX_MatrixProfile::RenumberRCM:r");
+  named_free(iw, "VX_MatrixProfile::RenumberRCM:iw");
+  named_free(ir, "VX_MatrixProfile::RenumberRCM:ir");
   return components;
 }
 
@@ -192,11 +222,128 @@ int32_t* VX_SymmetricMatrixProfile::Renumber() {
     OwnedInts<work_name> work(allocate_ints(3 * static_cast<size_t>(n), work_name));
     components = full.RenumberRCM(index.get(), work.get());
   }
-  if (components > 1 && check_stream) {
-    std::fprintf(check_stream,
-                 "*** Warning: System matrix is disconected. Number of conections =%d\n",
-                 components);
+  report_components(components);
+  return index.release();
+}
+
+namespace {
+
+// The graph of coupling sets: a node's neighbours are the members of the sets that
+// hold it (the node itself among them).
+struct SetGraph {
+  const int* values;
+  const uint64_t* starts;
+  const uint64_t* memberHeads;
+  const uint32_t* memberSets;
+  const int32_t* degrees;
+
+  int32_t Degree(int i) const { return degrees[i]; }
+  template <class Visit>
+  void ForEachNeighbour(int i, Visit&& visit) const {
+    for (uint64_t k = memberHeads[i]; k < memberHeads[i + 1]; ++k) {
+      const uint32_t s = memberSets[k];
+      for (uint64_t p = starts[s]; p < starts[s + 1]; ++p) visit(values[p] - 1);
+    }
   }
+  // The new numbers below a of the distinct neighbours of i, whose number is a, into
+  // out (room for every member of i's sets); returns their count. mark is n ints, none
+  // of them equal to i on entry. Without branches on the values: a repeated or higher
+  // neighbour is written and then overwritten.
+  int LowerNeighbours(int i, int32_t a, const int32_t* renumbered, int32_t* mark,
+                      unsigned int* out) const {
+    int length = 0;
+    ForEachNeighbour(i, [&](int j) {
+      const int32_t b = renumbered[j];
+      const bool kept = (mark[j] != i) & (b < a);
+      mark[j] = i;
+      out[length] = static_cast<unsigned int>(b - 1);
+      length += kept ? 1 : 0;
+    });
+    return length;
+  }
+};
+
+}  // namespace
+
+int32_t* VX_SymmetricMatrixProfile::FillRenumbered(const VX_CouplingSets& sets) {
+  const int n = dimension;
+  if (n == 0) return nullptr;
+  VX_CHECK(sets.count == 0 || (sets.values && sets.starts));
+  VX_CHECK(sets.count <= UINT32_MAX);
+  const uint64_t members = sets.count > 0 ? sets.starts[sets.count] : 0;
+  for (uint64_t p = 0; p < members; ++p) VX_CHECK(sets.values[p] >= 1 && sets.values[p] <= n);
+
+  // The sets of each node, listed by node with a counting sort.
+  VX_HeapVector<uint64_t> memberHeads(static_cast<size_t>(n) + 1, 0);
+  for (uint64_t p = 0; p < members; ++p) memberHeads[static_cast<size_t>(sets.values[p])] += 1;
+  for (int i = 0; i < n; ++i) memberHeads[i + 1] += memberHeads[i];
+  VX_HeapVector<uint32_t> memberSets(members);
+  {
+    VX_HeapVector<uint64_t> next(memberHeads.begin(), memberHeads.end() - 1);
+    for (size_t s = 0; s < sets.count; ++s) {
+      for (uint64_t p = sets.starts[s]; p < sets.starts[s + 1]; ++p) {
+        memberSets[next[static_cast<size_t>(sets.values[p] - 1)]++] = static_cast<uint32_t>(s);
+      }
+    }
+  }
+
+  // Degrees: the distinct members of a node's sets but the node itself, which is a
+  // member of each of them. The most members over a node's sets size the row buffer.
+  VX_HeapVector<int32_t> degrees(static_cast<size_t>(n), 0);
+  const SetGraph graph{sets.values, sets.starts, memberHeads.data(), memberSets.data(),
+                       degrees.data()};
+  VX_HeapVector<int32_t> mark(static_cast<size_t>(n), -1);
+  uint64_t widest = 0;
+  for (int i = 0; i < n; ++i) {
+    int32_t distinct = 0;
+    uint64_t visits = 0;
+    graph.ForEachNeighbour(i, [&](int j) {
+      distinct += mark[j] != i ? 1 : 0;
+      mark[j] = i;
+      ++visits;
+    });
+    degrees[static_cast<size_t>(i)] = distinct > 0 ? distinct - 1 : 0;
+    widest = std::max(widest, visits);
+  }
+
+  OwnedInts<index_name> index(allocate_ints(static_cast<size_t>(n), index_name));
+  int components;
+  {
+    OwnedInts<work_name> work(allocate_ints(3 * static_cast<size_t>(n), work_name));
+    int32_t* r = work.get();
+    components = rcm_numbering(graph, n, index.get(), r, r + n, r + 2 * static_cast<size_t>(n));
+  }
+  report_components(components);
+
+  // Row a of the new numbering holds the new numbers below a of the neighbours of the
+  // unknown numbered a, ascending, then a: the lengths first, then the columns.
+  const int32_t* renumbered = index.get();
+  auto newHeads = std::make_unique<VX_ProfileRowHeads>();
+  newHeads->SetCount(n + 1);
+  unsigned long long* h = newHeads->Array();
+  h[0] = 0;
+  VX_HeapVector<unsigned int> row(static_cast<size_t>(widest) + 1);
+  std::fill(mark.begin(), mark.end(), -1);
+  for (int i = 0; i < n; ++i) {
+    const int32_t a = renumbered[i];
+    const int length = graph.LowerNeighbours(i, a, renumbered, mark.data(), row.data());
+    h[a] = static_cast<unsigned long long>(length) + 1;
+  }
+  for (int r = 0; r < n; ++r) h[r + 1] += h[r];
+  auto newColumns = std::make_unique<VX_ProfileColumns>();
+  newColumns->SetCount(static_cast<int>(h[n]));
+  unsigned int* c = newColumns->Array();
+  std::fill(mark.begin(), mark.end(), -1);
+  for (int i = 0; i < n; ++i) {
+    const int32_t a = renumbered[i];
+    const int length = graph.LowerNeighbours(i, a, renumbered, mark.data(), row.data());
+    VX_CHECK(static_cast<unsigned long long>(length) + 1 == h[a] - h[a - 1]);
+    std::sort(row.data(), row.data() + length);
+    unsigned int* target = c + h[a - 1];
+    std::copy(row.data(), row.data() + length, target);
+    target[length] = static_cast<unsigned int>(a - 1);
+  }
+  Adopt(std::move(newHeads), std::move(newColumns));
   return index.release();
 }
 
@@ -247,7 +394,7 @@ void VX_SymmetricMatrixProfile::Permute(const int32_t* index) {
   auto newColumns = std::make_unique<VX_ProfileColumns>();
   newColumns->SetCount(static_cast<int>(h[n]));
   unsigned int* c = newColumns->Array();
-  std::vector<unsigned long long> next(h, h + n);
+  VX_HeapVector<unsigned long long> next(h, h + n);
   for (int i = 0; i < n; ++i) {
     const unsigned int a = static_cast<unsigned int>(index[i] - 1);
     for (unsigned long long k = heads[i]; k + 1 < heads[i + 1]; ++k) {

@@ -293,4 +293,77 @@ TEST(ProfilePermutation, ATableThatIsNoPermutationIsRefused) {
   EXPECT_CHECK_FAILS(p->PermuteColumns(outside, 3), "Assertion failed");
 }
 
+// Random coupling sets over n unknowns (repeats and sets of fewer than two distinct
+// positions among them), with some unknowns in no set and usually several pieces.
+std::vector<std::vector<int>> random_sets(std::mt19937& random, int n) {
+  std::vector<std::vector<int>> sets(random() % (n + 2));
+  const int spread = 1 + static_cast<int>(random() % 8);
+  for (auto& set : sets) {
+    const int first = static_cast<int>(random() % n);
+    const int size = static_cast<int>(random() % 13);
+    for (int k = 0; k < size; ++k)
+      set.push_back(std::min(n - 1, first + static_cast<int>(random() % spread)));
+  }
+  return sets;
+}
+
+// The renumbering straight from coupling sets equals the old way of filling the
+// profile from their couplings, renumbering it and permuting it: the same numbering,
+// the same report, the same arrays.
+TEST(ProfileRenumbering, SetsGiveTheRenumberedProfileOfTheirCouplings) {
+  std::mt19937 random(20261215);
+  for (int trial = 0; trial < 80; ++trial) {
+    const int n = 1 + static_cast<int>(random() % 60);
+    const std::vector<std::vector<int>> sets = random_sets(random, n);
+    SCOPED_TRACE(testing::Message()
+                 << "trial " << trial << ", n = " << n << ", " << sets.size() << " sets");
+    VX_PotentialConnection before(n);
+    VX_PotentialConnection direct(n);
+    for (const auto& set : sets) {
+      before.ConnectSet(set.data(), static_cast<int>(set.size()));
+      direct.ConnectSet(set.data(), static_cast<int>(set.size()));
+    }
+    ASSERT_TRUE(direct.HoldsOnlySets());
+
+    VX_SymmetricMatrixProfile old(n);
+    old.SetFromConnections(before, 0);
+    const auto [index, check] = renumber_logged(old);
+    old.Permute(index.data());
+
+    VX_SymmetricMatrixProfile made(n);
+    vxtest::RunDirectory dir;
+    check_stream = std::fopen(dir.File("check").c_str(), "w");
+    int32_t* table = made.FillRenumbered(direct.Sets());
+    std::fclose(check_stream);
+    check_stream = nullptr;
+    EXPECT_EQ(take(table, n), index);
+    EXPECT_EQ(dir.Read("check"), check);
+    EXPECT_EQ(pattern_of(made), pattern_of(old));
+    EXPECT_EQ(made.AllocatedValues(), old.AllocatedValues());
+  }
+}
+
+TEST(ProfileRenumbering, OnlyAConnectionOfUntouchedSetsHoldsOnlySets) {
+  const int set[] = {0, 2, 3};
+  VX_PotentialConnection added(4);
+  added.ConnectSet(set, 3);
+  added.Add(1, 1);
+  EXPECT_FALSE(added.HoldsOnlySets());
+  VX_PotentialConnection read(4);
+  read.ConnectSet(set, 3);
+  EXPECT_EQ(read.RowLength(3), 2u);
+  EXPECT_FALSE(read.HoldsOnlySets());
+  VX_PotentialConnection none(4);
+  EXPECT_TRUE(none.HoldsOnlySets());
+  EXPECT_EQ(none.Sets().count, 0u);
+}
+
+TEST(ProfileRenumbering, SetsBeyondTheProfileAreRefused) {
+  const int set[] = {0, 4};
+  VX_PotentialConnection wider(5);
+  wider.ConnectSet(set, 2);
+  VX_SymmetricMatrixProfile narrow(4);
+  EXPECT_CHECK_FAILS(narrow.FillRenumbered(wider.Sets()), "Assertion failed");
+}
+
 }  // namespace
