@@ -474,6 +474,41 @@ TEST(SlidingRun, ACircuitSourceAlongTheSlidingSurfaceStopsTheJob) {
       << stderrs;
 }
 
+// REGION_FACTOR (of the CIRCUIT card) scales the field matrix and every load alike, so it
+// leaves the field as it is: with the air on both sides of the gap of a salient iron
+// rotor magnetised radially with eight poles (the rotor's part turned by 10 degrees, so
+// the loads of the two sides on the slide unknowns do not cancel) and a circuit-driven
+// element current through the outer stator, a factor of 2 gives the field of the
+// factor 1 element by element.
+TEST(SlidingRun, TheRegionFactorScalesTheLoadsOnSlidingEdgesAsTheOthers) {
+  std::map<int, std::vector<double>> unscaled;
+  double largest = 0.0;
+  for (const char* factor : {"0", "2.0"}) {
+    SCOPED_TRACE(std::string("REGION_FACTOR ") + factor);
+    StatorRotorRun run;
+    run.magnet = std::string("MAGNET 1 1 1 2\n1 8 0\n1 1.0\n3 1 1.0 0 0\n") +
+                 "ELMCUR 2 1 1 0\n2 1 2 1.0e6 0\n" + "CIRCUIT\n1 1 " + factor +
+                 " 2 2 1\n2\n1 0 1 0.0\nEND\n";
+    run.salient = true;
+    run.rotorMu = 1000.0;
+    run.division = 3;
+    run.angle = 10.0;
+    run.post = true;
+    const auto rows = by_element(run_stator_rotor(run));
+    ASSERT_EQ(rows.size(), 24u);
+    if (unscaled.empty()) {
+      unscaled = rows;
+      for (const auto& [id, b] : rows) largest = std::max(largest, b[3]);
+      ASSERT_GT(largest, 0.1);
+      continue;
+    }
+    for (const auto& [id, b] : rows) {
+      for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(b[k], unscaled.at(id)[k], 1e-8 * largest) << id << " " << k;
+    }
+  }
+}
+
 // A stator/rotor run whose rotor iron follows a B-H curve up to the sliding surface stops
 // at its first Newton assembly with a message, rather than assembling the sliding edges'
 // slide unknowns as ordinary ones.
