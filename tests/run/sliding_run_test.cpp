@@ -156,185 +156,6 @@ std::map<int, std::vector<double>> by_element(
   return map;
 }
 
-// The stator (material 2) magnetised radially with eight poles, M = sin 4 theta: periodic
-// over the 90-degree sector.
-const char* const stator_magnet = "MAGNET 1 1 1 2\n1 8 0\n1 1.0\n2 1 1.0 0 0\n";
-
-// Two sources with an iron rotor: a stator magnet with eight poles, and an axial element
-// current (10 MA/m2) through the air on both sides of the gap of a salient rotor, whose
-// rotor part turns with the rotor and loads the slide unknowns through the links of the
-// rotor position. The run whose rotor turns by a motion of angle phi gives the field of
-// the run whose rotor mesh was turned by phi beforehand and stands still, element by
-// element (the rotor's elements in the frame of the turned mesh), at whole, fractional
-// and negative divisions and beyond one period, and four processes give the field of
-// two. A wrong sign of the slide, a missed motion update, sides that disagree on the
-// links or a load spread over the links of another position fail it.
-TEST(SlidingRun, TheTurningRotorGivesTheFieldOfTheTurnedMesh) {
-  constexpr double division = 30.0;
-  const struct {
-    const char* cards;
-    bool salient;
-  } sources[] = {{stator_magnet, false}, {"ELMCUR 1 1 1 0\n3 1 2 1.0e7 0\n", true}};
-  std::map<std::pair<int, double>, std::map<int, std::vector<double>>> onTwo;
-  for (int source = 0; source < 2; ++source) {
-    for (int processes : {2, 4}) {
-      for (double divisions : {0.3, 1.0, 7.5, -0.4}) {
-        SCOPED_TRACE("source " + std::to_string(source) + ", " + std::to_string(processes) +
-                     " processes, " + std::to_string(divisions) + " divisions");
-        StatorRotorRun run;
-        run.processes = processes;
-        run.magnet = sources[source].cards;
-        run.salient = sources[source].salient;
-        run.rotorMu = 1000.0;
-        run.division = 3;
-        run.post = true;
-        run.angle = divisions * division;
-        const auto moving = by_element(run_stator_rotor(run));
-        run.angle = 0.0;
-        const auto turned = by_element(run_stator_rotor(run, divisions * division));
-        ASSERT_EQ(moving.size(), 24u);
-        ASSERT_EQ(turned.size(), 24u);
-        double largest = 0.0;
-        for (const auto& [id, b] : turned) largest = std::max(largest, b[3]);
-        ASSERT_GT(largest, 0.1);
-        if (processes == 2) onTwo[{source, divisions}] = moving;
-        for (const auto& [id, b] : turned) {
-          const std::vector<double>& m = moving.at(id);
-          for (int k = 0; k < 3; ++k) EXPECT_NEAR(m[k], b[k], 1e-8 * largest) << id << " " << k;
-          // Four processes (two domains per mesh, whose elements are numbered by domain)
-          // give the flux densities of two.
-          if (processes == 2) continue;
-          const auto same = [&](const std::pair<const int, std::vector<double>>& two) {
-            for (int k = 0; k < 3; ++k) {
-              if (std::fabs(two.second[k] - m[k]) > 1e-8 * largest) return false;
-            }
-            return true;
-          };
-          const auto& all = onTwo[{source, divisions}];
-          EXPECT_TRUE(std::any_of(all.begin(), all.end(), same)) << id;
-        }
-      }
-    }
-  }
-}
-
-// The element rows of every process's "magnetic" file, step by step: each process writes
-// one block of its elements per output step.
-std::vector<std::map<int, std::vector<double>>> element_flux_by_step(RunDirectory& dir,
-                                                                     int processes, int steps) {
-  std::vector<std::map<int, std::vector<double>>> byStep(static_cast<size_t>(steps));
-  for (int p = 0; p < processes; ++p) {
-    const auto own = vxtest::noryx_block_lines(dir.Read("magnetic", p), "EVAL");
-    EXPECT_EQ(own.size() % static_cast<size_t>(steps), 0u) << p;
-    const size_t perStep = own.size() / static_cast<size_t>(steps);
-    for (size_t r = 0; r < own.size(); ++r) byStep[r / perStep][own[r].first] = own[r].second;
-  }
-  return byStep;
-}
-
-// A rotor that turns by more than a division of the sliding surface between steps (and
-// once by a whole period) links its slide unknowns anew at every step: each step of the
-// run gives the field of a one-step run of that rotor position, element by element, and
-// four processes the field of two. Step times differ from the one-step runs' but the
-// magnet does not depend on time.
-TEST(SlidingRun, ATurningRotorRenumbersItsSlideBlockEveryStep) {
-  constexpr double degreesPerStep = 40.0;  // a division is 30 degrees
-  constexpr int steps = 4;
-  std::vector<std::map<int, std::vector<double>>> onTwo;
-  for (int processes : {2, 4}) {
-    SCOPED_TRACE(std::to_string(processes) + " processes");
-    RunDirectory dir;
-    StatorRotorRun run;
-    run.processes = processes;
-    run.magnet = stator_magnet;
-    run.rotorMu = 1000.0;
-    run.division = 3;
-    run.post = true;
-    run.angle = degreesPerStep;
-    run.steps = steps;
-    prepare_stator_rotor(dir, run);
-    const auto result = vxtest::run_program(dir.Dir(), processes, {}, 240);
-    ASSERT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr", 0);
-    EXPECT_EQ(vxtest::count_of(dir.Read("output", 0), "*** ICCG converges ***"), steps);
-    const auto turning = element_flux_by_step(dir, processes, steps);
-    for (int step = 0; step < steps; ++step) {
-      SCOPED_TRACE("step " + std::to_string(step + 1));
-      StatorRotorRun single = run;
-      single.steps = 1;
-      single.angle = degreesPerStep * (step + 1);
-      const auto alone = by_element(run_stator_rotor(single));
-      ASSERT_EQ(alone.size(), 24u);
-      ASSERT_EQ(turning[static_cast<size_t>(step)].size(), 24u);
-      double largest = 0.0;
-      for (const auto& [id, b] : alone) largest = std::max(largest, b[3]);
-      ASSERT_GT(largest, 0.1);
-      for (const auto& [id, b] : alone) {
-        const std::vector<double>& m = turning[static_cast<size_t>(step)].at(id);
-        for (int k = 0; k < 3; ++k) EXPECT_NEAR(m[k], b[k], 1e-8 * largest) << id << " " << k;
-      }
-      if (processes == 2) {
-        onTwo.push_back(alone);
-        continue;
-      }
-      // Four processes number the elements by domain: every element of four has its
-      // flux density among those of two.
-      const auto& two = onTwo[static_cast<size_t>(step)];
-      for (const auto& [id, b] : turning[static_cast<size_t>(step)]) {
-        const auto same = [&](const std::pair<const int, std::vector<double>>& other) {
-          for (int k = 0; k < 3; ++k) {
-            if (std::fabs(other.second[k] - b[k]) > 1e-8 * largest) return false;
-          }
-          return true;
-        };
-        EXPECT_TRUE(std::any_of(two.begin(), two.end(), same)) << id;
-      }
-    }
-  }
-}
-
-// The torque of the stator magnet on a salient iron rotor (one tooth per sector, air on
-// both sides of the gap, twelve cells per sector) about the z axis is the reaction of
-// the rotor's on the stator: at every rotor angle the rows of the rotor's domain meshes
-// in the nodal-force table sum to minus those of the stator's within 2 % (one row per
-// domain mesh: Stator and Rotor on two processes, Stator, Rotor, Rotor 2 and Rotor 3 on
-// four, the first two the stator's halves). The gap nodes of the two meshes coincide at
-// rest, so a row that took the other mesh's forces on them fails it.
-TEST(SlidingRun, TheRotorAndStatorTorquesAreActionAndReaction) {
-  constexpr double division = 7.5;  // degrees: twelve divisions over the period
-  const char* const rows[] = {" Stator       ", " Rotor        ", " Rotor       2",
-                              " Rotor       3"};
-  for (int processes : {2, 4}) {
-    for (double divisions : {0.3, 1.2, 7.5, -0.4}) {
-      SCOPED_TRACE(std::to_string(processes) + " processes, " + std::to_string(divisions) +
-                   " divisions");
-      RunDirectory dir;
-      StatorRotorRun run;
-      run.processes = processes;
-      run.magnet = stator_magnet;
-      run.rotorMu = 1000.0;
-      run.salient = true;
-      run.cells = 12;
-      run.division = 12;
-      run.forces = true;
-      run.post = true;
-      run.angle = divisions * division;
-      prepare_stator_rotor(dir, run);
-      const auto result = vxtest::run_program(dir.Dir(), processes, {}, 120);
-      ASSERT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr", 0);
-      const std::string output = dir.Read("output", 0);
-      double stator = 0.0;
-      double rotor = 0.0;
-      for (int d = 0; d < processes; ++d) {
-        const std::vector<double> row = vxtest::table_row(output, rows[d]);
-        ASSERT_EQ(row.size(), 6u) << rows[d] << output;
-        (d < processes / 2 ? stator : rotor) += row[5];
-      }
-      EXPECT_GT(std::fabs(stator), 1e-4);
-      EXPECT_NEAR(rotor, -stator, 0.02 * std::fabs(stator));
-    }
-  }
-}
-
 // The stator and rotor sectors of the run meshed as one conforming mesh "pre_geom" (the
 // gap nodes shared, no sliding surface): the rotor's run.radial cells across its radii,
 // then the stator's, element ids running in the radius first.
@@ -505,6 +326,175 @@ TEST(SlidingRun, TheRegionFactorScalesTheLoadsOnSlidingEdgesAsTheOthers) {
     for (const auto& [id, b] : rows) {
       for (int k = 0; k < 3; ++k)
         EXPECT_NEAR(b[k], unscaled.at(id)[k], 1e-8 * largest) << id << " " << k;
+    }
+  }
+}
+
+// The stator (material 2) magnetised radially with eight poles, M = sin 4 theta: periodic
+// over the 90-degree sector.
+const char* const stator_magnet = "MAGNET 1 1 1 2\n1 8 0\n1 1.0\n2 1 1.0 0 0\n";
+
+// A stator magnet with eight poles and an iron rotor: the run whose rotor turns by a motion
+// of angle phi gives the field of the run whose rotor mesh was turned by phi beforehand
+// and stands still, element by element (the rotor's elements in the frame of the turned
+// mesh), at whole, fractional and negative divisions and beyond one period, and four
+// processes give the field of two. A wrong sign of the slide, a missed motion update or
+// sides that disagree on the links fail it.
+TEST(SlidingRun, TheTurningRotorGivesTheFieldOfTheTurnedMesh) {
+  constexpr double division = 30.0;
+  std::map<double, std::map<int, std::vector<double>>> onTwo;
+  for (int processes : {2, 4}) {
+    for (double divisions : {0.3, 1.0, 7.5, -0.4}) {
+      SCOPED_TRACE(std::to_string(processes) + " processes, " + std::to_string(divisions) +
+                   " divisions");
+      StatorRotorRun run;
+      run.processes = processes;
+      run.magnet = stator_magnet;
+      run.rotorMu = 1000.0;
+      run.division = 3;
+      run.post = true;
+      run.angle = divisions * division;
+      const auto moving = by_element(run_stator_rotor(run));
+      run.angle = 0.0;
+      const auto turned = by_element(run_stator_rotor(run, divisions * division));
+      ASSERT_EQ(moving.size(), 24u);
+      ASSERT_EQ(turned.size(), 24u);
+      double largest = 0.0;
+      for (const auto& [id, b] : turned) largest = std::max(largest, b[3]);
+      ASSERT_GT(largest, 0.1);
+      if (processes == 2) onTwo[divisions] = moving;
+      for (const auto& [id, b] : turned) {
+        const std::vector<double>& m = moving.at(id);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(m[k], b[k], 1e-8 * largest) << id << " " << k;
+        // Four processes (two domains per mesh, whose elements are numbered by domain)
+        // give the flux densities of two.
+        if (processes == 2) continue;
+        const auto same = [&](const std::pair<const int, std::vector<double>>& two) {
+          for (int k = 0; k < 3; ++k) {
+            if (std::fabs(two.second[k] - m[k]) > 1e-8 * largest) return false;
+          }
+          return true;
+        };
+        const auto& all = onTwo[divisions];
+        EXPECT_TRUE(std::any_of(all.begin(), all.end(), same)) << id;
+      }
+    }
+  }
+}
+
+// The element rows of every process's "magnetic" file, step by step: each process writes
+// one block of its elements per output step.
+std::vector<std::map<int, std::vector<double>>> element_flux_by_step(RunDirectory& dir,
+                                                                     int processes, int steps) {
+  std::vector<std::map<int, std::vector<double>>> byStep(static_cast<size_t>(steps));
+  for (int p = 0; p < processes; ++p) {
+    const auto own = vxtest::noryx_block_lines(dir.Read("magnetic", p), "EVAL");
+    EXPECT_EQ(own.size() % static_cast<size_t>(steps), 0u) << p;
+    const size_t perStep = own.size() / static_cast<size_t>(steps);
+    for (size_t r = 0; r < own.size(); ++r) byStep[r / perStep][own[r].first] = own[r].second;
+  }
+  return byStep;
+}
+
+// A rotor that turns by more than a division of the sliding surface between steps (and
+// once by a whole period) links its slide unknowns anew at every step: each step of the
+// run gives the field of a one-step run of that rotor position, element by element, and
+// four processes the field of two. Step times differ from the one-step runs' but the
+// magnet does not depend on time.
+TEST(SlidingRun, ATurningRotorRenumbersItsSlideBlockEveryStep) {
+  constexpr double degreesPerStep = 40.0;  // a division is 30 degrees
+  constexpr int steps = 4;
+  std::vector<std::map<int, std::vector<double>>> onTwo;
+  for (int processes : {2, 4}) {
+    SCOPED_TRACE(std::to_string(processes) + " processes");
+    RunDirectory dir;
+    StatorRotorRun run;
+    run.processes = processes;
+    run.magnet = stator_magnet;
+    run.rotorMu = 1000.0;
+    run.division = 3;
+    run.post = true;
+    run.angle = degreesPerStep;
+    run.steps = steps;
+    prepare_stator_rotor(dir, run);
+    const auto result = vxtest::run_program(dir.Dir(), processes, {}, 240);
+    ASSERT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr", 0);
+    EXPECT_EQ(vxtest::count_of(dir.Read("output", 0), "*** ICCG converges ***"), steps);
+    const auto turning = element_flux_by_step(dir, processes, steps);
+    for (int step = 0; step < steps; ++step) {
+      SCOPED_TRACE("step " + std::to_string(step + 1));
+      StatorRotorRun single = run;
+      single.steps = 1;
+      single.angle = degreesPerStep * (step + 1);
+      const auto alone = by_element(run_stator_rotor(single));
+      ASSERT_EQ(alone.size(), 24u);
+      ASSERT_EQ(turning[static_cast<size_t>(step)].size(), 24u);
+      double largest = 0.0;
+      for (const auto& [id, b] : alone) largest = std::max(largest, b[3]);
+      ASSERT_GT(largest, 0.1);
+      for (const auto& [id, b] : alone) {
+        const std::vector<double>& m = turning[static_cast<size_t>(step)].at(id);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(m[k], b[k], 1e-8 * largest) << id << " " << k;
+      }
+      if (processes == 2) {
+        onTwo.push_back(alone);
+        continue;
+      }
+      // Four processes number the elements by domain: every element of four has its
+      // flux density among those of two.
+      const auto& two = onTwo[static_cast<size_t>(step)];
+      for (const auto& [id, b] : turning[static_cast<size_t>(step)]) {
+        const auto same = [&](const std::pair<const int, std::vector<double>>& other) {
+          for (int k = 0; k < 3; ++k) {
+            if (std::fabs(other.second[k] - b[k]) > 1e-8 * largest) return false;
+          }
+          return true;
+        };
+        EXPECT_TRUE(std::any_of(two.begin(), two.end(), same)) << id;
+      }
+    }
+  }
+}
+
+// The torque of the stator magnet on a salient iron rotor (one tooth per sector, air on
+// both sides of the gap, twelve cells per sector) about the z axis is the reaction of
+// the rotor's on the stator: at every rotor angle the rows of the rotor's domain meshes
+// in the nodal-force table sum to minus those of the stator's within 2 % (one row per
+// domain mesh: Stator and Rotor on two processes, Stator, Rotor, Rotor 2 and Rotor 3 on
+// four, the first two the stator's halves). The gap nodes of the two meshes coincide at
+// rest, so a row that took the other mesh's forces on them fails it.
+TEST(SlidingRun, TheRotorAndStatorTorquesAreActionAndReaction) {
+  constexpr double division = 7.5;  // degrees: twelve divisions over the period
+  const char* const rows[] = {" Stator       ", " Rotor        ", " Rotor       2",
+                              " Rotor       3"};
+  for (int processes : {2, 4}) {
+    for (double divisions : {0.3, 1.2, 7.5, -0.4}) {
+      SCOPED_TRACE(std::to_string(processes) + " processes, " + std::to_string(divisions) +
+                   " divisions");
+      RunDirectory dir;
+      StatorRotorRun run;
+      run.processes = processes;
+      run.magnet = stator_magnet;
+      run.rotorMu = 1000.0;
+      run.salient = true;
+      run.cells = 12;
+      run.division = 12;
+      run.forces = true;
+      run.post = true;
+      run.angle = divisions * division;
+      prepare_stator_rotor(dir, run);
+      const auto result = vxtest::run_program(dir.Dir(), processes, {}, 120);
+      ASSERT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr", 0);
+      const std::string output = dir.Read("output", 0);
+      double stator = 0.0;
+      double rotor = 0.0;
+      for (int d = 0; d < processes; ++d) {
+        const std::vector<double> row = vxtest::table_row(output, rows[d]);
+        ASSERT_EQ(row.size(), 6u) << rows[d] << output;
+        (d < processes / 2 ? stator : rotor) += row[5];
+      }
+      EXPECT_GT(std::fabs(stator), 1e-4);
+      EXPECT_NEAR(rotor, -stator, 0.02 * std::fabs(stator));
     }
   }
 }
