@@ -62,12 +62,14 @@ class VX_StaticAnalysis : public virtual VX_Analysis {
  public:
   // Releases the equation, then its reference vector, then the matrix.
   ~VX_StaticAnalysis() override;
-  // Builds the system matrix of this process's domain on profile and the equation on it
-  // (the analysis's nonlinear equation when Newton iterations run).
+  // Builds the system matrix of this process's domain on profile (the kept matrix when
+  // profile is the kept profile) and the equation on it (the analysis's nonlinear
+  // equation when Newton iterations run).
   virtual void CreateSystemEquation(VX_DomainSymmetricMatrixProfile* profile);
-  // Reads the domain matrix profile from "system_matrices" (left open at the stored
-  // matrices for SaveMatrices), builds the equation, resets the time table, opens
-  // "solution" for writing and sets the initial solution.
+  // Takes the kept profile and matrix when the run has them (without sliding
+  // boundaries), else reads the domain matrix profile from "system_matrices" (left open
+  // at the stored matrices for SaveMatrices); builds the equation, resets the time
+  // table, opens "solution" for writing and sets the initial solution.
   void InitialStep() override;
   // The solution vector zeroed and accumulated.
   void InitializeSolution() override;
@@ -92,6 +94,14 @@ class VX_StaticAnalysis : public virtual VX_Analysis {
   // field matrix is copied back (SaveMatrices) and the step matrix marked for restoring.
   void RenewSlideBlock();
 
+  // The domain matrix profile and the linear matrix as this run's system-matrices phase
+  // made them and wrote them to "system_matrices" (the analysis fills them when the run
+  // goes on to solve): the initial step takes them instead of reading the file back,
+  // and the step matrix is then the kept matrix itself. A run that starts from the file,
+  // or one that renews its profile from it, reads it. The profile is held until the
+  // final step; the matrix only until the initial step takes it.
+  std::shared_ptr<VX_DomainSymmetricMatrixProfile> keptProfile;
+  std::unique_ptr<VX_Matrix<double>> keptMatrix;
   // Owned, null outside the initial-to-final step span; the equation borrows matrices.
   std::unique_ptr<VX_Matrix<double>> matrices;
   std::unique_ptr<VX_Vector<double>> referenceVector;  // Newton runs with DELTA_A 0

@@ -71,7 +71,11 @@ VX_StaticAnalysis::~VX_StaticAnalysis() = default;
 
 void VX_StaticAnalysis::CreateSystemEquation(VX_DomainSymmetricMatrixProfile* profile) {
   VX_AnalysisServices& services = analysis_services;
-  matrices = services.new_domain_matrices(profile, stator_rotor() ? 1 : 0);
+  if (keptMatrix && profile == keptProfile.get()) {
+    matrices = std::move(keptMatrix);
+  } else {
+    matrices = services.new_domain_matrices(profile, stator_rotor() ? 1 : 0);
+  }
   VX_MeshSetPotentials* potentials = MeshSetPotentials();
   if (analysis_type.effectiveNonLinear == 0) {
     equation = services.new_domain_equations(cg_iteration_record, matrices.get(), potentials);
@@ -89,16 +93,21 @@ void VX_StaticAnalysis::InitialStep() {
   VX_AnalysisServices& services = analysis_services;
   StopWatchScope watch(watch_total_step_initial);
   VX_CHECK(timeSteps != nullptr && ffile_system_matrices != nullptr);
-  ffile_system_matrices->Open("r");
-  matrixProfile = services.read_domain_matrix_profile(ffile_system_matrices);
-  services.set_domain_matrix_profiles(globalPotentials.get(), matrixProfile.get());
+  if (!keptMatrix || stator_rotor()) {
+    keptMatrix.reset();
+    keptProfile.reset();
+    ffile_system_matrices->Open("r");
+    matrixProfile = services.read_domain_matrix_profile(ffile_system_matrices);
+  }
+  VX_DomainSymmetricMatrixProfile* profile = keptProfile ? keptProfile.get() : matrixProfile.get();
+  services.set_domain_matrix_profiles(globalPotentials.get(), profile);
   if (stator_rotor()) {
     services.create_sliding_potentials(MeshSetPotentials());
     services.update_sliding_profiles();
     services.add_sliding_profiles(globalPotentials.get());
   }
-  CreateSystemEquation(matrixProfile.get());
-  VX_CHECK(equation != nullptr && matrices != nullptr);
+  CreateSystemEquation(profile);
+  VX_CHECK(equation != nullptr && matrices != nullptr && !keptMatrix);
   SaveMatrices();
   number_of_unknowns = equation->GetDimension();
   timeSteps->Reset();
@@ -200,6 +209,7 @@ void VX_StaticAnalysis::FinalStep() {
   // The global potentials only borrow the profile.
   analysis_services.set_domain_matrix_profiles(globalPotentials.get(), nullptr);
   matrixProfile.reset();
+  keptProfile.reset();
 }
 
 void VX_StaticAnalysis::transient_output_control(VX_MeshSet* set) {

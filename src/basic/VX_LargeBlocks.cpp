@@ -130,6 +130,30 @@ class ReleasedMappings {
     if (taken.length > length) munmap(taken.base + length, taken.length - length);
     return taken.base;
   }
+  // For a request that Take does not serve: the largest kept mapping of at least half
+  // of length and less than length, grown in place to length, so that only the grown
+  // part is fresh memory. Every other kept mapping is unmapped first, as before a
+  // fresh mapping, and so is the chosen one when it cannot grow in place; null then
+  // (the caller maps afresh).
+  char* Grow(size_t length) {
+    int best = -1;
+    for (int k = 0; k < count; ++k) {
+      const size_t have = kept[k].length;
+      if (have >= length || have < length - length / 2) continue;
+      if (best < 0 || have > kept[best].length) best = k;
+    }
+    if (best < 0) return nullptr;
+    const Mapping chosen = kept[best];
+    kept[best] = kept[--count];
+    UnmapAll();
+    // In place only (no move): see large_block_reallocate.
+    if (mremap(chosen.base, chosen.length, length, 0) == MAP_FAILED) {
+      munmap(chosen.base, chosen.length);
+      return nullptr;
+    }
+    madvise(chosen.base + chosen.length, length - chosen.length, MADV_HUGEPAGE);
+    return chosen.base;
+  }
   // Keeps the mapping, or unmaps it when the list is full.
   void Keep(char* base, size_t length) {
     if (count == capacity) {
@@ -157,11 +181,13 @@ BlockTable table;
 ReleasedMappings released;
 std::mutex table_lock;
 
-// A mapping of length bytes, a kept one when one fits (its contents are then those of
-// an earlier block), else a fresh zeroed one; null when the kernel refuses. The
-// caller holds the lock.
+// A mapping of length bytes, a kept one when one fits or one of at least half of it
+// grows in place to it (its contents are then those of an earlier block, up to the
+// grown part), else a fresh zeroed one; null when the kernel refuses. The caller holds
+// the lock.
 char* take_mapping(size_t length, bool& fresh) {
   char* base = released.Take(length);
+  if (!base) base = released.Grow(length);
   fresh = base == nullptr;
   if (base) return base;
   released.UnmapAll();

@@ -8,9 +8,10 @@
 // memory. A large block is a private anonymous mapping on a 2 MB boundary whose length
 // is a multiple of 2 MB, with transparent huge pages requested, so a first touch maps
 // 2 MB at once. A released block's mapping is kept and serves a later request of up
-// to its size, cleared when the request asks for zeroed memory; a request that no kept
-// mapping serves unmaps them all first, so the memory held never exceeds what was live
-// before. The back-ends of the untracked and the traced heap route requests of
+// to its size, or, grown in place where the address space allows, of up to twice its
+// size (only the grown part is then fresh), cleared when the request asks for zeroed
+// memory; before a fresh mapping or a growth the other kept mappings are unmapped, so
+// the memory held never exceeds what was live before. The back-ends of the untracked and the traced heap route requests of
 // large_block_threshold bytes and more here. Thread-safe.
 
 // The smallest request served by a large block.

@@ -82,6 +82,31 @@ TEST_F(StoredMatrixTest, TheStepMatrixHoldsTheStoredMatrixAndIsRestoredOnlyWhenM
   EXPECT_TRUE(dir.Exists("t_matrix")) << "the file stays";
 }
 
+// On the profile kept from the system-matrices phase the step matrix is the kept M:
+// nothing is read from "system_matrices" (here not even open), and "t_matrix" gets the
+// record the file holds, from which a marked matrix is restored.
+TEST_F(StoredMatrixTest, TheKeptMatrixIsTheStepMatrixAndItsRecordGoesToTheStepFile) {
+  vxtest::SlabSystem s(3, 1, 0);
+  auto M = s.Matrix<double>();
+  Store(*M, s.DomainMatrixProfile());
+  const std::string stored = dir.Read("system_matrices");
+  ffile_system_matrices->Close();
+  analysis->keptProfile = std::shared_ptr<VX_DomainSymmetricMatrixProfile>(
+      std::shared_ptr<void>(), s.DomainMatrixProfile());
+  analysis->matrices = s.Matrix<double>();
+  analysis->SaveMatrices();
+  EXPECT_FALSE(analysis->StepMatrix()->Modified());
+  EXPECT_EQ(dir.Read("t_matrix"), stored);
+  const VX_SparseMatrix<double>& m = *M->GetDomainMatrix(0)->SparseBlock(0);
+  const uint64_t n = m.GetSize();
+  ASSERT_GT(n, 0u);
+  *analysis->StepMatrix()->GetDomainMatrix(0) *= 3.0;
+  analysis->StepMatrix()->SetFlag(true);
+  analysis->SetStepMatrix();
+  EXPECT_EQ(std::memcmp(Values(), m.GetValues(), n * sizeof(double)), 0);
+  analysis->ReleaseMatrices();
+}
+
 TEST_F(StoredMatrixTest, ADomainWithoutABlockProfileStoresPresenceZeroAndKeepsNoMatrix) {
   VX_DomainSymmetricMatrixProfile empty(1);
   VX_DomainSymmetricMatrices<double> M(&empty);

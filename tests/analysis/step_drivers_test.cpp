@@ -18,6 +18,7 @@
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_StopWatch.h"
+#include "domain/VX_DomainMatrixProfile.h"
 #include "domain/VX_DomainVectors.h"
 #include "io/VX_File.h"
 #include "io/VX_RunFiles.h"
@@ -232,6 +233,53 @@ TEST_F(StepDriverTest, InitOptionStartsEveryStepFromZeroAndStatorRotorRunsStoreT
             "write_sliding_potentials,update_sliding_step,EndStep,"
             "ReleaseMatrices,set_stored_slide_layout,set_domain_matrix_profiles(null),"
             "delete_domain_matrix_profile");
+}
+
+// The profile and matrix that the run's system-matrices phase kept are the initial
+// step's: nothing is read back and the equation is built on the kept matrix, which the
+// final step releases with the profile. A sliding run reads its profile from the file
+// and lets the kept ones go.
+TEST_F(StepDriverTest, TheInitialStepTakesTheKeptSystemUnlessTheRunSlides) {
+  static VX_Matrix<double>* solved = nullptr;
+  analysis_services.new_domain_equations = [](cg_iteration*, VX_Matrix<double>* matrices,
+                                              VX_MeshSetPotentials*) {
+    record("new_domain_equations");
+    solved = matrices;
+    return std::unique_ptr<VX_Equation<double>>(new RecordingEquation());
+  };
+  time_steps = time_table({{0, 1, 1.0}});
+  stepping->timeSteps = time_steps;
+  for (const int sliding : {0, 1}) {
+    SCOPED_TRACE(sliding);
+    ServiceLog::calls.clear();
+    analysis_type.displacement2 = sliding;
+    auto profile = std::make_shared<VX_DomainSymmetricMatrixProfile>(1);
+    VX_Matrix<double>* kept = new MarkedMatrix();
+    stepping->keptProfile = profile;
+    stepping->keptMatrix.reset(kept);
+    stepping->InitialStep();
+    EXPECT_EQ(stepping->keptMatrix, nullptr);
+    const std::string calls = ServiceLog::Calls();
+    if (sliding == 0) {
+      EXPECT_EQ(calls,
+                "set_domain_matrix_profiles,mesh_set_potentials,new_domain_equations,"
+                "SaveMatrices,prepare_field_sources");
+      EXPECT_EQ(solved, kept);
+      EXPECT_EQ(stepping->matrices.get(), kept);
+      EXPECT_EQ(stepping->matrixProfile, nullptr);
+      EXPECT_EQ(ffile_system_matrices->State(), 0) << "the file is not read";
+    } else {
+      EXPECT_EQ(calls.rfind("read_domain_matrix_profile,set_domain_matrix_profiles,", 0), 0u)
+          << calls;
+      EXPECT_NE(solved, kept);
+      EXPECT_EQ(stepping->keptProfile, nullptr);
+      EXPECT_NE(stepping->matrixProfile, nullptr);
+    }
+    stepping->FinalStep();
+    EXPECT_EQ(stepping->matrices, nullptr);
+    EXPECT_EQ(stepping->keptProfile, nullptr);
+    EXPECT_EQ(profile.use_count(), 1) << "released by the run";
+  }
 }
 
 // A step whose rotor moved beyond the slide profiles rebuilds the system before its

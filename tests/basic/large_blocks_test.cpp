@@ -90,6 +90,32 @@ TEST(LargeBlocks, FreshBlocksAreZeroed) {
   EXPECT_EQ(heap_allocate(0), nullptr);
 }
 
+// A request of up to twice a released block may reuse its mapping grown in place:
+// the reused part held the old contents, so a zeroed request must still read zeros
+// throughout, and the block must hold the whole request. Two blocks taken one after
+// the other usually lie next to each other, the later one below: released, the later
+// one can grow into the space of the earlier.
+TEST(LargeBlocks, ARequestServedByAGrownMappingIsZeroedThroughout) {
+  for (const size_t released : {12 * MB, 40 * MB}) {
+    SCOPED_TRACE(released);
+    void* earlier = heap_allocate(released);
+    void* later = heap_allocate(released);
+    ASSERT_TRUE(earlier && later);
+    fill(earlier, released);
+    fill(later, released);
+    heap_release(later);
+    heap_release(earlier);
+    const size_t bytes = released + released / 2 + 12345;
+    auto* grown = static_cast<unsigned char*>(heap_allocate_zeroed(bytes, 1));
+    ASSERT_NE(grown, nullptr);
+    EXPECT_TRUE(is_large_block(grown));
+    EXPECT_GE(large_block_capacity(grown), bytes);
+    EXPECT_TRUE(std::all_of(grown, grown + bytes, [](unsigned char c) { return c == 0; }));
+    fill(grown, bytes);
+    heap_release(grown);
+  }
+}
+
 // Releases in a scrambled order: the table must keep finding every live block (the
 // probe runs shift back when a member leaves) and forget every released one.
 TEST(LargeBlocks, TheTableTracksManyLiveBlocks) {

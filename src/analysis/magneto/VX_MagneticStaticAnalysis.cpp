@@ -1,5 +1,6 @@
 #include "analysis/magneto/VX_MagneticStaticAnalysis.h"
 
+#include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_AnalysisSliding.h"
 #include "analysis/VX_TimeSteps.h"
 #include "basic/VX_AnalysisType.h"
@@ -8,6 +9,7 @@
 #include "basic/VX_StopWatch.h"
 #include "boundary/VX_InfiniteElement.h"
 #include "domain/VX_DomainSymmetricMatrices.h"
+#include "domain/VX_GlobalPotentials.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "io/VX_File.h"
 #include "io/VX_RunFiles.h"
@@ -31,7 +33,8 @@ VX_DomainSymmetricMatrices<double>* VX_MagneticStaticAnalysis::StepMatrix() cons
 
 void VX_MagneticStaticAnalysis::AssembleLinearMatrices(VX_DomainSymmetricMatrixProfile* profile) {
   VX_CHECK(profile && ffile_system_matrices && ffile_system_t_matrix);
-  VX_DomainSymmetricMatrices<double> M(profile);
+  auto kept = std::make_unique<VX_DomainSymmetricMatrices<double>>(profile);
+  VX_DomainSymmetricMatrices<double>& M = *kept;
   VX_BlockSymmetricMatrix<double>* own =
       process_rank < M.NumDomains() ? M.GetDomainMatrix(process_rank) : nullptr;
   if (own) {
@@ -49,14 +52,25 @@ void VX_MagneticStaticAnalysis::AssembleLinearMatrices(VX_DomainSymmetricMatrixP
   ffile_system_t_matrix->Open("w");
   M.Write(*ffile_system_t_matrix);
   ffile_system_t_matrix->Close();
+  // A run that goes on to solve takes the profile and M from here rather than reading
+  // back what was just written; sliding runs renew their profile from the file.
+  if (run_settings.analysis.solve_equation != 0 && !analysis_type.displacement2 &&
+      globalPotentials && globalPotentials->domainMatrixProfile.get() == profile) {
+    keptProfile = globalPotentials->domainMatrixProfile;
+    keptMatrix = std::move(kept);
+  }
 }
 
 void VX_MagneticStaticAnalysis::SaveMatrices() {
   VX_DomainSymmetricMatrices<double>* step = StepMatrix();
-  VX_CHECK(step && ffile_system_matrices && ffile_system_matrices->State() == 1);
+  VX_CHECK(step && ffile_system_matrices);
   tMatrixFile = std::make_unique<VX_BinaryFile>("t_matrix");
   tMatrixFile->Open("w");
-  step->Read(*ffile_system_matrices);
+  // On the kept profile the step matrix is the kept M; otherwise M is read back.
+  if (!keptProfile) {
+    VX_CHECK(ffile_system_matrices->State() == 1);
+    step->Read(*ffile_system_matrices);
+  }
   step->SetFlag(false);
   step->Write(*tMatrixFile);
   tMatrixFile->Close();

@@ -12,10 +12,13 @@ class VX_DomainSymmetricMatrices;
 // step through the static step driver. The linear matrix M (the curl-curl terms of the
 // elements with linear materials, times REGION_FACTOR) is assembled once, in the
 // system-matrices phase, and kept in files: "system_matrices" (behind the domain
-// matrix profile) and a copy in "system_t_matrix". The initial step copies it into
-// "t_matrix", from which the step matrix is restored whenever it is marked modified
-// (by the Newton Jacobian or, in sliding runs, by the step driver). Elements with
-// nonlinear materials enter only through the Newton iteration.
+// matrix profile) and a copy in "system_t_matrix". When the same run goes on to solve
+// (without sliding boundaries), M and its profile also stay in memory and become the
+// step matrix and its profile, so the files are written but not read back. The
+// initial step copies M into "t_matrix", from which the step matrix is restored
+// whenever it is marked modified (by the Newton Jacobian or, in sliding runs, by the
+// step driver). Elements with nonlinear materials enter only through the Newton
+// iteration.
 //
 // Each process reads and writes its own files in its own run directory; nothing here
 // communicates.
@@ -32,11 +35,12 @@ class VX_MagneticStaticAnalysis : public VX_StaticAnalysis, public VX_MagneticFi
   // Assembles M of this process's domain on profile (under "*Matrix_Assembly") and
   // appends its matrix record to "system_matrices", which must be open for writing
   // behind the profile and is closed here, then writes the same record to
-  // "system_t_matrix".
+  // "system_t_matrix". A run that solves next keeps M and profile (keptMatrix,
+  // keptProfile) for its initial step.
   void AssembleLinearMatrices(VX_DomainSymmetricMatrixProfile* profile) override;
-  // Reads the record of M from "system_matrices" (open for reading behind the profile)
-  // into the step matrix, clears its modified mark and copies the record into
-  // "t_matrix", which stays open for reading.
+  // Unless the step matrix is the kept M, reads the record of M from "system_matrices"
+  // (open for reading behind the profile) into the step matrix; then clears its
+  // modified mark and copies the record into "t_matrix", which stays open for reading.
   void SaveMatrices() override;
   // When the step matrix is marked modified: restores M from "t_matrix" (under
   // "SetMatrix") and clears the mark; the restored matrix is distributed. Otherwise

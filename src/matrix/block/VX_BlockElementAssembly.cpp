@@ -38,6 +38,19 @@ int VX_BlockElementAssembly::BlockRowOf(int position) const {
   return low;
 }
 
+void VX_BlockElementAssembly::PrefetchRow(int blockRow, int row) const {
+  if (blockRow < 0) return;
+  // The diagonal block holds the row's own entries; the blocks to its left are small.
+  const Block& diagonal = blocks[static_cast<size_t>(blockRow * (blockRow + 1) / 2 + blockRow)];
+  if (!diagonal.rowHeads || !diagonal.values || row >= diagonal.profile->GetDimension()) return;
+  const unsigned long long head = diagonal.rowHeads[row];
+  __builtin_prefetch(diagonal.columns + head);
+  __builtin_prefetch(diagonal.values + head, 1);
+  __builtin_prefetch(diagonal.values + head + 8, 1);
+  __builtin_prefetch(diagonal.columns + head + 16);
+  __builtin_prefetch(diagonal.values + head + 16, 1);
+}
+
 void VX_BlockElementAssembly::LocationError(const Place& a, const Place& b) const {
   stop_runf(1, StopLog::errors, "*** Location error in VX_BlockMatrix::Add i=%d, j=%d\n",
             a.variable->position, b.variable->position);
@@ -81,6 +94,10 @@ void VX_BlockElementAssembly::LocatePairs(int count) {
     }
     order[static_cast<size_t>(k)] = a;
   }
+  // The rows of an element lie far apart in the profile: all of them are asked for at
+  // once, so the merges below and the additions after wait for the memory once rather
+  // than row by row.
+  for (int a = 0; a < count; ++a) PrefetchRow(place[a].blockRow, place[a].row);
   double** target = targets.data();
   for (int a = 0; a < count; ++a) {
     const Place& pa = place[a];
@@ -134,6 +151,11 @@ void VX_BlockElementAssembly::AddSymmetric(int n, const VX_PotentialRef* potenti
       const int block = BlockRowOf(v[k].position);
       const int row = block < 0 ? -1 : v[k].position - static_cast<int>(shift[block]);
       places[static_cast<size_t>(count++)] = {v + k, block, row};
+      // Its row head, read by LocatePairs, is asked for while the other places are found.
+      if (block >= 0) {
+        const Block& diagonal = blocks[static_cast<size_t>(block * (block + 1) / 2 + block)];
+        if (diagonal.rowHeads) __builtin_prefetch(diagonal.rowHeads + row);
+      }
     }
     first[static_cast<size_t>(i) + 1] = count;
   }

@@ -56,6 +56,9 @@ class VX_BlockElementAssembly {
   // places a and b, null when the pattern lacks it.
   void LocatePairs(int count);
   int BlockRowOf(int position) const;
+  // Prefetches the first lines of the columns and values of the row in its block row's
+  // diagonal block (nothing for blockRow -1 or a row the block lacks).
+  void PrefetchRow(int blockRow, int row) const;
   [[noreturn]] void LocationError(const Place& a, const Place& b) const;
 
   int blockRows;
