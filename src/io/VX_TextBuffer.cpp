@@ -37,7 +37,11 @@ size_t scaled_scientific(double value, int precision, char* text) {
   const double magnitude = std::fabs(value);
   if (!(magnitude >= 1e-280 && magnitude <= 1e280)) return 0;
   const double* ten = powers_of_ten();
-  int exponent = static_cast<int>(std::floor(std::log10(magnitude)));
+  // 2^(b-1) <= magnitude < 2^b puts the decimal exponent at floor((b-1) log10 2) or
+  // one above; the first scaling below corrects it.
+  int binary = 0;
+  std::frexp(magnitude, &binary);
+  int exponent = static_cast<int>(std::floor((binary - 1) * 0.30102999566398120));
   const auto scale = [&](int e) {
     const int k = precision - e;
     return k >= 0 ? magnitude * ten[k] : magnitude / ten[-k];
