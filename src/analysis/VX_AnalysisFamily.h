@@ -72,9 +72,11 @@ class VX_StaticAnalysis : public virtual VX_Analysis {
   // The solution vector zeroed and accumulated.
   void InitializeSolution() override;
   // Prints the step line, forms the step matrix and right-hand side, solves and
-  // appends the step's record to "solution". Whenever the step matrix is re-formed or
-  // restored (a new time increment, or the matrix marked modified), the equation is
-  // told, so that the solve scales and factorises the new values.
+  // appends the step's record to "solution". In a stator/rotor run whose rotor has moved
+  // beyond what the slide profiles cover, the slide block is first renumbered and the
+  // equation rebuilt on the new profiles (RenewSlideBlock). Whenever the step matrix is re-formed
+  // or restored (a new time increment, or the matrix marked modified), the equation is told, so
+  // that the solve scales and factorises the new values.
   void Step() override;
   // Releases the matrices, closes "system_matrices" and "solution", releases the
   // equation, the matrix and the profile.
@@ -83,6 +85,12 @@ class VX_StaticAnalysis : public virtual VX_Analysis {
   // step. Transient runs give each step the time derivative over its neighbours (central
   // inside the file, one-sided at its first and last record); static runs none.
   void transient_output_control(VX_MeshSet* meshSet) override;
+
+  // Collective: drops the slide block from the run's profiles, reads the field profile
+  // of "system_matrices" again, profiles the slide unknowns for the motions as they
+  // stand and builds the matrices and the equation on the merged profile; the stored
+  // field matrix is copied back (SaveMatrices) and the step matrix marked for restoring.
+  void RenewSlideBlock();
 
   // Owned, null outside the initial-to-final step span; the equation borrows matrices.
   std::unique_ptr<VX_Matrix<double>> matrices;

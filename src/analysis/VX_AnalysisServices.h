@@ -29,6 +29,8 @@ template <class T>
 class VX_Equation;
 template <class T>
 class VX_Matrix;
+template <class T>
+class VX_Vector;
 
 // The operations of other subsystems that the analysis input and the phases call, one
 // entry each, named after the operation. The analysis reaches them only through the
@@ -155,6 +157,14 @@ struct VX_AnalysisServices {
   void (*write_sliding_potentials)(VX_BinaryFile*) = nullptr;
   void (*read_sliding_potentials)(VX_BinaryFile*) = nullptr;
   void (*update_sliding_step)() = nullptr;
+  // Collective: whether the rotor position at the time needs new slide profiles; their
+  // renewal (the old slide block dropped from the global potentials, the sets profiled
+  // anew; add_sliding_profiles merges them); the step's solution record in the stored
+  // layout; the global vector profile set to that layout for reading the steps back.
+  bool (*sliding_profiles_outdated)(double) = nullptr;
+  void (*renew_sliding_profiles)(VX_GlobalPotentials*) = nullptr;
+  void (*write_sliding_solution)(VX_BinaryFile*, const VX_Vector<double>&) = nullptr;
+  void (*set_stored_slide_layout)(VX_GlobalPotentials*) = nullptr;
   void (*prepare_field_sources)(VX_MeshSet*) = nullptr;
 
   // Stored-step output. A new solution vector laid out like the mesh-set potentials'

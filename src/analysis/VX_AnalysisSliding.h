@@ -7,6 +7,7 @@ template <class T>
 class VX_BlockSymmetricMatrix;
 struct VX_MagneticMaterialTable;
 class VX_FieldSources;
+class VX_GlobalPotentials;
 template <class T>
 class VX_Vector;
 class VX_MeshSetPotentials;
@@ -24,12 +25,20 @@ void create_sliding_potentials(VX_MeshSetPotentials* potentials);
 // it), connects the domains and builds the vector and matrix profiles of the slide
 // unknowns, which add_sliding_profiles then merges into the run's.
 void update_sliding_profiles();
+// Collective: the slide block dropped from the run's global potentials (their
+// DropSlidingProfiles), then the same as update_sliding_profiles for the motions as they
+// stand (the rotor position of a later step).
+void renew_sliding_profiles(VX_GlobalPotentials* potentials);
+// Collective: with the motions evaluated at time, whether the links of the slide
+// unknowns on any process need other slide unknowns or couplings than their profiles
+// hold (the rotor moved on by more than the profiled links cover).
+bool sliding_profiles_outdated(double time);
 // The sliding terms of a restored step matrix: the motions evaluated at the step time,
 // then per sliding set the links for that slide and, into the own block matrix (a
 // sliding matrix; null on a process without a domain), the curl-curl terms of the
 // elements along the sliding surface that involve a slide unknown, times factor; the
-// set then forgets its slide potentials. A slide that needs other slide unknowns than
-// the profiles of the first step stops the job.
+// set then forgets its slide potentials. The profiles must fit the slide
+// (sliding_profiles_outdated false at that time).
 void add_sliding_terms(VX_BlockSymmetricMatrix<double>* own,
                        const VX_MagneticMaterialTable& materials, double factor, double time);
 // The potentials of the run's sliding sets, in set order (empty before they exist).
@@ -39,6 +48,16 @@ std::vector<VX_SystemPotentials*> sliding_set_potentials();
 void write_sliding_potentials(VX_BinaryFile* file);
 void read_sliding_potentials(VX_BinaryFile* file);
 void update_sliding_step();
+// The solution of a stator/rotor step in the stored layout: the record of x (a domain
+// vector) with each slide block replaced by one value per slide variable of the own
+// domain in variable order (0 for one the step did not use), so that the records of
+// every rotor position read into one vector, that of set_stored_slide_layout. The
+// slide-state records address these values (their offset plus the variable's position).
+void write_sliding_solution(VX_BinaryFile* file, const VX_Vector<double>& x);
+// Gives the run's domain vector profile the stored layout for reading the steps back:
+// the slide block and its lists dropped, then per sliding set with sliding nodes on the
+// own domain one block of all its slide variables. Nothing before the sliding sets exist.
+void set_stored_slide_layout(VX_GlobalPotentials* potentials);
 // The source terms of the step that the run's load vectors leave out: those of the
 // sliding edges, which reach the slide unknowns of the own domain (the links that
 // add_sliding_terms made for the step) in the load's sliding block.

@@ -9,6 +9,7 @@
 #include "analysis/VX_Analysis.h"
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
+#include "analysis/VX_PendingServices.h"
 #include "analysis/VX_TimeSteps.h"
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
@@ -356,6 +357,11 @@ void VX_NonlinearEquation<double>::AddNonlinearElements(VX_Vector<double>& u, VX
     VX_CHECK(element.property >= 0 && element.property < table.count);
     const VX_MagneticMaterial* material = table.entries[element.property];
     if (!material || material->IsLinear()) continue;
+    // The edges of an element along a sliding surface follow the slide unknowns, which
+    // this assembly does not translate into rows.
+    if (element.flags & VX_SolidElement::SlidingMark) {
+      pending::stop("The sliding terms of nonlinear elements along a sliding surface");
+    }
     ref.BindMetric();
     K->Integrate(ref);
 

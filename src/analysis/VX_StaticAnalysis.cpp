@@ -126,7 +126,10 @@ void VX_StaticAnalysis::Step() {
     std::fflush(output);
   }
   if (analysis_type.tempDepend) services.interpolate_temperature(t.time);
-  if (stator_rotor()) matrices->SetFlag(true);
+  if (stator_rotor()) {
+    if (services.sliding_profiles_outdated(t.time)) RenewSlideBlock();
+    matrices->SetFlag(true);
+  }
   // SetStepMatrix forms the step matrix anew when the increment changed and restores
   // it when it was marked modified; either way the solver's scaling and factorisation
   // of the old values are void.
@@ -149,13 +152,38 @@ void VX_StaticAnalysis::Step() {
   }
   {
     StopWatchScope watch(watch_time_step_write);
-    write_solution_record(solutionFile.get(), t.step, t.time, *equation->GetSolutionVector());
     if (stator_rotor()) {
+      solutionFile->WriteInt(t.step);
+      solutionFile->WriteDouble(t.time);
+      services.write_sliding_solution(solutionFile.get(), *equation->GetSolutionVector());
       services.write_sliding_potentials(solutionFile.get());
       if (!time_periodic_correction) services.update_sliding_step();
+    } else {
+      write_solution_record(solutionFile.get(), t.step, t.time, *equation->GetSolutionVector());
     }
   }
   EndStep();
+}
+
+void VX_StaticAnalysis::RenewSlideBlock() {
+  VX_AnalysisServices& services = analysis_services;
+  StopWatchScope watch(watch_set_matrix_profile);
+  equation.reset();
+  referenceVector.reset();
+  matrices.reset();
+  services.renew_sliding_profiles(globalPotentials.get());
+  VX_CHECK(ffile_system_matrices != nullptr);
+  ffile_system_matrices->Open("r");
+  VX_ServiceOwned<VX_DomainSymmetricMatrixProfile> profile =
+      services.read_domain_matrix_profile(ffile_system_matrices);
+  services.set_domain_matrix_profiles(globalPotentials.get(), profile.get());
+  matrixProfile = std::move(profile);
+  services.add_sliding_profiles(globalPotentials.get());
+  CreateSystemEquation(matrixProfile.get());
+  VX_CHECK(equation != nullptr && matrices != nullptr);
+  SaveMatrices();
+  number_of_unknowns = equation->GetDimension();
+  InitializeSolution();
 }
 
 void VX_StaticAnalysis::FinalStep() {
@@ -166,6 +194,9 @@ void VX_StaticAnalysis::FinalStep() {
   equation.reset();
   referenceVector.reset();
   matrices.reset();
+  // The stored steps are read back into vectors of the stored layout (no vector of the
+  // steps' layout is left).
+  if (stator_rotor()) analysis_services.set_stored_slide_layout(globalPotentials.get());
   // The global potentials only borrow the profile.
   analysis_services.set_domain_matrix_profiles(globalPotentials.get(), nullptr);
   matrixProfile.reset();

@@ -140,7 +140,6 @@ int VX_SlidingMeshPotentials::RenumberPotentials(int* table, int next) {
 void VX_SlidingMeshPotentials::Write(VX_BinaryFile* file) const {
   if (!HasSlidingNodes()) return;
   VX_CHECK(meshPotentials != nullptr);
-  const int* compact = extrusion->variableTable->compactIndex->Array();
   file->WriteInt(positionCount);
   for (int i = 0; i < positionCount; ++i) {
     const int edge = (*extrusion->edgePositions)[i].edge;
@@ -151,7 +150,7 @@ void VX_SlidingMeshPotentials::Write(VX_BinaryFile* file) const {
     for (int j = 0; v && j < k; ++j) {
       const bool slide = v[j].name == sliding_variable_name;
       file->WriteInt(slide ? magnetic_variable_name : v[j].name);
-      file->WriteInt(slide ? offset + compact[v[j].position] : v[j].position);
+      file->WriteInt(slide ? offset + v[j].position : v[j].position);
       file->WriteDouble(v[j].coefficient);
     }
   }

@@ -64,7 +64,8 @@ class VX_SlidingMeshPotentials : public VX_MeshPotentials {
   // The slide-state record of a stored step: the number of own edge positions, then per
   // position its edge, the number k of variables of the edge's ordinary potential and
   // k entries (kind: 1 for a sliding unknown, else the variable's name; index: offset
-  // plus the unknown's number for a sliding unknown, else its position; coefficient).
+  // plus the slide variable's position for a sliding unknown, which is where the stored
+  // solution of a stator/rotor step keeps its value, else its position; coefficient).
   // Nothing without sliding nodes.
   void Write(VX_BinaryFile* file) const override;
   // Fixes every sliding edge of the ordinary potentials, then gives each recorded edge

@@ -83,6 +83,10 @@ void VX_GlobalPotentials::MergeMatrixProfiles(int block, VX_SystemPotentials* pa
 void VX_GlobalPotentials::AddSlidingProfiles(const std::vector<VX_SystemPotentials*>& slidingSets) {
   VX_CHECK(system_blocks);
   const int block = system_blocks->sliding;
+  if (!blocksWithoutSlide && domainVectorProfile && domainVectorProfile->OwnProfile()) {
+    blocksWithoutSlide =
+        std::make_unique<VX_BlockVectorProfile>(*domainVectorProfile->OwnProfile());
+  }
   for (VX_SystemPotentials* set : slidingSets) {
     if (set && (set->domainVectorProfile || set->domainMatrixProfile)) VX_CHECK(block >= 0);
     MergeVectorProfiles(block, set);
@@ -91,6 +95,47 @@ void VX_GlobalPotentials::AddSlidingProfiles(const std::vector<VX_SystemPotentia
   if (block >= 0 && domainMatrixProfile && domainMatrixProfile->NumDomains() > 1) {
     ShareSlidingBlock(block);
   }
+}
+
+namespace {
+
+// Deletes the entries of list that belong to the block (in), keeping the order of the
+// others.
+template <class List, class In>
+void delete_entries(List& list, In in) {
+  int kept = 0;
+  for (int k = 0; k < list.Count(); ++k) {
+    auto* entry = list[k];
+    list[k] = nullptr;
+    if (entry && in(*entry)) {
+      delete entry;
+    } else if (entry) {
+      list[kept++] = entry;
+    }
+  }
+  list.SetCount(kept);
+}
+
+}  // namespace
+
+void VX_GlobalPotentials::DropSlidingProfiles() {
+  VX_CHECK(system_blocks);
+  const int block = system_blocks->sliding;
+  if (block < 0) return;
+  if (blocksWithoutSlide && domainVectorProfile && domainVectorProfile->OwnProfile()) {
+    domainVectorProfile->SetOwnProfile(new VX_BlockVectorProfile(*blocksWithoutSlide));
+  }
+  const auto ofBlock = [block](const VX_BlockPutGetProfile& p) {
+    return p.RowBlockNo() == block || p.ColumnBlockNo() == block;
+  };
+  if (vectorPutGetProfiles) {
+    delete_entries(*vectorPutGetProfiles, ofBlock);
+    if (VX_VariableDependences* flags = vectorPutGetProfiles->Dependences()) {
+      delete_entries(*flags,
+                     [block](const VX_VariableDependence& d) { return d.Block() == block; });
+    }
+  }
+  if (matrixPutGetProfiles) delete_entries(*matrixPutGetProfiles, ofBlock);
 }
 
 void VX_GlobalPotentials::ShareSlidingBlock(int block) {

@@ -57,6 +57,12 @@ class VX_GlobalPotentials : public VX_SystemPotentials {
   // check. With several domains the slide block is then completed across them and
   // gets its matrix put/gets (collective).
   void AddSlidingProfiles(const std::vector<VX_SystemPotentials*>& slidingSets);
+  // Takes the sliding block out of the global profiles again: the own vector profile
+  // returns to the blocks it had before the first AddSlidingProfiles, and the vector
+  // put/get profiles, owner flags and matrix put/get profiles of the sliding block are
+  // deleted. The domain matrix profile is left alone (the analysis reads a fresh one).
+  // AddSlidingProfiles then merges the sets' profiles of another slide.
+  void DropSlidingProfiles();
   // Releases the domain matrix profile once the matrices are assembled.
   void ReleaseDomainMatrixProfile();
 
@@ -73,6 +79,8 @@ class VX_GlobalPotentials : public VX_SystemPotentials {
 
   std::unique_ptr<VX_MeshSetPotentials> meshSetPotentials;
   std::unique_ptr<VX_SystemPotentials> sourcePotentials;
+  // The own block vector profile before the sliding block joined it.
+  std::unique_ptr<VX_BlockVectorProfile> blocksWithoutSlide;
 };
 
 // The operations through which the analysis reaches its global potentials.

@@ -275,6 +275,7 @@ void VX_NodalForce::force_symmerry() {
       }
     }
   }
+  if (options.sliding) ownForces.assign(nodal_forces.begin(), nodal_forces.end());
   // Forces and volume weights of the nodes on domain borders are summed over the
   // domains that hold them, in one exchange: four values per node.
   const VX_InterMeshBoundary* borders =
@@ -310,15 +311,25 @@ void VX_NodalForce::force_symmerry() {
       for (int d = 0; d < 3; ++d) total[d] += scale * F[d];
       add_cross(VX_3dVector{nodes[i].x, nodes[i].y, nodes[i].z}, F, scale, totalTorque);
     }
-    const MOTION* motion = mesh_motion(mesh->motionIndex);
-    for (int i = 0; i < nodeCount; ++i) {
-      double* F = &nodal_forces[3 * static_cast<size_t>(i)];
-      VX_3dVector f{F[0], F[1], F[2]};
-      rotate_vector_by_motion(&f, motion);
-      F[0] = f.x;
-      F[1] = f.y;
-      F[2] = f.z;
+    if (options.sliding) {
+      ownFactors.assign(static_cast<size_t>(nodeCount), 0);
+      nodal_force_symmetry_factors(*mesh, boundaries ? boundaries->ht0Planes.get() : nullptr,
+                                   boundaries ? boundaries->bn0Planes.get() : nullptr,
+                                   options.axis2d, boundaries, ownForces.data(), ownFactors.data());
     }
+    const MOTION* motion = mesh_motion(mesh->motionIndex);
+    const auto rotate = [motion, nodeCount](std::vector<double>& forces) {
+      for (int i = 0; i < nodeCount; ++i) {
+        double* F = &forces[3 * static_cast<size_t>(i)];
+        VX_3dVector f{F[0], F[1], F[2]};
+        rotate_vector_by_motion(&f, motion);
+        F[0] = f.x;
+        F[1] = f.y;
+        F[2] = f.z;
+      }
+    };
+    rotate(nodal_forces);
+    if (options.sliding) rotate(ownForces);
   }
   force_to_regions();
   GatherSums();
@@ -419,11 +430,13 @@ void VX_NodalForce::force_to_regions() {
     }
   }
   if (!options.sliding) return;
+  // Each domain adds its own elements' share of a node held by several domains.
   for (int i = 0; i < nodes.Count(); ++i) {
-    if (factors[i] == 0 || (nodes[i].state & VX_Node::SlidingMarksMask) == 0) continue;
+    const int f = ownFactors[static_cast<size_t>(i)];
+    if (f == 0 || (nodes[i].state & VX_Node::SlidingMarksMask) == 0) continue;
     const int m = (nodes[i].state & VX_Node::MeshNumberMask) >> 7;
-    const double scale = 1.0 / (factors[i] * holders[static_cast<size_t>(i)]);
-    const double* F = &nodal_forces[3 * static_cast<size_t>(i)];
+    const double scale = 1.0 / f;
+    const double* F = &ownForces[3 * static_cast<size_t>(i)];
     VX_3dVector r{nodes[i].x, nodes[i].y, nodes[i].z};
     rotate_vector_by_motion(&r, motion);
     for (int d = 0; d < 3; ++d) meshForce[m][d] += scale * F[d];

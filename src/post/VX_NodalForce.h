@@ -118,6 +118,11 @@ class VX_NodalForce {
   std::vector<double> weights;  // volume weight per own node (m^3)
   std::vector<double> holders;  // domains holding each own node, counted at the first step
   bool holdersCounted = false;
+  // Sliding runs: the forces of the own domain's elements alone on its nodes, with their
+  // symmetry factors. The per-mesh sums take these: the stator's and the rotor's
+  // sliding-face nodes can coincide at rest, and the summed forces would mix the two.
+  std::vector<double> ownForces;
+  std::vector<int> ownFactors;
   std::vector<double> facetAreas;  // area cache per facet of the own mesh (m^2), 0: not yet
   int solidCount = 0;              // solid materials (the first entries of the tables)
 };

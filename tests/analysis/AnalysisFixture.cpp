@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "AnalysisFixture.h"
 
 #include <cstdio>
@@ -52,6 +54,7 @@ int ServiceLog::steps = 0;
 int ServiceLog::elements[2] = {0, 0};
 int ServiceLog::unknowns = 0;
 bool ServiceLog::noProfiles = false;
+int ServiceLog::outdatedStep = 0;
 
 void ServiceLog::Reset() {
   calls.clear();
@@ -61,6 +64,7 @@ void ServiceLog::Reset() {
   elements[0] = elements[1] = 0;
   unknowns = 0;
   noProfiles = false;
+  outdatedStep = 0;
 }
 
 std::string ServiceLog::Calls() {
@@ -216,6 +220,15 @@ void record_services() {
   VX_RECORD(write_sliding_potentials, VX_BinaryFile*);
   VX_RECORD(read_sliding_potentials, VX_BinaryFile*);
   VX_RECORD(update_sliding_step);
+  s.sliding_profiles_outdated = [](double) {
+    record_call("sliding_profiles_outdated");
+    const auto& calls = ServiceLog::calls;
+    return std::count(calls.begin(), calls.end(), "sliding_profiles_outdated") ==
+           ServiceLog::outdatedStep;
+  };
+  VX_RECORD(renew_sliding_profiles, VX_GlobalPotentials*);
+  VX_RECORD(write_sliding_solution, VX_BinaryFile*, const VX_Vector<double>&);
+  VX_RECORD(set_stored_slide_layout, VX_GlobalPotentials*);
   VX_RECORD(prepare_field_sources, VX_MeshSet*);
   s.new_solution_vector = [](VX_MeshSetPotentials*) {
     record_call("new_solution_vector");

@@ -23,6 +23,7 @@ struct ServiceLog {
   static int elements[2];    // element counts of meshes 0 and 1
   static int unknowns;       // answer of mesh_set_unknown_count
   static bool noProfiles;    // domain_matrix_profiles answers null
+  static int outdatedStep;   // the call of sliding_profiles_outdated that answers true
   static void Reset();
   // The calls joined with ",".
   static std::string Calls();

@@ -28,6 +28,7 @@
 #include "matrix/sparse/VX_SparseSymmetricMatrix.h"
 #include "matrix/vector/VX_DenseVector.h"
 #include "support/JobStop.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -222,12 +223,34 @@ TEST_F(StepDriverTest, InitOptionStartsEveryStepFromZeroAndStatorRotorRunsStoreT
             "create_sliding_potentials,update_sliding_profiles,add_sliding_profiles,"
             "new_domain_matrices(1),mesh_set_potentials,new_domain_equations,SaveMatrices,prepare_"
             "field_sources,"
-            "SetStepMatrix,MatrixChanged,SetStepRHS,Solve(0),write_sliding_potentials,"
-            "update_sliding_step,EndStep,"
+            "sliding_profiles_outdated,"
+            "SetStepMatrix,MatrixChanged,SetStepRHS,Solve(0),write_sliding_solution,"
+            "write_sliding_potentials,update_sliding_step,EndStep,"
             // The driver marks the matrix of a sliding run modified at every step.
-            "SetStepMatrix,MatrixChanged,SetStepRHS,Solve(0),write_sliding_potentials,"
-            "update_sliding_step,EndStep,"
-            "ReleaseMatrices,set_domain_matrix_profiles(null),delete_domain_matrix_profile");
+            "sliding_profiles_outdated,"
+            "SetStepMatrix,MatrixChanged,SetStepRHS,Solve(0),write_sliding_solution,"
+            "write_sliding_potentials,update_sliding_step,EndStep,"
+            "ReleaseMatrices,set_stored_slide_layout,set_domain_matrix_profiles(null),"
+            "delete_domain_matrix_profile");
+}
+
+// A step whose rotor moved beyond the slide profiles rebuilds the system before its
+// matrix is restored: the old equation and matrix go, the slide block is profiled anew
+// over a fresh field profile of "system_matrices", and the new equation takes the stored
+// field matrix and starts from zero.
+TEST_F(StepDriverTest, AStatorRotorStepBeyondTheSlideProfilesRebuildsTheSystem) {
+  time_steps = time_table({{0, 2, 1.0}});
+  analysis_type.displacement2 = 1;
+  ServiceLog::outdatedStep = 2;
+  stepping->TimeLoop();
+  const std::string calls = ServiceLog::Calls();
+  const std::string second =
+      "EndStep,sliding_profiles_outdated,renew_sliding_profiles,read_domain_matrix_profile,"
+      "set_domain_matrix_profiles,delete_domain_matrix_profile,add_sliding_profiles,"
+      "new_domain_matrices(1),mesh_set_potentials,new_domain_equations,SaveMatrices,"
+      "SetStepMatrix,MatrixChanged,SetStepRHS,Solve(0),write_sliding_solution,";
+  EXPECT_NE(calls.find(second), std::string::npos) << calls;
+  EXPECT_EQ(vxtest::count_of(calls, "renew_sliding_profiles"), 1) << calls;
 }
 
 // A re-formed or restored step matrix must be scaled and factorised anew: with scaling

@@ -181,7 +181,6 @@ TEST_F(SlidingPotentialsTest, TheSlideStateIsWrittenReadBackAndSkipped) {
   slide->Read(&file);
   EXPECT_EQ(file.ReadInt(), 12345) << "Skip and Read end after the third record";
   file.Close();
-  const int* compact = x->variableTable->compactIndex->Array();
   int k = 0;
   for (int e : {5, 7, 9}) {
     const std::vector<VARIABLE> after = Variables(ordinary->EdgePotential(e));
@@ -189,7 +188,7 @@ TEST_F(SlidingPotentialsTest, TheSlideStateIsWrittenReadBackAndSkipped) {
     ASSERT_EQ(after.size(), was.size()) << "edge " << e;
     for (size_t j = 0; j < was.size(); ++j) {
       EXPECT_EQ(after[j].name, magnetic_variable_name);
-      EXPECT_EQ(after[j].position, slide->Offset() + compact[was[j].position]);
+      EXPECT_EQ(after[j].position, slide->Offset() + was[j].position);
       EXPECT_EQ(after[j].coefficient, was[j].coefficient);
     }
   }

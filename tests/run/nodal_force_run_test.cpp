@@ -147,12 +147,7 @@ std::string force_input(int processes, const std::string& planes, bool twoMagnet
 
 // The six values of the row of "output" that begins with label (empty without one).
 std::vector<double> row(const std::string& output, const std::string& label) {
-  const size_t at = output.find("\n" + label);
-  if (at == std::string::npos) return {};
-  std::istringstream line(output.substr(at + 1 + label.size(), 100));
-  std::vector<double> values(6);
-  for (double& v : values) line >> v;
-  return values;
+  return vxtest::table_row(output, label);
 }
 
 struct ForceRun {

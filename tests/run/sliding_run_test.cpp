@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/PeriodicModels.h"
+#include "support/StatorRotorModel.h"
 #include "support/TestSupport.h"
 
 // The executable with a stator and a rotor mesh sliding on a common gap cylinder
@@ -15,107 +15,17 @@
 // unknowns are linked and profiled, and the step solves.
 namespace {
 
-using vxtest::GridMesh;
 using vxtest::RunDirectory;
-
-// A 90-degree sector about the z axis between the radii, three cells in the angle and two
-// in z, all of material `material`, turned by `turned` degrees; with `chain` the sliding
-// chain as line elements of property 3 along the z edges at the inner radius and angle 0.
-std::string sector_mesh(const std::vector<double>& radii, int material, bool chain,
-                        double turned = 0.0) {
-  const std::vector<double> heights = {0.0, 0.01, 0.02};
-  GridMesh mesh{static_cast<int>(radii.size()) - 1, 3, 2, false, nullptr, nullptr};
-  mesh.place = [&](int i, int j, int k) {
-    const double theta = j * (1.5707963267948966 / 3) + turned * (3.141592653589793 / 180);
-    return VX_3dPoint{radii[i] * std::cos(theta), radii[i] * std::sin(theta), heights[k]};
-  };
-  mesh.material = [=](int, int, int) { return material; };
-  std::string text = mesh.Text();
-  if (!chain) return text;
-  const std::string end = "      -1\n";
-  text.resize(text.size() - end.size());
-  for (int k = 0; k < mesh.nk; ++k) {
-    text += std::to_string(mesh.ni * mesh.nj * mesh.nk + k + 1) + " 102 3 " +
-            std::to_string(mesh.NodeId(0, 0, k)) + " " + std::to_string(mesh.NodeId(0, 0, k + 1)) +
-            "\n";
-  }
-  return text + end;
-}
-
-// What a stator/rotor run of the two sector meshes varies.
-struct StatorRotorRun {
-  int processes = 2;
-  double angle = 30.0;  // of the rotor at the step (degrees)
-  std::string magnet = vxtest::ring_magnet;
-  int farBoundary = 0;   // 0: Bn = 0, 1: Ht = 0 on the outer faces
-  int division = 1;      // of the sliding surface over the 90-degree period
-  double rotorMu = 1.0;  // relative permeability of the rotor (material 1)
-  bool post = false;     // the element and node flux densities to "magnetic" (WIDE 2)
-  int steps = 1;         // of one second each; the rotor angle grows linearly
-};
-
-// The cards of a linear magnetostatic run of the stator "pre_geom" (material 2, air)
-// and the rotor "rotor_mesh" (material 1) on the run's processes, one domain each
-// (METIS cuts each mesh in two on four): DISPLACEMENT 2, the far boundary condition, a
-// periodic rotation of 90 degrees whose sliding surface is the line elements of property
-// 3, the magnet source, and the rotor turned by a motion of angle x t degrees about the z
-// axis; one step at t = 1.
-std::string stator_rotor_input(const StatorRotorRun& run) {
-  const std::string domains = std::to_string(run.processes);
-  char angle[64];
-  std::snprintf(angle, sizeof angle, "%.17g", run.angle);
-  char mu[64];
-  std::snprintf(mu, sizeof mu, "%.17g", run.rotorMu);
-  std::string input =
-      "* a stator and rotor sector\n"
-      "r9.0 0\n1 1\n1 " +
-      std::string(run.post ? "1" : "0") +
-      " 0\n"
-      "1 0 0 0 2 0 0 0\n"
-      "0 0 0 0 0\n0 0 0 0 0 0\n1 1 0 0 0 0 " +
-      domains +
-      "\n"
-      "1e-11 1.2 1.5 100000 2 0 0 0\n"
-      "1.0e-3 1.0 20 0 0 0 0 0\n2 3 0\n0 0 0 0\n" +
-      std::to_string(run.steps) + " 0.0 1.0 1 0 0 0 0\n1 " + std::to_string(run.steps) +
-      " 1 3 0 1\n"
-      "2 0 " +
-      domains + " 0 " + (run.processes > 2 ? "1" : "0") +
-      " 0 0 0 0\n"
-      "2 1 1 0 0 " +
-      std::string(run.post ? "2" : "0") +
-      " 0 0 0\n"
-      "1 0 " +
-      (run.post ? "1" : "0") +
-      " 0 0 0 0 0 0 0 0 0\n"
-      "0 0 0 0 0 0\n0 0 0 0\n0 0 0 0\n0 0.0 0\n"
-      "COORDINATE 1\n1 2 0 0 0 0 0 0\n1 0 0\n0 0 1\n" +
-      std::to_string(run.farBoundary) +
-      "\n1.0e-6\n0\n0\n0\n"
-      "2 0 " +
-      std::to_string(run.division) +
-      " 3 0.2 0 0\n90\n"
-      "2 0 0\n1 0 0 0.0 " +
-      mu +
-      " 1.0 0 0\n2 0 0 0.0 1.0 1.0 0 0\n"
-      "SOURCE\n" +
-      run.magnet +
-      "END\n"
-      "2\n1 0\n1.0 0 0 0 0 0 0\n0 0\n2 0\n0 " +
-      angle +
-      " 0 0 0 0 0\n0 0\n"
-      "* MOTION * NO_MOTIONS *\nMOTION 1\n1 0 0 0 2 0\n";
-  // One motion card per mesh after the first.
-  for (int m = 1; m < run.processes; ++m) input += "* GLOBAL_MOTION_ID *\n1\n";
-  return input;
-}
+using vxtest::sector_mesh;
+using vxtest::stator_rotor_input;
+using vxtest::StatorRotorRun;
 
 // Writes the input and the two sector meshes (the rotor's nodes turned by `turned`
 // degrees beforehand) into dir and its siblings.
 void prepare_stator_rotor(RunDirectory& dir, const StatorRotorRun& run, double turned = 0.0) {
   dir.Write("input", stator_rotor_input(run));
-  dir.Write("pre_geom", sector_mesh({0.05, 0.07, 0.09}, 2, true));
-  dir.Write("rotor_mesh", sector_mesh({0.02, 0.035, 0.05}, 1, false, turned));
+  dir.Write("pre_geom", sector_mesh(run, false));
+  dir.Write("rotor_mesh", sector_mesh(run, true, turned));
   dir.PrepareSiblings(run.processes, {"input", "pre_geom", "rotor_mesh"});
 }
 
@@ -298,33 +208,140 @@ TEST(SlidingRun, TheTurningRotorGivesTheFieldOfTheTurnedMesh) {
   }
 }
 
-// Steps whose rotor keeps its position run through; a step whose rotor position needs
-// other couplings of the slide unknowns than the first step's profile stops the job with
-// its message after the first step is solved, none of the processes left waiting.
-TEST(SlidingRun, AStepThatNeedsNewSlideCouplingsStopsTheJob) {
-  for (double degreesPerStep : {0.0, 30.0}) {
-    SCOPED_TRACE(degreesPerStep);
+// The element rows of every process's "magnetic" file, step by step: each process writes
+// one block of its elements per output step.
+std::vector<std::map<int, std::vector<double>>> element_flux_by_step(RunDirectory& dir,
+                                                                     int processes, int steps) {
+  std::vector<std::map<int, std::vector<double>>> byStep(static_cast<size_t>(steps));
+  for (int p = 0; p < processes; ++p) {
+    const auto own = vxtest::noryx_block_lines(dir.Read("magnetic", p), "EVAL");
+    EXPECT_EQ(own.size() % static_cast<size_t>(steps), 0u) << p;
+    const size_t perStep = own.size() / static_cast<size_t>(steps);
+    for (size_t r = 0; r < own.size(); ++r) byStep[r / perStep][own[r].first] = own[r].second;
+  }
+  return byStep;
+}
+
+// A rotor that turns by more than a division of the sliding surface between steps (and
+// once by a whole period) links its slide unknowns anew at every step: each step of the
+// run gives the field of a one-step run of that rotor position, element by element, and
+// four processes the field of two. Step times differ from the one-step runs' but the
+// magnet does not depend on time.
+TEST(SlidingRun, ATurningRotorRenumbersItsSlideBlockEveryStep) {
+  constexpr double degreesPerStep = 40.0;  // a division is 30 degrees
+  constexpr int steps = 4;
+  std::vector<std::map<int, std::vector<double>>> onTwo;
+  for (int processes : {2, 4}) {
+    SCOPED_TRACE(std::to_string(processes) + " processes");
     RunDirectory dir;
     StatorRotorRun run;
-    run.angle = degreesPerStep;
-    run.division = 3;
+    run.processes = processes;
     run.magnet = stator_magnet;
-    run.steps = 2;
+    run.rotorMu = 1000.0;
+    run.division = 3;
+    run.post = true;
+    run.angle = degreesPerStep;
+    run.steps = steps;
     prepare_stator_rotor(dir, run);
-    const auto result = vxtest::run_program(dir.Dir(), run.processes, {}, 120);
-    const std::string output = dir.Read("output", 0);
-    EXPECT_EQ(vxtest::count_of(output, "*** ICCG converges ***"), degreesPerStep == 0.0 ? 2 : 1)
-        << output;
-    if (degreesPerStep == 0.0) {
-      EXPECT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr", 0);
-      continue;
+    const auto result = vxtest::run_program(dir.Dir(), processes, {}, 240);
+    ASSERT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr", 0);
+    EXPECT_EQ(vxtest::count_of(dir.Read("output", 0), "*** ICCG converges ***"), steps);
+    const auto turning = element_flux_by_step(dir, processes, steps);
+    for (int step = 0; step < steps; ++step) {
+      SCOPED_TRACE("step " + std::to_string(step + 1));
+      StatorRotorRun single = run;
+      single.steps = 1;
+      single.angle = degreesPerStep * (step + 1);
+      const auto alone = by_element(run_stator_rotor(single));
+      ASSERT_EQ(alone.size(), 24u);
+      ASSERT_EQ(turning[static_cast<size_t>(step)].size(), 24u);
+      double largest = 0.0;
+      for (const auto& [id, b] : alone) largest = std::max(largest, b[3]);
+      ASSERT_GT(largest, 0.1);
+      for (const auto& [id, b] : alone) {
+        const std::vector<double>& m = turning[static_cast<size_t>(step)].at(id);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(m[k], b[k], 1e-8 * largest) << id << " " << k;
+      }
+      if (processes == 2) {
+        onTwo.push_back(alone);
+        continue;
+      }
+      // Four processes number the elements by domain: every element of four has its
+      // flux density among those of two.
+      const auto& two = onTwo[static_cast<size_t>(step)];
+      for (const auto& [id, b] : turning[static_cast<size_t>(step)]) {
+        const auto same = [&](const std::pair<const int, std::vector<double>>& other) {
+          for (int k = 0; k < 3; ++k) {
+            if (std::fabs(other.second[k] - b[k]) > 1e-8 * largest) return false;
+          }
+          return true;
+        };
+        EXPECT_TRUE(std::any_of(two.begin(), two.end(), same)) << id;
+      }
     }
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE((dir.Read("stderr", 0) + dir.Read("stderr", 1))
-                  .find("**** The renumbering of the slide unknowns for a new rotor position is "
-                        "not available yet. Job stops. ****\n"),
-              std::string::npos);
   }
+}
+
+// The torque of the stator magnet on a salient iron rotor (one tooth per sector, air on
+// both sides of the gap, twelve cells per sector) about the z axis is the reaction of
+// the rotor's on the stator: at every rotor angle the rows of the rotor's domain meshes
+// in the nodal-force table sum to minus those of the stator's within 2 % (one row per
+// domain mesh: Stator and Rotor on two processes, Stator, Rotor, Rotor 2 and Rotor 3 on
+// four, the first two the stator's halves). The gap nodes of the two meshes coincide at
+// rest, so a row that took the other mesh's forces on them fails it.
+TEST(SlidingRun, TheRotorAndStatorTorquesAreActionAndReaction) {
+  constexpr double division = 7.5;  // degrees: twelve divisions over the period
+  const char* const rows[] = {" Stator       ", " Rotor        ", " Rotor       2",
+                              " Rotor       3"};
+  for (int processes : {2, 4}) {
+    for (double divisions : {0.3, 1.2, 7.5, -0.4}) {
+      SCOPED_TRACE(std::to_string(processes) + " processes, " + std::to_string(divisions) +
+                   " divisions");
+      RunDirectory dir;
+      StatorRotorRun run;
+      run.processes = processes;
+      run.magnet = stator_magnet;
+      run.rotorMu = 1000.0;
+      run.salient = true;
+      run.cells = 12;
+      run.division = 12;
+      run.forces = true;
+      run.post = true;
+      run.angle = divisions * division;
+      prepare_stator_rotor(dir, run);
+      const auto result = vxtest::run_program(dir.Dir(), processes, {}, 120);
+      ASSERT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr", 0);
+      const std::string output = dir.Read("output", 0);
+      double stator = 0.0;
+      double rotor = 0.0;
+      for (int d = 0; d < processes; ++d) {
+        const std::vector<double> row = vxtest::table_row(output, rows[d]);
+        ASSERT_EQ(row.size(), 6u) << rows[d] << output;
+        (d < processes / 2 ? stator : rotor) += row[5];
+      }
+      EXPECT_GT(std::fabs(stator), 1e-4);
+      EXPECT_NEAR(rotor, -stator, 0.02 * std::fabs(stator));
+    }
+  }
+}
+
+// A stator/rotor run whose rotor iron follows a B-H curve up to the sliding surface stops
+// at its first Newton assembly with a message, rather than assembling the sliding edges'
+// slide unknowns as ordinary ones.
+TEST(SlidingRun, NonlinearElementsAlongTheSlidingSurfaceStopTheJob) {
+  RunDirectory dir;
+  StatorRotorRun run;
+  run.magnet = stator_magnet;
+  run.division = 3;
+  run.nonlinear = true;
+  prepare_stator_rotor(dir, run);
+  const auto result = vxtest::run_program(dir.Dir(), run.processes, {}, 120);
+  EXPECT_EQ(result.exitCode, 1) << result.err;
+  EXPECT_NE((dir.Read("stderr", 0) + dir.Read("stderr", 1))
+                .find("**** The sliding terms of nonlinear elements along a sliding surface is "
+                      "not available yet. Job stops. ****\n"),
+            std::string::npos)
+      << dir.Read("stderr", 0) << dir.Read("stderr", 1);
 }
 
 }  // namespace

@@ -191,4 +191,13 @@ std::vector<std::pair<int, std::vector<double>>> noryx_block_lines(const std::st
   return lines;
 }
 
+std::vector<double> table_row(const std::string& text, const std::string& label) {
+  const size_t at = text.find("\n" + label);
+  if (at == std::string::npos) return {};
+  std::istringstream line(text.substr(at + 1 + label.size(), 100));
+  std::vector<double> values(6);
+  for (double& v : values) line >> v;
+  return values;
+}
+
 }  // namespace vxtest

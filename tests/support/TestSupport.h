@@ -66,6 +66,10 @@ std::vector<std::pair<int, std::vector<double>>> noryx_block_lines(const std::st
 // calling test (and comes back unchanged).
 std::string replaced(std::string text, const std::string& what, const std::string& by);
 
+// The six values of the line of text (a force table of "output") that begins with
+// label, read after the label; empty without such a line.
+std::vector<double> table_row(const std::string& text, const std::string& label);
+
 // How often piece occurs in text (occurrences may overlap).
 inline int count_of(const std::string& text, const std::string& piece) {
   int count = 0;

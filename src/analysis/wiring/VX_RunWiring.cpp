@@ -136,6 +136,10 @@ void install_analysis_services(VX_AnalysisServices& s) {
   s.write_sliding_potentials = &::write_sliding_potentials;
   s.read_sliding_potentials = &::read_sliding_potentials;
   s.update_sliding_step = &::update_sliding_step;
+  s.sliding_profiles_outdated = &::sliding_profiles_outdated;
+  s.renew_sliding_profiles = &::renew_sliding_profiles;
+  s.write_sliding_solution = &::write_sliding_solution;
+  s.set_stored_slide_layout = &::set_stored_slide_layout;
   s.prepare_field_sources = &::prepare_field_sources;
   s.new_solution_vector = &::new_solution_vector;
   s.heat_averaging = &::heat_averaging;

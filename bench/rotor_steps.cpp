@@ -1,0 +1,141 @@
+// A stator/rotor model (an eight-pole stator magnet over a salient iron rotor, each a
+// 90-degree sector of N cells in the angle, N / 4 across and 3 N / 4 in z; N = 96 gives
+// about 10^6 unknowns) turned by 1.5 divisions of the sliding surface per step through
+// 10 steps, run as main runs it in a fresh directory under $TMPDIR (else /tmp) on the
+// processes it is started on (2: stator and rotor; 4: two domains each). Prints per step
+// the wall times (largest over the processes) of the shift of the sliding links, the
+// rebuild of the slide profiles and the equation, the restore of the step matrix with
+// its sliding terms, the right-hand side and the solve (with the step's record), and the
+// share of the step outside the solve.
+//
+//   mpiexec -n 2 rotor_steps [N]   (default 32)
+//
+// Goal: every part but the solve under 10 % of the step: the linear field matrix is
+// copied back from memory, only the slide block and its couplings are renumbered, the
+// chain and the gathered surfaces are built once.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BenchRun.h"
+#include "BenchTiming.h"
+#include "analysis/VX_AnalysisServices.h"
+#include "analysis/magneto/VX_MagneticStaticAnalysis.h"
+#include "basic/VX_MPI_Impl.h"
+#include "basic/VX_Process.h"
+#include "support/StatorRotorModel.h"
+
+namespace {
+
+constexpr int steps = 10;
+
+struct StepTimes {
+  double shift = 0.0;
+  double rebuild = 0.0;
+  double matrix = 0.0;
+  double rhs = 0.0;
+  double whole = 0.0;
+};
+
+std::vector<StepTimes> times;
+
+double now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+bool (*outdated)(double) = nullptr;
+double shiftEnd = 0.0;  // wall clock at the end of the step's shift (seconds)
+
+// The shift of the sliding links, timed; the rebuild runs from its end to the restore.
+bool timed_outdated(double time) {
+  bool result = false;
+  times.back().shift += vxbench::seconds([&] { result = outdated(time); });
+  shiftEnd = now();
+  return result;
+}
+
+class TimedStatic : public VX_MagneticStaticAnalysis {
+ public:
+  void SetStepMatrix() override {
+    times.back().rebuild = now() - shiftEnd;
+    times.back().matrix += vxbench::seconds([&] { VX_MagneticStaticAnalysis::SetStepMatrix(); });
+  }
+  void SetStepRHS() override {
+    times.back().rhs += vxbench::seconds([&] { VX_MagneticStaticAnalysis::SetStepRHS(); });
+  }
+  void Step() override {
+    times.emplace_back();
+    times.back().whole = vxbench::seconds([&] { VX_MagneticStaticAnalysis::Step(); });
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  mpi_start(&argc, &argv);
+  process_count = mpi_size();
+  process_rank = mpi_rank();
+  const int n = std::max(4, argc > 1 ? std::atoi(argv[1]) : 32);
+  vxtest::StatorRotorRun run;
+  run.processes = process_count;
+  run.cells = n;
+  run.radial = std::max(1, n / 4);
+  run.layers = std::max(1, 3 * n / 4);
+  run.division = n;
+  run.salient = true;
+  run.rotorMu = 1000.0;
+  run.magnet = "MAGNET 1 1 1 2\n1 8 0\n1 1.0\n2 1 1.0 0 0\n";
+  run.steps = steps;
+  run.angle = 1.5 * 90.0 / n;
+  std::string storage;
+  const char* dir = vxbench::start_run("rotor-steps", vxtest::stator_rotor_input(run), storage);
+  if (!dir) return 1;
+  std::ofstream(std::string(dir) + "/pre_geom") << vxtest::sector_mesh(run, false);
+  std::ofstream(std::string(dir) + "/rotor_mesh") << vxtest::sector_mesh(run, true);
+
+  std::unique_ptr<VX_Analysis> analysis = vxbench::read_input_into(new TimedStatic());
+  outdated = analysis_services.sliding_profiles_outdated;
+  analysis_services.sliding_profiles_outdated = &timed_outdated;
+  analysis->Preprocessing();
+  analysis->MakeSystemMatrices();
+  analysis->SolveEquation();
+  const int unknowns = analysis_services.mesh_set_unknown_count(analysis->MeshSetPotentials());
+  analysis.reset();
+  vxbench::end_run();
+
+  if (process_rank == 0) {
+    std::printf(
+        "rotor steps: 2 sectors of %d x %d x %d hexahedra, %d unknowns, %d processes, "
+        "%d steps of %.4g degrees\n",
+        run.radial, n, run.layers, unknowns, process_count, steps, run.angle);
+    std::printf("  step  shift(ms)  rebuild(ms)  matrix(ms)  rhs(ms)  solve(ms)  outside solve\n");
+  }
+  double worst = 0.0;
+  for (size_t k = 0; k < times.size(); ++k) {
+    const StepTimes& t = times[k];
+    const double shift = vxbench::largest(t.shift);
+    const double rebuild = vxbench::largest(t.rebuild);
+    const double matrix = vxbench::largest(t.matrix);
+    const double rhs = vxbench::largest(t.rhs);
+    const double whole = vxbench::largest(t.whole);
+    const double solve = whole - shift - rebuild - matrix - rhs;
+    const double outside = whole > 0.0 ? (whole - solve) / whole : 0.0;
+    worst = std::max(worst, outside);
+    if (process_rank == 0) {
+      std::printf("  %4zu  %9.2f  %11.2f  %10.2f  %7.2f  %9.2f  %11.1f %%\n", k + 1, 1e3 * shift,
+                  1e3 * rebuild, 1e3 * matrix, 1e3 * rhs, 1e3 * solve, 100.0 * outside);
+    }
+  }
+  if (process_rank == 0) {
+    std::printf("  largest share outside the solve: %.1f %% (goal: under 10 %%)\n", 100.0 * worst);
+    std::printf("  run directory: %s\n", storage.c_str());
+  }
+  mpi_finish();
+  return 0;
+}

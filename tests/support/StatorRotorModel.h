@@ -1,0 +1,129 @@
+#pragma once
+
+#include <cmath>
+#include <string>
+
+#include "support/PeriodicModels.h"
+
+// A stator and a rotor sector meshed apart and joined by a sliding surface: the two
+// mesh files and the cards of a linear magnetostatic run through time steps whose rotor
+// turns (DISPLACEMENT 2).
+namespace vxtest {
+
+// What a stator/rotor run of the two sector meshes varies.
+struct StatorRotorRun {
+  int processes = 2;
+  double angle = 30.0;  // of the rotor at the step (degrees)
+  std::string magnet = vxtest::ring_magnet;
+  int farBoundary = 0;   // 0: Bn = 0, 1: Ht = 0 on the outer faces
+  int division = 1;      // of the sliding surface over the 90-degree period
+  double rotorMu = 1.0;  // relative permeability of the rotor (material 1)
+  bool post = false;     // the element and node flux densities to "magnetic" (WIDE 2)
+  int steps = 1;         // of one second each; the rotor angle grows linearly
+  bool forces = false;   // the nodal-force table to "output" (print FORCE_NODAL 1)
+  bool salient = false;  // air (3) next to the gap, a rotor of one 30-degree tooth per sector
+  int cells = 3;         // of each mesh in the angle over the sector
+  int radial = 2;        // cells of each mesh across its radii
+  int layers = 2;        // cells in z over the 20 mm height
+  bool nonlinear = false;  // the rotor (material 1) of a B-H curve, Newton iterations
+};
+
+// The stator sector (radii 50 to 90 mm, material 2, with the sliding chain as line
+// elements of property 3 along the z edges at its inner radius and angle 0) or the rotor
+// sector (radii 20 to 50 mm, material 1) of the run, turned by `turned` degrees: 90
+// degrees about the z axis in run.cells cells, run.radial across and run.layers in z
+// over 20 mm. With run.salient the cells next to the gap are air (material 3) and of the
+// rotor's inner ones only the first third in the angle keeps material 1.
+inline std::string sector_mesh(const StatorRotorRun& run, bool rotor, double turned = 0.0) {
+  const double inner = rotor ? 0.02 : 0.05;
+  const double outer = rotor ? 0.05 : 0.09;
+  const bool chain = !rotor;
+  const int material = rotor ? 1 : 2;
+  const int cells = run.cells;
+  GridMesh mesh{run.radial, cells, run.layers, false, nullptr, nullptr};
+  mesh.place = [&](int i, int j, int k) {
+    const double r = inner + (outer - inner) * i / run.radial;
+    const double theta = j * (1.5707963267948966 / cells) + turned * (3.141592653589793 / 180);
+    return VX_3dPoint{r * std::cos(theta), r * std::sin(theta), 0.02 * k / run.layers};
+  };
+  const bool salient = run.salient;
+  const int ni = mesh.ni;
+  mesh.material = [=](int i, int j, int) {
+    if (!salient) return material;
+    const bool gap = chain ? i == 0 : i == ni - 1;
+    return gap || (!chain && 3 * j >= cells) ? 3 : material;
+  };
+  std::string text = mesh.Text();
+  if (!chain) return text;
+  const std::string end = "      -1\n";
+  text.resize(text.size() - end.size());
+  for (int k = 0; k < mesh.nk; ++k) {
+    text += std::to_string(mesh.ni * mesh.nj * mesh.nk + k + 1) + " 102 3 " +
+            std::to_string(mesh.NodeId(0, 0, k)) + " " + std::to_string(mesh.NodeId(0, 0, k + 1)) +
+            "\n";
+  }
+  return text + end;
+}
+
+// The cards of a linear magnetostatic run of the stator "pre_geom" (material 2, air)
+// and the rotor "rotor_mesh" (material 1) on the run's processes, one domain each
+// (METIS cuts each mesh in two on four): DISPLACEMENT 2, the far boundary condition, a
+// periodic rotation of 90 degrees whose sliding surface is the line elements of property
+// 3, the magnet source, and the rotor turned by a motion of angle x t degrees about the z
+// axis; one step at t = 1.
+inline std::string stator_rotor_input(const StatorRotorRun& run) {
+  const std::string domains = std::to_string(run.processes);
+  char angle[64];
+  std::snprintf(angle, sizeof angle, "%.17g", run.angle);
+  char mu[64];
+  std::snprintf(mu, sizeof mu, "%.17g", run.rotorMu);
+  std::string input =
+      "* a stator and rotor sector\n"
+      "r9.0 0\n1 1\n1 " +
+      std::string(run.post ? "1" : "0") +
+      " 0\n"
+      "1 0 0 0 2 " +
+      std::string(run.nonlinear ? "1" : "0") +
+      " 0 0\n"
+      "0 0 0 0 0\n0 0 0 0 0 0\n1 1 0 0 0 0 " +
+      domains +
+      "\n"
+      "1e-11 1.2 1.5 100000 2 0 0 0\n"
+      "1.0e-3 1.0 20 0 0 0 0 0\n2 3 0\n0 0 0 0\n" +
+      std::to_string(run.steps) + " 0.0 1.0 1 0 0 0 0\n1 " + std::to_string(run.steps) +
+      " 1 3 0 1\n"
+      "2 0 " +
+      domains + " 0 " + (run.processes > 2 ? "1" : "0") +
+      " 0 0 0 0\n"
+      "2 1 1 0 0 " +
+      std::string(run.post ? "2" : "0") +
+      " 0 0 0\n"
+      "1 0 " +
+      (run.post ? "1" : "0") +
+      " 0 0 0 0 0 0 0 0 0\n"
+      "0 0 0 0 0 0\n0 0 0 0\n0 " +
+      std::string(run.forces ? "1" : "0") +
+      " 0 0\n0 0.0 0\n"
+      "COORDINATE 1\n1 2 0 0 0 0 0 0\n1 0 0\n0 0 1\n" +
+      std::to_string(run.farBoundary) +
+      "\n1.0e-6\n0\n0\n0\n"
+      "2 0 " +
+      std::to_string(run.division) + " 3 0.2 0 0\n90\n" + (run.salient ? "3" : "2") + " 0 0\n1 0 " +
+      (run.nonlinear ? "1" : "0") + " 0.0 " + mu + " 1.0 0 0\n2 0 0 0.0 1.0 1.0 0 0\n" +
+      (run.salient ? "3 0 0 0.0 1.0 1.0 0 0\n" : "") + "SOURCE\n" + run.magnet +
+      "END\n"
+      "2\n1 0\n1.0 0 0 0 0 0 0\n0 0\n2 0\n0 " +
+      angle +
+      " 0 0 0 0 0\n0 0\n"
+      "* MOTION * NO_MOTIONS *\nMOTION 1\n1 0 0 0 2 0\n";
+  // One motion card per mesh after the first.
+  for (int m = 1; m < run.processes; ++m) input += "* GLOBAL_MOTION_ID *\n1\n";
+  if (run.nonlinear) {
+    input +=
+        "* NO_CURVES * NO_T_DEPEND_CURVES * NO_2D_B_H *\n1 0 0\n1 6 0 0.0\n"
+        "0 0\n100 0.5\n300 1.0\n1000 1.4\n5000 1.8\n50000 2.2\n";
+  }
+  return input;
+}
+
+}  // namespace vxtest
