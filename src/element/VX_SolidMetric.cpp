@@ -36,17 +36,22 @@ void VX_CartesianElement<Ref>::Compute(double xi_, double eta_, double zeta_,
   xi = xi_;
   eta = eta_;
   zeta = zeta_;
-  double(&J)[3][3] = jacobian_matrix;
-  for (int k = 0; k < 3; ++k) J[k][0] = J[k][1] = J[k][2] = 0.0;
+  // Summed in registers (the member array could alias the nodes for the compiler),
+  // node by node as before.
+  double J[3][3] = {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};
   const int count = type->num_nodes;
   for (int i = 0; i < count; ++i) {
     const VX_Node* node = nodes[i];
     const double* d = localGradients + 3 * i;
+    const double x = node->x, y = node->y, z = node->z;
     for (int k = 0; k < 3; ++k) {
-      J[k][0] += d[k] * node->x;
-      J[k][1] += d[k] * node->y;
-      J[k][2] += d[k] * node->z;
+      J[k][0] += d[k] * x;
+      J[k][1] += d[k] * y;
+      J[k][2] += d[k] * z;
     }
+  }
+  for (int k = 0; k < 3; ++k) {
+    for (int m = 0; m < 3; ++m) jacobian_matrix[k][m] = J[k][m];
   }
 }
 
