@@ -38,10 +38,15 @@ size_t scaled_scientific(double value, int precision, char* text) {
   if (!(magnitude >= 1e-280 && magnitude <= 1e280)) return 0;
   const double* ten = powers_of_ten();
   // 2^(b-1) <= magnitude < 2^b puts the decimal exponent at floor((b-1) log10 2) or
-  // one above; the first scaling below corrects it.
-  int binary = 0;
-  std::frexp(magnitude, &binary);
-  int exponent = static_cast<int>(std::floor((binary - 1) * 0.30102999566398120));
+  // one above; the first scaling below corrects it. The magnitude is a normal double,
+  // so b is its biased exponent less 1022 (what frexp gives); the floors below are
+  // written out, as the library calls cost more than the rest of a field.
+  uint64_t bits = 0;
+  std::memcpy(&bits, &magnitude, sizeof bits);
+  const int binary = static_cast<int>(bits >> 52) - 1022;
+  const double estimate = (binary - 1) * 0.30102999566398120;
+  int exponent = static_cast<int>(estimate);
+  if (exponent > estimate) --exponent;
   const auto scale = [&](int e) {
     const int k = precision - e;
     return k >= 0 ? magnitude * ten[k] : magnitude / ten[-k];
@@ -52,10 +57,10 @@ size_t scaled_scientific(double value, int precision, char* text) {
   } else if (scaled >= ten[precision + 1]) {
     scaled = scale(++exponent);
   }
-  const double whole = std::floor(scaled);
-  const double fraction = scaled - whole;
+  const uint64_t whole = static_cast<uint64_t>(scaled);  // scaled < 10^14
+  const double fraction = scaled - static_cast<double>(whole);
   if (std::fabs(fraction - 0.5) <= scaled * 1e-15) return 0;
-  uint64_t digits = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+  uint64_t digits = whole + (fraction > 0.5 ? 1 : 0);
   if (digits >= static_cast<uint64_t>(ten[precision + 1])) {
     digits /= 10;
     ++exponent;

@@ -101,6 +101,11 @@ TEST(TextBuffer, ScientificFieldsMatchPrintfAtEveryPrecisionAndNearTies) {
     const double v = std::ldexp(mantissa(random), binary(random));
     values.push_back(k % 2 ? -v : v);
   }
+  // Powers of ten and their neighbours, where the decimal exponent changes.
+  for (int e = -300; e <= 300; e += 7) {
+    const double p = std::stod("1e" + std::to_string(e));
+    values.insert(values.end(), {std::nextafter(p, 0.0), p, -std::nextafter(p, 1e308)});
+  }
   std::uniform_int_distribution<long long> digits(100000, 999999);
   std::uniform_int_distribution<int> decimal(-40, 40);
   for (int k = 0; k < 1000; ++k) {
