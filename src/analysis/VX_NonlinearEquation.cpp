@@ -9,13 +9,13 @@
 #include "analysis/VX_Analysis.h"
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
-#include "analysis/VX_PendingServices.h"
 #include "analysis/VX_TimeSteps.h"
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
 #include "basic/VX_StopWatch.h"
+#include "boundary/VX_SlidingSets.h"
 #include "domain/VX_DomainVectors.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "element/VX_IntegrationRules.h"
@@ -25,6 +25,7 @@
 #include "matrix/solver/VX_CG_Solver.h"
 #include "matrix/solver/VX_IterationSettings.h"
 #include "mesh/core/VX_Mesh.h"
+#include "potential/VX_A_Assembly.h"
 #include "potential/VX_MeshPotentials.h"
 #include "potential/VX_UnknownValues.h"
 #include "prop/VX_ElementMaterials.h"
@@ -44,6 +45,20 @@ __attribute__((format(printf, 1, 2))) void warn(const char* format, ...) {
   va_end(arguments);
   if (check_stream) std::fputs(line, check_stream);
   std::fputs(line, error_log());
+}
+
+// The pairs of an element along the sliding surface into the own sliding matrix: those
+// of two ordinary unknowns in its normal mode, then those with a slide variable, mapped
+// to the slide block's rows, in its sliding mode.
+void add_sliding_element_pairs(VX_BlockSymmetricMatrix<double>& A, const VX_SlideRows& rows, int n,
+                               const VX_PotentialRef* potentials, const double* signs,
+                               const double* packed) {
+  A.SetIndexMap(rows.compactIndex);
+  A.SetIndexOffset(rows.offset);
+  add_potential_pairs(A, n, potentials, signs, packed, 1.0);
+  A.SetSlidingMode(true);
+  add_potential_pairs(A, n, potentials, signs, packed, 1.0);
+  A.SetSlidingMode(false);
 }
 
 VX_DomainVectors<double>& domain_vector(VX_Vector<double>& v) {
@@ -332,7 +347,11 @@ void VX_NonlinearEquation<double>::AddNonlinearElements(VX_Vector<double>& u, VX
   const VX_MagneticMaterialTable table = materials.Magnetic();
   VX_Mesh& mesh = *potentials->mesh;
   const VX_SolidElementArray& solids = *mesh.solids;
-  VX_PotentialValues values(*potentials, *ownU);
+  // In a stator/rotor step the sliding edges follow slide variables, which stand for
+  // the unknowns of the slide block.
+  VX_SlideRows slideRows;
+  const bool sliding = own_slide_rows(slideRows);
+  VX_PotentialValues values(*potentials, *ownU, sliding ? &slideRows : nullptr);
   VX_SolidMetric<VX_MetricSolidRef> metric(solids.maxNodes, solids.maxEdges);
   using PointMatrix = VX_NonlinearMagnetoElementMatrix<VX_MetricSolidRef>;
   using CentreMatrix = VX_NonlinearMagnetoElementMatrix_OnePointEval<VX_MetricSolidRef>;
@@ -357,11 +376,7 @@ void VX_NonlinearEquation<double>::AddNonlinearElements(VX_Vector<double>& u, VX
     VX_CHECK(element.property >= 0 && element.property < table.count);
     const VX_MagneticMaterial* material = table.entries[element.property];
     if (!material || material->IsLinear()) continue;
-    // The edges of an element along a sliding surface follow the slide unknowns, which
-    // this assembly does not translate into rows.
-    if (element.flags & VX_SolidElement::SlidingMark) {
-      pending::stop("The sliding terms of nonlinear elements along a sliding surface");
-    }
+    const bool slidingElement = sliding && (element.flags & VX_SolidElement::SlidingMark);
     ref.BindMetric();
     K->Integrate(ref);
 
@@ -372,14 +387,20 @@ void VX_NonlinearEquation<double>::AddNonlinearElements(VX_Vector<double>& u, VX
       edgePotentials[static_cast<size_t>(i)] = potentials->EdgePotential(ref.EdgeIndex(i));
       signs[static_cast<size_t>(i)] = ref.EdgeSign(i);
     }
-    if (assembly) assembly->AddSymmetric(edges, edgePotentials.data(), signs.data(), K->GetData());
+    if (slidingElement && ownA) {
+      add_sliding_element_pairs(*ownA, slideRows, edges, edgePotentials.data(), signs.data(),
+                                K->GetData());
+    } else if (assembly) {
+      assembly->AddSymmetric(edges, edgePotentials.data(), signs.data(), K->GetData());
+    }
     const double* q = K->ResidualVector()->GetData();
     for (int i = 0; i < edges; ++i) {
       int n = 0;
       const VARIABLE* v = edgePotentials[static_cast<size_t>(i)].Variables(n);
       const double f = q[i] * signs[static_cast<size_t>(i)];
       for (int k = 0; k < n; ++k) {
-        if (v[k].position >= 0) ownR->At(v[k].position) -= f * v[k].coefficient;
+        const int row = slidingElement ? slideRows.RowOf(v[k]) : v[k].position;
+        if (row >= 0) ownR->At(row) -= f * v[k].coefficient;
       }
     }
     if (others) others->Stop();

@@ -114,7 +114,11 @@ class VX_NonlinearEquation<double> : public VX_DomainEquations<double> {
   // own domain mesh with a nonlinear magnetic material is integrated at u (the own
   // mesh potentials reading their values from u's own block), its matrix and residual
   // are multiplied by weight, the matrix is added to A's own block when A is given and
-  // the residual is subtracted from r. Nothing is communicated.
+  // the residual is subtracted from r. In a stator/rotor step the sliding edges of the
+  // elements along the sliding surface follow the slide variables that the step's
+  // sliding terms linked: their values are read from, their residuals go to, and their
+  // matrix pairs (A's sliding mode) are added at the rows of the slide block.
+  // Nothing is communicated.
   void AddNonlinearElements(VX_Vector<double>& u, VX_Vector<double>& r,
                             VX_DomainSymmetricMatrices<double>* A, double weight);
 

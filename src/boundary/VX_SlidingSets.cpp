@@ -7,6 +7,7 @@
 #include "matrix/block/VX_BlockMatrixProfile.h"
 #include "matrix/block/VX_BlockVectorProfile.h"
 #include "mesh/core/VX_MeshSet.h"
+#include "potential/VX_UnknownValues.h"
 
 std::unique_ptr<SlidingMotionData> sliding_motion_data;
 
@@ -132,4 +133,19 @@ void create_sliding_sets(VX_MeshSetPotentials* runPotentials) {
 void release_sliding_sets() {
   sliding_motion_data.reset();
   sliding_boundary_list.reset();
+}
+
+bool own_slide_rows(VX_SlideRows& rows) {
+  if (!sliding_motion_data) return false;
+  bool found = false;
+  for (const SlidingMeshSet& set : sliding_motion_data->sets) {
+    const VX_SlidingMeshPotentials* slide = set.potentials->OwnSlidePotentials();
+    if (!slide || !slide->HasSlidingNodes()) continue;
+    if (slide->extrusion->variableTable->usedPositions->Count() == 0) continue;
+    VX_CHECK(!found);
+    found = true;
+    rows.compactIndex = slide->CompactIndex();
+    rows.offset = slide->Offset();
+  }
+  return found;
 }

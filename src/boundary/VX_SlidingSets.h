@@ -8,6 +8,7 @@
 
 class VX_BinaryFile;
 class VX_SlidingBoundary;
+struct VX_SlideRows;
 
 // The slide unknowns of one sliding boundary over the mesh set: a system of their own
 // (the run's sliding block) beside the run's mesh-set potentials. This process holds the
@@ -82,3 +83,8 @@ extern std::unique_ptr<SlidingMotionData> sliding_motion_data;
 void create_sliding_sets(VX_MeshSetPotentials* runPotentials);
 // Releases the sliding sets and the sliding boundaries of the run.
 void release_sliding_sets();
+// Where the slide variables that the current links tie to the own domain's sliding edges
+// stand among the domain's unknowns: those of the set whose slide unknowns the domain
+// uses (at most one set does). False when the run has no sliding sets or the own domain
+// uses no slide unknowns.
+bool own_slide_rows(VX_SlideRows& rows);

@@ -60,11 +60,12 @@ double node_derivative_value(const VX_ItemRef& node, const VX_MeshSetPotentials&
 }
 
 double edge_vector_value(VX_MeshPotentials& potentials, const VX_ItemRef& edge,
-                         const VX_DomainVectors<double>& vec) {
+                         const VX_DomainVectors<double>& vec, const VX_SlideRows* slide) {
   VX_CHECK(vec.Accumulated());
   const VX_BlockVector<double>* block = vec.GetDomainVector(edge.mesh->meshNumber);
   VX_CHECK(block);
-  return potential_value(potentials.EdgePotential(edge.index), *block);
+  const VX_PotentialRef ref = potentials.EdgePotential(edge.index);
+  return slide ? potential_value(ref, *block, *slide) : potential_value(ref, *block);
 }
 
 VX_PotentialField::VX_PotentialField(int domains) {

@@ -10,10 +10,11 @@ class VX_MeshPotentials;
 class VX_MeshSetPotentials;
 
 // The value of an edge's unknown in an accumulated domain vector: the edge's potential
-// in the own mesh's potentials evaluated on the vector's block of the edge's mesh. A
-// distributed vector fails the check "vec.Accumulated()".
+// in the own mesh's potentials evaluated on the vector's block of the edge's mesh, its
+// slide variables read through slide when given. A distributed vector fails the check
+// "vec.Accumulated()".
 double edge_vector_value(VX_MeshPotentials& potentials, const VX_ItemRef& edge,
-                         const VX_DomainVectors<double>& vec);
+                         const VX_DomainVectors<double>& vec, const VX_SlideRows* slide = nullptr);
 
 // The values of an item of the own domain's mesh in the run's solution or in its time
 // derivatives: the item's potential among the own mesh potentials of the mesh-set

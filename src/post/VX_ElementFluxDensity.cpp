@@ -6,6 +6,7 @@
 
 #include "basic/VX_Check.h"
 #include "basic/VX_MPI_Impl.h"
+#include "boundary/VX_SlidingSets.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "domain/VX_PotentialField.h"
 #include "mesh/core/VX_MeshSet.h"
@@ -60,6 +61,9 @@ void check_max_delta_B(VX_MeshSet* meshSet, const VX_DomainVectors<double>& chan
     VX_CHECK(meshSet->meshSetPotentials);
     VX_MeshPotentials* potentials = meshSet->meshSetPotentials->OwnMeshPotentials();
     VX_CHECK(potentials);
+    // The sliding edges of a stator/rotor step follow slide variables.
+    VX_SlideRows slideRows;
+    const VX_SlideRows* slide = own_slide_rows(slideRows) ? &slideRows : nullptr;
     const VX_SolidElementArray& solids = *mesh->solids;
     VX_SolidMetric<VX_MetricSolidRef> metric(kMaxSolidNodes, kMaxSolidEdges);
     VX_MetricSolidRef element(0, mesh, &metric);
@@ -72,7 +76,8 @@ void check_max_delta_B(VX_MeshSet* meshSet, const VX_DomainVectors<double>& chan
       B_at_local_point(
           element, centre[0], centre[1], centre[2],
           [&](int e) {
-            return edge_vector_value(*potentials, VX_ItemRef{element.EdgeIndex(e), mesh}, change);
+            return edge_vector_value(*potentials, VX_ItemRef{element.EdgeIndex(e), mesh}, change,
+                                     slide);
           },
           dB);
       const double d = std::sqrt(dB[0] * dB[0] + dB[1] * dB[1] + dB[2] * dB[2]) * scale;

@@ -136,7 +136,8 @@ void B_at_local_point_from_solution(const VX_MetricSolidRef& element, double xi,
 // Collective over all processes (one all-gather); the results are the same on every
 // process. For every solid of the own domain mesh whose magnetic model is not linear,
 // d = |dB| x scale at the element's reference centre, dB formed from the change vector
-// (edge_vector_value on the own mesh potentials of the mesh set). An element with d at
+// (edge_vector_value on the own mesh potentials of the mesh set; in a stator/rotor step
+// the sliding edges read their slide unknowns, own_slide_rows). An element with d at
 // or above the tolerance adds 1 to count; the largest d and its element id replace
 // largest and id when they exceed them, processes taken in rank order (ties keep the
 // lower rank). The caller sets the three results to 0 before the call.

@@ -170,18 +170,22 @@ int assemble_sliding_magnetic_matrix(VX_MeshPotentials& potentials,
     ref.BindMetric();
     K.Integrate(ref);
     const int n = items.Take(potentials, ref, false);
-    const double* m = K.GetData();
-    for (int i = 0; i < n; ++i) {
-      const VX_PotentialRef& p = items.potentials[static_cast<size_t>(i)];
-      const double si = items.signs[static_cast<size_t>(i)] * factor;
-      const double* row = m + i * (i + 1) / 2;
-      for (int j = 0; j <= i; ++j) {
-        const double w = si * items.signs[static_cast<size_t>(j)] * row[j];
-        matrix.AddPotentialPairSymmetric(p, items.potentials[static_cast<size_t>(j)], w);
-      }
-    }
+    add_potential_pairs(matrix, n, items.potentials.data(), items.signs.data(), K.GetData(),
+                        factor);
   }
   return visited;
+}
+
+void add_potential_pairs(VX_BlockSymmetricMatrix<double>& matrix, int n,
+                         const VX_PotentialRef* potentials, const double* signs,
+                         const double* packed, double factor) {
+  for (int i = 0; i < n; ++i) {
+    const double si = signs[i] * factor;
+    const double* row = packed + i * (i + 1) / 2;
+    for (int j = 0; j <= i; ++j) {
+      matrix.AddPotentialPairSymmetric(potentials[i], potentials[j], si * signs[j] * row[j]);
+    }
+  }
 }
 
 void assemble_current_matrix(VX_MeshPotentials& potentials,

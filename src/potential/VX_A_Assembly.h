@@ -29,6 +29,13 @@ void assemble_magnetic_matrix(VX_MeshPotentials& potentials,
 int assemble_sliding_magnetic_matrix(VX_MeshPotentials& potentials,
                                      const VX_MagneticMaterialTable& materials,
                                      VX_BlockSymmetricMatrix<double>& matrix, double factor);
+// Adds factor x s_i x s_j x M(i, j) for every item i and every j <= i through the
+// matrix's potential-pair assembly (AddPotentialPairSymmetric), so that a sliding
+// matrix takes only the pairs its mode admits and maps its slide variables to rows.
+// M is the packed lower triangle of the n items' matrix, s their signs.
+void add_potential_pairs(VX_BlockSymmetricMatrix<double>& matrix, int n,
+                         const VX_PotentialRef* potentials, const double* signs,
+                         const double* packed, double factor);
 // The conductivity matrices of the conducting elements: over the edges, and with
 // withNodes over the edges and then the element's nodes (A-Phi potentials).
 void assemble_current_matrix(VX_MeshPotentials& potentials,

@@ -1,8 +1,10 @@
 #include "potential/VX_UnknownValues.h"
 
+#include "basic/VX_Check.h"
 #include "matrix/sparse/VX_PotentialConnection.h"
 #include "mesh/core/VX_Mesh.h"
 #include "potential/VX_MeshPotentials.h"
+#include "potential/VX_Potentials.h"
 
 double potential_value(const VX_PotentialRef& ref, const VX_Vector<double>& values) {
   int count = 0;
@@ -10,6 +12,26 @@ double potential_value(const VX_PotentialRef& ref, const VX_Vector<double>& valu
   double sum = 0.0;
   for (int i = 0; i < count; ++i) {
     if (v[i].position >= 0) sum += v[i].coefficient * values.Get(v[i].position);
+  }
+  return sum;
+}
+
+int VX_SlideRows::RowOf(const VARIABLE& v) const {
+  if (v.name != sliding_variable_name) return v.position;
+  VX_CHECK(compactIndex && v.position >= 0 && v.position < compactIndex->Count());
+  const int used = (*compactIndex)[v.position];
+  VX_CHECK(used >= 0);
+  return offset + used;
+}
+
+double potential_value(const VX_PotentialRef& ref, const VX_Vector<double>& values,
+                       const VX_SlideRows& slide) {
+  int count = 0;
+  const VARIABLE* v = ref.Variables(count);
+  double sum = 0.0;
+  for (int i = 0; i < count; ++i) {
+    const int row = slide.RowOf(v[i]);
+    if (row >= 0) sum += v[i].coefficient * values.Get(row);
   }
   return sum;
 }
@@ -26,7 +48,8 @@ std::complex<double> potential_value(const VX_PotentialRef& ref,
 }
 
 double VX_PotentialValues::EdgeValue(int edge) {
-  return potential_value(potentials.EdgePotential(edge), values);
+  const VX_PotentialRef ref = potentials.EdgePotential(edge);
+  return slide ? potential_value(ref, values, *slide) : potential_value(ref, values);
 }
 
 double VX_PotentialValues::NodeValue(int node) {

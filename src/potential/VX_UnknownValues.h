@@ -2,6 +2,7 @@
 
 #include <complex>
 
+#include "basic/VX_Array.h"
 #include "element/VX_ItemValues.h"
 #include "matrix/vector/VX_PotentialRecords.h"
 #include "matrix/vector/VX_Vector.h"
@@ -21,24 +22,44 @@ struct VX_ItemRef {
   const VX_PrimitiveMesh* mesh = nullptr;
 };
 
+// Where the slide variables on a domain's sliding edges stand among the domain's
+// unknowns. Those variables (VARIABLE::name sliding_variable_name) are numbered by their
+// sliding interface: slide variable k is domain unknown offset + compactIndex[k]. The
+// map is borrowed from the interface and holds for its current links only.
+struct VX_SlideRows {
+  const VX_SimpleArray<int>* compactIndex = nullptr;
+  int offset = 0;
+
+  // The domain unknown of v: translated for a slide variable (which must be one the
+  // links use), its position otherwise (-1 for a blank variable).
+  int RowOf(const VARIABLE& v) const;
+};
+
 // The sum of coefficient x values[position] over the potential's variables; 0 for a
-// reference without variables. Blank variables (position -1) add nothing.
+// reference without variables. Blank variables (position -1) add nothing. With slide
+// rows, a slide variable reads the value of its domain unknown.
 double potential_value(const VX_PotentialRef& ref, const VX_Vector<double>& values);
+double potential_value(const VX_PotentialRef& ref, const VX_Vector<double>& values,
+                       const VX_SlideRows& slide);
 std::complex<double> potential_value(const VX_PotentialRef& ref,
                                      const VX_Vector<std::complex<double>>& values);
 
 // The items of a mesh's potentials valued in one vector: the own-domain block of a
-// solution or of its time derivatives. Both are borrowed.
+// solution or of its time derivatives. With slide rows (a stator/rotor step whose
+// sliding edges are linked to slide variables), the sliding edges read their slide
+// unknowns through them. All three are borrowed.
 class VX_PotentialValues : public VX_ItemValues {
  public:
-  VX_PotentialValues(VX_MeshPotentials& potentials, const VX_Vector<double>& values)
-      : potentials(potentials), values(values) {}
+  VX_PotentialValues(VX_MeshPotentials& potentials, const VX_Vector<double>& values,
+                     const VX_SlideRows* slide = nullptr)
+      : potentials(potentials), values(values), slide(slide) {}
   double EdgeValue(int edge) override;
   double NodeValue(int node) override;
 
  private:
   VX_MeshPotentials& potentials;
   const VX_Vector<double>& values;
+  const VX_SlideRows* slide;
 };
 
 // The A-source potentials set of the field sources: for a source selection k (1 to 3)

@@ -90,24 +90,50 @@ TEST(SlidingRun, AStatorAndRotorRunLinksItsSlideUnknownsAndSolvesTheStep) {
   }
 }
 
-// The element rows (id, Bx, By, Bz, |B|) of the "magnetic" files of every process of a
-// finished run, process by process.
-std::vector<std::pair<int, std::vector<double>>> element_flux(RunDirectory& dir, int processes) {
+// The element rows (id, Bx, By, Bz, |B|) of the "magnetic" files of processes first to
+// last - 1 of a finished run, process by process.
+std::vector<std::pair<int, std::vector<double>>> element_flux(RunDirectory& dir, int first,
+                                                              int last) {
   std::vector<std::pair<int, std::vector<double>>> rows;
-  for (int p = 0; p < processes; ++p) {
+  for (int p = first; p < last; ++p) {
     const auto own = vxtest::noryx_block_lines(dir.Read("magnetic", p), "EVAL");
     rows.insert(rows.end(), own.begin(), own.end());
   }
   return rows;
 }
 
+std::map<int, std::vector<double>> by_element(
+    const std::vector<std::pair<int, std::vector<double>>>& rows) {
+  std::map<int, std::vector<double>> map;
+  for (const auto& [id, b] : rows) map[id] = b;
+  return map;
+}
+
+// The largest |B| of the elements.
+double largest_flux(const std::map<int, std::vector<double>>& elements) {
+  double largest = 0.0;
+  for (const auto& [id, b] : elements) largest = std::max(largest, b.at(3));
+  return largest;
+}
+
+// The element rows of every process of the run, which must end without a message in
+// "stderr" (a Newton iteration that reached its limit warns there). With rotorLargest,
+// the largest |B| of the rotor's elements (those of the upper half of the processes);
+// with output, the "output" file of process 0.
 std::vector<std::pair<int, std::vector<double>>> run_stator_rotor(const StatorRotorRun& run,
-                                                                  double turned = 0.0) {
+                                                                  double turned = 0.0,
+                                                                  double* rotorLargest = nullptr,
+                                                                  std::string* output = nullptr) {
   RunDirectory dir;
   prepare_stator_rotor(dir, run, turned);
   const auto result = vxtest::run_program(dir.Dir(), run.processes, {}, 120);
   EXPECT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr", 0);
-  return element_flux(dir, run.processes);
+  for (int p = 0; p < run.processes; ++p) EXPECT_EQ(dir.Read("stderr", p), "") << p;
+  if (rotorLargest) {
+    *rotorLargest = largest_flux(by_element(element_flux(dir, run.processes / 2, run.processes)));
+  }
+  if (output) *output = dir.Read("output", 0);
+  return element_flux(dir, 0, run.processes);
 }
 
 // The whole model magnetised along z (mu0 M = 1 T) with Ht = 0 on the outer faces: the
@@ -149,60 +175,110 @@ TEST(SlidingRun, AUniformAxialFieldDoesNotDependOnTheRotorAngle) {
   }
 }
 
-std::map<int, std::vector<double>> by_element(
-    const std::vector<std::pair<int, std::vector<double>>>& rows) {
-  std::map<int, std::vector<double>> map;
-  for (const auto& [id, b] : rows) map[id] = b;
-  return map;
-}
-
 // The stator (material 2) magnetised radially with eight poles, M = sin 4 theta: periodic
-// over the 90-degree sector.
+// over the 90-degree sector; and the same magnet three times as strong.
 const char* const stator_magnet = "MAGNET 1 1 1 2\n1 8 0\n1 1.0\n2 1 1.0 0 0\n";
+const char* const strong_stator_magnet = "MAGNET 1 1 1 2\n1 8 0\n1 3.0\n2 1 1.0 0 0\n";
 
 // A stator magnet with eight poles and an iron rotor: the run whose rotor turns by a motion
 // of angle phi gives the field of the run whose rotor mesh was turned by phi beforehand
 // and stands still, element by element (the rotor's elements in the frame of the turned
 // mesh), at whole, fractional and negative divisions and beyond one period, and four
 // processes give the field of two. A wrong sign of the slide, a missed motion update or
-// sides that disagree on the links fail it.
+// sides that disagree on the links fail it. The iron is linear, or follows a B-H curve
+// (Newton iterations to a residual of 1e-10) under the strong magnet, which drives the
+// rotor beyond the curve's knee at 0.5 T; the rotor's elements along the sliding surface
+// then take their Jacobian and residual at the slide block's rows, and a Jacobian that
+// lacked their sliding terms would not let the iteration converge.
 TEST(SlidingRun, TheTurningRotorGivesTheFieldOfTheTurnedMesh) {
   constexpr double division = 30.0;
-  std::map<double, std::map<int, std::vector<double>>> onTwo;
+  for (bool nonlinear : {false, true}) {
+    std::map<double, std::map<int, std::vector<double>>> onTwo;
+    for (int processes : {2, 4}) {
+      for (double divisions : {0.3, 1.0, 7.5, -0.4}) {
+        SCOPED_TRACE(std::string(nonlinear ? "B-H curve, " : "linear, ") +
+                     std::to_string(processes) + " processes, " + std::to_string(divisions) +
+                     " divisions");
+        StatorRotorRun run;
+        run.processes = processes;
+        run.magnet = nonlinear ? strong_stator_magnet : stator_magnet;
+        run.rotorMu = 1000.0;
+        run.nonlinear = nonlinear;
+        run.division = 3;
+        run.post = true;
+        run.angle = divisions * division;
+        const auto moving = by_element(run_stator_rotor(run));
+        run.angle = 0.0;
+        double rotor = 0.0;
+        const auto turned = by_element(run_stator_rotor(run, divisions * division, &rotor));
+        ASSERT_EQ(moving.size(), 24u);
+        ASSERT_EQ(turned.size(), 24u);
+        ASSERT_GT(rotor, nonlinear ? 1.0 : 0.1);
+        const double largest = largest_flux(turned);
+        if (processes == 2) onTwo[divisions] = moving;
+        for (const auto& [id, b] : turned) {
+          const std::vector<double>& m = moving.at(id);
+          for (int k = 0; k < 3; ++k) EXPECT_NEAR(m[k], b[k], 1e-8 * largest) << id << " " << k;
+          // Four processes (two domains per mesh, whose elements are numbered by domain)
+          // give the flux densities of two.
+          if (processes == 2) continue;
+          const auto same = [&](const std::pair<const int, std::vector<double>>& two) {
+            for (int k = 0; k < 3; ++k) {
+              if (std::fabs(two.second[k] - m[k]) > 1e-8 * largest) return false;
+            }
+            return true;
+          };
+          const auto& all = onTwo[divisions];
+          EXPECT_TRUE(std::any_of(all.begin(), all.end(), same)) << id;
+        }
+      }
+    }
+  }
+}
+
+// Below the knee of its B-H curve (0.5 T at 100 A/m) the rotor iron is linear with a
+// relative permeability of 1 / (200 mu0): the Newton run of a turned rotor gives, element
+// by element, the field of the linear run with that permeability, on two and four
+// processes. Residuals of the rotor's elements along the sliding surface that missed
+// the slide block's rows leave a residual the iteration converges to another field with.
+// The first Newton correction starts from zero and reaches that field at once, so the
+// largest change of B it reports (CHECK_B) is the rotor's largest |B|, which the rotor's
+// elements along the sliding surface hold.
+TEST(SlidingRun, ANewtonRunBelowTheKneeOfItsCurveIsTheLinearRun) {
+  constexpr double division = 30.0;
+  constexpr double mu0 = 1.2566370614359173e-6;
   for (int processes : {2, 4}) {
-    for (double divisions : {0.3, 1.0, 7.5, -0.4}) {
+    for (double divisions : {0.3, 7.5}) {
       SCOPED_TRACE(std::to_string(processes) + " processes, " + std::to_string(divisions) +
                    " divisions");
       StatorRotorRun run;
       run.processes = processes;
       run.magnet = stator_magnet;
-      run.rotorMu = 1000.0;
       run.division = 3;
       run.post = true;
       run.angle = divisions * division;
-      const auto moving = by_element(run_stator_rotor(run));
-      run.angle = 0.0;
-      const auto turned = by_element(run_stator_rotor(run, divisions * division));
-      ASSERT_EQ(moving.size(), 24u);
-      ASSERT_EQ(turned.size(), 24u);
-      double largest = 0.0;
-      for (const auto& [id, b] : turned) largest = std::max(largest, b[3]);
-      ASSERT_GT(largest, 0.1);
-      if (processes == 2) onTwo[divisions] = moving;
-      for (const auto& [id, b] : turned) {
-        const std::vector<double>& m = moving.at(id);
-        for (int k = 0; k < 3; ++k) EXPECT_NEAR(m[k], b[k], 1e-8 * largest) << id << " " << k;
-        // Four processes (two domains per mesh, whose elements are numbered by domain)
-        // give the flux densities of two.
-        if (processes == 2) continue;
-        const auto same = [&](const std::pair<const int, std::vector<double>>& two) {
-          for (int k = 0; k < 3; ++k) {
-            if (std::fabs(two.second[k] - m[k]) > 1e-8 * largest) return false;
-          }
-          return true;
-        };
-        const auto& all = onTwo[divisions];
-        EXPECT_TRUE(std::any_of(all.begin(), all.end(), same)) << id;
+      run.nonlinear = true;
+      run.checkB = 0.01;
+      double rotor = 0.0;
+      std::string output;
+      const auto newton = by_element(run_stator_rotor(run, 0.0, &rotor, &output));
+      ASSERT_GT(rotor, 0.3);
+      ASSERT_LT(rotor, 0.5);
+      const size_t line = output.find("Max delta B = ");
+      ASSERT_NE(line, std::string::npos) << output;
+      double firstChange = 0.0;
+      ASSERT_EQ(std::sscanf(output.c_str() + line, "Max delta B = %lf", &firstChange), 1);
+      EXPECT_NEAR(firstChange, rotor, 0.01 * rotor);
+
+      run.nonlinear = false;
+      run.rotorMu = 1.0 / (vxtest::rotor_initial_reluctivity * mu0);
+      const auto linear = by_element(run_stator_rotor(run));
+      ASSERT_EQ(newton.size(), 24u);
+      ASSERT_EQ(linear.size(), 24u);
+      const double largest = largest_flux(linear);
+      for (const auto& [id, b] : linear) {
+        const std::vector<double>& n = newton.at(id);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(n[k], b[k], 1e-8 * largest) << id << " " << k;
       }
     }
   }
@@ -323,25 +399,6 @@ TEST(SlidingRun, TheRotorAndStatorTorquesAreActionAndReaction) {
       EXPECT_NEAR(rotor, -stator, 0.02 * std::fabs(stator));
     }
   }
-}
-
-// A stator/rotor run whose rotor iron follows a B-H curve up to the sliding surface stops
-// at its first Newton assembly with a message, rather than assembling the sliding edges'
-// slide unknowns as ordinary ones.
-TEST(SlidingRun, NonlinearElementsAlongTheSlidingSurfaceStopTheJob) {
-  RunDirectory dir;
-  StatorRotorRun run;
-  run.magnet = stator_magnet;
-  run.division = 3;
-  run.nonlinear = true;
-  prepare_stator_rotor(dir, run);
-  const auto result = vxtest::run_program(dir.Dir(), run.processes, {}, 120);
-  EXPECT_EQ(result.exitCode, 1) << result.err;
-  EXPECT_NE((dir.Read("stderr", 0) + dir.Read("stderr", 1))
-                .find("**** The sliding terms of nonlinear elements along a sliding surface is "
-                      "not available yet. Job stops. ****\n"),
-            std::string::npos)
-      << dir.Read("stderr", 0) << dir.Read("stderr", 1);
 }
 
 }  // namespace

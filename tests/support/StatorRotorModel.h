@@ -26,7 +26,12 @@ struct StatorRotorRun {
   int radial = 2;        // cells of each mesh across its radii
   int layers = 2;        // cells in z over the 20 mm height
   bool nonlinear = false;  // the rotor (material 1) of a B-H curve, Newton iterations
+  double checkB = 0.0;     // CHECK_B of the Newton iterations (T)
 };
+
+// The B-H curve of a nonlinear rotor: piecewise linear, 0.5 T at 100 A/m (a relative
+// permeability of 1 / (200 mu0) below 0.5 T), saturating above.
+constexpr double rotor_initial_reluctivity = 200.0;  // m/H, the curve's first segment
 
 // The stator sector (radii 50 to 90 mm, material 2, with the sliding chain as line
 // elements of property 3 along the z edges at its inner radius and angle 0) or the rotor
@@ -88,9 +93,13 @@ inline std::string stator_rotor_input(const StatorRotorRun& run) {
       "0 0 0 0 0\n0 0 0 0 0 0\n1 1 0 0 0 0 " +
       domains +
       "\n"
-      "1e-11 1.2 1.5 100000 2 0 0 0\n"
-      "1.0e-3 1.0 20 0 0 0 0 0\n2 3 0\n0 0 0 0\n" +
-      std::to_string(run.steps) + " 0.0 1.0 1 0 0 0 0\n1 " + std::to_string(run.steps) +
+      "1e-11 1.2 1.5 100000 2 0 0 0\n" +
+      // Newton iterations to a residual near the solver's tolerance, each solve
+      // reducing its residual by 1e-6 at least.
+      (run.nonlinear ? "1.0e-10 1.0 60 0 1.0e-6 " + std::to_string(run.checkB) + " 0 0\n"
+                     : std::string("1.0e-3 1.0 20 0 0 0 0 0\n")) +
+      "2 3 0\n0 0 0 0\n" + std::to_string(run.steps) + " 0.0 1.0 1 0 0 0 0\n1 " +
+      std::to_string(run.steps) +
       " 1 3 0 1\n"
       "2 0 " +
       domains + " 0 " + (run.processes > 2 ? "1" : "0") +
