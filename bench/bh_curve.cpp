@@ -14,22 +14,8 @@
 #include <vector>
 
 #include "BenchTiming.h"
+#include "HeapCount.h"
 #include "prop/VX_BH_Curve.h"
-
-namespace {
-std::atomic<long long> heap_allocations{0};
-}
-
-void* operator new(std::size_t n) {
-  ++heap_allocations;
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -55,10 +41,10 @@ template <class Evaluate>
 void report(const char* name, const std::vector<double>& flux, Evaluate evaluate) {
   // One untimed pass counts the allocations of the evaluations alone (the timing
   // wrapper allocates for itself).
-  const long long before = heap_allocations.load();
+  const long long before = vxbench::heap_allocations.load();
   double sum = 0.0;
   for (double b : flux) sum += evaluate(b);
-  const long long allocations = heap_allocations.load() - before;
+  const long long allocations = vxbench::heap_allocations.load() - before;
   sink = sum;
   double best = 1e30;
   for (int r = 0; r < repetitions; ++r) {

@@ -56,11 +56,12 @@ int main(int argc, char** argv) {
   source.AssembleLoadVector(&potentials, resistance);
   VX_SolidElementRegion& r = *source.regions[0];
   const long long before = vxbench::heap_allocations.load();
-  r.AssembleA_J(&potentials, *source.loadVector);
+  r.AssembleA_J(&potentials, *source.loadVector, source.slidingLoad);
   const long long allocations = vxbench::heap_allocations.load() - before;
   const double load = vxbench::best_seconds(repetitions, [&] {
     source.loadVector->Zero();
-    vxbench::sink = vxbench::sink + r.AssembleA_J(&potentials, *source.loadVector);
+    vxbench::sink =
+        vxbench::sink + r.AssembleA_J(&potentials, *source.loadVector, source.slidingLoad);
   });
 
   const vxbench::AirMaterial air;

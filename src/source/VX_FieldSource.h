@@ -6,6 +6,7 @@
 #include "domain/VX_DomainVectors.h"
 #include "matrix/dense/SPARSE_VECTOR.h"
 #include "matrix/vector/VX_PotentialRecords.h"
+#include "source/VX_SlidingEdgeLoad.h"
 #include "source/VX_TimeEvolutions.h"
 
 class VX_BinaryFile;
@@ -132,6 +133,9 @@ class VX_FieldSource {
   double amplitude = 0.0;
   std::unique_ptr<VX_DomainVectorProfile> vectorProfile;
   std::unique_ptr<VX_DomainVectors<double>> loadVector;
+  // The part of the load at amplitude 1 that falls on the sliding edges of a stator/rotor
+  // run, made with the load vector (empty without sliding edges).
+  VX_SlidingEdgeLoad slidingLoad;
 
  protected:
   // Where the kind keeps its potential index: the circuit parameters in the base.

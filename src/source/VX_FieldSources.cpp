@@ -246,6 +246,7 @@ void VX_FieldSources::MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* ow
     // distributed vector's own Multiply does not reach.
     if (source->loadVector && source->loadVector->Own())
       *source->loadVector->Own() *= source_settings.region_factor;
+    source->slidingLoad.Scale(source_settings.region_factor);
     (*resistance)(source->index, source->index) = r * source_settings.region_factor;
   }
   trace("new VX_A_SourcePotentialsSet()\n");

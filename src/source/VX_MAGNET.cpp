@@ -360,47 +360,10 @@ void VX_MAGNET::AssembleLoadVector(VX_MeshPotentials* own, double& resistance) {
       VX_MetricSolidRef ref(e, mesh, &metric);
       ref.BindMetric();
       vector.Integrate(ref);
-      add_edge_vector(ref, vector.GetData(), own, values.data());
+      add_edge_vector(ref, vector.GetData(), own, values.data(), &slidingLoad);
     }
   }
   add_dense_to_block_vector(values.data(), *block);
-}
-
-void add_sliding_magnet_loads(const VX_FieldSources& sources, double t, VX_MeshPotentials* own,
-                              const int* compactIndex, double* slideValues) {
-  VX_CHECK(own && compactIndex && slideValues);
-  VX_Mesh* mesh = own->mesh;
-  if (!mesh) return;
-  const VX_SolidElementArray& solids = *mesh->solids;
-  VX_SolidMetric<VX_MetricSolidRef> metric(solids.maxNodes, solids.maxEdges);
-  for (int s = 0; s < sources.Count(); ++s) {
-    const VX_FieldSource* source = sources.Source(s);
-    if (source->typeCode != magnet_source || source->inCircuit) continue;
-    const double amplitude = source->Amplitude(t);
-    if (amplitude == 0.0) continue;
-    for (const auto& r : static_cast<const VX_MAGNET*>(source)->regions) {
-      VX_MagnetLoadElementVector vector(static_cast<const VX_MagnetElementRegion*>(r.get()),
-                                        solids.maxEdges);
-      for (int e : r->elements) {
-        const VX_SolidElement& record = solids[e];
-        if (!(record.flags & VX_SolidElement::SlidingMark)) continue;
-        VX_MetricSolidRef ref(e, mesh, &metric);
-        ref.BindMetric();
-        vector.Integrate(ref);
-        const double* entries = vector.GetData();
-        const int* edgeList = solids.secondList.Array() + record.edgeStart;
-        for (int i = 0; i < ref.Type()->num_edges; ++i) {
-          int count = 0;
-          const VARIABLE* v = own->EdgePotential(edgeList[i]).Variables(count);
-          const double q = bit_array_get(record.edgeDirections, i) ? entries[i] : -entries[i];
-          for (int k = 0; k < count; ++k) {
-            if (v[k].name != sliding_variable_name) continue;
-            slideValues[compactIndex[v[k].position]] += amplitude * q * v[k].coefficient;
-          }
-        }
-      }
-    }
-  }
 }
 
 void install_magnetization(const VX_FieldSources* sources) { magnet_sources = sources; }

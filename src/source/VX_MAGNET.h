@@ -108,13 +108,6 @@ class VX_MagnetLoadElementVector : public VX_EdgeElementVector<double, VX_Metric
   double M[3] = {0.0, 0.0, 0.0};  // of the bound element, region components
 };
 
-// The magnet terms that the load vectors of the run leave out in a stator/rotor run: those
-// of the sliding edges of the elements along the sliding surface (solid flag bit 0),
-// whose potentials in own hold slide variables (name 13). Each such variable adds its
-// coefficient times the signed element entry times the magnet's amplitude at t into
-// slideValues[compactIndex[position]]. Magnets in a circuit add nothing.
-void add_sliding_magnet_loads(const VX_FieldSources& sources, double t, VX_MeshPotentials* own,
-                              const int* compactIndex, double* slideValues);
 // Makes the linear magnetic models see the magnets of sources (null: no magnets).
 void install_magnetization(const VX_FieldSources* sources);
 // The material hook magnetization_at (installed by the run's wiring): the magnetisation

@@ -31,7 +31,8 @@ VX_Mesh* own_domain_mesh(const VX_MeshSet* set) {
 }
 
 void add_edge_vector(const VX_SolidRef& element, const double* entries, VX_MeshPotentials* own,
-                     double* values) {
+                     double* values, VX_SlidingEdgeLoad* sliding) {
+  if (sliding) sliding->AddElementVector(element, entries, *own);
   const VX_SolidElement& record = element.Element();
   const int edges = element.Type()->num_edges;
   const int* edgeList = element.solids->secondList.Array() + record.edgeStart;
@@ -111,7 +112,8 @@ std::unique_ptr<VX_Phi_J_LoadElementVector> VX_SolidElementRegion::NewPhi_J_Load
   return std::make_unique<VX_Phi_J_LoadElementVector>(this, maxUnknowns);
 }
 
-double VX_SolidElementRegion::AssembleA_J(VX_MeshPotentials* own, VX_DomainVectors<double>& load) {
+double VX_SolidElementRegion::AssembleA_J(VX_MeshPotentials* own, VX_DomainVectors<double>& load,
+                                          VX_SlidingEdgeLoad& sliding) {
   double loss = 0.0;
   VX_BlockVector<double>* block = load.Own();
   VX_Mesh* mesh = own_domain_mesh(meshSet);
@@ -125,7 +127,7 @@ double VX_SolidElementRegion::AssembleA_J(VX_MeshPotentials* own, VX_DomainVecto
       ref.BindMetric();
       A->SetListPosition(static_cast<int>(i));
       A->Integrate(ref);
-      add_edge_vector(ref, A->GetData(), own, values.data());
+      add_edge_vector(ref, A->GetData(), own, values.data(), &sliding);
       loss += A->loss;
     }
     add_dense_to_block_vector(values.data(), *block);
@@ -266,6 +268,7 @@ VX_BlockVector<double>* VX_RegionalSource::MakeLoadVector(VX_MeshPotentials* own
   vectorProfile = LoadVectorProfile(own);
   loadVector = std::make_unique<VX_DomainVectors<double>>(vectorProfile.get());
   loadVector->Zero();
+  slidingLoad.Clear();
   return loadVector->Own();
 }
 
@@ -303,5 +306,6 @@ VX_SolidElementRegion* VX_RegionalCurrentSource::FindRegionOfElement(
 void VX_RegionalSource::AssembleLoadVector(VX_MeshPotentials* own, double& resistance) {
   MakeLoadVector(own);
   resistance = 0.0;
-  for (const auto& region : regions) resistance += region->AssembleA_J(own, *loadVector);
+  for (const auto& region : regions)
+    resistance += region->AssembleA_J(own, *loadVector, slidingLoad);
 }

@@ -41,10 +41,11 @@ class VX_SolidElementRegion {
   virtual void CalcPotentials();
   // Adds the region's edge load (the integral of N_e . J over its own-domain elements,
   // J at unit amplitude) into the own-domain block of load through the own domain's
-  // potentials, and returns the loss (integral of |J|^2 / sigma; 0 with sigma 0)
-  // summed over all processes. Collective: every process calls it for every region in
-  // the same order, also without elements.
-  double AssembleA_J(VX_MeshPotentials* own, VX_DomainVectors<double>& load);
+  // potentials, the part on sliding edges into sliding, and returns the loss (integral
+  // of |J|^2 / sigma; 0 with sigma 0) summed over all processes. Collective: every
+  // process calls it for every region in the same order, also without elements.
+  double AssembleA_J(VX_MeshPotentials* own, VX_DomainVectors<double>& load,
+                     VX_SlidingEdgeLoad& sliding);
   // Adds the region's node load (the integral of grad N_n . J over its own-domain
   // elements, J uncorrected, at unit amplitude) into block through the node potentials
   // of own. Local: nothing is exchanged.
@@ -187,9 +188,10 @@ VX_Mesh* own_domain_mesh(const VX_MeshSet* set);
 
 // Adds an element vector into a dense array of the own domain's unknowns: for every
 // local edge i of the element with a potential, values[position] += s entry_i
-// coefficient, s = +1 when bit i of the element's edge directions is set, else -1.
+// coefficient, s = +1 when bit i of the element's edge directions is set, else -1. The
+// entries of sliding edges, which hold no unknown, go to sliding when given.
 void add_edge_vector(const VX_SolidRef& element, const double* entries, VX_MeshPotentials* own,
-                     double* values);
+                     double* values, VX_SlidingEdgeLoad* sliding = nullptr);
 // The same for a node vector: values[position] += entry_n coefficient over the
 // variables of the potential of every local node n (no sign).
 void add_node_vector(const VX_SolidRef& element, const double* entries, VX_MeshPotentials* own,

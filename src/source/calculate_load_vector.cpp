@@ -43,6 +43,24 @@ void calculate_load_vector(const VX_FieldSources& sources, double t, VX_Vector<d
   }
 }
 
+void add_sliding_source_loads(const VX_FieldSources& sources, double t, VX_MeshPotentials& own,
+                              const int* compactIndex, double* slideValues) {
+  for (int i = 0; i < sources.Count(); ++i) {
+    const VX_FieldSource* source = sources.Source(i);
+    if (source->inCircuit || source->slidingLoad.Empty()) continue;
+    const double value = finite_amplitude(*source, t);
+    if (value != 0.0) source->slidingLoad.AddToSlideUnknowns(own, value, compactIndex, slideValues);
+  }
+}
+
+const VX_FieldSource* circuit_source_on_sliding_edges(const VX_FieldSources& sources) {
+  for (int i = 0; i < sources.Count(); ++i) {
+    const VX_FieldSource* source = sources.Source(i);
+    if (source->inCircuit && !source->slidingLoad.Empty()) return source;
+  }
+  return nullptr;
+}
+
 void calculate_load_vector_transient(const VX_FieldSources& sources, double t, double dt,
                                      const TransientWeights& weights,
                                      const VX_Vector<double>& previous, VX_Vector<double>& load) {

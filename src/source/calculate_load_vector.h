@@ -2,7 +2,9 @@
 
 #include <complex>
 
+class VX_FieldSource;
 class VX_FieldSources;
+class VX_MeshPotentials;
 template <class T>
 class VX_Vector;
 
@@ -15,6 +17,17 @@ class VX_Vector;
 // Without a circuit but with a network, the network is solved at t (alike on every
 // process) and every FEM element adds its current times its source's load vector.
 void calculate_load_vector(const VX_FieldSources& sources, double t, VX_Vector<double>& load);
+
+// The sources' loads on the sliding edges of a stator/rotor run at time t, the part of
+// the right-hand side that calculate_load_vector cannot reach: for every source that is
+// not in a circuit, its time function's value at t (side 0) times its sliding edge load,
+// added at the slide unknowns that own's sliding edges hold for the rotor position
+// (slideValues[compactIndex[slide variable position]]). Local.
+void add_sliding_source_loads(const VX_FieldSources& sources, double t, VX_MeshPotentials& own,
+                              const int* compactIndex, double* slideValues);
+// The first source in a circuit or network whose load falls on sliding edges of the own
+// domain, or null.
+const VX_FieldSource* circuit_source_on_sliding_edges(const VX_FieldSources& sources);
 
 // The right-hand side of an AC solve at angular frequency omega (1/s): adds, for every
 // source that is not in a circuit, the complex amplitude A e^(j phase) of its time

@@ -175,6 +175,179 @@ TEST(SlidingRun, AUniformAxialFieldDoesNotDependOnTheRotorAngle) {
   }
 }
 
+// The stator and rotor sectors of the run meshed as one conforming mesh "pre_geom" (the
+// gap nodes shared, no sliding surface): the rotor's run.radial cells across its radii,
+// then the stator's, element ids running in the radius first.
+std::string conforming_sectors(const StatorRotorRun& run) {
+  vxtest::GridMesh mesh{2 * run.radial, run.cells, run.layers, false, nullptr, nullptr};
+  const int radial = run.radial;
+  mesh.place = [&](int i, int j, int k) {
+    const double r = i <= radial ? 0.02 + 0.03 * i / radial : 0.05 + 0.04 * (i - radial) / radial;
+    const double theta = j * (1.5707963267948966 / run.cells);
+    return VX_3dPoint{r * std::cos(theta), r * std::sin(theta), 0.02 * k / run.layers};
+  };
+  mesh.material = [=](int i, int, int) { return i < radial ? 1 : 2; };
+  return mesh.Text();
+}
+
+// The element flux densities of a one-process run of the conforming mesh with the
+// sources of run: Bn = 0 outside, the same 90-degree periodic rotation, air.
+std::vector<std::pair<int, std::vector<double>>> run_conforming(const StatorRotorRun& run) {
+  RunDirectory dir;
+  // The flux densities written wide, as the stator/rotor run writes them.
+  dir.Write("input",
+            vxtest::replaced(vxtest::periodic_input("2 0 0 0 0.0 0 1\n90\n", run.magnet, 1, true),
+                             "\n2 1 1 0 0 0 0 0 0\n", "\n2 1 1 0 0 2 0 0 0\n"));
+  dir.Write("pre_geom", conforming_sectors(run));
+  const auto result = vxtest::run_program(dir.Dir(), 1, {}, 120);
+  EXPECT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr", 0);
+  return element_flux(dir, 0, 1);
+}
+
+// The id in the conforming mesh of an element of the stator/rotor run on two processes:
+// each sector mesh numbers its cells radius first, the rotor's from 1001.
+int conforming_id(const StatorRotorRun& run, int id) {
+  const bool rotor = id > 1000;
+  const int cell = (rotor ? id - 1000 : id) - 1;
+  const int ring = cell / run.radial;
+  return 1 + cell % run.radial + (rotor ? 0 : run.radial) + 2 * run.radial * ring;
+}
+
+// An axial element current (1 MA/m2) through the rotor's or the stator's sector, whose
+// elements along the gap put part of their load on sliding edges: with the rotor at rest
+// and a division of the sliding surface per cell, the slide unknowns are the gap edges
+// of a conforming mesh, so on 2 and 4 processes every element shows the flux density of
+// the one-process run of the conforming mesh. Without that part of the load the gap
+// elements lose a third of theirs and the field is plainly wrong.
+TEST(SlidingRun, ACurrentRegionAlongTheSlidingSurfaceLoadsTheSlideUnknowns) {
+  for (const char* material : {"1", "2"}) {
+    StatorRotorRun run;
+    run.magnet = std::string("ELMCUR 1 1 1 0\n") + material + " 1 2 1.0e6 0\n";
+    run.angle = 0.0;
+    run.division = 3;
+    run.post = true;
+    const auto reference = by_element(run_conforming(run));
+    ASSERT_EQ(reference.size(), 24u);
+    const double largest = largest_flux(reference);
+    ASSERT_GT(largest, 1e-3);
+    for (int processes : {2, 4}) {
+      SCOPED_TRACE(std::string("material ") + material + ", " + std::to_string(processes) +
+                   " processes");
+      run.processes = processes;
+      const auto rows = run_stator_rotor(run);
+      ASSERT_EQ(rows.size(), 24u);
+      for (const auto& [id, b] : rows) {
+        const auto same = [&](const std::pair<const int, std::vector<double>>& other) {
+          for (int k = 0; k < 3; ++k) {
+            if (std::fabs(other.second[k] - b[k]) > 1e-8 * largest) return false;
+          }
+          return true;
+        };
+        if (processes == 2) {
+          const std::vector<double>& r = reference.at(conforming_id(run, id));
+          for (int k = 0; k < 3; ++k) EXPECT_NEAR(b[k], r[k], 1e-8 * largest) << id << " " << k;
+        } else {
+          // Four processes number the elements by domain.
+          EXPECT_TRUE(std::any_of(reference.begin(), reference.end(), same)) << id;
+        }
+      }
+    }
+  }
+}
+
+// An axial element current (1 MA/m2) through the whole rotor sector in air: its vector
+// potential on the gap cylinder is the same on every axial gap edge at any rotor angle,
+// which the slide unknowns represent exactly, so with the rotor's gap elements loading
+// the slide unknowns through the links of the rotor position (interpolation weights at
+// fractional divisions) every stator element keeps the flux density it has with the
+// rotor at rest and every rotor element its magnitude (its direction turns with the
+// rotor), on 2 and 4 processes.
+TEST(SlidingRun, AnAxialCurrentThroughTheRotorDoesNotDependOnTheRotorAngle) {
+  constexpr double division = 30.0;
+  for (int processes : {2, 4}) {
+    std::map<int, std::vector<double>> atRest;
+    double largest = 0.0;
+    for (double divisions : {0.0, 0.3, 1.0, 7.5, -0.4}) {
+      SCOPED_TRACE(std::to_string(processes) + " processes, " + std::to_string(divisions) +
+                   " divisions");
+      StatorRotorRun run;
+      run.processes = processes;
+      run.magnet = "ELMCUR 1 1 1 0\n1 1 2 1.0e6 0\n";
+      run.division = 3;
+      run.post = true;
+      run.angle = divisions * division;
+      const auto rows = by_element(run_stator_rotor(run));
+      ASSERT_EQ(rows.size(), 24u);
+      if (divisions == 0.0) {
+        atRest = rows;
+        largest = largest_flux(rows);
+        ASSERT_GT(largest, 1e-3);
+        continue;
+      }
+      for (const auto& [id, b] : rows) {
+        const std::vector<double>& rest = atRest.at(id);
+        // Stator elements by their components, the turning rotor's by the magnitude.
+        const int first = id > 1000 || processes == 4 ? 3 : 0;
+        for (int k = first; k < 4; ++k)
+          EXPECT_NEAR(b[k], rest[k], 1e-8 * largest) << id << " " << k;
+      }
+    }
+  }
+}
+
+// An element current driven by a current supply of a circuit, through the stator up to
+// the gap: the part of its load on sliding edges would need the supply's current, so the
+// first step stops the job with a message instead of solving without it.
+TEST(SlidingRun, ACircuitSourceAlongTheSlidingSurfaceStopsTheJob) {
+  RunDirectory dir;
+  StatorRotorRun run;
+  run.magnet = "ELMCUR 1 1 1 0\n2 1 2 1.0e6 0\nCIRCUIT\n1 1 0 2 2 1\n1\n1 0 1 0.0\nEND\n";
+  run.division = 3;
+  prepare_stator_rotor(dir, run);
+  const auto result = vxtest::run_program(dir.Dir(), run.processes, {}, 120);
+  EXPECT_EQ(result.exitCode, 1) << result.err;
+  const std::string stderrs = dir.Read("stderr", 0) + dir.Read("stderr", 1);
+  EXPECT_NE(stderrs.find("**** The load on sliding edges of field source ID 1, driven by a "
+                         "circuit or network, is not available yet. Job stops. ****\n"),
+            std::string::npos)
+      << stderrs;
+}
+
+// REGION_FACTOR (of the CIRCUIT card) scales the field matrix and every load alike, so it
+// leaves the field as it is: with the air on both sides of the gap of a salient iron
+// rotor magnetised radially with eight poles (the rotor's part turned by 10 degrees, so
+// the loads of the two sides on the slide unknowns do not cancel) and a circuit-driven
+// element current through the outer stator, a factor of 2 gives the field of the
+// factor 1 element by element.
+TEST(SlidingRun, TheRegionFactorScalesTheLoadsOnSlidingEdgesAsTheOthers) {
+  std::map<int, std::vector<double>> unscaled;
+  double largest = 0.0;
+  for (const char* factor : {"0", "2.0"}) {
+    SCOPED_TRACE(std::string("REGION_FACTOR ") + factor);
+    StatorRotorRun run;
+    run.magnet = std::string("MAGNET 1 1 1 2\n1 8 0\n1 1.0\n3 1 1.0 0 0\n") +
+                 "ELMCUR 2 1 1 0\n2 1 2 1.0e6 0\n" + "CIRCUIT\n1 1 " + factor +
+                 " 2 2 1\n2\n1 0 1 0.0\nEND\n";
+    run.salient = true;
+    run.rotorMu = 1000.0;
+    run.division = 3;
+    run.angle = 10.0;
+    run.post = true;
+    const auto rows = by_element(run_stator_rotor(run));
+    ASSERT_EQ(rows.size(), 24u);
+    if (unscaled.empty()) {
+      unscaled = rows;
+      largest = largest_flux(rows);
+      ASSERT_GT(largest, 0.1);
+      continue;
+    }
+    for (const auto& [id, b] : rows) {
+      for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(b[k], unscaled.at(id)[k], 1e-8 * largest) << id << " " << k;
+    }
+  }
+}
+
 // The stator (material 2) magnetised radially with eight poles, M = sin 4 theta: periodic
 // over the 90-degree sector; and the same magnet three times as strong.
 const char* const stator_magnet = "MAGNET 1 1 1 2\n1 8 0\n1 1.0\n2 1 1.0 0 0\n";

@@ -130,10 +130,10 @@ void add_at_variables(const VX_PotentialRef& ref, double value, VX_Vector<double
 }
 
 // The surface terms of one coil over the own faces of interface k: -sourceLoad into the
-// analysis unknowns (full, over the analysis's own block), bnLoad into b and
-// regularizationLoad into r where present. Returns the magnitude of the regularisation
-// terms and counts the facet points.
-double add_interface_loads(const VX_COIL& coil, int k, int method, VX_MeshPotentials& analysis,
+// analysis unknowns (full, over the analysis's own block) and, on sliding edges, into
+// sliding, bnLoad into b and regularizationLoad into r where present. Returns the
+// magnitude of the regularisation terms and counts the facet points.
+double add_interface_loads(VX_COIL& coil, int k, int method, VX_MeshPotentials& analysis,
                            VX_BlockVector<double>& full, VX_MeshPotentials* bnOwn,
                            VX_Vector<double>* b, VX_MeshPotentials* regularizationOwn,
                            VX_Vector<double>* r, long long* points) {
@@ -149,8 +149,9 @@ double add_interface_loads(const VX_COIL& coil, int k, int method, VX_MeshPotent
     for (int i = 0; i < edges; ++i) {
       double sign = 0.0;
       const int edge = interface_face_edge(face, i, &sign);
-      add_at_variables(analysis.EdgePotential(edge),
-                       -sign * integrator.sourceLoad[static_cast<size_t>(i)], full);
+      const double load = -sign * integrator.sourceLoad[static_cast<size_t>(i)];
+      add_at_variables(analysis.EdgePotential(edge), load, full);
+      coil.slidingLoad.AddEdgeValue(edge, load, analysis);
       if (method != 0 && bnOwn && b)
         add_at_variables(bnOwn->EdgePotential(edge),
                          sign * integrator.bnLoad[static_cast<size_t>(i)], *b);
@@ -165,9 +166,11 @@ double add_interface_loads(const VX_COIL& coil, int k, int method, VX_MeshPotent
   return integrator.regularizationMagnitude;
 }
 
-// The layer volume term into full: every solid of the layer of region k.
+// The layer volume term into full (on sliding edges into sliding): every solid of the
+// layer of region k.
 void add_layer_term(int k, VX_MeshPotentials& analysis, VX_MeshPotentials& bnOwn,
-                    const VX_Vector<double>& S, VX_BlockVector<double>& full) {
+                    const VX_Vector<double>& S, VX_BlockVector<double>& full,
+                    VX_SlidingEdgeLoad& sliding) {
   VX_Mesh* mesh = analysis.mesh;
   const VX_SolidElementArray& solids = *mesh->solids;
   VX_SolidMetric<VX_MetricSolidRef> metric(solids.maxNodes, solids.maxEdges);
@@ -184,8 +187,9 @@ void add_layer_term(int k, VX_MeshPotentials& analysis, VX_MeshPotentials& bnOwn
     const int edges = ref.Type()->num_edges;
     for (int i = 0; i < edges; ++i) {
       const double value = vector.F[static_cast<size_t>(i)];
-      if (value != 0.0)
-        add_at_variables(analysis.EdgePotential(ref.EdgeIndex(i)), ref.EdgeSign(i) * value, full);
+      if (value == 0.0) continue;
+      add_at_variables(analysis.EdgePotential(ref.EdgeIndex(i)), ref.EdgeSign(i) * value, full);
+      sliding.AddEdgeValue(ref.EdgeIndex(i), ref.EdgeSign(i) * value, analysis);
     }
   }
 }
@@ -216,6 +220,7 @@ void VX_A_SourceMeshSetPotentials::AssembleLoadVector(VX_COIL& coil,
   coil.loadVector = std::make_unique<VX_DomainVectors<double>>(coil.vectorProfile.get());
   VX_DomainVectors<double>& L = *coil.loadVector;
   L.Zero();
+  coil.slidingLoad.Clear();
   regularizationPotentials = regularization ? regularization->Potentials() : nullptr;
   VX_DomainVectors<double>* r = nullptr;
   if (regularizationPotentials) {
@@ -250,7 +255,9 @@ void VX_A_SourceMeshSetPotentials::AssembleLoadVector(VX_COIL& coil,
   lap(lastTimes.facets);
   if (regularizationPotentials) {
     VX_DomainVectors<double>* x = regularization->Solve(coil, magnitude);
-    if (full) add_regularization_correction(*regularizationPotentials, *x, *own, *full);
+    if (full) {
+      add_regularization_correction(*regularizationPotentials, *x, *own, *full, &coil.slidingLoad);
+    }
   }
   lap(lastTimes.regularizationSolve);
   if (method == 0) {
@@ -262,7 +269,7 @@ void VX_A_SourceMeshSetPotentials::AssembleLoadVector(VX_COIL& coil,
   bnPotentials->SetSolution(coil.unitSourceValues.get());
   lap(lastTimes.sourceValues);
   if (full && bnOwn && coil.unitSourceValues->Own())
-    add_layer_term(number, *own, *bnOwn, *coil.unitSourceValues->Own(), *full);
+    add_layer_term(number, *own, *bnOwn, *coil.unitSourceValues->Own(), *full, coil.slidingLoad);
   if (full && L.Own()) gather_listed(*full, *L.Own());
   L.SetAccumulated(false);
   lap(lastTimes.layer);

@@ -287,8 +287,8 @@ double add_regularization_load(const VX_COIL& coil, VX_COIL_RegularizationPotent
 
 void add_regularization_correction(VX_COIL_RegularizationPotentials& potentials,
                                    const VX_DomainVectors<double>& x,
-                                   VX_MeshPotentials& analysisPotentials,
-                                   VX_BlockVector<double>& L) {
+                                   VX_MeshPotentials& analysisPotentials, VX_BlockVector<double>& L,
+                                   VX_SlidingEdgeLoad* sliding) {
   VX_MeshPotentials* own = potentials.OwnMeshPotentials();
   const VX_BlockVector<double>* phi = x.Own();
   if (!own || !phi) return;
@@ -324,12 +324,13 @@ void add_regularization_correction(VX_COIL_RegularizationPotentials& potentials,
     for (int i = 0; i < edges; ++i) {
       double sign = 0.0;
       const int edge = interface_face_edge(face, i, &sign);
+      const double load = -sign * E[static_cast<size_t>(i)];
       int count = 0;
       const VARIABLE* v = analysisPotentials.EdgePotential(edge).Variables(count);
       for (int c = 0; c < count; ++c) {
-        if (v[c].position >= 0)
-          L.At(v[c].position) += v[c].coefficient * -sign * E[static_cast<size_t>(i)];
+        if (v[c].position >= 0) L.At(v[c].position) += v[c].coefficient * load;
       }
+      if (sliding) sliding->AddEdgeValue(edge, load, analysisPotentials);
     }
   });
 }

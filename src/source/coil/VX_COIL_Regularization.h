@@ -117,8 +117,8 @@ double add_regularization_load(const VX_COIL& coil, VX_COIL_RegularizationPotent
 // mesh and every facet edge with an analysis unknown, L += s_i (1/mu0) x the integral of
 // (n x W_i) . (n x grad_s phi), phi the regularisation solution x and s_i the sign of the
 // facet edge against the mesh edge. L is the own block of the load over the analysis's
-// own mesh potentials. Local.
+// own mesh potentials; the terms of sliding edges go to sliding when given. Local.
 void add_regularization_correction(VX_COIL_RegularizationPotentials& potentials,
                                    const VX_DomainVectors<double>& x,
-                                   VX_MeshPotentials& analysisPotentials,
-                                   VX_BlockVector<double>& L);
+                                   VX_MeshPotentials& analysisPotentials, VX_BlockVector<double>& L,
+                                   VX_SlidingEdgeLoad* sliding = nullptr);
