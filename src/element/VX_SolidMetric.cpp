@@ -1,5 +1,6 @@
 #include "element/VX_SolidMetric.h"
 
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 
@@ -12,6 +13,17 @@ namespace {
 constexpr double kTwoPi = 6.283185307179586476925286766559;
 
 VX_3dPoint position(const VX_Node* node) { return {node->x, node->y, node->z}; }
+
+// Adds the node's term of the Cartesian J: its coordinates times its reference
+// derivatives d.
+inline void add_node_terms(double (&J)[3][3], const VX_Node* node, const double* d) {
+  const double x = node->x, y = node->y, z = node->z;
+  for (int k = 0; k < 3; ++k) {
+    J[k][0] += d[k] * x;
+    J[k][1] += d[k] * y;
+    J[k][2] += d[k] * z;
+  }
+}
 
 }  // namespace
 
@@ -36,17 +48,58 @@ void VX_CartesianElement<Ref>::Compute(double xi_, double eta_, double zeta_,
   xi = xi_;
   eta = eta_;
   zeta = zeta_;
-  double(&J)[3][3] = jacobian_matrix;
-  for (int k = 0; k < 3; ++k) J[k][0] = J[k][1] = J[k][2] = 0.0;
+  // Summed in registers (the member array could alias the nodes for the compiler),
+  // node by node as before.
+  double J[3][3] = {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};
   const int count = type->num_nodes;
-  for (int i = 0; i < count; ++i) {
-    const VX_Node* node = nodes[i];
-    const double* d = localGradients + 3 * i;
-    for (int k = 0; k < 3; ++k) {
-      J[k][0] += d[k] * node->x;
-      J[k][1] += d[k] * node->y;
-      J[k][2] += d[k] * node->z;
-    }
+  for (int i = 0; i < count; ++i) add_node_terms(J, nodes[i], localGradients + 3 * i);
+  for (int k = 0; k < 3; ++k) {
+    for (int m = 0; m < 3; ++m) jacobian_matrix[k][m] = J[k][m];
+  }
+}
+
+VX_ReferencePoint::VX_ReferencePoint(const VX_SolidElementType* type_, const double* at)
+    : type(type_),
+      xi(at[0]),
+      eta(at[1]),
+      zeta(at[2]),
+      local_gradients(3 * static_cast<size_t>(type_->num_nodes)),
+      hexahedron(dynamic_cast<const VX_HexahedralElementType*>(type_)) {
+  type->ShapeDerivatives(xi, eta, zeta, local_gradients.data());
+  for (int i = 0; i < type->num_nodes; ++i) {
+    const double* d = &local_gradients[3 * static_cast<size_t>(i)];
+    if (d[0] != 0.0 || d[1] != 0.0 || d[2] != 0.0) active_nodes.push_back(i);
+  }
+  if (hexahedron) {
+    std::vector<double> weightGradients(3 * static_cast<size_t>(type->num_edges), 0.0);
+    hexahedron->EdgeWeightGradients(xi, eta, zeta, weightGradients.data());
+    curl_terms.resize(static_cast<size_t>(type->num_edges));
+    hexahedron->CurlTerms(weightGradients.data(), curl_terms.data());
+  }
+}
+
+const VX_ReferencePoint* VX_TypePoints::Of(const VX_SolidElementType* type) {
+  for (const auto& known : types) {
+    if (known.first == type) return known.second.data();
+  }
+  std::vector<VX_ReferencePoint> points;
+  points.reserve(static_cast<size_t>(type->num_nodes) + 1);
+  points.emplace_back(type, type->centre);
+  for (int k = 0; k < type->num_nodes; ++k) points.emplace_back(type, type->NodeCoordinates(k));
+  types.emplace_back(type, std::move(points));
+  return types.back().second.data();
+}
+
+template <class Ref>
+void VX_CartesianElement<Ref>::ComputeAt(const VX_ReferencePoint& point) {
+  xi = point.xi;
+  eta = point.eta;
+  zeta = point.zeta;
+  double J[3][3] = {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};
+  const double* localGradients = point.local_gradients.data();
+  for (const int i : point.active_nodes) add_node_terms(J, nodes[i], localGradients + 3 * i);
+  for (int k = 0; k < 3; ++k) {
+    for (int m = 0; m < 3; ++m) jacobian_matrix[k][m] = J[k][m];
   }
 }
 
@@ -177,6 +230,21 @@ void VX_SolidMetric<Ref>::Evaluate(double xi, double eta, double zeta) {
 }
 
 template <class Ref>
+void VX_SolidMetric<Ref>::EvaluateAt(const VX_ReferencePoint& point) {
+  VX_CHECK(point.type == this->type);
+  this->xi = point.xi;
+  this->eta = point.eta;
+  this->zeta = point.zeta;
+  std::copy(point.local_gradients.begin(), point.local_gradients.end(), local_gradients.get());
+  if (jacobian == &cartesian) {
+    cartesian.ComputeAt(point);
+  } else {
+    jacobian->Compute(point.xi, point.eta, point.zeta, local_gradients.get());
+  }
+  jacobian->Invert();
+}
+
+template <class Ref>
 void VX_SolidMetric<Ref>::ComputeGlobalGradients() {
   const double(&G)[3][3] = jacobian->gradient_matrix;
   const int count = this->type->num_nodes;
@@ -198,6 +266,21 @@ template <class Ref>
 void VX_SolidMetric<Ref>::ComputeEdgeCurls() {
   this->type->EdgeCurls(this->xi, this->eta, this->zeta, jacobian->gradient_matrix,
                         edge_curls.get());
+}
+
+template <class Ref>
+void VX_SolidMetric<Ref>::ComputeEdgeCurlsAt(const VX_ReferencePoint& point) {
+  if (!point.hexahedron) {
+    ComputeEdgeCurls();
+    return;
+  }
+  double cross[3][3];
+  VX_SolidElementType::GradientCrossProducts(jacobian->gradient_matrix, cross);
+  double* C = edge_curls.get();
+  for (const VX_EdgeCurlTerm& t : point.curl_terms) {
+    for (int m = 0; m < 3; ++m) C[m] = t.a * cross[t.x][m] + t.b * cross[t.y][m];
+    C += 3;
+  }
 }
 
 template <class Ref>

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "element/VX_ElementIntegrator.h"
 #include "element/VX_ElementRef.h"
+#include "element/type/VX_HexahedralElementType.h"
+
+class VX_ReferencePoint;
 
 // The Jacobian of an element map at one reference point. J[k][m] is the derivative of
 // global coordinate m (x, y, z) with respect to reference coordinate k (xi, eta, zeta);
@@ -36,6 +40,9 @@ class VX_CartesianElement : public VX_Jacobian {
  public:
   void Compute(double xi, double eta, double zeta, const double* localGradients) override;
   void TransformNode(VX_3dPoint*) const override {}
+  // Compute with the sums taken over the point's active nodes: the same J, since the
+  // other nodes only add exact zeros (node coordinates are finite).
+  void ComputeAt(const VX_ReferencePoint& point);
 
   const VX_Node* const* nodes = nullptr;  // the metric's nodes
   const Ref* ref = nullptr;
@@ -65,6 +72,34 @@ class VX_ModifiedCylindricalElement : public VX_CartesianElement<Ref> {
 
   std::unique_ptr<VX_3dPoint[]> transformed_nodes;
   double* nodal_shape_functions = nullptr;  // the metric's
+};
+
+// What an element type gives at one reference point, formed once and reused for every
+// element of the type evaluated there: the nodes' shape derivatives, the nodes whose
+// derivatives are not all zero (at a corner of a linear element only four of eight),
+// and for the hexahedra the terms of the edge curls.
+class VX_ReferencePoint {
+ public:
+  VX_ReferencePoint(const VX_SolidElementType* type, const double* at);
+
+  const VX_SolidElementType* type;
+  double xi, eta, zeta;
+  std::vector<double> local_gradients;  // as ShapeDerivatives gives them
+  std::vector<int> active_nodes;        // in node order
+  // Null for the other shapes; their curls are formed from the point each time.
+  const VX_HexahedralElementType* hexahedron = nullptr;
+  std::vector<VX_EdgeCurlTerm> curl_terms;  // one per edge
+};
+
+// The reference points of the element types a loop meets: each type's centre, then its
+// nodes in node order, formed at the type's first element.
+class VX_TypePoints {
+ public:
+  // num_nodes + 1 points: the centre, then node k at k + 1.
+  const VX_ReferencePoint* Of(const VX_SolidElementType* type);
+
+ private:
+  std::vector<std::pair<const VX_SolidElementType*, std::vector<VX_ReferencePoint>>> types;
 };
 
 // The nodes of a bound element and the shape-function values of the last evaluated
@@ -108,11 +143,16 @@ class VX_SolidMetric : public VX_SolidPoint<Ref> {
   void Bind(const Ref* element);
   // Stores the point, takes the shape derivatives and computes J, det J and G.
   void Evaluate(double xi, double eta, double zeta);
+  // Evaluate at a point of the bound element's type with the point's shape derivatives.
+  void EvaluateAt(const VX_ReferencePoint& point);
   // After Evaluate: global gradients of the nodes' shape functions.
   void ComputeGlobalGradients();
   // After Evaluate: the element type's global edge functions and curls.
   void ComputeEdgeFunctions();
   void ComputeEdgeCurls();
+  // After EvaluateAt(point): ComputeEdgeCurls, from the point's curl terms for the
+  // hexahedra.
+  void ComputeEdgeCurlsAt(const VX_ReferencePoint& point);
   // The shape-function values at the evaluated point, and from them the physical point.
   void ComputeShapeFunctions();
   VX_3dPoint PhysicalPoint() const;

@@ -21,11 +21,61 @@ constexpr int kMaxSolidEdges = 24;
 // nothing. The element's metric must be bound (VX_MetricSolidRef::BindMetric).
 // edgeValue(e) gives the value of local edge e; it is called once per edge, inline.
 template <class EdgeValue>
+void B_from_edge_curls(const VX_MetricSolidRef& element, EdgeValue edgeValue, double* B);
+
+template <class EdgeValue>
 void B_at_local_point(const VX_MetricSolidRef& element, double xi, double eta, double zeta,
                       EdgeValue edgeValue, double* B) {
   VX_SolidMetric<VX_MetricSolidRef>& metric = *element.metric;
   metric.Evaluate(xi, eta, zeta);
   metric.ComputeEdgeCurls();
+  B_from_edge_curls(element, edgeValue, B);
+}
+
+// B_at_local_point at a reference point of the element's type, with the same bits (for
+// finite node coordinates). For the hexahedra the curls are summed from the point's
+// terms without being stored, leaving out the terms with a zero factor: at a corner a
+// quarter of the edges have no curl and half have one term, and an exact zero added to
+// a sum that starts at +0 changes nothing.
+template <class EdgeValue>
+void B_at_reference_point(const VX_MetricSolidRef& element, const VX_ReferencePoint& point,
+                          EdgeValue edgeValue, double* B) {
+  VX_SolidMetric<VX_MetricSolidRef>& metric = *element.metric;
+  metric.EvaluateAt(point);
+  if (!point.hexahedron) {
+    metric.ComputeEdgeCurlsAt(point);
+    B_from_edge_curls(element, edgeValue, B);
+    return;
+  }
+  double cross[3][3];
+  VX_SolidElementType::GradientCrossProducts(metric.Gradients(), cross);
+  double b[3] = {0.0, 0.0, 0.0};
+  const int edges = static_cast<int>(point.curl_terms.size());
+  for (int e = 0; e < edges; ++e) {
+    const VX_EdgeCurlTerm& t = point.curl_terms[static_cast<size_t>(e)];
+    if (t.a == 0.0 && t.b == 0.0) continue;
+    const double v = edgeValue(e);
+    if (v == 0.0) continue;
+    const double s = element.EdgeSign(e) * v;
+    const double* x = cross[t.x];
+    const double* y = cross[t.y];
+    if (t.b == 0.0) {
+      for (int m = 0; m < 3; ++m) b[m] += s * (t.a * x[m]);
+    } else if (t.a == 0.0) {
+      for (int m = 0; m < 3; ++m) b[m] += s * (t.b * y[m]);
+    } else {
+      for (int m = 0; m < 3; ++m) b[m] += s * (t.a * x[m] + t.b * y[m]);
+    }
+  }
+  B[0] = b[0];
+  B[1] = b[1];
+  B[2] = b[2];
+}
+
+// The sum of B_at_local_point over the edge curls the element's metric holds.
+template <class EdgeValue>
+void B_from_edge_curls(const VX_MetricSolidRef& element, EdgeValue edgeValue, double* B) {
+  const VX_SolidMetric<VX_MetricSolidRef>& metric = *element.metric;
   const double* curls = metric.edge_curls.get();
   const int edges = metric.type->num_edges;
   double b[3] = {0.0, 0.0, 0.0};

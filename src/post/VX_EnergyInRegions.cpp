@@ -13,11 +13,10 @@
 
 namespace {
 
-// w and H.B - w at a point of the element from its edge values.
-void energy_densities(const VX_MetricSolidRef& element, const double* at, const double* values,
+// w and H.B - w at a point of the element, where B is.
+void energy_densities(const VX_MetricSolidRef& element, const double* at, const double* B,
                       const VX_MagneticProperty& model, double* w, double* co) {
-  double B[3], H[3];
-  VX_PostField::B_at_a_local_point(element, at[0], at[1], at[2], values, B);
+  double H[3];
   VX_ElementPoint point;
   point.element = &element;
   point.xi = at[0];
@@ -41,7 +40,8 @@ void calculate_energy_in_regions(const VX_PostField& field, bool atPoints,
     const VX_SolidElementArray& solids = *mesh->solids;
     VX_SolidMetric<VX_MetricSolidRef> metric(kMaxSolidNodes, kMaxSolidEdges);
     VX_MetricSolidRef element(0, mesh, &metric);
-    const VX_PotentialField::Accessor& solution = field.field.accessors[0];
+    std::vector<double> edgeValues;
+    VX_TypePoints typePoints;
     double values[kMaxSolidEdges];
     for (int k = 0; k < solids.Count(); ++k) {
       const VX_SolidElement& solid = solids[k];
@@ -53,10 +53,9 @@ void calculate_energy_in_regions(const VX_PostField& field, bool atPoints,
       element.index = k;
       element.BindMetric();
       const VX_SolidElementType* type = element.Type();
-      for (int e = 0; e < type->num_edges; ++e) {
-        values[e] =
-            edge_field_value(solution, VX_ItemRef{element.EdgeIndex(e), mesh}, false, nullptr);
-      }
+      if (edgeValues.empty()) edgeValues = field.OwnEdgeValues();
+      for (int e = 0; e < type->num_edges; ++e)
+        values[e] = edgeValues[static_cast<size_t>(element.EdgeIndex(e))];
       double w = 0.0, co = 0.0, elementEnergy = 0.0, elementCo = 0.0;
       if (atPoints) {
         const GaussRule* rule = integration_rule_table[type->ShapeCode()];
@@ -64,13 +63,17 @@ void calculate_energy_in_regions(const VX_PostField& field, bool atPoints,
         for (int p = 0; p < rule->count; ++p) {
           const double at[3] = {rule->coordinates[0][p], rule->coordinates[1][p],
                                 rule->coordinates[2] ? rule->coordinates[2][p] : 0.0};
-          energy_densities(element, at, values, *model, &w, &co);
+          double B[3];
+          VX_PostField::B_at_a_local_point(element, at[0], at[1], at[2], values, B);
+          energy_densities(element, at, B, *model, &w, &co);
           const double dV = rule->weights[p] * metric.Determinant();
           elementEnergy += dV * w;
           elementCo += dV * co;
         }
       } else {
-        energy_densities(element, type->centre, values, *model, &w, &co);
+        double B[3];
+        VX_PostField::B_at_a_reference_point(element, typePoints.Of(type)[0], values, B);
+        energy_densities(element, type->centre, B, *model, &w, &co);
         elementEnergy = solid.volume * w;
         elementCo = solid.volume * co;
       }

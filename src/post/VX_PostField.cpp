@@ -31,9 +31,43 @@ void VX_PostField::EdgeValues(const VX_MetricSolidRef& element, double* values) 
   }
 }
 
+std::vector<double> VX_PostField::OwnEdgeValues() const {
+  const VX_Mesh* own = meshSet->OwnMesh();
+  if (!own) return {};
+  const VX_PrimitiveMesh* mesh = own->accessor;
+  const VX_PotentialField::Accessor& accessor = field.accessors[0];
+  std::vector<double> values(static_cast<size_t>(mesh->edges->Count()));
+  for (size_t e = 0; e < values.size(); ++e)
+    values[e] = edge_field_value(accessor, VX_ItemRef{static_cast<int>(e), mesh}, false, nullptr);
+  return values;
+}
+
+void VX_PostField::EdgeValues(const VX_MetricSolidRef& element,
+                              const std::vector<double>& ownEdgeValues, double* values) const {
+  const VX_SolidElement& solid = element.Element();
+  VX_CHECK(B_evaluable(options, solid));
+  const bool subtract = subtract_source(options, solid);
+  const VX_PrimitiveMesh* mesh = element.mesh->accessor;
+  VX_CHECK(meshSet->OwnMesh() && mesh == meshSet->OwnMesh()->accessor);
+  VX_ASourcePotentials* sources = field.sources;
+  const int edges = element.Type()->num_edges;
+  VX_CHECK(edges <= kMaxSolidEdges);
+  for (int e = 0; e < edges; ++e) {
+    const int edge = element.EdgeIndex(e);
+    const double value = ownEdgeValues[static_cast<size_t>(edge)];
+    values[e] = subtract ? value - edge_source_value(sources, VX_ItemRef{edge, mesh}) : value;
+  }
+}
+
 void VX_PostField::B_at_a_local_point(const VX_MetricSolidRef& element, double xi, double eta,
                                       double zeta, const double* edgeValues, double* B) {
   ::B_at_local_point(element, xi, eta, zeta, [edgeValues](int e) { return edgeValues[e]; }, B);
+}
+
+void VX_PostField::B_at_a_reference_point(const VX_MetricSolidRef& element,
+                                          const VX_ReferencePoint& point,
+                                          const double* edgeValues, double* B) {
+  ::B_at_reference_point(element, point, [edgeValues](int e) { return edgeValues[e]; }, B);
 }
 
 void VX_PostField::B_at_a_local_point(const VX_MetricSolidRef& element, double xi, double eta,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "domain/VX_PotentialField.h"
 #include "post/VX_ElementFluxDensity.h"
 
@@ -30,9 +32,21 @@ class VX_PostField {
   // order (Type()->num_edges of them, at most kMaxSolidEdges), for evaluating B at
   // several points of one element with one read of the solution.
   void EdgeValues(const VX_MetricSolidRef& element, double* values) const;
+  // The value (Wb) of every edge of the own domain mesh in the bound solution, by edge
+  // index, no source potential subtracted; empty without an own mesh. A loop over many
+  // elements reads each edge's unknowns once through it instead of once per element.
+  std::vector<double> OwnEdgeValues() const;
+  // EdgeValues with the edges' values taken from ownEdgeValues (OwnEdgeValues of the
+  // same solution): the same values.
+  void EdgeValues(const VX_MetricSolidRef& element, const std::vector<double>& ownEdgeValues,
+                  double* values) const;
   // B (T) at the point from the element's edge values given by EdgeValues.
   static void B_at_a_local_point(const VX_MetricSolidRef& element, double xi, double eta,
                                  double zeta, const double* edgeValues, double* B);
+  // The same at a reference point of the element's type (VX_TypePoints).
+  static void B_at_a_reference_point(const VX_MetricSolidRef& element,
+                                     const VX_ReferencePoint& point, const double* edgeValues,
+                                     double* B);
 
   VX_MeshSet* meshSet;
   VX_PotentialField field;

@@ -21,15 +21,17 @@ namespace {
 
 double norm(const double* v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
-// B at (xi, eta, zeta) of the element under the MAGNETIC switch for the element block.
-void element_B(const VX_PostField& field, const VX_MetricSolidRef& element, const double* at,
-               double time, int magnetic, double* B) {
+// B at the centre of the element under the MAGNETIC switch for the element block, from
+// the element's edge values (unused with MAGNETIC 2).
+void element_B(const VX_PostField& field, const VX_MetricSolidRef& element,
+               const VX_ReferencePoint& centre, const double* edgeValues, double time,
+               int magnetic, double* B) {
   double coils[3];
   if (magnetic == 2) {
     B_source_at_element_center(time, element, B, CoilSelection::all, field.meshSet);
     return;
   }
-  field.B_at_a_local_point(element, at[0], at[1], at[2], B);
+  VX_PostField::B_at_a_reference_point(element, centre, edgeValues, B);
   if (magnetic == 1) {
     if (potential_region(element.Element()) == 0) return;
     B_source_at_element_center(time, element, coils, CoilSelection::sameRegion, field.meshSet);
@@ -40,10 +42,10 @@ void element_B(const VX_PostField& field, const VX_MetricSolidRef& element, cons
   }
 }
 
-// B at local node k of the element under the MAGNETIC switch for the node block, from
-// the element's edge values (unused with MAGNETIC 2).
+// B at local node k (at reference point `at`) of the element under the MAGNETIC switch
+// for the node block, from the element's edge values (unused with MAGNETIC 2).
 void node_B(const VX_PostField& field, const VX_MetricSolidRef& element, const double* edgeValues,
-            int k, double time, int magnetic, double* B) {
+            int k, const VX_ReferencePoint& at, double time, int magnetic, double* B) {
   const int region = potential_region(element.Element());
   const int node = element.NodeIndex(k);
   double coils[3];
@@ -51,8 +53,7 @@ void node_B(const VX_PostField& field, const VX_MetricSolidRef& element, const d
     B_source_at_node(time, node, region, B, CoilSelection::all, field.meshSet);
     return;
   }
-  const double* at = element.Type()->NodeCoordinates(k);
-  VX_PostField::B_at_a_local_point(element, at[0], at[1], at[2], edgeValues, B);
+  VX_PostField::B_at_a_reference_point(element, at, edgeValues, B);
   if (magnetic == 1 && region != 0) {
     B_source_at_node(time, node, region, coils, CoilSelection::sameRegion, field.meshSet);
     for (int m = 0; m < 3; ++m) B[m] += coils[m];
@@ -125,51 +126,52 @@ void output_magnetic_file(const VX_PostField& field, FILE* stream, int step, dou
   VX_Mesh* mesh = meshSet->OwnMesh();
   VX_SolidMetric<VX_MetricSolidRef> metric(kMaxSolidNodes, kMaxSolidEdges);
 
-  if (writer.BeginElements()) {
-    if (mesh) {
-      const VX_SolidElementArray& solids = *mesh->solids;
-      VX_MetricSolidRef element(0, mesh, &metric);
-      double values[4];
-      for (int k = 0; k < solids.Count(); ++k) {
-        const VX_SolidElement& solid = solids[k];
-        if (!post_output_selected(solids, solid)) continue;
-        element.index = k;
-        element.BindMetric();
-        const VX_SolidElementType* type = element.Type();
-        element_B(field, element, type->centre, time, magnetic, values);
+  // One pass over the elements gives both blocks: each element is bound and its edge
+  // values gathered once, for the B at its centre (written at once) and at its nodes
+  // (summed for the node block written after).
+  const bool elementsOut = writer.BeginElements();
+  const bool nodesOut = post_file_out.node_out != 0;
+  const int nodes = mesh && nodesOut ? mesh->nodes->Count() : 0;
+  std::vector<double> flux;
+  if (nodesOut && twoDimensional && mesh) {
+    flux.assign(static_cast<size_t>(nodes), 0.0);
+    fill_flux(field, *mesh, flux);
+  }
+  VX_NodeAverages averages(nodes, 0);
+  if (mesh && (elementsOut || nodesOut)) {
+    const VX_SolidElementArray& solids = *mesh->solids;
+    VX_MetricSolidRef element(0, mesh, &metric);
+    double values[4];
+    double edgeValues[kMaxSolidEdges];
+    std::vector<double> ownEdgeValues;
+    VX_TypePoints typePoints;
+    for (int k = 0; k < solids.Count(); ++k) {
+      const VX_SolidElement& solid = solids[k];
+      if (!post_output_selected(solids, solid)) continue;
+      element.index = k;
+      element.BindMetric();
+      const VX_SolidElementType* type = element.Type();
+      const VX_ReferencePoint* points = typePoints.Of(type);
+      if (magnetic != 2) {
+        if (ownEdgeValues.empty()) ownEdgeValues = field.OwnEdgeValues();
+        field.EdgeValues(element, ownEdgeValues, edgeValues);
+      }
+      if (elementsOut) {
+        element_B(field, element, points[0], edgeValues, time, magnetic, values);
         values[3] = norm(values);
         rotate_to_global(*mesh, values);
         writer.Element(solid.id, values, type->num_nodes);
       }
-    }
-    writer.EndElements();
-  }
-
-  if (post_file_out.node_out) {
-    const int nodes = mesh ? mesh->nodes->Count() : 0;
-    std::vector<double> flux;
-    if (twoDimensional && mesh) {
-      flux.assign(static_cast<size_t>(nodes), 0.0);
-      fill_flux(field, *mesh, flux);
-    }
-    VX_NodeAverages averages(nodes, 0);
-    if (mesh) {
-      const VX_SolidElementArray& solids = *mesh->solids;
-      VX_MetricSolidRef element(0, mesh, &metric);
-      double B[3];
-      double edgeValues[kMaxSolidEdges];
-      for (int k = 0; k < solids.Count(); ++k) {
-        if (!post_output_selected(solids, solids[k])) continue;
-        element.index = k;
-        element.BindMetric();
-        if (magnetic != 2) field.EdgeValues(element, edgeValues);
-        const int count = element.Type()->num_nodes;
-        for (int n = 0; n < count; ++n) {
-          node_B(field, element, edgeValues, n, time, magnetic, B);
-          averages.Add(element.NodeIndex(n), B);
-        }
+      if (!nodesOut) continue;
+      for (int n = 0; n < type->num_nodes; ++n) {
+        node_B(field, element, edgeValues, n, points[n + 1], time, magnetic, values);
+        averages.Add(element.NodeIndex(n), values);
       }
     }
+  }
+  if (elementsOut) writer.EndElements();
+
+  if (nodesOut) {
     averages.ShareOverDomains(*meshSet);
     writer.BeginNodes();
     double values[5];

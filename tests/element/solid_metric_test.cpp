@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "AffineElement.h"
@@ -253,6 +254,66 @@ TEST_F(MetricTest, ANonPositiveInterpolatedRadiusFallsBackToTheCartesianMap) {
       EXPECT_EQ(metric.jacobian->jacobian_matrix[k][c], cartesian.jacobian->jacobian_matrix[k][c]);
     }
   }
+}
+
+// Evaluating at a reference point of the type (its centre or a node) gives the same bits
+// as evaluating at its coordinates: J, det J, G and the edge curls, zeros with their
+// signs. The elements are curved, so J differs from node to node, and the cylindrical
+// block takes the modified metric's full sum.
+TEST_F(MetricTest, ReferencePointsGiveTheBitsOfTheDirectEvaluation) {
+  const auto same_bits = [](const double* a, const double* b, int n) {
+    return std::memcmp(a, b, sizeof(double) * static_cast<size_t>(n)) == 0;
+  };
+  const auto compare = [&](auto& metric, const VX_ReferencePoint& p, const std::string& what) {
+    metric.Evaluate(p.xi, p.eta, p.zeta);
+    metric.ComputeEdgeCurls();
+    const int edges = 3 * metric.type->num_edges;
+    double J[9], G[9], C[3 * kEdges];
+    const double det = metric.Determinant();
+    std::memcpy(J, metric.jacobian->jacobian_matrix, sizeof J);
+    std::memcpy(G, metric.jacobian->gradient_matrix, sizeof G);
+    std::memcpy(C, metric.edge_curls.get(), sizeof(double) * static_cast<size_t>(edges));
+    metric.Evaluate(0.1, -0.2, 0.3);  // other values in every array
+    metric.ComputeEdgeCurls();
+    metric.EvaluateAt(p);
+    metric.ComputeEdgeCurlsAt(p);
+    const double detAt = metric.Determinant();
+    EXPECT_TRUE(same_bits(&det, &detAt, 1)) << what;
+    EXPECT_TRUE(same_bits(J, &metric.jacobian->jacobian_matrix[0][0], 9)) << what;
+    EXPECT_TRUE(same_bits(G, &metric.jacobian->gradient_matrix[0][0], 9)) << what;
+    EXPECT_TRUE(same_bits(C, metric.edge_curls.get(), edges)) << what;
+  };
+  const auto curved = [](const double* c, double* x) {
+    x[0] = 2.0 + c[0] + 0.15 * c[1] * c[2] - 0.05 * c[0] * c[0];
+    x[1] = -1.0 + 0.7 * c[1] + 0.1 * c[0] * c[2];
+    x[2] = 0.4 * c[2] + 0.08 * c[0] * c[1] + 0.02 * c[1] * c[1];
+  };
+  for (const char* name : solid_names) {
+    const VX_SolidElementType* type = vxtest::solid_type(name);
+    ElementMesh m;
+    const int solid = m.AddMappedSolid(type, curved);
+    VX_SolidMetric<VX_MetricSolidRef> metric(kNodes, kEdges);
+    VX_MetricSolidRef ref(solid, &m.mesh, &metric);
+    ref.BindMetric();
+    VX_TypePoints points;
+    const VX_ReferencePoint* p = points.Of(type);
+    EXPECT_EQ(p, points.Of(type));
+    for (int k = 0; k <= type->num_nodes; ++k)
+      compare(metric, p[k], std::string(name) + " point " + std::to_string(k));
+  }
+  // The corners of the linear hexahedron skip half the nodes.
+  VX_TypePoints points;
+  EXPECT_EQ(points.Of(HEXA_N8E12::Instance())[1].active_nodes.size(), 4u);
+
+  element_settings.modified_metric = 1;
+  ElementMesh m;
+  const int solid = cylindrical_hexahedron(m, 1.0, 2.0, 0.1, 0.6, -0.5, 0.25);
+  VX_SolidMetric<VX_SolidRef> metric(kNodes, kEdges);
+  const VX_SolidRef ref(solid, &m.mesh);
+  metric.Bind(&ref);
+  ASSERT_EQ(metric.jacobian, &metric.cylindrical);
+  const VX_ReferencePoint* p = points.Of(HEXA_N8E12::Instance());
+  for (int k = 0; k <= 8; ++k) compare(metric, p[k], "cylindrical point " + std::to_string(k));
 }
 
 TEST_F(MetricTest, RebindingAndEvaluatingAllocateNothing) {

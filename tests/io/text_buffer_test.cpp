@@ -80,6 +80,62 @@ TEST(TextBuffer, FieldsMatchPrintfExactly) {
   std::fclose(file);
 }
 
+// Every precision from 1 to 17 over the whole range of magnitudes, and values a few
+// units in the last place from a rounding tie of the printed digits (decimal ties such
+// as 1.234565 are not exact doubles, so their neighbours round either way), match printf.
+TEST(TextBuffer, ScientificFieldsMatchPrintfAtEveryPrecisionAndNearTies) {
+  std::vector<double> values = {1e-280,
+                                1e280,
+                                9.999999999999999e279,
+                                1.0000000000000002e-280,
+                                std::numeric_limits<double>::max(),
+                                std::numeric_limits<double>::min(),
+                                0.5,
+                                1e22,
+                                1e23,
+                                5e-324};
+  std::mt19937_64 random(11);
+  std::uniform_real_distribution<double> mantissa(1.0, 2.0);
+  std::uniform_int_distribution<int> binary(-1074, 1023);
+  for (int k = 0; k < 3000; ++k) {
+    const double v = std::ldexp(mantissa(random), binary(random));
+    values.push_back(k % 2 ? -v : v);
+  }
+  // Powers of ten and their neighbours, where the decimal exponent changes.
+  for (int e = -300; e <= 300; e += 7) {
+    const double p = std::stod("1e" + std::to_string(e));
+    values.insert(values.end(), {std::nextafter(p, 0.0), p, -std::nextafter(p, 1e308)});
+  }
+  std::uniform_int_distribution<long long> digits(100000, 999999);
+  std::uniform_int_distribution<int> decimal(-40, 40);
+  for (int k = 0; k < 1000; ++k) {
+    // n.5 times a power of ten for six printed digits, and its neighbours.
+    const double tie =
+        (static_cast<double>(digits(random)) + 0.5) * std::pow(10.0, decimal(random) - 5);
+    double v = tie;
+    for (int step = 0; step < 3; ++step) v = std::nextafter(v, 0.0);
+    for (int step = 0; step < 7; ++step, v = std::nextafter(v, 1e300)) values.push_back(v);
+  }
+
+  FILE* file = std::tmpfile();
+  std::string expected;
+  {
+    VX_TextBuffer buffer(4096);
+    buffer.Bind(file);
+    for (double v : values) {
+      for (int precision = 1; precision <= 17; ++precision) {
+        buffer.Exp(v, precision + 8, precision);
+        expected += printf_text("%*.*e", precision + 8, precision, v);
+      }
+      buffer.Char('\n');
+      expected += '\n';
+    }
+    buffer.Flush();
+  }
+  EXPECT_EQ(file_text(file), expected);
+  std::fclose(file);
+}
+
 // Text for one stream reaches it before text for another is taken, so two streams
 // written in turn each get their own text in order.
 TEST(TextBuffer, SwitchingStreamsHandsOverThePendingText) {

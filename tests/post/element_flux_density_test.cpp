@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -107,6 +108,39 @@ TEST(ElementFluxDensity, UniformFieldInEverySolidType) {
       B_at_local_point(element, p[0], p[1], p[2], value, B);
       for (int m = 0; m < 3; ++m)
         EXPECT_NEAR(B[m], B0[m], 1e-13) << p[0] << " " << p[1] << " " << p[2];
+    }
+  }
+}
+
+// At the reference points of every type (centre and nodes) of a curved element, with
+// random edge values of which some are zero and random edge directions, B comes out
+// with the bits of the evaluation at the point's coordinates.
+TEST(ElementFluxDensity, ReferencePointsGiveTheBitsOfTheDirectEvaluation) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  VX_SolidMetric<VX_MetricSolidRef> metric(kMaxSolidNodes, kMaxSolidEdges);
+  for (const char* name : vxtest::solid_type_names) {
+    SCOPED_TRACE(name);
+    const VX_SolidElementType* type = vxtest::solid_type(name);
+    OneSolid one(type, random);
+    for (int i = 0; i < type->num_nodes; ++i) {
+      VX_Node& node = (*one.mesh.nodes)[i];
+      node.x += 0.05 * node.y * node.z;
+      node.z -= 0.03 * node.x * node.x;
+    }
+    VX_MetricSolidRef element(0, &one.mesh, &metric);
+    element.BindMetric();
+    std::vector<double> values(static_cast<size_t>(type->num_edges));
+    for (double& v : values) v = random() % 4 == 0 ? 0.0 : unit(random);
+    auto value = [&](int e) { return values[static_cast<size_t>(e)]; };
+    VX_TypePoints points;
+    const VX_ReferencePoint* p = points.Of(type);
+    for (int k = 0; k <= type->num_nodes; ++k) {
+      double direct[3], at[3];
+      B_at_local_point(element, p[k].xi, p[k].eta, p[k].zeta, value, direct);
+      B_at_reference_point(element, p[k], value, at);
+      EXPECT_EQ(std::memcmp(direct, at, sizeof direct), 0)
+          << "point " << k << ": " << direct[0] << " " << at[0];
     }
   }
 }

@@ -88,6 +88,20 @@ void VX_HexahedralElementType::DirectionalEdgeFunctions(int count, const double 
   }
 }
 
+namespace {
+
+// curl (phi g_d) = grad phi x g_d, written with the two transverse derivatives of the
+// weight of an edge along direction d, whose weight gradient is c.
+VX_EdgeCurlTerm curl_term(int d, const double* c) {
+  switch (d) {
+    case 0: return {-c[1], c[2], 2, 1};  // -(dphi/deta)(g1 x g2) + (dphi/dzeta)(g3 x g1)
+    case 1: return {c[0], -c[2], 2, 0};  // (dphi/dxi)(g1 x g2) - (dphi/dzeta)(g2 x g3)
+    default: return {-c[0], c[1], 1, 0};  // -(dphi/dxi)(g3 x g1) + (dphi/deta)(g2 x g3)
+  }
+}
+
+}  // namespace
+
 void VX_HexahedralElementType::EdgeCurls(double xi, double eta, double zeta,
                                          const double G[3][3], double* C) const {
   EdgeWeightGradients(xi, eta, zeta, C);
@@ -96,22 +110,15 @@ void VX_HexahedralElementType::EdgeCurls(double xi, double eta, double zeta,
   const int per_direction = num_edges / 3;
   for (int e = 0; e < num_edges; ++e) {
     double* c = C + 3 * e;
-    // curl (phi g_d) = grad phi x g_d, written with the two transverse derivatives.
-    double a, b;
-    const double *x, *y;
-    switch (e / per_direction) {
-      case 0:  // -(dphi/deta)(g1 x g2) + (dphi/dzeta)(g3 x g1)
-        a = -c[1], x = cross[2], b = c[2], y = cross[1];
-        break;
-      case 1:  // (dphi/dxi)(g1 x g2) - (dphi/dzeta)(g2 x g3)
-        a = c[0], x = cross[2], b = -c[2], y = cross[0];
-        break;
-      default:  // -(dphi/dxi)(g3 x g1) + (dphi/deta)(g2 x g3)
-        a = -c[0], x = cross[1], b = c[1], y = cross[0];
-        break;
-    }
-    for (int m = 0; m < 3; ++m) c[m] = a * x[m] + b * y[m];
+    const VX_EdgeCurlTerm t = curl_term(e / per_direction, c);
+    const double *x = cross[t.x], *y = cross[t.y];
+    for (int m = 0; m < 3; ++m) c[m] = t.a * x[m] + t.b * y[m];
   }
+}
+
+void VX_HexahedralElementType::CurlTerms(const double* S, VX_EdgeCurlTerm* terms) const {
+  const int per_direction = num_edges / 3;
+  for (int e = 0; e < num_edges; ++e) terms[e] = curl_term(e / per_direction, S + 3 * e);
 }
 
 void hexahedral_face_map(int face, double s, double t, double* point) {

@@ -2,6 +2,14 @@
 
 #include "element/type/VX_SolidElementType.h"
 
+// Edge curl of a hexahedron at one point: a times row x plus b times row y of the
+// gradient cross products (g2 x g3, g3 x g1, g1 x g2), a and b transverse derivatives of
+// the edge's weight.
+struct VX_EdgeCurlTerm {
+  double a = 0.0, b = 0.0;
+  int x = 0, y = 0;
+};
+
 // The hexahedral shape: reference cube -1 <= xi, eta, zeta <= 1, 6 faces, centre
 // (0, 0, 0), nodes 1 to 8 at the corners and 9 to 20 at the edge middles. Every edge
 // function has one non-zero reference component, W_e = phi_e times the unit vector of
@@ -23,6 +31,9 @@ class VX_HexahedralElementType : public VX_SolidElementType {
   // (dphi_e/dxi, dphi_e/deta, dphi_e/dzeta) per edge: S[3 * num_edges]; the component
   // along d(e) is left unwritten.
   virtual void EdgeWeightGradients(double xi, double eta, double zeta, double* S) const;
+  // The curl terms of every edge from the weight gradients S of EdgeWeightGradients:
+  // curl e = terms[e].a cross[terms[e].x] + terms[e].b cross[terms[e].y].
+  void CurlTerms(const double* S, VX_EdgeCurlTerm* terms) const;
 
   // In place: W[e] holds phi_e for every edge e; W[3e .. 3e+2] receives phi_e times
   // row d(e) of G.

@@ -114,6 +114,9 @@ class VX_SolidElementType : public VX_ElementType {
   // once the type is fully constructed.
   void RecordSizes() const;
 
+  // The cross products of the rows g_k of G: g2 x g3, g3 x g1, g1 x g2.
+  static void GradientCrossProducts(const double G[3][3], double cross[3][3]);
+
  protected:
   VX_SolidElementType() = default;
   ~VX_SolidElementType() = default;
@@ -126,8 +129,6 @@ class VX_SolidElementType : public VX_ElementType {
   // Sets the node lists and codes of the post files and the native mesh file.
   void SetFileTables(int count, const int* post_order, const int* femap_order,
                      const int* mirvo_order, int ideas, int femap, int noryx);
-  // The cross products of the rows g_k of G: g2 x g3, g3 x g1, g1 x g2.
-  static void GradientCrossProducts(const double G[3][3], double cross[3][3]);
 };
 
 // Writes P(to_face) - P(from_face) into values[0 .. num_edges). Row k - 1 of `rows`
