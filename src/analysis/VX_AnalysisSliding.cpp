@@ -1,9 +1,6 @@
 // The sliding sets of a stator/rotor run as the step drivers reach them.
 #include "analysis/VX_AnalysisSliding.h"
 
-#include <cstdio>
-
-#include "analysis/VX_PendingServices.h"
 #include "analysis/VX_TimeSteps.h"
 #include "basic/VX_Check.h"
 #include "basic/VX_MPI_Impl.h"
@@ -191,16 +188,6 @@ void set_stored_slide_layout(VX_GlobalPotentials* potentials) {
 
 void add_sliding_loads(const VX_FieldSources& sources, double time, VX_Vector<double>& load) {
   if (!sliding_motion_data || !system_blocks || system_blocks->sliding < 0) return;
-  // The current of a source in a circuit or network is the circuit's, which its sliding
-  // edge load does not follow.
-  if (const VX_FieldSource* source = circuit_source_on_sliding_edges(sources)) {
-    char what[200];
-    std::snprintf(what, sizeof what,
-                  "The load on sliding edges of field source ID %d, driven by a circuit or "
-                  "network,",
-                  source->ID);
-    pending::stop(what);
-  }
   auto* vectors = dynamic_cast<VX_DomainVectors<double>*>(&load);
   VX_CHECK(vectors != nullptr);
   VX_BlockVector<double>* own = vectors->GetDomainVector(process_rank);

@@ -60,6 +60,7 @@ void write_sliding_solution(VX_BinaryFile* file, const VX_Vector<double>& x);
 void set_stored_slide_layout(VX_GlobalPotentials* potentials);
 // The source terms of the step that the run's load vectors leave out: those of the
 // sliding edges, which reach the slide unknowns of the own domain (the links that
-// add_sliding_terms made for the step) in the load's sliding block. A source in a
-// circuit or network with a load on sliding edges stops the job.
+// add_sliding_terms made for the step) in the load's sliding block, each at the current
+// the step's calculate_load_vector gave the source (a circuit's or network's for the
+// sources they drive), which must run first.
 void add_sliding_loads(const VX_FieldSources& sources, double time, VX_Vector<double>& load);

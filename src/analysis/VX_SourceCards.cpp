@@ -141,9 +141,12 @@ void set_field_source_time(double t) {
   VX_FieldSources* sources = current_analysis->fieldSources.get();
   if (!sources) return;
   if (sources->circuit) {
-    sources->circuit->SetCurrents(t, *sources, current_analysis->solution.get(),
-                                  current_analysis->solutionDerivative.get(),
-                                  analysis_type.staticKind != 0);
+    // The series' loads on sliding edges take their values through the own domain's
+    // potentials, whose sliding edges hold the slide state of the step read back.
+    VX_MeshSetPotentials* potentials = current_analysis->MeshSetPotentials();
+    sources->circuit->SetCurrents(
+        t, *sources, current_analysis->solution.get(), current_analysis->solutionDerivative.get(),
+        analysis_type.staticKind != 0, potentials ? potentials->OwnMeshPotentials() : nullptr);
   } else {
     sources->SetTime(t);
   }

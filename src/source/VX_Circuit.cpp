@@ -103,12 +103,17 @@ double partial_dot(const VX_BlockVector<double>& a, const VX_BlockVector<double>
   return sum;
 }
 
-// The global product of a distributed load vector with an accumulated vector over the
-// load vector's blocks. Collective: a process without a domain adds 0.
-double load_dot(const VX_DomainVectors<double>& load, const VX_DomainVectors<double>& v) {
-  const VX_BlockVector<double>* a = own_block_vector(load);
+// The global product of a source's whole load at unit amplitude with an accumulated
+// vector: its distributed load vector over the load vector's blocks and its load on the
+// sliding edges of a stator/rotor run, whose values own's sliding edges give (null: no
+// sliding edges here). Collective: a process without a domain adds 0.
+double source_load_dot(const VX_FieldSource& source, const VX_DomainVectors<double>& v,
+                       VX_MeshPotentials* own) {
+  const VX_BlockVector<double>* a = own_block_vector(*source.loadVector);
   const VX_BlockVector<double>* b = own_block_vector(v);
-  return global_sum(a && b ? partial_dot(*a, *b) : 0.0);
+  double sum = a && b ? partial_dot(*a, *b) : 0.0;
+  if (own && b && !source.slidingLoad.Empty()) sum += source.slidingLoad.Dot(*own, *b);
+  return global_sum(sum);
 }
 
 // factor x b in a block row of the matrix; a complex matrix takes a complex copy of b.
@@ -505,7 +510,8 @@ void VX_Circuit::LumpedSeriesTerms(int s, circuit_parm& record) const {
 
 void VX_Circuit::SetCurrents(double t, VX_FieldSources& sources,
                              const VX_DomainVectors<double>* solution,
-                             const VX_DomainVectors<double>* derivative, bool staticRun) {
+                             const VX_DomainVectors<double>* derivative, bool staticRun,
+                             VX_MeshPotentials* own) {
   sources.SetTime(t);
   if (staticRun) {
     CurrentInStaticCase(t);
@@ -521,11 +527,9 @@ void VX_Circuit::SetCurrents(double t, VX_FieldSources& sources,
     TakeVoltageDrivenCurrents(*solution, derivative);
   }
   for (int s = 0; s < NO_SERIES; ++s) {
-    double current = 0.0, dIdt = 0.0;
-    for (const auto& supply : supplies) {
-      current += C(s, supply->index) * supply->current.real();
-      dIdt += C(s, supply->index) * supply->currentDerivative;
-    }
+    const double current = SeriesCurrent(s);
+    double dIdt = 0.0;
+    for (const auto& supply : supplies) dIdt += C(s, supply->index) * supply->currentDerivative;
     VX_FieldSource& source = *series[static_cast<size_t>(s)];
     source.circuit->current = current;
     source.circuit->dIdt = dIdt;
@@ -535,10 +539,10 @@ void VX_Circuit::SetCurrents(double t, VX_FieldSources& sources,
   for (int s = 0; s < NO_SERIES; ++s) {
     VX_FieldSource& source = *series[static_cast<size_t>(s)];
     LumpedSeriesTerms(s, *source.circuit);
-    source.circuit->fluxLinkage += load_dot(*source.loadVector, *solution);
+    source.circuit->fluxLinkage += source_load_dot(source, *solution, own);
     if (!staticRun) {
       VX_CHECK_MSG(derivative, "solDot");
-      source.circuit->voltage += load_dot(*source.loadVector, *derivative);
+      source.circuit->voltage += source_load_dot(source, *derivative, own);
     }
   }
   for (const auto& supply : supplies) {
@@ -552,6 +556,12 @@ void VX_Circuit::SetCurrents(double t, VX_FieldSources& sources,
     }
     supply->voltage = {v, 0.0};
   }
+}
+
+double VX_Circuit::SeriesCurrent(int s) const {
+  double current = 0.0;
+  for (const auto& supply : supplies) current += C(s, supply->index) * supply->current.real();
+  return current;
 }
 
 void VX_Circuit::AddStaticRHS(double t, VX_Vector<double>& load) {

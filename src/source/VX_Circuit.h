@@ -16,6 +16,7 @@ class VX_CircuitPotentials;
 class VX_FieldSource;
 class VX_MeshSetPotentials;
 class VX_FieldSources;
+class VX_MeshPotentials;
 class VX_TextFile;
 struct FieldSourceSettings;
 struct TIME_EVOLUTION;
@@ -119,10 +120,14 @@ class VX_Circuit {
   // of the solution and of its derivative in domain 0, which holds every such unknown
   // and broadcasts them, so every process has the same currents. The flux linkage of a
   // series adds b_s . solution and, outside static runs, its voltage b_s . derivative:
-  // global dot products (collective: every process calls it at the same times). The
-  // vectors must be accumulated.
+  // global dot products (collective: every process calls it at the same times). In a
+  // stator/rotor run b_s includes the series' load on the sliding edges, valued through
+  // own (the own domain's mesh potentials, whose sliding edges hold the slide state of
+  // the solution's step; null on a process without a domain or in a run without sliding
+  // edges). The vectors must be accumulated.
   void SetCurrents(double t, VX_FieldSources& sources, const VX_DomainVectors<double>* solution,
-                   const VX_DomainVectors<double>* derivative, bool staticRun);
+                   const VX_DomainVectors<double>* derivative, bool staticRun,
+                   VX_MeshPotentials* own);
   // The circuit's part of an AC right-hand side at angular frequency omega (1/s, not
   // 0): every current-driven supply with a time function takes the phasor A e^(j phase)
   // of it as its current (the others 0) and rhs += I_j b_j; in domain 0 the row of each
@@ -168,6 +173,9 @@ class VX_Circuit {
   void AddStaticRHS(double t, VX_Vector<double>& load);
 
   double C(int s, int j) const { return connection->Get(s, j); }
+  // The current of series s (A): sum over supplies of C(s, j) x the supply's current
+  // (its real part) as the circuit last set it.
+  double SeriesCurrent(int s) const;
 
   int NO_SERIES = 0;
   int NO_POWER_SUPPLIES = 0;

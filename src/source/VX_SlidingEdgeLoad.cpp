@@ -3,6 +3,7 @@
 #include "basic/VX_Check.h"
 #include "element/VX_ElementRef.h"
 #include "potential/VX_MeshPotentials.h"
+#include "potential/VX_UnknownValues.h"
 
 namespace {
 
@@ -46,4 +47,11 @@ void VX_SlidingEdgeLoad::AddToSlideUnknowns(VX_MeshPotentials& own, double facto
       slideValues[used] += factor * value * v[k].coefficient;
     }
   }
+}
+
+double VX_SlidingEdgeLoad::Dot(VX_MeshPotentials& own, const VX_Vector<double>& unknowns) const {
+  double sum = 0.0;
+  for (const auto& [edge, value] : values)
+    sum += value * potential_value(own.EdgePotential(edge), unknowns);
+  return sum;
 }

@@ -4,6 +4,8 @@
 
 class VX_MeshPotentials;
 class VX_SolidRef;
+template <class T>
+class VX_Vector;
 
 // The part of a source's load that falls on the sliding edges of a stator/rotor run:
 // the edges along the sliding surface, whose values are combinations of slide unknowns
@@ -27,6 +29,11 @@ class VX_SlidingEdgeLoad {
   // the slide potentials of the rotor position (after the set's ShiftConnections).
   void AddToSlideUnknowns(VX_MeshPotentials& own, double factor, const int* compactIndex,
                           double* slideValues) const;
+  // The sum of value x the edge's value over the recorded edges: the edge's potential in
+  // own evaluated on unknowns, the own domain's block of an accumulated vector. Own's
+  // sliding edges must hold the slide state of that vector's step as a stored step
+  // reads it back (variables over the domain's unknowns). Local.
+  double Dot(VX_MeshPotentials& own, const VX_Vector<double>& unknowns) const;
 
  private:
   std::map<int, double> values;  // by mesh edge

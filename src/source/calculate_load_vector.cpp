@@ -45,20 +45,28 @@ void calculate_load_vector(const VX_FieldSources& sources, double t, VX_Vector<d
 
 void add_sliding_source_loads(const VX_FieldSources& sources, double t, VX_MeshPotentials& own,
                               const int* compactIndex, double* slideValues) {
+  const auto add = [&](const VX_FieldSource& source, double factor) {
+    if (factor != 0.0)
+      source.slidingLoad.AddToSlideUnknowns(own, factor, compactIndex, slideValues);
+  };
   for (int i = 0; i < sources.Count(); ++i) {
     const VX_FieldSource* source = sources.Source(i);
-    if (source->inCircuit || source->slidingLoad.Empty()) continue;
-    const double value = finite_amplitude(*source, t);
-    if (value != 0.0) source->slidingLoad.AddToSlideUnknowns(own, value, compactIndex, slideValues);
+    if (!source->inCircuit && !source->slidingLoad.Empty())
+      add(*source, finite_amplitude(*source, t));
   }
-}
-
-const VX_FieldSource* circuit_source_on_sliding_edges(const VX_FieldSources& sources) {
-  for (int i = 0; i < sources.Count(); ++i) {
-    const VX_FieldSource* source = sources.Source(i);
-    if (source->inCircuit && !source->slidingLoad.Empty()) return source;
+  // The currents that calculate_load_vector gave the supplies' and the FEM elements' load
+  // vectors at t.
+  if (const VX_Circuit* circuit = sources.circuit.get()) {
+    for (int s = 0; s < circuit->NO_SERIES; ++s) {
+      const VX_FieldSource& source = *circuit->series[static_cast<size_t>(s)];
+      if (!source.slidingLoad.Empty()) add(source, circuit->SeriesCurrent(s));
+    }
+  } else if (sources.network) {
+    for (const auto& element : sources.network->elements) {
+      if (element->type == network_fem && !element->source->slidingLoad.Empty())
+        add(*element->source, element->current);
+    }
   }
-  return nullptr;
 }
 
 void calculate_load_vector_transient(const VX_FieldSources& sources, double t, double dt,

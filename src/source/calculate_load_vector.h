@@ -2,7 +2,6 @@
 
 #include <complex>
 
-class VX_FieldSource;
 class VX_FieldSources;
 class VX_MeshPotentials;
 template <class T>
@@ -19,15 +18,15 @@ class VX_Vector;
 void calculate_load_vector(const VX_FieldSources& sources, double t, VX_Vector<double>& load);
 
 // The sources' loads on the sliding edges of a stator/rotor run at time t, the part of
-// the right-hand side that calculate_load_vector cannot reach: for every source that is
-// not in a circuit, its time function's value at t (side 0) times its sliding edge load,
-// added at the slide unknowns that own's sliding edges hold for the rotor position
-// (slideValues[compactIndex[slide variable position]]). Local.
+// the right-hand side that calculate_load_vector cannot reach: every source's sliding
+// edge load times the factor its load vector takes in calculate_load_vector at t (its
+// time function's value at t, side 0; in a circuit its series current from the supply
+// currents; driven by a network its FEM element's current), added at the slide unknowns
+// that own's sliding edges hold for the rotor position
+// (slideValues[compactIndex[slide variable position]]). The circuit's and the network's
+// currents are those calculate_load_vector set at t, which must run first. Local.
 void add_sliding_source_loads(const VX_FieldSources& sources, double t, VX_MeshPotentials& own,
                               const int* compactIndex, double* slideValues);
-// The first source in a circuit or network whose load falls on sliding edges of the own
-// domain, or null.
-const VX_FieldSource* circuit_source_on_sliding_edges(const VX_FieldSources& sources);
 
 // The right-hand side of an AC solve at angular frequency omega (1/s): adds, for every
 // source that is not in a circuit, the complex amplitude A e^(j phase) of its time

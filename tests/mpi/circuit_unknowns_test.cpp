@@ -629,7 +629,7 @@ TEST_F(CircuitUnknowns, CurrentsComeFromDomainZeroAndFluxLinkagesFromAllDomains)
   Fill(
       *dx, [](int) { return 0.0; }, [&](int j) { return -4.0 * (j + 1) + stale; });
   const double t = 0.5;
-  c.SetCurrents(t, *sources, x.get(), dx.get(), false);
+  c.SetCurrents(t, *sources, x.get(), dx.get(), false, nullptr);
 
   const double I[3] = {1.0, 2.0, 0.5 + 2.0 * t};
   const double dI[3] = {-4.0, -8.0, 2.0};

@@ -191,8 +191,10 @@ std::string conforming_sectors(const StatorRotorRun& run) {
 }
 
 // The element flux densities of a one-process run of the conforming mesh with the
-// sources of run: Bn = 0 outside, the same 90-degree periodic rotation, air.
-std::vector<std::pair<int, std::vector<double>>> run_conforming(const StatorRotorRun& run) {
+// sources of run: Bn = 0 outside, the same 90-degree periodic rotation, air. With
+// output, its "output" file.
+std::vector<std::pair<int, std::vector<double>>> run_conforming(const StatorRotorRun& run,
+                                                                std::string* output = nullptr) {
   RunDirectory dir;
   // The flux densities written wide, as the stator/rotor run writes them.
   dir.Write("input",
@@ -201,6 +203,7 @@ std::vector<std::pair<int, std::vector<double>>> run_conforming(const StatorRoto
   dir.Write("pre_geom", conforming_sectors(run));
   const auto result = vxtest::run_program(dir.Dir(), 1, {}, 120);
   EXPECT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr", 0);
+  if (output) *output = dir.Read("output", 0);
   return element_flux(dir, 0, 1);
 }
 
@@ -295,22 +298,86 @@ TEST(SlidingRun, AnAxialCurrentThroughTheRotorDoesNotDependOnTheRotorAngle) {
   }
 }
 
-// An element current driven by a current supply of a circuit, through the stator up to
-// the gap: the part of its load on sliding edges would need the supply's current, so the
-// first step stops the job with a message instead of solving without it.
-TEST(SlidingRun, ACircuitSourceAlongTheSlidingSurfaceStopsTheJob) {
-  RunDirectory dir;
-  StatorRotorRun run;
-  run.magnet = "ELMCUR 1 1 1 0\n2 1 2 1.0e6 0\nCIRCUIT\n1 1 0 2 2 1\n1\n1 0 1 0.0\nEND\n";
-  run.division = 3;
-  prepare_stator_rotor(dir, run);
-  const auto result = vxtest::run_program(dir.Dir(), run.processes, {}, 120);
-  EXPECT_EQ(result.exitCode, 1) << result.err;
-  const std::string stderrs = dir.Read("stderr", 0) + dir.Read("stderr", 1);
-  EXPECT_NE(stderrs.find("**** The load on sliding edges of field source ID 1, driven by a "
-                         "circuit or network, is not available yet. Job stops. ****\n"),
-            std::string::npos)
-      << stderrs;
+// The flux linkage (Wb) that the source table of "output" prints for field source 1.
+double printed_flux_linkage(const std::string& output) {
+  const size_t table = output.find("***  Sources   ");
+  EXPECT_NE(table, std::string::npos) << output;
+  const size_t row = output.find("\n           1       ", table);
+  EXPECT_NE(row, std::string::npos) << output;
+  int id = 0;
+  double current = 0.0, voltage = 0.0, flux = 0.0;
+  if (table == std::string::npos || row == std::string::npos ||
+      std::sscanf(output.c_str() + row, "%d %lf %lf %lf", &id, &current, &voltage, &flux) != 4)
+    ADD_FAILURE() << output;
+  return flux;
+}
+
+// An axial element current through the rotor driven at 2.5 A by a circuit or a network
+// (a current supply of 1 A through a connection of 2.5, a 1 V supply over 0.4 ohm, a
+// network's 1 V source over 0.4 ohm) gives, element by element, the field of the same
+// element current of 2.5 A that nothing drives, on 2 and 4 processes, at a rotor angle of
+// a third of a division, where the rotor's gap elements load the slide unknowns through
+// interpolated links. A load on sliding edges that missed the current of the circuit or
+// network would leave the gap elements with part of their load or the wrong amplitude.
+TEST(SlidingRun, ACircuitOrNetworkDrivesTheLoadOnSlidingEdgesWithItsCurrent) {
+  const std::string driven = "ELMCUR 1 1 1 0\n1 1 2 1.0e6 0\n";
+  const struct {
+    const char* name;
+    std::string sources;
+  } cases[] = {
+      {"current supply", driven + "CIRCUIT\n1 1 0 2 2 0\n1\n2.5\n1 0 1 0.0\nEND\n"},
+      {"voltage supply", driven + "CIRCUIT\n1 1 0 2 1 1\n1\n0.4\n1 1 1 0.0\nEND\n"},
+      {"network", driven + "NETWORK 0\nVPS 1 1 2 1\nR 2 2 3 0.4\nFEM 3 3 1 1\nEND\n"},
+  };
+  for (int processes : {2, 4}) {
+    StatorRotorRun run;
+    run.processes = processes;
+    run.division = 3;
+    run.post = true;
+    run.angle = 10.0;
+    run.magnet = "ELMCUR 1 1 1 0\n1 1 2 2.5e6 0\n";
+    const auto direct = by_element(run_stator_rotor(run));
+    ASSERT_EQ(direct.size(), 24u);
+    const double largest = largest_flux(direct);
+    ASSERT_GT(largest, 1e-3);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(processes) + " processes");
+      run.magnet = c.sources;
+      const auto rows = by_element(run_stator_rotor(run));
+      ASSERT_EQ(rows.size(), 24u);
+      for (const auto& [id, b] : rows) {
+        for (int k = 0; k < 3; ++k)
+          EXPECT_NEAR(b[k], direct.at(id)[k], 1e-8 * largest) << id << " " << k;
+      }
+    }
+  }
+}
+
+// The flux linkage of a circuit-driven element current through the rotor or the stator
+// sector up to the gap includes the part of its load on sliding edges: with the rotor at
+// rest and a division of the sliding surface per cell, the slide unknowns are the gap
+// edges of a conforming mesh, so on 2 and 4 processes the printed flux linkage is that
+// of the one-process run of the conforming mesh (printed to six digits).
+TEST(SlidingRun, TheFluxLinkageOfACircuitIncludesItsLoadOnSlidingEdges) {
+  for (const char* material : {"1", "2"}) {
+    StatorRotorRun run;
+    run.magnet = std::string("ELMCUR 1 1 1 0\n") + material +
+                 " 1 2 1.0e6 0\nCIRCUIT\n1 1 0 2 2 0\n1\n2.5\n1 0 1 0.0\nEND\n";
+    run.angle = 0.0;
+    run.division = 3;
+    run.post = true;
+    std::string output;
+    ASSERT_EQ(run_conforming(run, &output).size(), 24u);
+    const double reference = printed_flux_linkage(output);
+    ASSERT_GT(std::fabs(reference), 0.0);
+    for (int processes : {2, 4}) {
+      SCOPED_TRACE(std::string("material ") + material + ", " + std::to_string(processes) +
+                   " processes");
+      run.processes = processes;
+      ASSERT_EQ(run_stator_rotor(run, 0.0, nullptr, &output).size(), 24u);
+      EXPECT_NEAR(printed_flux_linkage(output), reference, 1e-5 * std::fabs(reference)) << output;
+    }
+  }
 }
 
 // REGION_FACTOR (of the CIRCUIT card) scales the field matrix and every load alike, so it

@@ -446,7 +446,7 @@ TEST_F(CircuitTest, StaticCurrentsFollowOhmsLaw) {
   FullVector solution;
   solution.vector->Own()->GetBlock(0)->At(2) = 0.5;
   solution.vector->SetAccumulated(true);
-  c.SetCurrents(0.0, s, solution.vector.get(), nullptr, true);
+  c.SetCurrents(0.0, s, solution.vector.get(), nullptr, true, nullptr);
   EXPECT_DOUBLE_EQ(s.Source(3)->amplitude, 16.0);
   EXPECT_DOUBLE_EQ(s.Source(3)->circuit->fluxLinkage, 1.5);
   EXPECT_DOUBLE_EQ(s.Source(0)->amplitude, 1.0);
