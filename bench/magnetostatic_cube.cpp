@@ -161,6 +161,7 @@ int main(int argc, char** argv) {
   const double mesh = phase_seconds([&] { analysis->Preprocessing(); });
   const double matrices = phase_seconds([&] { analysis->MakeSystemMatrices(); });
   const double assembly = watch_seconds(watch_matrix_assembly);
+  const double matricesCpu = watch_seconds(watch_make_system_matrices);
   const double solve = phase_seconds([&] { analysis->SolveEquation(); });
   const double write = watch_seconds(watch_time_step_write);
   const double post = phase_seconds([&] { analysis->PostProcessing(analysis->MeshSet()); });
@@ -188,6 +189,7 @@ int main(int argc, char** argv) {
                            largest(post),
                            largest(read + mesh + matrices + solve + post)};
 
+  const double matricesCpuLargest = largest(matricesCpu - assembly);
   const double iterations = largest(static_cast<double>(stats.iterations));
   const double cgSeconds = largest(stats.seconds);
   const double perIteration = iterations > 0 ? cgSeconds / iterations : 0.0;
@@ -236,6 +238,7 @@ int main(int argc, char** argv) {
         "  potentials and profile         %8.3f s   (goal under 0.5 s at 10^6 unknowns "
         "on 1 process, linear in the unknowns)\n",
         phases[2]);
+    std::printf("  potentials and profile (CPU)   %8.3f s\n", matricesCpuLargest);
     std::printf("  assembly (CPU)                 %8.3f s   (goal under 0.8 s)\n", phases[3]);
     std::printf(
         "  solve                          %8.3f s   (CG iterations %.3f s, set-up and "

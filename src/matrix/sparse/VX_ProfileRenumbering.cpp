@@ -96,9 +96,9 @@ namespace {
 // below keeps a frontier queue, so each node's neighbours are visited once, and orders
 // the levels with two counting sorts, so the whole ordering is linear in nodes plus
 // couplings. graph.Degree(i) is the number of distinct neighbours of i (i itself not
-// counted); graph.ForEachNeighbour(i, visit) visits them, and may also visit i and
-// repeat a neighbour. r, iw and ir are n ints of scratch each. Returns the number of
-// connected components.
+// counted); graph.Expand(i, visit) visits every neighbour of i that no earlier Expand
+// call visited, and may also visit i, repeat a neighbour or visit one already reached.
+// r, iw and ir are n ints of scratch each. Returns the number of connected components.
 template <class Graph>
 int rcm_numbering(const Graph& graph, int n, int32_t* index, int32_t* r, int32_t* iw, int32_t* ir) {
   int maxDegree = 0;
@@ -139,7 +139,7 @@ int rcm_numbering(const Graph& graph, int n, int32_t* index, int32_t* r, int32_t
     while (levelBegin < levelEnd) {
       const int next = key + 1;
       for (int h = levelBegin; h < levelEnd; ++h) {
-        graph.ForEachNeighbour(queue[h], [&](int j) {
+        graph.Expand(queue[h], [&](int j) {
           if (iw[j] < 0) {
             iw[j] = next;
             queue[tail++] = j;
@@ -174,7 +174,7 @@ struct ProfileGraph {
 
   int32_t Degree(int i) const { return static_cast<int32_t>(heads[i + 1] - heads[i]) - 1; }
   template <class Visit>
-  void ForEachNeighbour(int i, Visit&& visit) const {
+  void Expand(int i, Visit&& visit) const {
     for (unsigned long long k = heads[i]; k < heads[i + 1]; ++k) visit(static_cast<int>(cols[k]));
   }
 };
@@ -238,12 +238,24 @@ struct SetGraph {
   const uint64_t* memberHeads;
   const uint32_t* memberSets;
   const int32_t* degrees;
+  // A flag per set, 0 until Expand has visited its members; a visited set has nothing
+  // new to give, so the walk visits each member of each set once.
+  unsigned char* expanded;
 
   int32_t Degree(int i) const { return degrees[i]; }
   template <class Visit>
   void ForEachNeighbour(int i, Visit&& visit) const {
     for (uint64_t k = memberHeads[i]; k < memberHeads[i + 1]; ++k) {
       const uint32_t s = memberSets[k];
+      for (uint64_t p = starts[s]; p < starts[s + 1]; ++p) visit(values[p] - 1);
+    }
+  }
+  template <class Visit>
+  void Expand(int i, Visit&& visit) const {
+    for (uint64_t k = memberHeads[i]; k < memberHeads[i + 1]; ++k) {
+      const uint32_t s = memberSets[k];
+      if (expanded[s]) continue;
+      expanded[s] = 1;
       for (uint64_t p = starts[s]; p < starts[s + 1]; ++p) visit(values[p] - 1);
     }
   }
@@ -292,8 +304,9 @@ int32_t* VX_SymmetricMatrixProfile::FillRenumbered(const VX_CouplingSets& sets) 
   // Degrees: the distinct members of a node's sets but the node itself, which is a
   // member of each of them. Their sum counts every coupling twice.
   VX_HeapVector<int32_t> degrees(static_cast<size_t>(n), 0);
-  const SetGraph graph{sets.values, sets.starts, memberHeads.data(), memberSets.data(),
-                       degrees.data()};
+  VX_HeapVector<unsigned char> expanded(sets.count, 0);
+  const SetGraph graph{sets.values,       sets.starts,    memberHeads.data(),
+                       memberSets.data(), degrees.data(), expanded.data()};
   VX_HeapVector<int32_t> mark(static_cast<size_t>(n), -1);
   uint64_t degreeSum = 0;
   for (int i = 0; i < n; ++i) {
