@@ -98,6 +98,13 @@ double watch_seconds(int position) {
 
 double timeval_seconds(const timeval& t) { return t.tv_sec + 1e-6 * t.tv_usec; }
 
+// The system time of the process so far.
+double system_seconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return timeval_seconds(usage.ru_stime);
+}
+
 bool is_number(const std::string& text) {
   char* end = nullptr;
   const double value = std::strtod(text.c_str(), &end);
@@ -159,8 +166,14 @@ int main(int argc, char** argv) {
   std::unique_ptr<VX_Analysis> analysis;
   const double read = phase_seconds([&] { analysis = vxbench::read_analysis(); });
   const double mesh = phase_seconds([&] { analysis->Preprocessing(); });
-  const double matrices = phase_seconds([&] { analysis->MakeSystemMatrices(); });
+  double matricesSystem = 0.0;
+  const double matrices = phase_seconds([&] {
+    const double before = system_seconds();
+    analysis->MakeSystemMatrices();
+    matricesSystem = system_seconds() - before;
+  });
   const double assembly = watch_seconds(watch_matrix_assembly);
+  const double matricesCpu = watch_seconds(watch_make_system_matrices);
   const double solve = phase_seconds([&] { analysis->SolveEquation(); });
   const double write = watch_seconds(watch_time_step_write);
   const double post = phase_seconds([&] { analysis->PostProcessing(analysis->MeshSet()); });
@@ -188,6 +201,8 @@ int main(int argc, char** argv) {
                            largest(post),
                            largest(read + mesh + matrices + solve + post)};
 
+  const double matricesCpuLargest = largest(matricesCpu - assembly);
+  const double matricesSystemLargest = largest(matricesSystem);
   const double iterations = largest(static_cast<double>(stats.iterations));
   const double cgSeconds = largest(stats.seconds);
   const double perIteration = iterations > 0 ? cgSeconds / iterations : 0.0;
@@ -236,6 +251,10 @@ int main(int argc, char** argv) {
         "  potentials and profile         %8.3f s   (goal under 0.5 s at 10^6 unknowns "
         "on 1 process, linear in the unknowns)\n",
         phases[2]);
+    std::printf(
+        "  potentials and profile (CPU)   %8.3f s   (system time of the phase with the "
+        "assembly %.3f s)\n",
+        matricesCpuLargest, matricesSystemLargest);
     std::printf("  assembly (CPU)                 %8.3f s   (goal under 0.8 s)\n", phases[3]);
     std::printf(
         "  solve                          %8.3f s   (CG iterations %.3f s, set-up and "

@@ -2,6 +2,7 @@
 // permutation of a profile into a new numbering.
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -63,7 +64,8 @@ void VX_SymmetricMatrixProfile::MakeFullProfile(VX_MatrixProfile* full, int32_t*
   VX_ProfileRowHeads& fullHeads = *full->RowHeads();
   fullHeads.Empty();
   fullHeads.Append(0);
-  for (int i = 0; i < n; ++i) fullHeads.Append(fullHeads.Last() + static_cast<unsigned long long>(work[i]));
+  for (int i = 0; i < n; ++i)
+    fullHeads.Append(fullHeads.Last() + static_cast<unsigned long long>(work[i]));
   fullHeads.SetCapacity(n + 1);
 
   VX_ProfileColumns& fullColumns = *full->Columns();
@@ -94,9 +96,9 @@ namespace {
 // below keeps a frontier queue, so each node's neighbours are visited once, and orders
 // the levels with two counting sorts, so the whole ordering is linear in nodes plus
 // couplings. graph.Degree(i) is the number of distinct neighbours of i (i itself not
-// counted); graph.ForEachNeighbour(i, visit) visits them, and may also visit i and
-// repeat a neighbour. r, iw and ir are n ints of scratch each. Returns the number of
-// connected components.
+// counted); graph.Expand(i, visit) visits every neighbour of i that no earlier Expand
+// call visited, and may also visit i, repeat a neighbour or visit one already reached.
+// r, iw and ir are n ints of scratch each. Returns the number of connected components.
 template <class Graph>
 int rcm_numbering(const Graph& graph, int n, int32_t* index, int32_t* r, int32_t* iw, int32_t* ir) {
   int maxDegree = 0;
@@ -137,7 +139,7 @@ int rcm_numbering(const Graph& graph, int n, int32_t* index, int32_t* r, int32_t
     while (levelBegin < levelEnd) {
       const int next = key + 1;
       for (int h = levelBegin; h < levelEnd; ++h) {
-        graph.ForEachNeighbour(queue[h], [&](int j) {
+        graph.Expand(queue[h], [&](int j) {
           if (iw[j] < 0) {
             iw[j] = next;
             queue[tail++] = j;
@@ -172,7 +174,7 @@ struct ProfileGraph {
 
   int32_t Degree(int i) const { return static_cast<int32_t>(heads[i + 1] - heads[i]) - 1; }
   template <class Visit>
-  void ForEachNeighbour(int i, Visit&& visit) const {
+  void Expand(int i, Visit&& visit) const {
     for (unsigned long long k = heads[i]; k < heads[i + 1]; ++k) visit(static_cast<int>(cols[k]));
   }
 };
@@ -236,6 +238,9 @@ struct SetGraph {
   const uint64_t* memberHeads;
   const uint32_t* memberSets;
   const int32_t* degrees;
+  // A flag per set, 0 until Expand has visited its members; a visited set has nothing
+  // new to give, so the walk visits each member of each set once.
+  unsigned char* expanded;
 
   int32_t Degree(int i) const { return degrees[i]; }
   template <class Visit>
@@ -245,8 +250,17 @@ struct SetGraph {
       for (uint64_t p = starts[s]; p < starts[s + 1]; ++p) visit(values[p] - 1);
     }
   }
+  template <class Visit>
+  void Expand(int i, Visit&& visit) const {
+    for (uint64_t k = memberHeads[i]; k < memberHeads[i + 1]; ++k) {
+      const uint32_t s = memberSets[k];
+      if (expanded[s]) continue;
+      expanded[s] = 1;
+      for (uint64_t p = starts[s]; p < starts[s + 1]; ++p) visit(values[p] - 1);
+    }
+  }
   // The new numbers below a of the distinct neighbours of i, whose number is a, into
-  // out (room for every member of i's sets); returns their count. mark is n ints, none
+  // out (room for the degree of i plus one); returns their count. mark is n ints, none
   // of them equal to i on entry. Without branches on the values: a repeated or higher
   // neighbour is written and then overwritten.
   int LowerNeighbours(int i, int32_t a, const int32_t* renumbered, int32_t* mark,
@@ -288,61 +302,61 @@ int32_t* VX_SymmetricMatrixProfile::FillRenumbered(const VX_CouplingSets& sets) 
   }
 
   // Degrees: the distinct members of a node's sets but the node itself, which is a
-  // member of each of them. The most members over a node's sets size the row buffer.
+  // member of each of them. Their sum counts every coupling twice.
   VX_HeapVector<int32_t> degrees(static_cast<size_t>(n), 0);
-  const SetGraph graph{sets.values, sets.starts, memberHeads.data(), memberSets.data(),
-                       degrees.data()};
+  VX_HeapVector<unsigned char> expanded(sets.count, 0);
+  const SetGraph graph{sets.values,       sets.starts,    memberHeads.data(),
+                       memberSets.data(), degrees.data(), expanded.data()};
   VX_HeapVector<int32_t> mark(static_cast<size_t>(n), -1);
-  uint64_t widest = 0;
+  uint64_t degreeSum = 0;
   for (int i = 0; i < n; ++i) {
     int32_t distinct = 0;
-    uint64_t visits = 0;
     graph.ForEachNeighbour(i, [&](int j) {
       distinct += mark[j] != i ? 1 : 0;
       mark[j] = i;
-      ++visits;
     });
     degrees[static_cast<size_t>(i)] = distinct > 0 ? distinct - 1 : 0;
-    widest = std::max(widest, visits);
+    degreeSum += static_cast<uint64_t>(degrees[static_cast<size_t>(i)]);
   }
 
   OwnedInts<index_name> index(allocate_ints(static_cast<size_t>(n), index_name));
-  int components;
-  {
-    OwnedInts<work_name> work(allocate_ints(3 * static_cast<size_t>(n), work_name));
-    int32_t* r = work.get();
-    components = rcm_numbering(graph, n, index.get(), r, r + n, r + 2 * static_cast<size_t>(n));
-  }
+  OwnedInts<work_name> work(allocate_ints(3 * static_cast<size_t>(n), work_name));
+  const int components = rcm_numbering(graph, n, index.get(), work.get(), work.get() + n,
+                                       work.get() + 2 * static_cast<size_t>(n));
   report_components(components);
 
   // Row a of the new numbering holds the new numbers below a of the neighbours of the
-  // unknown numbered a, ascending, then a: the lengths first, then the columns.
+  // unknown numbered a, ascending, then a. Each coupling lies in the row of the larger
+  // of its two numbers, so the rows hold half the degree sum plus the diagonals; they
+  // are written in one pass in the new order, each straight into its place.
   const int32_t* renumbered = index.get();
+  int32_t* order = work.get();
+  for (int i = 0; i < n; ++i) order[renumbered[i] - 1] = i;
+  VX_CHECK(degreeSum % 2 == 0);
+  const uint64_t entries = degreeSum / 2 + static_cast<uint64_t>(n);
+  VX_CHECK(entries <= static_cast<uint64_t>(INT_MAX));
   auto newHeads = std::make_unique<VX_ProfileRowHeads>();
   newHeads->SetCount(n + 1);
   unsigned long long* h = newHeads->Array();
-  h[0] = 0;
-  VX_HeapVector<unsigned int> row(static_cast<size_t>(widest) + 1);
-  std::fill(mark.begin(), mark.end(), -1);
-  for (int i = 0; i < n; ++i) {
-    const int32_t a = renumbered[i];
-    const int length = graph.LowerNeighbours(i, a, renumbered, mark.data(), row.data());
-    h[a] = static_cast<unsigned long long>(length) + 1;
-  }
-  for (int r = 0; r < n; ++r) h[r + 1] += h[r];
   auto newColumns = std::make_unique<VX_ProfileColumns>();
-  newColumns->SetCount(static_cast<int>(h[n]));
+  newColumns->SetCount(static_cast<int>(entries));
   unsigned int* c = newColumns->Array();
   std::fill(mark.begin(), mark.end(), -1);
-  for (int i = 0; i < n; ++i) {
-    const int32_t a = renumbered[i];
-    const int length = graph.LowerNeighbours(i, a, renumbered, mark.data(), row.data());
-    VX_CHECK(static_cast<unsigned long long>(length) + 1 == h[a] - h[a - 1]);
-    std::sort(row.data(), row.data() + length);
-    unsigned int* target = c + h[a - 1];
-    std::copy(row.data(), row.data() + length, target);
-    target[length] = static_cast<unsigned int>(a - 1);
+  uint64_t filled = 0;
+  h[0] = 0;
+  for (int32_t a = 1; a <= n; ++a) {
+    const int i = order[a - 1];
+    // The scan writes at most degree + 1 places; the rows still to come hold at least
+    // that many (this row, and an entry for i in the row of each higher neighbour).
+    VX_CHECK(filled + static_cast<uint64_t>(degrees[static_cast<size_t>(i)]) < entries);
+    unsigned int* row = c + filled;
+    const int length = graph.LowerNeighbours(i, a, renumbered, mark.data(), row);
+    std::sort(row, row + length);
+    row[length] = static_cast<unsigned int>(a - 1);
+    filled += static_cast<uint64_t>(length) + 1;
+    h[a] = filled;
   }
+  VX_CHECK(filled == entries);
   Adopt(std::move(newHeads), std::move(newColumns));
   return index.release();
 }

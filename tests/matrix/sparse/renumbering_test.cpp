@@ -307,9 +307,66 @@ std::vector<std::vector<int>> random_sets(std::mt19937& random, int n) {
   return sets;
 }
 
+// The edge sets of a grid of cells^3 hexahedra, the twelve edges of each cell, with the
+// edges numbered in a shuffled order: each interior edge lies in four sets, as in an
+// edge-element mesh.
+std::vector<std::vector<int>> hexahedron_edge_sets(std::mt19937& random, int cells, int* n) {
+  const int c = cells;
+  const int perAxis = c * (c + 1) * (c + 1);
+  *n = 3 * perAxis;
+  std::vector<int> number(static_cast<size_t>(*n));
+  for (int e = 0; e < *n; ++e) number[static_cast<size_t>(e)] = e;
+  std::shuffle(number.begin(), number.end(), random);
+  auto x = [&](int i, int j, int k) { return number[i + c * (j + (c + 1) * k)]; };
+  auto y = [&](int i, int j, int k) { return number[perAxis + i + (c + 1) * (j + c * k)]; };
+  auto z = [&](int i, int j, int k) {
+    return number[2 * perAxis + i + (c + 1) * (j + (c + 1) * k)];
+  };
+  std::vector<std::vector<int>> sets;
+  for (int k = 0; k < c; ++k)
+    for (int j = 0; j < c; ++j)
+      for (int i = 0; i < c; ++i) {
+        std::vector<int> set;
+        for (int a = 0; a < 2; ++a)
+          for (int b = 0; b < 2; ++b) {
+            set.push_back(x(i, j + a, k + b));
+            set.push_back(y(i + a, j, k + b));
+            set.push_back(z(i + a, j + b, k));
+          }
+        sets.push_back(set);
+      }
+  return sets;
+}
+
 // The renumbering straight from coupling sets equals the old way of filling the
 // profile from their couplings, renumbering it and permuting it: the same numbering,
 // the same report, the same arrays.
+void expect_sets_give_renumbered_profile(int n, const std::vector<std::vector<int>>& sets) {
+  VX_PotentialConnection before(n);
+  VX_PotentialConnection direct(n);
+  for (const auto& set : sets) {
+    before.ConnectSet(set.data(), static_cast<int>(set.size()));
+    direct.ConnectSet(set.data(), static_cast<int>(set.size()));
+  }
+  ASSERT_TRUE(direct.HoldsOnlySets());
+
+  VX_SymmetricMatrixProfile old(n);
+  old.SetFromConnections(before, 0);
+  const auto [index, check] = renumber_logged(old);
+  old.Permute(index.data());
+
+  VX_SymmetricMatrixProfile made(n);
+  vxtest::RunDirectory dir;
+  check_stream = std::fopen(dir.File("check").c_str(), "w");
+  int32_t* table = made.FillRenumbered(direct.Sets());
+  std::fclose(check_stream);
+  check_stream = nullptr;
+  EXPECT_EQ(take(table, n), index);
+  EXPECT_EQ(dir.Read("check"), check);
+  EXPECT_EQ(pattern_of(made), pattern_of(old));
+  EXPECT_EQ(made.AllocatedValues(), old.AllocatedValues());
+}
+
 TEST(ProfileRenumbering, SetsGiveTheRenumberedProfileOfTheirCouplings) {
   std::mt19937 random(20261215);
   for (int trial = 0; trial < 80; ++trial) {
@@ -317,29 +374,13 @@ TEST(ProfileRenumbering, SetsGiveTheRenumberedProfileOfTheirCouplings) {
     const std::vector<std::vector<int>> sets = random_sets(random, n);
     SCOPED_TRACE(testing::Message()
                  << "trial " << trial << ", n = " << n << ", " << sets.size() << " sets");
-    VX_PotentialConnection before(n);
-    VX_PotentialConnection direct(n);
-    for (const auto& set : sets) {
-      before.ConnectSet(set.data(), static_cast<int>(set.size()));
-      direct.ConnectSet(set.data(), static_cast<int>(set.size()));
-    }
-    ASSERT_TRUE(direct.HoldsOnlySets());
-
-    VX_SymmetricMatrixProfile old(n);
-    old.SetFromConnections(before, 0);
-    const auto [index, check] = renumber_logged(old);
-    old.Permute(index.data());
-
-    VX_SymmetricMatrixProfile made(n);
-    vxtest::RunDirectory dir;
-    check_stream = std::fopen(dir.File("check").c_str(), "w");
-    int32_t* table = made.FillRenumbered(direct.Sets());
-    std::fclose(check_stream);
-    check_stream = nullptr;
-    EXPECT_EQ(take(table, n), index);
-    EXPECT_EQ(dir.Read("check"), check);
-    EXPECT_EQ(pattern_of(made), pattern_of(old));
-    EXPECT_EQ(made.AllocatedValues(), old.AllocatedValues());
+    expect_sets_give_renumbered_profile(n, sets);
+  }
+  for (int cells : {1, 2, 5}) {
+    int n = 0;
+    const std::vector<std::vector<int>> sets = hexahedron_edge_sets(random, cells, &n);
+    SCOPED_TRACE(testing::Message() << cells << "^3 hexahedra");
+    expect_sets_give_renumbered_profile(n, sets);
   }
 }
 
