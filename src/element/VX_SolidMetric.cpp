@@ -82,6 +82,10 @@ VX_ReferencePoint::VX_ReferencePoint(const VX_SolidElementType* type_, const dou
     hexahedron->EdgeWeightGradients(xi, eta, zeta, weightGradients.data());
     curl_terms.resize(static_cast<size_t>(type->num_edges));
     hexahedron->CurlTerms(weightGradients.data(), curl_terms.data());
+    for (int e = 0; e < type->num_edges; ++e) {
+      const VX_EdgeCurlTerm& t = curl_terms[static_cast<size_t>(e)];
+      if (t.a != 0.0 || t.b != 0.0) curl_edges.push_back(e);
+    }
   }
 }
 

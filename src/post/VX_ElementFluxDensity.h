@@ -52,11 +52,9 @@ void B_at_reference_point(const VX_MetricSolidRef& element, const VX_ReferencePo
   // The three sums stay in registers (nothing in the loop is stored to memory, so the
   // element's record is read once); each term adds s (a x + b y) component by component.
   double b0 = 0.0, b1 = 0.0, b2 = 0.0;
-  const int edges = static_cast<int>(point.curl_terms.size());
   const VX_EdgeCurlTerm* terms = point.curl_terms.data();
-  for (int e = 0; e < edges; ++e) {
+  for (const int e : point.curl_edges) {
     const VX_EdgeCurlTerm& t = terms[e];
-    if (t.a == 0.0 && t.b == 0.0) continue;
     const double v = edgeValue(e);
     if (v == 0.0) continue;
     const double s = element.EdgeSign(e) * v;
