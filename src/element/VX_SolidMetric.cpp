@@ -32,14 +32,21 @@ void VX_Jacobian::Invert() {
   determinant = J[2][0] * (J[0][1] * J[1][2] - J[1][1] * J[0][2]) +
                 J[2][1] * (J[0][2] * J[1][0] - J[1][2] * J[0][0]) +
                 J[2][2] * (J[0][0] * J[1][1] - J[0][1] * J[1][0]);
-  // Cyclic index order gives the signed cofactors directly.
-  for (int k = 0; k < 3; ++k) {
-    const int k1 = (k + 1) % 3, k2 = (k + 2) % 3;
-    for (int m = 0; m < 3; ++m) {
-      const int m1 = (m + 1) % 3, m2 = (m + 2) % 3;
-      gradient_matrix[k][m] = (J[k1][m1] * J[k2][m2] - J[k1][m2] * J[k2][m1]) / determinant;
-    }
-  }
+  // Cyclic index order gives the signed cofactors directly; the nine are written out so
+  // that the indices are constants and the entries stay in registers.
+  const auto cofactor = [&J](int k1, int k2, int m1, int m2) {
+    return J[k1][m1] * J[k2][m2] - J[k1][m2] * J[k2][m1];
+  };
+  const double d = determinant;
+  gradient_matrix[0][0] = cofactor(1, 2, 1, 2) / d;
+  gradient_matrix[0][1] = cofactor(1, 2, 2, 0) / d;
+  gradient_matrix[0][2] = cofactor(1, 2, 0, 1) / d;
+  gradient_matrix[1][0] = cofactor(2, 0, 1, 2) / d;
+  gradient_matrix[1][1] = cofactor(2, 0, 2, 0) / d;
+  gradient_matrix[1][2] = cofactor(2, 0, 0, 1) / d;
+  gradient_matrix[2][0] = cofactor(0, 1, 1, 2) / d;
+  gradient_matrix[2][1] = cofactor(0, 1, 2, 0) / d;
+  gradient_matrix[2][2] = cofactor(0, 1, 0, 1) / d;
 }
 
 template <class Ref>
@@ -75,6 +82,10 @@ VX_ReferencePoint::VX_ReferencePoint(const VX_SolidElementType* type_, const dou
     hexahedron->EdgeWeightGradients(xi, eta, zeta, weightGradients.data());
     curl_terms.resize(static_cast<size_t>(type->num_edges));
     hexahedron->CurlTerms(weightGradients.data(), curl_terms.data());
+    for (int e = 0; e < type->num_edges; ++e) {
+      const VX_EdgeCurlTerm& t = curl_terms[static_cast<size_t>(e)];
+      if (t.a != 0.0 || t.b != 0.0) curl_edges.push_back(e);
+    }
   }
 }
 

@@ -77,7 +77,8 @@ class VX_ModifiedCylindricalElement : public VX_CartesianElement<Ref> {
 // What an element type gives at one reference point, formed once and reused for every
 // element of the type evaluated there: the nodes' shape derivatives, the nodes whose
 // derivatives are not all zero (at a corner of a linear element only four of eight),
-// and for the hexahedra the terms of the edge curls.
+// and for the hexahedra the terms of the edge curls and the edges whose curl is not
+// zero there.
 class VX_ReferencePoint {
  public:
   VX_ReferencePoint(const VX_SolidElementType* type, const double* at);
@@ -89,6 +90,7 @@ class VX_ReferencePoint {
   // Null for the other shapes; their curls are formed from the point each time.
   const VX_HexahedralElementType* hexahedron = nullptr;
   std::vector<VX_EdgeCurlTerm> curl_terms;  // one per edge
+  std::vector<int> curl_edges;              // the edges whose term is not zero, in order
 };
 
 // The reference points of the element types a loop meets: each type's centre, then its

@@ -26,16 +26,43 @@ const double* powers_of_ten() {
   return table.value;
 }
 
-// "%.*e" of value for precisions 1 to 12 and magnitudes 1e-280 to 1e280, decided from
-// the value scaled by a power of ten in double arithmetic: the scaled value lies within
-// a few units in its last place of the exact one, so its rounding to an integer is the
-// exact one unless it lies within that error of a tie. Returns the length written to
-// text, 0 where the exact conversion must decide (ties, zeros, NaN, infinities, other
-// precisions and magnitudes).
-size_t scaled_scientific(double value, int precision, char* text) {
-  if (precision < 1 || precision > 12) return 0;
+// "00" to "99": two digits per division.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The last `count` decimal digits of value, written to out[0 .. count-1], two per step;
+// returns the digits before them. Values below 2^32 take the shorter 32-bit products.
+template <class Unsigned>
+inline Unsigned put_digits(Unsigned value, int count, char* out) {
+  char* p = out + count;
+  while (count >= 2) {
+    const size_t r = 2 * static_cast<size_t>(value % 100);
+    value /= 100;
+    p -= 2;
+    p[0] = kDigitPairs[r];
+    p[1] = kDigitPairs[r + 1];
+    count -= 2;
+  }
+  if (count) {
+    p[-1] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+  return value;
+}
+
+// The digits and decimal exponent of "%.*e" of value (precision + 1 digits, the
+// exponent of the first) for precisions 1 to 12 and magnitudes 1e-280 to 1e280, decided
+// from the value scaled by a power of ten in double arithmetic: the scaled value lies
+// within a few units in its last place of the exact one, so its rounding to an integer
+// is the exact one unless it lies within that error of a tie. False where the exact
+// conversion must decide (ties, zeros, NaN, infinities, other precisions and
+// magnitudes).
+bool scaled_scientific(double value, int precision, uint64_t& digits, int& exponent) {
+  if (precision < 1 || precision > 12) return false;
   const double magnitude = std::fabs(value);
-  if (!(magnitude >= 1e-280 && magnitude <= 1e280)) return 0;
+  if (!(magnitude >= 1e-280 && magnitude <= 1e280)) return false;
   const double* ten = powers_of_ten();
   // 2^(b-1) <= magnitude < 2^b puts the decimal exponent at floor((b-1) log10 2) or
   // one above; the first scaling below corrects it. The magnitude is a normal double,
@@ -45,7 +72,7 @@ size_t scaled_scientific(double value, int precision, char* text) {
   std::memcpy(&bits, &magnitude, sizeof bits);
   const int binary = static_cast<int>(bits >> 52) - 1022;
   const double estimate = (binary - 1) * 0.30102999566398120;
-  int exponent = static_cast<int>(estimate);
+  exponent = static_cast<int>(estimate);
   if (exponent > estimate) --exponent;
   const auto scale = [&](int e) {
     const int k = precision - e;
@@ -59,30 +86,13 @@ size_t scaled_scientific(double value, int precision, char* text) {
   }
   const uint64_t whole = static_cast<uint64_t>(scaled);  // scaled < 10^14
   const double fraction = scaled - static_cast<double>(whole);
-  if (std::fabs(fraction - 0.5) <= scaled * 1e-15) return 0;
-  uint64_t digits = whole + (fraction > 0.5 ? 1 : 0);
+  if (std::fabs(fraction - 0.5) <= scaled * 1e-15) return false;
+  digits = whole + (fraction > 0.5 ? 1 : 0);
   if (digits >= static_cast<uint64_t>(ten[precision + 1])) {
     digits /= 10;
     ++exponent;
   }
-  char* out = text;
-  if (std::signbit(value)) *out++ = '-';
-  char mantissa[16];
-  for (int k = precision; k >= 0; --k) {
-    mantissa[k] = static_cast<char>('0' + digits % 10);
-    digits /= 10;
-  }
-  *out++ = mantissa[0];
-  *out++ = '.';
-  std::memcpy(out, mantissa + 1, static_cast<size_t>(precision));
-  out += precision;
-  *out++ = 'e';
-  *out++ = exponent < 0 ? '-' : '+';
-  const int e = std::abs(exponent);
-  if (e >= 100) *out++ = static_cast<char>('0' + e / 100);
-  *out++ = static_cast<char>('0' + e / 10 % 10);
-  *out++ = static_cast<char>('0' + e % 10);
-  return static_cast<size_t>(out - text);
+  return true;
 }
 
 }  // namespace
@@ -121,18 +131,50 @@ void VX_TextBuffer::Pad(const char* text, size_t length, int width) {
 
 void VX_TextBuffer::Int(long long value, int width) {
   char text[24];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  Pad(text, static_cast<size_t>(result.ptr - text), width);
+  const uint64_t magnitude =
+      value < 0 ? uint64_t(0) - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  int count = 1;
+  for (uint64_t rest = magnitude; rest >= 10; rest /= 10) ++count;
+  char* p = text;
+  if (value < 0) *p++ = '-';
+  put_digits(magnitude, count, p);
+  Pad(text, static_cast<size_t>(p + count - text), width);
 }
 
 void VX_TextBuffer::Exp(double value, int width, int precision) {
-  char text[kMaxField];
-  size_t length = scaled_scientific(value, precision, text);
-  if (!length) {
+  uint64_t digits = 0;
+  int exponent = 0;
+  if (!scaled_scientific(value, precision, digits, exponent)) {
+    char text[kMaxField];
     const auto result =
         std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, precision);
     VX_CHECK(result.ec == std::errc());
-    length = static_cast<size_t>(result.ptr - text);
+    Pad(text, static_cast<size_t>(result.ptr - text), width);
+    return;
   }
-  Pad(text, length, width);
+  // The field is written in place: blanks, sign, d.ddd, e, sign, two or three digits.
+  VX_CHECK(width >= 0 && width <= kMaxField);
+  const bool negative = std::signbit(value);
+  const int e = exponent < 0 ? -exponent : exponent;
+  const int length = (negative ? 1 : 0) + precision + 2 + (e >= 100 ? 5 : 4);
+  const int blanks = width > length ? width - length : 0;
+  Reserve(static_cast<size_t>(blanks + length));
+  char* out = data.get() + used;
+  used += static_cast<size_t>(blanks + length);
+  for (int k = 0; k < blanks; ++k) *out++ = ' ';
+  if (negative) *out++ = '-';
+  const uint64_t lead = digits <= UINT32_MAX
+                           ? put_digits(static_cast<uint32_t>(digits), precision, out + 2)
+                           : put_digits(digits, precision, out + 2);
+  out[0] = static_cast<char>('0' + lead);
+  out[1] = '.';
+  out += precision + 2;
+  out[0] = 'e';
+  out[1] = exponent < 0 ? '-' : '+';
+  if (e >= 100) {
+    out[2] = static_cast<char>('0' + e / 100);
+    ++out;
+  }
+  out[2] = kDigitPairs[2 * (e % 100)];
+  out[3] = kDigitPairs[2 * (e % 100) + 1];
 }

@@ -49,27 +49,34 @@ void B_at_reference_point(const VX_MetricSolidRef& element, const VX_ReferencePo
   }
   double cross[3][3];
   VX_SolidElementType::GradientCrossProducts(metric.Gradients(), cross);
-  double b[3] = {0.0, 0.0, 0.0};
-  const int edges = static_cast<int>(point.curl_terms.size());
-  for (int e = 0; e < edges; ++e) {
-    const VX_EdgeCurlTerm& t = point.curl_terms[static_cast<size_t>(e)];
-    if (t.a == 0.0 && t.b == 0.0) continue;
+  // The three sums stay in registers (nothing in the loop is stored to memory, so the
+  // element's record is read once); each term adds s (a x + b y) component by component.
+  double b0 = 0.0, b1 = 0.0, b2 = 0.0;
+  const VX_EdgeCurlTerm* terms = point.curl_terms.data();
+  for (const int e : point.curl_edges) {
+    const VX_EdgeCurlTerm& t = terms[e];
     const double v = edgeValue(e);
     if (v == 0.0) continue;
     const double s = element.EdgeSign(e) * v;
     const double* x = cross[t.x];
     const double* y = cross[t.y];
     if (t.b == 0.0) {
-      for (int m = 0; m < 3; ++m) b[m] += s * (t.a * x[m]);
+      b0 += s * (t.a * x[0]);
+      b1 += s * (t.a * x[1]);
+      b2 += s * (t.a * x[2]);
     } else if (t.a == 0.0) {
-      for (int m = 0; m < 3; ++m) b[m] += s * (t.b * y[m]);
+      b0 += s * (t.b * y[0]);
+      b1 += s * (t.b * y[1]);
+      b2 += s * (t.b * y[2]);
     } else {
-      for (int m = 0; m < 3; ++m) b[m] += s * (t.a * x[m] + t.b * y[m]);
+      b0 += s * (t.a * x[0] + t.b * y[0]);
+      b1 += s * (t.a * x[1] + t.b * y[1]);
+      b2 += s * (t.a * x[2] + t.b * y[2]);
     }
   }
-  B[0] = b[0];
-  B[1] = b[1];
-  B[2] = b[2];
+  B[0] = b0;
+  B[1] = b1;
+  B[2] = b2;
 }
 
 // The sum of B_at_local_point over the edge curls the element's metric holds.

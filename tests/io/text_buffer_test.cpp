@@ -66,7 +66,9 @@ TEST(TextBuffer, FieldsMatchPrintfExactly) {
       buffer.Char('\n');
       expected += '\n';
     }
-    for (long long id : {0LL, 7LL, -12LL, 12345678LL, 123456789012LL}) {
+    for (long long id : {0LL, 7LL, 10LL, -12LL, 99LL, 100LL, 12345678LL, 123456789012LL,
+                         std::numeric_limits<long long>::max(),
+                         std::numeric_limits<long long>::min()}) {
       for (int width : {0, 5, 8, 12}) {
         buffer.Int(id, width);
         char text[64];
