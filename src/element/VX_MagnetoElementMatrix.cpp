@@ -100,11 +100,10 @@ void VX_A_MagnetoElementMatrix<Ref>::PrepareElement() {
   points = rulePoints.Of(this->Bound().Type(), this->rule);
   pointCount = this->rule->count;
   next = 0;
-  if (!material || !material->IsLinear()) return;
-  const VX_MaterialTensor* mu = material->permeability;
-  if (mu == elementTensorOf) return;
   elementTensor.reset();
   elementTensorOf = nullptr;
+  if (!material || !material->IsLinear()) return;
+  const VX_MaterialTensor* mu = material->permeability;
   // Only a cylindrical system's axes turn with the point; every other tensor is the
   // one VX_GlobalTensor forms at the origin, at every point of the element.
   if (mu->cylindrical == 1 && mu->coordinate != nullptr) return;

@@ -93,7 +93,8 @@ class VX_A_MagnetoElementMatrix
   const VX_ReferencePoint* points = nullptr;  // of the bound element's rule
   int pointCount = 0;
   int next = 0;
-  // The bound element's tensor, for the permeability it was formed from.
+  // The bound element's tensor, formed at its bind, for the permeability it was formed
+  // from (null when it is formed per point).
   std::optional<VX_GlobalTensor> elementTensor;
   const VX_MaterialTensor* elementTensorOf = nullptr;
   // Per point: mu^-1 curl per edge (three values each), then the x, y and z components
