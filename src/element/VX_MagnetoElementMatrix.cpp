@@ -1,5 +1,7 @@
 #include "element/VX_MagnetoElementMatrix.h"
 
+#include <cstring>
+
 #include "basic/VX_Check.h"
 #include "basic/VX_StopWatch.h"
 
@@ -17,6 +19,37 @@ void sum_curls(const double* curls, const double* values, int edges, double* B) 
     B[0] += values[k] * c[0];
     B[1] += values[k] * c[1];
     B[2] += values[k] * c[2];
+  }
+}
+
+// Two doubles handled as one: each operation acts on both lanes exactly as it acts on
+// one double.
+typedef double Twin __attribute__((vector_size(2 * sizeof(double))));
+
+inline Twin load_twin(const double* p) {
+  Twin v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline void store_twin(double* p, Twin v) { std::memcpy(p, &v, sizeof v); }
+
+// packed (lower triangle by rows) (i, j) += s ((g_i0 c_j0 + g_i1 c_j1) + g_i2 c_j2) for
+// every j <= i < edges, g three values per edge, the curls c as x, y and z arrays, so
+// that two j are formed at once with every entry's arithmetic as one at a time.
+void add_curl_products(double* packed, double s, const double* g, const double* cx,
+                       const double* cy, const double* cz, int edges) {
+  const Twin s2 = {s, s};
+  for (int i = 0; i < edges; ++i) {
+    const double g0 = g[3 * i], g1 = g[3 * i + 1], g2 = g[3 * i + 2];
+    const Twin a = {g0, g0}, b = {g1, g1}, c = {g2, g2};
+    double* row = packed + i * (i + 1) / 2;
+    int j = 0;
+    for (; j + 1 <= i; j += 2) {
+      const Twin d = a * load_twin(cx + j) + b * load_twin(cy + j) + c * load_twin(cz + j);
+      store_twin(row + j, load_twin(row + j) + s2 * d);
+    }
+    for (; j <= i; ++j) row[j] += s * (g0 * cx[j] + g1 * cy[j] + g2 * cz[j]);
   }
 }
 
@@ -54,21 +87,77 @@ void VX_A_MagnetoElementMatrix<Ref>::FetchMaterial() {
 }
 
 template <class Ref>
+VX_A_MagnetoElementMatrix<Ref>::VX_A_MagnetoElementMatrix(int maxEdges,
+                                                          const VX_MagneticMaterialTable& table_)
+    : VX_Integrated3dElementMatrix<VX_SymmetricEdgeElementMatrix<double, Ref>>(maxEdges),
+      table(table_),
+      edgeCapacity(maxEdges > 0 ? maxEdges : 1),
+      pointScratch(new double[6 * static_cast<size_t>(edgeCapacity)]()) {}
+
+template <class Ref>
+void VX_A_MagnetoElementMatrix<Ref>::PrepareElement() {
+  FetchMaterial();
+  points = rulePoints.Of(this->Bound().Type(), this->rule);
+  pointCount = this->rule->count;
+  next = 0;
+  elementTensor.reset();
+  elementTensorOf = nullptr;
+  if (!material || !material->IsLinear()) return;
+  const VX_MaterialTensor* mu = material->permeability;
+  // Only a cylindrical system's axes turn with the point; every other tensor is the
+  // one VX_GlobalTensor forms at the origin, at every point of the element.
+  if (mu->cylindrical == 1 && mu->coordinate != nullptr) return;
+  elementTensor.emplace(*mu, VX_3dPoint{0.0, 0.0, 0.0});
+  elementTensorOf = mu;
+}
+
+template <class Ref>
+const VX_ReferencePoint* VX_A_MagnetoElementMatrix<Ref>::NextRulePoint(double xi, double eta,
+                                                                       double zeta) {
+  if (next >= pointCount) return nullptr;
+  const VX_ReferencePoint& point = points[next++];
+  const double at[3] = {xi, eta, zeta};
+  const double known[3] = {point.xi, point.eta, point.zeta};
+  if (point.type != this->Bound().metric->type || std::memcmp(at, known, sizeof at) != 0) {
+    return nullptr;
+  }
+  return &point;
+}
+
+template <class Ref>
 void VX_A_MagnetoElementMatrix<Ref>::AddPoint(double xi, double eta, double zeta, double weight) {
   VX_CHECK(material != nullptr && material->IsLinear());
   VX_SolidMetric<Ref>& metric = *this->Bound().metric;
-  metric.Evaluate(xi, eta, zeta);
-  const double s = weight * metric.Determinant();
-  metric.ComputeEdgeCurls();
-  const VX_GlobalTensor mu(*material->permeability, metric);
-  const double* curls = metric.edge_curls.get();
   const int edges = metric.type->num_edges;
-  for (int i = 0; i < edges; ++i) {
-    double g[3];
-    mu.Divide(curls + 3 * i, g);
-    double* row = this->values + i * (i + 1) / 2;
-    for (int j = 0; j <= i; ++j) row[j] += s * dot(g, curls + 3 * j);
+  VX_CHECK(edges <= edgeCapacity);
+  const VX_ReferencePoint* point = NextRulePoint(xi, eta, zeta);
+  if (point) {
+    metric.EvaluateAt(*point);
+  } else {
+    metric.Evaluate(xi, eta, zeta);
   }
+  const double s = weight * metric.Determinant();
+  if (point) {
+    metric.ComputeEdgeCurlsAt(*point);
+  } else {
+    metric.ComputeEdgeCurls();
+  }
+  std::optional<VX_GlobalTensor> pointTensor;
+  const VX_GlobalTensor& mu = elementTensorOf == material->permeability
+                                  ? *elementTensor
+                                  : pointTensor.emplace(*material->permeability, metric);
+  const double* curls = metric.edge_curls.get();
+  double* g = pointScratch.get();
+  double* cx = g + 3 * edgeCapacity;
+  double* cy = cx + edgeCapacity;
+  double* cz = cy + edgeCapacity;
+  mu.DivideEach(curls, g, edges);
+  for (int j = 0; j < edges; ++j) {
+    cx[j] = curls[3 * j];
+    cy[j] = curls[3 * j + 1];
+    cz[j] = curls[3 * j + 2];
+  }
+  add_curl_products(this->values, s, g, cx, cy, cz, edges);
 }
 
 template <class Ref>

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <memory>
+#include <optional>
+
 #include "element/VX_ElementMatrix.h"
 #include "element/VX_ItemValues.h"
 #include "element/VX_MaterialTensor.h"
@@ -62,12 +65,14 @@ template <class Ref>
 class VX_A_MagnetoElementMatrix
     : public VX_Integrated3dElementMatrix<VX_SymmetricEdgeElementMatrix<double, Ref>> {
  public:
-  VX_A_MagnetoElementMatrix(int maxEdges, const VX_MagneticMaterialTable& table)
-      : VX_Integrated3dElementMatrix<VX_SymmetricEdgeElementMatrix<double, Ref>>(maxEdges),
-        table(table) {}
+  VX_A_MagnetoElementMatrix(int maxEdges, const VX_MagneticMaterialTable& table);
 
-  // Takes the bound element's material.
-  void PrepareElement() override { FetchMaterial(); }
+  // Takes the bound element's material, the points of its rule and, when the
+  // material's axes do not turn with the point, its tensor in global axes.
+  void PrepareElement() override;
+  // At a point of the bound element's rule, in rule order, the shape derivatives and
+  // curl terms come from tables formed once per element type and rule; any other point
+  // is evaluated afresh. Both ways give the same values to the bit.
   void AddPoint(double xi, double eta, double zeta, double weight) override;
 
   VX_MagneticMaterialTable table;
@@ -78,6 +83,24 @@ class VX_A_MagnetoElementMatrix
   // The table entry of the bound element's property; a property index outside the
   // table fails a consistency check.
   void FetchMaterial();
+
+ private:
+  // The next point of the bound element's rule when it stands at (xi, eta, zeta) and
+  // belongs to the bound type; null otherwise.
+  const VX_ReferencePoint* NextRulePoint(double xi, double eta, double zeta);
+
+  VX_RulePoints rulePoints;
+  const VX_ReferencePoint* points = nullptr;  // of the bound element's rule
+  int pointCount = 0;
+  int next = 0;
+  // The bound element's tensor, formed at its bind, for the permeability it was formed
+  // from (null when it is formed per point).
+  std::optional<VX_GlobalTensor> elementTensor;
+  const VX_MaterialTensor* elementTensorOf = nullptr;
+  // Per point: mu^-1 curl per edge (three values each), then the x, y and z components
+  // of the curls, edgeCapacity values each.
+  int edgeCapacity;
+  std::unique_ptr<double[]> pointScratch;
 };
 
 // The Newton matrix and residual of the magnetic field of one solid element with any

@@ -42,3 +42,11 @@ void VX_GlobalTensor::Apply(const double* v, double* out, bool divide) const {
   out[1] = result.y;
   out[2] = result.z;
 }
+
+void VX_GlobalTensor::DivideEach(const double* v, double* out, int count) const {
+  if (frame == nullptr) {
+    material.tensor->DivideEach(out, v, count);
+    return;
+  }
+  for (int k = 0; k < count; ++k) Apply(v + 3 * k, out + 3 * k, true);
+}

@@ -34,6 +34,9 @@ class VX_GlobalTensor {
   // out = t v, and out = t^-1 v; both hold three values.
   void Multiply(const double* v, double* out) const { Apply(v, out, false); }
   void Divide(const double* v, double* out) const { Apply(v, out, true); }
+  // Divide for each of `count` vectors stored one after another (out must not overlap
+  // v): the same values, with one call into the tensor for a material in global axes.
+  void DivideEach(const double* v, double* out, int count) const;
 
  private:
   void Apply(const double* v, double* out, bool divide) const;

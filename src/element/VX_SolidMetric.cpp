@@ -7,6 +7,7 @@
 #include "basic/VX_Check.h"
 #include "basic/VX_Geometry.h"
 #include "element/VX_ElementSettings.h"
+#include "element/VX_IntegrationRules.h"
 
 namespace {
 
@@ -99,6 +100,25 @@ const VX_ReferencePoint* VX_TypePoints::Of(const VX_SolidElementType* type) {
   for (int k = 0; k < type->num_nodes; ++k) points.emplace_back(type, type->NodeCoordinates(k));
   types.emplace_back(type, std::move(points));
   return types.back().second.data();
+}
+
+const VX_ReferencePoint* VX_RulePoints::Of(const VX_SolidElementType* type, const GaussRule* rule) {
+  for (const Entry& known : entries) {
+    if (known.type == type && known.rule == rule &&
+        known.points.size() == static_cast<size_t>(rule->count)) {
+      return known.points.data();
+    }
+  }
+  VX_CHECK(rule->dimension == 3);
+  std::vector<VX_ReferencePoint> points;
+  points.reserve(static_cast<size_t>(rule->count));
+  for (int i = 0; i < rule->count; ++i) {
+    const double at[3] = {rule->coordinates[0][i], rule->coordinates[1][i],
+                          rule->coordinates[2][i]};
+    points.emplace_back(type, at);
+  }
+  entries.push_back({type, rule, std::move(points)});
+  return entries.back().points.data();
 }
 
 template <class Ref>
@@ -263,7 +283,8 @@ void VX_SolidMetric<Ref>::ComputeGlobalGradients() {
   double* global = global_gradients.get();
   for (int i = 0; i < count; ++i) {
     const double* d = local + 3 * i;
-    for (int m = 0; m < 3; ++m) global[3 * i + m] = d[0] * G[0][m] + d[1] * G[1][m] + d[2] * G[2][m];
+    for (int m = 0; m < 3; ++m)
+      global[3 * i + m] = d[0] * G[0][m] + d[1] * G[1][m] + d[2] * G[2][m];
   }
 }
 

@@ -7,6 +7,7 @@
 #include "element/VX_ElementRef.h"
 #include "element/type/VX_HexahedralElementType.h"
 
+class GaussRule;
 class VX_ReferencePoint;
 
 // The Jacobian of an element map at one reference point. J[k][m] is the derivative of
@@ -102,6 +103,24 @@ class VX_TypePoints {
 
  private:
   std::vector<std::pair<const VX_SolidElementType*, std::vector<VX_ReferencePoint>>> types;
+};
+
+// The points of the integration rules a loop meets, per element type and rule: point i
+// of the rule at i (rule->count points), formed at the first element of the pair. A rule is known
+// by its address and point count; the user of a point checks that it stands at the coordinates it
+// is asked for, so a rule set made anew at an old address is never mistaken for the old one.
+class VX_RulePoints {
+ public:
+  // A volume rule (three coordinates) of the type's shape.
+  const VX_ReferencePoint* Of(const VX_SolidElementType* type, const GaussRule* rule);
+
+ private:
+  struct Entry {
+    const VX_SolidElementType* type;
+    const GaussRule* rule;
+    std::vector<VX_ReferencePoint> points;
+  };
+  std::vector<Entry> entries;
 };
 
 // The nodes of a bound element and the shape-function values of the last evaluated

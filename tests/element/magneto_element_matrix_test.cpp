@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "ElementMesh.h"
@@ -156,7 +157,9 @@ TEST_F(MagnetoTest, UnitTetrahedronGivesTheCurlCurlMatrixOverMu) {
     const VX_3dTensor<double>* mu;
     const VX_Coordinate* system;
     double factor;
-  } cases[] = {{&one, nullptr, 1.0}, {&two, nullptr, 0.5}, {&two, &turned, 0.5},
+  } cases[] = {{&one, nullptr, 1.0},
+               {&two, nullptr, 0.5},
+               {&two, &turned, 0.5},
                {&two, global_coordinate, 0.5}};
   for (const Case& c : cases) {
     const OneMaterial material(c.mu, unused, c.system);
@@ -479,3 +482,98 @@ TEST_F(MagnetoTest, NewtonIntegrationAllocatesNothing) {
 }
 
 }  // namespace
+
+// The linear matrix as a plain sum over the bound element's rule: each point evaluated
+// afresh, its curls formed by the element type and divided by the tensor edge by edge.
+std::vector<double> point_by_point_matrix(VX_SolidMetric<VX_MetricSolidRef>& metric,
+                                          const VX_MaterialTensor& permeability,
+                                          const GaussRule& rule) {
+  const int edges = metric.type->num_edges;
+  std::vector<double> K(static_cast<size_t>(edges * (edges + 1) / 2), 0.0);
+  for (int p = 0; p < rule.count; ++p) {
+    metric.Evaluate(rule.coordinates[0][p], rule.coordinates[1][p], rule.coordinates[2][p]);
+    const double s = rule.weights[p] * metric.Determinant();
+    metric.ComputeEdgeCurls();
+    const VX_GlobalTensor mu(permeability, metric);
+    const double* curls = metric.edge_curls.get();
+    for (int i = 0; i < edges; ++i) {
+      double g[3];
+      mu.Divide(curls + 3 * i, g);
+      for (int j = 0; j <= i; ++j) {
+        const double* c = curls + 3 * j;
+        K[static_cast<size_t>(i * (i + 1) / 2 + j)] +=
+            s * (g[0] * c[0] + g[1] * c[1] + g[2] * c[2]);
+      }
+    }
+  }
+  return K;
+}
+
+// The tables of reference points behind the linear matrix change no bit: every element
+// type, isotropic, diagonal, turned and point-dependent tensors, two rule sets (the
+// second made at run time), one matrix object across all of them, and a point off the
+// rule. Once each type and rule has been met, integrating allocates nothing.
+TEST_F(MagnetoTest, LinearMatrixEqualsThePlainPointSumToTheBit) {
+  ElementMesh m;
+  std::vector<int> solids;
+  for (const char* name : {"HEXA_N8E12", "TETRA_N4E6", "PRISM_N6E9", "PYRAMID_N5E8", "HEXA_N20E12",
+                           "TETRA_N10E6", "HEXA_N20E24"}) {
+    const VX_SolidElementType* type = vxtest::solid_type(name);
+    solids.push_back(bent_element(m, type, type->ShapeCode() == kTetrahedronShape ? 0.0 : 0.15));
+  }
+  const VX_3dScalarTensor<double> scalar(4.0e-3);
+  const VX_3dDiagonalTensor<double> diagonal(2.0e-3, 5.0e-4, 1.0e-3);
+  VX_CartecianCoordinate turned(2);
+  turned.ex = {0.0, 0.6, 0.8};
+  turned.ey = {0.0, 0.8, -0.6};
+  turned.ez = {1.0, 0.0, 0.0};
+  VX_CylindricalCoordinate axis(3, {0.2, -0.1, 0.0});
+  const AffineModel unused;
+  const OneMaterial materials[] = {{&scalar, unused},
+                                   {&diagonal, unused},
+                                   {&diagonal, unused, &turned},
+                                   {&diagonal, unused, &axis, 1},
+                                   {&scalar, unused, global_coordinate}};
+  VX_MetricSolidRef ref(0, &m.mesh, &metric);
+  IntegrationRules coarse;
+  make_integration_rules(&coarse, 2, 3, 4, 0);
+  for (const OneMaterial& material : materials) {
+    LinearMatrix K(kMaxEdges, material.Table());
+    // Integrates every solid under each rule set, then calls check.
+    const auto integrate_all = [&](const auto& check) {
+      for (const IntegrationRules* rules :
+           {default_integration_rules(), static_cast<const IntegrationRules*>(&coarse)}) {
+        use_integration_rules(rules);
+        for (int solid : solids) {
+          ref.index = solid;
+          ref.BindMetric();
+          K.Integrate(ref);
+          check();
+        }
+      }
+      restore_integration_rules();
+    };
+    integrate_all([&] {
+      SCOPED_TRACE(ref.Type()->num_edges);
+      const std::vector<double> expected =
+          point_by_point_matrix(metric, material.permeability, *K.rule);
+      ASSERT_EQ(K.GetSize(), expected.size());
+      for (size_t k = 0; k < expected.size(); ++k)
+        EXPECT_EQ(std::memcmp(&K.GetData()[k], &expected[k], sizeof(double)), 0) << k;
+    });
+    vxtest::AllocationCount count;
+    integrate_all([] {});
+    EXPECT_EQ(count.Count(), 0);
+    // A point that is not the next one of the rule is evaluated afresh.
+    ref.index = solids[0];
+    ref.BindMetric();
+    K.SetElement(ref);
+    K.Clear();
+    K.AddPoint(0.3, -0.7, 0.1, 0.5);
+    GaussRule one(3, 1);
+    one.SetPoint(0, 0.5, 0.3, -0.7, 0.1);
+    const std::vector<double> expected = point_by_point_matrix(metric, material.permeability, one);
+    for (size_t k = 0; k < expected.size(); ++k)
+      EXPECT_EQ(std::memcmp(&K.GetData()[k], &expected[k], sizeof(double)), 0) << k;
+  }
+}

@@ -87,8 +87,7 @@ void VX_BlockElementAssembly::LocatePairs(int count) {
   // Insertion sort: an element has a few dozen variables at most.
   for (int a = 0; a < count; ++a) {
     int k = a;
-    while (k > 0 && place[order[static_cast<size_t>(k - 1)]].variable->position >
-                        place[a].variable->position) {
+    while (k > 0 && place[order[static_cast<size_t>(k - 1)]].position > place[a].position) {
       order[static_cast<size_t>(k)] = order[static_cast<size_t>(k - 1)];
       --k;
     }
@@ -101,13 +100,13 @@ void VX_BlockElementAssembly::LocatePairs(int count) {
   double** target = targets.data();
   for (int a = 0; a < count; ++a) {
     const Place& pa = place[a];
-    const int position = pa.variable->position;
+    const int position = pa.position;
     // The places of smaller or equal position, ascending: block column after block
     // column, each in ascending row, merged with row pa.row of the block.
     int s = 0;
     while (s < count) {
       const Place& first_ = place[order[static_cast<size_t>(s)]];
-      if (first_.variable->position > position) break;
+      if (first_.position > position) break;
       const int column = first_.blockRow;
       const Block* block = nullptr;
       if (pa.blockRow >= 0 && column >= 0) {
@@ -123,7 +122,7 @@ void VX_BlockElementAssembly::LocatePairs(int count) {
       for (; s < count; ++s) {
         const int b = order[static_cast<size_t>(s)];
         const Place& pb = place[b];
-        if (pb.variable->position > position || pb.blockRow != column) break;
+        if (pb.position > position || pb.blockRow != column) break;
         double* value = nullptr;
         if (block) {
           const unsigned int wanted = static_cast<unsigned int>(pb.row);
@@ -137,20 +136,44 @@ void VX_BlockElementAssembly::LocatePairs(int count) {
   }
 }
 
+void VX_BlockElementAssembly::AddOneVariableEach(int n, const double* signs, const double* packed) {
+  const Place* place = places.data();
+  double* const* target = targets.data();
+  const size_t stride = static_cast<size_t>(n);
+  for (int i = 0; i < n; ++i) {
+    const double* row = packed + i * (i + 1) / 2;
+    const Place& pa = place[i];
+    double* const* stored = target + static_cast<size_t>(i) * stride;
+    for (int j = 0; j <= i; ++j) {
+      const Place& pb = place[j];
+      // The general loop's factor, then the two coefficients, in its order.
+      double value = signs[i] * signs[j] * row[j] * pa.coefficient * pb.coefficient;
+      if (pa.position == pb.position && pa.variable != pb.variable) value += value;
+      if (stored[j]) {
+        *stored[j] += value;
+      } else {
+        AddAt(pa, pb, value);
+      }
+    }
+  }
+}
+
 void VX_BlockElementAssembly::AddSymmetric(int n, const VX_PotentialRef* potentials,
                                            const double* signs, const double* packed) {
   if (first.size() < static_cast<size_t>(n) + 1) first.resize(static_cast<size_t>(n) + 1);
   int count = 0;
+  bool oneEach = true;
   first[0] = 0;
   for (int i = 0; i < n; ++i) {
     int variables = 0;
     const VARIABLE* v = potentials[i].Variables(variables);
+    oneEach = oneEach && variables == 1;
     if (places.size() < static_cast<size_t>(count + variables))
       places.resize(static_cast<size_t>(count + variables));
     for (int k = 0; k < variables; ++k) {
       const int block = BlockRowOf(v[k].position);
       const int row = block < 0 ? -1 : v[k].position - static_cast<int>(shift[block]);
-      places[static_cast<size_t>(count++)] = {v + k, block, row};
+      places[static_cast<size_t>(count++)] = {v + k, block, row, v[k].position, v[k].coefficient};
       // Its row head, read by LocatePairs, is asked for while the other places are found.
       if (block >= 0) {
         const Block& diagonal = blocks[static_cast<size_t>(block * (block + 1) / 2 + block)];
@@ -160,6 +183,10 @@ void VX_BlockElementAssembly::AddSymmetric(int n, const VX_PotentialRef* potenti
     first[static_cast<size_t>(i) + 1] = count;
   }
   LocatePairs(count);
+  if (oneEach) {
+    AddOneVariableEach(n, signs, packed);
+    return;
+  }
   const Place* place = places.data();
   double* const* target = targets.data();
   const size_t stride = static_cast<size_t>(count);
@@ -176,13 +203,12 @@ void VX_BlockElementAssembly::AddSymmetric(int n, const VX_PotentialRef* potenti
       const bool same = potentials[i].SameRecord(potentials[j]);
       for (int a = pBegin; a < pEnd; ++a) {
         const Place& pa = place[a];
-        const double scaled = factor * pa.variable->coefficient;
+        const double scaled = factor * pa.coefficient;
         const int last = same ? qBegin + (a - pBegin) + 1 : qEnd;
         for (int b = qBegin; b < last; ++b) {
           const Place& pb = place[b];
-          double value = scaled * pb.variable->coefficient;
-          if (pa.variable->position == pb.variable->position && pa.variable != pb.variable)
-            value += value;
+          double value = scaled * pb.coefficient;
+          if (pa.position == pb.position && pa.variable != pb.variable) value += value;
           double* stored = target[static_cast<size_t>(a) * stride + static_cast<size_t>(b)];
           if (stored) {
             *stored += value;

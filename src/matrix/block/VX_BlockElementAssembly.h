@@ -45,8 +45,10 @@ class VX_BlockElementAssembly {
   // One variable of the current element with its place in the matrix.
   struct Place {
     const VARIABLE* variable;
-    int blockRow;  // -1 outside every block row
-    int row;       // within its block row
+    int blockRow;        // -1 outside every block row
+    int row;             // within its block row
+    int position;        // the variable's
+    double coefficient;  // the variable's
   };
 
   // Adds v at global (i, j), i >= j, of variables a and b, searching the row; the
@@ -55,6 +57,9 @@ class VX_BlockElementAssembly {
   // targets[a * count + b] (and [b * count + a]): the stored value of the pair of
   // places a and b, null when the pattern lacks it.
   void LocatePairs(int count);
+  // The additions of AddSymmetric when every item has exactly one variable, place i
+  // that of item i, after LocatePairs.
+  void AddOneVariableEach(int n, const double* signs, const double* packed);
   int BlockRowOf(int position) const;
   // Prefetches the first lines of the columns and values of the row in its block row's
   // diagonal block (nothing for blockRow -1 or a row the block lacks).

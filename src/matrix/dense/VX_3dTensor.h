@@ -18,6 +18,11 @@ class VX_3dTensor {
   virtual void Multiply(T* out, const T* v) const = 0;
   // out = tensor^-1 v, without a zero test (a zero value gives infinities or NaN).
   virtual void Divide(T* out, const T* v) const = 0;
+  // Divide for each of `count` vectors stored one after another; out must not overlap
+  // v. The same values as count calls of Divide, in one call.
+  virtual void DivideEach(T* out, const T* v, int count) const {
+    for (int k = 0; k < count; ++k) Divide(out + 3 * k, v + 3 * k);
+  }
 };
 
 // t times the identity.
@@ -38,6 +43,9 @@ class VX_3dScalarTensor final : public VX_3dTensor<T> {
     out[0] = v[0] / t;
     out[1] = v[1] / t;
     out[2] = v[2] / t;
+  }
+  void DivideEach(T* out, const T* v, int count) const override {
+    for (int k = 0; k < 3 * count; ++k) out[k] = v[k] / t;
   }
 
   T t;
@@ -62,6 +70,9 @@ class VX_3dDiagonalTensor final : public VX_3dTensor<T> {
     out[0] = v[0] / t[0];
     out[1] = v[1] / t[1];
     out[2] = v[2] / t[2];
+  }
+  void DivideEach(T* out, const T* v, int count) const override {
+    for (int k = 0; k < count; ++k) Divide(out + 3 * k, v + 3 * k);
   }
 
   T t[3];

@@ -37,16 +37,20 @@ void add_by_pairs(VX_BlockSymmetricMatrix<double>& m, int n, const VX_PotentialR
   }
 }
 
-// Two block rows; items with one and two variables, a fixed item, a variable repeated
+// Two block rows. Items with one and two variables, a fixed item, a variable repeated
 // within one potential, and two items that share one potential (the cases in which
-// pairs are dropped or doubled).
+// pairs are dropped or doubled); and items with one variable each, two of them sharing
+// a potential and a third another potential of the same position.
 TEST(BlockElementAssemblyTest, AddsWhatThePairOperationAddsInTheSameOrder) {
   Potentials t;
   const VX_PotentialRef shared = t.Add({{5, 0.5}, {2, -2.0}});
-  const VX_PotentialRef items[] = {
-      t.Add({{0, 1.0}}),           shared, VX_PotentialRef{-1, &t},
-      t.Add({{1, 1.0}, {1, 3.0}}), shared, t.Add({{6, 1.0}, {3, 0.25}})};
+  const VX_PotentialRef sharedOne = t.Add({{2, -2.0}});
   const int n = 6;
+  const VX_PotentialRef itemSets[2][n] = {
+      {t.Add({{0, 1.0}}), shared, VX_PotentialRef{-1, &t}, t.Add({{1, 1.0}, {1, 3.0}}), shared,
+       t.Add({{6, 1.0}, {3, 0.25}})},
+      {t.Add({{5, 0.5}}), sharedOne, t.Add({{0, 1.0}}), sharedOne, t.Add({{2, 3.0}}),
+       t.Add({{6, 0.25}})}};
   const double signs[n] = {1, -1, 1, -1, 1, 1};
   std::vector<double> packed(n * (n + 1) / 2);
   for (size_t k = 0; k < packed.size(); ++k) packed[k] = 0.1 + 1.0 / (3.0 + static_cast<double>(k));
@@ -59,19 +63,21 @@ TEST(BlockElementAssemblyTest, AddsWhatThePairOperationAddsInTheSameOrder) {
   }
   gaps.emplace_back(4, 0);
   gaps.emplace_back(6, 4);
-  for (const vxtest::Pairs& pattern : {vxtest::all_lower_pairs(7), gaps}) {
-    vxtest::BlockSystem<double> fast({4, 3}, pattern);
-    vxtest::BlockSystem<double> reference({4, 3}, pattern);
-    VX_BlockElementAssembly assembly(*fast.matrix);
-    for (int element = 0; element < 2; ++element) {
-      assembly.AddSymmetric(n, items, signs, packed.data());
-      add_by_pairs(*reference.matrix, n, items, signs, packed.data());
+  for (const VX_PotentialRef* items : itemSets) {
+    for (const vxtest::Pairs& pattern : {vxtest::all_lower_pairs(7), gaps}) {
+      vxtest::BlockSystem<double> fast({4, 3}, pattern);
+      vxtest::BlockSystem<double> reference({4, 3}, pattern);
+      VX_BlockElementAssembly assembly(*fast.matrix);
+      for (int element = 0; element < 2; ++element) {
+        assembly.AddSymmetric(n, items, signs, packed.data());
+        add_by_pairs(*reference.matrix, n, items, signs, packed.data());
+      }
+      const std::vector<double> expected = vxtest::all_values(*reference.matrix);
+      EXPECT_EQ(vxtest::all_values(*fast.matrix), expected);
+      int nonzero = 0;
+      for (double v : expected) nonzero += v != 0.0;
+      EXPECT_GT(nonzero, 5);
     }
-    const std::vector<double> expected = vxtest::all_values(*reference.matrix);
-    EXPECT_EQ(vxtest::all_values(*fast.matrix), expected);
-    int nonzero = 0;
-    for (double v : expected) nonzero += v != 0.0;
-    EXPECT_GT(nonzero, 10);
   }
 }
 
