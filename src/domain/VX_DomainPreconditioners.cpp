@@ -252,14 +252,14 @@ const T* dense_block(const VX_BlockVector<T>& v, int i, int n) {
   return dense->GetData();
 }
 
-// Largest distance of a stored entry below the diagonal of a diagonal block.
+// Largest distance of a stored entry below the diagonal of a diagonal block: a row's
+// columns ascend, so its first entry is its farthest.
 template <class T>
 int lower_bandwidth(Rows<T> S) {
   int bandwidth = 0;
   for (int k = 0; k < S.rows; ++k) {
-    for (Head p = S.heads[k]; p < S.heads[k + 1]; ++p) {
-      bandwidth = std::max(bandwidth, k - static_cast<int>(S.cols[p]));
-    }
+    if (S.heads[k + 1] > S.heads[k])
+      bandwidth = std::max(bandwidth, k - static_cast<int>(S.cols[S.heads[k]]));
   }
   return bandwidth;
 }
