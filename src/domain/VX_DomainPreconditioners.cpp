@@ -121,7 +121,10 @@ void substitute(Rows<T> ij, Rows<T> jj, const T* vJ) {
 // where has one entry per row of the block, all `absent` on entry and on return: while
 // row i is worked on, where[m] is the position of its entry in column m. The sum of an
 // entry (i, c) then walks row c alone and picks the columns row i also holds; they are
-// the columns of the merge of the two rows, met in the same ascending order.
+// the columns of the merge of the two rows, met in the same ascending order. The walk
+// starts at row c's first column not below row i's first column: the entries before
+// it cannot be common to both rows. Every row ends with its diagonal, and column c of
+// row i is not below row i's first column, so the skip stops at row c's diagonal.
 constexpr Head absent = ~Head(0);
 
 template <class T>
@@ -133,12 +136,15 @@ int factorize_rows(Rows<T> S, const T* B, const T* F, T* v, bool fixed, double s
     const T a = B[diagonal];
     S.a[diagonal] = multiply(a, s);
     for (Head p = first; p < diagonal; ++p) where[S.cols[p]] = p;
+    const unsigned int low = S.cols[first];
     for (Head p = first; p < diagonal; ++p) {
       const unsigned int c = S.cols[p];
       T value = S.a[p];
       if (F) value += F[p];
       T sum = T();
-      for (Head k = S.heads[c], end = S.heads[c + 1] - 1; k < end; ++k) {
+      Head start = S.heads[c];
+      while (S.cols[start] < low) ++start;
+      for (Head k = start, end = S.heads[c + 1] - 1; k < end; ++k) {
         const unsigned int m = S.cols[k];
         const Head w = where[m];
         if (w != absent) sum += quotient(multiply(S.a[w], S.a[k]), v[m]);
@@ -246,14 +252,14 @@ const T* dense_block(const VX_BlockVector<T>& v, int i, int n) {
   return dense->GetData();
 }
 
-// Largest distance of a stored entry below the diagonal of a diagonal block.
+// Largest distance of a stored entry below the diagonal of a diagonal block: a row's
+// columns ascend, so its first entry is its farthest.
 template <class T>
 int lower_bandwidth(Rows<T> S) {
   int bandwidth = 0;
   for (int k = 0; k < S.rows; ++k) {
-    for (Head p = S.heads[k]; p < S.heads[k + 1]; ++p) {
-      bandwidth = std::max(bandwidth, k - static_cast<int>(S.cols[p]));
-    }
+    if (S.heads[k + 1] > S.heads[k])
+      bandwidth = std::max(bandwidth, k - static_cast<int>(S.cols[S.heads[k]]));
   }
   return bandwidth;
 }

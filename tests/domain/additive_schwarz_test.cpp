@@ -166,6 +166,76 @@ TEST(AdditiveSchwarz, BlockZeroFactorIsTheIncompleteCholeskyOfItsPattern) {
   EXPECT_EQ(record.accelerationFactor, 1.0);
 }
 
+// Every value of the factor bit for bit as the sums over the common columns of two rows
+// form it, in ascending column order: l_ij = (a_ij - sum of l_im l_jm / v_m) v_j and
+// v_i = 1 / (a_ii - sum of l_im l_im / v_m), v the inverse pivots. The 27-point pattern
+// of a 4 x 4 x 4 grid has many common columns, and rows that reach columns below the
+// first column of the rows that use them.
+TEST(AdditiveSchwarz, BlockFactorFormsEachSumInColumnOrder) {
+  AsDomain domain(0);
+  CheckFile check;
+  constexpr int g = 4;
+  constexpr int n = g * g * g;
+  std::vector<std::pair<int, int>> couplings;
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < i; ++j) {
+      const bool near = std::abs(i % g - j % g) <= 1 && std::abs(i / g % g - j / g % g) <= 1 &&
+                        std::abs(i / (g * g) - j / (g * g)) <= 1;
+      if (near) couplings.emplace_back(i, j);
+    }
+  }
+  Blocks<double> b({n}, couplings);
+  for (const auto& c : couplings)
+    b.Set(c.first, c.second, -1.0 - 0.01 * ((c.first * 7 + c.second * 3) % 5));
+  for (int i = 0; i < n; ++i) b.Set(i, i, 30.0 + 0.1 * (i % 3));
+
+  const VX_SparseMatrix<double>& a = *b.matrix->GetDomainMatrix(0)->SparseBlock(0);
+  const unsigned long long* heads = a.RowHeads();
+  const unsigned int* cols = a.Columns();
+  ASSERT_EQ(a.GetNumRows(), n);
+  std::vector<double> l(a.GetValues(), a.GetValues() + heads[n]);
+  std::vector<double> v(n);
+  // The value of (i, m) in row i, or none.
+  const auto find = [&](int i, unsigned int m) -> const double* {
+    for (unsigned long long p = heads[i]; p + 1 < heads[i + 1]; ++p)
+      if (cols[p] == m) return &l[p];
+    return nullptr;
+  };
+  int common = 0;
+  for (int i = 0; i < n; ++i) {
+    const unsigned long long diagonal = heads[i + 1] - 1;
+    for (unsigned long long p = heads[i]; p < diagonal; ++p) {
+      const unsigned int j = cols[p];
+      double sum = 0.0;
+      for (unsigned long long k = heads[j]; k + 1 < heads[j + 1]; ++k) {
+        if (const double* lim = find(i, cols[k])) {
+          sum += *lim * l[k] / v[cols[k]];
+          ++common;
+        }
+      }
+      l[p] = (l[p] - sum) * v[j];
+    }
+    double pivot = l[diagonal];
+    for (unsigned long long p = heads[i]; p < diagonal; ++p) pivot -= l[p] * l[p] / v[cols[p]];
+    v[i] = 1.0 / pivot;
+    l[diagonal] = v[i];
+  }
+  ASSERT_GT(common, n) << "the pattern exercises the sums";
+
+  cg_iteration record = record_with(1.0);
+  VX_DomainEquations<double> equation(&record, b.matrix.get(), &b);
+  auto& pre = schwarz(equation);
+  ASSERT_EQ(pre.FactorizeDomain(*b.matrix, record.accelerationFactor), 0);
+  EXPECT_EQ(check.Text(), "** domain 0  shift parameter=    1.00000e+00\n") << "no restart";
+  const VX_SparseMatrix<double>& S =
+      *pre.DomainPreconditioners()->Factor()->GetDomainMatrix(0)->SparseBlock(0);
+  const VX_BlockVector<double>& inverse = *pre.DomainPreconditioners()->Vectors()->GetDomainVector(0);
+  int differ = 0;
+  for (unsigned long long p = 0; p < heads[n]; ++p) differ += S.GetValues()[p] != l[p] ? 1 : 0;
+  for (int i = 0; i < n; ++i) differ += inverse.Get(i) != v[i] ? 1 : 0;
+  EXPECT_EQ(differ, 0);
+}
+
 // Block 0 holds one unknown of diagonal 4; block 1 is [[1, 0.99], [0.99, 1]], whose
 // second pivot s - 0.9801/s stays below 0.1 until s = 1.05.
 TEST(AdditiveSchwarz, SmallPivotRaisesTheShiftAndRefactorisesOnlyItsBlock) {
