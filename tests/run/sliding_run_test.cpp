@@ -283,8 +283,6 @@ StatorRotorRun coil_run(int processes) {
   run.magnet = "COIL 5 1 1 0 0 1\nLINE 2000.0\n0.0 0.0 0.0 0.0 0.0 1.0\nEND\n";
   run.salient = true;
   run.toothCell = 1;
-  // Not 3, which names the sliding surface's line elements.
-  run.air = 4;
   run.reducedGap = true;
   run.rotorMu = 1000.0;
   run.division = 3;
@@ -293,9 +291,9 @@ StatorRotorRun coil_run(int processes) {
 }
 
 // The coil's load on the sliding edges reaches the slide unknowns: with the rotor at
-// rest every element shows the flux density of the conforming mesh. Disabled: the
-// stator/rotor run differs from the conforming mesh by up to 5 % of the largest flux
-// density in every element, although the element currents of the same layout agree.
+// rest every element shows the flux density of the conforming mesh. Disabled: as with
+// the eight-pole magnet below, a field that varies along the gap differs from that of
+// the conforming mesh (here by up to 5 % of the largest flux density).
 TEST(SlidingRun, DISABLED_ACoilAlongTheSlidingSurfaceLoadsTheSlideUnknowns) {
   StatorRotorRun run = coil_run(2);
   run.angle = 0.0;
@@ -428,6 +426,20 @@ TEST(SlidingRun, TheRegionFactorScalesTheLoadsOnSlidingEdgesAsTheOthers) {
 // over the 90-degree sector; and the same magnet three times as strong.
 const char* const stator_magnet = "MAGNET 1 1 1 2\n1 8 0\n1 1.0\n2 1 1.0 0 0\n";
 const char* const strong_stator_magnet = "MAGNET 1 1 1 2\n1 8 0\n1 3.0\n2 1 1.0 0 0\n";
+
+// The stator magnet with eight poles, air everywhere, the rotor at rest: every element
+// shows the flux density of the conforming mesh. Disabled: the stator/rotor run differs
+// from it by more than the largest flux density, and gives elements along the gap an
+// axial flux density the conforming mesh does not have; fields that are the same at
+// every angle (the tests above) agree.
+TEST(SlidingRun, DISABLED_AStatorMagnetOfEightPolesGivesTheFieldOfTheConformingMesh) {
+  StatorRotorRun run;
+  run.magnet = stator_magnet;
+  run.angle = 0.0;
+  run.division = 3;
+  run.post = true;
+  expect_conforming_field(run, 0.1);
+}
 
 // A stator magnet with eight poles and an iron rotor: the run whose rotor turns by a motion
 // of angle phi gives the field of the run whose rotor mesh was turned by phi beforehand

@@ -23,7 +23,6 @@ struct StatorRotorRun {
   bool forces = false;   // the nodal-force table to "output" (print FORCE_NODAL 1)
   bool salient = false;  // air next to the gap, a rotor of one 30-degree tooth per sector
   int toothCell = 0;     // the first of the salient rotor's tooth cells in the angle
-  int air = 3;           // the material number of the salient run's air
   // The air along the gap (of a salient run) a reduced-potential region
   // (POTENTIAL 1), which a coil drives, with the regularisation on.
   bool reducedGap = false;
@@ -40,13 +39,13 @@ constexpr double rotor_initial_reluctivity = 200.0;  // m/H, the curve's first s
 
 // The material of cell (i across the radii, j in the angle) of the stator's or the
 // rotor's sector: 2 or 1; with run.salient the cells next to the gap are air (material
-// run.air) and of the rotor's inner ones only a third in the angle, from run.toothCell on,
+// 3) and of the rotor's inner ones only a third in the angle, from run.toothCell on,
 // keeps material 1.
 inline int sector_material(const StatorRotorRun& run, bool rotor, int i, int j) {
   if (!run.salient) return rotor ? 1 : 2;
-  if (i == (rotor ? run.radial - 1 : 0)) return run.air;
+  if (i == (rotor ? run.radial - 1 : 0)) return 3;
   if (!rotor) return 2;
-  return j >= run.toothCell && 3 * (j - run.toothCell) < run.cells ? 1 : run.air;
+  return j >= run.toothCell && 3 * (j - run.toothCell) < run.cells ? 1 : 3;
 }
 
 // The stator sector (radii 50 to 90 mm, with the sliding chain as line elements of
@@ -80,14 +79,13 @@ inline std::string sector_mesh(const StatorRotorRun& run, bool rotor, double tur
 
 // The count line and the material cards of the run: the rotor (1, relative
 // permeability run.rotorMu, of B-H curve 1 when nonlinear), the stator (2, air) and with
-// run.salient the air along the gap (run.air).
+// run.salient the air along the gap (3).
 inline std::string material_cards(const StatorRotorRun& run) {
   char mu[64];
   std::snprintf(mu, sizeof mu, "%.17g", run.rotorMu);
   return std::string(run.salient ? "3" : "2") + " 0 0\n1 0 " + (run.nonlinear ? "1" : "0") +
          " 0.0 " + mu + " 1.0 0 0\n2 0 0 0.0 1.0 1.0 0 0\n" +
-         (run.salient ? std::to_string(run.air) + (run.reducedGap ? " 1" : " 0") +
-                            " 0 0.0 1.0 1.0 0 0\n"
+         (run.salient ? std::string("3 ") + (run.reducedGap ? "1" : "0") + " 0 0.0 1.0 1.0 0 0\n"
                       : "");
 }
 
