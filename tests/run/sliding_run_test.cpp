@@ -33,10 +33,11 @@ void prepare_stator_rotor(RunDirectory& dir, const StatorRotorRun& run, double t
 // pre-processing, where it receives the sliding edge positions of every other domain (17
 // edges of the 3 x 2 gap faces of a mesh, the seam edges of a cut mesh on both of its
 // domains), and the matrix phase. The first step then creates the slide unknowns of
-// every domain (DIVISION 1 on a chain of two edges: three rings and two columns of one
-// edge each, all used by every domain), links them for the rotor's position of the
-// step and pairs them with the neighbour domains, adds their block row to the system
-// and solves the step.
+// every domain (DIVISION 1 on a chain of two edges: the middle ring and two columns of
+// one edge each, all used by every domain; the end rings lie on the top and bottom
+// faces, whose far boundary (Bn = 0) fixes their edges), links them for the rotor's
+// position of the step and pairs them with the neighbour domains, adds their block row
+// to the system and solves the step.
 TEST(SlidingRun, AStatorAndRotorRunLinksItsSlideUnknownsAndSolvesTheStep) {
   const struct {
     int processes;
@@ -64,28 +65,28 @@ TEST(SlidingRun, AStatorAndRotorRunLinksItsSlideUnknownsAndSolvesTheStep) {
       EXPECT_NE(check.find(received), std::string::npos) << check;
       EXPECT_LT(check.find(received), check.find("*******  Pre_processing is completed"));
       const std::string domain = std::to_string(p);
-      const std::string linked = "Domain " + domain + ": numDOF=5 on slide\nDomain=" + domain +
+      const std::string linked = "Domain " + domain + ": numDOF=3 on slide\nDomain=" + domain +
                                  ", fixed=" + std::to_string(c.rotor[p]) + "\nDomain=" + domain +
-                                 ", NumDOF=5\n";
+                                 ", NumDOF=3\n";
       EXPECT_NE(check.find(linked), std::string::npos) << check;
       EXPECT_LT(check.find("*******  Make_system_matrices is completed"), check.find(linked));
       stops += dir.Read("stderr", p);
     }
     if (c.processes == 2) {
-      // Both sides list the five slide unknowns they share.
+      // Both sides list the three slide unknowns they share.
       EXPECT_NE(dir.Read("check", 1)
                     .find("neighbor from=1 to=0\n--- VariableArray from 1 to 0 "
-                          "---\n---  5  5 ---\n"),
+                          "---\n---  3  3 ---\n"),
                 std::string::npos);
       EXPECT_NE(dir.Read("check", 0)
                     .find("neighbor from=0 to=1\n--- VariableArray from 0 to 1 "
-                          "---\n---  5  5 ---\n"),
+                          "---\n---  3  3 ---\n"),
                 std::string::npos);
     }
     EXPECT_EQ(stops, "");
     // The slide block row joins the system, and the step at the rotor's 30 degrees solves.
     const std::string output = dir.Read("output", 0);
-    EXPECT_NE(output.find("       Number of added unknowns  = 5\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("       Number of added unknowns  = 3\n"), std::string::npos) << output;
     EXPECT_NE(output.find("*** ICCG converges ***"), std::string::npos) << output;
   }
 }
@@ -291,10 +292,8 @@ StatorRotorRun coil_run(int processes) {
 }
 
 // The coil's load on the sliding edges reaches the slide unknowns: with the rotor at
-// rest every element shows the flux density of the conforming mesh. Disabled: as with
-// the eight-pole magnet below, a field that varies along the gap differs from that of
-// the conforming mesh (here by up to 5 % of the largest flux density).
-TEST(SlidingRun, DISABLED_ACoilAlongTheSlidingSurfaceLoadsTheSlideUnknowns) {
+// rest every element shows the flux density of the conforming mesh.
+TEST(SlidingRun, ACoilAlongTheSlidingSurfaceLoadsTheSlideUnknowns) {
   StatorRotorRun run = coil_run(2);
   run.angle = 0.0;
   expect_conforming_field(run, 1e-3);
@@ -428,11 +427,12 @@ const char* const stator_magnet = "MAGNET 1 1 1 2\n1 8 0\n1 1.0\n2 1 1.0 0 0\n";
 const char* const strong_stator_magnet = "MAGNET 1 1 1 2\n1 8 0\n1 3.0\n2 1 1.0 0 0\n";
 
 // The stator magnet with eight poles, air everywhere, the rotor at rest: every element
-// shows the flux density of the conforming mesh. Disabled: the stator/rotor run differs
-// from it by more than the largest flux density, and gives elements along the gap an
-// axial flux density the conforming mesh does not have; fields that are the same at
-// every angle (the tests above) agree.
-TEST(SlidingRun, DISABLED_AStatorMagnetOfEightPolesGivesTheFieldOfTheConformingMesh) {
+// shows the flux density of the conforming mesh. The gap's edges on the top and bottom
+// faces lie on the far boundary (Bn = 0), which takes its faces only after the sliding
+// edges are marked; left free, their slide unknowns give the elements along the gap an
+// axial flux density that the conforming mesh does not have, which a field that is the
+// same at every angle does not show.
+TEST(SlidingRun, AStatorMagnetOfEightPolesGivesTheFieldOfTheConformingMesh) {
   StatorRotorRun run;
   run.magnet = stator_magnet;
   run.angle = 0.0;
@@ -620,12 +620,13 @@ TEST(SlidingRun, ATurningRotorRenumbersItsSlideBlockEveryStep) {
 }
 
 // The torque of the stator magnet on a salient iron rotor (one tooth per sector, air on
-// both sides of the gap, twelve cells per sector) about the z axis is the reaction of
-// the rotor's on the stator: at every rotor angle the rows of the rotor's domain meshes
-// in the nodal-force table sum to minus those of the stator's within 2 % (one row per
-// domain mesh: Stator and Rotor on two processes, Stator, Rotor, Rotor 2 and Rotor 3 on
-// four, the first two the stator's halves). The gap nodes of the two meshes coincide at
-// rest, so a row that took the other mesh's forces on them fails it.
+// both sides of the gap, twelve cells per sector in the angle and four across each
+// mesh's radii) about the z axis is the reaction of the rotor's on the stator: at every
+// rotor angle the rows of the rotor's domain meshes in the nodal-force table sum to
+// minus those of the stator's within 2 % (one row per domain mesh: Stator and Rotor on
+// two processes, Stator, Rotor, Rotor 2 and Rotor 3 on four, the first two the stator's
+// halves). The gap nodes of the two meshes coincide at rest, so a row that took the
+// other mesh's forces on them fails it.
 TEST(SlidingRun, TheRotorAndStatorTorquesAreActionAndReaction) {
   constexpr double division = 7.5;  // degrees: twelve divisions over the period
   const char* const rows[] = {" Stator       ", " Rotor        ", " Rotor       2",
@@ -641,6 +642,7 @@ TEST(SlidingRun, TheRotorAndStatorTorquesAreActionAndReaction) {
       run.rotorMu = 1000.0;
       run.salient = true;
       run.cells = 12;
+      run.radial = 4;
       run.division = 12;
       run.forces = true;
       run.post = true;
