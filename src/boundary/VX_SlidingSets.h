@@ -35,9 +35,11 @@ class VX_SlidingSetPotentials : public VX_MeshSetPotentials {
   // in this order: ShiftConnections, the vector profile of the used slide unknowns with
   // the put/get lists of the shared ones (UpdateVectorProfile), their merge
   // (MergePutGetProfiles) and the matrix profile of the slide block row
-  // (GetMatrixProfile). The slide block row has no couplings to complete across the
-  // domains: each domain adds only its own elements' terms, and the put/get sums of the
-  // distributed product join them.
+  // (GetMatrixProfile). Each profile is built from the one before, so only this order
+  // gives the profiles of the new links. The last step, completing the couplings of the
+  // shared slide unknowns across the domains with their matrix put/gets, follows once
+  // the global potentials hold the slide block row beside the other blocks
+  // (VX_GlobalPotentials::AddSlidingProfiles, which every caller runs next).
   void UpdateProfiles(const SlideShiftOf& shiftOf);
   // Collective: the domain vector profile (one block of the used slide unknowns on the
   // own domain) and the put/get lists of the shared ones (ConnectDomains).

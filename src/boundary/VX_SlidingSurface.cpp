@@ -472,6 +472,29 @@ void VX_SlidingMeshExtruction::MarkSlideEdges() {
   }
 }
 
+void VX_SlidingMeshExtruction::DropFixedEndRings() {
+  if (!edgePositions) return;
+  const VX_EdgeElementArray& edges = *mesh->edges;
+  const int lastRing = surfaceEdges->Count();
+  EdgePositionArray& list = *edgePositions;
+  int kept = 0;
+  for (int i = 0; i < list.Count(); ++i) {
+    const EDGE_POSITION p = list[i];
+    if (is_fixed(edges[p.edge])) {
+      if (p.startRing == 0 && p.endRing == 0) {
+        firstRingFree = 0;
+        continue;
+      }
+      if (p.startRing == lastRing && p.endRing == lastRing) {
+        lastRingFree = 0;
+        continue;
+      }
+    }
+    list[kept++] = p;
+  }
+  list.SetCount(kept);
+}
+
 void VX_SlidingMeshExtruction::MarkContactingElements() {
   VX_SolidElementArray& solids = *mesh->solids;
   const VX_EdgeElementArray& edges = *mesh->edges;

@@ -181,6 +181,11 @@ class VX_SlidingMeshExtruction {
   // ring stops the job ("Something is wrong in definition of sliding face. Job is
   // stopped.\n", code 1).
   EDGE_POSITION EdgePosition(int edge) const;
+  // The far boundary takes its faces only after the sliding edges are marked, so an end
+  // ring that lies on a far boundary fixing its edges (Bn = 0) still counts as free then.
+  // Once the boundaries are known: an end ring with a fixed own edge takes no unknowns,
+  // and its fixed edge positions are dropped, so those edges keep their fixed potential.
+  void DropFixedEndRings();
   // Sets bit 0 of the flag byte of every solid with a sliding edge, clears it elsewhere.
   void MarkContactingElements();
   // Adds the coupling with a neighbour domain, which owns the neighbour's positions.

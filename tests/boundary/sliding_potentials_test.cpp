@@ -75,13 +75,13 @@ class SlidingPotentialsTest : public ::testing::Test {
       x->edgePositions->Append(p);
     }
   }
-  // The three check lines of creation and one shift.
-  std::string CreateAndShift(const SlideShiftOf& shiftOf) {
+  // The three check lines of creation and one shift (without shift only the first).
+  std::string CreateAndShift(const SlideShiftOf& shiftOf, bool shift = true) {
     std::string text(4096, '\0');
     FILE* saved = check_stream;
     check_stream = fmemopen(text.data(), text.size() - 1, "w");
     created = slide->CreatePotentials();
-    used = slide->ShiftConnections(shiftOf);
+    if (shift) used = slide->ShiftConnections(shiftOf);
     std::fclose(check_stream);
     check_stream = saved;
     return text.c_str();
@@ -193,6 +193,33 @@ TEST_F(SlidingPotentialsTest, TheSlideStateIsWrittenReadBackAndSkipped) {
     }
   }
   EXPECT_EQ(Variables(ordinary->EdgePotential(0)).size(), 1u);
+}
+
+// Before a shift links them the sliding edges have no unknowns: each record is its edge
+// number and a count of 0, and reading the records back restores no potential.
+TEST_F(SlidingPotentialsTest, AnEdgeWithoutUnknownsIsRecordedAsItsNumberAndZero) {
+  Positions(three_edges, 0);
+  CreateAndShift(nullptr, false);
+  VX_BinaryFile file("solution");
+  file.Open("w");
+  slide->Write(&file);
+  file.WriteInt(12345);
+  file.Close();
+  file.Open("r");
+  EXPECT_EQ(file.ReadInt(), 3);
+  for (int e : {5, 7, 9}) {
+    EXPECT_EQ(file.ReadInt(), e);
+    EXPECT_EQ(file.ReadInt(), 0) << "edge " << e;
+  }
+  EXPECT_EQ(file.ReadInt(), 12345);
+  file.Close();
+  const int potentials = ordinary->NumPotentials();
+  file.Open("r");
+  slide->Read(&file);
+  EXPECT_EQ(file.ReadInt(), 12345);
+  file.Close();
+  EXPECT_EQ(ordinary->NumPotentials(), potentials);
+  for (int e : {5, 7, 9}) EXPECT_TRUE(Variables(ordinary->EdgePotential(e)).empty()) << e;
 }
 
 TEST_F(SlidingPotentialsTest, ASlideStateThatDoesNotFitTheMeshStopsNamingTheFile) {

@@ -351,6 +351,48 @@ TEST_F(SlidingSurfaceTest, EdgePositionsAndRings) {
   }
 }
 
+// The far boundary takes its faces after the sliding edges are marked: an edge on an end
+// ring that it then fixes (Bn = 0) leaves that ring without unknowns and drops out of the
+// edge positions, so that it keeps its fixed potential; an edge it fixes on an inner ring
+// stays, and with Ht = 0 nothing changes.
+TEST_F(SlidingSurfaceTest, AFarBoundaryFixedAfterTheMarkingStillFreesTheEndRings) {
+  auto list = translation_x(1.0);
+  std::vector<VX_3dPoint> chain;
+  for (int k = 0; k <= 5; ++k) chain.push_back({0, 0, static_cast<double>(k)});
+  struct Case {
+    const char* name;
+    int far;  // far_boundary_condition
+    int endRingsFree;
+    int recorded;
+  };
+  const Case cases[] = {
+      {"Bn0 fixes the end-ring edges", 0, 0, 2},
+      {"Ht0 leaves them free", 1, 1, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boundary_settings.far_boundary_condition = c.far;
+    // Ring edges on rings 0, 5 and 2, and a column edge between rings 0 and 1.
+    auto mesh = bare_mesh(
+        {{0, 0, 0}, {0.5, 0, 0}, {0, 0, 5}, {0.5, 0, 5}, {0, 0, 2}, {0.5, 0, 2}, {0, 0, 1}},
+        {{0, 1}, {2, 3}, {4, 5}, {0, 6}});
+    auto x = chain_of(mesh.get(), list.get(), &data, chain, false);
+    x->MakeSlideEdgeChain();
+    x->MarkSlideEdges();
+    ASSERT_TRUE(x->edgePositions);
+    ASSERT_EQ(x->edgePositions->Count(), 4);
+    for (int e : {0, 1, 2}) (*mesh->edges)[e].flags = VX_EdgeElement::OnFarBoundary;
+    x->DropFixedEndRings();
+    EXPECT_EQ(x->firstRingFree, c.endRingsFree);
+    EXPECT_EQ(x->lastRingFree, c.endRingsFree);
+    ASSERT_EQ(x->edgePositions->Count(), c.recorded);
+    if (c.recorded == 2) {
+      EXPECT_EQ((*x->edgePositions)[0].edge, 2);
+      EXPECT_EQ((*x->edgePositions)[1].edge, 3);
+    }
+  }
+}
+
 TEST_F(SlidingSurfaceTest, TheClosingEdgeOfACircularChainLiesBetweenRings5And6) {
   auto list = translation_x(1.0);
   std::vector<VX_3dPoint> hexagon;

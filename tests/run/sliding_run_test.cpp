@@ -33,10 +33,11 @@ void prepare_stator_rotor(RunDirectory& dir, const StatorRotorRun& run, double t
 // pre-processing, where it receives the sliding edge positions of every other domain (17
 // edges of the 3 x 2 gap faces of a mesh, the seam edges of a cut mesh on both of its
 // domains), and the matrix phase. The first step then creates the slide unknowns of
-// every domain (DIVISION 1 on a chain of two edges: three rings and two columns of one
-// edge each, all used by every domain), links them for the rotor's position of the
-// step and pairs them with the neighbour domains, adds their block row to the system
-// and solves the step.
+// every domain (DIVISION 1 on a chain of two edges: the middle ring and two columns of
+// one edge each, all used by every domain; the end rings lie on the top and bottom
+// faces, whose far boundary (Bn = 0) fixes their edges), links them for the rotor's
+// position of the step and pairs them with the neighbour domains, adds their block row
+// to the system and solves the step.
 TEST(SlidingRun, AStatorAndRotorRunLinksItsSlideUnknownsAndSolvesTheStep) {
   const struct {
     int processes;
@@ -64,28 +65,28 @@ TEST(SlidingRun, AStatorAndRotorRunLinksItsSlideUnknownsAndSolvesTheStep) {
       EXPECT_NE(check.find(received), std::string::npos) << check;
       EXPECT_LT(check.find(received), check.find("*******  Pre_processing is completed"));
       const std::string domain = std::to_string(p);
-      const std::string linked = "Domain " + domain + ": numDOF=5 on slide\nDomain=" + domain +
+      const std::string linked = "Domain " + domain + ": numDOF=3 on slide\nDomain=" + domain +
                                  ", fixed=" + std::to_string(c.rotor[p]) + "\nDomain=" + domain +
-                                 ", NumDOF=5\n";
+                                 ", NumDOF=3\n";
       EXPECT_NE(check.find(linked), std::string::npos) << check;
       EXPECT_LT(check.find("*******  Make_system_matrices is completed"), check.find(linked));
       stops += dir.Read("stderr", p);
     }
     if (c.processes == 2) {
-      // Both sides list the five slide unknowns they share.
+      // Both sides list the three slide unknowns they share.
       EXPECT_NE(dir.Read("check", 1)
                     .find("neighbor from=1 to=0\n--- VariableArray from 1 to 0 "
-                          "---\n---  5  5 ---\n"),
+                          "---\n---  3  3 ---\n"),
                 std::string::npos);
       EXPECT_NE(dir.Read("check", 0)
                     .find("neighbor from=0 to=1\n--- VariableArray from 0 to 1 "
-                          "---\n---  5  5 ---\n"),
+                          "---\n---  3  3 ---\n"),
                 std::string::npos);
     }
     EXPECT_EQ(stops, "");
     // The slide block row joins the system, and the step at the rotor's 30 degrees solves.
     const std::string output = dir.Read("output", 0);
-    EXPECT_NE(output.find("       Number of added unknowns  = 5\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("       Number of added unknowns  = 3\n"), std::string::npos) << output;
     EXPECT_NE(output.find("*** ICCG converges ***"), std::string::npos) << output;
   }
 }
@@ -177,7 +178,8 @@ TEST(SlidingRun, AUniformAxialFieldDoesNotDependOnTheRotorAngle) {
 
 // The stator and rotor sectors of the run meshed as one conforming mesh "pre_geom" (the
 // gap nodes shared, no sliding surface): the rotor's run.radial cells across its radii,
-// then the stator's, element ids running in the radius first.
+// then the stator's, element ids running in the radius first, each cell of the material
+// it has in its sector.
 std::string conforming_sectors(const StatorRotorRun& run) {
   vxtest::GridMesh mesh{2 * run.radial, run.cells, run.layers, false, nullptr, nullptr};
   const int radial = run.radial;
@@ -186,20 +188,28 @@ std::string conforming_sectors(const StatorRotorRun& run) {
     const double theta = j * (1.5707963267948966 / run.cells);
     return VX_3dPoint{r * std::cos(theta), r * std::sin(theta), 0.02 * k / run.layers};
   };
-  mesh.material = [=](int i, int, int) { return i < radial ? 1 : 2; };
+  mesh.material = [&run, radial](int i, int j, int) {
+    return i < radial ? vxtest::sector_material(run, true, i, j)
+                      : vxtest::sector_material(run, false, i - radial, j);
+  };
   return mesh.Text();
 }
 
 // The element flux densities of a one-process run of the conforming mesh with the
-// sources of run: Bn = 0 outside, the same 90-degree periodic rotation, air. With
-// output, its "output" file.
+// sources and materials of run: Bn = 0 outside, the same 90-degree periodic rotation.
+// With output, its "output" file.
 std::vector<std::pair<int, std::vector<double>>> run_conforming(const StatorRotorRun& run,
                                                                 std::string* output = nullptr) {
   RunDirectory dir;
   // The flux densities written wide, as the stator/rotor run writes them.
-  dir.Write("input",
-            vxtest::replaced(vxtest::periodic_input("2 0 0 0 0.0 0 1\n90\n", run.magnet, 1, true),
-                             "\n2 1 1 0 0 0 0 0 0\n", "\n2 1 1 0 0 2 0 0 0\n"));
+  std::string input =
+      vxtest::replaced(vxtest::periodic_input("2 0 0 0 0.0 0 1\n90\n", run.magnet, 1, true),
+                       "\n2 1 1 0 0 0 0 0 0\n", "\n2 1 1 0 0 2 0 0 0\n");
+  input = vxtest::replaced(input, "\n2 0 0\n1 0 0 0.0 1.0 1.0 0 0\n2 0 0 0.0 1.0 1.0 0 0\n",
+                           "\n" + vxtest::material_cards(run));
+  if (run.reducedGap)
+    input = vxtest::replaced(input, "\n0 0 0 0 0\n0 0 0 0 0 0\n", "\n0 0 0 0 0\n0 1 0 0 0 0\n");
+  dir.Write("input", input);
   dir.Write("pre_geom", conforming_sectors(run));
   const auto result = vxtest::run_program(dir.Dir(), 1, {}, 120);
   EXPECT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr", 0);
@@ -216,43 +226,106 @@ int conforming_id(const StatorRotorRun& run, int id) {
   return 1 + cell % run.radial + (rotor ? 0 : run.radial) + 2 * run.radial * ring;
 }
 
+// On 2 and 4 processes the stator/rotor run of run (at rest, a division of the sliding
+// surface per cell, so that the slide unknowns are the gap edges of a conforming mesh)
+// gives every element the flux density of the one-process run of the conforming mesh,
+// to 1e-8 of the largest, which must exceed `least` (T).
+void expect_conforming_field(StatorRotorRun run, double least) {
+  const auto reference = by_element(run_conforming(run));
+  ASSERT_EQ(reference.size(), 24u);
+  const double largest = largest_flux(reference);
+  ASSERT_GT(largest, least);
+  for (int processes : {2, 4}) {
+    SCOPED_TRACE(std::to_string(processes) + " processes");
+    run.processes = processes;
+    const auto rows = run_stator_rotor(run);
+    ASSERT_EQ(rows.size(), 24u);
+    for (const auto& [id, b] : rows) {
+      const auto same = [&](const std::pair<const int, std::vector<double>>& other) {
+        for (int k = 0; k < 3; ++k) {
+          if (std::fabs(other.second[k] - b[k]) > 1e-8 * largest) return false;
+        }
+        return true;
+      };
+      if (processes == 2) {
+        const std::vector<double>& r = reference.at(conforming_id(run, id));
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(b[k], r[k], 1e-8 * largest) << id << " " << k;
+      } else {
+        // Four processes number the elements by domain.
+        EXPECT_TRUE(std::any_of(reference.begin(), reference.end(), same)) << id;
+      }
+    }
+  }
+}
+
 // An axial element current (1 MA/m2) through the rotor's or the stator's sector, whose
-// elements along the gap put part of their load on sliding edges: with the rotor at rest
-// and a division of the sliding surface per cell, the slide unknowns are the gap edges
-// of a conforming mesh, so on 2 and 4 processes every element shows the flux density of
-// the one-process run of the conforming mesh. Without that part of the load the gap
+// elements along the gap put part of their load on sliding edges: every element shows
+// the flux density of the conforming mesh. Without that part of the load the gap
 // elements lose a third of theirs and the field is plainly wrong.
 TEST(SlidingRun, ACurrentRegionAlongTheSlidingSurfaceLoadsTheSlideUnknowns) {
   for (const char* material : {"1", "2"}) {
+    SCOPED_TRACE(std::string("material ") + material);
     StatorRotorRun run;
     run.magnet = std::string("ELMCUR 1 1 1 0\n") + material + " 1 2 1.0e6 0\n";
     run.angle = 0.0;
     run.division = 3;
     run.post = true;
-    const auto reference = by_element(run_conforming(run));
-    ASSERT_EQ(reference.size(), 24u);
-    const double largest = largest_flux(reference);
-    ASSERT_GT(largest, 1e-3);
-    for (int processes : {2, 4}) {
-      SCOPED_TRACE(std::string("material ") + material + ", " + std::to_string(processes) +
-                   " processes");
-      run.processes = processes;
-      const auto rows = run_stator_rotor(run);
-      ASSERT_EQ(rows.size(), 24u);
-      for (const auto& [id, b] : rows) {
-        const auto same = [&](const std::pair<const int, std::vector<double>>& other) {
-          for (int k = 0; k < 3; ++k) {
-            if (std::fabs(other.second[k] - b[k]) > 1e-8 * largest) return false;
-          }
-          return true;
-        };
-        if (processes == 2) {
-          const std::vector<double>& r = reference.at(conforming_id(run, id));
-          for (int k = 0; k < 3; ++k) EXPECT_NEAR(b[k], r[k], 1e-8 * largest) << id << " " << k;
-        } else {
-          // Four processes number the elements by domain.
-          EXPECT_TRUE(std::any_of(reference.begin(), reference.end(), same)) << id;
-        }
+    expect_conforming_field(run, 1e-3);
+  }
+}
+
+// A coil on the z axis (an infinite line current of 2 kA, whose field is the same at
+// every rotor angle) over a salient iron rotor whose tooth stands mid-sector, on the
+// run's processes. The air along the gap on both sides is a reduced-potential region,
+// which the coil drives through its source potentials on the faces of the rotor's tooth
+// and of the stator's outer layer (a total-potential region of air), regularised; the
+// source terms of the gap layers' elements fall partly on sliding edges, on both sides
+// of the gap.
+StatorRotorRun coil_run(int processes) {
+  StatorRotorRun run;
+  run.processes = processes;
+  run.magnet = "COIL 5 1 1 0 0 1\nLINE 2000.0\n0.0 0.0 0.0 0.0 0.0 1.0\nEND\n";
+  run.salient = true;
+  run.toothCell = 1;
+  run.reducedGap = true;
+  run.rotorMu = 1000.0;
+  run.division = 3;
+  run.post = true;
+  return run;
+}
+
+// The coil's load on the sliding edges reaches the slide unknowns: with the rotor at
+// rest every element shows the flux density of the conforming mesh.
+TEST(SlidingRun, ACoilAlongTheSlidingSurfaceLoadsTheSlideUnknowns) {
+  StatorRotorRun run = coil_run(2);
+  run.angle = 0.0;
+  expect_conforming_field(run, 1e-3);
+}
+
+// The coil's load on the rotor's sliding edges follows the rotor: the run whose rotor
+// turns by a motion of angle phi gives, element by element, the field of the run whose
+// rotor mesh was turned by phi beforehand (the tooth's source terms placed at the
+// positions of the turned edges), at fractional, whole and negative divisions and beyond
+// one period, on 2 and 4 processes. Loads put on the slide unknowns of the rotor at rest
+// fail it.
+TEST(SlidingRun, ACoilsFieldOnATurningRotorIsThatOfTheTurnedMesh) {
+  constexpr double division = 30.0;
+  for (int processes : {2, 4}) {
+    for (double divisions : {0.3, 1.0, 7.5, -0.4}) {
+      SCOPED_TRACE(std::to_string(processes) + " processes, " + std::to_string(divisions) +
+                   " divisions");
+      StatorRotorRun run = coil_run(processes);
+      run.angle = divisions * division;
+      const auto moving = by_element(run_stator_rotor(run));
+      run.angle = 0.0;
+      const auto turned = by_element(run_stator_rotor(run, divisions * division));
+      ASSERT_EQ(moving.size(), 24u);
+      ASSERT_EQ(turned.size(), 24u);
+      const double largest = largest_flux(turned);
+      ASSERT_GT(largest, 1e-3);
+      for (const auto& [id, b] : turned) {
+        const std::vector<double>& m = moving.at(id);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(m[k], b[k], 1e-8 * largest) << id << " " << k;
       }
     }
   }
@@ -419,6 +492,21 @@ TEST(SlidingRun, TheRegionFactorScalesTheLoadsOnSlidingEdgesAsTheOthers) {
 // over the 90-degree sector; and the same magnet three times as strong.
 const char* const stator_magnet = "MAGNET 1 1 1 2\n1 8 0\n1 1.0\n2 1 1.0 0 0\n";
 const char* const strong_stator_magnet = "MAGNET 1 1 1 2\n1 8 0\n1 3.0\n2 1 1.0 0 0\n";
+
+// The stator magnet with eight poles, air everywhere, the rotor at rest: every element
+// shows the flux density of the conforming mesh. The gap's edges on the top and bottom
+// faces lie on the far boundary (Bn = 0), which takes its faces only after the sliding
+// edges are marked; left free, their slide unknowns give the elements along the gap an
+// axial flux density that the conforming mesh does not have, which a field that is the
+// same at every angle does not show.
+TEST(SlidingRun, AStatorMagnetOfEightPolesGivesTheFieldOfTheConformingMesh) {
+  StatorRotorRun run;
+  run.magnet = stator_magnet;
+  run.angle = 0.0;
+  run.division = 3;
+  run.post = true;
+  expect_conforming_field(run, 0.1);
+}
 
 // A stator magnet with eight poles and an iron rotor: the run whose rotor turns by a motion
 // of angle phi gives the field of the run whose rotor mesh was turned by phi beforehand
@@ -599,12 +687,13 @@ TEST(SlidingRun, ATurningRotorRenumbersItsSlideBlockEveryStep) {
 }
 
 // The torque of the stator magnet on a salient iron rotor (one tooth per sector, air on
-// both sides of the gap, twelve cells per sector) about the z axis is the reaction of
-// the rotor's on the stator: at every rotor angle the rows of the rotor's domain meshes
-// in the nodal-force table sum to minus those of the stator's within 2 % (one row per
-// domain mesh: Stator and Rotor on two processes, Stator, Rotor, Rotor 2 and Rotor 3 on
-// four, the first two the stator's halves). The gap nodes of the two meshes coincide at
-// rest, so a row that took the other mesh's forces on them fails it.
+// both sides of the gap, twelve cells per sector in the angle and four across each
+// mesh's radii) about the z axis is the reaction of the rotor's on the stator: at every
+// rotor angle the rows of the rotor's domain meshes in the nodal-force table sum to
+// minus those of the stator's within 2 % (one row per domain mesh: Stator and Rotor on
+// two processes, Stator, Rotor, Rotor 2 and Rotor 3 on four, the first two the stator's
+// halves). The gap nodes of the two meshes coincide at rest, so a row that took the
+// other mesh's forces on them fails it.
 TEST(SlidingRun, TheRotorAndStatorTorquesAreActionAndReaction) {
   constexpr double division = 7.5;  // degrees: twelve divisions over the period
   const char* const rows[] = {" Stator       ", " Rotor        ", " Rotor       2",
@@ -620,6 +709,7 @@ TEST(SlidingRun, TheRotorAndStatorTorquesAreActionAndReaction) {
       run.rotorMu = 1000.0;
       run.salient = true;
       run.cells = 12;
+      run.radial = 4;
       run.division = 12;
       run.forces = true;
       run.post = true;

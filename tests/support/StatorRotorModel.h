@@ -21,7 +21,11 @@ struct StatorRotorRun {
   bool post = false;     // the element and node flux densities to "magnetic" (WIDE 2)
   int steps = 1;         // of one second each; the rotor angle grows linearly
   bool forces = false;   // the nodal-force table to "output" (print FORCE_NODAL 1)
-  bool salient = false;  // air (3) next to the gap, a rotor of one 30-degree tooth per sector
+  bool salient = false;  // air next to the gap, a rotor of one 30-degree tooth per sector
+  int toothCell = 0;     // the first of the salient rotor's tooth cells in the angle
+  // The air along the gap (of a salient run) a reduced-potential region
+  // (POTENTIAL 1), which a coil drives, with the regularisation on.
+  bool reducedGap = false;
   int cells = 3;         // of each mesh in the angle over the sector
   int radial = 2;        // cells of each mesh across its radii
   int layers = 2;        // cells in z over the 20 mm height
@@ -33,17 +37,26 @@ struct StatorRotorRun {
 // permeability of 1 / (200 mu0) below 0.5 T), saturating above.
 constexpr double rotor_initial_reluctivity = 200.0;  // m/H, the curve's first segment
 
-// The stator sector (radii 50 to 90 mm, material 2, with the sliding chain as line
-// elements of property 3 along the z edges at its inner radius and angle 0) or the rotor
-// sector (radii 20 to 50 mm, material 1) of the run, turned by `turned` degrees: 90
-// degrees about the z axis in run.cells cells, run.radial across and run.layers in z
-// over 20 mm. With run.salient the cells next to the gap are air (material 3) and of the
-// rotor's inner ones only the first third in the angle keeps material 1.
+// The material of cell (i across the radii, j in the angle) of the stator's or the
+// rotor's sector: 2 or 1; with run.salient the cells next to the gap are air (material
+// 3) and of the rotor's inner ones only a third in the angle, from run.toothCell on,
+// keeps material 1.
+inline int sector_material(const StatorRotorRun& run, bool rotor, int i, int j) {
+  if (!run.salient) return rotor ? 1 : 2;
+  if (i == (rotor ? run.radial - 1 : 0)) return 3;
+  if (!rotor) return 2;
+  return j >= run.toothCell && 3 * (j - run.toothCell) < run.cells ? 1 : 3;
+}
+
+// The stator sector (radii 50 to 90 mm, with the sliding chain as line elements of
+// property 3 along the z edges at its inner radius and angle 0) or the rotor sector
+// (radii 20 to 50 mm) of the run, turned by `turned` degrees: 90 degrees about the z
+// axis in run.cells cells, run.radial across and run.layers in z over 20 mm, each cell
+// of its sector_material.
 inline std::string sector_mesh(const StatorRotorRun& run, bool rotor, double turned = 0.0) {
   const double inner = rotor ? 0.02 : 0.05;
   const double outer = rotor ? 0.05 : 0.09;
   const bool chain = !rotor;
-  const int material = rotor ? 1 : 2;
   const int cells = run.cells;
   GridMesh mesh{run.radial, cells, run.layers, false, nullptr, nullptr};
   mesh.place = [&](int i, int j, int k) {
@@ -51,13 +64,7 @@ inline std::string sector_mesh(const StatorRotorRun& run, bool rotor, double tur
     const double theta = j * (1.5707963267948966 / cells) + turned * (3.141592653589793 / 180);
     return VX_3dPoint{r * std::cos(theta), r * std::sin(theta), 0.02 * k / run.layers};
   };
-  const bool salient = run.salient;
-  const int ni = mesh.ni;
-  mesh.material = [=](int i, int j, int) {
-    if (!salient) return material;
-    const bool gap = chain ? i == 0 : i == ni - 1;
-    return gap || (!chain && 3 * j >= cells) ? 3 : material;
-  };
+  mesh.material = [&run, rotor](int i, int j, int) { return sector_material(run, rotor, i, j); };
   std::string text = mesh.Text();
   if (!chain) return text;
   const std::string end = "      -1\n";
@@ -70,6 +77,18 @@ inline std::string sector_mesh(const StatorRotorRun& run, bool rotor, double tur
   return text + end;
 }
 
+// The count line and the material cards of the run: the rotor (1, relative
+// permeability run.rotorMu, of B-H curve 1 when nonlinear), the stator (2, air) and with
+// run.salient the air along the gap (3).
+inline std::string material_cards(const StatorRotorRun& run) {
+  char mu[64];
+  std::snprintf(mu, sizeof mu, "%.17g", run.rotorMu);
+  return std::string(run.salient ? "3" : "2") + " 0 0\n1 0 " + (run.nonlinear ? "1" : "0") +
+         " 0.0 " + mu + " 1.0 0 0\n2 0 0 0.0 1.0 1.0 0 0\n" +
+         (run.salient ? std::string("3 ") + (run.reducedGap ? "1" : "0") + " 0 0.0 1.0 1.0 0 0\n"
+                      : "");
+}
+
 // The cards of a linear magnetostatic run of the stator "pre_geom" (material 2, air)
 // and the rotor "rotor_mesh" (material 1) on the run's processes, one domain each
 // (METIS cuts each mesh in two on four): DISPLACEMENT 2, the far boundary condition, a
@@ -80,8 +99,6 @@ inline std::string stator_rotor_input(const StatorRotorRun& run) {
   const std::string domains = std::to_string(run.processes);
   char angle[64];
   std::snprintf(angle, sizeof angle, "%.17g", run.angle);
-  char mu[64];
-  std::snprintf(mu, sizeof mu, "%.17g", run.rotorMu);
   std::string input =
       "* a stator and rotor sector\n"
       "r9.0 0\n1 1\n1 " +
@@ -90,7 +107,7 @@ inline std::string stator_rotor_input(const StatorRotorRun& run) {
       "1 0 0 0 2 " +
       std::string(run.nonlinear ? "1" : "0") +
       " 0 0\n"
-      "0 0 0 0 0\n0 0 0 0 0 0\n1 1 0 0 0 0 " +
+      "0 0 0 0 0\n0 " + (run.reducedGap ? "1" : "0") + " 0 0 0 0\n1 1 0 0 0 0 " +
       domains +
       "\n"
       "1e-11 1.2 1.5 100000 2 0 0 0\n" +
@@ -117,9 +134,8 @@ inline std::string stator_rotor_input(const StatorRotorRun& run) {
       std::to_string(run.farBoundary) +
       "\n1.0e-6\n0\n0\n0\n"
       "2 0 " +
-      std::to_string(run.division) + " 3 0.2 0 0\n90\n" + (run.salient ? "3" : "2") + " 0 0\n1 0 " +
-      (run.nonlinear ? "1" : "0") + " 0.0 " + mu + " 1.0 0 0\n2 0 0 0.0 1.0 1.0 0 0\n" +
-      (run.salient ? "3 0 0 0.0 1.0 1.0 0 0\n" : "") + "SOURCE\n" + run.magnet +
+      std::to_string(run.division) + " 3 0.2 0 0\n90\n" + material_cards(run) + "SOURCE\n" +
+      run.magnet +
       "END\n"
       "2\n1 0\n1.0 0 0 0 0 0 0\n0 0\n2 0\n0 " +
       angle +
