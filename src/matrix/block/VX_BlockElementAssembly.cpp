@@ -136,6 +136,17 @@ void VX_BlockElementAssembly::LocatePairs(int count) {
   }
 }
 
+inline void VX_BlockElementAssembly::AddPair(const Place& pa, const Place& pb, double scaled,
+                                             double* stored) {
+  double value = scaled * pb.coefficient;
+  if (pa.position == pb.position && pa.variable != pb.variable) value += value;
+  if (stored) {
+    *stored += value;
+  } else {
+    AddAt(pa, pb, value);
+  }
+}
+
 void VX_BlockElementAssembly::AddOneVariableEach(int n, const double* signs, const double* packed) {
   const Place* place = places.data();
   double* const* target = targets.data();
@@ -145,15 +156,8 @@ void VX_BlockElementAssembly::AddOneVariableEach(int n, const double* signs, con
     const Place& pa = place[i];
     double* const* stored = target + static_cast<size_t>(i) * stride;
     for (int j = 0; j <= i; ++j) {
-      const Place& pb = place[j];
-      // The general loop's factor, then the two coefficients, in its order.
-      double value = signs[i] * signs[j] * row[j] * pa.coefficient * pb.coefficient;
-      if (pa.position == pb.position && pa.variable != pb.variable) value += value;
-      if (stored[j]) {
-        *stored[j] += value;
-      } else {
-        AddAt(pa, pb, value);
-      }
+      // The general loop's factor and coefficients, in its order.
+      AddPair(pa, place[j], signs[i] * signs[j] * row[j] * pa.coefficient, stored[j]);
     }
   }
 }
@@ -206,15 +210,8 @@ void VX_BlockElementAssembly::AddSymmetric(int n, const VX_PotentialRef* potenti
         const double scaled = factor * pa.coefficient;
         const int last = same ? qBegin + (a - pBegin) + 1 : qEnd;
         for (int b = qBegin; b < last; ++b) {
-          const Place& pb = place[b];
-          double value = scaled * pb.coefficient;
-          if (pa.position == pb.position && pa.variable != pb.variable) value += value;
-          double* stored = target[static_cast<size_t>(a) * stride + static_cast<size_t>(b)];
-          if (stored) {
-            *stored += value;
-          } else {
-            AddAt(pa, pb, value);
-          }
+          AddPair(pa, place[b], scaled,
+                  target[static_cast<size_t>(a) * stride + static_cast<size_t>(b)]);
         }
       }
     }

@@ -60,6 +60,9 @@ class VX_BlockElementAssembly {
   // The additions of AddSymmetric when every item has exactly one variable, place i
   // that of item i, after LocatePairs.
   void AddOneVariableEach(int n, const double* signs, const double* packed);
+  // Adds scaled x pb's coefficient (doubled for two variables of one position) at the
+  // located value stored, or through AddAt where the pattern lacks the pair.
+  void AddPair(const Place& pa, const Place& pb, double scaled, double* stored);
   int BlockRowOf(int position) const;
   // Prefetches the first lines of the columns and values of the row in its block row's
   // diagonal block (nothing for blockRow -1 or a row the block lacks).
