@@ -302,6 +302,10 @@ void read_mesh_input_card(VX_TextFile* input) {
     mesh_settings.blockDivisions[1] = v[7];
     mesh_settings.blockDivisions[2] = v[8];
   }
+  // Without the card both stay 0, also when an earlier run of this process set them:
+  // the split of a stator/rotor run takes the largest value over the processes.
+  mesh_settings.noStatorMeshes = 0;
+  mesh_settings.noRotorMeshes = 0;
   if (type.displacement2 && run_settings.analysis.parallel_no > 2 && metis == 0) {
     read_card(input, "* NO_STATOR_MESH * NO_ROTOR_MESH *\n", "%d %d");
     std::sscanf(CARD_INPUT.line, "%d %d", &v[0], &v[1]);

@@ -356,6 +356,12 @@ TEST_F(InputCardTest, MeshInputCard) {
   EXPECT_EQ(mesh_settings.noStatorMeshes, 3);
   EXPECT_EQ(mesh_settings.noRotorMeshes, 1);
   EXPECT_NE(Check().find("* NO_STATOR_MESH * NO_ROTOR_MESH *\n3 1\n"), std::string::npos);
+  // A later input of this process without the card (METIS divides) has both counts 0
+  // again: the split over the processes takes the largest value of every process.
+  in[AnalysisInput::kMesh] = "2 0 4 0 1 0 0 0 0";
+  Read(in);
+  EXPECT_EQ(mesh_settings.noStatorMeshes, 0);
+  EXPECT_EQ(mesh_settings.noRotorMeshes, 0);
 }
 
 // Mesh cards that the run cannot carry out stop at the card, naming the field: more
