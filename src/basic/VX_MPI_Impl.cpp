@@ -78,6 +78,13 @@ int mpi_largest_int(int value) {
   return *std::max_element(values.begin(), values.end());
 }
 
+void mpi_smallest_ints(std::vector<int>& values) {
+  if (!mpi_running() || values.empty()) return;
+  VX_CallClock clock(call_times().sums, sizeof(int) * values.size() * (1.0 + mpi_size()));
+  MPI_Allreduce(MPI_IN_PLACE, values.data(), static_cast<int>(values.size()), MPI_INT, MPI_MIN,
+                MPI_COMM_WORLD);
+}
+
 int mpi_broadcast_int(int value, int root) {
   if (!mpi_running()) return value;
   VX_CallClock clock(call_times().decisions, sizeof value);

@@ -25,6 +25,9 @@ void mpi_allgather_int(int value, int* values);
 std::vector<double> mpi_allgather_doubles(const std::vector<double>& values);
 // Collective: the largest of every process's value (the value itself without MPI).
 int mpi_largest_int(int value);
+// Collective: each entry becomes the smallest of that entry over every process
+// (unchanged without MPI). Every process passes as many values.
+void mpi_smallest_ints(std::vector<int>& values);
 // Collective: process root's value on every process (the value itself without MPI).
 int mpi_broadcast_int(int value, int root);
 // Collective: process root's values on every process (unchanged without MPI). Every

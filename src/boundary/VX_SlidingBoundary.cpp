@@ -120,6 +120,18 @@ void VX_SlidingBoundary::MakeEdgePutGetProfile(VX_BlockPutGetProfile& profile) {
   if (check_stream) std::fflush(check_stream);
 }
 
+void VX_SlidingBoundary::AgreeEndRings() {
+  VX_SlidingMeshExtruction* x = process_rank < numDomains ? extrusion.get() : nullptr;
+  if (x && !x->hasSlidingNodes) x = nullptr;
+  const bool votes = x && x->edgePositions;
+  if (votes) x->DropFixedEndRings();
+  std::vector<int> free = {votes ? x->firstRingFree : 1, votes ? x->lastRingFree : 1};
+  mpi_smallest_ints(free);
+  if (!x) return;
+  x->firstRingFree = free[0];
+  x->lastRingFree = free[1];
+}
+
 void SlidingBoundaryList::CreateExtrusions(VX_MeshSet* set, const VX_PeriodicConditions* conditions,
                                            const SlideSurfaceData* data) {
   for (auto& boundary : items) {

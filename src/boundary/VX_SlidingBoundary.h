@@ -23,6 +23,13 @@ class VX_SlidingBoundary {
   // the job naming both domains and lengths. Reports each pair in "check" and ends with
   // a barrier.
   void MakeEdgePutGetProfile(VX_BlockPutGetProfile& profile);
+  // Collective over every process, once the boundaries have fixed their edges and before
+  // the slide unknowns are numbered: the own domain drops its fixed end-ring positions
+  // (DropFixedEndRings), then an end ring takes slide unknowns on every domain only
+  // when no domain found a fixed own edge on it. A domain without an edge on an end ring
+  // (a cut across the chain) thus numbers that ring as the domain that has it fixed;
+  // a process without edge positions agrees and votes for nothing.
+  void AgreeEndRings();
 
   VX_MeshSet* meshSet = nullptr;  // not owned; recorded when the extrusions are created
   int numDomains = 0;

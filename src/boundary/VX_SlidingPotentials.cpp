@@ -97,7 +97,6 @@ VX_SlidingMeshPotentials::VX_SlidingMeshPotentials(VX_SlidingMeshExtruction* ext
 int VX_SlidingMeshPotentials::CreatePotentials() {
   if (!HasSlidingNodes()) return 0;
   offset = meshPotentials ? meshPotentials->numVariables : 0;
-  extrusion->DropFixedEndRings();
   const int m = extrusion->CreateSlidingVariables();
   write_check_line("Domain %d: numDOF=%d on slide\n", mesh ? mesh->meshNumber : 0, m);
   positionCount = extrusion->edgePositions ? extrusion->edgePositions->Count() : 0;

@@ -50,7 +50,8 @@ class VX_SlidingMeshPotentials : public VX_MeshPotentials {
   // 0 without sliding nodes. Otherwise creates the sliding unknowns of the extrusion
   // ("Domain %d: numDOF=%d on slide\n" to "check") and the slide index table, one entry
   // per own edge position, and returns their number plus the offset (the ordinary
-  // unknowns of the domain).
+  // unknowns of the domain). The end rings that take unknowns must be agreed first
+  // (VX_SlidingBoundary::AgreeEndRings).
   int CreatePotentials() override;
   // For the current slide (shiftOf gives the slide of a list whose owner moves): the
   // table reset, the shift ("Domain=%d, fixed=%d\n"), the slide potential of every own

@@ -18,6 +18,7 @@ VX_SlidingSetPotentials::VX_SlidingSetPotentials(VX_SlidingBoundary* boundary,
       runPotentials(runPotentials) {
   VX_CHECK(boundary != nullptr);
   AssignBlockNumber();
+  boundary->AgreeEndRings();
   if (process_rank >= 0 && process_rank < numDomains && boundary->extrusion) {
     auto own = CreateMeshPotentials(meshSet->OwnMesh());
     own->CreatePotentials();

@@ -17,7 +17,8 @@ struct VX_SlideRows;
 // collective.
 class VX_SlidingSetPotentials : public VX_MeshSetPotentials {
  public:
-  // Takes the sliding block number and creates the own domain's slide unknowns.
+  // Takes the sliding block number, lets the boundary's domains agree on the end rings
+  // that take slide unknowns (collective) and creates the own domain's slide unknowns.
   VX_SlidingSetPotentials(VX_SlidingBoundary* boundary, VX_MeshSetPotentials* runPotentials);
 
   // The first call of the run takes the next free block number as the sliding block;

@@ -185,6 +185,7 @@ class VX_SlidingMeshExtruction {
   // ring that lies on a far boundary fixing its edges (Bn = 0) still counts as free then.
   // Once the boundaries are known: an end ring with a fixed own edge takes no unknowns,
   // and its fixed edge positions are dropped, so those edges keep their fixed potential.
+  // The domains then agree on the end rings (VX_SlidingBoundary::AgreeEndRings).
   void DropFixedEndRings();
   // Sets bit 0 of the flag byte of every solid with a sliding edge, clears it elsewhere.
   void MarkContactingElements();

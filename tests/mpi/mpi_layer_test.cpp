@@ -34,6 +34,16 @@ TEST(MpiLayer, AllgatherGivesEveryProcessTheValueOfEachRank) {
   for (int k = 0; k < size; ++k) EXPECT_EQ(values[k], k * k + 1) << "rank " << rank;
 }
 
+// Entry by entry the smallest over the processes, whichever rank holds it: the lowest
+// rank, the highest, and a value that only one process lowers.
+TEST(MpiLayer, SmallestIntsAreTakenEntryByEntry) {
+  const int size = mpi_size();
+  const int rank = mpi_rank();
+  std::vector<int> values = {rank, -rank, rank == size / 2 ? -5 : 7, 3};
+  mpi_smallest_ints(values);
+  EXPECT_EQ(values, (std::vector<int>{0, 1 - size, -5, 3})) << "rank " << rank;
+}
+
 TEST(MpiLayer, AllgatheredRecordsArriveWholeInRankOrder) {
   struct Record {
     int32_t a, b, c;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
 #include "boundary/VX_Cyclic.h"
+#include "boundary/VX_FarBoundary.h"
 #include "boundary/VX_PeriodicConditions.h"
 #include "boundary/VX_SlidingBoundary.h"
 #include "mesh/core/VX_Mesh.h"
@@ -64,6 +66,8 @@ std::unique_ptr<VX_Mesh> piece_mesh(const Piece& piece) {
 class SlidingBoundaryMpiTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    process_count = mpi_size();
+    process_rank = mpi_rank();
     set_distance_judge(1e-6);
     conditions = std::make_unique<VX_PeriodicConditions>();
     conditions->Append(std::make_unique<VX_RotationalPeriodicBoundary>(0, 90.0));
@@ -170,6 +174,56 @@ TEST_F(SlidingBoundaryMpiTest, EdgePositionsReachEveryOtherDomain) {
     EXPECT_NE(written.find(line), std::string::npos) << line;
   }
   mpi_barrier();
+}
+
+// Each domain holds its piece of the chain: on two or more processes domain 0 holds the
+// last ring (z = 0) and the domain of the highest piece the first, none both. A far
+// boundary with Bn = 0 fixes domain 0's edge on the last ring once the edges are marked.
+// Every domain then leaves the last ring without slide unknowns, also those that hold
+// none of its edges, keeps the first ring's, whose edges nobody fixes (a domain without
+// edge positions votes for nothing), and so numbers as many slide unknowns as every other.
+TEST_F(SlidingBoundaryMpiTest, EveryDomainLeavesAnEndRingThatOneDomainFixesWithoutUnknowns) {
+  SlidingBoundaryList list;
+  list.items.push_back(std::move(boundary));
+  VX_SlidingBoundary& b = *list.items[0];
+  FILE* saved = check_stream;
+  check_stream = nullptr;
+  list.MakeSlideEdgeChains();
+  list.MarkSlideEdges();
+  check_stream = saved;
+  VX_SlidingMeshExtruction& x = *b.extrusion;
+  x.hasSlidingNodes = x.edgePositions != nullptr;
+  const int lastRing = chain_edges(process_count);
+  const int saveCondition = boundary_settings.far_boundary_condition;
+  boundary_settings.far_boundary_condition = 0;
+  int fixedHere = 0;
+  for (int i = 0; x.edgePositions && i < x.edgePositions->Count(); ++i) {
+    const EDGE_POSITION& p = (*x.edgePositions)[i];
+    if (process_rank == 0 && p.startRing == lastRing && p.endRing == lastRing) {
+      (*mesh->edges)[p.edge].flags |= VX_EdgeElement::OnFarBoundary;
+      ++fixedHere;
+    }
+  }
+  EXPECT_EQ(fixedHere, process_rank == 0 ? 1 : 0);
+  const int positions = x.edgePositions ? x.edgePositions->Count() : 0;
+  b.AgreeEndRings();
+  boundary_settings.far_boundary_condition = saveCondition;
+  // The fixed position is dropped where it lies.
+  EXPECT_EQ(x.edgePositions ? x.edgePositions->Count() : 0, positions - fixedHere);
+  std::vector<int> flags(static_cast<size_t>(process_count));
+  mpi_allgather_int(x.hasSlidingNodes ? 2 * x.firstRingFree + x.lastRingFree : -1, flags.data());
+  std::vector<int> counts(static_cast<size_t>(process_count));
+  mpi_allgather_int(x.hasSlidingNodes ? x.CreateSlidingVariables() : -1, counts.data());
+  for (int r = 0; r < process_count; ++r) {
+    SCOPED_TRACE("domain " + std::to_string(r));
+    if (piece_of(r, process_count).first < 0) {
+      EXPECT_EQ(flags[static_cast<size_t>(r)], -1);
+      continue;
+    }
+    EXPECT_EQ(flags[static_cast<size_t>(r)], 2) << "first ring free, last ring not";
+    // Chain edges times DIVISION 8 for the columns, 8 per ring but the last.
+    EXPECT_EQ(counts[static_cast<size_t>(r)], 8 * lastRing + 8 * lastRing);
+  }
 }
 
 }  // namespace
