@@ -117,6 +117,18 @@ double largest_flux(const std::map<int, std::vector<double>>& elements) {
   return largest;
 }
 
+// Whether some element of `elements` has the flux density b (its first three values)
+// within tolerance (T): four processes number the elements by domain.
+bool holds_flux(const std::map<int, std::vector<double>>& elements, const std::vector<double>& b,
+                double tolerance) {
+  return std::any_of(elements.begin(), elements.end(), [&](const auto& other) {
+    for (int k = 0; k < 3; ++k) {
+      if (std::fabs(other.second[k] - b[k]) > tolerance) return false;
+    }
+    return true;
+  });
+}
+
 // The element rows of every process of the run, which must end without a message in
 // "stderr" (a Newton iteration that reached its limit warns there). With rotorLargest,
 // the largest |B| of the rotor's elements (those of the upper half of the processes);
@@ -241,18 +253,11 @@ void expect_conforming_field(StatorRotorRun run, double least) {
     const auto rows = run_stator_rotor(run);
     ASSERT_EQ(rows.size(), 24u);
     for (const auto& [id, b] : rows) {
-      const auto same = [&](const std::pair<const int, std::vector<double>>& other) {
-        for (int k = 0; k < 3; ++k) {
-          if (std::fabs(other.second[k] - b[k]) > 1e-8 * largest) return false;
-        }
-        return true;
-      };
       if (processes == 2) {
         const std::vector<double>& r = reference.at(conforming_id(run, id));
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(b[k], r[k], 1e-8 * largest) << id << " " << k;
       } else {
-        // Four processes number the elements by domain.
-        EXPECT_TRUE(std::any_of(reference.begin(), reference.end(), same)) << id;
+        EXPECT_TRUE(holds_flux(reference, b, 1e-8 * largest)) << id;
       }
     }
   }
@@ -550,17 +555,53 @@ TEST(SlidingRun, TheTurningRotorGivesTheFieldOfTheTurnedMesh) {
           // Four processes (two domains per mesh, whose elements are numbered by domain)
           // give the flux densities of two.
           if (processes == 2) continue;
-          const auto same = [&](const std::pair<const int, std::vector<double>>& two) {
-            for (int k = 0; k < 3; ++k) {
-              if (std::fabs(two.second[k] - m[k]) > 1e-8 * largest) return false;
-            }
-            return true;
-          };
-          const auto& all = onTwo[divisions];
-          EXPECT_TRUE(std::any_of(all.begin(), all.end(), same)) << id;
+          EXPECT_TRUE(holds_flux(onTwo[divisions], m, 1e-8 * largest)) << id;
         }
       }
     }
+  }
+}
+
+// Four processes cut each sector mesh of four layers across the sliding chain: METIS
+// halves its 2 x 2 x 4 cells in z, so that each domain sends the 12 edge positions of
+// its half of the gap and holds one end ring of the chain, which the far boundary fixes
+// (Bn = 0), but not the other. The eight-pole stator magnet with an iron rotor, at rest
+// and turned by fractions of a division, gives on four processes the flux densities of
+// two, whose domains hold both end rings.
+TEST(SlidingRun, DomainsCutAcrossTheSlidingChainGiveTheFieldOfTwo) {
+  constexpr double division = 45.0;
+  for (double divisions : {0.0, 0.3, -0.4}) {
+    SCOPED_TRACE(std::to_string(divisions) + " divisions");
+    StatorRotorRun run;
+    run.magnet = stator_magnet;
+    run.rotorMu = 1000.0;
+    run.cells = 2;
+    run.layers = 4;
+    run.division = 2;
+    run.post = true;
+    run.angle = divisions * division;
+    const auto two = by_element(run_stator_rotor(run));
+    ASSERT_EQ(two.size(), 32u);
+    const double largest = largest_flux(two);
+    ASSERT_GT(largest, 0.1);
+    run.processes = 4;
+    RunDirectory dir;
+    prepare_stator_rotor(dir, run);
+    const auto result = vxtest::run_program(dir.Dir(), run.processes, {}, 120);
+    ASSERT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr", 0);
+    for (int p = 0; p < run.processes; ++p) {
+      const std::string check = dir.Read("check", p);
+      for (int d = 0; d < run.processes; ++d) {
+        if (d == p) continue;
+        const std::string received = "domain=" + std::to_string(d) + ": from=" +
+                                     std::to_string(d) + ", to=" + std::to_string(p) +
+                                     ", count=12\n";
+        ASSERT_NE(check.find(received), std::string::npos) << p << "\n" << check;
+      }
+    }
+    const auto four = element_flux(dir, 0, run.processes);
+    ASSERT_EQ(four.size(), 32u);
+    for (const auto& [id, b] : four) EXPECT_TRUE(holds_flux(two, b, 1e-8 * largest)) << id;
   }
 }
 
@@ -674,13 +715,7 @@ TEST(SlidingRun, ATurningRotorRenumbersItsSlideBlockEveryStep) {
       // flux density among those of two.
       const auto& two = onTwo[static_cast<size_t>(step)];
       for (const auto& [id, b] : turning[static_cast<size_t>(step)]) {
-        const auto same = [&](const std::pair<const int, std::vector<double>>& other) {
-          for (int k = 0; k < 3; ++k) {
-            if (std::fabs(other.second[k] - b[k]) > 1e-8 * largest) return false;
-          }
-          return true;
-        };
-        EXPECT_TRUE(std::any_of(two.begin(), two.end(), same)) << id;
+        EXPECT_TRUE(holds_flux(two, b, 1e-8 * largest)) << id;
       }
     }
   }
