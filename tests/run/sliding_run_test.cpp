@@ -686,47 +686,101 @@ TEST(SlidingRun, ATurningRotorRenumbersItsSlideBlockEveryStep) {
   }
 }
 
-// The torque of the stator magnet on a salient iron rotor (one tooth per sector, air on
-// both sides of the gap, twelve cells per sector in the angle and four across each
-// mesh's radii) about the z axis is the reaction of the rotor's on the stator: at every
-// rotor angle the rows of the rotor's domain meshes in the nodal-force table sum to
-// minus those of the stator's within 2 % (one row per domain mesh: Stator and Rotor on
-// two processes, Stator, Rotor, Rotor 2 and Rotor 3 on four, the first two the stator's
-// halves). The gap nodes of the two meshes coincide at rest, so a row that took the
-// other mesh's forces on them fails it.
-TEST(SlidingRun, TheRotorAndStatorTorquesAreActionAndReaction) {
-  constexpr double division = 7.5;  // degrees: twelve divisions over the period
+// The torques about the z axis in the nodal-force table of an "output": the sums of the
+// rows of the stator's and of the rotor's domain meshes (one row per domain mesh: Stator
+// and Rotor on two processes, Stator, Rotor, Rotor 2 and Rotor 3 on four, the first two
+// the stator's halves), the model's total and the stator magnet's (material 2).
+struct TorquesAboutZ {
+  double stator = 0.0;
+  double rotor = 0.0;
+  double total = 0.0;
+  double magnet = 0.0;
+};
+
+TorquesAboutZ printed_torques(const std::string& output, int processes) {
   const char* const rows[] = {" Stator       ", " Rotor        ", " Rotor       2",
                               " Rotor       3"};
+  TorquesAboutZ torques;
+  const auto mz = [&output](const char* label) {
+    const std::vector<double> row = vxtest::table_row(output, label);
+    EXPECT_EQ(row.size(), 6u) << label << output;
+    return row.size() == 6u ? row[5] : 0.0;
+  };
+  for (int d = 0; d < processes; ++d)
+    (d < processes / 2 ? torques.stator : torques.rotor) += mz(rows[d]);
+  torques.total = mz(" Total        ");
+  torques.magnet = mz("   MAT       2");
+  return torques;
+}
+
+// The stator magnet over a salient iron rotor (one tooth per sector, air on both sides of
+// the gap, twelve cells per sector in the angle and four across each mesh's radii) with
+// `refinement` times as many cells in the angle and across the radii (the same geometry),
+// at rotor angle `degrees`, with the nodal-force table.
+StatorRotorRun torque_run(int processes, int refinement, double degrees) {
+  StatorRotorRun run;
+  run.processes = processes;
+  run.magnet = stator_magnet;
+  run.rotorMu = 1000.0;
+  run.salient = true;
+  run.cells = 12 * refinement;
+  run.radial = 4 * refinement;
+  run.airLayers = refinement;
+  run.division = run.cells;
+  run.forces = true;
+  run.post = true;
+  run.angle = degrees;
+  return run;
+}
+
+TorquesAboutZ run_torques(const StatorRotorRun& run) {
+  std::string output;
+  run_stator_rotor(run, 0.0, nullptr, &output);
+  return printed_torques(output, run.processes);
+}
+
+// The torque of the stator magnet on the rotor about the z axis is the reaction of the
+// rotor's on the stator: at every rotor angle the rotor's rows sum to minus the stator's
+// within 2 %. The gap nodes of the two meshes coincide at rest, so a row that took the
+// other mesh's forces on them fails it. What is exact is checked tightly: the virtual-work
+// forces of each element sum to no force and no torque, so the model's total torque is
+// zero, and the stator's rows, the negated torque of its forces on its gap nodes, equal
+// the torque on its other nodes, all of them nodes of the magnet. The rotor's and the
+// stator's rows differ by the torque of the nodal forces on the air nodes along the gap,
+// which only a finer mesh removes.
+TEST(SlidingRun, TheRotorAndStatorTorquesAreActionAndReaction) {
+  constexpr double division = 7.5;  // degrees: twelve divisions over the period
   for (int processes : {2, 4}) {
     for (double divisions : {0.3, 1.2, 7.5, -0.4}) {
       SCOPED_TRACE(std::to_string(processes) + " processes, " + std::to_string(divisions) +
                    " divisions");
-      RunDirectory dir;
-      StatorRotorRun run;
-      run.processes = processes;
-      run.magnet = stator_magnet;
-      run.rotorMu = 1000.0;
-      run.salient = true;
-      run.cells = 12;
-      run.radial = 4;
-      run.division = 12;
-      run.forces = true;
-      run.post = true;
-      run.angle = divisions * division;
-      prepare_stator_rotor(dir, run);
-      const auto result = vxtest::run_program(dir.Dir(), processes, {}, 120);
-      ASSERT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr", 0);
-      const std::string output = dir.Read("output", 0);
-      double stator = 0.0;
-      double rotor = 0.0;
-      for (int d = 0; d < processes; ++d) {
-        const std::vector<double> row = vxtest::table_row(output, rows[d]);
-        ASSERT_EQ(row.size(), 6u) << rows[d] << output;
-        (d < processes / 2 ? stator : rotor) += row[5];
+      const TorquesAboutZ torques = run_torques(torque_run(processes, 1, divisions * division));
+      EXPECT_GT(std::fabs(torques.stator), 1e-4);
+      EXPECT_NEAR(torques.rotor, -torques.stator, 0.02 * std::fabs(torques.stator));
+      EXPECT_NEAR(torques.total, 0.0, 1e-10 * std::fabs(torques.stator));
+      // The printed rows carry six digits.
+      EXPECT_NEAR(torques.stator, torques.magnet, 2e-5 * std::fabs(torques.stator));
+    }
+  }
+}
+
+// The rows' imbalance is the discretisation's: each halving of the cells in the angle and
+// across the radii more than halves it (1.8 %, 0.74 % and 0.22 % of the torque), at rest
+// and at a rotor angle off the divisions. A row that missed or doubled nodes, or took
+// the wrong torque arm, leaves an imbalance that does not vanish with the cell size.
+TEST(SlidingRun, TheImbalanceOfTheRotorAndStatorTorquesVanishesWithTheCellSize) {
+  for (double degrees : {0.0, 2.25}) {
+    double coarser = 0.0;
+    for (int refinement : {1, 2, 4}) {
+      SCOPED_TRACE(std::to_string(degrees) + " degrees, refinement " + std::to_string(refinement));
+      const TorquesAboutZ torques = run_torques(torque_run(2, refinement, degrees));
+      ASSERT_GT(std::fabs(torques.stator), 1e-4);
+      const double imbalance =
+          std::fabs(torques.rotor + torques.stator) / std::fabs(torques.stator);
+      if (refinement > 1) {
+        EXPECT_LT(imbalance, 0.5 * coarser);
       }
-      EXPECT_GT(std::fabs(stator), 1e-4);
-      EXPECT_NEAR(rotor, -stator, 0.02 * std::fabs(stator));
+      coarser = imbalance;
     }
   }
 }
