@@ -493,6 +493,18 @@ TEST(SlidingRun, TheRegionFactorScalesTheLoadsOnSlidingEdgesAsTheOthers) {
 const char* const stator_magnet = "MAGNET 1 1 1 2\n1 8 0\n1 1.0\n2 1 1.0 0 0\n";
 const char* const strong_stator_magnet = "MAGNET 1 1 1 2\n1 8 0\n1 3.0\n2 1 1.0 0 0\n";
 
+// The stator magnet with eight poles over a linear iron rotor (relative permeability
+// 1000), three divisions of the sliding surface per period, the flux densities written.
+StatorRotorRun iron_rotor_run(int processes) {
+  StatorRotorRun run;
+  run.processes = processes;
+  run.magnet = stator_magnet;
+  run.rotorMu = 1000.0;
+  run.division = 3;
+  run.post = true;
+  return run;
+}
+
 // The stator magnet with eight poles, air everywhere, the rotor at rest: every element
 // shows the flux density of the conforming mesh. The gap's edges on the top and bottom
 // faces lie on the far boundary (Bn = 0), which takes its faces only after the sliding
@@ -638,12 +650,7 @@ TEST(SlidingRun, ATurningRotorRenumbersItsSlideBlockEveryStep) {
   for (int processes : {2, 4}) {
     SCOPED_TRACE(std::to_string(processes) + " processes");
     RunDirectory dir;
-    StatorRotorRun run;
-    run.processes = processes;
-    run.magnet = stator_magnet;
-    run.rotorMu = 1000.0;
-    run.division = 3;
-    run.post = true;
+    StatorRotorRun run = iron_rotor_run(processes);
     run.angle = degreesPerStep;
     run.steps = steps;
     prepare_stator_rotor(dir, run);
@@ -781,6 +788,57 @@ TEST(SlidingRun, TheImbalanceOfTheRotorAndStatorTorquesVanishesWithTheCellSize) 
         EXPECT_LT(imbalance, 0.5 * coarser);
       }
       coarser = imbalance;
+    }
+  }
+}
+
+// The stator magnet over a rotor of iron, each filling its mesh up to the gap, with the
+// nodal-force table, on two and four processes: the run whose rotor turns by 10 degrees
+// (off the divisions) gives, node by node, the flux densities of the run whose rotor mesh
+// was turned by 10 degrees beforehand, and material rows of nothing: each is the force
+// and torque on all nodes of its mesh, which the elements' virtual-work forces sum to
+// nothing. The nodes of the two meshes at the ends of the gap coincide in the mesh files
+// of the turning run (its rotor is turned only by the motion): a sum over the domains
+// that took them for one node would add the stator's forces and flux densities to the
+// rotor's there.
+TEST(SlidingRun, TheMaterialRowsAndNodeValuesOfATurningRotorAreThoseOfTheTurnedMesh) {
+  constexpr double degrees = 10.0;
+  for (int processes : {2, 4}) {
+    SCOPED_TRACE(std::to_string(processes) + " processes");
+    StatorRotorRun run = iron_rotor_run(processes);
+    run.forces = true;
+    std::string rows[2];
+    std::map<int, std::vector<double>> nodes[2];
+    for (int turned : {0, 1}) {
+      RunDirectory dir;
+      run.angle = turned ? 0.0 : degrees;
+      prepare_stator_rotor(dir, run, turned ? degrees : 0.0);
+      const auto result = vxtest::run_program(dir.Dir(), processes, {}, 120);
+      ASSERT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr", 0);
+      rows[turned] = dir.Read("output", 0);
+      for (int p = 0; p < processes; ++p) {
+        for (const auto& [id, b] : vxtest::noryx_block_lines(dir.Read("magnetic", p), "STRE"))
+          nodes[turned][id] = b;
+      }
+    }
+    const std::vector<double> stator = vxtest::table_row(rows[1], " Stator       ");
+    ASSERT_EQ(stator.size(), 6u) << rows[1];
+    const double force = std::hypot(stator[0], stator[1]);
+    ASSERT_GT(force, 1.0);
+    for (const char* material : {"   MAT       1", "   MAT       2"}) {
+      SCOPED_TRACE(material);
+      const std::vector<double> moving = vxtest::table_row(rows[0], material);
+      ASSERT_EQ(moving.size(), 6u) << rows[0];
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(moving[k], 0.0, 1e-9 * force) << k;
+      for (int k = 3; k < 6; ++k) EXPECT_NEAR(moving[k], 0.0, 1e-9 * force * 0.09) << k;
+    }
+    ASSERT_EQ(nodes[0].size(), nodes[1].size());
+    double largest = 0.0;
+    for (const auto& [id, b] : nodes[1]) largest = std::max(largest, b.at(3));
+    ASSERT_GT(largest, 0.1);
+    for (const auto& [id, b] : nodes[1]) {
+      const std::vector<double>& m = nodes[0].at(id);
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(m[k], b[k], 1e-8 * largest) << id << " " << k;
     }
   }
 }
