@@ -14,6 +14,7 @@
 #include "io/VX_File.h"
 #include "mesh/core/VX_MeshRunContext.h"
 #include "mesh/core/VX_MeshSet.h"
+#include "mesh/core/VX_MeshSettings.h"
 #include "mesh/core/VX_PotentialInterfaces.h"
 #include "mesh/part/VX_MeshSetPreprocessing.h"
 #include "potential/VX_MeshPotentials.h"
@@ -552,8 +553,12 @@ void VX_InterMeshBoundary::SumSharedNodeValues(double* values, int width, int no
   // What the partners receive are the own rows as they were before any partner's
   // rows came in.
   const std::vector<double> local(values, values + static_cast<size_t>(nodes) * width);
-  const auto neighbour = [own](int domain) -> const VX_NeighborMesh* {
-    return own && domain != -1 ? own->Neighbour(domain) : nullptr;
+  // The domains below the stator count hold the stator of a stator/rotor run, the others
+  // the rotor; without a rotor every domain counts as the stator's.
+  const auto rotor = [](int domain) { return domain >= mesh_settings.noStatorMeshes; };
+  const auto neighbour = [own, &rotor](int domain) -> const VX_NeighborMesh* {
+    if (!own || domain == -1 || rotor(domain) != rotor(process_rank)) return nullptr;
+    return own->Neighbour(domain);
   };
   for (int stage = 1; stage <= StageCount(); ++stage) {
     const VX_StagePartners partners = Partners(stage);

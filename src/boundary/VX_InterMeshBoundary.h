@@ -91,7 +91,10 @@ class VX_InterMeshBoundary : public VX_PutGetExchange {
   // row of a node that partner domains also hold gets their rows added, so each domain
   // holding the node ends with the sum over all domains that hold it. Only each
   // partner's own rows are added, so a node shared by several domains counts every
-  // domain once. A process without a domain takes part with nothing (nodes 0).
+  // domain once. A process without a domain takes part with nothing (nodes 0). A
+  // stator domain and a rotor domain of a stator/rotor run hold no node in common: the
+  // nodes they pair (at the ends of the gap, which coincide while the rotor is at rest)
+  // belong to two bodies that slide apart, so their rows are not added.
   void SumSharedNodeValues(double* values, int width, int nodes) const;
   // The own extrusion's neighbour meshes (an int32 count, then each one's Write); a
   // process without a domain writes nothing.

@@ -498,6 +498,18 @@ TEST(SlidingRun, TheRegionFactorScalesTheLoadsOnSlidingEdgesAsTheOthers) {
 const char* const stator_magnet = "MAGNET 1 1 1 2\n1 8 0\n1 1.0\n2 1 1.0 0 0\n";
 const char* const strong_stator_magnet = "MAGNET 1 1 1 2\n1 8 0\n1 3.0\n2 1 1.0 0 0\n";
 
+// The stator magnet with eight poles over a linear iron rotor (relative permeability
+// 1000), three divisions of the sliding surface per period, the flux densities written.
+StatorRotorRun iron_rotor_run(int processes) {
+  StatorRotorRun run;
+  run.processes = processes;
+  run.magnet = stator_magnet;
+  run.rotorMu = 1000.0;
+  run.division = 3;
+  run.post = true;
+  return run;
+}
+
 // The stator magnet with eight poles, air everywhere, the rotor at rest: every element
 // shows the flux density of the conforming mesh. The gap's edges on the top and bottom
 // faces lie on the far boundary (Bn = 0), which takes its faces only after the sliding
@@ -679,12 +691,7 @@ TEST(SlidingRun, ATurningRotorRenumbersItsSlideBlockEveryStep) {
   for (int processes : {2, 4}) {
     SCOPED_TRACE(std::to_string(processes) + " processes");
     RunDirectory dir;
-    StatorRotorRun run;
-    run.processes = processes;
-    run.magnet = stator_magnet;
-    run.rotorMu = 1000.0;
-    run.division = 3;
-    run.post = true;
+    StatorRotorRun run = iron_rotor_run(processes);
     run.angle = degreesPerStep;
     run.steps = steps;
     prepare_stator_rotor(dir, run);
@@ -721,47 +728,152 @@ TEST(SlidingRun, ATurningRotorRenumbersItsSlideBlockEveryStep) {
   }
 }
 
-// The torque of the stator magnet on a salient iron rotor (one tooth per sector, air on
-// both sides of the gap, twelve cells per sector in the angle and four across each
-// mesh's radii) about the z axis is the reaction of the rotor's on the stator: at every
-// rotor angle the rows of the rotor's domain meshes in the nodal-force table sum to
-// minus those of the stator's within 2 % (one row per domain mesh: Stator and Rotor on
-// two processes, Stator, Rotor, Rotor 2 and Rotor 3 on four, the first two the stator's
-// halves). The gap nodes of the two meshes coincide at rest, so a row that took the
-// other mesh's forces on them fails it.
-TEST(SlidingRun, TheRotorAndStatorTorquesAreActionAndReaction) {
-  constexpr double division = 7.5;  // degrees: twelve divisions over the period
+// The torques about the z axis in the nodal-force table of an "output": the sums of the
+// rows of the stator's and of the rotor's domain meshes (one row per domain mesh: Stator
+// and Rotor on two processes, Stator, Rotor, Rotor 2 and Rotor 3 on four, the first two
+// the stator's halves), the model's total and the stator magnet's (material 2).
+struct TorquesAboutZ {
+  double stator = 0.0;
+  double rotor = 0.0;
+  double total = 0.0;
+  double magnet = 0.0;
+};
+
+TorquesAboutZ printed_torques(const std::string& output, int processes) {
   const char* const rows[] = {" Stator       ", " Rotor        ", " Rotor       2",
                               " Rotor       3"};
+  TorquesAboutZ torques;
+  const auto mz = [&output](const char* label) {
+    const std::vector<double> row = vxtest::table_row(output, label);
+    EXPECT_EQ(row.size(), 6u) << label << output;
+    return row.size() == 6u ? row[5] : 0.0;
+  };
+  for (int d = 0; d < processes; ++d)
+    (d < processes / 2 ? torques.stator : torques.rotor) += mz(rows[d]);
+  torques.total = mz(" Total        ");
+  torques.magnet = mz("   MAT       2");
+  return torques;
+}
+
+// The stator magnet over a salient iron rotor (one tooth per sector, air on both sides of
+// the gap, twelve cells per sector in the angle and four across each mesh's radii) with
+// `refinement` times as many cells in the angle and across the radii (the same geometry),
+// at rotor angle `degrees`, with the nodal-force table.
+StatorRotorRun torque_run(int processes, int refinement, double degrees) {
+  StatorRotorRun run;
+  run.processes = processes;
+  run.magnet = stator_magnet;
+  run.rotorMu = 1000.0;
+  run.salient = true;
+  run.cells = 12 * refinement;
+  run.radial = 4 * refinement;
+  run.airLayers = refinement;
+  run.division = run.cells;
+  run.forces = true;
+  run.post = true;
+  run.angle = degrees;
+  return run;
+}
+
+TorquesAboutZ run_torques(const StatorRotorRun& run) {
+  std::string output;
+  run_stator_rotor(run, 0.0, nullptr, &output);
+  return printed_torques(output, run.processes);
+}
+
+// The torque of the stator magnet on the rotor about the z axis is the reaction of the
+// rotor's on the stator: at every rotor angle the rotor's rows sum to minus the stator's
+// within 2 %. The gap nodes of the two meshes coincide at rest, so a row that took the
+// other mesh's forces on them fails it. What is exact is checked tightly: the virtual-work
+// forces of each element sum to no force and no torque, so the model's total torque is
+// zero, and the stator's rows, the negated torque of its forces on its gap nodes, equal
+// the torque on its other nodes, all of them nodes of the magnet. The rotor's and the
+// stator's rows differ by the torque of the nodal forces on the air nodes along the gap,
+// which only a finer mesh removes.
+TEST(SlidingRun, TheRotorAndStatorTorquesAreActionAndReaction) {
+  constexpr double division = 7.5;  // degrees: twelve divisions over the period
   for (int processes : {2, 4}) {
     for (double divisions : {0.3, 1.2, 7.5, -0.4}) {
       SCOPED_TRACE(std::to_string(processes) + " processes, " + std::to_string(divisions) +
                    " divisions");
+      const TorquesAboutZ torques = run_torques(torque_run(processes, 1, divisions * division));
+      EXPECT_GT(std::fabs(torques.stator), 1e-4);
+      EXPECT_NEAR(torques.rotor, -torques.stator, 0.02 * std::fabs(torques.stator));
+      EXPECT_NEAR(torques.total, 0.0, 1e-10 * std::fabs(torques.stator));
+      // The printed rows carry six digits.
+      EXPECT_NEAR(torques.stator, torques.magnet, 2e-5 * std::fabs(torques.stator));
+    }
+  }
+}
+
+// The rows' imbalance is the discretisation's: each halving of the cells in the angle and
+// across the radii more than halves it (1.8 %, 0.74 % and 0.22 % of the torque), at rest
+// and at a rotor angle off the divisions. A row that missed or doubled nodes, or took
+// the wrong torque arm, leaves an imbalance that does not vanish with the cell size.
+TEST(SlidingRun, TheImbalanceOfTheRotorAndStatorTorquesVanishesWithTheCellSize) {
+  for (double degrees : {0.0, 2.25}) {
+    double coarser = 0.0;
+    for (int refinement : {1, 2, 4}) {
+      SCOPED_TRACE(std::to_string(degrees) + " degrees, refinement " + std::to_string(refinement));
+      const TorquesAboutZ torques = run_torques(torque_run(2, refinement, degrees));
+      ASSERT_GT(std::fabs(torques.stator), 1e-4);
+      const double imbalance =
+          std::fabs(torques.rotor + torques.stator) / std::fabs(torques.stator);
+      if (refinement > 1) {
+        EXPECT_LT(imbalance, 0.5 * coarser);
+      }
+      coarser = imbalance;
+    }
+  }
+}
+
+// The stator magnet over a rotor of iron, each filling its mesh up to the gap, with the
+// nodal-force table, on two and four processes: the run whose rotor turns by 10 degrees
+// (off the divisions) gives, node by node, the flux densities of the run whose rotor mesh
+// was turned by 10 degrees beforehand, and material rows of nothing: each is the force
+// and torque on all nodes of its mesh, which the elements' virtual-work forces sum to
+// nothing. The nodes of the two meshes at the ends of the gap coincide in the mesh files
+// of the turning run (its rotor is turned only by the motion): a sum over the domains
+// that took them for one node would add the stator's forces and flux densities to the
+// rotor's there.
+TEST(SlidingRun, TheMaterialRowsAndNodeValuesOfATurningRotorAreThoseOfTheTurnedMesh) {
+  constexpr double degrees = 10.0;
+  for (int processes : {2, 4}) {
+    SCOPED_TRACE(std::to_string(processes) + " processes");
+    StatorRotorRun run = iron_rotor_run(processes);
+    run.forces = true;
+    std::string rows[2];
+    std::map<int, std::vector<double>> nodes[2];
+    for (int turned : {0, 1}) {
       RunDirectory dir;
-      StatorRotorRun run;
-      run.processes = processes;
-      run.magnet = stator_magnet;
-      run.rotorMu = 1000.0;
-      run.salient = true;
-      run.cells = 12;
-      run.radial = 4;
-      run.division = 12;
-      run.forces = true;
-      run.post = true;
-      run.angle = divisions * division;
-      prepare_stator_rotor(dir, run);
+      run.angle = turned ? 0.0 : degrees;
+      prepare_stator_rotor(dir, run, turned ? degrees : 0.0);
       const auto result = vxtest::run_program(dir.Dir(), processes, {}, 120);
       ASSERT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr", 0);
-      const std::string output = dir.Read("output", 0);
-      double stator = 0.0;
-      double rotor = 0.0;
-      for (int d = 0; d < processes; ++d) {
-        const std::vector<double> row = vxtest::table_row(output, rows[d]);
-        ASSERT_EQ(row.size(), 6u) << rows[d] << output;
-        (d < processes / 2 ? stator : rotor) += row[5];
+      rows[turned] = dir.Read("output", 0);
+      for (int p = 0; p < processes; ++p) {
+        for (const auto& [id, b] : vxtest::noryx_block_lines(dir.Read("magnetic", p), "STRE"))
+          nodes[turned][id] = b;
       }
-      EXPECT_GT(std::fabs(stator), 1e-4);
-      EXPECT_NEAR(rotor, -stator, 0.02 * std::fabs(stator));
+    }
+    const std::vector<double> stator = vxtest::table_row(rows[1], " Stator       ");
+    ASSERT_EQ(stator.size(), 6u) << rows[1];
+    const double force = std::hypot(stator[0], stator[1]);
+    ASSERT_GT(force, 1.0);
+    for (const char* material : {"   MAT       1", "   MAT       2"}) {
+      SCOPED_TRACE(material);
+      const std::vector<double> moving = vxtest::table_row(rows[0], material);
+      ASSERT_EQ(moving.size(), 6u) << rows[0];
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(moving[k], 0.0, 1e-9 * force) << k;
+      for (int k = 3; k < 6; ++k) EXPECT_NEAR(moving[k], 0.0, 1e-9 * force * 0.09) << k;
+    }
+    ASSERT_EQ(nodes[0].size(), nodes[1].size());
+    double largest = 0.0;
+    for (const auto& [id, b] : nodes[1]) largest = std::max(largest, b.at(3));
+    ASSERT_GT(largest, 0.1);
+    for (const auto& [id, b] : nodes[1]) {
+      const std::vector<double>& m = nodes[0].at(id);
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(m[k], b[k], 1e-8 * largest) << id << " " << k;
     }
   }
 }

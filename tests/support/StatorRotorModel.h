@@ -26,6 +26,8 @@ struct StatorRotorRun {
   // The air along the gap (of a salient run) a reduced-potential region
   // (POTENTIAL 1), which a coil drives, with the regularisation on.
   bool reducedGap = false;
+  // Cells of air across the radii next to the gap of a salient run.
+  int airLayers = 1;
   int cells = 3;         // of each mesh in the angle over the sector
   int radial = 2;        // cells of each mesh across its radii
   int layers = 2;        // cells in z over the 20 mm height
@@ -38,12 +40,12 @@ struct StatorRotorRun {
 constexpr double rotor_initial_reluctivity = 200.0;  // m/H, the curve's first segment
 
 // The material of cell (i across the radii, j in the angle) of the stator's or the
-// rotor's sector: 2 or 1; with run.salient the cells next to the gap are air (material
-// 3) and of the rotor's inner ones only a third in the angle, from run.toothCell on,
-// keeps material 1.
+// rotor's sector: 2 or 1; with run.salient the run.airLayers cells next to the gap are
+// air (material 3) and of the rotor's inner ones only a third in the angle, from
+// run.toothCell on, keeps material 1.
 inline int sector_material(const StatorRotorRun& run, bool rotor, int i, int j) {
   if (!run.salient) return rotor ? 1 : 2;
-  if (i == (rotor ? run.radial - 1 : 0)) return 3;
+  if (rotor ? i >= run.radial - run.airLayers : i < run.airLayers) return 3;
   if (!rotor) return 2;
   return j >= run.toothCell && 3 * (j - run.toothCell) < run.cells ? 1 : 3;
 }
