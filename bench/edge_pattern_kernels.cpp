@@ -7,6 +7,7 @@
 //    the scatters y[c] += a[k] t (a load, add and store per entry),
 //  - the forward-sweep gather r_i - sum l_ik z_k one row at a time and two rows side
 //    by side (two independent chains, the same sums),
+//  - the incomplete-Cholesky sweeps of the preconditioner (forward and backward),
 //  - a plain read of the values and column indices (the bytes the pass must stream),
 // and the bandwidth each corresponds to. Each figure is the best of several runs.
 
@@ -166,6 +167,13 @@ int main(int argc, char** argv) {
          }
        }));
   std::printf("  (the two gathers agree bit for bit: %s)\n", s1 == s2 ? "yes" : "NO");
+  // The values stand in for an incomplete factor (reciprocal pivots 1/20): the sweeps
+  // stream them once forward and once backward.
+  const std::vector<double> pivots(rows, 0.05);
+  show("incomplete-Cholesky sweeps (each of the two)", 0.5 * best_cpu(repetitions, [&] {
+         vx_cg_kernel::incomplete_cholesky_apply(rows, bandwidth, heads, cols, a.data(),
+                                                 pivots.data(), z.data(), s1.data());
+       }));
   show("read of values and columns (four sums)", best_cpu(repetitions, [&] {
          double t0 = 0.0, t1 = 0.0, t2 = 0.0, t3 = 0.0;
          Head c = 0;

@@ -112,4 +112,45 @@ void direction_and_product(int n, const unsigned long long* heads, const unsigne
   direction_product_rows<false, false>(n, 0, heads, cols, a, z, p, q, update, beta, nullptr);
 }
 
+// z = M^-1 r with M = (I + L) diag(1/D) (I + L)^T over a lower-triangle pattern whose
+// rows end with their diagonal (the diagonal positions of L are not read; D holds
+// the reciprocal pivots): forward substitution, diagonal, backward substitution. r
+// and z are indexed by position (raw arrays or entry accessors) and do not overlap.
+// The diagonal step of z_j is taken inside the forward sweep as soon as no later row
+// reads z_j (rows from i + 1 on read no column below i + 1 - bandwidth), while z_j is
+// still in cache; a row's last entry in the previous column takes that row's result
+// from a register. The values are those of the plain sweeps.
+template <class T, class In, class Out>
+void incomplete_cholesky_apply(int n, int bandwidth, const unsigned long long* head,
+                               const unsigned int* col, const T* L, const T* D, In r, Out z) {
+  using Head = unsigned long long;
+  T previous = T(0.0);
+  for (int i = 0; i < n; ++i) {
+    T s = r[i];
+    const Head diagonal = head[i + 1] - 1;
+    const bool chained =
+        diagonal > head[i] && col[diagonal - 1] + 1 == static_cast<unsigned int>(i);
+    const Head end = chained ? diagonal - 1 : diagonal;
+    for (Head k = head[i]; k < end; ++k) s -= multiply(L[k], z[col[k]]);
+    if (chained) s -= multiply(L[end], previous);
+    z[i] = s;
+    previous = s;
+    const int j = i - bandwidth;
+    if (j >= 0) z[j] = multiply(z[j], D[j]);
+  }
+  for (int j = std::max(0, n - bandwidth); j < n; ++j) z[j] = multiply(z[j], D[j]);
+  bool carried = false;
+  for (int i = n - 1; i >= 0; --i) {
+    const T t = carried ? previous : z[i];
+    const Head diagonal = head[i + 1] - 1;
+    carried = diagonal > head[i] && col[diagonal - 1] + 1 == static_cast<unsigned int>(i);
+    const Head end = carried ? diagonal - 1 : diagonal;
+    for (Head k = head[i]; k < end; ++k) z[col[k]] -= multiply(L[k], t);
+    if (carried) {
+      previous = z[i - 1] - multiply(L[end], t);
+      z[i - 1] = previous;
+    }
+  }
+}
+
 }  // namespace vx_cg_kernel

@@ -5,6 +5,7 @@
 
 #include "basic/VX_Allocator.h"
 #include "basic/VX_Check.h"
+#include "matrix/solver/VX_CG_Kernels.h"
 #include "matrix/vector/VX_DenseVector.h"
 #include "matrix/vector/VX_Matrix.h"
 #include "matrix/vector/VX_VectorKernels.h"
@@ -93,41 +94,6 @@ int lower_bandwidth(const VX_MatrixProfile& profile) {
     if (head[i + 1] > head[i]) bandwidth = std::max(bandwidth, i - static_cast<int>(col[head[i]]));
   }
   return bandwidth;
-}
-
-// z = M^-1 r with M = (I + L) diag(1/D) (I + L)^T: forward substitution, diagonal,
-// backward substitution. The diagonal step of z_j is taken inside the forward sweep
-// as soon as no later row reads z_j (rows from i + 1 on read no column below
-// i + 1 - bandwidth), while z_j is still in cache; the values are the same.
-template <class T, class In, class Out>
-void incomplete_cholesky_apply(int n, int bandwidth, const Head* head, const unsigned int* col,
-                               const T* L, const T* D, In r, Out z) {
-  T previous = T(0.0);
-  for (int i = 0; i < n; ++i) {
-    T s = r[i];
-    const Head diagonal = head[i + 1] - 1;
-    const bool chained = diagonal > head[i] && col[diagonal - 1] + 1 == static_cast<unsigned int>(i);
-    const Head end = chained ? diagonal - 1 : diagonal;
-    for (Head k = head[i]; k < end; ++k) s -= multiply(L[k], z[col[k]]);
-    if (chained) s -= multiply(L[end], previous);
-    z[i] = s;
-    previous = s;
-    const int j = i - bandwidth;
-    if (j >= 0) z[j] = multiply(z[j], D[j]);
-  }
-  for (int j = std::max(0, n - bandwidth); j < n; ++j) z[j] = multiply(z[j], D[j]);
-  bool carried = false;
-  for (int i = n - 1; i >= 0; --i) {
-    const T t = carried ? previous : z[i];
-    const Head diagonal = head[i + 1] - 1;
-    carried = diagonal > head[i] && col[diagonal - 1] + 1 == static_cast<unsigned int>(i);
-    const Head end = carried ? diagonal - 1 : diagonal;
-    for (Head k = head[i]; k < end; ++k) z[col[k]] -= multiply(L[k], t);
-    if (carried) {
-      previous = z[i - 1] - multiply(L[end], t);
-      z[i - 1] = previous;
-    }
-  }
 }
 
 // z = M^-1 r with M = (D + L) D^-1 (D + L)^T over the matrix values a.
@@ -270,7 +236,7 @@ void VX_SymmetricIncompleteCholeskyPreconditioner<T>::Apply(const VX_Vector<T>& 
   const unsigned int* col = profile->ColumnData();
   const int lag = bandwidth;
   with_access(r, z, n, [&](auto in, auto out) {
-    incomplete_cholesky_apply(n, lag, head, col, static_cast<const T*>(L), static_cast<const T*>(D.get()), in, out);
+    vx_cg_kernel::incomplete_cholesky_apply(n, lag, head, col, static_cast<const T*>(L), static_cast<const T*>(D.get()), in, out);
   });
 }
 
