@@ -11,6 +11,7 @@
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_HeapVector.h"
+#include "basic/VX_Sort.h"
 #include "matrix/sparse/VX_MatrixProfile.h"
 
 namespace {
@@ -230,22 +231,6 @@ int32_t* VX_SymmetricMatrixProfile::Renumber() {
 
 namespace {
 
-// Sorts values ascending: short runs (the rows and sets of a mesh) by straight
-// insertion, which needs no calls, longer ones by std::sort.
-template <class T>
-void sort_values(T* first, T* last) {
-  if (last - first > 32) {
-    std::sort(first, last);
-    return;
-  }
-  for (T* next = first + 1; next < last; ++next) {
-    const T value = *next;
-    T* place = next;
-    for (; place > first && value < place[-1]; --place) *place = place[-1];
-    *place = value;
-  }
-}
-
 // Merges the ascending run x (m values) with the values of the ascending run y below
 // bound, which y holds, each value once, into out; returns the count. Without branches
 // on the values but for the ends of the runs.
@@ -370,7 +355,7 @@ int32_t* VX_SymmetricMatrixProfile::FillRenumbered(const VX_CouplingSets& sets) 
     for (uint64_t p = starts[s]; p < starts[s + 1]; ++p) {
       newValues[p] = static_cast<unsigned int>(renumbered[values[p] - 1] - 1);
     }
-    sort_values(newValues + starts[s], newValues + starts[s + 1]);
+    sort_short_run(newValues + starts[s], newValues + starts[s + 1]);
   }
 
   // Row a of the new numbering holds the new numbers below a of the neighbours of the
