@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "basic/VX_LargeBlocks.h"
@@ -39,3 +41,31 @@ struct VX_HeapAllocator {
 // A vector whose storage comes from the heap with large blocks.
 template <class T>
 using VX_HeapVector = std::vector<T, VX_HeapAllocator<T>>;
+
+// VX_HeapAllocator that default-initialises the elements a vector makes without a
+// value: a vector of numbers sized with resize(n) or (n) is not cleared first, for
+// scratch that is written in full before it is read.
+template <class T>
+struct VX_HeapBufferAllocator : VX_HeapAllocator<T> {
+  template <class U>
+  struct rebind {
+    using other = VX_HeapBufferAllocator<U>;
+  };
+
+  VX_HeapBufferAllocator() = default;
+  template <class U>
+  VX_HeapBufferAllocator(const VX_HeapBufferAllocator<U>&) noexcept {}
+
+  template <class U>
+  void construct(U* place) noexcept(std::is_nothrow_default_constructible<U>::value) {
+    ::new (static_cast<void*>(place)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* place, Args&&... args) {
+    ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+  }
+};
+
+// A vector of scratch values over the heap with large blocks, not cleared when sized.
+template <class T>
+using VX_HeapBuffer = std::vector<T, VX_HeapBufferAllocator<T>>;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -17,3 +18,19 @@ struct VX_QuickSortContext {
 // in ascending order of the compare function. The order of equal records is not kept.
 // A null context, or a null record base with a non-zero count, fails a consistency check.
 void VX_QuickSort(uint32_t* indices, size_t count, const VX_QuickSortContext* context);
+
+// Sorts values ascending: runs of up to 32 (the sets and rows of a mesh) by straight
+// insertion, which needs no calls, longer ones by std::sort.
+template <class T>
+void sort_short_run(T* first, T* last) {
+  if (last - first > 32) {
+    std::sort(first, last);
+    return;
+  }
+  for (T* next = first + 1; next < last; ++next) {
+    const T value = *next;
+    T* place = next;
+    for (; place > first && value < place[-1]; --place) *place = place[-1];
+    *place = value;
+  }
+}

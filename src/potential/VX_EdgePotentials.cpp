@@ -1,5 +1,6 @@
 #include "potential/VX_EdgePotentials.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -121,6 +122,8 @@ void VX_EdgePotentials::ConnectElementEdgePairs(VX_PotentialConnection& connecti
 std::vector<unsigned char> VX_EdgePotentials::ConnectEdgeSets(VX_PotentialConnection& connection) {
   const VX_SolidElementArray& solids = *mesh->solids;
   std::vector<unsigned char> pairwise(static_cast<size_t>(solids.Count()), 0);
+  const size_t elements = static_cast<size_t>(solids.Count());
+  connection.ReserveSets(elements, elements * static_cast<size_t>(std::max(solids.maxEdges, 0)));
   for (int e = 0; e < solids.Count(); ++e) {
     if (!ConnectElementEdges(connection, solids[e])) pairwise[static_cast<size_t>(e)] = 1;
   }
@@ -268,6 +271,10 @@ void VX_EdgePotentials::Print(VX_TextFile* file, int) const {
 
 VX_A_Potentials::VX_A_Potentials(VX_Mesh* m) : VX_EdgePotentials(m) {
   ownerName = magnetic_variable_name;
+  // Every edge of the mesh takes one potential of one variable, so the arrays are
+  // sized once instead of growing step by step.
+  potentials->Reserve(edge_index_table.Count());
+  variables->Reserve(edge_index_table.Count());
 }
 
 void VX_A_Potentials::CreateElementEdgeUnknowns(const VX_SolidRef& element) {

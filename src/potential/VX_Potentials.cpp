@@ -153,10 +153,12 @@ void VX_Potentials::Print(VX_TextFile*) const { VX_UNSUPPORTED(); }
 int VX_Potentials::NewPotential(int* item, int name, int position, double coefficient) {
   if (*item != -1) return position;
   if (position == -1) position = ++numVariables;
-  VX_PotentialRef ref = Ref(AppendBlankPotential());
-  Extend(ref, 1);
-  *item = ref.index;
-  (*variables)[(*potentials)[ref.index].first] = VARIABLE{position - 1, name, coefficient};
+  // What Extend makes of a new blank potential, written at once: one variable after
+  // all others.
+  const int first = variables->Count();
+  variables->Append(VARIABLE{position - 1, name, coefficient});
+  potentials->Append(POTENTIAL{1, 0, first});
+  *item = potentials->Count() - 1;
   return position;
 }
 

@@ -68,6 +68,32 @@ TEST(Potentials, NewPotentialGivesOneVariableOnceAndSharesGivenPositions) {
   EXPECT_EQ(set.NumPotentials(), 2);
 }
 
+// A new potential is the record that a blank potential extended by one variable
+// makes: the same records as SetSingleVariable, which goes through Extend, also
+// between potentials that grow and leave holes.
+TEST(Potentials, NewPotentialWritesTheRecordsOfAnExtendedBlankPotential) {
+  ItemPotentials made(60);
+  ItemPotentials extended(60);
+  for (int i = 0; i < 60; ++i) {
+    made.NewPotential(&made.items[static_cast<size_t>(i)], 1, i + 1, 0.5 * i);
+    extended.SetSingleVariable(&extended.items[static_cast<size_t>(i)], i, 1, 0.5 * i);
+    if (i % 7 == 3) {
+      for (ItemPotentials* set : {&made, &extended}) {
+        VX_PotentialRef ref = set->Ref(set->items[static_cast<size_t>(i / 2)]);
+        set->AddVariable(ref, 100 + i, 1.0, 1);
+      }
+    }
+  }
+  EXPECT_EQ(variables_of(made), variables_of(extended));
+  ASSERT_EQ(made.NumPotentials(), extended.NumPotentials());
+  for (int p = 0; p < made.NumPotentials(); ++p) {
+    const POTENTIAL& a = made.PotentialAt(p);
+    const POTENTIAL& b = extended.PotentialAt(p);
+    EXPECT_EQ(std::make_tuple(a.count, a.padding, a.first), std::make_tuple(b.count, b.padding, b.first));
+  }
+  EXPECT_EQ(made.items, extended.items);
+}
+
 TEST(Potentials, ExtendMovesTheVariablesToTheEndAndLeavesBlankHoles) {
   ItemPotentials set(1);
   set.NewPotential(&set.items[0], 1, -1, 1.0);

@@ -221,8 +221,9 @@ class VX_SymmetricMatrixProfile : public virtual VX_MatrixProfile {
   // profile (new owned arrays of the exact size) with the couplings in the reverse
   // Cuthill-McKee numbering of their graph, and returns index as Renumber does (null
   // for a profile without rows), with the same report in "check". Every row takes its
-  // diagonal. Linear in the set members times the sets of a row, plus the sorting of
-  // each row.
+  // diagonal. Sets whose values are not ascending fail a consistency check. Linear in
+  // the set members times the sets of a node, plus the sorting of each set in the new
+  // numbering; each row is merged from its sets, not sorted.
   int32_t* FillRenumbered(const VX_CouplingSets& sets);
   int Address(int i, int j, bool report) const override;
   int KindCode() const override { return 1; }

@@ -7,6 +7,7 @@
 #include "basic/VX_Allocator.h"
 #include "basic/VX_Array.h"
 #include "basic/VX_Check.h"
+#include "basic/VX_Sort.h"
 #include "matrix/sparse/VX_MatrixProfile.h"
 
 IndexList::IndexList(int initialCapacity) {
@@ -192,14 +193,22 @@ void VX_PotentialConnection::ConnectSet(const int* positions, int count) {
   VX_CHECK(count >= 0 && count <= max_set);
   int sorted[max_set];
   std::copy(positions, positions + count, sorted);
-  std::sort(sorted, sorted + count);
+  sort_short_run(sorted, sorted + count);
   const int distinct = static_cast<int>(std::unique(sorted, sorted + count) - sorted);
   if (distinct < 2) return;
   VX_CHECK(sorted[0] >= 0 && sorted[distinct - 1] < n);
   // The rows hold position + 1: row sorted[i] takes sorted[0 .. i-1] + 1.
   if (setStarts.empty()) setStarts.push_back(0);
-  for (int i = 0; i < distinct; ++i) setValues.push_back(sorted[i] + 1);
+  const size_t at = setValues.size();
+  setValues.resize(at + static_cast<size_t>(distinct));
+  int* stored = setValues.data() + at;
+  for (int i = 0; i < distinct; ++i) stored[i] = sorted[i] + 1;
   setStarts.push_back(setValues.size());
+}
+
+void VX_PotentialConnection::ReserveSets(size_t sets, size_t members) {
+  setStarts.reserve(setStarts.size() + sets + 1);
+  setValues.reserve(setValues.size() + members);
 }
 
 void VX_PotentialConnection::ReleaseList() { pending.reset(); }

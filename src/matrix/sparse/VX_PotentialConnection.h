@@ -93,6 +93,9 @@ class VX_PotentialConnection {
   // it when they are next read or added to.
   static constexpr int max_set = 64;
   void ConnectSet(const int* positions, int count);
+  // Makes room for `sets` more sets of `members` positions in all, so that storing
+  // that many moves none of the stored ones.
+  void ReserveSets(size_t sets, size_t members);
   // True when every coupling is a stored set's: no single coupling was added and no
   // row was read or packed since the sets were stored.
   bool HoldsOnlySets() const;

@@ -11,6 +11,7 @@
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_HeapVector.h"
+#include "basic/VX_Sort.h"
 #include "matrix/sparse/VX_MatrixProfile.h"
 
 namespace {
@@ -230,8 +231,33 @@ int32_t* VX_SymmetricMatrixProfile::Renumber() {
 
 namespace {
 
+// Merges the ascending run x (m values) with the values of the ascending run y below
+// bound, which y holds, each value once, into out; returns the count. Without branches
+// on the values but for the ends of the runs.
+int merge_below(const unsigned int* x, int m, const unsigned int* y, unsigned int bound,
+                unsigned int* out) {
+  int i = 0;
+  int j = 0;
+  int length = 0;
+  while (i < m && y[j] < bound) {
+    // The values are unknown numbers below 2^31, so the top bit of the wrapped
+    // difference tells which is smaller; the runs advance by it without a branch.
+    const unsigned int u = x[i];
+    const unsigned int v = y[j];
+    const unsigned int vSmaller = (v - u) >> 31;
+    const unsigned int uSmaller = (u - v) >> 31;
+    out[length++] = vSmaller ? v : u;
+    i += static_cast<int>(1 - vSmaller);
+    j += static_cast<int>(1 - uSmaller);
+  }
+  while (i < m) out[length++] = x[i++];
+  while (y[j] < bound) out[length++] = y[j++];
+  return length;
+}
+
 // The graph of coupling sets: a node's neighbours are the members of the sets that
-// hold it (the node itself among them).
+// hold it (the node itself among them). The members of a set are ascending, so the
+// members of a set below a node that it holds are the ones before that node.
 struct SetGraph {
   const int* values;
   const uint64_t* starts;
@@ -244,13 +270,6 @@ struct SetGraph {
 
   int32_t Degree(int i) const { return degrees[i]; }
   template <class Visit>
-  void ForEachNeighbour(int i, Visit&& visit) const {
-    for (uint64_t k = memberHeads[i]; k < memberHeads[i + 1]; ++k) {
-      const uint32_t s = memberSets[k];
-      for (uint64_t p = starts[s]; p < starts[s + 1]; ++p) visit(values[p] - 1);
-    }
-  }
-  template <class Visit>
   void Expand(int i, Visit&& visit) const {
     for (uint64_t k = memberHeads[i]; k < memberHeads[i + 1]; ++k) {
       const uint32_t s = memberSets[k];
@@ -259,21 +278,13 @@ struct SetGraph {
       for (uint64_t p = starts[s]; p < starts[s + 1]; ++p) visit(values[p] - 1);
     }
   }
-  // The new numbers below a of the distinct neighbours of i, whose number is a, into
-  // out (room for the degree of i plus one); returns their count. mark is n ints, none
-  // of them equal to i on entry. Without branches on the values: a repeated or higher
-  // neighbour is written and then overwritten.
-  int LowerNeighbours(int i, int32_t a, const int32_t* renumbered, int32_t* mark,
-                      unsigned int* out) const {
-    int length = 0;
-    ForEachNeighbour(i, [&](int j) {
-      const int32_t b = renumbered[j];
-      const bool kept = (mark[j] != i) & (b < a);
-      mark[j] = i;
-      out[length] = static_cast<unsigned int>(b - 1);
-      length += kept ? 1 : 0;
-    });
-    return length;
+  // Calls visit(j) for every member j below node i of the sets of i, once for each
+  // of those sets that holds j.
+  template <class Visit>
+  void ForEachLower(int i, Visit&& visit) const {
+    for (uint64_t k = memberHeads[i]; k < memberHeads[i + 1]; ++k) {
+      for (const int* v = values + starts[memberSets[k]]; *v <= i; ++v) visit(*v - 1);
+    }
   }
 };
 
@@ -284,39 +295,50 @@ int32_t* VX_SymmetricMatrixProfile::FillRenumbered(const VX_CouplingSets& sets) 
   if (n == 0) return nullptr;
   VX_CHECK(sets.count == 0 || (sets.values && sets.starts));
   VX_CHECK(sets.count <= UINT32_MAX);
-  const uint64_t members = sets.count > 0 ? sets.starts[sets.count] : 0;
-  for (uint64_t p = 0; p < members; ++p) VX_CHECK(sets.values[p] >= 1 && sets.values[p] <= n);
-
-  // The sets of each node, listed by node with a counting sort.
-  VX_HeapVector<uint64_t> memberHeads(static_cast<size_t>(n) + 1, 0);
-  for (uint64_t p = 0; p < members; ++p) memberHeads[static_cast<size_t>(sets.values[p])] += 1;
-  for (int i = 0; i < n; ++i) memberHeads[i + 1] += memberHeads[i];
-  VX_HeapVector<uint32_t> memberSets(members);
-  {
-    VX_HeapVector<uint64_t> next(memberHeads.begin(), memberHeads.end() - 1);
-    for (size_t s = 0; s < sets.count; ++s) {
-      for (uint64_t p = sets.starts[s]; p < sets.starts[s + 1]; ++p) {
-        memberSets[next[static_cast<size_t>(sets.values[p] - 1)]++] = static_cast<uint32_t>(s);
-      }
+  const int* values = sets.values;
+  const uint64_t* starts = sets.starts;
+  const uint64_t members = sets.count > 0 ? starts[sets.count] : 0;
+  for (size_t s = 0; s < sets.count; ++s) {
+    VX_CHECK(starts[s] <= starts[s + 1]);
+    for (uint64_t p = starts[s]; p < starts[s + 1]; ++p) {
+      VX_CHECK(values[p] >= 1 && values[p] <= n && (p == starts[s] || values[p] > values[p - 1]));
     }
   }
 
-  // Degrees: the distinct members of a node's sets but the node itself, which is a
-  // member of each of them. Their sum counts every coupling twice.
+  // The sets of each node, listed by node with a counting sort whose counts sit two
+  // places on, so that placing the sets moves every head onto its final value.
+  VX_HeapVector<uint64_t> memberHeads(static_cast<size_t>(n) + 2, 0);
+  uint64_t* heads = memberHeads.data();
+  for (uint64_t p = 0; p < members; ++p) heads[values[p] + 1] += 1;
+  for (int i = 2; i <= n; ++i) heads[i] += heads[i - 1];
+  VX_HeapBuffer<uint32_t> memberSets(members);
+  for (size_t s = 0; s < sets.count; ++s) {
+    for (uint64_t p = starts[s]; p < starts[s + 1]; ++p) {
+      memberSets[heads[values[p]]++] = static_cast<uint32_t>(s);
+    }
+  }
+
+  // Degrees: the distinct members of a node's sets but the node itself. Each coupling
+  // is found once, from the larger of its two nodes among the members below it, and
+  // counts for both; a node's mark shows that the node at hand has met it already.
   VX_HeapVector<int32_t> degrees(static_cast<size_t>(n), 0);
   VX_HeapVector<unsigned char> expanded(sets.count, 0);
-  const SetGraph graph{sets.values,       sets.starts,    memberHeads.data(),
+  const SetGraph graph{values,           starts,         heads,
                        memberSets.data(), degrees.data(), expanded.data()};
   VX_HeapVector<int32_t> mark(static_cast<size_t>(n), -1);
-  uint64_t degreeSum = 0;
+  int32_t* marks = mark.data();
+  int32_t* degree = degrees.data();
+  uint64_t couplings = 0;
   for (int i = 0; i < n; ++i) {
-    int32_t distinct = 0;
-    graph.ForEachNeighbour(i, [&](int j) {
-      distinct += mark[j] != i ? 1 : 0;
-      mark[j] = i;
+    int32_t lower = 0;
+    graph.ForEachLower(i, [&](int j) {
+      const int32_t fresh = marks[j] != i ? 1 : 0;
+      marks[j] = i;
+      degree[j] += fresh;
+      lower += fresh;
     });
-    degrees[static_cast<size_t>(i)] = distinct > 0 ? distinct - 1 : 0;
-    degreeSum += static_cast<uint64_t>(degrees[static_cast<size_t>(i)]);
+    degree[i] += lower;
+    couplings += static_cast<uint64_t>(lower);
   }
 
   OwnedInts<index_name> index(allocate_ints(static_cast<size_t>(n), index_name));
@@ -325,15 +347,24 @@ int32_t* VX_SymmetricMatrixProfile::FillRenumbered(const VX_CouplingSets& sets) 
                                        work.get() + 2 * static_cast<size_t>(n));
   report_components(components);
 
+  // The sets in the new numbering (0-based), each ascending again.
+  const int32_t* renumbered = index.get();
+  VX_HeapBuffer<unsigned int> renumberedValues(members);
+  unsigned int* newValues = renumberedValues.data();
+  for (size_t s = 0; s < sets.count; ++s) {
+    for (uint64_t p = starts[s]; p < starts[s + 1]; ++p) {
+      newValues[p] = static_cast<unsigned int>(renumbered[values[p] - 1] - 1);
+    }
+    sort_short_run(newValues + starts[s], newValues + starts[s + 1]);
+  }
+
   // Row a of the new numbering holds the new numbers below a of the neighbours of the
   // unknown numbered a, ascending, then a. Each coupling lies in the row of the larger
-  // of its two numbers, so the rows hold half the degree sum plus the diagonals; they
-  // are written in one pass in the new order, each straight into its place.
-  const int32_t* renumbered = index.get();
+  // of its two numbers, so the rows hold the couplings plus the diagonals; they are
+  // written in one pass in the new order, each straight into its place.
   int32_t* order = work.get();
   for (int i = 0; i < n; ++i) order[renumbered[i] - 1] = i;
-  VX_CHECK(degreeSum % 2 == 0);
-  const uint64_t entries = degreeSum / 2 + static_cast<uint64_t>(n);
+  const uint64_t entries = couplings + static_cast<uint64_t>(n);
   VX_CHECK(entries <= static_cast<uint64_t>(INT_MAX));
   auto newHeads = std::make_unique<VX_ProfileRowHeads>();
   newHeads->SetCount(n + 1);
@@ -341,20 +372,28 @@ int32_t* VX_SymmetricMatrixProfile::FillRenumbered(const VX_CouplingSets& sets) 
   auto newColumns = std::make_unique<VX_ProfileColumns>();
   newColumns->SetCount(static_cast<int>(entries));
   unsigned int* c = newColumns->Array();
-  std::fill(mark.begin(), mark.end(), -1);
+  int32_t largest = 0;
+  for (int i = 0; i < n; ++i) largest = std::max(largest, degree[i]);
+  VX_HeapBuffer<unsigned int> mergeSpace(static_cast<size_t>(largest) + 1);
   uint64_t filled = 0;
   h[0] = 0;
-  for (int32_t a = 1; a <= n; ++a) {
-    const int i = order[a - 1];
-    // The scan writes at most degree + 1 places; the rows still to come hold at least
-    // that many (this row, and an entry for i in the row of each higher neighbour).
-    VX_CHECK(filled + static_cast<uint64_t>(degrees[static_cast<size_t>(i)]) < entries);
+  for (unsigned int a = 0; a < static_cast<unsigned int>(n); ++a) {
+    const int i = order[a];
+    // The row is the union of the members below a of the sets of i, ascending runs
+    // that are merged one after the other, alternately into the row and into the
+    // merge space, so that the last merge lands in the row.
     unsigned int* row = c + filled;
-    const int length = graph.LowerNeighbours(i, a, renumbered, mark.data(), row);
-    std::sort(row, row + length);
-    row[length] = static_cast<unsigned int>(a - 1);
+    unsigned int* into = (heads[i + 1] - heads[i]) % 2 == 1 ? row : mergeSpace.data();
+    unsigned int* from = into == row ? mergeSpace.data() : row;
+    int length = 0;
+    for (uint64_t k = heads[i]; k < heads[i + 1]; ++k) {
+      length = merge_below(from, length, newValues + starts[memberSets[k]], a, into);
+      std::swap(from, into);
+    }
+    VX_CHECK(length <= degree[i] && filled + static_cast<uint64_t>(length) < entries);
+    row[length] = a;
     filled += static_cast<uint64_t>(length) + 1;
-    h[a] = filled;
+    h[a + 1] = filled;
   }
   VX_CHECK(filled == entries);
   Adopt(std::move(newHeads), std::move(newColumns));

@@ -307,6 +307,17 @@ std::vector<std::vector<int>> random_sets(std::mt19937& random, int n) {
   return sets;
 }
 
+// Random sets of up to the most positions a set takes, over n unknowns, so that sets
+// and rows run long and a row gathers many sets.
+std::vector<std::vector<int>> wide_sets(std::mt19937& random, int n) {
+  std::vector<std::vector<int>> sets(1 + random() % 12);
+  for (auto& set : sets) {
+    const int size = 1 + static_cast<int>(random() % VX_PotentialConnection::max_set);
+    for (int k = 0; k < size; ++k) set.push_back(static_cast<int>(random() % n));
+  }
+  return sets;
+}
+
 // The edge sets of a grid of cells^3 hexahedra, the twelve edges of each cell, with the
 // edges numbered in a shuffled order: each interior edge lies in four sets, as in an
 // edge-element mesh.
@@ -376,6 +387,12 @@ TEST(ProfileRenumbering, SetsGiveTheRenumberedProfileOfTheirCouplings) {
                  << "trial " << trial << ", n = " << n << ", " << sets.size() << " sets");
     expect_sets_give_renumbered_profile(n, sets);
   }
+  for (int trial = 0; trial < 20; ++trial) {
+    const int n = 40 + static_cast<int>(random() % 100);
+    const std::vector<std::vector<int>> sets = wide_sets(random, n);
+    SCOPED_TRACE(testing::Message() << "wide trial " << trial << ", n = " << n);
+    expect_sets_give_renumbered_profile(n, sets);
+  }
   for (int cells : {1, 2, 5}) {
     int n = 0;
     const std::vector<std::vector<int>> sets = hexahedron_edge_sets(random, cells, &n);
@@ -399,12 +416,22 @@ TEST(ProfileRenumbering, OnlyAConnectionOfUntouchedSetsHoldsOnlySets) {
   EXPECT_EQ(none.Sets().count, 0u);
 }
 
-TEST(ProfileRenumbering, SetsBeyondTheProfileAreRefused) {
+TEST(ProfileRenumbering, SetsBeyondTheProfileOrOutOfOrderAreRefused) {
   const int set[] = {0, 4};
   VX_PotentialConnection wider(5);
   wider.ConnectSet(set, 2);
   VX_SymmetricMatrixProfile narrow(4);
   EXPECT_CHECK_FAILS(narrow.FillRenumbered(wider.Sets()), "Assertion failed");
+
+  for (const std::vector<int>& values : {std::vector<int>{1, 3, 2}, std::vector<int>{2, 2}}) {
+    const uint64_t starts[] = {0, values.size()};
+    VX_CouplingSets unordered;
+    unordered.values = values.data();
+    unordered.starts = starts;
+    unordered.count = 1;
+    VX_SymmetricMatrixProfile profile(3);
+    EXPECT_CHECK_FAILS(profile.FillRenumbered(unordered), "Assertion failed");
+  }
 }
 
 }  // namespace
