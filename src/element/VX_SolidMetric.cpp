@@ -67,7 +67,11 @@ VX_ReferencePoint::VX_ReferencePoint(const VX_SolidElementType* type_, const dou
     hexahedron->CurlTerms(weightGradients.data(), curl_terms.data());
     for (int e = 0; e < type->num_edges; ++e) {
       const VX_EdgeCurlTerm& t = curl_terms[static_cast<size_t>(e)];
-      if (t.a != 0.0 || t.b != 0.0) curl_edges.push_back(e);
+      if (t.a == 0.0 && t.b == 0.0) continue;
+      const CurlStep::Factors factors = t.b == 0.0   ? CurlStep::aOnly
+                                        : t.a == 0.0 ? CurlStep::bOnly
+                                                     : CurlStep::both;
+      curl_steps.push_back({t.a, t.b, e, factors, t.x, t.y});
     }
   }
 }

@@ -115,7 +115,16 @@ class VX_ReferencePoint {
   // Null for the other shapes; their curls are formed from the point each time.
   const VX_HexahedralElementType* hexahedron = nullptr;
   std::vector<VX_EdgeCurlTerm> curl_terms;  // one per edge
-  std::vector<int> curl_edges;              // the edges whose term is not zero, in order
+  // The edges whose term is not zero, in edge order, each with its term and which of
+  // its two factors are not zero: a sum over the curls reads this list alone.
+  struct CurlStep {
+    enum Factors : int { both, aOnly, bOnly };
+    double a, b;
+    int edge;
+    Factors factors;
+    int x, y;
+  };
+  std::vector<CurlStep> curl_steps;
 };
 
 // The reference points of the element types a loop meets: each type's centre, then its

@@ -24,7 +24,7 @@ template <class EdgeValue>
 void B_from_edge_curls(const VX_MetricSolidRef& element, EdgeValue edgeValue, double* B);
 
 // B at a hexahedron's reference point from the gradient cross products there: the sum
-// over the point's curl edges of s (a cross[x] + b cross[y]), s = signedValue(e) the
+// over the point's curl steps of s (a cross[x] + b cross[y]), s = signedValue(edge) the
 // edge's sign times its value, in edge order, an edge with s = 0 left out. The three
 // sums stay in registers (nothing in the loop is stored to memory); each term is added
 // component by component, its zero factor left out.
@@ -32,25 +32,27 @@ template <class SignedValue>
 void sum_hexahedron_curls(const VX_ReferencePoint& point, const double (&cross)[3][3],
                           SignedValue signedValue, double* B) {
   double b0 = 0.0, b1 = 0.0, b2 = 0.0;
-  const VX_EdgeCurlTerm* terms = point.curl_terms.data();
-  for (const int e : point.curl_edges) {
-    const double s = signedValue(e);
+  for (const VX_ReferencePoint::CurlStep& t : point.curl_steps) {
+    const double s = signedValue(t.edge);
     if (s == 0.0) continue;
-    const VX_EdgeCurlTerm& t = terms[e];
     const double* x = cross[t.x];
     const double* y = cross[t.y];
-    if (t.b == 0.0) {
-      b0 += s * (t.a * x[0]);
-      b1 += s * (t.a * x[1]);
-      b2 += s * (t.a * x[2]);
-    } else if (t.a == 0.0) {
-      b0 += s * (t.b * y[0]);
-      b1 += s * (t.b * y[1]);
-      b2 += s * (t.b * y[2]);
-    } else {
-      b0 += s * (t.a * x[0] + t.b * y[0]);
-      b1 += s * (t.a * x[1] + t.b * y[1]);
-      b2 += s * (t.a * x[2] + t.b * y[2]);
+    switch (t.factors) {
+      case VX_ReferencePoint::CurlStep::aOnly:
+        b0 += s * (t.a * x[0]);
+        b1 += s * (t.a * x[1]);
+        b2 += s * (t.a * x[2]);
+        break;
+      case VX_ReferencePoint::CurlStep::bOnly:
+        b0 += s * (t.b * y[0]);
+        b1 += s * (t.b * y[1]);
+        b2 += s * (t.b * y[2]);
+        break;
+      case VX_ReferencePoint::CurlStep::both:
+        b0 += s * (t.a * x[0] + t.b * y[0]);
+        b1 += s * (t.a * x[1] + t.b * y[1]);
+        b2 += s * (t.a * x[2] + t.b * y[2]);
+        break;
     }
   }
   B[0] = b0;
