@@ -29,25 +29,7 @@ inline void add_node_terms(double (&J)[3][3], const VX_Node* node, const double*
 }  // namespace
 
 void VX_Jacobian::Invert() {
-  const double(&J)[3][3] = jacobian_matrix;
-  determinant = J[2][0] * (J[0][1] * J[1][2] - J[1][1] * J[0][2]) +
-                J[2][1] * (J[0][2] * J[1][0] - J[1][2] * J[0][0]) +
-                J[2][2] * (J[0][0] * J[1][1] - J[0][1] * J[1][0]);
-  // Cyclic index order gives the signed cofactors directly; the nine are written out so
-  // that the indices are constants and the entries stay in registers.
-  const auto cofactor = [&J](int k1, int k2, int m1, int m2) {
-    return J[k1][m1] * J[k2][m2] - J[k1][m2] * J[k2][m1];
-  };
-  const double d = determinant;
-  gradient_matrix[0][0] = cofactor(1, 2, 1, 2) / d;
-  gradient_matrix[0][1] = cofactor(1, 2, 2, 0) / d;
-  gradient_matrix[0][2] = cofactor(1, 2, 0, 1) / d;
-  gradient_matrix[1][0] = cofactor(2, 0, 1, 2) / d;
-  gradient_matrix[1][1] = cofactor(2, 0, 2, 0) / d;
-  gradient_matrix[1][2] = cofactor(2, 0, 0, 1) / d;
-  gradient_matrix[2][0] = cofactor(0, 1, 1, 2) / d;
-  gradient_matrix[2][1] = cofactor(0, 1, 2, 0) / d;
-  gradient_matrix[2][2] = cofactor(0, 1, 0, 1) / d;
+  determinant = invert_jacobian(jacobian_matrix, gradient_matrix);
 }
 
 template <class Ref>
@@ -85,7 +67,11 @@ VX_ReferencePoint::VX_ReferencePoint(const VX_SolidElementType* type_, const dou
     hexahedron->CurlTerms(weightGradients.data(), curl_terms.data());
     for (int e = 0; e < type->num_edges; ++e) {
       const VX_EdgeCurlTerm& t = curl_terms[static_cast<size_t>(e)];
-      if (t.a != 0.0 || t.b != 0.0) curl_edges.push_back(e);
+      if (t.a == 0.0 && t.b == 0.0) continue;
+      const CurlStep::Factors factors = t.b == 0.0   ? CurlStep::aOnly
+                                        : t.a == 0.0 ? CurlStep::bOnly
+                                                     : CurlStep::both;
+      curl_steps.push_back({t.a, t.b, e, factors, t.x, t.y});
     }
   }
 }

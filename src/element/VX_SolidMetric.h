@@ -10,6 +10,30 @@
 class GaussRule;
 class VX_ReferencePoint;
 
+// det J, and G = J^-T by cofactors (row k of G the global gradient of reference
+// coordinate k); a singular J gives infinities or NaN. Every evaluation of G goes
+// through this one formula, so the same J always gives the same bits.
+inline double invert_jacobian(const double (&J)[3][3], double (&G)[3][3]) {
+  const double d = J[2][0] * (J[0][1] * J[1][2] - J[1][1] * J[0][2]) +
+                   J[2][1] * (J[0][2] * J[1][0] - J[1][2] * J[0][0]) +
+                   J[2][2] * (J[0][0] * J[1][1] - J[0][1] * J[1][0]);
+  // Cyclic index order gives the signed cofactors directly; the nine are written out so
+  // that the indices are constants and the entries stay in registers.
+  const auto cofactor = [&J](int k1, int k2, int m1, int m2) {
+    return J[k1][m1] * J[k2][m2] - J[k1][m2] * J[k2][m1];
+  };
+  G[0][0] = cofactor(1, 2, 1, 2) / d;
+  G[0][1] = cofactor(1, 2, 2, 0) / d;
+  G[0][2] = cofactor(1, 2, 0, 1) / d;
+  G[1][0] = cofactor(2, 0, 1, 2) / d;
+  G[1][1] = cofactor(2, 0, 2, 0) / d;
+  G[1][2] = cofactor(2, 0, 0, 1) / d;
+  G[2][0] = cofactor(0, 1, 1, 2) / d;
+  G[2][1] = cofactor(0, 1, 2, 0) / d;
+  G[2][2] = cofactor(0, 1, 0, 1) / d;
+  return d;
+}
+
 // The Jacobian of an element map at one reference point. J[k][m] is the derivative of
 // global coordinate m (x, y, z) with respect to reference coordinate k (xi, eta, zeta);
 // G = J^-T, so row k of G is the global gradient of reference coordinate k.
@@ -91,7 +115,16 @@ class VX_ReferencePoint {
   // Null for the other shapes; their curls are formed from the point each time.
   const VX_HexahedralElementType* hexahedron = nullptr;
   std::vector<VX_EdgeCurlTerm> curl_terms;  // one per edge
-  std::vector<int> curl_edges;              // the edges whose term is not zero, in order
+  // The edges whose term is not zero, in edge order, each with its term and which of
+  // its two factors are not zero: a sum over the curls reads this list alone.
+  struct CurlStep {
+    enum Factors : int { both, aOnly, bOnly };
+    double a, b;
+    int edge;
+    Factors factors;
+    int x, y;
+  };
+  std::vector<CurlStep> curl_steps;
 };
 
 // The reference points of the element types a loop meets: each type's centre, then its

@@ -32,6 +32,62 @@ void B_at_local_point_from_solution(const VX_MetricSolidRef& element, double xi,
 
 namespace {
 
+// B at a hexahedron's reference point as B_at_reference_point forms it: J summed over
+// the point's active nodes, G and the gradient cross products by the metric's formulas,
+// then the curl terms of the edges with a nonzero value in the point's edge order.
+// signedValues[e] is the edge's sign times its value.
+void hexahedron_B(const VX_Node* const* nodes, const VX_ReferencePoint& point,
+                  const double* signedValues, double* B) {
+  double j00 = 0.0, j01 = 0.0, j02 = 0.0, j10 = 0.0, j11 = 0.0, j12 = 0.0, j20 = 0.0, j21 = 0.0,
+         j22 = 0.0;
+  const double* gradients = point.local_gradients.data();
+  for (const int i : point.active_nodes) {
+    const VX_Node* node = nodes[i];
+    const double x = node->x, y = node->y, z = node->z;
+    const double* d = gradients + 3 * i;
+    j00 += d[0] * x;
+    j01 += d[0] * y;
+    j02 += d[0] * z;
+    j10 += d[1] * x;
+    j11 += d[1] * y;
+    j12 += d[1] * z;
+    j20 += d[2] * x;
+    j21 += d[2] * y;
+    j22 += d[2] * z;
+  }
+  const double J[3][3] = {{j00, j01, j02}, {j10, j11, j12}, {j20, j21, j22}};
+  double G[3][3];
+  invert_jacobian(J, G);
+  double cross[3][3];
+  VX_SolidElementType::GradientCrossProducts(G, cross);
+  sum_hexahedron_curls(point, cross, [signedValues](int e) { return signedValues[e]; }, B);
+}
+
+}  // namespace
+
+void B_at_reference_points(const VX_MetricSolidRef& element, const VX_ReferencePoint* points,
+                           int count, const double* edgeValues, double (*B)[3]) {
+  const VX_SolidMetric<VX_MetricSolidRef>& metric = *element.metric;
+  VX_CHECK(metric.ref == &element && metric.jacobian == &metric.cartesian);
+  const VX_SolidElementType* type = metric.type;
+  VX_CHECK(count == 0 || points[0].type == type);
+  if (count == 0 || !points[0].hexahedron) {
+    for (int k = 0; k < count; ++k) {
+      B_at_reference_point(element, points[k], [edgeValues](int e) { return edgeValues[e]; },
+                           B[k]);
+    }
+    return;
+  }
+  // A signed value is 0 exactly where the value is, for the sums' zero test.
+  double signedValues[kMaxSolidEdges];
+  const int edges = type->num_edges;
+  VX_CHECK(edges <= kMaxSolidEdges);
+  for (int e = 0; e < edges; ++e) signedValues[e] = element.EdgeSign(e) * edgeValues[e];
+  for (int k = 0; k < count; ++k) hexahedron_B(metric.nodes.get(), points[k], signedValues, B[k]);
+}
+
+namespace {
+
 // Whether the solid's magnetic model is nonlinear; materials without a model (electric
 // kinds) and runs without a material table count as linear.
 bool nonlinear_material(const VX_SolidElement& solid) {

@@ -23,6 +23,43 @@ constexpr int kMaxSolidEdges = 24;
 template <class EdgeValue>
 void B_from_edge_curls(const VX_MetricSolidRef& element, EdgeValue edgeValue, double* B);
 
+// B at a hexahedron's reference point from the gradient cross products there: the sum
+// over the point's curl steps of s (a cross[x] + b cross[y]), s = signedValue(edge) the
+// edge's sign times its value, in edge order, an edge with s = 0 left out. The three
+// sums stay in registers (nothing in the loop is stored to memory); each term is added
+// component by component, its zero factor left out.
+template <class SignedValue>
+void sum_hexahedron_curls(const VX_ReferencePoint& point, const double (&cross)[3][3],
+                          SignedValue signedValue, double* B) {
+  double b0 = 0.0, b1 = 0.0, b2 = 0.0;
+  for (const VX_ReferencePoint::CurlStep& t : point.curl_steps) {
+    const double s = signedValue(t.edge);
+    if (s == 0.0) continue;
+    const double* x = cross[t.x];
+    const double* y = cross[t.y];
+    switch (t.factors) {
+      case VX_ReferencePoint::CurlStep::aOnly:
+        b0 += s * (t.a * x[0]);
+        b1 += s * (t.a * x[1]);
+        b2 += s * (t.a * x[2]);
+        break;
+      case VX_ReferencePoint::CurlStep::bOnly:
+        b0 += s * (t.b * y[0]);
+        b1 += s * (t.b * y[1]);
+        b2 += s * (t.b * y[2]);
+        break;
+      case VX_ReferencePoint::CurlStep::both:
+        b0 += s * (t.a * x[0] + t.b * y[0]);
+        b1 += s * (t.a * x[1] + t.b * y[1]);
+        b2 += s * (t.a * x[2] + t.b * y[2]);
+        break;
+    }
+  }
+  B[0] = b0;
+  B[1] = b1;
+  B[2] = b2;
+}
+
 template <class EdgeValue>
 void B_at_local_point(const VX_MetricSolidRef& element, double xi, double eta, double zeta,
                       EdgeValue edgeValue, double* B) {
@@ -49,35 +86,18 @@ void B_at_reference_point(const VX_MetricSolidRef& element, const VX_ReferencePo
   }
   double cross[3][3];
   VX_SolidElementType::GradientCrossProducts(metric.Gradients(), cross);
-  // The three sums stay in registers (nothing in the loop is stored to memory, so the
-  // element's record is read once); each term adds s (a x + b y) component by component.
-  double b0 = 0.0, b1 = 0.0, b2 = 0.0;
-  const VX_EdgeCurlTerm* terms = point.curl_terms.data();
-  for (const int e : point.curl_edges) {
-    const VX_EdgeCurlTerm& t = terms[e];
-    const double v = edgeValue(e);
-    if (v == 0.0) continue;
-    const double s = element.EdgeSign(e) * v;
-    const double* x = cross[t.x];
-    const double* y = cross[t.y];
-    if (t.b == 0.0) {
-      b0 += s * (t.a * x[0]);
-      b1 += s * (t.a * x[1]);
-      b2 += s * (t.a * x[2]);
-    } else if (t.a == 0.0) {
-      b0 += s * (t.b * y[0]);
-      b1 += s * (t.b * y[1]);
-      b2 += s * (t.b * y[2]);
-    } else {
-      b0 += s * (t.a * x[0] + t.b * y[0]);
-      b1 += s * (t.a * x[1] + t.b * y[1]);
-      b2 += s * (t.a * x[2] + t.b * y[2]);
-    }
-  }
-  B[0] = b0;
-  B[1] = b1;
-  B[2] = b2;
+  sum_hexahedron_curls(point, cross, [&](int e) { return element.EdgeSign(e) * edgeValue(e); },
+                       B);
 }
+
+// B_at_reference_point at points[0 .. count) of the element's type with the same bits,
+// B[k] at points[k], from the element's edge values (edgeValues[e] for local edge e).
+// For the hexahedra the Jacobian, its inverse and the curls are formed in registers
+// from the bound metric's nodes, each edge's sign taken once for all the points, and
+// the metric is not evaluated (what it held before stays); other shapes go through
+// B_at_reference_point point by point. The element's metric must be bound.
+void B_at_reference_points(const VX_MetricSolidRef& element, const VX_ReferencePoint* points,
+                           int count, const double* edgeValues, double (*B)[3]);
 
 // The sum of B_at_local_point over the edge curls the element's metric holds.
 template <class EdgeValue>

@@ -71,9 +71,9 @@ void calculate_energy_in_regions(const VX_PostField& field, bool atPoints,
           elementCo += dV * co;
         }
       } else {
-        double B[3];
-        VX_PostField::B_at_a_reference_point(element, typePoints.Of(type)[0], values, B);
-        energy_densities(element, type->centre, B, *model, &w, &co);
+        double B[1][3];
+        B_at_reference_points(element, typePoints.Of(type), 1, values, B);
+        energy_densities(element, type->centre, B[0], *model, &w, &co);
         elementEnergy = solid.volume * w;
         elementCo = solid.volume * co;
       }

@@ -35,10 +35,13 @@ std::vector<double> VX_PostField::OwnEdgeValues() const {
   const VX_Mesh* own = meshSet->OwnMesh();
   if (!own) return {};
   const VX_PrimitiveMesh* mesh = own->accessor;
-  const VX_PotentialField::Accessor& accessor = field.accessors[0];
+  const std::vector<VX_PotentialField::Entry>& entries = field.accessors[0].entries;
+  const int d = mesh->meshNumber;
+  VX_CHECK(d >= 0 && d < static_cast<int>(entries.size()));
+  const VX_PotentialField::Entry& entry = entries[static_cast<size_t>(d)];
+  VX_CHECK(entry.potentials && entry.block);
   std::vector<double> values(static_cast<size_t>(mesh->edges->Count()));
-  for (size_t e = 0; e < values.size(); ++e)
-    values[e] = edge_field_value(accessor, VX_ItemRef{static_cast<int>(e), mesh}, false, nullptr);
+  edge_potential_values(*entry.potentials, *entry.block, mesh->edges->Count(), values.data());
   return values;
 }
 

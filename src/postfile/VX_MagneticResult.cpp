@@ -22,16 +22,15 @@ namespace {
 double norm(const double* v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
 // B at the centre of the element under the MAGNETIC switch for the element block, from
-// the element's edge values (unused with MAGNETIC 2).
-void element_B(const VX_PostField& field, const VX_MetricSolidRef& element,
-               const VX_ReferencePoint& centre, const double* edgeValues, double time,
-               int magnetic, double* B) {
+// the solved field there (unused with MAGNETIC 2).
+void element_B(const VX_PostField& field, const VX_MetricSolidRef& element, const double* solved,
+               double time, int magnetic, double* B) {
   double coils[3];
   if (magnetic == 2) {
     B_source_at_element_center(time, element, B, CoilSelection::all, field.meshSet);
     return;
   }
-  VX_PostField::B_at_a_reference_point(element, centre, edgeValues, B);
+  for (int m = 0; m < 3; ++m) B[m] = solved[m];
   if (magnetic == 1) {
     if (potential_region(element.Element()) == 0) return;
     B_source_at_element_center(time, element, coils, CoilSelection::sameRegion, field.meshSet);
@@ -42,10 +41,10 @@ void element_B(const VX_PostField& field, const VX_MetricSolidRef& element,
   }
 }
 
-// B at local node k (at reference point `at`) of the element under the MAGNETIC switch
-// for the node block, from the element's edge values (unused with MAGNETIC 2).
-void node_B(const VX_PostField& field, const VX_MetricSolidRef& element, const double* edgeValues,
-            int k, const VX_ReferencePoint& at, double time, int magnetic, double* B) {
+// B at local node k of the element under the MAGNETIC switch for the node block, from
+// the solved field there (unused with MAGNETIC 2).
+void node_B(const VX_PostField& field, const VX_MetricSolidRef& element, int k,
+            const double* solved, double time, int magnetic, double* B) {
   const int region = potential_region(element.Element());
   const int node = element.NodeIndex(k);
   double coils[3];
@@ -53,7 +52,7 @@ void node_B(const VX_PostField& field, const VX_MetricSolidRef& element, const d
     B_source_at_node(time, node, region, B, CoilSelection::all, field.meshSet);
     return;
   }
-  VX_PostField::B_at_a_reference_point(element, at, edgeValues, B);
+  for (int m = 0; m < 3; ++m) B[m] = solved[m];
   if (magnetic == 1 && region != 0) {
     B_source_at_node(time, node, region, coils, CoilSelection::sameRegion, field.meshSet);
     for (int m = 0; m < 3; ++m) B[m] += coils[m];
@@ -143,6 +142,8 @@ void output_magnetic_file(const VX_PostField& field, FILE* stream, int step, dou
     VX_MetricSolidRef element(0, mesh, &metric);
     double values[4];
     double edgeValues[kMaxSolidEdges];
+    // The solved B at the type's reference points: the centre, then the nodes.
+    double solved[kMaxSolidNodes + 1][3] = {};
     std::vector<double> ownEdgeValues;
     VX_TypePoints typePoints;
     for (int k = 0; k < solids.Count(); ++k) {
@@ -155,16 +156,21 @@ void output_magnetic_file(const VX_PostField& field, FILE* stream, int step, dou
       if (magnetic != 2) {
         if (ownEdgeValues.empty()) ownEdgeValues = field.OwnEdgeValues();
         field.EdgeValues(element, ownEdgeValues, edgeValues);
+        const int first = elementsOut ? 0 : 1;
+        const int last = nodesOut ? type->num_nodes : 0;
+        VX_CHECK(type->num_nodes <= kMaxSolidNodes);
+        B_at_reference_points(element, points + first, last + 1 - first, edgeValues,
+                              solved + first);
       }
       if (elementsOut) {
-        element_B(field, element, points[0], edgeValues, time, magnetic, values);
+        element_B(field, element, solved[0], time, magnetic, values);
         values[3] = norm(values);
         rotate_to_global(*mesh, values);
         writer.Element(solid.id, values, type->num_nodes);
       }
       if (!nodesOut) continue;
       for (int n = 0; n < type->num_nodes; ++n) {
-        node_B(field, element, edgeValues, n, points[n + 1], time, magnetic, values);
+        node_B(field, element, n, solved[n + 1], time, magnetic, values);
         averages.Add(element.NodeIndex(n), values);
       }
     }

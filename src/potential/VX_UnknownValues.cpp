@@ -1,6 +1,9 @@
 #include "potential/VX_UnknownValues.h"
 
+#include <vector>
+
 #include "basic/VX_Check.h"
+#include "matrix/block/VX_BlockVector.h"
 #include "matrix/sparse/VX_PotentialConnection.h"
 #include "mesh/core/VX_Mesh.h"
 #include "potential/VX_MeshPotentials.h"
@@ -14,6 +17,30 @@ double potential_value(const VX_PotentialRef& ref, const VX_Vector<double>& valu
     if (v[i].position >= 0) sum += v[i].coefficient * values.Get(v[i].position);
   }
   return sum;
+}
+
+void edge_potential_values(VX_MeshPotentials& potentials, const VX_Vector<double>& values,
+                           int count, double* out) {
+  const auto* blocks = dynamic_cast<const VX_BlockVector<double>*>(&values);
+  std::vector<double> flat(blocks ? static_cast<size_t>(values.GetDimension()) : 0);
+  if (!blocks || !blocks->CopyDenseTo(flat.data())) {
+    for (int e = 0; e < count; ++e) out[e] = potential_value(potentials.EdgePotential(e), values);
+    return;
+  }
+  const int size = values.GetDimension();
+  for (int e = 0; e < count; ++e) {
+    int n = 0;
+    const VARIABLE* v = potentials.EdgePotential(e).Variables(n);
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i) {
+      const int position = v[i].position;
+      if (position < 0) continue;
+      // Get ends the job for an entry beyond the vector; so does this read.
+      VX_CHECK_MSG(position < size, "a");
+      sum += v[i].coefficient * flat[static_cast<size_t>(position)];
+    }
+    out[e] = sum;
+  }
 }
 
 int VX_SlideRows::RowOf(const VARIABLE& v) const {

@@ -43,6 +43,11 @@ double potential_value(const VX_PotentialRef& ref, const VX_Vector<double>& valu
                        const VX_SlideRows& slide);
 std::complex<double> potential_value(const VX_PotentialRef& ref,
                                      const VX_Vector<std::complex<double>>& values);
+// potential_value(potentials.EdgePotential(e), values) for every edge e < count, at
+// out[e]: the same sums, with the values of a block vector of dense blocks read from
+// one copy of its arrays instead of a block search per variable.
+void edge_potential_values(VX_MeshPotentials& potentials, const VX_Vector<double>& values,
+                           int count, double* out);
 
 // The items of a mesh's potentials valued in one vector: the own-domain block of a
 // solution or of its time derivatives. With slide rows (a stator/rotor step whose

@@ -10,9 +10,11 @@
 #include "basic/VX_Process.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "element/ElementTypeTestTypes.h"
+#include "matrix/vector/VX_DenseVector.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "post/VX_ElementFluxDensity.h"
 #include "potential/VX_EdgePotentials.h"
+#include "potential/VX_UnknownValues.h"
 #include "prop/VX_MagneticProperty.h"
 #include "prop/VX_PropertiesSet.h"
 #include "support/BoxMesh.h"
@@ -114,7 +116,8 @@ TEST(ElementFluxDensity, UniformFieldInEverySolidType) {
 
 // At the reference points of every type (centre and nodes) of a curved element, with
 // random edge values of which some are zero and random edge directions, B comes out
-// with the bits of the evaluation at the point's coordinates.
+// with the bits of the evaluation at the point's coordinates, point by point and for
+// all points of the element at once (from the centre, and from the first node on).
 TEST(ElementFluxDensity, ReferencePointsGiveTheBitsOfTheDirectEvaluation) {
   std::mt19937 random(7);
   std::uniform_real_distribution<double> unit(-1.0, 1.0);
@@ -135,12 +138,20 @@ TEST(ElementFluxDensity, ReferencePointsGiveTheBitsOfTheDirectEvaluation) {
     auto value = [&](int e) { return values[static_cast<size_t>(e)]; };
     VX_TypePoints points;
     const VX_ReferencePoint* p = points.Of(type);
+    double all[kMaxSolidNodes + 1][3], nodes[kMaxSolidNodes][3];
+    B_at_reference_points(element, p, type->num_nodes + 1, values.data(), all);
+    B_at_reference_points(element, p + 1, type->num_nodes, values.data(), nodes);
     for (int k = 0; k <= type->num_nodes; ++k) {
       double direct[3], at[3];
       B_at_local_point(element, p[k].xi, p[k].eta, p[k].zeta, value, direct);
       B_at_reference_point(element, p[k], value, at);
       EXPECT_EQ(std::memcmp(direct, at, sizeof direct), 0)
           << "point " << k << ": " << direct[0] << " " << at[0];
+      EXPECT_EQ(std::memcmp(direct, all[k], sizeof direct), 0)
+          << "point " << k << " of all: " << direct[0] << " " << all[k][0];
+      if (k > 0) {
+        EXPECT_EQ(std::memcmp(direct, nodes[k - 1], sizeof direct), 0) << "node " << k;
+      }
     }
   }
 }
@@ -216,6 +227,25 @@ class DeltaBTest : public ::testing::Test {
   VX_PropertiesSet properties{MaterialAnalysis{}};
   VX_PropertiesSet* savedProperties = nullptr;
 };
+
+// Every edge's value read in one pass over the own mesh is the value of its potential
+// on the vector, from the solution's dense blocks and from any other vector kind.
+TEST_F(DeltaBTest, EdgeValuesOfTheWholeMeshAreThoseOfEachPotential) {
+  VX_MeshPotentials& own = *potentials->OwnMeshPotentials();
+  const VX_BlockVector<double>& block = *change->GetDomainVector(0);
+  VX_DenseVector<double> dense(block.GetDimension());
+  for (int i = 0; i < block.GetDimension(); ++i) dense.At(i) = 1.0 / (i + 3);
+  const int edges = meshSet.OwnMesh()->edges->Count();
+  for (const VX_Vector<double>* values : {static_cast<const VX_Vector<double>*>(&block),
+                                          static_cast<const VX_Vector<double>*>(&dense)}) {
+    std::vector<double> all(static_cast<size_t>(edges), -1.0);
+    edge_potential_values(own, *values, edges, all.data());
+    for (int e = 0; e < edges; ++e) {
+      const double one = potential_value(own.EdgePotential(e), *values);
+      EXPECT_EQ(std::memcmp(&one, &all[static_cast<size_t>(e)], sizeof one), 0) << "edge " << e;
+    }
+  }
+}
 
 TEST_F(DeltaBTest, LinearMaterialsLeaveTheResultsAtZero) {
   int count = 0, id = 0;

@@ -49,18 +49,6 @@ void VX_SolidElementType::SetFaceTypes(std::initializer_list<const VX_FacetEleme
   for (int f = 0; f < num_faces; ++f) face_types[f] = types.begin()[f];
 }
 
-void VX_SolidElementType::GradientCrossProducts(const double G[3][3], double cross[3][3]) {
-  // Row k is G[k + 1] x G[k + 2] (indices cyclic), written out for constant indices.
-  const auto product = [&cross](int k, const double* a, const double* b) {
-    cross[k][0] = a[1] * b[2] - a[2] * b[1];
-    cross[k][1] = a[2] * b[0] - a[0] * b[2];
-    cross[k][2] = a[0] * b[1] - a[1] * b[0];
-  };
-  product(0, G[1], G[2]);
-  product(1, G[2], G[0]);
-  product(2, G[0], G[1]);
-}
-
 void VX_SolidElementType::CovariantEdgeCurls(int count, const double G[3][3], double* C) {
   double cross[3][3];
   GradientCrossProducts(G, cross);

@@ -114,8 +114,19 @@ class VX_SolidElementType : public VX_ElementType {
   // once the type is fully constructed.
   void RecordSizes() const;
 
-  // The cross products of the rows g_k of G: g2 x g3, g3 x g1, g1 x g2.
-  static void GradientCrossProducts(const double G[3][3], double cross[3][3]);
+  // The cross products of the rows g_k of G: g2 x g3, g3 x g1, g1 x g2. Inline, as the
+  // evaluation of B at many points forms it at each.
+  static void GradientCrossProducts(const double G[3][3], double cross[3][3]) {
+    // Row k is G[k + 1] x G[k + 2] (indices cyclic), written out for constant indices.
+    const auto product = [&cross](int k, const double* a, const double* b) {
+      cross[k][0] = a[1] * b[2] - a[2] * b[1];
+      cross[k][1] = a[2] * b[0] - a[0] * b[2];
+      cross[k][2] = a[0] * b[1] - a[1] * b[0];
+    };
+    product(0, G[1], G[2]);
+    product(1, G[2], G[0]);
+    product(2, G[0], G[1]);
+  }
 
  protected:
   VX_SolidElementType() = default;

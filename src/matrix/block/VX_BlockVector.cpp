@@ -87,6 +87,24 @@ T VX_BlockVector<T>::Get(int i) const {
 }
 
 template <class T>
+bool VX_BlockVector<T>::CopyDenseTo(T* out) const {
+  const unsigned int* shifts = profile->Shifts().Array();
+  if (shifts[blocks.size()] != static_cast<unsigned int>(this->dimension)) return false;
+  for (size_t b = 0; b < blocks.size(); ++b) {
+    const VX_Vector<T>* block = blocks[b].get();
+    if (!dynamic_cast<const VX_DenseVector<T>*>(block) ||
+        shifts[b + 1] - shifts[b] != static_cast<unsigned int>(block->GetDimension())) {
+      return false;
+    }
+  }
+  for (size_t b = 0; b < blocks.size(); ++b) {
+    const T* values = blocks[b]->GetData();
+    std::copy(values, values + (shifts[b + 1] - shifts[b]), out + shifts[b]);
+  }
+  return true;
+}
+
+template <class T>
 T& VX_BlockVector<T>::At(int i) {
   const int b = BlockOf(i);
   VX_Vector<T>* block = blocks[static_cast<size_t>(b)].get();

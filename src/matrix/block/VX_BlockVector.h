@@ -51,6 +51,10 @@ class VX_BlockVector : public VX_Vector<T> {
   // dropped block, or not listed by a sparse block) ends the job.
   T Get(int i) const override;
   T& At(int i) override;
+  // When every block is dense, writes the values of the whole vector in order (Get(i)
+  // at out[i], GetDimension() of them) and returns true; else returns false and writes
+  // nothing. For reading many entries at once without a block search per entry.
+  bool CopyDenseTo(T* out) const;
 
   void Zero() override;
   void SetAll(const T& a) override;

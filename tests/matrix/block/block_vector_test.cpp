@@ -211,8 +211,14 @@ TYPED_TEST(BlockVectorTest, BlocksFollowTheProfileAndEntriesAreFoundInTheirBlock
   EXPECT_CHECK_FAILS(x.Get(5), check_failure("a", block_source));
   EXPECT_CHECK_FAILS(x.At(-1), check_failure("a", block_source));
   EXPECT_CHECK_FAILS(x.GetData(), check_failure("false", vector_source));
+  std::vector<T> copy(5, scalar<T>({7, 7}));
+  EXPECT_TRUE(x.CopyDenseTo(copy.data()));
+  EXPECT_EQ(copy, values_of(x));
 
   VX_BlockVector<T> b(this->listed.get());
+  std::vector<T> untouched(10, scalar<T>({7, 7}));
+  EXPECT_FALSE(b.CopyDenseTo(untouched.data()));
+  EXPECT_EQ(untouched, std::vector<T>(10, scalar<T>({7, 7})));
   for (int k = 0; k < 3; ++k) {
     auto* sparse = dynamic_cast<VX_SparseVector<T>*>(b.GetBlock(k));
     ASSERT_NE(sparse, nullptr);
