@@ -279,6 +279,23 @@ TEST(SlidingRun, ACurrentRegionAlongTheSlidingSurfaceLoadsTheSlideUnknowns) {
   }
 }
 
+// The stator (material 2) magnetised radially with eight poles, M = sin 4 theta: periodic
+// over the 90-degree sector; and the same magnet three times as strong.
+const char* const stator_magnet = "MAGNET 1 1 1 2\n1 8 0\n1 1.0\n2 1 1.0 0 0\n";
+const char* const strong_stator_magnet = "MAGNET 1 1 1 2\n1 8 0\n1 3.0\n2 1 1.0 0 0\n";
+
+// The stator magnet with eight poles over a linear iron rotor (relative permeability
+// 1000), three divisions of the sliding surface per period, the flux densities written.
+StatorRotorRun iron_rotor_run(int processes) {
+  StatorRotorRun run;
+  run.processes = processes;
+  run.magnet = stator_magnet;
+  run.rotorMu = 1000.0;
+  run.division = 3;
+  run.post = true;
+  return run;
+}
+
 // A coil on the z axis (an infinite line current of 2 kA, whose field is the same at
 // every rotor angle) over a salient iron rotor whose tooth stands mid-sector, on the
 // run's processes. The air along the gap on both sides is a reduced-potential region,
@@ -287,15 +304,11 @@ TEST(SlidingRun, ACurrentRegionAlongTheSlidingSurfaceLoadsTheSlideUnknowns) {
 // source terms of the gap layers' elements fall partly on sliding edges, on both sides
 // of the gap.
 StatorRotorRun coil_run(int processes) {
-  StatorRotorRun run;
-  run.processes = processes;
+  StatorRotorRun run = iron_rotor_run(processes);
   run.magnet = "COIL 5 1 1 0 0 1\nLINE 2000.0\n0.0 0.0 0.0 0.0 0.0 1.0\nEND\n";
   run.salient = true;
   run.toothCell = 1;
   run.reducedGap = true;
-  run.rotorMu = 1000.0;
-  run.division = 3;
-  run.post = true;
   return run;
 }
 
@@ -491,23 +504,6 @@ TEST(SlidingRun, TheRegionFactorScalesTheLoadsOnSlidingEdgesAsTheOthers) {
         EXPECT_NEAR(b[k], unscaled.at(id)[k], 1e-8 * largest) << id << " " << k;
     }
   }
-}
-
-// The stator (material 2) magnetised radially with eight poles, M = sin 4 theta: periodic
-// over the 90-degree sector; and the same magnet three times as strong.
-const char* const stator_magnet = "MAGNET 1 1 1 2\n1 8 0\n1 1.0\n2 1 1.0 0 0\n";
-const char* const strong_stator_magnet = "MAGNET 1 1 1 2\n1 8 0\n1 3.0\n2 1 1.0 0 0\n";
-
-// The stator magnet with eight poles over a linear iron rotor (relative permeability
-// 1000), three divisions of the sliding surface per period, the flux densities written.
-StatorRotorRun iron_rotor_run(int processes) {
-  StatorRotorRun run;
-  run.processes = processes;
-  run.magnet = stator_magnet;
-  run.rotorMu = 1000.0;
-  run.division = 3;
-  run.post = true;
-  return run;
 }
 
 // The stator magnet with eight poles, air everywhere, the rotor at rest: every element
