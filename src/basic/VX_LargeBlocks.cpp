@@ -112,23 +112,31 @@ class BlockTable {
 // Mappings of released blocks, kept for the next requests: pages the process has
 // touched once cost nothing to map again, where fresh ones are faulted in and cleared
 // by the kernel. A request that none of them serves unmaps them all before a fresh
-// mapping is made, so the memory held never exceeds what was live before.
+// mapping is made, so the memory held never exceeds what was live before. Kept
+// mappings that touch end to end are held as one, so a block carved from a mapping
+// and released again restores the whole of it.
 class ReleasedMappings {
  public:
-  // The smallest kept mapping of at least length bytes and at most twice that,
-  // trimmed to length; null when there is none.
+  // The first length bytes of the smallest kept mapping of at least length bytes; the
+  // rest of that mapping stays kept (lengths are multiples of 2 MB, so the rest starts
+  // on a 2 MB boundary). Null when there is none.
   char* Take(size_t length) {
     int best = -1;
     for (int k = 0; k < count; ++k) {
       const size_t have = kept[k].length;
-      if (have < length || have / 2 > length) continue;
+      if (have < length) continue;
       if (best < 0 || have < kept[best].length) best = k;
     }
     if (best < 0) return nullptr;
-    const Mapping taken = kept[best];
-    kept[best] = kept[--count];
-    if (taken.length > length) munmap(taken.base + length, taken.length - length);
-    return taken.base;
+    Mapping& taken = kept[best];
+    char* base = taken.base;
+    if (taken.length > length) {
+      taken.base += length;
+      taken.length -= length;
+    } else {
+      taken = kept[--count];
+    }
+    return base;
   }
   // For a request that Take does not serve: the largest kept mapping of at least half
   // of length and less than length, grown in place to length, so that only the grown
@@ -154,8 +162,21 @@ class ReleasedMappings {
     madvise(chosen.base + chosen.length, length - chosen.length, MADV_HUGEPAGE);
     return chosen.base;
   }
-  // Keeps the mapping, or unmaps it when the list is full.
+  // Keeps the mapping, joined with the kept mappings that end where it starts or start
+  // where it ends, or unmaps it when the list is full.
   void Keep(char* base, size_t length) {
+    for (int k = 0; k < count;) {
+      if (kept[k].base + kept[k].length == base) {
+        base = kept[k].base;
+        length += kept[k].length;
+      } else if (base + length == kept[k].base) {
+        length += kept[k].length;
+      } else {
+        ++k;
+        continue;
+      }
+      kept[k] = kept[--count];
+    }
     if (count == capacity) {
       munmap(base, length);
       return;

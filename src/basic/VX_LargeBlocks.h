@@ -7,11 +7,13 @@
 // costs one fault per 4 KB, which on virtual machines outweighs the work done in the
 // memory. A large block is a private anonymous mapping on a 2 MB boundary whose length
 // is a multiple of 2 MB, with transparent huge pages requested, so a first touch maps
-// 2 MB at once. A released block's mapping is kept and serves a later request of up
-// to its size, or, grown in place where the address space allows, of up to twice its
-// size (only the grown part is then fresh), cleared when the request asks for zeroed
-// memory; before a fresh mapping or a growth the other kept mappings are unmapped, so
-// the memory held never exceeds what was live before. The back-ends of the untracked and the traced heap route requests of
+// 2 MB at once. A released block's mapping is kept (joined with kept neighbours in the
+// address space) and serves later requests of up to its size, each from its start,
+// the rest staying kept, or, grown in place where the address space allows, a request
+// of up to twice its size (only the grown part is then fresh); reused memory is
+// cleared when the request asks for zeroed memory. Before a fresh mapping or a growth
+// the other kept mappings are unmapped, so the memory held never exceeds what was live
+// before. The back-ends of the untracked and the traced heap route requests of
 // large_block_threshold bytes and more here. Thread-safe.
 
 // The smallest request served by a large block.

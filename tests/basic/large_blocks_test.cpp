@@ -116,6 +116,38 @@ TEST(LargeBlocks, ARequestServedByAGrownMappingIsZeroedThroughout) {
   }
 }
 
+// Smaller requests are carved one after the other from the start of a larger released
+// block, so they reuse its touched memory rather than fresh pages: each must read zeros
+// where the old block held values, and released again the pieces rejoin the rest, so
+// that a request of the whole size gets the whole mapping back. The first request is
+// larger than any mapping kept by the tests before, so the released block is then the
+// only kept mapping.
+TEST(LargeBlocks, SmallerRequestsAreCarvedFromAReleasedBlockAndRejoinIt) {
+  const size_t whole = 300 * MB;
+  auto* block = static_cast<unsigned char*>(heap_allocate(whole));
+  ASSERT_NE(block, nullptr);
+  ASSERT_TRUE(is_large_block(block));
+  fill(block, 24 * MB);
+  heap_release(block);
+
+  auto* first = static_cast<unsigned char*>(heap_allocate_zeroed(6 * MB, 1));
+  auto* second = static_cast<unsigned char*>(heap_allocate_zeroed(10 * MB + 1, 1));
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first, block);
+  // The first block's mapping ends on the next 2 MB boundary past its 6 MB of data.
+  EXPECT_EQ(second, block + 8 * MB);
+  EXPECT_TRUE(std::all_of(first, first + 6 * MB, [](unsigned char c) { return c == 0; }));
+  EXPECT_TRUE(std::all_of(second, second + 10 * MB + 1, [](unsigned char c) { return c == 0; }));
+  fill(second, 10 * MB + 1);
+  heap_release(first);
+  heap_release(second);
+
+  auto* again = static_cast<unsigned char*>(heap_allocate(whole));
+  EXPECT_EQ(again, block);
+  EXPECT_GE(large_block_capacity(again), whole);
+  heap_release(again);
+}
+
 // Releases in a scrambled order: the table must keep finding every live block (the
 // probe runs shift back when a member leaves) and forget every released one.
 TEST(LargeBlocks, TheTableTracksManyLiveBlocks) {
