@@ -43,11 +43,16 @@ int solid_corner_count(VX_SolidShape shape) {
 
 namespace {
 
+// The values of two Gauss points: each operation acts on both lanes exactly as it acts
+// on one double.
+typedef double PointPair __attribute__((vector_size(2 * sizeof(double))));
+
 // The derivatives of the trilinear shape functions at the 2 x 2 x 2 Gauss points:
-// weights[p][i][j] multiplies corner i in the derivative by reference coordinate j at
-// point p. Formed once, by the same operations as at each use.
+// lane p % 2 of weights[i][j][p / 2] multiplies corner i in the derivative by
+// reference coordinate j at point p, so each sum over the corners runs for all eight
+// points at once. Formed once, by the same operations as at each use.
 struct GaussDerivatives {
-  double weights[8][8][3];
+  PointPair weights[8][3][4];
 
   GaussDerivatives() {
     const double g = 1.0 / std::sqrt(3.0);
@@ -60,9 +65,9 @@ struct GaussDerivatives {
         const double a = 1.0 + s[0] * xi;
         const double b = 1.0 + s[1] * eta;
         const double c = 1.0 + s[2] * zeta;
-        weights[p][i][0] = 0.125 * s[0] * b * c;
-        weights[p][i][1] = 0.125 * s[1] * a * c;
-        weights[p][i][2] = 0.125 * s[2] * a * b;
+        weights[i][0][p / 2][p % 2] = 0.125 * s[0] * b * c;
+        weights[i][1][p / 2][p % 2] = 0.125 * s[1] * a * c;
+        weights[i][2][p / 2][p % 2] = 0.125 * s[2] * a * b;
       }
     }
   }
@@ -76,23 +81,48 @@ const GaussDerivatives& gauss_derivatives() {
 
 }  // namespace
 
+// Per Gauss point p, the Jacobian rows d[j] are summed over the corners in corner
+// order from zero, then the point's determinant d0 . (d1 x d2) is added to the volume
+// in point order: every value is formed by the same operations as one point at a time
+// would form it, with the points side by side in the lanes of the inner loops.
 double solid_volume(VX_SolidShape shape, const VX_3dPoint* corners) {
   const int* map = as_hexahedron(shape);
-  VX_3dPoint x[8];
-  for (int i = 0; i < 8; ++i) x[i] = corners[map[i]];
   const GaussDerivatives& derivatives = gauss_derivatives();
-  double volume = 0.0;
-  for (int p = 0; p < 8; ++p) {
-    VX_3dVector d[3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
-    for (int i = 0; i < 8; ++i) {
-      const double* w = derivatives.weights[p][i];
-      d[0] = d[0] + w[0] * x[i];
-      d[1] = d[1] + w[1] * x[i];
-      d[2] = d[2] + w[2] * x[i];
+  double x[3][8];
+  for (int i = 0; i < 8; ++i) {
+    const VX_3dPoint& corner = corners[map[i]];
+    x[0][i] = corner.x;
+    x[1][i] = corner.y;
+    x[2][i] = corner.z;
+  }
+  // d[j][c][q]: component c (x, y, z) of the derivative by reference coordinate j at
+  // points 2q and 2q + 1, one sum at a time so that it stays in registers.
+  PointPair d[3][3][4];
+  for (int j = 0; j < 3; ++j) {
+    for (int c = 0; c < 3; ++c) {
+      PointPair s0 = {0.0, 0.0}, s1 = {0.0, 0.0}, s2 = {0.0, 0.0}, s3 = {0.0, 0.0};
+      for (int i = 0; i < 8; ++i) {
+        const PointPair* w = derivatives.weights[i][j];
+        const double xi = x[c][i];
+        s0 = s0 + w[0] * xi;
+        s1 = s1 + w[1] * xi;
+        s2 = s2 + w[2] * xi;
+        s3 = s3 + w[3] * xi;
+      }
+      d[j][c][0] = s0;
+      d[j][c][1] = s1;
+      d[j][c][2] = s2;
+      d[j][c][3] = s3;
     }
-    VX_3dVector cross;
-    vector_cross(&d[1], &d[2], &cross);
-    volume += vector_dot(&d[0], &cross);
+  }
+  double volume = 0.0;
+  for (int q = 0; q < 4; ++q) {
+    const PointPair cx = d[1][1][q] * d[2][2][q] - d[1][2][q] * d[2][1][q];
+    const PointPair cy = d[1][2][q] * d[2][0][q] - d[1][0][q] * d[2][2][q];
+    const PointPair cz = d[1][0][q] * d[2][1][q] - d[1][1][q] * d[2][0][q];
+    const PointPair determinant = d[0][0][q] * cx + d[0][1][q] * cy + d[0][2][q] * cz;
+    volume += determinant[0];
+    volume += determinant[1];
   }
   return volume;
 }

@@ -311,21 +311,23 @@ class EdgeBuckets {
     const long long total = solidEdges + facetEdges + lineEdges;
     if (total > INT_MAX) array_growth_failed("VX_EdgeElement", total);
 
-    int lowest = INT_MAX;
-    int highest = -1;
+    // One bucket per node, the start nodes counted into theirs as they are met.
+    const int nodeCount = mesh.nodes->Count();
+    ScratchPool pool;
+    VX_CountingBuckets buckets(pool, static_cast<size_t>(std::max(nodeCount, 1)));
+    bool outside = false;
     VisitAll([&](int p, int q) {
       const int s = std::min(p, q);
-      lowest = std::min(lowest, s);
-      highest = std::max(highest, s);
+      if (s < 0 || std::max(p, q) >= nodeCount) {
+        outside = true;
+        return;
+      }
+      buckets.Count(static_cast<size_t>(s));
     });
+    VX_CHECK(!outside);
     if (total == 0) return 0;
-    VX_CHECK(lowest >= 0);
-
-    ScratchPool pool;
-    VX_CountingBuckets buckets(pool, static_cast<size_t>(highest) + 1);
     auto* slots = static_cast<uint64_t*>(pool.Allocate(static_cast<size_t>(total) * 8));
     VX_CHECK(slots != nullptr);
-    VisitAll([&buckets](int p, int q) { buckets.Count(static_cast<size_t>(std::min(p, q))); });
     buckets.StartPlacing();
     uint32_t raw = 0;
     VisitAll([&](int p, int q) {

@@ -276,30 +276,32 @@ int collect_distinct_solid_faces(VX_Mesh& mesh, int& all, bool boundaryOnly) {
     }
   };
 
-  long long total = 0;
-  int lowest = INT_MAX;
-  int highest = -1;
-  visitFaces([&](int, int, int n, const int* key, bool) {
-    ++total;
-    lowest = std::min({lowest, key[0], key[1], key[n - 1]});
-    highest = std::max(highest, key[0]);
-  });
-  if (total > INT_MAX) array_growth_failed("VX_IncidentFacetElement", total);
-  all = static_cast<int>(total);
-  if (total == 0) return 0;
-  VX_CHECK(lowest >= 0);
-
-  // Bucket b = (corner count - 3) * span + lowest corner.
-  const long long span = static_cast<long long>(highest) + 1;
+  // Bucket b = (corner count - 3) * span + lowest corner, a node index; the faces are
+  // counted into their buckets as they are met.
+  const long long span = mesh.nodes->Count();
   ScratchPool pool;
-  VX_CountingBuckets buckets(pool, static_cast<size_t>(2 * span));
-  auto* slots = static_cast<SolidFaceSlot*>(
-      pool.Allocate(static_cast<size_t>(total) * sizeof(SolidFaceSlot)));
-  VX_CHECK(slots != nullptr);
+  VX_CountingBuckets buckets(pool, static_cast<size_t>(2 * std::max(span, 1LL)));
   auto bucketOf = [span](int n, const int* key) {
     return static_cast<size_t>((n - 3) * span + key[0]);
   };
-  visitFaces([&](int, int, int n, const int* key, bool) { buckets.Count(bucketOf(n, key)); });
+  long long total = 0;
+  bool outside = false;
+  visitFaces([&](int, int, int n, const int* key, bool) {
+    ++total;
+    if (key[0] < 0 || key[0] >= span) {
+      outside = true;
+      return;
+    }
+    buckets.Count(bucketOf(n, key));
+  });
+  VX_CHECK(!outside);
+  if (total > INT_MAX) array_growth_failed("VX_IncidentFacetElement", total);
+  all = static_cast<int>(total);
+  if (total == 0) return 0;
+
+  auto* slots = static_cast<SolidFaceSlot*>(
+      pool.Allocate(static_cast<size_t>(total) * sizeof(SolidFaceSlot)));
+  VX_CHECK(slots != nullptr);
   buckets.StartPlacing();
   visitFaces([&](int solid, int face, int n, const int* key, bool reversed) {
     SolidFaceSlot& slot = slots[buckets.Place(bucketOf(n, key))];
