@@ -85,18 +85,20 @@ int compact_facets(VX_FacetElementArray& list, Keep keep) {
 
 }  // namespace
 
+// The neighbours of the lowest corner are found without a division by n: this runs
+// for every face of every solid.
 bool canonical_facet_corners(const int* corners, int n, int* key) {
   VX_CHECK(n == 3 || n == 4);
   int p = 0;
   for (int m = 1; m < n; ++m) {
     if (corners[m] < corners[p]) p = m;
   }
-  const int next = corners[(p + 1) % n];
-  const int previous = corners[(p + n - 1) % n];
+  const int next = corners[p + 1 == n ? 0 : p + 1];
+  const int previous = corners[p == 0 ? n - 1 : p - 1];
   const bool reversed = !(next < previous);
   key[0] = corners[p];
   key[1] = reversed ? previous : next;
-  if (n == 4) key[2] = corners[(p + 2) % 4];
+  if (n == 4) key[2] = corners[p ^ 2];  // the corner opposite p
   key[n - 1] = reversed ? next : previous;
   return reversed;
 }
