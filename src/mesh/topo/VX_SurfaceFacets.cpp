@@ -85,10 +85,12 @@ int compact_facets(VX_FacetElementArray& list, Keep keep) {
 
 }  // namespace
 
-// The neighbours of the lowest corner are found without a division by n: this runs
-// for every face of every solid.
-bool canonical_facet_corners(const int* corners, int n, int* key) {
-  VX_CHECK(n == 3 || n == 4);
+namespace {
+
+// canonical_facet_corners for the corner count checked by the caller, inlined into the
+// loops over all solid faces. The neighbours of the lowest corner are found without a
+// division by n.
+inline bool canonical_corners(const int* corners, int n, int* key) {
   int p = 0;
   for (int m = 1; m < n; ++m) {
     if (corners[m] < corners[p]) p = m;
@@ -103,15 +105,24 @@ bool canonical_facet_corners(const int* corners, int n, int* key) {
   return reversed;
 }
 
+}  // namespace
+
+bool canonical_facet_corners(const int* corners, int n, int* key) {
+  VX_CHECK(n == 3 || n == 4);
+  return canonical_corners(corners, n, key);
+}
+
 namespace {
 
 // The canonical corners of face `face` of a solid whose node indices start at nodes;
 // true when the solid goes on the upper side of the face.
-bool solid_face_corners(const int* nodes, const VX_SolidTypeSizes& type, int face, int* corners) {
+inline bool solid_face_corners(const int* nodes, const VX_SolidTypeSizes& type, int face,
+                               int* corners) {
   const int n = type.faceCorners[face];
+  VX_CHECK(n == 3 || n == 4);
   int cycle[4];
   for (int m = 0; m < n; ++m) cycle[m] = nodes[type.faceNodeTable[face][m] - 1];
-  return canonical_facet_corners(cycle, n, corners);
+  return canonical_corners(cycle, n, corners);
 }
 
 // Records that face r (the other side of q's face) goes on q's open side.
