@@ -343,9 +343,15 @@ TEST(SolidGeometry, VolumeGivesTheBitsOfThePointByPointGaussSum) {
         corners.push_back(offset + scale * q);
       }
       const double expected = point_by_point_volume(shapes[s], corners.data());
-      const double volume = solid_volume(shapes[s], corners.data());
-      EXPECT_EQ(std::memcmp(&volume, &expected, sizeof volume), 0)
-          << "shape " << s << " trial " << trial << ": " << volume << " against " << expected;
+      std::vector<double> volumes = {solid_volume(shapes[s], corners.data()),
+                                     solid_volume_two_lanes(shapes[s], corners.data())};
+      if (__builtin_cpu_supports("avx2")) {
+        volumes.push_back(solid_volume_four_lanes(shapes[s], corners.data()));
+      }
+      for (double volume : volumes) {
+        EXPECT_EQ(std::memcmp(&volume, &expected, sizeof volume), 0)
+            << "shape " << s << " trial " << trial << ": " << volume << " against " << expected;
+      }
     }
   }
 }

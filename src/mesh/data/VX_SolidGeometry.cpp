@@ -1,6 +1,7 @@
 #include "mesh/data/VX_SolidGeometry.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "basic/VX_Check.h"
 
@@ -43,16 +44,12 @@ int solid_corner_count(VX_SolidShape shape) {
 
 namespace {
 
-// The values of two Gauss points: each operation acts on both lanes exactly as it acts
-// on one double.
-typedef double PointPair __attribute__((vector_size(2 * sizeof(double))));
-
 // The derivatives of the trilinear shape functions at the 2 x 2 x 2 Gauss points:
-// lane p % 2 of weights[i][j][p / 2] multiplies corner i in the derivative by
-// reference coordinate j at point p, so each sum over the corners runs for all eight
-// points at once. Formed once, by the same operations as at each use.
+// weights[i][j][p] multiplies corner i in the derivative by reference coordinate j at
+// point p. The points are the innermost index, so each sum over the corners runs for
+// several points at once. Formed once, by the same operations as at each use.
 struct GaussDerivatives {
-  PointPair weights[8][3][4];
+  double weights[8][3][8];
 
   GaussDerivatives() {
     const double g = 1.0 / std::sqrt(3.0);
@@ -65,9 +62,9 @@ struct GaussDerivatives {
         const double a = 1.0 + s[0] * xi;
         const double b = 1.0 + s[1] * eta;
         const double c = 1.0 + s[2] * zeta;
-        weights[i][0][p / 2][p % 2] = 0.125 * s[0] * b * c;
-        weights[i][1][p / 2][p % 2] = 0.125 * s[1] * a * c;
-        weights[i][2][p / 2][p % 2] = 0.125 * s[2] * a * b;
+        weights[i][0][p] = 0.125 * s[0] * b * c;
+        weights[i][1][p] = 0.125 * s[1] * a * c;
+        weights[i][2][p] = 0.125 * s[2] * a * b;
       }
     }
   }
@@ -79,14 +76,20 @@ const GaussDerivatives& gauss_derivatives() {
   return table;
 }
 
-}  // namespace
+// Values of several Gauss points side by side: each operation acts on every lane
+// exactly as it acts on one double.
+typedef double PointPair __attribute__((vector_size(2 * sizeof(double))));
+typedef double PointQuad __attribute__((vector_size(4 * sizeof(double))));
 
 // Per Gauss point p, the Jacobian rows d[j] are summed over the corners in corner
 // order from zero, then the point's determinant d0 . (d1 x d2) is added to the volume
 // in point order: every value is formed by the same operations as one point at a time
-// would form it, with the points side by side in the lanes of the inner loops.
-double solid_volume(VX_SolidShape shape, const VX_3dPoint* corners) {
-  const int* map = as_hexahedron(shape);
+// would form it, with the points side by side in the lanes of Lanes.
+template <class Lanes>
+inline __attribute__((always_inline)) double gauss_volume(const int* map,
+                                                          const VX_3dPoint* corners) {
+  constexpr int width = sizeof(Lanes) / sizeof(double);
+  constexpr int groups = 8 / width;
   const GaussDerivatives& derivatives = gauss_derivatives();
   double x[3][8];
   for (int i = 0; i < 8; ++i) {
@@ -96,35 +99,51 @@ double solid_volume(VX_SolidShape shape, const VX_3dPoint* corners) {
     x[2][i] = corner.z;
   }
   // d[j][c][q]: component c (x, y, z) of the derivative by reference coordinate j at
-  // points 2q and 2q + 1, one sum at a time so that it stays in registers.
-  PointPair d[3][3][4];
+  // the points of lane group q, one sum at a time so that it stays in registers.
+  Lanes d[3][3][groups];
   for (int j = 0; j < 3; ++j) {
     for (int c = 0; c < 3; ++c) {
-      PointPair s0 = {0.0, 0.0}, s1 = {0.0, 0.0}, s2 = {0.0, 0.0}, s3 = {0.0, 0.0};
+      // The lane groups unrolled, so that their sums are registers.
+      Lanes sums[groups] = {};
       for (int i = 0; i < 8; ++i) {
-        const PointPair* w = derivatives.weights[i][j];
+        const double* w = derivatives.weights[i][j];
         const double xi = x[c][i];
-        s0 = s0 + w[0] * xi;
-        s1 = s1 + w[1] * xi;
-        s2 = s2 + w[2] * xi;
-        s3 = s3 + w[3] * xi;
+#pragma GCC unroll 4
+        for (int q = 0; q < groups; ++q) {
+          Lanes weight;
+          std::memcpy(&weight, w + q * width, sizeof weight);
+          sums[q] = sums[q] + weight * xi;
+        }
       }
-      d[j][c][0] = s0;
-      d[j][c][1] = s1;
-      d[j][c][2] = s2;
-      d[j][c][3] = s3;
+#pragma GCC unroll 4
+      for (int q = 0; q < groups; ++q) d[j][c][q] = sums[q];
     }
   }
   double volume = 0.0;
-  for (int q = 0; q < 4; ++q) {
-    const PointPair cx = d[1][1][q] * d[2][2][q] - d[1][2][q] * d[2][1][q];
-    const PointPair cy = d[1][2][q] * d[2][0][q] - d[1][0][q] * d[2][2][q];
-    const PointPair cz = d[1][0][q] * d[2][1][q] - d[1][1][q] * d[2][0][q];
-    const PointPair determinant = d[0][0][q] * cx + d[0][1][q] * cy + d[0][2][q] * cz;
-    volume += determinant[0];
-    volume += determinant[1];
+  for (int q = 0; q < groups; ++q) {
+    const Lanes cx = d[1][1][q] * d[2][2][q] - d[1][2][q] * d[2][1][q];
+    const Lanes cy = d[1][2][q] * d[2][0][q] - d[1][0][q] * d[2][2][q];
+    const Lanes cz = d[1][0][q] * d[2][1][q] - d[1][1][q] * d[2][0][q];
+    const Lanes determinant = d[0][0][q] * cx + d[0][1][q] * cy + d[0][2][q] * cz;
+    for (int lane = 0; lane < width; ++lane) volume += determinant[lane];
   }
   return volume;
+}
+
+}  // namespace
+
+double solid_volume_two_lanes(VX_SolidShape shape, const VX_3dPoint* corners) {
+  return gauss_volume<PointPair>(as_hexahedron(shape), corners);
+}
+
+__attribute__((target("avx2"))) double solid_volume_four_lanes(VX_SolidShape shape,
+                                                               const VX_3dPoint* corners) {
+  return gauss_volume<PointQuad>(as_hexahedron(shape), corners);
+}
+
+double solid_volume(VX_SolidShape shape, const VX_3dPoint* corners) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2 ? solid_volume_four_lanes(shape, corners) : solid_volume_two_lanes(shape, corners);
 }
 
 VX_3dPoint solid_centre(VX_SolidShape shape, const VX_3dPoint* corners) {
