@@ -95,10 +95,6 @@ void write_face_count(const char* format, int count) {
   if (check_stream) std::fprintf(check_stream, format, process_rank, count);
 }
 
-}  // namespace
-
-namespace {
-
 // The values of two elements side by side: each operation acts on both lanes exactly as
 // it acts on one double.
 typedef double ElementPair __attribute__((vector_size(2 * sizeof(double))));

@@ -83,10 +83,6 @@ int compact_facets(VX_FacetElementArray& list, Keep keep) {
   return kept;
 }
 
-}  // namespace
-
-namespace {
-
 // canonical_facet_corners for the corner count checked by the caller, inlined into the
 // loops over all solid faces. The neighbours of the lowest corner are found without a
 // division by n.
