@@ -129,16 +129,31 @@ void VX_TextBuffer::Pad(const char* text, size_t length, int width) {
   used += field;
 }
 
+// The field is written in place: blanks, sign, digits, without a copy through a
+// scratch string; ids fill most of the big mesh files.
 void VX_TextBuffer::Int(long long value, int width) {
-  char text[24];
+  VX_CHECK(width >= 0 && width <= kMaxField);
   const uint64_t magnitude =
       value < 0 ? uint64_t(0) - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
   int count = 1;
-  for (uint64_t rest = magnitude; rest >= 10; rest /= 10) ++count;
-  char* p = text;
-  if (value < 0) *p++ = '-';
-  put_digits(magnitude, count, p);
-  Pad(text, static_cast<size_t>(p + count - text), width);
+  for (uint64_t bound = 10; count < 20 && magnitude >= bound; bound *= 10) ++count;
+  const int length = (value < 0 ? 1 : 0) + count;
+  const int field = width > length ? width : length;
+  // The blanks go in whole blocks of 16, which may run past the field into the free
+  // part of the buffer; the sign and digits then overwrite the block's tail.
+  static constexpr char blanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                      ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  Reserve(static_cast<size_t>(field) + sizeof blanks);
+  char* out = data.get() + used;
+  used += static_cast<size_t>(field);
+  for (int k = 0; k < field - length; k += 16) std::memcpy(out + k, blanks, sizeof blanks);
+  out += field - length;
+  if (value < 0) *out++ = '-';
+  if (magnitude <= UINT32_MAX) {
+    put_digits(static_cast<uint32_t>(magnitude), count, out);
+  } else {
+    put_digits(magnitude, count, out);
+  }
 }
 
 void VX_TextBuffer::Exp(double value, int width, int precision) {

@@ -5,6 +5,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "io/VX_TextBuffer.h"
 
@@ -72,6 +73,41 @@ TEST(TextBuffer, FieldsMatchPrintfExactly) {
       for (int width : {0, 5, 8, 12}) {
         buffer.Int(id, width);
         char text[64];
+        std::snprintf(text, sizeof text, "%*lld", width, id);
+        expected += text;
+      }
+    }
+    buffer.Flush();
+  }
+  EXPECT_EQ(file_text(file), expected);
+  std::fclose(file);
+}
+
+// Integer fields written in place: every digit count on both sides of its power of
+// ten, the 32-bit limits, signs, fields narrower and wider than the number, and a small
+// buffer that fills in the middle of fields.
+TEST(TextBuffer, IntegerFieldsMatchPrintfAtEveryDigitCount) {
+  std::vector<long long> ids = {0, -1, 4294967295LL, 4294967296LL, -4294967295LL, -4294967296LL,
+                                std::numeric_limits<long long>::max(),
+                                std::numeric_limits<long long>::min(),
+                                std::numeric_limits<long long>::min() + 1};
+  long long power = 1;
+  for (int digits = 1; digits <= 18; ++digits) {
+    power *= 10;
+    for (long long id : {power - 1, power, power + 1}) {
+      ids.push_back(id);
+      ids.push_back(-id);
+    }
+  }
+  FILE* file = std::tmpfile();
+  std::string expected;
+  {
+    VX_TextBuffer buffer(200);
+    buffer.Bind(file);
+    for (long long id : ids) {
+      for (int width : {0, 1, 2, 8, 12, 19, 20, 21, 64}) {
+        buffer.Int(id, width);
+        char text[80];
         std::snprintf(text, sizeof text, "%*lld", width, id);
         expected += text;
       }

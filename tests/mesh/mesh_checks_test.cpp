@@ -3,6 +3,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -279,6 +281,79 @@ TEST(SolidGeometry, TrilinearHexahedronVolumeIsExact) {
   const VX_3dPoint corners[8] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
                                  {0, 0, 1}, {1, 0, 1}, {1, 1, 1 + h}, {0, 1, 1}};
   EXPECT_NEAR(solid_volume(VX_SolidShape::hexahedron, corners), 1.0 + h / 4.0, 1e-14);
+}
+
+// The 2 x 2 x 2 Gauss sum of the Jacobian determinant one point at a time: the
+// derivative rows summed over the corners in corner order, then d0 . (d1 x d2) added
+// in point order.
+double point_by_point_volume(VX_SolidShape shape, const VX_3dPoint* corners) {
+  static const int maps[4][8] = {{0, 1, 2, 2, 3, 3, 3, 3},
+                                 {1, 2, 3, 4, 0, 0, 0, 0},
+                                 {0, 1, 2, 2, 3, 4, 5, 5},
+                                 {0, 1, 2, 3, 4, 5, 6, 7}};
+  const int* map = shape == VX_SolidShape::tetrahedron ? maps[0]
+                   : shape == VX_SolidShape::pyramid   ? maps[1]
+                   : shape == VX_SolidShape::prism     ? maps[2]
+                                                       : maps[3];
+  const double signs[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                              {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+  const double g = 1.0 / std::sqrt(3.0);
+  double volume = 0.0;
+  for (int p = 0; p < 8; ++p) {
+    const double xi = (p & 1) ? g : -g;
+    const double eta = (p & 2) ? g : -g;
+    const double zeta = (p & 4) ? g : -g;
+    VX_3dVector d[3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+    for (int i = 0; i < 8; ++i) {
+      const double* s = signs[i];
+      const double a = 1.0 + s[0] * xi;
+      const double b = 1.0 + s[1] * eta;
+      const double c = 1.0 + s[2] * zeta;
+      const VX_3dPoint& x = corners[map[i]];
+      d[0] = d[0] + (0.125 * s[0] * b * c) * x;
+      d[1] = d[1] + (0.125 * s[1] * a * c) * x;
+      d[2] = d[2] + (0.125 * s[2] * a * b) * x;
+    }
+    VX_3dVector cross;
+    vector_cross(&d[1], &d[2], &cross);
+    volume += vector_dot(&d[0], &cross);
+  }
+  return volume;
+}
+
+TEST(SolidGeometry, VolumeGivesTheBitsOfThePointByPointGaussSum) {
+  // Distorted, mirrored, flat and far-off corners of every shape: the same bits, so the
+  // volumes the mesh stores and writes do not depend on how the sum is laid out.
+  std::mt19937 random(122);
+  std::uniform_real_distribution<double> jitter(-0.45, 0.45);
+  const VX_SolidShape shapes[] = {VX_SolidShape::tetrahedron, VX_SolidShape::pyramid,
+                                  VX_SolidShape::prism, VX_SolidShape::hexahedron};
+  const std::vector<VX_3dPoint>* references[] = {&reference_tetrahedron, &reference_pyramid,
+                                                 &reference_prism, &reference_hexahedron};
+  for (int s = 0; s < 4; ++s) {
+    for (int trial = 0; trial < 200; ++trial) {
+      const double scale = trial % 3 == 0 ? 1e-4 : (trial % 3 == 1 ? 1.0 : 1e3);
+      const VX_3dVector offset = {trial % 5 == 0 ? 1e4 : 0.0, -3.0, 0.5};
+      const double mirror = trial % 2 == 0 ? 1.0 : -1.0;
+      const bool flat = trial % 7 == 0;
+      std::vector<VX_3dPoint> corners;
+      for (const VX_3dPoint& p : *references[s]) {
+        VX_3dPoint q = {mirror * (p.x + jitter(random)), p.y + jitter(random),
+                        flat ? 0.0 : p.z + jitter(random)};
+        corners.push_back(offset + scale * q);
+      }
+      const double expected = point_by_point_volume(shapes[s], corners.data());
+      std::vector<double> volumes = {solid_volume(shapes[s], corners.data()),
+                                     solid_volume_two_lanes(shapes[s], corners.data())};
+      if (__builtin_cpu_supports("avx2")) {
+        volumes.push_back(solid_volume_four_lanes(shapes[s], corners.data()));
+      }
+      for (double volume : volumes) {
+        EXPECT_EQ(std::memcmp(&volume, &expected, sizeof volume), 0)
+            << "shape " << s << " trial " << trial << ": " << volume << " against " << expected;
+      }
+    }
+  }
 }
 
 TEST(SolidGeometry, CentreIsTheImageOfTheReferenceCentre) {

@@ -230,6 +230,87 @@ TEST(MeshEdges, RelabelledNodesGiveTheSameEdges) {
   EXPECT_EQ(edge_pairs(mesh), mapped);
 }
 
+// The one-pass numbering of GetEdges against the raw records numbered by NumberEdges,
+// record for record: boxes of unequal cell counts and two materials, with facets and
+// lines on them, with the node indices spread over a node array four times as long
+// (nodes below and above all elements unused) and shuffled.
+TEST(MeshEdges, GetEdgesGivesTheRecordsOfRawRecordsThenNumbering) {
+  vxtest::record_element_types();
+  struct Case {
+    const char* what;
+    vxtest::BoxCells cells;
+    int n[3];
+    bool spread;
+  };
+  const Case cases[] = {{"hexahedra 4 x 1 x 3", vxtest::BoxCells::Hexahedra, {4, 1, 3}, false},
+                        {"prisms 1 x 3 x 2, spread", vxtest::BoxCells::Prisms, {1, 3, 2}, true},
+                        {"tetrahedra 3 x 2 x 1, spread", vxtest::BoxCells::Tetrahedra, {3, 2, 1},
+                         true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto make = [&c](VX_Mesh& mesh) {
+      vxtest::BoxMesh box;
+      box.nx = c.n[0];
+      box.ny = c.n[1];
+      box.nz = c.n[2];
+      box.cells = c.cells;
+      box.Fill(&mesh);
+      for (int i = 0; i < mesh.solids->Count(); i += 2) (*mesh.solids)[i].property = 2;
+      box.AddFacetsAtX(&mesh, 1, 5, 500);
+      int* line = mesh.lines->Append(900, 102, 1, 2);
+      line[0] = box.NodeCount() - 1;
+      line[1] = 0;
+      if (!c.spread) return;
+      const int count = box.NodeCount();
+      std::vector<int> label(static_cast<size_t>(count));
+      for (int k = 0; k < count; ++k) label[static_cast<size_t>(k)] = 4 * k + 2;
+      std::shuffle(label.begin(), label.end(), std::mt19937(122));
+      for (int k = 0; k < 3 * count; ++k) mesh.nodes->AppendNew().id = 100000 + k;
+      for (VX_SimpleArray<int>* list :
+           {&mesh.solids->nodeList, &mesh.facets->nodeList, &mesh.lines->nodeList}) {
+        for (int j = 0; j < list->Count(); ++j)
+          (*list)[j] = label[static_cast<size_t>((*list)[j])];
+      }
+    };
+    VX_Mesh reference(0);
+    make(reference);
+    AppendElementEdges(*reference.solids, reference);
+    AppendElementEdges(*reference.facets, reference);
+    AppendElementEdges(*reference.lines, reference);
+    const int expected = NumberEdges(reference);
+    VX_Mesh mesh(0);
+    make(mesh);
+    ASSERT_EQ(mesh.GetEdges(), expected);
+    expect_consistent_edges(mesh, expected);
+    EXPECT_EQ(edge_pairs(mesh), edge_pairs(reference));
+    auto entries = [](const VX_SimpleArray<int>& list) {
+      return std::vector<int>(list.Array(), list.Array() + list.Count());
+    };
+    EXPECT_EQ(entries(mesh.solids->secondList), entries(reference.solids->secondList));
+    EXPECT_EQ(entries(mesh.facets->secondList), entries(reference.facets->secondList));
+    EXPECT_EQ(entries(mesh.lines->secondList), entries(reference.lines->secondList));
+    for (int i = 0; i < mesh.solids->Count(); ++i) {
+      const VX_SolidElement& got = (*mesh.solids)[i];
+      const VX_SolidElement& want = (*reference.solids)[i];
+      EXPECT_EQ(got.edgeStart, want.edgeStart) << i;
+      EXPECT_EQ(got.edgeDirections[0], want.edgeDirections[0]) << i;
+      EXPECT_EQ(got.edgeDirections[1], want.edgeDirections[1]) << i;
+    }
+    for (int i = 0; i < mesh.facets->Count(); ++i) {
+      EXPECT_EQ((*mesh.facets)[i].edgeDirections, (*reference.facets)[i].edgeDirections) << i;
+    }
+    EXPECT_EQ((*mesh.lines)[0].edgeDirections, (*reference.lines)[0].edgeDirections);
+  }
+}
+
+// An element node beyond the node array fails the check before any edge is placed.
+TEST(MeshEdges, NodesBeyondTheNodeArrayFailTheCheck) {
+  MeshBuilder b(4);
+  b.Solid(1, types::tetrahedron, {0, 1, 2, 3});
+  b.Line(2, 1, 4);
+  EXPECT_CHECK_FAILS(b.mesh.GetEdges(), "outside");
+}
+
 // Tetrahedra (0 1 2 3) and (1 2 3 4) share the face 1 2 3. The tetrahedral edge table
 // is 1-2, 1-3, 1-4, 2-3, 3-4, 4-2.
 TEST(MeshEdges, TwoTetrahedraSharingAFace) {

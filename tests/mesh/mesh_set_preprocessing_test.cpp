@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -252,3 +256,67 @@ TEST_F(MeshSetPreprocessingTest, PreprocessingOfABoxDivisionRunsEveryStep) {
 }
 
 }  // namespace
+
+namespace {
+
+// The smallest distance between two nodes of one element, element by element and pair
+// by pair.
+double smallest_node_distance(const VX_Mesh& mesh) {
+  double distance = DBL_MAX;
+  const VX_SolidElementArray& solids = *mesh.solids;
+  for (int e = 0; e < solids.Count(); ++e) {
+    const int n = element_type_table.Solid(solids[e].typeIndex).nodes;
+    const int* list = solids.nodeList.Array() + solids[e].nodeStart;
+    for (int i = 0; i < n; ++i) {
+      for (int j = i + 1; j < n; ++j) {
+        const VX_Node& a = (*mesh.nodes)[list[i]];
+        const VX_Node& b = (*mesh.nodes)[list[j]];
+        const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+        const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
+        if (d < distance) distance = d;
+      }
+    }
+  }
+  return distance;
+}
+
+}  // namespace
+
+// Elements are measured two at a time when their node counts agree: on jittered boxes
+// with an odd element count, a tetrahedron and a hexahedron appended after prisms, and a
+// node at NaN, the distance is the bits of the element-by-element one wherever the
+// closest pair lies.
+TEST(MinimumNodeDistance, ElementsMeasuredTwoAtATimeGiveTheSmallestOfAll) {
+  vxtest::record_element_types();
+  for (int seed = 0; seed < 24; ++seed) {
+    SCOPED_TRACE(seed);
+    VX_Mesh mesh(0);
+    vxtest::BoxMesh box;
+    box.nx = 3;
+    box.ny = 1 + seed % 2;
+    box.nz = 1;
+    box.cells = seed % 3 == 0 ? vxtest::BoxCells::Hexahedra : vxtest::BoxCells::Prisms;
+    box.Fill(&mesh);
+    std::mt19937 random(static_cast<unsigned>(seed));
+    std::uniform_real_distribution<double> jitter(-0.3, 0.3);
+    for (int k = 0; k < mesh.nodes->Count(); ++k) {
+      VX_Node& node = (*mesh.nodes)[k];
+      node.x += jitter(random);
+      node.y += jitter(random);
+      node.z += jitter(random);
+    }
+    if (seed % 4 == 1) {
+      std::copy_n(std::vector<int>{0, 1, 2, 5}.begin(), 4,
+                  mesh.solids->Append(900, vxtest::types::tetrahedron, 1, 4));
+    }
+    if (seed % 4 == 2) {
+      std::copy_n(std::vector<int>{0, 1, 5, 4, 8, 9, 13, 12}.begin(), 8,
+                  mesh.solids->Append(901, vxtest::types::hexahedron, 1, 8));
+    }
+    if (seed % 8 == 3) (*mesh.nodes)[1].x = std::nan("");
+    const double expected = smallest_node_distance(mesh);
+    const double distance = mesh.ComputeMinimumNodeDistance();
+    EXPECT_EQ(std::memcmp(&distance, &expected, sizeof distance), 0)
+        << distance << " against " << expected;
+  }
+}

@@ -300,6 +300,15 @@ TEST(SurfaceFacets, OneStepBuildGivesTheRecordsOfCollectThenMerge) {
       nodes[j] = label[static_cast<size_t>(nodes[j])];
     return mesh;
   };
+  // The node indices spread over a node array four times as long: nodes below and
+  // above all solids stay unused.
+  auto spread = [](std::unique_ptr<VX_Mesh> mesh) {
+    const int count = mesh->nodes->Count();
+    for (int k = 0; k < 3 * count; ++k) mesh->nodes->AppendNew().id = 100000 + k;
+    int* nodes = mesh->solids->nodeList.Array();
+    for (int j = 0; j < mesh->solids->nodeList.Count(); ++j) nodes[j] = 4 * nodes[j] + 2;
+    return mesh;
+  };
   auto excluded = [](std::unique_ptr<VX_Mesh> mesh) {
     for (int i = 0; i < mesh->solids->Count(); i += 3) (*mesh->solids)[i].flags = 0x10;
     return mesh;
@@ -320,6 +329,9 @@ TEST(SurfaceFacets, OneStepBuildGivesTheRecordsOfCollectThenMerge) {
       {"hybrid division with a facet element", [&] { return withFacet(hybrid()); }},
       {"hybrid division, shuffled", [&] { return shuffled(hybrid()); }},
       {"tetrahedra, shuffled", [&] { return shuffled(box_mesh(3, 3, 2, BoxCells::Tetrahedra)); }},
+      {"hybrid division, spread over unused nodes", [&] { return spread(hybrid()); }},
+      {"prisms 4 x 1 x 2, spread, shuffled",
+       [&] { return shuffled(spread(box_mesh(4, 1, 2, BoxCells::Prisms))); }},
       {"prisms, shuffled, excluded solids",
        [&] { return excluded(shuffled(box_mesh(3, 2, 2, BoxCells::Prisms))); }},
   };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <set>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "io/VX_RunFiles.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "mesh/core/VX_PotentialInterfaces.h"
+#include "mesh/io/VX_NoryxMeshReader.h"
 #include "postfile/VX_FemapMeshWriter.h"
 #include "postfile/VX_MeshWriter.h"
 #include "postfile/VX_NoryxMeshWriter.h"
@@ -77,6 +79,42 @@ TEST_F(MeshWriters, NoryxRecords) {
                 ids[q[0] - 1], ids[q[1] - 1], ids[q[2] - 1], ids[q[3] - 1], ids[q[4] - 1],
                 ids[q[5] - 1], ids[q[6] - 1], ids[q[7] - 1]);
   EXPECT_EQ(facet, expected);
+}
+
+// Node lines come out of a buffer: in all three GRID layouts they are the printf lines
+// of the layout's write format, in order before the end line, also for the values
+// where rounding decides a digit, and a block the writer is destroyed in still gets
+// them.
+TEST_F(MeshWriters, NoryxNodeLinesArePrintfLinesOfTheirLayout) {
+  const double values[] = {0.0,     -0.0,      1.0,      -2.5,     0.5e-5,   1.234565e-3,
+                           9.99995, -9.999995, 1e-300,   6.02e23,  -1.0 / 3.0, 2.0 / 3.0,
+                           1e100,   123456.5,  0.000125, 7.77e-7};
+  const int count = static_cast<int>(sizeof values / sizeof values[0]);
+  for (int row = 0; row < 3; ++row) {
+    PostFileCard card(2, row);
+    std::string expected = std::string("GRID    ") + noryx_grid_formats[row].notation + "\n";
+    char line[200];
+    for (int k = 0; k < count; ++k) {
+      const int id = k == 0 ? 1 : (row == 2 ? 2147483647 - k : 99999999 - k);
+      std::snprintf(line, sizeof line, noryx_grid_formats[row].writeFormat, id, values[k],
+                    values[(k + 5) % count], values[(k + 11) % count]);
+      expected += line;
+    }
+    auto writeNodes = [&](VX_NoryxMeshWriter& w) {
+      w.BeginNodes();
+      for (int k = 0; k < count; ++k) {
+        const int id = k == 0 ? 1 : (row == 2 ? 2147483647 - k : 99999999 - k);
+        w.WriteNode(id, values[k], values[(k + 5) % count], values[(k + 11) % count]);
+      }
+    };
+    EXPECT_EQ(Written<VX_NoryxMeshWriter>([&](VX_NoryxMeshWriter& w) {
+                writeNodes(w);
+                w.EndBlock();
+              }),
+              expected + "      -1\n")
+        << "row " << row;
+    EXPECT_EQ(Written<VX_NoryxMeshWriter>(writeNodes), expected) << "row " << row;
+  }
 }
 
 TEST_F(MeshWriters, FemapRecords) {

@@ -1,6 +1,7 @@
 #include "mesh/data/VX_SolidGeometry.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "basic/VX_Check.h"
 
@@ -44,10 +45,11 @@ int solid_corner_count(VX_SolidShape shape) {
 namespace {
 
 // The derivatives of the trilinear shape functions at the 2 x 2 x 2 Gauss points:
-// weights[p][i][j] multiplies corner i in the derivative by reference coordinate j at
-// point p. Formed once, by the same operations as at each use.
+// weights[i][j][p] multiplies corner i in the derivative by reference coordinate j at
+// point p. The points are the innermost index, so each sum over the corners runs for
+// several points at once. Formed once, by the same operations as at each use.
 struct GaussDerivatives {
-  double weights[8][8][3];
+  double weights[8][3][8];
 
   GaussDerivatives() {
     const double g = 1.0 / std::sqrt(3.0);
@@ -60,9 +62,9 @@ struct GaussDerivatives {
         const double a = 1.0 + s[0] * xi;
         const double b = 1.0 + s[1] * eta;
         const double c = 1.0 + s[2] * zeta;
-        weights[p][i][0] = 0.125 * s[0] * b * c;
-        weights[p][i][1] = 0.125 * s[1] * a * c;
-        weights[p][i][2] = 0.125 * s[2] * a * b;
+        weights[i][0][p] = 0.125 * s[0] * b * c;
+        weights[i][1][p] = 0.125 * s[1] * a * c;
+        weights[i][2][p] = 0.125 * s[2] * a * b;
       }
     }
   }
@@ -74,27 +76,74 @@ const GaussDerivatives& gauss_derivatives() {
   return table;
 }
 
-}  // namespace
+// Values of several Gauss points side by side: each operation acts on every lane
+// exactly as it acts on one double.
+typedef double PointPair __attribute__((vector_size(2 * sizeof(double))));
+typedef double PointQuad __attribute__((vector_size(4 * sizeof(double))));
 
-double solid_volume(VX_SolidShape shape, const VX_3dPoint* corners) {
-  const int* map = as_hexahedron(shape);
-  VX_3dPoint x[8];
-  for (int i = 0; i < 8; ++i) x[i] = corners[map[i]];
+// Per Gauss point p, the Jacobian rows d[j] are summed over the corners in corner
+// order from zero, then the point's determinant d0 . (d1 x d2) is added to the volume
+// in point order: every value is formed by the same operations as one point at a time
+// would form it, with the points side by side in the lanes of Lanes.
+template <class Lanes>
+inline __attribute__((always_inline)) double gauss_volume(const int* map,
+                                                          const VX_3dPoint* corners) {
+  constexpr int width = sizeof(Lanes) / sizeof(double);
+  constexpr int groups = 8 / width;
   const GaussDerivatives& derivatives = gauss_derivatives();
-  double volume = 0.0;
-  for (int p = 0; p < 8; ++p) {
-    VX_3dVector d[3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
-    for (int i = 0; i < 8; ++i) {
-      const double* w = derivatives.weights[p][i];
-      d[0] = d[0] + w[0] * x[i];
-      d[1] = d[1] + w[1] * x[i];
-      d[2] = d[2] + w[2] * x[i];
+  double x[3][8];
+  for (int i = 0; i < 8; ++i) {
+    const VX_3dPoint& corner = corners[map[i]];
+    x[0][i] = corner.x;
+    x[1][i] = corner.y;
+    x[2][i] = corner.z;
+  }
+  // d[j][c][q]: component c (x, y, z) of the derivative by reference coordinate j at
+  // the points of lane group q, one sum at a time so that it stays in registers.
+  Lanes d[3][3][groups];
+  for (int j = 0; j < 3; ++j) {
+    for (int c = 0; c < 3; ++c) {
+      // The lane groups unrolled, so that their sums are registers.
+      Lanes sums[groups] = {};
+      for (int i = 0; i < 8; ++i) {
+        const double* w = derivatives.weights[i][j];
+        const double xi = x[c][i];
+#pragma GCC unroll 4
+        for (int q = 0; q < groups; ++q) {
+          Lanes weight;
+          std::memcpy(&weight, w + q * width, sizeof weight);
+          sums[q] = sums[q] + weight * xi;
+        }
+      }
+#pragma GCC unroll 4
+      for (int q = 0; q < groups; ++q) d[j][c][q] = sums[q];
     }
-    VX_3dVector cross;
-    vector_cross(&d[1], &d[2], &cross);
-    volume += vector_dot(&d[0], &cross);
+  }
+  double volume = 0.0;
+  for (int q = 0; q < groups; ++q) {
+    const Lanes cx = d[1][1][q] * d[2][2][q] - d[1][2][q] * d[2][1][q];
+    const Lanes cy = d[1][2][q] * d[2][0][q] - d[1][0][q] * d[2][2][q];
+    const Lanes cz = d[1][0][q] * d[2][1][q] - d[1][1][q] * d[2][0][q];
+    const Lanes determinant = d[0][0][q] * cx + d[0][1][q] * cy + d[0][2][q] * cz;
+    for (int lane = 0; lane < width; ++lane) volume += determinant[lane];
   }
   return volume;
+}
+
+}  // namespace
+
+double solid_volume_two_lanes(VX_SolidShape shape, const VX_3dPoint* corners) {
+  return gauss_volume<PointPair>(as_hexahedron(shape), corners);
+}
+
+__attribute__((target("avx2"))) double solid_volume_four_lanes(VX_SolidShape shape,
+                                                               const VX_3dPoint* corners) {
+  return gauss_volume<PointQuad>(as_hexahedron(shape), corners);
+}
+
+double solid_volume(VX_SolidShape shape, const VX_3dPoint* corners) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2 ? solid_volume_four_lanes(shape, corners) : solid_volume_two_lanes(shape, corners);
 }
 
 VX_3dPoint solid_centre(VX_SolidShape shape, const VX_3dPoint* corners) {

@@ -16,6 +16,11 @@ int solid_corner_count(VX_SolidShape shape);
 // integral of the Jacobian determinant by the 2 x 2 x 2 Gauss rule, exact for this map.
 // Positive for the orientation of the reference element, negative for a mirrored one.
 double solid_volume(VX_SolidShape shape, const VX_3dPoint* corners);
+// The two builds of solid_volume's sum, which takes the second on processors with AVX2:
+// two Gauss points side by side (any x86-64 processor) or four (AVX2 only). Both give
+// the bits of the sum taken one point at a time.
+double solid_volume_two_lanes(VX_SolidShape shape, const VX_3dPoint* corners);
+double solid_volume_four_lanes(VX_SolidShape shape, const VX_3dPoint* corners);
 
 // The image of the type's reference centre: the corner mean for the tetrahedron, prism
 // and hexahedron; for the pyramid (reference centre a third of the way up to the apex)

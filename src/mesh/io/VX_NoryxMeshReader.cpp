@@ -12,9 +12,9 @@
 #include "mesh/core/VX_MeshSettings.h"
 
 const NoryxGridFormat noryx_grid_formats[3] = {
-    {"(I8,3E14.5)", "%8d%14.5e%14.5e%14.5e\n", "%8d%14lf%14lf%14lf"},
-    {"(I8,3E17.8)", "%8d%17.8e%17.8e%17.8e\n", "%8d%17lf%17lf%17lf"},
-    {"(I12,3E24.15)", "%12d%24.15e%24.15e%24.15e\n", "%12d%24lf%24lf%24lf"}};
+    {"(I8,3E14.5)", "%8d%14.5e%14.5e%14.5e\n", "%8d%14lf%14lf%14lf", 8, 14, 5},
+    {"(I8,3E17.8)", "%8d%17.8e%17.8e%17.8e\n", "%8d%17lf%17lf%17lf", 8, 17, 8},
+    {"(I12,3E24.15)", "%12d%24.15e%24.15e%24.15e\n", "%12d%24lf%24lf%24lf", 12, 24, 15}};
 
 VX_NoryxElementTypes noryx_element_types;
 VX_DeformationInput deformed_mesh_input;

@@ -13,6 +13,11 @@ struct NoryxGridFormat {
   const char* notation;
   const char* writeFormat;
   const char* scanFormat;
+  // The fields of writeFormat: the id's width, each coordinate's width and its digits
+  // after the point.
+  int idWidth;
+  int valueWidth;
+  int precision;
 };
 // The three fixed layouts, (I8,3E14.5), (I8,3E17.8) and (I12,3E24.15).
 extern const NoryxGridFormat noryx_grid_formats[3];

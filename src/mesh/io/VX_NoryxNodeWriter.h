@@ -1,5 +1,6 @@
 #pragma once
 
+#include "io/VX_TextBuffer.h"
 #include "mesh/io/VX_NoryxMeshReader.h"
 #include "mesh/io/VX_WriteMeshType.h"
 
@@ -14,13 +15,21 @@ class VX_NoryxWriter : public VX_FreeFormatWriter {
 // construction, then the end line. The native mesh writer of the post files adds the
 // element records; the two-dimensional mesh translator writes its node block through
 // it and its element block on `stream` itself.
+//
+// Node lines are formatted into a buffer that goes to the stream when the block ends
+// (and when the writer is destroyed): between BeginNodes and EndBlock nothing else may
+// write to `stream`.
 class VX_NoryxNodeWriter : public VX_NoryxWriter, public VX_NoryxFile {
  public:
   // Takes the GRID layout row of post_file_out.wide.
   explicit VX_NoryxNodeWriter(VX_File* file);
+  ~VX_NoryxNodeWriter();
 
   void BeginNodes();
   void WriteNode(int id, double x, double y, double z);
   // Ends the current node or element block.
   void EndBlock();
+
+ private:
+  VX_TextBuffer nodeLines{size_t(1) << 18};
 };

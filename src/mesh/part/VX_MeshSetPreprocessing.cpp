@@ -95,29 +95,61 @@ void write_face_count(const char* format, int count) {
   if (check_stream) std::fprintf(check_stream, format, process_rank, count);
 }
 
+// The values of two elements side by side: each operation acts on both lanes exactly as
+// it acts on one double.
+typedef double ElementPair __attribute__((vector_size(2 * sizeof(double))));
+
+// The smallest squared distance between two of the n nodes at list, lane by lane for
+// the elements whose node lists lists[0] and lists[1] are (with one list twice, both
+// lanes hold the same element). A NaN square never wins, as in a scalar comparison.
+ElementPair smallest_squares(const VX_Node* node, const int* const lists[2], int n) {
+  ElementPair x[VX_SolidTypeSizes::maxNodes], y[VX_SolidTypeSizes::maxNodes],
+      z[VX_SolidTypeSizes::maxNodes];
+  for (int i = 0; i < n; ++i) {
+    const VX_Node& a = node[lists[0][i]];
+    const VX_Node& b = node[lists[1][i]];
+    x[i] = ElementPair{a.x, b.x};
+    y[i] = ElementPair{a.y, b.y};
+    z[i] = ElementPair{a.z, b.z};
+  }
+  ElementPair square = {HUGE_VAL, HUGE_VAL};
+  for (int i = 0; i < n; ++i) {
+    for (int j = i + 1; j < n; ++j) {
+      const ElementPair dx = x[i] - x[j], dy = y[i] - y[j], dz = z[i] - z[j];
+      const ElementPair d2 = dx * dx + dy * dy + dz * dz;
+      square = d2 < square ? d2 : square;
+    }
+  }
+  return square;
+}
+
 }  // namespace
 
+// Two elements of the same node count at a time. The smallest distance does not depend
+// on the order the pairs and elements are visited in: the squares are the same
+// operations on the same coordinates, and the smallest of them is exact.
 double VX_Mesh::ComputeMinimumNodeDistance() {
   const VX_SolidElementArray& array = *solids;
   const VX_Node* node = nodes->Array();
-  for (int e = 0; e < array.Count(); ++e) {
-    const VX_SolidElement& solid = array[e];
-    const int n = element_type_table.Solid(solid.typeIndex).nodes;
-    const int* list = array.nodeList.Array() + solid.nodeStart;
-    // The square root is monotonic and correctly rounded, so the root of the smallest
-    // finite square is the smallest distance: one root per element.
-    double square = HUGE_VAL;
-    for (int i = 0; i < n; ++i) {
-      const VX_Node& a = node[list[i]];
-      for (int j = i + 1; j < n; ++j) {
-        const VX_Node& b = node[list[j]];
-        const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-        const double d2 = dx * dx + dy * dy + dz * dz;
-        if (d2 < square) square = d2;
-      }
-    }
+  const int count = array.Count();
+  const int* nodeList = array.nodeList.Array();
+  // The square root is monotonic and correctly rounded, so the root of the smallest
+  // finite square is the smallest distance: one root per element.
+  auto take = [this](double square) {
     const double smallest = square < HUGE_VAL ? std::sqrt(square) : DBL_MAX;
     if (smallest < minimumNodeDistance) minimumNodeDistance = smallest;
+  };
+  for (int e = 0; e < count;) {
+    const int n = element_type_table.Solid(array[e].typeIndex).nodes;
+    VX_CHECK(n <= VX_SolidTypeSizes::maxNodes);
+    const bool paired =
+        e + 1 < count && element_type_table.Solid(array[e + 1].typeIndex).nodes == n;
+    const int* const lists[2] = {nodeList + array[e].nodeStart,
+                                 nodeList + array[paired ? e + 1 : e].nodeStart};
+    const ElementPair square = smallest_squares(node, lists, n);
+    take(square[0]);
+    if (paired) take(square[1]);
+    e += paired ? 2 : 1;
   }
   return minimumNodeDistance;
 }

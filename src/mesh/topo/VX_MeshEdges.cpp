@@ -160,6 +160,22 @@ void visit_table_edges(VX_ElementArray<T>& array, const VX_PrimitiveMesh& mesh,
   }
 }
 
+// Calls visit(p, q) for the local edges of a checked array as visit_table_edges does,
+// reading the node lists only.
+template <class T, int Capacity, class Visit>
+void visit_table_pairs(const VX_ElementArray<T>& array, const TypeEdgeTable<Capacity>& table,
+                       Visit visit) {
+  const int count = array.Count();
+  const T* elements = array.Array();
+  const int* nodeList = array.nodeList.Array();
+  for (int i = 0; i < count; ++i) {
+    const TypeEdges& type = table.types[elements[i].typeIndex];
+    const int* nodes = nodeList + elements[i].nodeStart;
+    for (int k = 0; k < type.count; ++k)
+      visit(nodes[type.pairs[k][0] - 1], nodes[type.pairs[k][1] - 1]);
+  }
+}
+
 // The same for the lines of a checked array: one edge each, bit 0 for its direction.
 template <class Visit>
 void visit_line_edges(VX_LineElementArray& elements, const VX_PrimitiveMesh& mesh, Visit visit) {
@@ -311,21 +327,26 @@ class EdgeBuckets {
     const long long total = solidEdges + facetEdges + lineEdges;
     if (total > INT_MAX) array_growth_failed("VX_EdgeElement", total);
 
-    int lowest = INT_MAX;
-    int highest = -1;
-    VisitAll([&](int p, int q) {
-      const int s = std::min(p, q);
-      lowest = std::min(lowest, s);
-      highest = std::max(highest, s);
-    });
-    if (total == 0) return 0;
-    VX_CHECK(lowest >= 0);
-
+    // One bucket per node, the start nodes counted into theirs as they are met.
+    const int nodeCount = mesh.nodes->Count();
     ScratchPool pool;
-    VX_CountingBuckets buckets(pool, static_cast<size_t>(highest) + 1);
+    VX_CountingBuckets buckets(pool, static_cast<size_t>(std::max(nodeCount, 1)));
+    bool outside = false;
+    VisitPairs([&](int p, int q) {
+      const int s = std::min(p, q);
+      if (s < 0 || std::max(p, q) >= nodeCount) {
+        outside = true;
+        return;
+      }
+      buckets.Count(static_cast<size_t>(s));
+    });
+    VX_CHECK(!outside);
+    if (total == 0) {
+      VisitAll([](int, int) {});
+      return 0;
+    }
     auto* slots = static_cast<uint64_t*>(pool.Allocate(static_cast<size_t>(total) * 8));
     VX_CHECK(slots != nullptr);
-    VisitAll([&buckets](int p, int q) { buckets.Count(static_cast<size_t>(std::min(p, q))); });
     buckets.StartPlacing();
     uint32_t raw = 0;
     VisitAll([&](int p, int q) {
@@ -385,11 +406,21 @@ class EdgeBuckets {
   }
 
  private:
+  // Calls visit(p, q) for every local edge in raw order: the solids', the facets', then
+  // the lines'; writes each element's edge-list start and direction bits on the way.
   template <class Visit>
   void VisitAll(Visit visit) {
     visit_table_edges(*mesh.solids, mesh, solidTable, 0, visit);
     visit_table_edges(*mesh.facets, mesh, facetTable, 0, visit);
     visit_line_edges(*mesh.lines, mesh, visit);
+  }
+  // The same pairs in the same order, without writing to the elements.
+  template <class Visit>
+  void VisitPairs(Visit visit) const {
+    visit_table_pairs(*mesh.solids, solidTable, visit);
+    visit_table_pairs(*mesh.facets, facetTable, visit);
+    const int* nodes = mesh.lines->nodeList.Array();
+    for (int i = 0; i < mesh.lines->Count(); ++i) visit(nodes[2 * i], nodes[2 * i + 1]);
   }
 
   VX_Mesh& mesh;

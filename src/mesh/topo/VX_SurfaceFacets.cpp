@@ -83,33 +83,42 @@ int compact_facets(VX_FacetElementArray& list, Keep keep) {
   return kept;
 }
 
-}  // namespace
-
-bool canonical_facet_corners(const int* corners, int n, int* key) {
-  VX_CHECK(n == 3 || n == 4);
+// canonical_facet_corners for the corner count checked by the caller, inlined into the
+// loops over all solid faces. The neighbours of the lowest corner are found without a
+// division by n.
+inline bool canonical_corners(const int* corners, int n, int* key) {
   int p = 0;
   for (int m = 1; m < n; ++m) {
     if (corners[m] < corners[p]) p = m;
   }
-  const int next = corners[(p + 1) % n];
-  const int previous = corners[(p + n - 1) % n];
+  const int next = corners[p + 1 == n ? 0 : p + 1];
+  const int previous = corners[p == 0 ? n - 1 : p - 1];
   const bool reversed = !(next < previous);
   key[0] = corners[p];
   key[1] = reversed ? previous : next;
-  if (n == 4) key[2] = corners[(p + 2) % 4];
+  if (n == 4) key[2] = corners[p ^ 2];  // the corner opposite p
   key[n - 1] = reversed ? next : previous;
   return reversed;
+}
+
+}  // namespace
+
+bool canonical_facet_corners(const int* corners, int n, int* key) {
+  VX_CHECK(n == 3 || n == 4);
+  return canonical_corners(corners, n, key);
 }
 
 namespace {
 
 // The canonical corners of face `face` of a solid whose node indices start at nodes;
 // true when the solid goes on the upper side of the face.
-bool solid_face_corners(const int* nodes, const VX_SolidTypeSizes& type, int face, int* corners) {
+inline bool solid_face_corners(const int* nodes, const VX_SolidTypeSizes& type, int face,
+                               int* corners) {
   const int n = type.faceCorners[face];
+  VX_CHECK(n == 3 || n == 4);
   int cycle[4];
   for (int m = 0; m < n; ++m) cycle[m] = nodes[type.faceNodeTable[face][m] - 1];
-  return canonical_facet_corners(cycle, n, corners);
+  return canonical_corners(cycle, n, corners);
 }
 
 // Records that face r (the other side of q's face) goes on q's open side.
@@ -276,30 +285,32 @@ int collect_distinct_solid_faces(VX_Mesh& mesh, int& all, bool boundaryOnly) {
     }
   };
 
-  long long total = 0;
-  int lowest = INT_MAX;
-  int highest = -1;
-  visitFaces([&](int, int, int n, const int* key, bool) {
-    ++total;
-    lowest = std::min({lowest, key[0], key[1], key[n - 1]});
-    highest = std::max(highest, key[0]);
-  });
-  if (total > INT_MAX) array_growth_failed("VX_IncidentFacetElement", total);
-  all = static_cast<int>(total);
-  if (total == 0) return 0;
-  VX_CHECK(lowest >= 0);
-
-  // Bucket b = (corner count - 3) * span + lowest corner.
-  const long long span = static_cast<long long>(highest) + 1;
+  // Bucket b = (corner count - 3) * span + lowest corner, a node index; the faces are
+  // counted into their buckets as they are met.
+  const long long span = mesh.nodes->Count();
   ScratchPool pool;
-  VX_CountingBuckets buckets(pool, static_cast<size_t>(2 * span));
-  auto* slots = static_cast<SolidFaceSlot*>(
-      pool.Allocate(static_cast<size_t>(total) * sizeof(SolidFaceSlot)));
-  VX_CHECK(slots != nullptr);
+  VX_CountingBuckets buckets(pool, static_cast<size_t>(2 * std::max(span, 1LL)));
   auto bucketOf = [span](int n, const int* key) {
     return static_cast<size_t>((n - 3) * span + key[0]);
   };
-  visitFaces([&](int, int, int n, const int* key, bool) { buckets.Count(bucketOf(n, key)); });
+  long long total = 0;
+  bool outside = false;
+  visitFaces([&](int, int, int n, const int* key, bool) {
+    ++total;
+    if (key[0] < 0 || key[0] >= span) {
+      outside = true;
+      return;
+    }
+    buckets.Count(bucketOf(n, key));
+  });
+  VX_CHECK(!outside);
+  if (total > INT_MAX) array_growth_failed("VX_IncidentFacetElement", total);
+  all = static_cast<int>(total);
+  if (total == 0) return 0;
+
+  auto* slots = static_cast<SolidFaceSlot*>(
+      pool.Allocate(static_cast<size_t>(total) * sizeof(SolidFaceSlot)));
+  VX_CHECK(slots != nullptr);
   buckets.StartPlacing();
   visitFaces([&](int solid, int face, int n, const int* key, bool reversed) {
     SolidFaceSlot& slot = slots[buckets.Place(bucketOf(n, key))];
