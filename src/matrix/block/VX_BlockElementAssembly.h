@@ -41,6 +41,7 @@ class VX_BlockElementAssembly {
     const unsigned int* columns = nullptr;
     double* values = nullptr;
     VX_MatrixProfile* profile = nullptr;
+    int rows = 0;  // the profile's
   };
   // One variable of the current element with its place in the matrix.
   struct Place {
@@ -76,7 +77,16 @@ class VX_BlockElementAssembly {
   // The current element's variables, item by item; first[i] is the first of item i.
   std::vector<Place> places;
   std::vector<int> first;
-  // The places in ascending position, and the stored value of every pair of places.
-  std::vector<int> order;
+  // The places in ascending position, each with what the merges read of it; the
+  // order of the last element, of sortedCount places, is where the next sort starts.
+  struct Sorted {
+    int position;
+    int blockRow;
+    int row;
+    int place;
+  };
+  std::vector<Sorted> sorted;
+  int sortedCount = 0;
+  // The stored value of every pair of places.
   std::vector<double*> targets;
 };

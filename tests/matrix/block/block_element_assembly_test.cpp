@@ -87,7 +87,8 @@ TEST(BlockElementAssemblyTest, AddsWhatThePairOperationAddsInTheSameOrder) {
 // Random elements over random patterns of one to three block rows: rows from one entry
 // to dozens, the element's columns at either end of a row or between gaps, items in any
 // order of position, repeated positions, and now and then an item of two variables or
-// a fixed one. The pattern holds every pair of the elements' variables.
+// a fixed one; elements of as many variables as the one before in a new order. The
+// pattern holds every pair of the elements' variables.
 TEST(BlockElementAssemblyTest, RandomElementsAddWhatThePairOperationAdds) {
   std::mt19937 random(122);
   const std::vector<std::vector<int>> blockSets = {{40}, {13, 27}, {7, 11, 22}};
@@ -106,7 +107,10 @@ TEST(BlockElementAssemblyTest, RandomElementsAddWhatThePairOperationAdds) {
       std::vector<std::vector<int>> positions(elements.size());
       for (size_t e = 0; e < elements.size(); ++e) {
         Element& element = elements[e];
-        const int n = itemCount(random);
+        // Half the elements as many items as the one before: the sort starts from the
+        // order of the element before.
+        const int n = e > 0 && kind(random) < 5 ? static_cast<int>(elements[e - 1].items.size())
+                                                : itemCount(random);
         for (int i = 0; i < n; ++i) {
           const int p = anyPosition(random);
           const int k = kind(random);
