@@ -64,6 +64,8 @@ VX_ReferencePoint::VX_ReferencePoint(const VX_SolidElementType* type_, const dou
     hexahedron->EdgeWeightGradients(xi, eta, zeta, weightGradients.data());
     curl_terms.resize(static_cast<size_t>(type->num_edges));
     hexahedron->CurlTerms(weightGradients.data(), curl_terms.data());
+    for (const VX_EdgeCurlTerm& t : curl_terms)
+      curl_pairs.push_back({{t.a, t.a}, {t.b, t.b}, t.x, t.y});
     for (int e = 0; e < type->num_edges; ++e) {
       const VX_EdgeCurlTerm& t = curl_terms[static_cast<size_t>(e)];
       if (t.a == 0.0 && t.b == 0.0) continue;
@@ -311,10 +313,11 @@ void VX_SolidMetric<Ref>::ComputeEdgeCurlsAt(const VX_ReferencePoint& point) {
   VX_SolidElementType::GradientCrossProducts(jacobian->gradient_matrix, cross);
   double* C = edge_curls.get();
   // a cross[x][m] + b cross[y][m], components 0 and 1 at once, then component 2.
-  for (const VX_EdgeCurlTerm& t : point.curl_terms) {
-    store_twin(
-        C, VX_Twin{t.a, t.a} * load_twin(cross[t.x]) + VX_Twin{t.b, t.b} * load_twin(cross[t.y]));
-    C[2] = t.a * cross[t.x][2] + t.b * cross[t.y][2];
+  for (const VX_ReferencePoint::CurlPair& t : point.curl_pairs) {
+    const double* x = cross[t.x];
+    const double* y = cross[t.y];
+    store_twin(C, load_twin(t.a) * load_twin(x) + load_twin(t.b) * load_twin(y));
+    C[2] = t.a[0] * x[2] + t.b[0] * y[2];
     C += 3;
   }
 }
