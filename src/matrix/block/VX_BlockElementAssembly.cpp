@@ -170,6 +170,17 @@ void VX_BlockElementAssembly::AddOneVariableEach(int n, const double* signs, con
   }
 }
 
+void VX_BlockElementAssembly::Prefetch(int n, const VX_PotentialRef* potentials) const {
+  for (int i = 0; i < n; ++i) {
+    int variables = 0;
+    const VARIABLE* v = potentials[i].Variables(variables);
+    for (int k = 0; k < variables; ++k) {
+      const int block = BlockRowOf(v[k].position);
+      if (block >= 0) PrefetchRow(block, v[k].position - static_cast<int>(shift[block]));
+    }
+  }
+}
+
 void VX_BlockElementAssembly::AddSymmetric(int n, const VX_PotentialRef* potentials,
                                            const double* signs, const double* packed) {
   if (first.size() < static_cast<size_t>(n) + 1) first.resize(static_cast<size_t>(n) + 1);

@@ -33,6 +33,10 @@ class VX_BlockElementAssembly {
   // its packed lower triangle: M(i, j), j <= i, at i (i + 1) / 2 + j.
   void AddSymmetric(int n, const VX_PotentialRef* potentials, const double* signs,
                     const double* packed);
+  // Asks the memory for the rows that AddSymmetric of these n items will read, and
+  // changes nothing: called before the element matrix is formed, the rows arrive while
+  // it is.
+  void Prefetch(int n, const VX_PotentialRef* potentials) const;
 
  private:
   // The raw arrays of one stored block.

@@ -170,6 +170,19 @@ TEST(BlockElementAssemblyTest, AFixedItemAddsNothingAndOneFreeItemItsDiagonal) {
     for (int j = 0; j < 3; ++j) EXPECT_EQ(a[i][j], i == 2 && j == 2 ? 3.0 : 0.0) << i << "," << j;
 }
 
+// Asking for the rows ahead changes no value and stops nothing, for fixed items, rows a
+// block lacks and positions outside every block row.
+TEST(BlockElementAssemblyTest, PrefetchChangesNothing) {
+  Potentials t;
+  const VX_PotentialRef items[] = {VX_PotentialRef{-1, &t}, t.Add({{0, 1.0}, {6, 2.0}}),
+                                   t.Add({{9, 1.0}}), t.Add({{-1, 1.0}})};
+  vxtest::BlockSystem<double> system({4, 3}, {{4, 1}});
+  VX_BlockElementAssembly assembly(*system.matrix);
+  const std::vector<double> before = vxtest::all_values(*system.matrix);
+  assembly.Prefetch(4, items);
+  EXPECT_EQ(vxtest::all_values(*system.matrix), before);
+}
+
 TEST(BlockElementAssemblyTest, APairOutsideThePatternStopsWithTheLocationError) {
   Potentials t;
   const VX_PotentialRef items[] = {t.Add({{0, 1.0}}), t.Add({{5, 1.0}}), t.Add({{9, 1.0}})};
