@@ -4,6 +4,7 @@
 
 #include "basic/VX_Check.h"
 #include "basic/VX_StopWatch.h"
+#include "basic/VX_Twin.h"
 
 namespace {
 
@@ -22,35 +23,46 @@ void sum_curls(const double* curls, const double* values, int edges, double* B) 
   }
 }
 
-// Two doubles handled as one: each operation acts on both lanes exactly as it acts on
-// one double.
-typedef double Twin __attribute__((vector_size(2 * sizeof(double))));
-
-inline Twin load_twin(const double* p) {
-  Twin v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
+// Row i of packed (lower triangle by rows), entries j from `from` to i:
+// (i, j) += s ((g0 c_j0 + g1 c_j1) + g2 c_j2).
+inline void add_curl_row(double* row, int from, int i, double s, const double* g, const double* cx,
+                         const double* cy, const double* cz) {
+  const double g0 = g[0], g1 = g[1], g2 = g[2];
+  const VX_Twin a = {g0, g0}, b = {g1, g1}, c = {g2, g2}, s2 = {s, s};
+  int j = from;
+  for (; j + 1 <= i; j += 2) {
+    const VX_Twin d = a * load_twin(cx + j) + b * load_twin(cy + j) + c * load_twin(cz + j);
+    store_twin(row + j, load_twin(row + j) + s2 * d);
+  }
+  for (; j <= i; ++j) row[j] += s * (g0 * cx[j] + g1 * cy[j] + g2 * cz[j]);
 }
 
-inline void store_twin(double* p, Twin v) { std::memcpy(p, &v, sizeof v); }
-
 // packed (lower triangle by rows) (i, j) += s ((g_i0 c_j0 + g_i1 c_j1) + g_i2 c_j2) for
-// every j <= i < edges, g three values per edge, the curls c as x, y and z arrays, so
-// that two j are formed at once with every entry's arithmetic as one at a time.
+// every j <= i < edges, g three values per edge, the curls c as x, y and z arrays: two
+// j at once, and rows i and i + 1 together over the columns they share, each entry's
+// arithmetic as one at a time.
 void add_curl_products(double* packed, double s, const double* g, const double* cx,
                        const double* cy, const double* cz, int edges) {
-  const Twin s2 = {s, s};
-  for (int i = 0; i < edges; ++i) {
-    const double g0 = g[3 * i], g1 = g[3 * i + 1], g2 = g[3 * i + 2];
-    const Twin a = {g0, g0}, b = {g1, g1}, c = {g2, g2};
-    double* row = packed + i * (i + 1) / 2;
+  const VX_Twin s2 = {s, s};
+  int i = 0;
+  for (; i + 1 < edges; i += 2) {
+    const double* gi = g + 3 * i;
+    const VX_Twin a0 = {gi[0], gi[0]}, b0 = {gi[1], gi[1]}, c0 = {gi[2], gi[2]};
+    const VX_Twin a1 = {gi[3], gi[3]}, b1 = {gi[4], gi[4]}, c1 = {gi[5], gi[5]};
+    double* row0 = packed + i * (i + 1) / 2;
+    double* row1 = row0 + i + 1;
     int j = 0;
     for (; j + 1 <= i; j += 2) {
-      const Twin d = a * load_twin(cx + j) + b * load_twin(cy + j) + c * load_twin(cz + j);
-      store_twin(row + j, load_twin(row + j) + s2 * d);
+      const VX_Twin x = load_twin(cx + j), y = load_twin(cy + j), z = load_twin(cz + j);
+      const VX_Twin d0 = a0 * x + b0 * y + c0 * z;
+      const VX_Twin d1 = a1 * x + b1 * y + c1 * z;
+      store_twin(row0 + j, load_twin(row0 + j) + s2 * d0);
+      store_twin(row1 + j, load_twin(row1 + j) + s2 * d1);
     }
-    for (; j <= i; ++j) row[j] += s * (g0 * cx[j] + g1 * cy[j] + g2 * cz[j]);
+    add_curl_row(row0, j, i, s, gi, cx, cy, cz);
+    add_curl_row(row1, j, i + 1, s, gi + 3, cx, cy, cz);
   }
+  if (i < edges) add_curl_row(packed + i * (i + 1) / 2, 0, i, s, g + 3 * i, cx, cy, cz);
 }
 
 // Brackets one activity with a standard stop-watch, when the run has one.

@@ -6,6 +6,7 @@
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Geometry.h"
+#include "basic/VX_Twin.h"
 #include "element/VX_ElementSettings.h"
 #include "element/VX_IntegrationRules.h"
 
@@ -28,9 +29,7 @@ inline void add_node_terms(double (&J)[3][3], const VX_Node* node, const double*
 
 }  // namespace
 
-void VX_Jacobian::Invert() {
-  determinant = invert_jacobian(jacobian_matrix, gradient_matrix);
-}
+void VX_Jacobian::Invert() { determinant = invert_jacobian(jacobian_matrix, gradient_matrix); }
 
 template <class Ref>
 void VX_CartesianElement<Ref>::Compute(double xi_, double eta_, double zeta_,
@@ -65,6 +64,8 @@ VX_ReferencePoint::VX_ReferencePoint(const VX_SolidElementType* type_, const dou
     hexahedron->EdgeWeightGradients(xi, eta, zeta, weightGradients.data());
     curl_terms.resize(static_cast<size_t>(type->num_edges));
     hexahedron->CurlTerms(weightGradients.data(), curl_terms.data());
+    for (const VX_EdgeCurlTerm& t : curl_terms)
+      curl_pairs.push_back({{t.a, t.a}, {t.b, t.b}, t.x, t.y});
     for (int e = 0; e < type->num_edges; ++e) {
       const VX_EdgeCurlTerm& t = curl_terms[static_cast<size_t>(e)];
       if (t.a == 0.0 && t.b == 0.0) continue;
@@ -112,12 +113,28 @@ void VX_CartesianElement<Ref>::ComputeAt(const VX_ReferencePoint& point) {
   xi = point.xi;
   eta = point.eta;
   zeta = point.zeta;
-  double J[3][3] = {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};
+  // add_node_terms two entries at a time: (J[k][0], J[k][1]) for each k, then
+  // (J[0][2], J[1][2]); J[2][2] alone. Every entry takes its node terms in node order.
+  VX_Twin j0 = {0.0, 0.0}, j1 = {0.0, 0.0}, j2 = {0.0, 0.0}, z01 = {0.0, 0.0};
+  double z2 = 0.0;
   const double* localGradients = point.local_gradients.data();
-  for (const int i : point.active_nodes) add_node_terms(J, nodes[i], localGradients + 3 * i);
-  for (int k = 0; k < 3; ++k) {
-    for (int m = 0; m < 3; ++m) jacobian_matrix[k][m] = J[k][m];
+  for (const int i : point.active_nodes) {
+    const VX_Node* node = nodes[i];
+    const double* d = localGradients + 3 * i;
+    const VX_Twin xy = {node->x, node->y};
+    const double z = node->z;
+    j0 += VX_Twin{d[0], d[0]} * xy;
+    j1 += VX_Twin{d[1], d[1]} * xy;
+    j2 += VX_Twin{d[2], d[2]} * xy;
+    z01 += load_twin(d) * VX_Twin{z, z};
+    z2 += d[2] * z;
   }
+  store_twin(jacobian_matrix[0], j0);
+  store_twin(jacobian_matrix[1], j1);
+  store_twin(jacobian_matrix[2], j2);
+  jacobian_matrix[0][2] = z01[0];
+  jacobian_matrix[1][2] = z01[1];
+  jacobian_matrix[2][2] = z2;
 }
 
 template <class Ref>
@@ -295,8 +312,12 @@ void VX_SolidMetric<Ref>::ComputeEdgeCurlsAt(const VX_ReferencePoint& point) {
   double cross[3][3];
   VX_SolidElementType::GradientCrossProducts(jacobian->gradient_matrix, cross);
   double* C = edge_curls.get();
-  for (const VX_EdgeCurlTerm& t : point.curl_terms) {
-    for (int m = 0; m < 3; ++m) C[m] = t.a * cross[t.x][m] + t.b * cross[t.y][m];
+  // a cross[x][m] + b cross[y][m], components 0 and 1 at once, then component 2.
+  for (const VX_ReferencePoint::CurlPair& t : point.curl_pairs) {
+    const double* x = cross[t.x];
+    const double* y = cross[t.y];
+    store_twin(C, load_twin(t.a) * load_twin(x) + load_twin(t.b) * load_twin(y));
+    C[2] = t.a[0] * x[2] + t.b[0] * y[2];
     C += 3;
   }
 }

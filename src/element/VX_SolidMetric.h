@@ -115,6 +115,13 @@ class VX_ReferencePoint {
   // Null for the other shapes; their curls are formed from the point each time.
   const VX_HexahedralElementType* hexahedron = nullptr;
   std::vector<VX_EdgeCurlTerm> curl_terms;  // one per edge
+  // curl_terms as ComputeEdgeCurlsAt reads them: each factor twice, both lanes of one
+  // load.
+  struct CurlPair {
+    double a[2], b[2];
+    int x, y;
+  };
+  std::vector<CurlPair> curl_pairs;  // one per edge
   // The edges whose term is not zero, in edge order, each with its term and which of
   // its two factors are not zero: a sum over the curls reads this list alone.
   struct CurlStep {

@@ -64,8 +64,10 @@ void assemble_conductivity(VX_MeshPotentials& potentials, Matrix& M,
     ref.index = e;
     if (!conductivity_of(M.table, ref.Element())) continue;
     ref.BindMetric();
-    M.Integrate(ref);
+    // The element's rows come from memory while its matrix is formed.
     const int n = items.Take(potentials, ref, withNodes);
+    assembly.Prefetch(n, items.potentials.data());
+    M.Integrate(ref);
     assembly.AddSymmetric(n, items.potentials.data(), items.signs.data(), M.GetData());
   }
 }
@@ -144,8 +146,10 @@ void assemble_magnetic_matrix(VX_MeshPotentials& potentials,
     const VX_MagneticMaterial* material = magnetic_material(materials, ref.Element());
     if (!material || material->regionKind == 2 || !material->IsLinear()) continue;
     ref.BindMetric();
-    K.Integrate(ref);
+    // The element's rows come from memory while its matrix is formed.
     const int n = items.Take(potentials, ref, false);
+    assembly.Prefetch(n, items.potentials.data());
+    K.Integrate(ref);
     assembly.AddSymmetric(n, items.potentials.data(), items.signs.data(), K.GetData());
   }
 }

@@ -18,6 +18,7 @@ VX_BlockElementAssembly::VX_BlockElementAssembly(VX_BlockSymmetricMatrix<double>
       block.rowHeads = block.profile->RowHeadData();
       block.columns = block.profile->ColumnData();
       block.values = sparse->GetData();
+      block.rows = block.profile->GetDimension();
     }
   }
 }
@@ -42,7 +43,7 @@ void VX_BlockElementAssembly::PrefetchRow(int blockRow, int row) const {
   if (blockRow < 0) return;
   // The diagonal block holds the row's own entries; the blocks to its left are small.
   const Block& diagonal = blocks[static_cast<size_t>(blockRow * (blockRow + 1) / 2 + blockRow)];
-  if (!diagonal.rowHeads || !diagonal.values || row >= diagonal.profile->GetDimension()) return;
+  if (!diagonal.rowHeads || !diagonal.values || row >= diagonal.rows) return;
   const unsigned long long head = diagonal.rowHeads[row];
   __builtin_prefetch(diagonal.columns + head);
   __builtin_prefetch(diagonal.values + head, 1);
@@ -64,7 +65,7 @@ void VX_BlockElementAssembly::AddAt(const Place& first_, const Place& second_, d
   const Block& block =
       blocks[static_cast<size_t>(a->blockRow * (a->blockRow + 1) / 2 + b->blockRow)];
   if (!block.profile) LocationError(*a, *b);
-  if (block.values && block.rowHeads && a->row < block.profile->GetDimension()) {
+  if (block.values && block.rowHeads && a->row < block.rows) {
     const unsigned int column = static_cast<unsigned int>(b->row);
     const unsigned long long end = block.rowHeads[a->row + 1];
     for (unsigned long long k = block.rowHeads[a->row]; k < end; ++k) {
@@ -81,17 +82,28 @@ void VX_BlockElementAssembly::AddAt(const Place& first_, const Place& second_, d
 
 void VX_BlockElementAssembly::LocatePairs(int count) {
   const size_t n = static_cast<size_t>(count);
-  if (order.size() < n) order.resize(n);
   if (targets.size() < n * n) targets.resize(n * n);
+  if (sorted.size() < n) sorted.resize(n);
   const Place* place = places.data();
-  // Insertion sort: an element has a few dozen variables at most.
-  for (int a = 0; a < count; ++a) {
-    int k = a;
-    while (k > 0 && place[order[static_cast<size_t>(k - 1)]].position > place[a].position) {
-      order[static_cast<size_t>(k)] = order[static_cast<size_t>(k - 1)];
+  // Insertion sort of the places by position, starting from the previous element's
+  // order when it had as many: the elements of a mesh come in few patterns, so the
+  // order is mostly right already and each place costs one comparison. Places of one
+  // position may come in any order: they share their row and column, and so every
+  // stored value found for them.
+  Sorted* order = sorted.data();
+  if (count != sortedCount) {
+    for (int a = 0; a < count; ++a) order[a].place = a;
+    sortedCount = count;
+  }
+  for (int s = 0; s < count; ++s) {
+    const int a = order[s].place;
+    const Place& pa = place[a];
+    int k = s;
+    while (k > 0 && order[k - 1].position > pa.position) {
+      order[k] = order[k - 1];
       --k;
     }
-    order[static_cast<size_t>(k)] = a;
+    order[k] = {pa.position, pa.blockRow, pa.row, a};
   }
   // The rows of an element lie far apart in the profile: all of them are asked for at
   // once, so the merges below and the additions after wait for the memory once rather
@@ -104,28 +116,24 @@ void VX_BlockElementAssembly::LocatePairs(int count) {
     // The places of smaller or equal position, ascending: block column after block
     // column, each in ascending row, merged with row pa.row of the block.
     int s = 0;
-    while (s < count) {
-      const Place& first_ = place[order[static_cast<size_t>(s)]];
-      if (first_.position > position) break;
-      const int column = first_.blockRow;
+    while (s < count && order[s].position <= position) {
+      const int column = order[s].blockRow;
       const Block* block = nullptr;
       if (pa.blockRow >= 0 && column >= 0) {
         const Block& candidate =
             blocks[static_cast<size_t>(pa.blockRow * (pa.blockRow + 1) / 2 + column)];
         if (candidate.profile && candidate.values && candidate.rowHeads &&
-            pa.row < candidate.profile->GetDimension()) {
+            pa.row < candidate.rows) {
           block = &candidate;
         }
       }
       unsigned long long k = block ? block->rowHeads[pa.row] : 0;
       const unsigned long long end = block ? block->rowHeads[pa.row + 1] : 0;
-      for (; s < count; ++s) {
-        const int b = order[static_cast<size_t>(s)];
-        const Place& pb = place[b];
-        if (pb.position > position || pb.blockRow != column) break;
+      for (; s < count && order[s].position <= position && order[s].blockRow == column; ++s) {
+        const int b = order[s].place;
         double* value = nullptr;
         if (block) {
-          const unsigned int wanted = static_cast<unsigned int>(pb.row);
+          const unsigned int wanted = static_cast<unsigned int>(order[s].row);
           while (k < end && block->columns[k] < wanted) ++k;
           if (k < end && block->columns[k] == wanted) value = block->values + k;
         }
@@ -158,6 +166,17 @@ void VX_BlockElementAssembly::AddOneVariableEach(int n, const double* signs, con
     for (int j = 0; j <= i; ++j) {
       // The general loop's factor and coefficients, in its order.
       AddPair(pa, place[j], signs[i] * signs[j] * row[j] * pa.coefficient, stored[j]);
+    }
+  }
+}
+
+void VX_BlockElementAssembly::Prefetch(int n, const VX_PotentialRef* potentials) const {
+  for (int i = 0; i < n; ++i) {
+    int variables = 0;
+    const VARIABLE* v = potentials[i].Variables(variables);
+    for (int k = 0; k < variables; ++k) {
+      const int block = BlockRowOf(v[k].position);
+      if (block >= 0) PrefetchRow(block, v[k].position - static_cast<int>(shift[block]));
     }
   }
 }

@@ -33,6 +33,10 @@ class VX_BlockElementAssembly {
   // its packed lower triangle: M(i, j), j <= i, at i (i + 1) / 2 + j.
   void AddSymmetric(int n, const VX_PotentialRef* potentials, const double* signs,
                     const double* packed);
+  // Asks the memory for the rows that AddSymmetric of these n items will read, and
+  // changes nothing: called before the element matrix is formed, the rows arrive while
+  // it is.
+  void Prefetch(int n, const VX_PotentialRef* potentials) const;
 
  private:
   // The raw arrays of one stored block.
@@ -41,6 +45,7 @@ class VX_BlockElementAssembly {
     const unsigned int* columns = nullptr;
     double* values = nullptr;
     VX_MatrixProfile* profile = nullptr;
+    int rows = 0;  // the profile's
   };
   // One variable of the current element with its place in the matrix.
   struct Place {
@@ -76,7 +81,16 @@ class VX_BlockElementAssembly {
   // The current element's variables, item by item; first[i] is the first of item i.
   std::vector<Place> places;
   std::vector<int> first;
-  // The places in ascending position, and the stored value of every pair of places.
-  std::vector<int> order;
+  // The places in ascending position, each with what the merges read of it; the
+  // order of the last element, of sortedCount places, is where the next sort starts.
+  struct Sorted {
+    int position;
+    int blockRow;
+    int row;
+    int place;
+  };
+  std::vector<Sorted> sorted;
+  int sortedCount = 0;
+  // The stored value of every pair of places.
   std::vector<double*> targets;
 };

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <type_traits>
+
+#include "basic/VX_Twin.h"
+
 // Second-order material tensors in three dimensions (conductivity, permittivity,
 // linear permeability). The material code constructs them in place and calls them
 // per integration point, so they hold their values inline and allocate nothing.
@@ -45,7 +49,13 @@ class VX_3dScalarTensor final : public VX_3dTensor<T> {
     out[2] = v[2] / t;
   }
   void DivideEach(T* out, const T* v, int count) const override {
-    for (int k = 0; k < 3 * count; ++k) out[k] = v[k] / t;
+    int k = 0;
+    if constexpr (std::is_same_v<T, double>) {
+      // Two quotients per division instruction: the same correctly rounded quotients.
+      const VX_Twin t2 = {t, t};
+      for (; k + 1 < 3 * count; k += 2) store_twin(out + k, load_twin(v + k) / t2);
+    }
+    for (; k < 3 * count; ++k) out[k] = v[k] / t;
   }
 
   T t;

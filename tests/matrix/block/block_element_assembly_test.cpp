@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "matrix/BlockMatrixTestSupport.h"
@@ -81,6 +84,78 @@ TEST(BlockElementAssemblyTest, AddsWhatThePairOperationAddsInTheSameOrder) {
   }
 }
 
+// Random elements over random patterns of one to three block rows: rows from one entry
+// to dozens, the element's columns at either end of a row or between gaps, items in any
+// order of position, repeated positions, and now and then an item of two variables or
+// a fixed one; elements of as many variables as the one before in a new order. The
+// pattern holds every pair of the elements' variables.
+TEST(BlockElementAssemblyTest, RandomElementsAddWhatThePairOperationAdds) {
+  std::mt19937 random(122);
+  const std::vector<std::vector<int>> blockSets = {{40}, {13, 27}, {7, 11, 22}};
+  for (const std::vector<int>& sizes : blockSets) {
+    for (int round = 0; round < 4; ++round) {
+      Potentials t;
+      std::uniform_int_distribution<int> anyPosition(0, 39);
+      std::uniform_int_distribution<int> itemCount(1, 14);
+      std::uniform_int_distribution<int> kind(0, 9);
+      std::uniform_real_distribution<double> real(-2.0, 2.0);
+      struct Element {
+        std::vector<VX_PotentialRef> items;
+        std::vector<double> signs, packed;
+      };
+      std::vector<Element> elements(6);
+      std::vector<std::vector<int>> positions(elements.size());
+      for (size_t e = 0; e < elements.size(); ++e) {
+        Element& element = elements[e];
+        // Half the elements as many items as the one before: the sort starts from the
+        // order of the element before.
+        const int n = e > 0 && kind(random) < 5 ? static_cast<int>(elements[e - 1].items.size())
+                                                : itemCount(random);
+        for (int i = 0; i < n; ++i) {
+          const int p = anyPosition(random);
+          const int k = kind(random);
+          if (k == 0) {
+            element.items.push_back(VX_PotentialRef{-1, &t});
+          } else if (k == 1) {
+            const int q = anyPosition(random);
+            element.items.push_back(t.Add({{p, real(random)}, {q, real(random)}}));
+            positions[e].push_back(q);
+          } else {
+            element.items.push_back(t.Add({{p, k == 2 ? real(random) : 1.0}}));
+          }
+          if (k != 0) positions[e].push_back(p);
+          element.signs.push_back(kind(random) < 5 ? 1.0 : -1.0);
+        }
+        for (int k = 0; k < n * (n + 1) / 2; ++k) element.packed.push_back(real(random));
+      }
+      vxtest::Pairs pattern;
+      std::bernoulli_distribution extra(0.3);
+      for (const auto& pair : vxtest::all_lower_pairs(40)) {
+        bool wanted = extra(random);
+        for (const std::vector<int>& own : positions) {
+          wanted = wanted || (std::count(own.begin(), own.end(), pair.first) &&
+                              std::count(own.begin(), own.end(), pair.second));
+        }
+        if (wanted) pattern.push_back(pair);
+      }
+      vxtest::BlockSystem<double> fast(sizes, pattern);
+      vxtest::BlockSystem<double> reference(sizes, pattern);
+      VX_BlockElementAssembly assembly(*fast.matrix);
+      for (const Element& element : elements) {
+        const int n = static_cast<int>(element.items.size());
+        assembly.AddSymmetric(n, element.items.data(), element.signs.data(), element.packed.data());
+        add_by_pairs(*reference.matrix, n, element.items.data(), element.signs.data(),
+                     element.packed.data());
+      }
+      const std::vector<double> expected = vxtest::all_values(*reference.matrix);
+      const std::vector<double> got = vxtest::all_values(*fast.matrix);
+      ASSERT_EQ(got.size(), expected.size());
+      EXPECT_EQ(0, std::memcmp(got.data(), expected.data(), got.size() * sizeof(double)))
+          << "blocks " << sizes.size() << ", round " << round;
+    }
+  }
+}
+
 TEST(BlockElementAssemblyTest, AFixedItemAddsNothingAndOneFreeItemItsDiagonal) {
   Potentials t;
   const VX_PotentialRef items[] = {VX_PotentialRef{-1, &t}, t.Add({{2, 1.0}}),
@@ -93,6 +168,19 @@ TEST(BlockElementAssemblyTest, AFixedItemAddsNothingAndOneFreeItemItsDiagonal) {
   const vxtest::Dense<double> a = vxtest::dense_of(*system.matrix);
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) EXPECT_EQ(a[i][j], i == 2 && j == 2 ? 3.0 : 0.0) << i << "," << j;
+}
+
+// Asking for the rows ahead changes no value and stops nothing, for fixed items, rows a
+// block lacks and positions outside every block row.
+TEST(BlockElementAssemblyTest, PrefetchChangesNothing) {
+  Potentials t;
+  const VX_PotentialRef items[] = {VX_PotentialRef{-1, &t}, t.Add({{0, 1.0}, {6, 2.0}}),
+                                   t.Add({{9, 1.0}}), t.Add({{-1, 1.0}})};
+  vxtest::BlockSystem<double> system({4, 3}, {{4, 1}});
+  VX_BlockElementAssembly assembly(*system.matrix);
+  const std::vector<double> before = vxtest::all_values(*system.matrix);
+  assembly.Prefetch(4, items);
+  EXPECT_EQ(vxtest::all_values(*system.matrix), before);
 }
 
 TEST(BlockElementAssemblyTest, APairOutsideThePatternStopsWithTheLocationError) {
