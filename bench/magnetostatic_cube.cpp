@@ -139,7 +139,13 @@ int main(int argc, char** argv) {
   const double matricesCpu = watch_seconds(watch_make_system_matrices);
   const double solve = phase_seconds([&] { analysis->SolveEquation(); });
   const double write = watch_seconds(watch_time_step_write);
-  const double post = phase_seconds([&] { analysis->PostProcessing(analysis->MeshSet()); });
+  rusage beforePost{};
+  rusage afterPost{};
+  const double post = phase_seconds([&] {
+    getrusage(RUSAGE_SELF, &beforePost);
+    analysis->PostProcessing(analysis->MeshSet());
+    getrusage(RUSAGE_SELF, &afterPost);
+  });
   const int unknowns = analysis_services.mesh_set_unknown_count(analysis->MeshSetPotentials());
   const double productCpu = watch_seconds(watch_cg_product);
   const double preconditionerCpu = watch_seconds(watch_cg_substitution);
@@ -164,6 +170,11 @@ int main(int argc, char** argv) {
                            largest(post),
                            largest(read + mesh + matrices + solve + post)};
 
+  const double postUser =
+      largest(timeval_seconds(afterPost.ru_utime) - timeval_seconds(beforePost.ru_utime));
+  const double postSystem =
+      largest(timeval_seconds(afterPost.ru_stime) - timeval_seconds(beforePost.ru_stime));
+  const double postFaults = largest(static_cast<double>(afterPost.ru_minflt - beforePost.ru_minflt));
   const double matricesCpuLargest = largest(matricesCpu - assembly);
   const double matricesSystemLargest = largest(matricesSystem);
   const double iterations = largest(static_cast<double>(stats.iterations));
@@ -225,6 +236,10 @@ int main(int argc, char** argv) {
         phases[4], cgSeconds, phases[4] - cgSeconds);
     std::printf("  solution file (CPU)            %8.3f s\n", phases[5]);
     std::printf("  output (post-processing, BMAG) %8.3f s   (goal under 0.4 s)\n", phases[6]);
+    std::printf(
+        "  output (CPU)                   %8.3f s   (system time %.3f s, %.0f minor page "
+        "faults)\n",
+        postUser, postSystem, postFaults);
     std::printf(
         "  whole run                      %8.3f s   (goal at 10^6 unknowns: under 7 s on "
         "1 process; 8 processes never slower than 4)\n",

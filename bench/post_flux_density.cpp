@@ -60,8 +60,10 @@ int main(int argc, char** argv) {
   auto run = [&](int elemOut, int nodeOut) {
     post_file_out.elem_out = elemOut;
     post_file_out.node_out = nodeOut;
-    return vxbench::best_seconds(
-        repetitions, [&] { output_magnetic_file(field, nullptr, 1, 0.0, &grid.meshSet, 1); });
+    return vxbench::best_seconds(repetitions, [&] {
+      VX_OwnEdgeValues edgeValues(field);
+      output_magnetic_file(field, edgeValues, nullptr, 1, 0.0, &grid.meshSet, 1);
+    });
   };
   const double centres = run(1, 0);
   const double nodes = run(0, 1);

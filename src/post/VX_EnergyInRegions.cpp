@@ -29,7 +29,8 @@ void energy_densities(const VX_MetricSolidRef& element, const double* at, const 
 
 }  // namespace
 
-void calculate_energy_in_regions(const VX_PostField& field, bool atPoints,
+void calculate_energy_in_regions(const VX_PostField& field, VX_OwnEdgeValues& ownEdgeValues,
+                                 bool atPoints,
                                  std::vector<double>* energy, std::vector<double>* coEnergy) {
   const int m =
       current_properties && current_properties->solids ? current_properties->solids->Count() : 0;
@@ -40,7 +41,6 @@ void calculate_energy_in_regions(const VX_PostField& field, bool atPoints,
     const VX_SolidElementArray& solids = *mesh->solids;
     VX_SolidMetric<VX_MetricSolidRef> metric(kMaxSolidNodes, kMaxSolidEdges);
     VX_MetricSolidRef element(0, mesh, &metric);
-    std::vector<double> edgeValues;
     VX_TypePoints typePoints;
     double values[kMaxSolidEdges];
     for (int k = 0; k < solids.Count(); ++k) {
@@ -53,9 +53,8 @@ void calculate_energy_in_regions(const VX_PostField& field, bool atPoints,
       element.index = k;
       element.BindMetric();
       const VX_SolidElementType* type = element.Type();
-      if (edgeValues.empty()) edgeValues = field.OwnEdgeValues();
-      for (int e = 0; e < type->num_edges; ++e)
-        values[e] = edgeValues[static_cast<size_t>(element.EdgeIndex(e))];
+      const double* edgeValues = ownEdgeValues.Get();
+      for (int e = 0; e < type->num_edges; ++e) values[e] = edgeValues[element.EdgeIndex(e)];
       double w = 0.0, co = 0.0, elementEnergy = 0.0, elementCo = 0.0;
       if (atPoints) {
         const GaussRule* rule = integration_rule_table[type->ShapeCode()];

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+class VX_OwnEdgeValues;
 class VX_PostField;
 
 // Collective: the stored magnetic energy and the co-energy (J) of every solid material
@@ -11,8 +12,10 @@ class VX_PostField;
 // regions, the material model's energy density w and H.B - w at B = curl A, integrated
 // over the element's integration rule (atPoints, MAT_POINTS not 0) or taken at its
 // centre times its volume. The 2m sums travel in one all-gather and are added in rank
-// order.
-void calculate_energy_in_regions(const VX_PostField& field, bool atPoints,
+// order. The edge values come from ownEdgeValues, which holds the field's bound
+// solution (read at the first element that needs them).
+void calculate_energy_in_regions(const VX_PostField& field, VX_OwnEdgeValues& ownEdgeValues,
+                                 bool atPoints,
                                  std::vector<double>* energy, std::vector<double>* coEnergy);
 
 // The table "Total magnetic energy in regions" into output: a row per solid material

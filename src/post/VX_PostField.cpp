@@ -31,22 +31,8 @@ void VX_PostField::EdgeValues(const VX_MetricSolidRef& element, double* values) 
   }
 }
 
-std::vector<double> VX_PostField::OwnEdgeValues() const {
-  const VX_Mesh* own = meshSet->OwnMesh();
-  if (!own) return {};
-  const VX_PrimitiveMesh* mesh = own->accessor;
-  const std::vector<VX_PotentialField::Entry>& entries = field.accessors[0].entries;
-  const int d = mesh->meshNumber;
-  VX_CHECK(d >= 0 && d < static_cast<int>(entries.size()));
-  const VX_PotentialField::Entry& entry = entries[static_cast<size_t>(d)];
-  VX_CHECK(entry.potentials && entry.block);
-  std::vector<double> values(static_cast<size_t>(mesh->edges->Count()));
-  edge_potential_values(*entry.potentials, *entry.block, mesh->edges->Count(), values.data());
-  return values;
-}
-
-void VX_PostField::EdgeValues(const VX_MetricSolidRef& element,
-                              const std::vector<double>& ownEdgeValues, double* values) const {
+void VX_PostField::EdgeValues(const VX_MetricSolidRef& element, const double* ownEdgeValues,
+                              double* values) const {
   const VX_SolidElement& solid = element.Element();
   VX_CHECK(B_evaluable(options, solid));
   const bool subtract = subtract_source(options, solid);
@@ -57,7 +43,7 @@ void VX_PostField::EdgeValues(const VX_MetricSolidRef& element,
   VX_CHECK(edges <= kMaxSolidEdges);
   for (int e = 0; e < edges; ++e) {
     const int edge = element.EdgeIndex(e);
-    const double value = ownEdgeValues[static_cast<size_t>(edge)];
+    const double value = ownEdgeValues[edge];
     values[e] = subtract ? value - edge_source_value(sources, VX_ItemRef{edge, mesh}) : value;
   }
 }
@@ -78,4 +64,20 @@ void VX_PostField::B_at_a_local_point(const VX_MetricSolidRef& element, double x
   double values[kMaxSolidEdges];
   EdgeValues(element, values);
   B_at_a_local_point(element, xi, eta, zeta, values, B);
+}
+
+const double* VX_OwnEdgeValues::Get() {
+  if (read) return values.empty() ? nullptr : values.data();
+  read = true;
+  const VX_Mesh* own = field.meshSet->OwnMesh();
+  if (!own) return nullptr;
+  const VX_PrimitiveMesh* mesh = own->accessor;
+  const std::vector<VX_PotentialField::Entry>& entries = field.field.accessors[0].entries;
+  const int d = mesh->meshNumber;
+  VX_CHECK(d >= 0 && d < static_cast<int>(entries.size()));
+  const VX_PotentialField::Entry& entry = entries[static_cast<size_t>(d)];
+  VX_CHECK(entry.potentials && entry.block);
+  values.resize(static_cast<size_t>(mesh->edges->Count()));
+  edge_potential_values(*entry.potentials, *entry.block, mesh->edges->Count(), values.data());
+  return values.data();
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <vector>
-
+#include "basic/VX_HeapVector.h"
 #include "domain/VX_PotentialField.h"
 #include "post/VX_ElementFluxDensity.h"
 
@@ -32,13 +31,9 @@ class VX_PostField {
   // order (Type()->num_edges of them, at most kMaxSolidEdges), for evaluating B at
   // several points of one element with one read of the solution.
   void EdgeValues(const VX_MetricSolidRef& element, double* values) const;
-  // The value (Wb) of every edge of the own domain mesh in the bound solution, by edge
-  // index, no source potential subtracted; empty without an own mesh. A loop over many
-  // elements reads each edge's unknowns once through it instead of once per element.
-  std::vector<double> OwnEdgeValues() const;
-  // EdgeValues with the edges' values taken from ownEdgeValues (OwnEdgeValues of the
+  // EdgeValues with the edges' values taken from ownEdgeValues (VX_OwnEdgeValues of the
   // same solution): the same values.
-  void EdgeValues(const VX_MetricSolidRef& element, const std::vector<double>& ownEdgeValues,
+  void EdgeValues(const VX_MetricSolidRef& element, const double* ownEdgeValues,
                   double* values) const;
   // B (T) at the point from the element's edge values given by EdgeValues.
   static void B_at_a_local_point(const VX_MetricSolidRef& element, double xi, double eta,
@@ -51,4 +46,24 @@ class VX_PostField {
   VX_MeshSet* meshSet;
   VX_PotentialField field;
   VX_FluxDensityOptions options;
+};
+
+// The value (Wb) of every edge of the own domain mesh in the solution bound to a post
+// field, by edge index, no source potential subtracted: read in one pass at the first
+// Get and kept, so that the loops over many elements of one output step read each
+// edge's unknowns once between them instead of once per element. Borrows the field;
+// the bound solution must stay as it is while the values are kept.
+class VX_OwnEdgeValues {
+ public:
+  explicit VX_OwnEdgeValues(const VX_PostField& field) : field(field) {}
+  VX_OwnEdgeValues(const VX_OwnEdgeValues&) = delete;
+  VX_OwnEdgeValues& operator=(const VX_OwnEdgeValues&) = delete;
+
+  // The values, owned by this object; null without an own mesh.
+  const double* Get();
+
+ private:
+  const VX_PostField& field;
+  VX_HeapBuffer<double> values;
+  bool read = false;
 };

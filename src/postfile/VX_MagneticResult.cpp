@@ -113,8 +113,9 @@ void write_layer_values(const VX_PostField& field, FILE* stream) {
 
 }  // namespace
 
-void output_magnetic_file(const VX_PostField& field, FILE* stream, int step, double time,
-                          VX_MeshSet* meshSet, int magnetic) {
+void output_magnetic_file(const VX_PostField& field, VX_OwnEdgeValues& ownEdgeValues,
+                          FILE* stream, int step, double time, VX_MeshSet* meshSet,
+                          int magnetic) {
   VX_CHECK(meshSet && post_file_type);
   VX_CHECK(magnetic == 1 || magnetic == -1 || magnetic == 2);
   const int geometry = model_geometry_kind();
@@ -144,7 +145,6 @@ void output_magnetic_file(const VX_PostField& field, FILE* stream, int step, dou
     double edgeValues[kMaxSolidEdges];
     // The solved B at the type's reference points: the centre, then the nodes.
     double solved[kMaxSolidNodes + 1][3] = {};
-    std::vector<double> ownEdgeValues;
     VX_TypePoints typePoints;
     for (int k = 0; k < solids.Count(); ++k) {
       const VX_SolidElement& solid = solids[k];
@@ -154,8 +154,7 @@ void output_magnetic_file(const VX_PostField& field, FILE* stream, int step, dou
       const VX_SolidElementType* type = element.Type();
       const VX_ReferencePoint* points = typePoints.Of(type);
       if (magnetic != 2) {
-        if (ownEdgeValues.empty()) ownEdgeValues = field.OwnEdgeValues();
-        field.EdgeValues(element, ownEdgeValues, edgeValues);
+        field.EdgeValues(element, ownEdgeValues.Get(), edgeValues);
         const int first = elementsOut ? 0 : 1;
         const int last = nodesOut ? type->num_nodes : 0;
         VX_CHECK(type->num_nodes <= kMaxSolidNodes);

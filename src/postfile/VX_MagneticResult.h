@@ -3,6 +3,7 @@
 #include <cstdio>
 
 class VX_MeshSet;
+class VX_OwnEdgeValues;
 class VX_PostField;
 
 // The BMAG result of one output step into stream through the run's post-file type:
@@ -16,6 +17,8 @@ class VX_PostField;
 // tangential-field plane only the normal component of the mean remains. In
 // two-dimensional geometry the node lines carry a fifth column FLUX, the vector
 // potential of the edges through the node. Vectors are turned into the global frame by
-// the motion of their mesh.
-void output_magnetic_file(const VX_PostField& field, FILE* stream, int step, double time,
-                          VX_MeshSet* meshSet, int magnetic);
+// the motion of their mesh. The edge values come from ownEdgeValues, which holds the
+// field's bound solution (read at the first element that needs them).
+void output_magnetic_file(const VX_PostField& field, VX_OwnEdgeValues& ownEdgeValues,
+                          FILE* stream, int step, double time, VX_MeshSet* meshSet,
+                          int magnetic);

@@ -304,8 +304,11 @@ void VX_PostCalculation::Calculate(int step, double time) {
       single_file_type(settings.postDataFile) && ffile_post ? ffile_post->Stream() : nullptr;
   if (single) post_file_type->BeginStep(single, step, time);
   if (dispOpen) output_disp_file(ffile_disp->Stream(), step, time, *meshSet);
+  // The BMAG result and the energies read the step's edge values once between them.
+  VX_OwnEdgeValues ownEdgeValues(field);
   if (magneticOpen) {
-    output_magnetic_file(field, ffile_magnetic->Stream(), step, time, meshSet, settings.magnetic);
+    output_magnetic_file(field, ownEdgeValues, ffile_magnetic->Stream(), step, time, meshSet,
+                         settings.magnetic);
   }
   if (electricOpen) output_electric_file(field, ffile_electric->Stream(), step, time);
   if (currentOpen) {
@@ -346,7 +349,8 @@ void VX_PostCalculation::Calculate(int step, double time) {
   if (single) post_file_type->EndStep(single);
   if (settings.magneticEnergy) {
     std::vector<double> energy, coEnergy;
-    calculate_energy_in_regions(field, settings.matPoints != 0, &energy, &coEnergy);
+    calculate_energy_in_regions(field, ownEdgeValues, settings.matPoints != 0, &energy,
+                                &coEnergy);
     print_energy_in_regions(ffile_print_out ? ffile_print_out->Stream() : nullptr, energy,
                             coEnergy);
   }

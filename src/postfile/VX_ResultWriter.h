@@ -1,7 +1,8 @@
 #pragma once
 
 #include <cstdio>
-#include <vector>
+
+#include "basic/VX_HeapVector.h"
 
 class VX_Mesh;
 class VX_MeshSet;
@@ -122,6 +123,7 @@ class VX_NodeAverages {
   int extra;
   int width;  // 3 + extra
   // Per node the sums of the width values, then the number of contributions: one
-  // row, so that the sums and the counts travel together between the domains.
-  std::vector<double> rows;
+  // row, so that the sums and the counts travel together between the domains. Megabytes
+  // for a large mesh: on the heap with large blocks.
+  VX_HeapVector<double> rows;
 };

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "basic/VX_Check.h"
+#include "basic/VX_HeapVector.h"
 #include "matrix/block/VX_BlockVector.h"
 #include "matrix/sparse/VX_PotentialConnection.h"
 #include "mesh/core/VX_Mesh.h"
@@ -22,12 +23,18 @@ double potential_value(const VX_PotentialRef& ref, const VX_Vector<double>& valu
 void edge_potential_values(VX_MeshPotentials& potentials, const VX_Vector<double>& values,
                            int count, double* out) {
   const auto* blocks = dynamic_cast<const VX_BlockVector<double>*>(&values);
-  std::vector<double> flat(blocks ? static_cast<size_t>(values.GetDimension()) : 0);
-  if (!blocks || !blocks->CopyDenseTo(flat.data())) {
+  // Block 0 is read in place; the unknowns shared with other domains, a few, come
+  // from one copy.
+  const int split = blocks && blocks->NumBlocks() > 0
+                        ? static_cast<int>(blocks->BlockProfile().Shifts()[1])
+                        : 0;
+  const int size = values.GetDimension();
+  VX_HeapBuffer<double> rest(blocks && size > split ? static_cast<size_t>(size - split) : 0);
+  const double* first = nullptr;
+  if (!blocks || !blocks->DenseValues(&first, rest.data())) {
     for (int e = 0; e < count; ++e) out[e] = potential_value(potentials.EdgePotential(e), values);
     return;
   }
-  const int size = values.GetDimension();
   for (int e = 0; e < count; ++e) {
     int n = 0;
     const VARIABLE* v = potentials.EdgePotential(e).Variables(n);
@@ -37,7 +44,7 @@ void edge_potential_values(VX_MeshPotentials& potentials, const VX_Vector<double
       if (position < 0) continue;
       // Get ends the job for an entry beyond the vector; so does this read.
       VX_CHECK_MSG(position < size, "a");
-      sum += v[i].coefficient * flat[static_cast<size_t>(position)];
+      sum += v[i].coefficient * (position < split ? first[position] : rest[position - split]);
     }
     out[e] = sum;
   }

@@ -45,7 +45,8 @@ std::complex<double> potential_value(const VX_PotentialRef& ref,
                                      const VX_Vector<std::complex<double>>& values);
 // potential_value(potentials.EdgePotential(e), values) for every edge e < count, at
 // out[e]: the same sums, with the values of a block vector of dense blocks read from
-// one copy of its arrays instead of a block search per variable.
+// its arrays (block 0 in place, the later blocks from one copy) instead of a block
+// search per variable.
 void edge_potential_values(VX_MeshPotentials& potentials, const VX_Vector<double>& values,
                            int count, double* out);
 

@@ -99,7 +99,8 @@ std::string element_lines(Domain& domain) {
   post_file_out.node_out = 1;
   VX_PostField field(&domain.meshSet, domain.potentials.get(), VX_FluxDensityOptions{});
   field.SetVectors(domain.solution.get(), nullptr);
-  output_magnetic_file(field, nullptr, 1, 0.0, &domain.meshSet, 1);
+  VX_OwnEdgeValues edgeValues(field);
+  output_magnetic_file(field, edgeValues, nullptr, 1, 0.0, &domain.meshSet, 1);
   std::string text = lines->text;
   post_file_type.reset();
   return text;

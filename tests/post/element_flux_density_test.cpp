@@ -10,6 +10,7 @@
 #include "basic/VX_Process.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "element/ElementTypeTestTypes.h"
+#include "matrix/block/VX_BlockVector.h"
 #include "matrix/vector/VX_DenseVector.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "post/VX_ElementFluxDensity.h"
@@ -229,19 +230,28 @@ class DeltaBTest : public ::testing::Test {
 };
 
 // Every edge's value read in one pass over the own mesh is the value of its potential
-// on the vector, from the solution's dense blocks and from any other vector kind.
+// on the vector: from the solution's dense block, from the same values cut into blocks
+// (the first read in place, the later ones, one empty, copied), and from any other
+// vector kind.
 TEST_F(DeltaBTest, EdgeValuesOfTheWholeMeshAreThoseOfEachPotential) {
   VX_MeshPotentials& own = *potentials->OwnMeshPotentials();
-  const VX_BlockVector<double>& block = *change->GetDomainVector(0);
-  VX_DenseVector<double> dense(block.GetDimension());
-  for (int i = 0; i < block.GetDimension(); ++i) dense.At(i) = 1.0 / (i + 3);
+  VX_BlockVector<double>& block = *change->GetDomainVector(0);
+  const int size = block.GetDimension();
+  ASSERT_GT(size, 6);
+  for (int i = 0; i < size; ++i) block.At(i) = 1.0 / (i + 3);
+  VX_DenseVector<double> dense(size);
+  VX_BlockVectorProfile cut;
+  for (const int n : {size / 2, 0, size - size / 2 - 3, 3}) cut.AppendBlock(n);
+  VX_BlockVector<double> blocks(&cut);
+  for (int i = 0; i < size; ++i) dense.At(i) = blocks.At(i) = block.Get(i);
   const int edges = meshSet.OwnMesh()->edges->Count();
   for (const VX_Vector<double>* values : {static_cast<const VX_Vector<double>*>(&block),
+                                          static_cast<const VX_Vector<double>*>(&blocks),
                                           static_cast<const VX_Vector<double>*>(&dense)}) {
     std::vector<double> all(static_cast<size_t>(edges), -1.0);
     edge_potential_values(own, *values, edges, all.data());
     for (int e = 0; e < edges; ++e) {
-      const double one = potential_value(own.EdgePotential(e), *values);
+      const double one = potential_value(own.EdgePotential(e), block);
       EXPECT_EQ(std::memcmp(&one, &all[static_cast<size_t>(e)], sizeof one), 0) << "edge " << e;
     }
   }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -194,6 +195,31 @@ TEST_F(FluxTest, CurrentThroughAHalfPlaneOfACirculatingCurrent) {
 // A = 1/2 B0 x r in a linear air box of 1e-3 m^3 at 0.1 T: energy = co-energy = B^2 V /
 // (2 mu0) = 3.979 J with MAT_POINTS 0 and 1; an element of a reduced-potential region adds
 // nothing, and a material with POTENTIAL not 0 is computed but not printed nor totalled.
+// The own mesh's edge values read in one pass give every element the values it reads
+// edge by edge, bit for bit, and are read once for all later requests.
+TEST_F(FluxTest, OwnEdgeValuesGiveEachElementItsEdgeValues) {
+  Build(0.05, -1.0);
+  Finish();
+  SetEdges([](const VX_3dVector& r) {
+    return VX_3dVector{std::sin(7.0 * r.y) - r.z, r.x * r.z * 3.0, std::exp(r.x + r.y)};
+  });
+  VX_OwnEdgeValues own(*field);
+  const double* all = own.Get();
+  ASSERT_NE(all, nullptr);
+  VX_SolidMetric<VX_MetricSolidRef> metric(kMaxSolidNodes, kMaxSolidEdges);
+  VX_MetricSolidRef element(0, mesh, &metric);
+  for (int k = 0; k < mesh->solids->Count(); ++k) {
+    element.index = k;
+    element.BindMetric();
+    double one[kMaxSolidEdges], shared[kMaxSolidEdges];
+    field->EdgeValues(element, one);
+    field->EdgeValues(element, all, shared);
+    const size_t bytes = sizeof(double) * static_cast<size_t>(element.Type()->num_edges);
+    EXPECT_EQ(std::memcmp(one, shared, bytes), 0) << "element " << k;
+  }
+  EXPECT_EQ(own.Get(), all);
+}
+
 TEST_F(FluxTest, EnergyOfAUniformFieldInAir) {
   const double mu0 = 4e-7 * 3.14159265358979323846, B0 = 0.1;
   Build(0.05, -1.0);
@@ -211,7 +237,8 @@ TEST_F(FluxTest, EnergyOfAUniformFieldInAir) {
   EXPECT_NEAR(expected, 3.979, 1e-3);
   for (const bool atPoints : {false, true}) {
     std::vector<double> energy, coEnergy;
-    calculate_energy_in_regions(*field, atPoints, &energy, &coEnergy);
+    VX_OwnEdgeValues edgeValues(*field);
+    calculate_energy_in_regions(*field, edgeValues, atPoints, &energy, &coEnergy);
     ASSERT_EQ(energy.size(), 2u);
     EXPECT_NEAR(energy[0], expected, 1e-12 * expected);
     EXPECT_NEAR(coEnergy[0], expected, 1e-12 * expected);
@@ -220,7 +247,8 @@ TEST_F(FluxTest, EnergyOfAUniformFieldInAir) {
   (*mesh->solids)[0].flags |= 1u << 1;
   (*mesh->solids)[1].property = 1;
   std::vector<double> energy, coEnergy;
-  calculate_energy_in_regions(*field, false, &energy, &coEnergy);
+  VX_OwnEdgeValues edgeValues(*field);
+  calculate_energy_in_regions(*field, edgeValues, false, &energy, &coEnergy);
   EXPECT_NEAR(energy[0], expected * 6 / 8, 1e-12 * expected);
   EXPECT_NEAR(energy[1], expected / 8, 1e-12 * expected);
   vxtest::CapturedStream out;

@@ -87,9 +87,11 @@ T VX_BlockVector<T>::Get(int i) const {
 }
 
 template <class T>
-bool VX_BlockVector<T>::CopyDenseTo(T* out) const {
+bool VX_BlockVector<T>::DenseValues(const T** first, T* rest) const {
   const unsigned int* shifts = profile->Shifts().Array();
-  if (shifts[blocks.size()] != static_cast<unsigned int>(this->dimension)) return false;
+  if (blocks.empty() || shifts[blocks.size()] != static_cast<unsigned int>(this->dimension)) {
+    return false;
+  }
   for (size_t b = 0; b < blocks.size(); ++b) {
     const VX_Vector<T>* block = blocks[b].get();
     if (!dynamic_cast<const VX_DenseVector<T>*>(block) ||
@@ -97,9 +99,10 @@ bool VX_BlockVector<T>::CopyDenseTo(T* out) const {
       return false;
     }
   }
-  for (size_t b = 0; b < blocks.size(); ++b) {
+  *first = blocks[0]->GetData();
+  for (size_t b = 1; b < blocks.size(); ++b) {
     const T* values = blocks[b]->GetData();
-    std::copy(values, values + (shifts[b + 1] - shifts[b]), out + shifts[b]);
+    std::copy(values, values + (shifts[b + 1] - shifts[b]), rest + (shifts[b] - shifts[1]));
   }
   return true;
 }

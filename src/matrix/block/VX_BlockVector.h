@@ -46,15 +46,20 @@ class VX_BlockVector : public VX_Vector<T> {
 
   // The block vector profile the vector was built from.
   VX_VectorProfile* GetProfile() override { return profile; }
+  const VX_BlockVectorProfile& BlockProfile() const { return *profile; }
   // Entry i of the whole vector, found in its block through the block offsets; reached
   // through the block's At, so an index that no block stores (beyond the total, in a
   // dropped block, or not listed by a sparse block) ends the job.
   T Get(int i) const override;
   T& At(int i) override;
-  // When every block is dense, writes the values of the whole vector in order (Get(i)
-  // at out[i], GetDimension() of them) and returns true; else returns false and writes
-  // nothing. For reading many entries at once without a block search per entry.
-  bool CopyDenseTo(T* out) const;
+  // For reading many entries at once without a block search per entry and without
+  // copying block 0 (the interior unknowns, nearly all of them): when every block is
+  // dense, points first at block 0's values in place (Get(i) at first[i] for i below
+  // Shifts()[1]; valid while the vector lives and its blocks stay), writes the values
+  // of the later blocks in order to rest (Get(Shifts()[1] + i) at rest[i],
+  // GetDimension() - Shifts()[1] of them) and returns true; else returns false and
+  // writes nothing. A vector without blocks returns false.
+  bool DenseValues(const T** first, T* rest) const;
 
   void Zero() override;
   void SetAll(const T& a) override;

@@ -211,13 +211,19 @@ TYPED_TEST(BlockVectorTest, BlocksFollowTheProfileAndEntriesAreFoundInTheirBlock
   EXPECT_CHECK_FAILS(x.Get(5), check_failure("a", block_source));
   EXPECT_CHECK_FAILS(x.At(-1), check_failure("a", block_source));
   EXPECT_CHECK_FAILS(x.GetData(), check_failure("false", vector_source));
-  std::vector<T> copy(5, scalar<T>({7, 7}));
-  EXPECT_TRUE(x.CopyDenseTo(copy.data()));
-  EXPECT_EQ(copy, values_of(x));
+  // Block 0 in place, blocks 1 and 2 (0 and 2 values) copied after each other.
+  const T* first = nullptr;
+  std::vector<T> rest(3, scalar<T>({7, 7}));
+  EXPECT_TRUE(x.DenseValues(&first, rest.data()));
+  EXPECT_EQ(first, x.GetBlock(0)->GetData());
+  EXPECT_EQ(std::vector<T>(first, first + 3), scalars<T>({1, 2, {3, 1}}));
+  EXPECT_EQ(rest, scalars<T>({4, {5, -2}, {7, 7}}));
 
   VX_BlockVector<T> b(this->listed.get());
   std::vector<T> untouched(10, scalar<T>({7, 7}));
-  EXPECT_FALSE(b.CopyDenseTo(untouched.data()));
+  first = nullptr;
+  EXPECT_FALSE(b.DenseValues(&first, untouched.data()));
+  EXPECT_EQ(first, nullptr);
   EXPECT_EQ(untouched, std::vector<T>(10, scalar<T>({7, 7})));
   for (int k = 0; k < 3; ++k) {
     auto* sparse = dynamic_cast<VX_SparseVector<T>*>(b.GetBlock(k));
