@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "basic/VX_Check.h"
+#include "basic/VX_Twin.h"
 
 namespace {
 
@@ -76,9 +77,8 @@ const GaussDerivatives& gauss_derivatives() {
   return table;
 }
 
-// Values of several Gauss points side by side: each operation acts on every lane
-// exactly as it acts on one double.
-typedef double PointPair __attribute__((vector_size(2 * sizeof(double))));
+// Four Gauss points side by side (two side by side are a VX_Twin): each operation acts
+// on every lane exactly as it acts on one double.
 typedef double PointQuad __attribute__((vector_size(4 * sizeof(double))));
 
 // Per Gauss point p, the Jacobian rows d[j] are summed over the corners in corner
@@ -133,7 +133,7 @@ inline __attribute__((always_inline)) double gauss_volume(const int* map,
 }  // namespace
 
 double solid_volume_two_lanes(VX_SolidShape shape, const VX_3dPoint* corners) {
-  return gauss_volume<PointPair>(as_hexahedron(shape), corners);
+  return gauss_volume<VX_Twin>(as_hexahedron(shape), corners);
 }
 
 __attribute__((target("avx2"))) double solid_volume_four_lanes(VX_SolidShape shape,

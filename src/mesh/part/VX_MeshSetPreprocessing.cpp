@@ -13,6 +13,7 @@
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
 #include "basic/VX_StopWatch.h"
+#include "basic/VX_Twin.h"
 #include "io/VX_File.h"
 #include "io/VX_RunFiles.h"
 #include "mesh/core/VX_MeshSet.h"
@@ -95,28 +96,24 @@ void write_face_count(const char* format, int count) {
   if (check_stream) std::fprintf(check_stream, format, process_rank, count);
 }
 
-// The values of two elements side by side: each operation acts on both lanes exactly as
-// it acts on one double.
-typedef double ElementPair __attribute__((vector_size(2 * sizeof(double))));
-
 // The smallest squared distance between two of the n nodes at list, lane by lane for
 // the elements whose node lists lists[0] and lists[1] are (with one list twice, both
 // lanes hold the same element). A NaN square never wins, as in a scalar comparison.
-ElementPair smallest_squares(const VX_Node* node, const int* const lists[2], int n) {
-  ElementPair x[VX_SolidTypeSizes::maxNodes], y[VX_SolidTypeSizes::maxNodes],
+VX_Twin smallest_squares(const VX_Node* node, const int* const lists[2], int n) {
+  VX_Twin x[VX_SolidTypeSizes::maxNodes], y[VX_SolidTypeSizes::maxNodes],
       z[VX_SolidTypeSizes::maxNodes];
   for (int i = 0; i < n; ++i) {
     const VX_Node& a = node[lists[0][i]];
     const VX_Node& b = node[lists[1][i]];
-    x[i] = ElementPair{a.x, b.x};
-    y[i] = ElementPair{a.y, b.y};
-    z[i] = ElementPair{a.z, b.z};
+    x[i] = VX_Twin{a.x, b.x};
+    y[i] = VX_Twin{a.y, b.y};
+    z[i] = VX_Twin{a.z, b.z};
   }
-  ElementPair square = {HUGE_VAL, HUGE_VAL};
+  VX_Twin square = {HUGE_VAL, HUGE_VAL};
   for (int i = 0; i < n; ++i) {
     for (int j = i + 1; j < n; ++j) {
-      const ElementPair dx = x[i] - x[j], dy = y[i] - y[j], dz = z[i] - z[j];
-      const ElementPair d2 = dx * dx + dy * dy + dz * dz;
+      const VX_Twin dx = x[i] - x[j], dy = y[i] - y[j], dz = z[i] - z[j];
+      const VX_Twin d2 = dx * dx + dy * dy + dz * dz;
       square = d2 < square ? d2 : square;
     }
   }
@@ -146,7 +143,7 @@ double VX_Mesh::ComputeMinimumNodeDistance() {
         e + 1 < count && element_type_table.Solid(array[e + 1].typeIndex).nodes == n;
     const int* const lists[2] = {nodeList + array[e].nodeStart,
                                  nodeList + array[paired ? e + 1 : e].nodeStart};
-    const ElementPair square = smallest_squares(node, lists, n);
+    const VX_Twin square = smallest_squares(node, lists, n);
     take(square[0]);
     if (paired) take(square[1]);
     e += paired ? 2 : 1;
