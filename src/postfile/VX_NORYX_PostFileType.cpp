@@ -6,6 +6,7 @@
 #include "io/VX_PostFileOut.h"
 #include "io/VX_TextBuffer.h"
 #include "mesh/data/VX_ElementTypeTable.h"
+#include "mesh/io/VX_NoryxMeshReader.h"
 
 namespace {
 
@@ -25,18 +26,13 @@ void write_line(FILE* stream, const char* line) {
 
 int wide() { return post_file_out.wide; }
 
-// Node and displacement lines: id, then three numbers each after a blank.
+// Node and displacement lines: id, then three numbers in the GRID layout of the width
+// setting (each number's field is wide enough that a blank leads it).
 void write_point(FILE* stream, int id, const double* xyz) {
   VX_TextBuffer& text = text_for(stream);
-  const int w = wide();
-  const int idWidth = w == 2 ? 12 : 8;
-  const int width = w == 0 ? 13 : w == 1 ? 16 : 23;
-  const int precision = w == 0 ? 5 : w == 1 ? 8 : 15;
-  text.Int(id, idWidth);
-  for (int k = 0; k < 3; ++k) {
-    text.Char(' ');
-    text.Exp(xyz[k], width, precision);
-  }
+  const NoryxGridFormat& layout = noryx_grid_formats[wide()];
+  text.Int(id, layout.idWidth);
+  for (int k = 0; k < 3; ++k) text.Exp(xyz[k], layout.valueWidth, layout.precision);
   text.Char('\n');
 }
 
@@ -106,9 +102,11 @@ void VX_NORYX_PostFileType::WriteStepTitle(FILE* stream, int step, int, double t
 }
 
 void VX_NORYX_PostFileType::BeginNodeBlock(FILE* stream) {
-  static const char* const lines[3] = {"GRID    (I8,3E14.5)\n", "GRID    (I8,3E17.8)\n",
-                                       "GRID    (I12,3E24.15)\n"};
-  write_line(stream, lines[wide()]);
+  VX_TextBuffer& text = text_for(stream);
+  text.Text("GRID    ");
+  text.Text(noryx_grid_formats[wide()].notation);
+  text.Char('\n');
+  text.Flush();
 }
 
 void VX_NORYX_PostFileType::WriteNode(FILE* stream, int id, const double* xyz) {
