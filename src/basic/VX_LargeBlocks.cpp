@@ -243,6 +243,14 @@ bool is_large_block(const void* block) {
   return table.Find(data) != nullptr;
 }
 
+void large_block_populate(void* block) {
+  const size_t capacity = large_block_capacity(block);
+  if (capacity == 0) return;
+#ifdef MADV_POPULATE_WRITE
+  madvise(static_cast<char*>(block) - data_offset, capacity + data_offset, MADV_POPULATE_WRITE);
+#endif
+}
+
 size_t large_block_capacity(const void* block) {
   std::lock_guard<std::mutex> hold(table_lock);
   const BlockTable::Slot* slot = table.Find(reinterpret_cast<uintptr_t>(block));

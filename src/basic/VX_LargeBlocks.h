@@ -34,6 +34,10 @@ void* large_block_reallocate(void* block, size_t bytes);
 // Releases block when it is a live large block and returns true; false (and nothing
 // done) for any other pointer.
 bool large_block_release(void* block);
+// Maps in now, writable, the pages of a live large block that are not mapped yet
+// (contents unchanged: fresh pages read zero), so that the block's first writes cost
+// no page faults. Nothing for any other pointer, or where the kernel cannot do it.
+void large_block_populate(void* block);
 
 // The run-time heap with large blocks, as malloc, calloc, realloc and free: requests
 // of large_block_threshold bytes and more are served by large blocks (by the run-time

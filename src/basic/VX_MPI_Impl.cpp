@@ -11,7 +11,10 @@
 #include "basic/VX_CallTimes.h"
 #include "basic/VX_Check.h"
 
-void mpi_start(int* argc, char*** argv) { MPI_Init(argc, argv); }
+void mpi_start(int* argc, char*** argv) {
+  int provided = 0;
+  MPI_Init_thread(argc, argv, MPI_THREAD_FUNNELED, &provided);
+}
 
 bool mpi_running() {
   int initialized = 0;

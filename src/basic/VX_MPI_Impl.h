@@ -8,7 +8,8 @@
 // functions; all of them act on the world communicator. Failed MPI calls go to the
 // world communicator's error handler (MPI's default: the job ends).
 
-// Starts MPI with the program's arguments.
+// Starts MPI with the program's arguments. Only the thread that starts MPI calls it;
+// other threads of the process (background file writes) never do.
 void mpi_start(int* argc, char*** argv);
 // True between mpi_start and mpi_finish (false in unit tests that never start MPI).
 bool mpi_running();

@@ -5,6 +5,7 @@
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
+#include "basic/VX_LargeBlocks.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
 #include "domain/VX_DomainCG_Solver.h"
@@ -173,6 +174,23 @@ void VX_DomainEquations<T>::SolveICCG(VX_Vector<T>& rhs, VX_Vector<T>& solution)
   if (scaling) this->scaler->ScaleVector(solution);
   stop_if_not_finite(solution.SquaredNorm(), "solution of the equation");
   this->Report();
+}
+
+template <class T>
+void VX_DomainEquations<T>::PopulateFactor() {
+  auto* pre = dynamic_cast<VX_DomainSymmetricIncompleteCholeskyPreconditioner<T>*>(
+      this->preconditioner.get());
+  VX_DomainPreconditioners<T>* objects = pre ? pre->DomainPreconditioners() : nullptr;
+  const VX_BlockSymmetricMatrix<T>* own =
+      objects && process_rank < objects->Factor()->NumDomains()
+          ? objects->Factor()->GetDomainMatrix(process_rank)
+          : nullptr;
+  if (!own) return;
+  for (uint64_t k = 0; k < own->GetSize(); ++k) {
+    if (VX_SparseMatrix<T>* block = own->SparseBlock(static_cast<int>(k))) {
+      large_block_populate(block->GetValues());
+    }
+  }
 }
 
 template <class T>

@@ -70,6 +70,11 @@ class VX_DomainEquations : public VX_LinearEquation<T> {
   // code 1 and "****  Zero division Incomplete Cholesky Dicomposition at  <row>.****"
   // in "stderr" (the row met there, or on the lowest such process). Collective.
   void Factorize() override;
+  // Maps in now the pages of the incomplete-Cholesky factor's own values, which the
+  // first factorisation otherwise faults in as it writes them; a caller that has other
+  // work under way (such as writes on the writing thread) pays for them beside it.
+  // Nothing without such a factor. Values are unchanged.
+  void PopulateFactor();
 
   VX_DomainSymmetricMatrices<T>* DomainMatrix() const { return domainMatrix; }
   VX_PutGets<T>* MatrixPutGets() const { return matrixPutGets.get(); }

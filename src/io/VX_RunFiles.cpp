@@ -11,6 +11,7 @@
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
 #include "basic/VX_StopWatch.h"
+#include "io/VX_BackgroundWrites.h"
 
 VX_TextFile* ffile_input = nullptr;
 VX_TextFile* ffile_check = nullptr;
@@ -50,6 +51,8 @@ char end_time_text[26] = "";
 ProgramRelease program_release = {"VORIX", "4.2", 2, "DOUBLE", "June 12, 2014", 9.8};
 
 void close_input_and_check() {
+  // A stop leaves no work file half written.
+  wait_for_background_writes();
   if (ffile_input) ffile_input->Close();
   if (ffile_check) ffile_check->Close();
   check_stream = nullptr;
@@ -293,6 +296,7 @@ void open_run_files() {
 }
 
 void close_run_files() {
+  wait_for_background_writes();
   FILE* out = ffile_print_out->Stream();
   std::fflush(out);
   std::fputs("\n\n", out);

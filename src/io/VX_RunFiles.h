@@ -106,11 +106,12 @@ uint64_t file_checksum(const std::string& path);
 std::string differing_input_warning(const StartUpState& state, const std::string& inputName);
 // Creates the run-file table, opens "output" and "check" and writes the banner.
 void open_run_files();
-// Closes the input and "check" files (those that are open): the stop path's hook
+// Waits for pending background writes, then closes the input and "check" files
+// (those that are open): the stop path's hook
 // close_input_and_check_files, installed by the run's wiring.
 void close_input_and_check();
-// Writes the end-of-run report to "output", closes and releases the run files and
-// the allocation trace.
+// Waits for pending background writes, writes the end-of-run report to "output",
+// closes and releases the run files and the allocation trace.
 void close_run_files();
 // Writes the current local date, "Www Mmm dd hh:mm:ss yyyy\n", into the buffer.
 void date_text(char buffer[26]);

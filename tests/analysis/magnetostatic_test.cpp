@@ -16,6 +16,7 @@
 #include "domain/VX_DomainSymmetricMatrices.h"
 #include "domain/VX_DomainVectors.h"
 #include "domain/VX_MeshSetPotentials.h"
+#include "io/VX_File.h"
 #include "matrix/block/VX_BlockVector.h"
 #include "matrix/solver/VX_Equation.h"
 #include "support/TestSupport.h"
@@ -41,6 +42,11 @@ class ManufacturedField : public FieldCapture {
     for (int i = 0; i < own->GetDimension(); ++i) own->At(i) = value(random);
     a->SetAccumulated(true);
     StepMatrix()->Multiply(*a, *equation->GetLoadVector(), false, 1.0);
+    // The step matrix as the solve will find it, before it is scaled in place.
+    VX_BinaryFile record("step_matrix_record");
+    record.Open("w");
+    StepMatrix()->Write(record);
+    record.Close();
   }
   void EndStep() override {
     FieldCapture::EndStep();
@@ -78,6 +84,14 @@ TEST(MagnetostaticRun, AManufacturedFieldIsReproducedInEveryElement) {
                          solved[e].B[2] - exact[e].B[2]};
     EXPECT_LT(norm(d), 1e-8 * largest) << "element " << e;
   }
+  // Every file copy of M is complete and holds the matrix the solve started from.
+  const std::string record = dir.Read("step_matrix_record");
+  ASSERT_GT(record.size(), 1000u);
+  EXPECT_EQ(dir.Read("t_matrix"), record);
+  EXPECT_EQ(dir.Read("system_t_matrix"), record);
+  const std::string matrices = dir.Read("system_matrices");
+  ASSERT_GT(matrices.size(), record.size());
+  EXPECT_EQ(matrices.substr(matrices.size() - record.size()), record);
 }
 
 // The on-axis flux density (T) of a cube of half side a magnetised along z with

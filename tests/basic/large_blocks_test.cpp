@@ -1,6 +1,8 @@
 #include "basic/VX_LargeBlocks.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -188,4 +190,36 @@ TEST(LargeBlocks, LargeArraysKeepTheirElements) {
   for (int i = 0; i < 1000; ++i) ASSERT_EQ(a[i], i);
   a.SetCapacity(n);
   EXPECT_EQ(a[n - 1], 0);
+}
+
+// Populating maps in every page of the block (so the first writes fault nothing) and
+// changes no contents: written pages keep their bytes, unwritten ones read zero.
+TEST(LargeBlocks, PopulatingMapsEveryPageAndKeepsTheContents) {
+  // Larger than twice any block the other tests release, so the mapping is fresh.
+  const size_t bytes = 96 * MB + 123;
+  auto* block = static_cast<unsigned char*>(heap_allocate_zeroed(bytes, 1));
+  ASSERT_NE(block, nullptr);
+  ASSERT_TRUE(is_large_block(block));
+  fill(block, MB);
+  large_block_populate(block);
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t start = reinterpret_cast<uintptr_t>(block) / page * page;
+  const size_t span = reinterpret_cast<uintptr_t>(block) + bytes - start;
+  std::vector<unsigned char> resident((span + page - 1) / page);
+  ASSERT_EQ(mincore(reinterpret_cast<void*>(start), span, resident.data()), 0);
+  const auto missing = std::count_if(resident.begin(), resident.end(),
+                                     [](unsigned char r) { return (r & 1) == 0; });
+#ifdef MADV_POPULATE_WRITE
+  EXPECT_EQ(missing, 0);
+#else
+  (void)missing;
+#endif
+  EXPECT_EQ(first_difference(block, MB), MB);
+  EXPECT_TRUE(std::all_of(block + MB, block + bytes, [](unsigned char c) { return c == 0; }));
+  heap_release(block);
+  // Any other pointer is left alone.
+  int small = 5;
+  large_block_populate(&small);
+  large_block_populate(nullptr);
+  EXPECT_EQ(small, 5);
 }

@@ -8,9 +8,11 @@
 #include "basic/VX_Process.h"
 #include "basic/VX_StopWatch.h"
 #include "boundary/VX_InfiniteElement.h"
+#include "domain/VX_DomainEquations.h"
 #include "domain/VX_DomainSymmetricMatrices.h"
 #include "domain/VX_GlobalPotentials.h"
 #include "domain/VX_MeshSetPotentials.h"
+#include "io/VX_BackgroundWrites.h"
 #include "io/VX_File.h"
 #include "io/VX_RunFiles.h"
 #include "matrix/solver/VX_Equation.h"
@@ -22,7 +24,8 @@
 
 VX_MagneticStaticAnalysis::VX_MagneticStaticAnalysis() = default;
 
-VX_MagneticStaticAnalysis::~VX_MagneticStaticAnalysis() = default;
+// Pending writes read the kept or step matrix, which the bases release.
+VX_MagneticStaticAnalysis::~VX_MagneticStaticAnalysis() { wait_for_background_writes(); }
 
 VX_DomainSymmetricMatrices<double>* VX_MagneticStaticAnalysis::StepMatrix() const {
   if (!matrices) return nullptr;
@@ -47,18 +50,33 @@ void VX_MagneticStaticAnalysis::AssembleLinearMatrices(VX_DomainSymmetricMatrixP
     if (source_settings.region_factor != 1.0) *own *= source_settings.region_factor;
   }
   VX_CHECK(ffile_system_matrices->State() == 2);
-  M.Write(*ffile_system_matrices);
-  ffile_system_matrices->Close();
-  ffile_system_t_matrix->Open("w");
-  M.Write(*ffile_system_t_matrix);
-  ffile_system_t_matrix->Close();
   // A run that goes on to solve takes the profile and M from here rather than reading
   // back what was just written; sliding runs renew their profile from the file.
-  if (run_settings.analysis.solve_equation != 0 && !analysis_type.displacement2 &&
-      globalPotentials && globalPotentials->domainMatrixProfile.get() == profile) {
-    keptProfile = globalPotentials->domainMatrixProfile;
-    keptMatrix = std::move(kept);
+  const bool keep = run_settings.analysis.solve_equation != 0 && !analysis_type.displacement2 &&
+                    globalPotentials && globalPotentials->domainMatrixProfile.get() == profile;
+  if (!keep) {
+    M.Write(*ffile_system_matrices);
+    ffile_system_matrices->Close();
+    ffile_system_t_matrix->Open("w");
+    M.Write(*ffile_system_t_matrix);
+    ffile_system_t_matrix->Close();
+    return;
   }
+  // The kept M does not change before SaveMatrices waits for these writes, so both
+  // records are written on other threads while the solve is set up.
+  VX_BinaryFile* matrices = ffile_system_matrices;
+  VX_BinaryFile* copy = ffile_system_t_matrix;
+  queue_background_write([&M, matrices] {
+    M.Write(*matrices);
+    matrices->Close();
+  });
+  copy->Open("w");
+  queue_background_write([&M, copy] {
+    M.Write(*copy);
+    copy->Close();
+  });
+  keptProfile = globalPotentials->domainMatrixProfile;
+  keptMatrix = std::move(kept);
 }
 
 void VX_MagneticStaticAnalysis::SaveMatrices() {
@@ -72,8 +90,17 @@ void VX_MagneticStaticAnalysis::SaveMatrices() {
     step->Read(*ffile_system_matrices);
   }
   step->SetFlag(false);
-  step->Write(*tMatrixFile);
-  tMatrixFile->Close();
+  VX_BinaryFile* file = tMatrixFile.get();
+  queue_background_write([step, file] {
+    step->Write(*file);
+    file->Close();
+  });
+  // The solver scales and factorises the step matrix in place: every copy of M must be
+  // on file first. The factor's pages are mapped in meanwhile.
+  if (auto* domain = dynamic_cast<VX_DomainEquations<double>*>(equation.get())) {
+    domain->PopulateFactor();
+  }
+  wait_for_background_writes();
   tMatrixFile->Open("r");
 }
 

@@ -36,11 +36,14 @@ class VX_MagneticStaticAnalysis : public VX_StaticAnalysis, public VX_MagneticFi
   // appends its matrix record to "system_matrices", which must be open for writing
   // behind the profile and is closed here, then writes the same record to
   // "system_t_matrix". A run that solves next keeps M and profile (keptMatrix,
-  // keptProfile) for its initial step.
+  // keptProfile) for its initial step; both records of the kept M are then written on
+  // other threads (VX_BackgroundWrites.h) until SaveMatrices waits for them.
   void AssembleLinearMatrices(VX_DomainSymmetricMatrixProfile* profile) override;
   // Unless the step matrix is the kept M, reads the record of M from "system_matrices"
   // (open for reading behind the profile) into the step matrix; then clears its
   // modified mark and copies the record into "t_matrix", which stays open for reading.
+  // Returns when every file copy of M is written (the solve scales the step matrix in
+  // place); the equation's factor pages are mapped in while the files are written.
   void SaveMatrices() override;
   // When the step matrix is marked modified: restores M from "t_matrix" (under
   // "SetMatrix") and clears the mark; the restored matrix is distributed. Otherwise
