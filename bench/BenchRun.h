@@ -100,11 +100,13 @@ inline std::unique_ptr<VX_Analysis> read_analysis() {
 
 // The run's input read into analysis (owned by the result; made by the caller, for
 // instance an analysis of the input's kind with timed steps) as main reads it, with
-// analysis as the current one; the input file is closed after.
+// analysis as the current one and its stop-watches the run's (the analysis that the
+// head cards made took them over and released them); the input file is closed after.
 inline std::unique_ptr<VX_Analysis> read_input_into(VX_Analysis* analysis) {
   std::unique_ptr<VX_Analysis> made = VX_Analysis::Create(ffile_input);
   made.reset(analysis);
   current_analysis = analysis;
+  analysis->CreateStopWatches();
   analysis->ReadInput(ffile_input);
   delete ffile_input;
   ffile_input = nullptr;
