@@ -55,9 +55,8 @@ using vxbench::largest;
 using vxbench::phase_seconds;
 using vxbench::sum;
 
-// The analysis of the cube's input with the wall time of its assembly: the assembly's
-// stop-watch counts the CPU time of every thread of the process, and the element
-// matrices may be formed on a second thread.
+// The analysis of the cube's input with the wall time of its assembly (its stop-watch
+// reads the CPU time of the process).
 class TimedAssembly : public VX_MagneticStaticAnalysis {
  public:
   void AssembleLinearMatrices(VX_DomainSymmetricMatrixProfile* profile) override {
@@ -245,8 +244,7 @@ int main(int argc, char** argv) {
         "assembly %.3f s)\n",
         matricesCpuLargest, matricesSystemLargest);
     std::printf(
-        "  assembly                       %8.3f s   (goal under 0.8 s; CPU time %.3f s, of "
-        "both threads where the element matrices are formed on a second one)\n",
+        "  assembly                       %8.3f s   (goal under 0.8 s; CPU time %.3f s)\n",
         phases[3], assemblyCpuLargest);
     std::printf(
         "  solve                          %8.3f s   (CG iterations %.3f s, set-up and "

@@ -1,15 +1,8 @@
 #include "potential/VX_A_Assembly.h"
 
-#include <algorithm>
-#include <condition_variable>
-#include <exception>
-#include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "basic/VX_Check.h"
-#include "basic/VX_MPI_Impl.h"
 #include "matrix/block/VX_BlockElementAssembly.h"
 #include "potential/VX_MeshPotentials.h"
 
@@ -137,195 +130,27 @@ double joule_heat(Matrix& M, const VX_MetricSolidRef& element, VX_ItemValues& de
 
 }  // namespace
 
-namespace {
-
-// Forms the element matrices of the linear magnetic elements, one element at a time,
-// with scratch of its own, so that one former may run beside another thread.
-class MagneticElementFormer {
- public:
-  MagneticElementFormer(VX_MeshPotentials& potentials, const VX_MagneticMaterialTable& materials)
-      : potentials(potentials),
-        materials(materials),
-        metric(potentials.mesh->solids->maxNodes, potentials.mesh->solids->maxEdges),
-        K(potentials.mesh->solids->maxEdges, materials),
-        items(potentials.mesh->solids->maxEdges, 0),
-        ref(0, potentials.mesh, &metric) {}
-
-  // Binds element e and takes its items; false (nothing taken) when the element adds
-  // no magnetic terms.
-  bool Take(int e) {
-    ref.index = e;
-    const VX_MagneticMaterial* material = magnetic_material(materials, ref.Element());
-    if (!material || material->regionKind == 2 || !material->IsLinear()) return false;
-    ref.BindMetric();
-    n = items.Take(potentials, ref, false);
-    return true;
-  }
-  // Integrates the element matrix of the element taken last.
-  void Integrate() { K.Integrate(ref); }
-
-  VX_MeshPotentials& potentials;
-  const VX_MagneticMaterialTable& materials;
-  VX_SolidMetric<VX_MetricSolidRef> metric;
-  VX_A_MagnetoElementMatrix<VX_MetricSolidRef> K;
-  ElementItems items;
-  VX_MetricSolidRef ref;
-  int n = 0;
-};
-
-// Elements formed on a second thread ahead of the additions: the former fills chunks
-// of a ring with each element's items, signs and packed matrix, and the calling
-// thread adds them in element order, so every stored value gets the same terms in the
-// same order as in the one-thread loop. The forming thread touches nothing the adding
-// thread writes; a failure there is thrown again in the adding thread.
-class FormingAhead {
- public:
-  static constexpr int chunk = 256;
-  static constexpr int depth = 4;
-
-  FormingAhead(VX_MeshPotentials& potentials, const VX_MagneticMaterialTable& materials)
-      : former(potentials, materials),
-        count(potentials.mesh->solids->Count()),
-        maxItems(potentials.mesh->solids->maxEdges),
-        maxPacked(maxItems * (maxItems + 1) / 2),
-        sizes(static_cast<size_t>(depth) * chunk),
-        refs(sizes.size() * static_cast<size_t>(maxItems)),
-        signs(refs.size()),
-        packed(sizes.size() * static_cast<size_t>(maxPacked)) {}
-  FormingAhead(const FormingAhead&) = delete;
-  FormingAhead& operator=(const FormingAhead&) = delete;
-
-  // Forms every element on a new thread and adds each through assembly here. False,
-  // having added nothing, when no thread can be started.
-  bool Run(VX_BlockElementAssembly& assembly) {
-    std::thread forming;
-    try {
-      forming = std::thread([this] { Form(); });
-    } catch (const std::system_error&) {
-      return false;
-    }
-    try {
-      Add(assembly);
-    } catch (...) {
-      Cancel();
-      forming.join();
-      throw;
-    }
-    forming.join();
-    return true;
-  }
-
- private:
-  int Chunks() const { return (count + chunk - 1) / chunk; }
-  size_t Slot(int e) const { return static_cast<size_t>(e % (depth * chunk)); }
-
-  void Form() noexcept {
-    try {
-      for (int c = 0; c < Chunks(); ++c) {
-        {
-          std::unique_lock<std::mutex> hold(lock);
-          changed.wait(hold, [&] { return cancelled || c - added < depth; });
-          if (cancelled) return;
-        }
-        for (int e = c * chunk; e < std::min(count, (c + 1) * chunk); ++e) {
-          const size_t s = Slot(e);
-          sizes[s] = 0;
-          if (!former.Take(e)) continue;
-          const int n = former.n;
-          former.Integrate();
-          std::copy_n(former.items.potentials.data(), n, &refs[s * static_cast<size_t>(maxItems)]);
-          std::copy_n(former.items.signs.data(), n, &signs[s * static_cast<size_t>(maxItems)]);
-          std::copy_n(former.K.GetData(), n * (n + 1) / 2, &packed[s * static_cast<size_t>(maxPacked)]);
-          sizes[s] = n;
-        }
-        std::lock_guard<std::mutex> hold(lock);
-        formed = c + 1;
-        changed.notify_all();
-      }
-    } catch (...) {
-      std::lock_guard<std::mutex> hold(lock);
-      failure = std::current_exception();
-      changed.notify_all();
-    }
-  }
-
-  void Add(VX_BlockElementAssembly& assembly) {
-    for (int c = 0; c < Chunks(); ++c) {
-      {
-        std::unique_lock<std::mutex> hold(lock);
-        changed.wait(hold, [&] { return failure || formed > c; });
-        if (failure) std::rethrow_exception(failure);
-      }
-      const int end = std::min(count, (c + 1) * chunk);
-      for (int e = c * chunk; e < end; ++e) {
-        const size_t s = Slot(e);
-        // The rows of the element after next come from memory while this one is added.
-        if (e + 2 < end && sizes[s + 2] > 0) {
-          assembly.Prefetch(sizes[s + 2], &refs[(s + 2) * static_cast<size_t>(maxItems)]);
-        }
-        if (sizes[s] == 0) continue;
-        assembly.AddSymmetric(sizes[s], &refs[s * static_cast<size_t>(maxItems)],
-                              &signs[s * static_cast<size_t>(maxItems)],
-                              &packed[s * static_cast<size_t>(maxPacked)]);
-      }
-      std::lock_guard<std::mutex> hold(lock);
-      added = c + 1;
-      changed.notify_all();
-    }
-  }
-
-  void Cancel() {
-    std::lock_guard<std::mutex> hold(lock);
-    cancelled = true;
-    changed.notify_all();
-  }
-
-  MagneticElementFormer former;
-  const int count;
-  const int maxItems;
-  const int maxPacked;
-  std::vector<int> sizes;
-  std::vector<VX_PotentialRef> refs;
-  std::vector<double> signs;
-  std::vector<double> packed;
-  std::mutex lock;
-  std::condition_variable changed;
-  int formed = 0;  // chunks formed
-  int added = 0;   // chunks added
-  bool cancelled = false;
-  std::exception_ptr failure;
-};
-
-}  // namespace
-
-bool magnetic_assembly_forms_ahead(int elements) {
-  // A second thread pays where a core is free beside every process of the job.
-  return elements >= 4 * FormingAhead::chunk &&
-         std::thread::hardware_concurrency() >= 2u * static_cast<unsigned>(mpi_size());
-}
-
 void assemble_magnetic_matrix(VX_MeshPotentials& potentials,
                               const VX_MagneticMaterialTable& materials,
                               VX_BlockSymmetricMatrix<double>& matrix) {
-  assemble_magnetic_matrix(potentials, materials, matrix,
-                           magnetic_assembly_forms_ahead(potentials.mesh->solids->Count()));
-}
-
-void assemble_magnetic_matrix(VX_MeshPotentials& potentials,
-                              const VX_MagneticMaterialTable& materials,
-                              VX_BlockSymmetricMatrix<double>& matrix, bool formAhead) {
+  VX_Mesh& mesh = *potentials.mesh;
+  const VX_SolidElementArray& solids = *mesh.solids;
+  VX_SolidMetric<VX_MetricSolidRef> metric(solids.maxNodes, solids.maxEdges);
+  VX_A_MagnetoElementMatrix<VX_MetricSolidRef> K(solids.maxEdges, materials);
+  ElementItems items(solids.maxEdges, 0);
   VX_BlockElementAssembly assembly(matrix);
-  // Without a second thread the loop below does it all.
-  if (formAhead && FormingAhead(potentials, materials).Run(assembly)) return;
-  MagneticElementFormer former(potentials, materials);
-  const int count = potentials.mesh->solids->Count();
+  VX_MetricSolidRef ref(0, &mesh, &metric);
+  const int count = solids.Count();
   for (int e = 0; e < count; ++e) {
-    if (!former.Take(e)) continue;
+    ref.index = e;
+    const VX_MagneticMaterial* material = magnetic_material(materials, ref.Element());
+    if (!material || material->regionKind == 2 || !material->IsLinear()) continue;
+    ref.BindMetric();
     // The element's rows come from memory while its matrix is formed.
-    assembly.Prefetch(former.n, former.items.potentials.data());
-    former.Integrate();
-    assembly.AddSymmetric(former.n, former.items.potentials.data(), former.items.signs.data(),
-                          former.K.GetData());
+    const int n = items.Take(potentials, ref, false);
+    assembly.Prefetch(n, items.potentials.data());
+    K.Integrate(ref);
+    assembly.AddSymmetric(n, items.potentials.data(), items.signs.data(), K.GetData());
   }
 }
 

@@ -19,21 +19,9 @@ class VX_MeshPotentials;
 // The curl-curl matrices of the elements whose material has a linear magnetic model
 // and is not deformable (elements without a magnetic model are passed over too); the
 // node unknowns of A-Phi potentials get no magnetic terms.
-// On a machine with a core free beside every process of the job, a mesh of many
-// elements has its element matrices formed on a second thread ahead of their
-// additions (magnetic_assembly_forms_ahead); the additions keep the element order, so
-// the matrix is the same to the bit either way.
 void assemble_magnetic_matrix(VX_MeshPotentials& potentials,
                               const VX_MagneticMaterialTable& materials,
                               VX_BlockSymmetricMatrix<double>& matrix);
-// The same with the choice made by the caller: formAhead forms on a second thread (the
-// one-thread loop runs when no thread can be started).
-void assemble_magnetic_matrix(VX_MeshPotentials& potentials,
-                              const VX_MagneticMaterialTable& materials,
-                              VX_BlockSymmetricMatrix<double>& matrix, bool formAhead);
-// Whether the magnetic assembly of a mesh of this many solids forms ahead: at least
-// four chunks of elements, and a core for the second thread beside every process.
-bool magnetic_assembly_forms_ahead(int elements);
 // The curl-curl terms of the elements along a sliding surface (solid flag bit 0) with a
 // linear, not deformable material, pair by pair through the matrix's potential-pair
 // assembly (which a sliding matrix in sliding mode restricts to the pairs with a slide

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -366,43 +365,6 @@ TEST_F(AAssemblyTest, AssemblyAllocatesNothingPerElement) {
       EXPECT_EQ(counts[1][1], counts[0][1]) << "conductivity matrix";
     }
   }
-}
-
-// Formed on a second thread ahead of their additions, the element matrices give the
-// matrix of the one-thread loop to the bit: over more elements than the ring of
-// formed elements holds (so it wraps), a count that is no multiple of its chunks, and
-// elements of every material kind, of which only the linear ones add terms.
-TEST_F(AAssemblyTest, FormingAheadAddsWhatTheOneThreadLoopAdds) {
-  for (vxtest::BoxCells cells :
-       {vxtest::BoxCells::Hexahedra, vxtest::BoxCells::Tetrahedra, vxtest::BoxCells::Prisms}) {
-    SCOPED_TRACE(static_cast<int>(cells));
-    MakeBox(11, 10, 13, cells);
-    ASSERT_GT(mesh->solids->Count(), 1024);
-    for (int e = 0; e < mesh->solids->Count(); e += 7) (*mesh->solids)[e].property = e % 5;
-    auto p = Potentials(false);
-    auto one = Matrix();
-    auto ahead = Matrix();
-    assemble_magnetic_matrix(*p, materials.Magnetic(), *one, false);
-    assemble_magnetic_matrix(*p, materials.Magnetic(), *ahead, true);
-    const std::vector<double> a = vxtest::all_values(*one);
-    const std::vector<double> b = vxtest::all_values(*ahead);
-    ASSERT_EQ(a.size(), b.size());
-    ASSERT_GT(a.size(), 0u);
-    EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(double)), 0);
-  }
-}
-
-// A stop met while adding (here: a matrix whose profile lacks the mesh's couplings)
-// ends the forming thread too, and the stop reaches the caller.
-TEST_F(AAssemblyTest, AStopWhileFormingAheadEndsTheFormingThread) {
-  MakeBox(1, 1, 1, vxtest::BoxCells::Hexahedra);
-  Potentials(false);
-  const std::unique_ptr<VX_BlockSymmetricMatrixProfile> small = std::move(profile);
-  VX_BlockSymmetricMatrix<double> tooSmall(small.get());
-  MakeBox(12, 12, 12, vxtest::BoxCells::Hexahedra);
-  auto p = Potentials(false);
-  EXPECT_STOP(assemble_magnetic_matrix(*p, materials.Magnetic(), tooSmall, true), 1,
-              "Location error");
 }
 
 }  // namespace
