@@ -22,6 +22,19 @@
 #include "source/VX_FieldSources.h"
 #include "source/calculate_load_vector.h"
 
+namespace {
+
+// Writes the matrix record of M to the open file on another thread, which then closes
+// the file; M must not change until the writes are waited for.
+void queue_record(const VX_DomainSymmetricMatrices<double>& M, VX_BinaryFile* file) {
+  queue_background_write([&M, file] {
+    M.Write(*file);
+    file->Close();
+  });
+}
+
+}  // namespace
+
 VX_MagneticStaticAnalysis::VX_MagneticStaticAnalysis() = default;
 
 // Pending writes read the kept or step matrix, which the bases release.
@@ -50,33 +63,27 @@ void VX_MagneticStaticAnalysis::AssembleLinearMatrices(VX_DomainSymmetricMatrixP
     if (source_settings.region_factor != 1.0) *own *= source_settings.region_factor;
   }
   VX_CHECK(ffile_system_matrices->State() == 2);
-  // A run that goes on to solve takes the profile and M from here rather than reading
-  // back what was just written; sliding runs renew their profile from the file.
-  const bool keep = run_settings.analysis.solve_equation != 0 && !analysis_type.displacement2 &&
-                    globalPotentials && globalPotentials->domainMatrixProfile.get() == profile;
-  if (!keep) {
-    M.Write(*ffile_system_matrices);
-    ffile_system_matrices->Close();
+  queue_record(M, ffile_system_matrices);
+  try {
     ffile_system_t_matrix->Open("w");
-    M.Write(*ffile_system_t_matrix);
-    ffile_system_t_matrix->Close();
-    return;
+  } catch (...) {
+    // A stop that unwinds (as under a test's stop handler) must not take M from the
+    // pending write.
+    wait_for_background_writes();
+    throw;
   }
-  // The kept M does not change before SaveMatrices waits for these writes, so both
-  // records are written on other threads while the solve is set up.
-  VX_BinaryFile* matrices = ffile_system_matrices;
-  VX_BinaryFile* copy = ffile_system_t_matrix;
-  queue_background_write([&M, matrices] {
-    M.Write(*matrices);
-    matrices->Close();
-  });
-  copy->Open("w");
-  queue_background_write([&M, copy] {
-    M.Write(*copy);
-    copy->Close();
-  });
-  keptProfile = globalPotentials->domainMatrixProfile;
-  keptMatrix = std::move(kept);
+  queue_record(M, ffile_system_t_matrix);
+  // A run that goes on to solve takes the profile and M from here rather than reading
+  // back what was just written; sliding runs renew their profile from the file. The
+  // kept M does not change before SaveMatrices waits for the writes; otherwise M goes
+  // here and later phases read the files.
+  if (run_settings.analysis.solve_equation != 0 && !analysis_type.displacement2 &&
+      globalPotentials && globalPotentials->domainMatrixProfile.get() == profile) {
+    keptProfile = globalPotentials->domainMatrixProfile;
+    keptMatrix = std::move(kept);
+  } else {
+    wait_for_background_writes();
+  }
 }
 
 void VX_MagneticStaticAnalysis::SaveMatrices() {
@@ -90,11 +97,7 @@ void VX_MagneticStaticAnalysis::SaveMatrices() {
     step->Read(*ffile_system_matrices);
   }
   step->SetFlag(false);
-  VX_BinaryFile* file = tMatrixFile.get();
-  queue_background_write([step, file] {
-    step->Write(*file);
-    file->Close();
-  });
+  queue_record(*step, tMatrixFile.get());
   // The solver scales and factorises the step matrix in place: every copy of M must be
   // on file first. The factor's pages are mapped in meanwhile.
   if (auto* domain = dynamic_cast<VX_DomainEquations<double>*>(equation.get())) {
