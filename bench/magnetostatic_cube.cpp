@@ -34,7 +34,6 @@
 #include "analysis/VX_Analysis.h"
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
-#include "analysis/magneto/VX_MagneticStaticAnalysis.h"
 #include "analysis/wiring/VX_RunWiring.h"
 #include "basic/VX_Allocator.h"
 #include "basic/VX_Lists.h"
@@ -54,16 +53,6 @@ using vxbench::cube_input;
 using vxbench::largest;
 using vxbench::phase_seconds;
 using vxbench::sum;
-
-// The analysis of the cube's input with the wall time of its assembly (its stop-watch
-// reads the CPU time of the process).
-class TimedAssembly : public VX_MagneticStaticAnalysis {
- public:
-  void AssembleLinearMatrices(VX_DomainSymmetricMatrixProfile* profile) override {
-    wall = vxbench::seconds([&] { VX_MagneticStaticAnalysis::AssembleLinearMatrices(profile); });
-  }
-  double wall = 0.0;
-};
 
 double watch_seconds(int position) {
   const StopWatch* watch = stop_watch_at(position);
@@ -138,8 +127,7 @@ int main(int argc, char** argv) {
   if (!dir) return 1;
 
   std::unique_ptr<VX_Analysis> analysis;
-  auto* timed = new TimedAssembly();
-  const double read = phase_seconds([&] { analysis = vxbench::read_input_into(timed); });
+  const double read = phase_seconds([&] { analysis = vxbench::read_analysis(); });
   const double mesh = phase_seconds([&] { analysis->Preprocessing(); });
   double matricesSystem = 0.0;
   const double matrices = phase_seconds([&] {
@@ -147,8 +135,7 @@ int main(int argc, char** argv) {
     analysis->MakeSystemMatrices();
     matricesSystem = system_seconds() - before;
   });
-  const double assembly = timed->wall;
-  const double assemblyCpu = watch_seconds(watch_matrix_assembly);
+  const double assembly = watch_seconds(watch_matrix_assembly);
   const double matricesCpu = watch_seconds(watch_make_system_matrices);
   const double solve = phase_seconds([&] { analysis->SolveEquation(); });
   const double write = watch_seconds(watch_time_step_write);
@@ -188,8 +175,7 @@ int main(int argc, char** argv) {
   const double postSystem =
       largest(timeval_seconds(afterPost.ru_stime) - timeval_seconds(beforePost.ru_stime));
   const double postFaults = largest(static_cast<double>(afterPost.ru_minflt - beforePost.ru_minflt));
-  const double matricesCpuLargest = largest(matricesCpu - assemblyCpu);
-  const double assemblyCpuLargest = largest(assemblyCpu);
+  const double matricesCpuLargest = largest(matricesCpu - assembly);
   const double matricesSystemLargest = largest(matricesSystem);
   const double iterations = largest(static_cast<double>(stats.iterations));
   const double cgSeconds = largest(stats.seconds);
@@ -243,9 +229,7 @@ int main(int argc, char** argv) {
         "  potentials and profile (CPU)   %8.3f s   (system time of the phase with the "
         "assembly %.3f s)\n",
         matricesCpuLargest, matricesSystemLargest);
-    std::printf(
-        "  assembly                       %8.3f s   (goal under 0.8 s; CPU time %.3f s)\n",
-        phases[3], assemblyCpuLargest);
+    std::printf("  assembly (CPU)                 %8.3f s   (goal under 0.8 s)\n", phases[3]);
     std::printf(
         "  solve                          %8.3f s   (CG iterations %.3f s, set-up and "
         "factorisation %.3f s)\n",

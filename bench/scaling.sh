@@ -44,7 +44,7 @@ echo "magnetised cube on $processes process(es): phase times (s) per size and gr
   for n in $unknowns; do printf "\t%s" "$n"; done
   printf "\tk(1-2)\tk(2-3)\n"
   for label in "input cards" "mesh (division, pre-processing)" "potentials and profile" \
-               "assembly" "solve" "solution file (CPU)" "output (post-processing, BMAG)" \
+               "assembly (CPU)" "solve" "solution file (CPU)" "output (post-processing, BMAG)" \
                "whole run" "CPU time (user)" "system time" "CG iterations" "time per iteration"; do
     printf "%s" "$label"
     values=""
