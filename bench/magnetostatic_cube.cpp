@@ -114,6 +114,10 @@ int main(int argc, char** argv) {
   mpi_start(&argc, &argv);
   process_count = mpi_size();
   process_rank = mpi_rank();
+  // The process's memory before the run: the program, its libraries and MPI's shared
+  // segments, the same for a run of any size.
+  rusage atStart{};
+  getrusage(RUSAGE_SELF, &atStart);
   const int cells = argc > 1 ? std::atoi(argv[1]) : 14;
   const std::string accel = argc > 2 ? argv[2] : "";
   if (cells < 1 || (!accel.empty() && !is_number(accel))) {
@@ -156,6 +160,7 @@ int main(int argc, char** argv) {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   const double peakMB = sum(usage.ru_maxrss / 1024.0);
+  const double startMB = sum(atStart.ru_maxrss / 1024.0);
   const double user[2] = {largest(timeval_seconds(usage.ru_utime)),
                           sum(timeval_seconds(usage.ru_utime))};
   const double system[2] = {largest(timeval_seconds(usage.ru_stime)),
@@ -253,6 +258,10 @@ int main(int argc, char** argv) {
     std::printf(
         "  peak memory (sum)              %8.1f MB  (%.1f MB per 10^6 unknowns; goal under 600)\n",
         peakMB, unknowns > 0 ? peakMB * 1e6 / unknowns : 0.0);
+    std::printf(
+        "    of which the processes at start %5.1f MB  (program, libraries, MPI); the run "
+        "added %.1f MB per 10^6 unknowns\n",
+        startMB, unknowns > 0 ? (peakMB - startMB) * 1e6 / unknowns : 0.0);
     std::printf("  CG iterations                  %8.0f\n", iterations);
     std::printf("  time per iteration             %8.3f ms\n", perIteration * 1e3);
     std::printf(
