@@ -62,12 +62,11 @@ VX_ReferencePoint::VX_ReferencePoint(const VX_SolidElementType* type_, const dou
   if (hexahedron) {
     std::vector<double> weightGradients(3 * static_cast<size_t>(type->num_edges), 0.0);
     hexahedron->EdgeWeightGradients(xi, eta, zeta, weightGradients.data());
-    curl_terms.resize(static_cast<size_t>(type->num_edges));
-    hexahedron->CurlTerms(weightGradients.data(), curl_terms.data());
-    for (const VX_EdgeCurlTerm& t : curl_terms)
-      curl_pairs.push_back({{t.a, t.a}, {t.b, t.b}, t.x, t.y});
+    std::vector<VX_EdgeCurlTerm> curlTerms(static_cast<size_t>(type->num_edges));
+    hexahedron->CurlTerms(weightGradients.data(), curlTerms.data());
     for (int e = 0; e < type->num_edges; ++e) {
-      const VX_EdgeCurlTerm& t = curl_terms[static_cast<size_t>(e)];
+      const VX_EdgeCurlTerm& t = curlTerms[static_cast<size_t>(e)];
+      curl_pairs.push_back({{t.a, t.a}, {t.b, t.b}, t.x, t.y});
       if (t.a == 0.0 && t.b == 0.0) continue;
       const CurlStep::Factors factors = t.b == 0.0   ? CurlStep::aOnly
                                         : t.a == 0.0 ? CurlStep::bOnly

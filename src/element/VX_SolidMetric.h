@@ -114,9 +114,8 @@ class VX_ReferencePoint {
   std::vector<int> active_nodes;        // in node order
   // Null for the other shapes; their curls are formed from the point each time.
   const VX_HexahedralElementType* hexahedron = nullptr;
-  std::vector<VX_EdgeCurlTerm> curl_terms;  // one per edge
-  // curl_terms as ComputeEdgeCurlsAt reads them: each factor twice, both lanes of one
-  // load.
+  // The terms of the edge curls as ComputeEdgeCurlsAt reads them, one per edge: each
+  // factor twice, both lanes of one load.
   struct CurlPair {
     double a[2], b[2];
     int x, y;

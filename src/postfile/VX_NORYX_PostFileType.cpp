@@ -29,11 +29,7 @@ int wide() { return post_file_out.wide; }
 // Node and displacement lines: id, then three numbers in the GRID layout of the width
 // setting (each number's field is wide enough that a blank leads it).
 void write_point(FILE* stream, int id, const double* xyz) {
-  VX_TextBuffer& text = text_for(stream);
-  const NoryxGridFormat& layout = noryx_grid_formats[wide()];
-  text.Int(id, layout.idWidth);
-  for (int k = 0; k < 3; ++k) text.Exp(xyz[k], layout.valueWidth, layout.precision);
-  text.Char('\n');
+  noryx_grid_formats[wide()].WriteLine(text_for(stream), id, xyz);
 }
 
 // id, code and property, then the ids with a line end after the 5th, the 13th and the

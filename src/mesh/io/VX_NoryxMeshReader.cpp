@@ -8,6 +8,7 @@
 #include "basic/VX_Error.h"
 #include "io/VX_CardInput.h"
 #include "io/VX_File.h"
+#include "io/VX_TextBuffer.h"
 #include "mesh/core/VX_Mesh.h"
 #include "mesh/core/VX_MeshSettings.h"
 
@@ -15,6 +16,12 @@ const NoryxGridFormat noryx_grid_formats[3] = {
     {"(I8,3E14.5)", "%8d%14.5e%14.5e%14.5e\n", "%8d%14lf%14lf%14lf", 8, 14, 5},
     {"(I8,3E17.8)", "%8d%17.8e%17.8e%17.8e\n", "%8d%17lf%17lf%17lf", 8, 17, 8},
     {"(I12,3E24.15)", "%12d%24.15e%24.15e%24.15e\n", "%12d%24lf%24lf%24lf", 12, 24, 15}};
+
+void NoryxGridFormat::WriteLine(VX_TextBuffer& text, int id, const double* xyz) const {
+  text.Int(id, idWidth);
+  for (int k = 0; k < 3; ++k) text.Exp(xyz[k], valueWidth, precision);
+  text.Char('\n');
+}
 
 VX_NoryxElementTypes noryx_element_types;
 VX_DeformationInput deformed_mesh_input;

@@ -5,6 +5,7 @@
 #include "io/VX_FixedFormatReader.h"
 
 class VX_PrimitiveMesh;
+class VX_TextBuffer;
 class VX_TextFile;
 
 // One node-line layout of the native mesh file: the notation of the GRID line, the
@@ -18,6 +19,9 @@ struct NoryxGridFormat {
   int idWidth;
   int valueWidth;
   int precision;
+
+  // One node line in this layout, as writeFormat gives it, into text.
+  void WriteLine(VX_TextBuffer& text, int id, const double* xyz) const;
 };
 // The three fixed layouts, (I8,3E14.5), (I8,3E17.8) and (I12,3E24.15).
 extern const NoryxGridFormat noryx_grid_formats[3];

@@ -1,7 +1,5 @@
 #include "mesh/io/VX_NoryxNodeWriter.h"
 
-#include <initializer_list>
-
 #include "basic/VX_Check.h"
 #include "io/VX_PostFileOut.h"
 
@@ -20,11 +18,8 @@ void VX_NoryxNodeWriter::BeginNodes() {
 
 void VX_NoryxNodeWriter::WriteNode(int id, double x, double y, double z) {
   nodeLines.Bind(stream);
-  nodeLines.Int(id, gridFormat->idWidth);
-  for (double value : {x, y, z}) {
-    nodeLines.Exp(value, gridFormat->valueWidth, gridFormat->precision);
-  }
-  nodeLines.Char('\n');
+  const double xyz[3] = {x, y, z};
+  gridFormat->WriteLine(nodeLines, id, xyz);
 }
 
 void VX_NoryxNodeWriter::EndBlock() {
