@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the bundled example in a fresh run
-# directory. With an argument N (./example.sh 4) the example runs on N processes: the
+# Installs what is missing, builds the program (and the TEAM 7 example's helper), and
+# runs the bundled example in a fresh run directory. With an argument N (./example.sh 4) the example runs on N processes: the
 # box is cut into N blocks, one domain per process, and process k > 0 works in the
 # sibling directory named after the run directory followed by k.
 set -euo pipefail
@@ -10,6 +10,8 @@ if [ "${1:-}" = "team7" ]; then
   # written by the example's helper, which then compares the flux densities of the run
   # with the coil's own field.
   source scripts/setup.sh
+  vx_setup example
+  vx_build vorix team7_example
   run_dir=$(mktemp -d "${TMPDIR:-/tmp}/vorix-team7-XXXXXX")
   build/examples/team7_example write "$run_dir"
   echo "Running the TEAM 7 example in $run_dir"
@@ -31,6 +33,8 @@ if ! [[ "$processes" =~ ^[1-9][0-9]*$ ]] || [ "$processes" -gt 64 ]; then
   exit 2
 fi
 source scripts/setup.sh
+vx_setup example
+vx_build vorix
 
 # The blocks of the box division: the process count as a product NX x NY x NZ of
 # factors as even as possible.

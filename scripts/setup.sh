@@ -1,25 +1,37 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs (only those missing) and configures
-# and builds the project in ./build. Sourced by example.sh and test.sh.
+# Installs the Debian packages that are missing and configures the build in ./build.
+# Sourced by example.sh and test.sh, which then build what they need with vx_build.
+#   vx_setup example   the packages that build and run the program
+#   vx_setup tests     those and the ones the tests need as well
 set -euo pipefail
 
-# gmsh and python3-meshio write the foreign mesh files that the converter tests read.
-packages=(cmake g++ make mpich libmpich-dev libgtest-dev libmetis-dev ccache gmsh python3-meshio)
-missing=()
-for package in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$package")
+vx_setup() {
+  local packages=(cmake g++ make mpich libmpich-dev libgtest-dev libmetis-dev ccache)
+  # gmsh and python3-meshio write the foreign mesh files that the converter tests read.
+  if [ "$1" = tests ]; then packages+=(gmsh python3-meshio); fi
+  local missing=() package
+  for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$package")
+    fi
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    local sudo_cmd=""
+    if [ "$(id -u)" -ne 0 ]; then sudo_cmd="sudo"; fi
+    $sudo_cmd apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}"
   fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  sudo_cmd=""
-  if [ "$(id -u)" -ne 0 ]; then sudo_cmd="sudo"; fi
-  $sudo_cmd apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}"
-fi
+  # The benchmark programs are built only on request (VX_BUILD_BENCHMARKS=ON).
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release \
+    -DVX_WARNINGS_AS_ERRORS="${VX_WARNINGS_AS_ERRORS:-OFF}" \
+    -DVX_BUILD_BENCHMARKS="${VX_BUILD_BENCHMARKS:-OFF}"
+}
 
-jobs=$(nproc)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release \
-  -DVX_WARNINGS_AS_ERRORS="${VX_WARNINGS_AS_ERRORS:-OFF}"
-cmake --build build -j"$jobs"
+# vx_build [target ...]: builds the targets (every target without one) on every core.
+vx_build() {
+  local targets=()
+  local target
+  for target in "$@"; do targets+=(--target "$target"); done
+  cmake --build build -j"$(nproc)" "${targets[@]}"
+}

@@ -7,6 +7,7 @@
 #include "basic/VX_CallTimes.h"
 #include "basic/VX_Check.h"
 #include "basic/VX_MPI_Impl.h"
+#include "basic/VX_MPI_Wait.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ void sendrecv_all(const VX_SendReceive* transfers, int n, MPI_Datatype type, int
     const VX_SendReceive& x = transfers[t];
     MPI_Isend(x.send, x.count, type, x.partner, tag, MPI_COMM_WORLD, &requests[n + t]);
   }
-  MPI_Waitall(2 * n, requests.data(), MPI_STATUSES_IGNORE);
+  mpi_wait_all(2 * n, requests.data());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "basic/VX_MPI_Impl.h"
 
 #include <mpi.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <climits>
@@ -10,10 +11,45 @@
 
 #include "basic/VX_CallTimes.h"
 #include "basic/VX_Check.h"
+#include "basic/VX_MPI_Wait.h"
+
+namespace {
+
+bool yield_while_waiting = false;
+
+}  // namespace
+
+void mpi_choose_wait(MPI_Comm world) {
+  MPI_Comm machine;
+  MPI_Comm_split_type(world, MPI_COMM_TYPE_SHARED, 0, MPI_INFO_NULL, &machine);
+  int processes = 1;
+  MPI_Comm_size(machine, &processes);
+  MPI_Comm_free(&machine);
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  const int available = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
+  yield_while_waiting = processes > available;
+}
+
+void mpi_world_barrier() {
+  MPI_Request request;
+  MPI_Ibarrier(MPI_COMM_WORLD, &request);
+  mpi_wait(&request);
+}
+
+void mpi_wait_all(int count, MPI_Request* requests) {
+  int done = 0;
+  MPI_Testall(count, requests, &done, MPI_STATUSES_IGNORE);
+  while (!done) {
+    if (yield_while_waiting) sched_yield();
+    MPI_Testall(count, requests, &done, MPI_STATUSES_IGNORE);
+  }
+}
 
 void mpi_start(int* argc, char*** argv) {
   int provided = 0;
   MPI_Init_thread(argc, argv, MPI_THREAD_FUNNELED, &provided);
+  mpi_choose_wait(MPI_COMM_WORLD);
 }
 
 bool mpi_running() {
@@ -46,7 +82,7 @@ std::string mpi_processor_name() {
 void mpi_barrier() {
   if (!mpi_running()) return;
   VX_CallClock clock(call_times().barriers, 0.0);
-  MPI_Barrier(MPI_COMM_WORLD);
+  mpi_world_barrier();
 }
 
 void mpi_allgather_int(int value, int* values) {
@@ -55,7 +91,9 @@ void mpi_allgather_int(int value, int* values) {
     return;
   }
   VX_CallClock clock(call_times().sums, sizeof value * (1.0 + mpi_size()));
-  MPI_Allgather(&value, 1, MPI_INT, values, 1, MPI_INT, MPI_COMM_WORLD);
+  MPI_Request request;
+  MPI_Iallgather(&value, 1, MPI_INT, values, 1, MPI_INT, MPI_COMM_WORLD, &request);
+  mpi_wait(&request);
 }
 
 std::vector<double> mpi_allgather_doubles(const std::vector<double>& values) {
@@ -70,8 +108,10 @@ std::vector<double> mpi_allgather_doubles(const std::vector<double>& values) {
   }
   VX_CHECK(total <= INT_MAX);
   std::vector<double> all(static_cast<size_t>(total));
-  MPI_Allgatherv(values.data(), static_cast<int>(values.size()), MPI_DOUBLE, all.data(),
-                 counts.data(), offsets.data(), MPI_DOUBLE, MPI_COMM_WORLD);
+  MPI_Request request;
+  MPI_Iallgatherv(values.data(), static_cast<int>(values.size()), MPI_DOUBLE, all.data(),
+                  counts.data(), offsets.data(), MPI_DOUBLE, MPI_COMM_WORLD, &request);
+  mpi_wait(&request);
   return all;
 }
 
@@ -84,20 +124,27 @@ int mpi_largest_int(int value) {
 void mpi_smallest_ints(std::vector<int>& values) {
   if (!mpi_running() || values.empty()) return;
   VX_CallClock clock(call_times().sums, sizeof(int) * values.size() * (1.0 + mpi_size()));
-  MPI_Allreduce(MPI_IN_PLACE, values.data(), static_cast<int>(values.size()), MPI_INT, MPI_MIN,
-                MPI_COMM_WORLD);
+  MPI_Request request;
+  MPI_Iallreduce(MPI_IN_PLACE, values.data(), static_cast<int>(values.size()), MPI_INT, MPI_MIN,
+                 MPI_COMM_WORLD, &request);
+  mpi_wait(&request);
 }
 
 int mpi_broadcast_int(int value, int root) {
   if (!mpi_running()) return value;
   VX_CallClock clock(call_times().decisions, sizeof value);
-  MPI_Bcast(&value, 1, MPI_INT, root, MPI_COMM_WORLD);
+  MPI_Request request;
+  MPI_Ibcast(&value, 1, MPI_INT, root, MPI_COMM_WORLD, &request);
+  mpi_wait(&request);
   return value;
 }
 
 void mpi_broadcast_doubles(std::vector<double>& values, int root) {
   if (mpi_running() && !values.empty()) {
-    MPI_Bcast(values.data(), static_cast<int>(values.size()), MPI_DOUBLE, root, MPI_COMM_WORLD);
+    MPI_Request request;
+    MPI_Ibcast(values.data(), static_cast<int>(values.size()), MPI_DOUBLE, root, MPI_COMM_WORLD,
+               &request);
+    mpi_wait(&request);
   }
 }
 
@@ -114,7 +161,9 @@ void mpi_allgather_records(const void* record, int size, void* records) {
   MPI_Datatype type;
   MPI_Type_create_struct(1, &length, &displacement, &byte, &type);
   MPI_Type_commit(&type);
-  MPI_Allgather(record, 1, type, records, 1, type, MPI_COMM_WORLD);
+  MPI_Request request;
+  MPI_Iallgather(record, 1, type, records, 1, type, MPI_COMM_WORLD, &request);
+  mpi_wait(&request);
   MPI_Type_free(&type);
 }
 
@@ -123,7 +172,10 @@ std::vector<unsigned char> mpi_gather_records(const void* record, int size, int 
   if (!mpi_running()) return std::vector<unsigned char>(bytes, bytes + size);
   std::vector<unsigned char> records;
   if (mpi_rank() == root) records.resize(static_cast<size_t>(size) * static_cast<size_t>(mpi_size()));
-  MPI_Gather(record, size, MPI_BYTE, records.data(), size, MPI_BYTE, root, MPI_COMM_WORLD);
+  MPI_Request request;
+  MPI_Igather(record, size, MPI_BYTE, records.data(), size, MPI_BYTE, root, MPI_COMM_WORLD,
+              &request);
+  mpi_wait(&request);
   return records;
 }
 
@@ -133,7 +185,9 @@ std::vector<std::string> mpi_gather_strings(const std::string& text, int root) {
   const bool isRoot = mpi_rank() == root;
   const int count = mpi_size();
   std::vector<int> lengths(isRoot ? static_cast<size_t>(count) : 0);
-  MPI_Gather(&length, 1, MPI_INT, lengths.data(), 1, MPI_INT, root, MPI_COMM_WORLD);
+  MPI_Request request;
+  MPI_Igather(&length, 1, MPI_INT, lengths.data(), 1, MPI_INT, root, MPI_COMM_WORLD, &request);
+  mpi_wait(&request);
   std::vector<int> offsets(lengths.size());
   long long total = 0;
   for (size_t k = 0; k < lengths.size(); ++k) {
@@ -142,8 +196,9 @@ std::vector<std::string> mpi_gather_strings(const std::string& text, int root) {
   }
   VX_CHECK(total <= INT_MAX);
   std::vector<char> all(static_cast<size_t>(total));
-  MPI_Gatherv(text.data(), length, MPI_CHAR, all.data(), lengths.data(), offsets.data(), MPI_CHAR,
-              root, MPI_COMM_WORLD);
+  MPI_Igatherv(text.data(), length, MPI_CHAR, all.data(), lengths.data(), offsets.data(),
+               MPI_CHAR, root, MPI_COMM_WORLD, &request);
+  mpi_wait(&request);
   std::vector<std::string> texts;
   for (size_t k = 0; k < lengths.size(); ++k) {
     texts.emplace_back(all.data() + offsets[k], static_cast<size_t>(lengths[k]));
@@ -151,7 +206,10 @@ std::vector<std::string> mpi_gather_strings(const std::string& text, int root) {
   return texts;
 }
 
-void mpi_finish() { MPI_Finalize(); }
+void mpi_finish() {
+  mpi_world_barrier();
+  MPI_Finalize();
+}
 
 void mpi_end_process(int code) {
   std::fflush(nullptr);
@@ -165,7 +223,7 @@ void mpi_end_process(int code) {
 void mpi_end_all_processes(int code) {
   std::fflush(nullptr);
   if (mpi_running()) {
-    MPI_Barrier(MPI_COMM_WORLD);
+    mpi_world_barrier();
     MPI_Finalize();
   }
   std::exit(code);

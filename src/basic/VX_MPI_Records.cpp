@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "basic/VX_Error.h"
+#include "basic/VX_MPI_Wait.h"
 
 namespace {
 
@@ -39,30 +40,38 @@ void check_peer_count(int count, int recordBytes, int source) {
 }  // namespace
 
 void mpi_send_count(int count, int dest) {
-  MPI_Send(&count, 1, MPI_INT, dest, count_tag, MPI_COMM_WORLD);
+  MPI_Request request;
+  MPI_Isend(&count, 1, MPI_INT, dest, count_tag, MPI_COMM_WORLD, &request);
+  mpi_wait(&request);
 }
 
 int mpi_receive_count(int source, int recordBytes) {
   int count = 0;
-  MPI_Recv(&count, 1, MPI_INT, source, count_tag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+  MPI_Request request;
+  MPI_Irecv(&count, 1, MPI_INT, source, count_tag, MPI_COMM_WORLD, &request);
+  mpi_wait(&request);
   check_peer_count(count, recordBytes, source);
   return count;
 }
 
 void mpi_send_records(const void* records, int count, int recordBytes, int dest, int tag) {
   MPI_Datatype datatype = recordDatatype(recordBytes);
-  MPI_Send(records, count, datatype, dest, tag, MPI_COMM_WORLD);
+  MPI_Request request;
+  MPI_Isend(records, count, datatype, dest, tag, MPI_COMM_WORLD, &request);
+  mpi_wait(&request);
   MPI_Type_free(&datatype);
 }
 
 void mpi_receive_records(void* records, int count, int recordBytes, int source, int tag) {
   MPI_Datatype datatype = recordDatatype(recordBytes);
-  MPI_Recv(records, count, datatype, source, tag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+  MPI_Request request;
+  MPI_Irecv(records, count, datatype, source, tag, MPI_COMM_WORLD, &request);
+  mpi_wait(&request);
   MPI_Type_free(&datatype);
 }
 
 int mpi_exchange_counts(int sendCount, int dest, int source, int recordBytes) {
-  MPI_Barrier(MPI_COMM_WORLD);
+  mpi_world_barrier();
   MPI_Request requests[2];
   int posted = 0;
   int receiveCount = 0;
@@ -72,8 +81,8 @@ int mpi_exchange_counts(int sendCount, int dest, int source, int recordBytes) {
   if (source != -1) {
     MPI_Irecv(&receiveCount, 1, MPI_INT, source, count_tag, MPI_COMM_WORLD, &requests[posted++]);
   }
-  MPI_Waitall(posted, requests, MPI_STATUSES_IGNORE);
-  MPI_Barrier(MPI_COMM_WORLD);
+  mpi_wait_all(posted, requests);
+  mpi_world_barrier();
   if (source != -1) check_peer_count(receiveCount, recordBytes, source);
   return receiveCount;
 }
@@ -91,9 +100,9 @@ void mpi_exchange_records(const void* sendRecords, int sendCount, int dest, void
     MPI_Irecv(receiveRecords, receiveCount, datatype, source, data_tag, MPI_COMM_WORLD,
               &requests[posted++]);
   }
-  MPI_Waitall(posted, requests, MPI_STATUSES_IGNORE);
+  mpi_wait_all(posted, requests);
   MPI_Type_free(&datatype);
-  MPI_Barrier(MPI_COMM_WORLD);
+  mpi_world_barrier();
 }
 
 void mpi_receive_array_missing() { VX_CHECK_FAILED("recieveArray"); }
@@ -121,8 +130,7 @@ VX_PostedArraySends::~VX_PostedArraySends() { Wait(); }
 
 void VX_PostedArraySends::Wait() {
   if (!requests->pending.empty()) {
-    MPI_Waitall(static_cast<int>(requests->pending.size()), requests->pending.data(),
-                MPI_STATUSES_IGNORE);
+    mpi_wait_all(static_cast<int>(requests->pending.size()), requests->pending.data());
     requests->pending.clear();
   }
   if (requests->datatype != MPI_DATATYPE_NULL) MPI_Type_free(&requests->datatype);
