@@ -12,7 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
-vx_setup tests
+vx_install tests
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -Wno-maybe-uninitialized"
 # The sanitizers make the whole-program runs several times slower: each test gets
 # 30 minutes instead of 5.

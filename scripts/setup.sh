@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that are missing and configures the build in ./build.
-# Sourced by example.sh and test.sh, which then build what they need with vx_build.
-#   vx_setup example   the packages that build and run the program
-#   vx_setup tests     those and the ones the tests need as well
+# Sourced by example.sh, test.sh and sanitize.sh. vx_setup installs the Debian packages
+# that are missing (vx_install) and configures the build in ./build; vx_build then
+# builds what the caller needs.
 set -euo pipefail
 
-vx_setup() {
+# vx_install example|tests: installs what is missing of the packages that build and run
+# the program (example), or of those and the ones the tests need as well (tests).
+vx_install() {
   local packages=(cmake g++ make mpich libmpich-dev libgtest-dev libmetis-dev ccache)
   # gmsh and python3-meshio write the foreign mesh files that the converter tests read.
   if [ "$1" = tests ]; then packages+=(gmsh python3-meshio); fi
@@ -22,6 +23,11 @@ vx_setup() {
     $sudo_cmd apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}"
   fi
+}
+
+# vx_setup example|tests
+vx_setup() {
+  vx_install "$1"
   # The benchmark programs are built only on request (VX_BUILD_BENCHMARKS=ON).
   cmake -S . -B build -DCMAKE_BUILD_TYPE=Release \
     -DVX_WARNINGS_AS_ERRORS="${VX_WARNINGS_AS_ERRORS:-OFF}" \
