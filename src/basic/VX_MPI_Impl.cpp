@@ -17,9 +17,9 @@ namespace {
 
 bool yield_while_waiting = false;
 
-}  // namespace
-
-void mpi_choose_wait(MPI_Comm world) {
+// Decides, collectively at start-up, whether waits give their core away: when this
+// machine runs more processes of the job than this process has cores to run on.
+void choose_wait(MPI_Comm world) {
   MPI_Comm machine;
   MPI_Comm_split_type(world, MPI_COMM_TYPE_SHARED, 0, MPI_INFO_NULL, &machine);
   int processes = 1;
@@ -30,6 +30,8 @@ void mpi_choose_wait(MPI_Comm world) {
   const int available = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
   yield_while_waiting = processes > available;
 }
+
+}  // namespace
 
 void mpi_world_barrier() {
   MPI_Request request;
@@ -49,7 +51,7 @@ void mpi_wait_all(int count, MPI_Request* requests) {
 void mpi_start(int* argc, char*** argv) {
   int provided = 0;
   MPI_Init_thread(argc, argv, MPI_THREAD_FUNNELED, &provided);
-  mpi_choose_wait(MPI_COMM_WORLD);
+  choose_wait(MPI_COMM_WORLD);
 }
 
 bool mpi_running() {

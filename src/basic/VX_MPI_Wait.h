@@ -10,11 +10,10 @@
 // run slows down many times over. Every wait of the layer therefore polls its requests
 // itself, and on such a machine gives the core away between polls. Nothing else
 // changes: the same messages and collectives run in the same order, so results do not
-// depend on how the waits poll.
+// depend on how the waits poll. Whether waits give their core away is decided once, when
+// MPI starts: when this machine runs more processes of the job than this process has
+// cores to run on.
 
-// Decides, collectively at start-up, whether waits give their core away: when this
-// machine runs more processes of the job than this process has cores to run on.
-void mpi_choose_wait(MPI_Comm world);
 // Completes every request of the array (MPI_REQUEST_NULL entries count as complete).
 void mpi_wait_all(int count, MPI_Request* requests);
 inline void mpi_wait(MPI_Request* request) { mpi_wait_all(1, request); }
