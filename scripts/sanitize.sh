@@ -39,7 +39,9 @@ export VX_TEST_TIME_SCALE=6
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$reports/ubsan"
 status=0
 (cd build-asan && ctest --output-on-failure -j"$jobs") || status=$?
-written=$(find "$reports" -type f | sort)
+# The sanitizers also log warnings there (the allocator's refusal of an impossible size,
+# which the allocator tests ask for); only errors are reports.
+written=$(grep -l -r -E "ERROR: [A-Za-z]+Sanitizer|runtime error:" "$reports" | sort || true)
 if [ -n "$written" ]; then
   echo "Sanitizer reports were written:"
   for report in $written; do

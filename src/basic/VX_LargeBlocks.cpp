@@ -50,8 +50,9 @@ class BlockTable {
     size_t length;
   };
 
-  // Null when the address is not live.
+  // Null when the address is not live (0, the mark of a free slot, never is).
   Slot* Find(uintptr_t data) {
+    if (data == 0) return nullptr;
     for (size_t i = Home(data);; i = (i + 1) & mask) {
       if (slots[i].data == data) return &slots[i];
       if (slots[i].data == 0) return nullptr;

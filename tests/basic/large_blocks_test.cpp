@@ -222,4 +222,6 @@ TEST(LargeBlocks, PopulatingMapsEveryPageAndKeepsTheContents) {
   large_block_populate(&small);
   large_block_populate(nullptr);
   EXPECT_EQ(small, 5);
+  EXPECT_EQ(large_block_capacity(&small), 0u);
+  EXPECT_EQ(large_block_capacity(nullptr), 0u);
 }
