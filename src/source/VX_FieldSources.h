@@ -66,7 +66,8 @@ class VX_FieldSources : public VX_SourceFaces {
   FieldSourceSettings readSettings;
   // Set by the COIL reader: the run has coils.
   bool coilsPresent = false;
-  // Set by the CIRCUIT reader when a coil is a series of the circuit.
+  // Set by the CIRCUIT reader when a coil is a series of the circuit, and by the
+  // NETWORK reader when an FEM element names a coil.
   bool coilInCircuit = false;
   // Appends the source (taking it; a plain source when null), gives it its index and
   // returns it.

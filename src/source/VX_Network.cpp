@@ -107,7 +107,7 @@ NetworkElement* VX_Network::Find(int id) const {
   return nullptr;
 }
 
-void VX_Network::Read(VX_TextFile* input, const VX_FieldSources& sources) {
+void VX_Network::Read(VX_TextFile* input, VX_FieldSources& sources) {
   char word[sizeof CARD_INPUT.line];
   bool couplings[2] = {false, false};  // M, TR
   for (;;) {
@@ -207,7 +207,7 @@ void VX_Network::Read(VX_TextFile* input, const VX_FieldSources& sources) {
 }
 
 void VX_Network::ReadElement(VX_TextFile* input, const NetworkElementCard& card,
-                             const VX_FieldSources& sources) {
+                             VX_FieldSources& sources) {
   const char* word = card.word;
   int id = 0, node1 = 0, node2 = 0;
   int intValue = 0;
@@ -237,6 +237,8 @@ void VX_Network::ReadElement(VX_TextFile* input, const NetworkElementCard& card,
     if (intValue < 1) card_error(input);
     element.source = field_source_by_series(sources, intValue);
     element.source->inCircuit = true;
+    // The coil's inductances are made as for a coil of a circuit series.
+    if (element.source->typeCode == coil_source) sources.coilInCircuit = true;
   } else if (keyword_equal(word, "VR") || keyword_equal(word, "VPS") ||
              keyword_equal(word, "CPS")) {
     if (intValue < 0) card_error(input);

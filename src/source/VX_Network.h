@@ -137,10 +137,12 @@ struct NetworkElementCard {
 class VX_Network {
  public:
   // Reads the NETWORK block after its NETWORK card, up to its END card. FEM elements
-  // take their sources from `sources` and mark them as driven. A misspelt element word
-  // is skipped with a warning in "check" and "stderr"; after END one warning per kind
-  // that the static solution gives no voltage (L, C, VR, SWITCH, M, TR).
-  void Read(VX_TextFile* input, const VX_FieldSources& sources);
+  // take their sources from `sources` and mark them as driven; an FEM element of a COIL
+  // sets the container's coil-in-circuit flag, so that the coils' inductances are made
+  // as for the coils of a circuit. A misspelt element word is skipped with a warning in
+  // "check" and "stderr"; after END one warning per kind that the static solution gives
+  // no voltage (L, C, VR, SWITCH, M, TR).
+  void Read(VX_TextFile* input, VX_FieldSources& sources);
   // The element with the ID read last, or null.
   NetworkElement* Find(int id) const;
   // Binds the time functions of the VPS, CPS and VR elements and of the switches (0
@@ -172,8 +174,7 @@ class VX_Network {
 
  private:
   NetworkNode* Node(int id);
-  void ReadElement(VX_TextFile* input, const NetworkElementCard& card,
-                   const VX_FieldSources& sources);
+  void ReadElement(VX_TextFile* input, const NetworkElementCard& card, VX_FieldSources& sources);
   void ReadSwitchTiming(VX_TextFile* input, NetworkElement& element);
   void ReadTables(VX_TextFile* input);
   void Visit(NetworkNode* f, NetworkElement* parent);

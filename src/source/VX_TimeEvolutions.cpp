@@ -58,6 +58,20 @@ void VX_SimpleFunction::Read(VX_TextFile* input) {
   double c[7];
   scan_reals(input, "%lf %lf %lf %lf %lf %lf %lf", 7, c);
   C0 = c[0], C1 = c[1], C2 = c[2], C3 = c[3], C4 = c[4], C5 = c[5], C6 = c[6];
+  if (context.ac) {
+    // An AC analysis solves for one phasor at its frequency: a constant, a ramp or a
+    // decaying term would otherwise be dropped without a word.
+    const int terms[] = {0, 1, 2, 5, 6};
+    for (int k : terms) {
+      if (c[k] == 0) continue;
+      char reason[160];
+      std::snprintf(reason, sizeof reason,
+                    "C%d = %g: an AC analysis takes only the terms C3 sin(wt) + C4 cos(wt) of a "
+                    "time function",
+                    k, c[k]);
+      card_error_reason(input, reason);
+    }
+  }
   read_card(input, "*  TEXP   *   TCYCLE  *\n", "%lf %lf");
   scan_reals(input, "%lf %lf", 2, c);
   if (c[0] < 0 || c[1] < 0) card_error(input);
@@ -65,8 +79,26 @@ void VX_SimpleFunction::Read(VX_TextFile* input) {
   const bool decaying = C2 != 0 || C5 != 0 || C6 != 0;
   const bool periodic = C3 != 0 || C4 != 0 || C5 != 0 || C6 != 0;
   if ((decaying && c[0] == 0) || (periodic && c[1] == 0)) card_error(input);
+  if (context.ac && periodic) {
+    const double period = two_pi / context.acAngularFrequency;
+    if (!(std::fabs(c[1] - period) <= 1e-9 * period)) {
+      char reason[160];
+      std::snprintf(reason, sizeof reason,
+                    "TCYCLE = %.10g s is not 1/FREQUENCY = %.10g s of the AC analysis", c[1],
+                    period);
+      card_error_reason(input, reason);
+    }
+  }
   TEXP = c[0];
   TCYCLE = c[1];
+}
+
+Phasor VX_SimpleFunction::ToPhasor() const {
+  Phasor phasor;
+  phasor.amplitude = std::hypot(C3, C4);
+  phasor.phase = phasor.amplitude != 0 ? std::atan2(-C3, C4) : 0.0;
+  phasor.angularFrequency = TCYCLE != 0 ? two_pi / TCYCLE : 0.0;
+  return phasor;
 }
 
 double VX_SimpleFunction::Value(double t, int) const {
@@ -301,10 +333,9 @@ void TIME_EVOLUTIONS::Read(VX_TextFile* input, const TimeFunctionContext& contex
     entry->TIME_ID = v[0];
     entry->OPTION = option;
     if (option == 0) {
-      auto function = std::make_unique<VX_SimpleFunction>();
+      auto function = std::make_unique<VX_SimpleFunction>(context);
       function->Read(input);
-      entry->phasor.amplitude = function->C4;
-      entry->phasor.angularFrequency = function->TCYCLE != 0 ? two_pi / function->TCYCLE : 0.0;
+      entry->phasor = function->ToPhasor();
       entry->function = std::move(function);
     } else if (option == 1) {
       entry->function = std::make_unique<TIME_TABLE>();

@@ -27,12 +27,23 @@ struct TimeFunctionContext {
 class VX_SimpleFunction : public VX_TimeFunction {
  public:
   VX_SimpleFunction() = default;
+  // Read for the analysis of the context: in an AC analysis the cards may hold only
+  // the terms that a phasor represents (see Read).
+  explicit VX_SimpleFunction(const TimeFunctionContext& context) : context(context) {}
   // The cosine A cos(w t + phase) in this form.
   explicit VX_SimpleFunction(const Phasor& phasor);
   double Value(double t, int side) const override;
+  // Reads the coefficient card and the TEXP, TCYCLE card. In an AC analysis a non-zero
+  // C0, C1, C2, C5 or C6, or a sine or cosine term whose TCYCLE is not the period of the
+  // analysis frequency (relative tolerance 1e-9), is a card error naming the value: a
+  // phasor at the analysis frequency cannot represent it.
   void Read(VX_TextFile* input) override;
   double Integral(double a, double b) const override;
   double Derivative(double t) const override;
+  // The phasor of the sine and cosine terms: C3 sin(w t) + C4 cos(w t) is
+  // Re[(C4 - j C3) e^(j w t)], so amplitude |C4 - j C3| and phase arg(C4 - j C3) at
+  // w = 2 pi/TCYCLE (0 when TCYCLE is 0). The other terms have no part in it.
+  Phasor ToPhasor() const;
 
   double C0 = 0, C1 = 0, C2 = 0, C3 = 0, C4 = 0, C5 = 0, C6 = 0;
   double TEXP = 0;    // time constant (s)
@@ -40,6 +51,7 @@ class VX_SimpleFunction : public VX_TimeFunction {
 
  private:
   double AngularFrequency() const;
+  TimeFunctionContext context;
 };
 
 // A cos(w t + phase).
@@ -115,7 +127,7 @@ struct TIME_EVOLUTION {
   int TIME_ID = 0;
   int OPTION = 0;
   std::unique_ptr<VX_TimeFunction> function;
-  Phasor phasor;  // option 0: amplitude C4 at 2 pi/TCYCLE; option 2: its own; else zero
+  Phasor phasor;  // option 0: C4 - j C3 at 2 pi/TCYCLE; option 2: its own; else zero
 
   // The phasor an AC analysis takes for this entry; only options 0 and 2 have one,
   // the others stop the job with a message naming the entry.

@@ -56,6 +56,9 @@ struct AcModel {
   int domains = 1;
   bool metis = false;
   int blocks[3] = {1, 1, 1};
+  // The time-function cards after the SOURCE block in place of the phasor function
+  // above (empty: that function, TIME_ID 1).
+  std::string timeFunctions;
   std::string Input() const;
   // The native mesh file of the tube: a tensor grid of hexahedra, 10 cells across the
   // inside of the tube, one across its wall, 5 outside it, one along z.
@@ -120,9 +123,12 @@ inline std::string AcModel::Input() const {
     in << m << " 0 " << magnetisation[0] << " " << magnetisation[1] << " " << magnetisation[2]
        << "\n";
   }
-  in << "END\n"
-     << "1\n1 2\n"
-     << amplitude << " " << 1.0 / frequency << " " << phase << "\n";
+  in << "END\n";
+  if (timeFunctions.empty()) {
+    in << "1\n1 2\n" << amplitude << " " << 1.0 / frequency << " " << phase << "\n";
+  } else {
+    in << timeFunctions;
+  }
   if (nonLinear) in << "1 0 0\n1 2 0 0.0\n0.0 0.0\n7957.747 10.0\n";
   return in.str();
 }

@@ -5,6 +5,7 @@
 #include <complex>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -268,6 +269,53 @@ TEST(AcRuns, AtLowFrequencyTheConductingCubeGivesTheMagnetostaticField) {
   for (size_t e = 0; e < ac.size(); ++e) {
     for (int i = 0; i < 3; ++i) {
       EXPECT_LT(std::abs(ac[e].B[i] - reference[e].B[i]), 1e-7 * largest) << "element " << e;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// An OPTION 0 time function C3 sin(wt) + C4 cos(wt) drives the AC run with the phasor
+// C4 - j C3: a pure sine gives the field of the cosine turned by -90 degrees, and the sum
+// of both the sum of their fields. The conducting cube makes the field complex, so a
+// turned field differs from the cosine's in every component.
+TEST(AcRuns, SineAndCosineTermsOfATimeFunctionDriveTheirPhasor) {
+  const auto fields = [](double C3, double C4) {
+    RunDirectory dir;
+    AcModel model;
+    model.iccgConvergence = 1e-12;
+    std::ostringstream functions;
+    functions.precision(17);
+    functions << "1\n1 0\n0 0 0 " << C3 << " " << C4 << " 0 0\n0 " << 1.0 / model.frequency
+              << "\n";
+    model.timeFunctions = functions.str();
+    return ac_fields(dir, model.Input());
+  };
+  const std::vector<ComplexElementField> cosine = fields(0.0, 1.0);
+  double largest = 0.0, imaginary = 0.0;
+  for (const ComplexElementField& f : cosine) {
+    for (const Complex& b : f.B) {
+      largest = std::max(largest, std::abs(b));
+      imaginary = std::max(imaginary, std::fabs(b.imag()));
+    }
+  }
+  ASSERT_GT(largest, 0.1);
+  ASSERT_GT(imaginary, 1e-4 * largest);
+  const struct {
+    double C3, C4;
+  } cases[] = {{1.0, 0.0}, {0.5, 2.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "C3 " << c.C3 << " C4 " << c.C4);
+    const std::vector<ComplexElementField> driven = fields(c.C3, c.C4);
+    ASSERT_EQ(driven.size(), cosine.size());
+    const Complex phasor(c.C4, -c.C3);
+    for (size_t e = 0; e < cosine.size(); ++e) {
+      for (int i = 0; i < 3; ++i) {
+        EXPECT_LT(std::abs(driven[e].B[i] - phasor * cosine[e].B[i]), 1e-8 * largest)
+            << "element " << e << " component " << i;
+      }
     }
   }
 }

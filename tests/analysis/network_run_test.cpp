@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/ModelRun.h"
+#include "matrix/dense/VX_DenseMatrix.h"
 #include "source/VX_FieldSources.h"
 #include "source/VX_Network.h"
 #include "support/TestSupport.h"
@@ -139,6 +143,82 @@ TEST(NetworkRun, ASineSweepConductsThroughASeriesDiodeInTheForwardHalfOnly) {
       // Blocked: no more than about the saturation current.
       EXPECT_LT(std::fabs(I), 1e-11);
     }
+  }
+}
+
+// Two coaxial one-turn loops in the air (reduced region) of the example's box, R = 0.1 m,
+// 0.1 m apart, 5 mm square sections, CALC_IND 1 (series 5 and 6; a coarse mesh, since
+// the coils' J . A integrals do not depend on it), fed by `driver`, the cards after the
+// coils in the SOURCE block; TIME_ID 1 is 1, TIME_ID 2 is 0.5.
+std::string two_loops_input(const std::string& driver) {
+  std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
+  input = vxtest::replaced(input, "\n2 0 0 0.0 1.0 1.0 0 0\n", "\n2 1 0 0.0 1.0 1.0 0 0\n");
+  input = vxtest::replaced(input, "\n1 1 0 0 0 0 1\n", "\n1 1 0 0 1 0 1\n");
+  std::string coils;
+  for (const auto& [series, z] : {std::pair{"5", "-0.05"}, std::pair{"6", "0.05"}}) {
+    const std::string loop = std::string("1 0.1 ") + z + " 0.005 0.005\n";
+    coils += std::string("COIL ") + series + " 0 2 0 0 1\nLOOP " + loop + "LOOP- " + loop +
+             "1 4 4 2\nEND\n";
+  }
+  input = vxtest::replaced(
+      input, "MAGNET 1 1 1 0\n* MAT_ID * COORD_ID * MX * MY * MZ *\n1 0 0 0 1.0\n", coils + driver);
+  for (const char* axis : {"X", "Y", "Z"}) {
+    const std::string title = std::string("*  ") + axis + "DIV_AIR_LOWER * " + axis +
+                              "DIV_MAT  * " + axis + "DIV_AIR_UPPER *\n";
+    input = vxtest::replaced(input, title + "6 4 6\n", title + "2 2 2\n");
+  }
+  input = vxtest::replaced(input, "* NO_DATA *\n1\n", "* NO_DATA *\n2\n");
+  return input + "* TIME_ID * OPTION *\n2 0\n0.5 0 0 0 0 0 0\n0 0\n";
+}
+
+// The inductance matrix of the two coils after the load-vector phase, and the J . A
+// table of CALC_IND in "output" (0 where a line is missing).
+struct CoilInductances {
+  double matrix[3] = {0.0, 0.0, 0.0};  // (1, 1), (2, 1), (2, 2)
+  double table[3] = {0.0, 0.0, 0.0};
+};
+
+CoilInductances coil_inductances(const std::string& driver) {
+  vxtest::RunDirectory dir;
+  vxtest::run_model(dir.Dir(), two_loops_input(driver), nullptr, [&](VX_Analysis& analysis) {
+    const auto& L = *analysis.fieldSources->inductance;
+    std::ofstream out(dir.File("inductances"));
+    out.precision(17);
+    out << L(0, 0) << " " << L(1, 0) << " " << L(1, 1) << "\n";
+  });
+  CoilInductances result;
+  std::istringstream in(dir.Read("inductances"));
+  in >> result.matrix[0] >> result.matrix[1] >> result.matrix[2];
+  const std::string output = dir.Read("output");
+  const size_t table = output.find("\n ************ Inductance between COIL series");
+  const char* const lines[3] = {"Series No. 1 -- No. 1 :", "Series No. 2 -- No. 1 :",
+                                "Series No. 2 -- No. 2 :"};
+  for (int k = 0; k < 3 && table != std::string::npos; ++k) {
+    const size_t at = output.find(lines[k], table);
+    if (at != std::string::npos)
+      result.table[k] = std::atof(output.c_str() + at + std::strlen(lines[k]));
+  }
+  return result;
+}
+
+// Coils named by FEM elements of a NETWORK get what CALC_IND makes for the coils of a
+// CIRCUIT: the J . A table in "output", which holds the analytic self inductance
+// mu0 R (ln(8R/GMD) - 2) and Maxwell's mutual inductance of the loops, and the inductance
+// matrix of the two loops fed by a circuit.
+TEST(NetworkRun, CoilsOfFemElementsGetTheInductancesOfCircuitCoils) {
+  const CoilInductances circuit =
+      coil_inductances("CIRCUIT\n2 2 0 2 2 1\n5 6\n1 0 1 0.0\n2 0 2 0.0\nEND\n");
+  const CoilInductances network =
+      coil_inductances("NETWORK 0\nCPS 1 1 2 1\nFEM 2 2 1 5\nCPS 3 3 4 2\nFEM 4 4 3 6\nEND\n");
+  const double L = 4e-7 * pi * 0.1 * (std::log(8.0 * 0.1 / (0.44705 * 0.005)) - 2.0);
+  const double M = 4.9408e-8;
+  const double analytic[3] = {L, M, L};
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_NEAR(network.table[k], analytic[k], 1e-3 * analytic[k]);
+    EXPECT_EQ(network.table[k], circuit.table[k]);
+    EXPECT_GT(network.matrix[k], 0.5 * analytic[k]);
+    EXPECT_NEAR(network.matrix[k], circuit.matrix[k], 1e-12 * circuit.matrix[k]);
   }
 }
 

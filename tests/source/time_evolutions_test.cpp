@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <memory>
 #include <string>
 
@@ -121,6 +122,92 @@ TEST(SimpleFunction, ValueDerivativeAndIntegralAgreeWithTheFormula) {
   // Built from a phasor it is the same cosine.
   const VX_SimpleFunction fromPhasor(Phasor{2, 100 * pi, pi / 3});
   EXPECT_NEAR(fromPhasor.Value(0.004, 0), 2 * std::cos(100 * pi * 0.004 + pi / 3), 1e-9);
+}
+
+// C3 sin(w t) + C4 cos(w t) = Re[(C4 - j C3) e^(j w t)]: the phasor turned back into
+// time agrees with the function at every t, and a function built from a phasor gives
+// that phasor back.
+TEST(SimpleFunction, ThePhasorOfTheSineAndCosineTermsIsC4MinusJC3) {
+  const struct {
+    double C3, C4;
+    std::complex<double> phasor;
+  } cases[] = {
+      {0, 2, {2, 0}},         // cosine
+      {1.5, 0, {0, -1.5}},    // sine: -90 degrees
+      {1, 1, {1, -1}},        // cosine plus sine
+      {-0.5, -2, {-2, 0.5}},  // both negative: the third quadrant
+      {0, 0, {0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "C3 " << c.C3 << " C4 " << c.C4);
+    VX_SimpleFunction f;
+    f.C3 = c.C3;
+    f.C4 = c.C4;
+    f.TCYCLE = 0.02;
+    const Phasor p = f.ToPhasor();
+    const std::complex<double> z = std::polar(p.amplitude, p.phase);
+    EXPECT_NEAR(std::abs(z - c.phasor), 0.0, 1e-15);
+    EXPECT_NEAR(p.angularFrequency, 100 * pi, 1e-9);
+    for (double t : {0.0, 0.0031, 0.0117}) {
+      const double inTime = std::real(z * std::polar(1.0, p.angularFrequency * t));
+      EXPECT_NEAR(inTime, f.Value(t, 0), 1e-12) << t;
+    }
+  }
+  const Phasor back = VX_SimpleFunction(Phasor{2, 100 * pi, -2.5}).ToPhasor();
+  EXPECT_NEAR(back.amplitude, 2, 1e-15);
+  EXPECT_NEAR(back.phase, -2.5, 1e-15);
+  EXPECT_EQ(VX_SimpleFunction().ToPhasor().angularFrequency, 0.0);
+}
+
+// An AC run of 50 Hz takes the sine and cosine terms of an OPTION 0 function as one
+// phasor at its own frequency.
+TEST_F(TimeEvolutionCards, AnAcRunTakesTheSineAndCosineTermsOfOption0) {
+  TimeFunctionContext ac;
+  ac.ac = true;
+  ac.acAngularFrequency = 2 * pi * 50;
+  ac.release = 9.0;
+  TIME_EVOLUTIONS& t = Read(
+      "3\n1 0\n0 0 0 2 0 0 0\n0 0.02\n2 0\n0 0 0 1 1 0 0\n0 0.02\n"
+      "3 0\n0 0 0 0 0 0 0\n0 0\n",
+      ac);
+  const Phasor& sine = t.Find(1)->AcPhasor();
+  EXPECT_NEAR(std::abs(std::polar(sine.amplitude, sine.phase) - std::complex<double>(0, -2)), 0,
+              1e-15);
+  EXPECT_NEAR(sine.angularFrequency, 100 * pi, 1e-9);
+  const Phasor& both = t.Find(2)->AcPhasor();
+  EXPECT_NEAR(both.amplitude, std::sqrt(2.0), 1e-15);
+  EXPECT_NEAR(both.phase, -pi / 4, 1e-15);
+  EXPECT_EQ(t.Find(3)->AcPhasor().amplitude, 0.0);  // a zero function needs no period
+}
+
+// What a phasor at the analysis frequency cannot represent stops an AC run at its
+// card; a transient run takes the same cards.
+TEST_F(TimeEvolutionCards, AnAcRunRefusesTermsAPhasorCannotHold) {
+  TimeFunctionContext ac;
+  ac.ac = true;
+  ac.acAngularFrequency = 2 * pi * 50;
+  ac.release = 9.0;
+  const struct {
+    const char* cards;
+    const char* reason;
+  } cases[] = {
+      {"1\n1 0\n1 0 0 0 1 0 0\n0 0.02\n", "No\\.3 .*\n C0 = 1: an AC analysis takes only"},
+      {"1\n1 0\n0 2 0 1 0 0 0\n0 0.02\n", "No\\.3 .*\n C1 = 2: "},
+      {"1\n1 0\n0 0 3 0 1 0 0\n0.1 0.02\n", "No\\.3 .*\n C2 = 3: "},
+      {"1\n1 0\n0 0 0 1 0 4 0\n0.1 0.02\n", "No\\.3 .*\n C5 = 4: "},
+      {"1\n1 0\n0 0 0 0 1 0 -5\n0.1 0.02\n", "No\\.3 .*\n C6 = -5: "},
+      {"1\n1 0\n0 0 0 1 0 0 0\n0 0.01\n",
+       "No\\.4 .*\n TCYCLE = 0\\.01 s is not 1/FREQUENCY = 0\\.02 s of the AC analysis"},
+      {"1\n1 0\n0 0 0 0 1 0 0\n0 0.0200001\n", "No\\.4 .*\n TCYCLE = 0\\.0200001 s"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cards);
+    EXPECT_STOP(Read(c.cards, ac), 1, std::string("Error in card ") + c.reason);
+    Read(c.cards);
+  }
+  // Within the tolerance of 1e-9 the period is the analysis period.
+  TIME_EVOLUTIONS& nearPeriod = Read("1\n1 0\n0 0 0 1 0 0 0\n0 0.02000000001\n", ac);
+  EXPECT_NEAR(nearPeriod.Find(1)->AcPhasor().amplitude, 1, 1e-15);
 }
 
 TEST_F(TimeEvolutionCards, EveryOptionReadsItsCardsAndPhasor) {
