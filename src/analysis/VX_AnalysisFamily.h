@@ -85,7 +85,9 @@ class VX_StaticAnalysis : public virtual VX_Analysis {
   void FinalStep() override;
   // Reads the stored steps back from "solution" and writes the results of every output
   // step. Transient runs give each step the time derivative over its neighbours (central
-  // inside the file, one-sided at its first and last record); static runs none.
+  // inside the file; at its last record the second-order backward difference over the
+  // last three records with TIME_DIFF 3; one-sided at its first record and with
+  // TIME_DIFF 2); static runs none.
   void transient_output_control(VX_MeshSet* meshSet) override;
 
   // Collective: drops the slide block from the run's profiles, reads the field profile

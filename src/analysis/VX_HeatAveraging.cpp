@@ -98,8 +98,13 @@ void heat_averaging(VX_Analysis* analysis, VX_MeshSet* meshSet, VX_PostCalculati
   FILE* output = ffile_print_out ? ffile_print_out->Stream() : nullptr;
 
   VX_MeshSetPotentials* potentials = analysis->MeshSetPotentials();
+  // The n buffers of the window, and with three levels the record before them: the last
+  // stored step has no following record and takes its derivative from the three records
+  // up to it.
   std::vector<StoredStep> buffers(static_cast<size_t>(n));
   for (StoredStep& b : buffers) b.vector = services.new_solution_vector(potentials);
+  StoredStep before;
+  if (n == 3) before.vector = services.new_solution_vector(potentials);
   VX_ServiceOwned<VX_DomainVectors<double>> derivative, work;
   if (transient) {
     derivative = services.new_solution_vector(potentials);
@@ -137,6 +142,7 @@ void heat_averaging(VX_Analysis* analysis, VX_MeshSet* meshSet, VX_PostCalculati
   };
   const double startTime = table ? table->initialTime : 0.0;
   double previousTime = startTime;
+  bool haveBefore = false;  // `before` holds the record before buffer 0
   auto start = [&]() {
     file->Close();
     file->Open("r");
@@ -146,6 +152,7 @@ void heat_averaging(VX_Analysis* analysis, VX_MeshSet* meshSet, VX_PostCalculati
                   i);
       }
     }
+    haveBefore = false;
     previousTime = n > 1 ? buffers[static_cast<size_t>(n / 2 - 1)].time : startTime;
   };
   start();
@@ -157,8 +164,14 @@ void heat_averaging(VX_Analysis* analysis, VX_MeshSet* meshSet, VX_PostCalculati
   double windowStart = 0.0;  // time of the window's first step
   double period = 0.0;
   int current = 0;           // the step number as read
-  while (read(buffers[static_cast<size_t>(n - 1)])) {
-    const StoredStep& middle = buffers[static_cast<size_t>(n / 2)];
+  for (;;) {
+    // With three levels the window's middle is buffer 1 while records follow; when the
+    // file ends the last record read (buffer 1) is a step of its own, with the backward
+    // difference over the record before, buffer 0 and itself.
+    const bool ended = !read(buffers[static_cast<size_t>(n - 1)]);
+    const bool lastRecord = ended && n == 3;
+    if (ended && !lastRecord) break;
+    const StoredStep& middle = buffers[static_cast<size_t>(lastRecord ? n - 2 : n / 2)];
     current = middle.step;
     if (table) {
       table->step = middle.step;
@@ -183,11 +196,25 @@ void heat_averaging(VX_Analysis* analysis, VX_MeshSet* meshSet, VX_PostCalculati
       if (transient) {
         VX_Vector<double>* x[3] = {nullptr, nullptr, nullptr};
         double t[3] = {0.0, 0.0, 0.0};
-        for (int i = 0; i < n; ++i) {
-          x[i] = buffers[static_cast<size_t>(i)].vector.get();
-          t[i] = buffers[static_cast<size_t>(i)].time;
+        const StoredStep* level[3] = {&buffers[0], n > 1 ? &buffers[1] : nullptr,
+                                      n > 2 ? &buffers[2] : nullptr};
+        int levels = n;
+        if (lastRecord && haveBefore) {
+          level[0] = &before, level[1] = &buffers[0], level[2] = &buffers[1];
+        } else if (lastRecord) {
+          // A file of two records: the one-step difference.
+          level[2] = nullptr;
+          levels = 2;
         }
-        time_derivative_of_vectors(n, number_of_unknowns, t, x, *derivative, *work);
+        for (int i = 0; i < levels; ++i) {
+          x[i] = level[i]->vector.get();
+          t[i] = level[i]->time;
+        }
+        if (lastRecord && levels == 3) {
+          backward_time_derivative_of_vectors(t, x, *derivative, *work);
+        } else {
+          time_derivative_of_vectors(levels, number_of_unknowns, t, x, *derivative, *work);
+        }
         analysis->SetSolutionDerivative(*derivative);
         rate = analysis->solutionDerivative.get();
       }
@@ -237,7 +264,13 @@ void heat_averaging(VX_Analysis* analysis, VX_MeshSet* meshSet, VX_PostCalculati
       start();
       continue;
     }
-    // The oldest buffer takes the next record.
+    if (lastRecord) break;
+    // The oldest buffer takes the next record; with three levels it is kept as the
+    // record before the window.
+    if (n == 3) {
+      std::swap(before, buffers[0]);
+      haveBefore = true;
+    }
     for (int i = 0; i + 1 < n; ++i) {
       std::swap(buffers[static_cast<size_t>(i)], buffers[static_cast<size_t>(i + 1)]);
     }
@@ -248,7 +281,7 @@ void heat_averaging(VX_Analysis* analysis, VX_MeshSet* meshSet, VX_PostCalculati
   }
   if (current < window.last && output) {
     std::fprintf(output, "\n****  time step %d cannot be read from file_solutions ****\n",
-                 current + n / 2);
+                 current + 1);
     std::fflush(output);
   }
   file->Close();

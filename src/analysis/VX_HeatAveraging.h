@@ -18,7 +18,10 @@ bool iron_loss_wanted();
 // steps of the first output-step range, the Joule heat of a transient analysis is
 // averaged (each step weighted by its time interval, divided by the window's span) and
 // printed with its period banner and written as the period-average HEAT block; the iron
-// loss is tracked and evaluated over the same windows. AVERAGE negative averages half a
+// loss is tracked and evaluated over the same windows. The derivative of a step is the
+// TIME_DIFF difference over its neighbours; the last stored step, which has none after
+// it, takes the second-order backward difference with TIME_DIFF 3, so a window that
+// ends there is averaged whole. AVERAGE negative averages half a
 // period and reads the file again for the second half. Collective: every process reads
 // its own file, and a step counts only when every process has read it. The post
 // calculation owns the result files and the field the steps are bound into.

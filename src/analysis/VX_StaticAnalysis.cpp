@@ -231,7 +231,10 @@ void VX_StaticAnalysis::transient_output_control(VX_MeshSet* set) {
   const int levels = output_levels(timeSteps ? timeSteps : time_steps);
   const bool transient = analysis_type.staticKind == 0;
 
-  StoredStep slots[3];
+  // Four slots: the step before the previous one is kept so that the last stored step,
+  // which has no following record, gets a second-order derivative from the three steps
+  // up to it.
+  StoredStep slots[4];
   for (StoredStep& slot : slots) slot.vector = services.new_solution_vector(potentials);
   VX_ServiceOwned<VX_DomainVectors<double>> derivative, work;
   if (transient) {
@@ -252,6 +255,7 @@ void VX_StaticAnalysis::transient_output_control(VX_MeshSet* set) {
               slot);
   };
 
+  StoredStep* older = nullptr;
   StoredStep* previous = nullptr;
   StoredStep* current = &slots[0];
   StoredStep* next = &slots[1];
@@ -269,23 +273,29 @@ void VX_StaticAnalysis::transient_output_control(VX_MeshSet* set) {
     if (is_output_step(current->step)) {
       VX_DomainVectors<double>* rate = nullptr;
       if (transient) {
+        // Three levels: the central difference over the neighbours, at the last stored
+        // step the second-order backward one; otherwise (two levels, or too few stored
+        // steps) the one-step difference with the previous step, or with the next one at
+        // the first stored step.
+        const StoredStep* level[3] = {nullptr, nullptr, nullptr};
+        bool backward = false;
+        if (levels == 3 && previous && haveNext) {
+          level[0] = previous, level[1] = current, level[2] = next;
+        } else if (levels == 3 && older && previous) {
+          level[0] = older, level[1] = previous, level[2] = current;
+          backward = true;
+        } else if (previous) {
+          level[0] = previous, level[1] = current;
+        } else if (haveNext) {
+          level[0] = current, level[1] = next;
+        }
+        const int used = level[2] ? 3 : level[1] ? 2 : 0;
         VX_Vector<double>* x[3] = {nullptr, nullptr, nullptr};
         double t[3] = {0.0, 0.0, 0.0};
-        int used = 2;
-        if (levels == 3 && previous && haveNext) {
-          x[0] = previous->vector.get(), x[1] = current->vector.get(), x[2] = next->vector.get();
-          t[0] = previous->time, t[1] = current->time, t[2] = next->time;
-          used = 3;
-        } else if (previous) {
-          x[0] = previous->vector.get(), x[1] = current->vector.get();
-          t[0] = previous->time, t[1] = current->time;
-        } else if (haveNext) {
-          x[0] = current->vector.get(), x[1] = next->vector.get();
-          t[0] = current->time, t[1] = next->time;
-        } else {
-          used = 0;
-        }
-        if (used) {
+        for (int i = 0; i < used; ++i) x[i] = level[i]->vector.get(), t[i] = level[i]->time;
+        if (backward) {
+          backward_time_derivative_of_vectors(t, x, *derivative, *work);
+        } else if (used) {
           time_derivative_of_vectors(used, number_of_unknowns, t, x, *derivative, *work);
         } else {
           derivative->Zero();
@@ -307,7 +317,8 @@ void VX_StaticAnalysis::transient_output_control(VX_MeshSet* set) {
       }
       break;
     }
-    StoredStep* free = previous ? previous : &slots[2];
+    StoredStep* free = older ? older : previous ? &slots[3] : &slots[2];
+    older = previous;
     previous = current;
     current = next;
     next = free;

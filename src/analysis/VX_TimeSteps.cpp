@@ -224,3 +224,19 @@ void time_derivative_of_vectors(int levels, int, const double* t, VX_Vector<doub
   result += work;
   result /= 2.0;
 }
+
+void backward_time_derivative_of_vectors(const double* t, VX_Vector<double>* const* x,
+                                         VX_Vector<double>& result, VX_Vector<double>& work) {
+  const double h1 = t[1] - t[0];
+  const double h2 = t[2] - t[1];
+  const double w = h2 / (h1 + h2);
+  work = *x[1];
+  work -= *x[0];
+  work /= h1;
+  work *= -w;
+  result = *x[2];
+  result -= *x[1];
+  result /= h2;
+  result *= 1.0 + w;
+  result += work;
+}

@@ -96,6 +96,13 @@ void time_derivative_of_array(int levels, int n, const double* times, const doub
 // quotient of x[0] and x[1], whichever of them is the step in question.
 void time_derivative_of_vectors(int levels, int n, const double* times, VX_Vector<double>* const* x,
                                 VX_Vector<double>& result, VX_Vector<double>& work);
+// The derivative at the last of three levels x at times t0 < t1 < t2, second order
+// like the middle-level one: the slope of the parabola through the three levels at t2,
+// D2 + (D2 - D1) h2 / (h1 + h2) with the one-step differences D1 = (x1 - x0) / h1 and
+// D2 = (x2 - x1) / h2 ((3 x2 - 4 x1 + x0) / (2 h) for equal steps). Used at the last
+// stored step, which has no following level. work is scratch.
+void backward_time_derivative_of_vectors(const double* times, VX_Vector<double>* const* x,
+                                         VX_Vector<double>& result, VX_Vector<double>& work);
 // Advances the table by one step (TimeSteps::Advance); false when it has ended.
 inline bool advance_time_table(TimeSteps* t) { return t->Advance(); }
 // Releases what the three readers made.

@@ -56,4 +56,52 @@ TEST(HeatRuns, EddyCurrentLossOfTheAcSlab) {
   }
 }
 
+// The Joule heat of the slab of examples/slab_transient at t: the field diffuses in
+// from the faces (B = b0 there) by the modes cos(k_n x) e^(-(2n+1)^2 t / tau), whose E
+// integrates to 4 Y Z a b0^2 16 / (pi^2 mu0 tau) sum_n e^(-2 (2n+1)^2 t / tau).
+double slab_heat(double t) {
+  const double a = 0.01, Y = 0.005, Z = 0.005, b0 = 1.0, sigma = 1.0e6;
+  const double tau = 4.0 * a * a * mu0 * sigma / (pi * pi);
+  double sum = 0.0;
+  for (int n = 0; n < 50; ++n) sum += std::exp(-2.0 * (2 * n + 1) * (2 * n + 1) * t / tau);
+  return 4.0 * Y * Z * a * b0 * b0 * 16.0 / (pi * pi * mu0 * tau) * sum;
+}
+
+// examples/slab_transient with `steps` steps, output at steps 98 to 100 and the
+// per-step heat printed.
+std::string slab_heat_input(int steps) {
+  std::string input = vxtest::read_file(vxtest::source_path("examples/slab_transient"));
+  input = vxtest::replaced(input, "\n100 0.0 5.0e-7 1 0 0 0 0\n",
+                           "\n" + std::to_string(steps) + " 0.0 5.0e-7 1 0 0 0 0\n");
+  input = vxtest::replaced(input, "\n50 100 50 3 0 1\n", "\n98 100 1 3 0 1\n");
+  return vxtest::replaced(input, "* Q_AVERAGE * HEAT * MAG_FLUX * CUR_FLUX *\n0 0 0 0\n",
+                          "* Q_AVERAGE * HEAT * MAG_FLUX * CUR_FLUX *\n0 1 0 0\n");
+}
+
+// The heats of the last three output steps of slab_transient (98 to 100, t = 49 to 50
+// us). Step 100 is the last stored step: its derivative, second order over steps 98 to
+// 100, gives the heat that the central difference gives when the run goes on to step
+// 101, as at the steps inside the file; a one-step difference would be 1 % off. All
+// three are the diffusion's closed form to 1e-3.
+TEST(HeatRuns, JouleHeatAtTheLastStoredStepOfTheDiffusingSlab) {
+  std::vector<double> heats[2];
+  for (const int steps : {100, 101}) {
+    RunDirectory dir;
+    dir.Write("input", slab_heat_input(steps));
+    const auto result = vxtest::run_program(dir.Dir(), 1, {});
+    ASSERT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
+    const std::string output = dir.Read("output");
+    EXPECT_EQ(output.find("cannot be read from file_solutions"), std::string::npos);
+    heats[steps - 100] = heat_totals(output);
+    ASSERT_EQ(heats[steps - 100].size(), 3u) << output;
+  }
+  EXPECT_EQ(heats[0][0], heats[1][0]);
+  EXPECT_EQ(heats[0][1], heats[1][1]);
+  EXPECT_NEAR(heats[0][2], heats[1][2], 5e-4 * heats[1][2]);
+  for (int k = 0; k < 3; ++k) {
+    const double exact = slab_heat((98 + k) * 5.0e-7);
+    EXPECT_NEAR(heats[0][static_cast<size_t>(k)], exact, 1e-3 * exact) << k;
+  }
+}
+
 }  // namespace

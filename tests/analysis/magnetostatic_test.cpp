@@ -225,4 +225,25 @@ TEST(MagnetostaticRun, ARunWithoutSourcesWarnsAndStoresTheZeroSolution) {
   EXPECT_EQ(at, solution.size());
 }
 
+// A stepped run whose magnet follows sin(2 pi t) over steps of 0.25 s: at t = 0.5 and
+// 1 s its load is zero up to rounding while the previous step left a field. Every step
+// converges (those two with the zero solution and the zero-load warning) and nothing is
+// reported as failed.
+TEST(MagnetostaticRun, ASourcePassingThroughZeroConvergesToTheZeroField) {
+  RunDirectory dir;
+  CubeModel model;
+  model.cube = 2;
+  model.air = 2;
+  model.steps = 4;
+  model.dt = 0.25;
+  model.timeFunctions = "1\n1 0\n0 0 0 1.0 0 0 0\n0 1.0\n";
+  vxtest::run_model(dir.Dir(), model.Input(), nullptr, nullptr);
+  const std::string check = dir.Read("check");
+  EXPECT_EQ(vxtest::count_of(check, "*** ICCG converges ***\n"), 4) << check;
+  EXPECT_EQ(vxtest::count_of(check, " *** warning *** RHS of equation=0. \n"), 2);
+  EXPECT_EQ(check.find("doesn't converge"), std::string::npos);
+  EXPECT_EQ(dir.Read("output").find("doesn't converge"), std::string::npos);
+  EXPECT_EQ(dir.Read("stderr"), "");
+}
+
 }  // namespace

@@ -107,6 +107,52 @@ TEST(PeriodAverageRun, WindowsOfTheFirstOutputRange) {
   EXPECT_EQ(output.find("cannot be read from file_solutions"), std::string::npos);
 }
 
+// examples/slab_transient (100 steps of 0.5 us) with the output range {first, last,
+// interval}, TIME_DIFF timeDiff, AVERAGE average and the print switches Q_AVERAGE and
+// HEAT of the card "* Q_AVERAGE * HEAT * MAG_FLUX * CUR_FLUX *".
+std::string slab_example(int first, int last, int interval, int timeDiff, int average,
+                         const std::string& heatPrints) {
+  std::string input = vxtest::read_file(vxtest::source_path("examples/slab_transient"));
+  input = replaced(input, "\n50 100 50 3 0 1\n",
+                   "\n" + std::to_string(first) + " " + std::to_string(last) + " " +
+                       std::to_string(interval) + " " + std::to_string(timeDiff) + " 0 1\n");
+  input = replaced(input, "\n2 1 1 0 0 0 0 0 0\n",
+                   "\n2 1 1 0 " + std::to_string(average) + " 0 0 0 0\n");
+  return replaced(input, "* Q_AVERAGE * HEAT * MAG_FLUX * CUR_FLUX *\n0 0 0 0\n",
+                  "* Q_AVERAGE * HEAT * MAG_FLUX * CUR_FLUX *\n" + heatPrints + " 0 0\n");
+}
+
+// The window of slab_transient that ends at its last stored step (51 to 100) is
+// averaged with either difference: one banner and one table, no missing step, and the
+// average is the mean of the heats that the per-step output of the same steps prints
+// with the same derivatives (equal steps), the last step's included.
+TEST(PeriodAverageRun, AWindowEndingAtTheLastStoredStepIsAveraged) {
+  for (const int timeDiff : {2, 3}) {
+    SCOPED_TRACE(timeDiff);
+    RunDirectory averaged;
+    averaged.Write("input", slab_example(51, 100, 50, timeDiff, 1, "1 0"));
+    auto result = run_program(averaged.Dir(), 1, {});
+    ASSERT_EQ(result.exitCode, 0) << result.err << averaged.Read("stderr");
+    const std::string output = averaged.Read("output");
+    EXPECT_EQ(vxtest::count_of(output, "Average from  Step No.    51 to  Step No. 100. Period "), 1)
+        << output;
+    EXPECT_EQ(output.find("cannot be read from file_solutions"), std::string::npos);
+    const std::vector<double> average = period_totals(output);
+    ASSERT_EQ(average.size(), 1u);
+
+    RunDirectory stepped;
+    stepped.Write("input", slab_example(51, 100, 1, timeDiff, 0, "0 1"));
+    result = run_program(stepped.Dir(), 1, {});
+    ASSERT_EQ(result.exitCode, 0) << result.err << stepped.Read("stderr");
+    const std::vector<double> heats = period_totals(stepped.Read("output"));
+    ASSERT_EQ(heats.size(), 50u);
+    double mean = 0.0;
+    for (double q : heats) mean += q / 50.0;
+    EXPECT_GT(mean, 0.0);
+    EXPECT_NEAR(average[0], mean, 2e-4 * mean);
+  }
+}
+
 // A "solution" that ends inside the first TIME_DIFF - 1 records (a run that only
 // post-processes the stored steps of an earlier one) stops the job.
 TEST(PeriodAverageRun, AFileShorterThanTheDifferenceLevelsStopsTheJob) {

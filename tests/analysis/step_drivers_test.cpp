@@ -481,12 +481,12 @@ TEST_F(StoredOutputTest, DerivativesAreCentralInsideAndOneSidedAtTheEndsStaticRu
     const char* output;
   };
   const Case cases[] = {
-      {"three levels: forward, central, backward",
+      {"three levels: forward, central, second-order backward (exact for k^2) at the last",
        0,
        3,
        5,
        {{1, 5, 1}},
-       "1:1:1:3,2:2:4:4,3:3:9:6,4:4:16:8,5:5:25:9",
+       "1:1:1:3,2:2:4:4,3:3:9:6,4:4:16:8,5:5:25:10",
        ""},
       {"two levels: backward, forward at the first",
        0,

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "analysis/VX_TimeSteps.h"
+#include "matrix/vector/VX_DenseVector.h"
 #include "support/CardFileTest.h"
 #include "support/JobStop.h"
 
@@ -153,6 +154,24 @@ TEST(TimeDerivative, MiddleLevelFromTwoOrThreeLevels) {
   EXPECT_EQ(result[1], 1);  // (0 + 2) / 2
   time_derivative_of_array(4, 2, times, levels, result);
   EXPECT_EQ(result[1], 1);  // other level counts leave the result
+}
+
+// At the last of three levels the derivative is that of the parabola through them: exact
+// for x(t) = 3 t^2 - 2 t + 1 (and a straight line) at unequal steps, where the one-step
+// difference is not.
+TEST(TimeDerivative, LastLevelIsExactForAParabola) {
+  const double times[3] = {0.5, 1.0, 3.0};
+  VX_DenseVector<double> x0(2), x1(2), x2(2), result(2), work(2);
+  VX_DenseVector<double>* levels[3] = {&x0, &x1, &x2};
+  for (int k = 0; k < 3; ++k) {
+    const double t = times[k];
+    levels[k]->At(0) = 3.0 * t * t - 2.0 * t + 1.0;
+    levels[k]->At(1) = 4.0 - 5.0 * t;
+  }
+  VX_Vector<double>* x[3] = {&x0, &x1, &x2};
+  backward_time_derivative_of_vectors(times, x, result, work);
+  EXPECT_NEAR(result.Get(0), 6.0 * 3.0 - 2.0, 1e-13);
+  EXPECT_NEAR(result.Get(1), -5.0, 1e-13);
 }
 
 }  // namespace

@@ -312,6 +312,39 @@ TEST_F(DomainCG, ZeroRightHandSideGivesTheZeroSolution) {
       << check;
 }
 
+// A source that passes through zero after a non-zero step: the load is the previous
+// one times sin(pi), zero up to rounding, and the solve starts from the previous
+// solution. Every process takes the zero solution at once, converged, with no report
+// of a failed solve.
+TEST_F(DomainCG, ALoadThatIsZeroUpToRoundingAfterANonZeroOneGivesTheZeroSolution) {
+  vxtest::SolverFiles files;
+  vxtest::SlabSystem s(8, mpi_size(), mpi_rank());
+  auto A = s.Matrix<double>();
+  cg_iteration record = record_of(1e-12, 1);
+  VX_DomainEquations<double> equation(&record, A.get(), &s);
+  const std::vector<double> want = manufactured<double>(s.slab);
+  const std::vector<double> b = global_rhs(s.slab, want, 0.0);
+  set_global(*equation.GetLoadVector(), s.slab, b, true);
+  equation.Solve();
+  ASSERT_EQ(record.status, cg_converged);
+  ASSERT_LT(relative_error(*equation.GetSolutionVector(), s.slab, want), 1e-9);
+
+  std::vector<double> zero = b;
+  for (double& v : zero) v *= std::sin(3.141592653589793);
+  set_global(*equation.GetLoadVector(), s.slab, zero, false);
+  const size_t before = files.Check().size();
+  equation.Solve();
+  EXPECT_EQ(record.status, cg_converged);
+  EXPECT_EQ(record.bestIteration, 0);
+  EXPECT_EQ(equation.GetSolutionVector()->SquaredNorm(), 0.0);
+  const std::string check = files.Check().substr(before);
+  EXPECT_NE(check.find(" *** warning *** RHS of equation=0. \n*** ICCG converges ***\n"),
+            std::string::npos)
+      << check;
+  EXPECT_EQ(check.find("doesn't converge"), std::string::npos);
+  expect_same_everywhere(record.status);
+}
+
 // On an indefinite system (the Laplacian shifted by -3) without patience the residual
 // soon fails to improve: the solve ends as not converged and returns its best iterate,
 // whose true residual is the reported final error.

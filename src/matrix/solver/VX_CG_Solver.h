@@ -39,6 +39,11 @@ void stop_if_matrix_not_finite(uint64_t count);
 FILE* solver_output_stream();
 FILE* solver_check_stream();
 
+// A right-hand side whose norm is at most this share of the initial residual |b - A x0|
+// counts as zero: it lies below the rounding of A x0 (a few hundred units of the last
+// place), so x = 0 solves the system as well as any iterate can.
+constexpr double zero_rhs_ratio = 1e-13;
+
 // Base of the iterative solvers of a linear system A x = b over T = double or
 // std::complex<double>. One solver belongs to one equation, which creates it, gives it
 // a preconditioner (not owned), sets its matrix (not owned) and dimension before every
@@ -78,8 +83,10 @@ class VX_MatrixSolver {
   // r = b - A x; returns |r|^2.
   virtual double Residual(const VX_Vector<T>& b, const VX_Vector<T>& x, VX_Vector<T>& r);
   // Whether iterations are needed; when not, the record and x are final. A right-hand
-  // side of squared norm below 1e-60 gives x = 0 and status 1 with a warning in
-  // "check". Otherwise the residual r = b - A x gives e0, printed as iteration 0; the
+  // side of squared norm below 1e-60, or (without a reference vector) of norm at most
+  // zero_rhs_ratio times the residual of the starting guess x (zero up to rounding at
+  // the scale of the system), gives x = 0 and status 1 with a warning in "check".
+  // Otherwise the residual r = b - A x gives e0, printed as iteration 0; the
   // threshold is the tolerance, or in Newton mode min(0.2, convRatio) x e0 raised to
   // the tolerance unless the change of B is tested (checkBStop); there a tolerance
   // above e0 without that test ends the solve with status -1 and x untouched. An e0

@@ -293,6 +293,52 @@ TYPED_TEST(EquationTest, ALoadAddedAfterTheNextSetUpSolvesThatSystem) {
   EXPECT_LT(record.initialError, 1e-8);
 }
 
+// A source that passes through zero after a non-zero step: the load is the previous
+// one times sin(k pi), zero up to rounding, and the solve starts from the previous
+// solution. It converges at once with the zero solution; a small load that is not
+// rounding (1e-6 of the previous) is still solved to the tolerance.
+TYPED_TEST(EquationTest, ALoadThatIsZeroUpToRoundingConvergesToZero) {
+  using T = TypeParam;
+  const int n = 6;
+  const int unknowns = n * n * n;
+  struct Case {
+    double factor;
+    bool zero;
+  };
+  for (const Case c : {Case{std::sin(3.141592653589793), true},
+                       Case{std::sin(2.0 * 3.141592653589793), true}, Case{1e-6, false}}) {
+    SCOPED_TRACE(c.factor);
+    cg_iteration record = equation_record(0, 1);
+    VX_LinearEquation<T> equation(&record, laplace_matrix<T>(n));
+    equation.SetUp();
+    const std::vector<T> first = laplace_rhs<T>(unknowns);
+    fill(*equation.GetLoadVector(), first);
+    equation.Solve();
+    ASSERT_EQ(record.status, 1);
+    std::vector<T> second = first;
+    for (T& v : second) v *= c.factor;
+    fill(*equation.GetLoadVector(), second);
+    const size_t checkBefore = this->files.Check().size();
+    const size_t outputBefore = this->files.Output().size();
+    equation.Solve();
+
+    EXPECT_EQ(record.status, 1);
+    const std::string check = this->files.Check().substr(checkBefore);
+    EXPECT_EQ(check.find("doesn't converge"), std::string::npos) << check;
+    EXPECT_EQ(this->files.Output().substr(outputBefore).find("doesn't converge"),
+              std::string::npos);
+    if (c.zero) {
+      EXPECT_EQ(equation.GetSolutionVector()->SquaredNorm(), 0.0);
+      EXPECT_NE(check.find(" *** warning *** RHS of equation=0. \n*** ICCG converges ***\n"),
+                std::string::npos)
+          << check;
+    } else {
+      EXPECT_LT(laplace_relative_residual(n, *equation.GetSolutionVector(), second), 1e-8);
+      EXPECT_EQ(check.find("RHS of equation=0"), std::string::npos);
+    }
+  }
+}
+
 TYPED_TEST(EquationTest, NewtonModeWithoutIterationsPrintsOnlyTheNoIterationLines) {
   using T = TypeParam;
   non_linear_iteration newton{};
