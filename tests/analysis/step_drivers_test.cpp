@@ -472,7 +472,7 @@ class StoredOutputTest : public StepDriverTest {
 
 VX_DomainVectorProfile* StoredOutputTest::shared_profile = nullptr;
 
-TEST_F(StoredOutputTest, DerivativesAreCentralInsideAndOneSidedAtTheEndsStaticRunsHaveNone) {
+TEST_F(StoredOutputTest, DerivativesFollowTheLevelsAtEveryStepStaticRunsHaveNone) {
   struct Case {
     const char* why;
     int staticKind, timeDiff, records;
