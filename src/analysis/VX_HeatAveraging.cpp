@@ -177,6 +177,13 @@ void heat_averaging(VX_Analysis* analysis, VX_MeshSet* meshSet, VX_PostCalculati
       ++c;
       if (c == 1) windowStart = middle.time;
       period += dt;
+      // The steps of the derivative at the middle step, for the circuit's supplies.
+      VX_StepDifference steps;
+      if (transient) {
+        steps.levels = n;
+        for (int i = 0; i < n; ++i) steps.times[i] = buffers[static_cast<size_t>(i)].time;
+      }
+      analysis->solutionSteps = steps;
       services.set_source_time(middle.time);
       analysis->SetSolution(*middle.vector);
       VX_DomainVectors<double>* rate = nullptr;
@@ -188,7 +195,7 @@ void heat_averaging(VX_Analysis* analysis, VX_MeshSet* meshSet, VX_PostCalculati
           t[i] = buffers[static_cast<size_t>(i)].time;
         }
         time_derivative_of_vectors(n, number_of_unknowns, t, x, *derivative, *work);
-        analysis->SetSolutionDerivative(*derivative);
+        analysis->SetSolutionDerivative(*derivative, steps);
         rate = analysis->solutionDerivative.get();
       }
       post->field.SetVectors(analysis->solution.get(), rate);

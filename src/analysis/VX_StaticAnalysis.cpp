@@ -285,12 +285,18 @@ void VX_StaticAnalysis::transient_output_control(VX_MeshSet* set) {
         } else {
           used = 0;
         }
+        // A single stored step has the derivative 0: one level.
+        VX_StepDifference steps;
+        steps.levels = used ? used : 1;
+        steps.times[0] = used ? t[0] : current->time;
+        steps.times[1] = t[1];
+        steps.times[2] = t[2];
         if (used) {
           time_derivative_of_vectors(used, number_of_unknowns, t, x, *derivative, *work);
         } else {
           derivative->Zero();
         }
-        SetSolutionDerivative(*derivative);
+        SetSolutionDerivative(*derivative, steps);
         rate = solutionDerivative.get();
       }
       SetSolution(*current->vector);
