@@ -86,18 +86,24 @@ TEST(SupplyFunctionRun, TheVoltageOfAnErfCurrentIsItsTrueDerivative) {
   }
 }
 
-// f(t) = floor(2e5 t + 0.5) steps up by 1 A at every step of 5 us: the run no longer
-// stops with "Undefined derivative"; the supply voltage is 1 H times the difference
-// quotient of the currents over the steps, 2e5 V at every step.
-TEST(SupplyFunctionRun, AFloorCurrentTakesTheDifferenceOfItsValuesOverTheStep) {
-  const SupplyRun run = run_supply("f(t) = floor(2e5*t + 0.5);;");
+// f(t) = floor(1e5 t + 0.25) steps up by 1 A every other step of 5 us (0, 0, 1, 1, 2 A
+// from t = 0): the run no longer stops with "Undefined derivative", and the supply
+// voltage is 1 H times the difference quotient of the currents over the stored steps,
+// as the field's derivative is formed (TIME_DIFF 3): the mean of the quotients before and
+// after a step, the one before at the last step: 1e5, 1e5, 1e5, 2e5 V.
+TEST(SupplyFunctionRun, AFloorCurrentTakesTheDifferenceOfItsValuesOverTheSteps) {
+  const SupplyRun run = run_supply("f(t) = floor(1e5*t + 0.25);;");
   ASSERT_EQ(run.lines.size(), 4u) << run.output;
   EXPECT_EQ(run.output.find("Undefined derivative"), std::string::npos);
+  const double current[] = {0, 0, 1, 1, 2};
+  const double dt = 5.0e-6;
   for (int n = 1; n <= 4; ++n) {
     SCOPED_TRACE(n);
     const SupplyLine& line = run.lines[static_cast<size_t>(n - 1)];
-    EXPECT_EQ(line.current, n);
-    EXPECT_NEAR(line.voltage, 2e5, 1e-4 * 2e5);
+    EXPECT_EQ(line.current, current[n]);
+    const double before = (current[n] - current[n - 1]) / dt;
+    const double voltage = n < 4 ? (before + (current[n + 1] - current[n]) / dt) / 2 : before;
+    EXPECT_NEAR(line.voltage, voltage, 1e-4 * 2e5);
   }
 }
 
