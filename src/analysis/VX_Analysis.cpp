@@ -353,7 +353,9 @@ void VX_Analysis::SetSolution(const VX_DomainVectors<double>& v) {
   solution.reset(copy);
 }
 
-void VX_Analysis::SetSolutionDerivative(const VX_DomainVectors<double>& v) {
+void VX_Analysis::SetSolutionDerivative(const VX_DomainVectors<double>& v,
+                                        const VX_StepDifference& steps) {
+  solutionSteps = steps;
   VX_DomainVectors<double>* copy = solutionDerivative.release();
   analysis_services.copy_to_domain_vector(copy, v, MeshSetPotentials());
   solutionDerivative.reset(copy);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "analysis/VX_ServiceOwned.h"
+#include "basic/VX_Function.h"
 #include "potential/VX_MeshPotentials.h"
 
 class VX_BinaryFile;
@@ -91,9 +92,11 @@ class VX_Analysis {
   // The mesh-set potentials of the global potentials (once MakeSystemMatrices has run).
   VX_MeshSetPotentials* MeshSetPotentials();
   // Copy v (with its accumulated state) into solution or solutionDerivative, creating
-  // the member on first use.
+  // the member on first use; `steps` are the stored steps whose difference the
+  // derivative is (none: an exact derivative), kept in solutionSteps.
   void SetSolution(const VX_DomainVectors<double>& v);
-  void SetSolutionDerivative(const VX_DomainVectors<double>& v);
+  void SetSolutionDerivative(const VX_DomainVectors<double>& v,
+                             const VX_StepDifference& steps = VX_StepDifference());
   // The mesh set of the run; null until pre-processing builds one.
   VX_MeshSet* MeshSet() const { return meshSet.get(); }
 
@@ -108,6 +111,8 @@ class VX_Analysis {
   VX_ServiceOwned<VX_DomainSymmetricMatrixProfile> matrixProfile;  // released by the final step
   VX_ServiceOwned<VX_DomainVectors<double>> solution;
   VX_ServiceOwned<VX_DomainVectors<double>> solutionDerivative;
+  // The stored steps whose difference solutionDerivative is (levels 0: none).
+  VX_StepDifference solutionSteps;
   std::unique_ptr<VX_SolutionFile> solutionFile;
   // The process's stop-watch list, which stop_watches points to while the analysis
   // lives.

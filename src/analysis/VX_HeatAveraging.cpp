@@ -190,32 +190,43 @@ void heat_averaging(VX_Analysis* analysis, VX_MeshSet* meshSet, VX_PostCalculati
       ++c;
       if (c == 1) windowStart = middle.time;
       period += dt;
+      // The stored steps of the derivative at this step: the central difference over
+      // the buffers, or at the last record the second-order backward one over the record
+      // before, buffer 0 and itself. The circuits' supplies take their functions'
+      // differences over the same steps.
+      const StoredStep* level[3] = {&buffers[0], n > 1 ? &buffers[1] : nullptr,
+                                    n > 2 ? &buffers[2] : nullptr};
+      int levels = n;
+      if (lastRecord && haveBefore) {
+        level[0] = &before, level[1] = &buffers[0], level[2] = &buffers[1];
+      } else if (lastRecord) {
+        // A file of two records: the one-step difference.
+        level[2] = nullptr;
+        levels = 2;
+      }
+      VX_StepDifference steps;
+      if (transient) {
+        steps.levels = levels;
+        steps.backward = lastRecord && levels == 3;
+        for (int i = 0; i < levels; ++i) steps.times[i] = level[i]->time;
+      }
+      analysis->solutionSteps = steps;
       services.set_source_time(middle.time);
       analysis->SetSolution(*middle.vector);
       VX_DomainVectors<double>* rate = nullptr;
       if (transient) {
         VX_Vector<double>* x[3] = {nullptr, nullptr, nullptr};
         double t[3] = {0.0, 0.0, 0.0};
-        const StoredStep* level[3] = {&buffers[0], n > 1 ? &buffers[1] : nullptr,
-                                      n > 2 ? &buffers[2] : nullptr};
-        int levels = n;
-        if (lastRecord && haveBefore) {
-          level[0] = &before, level[1] = &buffers[0], level[2] = &buffers[1];
-        } else if (lastRecord) {
-          // A file of two records: the one-step difference.
-          level[2] = nullptr;
-          levels = 2;
-        }
         for (int i = 0; i < levels; ++i) {
           x[i] = level[i]->vector.get();
           t[i] = level[i]->time;
         }
-        if (lastRecord && levels == 3) {
+        if (steps.backward) {
           backward_time_derivative_of_vectors(t, x, *derivative, *work);
         } else {
           time_derivative_of_vectors(levels, number_of_unknowns, t, x, *derivative, *work);
         }
-        analysis->SetSolutionDerivative(*derivative);
+        analysis->SetSolutionDerivative(*derivative, steps);
         rate = analysis->solutionDerivative.get();
       }
       post->field.SetVectors(analysis->solution.get(), rate);

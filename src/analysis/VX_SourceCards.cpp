@@ -146,7 +146,8 @@ void set_field_source_time(double t) {
     VX_MeshSetPotentials* potentials = current_analysis->MeshSetPotentials();
     sources->circuit->SetCurrents(
         t, *sources, current_analysis->solution.get(), current_analysis->solutionDerivative.get(),
-        analysis_type.staticKind != 0, potentials ? potentials->OwnMeshPotentials() : nullptr);
+        analysis_type.staticKind != 0, potentials ? potentials->OwnMeshPotentials() : nullptr,
+        &current_analysis->solutionSteps);
   } else {
     sources->SetTime(t);
   }

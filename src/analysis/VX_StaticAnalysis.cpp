@@ -293,6 +293,14 @@ void VX_StaticAnalysis::transient_output_control(VX_MeshSet* set) {
         VX_Vector<double>* x[3] = {nullptr, nullptr, nullptr};
         double t[3] = {0.0, 0.0, 0.0};
         for (int i = 0; i < used; ++i) x[i] = level[i]->vector.get(), t[i] = level[i]->time;
+        // The supplies of the circuits take their functions' differences over the same
+        // steps; a single stored step has the derivative 0: one level.
+        VX_StepDifference steps;
+        steps.levels = used ? used : 1;
+        steps.backward = backward;
+        steps.times[0] = used ? t[0] : current->time;
+        steps.times[1] = t[1];
+        steps.times[2] = t[2];
         if (backward) {
           backward_time_derivative_of_vectors(t, x, *derivative, *work);
         } else if (used) {
@@ -300,7 +308,7 @@ void VX_StaticAnalysis::transient_output_control(VX_MeshSet* set) {
         } else {
           derivative->Zero();
         }
-        SetSolutionDerivative(*derivative);
+        SetSolutionDerivative(*derivative, steps);
         rate = solutionDerivative.get();
       }
       SetSolution(*current->vector);

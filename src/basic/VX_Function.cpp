@@ -10,4 +10,26 @@ double VX_Function::Integral(double, double) const { VX_UNSUPPORTED(); }
 
 double VX_Function::Derivative(double) const { VX_UNSUPPORTED(); }
 
+bool VX_Function::FormedDerivative(double t, double* derivative) const {
+  *derivative = Derivative(t);
+  return true;
+}
+
 void VX_Function::SetValue(double) {}
+
+double time_derivative(const VX_Function& f, double t, const VX_StepDifference* steps) {
+  if (!steps || steps->levels == 0) return f.Derivative(t);
+  double derivative = 0.0;
+  if (f.FormedDerivative(t, &derivative)) return derivative;
+  const double* x = steps->times;
+  if (steps->levels == 1) return 0.0;
+  const double first = (f.Value(x[1], 0) - f.Value(x[0], 0)) / (x[1] - x[0]);
+  if (steps->levels == 2) return first;
+  VX_CHECK(steps->levels == 3);
+  const double second = (f.Value(x[2], 0) - f.Value(x[1], 0)) / (x[2] - x[1]);
+  if (steps->backward) {
+    const double w = (x[2] - x[1]) / (x[2] - x[0]);
+    return (1.0 + w) * second - w * first;
+  }
+  return (first + second) / 2;
+}

@@ -14,9 +14,32 @@ class VX_Function {
   virtual void Read(VX_TextFile* input);
   virtual double Integral(double a, double b) const;
   virtual double Derivative(double t) const;
+  // The derivative at t into *derivative, true; or false (and 0) where the function is
+  // stepwise at t: its value jumps or is drawn anew at each evaluation, so that only a
+  // difference of its values tells how it changes (a user-defined function with floor,
+  // ceil, rand and the like). By default the derivative of Derivative.
+  virtual bool FormedDerivative(double t, double* derivative) const;
   // A value computed by the system for this function.
   virtual void SetValue(double value);
 };
 
 // A function of time (seconds).
 class VX_TimeFunction : public VX_Function {};
+
+// The stored steps whose difference stands for the time derivative at one of them, as
+// the output of the stored steps forms the derivative of the solution (TIME_DIFF):
+// 2 levels give the quotient (x1 - x0) / (t1 - t0), 3 levels the mean of the quotients
+// over (t0, t1) and (t1, t2) at t1, or, backward, the slope at t2 of the parabola through
+// the three steps; 1 level, a single step, gives 0. 0 levels: the derivative is no
+// difference of stored steps.
+struct VX_StepDifference {
+  int levels = 0;
+  bool backward = false;
+  double times[3] = {0.0, 0.0, 0.0};
+};
+
+// The time derivative of f at t as the solution's derivative there is formed: the
+// derivative of f, or, where f is stepwise at t and the steps form a difference, the
+// difference of f's values (side 0) at their times. Without such steps a stepwise f fails
+// as its Derivative does.
+double time_derivative(const VX_Function& f, double t, const VX_StepDifference* steps);

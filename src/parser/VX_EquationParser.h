@@ -32,6 +32,8 @@ class UD : public VX_TimeFunction {
   double Value(double t, int side) const override;
   // The derivative with respect to "t", t bound to the first variable.
   double Derivative(double t) const override;
+  // The same, or false (and 0) where the function is stepwise at t (Execute).
+  bool FormedDerivative(double t, double* derivative) const override;
   // The real part of the value with the four variables bound in order to the values
   // pointed at (null: not given); with `derivativeName` the derivative with respect to
   // that variable goes to *derivative.
@@ -44,7 +46,7 @@ class UD : public VX_TimeFunction {
 
  private:
   friend double Execute(const UD& f, const char* derivativeName, double* derivative,
-                        int* derivativeUndefined, int* noDerivative);
+                        int* derivativeUndefined, int* noDerivative, int* stepwise);
 
   std::unique_ptr<DefinitionSet> set;
   UDFT_ENTRY* function;
@@ -70,9 +72,12 @@ std::unique_ptr<UD> ParseText(const char* text, const char* n0, const char* n1 =
                               const char* n2 = nullptr, const char* n3 = nullptr);
 
 // Runs the function with the values bound in its record: the real part of the value;
-// the derivative and the two derivative flags go to the outputs.
+// the derivative and the two derivative flags go to the outputs. A stepwise operation
+// (the stepwise flag of the evaluation) makes the derivative undefined, unless the
+// caller gives `stepwise`, which then receives 1 (with the derivative 0) for the caller
+// to take a difference of values instead; it receives 0 otherwise.
 double Execute(const UD& f, const char* derivativeName, double* derivative,
-               int* derivativeUndefined, int* noDerivative);
+               int* derivativeUndefined, int* noDerivative, int* stepwise = nullptr);
 
 // Releases the definition text; every function object stays usable. Called once after
 // all cards are read.

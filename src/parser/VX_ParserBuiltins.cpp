@@ -56,13 +56,14 @@ double chain(const Arg& x, const char* dn, double fprime) {
 
 // A point where the derivative does not exist.
 double no_derivative_point(const Arg& x, const char* dn) {
-  if (varies(x.v, dn)) evaluation_flags.derivativeUndefined = 1;
+  if (varies(x.v, dn)) mark_no_derivative_point();
   return 0.0;
 }
 
-// The argument's derivative kept, flagged as not formed when it varies.
-double carry(const Arg& x, const char* dn) {
-  if (varies(x.v, dn)) evaluation_flags.noDerivative = 1;
+// A stepwise operation of a varying argument: the derivative is left to a difference
+// of values (the stepwise flag); the argument's derivative is kept.
+double stepwise(const Arg& x, const char* dn) {
+  if (varies(x.v, dn)) mark_stepwise();
   return x.da;
 }
 
@@ -127,6 +128,20 @@ double bessel_j1(double x) {
   return n / d;
 }
 
+// J1(x) / x, 1/2 at x = 0.
+double bessel_j1_over_x(double x) {
+  if (std::fabs(x) >= 8.0) return bessel_j1(x) / x;
+  const double y = x * x;
+  const double n =
+      72362614232.0 +
+      y * (-7895059235.0 +
+           y * (242396853.1 + y * (-2972611.439 + y * (15704.48260 + y * -30.16036606))));
+  const double d =
+      144725228442.0 +
+      y * (2300535178.0 + y * (18583304.74 + y * (99447.43394 + y * (376.9991397 + y))));
+  return n / d;
+}
+
 double bessel_y0(double x) {
   if (x >= 8.0) return asymptotic(x, phase0, p0, q0, true);
   const double y = x * x;
@@ -174,6 +189,30 @@ double log_gamma(double x, double* sign) {
   for (int k = 1; k < 9; ++k) sum += c[k] / (x + k - 1);
   return (x - 0.5) * std::log(x + 6.5) - (x + 6.5) + 0.9189385332046728 + std::log(sum);
 }
+
+// The digamma function psi = gamma' / gamma at x, not a non-positive integer: for x <= 0
+// by the reflection psi(x) = psi(1 - x) - pi / tan(pi x); else by the recurrence
+// psi(x) = psi(x + 1) - 1/x up to x >= 10 and the asymptotic series
+// ln x - 1/(2x) - sum of B_2k / (2k x^2k) to the term in x^-14 (error below 1e-16).
+double digamma(double x) {
+  if (x <= 0.0) return digamma(1.0 - x) - M_PI / std::tan(M_PI * x);
+  double result = 0.0;
+  while (x < 10.0) {
+    result -= 1.0 / x;
+    x += 1.0;
+  }
+  const double r = 1.0 / (x * x);
+  const double series =
+      r * (1.0 / 12 -
+           r * (1.0 / 120 -
+                r * (1.0 / 252 -
+                     r * (1.0 / 240 - r * (1.0 / 132 - r * (691.0 / 32760 - r * (1.0 / 12)))))));
+  return result + std::log(x) - 0.5 / x - series;
+}
+
+// A pole of the gamma function as log_gamma takes it: a non-positive x whose sine
+// sin(pi x) is below 1e-8 in magnitude.
+bool gamma_pole(double x) { return x <= 0.0 && std::fabs(std::sin(M_PI * x)) < 1e-8; }
 
 // The regularised lower incomplete gamma function P(a, x) for a > 0, x > 0; false when
 // the evaluation fails. A factor too small to represent gives the limit of its branch.
@@ -263,6 +302,30 @@ bool incomplete_beta(double p, double q, double x, double* value) {
   return true;
 }
 
+// The density of the incomplete gamma function in x, d P(a, x) / dx =
+// x^(a-1) e^-x / gamma(a), for a > 0 and x > 0.
+double gamma_density(double a, double x) {
+  double unused;
+  return std::exp((a - 1.0) * std::log(x) - x - log_gamma(a, &unused));
+}
+
+// The density of the incomplete beta function in x, d I_x(p, q) / dx =
+// x^(p-1) (1-x)^(q-1) / B(p, q), for p, q > 0 and 0 < x < 1.
+double beta_density(double p, double q, double x) {
+  double s;
+  return std::exp((p - 1.0) * std::log(x) + (q - 1.0) * std::log(1.0 - x) + log_gamma(p + q, &s) -
+                  log_gamma(p, &s) - log_gamma(q, &s));
+}
+
+// The derivative in x of a function whose density in x behaves as x^(e - 1) times
+// `limit` at the end x = 0 of its domain (one-sided): 0 for e > 1, `limit` for e = 1,
+// none (infinite) for e < 1.
+double density_at_end(double e, double limit, const Arg& x, const char* dn) {
+  if (e > 1.0) return 0.0;
+  if (e == 1.0) return limit * x.da;
+  return no_derivative_point(x, dn);
+}
+
 // The combined generator of L'Ecuyer: two seeds for the whole run.
 int32_t seed1 = 1234567890;
 int32_t seed2 = 1234567890;
@@ -279,26 +342,33 @@ double next_random() {
   return z * 4.656613057e-10;
 }
 
-void bessel(const char* dn, double (*f)(double), bool positiveOnly) {
+// A Bessel function f of a real argument, with its derivative fprime (a derivative of
+// the same family: J0' = -J1, J1' = J0 - J1/x, Y0' = -Y1, Y1' = Y0 - Y1/x).
+void bessel(const char* dn, double (*f)(double), double (*fprime)(double), bool positiveOnly) {
   const Arg x = pop_argument();
   if (std::fabs(x.b) > 1e-8) {
     stop_in_definition("*** Parser error: Error when evaluating value for function definition:",
                        "Can only do Bessel functions of reals.");
   }
-  const double d = carry(x, dn);
   if (positiveOnly && x.a <= 0.0) {
     evaluation_flags.undefined = 1;
-    push_complex(0.0, 0.0, d);
+    push_complex(0.0, 0.0, no_derivative_point(x, dn));
     return;
   }
-  push_complex(f(x.a), 0.0, d);
+  push_complex(f(x.a), 0.0, varies(x.v, dn) ? fprime(x.a) * x.da : x.da);
 }
 
+double bessel_j0_prime(double x) { return -bessel_j1(x); }
+double bessel_j1_prime(double x) { return bessel_j0(x) - bessel_j1_over_x(x); }
+double bessel_y0_prime(double x) { return -bessel_y1(x); }
+double bessel_y1_prime(double x) { return bessel_y0(x) - bessel_y1(x) / x; }
+
+// floor and ceil: stepwise in their argument.
 void rounding(const char* dn, double (*round)(double)) {
   const Arg x = pop_argument();
-  if (varies(x.v, dn)) evaluation_flags.derivativeUndefined = 1;
+  const double d = stepwise(x, dn);
   const double r = x.v.type == integer_type ? round(static_cast<float>(x.v.integer)) : round(x.a);
-  push_integer(truncate_to_int(r), x.da);
+  push_integer(truncate_to_int(r), d);
 }
 
 }  // namespace
@@ -306,13 +376,13 @@ void rounding(const char* dn, double (*round)(double)) {
 void builtin_sin(const AT_ENTRY&, const char* dn) {
   const Arg x = pop_argument();
   push_complex(std::sin(x.a) * std::cosh(x.b), std::cos(x.a) * std::sinh(x.b),
-               chain(x, dn, std::cos(x.a)));
+               chain(x, dn, std::cos(x.a) * std::cosh(x.b)));
 }
 
 void builtin_cos(const AT_ENTRY&, const char* dn) {
   const Arg x = pop_argument();
   push_complex(std::cos(x.a) * std::cosh(x.b), -std::sin(x.a) * std::sinh(x.b),
-               chain(x, dn, -std::sin(x.a)));
+               chain(x, dn, -std::sin(x.a) * std::cosh(x.b)));
 }
 
 void builtin_tan(const AT_ENTRY&, const char* dn) {
@@ -395,7 +465,7 @@ void builtin_atan2(const AT_ENTRY&, const char* dn) {
   const Arg ya = pop_argument();
   const double x = xa.a, y = ya.a;
   if (x == 0.0 && y == 0.0) {
-    if (varies(xa.v, dn) || varies(ya.v, dn)) evaluation_flags.derivativeUndefined = 1;
+    if (varies(xa.v, dn) || varies(ya.v, dn)) mark_no_derivative_point();
     push_undefined(true);
     return;
   }
@@ -406,24 +476,30 @@ void builtin_atan2(const AT_ENTRY&, const char* dn) {
 void builtin_sinh(const AT_ENTRY&, const char* dn) {
   const Arg x = pop_argument();
   push_complex(std::sinh(x.a) * std::cos(x.b), std::cosh(x.a) * std::sin(x.b),
-               chain(x, dn, std::cosh(x.a)));
+               chain(x, dn, std::cosh(x.a) * std::cos(x.b)));
 }
 
 void builtin_cosh(const AT_ENTRY&, const char* dn) {
   const Arg x = pop_argument();
   push_complex(std::cosh(x.a) * std::cos(x.b), std::sinh(x.a) * std::sin(x.b),
-               chain(x, dn, std::sinh(x.a)));
+               chain(x, dn, std::sinh(x.a) * std::cos(x.b)));
 }
 
 void builtin_tanh(const AT_ENTRY&, const char* dn) {
   const Arg x = pop_argument();
-  const double c = std::cosh(x.a);
-  const double d = chain(x, dn, 1.0 / (c * c));
   if (x.b == 0.0) {
-    push_complex(std::tanh(x.a), 0.0, d);
+    const double c = std::cosh(x.a);
+    push_complex(std::tanh(x.a), 0.0, chain(x, dn, 1.0 / (c * c)));
     return;
   }
+  // The real part sinh 2a / (cosh 2a + cos 2b) has the derivative
+  // 2 (1 + cosh 2a cos 2b) / (cosh 2a + cos 2b)^2 in a.
   const double denominator = std::cosh(2 * x.a) + std::cos(2 * x.b);
+  const double d =
+      denominator == 0.0
+          ? no_derivative_point(x, dn)
+          : chain(x, dn,
+                  2 * (1 + std::cosh(2 * x.a) * std::cos(2 * x.b)) / (denominator * denominator));
   push_complex(std::sinh(2 * x.a) / denominator, std::sin(2 * x.b) / denominator, d);
 }
 
@@ -436,7 +512,8 @@ void builtin_asinh(const AT_ENTRY&, const char* dn) {
                  chain(x, dn, 1.0 / std::sqrt(x.a * x.a + 1.0)));
     return;
   }
-  const double d = no_derivative_point(x, dn);
+  // At z = 0 the function is real with the derivative 1.
+  const double d = x.a == 0.0 && x.b == 0.0 ? chain(x, dn, 1.0) : no_derivative_point(x, dn);
   if (x.a == 0.0) {
     if (std::fabs(x.b) > 1.0) {
       push_undefined();
@@ -453,7 +530,9 @@ void builtin_asinh(const AT_ENTRY&, const char* dn) {
 
 void builtin_acosh(const AT_ENTRY&, const char* dn) {
   const Arg x = pop_argument();
-  const double d = no_derivative_point(x, dn);
+  // Real above 1, with the derivative 1 / sqrt(a^2 - 1); complex elsewhere.
+  const double d = x.b == 0.0 && x.a > 1.0 ? chain(x, dn, 1.0 / std::sqrt(x.a * x.a - 1.0))
+                                           : no_derivative_point(x, dn);
   if (x.b != 0.0) {
     const double g = std::hypot(x.a + 1.0, x.b);
     const double h = std::hypot(x.a - 1.0, x.b);
@@ -469,8 +548,17 @@ void builtin_acosh(const AT_ENTRY&, const char* dn) {
 
 void builtin_atanh(const AT_ENTRY&, const char* dn) {
   const Arg x = pop_argument();
-  const double d =
-      std::fabs(x.a) < 1.0 ? chain(x, dn, 1.0 / (1.0 - x.a * x.a)) : no_derivative_point(x, dn);
+  // The real part ln(((a+1)^2 + b^2) / ((a-1)^2 + b^2)) / 4 has the derivative
+  // ((a+1) / ((a+1)^2 + b^2) - (a-1) / ((a-1)^2 + b^2)) / 2, 1 / (1 - a^2) for b = 0.
+  double d;
+  if (x.b != 0.0) {
+    const double b2 = x.b * x.b;
+    d = chain(
+        x, dn,
+        ((x.a + 1) / ((x.a + 1) * (x.a + 1) + b2) - (x.a - 1) / ((x.a - 1) * (x.a - 1) + b2)) / 2);
+  } else {
+    d = std::fabs(x.a) < 1.0 ? chain(x, dn, 1.0 / (1.0 - x.a * x.a)) : no_derivative_point(x, dn);
+  }
   if (x.a == 0.0) {
     push_complex(0.0, std::atan(x.b), d);
     return;
@@ -487,7 +575,10 @@ void builtin_atanh(const AT_ENTRY&, const char* dn) {
 
 void builtin_abs(const AT_ENTRY&, const char* dn) {
   const Arg x = pop_argument();
-  const double d = dn ? sign_of(x.a) * x.da : x.da;
+  // sgn(a) da; a / |z| da for a complex argument.
+  const double d = !varies(x.v, dn) ? x.da
+                   : x.b == 0.0     ? sign_of(x.a) * x.da
+                                    : x.a / std::hypot(x.a, x.b) * x.da;
   if (x.v.type == integer_type) {
     const uint32_t n = static_cast<uint32_t>(x.v.integer);
     push_integer(static_cast<int32_t>(x.v.integer < 0 ? 0u - n : n), d);
@@ -498,19 +589,27 @@ void builtin_abs(const AT_ENTRY&, const char* dn) {
 
 void builtin_sgn(const AT_ENTRY&, const char* dn) {
   const Arg x = pop_argument();
-  if (x.a == 0.0) no_derivative_point(x, dn);
+  // 0 but at the jump a = 0, where the value steps.
+  if (x.a == 0.0) stepwise(x, dn);
   push_integer(static_cast<int32_t>(sign_of(x.a)), 0.0);
 }
 
 void builtin_sqrt(const AT_ENTRY&, const char* dn) {
   const Arg x = pop_argument();
+  if (x.b != 0.0) {
+    // The real part sqrt((|z| + a) / 2) has the derivative (1 + a/|z|) / (4 re) in a.
+    const double m = std::hypot(x.a, x.b);
+    const double r = std::sqrt(m);
+    const double t = std::atan2(x.b, x.a) / 2;
+    const double re = r * std::cos(t);
+    const double d =
+        re > 0.0 ? chain(x, dn, (1.0 + x.a / m) / (4 * re)) : no_derivative_point(x, dn);
+    push_complex(re, r * std::sin(t), d);
+    return;
+  }
   const double d =
       x.a > 0.0 ? chain(x, dn, 1.0 / (2 * std::sqrt(x.a))) : no_derivative_point(x, dn);
-  if (x.b != 0.0) {
-    const double r = std::sqrt(std::hypot(x.a, x.b));
-    const double t = std::atan2(x.b, x.a) / 2;
-    push_complex(r * std::cos(t), r * std::sin(t), d);
-  } else if (x.a >= 0.0) {
+  if (x.a >= 0.0) {
     push_complex(std::sqrt(x.a), 0.0, d);
   } else {
     push_complex(0.0, std::sqrt(-x.a), d);
@@ -520,14 +619,17 @@ void builtin_sqrt(const AT_ENTRY&, const char* dn) {
 void builtin_exp(const AT_ENTRY&, const char* dn) {
   const Arg x = pop_argument();
   const double e = std::exp(x.a);
-  push_complex(e * std::cos(x.b), e * std::sin(x.b), chain(x, dn, e));
+  push_complex(e * std::cos(x.b), e * std::sin(x.b), chain(x, dn, e * std::cos(x.b)));
 }
 
 namespace {
 // ln |z| + i arg z, arg of a real argument 0 or pi.
 void logarithm(const char* dn, double scale) {
   const Arg x = pop_argument();
-  const double d = x.a > 0.0 ? chain(x, dn, 1.0 / (x.a * scale)) : no_derivative_point(x, dn);
+  // The real part ln |z| has the derivative a / |z|^2 in a: 1/a for a real argument.
+  const double d = x.b != 0.0  ? chain(x, dn, x.a / ((x.a * x.a + x.b * x.b) * scale))
+                   : x.a > 0.0 ? chain(x, dn, 1.0 / (x.a * scale))
+                               : no_derivative_point(x, dn);
   const double angle = x.b != 0.0 ? std::atan2(x.b, x.a) : (x.a < 0.0 ? M_PI : 0.0);
   push_complex(std::log(std::hypot(x.a, x.b)) / scale, angle / scale, d);
 }
@@ -536,14 +638,27 @@ void logarithm(const char* dn, double scale) {
 void builtin_log10(const AT_ENTRY&, const char* dn) { logarithm(dn, ln10); }
 void builtin_log(const AT_ENTRY&, const char* dn) { logarithm(dn, 1.0); }
 
-void builtin_besj0(const AT_ENTRY&, const char* dn) { bessel(dn, bessel_j0, false); }
-void builtin_besj1(const AT_ENTRY&, const char* dn) { bessel(dn, bessel_j1, false); }
-void builtin_besy0(const AT_ENTRY&, const char* dn) { bessel(dn, bessel_y0, true); }
-void builtin_besy1(const AT_ENTRY&, const char* dn) { bessel(dn, bessel_y1, true); }
+void builtin_besj0(const AT_ENTRY&, const char* dn) {
+  bessel(dn, bessel_j0, bessel_j0_prime, false);
+}
+void builtin_besj1(const AT_ENTRY&, const char* dn) {
+  bessel(dn, bessel_j1, bessel_j1_prime, false);
+}
+void builtin_besy0(const AT_ENTRY&, const char* dn) {
+  bessel(dn, bessel_y0, bessel_y0_prime, true);
+}
+void builtin_besy1(const AT_ENTRY&, const char* dn) {
+  bessel(dn, bessel_y1, bessel_y1_prime, true);
+}
+
+namespace {
+// 2 / sqrt(pi) exp(-a^2), the derivative of erf.
+double erf_prime(double a) { return 1.1283791670955126 * std::exp(-a * a); }
+}  // namespace
 
 void builtin_erf(const AT_ENTRY&, const char* dn) {
   const Arg x = pop_argument();
-  const double d = carry(x, dn);
+  const double d = chain(x, dn, erf_prime(x.a));
   const double s = x.a * x.a;
   double p = 1.0;
   if (s == 0.0) {
@@ -557,7 +672,7 @@ void builtin_erf(const AT_ENTRY&, const char* dn) {
 
 void builtin_erfc(const AT_ENTRY&, const char* dn) {
   const Arg x = pop_argument();
-  const double d = carry(x, dn);
+  const double d = chain(x, dn, -erf_prime(x.a));
   const double s = x.a * x.a;
   double p = 0.0;
   if (s > 1e8 || (s > 0.0 && !incomplete_gamma(0.5, s, &p))) {
@@ -569,28 +684,30 @@ void builtin_erfc(const AT_ENTRY&, const char* dn) {
 
 void builtin_gamma(const AT_ENTRY&, const char* dn) {
   const Arg x = pop_argument();
-  const double d = carry(x, dn);
   double sign;
   const double l = log_gamma(x.a, &sign);
   if (!(l <= 88.0)) {
+    if (varies(x.v, dn)) mark_no_derivative_point();
     push_undefined(true);
     return;
   }
-  push_complex(sign * std::exp(l), 0.0, d);
+  const double g = sign * std::exp(l);
+  push_complex(g, 0.0, varies(x.v, dn) ? g * digamma(x.a) * x.da : x.da);
 }
 
 void builtin_lgamma(const AT_ENTRY&, const char* dn) {
   const Arg x = pop_argument();
   double sign;
-  push_complex(log_gamma(x.a, &sign), 0.0, carry(x, dn));
+  const double d = gamma_pole(x.a) ? no_derivative_point(x, dn) : chain(x, dn, digamma(x.a));
+  push_complex(log_gamma(x.a, &sign), 0.0, d);
 }
 
+// The derivative in x is that of the density; the shape parameters p and q have no
+// derivative formed here: a varying one leaves the derivative undefined.
 void builtin_ibeta(const AT_ENTRY&, const char* dn) {
   const Arg x = pop_argument();
   const Arg q = pop_argument();
   const Arg p = pop_argument();
-  if (varies(x.v, dn)) evaluation_flags.noDerivative = 1;
-  const double d = p.da;
   if (p.a <= 0.0 || q.a <= 0.0 || x.a < 0.0 || x.a > 1.0) {
     push_undefined(true);
     return;
@@ -600,14 +717,22 @@ void builtin_ibeta(const AT_ENTRY&, const char* dn) {
     push_undefined(true);
     return;
   }
+  if (varies(p.v, dn) || varies(q.v, dn)) mark_no_derivative_point();
+  double d = 0.0;
+  if (varies(x.v, dn)) {
+    // At the ends the one-sided derivative: x^(p-1) q near 0, (1-x)^(q-1) p near 1.
+    d = x.a == 0.0   ? density_at_end(p.a, q.a, x, dn)
+        : x.a == 1.0 ? density_at_end(q.a, p.a, x, dn)
+                     : beta_density(p.a, q.a, x.a) * x.da;
+  }
   push_complex(value, 0.0, d);
 }
 
+// The derivative in x is that of the density; the shape parameter a has no derivative
+// formed here: a varying one leaves the derivative undefined.
 void builtin_igamma(const AT_ENTRY&, const char* dn) {
   const Arg x = pop_argument();
   const Arg a = pop_argument();
-  if (varies(x.v, dn)) evaluation_flags.noDerivative = 1;
-  const double d = carry(a, dn);
   if (a.a <= 0.0 || x.a < 0.0) {
     push_undefined(true);
     return;
@@ -617,12 +742,21 @@ void builtin_igamma(const AT_ENTRY&, const char* dn) {
     push_undefined(true);
     return;
   }
+  if (varies(a.v, dn)) mark_no_derivative_point();
+  double d = 0.0;
+  if (varies(x.v, dn)) {
+    // At x = 0 the one-sided derivative: x^(a-1) / gamma(a) near 0, 1 for a = 1.
+    d = x.a == 0.0 ? density_at_end(a.a, 1.0, x, dn) : gamma_density(a.a, x.a) * x.da;
+  }
   push_complex(p, 0.0, d);
 }
 
+// A new number at every call, whatever the argument: stepwise whenever a derivative is
+// asked for (the argument's derivative is kept).
 void builtin_rand(const AT_ENTRY&, const char* dn) {
   const Arg x = pop_argument();
-  push_complex(next_random(), 0.0, carry(x, dn));
+  if (dn) mark_stepwise();
+  push_complex(next_random(), 0.0, x.da);
 }
 
 void builtin_floor(const AT_ENTRY&, const char* dn) {

@@ -4,10 +4,13 @@
 
 // The built-in functions of the expression language, rows 15 to 46 of the operation
 // table. Each pops its arguments (the last written on top), computes the value for
-// integer, real or complex input and, with a derivative variable, the derivative by
-// the chain rule; it raises the evaluation flags where the value or the derivative
-// does not exist and pushes one value. Functions without a formed derivative ("carry")
-// keep the argument's derivative and raise the no-derivative flag when it varies.
+// integer, real or complex input and, with a derivative variable, the derivative of the
+// real part by the chain rule (the imaginary part of an argument counts as constant);
+// it raises the evaluation flags where the value or the derivative does not exist and
+// pushes one value. igamma and ibeta form the derivative in x only: a varying shape
+// parameter leaves the derivative undefined. The stepwise functions (floor, ceil, rand,
+// sgn at 0) form none: they raise the derivative-undefined flag with the stepwise flag
+// and keep the argument's derivative.
 namespace VX_EquationParser {
 
 void builtin_sin(const AT_ENTRY&, const char*);

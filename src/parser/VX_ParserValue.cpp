@@ -9,7 +9,7 @@
 
 namespace VX_EquationParser {
 
-EvaluationFlags evaluation_flags = {0, 0, 0};
+EvaluationFlags evaluation_flags = {0, 0, 0, 0, 0};
 
 namespace {
 
@@ -215,12 +215,16 @@ void op_div_value(const AT_ENTRY&, const char* dn) {
     const double m = br * br + bi * bi;
     r = complex_result((ar * br + ai * bi) / m, (ai * br - ar * bi) / m);
   }
+  // The derivative of the real part of the quotient, (ar br + ai bi) / m with
+  // m = br^2 + bi^2, the imaginary parts constant; (da b - a db) / b^2 for real operands.
   double d = 0.0;
   if (dn && (a.derivative != 0.0 || b.derivative != 0.0)) {
-    if (br != 0.0) {
-      d = (a.derivative * br - ar * b.derivative) / (br * br);
+    const double m = br * br + bi * bi;
+    if (m != 0.0) {
+      d = (a.derivative * br + ar * b.derivative) / m -
+          (ar * br + ai * bi) * 2.0 * br * b.derivative / (m * m);
     } else {
-      evaluation_flags.derivativeUndefined = 1;
+      mark_no_derivative_point();
     }
   }
   push_result(r, d);
@@ -244,7 +248,8 @@ void op_mod_value(const AT_ENTRY&, const char* dn) {
   } else {
     r.re = static_cast<double>(static_cast<int64_t>(x) % y);
   }
-  if (varies(a, dn) || varies(b, dn)) evaluation_flags.noDerivative = 1;
+  // Both operands are truncated: the remainder is stepwise in them.
+  if (varies(a, dn) || varies(b, dn)) mark_stepwise();
   push_result(r, 0.0);
 }
 
@@ -309,27 +314,26 @@ VALUE power_value(const VALUE& z, const VALUE& w) {
   return complex_result(r * std::cos(phi), r * std::sin(phi));
 }
 
+// The derivative of E^c with f and e the derivatives of the base E and the exponent c
+// (real parts): c f E^(c-1) + ln(E) e E^c. A varying exponent needs E > 0. A varying
+// base needs E^(c-1) to exist: not at E = 0 with c < 1, and not for a negative base
+// with a fractional exponent, whose power is no real number (the value is complex).
 double power_derivative(const VALUE& z, const VALUE& w) {
   const double f = z.derivative;
   const double e = w.derivative;
   const double E = real_part(z);
   const double c = real_part(w);
-  if (f != 0.0 && e != 0.0) {
-    evaluation_flags.noDerivative = 1;
+  if (f == 0.0 && e == 0.0) return 0.0;
+  const bool baseTerm = f == 0.0 || (E > 0.0) || (E == 0.0 ? c >= 1.0 : c == std::floor(c));
+  const bool exponentTerm = e == 0.0 || E > 0.0;
+  if (!baseTerm || !exponentTerm) {
+    mark_no_derivative_point();
     return 0.0;
   }
-  if (f != 0.0) {
-    if (E == 0.0 && c < 1.0) {
-      evaluation_flags.derivativeUndefined = 1;
-      return 0.0;
-    }
-    return c * f * std::pow(E, c - 1.0);
-  }
-  if (e != 0.0) {
-    if (E > 0.0) return std::log(E) * e * std::pow(E, c);
-    evaluation_flags.derivativeUndefined = 1;
-  }
-  return 0.0;
+  double d = 0.0;
+  if (f != 0.0) d += c * f * std::pow(E, c - 1.0);
+  if (e != 0.0) d += std::log(E) * e * std::pow(E, c);
+  return d;
 }
 
 void op_power_value(const AT_ENTRY&, const char* dn) {
@@ -349,7 +353,9 @@ void op_factorial_value(const AT_ENTRY&, const char* dn) {
   const int32_t n = truncated_operand(a);
   double product = 1.0;
   for (int32_t k = 2; k <= n && std::isfinite(product); ++k) product *= k;
-  if (varies(a, dn)) evaluation_flags.noDerivative = 1;
+  // The operand is truncated: the factorial is stepwise in it (the operand's derivative
+  // is kept, as floor keeps it).
+  if (varies(a, dn)) mark_stepwise();
   push_result(complex_result(product, 0.0), a.derivative);
 }
 
@@ -388,7 +394,7 @@ int32_t truncate_to_int(double x) {
   return static_cast<int32_t>(x);
 }
 
-void clear_evaluation_flags() { evaluation_flags = {0, 0, 0}; }
+void clear_evaluation_flags() { evaluation_flags = {0, 0, 0, 0, 0}; }
 
 void reset_value_stack() {
   stack_index = -1;

@@ -130,9 +130,28 @@ struct EvaluationFlags {
   int undefined;            // the value does not exist (zero divisor, pole, domain)
   int derivativeUndefined;  // the derivative asked for does not exist here
   int noDerivative;         // an operation without derivative met a varying operand
+  // Why the derivative is undefined (derivativeUndefined is set with either). stepwise:
+  // a stepwise operation met a derivative request (floor, ceil, mod and factorial of a
+  // varying operand, sgn of a varying operand at 0, rand): its value jumps or is drawn
+  // at random, so that only a difference of values over an interval tells how it
+  // changes (noDerivative is set with it). singular: any other point without derivative
+  // (a pole, a branch point, a complex value, a varying shape parameter).
+  int stepwise;
+  int singular;
 };
 extern EvaluationFlags evaluation_flags;
 void clear_evaluation_flags();
+// Raises the derivative-undefined flag for a stepwise operation.
+inline void mark_stepwise() {
+  evaluation_flags.derivativeUndefined = 1;
+  evaluation_flags.stepwise = 1;
+  evaluation_flags.noDerivative = 1;
+}
+// Raises the derivative-undefined flag for any other point without derivative.
+inline void mark_no_derivative_point() {
+  evaluation_flags.derivativeUndefined = 1;
+  evaluation_flags.singular = 1;
+}
 
 // The value stack: 100 entries shared by every evaluation.
 constexpr int value_stack_size = 100;

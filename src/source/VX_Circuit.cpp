@@ -511,7 +511,7 @@ void VX_Circuit::LumpedSeriesTerms(int s, circuit_parm& record) const {
 void VX_Circuit::SetCurrents(double t, VX_FieldSources& sources,
                              const VX_DomainVectors<double>* solution,
                              const VX_DomainVectors<double>* derivative, bool staticRun,
-                             VX_MeshPotentials* own) {
+                             VX_MeshPotentials* own, const VX_StepDifference* steps) {
   sources.SetTime(t);
   if (staticRun) {
     CurrentInStaticCase(t);
@@ -522,7 +522,7 @@ void VX_Circuit::SetCurrents(double t, VX_FieldSources& sources,
       if (supply->VoltageDriven()) continue;
       const TIME_EVOLUTION* e = supply->timeEvolution;
       supply->current = {time_evolution_value(t, e, 0), 0.0};
-      supply->currentDerivative = e && e->function ? e->function->Derivative(t) : 0.0;
+      supply->currentDerivative = e && e->function ? time_derivative(*e->function, t, steps) : 0.0;
     }
     TakeVoltageDrivenCurrents(*solution, derivative);
   }

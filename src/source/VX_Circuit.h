@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "basic/VX_Function.h"
 #include "domain/VX_DomainVectors.h"
 #include "matrix/dense/VX_DenseMatrix.h"
 
@@ -124,10 +125,13 @@ class VX_Circuit {
   // stator/rotor run b_s includes the series' load on the sliding edges, valued through
   // own (the own domain's mesh potentials, whose sliding edges hold the slide state of
   // the solution's step; null on a process without a domain or in a run without sliding
-  // edges). The vectors must be accumulated.
+  // edges). The vectors must be accumulated. `steps` are the stored steps whose
+  // difference `derivative` is (null: it is none); where the function of a
+  // current-driven supply is stepwise (floor, ceil, rand, ...: it forms no derivative),
+  // the supply's derivative is the same difference of the function's values.
   void SetCurrents(double t, VX_FieldSources& sources, const VX_DomainVectors<double>* solution,
                    const VX_DomainVectors<double>* derivative, bool staticRun,
-                   VX_MeshPotentials* own);
+                   VX_MeshPotentials* own, const VX_StepDifference* steps = nullptr);
   // The circuit's part of an AC right-hand side at angular frequency omega (1/s, not
   // 0): every current-driven supply with a time function takes the phasor A e^(j phase)
   // of it as its current (the others 0) and rhs += I_j b_j; in domain 0 the row of each

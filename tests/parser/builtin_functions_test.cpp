@@ -5,6 +5,7 @@
 #include <complex>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "parser/VX_EquationParser.h"
 #include "support/JobStop.h"
@@ -198,18 +199,208 @@ TEST(BuiltinFunctions, DerivativesMatchCentralDifferences) {
       EXPECT_NEAR(r.derivative, central, 1e-6 * (1 + std::fabs(central))) << x;
     }
   }
-  // Functions without a formed derivative carry the argument's and say so.
-  for (const char* carry :
-       {"besj0(2*t)", "besj1(2*t)", "besy0(2*t)", "besy1(2*t)", "erf(2*t)", "erfc(2*t)",
-        "gamma(2*t)", "lgamma(2*t)", "rand(2*t)", "ibeta(2*t, 1, t/2)", "igamma(2*t, 1)"}) {
-    const VALUE r = run(carry, 0.7, "t");
-    EXPECT_EQ(r.derivative, 2.0) << carry;
-    EXPECT_EQ(evaluation_flags.noDerivative, 1) << carry;
-  }
   for (const char* point : {"floor(2*t)", "acosh(t)", "sqrt(t-0.7)", "sgn(t-0.7)", "log(t-0.7)"}) {
     run(point, 0.7, "t");
     EXPECT_EQ(evaluation_flags.derivativeUndefined, 1) << point;
   }
+}
+
+// Every operation of the table that has a derivative forms the true one, by the chain
+// rule, the imaginary part of an argument counting as constant: at fixed points, against
+// the central difference of its value, to 1e-6 relative. The points keep off the
+// switches of the approximations (|x| = 8 for the Bessel functions, the branch changes
+// of the incomplete gamma and beta functions) and off poles.
+TEST(BuiltinFunctions, EveryDerivativeMatchesTheCentralDifferenceOfItsValue) {
+  struct Case {
+    const char* expression;
+    std::vector<double> points;
+  };
+  const Case cases[] = {
+      // The special functions, which passed their argument's derivative on.
+      {"besj0(2*t)", {-1.7, 0.0, 0.3, 1.1, 2.9, 5.5}},
+      {"besj0(-t)", {0.4, 3.0}},
+      {"besj1(2*t)", {-1.7, 0.0, 0.3, 1.1, 2.9, 5.5}},
+      {"besj1(t*t)", {-0.6, 0.5, 2.5}},
+      {"besy0(2*t)", {0.05, 0.3, 1.35, 2.9, 5.5}},
+      {"besy1(2*t)", {0.05, 0.3, 1.1, 2.9, 5.5}},
+      {"erf(2*t)", {-1.3, -0.2, 0.0, 0.35, 0.7, 1.6}},
+      {"erf(1e5*t)", {0.0, 5e-6, 1e-5}},
+      {"erfc(2*t)", {-1.3, -0.2, 0.0, 0.35, 0.7, 1.6}},
+      {"gamma(2*t)", {-1.3, -0.35, 0.1, 0.7, 1.2, 3.3}},
+      {"gamma(t*t)", {0.8, 2.2}},
+      {"lgamma(2*t)", {-1.3, -0.35, 0.1, 0.7, 1.2, 3.3, 20.0}},
+      {"ibeta(2, 3, t/2)", {0.2, 0.9, 1.5}},
+      {"ibeta(0.5, 1.5, t)", {0.1, 0.45, 0.8}},
+      {"ibeta(4, 2, t*t)", {0.3, 0.6, 0.9}},
+      {"igamma(2.5, 2*t)", {0.1, 0.8, 1.7, 4.0}},
+      {"igamma(0.5, t)", {0.2, 1.3, 3.0}},
+      {"igamma(1, t*t)", {0.5, 1.4}},
+      // The others of the table.
+      {"sin(t + {0,0.5})", {-1.0, 0.6}},
+      {"cos(t + {0,0.5})", {-1.0, 0.6}},
+      {"tan(t/2)", {-1.0, 0.6}},
+      {"asin(t/2)", {-1.0, 0.6}},
+      {"acos(t/2)", {-1.0, 0.6}},
+      {"atan(t*t)", {-1.0, 0.6}},
+      {"atan2(t, t*t + 1)", {-1.0, 0.6}},
+      {"sinh(t + {0,0.5})", {-1.0, 0.6}},
+      {"cosh(t + {0,0.5})", {-1.0, 0.6}},
+      {"tanh(2*t)", {-1.0, 0.6}},
+      {"tanh(t + {0,0.5})", {-1.0, 0.6}},
+      {"asinh(2*t)", {-1.0, 0.0, 0.6}},
+      {"acosh(2*t)", {0.6, 1.5}},
+      {"atanh(t/2)", {-1.0, 0.6}},
+      {"atanh(t + {0,0.5})", {-1.5, -0.3, 0.6, 1.4}},
+      {"abs(t-1)", {-1.0, 0.6, 1.7}},
+      {"abs(t + {0,0.5})", {-1.0, 0.6}},
+      {"sgn(t-1)", {-1.0, 0.6, 1.7}},
+      {"sqrt(2*t)", {0.3, 1.7}},
+      {"sqrt(t + {0,0.5})", {-1.0, 0.0, 0.6}},
+      {"exp(t + {0,0.5})", {-1.0, 0.6}},
+      {"log10(t*t)", {-1.0, 0.6}},
+      {"log(t + {0,0.5})", {-1.0, 0.0, 0.6}},
+      {"log10(t + {0,0.5})", {-1.0, 0.6}},
+      {"-t*t", {-1.0, 0.6}},
+      {"t + t*t - 1", {-1.0, 0.6}},
+      {"(t + {0,1})*(t - {0,2})", {-1.0, 0.6}},
+      {"1/(t*t + 1)", {-1.0, 0.6}},
+      {"t/(t + {0,1})", {-1.0, 0.6}},
+      {"{1,2}/(t + {0,1})", {-1.0, 0.6}},
+      {"t**3", {-1.0, 0.6}},
+      {"(t-2)**3", {-1.0, 0.6}},
+      {"t**2.5", {0.4, 1.6}},
+      {"t**t", {0.4, 1.6}},
+      {"2**(t*t)", {-1.0, 0.6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expression);
+    for (double x : c.points) {
+      const VALUE r = run(c.expression, x, "t");
+      EXPECT_EQ(evaluation_flags.derivativeUndefined + evaluation_flags.stepwise, 0) << x;
+      const double h = 1e-5 * (std::fabs(x) > 1e-3 ? std::fabs(x) : 1e-3);
+      const double central =
+          (value_of(c.expression, x + h) - value_of(c.expression, x - h)) / (2 * h);
+      EXPECT_NEAR(r.derivative, central, 1e-6 * std::fabs(central) + 1e-10) << x;
+    }
+  }
+}
+
+// At the ends of their domains the incomplete gamma and beta functions take the
+// one-sided derivative where it is finite; a varying shape parameter, whose derivative
+// has no closed form, leaves the derivative undefined, a constant one does not.
+TEST(BuiltinFunctions, IncompleteFunctionsAtTheirEndsAndInTheirShapeParameters) {
+  struct Case {
+    const char* expression;
+    double t;
+    double derivative;  // NaN: undefined
+  };
+  const double undefined = std::nan("");
+  const Case cases[] = {
+      {"igamma(1, 2*t)", 0.0, 2.0},         {"igamma(2, t)", 0.0, 0.0},
+      {"igamma(0.5, t)", 0.0, undefined},   {"ibeta(1, 3, t)", 0.0, 3.0},
+      {"ibeta(2, 3, t)", 0.0, 0.0},         {"ibeta(0.5, 3, t)", 0.0, undefined},
+      {"ibeta(3, 1, t)", 1.0, 3.0},         {"ibeta(3, 2, t)", 1.0, 0.0},
+      {"ibeta(3, 0.5, t)", 1.0, undefined}, {"igamma(t, 1)", 2.0, undefined},
+      {"ibeta(t, 1, 0.5)", 2.0, undefined}, {"ibeta(1, t, 0.5)", 2.0, undefined},
+      {"ibeta(t, t, t/4)", 2.0, undefined}, {"igamma(2, 1)", 2.0, 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expression);
+    const VALUE r = run(c.expression, c.t, "t");
+    EXPECT_EQ(evaluation_flags.undefined, 0);
+    if (std::isnan(c.derivative)) {
+      EXPECT_EQ(evaluation_flags.derivativeUndefined, 1);
+    } else {
+      EXPECT_EQ(evaluation_flags.derivativeUndefined, 0);
+      EXPECT_NEAR(r.derivative, c.derivative, 1e-12);
+    }
+  }
+}
+
+// The digamma function behind the derivatives of gamma and lgamma: psi(1) = -Euler's
+// gamma, psi(1/2) = -gamma - 2 ln 2, psi(x + 1) = psi(x) + 1/x, and the reflection
+// psi(1 - x) - psi(x) = pi cot(pi x), to 1e-12.
+TEST(BuiltinFunctions, TheDerivativeOfLgammaIsTheDigammaFunction) {
+  const double euler = 0.57721566490153286;
+  auto psi = [](double x) { return run("lgamma(t)", x, "t").derivative; };
+  EXPECT_NEAR(psi(1.0), -euler, 1e-12);
+  EXPECT_NEAR(psi(0.5), -euler - 2 * std::log(2.0), 1e-12);
+  EXPECT_NEAR(psi(1.4616321449683623), 0.0, 1e-12);
+  for (double x : {-3.7, -0.3, 0.01, 0.8, 2.5, 9.99, 10.0, 37.0, 1e4}) {
+    SCOPED_TRACE(x);
+    EXPECT_NEAR(psi(x + 1), psi(x) + 1 / x, 1e-12 * (1 + std::fabs(psi(x))));
+    if (x < 1) {
+      EXPECT_NEAR(psi(1 - x) - psi(x), M_PI / std::tan(M_PI * x), 1e-11 * (1 + std::fabs(psi(x))));
+    }
+  }
+  // gamma' = gamma psi.
+  const VALUE g = run("gamma(t)", 4.5, "t");
+  EXPECT_NEAR(g.derivative, real_part(g) * psi(4.5), 1e-12 * std::fabs(g.derivative));
+}
+
+// floor, ceil, mod and factorial of a varying operand, sgn at its jump and rand form no
+// derivative: their derivative is undefined as stepwise (with the no-derivative flag),
+// which a caller may replace by a difference of values; the other points without
+// derivative (a Bessel Y at 0, a varying shape parameter, a square root at 0) are
+// singular, and so is a sum of both kinds. A constant operand raises nothing, but for
+// rand, which is new at every call.
+TEST(BuiltinFunctions, StepwiseOperationsRaiseTheirFlag) {
+  struct Case {
+    const char* expression;
+    int stepwise, singular;
+  };
+  const Case cases[] = {
+      {"floor(2*t)", 1, 0},
+      {"ceil(2*t)", 1, 0},
+      {"t % 2", 1, 0},
+      {"7 % (t+2)", 1, 0},
+      {"(2*t)!", 1, 0},
+      {"sgn(t-0.7)", 1, 0},
+      {"rand(0)", 1, 0},
+      {"rand(t)", 1, 0},
+      {"1 + floor(t)*t", 1, 0},
+      {"besy0(t-0.7)", 0, 1},
+      {"igamma(t, 1)", 0, 1},
+      {"sqrt(t-0.7)", 0, 1},
+      {"floor(t) + sqrt(t-0.7)", 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expression);
+    run(c.expression, 0.7, "t");
+    EXPECT_EQ(evaluation_flags.derivativeUndefined, 1);
+    EXPECT_EQ(evaluation_flags.stepwise, c.stepwise);
+    EXPECT_EQ(evaluation_flags.singular, c.singular);
+    if (c.stepwise) {
+      EXPECT_EQ(evaluation_flags.noDerivative, 1);
+    }
+  }
+  for (const char* constant : {"floor(2.5)*t", "ceil(2)*t", "sgn(t)", "(3)!*t", "7 % 2 + t"}) {
+    SCOPED_TRACE(constant);
+    run(constant, 0.7, "t");
+    EXPECT_EQ(evaluation_flags.derivativeUndefined + evaluation_flags.noDerivative, 0);
+  }
+  // Without a derivative variable nothing is flagged.
+  run("floor(2*t) + rand(0)", 0.7);
+  EXPECT_EQ(evaluation_flags.derivativeUndefined + evaluation_flags.noDerivative, 0);
+}
+
+// A negative base with a fractional exponent has a complex power: its derivative is
+// undefined (it was NaN without a flag); an integral exponent keeps its derivative.
+TEST(BuiltinFunctions, TheDerivativeOfAComplexPowerIsUndefined) {
+  for (const char* power : {"(t-2)**0.5", "(t-2)**1.5", "(-t)**{2.5,0}", "(t-2)**t"}) {
+    SCOPED_TRACE(power);
+    const VALUE r = run(power, 0.7, "t");
+    EXPECT_EQ(evaluation_flags.derivativeUndefined, 1);
+    EXPECT_EQ(evaluation_flags.undefined, 0);
+    EXPECT_FALSE(std::isnan(r.derivative));
+  }
+  const VALUE cube = run("(t-2)**3.0", 0.7, "t");
+  EXPECT_EQ(evaluation_flags.derivativeUndefined, 0);
+  EXPECT_NEAR(cube.derivative, 3 * 1.3 * 1.3, 1e-12);
+  // The value itself is as before: (-1.3)^0.5 = 0 + 1.14...i.
+  const VALUE root = run("(t-2)**0.5", 0.7);
+  EXPECT_NEAR(root.re, 0.0, 1e-15);
+  EXPECT_NEAR(root.im, std::sqrt(1.3), 1e-15);
 }
 
 TEST(BuiltinFunctions, ComplexIdentitiesHoldInEveryQuadrant) {

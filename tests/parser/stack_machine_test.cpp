@@ -199,10 +199,11 @@ TEST(StackMachine, DerivativeFlagsOfSpecialPoints) {
   EXPECT_EQ(evaluation_flags.undefined, 1);
   EXPECT_EQ(evaluation_flags.derivativeUndefined, 1);
 
+  // Base and exponent varying: t^t (ln t + 1).
   r = m.Run("t t **", 2.0, "t");
   EXPECT_DOUBLE_EQ(real_part(r), 4.0);
-  EXPECT_EQ(evaluation_flags.noDerivative, 1);
-  EXPECT_EQ(r.derivative, 0.0);
+  EXPECT_EQ(evaluation_flags.noDerivative + evaluation_flags.derivativeUndefined, 0);
+  EXPECT_DOUBLE_EQ(r.derivative, 4.0 * (std::log(2.0) + 1.0));
 
   r = m.Run("t 2 %", 3.0, "t");
   EXPECT_DOUBLE_EQ(real_part(r), 1.0);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -135,6 +136,73 @@ TEST(UserFunctionEvaluation, ValuesDerivativesAndTheirStops) {
   double d = 0;
   mz->Evaluate(&x, &y, &z, nullptr, "z", &d);
   EXPECT_EQ(d, 6.0);
+}
+
+// A time function with floor, ceil or rand (stepwise) has no derivative: asked for one it
+// stops with "Undefined derivative" as before, but it tells a caller that can take a
+// difference of values instead (FormedDerivative); time_derivative then takes the
+// difference of the values at the stored steps, as the derivative of the solution is
+// formed: (f(t1) - f(t0)) / (t1 - t0) for 2 levels, the mean of the two quotients for 3,
+// the parabola's slope at the last of 3 backward.
+TEST(UserFunctionEvaluation, StepwiseFunctionsLeaveTheirDerivativeToADifferenceOfValues) {
+  const auto floor = ParseText("f(t) = floor(1e5*t);;", "t");
+  EXPECT_STOP(floor->Derivative(1.5e-5), 1,
+              "^\n\\*\\*\\* Parser error: Evaluation error for function 'f' :\n Undefined "
+              "derivative in point: t=0.000015 $");
+  double d = -1.0;
+  EXPECT_FALSE(floor->FormedDerivative(1.5e-5, &d));
+  EXPECT_EQ(d, 0.0);
+  VX_StepDifference steps;
+  steps.levels = 2;
+  steps.times[0] = 0.5e-5;
+  steps.times[1] = 1.5e-5;
+  EXPECT_NEAR(time_derivative(*floor, 1.5e-5, &steps), 1e5, 1e-6);
+  steps.levels = 3;
+  steps.times[2] = 3.5e-5;
+  EXPECT_NEAR(time_derivative(*floor, 1.5e-5, &steps), (1e5 + 1e5) / 2, 1e-6);
+  steps.levels = 1;
+  EXPECT_EQ(time_derivative(*floor, 1.5e-5, &steps), 0.0);
+  EXPECT_STOP(time_derivative(*floor, 1.5e-5, nullptr), 1, "Undefined derivative in point");
+  steps.levels = 0;
+  EXPECT_STOP(time_derivative(*floor, 1.5e-5, &steps), 1, "Undefined derivative in point");
+
+  const auto ceil = ParseText("f(t) = 2*ceil(1e5*t) + t;;", "t");
+  EXPECT_FALSE(ceil->FormedDerivative(1.5e-5, &d));
+  steps.levels = 2;
+  EXPECT_NEAR(time_derivative(*ceil, 1.5e-5, &steps), 2e5 + 1, 1e-6);
+  // At the last stored step, backward: the slope at t2 of the parabola through the three
+  // steps, exact for t^2 at unequal steps.
+  const auto square = ParseText("f(t) = t*t + floor(t);;", "t");
+  EXPECT_FALSE(square->FormedDerivative(0.4, &d));
+  VX_StepDifference last;
+  last.levels = 3;
+  last.backward = true;
+  last.times[0] = 0.1;
+  last.times[1] = 0.2;
+  last.times[2] = 0.4;
+  EXPECT_NEAR(time_derivative(*square, 0.4, &last), 0.8, 1e-12);
+  const auto random = ParseText("f(t) = 1 + rand(0);;", "t");
+  EXPECT_STOP(random->Derivative(0.0), 1, "Undefined derivative in point");
+  EXPECT_FALSE(random->FormedDerivative(0.0, &d));
+
+  // A function that forms its derivative keeps it, steps or none.
+  const auto smooth = ParseText("f(t) = erf(1e5*t);;", "t");
+  EXPECT_TRUE(smooth->FormedDerivative(1e-5, &d));
+  EXPECT_NEAR(d, 1e5 * 2 / std::sqrt(M_PI) * std::exp(-1.0), 1e-9 * d);
+  EXPECT_EQ(time_derivative(*smooth, 1e-5, &steps), d);
+  EXPECT_EQ(time_derivative(*smooth, 1e-5, nullptr), d);
+  // Stepwise or not, a point without derivative stops.
+  EXPECT_STOP(ParseText("f(t) = floor(t) + sqrt(t);;", "t")->FormedDerivative(0.0, &d), 1,
+              "Undefined derivative in point: t=0.000000 $");
+}
+
+// A negative base with a fractional exponent: the derivative stops the job instead of
+// coming back as NaN; the value is the real part of the complex power, as before.
+TEST(UserFunctionEvaluation, AComplexPowerHasNoDerivative) {
+  const auto f = ParseText("f(t) = (t - 1)**1.5;;", "t");
+  EXPECT_NEAR(f->Value(0.5, 0), 0.0, 1e-15);
+  EXPECT_STOP(f->Derivative(0.5), 1, "Undefined derivative in point: t=0.500000 $");
+  EXPECT_NEAR(f->Derivative(2.0), 1.5, 1e-15);
 }
 
 // Mutations of the Parts' example definitions either evaluate or stop with a parser
