@@ -32,6 +32,11 @@ struct ImpedanceColumn {
   bool impedance = false;
   double plateThickness = 0.1;
   int plateCells = 40;
+  // The AC output: the phase sweep (degrees), file CURRENT (CURR and, with a surface
+  // impedance, SCUR) and print HEAT.
+  double phases[3] = {0.0, 0.0, 30.0};
+  bool current = false;
+  int printHeat = 0;
 
   double Delta() const {
     return std::sqrt(2.0 /
@@ -92,7 +97,12 @@ struct ImpedanceColumn {
     model.metis = domains > 1;
     model.iccgConvergence = 1e-12;
     model.magnetisation[0] = 0.0, model.magnetisation[1] = 1.0, model.magnetisation[2] = 0.0;
+    for (int k = 0; k < 3; ++k) model.phases[k] = phases[k];
+    model.printHeat = printHeat;
     std::string input = model.Input();
+    if (current) {
+      input = vxtest::replaced(input, "1 0 1 0 0 0 0 0 0 0 0 0\n", "1 1 1 0 0 0 0 0 0 0 0 0\n");
+    }
     std::ostringstream planes;
     planes.precision(17);
     planes << (impedance ? 3 : 4) << "\n0 0 1 0\n0 0 1 " << s << "\n1 0 0 " << -L << "\n";
