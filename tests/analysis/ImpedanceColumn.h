@@ -30,6 +30,9 @@ struct ImpedanceColumn {
   bool postProcessing = false;
   int airCells = 8;  // across L
   bool impedance = false;
+  // With impedance in the AC input: 0 a TYPE 1 surface, else a TYPE 11 surface of this
+  // ORDER.
+  int layeredOrder = 0;
   double plateThickness = 0.1;
   int plateCells = 40;
   // The AC output: the phase sweep (degrees), file CURRENT (CURR and, with a surface
@@ -116,7 +119,10 @@ struct ImpedanceColumn {
     materials << "3 0 " << (impedance ? 1 : 0)
               << "\n1 0 0 0.0 1.0 1.0 0 0\n2 0 0 0.0 1.0 1.0 0 0\n3 0 0 " << sigma
               << " 1.0 1.0 0 0\n";
-    if (impedance) materials << "5 1 " << sigma << " 1.0 0\n";
+    if (impedance) {
+      materials << "5 " << (layeredOrder > 0 ? 11 : 1) << " " << sigma << " 1.0 " << layeredOrder
+                << "\n";
+    }
     materials << "SOURCE\nMAGNET 1 1 1 0\n1 0 0 1 0\n";
     const size_t from = input.find("2 0 0\n1 0 0 ");
     const size_t to = input.find("END\n");

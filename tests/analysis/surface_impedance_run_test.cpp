@@ -201,6 +201,34 @@ TEST(SurfaceImpedanceRuns, AnAcImpedanceFaceCarriesTheSkinCurrentAndHeatOfEachPh
   EXPECT_NEAR(0.5 * (face.faceHeat[0] + face.faceHeat[1]), average, 0.02 * average);
 }
 
+// A TYPE 11 face in an AC run: its layer matrices in M and C make the AC step matrix
+// hold the skin, so the gap field is the half-space's within 1 %, as with TYPE 1, and
+// at each sample the skin carries the half-space's current (within 2 % of |H0|) and
+// heats as it (within 3 %). The skin current, an integral over the depth, needs more
+// depth functions than the surface value: at ORDER 4 the one-dimensional layer model
+// itself misses it by 2.6 %, at ORDER 8 by 0.2 %.
+TEST(SurfaceImpedanceRuns, ALayeredFaceStandsForTheHalfSpaceInAnAcRun) {
+  ImpedanceColumn column;
+  column.impedance = true;
+  column.layeredOrder = 8;
+  const Complex exact = column.Exact();
+  const HalfSpace half{exact / mu0, column.sigma, column.Delta()};
+  const ColumnSweep layered = sweep_column(column);
+  EXPECT_LT(std::abs(layered.gapField - exact), 0.01 * std::abs(exact))
+      << layered.gapField << " " << exact;
+  ASSERT_EQ(layered.faceHeat.size(), 2u);
+  ASSERT_EQ(layered.surfaceCurrent.size(), 2u);
+  const double phases[2] = {0.0, 0.5 * pi};
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    const std::vector<double>& K = layered.surfaceCurrent[static_cast<size_t>(k)];
+    ASSERT_EQ(K.size(), 4u);
+    EXPECT_NEAR(K[2], half.Current(phases[k]), 0.02 * std::abs(half.H0));
+    const double heat = column.s * column.s * half.HeatPerArea(phases[k]);
+    EXPECT_NEAR(layered.faceHeat[static_cast<size_t>(k)], heat, 0.03 * heat);
+  }
+}
+
 // The phasor (sin and cos amplitudes as real and imaginary part) of the gap field over
 // the last period of a transient run, by a least-squares fit of a + b t + c sin + d cos,
 // which leaves out the slow decay of the switch-on in the deep plate.
@@ -265,7 +293,8 @@ TEST(SurfaceImpedanceRuns, ALayeredFaceStandsForTheMeshedPlateInATransientRun) {
 
 // The impedance materials an eddy-current analysis cannot take stop the run after its
 // input, naming their SMAT_ID; a linear impedance in a transient run is only named in a
-// warning (the whole-program test counts its lines).
+// warning (the whole-program test counts its lines), and a layered one serves AC and
+// transient runs alike.
 TEST(SurfaceImpedanceChecks, UnusableImpedancesAreRefusedNamingTheirMaterial) {
   struct Case {
     const char* name;
@@ -284,7 +313,7 @@ TEST(SurfaceImpedanceChecks, UnusableImpedancesAreRefusedNamingTheirMaterial) {
          return static_cast<VX_FaceProperty*>(
              new VX_PolinomialImpedanceProperty(1e6, 1e-6, 300.0, 2));
        },
-       true, "SMAT_ID 9 is a layered surface impedance of TYPE 11, .* use TYPE 1 for AC runs"},
+       true, ""},
       {"layered in a transient run",
        [] {
          return static_cast<VX_FaceProperty*>(

@@ -525,8 +525,9 @@ TEST_F(SurfaceImpedanceTest, FaceFieldOfUniformFieldsWithAndWithoutNodeTerms) {
 // whose tangential A is Ar + j Ai heats by the half-space's (w kappa / 4) area
 // (|Ar_t - Ai_t|^2 + 2 |Ai_t|^2), and by nothing without phase values (outside AC
 // runs). The layered face whose layer unknown n has the rates of the uniform R_n heats
-// by area sum C_nk R_n,t . R_k,t, in AC and transient runs alike.
-TEST_F(SurfaceImpedanceTest, UniformFieldsHeatTheFaces) {
+// by area sum C_nk R_n,t . R_k,t and carries the skin current -SIGMA (delta / 2)
+// (2 R_0 + sum over n >= 1 of 4 (-1)^n R_n)_t, in AC and transient runs alike.
+TEST_F(SurfaceImpedanceTest, UniformFieldsHeatTheFacesAndTheLayersCarryTheSkinCurrent) {
   const double w = 2 * pi * 50;
   const int order = 2;
   const int linear = AddLinear(1e6, 2.0, w, 5);
@@ -582,6 +583,20 @@ TEST_F(SurfaceImpedanceTest, UniformFieldsHeatTheFaces) {
   }
   EXPECT_GT(linearHeat, 0.0);
   EXPECT_GT(layeredHeat, 0.0);
+  FaceFieldValues work;
+  const double c = -layeredProperty->sigma * 0.5 * layeredProperty->skinDepth;
+  const VX_3dVector sum = 2.0 * R[0] + (-4.0) * R[1] + 4.0 * R[2];
+  for (int f = 0; f < 2; ++f) {
+    const VX_FaceRef face(boundary.faces[f], mesh.get());
+    if (face.Element().property != layered) continue;
+    for (const double xi : {-0.5, 0.2}) {
+      const VX_3dVector K = layered_face_current(face, xi, 0.7, potentials, rates, work);
+      const double scale = std::fabs(c) * 5.0;
+      EXPECT_NEAR(K.x, 0.0, 1e-9 * scale);
+      EXPECT_NEAR(K.y, c * sum.y, 1e-9 * scale);
+      EXPECT_NEAR(K.z, c * sum.z, 1e-9 * scale);
+    }
+  }
 }
 
 }  // namespace
