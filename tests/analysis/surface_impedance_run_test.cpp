@@ -182,8 +182,6 @@ TEST(SurfaceImpedanceRuns, AnAcImpedanceFaceCarriesTheSkinCurrentAndHeatOfEachPh
   column.impedance = true;
   const ColumnSweep face = sweep_column(column);
   ASSERT_EQ(face.surfaceCurrent.size(), 2u);
-  ASSERT_EQ(face.faceHeat.size(), 2u);
-  ASSERT_EQ(meshed.plateHeat.size(), 2u);
   for (int k = 0; k < 2; ++k) {
     SCOPED_TRACE(k);
     const std::vector<double>& K = face.surfaceCurrent[static_cast<size_t>(k)];
@@ -193,6 +191,11 @@ TEST(SurfaceImpedanceRuns, AnAcImpedanceFaceCarriesTheSkinCurrentAndHeatOfEachPh
     EXPECT_NEAR(K[3], std::fabs(expected), 0.02 * std::abs(half.H0));
     EXPECT_NEAR(K[0], 0.0, 1e-6 * std::abs(half.H0));
     EXPECT_NEAR(K[1], 0.0, 1e-6 * std::abs(half.H0));
+  }
+  ASSERT_EQ(face.faceHeat.size(), 2u);
+  ASSERT_EQ(meshed.plateHeat.size(), 2u);
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
     const double heat = area * half.HeatPerArea(phases[k]);
     EXPECT_NEAR(face.faceHeat[static_cast<size_t>(k)], heat, 0.03 * heat);
     EXPECT_NEAR(meshed.plateHeat[static_cast<size_t>(k)], heat, 0.03 * heat);
