@@ -250,7 +250,7 @@ void heat_averaging(VX_Analysis* analysis, VX_MeshSet* meshSet, VX_PostCalculati
           }
         }
         if (transient) {
-          if (P.q_average || P.q_heat) print_heat_table(output, sums.materials, sums.total);
+          if (P.q_average || P.q_heat) print_heat_table(output, sums.materials, sums.total, false);
           if (postDataFile != 0 && P.heat && ffile_heat) {
             FILE* stream = ffile_heat->Stream();
             const bool single = single_file_type(postDataFile);

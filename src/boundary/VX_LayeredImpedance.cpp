@@ -94,3 +94,27 @@ void print_layered_impedance_field(FILE* out, const VX_FaceRef& face, double xi,
     std::fprintf(out, "  %15.5e  %15.5e  %15.5e  %15.5e \n", x, b.x, b.y, b.z);
   }
 }
+
+VX_3dVector layered_face_current(const VX_FaceRef& face, double xi, double eta,
+                                 VX_MeshPotentials& potentials,
+                                 const VX_Vector<double>& derivatives, FaceFieldValues& work) {
+  const auto* p = dynamic_cast<const VX_PolinomialImpedanceProperty*>(facet_face_property(face));
+  VX_CHECK_MSG(p != nullptr, "prop");
+  work.Evaluate(face, xi, eta, false);
+  const VX_FacetElement& record = face.Element();
+  const int edges = face.Type()->num_edges;
+  const int* list = face.mesh->facets->secondList.Array() + record.edgeStart;
+  VX_3dVector sum = {0.0, 0.0, 0.0};
+  for (int i = 0; i < edges; ++i) {
+    int count = 0;
+    const VARIABLE* v = potentials.EdgePotential(list[i]).Variables(count);
+    double rate = 0.0;
+    for (int n = 0; n < count && n <= p->order; ++n) {
+      if (v[n].position < 0) continue;
+      const double integral = n == 0 ? 2.0 : (n % 2 == 0 ? 4.0 : -4.0);
+      rate += integral * derivatives.Get(v[n].position);
+    }
+    sum = sum + (facet_edge_sign(record, i) * rate) * work.edgeFunctions[i];
+  }
+  return (-p->sigma * 0.5 * p->skinDepth) * sum;
+}

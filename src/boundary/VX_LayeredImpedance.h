@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "basic/VX_3dVector.h"
 #include "matrix/dense/VX_DenseMatrix.h"
 
 class VX_FaceRef;
@@ -41,3 +42,13 @@ void layer_conductivity_matrix(const VX_PolinomialImpedanceProperty& p,
 void print_layered_impedance_field(FILE* out, const VX_FaceRef& face, double xi, double eta,
                                    VX_MeshPotentials& potentials, const VX_Vector<double>& block,
                                    FaceFieldValues& work);
+
+// The surface current density (A/m) of the skin below a layered face at the reference
+// point (xi, eta) of it: K = -SIGMA integral over the depth of dA/dt = -SIGMA (delta / 2)
+// sum over n of c_n r_n, with c_0 = 2 and c_n = 4 (-1)^n the integrals of phi_n over h
+// and r_n = sum over the face's edges of s_i (time derivative of the edge's unknown n)
+// N_i, the derivatives read from `derivatives` (the own block numbered by potentials).
+// A face of another kind fails the check "prop".
+VX_3dVector layered_face_current(const VX_FaceRef& face, double xi, double eta,
+                                 VX_MeshPotentials& potentials,
+                                 const VX_Vector<double>& derivatives, FaceFieldValues& work);

@@ -258,3 +258,114 @@ VX_3dVector impedance_face_field(const VX_FaceRef& face, double xi, double eta,
   }
   return field;
 }
+
+namespace {
+
+// The skin heat of a linear impedance face at the phase whose values are given.
+double linear_face_heat(const VX_FaceRef& face, const VX_SurfaceImpedanceProperty& p,
+                        const VX_ComplexItemValues& phase, FaceFieldValues& work) {
+  const double w = p.angularFrequency;
+  const double kappa = skin_coefficient(p, w);
+  const bool withNodes = potential_settings.edge_only_option == 0;
+  const VX_FacetElement& record = face.Element();
+  const VX_FacetElementType* type = face.Type();
+  const int edges = type->num_edges;
+  const int nodes = type->num_nodes;
+  const int* list = face.mesh->facets->secondList.Array() + record.edgeStart;
+  Complex edgeValues[FaceFieldValues::maxEdges];
+  for (int i = 0; i < edges; ++i) {
+    edgeValues[i] = facet_edge_sign(record, i) * phase.EdgeValue(list[i]);
+  }
+  Complex nodeValues[FaceFieldValues::maxNodes];
+  if (withNodes) {
+    for (int k = 0; k < nodes; ++k) nodeValues[k] = phase.NodeValue(face.NodeIndex(k));
+  }
+  const GaussRule* rule = integration_rule_table[integration_shape_code(face)];
+  VX_CHECK(rule != nullptr);
+  double sum = 0.0;
+  for (int g = 0; g < rule->count; ++g) {
+    work.Evaluate(face, rule->coordinates[0][g], rule->coordinates[1][g], withNodes);
+    VX_3dVector re = {0.0, 0.0, 0.0};
+    VX_3dVector im = {0.0, 0.0, 0.0};
+    for (int i = 0; i < edges; ++i) {
+      re = re + edgeValues[i].real() * work.edgeFunctions[i];
+      im = im + edgeValues[i].imag() * work.edgeFunctions[i];
+    }
+    if (withNodes) {
+      for (int k = 0; k < nodes; ++k) {
+        re = re + nodeValues[k].real() * work.nodeGradients[k];
+        im = im + nodeValues[k].imag() * work.nodeGradients[k];
+      }
+    }
+    const VX_3dVector d = re - im;
+    sum += rule->weights[g] * work.jacobian * (vector_dot(&d, &d) + 2.0 * vector_dot(&im, &im));
+  }
+  return 0.25 * w * kappa * sum;
+}
+
+// The layer terms' heat of a layered face: its edge mass matrix m and its material's
+// layer conductivity matrix C (made by the caller) between the time derivatives of the
+// layer unknowns, gathered into rates (edges x (ORDER + 1), signed by the edge
+// directions).
+double layered_face_heat(const VX_FaceRef& face, const VX_PolinomialImpedanceProperty& p,
+                         VX_MeshPotentials& potentials, const VX_Vector<double>& derivatives,
+                         VX_SurfaceImpedanceElementMatrix<double>& m,
+                         const VX_DenseSymmetricMatrix<double>& C, std::vector<double>& rates) {
+  m.Integrate(face);
+  const VX_FacetElement& record = face.Element();
+  const int edges = face.Type()->num_edges;
+  const int layers = p.order + 1;
+  const int* list = face.mesh->facets->secondList.Array() + record.edgeStart;
+  rates.assign(static_cast<size_t>(edges * layers), 0.0);
+  for (int i = 0; i < edges; ++i) {
+    int count = 0;
+    const VARIABLE* v = potentials.EdgePotential(list[i]).Variables(count);
+    const double s = facet_edge_sign(record, i);
+    for (int n = 0; n < count && n < layers; ++n) {
+      if (v[n].position >= 0) rates[i * layers + n] = s * derivatives.Get(v[n].position);
+    }
+  }
+  double heat = 0.0;
+  for (int i = 0; i < edges; ++i) {
+    const double* di = rates.data() + i * layers;
+    for (int j = 0; j <= i; ++j) {
+      const double* dj = rates.data() + j * layers;
+      double layerSum = 0.0;
+      for (int n = 0; n < layers; ++n) {
+        for (int k = 0; k < layers; ++k) layerSum += di[n] * C(n, k) * dj[k];
+      }
+      heat += (i == j ? 1.0 : 2.0) * m(i, j) * layerSum;
+    }
+  }
+  return heat;
+}
+
+}  // namespace
+
+void impedance_boundary_heat(const VX_ImpedanceBoundary& boundary, VX_MeshPotentials& potentials,
+                             const VX_Vector<double>& derivatives,
+                             const VX_ComplexItemValues* phase, std::vector<double>& heat) {
+  heat.assign(static_cast<size_t>(boundary.faces.Count()), 0.0);
+  VX_SurfaceImpedanceElementMatrix<double> m;
+  FaceFieldValues work;
+  std::vector<double> rates;
+  // Faces of one material follow each other: its layer matrix is made once for them.
+  std::unique_ptr<VX_DenseSymmetricMatrix<double>> layer;
+  const VX_PolinomialImpedanceProperty* layerOf = nullptr;
+  for (int f = 0; f < boundary.faces.Count(); ++f) {
+    const VX_FaceRef face(boundary.faces[f], boundary.mesh);
+    const VX_SurfaceImpedanceProperty& p = face_impedance(face);
+    double q = 0.0;
+    if (const auto* layered = dynamic_cast<const VX_PolinomialImpedanceProperty*>(&p)) {
+      if (layered != layerOf) {
+        layer = std::make_unique<VX_DenseSymmetricMatrix<double>>(layered->order + 1);
+        layer_conductivity_matrix(*layered, *layer);
+        layerOf = layered;
+      }
+      q = layered_face_heat(face, *layered, potentials, derivatives, m, *layer, rates);
+    } else if (p.Kind() == 1 && phase) {
+      q = linear_face_heat(face, p, *phase, work);
+    }
+    heat[static_cast<size_t>(f)] = q;
+  }
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <complex>
+#include <vector>
 
 #include "basic/VX_3dVector.h"
 #include "element/VX_ElementMatrix.h"
@@ -12,6 +13,8 @@ class VX_MeshSetPotentials;
 class VX_SurfaceImpedanceProperty;
 template <class T>
 class VX_DomainSymmetricMatrices;
+template <class T>
+class VX_Vector;
 
 // The surface-impedance boundary: a conductor whose skin depth is small against its
 // size is left out of the mesh and replaced by terms on the faces that bound it. Every
@@ -123,3 +126,22 @@ struct FaceFieldValues {
 // a zero vector.
 VX_3dVector impedance_face_field(const VX_FaceRef& face, double xi, double eta,
                                  const VX_ComplexItemValues& values, FaceFieldValues& work);
+
+// The Joule heat (W) at one instant in the conductor that each face of the boundary
+// stands for, one entry per face in list order into heat. Local.
+// - Linear impedance (TYPE 1), only at a phase sample of an AC run: `phase` gives the
+//   own mesh's unknowns at that phase, X = Re(a e^(j phi)) + j Im(a e^(j phi)) for the
+//   phasors a (null outside AC runs, where the face adds no terms and heats by 0). The
+//   half-space below the face carries the skin field T e^(-(1 + j) x / delta), T = sum
+//   s_i X_i N_i (plus the nodes' surface gradients times their values with node
+//   unknowns), and heats by (w kappa / 4) integral over the face of
+//   (|Re T - Im T|^2 + 2 |Im T|^2) dS; over a period that averages to
+//   |H_t|^2 / (2 sigma delta) per area, H_t the tangential field at the surface.
+// - Layered impedance (TYPE 11), in AC and transient runs alike: SIGMA integral over the
+//   depth of (dA/dt)^2, the sum over the face's edge pairs of s_i s_j m_ij d_i^T C d_j,
+//   C the layer conductivity matrix of the face's material and d_i the time derivatives
+//   of edge i's layer unknowns in `derivatives` (the own block numbered by potentials).
+// Other kinds heat by 0.
+void impedance_boundary_heat(const VX_ImpedanceBoundary& boundary, VX_MeshPotentials& potentials,
+                             const VX_Vector<double>& derivatives,
+                             const VX_ComplexItemValues* phase, std::vector<double>& heat);

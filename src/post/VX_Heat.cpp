@@ -3,10 +3,13 @@
 #include "basic/VX_Check.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
+#include "boundary/VX_SurfaceImpedance.h"
 #include "element/VX_SolidMetric.h"
+#include "mesh/core/VX_ImpedanceBoundary.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "post/VX_ElementFluxDensity.h"
 #include "post/VX_NodalForce.h"
+#include "post/VX_NodePotential.h"
 #include "post/VX_PostField.h"
 #include "post/VX_ThinConductorIntegrals.h"
 #include "potential/VX_EdgePotentials.h"
@@ -45,7 +48,8 @@ const char* heat_refusal(const VX_PostField& field) {
   return nullptr;
 }
 
-VX_Heat::VX_Heat(const VX_PostField& field_) : field(field_) {
+VX_Heat::VX_Heat(const VX_PostField& field_, double acAngularFrequency_)
+    : field(field_), acAngularFrequency(acAngularFrequency_) {
   if (current_properties && current_properties->solids) {
     materials = std::make_unique<VX_ElementMaterials>(*current_properties->solids);
   }
@@ -95,6 +99,26 @@ void VX_Heat::Calculate() {
     for (size_t k = 0; k < faceMaterialHeat.size(); ++k) local[m + k] += faceMaterialHeat[k];
     values.insert(values.end(), facetHeat.begin(), facetHeat.end());
   }
+  const VX_ImpedanceBoundary* boundary = mesh ? mesh->impedanceBoundary.get() : nullptr;
+  if (boundary && boundary->faces.Count() > 0) {
+    VX_MeshPotentials* potentials = own_potentials(field);
+    VX_CHECK_MSG(potentials != nullptr, "pot");
+    const VX_PotentialField::Entry& own =
+        field.field.accessors[1].entries[static_cast<size_t>(process_rank)];
+    VX_CHECK(own.block);
+    std::unique_ptr<VX_PhaseSolutionValues> phase;
+    if (acAngularFrequency > 0.0) {
+      phase = std::make_unique<VX_PhaseSolutionValues>(field, acAngularFrequency);
+    }
+    impedance_boundary_heat(*boundary, *potentials, *own.block, phase.get(), impedanceHeat);
+    const VX_FaceElementArray& facets = *mesh->facets;
+    for (int f = 0; f < boundary->faces.Count(); ++f) {
+      const double q = impedanceHeat[static_cast<size_t>(f)];
+      if (q == 0.0) continue;
+      local[m + static_cast<size_t>(facets[boundary->faces[f]].property)] += q;
+      local.back() += q;
+    }
+  }
   const std::vector<double> all = mpi_allgather_doubles(local);
   const size_t width = local.size();
   VX_CHECK(all.size() % width == 0);
@@ -106,7 +130,8 @@ void VX_Heat::Calculate() {
   }
 }
 
-void print_heat_table(FILE* output, const std::vector<double>& materialTotals, double total) {
+void print_heat_table(FILE* output, const std::vector<double>& materialTotals, double total,
+                      bool acPhases) {
   if (!output) return;
   if (total != 0.0) {
     std::fputs("*** Total Joule heatin loss in regions  **********************\n", output);
@@ -120,7 +145,9 @@ void print_heat_table(FILE* output, const std::vector<double>& materialTotals, d
     }
     for (int k = 0; k < face_material_count(); ++k) {
       const VX_FaceProperty* material = (*current_properties->faces)[k];
-      if (material->Kind() != 4) continue;
+      const bool layered = dynamic_cast<const VX_PolinomialImpedanceProperty*>(material) != nullptr;
+      const bool linear = material->Kind() == 1;
+      if (material->Kind() != 4 && !layered && !(linear && acPhases)) continue;
       std::fprintf(output, "         %4d      %11.4e\n", material->id,
                    materialTotals[static_cast<size_t>(m + k)]);
     }
@@ -130,4 +157,6 @@ void print_heat_table(FILE* output, const std::vector<double>& materialTotals, d
   std::fflush(output);
 }
 
-void VX_Heat::PrintTable(FILE* output) const { print_heat_table(output, materialTotals, total); }
+void VX_Heat::PrintTable(FILE* output) const {
+  print_heat_table(output, materialTotals, total, acAngularFrequency > 0.0);
+}

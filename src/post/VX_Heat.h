@@ -9,12 +9,16 @@ class VX_PostField;
 
 // The Joule heat of one output step: the heat (W) of every solid of the own domain mesh
 // from the time derivatives of its unknowns (the element conductivity matrix applied to
-// them), the heat of every thin-conductor facet of the own mesh, their sums per solid
-// material and per surface material over all processes, and the total. Borrows the
-// field, which must outlive it; the materials are the run's (current_properties).
+// them), the heat of every thin-conductor facet of the own mesh, the heat of the
+// conductors that the faces of the own mesh's impedance boundary stand for
+// (impedance_boundary_heat), their sums per solid material and per surface material
+// over all processes, and the total. Borrows the field, which must outlive it; the
+// materials are the run's (current_properties). In an AC run acAngularFrequency is the
+// run's omega (1/s): the bound vectors are then a phase sample of the phasors and its
+// time derivative, from which the linear impedance faces heat; 0 in other runs.
 class VX_Heat {
  public:
-  explicit VX_Heat(const VX_PostField& field);
+  explicit VX_Heat(const VX_PostField& field, double acAngularFrequency = 0.0);
   VX_Heat(const VX_Heat&) = delete;
   VX_Heat& operator=(const VX_Heat&) = delete;
   ~VX_Heat();
@@ -38,7 +42,9 @@ class VX_Heat {
 
  private:
   const VX_PostField& field;
+  double acAngularFrequency;
   std::unique_ptr<VX_ElementMaterials> materials;
+  std::vector<double> impedanceHeat;
   std::vector<double> facetHeat;
   std::vector<double> faceMaterialHeat;
   // This process's per-material sums and total, the one all-gather's record.
@@ -46,9 +52,12 @@ class VX_Heat {
 };
 
 // The table "Total Joule heatin loss in regions" of per-material heats laid out as
-// VX_Heat::materialTotals (W) with their total: a row per conducting solid material and
-// per thin-conductor surface material, then the total; only a flush when the total is 0.
-void print_heat_table(FILE* output, const std::vector<double>& materialTotals, double total);
+// VX_Heat::materialTotals (W) with their total: a row per conducting solid material, per
+// thin-conductor and per layered-impedance surface material and, with acPhases (the
+// phase samples of an AC run), per linear-impedance surface material, then the total;
+// only a flush when the total is 0.
+void print_heat_table(FILE* output, const std::vector<double>& materialTotals, double total,
+                      bool acPhases);
 
 // Why heat and current density cannot be formed for the own mesh potentials of a
 // field: null when they can, else the reason for the job stop (POTENTIAL 4 subtracts

@@ -48,3 +48,27 @@ std::complex<double> VX_ComplexSolutionValues::EdgeValue(int edge) const {
 std::complex<double> VX_ComplexSolutionValues::NodeValue(int node) const {
   return V_at_a_node(potentials, block, VX_ItemRef{node, potentials.mesh});
 }
+
+VX_PhaseSolutionValues::VX_PhaseSolutionValues(const VX_PostField& field, double omega)
+    : omega(omega) {
+  VX_CHECK(omega > 0.0);
+  const VX_PotentialField::Accessor* accessors = field.field.accessors;
+  const size_t own = static_cast<size_t>(process_rank);
+  if (own < accessors[0].entries.size() && own < accessors[1].entries.size()) {
+    value = &accessors[0].entries[own];
+    rate = &accessors[1].entries[own];
+  }
+}
+
+std::complex<double> VX_PhaseSolutionValues::EdgeValue(int edge) const {
+  VX_CHECK(value && value->potentials && value->block && rate->potentials && rate->block);
+  return {potential_value(value->potentials->EdgePotential(edge), *value->block),
+          -potential_value(rate->potentials->EdgePotential(edge), *rate->block) / omega};
+}
+
+std::complex<double> VX_PhaseSolutionValues::NodeValue(int node) const {
+  if (potential_settings.edge_only_option) return 0.0;
+  VX_CHECK(value && value->potentials && value->block && rate->potentials && rate->block);
+  return {potential_value(value->potentials->NodePotential(node), *value->block),
+          -potential_value(rate->potentials->NodePotential(node), *rate->block) / omega};
+}

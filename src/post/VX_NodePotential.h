@@ -3,6 +3,7 @@
 #include <complex>
 
 #include "boundary/VX_SurfaceImpedance.h"
+#include "domain/VX_PotentialField.h"
 #include "potential/VX_UnknownValues.h"
 
 class VX_PostField;
@@ -39,4 +40,22 @@ class VX_ComplexSolutionValues : public VX_ComplexItemValues {
  private:
   VX_MeshPotentials& potentials;
   const VX_Vector<std::complex<double>>& block;
+};
+
+// The own mesh's unknowns at one phase sample of an AC run as the face field of a
+// surface impedance reads them: with the sample's solution v = Re(a e^(j phi)) and its
+// time derivative w = Re(j omega a e^(j phi)) bound in the field, the complex value
+// Re(a e^(j phi)) + j Im(a e^(j phi)) = v - j w / omega of each item, so that every
+// sample reads its own phase of the phasors a. Borrows the field; omega in 1/s. Local.
+class VX_PhaseSolutionValues : public VX_ComplexItemValues {
+ public:
+  VX_PhaseSolutionValues(const VX_PostField& field, double omega);
+  std::complex<double> EdgeValue(int edge) const override;
+  std::complex<double> NodeValue(int node) const override;
+
+ private:
+  // The own entries of the solution and of its derivative; read only when an item is.
+  const VX_PotentialField::Entry* value = nullptr;
+  const VX_PotentialField::Entry* rate = nullptr;
+  double omega;
 };

@@ -4,6 +4,8 @@
 
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
+#include "basic/VX_Process.h"
+#include "boundary/VX_LayeredImpedance.h"
 #include "boundary/VX_SurfaceImpedance.h"
 #include "element/VX_SolidMetric.h"
 #include "io/VX_PostFileOut.h"
@@ -151,9 +153,22 @@ void output_surface_current_file(const VX_PostField& field, const VX_ComplexItem
   const VX_ImpedanceBoundary* boundary = mesh ? mesh->impedanceBoundary.get() : nullptr;
   const int count = boundary ? boundary->faces.Count() : 0;
   FaceFieldValues work;
+  // The time derivatives of the own unknowns, from which the skin below a layered face
+  // carries its current.
+  const VX_PotentialField::Accessor& rates = field.field.accessors[1];
+  const VX_PotentialField::Entry* ownRates =
+      count > 0 && process_rank < static_cast<int>(rates.entries.size())
+          ? &rates.entries[static_cast<size_t>(process_rank)]
+          : nullptr;
   // The facet's surface current density at reference point `at`.
   auto current = [&](const VX_FaceRef& facet, const double* at, double* J) {
-    const VX_3dVector j = impedance_face_field(facet, at[0], at[1], values, work);
+    VX_3dVector j;
+    if (dynamic_cast<const VX_PolinomialImpedanceProperty*>(facet_face_property(facet))) {
+      VX_CHECK(ownRates && ownRates->potentials && ownRates->block);
+      j = layered_face_current(facet, at[0], at[1], *ownRates->potentials, *ownRates->block, work);
+    } else {
+      j = impedance_face_field(facet, at[0], at[1], values, work);
+    }
     J[0] = j.x;
     J[1] = j.y;
     J[2] = j.z;

@@ -24,8 +24,10 @@ void output_current_file(const VX_PostField& field, const VX_FieldSources* sourc
 // The SCUR result of one output step: the surface current density (A/m) of every
 // selected facet of the own mesh's impedance boundary, at its reference centre, and its
 // plain mean at the nodes (collective when NODE_OUT is set). values are the own mesh's
-// unknowns as the face field reads them (the AC phasors). A facet of the boundary
-// whose material is not a surface impedance fails the check "prop".
+// unknowns as the face field of a linear impedance reads them (at an AC sample, the
+// values of that sample's phase); a layered face carries the current of its skin, formed
+// from the time derivatives bound in the field. A facet of the boundary whose material
+// is not a surface impedance fails the check "prop".
 void output_surface_current_file(const VX_PostField& field, const VX_ComplexItemValues& values,
                                  FILE* stream, int step, double time);
 

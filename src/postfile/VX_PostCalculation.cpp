@@ -194,7 +194,7 @@ VX_PostCalculation::VX_PostCalculation(VX_MeshSet* meshSet_, VX_MeshSetPotential
     options.sources = settings.sources;
     jxbForce = std::make_unique<VX_JxBForce>(field, options);
   }
-  if (HeatWanted()) heat = std::make_unique<VX_Heat>(field);
+  if (HeatWanted()) heat = std::make_unique<VX_Heat>(field, settings.acAngularFrequency);
 }
 
 VX_PostCalculation::~VX_PostCalculation() {
@@ -358,6 +358,13 @@ void VX_PostCalculation::Calculate(int step, double time) {
 
 void VX_PostCalculation::WriteSurfaceCurrent(int step, double time) {
   FILE* stream = ffile_surface_current->Stream();
+  // An AC sample reads its own phase of the phasors from the bound value and derivative,
+  // as every other result of the sample does.
+  if (settings.acAngularFrequency > 0.0) {
+    output_surface_current_file(field, VX_PhaseSolutionValues(field, settings.acAngularFrequency),
+                                stream, step, time);
+    return;
+  }
   const VX_Mesh* mesh = meshSet->OwnMesh();
   const VX_PotentialField::Accessor& solution = field.field.accessors[0];
   if (!mesh || process_rank >= static_cast<int>(solution.entries.size())) {
@@ -366,14 +373,6 @@ void VX_PostCalculation::WriteSurfaceCurrent(int step, double time) {
     return;
   }
   const VX_PotentialField::Entry& own = solution.entries[static_cast<size_t>(process_rank)];
-  VX_CHECK(own.potentials);
-  if (complexSolution) {
-    const VX_Vector<std::complex<double>>* block = complexSolution->GetDomainVector(process_rank);
-    VX_CHECK(block);
-    output_surface_current_file(field, VX_ComplexSolutionValues(*own.potentials, *block), stream,
-                                step, time);
-  } else {
-    VX_CHECK(own.block);
-    output_surface_current_file(field, RealSolutionValues(own), stream, step, time);
-  }
+  VX_CHECK(own.potentials && own.block);
+  output_surface_current_file(field, RealSolutionValues(own), stream, step, time);
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <complex>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,8 +10,6 @@
 #include "post/VX_NodalForce.h"
 #include "post/VX_PostField.h"
 
-template <class T>
-class VX_DomainVectors;
 class VX_FieldSources;
 class VX_MeshSet;
 class VX_MeshSetPotentials;
@@ -50,6 +47,9 @@ struct VX_PostSettings {
   int tempDepend = 0;
   int acOption2 = 0;
   bool impedanceBoundary = false;  // the material table has a surface impedance
+  // AC runs: omega (1/s) of the phasors whose phase samples are bound step by step (the
+  // solution Re(a e^(j phi)) and its time derivative); 0 in other runs.
+  double acAngularFrequency = 0.0;
   int steadyCurrent = 0;           // steady-current analysis
   int phiOption = 0;               // PHI_OPTION
   int nodalForceOption = 0;        // NODAL_FORCE_OPTION
@@ -92,13 +92,6 @@ class VX_PostCalculation {
     field.B_at_a_local_point(element, xi, eta, zeta, B);
   }
 
-  // The AC solution (phasors) of the run, which the surface-current result reads;
-  // borrowed, it must outlive the output steps. Without it the surface current is
-  // formed from the bound real solution.
-  void SetComplexSolution(const VX_DomainVectors<std::complex<double>>* solution) {
-    complexSolution = solution;
-  }
-
   // The Joule heat of the last step; null when heat is not wanted.
   const VX_Heat* Heat() const { return heat.get(); }
   // The J x B forces of the last step; null when they are not wanted.
@@ -126,7 +119,6 @@ class VX_PostCalculation {
   bool surfaceCurrentOpen = false;
   bool heatOpen = false;
   bool fluxOpen = false;  // the run file "flux" of surface flux loops
-  const VX_DomainVectors<std::complex<double>>* complexSolution = nullptr;
   // The Joule heat of every step, when print or file HEAT asks for it.
   std::unique_ptr<VX_Heat> heat;
   bool magnetizationOpen = false;

@@ -30,8 +30,16 @@ struct ImpedanceColumn {
   bool postProcessing = false;
   int airCells = 8;  // across L
   bool impedance = false;
+  // With impedance in the AC input: 0 a TYPE 1 surface, else a TYPE 11 surface of this
+  // ORDER.
+  int layeredOrder = 0;
   double plateThickness = 0.1;
   int plateCells = 40;
+  // The AC output: the phase sweep (degrees), file CURRENT (CURR and, with a surface
+  // impedance, SCUR) and print HEAT.
+  double phases[3] = {0.0, 0.0, 30.0};
+  bool current = false;
+  int printHeat = 0;
 
   double Delta() const {
     return std::sqrt(2.0 /
@@ -92,7 +100,12 @@ struct ImpedanceColumn {
     model.metis = domains > 1;
     model.iccgConvergence = 1e-12;
     model.magnetisation[0] = 0.0, model.magnetisation[1] = 1.0, model.magnetisation[2] = 0.0;
+    for (int k = 0; k < 3; ++k) model.phases[k] = phases[k];
+    model.printHeat = printHeat;
     std::string input = model.Input();
+    if (current) {
+      input = vxtest::replaced(input, "1 0 1 0 0 0 0 0 0 0 0 0\n", "1 1 1 0 0 0 0 0 0 0 0 0\n");
+    }
     std::ostringstream planes;
     planes.precision(17);
     planes << (impedance ? 3 : 4) << "\n0 0 1 0\n0 0 1 " << s << "\n1 0 0 " << -L << "\n";
@@ -106,7 +119,10 @@ struct ImpedanceColumn {
     materials << "3 0 " << (impedance ? 1 : 0)
               << "\n1 0 0 0.0 1.0 1.0 0 0\n2 0 0 0.0 1.0 1.0 0 0\n3 0 0 " << sigma
               << " 1.0 1.0 0 0\n";
-    if (impedance) materials << "5 1 " << sigma << " 1.0 0\n";
+    if (impedance) {
+      materials << "5 " << (layeredOrder > 0 ? 11 : 1) << " " << sigma << " 1.0 " << layeredOrder
+                << "\n";
+    }
     materials << "SOURCE\nMAGNET 1 1 1 0\n1 0 0 1 0\n";
     const size_t from = input.find("2 0 0\n1 0 0 ");
     const size_t to = input.find("END\n");

@@ -90,9 +90,7 @@ TEST_F(AcAnalysisTest, UnsupportedCombinationsAreRefusedAtInput) {
       {"An AC analysis cannot have sliding meshes", [](AcModel& m) { m.displacement = 2; }},
       {"An AC analysis cannot have averaged heat output",
        [](AcModel& m) { m.average = 1, m.heat = 1; }},
-      {"SMAT_ID 5 is a layered surface impedance of TYPE 11, whose layer unknowns have no terms "
-       "in an AC analysis: use TYPE 1 for AC runs",
-       [](AcModel& m) { m.layeredSurface = true; }},
+      {"", [](AcModel& m) { m.layeredSurface = true; }},
       {"", [](AcModel& m) { m.average = 1; }},
   };
   for (const Case& c : cases) {

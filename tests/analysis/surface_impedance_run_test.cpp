@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -102,6 +104,134 @@ TEST(SurfaceImpedanceRuns, TheSurfaceCurrentIsTheSkinCurrentOfTheMeshedPlate) {
   EXPECT_NE(surfaceDir.Read("surface_current").find("STRE"), std::string::npos);
 }
 
+// The rows of one material id in the Joule-heat tables of "output", in step order.
+std::vector<double> heat_rows(const std::string& output, int id) {
+  std::vector<double> rows;
+  char head[32];
+  std::snprintf(head, sizeof head, "\n         %4d      ", id);
+  const std::string table = "*** Total Joule heatin loss in regions";
+  for (size_t at = output.find(table); at != std::string::npos; at = output.find(table, at + 1)) {
+    const size_t row = output.find(head, at);
+    const size_t end = output.find("        Total", at);
+    if (row != std::string::npos && row < end) {
+      rows.push_back(std::stod(output.substr(row + std::strlen(head), 12)));
+    }
+  }
+  return rows;
+}
+
+// An AC sweep of the column over the phases 0 and 90 degrees with CURR, SCUR and the
+// Joule-heat table: the first SCUR element line of each sample and the heat rows of the
+// plate (material 3) and of the surface material 5.
+struct ColumnSweep {
+  std::vector<std::vector<double>> surfaceCurrent;
+  std::vector<double> plateHeat, faceHeat;
+  Complex gapField;
+};
+
+ColumnSweep sweep_column(ImpedanceColumn column) {
+  column.postProcessing = true;
+  column.phases[0] = 0.0, column.phases[1] = 90.0, column.phases[2] = 90.0;
+  column.current = true;
+  column.printHeat = 1;
+  RunDirectory dir;
+  dir.Write("pre_geom", column.Mesh());
+  vxtest::run_model(dir.Dir(), column.Input(), nullptr, [&](VX_Analysis& analysis) {
+    vxtest::write_complex_fields(dir.File("fields"), vxtest::stored_ac_fields(analysis));
+  });
+  ColumnSweep sweep;
+  if (dir.Exists("surface_current")) {
+    for (const auto& line : element_lines(dir.Read("surface_current"))) {
+      sweep.surfaceCurrent.push_back(line.second);
+    }
+  }
+  const std::string output = dir.Read("output");
+  sweep.plateHeat = heat_rows(output, 3);
+  sweep.faceHeat = heat_rows(output, 5);
+  sweep.gapField = column.GapField(vxtest::read_complex_fields(dir.File("fields")));
+  return sweep;
+}
+
+// The half-space below the face x = 0 of the column: with the tangential field phasor
+// H0 (along y) at its surface, the skin current K = n x H = -H0 along z (dH_y/dx = J_z
+// from H0 down to 0), whose value at the phase phi is Re(-H0 e^(j phi)), and the Joule
+// heat per area at that instant, sigma integral of E^2 over the depth for
+// E = Z H0 e^(-(1 + j) x / delta) e^(j phi), Z = (1 + j) / (sigma delta):
+// (|H0|^2 + Re((1 + j) H0^2 e^(2 j phi)) / 2) / (2 sigma delta), whose mean over the
+// phases 0 and 90 degrees is the time average |H0|^2 / (2 sigma delta).
+struct HalfSpace {
+  Complex H0;
+  double sigma, delta;
+  double Current(double phi) const { return (-H0 * std::polar(1.0, phi)).real(); }
+  double HeatPerArea(double phi) const {
+    const Complex oscillating = Complex(1.0, 1.0) * H0 * H0 * std::polar(1.0, 2.0 * phi);
+    return (std::norm(H0) + 0.5 * oscillating.real()) / (2.0 * sigma * delta);
+  }
+};
+
+// A TYPE 1 face in an AC run: SCUR at 0 and 90 degrees is the half-space's skin current
+// at that phase within 2 % of |H0|, and the face's row of the Joule-heat table is the
+// half-space's heat at each sample within 3 %, with the mean of the two samples its time
+// average |H0|^2 / (2 sigma delta) per area; the meshed plate heats alike at each phase.
+TEST(SurfaceImpedanceRuns, AnAcImpedanceFaceCarriesTheSkinCurrentAndHeatOfEachPhase) {
+  ImpedanceColumn column;
+  const HalfSpace half{column.Exact() / mu0, column.sigma, column.Delta()};
+  const double area = column.s * column.s;
+  const double phases[2] = {0.0, 0.5 * pi};
+  const ColumnSweep meshed = sweep_column(column);
+  column.impedance = true;
+  const ColumnSweep face = sweep_column(column);
+  ASSERT_EQ(face.surfaceCurrent.size(), 2u);
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    const std::vector<double>& K = face.surfaceCurrent[static_cast<size_t>(k)];
+    ASSERT_EQ(K.size(), 4u);
+    const double expected = half.Current(phases[k]);
+    EXPECT_NEAR(K[2], expected, 0.02 * std::abs(half.H0));
+    EXPECT_NEAR(K[3], std::fabs(expected), 0.02 * std::abs(half.H0));
+    EXPECT_NEAR(K[0], 0.0, 1e-6 * std::abs(half.H0));
+    EXPECT_NEAR(K[1], 0.0, 1e-6 * std::abs(half.H0));
+  }
+  ASSERT_EQ(face.faceHeat.size(), 2u);
+  ASSERT_EQ(meshed.plateHeat.size(), 2u);
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    const double heat = area * half.HeatPerArea(phases[k]);
+    EXPECT_NEAR(face.faceHeat[static_cast<size_t>(k)], heat, 0.03 * heat);
+    EXPECT_NEAR(meshed.plateHeat[static_cast<size_t>(k)], heat, 0.03 * heat);
+  }
+  const double average = area * std::norm(half.H0) / (2.0 * half.sigma * half.delta);
+  EXPECT_NEAR(0.5 * (face.faceHeat[0] + face.faceHeat[1]), average, 0.02 * average);
+}
+
+// A TYPE 11 face in an AC run: its layer matrices in M and C make the AC step matrix
+// hold the skin, so the gap field is the half-space's within 1 %, as with TYPE 1, and
+// at each sample the skin carries the half-space's current (within 2 % of |H0|) and
+// heats as it (within 3 %). The skin current, an integral over the depth, needs more
+// depth functions than the surface value: at ORDER 4 the one-dimensional layer model
+// itself misses it by 2.6 %, at ORDER 8 by 0.2 %.
+TEST(SurfaceImpedanceRuns, ALayeredFaceStandsForTheHalfSpaceInAnAcRun) {
+  ImpedanceColumn column;
+  column.impedance = true;
+  column.layeredOrder = 8;
+  const Complex exact = column.Exact();
+  const HalfSpace half{exact / mu0, column.sigma, column.Delta()};
+  const ColumnSweep layered = sweep_column(column);
+  EXPECT_LT(std::abs(layered.gapField - exact), 0.01 * std::abs(exact))
+      << layered.gapField << " " << exact;
+  ASSERT_EQ(layered.faceHeat.size(), 2u);
+  ASSERT_EQ(layered.surfaceCurrent.size(), 2u);
+  const double phases[2] = {0.0, 0.5 * pi};
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    const std::vector<double>& K = layered.surfaceCurrent[static_cast<size_t>(k)];
+    ASSERT_EQ(K.size(), 4u);
+    EXPECT_NEAR(K[2], half.Current(phases[k]), 0.02 * std::abs(half.H0));
+    const double heat = column.s * column.s * half.HeatPerArea(phases[k]);
+    EXPECT_NEAR(layered.faceHeat[static_cast<size_t>(k)], heat, 0.03 * heat);
+  }
+}
+
 // The phasor (sin and cos amplitudes as real and imaginary part) of the gap field over
 // the last period of a transient run, by a least-squares fit of a + b t + c sin + d cos,
 // which leaves out the slow decay of the switch-on in the deep plate.
@@ -166,7 +296,8 @@ TEST(SurfaceImpedanceRuns, ALayeredFaceStandsForTheMeshedPlateInATransientRun) {
 
 // The impedance materials an eddy-current analysis cannot take stop the run after its
 // input, naming their SMAT_ID; a linear impedance in a transient run is only named in a
-// warning (the whole-program test counts its lines).
+// warning (the whole-program test counts its lines), and a layered one serves AC and
+// transient runs alike.
 TEST(SurfaceImpedanceChecks, UnusableImpedancesAreRefusedNamingTheirMaterial) {
   struct Case {
     const char* name;
@@ -185,7 +316,7 @@ TEST(SurfaceImpedanceChecks, UnusableImpedancesAreRefusedNamingTheirMaterial) {
          return static_cast<VX_FaceProperty*>(
              new VX_PolinomialImpedanceProperty(1e6, 1e-6, 300.0, 2));
        },
-       true, "SMAT_ID 9 is a layered surface impedance of TYPE 11, .* use TYPE 1 for AC runs"},
+       true, ""},
       {"layered in a transient run",
        [] {
          return static_cast<VX_FaceProperty*>(

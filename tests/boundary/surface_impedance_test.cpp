@@ -11,6 +11,7 @@
 #include "boundary/VX_LayeredImpedance.h"
 #include "boundary/VX_SurfaceImpedance.h"
 #include "element/VX_IntegrationRules.h"
+#include "matrix/vector/VX_DenseVector.h"
 #include "mesh/core/VX_Mesh.h"
 #include "mesh/data/VX_ElementTypeTable.h"
 #include "potential/VX_EdgePotentials.h"
@@ -517,6 +518,85 @@ TEST_F(SurfaceImpedanceTest, FaceFieldOfUniformFieldsWithAndWithoutNodeTerms) {
     }
   }
   potential_settings.edge_only_option = savedOption;
+}
+
+// Uniform fields on a linear face (plane x = 0) and a layered face (plane x = 0.5) of
+// a box cell, whose edge functions reproduce them exactly. The linear face at the phase
+// whose tangential A is Ar + j Ai heats by the half-space's (w kappa / 4) area
+// (|Ar_t - Ai_t|^2 + 2 |Ai_t|^2), and by nothing without phase values (outside AC
+// runs). The layered face whose layer unknown n has the rates of the uniform R_n heats
+// by area sum C_nk R_n,t . R_k,t and carries the skin current -SIGMA (delta / 2)
+// (2 R_0 + sum over n >= 1 of 4 (-1)^n R_n)_t, in AC and transient runs alike.
+TEST_F(SurfaceImpedanceTest, UniformFieldsHeatTheFacesAndTheLayersCarryTheSkinCurrent) {
+  const double w = 2 * pi * 50;
+  const int order = 2;
+  const int linear = AddLinear(1e6, 2.0, w, 5);
+  auto* layeredProperty = new VX_PolinomialImpedanceProperty(2e7, 1.0 * mu0, w, order);
+  const int layered = AddFace(layeredProperty, 11);
+  vxtest::BoxMesh box;
+  box.dx = 0.5, box.dy = 0.2, box.dz = 0.3;
+  box.property = 0;
+  auto mesh = Collected(box, {{0, linear}, {1, layered}});
+  ASSERT_NE(mesh->impedanceBoundary, nullptr);
+  const VX_ImpedanceBoundary& boundary = *mesh->impedanceBoundary;
+  ASSERT_EQ(boundary.faces.Count(), 2);
+  VX_A_Potentials potentials(mesh.get());
+  potentials.Create();
+  const VX_3dVector R[order + 1] = {{1.0, 2.0, -1.0}, {0.5, -0.3, 0.8}, {-0.2, 0.4, 0.1}};
+  VX_DenseVector<double> rates(potentials.numVariables);
+  rates.Zero();
+  for (int e = 0; e < mesh->edges->Count(); ++e) {
+    int count = 0;
+    const VARIABLE* v = potentials.EdgePotential(e).Variables(count);
+    const VX_EdgeElement& edge = (*mesh->edges)[e];
+    const VX_Node& p = (*mesh->nodes)[edge.startNode];
+    const VX_Node& q = (*mesh->nodes)[edge.endNode];
+    const VX_3dVector d = {q.x - p.x, q.y - p.y, q.z - p.z};
+    for (int n = 0; n < count && n <= order; ++n) rates.At(v[n].position) = vector_dot(&R[n], &d);
+  }
+  const VX_3dVector A[2] = {{0.3, 1.0, -2.0}, {0.9, 0.5, 0.25}};
+  const UniformValues phase(*mesh, A, {0.0, 0.0, 0.0});
+  const double area = box.dy * box.dz;
+  const double kappa = std::sqrt(1e6 * w / (2 * 2.0 * mu0));
+  const double dy = (A[0].y - A[1].y), dz = (A[0].z - A[1].z);
+  const double linearHeat =
+      0.25 * w * kappa * area * (dy * dy + dz * dz + 2.0 * (A[1].y * A[1].y + A[1].z * A[1].z));
+  VX_DenseSymmetricMatrix<double> C(order + 1);
+  layer_conductivity_matrix(*layeredProperty, C);
+  double layeredHeat = 0.0;
+  for (int n = 0; n <= order; ++n) {
+    for (int k = 0; k <= order; ++k)
+      layeredHeat += area * C(n, k) * (R[n].y * R[k].y + R[n].z * R[k].z);
+  }
+  for (const bool ac : {true, false}) {
+    SCOPED_TRACE(ac);
+    std::vector<double> heat;
+    impedance_boundary_heat(boundary, potentials, rates, ac ? &phase : nullptr, heat);
+    ASSERT_EQ(heat.size(), 2u);
+    for (int f = 0; f < 2; ++f) {
+      const VX_FaceRef face(boundary.faces[f], mesh.get());
+      const bool isLinear = face.Element().property == linear;
+      const double expected = isLinear ? (ac ? linearHeat : 0.0) : layeredHeat;
+      EXPECT_NEAR(heat[static_cast<size_t>(f)], expected,
+                  1e-9 * std::fabs(layeredHeat + linearHeat));
+    }
+  }
+  EXPECT_GT(linearHeat, 0.0);
+  EXPECT_GT(layeredHeat, 0.0);
+  FaceFieldValues work;
+  const double c = -layeredProperty->sigma * 0.5 * layeredProperty->skinDepth;
+  const VX_3dVector sum = 2.0 * R[0] + (-4.0) * R[1] + 4.0 * R[2];
+  for (int f = 0; f < 2; ++f) {
+    const VX_FaceRef face(boundary.faces[f], mesh.get());
+    if (face.Element().property != layered) continue;
+    for (const double xi : {-0.5, 0.2}) {
+      const VX_3dVector K = layered_face_current(face, xi, 0.7, potentials, rates, work);
+      const double scale = std::fabs(c) * 5.0;
+      EXPECT_NEAR(K.x, 0.0, 1e-9 * scale);
+      EXPECT_NEAR(K.y, c * sum.y, 1e-9 * scale);
+      EXPECT_NEAR(K.z, c * sum.z, 1e-9 * scale);
+    }
+  }
 }
 
 }  // namespace

@@ -259,4 +259,34 @@ TEST(AcRuns, EveryProcessPrintsTheOneDomainHeatTable) {
   }
 }
 
+// The impedance column with four TYPE 1 faces cut into domains by METIS: the Joule heat
+// of the faces (the row of surface material 5) sums over the processes that hold them,
+// so every process prints the one-domain table at the sample, a process without faces
+// included.
+TEST(AcRuns, EveryProcessPrintsTheOneDomainHeatOfTheImpedanceFaces) {
+  vxtest::ImpedanceColumn column;
+  column.impedance = true;
+  column.cross = 2;
+  column.postProcessing = true;
+  column.printHeat = 1;
+  const int n = mpi_size();
+  std::string reference;
+  for (int domains : {1, n}) {
+    vxtest::RunDirectory dir;
+    column.domains = domains;
+    dir.Write("input", column.Input());
+    dir.Write("pre_geom", column.Mesh());
+    process_count = n;
+    process_rank = mpi_rank();
+    vxtest::run_phases(dir.Dir(), nullptr, nullptr);
+    const std::string table = heat_table(dir.Read("output"));
+    if (domains == 1) {
+      reference = table;
+      ASSERT_NE(table.find("\n            5      "), std::string::npos) << table;
+      continue;
+    }
+    EXPECT_EQ(table, reference);
+  }
+}
+
 }  // namespace

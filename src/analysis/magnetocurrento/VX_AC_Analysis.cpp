@@ -202,7 +202,6 @@ void VX_QuasiStaticMagneticAC_Analysis::transient_output_control(VX_MeshSet* set
   time_steps->time = time;
 
   VX_ServiceOwned<VX_PostCalculation> post = services.new_post_calculation(set, potentials);
-  post->SetComplexSolution(a.get());
   VX_ServiceOwned<VX_DomainVectors<double>> v = services.new_solution_vector(potentials);
   VX_ServiceOwned<VX_DomainVectors<double>> w = services.new_solution_vector(potentials);
   services.prepare_output_sources(set);

@@ -22,13 +22,6 @@ void check_surface_impedances(const VX_PropertiesSet* properties, bool ac) {
                             "conductor would be missing. Job stops. ****\n");
     }
     const bool layered = dynamic_cast<const VX_PolinomialImpedanceProperty*>(face) != nullptr;
-    if (ac && layered) {
-      stop_run_together(1, StopLog::errors_and_check,
-                        "**** SMAT_ID " + id +
-                            " is a layered surface impedance of TYPE 11, whose layer unknowns "
-                            "have no terms in an AC analysis: use TYPE 1 for AC runs. Job "
-                            "stops. ****\n");
-    }
     if (!ac && !layered) {
       const std::string warning =
           "**** Warning: SMAT_ID " + id +
