@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "SupplyUnknown.h"
 #include "TransientModel.h"
 #include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_TimeSteps.h"
@@ -15,6 +16,8 @@
 #include "domain/VX_DomainSymmetricMatrices.h"
 #include "domain/VX_DomainVectors.h"
 #include "matrix/block/VX_BlockVector.h"
+#include "source/VX_Circuit.h"
+#include "source/VX_FieldSources.h"
 #include "support/TestSupport.h"
 
 // Transient runs with nonlinear materials: the Newton iteration of a step against the
@@ -27,6 +30,9 @@ using vxtest::StepFields;
 using vxtest::TransientCapture;
 
 const char* const straight_curve = "1 0 0\n1 2 0 0.0\n0.0 0.0\n7957.747 10.0\n";
+// The same line to the last digit of 10 T / (1000 mu0): the rounded H above makes mu_r
+// 2e-8 larger than 1000, more than a comparison to 1e-8 can absorb.
+const char* const exact_straight_curve = "1 0 0\n1 2 0 0.0\n0.0 0.0\n7957.747154594767 10.0\n";
 
 std::vector<StepFields> run(const RunDirectory& dir, const SlabModel& model) {
   vxtest::run_model(
@@ -83,6 +89,86 @@ TEST(TransientNewton, AStraightCurveReproducesTheLinearRunWhateverTheStart) {
     EXPECT_NE(newtonDir.Read("output").find("Non_linear iteration No.    2"), std::string::npos);
     EXPECT_EQ(newtonDir.Read("check").find("ended at its limit"), std::string::npos);
   }
+}
+
+// The element fields and the current of the one voltage-driven supply at every step.
+class CoilCapture : public TransientCapture {
+ public:
+  void EndStep() override {
+    TransientCapture::EndStep();
+    auto* x = dynamic_cast<VX_DomainVectors<double>*>(equation->GetSolutionVector());
+    ASSERT_TRUE(x && fieldSources && fieldSources->circuit);
+    currents.push_back(vxtest::supply_unknown(*fieldSources->circuit, *x, 0));
+  }
+  std::vector<double> currents;
+};
+
+struct CoilSteps {
+  std::vector<StepFields> fields;
+  std::vector<double> currents;
+};
+
+CoilSteps run_coil(const RunDirectory& dir, const SlabModel& model) {
+  vxtest::run_model(
+      dir.Dir(), model.Input(), [] { return new CoilCapture(); },
+      [&](VX_Analysis& analysis) {
+        auto& capture = dynamic_cast<CoilCapture&>(analysis);
+        vxtest::write_step_fields(dir.File("fields"), capture.steps);
+        std::ofstream out(dir.File("currents"));
+        out.precision(17);
+        for (double i : capture.currents) out << i << "\n";
+      });
+  CoilSteps result{vxtest::read_step_fields(dir.File("fields")), {}};
+  std::ifstream in(dir.File("currents"));
+  for (double i = 0.0; in >> i;) result.currents.push_back(i);
+  return result;
+}
+
+// Switching on a voltage-driven coil whose winding region (material 1) is iron of mu_r
+// 1000, entered once as a linear material and once as the straight curve through Newton:
+// the supply current is an unknown of the step system, so its rows (the coupling to the
+// field and the circuit's own R and L terms) must survive every restore of the step
+// matrix and every Jacobian assembly. THETA 2/3 and THETA_NETWOEK 1/2 keep the terms of
+// the start of the step; the plates (material 2) conduct, so the step matrix carries
+// C / dt as well. Field and current agree at every step to 1e-8.
+TEST(TransientNewton, AVoltageDrivenCoilOnAStraightCurveDrawsTheLinearRunsCurrent) {
+  SlabModel linear = vxtest::coil_in_circuit_model();
+  linear.mu = 1000.0;
+  linear.layerSigma = 1.0e6;
+  linear.theta = 2.0 / 3.0;
+  linear.thetaNetwork = 0.5;
+  linear.dt = 1.0e-5;
+  linear.steps = 6;
+  SlabModel newton = linear;
+  newton.mu = 1.0;
+  newton.curve = exact_straight_curve;
+  RunDirectory linearDir, newtonDir;
+  const CoilSteps a = run_coil(linearDir, linear);
+  const CoilSteps b = run_coil(newtonDir, newton);
+  ASSERT_EQ(a.fields.size(), 6u);
+  ASSERT_EQ(a.currents.size(), a.fields.size());
+  ASSERT_EQ(b.fields.size(), a.fields.size());
+  ASSERT_EQ(b.currents.size(), a.currents.size());
+  for (size_t s = 0; s < a.fields.size(); ++s) {
+    SCOPED_TRACE(s);
+    ASSERT_EQ(a.fields[s].fields.size(), b.fields[s].fields.size());
+    double largest = 0.0, worst = 0.0;
+    for (size_t e = 0; e < a.fields[s].fields.size(); ++e) {
+      for (int m = 0; m < 3; ++m) {
+        largest = std::max(largest, std::fabs(a.fields[s].fields[e].B[m]));
+        worst = std::max(worst,
+                         std::fabs(a.fields[s].fields[e].B[m] - b.fields[s].fields[e].B[m]));
+      }
+    }
+    ASSERT_GT(largest, 0.0);
+    EXPECT_LT(worst, 1e-8 * largest);
+    ASSERT_GT(a.currents[s], 0.0);
+    EXPECT_NEAR(b.currents[s], a.currents[s], 1e-8 * a.currents[s]);
+  }
+  // The current is still rising: the steps resolve the switching transient.
+  EXPECT_GT(a.currents.back(), 1.5 * a.currents.front());
+  EXPECT_NE(newtonDir.Read("output").find("Non_linear iteration No.    2"), std::string::npos);
+  EXPECT_EQ(newtonDir.Read("check").find("ended at its limit"), std::string::npos);
 }
 
 double own_norm(VX_Vector<double>& v) {
