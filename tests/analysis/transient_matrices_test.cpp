@@ -153,18 +153,23 @@ struct Case {
   const char* log;  // the transfers of "t_matrix" and "r_matrix", in order
 };
 
-// The edge cases of the step matrices: with a constant dt T and R are formed and
-// written at step 1 only, a linear run never reads "t_matrix" back, a Newton run
-// restores T from it at every iteration, no run reads "r_matrix"; a new dt at step 11
-// rewrites both; THETA 1 gives R = C/dt; without conductors C is zero and T = theta M.
+// The edge cases of the step matrices: the first step is implicit (theta 1), so T and
+// R are formed and written at step 1 and, with a THETA below 1, once more at step 2;
+// with a constant dt never again; a linear run never reads "t_matrix" back, a Newton
+// run restores T from it at every iteration, no run reads "r_matrix"; a new dt at step
+// 11 rewrites both; THETA 1 gives R = C/dt; without conductors C is zero and
+// T = theta M.
 TEST(TransientMatrices, StepMatricesAreFormedWrittenAndReadAsTheIncrementAsks) {
   const std::string straight = "1 0 0\n1 2 0 0.0\n0.0 0.0\n7957.747 10.0\n";
   const Case cases[] = {
-      {"constant dt", 2.0 / 3.0, 1e6, 0, false, "1:r_matrix:write,1:t_matrix:write"},
+      {"constant dt", 2.0 / 3.0, 1e6, 0, false,
+       "1:r_matrix:write,1:t_matrix:write,2:r_matrix:write,2:t_matrix:write"},
       {"dt changes at step 11", 2.0 / 3.0, 1e6, 3, false,
-       "1:r_matrix:write,1:t_matrix:write,11:r_matrix:write,11:t_matrix:write"},
+       "1:r_matrix:write,1:t_matrix:write,2:r_matrix:write,2:t_matrix:write,"
+       "11:r_matrix:write,11:t_matrix:write"},
       {"theta 1", 1.0, 1e6, 0, false, "1:r_matrix:write,1:t_matrix:write"},
-      {"no conductor", 0.5, 0.0, 0, false, "1:r_matrix:write,1:t_matrix:write"},
+      {"no conductor", 0.5, 0.0, 0, false,
+       "1:r_matrix:write,1:t_matrix:write,2:r_matrix:write,2:t_matrix:write"},
       {"newton", 2.0 / 3.0, 1e6, 0, true, ""},
   };
   for (const Case& c : cases) {
@@ -212,12 +217,13 @@ TEST(TransientMatrices, StepMatricesAreFormedWrittenAndReadAsTheIncrementAsks) {
       EXPECT_EQ(log, c.log);
       continue;
     }
-    // Newton: both written at step 1; T read back at every restore, R never.
+    // Newton: both written at step 1 (theta 1) and at step 2 (THETA); T read back at
+    // every restore, R never.
     EXPECT_EQ(log.rfind("1:r_matrix:write,1:t_matrix:write", 0), 0u) << log;
     EXPECT_EQ(log.find("r_matrix:read"), std::string::npos) << log;
     EXPECT_NE(log.find("1:t_matrix:read"), std::string::npos) << log;
     EXPECT_NE(log.find("2:t_matrix:read"), std::string::npos) << log;
-    EXPECT_EQ(log.find("2:t_matrix:write"), std::string::npos) << log;
+    EXPECT_NE(log.find("2:r_matrix:write,2:t_matrix:write"), std::string::npos) << log;
   }
 }
 

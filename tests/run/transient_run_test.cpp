@@ -71,6 +71,38 @@ TEST(TransientProgram, TheConductingCubeOfTheExampleRunsThroughEveryPhase) {
 
 // A linear surface impedance (TYPE 1) adds nothing to a transient system: the run goes
 // on and says so once in "check" and "stderr", naming the surface material.
+// The magnet of the example switched on at t = 0 in air (nothing conducts) as a
+// transient run of four steps: every step's field is the static field of the magnet,
+// whatever THETA, from the first output step on. A theta step from the zero start would
+// carry (1 - theta) of the inconsistent start into every step (THETA 0.5: twice the
+// field, then none, alternately).
+TEST(TransientProgram, EveryThetaGivesTheStaticFieldOfAMagnetInAirFromTheFirstStep) {
+  RunDirectory staticRun;
+  std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
+  input = replaced(input, "\n0 0 1 0\n", "\n0 0 0 0\n");
+  staticRun.Write("input", input);
+  const auto reference = run_program(staticRun.Dir(), 1, {});
+  ASSERT_EQ(reference.exitCode, 0) << reference.err << staticRun.Read("stderr");
+  const std::vector<double> centre = centre_fields(staticRun.Read("magnetic"));
+  ASSERT_EQ(centre.size(), 1u);
+  EXPECT_NEAR(centre[0], 2.0 / 3.0, 0.01);
+  for (const char* theta : {"0.5", "0.6666667", "1.0"}) {
+    SCOPED_TRACE(theta);
+    std::string cards = replaced(input, "\n1 0 0 0 0 0 0 0\n", "\n0 0 0 1 0 0 0 0\n");
+    cards = replaced(cards, "\n1 0.0 1.0 1 0 0 0 0\n", "\n4 0.0 1.0 1 0 0 0 0\n");
+    cards = replaced(cards, "\n1 1 1 3 0 1\n", "\n1 4 1 3 0 1\n");
+    cards = replaced(cards, "\n1.0e-8 1.03 1.5 100 2 0 0 0\n",
+                     std::string("\n1.0e-8 1.03 1.5 100 2 ") + theta + " 0 0\n");
+    RunDirectory dir;
+    dir.Write("input", cards);
+    const auto result = run_program(dir.Dir(), 1, {});
+    ASSERT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
+    const std::vector<double> steps = centre_fields(dir.Read("magnetic"));
+    ASSERT_EQ(steps.size(), 4u);
+    for (double b : steps) EXPECT_NEAR(b, centre[0], 1e-6 * centre[0]);
+  }
+}
+
 TEST(TransientProgram, ALinearSurfaceImpedanceIsNamedInOneWarning) {
   std::string input = replaced(transient_example(), "\n2 0 0\n", "\n2 0 1\n");
   input =

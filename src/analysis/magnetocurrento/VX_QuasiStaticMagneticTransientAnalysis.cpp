@@ -98,8 +98,8 @@ void VX_QuasiStaticMagneticTransientAnalysis::SetStepMatrix() {
   VX_DomainSymmetricMatrices<double>* T = StepMatrix();
   VX_CHECK(T && rMatrix && timeSteps && tMatrixFile && rMatrixFile);
   VX_CHECK(ffile_system_matrices && matrixProfile);
-  const double theta = run_settings.theta.theta;
-  if (timeSteps->dtChanged) {
+  const double theta = StepTheta();
+  if (timeSteps->dtChanged || theta != formedTheta) {
     StopWatchScope watch(watch_set_matrix);
     const double rate = 1.0 / timeSteps->dt;
     FormFromStoredMatrices(*rMatrix, theta - 1.0, rate);
@@ -111,7 +111,11 @@ void VX_QuasiStaticMagneticTransientAnalysis::SetStepMatrix() {
                                                 -theta * network * timeSteps->dt, -theta);
     }
     write_matrix_file(*tMatrixFile, *T);
+    // The step driver voids the solver's scaling and factorisation when dt changed; a
+    // change of theta alone (after the first step) must void them as well.
+    if (!timeSteps->dtChanged && equation) equation->MatrixChanged();
     timeSteps->dtChanged = false;
+    formedTheta = theta;
     return;
   }
   if (!T->GetFlag()) return;
@@ -129,11 +133,15 @@ void VX_QuasiStaticMagneticTransientAnalysis::SetStepRHS() {
   rMatrix->Multiply(*previousSolution, *load, false, 1.0);
   if (fieldSources) {
     TransientWeights weights;
-    weights.theta = run_settings.theta.theta;
+    weights.theta = StepTheta();
     weights.network = run_settings.theta.theta_network;
     calculate_load_vector_transient(*fieldSources, timeSteps->time, timeSteps->dt, weights,
                                     *previousSolution, *load);
   }
+}
+
+double VX_QuasiStaticMagneticTransientAnalysis::StepTheta() const {
+  return timeSteps && timeSteps->step <= 1 ? 1.0 : run_settings.theta.theta;
 }
 
 void VX_QuasiStaticMagneticTransientAnalysis::EndStep() {

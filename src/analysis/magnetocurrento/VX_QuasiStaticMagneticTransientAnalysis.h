@@ -51,11 +51,18 @@ class VX_QuasiStaticMagneticTransientAnalysis : public VX_TransientAnalysis,
   // The zero start of the step driver, kept as a(0) in previousSolution and written as
   // the first record of "solution" (the initial step number and time).
   void InitializeSolution() override;
-  // Forms T and R (under "SetMatrix") when dt changed and clears the table's dtChanged;
-  // otherwise restores T from "t_matrix" when it is marked modified.
+  // Forms T and R (under "SetMatrix") when dt or the step's theta changed and clears the
+  // table's dtChanged; otherwise restores T from "t_matrix" when it is marked modified.
   void SetStepMatrix() override;
   // The equation's load vector, distributed: R a(n) plus the theta-weighted sources.
   void SetStepRHS() override;
+  // The time weight of the current step: 1 for the first step, THETA after it. The run
+  // starts from the zero field while the sources may already be on at the initial time;
+  // a theta step would carry (1 - theta) of that inconsistent start into every later step
+  // of the parts without conductors (THETA 0.5 alternates between twice the field and
+  // none), where an implicit first step solves them for the sources at its time and
+  // leaves a consistent state for the steps after it.
+  double StepTheta() const;
   // The step's solution becomes a(n).
   void EndStep() override;
   // Releases R, then the step driver's final step.
@@ -76,4 +83,5 @@ class VX_QuasiStaticMagneticTransientAnalysis : public VX_TransientAnalysis,
   void FormFromStoredMatrices(VX_DomainSymmetricMatrices<double>& A, double m, double c);
 
   std::unique_ptr<VX_Vector<double>> previousSolution;
+  double formedTheta = 0.0;  // the theta T and R were last formed with (0: never)
 };

@@ -15,13 +15,17 @@ void VX_QuasiStaticMagneticTransientAnalysis::NonlinearEquation::AssembleJacobia
   VX_CHECK(!r.Accumulated());
   VX_CHECK(u.Accumulated());
   StopWatchScope watch(watch_nonlinear_matrix_assembly);
-  AddNonlinearElements(u, r, &A, source_settings.region_factor * run_settings.theta.theta);
+  AddNonlinearElements(u, r, &A, source_settings.region_factor * transient->StepTheta());
   A.SetFlag(true);
+}
+
+double VX_QuasiStaticMagneticTransientAnalysis::NonlinearEquation::ElementResidualWeight() const {
+  return transient->StepTheta();
 }
 
 void VX_QuasiStaticMagneticTransientAnalysis::NonlinearEquation::AssembleResidual(
     VX_Vector<double>&, VX_Vector<double>& F) {
-  const double weight = 1.0 - run_settings.theta.theta;
+  const double weight = 1.0 - transient->StepTheta();
   if (weight == 0.0) return;
   VX_Vector<double>* previous = transient->PreviousSolution();
   VX_CHECK(previous && previous->Accumulated() && !F.Accumulated());

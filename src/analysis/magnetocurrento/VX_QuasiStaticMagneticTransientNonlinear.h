@@ -21,7 +21,7 @@ class VX_QuasiStaticMagneticTransientAnalysis::NonlinearEquation
                     VX_DomainSymmetricMatrices<double>* matrix, VX_SystemPotentials* potentials);
 
   // Under "*Nonlin._Mat._Assembly": the nonlinear elements of the own domain at u
-  // (accumulated) add REGION_FACTOR x theta times their tangents to A's own block and
+  // (accumulated) add REGION_FACTOR x the step's theta times their tangents to A's own block and
   // subtract as much of their residuals from r (distributed); A is marked modified.
   void AssembleJacobian(VX_Vector<double>& u, VX_DomainSymmetricMatrices<double>& A,
                         VX_Vector<double>& r) override;
@@ -29,6 +29,10 @@ class VX_QuasiStaticMagneticTransientAnalysis::NonlinearEquation
   // (distributed); nothing with theta 1. u, the iterate the step starts from, is not
   // used.
   void AssembleResidual(VX_Vector<double>& u, VX_Vector<double>& F) override;
+
+ protected:
+  // The step's theta (1 at the first step).
+  double ElementResidualWeight() const override;
 
  private:
   VX_QuasiStaticMagneticTransientAnalysis* transient;
