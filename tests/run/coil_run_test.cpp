@@ -411,10 +411,46 @@ double printed_flux_linkage(const std::string& output, int id) {
   return flux;
 }
 
+// The flux linkages of every source table of "output" (one per output step) for a source.
+std::vector<double> printed_flux_linkages(const std::string& output, int id) {
+  std::vector<double> fluxes;
+  const std::string head = "Amplitude(Current)    Voltage              Flux \n";
+  for (size_t at = output.find(head); at != std::string::npos; at = output.find(head, at + 1)) {
+    fluxes.push_back(printed_flux_linkage(output.substr(at), id));
+  }
+  return fluxes;
+}
+
 // Two coaxial one-turn loops in the air (mu_r 1, reduced region 1) of the example box, R =
 // 0.1 m, 0.1 m apart, 5 mm square sections, each the series of a current-driven supply (1 A
-// and 0.5 A), CALC_IND 1: the flux linkage printed for each series is L I + M I' of the
-// analytic self inductance mu0 R (ln(8R/GMD) - 2) and Maxwell's mutual inductance. With no
+// and 0.5 A), CALC_IND 1, with the box divided by division ("6 4 6" as in the example).
+std::string two_loops_input(const std::string& division) {
+  std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
+  replace_once(input, "\n2 0 0 0.0 1.0 1.0 0 0\n", "\n2 1 0 0.0 1.0 1.0 0 0\n");
+  std::string coils;
+  for (const char* loop : {"5 0 2 0 0 1\nLOOP 1 0.1 -0.05", "6 0 2 0 0 1\nLOOP 1 0.1 0.05"}) {
+    const std::string card(loop);
+    const std::string geometry = card.substr(card.find('\n') + 6);
+    coils += "COIL " + card + " 0.005 0.005\nLOOP- " + geometry + " 0.005 0.005\n1 4 4 2\nEND\n";
+  }
+  replace_once(input, "MAGNET 1 1 1 0\n* MAT_ID * COORD_ID * MX * MY * MZ *\n1 0 0 0 1.0\n",
+               coils + "CIRCUIT\n2 2 0 2 2 1\n5 6\n1 0 1 0.0\n2 0 2 0.0\nEND\n");
+  replace_once(input, "\n1 1 0 0 0 0 1\n", "\n1 1 0 0 1 0 1\n");
+  replace_once(input, "* NO_DATA *\n1\n", "* NO_DATA *\n2\n");
+  if (division != "6 4 6") {
+    for (const char* axis : {"X", "Y", "Z"}) {
+      const std::string title = std::string("*  ") + axis + "DIV_AIR_LOWER * " + axis +
+                                "DIV_MAT  * " + axis + "DIV_AIR_UPPER *\n";
+      replace_once(input, title + "6 4 6\n", title + division + "\n");
+    }
+  }
+  return input +
+         "* TIME_ID * OPTION *\n2 0\n* C0 * C1 * C2 * C3 * C4 * C5 * C6 *\n0.5 0 0 0 0 0 0\n"
+         "* TEXP * TCYCLE *\n0 0\n";
+}
+
+// The two loops: the flux linkage printed for each series is L I + M I' of the analytic
+// self inductance mu0 R (ln(8R/GMD) - 2) and Maxwell's mutual inductance. With no
 // magnetic material the field adds no share of its own, so the finer mesh is no farther off.
 TEST(CoilRun, TwoLoopsInAirLinkTheirAnalyticFluxes) {
   const double L = 4e-7 * M_PI * 0.1 * (std::log(8.0 * 0.1 / (0.44705 * 0.005)) - 2.0);
@@ -424,30 +460,8 @@ TEST(CoilRun, TwoLoopsInAirLinkTheirAnalyticFluxes) {
   const char* const divisions[2] = {"2 2 2", "6 4 6"};
   for (int mesh = 0; mesh < 2; ++mesh) {
     SCOPED_TRACE(divisions[mesh]);
-    std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
-    replace_once(input, "\n2 0 0 0.0 1.0 1.0 0 0\n", "\n2 1 0 0.0 1.0 1.0 0 0\n");
-    std::string coils;
-    for (const char* loop : {"5 0 2 0 0 1\nLOOP 1 0.1 -0.05", "6 0 2 0 0 1\nLOOP 1 0.1 0.05"}) {
-      const std::string card(loop);
-      const std::string geometry = card.substr(card.find('\n') + 6);
-      coils += "COIL " + card + " 0.005 0.005\nLOOP- " + geometry + " 0.005 0.005\n1 4 4 2\nEND\n";
-    }
-    replace_once(input, "MAGNET 1 1 1 0\n* MAT_ID * COORD_ID * MX * MY * MZ *\n1 0 0 0 1.0\n",
-                 coils + "CIRCUIT\n2 2 0 2 2 1\n5 6\n1 0 1 0.0\n2 0 2 0.0\nEND\n");
-    replace_once(input, "\n1 1 0 0 0 0 1\n", "\n1 1 0 0 1 0 1\n");
-    replace_once(input, "* NO_DATA *\n1\n", "* NO_DATA *\n2\n");
-    if (mesh == 0) {
-      for (const char* axis : {"X", "Y", "Z"}) {
-        const std::string title = std::string("*  ") + axis + "DIV_AIR_LOWER * " + axis +
-                                  "DIV_MAT  * " + axis + "DIV_AIR_UPPER *\n";
-        replace_once(input, title + "6 4 6\n", title + divisions[mesh] + "\n");
-      }
-    }
-    input +=
-        "* TIME_ID * OPTION *\n2 0\n* C0 * C1 * C2 * C3 * C4 * C5 * C6 *\n0.5 0 0 0 0 0 0\n"
-        "* TEXP * TCYCLE *\n0 0\n";
     RunDirectory dir;
-    dir.Write("input", input);
+    dir.Write("input", two_loops_input(divisions[mesh]));
     const auto result = run_program(dir.Dir(), 1, {}, 120);
     EXPECT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
     const std::string output = dir.Read("output");
@@ -459,6 +473,38 @@ TEST(CoilRun, TwoLoopsInAirLinkTheirAnalyticFluxes) {
     }
   }
   for (int series = 0; series < 2; ++series) EXPECT_LE(errors[1][series], errors[0][series]);
+}
+
+// The two loops' currents switched on at t = 0 in air as a transient run of four steps:
+// every step links the static run's fluxes, whatever THETA, from the first step on.
+TEST(CoilRun, EveryThetaGivesTheLoopsTheStaticFluxLinkageFromTheFirstStep) {
+  const std::string input = two_loops_input("2 2 2");
+  RunDirectory staticRun;
+  staticRun.Write("input", input);
+  const auto reference = run_program(staticRun.Dir(), 1, {}, 120);
+  ASSERT_EQ(reference.exitCode, 0) << reference.err << staticRun.Read("stderr");
+  const std::string staticOutput = staticRun.Read("output");
+  for (const char* theta : {"0.5", "0.6666667", "1.0"}) {
+    SCOPED_TRACE(theta);
+    std::string cards = input;
+    replace_once(cards, "\n1 0 0 0 0 0 0 0\n", "\n0 0 0 1 0 0 0 0\n");
+    replace_once(cards, "\n1 0.0 1.0 1 0 0 0 0\n", "\n4 0.0 1.0 1 0 0 0 0\n");
+    replace_once(cards, "\n1 1 1 3 0 1\n", "\n1 4 1 3 0 1\n");
+    replace_once(cards, "\n1.0e-8 1.03 1.5 100 2 0 0 0\n",
+                 std::string("\n1.0e-8 1.03 1.5 100 2 ") + theta + " 0 0\n");
+    RunDirectory dir;
+    dir.Write("input", cards);
+    const auto result = run_program(dir.Dir(), 1, {}, 120);
+    ASSERT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
+    const std::string output = dir.Read("output");
+    for (int series = 0; series < 2; ++series) {
+      const double expected = printed_flux_linkage(staticOutput, 5 + series);
+      ASSERT_GT(expected, 0.0);
+      const std::vector<double> fluxes = printed_flux_linkages(output, 5 + series);
+      ASSERT_EQ(fluxes.size(), 4u) << output;
+      for (double flux : fluxes) EXPECT_NEAR(flux, expected, 1e-5 * expected);
+    }
+  }
 }
 }  // namespace
 
