@@ -9,6 +9,7 @@
 
 #include "analysis/VX_Analysis.h"
 #include "analysis/VX_SettingsAgreement.h"
+#include "analysis/wiring/VX_Run.h"
 #include "analysis/wiring/VX_RunWiring.h"
 #include "basic/VX_Allocator.h"
 #include "basic/VX_CommandLine.h"
@@ -59,7 +60,7 @@ void completion_line(const char* phase, int pair) {
 
 int main(int argc, char** argv) {
   mpi_start(&argc, &argv);
-  install_run_wiring();
+  VX_Run run;
   process_count = mpi_size();
   process_rank = mpi_rank();
   const std::string machine = mpi_processor_name();

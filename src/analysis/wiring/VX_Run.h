@@ -1,0 +1,13 @@
+#pragma once
+
+// The run of one process: built by the program once MPI has started and before the
+// input is read, it owns the services through which a lower layer calls an operation
+// of a higher one and hands each a reference at construction. Tests build a run, or
+// fakes of the single services they need.
+class VX_Run {
+ public:
+  VX_Run();
+  ~VX_Run();
+  VX_Run(const VX_Run&) = delete;
+  VX_Run& operator=(const VX_Run&) = delete;
+};
