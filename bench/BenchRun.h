@@ -13,6 +13,7 @@
 
 #include "BenchTiming.h"
 #include "analysis/VX_Analysis.h"
+#include "analysis/wiring/VX_Run.h"
 #include "analysis/wiring/VX_RunWiring.h"
 #include "basic/VX_Allocator.h"
 #include "basic/VX_Lists.h"
@@ -67,6 +68,12 @@ double phase_seconds(Phase phase) {
   return seconds(phase);
 }
 
+// The run of the benchmark process, built by start_run.
+inline VX_Run& bench_run() {
+  static VX_Run run;
+  return run;
+}
+
 // A fresh run directory under $TMPDIR (else /tmp) named after name, holding input, with
 // the run's wiring, allocator and run files opened in it as main opens them. Null after
 // a message when the directory cannot be made.
@@ -79,7 +86,7 @@ inline const char* start_run(const char* name, const std::string& input, std::st
     return nullptr;
   }
   std::ofstream(std::string(dir) + "/input") << input;
-  install_run_wiring();
+  bench_run();
   run_directory = std::string(dir) + "/";
   set_up_allocator(0);
   open_run_files();
@@ -91,7 +98,7 @@ inline const char* start_run(const char* name, const std::string& input, std::st
 // The analysis of the run's input, read as main reads it (the input file is closed
 // after).
 inline std::unique_ptr<VX_Analysis> read_analysis() {
-  std::unique_ptr<VX_Analysis> analysis = VX_Analysis::Create(ffile_input);
+  std::unique_ptr<VX_Analysis> analysis = VX_Analysis::Create(ffile_input, bench_run().Services());
   analysis->ReadInput(ffile_input);
   delete ffile_input;
   ffile_input = nullptr;
@@ -103,8 +110,9 @@ inline std::unique_ptr<VX_Analysis> read_analysis() {
 // analysis as the current one and its stop-watches the run's (the analysis that the
 // head cards made took them over and released them); the input file is closed after.
 inline std::unique_ptr<VX_Analysis> read_input_into(VX_Analysis* analysis) {
-  std::unique_ptr<VX_Analysis> made = VX_Analysis::Create(ffile_input);
+  std::unique_ptr<VX_Analysis> made = VX_Analysis::Create(ffile_input, bench_run().Services());
   made.reset(analysis);
+  analysis->UseServices(bench_run().Services());
   current_analysis = analysis;
   analysis->CreateStopWatches();
   analysis->ReadInput(ffile_input);

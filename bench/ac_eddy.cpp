@@ -189,9 +189,10 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<VX_Analysis> analysis;
   const double read = phase_seconds([&] {
-    analysis = VX_Analysis::Create(ffile_input);
+    analysis = VX_Analysis::Create(ffile_input, vxbench::bench_run().Services());
     analysis.reset();
     analysis = std::make_unique<BenchAnalysis>();
+    analysis->UseServices(vxbench::bench_run().Services());
     current_analysis = analysis.get();
     analysis->ReadInput(ffile_input);
     delete ffile_input;

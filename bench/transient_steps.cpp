@@ -98,10 +98,11 @@ int main(int argc, char** argv) {
   std::string storage;
   if (!vxbench::start_run("transient-bench", slab_input(cells), storage)) return 1;
 
-  std::unique_ptr<VX_Analysis> analysis = VX_Analysis::Create(ffile_input);
+  std::unique_ptr<VX_Analysis> analysis = VX_Analysis::Create(ffile_input, vxbench::bench_run().Services());
   analysis.reset();
   auto* timed = new TimedTransient();
   analysis.reset(timed);
+  timed->UseServices(vxbench::bench_run().Services());
   current_analysis = timed;
   analysis->ReadInput(ffile_input);
   delete ffile_input;

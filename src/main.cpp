@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
   }
   init_bit_arrays();
 
-  std::unique_ptr<VX_Analysis> analysis = VX_Analysis::Create(ffile_input);
+  std::unique_ptr<VX_Analysis> analysis = VX_Analysis::Create(ffile_input, run.Services());
   analysis->ReadInput(ffile_input);
   delete ffile_input;
   ffile_input = nullptr;

@@ -93,7 +93,8 @@ void reload_potentials(VX_MeshSet* meshSet) {
 
 }  // namespace
 
-std::unique_ptr<VX_Analysis> VX_Analysis::Create(VX_TextFile* input) {
+std::unique_ptr<VX_Analysis> VX_Analysis::Create(VX_TextFile* input,
+                                                 const VX_RunServices& services) {
   input->Open("r");
   card_file_start(input);
 
@@ -142,6 +143,7 @@ std::unique_ptr<VX_Analysis> VX_Analysis::Create(VX_TextFile* input) {
 
   std::unique_ptr<VX_Analysis> analysis = new_analysis();
   if (stress == 1) analysis->stressAnalysis = std::make_unique<VX_StressAnalysis>();
+  analysis->services = &services;
   current_analysis = analysis.get();
   return analysis;
 }

@@ -28,6 +28,7 @@ class VX_Matrix;
 template <typename T>
 class VX_Vector;
 struct cg_iteration;
+struct VX_RunServices;
 
 // The analysis of a run: the virtual base of every analysis class. It owns what all
 // analyses share and fixes the order of the phases; main drives one object through
@@ -42,7 +43,8 @@ class VX_Analysis {
   // kept in current_analysis while it lives. The input stays open for
   // ReadInput. A bad head card is a card error; a missing one stops the job with
   // "input is insufficient.".
-  static std::unique_ptr<VX_Analysis> Create(VX_TextFile* input);
+  // services are the run's (borrowed: the run outlives the analysis).
+  static std::unique_ptr<VX_Analysis> Create(VX_TextFile* input, const VX_RunServices& services);
 
   // Every member null; makes the process's stop-watch list.
   VX_Analysis();
@@ -97,9 +99,15 @@ class VX_Analysis {
   void SetSolution(const VX_DomainVectors<double>& v);
   void SetSolutionDerivative(const VX_DomainVectors<double>& v,
                              const VX_StepDifference& steps = VX_StepDifference());
+  // The run's services, given to Create (borrowed).
+  const VX_RunServices& Services() const { return *services; }
+  // For an analysis built outside Create (the test models and benchmarks subclass the
+  // analyses): takes the run's services as Create gives them.
+  void UseServices(const VX_RunServices& run) { services = &run; }
   // The mesh set of the run; null until pre-processing builds one.
   VX_MeshSet* MeshSet() const { return meshSet.get(); }
 
+  const VX_RunServices* services = nullptr;
   // Null until set. The destructor releases them in the order global potentials, mesh
   // set, field sources, properties, then (after the stop-watch list) the solution
   // vectors and the solution file.

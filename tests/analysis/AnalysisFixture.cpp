@@ -23,6 +23,7 @@
 #include "matrix/solver/VX_IterationSettings.h"
 #include "matrix/vector/VX_Matrix.h"
 #include "mesh/core/VX_MeshSettings.h"
+#include "support/TestRun.h"
 
 namespace vxtest {
 
@@ -260,6 +261,8 @@ void record_services() {
 
 void AnalysisTest::SetUp() {
   CardFileTest::SetUp();
+  // The run is built before a test puts recorders in its services.
+  vxtest::test_run();
   reset_analysis_settings();
   ServiceLog::Reset();
 }
@@ -274,7 +277,7 @@ void AnalysisTest::TearDown() {
 
 VX_Analysis* AnalysisTest::CreateFrom(const std::string& content) {
   VX_TextFile* file = Open(content);
-  analysis = VX_Analysis::Create(file);
+  analysis = VX_Analysis::Create(file, vxtest::run_services());
   return analysis.get();
 }
 

@@ -27,6 +27,7 @@
 #include "matrix/solver/VX_Equation.h"
 #include "potential/VX_MeshPotentials.h"
 #include "potential/VX_UnknownValues.h"
+#include "support/TestRun.h"
 #include "support/TestSupport.h"
 
 namespace vxtest {
@@ -177,10 +178,11 @@ void run_phases(const std::string& dir, const std::function<VX_Analysis*()>& mak
   open_run_files();
   check_run_wiring();
   init_bit_arrays();
-  std::unique_ptr<VX_Analysis> analysis = VX_Analysis::Create(ffile_input);
+  std::unique_ptr<VX_Analysis> analysis = VX_Analysis::Create(ffile_input, vxtest::run_services());
   if (make) {
     analysis.reset();
     analysis.reset(make());
+    analysis->UseServices(vxtest::run_services());
     current_analysis = analysis.get();
   }
   analysis->ReadInput(ffile_input);

@@ -14,6 +14,7 @@
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Error.h"
 #include "support/JobStop.h"
+#include "support/TestRun.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ TEST_F(HeadCardTest, TheFourthCardChoosesTheAnalysisAndFillsTheTypeRecord) {
 
 TEST_F(HeadCardTest, HeadCardsAreEchoedWithTheExecutionModuleLineAndFillThePhaseSwitches) {
   VX_TextFile* input = Open("* RLS_NO\nr2.5 0\n-1 1\n0 1 9\n1 0 0 0 0 0 0 0\n* next\n1 2 3\n");
-  analysis = VX_Analysis::Create(input);
+  analysis = VX_Analysis::Create(input, vxtest::run_services());
   EXPECT_EQ(input_release, 2.5);
   EXPECT_STREQ(run_settings.release_text, "r2.5");
   EXPECT_EQ(release_number(), 2.5);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "analysis/VX_RunServices.h"
+
 // The run of one process: built by the program once MPI has started and before the
 // input is read, it owns the services through which a lower layer calls an operation
 // of a higher one and hands each a reference at construction. Tests build a run, or
@@ -10,4 +12,10 @@ class VX_Run {
   ~VX_Run();
   VX_Run(const VX_Run&) = delete;
   VX_Run& operator=(const VX_Run&) = delete;
+
+  // The services the analysis gets at its creation.
+  const VX_RunServices& Services() const { return services; }
+
+ private:
+  VX_RunServices services;
 };
