@@ -48,7 +48,7 @@
 #include "potential/VX_NodePotentials.h"
 #include "prop/VX_ElementTemperatures.h"
 #include "prop/VX_MagneticProperty.h"
-#include "source/VX_MAGNET.h"
+#include "source/regional/VX_MAGNET.h"
 #include "source/coil/VX_COIL_Arc.h"
 #include "source/coil/VX_COIL_Regularization.h"
 #include "source/motion/VX_DeformedMesh.h"
