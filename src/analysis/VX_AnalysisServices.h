@@ -216,7 +216,7 @@ class VX_AnalysisServices {
   virtual void delete_domain_vector(VX_DomainVectors<double>*) = 0;
 
  protected:
-  // object owned so that it is released through these services.
+  // object, owned so that its release goes through these services (delete_...).
   template <typename T>
   VX_ServiceOwned<T> Own(T* object) {
     return VX_ServiceOwned<T>(object, VX_ServiceRelease{this});

@@ -28,6 +28,7 @@
 #include "io/VX_CoordinateCards.h"
 #include "io/VX_RunFiles.h"
 #include "mesh/core/VX_MeshRunContext.h"
+#include "mesh/core/VX_MeshSet.h"
 #include "mesh/gen/VX_Geometry.h"
 #include "mesh/gen/VX_Mesh2Dto3DTranslater.h"
 #include "mesh/io/VX_DomainMeshLoading.h"
