@@ -35,6 +35,7 @@ BELOW = {
 SUB_ORDER = {
     "matrix": ["vector", "sparse", "dense", "block", "solver"],
     "mesh": ["data", "core", "topo", "io", "gen", "part"],
+    "source": ["core", "circuit", "regional", "surface", "coil", "motion", ""],
 }
 
 
