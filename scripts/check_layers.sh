@@ -36,7 +36,8 @@ BELOW = {
 SUB_ORDER = {
     "matrix": ["vector", "sparse", "dense", "block", "solver"],
     "mesh": ["data", "core", "topo", "io", "gen", "part"],
-    # "" stands for a folder's loose files.
+    # "" holds the loose files of the folder.
+    "postfile": ["mesh", "types", "results", ""],
     "boundary": ["impedance", "cards", "infinite", "intermesh", "sliding", ""],
     "analysis": ["stress", "", "pending", "magneto", "magnetocurrento", "wiring"],
 }

@@ -23,7 +23,7 @@
 #include "mesh/topo/VX_SurfaceFacets.h"
 #include "mesh/topo/VX_TreeIdentification.h"
 #include "prop/VX_PropertiesSet.h"
-#include "source/VX_FieldSources.h"
+#include "source/core/VX_FieldSources.h"
 
 namespace {
 
