@@ -38,6 +38,7 @@ SUB_ORDER = {
     "mesh": ["data", "core", "topo", "io", "gen", "part"],
     # "" holds the loose files of the folder.
     "postfile": ["mesh", "types", "results", ""],
+    "source": ["core", "circuit", "regional", "surface", "coil", "motion", ""],
     "boundary": ["impedance", "cards", "infinite", "intermesh", "sliding", ""],
     "analysis": ["stress", "", "pending", "magneto", "magnetocurrento", "wiring"],
 }
