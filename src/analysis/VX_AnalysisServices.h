@@ -20,6 +20,7 @@ class VX_PropertiesSet;
 class VX_SystemPotentials;
 class VX_TextFile;
 struct TimeSteps;
+struct VX_RunServices;
 struct cg_iteration;
 template <class T>
 class VX_DomainSymmetricMatrices;
@@ -80,12 +81,13 @@ struct VX_AnalysisServices {
   void (*read_2d_to_3d_layers)() = nullptr;
   // Reads mesh meshNumber from its files and gives its number of solid plus facet
   // elements (process 0 of a stator/rotor analysis).
-  int (*mesh_element_count)(int meshNumber) = nullptr;
-  VX_ServiceOwned<VX_MeshSet> (*new_mesh_set)(int meshes) = nullptr;
-  void (*mesh_set_pre_processing)(VX_MeshSet*) = nullptr;
+  int (*mesh_element_count)(int meshNumber, const VX_RunServices& run) = nullptr;
+  // The mesh set and its pre-processing, with the run's mesh services.
+  VX_ServiceOwned<VX_MeshSet> (*new_mesh_set)(int meshes, const VX_RunServices& run) = nullptr;
+  void (*mesh_set_pre_processing)(VX_MeshSet*, const VX_RunServices& run) = nullptr;
   void (*write_mesh_set)(VX_MeshSet*, VX_BinaryFile*) = nullptr;
   void (*write_boundaries)(VX_BinaryFile*) = nullptr;
-  void (*read_mesh_set)(VX_MeshSet*, VX_BinaryFile*) = nullptr;
+  void (*read_mesh_set)(VX_MeshSet*, VX_BinaryFile*, const VX_RunServices& run) = nullptr;
   void (*read_boundaries)(VX_BinaryFile*) = nullptr;
   void (*print_mesh_report)(VX_MeshSet*) = nullptr;
   void (*output_post_geom_file)(VX_MeshSet*) = nullptr;

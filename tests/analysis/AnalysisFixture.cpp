@@ -117,18 +117,18 @@ void record_services() {
 
   VX_RECORD(set_field_source_time_evolutions, VX_Analysis*);
   VX_RECORD(read_2d_to_3d_layers);
-  s.mesh_element_count = [](int mesh) {
+  s.mesh_element_count = [](int mesh, const VX_RunServices&) {
     record_call("mesh_element_count");
     return ServiceLog::elements[mesh];
   };
-  s.new_mesh_set = [](int) {
+  s.new_mesh_set = [](int, const VX_RunServices&) {
     record_call("new_mesh_set");
     return VX_ServiceOwned<VX_MeshSet>(fake<VX_MeshSet>());
   };
-  VX_RECORD(mesh_set_pre_processing, VX_MeshSet*);
+  VX_RECORD(mesh_set_pre_processing, VX_MeshSet*, const VX_RunServices&);
   VX_RECORD(write_mesh_set, VX_MeshSet*, VX_BinaryFile*);
   VX_RECORD(write_boundaries, VX_BinaryFile*);
-  VX_RECORD(read_mesh_set, VX_MeshSet*, VX_BinaryFile*);
+  VX_RECORD(read_mesh_set, VX_MeshSet*, VX_BinaryFile*, const VX_RunServices&);
   VX_RECORD(read_boundaries, VX_BinaryFile*);
   VX_RECORD(print_mesh_report, VX_MeshSet*);
   VX_RECORD(output_post_geom_file, VX_MeshSet*);

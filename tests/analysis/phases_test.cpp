@@ -26,6 +26,7 @@
 #include "prop/VX_PropertiesSet.h"
 #include "support/BoxMesh.h"
 #include "support/JobStop.h"
+#include "support/TestRun.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ class PhaseTest : public vxtest::AnalysisTest {
     cg_iteration_record = new cg_iteration{};
     non_linear_iteration_record = new non_linear_iteration{};
     recording = new RecordingAnalysis();
+    recording->UseServices(vxtest::run_services());
     analysis.reset(recording);
   }
   void TearDown() override {
@@ -363,6 +365,7 @@ TEST_F(PendingServiceTest, APhaseThatReachesAMissingSubsystemStopsNamingIt) {
   ffile_mesh_data = new VX_BinaryFile("mesh_data");
   {
     VX_MagneticStaticAnalysis statics;
+    statics.UseServices(vxtest::run_services());
     mesh_settings.noMeshes = 1;
     mesh_settings.inputMeshFile = 0;  // no mesh file: the box division's empty mesh
     run_settings.analysis.pre_processing = 1;
@@ -389,10 +392,11 @@ TEST_F(PendingServiceTest, MeshLoadingReadsTheMeshFileKindOfTheInput) {
   const MeshConversionRecord savedConversion = MeshConversion;
   mesh_settings.inputMeshFile = 5;
   set_mesh_conversion(5, 0);
-  EXPECT_STOP(analysis_services.mesh_element_count(1), 1, "file rotor_mesh\\.neu cannot be opened");
+  EXPECT_STOP(analysis_services.mesh_element_count(1, vxtest::run_services()), 1,
+              "file rotor_mesh\\.neu cannot be opened");
   MeshConversion = savedConversion;
   mesh_settings.inputMeshFile = 2;
-  VX_ServiceOwned<VX_MeshSet> set = analysis_services.new_mesh_set(1);
+  VX_ServiceOwned<VX_MeshSet> set = analysis_services.new_mesh_set(1, vxtest::run_services());
   EXPECT_EQ(mesh_settings.inputMeshFile, 2);
   EXPECT_EQ(mesh_settings.geometryKind, 0);
   ASSERT_NE(set->OwnMesh(), nullptr);
@@ -412,10 +416,9 @@ TEST_F(PendingServiceTest, WithoutPreprocessingTheMeshComesFromMeshData) {
     properties->solids->Add(std::move(material));
   }
   current_properties = properties.get();
-  set_mesh_run_context();
   {
     // The earlier run: a one-cell box whose solid carries material 3.
-    VX_MeshSet earlier(1);
+    VX_MeshSet earlier(1, vxtest::run_services().meshRun);
     auto mesh = std::make_unique<VX_Mesh>(0);
     vxtest::BoxMesh box;
     box.property = 3;
@@ -429,9 +432,12 @@ TEST_F(PendingServiceTest, WithoutPreprocessingTheMeshComesFromMeshData) {
   }
   analysis_services.read_boundaries = [](VX_BinaryFile*) {};
   analysis_services.delete_boundary_facet_arrays = [](VX_MeshSet*) {};
-  analysis_services.mesh_set_pre_processing = [](VX_MeshSet*) { FAIL() << "pre-processing ran"; };
+  analysis_services.mesh_set_pre_processing = [](VX_MeshSet*, const VX_RunServices&) {
+    FAIL() << "pre-processing ran";
+  };
   {
     VX_MagneticStaticAnalysis statics;
+    statics.UseServices(vxtest::run_services());
     mesh_settings.noMeshes = 1;
     run_settings.analysis.pre_processing = 0;
     statics.Preprocessing();

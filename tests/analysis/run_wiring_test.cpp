@@ -7,12 +7,7 @@
 
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/wiring/VX_RunWiring.h"
-#include "boundary/VX_SlidingBoundary.h"
-#include "mesh/core/VX_MeshRunContext.h"
-#include "mesh/core/VX_MeshSettings.h"
 #include "mesh/io/VX_DomainMeshLoading.h"
-#include "mesh/part/VX_MeshSetPreprocessing.h"
-#include "mesh/topo/VX_SurfaceFacets.h"
 #include "postfile/VX_MeshConversion.h"
 #include "postfile/VX_PostMeshParts.h"
 #include "prop/VX_MagneticProperty.h"
@@ -46,7 +41,6 @@ TEST_F(RunWiringTest, TheInstallerFillsEverySlot) {
 TEST_F(RunWiringTest, EverySlotOfAPureSlotTableIsNamed) {
   using Slot = void (*)();
   EXPECT_EQ(slots_of("analysis_services") * sizeof(Slot), sizeof(VX_AnalysisServices));
-  EXPECT_EQ(slots_of("boundary_facet_takers") * sizeof(Slot), sizeof(VX_BoundaryFacetTakers));
   EXPECT_EQ(slots_of("post_mesh_parts") * sizeof(Slot), sizeof(PostMeshParts));
 }
 
@@ -55,11 +49,9 @@ TEST_F(RunWiringTest, EverySlotOfAPureSlotTableIsNamed) {
 TEST_F(RunWiringTest, TheCheckNamesTheSlotsLeftEmpty) {
   install_run_wiring();
   analysis_services.read_motions = nullptr;
-  mesh_preprocessing.identifyTreeEdges = nullptr;
   magnetization_at = nullptr;
   EXPECT_EQ(empty_run_slots(),
-            (std::vector<std::string>{"analysis_services.read_motions",
-                                      "mesh_preprocessing.identifyTreeEdges", "magnetization_at"}));
+            (std::vector<std::string>{"analysis_services.read_motions", "magnetization_at"}));
   try {
     check_run_wiring();
     ADD_FAILURE() << "the run did not stop";
@@ -67,19 +59,15 @@ TEST_F(RunWiringTest, TheCheckNamesTheSlotsLeftEmpty) {
     EXPECT_EQ(stop.code, 3);
     EXPECT_EQ(std::string(stop.what()),
               "**** The run's wiring leaves analysis_services.read_motions empty. ****\n"
-              "**** The run's wiring leaves mesh_preprocessing.identifyTreeEdges empty. ****\n"
               "**** The run's wiring leaves magnetization_at empty. ****\n"
-              "**** The run's wiring has 3 empty slots. Job stops. ****\n");
+              "**** The run's wiring has 2 empty slots. Job stops. ****\n");
   }
 }
 
-// The mesh steps of the run are the real ones.
-TEST_F(RunWiringTest, TheMeshStepsAreTheRealOnes) {
+// The mesh converter of the run is the real one.
+TEST_F(RunWiringTest, TheMeshConverterIsTheRealOne) {
   install_run_wiring();
-  const VX_MeshPreprocessing& pre = mesh_preprocessing;
   EXPECT_EQ(mesh_input.convertMeshFile, &convert_mesh_file);
-  EXPECT_EQ(pre.createSlidingExtrusions, &create_sliding_extrusions);
-  EXPECT_EQ(pre.setUpSlidingBoundaries, &set_up_sliding_boundaries);
 }
 
 }  // namespace

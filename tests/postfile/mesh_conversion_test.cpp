@@ -21,6 +21,7 @@
 #include "postfile/VX_PostFileFactory.h"
 #include "support/BoxMesh.h"
 #include "support/JobStop.h"
+#include "support/MeshRunFakes.h"
 
 namespace {
 
@@ -140,7 +141,8 @@ TEST_F(MeshConversionTest, NativeMeshFilesAreNotConverted) {
   dir.Write("pre_geom",
             "GRID\n1 0 0 0\n2 1 0 0\n3 0 1 0\n4 0 0 1\n      -1\nCONC\n1 304 1 1 2 3 4\n"
             "      -1\n");
-  const std::unique_ptr<VX_Mesh> mesh = make_domain_mesh(0);
+  vxtest::FakeMeshPreprocessing input;
+  const std::unique_ptr<VX_Mesh> mesh = make_domain_mesh(0, input, nullptr);
   EXPECT_EQ(mesh->solids->Count(), 1);
   EXPECT_EQ(recorded.input, "");
 }

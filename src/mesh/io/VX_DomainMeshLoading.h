@@ -3,25 +3,18 @@
 #include <memory>
 #include <string>
 
-class VX_Mesh;
+#include "mesh/io/VX_MeshInputServices.h"
 
-// What the loading of mesh files needs of the run beyond the mesh and the mesh settings
-// (INPUT_MESH_FILE and the GEOMETRY kind are in mesh_settings): the run's wiring
-// (analysis/wiring) installs the operations of the converters, the two-dimensional
-// translator and the box division.
+class VX_Mesh;
+class VX_MeshRunServices;
+
+// What the loading of mesh files needs of the run's wiring (analysis/wiring): the
+// operation of the converters.
 struct VX_MeshInput {
   // Converts the foreign file of the base name (extension added by the converter)
   // into the native file named by the base name; stops the job when it fails. Null
   // while no converter exists.
   void (*convertMeshFile)(const char* baseName) = nullptr;
-  // Translates the two-dimensional native file into the three-dimensional one after
-  // the geometry's layers. Null while no translator exists.
-  void (*translateMesh)(const char* twoDimensionalName, const char* threeDimensionalName) =
-      nullptr;
-  // Generates the box-division mesh into the mesh (origin (0, 0, 0)), with node ids
-  // resolved and id ranges set, and deletes the division record. Null when the run
-  // has no division record.
-  void (*generateBoxMesh)(VX_Mesh* mesh) = nullptr;
 };
 
 extern VX_MeshInput mesh_input;
@@ -32,8 +25,16 @@ extern VX_MeshInput mesh_input;
 // directory.
 std::string mesh_file_name(const char* baseName, int meshNumber, bool twoDimensional);
 
+// Loads the mesh file of the mesh's number into it: converts a foreign file and
+// translates a two-dimensional one first (input.TranslateMesh), then VX_Mesh::ReadFile.
+// A file without solids stops the job with "Error in mesh file %s: no solid elements
+// read." (code 1). Sets no size maxima and no centres.
+void read_mesh_files(VX_Mesh& mesh, VX_MeshInputServices& input);
+
 // Builds the whole mesh meshNumber on process 0 for a divider: from its mesh file
-// (converted and translated first as mesh_input asks) or from the box division, with
-// the solid array's size maxima and the element centres. Every other process gets
-// null at once and touches no file. The caller owns the mesh.
-std::unique_ptr<VX_Mesh> make_domain_mesh(int meshNumber);
+// (converted and translated first as read_mesh_files does) or from the box division
+// (input.GenerateBoxMesh), with the solid array's size maxima and the element centres;
+// the mesh borrows run. Every other process gets null at once and touches no file. The
+// caller owns the mesh.
+std::unique_ptr<VX_Mesh> make_domain_mesh(int meshNumber, VX_MeshInputServices& input,
+                                          VX_MeshRunServices* run);
