@@ -7,9 +7,7 @@
 
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/wiring/VX_RunWiring.h"
-#include "mesh/io/VX_DomainMeshLoading.h"
-#include "postfile/VX_MeshConversion.h"
-#include "postfile/VX_PostMeshParts.h"
+#include "postfile/mesh/VX_PostMeshParts.h"
 #include "prop/VX_MagneticProperty.h"
 #include "support/JobStop.h"
 
@@ -62,12 +60,6 @@ TEST_F(RunWiringTest, TheCheckNamesTheSlotsLeftEmpty) {
               "**** The run's wiring leaves magnetization_at empty. ****\n"
               "**** The run's wiring has 2 empty slots. Job stops. ****\n");
   }
-}
-
-// The mesh converter of the run is the real one.
-TEST_F(RunWiringTest, TheMeshConverterIsTheRealOne) {
-  install_run_wiring();
-  EXPECT_EQ(mesh_input.convertMeshFile, &convert_mesh_file);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "mesh/data/VX_ElementTypeTable.h"
 #include "mesh/io/VX_DomainMeshLoading.h"
 #include "mesh/io/VX_NoryxMeshReader.h"
+#include "mesh/io/convert/VX_MeshConversion.h"
 #include "support/BoxMesh.h"
 #include "support/JobStop.h"
 #include "support/TestSupport.h"
@@ -35,7 +36,11 @@ const char* const tetra_file =
 // What the converter and the run's mesh input were called with.
 std::vector<std::string> calls;
 
-void record_conversion(const char* baseName) { calls.push_back(std::string("convert ") + baseName); }
+// A converter that records the native file it is asked for.
+void record_conversion(const char*, const char* output, int* status, char*) {
+  *status = 0;
+  calls.push_back(std::string("convert ") + output);
+}
 
 // The run's mesh input: the translation writes the three-dimensional file the reader
 // then reads; with a division record the box division makes two hexahedra.
@@ -63,7 +68,7 @@ class DomainMeshLoadingTest : public ::testing::Test {
   void SetUp() override {
     run_directory = dir.Dir() + "/";
     calls.clear();
-    savedInput = mesh_input;
+    savedConversion = MeshConversion;
     savedTypes = noryx_element_types;
     savedRank = process_rank;
     vxtest::record_element_types();
@@ -75,7 +80,7 @@ class DomainMeshLoadingTest : public ::testing::Test {
   void TearDown() override {
     CloseLogs();
     run_directory.clear();
-    mesh_input = savedInput;
+    MeshConversion = savedConversion;
     mesh_settings = {};
     noryx_element_types = savedTypes;
     process_rank = savedRank;
@@ -91,7 +96,7 @@ class DomainMeshLoadingTest : public ::testing::Test {
   }
 
   vxtest::RunDirectory dir;
-  VX_MeshInput savedInput;
+  MeshConversionRecord savedConversion;
   RecordingInput input{dir};
   VX_NoryxElementTypes savedTypes;
   int savedRank = 0;
@@ -133,7 +138,8 @@ TEST_F(DomainMeshLoadingTest, ConversionTranslationAndReadingFollowTheFileNameRu
       {0, 2, 0, {}, "pre_geom"},
       {0, 7, 4, {"convert pre_geom2D", "translate pre_geom2D pre_geom"}, "pre_geom"},
   };
-  mesh_input.convertMeshFile = record_conversion;
+  MeshConversion = MeshConversionRecord();
+  MeshConversion.converter = record_conversion;
   for (const bool whole : {true, false}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message()

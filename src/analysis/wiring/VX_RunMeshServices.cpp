@@ -2,11 +2,11 @@
 
 #include "analysis/VX_AnalysisMesh.h"
 #include "boundary/VX_Boundaries.h"
-#include "boundary/VX_InfiniteElement.h"
-#include "boundary/VX_InterMeshBoundary.h"
-#include "boundary/VX_PeriodicConditions.h"
-#include "boundary/VX_SlidingBoundary.h"
-#include "boundary/VX_SurfaceImpedance.h"
+#include "boundary/impedance/VX_SurfaceImpedance.h"
+#include "boundary/infinite/VX_InfiniteElement.h"
+#include "boundary/intermesh/VX_InterMeshBoundary.h"
+#include "boundary/intermesh/VX_PeriodicConditions.h"
+#include "boundary/sliding/VX_SlidingBoundary.h"
 #include "mesh/gen/VX_Mesh2Dto3DTranslater.h"
 #include "source/motion/VX_DeformedMesh.h"
 

@@ -3,12 +3,11 @@
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/wiring/VX_RunWiring.h"
 #include "basic/VX_Error.h"
-#include "boundary/VX_InfiniteElement.h"
+#include "boundary/infinite/VX_InfiniteElement.h"
 #include "domain/VX_MeshSetPotentials.h"
-#include "mesh/io/VX_DomainMeshLoading.h"
 #include "post/VX_CoilFluxDensity.h"
-#include "postfile/VX_PostMeshParts.h"
-#include "postfile/VX_ResultWriter.h"
+#include "postfile/mesh/VX_PostMeshParts.h"
+#include "postfile/results/VX_ResultWriter.h"
 #include "prop/VX_MagneticProperty.h"
 #include "source/coil/VX_COIL_Arc.h"
 #include "source/coil/VX_COIL_Regularization.h"
@@ -119,8 +118,6 @@ std::vector<VX_RunSlot> run_slots() {
       VX_SLOT(analysis_services, delete_field_sources),
       VX_SLOT(analysis_services, delete_properties),
       VX_SLOT(analysis_services, delete_domain_vector),
-      // mesh/VX_DomainMeshLoading.h
-      VX_SLOT(mesh_input, convertMeshFile),
       // postfile/VX_PostMeshParts.h
       VX_SLOT(post_mesh_parts, setFarBoundaryOutputOption),
       VX_SLOT(post_mesh_parts, writeFarBoundaryMesh),

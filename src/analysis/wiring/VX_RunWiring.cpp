@@ -16,9 +16,9 @@
 #include "analysis/VX_SourceCards.h"
 #include "analysis/VX_TimeSteps.h"
 #include "basic/VX_Error.h"
-#include "boundary/VX_InfiniteElement.h"
-#include "boundary/VX_PeriodicConditions.h"
-#include "boundary/VX_SlidingBoundary.h"
+#include "boundary/infinite/VX_InfiniteElement.h"
+#include "boundary/intermesh/VX_PeriodicConditions.h"
+#include "boundary/sliding/VX_SlidingBoundary.h"
 #include "domain/VX_GlobalPotentials.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "element/VX_IntegrationRules.h"
@@ -26,23 +26,21 @@
 #include "io/VX_CoordinateCards.h"
 #include "io/VX_RunFiles.h"
 #include "mesh/gen/VX_Geometry.h"
-#include "mesh/io/VX_DomainMeshLoading.h"
 #include "parser/VX_EquationParser.h"
 #include "post/VX_BIntegration.h"
 #include "post/VX_CoilFluxDensity.h"
 #include "post/VX_ElementFluxDensity.h"
 #include "post/VX_ForceRegions.h"
-#include "postfile/VX_MeshConversion.h"
-#include "postfile/VX_MeshWriter.h"
-#include "postfile/VX_PostGeometry.h"
-#include "postfile/VX_PostMeshParts.h"
-#include "postfile/VX_PotentialOutput.h"
-#include "postfile/VX_ResultWriter.h"
+#include "postfile/mesh/VX_MeshWriter.h"
+#include "postfile/mesh/VX_PostGeometry.h"
+#include "postfile/mesh/VX_PostMeshParts.h"
+#include "postfile/results/VX_PotentialOutput.h"
+#include "postfile/results/VX_ResultWriter.h"
 #include "potential/VX_A_Phi_Potentials.h"
 #include "potential/VX_NodePotentials.h"
 #include "prop/VX_ElementTemperatures.h"
 #include "prop/VX_MagneticProperty.h"
-#include "source/VX_MAGNET.h"
+#include "source/regional/VX_MAGNET.h"
 #include "source/coil/VX_COIL_Arc.h"
 #include "source/coil/VX_COIL_Regularization.h"
 #include "source/motion/VX_DynamicMotion.h"
@@ -157,9 +155,6 @@ void install_analysis_services(VX_AnalysisServices& s) {
   s.delete_domain_vector = &::delete_domain_vector;
 }
 
-// The converters of foreign mesh files, which the mesh loading calls.
-void install_mesh_input() { mesh_input.convertMeshFile = &convert_mesh_file; }
-
 // The single hooks of the lower layers: the stop path, the materials, the domains of the
 // mesh-set potentials and the result writers; the meshes that the post geometry joins.
 void install_hooks() {
@@ -183,6 +178,5 @@ void install_hooks() {
 
 void install_run_wiring() {
   install_analysis_services(analysis_services);
-  install_mesh_input();
   install_hooks();
 }

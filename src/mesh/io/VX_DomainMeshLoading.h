@@ -8,27 +8,17 @@
 class VX_Mesh;
 class VX_MeshRunServices;
 
-// What the loading of mesh files needs of the run's wiring (analysis/wiring): the
-// operation of the converters.
-struct VX_MeshInput {
-  // Converts the foreign file of the base name (extension added by the converter)
-  // into the native file named by the base name; stops the job when it fails. Null
-  // while no converter exists.
-  void (*convertMeshFile)(const char* baseName) = nullptr;
-};
-
-extern VX_MeshInput mesh_input;
-
 // The name of a mesh file of mesh meshNumber with file base name baseName ("pre_geom"
 // or "rotor_mesh"): the base name, then "2D" for a two-dimensional file, then the mesh
 // number when it is above 1 (rotor_mesh2D2, rotor_mesh2). Relative to the run
 // directory.
 std::string mesh_file_name(const char* baseName, int meshNumber, bool twoDimensional);
 
-// Loads the mesh file of the mesh's number into it: converts a foreign file and
-// translates a two-dimensional one first (input.TranslateMesh), then VX_Mesh::ReadFile.
-// A file without solids stops the job with "Error in mesh file %s: no solid elements
-// read." (code 1). Sets no size maxima and no centres.
+// Loads the mesh file of the mesh's number into it: converts a foreign file by the
+// converter of INPUT_MESH_FILE and translates a two-dimensional one first
+// (input.TranslateMesh), then VX_Mesh::ReadFile. A file without solids stops the job
+// with "Error in mesh file %s: no solid elements read." (code 1). Sets no size maxima
+// and no centres.
 void read_mesh_files(VX_Mesh& mesh, VX_MeshInputServices& input);
 
 // Builds the whole mesh meshNumber on process 0 for a divider: from its mesh file

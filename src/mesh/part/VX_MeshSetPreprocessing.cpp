@@ -27,15 +27,9 @@
 #include "mesh/gen/VX_MeshRefiner.h"
 #include "mesh/gen/VX_SecondOrder.h"
 #include "mesh/io/VX_DomainMeshLoading.h"
+#include "mesh/io/convert/VX_MeshConversion.h"
 #include "mesh/part/VX_MeshDivider.h"
 #include "mesh/topo/VX_SurfaceFacets.h"
-
-void stop_missing_mesh_step(const char* what) {
-  stop_runf(1, StopLog::errors_and_check,
-            "**** The mesh pre-processing needs %s, which is not available yet. Job stops. "
-            "****\n",
-            what);
-}
 
 namespace {
 
@@ -63,8 +57,7 @@ int sum_over_processes(int own) {
 void prepare_deformed_mesh_file(VX_MeshPreprocessingSteps& steps) {
   const bool twoDimensional = mesh_settings.geometryKind != 0;
   if (mesh_settings.inputMeshFile != 2) {
-    if (!mesh_input.convertMeshFile) stop_missing_mesh_step("the mesh-file converter");
-    mesh_input.convertMeshFile(twoDimensional ? "deform_mesh2D" : "deform_mesh");
+    convert_mesh_file(twoDimensional ? "deform_mesh2D" : "deform_mesh");
   }
   if (twoDimensional) steps.TranslateDeformedNodes();
 }

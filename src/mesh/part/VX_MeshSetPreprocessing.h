@@ -69,11 +69,6 @@ struct VX_MeshPreprocessingInput {
   bool fixedLines = false;
 };
 
-// "**** The mesh pre-processing needs <what>, which is not available yet. Job stops.
-// ****\n" in "stderr" and "check"; stops the job with code 1. For a mesh-file
-// converter that the run lacks.
-[[noreturn]] void stop_missing_mesh_step(const char* what);
-
 // Completes the own domain mesh once the ids are unique and the far boundaries exist:
 // resolves the solid properties, counts thin-conductor facets, prepares the deformed-
 // mesh file, measures the minimum node distance, refines and converts to second order
