@@ -17,7 +17,6 @@
 #include "BenchSupport.h"
 #include "basic/VX_StopWatch.h"
 #include "element/VX_IntegrationRules.h"
-#include "mesh/core/VX_MeshRunContext.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "mesh/core/VX_PotentialInterfaces.h"
 #include "potential/VX_EdgePotentials.h"
@@ -25,6 +24,7 @@
 #include "source/coil/VX_COIL.h"
 #include "source/coil/VX_CoilFieldElements.h"
 #include "support/BoxMesh.h"
+#include "support/MeshRunFakes.h"
 
 namespace {
 
@@ -47,6 +47,12 @@ class CountingUniformField : public UNIFORM_FIELD {
   mutable long long evaluations = 0;
 };
 
+// The lower layer (material 1) is the total-potential region, the rest reduced region 1.
+class LayerRegions : public vxtest::FakeMeshRun {
+ public:
+  int SolidPotential(int property) override { return property == 1 ? 0 : 1; }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,11 +60,11 @@ int main(int argc, char** argv) {
   if (n == 0) return 1;
   vxtest::record_element_types();
   set_integration_rules(2, 3, 4, 0);
-  mesh_run_context.solidPotential = [](int property) { return property == 1 ? 0 : 1; };
   potential_interface_count = 1;
   system_blocks = std::make_unique<SystemBlocks>();
 
-  VX_MeshSet meshSet(1);
+  LayerRegions regions;
+  VX_MeshSet meshSet(1, &regions);
   VX_Mesh* mesh = meshSet.OwnMesh();
   vxtest::BoxMesh box;
   box.nx = box.ny = n;

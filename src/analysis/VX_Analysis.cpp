@@ -130,8 +130,8 @@ void VX_Analysis::Preprocessing() {
     if (analysis_type.displacement2) {
       const int parts = run_settings.analysis.parallel_no;
       if (process_rank == 0) {
-        const int stator = services.mesh_element_count(0);
-        const int rotor = services.mesh_element_count(1);
+        const int stator = services.mesh_element_count(0, Services());
+        const int rotor = services.mesh_element_count(1, Services());
         const StatorRotorMeshes split = split_stator_rotor_meshes(parts, stator, rotor);
         mesh_settings.noMeshes = split.meshes;
         mesh_settings.noStatorMeshes = split.stator;
@@ -146,7 +146,7 @@ void VX_Analysis::Preprocessing() {
       mesh_settings.noStatorMeshes = mesh_settings.noMeshes;
     }
 
-    meshSet = services.new_mesh_set(mesh_settings.noMeshes);
+    meshSet = services.new_mesh_set(mesh_settings.noMeshes, Services());
     if (check_stream) {
       std::fprintf(
           check_stream, "\n *** no_meshes=%d, no_stator_meshes=%d, no_rotor_meshes=%d ***\n\n",
@@ -154,7 +154,7 @@ void VX_Analysis::Preprocessing() {
     }
     VX_CHECK(ffile_mesh_data != nullptr);
     if (run_settings.analysis.pre_processing) {
-      services.mesh_set_pre_processing(meshSet.get());
+      services.mesh_set_pre_processing(meshSet.get(), Services());
       start_watch(watch_rw_mesh_data);
       ffile_mesh_data->Open("w");
       services.write_mesh_set(meshSet.get(), ffile_mesh_data);
@@ -164,7 +164,7 @@ void VX_Analysis::Preprocessing() {
     }
     start_watch(watch_rw_mesh_data);
     ffile_mesh_data->Open("r");
-    services.read_mesh_set(meshSet.get(), ffile_mesh_data);
+    services.read_mesh_set(meshSet.get(), ffile_mesh_data, Services());
     services.read_boundaries(ffile_mesh_data);
     // The file stores no settings: bytes left over mean it was written for other mesh
     // cards (more domains, interfaces or boundaries than this run reads).

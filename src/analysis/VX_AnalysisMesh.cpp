@@ -6,11 +6,14 @@
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_PendingServices.h"
+#include "analysis/VX_RunServices.h"
 #include "basic/VX_AnalysisType.h"
 #include "boundary/VX_Boundaries.h"
+#include "boundary/cards/VX_FixedLines.h"
 #include "boundary/cards/VX_PlaneSurfaces.h"
 #include "boundary/infinite/VX_FarBoundary.h"
 #include "boundary/intermesh/VX_InterMeshBoundary.h"
+#include "boundary/intermesh/VX_PeriodicConditions.h"
 #include "io/VX_RunFiles.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "mesh/core/VX_MeshSettings.h"
@@ -19,6 +22,7 @@
 #include "mesh/gen/VX_Geometry.h"
 #include "mesh/gen/VX_Mesh2Dto3DTranslater.h"
 #include "mesh/io/VX_DomainMeshLoading.h"
+#include "mesh/io/VX_NoryxMeshReader.h"
 #include "mesh/part/VX_MeshSetPreprocessing.h"
 #include "mesh/topo/VX_SurfaceFacets.h"
 #include "mesh/topo/VX_TreeIdentification.h"
@@ -98,6 +102,18 @@ void print_material_table(FILE* output) {
   if (current_properties && current_properties->solids) current_properties->solids->PrintTable(output);
 }
 
+VX_MeshMaterialList* solid_materials() {
+  const bool materials =
+      current_properties && current_properties->solids && current_properties->faces;
+  return materials ? &solid_material_list : nullptr;
+}
+
+VX_MeshMaterialList* face_materials() {
+  const bool materials =
+      current_properties && current_properties->solids && current_properties->faces;
+  return materials ? &face_material_list : nullptr;
+}
+
 void release_box_division() {
   delete box_division;
   box_division = nullptr;
@@ -120,46 +136,46 @@ void read_model_2d_to_3d_layers() {
   read_2d_to_3d_layers(model_geometry->layers.get(), ffile_2D_to_3D);
 }
 
-void set_mesh_run_context() {
-  VX_MeshRunContext& run = mesh_run_context;
-  const bool materials = current_properties && current_properties->solids && current_properties->faces;
-  run.solidMaterials = materials ? &solid_material_list : nullptr;
-  run.faceMaterials = materials ? &face_material_list : nullptr;
-}
-
-int mesh_element_count(int meshNumber) {
-  VX_Mesh mesh(meshNumber);
-  mesh.ReadMeshFiles();
+int mesh_element_count(int meshNumber, const VX_RunServices& run) {
+  VX_CHECK(run.meshInput != nullptr);
+  VX_Mesh mesh(meshNumber, run.meshRun);
+  read_mesh_files(mesh, *run.meshInput);
   return mesh.solids->Count() + mesh.facets->Count();
 }
 
-std::unique_ptr<VX_MeshSet> new_mesh_set(int meshes) {
-  set_mesh_run_context();
-  return std::unique_ptr<VX_MeshSet>(new VX_MeshSet(meshes));
+std::unique_ptr<VX_MeshSet> new_mesh_set(int meshes, const VX_RunServices& run) {
+  VX_CHECK(run.meshRun != nullptr);
+  return std::make_unique<VX_MeshSet>(meshes, run.meshRun);
 }
 
 void delete_mesh_set(VX_MeshSet* meshSet) { delete meshSet; }
 
 void delete_boundary_facet_arrays(VX_MeshSet* meshSet) { meshSet->DeleteBoundaryFacetArrays(); }
 
-void run_mesh_set_pre_processing(VX_MeshSet* meshSet) {
-  VX_CHECK(meshSet != nullptr);
-  set_mesh_run_context();
-  VX_MeshPreprocessing& pre = mesh_preprocessing;
-  pre.boxDivision = box_division;
-  pre.sourceFaces = current_analysis ? current_analysis->fieldSources.get() : nullptr;
-  mesh_set_pre_processing(*meshSet);
+void run_mesh_set_pre_processing(VX_MeshSet* meshSet, const VX_RunServices& run) {
+  VX_CHECK(meshSet != nullptr && run.meshSteps && run.meshInput && run.facetTakers);
+  VX_MeshPreprocessingInput input;
+  input.controlVolumeId = deformed_mesh_input.exists ? deformed_mesh_input.controlVolumeId : -1;
+  input.boxDivision = box_division;
+  input.sourceFaces = current_analysis ? current_analysis->fieldSources.get() : nullptr;
+  VX_PeriodicConditions* periodic =
+      run_boundaries ? run_boundaries->periodicConditions.get() : nullptr;
+  input.periodicList = periodic;
+  input.periodicCount = periodic ? periodic->Count() : 0;
+  // The A = 0 lines of the cards, with the z axis that an antiperiodic rotation adds.
+  input.fixedLines = run_boundaries && A_fixed_lines != nullptr;
+  mesh_set_pre_processing(*meshSet, {*run.meshSteps, *run.meshInput, *run.facetTakers}, input);
 }
 
 void write_mesh_set(VX_MeshSet* meshSet, VX_BinaryFile* file) { meshSet->Write(file); }
 
-void read_mesh_set(VX_MeshSet* meshSet, VX_BinaryFile* file) {
-  set_mesh_run_context();
+void read_mesh_set(VX_MeshSet* meshSet, VX_BinaryFile* file, const VX_RunServices& run) {
   meshSet->Read(file);
   // A run that takes its meshes from an earlier run's file skipped the pre-processing,
   // which makes the far boundaries; they must exist before their section is read.
-  if (!run_settings.analysis.pre_processing && mesh_preprocessing.createFarBoundaries) {
-    mesh_preprocessing.createFarBoundaries(meshSet);
+  if (!run_settings.analysis.pre_processing) {
+    VX_CHECK(run.meshSteps != nullptr);
+    run.meshSteps->CreateFarBoundaries(*meshSet);
   }
 }
 

@@ -20,6 +20,7 @@ class VX_PropertiesSet;
 class VX_SystemPotentials;
 class VX_TextFile;
 struct TimeSteps;
+struct VX_RunServices;
 struct cg_iteration;
 template <class T>
 class VX_DomainSymmetricMatrices;
@@ -82,12 +83,13 @@ class VX_AnalysisServices {
   virtual void read_2d_to_3d_layers() = 0;
   // Reads mesh meshNumber from its files and gives its number of solid plus facet
   // elements (process 0 of a stator/rotor analysis).
-  virtual int mesh_element_count(int meshNumber) = 0;
-  virtual VX_ServiceOwned<VX_MeshSet> new_mesh_set(int meshes) = 0;
-  virtual void mesh_set_pre_processing(VX_MeshSet*) = 0;
+  virtual int mesh_element_count(int meshNumber, const VX_RunServices& run) = 0;
+  // The mesh set and its pre-processing, with the run's mesh services.
+  virtual VX_ServiceOwned<VX_MeshSet> new_mesh_set(int meshes, const VX_RunServices& run) = 0;
+  virtual void mesh_set_pre_processing(VX_MeshSet*, const VX_RunServices& run) = 0;
   virtual void write_mesh_set(VX_MeshSet*, VX_BinaryFile*) = 0;
   virtual void write_boundaries(VX_BinaryFile*) = 0;
-  virtual void read_mesh_set(VX_MeshSet*, VX_BinaryFile*) = 0;
+  virtual void read_mesh_set(VX_MeshSet*, VX_BinaryFile*, const VX_RunServices& run) = 0;
   virtual void read_boundaries(VX_BinaryFile*) = 0;
   virtual void print_mesh_report(VX_MeshSet*) = 0;
   virtual void output_post_geom_file(VX_MeshSet*) = 0;

@@ -12,7 +12,6 @@
 #include "boundary/sliding/VX_SlidingSurface.h"
 #include "mesh/core/VX_Mesh.h"
 #include "mesh/core/VX_MeshSet.h"
-#include "mesh/part/VX_MeshSetPreprocessing.h"
 #include "mesh/topo/VX_SurfaceFacets.h"
 
 std::unique_ptr<VX_Boundaries> run_boundaries;
@@ -162,11 +161,6 @@ void install_boundaries(std::unique_ptr<VX_Boundaries> boundaries) {
   potential_boundary_conditions = nullptr;
   run_boundaries = std::move(boundaries);
   potential_boundary_conditions = run_boundaries.get();
-  mesh_preprocessing.fixedLines = run_boundaries && A_fixed_lines != nullptr;
-  VX_PeriodicConditions* periodic =
-      run_boundaries ? run_boundaries->periodicConditions.get() : nullptr;
-  mesh_preprocessing.periodicList = periodic;
-  mesh_preprocessing.periodicCount = periodic ? periodic->Count() : 0;
 }
 
 void release_boundaries() {

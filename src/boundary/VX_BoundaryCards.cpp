@@ -13,7 +13,6 @@
 #include "io/VX_CardInput.h"
 #include "mesh/core/VX_Mesh.h"
 #include "mesh/gen/VX_Geometry.h"
-#include "mesh/part/VX_MeshSetPreprocessing.h"
 
 namespace {
 
@@ -191,11 +190,7 @@ void read_boundary_conditions(VX_TextFile* input, const BoundaryCardAnalysis& an
              "**** FAR_BOUNDARY_CONDITION 2 (infinite elements) cannot be combined with "
              "periodic or cyclic conditions (CYCLIC). Job stops. ****\n");
   }
-  // An antiperiodic rotation adds the z axis to the A = 0 lines.
-  mesh_preprocessing.fixedLines = A_fixed_lines != nullptr;
   if (periodic->Count() > 0) boundaries.periodicConditions = std::move(periodic);
-  mesh_preprocessing.periodicCount = boundaries.PeriodicCount();
-  mesh_preprocessing.periodicList = boundaries.periodicConditions.get();
   if (analysis.sliding) {
     auto data = std::make_unique<SlideSurfaceData>();
     data->division = cyclic.division;

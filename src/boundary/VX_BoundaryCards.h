@@ -14,7 +14,7 @@ struct BoundaryCardAnalysis {
 // planes of a two-dimensional magnetic model), the Ht = 0 planes, the A = 0 lines, the
 // CYCLIC card with the periodic-condition cards and, with sliding, the sliding line.
 // Installs the new boundaries as the run's, with their periodic conditions, which the
-// mesh pre-processing then pairs (mesh_preprocessing.periodicList), and, with sliding,
+// mesh pre-processing then pairs, and, with sliding,
 // the sliding-surface data (VX_Boundaries::slideSurface) of the sliding boundary that
 // the mesh pre-processing builds. A helical condition with sliding stops the job once
 // the cards are read, as it has no period step for the sliding boundaries.

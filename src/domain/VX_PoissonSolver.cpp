@@ -14,22 +14,23 @@
 #include "matrix/solver/VX_SolverKind.h"
 #include "matrix/sparse/VX_PotentialConnection.h"
 #include "mesh/core/VX_Mesh.h"
-#include "mesh/core/VX_MeshRunContext.h"
+#include "mesh/core/VX_MeshRunServices.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "mesh/data/VX_ElementTypeTable.h"
 #include "mesh/data/VX_MeshMaterialList.h"
 
-int face_material_id(const VX_FaceElementArray& facets, const VX_FacetElement& facet) {
-  if (facets.propertyIds) return facet.property;
-  VX_CHECK(mesh_run_context.faceMaterials != nullptr);
-  return mesh_run_context.faceMaterials->Id(facet.property);
+int face_material_id(const VX_Mesh& mesh, const VX_FacetElement& facet) {
+  if (mesh.facets->propertyIds) return facet.property;
+  const VX_MeshMaterialList* faces = mesh.Run().FaceMaterials();
+  VX_CHECK(faces != nullptr);
+  return faces->Id(facet.property);
 }
 
 namespace {
 
-bool is_gap_facet(const VX_FaceElementArray& facets, const VX_FacetElement& facet) {
-  return !facets.propertyIds && mesh_run_context.faceIsGap &&
-         mesh_run_context.faceIsGap(facet.property);
+bool is_gap_facet(const VX_Mesh& mesh, const VX_FacetElement& facet) {
+  return !mesh.facets->propertyIds && mesh.RunServices() &&
+         mesh.RunServices()->FaceIsGap(facet.property);
 }
 
 // Calls visit(node index) for every node of every facet of the mesh whose face-material
@@ -40,9 +41,9 @@ void for_face_nodes(const VX_Mesh& mesh, int id, int otherId, bool skipGaps, Vis
   const VX_FaceElementArray& facets = *mesh.facets;
   for (int f = 0; f < facets.Count(); ++f) {
     const VX_FacetElement& facet = facets[f];
-    const int faceId = face_material_id(facets, facet);
+    const int faceId = face_material_id(mesh, facet);
     if (faceId != id && (otherId == 0 || faceId != otherId)) continue;
-    if (skipGaps && is_gap_facet(facets, facet)) continue;
+    if (skipGaps && is_gap_facet(mesh, facet)) continue;
     const int* nodes = facets.nodeList.Array() + facet.nodeStart;
     const int count = element_type_table.Facet(facet.typeIndex).nodes;
     for (int k = 0; k < count; ++k) visit(nodes[k]);

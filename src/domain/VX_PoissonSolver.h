@@ -16,9 +16,9 @@ class VX_BlockSymmetricMatrix;
 template <class T>
 class VX_DomainEquations;
 
-// The face-material id of a facet of the array: its property field while the array
-// holds ids as read, else the id of its entry in the run's face material list.
-int face_material_id(const VX_FaceElementArray& facets, const VX_FacetElement& facet);
+// The face-material id of a facet of the mesh: its property field while the facets hold
+// ids as read, else the id of its entry in the run's face material list.
+int face_material_id(const VX_Mesh& mesh, const VX_FacetElement& facet);
 
 // Adds the grad-grad matrix (the integral of grad N_i . grad N_j) of every listed solid
 // of the potentials' mesh, in order, into matrix at the unknowns of the solid's nodes.

@@ -127,8 +127,8 @@ int VX_SolidFacetRef::NodeIndex(int k) const {
 bool VX_SolidFacetRef::IsGapFacet() const {
   const VX_Mesh* owner = dynamic_cast<const VX_Mesh*>(mesh);
   if (!owner || owner->GapElementCount() == 0 || facet < 0) return false;
-  VX_CHECK(mesh_run_context.faceIsGap != nullptr && owner->facets->propertyIds == 0);
-  return mesh_run_context.faceIsGap((*owner->facets)[facet].property);
+  VX_CHECK(owner->facets->propertyIds == 0);
+  return owner->Run().FaceIsGap((*owner->facets)[facet].property);
 }
 
 double VX_SolidFacetRef::Area() const { return facet_area(*this, Type()); }

@@ -5,7 +5,7 @@
 #include "basic/VX_Check.h"
 #include "matrix/sparse/VX_PotentialConnection.h"
 #include "mesh/core/VX_Mesh.h"
-#include "mesh/core/VX_MeshRunContext.h"
+#include "mesh/core/VX_MeshRunServices.h"
 #include "mesh/data/VX_ElementTypeTable.h"
 #include "potential/VX_A_Assembly.h"
 
@@ -49,12 +49,12 @@ int VX_A_Phi_Potentials::AddConnections(VX_PotentialConnection& connection) {
   const int* edgeList = solids.secondList.Array();
   const int* nodeTable = node_index_table.Array();
   const int* edgeTable = edge_index_table.Array();
-  bool (*conducts)(int) = mesh_run_context.solidIsConductor;
+  VX_MeshRunServices* run = mesh->RunServices();
   const std::vector<unsigned char> pairwise = ConnectEdgeSets(connection);
   for (int e = 0; e < solids.Count(); ++e) {
     const VX_SolidElement& element = solids[e];
     if (pairwise[static_cast<size_t>(e)]) ConnectElementEdgePairs(connection, element);
-    if (!conducts || !conducts(element.property)) continue;
+    if (!run || !run->SolidIsConductor(element.property)) continue;
     const VX_SolidTypeSizes& type = element_type_table.Solid(element.typeIndex);
     const int* localNodes = nodeList + element.nodeStart;
     const int* localEdges = edgeList + element.edgeStart;

@@ -10,7 +10,7 @@
 #include "io/VX_File.h"
 #include "matrix/sparse/VX_PotentialConnection.h"
 #include "mesh/core/VX_Mesh.h"
-#include "mesh/core/VX_MeshRunContext.h"
+#include "mesh/core/VX_MeshRunServices.h"
 #include "mesh/data/VX_ElementTypeTable.h"
 #include "potential/VX_A_Assembly.h"
 

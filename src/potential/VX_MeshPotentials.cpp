@@ -100,11 +100,9 @@ int VX_MeshPotentials::CreatePotentials() {
   const int count = mesh->solids->Count();
   for (int e = 0; e < count; ++e) CreateElementPotentials(VX_SolidRef(e, mesh));
   if (mesh->impedanceBoundary) {
-    VX_CHECK(mesh_run_context.addImpedanceFaceUnknowns != nullptr);
-    mesh_run_context.addImpedanceFaceUnknowns(*mesh->impedanceBoundary, *this);
+    mesh->Run().AddImpedanceFaceUnknowns(*mesh->impedanceBoundary, *this);
   }
-  if (mesh_run_context.addFarBoundaryUnknowns)
-    mesh_run_context.addFarBoundaryUnknowns(*mesh, *this);
+  if (VX_MeshRunServices* run = mesh->RunServices()) run->AddFarBoundaryUnknowns(*mesh, *this);
   return numVariables;
 }
 
@@ -142,8 +140,8 @@ void VX_MeshPotentials::ConnectUnknowns(VX_PotentialConnection& connection) {
   StopWatch* watch = stop_watch_at(watch_set_matrix_profile);
   if (watch) watch->Start();
   AddConnections(connection);
-  if (mesh_run_context.connectFarBoundaryUnknowns) {
-    mesh_run_context.connectFarBoundaryUnknowns(*mesh, *this, connection);
+  if (VX_MeshRunServices* run = mesh->RunServices()) {
+    run->ConnectFarBoundaryUnknowns(*mesh, *this, connection);
   }
   if (watch) watch->Stop();
 }

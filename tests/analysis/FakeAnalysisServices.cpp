@@ -95,18 +95,22 @@ void FakeAnalysisServices::set_field_source_time_evolutions(VX_Analysis*) {
   timeEvolutionsBound = true;
 }
 void FakeAnalysisServices::read_2d_to_3d_layers() { layersRead = true; }
-int FakeAnalysisServices::mesh_element_count(int meshNumber) {
+int FakeAnalysisServices::mesh_element_count(int meshNumber, const VX_RunServices&) {
   meshesCounted.push_back(meshNumber);
   return elements[meshNumber];
 }
-VX_ServiceOwned<VX_MeshSet> FakeAnalysisServices::new_mesh_set(int meshes) {
+VX_ServiceOwned<VX_MeshSet> FakeAnalysisServices::new_mesh_set(int meshes,
+                                                                const VX_RunServices&) {
   meshSetMeshes = meshes;
   return Own(fake<VX_MeshSet>());
 }
-void FakeAnalysisServices::mesh_set_pre_processing(VX_MeshSet*) { preprocessed = true; }
+void FakeAnalysisServices::mesh_set_pre_processing(VX_MeshSet*, const VX_RunServices&) {
+  preprocessed = true;
+}
 void FakeAnalysisServices::write_mesh_set(VX_MeshSet*, VX_BinaryFile* file) { file->WriteInt(1); }
 void FakeAnalysisServices::write_boundaries(VX_BinaryFile* file) { file->WriteInt(2); }
-void FakeAnalysisServices::read_mesh_set(VX_MeshSet*, VX_BinaryFile* file) {
+void FakeAnalysisServices::read_mesh_set(VX_MeshSet*, VX_BinaryFile* file,
+                                         const VX_RunServices&) {
   if (file->BytesLeft() >= 4) meshSetRead = file->ReadInt();
 }
 void FakeAnalysisServices::read_boundaries(VX_BinaryFile* file) {

@@ -126,12 +126,12 @@ class FakeAnalysisServices : public VX_AnalysisServices {
 
   void set_field_source_time_evolutions(VX_Analysis*) override;
   void read_2d_to_3d_layers() override;
-  int mesh_element_count(int meshNumber) override;
-  VX_ServiceOwned<VX_MeshSet> new_mesh_set(int meshes) override;
-  void mesh_set_pre_processing(VX_MeshSet*) override;
+  int mesh_element_count(int meshNumber, const VX_RunServices& run) override;
+  VX_ServiceOwned<VX_MeshSet> new_mesh_set(int meshes, const VX_RunServices& run) override;
+  void mesh_set_pre_processing(VX_MeshSet*, const VX_RunServices& run) override;
   void write_mesh_set(VX_MeshSet*, VX_BinaryFile* file) override;
   void write_boundaries(VX_BinaryFile* file) override;
-  void read_mesh_set(VX_MeshSet*, VX_BinaryFile* file) override;
+  void read_mesh_set(VX_MeshSet*, VX_BinaryFile* file, const VX_RunServices& run) override;
   void read_boundaries(VX_BinaryFile* file) override;
   void print_mesh_report(VX_MeshSet*) override;
   void output_post_geom_file(VX_MeshSet*) override;

@@ -8,11 +8,12 @@
 #include "analysis/VX_MaterialCards.h"
 #include "basic/VX_Allocator.h"
 #include "element/type/HEXA_N8E12.h"
-#include "mesh/core/VX_MeshRunContext.h"
+#include "mesh/core/VX_MeshRunServices.h"
 #include "mesh/topo/VX_SurfaceFacets.h"
 #include "prop/VX_PropertiesSet.h"
 #include "support/BoxMesh.h"
 #include "support/JobStop.h"
+#include "support/TestRun.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ TEST_F(MaterialEntryTest, TheImpedanceTakerCollectsTheFacetsOfImpedanceMaterials
     mesh.GetEdges();
     mesh.MakeSurfaceFacets();
     const int surface = mesh.surfaceFacets->Count();
-    boundary_facet_takers.impedanceFacets(mesh);
+    vxtest::run_services().facetTakers->TakeImpedanceFacets(mesh);
     mesh.DropTakenSurfaceFacets();
     EXPECT_EQ(mesh.ImpedanceFacetCount(), c.impedance ? 1 : 0);
     EXPECT_EQ(mesh.surfaceFacets->Count(), surface - (c.impedance ? 1 : 0));

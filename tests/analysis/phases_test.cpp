@@ -28,6 +28,7 @@
 #include "prop/VX_PropertiesSet.h"
 #include "support/BoxMesh.h"
 #include "support/JobStop.h"
+#include "support/TestRun.h"
 
 namespace {
 
@@ -84,6 +85,7 @@ class PhaseTest : public vxtest::AnalysisTest {
     cg_iteration_record = new cg_iteration{};
     non_linear_iteration_record = new non_linear_iteration{};
     recording = new RecordingAnalysis();
+    recording->UseServices(vxtest::run_services());
     analysis.reset(recording);
     UseAnalysisServices(fakes);
   }
@@ -365,7 +367,7 @@ TEST_F(PhaseTest, PostProcessingForEachCombinationOfSwitches) {
 
 TEST_F(PhaseTest, TheDestructorReleasesTheMembersAndListsTheStopWatchesInRoleOrder) {
   fakes.new_global_potentials(recording);
-  recording->meshSet = fakes.new_mesh_set(1);
+  recording->meshSet = fakes.new_mesh_set(1, vxtest::run_services());
   recording->fieldSources = fakes.Owned(fake<VX_FieldSources>());
   recording->properties = fakes.Owned(fake<VX_PropertiesSet>());
   stop_watch_at(watch_mesh_generation)->Start();
@@ -457,11 +459,11 @@ TEST_F(PendingServiceTest, MeshLoadingReadsTheMeshFileKindOfTheInput) {
   const MeshConversionRecord savedConversion = MeshConversion;
   mesh_settings.inputMeshFile = 5;
   set_mesh_conversion(5, 0);
-  EXPECT_STOP(services.analysis->mesh_element_count(1), 1,
+  EXPECT_STOP(services.analysis->mesh_element_count(1, vxtest::run_services()), 1,
               "file rotor_mesh\\.neu cannot be opened");
   MeshConversion = savedConversion;
   mesh_settings.inputMeshFile = 2;
-  VX_ServiceOwned<VX_MeshSet> set = services.analysis->new_mesh_set(1);
+  VX_ServiceOwned<VX_MeshSet> set = services.analysis->new_mesh_set(1, vxtest::run_services());
   EXPECT_EQ(mesh_settings.inputMeshFile, 2);
   EXPECT_EQ(mesh_settings.geometryKind, 0);
   ASSERT_NE(set->OwnMesh(), nullptr);
@@ -481,10 +483,9 @@ TEST_F(PendingServiceTest, WithoutPreprocessingTheMeshComesFromMeshData) {
     properties->solids->Add(std::move(material));
   }
   current_properties = properties.get();
-  set_mesh_run_context();
   {
     // The earlier run: a one-cell box whose solid carries material 3.
-    VX_MeshSet earlier(1);
+    VX_MeshSet earlier(1, vxtest::run_services().meshRun);
     auto mesh = std::make_unique<VX_Mesh>(0);
     vxtest::BoxMesh box;
     box.property = 3;
@@ -501,7 +502,9 @@ TEST_F(PendingServiceTest, WithoutPreprocessingTheMeshComesFromMeshData) {
   struct MeshOnly : VX_RunAnalysisServices {
     void read_boundaries(VX_BinaryFile*) override {}
     void delete_boundary_facet_arrays(VX_MeshSet*) override {}
-    void mesh_set_pre_processing(VX_MeshSet*) override { ADD_FAILURE() << "pre-processing ran"; }
+    void mesh_set_pre_processing(VX_MeshSet*, const VX_RunServices&) override {
+      ADD_FAILURE() << "pre-processing ran";
+    }
   } meshOnly;
   UseAnalysisServices(meshOnly);
   {

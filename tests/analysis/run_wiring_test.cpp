@@ -8,11 +8,7 @@
 #include "analysis/wiring/VX_RunWiring.h"
 #include "boundary/VX_Boundaries.h"
 #include "boundary/sliding/VX_SlidingBoundary.h"
-#include "mesh/core/VX_MeshRunContext.h"
 #include "mesh/core/VX_MeshSettings.h"
-#include "mesh/io/VX_DomainMeshLoading.h"
-#include "mesh/part/VX_MeshSetPreprocessing.h"
-#include "mesh/topo/VX_SurfaceFacets.h"
 #include "postfile/mesh/VX_PostMeshParts.h"
 #include "prop/VX_MagneticProperty.h"
 #include "support/JobStop.h"
@@ -41,7 +37,6 @@ TEST_F(RunWiringTest, TheInstallerFillsEverySlot) {
 // would escape the check.
 TEST_F(RunWiringTest, EverySlotOfAPureSlotTableIsNamed) {
   using Slot = void (*)();
-  EXPECT_EQ(slots_of("boundary_facet_takers") * sizeof(Slot), sizeof(VX_BoundaryFacetTakers));
   EXPECT_EQ(slots_of("post_mesh_parts") * sizeof(Slot), sizeof(PostMeshParts));
 }
 
@@ -49,28 +44,17 @@ TEST_F(RunWiringTest, EverySlotOfAPureSlotTableIsNamed) {
 // check, which stops the run.
 TEST_F(RunWiringTest, TheCheckNamesTheSlotsLeftEmpty) {
   install_run_wiring();
-  mesh_preprocessing.identifyTreeEdges = nullptr;
   magnetization_at = nullptr;
-  EXPECT_EQ(empty_run_slots(),
-            (std::vector<std::string>{"mesh_preprocessing.identifyTreeEdges", "magnetization_at"}));
+  EXPECT_EQ(empty_run_slots(), (std::vector<std::string>{"magnetization_at"}));
   try {
     check_run_wiring();
     ADD_FAILURE() << "the run did not stop";
   } catch (const VX_JobStop& stop) {
     EXPECT_EQ(stop.code, 3);
     EXPECT_EQ(std::string(stop.what()),
-              "**** The run's wiring leaves mesh_preprocessing.identifyTreeEdges empty. ****\n"
               "**** The run's wiring leaves magnetization_at empty. ****\n"
-              "**** The run's wiring has 2 empty slots. Job stops. ****\n");
+              "**** The run's wiring has 1 empty slot. Job stops. ****\n");
   }
-}
-
-// The mesh steps of the run are the real ones.
-TEST_F(RunWiringTest, TheMeshStepsAreTheRealOnes) {
-  install_run_wiring();
-  const VX_MeshPreprocessing& pre = mesh_preprocessing;
-  EXPECT_EQ(pre.createSlidingExtrusions, &create_sliding_extrusions);
-  EXPECT_EQ(pre.setUpSlidingBoundaries, &set_up_sliding_boundaries);
 }
 
 }  // namespace

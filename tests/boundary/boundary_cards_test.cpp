@@ -14,7 +14,6 @@
 #include "boundary/sliding/VX_SlidingSurface.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "mesh/gen/VX_Geometry.h"
-#include "mesh/part/VX_MeshSetPreprocessing.h"
 #include "mesh/topo/VX_SurfaceFacets.h"
 #include "support/CardFileTest.h"
 #include "support/JobStop.h"
@@ -63,11 +62,11 @@ TEST_F(BoundaryCardsTest, TheBlockOfTheExampleInstallsTheBoundaries) {
             "N_CYCLIC *\n0 0 0 0 0.0 0 0\n");
 }
 
-// The road of a domain mesh through the boundary steps that the run's wiring puts in
-// the mesh code's slots, up to the unknowns that the mesh potentials fix.
+// The road of a domain mesh through the boundary steps that the run hands the mesh
+// pre-processing, up to the unknowns that the mesh potentials fix.
 TEST_F(BoundaryCardsTest, TheMeshReachesTheBoundariesThroughTheirSteps) {
   Read("1\n1e-4\n1\n0 0 1 0\n0\n1\n0 0 4 4 4 4\n" + no_cyclic);
-  EXPECT_TRUE(mesh_preprocessing.fixedLines);
+  EXPECT_TRUE(A_fixed_lines);
   VX_MeshSet set(1);
   set.PutMesh(0, vxtest::cube_mesh(4));
   VX_Mesh* mesh = set.Mesh(0);
@@ -99,7 +98,7 @@ TEST_F(BoundaryCardsTest, TheMeshReachesTheBoundariesThroughTheirSteps) {
 
   // Without boundaries the steps take nothing more.
   release_boundaries();
-  EXPECT_FALSE(mesh_preprocessing.fixedLines || potential_boundary_conditions);
+  EXPECT_FALSE(run_boundaries || potential_boundary_conditions);
   take_all();
   EXPECT_EQ((*mesh->perKindFacets)[FacetKind::Bn0]->Count(), 16);
   EXPECT_EQ((*mesh->perKindFacets)[FacetKind::Far]->Count(), 80);
@@ -225,8 +224,7 @@ TEST_F(BoundaryCardsTest, CyclicValidationWithoutAndWithSliding) {
       EXPECT_EQ(list->Condition(k).ConditionNumber(), k + 1);
     }
     EXPECT_EQ(kinds, c.kinds);
-    EXPECT_EQ(mesh_preprocessing.periodicCount, static_cast<int>(kinds.size()));
-    EXPECT_EQ(mesh_preprocessing.periodicList, list);
+    EXPECT_EQ(run_boundaries->PeriodicCount(), static_cast<int>(kinds.size()));
     if (list) {
       EXPECT_EQ((*list)[0].symmetricity, c.symmetricity);
     }
@@ -238,14 +236,12 @@ TEST_F(BoundaryCardsTest, CyclicValidationWithoutAndWithSliding) {
 TEST_F(BoundaryCardsTest, AnAntiperiodicRotationAddsTheAxisToTheFixedLines) {
   Read(before_cyclic + "2 0 0 0 0.0 0 1\n90\n");
   EXPECT_FALSE(A_fixed_lines);
-  EXPECT_FALSE(mesh_preprocessing.fixedLines);
   Read("0\n1e-4\n0\n0\n1\n1 0 0 1 0 1\n2 1 0 0 0.0 0 1\n90\n");
   ASSERT_TRUE(A_fixed_lines);
   ASSERT_EQ(A_fixed_lines->Count(), 2);
   EXPECT_EQ((*A_fixed_lines)[0].start.x, 1.0);
   EXPECT_EQ((*A_fixed_lines)[1].start.x, 0.0);
   EXPECT_EQ((*A_fixed_lines)[1].end.z, 1.0);
-  EXPECT_TRUE(mesh_preprocessing.fixedLines);
   const VX_3dPoint onAxis = {0.0, 0.0, 5.0};
   EXPECT_TRUE((*A_fixed_lines)[1].Contains(&onAxis));
 }

@@ -20,10 +20,11 @@
 #include "matrix/block/VX_BlockMatrix.h"
 #include "matrix/block/VX_BlockMatrixProfile.h"
 #include "matrix/sparse/VX_PotentialConnection.h"
-#include "mesh/core/VX_MeshRunContext.h"
+#include "mesh/core/VX_MeshRunServices.h"
 #include "potential/VX_EdgePotentials.h"
 #include "prop/VX_MaterialConstants.h"
 #include "support/JobStop.h"
+#include "support/MeshRunFakes.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -426,10 +427,17 @@ TEST(InfiniteBinding, FacetsShareTheUnknownsOfTheirEdgesAndNodes) {
   }
 }
 
-VX_InfiniteElementBase* profiled = nullptr;
-void connect_profiled(VX_Mesh&, VX_MeshPotentials& potentials, VX_PotentialConnection& c) {
-  profiled->MakeElementProfile(potentials, c);
-}
+// The run's couplings of the far-boundary unknowns: those of one infinite-element
+// boundary.
+class ProfiledRun : public vxtest::FakeMeshRun {
+ public:
+  explicit ProfiledRun(VX_InfiniteElementBase& boundary) : boundary(boundary) {}
+  void ConnectFarBoundaryUnknowns(VX_Mesh&, VX_MeshPotentials& potentials,
+                                  VX_PotentialConnection& connection) override {
+    boundary.MakeElementProfile(potentials, connection);
+  }
+  VX_InfiniteElementBase& boundary;
+};
 
 // The element matrices written, read back and assembled into a matrix on the profile of
 // the potentials with the elements' couplings (nothing else is assembled) equal the sum
@@ -442,10 +450,10 @@ TEST_F(InfiniteRecords, AssembledMatricesEqualTheSumOfTheElementMatrices) {
     VX_InfiniteElementBase& e = *box.b.boundary;
     e.integrand = std::make_unique<TestIntegrand>();
     box.potentials->Create();
-    profiled = &e;
-    mesh_run_context.connectFarBoundaryUnknowns = &connect_profiled;
+    ProfiledRun run(e);
+    box.b.mesh->SetRunServices(&run);
     std::unique_ptr<VX_BlockSymmetricMatrixProfile> profile = box.potentials->MakeMatrixProfile();
-    mesh_run_context.connectFarBoundaryUnknowns = nullptr;
+    box.b.mesh->SetRunServices(nullptr);
     ASSERT_TRUE(profile);
     VX_BlockSymmetricMatrix<double> K(profile.get());
     K.Zero(0);

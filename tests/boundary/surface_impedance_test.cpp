@@ -19,6 +19,7 @@
 #include "prop/VX_MaterialConstants.h"
 #include "prop/VX_PropertiesSet.h"
 #include "support/BoxMesh.h"
+#include "support/MeshRunFakes.h"
 
 namespace {
 
@@ -108,13 +109,20 @@ std::vector<double> direct_face_mass(const VX_FaceRef& face) {
   return m;
 }
 
+// The run's depth unknowns of the layered impedance faces.
+class ImpedanceRun : public vxtest::FakeMeshRun {
+ public:
+  void AddImpedanceFaceUnknowns(const VX_ImpedanceBoundary& boundary,
+                                VX_MeshPotentials& potentials) override {
+    add_impedance_face_unknowns(boundary, potentials);
+  }
+};
+
 class SurfaceImpedanceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     set_integration_rules(3, 3, 5, 0);
     vxtest::record_element_types();
-    savedContext = mesh_run_context;
-    mesh_run_context.addImpedanceFaceUnknowns = &add_impedance_face_unknowns;
     savedProperties = current_properties;
     MaterialAnalysis analysis;
     analysis.ac = 1;
@@ -126,7 +134,6 @@ class SurfaceImpedanceTest : public ::testing::Test {
   }
   void TearDown() override {
     current_properties = savedProperties;
-    mesh_run_context = savedContext;
     material_block = MaterialBlock();
     release_integration_rules();
   }
@@ -144,7 +151,7 @@ class SurfaceImpedanceTest : public ::testing::Test {
   // A box of hexahedra with the impedance boundary collected from its facet elements.
   std::unique_ptr<VX_Mesh> BoxWithFacets(const vxtest::BoxMesh& box,
                                          const std::vector<std::pair<int, int>>& facetsAtX) {
-    auto mesh = std::make_unique<VX_Mesh>(0);
+    auto mesh = std::make_unique<VX_Mesh>(0, &run);
     box.Fill(mesh.get());
     int id = 1;
     for (const auto& [column, property] : facetsAtX) {
@@ -167,7 +174,7 @@ class SurfaceImpedanceTest : public ::testing::Test {
     return mesh;
   }
 
-  VX_MeshRunContext savedContext;
+  ImpedanceRun run;
   VX_PropertiesSet* savedProperties = nullptr;
   std::unique_ptr<VX_PropertiesSet> properties;
 };

@@ -4,10 +4,11 @@
 
 #include "domain/VX_PoissonSolver.h"
 #include "domain/VX_PutGetExchange.h"
-#include "mesh/core/VX_MeshRunContext.h"
+#include "mesh/core/VX_MeshRunServices.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "mesh/data/VX_MeshMaterialList.h"
 #include "support/BoxMesh.h"
+#include "support/MeshRunFakes.h"
 
 namespace {
 
@@ -21,7 +22,13 @@ class FaceList : public VX_MeshMaterialList {
   void ShrinkToFit() override {}
 };
 
-bool gap_material(int property) { return property == 1; }
+// The run's face materials of FaceList, index 1 a gap.
+class GapFaceRun : public vxtest::FakeMeshRun {
+ public:
+  GapFaceRun() { faceMaterials = &faces; }
+  bool FaceIsGap(int property) override { return property == 1; }
+  FaceList faces;
+};
 
 class AllSolids : public VX_PoissonRegion {
  public:
@@ -34,9 +41,6 @@ class PoissonPotentials : public ::testing::Test {
  protected:
   void SetUp() override {
     vxtest::record_element_types();
-    saved = mesh_run_context;
-    mesh_run_context.faceMaterials = &faces;
-    mesh_run_context.faceIsGap = &gap_material;
     // A 2 x 1 x 1 bar: the input face x = 0 (index 0), a gap facet of the input id on
     // the top face y = 1 of the second cell (index 1), the other face x = 2 (index 2).
     box.nx = 2;
@@ -49,12 +53,9 @@ class PoissonPotentials : public ::testing::Test {
     for (int m = 0; m < 4; ++m) top[m] = corners[m] - 1;
     mesh.facets->propertyIds = 0;
   }
-  void TearDown() override { mesh_run_context = saved; }
-
-  VX_MeshRunContext saved;
-  FaceList faces;
+  GapFaceRun run;
   vxtest::BoxMesh box;
-  VX_Mesh mesh{0};
+  VX_Mesh mesh{0, &run};
   AllSolids region;
 };
 

@@ -10,6 +10,7 @@
 #include "element/VX_ElementRef.h"
 #include "element/VX_IntegrationRules.h"
 #include "mesh/core/VX_GapElementSet.h"
+#include "support/MeshRunFakes.h"
 
 using vxtest::ElementMesh;
 
@@ -202,19 +203,23 @@ TEST(FaceRefIsOnPlane, TestsTheFirstFourNodesStrictlyWithinTheTolerance) {
   EXPECT_TRUE(quad8.IsOnPlane(plane));
 }
 
-bool gap_material(int property) { return property == 3; }
+// Face material index 3 is a gap.
+class GapRun : public vxtest::FakeMeshRun {
+ public:
+  bool FaceIsGap(int property) override { return property == 3; }
+};
 
 // A face is a gap facet only in a mesh with gap elements and with a facet element of a
 // gap material on it.
 TEST(SolidFacetRefIsGapFacet, NeedsGapDataAndAGapFacet) {
-  VX_Mesh mesh(0);
+  GapRun run;
+  VX_Mesh mesh(0, &run);
   VX_FacetElement facet;
   facet.property = 3;
   mesh.facets->Append(facet);
   facet.property = 1;
   mesh.facets->Append(facet);
   mesh.facets->propertyIds = 0;
-  mesh_run_context.faceIsGap = gap_material;
   EXPECT_FALSE(VX_SolidFacetRef(0, 0, 0, &mesh).IsGapFacet());  // no gap data yet
   mesh.gapData = std::make_unique<VX_GapElementSet>(&mesh);
   EXPECT_FALSE(VX_SolidFacetRef(0, 0, 0, &mesh).IsGapFacet());  // no gap element yet
@@ -224,7 +229,6 @@ TEST(SolidFacetRefIsGapFacet, NeedsGapDataAndAGapFacet) {
   EXPECT_FALSE(VX_SolidFacetRef(0, -1, 0, &mesh).IsGapFacet());  // no facet element
   vxtest::ElementMesh primitive;                                 // not a VX_Mesh
   EXPECT_FALSE(VX_SolidFacetRef(0, 0, 0, &primitive.mesh).IsGapFacet());
-  mesh_run_context.faceIsGap = nullptr;
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ inline std::unique_ptr<VX_Mesh> box_with_centres(int nx, int ny, int nz, int mes
 class SourceFacetIds : public VX_SourceFaces {
  public:
   explicit SourceFacetIds(std::vector<int> ids) : ids(std::move(ids)) {}
-  bool IsSourceFace(const VX_PrimitiveMesh& mesh, int facet) const override {
+  bool IsSourceFace(const VX_Mesh& mesh, int facet) const override {
     const int id = (*mesh.facets)[facet].id;
     for (int i : ids) {
       if (i == id) return true;

@@ -33,7 +33,7 @@ const char* const tetra_file =
     "14 101 4 2\n"
     "      -1\n";
 
-// What the converter and the hooks of mesh_input were called with.
+// What the converter and the run's mesh input were called with.
 std::vector<std::string> calls;
 
 // A converter that records the native file it is asked for.
@@ -42,28 +42,32 @@ void record_conversion(const char*, const char* output, int* status, char*) {
   calls.push_back(std::string("convert ") + output);
 }
 
-// The translation writes the three-dimensional file the reader then reads.
-vxtest::RunDirectory* translation_dir = nullptr;
-void record_translation(const char* flat, const char* native) {
-  calls.push_back(std::string("translate ") + flat + " " + native);
-  translation_dir->Write(native, tetra_file);
-}
-
-void record_box_generation(VX_Mesh* mesh) {
-  calls.push_back("box");
-  vxtest::BoxMesh box;
-  box.nx = 2;
-  box.cells = vxtest::BoxCells::Hexahedra;
-  box.Fill(mesh);
-}
+// The run's mesh input: the translation writes the three-dimensional file the reader
+// then reads; with a division record the box division makes two hexahedra.
+class RecordingInput : public VX_MeshInputServices {
+ public:
+  explicit RecordingInput(vxtest::RunDirectory& dir) : dir(dir) {}
+  void TranslateMesh(const char* flat, const char* native) override {
+    calls.push_back(std::string("translate ") + flat + " " + native);
+    dir.Write(native, tetra_file);
+  }
+  void GenerateBoxMesh(VX_Mesh* mesh) override {
+    if (!division) return;
+    calls.push_back("box");
+    vxtest::BoxMesh box;
+    box.nx = 2;
+    box.cells = vxtest::BoxCells::Hexahedra;
+    box.Fill(mesh);
+  }
+  vxtest::RunDirectory& dir;
+  bool division = false;
+};
 
 class DomainMeshLoadingTest : public ::testing::Test {
  protected:
   void SetUp() override {
     run_directory = dir.Dir() + "/";
-    translation_dir = &dir;
     calls.clear();
-    savedInput = mesh_input;
     savedConversion = MeshConversion;
     savedTypes = noryx_element_types;
     savedRank = process_rank;
@@ -76,7 +80,6 @@ class DomainMeshLoadingTest : public ::testing::Test {
   void TearDown() override {
     CloseLogs();
     run_directory.clear();
-    mesh_input = savedInput;
     MeshConversion = savedConversion;
     mesh_settings = {};
     noryx_element_types = savedTypes;
@@ -93,8 +96,8 @@ class DomainMeshLoadingTest : public ::testing::Test {
   }
 
   vxtest::RunDirectory dir;
-  VX_MeshInput savedInput;
   MeshConversionRecord savedConversion;
+  RecordingInput input{dir};
   VX_NoryxElementTypes savedTypes;
   int savedRank = 0;
 };
@@ -137,22 +140,21 @@ TEST_F(DomainMeshLoadingTest, ConversionTranslationAndReadingFollowTheFileNameRu
   };
   MeshConversion = MeshConversionRecord();
   MeshConversion.converter = record_conversion;
-  mesh_input.translateMesh = record_translation;
   for (const bool whole : {true, false}) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(testing::Message() << "mesh " << c.number << " INPUT_MESH_FILE "
-                                      << c.inputMeshFile << " GEOMETRY " << c.geometryKind
-                                      << (whole ? " make_domain_mesh" : " ReadMeshFiles"));
+      SCOPED_TRACE(testing::Message()
+                   << "mesh " << c.number << " INPUT_MESH_FILE " << c.inputMeshFile << " GEOMETRY "
+                   << c.geometryKind << (whole ? " make_domain_mesh" : " read_mesh_files"));
       calls.clear();
       if (c.geometryKind == 0) dir.Write(c.nativeFile, tetra_file);
       mesh_settings.inputMeshFile = c.inputMeshFile;
       mesh_settings.geometryKind = c.geometryKind;
       std::unique_ptr<VX_Mesh> mesh;
       if (whole) {
-        mesh = make_domain_mesh(c.number);
+        mesh = make_domain_mesh(c.number, input, nullptr);
       } else {
         mesh = std::make_unique<VX_Mesh>(c.number);
-        mesh->ReadMeshFiles();
+        read_mesh_files(*mesh, input);
       }
       ASSERT_TRUE(mesh);
       EXPECT_EQ(calls, c.calls);
@@ -175,7 +177,7 @@ TEST_F(DomainMeshLoadingTest, ConversionTranslationAndReadingFollowTheFileNameRu
 TEST_F(DomainMeshLoadingTest, WholeMeshHasCentresAndMaximaFromEveryNode) {
   dir.Write("pre_geom", tetra_file);
   mesh_settings.inputMeshFile = 2;
-  const std::unique_ptr<VX_Mesh> mesh = make_domain_mesh(0);
+  const std::unique_ptr<VX_Mesh> mesh = make_domain_mesh(0, input, nullptr);
   ASSERT_EQ(mesh->solids->centres->Count(), 1);
   const VX_3dPoint centre = (*mesh->solids->centres)[0];
   EXPECT_DOUBLE_EQ(centre.x, 0.5);
@@ -222,12 +224,12 @@ TEST_F(DomainMeshLoadingTest, WholeMeshHasCentresAndMaximaFromEveryNode) {
 
 TEST_F(DomainMeshLoadingTest, BoxDivisionOrNothingWithoutMeshFile) {
   mesh_settings.inputMeshFile = 0;
-  const std::unique_ptr<VX_Mesh> empty = make_domain_mesh(0);
+  const std::unique_ptr<VX_Mesh> empty = make_domain_mesh(0, input, nullptr);
   EXPECT_EQ(empty->solids->Count(), 0);
   EXPECT_TRUE(calls.empty());
 
-  mesh_input.generateBoxMesh = record_box_generation;
-  const std::unique_ptr<VX_Mesh> box = make_domain_mesh(0);
+  input.division = true;
+  const std::unique_ptr<VX_Mesh> box = make_domain_mesh(0, input, nullptr);
   EXPECT_EQ(calls, std::vector<std::string>{"box"});
   ASSERT_EQ(box->solids->Count(), 2);
   EXPECT_EQ(box->solids->maxNodes, 8);
@@ -238,7 +240,7 @@ TEST_F(DomainMeshLoadingTest, BoxDivisionOrNothingWithoutMeshFile) {
 TEST_F(DomainMeshLoadingTest, OnlyProcessZeroBuildsTheWholeMesh) {
   process_rank = 1;
   mesh_settings.inputMeshFile = 9;  // would stop for the unknown format
-  EXPECT_EQ(make_domain_mesh(0), nullptr);
+  EXPECT_EQ(make_domain_mesh(0, input, nullptr), nullptr);
   EXPECT_EQ(Check(), "");
 }
 
@@ -251,7 +253,7 @@ TEST_F(DomainMeshLoadingTest, AnUnknownMeshFormatStopsNamingTheFile) {
     check_stream = std::fopen(dir.File("check").c_str(), "w");
     stderr_stream = std::fopen(dir.File("stderr").c_str(), "w");
     mesh_settings.inputMeshFile = code;
-    EXPECT_STOP(make_domain_mesh(2), 1, "");
+    EXPECT_STOP(make_domain_mesh(2, input, nullptr), 1, "");
     EXPECT_EQ(Check(), message);
     EXPECT_EQ(dir.Read("stderr"), message);
   }
@@ -262,7 +264,7 @@ TEST_F(DomainMeshLoadingTest, FacetWithMissingNodeStopsWithMesh1InBothLogs) {
             "GRID\n1 0 0 0\n2 2 0 0\n3 0 2 0\n4 0 0 2\n      -1\n"
             "CONC\n11 304 1 1 2 3 4\n12 203 2 4 77 2\n      -1\n");
   mesh_settings.inputMeshFile = 2;
-  EXPECT_STOP(make_domain_mesh(0), 1, "");
+  EXPECT_STOP(make_domain_mesh(0, input, nullptr), 1, "");
   const std::string message =
       "** Error:MESH-1 ** Node(77) of 2-th node in Facet Element(12) is not found.\n";
   EXPECT_EQ(Check(), message);

@@ -16,6 +16,7 @@
 #include "mesh/topo/VX_TreeIdentification.h"
 #include "support/BoxMesh.h"
 #include "support/JobStop.h"
+#include "support/MeshRunFakes.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -25,25 +26,25 @@ using vxtest::CheckCapture;
 namespace types = vxtest::types;
 
 constexpr int gap_material = 7;  // resolved face-material index of the gap facets
-bool is_gap(int property) { return property == gap_material; }
 
-// Gap materials for the run while the fixture lives.
+// The run's gap material.
+class GapRun : public vxtest::FakeMeshRun {
+ public:
+  bool FaceIsGap(int property) override { return property == gap_material; }
+};
+
+// Gap surfaces in the run while the fixture lives.
 class GapTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    mesh_run_context.faceIsGap = is_gap;
-    mesh_settings.gapSurfaces = true;
-  }
-  void TearDown() override {
-    mesh_run_context.faceIsGap = nullptr;
-    mesh_settings = {};
-  }
+  void SetUp() override { mesh_settings.gapSurfaces = true; }
+  void TearDown() override { mesh_settings = {}; }
 
   // A box of hexahedra with gap facets on the given faces (node indices, any cyclic
   // order), edges built, then the surface facets with the gap processing.
   std::unique_ptr<VX_Mesh> Build(int nx, int ny, int nz,
                                  const std::vector<std::vector<int>>& gapFaces) {
     auto mesh = box_mesh(nx, ny, nz);
+    mesh->SetRunServices(&run);
     int id = 900;
     for (const std::vector<int>& face : gapFaces) {
       int* nodes = mesh->facets->Append(++id, types::quadrilateral, gap_material, 4);
@@ -54,6 +55,8 @@ class GapTest : public ::testing::Test {
     mesh->BuildSurfaceFacets();
     return mesh;
   }
+
+  GapRun run;
 };
 
 std::set<int> nodes_of_solid(const VX_Mesh& mesh, int solid) {

@@ -20,6 +20,7 @@
 #include "mesh/data/VX_MeshMaterialList.h"
 #include "support/BoxMesh.h"
 #include "support/JobStop.h"
+#include "support/MeshRunFakes.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -35,34 +36,23 @@ class Materials : public VX_MeshMaterialList {
   std::vector<int> ids;
 };
 
-// An air material everywhere: no conductivity, linear, not magnetic.
-bool no(int) { return false; }
-bool yes(int) { return true; }
-
 // Runs the mesh code in a temporary run directory with the solid materials 7 and 3
-// (index 0 and 1) and no face materials.
+// (index 0 and 1), no face materials and air everywhere (no conductivity, linear, not
+// magnetic).
 class MeshFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     vxtest::record_element_types();
-    savedContext = mesh_run_context;
     savedDirectory = run_directory;
     savedInterfaces = potential_interface_count;
     savedRank = process_rank;
     run_directory = dir.Dir() + "/";
     process_rank = 0;
     potential_interface_count = 0;
-    mesh_run_context = VX_MeshRunContext();
-    mesh_run_context.solidMaterials = &solidMaterials;
-    mesh_run_context.faceMaterials = &faceMaterials;
-    mesh_run_context.solidIsConductor = &no;
-    mesh_run_context.faceIsConductor = &no;
-    mesh_run_context.solidConductiveFlag = &no;
-    mesh_run_context.solidIsLinear = &yes;
-    mesh_run_context.solidIsMagnetic = &no;
+    run.solidMaterials = &solidMaterials;
+    run.faceMaterials = &faceMaterials;
   }
   void TearDown() override {
-    mesh_run_context = savedContext;
     mesh_settings = {};
     analysis_type = {};
     run_directory = savedDirectory;
@@ -73,7 +63,7 @@ class MeshFileTest : public ::testing::Test {
   // A box mesh with resolved properties (every solid material 3, index 1), its edges
   // and, when asked, its centres and volumes.
   std::unique_ptr<VX_Mesh> Box(int n, bool centres) {
-    auto mesh = std::make_unique<VX_Mesh>(0);
+    auto mesh = std::make_unique<VX_Mesh>(0, &run);
     vxtest::BoxMesh box;
     box.nx = box.ny = box.nz = n;
     box.property = 3;
@@ -90,7 +80,7 @@ class MeshFileTest : public ::testing::Test {
   vxtest::RunDirectory dir;
   Materials solidMaterials{{7, 3}};
   Materials faceMaterials{{}};
-  VX_MeshRunContext savedContext;
+  vxtest::FakeMeshRun run;
   std::string savedDirectory;
   int savedInterfaces = 0;
   int savedRank = 0;
@@ -117,7 +107,7 @@ void expect_same_array(const VX_ElementArray<T>& a, const VX_ElementArray<T>& b)
 }
 
 TEST_F(MeshFileTest, SingleHexahedronRoundTripsWithTheSectionSizeOfTheLayout) {
-  VX_MeshSet set(1);
+  VX_MeshSet set(1, &run);
   set.PutMesh(0, Box(1, true));
   VX_Mesh& mesh = *set.OwnMesh();
   // A periodic tie within the mesh: the file keeps it as an index.
@@ -148,7 +138,7 @@ TEST_F(MeshFileTest, SingleHexahedronRoundTripsWithTheSectionSizeOfTheLayout) {
   EXPECT_EQ(std::memcmp(written.data() + written.size() - 16, tail, 16), 0);
 
   // A second set reads the file back into a mesh of its own.
-  VX_MeshSet other(1);
+  VX_MeshSet other(1, &run);
   file.Open("r");
   other.Read(&file);
   file.Close();
@@ -188,7 +178,7 @@ TEST_F(MeshFileTest, TheImpedanceFacetListRoundTrips) {
   vxtest::BoxMesh box;
   box.nx = 2;
   box.property = 3;
-  auto mesh = std::make_unique<VX_Mesh>(0);
+  auto mesh = std::make_unique<VX_Mesh>(0, &run);
   box.Fill(mesh.get());
   box.AddFacetsAtX(mesh.get(), 0, 0, 1);
   box.AddFacetsAtX(mesh.get(), 2, 0, 2);
@@ -203,7 +193,7 @@ TEST_F(MeshFileTest, TheImpedanceFacetListRoundTrips) {
   mesh->WriteBinary(&file);
   file.Close();
 
-  auto target = std::make_unique<VX_Mesh>(0);
+  auto target = std::make_unique<VX_Mesh>(0, &run);
   file.Open("r");
   target->ReadBinary(&file);
   EXPECT_EQ(file.BytesLeft(), 0);
@@ -300,7 +290,7 @@ TEST_F(MeshFileTest, BrokenFilesStopWithTheFileName) {
 // The post-processing's reload: "mesh_data" stays open for later reads unless the run
 // has DISPLACEMENT 2; a padding byte left in a node does not reach the file.
 TEST_F(MeshFileTest, ReadMeshDataReloadsTheOwnMesh) {
-  VX_MeshSet set(1);
+  VX_MeshSet set(1, &run);
   set.PutMesh(0, Box(1, true));
   VX_BinaryFile file("mesh_data");
   file.Open("w");
@@ -317,7 +307,7 @@ TEST_F(MeshFileTest, ReadMeshDataReloadsTheOwnMesh) {
   for (bool displacement2 : {false, true}) {
     SCOPED_TRACE(displacement2);
     analysis_type.displacement2 = displacement2;
-    VX_MeshSet reloaded(1);
+    VX_MeshSet reloaded(1, &run);
     reloaded.ReadMeshData();
     EXPECT_EQ(reloaded.OwnMesh()->solids->Count(), 1);
     EXPECT_EQ(reloaded.OwnMesh()->edges->Count(), 12);
@@ -328,7 +318,7 @@ TEST_F(MeshFileTest, ReadMeshDataReloadsTheOwnMesh) {
 }
 
 TEST_F(MeshFileTest, SeveralDomainsNeedTheInterMeshBoundary) {
-  VX_MeshSet set(2);
+  VX_MeshSet set(2, &run);
   VX_BinaryFile file("mesh_data");
   file.Open("w");
   EXPECT_STOP(set.Write(&file), 1, "inter-mesh boundary");
@@ -420,36 +410,43 @@ const char* const box_summary =
     "\n"
     "\n";
 
-FILE* table_output = nullptr;
-void print_material_table(FILE* out) {
-  table_output = out;
-  std::fputs("MATERIALS\n", out);
-}
+// Air with a material table of one line.
+class TablePrintingRun : public vxtest::FakeMeshRun {
+ public:
+  void PrintMaterialTable(FILE* out) override { std::fputs("MATERIALS\n", out); }
+};
 
 TEST_F(MeshReportTest, SummaryOfTheTwoByTwoByTwoBoxByteForByte) {
-  mesh_run_context.printMaterialTable = &print_material_table;
-  VX_MeshSet set(1);
+  TablePrintingRun tableRun;
+  VX_MeshSet set(1, &tableRun);
   set.PutMesh(0, FarBox());
   EXPECT_EQ(Report(set), std::string("MATERIALS\n") + box_summary);
 
   // A process without a domain prints only the material table.
   process_rank = 1;
-  VX_MeshSet other(1);
+  VX_MeshSet other(1, &tableRun);
   EXPECT_EQ(Report(other), "MATERIALS\n");
 }
 
+// Material index 0 conducts and is nonlinear, index 1 is linear; both are magnetic.
+class ConductorAndIronRun : public vxtest::FakeMeshRun {
+ public:
+  bool SolidIsConductor(int p) override { return p == 0; }
+  bool SolidConductiveFlag(int p) override { return p == 0; }
+  bool SolidIsLinear(int p) override { return p == 1; }
+  bool SolidIsMagnetic(int) override { return true; }
+};
+
 TEST_F(MeshReportTest, RegionCountsFollowTheMaterialsAndTheAnalysisKind) {
-  // Material index 0 conducts and is nonlinear, index 1 is linear and magnetic; solids
-  // 1-4 take index 0, 5-8 index 1; solids 7 and 8 lie in a reduced-potential region.
-  mesh_run_context.solidIsConductor = [](int p) { return p == 0; };
-  mesh_run_context.solidConductiveFlag = [](int p) { return p == 0; };
-  mesh_run_context.solidIsLinear = [](int p) { return p == 1; };
-  mesh_run_context.solidIsMagnetic = &yes;
+  // Solids 1-4 take material index 0, 5-8 index 1; solids 7 and 8 lie in a
+  // reduced-potential region.
+  ConductorAndIronRun materials;
+  materials.solidMaterials = &solidMaterials;
   auto mesh = FarBox();
   for (int e = 0; e < 8; ++e) (*mesh->solids)[e].property = e < 4 ? 0 : 1;
   (*mesh->solids)[6].flags = 1u << 1;
   (*mesh->solids)[7].flags = 2u << 1;
-  VX_MeshSet set(1);
+  VX_MeshSet set(1, &materials);
   set.PutMesh(0, std::move(mesh));
   const std::string magnetic = Report(set);
   EXPECT_NE(magnetic.find("in conductors                           =      4\n"), std::string::npos);
@@ -506,7 +503,7 @@ TEST_F(MeshReportTest, FullTablesWithTiesSignsAndCentresComputedForTheReport) {
   nodes[1].linkFlags = VX_Node::OnPeriodic;
   nodes[3].linkFlags = VX_Node::OnInterMeshPeriodic;
   nodes[3].state = 2;
-  VX_MeshSet set(1);
+  VX_MeshSet set(1, &run);
   set.PutMesh(0, std::move(mesh));
   const std::string text = Report(set);
   const VX_Mesh& m = *set.OwnMesh();
@@ -562,13 +559,13 @@ TEST_F(MeshReportTest, FullTablesWithTiesSignsAndCentresComputedForTheReport) {
 TEST_F(MeshReportTest, LongConnectionRowsContinueOnASecondLine) {
   mesh_settings.printMesh = 1;
   const int type = HEXA_N20E24::Instance()->RegistryIndex();
-  auto mesh = std::make_unique<VX_Mesh>(0);
+  auto mesh = std::make_unique<VX_Mesh>(0, &run);
   for (int k = 0; k < 20; ++k) mesh->nodes->Append(101 + k, VX_3dPoint{0.1 * k, 0.0, 0.0});
   int* list = mesh->solids->Append(5, type, 0, 20);
   for (int k = 0; k < 20; ++k) list[k] = k;
   mesh->solids->propertyIds = 0;
   mesh->GetEdges();
-  VX_MeshSet set(1);
+  VX_MeshSet set(1, &run);
   set.PutMesh(0, std::move(mesh));
   const std::string text = Report(set);
 

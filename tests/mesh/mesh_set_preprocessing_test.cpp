@@ -28,6 +28,7 @@
 #include "mesh/topo/VX_SurfaceFacets.h"
 #include "support/BoxMesh.h"
 #include "support/JobStop.h"
+#include "support/MeshRunFakes.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -42,21 +43,28 @@ class Materials : public VX_MeshMaterialList {
   std::vector<int> ids;
 };
 
-bool no(int) { return false; }
 // Material index 0 (id 1) is a total-potential region, index 1 (id 2) a reduced one.
-int potential_kind(int property) { return property; }
+class RegionRun : public vxtest::FakeMeshRun {
+ public:
+  int SolidPotential(int property) override { return property; }
+};
 
-int far_boundary_calls = 0;
-void create_far_boundaries(VX_MeshSet*) { ++far_boundary_calls; }
-void nothing(VX_Mesh*) {}
+// A far boundary that takes every outer facet, unless a test leaves it out; counts the
+// calls that create the far boundaries.
+class FarBoundarySteps : public vxtest::FakeMeshPreprocessing {
+ public:
+  void CreateFarBoundaries(VX_MeshSet&) override { ++farBoundaryCalls; }
+  void TakeFarBoundaryFacets(VX_Mesh& mesh) override {
+    if (takeFarFacets) vxtest::take_all_as_far(mesh);
+  }
+  int farBoundaryCalls = 0;
+  bool takeFarFacets = true;
+};
 
 class MeshSetPreprocessingTest : public ::testing::Test {
  protected:
   void SetUp() override {
     vxtest::record_element_types();
-    savedContext = mesh_run_context;
-    savedPre = mesh_preprocessing;
-    savedTakers = boundary_facet_takers;
     savedDirectory = run_directory;
     savedJudge = geometry_settings.distanceJudge;
     savedRank = process_rank;
@@ -65,31 +73,15 @@ class MeshSetPreprocessingTest : public ::testing::Test {
     ffile_print_out = new VX_TextFile("output");
     ffile_print_out->Open("w");
     check_stream = std::fopen(dir.File("check").c_str(), "w");
-
-    mesh_run_context = VX_MeshRunContext();
-    mesh_run_context.solidMaterials = &solidMaterials;
-    mesh_run_context.faceMaterials = &faceMaterials;
-    mesh_run_context.solidIsConductor = &no;
-    mesh_run_context.faceIsConductor = &no;
-    mesh_run_context.faceIsThinConductor = &no;
-    mesh_run_context.solidPotential = &potential_kind;
-
-    mesh_preprocessing = VX_MeshPreprocessing();
+    run.solidMaterials = &solidMaterials;
+    run.faceMaterials = &faceMaterials;
     mesh_settings.noStatorMeshes = 1;
-    mesh_preprocessing.createFarBoundaries = &create_far_boundaries;
-    boundary_facet_takers = VX_BoundaryFacetTakers();
-    boundary_facet_takers.farBoundary = &vxtest::take_all_as_far;
-    mesh_preprocessing.identifyTreeEdges = &nothing;
     set_distance_judge(0.0);
-    far_boundary_calls = 0;
   }
   void TearDown() override {
     Close();
-    mesh_run_context = savedContext;
     mesh_settings = {};
     analysis_type = {};
-    mesh_preprocessing = savedPre;
-    boundary_facet_takers = savedTakers;
     run_directory = savedDirectory;
     set_distance_judge(savedJudge);
     process_rank = savedRank;
@@ -119,19 +111,19 @@ class MeshSetPreprocessingTest : public ::testing::Test {
   vxtest::RunDirectory dir;
   Materials solidMaterials{{1, 2}};
   Materials faceMaterials{{}};
-  VX_MeshRunContext savedContext;
-  VX_MeshPreprocessing savedPre;
-  VX_BoundaryFacetTakers savedTakers;
+  RegionRun run;
+  FarBoundarySteps steps;
+  VX_MeshPreprocessingInput input;
   std::string savedDirectory;
   double savedJudge = 0.0;
   int savedRank = 0;
 };
 
 TEST_F(MeshSetPreprocessingTest, UnitBoxWithEveryOuterFacetOnTheFarBoundary) {
-  VX_MeshSet set(1);
+  VX_MeshSet set(1, &run);
   PlaceBox(set);
-  check_mesh_set(set);
-  set.SetUpDomainMesh();
+  check_mesh_set(set, steps, input.controlVolumeId);
+  set.SetUpDomainMesh(steps.Services(), input);
   Close();
 
   const VX_Mesh& mesh = *set.OwnMesh();
@@ -167,10 +159,10 @@ TEST_F(MeshSetPreprocessingTest, UnitBoxWithEveryOuterFacetOnTheFarBoundary) {
 
 TEST_F(MeshSetPreprocessingTest, ExtendTotalMovesTouchingReducedSolidsIntoTheTotalRegion) {
   mesh_settings.extendTotal = true;
-  VX_MeshSet set(1);
+  VX_MeshSet set(1, &run);
   PlaceBox(set);
-  check_mesh_set(set);
-  set.SetUpDomainMesh();
+  check_mesh_set(set, steps, input.controlVolumeId);
+  set.SetUpDomainMesh(steps.Services(), input);
   for (int e = 0; e < 8; ++e) {
     EXPECT_EQ((*set.OwnMesh()->solids)[e].flags & VX_SolidElement::PotentialRegionMask, 0);
   }
@@ -185,10 +177,10 @@ TEST_F(MeshSetPreprocessingTest, RefinementSplitsTheBoxAndKeepsTheMeasuredDistan
     SCOPED_TRACE(c.refine);
     set_distance_judge(0.0);
     mesh_settings.refineLevel = c.refine;
-    VX_MeshSet set(1);
+    VX_MeshSet set(1, &run);
     PlaceBox(set);
-    check_mesh_set(set);
-    set.SetUpDomainMesh();
+    check_mesh_set(set, steps, input.controlVolumeId);
+    set.SetUpDomainMesh(steps.Services(), input);
     const VX_Mesh& mesh = *set.OwnMesh();
     EXPECT_EQ(mesh.solids->Count(), c.solids);
     EXPECT_EQ(mesh.nodes->Count(), c.nodes);
@@ -204,41 +196,22 @@ TEST_F(MeshSetPreprocessingTest, RefinementSplitsTheBoxAndKeepsTheMeasuredDistan
 
 TEST_F(MeshSetPreprocessingTest, AToleranceThatIsNotZeroStays) {
   set_distance_judge(0.001);
-  VX_MeshSet set(1);
+  VX_MeshSet set(1, &run);
   PlaceBox(set);
-  check_mesh_set(set);
+  check_mesh_set(set, steps, input.controlVolumeId);
   Close();
   EXPECT_DOUBLE_EQ(geometry_settings.distanceJudge, 0.001);
   EXPECT_NE(dir.Read("output").find("was reset to     1.00000e-03 *****"), std::string::npos);
 }
 
-TEST_F(MeshSetPreprocessingTest, MissingStepsAndLeftoverFacetsStopTheJob) {
-  {
-    // Without a far boundary the 24 outer facets are left.
-    boundary_facet_takers.farBoundary = nullptr;
-    VX_MeshSet set(1);
-    PlaceBox(set);
-    check_mesh_set(set);
-    EXPECT_STOP(set.SetUpDomainMesh(), 7, "24 surface facets of Mesh 0 lie on no boundary");
-    boundary_facet_takers.farBoundary = &vxtest::take_all_as_far;
-  }
-  {
-    mesh_preprocessing.identifyTreeEdges = nullptr;
-    VX_MeshSet set(1);
-    PlaceBox(set);
-    check_mesh_set(set);
-    EXPECT_STOP(set.SetUpDomainMesh(), 1,
-                "needs the tree identification of the edges, which is not available");
-    mesh_preprocessing.identifyTreeEdges = &nothing;
-  }
-  {
-    // A run with periodic conditions needs their set-up.
-    mesh_preprocessing.periodicCount = 1;
-    VX_MeshSet set(1);
-    PlaceBox(set);
-    check_mesh_set(set);
-    EXPECT_STOP(set.SetUpDomainMesh(), 1, "needs the periodic boundaries");
-  }
+TEST_F(MeshSetPreprocessingTest, LeftoverFacetsStopTheJob) {
+  // Without a far boundary the 24 outer facets are left.
+  steps.takeFarFacets = false;
+  VX_MeshSet set(1, &run);
+  PlaceBox(set);
+  check_mesh_set(set, steps, input.controlVolumeId);
+  EXPECT_STOP(set.SetUpDomainMesh(steps.Services(), input), 7,
+              "24 surface facets of Mesh 0 lie on no boundary");
 }
 
 TEST_F(MeshSetPreprocessingTest, PreprocessingOfABoxDivisionRunsEveryStep) {
@@ -246,10 +219,10 @@ TEST_F(MeshSetPreprocessingTest, PreprocessingOfABoxDivisionRunsEveryStep) {
   // mesh is placed beforehand and the division record is absent, so the steps after
   // the loading run on it.
   mesh_settings.inputMeshFile = 0;
-  VX_MeshSet set(1);
+  VX_MeshSet set(1, &run);
   PlaceBox(set);
-  mesh_set_pre_processing(set);
-  EXPECT_EQ(far_boundary_calls, 1);
+  mesh_set_pre_processing(set, steps.Services(), input);
+  EXPECT_EQ(steps.farBoundaryCalls, 1);
   EXPECT_EQ(set.OwnMesh()->edges->Count(), 54);
   EXPECT_EQ(set.OwnMesh()->surfaceFacets->Count(), 0);
   mesh_settings.inputMeshFile = 2;

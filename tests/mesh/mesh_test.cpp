@@ -14,6 +14,7 @@
 #include "mesh/core/VX_PotentialInterfaces.h"
 #include "support/BoxMesh.h"
 #include "support/JobStop.h"
+#include "support/MeshRunFakes.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -22,13 +23,9 @@ namespace {
 // temporary run directory.
 class MeshTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    savedContext = mesh_run_context;
-    savedInterfaceCount = potential_interface_count;
-  }
+  void SetUp() override { savedInterfaceCount = potential_interface_count; }
   void TearDown() override {
     CloseCheck();
-    mesh_run_context = savedContext;
     mesh_settings = {};
     analysis_type = {};
     potential_interface_count = savedInterfaceCount;
@@ -44,7 +41,6 @@ class MeshTest : public ::testing::Test {
   }
 
   vxtest::RunDirectory dir;
-  VX_MeshRunContext savedContext;
   int savedInterfaceCount = 0;
 };
 
@@ -187,30 +183,33 @@ TEST_F(MeshTest, ElementRangeIsTheSolidRangeJoinedWithFacetsLinesAndPoints) {
   expect_range(mesh.elementIdRange, 5, 200, 7);
 }
 
-int published_count = -1;
-VX_ControlSolidElement* published_records = nullptr;
-void publish(int count, VX_ControlSolidElement* records) {
-  published_count = count;
-  published_records = records;
-}
+// Records the control volumes the mesh hands the deformation.
+class PublishRecorder : public vxtest::FakeMeshRun {
+ public:
+  void PublishControlVolumes(int n, VX_ControlSolidElement* records) override {
+    count = n;
+    published = records;
+  }
+  int count = -1;
+  VX_ControlSolidElement* published = nullptr;
+};
 
 TEST_F(MeshTest, UpdateIdRangesHandsTheControlVolumesToTheDeformation) {
-  mesh_run_context.publishControlVolumes = publish;
-  VX_Mesh mesh(0);
-  published_count = -1;
+  PublishRecorder run;
+  VX_Mesh mesh(0, &run);
   mesh.UpdateIdRanges();
-  EXPECT_EQ(published_count, -1);
+  EXPECT_EQ(run.count, -1);
 
   mesh.controlVolumes = std::make_unique<VX_ControlSolidElementArray>(&mesh);
   mesh.UpdateIdRanges();
-  EXPECT_EQ(published_count, 0);
-  EXPECT_EQ(published_records, nullptr);
+  EXPECT_EQ(run.count, 0);
+  EXPECT_EQ(run.published, nullptr);
   expect_empty_range(mesh.elementIdRange);
 
   set_ids(*mesh.controlVolumes, {3, 4});
   mesh.UpdateIdRanges();
-  EXPECT_EQ(published_count, 2);
-  EXPECT_EQ(published_records, mesh.controlVolumes->Array());
+  EXPECT_EQ(run.count, 2);
+  EXPECT_EQ(run.published, mesh.controlVolumes->Array());
   expect_range(mesh.elementIdRange, 3, 4, 0);
 }
 
@@ -396,9 +395,17 @@ TEST_F(MeshTest, GapElementCountComesFromTheGapData) {
   EXPECT_EQ(mesh.GapElementCount(), 3);
 }
 
-bool property_is_1(int property) { return property == 1; }
-bool property_is_2(int property) { return property == 2; }
-bool property_is_odd(int property) { return property % 2 == 1; }
+// Material answers by property: solids of property 1 conduct, those of property 2 have
+// a permittivity, faces of property conductingFace conduct, odd faces are thin
+// conductors.
+class MaterialsByProperty : public vxtest::FakeMeshRun {
+ public:
+  bool SolidIsConductor(int property) override { return property == 1; }
+  bool SolidHasPermittivity(int property) override { return property == 2; }
+  bool FaceIsConductor(int property) override { return property == conductingFace; }
+  bool FaceIsThinConductor(int property) override { return property % 2 == 1; }
+  int conductingFace = 1;
+};
 
 // Two hexahedra side by side along x (properties 1 and 2) and a facet on the far face
 // x = 2 of the second one (property 1).
@@ -416,10 +423,8 @@ void two_cells_with_a_facet(VX_Mesh* mesh) {
 }
 
 TEST_F(MeshTest, ConductorAndDielectricMarksFollowTheMaterials) {
-  mesh_run_context.solidIsConductor = property_is_1;
-  mesh_run_context.faceIsConductor = property_is_1;
-  mesh_run_context.solidHasPermittivity = property_is_2;
-  VX_Mesh mesh(0);
+  MaterialsByProperty run;
+  VX_Mesh mesh(0, &run);
   two_cells_with_a_facet(&mesh);
 
   mesh.MarkConductorNodes();
@@ -428,7 +433,7 @@ TEST_F(MeshTest, ConductorAndDielectricMarksFollowTheMaterials) {
     EXPECT_EQ((*mesh.nodes)[i].state, VX_Node::Conductor | 3) << i;
   }
 
-  VX_Mesh other(0);
+  VX_Mesh other(0, &run);
   two_cells_with_a_facet(&other);
   other.MarkDielectricNodes();
   for (int i = 0; i < other.nodes->Count(); ++i) {
@@ -436,8 +441,8 @@ TEST_F(MeshTest, ConductorAndDielectricMarksFollowTheMaterials) {
     EXPECT_EQ((*other.nodes)[i].state, inSecondCell ? VX_Node::Dielectric | 3 : 3) << i;
   }
 
-  mesh_run_context.faceIsConductor = property_is_2;
-  VX_Mesh third(0);
+  run.conductingFace = 2;
+  VX_Mesh third(0, &run);
   two_cells_with_a_facet(&third);
   third.MarkConductorNodes();
   for (int i = 0; i < third.nodes->Count(); ++i) {
@@ -448,9 +453,8 @@ TEST_F(MeshTest, ConductorAndDielectricMarksFollowTheMaterials) {
 }
 
 TEST_F(MeshTest, NodeMarksNeedResolvedProperties) {
-  mesh_run_context.solidIsConductor = property_is_1;
-  mesh_run_context.faceIsConductor = property_is_1;
-  VX_Mesh mesh(0);
+  MaterialsByProperty run;
+  VX_Mesh mesh(0, &run);
   vxtest::BoxMesh box;
   box.Fill(&mesh);
   EXPECT_CHECK_FAILS(mesh.MarkConductorNodes(), "Assertion failed: .*propertyIds");
@@ -460,8 +464,8 @@ TEST_F(MeshTest, NodeMarksNeedResolvedProperties) {
 }
 
 TEST_F(MeshTest, ThinConductorFacetsAddUpWithoutReset) {
-  mesh_run_context.faceIsThinConductor = property_is_odd;
-  VX_Mesh mesh(0);
+  MaterialsByProperty run;
+  VX_Mesh mesh(0, &run);
   mesh.CountThinConductorFacets();
   EXPECT_EQ(mesh.thinConductorFacetCount, 0);
   for (int property : {1, 2, 3}) mesh.facets->AppendNew().property = property;

@@ -17,6 +17,7 @@
 #include "mesh/io/VX_NoryxMeshReader.h"
 #include "support/BoxMesh.h"
 #include "support/JobStop.h"
+#include "support/MeshRunFakes.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -79,7 +80,6 @@ class NoryxReaderTest : public ::testing::Test {
     run_directory = dir.Dir() + "/";
     savedTypes = noryx_element_types;
     savedDeformation = deformed_mesh_input;
-    savedContext = mesh_run_context;
     noryx_element_types = element_types(true);
   }
   void TearDown() override {
@@ -88,7 +88,6 @@ class NoryxReaderTest : public ::testing::Test {
     run_directory.clear();
     noryx_element_types = savedTypes;
     deformed_mesh_input = savedDeformation;
-    mesh_run_context = savedContext;
     mesh_settings = {};
   }
 
@@ -122,7 +121,13 @@ class NoryxReaderTest : public ::testing::Test {
   vxtest::RunDirectory dir;
   VX_NoryxElementTypes savedTypes;
   VX_DeformationInput savedDeformation;
-  VX_MeshRunContext savedContext;
+};
+
+// Counts the control volumes the mesh hands the deformation.
+class ControlVolumeCount : public vxtest::FakeMeshRun {
+ public:
+  void PublishControlVolumes(int count, VX_ControlSolidElement*) override { published = count; }
+  int published = -1;
 };
 
 std::string format_line(const char* format, int id, double x, double y, double z) {
@@ -446,13 +451,8 @@ TEST_F(NoryxReaderTest, ControlVolumeSolidsGoToTheControlArrayOfAFullMesh) {
   const std::string text =
       "GRID\n1 0 0 0\n2 1 0 0\n3 0 1 0\n4 0 0 1\n5 1 1 1\n      -1\n"
       "CONC\n10 304 7 1 2 3 4\n11 304 3 2 3 4 5\n12 304 7 5 4 3 2\n      -1\n";
-  int published = -1;
-  static int* publishedCount;
-  publishedCount = &published;
-  mesh_run_context.publishControlVolumes = [](int count, VX_ControlSolidElement*) {
-    *publishedCount = count;
-  };
-  VX_Mesh mesh(0);
+  ControlVolumeCount run;
+  VX_Mesh mesh(0, &run);
   ReadFile(&mesh, text);
   ASSERT_NE(mesh.controlVolumes, nullptr);
   ASSERT_EQ(mesh.controlVolumes->Count(), 2);
@@ -465,7 +465,7 @@ TEST_F(NoryxReaderTest, ControlVolumeSolidsGoToTheControlArrayOfAFullMesh) {
   EXPECT_EQ(control.box[0].max, DBL_MIN);
   // Node ids resolved to indices in the control array too.
   EXPECT_EQ(node_list(*mesh.controlVolumes, 1, 4), (std::vector<int>{4, 3, 2, 1}));
-  EXPECT_EQ(published, 2);
+  EXPECT_EQ(run.published, 2);
   EXPECT_EQ(mesh.elementIdRange.min, 10);
   EXPECT_EQ(mesh.elementIdRange.max, 12);
 

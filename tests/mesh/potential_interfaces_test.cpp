@@ -14,6 +14,7 @@
 #include "mesh/core/VX_PotentialInterfaces.h"
 #include "mesh/data/VX_ElementTypeTable.h"
 #include "support/BoxMesh.h"
+#include "support/MeshRunFakes.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -21,23 +22,23 @@ namespace {
 using vxtest::box_mesh;
 
 // Resolved solid-material index k has POTENTIAL potentials[k].
-int potentials[4] = {0, 2, 1, 0};
-int potential_of(int property) { return potentials[property]; }
+class PotentialRun : public vxtest::FakeMeshRun {
+ public:
+  int SolidPotential(int property) override { return potentials[property]; }
+  int potentials[4] = {0, 2, 1, 0};
+};
 
 // Two interfaces in the run; solids of a box along x get the materials given.
 class InterfaceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    potential_interface_count = 2;
-    mesh_run_context.solidPotential = potential_of;
-  }
+  void SetUp() override { potential_interface_count = 2; }
   void TearDown() override {
     potential_interface_count = 0;
-    mesh_run_context.solidPotential = nullptr;
     mesh_settings = {};
   }
   std::unique_ptr<VX_Mesh> Box(int nx, int ny, int nz, const std::vector<int>& materials) {
     auto mesh = box_mesh(nx, ny, nz);
+    mesh->SetRunServices(&run);
     for (int s = 0; s < mesh->solids->Count(); ++s) {
       (*mesh->solids)[s].property = materials[static_cast<size_t>(s) % materials.size()];
     }
@@ -46,6 +47,8 @@ class InterfaceTest : public ::testing::Test {
     mesh->GetEdges();
     return mesh;
   }
+
+  PotentialRun run;
 };
 
 int region(const VX_Mesh& mesh, int solid) { return ((*mesh.solids)[solid].flags >> 1) & 3; }

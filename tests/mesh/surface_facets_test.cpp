@@ -18,6 +18,7 @@
 #include "mesh/topo/VX_SurfaceFacets.h"
 #include "support/BoxMesh.h"
 #include "support/JobStop.h"
+#include "support/MeshRunFakes.h"
 
 namespace {
 
@@ -546,29 +547,34 @@ void take_all_far(VX_Mesh& mesh) {
   mesh.DropTakenSurfaceFacets();
 }
 
-class AssignBoundaryFacetsTest : public ::testing::Test {
- protected:
-  void TearDown() override { boundary_facet_takers = VX_BoundaryFacetTakers(); }
+// A Bn = 0 plane at z = 0 and, unless left out, a far boundary that takes the rest.
+class BottomAndFarTakers : public vxtest::FakeMeshPreprocessing {
+ public:
+  void TakeBn0Facets(VX_Mesh& mesh) override { take_bottom(mesh); }
+  void TakeFarBoundaryFacets(VX_Mesh& mesh) override {
+    if (far) take_all_far(mesh);
+  }
+  bool far = true;
 };
 
-TEST_F(AssignBoundaryFacetsTest, EveryOuterFacetTakenLeavesNone) {
+TEST(AssignBoundaryFacets, EveryOuterFacetTakenLeavesNone) {
   auto mesh = box_mesh(2, 2, 2);
   build(*mesh);
-  boundary_facet_takers.bn0Planes = take_bottom;
-  boundary_facet_takers.farBoundary = take_all_far;
-  EXPECT_EQ(AssignBoundaryFacets(*mesh), 0);
+  BottomAndFarTakers takers;
+  EXPECT_EQ(AssignBoundaryFacets(*mesh, takers), 0);
   EXPECT_EQ(mesh->surfaceFacets->Count(), 0);
   EXPECT_EQ((*mesh->perKindFacets)[FacetKind::Bn0]->Count(), 4);
   EXPECT_EQ((*mesh->perKindFacets)[FacetKind::Far]->Count(), 20);
   expect_sorted(*(*mesh->perKindFacets)[FacetKind::Far]);
 }
 
-TEST_F(AssignBoundaryFacetsTest, FacetsLeftOverStopTheJob) {
+TEST(AssignBoundaryFacets, FacetsLeftOverStopTheJob) {
   auto mesh = box_mesh(1, 1, 1);
   build(*mesh);
-  boundary_facet_takers.bn0Planes = take_bottom;
+  BottomAndFarTakers takers;
+  takers.far = false;
   // The first face left in key order is y = 0: node indices (0, 1, 5, 4).
-  EXPECT_STOP(AssignBoundaryFacets(*mesh), 7,
+  EXPECT_STOP(AssignBoundaryFacets(*mesh, takers), 7,
               "\\*\\* Error:MESH-7 \\*\\* 5 surface facets of Mesh 0 lie on no boundary "
               "condition \\(first: nodes 1 2 6 5\\)");
 }

@@ -11,6 +11,7 @@
 #include "mesh/topo/VX_PeriodicMaps.h"
 #include "mesh/topo/VX_SurfaceFacets.h"
 #include "support/BoxMesh.h"
+#include "support/MeshRunFakes.h"
 
 namespace {
 
@@ -79,7 +80,8 @@ TEST(SurfaceReduction, TranslationalPairInsideTheDomain) {
   periodic.boundaries = {&shift};
   mesh->periodicList = &periodic;
   CheckCapture check;
-  mesh->ReduceSurfaceFacets();
+  vxtest::FakeMeshPreprocessing no_planes;  // no plane takes a facet
+  mesh->ReduceSurfaceFacets(no_planes);
   EXPECT_EQ(check.Text(), vxtest::to_cp932(" 領域内の周期境界上の独立な節点数 = 9\n"
                                            " 領域内の周期境界上の独立な辺数   = 12\n"
                                            " 領域(0) Bn=0を除いた面の数             = 24\n"
@@ -122,7 +124,8 @@ TEST(SurfaceReduction, TranslationalPairInsideTheDomain) {
 TEST(SurfaceReduction, WithoutPeriodicBoundariesOnlyTheCountLines) {
   auto mesh = prepared(box_mesh(1, 1, 1));
   CheckCapture check;
-  mesh->ReduceSurfaceFacets();
+  vxtest::FakeMeshPreprocessing no_planes;  // no plane takes a facet
+  mesh->ReduceSurfaceFacets(no_planes);
   EXPECT_EQ(check.Text(), vxtest::to_cp932(" 領域(0) Bn=0を除いた面の数             = 6\n"
                                            " 領域(0) Ht=0を除いた面の数             = 6\n"
                                            " 領域(0) 領域内の周期境界を除いた面の数 = 6\n"));
@@ -186,7 +189,8 @@ TEST(SurfaceReduction, RotationAxisNodesAndEdges) {
     periodic.boundaries = {&quarter};
     mesh->periodicList = &periodic;
     CheckCapture check;
-    mesh->ReduceSurfaceFacets();
+    vxtest::FakeMeshPreprocessing no_planes;  // no plane takes a facet
+    mesh->ReduceSurfaceFacets(no_planes);
     EXPECT_EQ((*mesh->perKindFacets)[FacetKind::Periodic]->Count(), 2);
     const int axis = node_at(*mesh, 0, 0, 0);
     const int top = node_at(*mesh, 0, 0, 1);
@@ -219,7 +223,11 @@ TEST(SurfaceReduction, RotationAxisNodesAndEdges) {
   }
 }
 
-bool conducting(int property) { return property == 0; }
+// Face material index 0 conducts.
+class ConductingFaceRun : public vxtest::FakeMeshRun {
+ public:
+  bool FaceIsConductor(int property) override { return property == 0; }
+};
 
 TEST(SurfaceReduction, NoSourceEdgesOfTotalPotentialSolidsAndConductingFacets) {
   auto mesh = box_mesh(3, 1, 1);       // solids 0, 1, 2 along x
@@ -231,12 +239,12 @@ TEST(SurfaceReduction, NoSourceEdgesOfTotalPotentialSolidsAndConductingFacets) {
   for (int m = 0; m < 4; ++m) facet[m] = far[m];
   mesh->facets->propertyIds = 0;
   mesh->GetEdges();
-  mesh_run_context.faceIsConductor = conducting;
+  ConductingFaceRun run;
+  mesh->SetRunServices(&run);
   const VX_NodeArray& nodes = *mesh->nodes;
   for (int i = 0; i < mesh->edges->Count(); ++i)
     (*mesh->edges)[i].flags |= VX_EdgeElement::TotalPotential;
   mesh->MarkNoSourceEdges();
-  mesh_run_context.faceIsConductor = nullptr;
   for (int i = 0; i < mesh->edges->Count(); ++i) {
     const VX_EdgeElement& e = (*mesh->edges)[i];
     const double x0 = nodes[e.startNode].x, x1 = nodes[e.endNode].x;

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "MpiStops.h"
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_Geometry.h"
@@ -21,7 +20,7 @@
 #include "mesh/part/VX_MeshSetPreprocessing.h"
 #include "mesh/topo/VX_SurfaceFacets.h"
 #include "support/BoxMesh.h"
-#include "support/InterMeshSlots.h"
+#include "support/MeshRunFakes.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -33,20 +32,37 @@ class OneMaterial : public VX_MeshMaterialList {
   void AppendDefault(int) override {}
   void ShrinkToFit() override {}
 };
-OneMaterial one_material;
 
-bool no(int) { return false; }
-int total_potential(int) { return 0; }
-void nothing(VX_Mesh*) {}
-void no_far_boundaries(VX_MeshSet*) {}
+// Air of one material, no potential region.
+class OneMaterialRun : public vxtest::FakeMeshRun {
+ public:
+  OneMaterialRun() {
+    solidMaterials = &material;
+    faceMaterials = &material;
+  }
+  OneMaterial material;
+};
 
-// Four cells of 0.5 m in a row along x, made on process 0 as the whole mesh to divide.
-void generate_row(VX_Mesh* mesh) {
-  vxtest::BoxMesh box;
-  box.nx = 4;
-  box.dx = box.dy = box.dz = 0.5;
-  box.Fill(mesh);
-}
+// The box division makes four cells of 0.5 m in a row along x on process 0 as the whole
+// mesh to divide; the far boundary takes every outer facet; the inter-mesh steps are
+// the boundary's own when a test asks for them, else they do nothing.
+class RowSteps : public vxtest::FakeMeshPreprocessing {
+ public:
+  void GenerateBoxMesh(VX_Mesh* mesh) override {
+    vxtest::BoxMesh box;
+    box.nx = 4;
+    box.dx = box.dy = box.dz = 0.5;
+    box.Fill(mesh);
+  }
+  void TakeFarBoundaryFacets(VX_Mesh& mesh) override { vxtest::take_all_as_far(mesh); }
+  void SetUpInterMeshBoundary(VX_MeshSet& set) override {
+    if (interMesh) set_up_inter_mesh_boundary(&set);
+  }
+  void ExchangeInterfaceMarks(VX_MeshSet& set) override {
+    if (interMesh) exchange_interface_marks(&set);
+  }
+  bool interMesh = false;
+};
 
 class MeshPreprocessingMpi : public ::testing::Test {
  protected:
@@ -54,10 +70,6 @@ class MeshPreprocessingMpi : public ::testing::Test {
     vxtest::record_element_types();
     process_rank = mpi_rank();
     process_count = mpi_size();
-    savedContext = mesh_run_context;
-    savedPre = mesh_preprocessing;
-    savedTakers = boundary_facet_takers;
-    savedInput = mesh_input;
     savedDirectory = run_directory;
     savedJudge = geometry_settings.distanceJudge;
     run_directory = dir.Dir() + "/";
@@ -65,23 +77,10 @@ class MeshPreprocessingMpi : public ::testing::Test {
     ffile_print_out = new VX_TextFile("output");
     ffile_print_out->Open("w");
 
-    mesh_run_context.solidMaterials = &one_material;
-    mesh_run_context.faceMaterials = &one_material;
-    mesh_run_context.solidIsConductor = &no;
-    mesh_run_context.faceIsConductor = &no;
-    mesh_run_context.faceIsThinConductor = &no;
-    mesh_run_context.solidPotential = &total_potential;
     mesh_settings.inputMeshFile = 0;
-    mesh_input.generateBoxMesh = &generate_row;
-    VX_MeshPreprocessing& pre = mesh_preprocessing;
-    pre = VX_MeshPreprocessing();
     mesh_settings.divisionMethod = 2;
     mesh_settings.blockDivisions[0] = mpi_size();
     mesh_settings.noStatorMeshes = mpi_size();
-    pre.createFarBoundaries = &no_far_boundaries;
-    boundary_facet_takers = VX_BoundaryFacetTakers();
-    boundary_facet_takers.farBoundary = &vxtest::take_all_as_far;
-    pre.identifyTreeEdges = &nothing;
     set_distance_judge(0.0);
   }
   void TearDown() override {
@@ -90,21 +89,16 @@ class MeshPreprocessingMpi : public ::testing::Test {
     ffile_print_out = nullptr;
     if (check_stream) std::fclose(check_stream);
     check_stream = nullptr;
-    mesh_run_context = savedContext;
     mesh_settings = {};
     analysis_type = {};
-    mesh_preprocessing = savedPre;
-    boundary_facet_takers = savedTakers;
-    mesh_input = savedInput;
     run_directory = savedDirectory;
     set_distance_judge(savedJudge);
   }
 
   vxtest::RunDirectory dir;
-  VX_MeshRunContext savedContext;
-  VX_MeshPreprocessing savedPre;
-  VX_BoundaryFacetTakers savedTakers;
-  VX_MeshInput savedInput;
+  OneMaterialRun run;
+  RowSteps steps;
+  VX_MeshPreprocessingInput input;
   std::string savedDirectory;
   double savedJudge = 0.0;
 };
@@ -118,22 +112,15 @@ struct DomainFigures {
   double distance;
 };
 
-// One block per process, refined four times: the steps up to the inter-mesh boundary
-// run on every process, with the tolerance, the solid count and the volume of one
-// process, and ids that stay unique across the domains although each domain's
+// One block per process, refined four times: the steps run on every process (the
+// inter-mesh steps doing nothing), with the tolerance, the solid count and the volume of
+// one process, and ids that stay unique across the domains although each domain's
 // refinement numbers thousands of new nodes and solids above its own ids.
-TEST_F(MeshPreprocessingMpi, BlockDivisionRunsUpToTheInterMeshBoundary) {
+TEST_F(MeshPreprocessingMpi, BlockDivisionGivesUniqueIdsAndTheToleranceOfAllDomains) {
   const int size = mpi_size();
   mesh_settings.refineLevel = 4;
-  VX_MeshSet set(size);
-  {
-    vxtest::ThrowingStops stops;
-    if (size == 1) {
-      mesh_set_pre_processing(set);
-    } else {
-      EXPECT_STOP(mesh_set_pre_processing(set), 1, "needs VX_InterMeshBoundary");
-    }
-  }
+  VX_MeshSet set(size, &run);
+  mesh_set_pre_processing(set, steps.Services(), input);
   const VX_Mesh* own = set.OwnMesh();
   ASSERT_NE(own, nullptr);
   DomainFigures mine = {};
@@ -178,9 +165,9 @@ TEST_F(MeshPreprocessingMpi, BlockDivisionRunsUpToTheInterMeshBoundary) {
 TEST_F(MeshPreprocessingMpi, InterMeshFacesLeaveTheSurfaceBeforeTheFarBoundaryTakesIt) {
   const int size = mpi_size();
   if (size < 2) GTEST_SKIP() << "needs two domains";
-  vxtest::use_inter_mesh_boundary();
-  VX_MeshSet set(size);
-  mesh_set_pre_processing(set);
+  steps.interMesh = true;
+  VX_MeshSet set(size, &run);
+  mesh_set_pre_processing(set, steps.Services(), input);
   ASSERT_TRUE(set.interMeshBoundary);
   const VX_Mesh* own = set.OwnMesh();
   ASSERT_NE(own, nullptr);

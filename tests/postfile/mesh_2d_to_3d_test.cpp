@@ -355,21 +355,28 @@ TEST_F(Mesh2Dto3DTest, NodeIdsBeyondTheIntRangeStopTheJob) {
 
 namespace {
 
+// The run's mesh input with the two-dimensional translation and no box division.
+class TranslatingInput : public VX_MeshInputServices {
+ public:
+  void TranslateMesh(const char* flat, const char* native) override {
+    translate_2d_mesh_file(flat, native);
+  }
+  void GenerateBoxMesh(VX_Mesh*) override {}
+};
+
 // The mesh loading translates "pre_geom2D" into "pre_geom" by the model geometry and
 // reads the result; the deformed-mesh nodes go from "deform_mesh2D" to "deform_mesh".
 TEST_F(Mesh2Dto3DTest, MeshLoadingTranslatesByTheModelGeometry) {
-  const VX_MeshInput savedInput = mesh_input;
   model_geometry = std::make_unique<Planar>(0.5);
   mesh_settings.inputMeshFile = 2;
   mesh_settings.geometryKind = 1;
-  mesh_input.translateMesh = &translate_2d_mesh_file;
+  TranslatingInput input;
   const std::string section =
       "GRID\n1 0 0 0\n2 1 0 0\n3 1 1 0\n4 0 1 0\n      -1\nCONC\n1 204 3 1 2 3 4\n      -1\n";
   dir.Write("pre_geom2D", section);
-  std::unique_ptr<VX_Mesh> mesh = make_domain_mesh(0);
+  std::unique_ptr<VX_Mesh> mesh = make_domain_mesh(0, input, nullptr);
   dir.Write("deform_mesh2D", section);
   translate_2d_deformed_nodes();
-  mesh_input = savedInput;
   model_geometry.reset();
 
   ASSERT_NE(mesh, nullptr);

@@ -20,6 +20,7 @@
 #include "postfile/types/VX_FEMAP_PostFileType.h"
 #include "support/BoxMesh.h"
 #include "support/JobStop.h"
+#include "support/MeshRunFakes.h"
 
 namespace {
 
@@ -47,13 +48,11 @@ class MeshConversionTest : public vxtest::PostMeshFixture {
     PostMeshFixture::SetUp();
     savedConversion = MeshConversion;
     savedSettings = mesh_settings;
-    savedInput = mesh_input;
     recorded = ConverterCall();
   }
   void TearDown() override {
     MeshConversion = savedConversion;
     mesh_settings = savedSettings;
-    mesh_input = savedInput;
     check_stream = nullptr;
     PostMeshFixture::TearDown();
   }
@@ -74,7 +73,6 @@ class MeshConversionTest : public vxtest::PostMeshFixture {
 
   MeshConversionRecord savedConversion;
   VX_MeshSettings savedSettings;
-  VX_MeshInput savedInput;
   int status = -1;
   char line[108] = "";
 };
@@ -139,7 +137,8 @@ TEST_F(MeshConversionTest, NativeMeshFilesAreNotConverted) {
   dir.Write("pre_geom",
             "GRID\n1 0 0 0\n2 1 0 0\n3 0 1 0\n4 0 0 1\n      -1\nCONC\n1 304 1 1 2 3 4\n"
             "      -1\n");
-  const std::unique_ptr<VX_Mesh> mesh = make_domain_mesh(0);
+  vxtest::FakeMeshPreprocessing input;
+  const std::unique_ptr<VX_Mesh> mesh = make_domain_mesh(0, input, nullptr);
   EXPECT_EQ(mesh->solids->Count(), 1);
   EXPECT_EQ(recorded.calls, 0);
 }

@@ -10,12 +10,13 @@
 #include "matrix/block/VX_BlockMatrixProfile.h"
 #include "matrix/block/VX_BlockVectorProfile.h"
 #include "matrix/sparse/VX_PotentialConnection.h"
-#include "mesh/core/VX_MeshRunContext.h"
+#include "mesh/core/VX_MeshRunServices.h"
 #include "potential/VX_A_Assembly.h"
 #include "potential/VX_A_Phi_Potentials.h"
 #include "support/AllocationCount.h"
 #include "support/BoxMesh.h"
 #include "support/JobStop.h"
+#include "support/MeshRunFakes.h"
 
 namespace {
 
@@ -77,16 +78,19 @@ int rank_of(vxtest::Dense<double> a) {
   return static_cast<int>(rank);
 }
 
+// Every solid conducts.
+class ConductingRun : public vxtest::FakeMeshRun {
+ public:
+  bool SolidIsConductor(int) override { return true; }
+};
+
 class AAssemblyTest : public ::testing::Test {
  protected:
   void SetUp() override {
     vxtest::record_element_types();
     set_integration_rules(3, 3, 5, 0);
   }
-  void TearDown() override {
-    release_integration_rules();
-    mesh_run_context.solidIsConductor = nullptr;
-  }
+  void TearDown() override { release_integration_rules(); }
 
   // A box of nx x ny x nz cells over the unit cube, with property 0.
   void MakeBox(int nx, int ny, int nz, vxtest::BoxCells cells) {
@@ -105,7 +109,7 @@ class AAssemblyTest : public ::testing::Test {
     std::unique_ptr<VX_A_Potentials> p;
     if (nodes) {
       for (int i = 0; i < mesh->nodes->Count(); ++i) (*mesh->nodes)[i].state |= VX_Node::Conductor;
-      mesh_run_context.solidIsConductor = [](int) { return true; };
+      mesh->SetRunServices(&conducting);
       p = std::make_unique<VX_A_Phi_Potentials>(mesh.get());
     } else {
       p = std::make_unique<VX_A_Potentials>(mesh.get());
@@ -149,6 +153,7 @@ class AAssemblyTest : public ::testing::Test {
   }
 
   Materials materials;
+  ConductingRun conducting;
   std::unique_ptr<VX_Mesh> mesh;
   std::unique_ptr<VX_BlockSymmetricMatrixProfile> profile;
 };

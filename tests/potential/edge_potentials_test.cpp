@@ -14,12 +14,13 @@
 #include "io/VX_File.h"
 #include "matrix/block/VX_BlockMatrixProfile.h"
 #include "matrix/block/VX_BlockVectorProfile.h"
-#include "mesh/core/VX_MeshRunContext.h"
+#include "mesh/core/VX_MeshRunServices.h"
 #include "mesh/data/VX_ElementArray.h"
 #include "potential/VX_A_Phi_Potentials.h"
 #include "potential/VX_EdgePotentials.h"
 #include "support/BoxMesh.h"
 #include "support/JobStop.h"
+#include "support/MeshRunFakes.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -37,7 +38,13 @@ class FlaggedBoundary : public VX_PotentialBoundaryConditions {
   VX_PeriodicItemLists lists;
 };
 
-bool conducts(int) { return true; }
+// The solids of the conducting material (every material unless a test names one)
+// conduct.
+class ConductorRun : public vxtest::FakeMeshRun {
+ public:
+  bool SolidIsConductor(int property) override { return conductor < 0 || property == conductor; }
+  int conductor = -1;
+};
 
 class EdgePotentialsTest : public ::testing::Test {
  protected:
@@ -49,7 +56,6 @@ class EdgePotentialsTest : public ::testing::Test {
   }
   void TearDown() override {
     potential_boundary_conditions = nullptr;
-    mesh_run_context.solidIsConductor = nullptr;
     analysis_type = {};
   }
 
@@ -206,7 +212,8 @@ TEST_F(EdgePotentialsTest, SlidingEdgesAreLeftToTheSlidingBoundaryOnlyWithSlidin
 
 TEST_F(EdgePotentialsTest, APhiNumbersEachElementsEdgesBeforeItsConductorNodes) {
   for (int i = 0; i < mesh.nodes->Count(); ++i) (*mesh.nodes)[i].state |= VX_Node::Conductor;
-  mesh_run_context.solidIsConductor = conducts;
+  ConductorRun run;
+  mesh.SetRunServices(&run);
   std::unique_ptr<VX_MeshPotentials> owner(new_A_Phi_potentials(&mesh));
   VX_MeshPotentials& p = *owner;
   p.Create();
@@ -222,7 +229,9 @@ TEST_F(EdgePotentialsTest, APhiGivesUnknownsOnlyToConductorNodesAndCouplesThemIn
   // non-conducting elements.
   for (int k = 0; k < 8; ++k) (*mesh.nodes)[NodeIndex(0, k)].state |= VX_Node::Conductor;
   (*mesh.solids)[0].property = 7;
-  mesh_run_context.solidIsConductor = [](int property) { return property == 7; };
+  ConductorRun run;
+  run.conductor = 7;
+  mesh.SetRunServices(&run);
   VX_A_Phi_Potentials p(&mesh);
   p.Create();
   EXPECT_EQ(p.numVariables, 54 + 8);

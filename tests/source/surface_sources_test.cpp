@@ -14,7 +14,7 @@
 #include "matrix/block/VX_BlockVectorProfile.h"
 #include "matrix/block/VX_DomainVectorProfile.h"
 #include "mesh/core/VX_GapElementSet.h"
-#include "mesh/core/VX_MeshRunContext.h"
+#include "mesh/core/VX_MeshRunServices.h"
 #include "mesh/data/VX_MeshMaterialList.h"
 #include "potential/VX_NodePotentials.h"
 #include "source/core/VX_FieldSources.h"
@@ -25,6 +25,7 @@
 #include "support/BoxMesh.h"
 #include "support/CardFileTest.h"
 #include "support/JobStop.h"
+#include "support/MeshRunFakes.h"
 
 // The surface sources: fixed-potential and fixed-charge surfaces (EPOTSUF) and fixed-
 // current surfaces (SUFCUR), their cards, their own unknowns and records, and the AC
@@ -42,7 +43,13 @@ class FaceList : public VX_MeshMaterialList {
   void AppendDefault(int) override {}
   void ShrinkToFit() override {}
 };
-bool gap_material(int property) { return property == 1; }
+// The run's face materials of FaceList, index 1 a gap.
+class GapFaceRun : public vxtest::FakeMeshRun {
+ public:
+  GapFaceRun() { faceMaterials = &faces; }
+  bool FaceIsGap(int property) override { return property == 1; }
+  FaceList faces;
+};
 
 // Node potentials in which every node holds its own unknown (node i at position i).
 class NodeUnknowns : public VX_NodePotentials {
@@ -58,9 +65,6 @@ class SurfaceSourcesTest : public vxtest::CardFileTest {
   void SetUp() override {
     CardFileTest::SetUp();
     vxtest::record_element_types();
-    saved = mesh_run_context;
-    mesh_run_context.faceMaterials = &faces;
-    mesh_run_context.faceIsGap = &gap_material;
     // A 2 x 1 x 1 bar with the facets of face id 5 at x = 0 (ids 100...) and of the gap
     // face id 6 at x = 2 (ids 200...).
     box.nx = 2;
@@ -70,7 +74,6 @@ class SurfaceSourcesTest : public vxtest::CardFileTest {
     mesh.facets->propertyIds = 0;
   }
   void TearDown() override {
-    mesh_run_context = saved;
     analysis_type = {};
     potential_settings = {};
     vxtest::reset_time_evolutions();
@@ -92,10 +95,9 @@ class SurfaceSourcesTest : public vxtest::CardFileTest {
     return nodes;
   }
 
-  VX_MeshRunContext saved;
-  FaceList faces;
+  GapFaceRun run;
   vxtest::BoxMesh box;
-  VX_Mesh mesh{0};
+  VX_Mesh mesh{0, &run};
   std::unique_ptr<VX_FieldSources> sources;
 };
 

@@ -72,7 +72,7 @@ struct BoxMesh {
 };
 
 // After Fill with the solids' properties set (resolved): the potential regions of the
-// solids (through mesh_run_context.solidPotential), the edges, the surface facets with
+// solids (through the mesh's run answers, VX_Mesh::Run), the edges, the surface facets with
 // the potential interfaces, the interface-layer marks and the largest element sizes, as
 // the mesh pre-processing of a run makes them.
 void prepare_potential_interfaces(VX_Mesh* mesh);

@@ -5,10 +5,11 @@
 #include "analysis/VX_RunServices.h"
 
 class VX_RunAnalysisServices;
+class VX_RunMeshServices;
 
 // The run of one process: built by the program once MPI has started and before the
-// input is read, it owns the services through which a lower layer calls an operation
-// of a higher one and hands each a reference at construction. Tests build a run, or
+// input is read, it owns the services through which a lower layer calls an operation of
+// a higher one and hands each a reference at construction. Tests build a run, or
 // fakes of the single services they need.
 class VX_Run {
  public:
@@ -21,6 +22,9 @@ class VX_Run {
   const VX_RunServices& Services() const { return services; }
 
  private:
+  // The operations the analysis calls.
   std::unique_ptr<VX_RunAnalysisServices> analysisServices;
+  // The mesh library's calls up.
+  std::unique_ptr<VX_RunMeshServices> mesh;
   VX_RunServices services;
 };

@@ -27,7 +27,6 @@
 #include "element/type/VX_ElementTypeSelection.h"
 #include "io/VX_CoordinateCards.h"
 #include "io/VX_RunFiles.h"
-#include "mesh/core/VX_MeshRunContext.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "mesh/gen/VX_Geometry.h"
 #include "mesh/gen/VX_Mesh2Dto3DTranslater.h"
@@ -140,16 +139,18 @@ void VX_RunAnalysisServices::set_field_source_time_evolutions(VX_Analysis* analy
 
 void VX_RunAnalysisServices::read_2d_to_3d_layers() { read_model_2d_to_3d_layers(); }
 
-int VX_RunAnalysisServices::mesh_element_count(int meshNumber) {
-  return ::mesh_element_count(meshNumber);
+int VX_RunAnalysisServices::mesh_element_count(int meshNumber, const VX_RunServices& run) {
+  return ::mesh_element_count(meshNumber, run);
 }
 
-VX_ServiceOwned<VX_MeshSet> VX_RunAnalysisServices::new_mesh_set(int meshes) {
-  return Own(::new_mesh_set(meshes).release());
+VX_ServiceOwned<VX_MeshSet> VX_RunAnalysisServices::new_mesh_set(int meshes,
+                                                                  const VX_RunServices& run) {
+  return Own(::new_mesh_set(meshes, run).release());
 }
 
-void VX_RunAnalysisServices::mesh_set_pre_processing(VX_MeshSet* meshSet) {
-  run_mesh_set_pre_processing(meshSet);
+void VX_RunAnalysisServices::mesh_set_pre_processing(VX_MeshSet* meshSet,
+                                                     const VX_RunServices& run) {
+  run_mesh_set_pre_processing(meshSet, run);
 }
 
 void VX_RunAnalysisServices::write_mesh_set(VX_MeshSet* meshSet, VX_BinaryFile* file) {
@@ -158,8 +159,9 @@ void VX_RunAnalysisServices::write_mesh_set(VX_MeshSet* meshSet, VX_BinaryFile* 
 
 void VX_RunAnalysisServices::write_boundaries(VX_BinaryFile* file) { write_run_boundaries(file); }
 
-void VX_RunAnalysisServices::read_mesh_set(VX_MeshSet* meshSet, VX_BinaryFile* file) {
-  ::read_mesh_set(meshSet, file);
+void VX_RunAnalysisServices::read_mesh_set(VX_MeshSet* meshSet, VX_BinaryFile* file,
+                                           const VX_RunServices& run) {
+  ::read_mesh_set(meshSet, file, run);
 }
 
 void VX_RunAnalysisServices::read_boundaries(VX_BinaryFile* file) { read_run_boundaries(file); }

@@ -4,10 +4,6 @@
 #include "basic/VX_Error.h"
 #include "boundary/infinite/VX_InfiniteElement.h"
 #include "domain/VX_MeshSetPotentials.h"
-#include "mesh/core/VX_MeshRunContext.h"
-#include "mesh/io/VX_DomainMeshLoading.h"
-#include "mesh/part/VX_MeshSetPreprocessing.h"
-#include "mesh/topo/VX_SurfaceFacets.h"
 #include "post/VX_CoilFluxDensity.h"
 #include "postfile/mesh/VX_PostMeshParts.h"
 #include "postfile/results/VX_ResultWriter.h"
@@ -22,44 +18,6 @@
 
 std::vector<VX_RunSlot> run_slots() {
   return {
-      // mesh/VX_MeshRunContext.h
-      VX_SLOT(mesh_run_context, solidIsConductor),
-      VX_SLOT(mesh_run_context, solidHasPermittivity),
-      VX_SLOT(mesh_run_context, faceIsConductor),
-      VX_SLOT(mesh_run_context, faceIsThinConductor),
-      VX_SLOT(mesh_run_context, faceIsGap),
-      VX_SLOT(mesh_run_context, solidPotential),
-      VX_SLOT(mesh_run_context, solidConductiveFlag),
-      VX_SLOT(mesh_run_context, solidIsLinear),
-      VX_SLOT(mesh_run_context, solidIsMagnetic),
-      VX_SLOT(mesh_run_context, printMaterialTable),
-      VX_SLOT(mesh_run_context, publishControlVolumes),
-      VX_SLOT(mesh_run_context, addImpedanceFaceUnknowns),
-      VX_SLOT(mesh_run_context, addFarBoundaryUnknowns),
-      VX_SLOT(mesh_run_context, connectFarBoundaryUnknowns),
-      VX_SLOT(mesh_run_context, writeInterMeshBoundary),
-      VX_SLOT(mesh_run_context, readInterMeshBoundary),
-      // mesh/VX_DomainMeshLoading.h
-      VX_SLOT(mesh_input, translateMesh),
-      VX_SLOT(mesh_input, generateBoxMesh),
-      // mesh/VX_MeshSetPreprocessing.h
-      VX_SLOT(mesh_preprocessing, releaseBoxDivision),
-      VX_SLOT(mesh_preprocessing, identifyTreeEdges),
-      VX_SLOT(mesh_preprocessing, createFarBoundaries),
-      VX_SLOT(mesh_preprocessing, setUpInterMeshBoundary),
-      VX_SLOT(mesh_preprocessing, exchangeInterfaceMarks),
-      VX_SLOT(mesh_preprocessing, shareFixedInterfaceItems),
-      VX_SLOT(mesh_preprocessing, setUpPeriodicBoundaries),
-      VX_SLOT(mesh_preprocessing, createSlidingExtrusions),
-      VX_SLOT(mesh_preprocessing, setUpSlidingBoundaries),
-      VX_SLOT(mesh_preprocessing, flagFixedLines),
-      VX_SLOT(mesh_preprocessing, translateDeformedNodes),
-      VX_SLOT(mesh_preprocessing, writeDeformMesh),
-      // mesh/VX_SurfaceFacets.h
-      VX_SLOT(boundary_facet_takers, bn0Planes),
-      VX_SLOT(boundary_facet_takers, ht0Planes),
-      VX_SLOT(boundary_facet_takers, impedanceFacets),
-      VX_SLOT(boundary_facet_takers, farBoundary),
       // postfile/VX_PostMeshParts.h
       VX_SLOT(post_mesh_parts, setFarBoundaryOutputOption),
       VX_SLOT(post_mesh_parts, writeFarBoundaryMesh),

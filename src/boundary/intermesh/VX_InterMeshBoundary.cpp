@@ -12,7 +12,7 @@
 #include "boundary/infinite/VX_InfiniteElement.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "io/VX_File.h"
-#include "mesh/core/VX_MeshRunContext.h"
+#include "mesh/core/VX_MeshRunServices.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "mesh/core/VX_MeshSettings.h"
 #include "mesh/core/VX_PotentialInterfaces.h"

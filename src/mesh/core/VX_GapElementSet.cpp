@@ -64,8 +64,8 @@ int NodeConnection::AddElement(int element, char kind, int group) {
 
 bool VX_GapElementSet::IsGapFacet(int facet) const {
   if (facet < 0) return false;
-  VX_CHECK(mesh_run_context.faceIsGap != nullptr && mesh->facets->propertyIds == 0);
-  return mesh_run_context.faceIsGap((*mesh->facets)[facet].property);
+  VX_CHECK(mesh->facets->propertyIds == 0);
+  return mesh->Run().FaceIsGap((*mesh->facets)[facet].property);
 }
 
 void VX_GapElementSet::CollectGapElements() {

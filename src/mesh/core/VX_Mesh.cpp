@@ -8,8 +8,6 @@
 #include "mesh/core/VX_MeshSettings.h"
 #include "mesh/core/VX_PotentialInterfaces.h"
 
-VX_MeshRunContext mesh_run_context;
-
 namespace {
 
 // Sets state bits on the nodes of every element that the test accepts. An element's
@@ -63,11 +61,12 @@ void VX_PrimitiveMesh::JoinElementIdRanges() {
   elementIdRange.Join(*points);
 }
 
-VX_Mesh::VX_Mesh(int number)
+VX_Mesh::VX_Mesh(int number, VX_MeshRunServices* run)
     : VX_PrimitiveMesh(number),
       minimumNodeDistance(DBL_MAX),
       surfaceFacets(std::make_unique<VX_FacetElementArray>(this)),
-      perKindFacets(std::make_unique<PerKindFacetArrays>(this)) {
+      perKindFacets(std::make_unique<PerKindFacetArrays>(this)),
+      runServices(run) {
   VX_CHECK(number >= -1);
   if (number == -1) return;
   SetNames(number);
@@ -76,6 +75,11 @@ VX_Mesh::VX_Mesh(int number)
 }
 
 VX_Mesh::~VX_Mesh() = default;
+
+VX_MeshRunServices& VX_Mesh::Run() const {
+  VX_CHECK(runServices != nullptr);
+  return *runServices;
+}
 
 void VX_Mesh::SetNames(int n) {
   meshNumber = n;
@@ -118,9 +122,9 @@ void VX_Mesh::UpdateElementIdRange() {
 void VX_Mesh::UpdateIdRanges() {
   UpdateElementIdRange();
   if (!controlVolumes) return;
-  if (mesh_run_context.publishControlVolumes) {
+  if (runServices) {
     const int count = controlVolumes->Count();
-    mesh_run_context.publishControlVolumes(count, count >= 1 ? controlVolumes->Array() : nullptr);
+    runServices->PublishControlVolumes(count, count >= 1 ? controlVolumes->Array() : nullptr);
   }
   elementIdRange.Join(*controlVolumes);
 }
@@ -173,28 +177,30 @@ int VX_Mesh::GapElementCount() const { return gapData ? gapData->gapElements.Cou
 void VX_Mesh::CountThinConductorFacets() {
   if (facets->Count() == 0) return;
   VX_CHECK(facets->propertyIds == 0);
-  VX_CHECK(mesh_run_context.faceIsThinConductor != nullptr);
+  VX_MeshRunServices& run = Run();
   for (int i = 0; i < facets->Count(); ++i) {
-    if (mesh_run_context.faceIsThinConductor((*facets)[i].property)) ++thinConductorFacetCount;
+    if (run.FaceIsThinConductor((*facets)[i].property)) ++thinConductorFacetCount;
   }
 }
 
 void VX_Mesh::MarkConductorNodes() {
-  const VX_MeshRunContext& run = mesh_run_context;
   if (solids->Count() > 0) {
-    VX_CHECK(run.solidIsConductor != nullptr);
-    mark_element_nodes(*solids, *nodes, VX_Node::Conductor, run.solidIsConductor);
+    VX_MeshRunServices& run = Run();
+    mark_element_nodes(*solids, *nodes, VX_Node::Conductor,
+                       [&run](int p) { return run.SolidIsConductor(p); });
   }
   if (facets->Count() > 0) {
-    VX_CHECK(run.faceIsConductor != nullptr);
-    mark_element_nodes(*facets, *nodes, VX_Node::Conductor, run.faceIsConductor);
+    VX_MeshRunServices& run = Run();
+    mark_element_nodes(*facets, *nodes, VX_Node::Conductor,
+                       [&run](int p) { return run.FaceIsConductor(p); });
   }
 }
 
 void VX_Mesh::MarkDielectricNodes() {
   if (solids->Count() == 0) return;
-  VX_CHECK(mesh_run_context.solidHasPermittivity != nullptr);
-  mark_element_nodes(*solids, *nodes, VX_Node::Dielectric, mesh_run_context.solidHasPermittivity);
+  VX_MeshRunServices& run = Run();
+  mark_element_nodes(*solids, *nodes, VX_Node::Dielectric,
+                     [&run](int p) { return run.SolidHasPermittivity(p); });
 }
 
 void VX_Mesh::SetElementMeshNumber() {

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "mesh/core/VX_ImpedanceBoundary.h"
-#include "mesh/core/VX_MeshRunContext.h"
+#include "mesh/core/VX_MeshRunServices.h"
 #include "mesh/core/VX_SimpleMesh.h"
 #include "mesh/data/VX_ElementArray.h"
 #include "mesh/data/VX_NodeArray.h"
@@ -18,6 +18,7 @@ class VX_PeriodicMaps;
 class VX_MeshMaterialList;
 class VX_TextFile;
 class VX_BinaryFile;
+class VX_BoundaryFacetTakers;
 
 // Frees a block of untracked memory.
 struct VX_UntrackedDelete {
@@ -106,7 +107,9 @@ class VX_Mesh : public VX_PrimitiveMesh {
   // "rotor_mesh", with motion n under DISPLACEMENT 2. Number -1 makes an empty mesh
   // that is about to receive a domain mesh: no name, no file name, no potential
   // interfaces. Every mesh gets empty surface facets and seven empty per-kind sets.
-  explicit VX_Mesh(int meshNumber);
+  // run: the run's answers the mesh asks for (not owned); a mesh set gives the meshes it
+  // holds its own, so a part made for a set may start without.
+  explicit VX_Mesh(int meshNumber, VX_MeshRunServices* run = nullptr);
   ~VX_Mesh() override;
 
   // The primitive shrink, then the control-volume records and lists when present.
@@ -119,6 +122,11 @@ class VX_Mesh : public VX_PrimitiveMesh {
   // Gives a received mesh its place in the mesh set: number, name, file base name and
   // new empty potential interfaces. Motion index and rotor flag stay.
   void SetMeshNumber(int n);
+  // The run's answers (not owned); null for a mesh outside a run. Run() asserts that
+  // there are some.
+  VX_MeshRunServices* RunServices() const { return runServices; }
+  VX_MeshRunServices& Run() const;
+  void SetRunServices(VX_MeshRunServices* run) { runServices = run; }
   // "" for a mesh that has no number yet.
   const char* Name() const { return name; }
   // "pre_geom" or "rotor_mesh"; null for a mesh that has no number yet.
@@ -133,11 +141,6 @@ class VX_Mesh : public VX_PrimitiveMesh {
   // a solid id entered twice too (MESH-6).
   virtual void ReadFile(VX_TextFile* file, int keepNodes, bool keepSolids, bool keepFacets,
                         bool keepLines, bool keepPoints);
-  // Loads the mesh file of this mesh's number into it: converts a foreign file and
-  // translates a two-dimensional one first (as mesh_input asks), then ReadFile. A file
-  // without solids stops the job with "Error in mesh file %s: no solid elements read."
-  // (code 1). Sets no size maxima and no centres.
-  void ReadMeshFiles();
   // One centre per solid (metres), in element order, replacing any earlier list: the
   // shape functions of the element's type at its reference centre applied to the
   // element's node positions.
@@ -156,7 +159,7 @@ class VX_Mesh : public VX_PrimitiveMesh {
   // facet, line and point ranges; control volumes are not joined.
   void UpdateElementIdRange();
   // UpdateElementIdRange, then, with control volumes, hands them to the deformation
-  // record and joins their range.
+  // record (through the run's answers, when the mesh has them) and joins their range.
   void UpdateIdRanges();
   // Widens the element range (without resetting it) by every element array's range,
   // control volumes included.
@@ -220,12 +223,12 @@ class VX_Mesh : public VX_PrimitiveMesh {
 
   // Surface reduction of the per-domain set-up (topo/VX_MeshSurfaceReduction.cpp).
   //
-  // Lets the Bn = 0 and then the Ht = 0 planes take their surface facets; then, for
-  // each periodic boundary of periodicList, pairs the surface nodes and edges with
-  // their periodic images, moves the facets whose edges are all paired to the periodic
+  // Lets the Bn = 0 and then the Ht = 0 planes of takers take their surface facets;
+  // then, for each periodic boundary of periodicList, pairs the surface nodes and edges
+  // with their periodic images, moves the facets whose edges are all paired to the periodic
   // set and writes the two independent counts to "check"; last writes the three
   // remaining-facet counts to "check".
-  void ReduceSurfaceFacets();
+  void ReduceSurfaceFacets(VX_BoundaryFacetTakers& takers);
   // The distinct mesh nodes of the faces of the surface facets, in order of first
   // appearance (all face nodes, mid-side nodes included).
   void CollectSurfaceNodes(VX_SimpleArray<SimpleMesh::Node>& list) const;
@@ -346,4 +349,6 @@ class VX_Mesh : public VX_PrimitiveMesh {
 
  private:
   void SetNames(int n);
+
+  VX_MeshRunServices* runServices = nullptr;
 };

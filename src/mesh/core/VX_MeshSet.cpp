@@ -42,17 +42,24 @@ void id_range_shifts(int count, VX_IdRange* ranges, int* shifts) {
   }
 }
 
-VX_MeshSet::VX_MeshSet(int count)
-    : domainCount(count), meshes(std::make_unique<std::unique_ptr<VX_Mesh>[]>(count)) {
+VX_MeshSet::VX_MeshSet(int count, VX_MeshRunServices* run)
+    : domainCount(count),
+      runServices(run),
+      meshes(std::make_unique<std::unique_ptr<VX_Mesh>[]>(count)) {
   VX_CHECK(count >= 1);
   if (count == 1) {
-    meshes[0] = std::make_unique<VX_Mesh>(0);
+    meshes[0] = std::make_unique<VX_Mesh>(0, run);
   } else if (process_rank < count) {
-    meshes[process_rank] = std::make_unique<VX_Mesh>(process_rank);
+    meshes[process_rank] = std::make_unique<VX_Mesh>(process_rank, run);
   }
 }
 
 VX_MeshSet::~VX_MeshSet() = default;
+
+VX_MeshRunServices& VX_MeshSet::Run() const {
+  VX_CHECK(runServices != nullptr);
+  return *runServices;
+}
 
 VX_Mesh* VX_MeshSet::Mesh(int index) const {
   VX_CHECK(index >= 0 && index < domainCount);
@@ -67,6 +74,7 @@ void VX_MeshSet::PutMesh(int index, std::unique_ptr<VX_Mesh> mesh) {
   VX_CHECK(index >= 0 && index < domainCount && mesh != nullptr);
   meshes[index] = std::move(mesh);
   meshes[index]->SetMeshNumber(index);
+  if (runServices) meshes[index]->SetRunServices(runServices);
 }
 
 bool VX_MeshSet::CheckIdRanges() {

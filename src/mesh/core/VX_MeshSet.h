@@ -6,6 +6,8 @@
 
 class VX_MeshSetPotentials;
 class VX_InterMeshBoundary;
+struct VX_MeshPreprocessingInput;
+struct VX_MeshPreprocessingServices;
 
 // Releases an inter-mesh boundary; the boundary code, which is built on the mesh
 // library, hands its own release over with the boundary it makes.
@@ -25,20 +27,25 @@ class VX_MeshSet {
  public:
   // domainCount slots; the slot of the own domain (slot 0 for a single domain, slot r
   // on a process of rank r below domainCount) gets an empty mesh numbered after it.
-  explicit VX_MeshSet(int domainCount);
+  // run: the run's answers (not owned), which every mesh of the set borrows; null for a
+  // set made outside a run.
+  explicit VX_MeshSet(int domainCount, VX_MeshRunServices* run = nullptr);
   VX_MeshSet(const VX_MeshSet&) = delete;
   VX_MeshSet& operator=(const VX_MeshSet&) = delete;
   ~VX_MeshSet();
 
   int DomainCount() const { return domainCount; }
+  // The run's answers the meshes of the set borrow (not owned); null outside a run.
+  VX_MeshRunServices* RunServices() const { return runServices; }
+  VX_MeshRunServices& Run() const;
   // The mesh in slot index (null when the slot is empty).
   VX_Mesh* Mesh(int index) const;
   // The mesh of the own domain; null on a process whose rank is at or above the
   // number of domains.
   VX_Mesh* OwnMesh() const;
 
-  // Deletes the mesh held in slot index, takes mesh in its place and numbers it after
-  // the slot (VX_Mesh::SetMeshNumber).
+  // Deletes the mesh held in slot index, takes mesh in its place, numbers it after the
+  // slot (VX_Mesh::SetMeshNumber) and, when the set has them, gives it the run's answers.
   void PutMesh(int index, std::unique_ptr<VX_Mesh> mesh);
 
   // Widens the own mesh's element range by its arrays and asserts that every stored
@@ -78,9 +85,11 @@ class VX_MeshSet {
   // The per-domain set-up of the own mesh after the mesh-set check: potential regions,
   // volumes, edges, surface facets and the boundary facet sets (every surface facet
   // must go to a boundary, else the job stops), the node and element marks the
-  // potentials need. The inter-mesh and sliding steps are collective. A process without
-  // a domain takes part only in the inter-mesh steps.
-  void SetUpDomainMesh();
+  // potentials need, with the run's steps and facet takers of services and the run's
+  // objects of input. The inter-mesh and sliding steps are collective. A process
+  // without a domain takes part only in the inter-mesh and periodic steps.
+  void SetUpDomainMesh(const VX_MeshPreprocessingServices& services,
+                       const VX_MeshPreprocessingInput& input);
 
   // Collective over all processes: the numbers above the finite-element meshes from
   // which the post files number the coil meshes. property is raised to the largest
@@ -107,6 +116,7 @@ class VX_MeshSet {
 
  private:
   int domainCount;
+  VX_MeshRunServices* runServices;
   std::unique_ptr<std::unique_ptr<VX_Mesh>[]> meshes;
 };
 

@@ -21,9 +21,8 @@ int region_of(const VX_SolidElement& solid) {
   return (solid.flags & VX_SolidElement::PotentialRegionMask) >> 1;
 }
 
-int material_potential(const VX_SolidElement& solid) {
-  VX_CHECK(mesh_run_context.solidPotential != nullptr);
-  return mesh_run_context.solidPotential(solid.property);
+int material_potential(const VX_Mesh& mesh, const VX_SolidElement& solid) {
+  return mesh.Run().SolidPotential(solid.property);
 }
 
 }  // namespace
@@ -88,7 +87,7 @@ int VX_PotentialInterfaces::CollectFaces() {
 }
 
 int VX_PotentialInterfaces::AddFacetByProperty(const VX_InterfaceFace& face, int k) {
-  if (material_potential((*mesh->solids)[face.solid]) != k) return 0;
+  if (material_potential(*mesh, (*mesh->solids)[face.solid]) != k) return 0;
   const int target = k == 0 ? 1 : k;
   mark_potential_region(*mesh, face, target);
   Append(target, face);
@@ -219,7 +218,7 @@ void VX_Mesh::SetPotentialRegions() {
   VX_SolidElementArray& list = *solids;
   constexpr uint8_t mask = VX_SolidElement::PotentialRegionMask;
   for (int e = 0; e < list.Count(); ++e) {
-    const int potential = material_potential(list[e]);
+    const int potential = material_potential(*this, list[e]);
     VX_CHECK(potential >= 0 && potential <= 3);
     list[e].flags = static_cast<uint8_t>((list[e].flags & ~mask) | (potential << 1));
   }

@@ -9,8 +9,6 @@
 #include "mesh/data/VX_ElementTypeTable.h"
 #include "mesh/io/convert/VX_MeshConversion.h"
 
-VX_MeshInput mesh_input;
-
 namespace {
 
 // Converts the foreign mesh file of the base name (INPUT_MESH_FILE 1 or 3 to 8). Any other
@@ -26,8 +24,9 @@ void convert(const std::string& baseName) {
   convert_mesh_file(baseName.c_str());
 }
 
-// Converts, translates and reads the mesh file of the mesh's number.
-void load_mesh_files(VX_Mesh& mesh) {
+}  // namespace
+
+void read_mesh_files(VX_Mesh& mesh, VX_MeshInputServices& input) {
   const char* base = mesh.FileBaseName();
   VX_CHECK(base != nullptr);
   const int n = mesh.meshNumber;
@@ -38,8 +37,7 @@ void load_mesh_files(VX_Mesh& mesh) {
   const std::string native = mesh_file_name(base, n, false);
   if (twoDimensional) {
     const std::string flat = mesh_file_name(base, n, true);
-    VX_CHECK(mesh_input.translateMesh);
-    mesh_input.translateMesh(flat.c_str(), native.c_str());
+    input.TranslateMesh(flat.c_str(), native.c_str());
   }
   VX_TextFile file(native.c_str());
   mesh.ReadFile(&file, 1, true, true, true, true);
@@ -50,8 +48,6 @@ void load_mesh_files(VX_Mesh& mesh) {
   }
 }
 
-}  // namespace
-
 std::string mesh_file_name(const char* baseName, int meshNumber, bool twoDimensional) {
   std::string name = baseName;
   if (twoDimensional) name += "2D";
@@ -59,20 +55,19 @@ std::string mesh_file_name(const char* baseName, int meshNumber, bool twoDimensi
   return name;
 }
 
-std::unique_ptr<VX_Mesh> make_domain_mesh(int meshNumber) {
+std::unique_ptr<VX_Mesh> make_domain_mesh(int meshNumber, VX_MeshInputServices& input,
+                                          VX_MeshRunServices* run) {
   if (process_rank != 0) return nullptr;
-  auto mesh = std::make_unique<VX_Mesh>(meshNumber);
+  auto mesh = std::make_unique<VX_Mesh>(meshNumber, run);
   if (mesh_settings.inputMeshFile != 0) {
-    load_mesh_files(*mesh);
-  } else if (mesh_input.generateBoxMesh) {
-    mesh_input.generateBoxMesh(mesh.get());
+    read_mesh_files(*mesh, input);
+  } else {
+    input.GenerateBoxMesh(mesh.get());
   }
   mesh->solids->ComputeMaxSizes();
   mesh->ComputeElementCenters();
   return mesh;
 }
-
-void VX_Mesh::ReadMeshFiles() { load_mesh_files(*this); }
 
 void VX_Mesh::ComputeElementCenters() {
   VX_SolidElementArray& array = *solids;

@@ -3,24 +3,10 @@
 #include <memory>
 #include <string>
 
+#include "mesh/io/VX_MeshInputServices.h"
+
 class VX_Mesh;
-
-// What the loading of mesh files needs of the run beyond the mesh and the mesh settings
-// (INPUT_MESH_FILE and the GEOMETRY kind are in mesh_settings): the run's wiring
-// (analysis/wiring) installs the operations of the two-dimensional translator and the
-// box division.
-struct VX_MeshInput {
-  // Translates the two-dimensional native file into the three-dimensional one after
-  // the geometry's layers. Null while no translator exists.
-  void (*translateMesh)(const char* twoDimensionalName, const char* threeDimensionalName) =
-      nullptr;
-  // Generates the box-division mesh into the mesh (origin (0, 0, 0)), with node ids
-  // resolved and id ranges set, and deletes the division record. Null when the run
-  // has no division record.
-  void (*generateBoxMesh)(VX_Mesh* mesh) = nullptr;
-};
-
-extern VX_MeshInput mesh_input;
+class VX_MeshRunServices;
 
 // The name of a mesh file of mesh meshNumber with file base name baseName ("pre_geom"
 // or "rotor_mesh"): the base name, then "2D" for a two-dimensional file, then the mesh
@@ -28,9 +14,17 @@ extern VX_MeshInput mesh_input;
 // directory.
 std::string mesh_file_name(const char* baseName, int meshNumber, bool twoDimensional);
 
+// Loads the mesh file of the mesh's number into it: converts a foreign file by the
+// converter of INPUT_MESH_FILE and translates a two-dimensional one first
+// (input.TranslateMesh), then VX_Mesh::ReadFile. A file without solids stops the job
+// with "Error in mesh file %s: no solid elements read." (code 1). Sets no size maxima
+// and no centres.
+void read_mesh_files(VX_Mesh& mesh, VX_MeshInputServices& input);
+
 // Builds the whole mesh meshNumber on process 0 for a divider: from its mesh file
-// (converted by the converter of INPUT_MESH_FILE and translated as mesh_input asks
-// first) or from the box division, with
-// the solid array's size maxima and the element centres. Every other process gets
-// null at once and touches no file. The caller owns the mesh.
-std::unique_ptr<VX_Mesh> make_domain_mesh(int meshNumber);
+// (converted and translated first as read_mesh_files does) or from the box division
+// (input.GenerateBoxMesh), with the solid array's size maxima and the element centres;
+// the mesh borrows run. Every other process gets null at once and touches no file. The
+// caller owns the mesh.
+std::unique_ptr<VX_Mesh> make_domain_mesh(int meshNumber, VX_MeshInputServices& input,
+                                          VX_MeshRunServices* run);

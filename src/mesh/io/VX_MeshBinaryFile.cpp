@@ -342,13 +342,13 @@ void restore_material_ids(VX_ElementArray<T>& array, const VX_MeshMaterialList* 
 void VX_MeshSet::Write(VX_BinaryFile* file) {
   VX_Mesh* own = OwnMesh();
   if (own) {
-    restore_material_ids(*own->solids, mesh_run_context.solidMaterials);
-    restore_material_ids(*own->facets, mesh_run_context.faceMaterials);
+    restore_material_ids(*own->solids, own->Run().SolidMaterials());
+    restore_material_ids(*own->facets, own->Run().FaceMaterials());
     own->WriteBinary(file);
   }
   if (domainCount > 1) {
-    if (!interMeshBoundary || !mesh_run_context.writeInterMeshBoundary) no_inter_mesh_section();
-    mesh_run_context.writeInterMeshBoundary(interMeshBoundary.get(), file);
+    if (!interMeshBoundary || !runServices) no_inter_mesh_section();
+    runServices->WriteInterMeshBoundary(interMeshBoundary.get(), file);
   }
   MeshFileWriter out(file);
   out.Int(thinConductorFacetTotal);
@@ -359,12 +359,14 @@ void VX_MeshSet::Read(VX_BinaryFile* file) {
   VX_Mesh* own = OwnMesh();
   if (own) {
     own->ReadBinary(file);
-    VX_CHECK(mesh_run_context.solidMaterials && mesh_run_context.faceMaterials);
-    own->CheckProperties(*mesh_run_context.solidMaterials, *mesh_run_context.faceMaterials);
+    VX_MeshMaterialList* solidMaterials = own->Run().SolidMaterials();
+    VX_MeshMaterialList* faceMaterials = own->Run().FaceMaterials();
+    VX_CHECK(solidMaterials && faceMaterials);
+    own->CheckProperties(*solidMaterials, *faceMaterials);
   }
   if (domainCount > 1) {
-    if (!interMeshBoundary || !mesh_run_context.readInterMeshBoundary) no_inter_mesh_section();
-    mesh_run_context.readInterMeshBoundary(interMeshBoundary.get(), file);
+    if (!interMeshBoundary || !runServices) no_inter_mesh_section();
+    runServices->ReadInterMeshBoundary(interMeshBoundary.get(), file);
   }
   MeshFileReader in(file);
   thinConductorFacetTotal = in.Int("the mesh-set totals are cut short");

@@ -64,10 +64,11 @@ int edge_direction(const uint32_t* words, int k) {
 }
 
 // The material id of a solid's property field, which holds an index once resolved.
-int material_id(const VX_SolidElementArray& solids, int property) {
-  if (solids.propertyIds) return property;
-  VX_CHECK(mesh_run_context.solidMaterials != nullptr);
-  return mesh_run_context.solidMaterials->Id(property);
+int material_id(const VX_Mesh& mesh, int property) {
+  if (mesh.solids->propertyIds) return property;
+  const VX_MeshMaterialList* materials = mesh.Run().SolidMaterials();
+  VX_CHECK(materials != nullptr);
+  return materials->Id(property);
 }
 
 // The solids' centres: the array's own list when it has one entry per element,
@@ -173,7 +174,7 @@ void print_volume_element_table(const VX_Mesh& mesh, FILE* out) {
     std::fprintf(out, "   %6d:", solid.id);
     std::fprintf(out, "       %s", type.shortName ? type.shortName : "");
     std::fprintf(out, "     %2d", (solid.flags & VX_SolidElement::PotentialRegionMask) >> 1);
-    std::fprintf(out, "     %2d", material_id(solids, solid.property));
+    std::fprintf(out, "     %2d", material_id(mesh, solid.property));
     std::fprintf(out, "     %12.5e   %12.5e   %12.5e", c.x, c.y, c.z);
     std::fprintf(out, "   %12.5e\n", solid.volume);
   }
@@ -239,8 +240,6 @@ int VX_Mesh::ImpedanceFacetCount() const {
 }
 
 void VX_Mesh::PrintSummary(FILE* out) const {
-  const VX_MeshRunContext& run = mesh_run_context;
-
   int nodeBn0 = 0, nodeHt0 = 0, nodeFar = 0, nodePeriodic = 0, nodeConductor = 0;
   int nodeSliding = 0, nodeInterMesh = 0, nodeInterMeshPeriodic = 0;
   for (int i = 0; i < nodes->Count(); ++i) {
@@ -257,18 +256,18 @@ void VX_Mesh::PrintSummary(FILE* out) const {
 
   std::vector<uint8_t> conductorMarks(static_cast<size_t>(edges->Count()), 0);
   if (solids->Count() > 0) {
-    VX_CHECK(run.solidIsConductor != nullptr);
+    VX_MeshRunServices& run = Run();
     mark_edges(
         *solids,
         [](const VX_SolidElement& s) { return element_type_table.Solid(s.typeIndex).edges; },
-        run.solidIsConductor, conductorMarks);
+        [&run](int p) { return run.SolidIsConductor(p); }, conductorMarks);
   }
   if (facets->Count() > 0) {
-    VX_CHECK(run.faceIsConductor != nullptr);
+    VX_MeshRunServices& run = Run();
     mark_edges(
         *facets,
         [](const VX_FacetElement& f) { return element_type_table.Facet(f.typeIndex).edges; },
-        run.faceIsConductor, conductorMarks);
+        [&run](int p) { return run.FaceIsConductor(p); }, conductorMarks);
   }
   int edgeConductor = 0;
   for (uint8_t mark : conductorMarks) edgeConductor += mark;
@@ -276,21 +275,19 @@ void VX_Mesh::PrintSummary(FILE* out) const {
   int byType[VX_ElementTypeTable::solidCapacity] = {};
   int inConductors = 0, magnetic = 0, nonLinear = 0, air = 0, total = 0;
   const bool magneticAnalysis = analysis_type.electricKind == 0;
-  if (magneticAnalysis && solids->Count() > 0) {
-    VX_CHECK(run.solidConductiveFlag && run.solidIsLinear && run.solidIsMagnetic);
-  }
+  VX_MeshRunServices* run = magneticAnalysis && solids->Count() > 0 ? &Run() : nullptr;
   for (int e = 0; e < solids->Count(); ++e) {
     const VX_SolidElement& solid = (*solids)[e];
     VX_CHECK(element_type_table.HasSolid(solid.typeIndex));
     ++byType[solid.typeIndex];
     if (!magneticAnalysis) continue;
     const int p = solid.property;
-    if (run.solidConductiveFlag(p)) ++inConductors;
-    const bool linear = run.solidIsLinear(p);
-    const bool isMagnetic = run.solidIsMagnetic(p);
+    if (run->SolidConductiveFlag(p)) ++inConductors;
+    const bool linear = run->SolidIsLinear(p);
+    const bool isMagnetic = run->SolidIsMagnetic(p);
     if (!linear) ++nonLinear;
     if (!linear || isMagnetic) ++magnetic;
-    if (!run.solidIsConductor(p) && !isMagnetic) ++air;
+    if (!run->SolidIsConductor(p) && !isMagnetic) ++air;
     if ((solid.flags & VX_SolidElement::PotentialRegionMask) == 0) ++total;
   }
   const int reduced = solids->Count() - total;
@@ -443,7 +440,7 @@ void VX_Mesh::PrintEdgeTable(FILE* out) const {
 
 void VX_MeshSet::PrintReport(FILE* out) const {
   VX_CHECK(out != nullptr);
-  if (mesh_run_context.printMaterialTable) mesh_run_context.printMaterialTable(out);
+  if (RunServices()) RunServices()->PrintMaterialTable(out);
   const VX_Mesh* own = OwnMesh();
   if (!own) return;
   own->PrintSummary(out);

@@ -13,7 +13,7 @@
 class VX_SourceFaces {
  public:
   virtual ~VX_SourceFaces() = default;
-  virtual bool IsSourceFace(const VX_PrimitiveMesh& mesh, int facet) const = 0;
+  virtual bool IsSourceFace(const VX_Mesh& mesh, int facet) const = 0;
 };
 
 using VX_PartMeshes = std::vector<std::unique_ptr<VX_Mesh>>;

@@ -31,23 +31,7 @@
 #include "mesh/part/VX_MeshDivider.h"
 #include "mesh/topo/VX_SurfaceFacets.h"
 
-VX_MeshPreprocessing mesh_preprocessing;
-
-void stop_missing_mesh_step(const char* what) {
-  stop_runf(1, StopLog::errors_and_check,
-            "**** The mesh pre-processing needs %s, which is not available yet. Job stops. "
-            "****\n",
-            what);
-}
-
 namespace {
-
-// A step of another subsystem that this run needs: stops the job while it is missing.
-template <class Step>
-Step need(Step step, const char* what) {
-  if (!step) stop_missing_mesh_step(what);
-  return step;
-}
 
 void start(int position) {
   if (StopWatch* watch = stop_watch_at(position)) watch->Start();
@@ -70,14 +54,12 @@ int sum_over_processes(int own) {
 
 // The deformed-mesh file of a deformation whose node positions come from a file: the
 // foreign file is converted, a two-dimensional one translated into three dimensions.
-void prepare_deformed_mesh_file() {
+void prepare_deformed_mesh_file(VX_MeshPreprocessingSteps& steps) {
   const bool twoDimensional = mesh_settings.geometryKind != 0;
   if (mesh_settings.inputMeshFile != 2) {
     convert_mesh_file(twoDimensional ? "deform_mesh2D" : "deform_mesh");
   }
-  if (twoDimensional) {
-    need(mesh_preprocessing.translateDeformedNodes, "the translation of the deformed nodes")();
-  }
+  if (twoDimensional) steps.TranslateDeformedNodes();
 }
 
 // Uniform refinement passes over a node search tree that is rebuilt balanced between
@@ -151,20 +133,21 @@ double VX_Mesh::ComputeMinimumNodeDistance() {
   return minimumNodeDistance;
 }
 
-void check_mesh_set(VX_MeshSet& set) {
-  const VX_MeshPreprocessing& pre = mesh_preprocessing;
+void check_mesh_set(VX_MeshSet& set, VX_MeshPreprocessingSteps& steps, int controlVolumeId) {
   start(watch_mesh_generate_1);
   VX_Mesh* mesh = set.OwnMesh();
   if (mesh) {
-    if (!mesh_run_context.solidMaterials || !mesh_run_context.faceMaterials) {
+    VX_MeshMaterialList* solidMaterials = mesh->Run().SolidMaterials();
+    VX_MeshMaterialList* faceMaterials = mesh->Run().FaceMaterials();
+    if (!solidMaterials || !faceMaterials) {
       stop_run(1, StopLog::errors_and_check,
                "**** The mesh-set check needs the materials of the run, which were not read. "
                "Job stops. ****\n");
     }
-    mesh->CheckProperties(*mesh_run_context.solidMaterials, *mesh_run_context.faceMaterials);
+    mesh->CheckProperties(*solidMaterials, *faceMaterials);
     mesh->CountThinConductorFacets();
-    if (mesh->meshNumber == 0 && analysis_type.displacement3 && pre.controlVolumeId == 0) {
-      prepare_deformed_mesh_file();
+    if (mesh->meshNumber == 0 && analysis_type.displacement3 && controlVolumeId == 0) {
+      prepare_deformed_mesh_file(steps);
     }
     mesh->ComputeMinimumNodeDistance();
     start(watch_mesh_refine);
@@ -203,18 +186,19 @@ void check_mesh_set(VX_MeshSet& set) {
   stop(watch_mesh_generate_2);
 }
 
-void VX_MeshSet::SetUpDomainMesh() {
-  const VX_MeshPreprocessing& pre = mesh_preprocessing;
+void VX_MeshSet::SetUpDomainMesh(const VX_MeshPreprocessingServices& services,
+                                 const VX_MeshPreprocessingInput& input) {
+  VX_MeshPreprocessingSteps& steps = services.steps;
   VX_Mesh* m = OwnMesh();
   if (!m) {
     // The inter-mesh steps are collective: a process without a domain takes part with
     // nothing to pair.
     if (domainCount > 1) {
-      need(pre.setUpInterMeshBoundary, "VX_InterMeshBoundary")(this);
-      need(pre.exchangeInterfaceMarks, "the interface marks of VX_InterMeshBoundary")(this);
+      steps.SetUpInterMeshBoundary(*this);
+      steps.ExchangeInterfaceMarks(*this);
     }
-    if (pre.periodicCount > 0) need(pre.setUpPeriodicBoundaries, "the periodic boundaries")(this);
-    if (domainCount > 1 && pre.shareFixedInterfaceItems) pre.shareFixedInterfaceItems(this);
+    if (input.periodicCount > 0) steps.SetUpPeriodicBoundaries(*this);
+    if (domainCount > 1) steps.ShareFixedInterfaceItems(*this);
     return;
   }
 
@@ -231,69 +215,62 @@ void VX_MeshSet::SetUpDomainMesh() {
   m->BuildSurfaceFacets();
   stop(watch_mesh_define_1);
 
-  if (analysis_type.displacement2) {
-    need(pre.createSlidingExtrusions, "the sliding-boundary extrusions")(this);
-  }
+  if (analysis_type.displacement2) steps.CreateSlidingExtrusions(*this);
   std::unique_ptr<VX_TextFile> conformalEdges;
   if (mesh_settings.quadTri) {
     conformalEdges = std::make_unique<VX_TextFile>("conformal_edges");
     conformalEdges->Open("w");
-    mesh_preprocessing.conformalEdges = conformalEdges.get();
   }
-  if (pre.periodicList) {
-    periodicList = pre.periodicList;
-    m->periodicList = pre.periodicList;
+  if (input.periodicList) {
+    periodicList = input.periodicList;
+    m->periodicList = input.periodicList;
   }
 
   start(watch_faces_1);
-  m->ReduceSurfaceFacets();
+  m->ReduceSurfaceFacets(services.facetTakers);
   stop(watch_faces_1);
-  if (analysis_type.displacement2) {
-    need(pre.setUpSlidingBoundaries, "the sliding boundaries")(this);
-  }
+  if (analysis_type.displacement2) steps.SetUpSlidingBoundaries(*this);
 
   int facets = m->surfaceFacets->Count();
   if (domainCount > 1) {
-    need(pre.setUpInterMeshBoundary, "VX_InterMeshBoundary")(this);
+    steps.SetUpInterMeshBoundary(*this);
     write_face_count(cp932::faces_without_inter_mesh_boundary, facets - m->surfaceFacets->Count());
     facets = m->surfaceFacets->Count();
-    need(pre.exchangeInterfaceMarks, "the interface marks of VX_InterMeshBoundary")(this);
+    steps.ExchangeInterfaceMarks(*this);
   }
-  if (pre.periodicCount > 0) need(pre.setUpPeriodicBoundaries, "the periodic boundaries")(this);
+  if (input.periodicCount > 0) steps.SetUpPeriodicBoundaries(*this);
   write_face_count(cp932::faces_without_periodic_boundaries, facets - m->surfaceFacets->Count());
 
   start(watch_faces_2);
   // A facet that no boundary takes stops the job there (MESH-7).
-  VX_CHECK(AssignBoundaryFacets(*m) == 0);
+  VX_CHECK(AssignBoundaryFacets(*m, services.facetTakers) == 0);
   stop(watch_faces_2);
-  if (domainCount > 1 && pre.shareFixedInterfaceItems) pre.shareFixedInterfaceItems(this);
-  if (pre.periodicCount > 0) m->TreatRotationAxis();
+  if (domainCount > 1) steps.ShareFixedInterfaceItems(*this);
+  if (input.periodicCount > 0) m->TreatRotationAxis();
 
   start(watch_mesh_define_2);
-  if (pre.fixedLines) need(pre.flagFixedLines, "the A = 0 lines")(m);
+  if (input.fixedLines) steps.FlagFixedLines(*m);
   mark_interface_solids(nullptr, m, mesh_settings.totalReducedOption);
   m->SetElementMeshNumber();
   m->MarkConductorNodes();
   if (analysis_type.acOption2) m->MarkDielectricNodes();
   m->MarkNoSourceEdges();
-  need(pre.identifyTreeEdges, "the tree identification of the edges")(m);
+  steps.IdentifyTreeEdges(*m);
   stop(watch_mesh_define_2);
-  if (conformalEdges) {
-    conformalEdges->Close();
-    mesh_preprocessing.conformalEdges = nullptr;
-  }
+  if (conformalEdges) conformalEdges->Close();
 }
 
-void mesh_set_pre_processing(VX_MeshSet& set) {
-  const VX_MeshPreprocessing& pre = mesh_preprocessing;
+void mesh_set_pre_processing(VX_MeshSet& set, const VX_MeshPreprocessingServices& services,
+                             const VX_MeshPreprocessingInput& input) {
   std::unique_ptr<VX_MeshDivider> divider = make_mesh_divider(
       set.DomainCount(), mesh_settings.divisionMethod, mesh_settings.blockDivisions);
   if (divider) {
     int firstDomain = 0;
     const auto distribute = [&](int meshNumber, int parts) {
       divider->SetPartCount(parts);
-      std::unique_ptr<VX_Mesh> part =
-          divider->Distribute(firstDomain, make_domain_mesh(meshNumber), pre.sourceFaces);
+      std::unique_ptr<VX_Mesh> part = divider->Distribute(
+          firstDomain, make_domain_mesh(meshNumber, services.input, set.RunServices()),
+          input.sourceFaces);
       if (part) set.PutMesh(process_rank, std::move(part));
     };
     distribute(0, mesh_settings.noStatorMeshes);
@@ -301,32 +278,32 @@ void mesh_set_pre_processing(VX_MeshSet& set) {
   } else if (mesh_settings.inputMeshFile != 0) {
     if (VX_Mesh* own = set.OwnMesh()) {
       // A layered section (GEOMETRY 4) needs nothing more here: the translation of its
-      // two-dimensional file, which ReadMeshFiles runs, already takes each layer's
+      // two-dimensional file, which read_mesh_files runs, already takes each layer's
       // materials and surfaces from the geometry's layer table.
-      own->ReadMeshFiles();
+      read_mesh_files(*own, services.input);
       if (mesh_settings.noStatorMeshes != 0 && process_rank >= mesh_settings.noStatorMeshes)
         own->rotorFlag = 1;
     }
-  } else if (pre.boxDivision) {
-    if (VX_Mesh* own = set.OwnMesh()) pre.boxDivision->MakeDomainMesh(*own);
-    if (pre.releaseBoxDivision) pre.releaseBoxDivision();
+  } else if (input.boxDivision) {
+    if (VX_Mesh* own = set.OwnMesh()) input.boxDivision->MakeDomainMesh(*own);
+    services.steps.ReleaseBoxDivision();
   }
 
   VX_CHECK(set.CheckIdRanges());
   set.MakeIdsUnique();
   stop(watch_mesh_generation);
-  if (pre.createFarBoundaries) pre.createFarBoundaries(&set);
-  check_mesh_set(set);
+  services.steps.CreateFarBoundaries(set);
+  check_mesh_set(set, services.steps, input.controlVolumeId);
   // Refinement and second-order conversion number their new nodes and elements above
   // each domain's own ids, which may reach into the ids of the next domain.
   if (mesh_settings.refineLevel > 0 || mesh_settings.nodeOrder == 2) set.MakeIdsUnique();
-  set.SetUpDomainMesh();
+  set.SetUpDomainMesh(services, input);
   // The impedance boundary takes its facets with the other boundaries in the set-up of
   // the domain mesh: counted again once they are taken.
   VX_Mesh* own = set.OwnMesh();
   set.impedanceFacetTotal = sum_over_processes(own ? own->ImpedanceFacetCount() : 0);
-  if (analysis_type.displacement3 && pre.controlVolumeId != 0) {
-    need(pre.writeDeformMesh, "the deformed-mesh file writer")(&set);
+  if (analysis_type.displacement3 && input.controlVolumeId != 0) {
+    services.steps.WriteDeformMesh(set);
   }
   if (mesh_settings.geometryKind == 4 && model_geometry && model_geometry->layers) {
     free_2d_to_3d_layers(model_geometry->layers.get());

@@ -1,70 +1,73 @@
 #pragma once
 
+class VX_BoundaryFacetTakers;
 class VX_Division;
 class VX_Mesh;
+class VX_MeshInputServices;
 class VX_MeshSet;
 class VX_PeriodicMaps;
 class VX_SourceFaces;
-class VX_TextFile;
 
-// What the mesh-set pre-processing needs of the run beyond the mesh library and its
-// settings (mesh_settings, analysis_type): the steps of the subsystems built on the
-// mesh library (surface facets, boundaries, motion), which the run's wiring
-// (analysis/wiring) installs: the operation, or its stand-in while the subsystem is not
-// built. A step that a run needs and that is null (outside a run) stops the job with a
-// message naming it; steps that only some runs need are asked for only by those runs.
-struct VX_MeshPreprocessing {
-  int controlVolumeId = -1;  // CONTROL_VOLUME_ID of the deformation
-  // The box division of the division cards (not owned); null without one.
-  VX_Division* boxDivision = nullptr;
+// The steps of the mesh-set pre-processing that belong to the subsystems built on the
+// mesh library (tree identification, boundaries, motion). The run implements them
+// (analysis/wiring); the pre-processing gets them as an argument. Steps that only some
+// runs need are asked for only by those runs.
+class VX_MeshPreprocessingSteps {
+ public:
+  virtual ~VX_MeshPreprocessingSteps() = default;
   // Releases the box division once it has made the domain meshes.
-  void (*releaseBoxDivision)() = nullptr;
-  // The field sources asked which facets every part keeps (not owned); may be null.
+  virtual void ReleaseBoxDivision() = 0;
+  // The tree identification of the edges.
+  virtual void IdentifyTreeEdges(VX_Mesh& mesh) = 0;
+  // The far boundaries of the set's meshes (nothing while the run has no boundaries:
+  // then outer facets that no boundary takes stop the set-up).
+  virtual void CreateFarBoundaries(VX_MeshSet& set) = 0;
+  // Collective: creates the inter-mesh boundary, sets it up for the set, stores it in
+  // the set and lets it pair the meshes (its faces leave the surface facets).
+  virtual void SetUpInterMeshBoundary(VX_MeshSet& set) = 0;
+  // Collective, after the face count of the pairing is printed: the inter-mesh boundary
+  // makes the potential-interface marks of its paired nodes and edges agree.
+  virtual void ExchangeInterfaceMarks(VX_MeshSet& set) = 0;
+  // Collective, after the boundary facets are taken: a node or edge paired with another
+  // domain that a boundary fixes on either side is fixed on both (a domain can hold an
+  // item of the outer boundary through elements without a face there).
+  virtual void ShareFixedInterfaceItems(VX_MeshSet& set) = 0;
+  // Every periodic condition with a boundary number sets itself up and takes its facets.
+  virtual void SetUpPeriodicBoundaries(VX_MeshSet& set) = 0;
+  virtual void CreateSlidingExtrusions(VX_MeshSet& set) = 0;
+  // Collective: sliding edge chains, node positions, marks and contacts.
+  virtual void SetUpSlidingBoundaries(VX_MeshSet& set) = 0;
+  // Flags the edges on the A = 0 lines.
+  virtual void FlagFixedLines(VX_Mesh& mesh) = 0;
+  // Writes the node cards of the three-dimensional deformed-mesh file "deform_mesh"
+  // from the two-dimensional "deform_mesh2D".
+  virtual void TranslateDeformedNodes() = 0;
+  // Writes the deformed-mesh file of a deformation by control volumes.
+  virtual void WriteDeformMesh(VX_MeshSet& set) = 0;
+};
+
+// What the run hands the pre-processing beyond the mesh settings (mesh_settings,
+// analysis_type): the services it calls, all three borrowed.
+struct VX_MeshPreprocessingServices {
+  VX_MeshPreprocessingSteps& steps;
+  VX_MeshInputServices& input;
+  VX_BoundaryFacetTakers& facetTakers;
+};
+
+// The run's objects and counts the pre-processing reads (none owned).
+struct VX_MeshPreprocessingInput {
+  // CONTROL_VOLUME_ID of the deformation; -1 without a deformation record.
+  int controlVolumeId = -1;
+  // The box division of the division cards; null without one.
+  VX_Division* boxDivision = nullptr;
+  // The field sources asked which facets every part keeps; may be null.
   const VX_SourceFaces* sourceFaces = nullptr;
-  // The run's periodic conditions (not owned) and their number; null without any.
+  // The run's periodic conditions and their number; null without any.
   VX_PeriodicMaps* periodicList = nullptr;
   int periodicCount = 0;
   // The run has A = 0 lines.
   bool fixedLines = false;
-  // "conformal_edges" while the per-domain set-up of a QUAD_TRI run has it open for
-  // the inter-mesh steps; null otherwise.
-  VX_TextFile* conformalEdges = nullptr;
-
-  // The tree identification of the edges.
-  void (*identifyTreeEdges)(VX_Mesh* mesh) = nullptr;
-
-  // Steps of the boundary and motion code. Null while the run has no boundaries: then
-  // no far boundary exists, and outer facets that no boundary takes stop the set-up.
-  void (*createFarBoundaries)(VX_MeshSet* set) = nullptr;
-  // Collective: creates the inter-mesh boundary, sets it up for the set, stores it in
-  // the set and lets it pair the meshes (its faces leave the surface facets).
-  void (*setUpInterMeshBoundary)(VX_MeshSet* set) = nullptr;
-  // Collective, after the face count of the pairing is printed: the inter-mesh boundary
-  // makes the potential-interface marks of its paired nodes and edges agree.
-  void (*exchangeInterfaceMarks)(VX_MeshSet* set) = nullptr;
-  // Collective, after the boundary facets are taken: a node or edge paired with another
-  // domain that a boundary fixes on either side is fixed on both (a domain can hold an
-  // item of the outer boundary through elements without a face there).
-  void (*shareFixedInterfaceItems)(VX_MeshSet* set) = nullptr;
-  // Every periodic condition with a boundary number sets itself up and takes its facets.
-  void (*setUpPeriodicBoundaries)(VX_MeshSet* set) = nullptr;
-  void (*createSlidingExtrusions)(VX_MeshSet* set) = nullptr;
-  // Collective: sliding edge chains, node positions, marks and contacts.
-  void (*setUpSlidingBoundaries)(VX_MeshSet* set) = nullptr;
-  void (*flagFixedLines)(VX_Mesh* mesh) = nullptr;
-  // Writes the node cards of the three-dimensional deformed-mesh file "deform_mesh"
-  // from the two-dimensional "deform_mesh2D".
-  void (*translateDeformedNodes)() = nullptr;
-  // Writes the deformed-mesh file of a deformation by control volumes.
-  void (*writeDeformMesh)(VX_MeshSet* set) = nullptr;
 };
-
-extern VX_MeshPreprocessing mesh_preprocessing;
-
-// "**** The mesh pre-processing needs <what>, which is not available yet. Job stops.
-// ****\n" in "stderr" and "check"; stops the job with code 1. For the steps of the
-// table that are missing, and for their stand-ins.
-[[noreturn]] void stop_missing_mesh_step(const char* what);
 
 // Completes the own domain mesh once the ids are unique and the far boundaries exist:
 // resolves the solid properties, counts thin-conductor facets, prepares the deformed-
@@ -72,11 +75,13 @@ extern VX_MeshPreprocessing mesh_preprocessing;
 // as asked, and agrees with the other processes on the minimum node distance (written
 // to "output" with the tolerance, which a DISTANCE_JUDGE of 0 sets to a tenth of it) and
 // on the impedance, thin-conductor and gap totals. Collective: one double and three int
-// all-gathers, in that order.
-void check_mesh_set(VX_MeshSet& set);
+// all-gathers, in that order. The deformed-mesh file of a deformation whose node
+// positions come from a file (controlVolumeId 0) is prepared with steps.
+void check_mesh_set(VX_MeshSet& set, VX_MeshPreprocessingSteps& steps, int controlVolumeId);
 
 // The mesh pre-processing of a run, on every process in lock step: obtains the domain
 // meshes (divided on process 0, read per process or generated by the box division),
 // makes the ids unique, creates the far boundaries, checks the set and sets up the own
 // domain mesh.
-void mesh_set_pre_processing(VX_MeshSet& set);
+void mesh_set_pre_processing(VX_MeshSet& set, const VX_MeshPreprocessingServices& services,
+                             const VX_MeshPreprocessingInput& input);

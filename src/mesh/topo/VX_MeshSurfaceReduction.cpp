@@ -223,16 +223,11 @@ void VX_Mesh::TakePeriodicFacets() {
   DropTakenSurfaceFacets();
 }
 
-void VX_Mesh::ReduceSurfaceFacets() {
-  auto take = [this](void (*taker)(VX_Mesh&)) {
-    if (taker) {
-      taker(*this);
-      DropTakenSurfaceFacets();
-    }
-    return surfaceFacets->Count();
-  };
-  const int bn0 = take(boundary_facet_takers.bn0Planes);
-  const int ht0 = take(boundary_facet_takers.ht0Planes);
+void VX_Mesh::ReduceSurfaceFacets(VX_BoundaryFacetTakers& takers) {
+  takers.TakeBn0Facets(*this);
+  const int bn0 = DropTakenSurfaceFacets();
+  takers.TakeHt0Facets(*this);
+  const int ht0 = DropTakenSurfaceFacets();
   int periodic = ht0;
   if (periodicList && periodicList->Count() > 0) {
     VX_SimpleArray<SimpleMesh::Node> surfaceNodes;
@@ -305,10 +300,11 @@ void VX_Mesh::MarkNoSourceEdges() {
   }
   const VX_FaceElementArray& facetArray = *facets;
   if (facetArray.Count() == 0) return;
-  VX_CHECK(facetArray.propertyIds == 0 && mesh_run_context.faceIsConductor != nullptr);
+  VX_CHECK(facetArray.propertyIds == 0);
+  VX_MeshRunServices& run = Run();
   for (int e = 0; e < facetArray.Count(); ++e) {
     const VX_FacetElement& facet = facetArray[e];
-    if (!mesh_run_context.faceIsConductor(facet.property)) continue;
+    if (!run.FaceIsConductor(facet.property)) continue;
     const int count = element_type_table.Facet(facet.typeIndex).edges;
     for (int k = 0; k < count; ++k) {
       edgeArray[facetArray.secondList[facet.edgeStart + k]].flags |= VX_EdgeElement::TotalPotential;

@@ -24,8 +24,6 @@
 #include "mesh/data/VX_ElementTypeTable.h"
 #include "mesh/topo/VX_CountingBuckets.h"
 
-VX_BoundaryFacetTakers boundary_facet_takers;
-
 namespace {
 
 bool same_key(const VX_IncidentFacetElement& a, const VX_IncidentFacetElement& b) {
@@ -531,15 +529,15 @@ void VX_Mesh::BuildSurfaceFacets() {
   }
 }
 
-int AssignBoundaryFacets(VX_Mesh& mesh) {
-  const VX_BoundaryFacetTakers& takers = boundary_facet_takers;
-  void (*const order[])(VX_Mesh&) = {takers.bn0Planes, takers.ht0Planes, takers.impedanceFacets,
-                                     takers.farBoundary};
-  for (auto take : order) {
-    if (!take) continue;
-    take(mesh);
-    mesh.DropTakenSurfaceFacets();
-  }
+int AssignBoundaryFacets(VX_Mesh& mesh, VX_BoundaryFacetTakers& takers) {
+  takers.TakeBn0Facets(mesh);
+  mesh.DropTakenSurfaceFacets();
+  takers.TakeHt0Facets(mesh);
+  mesh.DropTakenSurfaceFacets();
+  takers.TakeImpedanceFacets(mesh);
+  mesh.DropTakenSurfaceFacets();
+  takers.TakeFarBoundaryFacets(mesh);
+  mesh.DropTakenSurfaceFacets();
   const int left = mesh.surfaceFacets->Count();
   if (left > 0) {
     VX_Error error(7, "MESH");

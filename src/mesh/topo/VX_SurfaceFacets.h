@@ -35,26 +35,26 @@ int MergeIncidentFacets(VX_Mesh& mesh);
 // sorted, merged records; returns the number of quadrilaterals joined.
 int JoinSplitQuadrilaterals(VX_Mesh& mesh);
 
-// The boundaries that take the surface facets of a domain mesh in
-// AssignBoundaryFacets, in this order. The run's wiring (analysis/wiring) installs the
-// operations of the boundary code, built on the mesh library; a null entry takes
-// nothing.
-// Every taker passes each facet it takes to the matching append of VX_Mesh and then
+// The boundaries that take the surface facets of a domain mesh, in the order of
+// AssignBoundaryFacets. The run implements them (analysis/wiring) with the operations of
+// the boundary code, which is built on the mesh library. Each taker passes every facet
+// it takes to the matching append of VX_Mesh, which marks it taken; the caller then
 // drops the taken facets from the surface-facet list (VX_Mesh::DropTakenSurfaceFacets).
-struct VX_BoundaryFacetTakers {
-  void (*bn0Planes)(VX_Mesh& mesh) = nullptr;  // VX_Mesh::AddBn0Facet
-  void (*ht0Planes)(VX_Mesh& mesh) = nullptr;  // VX_Mesh::AddHt0Facet
+class VX_BoundaryFacetTakers {
+ public:
+  virtual ~VX_BoundaryFacetTakers() = default;
+  virtual void TakeBn0Facets(VX_Mesh& mesh) = 0;  // VX_Mesh::AddBn0Facet
+  virtual void TakeHt0Facets(VX_Mesh& mesh) = 0;  // VX_Mesh::AddHt0Facet
   // Gives the mesh a new impedance boundary and moves the facets whose facet element
   // has a surface-impedance material into it (only when the run has such materials).
-  void (*impedanceFacets)(VX_Mesh& mesh) = nullptr;
+  virtual void TakeImpedanceFacets(VX_Mesh& mesh) = 0;
   // The far boundary of the mesh's domain: VX_Mesh::AddFarBoundaryFacet.
-  void (*farBoundary)(VX_Mesh& mesh) = nullptr;
+  virtual void TakeFarBoundaryFacets(VX_Mesh& mesh) = 0;
 };
-extern VX_BoundaryFacetTakers boundary_facet_takers;
 
 // Lets the Bn = 0 and Ht = 0 planes, the impedance boundary and the far boundary of
 // the mesh's domain take their surface facets. No facet may be left: the set-up cannot
 // go on with a face that no boundary condition covers, so a facet left over stops the
 // job with VX_Error MESH-7 naming the number left and the node ids of the first.
 // Returns the number of surface facets left, which is then 0.
-int AssignBoundaryFacets(VX_Mesh& mesh);
+int AssignBoundaryFacets(VX_Mesh& mesh, VX_BoundaryFacetTakers& takers);

@@ -348,11 +348,11 @@ void VX_FieldSources::ReadChargeBlock(VX_BinaryFile* file) {
   if (size > 0) file->ReadDoubles(static_cast<int>(size), chargeMatrix.data());
 }
 
-bool VX_FieldSources::IsSourceFace(const VX_PrimitiveMesh& mesh, int facet) const {
+bool VX_FieldSources::IsSourceFace(const VX_Mesh& mesh, int facet) const {
   bool bounded = false;
   for (const auto& source : sources) bounded = bounded || source->typeCode == sdefcoil_source;
   if (!bounded) return false;
-  const int id = face_material_id(*mesh.facets, (*mesh.facets)[facet]);
+  const int id = face_material_id(mesh, (*mesh.facets)[facet]);
   for (const auto& source : sources) {
     if (source->IsSourceFace(id)) return true;
   }

@@ -154,7 +154,7 @@ class VX_FieldSources : public VX_SourceFaces {
 
   // Whether the facet of the mesh bounds a source (an SDEFCOIL part's surface): the
   // division copies such facets into every part.
-  bool IsSourceFace(const VX_PrimitiveMesh& mesh, int facet) const override;
+  bool IsSourceFace(const VX_Mesh& mesh, int facet) const override;
 
   // Marks, once per run, the solid materials that a current source or a magnet covers
   // (through FindRegion), and lets the linear models of the magnets' materials take

@@ -16,7 +16,6 @@
 #include "mesh/core/VX_MeshSet.h"
 #include "mesh/data/VX_ElementTypeTable.h"
 #include "mesh/io/VX_NoryxMeshReader.h"
-#include "mesh/part/VX_MeshSetPreprocessing.h"
 #include "prop/VX_PropertiesSet.h"
 #include "source/motion/VX_DynamicMotion.h"
 #include "source/motion/VX_Motion.h"
@@ -85,7 +84,6 @@ void read_deformed_mesh(VX_TextFile* input, const MOTION* motion) {
   d.writeFlag = v[3];
   deformed_mesh_input.exists = true;
   deformed_mesh_input.controlVolumeId = d.CONTROL_VOLUME_ID;
-  mesh_preprocessing.controlVolumeId = d.CONTROL_VOLUME_ID;
   if (current_properties && current_properties->solids) {
     VX_SolidProperties& materials = *current_properties->solids;
     for (int k = 0; k < materials.Count(); ++k) materials[k]->solidFlags &= ~region_mask;

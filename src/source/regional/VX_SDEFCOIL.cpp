@@ -77,7 +77,7 @@ void append_surface_triangles(const VX_Mesh& mesh, int id, std::vector<double>& 
   };
   for (int f = 0; f < facets.Count(); ++f) {
     const VX_FacetElement& facet = facets[f];
-    if (face_material_id(facets, facet) != id) continue;
+    if (face_material_id(mesh, facet) != id) continue;
     const int* n = facets.nodeList.Array() + facet.nodeStart;
     add(n, 0, 1, 2);
     if (element_type_table.Facet(facet.typeIndex).nodes != 3) add(n, 0, 2, 3);

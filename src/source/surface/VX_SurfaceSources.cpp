@@ -15,7 +15,7 @@
 #include "io/VX_File.h"
 #include "mesh/core/VX_GapElementSet.h"
 #include "mesh/core/VX_Mesh.h"
-#include "mesh/core/VX_MeshRunContext.h"
+#include "mesh/core/VX_MeshRunServices.h"
 #include "potential/VX_MeshPotentials.h"
 #include "source/core/VX_FieldSources.h"
 
@@ -26,7 +26,7 @@ template <class F>
 void for_surface_facets(const VX_Mesh& mesh, int id, F f) {
   if (!mesh.facets) return;
   for (int i = 0; i < mesh.facets->Count(); ++i) {
-    if (face_material_id(*mesh.facets, (*mesh.facets)[i]) == id) f(i);
+    if (face_material_id(mesh, (*mesh.facets)[i]) == id) f(i);
   }
 }
 
@@ -122,7 +122,7 @@ void CURRENT_FIX_SURFACE::CheckGapSurface(const VX_Mesh& mesh) const {
   if (!mesh.facets || mesh.facets->propertyIds) return;
   for_surface_facets(mesh, SURFACE_MAT_ID, [&](int facet) {
     const int property = (*mesh.facets)[facet].property;
-    if (mesh_run_context.faceIsGap && mesh_run_context.faceIsGap(property)) return;
+    if (mesh.RunServices() && mesh.RunServices()->FaceIsGap(property)) return;
     stop_runf(1, StopLog::errors_and_check,
               "**** SUFCUR SERIES_NO %d: the facet ID %d of SURFACE_MAT_ID %d is not a gap "
               "facet; the surface of a fixed current must consist of gap facets. Job stops. "
@@ -137,8 +137,7 @@ void CURRENT_FIX_SURFACE::CheckGapNodePairs(const VX_Mesh& mesh) const {
   for (int g = 0; g < gaps.Count(); ++g) {
     const VX_GapElement& gap = gaps[g];
     const VX_FacetElement& facet = (*mesh.facets)[gap.facet];
-    if (gap.lowerSolid < 0 || gap.upperSolid < 0 ||
-        face_material_id(*mesh.facets, facet) != SURFACE_MAT_ID)
+    if (gap.lowerSolid < 0 || gap.upperSolid < 0 || face_material_id(mesh, facet) != SURFACE_MAT_ID)
       continue;
     const VX_SolidFacetRef lower(gap.lowerSolid, gap.lowerFace, &mesh);
     const VX_SolidFacetRef upper(gap.upperSolid, gap.upperFace, &mesh);

@@ -144,7 +144,7 @@ std::unique_ptr<SPARSE_VECTOR> WAVE_GUIDE_MODE::PortVector(VX_MeshPotentials& ow
   if (HasMode() && mesh && mesh->facets) {
     std::vector<double> N, dN, W, edgeTerms, nodeTerms;
     for (int f = 0; f < mesh->facets->Count(); ++f) {
-      if (face_material_id(*mesh->facets, (*mesh->facets)[f]) != SURFACE_MAT_ID) continue;
+      if (face_material_id(*mesh, (*mesh->facets)[f]) != SURFACE_MAT_ID) continue;
       const VX_FaceRef face(f, mesh);
       const VX_FacetElementType* type = face.Type();
       const GaussRule* rule = integration_rule_table[type->ShapeCode()];

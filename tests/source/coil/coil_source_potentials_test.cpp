@@ -23,7 +23,7 @@
 #include "matrix/BlockMatrixTestSupport.h"
 #include "matrix/block/VX_BlockVectorProfile.h"
 #include "matrix/dense/VX_3dTensor.h"
-#include "mesh/core/VX_MeshRunContext.h"
+#include "mesh/core/VX_MeshRunServices.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "mesh/core/VX_PotentialInterfaces.h"
 #include "potential/VX_A_Assembly.h"
@@ -38,6 +38,7 @@
 #include "support/BoxMesh.h"
 #include "support/CardFileTest.h"
 #include "support/JobStop.h"
+#include "support/MeshRunFakes.h"
 
 namespace {
 
@@ -45,8 +46,11 @@ using vxtest::BoxCells;
 
 // Property 1 is the total-region block, every other property the reduced region 1; with
 // no regions at all every property is total.
-bool reduced_air = true;
-int potential_by_property(int property) { return reduced_air && property != 1 ? 1 : 0; }
+class RegionRun : public vxtest::FakeMeshRun {
+ public:
+  int SolidPotential(int property) override { return reducedAir && property != 1 ? 1 : 0; }
+  bool reducedAir = true;
+};
 
 struct V {
   double x, y, z;
@@ -75,7 +79,6 @@ class CoilSourcePotentialsTest : public vxtest::CardFileTest {
   void SetUp() override {
     CardFileTest::SetUp();
     set_integration_rules(2, 3, 4, 0);
-    mesh_run_context.solidPotential = potential_by_property;
     system_blocks = std::make_unique<SystemBlocks>();
   }
   void TearDown() override {
@@ -84,8 +87,6 @@ class CoilSourcePotentialsTest : public vxtest::CardFileTest {
     meshSet.reset();
     system_blocks.reset();
     potential_interface_count = 0;
-    reduced_air = true;
-    mesh_run_context.solidPotential = nullptr;
     if (stderr_stream) std::fclose(stderr_stream);
     stderr_stream = nullptr;
     set_integration_rules(2, 3, 4, 0);
@@ -95,9 +96,9 @@ class CoilSourcePotentialsTest : public vxtest::CardFileTest {
   // With permute, the node indices are shuffled (a fixed seed), so the edges' directions
   // (lower to higher index) disagree with the elements' local edges on many edges.
   void Build(BoxCells cells, bool reduced = true, bool permute = false) {
-    reduced_air = reduced;
+    run.reducedAir = reduced;
     potential_interface_count = reduced ? 1 : 0;
-    meshSet = std::make_unique<VX_MeshSet>(1);
+    meshSet = std::make_unique<VX_MeshSet>(1, &run);
     mesh = meshSet->OwnMesh();
     vxtest::BoxMesh box;
     box.nx = box.ny = box.nz = 3;
@@ -196,6 +197,7 @@ class CoilSourcePotentialsTest : public vxtest::CardFileTest {
     return result;
   }
 
+  RegionRun run;
   std::unique_ptr<VX_MeshSet> meshSet;
   VX_Mesh* mesh = nullptr;
   std::unique_ptr<VX_MeshSetPotentials> analysis;
