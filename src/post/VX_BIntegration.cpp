@@ -25,7 +25,7 @@
 #include "post/VX_ThinConductorIntegrals.h"
 #include "prop/VX_FaceProperty.h"
 #include "prop/VX_PropertiesSet.h"
-#include "source/VX_FieldSources.h"
+#include "source/core/VX_FieldSources.h"
 #include "source/coil/VX_COIL.h"
 
 std::unique_ptr<VX_BIntegrationPoints> B_integration_points;

@@ -30,7 +30,7 @@
 #include "potential/VX_MeshPotentials.h"
 #include "prop/VX_ElementTemperatures.h"
 #include "prop/VX_PropertiesSet.h"
-#include "source/VX_FieldSources.h"
+#include "source/core/VX_FieldSources.h"
 #include "source/motion/VX_DeformedMesh.h"
 #include "source/motion/VX_Motion.h"
 

@@ -22,7 +22,7 @@
 #include "prop/VX_FaceProperty.h"
 #include "prop/VX_PropertiesSet.h"
 #include "prop/VX_ThinConductor.h"
-#include "source/VX_TimeEvolutions.h"
+#include "source/core/VX_TimeEvolutions.h"
 #include "source/motion/VX_DeformedMesh.h"
 #include "source/motion/VX_Motion.h"
 #include "support/BoxMesh.h"

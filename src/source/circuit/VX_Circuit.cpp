@@ -1,4 +1,4 @@
-#include "source/VX_Circuit.h"
+#include "source/circuit/VX_Circuit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,10 +14,10 @@
 #include "matrix/block/VX_BlockMatrix.h"
 #include "matrix/block/VX_BlockVector.h"
 #include "matrix/dense/VX_DenseSolvers.h"
-#include "source/VX_CircuitPotentials.h"
-#include "source/VX_FieldSource.h"
-#include "source/VX_FieldSources.h"
-#include "source/VX_TimeEvolutions.h"
+#include "source/circuit/VX_CircuitPotentials.h"
+#include "source/core/VX_FieldSource.h"
+#include "source/core/VX_FieldSources.h"
+#include "source/core/VX_TimeEvolutions.h"
 
 class VX_Circuit::FullConnectionMatrix : public VX_Circuit::ConnectionMatrix {
  public:

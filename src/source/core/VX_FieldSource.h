@@ -6,8 +6,8 @@
 #include "domain/VX_DomainVectors.h"
 #include "matrix/dense/SPARSE_VECTOR.h"
 #include "matrix/vector/VX_PotentialRecords.h"
-#include "source/VX_SlidingEdgeLoad.h"
-#include "source/VX_TimeEvolutions.h"
+#include "source/core/VX_SlidingEdgeLoad.h"
+#include "source/core/VX_TimeEvolutions.h"
 
 class VX_BinaryFile;
 class VX_MagneticSolidProperty;

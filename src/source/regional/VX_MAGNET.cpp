@@ -1,4 +1,4 @@
-#include "source/VX_MAGNET.h"
+#include "source/regional/VX_MAGNET.h"
 
 #include <cmath>
 #include <cstdio>
@@ -18,7 +18,7 @@
 #include "parser/VX_EquationParser.h"
 #include "potential/VX_MeshPotentials.h"
 #include "prop/VX_PropertiesSet.h"
-#include "source/VX_FieldSources.h"
+#include "source/core/VX_FieldSources.h"
 
 struct MagnetFunctions {
   std::unique_ptr<VX_EquationParser::UD> M[3];

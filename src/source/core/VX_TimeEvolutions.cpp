@@ -1,4 +1,4 @@
-#include "source/VX_TimeEvolutions.h"
+#include "source/core/VX_TimeEvolutions.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "basic/VX_3dVector.h"
-#include "source/VX_RegionalSource.h"
+#include "source/regional/VX_RegionalSource.h"
 
 class VX_Coordinate;
 class VX_FieldSources;

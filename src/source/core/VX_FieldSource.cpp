@@ -1,4 +1,4 @@
-#include "source/VX_FieldSource.h"
+#include "source/core/VX_FieldSource.h"
 
 #include <vector>
 
@@ -9,7 +9,7 @@
 #include "io/VX_File.h"
 #include "potential/VX_MeshPotentials.h"
 #include "potential/VX_PotentialRecordFile.h"
-#include "source/VX_TimeEvolutions.h"
+#include "source/core/VX_TimeEvolutions.h"
 
 VX_FieldSource::~VX_FieldSource() {
   sparseLoadVector.reset();

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "basic/VX_3dVector.h"
-#include "source/VX_RegionalSource.h"
+#include "source/regional/VX_RegionalSource.h"
 
 // The value of point_triangle_distance for a point behind the triangle.
 constexpr double point_behind_triangle = -999999.0;

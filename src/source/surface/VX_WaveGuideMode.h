@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "basic/VX_3dVector.h"
-#include "source/VX_FieldSource.h"
+#include "source/core/VX_FieldSource.h"
 
 class VX_Coordinate;
 class VX_FieldSources;

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "source/VX_RegionalSource.h"
+#include "source/regional/VX_RegionalSource.h"
 
 class VX_FieldSources;
 class VX_TextFile;

@@ -1,4 +1,4 @@
-#include "source/VX_CircuitPotentials.h"
+#include "source/circuit/VX_CircuitPotentials.h"
 
 #include <cstdio>
 #include <vector>
@@ -15,8 +15,8 @@
 #include "matrix/block/VX_PutGetIndices.h"
 #include "matrix/sparse/VX_PotentialConnection.h"
 #include "mesh/core/VX_MeshSet.h"
-#include "source/VX_Circuit.h"
-#include "source/VX_FieldSource.h"
+#include "source/circuit/VX_Circuit.h"
+#include "source/core/VX_FieldSource.h"
 
 namespace {
 

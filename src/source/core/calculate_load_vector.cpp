@@ -1,11 +1,11 @@
-#include "source/calculate_load_vector.h"
+#include "source/core/calculate_load_vector.h"
 
 #include <cmath>
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
-#include "source/VX_Circuit.h"
-#include "source/VX_FieldSources.h"
+#include "source/circuit/VX_Circuit.h"
+#include "source/core/VX_FieldSources.h"
 
 namespace {
 

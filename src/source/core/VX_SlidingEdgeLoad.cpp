@@ -1,4 +1,4 @@
-#include "source/VX_SlidingEdgeLoad.h"
+#include "source/core/VX_SlidingEdgeLoad.h"
 
 #include "basic/VX_Check.h"
 #include "element/VX_ElementRef.h"

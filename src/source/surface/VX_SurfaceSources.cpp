@@ -1,4 +1,4 @@
-#include "source/VX_SurfaceSources.h"
+#include "source/surface/VX_SurfaceSources.h"
 
 #include <cstdio>
 #include <memory>
@@ -17,7 +17,7 @@
 #include "mesh/core/VX_Mesh.h"
 #include "mesh/core/VX_MeshRunContext.h"
 #include "potential/VX_MeshPotentials.h"
-#include "source/VX_FieldSources.h"
+#include "source/core/VX_FieldSources.h"
 
 namespace {
 

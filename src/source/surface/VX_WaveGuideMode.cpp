@@ -1,4 +1,4 @@
-#include "source/VX_WaveGuideMode.h"
+#include "source/surface/VX_WaveGuideMode.h"
 
 #include <cmath>
 #include <cstdio>
@@ -16,7 +16,7 @@
 #include "io/VX_File.h"
 #include "mesh/core/VX_Mesh.h"
 #include "potential/VX_MeshPotentials.h"
-#include "source/VX_FieldSources.h"
+#include "source/core/VX_FieldSources.h"
 
 namespace {
 

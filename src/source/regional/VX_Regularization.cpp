@@ -1,4 +1,4 @@
-#include "source/VX_Regularization.h"
+#include "source/regional/VX_Regularization.h"
 
 #include "basic/VX_Check.h"
 

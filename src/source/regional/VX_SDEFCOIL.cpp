@@ -1,4 +1,4 @@
-#include "source/VX_SDEFCOIL.h"
+#include "source/regional/VX_SDEFCOIL.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,8 +14,8 @@
 #include "mesh/core/VX_Mesh.h"
 #include "mesh/data/VX_ElementTypeTable.h"
 #include "prop/VX_PropertiesSet.h"
-#include "source/VX_FieldSources.h"
-#include "source/VX_PHICOIL.h"
+#include "source/core/VX_FieldSources.h"
+#include "source/regional/VX_PHICOIL.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include "matrix/dense/VX_DenseMatrix.h"
 #include "mesh/part/VX_MeshDivider.h"
-#include "source/VX_Circuit.h"
-#include "source/VX_FieldSource.h"
-#include "source/VX_Network.h"
+#include "source/circuit/VX_Circuit.h"
+#include "source/core/VX_FieldSource.h"
+#include "source/circuit/VX_Network.h"
 
 class VX_A_SourcePotentialsSet;
 class VX_BinaryFile;

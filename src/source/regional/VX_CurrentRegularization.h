@@ -5,7 +5,7 @@
 #include "domain/VX_MeshSetPotentials.h"
 #include "matrix/solver/VX_IterationSettings.h"
 #include "potential/VX_NodePotentials.h"
-#include "source/VX_RegionalSource.h"
+#include "source/regional/VX_RegionalSource.h"
 
 template <typename T>
 class VX_DomainVectors;

@@ -1,4 +1,4 @@
-#include "source/VX_Network.h"
+#include "source/circuit/VX_Network.h"
 
 #include <cmath>
 #include <cstdio>
@@ -9,8 +9,8 @@
 #include "io/VX_CardInput.h"
 #include "io/VX_File.h"
 #include "parser/VX_EquationParser.h"
-#include "source/VX_FieldSources.h"
-#include "source/VX_TimeEvolutions.h"
+#include "source/core/VX_FieldSources.h"
+#include "source/core/VX_TimeEvolutions.h"
 
 namespace {
 

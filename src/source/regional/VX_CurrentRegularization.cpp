@@ -1,4 +1,4 @@
-#include "source/VX_CurrentRegularization.h"
+#include "source/regional/VX_CurrentRegularization.h"
 
 #include <cstdio>
 #include <string>

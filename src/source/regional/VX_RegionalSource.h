@@ -6,7 +6,7 @@
 #include "element/VX_ElementIntegrator.h"
 #include "element/VX_ElementVector.h"
 #include "element/VX_SolidMetric.h"
-#include "source/VX_FieldSource.h"
+#include "source/core/VX_FieldSource.h"
 
 class VX_A_J_LoadElementVector;
 class VX_CurrentRegularization;

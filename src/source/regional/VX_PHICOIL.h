@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "domain/VX_PoissonSolver.h"
-#include "source/VX_RegionalSource.h"
+#include "source/regional/VX_RegionalSource.h"
 
 class VX_FieldSources;
 class VX_TextFile;

@@ -2,7 +2,7 @@
 
 #include <complex>
 
-#include "source/VX_FieldSource.h"
+#include "source/core/VX_FieldSource.h"
 
 class VX_FieldSources;
 class VX_Mesh;

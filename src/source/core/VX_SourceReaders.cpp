@@ -1,14 +1,14 @@
-#include "source/VX_SourceReaders.h"
+#include "source/core/VX_SourceReaders.h"
 
 #include "io/VX_CardInput.h"
-#include "source/VX_Circuit.h"
-#include "source/VX_ELMCUR.h"
-#include "source/VX_MAGNET.h"
-#include "source/VX_Network.h"
-#include "source/VX_PHICOIL.h"
-#include "source/VX_SDEFCOIL.h"
-#include "source/VX_SurfaceSources.h"
-#include "source/VX_WaveGuideMode.h"
+#include "source/circuit/VX_Circuit.h"
+#include "source/regional/VX_ELMCUR.h"
+#include "source/regional/VX_MAGNET.h"
+#include "source/circuit/VX_Network.h"
+#include "source/regional/VX_PHICOIL.h"
+#include "source/regional/VX_SDEFCOIL.h"
+#include "source/surface/VX_SurfaceSources.h"
+#include "source/surface/VX_WaveGuideMode.h"
 #include "source/coil/VX_COIL.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "source/VX_FieldSources.h"
+#include "source/core/VX_FieldSources.h"
 
 #include <cstdio>
 #include <cstring>
@@ -14,10 +14,10 @@
 #include "io/VX_RunFiles.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "prop/VX_PropertiesSet.h"
-#include "source/VX_Circuit.h"
-#include "source/VX_MAGNET.h"
-#include "source/VX_SourceReaders.h"
-#include "source/VX_TimeEvolutions.h"
+#include "source/circuit/VX_Circuit.h"
+#include "source/regional/VX_MAGNET.h"
+#include "source/core/VX_SourceReaders.h"
+#include "source/core/VX_TimeEvolutions.h"
 #include "source/coil/VX_A_SourcePotentials.h"
 #include "source/coil/VX_COIL.h"
 #include "source/coil/VX_COIL_Inductances.h"

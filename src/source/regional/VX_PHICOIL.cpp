@@ -1,4 +1,4 @@
-#include "source/VX_PHICOIL.h"
+#include "source/regional/VX_PHICOIL.h"
 
 #include <cstdio>
 
@@ -7,7 +7,7 @@
 #include "io/VX_CardInput.h"
 #include "io/VX_File.h"
 #include "prop/VX_PropertiesSet.h"
-#include "source/VX_FieldSources.h"
+#include "source/core/VX_FieldSources.h"
 
 namespace {
 
