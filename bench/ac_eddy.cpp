@@ -131,7 +131,7 @@ class BenchAnalysis : public VX_QuasiStaticMagneticAC_Analysis {
   }
 
   void RealSolve() {
-    VX_AnalysisServices& services = analysis_services;
+    VX_AnalysisServices& services = AnalysisServices();
     ffile_system_matrices->Open("r");
     matrixProfile = services.read_domain_matrix_profile(ffile_system_matrices);
     services.set_domain_matrix_profiles(globalPotentials.get(), matrixProfile.get());
@@ -202,7 +202,8 @@ int main(int argc, char** argv) {
   const double matrices = phase_seconds([&] { analysis->MakeSystemMatrices(); });
   const double assembly = stop_watch_at(watch_matrix_assembly)->total;
   const double solve = phase_seconds([&] { analysis->SolveEquation(); });
-  const int unknowns = analysis_services.mesh_set_unknown_count(analysis->MeshSetPotentials());
+  const int unknowns =
+      analysis->AnalysisServices().mesh_set_unknown_count(analysis->MeshSetPotentials());
   const SolveFigures realSolve = dynamic_cast<BenchAnalysis&>(*analysis).realSolve;
   const SolveFigures complex = dynamic_cast<BenchAnalysis&>(*analysis).complex;
   analysis.reset();

@@ -150,7 +150,8 @@ int main(int argc, char** argv) {
     analysis->PostProcessing(analysis->MeshSet());
     getrusage(RUSAGE_SELF, &afterPost);
   });
-  const int unknowns = analysis_services.mesh_set_unknown_count(analysis->MeshSetPotentials());
+  const int unknowns =
+      analysis->AnalysisServices().mesh_set_unknown_count(analysis->MeshSetPotentials());
   const double productCpu = watch_seconds(watch_cg_product);
   const double preconditionerCpu = watch_seconds(watch_cg_substitution);
   analysis.reset();

@@ -26,7 +26,9 @@
 #include "BenchRun.h"
 #include "BenchTiming.h"
 #include "analysis/VX_AnalysisServices.h"
+#include "analysis/VX_RunServices.h"
 #include "analysis/magneto/VX_MagneticStaticAnalysis.h"
+#include "analysis/wiring/VX_RunAnalysisServices.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
 #include "support/StatorRotorModel.h"
@@ -49,16 +51,20 @@ double now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-bool (*outdated)(double) = nullptr;
 double shiftEnd = 0.0;  // wall clock at the end of the step's shift (seconds)
 
-// The shift of the sliding links, timed; the rebuild runs from its end to the restore.
-bool timed_outdated(double time) {
-  bool result = false;
-  times.back().shift += vxbench::seconds([&] { result = outdated(time); });
-  shiftEnd = now();
-  return result;
-}
+// The run's services with the shift of the sliding links timed; the rebuild runs from
+// its end to the restore.
+class TimedShift : public VX_RunAnalysisServices {
+ public:
+  bool sliding_profiles_outdated(double time) override {
+    bool result = false;
+    times.back().shift +=
+        vxbench::seconds([&] { result = VX_RunAnalysisServices::sliding_profiles_outdated(time); });
+    shiftEnd = now();
+    return result;
+  }
+};
 
 class TimedStatic : public VX_MagneticStaticAnalysis {
  public:
@@ -99,13 +105,16 @@ int main(int argc, char** argv) {
   std::ofstream(std::string(dir) + "/pre_geom") << vxtest::sector_mesh(run, false);
   std::ofstream(std::string(dir) + "/rotor_mesh") << vxtest::sector_mesh(run, true);
 
+  TimedShift timedShift;
+  VX_RunServices services = vxbench::bench_run().Services();
+  services.analysis = &timedShift;
   std::unique_ptr<VX_Analysis> analysis = vxbench::read_input_into(new TimedStatic());
-  outdated = analysis_services.sliding_profiles_outdated;
-  analysis_services.sliding_profiles_outdated = &timed_outdated;
+  analysis->UseServices(services);
   analysis->Preprocessing();
   analysis->MakeSystemMatrices();
   analysis->SolveEquation();
-  const int unknowns = analysis_services.mesh_set_unknown_count(analysis->MeshSetPotentials());
+  const int unknowns =
+      analysis->AnalysisServices().mesh_set_unknown_count(analysis->MeshSetPotentials());
   analysis.reset();
   vxbench::end_run();
 

@@ -12,6 +12,7 @@
 
 #include "BenchTiming.h"
 #include "analysis/VX_Analysis.h"
+#include "analysis/wiring/VX_RunAnalysisServices.h"
 #include "basic/VX_Process.h"
 #include "io/VX_File.h"
 #include "matrix/vector/VX_DenseVector.h"
@@ -36,12 +37,14 @@ int main(int argc, char** argv) {
   VX_DenseVector<double> buffers[3] = {VX_DenseVector<double>(unknowns),
                                        VX_DenseVector<double>(unknowns),
                                        VX_DenseVector<double>(unknowns)};
+  // The run's services; a static run reads no sliding-set state behind its records.
+  VX_RunAnalysisServices services;
   int read = 0;
   const double seconds = vxbench::seconds([&] {
     file.Open("r");
     int step = 0;
     double time = 0.0;
-    while (read_solution_record(&file, &step, &time, buffers[read % 3])) ++read;
+    while (read_solution_record(services, &file, &step, &time, buffers[read % 3])) ++read;
     file.Close();
   });
   const double megabytes = 1e-6 * read * (12.0 + 4.0 + 8.0 * unknowns);

@@ -110,7 +110,8 @@ int main(int argc, char** argv) {
   analysis->Preprocessing();
   analysis->MakeSystemMatrices();
   analysis->SolveEquation();
-  const int unknowns = analysis_services.mesh_set_unknown_count(analysis->MeshSetPotentials());
+  const int unknowns =
+      analysis->AnalysisServices().mesh_set_unknown_count(analysis->MeshSetPotentials());
   const std::vector<StepTimes> times = timed->times;
   analysis.reset();
   vxbench::end_run();

@@ -10,6 +10,7 @@
 #include "analysis/VX_AnalysisFamily.h"
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
+#include "analysis/VX_RunServices.h"
 #include "analysis/VX_TimeSteps.h"
 #include "analysis/stress/VX_StressAnalysis.h"
 #include "basic/VX_AnalysisType.h"
@@ -25,7 +26,6 @@
 #include "mesh/io/VX_DomainMeshLoading.h"
 
 VX_Analysis* current_analysis = nullptr;
-VX_AnalysisServices analysis_services;
 
 namespace {
 
@@ -38,10 +38,10 @@ void stop_watch(int position) {
 }
 
 // Reloads the solution potentials stored by an earlier run in "potentials".
-void reload_potentials(VX_MeshSet* meshSet) {
+void reload_potentials(VX_AnalysisServices& services, VX_MeshSet* meshSet) {
   VX_CHECK(ffile_potentials != nullptr);
   ffile_potentials->Open("r");
-  analysis_services.read_potentials(ffile_potentials, meshSet);
+  services.read_potentials(ffile_potentials, meshSet);
   ffile_potentials->Close();
 }
 
@@ -49,26 +49,50 @@ void reload_potentials(VX_MeshSet* meshSet) {
 
 VX_Analysis::VX_Analysis() { CreateStopWatches(); }
 
+void VX_Analysis::UseServices(const VX_RunServices& run) {
+  services = &run;
+  const VX_ServiceRelease release{run.analysis};
+  meshSet.get_deleter() = release;
+  properties.get_deleter() = release;
+  fieldSources.get_deleter() = release;
+  globalPotentials.get_deleter() = release;
+  matrixProfile.get_deleter() = release;
+  solution.get_deleter() = release;
+  solutionDerivative.get_deleter() = release;
+}
+
+VX_AnalysisServices& VX_Analysis::AnalysisServices() const {
+  VX_CHECK(services != nullptr && services->analysis != nullptr);
+  return *services->analysis;
+}
+
 void VX_ServiceRelease::operator()(VX_MeshSet* meshSet) const {
-  analysis_services.delete_mesh_set(meshSet);
+  VX_CHECK(services != nullptr);
+  services->delete_mesh_set(meshSet);
 }
 void VX_ServiceRelease::operator()(VX_PropertiesSet* properties) const {
-  analysis_services.delete_properties(properties);
+  VX_CHECK(services != nullptr);
+  services->delete_properties(properties);
 }
 void VX_ServiceRelease::operator()(VX_FieldSources* sources) const {
-  analysis_services.delete_field_sources(sources);
+  VX_CHECK(services != nullptr);
+  services->delete_field_sources(sources);
 }
 void VX_ServiceRelease::operator()(VX_GlobalPotentials* potentials) const {
-  analysis_services.delete_global_potentials(potentials);
+  VX_CHECK(services != nullptr);
+  services->delete_global_potentials(potentials);
 }
 void VX_ServiceRelease::operator()(VX_DomainSymmetricMatrixProfile* profile) const {
-  analysis_services.delete_domain_matrix_profile(profile);
+  VX_CHECK(services != nullptr);
+  services->delete_domain_matrix_profile(profile);
 }
 void VX_ServiceRelease::operator()(VX_DomainVectors<double>* vectors) const {
-  analysis_services.delete_domain_vector(vectors);
+  VX_CHECK(services != nullptr);
+  services->delete_domain_vector(vectors);
 }
 void VX_ServiceRelease::operator()(VX_PostCalculation* post) const {
-  analysis_services.delete_post_calculation(post);
+  VX_CHECK(services != nullptr);
+  services->delete_post_calculation(post);
 }
 
 // The members go in the order of the run's release, not that of their declaration.
@@ -94,7 +118,7 @@ void VX_Analysis::CreateStopWatches() {
 }
 
 void VX_Analysis::Preprocessing() {
-  VX_AnalysisServices& services = analysis_services;
+  VX_AnalysisServices& services = AnalysisServices();
   check_line("enter VX_Analysis::Preprocessing()\n");
   start_watch(watch_total_preprocessing);
   services.set_field_source_time_evolutions(this);
@@ -170,7 +194,7 @@ void VX_Analysis::Preprocessing() {
 }
 
 void VX_Analysis::MakeSystemMatrices() {
-  VX_AnalysisServices& services = analysis_services;
+  VX_AnalysisServices& services = AnalysisServices();
   check_line(" enter MakeSystemMatrices()\n");
   start_watch(watch_make_system_matrices);
   if (run_settings.analysis.make_system_matrices == 0) return;
@@ -194,14 +218,15 @@ void VX_Analysis::MakeSystemMatrices() {
 
 void VX_Analysis::SolveEquation() {
   if (run_settings.analysis.solve_equation == 0) return;
-  if (run_settings.analysis.make_system_matrices == 0) reload_potentials(meshSet.get());
-  analysis_services.set_mat_properties_of_current_and_magnet();
+  VX_AnalysisServices& services = AnalysisServices();
+  if (run_settings.analysis.make_system_matrices == 0) reload_potentials(services, meshSet.get());
+  services.set_mat_properties_of_current_and_magnet();
   VX_CHECK(cg_iteration_record && non_linear_iteration_record);
   cg_iteration_record->totalIterations = 0;
   non_linear_iteration_record->totalIterations = 0;
   // Positions of mechanical systems come from the "motion" table before any step
   // evaluates them.
-  if (run_settings.analysis.motion_input) analysis_services.load_motion_time_tables();
+  if (run_settings.analysis.motion_input) services.load_motion_time_tables();
   TimeLoop();
   FILE* output = ffile_print_out ? ffile_print_out->Stream() : nullptr;
   if (!output) return;
@@ -217,16 +242,16 @@ void VX_Analysis::SolveEquation() {
 void VX_Analysis::TimeLoop() {
   timeSteps = time_steps;
   InitialStep();
-  while (analysis_services.advance_time_steps(timeSteps)) Step();
+  while (AnalysisServices().advance_time_steps(timeSteps)) Step();
   FinalStep();
 }
 
 void VX_Analysis::PostProcessing(VX_MeshSet* set) {
-  VX_AnalysisServices& services = analysis_services;
+  VX_AnalysisServices& services = AnalysisServices();
   if (run_settings.analysis.post_processing == 0) return;
   if (run_settings.analysis.solve_equation == 0) {
     if (run_settings.analysis.make_system_matrices == 0) {
-      reload_potentials(set);
+      reload_potentials(services, set);
       services.read_load_vectors();
     }
     services.set_mat_properties_of_current_and_magnet();
@@ -245,12 +270,12 @@ void VX_Analysis::PostProcessing(VX_MeshSet* set) {
 }
 
 VX_MeshSetPotentials* VX_Analysis::MeshSetPotentials() {
-  return analysis_services.mesh_set_potentials(globalPotentials.get());
+  return AnalysisServices().mesh_set_potentials(globalPotentials.get());
 }
 
 void VX_Analysis::SetSolution(const VX_DomainVectors<double>& v) {
   VX_DomainVectors<double>* copy = solution.release();
-  analysis_services.copy_to_domain_vector(copy, v, MeshSetPotentials());
+  AnalysisServices().copy_to_domain_vector(copy, v, MeshSetPotentials());
   solution.reset(copy);
 }
 
@@ -258,7 +283,7 @@ void VX_Analysis::SetSolutionDerivative(const VX_DomainVectors<double>& v,
                                         const VX_StepDifference& steps) {
   solutionSteps = steps;
   VX_DomainVectors<double>* copy = solutionDerivative.release();
-  analysis_services.copy_to_domain_vector(copy, v, MeshSetPotentials());
+  AnalysisServices().copy_to_domain_vector(copy, v, MeshSetPotentials());
   solutionDerivative.reset(copy);
 }
 

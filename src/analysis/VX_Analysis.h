@@ -29,6 +29,7 @@ template <typename T>
 class VX_Vector;
 struct cg_iteration;
 struct VX_RunServices;
+class VX_AnalysisServices;
 
 // The analysis of a run: the virtual base of every analysis class. It owns what all
 // analyses share and fixes the order of the phases; main drives one object through
@@ -102,8 +103,11 @@ class VX_Analysis {
   // The run's services, given to Create (borrowed).
   const VX_RunServices& Services() const { return *services; }
   // For an analysis built outside Create (the test models and benchmarks subclass the
-  // analyses): takes the run's services as Create gives them.
-  void UseServices(const VX_RunServices& run) { services = &run; }
+  // analyses): takes the run's services as Create gives them. The members owned through
+  // the services are released through run.analysis; set it before any is made.
+  void UseServices(const VX_RunServices& run);
+  // The operations of the other subsystems, run.analysis of the run's services.
+  VX_AnalysisServices& AnalysisServices() const;
   // The mesh set of the run; null until pre-processing builds one.
   VX_MeshSet* MeshSet() const { return meshSet.get(); }
 
@@ -136,9 +140,11 @@ extern int number_of_unknowns;
 // v as its Write puts it.
 void write_solution_record(VX_BinaryFile* file, int step, double time, const VX_Vector<double>& v);
 // Reads one record into step, time and v (whose layout must match the record), the
-// sliding-set states behind it in a stator/rotor static analysis, and marks v
-// accumulated. False when the step number, the time or the vector cannot be read.
-bool read_solution_record(VX_BinaryFile* file, int* step, double* time, VX_Vector<double>& v);
+// sliding-set states behind it in a stator/rotor static analysis (read through
+// services), and marks v accumulated. False when the step number, the time or the
+// vector cannot be read.
+bool read_solution_record(VX_AnalysisServices& services, VX_BinaryFile* file, int* step,
+                          double* time, VX_Vector<double>& v);
 
 // The run's analysis (its VX_Analysis part), set by VX_Analysis::Create; borrowed.
 extern VX_Analysis* current_analysis;

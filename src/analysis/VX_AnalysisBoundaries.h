@@ -1,6 +1,6 @@
 #pragma once
 
-// The boundary operations of the analysis's service table, with what the boundaries
+// The boundary operations of the analysis services, with what the boundaries
 // need to know of the analysis handed to them.
 
 class VX_BinaryFile;

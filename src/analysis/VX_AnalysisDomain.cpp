@@ -14,18 +14,18 @@
 
 void delete_domain_vector(VX_DomainVectors<double>* v) { delete v; }
 
-VX_ServiceOwned<VX_DomainSymmetricMatrixProfile> read_domain_matrix_profile(VX_BinaryFile* file) {
-  VX_ServiceOwned<VX_DomainSymmetricMatrixProfile> profile(new VX_DomainSymmetricMatrixProfile());
+std::unique_ptr<VX_DomainSymmetricMatrixProfile> read_domain_matrix_profile(VX_BinaryFile* file) {
+  std::unique_ptr<VX_DomainSymmetricMatrixProfile> profile(new VX_DomainSymmetricMatrixProfile());
   profile->Read(*file);
   return profile;
 }
 
 void delete_domain_matrix_profile(VX_DomainSymmetricMatrixProfile* profile) { delete profile; }
 
-VX_ServiceOwned<VX_DomainVectors<double>> new_solution_vector(VX_MeshSetPotentials* potentials) {
+std::unique_ptr<VX_DomainVectors<double>> new_solution_vector(VX_MeshSetPotentials* potentials) {
   VX_CHECK(potentials && potentials->domainVectorProfile);
   VX_VectorPutGetProfiles* lists = potentials->vectorPutGetProfiles.get();
-  return VX_ServiceOwned<VX_DomainVectors<double>>(new VX_DomainVectors<double>(
+  return std::unique_ptr<VX_DomainVectors<double>>(new VX_DomainVectors<double>(
       potentials->domainVectorProfile.get(), nullptr, lists ? lists->Dependences() : nullptr));
 }
 

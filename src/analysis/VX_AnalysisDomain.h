@@ -3,10 +3,8 @@
 #include <complex>
 #include <memory>
 
-#include "analysis/VX_ServiceOwned.h"
-
-// The domain-vector operations of the analysis's service table that the domain
-// library provides.
+// The domain-vector operations of the analysis services that the domain library
+// provides.
 
 class VX_BinaryFile;
 class VX_DomainSymmetricMatrixProfile;
@@ -17,7 +15,7 @@ class VX_DomainVectors;
 void delete_domain_vector(VX_DomainVectors<double>* v);
 // A new domain matrix profile read from file, which is open for reading at the profile
 // record.
-VX_ServiceOwned<VX_DomainSymmetricMatrixProfile> read_domain_matrix_profile(VX_BinaryFile* file);
+std::unique_ptr<VX_DomainSymmetricMatrixProfile> read_domain_matrix_profile(VX_BinaryFile* file);
 // Releases a domain matrix profile (null is accepted).
 void delete_domain_matrix_profile(VX_DomainSymmetricMatrixProfile* profile);
 
@@ -33,7 +31,7 @@ class VX_DomainSymmetricMatrices;
 
 // A new solution vector laid out like the domain vector profile of the mesh-set
 // potentials, with their owner flags.
-VX_ServiceOwned<VX_DomainVectors<double>> new_solution_vector(VX_MeshSetPotentials* potentials);
+std::unique_ptr<VX_DomainVectors<double>> new_solution_vector(VX_MeshSetPotentials* potentials);
 // New distributed symmetric matrices of the profile. Sliding matrices are not available
 // yet: a run that needs them stops.
 std::unique_ptr<VX_Matrix<double>> new_domain_matrices(VX_DomainSymmetricMatrixProfile* profile,

@@ -21,13 +21,16 @@ class VX_DomainSymmetricMatrices;
 class VX_AnalysisField {
  public:
   virtual ~VX_AnalysisField() = default;
-  virtual std::unique_ptr<VX_MeshPotentials> CreateMeshPotentials(VX_Mesh* mesh) = 0;
+  // The potentials of mesh (owned by the caller), made through services.
+  virtual std::unique_ptr<VX_MeshPotentials> MeshPotentialsOf(VX_AnalysisServices& services,
+                                                              VX_Mesh* mesh) = 0;
 };
 
 // Magnetic field: edge potentials.
 class VX_MagneticField : public VX_AnalysisField {
  public:
-  std::unique_ptr<VX_MeshPotentials> CreateMeshPotentials(VX_Mesh* mesh) override;
+  std::unique_ptr<VX_MeshPotentials> MeshPotentialsOf(VX_AnalysisServices& services,
+                                                      VX_Mesh* mesh) override;
 };
 
 // Current field: adds nothing of its own.
@@ -36,7 +39,8 @@ class VX_CurrentField : public VX_AnalysisField {};
 // Electric field: node (scalar) potentials.
 class VX_ElectricField : public virtual VX_AnalysisField {
  public:
-  std::unique_ptr<VX_MeshPotentials> CreateMeshPotentials(VX_Mesh* mesh) override;
+  std::unique_ptr<VX_MeshPotentials> MeshPotentialsOf(VX_AnalysisServices& services,
+                                                      VX_Mesh* mesh) override;
 };
 
 // Quasi-static magnetic field with eddy currents: edge potentials, or edge and node
@@ -45,6 +49,8 @@ class VX_QuasiStaticMagneticField : public VX_MagneticField,
                                     public VX_CurrentField,
                                     public virtual VX_Analysis {
  public:
+  std::unique_ptr<VX_MeshPotentials> MeshPotentialsOf(VX_AnalysisServices& services,
+                                                      VX_Mesh* mesh) override;
   std::unique_ptr<VX_MeshPotentials> CreateMeshPotentials(VX_Mesh* mesh) override;
   // Assembles the magnetic matrix M and the conductivity matrix C of this process's
   // domain on profile (under "*Matrix_Assembly", both times REGION_FACTOR) and appends
@@ -143,7 +149,7 @@ class VX_AC_Analysis : public virtual VX_Analysis {
 class VX_ElectroStaticAnalysis : public VX_StaticAnalysis, public VX_ElectricField {
  public:
   std::unique_ptr<VX_MeshPotentials> CreateMeshPotentials(VX_Mesh* mesh) override {
-    return VX_ElectricField::CreateMeshPotentials(mesh);
+    return VX_ElectricField::MeshPotentialsOf(AnalysisServices(), mesh);
   }
   void EndStep() override {}
 };

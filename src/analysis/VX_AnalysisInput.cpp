@@ -237,15 +237,15 @@ void read_frequency_cards(VX_TextFile* input) {
   run_settings.ac.phase_interval = d[2];
 }
 
-void read_time_or_frequency(VX_TextFile* input) {
+void read_time_or_frequency(VX_AnalysisServices& services, VX_TextFile* input) {
   delete time_steps;
   free_time_step_data();
   time_steps = new TimeSteps();
   if (!analysis_type.ac) {
-    analysis_services.read_time_steps(time_steps, input);
-    analysis_services.read_output_steps(input);
+    services.read_time_steps(time_steps, input);
+    services.read_output_steps(input);
     if (time_periodic_correction && time_periodic_correction->tp_eec_option < 0) {
-      analysis_services.read_phase_material_lists(input);
+      services.read_phase_material_lists(input);
     }
     return;
   }
@@ -329,7 +329,7 @@ void read_output_materials(VX_TextFile* input, int count) {
   }
 }
 
-void read_post_file_card(VX_TextFile* input) {
+void read_post_file_card(VX_AnalysisServices& services, VX_TextFile* input) {
   PostFileOut& out = post_file_out;
   int* v = CARD_INPUT.ival;
   named_free(out.mat_nos, "post_file_out.mat_nos");
@@ -363,7 +363,7 @@ void read_post_file_card(VX_TextFile* input) {
     out.number_output_mats = 0;
   }
   if (input_release < 1.85 && mesh_settings.inputMeshFile == 1) mesh_settings.inputMeshFile = 3;
-  analysis_services.create_post_file_type();
+  services.create_post_file_type();
 }
 
 void read_output_switch_card(VX_TextFile* input) {
@@ -462,7 +462,7 @@ void read_print_cards(VX_TextFile* input) {
 // input.
 void read_card_blocks(VX_Analysis* analysis, VX_TextFile* input) {
   PostOutputOptions& P = run_settings.output;
-  const VX_AnalysisServices& s = analysis_services;
+  VX_AnalysisServices& s = analysis->AnalysisServices();
   const VX_AnalysisType& type = analysis_type;
   if (run_settings.analysis.mag_flux) s.read_flux_loops(input);
   if (run_settings.output.cur_flux) s.read_current_surfaces(input);
@@ -572,9 +572,9 @@ void VX_Analysis::ReadInput(VX_TextFile* input) {
   read_integration_card(input);
 
   read_initial_step_card(input);
-  read_time_or_frequency(input);
+  read_time_or_frequency(AnalysisServices(), input);
   read_mesh_input_card(input);
-  read_post_file_card(input);
+  read_post_file_card(AnalysisServices(), input);
   read_output_switch_card(input);
   read_print_cards(input);
   read_card_blocks(this, input);

@@ -133,9 +133,9 @@ int mesh_element_count(int meshNumber) {
   return mesh.solids->Count() + mesh.facets->Count();
 }
 
-VX_ServiceOwned<VX_MeshSet> new_mesh_set(int meshes) {
+std::unique_ptr<VX_MeshSet> new_mesh_set(int meshes) {
   set_mesh_run_context();
-  return VX_ServiceOwned<VX_MeshSet>(new VX_MeshSet(meshes));
+  return std::unique_ptr<VX_MeshSet>(new VX_MeshSet(meshes));
 }
 
 void delete_mesh_set(VX_MeshSet* meshSet) { delete meshSet; }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "analysis/VX_ServiceOwned.h"
+#include <memory>
 
-// The mesh operations of the analysis's service table that the mesh library provides,
+// The mesh operations of the analysis services that the mesh library provides,
 // with the run's mesh-input settings handed to it first.
 
 #include <cstdio>
@@ -22,7 +22,7 @@ void read_model_2d_to_3d_layers();
 int mesh_element_count(int meshNumber);
 // A new mesh set of the number of domains; the mesh-input settings are set first, so
 // that the pre-processing that fills the set reads them.
-VX_ServiceOwned<VX_MeshSet> new_mesh_set(int meshes);
+std::unique_ptr<VX_MeshSet> new_mesh_set(int meshes);
 void delete_mesh_set(VX_MeshSet* meshSet);
 // Releases the per-kind boundary facet sets of the own domain mesh
 // (VX_MeshSet::DeleteBoundaryFacetArrays).

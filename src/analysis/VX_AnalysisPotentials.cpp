@@ -19,25 +19,27 @@ std::unique_ptr<VX_MeshPotentials> analysis_mesh_potentials(VX_Mesh* mesh) {
 // The analysis's field sources as the global potentials see them.
 class AnalysisSources : public VX_SystemSources {
  public:
-  explicit AnalysisSources(VX_FieldSources* sources_) : sources(sources_) {}
+  AnalysisSources(VX_AnalysisServices& services_, VX_FieldSources* sources_)
+      : services(services_), sources(sources_) {}
   void MakeLoadVectors(VX_MeshSetPotentials* potentials) override {
-    analysis_services.make_load_vectors(sources, potentials);
+    services.make_load_vectors(sources, potentials);
   }
   std::unique_ptr<VX_SystemPotentials> Potentials() override {
-    return analysis_services.field_source_potentials(sources);
+    return services.field_source_potentials(sources);
   }
   void PrintInterfacePotentials(VX_TextFile* file) override {
-    analysis_services.print_source_interface_potentials(sources, file);
+    services.print_source_interface_potentials(sources, file);
   }
 
  private:
+  VX_AnalysisServices& services;
   VX_FieldSources* sources;
 };
 
 }  // namespace
 
 void new_global_potentials(VX_Analysis* analysis) {
-  AnalysisSources sources(analysis->fieldSources.get());
+  AnalysisSources sources(analysis->AnalysisServices(), analysis->fieldSources.get());
   building = analysis;
   analysis->globalPotentials.reset(new VX_GlobalPotentials(
       analysis->meshSet.get(), &sources, &analysis_mesh_potentials, mesh_settings.printMesh));

@@ -13,8 +13,8 @@ class VX_Vector;
 class VX_MeshSetPotentials;
 class VX_SystemPotentials;
 
-// The operations of the run's sliding sets that the step drivers call through
-// analysis_services in a stator/rotor run (DISPLACEMENT 2). Collective where they
+// The operations of the run's sliding sets that the step drivers call through the
+// analysis services in a stator/rotor run (DISPLACEMENT 2). Collective where they
 // connect the domains.
 
 // One sliding set per sliding boundary with the slide unknowns of the own domain over the

@@ -83,7 +83,7 @@ struct HeatSums {
 
 void heat_averaging(VX_Analysis* analysis, VX_MeshSet* meshSet, VX_PostCalculation* post) {
   VX_CHECK(analysis && post);
-  VX_AnalysisServices& services = analysis_services;
+  VX_AnalysisServices& services = analysis->AnalysisServices();
   VX_CHECK(multi_output_steps.count >= 1 && multi_output_steps.steps);
   const OutputStepRange window = multi_output_steps.steps[0];
   VX_CHECK(window.interval >= 1);
@@ -136,8 +136,8 @@ void heat_averaging(VX_Analysis* analysis, VX_MeshSet* meshSet, VX_PostCalculati
   VX_SolutionFile* file = analysis->solutionFile.get();
   // A step counts as read only when every process has it, so that all of them leave
   // the loop together (the heat of a step is collective).
-  auto read = [file](StoredStep& b) {
-    const bool own = read_solution_record(file, &b.step, &b.time, *b.vector);
+  auto read = [&services, file](StoredStep& b) {
+    const bool own = read_solution_record(services, file, &b.step, &b.time, *b.vector);
     return mpi_largest_int(own ? 0 : 1) == 0;
   };
   const double startTime = table ? table->initialTime : 0.0;

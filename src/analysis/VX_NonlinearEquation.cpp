@@ -210,12 +210,13 @@ void VX_NonlinearEquation<double>::Iterate() {
       check = DeltaBCheck{};
       int count = 0, element = 0;
       double largest = 0.0;
-      analysis_services.check_max_delta_B(analysis->MeshSet(), &domain_vector(dx), h, newton.checkB,
-                                          &count, &largest, &element);
+      VX_AnalysisServices& services = analysis->AnalysisServices();
+      services.check_max_delta_B(analysis->MeshSet(), &domain_vector(dx), h, newton.checkB, &count,
+                                 &largest, &element);
       check.unsatisfiedCount = count;
       check.maxDeltaB = largest;
       check.elementNumber = element;
-      if (output) analysis_services.print_max_delta_B(output, count, largest, element);
+      if (output) services.print_max_delta_B(output, count, largest, element);
     }
     // Process 0's test ends the iteration of every process at the same iterate.
     if (i >= 1 && mpi_broadcast_int(StopTest(h) ? 1 : 0, 0) != 0) {

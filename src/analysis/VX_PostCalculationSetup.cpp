@@ -78,13 +78,13 @@ VX_PostSettings run_post_settings() {
   return s;
 }
 
-VX_ServiceOwned<VX_PostCalculation> new_post_calculation(VX_MeshSet* meshSet,
+std::unique_ptr<VX_PostCalculation> new_post_calculation(VX_MeshSet* meshSet,
                                                          VX_MeshSetPotentials* potentials) {
   if (thin_conductor_list_needed() && meshSet && current_properties) {
     set_thin_conductor_elements(*material_block.thinConductorElements, *meshSet,
                                 *current_properties->faces);
   }
-  VX_ServiceOwned<VX_PostCalculation> post(
+  std::unique_ptr<VX_PostCalculation> post(
       new VX_PostCalculation(meshSet, potentials, run_post_settings()));
   // The interface-layer elements take the coils' source potentials off their edge values.
   post->field.field.sources = run_coil_source_potentials();

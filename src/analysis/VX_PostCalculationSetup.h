@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analysis/VX_ServiceOwned.h"
+#include <memory>
 
 #include "domain/VX_DomainVectors.h"
 #include "postfile/VX_PostCalculation.h"
@@ -18,7 +18,7 @@ VX_PostSettings run_post_settings();
 
 // The post calculation on the mesh set and its potentials. Refuses the analyses it
 // cannot serve (see VX_PostCalculation) before the step loop.
-VX_ServiceOwned<VX_PostCalculation> new_post_calculation(VX_MeshSet* meshSet,
+std::unique_ptr<VX_PostCalculation> new_post_calculation(VX_MeshSet* meshSet,
                                                          VX_MeshSetPotentials* potentials);
 // Binds the step's solution and its time derivative (null in static runs) and runs the
 // step's post calculation.

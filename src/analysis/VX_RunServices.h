@@ -4,4 +4,9 @@
 // lower layer must reach above itself. Each member points to an object that the run
 // (analysis/wiring) owns for its whole life; the analysis passes them on, as arguments or
 // at construction, to what it builds.
-struct VX_RunServices {};
+class VX_AnalysisServices;
+
+struct VX_RunServices {
+  // The operations of the other subsystems that the analysis input and phases call.
+  VX_AnalysisServices* analysis = nullptr;
+};

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+class VX_AnalysisServices;
 class VX_DomainSymmetricMatrixProfile;
 class VX_FieldSources;
 class VX_GlobalPotentials;
@@ -11,9 +12,12 @@ class VX_PropertiesSet;
 template <typename T>
 class VX_DomainVectors;
 
-// Releases what the analysis and its services make through the analysis service of its
-// kind (analysis_services.delete_...), so that a test can put a recorder there.
+// Releases what the analysis and its services make through the release of its kind
+// among the services that made it (delete_...), so that a fake's objects go back to the
+// fake. services are borrowed; an owner without them must stay empty.
 struct VX_ServiceRelease {
+  VX_AnalysisServices* services = nullptr;
+
   void operator()(VX_MeshSet* meshSet) const;
   void operator()(VX_PropertiesSet* properties) const;
   void operator()(VX_FieldSources* sources) const;

@@ -49,7 +49,8 @@ void write_solution_record(VX_BinaryFile* file, int step, double time, const VX_
   v.Write(*file);
 }
 
-bool read_solution_record(VX_BinaryFile* file, int* step, double* time, VX_Vector<double>& v) {
+bool read_solution_record(VX_AnalysisServices& services, VX_BinaryFile* file, int* step,
+                          double* time, VX_Vector<double>& v) {
   FILE* stream = file->Stream();
   int32_t number = 0;
   double at = 0.0;
@@ -61,7 +62,7 @@ bool read_solution_record(VX_BinaryFile* file, int* step, double* time, VX_Vecto
   *time = at;
   const bool read = v.Read(*file);
   if (read && stator_rotor() && analysis_type.staticKind == 1) {
-    analysis_services.read_sliding_potentials(file);
+    services.read_sliding_potentials(file);
   }
   v.SetAccumulated(true);
   return read;
@@ -70,7 +71,7 @@ bool read_solution_record(VX_BinaryFile* file, int* step, double* time, VX_Vecto
 VX_StaticAnalysis::~VX_StaticAnalysis() = default;
 
 void VX_StaticAnalysis::CreateSystemEquation(VX_DomainSymmetricMatrixProfile* profile) {
-  VX_AnalysisServices& services = analysis_services;
+  VX_AnalysisServices& services = AnalysisServices();
   if (keptMatrix && profile == keptProfile.get()) {
     matrices = std::move(keptMatrix);
   } else {
@@ -90,7 +91,7 @@ void VX_StaticAnalysis::CreateSystemEquation(VX_DomainSymmetricMatrixProfile* pr
 }
 
 void VX_StaticAnalysis::InitialStep() {
-  VX_AnalysisServices& services = analysis_services;
+  VX_AnalysisServices& services = AnalysisServices();
   StopWatchScope watch(watch_total_step_initial);
   VX_CHECK(timeSteps != nullptr && ffile_system_matrices != nullptr);
   if (!keptMatrix || stator_rotor()) {
@@ -128,7 +129,7 @@ void VX_StaticAnalysis::InitializeSolution() {
 }
 
 void VX_StaticAnalysis::Step() {
-  VX_AnalysisServices& services = analysis_services;
+  VX_AnalysisServices& services = AnalysisServices();
   const TimeSteps& t = *timeSteps;
   if (FILE* output = ffile_print_out ? ffile_print_out->Stream() : nullptr) {
     std::fprintf(output, "----- Time step %5d  Time %13.5e ------- \n", t.step, t.time);
@@ -175,7 +176,7 @@ void VX_StaticAnalysis::Step() {
 }
 
 void VX_StaticAnalysis::RenewSlideBlock() {
-  VX_AnalysisServices& services = analysis_services;
+  VX_AnalysisServices& services = AnalysisServices();
   StopWatchScope watch(watch_set_matrix_profile);
   equation.reset();
   referenceVector.reset();
@@ -205,15 +206,15 @@ void VX_StaticAnalysis::FinalStep() {
   matrices.reset();
   // The stored steps are read back into vectors of the stored layout (no vector of the
   // steps' layout is left).
-  if (stator_rotor()) analysis_services.set_stored_slide_layout(globalPotentials.get());
+  if (stator_rotor()) AnalysisServices().set_stored_slide_layout(globalPotentials.get());
   // The global potentials only borrow the profile.
-  analysis_services.set_domain_matrix_profiles(globalPotentials.get(), nullptr);
+  AnalysisServices().set_domain_matrix_profiles(globalPotentials.get(), nullptr);
   matrixProfile.reset();
   keptProfile.reset();
 }
 
 void VX_StaticAnalysis::transient_output_control(VX_MeshSet* set) {
-  VX_AnalysisServices& services = analysis_services;
+  VX_AnalysisServices& services = AnalysisServices();
   VX_MeshSetPotentials* potentials = MeshSetPotentials();
   // The stored steps are opened before the post calculation opens its result files, so
   // a run without a usable "solution" (one that skips the solve and finds no file of an
@@ -245,9 +246,9 @@ void VX_StaticAnalysis::transient_output_control(VX_MeshSet* set) {
 
   // Each process reads its own file; a step counts as read only when every process has
   // it, so that all of them leave the step loop together.
-  auto read = [this](StoredStep* slot) {
+  auto read = [this, &services](StoredStep* slot) {
     const bool own =
-        read_solution_record(solutionFile.get(), &slot->step, &slot->time, *slot->vector);
+        read_solution_record(services, solutionFile.get(), &slot->step, &slot->time, *slot->vector);
     return mpi_largest_int(own ? 0 : 1) == 0;
   };
   auto unreadable = [](int slot) {

@@ -24,9 +24,9 @@ namespace {
 
 // The complex solution of the first record of the run's "solution" file.
 std::unique_ptr<VX_DomainVectors<std::complex<double>>> stored_ac_solution(
-    VX_MeshSetPotentials* potentials) {
+    VX_Analysis& analysis, VX_MeshSetPotentials* potentials) {
   std::unique_ptr<VX_DomainVectors<std::complex<double>>> a =
-      analysis_services.new_complex_solution_vector(potentials);
+      analysis.AnalysisServices().new_complex_solution_vector(potentials);
   VX_SolutionFile file("solution");
   file.Open("r");
   int32_t step = 0;
@@ -44,7 +44,7 @@ std::unique_ptr<VX_DomainVectors<std::complex<double>>> stored_ac_solution(
 std::complex<double> stored_ac_supply_current(VX_Analysis& analysis, int j) {
   VX_CHECK(analysis.fieldSources && analysis.fieldSources->circuit);
   std::unique_ptr<VX_DomainVectors<std::complex<double>>> a =
-      stored_ac_solution(analysis.MeshSetPotentials());
+      stored_ac_solution(analysis, analysis.MeshSetPotentials());
   return supply_unknown(*analysis.fieldSources->circuit, *a, j);
 }
 
@@ -52,13 +52,14 @@ std::vector<ComplexElementField> stored_ac_fields(VX_Analysis& analysis) {
   VX_MeshSetPotentials* potentials = analysis.MeshSetPotentials();
   VX_MeshPotentials* own = potentials->OwnMeshPotentials();
   if (!own) return {};
-  std::unique_ptr<VX_DomainVectors<std::complex<double>>> a = stored_ac_solution(potentials);
+  std::unique_ptr<VX_DomainVectors<std::complex<double>>> a =
+      stored_ac_solution(analysis, potentials);
   // The real and imaginary parts as real vectors: Re(a) and Re(-j a).
   VX_ServiceOwned<VX_DomainVectors<double>> part[2];
   std::vector<ElementField> fields[2];
   const std::complex<double> factor[2] = {{1.0, 0.0}, {0.0, -1.0}};
   for (int k = 0; k < 2; ++k) {
-    part[k] = analysis_services.new_solution_vector(potentials);
+    part[k] = analysis.AnalysisServices().new_solution_vector(potentials);
     part[k]->SetAccumulated(true);
     part[k]->AddScaled(*a, factor[k]);
     fields[k] = element_fields(*own, *part[k]->GetDomainVector(process_rank));

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "FakeAnalysisServices.h"
 #include "analysis/VX_Analysis.h"
+#include "analysis/VX_RunServices.h"
 #include "basic/VX_Process.h"
 #include "support/CardFileTest.h"
 
@@ -14,41 +16,25 @@ namespace vxtest {
 // Every process-wide setting of the analysis back to its state at the start of a run.
 void reset_analysis_settings();
 
-// What the recorders of record_services saw and what they answer.
-struct ServiceLog {
-  static std::vector<std::string> calls;
-  static int geometryKind;   // answer of model_geometry_kind
-  static bool network;       // answer of network_exists
-  static int steps;          // steps that advance_time_steps grants
-  static int elements[2];    // element counts of meshes 0 and 1
-  static int unknowns;       // answer of mesh_set_unknown_count
-  static bool noProfiles;    // domain_matrix_profiles answers null
-  static int outdatedStep;   // the call of sliding_profiles_outdated that answers true
-  static void Reset();
-  // The calls joined with ",".
-  static std::string Calls();
-};
-
-// Puts a recorder in every entry of analysis_services: each records its name (the
-// releases only for a non-null object), reads no card and answers from ServiceLog.
-void record_services();
-
-// Opaque objects for the recorders to hand out; never dereferenced.
-template <typename T>
-T* fake() {
-  static char object;
-  return reinterpret_cast<T*>(&object);
-}
-
-// Analysis tests: the card-file fixture with fresh settings and the system's own
-// services restored after each test.
+// Analysis tests: the card-file fixture with fresh settings, whose analyses get the
+// run's services or, once a test sets them, fake analysis services.
 class AnalysisTest : public CardFileTest {
  protected:
   void SetUp() override;
   void TearDown() override;
   // Writes content as the input and builds the analysis from its head cards.
   VX_Analysis* CreateFrom(const std::string& content);
+  // The analysis services of the analyses built after this call, and of analysis when
+  // it is set: fake (borrowed; it must outlive them).
+  void UseAnalysisServices(VX_AnalysisServices& fake);
+  // An analysis built by the test takes the test's services.
+  template <typename T>
+  T* Adopt(T* built) {
+    built->UseServices(services);
+    return built;
+  }
 
+  VX_RunServices services;
   std::unique_ptr<VX_Analysis> analysis;
 };
 

@@ -182,7 +182,8 @@ void run_phases(const std::string& dir, const std::function<VX_Analysis*()>& mak
   if (make) {
     analysis.reset();
     analysis.reset(make());
-    analysis->UseServices(vxtest::run_services());
+    // An analysis made with services of its own keeps them.
+    if (!analysis->services) analysis->UseServices(vxtest::run_services());
     current_analysis = analysis.get();
   }
   analysis->ReadInput(ffile_input);

@@ -71,11 +71,15 @@ TEST(AcPhaseSweep, SamplesStepsPhasesAndTimesOfTheSweep) {
 class AcAnalysisTest : public vxtest::AnalysisTest {};
 
 TEST_F(AcAnalysisTest, AveragedOutputHasNoSweep) {
-  vxtest::record_services();
+  vxtest::FakeAnalysisServices fakes;
+  UseAnalysisServices(fakes);
   post_file_out.average = 1;
   VX_QuasiStaticMagneticAC_Analysis ac;
+  Adopt(&ac);
   ac.transient_output_control(vxtest::fake<VX_MeshSet>());
-  EXPECT_EQ(vxtest::ServiceLog::Calls(), "");
+  EXPECT_EQ(fakes.postCalculationsBuilt, 0);
+  EXPECT_TRUE(fakes.postSteps.empty());
+  EXPECT_FALSE(fakes.averaged);
 }
 
 // What the AC analysis cannot solve is refused while the input is read, before any mesh.

@@ -1,14 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "AnalysisFixture.h"
-#include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_PendingServices.h"
-#include "analysis/wiring/VX_RunWiring.h"
+#include "analysis/wiring/VX_RunAnalysisServices.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_Geometry.h"
 #include "boundary/VX_Boundaries.h"
@@ -22,28 +23,42 @@
 namespace {
 
 using vxtest::AnalysisInput;
-using vxtest::ServiceLog;
 
-// The input file of the test, for recorders that look at it.
-VX_TextFile* watched = nullptr;
-
+// The card blocks read by fake readers: with cardPerBlock each reads one card, whose
+// line is the name of the block it belongs to, so that a reader that meets another
+// block's card shows.
 class CardBlockTest : public vxtest::AnalysisTest {
  protected:
   void SetUp() override {
     AnalysisTest::SetUp();
-    vxtest::record_services();
-    // The calls after the last card must find the input closed.
-    analysis_services.link_nodal_force_regions = [] {
-      ServiceLog::calls.push_back(watched->State() == 0 ? "link_nodal_force_regions"
-                                                        : "link_nodal_force_regions(open)");
-    };
+    UseAnalysisServices(fakes);
   }
   void Read(const AnalysisInput& in) {
-    ServiceLog::calls.clear();
+    fakes.blocks.clear();
+    fakes.regularMeshesLinked = false;
     CreateFrom(in.Text());
-    watched = input.get();
     analysis->ReadInput(input.get());
   }
+  // The input with one card per block, in the order of blocks: the time-table blocks
+  // at their place after the initial-step card, the others after the analysis cards.
+  void ReadCards(AnalysisInput in, const std::vector<std::string>& blocks) {
+    fakes.cardPerBlock = true;
+    for (const std::string& block : blocks) {
+      if (block == "time steps" || block == "output steps") {
+        in[AnalysisInput::kInitialStep] += "\n* block\n" + block;
+      } else {
+        in.extra += "* block\n" + block + "\n";
+      }
+    }
+    Read(in);
+  }
+  std::string Blocks() const {
+    std::string text;
+    for (const std::string& block : fakes.blocks) text += (text.empty() ? "" : ", ") + block;
+    return text;
+  }
+
+  vxtest::FakeAnalysisServices fakes;
 };
 
 TEST_F(CardBlockTest, EveryBlockInItsOrderWhenTheInputAsksForAll) {
@@ -54,27 +69,52 @@ TEST_F(CardBlockTest, EveryBlockInItsOrderWhenTheInputAsksForAll) {
   in[AnalysisInput::kPrint] = "0 0 0 0 1 0";
   in[AnalysisInput::kFlux] = "0 0 1 1";
   in[AnalysisInput::kCalc] = "0 2 0 1";
-  ServiceLog::geometryKind = 0;
+  fakes.geometryKind = 0;
+  const std::vector<std::string> blocks = {"time steps",
+                                           "output steps",
+                                           "flux loops",
+                                           "current surfaces",
+                                           "B integration points",
+                                           "nodal force regions",
+                                           "iron loss parameters",
+                                           "geometry",
+                                           "coordinates",
+                                           "boundary conditions",
+                                           "regular meshes",
+                                           "box division",
+                                           "properties",
+                                           "field sources",
+                                           "time evolutions",
+                                           "motions",
+                                           "B-H curves"};
   // The whole input is read before the steady current's non-symmetric system is
   // refused.
-  EXPECT_STOP(Read(in), 1, "The system matrix is not symmetric");
-  EXPECT_EQ(ServiceLog::Calls(),
-            "read_time_steps,read_output_steps,create_post_file_type,read_flux_loops,"
-            "read_current_surfaces,read_B_integration_points,read_nodal_force_regions,"
-            "read_iron_loss_parameters,read_geometry,set_integration_rules(2 3 5),"
-            "select_element_types,read_coordinates,read_boundary_conditions,"
-            "read_regular_meshes,read_box_division,read_properties,read_field_sources,"
-            "read_time_evolutions,read_motions,read_bh_curves,link_nodal_force_regions,"
-            "link_regular_meshes_to_materials,free_equation");
+  EXPECT_STOP(ReadCards(in, blocks), 1, "The system matrix is not symmetric");
+  EXPECT_EQ(fakes.blocks, blocks) << Blocks();
+  EXPECT_TRUE(fakes.postFileTypeMade);
+  EXPECT_EQ(fakes.integrationRules, (std::vector<int>{2, 3, 5}));
+  EXPECT_EQ(fakes.rulesGeometryKind, 0);
+  EXPECT_TRUE(fakes.elementTypesSelected);
+  // The links and the release of the expression text come after the input is closed.
+  EXPECT_TRUE(fakes.forceRegionsLinked);
+  EXPECT_TRUE(fakes.regularMeshesLinked);
+  EXPECT_FALSE(fakes.inputOpenAtLinks);
+  EXPECT_TRUE(fakes.equationFreed);
 }
 
 TEST_F(CardBlockTest, OnlyTheBlocksOfEveryRunWhenTheInputAsksForNone) {
-  Read(AnalysisInput());
-  EXPECT_EQ(ServiceLog::Calls(),
-            "read_time_steps,read_output_steps,create_post_file_type,read_geometry,"
-            "set_integration_rules(2 3 5),select_element_types,read_coordinates,"
-            "read_boundary_conditions,read_properties,read_field_sources,read_time_evolutions,"
-            "link_nodal_force_regions,free_equation");
+  const std::vector<std::string> blocks = {"time steps",    "output steps",        "geometry",
+                                           "coordinates",   "boundary conditions", "properties",
+                                           "field sources", "time evolutions"};
+  ReadCards(AnalysisInput(), blocks);
+  EXPECT_EQ(fakes.blocks, blocks) << Blocks();
+  EXPECT_TRUE(fakes.postFileTypeMade);
+  EXPECT_EQ(fakes.integrationRules, (std::vector<int>{2, 3, 5}));
+  EXPECT_TRUE(fakes.elementTypesSelected);
+  EXPECT_TRUE(fakes.forceRegionsLinked);
+  EXPECT_FALSE(fakes.regularMeshesLinked);
+  EXPECT_FALSE(fakes.inputOpenAtLinks);
+  EXPECT_TRUE(fakes.equationFreed);
 }
 
 TEST_F(CardBlockTest, ConditionsOfTheOptionalBlocks) {
@@ -82,29 +122,29 @@ TEST_F(CardBlockTest, ConditionsOfTheOptionalBlocks) {
     const char* what;
     AnalysisInput::Card card;
     const char* line;
-    const char* call;  // expected among the calls
-    bool called;
+    const char* block;  // expected among the blocks read
+    bool read;
   };
   const Case cases[] = {
       {"B integration by the coil force", AnalysisInput::kSwitches, "1 0 1 0 0 0 0 0 0 0 0 1",
-       "read_B_integration_points", true},
-      {"nodal forces without regions", AnalysisInput::kCalc, "0 1 0 0", "read_nodal_force_regions",
+       "B integration points", true},
+      {"nodal forces without regions", AnalysisInput::kCalc, "0 1 0 0", "nodal force regions",
        false},
-      {"iron loss of kind 2", AnalysisInput::kCalc, "0 0 0 2", "read_iron_loss_parameters", false},
-      {"COORDINATE from release 2.16", AnalysisInput::kRelease, "r2.16 0", "read_coordinates", true},
-      {"no COORDINATE up to release 2.15", AnalysisInput::kRelease, "r2.15 0", "read_coordinates",
+      {"iron loss of kind 2", AnalysisInput::kCalc, "0 0 0 2", "iron loss parameters", false},
+      {"COORDINATE from release 2.16", AnalysisInput::kRelease, "r2.16 0", "coordinates", true},
+      {"no COORDINATE up to release 2.15", AnalysisInput::kRelease, "r2.15 0", "coordinates",
        false},
       {"regular meshes of DATA_TYPE 2 with MULTI", AnalysisInput::kInitialStep, "0 2 0 1",
-       "read_regular_meshes", true},
+       "regular meshes", true},
       {"no regular meshes of DATA_TYPE 2 alone", AnalysisInput::kInitialStep, "0 2 0 0",
-       "read_regular_meshes", false},
+       "regular meshes", false},
       {"no box division in a meshless run", AnalysisInput::kMesh, "0 0 1 1 0 0 0 0 0",
-       "read_box_division", false},
-      {"motions of DISPLACEMENT 3", AnalysisInput::kKind, "1 0 0 0 3 0 0 0", "read_motions", true},
-      {"B-H curves of nonlinear materials", AnalysisInput::kKind, "1 0 0 0 0 1 0 0",
-       "read_bh_curves", true},
+       "box division", false},
+      {"motions of DISPLACEMENT 3", AnalysisInput::kKind, "1 0 0 0 3 0 0 0", "motions", true},
+      {"B-H curves of nonlinear materials", AnalysisInput::kKind, "1 0 0 0 0 1 0 0", "B-H curves",
+       true},
       {"B-H curves for temperature dependence", AnalysisInput::kKind, "1 0 0 0 0 0 1 0",
-       "read_bh_curves", true},
+       "B-H curves", true},
   };
   for (const Case& c : cases) {
     AnalysisInput in;
@@ -115,23 +155,27 @@ TEST_F(CardBlockTest, ConditionsOfTheOptionalBlocks) {
       in[AnalysisInput::kPhases2] = "0 0 0";
     }
     Read(in);
-    const std::string calls = ServiceLog::Calls();
-    EXPECT_EQ(calls.find(c.call) != std::string::npos, c.called) << c.what << ": " << calls;
+    const bool read =
+        std::find(fakes.blocks.begin(), fakes.blocks.end(), c.block) != fakes.blocks.end();
+    EXPECT_EQ(read, c.read) << c.what << ": " << Blocks();
   }
   // Regular meshes of DATA_TYPE 2 are not linked to materials; only a steady current is.
   AnalysisInput in;
   in[AnalysisInput::kInitialStep] = "0 2 0 1";
   Read(in);
-  EXPECT_EQ(ServiceLog::Calls().find("link_regular_meshes_to_materials"), std::string::npos);
-  // With a mesh but no mesh file the division cards follow the boundaries.
+  EXPECT_FALSE(fakes.regularMeshesLinked);
+  // With a mesh but no mesh file the division cards follow the boundaries and the
+  // regular meshes.
   in[AnalysisInput::kMesh] = "0 0 1 0 0 0 0 0 0";
-  Read(in);
-  EXPECT_NE(ServiceLog::Calls().find("read_boundary_conditions,read_regular_meshes,"
-                                     "read_box_division,read_properties"),
-            std::string::npos);
+  const std::vector<std::string> blocks = {
+      "time steps",     "output steps", "geometry",   "coordinates",   "boundary conditions",
+      "regular meshes", "box division", "properties", "field sources", "time evolutions"};
+  ReadCards(in, blocks);
+  EXPECT_EQ(fakes.blocks, blocks) << Blocks();
+  fakes.cardPerBlock = false;
   in[AnalysisInput::kMesh] = "2 0 1 0 0 0 0 0 0";
   Read(in);
-  EXPECT_EQ(ServiceLog::Calls().find("read_box_division"), std::string::npos);
+  EXPECT_EQ(std::count(fakes.blocks.begin(), fakes.blocks.end(), "box division"), 0);
 }
 
 // The bundled example read with its time-table cards taken by readers of their own:
@@ -139,13 +183,14 @@ TEST_F(CardBlockTest, ConditionsOfTheOptionalBlocks) {
 // and nothing stops the run.
 TEST_F(CardBlockTest, TheBundledExampleIsReadToItsEnd) {
   const std::string example = vxtest::read_file(vxtest::source_path("examples/input"));
-  install_run_wiring();
-  analysis_services.read_time_steps = [](TimeSteps*, VX_TextFile* file) {
-    read_card(file, "* NO_STEPS *\n");
-  };
-  analysis_services.read_output_steps = [](VX_TextFile* file) {
-    read_card(file, "* INITIAL_STEP *\n");
-  };
+  // The run's own readers, but for the time-table cards.
+  struct OwnReaders : VX_RunAnalysisServices {
+    void read_time_steps(TimeSteps*, VX_TextFile* file) override {
+      read_card(file, "* NO_STEPS *\n");
+    }
+    void read_output_steps(VX_TextFile* file) override { read_card(file, "* INITIAL_STEP *\n"); }
+  } readers;
+  UseAnalysisServices(readers);
   CreateFrom(example);
   analysis->ReadInput(input.get());
   const std::string check = Check();
@@ -161,6 +206,7 @@ TEST_F(CardBlockTest, TheBundledExampleIsReadToItsEnd) {
   EXPECT_EQ(analysis->fieldSources->Count(), 1);
   release_boundaries();
   set_distance_judge(1e-4);
+  analysis.reset();  // before the readers that release its members
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "AnalysisFixture.h"
-#include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_TimeSteps.h"
 #include "basic/VX_Allocator.h"
@@ -20,17 +21,17 @@
 namespace {
 
 using vxtest::AnalysisInput;
-using vxtest::ServiceLog;
 using Card = AnalysisInput::Card;
 
-// The analysis cards read with recorders in place of the card blocks.
+// The analysis cards read with fake readers of the card blocks.
 class InputCardTest : public vxtest::AnalysisTest {
  protected:
   void SetUp() override {
     AnalysisTest::SetUp();
-    vxtest::record_services();
+    UseAnalysisServices(fakes);
   }
   void Read(const AnalysisInput& in) {
+    fakes.blocks.clear();
     CreateFrom(in.Text());
     analysis->ReadInput(input.get());
   }
@@ -52,6 +53,11 @@ class InputCardTest : public vxtest::AnalysisTest {
 
   const cg_iteration& cg() const { return *cg_iteration_record; }
   const non_linear_iteration& newton() const { return *non_linear_iteration_record; }
+  bool BlockRead(const std::string& block) const {
+    return std::find(fakes.blocks.begin(), fakes.blocks.end(), block) != fakes.blocks.end();
+  }
+
+  vxtest::FakeAnalysisServices fakes;
 };
 
 const char* const transientKind = "0 0 0 1 0 0 0 0";
@@ -247,7 +253,7 @@ TEST_F(InputCardTest, IntegrationAndInitialStepCards) {
   EXPECT_EQ(run_settings.analysis.point_in_triangle, -3);
   EXPECT_EQ(run_settings.analysis.data_type, 2);
   EXPECT_EQ(run_settings.analysis.multi, 4);
-  EXPECT_NE(ServiceLog::Calls().find("set_integration_rules(12 -3 5)"), std::string::npos);
+  EXPECT_EQ(fakes.integrationRules, (std::vector<int>{12, -3, 5}));
 }
 
 TEST_F(InputCardTest, AnACAnalysisReadsTheFrequencyByRelease) {
@@ -271,7 +277,8 @@ TEST_F(InputCardTest, AnACAnalysisReadsTheFrequencyByRelease) {
   ASSERT_NE(time_steps, nullptr);
   EXPECT_EQ(time_steps->numGroups, 1);
   EXPECT_EQ(time_steps->groups.size(), 1u);
-  EXPECT_EQ(ServiceLog::Calls().find("read_time_steps"), std::string::npos);
+  EXPECT_FALSE(BlockRead("time steps"));
+  EXPECT_FALSE(BlockRead("output steps"));
 
   // Before release 7.9 the frequency is an integer, and the card holds nothing else; a
   // real there is a card error rather than its integer part.
@@ -290,24 +297,44 @@ TEST_F(InputCardTest, OtherAnalysesReadTheTimeTableCards) {
   EXPECT_TRUE(time_steps->dtChanged);
   EXPECT_EQ(time_steps->dt, -1.0);
   EXPECT_EQ(time_steps->numGroups, 0);
-  EXPECT_EQ(ServiceLog::Calls().rfind("read_time_steps,read_output_steps,create_post_file_type", 0),
-            0u);
+  // The time table and its output steps are the first blocks, read with the cards
+  // that follow them.
+  AnalysisInput cards;
+  cards[AnalysisInput::kInitialStep] += "\n* block\ntime steps\n* block\noutput steps";
+  fakes.cardPerBlock = true;
+  EXPECT_STOP(Read(cards), 1, "input is insufficient");
+  ASSERT_GE(fakes.blocks.size(), 2u);
+  EXPECT_EQ(fakes.blocks[0], "time steps");
+  EXPECT_EQ(fakes.blocks[1], "output steps");
+  EXPECT_TRUE(fakes.postFileTypeMade);
+  fakes.cardPerBlock = false;
 
-  // A time-periodic correction with a negative TP_EEC_OPTION asks for material lists.
-  // The record is released when the input is read again.
-  static int option = -2;
-  analysis_services.read_time_steps = [](TimeSteps*, VX_TextFile*) {
-    time_periodic_correction = static_cast<TIME_PERIODIC_CORRECTION*>(
-        named_calloc(1, sizeof(TIME_PERIODIC_CORRECTION), "time_periodic_correction"));
-    time_periodic_correction->tp_eec_option = option;
-  };
-  ServiceLog::calls.clear();
+  // A time-periodic correction with a negative TP_EEC_OPTION asks for material lists
+  // after the output steps. The record is released when the input is read again.
+  struct CorrectionSteps : vxtest::FakeAnalysisServices {
+    void read_time_steps(TimeSteps* steps, VX_TextFile* file) override {
+      FakeAnalysisServices::read_time_steps(steps, file);
+      time_periodic_correction = static_cast<TIME_PERIODIC_CORRECTION*>(
+          named_calloc(1, sizeof(TIME_PERIODIC_CORRECTION), "time_periodic_correction"));
+      time_periodic_correction->tp_eec_option = option;
+    }
+    int option = -2;
+  } correction;
+  UseAnalysisServices(correction);
+  AnalysisInput lists;
+  lists[AnalysisInput::kInitialStep] +=
+      "\n* block\ntime steps\n* block\noutput steps\n* block\nphase material lists";
+  correction.cardPerBlock = true;
+  EXPECT_STOP(Read(lists), 1, "input is insufficient");
+  ASSERT_GE(correction.blocks.size(), 3u);
+  EXPECT_EQ(correction.blocks[2], "phase material lists");
+  correction.cardPerBlock = false;
+  correction.option = 1;
+  correction.blocks.clear();
   Read(AnalysisInput());
-  EXPECT_EQ(ServiceLog::Calls().rfind("read_output_steps,read_phase_material_lists", 0), 0u);
-  option = 1;
-  ServiceLog::calls.clear();
-  Read(AnalysisInput());
-  EXPECT_EQ(ServiceLog::Calls().find("read_phase_material_lists"), std::string::npos);
+  EXPECT_EQ(std::count(correction.blocks.begin(), correction.blocks.end(), "phase material lists"),
+            0);
+  analysis.reset();  // before the services that release its members
 }
 
 TEST_F(InputCardTest, MeshInputCard) {
@@ -542,7 +569,7 @@ TEST_F(InputCardTest, PrintAndCalculationCards) {
   // current-flux output off.
   in[AnalysisInput::kKind] = "1 0 0 0 0 0 0 0";
   Read(in);
-  EXPECT_NE(ServiceLog::Calls().find("read_current_surfaces"), std::string::npos);
+  EXPECT_TRUE(BlockRead("current surfaces"));
   EXPECT_EQ(run_settings.output.cur_flux + P.print_v + P.q_average + P.q_heat + P.heat, 0);
   EXPECT_EQ(P.print_a, 1);
 }

@@ -23,6 +23,7 @@
 #include "prop/VX_MagneticModels.h"
 #include "prop/VX_PropertiesSet.h"
 #include "support/BoxMesh.h"
+#include "support/TestRun.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -118,6 +119,7 @@ class MagnetostaticNewtonTest : public ::testing::Test {
     global = std::make_unique<VX_GlobalPotentials>(meshSet.get(), nullptr, &new_A_potentials, 0);
     potentials = global->MeshSetPotentials();
     analysis = std::make_unique<StoredMatrixAnalysis>();
+    analysis->UseServices(vxtest::run_services());
     analysis->properties.reset(new VX_PropertiesSet(MaterialAnalysis{}));
     analysis->properties->solids = std::make_unique<VX_SolidProperties>();
     auto material = std::make_unique<VX_MagneticSolidProperty>();

@@ -4,7 +4,6 @@
 
 #include "AnalysisFixture.h"
 #include "analysis/VX_AnalysisMesh.h"
-#include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_MaterialCards.h"
 #include "basic/VX_Allocator.h"
@@ -19,17 +18,27 @@ namespace {
 
 using vxtest::AnalysisInput;
 
-// The analysis input with the system's own material entries and recorders elsewhere,
-// so that the material block and the curve block follow the analysis cards directly.
+// The fake services with the system's own material operations, so that the material
+// block and the curve block follow the analysis cards directly.
+class MaterialServices : public vxtest::FakeAnalysisServices {
+ public:
+  void read_properties(VX_Analysis* analysis, VX_TextFile* input) override {
+    read_material_cards(analysis, input);
+  }
+  void read_bh_curves(VX_Analysis* analysis, VX_TextFile* input) override {
+    read_material_bh_curves(analysis, input);
+  }
+  void mark_post_output_materials() override { mark_material_post_output(); }
+  void delete_properties(VX_PropertiesSet* properties) override {
+    delete_material_properties(properties);
+  }
+};
+
 class MaterialEntryTest : public vxtest::AnalysisTest {
  protected:
   void SetUp() override {
     AnalysisTest::SetUp();
-    vxtest::record_services();
-    analysis_services.read_properties = &read_material_cards;
-    analysis_services.read_bh_curves = &read_material_bh_curves;
-    analysis_services.mark_post_output_materials = &mark_material_post_output;
-    analysis_services.delete_properties = &delete_material_properties;
+    UseAnalysisServices(fakes);
     material_block = MaterialBlock();
   }
   void TearDown() override {
@@ -40,6 +49,8 @@ class MaterialEntryTest : public vxtest::AnalysisTest {
     CreateFrom(in.Text());
     analysis->ReadInput(input.get());
   }
+
+  MaterialServices fakes;
 };
 
 TEST_F(MaterialEntryTest, TheAnalysisOwnsItsMaterialsAndAGapTurnsOnNodeUnknownsWhenNotStatic) {
@@ -81,7 +92,7 @@ TEST_F(MaterialEntryTest, AnInputEndingBeforeItsMaterialsHasNoneAndTheOutputList
   in[AnalysisInput::kPost] = "2 1 1 1 0 0 0 0 0\n4";  // one output material: 4
   in.extra = "2 0 0\n4 0 0 0.0 1.0 0.0 0 0\n8 0 0 0.0 1.0 0.0 0 0\n";
   Read(in);
-  analysis_services.mark_post_output_materials();
+  fakes.mark_post_output_materials();
   EXPECT_EQ(get_mat_property(4)->flags, 1);
   EXPECT_EQ(get_mat_property(8)->flags, 0);
 }

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "../matrix/SolverTestSupport.h"
+#include "FakeAnalysisServices.h"
 #include "analysis/VX_Analysis.h"
-#include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_NonlinearEquation.h"
-#include "analysis/wiring/VX_RunWiring.h"
+#include "analysis/VX_RunServices.h"
 #include "basic/VX_Process.h"
 #include "domain/VX_DomainVectors.h"
 #include "matrix/solver/VX_SolverKind.h"
@@ -58,16 +58,28 @@ class CubicEquation : public VX_NonlinearEquation<double> {
   double c = 1.0;
 };
 
-struct DeltaBLog {
-  static double largest;
-  static int checks;
-  static int prints;
-  static double lastScale;
+// The flux-density check of the Newton loop: every check finds one element (7) whose
+// change is largest; the print writes its line.
+class DeltaBServices : public vxtest::FakeAnalysisServices {
+ public:
+  void check_max_delta_B(VX_MeshSet*, VX_DomainVectors<double>*, double scale, double, int* count,
+                         double* found, int* id) override {
+    ++checks;
+    lastScale = scale;
+    *count = 1;
+    *found = largest;
+    *id = 7;
+  }
+  void print_max_delta_B(FILE* file, int, double found, int) override {
+    ++prints;
+    std::fprintf(file, "Max delta B = %11.2e\n", found);
+  }
+
+  double largest = 0.0;
+  int checks = 0;
+  int prints = 0;
+  double lastScale = 0.0;
 };
-double DeltaBLog::largest = 0.0;
-int DeltaBLog::checks = 0;
-int DeltaBLog::prints = 0;
-double DeltaBLog::lastScale = 0.0;
 
 class NewtonTest : public ::testing::Test {
  protected:
@@ -83,25 +95,12 @@ class NewtonTest : public ::testing::Test {
     newton.convRatio = 0.1;
     newton.deltaA = 0;
     non_linear_iteration_record = &newton;
-    DeltaBLog::largest = 0.0;
-    DeltaBLog::checks = DeltaBLog::prints = 0;
-    analysis_services.check_max_delta_B = [](VX_MeshSet*, VX_DomainVectors<double>*, double scale,
-                                             double, int* count, double* largest, int* id) {
-      ++DeltaBLog::checks;
-      DeltaBLog::lastScale = scale;
-      *count = 1;
-      *largest = DeltaBLog::largest;
-      *id = 7;
-    };
-    analysis_services.print_max_delta_B = [](FILE* file, int, double largest, int) {
-      ++DeltaBLog::prints;
-      std::fprintf(file, "Max delta B = %11.2e\n", largest);
-    };
+    run.analysis = &deltaB;
+    analysis.UseServices(run);
   }
   void TearDown() override {
     equation.reset();
     non_linear_iteration_record = nullptr;
-    install_run_wiring();
   }
 
   // The equation on the system, with the load f = A u* + c u*^3 of the exact solution
@@ -149,6 +148,8 @@ class NewtonTest : public ::testing::Test {
   vxtest::SlabSystem slabs{4, 1, 0};
   cg_iteration cg;
   non_linear_iteration newton;
+  DeltaBServices deltaB;
+  VX_RunServices run;
   CubicAnalysis analysis;
   std::unique_ptr<VX_DomainSymmetricMatrices<double>> A, linear;
   std::unique_ptr<VX_Vector<double>> reference;
@@ -279,14 +280,14 @@ TEST_F(NewtonTest, NegativeCheckBStopsOnTheFluxDensityBound) {
   newton.checkBStop = 1;
   // Each solve goes below the tolerance, so the bound alone decides.
   newton.convRatio = 1e-14;
-  DeltaBLog::largest = 0.001;  // below h x checkB from the start
+  deltaB.largest = 0.001;  // below h x checkB from the start
   Make(2.0);
   equation->Solve();
   // The first iteration never stops; the second meets the bound.
   EXPECT_EQ(NewtonLines().size(), 2u);
-  EXPECT_EQ(DeltaBLog::checks, 2);
-  EXPECT_EQ(DeltaBLog::prints, 2);
-  EXPECT_EQ(DeltaBLog::lastScale, 1.0);
+  EXPECT_EQ(deltaB.checks, 2);
+  EXPECT_EQ(deltaB.prints, 2);
+  EXPECT_EQ(deltaB.lastScale, 1.0);
   EXPECT_EQ(equation->GetDeltaBCheck()->maxDeltaB, 0.001);
   EXPECT_EQ(equation->GetDeltaBCheck()->elementNumber, 7);
 }
@@ -295,7 +296,7 @@ TEST_F(NewtonTest, NegativeCheckBAboveTheBoundRunsOn) {
   newton.checkB = 0.01;
   newton.checkBStop = 1;
   newton.maxIterations = 4;
-  DeltaBLog::largest = 1.0;
+  deltaB.largest = 1.0;
   Make(2.0);
   equation->Solve();
   EXPECT_EQ(NewtonLines().size(), 4u);
@@ -303,13 +304,13 @@ TEST_F(NewtonTest, NegativeCheckBAboveTheBoundRunsOn) {
 
 TEST_F(NewtonTest, PositiveCheckBOnlyPrints) {
   newton.checkB = 0.01;
-  DeltaBLog::largest = 0.001;
+  deltaB.largest = 0.001;
   Make(2.0);
   equation->Solve();
   EXPECT_LT(ErrorOfSolution(), 1e-8);
   const size_t iterations = NewtonLines().size();
   EXPECT_GT(iterations, 2u);
-  EXPECT_EQ(DeltaBLog::prints, static_cast<int>(iterations));
+  EXPECT_EQ(deltaB.prints, static_cast<int>(iterations));
   EXPECT_NE(files.Output().find("Max delta B =    1.00e-03"), std::string::npos);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "analysis/VX_TimeSteps.h"
 #include "analysis/magneto/VX_MagneticStaticAnalysis.h"
 #include "analysis/magnetocurrento/VX_QuasiStaticMagneticTransientAnalysis.h"
+#include "analysis/wiring/VX_RunAnalysisServices.h"
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_StopWatch.h"
@@ -30,34 +32,50 @@
 namespace {
 
 using vxtest::fake;
-using vxtest::ServiceLog;
 
-// A magnetostatic analysis whose step operations record their calls; each Step adds 3
-// solver and 2 Newton iterations.
+// What a phase made the analysis's own step operations do.
+struct StepLog {
+  VX_DomainSymmetricMatrixProfile* assembledOn = nullptr;
+  int assembled = 0;
+  int initialSteps = 0;
+  int steps = 0;
+  int finalSteps = 0;
+  VX_MeshSet* outputOf = nullptr;
+  int outputs = 0;
+};
+
+// A magnetostatic analysis whose step operations keep what they were given; each Step
+// adds 3 solver and 2 Newton iterations.
 class RecordingAnalysis : public VX_MagneticStaticAnalysis {
  public:
   void AssembleLinearMatrices(VX_DomainSymmetricMatrixProfile* profiles) override {
-    ServiceLog::calls.push_back(profiles ? "AssembleLinearMatrices" : "AssembleLinearMatrices(null)");
+    log.assembledOn = profiles;
+    ++log.assembled;
   }
-  void InitialStep() override { ServiceLog::calls.push_back("InitialStep"); }
+  void InitialStep() override {
+    EXPECT_EQ(log.steps + log.finalSteps, 0) << "the initial step comes first";
+    ++log.initialSteps;
+  }
   void Step() override {
-    ServiceLog::calls.push_back("Step");
+    ++log.steps;
     cg_iteration_record->totalIterations += 3;
     non_linear_iteration_record->totalIterations += 2;
   }
-  void FinalStep() override { ServiceLog::calls.push_back("FinalStep"); }
+  void FinalStep() override { ++log.finalSteps; }
   void transient_output_control(VX_MeshSet* set) override {
-    ServiceLog::calls.push_back(set ? "transient_output_control" : "transient_output_control(null)");
+    log.outputOf = set;
+    ++log.outputs;
   }
+
+  StepLog log;
 };
 
-// Phases driven directly, with recorders in place of the services and the settings
-// filled by hand; "check", "output", "mesh_data" and "potentials" in the run directory.
+// Phases driven directly, with fake services and the settings filled by hand; "check",
+// "output", "mesh_data" and "potentials" in the run directory.
 class PhaseTest : public vxtest::AnalysisTest {
  protected:
   void SetUp() override {
     AnalysisTest::SetUp();
-    vxtest::record_services();
     Open("");
     ffile_print_out = new VX_TextFile("output");
     ffile_print_out->Open("w");
@@ -67,6 +85,7 @@ class PhaseTest : public vxtest::AnalysisTest {
     non_linear_iteration_record = new non_linear_iteration{};
     recording = new RecordingAnalysis();
     analysis.reset(recording);
+    UseAnalysisServices(fakes);
   }
   void TearDown() override {
     analysis.reset();
@@ -87,7 +106,10 @@ class PhaseTest : public vxtest::AnalysisTest {
     return dir.Read("output");
   }
   static int Count(StopWatchPosition watch) { return stop_watch_at(watch)->count; }
+  // "mesh_data" as an earlier run left it: the fake's mesh set and boundaries records.
+  void WriteMeshData() { dir.Write("mesh_data", std::string("\1\0\0\0\2\0\0\0", 8)); }
 
+  vxtest::FakeAnalysisServices fakes;
   RecordingAnalysis* recording = nullptr;
 };
 
@@ -97,16 +119,24 @@ TEST_F(PhaseTest, PreprocessingBuildsWritesReadsAndReportsTheMeshSet) {
   run_settings.output.mesh = 1;
   run_settings.output.elem = 1;
   post_file_out.post_data_file = 2;
-  ServiceLog::network = true;
+  fakes.network = true;
   recording->Preprocessing();
-  EXPECT_EQ(ServiceLog::Calls(),
-            "set_field_source_time_evolutions,new_mesh_set,mesh_set_pre_processing,"
-            "write_mesh_set,write_boundaries,read_mesh_set,read_boundaries,print_mesh_report,"
-            "output_post_geom_file,write_t_r_interface,write_boundary_surface,"
-            "delete_boundary_facet_arrays,make_network_structure,output_elem_file");
+  EXPECT_TRUE(fakes.timeEvolutionsBound);
+  EXPECT_FALSE(fakes.layersRead);
+  EXPECT_EQ(fakes.meshSetMeshes, 2);
+  EXPECT_TRUE(fakes.preprocessed);
+  // The set and the boundaries written to "mesh_data" are read back from it.
+  EXPECT_EQ(dir.Read("mesh_data"), std::string("\1\0\0\0\2\0\0\0", 8));
+  EXPECT_EQ(fakes.meshSetRead, 1);
+  EXPECT_EQ(fakes.boundariesRead, 2);
+  EXPECT_TRUE(fakes.meshReported);
+  for (const char* file : {"post_geom", "t_r_interface", "boundary_surface", "elem"}) {
+    EXPECT_TRUE(dir.Exists(file)) << file;
+  }
+  EXPECT_TRUE(fakes.facetArraysReleased);
+  EXPECT_TRUE(fakes.networkBuilt);
   EXPECT_EQ(recording->meshSet.get(), fake<VX_MeshSet>());
   EXPECT_EQ(mesh_settings.noStatorMeshes, 2);
-  EXPECT_TRUE(dir.Exists("mesh_data"));
   EXPECT_EQ(ffile_mesh_data->State(), 0);
   EXPECT_EQ(Count(watch_total_preprocessing), 1);
   EXPECT_EQ(Count(watch_rw_mesh_data), 2);
@@ -114,40 +144,52 @@ TEST_F(PhaseTest, PreprocessingBuildsWritesReadsAndReportsTheMeshSet) {
   EXPECT_EQ(Check(),
             "enter VX_Analysis::Preprocessing()\n"
             "\n *** no_meshes=2, no_stator_meshes=2, no_rotor_meshes=0 ***\n\n");
-  recording->meshSet.release();
 }
 
 TEST_F(PhaseTest, PreprocessingWithoutPreProcessingReadsTheMeshesOfAnEarlierRun) {
   mesh_settings.noMeshes = 1;
-  ServiceLog::geometryKind = 4;
-  dir.Write("mesh_data", "");
+  fakes.geometryKind = 4;
+  WriteMeshData();
   recording->Preprocessing();
-  EXPECT_EQ(ServiceLog::Calls(),
-            "set_field_source_time_evolutions,read_2d_to_3d_layers,new_mesh_set,read_mesh_set,"
-            "read_boundaries,print_mesh_report,delete_boundary_facet_arrays");
+  EXPECT_TRUE(fakes.layersRead);
+  EXPECT_EQ(fakes.meshSetMeshes, 1);
+  EXPECT_FALSE(fakes.preprocessed);
+  EXPECT_EQ(dir.Read("mesh_data").size(), 8u) << "the earlier run's file is kept";
+  EXPECT_EQ(fakes.meshSetRead, 1);
+  EXPECT_EQ(fakes.boundariesRead, 2);
+  EXPECT_TRUE(fakes.meshReported);
+  EXPECT_TRUE(fakes.facetArraysReleased);
+  // No result output was asked for, and there is no network.
+  for (const char* file : {"post_geom", "t_r_interface", "boundary_surface", "elem"}) {
+    EXPECT_FALSE(dir.Exists(file)) << file;
+  }
+  EXPECT_FALSE(fakes.networkBuilt);
   EXPECT_EQ(Count(watch_rw_mesh_data), 1);
-  recording->meshSet.release();
 
   // Bytes that this run's reads leave over: the file was written for other mesh cards.
-  dir.Write("mesh_data", "left over");
+  dir.Write("mesh_data", std::string("\1\0\0\0\2\0\0\0left over", 17));
   EXPECT_STOP(recording->Preprocessing(), 1,
               "File mesh_data does not match the mesh cards of this run");
   ffile_mesh_data->Close();
-  recording->meshSet = nullptr;
 
   // Without the file of the earlier run the job stops at its opening.
   std::remove(dir.File("mesh_data").c_str());
   EXPECT_STOP(recording->Preprocessing(), 1, "file mesh_data cannot be opened");
-  recording->meshSet.release();
 }
 
 TEST_F(PhaseTest, AMeshlessRunSkipsEveryMeshStep) {
   mesh_settings.noMeshes = 0;
-  ServiceLog::geometryKind = 4;
+  fakes.geometryKind = 4;
   run_settings.output.mesh = 1;
   post_file_out.post_data_file = 2;
   recording->Preprocessing();
-  EXPECT_EQ(ServiceLog::Calls(), "set_field_source_time_evolutions");
+  EXPECT_TRUE(fakes.timeEvolutionsBound);
+  EXPECT_FALSE(fakes.layersRead);
+  EXPECT_EQ(fakes.meshSetMeshes, 0);
+  EXPECT_FALSE(fakes.meshReported);
+  EXPECT_FALSE(fakes.facetArraysReleased);
+  EXPECT_FALSE(dir.Exists("mesh_data"));
+  EXPECT_FALSE(dir.Exists("post_geom"));
   EXPECT_EQ(recording->meshSet.get(), nullptr);
   EXPECT_EQ(Check(), "enter VX_Analysis::Preprocessing()\n");
 }
@@ -156,27 +198,27 @@ TEST_F(PhaseTest, StatorAndRotorMeshesAreSharedOutByTheirElementCounts) {
   struct Case {
     int parts, stator, rotor;
     const char* line;
+    int meshes;
   };
   const Case cases[] = {
-      {4, 3000, 1000, " *** no_meshes=4, no_stator_meshes=3, no_rotor_meshes=1 ***"},
-      {4, 1000, 3000, " *** no_meshes=4, no_stator_meshes=1, no_rotor_meshes=3 ***"},
-      {1, 3000, 1000, " *** no_meshes=2, no_stator_meshes=1, no_rotor_meshes=1 ***"},
+      {4, 3000, 1000, " *** no_meshes=4, no_stator_meshes=3, no_rotor_meshes=1 ***", 4},
+      {4, 1000, 3000, " *** no_meshes=4, no_stator_meshes=1, no_rotor_meshes=3 ***", 4},
+      {1, 3000, 1000, " *** no_meshes=2, no_stator_meshes=1, no_rotor_meshes=1 ***", 2},
   };
   analysis_type.displacement2 = 1;
-  dir.Write("mesh_data", "");
   for (const Case& c : cases) {
     Open("");
+    WriteMeshData();
     mesh_settings.noMeshes = 2;
     run_settings.analysis.parallel_no = c.parts;
-    ServiceLog::elements[0] = c.stator;
-    ServiceLog::elements[1] = c.rotor;
-    ServiceLog::calls.clear();
+    fakes.elements[0] = c.stator;
+    fakes.elements[1] = c.rotor;
+    fakes.meshesCounted.clear();
     recording->Preprocessing();
     EXPECT_NE(Check().find(c.line), std::string::npos) << c.line;
-    EXPECT_EQ(ServiceLog::calls[1], "mesh_element_count");
-    EXPECT_EQ(ServiceLog::calls[2], "mesh_element_count");
+    EXPECT_EQ(fakes.meshesCounted, (std::vector<int>{0, 1})) << "stator and rotor counted";
+    EXPECT_EQ(fakes.meshSetMeshes, c.meshes) << c.line;
   }
-  recording->meshSet.release();
 }
 
 TEST(StatorRotorSplit, CountsFollowTheShareOfElements) {
@@ -201,12 +243,15 @@ TEST(StatorRotorSplit, CountsFollowTheShareOfElements) {
 
 TEST_F(PhaseTest, MakeSystemMatricesBuildsThePotentialsAndAssembles) {
   run_settings.analysis.make_system_matrices = 1;
-  ServiceLog::unknowns = 1234;
+  fakes.unknowns = 1234;
   recording->MakeSystemMatrices();
-  EXPECT_EQ(ServiceLog::Calls(),
-            "set_mat_properties_of_current_and_magnet,new_global_potentials,"
-            "domain_matrix_profiles,AssembleLinearMatrices,mesh_set_potentials,"
-            "mesh_set_unknown_count,write_load_vectors(1234),release_domain_matrix_profiles");
+  EXPECT_EQ(fakes.sourceMaterialsMarked, 1);
+  EXPECT_TRUE(fakes.globalPotentialsBuilt);
+  EXPECT_EQ(recording->globalPotentials.get(), fake<VX_GlobalPotentials>());
+  EXPECT_EQ(recording->log.assembled, 1);
+  EXPECT_EQ(recording->log.assembledOn, fake<VX_DomainSymmetricMatrixProfile>());
+  EXPECT_EQ(fakes.loadVectorUnknowns, 1234) << "the load vectors of every unknown";
+  EXPECT_TRUE(fakes.profilesReleased);
   EXPECT_EQ(Count(watch_make_system_matrices), 1);
   EXPECT_EQ(Check(),
             " enter MakeSystemMatrices()\n"
@@ -216,12 +261,14 @@ TEST_F(PhaseTest, MakeSystemMatricesBuildsThePotentialsAndAssembles) {
             "  AssembleLinearMatrices\n"
             "  AssembleLinearMatrices\n"
             " exit MakeSystemMatrices()\n");
-  recording->globalPotentials.release();
 }
 
 TEST_F(PhaseTest, MakeSystemMatricesSwitchedOffWritesOnlyItsEnterLine) {
   recording->MakeSystemMatrices();
-  EXPECT_EQ(ServiceLog::Calls(), "");
+  EXPECT_EQ(fakes.sourceMaterialsMarked, 0);
+  EXPECT_FALSE(fakes.globalPotentialsBuilt);
+  EXPECT_EQ(recording->log.assembled, 0);
+  EXPECT_EQ(fakes.loadVectorUnknowns, -1);
   EXPECT_EQ(recording->globalPotentials.get(), nullptr);
   EXPECT_EQ(Count(watch_make_system_matrices), 0);
   EXPECT_EQ(Check(), " enter MakeSystemMatrices()\n");
@@ -229,7 +276,7 @@ TEST_F(PhaseTest, MakeSystemMatricesSwitchedOffWritesOnlyItsEnterLine) {
 
 TEST_F(PhaseTest, MissingDomainMatrixProfilesFailTheirCheck) {
   run_settings.analysis.make_system_matrices = 1;
-  ServiceLog::noProfiles = true;
+  fakes.noProfiles = true;
   EXPECT_CHECK_FAILS(recording->MakeSystemMatrices(),
                      "Assertion failed: domainSymmetricMatrixProfiles, file src/analysis/VX_Analysis.cpp");
 }
@@ -240,11 +287,13 @@ TEST_F(PhaseTest, SolveEquationRunsTheTimeLoopAndPrintsTheTotals) {
   cg_iteration_record->totalIterations = 99;
   non_linear_iteration_record->totalIterations = 99;
   time_steps = new TimeSteps();
-  ServiceLog::steps = 2;
+  fakes.steps = 2;
   recording->SolveEquation();
-  EXPECT_EQ(ServiceLog::Calls(),
-            "set_mat_properties_of_current_and_magnet,InitialStep,advance,Step,advance,Step,"
-            "advance,FinalStep");
+  EXPECT_EQ(fakes.sourceMaterialsMarked, 1);
+  EXPECT_EQ(fakes.potentialsRead, "") << "the potentials of this run are in memory";
+  EXPECT_EQ(recording->log.initialSteps, 1);
+  EXPECT_EQ(recording->log.steps, 2);
+  EXPECT_EQ(recording->log.finalSteps, 1);
   EXPECT_EQ(recording->timeSteps, time_steps);
   EXPECT_EQ(Output(), "**** Total number of ICCG interations:      6 *********\n\n");
 }
@@ -252,12 +301,14 @@ TEST_F(PhaseTest, SolveEquationRunsTheTimeLoopAndPrintsTheTotals) {
 TEST_F(PhaseTest, SolveEquationOfANonlinearRunAfterStoredMatricesAlsoPrintsTheNewtonTotal) {
   run_settings.analysis.solve_equation = 1;
   analysis_type.effectiveNonLinear = 1;
-  ServiceLog::steps = 1;
-  dir.Write("potentials", "");
+  fakes.steps = 1;
+  dir.Write("potentials", "stored potentials");
   recording->SolveEquation();
-  EXPECT_EQ(ServiceLog::Calls(),
-            "read_potentials,set_mat_properties_of_current_and_magnet,InitialStep,advance,Step,"
-            "advance,FinalStep");
+  EXPECT_EQ(fakes.potentialsRead, "stored potentials");
+  EXPECT_EQ(ffile_potentials->State(), 0);
+  EXPECT_EQ(fakes.sourceMaterialsMarked, 1);
+  EXPECT_EQ(recording->log.steps, 1);
+  EXPECT_EQ(recording->log.finalSteps, 1);
   EXPECT_EQ(Output(),
             "**** Total number of ICCG interations:      3 *********\n"
             "**** Total number of nonlinear interations: 2 *********\n\n");
@@ -266,56 +317,65 @@ TEST_F(PhaseTest, SolveEquationOfANonlinearRunAfterStoredMatricesAlsoPrintsTheNe
 TEST_F(PhaseTest, SolveEquationSwitchedOffDoesNothing) {
   run_settings.analysis.make_system_matrices = 1;
   recording->SolveEquation();
-  EXPECT_EQ(ServiceLog::Calls(), "");
+  EXPECT_EQ(fakes.sourceMaterialsMarked, 0);
+  EXPECT_EQ(recording->log.initialSteps + recording->log.steps + recording->log.finalSteps, 0);
   EXPECT_EQ(Output(), "");
 }
 
-TEST_F(PhaseTest, PostProcessingOrderForEachCombinationOfSwitches) {
+TEST_F(PhaseTest, PostProcessingForEachCombinationOfSwitches) {
   struct Case {
     int solve, make, temp;
-    const char* calls;
+    const char* potentials;  // read back from "potentials"
+    bool loadVectorsRead;
+    int sourceMaterialsMarked;
+    const char* temperatures;
   };
   const Case cases[] = {
-      {1, 1, 0, "mark_post_output_materials,transient_output_control,free_nodal_force_regions(1)"},
-      {0, 1, 0,
-       "set_mat_properties_of_current_and_magnet,mark_post_output_materials,"
-       "transient_output_control,free_nodal_force_regions(1)"},
-      {0, 0, 0,
-       "read_potentials,read_load_vectors,set_mat_properties_of_current_and_magnet,"
-       "mark_post_output_materials,transient_output_control,free_nodal_force_regions(1)"},
-      {1, 0, 1,
-       "mark_post_output_materials,link_temperature_data,transient_output_control,"
-       "free_nodal_force_regions(1)"},
-      {0, 1, 1,
-       "set_mat_properties_of_current_and_magnet,mark_post_output_materials,"
-       "set_temperature_data,transient_output_control,free_nodal_force_regions(1)"},
+      {1, 1, 0, "", false, 0, ""},      {0, 1, 0, "", false, 1, ""},
+      {0, 0, 0, "stored", true, 1, ""}, {1, 0, 1, "", false, 0, "linked"},
+      {0, 1, 1, "", false, 1, "set"},
   };
-  dir.Write("potentials", "");
+  dir.Write("potentials", "stored");
   run_settings.analysis.post_processing = 1;
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.solve << c.make << c.temp);
     run_settings.analysis.solve_equation = c.solve;
     run_settings.analysis.make_system_matrices = c.make;
     analysis_type.tempDepend = c.temp;
-    ServiceLog::calls.clear();
+    fakes = vxtest::FakeAnalysisServices();
+    recording->log = StepLog();
     recording->PostProcessing(fake<VX_MeshSet>());
-    EXPECT_EQ(ServiceLog::Calls(), c.calls) << c.solve << c.make << c.temp;
+    EXPECT_EQ(fakes.potentialsRead, c.potentials);
+    EXPECT_EQ(fakes.loadVectorsRead, c.loadVectorsRead);
+    EXPECT_EQ(fakes.sourceMaterialsMarked, c.sourceMaterialsMarked);
+    EXPECT_EQ(fakes.temperatures, c.temperatures);
+    EXPECT_TRUE(fakes.postOutputMarked);
+    EXPECT_EQ(recording->log.outputs, 1);
+    EXPECT_EQ(recording->log.outputOf, fake<VX_MeshSet>());
+    EXPECT_EQ(fakes.forceRegionsFreed, 1) << "every force region is freed";
   }
   run_settings.analysis.post_processing = 0;
-  ServiceLog::calls.clear();
+  fakes = vxtest::FakeAnalysisServices();
+  recording->log = StepLog();
   recording->PostProcessing(fake<VX_MeshSet>());
-  EXPECT_EQ(ServiceLog::Calls(), "");
+  EXPECT_FALSE(fakes.postOutputMarked);
+  EXPECT_EQ(recording->log.outputs, 0);
+  EXPECT_EQ(fakes.forceRegionsFreed, -1);
 }
 
 TEST_F(PhaseTest, TheDestructorReleasesTheMembersAndListsTheStopWatchesInRoleOrder) {
-  recording->globalPotentials.reset(fake<VX_GlobalPotentials>());
-  recording->meshSet.reset(fake<VX_MeshSet>());
-  recording->fieldSources.reset(fake<VX_FieldSources>());
-  recording->properties.reset(fake<VX_PropertiesSet>());
+  fakes.new_global_potentials(recording);
+  recording->meshSet = fakes.new_mesh_set(1);
+  recording->fieldSources = fakes.Owned(fake<VX_FieldSources>());
+  recording->properties = fakes.Owned(fake<VX_PropertiesSet>());
   stop_watch_at(watch_mesh_generation)->Start();
   stop_watch_at(watch_mesh_generation)->Stop();
   analysis.reset();
-  EXPECT_EQ(ServiceLog::Calls(),
-            "delete_global_potentials,delete_mesh_set,delete_field_sources,delete_properties");
+  std::vector<std::string> released = fakes.released;
+  std::sort(released.begin(), released.end());
+  EXPECT_EQ(released, (std::vector<std::string>{"field sources", "global potentials", "mesh set",
+                                                "properties"}));
+  EXPECT_FALSE(fakes.meshSetReleasedUnderPotentials) << "the global potentials borrow the mesh set";
   EXPECT_EQ(stop_watches, nullptr);
   const std::string output = Output();
   EXPECT_EQ(output.rfind("\n********** Time performances *************\n"
@@ -333,15 +393,22 @@ TEST_F(PhaseTest, MeshPotentialsFollowTheFieldOfTheAnalysis) {
   VX_ElectroStaticAnalysis electric;
   VX_QuasiStaticMagneticTransientAnalysis transient;
   VX_QuasiStaticMagneticAC_Analysis ac;
-  VX_Analysis* analyses[] = {&statics, &electric, &transient, &ac, &transient, &ac};
-  potential_settings.edge_only_option = 1;
-  for (int k = 0; k < 6; ++k) {
-    if (k == 4) potential_settings.edge_only_option = 0;
-    analyses[k]->CreateMeshPotentials(nullptr);
+  struct Case {
+    VX_Analysis* analysis;
+    int edgeOnly;
+    const char* kind;
+  };
+  const Case cases[] = {
+      {&statics, 1, "A"},       {&statics, 0, "A"}, {&electric, 0, "Phi"}, {&transient, 1, "A"},
+      {&transient, 0, "A-Phi"}, {&ac, 1, "A"},      {&ac, 0, "A-Phi"},
+  };
+  for (const Case& c : cases) {
+    c.analysis->UseServices(services);
+    potential_settings.edge_only_option = c.edgeOnly;
+    fakes.meshPotentials.clear();
+    c.analysis->CreateMeshPotentials(nullptr);
+    EXPECT_EQ(fakes.meshPotentials, c.kind) << c.edgeOnly;
   }
-  EXPECT_EQ(ServiceLog::Calls(),
-            "new_A_potentials,new_Phi_potentials,new_A_potentials,new_A_potentials,"
-            "new_A_Phi_potentials,new_A_Phi_potentials");
 }
 
 TEST_F(PhaseTest, StepOperationsThatAnAnalysisMustProvideFailTheirCheck) {
@@ -363,6 +430,7 @@ TEST_F(PendingServiceTest, APhaseThatReachesAMissingSubsystemStopsNamingIt) {
   ffile_mesh_data = new VX_BinaryFile("mesh_data");
   {
     VX_MagneticStaticAnalysis statics;
+    Adopt(&statics);
     mesh_settings.noMeshes = 1;
     mesh_settings.inputMeshFile = 0;  // no mesh file: the box division's empty mesh
     run_settings.analysis.pre_processing = 1;
@@ -382,17 +450,18 @@ TEST_F(PendingServiceTest, APhaseThatReachesAMissingSubsystemStopsNamingIt) {
                 message);
 }
 
-// The mesh operations of the table see the INPUT_MESH_FILE card: a foreign format is
+// The mesh operations of the run's services see the INPUT_MESH_FILE card: a foreign format is
 // converted from the file of its extension first.
 TEST_F(PendingServiceTest, MeshLoadingReadsTheMeshFileKindOfTheInput) {
   Open("");
   const MeshConversionRecord savedConversion = MeshConversion;
   mesh_settings.inputMeshFile = 5;
   set_mesh_conversion(5, 0);
-  EXPECT_STOP(analysis_services.mesh_element_count(1), 1, "file rotor_mesh\\.neu cannot be opened");
+  EXPECT_STOP(services.analysis->mesh_element_count(1), 1,
+              "file rotor_mesh\\.neu cannot be opened");
   MeshConversion = savedConversion;
   mesh_settings.inputMeshFile = 2;
-  VX_ServiceOwned<VX_MeshSet> set = analysis_services.new_mesh_set(1);
+  VX_ServiceOwned<VX_MeshSet> set = services.analysis->new_mesh_set(1);
   EXPECT_EQ(mesh_settings.inputMeshFile, 2);
   EXPECT_EQ(mesh_settings.geometryKind, 0);
   ASSERT_NE(set->OwnMesh(), nullptr);
@@ -427,11 +496,17 @@ TEST_F(PendingServiceTest, WithoutPreprocessingTheMeshComesFromMeshData) {
     earlier.Write(ffile_mesh_data);
     ffile_mesh_data->Close();
   }
-  analysis_services.read_boundaries = [](VX_BinaryFile*) {};
-  analysis_services.delete_boundary_facet_arrays = [](VX_MeshSet*) {};
-  analysis_services.mesh_set_pre_processing = [](VX_MeshSet*) { FAIL() << "pre-processing ran"; };
+  // The run's own services, without the boundaries (none were written) and without
+  // the pre-processing, which must not run.
+  struct MeshOnly : VX_RunAnalysisServices {
+    void read_boundaries(VX_BinaryFile*) override {}
+    void delete_boundary_facet_arrays(VX_MeshSet*) override {}
+    void mesh_set_pre_processing(VX_MeshSet*) override { ADD_FAILURE() << "pre-processing ran"; }
+  } meshOnly;
+  UseAnalysisServices(meshOnly);
   {
     VX_MagneticStaticAnalysis statics;
+    Adopt(&statics);
     mesh_settings.noMeshes = 1;
     run_settings.analysis.pre_processing = 0;
     statics.Preprocessing();

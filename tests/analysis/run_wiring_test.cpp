@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "analysis/VX_AnalysisServices.h"
 #include "analysis/wiring/VX_RunWiring.h"
 #include "boundary/VX_Boundaries.h"
 #include "boundary/sliding/VX_SlidingBoundary.h"
@@ -31,21 +30,17 @@ int slots_of(const char* table) {
   return count;
 }
 
-// The installed wiring leaves nothing empty, so the program's start-up check passes;
-// a table as constructed holds no slot, so only the installer fills them.
+// The installed wiring leaves nothing empty, so the program's start-up check passes.
 TEST_F(RunWiringTest, TheInstallerFillsEverySlot) {
   install_run_wiring();
   EXPECT_EQ(empty_run_slots(), std::vector<std::string>());
   check_run_wiring();
-  analysis_services = VX_AnalysisServices();
-  EXPECT_EQ(empty_run_slots().size(), static_cast<size_t>(slots_of("analysis_services")));
 }
 
 // Tables made of slots only: a slot added to one of them and left out of run_slots
 // would escape the check.
 TEST_F(RunWiringTest, EverySlotOfAPureSlotTableIsNamed) {
   using Slot = void (*)();
-  EXPECT_EQ(slots_of("analysis_services") * sizeof(Slot), sizeof(VX_AnalysisServices));
   EXPECT_EQ(slots_of("boundary_facet_takers") * sizeof(Slot), sizeof(VX_BoundaryFacetTakers));
   EXPECT_EQ(slots_of("post_mesh_parts") * sizeof(Slot), sizeof(PostMeshParts));
 }
@@ -54,22 +49,19 @@ TEST_F(RunWiringTest, EverySlotOfAPureSlotTableIsNamed) {
 // check, which stops the run.
 TEST_F(RunWiringTest, TheCheckNamesTheSlotsLeftEmpty) {
   install_run_wiring();
-  analysis_services.read_motions = nullptr;
   mesh_preprocessing.identifyTreeEdges = nullptr;
   magnetization_at = nullptr;
   EXPECT_EQ(empty_run_slots(),
-            (std::vector<std::string>{"analysis_services.read_motions",
-                                      "mesh_preprocessing.identifyTreeEdges", "magnetization_at"}));
+            (std::vector<std::string>{"mesh_preprocessing.identifyTreeEdges", "magnetization_at"}));
   try {
     check_run_wiring();
     ADD_FAILURE() << "the run did not stop";
   } catch (const VX_JobStop& stop) {
     EXPECT_EQ(stop.code, 3);
     EXPECT_EQ(std::string(stop.what()),
-              "**** The run's wiring leaves analysis_services.read_motions empty. ****\n"
               "**** The run's wiring leaves mesh_preprocessing.identifyTreeEdges empty. ****\n"
               "**** The run's wiring leaves magnetization_at empty. ****\n"
-              "**** The run's wiring has 3 empty slots. Job stops. ****\n");
+              "**** The run's wiring has 2 empty slots. Job stops. ****\n");
   }
 }
 

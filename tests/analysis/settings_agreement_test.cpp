@@ -16,7 +16,7 @@ class SettingsAgreementTest : public vxtest::AnalysisTest {
  protected:
   void SetUp() override {
     AnalysisTest::SetUp();
-    vxtest::record_services();
+    UseAnalysisServices(fakes);
   }
   // The settings text of the input with one card changed ("" keeps every card).
   std::string SettingsWith(AnalysisInput::Card card, const std::string& line) {
@@ -26,6 +26,8 @@ class SettingsAgreementTest : public vxtest::AnalysisTest {
     analysis->ReadInput(input.get());
     return settings_text(shared_settings());
   }
+
+  vxtest::FakeAnalysisServices fakes;
 };
 
 // Two processes whose inputs differ in one card that sizes or ends a loop run in step:

@@ -10,7 +10,6 @@
 #include "AnalysisFixture.h"
 #include "analysis/VX_AnalysisDomain.h"
 #include "analysis/VX_AnalysisFamily.h"
-#include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_TimeSteps.h"
 #include "analysis/magneto/VX_MagneticStaticAnalysis.h"
@@ -34,9 +33,15 @@
 namespace {
 
 using vxtest::fake;
-using vxtest::ServiceLog;
 
-void record(const std::string& call) { ServiceLog::calls.push_back(call); }
+// What the equations of a time loop were told: the steps at which they learned of a
+// changed matrix and the first unknown from which each solve started.
+struct EquationLog {
+  int built = 0;
+  VX_Matrix<double>* lastMatrix = nullptr;
+  std::vector<int> changedAtStep;
+  std::vector<int> solveStarts;
+};
 
 // The system matrix as the drivers see it: only its modified mark.
 class MarkedMatrix : public virtual VX_Matrix<double> {
@@ -48,40 +53,105 @@ class MarkedMatrix : public virtual VX_Matrix<double> {
   bool modified = true;  // a new matrix is marked modified
 };
 
-// An equation of two unknowns whose solve records its start value and leaves the
+// An equation of two unknowns whose solve notes its start value and leaves the
 // solution (step, 10 x step).
 class RecordingEquation : public VX_Equation<double> {
  public:
-  RecordingEquation() : x(2), b(2) {}
-  void SetUp() override { record("SetUp"); }
+  explicit RecordingEquation(EquationLog* log_) : x(2), b(2), log(log_) {}
+  void SetUp() override {}
   VX_Vector<double>* GetSolutionVector() override { return &x; }
   void SetSolutionVector(const VX_Vector<double>& v) override { x.Copy(v); }
   VX_Vector<double>* GetLoadVector() override { return &b; }
   int GetDimension() const override { return 2; }
   VX_Matrix<double>* GetMatrix() override { return nullptr; }
   void Solve() override {
-    record("Solve(" + std::to_string(static_cast<int>(x.At(0))) + ")");
+    log->solveStarts.push_back(static_cast<int>(x.At(0)));
     x.At(0) = time_steps->step;
     x.At(1) = 10.0 * time_steps->step;
   }
   void SetDimension(int) override {}
-  void MatrixChanged() override { record("MatrixChanged"); }
+  void MatrixChanged() override { log->changedAtStep.push_back(time_steps->step); }
 
   VX_DenseVector<double> x;
   VX_DenseVector<double> b;
+  EquationLog* log;
 };
 
-// A magnetostatic analysis whose own step operations record their calls. With a
-// linear system set, SetStepMatrix writes that step's matrix into the equation's
-// matrix and SetStepRHS the load (1, 2).
+// The services of the step drivers: the fake's, with the run's time table, marked
+// matrices and recording equations (or, with linear set, equations that solve their
+// system); with a stored-vector profile, solution vectors on it and the post step's
+// results as "step:time:x:derivative" texts.
+class StepServices : public vxtest::FakeAnalysisServices {
+ public:
+  bool advance_time_steps(TimeSteps* steps) override { return advance_time_table(steps); }
+  std::unique_ptr<VX_Matrix<double>> new_domain_matrices(VX_DomainSymmetricMatrixProfile* profile,
+                                                         int sliding) override {
+    FakeAnalysisServices::new_domain_matrices(profile, sliding);
+    ++matricesBuilt;
+    auto matrix = std::make_unique<MarkedMatrix>();
+    lastMatrixBuilt = matrix.get();
+    return matrix;
+  }
+  std::unique_ptr<VX_Equation<double>> new_domain_equations(cg_iteration* settings,
+                                                            VX_Matrix<double>* matrices,
+                                                            VX_MeshSetPotentials*) override {
+    ++equations.built;
+    equations.lastMatrix = matrices;
+    if (!linear) return std::make_unique<RecordingEquation>(&equations);
+    vxtest::SymmetricSystem<double> system({{4.0, 1.0}, {1.0, 3.0}});
+    auto e = std::make_unique<VX_LinearEquation<double>>(
+        settings, std::unique_ptr<VX_Matrix<double>>(system.Release()));
+    e->SetUp();
+    return e;
+  }
+  VX_ServiceOwned<VX_DomainVectors<double>> new_solution_vector(
+      VX_MeshSetPotentials* potentials) override {
+    if (!storedProfile) return FakeAnalysisServices::new_solution_vector(potentials);
+    return Owned(new VX_DomainVectors<double>(storedProfile));
+  }
+  void copy_to_domain_vector(VX_DomainVectors<double>*& member, const VX_DomainVectors<double>& v,
+                             VX_MeshSetPotentials*) override {
+    if (!storedProfile) return;
+    if (!member) member = new VX_DomainVectors<double>(storedProfile);
+    member->CopyWithState(v);
+  }
+  void delete_domain_vector(VX_DomainVectors<double>* vectors) override {
+    ::delete_domain_vector(vectors);
+  }
+  void calculate_post_step(VX_PostCalculation* post, int step, double time,
+                           VX_DomainVectors<double>* solution,
+                           VX_DomainVectors<double>* derivative) override {
+    FakeAnalysisServices::calculate_post_step(post, step, time, solution, derivative);
+    char text[80];
+    const double x = solution->GetDomainVector(0)->At(0);
+    if (derivative) {
+      std::snprintf(text, sizeof text, "%d:%g:%g:%g", step, time, x,
+                    derivative->GetDomainVector(0)->At(0));
+    } else {
+      std::snprintf(text, sizeof text, "%d:%g:%g:-", step, time, x);
+    }
+    results += (results.empty() ? "" : ",") + std::string(text);
+  }
+
+  bool linear = false;
+  int matricesBuilt = 0;
+  VX_Matrix<double>* lastMatrixBuilt = nullptr;
+  EquationLog equations;
+  VX_DomainVectorProfile* storedProfile = nullptr;
+  std::string results;
+};
+
+// A magnetostatic analysis whose own step operations count their calls. With a linear
+// system set, SetStepMatrix writes that step's matrix into the equation's matrix and
+// SetStepRHS the load (1, 2).
 class StepAnalysis : public VX_MagneticStaticAnalysis {
  public:
   void SaveMatrices() override {
-    record("SaveMatrices");
+    ++saved;
     matrices->SetFlag(false);
   }
   void SetStepMatrix() override {
-    record("SetStepMatrix");
+    ++stepMatricesSet;
     matrices->SetFlag(false);
     if (!stepMatrices.empty()) {
       auto* a = dynamic_cast<VX_SparseSymmetricMatrix<double>*>(equation->GetMatrix());
@@ -90,22 +160,23 @@ class StepAnalysis : public VX_MagneticStaticAnalysis {
     }
   }
   void SetStepRHS() override {
-    record("SetStepRHS");
+    ++loadsSet;
     if (!stepMatrices.empty()) {
       equation->GetLoadVector()->At(0) = 1.0;
       equation->GetLoadVector()->At(1) = 2.0;
     }
   }
   void EndStep() override {
-    record("EndStep");
+    ++ended;
     if (timeSteps->step == markAfterStep) matrices->SetFlag(true);
     if (!stepMatrices.empty()) {
       solved.push_back(
           {equation->GetSolutionVector()->At(0), equation->GetSolutionVector()->At(1)});
     }
   }
-  void ReleaseMatrices() override { record("ReleaseMatrices"); }
+  void ReleaseMatrices() override { ++releasedMatrices; }
 
+  int saved = 0, stepMatricesSet = 0, loadsSet = 0, ended = 0, releasedMatrices = 0;
   int markAfterStep = 0;  // a Newton-like change of the matrix after this step
   std::vector<std::vector<double>> stepMatrices;  // stored lower triangles, row by row
   std::vector<std::vector<double>> solved;
@@ -124,17 +195,6 @@ class StepDriverTest : public vxtest::AnalysisTest {
  protected:
   void SetUp() override {
     AnalysisTest::SetUp();
-    vxtest::record_services();
-    analysis_services.advance_time_steps = &advance_time_table;
-    analysis_services.new_domain_matrices = [](VX_DomainSymmetricMatrixProfile*, int sliding) {
-      record("new_domain_matrices(" + std::to_string(sliding) + ")");
-      return std::unique_ptr<VX_Matrix<double>>(new MarkedMatrix());
-    };
-    analysis_services.new_domain_equations = [](cg_iteration*, VX_Matrix<double>*,
-                                                VX_MeshSetPotentials*) {
-      record("new_domain_equations");
-      return std::unique_ptr<VX_Equation<double>>(new RecordingEquation());
-    };
     Open("");
     ffile_print_out = new VX_TextFile("output");
     ffile_print_out->Open("w");
@@ -144,6 +204,7 @@ class StepDriverTest : public vxtest::AnalysisTest {
     non_linear_iteration_record = new non_linear_iteration{};
     stepping = new StepAnalysis();
     analysis.reset(stepping);
+    UseAnalysisServices(fakes);
   }
   void TearDown() override {
     analysis.reset();
@@ -163,24 +224,37 @@ class StepDriverTest : public vxtest::AnalysisTest {
     return dir.Read("output");
   }
 
+  StepServices fakes;
   StepAnalysis* stepping = nullptr;
 };
 
-TEST_F(StepDriverTest, TheTimeLoopCallsTheStepOperationsInOrderAndStoresEveryStep) {
+TEST_F(StepDriverTest, TheTimeLoopRunsEveryStepAndStoresIt) {
   // Three steps of 1 ms, then one of 2 ms; the matrix is marked modified after step 1.
   time_steps = time_table({{0, 3, 1e-3}, {0, 1, 2e-3}});
   stepping->markAfterStep = 1;
   stepping->TimeLoop();
-  // The equation learns of a changed matrix at step 1 (first increment), step 2
-  // (restored after the mark) and step 4 (new increment), never at step 3.
-  EXPECT_EQ(ServiceLog::Calls(),
-            "read_domain_matrix_profile,set_domain_matrix_profiles,new_domain_matrices(0),"
-            "mesh_set_potentials,new_domain_equations,SaveMatrices,prepare_field_sources,"
-            "SetStepMatrix,MatrixChanged,SetStepRHS,Solve(0),EndStep,"
-            "SetStepMatrix,MatrixChanged,SetStepRHS,Solve(1),EndStep,"
-            "SetStepMatrix,SetStepRHS,Solve(2),EndStep,"
-            "SetStepMatrix,MatrixChanged,SetStepRHS,Solve(3),EndStep,"
-            "ReleaseMatrices,set_domain_matrix_profiles(null),delete_domain_matrix_profile");
+  // One system of the profile read from "system_matrices", not sliding, whose matrix is
+  // saved once; the field sources are prepared for the steps.
+  EXPECT_EQ(fakes.profilesReadFromFile, 1);
+  EXPECT_EQ(fakes.matricesBuilt, 1);
+  EXPECT_EQ(fakes.slidingMatrices, 0);
+  EXPECT_EQ(fakes.equations.built, 1);
+  EXPECT_EQ(stepping->saved, 1);
+  EXPECT_TRUE(fakes.fieldSourcesPrepared);
+  // Every step sets its matrix and load and ends; the equation learns of a changed
+  // matrix at step 1 (first increment), step 2 (restored after the mark) and step 4
+  // (new increment), never at step 3; each solve starts from the last solution.
+  EXPECT_EQ(stepping->stepMatricesSet, 4);
+  EXPECT_EQ(stepping->loadsSet, 4);
+  EXPECT_EQ(stepping->ended, 4);
+  EXPECT_EQ(fakes.equations.changedAtStep, (std::vector<int>{1, 2, 4}));
+  EXPECT_EQ(fakes.equations.solveStarts, (std::vector<int>{0, 1, 2, 3}));
+  // The final step releases the matrices, the equation and the profile, which the
+  // global potentials no longer hold.
+  EXPECT_EQ(stepping->releasedMatrices, 1);
+  EXPECT_EQ(fakes.potentialsProfile, nullptr);
+  EXPECT_EQ(fakes.profilesDeleted, 1);
+  EXPECT_FALSE(fakes.storedSlideLayout);
   EXPECT_EQ(Output(),
             "----- Time step     1  Time   1.00000e-03 ------- \n"
             "----- Time step     2  Time   2.00000e-03 ------- \n"
@@ -203,7 +277,7 @@ TEST_F(StepDriverTest, TheTimeLoopCallsTheStepOperationsInOrderAndStoresEverySte
   for (int k = 1; k <= 4; ++k) {
     int step = 0;
     double time = 0.0;
-    ASSERT_TRUE(read_solution_record(stepping->solutionFile.get(), &step, &time, v)) << k;
+    ASSERT_TRUE(read_solution_record(fakes, stepping->solutionFile.get(), &step, &time, v)) << k;
     EXPECT_EQ(step, k);
     EXPECT_DOUBLE_EQ(time, times[k - 1]);
     EXPECT_EQ(v.At(0), k);
@@ -211,7 +285,7 @@ TEST_F(StepDriverTest, TheTimeLoopCallsTheStepOperationsInOrderAndStoresEverySte
   }
   int step = 0;
   double time = 0.0;
-  EXPECT_FALSE(read_solution_record(stepping->solutionFile.get(), &step, &time, v));
+  EXPECT_FALSE(read_solution_record(fakes, stepping->solutionFile.get(), &step, &time, v));
 }
 
 TEST_F(StepDriverTest, InitOptionStartsEveryStepFromZeroAndStatorRotorRunsStoreTheSlidingSets) {
@@ -219,20 +293,26 @@ TEST_F(StepDriverTest, InitOptionStartsEveryStepFromZeroAndStatorRotorRunsStoreT
   non_linear_iteration_record->initOption = 1;
   analysis_type.displacement2 = 1;
   stepping->TimeLoop();
-  EXPECT_EQ(ServiceLog::Calls(),
-            "read_domain_matrix_profile,set_domain_matrix_profiles,mesh_set_potentials,"
-            "create_sliding_potentials,update_sliding_profiles,add_sliding_profiles,"
-            "new_domain_matrices(1),mesh_set_potentials,new_domain_equations,SaveMatrices,prepare_"
-            "field_sources,"
-            "sliding_profiles_outdated,"
-            "SetStepMatrix,MatrixChanged,SetStepRHS,Solve(0),write_sliding_solution,"
-            "write_sliding_potentials,update_sliding_step,EndStep,"
-            // The driver marks the matrix of a sliding run modified at every step.
-            "sliding_profiles_outdated,"
-            "SetStepMatrix,MatrixChanged,SetStepRHS,Solve(0),write_sliding_solution,"
-            "write_sliding_potentials,update_sliding_step,EndStep,"
-            "ReleaseMatrices,set_stored_slide_layout,set_domain_matrix_profiles(null),"
-            "delete_domain_matrix_profile");
+  EXPECT_EQ(fakes.equations.solveStarts, (std::vector<int>{0, 0}));
+  // The sliding sets are built and profiled once, their matrix is a sliding one, and
+  // every step asks whether the rotor left the profiles, then stores the sets' state
+  // and solution and moves them on.
+  EXPECT_TRUE(fakes.slidingSetsCreated);
+  EXPECT_TRUE(fakes.slideProfilesUpdated);
+  EXPECT_EQ(fakes.slideProfilesAdded, 1);
+  EXPECT_EQ(fakes.slidingMatrices, 1);
+  EXPECT_EQ(fakes.outdatedQuestions, 2);
+  EXPECT_EQ(fakes.slideProfilesRenewed, 0);
+  EXPECT_EQ(fakes.slidingSolutionsWritten, 2);
+  EXPECT_EQ(fakes.slidingStatesWritten, 2);
+  EXPECT_EQ(fakes.slidingPosition, 2);
+  // The driver marks the matrix of a sliding run modified at every step.
+  EXPECT_EQ(fakes.equations.changedAtStep, (std::vector<int>{1, 2}));
+  // The stored steps are read back in the stored slide layout.
+  EXPECT_TRUE(fakes.storedSlideLayout);
+  EXPECT_EQ(fakes.potentialsProfile, nullptr);
+  EXPECT_EQ(fakes.profilesDeleted, 1);
+  EXPECT_EQ(stepping->releasedMatrices, 1);
 }
 
 // The profile and matrix that the run's system-matrices phase kept are the initial
@@ -240,18 +320,12 @@ TEST_F(StepDriverTest, InitOptionStartsEveryStepFromZeroAndStatorRotorRunsStoreT
 // final step releases with the profile. A sliding run reads its profile from the file
 // and lets the kept ones go.
 TEST_F(StepDriverTest, TheInitialStepTakesTheKeptSystemUnlessTheRunSlides) {
-  static VX_Matrix<double>* solved = nullptr;
-  analysis_services.new_domain_equations = [](cg_iteration*, VX_Matrix<double>* matrices,
-                                              VX_MeshSetPotentials*) {
-    record("new_domain_equations");
-    solved = matrices;
-    return std::unique_ptr<VX_Equation<double>>(new RecordingEquation());
-  };
   time_steps = time_table({{0, 1, 1.0}});
   stepping->timeSteps = time_steps;
   for (const int sliding : {0, 1}) {
     SCOPED_TRACE(sliding);
-    ServiceLog::calls.clear();
+    fakes.profilesReadFromFile = 0;
+    fakes.matricesBuilt = 0;
     analysis_type.displacement2 = sliding;
     auto profile = std::make_shared<VX_DomainSymmetricMatrixProfile>(1);
     VX_Matrix<double>* kept = new MarkedMatrix();
@@ -259,19 +333,21 @@ TEST_F(StepDriverTest, TheInitialStepTakesTheKeptSystemUnlessTheRunSlides) {
     stepping->keptMatrix.reset(kept);
     stepping->InitialStep();
     EXPECT_EQ(stepping->keptMatrix, nullptr);
-    const std::string calls = ServiceLog::Calls();
+    EXPECT_TRUE(fakes.fieldSourcesPrepared);
     if (sliding == 0) {
-      EXPECT_EQ(calls,
-                "set_domain_matrix_profiles,mesh_set_potentials,new_domain_equations,"
-                "SaveMatrices,prepare_field_sources");
-      EXPECT_EQ(solved, kept);
+      EXPECT_EQ(fakes.profilesReadFromFile, 0);
+      EXPECT_EQ(fakes.matricesBuilt, 0);
+      EXPECT_EQ(fakes.potentialsProfile, profile.get());
+      EXPECT_EQ(fakes.equations.lastMatrix, kept);
+      EXPECT_EQ(stepping->saved, 1);
       EXPECT_EQ(stepping->matrices.get(), kept);
       EXPECT_EQ(stepping->matrixProfile, nullptr);
       EXPECT_EQ(ffile_system_matrices->State(), 0) << "the file is not read";
     } else {
-      EXPECT_EQ(calls.rfind("read_domain_matrix_profile,set_domain_matrix_profiles,", 0), 0u)
-          << calls;
-      EXPECT_NE(solved, kept);
+      EXPECT_EQ(fakes.profilesReadFromFile, 1);
+      EXPECT_EQ(fakes.potentialsProfile, fake<VX_DomainSymmetricMatrixProfile>());
+      EXPECT_EQ(fakes.matricesBuilt, 1);
+      EXPECT_EQ(fakes.equations.lastMatrix, fakes.lastMatrixBuilt);
       EXPECT_EQ(stepping->keptProfile, nullptr);
       EXPECT_NE(stepping->matrixProfile, nullptr);
     }
@@ -289,29 +365,25 @@ TEST_F(StepDriverTest, TheInitialStepTakesTheKeptSystemUnlessTheRunSlides) {
 TEST_F(StepDriverTest, AStatorRotorStepBeyondTheSlideProfilesRebuildsTheSystem) {
   time_steps = time_table({{0, 2, 1.0}});
   analysis_type.displacement2 = 1;
-  ServiceLog::outdatedStep = 2;
+  fakes.outdatedPosition = 2;
   stepping->TimeLoop();
-  const std::string calls = ServiceLog::Calls();
-  const std::string second =
-      "EndStep,sliding_profiles_outdated,renew_sliding_profiles,read_domain_matrix_profile,"
-      "set_domain_matrix_profiles,delete_domain_matrix_profile,add_sliding_profiles,"
-      "new_domain_matrices(1),mesh_set_potentials,new_domain_equations,SaveMatrices,"
-      "SetStepMatrix,MatrixChanged,SetStepRHS,Solve(0),write_sliding_solution,";
-  EXPECT_NE(calls.find(second), std::string::npos) << calls;
-  EXPECT_EQ(vxtest::count_of(calls, "renew_sliding_profiles"), 1) << calls;
+  EXPECT_EQ(fakes.slideProfilesRenewed, 1);
+  EXPECT_EQ(fakes.profilesReadFromFile, 2);
+  EXPECT_EQ(fakes.profilesDeleted, 2);
+  EXPECT_EQ(fakes.slideProfilesAdded, 2);
+  EXPECT_EQ(fakes.matricesBuilt, 2);
+  EXPECT_EQ(fakes.slidingMatrices, 1);
+  EXPECT_EQ(fakes.equations.built, 2);
+  EXPECT_EQ(stepping->saved, 2) << "the new matrix is saved as the first was";
+  // Without the rebuild the second solve would start from the first step's solution.
+  EXPECT_EQ(fakes.equations.solveStarts, (std::vector<int>{0, 0}));
+  EXPECT_EQ(fakes.slidingSolutionsWritten, 2);
 }
 
 // A re-formed or restored step matrix must be scaled and factorised anew: with scaling
 // on, a solve with the old state would run on D1 A2 D1 instead of D2 A2 D2.
 TEST_F(StepDriverTest, EachStepSolvesItsOwnMatrixWhenTheMatrixChanges) {
-  analysis_services.new_domain_equations = [](cg_iteration* settings, VX_Matrix<double>*,
-                                              VX_MeshSetPotentials*) {
-    vxtest::SymmetricSystem<double> system({{4.0, 1.0}, {1.0, 3.0}});
-    auto e = std::make_unique<VX_LinearEquation<double>>(
-        settings, std::unique_ptr<VX_Matrix<double>>(system.Release()));
-    e->SetUp();
-    return std::unique_ptr<VX_Equation<double>>(std::move(e));
-  };
+  fakes.linear = true;
   *cg_iteration_record = vxtest::solver_record(1e-12);
   cg_iteration_record->scaling = 1;
   cg_iteration_record->solverKind = 0;
@@ -348,6 +420,7 @@ TEST_F(StepDriverTest, EachStepSolvesItsOwnMatrixWhenTheMatrixChanges) {
 // anywhere does not read.
 TEST(SolutionRecord, LayoutAndEveryCutReadFails) {
   vxtest::RunDirectory dir;
+  vxtest::FakeAnalysisServices fakes;
   const std::string saved = run_directory;
   run_directory = dir.Dir() + "/";
   VX_DenseVector<double> v(2);
@@ -381,7 +454,7 @@ TEST(SolutionRecord, LayoutAndEveryCutReadFails) {
     VX_DenseVector<double> back(2);
     int s = 0;
     double t = 0.0;
-    EXPECT_FALSE(read_solution_record(&file, &s, &t, back)) << cut;
+    EXPECT_FALSE(read_solution_record(fakes, &file, &s, &t, back)) << cut;
   }
   dir.Write("cut", bytes);
   VX_BinaryFile file("cut");
@@ -389,7 +462,7 @@ TEST(SolutionRecord, LayoutAndEveryCutReadFails) {
   VX_DenseVector<double> back(2);
   int s = 0;
   double t = 0.0;
-  EXPECT_TRUE(read_solution_record(&file, &s, &t, back));
+  EXPECT_TRUE(read_solution_record(fakes, &file, &s, &t, back));
   EXPECT_EQ(s, 7);
   EXPECT_EQ(back.At(1), -2.0);
   run_directory = saved;
@@ -406,31 +479,7 @@ class StoredOutputTest : public StepDriverTest {
     auto* own = new VX_BlockVectorProfile();
     own->AppendBlock(2);
     profile->SetOwnProfile(own);
-    shared_profile = profile.get();
-    analysis_services.new_solution_vector = [](VX_MeshSetPotentials*) {
-      return VX_ServiceOwned<VX_DomainVectors<double>>(
-          new VX_DomainVectors<double>(shared_profile));
-    };
-    analysis_services.copy_to_domain_vector = [](VX_DomainVectors<double>*& member,
-                                                 const VX_DomainVectors<double>& v,
-                                                 VX_MeshSetPotentials*) {
-      if (!member) member = new VX_DomainVectors<double>(shared_profile);
-      member->CopyWithState(v);
-    };
-    analysis_services.delete_domain_vector = &::delete_domain_vector;
-    analysis_services.calculate_post_step = [](VX_PostCalculation*, int step, double time,
-                                               VX_DomainVectors<double>* solution,
-                                               VX_DomainVectors<double>* derivative) {
-      char text[80];
-      const double x = solution->GetDomainVector(0)->At(0);
-      if (derivative) {
-        std::snprintf(text, sizeof text, "%d:%g:%g:%g", step, time, x,
-                      derivative->GetDomainVector(0)->At(0));
-      } else {
-        std::snprintf(text, sizeof text, "%d:%g:%g:-", step, time, x);
-      }
-      record(text);
-    };
+    fakes.storedProfile = profile.get();
     time_steps = time_table({{0, 10, 1.0}});
   }
   void TearDown() override {
@@ -456,21 +505,16 @@ class StoredOutputTest : public StepDriverTest {
         named_calloc(ranges.size(), sizeof(OutputStepRange), "multi_output_steps.steps"));
     for (size_t r = 0; r < ranges.size(); ++r) multi_output_steps.steps[r] = ranges[r];
   }
-  // The calculate_post_step lines alone.
-  static std::string Results() {
-    std::string text;
-    for (const std::string& call : ServiceLog::calls) {
-      if (call.find(':') != std::string::npos) text += (text.empty() ? "" : ",") + call;
-    }
-    return text;
+  // The results of the post steps, and a fresh record of them.
+  std::string Results() const { return fakes.results; }
+  void FreshResults() {
+    fakes.results.clear();
+    fakes.postCalculationsBuilt = fakes.postCalculationsReleased = 0;
   }
 
-  static VX_DomainVectorProfile* shared_profile;
   std::unique_ptr<VX_DomainVectorProfile> profile;
   int saved_rank = 0;
 };
-
-VX_DomainVectorProfile* StoredOutputTest::shared_profile = nullptr;
 
 TEST_F(StoredOutputTest, DerivativesFollowTheLevelsAtEveryStepStaticRunsHaveNone) {
   struct Case {
@@ -526,16 +570,18 @@ TEST_F(StoredOutputTest, DerivativesFollowTheLevelsAtEveryStepStaticRunsHaveNone
     Ranges(c.ranges);
     time_steps->timeDiffLevels = c.timeDiff;
     Store(c.records);
-    ServiceLog::calls.clear();
+    FreshResults();
     std::fclose(std::fopen(dir.File("output").c_str(), "w"));
     ffile_print_out->Close();
     ffile_print_out->Open("w");
     stepping->transient_output_control(fake<VX_MeshSet>());
     EXPECT_EQ(Results(), c.results);
     EXPECT_EQ(Output(), c.output);
-    ASSERT_GE(ServiceLog::calls.size(), 2u);
-    EXPECT_EQ(ServiceLog::calls[1], "new_post_calculation");
-    EXPECT_EQ(ServiceLog::calls.back(), "delete_post_calculation");
+    // One post calculation serves every step and is released at the end.
+    EXPECT_EQ(fakes.postCalculationsBuilt, 1);
+    EXPECT_EQ(fakes.postCalculationsReleased, 1);
+    EXPECT_TRUE(fakes.outputSourcesPrepared);
+    EXPECT_FALSE(fakes.averaged);
   }
 }
 
@@ -549,10 +595,12 @@ TEST_F(StoredOutputTest, TooFewRecordsForTheFirstWindowStopAndAveragingDoesTheWh
   EXPECT_STOP(stepping->transient_output_control(fake<VX_MeshSet>()), 1, "time step 0 cannot");
 
   post_file_out.average = 1;
-  ServiceLog::calls.clear();
+  FreshResults();
   stepping->transient_output_control(fake<VX_MeshSet>());
-  EXPECT_EQ(ServiceLog::Calls(),
-            "mesh_set_potentials,new_post_calculation,heat_averaging,delete_post_calculation");
+  EXPECT_TRUE(fakes.averaged);
+  EXPECT_EQ(Results(), "") << "the averaging writes the whole output";
+  EXPECT_EQ(fakes.postCalculationsBuilt, 1);
+  EXPECT_EQ(fakes.postCalculationsReleased, 1);
 }
 
 // A run that skips the solve has no solution file of its own: it reads the steps an
@@ -568,10 +616,10 @@ TEST_F(StoredOutputTest, ARunWithoutTheSolveReadsTheStoredStepsOrStopsBeforeTheR
 
   stepping->solutionFile.reset();
   std::remove(dir.File("solution").c_str());
-  ServiceLog::calls.clear();
+  FreshResults();
   EXPECT_STOP(stepping->transient_output_control(fake<VX_MeshSet>()), 1,
               "file solution cannot be opened");
-  EXPECT_EQ(ServiceLog::Calls(), "mesh_set_potentials");
+  EXPECT_EQ(fakes.postCalculationsBuilt, 0);
 }
 
 // Head cards that no analysis can carry out stop before the analysis cards are read.

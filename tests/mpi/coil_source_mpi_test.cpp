@@ -13,7 +13,8 @@
 
 #include "RunFields.h"
 #include "analysis/ModelRun.h"
-#include "analysis/VX_AnalysisServices.h"
+#include "analysis/VX_RunServices.h"
+#include "analysis/wiring/VX_RunAnalysisServices.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
 #include "domain/VX_DomainVectors.h"
@@ -23,6 +24,7 @@
 #include "source/coil/VX_COIL.h"
 #include "source/coil/VX_COIL_Regularization.h"
 #include "source/core/VX_FieldSources.h"
+#include "support/TestRun.h"
 
 // The source edge values of a coil on the interface of a reduced air region around a
 // total-potential cube, computed inside whole runs (up to the system matrices) cut into
@@ -170,8 +172,17 @@ std::map<ItemKey, std::vector<double>> interface_values(const CubeModel& model, 
   run_on_all_processes(
       coil_model(run, method),
       [] {
-        analysis_services.write_load_vectors = &capture_source_values;
-        return new vxtest::FieldCapture();
+        // The run's services, whose load-vector output captures the source values.
+        struct Capture : VX_RunAnalysisServices {
+          void write_load_vectors(int unknowns) override { capture_source_values(unknowns); }
+        };
+        static Capture capture;
+        static VX_RunServices services;
+        services = vxtest::run_services();
+        services.analysis = &capture;
+        auto* analysis = new vxtest::FieldCapture();
+        analysis->UseServices(services);
+        return analysis;
       },
       nullptr);
   std::map<ItemKey, std::vector<double>> values;

@@ -30,7 +30,7 @@ class VX_MagneticStaticAnalysis : public VX_StaticAnalysis, public VX_MagneticFi
   ~VX_MagneticStaticAnalysis() override;
 
   std::unique_ptr<VX_MeshPotentials> CreateMeshPotentials(VX_Mesh* mesh) override {
-    return VX_MagneticField::CreateMeshPotentials(mesh);
+    return VX_MagneticField::MeshPotentialsOf(AnalysisServices(), mesh);
   }
   // Assembles M of this process's domain on profile (under "*Matrix_Assembly") and
   // appends its matrix record to "system_matrices", which must be open for writing

@@ -84,7 +84,7 @@ VX_AC_Analysis::~VX_AC_Analysis() {
 }
 
 void VX_AC_Analysis::CreateSystemEquation(VX_DomainSymmetricMatrixProfile* profile) {
-  VX_AnalysisServices& services = analysis_services;
+  VX_AnalysisServices& services = AnalysisServices();
   stepMatrix = services.new_complex_domain_matrices(profile);
   if (analysis_type.effectiveNonLinear) refuse("nonlinear materials (NON_LINEAR 1)");
   equation = services.new_complex_domain_equations(cg_iteration_record, stepMatrix.get(),
@@ -98,7 +98,7 @@ void VX_AC_Analysis::InitializeSolution() {
 }
 
 void VX_AC_Analysis::TimeLoop() {
-  VX_AnalysisServices& services = analysis_services;
+  VX_AnalysisServices& services = AnalysisServices();
   VX_CHECK(time_steps != nullptr && ffile_system_matrices != nullptr);
   timeSteps = time_steps;
   ffile_system_matrices->Open("r");
@@ -179,7 +179,7 @@ void VX_QuasiStaticMagneticAC_Analysis::SetStepRHS() {
 void VX_QuasiStaticMagneticAC_Analysis::transient_output_control(VX_MeshSet* set) {
   // Averaged output has no phase sweep (and averaged heat output is refused at input).
   if (post_file_out.average) return;
-  VX_AnalysisServices& services = analysis_services;
+  VX_AnalysisServices& services = AnalysisServices();
   VX_MeshSetPotentials* potentials = MeshSetPotentials();
   std::unique_ptr<VX_DomainVectors<Complex>> a = services.new_complex_solution_vector(potentials);
   // The record is read before the post calculation opens its result files, so a run

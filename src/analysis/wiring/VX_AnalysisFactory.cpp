@@ -115,7 +115,7 @@ std::unique_ptr<VX_Analysis> VX_Analysis::Create(VX_TextFile* input,
 
   std::unique_ptr<VX_Analysis> analysis = new_analysis();
   if (stress == 1) analysis->stressAnalysis = std::make_unique<VX_StressAnalysis>();
-  analysis->services = &services;
+  analysis->UseServices(services);
   current_analysis = analysis.get();
   return analysis;
 }

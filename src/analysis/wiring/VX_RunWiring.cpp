@@ -4,7 +4,6 @@
 #include "analysis/VX_AnalysisDomain.h"
 #include "analysis/VX_AnalysisMesh.h"
 #include "analysis/VX_AnalysisPotentials.h"
-#include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_AnalysisSliding.h"
 #include "analysis/VX_HeatAveraging.h"
@@ -56,113 +55,6 @@
 #include "source/regional/VX_MAGNET.h"
 
 namespace {
-
-// The analysis input and phases: card readers, mesh, matrices, steps and results.
-void install_analysis_services(VX_AnalysisServices& s) {
-  s.read_time_steps = &::read_time_steps;
-  s.read_output_steps = &::read_output_steps;
-  s.read_phase_material_lists = &::read_phase_material_lists;
-  s.create_post_file_type = &::create_post_file_type;
-  s.read_flux_loops = &read_flux_loop_cards;
-  s.read_current_surfaces = &read_current_surface_cards;
-  s.read_B_integration_points = &::read_B_integration_points;
-  s.read_nodal_force_regions = &read_force_region_cards;
-  s.read_iron_loss_parameters = &::read_iron_loss_parameters;
-  s.read_geometry = &read_geometry_card;
-  s.set_integration_rules = &::set_integration_rules;
-  s.select_element_types = &::select_element_types;
-  s.read_coordinates = &::read_coordinates;
-  s.read_boundary_conditions = &read_boundary_condition_cards;
-  s.read_regular_meshes = &::read_regular_meshes;
-  s.model_geometry_kind = &::model_geometry_kind;
-  s.read_box_division = &::read_box_division;
-  s.read_properties = &::read_material_cards;
-  s.read_field_sources = &read_field_source_cards;
-  s.read_time_evolutions = &read_time_evolution_cards;
-  s.read_motions = &read_motion_cards;
-  s.read_bh_curves = &::read_material_bh_curves;
-  s.link_nodal_force_regions = &::link_nodal_force_regions;
-  s.link_regular_meshes_to_materials = &::link_regular_meshes_to_materials;
-  s.free_equation = &VX_EquationParser::FreeEquation;
-  s.set_field_source_time_evolutions = &bind_field_source_time_evolutions;
-  s.read_2d_to_3d_layers = &read_model_2d_to_3d_layers;
-  s.mesh_element_count = &::mesh_element_count;
-  s.new_mesh_set = &::new_mesh_set;
-  s.mesh_set_pre_processing = &run_mesh_set_pre_processing;
-  s.write_mesh_set = &::write_mesh_set;
-  s.write_boundaries = &write_run_boundaries;
-  s.read_mesh_set = &::read_mesh_set;
-  s.read_boundaries = &read_run_boundaries;
-  s.print_mesh_report = &::print_mesh_report;
-  s.output_post_geom_file = &::output_post_geom_file;
-  s.write_t_r_interface = &::write_t_r_interface;
-  s.write_boundary_surface = &::write_boundary_surface;
-  s.delete_boundary_facet_arrays = &::delete_boundary_facet_arrays;
-  s.network_exists = &field_source_network_exists;
-  s.make_network_structure = &make_field_source_network_structure;
-  s.output_elem_file = [](VX_MeshSet* meshSet) {
-    output_elem_file(meshSet, run_settings.output.elem);
-  };
-  s.set_mat_properties_of_current_and_magnet = &mark_field_source_materials;
-  s.new_global_potentials = &::new_global_potentials;
-  s.mesh_set_potentials = &global_mesh_set_potentials;
-  s.domain_matrix_profiles = &global_domain_matrix_profile;
-  s.release_domain_matrix_profiles = &release_global_domain_matrix_profile;
-  s.mesh_set_unknown_count = &::mesh_set_unknown_count;
-  s.write_load_vectors = &write_field_source_load_vectors;
-  s.make_load_vectors = &make_field_source_load_vectors;
-  s.field_source_potentials = &field_source_unknowns;
-  s.print_source_interface_potentials = &print_field_source_interface_potentials;
-  s.read_potentials = &::read_potentials;
-  s.read_load_vectors = &read_field_source_load_vectors;
-  s.advance_time_steps = &advance_time_table;
-  s.mark_post_output_materials = &::mark_material_post_output;
-  s.link_temperature_data = &::link_temperature_data;
-  s.set_temperature_data = &::set_temperature_data;
-  s.interpolate_temperature = &::interpolate_temperature;
-  s.free_nodal_force_regions = &::free_nodal_force_regions;
-  s.read_domain_matrix_profile = &::read_domain_matrix_profile;
-  s.delete_domain_matrix_profile = &::delete_domain_matrix_profile;
-  s.set_domain_matrix_profiles = &::set_domain_matrix_profiles;
-  s.new_domain_matrices = &::new_domain_matrices;
-  s.new_domain_equations = &::new_domain_equations;
-  s.new_complex_domain_matrices = &::new_complex_domain_matrices;
-  s.new_complex_domain_equations = &::new_complex_domain_equations;
-  s.new_complex_solution_vector = &::new_complex_solution_vector;
-  s.create_sliding_potentials = &::create_sliding_potentials;
-  s.update_sliding_profiles = &::update_sliding_profiles;
-  s.add_sliding_profiles = &::add_sliding_profiles;
-  s.write_sliding_potentials = &::write_sliding_potentials;
-  s.read_sliding_potentials = &::read_sliding_potentials;
-  s.update_sliding_step = &::update_sliding_step;
-  s.sliding_profiles_outdated = &::sliding_profiles_outdated;
-  s.renew_sliding_profiles = &::renew_sliding_profiles;
-  s.write_sliding_solution = &::write_sliding_solution;
-  s.set_stored_slide_layout = &::set_stored_slide_layout;
-  s.prepare_field_sources = &::prepare_field_sources;
-  s.new_solution_vector = &::new_solution_vector;
-  s.heat_averaging = &::heat_averaging;
-  s.load_motion_time_tables = &::load_motion_time_tables;
-  s.prepare_output_sources = &::prepare_output_sources;
-  s.set_source_time = &set_field_source_time;
-  s.new_post_calculation = &::new_post_calculation;
-  s.calculate_post_step = &::calculate_post_step;
-  s.delete_post_calculation = &::delete_post_calculation;
-  s.check_max_delta_B = [](VX_MeshSet* meshSet, VX_DomainVectors<double>* change, double scale,
-                           double tolerance, int* count, double* largest, int* id) {
-    ::check_max_delta_B(meshSet, *change, scale, tolerance, *count, *largest, *id);
-  };
-  s.print_max_delta_B = &::print_max_delta_B;
-  s.new_A_potentials = &::new_A_potentials;
-  s.new_A_Phi_potentials = &::new_A_Phi_potentials;
-  s.new_Phi_potentials = &::new_Phi_potentials;
-  s.copy_to_domain_vector = &::copy_to_domain_vector;
-  s.delete_global_potentials = &::delete_global_potentials;
-  s.delete_mesh_set = &::delete_mesh_set;
-  s.delete_field_sources = &::delete_field_sources;
-  s.delete_properties = &::delete_material_properties;
-  s.delete_domain_vector = &::delete_domain_vector;
-}
 
 // The run as the mesh library sees it: the material questions, the mesh loading, the
 // pre-processing steps and the takers of the surface facets.
@@ -231,7 +123,6 @@ void install_hooks() {
 }  // namespace
 
 void install_run_wiring() {
-  install_analysis_services(analysis_services);
   install_mesh_slots();
   install_hooks();
 }

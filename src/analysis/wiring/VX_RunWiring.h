@@ -4,9 +4,9 @@
 #include <vector>
 
 // The wiring of a run: the slots through which a lower layer calls an operation of a
-// higher one (the analysis services, the mesh library's run context, mesh input,
-// pre-processing steps and facet takers, the post geometry's mesh parts and the single
-// hooks of the stop path, the materials, the domains and the result writers). The
+// higher one (the mesh library's run context, mesh input, pre-processing steps and
+// facet takers, the post geometry's mesh parts and the single hooks of the stop path,
+// the materials, the domains and the result writers). The
 // installer below is the one place that fills them, each with the system's own
 // operation or, while its subsystem is not built, its stand-in of analysis/pending.
 
