@@ -193,3 +193,9 @@ void VX_TextBuffer::Exp(double value, int width, int precision) {
   out[2] = kDigitPairs[2 * (e % 100)];
   out[3] = kDigitPairs[2 * (e % 100) + 1];
 }
+
+VX_TextBuffer& VX_TextBuffer::Shared(FILE* stream) {
+  static VX_TextBuffer buffer(size_t(4) << 20);
+  buffer.Bind(stream);
+  return buffer;
+}

@@ -12,6 +12,9 @@
 class VX_TextBuffer {
  public:
   explicit VX_TextBuffer(size_t capacity = size_t(1) << 20);
+  // The one buffer of the process's large text files (the post files and the native
+  // mesh files), bound to the stream.
+  static VX_TextBuffer& Shared(FILE* stream);
   VX_TextBuffer(const VX_TextBuffer&) = delete;
   VX_TextBuffer& operator=(const VX_TextBuffer&) = delete;
 

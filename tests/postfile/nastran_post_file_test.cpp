@@ -11,10 +11,16 @@
 #include "PostFileTestSupport.h"
 #include "element/type/HEXA_N20E12.h"
 #include "element/type/HEXA_N8E12.h"
+#include "element/type/PRISM_N15E9.h"
 #include "element/type/PRISM_N6E9.h"
+#include "element/type/PYRAMID_N13E8.h"
+#include "element/type/PYRAMID_N5E8.h"
+#include "element/type/QUAD_N4E4.h"
+#include "element/type/QUAD_N8E4.h"
 #include "element/type/TETRA_N10E6.h"
 #include "element/type/TETRA_N4E6.h"
 #include "element/type/TRIANGLE_N3E3.h"
+#include "element/type/TRIANGLE_N6E3.h"
 #include "postfile/types/VX_ABAQUS_PostFileType.h"
 #include "postfile/types/VX_NASTRAN_PostFileType.h"
 #include "postfile/types/VX_PROSTAR_PostFileType.h"
@@ -334,6 +340,46 @@ TEST(AbaqusPostFile, KeywordsAndElementRecords) {
             "*ELEMENT, TYPE=B31, ELSET=P0\n"
             "      11,      31,      32\n"
             "       8,  2.50000000e-01, -1.25000000e+01,  1.50000000e+02\n");
+}
+
+// Every element kind gets its own name in both formats: the NASTRAN card and the ABAQUS
+// element type; pyramids go out as the wedges of their order.
+TEST(ForeignElementNames, EveryElementKindIsNamed) {
+  PostFileCard card(3, 0);
+  struct Case {
+    const VX_SolidElementType* solid;
+    const VX_FacetElementType* facet;
+    const char* card;
+    const char* abaqus;
+  };
+  const Case cases[] = {
+      {nullptr, TRIANGLE_N3E3::Instance(), "CTRIA3", "S3R"},
+      {nullptr, QUAD_N4E4::Instance(), "CQUAD4", "S4"},
+      {nullptr, TRIANGLE_N6E3::Instance(), "CTRIA6", "STRI65"},
+      {nullptr, QUAD_N8E4::Instance(), "CQUAD8", "S8R"},
+      {TETRA_N4E6::Instance(), nullptr, "CTETRA", "C3D4"},
+      {PRISM_N6E9::Instance(), nullptr, "CPENTA", "C3D6"},
+      {PYRAMID_N5E8::Instance(), nullptr, "CPENTA", "C3D6"},
+      {HEXA_N8E12::Instance(), nullptr, "CHEXA", "C3D8"},
+      {TETRA_N10E6::Instance(), nullptr, "CTETRA", "C3D10"},
+      {PRISM_N15E9::Instance(), nullptr, "CPENTA", "C3D15"},
+      {PYRAMID_N13E8::Instance(), nullptr, "CPENTA", "C3D15"},
+      {HEXA_N20E12::Instance(), nullptr, "CHEXA", "C3D20"},
+  };
+  const std::vector<int> ids = local_ids(20);
+  for (const Case& c : cases) {
+    // The first line of the element's record in a fresh file of the type.
+    const auto first_line = [&c, &ids](VX_PostFileType&& type) {
+      CapturedStream out;
+      if (c.solid) type.WriteSolidElement(out.Stream(), 1, c.solid, ids.data(), 2, 0.0, 7);
+      if (c.facet) type.WriteFacetElement(out.Stream(), 1, c.facet, ids.data(), 2);
+      type.EndNodeBlock(out.Stream());
+      return nth_line(out.Text(), 0);
+    };
+    EXPECT_EQ(first_line(VX_NASTRAN_PostFileType()).substr(0, 8), format("%-8s", c.card));
+    EXPECT_EQ(first_line(VX_ABAQUS_PostFileType()),
+              format("*ELEMENT, TYPE=%s, ELSET=P2", c.abaqus));
+  }
 }
 
 TEST(ProstarPostFile, ElementTablesOnly) {

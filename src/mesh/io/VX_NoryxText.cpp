@@ -4,11 +4,7 @@
 #include "io/VX_TextBuffer.h"
 #include "mesh/io/VX_NoryxMeshReader.h"
 
-VX_TextBuffer& VX_NoryxText::Buffer(FILE* stream) {
-  static VX_TextBuffer buffer(size_t(4) << 20);
-  buffer.Bind(stream);
-  return buffer;
-}
+VX_TextBuffer& VX_NoryxText::Buffer(FILE* stream) { return VX_TextBuffer::Shared(stream); }
 
 void VX_NoryxText::WriteLine(FILE* stream, const char* line) {
   VX_TextBuffer& text = Buffer(stream);

@@ -6,12 +6,12 @@
 class VX_TextBuffer;
 
 // The text of native (Noryx) files: every writer of the format (the post-file type of
-// the results and the post geometry, the foreign mesh converters) passes it through one
-// large buffer of the process, bound to the stream written. The lines of a block are
-// held there and reach the stream when a header or end line is written or on Flush, so
-// a file is handed to its stream in large writes. Nothing else may write to a stream
-// between the calls of one block. The layouts follow post_file_out (wide,
-// post_data_file) at the moment of writing.
+// the results and the post geometry, the foreign mesh converters) passes it through the
+// shared text buffer of the process (VX_TextBuffer::Shared), bound to the stream
+// written. The lines of a block are held there and reach the stream when a header or
+// end line is written or on Flush, so a file is handed to its stream in large writes.
+// Nothing else may write to a stream between the calls of one block. The layouts follow
+// post_file_out (wide, post_data_file) at the moment of writing.
 class VX_NoryxText {
  public:
   // The buffer, bound to the stream.

@@ -13,19 +13,26 @@
 // most 15 node ids on the line of the element id, the rest on the next line.
 class VX_ABAQUS_PostFileType : public VX_PunchPostFileType {
  public:
-  VX_ABAQUS_PostFileType() : VX_PunchPostFileType("$TITLE = MAGNETIC ANALYSIS BY VORIXFIELD") {}
+  VX_ABAQUS_PostFileType()
+      : VX_PunchPostFileType(post_file_traits::abaqus, "$TITLE = MAGNETIC ANALYSIS BY VORIXFIELD") {
+  }
 
-  void WriteHeader(FILE* stream) override;
-  void BeginNodeBlock(FILE* stream) override;
   void WriteNode(FILE* stream, int id, const double* xyz) override;
   void WriteSolidElement(FILE* stream, int id, const VX_SolidElementType* type, const int* nodeIds,
                          int property, double value, int colour) override;
   void WriteFacetElement(FILE* stream, int64_t id, const VX_FacetElementType* type,
                          const int* nodeIds, int property) override;
   void WriteLineElement(FILE* stream, int id, const int* nodeIds, int property) override;
-  void Close(VX_File* file) override;
 
  private:
+  // The element under a new set header when its code differs from *last.
+  template <class Type>
+  void WriteElement(VX_TextBuffer& text, int64_t id, const Type* type, const int* nodeIds,
+                    int property, int* last) const;
+  // "<id>," and the node ids separated by commas, a line end after the 15th when more
+  // follow.
+  void WriteRecord(VX_TextBuffer& text, int64_t id, const int* ids, int count) const;
+
   int lastSolidCode = 0;
   int lastFacetCode = 0;
   int lastLineProperty = 0;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "io/VX_PostFileType.h"
+#include "postfile/types/VX_TextPostFileType.h"
 
 // I-DEAS universal files (POST_DATA_FILE 1): meshes as datasets 2411 (nodes, double
 // precision) and 2412 (elements), each framed by "    -1" delimiter lines, and result
@@ -11,13 +11,11 @@
 // I-DEAS order, which is the Noryx order also for the parabolic elements (descriptor 92
 // triangles, 95 quadrilaterals, 113 wedges with the 13-node pyramids as wedges with a
 // collapsed edge, 116 bricks, 118 tetrahedra).
-class VX_IDEAS_PostFileType : public VX_PostFileType {
+class VX_IDEAS_PostFileType : public VX_TextPostFileType {
  public:
-  void EndNodeBlock(FILE* stream) override;
-  void EndResultBlock(FILE* stream) override;
-  void BeginNodeBlock(FILE* stream) override;
+  VX_IDEAS_PostFileType() : VX_TextPostFileType(post_file_traits::ideas) {}
+
   void WriteNode(FILE* stream, int id, const double* xyz) override;
-  void BeginElementBlock(FILE* stream) override;
   void WriteSolidElement(FILE* stream, int id, const VX_SolidElementType* type, const int* nodeIds,
                          int property, double value, int colour) override;
   void WriteFacetElement(FILE* stream, int64_t id, const VX_FacetElementType* type,
@@ -27,5 +25,14 @@ class VX_IDEAS_PostFileType : public VX_PostFileType {
   void WriteDisplacement(FILE* stream, int id, const double* d) override;
   void WriteElementValues(FILE* stream, int id, int count, const double* values,
                           int nodeCount) override;
-  void Close(VX_File* file) override;
+
+ private:
+  // The element record: id, descriptor, property twice, colour 15 and the node count,
+  // then the node ids ten columns each, eight to a line.
+  template <class Type>
+  void WriteElement(FILE* stream, int64_t id, const Type* type, const int* nodeIds,
+                    int property) const;
+  // A record unless every value equals zero: the id and 6, then the values, padded
+  // with zeros to six.
+  void WriteValues(FILE* stream, int id, int count, const double* values) const;
 };

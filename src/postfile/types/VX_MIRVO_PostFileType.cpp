@@ -1,26 +1,16 @@
 #include "postfile/types/VX_MIRVO_PostFileType.h"
 
-#include <cmath>
 #include <cstring>
 #include <string>
 
 #include "basic/VX_Error.h"
 #include "element/type/VX_FacetElementType.h"
 #include "element/type/VX_SolidElementType.h"
-#include "io/VX_File.h"
 #include "io/VX_PostFileOut.h"
 #include "io/VX_TextBuffer.h"
 #include "mesh/data/VX_ElementTypeTable.h"
 
 namespace {
-
-// The text of every Mirvo stream passes through here, handed to the stream after each
-// record group and on Close.
-VX_TextBuffer& text_for(FILE* stream) {
-  static VX_TextBuffer buffer(size_t(4) << 20);
-  buffer.Bind(stream);
-  return buffer;
-}
 
 // The component labels of a result, eight columns each.
 struct LabelRow {
@@ -60,18 +50,6 @@ const LabelRow& labels_for(const char* name, int components) {
             "**** Mirvo post file: no component labels for result %s. Job stops. ****\n", name);
 }
 
-// The node ids in the type's Mirvo order, with a line end after every `perLine`-th (0:
-// all on one line) and after the last.
-template <class Type>
-void write_nodes(VX_TextBuffer& text, const Type* type, const int* nodeIds, int perLine) {
-  const int n = type->FileNodeCount();
-  VX_CHECK(n <= VX_SolidTypeSizes::maxNodes);
-  for (int k = 0; k < n; ++k) {
-    text.Int(nodeIds[type->mirvo_node_order[k] - 1], 8);
-    if (k + 1 == n || (perLine > 0 && (k + 1) % perLine == 0)) text.Char('\n');
-  }
-}
-
 void write_element_head(VX_TextBuffer& text, int64_t id, int code, int property) {
   text.Int(id, 8);
   text.Int(code, 8);
@@ -79,14 +57,22 @@ void write_element_head(VX_TextBuffer& text, int64_t id, int code, int property)
   text.Char('\n');
 }
 
-// The components of one store: a header with the label and `code`, then the values of
-// the records three to a line, then an empty line.
-void write_components(VX_TextBuffer& text, const VX_DataStoreBase& store, const char* name,
-                      int code) {
-  const int c = store.NumComponents();
-  const int components = c == 3 ? 4 : c;
+}  // namespace
+
+template <class Type>
+void VX_MIRVO_PostFileType::WriteElement(VX_TextBuffer& text, int64_t id, int code,
+                                         const Type* type, const int* nodeIds, int property,
+                                         const VX_IdListLayout& layout) const {
+  write_element_head(text, id, code, property);
+  int ids[VX_SolidTypeSizes::maxNodes];
+  const int count = FileNodeIds(type, nodeIds, ids);
+  WriteIds(text, ids, count, layout);
+}
+
+void VX_MIRVO_PostFileType::WriteComponents(VX_TextBuffer& text, const VX_DataStoreBase& store,
+                                            const char* name, int code) const {
+  const int components = WrittenComponents(store);
   const LabelRow& row = labels_for(name, components);
-  const bool narrow = post_file_out.wide == 0;
   const int count = store.Count();
   for (int i = 0; i < components; ++i) {
     text.Text(row.labels[i]);
@@ -98,34 +84,24 @@ void write_components(VX_TextBuffer& text, const VX_DataStoreBase& store, const 
       int id = 0;
       const double* values = nullptr;
       store.Get(r, &id, &values);
-      const double value =
-          c == 3 && i == 3
-              ? std::sqrt(values[0] * values[0] + values[1] * values[1] + values[2] * values[2])
-              : values[i];
       text.Int(id, 8);
-      text.Exp(value, narrow ? 13 : 16, narrow ? 5 : 8);
+      WriteValue(text, Component(store, values, i));
       if ((r + 1) % 3 == 0 || r + 1 == count) text.Char('\n');
     }
     text.Char('\n');
   }
 }
 
-}  // namespace
-
 void VX_MIRVO_PostFileType::WriteHeader(FILE* stream) {
-  VX_TextBuffer& text = text_for(stream);
+  VX_TextBuffer& text = Text(stream);
   text.Text("FLX3D-QN OUTPUT");
   text.Text(std::string(61, ' ').c_str());
   text.Text(post_file_out.wide == 0 ? "EXPA\n" : "EX8D\n");
   text.Flush();
 }
 
-void VX_MIRVO_PostFileType::EndNodeBlock(FILE* stream) { text_for(stream).Flush(); }
-
-void VX_MIRVO_PostFileType::EndResultBlock(FILE* stream) { text_for(stream).Flush(); }
-
 void VX_MIRVO_PostFileType::BeginStep(FILE* stream, int step, double time) {
-  VX_TextBuffer& text = text_for(stream);
+  VX_TextBuffer& text = Text(stream);
   if (stepLineWritten && !coilForce) text.Char('\n');
   stepLineWritten = true;
   text.Int(step, 8);
@@ -138,62 +114,39 @@ void VX_MIRVO_PostFileType::BeginStep(FILE* stream, int step, double time) {
 }
 
 void VX_MIRVO_PostFileType::EndStep(FILE* stream) {
-  VX_TextBuffer& text = text_for(stream);
+  VX_TextBuffer& text = Text(stream);
   text.Char('!');
   text.Flush();
 }
 
 void VX_MIRVO_PostFileType::WriteSolidElement(FILE* stream, int id, const VX_SolidElementType* type,
                                               const int* nodeIds, int property, double, int) {
-  VX_TextBuffer& text = text_for(stream);
-  write_element_head(text, id, type->FileNodeCount() * 10 + 3000, property);
-  write_nodes(text, type, nodeIds, 9);
+  WriteElement(Text(stream), id, type->FileNodeCount() * 10 + 3000, type, nodeIds, property,
+               traits.ids);
 }
 
 void VX_MIRVO_PostFileType::WriteFacetElement(FILE* stream, int64_t id,
                                               const VX_FacetElementType* type, const int* nodeIds,
                                               int property) {
-  VX_TextBuffer& text = text_for(stream);
-  write_element_head(text, id, type->FileNodeCount() * 10 + 2000, property);
-  write_nodes(text, type, nodeIds, 0);
+  // Facets stand on one line.
+  VX_IdListLayout oneLine = traits.ids;
+  oneLine.breaks[0] = oneLine.breaks[1] = 0;
+  WriteElement(Text(stream), id, type->FileNodeCount() * 10 + 2000, type, nodeIds, property,
+               oneLine);
 }
 
 void VX_MIRVO_PostFileType::WriteLineElement(FILE* stream, int id, const int* nodeIds,
                                              int property) {
-  VX_TextBuffer& text = text_for(stream);
+  VX_TextBuffer& text = Text(stream);
   write_element_head(text, id, 1020, property);
   text.Int(nodeIds[0], 8);
   text.Int(nodeIds[1], 8);
   text.Char('\n');
 }
 
-void VX_MIRVO_PostFileType::BeginResult(int elementComponents, int nodeComponents) {
-  elementStore = VX_DataStoreBase::Create(elementComponents);
-  nodeStore = VX_DataStoreBase::Create(nodeComponents);
-}
-
-void VX_MIRVO_PostFileType::WriteElementValues(FILE*, int id, int, const double* values, int) {
-  if (elementStore) elementStore->Append(id, values);
-}
-
-void VX_MIRVO_PostFileType::WriteNodeValues(FILE*, int id, int, const double* values) {
-  if (nodeStore) nodeStore->Append(id, values);
-}
-
-void VX_MIRVO_PostFileType::WriteDisplacement(FILE* stream, int id, const double* d) {
-  WriteNodeValues(stream, id, 3, d);
-}
-
-void VX_MIRVO_PostFileType::FlushResult(FILE* stream, int, const char* name, int, int, double) {
-  VX_TextBuffer& text = text_for(stream);
-  if (elementStore && elementStore->Count() > 0) write_components(text, *elementStore, name, 11);
-  if (nodeStore && nodeStore->Count() > 0) write_components(text, *nodeStore, name, 10);
+void VX_MIRVO_PostFileType::WriteStored(FILE* stream, int, const char* name, int, int) {
+  VX_TextBuffer& text = Text(stream);
+  if (elementStore && elementStore->Count() > 0) WriteComponents(text, *elementStore, name, 11);
+  if (nodeStore && nodeStore->Count() > 0) WriteComponents(text, *nodeStore, name, 10);
   text.Flush();
-  elementStore.reset();
-  nodeStore.reset();
-}
-
-void VX_MIRVO_PostFileType::Close(VX_File* file) {
-  if (file->Stream()) text_for(file->Stream()).Flush();
-  file->Close();
 }

@@ -4,78 +4,13 @@
 
 #include "element/type/VX_FacetElementType.h"
 #include "element/type/VX_SolidElementType.h"
-#include "io/VX_File.h"
 #include "io/VX_PostFileOut.h"
 #include "io/VX_TextBuffer.h"
-#include "postfile/types/VX_ForeignNodeOrder.h"
+#include "mesh/data/VX_ElementTypeTable.h"
 
 namespace {
 
 bool narrow() { return post_file_out.wide == 0; }
-
-// The entry name of an element card by its Noryx code, eight columns.
-const char* card_name(int code) {
-  switch (code) {
-    case 102:
-      return "CBAR    ";
-    case 203:
-      return "CTRIA3  ";
-    case 204:
-      return "CQUAD4  ";
-    case 206:
-      return "CTRIA6  ";
-    case 208:
-      return "CQUAD8  ";
-    case 304:
-    case 310:
-      return "CTETRA  ";
-    case 306:
-    case 315:
-      return "CPENTA  ";
-    case 308:
-    case 320:
-      return "CHEXA   ";
-    default:
-      return "NULL    ";
-  }
-}
-
-// Name, id and property, then the node ids eight columns each, a continuation after
-// the 6th and the 14th id, and the line end.
-void write_card(VX_TextBuffer& text, int64_t id, int code, int property, const int* ids,
-                int count) {
-  text.Text(card_name(code));
-  text.Int(id, 8);
-  text.Int(property, 8);
-  char marker[8];
-  VX_NASTRAN_PostFileType::ContinuationMarker(id, marker);
-  for (int k = 0; k < count; ++k) {
-    text.Int(ids[k], 8);
-    if (k == 5 || k == 13) {
-      text.Text("+E");
-      text.Text(marker);
-      text.Text("\n+E");
-      text.Text(marker);
-    }
-  }
-  text.Char('\n');
-}
-
-template <class Type>
-void write_element(VX_TextBuffer& text, int64_t id, const Type* type, const int* nodeIds,
-                   int property) {
-  int ids[VX_SolidTypeSizes::maxNodes];
-  foreign_element_ids(ForeignFormat::nastran, type, nodeIds, ids);
-  write_card(text, id, type->NoryxCode(), property, ids, type->FileNodeCount());
-}
-
-void write_hyperview_values(VX_TextBuffer& text, int id, int count, const double* values) {
-  const bool n = narrow();
-  text.Int(id, 8);
-  text.Char(' ');
-  for (int k = 0; k < count; ++k) text.Exp(values[k], n ? 14 : 17, n ? 5 : 8);
-  text.Char('\n');
-}
 
 void write_hyperview_header(VX_TextBuffer& text, const char* binding, const char* resultType,
                             const char* timeLine) {
@@ -101,15 +36,6 @@ void VX_NASTRAN_PostFileType::ContinuationMarker(int64_t id, char marker[8]) {
   for (int k = 0; k < 6; ++k) marker[k] = ' ';
   marker[6] = '\0';
   for (int k = 5; k >= 0 && id > 0; --k, id /= 36) marker[k] = digits[id % 36];
-}
-
-void VX_NASTRAN_PostFileType::WriteEndData(FILE* stream) {
-  Text(stream).Text("ENDDATA\n");
-  Flush(stream);
-}
-
-void VX_NASTRAN_PostFileType::BeginNodeBlock(FILE* stream) {
-  Text(stream).Text("BEGIN BULK\n");
 }
 
 void VX_NASTRAN_PostFileType::WriteNode(FILE* stream, int id, const double* xyz) {
@@ -139,29 +65,39 @@ void VX_NASTRAN_PostFileType::WriteNode(FILE* stream, int id, const double* xyz)
   text.Char('\n');
 }
 
+void VX_NASTRAN_PostFileType::WriteCard(VX_TextBuffer& text, int64_t id, int code, int property,
+                                        const int* ids, int count) const {
+  text.Text(traits.ElementName(code));
+  text.Int(id, 8);
+  text.Int(property, 8);
+  char marker[8];
+  ContinuationMarker(id, marker);
+  char continuation[24];
+  std::snprintf(continuation, sizeof continuation, "+E%s\n+E%s", marker, marker);
+  VX_IdListLayout layout = traits.ids;
+  layout.breakText = continuation;
+  WriteIds(text, ids, count, layout);
+}
+
 void VX_NASTRAN_PostFileType::WriteSolidElement(FILE* stream, int id,
                                                 const VX_SolidElementType* type, const int* nodeIds,
                                                 int property, double, int) {
-  write_element(Text(stream), id, type, nodeIds, property);
+  int ids[VX_SolidTypeSizes::maxNodes];
+  const int count = FileNodeIds(type, nodeIds, ids);
+  WriteCard(Text(stream), id, type->NoryxCode(), property, ids, count);
 }
 
 void VX_NASTRAN_PostFileType::WriteFacetElement(FILE* stream, int64_t id,
                                                 const VX_FacetElementType* type, const int* nodeIds,
                                                 int property) {
-  write_element(Text(stream), id, type, nodeIds, property);
+  int ids[VX_SolidTypeSizes::maxNodes];
+  const int count = FileNodeIds(type, nodeIds, ids);
+  WriteCard(Text(stream), id, type->NoryxCode(), property, ids, count);
 }
 
 void VX_NASTRAN_PostFileType::WriteLineElement(FILE* stream, int id, const int* nodeIds,
                                                int property) {
-  write_card(Text(stream), id, 102, property, nodeIds, 2);
-}
-
-void VX_NASTRAN_PostFileType::Close(VX_File* file) {
-  if (file->Stream()) {
-    Text(file->Stream()).Text("ENDDATA\n");
-    Flush(file->Stream());
-  }
-  file->Close();
+  WriteCard(Text(stream), id, 102, property, nodeIds, 2);
 }
 
 void VX_HYPERVIEW_PostFileType::WriteSingleFileHeader(FILE* stream) {
@@ -171,54 +107,21 @@ void VX_HYPERVIEW_PostFileType::WriteSingleFileHeader(FILE* stream) {
   Flush(stream);
 }
 
-void VX_HYPERVIEW_PostFileType::WriteEndData(FILE*) {}
-
 void VX_HYPERVIEW_PostFileType::WriteStepTitle(FILE*, int, int, double time) {
   std::snprintf(timeLine, sizeof timeLine, narrow() ? "$TIME = %12.3e\n" : "$TIME = %18.9e\n",
                 time);
 }
 
 const char* VX_HYPERVIEW_PostFileType::ResultTypeLine(int kind) {
-  switch (kind) {
-    case 1:
-      return "$RESULT_TYPE = J-elem(v), J-elem-abs(s), Q-elem(s)\n";
-    case 2:
-      return "$RESULT_TYPE = J-node(v), J-node-abs(s), Q-node(s)\n";
-    case 3:
-      return "$RESULT_TYPE = B-elem(v), B-elem-abs(s)\n";
-    case 4:
-      return "$RESULT_TYPE = B-node(v), B-node-abs(s), FLUX(s)\n";
-    case 5:
-      return "$RESULT_TYPE = M-elem(v), M-elem-abs(s)\n";
-    case 6:
-      return "$RESULT_TYPE = JXB_F-elem(v), JXB_F-elem-abs(s)\n";
-    case 7:
-      return "$RESULT_TYPE = JXB_F-node(v), JXB_F-node-abs(s)\n";
-    case 8:
-      return "$RESULT_TYPE = NODAL_F-elem(v), NODAL_F-elem-abs(s)\n";
-    case 9:
-      return "$RESULT_TYPE = NODAL_F-node(v), NODAL_F-node-abs(s)\n";
-    case 10:
-      return "$RESULT_TYPE = DISP(v)(Anim Source)\n";
-    case 11:
-      return "$RESULT_TYPE = J-elem(v), J-elem-abs(s)\n";
-    case 12:
-      return "$RESULT_TYPE = J-node(v), J-node-abs(s)\n";
-    case 13:
-    case 14:
-      return "$RESULT_TYPE = Q-elem(s), Q*V-elem-abs(s)\n";
-    case 15:
-    case 16:
-      return "";
-    case 17:
-      return "$RESULT_TYPE = E-elem(v), E-elem-abs(s)\n";
-    case 18:
-      return "$RESULT_TYPE = E-node(v), E-node-abs(s), PHI(s)\n";
-    case 19:
-      return "$RESULT_TYPE = Q_J-elem(s), Q_H-elem(s), Q_J-elem-dens(s), Q_H-elem-dens(s)\n";
-    default:
-      return "$RESULT_TYPE = \n";
-  }
+  return post_kind_names(kind).hyperview;
+}
+
+void VX_HYPERVIEW_PostFileType::WriteValues(VX_TextBuffer& text, int id, int count,
+                                            const double* values) const {
+  text.Int(id, 8);
+  text.Char(' ');
+  for (int k = 0; k < count; ++k) WriteValue(text, values[k]);
+  text.Char('\n');
 }
 
 void VX_HYPERVIEW_PostFileType::BeginElementResults(FILE* stream, int, int kind, double,
@@ -238,14 +141,14 @@ void VX_HYPERVIEW_PostFileType::BeginDisplacementResults(FILE* stream, int, int,
 
 void VX_HYPERVIEW_PostFileType::WriteElementValues(FILE* stream, int id, int count,
                                                    const double* values, int) {
-  write_hyperview_values(Text(stream), id, count, values);
+  WriteValues(Text(stream), id, count, values);
 }
 
 void VX_HYPERVIEW_PostFileType::WriteNodeValues(FILE* stream, int id, int count,
                                                 const double* values) {
-  write_hyperview_values(Text(stream), id, count, values);
+  WriteValues(Text(stream), id, count, values);
 }
 
 void VX_HYPERVIEW_PostFileType::WriteDisplacement(FILE* stream, int id, const double* d) {
-  write_hyperview_values(Text(stream), id, 3, d);
+  WriteValues(Text(stream), id, 3, d);
 }

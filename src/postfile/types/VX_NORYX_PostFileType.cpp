@@ -2,7 +2,6 @@
 
 #include "element/type/VX_FacetElementType.h"
 #include "element/type/VX_SolidElementType.h"
-#include "io/VX_File.h"
 #include "io/VX_PostFileOut.h"
 #include "io/VX_TextBuffer.h"
 #include "mesh/data/VX_ElementTypeTable.h"
@@ -10,51 +9,29 @@
 
 namespace {
 
-VX_TextBuffer& text_for(FILE* stream) { return VX_NoryxText::Buffer(stream); }
-
 int wide() { return post_file_out.wide; }
 
-// The node ids of an element in the file order of its type: position k holds the id of
-// local node order[k].
-template <class Type>
-void file_order(const Type* type, const int* nodeIds, int count, int* ids) {
-  VX_CHECK(count <= VX_SolidTypeSizes::maxNodes);
-  const int* order = type->NoryxOrder();
-  for (int k = 0; k < count; ++k) ids[k] = nodeIds[order[k] - 1];
-}
+}  // namespace
 
-// A value line unless every value equals zero (a NaN does not).
-void write_values(FILE* stream, int id, int count, const double* values) {
-  bool zero = true;
-  for (int k = 0; k < count && zero; ++k) zero = values[k] == 0.0;
-  if (zero) return;
-  VX_TextBuffer& text = text_for(stream);
-  const bool narrow = wide() == 0;
+void VX_NORYX_PostFileType::WriteValues(FILE* stream, int id, int count,
+                                        const double* values) const {
+  if (AllZero(count, values)) return;
+  VX_TextBuffer& text = Text(stream);
   text.Int(id, 8);
-  for (int k = 0; k < count; ++k) text.Exp(values[k], narrow ? 14 : 17, narrow ? 5 : 8);
+  for (int k = 0; k < count; ++k) WriteValue(text, values[k]);
   text.Char('\n');
 }
 
-void write_result_header(FILE* stream, const char* word, int step) {
-  VX_TextBuffer& text = text_for(stream);
+void VX_NORYX_PostFileType::WriteResultHeader(FILE* stream, const char* word, int step) {
+  VX_TextBuffer& text = Text(stream);
   text.Text(word);
   text.Int(step, 4);
   text.Text(wide() == 0 ? "(I8,6E14.0)\n" : "(I8,6E17.0)\n");
   text.Flush();
 }
 
-}  // namespace
-
-void VX_NORYX_PostFileType::EndNodeBlock(FILE* stream) { VX_NoryxText::EndNodeBlock(stream); }
-
-void VX_NORYX_PostFileType::EndResultBlock(FILE* stream) { text_for(stream).Flush(); }
-
-void VX_NORYX_PostFileType::FlushResult(FILE* stream, int, const char*, int, int, double) {
-  text_for(stream).Flush();
-}
-
 void VX_NORYX_PostFileType::WriteStepTitle(FILE* stream, int step, int, double time) {
-  VX_TextBuffer& text = text_for(stream);
+  VX_TextBuffer& text = Text(stream);
   const bool narrow = wide() == 0;
   text.Text(narrow ? "STEP    (2I5,E12.0)\n" : "STEP    (2I5,E18.0)\n");
   text.Int(step, 5);
@@ -76,14 +53,13 @@ void VX_NORYX_PostFileType::BeginElementBlock(FILE* stream) {
 
 void VX_NORYX_PostFileType::WriteSolidElement(FILE* stream, int id, const VX_SolidElementType* type,
                                               const int* nodeIds, int property, double value, int) {
-  const int n = type->FileNodeCount();
   int ids[VX_SolidTypeSizes::maxNodes];
-  file_order(type, nodeIds, n, ids);
+  const int n = FileNodeIds(type, nodeIds, ids);
   if (post_file_out.post_data_file != 15) {
     VX_NoryxText::WriteRecord(stream, id, n + 300, property, ids, n);
     return;
   }
-  VX_TextBuffer& text = text_for(stream);
+  VX_TextBuffer& text = Text(stream);
   const int width = wide() == 2 ? 12 : 8;
   text.Int(id, width);
   text.Int(n + 300, width);
@@ -96,9 +72,8 @@ void VX_NORYX_PostFileType::WriteSolidElement(FILE* stream, int id, const VX_Sol
 void VX_NORYX_PostFileType::WriteFacetElement(FILE* stream, int64_t id,
                                               const VX_FacetElementType* type, const int* nodeIds,
                                               int property) {
-  const int n = type->FileNodeCount();
   int ids[VX_SolidTypeSizes::maxNodes];
-  file_order(type, nodeIds, n, ids);
+  const int n = FileNodeIds(type, nodeIds, ids);
   VX_NoryxText::WriteRecord(stream, id, n + 200, property, ids, n);
 }
 
@@ -109,11 +84,11 @@ void VX_NORYX_PostFileType::WriteLineElement(FILE* stream, int id, const int* no
 
 void VX_NORYX_PostFileType::BeginNodeResults(FILE* stream, int step, int, double, const char*,
                                              int) {
-  write_result_header(stream, "STRE", step);
+  WriteResultHeader(stream, "STRE", step);
 }
 
 void VX_NORYX_PostFileType::WriteNodeValues(FILE* stream, int id, int count, const double* values) {
-  write_values(stream, id, count, values);
+  WriteValues(stream, id, count, values);
 }
 
 void VX_NORYX_PostFileType::BeginDisplacementResults(FILE* stream, int, int, double, const char*,
@@ -127,15 +102,10 @@ void VX_NORYX_PostFileType::WriteDisplacement(FILE* stream, int id, const double
 
 void VX_NORYX_PostFileType::BeginElementResults(FILE* stream, int step, int, double, const char*,
                                                 int) {
-  write_result_header(stream, "EVAL", step);
+  WriteResultHeader(stream, "EVAL", step);
 }
 
 void VX_NORYX_PostFileType::WriteElementValues(FILE* stream, int id, int count,
                                                const double* values, int) {
-  write_values(stream, id, count, values);
-}
-
-void VX_NORYX_PostFileType::Close(VX_File* file) {
-  if (file->Stream()) text_for(file->Stream()).Flush();
-  file->Close();
+  WriteValues(stream, id, count, values);
 }

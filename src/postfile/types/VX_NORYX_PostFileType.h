@@ -1,6 +1,6 @@
 #pragma once
 
-#include "io/VX_PostFileType.h"
+#include "postfile/types/VX_TextPostFileType.h"
 
 // The system's own Noryx text format: the native mesh format (GRID node blocks and
 // CONC element blocks, each ended by "          -1") extended by result blocks (STEP
@@ -8,14 +8,12 @@
 // POST_DATA_FILE 2 and 15; 15 writes each solid element on one line with its value.
 // No file header, no end line after a result block and no trailer.
 //
-// The text goes through the one buffer of the native files (VX_NoryxText): the entity
-// lines of a block are held there and reach the stream when the block ends
-// (EndNodeBlock, EndResultBlock, FlushResult, Close) or when any other operation
-// writes, so each result is handed to its stream in large writes.
-class VX_NORYX_PostFileType : public VX_PostFileType {
+// The mesh blocks are the native text of VX_NoryxText, which the mesh converters
+// write too.
+class VX_NORYX_PostFileType : public VX_TextPostFileType {
  public:
-  void EndNodeBlock(FILE* stream) override;
-  void EndResultBlock(FILE* stream) override;
+  VX_NORYX_PostFileType() : VX_TextPostFileType(post_file_traits::noryx) {}
+
   void WriteStepTitle(FILE* stream, int step, int kind, double time) override;
   void BeginNodeBlock(FILE* stream) override;
   void WriteNode(FILE* stream, int id, const double* xyz) override;
@@ -35,7 +33,10 @@ class VX_NORYX_PostFileType : public VX_PostFileType {
                            int components) override;
   void WriteElementValues(FILE* stream, int id, int count, const double* values,
                           int nodeCount) override;
-  void Close(VX_File* file) override;
-  void FlushResult(FILE* stream, int step, const char* name, int setNumber, int flag,
-                   double time) override;
+
+ private:
+  // A value line unless every value equals zero.
+  void WriteValues(FILE* stream, int id, int count, const double* values) const;
+  // "STRE" or "EVAL", the step and the layout of the value lines.
+  static void WriteResultHeader(FILE* stream, const char* word, int step);
 };

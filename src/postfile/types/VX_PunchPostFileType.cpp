@@ -7,67 +7,12 @@
 
 namespace {
 
-// The kind's label, blank-padded to 24 characters ("" for the unused kinds 15 and 16).
-const char* kind_label(int kind) {
-  switch (kind) {
-    case 1:
-    case 2:
-      return "$CURRENT                ";
-    case 3:
-    case 4:
-      return "$MAGNETIC               ";
-    case 5:
-      return "$MAGNETIZATION          ";
-    case 6:
-    case 7:
-      return "$LORENTZ FORCE          ";
-    case 8:
-    case 9:
-      return "$NODAL FORCE            ";
-    case 10:
-      return "$DISPLACEMENT           ";
-    case 11:
-    case 12:
-      return "$SURFACE CURRENT        ";
-    case 13:
-      return "$HEAT                   ";
-    case 14:
-      return "$SURFACE HEAT           ";
-    case 15:
-    case 16:
-      return "";
-    case 17:
-    case 18:
-      return "$ELECTRIC               ";
-    case 19:
-      return "$IRON_LOSS              ";
-    default:
-      return "$                       ";
-  }
-}
-
 // `count` blanks.
 void blanks(VX_TextBuffer& text, int count) {
   for (int k = 0; k < count; ++k) text.Char(' ');
 }
 
 }  // namespace
-
-VX_TextBuffer& VX_PunchPostFileType::Text(FILE* stream) {
-  static VX_TextBuffer buffer(size_t(4) << 20);
-  buffer.Bind(stream);
-  return buffer;
-}
-
-void VX_PunchPostFileType::Flush(FILE* stream) { Text(stream).Flush(); }
-
-void VX_PunchPostFileType::EndNodeBlock(FILE* stream) { Flush(stream); }
-
-void VX_PunchPostFileType::EndResultBlock(FILE* stream) { Flush(stream); }
-
-void VX_PunchPostFileType::FlushResult(FILE* stream, int, const char*, int, int, double) {
-  Flush(stream);
-}
 
 void VX_PunchPostFileType::ResetRecordCount() { lines = 0; }
 
@@ -97,7 +42,7 @@ void VX_PunchPostFileType::BeginElementResults(FILE* stream, int, int kind, doub
   text.Text("$LABEL");
   blanks(text, 66);
   Number(text);
-  text.Text(kind_label(kind));
+  text.Text(post_kind_names(kind).punch);
   blanks(text, 48);
   Number(text);
   Padded(text, "$REAL OUTPUT", "");
@@ -117,7 +62,7 @@ void VX_PunchPostFileType::BeginNodeResults(FILE* stream, int, int kind, double,
   text.Text("$LABEL");
   blanks(text, 63);
   Number(text);
-  text.Text(kind_label(kind));
+  text.Text(post_kind_names(kind).punch);
   Number(text);
   Padded(text, "$REAL OUTPUT", "");
   Padded(text, "$SUBCASE ID = 1", "");
@@ -154,7 +99,7 @@ void VX_PunchPostFileType::Values(FILE* stream, int id, int count, const double*
   text.Text("           G");
   for (int k = 0; k < 6; ++k) {
     if (k == 3) text.Text("-CONT-                  ");
-    text.Exp(k < count ? values[k] : 0.0, 16, 5);
+    WriteValue(text, k < count ? values[k] : 0.0);
     if (k == 2 || k == 5) Number(text);
   }
 }

@@ -2,9 +2,7 @@
 
 #include <cstdint>
 
-#include "io/VX_PostFileType.h"
-
-class VX_TextBuffer;
+#include "postfile/types/VX_TextPostFileType.h"
 
 // The result blocks of NASTRAN punch output, shared by the NASTRAN and ABAQUS types:
 // "$" title lines and per entity a data line (id, "G", values 1 to 3) and a "-CONT-"
@@ -12,15 +10,9 @@ class VX_TextBuffer;
 // ResetRecordCount sets back to 0 at the start of each result. WriteStepTitle keeps the
 // line "$TIME STEP = <time>" (72 columns) for the next header. Each object keeps its own
 // counter and step title; the two types differ only in the title line of an element
-// block.
-//
-// The text of every stream of these types goes through one large buffer, handed to the
-// stream at the end of every block (EndNodeBlock, EndResultBlock, FlushResult) and when
-// a type closes its file.
-class VX_PunchPostFileType : public VX_PostFileType {
+// block. Blocks end without an end line.
+class VX_PunchPostFileType : public VX_TextPostFileType {
  public:
-  void EndNodeBlock(FILE* stream) override;
-  void EndResultBlock(FILE* stream) override;
   void WriteStepTitle(FILE* stream, int step, int kind, double time) override;
   // Seven lines.
   void BeginNodeResults(FILE* stream, int step, int kind, double time, const char* label,
@@ -37,16 +29,11 @@ class VX_PunchPostFileType : public VX_PostFileType {
                            int components) override;
   void WriteElementValues(FILE* stream, int id, int count, const double* values,
                           int nodeCount) override;
-  void FlushResult(FILE* stream, int step, const char* name, int setNumber, int flag,
-                   double time) override;
   void ResetRecordCount() override;
 
  protected:
-  explicit VX_PunchPostFileType(const char* elementTitle) : elementTitle(elementTitle) {}
-  // The buffer of the stream's text (see the class comment).
-  static VX_TextBuffer& Text(FILE* stream);
-  // Hands the pending text to the stream.
-  static void Flush(FILE* stream);
+  VX_PunchPostFileType(const VX_PostFileTraits& traits, const char* elementTitle)
+      : VX_TextPostFileType(traits), elementTitle(elementTitle) {}
 
  private:
   // The data line and the "-CONT-" line of one entity.
