@@ -35,6 +35,9 @@ BELOW = {
 SUB_ORDER = {
     "matrix": ["vector", "sparse", "dense", "block", "solver"],
     "mesh": ["data", "core", "topo", "io", "gen", "part"],
+    # The reference element types (type) below the loose files: the element matrices,
+    # metrics and integrators that evaluate them.
+    "element": ["type", ""],
 }
 
 
