@@ -38,6 +38,8 @@ SUB_ORDER = {
     # The reference element types (type) below the loose files: the element matrices,
     # metrics and integrators that evaluate them.
     "element": ["type", ""],
+    # "" holds the loose files of the folder.
+    "postfile": ["mesh", "types", "results", ""],
 }
 
 
