@@ -40,6 +40,7 @@ SUB_ORDER = {
     "element": ["type", ""],
     # "" holds the loose files of the folder.
     "postfile": ["mesh", "types", "results", ""],
+    "source": ["core", "circuit", "regional", "surface", "coil", "motion", ""],
 }
 
 
