@@ -36,6 +36,9 @@ BELOW = {
 SUB_ORDER = {
     "matrix": ["vector", "sparse", "dense", "block", "solver"],
     "mesh": ["data", "core", "topo", "io", "gen", "part"],
+    # The reference element types (type) below the loose files: the element matrices,
+    # metrics and integrators that evaluate them.
+    "element": ["type", ""],
     # "" holds the loose files of the folder.
     "postfile": ["mesh", "types", "results", ""],
     "source": ["core", "circuit", "regional", "surface", "coil", "motion", ""],

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "basic/VX_AnalysisType.h"
-#include "element/VX_ElementSettings.h"
+#include "element/type/VX_ElementSettings.h"
 #include "element/type/VX_ElementTypeSelection.h"
 #include "io/VX_PostFileOut.h"
 #include "mesh/core/VX_MeshSettings.h"

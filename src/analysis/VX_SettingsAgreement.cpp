@@ -9,7 +9,7 @@
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_MPI_Impl.h"
-#include "element/VX_ElementSettings.h"
+#include "element/type/VX_ElementSettings.h"
 #include "element/type/VX_ElementTypeSelection.h"
 #include "matrix/solver/VX_IterationSettings.h"
 #include "potential/VX_MeshPotentials.h"

@@ -7,8 +7,8 @@
 #include "basic/VX_Check.h"
 #include "basic/VX_Geometry.h"
 #include "basic/VX_Twin.h"
-#include "element/VX_ElementSettings.h"
 #include "element/VX_IntegrationRules.h"
+#include "element/type/VX_ElementSettings.h"
 
 namespace {
 

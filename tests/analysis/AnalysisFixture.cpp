@@ -14,7 +14,7 @@
 #include "basic/VX_StopWatch.h"
 #include "domain/VX_DomainSymmetricMatrices.h"
 #include "domain/VX_DomainVectors.h"
-#include "element/VX_ElementSettings.h"
+#include "element/type/VX_ElementSettings.h"
 #include "io/VX_RunFiles.h"
 #include "matrix/solver/VX_Equation.h"
 #include "matrix/solver/VX_IterationSettings.h"

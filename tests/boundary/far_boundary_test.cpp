@@ -9,7 +9,7 @@
 #include "basic/VX_Process.h"
 #include "boundary/VX_Boundaries.h"
 #include "boundary/infinite/VX_FarBoundary.h"
-#include "element/VX_ElementSettings.h"
+#include "element/type/VX_ElementSettings.h"
 #include "io/VX_File.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "mesh/core/VX_PotentialInterfaces.h"

@@ -5,7 +5,7 @@
 
 #include "AffineElement.h"
 #include "ElementTypeTestTypes.h"
-#include "element/VX_ElementSettings.h"
+#include "element/type/VX_ElementSettings.h"
 #include "element/type/VX_ElementTypeSelection.h"
 #include "element/type/VX_HexahedralElementType.h"
 #include "element/type/VX_Singleton.h"

@@ -7,7 +7,7 @@
 
 #include "ElementTypeTestTypes.h"
 #include "FreshProcess.h"
-#include "element/VX_ElementSettings.h"
+#include "element/type/VX_ElementSettings.h"
 #include "element/type/VX_ElementTypeSelection.h"
 #include "mesh/core/VX_MeshSettings.h"
 #include "mesh/data/VX_ElementTypeTable.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "element/VX_ElementSettings.h"
 #include "element/type/HEXA_N20E12.h"
 #include "element/type/HEXA_N20E24.h"
 #include "element/type/HEXA_N8E12.h"
+#include "element/type/VX_ElementSettings.h"
 #include "element/type/VX_ElementTypeSelection.h"
 #include "element/type/VX_FacetElementType.h"
 #include "support/AllocationCount.h"

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "element/VX_ElementSettings.h"
 #include "element/type/PRISM_N15E9.h"
 #include "element/type/PRISM_N6E9.h"
 #include "element/type/PYRAMID_N13E8.h"
 #include "element/type/PYRAMID_N5E8.h"
+#include "element/type/VX_ElementSettings.h"
 #include "element/type/VX_ElementTypeSelection.h"
 #include "element/type/VX_FacetElementType.h"
 #include "support/AllocationCount.h"

@@ -8,9 +8,9 @@
 #include "ElementMesh.h"
 #include "ElementTypeTestTypes.h"
 #include "basic/VX_Geometry.h"
-#include "element/VX_ElementSettings.h"
 #include "element/VX_IntegrationRules.h"
 #include "element/VX_SolidMetric.h"
+#include "element/type/VX_ElementSettings.h"
 #include "support/AllocationCount.h"
 #include "support/JobStop.h"
 

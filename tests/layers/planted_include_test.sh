@@ -18,6 +18,7 @@ cp -r "$repo/src" "$work/src"
 
 # file to plant into | planted include (each runs up)
 cases=(
+  "element/type/VX_SolidElementType.cpp|element/VX_SolidMetric.h"
   "io/VX_File.cpp|mesh/core/VX_Mesh.h"
   "matrix/vector/VX_Vector.h|matrix/solver/VX_Equation.h"
   "mesh/data/VX_MeshRecords.cpp|mesh/part/VX_MeshDivider.h"

@@ -15,7 +15,7 @@
 
 #include "GmshFile.h"
 #include "PostMeshFixture.h"
-#include "element/VX_ElementSettings.h"
+#include "element/type/VX_ElementSettings.h"
 #include "element/type/VX_ElementTypeSelection.h"
 #include "element/type/VX_SolidElementType.h"
 #include "io/VX_File.h"

@@ -6,7 +6,7 @@
 #include "basic/VX_Error.h"
 #include "basic/VX_Geometry.h"
 #include "boundary/cards/VX_BoundaryFacets.h"
-#include "element/VX_ElementSettings.h"
+#include "element/type/VX_ElementSettings.h"
 #include "io/VX_File.h"
 #include "mesh/core/VX_Mesh.h"
 #include "mesh/core/VX_PotentialInterfaces.h"

@@ -9,12 +9,12 @@ const int edges[24][2] = {{1, 2},   {4, 3},   {8, 7},   {5, 6},   {13, 16}, {20,
                           {17, 20}, {12, 11}, {18, 19}, {9, 10},  {1, 5},   {2, 6},
                           {3, 7},   {4, 8},   {9, 12},  {16, 15}, {10, 11}, {13, 14}};
 // In the order of the QUAD_N8E6 edges (1, 2), (4, 3), (7, 8), (1, 4), (2, 3), (5, 6).
-const int face_edges_outward[6][6] = {{9, 12, 16, 1, 2, 5},     {4, 3, 7, 10, 11, 14},
-                                      {1, 4, 8, 17, 18, 21},    {12, 11, 15, 18, 19, 22},
-                                      {20, 19, 23, 2, 3, 6},    {17, 20, 24, 9, 10, 13}};
-const int face_edges_inward[6][6] = {{1, 2, 5, 9, 12, 16},     {10, 11, 14, 4, 3, 7},
-                                     {17, 18, 21, 1, 4, 8},    {18, 19, 22, 12, 11, 15},
-                                     {2, 3, 6, 20, 19, 23},    {9, 10, 13, 17, 20, 24}};
+const int outward_face_edges[6][VX_SolidElementType::kFaceEdgeColumns] = {
+    {9, 12, 16, 1, 2, 5},     {4, 3, 7, 10, 11, 14}, {1, 4, 8, 17, 18, 21},
+    {12, 11, 15, 18, 19, 22}, {20, 19, 23, 2, 3, 6}, {17, 20, 24, 9, 10, 13}};
+const int inward_face_edges[6][VX_SolidElementType::kFaceEdgeColumns] = {
+    {1, 2, 5, 9, 12, 16},     {10, 11, 14, 4, 3, 7}, {17, 18, 21, 1, 4, 8},
+    {18, 19, 22, 12, 11, 15}, {2, 3, 6, 20, 19, 23}, {9, 10, 13, 17, 20, 24}};
 
 // The eight weights of one direction group at transverse coordinates (u, v).
 inline void e24_weights(double u, double v, double* phi) {
@@ -47,35 +47,18 @@ inline void e24_weight_derivatives(double u, double v, double du[8], double dv[8
 HEXA_N20E24::HEXA_N20E24() {
   name = "HEXA_N20E24";
   short_name = "H4";
-  num_edges = 24;
-  edge_table = edges;
+  SetEdges(24, edges, outward_face_edges, inward_face_edges);
   const VX_FacetElementType* quad = QUAD_N8E6::Instance();
   SetFaceTypes({quad, quad, quad, quad, quad, quad});
   face_map = hexahedral_face_map;
   unknowns_per_edge = 2;
 }
 
-int HEXA_N20E24::FaceEdgeOutward(int face, int i) const { return face_edges_outward[face][i]; }
-
-int HEXA_N20E24::FaceEdgeInward(int face, int i) const { return face_edges_inward[face][i]; }
-
 void HEXA_N20E24::EdgeFunctions(double xi, double eta, double zeta, const double G[3][3],
                                 double* W) const {
-  const double x[3] = {xi, eta, zeta};
-  for (int d = 0; d < 3; ++d) e24_weights(x[(d + 1) % 3], x[(d + 2) % 3], W + 8 * d);
-  DirectionalEdgeFunctions(24, G, W);
+  GroupEdgeFunctions<8, e24_weights>(xi, eta, zeta, G, W);
 }
 
 void HEXA_N20E24::EdgeWeightGradients(double xi, double eta, double zeta, double* S) const {
-  const double x[3] = {xi, eta, zeta};
-  for (int d = 0; d < 3; ++d) {
-    const int u = (d + 1) % 3, v = (d + 2) % 3;
-    double du[8], dv[8];
-    e24_weight_derivatives(x[u], x[v], du, dv);
-    for (int j = 0; j < 8; ++j) {
-      double* s = S + 3 * (8 * d + j);
-      s[u] = du[j];
-      s[v] = dv[j];
-    }
-  }
+  GroupWeightGradients<8, e24_weight_derivatives>(xi, eta, zeta, S);
 }

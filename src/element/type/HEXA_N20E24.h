@@ -17,8 +17,6 @@ class HEXA_N20E24 : public HEXA_N20, public VX_Singleton<HEXA_N20E24> {
   void EdgeFunctions(double xi, double eta, double zeta, const double G[3][3],
                      double* W) const override;
   void EdgeWeightGradients(double xi, double eta, double zeta, double* S) const override;
-  int FaceEdgeOutward(int face, int i) const override;
-  int FaceEdgeInward(int face, int i) const override;
 
  private:
   friend class VX_Singleton<HEXA_N20E24>;

@@ -1,6 +1,6 @@
 #include "element/type/HEXA_N8E12.h"
 
-#include "element/VX_ElementSettings.h"
+#include "element/type/VX_ElementSettings.h"
 #include "element/type/VX_ElementTypeSelection.h"
 
 #include "element/type/QUAD_N4E4.h"

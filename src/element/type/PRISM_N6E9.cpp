@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "basic/VX_Check.h"
-#include "element/VX_ElementSettings.h"
 #include "element/type/QUAD_N4E4.h"
 #include "element/type/TRIANGLE_N3E3.h"
+#include "element/type/VX_ElementSettings.h"
 #include "element/type/VX_ElementTypeSelection.h"
 
 namespace {

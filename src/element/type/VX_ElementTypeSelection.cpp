@@ -1,6 +1,5 @@
 #include "element/type/VX_ElementTypeSelection.h"
 
-#include "element/VX_ElementSettings.h"
 #include "element/type/HEXA_N20E12.h"
 #include "element/type/HEXA_N20E24.h"
 #include "element/type/HEXA_N8E12.h"
@@ -16,6 +15,7 @@
 #include "element/type/TRIANGLE_N3E3.h"
 #include "element/type/TRIANGLE_N6E3.h"
 #include "element/type/TRIANGLE_N7E6.h"
+#include "element/type/VX_ElementSettings.h"
 #include "element/type/VX_NoryxElementTypes.h"
 #include "element/type/VX_SecondOrderTypes.h"
 #include "mesh/core/VX_MeshSettings.h"

@@ -3,33 +3,6 @@
 #include "basic/VX_Check.h"
 #include "mesh/data/VX_ElementTypeTable.h"
 
-namespace {
-
-// Every facet type of the process at its fixed index; null until the type is created.
-const VX_FacetElementType* facet_registry[VX_FacetElementType::kRegistrySize];
-}  // namespace
-
-const VX_FacetElementType* VX_FacetElementType::Registry(int index) {
-  VX_CHECK_INDEX(index, kRegistrySize);
-  VX_CHECK(facet_registry[index] != nullptr);
-  return facet_registry[index];
-}
-
-const VX_FacetElementType* VX_FacetElementType::Created(int index) {
-  VX_CHECK_INDEX(index, kRegistrySize);
-  return facet_registry[index];
-}
-
-int VX_FacetElementType::RegistryCount() { return kRegistrySize; }
-
-void VX_FacetElementType::Register(int index) {
-  if (index < 0) return;
-  VX_CHECK_INDEX(index, kRegistrySize);
-  VX_CHECK(facet_registry[index] == nullptr);
-  registry_index = index;
-  facet_registry[index] = this;
-}
-
 const double* VX_FacetElementType::NodeCoordinates(int i) const {
   VX_CHECK(i<NumNodes());
   VX_CHECK(i >= 0);
@@ -53,17 +26,6 @@ int VX_FacetElementType::IsInside(double a, double b) const {
 }
 
 int VX_FacetElementType::FacetFlag() const { VX_UNSUPPORTED(); }
-
-void VX_FacetElementType::SetFileTables(const int* post_order, const int* femap_order,
-                                        const int* mirvo_order, int ideas, int femap,
-                                        int noryx) {
-  post_node_order = post_order;
-  femap_node_order = femap_order;
-  mirvo_node_order = mirvo_order;
-  ideas_code = ideas;
-  femap_code = femap;
-  noryx_code = noryx;
-}
 
 void VX_FacetElementType::RecordSizes() const {
   if (num_nodes <= 0) return;  // a type without nodes has nothing to record

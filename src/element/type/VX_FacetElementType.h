@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstdint>
-
 #include "element/type/VX_ElementType.h"
 
 class VX_FaceRef;
@@ -13,11 +11,11 @@ class VX_Mesh;
 // arrays and allocate nothing.
 //
 // Slots without a behaviour of their own fail the consistency check "false" until a
-// type supplies them.
-class VX_FacetElementType : public VX_ElementType {
+// type supplies them. The facet registry has six entries, one per facet type.
+class VX_FacetElementType : public VX_ElementTypeRegistry<VX_FacetElementType, 6> {
  public:
-  // Entries of the facet registry: the six facet types.
-  static constexpr int kRegistrySize = 6;
+  // What a failed lookup of an entry that was not created reports.
+  static constexpr const char* kMissingEntry = "facet_registry[index] != nullptr";
 
   // The first-order type and the type chosen by the element-order settings for the
   // shape; null until select_facet_types has run.
@@ -42,20 +40,11 @@ class VX_FacetElementType : public VX_ElementType {
   int NumSides() const { return num_sides; }
   // Reference coordinates of node i (0-based): two doubles.
   const double* NodeCoordinates(int i) const;
-  // The native mesh file's type code, the number of node ids of its entry (the
-  // entries of NoryxOrder) and their order.
-  int NoryxCode() const { return noryx_code; }
+  // The number of node ids of the type's entry in the native mesh file (the entries
+  // of NoryxOrder).
   int FileNodeCount() const { return noryx_code % 100; }
-  const int* NoryxOrder() const { return post_node_order; }
 
-  // The facet type registry, kept as the solid one (see VX_SolidElementType).
-  static const VX_FacetElementType* Registry(int index);
-  static const VX_FacetElementType* Created(int index);
-  static int RegistryCount();
-
-  int num_sides = 0;                         // corners: 4 or 3
-  const double* node_coordinates = nullptr;  // 2 per node, node 1 first
-  const double* centre = nullptr;            // 2 reference coordinates
+  int num_sides = 0;  // corners: 4 or 3
   // Reference coordinates (a_out, b_out) of point (a, b) when the corners are
   // renumbered to start at corner k+1; other k leave the outputs unchanged. Null for
   // the types without it.
@@ -67,30 +56,12 @@ class VX_FacetElementType : public VX_ElementType {
   // of reversed_node_orders, its 1-based edge in the facet's own numbering, negative
   // when the directions are opposite.
   const int* reversed_edge_maps = nullptr;
-  const int* post_node_order = nullptr;  // Noryx and I-DEAS writers
-  int ideas_code = 0;                    // 0: none
-  int noryx_code = 0;                    // 200 + the number of nodes written
-  int femap_code = 0;                    // 0: none
-  const int* femap_node_order = nullptr;
-  const int* mirvo_node_order = nullptr;
-  // Linear types only: per edge, the node that the second-order type places on it.
-  const int16_t* midside_nodes = nullptr;
 
- protected:
-  VX_FacetElementType() = default;
-  ~VX_FacetElementType() = default;
-  // Puts the type into its entry of the registry and records the entry in
-  // registry_index; the entry must be free. A negative index leaves the type outside
-  // the registry, where no element record can name it.
-  void Register(int index);
-
- public:
   // Records the type's node and edge counts under its registry index in the mesh
   // library's element-type table. Done once the type is fully constructed.
   void RecordSizes() const;
 
  protected:
-  // Sets the node lists and codes of the post files and the native mesh file.
-  void SetFileTables(const int* post_order, const int* femap_order, const int* mirvo_order,
-                     int ideas, int femap, int noryx);
+  VX_FacetElementType() = default;
+  ~VX_FacetElementType() = default;
 };

@@ -2,9 +2,6 @@
 
 #include "basic/VX_Check.h"
 
-const VX_SolidElementType* VX_HexahedralElementType::linear_type = nullptr;
-const VX_SolidElementType* VX_HexahedralElementType::selected_type = nullptr;
-
 const double hexahedral_node_coordinates[60] = {
     -1, -1, -1,  1, -1, -1,  1, 1, -1,  -1, 1, -1,  -1, -1, 1,  1, -1, 1,  1, 1, 1,
     -1, 1,  1,   0, -1, -1,  0, 1, -1,  0,  1, 1,   0,  -1, 1,  -1, 0, -1, -1, 0, 1,
@@ -12,24 +9,27 @@ const double hexahedral_node_coordinates[60] = {
 
 namespace {
 
+constexpr int kNodeColumns = VX_SolidElementType::kFaceNodeColumns;
+constexpr int kEdgeColumns = VX_SolidElementType::kFaceEdgeColumns;
+
 const double centre_of_cube[3] = {0.0, 0.0, 0.0};
 
 // Per face: the four corners, then the middles of the face type's edges 1-2, 4-3, 1-4
 // and 2-3.
-const int face_nodes_outward[6][8] = {
-    {1, 4, 3, 2, 13, 16, 9, 10},  {5, 6, 7, 8, 12, 11, 14, 15},  {1, 2, 6, 5, 9, 12, 17, 18},
+const int outward_face_nodes[6][kNodeColumns] = {
+    {1, 4, 3, 2, 13, 16, 9, 10},  {5, 6, 7, 8, 12, 11, 14, 15}, {1, 2, 6, 5, 9, 12, 17, 18},
     {2, 3, 7, 6, 16, 15, 18, 19}, {4, 8, 7, 3, 20, 19, 10, 11}, {1, 5, 8, 4, 17, 20, 13, 14}};
-const int face_nodes_inward[6][8] = {
+const int inward_face_nodes[6][kNodeColumns] = {
     {1, 2, 3, 4, 9, 10, 13, 16},  {5, 8, 7, 6, 14, 15, 12, 11}, {1, 5, 6, 2, 17, 18, 9, 12},
     {2, 6, 7, 3, 18, 19, 16, 15}, {4, 3, 7, 8, 10, 11, 20, 19}, {1, 4, 8, 5, 13, 14, 17, 20}};
 
 const int edge_table_e12[12][2] = {{1, 2}, {4, 3}, {8, 7}, {5, 6}, {1, 4},  {5, 8},
                                    {6, 7}, {2, 3}, {1, 5}, {2, 6}, {3, 7},  {4, 8}};
 // In the order of the quadrilateral edges (1, 2), (4, 3), (1, 4), (2, 3).
-const int face_edges_outward_e12[6][4] = {{5, 8, 1, 2},   {4, 3, 6, 7},   {1, 4, 9, 10},
-                                          {8, 7, 10, 11}, {12, 11, 2, 3}, {9, 12, 5, 6}};
-const int face_edges_inward_e12[6][4] = {{1, 2, 5, 8},   {6, 7, 4, 3},   {9, 10, 1, 4},
-                                         {10, 11, 8, 7}, {2, 3, 12, 11}, {5, 6, 9, 12}};
+const int face_edges_outward_e12[6][kEdgeColumns] = {{5, 8, 1, 2},   {4, 3, 6, 7},   {1, 4, 9, 10},
+                                                     {8, 7, 10, 11}, {12, 11, 2, 3}, {9, 12, 5, 6}};
+const int face_edges_inward_e12[6][kEdgeColumns] = {{1, 2, 5, 8},   {6, 7, 4, 3},   {9, 10, 1, 4},
+                                                    {10, 11, 8, 7}, {2, 3, 12, 11}, {5, 6, 9, 12}};
 
 const int post_order_n20[20] = {1, 9,  2, 16, 3, 10, 4, 13, 17, 18,
                                 19, 20, 5, 12, 6, 15, 7, 11, 8,  14};
@@ -61,16 +61,8 @@ inline void e12_weight_derivatives(double u, double v, double du[4], double dv[4
 }  // namespace
 
 VX_HexahedralElementType::VX_HexahedralElementType() {
-  num_faces = 6;
+  SetFaces(6, inward_face_nodes, outward_face_nodes);
   centre = centre_of_cube;
-}
-
-int VX_HexahedralElementType::FaceNodeInward(int face, int i) const {
-  return face_nodes_inward[face][i];
-}
-
-int VX_HexahedralElementType::FaceNodeOutward(int face, int i) const {
-  return face_nodes_outward[face][i];
 }
 
 void VX_HexahedralElementType::EdgeWeightGradients(double, double, double, double*) const {
@@ -190,31 +182,14 @@ void HEXA_N20::ShapeDerivatives(double xi, double eta, double zeta, double* dN) 
 }
 
 HEXA_E12::HEXA_E12() {
-  num_edges = 12;
-  edge_table = edge_table_e12;
+  SetEdges(12, edge_table_e12, face_edges_outward_e12, face_edges_inward_e12);
 }
-
-int HEXA_E12::FaceEdgeOutward(int face, int i) const { return face_edges_outward_e12[face][i]; }
-
-int HEXA_E12::FaceEdgeInward(int face, int i) const { return face_edges_inward_e12[face][i]; }
 
 void HEXA_E12::EdgeFunctions(double xi, double eta, double zeta, const double G[3][3],
                              double* W) const {
-  const double x[3] = {xi, eta, zeta};
-  for (int d = 0; d < 3; ++d) e12_weights(x[(d + 1) % 3], x[(d + 2) % 3], W + 4 * d);
-  DirectionalEdgeFunctions(12, G, W);
+  GroupEdgeFunctions<4, e12_weights>(xi, eta, zeta, G, W);
 }
 
 void HEXA_E12::EdgeWeightGradients(double xi, double eta, double zeta, double* S) const {
-  const double x[3] = {xi, eta, zeta};
-  for (int d = 0; d < 3; ++d) {
-    const int u = (d + 1) % 3, v = (d + 2) % 3;
-    double du[4], dv[4];
-    e12_weight_derivatives(x[u], x[v], du, dv);
-    for (int j = 0; j < 4; ++j) {
-      double* s = S + 3 * (4 * d + j);
-      s[u] = du[j];
-      s[v] = dv[j];
-    }
-  }
+  GroupWeightGradients<4, e12_weight_derivatives>(xi, eta, zeta, S);
 }

@@ -15,19 +15,10 @@ struct VX_EdgeCurlTerm {
 // function has one non-zero reference component, W_e = phi_e times the unit vector of
 // its direction d(e): xi for the first third of the edges, eta for the second, zeta for
 // the last. The shape forms the edge curls from the weight gradients of slot 12.
-class VX_HexahedralElementType : public VX_SolidElementType {
+class VX_HexahedralElementType : public VX_ElementShape<VX_SolidElementType, 3> {
  public:
-  // The shape's linear and selected types, set by select_element_types.
-  static const VX_SolidElementType* linear_type;
-  static const VX_SolidElementType* selected_type;
-
-  int ShapeCode() const override { return 3; }
   void EdgeCurls(double xi, double eta, double zeta, const double G[3][3],
                  double* C) const override;
-  const VX_SolidElementType* LinearType() const override { return linear_type; }
-  const VX_SolidElementType* SelectedType() const override { return selected_type; }
-  int FaceNodeInward(int face, int i) const override;
-  int FaceNodeOutward(int face, int i) const override;
   // (dphi_e/dxi, dphi_e/deta, dphi_e/dzeta) per edge: S[3 * num_edges]; the component
   // along d(e) is left unwritten.
   virtual void EdgeWeightGradients(double xi, double eta, double zeta, double* S) const;
@@ -38,6 +29,37 @@ class VX_HexahedralElementType : public VX_SolidElementType {
   // In place: W[e] holds phi_e for every edge e; W[3e .. 3e+2] receives phi_e times
   // row d(e) of G.
   static void DirectionalEdgeFunctions(int count, const double G[3][3], double* W);
+
+  // The K weights of one direction group at the transverse coordinates (u, v), and
+  // their derivatives d/du and d/dv.
+  using GroupWeights = void (*)(double u, double v, double* phi);
+  using GroupWeightDerivatives = void (*)(double u, double v, double* du, double* dv);
+
+  // Edge functions of a type whose edges form three direction groups of K edges, the
+  // weights of each group taken at its transverse coordinates (u, v), cyclically
+  // (eta, zeta) for xi, (zeta, xi) for eta, (xi, eta) for zeta: W[9 K].
+  template <int K, GroupWeights weights>
+  static void GroupEdgeFunctions(double xi, double eta, double zeta, const double G[3][3],
+                                 double* W) {
+    const double x[3] = {xi, eta, zeta};
+    for (int d = 0; d < 3; ++d) weights(x[(d + 1) % 3], x[(d + 2) % 3], W + K * d);
+    DirectionalEdgeFunctions(3 * K, G, W);
+  }
+  // The matching weight gradients (see EdgeWeightGradients): S[9 K].
+  template <int K, GroupWeightDerivatives derivatives>
+  static void GroupWeightGradients(double xi, double eta, double zeta, double* S) {
+    const double x[3] = {xi, eta, zeta};
+    for (int d = 0; d < 3; ++d) {
+      const int u = (d + 1) % 3, v = (d + 2) % 3;
+      double du[K], dv[K];
+      derivatives(x[u], x[v], du, dv);
+      for (int j = 0; j < K; ++j) {
+        double* s = S + 3 * (K * d + j);
+        s[u] = du[j];
+        s[v] = dv[j];
+      }
+    }
+  }
 
  protected:
   VX_HexahedralElementType();
@@ -74,8 +96,6 @@ class HEXA_E12 : public virtual VX_HexahedralElementType {
   void EdgeFunctions(double xi, double eta, double zeta, const double G[3][3],
                      double* W) const override;
   void EdgeWeightGradients(double xi, double eta, double zeta, double* S) const override;
-  int FaceEdgeOutward(int face, int i) const override;
-  int FaceEdgeInward(int face, int i) const override;
 
  protected:
   HEXA_E12();

@@ -1,12 +1,12 @@
 #include "element/type/VX_PrismElementType.h"
 
-const VX_SolidElementType* VX_PrismElementType::linear_type = nullptr;
-const VX_SolidElementType* VX_PrismElementType::selected_type = nullptr;
-
 const double prism_area_gradients[3][2] = {{-1.0, -1.0}, {1.0, 0.0}, {0.0, 1.0}};
 const int prism_triangle_pairs[3][2] = {{0, 1}, {1, 2}, {2, 0}};
 
 namespace {
+
+constexpr int kNodeColumns = VX_SolidElementType::kFaceNodeColumns;
+constexpr int kEdgeColumns = VX_SolidElementType::kFaceEdgeColumns;
 
 const double centre_of_prism[3] = {1.0 / 3.0, 1.0 / 3.0, 0.0};
 
@@ -16,18 +16,22 @@ const double node_coordinates_n15[45] = {
     0.5, 0.5, 1.0,   0.0, 0.5, 1.0,   0.0, 0.0, 0.0,   1.0, 0.0, 0.0,  0.0, 1.0, 0.0};
 
 // Per face: the corners, then the mid-side nodes in the face type's node order.
-const int face_nodes_outward[5][8] = {{1, 3, 2, 9, 8, 7},          {4, 5, 6, 10, 11, 12},
-                                      {1, 2, 5, 4, 7, 10, 13, 14}, {2, 3, 6, 5, 8, 11, 14, 15},
-                                      {3, 1, 4, 6, 9, 12, 15, 13}};
-const int face_nodes_inward[5][8] = {{1, 2, 3, 7, 8, 9},          {4, 6, 5, 12, 11, 10},
-                                     {1, 4, 5, 2, 13, 14, 7, 10}, {2, 5, 6, 3, 14, 15, 8, 11},
-                                     {3, 6, 4, 1, 15, 13, 9, 12}};
+const int outward_face_nodes[5][kNodeColumns] = {{1, 3, 2, 9, 8, 7},
+                                                 {4, 5, 6, 10, 11, 12},
+                                                 {1, 2, 5, 4, 7, 10, 13, 14},
+                                                 {2, 3, 6, 5, 8, 11, 14, 15},
+                                                 {3, 1, 4, 6, 9, 12, 15, 13}};
+const int inward_face_nodes[5][kNodeColumns] = {{1, 2, 3, 7, 8, 9},
+                                                {4, 6, 5, 12, 11, 10},
+                                                {1, 4, 5, 2, 13, 14, 7, 10},
+                                                {2, 5, 6, 3, 14, 15, 8, 11},
+                                                {3, 6, 4, 1, 15, 13, 9, 12}};
 
 const int edge_table_e9[9][2] = {{1, 2}, {2, 3}, {3, 1}, {4, 5}, {5, 6},
                                  {6, 4}, {1, 4}, {2, 5}, {3, 6}};
-const int face_edges_outward_e9[5][4] = {
+const int face_edges_outward_e9[5][kEdgeColumns] = {
     {-3, -2, -1}, {4, 5, 6}, {1, 4, 7, 8}, {2, 5, 8, 9}, {3, 6, 9, 7}};
-const int face_edges_inward_e9[5][4] = {
+const int face_edges_inward_e9[5][kEdgeColumns] = {
     {1, 2, 3}, {-6, -5, -4}, {7, 8, 1, 4}, {8, 9, 2, 5}, {9, 7, 3, 6}};
 
 const int current_rows[5][2] = {{0, 0}, {1, 4}, {1, 0}, {2, 0}, {3, 0}};
@@ -60,21 +64,12 @@ void triangle_edge_field(const double L[3], int e, double v[2]) {
 }  // namespace
 
 VX_PrismElementType::VX_PrismElementType() {
-  num_faces = 5;
+  SetFaces(5, inward_face_nodes, outward_face_nodes);
   centre = centre_of_prism;
 }
 
-int VX_PrismElementType::FaceNodeInward(int face, int i) const {
-  return face_nodes_inward[face][i];
-}
-
-int VX_PrismElementType::FaceNodeOutward(int face, int i) const {
-  return face_nodes_outward[face][i];
-}
-
 PRISM_E9::PRISM_E9() {
-  num_edges = 9;
-  edge_table = edge_table_e9;
+  SetEdges(9, edge_table_e9, face_edges_outward_e9, face_edges_inward_e9);
   node_coordinates = node_coordinates_n15;
   face_map = prism_face_map;
   current_pattern = prism_current_pattern;
@@ -113,7 +108,3 @@ void PRISM_E9::EdgeCurls(double xi, double eta, double zeta, const double G[3][3
   }
   CovariantEdgeCurls(9, G, C);
 }
-
-int PRISM_E9::FaceEdgeOutward(int face, int i) const { return face_edges_outward_e9[face][i]; }
-
-int PRISM_E9::FaceEdgeInward(int face, int i) const { return face_edges_inward_e9[face][i]; }

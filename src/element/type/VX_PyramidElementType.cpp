@@ -1,11 +1,12 @@
 #include "element/type/VX_PyramidElementType.h"
 
-const VX_SolidElementType* VX_PyramidElementType::linear_type = nullptr;
-const VX_SolidElementType* VX_PyramidElementType::selected_type = nullptr;
 const double VX_PyramidElementType::corner_signs[4][2] = {
     {-1.0, -1.0}, {1.0, -1.0}, {1.0, 1.0}, {-1.0, 1.0}};
 
 namespace {
+
+constexpr int kNodeColumns = VX_SolidElementType::kFaceNodeColumns;
+constexpr int kEdgeColumns = VX_SolidElementType::kFaceEdgeColumns;
 
 const double centre_of_pyramid[3] = {0.0, 0.0, 1.0 / 3.0};
 
@@ -15,20 +16,24 @@ const double node_coordinates_n13[39] = {
     0.5,  -0.5, 0.5,  0.5,  0.5,  0.5,  -0.5, 0.5, 0.5};
 
 // Per face: the corners, then the mid-side nodes in the face type's node order.
-const int face_nodes_outward[5][8] = {{2, 5, 4, 3, 8, 9, 6, 7}, {1, 2, 3, 10, 6, 11},
-                                      {1, 3, 4, 11, 9, 12},     {1, 4, 5, 12, 7, 13},
-                                      {1, 5, 2, 13, 8, 10}};
-const int face_nodes_inward[5][8] = {{2, 3, 4, 5, 6, 7, 8, 9}, {1, 3, 2, 11, 6, 10},
-                                     {1, 4, 3, 12, 9, 11},     {1, 5, 4, 13, 7, 12},
-                                     {1, 2, 5, 10, 8, 13}};
+const int outward_face_nodes[5][kNodeColumns] = {{2, 5, 4, 3, 8, 9, 6, 7},
+                                                 {1, 2, 3, 10, 6, 11},
+                                                 {1, 3, 4, 11, 9, 12},
+                                                 {1, 4, 5, 12, 7, 13},
+                                                 {1, 5, 2, 13, 8, 10}};
+const int inward_face_nodes[5][kNodeColumns] = {{2, 3, 4, 5, 6, 7, 8, 9},
+                                                {1, 3, 2, 11, 6, 10},
+                                                {1, 4, 3, 12, 9, 11},
+                                                {1, 5, 4, 13, 7, 12},
+                                                {1, 2, 5, 10, 8, 13}};
 
 const int edge_table_e8[8][2] = {{1, 2}, {1, 3}, {1, 4}, {1, 5}, {2, 3}, {5, 4}, {2, 5}, {3, 4}};
 // The element edge joining the face nodes of each facet edge, with the face nodes
 // taken in outward, respectively inward, order: on a triangular face the outward list
 // of one order is the inward list of the other, read in reverse.
-const int face_edges_outward_e8[5][4] = {
+const int face_edges_outward_e8[5][kEdgeColumns] = {
     {7, 8, 5, 6}, {1, 5, -2}, {2, 8, -3}, {3, -6, -4}, {4, -7, -1}};
-const int face_edges_inward_e8[5][4] = {
+const int face_edges_inward_e8[5][kEdgeColumns] = {
     {5, 6, 7, 8}, {2, -5, -1}, {3, -8, -2}, {4, 6, -3}, {1, 7, -4}};
 
 const int current_rows[5][2] = {{0, 0}, {5, 0}, {8, 0}, {-6, 0}, {-7, 0}};
@@ -52,16 +57,8 @@ void pyramid_current_pattern(int from_face, int to_face, double* values) {
 }  // namespace
 
 VX_PyramidElementType::VX_PyramidElementType() {
-  num_faces = 5;
+  SetFaces(5, inward_face_nodes, outward_face_nodes);
   centre = centre_of_pyramid;
-}
-
-int VX_PyramidElementType::FaceNodeInward(int face, int i) const {
-  return face_nodes_inward[face][i];
-}
-
-int VX_PyramidElementType::FaceNodeOutward(int face, int i) const {
-  return face_nodes_outward[face][i];
 }
 
 void VX_PyramidElementType::CollapsedCoordinates(double xi, double eta, double zeta, double* u,
@@ -80,8 +77,7 @@ void VX_PyramidElementType::CollapsedGradient(double u, double v, double zeta, d
 }
 
 PYRAMID_E8::PYRAMID_E8() {
-  num_edges = 8;
-  edge_table = edge_table_e8;
+  SetEdges(8, edge_table_e8, face_edges_outward_e8, face_edges_inward_e8);
   node_coordinates = node_coordinates_n13;
   face_map = pyramid_face_map;
   current_pattern = pyramid_current_pattern;
@@ -134,7 +130,3 @@ void PYRAMID_E8::EdgeCurls(double xi, double eta, double zeta, const double G[3]
   for (int i = 0; i < 12; ++i) C[12 + i] = base[i];
   CovariantEdgeCurls(8, G, C);
 }
-
-int PYRAMID_E8::FaceEdgeOutward(int face, int i) const { return face_edges_outward_e8[face][i]; }
-
-int PYRAMID_E8::FaceEdgeInward(int face, int i) const { return face_edges_inward_e8[face][i]; }

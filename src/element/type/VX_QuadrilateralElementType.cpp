@@ -1,8 +1,5 @@
 #include "element/type/VX_QuadrilateralElementType.h"
 
-const VX_FacetElementType* VX_QuadrilateralElementType::linear_type = nullptr;
-const VX_FacetElementType* VX_QuadrilateralElementType::selected_type = nullptr;
-
 const double quadrilateral_node_coordinates[16] = {
     -1.0, -1.0,  1.0, -1.0,  1.0, 1.0,  -1.0, 1.0,  0.0, -1.0,  0.0, 1.0,  -1.0, 0.0,  1.0, 0.0};
 

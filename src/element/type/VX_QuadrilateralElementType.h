@@ -4,16 +4,7 @@
 
 // The quadrilateral shape: reference square -1 <= a, b <= 1, 4 sides, centre (0, 0);
 // nodes 1 to 4 at the corners, 5 to 8 at the middles of the sides 1-2, 4-3, 1-4, 2-3.
-class VX_QuadrilateralElementType : public VX_FacetElementType {
- public:
-  // The shape's linear and selected types, set by select_facet_types.
-  static const VX_FacetElementType* linear_type;
-  static const VX_FacetElementType* selected_type;
-
-  int ShapeCode() const override { return 1; }
-  const VX_FacetElementType* LinearType() const override { return linear_type; }
-  const VX_FacetElementType* SelectedType() const override { return selected_type; }
-
+class VX_QuadrilateralElementType : public VX_ElementShape<VX_FacetElementType, 1> {
  protected:
   VX_QuadrilateralElementType();
   ~VX_QuadrilateralElementType() = default;

@@ -4,27 +4,7 @@
 #include "element/type/VX_FacetElementType.h"
 #include "mesh/data/VX_ElementTypeTable.h"
 
-namespace {
-
-// Every solid type of the process at its fixed index; null until the type is created.
-const VX_SolidElementType* solid_registry[VX_SolidElementType::kRegistrySize];
-
-}  // namespace
-
 int no_thin_test(const double*, int, int*, int*) { return 0; }
-
-const VX_SolidElementType* VX_SolidElementType::Registry(int index) {
-  VX_CHECK_INDEX(index, kRegistrySize);
-  VX_CHECK(solid_registry[index] != nullptr);
-  return solid_registry[index];
-}
-
-const VX_SolidElementType* VX_SolidElementType::Created(int index) {
-  VX_CHECK_INDEX(index, kRegistrySize);
-  return solid_registry[index];
-}
-
-int VX_SolidElementType::RegistryCount() { return kRegistrySize; }
 
 // Reference coordinates of a node. The index is checked: mesh code reads the node
 // tables with indices taken from files, and a bad index would read beyond the table
@@ -35,12 +15,20 @@ const double* VX_SolidElementType::NodeCoordinates(int i) const {
   return node_coordinates + 3 * i;
 }
 
-void VX_SolidElementType::Register(int index) {
-  if (index < 0) return;
-  VX_CHECK_INDEX(index, kRegistrySize);
-  VX_CHECK(solid_registry[index] == nullptr);
-  registry_index = index;
-  solid_registry[index] = this;
+void VX_SolidElementType::SetFaces(int count, const int (*inward)[kFaceNodeColumns],
+                                   const int (*outward)[kFaceNodeColumns]) {
+  num_faces = count;
+  face_nodes_inward = inward;
+  face_nodes_outward = outward;
+}
+
+void VX_SolidElementType::SetEdges(int count, const int (*table)[2],
+                                   const int (*outward)[kFaceEdgeColumns],
+                                   const int (*inward)[kFaceEdgeColumns]) {
+  num_edges = count;
+  edge_table = table;
+  face_edges_outward = outward;
+  face_edges_inward = inward;
 }
 
 void VX_SolidElementType::SetFaceTypes(std::initializer_list<const VX_FacetElementType*> types) {
@@ -79,14 +67,6 @@ void VX_SolidElementType::EdgeCurls(double, double, double, const double[3][3], 
 
 void VX_SolidElementType::Refine(VX_MetricSolidRef&, VX_Mesh&) const { VX_UNSUPPORTED(); }
 
-int VX_SolidElementType::FaceNodeInward(int, int) const { VX_UNSUPPORTED(); }
-
-int VX_SolidElementType::FaceNodeOutward(int, int) const { VX_UNSUPPORTED(); }
-
-int VX_SolidElementType::FaceEdgeOutward(int, int) const { VX_UNSUPPORTED(); }
-
-int VX_SolidElementType::FaceEdgeInward(int, int) const { VX_UNSUPPORTED(); }
-
 void VX_SolidElementType::CovariantEdgeFunctions(int count, const double G[3][3], double* W) {
   for (int e = 0; e < count; ++e) {
     double* w = W + 3 * e;
@@ -107,18 +87,6 @@ void apply_current_pattern(const int (*rows)[2], int num_faces, int num_edges, i
   };
   add(to_face, 1.0);
   add(from_face, -1.0);
-}
-
-void VX_SolidElementType::SetFileTables(int count, const int* post_order,
-                                        const int* femap_order, const int* mirvo_order,
-                                        int ideas, int femap, int noryx) {
-  post_node_count = count;
-  post_node_order = post_order;
-  femap_node_order = femap_order;
-  mirvo_node_order = mirvo_order;
-  ideas_code = ideas;
-  femap_code = femap;
-  noryx_code = noryx;
 }
 
 void VX_SolidElementType::RecordSizes() const {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <initializer_list>
 #include <memory>
 
@@ -19,12 +18,12 @@ int no_thin_test(const double* values, int k, int* kind, int* partner);
 // nothing: they run at every integration point of every element.
 //
 // Slots without a behaviour of their own fail the consistency check "false" until a
-// type supplies them.
-class VX_SolidElementType : public VX_ElementType {
+// type supplies them. The solid registry has ten entries: the nine solid types, the
+// ten-node tetrahedron twice.
+class VX_SolidElementType : public VX_ElementTypeRegistry<VX_SolidElementType, 10> {
  public:
-  // Entries of the solid registry: the nine solid types, the ten-node tetrahedron
-  // twice.
-  static constexpr int kRegistrySize = 10;
+  // What a failed lookup of an entry that was not created reports.
+  static constexpr const char* kMissingEntry = "solid_registry[index] != nullptr";
 
   // Value of every node's shape function: N[num_nodes].
   virtual void ShapeFunctions(double xi, double eta, double zeta, double* N) const;
@@ -47,28 +46,18 @@ class VX_SolidElementType : public VX_ElementType {
   // 1-based local node of position i (0-based) of face `face` (0-based), listed so that
   // the right-hand normal points into, respectively out of, the element. Corners come
   // first, then the face's mid-side nodes in the order of the face type's nodes.
-  virtual int FaceNodeInward(int face, int i) const;
-  virtual int FaceNodeOutward(int face, int i) const;
+  int FaceNodeInward(int face, int i) const { return face_nodes_inward[face][i]; }
+  int FaceNodeOutward(int face, int i) const { return face_nodes_outward[face][i]; }
   // Signed 1-based local edge joining the face nodes of facet edge i (the face type's
   // edge table) with the face nodes in outward, respectively inward, order; negative
   // when the element edge runs from the facet edge's end node to its start node.
-  virtual int FaceEdgeOutward(int face, int i) const;
-  virtual int FaceEdgeInward(int face, int i) const;
+  int FaceEdgeOutward(int face, int i) const { return face_edges_outward[face][i]; }
+  int FaceEdgeInward(int face, int i) const { return face_edges_inward[face][i]; }
 
   // Reference coordinates of node i (0-based): three doubles.
   const double* NodeCoordinates(int i) const;
-  // The native mesh file's type code, the number of node ids of its entry and their
-  // order (id k of an entry is local node NoryxOrder()[k - 1]).
-  int NoryxCode() const { return noryx_code; }
+  // The number of node ids of the type's entry in the native mesh file.
   int FileNodeCount() const { return post_node_count; }
-  const int* NoryxOrder() const { return post_node_order; }
-
-  // The solid type registry: each type at its fixed index (the type's kRegistryIndex).
-  // Registry fails the consistency check for an index whose type was not created;
-  // Created gives null for it. RegistryCount is the number of entries.
-  static const VX_SolidElementType* Registry(int index);
-  static const VX_SolidElementType* Created(int index);
-  static int RegistryCount();
 
   // Covariant mapping of reference edge vectors, in place: W holds the reference
   // components (w1, w2, w3) of every edge and receives w1 g1 + w2 g2 + w3 g3, g_k the
@@ -79,30 +68,28 @@ class VX_SolidElementType : public VX_ElementType {
   // J^T c / det J.
   static void CovariantEdgeCurls(int count, const double G[3][3], double* C);
 
+  // Widths of the rows of the face tables.
+  static constexpr int kFaceNodeColumns = 8;
+  static constexpr int kFaceEdgeColumns = 6;
+
   int num_faces = 0;
-  const double* centre = nullptr;            // 3 reference coordinates
-  const double* node_coordinates = nullptr;  // 3 per node, node 1 first
   // Facet type of every face (num_faces entries); null for a type without faces.
   std::unique_ptr<const VX_FacetElementType*[]> face_types;
+  // The face tables behind FaceNodeInward ... FaceEdgeInward, one row per face: the
+  // node tables belong to the shape, the edge tables to the edge functions.
+  const int (*face_nodes_inward)[kFaceNodeColumns] = nullptr;
+  const int (*face_nodes_outward)[kFaceNodeColumns] = nullptr;
+  const int (*face_edges_outward)[kFaceEdgeColumns] = nullptr;
+  const int (*face_edges_inward)[kFaceEdgeColumns] = nullptr;
   // Edge values of a unit element current entering by face `from_face` and leaving by
   // `to_face` (1-based); null when the type has none.
   void (*current_pattern)(int from_face, int to_face, double* values) = nullptr;
-  // For each node a post file receives, the 1-based local node written there.
-  const int* post_node_order = nullptr;
   // Maps reference point (s, t) of face `face` (0-based) to the solid's reference
   // coordinates; a face out of range leaves `point` unchanged.
   void (*face_map)(int face, double s, double t, double* point) = nullptr;
-  int ideas_code = 0;  // 0: none
-  int femap_code = 0;  // 0: none
-  int noryx_code = 0;  // 300 + the number of nodes written
-  // FEMAP node slots; 0 is an empty slot; the list ends with the post_node_count-th
-  // non-zero entry.
-  const int* femap_node_order = nullptr;
-  const int* mirvo_node_order = nullptr;  // post_node_count entries
   int unknowns_per_edge = 1;
+  // Number of node ids a post file and the native mesh file write per element.
   int post_node_count = 0;
-  // Linear types only: per edge, the node that the second-order type places on it.
-  const int16_t* midside_nodes = nullptr;
   // Number of valid test indices k of thin_test.
   int thin_test_count = 0;
   // Thin-conductor test k over one value per edge: sets kind and partner and returns
@@ -131,15 +118,21 @@ class VX_SolidElementType : public VX_ElementType {
  protected:
   VX_SolidElementType() = default;
   ~VX_SolidElementType() = default;
-  // Puts the type into its entry of the registry and records the entry in
-  // registry_index; the entry must be free. A negative index leaves the type outside
-  // the registry, where no element record can name it.
-  void Register(int index);
+  // Sets the shape's faces: their count and their node tables.
+  void SetFaces(int count, const int (*inward)[kFaceNodeColumns],
+                const int (*outward)[kFaceNodeColumns]);
+  // Sets the edge table and the face edge tables of the edge functions.
+  void SetEdges(int count, const int (*table)[2], const int (*outward)[kFaceEdgeColumns],
+                const int (*inward)[kFaceEdgeColumns]);
   // Makes face_types and fills it with the facet types of faces 0, 1, ...
   void SetFaceTypes(std::initializer_list<const VX_FacetElementType*> types);
-  // Sets the node lists and codes of the post files and the native mesh file.
+  // Sets the node lists and codes of the post files and the native mesh file, `count`
+  // node ids per element.
   void SetFileTables(int count, const int* post_order, const int* femap_order,
-                     const int* mirvo_order, int ideas, int femap, int noryx);
+                     const int* mirvo_order, int ideas, int femap, int noryx) {
+    post_node_count = count;
+    VX_ElementType::SetFileTables(post_order, femap_order, mirvo_order, ideas, femap, noryx);
+  }
 };
 
 // Writes P(to_face) - P(from_face) into values[0 .. num_edges). Row k - 1 of `rows`

@@ -1,8 +1,5 @@
 #include "element/type/VX_TetrahedralElementType.h"
 
-const VX_SolidElementType* VX_TetrahedralElementType::linear_type = nullptr;
-const VX_SolidElementType* VX_TetrahedralElementType::selected_type = nullptr;
-
 const double tetrahedral_node_coordinates[30] = {
     0.0, 0.0, 0.0,  1.0, 0.0, 0.0,  0.0, 1.0, 0.0,  0.0, 0.0, 1.0,  0.5, 0.0, 0.0,
     0.0, 0.5, 0.0,  0.0, 0.0, 0.5,  0.5, 0.5, 0.0,  0.0, 0.5, 0.5,  0.5, 0.0, 0.5};
@@ -12,19 +9,24 @@ const double tetrahedral_barycentric_gradients[4][3] = {
 
 namespace {
 
+constexpr int kNodeColumns = VX_SolidElementType::kFaceNodeColumns;
+constexpr int kEdgeColumns = VX_SolidElementType::kFaceEdgeColumns;
+
 const double centre_of_tetrahedron[3] = {0.25, 0.25, 0.25};
 
 // Per face: the three corners, then the middles of the face type's edges 1-2, 2-3
 // and 3-1.
-const int face_nodes_outward[4][6] = {
+const int outward_face_nodes[4][kNodeColumns] = {
     {2, 3, 4, 8, 9, 10}, {1, 4, 3, 7, 9, 6}, {1, 2, 4, 5, 10, 7}, {1, 3, 2, 6, 8, 5}};
-const int face_nodes_inward[4][6] = {
+const int inward_face_nodes[4][kNodeColumns] = {
     {2, 4, 3, 10, 9, 8}, {1, 3, 4, 6, 9, 7}, {1, 4, 2, 7, 10, 5}, {1, 2, 3, 5, 8, 6}};
 
 const int edge_table_e6[6][2] = {{1, 2}, {1, 3}, {1, 4}, {2, 3}, {3, 4}, {4, 2}};
 // In the order of the triangle edges (1, 2), (2, 3), (3, 1).
-const int face_edges_outward_e6[4][3] = {{4, 5, 6}, {3, -5, -2}, {1, -6, -3}, {2, -4, -1}};
-const int face_edges_inward_e6[4][3] = {{-6, -5, -4}, {2, 5, -3}, {3, 6, -1}, {1, 4, -2}};
+const int face_edges_outward_e6[4][kEdgeColumns] = {
+    {4, 5, 6}, {3, -5, -2}, {1, -6, -3}, {2, -4, -1}};
+const int face_edges_inward_e6[4][kEdgeColumns] = {
+    {-6, -5, -4}, {2, 5, -3}, {3, 6, -1}, {1, 4, -2}};
 
 const int post_order_n10[10] = {1, 5, 2, 8, 3, 6, 7, 10, 9, 4};
 const int femap_order_n10[15] = {1, 2, 3, 0, 4, 0, 0, 0, 5, 8, 6, 0, 7, 10, 9};
@@ -45,16 +47,8 @@ void global_barycentric_gradients(const double G[3][3], double grad[4][3]) {
 }  // namespace
 
 VX_TetrahedralElementType::VX_TetrahedralElementType() {
-  num_faces = 4;
+  SetFaces(4, inward_face_nodes, outward_face_nodes);
   centre = centre_of_tetrahedron;
-}
-
-int VX_TetrahedralElementType::FaceNodeInward(int face, int i) const {
-  return face_nodes_inward[face][i];
-}
-
-int VX_TetrahedralElementType::FaceNodeOutward(int face, int i) const {
-  return face_nodes_outward[face][i];
 }
 
 void tetrahedral_barycentric(double xi, double eta, double zeta, double* L) {
@@ -103,14 +97,7 @@ void TETRA_N10::ShapeDerivatives(double xi, double eta, double zeta, double* dN)
   }
 }
 
-TETRA_E6::TETRA_E6() {
-  num_edges = 6;
-  edge_table = edge_table_e6;
-}
-
-int TETRA_E6::FaceEdgeOutward(int face, int i) const { return face_edges_outward_e6[face][i]; }
-
-int TETRA_E6::FaceEdgeInward(int face, int i) const { return face_edges_inward_e6[face][i]; }
+TETRA_E6::TETRA_E6() { SetEdges(6, edge_table_e6, face_edges_outward_e6, face_edges_inward_e6); }
 
 void TETRA_E6::EdgeFunctions(double xi, double eta, double zeta, const double G[3][3],
                              double* W) const {

@@ -5,18 +5,7 @@
 // The tetrahedral shape: reference element x, y, z >= 0, x + y + z <= 1, 4 faces (face
 // f opposite node f+1), centre (1/4, 1/4, 1/4); nodes 1 to 4 at the corners and 5 to
 // 10 at the edge middles.
-class VX_TetrahedralElementType : public VX_SolidElementType {
- public:
-  // The shape's linear and selected types, set by select_element_types.
-  static const VX_SolidElementType* linear_type;
-  static const VX_SolidElementType* selected_type;
-
-  int ShapeCode() const override { return 5; }
-  const VX_SolidElementType* LinearType() const override { return linear_type; }
-  const VX_SolidElementType* SelectedType() const override { return selected_type; }
-  int FaceNodeInward(int face, int i) const override;
-  int FaceNodeOutward(int face, int i) const override;
-
+class VX_TetrahedralElementType : public VX_ElementShape<VX_SolidElementType, 5> {
  protected:
   VX_TetrahedralElementType();
   ~VX_TetrahedralElementType() = default;
@@ -55,8 +44,6 @@ class TETRA_E6 : public virtual VX_TetrahedralElementType {
                      double* W) const override;
   void EdgeCurls(double xi, double eta, double zeta, const double G[3][3],
                  double* C) const override;
-  int FaceEdgeOutward(int face, int i) const override;
-  int FaceEdgeInward(int face, int i) const override;
 
  protected:
   TETRA_E6();

@@ -1,8 +1,5 @@
 #include "element/type/VX_TriangularElementType.h"
 
-const VX_FacetElementType* VX_TriangularElementType::linear_type = nullptr;
-const VX_FacetElementType* VX_TriangularElementType::selected_type = nullptr;
-
 const double triangular_node_coordinates[14] = {
     0.0, 0.0,  1.0, 0.0,  0.0, 1.0,  0.5, 0.0,  0.5, 0.5,  0.0, 0.5,  1.0 / 3.0, 1.0 / 3.0};
 

@@ -5,16 +5,7 @@
 // The triangular shape: reference triangle a, b >= 0, a + b <= 1, 3 sides, centre
 // (1/3, 1/3); nodes 1 to 3 at the corners, 4 to 6 at the middles of the sides 1-2,
 // 2-3, 3-1, node 7 at the centre.
-class VX_TriangularElementType : public VX_FacetElementType {
- public:
-  // The shape's linear and selected types, set by select_facet_types.
-  static const VX_FacetElementType* linear_type;
-  static const VX_FacetElementType* selected_type;
-
-  int ShapeCode() const override { return 2; }
-  const VX_FacetElementType* LinearType() const override { return linear_type; }
-  const VX_FacetElementType* SelectedType() const override { return selected_type; }
-
+class VX_TriangularElementType : public VX_ElementShape<VX_FacetElementType, 2> {
  protected:
   VX_TriangularElementType();
   ~VX_TriangularElementType() = default;

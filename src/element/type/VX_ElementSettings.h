@@ -3,7 +3,8 @@
 // The element settings of the run, filled once while the input is read and read by the
 // element types and metrics. NODE_ORDER is a mesh setting (mesh_settings.nodeOrder),
 // as the mesh's second-order conversion reads it too. A plain record: a test resets it
-// with one assignment.
+// with one assignment. It lives with the types, the lowest layer of the element folder
+// that reads it.
 struct VX_ElementSettings {
   // EDGE_ORDER of the element-order card, 1 or 2; select_element_types reads it.
   int edge_order = 1;

@@ -1,3 +1,0 @@
-#include "element/VX_ElementSettings.h"
-
-VX_ElementSettings element_settings;

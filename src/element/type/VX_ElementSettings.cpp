@@ -1,0 +1,3 @@
+#include "element/type/VX_ElementSettings.h"
+
+VX_ElementSettings element_settings;
