@@ -95,10 +95,11 @@ inline const char* start_run(const char* name, const std::string& input, std::st
   return dir;
 }
 
-// The analysis of the run's input, read as main reads it (the input file is closed
-// after).
-inline std::unique_ptr<VX_Analysis> read_analysis() {
-  std::unique_ptr<VX_Analysis> analysis = VX_Analysis::Create(ffile_input, bench_run().Services());
+// The analysis of the run's input with the services (the run's unless given), read as
+// main reads it (the input file is closed after).
+inline std::unique_ptr<VX_Analysis> read_analysis(
+    const VX_RunServices& services = bench_run().Services()) {
+  std::unique_ptr<VX_Analysis> analysis = VX_Analysis::Create(ffile_input, services);
   analysis->ReadInput(ffile_input);
   delete ffile_input;
   ffile_input = nullptr;

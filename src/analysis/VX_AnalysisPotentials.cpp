@@ -1,6 +1,7 @@
 #include "analysis/VX_AnalysisPotentials.h"
 
 #include "analysis/VX_Analysis.h"
+#include "analysis/VX_RunServices.h"
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
 #include "domain/VX_GlobalPotentials.h"
@@ -39,7 +40,8 @@ class AnalysisSources : public VX_SystemSources {
 void new_global_potentials(VX_Analysis* analysis) {
   AnalysisSources sources(analysis->fieldSources.get());
   building = analysis;
-  analysis->globalPotentials.reset(new VX_GlobalPotentials(
-      analysis->meshSet.get(), &sources, &analysis_mesh_potentials, mesh_settings.printMesh));
+  analysis->globalPotentials.reset(
+      new VX_GlobalPotentials(analysis->meshSet.get(), &sources, &analysis_mesh_potentials,
+                              mesh_settings.printMesh, analysis->Services().domainExchanges));
   building = nullptr;
 }

@@ -55,7 +55,7 @@ struct VX_AnalysisServices {
   void (*set_integration_rules)(int, int, int, int) = nullptr;
   void (*select_element_types)() = nullptr;
   void (*read_coordinates)(VX_TextFile*) = nullptr;
-  void (*read_boundary_conditions)(VX_TextFile*) = nullptr;
+  void (*read_boundary_conditions)(VX_Analysis*, VX_TextFile*) = nullptr;
   void (*read_regular_meshes)(VX_TextFile*) = nullptr;
   // Kind of the model geometry made by read_geometry (0 to 4); 0 when there is none.
   int (*model_geometry_kind)() = nullptr;
@@ -88,7 +88,7 @@ struct VX_AnalysisServices {
   void (*read_mesh_set)(VX_MeshSet*, VX_BinaryFile*) = nullptr;
   void (*read_boundaries)(VX_BinaryFile*) = nullptr;
   void (*print_mesh_report)(VX_MeshSet*) = nullptr;
-  void (*output_post_geom_file)(VX_MeshSet*) = nullptr;
+  void (*output_post_geom_file)(VX_MeshSet*, const VX_FieldSources*) = nullptr;
   void (*write_t_r_interface)(VX_MeshSet*) = nullptr;
   void (*write_boundary_surface)(VX_MeshSet*) = nullptr;
   void (*delete_boundary_facet_arrays)(VX_MeshSet*) = nullptr;

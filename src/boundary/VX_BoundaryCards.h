@@ -6,6 +6,7 @@
 #include "basic/VX_Geometry.h"
 
 class VX_Boundaries;
+class VX_InfiniteIntegrands;
 class VX_Mesh;
 class VX_TextFile;
 
@@ -26,6 +27,8 @@ extern std::unique_ptr<A_FixedLines> A_fixed_lines;
 struct BoundaryCardAnalysis {
   bool sliding = false;   // stator and rotor meshes with a sliding surface (DISPLACEMENT 2)
   bool electric = false;  // an analysis of electric fields
+  // The facet integration of infinite elements (not owned; null: none).
+  const VX_InfiniteIntegrands* infiniteIntegrands = nullptr;
 };
 
 // Reads the boundary-condition cards, in their fixed order: the far-boundary condition,
@@ -40,6 +43,8 @@ struct BoundaryCardAnalysis {
 void read_boundary_conditions(VX_TextFile* input, const BoundaryCardAnalysis& analysis);
 
 // The FAR_BOUNDARY_CONDITION card: sets far_boundary_condition and gives the boundaries
-// their condition. A value outside 0 to 3 is a card error; 2 (infinite elements) stops
-// the job, as infinite elements cannot be built yet.
-void read_far_boundary_condition(VX_Boundaries* boundaries, VX_TextFile* input);
+// their condition, infinite elements with the integrands (may be null). A value outside
+// 0 to 3 is a card error; 2 (infinite elements) stops the job outside a magnetostatic
+// analysis.
+void read_far_boundary_condition(VX_Boundaries* boundaries, VX_TextFile* input,
+                                 const VX_InfiniteIntegrands* integrands = nullptr);

@@ -68,6 +68,9 @@ void read_matrix_block(VX_BinaryFile* file, VX_DenseMatrix<double>& matrix) {
 
 VX_FieldSources::VX_FieldSources() = default;
 
+VX_FieldSources::VX_FieldSources(const VX_RegularizationFacets& facets)
+    : regularizationFacets(&facets) {}
+
 VX_FieldSources::~VX_FieldSources() {
   if (magnetizationInstalled) install_magnetization(nullptr);
   sourcePotentials.reset();
@@ -218,7 +221,8 @@ void VX_FieldSources::MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* ow
                                       const FieldSourceSettings& settings) {
   trace("VX_FieldSources::MakeLoadVectors()\n");
   if (coilsPresent) {
-    sourcePotentials = std::make_unique<VX_A_SourcePotentialsSet>(meshSet, settings);
+    sourcePotentials =
+        std::make_unique<VX_A_SourcePotentialsSet>(meshSet, settings, regularizationFacets);
   }
   trace("new VX_A_SourcePotentialsSet()\n");
   const int n = Count();

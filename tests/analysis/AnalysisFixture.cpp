@@ -102,7 +102,7 @@ void record_services() {
   };
   VX_RECORD(select_element_types);
   VX_RECORD(read_coordinates, VX_TextFile*);
-  VX_RECORD(read_boundary_conditions, VX_TextFile*);
+  VX_RECORD(read_boundary_conditions, VX_Analysis*, VX_TextFile*);
   VX_RECORD(read_regular_meshes, VX_TextFile*);
   s.model_geometry_kind = [] { return ServiceLog::geometryKind; };
   VX_RECORD(read_box_division, VX_TextFile*);
@@ -131,7 +131,7 @@ void record_services() {
   VX_RECORD(read_mesh_set, VX_MeshSet*, VX_BinaryFile*);
   VX_RECORD(read_boundaries, VX_BinaryFile*);
   VX_RECORD(print_mesh_report, VX_MeshSet*);
-  VX_RECORD(output_post_geom_file, VX_MeshSet*);
+  VX_RECORD(output_post_geom_file, VX_MeshSet*, const VX_FieldSources*);
   VX_RECORD(write_t_r_interface, VX_MeshSet*);
   VX_RECORD(write_boundary_surface, VX_MeshSet*);
   VX_RECORD(delete_boundary_facet_arrays, VX_MeshSet*);

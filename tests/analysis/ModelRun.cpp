@@ -182,7 +182,7 @@ void run_phases(const std::string& dir, const std::function<VX_Analysis*()>& mak
   if (make) {
     analysis.reset();
     analysis.reset(make());
-    analysis->UseServices(vxtest::run_services());
+    if (!analysis->services) analysis->UseServices(vxtest::run_services());
     current_analysis = analysis.get();
   }
   analysis->ReadInput(ffile_input);

@@ -14,8 +14,6 @@
 #include "mesh/part/VX_MeshSetPreprocessing.h"
 #include "mesh/topo/VX_SurfaceFacets.h"
 #include "postfile/VX_MeshConversion.h"
-#include "postfile/VX_PostMeshParts.h"
-#include "prop/VX_MagneticProperty.h"
 #include "support/JobStop.h"
 
 namespace {
@@ -47,19 +45,18 @@ TEST_F(RunWiringTest, EverySlotOfAPureSlotTableIsNamed) {
   using Slot = void (*)();
   EXPECT_EQ(slots_of("analysis_services") * sizeof(Slot), sizeof(VX_AnalysisServices));
   EXPECT_EQ(slots_of("boundary_facet_takers") * sizeof(Slot), sizeof(VX_BoundaryFacetTakers));
-  EXPECT_EQ(slots_of("post_mesh_parts") * sizeof(Slot), sizeof(PostMeshParts));
 }
 
-// Slots left empty on purpose, one of a table and one hook on its own, are named by the
-// check, which stops the run.
+// Slots left empty on purpose, in three tables, are named by the check, which stops the
+// run.
 TEST_F(RunWiringTest, TheCheckNamesTheSlotsLeftEmpty) {
   install_run_wiring();
   analysis_services.read_motions = nullptr;
   mesh_preprocessing.identifyTreeEdges = nullptr;
-  magnetization_at = nullptr;
-  EXPECT_EQ(empty_run_slots(),
-            (std::vector<std::string>{"analysis_services.read_motions",
-                                      "mesh_preprocessing.identifyTreeEdges", "magnetization_at"}));
+  boundary_facet_takers.farBoundary = nullptr;
+  EXPECT_EQ(empty_run_slots(), (std::vector<std::string>{"analysis_services.read_motions",
+                                                         "mesh_preprocessing.identifyTreeEdges",
+                                                         "boundary_facet_takers.farBoundary"}));
   try {
     check_run_wiring();
     ADD_FAILURE() << "the run did not stop";
@@ -68,7 +65,7 @@ TEST_F(RunWiringTest, TheCheckNamesTheSlotsLeftEmpty) {
     EXPECT_EQ(std::string(stop.what()),
               "**** The run's wiring leaves analysis_services.read_motions empty. ****\n"
               "**** The run's wiring leaves mesh_preprocessing.identifyTreeEdges empty. ****\n"
-              "**** The run's wiring leaves magnetization_at empty. ****\n"
+              "**** The run's wiring leaves boundary_facet_takers.farBoundary empty. ****\n"
               "**** The run's wiring has 3 empty slots. Job stops. ****\n");
   }
 }

@@ -7,14 +7,21 @@
 
 namespace vxtest {
 
-// Puts the inter-mesh boundary's operations in the slots of the mesh and domain code, as
-// the run's wiring does, for the tests of the layers below the analysis.
+// Puts the inter-mesh boundary's operations in the slots of the mesh code, as the run's
+// wiring does, for the tests of the layers below the analysis.
 inline void use_inter_mesh_boundary() {
   mesh_preprocessing.setUpInterMeshBoundary = &set_up_inter_mesh_boundary;
   mesh_preprocessing.exchangeInterfaceMarks = &exchange_interface_marks;
   mesh_run_context.writeInterMeshBoundary = &write_inter_mesh_boundary;
   mesh_run_context.readInterMeshBoundary = &read_inter_mesh_boundary;
-  make_mesh_set_put_get_profiles = &connect_mesh_set_domains;
 }
+
+// The inter-mesh boundary of the mesh set as the only exchange object of its potentials.
+class InterMeshExchanges : public VX_DomainExchanges {
+ public:
+  void MakePutGetProfiles(VX_MeshSet* meshSet, VX_MeshSetPotentials* potentials) const override {
+    connect_mesh_set_domains(meshSet, potentials);
+  }
+};
 
 }  // namespace vxtest

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <memory>
+
 #include "analysis/VX_RunServices.h"
+
+class VX_RunOperations;
 
 // The run of one process: built by the program once MPI has started and before the
 // input is read, it owns the services through which a lower layer calls an operation
@@ -17,5 +21,6 @@ class VX_Run {
   const VX_RunServices& Services() const { return services; }
 
  private:
+  std::unique_ptr<VX_RunOperations> operations;
   VX_RunServices services;
 };

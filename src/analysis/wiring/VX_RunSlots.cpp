@@ -3,23 +3,13 @@
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/wiring/VX_RunWiring.h"
 #include "basic/VX_Error.h"
-#include "boundary/VX_InfiniteElement.h"
-#include "domain/VX_MeshSetPotentials.h"
 #include "mesh/core/VX_MeshRunContext.h"
 #include "mesh/io/VX_DomainMeshLoading.h"
 #include "mesh/part/VX_MeshSetPreprocessing.h"
 #include "mesh/topo/VX_SurfaceFacets.h"
-#include "post/VX_CoilFluxDensity.h"
-#include "postfile/VX_PostMeshParts.h"
-#include "postfile/VX_ResultWriter.h"
-#include "prop/VX_MagneticProperty.h"
-#include "source/coil/VX_COIL_Arc.h"
-#include "source/coil/VX_COIL_Regularization.h"
 
 #define VX_SLOT(table, slot) \
   VX_RunSlot { #table, #slot, (table).slot != nullptr }
-#define VX_HOOK(hook) \
-  VX_RunSlot { #hook, "", (hook) != nullptr }
 
 std::vector<VX_RunSlot> run_slots() {
   return {
@@ -161,22 +151,6 @@ std::vector<VX_RunSlot> run_slots() {
       VX_SLOT(boundary_facet_takers, ht0Planes),
       VX_SLOT(boundary_facet_takers, impedanceFacets),
       VX_SLOT(boundary_facet_takers, farBoundary),
-      // postfile/VX_PostMeshParts.h
-      VX_SLOT(post_mesh_parts, setFarBoundaryOutputOption),
-      VX_SLOT(post_mesh_parts, writeFarBoundaryMesh),
-      VX_SLOT(post_mesh_parts, writeCoilMeshes),
-      VX_SLOT(post_mesh_parts, writeCoilDisplacements),
-      // Hooks that stand alone: basic/VX_Error.h, prop/VX_MagneticProperty.h,
-      // domain/VX_MeshSetPotentials.h, postfile/VX_ResultWriter.h
-      VX_HOOK(close_input_and_check_files),
-      VX_HOOK(magnetization_at),
-      VX_HOOK(coil_flux_density_at_point),
-      VX_HOOK(make_mesh_set_put_get_profiles),
-      VX_HOOK(mesh_motion_rotation),
-      VX_HOOK(coil_field_access),
-      VX_HOOK(new_infinite_facet_integrand),
-      // source/coil/VX_COIL_Regularization.h
-      VX_HOOK(write_regularization_facets),
   };
 }
 
@@ -184,7 +158,7 @@ std::vector<std::string> empty_run_slots() {
   std::vector<std::string> empty;
   for (const VX_RunSlot& s : run_slots()) {
     if (s.filled) continue;
-    empty.push_back(*s.slot ? std::string(s.table) + "." + s.slot : std::string(s.table));
+    empty.push_back(std::string(s.table) + "." + s.slot);
   }
   return empty;
 }

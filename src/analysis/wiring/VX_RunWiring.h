@@ -5,18 +5,16 @@
 
 // The wiring of a run: the slots through which a lower layer calls an operation of a
 // higher one (the analysis services, the mesh library's run context, mesh input,
-// pre-processing steps and facet takers, the post geometry's mesh parts and the single
-// hooks of the stop path, the materials, the domains and the result writers). The
-// installer below is the one place that fills them, each with the system's own
-// operation or, while its subsystem is not built, its stand-in of analysis/pending.
+// pre-processing steps and facet takers). The installer below is the one place that
+// fills them, each with the system's own operation or, while its subsystem is not
+// built, its stand-in of analysis/pending.
 
 // Fills every slot of the run. Called once by the program before the input is read (and
 // by the test programs whose runs go through the slots; a test may then put recorders
 // in single slots).
 void install_run_wiring();
 
-// A slot of the run's wiring: the table (the process-wide record, or the hook itself
-// when it stands alone), the slot's name (empty for a hook that stands alone) and
+// A slot of the run's wiring: the table (the process-wide record), the slot's name and
 // whether it holds an operation.
 struct VX_RunSlot {
   const char* table;
