@@ -5,8 +5,8 @@
 #include "basic/VX_Check.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
-#include "boundary/VX_SlidingBoundary.h"
-#include "boundary/VX_SlidingSets.h"
+#include "boundary/sliding/VX_SlidingBoundary.h"
+#include "boundary/sliding/VX_SlidingSets.h"
 #include "domain/VX_DomainVectors.h"
 #include "domain/VX_GlobalPotentials.h"
 #include "domain/VX_MeshSetPotentials.h"
@@ -16,8 +16,8 @@
 #include "matrix/block/VX_BlockVectorProfile.h"
 #include "matrix/vector/VX_DenseVector.h"
 #include "potential/VX_A_Assembly.h"
-#include "source/VX_FieldSources.h"
-#include "source/calculate_load_vector.h"
+#include "source/core/VX_FieldSources.h"
+#include "source/core/calculate_load_vector.h"
 #include "source/motion/VX_Motion.h"
 
 namespace {

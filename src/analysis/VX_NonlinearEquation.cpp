@@ -15,7 +15,7 @@
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
 #include "basic/VX_StopWatch.h"
-#include "boundary/VX_SlidingSets.h"
+#include "boundary/sliding/VX_SlidingSets.h"
 #include "domain/VX_DomainVectors.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "element/VX_IntegrationRules.h"
@@ -30,7 +30,7 @@
 #include "potential/VX_UnknownValues.h"
 #include "prop/VX_ElementMaterials.h"
 #include "prop/VX_HysteresisModel.h"
-#include "source/VX_FieldSources.h"
+#include "source/core/VX_FieldSources.h"
 
 namespace {
 

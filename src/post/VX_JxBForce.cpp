@@ -5,7 +5,7 @@
 #include "basic/VX_Check.h"
 #include "basic/VX_MPI_Impl.h"
 #include "boundary/VX_Boundaries.h"
-#include "boundary/VX_InterMeshBoundary.h"
+#include "boundary/intermesh/VX_InterMeshBoundary.h"
 #include "element/VX_IntegrationRules.h"
 #include "element/VX_SolidMetric.h"
 #include "element/type/VX_SolidElementType.h"
@@ -19,7 +19,7 @@
 #include "post/VX_ThinConductorIntegrals.h"
 #include "prop/VX_FaceProperty.h"
 #include "prop/VX_PropertiesSet.h"
-#include "source/VX_FieldSources.h"
+#include "source/core/VX_FieldSources.h"
 
 namespace {
 

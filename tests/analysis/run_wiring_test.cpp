@@ -7,13 +7,12 @@
 
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/wiring/VX_RunWiring.h"
-#include "boundary/VX_SlidingBoundary.h"
+#include "boundary/sliding/VX_SlidingBoundary.h"
 #include "mesh/core/VX_MeshRunContext.h"
 #include "mesh/core/VX_MeshSettings.h"
 #include "mesh/io/VX_DomainMeshLoading.h"
 #include "mesh/part/VX_MeshSetPreprocessing.h"
 #include "mesh/topo/VX_SurfaceFacets.h"
-#include "postfile/VX_MeshConversion.h"
 #include "support/JobStop.h"
 
 namespace {
@@ -74,7 +73,6 @@ TEST_F(RunWiringTest, TheCheckNamesTheSlotsLeftEmpty) {
 TEST_F(RunWiringTest, TheMeshStepsAreTheRealOnes) {
   install_run_wiring();
   const VX_MeshPreprocessing& pre = mesh_preprocessing;
-  EXPECT_EQ(mesh_input.convertMeshFile, &convert_mesh_file);
   EXPECT_EQ(pre.createSlidingExtrusions, &create_sliding_extrusions);
   EXPECT_EQ(pre.setUpSlidingBoundaries, &set_up_sliding_boundaries);
 }

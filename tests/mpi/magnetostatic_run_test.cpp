@@ -20,7 +20,7 @@
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
 #include "boundary/VX_Boundaries.h"
-#include "boundary/VX_InfiniteElement.h"
+#include "boundary/infinite/VX_InfiniteElement.h"
 #include "domain/VX_DomainSymmetricMatrices.h"
 #include "domain/VX_DomainVectors.h"
 #include "domain/VX_MeshSetPotentials.h"
@@ -31,7 +31,7 @@
 #include "matrix/solver/VX_Equation.h"
 #include "mesh/core/VX_Mesh.h"
 #include "potential/VX_MeshPotentials.h"
-#include "source/VX_FieldSources.h"
+#include "source/core/VX_FieldSources.h"
 #include "support/TestRun.h"
 #include "support/TestSupport.h"
 

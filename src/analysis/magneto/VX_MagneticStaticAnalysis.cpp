@@ -7,7 +7,7 @@
 #include "basic/VX_Check.h"
 #include "basic/VX_Process.h"
 #include "basic/VX_StopWatch.h"
-#include "boundary/VX_InfiniteElement.h"
+#include "boundary/infinite/VX_InfiniteElement.h"
 #include "domain/VX_DomainEquations.h"
 #include "domain/VX_DomainSymmetricMatrices.h"
 #include "domain/VX_GlobalPotentials.h"
@@ -19,8 +19,8 @@
 #include "potential/VX_MeshPotentials.h"
 #include "prop/VX_ElementMaterials.h"
 #include "prop/VX_PropertiesSet.h"
-#include "source/VX_FieldSources.h"
-#include "source/calculate_load_vector.h"
+#include "source/core/VX_FieldSources.h"
+#include "source/core/calculate_load_vector.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_StopWatch.h"
-#include "boundary/VX_SurfaceImpedance.h"
+#include "boundary/impedance/VX_SurfaceImpedance.h"
 #include "domain/VX_DomainMatrixProfile.h"
 #include "domain/VX_DomainSymmetricMatrices.h"
 #include "domain/VX_DomainVectors.h"
@@ -24,8 +24,8 @@
 #include "postfile/VX_PostCalculation.h"
 #include "prop/VX_FaceProperty.h"
 #include "prop/VX_PropertiesSet.h"
-#include "source/VX_FieldSources.h"
-#include "source/calculate_load_vector.h"
+#include "source/core/VX_FieldSources.h"
+#include "source/core/calculate_load_vector.h"
 
 using Complex = std::complex<double>;
 

@@ -2,7 +2,7 @@
 #include "basic/VX_Check.h"
 #include "basic/VX_Process.h"
 #include "basic/VX_StopWatch.h"
-#include "boundary/VX_SurfaceImpedance.h"
+#include "boundary/impedance/VX_SurfaceImpedance.h"
 #include "domain/VX_DomainSymmetricMatrices.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "io/VX_File.h"
@@ -10,7 +10,7 @@
 #include "potential/VX_MeshPotentials.h"
 #include "prop/VX_ElementMaterials.h"
 #include "prop/VX_PropertiesSet.h"
-#include "source/VX_FieldSources.h"
+#include "source/core/VX_FieldSources.h"
 
 void VX_QuasiStaticMagneticField::AssembleLinearMatrices(VX_DomainSymmetricMatrixProfile* profile) {
   VX_CHECK(profile && ffile_system_matrices && ffile_system_matrices->State() == 2);

@@ -2,14 +2,14 @@
 
 #include "analysis/VX_RunServices.h"
 #include "analysis/VX_SourceCards.h"
-#include "boundary/VX_InfiniteElement.h"
-#include "boundary/VX_PeriodicConditions.h"
+#include "boundary/infinite/VX_InfiniteElement.h"
+#include "boundary/intermesh/VX_PeriodicConditions.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "post/VX_CoilFluxDensity.h"
-#include "postfile/VX_PostGeometry.h"
+#include "postfile/mesh/VX_PostGeometry.h"
 #include "prop/VX_MagneticProperty.h"
-#include "source/VX_MAGNET.h"
 #include "source/coil/VX_COIL_Regularization.h"
+#include "source/regional/VX_MAGNET.h"
 
 namespace {
 

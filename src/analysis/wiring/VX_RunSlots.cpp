@@ -130,7 +130,6 @@ std::vector<VX_RunSlot> run_slots() {
       VX_SLOT(mesh_run_context, writeInterMeshBoundary),
       VX_SLOT(mesh_run_context, readInterMeshBoundary),
       // mesh/VX_DomainMeshLoading.h
-      VX_SLOT(mesh_input, convertMeshFile),
       VX_SLOT(mesh_input, translateMesh),
       VX_SLOT(mesh_input, generateBoxMesh),
       // mesh/VX_MeshSetPreprocessing.h

@@ -1,0 +1,243 @@
+#include "boundary/cards/VX_BoundaryCards.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "basic/VX_AnalysisType.h"
+#include "basic/VX_Error.h"
+#include "boundary/VX_Boundaries.h"
+#include "boundary/infinite/VX_InfiniteElement.h"
+#include "boundary/sliding/VX_SlidingSurface.h"
+#include "io/VX_CardInput.h"
+#include "mesh/core/VX_Mesh.h"
+#include "mesh/gen/VX_Geometry.h"
+#include "mesh/part/VX_MeshSetPreprocessing.h"
+
+std::unique_ptr<A_FixedLines> A_fixed_lines;
+
+void A_FixedLines::FlagFixedEdges(VX_Mesh* mesh) const {
+  VX_NodeArray& nodes = *mesh->nodes;
+  VX_EdgeElementArray& edges = *mesh->edges;
+  const int lines = Count();
+  for (int e = 0; e < edges.Count(); ++e) {
+    VX_Node& start = nodes[edges[e].startNode];
+    VX_Node& end = nodes[edges[e].endNode];
+    const VX_3dPoint p = {start.x, start.y, start.z};
+    const VX_3dPoint q = {end.x, end.y, end.z};
+    bool fixed = false;
+    for (int l = 0; l < lines; ++l) {
+      const bool onStart = (*this)[l].Contains(&p);
+      const bool onEnd = (*this)[l].Contains(&q);
+      if (onStart) start.boundaryFlags |= VX_Node::OnBn0Plane;
+      if (onEnd) end.boundaryFlags |= VX_Node::OnBn0Plane;
+      fixed = fixed || (onStart && onEnd);
+    }
+    if (fixed) edges[e].flags |= VX_EdgeElement::OnBn0Plane;
+  }
+}
+
+namespace {
+
+bool is_symmetricity(int v) { return v == -1 || v == 0 || v == 1; }
+
+void read_distance_judge(VX_TextFile* input) {
+  read_card(input, "* DISTANCE_JUDGE(m) * Distance for judgement (m)\n", "%lf");
+  std::sscanf(CARD_INPUT.line, "%lf", &CARD_INPUT.dval[0]);
+  // Every coincidence test is strict, so a tolerance of 0 would match nothing.
+  if (!(CARD_INPUT.dval[0] > 0.0)) card_error(input);
+  set_distance_judge(CARD_INPUT.dval[0]);
+}
+
+// The end faces of a one-layer two-dimensional model: true when they need the periodic
+// condition that joins them (electric analyses, or the GEOMETRY card asked for it);
+// otherwise adds their two Bn = 0 planes to planes.
+bool add_end_face_planes(VX_Bn0Surfaces& planes, bool electric) {
+  const VX_Geometry* geometry = model_geometry.get();
+  if (!geometry || (geometry->kind != 1 && geometry->kind != 2)) return false;
+  if (electric || !geometry->endFacePlanes) return true;
+  if (geometry->kind == 1) {
+    planes.AddPlane(0.0, 0.0, 1.0, 0.5 * geometry->deltaZ);
+    planes.AddPlane(0.0, 0.0, 1.0, -0.5 * geometry->deltaZ);
+  } else {
+    const double half = 0.5 * geometry->angle;
+    planes.AddPlane(std::sin(half), std::cos(half), 0.0, 0.0);
+    planes.AddPlane(-std::sin(half), std::cos(half), 0.0, 0.0);
+  }
+  return false;
+}
+
+void read_fixed_lines(VX_TextFile* input) {
+  read_card(input, "* NO_A0_LINE *\n", "%d");
+  std::sscanf(CARD_INPUT.line, "%d", &CARD_INPUT.ival[0]);
+  const int count = CARD_INPUT.ival[0];
+  if (count < 0) card_error(input);
+  if (count == 0) return;
+  auto lines = std::make_unique<A_FixedLines>(count);
+  for (int n = 0; n < count; ++n) {
+    read_card(input,
+              n == 0 ? "*    SX(m) *    SY(m)  *    SZ(m)  *    EX(m)  *    EY(m)  *    EZ(m)  *\n"
+                     : nullptr,
+              "%lf %lf %lf %lf %lf %lf");
+    double* v = CARD_INPUT.dval;
+    std::sscanf(CARD_INPUT.line, "%lf %lf %lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3], &v[4],
+                &v[5]);
+    lines->Append({{v[0], v[1], v[2]}, {v[3], v[4], v[5]}});
+  }
+  lines->SetCapacity(lines->Count());
+  A_fixed_lines = std::move(lines);
+}
+
+struct CyclicCard {
+  int kind;
+  int symmetricity;
+  int division;
+  int surfaceMaterial;
+  double fitness;
+  int lineInput;
+  int conditions;
+};
+
+CyclicCard read_cyclic_card(VX_TextFile* input, bool sliding) {
+  read_card(input,
+            "* CYCLIC  *  SYMMETRICITY * DIVISION * SURFACE_MAT_ID * FITTNESS * LINE_INPUT * "
+            "N_CYCLIC *\n",
+            "%d %d %d %d %lf %d %d");
+  int* iv = CARD_INPUT.ival;
+  double* dv = CARD_INPUT.dval;
+  std::sscanf(CARD_INPUT.line, "%d %d %d %d %lf %d %d", &iv[0], &iv[1], &iv[2], &iv[3], &dv[0],
+              &iv[4], &iv[5]);
+  CyclicCard c = {iv[0], iv[1], iv[2], iv[3], dv[0], iv[4], iv[5]};
+  bool valid;
+  if (!sliding) {
+    valid = c.kind >= 0 && c.kind <= 4 && (c.kind == 0 || is_symmetricity(c.symmetricity)) &&
+            c.conditions >= 0;
+  } else {
+    // A sliding model needs its sliding surface: SURFACE_MAT_ID -1 would leave none.
+    const bool surface =
+        c.division >= 1 && c.surfaceMaterial >= 1 && c.fitness >= 0.0 && c.fitness < 0.5;
+    valid = c.kind >= 1 && c.kind <= 3 && is_symmetricity(c.symmetricity) && surface &&
+            is_zero_or_one(c.lineInput) && c.conditions >= 0;
+  }
+  if (!valid) card_error(input);
+  if (c.conditions == 0) c.conditions = 1;
+  return c;
+}
+
+bool has_helical_condition(const VX_PeriodicConditions& list) {
+  for (int k = 0; k < list.Count(); ++k) {
+    if (list[k].Kind() == 4) return true;
+  }
+  return false;
+}
+
+void read_sliding_line(VX_TextFile* input, SlideSurfaceData& data) {
+  read_card(input,
+            "*    SX(m) *    SY(m)  *    SZ(m)  *    EX(m)  *    EY(m)  *    EZ(m)  * MESH_NO *\n",
+            "%lf %lf %lf %lf %lf %lf %d");
+  double* v = CARD_INPUT.dval;
+  std::sscanf(CARD_INPUT.line, "%lf %lf %lf %lf %lf %lf %d", &v[0], &v[1], &v[2], &v[3], &v[4],
+              &v[5], &CARD_INPUT.ival[0]);
+  if (CARD_INPUT.ival[0] < 0) card_error(input);
+  data.hasLine = true;
+  data.line = {{v[0], v[1], v[2]}, {v[3], v[4], v[5]}};
+}
+
+// The infinite elements close a magnetostatic model only: the other analyses assemble
+// no element matrices of theirs. The condition reads no card, so its parameters are
+// printed to "check" where the user sees them.
+std::unique_ptr<FarBoundaryCondition> new_infinite_condition(
+    const VX_InfiniteIntegrands* integrands) {
+  if (analysis_type.staticKind == 0 || analysis_type.electricKind != 0 ||
+      analysis_type.steadyCurrent != 0) {
+    stop_run(1, StopLog::errors_and_check,
+             "**** FAR_BOUNDARY_CONDITION 2 (infinite elements) closes magnetostatic analyses "
+             "only. Job stops. ****\n");
+  }
+  auto condition = std::make_unique<InfiniteCondition>(integrands);
+  const VX_InfiniteParameters& p = condition->parameters;
+  if (check_stream) {
+    std::fprintf(check_stream,
+                 "  Infinite elements: radial order %d, node unknowns %d, pole (%g, %g, %g), "
+                 "output layers %d\n",
+                 p.order, p.nodeUnknowns ? 1 : 0, p.pole.x, p.pole.y, p.pole.z,
+                 p.outputLayers ? p.layers : 0);
+  }
+  return condition;
+}
+
+}  // namespace
+
+void read_far_boundary_condition(VX_Boundaries* boundaries, VX_TextFile* input,
+                                 const VX_InfiniteIntegrands* integrands) {
+  read_card(input, "* FAR_BOUNDARY_CONDITION \n", "%d");
+  std::sscanf(CARD_INPUT.line, "%d", &CARD_INPUT.ival[0]);
+  const int kind = CARD_INPUT.ival[0];
+  std::unique_ptr<FarBoundaryCondition> condition;
+  switch (kind) {
+    case 0:
+      condition = std::make_unique<Bn0Condition>();
+      break;
+    case 1:
+      condition = std::make_unique<Ht0Condition>();
+      break;
+    case 3:
+      condition = std::make_unique<HtCondition>();
+      break;
+    case 2:
+      condition = new_infinite_condition(integrands);
+      break;
+    default:
+      card_error(input);
+  }
+  boundary_settings.far_boundary_condition = kind;
+  condition->ReadParameters(input);
+  boundaries->condition = std::move(condition);
+}
+
+void read_boundary_conditions(VX_TextFile* input, const BoundaryCardAnalysis& analysis) {
+  install_boundaries(std::make_unique<VX_Boundaries>());
+  VX_Boundaries& boundaries = *run_boundaries;
+  read_far_boundary_condition(&boundaries, input, analysis.infiniteIntegrands);
+  read_distance_judge(input);
+  boundaries.bn0Planes->Read(input, "* NO_BN0_PLANES *\n");
+  const bool periodicEndFaces = add_end_face_planes(*boundaries.bn0Planes, analysis.electric);
+  boundaries.ht0Planes->Read(input, "* NO_HT0_PLANES *\n");
+  read_fixed_lines(input);
+  const CyclicCard cyclic = read_cyclic_card(input, analysis.sliding);
+  auto periodic = std::make_unique<VX_PeriodicConditions>();
+  periodic->Read(input, cyclic.kind, cyclic.symmetricity, cyclic.conditions, analysis.sliding);
+  // The periodic pairing joins an edge's first unknown only, so the further radial
+  // unknowns of the infinite elements on a periodic face would stay unpaired: a wrong field
+  // with no sign of it. Such a model is refused.
+  if (boundary_settings.far_boundary_condition == 2 && periodic->Count() > 0) {
+    stop_run(1, StopLog::errors_and_check,
+             "**** FAR_BOUNDARY_CONDITION 2 (infinite elements) cannot be combined with "
+             "periodic or cyclic conditions (CYCLIC). Job stops. ****\n");
+  }
+  // An antiperiodic rotation adds the z axis to the A = 0 lines.
+  mesh_preprocessing.fixedLines = A_fixed_lines != nullptr;
+  if (periodic->Count() > 0) boundaries.periodicConditions = std::move(periodic);
+  mesh_preprocessing.periodicCount = boundaries.PeriodicCount();
+  mesh_preprocessing.periodicList = boundaries.periodicConditions.get();
+  if (analysis.sliding) {
+    auto data = std::make_unique<SlideSurfaceData>();
+    data->division = cyclic.division;
+    data->surfaceMaterial = cyclic.surfaceMaterial;
+    data->fitness = cyclic.fitness;
+    data->lineInput = cyclic.lineInput;
+    if (cyclic.lineInput == 1) read_sliding_line(input, *data);
+    boundaries.slideSurface = std::move(data);
+  }
+
+  if (analysis.sliding && boundaries.periodicConditions &&
+      has_helical_condition(*boundaries.periodicConditions)) {
+    stop_run(1, StopLog::errors_and_check,
+             "**** A helical periodic condition (CYCLIC 4) has no period step for sliding "
+             "boundaries. Job stops. ****\n");
+  }
+  if (periodicEndFaces) {
+    stop_run(1, StopLog::errors_and_check,
+             "**** The periodic condition between the end faces of the two-dimensional model "
+             "cannot be built yet. Job stops. ****\n");
+  }
+}

@@ -1,0 +1,122 @@
+#include "boundary/intermesh/VX_PeriodicConditions.h"
+
+#include <cstdio>
+
+#include "basic/VX_Check.h"
+#include "basic/VX_Error.h"
+#include "boundary/VX_Boundaries.h"
+#include "io/VX_CardInput.h"
+#include "mesh/core/VX_Mesh.h"
+#include "mesh/core/VX_MeshSet.h"
+
+namespace {
+
+// The parameter card of a periodic condition of kind 1 to 4, checked, and the condition
+// it describes.
+std::unique_ptr<VX_Cyclic> read_condition(VX_TextFile* input, int kind, int symmetricity,
+                                          bool sliding) {
+  double* v = CARD_INPUT.dval;
+  v[0] = v[1] = v[2] = v[3] = 0.0;
+  switch (kind) {
+    case 1: {
+      read_card(input, "*   DX(m) *   DY(m) *   DZ(m) *\n", "%lf %lf %lf");
+      std::sscanf(CARD_INPUT.line, "%lf %lf %lf", &v[0], &v[1], &v[2]);
+      const int positive = (v[0] > 0.0) + (v[1] > 0.0) + (v[2] > 0.0);
+      const int zero = (v[0] == 0.0) + (v[1] == 0.0) + (v[2] == 0.0);
+      if (sliding ? !(positive == 1 && zero == 2) : zero == 3) card_error(input);
+      return std::make_unique<VX_TransitionalPeriodicBoundary>(symmetricity, v);
+    }
+    case 2:
+    case 3:
+      read_card(input, "*   ANGLE(deg) *\n", "%lf");
+      std::sscanf(CARD_INPUT.line, "%lf", &v[0]);
+      if (!(v[0] > 0.0 && v[0] <= 360.0)) card_error(input);
+      if (kind == 2) return std::make_unique<VX_RotationalPeriodicBoundary>(symmetricity, v[0]);
+      return std::make_unique<VX_ClawTypePeriodicBoundary>(symmetricity, v[0]);
+    case 4:
+      read_card(input, "*   DX(m) *   DY(m) *   DZ(m) *  PITCH  *\n", "%lf %lf %lf %lf");
+      std::sscanf(CARD_INPUT.line, "%lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3]);
+      if (!(v[0] == 0.0 && v[1] == 0.0 && v[2] != 0.0 && v[3] > 0.0)) card_error(input);
+      return std::make_unique<VX_HericalPeriodicBoundary>(symmetricity, v[3], v);
+    default:
+      card_error(input);
+  }
+}
+
+}  // namespace
+
+void VX_PeriodicConditions::Append(std::unique_ptr<VX_Cyclic> condition) {
+  const int count = Count();
+  if (count == maxConditions) {
+    stop_runf(1, StopLog::errors, "*** Number of periodic conditions exceds NUMCYCLICS(%d).\n",
+              maxConditions);
+  }
+  condition->flags =
+      static_cast<uint8_t>((condition->flags & ~3u) | static_cast<unsigned>(count + 1));
+  boundaries.push_back(condition.get());
+  conditions[count] = std::move(condition);
+}
+
+void VX_PeriodicConditions::Read(VX_TextFile* input, int kind, int symmetricity, int number,
+                                 bool sliding) {
+  if (kind == 0 || number == 0) return;
+  for (int n = 0; n < number; ++n) {
+    if (kind != 0) Append(read_condition(input, kind, symmetricity, sliding));
+    if (n + 1 == number) break;
+    read_card(input, "* CYCLIC     *  SYMMETRICITY *\n", "%d %d");
+    int* iv = CARD_INPUT.ival;
+    iv[0] = iv[1] = 0;
+    std::sscanf(CARD_INPUT.line, "%d %d", &iv[0], &iv[1]);
+    kind = iv[0];
+    symmetricity = iv[1];
+    if (!(kind == 0 || (kind >= 1 && kind <= 4 && is_zero_or_one(symmetricity)))) {
+      card_error(input);
+    }
+  }
+}
+
+void VX_PeriodicConditions::SetPotentials(VX_Mesh* mesh, VX_MeshPotentials* potentials) {
+  VX_CHECK(mesh != nullptr && potentials != nullptr);
+  for (int k = 0; k < Count(); ++k) {
+    VX_PeriodicItemLists& items = lists[k];
+    potentials->SetUpPeriodic(mesh, items);
+    const bool fixUnpaired = conditions[k]->symmetricity != -1;
+    if (items.nodes) {
+      for (int i = 0; i < items.nodes->Count(); ++i) {
+        const VX_Node& node = *(*items.nodes)[i];
+        if (node.relationSign == 0 || (fixUnpaired && !node.relatedNode)) {
+          potentials->FixNode((*items.nodeIndices)[i]);
+        }
+      }
+    }
+    if (items.edges) {
+      for (int i = 0; i < items.edges->Count(); ++i) {
+        const VX_EdgeElement& edge = *(*items.edges)[i];
+        if (edge.relationSign == 0 || (fixUnpaired && !edge.relatedEdge)) {
+          potentials->FixEdge((*items.edgeIndices)[i]);
+        }
+      }
+    }
+  }
+}
+
+void set_up_periodic_boundaries(VX_MeshSet* set) {
+  VX_CHECK(set != nullptr);
+  if (!run_boundaries || !run_boundaries->periodicConditions) return;
+  VX_PeriodicConditions& list = *run_boundaries->periodicConditions;
+  for (int k = 0; k < list.Count(); ++k) {
+    VX_Cyclic& condition = list.Condition(k);
+    condition.Setup(set);
+    condition.MakePairs();
+    condition.ExchangeInterfaceMarks();
+  }
+}
+
+void connect_mesh_set_domains_with_periodic(VX_MeshSet* set, VX_MeshSetPotentials* potentials) {
+  connect_mesh_set_domains(set, potentials);
+  if (!set || set->DomainCount() < 2 || !run_boundaries || !run_boundaries->periodicConditions) {
+    return;
+  }
+  VX_PeriodicConditions& list = *run_boundaries->periodicConditions;
+  for (int k = 0; k < list.Count(); ++k) MakePutGetProfiles(&list.Condition(k), potentials);
+}

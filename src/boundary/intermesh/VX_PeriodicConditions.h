@@ -1,0 +1,53 @@
+#pragma once
+
+#include <memory>
+
+#include "boundary/intermesh/VX_Cyclic.h"
+#include "mesh/topo/VX_PeriodicMaps.h"
+#include "potential/VX_MeshPotentials.h"
+
+class VX_TextFile;
+
+// The periodic conditions of the run, at most three cyclic boundaries in input order.
+// The list owns them; the mesh reads them through its VX_PeriodicMaps base, which
+// holds the same conditions. The boundary-condition block makes and reads it once; the
+// mesh pre-processing pairs their items and the mesh potentials tie their unknowns.
+class VX_PeriodicConditions : public VX_PeriodicMaps {
+ public:
+  static constexpr int maxConditions = 3;  // NUMCYCLICS
+
+  // Reads the cards of `number` conditions (0 counts as none), the first of the given
+  // kind and symmetricity: per condition the parameter card of its kind, checked (a
+  // value outside its range is a card error), and before each further condition the
+  // "* CYCLIC     *  SYMMETRICITY *" card (a kind of 0 adds nothing for that turn). A
+  // fourth condition stops the job after its card with "*** Number of periodic
+  // conditions exceds NUMCYCLICS(3)." in "stderr". sliding: stator and rotor meshes
+  // with a sliding surface, whose translation must run along one positive axis.
+  void Read(VX_TextFile* input, int kind, int symmetricity, int number, bool sliding);
+  // Appends a condition and gives it the next condition number; stops the job as Read
+  // does when the list is full.
+  void Append(std::unique_ptr<VX_Cyclic> condition);
+
+  VX_Cyclic& Condition(int k) const { return *conditions[k]; }
+  // The item lists of condition k while the mesh potentials tie its unknowns.
+  VX_PeriodicItemLists& Lists(int k) { return lists[k]; }
+
+  // For each condition: the potentials list the items of the mesh's own periodic maps
+  // and fix the image items (which take their partner's unknown when the links are
+  // applied); unless the condition's symmetricity is -1 they also fix the listed
+  // items that found no partner.
+  void SetPotentials(VX_Mesh* mesh, VX_MeshPotentials* potentials);
+
+ private:
+  std::unique_ptr<VX_Cyclic> conditions[maxConditions];
+  VX_PeriodicItemLists lists[maxConditions];
+};
+
+// The mesh pre-processing step of the periodic conditions (collective): each condition
+// is set up on the mesh set and pairs the items of its sides between the domains, then
+// makes their potential-interface marks agree. Nothing without conditions.
+void set_up_periodic_boundaries(VX_MeshSet* set);
+// The put/get profiles of the mesh-set potentials over the set's inter-mesh boundary
+// and then over every periodic condition (collective); a mesh set of one domain shares
+// no unknown.
+void connect_mesh_set_domains_with_periodic(VX_MeshSet* set, VX_MeshSetPotentials* potentials);

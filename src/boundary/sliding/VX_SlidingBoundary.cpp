@@ -1,0 +1,274 @@
+#include "boundary/sliding/VX_SlidingBoundary.h"
+
+#include <cstdio>
+#include <map>
+
+#include "basic/VX_Check.h"
+#include "basic/VX_Error.h"
+#include "basic/VX_MPI_Impl.h"
+#include "basic/VX_MPI_Records.h"
+#include "basic/VX_Process.h"
+#include "boundary/VX_Boundaries.h"
+#include "boundary/intermesh/VX_InterMeshBoundary.h"
+#include "boundary/intermesh/VX_PeriodicConditions.h"
+#include "domain/VX_InterfaceCoupling.h"
+#include "mesh/core/VX_Mesh.h"
+#include "mesh/core/VX_MeshSet.h"
+
+std::unique_ptr<SlidingBoundaryList> sliding_boundary_list;
+
+namespace {
+
+void write_check(const char* text) {
+  if (!check_stream) return;
+  std::fputs(text, check_stream);
+  std::fflush(check_stream);
+}
+
+// Appends one domain's surface lists to the result lists, whose node search tree must
+// exist: a node that coincides with a listed one takes its position, and every edge keeps
+// the direction it had in the mesh data.
+void join_lists(SimpleMesh::NodeArray& nodes, VX_SimpleArray<SimpleMesh::Edge>& edges,
+                const VX_SimpleArray<SimpleMesh::Node>& inNodes,
+                const VX_SimpleArray<SimpleMesh::Edge>& inEdges) {
+  int largest = -1;
+  for (int i = 0; i < inNodes.Count(); ++i) {
+    if (inNodes[i].index > largest) largest = inNodes[i].index;
+  }
+  std::vector<int> map(static_cast<size_t>(largest + 1), -1);
+  for (int i = 0; i < inNodes.Count(); ++i) {
+    const SimpleMesh::Node& n = inNodes[i];
+    VX_CHECK(n.index >= 0);
+    const int count = nodes.Count();
+    const int at = nodes.AddUniqueNode(n);
+    if (at == count) nodes.Append(SimpleMesh::Node(n.x, n.y, n.z, at));
+    map[static_cast<size_t>(n.index)] = at;
+  }
+  for (int i = 0; i < inEdges.Count(); ++i) {
+    const SimpleMesh::Edge& e = inEdges[i];
+    VX_CHECK(e.start >= 0 && e.start <= largest && e.end >= 0 && e.end <= largest);
+    const int u = map[static_cast<size_t>(e.reversed ? e.end : e.start)];
+    const int v = map[static_cast<size_t>(e.reversed ? e.start : e.end)];
+    if (u == v) {
+      const SimpleMesh::Node& p = nodes[u];
+      stop_runf(1, StopLog::errors_and_check,
+                "**** Two nodes of a sliding edge merge at (%g, %g, %g). Job stops. ****\n", p.x,
+                p.y, p.z);
+    }
+    SimpleMesh::Edge record;
+    record.edge = edges.Count();
+    record.start = u < v ? u : v;
+    record.end = u < v ? v : u;
+    record.reversed = u > v ? 1 : 0;
+    edges.Append(record);
+  }
+}
+
+// Runs exchange(destination, source) for both directions of every stage of the ring
+// schedule over n domains, so that every pair of processes meets once each way.
+template <class Exchange>
+void exchange_with_all(int n, Exchange exchange) {
+  for (int stage = 1; stage <= n / 2; ++stage) {
+    const VX_StagePartners p = stage_partners(n, process_rank, stage);
+    exchange(p.destination, p.source);
+    exchange(p.source, p.destination);
+  }
+}
+
+}  // namespace
+
+void VX_SlidingBoundary::MakeEdgePutGetProfile(VX_BlockPutGetProfile& profile) {
+  VX_SlidingMeshExtruction* x = extrusion.get();
+  if (process_rank < numDomains && x && x->hasSlidingNodes) {
+    // Every domain lists, towards each neighbour, the slide unknowns they share in its
+    // own numbering. Both sides list the same positions in increasing order, so the
+    // entries of the two lists of a pair correspond one to one.
+    for (int j = 0; j < numDomains; ++j) {
+      if (j == process_rank) continue;
+      VX_SlidingConnectionMesh* connection = nullptr;
+      for (int k = 0; k < x->connectionMeshes.Count(); ++k) {
+        VX_SlidingConnectionMesh* m = x->connectionMeshes[k];
+        if (m && m->neighbourDomain == j) connection = m;
+      }
+      if (!connection) continue;
+      if (check_stream) {
+        std::fprintf(check_stream, "neighbor from=%d to=%d\n", process_rank, j);
+        std::fflush(check_stream);
+      }
+      VX_SimpleArray<SIGNED_INDEX> empty;
+      VX_SimpleArray<SIGNED_INDEX>& own = connection->ownIndices ? *connection->ownIndices : empty;
+      VX_SimpleArray<SIGNED_INDEX>& theirs = *connection->neighbourIndices;
+      if (own.Count() != theirs.Count()) {
+        stop_runf(1, StopLog::errors_and_check,
+                  "**** The sliding variables shared by domains %d and %d do not match: %d in "
+                  "domain %d, %d in domain %d. Job stops. ****\n",
+                  process_rank, j, own.Count(), process_rank, theirs.Count(), j);
+      }
+      for (int k = 0; k < own.Count(); ++k) {
+        if (own[k].index == -1 || theirs[k].index == -1) own[k].index = theirs[k].index = -1;
+      }
+      if (check_stream) {
+        std::fprintf(check_stream, "--- VariableArray from %d to %d ---\n", process_rank, j);
+        std::fprintf(check_stream, "---  %d  %d ---\n", own.Count(), theirs.Count());
+        // On file before the barrier: a process may end the job right after it.
+        std::fflush(check_stream);
+      }
+      MakeEdgeIndexList(profile, j, process_rank, own);
+    }
+  }
+  mpi_barrier();
+  if (check_stream) std::fflush(check_stream);
+}
+
+void VX_SlidingBoundary::AgreeEndRings() {
+  VX_SlidingMeshExtruction* x = process_rank < numDomains ? extrusion.get() : nullptr;
+  if (x && !x->hasSlidingNodes) x = nullptr;
+  const bool votes = x && x->edgePositions;
+  if (votes) x->DropFixedEndRings();
+  std::vector<int> free = {votes ? x->firstRingFree : 1, votes ? x->lastRingFree : 1};
+  mpi_smallest_ints(free);
+  if (!x) return;
+  x->firstRingFree = free[0];
+  x->lastRingFree = free[1];
+}
+
+void SlidingBoundaryList::CreateExtrusions(VX_MeshSet* set, const VX_PeriodicConditions* conditions,
+                                           const SlideSurfaceData* data) {
+  for (auto& boundary : items) {
+    if (boundary->meshSet) continue;
+    boundary->meshSet = set;
+    boundary->numDomains = set->DomainCount();
+    if (VX_Mesh* own = set->OwnMesh()) {
+      boundary->extrusion = std::make_unique<VX_SlidingMeshExtruction>(
+          boundary->number, own, boundary->numDomains, conditions, data);
+    }
+  }
+}
+
+int SlidingBoundaryList::CollectSlideFaces() {
+  int count = 0;
+  for (auto& boundary : items) {
+    VX_SlidingMeshExtruction* x = boundary->extrusion.get();
+    if (!x) continue;
+    if (mode) {
+      x->CollectSlideEdgesOnLine();
+    } else {
+      count += x->CollectSlideLines();
+    }
+  }
+  return mode ? 0 : count;
+}
+
+void SlidingBoundaryList::GatherSlideMeshes(VX_SlidingBoundary& boundary) {
+  VX_SlidingMeshExtruction* x = boundary.extrusion.get();
+  auto nodes = std::make_unique<SimpleMesh::NodeArray>();
+  auto edges = std::make_unique<VX_SimpleArray<SimpleMesh::Edge>>();
+  nodes->BuildSearchTree();
+  if (x) join_lists(*nodes, *edges, *x->surfaceNodes, *x->surfaceEdges);
+  // What this process sends: its own lists, merged.
+  VX_SimpleArray<SimpleMesh::Node> sentNodes;
+  VX_SimpleArray<SimpleMesh::Edge> sentEdges;
+  for (int i = 0; i < nodes->Count(); ++i) sentNodes.Append((*nodes)[i]);
+  for (int i = 0; i < edges->Count(); ++i) sentEdges.Append((*edges)[i]);
+
+  const int n = boundary.numDomains;
+  std::map<int, VX_SimpleArray<SimpleMesh::Node>> receivedNodes;
+  std::map<int, VX_SimpleArray<SimpleMesh::Edge>> receivedEdges;
+  exchange_with_all(n, [&](int dest, int source) {
+    VX_SimpleArray<SimpleMesh::Node>* into = source != -1 ? &receivedNodes[source] : nullptr;
+    exchangeArray<SimpleMesh::Node>(&sentNodes, dest, into, source);
+  });
+  exchange_with_all(n, [&](int dest, int source) {
+    VX_SimpleArray<SimpleMesh::Edge>* into = source != -1 ? &receivedEdges[source] : nullptr;
+    exchangeArray<SimpleMesh::Edge>(&sentEdges, dest, into, source);
+  });
+  for (auto& [rank, list] : receivedNodes) join_lists(*nodes, *edges, list, receivedEdges[rank]);
+  nodes->DeleteSearchTree();
+  if (!x) return;
+  x->surfaceNodes = std::move(nodes);
+  x->surfaceEdges = std::move(edges);
+}
+
+void SlidingBoundaryList::MakeSlideEdgeChains() {
+  for (auto& boundary : items) {
+    GatherSlideMeshes(*boundary);
+    if (boundary->extrusion) boundary->extrusion->MakeSlideEdgeChain();
+  }
+}
+
+void SlidingBoundaryList::MakeSlideNodePositions() {
+  for (auto& boundary : items) {
+    if (boundary->extrusion) boundary->extrusion->MarkSlidingFaces();
+  }
+}
+
+void SlidingBoundaryList::MarkSlideEdges() {
+  for (auto& boundary : items) {
+    if (boundary->extrusion) boundary->extrusion->MarkSlideEdges();
+  }
+}
+
+void SlidingBoundaryList::SetSlideContactingElements() {
+  for (auto& boundary : items) {
+    VX_SlidingMeshExtruction* x = boundary->extrusion.get();
+    if (x) x->MarkContactingElements();
+    write_check("SetSlideContactingElements\n");
+    // The list sent: the fixed flag and the motion index, then the records.
+    VX_SimpleArray<int> header;
+    const EdgePositionArray* own = x ? x->edgePositions.get() : nullptr;
+    header.Append(own ? own->fixed : 0);
+    header.Append(own ? own->motion : -1);
+    std::map<int, VX_SimpleArray<int>> headers;
+    std::map<int, std::unique_ptr<EdgePositionArray>> lists;
+    exchange_with_all(boundary->numDomains, [&](int dest, int source) {
+      VX_SimpleArray<int>* into = source != -1 ? &headers[source] : nullptr;
+      exchangeArray<int>(&header, dest, into, source);
+      if (into && into->Count() != 2) {
+        stop_runf(1, StopLog::errors_and_check,
+                  "**** The edge positions of domain %d arrive with %d header values instead of "
+                  "2. Job stops. ****\n",
+                  source, into->Count());
+      }
+      EdgePositionArray* list = nullptr;
+      if (source != -1) {
+        lists[source] = std::make_unique<EdgePositionArray>();
+        list = lists[source].get();
+      }
+      exchangeArray<EDGE_POSITION>(own, dest, list, source);
+    });
+    if (!x) continue;
+    for (auto& [rank, list] : lists) {
+      list->fixed = headers[rank][0];
+      list->motion = headers[rank][1];
+      const int count = list->Count();
+      x->AddConnectionMesh(process_rank, rank, std::move(list));
+      if (check_stream) {
+        std::fprintf(check_stream, "domain=%d: from=%d, to=%d, count=%d\n", rank, rank,
+                     process_rank, count);
+        std::fflush(check_stream);
+      }
+    }
+  }
+}
+
+void create_sliding_extrusions(VX_MeshSet* set) {
+  VX_CHECK(run_boundaries && run_boundaries->slideSurface);
+  if (!sliding_boundary_list) {
+    sliding_boundary_list = std::make_unique<SlidingBoundaryList>();
+    sliding_boundary_list->items.push_back(std::make_unique<VX_SlidingBoundary>(1));
+    sliding_boundary_list->mode = run_boundaries->slideSurface->lineInput;
+  }
+  sliding_boundary_list->CreateExtrusions(set, run_boundaries->periodicConditions.get(),
+                                          run_boundaries->slideSurface.get());
+}
+
+void set_up_sliding_boundaries(VX_MeshSet* set) {
+  (void)set;
+  VX_CHECK(sliding_boundary_list != nullptr);
+  SlidingBoundaryList& list = *sliding_boundary_list;
+  list.CollectSlideFaces();
+  list.MakeSlideEdgeChains();
+  list.MakeSlideNodePositions();
+  list.MarkSlideEdges();
+  list.SetSlideContactingElements();
+}
