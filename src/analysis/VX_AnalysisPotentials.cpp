@@ -1,9 +1,9 @@
 #include "analysis/VX_AnalysisPotentials.h"
 
 #include "analysis/VX_Analysis.h"
-#include "analysis/VX_RunServices.h"
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
+#include "analysis/VX_RunServices.h"
 #include "domain/VX_GlobalPotentials.h"
 #include "mesh/core/VX_MeshSettings.h"
 

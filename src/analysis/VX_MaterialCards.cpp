@@ -1,10 +1,10 @@
 #include "analysis/VX_MaterialCards.h"
 
 #include "analysis/VX_Analysis.h"
-#include "analysis/VX_RunServices.h"
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_PendingServices.h"
+#include "analysis/VX_RunServices.h"
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
 #include "mesh/core/VX_MeshSettings.h"

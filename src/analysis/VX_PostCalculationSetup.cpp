@@ -1,10 +1,10 @@
 #include "analysis/VX_PostCalculationSetup.h"
 
 #include "analysis/VX_Analysis.h"
-#include "analysis/VX_RunServices.h"
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_PendingServices.h"
+#include "analysis/VX_RunServices.h"
 #include "analysis/VX_SourceCards.h"
 #include "analysis/stress/VX_StressAnalysis.h"
 #include "basic/VX_AnalysisType.h"

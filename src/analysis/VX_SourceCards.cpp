@@ -1,9 +1,9 @@
 #include "analysis/VX_SourceCards.h"
 
 #include "analysis/VX_Analysis.h"
-#include "analysis/VX_RunServices.h"
 #include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_PendingServices.h"
+#include "analysis/VX_RunServices.h"
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
@@ -17,10 +17,10 @@
 #include "prop/VX_PropertiesSet.h"
 #include "source/circuit/VX_Circuit.h"
 #include "source/circuit/VX_CircuitPotentials.h"
-#include "source/core/VX_FieldSources.h"
-#include "source/core/VX_TimeEvolutions.h"
 #include "source/coil/VX_A_SourcePotentials.h"
 #include "source/coil/VX_COIL.h"
+#include "source/core/VX_FieldSources.h"
+#include "source/core/VX_TimeEvolutions.h"
 #include "source/motion/VX_DynamicMotion.h"
 #include "source/motion/VX_Motion.h"
 
@@ -48,8 +48,7 @@ FieldSourceSettings field_source_settings() {
 }
 
 void read_field_source_cards(VX_Analysis* analysis, VX_TextFile* input) {
-  analysis->fieldSources.reset(
-      new VX_FieldSources(*analysis->Services().regularizationFacets));
+  analysis->fieldSources.reset(new VX_FieldSources(*analysis->Services().regularizationFacets));
   if (pending::input_ends_before(input, "SOURCE block", "no field sources")) return;
   analysis->fieldSources->Read(input, field_source_settings());
   const VX_Network* network = analysis->fieldSources->network.get();

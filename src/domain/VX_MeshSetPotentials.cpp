@@ -21,7 +21,6 @@
 
 std::unique_ptr<SystemBlocks> system_blocks;
 
-
 namespace {
 
 void trace(const char* line) {

@@ -33,11 +33,11 @@ enum class CoilSelection { sameRegion = 0, otherRegions = 1, all = 2 };
 
 // The amplitude-weighted flux density of the selected coils of `coils` (null, or a count
 // of 0, when the run has no coil field: then B is 0 and nothing is cached) at the
-// reference centre of a solid of the own domain mesh (its centre from the solid array's centre list, which
-// must exist), compared with the element's potential-region number. Cached per element
-// and selection for one time value; a request with another time (exact comparison)
-// refills the cache. Without moving coils each coil's own field at each point is
-// computed once per run.
+// reference centre of a solid of the own domain mesh (its centre from the solid array's
+// centre list, which must exist), compared with the element's potential-region number.
+// Cached per element and selection for one time value; a request with another time
+// (exact comparison) refills the cache. Without moving coils each coil's own field at
+// each point is computed once per run.
 void B_source_at_element_center(const VX_CoilFieldAccess* coils, double time,
                                 const VX_SolidRef& element, double* B, CoilSelection selection,
                                 VX_MeshSet* meshSet);

@@ -7,10 +7,10 @@
 #include "io/VX_PostFileType.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "post/VX_BIntegration.h"
-#include "source/core/VX_FieldSources.h"
 #include "source/coil/VX_COIL.h"
 #include "source/coil/VX_COIL_Arc.h"
 #include "source/coil/VX_COIL_Element.h"
+#include "source/core/VX_FieldSources.h"
 
 namespace {
 

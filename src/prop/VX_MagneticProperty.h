@@ -104,8 +104,7 @@ class LinearMagneticProperty : public VX_LinearProperty<double>, public VX_Magne
       VX_TextFile* input, double mu, const VX_Magnetization* magnetization);
   // magnetization (not owned) is taken off B; null: no magnets.
   explicit LinearMagneticProperty(std::unique_ptr<VX_LinearProperty<double>> permeability,
-                                  bool magnetic,
-                                  const VX_Magnetization* magnetization = nullptr);
+                                  bool magnetic, const VX_Magnetization* magnetization = nullptr);
 
   bool IsMagnetic() const override { return magnetic; }
   bool IsLinear() const override { return true; }

@@ -311,7 +311,6 @@ bool in_y_zero_plane(const std::string& key) {
   return true;
 }
 
-
 // The inter-mesh boundary as the connection of mesh-set potentials, with the fixing
 // above as the run's boundary conditions.
 class InterMeshPotentials : public InterMeshMpi {

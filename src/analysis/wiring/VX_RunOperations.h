@@ -2,12 +2,7 @@
 
 #include <memory>
 
-class VX_CoilFieldAccess;
-class VX_DomainExchanges;
-class VX_InfiniteIntegrands;
-class VX_Magnetization;
-class VX_RegularizationFacets;
-struct VX_RunServices;
+#include "analysis/VX_RunServices.h"
 
 // The run's implementations of the interfaces that lower layers declare for what they
 // need from above: the magnets' magnetisation (prop), the exchange objects of the mesh

@@ -33,10 +33,12 @@ void element_B(const VX_PostField& field, const VX_MetricSolidRef& element, cons
   for (int m = 0; m < 3; ++m) B[m] = solved[m];
   if (magnetic == 1) {
     if (potential_region(element.Element()) == 0) return;
-    B_source_at_element_center(field.coils, time, element, coils, CoilSelection::sameRegion, field.meshSet);
+    B_source_at_element_center(field.coils, time, element, coils, CoilSelection::sameRegion,
+                               field.meshSet);
     for (int m = 0; m < 3; ++m) B[m] += coils[m];
   } else {
-    B_source_at_element_center(field.coils, time, element, coils, CoilSelection::otherRegions, field.meshSet);
+    B_source_at_element_center(field.coils, time, element, coils, CoilSelection::otherRegions,
+                               field.meshSet);
     for (int m = 0; m < 3; ++m) B[m] -= coils[m];
   }
 }
@@ -54,7 +56,8 @@ void node_B(const VX_PostField& field, const VX_MetricSolidRef& element, int k,
   }
   for (int m = 0; m < 3; ++m) B[m] = solved[m];
   if (magnetic == 1 && region != 0) {
-    B_source_at_node(field.coils, time, node, region, coils, CoilSelection::sameRegion, field.meshSet);
+    B_source_at_node(field.coils, time, node, region, coils, CoilSelection::sameRegion,
+                     field.meshSet);
     for (int m = 0; m < 3; ++m) B[m] += coils[m];
   } else if (magnetic == -1 && region == 0) {
     B_source_at_node(field.coils, time, node, 0, coils, CoilSelection::otherRegions, field.meshSet);

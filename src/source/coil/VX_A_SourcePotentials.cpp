@@ -422,7 +422,8 @@ VX_A_SourcePotentialsSet::VX_A_SourcePotentialsSet(VX_MeshSet* meshSet,
     entry->domainVectorProfile = entry->DomainVectorProfile(meshSet->meshSetPotentials);
     coil_source_trace("DomainVectorProfile(profile)\n");
     if (regularization) {
-      entry->regularization = std::make_unique<VX_COIL_Regularization>(meshSet, k, settings, facets);
+      entry->regularization =
+          std::make_unique<VX_COIL_Regularization>(meshSet, k, settings, facets);
       coil_source_trace("regularization = new VX_COIL_Regularization\n");
       entry->regularization->MakeMatrices(meshSet);
       coil_source_trace("regularization->MakeMatrices(meshSet)\n");

@@ -236,7 +236,8 @@ int VX_COIL::NumDivisionPoints() const {
   return n;
 }
 
-double* VX_COIL::ForceIntegrals(double amplitude, double* out, const VX_CoilForceField& field) const {
+double* VX_COIL::ForceIntegrals(double amplitude, double* out,
+                                const VX_CoilForceField& field) const {
   for (const auto& element : elements) {
     if (!element->Integration()) continue;
     element->ForceIntegral(amplitude, field, out);

@@ -25,9 +25,7 @@ constexpr double deg = coil_pi / 180.0;
 
 class ArcTest : public ::testing::Test {
  protected:
-  void TearDown() override {
-    coil_settings = {};
-  }
+  void TearDown() override { coil_settings = {}; }
 };
 
 std::unique_ptr<VX_COIL_Arc> make_arc(double I, const VX_3dPoint& c, double R, double a, double w,
@@ -369,8 +367,9 @@ TEST_F(ArcTest, NearAndFarFormsMeetAndCurlAIsB) {
 
 TEST_F(ArcTest, ForceAndFluxLinkageIntegrands) {
   const double B0 = 0.3;
-  const vxtest::FunctionForceField uniformB(
-      [](const VX_3dPoint&) { return VX_3dVector{0.0, 0.0, 0.3}; });
+  const vxtest::FunctionForceField uniformB([](const VX_3dPoint&) {
+    return VX_3dVector{0.0, 0.0, 0.3};
+  });
   for (const int intZ : {0, 8}) {
     auto loop = make_loop(50.0, 0.2, 0.1, 0.001, 0.002);
     loop->SetIntegration({6, 2, 2, intZ});

@@ -316,8 +316,9 @@ TEST_F(BlockTest, DivisionForcesAreIdBTimesTheCurrentAlongEachQuarter) {
   const double I = 120.0, amplitude = 2.0, L = 0.5;
   // Uniform B0 across a bar along d: each quarter carries amplitude I (L/4) d x B0, with
   // the Gauss rule and with the adaptive rule along the divisions.
-  const vxtest::FunctionForceField uniform(
-      [](const VX_3dPoint&) { return VX_3dVector{0.1, -0.2, 0.3}; });
+  const vxtest::FunctionForceField uniform([](const VX_3dPoint&) {
+    return VX_3dVector{0.1, -0.2, 0.3};
+  });
   const VX_3dVector d{0.6, 0.8, 0.0};
   const VX_3dPoint S{0.1, 0.2, -0.3};
   for (const int intZ : {2, 0}) {
@@ -342,8 +343,9 @@ TEST_F(BlockTest, DivisionForcesAreIdBTimesTheCurrentAlongEachQuarter) {
   }
   // B_z = g x along a bar on the x axis: the quarters see the mean field of their own
   // stretch, so each division must integrate where it lies.
-  const vxtest::FunctionForceField growing(
-      [](const VX_3dPoint& p) { return VX_3dVector{0.0, 0.0, 3.0 * p.x}; });
+  const vxtest::FunctionForceField growing([](const VX_3dPoint& p) {
+    return VX_3dVector{0.0, 0.0, 3.0 * p.x};
+  });
   VX_COIL_Block bar(I, {0, 0, 0}, {L, 0, 0}, {0, 0.01, 0}, {0, 0, 0.01});
   bar.Setup();
   bar.SetIntegration({4, 1, 1, 2});

@@ -314,8 +314,9 @@ TEST_F(MeshedCoilTest, ForceAndFluxLinkageOfABarInAUniformField) {
   EXPECT_EQ(bar.Item(1).shape, VX_MeshedCOIL::warped);
 
   std::vector<double> forces(9);
-  EXPECT_EQ(coil.ForceIntegrals(2.0, forces.data(), vxtest::FunctionForceField(&uniform_flux_density)),
-            forces.data() + 9);
+  EXPECT_EQ(
+      coil.ForceIntegrals(2.0, forces.data(), vxtest::FunctionForceField(&uniform_flux_density)),
+      forces.data() + 9);
   // F = a I L x B0 per hexahedron: along -y, the warped one by its longer mean length.
   // The warped corner lengthens the mean of the bar's lateral extent by a quarter of its
   // shift.
