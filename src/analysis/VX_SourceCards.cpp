@@ -17,6 +17,7 @@
 #include "prop/VX_PropertiesSet.h"
 #include "source/circuit/VX_Circuit.h"
 #include "source/circuit/VX_CircuitPotentials.h"
+#include "source/circuit/VX_Network.h"
 #include "source/coil/VX_A_SourcePotentials.h"
 #include "source/coil/VX_COIL.h"
 #include "source/core/VX_FieldSources.h"

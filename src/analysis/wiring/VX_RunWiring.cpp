@@ -46,6 +46,7 @@
 #include "source/motion/VX_DeformedMesh.h"
 #include "source/motion/VX_DynamicMotion.h"
 #include "source/motion/VX_Motion.h"
+#include "source/regional/VX_MAGNET.h"
 
 namespace {
 
