@@ -2,8 +2,8 @@
 
 #include "analysis/VX_RunServices.h"
 #include "analysis/VX_SourceCards.h"
+#include "boundary/VX_Boundaries.h"
 #include "boundary/infinite/VX_InfiniteElement.h"
-#include "boundary/intermesh/VX_PeriodicConditions.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "post/VX_CoilFluxDensity.h"
 #include "postfile/mesh/VX_PostGeometry.h"
