@@ -14,7 +14,6 @@
 #include "BenchTiming.h"
 #include "analysis/VX_Analysis.h"
 #include "analysis/wiring/VX_Run.h"
-#include "analysis/wiring/VX_RunWiring.h"
 #include "basic/VX_Allocator.h"
 #include "basic/VX_Lists.h"
 #include "basic/VX_MPI_Impl.h"
@@ -90,15 +89,15 @@ inline const char* start_run(const char* name, const std::string& input, std::st
   run_directory = std::string(dir) + "/";
   set_up_allocator(0);
   open_run_files();
-  check_run_wiring();
   init_bit_arrays();
   return dir;
 }
 
-// The analysis of the run's input, read as main reads it (the input file is closed
-// after).
-inline std::unique_ptr<VX_Analysis> read_analysis() {
-  std::unique_ptr<VX_Analysis> analysis = VX_Analysis::Create(ffile_input, bench_run().Services());
+// The analysis of the run's input with the services (the run's unless given), read as
+// main reads it (the input file is closed after).
+inline std::unique_ptr<VX_Analysis> read_analysis(
+    const VX_RunServices& services = bench_run().Services()) {
+  std::unique_ptr<VX_Analysis> analysis = VX_Analysis::Create(ffile_input, services);
   analysis->ReadInput(ffile_input);
   delete ffile_input;
   ffile_input = nullptr;

@@ -65,7 +65,6 @@ int main(int argc, char** argv) {
   sources.Add(std::move(coil));
   sources.coilsPresent = true;
   point_flux_density.sources = &sources;
-  coil_flux_density_at_point = &B_at_a_point;
   std::vector<double> forces(3 * static_cast<size_t>(count_COIL_division_points(sources)));
   const double f = vxbench::seconds(
       [&] { calculatet_COIL_forces(forces.data(), sources, nullptr, nullptr, nullptr); });

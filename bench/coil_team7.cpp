@@ -39,7 +39,7 @@ using vxbench::phase_seconds;
 // The run's coil field as the flux-density results reach it, counting the evaluations.
 class CountingCoilField : public VX_CoilFieldAccess {
  public:
-  explicit CountingCoilField(VX_CoilFieldAccess* inner) : inner(inner) {}
+  explicit CountingCoilField(const VX_CoilFieldAccess* inner) : inner(inner) {}
   int Count() const override { return inner->Count(); }
   int PotentialNumber(int coil) const override { return inner->PotentialNumber(coil); }
   double Amplitude(int coil) const override { return inner->Amplitude(coil); }
@@ -54,7 +54,7 @@ class CountingCoilField : public VX_CoilFieldAccess {
   mutable long long evaluations = 0;
 
  private:
-  VX_CoilFieldAccess* inner;
+  const VX_CoilFieldAccess* inner;
 };
 
 // The first coil of the run's sources.
@@ -111,11 +111,12 @@ int main(int argc, char** argv) {
   const char* dir = vxbench::start_run("coil-team7", input, storage);
   if (!dir) return 1;
   std::ofstream(std::string(dir) + "/pre_geom") << model.NativeMesh();
-  CountingCoilField counter(coil_field_access);
-  coil_field_access = &counter;
+  VX_RunServices services = vxbench::bench_run().Services();
+  CountingCoilField counter(services.coilFields);
+  services.coilFields = &counter;
 
   std::unique_ptr<VX_Analysis> analysis;
-  const double read = phase_seconds([&] { analysis = vxbench::read_analysis(); });
+  const double read = phase_seconds([&] { analysis = vxbench::read_analysis(services); });
   const double mesh = phase_seconds([&] { analysis->Preprocessing(); });
   const double matrices = phase_seconds([&] { analysis->MakeSystemMatrices(); });
   const double loadVector = stop_watch_at(watch_source_load_vector)->total;
@@ -127,7 +128,6 @@ int main(int argc, char** argv) {
   if (coil && coil->sourcePotentials) parts = coil->sourcePotentials->lastTimes;
   const double perEvaluation = coil ? seconds_per_evaluation(*coil) : 0.0;
   analysis.reset();
-  coil_field_access = nullptr;
   vxbench::end_run();
 
   const std::vector<double> setUpPoints =

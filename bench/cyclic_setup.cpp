@@ -73,9 +73,13 @@ std::unique_ptr<VX_MeshPotentials> edge_potentials(VX_Mesh* mesh) {
 
 VX_Cyclic* bench_condition = nullptr;
 
-void connect_through_condition(VX_MeshSet*, VX_MeshSetPotentials* potentials) {
-  if (bench_condition) MakePutGetProfiles(bench_condition, potentials);
-}
+// The cyclic condition as the only exchange object of the mesh set.
+class ThroughCondition : public VX_DomainExchanges {
+ public:
+  void MakePutGetProfiles(VX_MeshSet*, VX_MeshSetPotentials* potentials) const override {
+    if (bench_condition) ::MakePutGetProfiles(bench_condition, potentials);
+  }
+};
 
 double largest_over_processes(double value) {
   std::vector<double> all(static_cast<size_t>(mpi_size()));
@@ -124,8 +128,8 @@ int main(int argc, char** argv) {
   // The vector-potential unknowns of a magnetostatic run: edge values only.
   potential_settings.edge_only_option = 1;
   bench_condition = process_count > 1 ? &condition : nullptr;
-  make_mesh_set_put_get_profiles = &connect_through_condition;
-  VX_MeshSetPotentials potentials(&set, &edge_potentials);
+  const ThroughCondition exchanges;
+  VX_MeshSetPotentials potentials(&set, &edge_potentials, &exchanges);
   mpi_barrier();
   const double profiles = vxbench::seconds([&] { potentials.Create(); });
 

@@ -10,7 +10,6 @@
 #include "analysis/VX_Analysis.h"
 #include "analysis/VX_SettingsAgreement.h"
 #include "analysis/wiring/VX_Run.h"
-#include "analysis/wiring/VX_RunWiring.h"
 #include "basic/VX_Allocator.h"
 #include "basic/VX_CommandLine.h"
 #include "basic/VX_Error.h"
@@ -98,7 +97,6 @@ int main(int argc, char** argv) {
   open_run_files();
   std::fputs("Init\n", check_stream);
   std::fflush(check_stream);
-  check_run_wiring();
   const std::string inputWarning = differing_input_warning(startUp, input_file_name());
   if (!inputWarning.empty()) {
     for (FILE* stream : {stderr, stderr_stream, check_stream}) {

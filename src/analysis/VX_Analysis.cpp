@@ -180,7 +180,7 @@ void VX_Analysis::Preprocessing() {
 
     if (run_settings.output.mesh && post_file_out.post_data_file) {
       start_watch(watch_output_geom);
-      services.output_post_geom_file(meshSet.get());
+      services.output_post_geom_file(meshSet.get(), fieldSources.get());
       stop_watch(watch_output_geom);
       services.write_t_r_interface(meshSet.get());
       services.write_boundary_surface(meshSet.get());

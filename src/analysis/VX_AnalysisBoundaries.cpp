@@ -1,15 +1,18 @@
 #include "analysis/VX_AnalysisBoundaries.h"
 
+#include "analysis/VX_Analysis.h"
+#include "analysis/VX_RunServices.h"
 #include "basic/VX_AnalysisType.h"
 #include "boundary/VX_Boundaries.h"
 #include "boundary/VX_BoundaryCards.h"
 
-void read_boundary_condition_cards(VX_TextFile* input) {
+void read_boundary_condition_cards(VX_Analysis* analysis, VX_TextFile* input) {
   const VX_AnalysisType& type = analysis_type;
-  BoundaryCardAnalysis analysis;
-  analysis.sliding = type.displacement2 != 0;
-  analysis.electric = type.electricKind != 0;
-  read_boundary_conditions(input, analysis);
+  BoundaryCardAnalysis cards;
+  cards.sliding = type.displacement2 != 0;
+  cards.electric = type.electricKind != 0;
+  cards.infiniteIntegrands = analysis->Services().infiniteIntegrands;
+  read_boundary_conditions(input, cards);
 }
 
 void write_run_boundaries(VX_BinaryFile* file) {

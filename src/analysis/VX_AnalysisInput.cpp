@@ -487,7 +487,7 @@ void read_card_blocks(VX_Analysis* analysis, VX_TextFile* input) {
                           run_settings.analysis.point_in_triangle, 5, s.model_geometry_kind());
   s.select_element_types();
   if (input_release > 2.15) s.read_coordinates(input);
-  s.read_boundary_conditions(input);
+  s.read_boundary_conditions(analysis, input);
   if (type.steadyCurrent ||
       (run_settings.analysis.data_type == 2 && run_settings.analysis.multi != 0)) {
     s.read_regular_meshes(input);

@@ -58,7 +58,7 @@ class VX_AnalysisServices {
   virtual void set_integration_rules(int, int, int, int) = 0;
   virtual void select_element_types() = 0;
   virtual void read_coordinates(VX_TextFile*) = 0;
-  virtual void read_boundary_conditions(VX_TextFile*) = 0;
+  virtual void read_boundary_conditions(VX_Analysis*, VX_TextFile*) = 0;
   virtual void read_regular_meshes(VX_TextFile*) = 0;
   // Kind of the model geometry made by read_geometry (0 to 4); 0 when there is none.
   virtual int model_geometry_kind() = 0;
@@ -92,7 +92,7 @@ class VX_AnalysisServices {
   virtual void read_mesh_set(VX_MeshSet*, VX_BinaryFile*, const VX_RunServices& run) = 0;
   virtual void read_boundaries(VX_BinaryFile*) = 0;
   virtual void print_mesh_report(VX_MeshSet*) = 0;
-  virtual void output_post_geom_file(VX_MeshSet*) = 0;
+  virtual void output_post_geom_file(VX_MeshSet*, const VX_FieldSources*) = 0;
   virtual void write_t_r_interface(VX_MeshSet*) = 0;
   virtual void write_boundary_surface(VX_MeshSet*) = 0;
   virtual void delete_boundary_facet_arrays(VX_MeshSet*) = 0;

@@ -4,6 +4,7 @@
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_PendingServices.h"
+#include "analysis/VX_RunServices.h"
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
 #include "mesh/core/VX_MeshSettings.h"
@@ -22,6 +23,7 @@ void read_material_cards(VX_Analysis* analysis, VX_TextFile* input) {
   kind.angularFrequency = run_settings.ac.angularFrequency;
   kind.thinElements = run_settings.analysis.thin_elem != 0.0;
   kind.asymmetricMatrices = run_settings.analysis.matrix_asymmetric != 0;
+  kind.magnetization = analysis->Services().magnetization;
 
   // Owned by the analysis before any card is read, so that a stop leaves nothing behind.
   analysis->properties.reset(new VX_PropertiesSet(kind));

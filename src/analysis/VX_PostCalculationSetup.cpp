@@ -4,6 +4,7 @@
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_PendingServices.h"
+#include "analysis/VX_RunServices.h"
 #include "analysis/VX_SourceCards.h"
 #include "analysis/stress/VX_StressAnalysis.h"
 #include "basic/VX_AnalysisType.h"
@@ -84,8 +85,10 @@ std::unique_ptr<VX_PostCalculation> new_post_calculation(VX_MeshSet* meshSet,
     set_thin_conductor_elements(*material_block.thinConductorElements, *meshSet,
                                 *current_properties->faces);
   }
+  const VX_CoilFieldAccess* coils =
+      current_analysis ? current_analysis->Services().coilFields : nullptr;
   std::unique_ptr<VX_PostCalculation> post(
-      new VX_PostCalculation(meshSet, potentials, run_post_settings()));
+      new VX_PostCalculation(meshSet, potentials, run_post_settings(), coils));
   // The interface-layer elements take the coils' source potentials off their edge values.
   post->field.field.sources = run_coil_source_potentials();
   return post;

@@ -2,9 +2,14 @@
 
 class VX_AnalysisServices;
 class VX_BoundaryFacetTakers;
+class VX_CoilFieldAccess;
+class VX_DomainExchanges;
+class VX_InfiniteIntegrands;
+class VX_Magnetization;
 class VX_MeshInputServices;
 class VX_MeshPreprocessingSteps;
 class VX_MeshRunServices;
+class VX_RegularizationFacets;
 
 // What the run hands the analysis at its creation: the services of the subsystems that a
 // lower layer must reach above itself. Each member points to an object that the run
@@ -20,4 +25,15 @@ struct VX_RunServices {
   VX_MeshInputServices* meshInput = nullptr;
   VX_MeshPreprocessingSteps* meshSteps = nullptr;
   VX_BoundaryFacetTakers* facetTakers = nullptr;
+  // The magnets' magnetisation, for the linear magnetic models of the material cards.
+  const VX_Magnetization* magnetization = nullptr;
+  // The mesh set's inter-mesh boundary and periodic conditions, for the domain
+  // connections of the mesh-set potentials.
+  const VX_DomainExchanges* domainExchanges = nullptr;
+  // The facet integration of the infinite elements, for the far-boundary condition.
+  const VX_InfiniteIntegrands* infiniteIntegrands = nullptr;
+  // The facets of the coil regularisation's REGULARIZATION 2 file, for the field sources.
+  const VX_RegularizationFacets* regularizationFacets = nullptr;
+  // The coils of the analysis as the flux-density results reach them.
+  const VX_CoilFieldAccess* coilFields = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "analysis/VX_Analysis.h"
 #include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_PendingServices.h"
+#include "analysis/VX_RunServices.h"
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
@@ -48,7 +49,7 @@ FieldSourceSettings field_source_settings() {
 }
 
 void read_field_source_cards(VX_Analysis* analysis, VX_TextFile* input) {
-  analysis->fieldSources.reset(new VX_FieldSources());
+  analysis->fieldSources.reset(new VX_FieldSources(*analysis->Services().regularizationFacets));
   if (pending::input_ends_before(input, "SOURCE block", "no field sources")) return;
   analysis->fieldSources->Read(input, field_source_settings());
   const VX_Network* network = analysis->fieldSources->network.get();
@@ -167,7 +168,10 @@ void write_field_source_load_vectors(int unknowns) {
 
 void read_field_source_load_vectors() {
   VX_CHECK(current_analysis && ffile_load_vector);
-  if (!current_analysis->fieldSources) current_analysis->fieldSources.reset(new VX_FieldSources());
+  if (!current_analysis->fieldSources) {
+    current_analysis->fieldSources.reset(
+        new VX_FieldSources(*current_analysis->Services().regularizationFacets));
+  }
   ffile_load_vector->Open("r");
   current_analysis->fieldSources->ReadLoadVectors(ffile_load_vector, field_source_settings());
   ffile_load_vector->Close();
@@ -216,20 +220,6 @@ VX_ASourcePotentials* run_coil_source_potentials() {
 
 void delete_field_sources(VX_FieldSources* sources) { delete sources; }
 
-void write_coil_meshes(FILE* stream, VX_PostFileType* type, int writeElements, int writeNodes,
-                       VX_MeshSet* meshSet) {
-  const VX_FieldSources* sources =
-      current_analysis ? current_analysis->fieldSources.get() : nullptr;
-  if (sources)
-    write_coil_display_meshes(*sources, stream, type, writeElements, writeNodes, meshSet);
-}
-
-void write_coil_displacements(FILE* stream, VX_PostFileType* type, const VX_MeshSet& meshSet) {
-  const VX_FieldSources* sources =
-      current_analysis ? current_analysis->fieldSources.get() : nullptr;
-  if (sources) write_coil_display_displacements(*sources, stream, type, &meshSet);
-}
-
 namespace {
 
 // The coils of the current analysis's field sources, in source order.
@@ -276,7 +266,6 @@ class RunCoilFieldAccess : public VX_CoilFieldAccess {
 
 }  // namespace
 
-VX_CoilFieldAccess* run_coil_field_access() {
-  static RunCoilFieldAccess access;
-  return &access;
+std::unique_ptr<VX_CoilFieldAccess> new_run_coil_field_access() {
+  return std::make_unique<RunCoilFieldAccess>();
 }

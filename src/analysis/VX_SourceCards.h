@@ -1,12 +1,10 @@
 #pragma once
 
-#include <cstdio>
 #include <memory>
 
 class VX_ASourcePotentials;
 class VX_Analysis;
 class VX_CoilFieldAccess;
-class VX_PostFileType;
 class VX_FieldSources;
 class VX_MeshSet;
 class VX_MeshSetPotentials;
@@ -71,13 +69,6 @@ void prepare_output_sources(VX_MeshSet* meshSet);
 // set of the post-processing's potential field. Not owned.
 VX_ASourcePotentials* run_coil_source_potentials();
 void delete_field_sources(VX_FieldSources* sources);
-// Collective: the display meshes of the current analysis's coils in a post geometry
-// file (nothing without coils).
-void write_coil_meshes(FILE* stream, VX_PostFileType* type, int writeElements, int writeNodes,
-                       VX_MeshSet* meshSet);
-// Collective: the displacements of the current analysis's coils' display-mesh nodes
-// (nothing without coils).
-void write_coil_displacements(FILE* stream, VX_PostFileType* type, const VX_MeshSet& meshSet);
 // The coils of the current analysis as the flux-density results reach them (a count of
-// 0 while there are none). Lives for the whole process.
-VX_CoilFieldAccess* run_coil_field_access();
+// 0 while there are none); the run owns it.
+std::unique_ptr<VX_CoilFieldAccess> new_run_coil_field_access();

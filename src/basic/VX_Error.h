@@ -12,8 +12,10 @@ FILE* error_log();
 // run-file table so that the stop path and low-level code can write to "check".
 extern FILE* check_stream;
 
-// Installed by the run's wiring: closes the input and "check" run files when their
-// slots hold an object. Called first by every job stop.
+// Closes the input and "check" run files when their slots hold an object; installed by
+// the run object (analysis/wiring) for its life, null outside a run. Called first by
+// every job stop: a stop comes from any layer at any moment, also from code that holds
+// no object of the run, so the run files' close stays one process-wide hook.
 extern void (*close_input_and_check_files)();
 
 // Where a stop message is written. Every stop message goes to standard error and to

@@ -123,14 +123,15 @@ void read_sliding_line(VX_TextFile* input, SlideSurfaceData& data) {
 // The infinite elements close a magnetostatic model only: the other analyses assemble
 // no element matrices of theirs. The condition reads no card, so its parameters are
 // printed to "check" where the user sees them.
-std::unique_ptr<FarBoundaryCondition> new_infinite_condition() {
+std::unique_ptr<FarBoundaryCondition> new_infinite_condition(
+    const VX_InfiniteIntegrands* integrands) {
   if (analysis_type.staticKind == 0 || analysis_type.electricKind != 0 ||
       analysis_type.steadyCurrent != 0) {
     stop_run(1, StopLog::errors_and_check,
              "**** FAR_BOUNDARY_CONDITION 2 (infinite elements) closes magnetostatic analyses "
              "only. Job stops. ****\n");
   }
-  auto condition = std::make_unique<InfiniteCondition>();
+  auto condition = std::make_unique<InfiniteCondition>(integrands);
   const VX_InfiniteParameters& p = condition->parameters;
   if (check_stream) {
     std::fprintf(check_stream,
@@ -144,7 +145,8 @@ std::unique_ptr<FarBoundaryCondition> new_infinite_condition() {
 
 }  // namespace
 
-void read_far_boundary_condition(VX_Boundaries* boundaries, VX_TextFile* input) {
+void read_far_boundary_condition(VX_Boundaries* boundaries, VX_TextFile* input,
+                                 const VX_InfiniteIntegrands* integrands) {
   read_card(input, "* FAR_BOUNDARY_CONDITION \n", "%d");
   std::sscanf(CARD_INPUT.line, "%d", &CARD_INPUT.ival[0]);
   const int kind = CARD_INPUT.ival[0];
@@ -160,7 +162,7 @@ void read_far_boundary_condition(VX_Boundaries* boundaries, VX_TextFile* input) 
       condition = std::make_unique<HtCondition>();
       break;
     case 2:
-      condition = new_infinite_condition();
+      condition = new_infinite_condition(integrands);
       break;
     default:
       card_error(input);
@@ -173,7 +175,7 @@ void read_far_boundary_condition(VX_Boundaries* boundaries, VX_TextFile* input) 
 void read_boundary_conditions(VX_TextFile* input, const BoundaryCardAnalysis& analysis) {
   install_boundaries(std::make_unique<VX_Boundaries>());
   VX_Boundaries& boundaries = *run_boundaries;
-  read_far_boundary_condition(&boundaries, input);
+  read_far_boundary_condition(&boundaries, input, analysis.infiniteIntegrands);
   read_distance_judge(input);
   boundaries.bn0Planes->Read(input, "* NO_BN0_PLANES *\n");
   const bool periodicEndFaces = add_end_face_planes(*boundaries.bn0Planes, analysis.electric);

@@ -1,12 +1,15 @@
 #pragma once
 
 class VX_Boundaries;
+class VX_InfiniteIntegrands;
 class VX_TextFile;
 
 // What the boundary-condition cards need to know of the analysis.
 struct BoundaryCardAnalysis {
   bool sliding = false;   // stator and rotor meshes with a sliding surface (DISPLACEMENT 2)
   bool electric = false;  // an analysis of electric fields
+  // The facet integration of infinite elements (not owned; null: none).
+  const VX_InfiniteIntegrands* infiniteIntegrands = nullptr;
 };
 
 // Reads the boundary-condition cards, in their fixed order: the far-boundary condition,
@@ -21,6 +24,8 @@ struct BoundaryCardAnalysis {
 void read_boundary_conditions(VX_TextFile* input, const BoundaryCardAnalysis& analysis);
 
 // The FAR_BOUNDARY_CONDITION card: sets far_boundary_condition and gives the boundaries
-// their condition. A value outside 0 to 3 is a card error; 2 (infinite elements) stops
-// the job, as infinite elements cannot be built yet.
-void read_far_boundary_condition(VX_Boundaries* boundaries, VX_TextFile* input);
+// their condition, infinite elements with the integrands (may be null). A value outside
+// 0 to 3 is a card error; 2 (infinite elements) stops the job outside a magnetostatic
+// analysis.
+void read_far_boundary_condition(VX_Boundaries* boundaries, VX_TextFile* input,
+                                 const VX_InfiniteIntegrands* integrands = nullptr);

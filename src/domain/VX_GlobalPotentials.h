@@ -32,9 +32,11 @@ class VX_GlobalPotentials : public VX_SystemPotentials {
  public:
   // sources (borrowed for the construction only) may be null: a run without field
   // sources; maker makes the mesh potentials of the analysis's kind; printPotentials is
-  // the MESH value of the print card.
+  // the MESH value of the print card; exchanges (not owned, null: none) connect the
+  // domains of the mesh-set potentials and of the sources' systems over them.
   VX_GlobalPotentials(VX_MeshSet* meshSet, VX_SystemSources* sources,
-                      VX_MeshSetPotentials::MeshPotentialsMaker maker, int printPotentials);
+                      VX_MeshSetPotentials::MeshPotentialsMaker maker, int printPotentials,
+                      const VX_DomainExchanges* exchanges = nullptr);
   ~VX_GlobalPotentials() override;
 
   VX_MeshSetPotentials* MeshSetPotentials() const { return meshSetPotentials.get(); }

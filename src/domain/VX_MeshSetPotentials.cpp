@@ -21,8 +21,6 @@
 
 std::unique_ptr<SystemBlocks> system_blocks;
 
-void (*make_mesh_set_put_get_profiles)(VX_MeshSet*, VX_MeshSetPotentials*) = nullptr;
-
 namespace {
 
 void trace(const char* line) {
@@ -43,13 +41,15 @@ bool own_domain(int numDomains) { return process_rank >= 0 && process_rank < num
 
 }  // namespace
 
-VX_MeshSetPotentials::VX_MeshSetPotentials(VX_MeshSet* set, MeshPotentialsMaker make)
+VX_MeshSetPotentials::VX_MeshSetPotentials(VX_MeshSet* set, MeshPotentialsMaker make,
+                                           const VX_DomainExchanges* exchanges)
     : meshSet(set),
       numDomains(set->DomainCount()),
       meshPotentials(new std::unique_ptr<VX_MeshPotentials>[static_cast<size_t>(numDomains)]),
       // Every mesh set of more than one domain has an inter-mesh boundary.
       interMesh(numDomains > 1 || set->interMeshBoundary ? 1 : 0),
-      maker(make) {}
+      maker(make),
+      exchanges(exchanges) {}
 
 VX_MeshSetPotentials::~VX_MeshSetPotentials() = default;
 
@@ -111,8 +111,14 @@ void VX_MeshSetPotentials::OrderInterfaceVariables() {
     own->OrderInterfaceVariables(meshSet, *CreateBlockVectorPutGetProfile());
 }
 
+const VX_DomainExchanges* VX_MeshSetPotentials::Exchanges(const VX_MeshSet* set) const {
+  if (exchanges) return exchanges;
+  const VX_MeshSetPotentials* system = set ? set->meshSetPotentials : nullptr;
+  return system && system != this ? system->exchanges : nullptr;
+}
+
 int VX_MeshSetPotentials::ConnectDomains(VX_MeshSet* set) {
-  if (make_mesh_set_put_get_profiles) make_mesh_set_put_get_profiles(set, this);
+  if (const VX_DomainExchanges* objects = Exchanges(set)) objects->MakePutGetProfiles(set, this);
   OrderInterfaceVariables();
   const int block = system_blocks ? system_blocks->meshSet : -1;
   if (numDomains == 1 || block < 0) return 0;

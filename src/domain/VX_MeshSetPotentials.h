@@ -39,14 +39,17 @@ extern std::unique_ptr<SystemBlocks> system_blocks;
 
 class VX_MeshSetPotentials;
 
-// What the mesh-set potentials ask of the exchange objects of the mesh set (its
-// inter-mesh boundary, then each of its periodic conditions): to append, for the own
-// domain, the index list of the positions that it shares with each neighbour to the
-// potentials' block vector put/get profile (CreateBlockVectorPutGetProfile). The
-// run's wiring installs the inter-mesh boundary's; while none is installed no unknown is
-// shared. Collective.
-extern void (*make_mesh_set_put_get_profiles)(VX_MeshSet* meshSet,
-                                              VX_MeshSetPotentials* potentials);
+// The exchange objects of a mesh set (its inter-mesh boundary, then each of its
+// periodic conditions), as the mesh-set potentials reach them. The boundary layer's
+// objects answer; the run hands them to the analysis's potentials.
+class VX_DomainExchanges {
+ public:
+  virtual ~VX_DomainExchanges() = default;
+  // Appends, for the own domain, the index list of the positions that each exchange
+  // object shares with each neighbour to the potentials' block vector put/get profile
+  // (CreateBlockVectorPutGetProfile). Collective.
+  virtual void MakePutGetProfiles(VX_MeshSet* meshSet, VX_MeshSetPotentials* potentials) const = 0;
+};
 
 // The unknowns of a mesh set numbered across the processes. Each process builds the
 // mesh potentials of its own domain (process rank = domain number), orders its shared
@@ -58,8 +61,12 @@ class VX_MeshSetPotentials : public VX_SystemPotentials {
   // Makes the mesh potentials of a mesh (the analysis's kind); the caller owns them.
   using MeshPotentialsMaker = std::unique_ptr<VX_MeshPotentials> (*)(VX_Mesh*);
 
-  // Empty: no mesh potentials yet, block numbers 0.
-  VX_MeshSetPotentials(VX_MeshSet* meshSet, MeshPotentialsMaker maker);
+  // Empty: no mesh potentials yet, block numbers 0. The domains are connected through
+  // exchanges (not owned); without them, through those of the mesh set's system
+  // potentials (meshSet->meshSetPotentials, of which these are a source system), and
+  // without either no unknown is shared.
+  VX_MeshSetPotentials(VX_MeshSet* meshSet, MeshPotentialsMaker maker,
+                       const VX_DomainExchanges* exchanges = nullptr);
   ~VX_MeshSetPotentials() override;
   VX_MeshSetPotentials(const VX_MeshSetPotentials&) = delete;
   VX_MeshSetPotentials& operator=(const VX_MeshSetPotentials&) = delete;
@@ -78,7 +85,7 @@ class VX_MeshSetPotentials : public VX_SystemPotentials {
   // (AssembleMatrix) into the own domain's block. Each call makes new matrices; the
   // caller owns them, and they borrow the profile.
   virtual std::unique_ptr<VX_DomainSymmetricMatrices<double>> AssembleMatrices();
-  // Called back by an exchange object (from make_mesh_set_put_get_profiles) to list the
+  // Called back by an exchange object (from VX_DomainExchanges) to list the
   // unknowns of this system that the domains share: its edge lists (with a and b), then,
   // unless the magnetic unknowns are edge values only (edge_only_option), its node lists.
   virtual void MakeMatrixPutGetProfiles(VX_PutGetExchange* exchange, int a, int b);
@@ -167,5 +174,9 @@ class VX_MeshSetPotentials : public VX_SystemPotentials {
   int columnBlockNo = 0;
 
  private:
+  // The exchange objects that connect the domains of the mesh set; null when none do.
+  const VX_DomainExchanges* Exchanges(const VX_MeshSet* set) const;
+
   MeshPotentialsMaker maker;
+  const VX_DomainExchanges* exchanges;
 };

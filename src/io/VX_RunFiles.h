@@ -107,8 +107,8 @@ std::string differing_input_warning(const StartUpState& state, const std::string
 // Creates the run-file table, opens "output" and "check" and writes the banner.
 void open_run_files();
 // Waits for pending background writes, then closes the input and "check" files
-// (those that are open): the stop path's hook
-// close_input_and_check_files, installed by the run's wiring.
+// (those that are open): the stop path's close_input_and_check_files, which the run
+// object installs for its life.
 void close_input_and_check();
 // Waits for pending background writes, writes the end-of-run report to "output",
 // closes and releases the run files and the allocation trace.

@@ -7,8 +7,6 @@
 #include "mesh/core/VX_MeshSet.h"
 #include "post/VX_ElementFluxDensity.h"
 
-VX_CoilFieldAccess* coil_field_access = nullptr;
-
 namespace {
 
 // First component of an entry that has not been computed yet.
@@ -62,9 +60,9 @@ bool chosen(CoilSelection selection, int coilNumber, int region) {
 
 // The selected coils' field at point k (position p), cached in `cache` and, without
 // moving coils, per coil in `kind`.
-void source_at(PointCaches& kind, PointCache& cache, double time, int k, int points,
-               const VX_3dPoint& p, int region, CoilSelection selection, double* B) {
-  const VX_CoilFieldAccess& coils = *coil_field_access;
+void source_at(const VX_CoilFieldAccess& coils, PointCaches& kind, PointCache& cache, double time,
+               int k, int points, const VX_3dPoint& p, int region, CoilSelection selection,
+               double* B) {
   const bool moving = coils.Moving();
   if (cache.values.empty()) cache.Make(points);
   if (!moving && !kind.perCoilMade) {
@@ -92,24 +90,25 @@ void source_at(PointCaches& kind, PointCache& cache, double time, int k, int poi
 
 }  // namespace
 
-void B_source_at_element_center(double time, const VX_SolidRef& element, double* B,
-                                CoilSelection selection, VX_MeshSet* meshSet) {
+void B_source_at_element_center(const VX_CoilFieldAccess* coils, double time,
+                                const VX_SolidRef& element, double* B, CoilSelection selection,
+                                VX_MeshSet* meshSet) {
   B[0] = B[1] = B[2] = 0.0;
-  if (!coil_field_access || coil_field_access->Count() == 0) return;
+  if (!coils || coils->Count() == 0) return;
   VX_CHECK(meshSet && meshSet->OwnMesh());
   const VX_SolidElementArray& solids = *meshSet->OwnMesh()->solids;
   VX_CHECK(element.solids == &solids);
   VX_CHECK(solids.centres);
   const int region = potential_region(element.Element());
   const int s = static_cast<int>(selection);
-  source_at(caches.centres, caches.centres.combined[s][0], time, element.index, solids.Count(),
-            (*solids.centres)[element.index], region, selection, B);
+  source_at(*coils, caches.centres, caches.centres.combined[s][0], time, element.index,
+            solids.Count(), (*solids.centres)[element.index], region, selection, B);
 }
 
-void B_source_at_node(double time, int nodeIndex, int region, double* B, CoilSelection selection,
-                      VX_MeshSet* meshSet) {
+void B_source_at_node(const VX_CoilFieldAccess* coils, double time, int nodeIndex, int region,
+                      double* B, CoilSelection selection, VX_MeshSet* meshSet) {
   B[0] = B[1] = B[2] = 0.0;
-  if (!coil_field_access || coil_field_access->Count() == 0) return;
+  if (!coils || coils->Count() == 0) return;
   VX_CHECK(meshSet && meshSet->OwnMesh());
   VX_CHECK(region >= 0 && region < kRegions);
   const VX_NodeArray& nodes = *meshSet->OwnMesh()->nodes;
@@ -118,7 +117,7 @@ void B_source_at_node(double time, int nodeIndex, int region, double* B, CoilSel
   const int s = static_cast<int>(selection);
   // All coils do not depend on the region: one cache serves every region.
   const int key = selection == CoilSelection::all ? 0 : region;
-  source_at(caches.nodes, caches.nodes.combined[s][key], time, nodeIndex, nodes.Count(),
+  source_at(*coils, caches.nodes, caches.nodes.combined[s][key], time, nodeIndex, nodes.Count(),
             VX_3dPoint{node.x, node.y, node.z}, region, selection, B);
 }
 

@@ -13,7 +13,7 @@ class VX_SolidRef;
 // field-source order, each coil's potential number (1 to 3), its amplitude at the
 // present step and its flux density (T) for amplitude 1 at a global point (m), its
 // motion applied. Moving reports moving coils, whose field is not cached per coil.
-// The coil sources implement it.
+// The run implements it over its field sources and hands it to the post calculation.
 class VX_CoilFieldAccess {
  public:
   virtual ~VX_CoilFieldAccess() = default;
@@ -27,28 +27,26 @@ class VX_CoilFieldAccess {
   virtual double SourceAOnEdge(const VX_PrimitiveMesh& mesh, int edge) const = 0;
 };
 
-// The coils of the run; null, or a count of 0, when the run has no coil field (then
-// every coil field below is 0 and nothing is cached). Not owned.
-extern VX_CoilFieldAccess* coil_field_access;
-
 // Which coils a request sums: those whose potential number equals the region number,
 // those whose number differs from it, or all coils.
 enum class CoilSelection { sameRegion = 0, otherRegions = 1, all = 2 };
 
-// The amplitude-weighted flux density of the selected coils at the reference centre of
-// a solid of the own domain mesh (its centre from the solid array's centre list, which
-// must exist), compared with the element's potential-region number. Cached per element
-// and selection for one time value; a request with another time (exact comparison)
-// refills the cache. Without moving coils each coil's own field at each point is
-// computed once per run.
-void B_source_at_element_center(double time, const VX_SolidRef& element, double* B,
-                                CoilSelection selection, VX_MeshSet* meshSet);
+// The amplitude-weighted flux density of the selected coils of `coils` (null, or a count
+// of 0, when the run has no coil field: then B is 0 and nothing is cached) at the
+// reference centre of a solid of the own domain mesh (its centre from the solid array's
+// centre list, which must exist), compared with the element's potential-region number.
+// Cached per element and selection for one time value; a request with another time
+// (exact comparison) refills the cache. Without moving coils each coil's own field at
+// each point is computed once per run.
+void B_source_at_element_center(const VX_CoilFieldAccess* coils, double time,
+                                const VX_SolidRef& element, double* B, CoilSelection selection,
+                                VX_MeshSet* meshSet);
 
 // The same at node `nodeIndex` of the own domain mesh for potential-region number
 // `region` (0 to 3). The cache is keyed by node and region, so elements of different
 // regions that share a node each get the field of their own selection.
-void B_source_at_node(double time, int nodeIndex, int region, double* B, CoilSelection selection,
-                      VX_MeshSet* meshSet);
+void B_source_at_node(const VX_CoilFieldAccess* coils, double time, int nodeIndex, int region,
+                      double* B, CoilSelection selection, VX_MeshSet* meshSet);
 
 // Releases the per-coil caches (the combined caches stay until release_B_source_caches).
 void free_external_B_sources();

@@ -6,11 +6,25 @@
 #include "basic/VX_StopWatch.h"
 #include "io/VX_PostFileType.h"
 #include "mesh/core/VX_MeshSet.h"
+#include "post/VX_BIntegration.h"
 #include "source/coil/VX_COIL.h"
 #include "source/coil/VX_COIL_Arc.h"
+#include "source/coil/VX_COIL_Element.h"
 #include "source/core/VX_FieldSources.h"
 
 namespace {
+
+// The flux density of the solution and the listed coils on the mesh set.
+class SolutionField : public VX_CoilForceField {
+ public:
+  explicit SolutionField(const VX_MeshSet* meshSet) : meshSet(meshSet) {}
+  VX_3dVector FluxDensityAt(const VX_3dPoint& point) const override {
+    return B_at_a_point(point, meshSet);
+  }
+
+ private:
+  const VX_MeshSet* meshSet;
+};
 
 template <class Visit>
 void for_each_coil(const VX_FieldSources& sources, Visit visit) {
@@ -35,8 +49,9 @@ void calculatet_COIL_forces(double* forces, const VX_FieldSources& sources,
   coil_force_evaluations = 0;
   std::fill(forces, forces + 3 * count_COIL_division_points(sources), 0.0);
   double* position = forces;
+  const SolutionField field(meshSet);
   for_each_coil(sources, [&](const VX_COIL& coil) {
-    position = coil.ForceIntegrals(coil.amplitude, position, meshSet);
+    position = coil.ForceIntegrals(coil.amplitude, position, field);
   });
   if (output) {
     std::fputs(

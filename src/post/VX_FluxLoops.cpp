@@ -77,8 +77,8 @@ double step_value(const VX_PostField& field, const VX_Mesh& mesh, int e, int a, 
                   bool withSources) {
   double v = edge_field_value(field.field.accessors[0], VX_ItemRef{e, &mesh}, false, nullptr);
   const VX_EdgeElement& edge = (*mesh.edges)[e];
-  if (withSources && !(edge.flags & VX_EdgeElement::TotalPotential) && coil_field_access) {
-    v += coil_field_access->SourceAOnEdge(mesh, e);
+  if (withSources && !(edge.flags & VX_EdgeElement::TotalPotential) && field.coils) {
+    v += field.coils->SourceAOnEdge(mesh, e);
   }
   return a < b ? v : -v;
 }

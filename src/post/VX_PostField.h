@@ -4,17 +4,19 @@
 #include "domain/VX_PotentialField.h"
 #include "post/VX_ElementFluxDensity.h"
 
+class VX_CoilFieldAccess;
 class VX_MeshSet;
 class VX_MeshSetPotentials;
 
 // The solution of one output step as the post calculation and its writers read it: the
 // potential field over the mesh-set potentials, whose own-domain entry refers to this
-// process's mesh potentials, with the step's vectors bound into it. Borrows the mesh
-// set and the potentials, which must outlive it.
+// process's mesh potentials, with the step's vectors bound into it, and the coils whose
+// field the results add (null: none). Borrows the mesh set, the potentials and the
+// coils, which must outlive it.
 class VX_PostField {
  public:
   VX_PostField(VX_MeshSet* meshSet, VX_MeshSetPotentials* potentials,
-               const VX_FluxDensityOptions& options);
+               const VX_FluxDensityOptions& options, const VX_CoilFieldAccess* coils = nullptr);
   VX_PostField(const VX_PostField&) = delete;
   VX_PostField& operator=(const VX_PostField&) = delete;
 
@@ -46,6 +48,7 @@ class VX_PostField {
   VX_MeshSet* meshSet;
   VX_PotentialField field;
   VX_FluxDensityOptions options;
+  const VX_CoilFieldAccess* coils;
 };
 
 // The value (Wb) of every edge of the own domain mesh in the solution bound to a post

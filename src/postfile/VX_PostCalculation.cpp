@@ -84,8 +84,11 @@ void star_line(FILE* out) {
 }  // namespace
 
 VX_PostCalculation::VX_PostCalculation(VX_MeshSet* meshSet_, VX_MeshSetPotentials* potentials,
-                                       const VX_PostSettings& settings_)
-    : field(meshSet_, potentials, settings_.fluxDensity), settings(settings_), meshSet(meshSet_) {
+                                       const VX_PostSettings& settings_,
+                                       const VX_CoilFieldAccess* coils)
+    : field(meshSet_, potentials, settings_.fluxDensity, coils),
+      settings(settings_),
+      meshSet(meshSet_) {
   Refuse();
   read_history();
   bind_history_terms(&stepTime, "TIME");
@@ -303,7 +306,7 @@ void VX_PostCalculation::Calculate(int step, double time) {
   FILE* single =
       single_file_type(settings.postDataFile) && ffile_post ? ffile_post->Stream() : nullptr;
   if (single) post_file_type->BeginStep(single, step, time);
-  if (dispOpen) output_disp_file(ffile_disp->Stream(), step, time, *meshSet);
+  if (dispOpen) output_disp_file(ffile_disp->Stream(), step, time, *meshSet, settings.sources);
   // The BMAG result and the energies read the step's edge values once between them.
   VX_OwnEdgeValues ownEdgeValues(field);
   if (magneticOpen) {

@@ -72,11 +72,12 @@ struct VX_PostSettings {
 // heat or current density with POTENTIAL 4 or without edge vector potentials, nodal
 // forces on a model with gap elements) are refused by the constructor: the job stops
 // with a message.
-// Borrows the mesh set and the potentials. Every process makes the same calls.
+// Borrows the mesh set, the potentials and the coils whose field the flux-density
+// results add (null: none). Every process makes the same calls.
 class VX_PostCalculation {
  public:
   VX_PostCalculation(VX_MeshSet* meshSet, VX_MeshSetPotentials* potentials,
-                     const VX_PostSettings& settings);
+                     const VX_PostSettings& settings, const VX_CoilFieldAccess* coils = nullptr);
   VX_PostCalculation(const VX_PostCalculation&) = delete;
   VX_PostCalculation& operator=(const VX_PostCalculation&) = delete;
   ~VX_PostCalculation();

@@ -22,8 +22,6 @@ std::unique_ptr<LOSS_PROPERTY> read_loss_property(VX_TextFile* input) {
       LOSS_PROPERTY{find_coordinate(iv[0]), dv[1], dv[2], dv[0]});
 }
 
-MagnetizationAt magnetization_at = nullptr;
-
 void VX_ElementPoint::Position(VX_3dPoint* out) const {
   element->LocalToGlobal(xi, eta, zeta, out);
 }
@@ -42,14 +40,17 @@ void VX_MagneticProperty::GetHEnergy(const double*, const VX_ElementPoint&, doub
                                      double&) const {}
 
 LinearMagneticProperty::LinearMagneticProperty(
-    std::unique_ptr<VX_LinearProperty<double>> permeability, bool magnetic)
+    std::unique_ptr<VX_LinearProperty<double>> permeability, bool magnetic,
+    const VX_Magnetization* magnetization)
     : VX_LinearProperty<double>(std::move(*permeability)),
       VX_MagneticProperty(linear_model),
-      magnetic(magnetic) {}
+      magnetic(magnetic),
+      magnetization(magnetization) {}
 
-std::unique_ptr<LinearMagneticProperty> LinearMagneticProperty::ReadPermeability(VX_TextFile* input,
-                                                                                 double mu) {
-  return std::make_unique<LinearMagneticProperty>(read_linear_property(input, mu), mu != mu0);
+std::unique_ptr<LinearMagneticProperty> LinearMagneticProperty::ReadPermeability(
+    VX_TextFile* input, double mu, const VX_Magnetization* magnetization) {
+  return std::make_unique<LinearMagneticProperty>(read_linear_property(input, mu), mu != mu0,
+                                                  magnetization);
 }
 
 void LinearMagneticProperty::Print(FILE* file) const {
@@ -65,7 +66,7 @@ void LinearMagneticProperty::FieldOf(const double* B, const VX_ElementPoint& poi
                                      double* angle) const {
   VX_3dVector b{B[0], B[1], B[2]};
   double M[3] = {0.0, 0.0, 0.0};
-  if (magnetization_at && magnetization_at(point, M)) b = b - VX_3dVector{M[0], M[1], M[2]};
+  if (magnetization && magnetization->At(point, M)) b = b - VX_3dVector{M[0], M[1], M[2]};
   if (IsScalar()) {
     tensor->Divide(H, &b.x);
     return;

@@ -27,13 +27,17 @@ struct VX_ElementPoint {
   int ElementId() const;
 };
 
-// The magnetisation (T, global components) that the magnets put on the element at the
-// point: the sum over the magnet sources, in source order, of their region entries
-// whose material is the element's material, each times its source's amplitude. Returns
-// false, leaving M alone, when no magnet covers the element's material. Installed by
-// the run's wiring; null: no magnetisation.
-using MagnetizationAt = bool (*)(const VX_ElementPoint& point, double* M);
-extern MagnetizationAt magnetization_at;
+// The magnetisation that the magnets of the run put on the linear magnetic models. The
+// source layer's magnets give it; the run hands it to the material cards.
+class VX_Magnetization {
+ public:
+  virtual ~VX_Magnetization() = default;
+  // The magnetisation (T, global components) at the point of the element: the sum over
+  // the magnet sources, in source order, of their region entries whose material is the
+  // element's material, each times its source's amplitude. Returns false, leaving M
+  // alone, when no magnet covers the element's material.
+  virtual bool At(const VX_ElementPoint& point, double* M) const = 0;
+};
 
 // The kind of a magnetic model, the integer that other code tests.
 enum MagneticModelKind : int32_t {
@@ -96,9 +100,11 @@ class LinearMagneticProperty : public VX_LinearProperty<double>, public VX_Magne
  public:
   // Reads nothing for mu >= 0 (a scalar); a negative mu reads the tensor card and gives
   // the diagonal tensor -mu (FX, FY, FZ). Magnetic when mu differs from mu0.
-  static std::unique_ptr<LinearMagneticProperty> ReadPermeability(VX_TextFile* input, double mu);
+  static std::unique_ptr<LinearMagneticProperty> ReadPermeability(
+      VX_TextFile* input, double mu, const VX_Magnetization* magnetization);
+  // magnetization (not owned) is taken off B; null: no magnets.
   explicit LinearMagneticProperty(std::unique_ptr<VX_LinearProperty<double>> permeability,
-                                  bool magnetic);
+                                  bool magnetic, const VX_Magnetization* magnetization = nullptr);
 
   bool IsMagnetic() const override { return magnetic; }
   bool IsLinear() const override { return true; }
@@ -117,6 +123,7 @@ class LinearMagneticProperty : public VX_LinearProperty<double>, public VX_Magne
   bool magnetic;
 
  private:
+  const VX_Magnetization* magnetization;
   // H of GetH; the permeability's angle at the point into angle when not null.
   void FieldOf(const double* B, const VX_ElementPoint& point, double* H, double* angle) const;
 };

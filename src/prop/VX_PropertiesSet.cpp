@@ -87,7 +87,7 @@ void VX_MagneticSolidProperty::ReadElectric(VX_TextFile* input, const MaterialAn
   if (eps * eps0 != eps0 || sigma != 0.0) solidFlags |= active_flag;
   if (analysis.acOption2) {
     model = std::make_unique<LinearMagneticProperty>(
-        std::make_unique<VX_LinearProperty<double>>(mu0), false);
+        std::make_unique<VX_LinearProperty<double>>(mu0), false, analysis.magnetization);
     if (conductivity) solidFlags |= conductive_flag | current_flag;
   }
 }
@@ -158,7 +158,7 @@ void VX_MagneticSolidProperty::Read(VX_TextFile* input, const MaterialAnalysis& 
     // infinite reluctivity; so would, in effect, one too small to solve with.
     require(input, relative_permeability_possible(dv[1]));
     std::unique_ptr<LinearMagneticProperty> linear =
-        LinearMagneticProperty::ReadPermeability(input, mu);
+        LinearMagneticProperty::ReadPermeability(input, mu, analysis.magnetization);
     // A tensor card's factors must leave each component possible too.
     for (int i = 0; i < 3; ++i) {
       require(input, relative_permeability_possible(linear->Value(i) / mu0));

@@ -15,8 +15,9 @@
 class VX_TextFile;
 
 // What the material cards need to know of the analysis: its kind (the fields of the
-// analysis-type record of the same names), the angular frequency of an AC analysis and
-// whether the thin-element card follows the material block.
+// analysis-type record of the same names), the angular frequency of an AC analysis,
+// whether the thin-element card follows the material block and the magnets' field that
+// the linear models take off B.
 struct MaterialAnalysis {
   int32_t staticKind = 0;
   int32_t electricKind = 0;
@@ -30,6 +31,7 @@ struct MaterialAnalysis {
   // The system matrix may be non-symmetric (MATRIX_ASYMMETRICITY, or a steady-current
   // analysis).
   bool asymmetricMatrices = false;
+  const VX_Magnetization* magnetization = nullptr;  // not owned; null: no magnets
 };
 
 // Bits of the flag byte of a solid material.

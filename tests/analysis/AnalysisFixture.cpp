@@ -7,7 +7,6 @@
 #include "analysis/VX_AnalysisMesh.h"
 #include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_TimeSteps.h"
-#include "analysis/wiring/VX_RunWiring.h"
 #include "basic/VX_Allocator.h"
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Geometry.h"
@@ -53,7 +52,6 @@ void AnalysisTest::SetUp() {
 
 void AnalysisTest::TearDown() {
   analysis.reset();
-  install_run_wiring();
   reset_analysis_settings();
   CardFileTest::TearDown();
 }

@@ -60,7 +60,7 @@ void FakeAnalysisServices::set_integration_rules(int points, int triangle, int t
 }
 void FakeAnalysisServices::select_element_types() { elementTypesSelected = true; }
 void FakeAnalysisServices::read_coordinates(VX_TextFile* file) { ReadBlock("coordinates", file); }
-void FakeAnalysisServices::read_boundary_conditions(VX_TextFile* file) {
+void FakeAnalysisServices::read_boundary_conditions(VX_Analysis*, VX_TextFile* file) {
   ReadBlock("boundary conditions", file);
 }
 void FakeAnalysisServices::read_regular_meshes(VX_TextFile* file) {
@@ -117,7 +117,9 @@ void FakeAnalysisServices::read_boundaries(VX_BinaryFile* file) {
   if (file->BytesLeft() >= 4) boundariesRead = file->ReadInt();
 }
 void FakeAnalysisServices::print_mesh_report(VX_MeshSet*) { meshReported = true; }
-void FakeAnalysisServices::output_post_geom_file(VX_MeshSet*) { WriteFile("post_geom"); }
+void FakeAnalysisServices::output_post_geom_file(VX_MeshSet*, const VX_FieldSources*) {
+  WriteFile("post_geom");
+}
 void FakeAnalysisServices::write_t_r_interface(VX_MeshSet*) { WriteFile("t_r_interface"); }
 void FakeAnalysisServices::write_boundary_surface(VX_MeshSet*) { WriteFile("boundary_surface"); }
 void FakeAnalysisServices::delete_boundary_facet_arrays(VX_MeshSet*) { facetArraysReleased = true; }

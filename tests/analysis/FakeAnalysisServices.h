@@ -111,7 +111,7 @@ class FakeAnalysisServices : public VX_AnalysisServices {
   void set_integration_rules(int points, int triangle, int tetrahedron, int kind) override;
   void select_element_types() override;
   void read_coordinates(VX_TextFile* input) override;
-  void read_boundary_conditions(VX_TextFile* input) override;
+  void read_boundary_conditions(VX_Analysis*, VX_TextFile* input) override;
   void read_regular_meshes(VX_TextFile* input) override;
   int model_geometry_kind() override;
   void read_box_division(VX_TextFile* input) override;
@@ -134,7 +134,7 @@ class FakeAnalysisServices : public VX_AnalysisServices {
   void read_mesh_set(VX_MeshSet*, VX_BinaryFile* file, const VX_RunServices& run) override;
   void read_boundaries(VX_BinaryFile* file) override;
   void print_mesh_report(VX_MeshSet*) override;
-  void output_post_geom_file(VX_MeshSet*) override;
+  void output_post_geom_file(VX_MeshSet*, const VX_FieldSources*) override;
   void write_t_r_interface(VX_MeshSet*) override;
   void write_boundary_surface(VX_MeshSet*) override;
   void delete_boundary_facet_arrays(VX_MeshSet*) override;

@@ -10,7 +10,6 @@
 #include <sstream>
 #include <tuple>
 
-#include "analysis/wiring/VX_RunWiring.h"
 #include "basic/VX_Allocator.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_Lists.h"
@@ -172,11 +171,9 @@ void FieldCapture::EndStep() {
 
 void run_phases(const std::string& dir, const std::function<VX_Analysis*()>& make,
                 const std::function<void(VX_Analysis&)>& report) {
-  install_run_wiring();
   run_directory = dir + "/";
   set_up_allocator(0);
   open_run_files();
-  check_run_wiring();
   init_bit_arrays();
   std::unique_ptr<VX_Analysis> analysis = VX_Analysis::Create(ffile_input, vxtest::run_services());
   if (make) {

@@ -95,7 +95,8 @@ class FieldCapture : public VX_MagneticStaticAnalysis {
 // after the post-processing): Create, ReadInput, Preprocessing, MakeSystemMatrices,
 // SolveEquation and PostProcessing as main does, then `report` (if any) with the
 // analysis; the run files are closed again. `make` replaces the analysis that the head
-// cards ask for by another (null: keep it).
+// cards ask for by another (null: keep it), which takes the test run's services unless
+// it was given its own.
 void run_phases(const std::string& dir, const std::function<VX_Analysis*()>& make,
                 const std::function<void(VX_Analysis&)>& report);
 

@@ -311,14 +311,12 @@ bool in_y_zero_plane(const std::string& key) {
   return true;
 }
 
-
-// The inter-mesh boundary installed as the connection of mesh-set potentials, with
-// the fixing above as the run's boundary conditions.
+// The inter-mesh boundary as the connection of mesh-set potentials, with the fixing
+// above as the run's boundary conditions.
 class InterMeshPotentials : public InterMeshMpi {
  protected:
   void SetUp() override {
     InterMeshMpi::SetUp();
-    vxtest::use_inter_mesh_boundary();
     savedConditions = potential_boundary_conditions;
     potential_boundary_conditions = &fixer;
     savedEdgeOnly = potential_settings.edge_only_option;
@@ -329,10 +327,10 @@ class InterMeshPotentials : public InterMeshMpi {
     system_blocks.reset();
     potential_settings.edge_only_option = savedEdgeOnly;
     potential_boundary_conditions = savedConditions;
-    make_mesh_set_put_get_profiles = nullptr;
     InterMeshMpi::TearDown();
   }
 
+  const vxtest::InterMeshExchanges exchanges;
   FixEvenDomainsAtYZero fixer;
   VX_PotentialBoundaryConditions* savedConditions = nullptr;
   int savedEdgeOnly = 0;
@@ -386,7 +384,7 @@ TEST_P(InterMeshIndexLists, EveryPairListsTheSameUnknownsInTheSameOrder) {
   VX_Mesh& m = *set->OwnMesh();
   make_every_node_conducting(m);
 
-  VX_MeshSetPotentials potentials(set.get(), &new_A_Phi_potentials);
+  VX_MeshSetPotentials potentials(set.get(), &new_A_Phi_potentials, &exchanges);
   potentials.Create();
   potentials.MergePutGetProfiles();
   const std::map<int, int> items = InterfaceItems(m, *potentials.OwnMeshPotentials());
@@ -486,7 +484,7 @@ TEST_F(InterMeshPotentials, ListsOutOfStepAfterRepeatsAreRemovedStopTheJob) {
   std::unique_ptr<VX_MeshSet> set = Divide(false);
   MakeBoundary(*set);
   make_every_node_conducting(*set->OwnMesh());
-  VX_MeshSetPotentials potentials(set.get(), &new_A_Phi_potentials);
+  VX_MeshSetPotentials potentials(set.get(), &new_A_Phi_potentials, &exchanges);
   potentials.Create();
   // Domains 0 and 1 each add one entry to their list towards the other: domain 0
   // repeats its first entry, domain 1 adds one it did not list.

@@ -15,6 +15,7 @@
 
 #include "RunFields.h"
 #include "analysis/ModelRun.h"
+#include "analysis/VX_RunServices.h"
 #include "analysis/VX_TimeSteps.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
@@ -32,6 +33,7 @@
 #include "potential/VX_MeshPotentials.h"
 #include "source/circuit/VX_Network.h"
 #include "source/core/VX_FieldSources.h"
+#include "support/TestRun.h"
 #include "support/TestSupport.h"
 
 // Whole linear magnetostatic runs cut into one domain per process, by blocks of the box
@@ -175,20 +177,27 @@ class CouplingIntegrand : public VX_InfiniteFacetIntegrand {
   }
 };
 
-std::unique_ptr<VX_InfiniteFacetIntegrand> new_coupling_integrand(const VX_InfiniteElementBase&) {
-  return std::make_unique<CouplingIntegrand>();
-}
+class CouplingIntegrands : public VX_InfiniteIntegrands {
+ public:
+  std::unique_ptr<VX_InfiniteFacetIntegrand> New(const VX_InfiniteElementBase&) const override {
+    return std::make_unique<CouplingIntegrand>();
+  }
+};
 
-// The magnet cube closed by infinite elements of the stand-in integration, which
-// replaces the run's own once the run's wiring is installed.
+// The magnet cube closed by infinite elements of the stand-in integration, given to the
+// analysis in place of the run's own.
 std::vector<ElementField> infinite_element_fields(CubeModel model) {
   model.farBoundary = 2;
+  const CouplingIntegrands integrands;
+  VX_RunServices services = vxtest::run_services();
+  services.infiniteIntegrands = &integrands;
   std::vector<ElementField> fields;
   run_on_all_processes(
       model.Input(),
-      [] {
-        new_infinite_facet_integrand = &new_coupling_integrand;
-        return new FieldCapture();
+      [&services] {
+        auto* analysis = new FieldCapture();
+        analysis->UseServices(services);
+        return analysis;
       },
       [&](VX_Analysis& analysis) { fields = dynamic_cast<FieldCapture&>(analysis).fields; });
   return gather_fields(fields);

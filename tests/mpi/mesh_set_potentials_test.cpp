@@ -43,7 +43,12 @@ std::vector<int> edges_in_plane(const VX_Mesh& mesh, double plane) {
 // The exchange objects of a row of boxes: domain r (the box from x = 2r to 2r + 2)
 // shares the edges of its face x = 2r with domain r - 1 and those of x = 2r + 2 with
 // domain r + 1.
-void list_shared_edges(VX_MeshSet* meshSet, VX_MeshSetPotentials* potentials) {
+class SharedEdges : public VX_DomainExchanges {
+ public:
+  void MakePutGetProfiles(VX_MeshSet* meshSet, VX_MeshSetPotentials* potentials) const override;
+};
+
+void SharedEdges::MakePutGetProfiles(VX_MeshSet* meshSet, VX_MeshSetPotentials* potentials) const {
   const int r = process_rank;
   if (!meshSet->OwnMesh()) return;
   const VX_Mesh& mesh = *meshSet->OwnMesh();
@@ -69,7 +74,6 @@ TEST(MeshSetPotentials, SharedEdgesBelongToTheLowerDomainAndTheTotalCountsThemOn
   const int r = process_rank;
   vxtest::record_element_types();
   system_blocks = std::make_unique<SystemBlocks>();
-  make_mesh_set_put_get_profiles = list_shared_edges;
 
   VX_MeshSet meshSet(domains);
   vxtest::BoxMesh box;
@@ -78,7 +82,8 @@ TEST(MeshSetPotentials, SharedEdgesBelongToTheLowerDomainAndTheTotalCountsThemOn
   box.Fill(meshSet.OwnMesh());
   ASSERT_EQ(meshSet.OwnMesh()->GetEdges(), kEdges);
 
-  VX_MeshSetPotentials potentials(&meshSet, &new_A_potentials);
+  const SharedEdges exchanges;
+  VX_MeshSetPotentials potentials(&meshSet, &new_A_potentials, &exchanges);
   potentials.Create();
   const int neighbours = (r > 0) + (r + 1 < domains);
   const int total = kEdges * domains - kFaceEdges * (domains - 1);
@@ -149,7 +154,6 @@ TEST(MeshSetPotentials, SharedEdgesBelongToTheLowerDomainAndTheTotalCountsThemOn
     ASSERT_TRUE(potentials.matrixPutGetProfiles);
     EXPECT_EQ(potentials.matrixPutGetProfiles->Count(), 1);
   }
-  make_mesh_set_put_get_profiles = nullptr;
   system_blocks.reset();
 }
 
@@ -160,7 +164,6 @@ TEST(MeshSetPotentials, AProcessWithoutADomainDoesNotHoldUpTheCount) {
   const int domains = mpi_size() - 1;
   vxtest::record_element_types();
   system_blocks = std::make_unique<SystemBlocks>();
-  make_mesh_set_put_get_profiles = list_shared_edges;
 
   VX_MeshSet meshSet(domains);
   if (VX_Mesh* own = meshSet.OwnMesh()) {
@@ -170,11 +173,11 @@ TEST(MeshSetPotentials, AProcessWithoutADomainDoesNotHoldUpTheCount) {
     box.Fill(own);
     ASSERT_EQ(own->GetEdges(), kEdges);
   }
-  VX_MeshSetPotentials potentials(&meshSet, &new_A_potentials);
+  const SharedEdges exchanges;
+  VX_MeshSetPotentials potentials(&meshSet, &new_A_potentials, &exchanges);
   potentials.Create();
   EXPECT_EQ(potentials.OwnMeshPotentials() != nullptr, process_rank < domains);
   EXPECT_EQ(potentials.TotalUnknowns(), kEdges * domains - kFaceEdges * (domains - 1));
-  make_mesh_set_put_get_profiles = nullptr;
   system_blocks.reset();
 }
 

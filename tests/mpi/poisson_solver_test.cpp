@@ -51,7 +51,12 @@ std::vector<int> nodes_in_plane(const VX_Mesh& mesh, double plane) {
 // The exchange objects of a row of domains along the bar: domain r shares the nodes of
 // its end planes with its neighbours.
 double domain_length = kLength;
-void list_shared_nodes(VX_MeshSet* meshSet, VX_MeshSetPotentials* potentials) {
+class SharedNodes : public VX_DomainExchanges {
+ public:
+  void MakePutGetProfiles(VX_MeshSet* meshSet, VX_MeshSetPotentials* potentials) const override;
+};
+
+void SharedNodes::MakePutGetProfiles(VX_MeshSet* meshSet, VX_MeshSetPotentials* potentials) const {
   const int r = process_rank;
   if (!meshSet->OwnMesh()) return;
   const VX_Mesh& mesh = *meshSet->OwnMesh();
@@ -86,14 +91,12 @@ class PoissonBar : public ::testing::TestWithParam<Case> {
     vxtest::record_element_types();
     set_integration_rules(3, 3, 5, 0);
     system_blocks = std::make_unique<SystemBlocks>();
-    make_mesh_set_put_get_profiles = list_shared_nodes;
     record = cg_iteration{};
     record.tolerance = 1e-8;
     cg_iteration_record = &record;
   }
   void TearDown() override {
     cg_iteration_record = nullptr;
-    make_mesh_set_put_get_profiles = nullptr;
     system_blocks.reset();
     release_integration_rules();
   }
@@ -122,6 +125,11 @@ TEST_P(PoissonBar, PotentialFallsLinearlyFromTheInputFace) {
   if (r == 0) box.AddFacetsAtX(mesh, 0, kInFace, 100);
   if (r == domains - 1) box.AddFacetsAtX(mesh, box.nx, kFarFace, 200);
 
+  // The solver is a source system over the analysis's potentials of the mesh set, whose
+  // exchange objects connect its domains too.
+  const SharedNodes exchanges;
+  VX_MeshSetPotentials analysis(&meshSet, nullptr, &exchanges);
+  meshSet.meshSetPotentials = &analysis;
   WholeMesh region(c.current, mesh->solids->Count());
   VX_PoissonSolver solver(&meshSet, &region, kInFace, kFarFace, 1);
   EXPECT_EQ(solver.IsSourceSystem(), 1);

@@ -23,9 +23,12 @@
 namespace {
 
 // The domains here share no unknowns: each process numbers its own edges.
-void no_shared_unknowns(VX_MeshSet* meshSet, VX_MeshSetPotentials* potentials) {
-  if (meshSet->OwnMesh()) potentials->CreateBlockVectorPutGetProfile();
-}
+class NoSharedUnknowns : public VX_DomainExchanges {
+ public:
+  void MakePutGetProfiles(VX_MeshSet* meshSet, VX_MeshSetPotentials* potentials) const override {
+    if (meshSet->OwnMesh()) potentials->CreateBlockVectorPutGetProfile();
+  }
+};
 
 // Bz of the field in the cell at x: b(i) = 0.5 + i in cell i (0.5 m per cell along x);
 // A = (0, g(x), 0) with g continuous.
@@ -42,7 +45,6 @@ double g(double x) {
 struct Domain {
   Domain(int domains, int r0, int cells) : meshSet(domains) {
     system_blocks = std::make_unique<SystemBlocks>();
-    make_mesh_set_put_get_profiles = no_shared_unknowns;
     vxtest::BoxMesh box;
     box.nx = cells;
     box.origin = {1.0 * r0, 0.0, 0.0};
@@ -51,7 +53,7 @@ struct Domain {
     box.Fill(mesh);
     for (int k = 0; k < mesh->solids->Count(); ++k) (*mesh->solids)[k].id += 6 * r0;
     mesh->GetEdges();
-    potentials = std::make_unique<VX_MeshSetPotentials>(&meshSet, &new_A_potentials);
+    potentials = std::make_unique<VX_MeshSetPotentials>(&meshSet, &new_A_potentials, &exchanges);
     potentials->Create();
     meshSet.meshSetPotentials = potentials.get();
     solution = std::make_unique<VX_DomainVectors<double>>(potentials->DomainVectorProfile());
@@ -73,6 +75,7 @@ struct Domain {
     potentials.reset();
     system_blocks.reset();
   }
+  const NoSharedUnknowns exchanges;
   VX_MeshSet meshSet;
   std::unique_ptr<VX_MeshSetPotentials> potentials;
   std::unique_ptr<VX_DomainVectors<double>> solution;

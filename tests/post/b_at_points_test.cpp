@@ -31,7 +31,6 @@ class BIntegrationTest : public vxtest::CardFileTest {
     symmetry_matrices = nullptr;
     point_flux_density.sources = nullptr;
     point_flux_density.volume.Clear();
-    coil_flux_density_at_point = nullptr;
     post_file_type.reset();
     coil_settings = {};
     CardFileTest::TearDown();
@@ -178,10 +177,6 @@ TEST(BSourcePoints, EachSourceIsACurrentElementAndPointsOnItGetNothing) {
 
 class CoilForcesTest : public BIntegrationTest {
  protected:
-  void SetUp() override {
-    BIntegrationTest::SetUp();
-    coil_flux_density_at_point = &B_at_a_point;
-  }
   // Reads a SOURCE block (every source at amplitude 1) and lists the series.
   VX_FieldSources& Sources(const std::string& cards, std::vector<int> listed) {
     VX_FieldSources& s = BIntegrationTest::Sources(cards);

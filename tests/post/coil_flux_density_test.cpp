@@ -40,10 +40,8 @@ class CoilFluxDensityTest : public ::testing::Test {
     meshSet.OwnMesh()->ComputeElementCenters();
     (*meshSet.OwnMesh()->solids)[1].flags = 1u << 1;  // potential region 1
     release_B_source_caches();
-    coil_field_access = &coils;
   }
   void TearDown() override {
-    coil_field_access = nullptr;
     release_B_source_caches();
     process_rank = saved;
   }
@@ -51,19 +49,20 @@ class CoilFluxDensityTest : public ::testing::Test {
   // The x component of the selected coils' sum at element k's centre.
   double AtElement(double time, int k, CoilSelection selection) {
     double B[3];
-    B_source_at_element_center(time, Element(k), B, selection, &meshSet);
+    B_source_at_element_center(access, time, Element(k), B, selection, &meshSet);
     EXPECT_EQ(B[1], 10.0 * B[0]);
     return B[0];
   }
   double AtNode(double time, int node, int region, CoilSelection selection) {
     double B[3];
-    B_source_at_node(time, node, region, B, selection, &meshSet);
+    B_source_at_node(access, time, node, region, B, selection, &meshSet);
     return B[0];
   }
 
   int saved = 0;
   VX_MeshSet meshSet{1};
   UniformCoils coils;
+  const VX_CoilFieldAccess* access = &coils;
 };
 
 // Region 1 sums coils 0 and 2 (1 + 9), the other regions coil 1 (4), all of them 14;
@@ -109,7 +108,7 @@ TEST_F(CoilFluxDensityTest, NodeSumsAreKeptPerRegion) {
 }
 
 TEST_F(CoilFluxDensityTest, WithoutCoilsTheFieldIsZero) {
-  coil_field_access = nullptr;
+  access = nullptr;
   EXPECT_EQ(AtElement(0.0, 1, CoilSelection::all), 0.0);
   EXPECT_EQ(AtNode(0.0, 0, 1, CoilSelection::sameRegion), 0.0);
   EXPECT_EQ(coils.calls, 0);

@@ -53,10 +53,6 @@ class MagneticModelTest : public vxtest::CardFileTest {
     cylinder.ex = {1.0, 0.0, 0.0};
     cylinder.Orthonormalize();
   }
-  void TearDown() override {
-    magnetization_at = nullptr;
-    CardFileTest::TearDown();
-  }
 
   std::unique_ptr<IsotropicNonlinear> Isotropic() {
     auto m = std::make_unique<IsotropicNonlinear>(1);
@@ -166,14 +162,17 @@ TEST_F(MagneticModelTest, FreeSpaceAndAMagnetWhoseMagnetisationIsB) {
   for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(H[i], B[i] / mu0);
   EXPECT_DOUBLE_EQ(w, (0.09 + 1.44 + 0.49) / (2 * mu0));
 
+  // A magnetisation equal to B everywhere.
+  struct UniformMagnetization : VX_Magnetization {
+    bool At(const VX_ElementPoint&, double* M) const override {
+      for (int i = 0; i < 3; ++i) M[i] = magnetisation[i];
+      return true;
+    }
+  } uniform;
   const LinearMagneticProperty magnet(
       std::make_unique<VX_LinearProperty<double>>(1.05 * mu0, 1.05 * mu0, 1.1 * mu0, &rotated),
-      true);
+      true, &uniform);
   for (int i = 0; i < 3; ++i) magnetisation[i] = B[i];
-  magnetization_at = [](const VX_ElementPoint&, double* M) {
-    for (int i = 0; i < 3; ++i) M[i] = magnetisation[i];
-    return true;
-  };
   magnet.GetHEnergy(B, point, H, w);
   EXPECT_EQ(w, 0.0);
   magnet.GetH(B, point, H, T);

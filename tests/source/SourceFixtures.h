@@ -120,12 +120,14 @@ inline void add_tetrahedron(VX_Mesh* mesh, const VX_3dPoint& origin, double h, c
   for (int k = 0; k < 4; ++k) nodes[k] = first + order[k];
 }
 
-// A solid material with a linear scalar permeability mu (H/m).
-inline std::unique_ptr<VX_MagneticSolidProperty> linear_material(int id, double mu) {
+// A solid material with a linear scalar permeability mu (H/m) whose model takes the
+// magnetisation (may be null) off B.
+inline std::unique_ptr<VX_MagneticSolidProperty> linear_material(
+    int id, double mu, const VX_Magnetization* magnetization = nullptr) {
   auto material = std::make_unique<VX_MagneticSolidProperty>();
   material->id = id;
   material->model = std::make_unique<LinearMagneticProperty>(
-      std::make_unique<VX_LinearProperty<double>>(mu), true);
+      std::make_unique<VX_LinearProperty<double>>(mu), true, magnetization);
   return material;
 }
 
@@ -152,13 +154,15 @@ class SourceMeshTest : public CardFileTest {
     CardFileTest::TearDown();
   }
   VX_MagneticSolidProperty* AddMaterial(int id, double mu) {
-    properties->solids->Add(linear_material(id, mu));
+    properties->solids->Add(linear_material(id, mu, magnetization));
     return (*properties->solids)[properties->solids->Count() - 1];
   }
 
   std::unique_ptr<VX_MeshSet> set;
   VX_Mesh* mesh = nullptr;
   std::unique_ptr<VX_PropertiesSet> properties;
+  // The magnetisation that the materials' linear models take off B; null: none.
+  const VX_Magnetization* magnetization = nullptr;
 };
 
 }  // namespace vxtest

@@ -32,16 +32,19 @@ using vxtest::Tetrahedron;
 using vxtest::UniformCurrentRegion;
 using vxtest::V3;
 
+// The installed magnets, as the run hands them to the material cards.
+class InstalledMagnets : public VX_Magnetization {
+ public:
+  bool At(const VX_ElementPoint& point, double* M) const override { return magnets_at(point, M); }
+};
+
 class RegionalSourceTest : public vxtest::SourceMeshTest {
  protected:
   void SetUp() override {
     SourceMeshTest::SetUp();
-    magnetization_at = &magnets_at;  // as the run's wiring installs it
+    magnetization = &magnets;
   }
-  void TearDown() override {
-    magnetization_at = nullptr;
-    SourceMeshTest::TearDown();
-  }
+  InstalledMagnets magnets;
   void Finish() {
     vxtest::finish_mesh(mesh);
     potentials = std::make_unique<EdgeUnknowns>(mesh);
@@ -306,7 +309,7 @@ TEST_F(RegionalSourceTest, TheLinearModelOfAMagnetMaterialSubtractsM) {
   VX_ElementPoint point;
   point.element = &element;
   double M[3];
-  EXPECT_FALSE(magnetization_at(point, M)) << "the magnets outlive their sources";
+  EXPECT_FALSE(magnets.At(point, M)) << "the magnets outlive their sources";
 }
 
 // The magnetisation output of a solved element gives back the magnet's M: with edge

@@ -5,10 +5,12 @@
 
 namespace vxtest {
 
-// Puts the inter-mesh boundary's operation in the slot of the domain code, as the run's
-// wiring does, for the tests of the layers below the analysis.
-inline void use_inter_mesh_boundary() {
-  make_mesh_set_put_get_profiles = &connect_mesh_set_domains;
-}
+// The inter-mesh boundary of the mesh set as the only exchange object of its potentials.
+class InterMeshExchanges : public VX_DomainExchanges {
+ public:
+  void MakePutGetProfiles(VX_MeshSet* meshSet, VX_MeshSetPotentials* potentials) const override {
+    connect_mesh_set_domains(meshSet, potentials);
+  }
+};
 
 }  // namespace vxtest

@@ -2,17 +2,21 @@
 
 #include "analysis/wiring/VX_RunAnalysisServices.h"
 #include "analysis/wiring/VX_RunMeshServices.h"
-#include "analysis/wiring/VX_RunWiring.h"
+#include "analysis/wiring/VX_RunOperations.h"
+#include "basic/VX_Error.h"
+#include "io/VX_RunFiles.h"
 
 VX_Run::VX_Run()
     : analysisServices(std::make_unique<VX_RunAnalysisServices>()),
-      mesh(std::make_unique<VX_RunMeshServices>()) {
+      mesh(std::make_unique<VX_RunMeshServices>()),
+      operations(std::make_unique<VX_RunOperations>()) {
   services.analysis = analysisServices.get();
   services.meshRun = mesh.get();
   services.meshInput = mesh.get();
   services.meshSteps = mesh.get();
   services.facetTakers = mesh.get();
-  install_run_wiring();
+  operations->Fill(services);
+  close_input_and_check_files = &close_input_and_check;
 }
 
-VX_Run::~VX_Run() = default;
+VX_Run::~VX_Run() { close_input_and_check_files = nullptr; }

@@ -6,6 +6,7 @@
 
 class VX_RunAnalysisServices;
 class VX_RunMeshServices;
+class VX_RunOperations;
 
 // The run of one process: built by the program once MPI has started and before the
 // input is read, it owns the services through which a lower layer calls an operation of
@@ -26,5 +27,8 @@ class VX_Run {
   std::unique_ptr<VX_RunAnalysisServices> analysisServices;
   // The mesh library's calls up.
   std::unique_ptr<VX_RunMeshServices> mesh;
+  // The operations that the materials, domains, infinite elements, coil regularisation
+  // and flux-density results reach.
+  std::unique_ptr<VX_RunOperations> operations;
   VX_RunServices services;
 };

@@ -95,8 +95,9 @@ void VX_RunAnalysisServices::select_element_types() { ::select_element_types(); 
 
 void VX_RunAnalysisServices::read_coordinates(VX_TextFile* input) { ::read_coordinates(input); }
 
-void VX_RunAnalysisServices::read_boundary_conditions(VX_TextFile* input) {
-  read_boundary_condition_cards(input);
+void VX_RunAnalysisServices::read_boundary_conditions(VX_Analysis* analysis,
+                                                      VX_TextFile* input) {
+  read_boundary_condition_cards(analysis, input);
 }
 
 void VX_RunAnalysisServices::read_regular_meshes(VX_TextFile* input) {
@@ -170,8 +171,9 @@ void VX_RunAnalysisServices::print_mesh_report(VX_MeshSet* meshSet) {
   ::print_mesh_report(meshSet);
 }
 
-void VX_RunAnalysisServices::output_post_geom_file(VX_MeshSet* meshSet) {
-  ::output_post_geom_file(meshSet);
+void VX_RunAnalysisServices::output_post_geom_file(VX_MeshSet* meshSet,
+                                                   const VX_FieldSources* sources) {
+  ::output_post_geom_file(meshSet, sources);
 }
 
 void VX_RunAnalysisServices::write_t_r_interface(VX_MeshSet* meshSet) {

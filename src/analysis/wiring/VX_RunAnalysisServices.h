@@ -20,7 +20,7 @@ class VX_RunAnalysisServices : public VX_AnalysisServices {
   void set_integration_rules(int points, int triangle, int tetrahedron, int geometryKind) override;
   void select_element_types() override;
   void read_coordinates(VX_TextFile* input) override;
-  void read_boundary_conditions(VX_TextFile* input) override;
+  void read_boundary_conditions(VX_Analysis* analysis, VX_TextFile* input) override;
   void read_regular_meshes(VX_TextFile* input) override;
   int model_geometry_kind() override;
   void read_box_division(VX_TextFile* input) override;
@@ -43,7 +43,7 @@ class VX_RunAnalysisServices : public VX_AnalysisServices {
                      const VX_RunServices& run) override;
   void read_boundaries(VX_BinaryFile* file) override;
   void print_mesh_report(VX_MeshSet* meshSet) override;
-  void output_post_geom_file(VX_MeshSet* meshSet) override;
+  void output_post_geom_file(VX_MeshSet* meshSet, const VX_FieldSources* sources) override;
   void write_t_r_interface(VX_MeshSet* meshSet) override;
   void write_boundary_surface(VX_MeshSet* meshSet) override;
   void delete_boundary_facet_arrays(VX_MeshSet* meshSet) override;

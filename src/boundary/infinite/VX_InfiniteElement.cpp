@@ -23,9 +23,6 @@
 #include "mesh/gen/VX_Geometry.h"
 #include "potential/VX_MeshPotentials.h"
 
-std::unique_ptr<VX_InfiniteFacetIntegrand> (*new_infinite_facet_integrand)(
-    const VX_InfiniteElementBase& boundary) = nullptr;
-
 namespace {
 
 // The largest id of the mesh's nodes and of its elements (solids, facets, lines); 0 for
@@ -593,7 +590,7 @@ void VX_InfiniteElementBase::WriteOutputValues(FILE* stream, VX_PostFileType* ty
 
 std::unique_ptr<VX_FarBoundary> InfiniteCondition::NewFarBoundary(VX_Mesh* mesh) const {
   auto boundary = std::make_unique<VX_InfiniteElementBase>(mesh, parameters);
-  if (new_infinite_facet_integrand) boundary->integrand = new_infinite_facet_integrand(*boundary);
+  if (integrands) boundary->integrand = integrands->New(*boundary);
   return boundary;
 }
 

@@ -229,20 +229,31 @@ class VX_PointInfiniteIntegrand : public VX_InfiniteFacetIntegrand {
 std::unique_ptr<VX_InfiniteFacetIntegrand> new_point_infinite_integrand(
     const VX_InfiniteElementBase& boundary);
 
-// Makes the facet integration of the infinite elements of a boundary (a hook of the
-// run's wiring; tests may give their own).
-extern std::unique_ptr<VX_InfiniteFacetIntegrand> (*new_infinite_facet_integrand)(
-    const VX_InfiniteElementBase& boundary);
+// Makes the facet integration of the infinite elements of a boundary. The run gives the
+// point integration (new_point_infinite_integrand); tests may give their own.
+class VX_InfiniteIntegrands {
+ public:
+  virtual ~VX_InfiniteIntegrands() = default;
+  virtual std::unique_ptr<VX_InfiniteFacetIntegrand> New(
+      const VX_InfiniteElementBase& boundary) const = 0;
+};
 
 // FAR_BOUNDARY_CONDITION 2: makes the infinite-element boundary of every domain with
 // the condition's parameters.
 class InfiniteCondition : public FarBoundaryCondition {
  public:
-  // The boundary with the condition's parameters and, when the run has one, its
-  // integrand.
+  // integrands (not owned; null: the boundaries get no integrand) makes the facet
+  // integration of each boundary.
+  explicit InfiniteCondition(const VX_InfiniteIntegrands* integrands = nullptr)
+      : integrands(integrands) {}
+  // The boundary with the condition's parameters and, when the condition has
+  // integrands, its integrand.
   std::unique_ptr<VX_FarBoundary> NewFarBoundary(VX_Mesh* mesh) const override;
 
   VX_InfiniteParameters parameters;
+
+ private:
+  const VX_InfiniteIntegrands* integrands;
 };
 
 // The steps of the run's infinite elements, each on the own domain's far boundary and

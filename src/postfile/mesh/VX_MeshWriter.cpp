@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "basic/VX_Check.h"
+#include "boundary/infinite/VX_InfiniteElement.h"
 #include "element/type/VX_FacetElementType.h"
 #include "element/type/VX_SolidElementType.h"
 #include "io/VX_PostFileOut.h"
@@ -66,9 +67,7 @@ void VX_MeshWriter::WriteMeshSet(VX_MeshSet* meshSet) {
     WriteMesh(mesh);
     WriteElements(mesh);
   }
-  if (post_mesh_parts.setFarBoundaryOutputOption) {
-    post_mesh_parts.setFarBoundaryOutputOption(far_boundary_output_option());
-  }
+  set_far_boundary_output_option(far_boundary_output_option());
 }
 
 void VX_MeshWriter::WriteMesh(VX_Mesh* mesh) {

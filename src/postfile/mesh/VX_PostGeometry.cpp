@@ -1,6 +1,7 @@
 #include "postfile/mesh/VX_PostGeometry.h"
 
 #include "basic/VX_Check.h"
+#include "boundary/infinite/VX_InfiniteElement.h"
 #include "element/type/VX_FacetElementType.h"
 #include "element/type/VX_SolidElementType.h"
 #include "io/VX_PostFileOut.h"
@@ -10,6 +11,7 @@
 #include "mesh/core/VX_PotentialInterfaces.h"
 #include "mesh/data/VX_ElementTypeTable.h"
 #include "postfile/mesh/VX_PostMeshParts.h"
+#include "source/coil/VX_COIL.h"
 
 namespace {
 
@@ -89,14 +91,14 @@ void output_post_geom_elements(FILE* stream, VX_Mesh* mesh, VX_PostFileType* typ
 }
 
 void write_post_coil_meshes(FILE* stream, VX_PostFileType* type, int writeElements, int writeNodes,
-                            VX_MeshSet* meshSet) {
-  if (post_mesh_parts.writeCoilMeshes) {
-    post_mesh_parts.writeCoilMeshes(stream, type, writeElements, writeNodes, meshSet);
-  }
+                            VX_MeshSet* meshSet, const VX_FieldSources* sources) {
+  if (sources)
+    write_coil_display_meshes(*sources, stream, type, writeElements, writeNodes, meshSet);
   std::fflush(stream);
 }
 
-void output_post_geom_file(VX_MeshSet* meshSet, VX_PostFileType* type) {
+void output_post_geom_file(VX_MeshSet* meshSet, VX_PostFileType* type,
+                           const VX_FieldSources* sources) {
   VX_CHECK(type);
   FILE* stream = ffile_post_geom->Open("w");
   type->WriteHeader(stream);
@@ -105,28 +107,26 @@ void output_post_geom_file(VX_MeshSet* meshSet, VX_PostFileType* type) {
     for (int m = 0; m < meshSet->DomainCount(); ++m) {
       if (VX_Mesh* mesh = meshSet->Mesh(m)) write_node_block(stream, *mesh, type);
     }
-    if (coils) write_post_coil_meshes(stream, type, 0, 1, meshSet);
+    if (coils) write_post_coil_meshes(stream, type, 0, 1, meshSet, sources);
     for (int m = 0; m < meshSet->DomainCount(); ++m) {
       if (VX_Mesh* mesh = meshSet->Mesh(m)) output_post_geom_elements(stream, mesh, type);
     }
-    if (coils) write_post_coil_meshes(stream, type, 1, 0, meshSet);
+    if (coils) write_post_coil_meshes(stream, type, 1, 0, meshSet, sources);
   } else {
     if (VX_Mesh* mesh = meshSet->OwnMesh()) {
       write_node_block(stream, *mesh, type);
       output_post_geom_elements(stream, mesh, type);
     }
-    if (post_mesh_parts.setFarBoundaryOutputOption) {
-      post_mesh_parts.setFarBoundaryOutputOption(far_boundary_output_option());
-    }
-    if (post_mesh_parts.writeFarBoundaryMesh) post_mesh_parts.writeFarBoundaryMesh(stream, type);
-    if (coils) write_post_coil_meshes(stream, type, 1, 1, meshSet);
+    set_far_boundary_output_option(far_boundary_output_option());
+    write_far_boundary_mesh(stream, type);
+    if (coils) write_post_coil_meshes(stream, type, 1, 1, meshSet, sources);
     type->Close(ffile_post_geom);
   }
   ffile_post_geom->Close();
 }
 
-void output_post_geom_file(VX_MeshSet* meshSet) {
-  output_post_geom_file(meshSet, post_file_type.get());
+void output_post_geom_file(VX_MeshSet* meshSet, const VX_FieldSources* sources) {
+  output_post_geom_file(meshSet, post_file_type.get(), sources);
 }
 
 void write_potential_interface_facets(FILE* stream, VX_MeshSet* meshSet, VX_PostFileType* type) {

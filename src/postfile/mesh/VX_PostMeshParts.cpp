@@ -7,8 +7,6 @@
 #include "mesh/data/VX_ElementArray.h"
 #include "prop/VX_PropertiesSet.h"
 
-PostMeshParts post_mesh_parts;
-
 int solid_material_id(const VX_SolidElementArray& solids, const VX_SolidElement& solid) {
   if (solids.propertyIds) return solid.property;
   VX_CHECK(current_properties && solid.property >= 0 &&

@@ -7,30 +7,9 @@
 class VX_FaceElementArray;
 class VX_FacetElementType;
 class VX_FaceProperty;
-class VX_MeshSet;
-class VX_PostFileType;
 class VX_SolidElementArray;
 struct VX_FacetElement;
 struct VX_SolidElement;
-
-// What the post geometry file and the mesh writers take from the subsystems whose meshes
-// join theirs. The run's wiring (analysis/wiring) installs them; a null entry (outside
-// a run) writes nothing.
-struct PostMeshParts {
-  // The far boundaries take the property number of their output elements.
-  void (*setFarBoundaryOutputOption)(int option) = nullptr;
-  // The far boundaries number their extra output nodes and write their output mesh.
-  void (*writeFarBoundaryMesh)(FILE* stream, VX_PostFileType* type) = nullptr;
-  // Collective: the coils' display meshes (and the meshed coil), numbered above the
-  // ids of the finite-element meshes.
-  void (*writeCoilMeshes)(FILE* stream, VX_PostFileType* type, int writeElements, int writeNodes,
-                          VX_MeshSet* meshSet) = nullptr;
-  // Collective: the displacements of the coils' display-mesh nodes, under their ids in
-  // the post geometry.
-  void (*writeCoilDisplacements)(FILE* stream, VX_PostFileType* type,
-                                 const VX_MeshSet& meshSet) = nullptr;
-};
-extern PostMeshParts post_mesh_parts;
 
 // The material id (MAT_ID) of a solid: its property field while the array holds ids as
 // read, else the id of its material in the run's property tables.

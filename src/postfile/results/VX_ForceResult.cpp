@@ -20,6 +20,7 @@
 #include "prop/VX_FaceProperty.h"
 #include "prop/VX_MagneticProperty.h"
 #include "prop/VX_PropertiesSet.h"
+#include "source/coil/VX_COIL.h"
 #include "source/motion/VX_DeformedMesh.h"
 #include "source/motion/VX_Motion.h"
 
@@ -215,7 +216,8 @@ void output_electric_file(const VX_PostField& field, FILE* stream, int step, dou
   writer.Finish();
 }
 
-void output_disp_file(FILE* stream, int step, double time, const VX_MeshSet& meshSet) {
+void output_disp_file(FILE* stream, int step, double time, const VX_MeshSet& meshSet,
+                      const VX_FieldSources* sources) {
   VX_ResultWriter writer(stream, step, time, post_results::disp, post_file_type.get());
   writer.BeginNodes();
   if (analysis_type.displacement1 == 1 || analysis_type.displacement2 == 1) {
@@ -242,8 +244,8 @@ void output_disp_file(FILE* stream, int step, double time, const VX_MeshSet& mes
     }
   }
   // Moving coils: their display-mesh nodes follow, as the post geometry numbers them.
-  if (analysis_type.displacement1 == 1 && post_mesh_parts.writeCoilDisplacements) {
-    post_mesh_parts.writeCoilDisplacements(stream, post_file_type.get(), meshSet);
+  if (analysis_type.displacement1 == 1 && sources) {
+    write_coil_display_displacements(*sources, stream, post_file_type.get(), &meshSet);
   }
   writer.EndNodes();
   writer.Finish();

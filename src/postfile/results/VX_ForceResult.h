@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+class VX_FieldSources;
 class VX_JxBForce;
 class VX_MeshSet;
 class VX_NodalForce;
@@ -42,5 +43,7 @@ void output_electric_file(const VX_PostField& field, FILE* stream, int step, dou
 // The DISP result of one output step: with DISPLACEMENT 1 or 2 the displacement (m) of
 // every node of each mesh of the set that has a motion, by that motion; with
 // DISPLACEMENT 3 that of every deformable node from its undeformed position. Written
-// whatever NODE_OUT is; empty when nothing moves.
-void output_disp_file(FILE* stream, int step, double time, const VX_MeshSet& meshSet);
+// whatever NODE_OUT is; empty when nothing moves. With DISPLACEMENT 1 the display-mesh
+// nodes of the coils of sources (when not null) follow.
+void output_disp_file(FILE* stream, int step, double time, const VX_MeshSet& meshSet,
+                      const VX_FieldSources* sources = nullptr);

@@ -27,16 +27,18 @@ void element_B(const VX_PostField& field, const VX_MetricSolidRef& element, cons
                double time, int magnetic, double* B) {
   double coils[3];
   if (magnetic == 2) {
-    B_source_at_element_center(time, element, B, CoilSelection::all, field.meshSet);
+    B_source_at_element_center(field.coils, time, element, B, CoilSelection::all, field.meshSet);
     return;
   }
   for (int m = 0; m < 3; ++m) B[m] = solved[m];
   if (magnetic == 1) {
     if (potential_region(element.Element()) == 0) return;
-    B_source_at_element_center(time, element, coils, CoilSelection::sameRegion, field.meshSet);
+    B_source_at_element_center(field.coils, time, element, coils, CoilSelection::sameRegion,
+                               field.meshSet);
     for (int m = 0; m < 3; ++m) B[m] += coils[m];
   } else {
-    B_source_at_element_center(time, element, coils, CoilSelection::otherRegions, field.meshSet);
+    B_source_at_element_center(field.coils, time, element, coils, CoilSelection::otherRegions,
+                               field.meshSet);
     for (int m = 0; m < 3; ++m) B[m] -= coils[m];
   }
 }
@@ -49,15 +51,16 @@ void node_B(const VX_PostField& field, const VX_MetricSolidRef& element, int k,
   const int node = element.NodeIndex(k);
   double coils[3];
   if (magnetic == 2) {
-    B_source_at_node(time, node, region, B, CoilSelection::all, field.meshSet);
+    B_source_at_node(field.coils, time, node, region, B, CoilSelection::all, field.meshSet);
     return;
   }
   for (int m = 0; m < 3; ++m) B[m] = solved[m];
   if (magnetic == 1 && region != 0) {
-    B_source_at_node(time, node, region, coils, CoilSelection::sameRegion, field.meshSet);
+    B_source_at_node(field.coils, time, node, region, coils, CoilSelection::sameRegion,
+                     field.meshSet);
     for (int m = 0; m < 3; ++m) B[m] += coils[m];
   } else if (magnetic == -1 && region == 0) {
-    B_source_at_node(time, node, 0, coils, CoilSelection::otherRegions, field.meshSet);
+    B_source_at_node(field.coils, time, node, 0, coils, CoilSelection::otherRegions, field.meshSet);
     for (int m = 0; m < 3; ++m) B[m] -= coils[m];
   }
 }
@@ -85,8 +88,8 @@ void fill_flux(const VX_PostField& field, const VX_Mesh& mesh, std::vector<doubl
     const VX_EdgeElement& edge = edges[e];
     if (edge.flags & VX_EdgeElement::OnBn0Plane) continue;
     double a = edge_field_value(field.field.accessors[0], VX_ItemRef{e, &mesh}, false, nullptr);
-    if (!(edge.flags & VX_EdgeElement::TotalPotential) && coil_field_access)
-      a += coil_field_access->SourceAOnEdge(mesh, e);
+    if (!(edge.flags & VX_EdgeElement::TotalPotential) && field.coils)
+      a += field.coils->SourceAOnEdge(mesh, e);
     flux[static_cast<size_t>(edge.startNode)] = a;
     flux[static_cast<size_t>(edge.endNode)] = a;
   }

@@ -9,6 +9,7 @@
 #include "mesh/core/VX_Mesh.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "prop/VX_PropertiesSet.h"
+#include "source/motion/VX_Motion.h"
 
 namespace post_results {
 const PostResult disp = {"DISP", 100, 1, 0, 10, 0, 3, nullptr, 0, "DISP - DX, DY, DZ, - NODAL", 3};
@@ -111,10 +112,8 @@ bool post_output_selected(const VX_SolidElementArray& solids, const VX_SolidElem
   return false;
 }
 
-const double* (*mesh_motion_rotation)(const VX_Mesh& mesh) = nullptr;
-
 void rotate_to_global(const VX_Mesh& mesh, double* values) {
-  const double* R = mesh_motion_rotation ? mesh_motion_rotation(mesh) : nullptr;
+  const double* R = motion_rotation_of_mesh(mesh);
   if (!R) return;
   const double v[3] = {values[0], values[1], values[2]};
   for (int m = 0; m < 3; ++m)

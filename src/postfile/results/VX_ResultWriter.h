@@ -84,11 +84,8 @@ class VX_ResultWriter {
 // post-output mark. Without a property table every element takes part.
 bool post_output_selected(const VX_SolidElementArray& solids, const VX_SolidElement& solid);
 
-// The rotation (3 x 3, row-major) that turns vectors of a mesh's own frame into the
-// global frame in a run with moving parts; null for a mesh that does not move. The
-// run's wiring installs it; a null hook means that no mesh moves.
-extern const double* (*mesh_motion_rotation)(const VX_Mesh& mesh);
-// Turns the first three values (a vector of the mesh's frame) into the global frame.
+// Turns the first three values (a vector of the mesh's frame) into the global frame by
+// the rotation of the mesh's motion; a mesh that does not turn leaves them alone.
 void rotate_to_global(const VX_Mesh& mesh, double* values);
 
 // Node values as the plain mean of the element values at the node: every selected

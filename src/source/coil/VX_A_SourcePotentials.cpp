@@ -405,7 +405,8 @@ void VX_A_SourceMeshSetPotentials::MakeSourceVector() {
 // ---- The set
 
 VX_A_SourcePotentialsSet::VX_A_SourcePotentialsSet(VX_MeshSet* meshSet,
-                                                   const FieldSourceSettings& settings)
+                                                   const FieldSourceSettings& settings,
+                                                   const VX_RegularizationFacets* facets)
     : regularization(settings.regularization) {
   coil_source_trace("enter VX_A_SourcePotentialsSet()\n");
   coil_source_trace("meshSet->Potentials()\n");
@@ -422,7 +423,8 @@ VX_A_SourcePotentialsSet::VX_A_SourcePotentialsSet(VX_MeshSet* meshSet,
     entry->domainVectorProfile = entry->DomainVectorProfile(meshSet->meshSetPotentials);
     coil_source_trace("DomainVectorProfile(profile)\n");
     if (regularization) {
-      entry->regularization = std::make_unique<VX_COIL_Regularization>(meshSet, k, settings);
+      entry->regularization =
+          std::make_unique<VX_COIL_Regularization>(meshSet, k, settings, facets);
       coil_source_trace("regularization = new VX_COIL_Regularization\n");
       entry->regularization->MakeMatrices(meshSet);
       coil_source_trace("regularization->MakeMatrices(meshSet)\n");

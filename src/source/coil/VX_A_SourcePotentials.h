@@ -253,8 +253,10 @@ class VX_A_SourcePotentialsSet : public VX_ASourcePotentials, public VX_SharedSo
   // Builds every entry, tracing the steps in "check"; with the regularisation switch on,
   // each entry's regularisation and its equation, until an entry finds no
   // regularisation unknown on any process, which switches regularisation off for the
-  // later entries and the run. Collective.
-  VX_A_SourcePotentialsSet(VX_MeshSet* meshSet, const FieldSourceSettings& settings);
+  // later entries and the run. The regularisations get facets (not owned, may be null).
+  // Collective.
+  VX_A_SourcePotentialsSet(VX_MeshSet* meshSet, const FieldSourceSettings& settings,
+                           const VX_RegularizationFacets* facets = nullptr);
   ~VX_A_SourcePotentialsSet() override;
 
   int Count() const { return static_cast<int>(potentials.size()); }

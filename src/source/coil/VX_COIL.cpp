@@ -236,10 +236,11 @@ int VX_COIL::NumDivisionPoints() const {
   return n;
 }
 
-double* VX_COIL::ForceIntegrals(double amplitude, double* out, const VX_MeshSet* meshSet) const {
+double* VX_COIL::ForceIntegrals(double amplitude, double* out,
+                                const VX_CoilForceField& field) const {
   for (const auto& element : elements) {
     if (!element->Integration()) continue;
-    element->ForceIntegral(amplitude, meshSet, out);
+    element->ForceIntegral(amplitude, field, out);
     out += 3 * element->NumDivisions();
   }
   return out;

@@ -48,9 +48,9 @@ class VX_COIL : public VX_FieldSource {
 
   // Sum of the elements' division counts: the force vectors of the coil.
   int NumDivisionPoints() const;
-  // The division forces of every element with an integration record, three doubles
-  // each from out; returns the end of the written array.
-  double* ForceIntegrals(double amplitude, double* out, const VX_MeshSet* meshSet) const;
+  // The division forces in the field of every element with an integration record, three
+  // doubles each from out; returns the end of the written array.
+  double* ForceIntegrals(double amplitude, double* out, const VX_CoilForceField& field) const;
   void PrintForces(FILE* file, int seriesNo, const double* forces) const;
   void WriteForces(VX_PostFileType& writer, FILE* file, const double** force, int* cell) const;
 

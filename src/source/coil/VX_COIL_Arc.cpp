@@ -7,22 +7,13 @@
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Coordinate.h"
-#include "basic/VX_Error.h"
 #include "io/VX_CardInput.h"
 #include "source/coil/VX_COIL.h"
 #include "source/coil/VX_CoilFieldElements.h"
 #include "source/coil/VX_CoilKernels.h"
 
-CoilFluxDensityAtPoint coil_flux_density_at_point = nullptr;
 int coil_force_evaluations = 0;
 int coil_flux_linkage_evaluations = 0;
-
-void require_coil_flux_density_at_point() {
-  if (coil_flux_density_at_point) return;
-  stop_run(1, StopLog::errors_and_check,
-           "**** The flux density at the force points of coils (B_at_a_point) is not "
-           "available yet. Job stops. ****\n");
-}
 
 namespace {
 
@@ -572,13 +563,13 @@ class VX_COIL_Arc::Integrand : public VX_Integrand {
 
 class VX_COIL_Arc::JcrossB : public VX_COIL_Arc::Integrand {
  public:
-  JcrossB(const VX_COIL_Arc& arc, const VX_MeshSet* meshSet)
-      : Integrand(arc, 3), meshSet(meshSet) {}
+  JcrossB(const VX_COIL_Arc& arc, const VX_CoilForceField& field)
+      : Integrand(arc, 3), field(field) {}
   const double* Value(const double* box) override {
     VX_3dPoint point;
     VX_3dVector tangent;
     Place(box, &point, &tangent);
-    const VX_3dVector B = coil_flux_density_at_point(point, meshSet);
+    const VX_3dVector B = field.FluxDensityAt(point);
     ++coil_force_evaluations;
     VX_3dVector force;
     vector_cross(&tangent, &B, &force);
@@ -589,7 +580,7 @@ class VX_COIL_Arc::JcrossB : public VX_COIL_Arc::Integrand {
   }
 
  private:
-  const VX_MeshSet* meshSet;
+  const VX_CoilForceField& field;
 };
 
 class VX_COIL_Arc::JdotA : public VX_COIL_Arc::Integrand {
@@ -623,11 +614,11 @@ void VX_COIL_Arc::IntegrateDivisions(Integrand* integrand, int level, double tol
   }
 }
 
-double* VX_COIL_Arc::ForceIntegral(double amplitude, const VX_MeshSet* meshSet, double* out) const {
+double* VX_COIL_Arc::ForceIntegral(double amplitude, const VX_CoilForceField& field,
+                                   double* out) const {
   const int n = NumDivisions();
   if (n == 0) return out;
-  require_coil_flux_density_at_point();
-  JcrossB integrand(*this, meshSet);
+  JcrossB integrand(*this, field);
   IntegrateDivisions(&integrand, 7, 1e-6, out);
   const double scale = amplitude * current * integrand.dphi;
   for (int i = 0; i < 3 * n; ++i) out[i] *= scale;

@@ -71,12 +71,6 @@ bool complete_elliptic_KE(double k2, double m1, double* K, double* E);
 // forms of m = 1 (ln((1 + sin)/(1 - sin))/2 and the folded sine) otherwise.
 void incomplete_elliptic_FE(double m, double psi1, double psi2, double* dF, double* dE);
 
-// The flux density of the finite-element solution at a global point, for the J x B
-// forces of coil elements; bound by the run's wiring (null: forces are not available).
-using CoilFluxDensityAtPoint = VX_3dVector (*)(const VX_3dPoint& point, const VX_MeshSet* meshSet);
-extern CoilFluxDensityAtPoint coil_flux_density_at_point;
-// Stops the job when coil_flux_density_at_point is not bound.
-void require_coil_flux_density_at_point();
 // The J x B integrand evaluations of the coil forces since the count was last set to 0.
 extern int coil_force_evaluations;
 // J . A integrand evaluations of the coil inductances (reported in their timing line).
@@ -97,8 +91,9 @@ class VX_COIL_Arc : public VX_COIL_Element {
   VX_3dVector VectorPotentialAt(const VX_3dPoint& p) const override;
   VX_3dVector FluxDensityAt(const VX_3dPoint& p) const override;
   void FieldsAt(const VX_3dPoint& p, VX_3dVector* A, VX_3dVector* B) const override;
-  // The J x B force of each division in the flux density of coil_flux_density_at_point.
-  double* ForceIntegral(double amplitude, const VX_MeshSet* meshSet, double* out) const override;
+  // The J x B force of each division in the flux density of the field.
+  double* ForceIntegral(double amplitude, const VX_CoilForceField& field,
+                        double* out) const override;
   // The integral of J . A of the other coil over the conductor.
   double JdotAIntegral(const VX_COIL* other) const override;
   // Hexahedra along the arc: NumDivisions() of them, or NumApproxSegments() without.

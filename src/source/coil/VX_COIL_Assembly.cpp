@@ -146,12 +146,12 @@ void VX_COIL_Assembly::FieldsAt(const VX_3dPoint& p, VX_3dVector* A, VX_3dVector
   }
 }
 
-double* VX_COIL_Assembly::ForceIntegral(double amplitude, const VX_MeshSet* meshSet,
+double* VX_COIL_Assembly::ForceIntegral(double amplitude, const VX_CoilForceField& field,
                                         double* out) const {
   for (const auto& e : elements) {
     const int d = e->NumDivisions();
     if (d == 0) continue;
-    e->ForceIntegral(amplitude, meshSet, out);
+    e->ForceIntegral(amplitude, field, out);
     out += 3 * d;
   }
   return out;

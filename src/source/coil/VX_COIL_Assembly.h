@@ -36,7 +36,8 @@ class VX_COIL_Assembly : public VX_COIL_Element {
   VX_3dVector VectorPotentialAt(const VX_3dPoint& p) const override;
   VX_3dVector FluxDensityAt(const VX_3dPoint& p) const override;
   void FieldsAt(const VX_3dPoint& p, VX_3dVector* A, VX_3dVector* B) const override;
-  double* ForceIntegral(double amplitude, const VX_MeshSet* meshSet, double* out) const override;
+  double* ForceIntegral(double amplitude, const VX_CoilForceField& field,
+                        double* out) const override;
   double JdotAIntegral(const VX_COIL* other) const override;
   // The sub-elements' meshes one after the other, copies included.
   void VisualMesh(CoilVisualMesh* mesh) const override;

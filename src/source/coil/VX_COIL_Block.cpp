@@ -186,7 +186,7 @@ const double* VX_COIL_Block::JcrossB::Value(const double* x) {
   const VX_3dPoint Q = Point(x);
   VX_3dPoint G;
   block.coordinate->LocalToGlobalPoint(&G, &Q);
-  const VX_3dVector B = coil_flux_density_at_point(G, meshSet);
+  const VX_3dVector B = field.FluxDensityAt(G);
   ++coil_force_evaluations;
   const VX_3dVector Dg =
       D.x * block.coordinate->ex + D.y * block.coordinate->ey + D.z * block.coordinate->ez;
@@ -197,12 +197,11 @@ const double* VX_COIL_Block::JcrossB::Value(const double* x) {
   return values.data();
 }
 
-double* VX_COIL_Block::ForceIntegral(double amplitude, const VX_MeshSet* meshSet,
+double* VX_COIL_Block::ForceIntegral(double amplitude, const VX_CoilForceField& field,
                                      double* out) const {
   const int n = NumDivisions();
   if (n == 0) return out;
-  require_coil_flux_density_at_point();
-  JcrossB integrand(*this, meshSet);
+  JcrossB integrand(*this, field);
   const CoilIntegration& r = *integration;
   const std::unique_ptr<VX_Integrator> integrator =
       make_division_integrator(&integrand, r.INT_X, r.INT_Y, r.INT_Z, 7, 1e-6);

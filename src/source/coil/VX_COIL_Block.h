@@ -52,9 +52,10 @@ class VX_COIL_Block : public CoilFieldsByOneCall<VX_COIL_Element, VX_COIL_Block>
   void Fields(const VX_3dPoint& p, VX_3dVector* A, VX_3dVector* B) const;
   // The J x B force of each division, amplitude I / 4 times the integral of D x B over
   // x, y in [-1, 1] and z in [0, 1] of the division's points P0 + x W1 + y W2 + z D,
-  // B from coil_flux_density_at_point at their global positions; added to out (three
+  // B of the field at their global positions; added to out (three
   // doubles per division). Returns the position after the last division's vector.
-  double* ForceIntegral(double amplitude, const VX_MeshSet* meshSet, double* out) const override;
+  double* ForceIntegral(double amplitude, const VX_CoilForceField& field,
+                        double* out) const override;
   // The integral of J . A of the other coil (amplitude 1) over the block: I / 4 times the
   // sum over the divisions of the integral of D . A over x, y in [-1, 1] and z in [0, 1]
   // of the division's points, the whole section as for the force (the rule of J . A: 6
@@ -81,12 +82,12 @@ class VX_COIL_Block : public CoilFieldsByOneCall<VX_COIL_Element, VX_COIL_Block>
   // division's current), in global components. Counts coil_force_evaluations.
   class JcrossB : public Integrand {
    public:
-    JcrossB(const VX_COIL_Block& block, const VX_MeshSet* meshSet)
-        : Integrand(block, 3), meshSet(meshSet) {}
+    JcrossB(const VX_COIL_Block& block, const VX_CoilForceField& field)
+        : Integrand(block, 3), field(field) {}
     const double* Value(const double* x) override;
 
    private:
-    const VX_MeshSet* meshSet;  // handed to coil_flux_density_at_point
+    const VX_CoilForceField& field;
   };
   // D . A of the other coil at the global position of the point, A turned to the block's
   // components. Counts coil_flux_linkage_evaluations.

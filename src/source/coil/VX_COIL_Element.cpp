@@ -56,7 +56,9 @@ void VX_COIL_Element::FieldsAt(const VX_3dPoint& p, VX_3dVector* A, VX_3dVector*
   *B = FluxDensityAt(p);
 }
 
-double* VX_COIL_Element::ForceIntegral(double, const VX_MeshSet*, double* out) const { return out; }
+double* VX_COIL_Element::ForceIntegral(double, const VX_CoilForceField&, double* out) const {
+  return out;
+}
 
 double VX_COIL_Element::JdotAIntegral(const VX_COIL*) const { return 0.0; }
 

@@ -11,12 +11,20 @@
 class VX_Coordinate;
 class VX_COIL;
 class VX_CoilMotion;
-class VX_MeshSet;
 class VX_PostFileType;
 class VX_TextFile;
 class VX_Integrand;
 class VX_Integrator;
 struct CoilSectionWork;
+
+// The flux density in which the J x B forces of coil elements are integrated: that of
+// the finite-element solution at a global point (m), in tesla, global components. The
+// caller of the force integrals gives it for the duration of the call.
+class VX_CoilForceField {
+ public:
+  virtual ~VX_CoilForceField() = default;
+  virtual VX_3dVector FluxDensityAt(const VX_3dPoint& point) const = 0;
+};
 
 // The integration record of an element integrated for forces and inductances.
 struct CoilIntegration {
@@ -88,9 +96,10 @@ class VX_COIL_Element {
   virtual VX_3dVector VectorPotentialAt(const VX_3dPoint& p) const = 0;
   virtual VX_3dVector FluxDensityAt(const VX_3dPoint& p) const = 0;
   virtual void FieldsAt(const VX_3dPoint& p, VX_3dVector* A, VX_3dVector* B) const;
-  // Writes the J x B force of each division at out (three doubles each) and returns the
-  // position after them; the base writes nothing.
-  virtual double* ForceIntegral(double amplitude, const VX_MeshSet* meshSet, double* out) const;
+  // Writes the J x B force of each division in the field at out (three doubles each) and
+  // returns the position after them; the base writes nothing.
+  virtual double* ForceIntegral(double amplitude, const VX_CoilForceField& field,
+                                double* out) const;
   // The integral of J . A of the other coil over the element; the base gives 0.
   virtual double JdotAIntegral(const VX_COIL* other) const;
   virtual void VisualMesh(CoilVisualMesh* mesh) const;

@@ -118,8 +118,9 @@ std::unique_ptr<VX_MeshPotentials> VX_COIL_RegularizationPotentials::CreateMeshP
 }
 
 VX_COIL_Regularization::VX_COIL_Regularization(VX_MeshSet* set, int k,
-                                               const FieldSourceSettings& settings)
-    : number(k), meshSet(set), run(settings) {
+                                               const FieldSourceSettings& settings,
+                                               const VX_RegularizationFacets* facets)
+    : number(k), meshSet(set), run(settings), facets(facets) {
   potentials =
       std::make_unique<VX_COIL_RegularizationPotentials>(set, k, settings.farBoundaryCondition);
 }
@@ -132,7 +133,6 @@ VX_DomainVectors<double>* VX_COIL_Regularization::LoadVector() const {
   return equation ? dynamic_cast<VX_DomainVectors<double>*>(equation->GetLoadVector()) : nullptr;
 }
 
-void (*write_regularization_facets)(FILE* stream, VX_MeshSet* meshSet) = nullptr;
 int regularization_output_count = 1;
 
 void VX_COIL_Regularization::MakeMatrices(VX_MeshSet* set) {
@@ -162,8 +162,7 @@ void VX_COIL_Regularization::MakeMatrices(VX_MeshSet* set) {
     VX_TextFile file("regularization");
     file.Open("w");
     if (post_file_type) post_file_type->WriteHeader(file.Stream());
-    if (post_file_type && write_regularization_facets)
-      write_regularization_facets(file.Stream(), meshSet);
+    if (post_file_type && facets) facets->Write(file.Stream(), meshSet);
     file.Close();
   }
   coil_source_trace("exit VX_COIL_Regularization::MakeMatrices\n");

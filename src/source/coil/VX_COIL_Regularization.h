@@ -48,9 +48,14 @@ class VX_COIL_RegularizationPotentials : public VX_MeshSetPotentials {
 };
 
 // Writes the facets of all potential interfaces of the mesh set as an element block of
-// the run's post-file type (the post layer's), set by the run's wiring; the
-// REGULARIZATION 2 file "regularization" carries them after its header.
-extern void (*write_regularization_facets)(FILE* stream, VX_MeshSet* meshSet);
+// the run's post-file type; the REGULARIZATION 2 file "regularization" carries them
+// after its header. The post-file layer implements it; the run hands it to the field
+// sources, which pass it on to their coil regularisations.
+class VX_RegularizationFacets {
+ public:
+  virtual ~VX_RegularizationFacets() = default;
+  virtual void Write(FILE* stream, VX_MeshSet* meshSet) const = 0;
+};
 
 // The number of the next REGULARIZATION 2 result of the run (its step and time), from 1.
 extern int regularization_output_count;
@@ -61,8 +66,10 @@ extern int regularization_output_count;
 // regularisation is then off. Every operation but the solve's report is collective.
 class VX_COIL_Regularization : public VX_Regularization {
  public:
-  // Numbers the unknowns on every process.
-  VX_COIL_Regularization(VX_MeshSet* meshSet, int number, const FieldSourceSettings& settings);
+  // Numbers the unknowns on every process. facets (not owned; null: the file carries no
+  // facet block) writes the facets of REGULARIZATION 2.
+  VX_COIL_Regularization(VX_MeshSet* meshSet, int number, const FieldSourceSettings& settings,
+                         const VX_RegularizationFacets* facets = nullptr);
 
   // Counts the unknowns over the processes: none ("Point A" in "check") drops them,
   // otherwise ("Point B") assembles the matrix and, with REGULARIZATION 2, makes this
@@ -103,6 +110,7 @@ class VX_COIL_Regularization : public VX_Regularization {
  private:
   VX_MeshSet* meshSet;
   FieldSourceSettings run;
+  const VX_RegularizationFacets* facets;
   int numDOF = 0;
 };
 

@@ -113,14 +113,14 @@ class JdotAIntegrand : public VX_Integrand {
 // reference cube.
 class JcrossBIntegrand : public VX_Integrand {
  public:
-  JcrossBIntegrand(const VX_MeshedCOIL& coil, const VX_MeshSet* meshSet)
-      : VX_Integrand(3), coil(coil), meshSet(meshSet) {}
+  JcrossBIntegrand(const VX_MeshedCOIL& coil, const VX_CoilForceField& field)
+      : VX_Integrand(3), coil(coil), field(field) {}
   const double* Value(const double* xi) override {
     double jacobian = 0.0;
     const VX_3dPoint local = coil.MapPoint(record, xi, &jacobian);
     VX_3dPoint global;
     coil.Coordinate()->LocalToGlobalPoint(&global, &local);
-    const VX_3dVector B = coil_flux_density_at_point(global, meshSet);
+    const VX_3dVector B = field.FluxDensityAt(global);
     ++coil_force_evaluations;
     const VX_3dVector J = coil.GlobalCurrentDensity(record);
     const VX_3dVector F = jacobian * cross(J, B);
@@ -134,7 +134,7 @@ class JcrossBIntegrand : public VX_Integrand {
 
  private:
   const VX_MeshedCOIL& coil;
-  const VX_MeshSet* meshSet;
+  const VX_CoilForceField& field;
 };
 
 }  // namespace
@@ -354,11 +354,10 @@ double VX_MeshedCOIL::JdotAIntegral(const VX_COIL* other) const {
   return sum;
 }
 
-double* VX_MeshedCOIL::ForceIntegral(double amplitude, const VX_MeshSet* meshSet,
+double* VX_MeshedCOIL::ForceIntegral(double amplitude, const VX_CoilForceField& field,
                                      double* out) const {
   if (!integration || records.empty()) return out;
-  require_coil_flux_density_at_point();
-  JcrossBIntegrand integrand(*this, meshSet);
+  JcrossBIntegrand integrand(*this, field);
   const std::unique_ptr<VX_Integrator> integrator = ForceIntegrator(&integrand);
   static const double limits[6] = {-1.0, 1.0, -1.0, 1.0, -1.0, 1.0};
   for (integrand.record = 0; integrand.record < Count(); ++integrand.record) {

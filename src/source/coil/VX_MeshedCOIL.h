@@ -77,9 +77,10 @@ class VX_MeshedCOIL : public CoilFieldsByOneCall<VX_COIL_Element, VX_MeshedCOIL>
   // The integral of J . A of the other coil (for amplitude 1) over the hexahedra: the
   // flux linkage of a unit current, V s / A.
   double JdotAIntegral(const VX_COIL* other) const override;
-  // The J x B force on each hexahedron in the flux density of coil_flux_density_at_point,
-  // times the amplitude: three doubles per hexahedron from out.
-  double* ForceIntegral(double amplitude, const VX_MeshSet* meshSet, double* out) const override;
+  // The J x B force on each hexahedron in the flux density of the field, times the
+  // amplitude: three doubles per hexahedron from out.
+  double* ForceIntegral(double amplitude, const VX_CoilForceField& field,
+                        double* out) const override;
   // The force values {Fx, Fy, Fz, |F|} of the hexahedra under their post ids; zero
   // forces are skipped. Advances the force position by one vector per hexahedron.
   void WriteForces(VX_PostFileType& writer, FILE* file, const double** force,

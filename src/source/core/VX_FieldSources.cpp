@@ -61,6 +61,9 @@ void read_matrix_block(VX_BinaryFile* file, VX_DenseMatrix<double>& matrix) {
 
 VX_FieldSources::VX_FieldSources() = default;
 
+VX_FieldSources::VX_FieldSources(const VX_RegularizationFacets& facets)
+    : regularizationFacets(&facets) {}
+
 VX_FieldSources::~VX_FieldSources() {
   if (magnetizationInstalled) source_readers().installMagnetization(nullptr);
   sourcePotentials.reset();

@@ -16,6 +16,7 @@ class VX_MeshPotentials;
 class VX_MeshSetPotentials;
 class VX_MeshSet;
 class VX_Network;
+class VX_RegularizationFacets;
 class VX_SolidProperties;
 class VX_SolidRef;
 class VX_TextFile;
@@ -55,6 +56,10 @@ struct FieldSourceSettings {
 class VX_FieldSources : public VX_SourceFaces {
  public:
   VX_FieldSources();
+  // Sources whose coil regularisations write their facets through facets (not owned).
+  explicit VX_FieldSources(const VX_RegularizationFacets& facets);
+  // The writer of the coil regularisations' facets; null: none.
+  const VX_RegularizationFacets* RegularizationFacets() const { return regularizationFacets; }
   VX_FieldSources(const VX_FieldSources&) = delete;
   VX_FieldSources& operator=(const VX_FieldSources&) = delete;
   ~VX_FieldSources() override;
@@ -187,6 +192,8 @@ class VX_FieldSources : public VX_SourceFaces {
   std::vector<std::unique_ptr<VX_FieldSource>> sources;
   bool materialsMarked = false;
   bool magnetizationInstalled = false;  // the magnets of this container feed the models
+  // Writes the facets of the coil regularisations' REGULARIZATION 2 file; null: none.
+  const VX_RegularizationFacets* regularizationFacets = nullptr;
 };
 
 // The matrix blocks of the load-vector file: a value count, then the values (an empty

@@ -114,8 +114,8 @@ const MOTION* rotate_element_vector(VX_3dVector* v, int node, const VX_Mesh& mes
 // mesh whose motion rotates are turned by R(+phi); the position advances by the mesh's
 // node count either way.
 void rotate_mesh_vectors(double* vectors, const VX_MeshSet& set);
-// The rotation that turns vectors of a mesh's own frame into the global frame (the
-// result writers' hook); null when the mesh does not turn.
+// The rotation (3 x 3, row-major) that turns vectors of a mesh's own frame into the
+// global frame; null when the mesh does not turn.
 const double* motion_rotation_of_mesh(const VX_Mesh& mesh);
 // The motion of a coil of a DISPLACEMENT 1 run: the global motion and the coil's own
 // (MOTIN_ID, 0 for none); null when neither exists. Owned by the motion table.

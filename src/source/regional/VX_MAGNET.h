@@ -110,7 +110,6 @@ class VX_MagnetLoadElementVector : public VX_EdgeElementVector<double, VX_Metric
 
 // Makes the linear magnetic models see the magnets of sources (null: no magnets).
 void install_magnetization(const VX_FieldSources* sources);
-// The material hook magnetization_at (installed by the run's wiring): the magnetisation
-// of the installed magnets at the point; false without magnets or when none covers the
-// element's material.
+// The magnetisation of the installed magnets at the point (the run's VX_Magnetization);
+// false without magnets or when none covers the element's material.
 bool magnets_at(const VX_ElementPoint& point, double* M);

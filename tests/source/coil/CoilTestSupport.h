@@ -6,10 +6,21 @@
 
 #include "basic/VX_3dVector.h"
 #include "source/coil/VX_COIL_Arc.h"
+#include "source/coil/VX_COIL_Element.h"
 
 namespace vxtest {
 
 constexpr double coil_pi = 3.14159265358979323846;
+
+// A flux density for the coil forces given as a function of the point.
+class FunctionForceField : public VX_CoilForceField {
+ public:
+  explicit FunctionForceField(std::function<VX_3dVector(const VX_3dPoint&)> B) : B(std::move(B)) {}
+  VX_3dVector FluxDensityAt(const VX_3dPoint& point) const override { return B(point); }
+
+ private:
+  std::function<VX_3dVector(const VX_3dPoint&)> B;
+};
 
 // Complete elliptic integrals K(m) and E(m) by the arithmetic-geometric mean, in double
 // precision: the reference the coil kernels are judged against.

@@ -25,10 +25,7 @@ constexpr double deg = coil_pi / 180.0;
 
 class ArcTest : public ::testing::Test {
  protected:
-  void TearDown() override {
-    coil_settings = {};
-    coil_flux_density_at_point = nullptr;
-  }
+  void TearDown() override { coil_settings = {}; }
 };
 
 std::unique_ptr<VX_COIL_Arc> make_arc(double I, const VX_3dPoint& c, double R, double a, double w,
@@ -370,14 +367,14 @@ TEST_F(ArcTest, NearAndFarFormsMeetAndCurlAIsB) {
 
 TEST_F(ArcTest, ForceAndFluxLinkageIntegrands) {
   const double B0 = 0.3;
-  coil_flux_density_at_point = [](const VX_3dPoint&, const VX_MeshSet*) {
+  const vxtest::FunctionForceField uniformB([](const VX_3dPoint&) {
     return VX_3dVector{0.0, 0.0, 0.3};
-  };
+  });
   for (const int intZ : {0, 8}) {
     auto loop = make_loop(50.0, 0.2, 0.1, 0.001, 0.002);
     loop->SetIntegration({6, 2, 2, intZ});
     std::vector<double> forces(18, 0.0);
-    EXPECT_EQ(loop->ForceIntegral(2.0, nullptr, forces.data()), forces.data() + 18);
+    EXPECT_EQ(loop->ForceIntegral(2.0, uniformB, forces.data()), forces.data() + 18);
     const double dphi = 2.0 * coil_pi / 6.0;
     VX_3dVector net{0, 0, 0};
     for (int k = 0; k < 6; ++k) {
@@ -400,11 +397,6 @@ TEST_F(ArcTest, ForceAndFluxLinkageIntegrands) {
   circle->SetIntegration({4, 2, 2, 0});
   EXPECT_NEAR(circle->JdotAIntegral(&uniform), 40.0 * B0 * coil_pi * 0.15 * 0.15,
               1e-6 * 40.0 * B0 * coil_pi * 0.15 * 0.15);
-  // Without the field of the finite elements bound, forces stop naming it.
-  coil_flux_density_at_point = nullptr;
-  std::vector<double> forces(12);
-  EXPECT_STOP(circle->ForceIntegral(1.0, nullptr, forces.data()), 1,
-              "flux density at the force points of coils");
 }
 
 class ArcCards : public vxtest::CardFileTest {

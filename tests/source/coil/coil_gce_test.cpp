@@ -313,15 +313,12 @@ TEST_F(BlockTest, PolygonEdgeTermsSumToTheIntegralOverASquare) {
 }
 
 TEST_F(BlockTest, DivisionForcesAreIdBTimesTheCurrentAlongEachQuarter) {
-  struct Reset {
-    ~Reset() { coil_flux_density_at_point = nullptr; }
-  } reset;
   const double I = 120.0, amplitude = 2.0, L = 0.5;
   // Uniform B0 across a bar along d: each quarter carries amplitude I (L/4) d x B0, with
   // the Gauss rule and with the adaptive rule along the divisions.
-  coil_flux_density_at_point = [](const VX_3dPoint&, const VX_MeshSet*) {
+  const vxtest::FunctionForceField uniform([](const VX_3dPoint&) {
     return VX_3dVector{0.1, -0.2, 0.3};
-  };
+  });
   const VX_3dVector d{0.6, 0.8, 0.0};
   const VX_3dPoint S{0.1, 0.2, -0.3};
   for (const int intZ : {2, 0}) {
@@ -331,7 +328,7 @@ TEST_F(BlockTest, DivisionForcesAreIdBTimesTheCurrentAlongEachQuarter) {
     block.SetIntegration({4, 2, 3, intZ});
     std::vector<double> forces(12, 0.0);
     coil_force_evaluations = 0;
-    EXPECT_EQ(block.ForceIntegral(amplitude, nullptr, forces.data()), forces.data() + 12);
+    EXPECT_EQ(block.ForceIntegral(amplitude, uniform, forces.data()), forces.data() + 12);
     if (intZ != 0) {
       EXPECT_EQ(coil_force_evaluations, 4 * 2 * 3 * 2);
     }
@@ -346,14 +343,14 @@ TEST_F(BlockTest, DivisionForcesAreIdBTimesTheCurrentAlongEachQuarter) {
   }
   // B_z = g x along a bar on the x axis: the quarters see the mean field of their own
   // stretch, so each division must integrate where it lies.
-  coil_flux_density_at_point = [](const VX_3dPoint& p, const VX_MeshSet*) {
+  const vxtest::FunctionForceField growing([](const VX_3dPoint& p) {
     return VX_3dVector{0.0, 0.0, 3.0 * p.x};
-  };
+  });
   VX_COIL_Block bar(I, {0, 0, 0}, {L, 0, 0}, {0, 0.01, 0}, {0, 0, 0.01});
   bar.Setup();
   bar.SetIntegration({4, 1, 1, 2});
   std::vector<double> forces(12, 1.0);
-  bar.ForceIntegral(1.0, nullptr, forces.data());
+  bar.ForceIntegral(1.0, growing, forces.data());
   for (int k = 0; k < 4; ++k) {
     const double a = k * L / 4, b = (k + 1) * L / 4;
     EXPECT_NEAR(forces[3 * k + 1], 1.0 - I * 3.0 * 0.5 * (b * b - a * a), 1e-12) << k;

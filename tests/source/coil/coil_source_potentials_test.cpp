@@ -924,7 +924,11 @@ class TracingPostFile : public VX_PostFileType {
   }
 };
 
-void write_facets_line(FILE* stream, VX_MeshSet*) { std::fputs("FACETS\n", stream); }
+// Writes one line in place of the facet block.
+class FacetsLine : public VX_RegularizationFacets {
+ public:
+  void Write(FILE* stream, VX_MeshSet*) const override { std::fputs("FACETS\n", stream); }
+};
 
 // With REGULARIZATION 2 the regularisation file holds the header and the interface
 // facets, then per solve phi at every interface node and n x grad_s phi on every facet,
@@ -933,11 +937,11 @@ TEST_F(CoilSourcePotentialsTest, RegularisationDiagnosticsWritePhiAndItsSurfaceG
   Build(BoxCells::Tetrahedra);
   ReadCoil("COIL 2 0 1 0 0 1\nFARC 1000\n0.15 0.15 0.12 0.3\n20 30 0 360\nEND\n");
   post_file_type = std::make_unique<TracingPostFile>();
-  write_regularization_facets = &write_facets_line;
   regularization_output_count = 1;
   FieldSourceSettings settings = regularization_settings();
   settings.regularizationDiagnostics = true;
-  auto set = std::make_unique<VX_A_SourcePotentialsSet>(meshSet.get(), settings);
+  const FacetsLine facets;
+  auto set = std::make_unique<VX_A_SourcePotentialsSet>(meshSet.get(), settings, &facets);
   EXPECT_EQ(dir.Read("regularization"), "HEADER\nFACETS\n");
   VX_COIL_Regularization& regularization = *set->Entry(1)->regularization;
   const auto& coil = *static_cast<VX_COIL*>(sources->Source(0));
@@ -946,7 +950,6 @@ TEST_F(CoilSourcePotentialsTest, RegularisationDiagnosticsWritePhiAndItsSurfaceG
   VX_DomainVectors<double>* x =
       regularization.Solve(coil, add_regularization_load(coil, *regularization.Potentials(), b));
   post_file_type.reset();
-  write_regularization_facets = nullptr;
 
   // phi at a node: 0 without an unknown.
   VX_MeshPotentials& own = *regularization.Potentials()->OwnMeshPotentials();

@@ -67,7 +67,6 @@ class MeshedCoilTest : public vxtest::CardFileTest {
     release_coil_mesh();
     coil_settings = {};
     noryx_element_types = saved;
-    coil_flux_density_at_point = nullptr;
     CardFileTest::TearDown();
   }
 
@@ -282,7 +281,7 @@ TEST_F(MeshedCoilTest, CardsOfTheMeshedCoil) {
 
 // The uniform field B0 (A_FORM 0) in which the integrands of a bar are checked.
 const VX_3dVector uniform_B0{0.0, 0.0, 0.7};
-VX_3dVector uniform_flux_density(const VX_3dPoint&, const VX_MeshSet*) { return uniform_B0; }
+VX_3dVector uniform_flux_density(const VX_3dPoint&) { return uniform_B0; }
 
 TEST_F(MeshedCoilTest, ForceAndFluxLinkageOfABarInAUniformField) {
   // A bar along x from 0 to 0.3 of section 0.02 x 0.01 centred at (y, z) = (0.05, 0),
@@ -314,9 +313,10 @@ TEST_F(MeshedCoilTest, ForceAndFluxLinkageOfABarInAUniformField) {
   ASSERT_EQ(bar.Count(), 3);
   EXPECT_EQ(bar.Item(1).shape, VX_MeshedCOIL::warped);
 
-  coil_flux_density_at_point = &uniform_flux_density;
   std::vector<double> forces(9);
-  EXPECT_EQ(coil.ForceIntegrals(2.0, forces.data(), nullptr), forces.data() + 9);
+  EXPECT_EQ(
+      coil.ForceIntegrals(2.0, forces.data(), vxtest::FunctionForceField(&uniform_flux_density)),
+      forces.data() + 9);
   // F = a I L x B0 per hexahedron: along -y, the warped one by its longer mean length.
   // The warped corner lengthens the mean of the bar's lateral extent by a quarter of its
   // shift.
