@@ -34,7 +34,7 @@ FieldSourceSettings field_source_settings() {
   settings.ac = analysis_type.ac != 0;
   settings.transient = analysis_type.transient != 0;
   settings.rotorStator = analysis_type.displacement2 != 0;
-  settings.angularFrequency = run_settings.ac.angularFrequency;
+  settings.frequency = &run_settings.ac;
   if (cg_iteration_record) {
     settings.iccgConvergence = cg_iteration_record->tolerance;
     settings.scaling = cg_iteration_record->scaling;
@@ -58,7 +58,7 @@ void read_time_evolution_cards(VX_TextFile* input) {
   if (pending::input_ends_before(input, "time-function cards", "skipped")) return;
   TimeFunctionContext context;
   context.ac = analysis_type.ac != 0;
-  context.acAngularFrequency = run_settings.ac.angularFrequency;
+  context.frequency = &run_settings.ac;
   context.release = input_release;
   time_evolutions.Read(input, context);
   if (mechanical_system_input) run_settings.analysis.motion_input = 1;

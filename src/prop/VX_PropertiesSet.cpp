@@ -81,7 +81,7 @@ void VX_MagneticSolidProperty::ReadElectric(VX_TextFile* input, const MaterialAn
   if (analysis.electricKind == 1) {
     sigma = 0.0;
   } else if (iop == 1) {
-    sigma = sigma * analysis.angularFrequency * eps0;
+    sigma = sigma * analysis.frequency->AngularFrequency() * eps0;
   }
   if (sigma != 0.0) conductivity = std::make_unique<VX_LinearProperty<double>>(sigma);
   if (eps * eps0 != eps0 || sigma != 0.0) solidFlags |= active_flag;
@@ -281,7 +281,7 @@ void VX_PropertiesSet::ReadSurfaceMaterial(VX_TextFile* input) {
         break;
       }
       auto impedance = std::make_unique<VX_LinearImpedanceProperty>(sigma, mu * mu0);
-      impedance->SetAngularFrequency(analysis.angularFrequency);
+      impedance->SetAngularFrequency(analysis.frequency->AngularFrequency());
       property = std::move(impedance);
       break;
     }
@@ -301,7 +301,7 @@ void VX_PropertiesSet::ReadSurfaceMaterial(VX_TextFile* input) {
       break;
     }
     case 11: {
-      const double w = analysis.ac ? analysis.angularFrequency : frequency * 6.283185307179586;
+      const double w = analysis.ac ? analysis.frequency->AngularFrequency() : frequency * 6.283185307179586;
       // Both cards need a positive skin depth: a zero conductivity, permeability or
       // frequency would make it infinite.
       require(input, sigma > 0.0 && mu >= 1.0 && fifth > 0.0 && w > 0.0);
@@ -319,7 +319,7 @@ void VX_PropertiesSet::ReadSurfaceMaterial(VX_TextFile* input) {
 
 void VX_PropertiesSet::ReadBHCurves(VX_TextFile* input) {
   curves = read_bh_curves(input);
-  attach_bh_curves(curves.get(), solids.get(), faces.get(), analysis.angularFrequency);
+  attach_bh_curves(curves.get(), solids.get(), faces.get(), analysis.frequency->AngularFrequency());
 }
 
 void VX_PropertiesSet::MarkPostOutputMaterials(const int* ids, int count) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "basic/VX_AcFrequency.h"
 #include "basic/VX_Array.h"
 #include "prop/VX_BH_Curve.h"
 #include "prop/VX_FaceProperty.h"
@@ -25,7 +26,7 @@ struct MaterialAnalysis {
   int32_t tempDepend = 0;
   int32_t steadyCurrent = 0;
   int32_t acOption2 = 0;
-  double angularFrequency = 0.0;  // 1/s
+  const VX_AcFrequency* frequency = &no_ac_frequency;  // the run's frequency
   bool thinElements = false;      // THIN_ELEM not 0
   // The system matrix may be non-symmetric (MATRIX_ASYMMETRICITY, or a steady-current
   // analysis).

@@ -188,7 +188,7 @@ void VX_Circuit::Read(VX_FieldSources& sources, VX_TextFile* input,
   if (settings.ac && settings.rotorStator && settings.release >= 7.9) CheckRotorAndStatorSupplies();
   if (settings.staticAnalysis || NO_POWER_SUPPLIES == 0) return;
   // The loop equations of an AC run are scaled by 1 / (j omega).
-  if (settings.ac && settings.angularFrequency == 0.0) {
+  if (settings.ac && settings.frequency->frequency == 0.0) {
     stop_runf(1, StopLog::errors_and_check,
               "**** The CIRCUIT card of file %s: an AC analysis with a circuit needs a "
               "FREQUENCY other than 0. Job stops. ****\n",

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "basic/VX_AcFrequency.h"
 #include "matrix/dense/VX_DenseMatrix.h"
 #include "mesh/part/VX_MeshDivider.h"
 #include "source/VX_Circuit.h"
@@ -44,7 +45,7 @@ struct FieldSourceSettings {
   double release = 0.0;                    // release number of the input data
   bool ac = false;                         // an AC analysis
   bool rotorStator = false;                // DISPLACEMENT 2: stator and rotor meshes
-  double angularFrequency = 0.0;            // 2 pi FREQUENCY of an AC analysis (1/s)
+  const VX_AcFrequency* frequency = &no_ac_frequency;  // the FREQUENCY of an AC analysis
   bool calculateInductances = false;        // CALC_IND 1: coil inductances by J . A
 };
 

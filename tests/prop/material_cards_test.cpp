@@ -50,10 +50,12 @@ MaterialAnalysis temperature_static() {
 
 MaterialAnalysis transient() { return MaterialAnalysis{}; }
 
+const VX_AcFrequency fifty_hertz{50.0};
+
 MaterialAnalysis linear_ac() {
   MaterialAnalysis a;
   a.ac = 1;
-  a.angularFrequency = 314.0;
+  a.frequency = &fifty_hertz;
   return a;
 }
 
@@ -278,14 +280,15 @@ TEST_F(MaterialCardTest, NegativeConstantsReadTheTensorCardAndFlagsFollowTheMate
 TEST_F(MaterialCardTest, ElectricCardsGiveAPermittivityAndAConductivityByIop) {
   MaterialAnalysis electric = transient();
   electric.electricKind = 2;
-  electric.angularFrequency = 100.0;
+  const VX_AcFrequency frequency{100.0 / (2.0 * 3.141592653589793)};
+  electric.frequency = &frequency;
   VX_PropertiesSet& p = Read("3 0 0\n1 0 0 0\n2 4 5 1\n3 1 0.5 2\n", electric);
   ASSERT_EQ(p.solids->Count(), 3);
   EXPECT_DOUBLE_EQ(Solid(0).permittivity->Value(0), eps0);  // EPS 0 reads as 1
   EXPECT_EQ(Solid(0).conductivity, nullptr);
   EXPECT_EQ(Solid(0).solidFlags, 0);
   EXPECT_EQ(Solid(0).model, nullptr);
-  EXPECT_DOUBLE_EQ(Solid(1).conductivity->Value(0), 5 * 100.0 * eps0);  // imaginary EPS
+  EXPECT_DOUBLE_EQ(Solid(1).conductivity->Value(0), 5 * frequency.AngularFrequency() * eps0);  // imaginary EPS
   EXPECT_EQ(Solid(1).solidFlags, active_flag);
   EXPECT_EQ(Solid(2).conductivity->Value(0), 0.5);
 
@@ -327,7 +330,8 @@ TEST_F(MaterialCardTest, SurfaceCardsMakeTheirKindsAndSetTheRunWideFlags) {
 
   // The linear AC card has five values and takes the analysis frequency.
   Read("0 0 1\n7 1 5e7 1.0 0\n", linear_ac());
-  EXPECT_EQ(dynamic_cast<const VX_LinearImpedanceProperty&>(Face(0)).angularFrequency, 314.0);
+  EXPECT_DOUBLE_EQ(dynamic_cast<const VX_LinearImpedanceProperty&>(Face(0)).angularFrequency,
+                   2.0 * 3.141592653589793 * 50.0);
   EXPECT_NE(Check().find("* SMAT_ID*TYPE*  SIGMA  *  MU   *  THICK or ORDER *\n7 1 5e7 1.0 0\n"),
             std::string::npos);
 }

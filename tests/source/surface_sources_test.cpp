@@ -314,7 +314,8 @@ TEST_F(SurfaceSourcesTest, AFixedCurrentSurfaceMustBeMadeOfGapFacets) {
 TEST_F(SurfaceSourcesTest, AFixedCurrentAddsItsPhasorAtItsUnknown) {
   TimeFunctionContext ac;
   ac.ac = true;
-  ac.acAngularFrequency = 2 * pi * 50;
+  const VX_AcFrequency fifty_hertz{50.0};
+  ac.frequency = &fifty_hertz;
   ac.release = 8.0;
   time_evolutions.Read(Open("1\n1 2\n2 0.02 90\n"), ac);
   VX_FieldSources s;
