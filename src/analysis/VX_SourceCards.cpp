@@ -50,8 +50,6 @@ void read_field_source_cards(VX_Analysis* analysis, VX_TextFile* input) {
   analysis->fieldSources.reset(new VX_FieldSources());
   if (pending::input_ends_before(input, "SOURCE block", "no field sources")) return;
   analysis->fieldSources->Read(input, field_source_settings());
-  const VX_Network* network = analysis->fieldSources->network.get();
-  analysis_type.nonlinearNetwork = network && network->nonlinear ? 1 : 0;
 }
 
 void read_time_evolution_cards(VX_TextFile* input) {
