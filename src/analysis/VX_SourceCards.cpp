@@ -23,8 +23,8 @@
 #include "source/motion/VX_DynamicMotion.h"
 #include "source/motion/VX_Motion.h"
 
-FieldSourceSettings field_source_settings() {
-  FieldSourceSettings settings;
+SourceAnalysis source_analysis() {
+  SourceAnalysis settings;
   settings.refine = mesh_settings.refineLevel;
   settings.regularization = run_settings.analysis.regularization_on != 0;
   settings.electric = analysis_type.electricKind != 0;
@@ -49,7 +49,7 @@ FieldSourceSettings field_source_settings() {
 void read_field_source_cards(VX_Analysis* analysis, VX_TextFile* input) {
   analysis->fieldSources.reset(new VX_FieldSources());
   if (pending::input_ends_before(input, "SOURCE block", "no field sources")) return;
-  analysis->fieldSources->Read(input, field_source_settings());
+  analysis->fieldSources->Read(input, source_analysis());
 }
 
 void read_time_evolution_cards(VX_TextFile* input) {
@@ -112,7 +112,7 @@ void make_field_source_load_vectors(VX_FieldSources* sources, VX_MeshSetPotentia
   sources->AssignPotentials(potentials->OwnMeshPotentials());
   sources->RefuseUncoupledSurfaceCurrents();
   sources->MakeLoadVectors(potentials->meshSet, potentials->OwnMeshPotentials(),
-                           field_source_settings());
+                           source_analysis());
 }
 
 std::unique_ptr<VX_SystemPotentials> field_source_unknowns(VX_FieldSources* sources) {
@@ -158,7 +158,7 @@ void write_field_source_load_vectors(int unknowns) {
   const VX_FieldSources* sources =
       current_analysis->fieldSources ? current_analysis->fieldSources.get() : &empty;
   ffile_load_vector->Open("w");
-  sources->WriteLoadVectors(ffile_load_vector, unknowns, field_source_settings());
+  sources->WriteLoadVectors(ffile_load_vector, unknowns, source_analysis());
   ffile_load_vector->Close();
 }
 
@@ -166,7 +166,7 @@ void read_field_source_load_vectors() {
   VX_CHECK(current_analysis && ffile_load_vector);
   if (!current_analysis->fieldSources) current_analysis->fieldSources.reset(new VX_FieldSources());
   ffile_load_vector->Open("r");
-  current_analysis->fieldSources->ReadLoadVectors(ffile_load_vector, field_source_settings());
+  current_analysis->fieldSources->ReadLoadVectors(ffile_load_vector, source_analysis());
   ffile_load_vector->Close();
 }
 

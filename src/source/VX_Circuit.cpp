@@ -170,7 +170,7 @@ void VX_PowerSupply::Print(FILE* file) const {
 VX_Circuit::~VX_Circuit() = default;
 
 void VX_Circuit::Read(VX_FieldSources& sources, VX_TextFile* input,
-                      const FieldSourceSettings& settings) {
+                      const SourceAnalysis& settings) {
   for (;;) {
     read_raw_line(input);
     char word[sizeof CARD_INPUT.line] = "";
@@ -197,7 +197,7 @@ void VX_Circuit::Read(VX_FieldSources& sources, VX_TextFile* input,
 }
 
 void VX_Circuit::ReadDefinition(VX_FieldSources& sources, VX_TextFile* input,
-                                const FieldSourceSettings& settings) {
+                                const SourceAnalysis& settings) {
   int n[2] = {0, 0}, mode[3] = {0, 0, 0};
   double factor = 0.0;
   std::sscanf(CARD_INPUT.line, circuit_line_format, &n[0], &n[1], &factor, &mode[0], &mode[1],
@@ -213,7 +213,7 @@ void VX_Circuit::ReadDefinition(VX_FieldSources& sources, VX_TextFile* input,
                       "NO_POWER_SUPPLIES, here " +
                           std::to_string(n[0]) + " and " + std::to_string(n[1]));
   }
-  source_settings.region_factor = factor == 0.0 ? 1.0 : factor;
+  source_scaling.region_factor = factor == 0.0 ? 1.0 : factor;
   NO_SERIES = n[0];
   NO_POWER_SUPPLIES = n[1];
   supplies.clear();

@@ -77,7 +77,7 @@ class SurfaceSourcesTest : public vxtest::CardFileTest {
     CardFileTest::TearDown();
   }
   VX_FieldSources& Read(const std::string& cards, bool electric) {
-    FieldSourceSettings settings;
+    SourceAnalysis settings;
     settings.electric = electric;
     sources = std::make_unique<VX_FieldSources>();
     sources->Read(Open("SOURCE\n" + cards + "END\n"), settings);
@@ -344,7 +344,7 @@ TEST_F(SurfaceSourcesTest, AFixedCurrentAddsItsPhasorAtItsUnknown) {
 // surfaces, read back into the container.
 TEST_F(SurfaceSourcesTest, TheChargeBlockOfTheLoadVectorFile) {
   VX_FieldSources& s = Read("EPOTSUF 1 5 1 0\nEPOTSUF 2 6 0 0\nEPOTSUF 3 7 1 0\n", true);
-  FieldSourceSettings electric;
+  SourceAnalysis electric;
   electric.electric = true;
   {
     VX_BinaryFile file("load_vector");

@@ -97,7 +97,7 @@ class VX_BnSourcePotentials : public VX_MeshSetPotentials {
 
   // Builds the unknowns and, for methods 1 and 2, the assembled matrix and its
   // equation with the solver settings of the coil source systems. Collective.
-  VX_BnSourcePotentials(VX_MeshSet* meshSet, int number, const FieldSourceSettings& settings);
+  VX_BnSourcePotentials(VX_MeshSet* meshSet, int number, const SourceAnalysis& settings);
   ~VX_BnSourcePotentials() override;
 
   std::unique_ptr<VX_MeshPotentials> CreateMeshPotentials(VX_Mesh* mesh) override;
@@ -254,7 +254,7 @@ class VX_A_SourcePotentialsSet : public VX_ASourcePotentials {
   // each entry's regularisation and its equation, until an entry finds no
   // regularisation unknown on any process, which switches regularisation off for the
   // later entries and the run. Collective.
-  VX_A_SourcePotentialsSet(VX_MeshSet* meshSet, const FieldSourceSettings& settings);
+  VX_A_SourcePotentialsSet(VX_MeshSet* meshSet, const SourceAnalysis& settings);
   ~VX_A_SourcePotentialsSet() override;
 
   int Count() const { return static_cast<int>(potentials.size()); }

@@ -118,7 +118,7 @@ std::unique_ptr<VX_MeshPotentials> VX_COIL_RegularizationPotentials::CreateMeshP
 }
 
 VX_COIL_Regularization::VX_COIL_Regularization(VX_MeshSet* set, int k,
-                                               const FieldSourceSettings& settings)
+                                               const SourceAnalysis& settings)
     : number(k), meshSet(set), run(settings) {
   potentials =
       std::make_unique<VX_COIL_RegularizationPotentials>(set, k, settings.farBoundaryCondition);

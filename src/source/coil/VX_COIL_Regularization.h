@@ -62,7 +62,7 @@ extern int regularization_output_count;
 class VX_COIL_Regularization : public VX_Regularization {
  public:
   // Numbers the unknowns on every process.
-  VX_COIL_Regularization(VX_MeshSet* meshSet, int number, const FieldSourceSettings& settings);
+  VX_COIL_Regularization(VX_MeshSet* meshSet, int number, const SourceAnalysis& settings);
 
   // Counts the unknowns over the processes: none ("Point A" in "check") drops them,
   // otherwise ("Point B") assembles the matrix and, with REGULARIZATION 2, makes this
@@ -102,7 +102,7 @@ class VX_COIL_Regularization : public VX_Regularization {
 
  private:
   VX_MeshSet* meshSet;
-  FieldSourceSettings run;
+  SourceAnalysis run;
   int numDOF = 0;
 };
 
