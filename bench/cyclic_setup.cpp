@@ -17,7 +17,7 @@
 #include "basic/VX_Geometry.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
-#include "boundary/VX_Cyclic.h"
+#include "boundary/intermesh/VX_Cyclic.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "element/type/HEXA_N8E12.h"
 #include "mesh/core/VX_Mesh.h"

@@ -12,9 +12,9 @@
 
 #include "BenchTiming.h"
 #include "basic/VX_Geometry.h"
-#include "boundary/VX_Cyclic.h"
-#include "boundary/VX_PeriodicConditions.h"
-#include "boundary/VX_SlidingSurface.h"
+#include "boundary/intermesh/VX_Cyclic.h"
+#include "boundary/intermesh/VX_PeriodicConditions.h"
+#include "boundary/sliding/VX_SlidingSurface.h"
 #include "mesh/core/VX_Mesh.h"
 
 int main() {

@@ -10,9 +10,9 @@
 
 #include "BenchTiming.h"
 #include "HeapCount.h"
-#include "boundary/VX_Cyclic.h"
-#include "boundary/VX_PeriodicConditions.h"
-#include "boundary/VX_SlidingSurface.h"
+#include "boundary/intermesh/VX_Cyclic.h"
+#include "boundary/intermesh/VX_PeriodicConditions.h"
+#include "boundary/sliding/VX_SlidingSurface.h"
 #include "potential/VX_Potentials.h"
 
 int main() {

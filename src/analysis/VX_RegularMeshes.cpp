@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "boundary/VX_Boundaries.h"
-#include "boundary/VX_Cyclic.h"
-#include "boundary/VX_PeriodicConditions.h"
+#include "boundary/intermesh/VX_Cyclic.h"
+#include "boundary/intermesh/VX_PeriodicConditions.h"
 #include "element/VX_ElementRef.h"
 #include "io/VX_CardInput.h"
 #include "io/VX_File.h"

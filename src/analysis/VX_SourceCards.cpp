@@ -6,7 +6,7 @@
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
-#include "boundary/VX_FarBoundary.h"
+#include "boundary/infinite/VX_FarBoundary.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "io/VX_File.h"
 #include "io/VX_RunFiles.h"

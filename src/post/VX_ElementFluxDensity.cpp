@@ -6,7 +6,7 @@
 
 #include "basic/VX_Check.h"
 #include "basic/VX_MPI_Impl.h"
-#include "boundary/VX_SlidingSets.h"
+#include "boundary/sliding/VX_SlidingSets.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "domain/VX_PotentialField.h"
 #include "mesh/core/VX_MeshSet.h"

@@ -4,7 +4,7 @@
 
 #include "basic/VX_Check.h"
 #include "basic/VX_MPI_Impl.h"
-#include "boundary/VX_InterMeshBoundary.h"
+#include "boundary/intermesh/VX_InterMeshBoundary.h"
 #include "element/VX_SolidMetric.h"
 #include "element/type/VX_SolidElementType.h"
 #include "io/VX_CardInput.h"

@@ -3,7 +3,7 @@
 #include "basic/VX_Check.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
-#include "boundary/VX_SurfaceImpedance.h"
+#include "boundary/impedance/VX_SurfaceImpedance.h"
 #include "element/VX_SolidMetric.h"
 #include "mesh/core/VX_ImpedanceBoundary.h"
 #include "mesh/core/VX_MeshSet.h"

@@ -2,7 +2,7 @@
 
 #include <complex>
 
-#include "boundary/VX_SurfaceImpedance.h"
+#include "boundary/impedance/VX_SurfaceImpedance.h"
 #include "domain/VX_PotentialField.h"
 #include "potential/VX_UnknownValues.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "basic/VX_Check.h"
-#include "boundary/VX_InterMeshBoundary.h"
+#include "boundary/intermesh/VX_InterMeshBoundary.h"
 #include "io/VX_PostFileOut.h"
 #include "io/VX_PostFileType.h"
 #include "mesh/core/VX_Mesh.h"

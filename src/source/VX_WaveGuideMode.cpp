@@ -7,7 +7,7 @@
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Coordinate.h"
-#include "boundary/VX_FacetScatter.h"
+#include "boundary/cards/VX_FacetScatter.h"
 #include "domain/VX_PoissonSolver.h"
 #include "element/VX_ElementRef.h"
 #include "element/VX_IntegrationRules.h"

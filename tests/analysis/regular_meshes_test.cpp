@@ -5,8 +5,8 @@
 
 #include "analysis/VX_RegularMeshes.h"
 #include "boundary/VX_Boundaries.h"
-#include "boundary/VX_Cyclic.h"
-#include "boundary/VX_PeriodicConditions.h"
+#include "boundary/intermesh/VX_Cyclic.h"
+#include "boundary/intermesh/VX_PeriodicConditions.h"
 #include "element/ElementMesh.h"
 #include "element/ElementTypeTestTypes.h"
 #include "element/VX_ElementRef.h"

@@ -7,7 +7,7 @@
 
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/wiring/VX_RunWiring.h"
-#include "boundary/VX_SlidingBoundary.h"
+#include "boundary/sliding/VX_SlidingBoundary.h"
 #include "mesh/core/VX_MeshRunContext.h"
 #include "mesh/core/VX_MeshSettings.h"
 #include "mesh/io/VX_DomainMeshLoading.h"

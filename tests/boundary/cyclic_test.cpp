@@ -11,9 +11,9 @@
 #include "BoundaryMesh.h"
 #include "FixRecorder.h"
 #include "basic/VX_Geometry.h"
-#include "boundary/VX_BoundaryCards.h"
-#include "boundary/VX_Cyclic.h"
-#include "boundary/VX_PeriodicConditions.h"
+#include "boundary/cards/VX_BoundaryCards.h"
+#include "boundary/intermesh/VX_Cyclic.h"
+#include "boundary/intermesh/VX_PeriodicConditions.h"
 #include "support/JobStop.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "FixRecorder.h"
 #include "basic/VX_Process.h"
 #include "boundary/VX_Boundaries.h"
-#include "boundary/VX_FarBoundary.h"
+#include "boundary/infinite/VX_FarBoundary.h"
 #include "element/VX_ElementSettings.h"
 #include "io/VX_File.h"
 #include "mesh/core/VX_MeshSet.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "boundary/VX_InfiniteElementFill.h"
+#include "boundary/infinite/VX_InfiniteElementFill.h"
 #include "prop/VX_MaterialConstants.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "GaussOnUnit.h"
-#include "boundary/VX_InfiniteElementRadial.h"
+#include "boundary/infinite/VX_InfiniteElementRadial.h"
 
 namespace {
 

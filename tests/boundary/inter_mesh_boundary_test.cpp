@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "boundary/VX_InterMeshBoundary.h"
+#include "boundary/intermesh/VX_InterMeshBoundary.h"
 #include "domain/VX_BlockPutGetProfiles.h"
 
 namespace {

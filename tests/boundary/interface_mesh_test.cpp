@@ -10,7 +10,7 @@
 
 #include "basic/VX_Geometry.h"
 #include "basic/VX_Process.h"
-#include "boundary/VX_InterMeshBoundary.h"
+#include "boundary/intermesh/VX_InterMeshBoundary.h"
 #include "io/VX_File.h"
 #include "mesh/core/VX_PotentialInterfaces.h"
 #include "support/BoxMesh.h"

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "basic/VX_Process.h"
-#include "boundary/VX_InterMeshBoundary.h"
-#include "boundary/VX_NeighborMesh.h"
+#include "boundary/intermesh/VX_InterMeshBoundary.h"
+#include "boundary/intermesh/VX_NeighborMesh.h"
 #include "io/VX_File.h"
 #include "potential/VX_EdgePotentials.h"
 #include "potential/VX_NodePotentials.h"

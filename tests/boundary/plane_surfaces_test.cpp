@@ -6,7 +6,7 @@
 #include "BoundaryMesh.h"
 #include "FixRecorder.h"
 #include "boundary/VX_Boundaries.h"
-#include "boundary/VX_PlaneSurfaces.h"
+#include "boundary/cards/VX_PlaneSurfaces.h"
 #include "mesh/core/VX_GapElementSet.h"
 #include "prop/VX_PropertiesSet.h"
 #include "support/CardFileTest.h"

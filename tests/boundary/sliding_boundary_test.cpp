@@ -7,7 +7,7 @@
 
 #include "basic/VX_Error.h"
 #include "basic/VX_Process.h"
-#include "boundary/VX_SlidingBoundary.h"
+#include "boundary/sliding/VX_SlidingBoundary.h"
 #include "domain/VX_BlockPutGetProfiles.h"
 #include "mesh/core/VX_Mesh.h"
 #include "support/JobStop.h"

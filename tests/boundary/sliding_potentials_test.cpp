@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "basic/VX_Process.h"
-#include "boundary/VX_Cyclic.h"
-#include "boundary/VX_PeriodicConditions.h"
-#include "boundary/VX_SlidingPotentials.h"
+#include "boundary/intermesh/VX_Cyclic.h"
+#include "boundary/intermesh/VX_PeriodicConditions.h"
+#include "boundary/sliding/VX_SlidingPotentials.h"
 #include "io/VX_File.h"
 #include "io/VX_RunFiles.h"
 #include "mesh/core/VX_Mesh.h"

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "boundary/VX_LayeredImpedance.h"
-#include "boundary/VX_SurfaceImpedance.h"
+#include "boundary/impedance/VX_LayeredImpedance.h"
+#include "boundary/impedance/VX_SurfaceImpedance.h"
 #include "element/VX_IntegrationRules.h"
 #include "matrix/vector/VX_DenseVector.h"
 #include "mesh/core/VX_Mesh.h"

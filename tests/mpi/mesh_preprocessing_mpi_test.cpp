@@ -10,7 +10,7 @@
 #include "basic/VX_Geometry.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
-#include "boundary/VX_InterMeshBoundary.h"
+#include "boundary/intermesh/VX_InterMeshBoundary.h"
 #include "io/VX_File.h"
 #include "io/VX_RunFiles.h"
 #include "mesh/PreprocessingSteps.h"

@@ -10,10 +10,10 @@
 #include "basic/VX_Geometry.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
-#include "boundary/VX_Cyclic.h"
-#include "boundary/VX_FarBoundary.h"
-#include "boundary/VX_PeriodicConditions.h"
-#include "boundary/VX_SlidingBoundary.h"
+#include "boundary/intermesh/VX_Cyclic.h"
+#include "boundary/infinite/VX_FarBoundary.h"
+#include "boundary/intermesh/VX_PeriodicConditions.h"
+#include "boundary/sliding/VX_SlidingBoundary.h"
 #include "mesh/core/VX_Mesh.h"
 
 namespace {

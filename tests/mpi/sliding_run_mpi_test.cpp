@@ -10,7 +10,7 @@
 #include "analysis/magneto/VX_MagneticStaticAnalysis.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
-#include "boundary/VX_SlidingSets.h"
+#include "boundary/sliding/VX_SlidingSets.h"
 #include "domain/VX_DomainVectors.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "matrix/block/VX_BlockVector.h"

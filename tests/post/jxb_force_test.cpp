@@ -9,7 +9,7 @@
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Process.h"
 #include "boundary/VX_Boundaries.h"
-#include "boundary/VX_PlaneSurfaces.h"
+#include "boundary/cards/VX_PlaneSurfaces.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "element/VX_IntegrationRules.h"
 #include "element/VX_SolidMetric.h"

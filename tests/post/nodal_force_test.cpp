@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "basic/VX_Process.h"
-#include "boundary/VX_PlaneSurfaces.h"
+#include "boundary/cards/VX_PlaneSurfaces.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "element/VX_IntegrationRules.h"
 #include "element/VX_SolidMetric.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "boundary/VX_InterMeshBoundary.h"
+#include "boundary/intermesh/VX_InterMeshBoundary.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "mesh/core/VX_MeshRunContext.h"
 #include "mesh/part/VX_MeshSetPreprocessing.h"

@@ -7,7 +7,7 @@
 #include "basic/VX_Check.h"
 #include "basic/VX_Process.h"
 #include "basic/VX_StopWatch.h"
-#include "boundary/VX_InfiniteElement.h"
+#include "boundary/infinite/VX_InfiniteElement.h"
 #include "domain/VX_DomainEquations.h"
 #include "domain/VX_DomainSymmetricMatrices.h"
 #include "domain/VX_GlobalPotentials.h"

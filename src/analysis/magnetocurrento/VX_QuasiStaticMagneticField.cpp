@@ -2,7 +2,7 @@
 #include "basic/VX_Check.h"
 #include "basic/VX_Process.h"
 #include "basic/VX_StopWatch.h"
-#include "boundary/VX_SurfaceImpedance.h"
+#include "boundary/impedance/VX_SurfaceImpedance.h"
 #include "domain/VX_DomainSymmetricMatrices.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "io/VX_File.h"

@@ -3,7 +3,7 @@
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/wiring/VX_RunWiring.h"
 #include "basic/VX_Error.h"
-#include "boundary/VX_InfiniteElement.h"
+#include "boundary/infinite/VX_InfiniteElement.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "mesh/core/VX_MeshRunContext.h"
 #include "mesh/io/VX_DomainMeshLoading.h"

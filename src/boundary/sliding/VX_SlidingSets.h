@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "boundary/VX_SlidingPotentials.h"
+#include "boundary/sliding/VX_SlidingPotentials.h"
 #include "domain/VX_MeshSetPotentials.h"
 
 class VX_BinaryFile;

@@ -1,4 +1,4 @@
-#include "boundary/VX_PeriodicConditions.h"
+#include "boundary/intermesh/VX_PeriodicConditions.h"
 
 #include <cstdio>
 

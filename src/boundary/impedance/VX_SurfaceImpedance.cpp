@@ -1,11 +1,11 @@
-#include "boundary/VX_SurfaceImpedance.h"
+#include "boundary/impedance/VX_SurfaceImpedance.h"
 
 #include <cmath>
 #include <memory>
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Process.h"
-#include "boundary/VX_LayeredImpedance.h"
+#include "boundary/impedance/VX_LayeredImpedance.h"
 #include "domain/VX_DomainSymmetricMatrices.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "matrix/block/VX_BlockMatrix.h"

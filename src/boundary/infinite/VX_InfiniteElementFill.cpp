@@ -1,10 +1,10 @@
-#include "boundary/VX_InfiniteElementFill.h"
+#include "boundary/infinite/VX_InfiniteElementFill.h"
 
 #include <cstring>
 #include <vector>
 
 #include "basic/VX_Check.h"
-#include "boundary/VX_InfiniteElementRadial.h"
+#include "boundary/infinite/VX_InfiniteElementRadial.h"
 #include "prop/VX_MaterialConstants.h"
 
 void VX_InfiniteFacetMatrices::Zero() { std::memset(this, 0, sizeof *this); }

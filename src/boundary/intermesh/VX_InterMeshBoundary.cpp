@@ -1,4 +1,4 @@
-#include "boundary/VX_InterMeshBoundary.h"
+#include "boundary/intermesh/VX_InterMeshBoundary.h"
 
 #include <cstdio>
 
@@ -9,7 +9,7 @@
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_MPI_Records.h"
 #include "basic/VX_Process.h"
-#include "boundary/VX_InfiniteElement.h"
+#include "boundary/infinite/VX_InfiniteElement.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "io/VX_File.h"
 #include "mesh/core/VX_MeshRunContext.h"

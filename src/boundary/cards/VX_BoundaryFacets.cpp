@@ -1,4 +1,4 @@
-#include "boundary/VX_BoundaryFacets.h"
+#include "boundary/cards/VX_BoundaryFacets.h"
 
 #include <cstdlib>
 

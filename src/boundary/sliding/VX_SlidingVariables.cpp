@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "basic/VX_Check.h"
-#include "boundary/VX_Cyclic.h"
-#include "boundary/VX_PeriodicConditions.h"
-#include "boundary/VX_SlidingSurface.h"
+#include "boundary/intermesh/VX_Cyclic.h"
+#include "boundary/intermesh/VX_PeriodicConditions.h"
+#include "boundary/sliding/VX_SlidingSurface.h"
 #include "potential/VX_Potentials.h"
 
 namespace {

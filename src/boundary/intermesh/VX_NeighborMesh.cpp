@@ -1,11 +1,11 @@
-#include "boundary/VX_NeighborMesh.h"
+#include "boundary/intermesh/VX_NeighborMesh.h"
 
 #include <cstdio>
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
 #include "boundary/VX_Boundaries.h"
-#include "boundary/VX_InfiniteElement.h"
+#include "boundary/infinite/VX_InfiniteElement.h"
 #include "io/VX_File.h"
 #include "potential/VX_MeshPotentials.h"
 

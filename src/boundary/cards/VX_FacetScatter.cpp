@@ -1,7 +1,7 @@
-#include "boundary/VX_FacetScatter.h"
+#include "boundary/cards/VX_FacetScatter.h"
 
 #include "basic/VX_Check.h"
-#include "boundary/VX_SurfaceImpedance.h"
+#include "boundary/impedance/VX_SurfaceImpedance.h"
 #include "element/VX_ElementRef.h"
 #include "element/type/VX_FacetElementType.h"
 #include "mesh/core/VX_Mesh.h"

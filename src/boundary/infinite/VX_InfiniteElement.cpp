@@ -1,4 +1,4 @@
-#include "boundary/VX_InfiniteElement.h"
+#include "boundary/infinite/VX_InfiniteElement.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +7,8 @@
 #include "basic/VX_Error.h"
 #include "basic/VX_Process.h"
 #include "boundary/VX_Boundaries.h"
-#include "boundary/VX_BoundaryFacets.h"
-#include "boundary/VX_InfiniteElementRadial.h"
+#include "boundary/cards/VX_BoundaryFacets.h"
+#include "boundary/infinite/VX_InfiniteElementRadial.h"
 #include "element/type/HEXA_N8E12.h"
 #include "element/type/PRISM_N6E9.h"
 #include "element/type/VX_FacetElementType.h"

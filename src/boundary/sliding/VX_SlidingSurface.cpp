@@ -1,4 +1,4 @@
-#include "boundary/VX_SlidingSurface.h"
+#include "boundary/sliding/VX_SlidingSurface.h"
 
 #include <cmath>
 #include <cstdio>
@@ -8,9 +8,9 @@
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_Sort.h"
-#include "boundary/VX_Cyclic.h"
-#include "boundary/VX_FarBoundary.h"
-#include "boundary/VX_PeriodicConditions.h"
+#include "boundary/intermesh/VX_Cyclic.h"
+#include "boundary/infinite/VX_FarBoundary.h"
+#include "boundary/intermesh/VX_PeriodicConditions.h"
 #include "io/VX_File.h"
 #include "mesh/core/VX_Mesh.h"
 #include "mesh/data/VX_ElementTypeTable.h"

@@ -1,4 +1,4 @@
-#include "boundary/VX_BoundaryCards.h"
+#include "boundary/cards/VX_BoundaryCards.h"
 
 #include <cmath>
 #include <cstdio>
@@ -6,8 +6,8 @@
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Error.h"
 #include "boundary/VX_Boundaries.h"
-#include "boundary/VX_InfiniteElement.h"
-#include "boundary/VX_SlidingSurface.h"
+#include "boundary/infinite/VX_InfiniteElement.h"
+#include "boundary/sliding/VX_SlidingSurface.h"
 #include "io/VX_CardInput.h"
 #include "mesh/core/VX_Mesh.h"
 #include "mesh/gen/VX_Geometry.h"

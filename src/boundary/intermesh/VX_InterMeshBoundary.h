@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "boundary/VX_InterfaceMesh.h"
+#include "boundary/intermesh/VX_InterfaceMesh.h"
 #include "domain/VX_InterfaceCoupling.h"
 #include "domain/VX_PutGetExchange.h"
 

@@ -1,9 +1,9 @@
-#include "boundary/VX_LayeredImpedance.h"
+#include "boundary/impedance/VX_LayeredImpedance.h"
 
 #include <cmath>
 
 #include "basic/VX_Check.h"
-#include "boundary/VX_SurfaceImpedance.h"
+#include "boundary/impedance/VX_SurfaceImpedance.h"
 #include "mesh/core/VX_Mesh.h"
 #include "potential/VX_MeshPotentials.h"
 #include "prop/VX_FaceProperty.h"

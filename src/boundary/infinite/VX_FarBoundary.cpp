@@ -1,11 +1,11 @@
-#include "boundary/VX_FarBoundary.h"
+#include "boundary/infinite/VX_FarBoundary.h"
 
 #include <cmath>
 #include <cstdio>
 
 #include "basic/VX_Error.h"
 #include "basic/VX_Geometry.h"
-#include "boundary/VX_BoundaryFacets.h"
+#include "boundary/cards/VX_BoundaryFacets.h"
 #include "element/VX_ElementSettings.h"
 #include "io/VX_File.h"
 #include "mesh/core/VX_Mesh.h"

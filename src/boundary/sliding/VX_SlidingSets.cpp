@@ -1,8 +1,8 @@
-#include "boundary/VX_SlidingSets.h"
+#include "boundary/sliding/VX_SlidingSets.h"
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Process.h"
-#include "boundary/VX_SlidingBoundary.h"
+#include "boundary/sliding/VX_SlidingBoundary.h"
 #include "domain/VX_DomainMatrixProfile.h"
 #include "matrix/block/VX_BlockMatrixProfile.h"
 #include "matrix/block/VX_BlockVectorProfile.h"

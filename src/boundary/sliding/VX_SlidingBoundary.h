@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "boundary/VX_SlidingSurface.h"
+#include "boundary/sliding/VX_SlidingSurface.h"
 
 class VX_BlockPutGetProfile;
 class VX_MeshSet;

@@ -4,7 +4,7 @@
 
 #include "basic/VX_3dVector.h"
 #include "basic/VX_Symmetry.h"
-#include "boundary/VX_InterMeshBoundary.h"
+#include "boundary/intermesh/VX_InterMeshBoundary.h"
 #include "mesh/topo/VX_PeriodicMaps.h"
 
 class VX_Mesh;

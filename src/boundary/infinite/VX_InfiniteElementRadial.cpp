@@ -1,4 +1,4 @@
-#include "boundary/VX_InfiniteElementRadial.h"
+#include "boundary/infinite/VX_InfiniteElementRadial.h"
 
 #include <array>
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "basic/VX_Array.h"
-#include "boundary/VX_NeighborMesh.h"
+#include "boundary/intermesh/VX_NeighborMesh.h"
 #include "matrix/block/VX_PutGetIndices.h"
 #include "mesh/core/VX_SimpleMesh.h"
 

@@ -1,8 +1,8 @@
-#include "boundary/VX_PlaneSurfaces.h"
+#include "boundary/cards/VX_PlaneSurfaces.h"
 
 #include <cstdio>
 
-#include "boundary/VX_BoundaryFacets.h"
+#include "boundary/cards/VX_BoundaryFacets.h"
 #include "io/VX_CardInput.h"
 #include "potential/VX_MeshPotentials.h"
 

@@ -1,4 +1,4 @@
-#include "boundary/VX_InterfaceMesh.h"
+#include "boundary/intermesh/VX_InterfaceMesh.h"
 
 #include <algorithm>
 #include <vector>

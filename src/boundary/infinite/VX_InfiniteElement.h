@@ -5,8 +5,8 @@
 #include <functional>
 #include <vector>
 
-#include "boundary/VX_FarBoundary.h"
-#include "boundary/VX_InfiniteElementFill.h"
+#include "boundary/infinite/VX_FarBoundary.h"
+#include "boundary/infinite/VX_InfiniteElementFill.h"
 
 class VX_BinaryFile;
 class VX_MeshPotentials;

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "boundary/VX_Cyclic.h"
+#include "boundary/intermesh/VX_Cyclic.h"
 #include "mesh/topo/VX_PeriodicMaps.h"
 #include "potential/VX_MeshPotentials.h"
 

@@ -1,4 +1,4 @@
-#include "boundary/VX_SlidingPotentials.h"
+#include "boundary/sliding/VX_SlidingPotentials.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "boundary/VX_SlidingBoundary.h"
+#include "boundary/sliding/VX_SlidingBoundary.h"
 
 #include <cstdio>
 #include <map>
@@ -9,8 +9,8 @@
 #include "basic/VX_MPI_Records.h"
 #include "basic/VX_Process.h"
 #include "boundary/VX_Boundaries.h"
-#include "boundary/VX_InterMeshBoundary.h"
-#include "boundary/VX_PeriodicConditions.h"
+#include "boundary/intermesh/VX_InterMeshBoundary.h"
+#include "boundary/intermesh/VX_PeriodicConditions.h"
 #include "domain/VX_InterfaceCoupling.h"
 #include "mesh/core/VX_Mesh.h"
 #include "mesh/core/VX_MeshSet.h"
