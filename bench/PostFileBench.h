@@ -10,7 +10,7 @@
 #include "BenchTiming.h"
 #include "io/VX_PostFileOut.h"
 #include "io/VX_PostFileType.h"
-#include "postfile/VX_NORYX_PostFileType.h"
+#include "postfile/types/VX_NORYX_PostFileType.h"
 
 namespace vxbench {
 

@@ -15,7 +15,7 @@
 #include "BenchTiming.h"
 #include "post/VX_BIntegration.h"
 #include "post/VX_CoilForces.h"
-#include "source/VX_FieldSources.h"
+#include "source/core/VX_FieldSources.h"
 #include "source/coil/VX_COIL.h"
 #include "source/coil/VX_COIL_Arc.h"
 #include "source/coil/VX_COIL_Block.h"

@@ -26,7 +26,7 @@
 #include "analysis/VX_Analysis.h"
 #include "basic/VX_StopWatch.h"
 #include "post/VX_CoilFluxDensity.h"
-#include "source/VX_FieldSources.h"
+#include "source/core/VX_FieldSources.h"
 #include "source/coil/VX_A_SourcePotentials.h"
 #include "source/coil/VX_COIL.h"
 #include "support/Team7Model.h"

@@ -24,7 +24,7 @@
 #include "mesh/core/VX_MeshSet.h"
 #include "potential/VX_A_Assembly.h"
 #include "potential/VX_EdgePotentials.h"
-#include "source/VX_ELMCUR.h"
+#include "source/regional/VX_ELMCUR.h"
 
 int main(int argc, char** argv) {
   const int n = vxbench::grid_edge_argument(argc, argv, 56, 1, 200);

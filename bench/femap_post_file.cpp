@@ -3,7 +3,7 @@
 // buffers the result until its vectors are written, next to the same result through the
 // Noryx type. The goal: the FEMAP result takes at most 1.5 times the Noryx time.
 #include "PostFileBench.h"
-#include "postfile/VX_FEMAP_PostFileType.h"
+#include "postfile/types/VX_FEMAP_PostFileType.h"
 
 int main() {
   VX_FEMAP_PostFileType type;

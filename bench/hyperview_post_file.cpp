@@ -3,7 +3,7 @@
 // buffer, handed to the file once per result block, next to the same result through
 // the Noryx type. The goal: the HyperView result takes at most 1.5 times the Noryx time.
 #include "PostFileBench.h"
-#include "postfile/VX_NASTRAN_PostFileType.h"
+#include "postfile/types/VX_NASTRAN_PostFileType.h"
 
 int main() {
   VX_HYPERVIEW_PostFileType type;

@@ -11,7 +11,7 @@
 
 #include "BenchTiming.h"
 #include "HeapCount.h"
-#include "postfile/VX_IronLoss.h"
+#include "postfile/results/VX_IronLoss.h"
 
 int main(int argc, char** argv) {
   const int elements = argc > 1 ? std::atoi(argv[1]) : 1000000;

@@ -13,8 +13,7 @@
 #include "element/type/VX_ElementTypeSelection.h"
 #include "io/VX_File.h"
 #include "mesh/core/VX_Mesh.h"
-#include "postfile/VX_MeshConversion.h"
-#include "postfile/VX_PostFileFactory.h"
+#include "mesh/io/convert/VX_MeshConversion.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // result through the Noryx type. The goal, as for FEMAP: the Mirvo result takes at most
 // 1.5 times the Noryx time.
 #include "PostFileBench.h"
-#include "postfile/VX_MIRVO_PostFileType.h"
+#include "postfile/types/VX_MIRVO_PostFileType.h"
 
 int main() {
   VX_MIRVO_PostFileType type;

@@ -9,7 +9,7 @@
 #include "BenchTiming.h"
 #include "HeapCount.h"
 #include "basic/VX_Coordinate.h"
-#include "source/VX_TimeEvolutions.h"
+#include "source/core/VX_TimeEvolutions.h"
 #include "source/motion/VX_Motion.h"
 
 int main() {

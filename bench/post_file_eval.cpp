@@ -8,7 +8,7 @@
 
 #include "BenchTiming.h"
 #include "io/VX_PostFileOut.h"
-#include "postfile/VX_NORYX_PostFileType.h"
+#include "postfile/types/VX_NORYX_PostFileType.h"
 
 namespace {
 

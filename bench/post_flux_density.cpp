@@ -21,7 +21,7 @@
 #include "io/VX_PostFileType.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "post/VX_PostField.h"
-#include "postfile/VX_MagneticResult.h"
+#include "postfile/results/VX_MagneticResult.h"
 #include "potential/VX_EdgePotentials.h"
 
 namespace {

@@ -21,8 +21,8 @@
 #include "mesh/core/VX_MeshSet.h"
 #include "post/VX_Heat.h"
 #include "post/VX_PostField.h"
-#include "postfile/VX_CurrentResult.h"
-#include "postfile/VX_PostFileFactory.h"
+#include "postfile/results/VX_CurrentResult.h"
+#include "postfile/types/VX_PostFileFactory.h"
 #include "potential/VX_EdgePotentials.h"
 #include "prop/VX_PropertiesSet.h"
 

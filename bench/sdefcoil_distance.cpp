@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "BenchTiming.h"
-#include "source/VX_SDEFCOIL.h"
+#include "source/regional/VX_SDEFCOIL.h"
 
 namespace {
 

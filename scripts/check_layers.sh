@@ -35,6 +35,8 @@ BELOW = {
 SUB_ORDER = {
     "matrix": ["vector", "sparse", "dense", "block", "solver"],
     "mesh": ["data", "core", "topo", "io", "gen", "part"],
+    # "" holds the loose files of the folder.
+    "postfile": ["mesh", "types", "results", ""],
 }
 
 

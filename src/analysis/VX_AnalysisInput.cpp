@@ -17,7 +17,7 @@
 #include "matrix/solver/VX_IterationSettings.h"
 #include "matrix/solver/VX_SolverKind.h"
 #include "mesh/core/VX_MeshSettings.h"
-#include "postfile/VX_PostFileFactory.h"
+#include "postfile/types/VX_PostFileFactory.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "analysis/VX_PendingServices.h"
 #include "basic/VX_AnalysisType.h"
 #include "boundary/VX_Boundaries.h"
+#include "boundary/cards/VX_PlaneSurfaces.h"
 #include "boundary/infinite/VX_FarBoundary.h"
 #include "boundary/intermesh/VX_InterMeshBoundary.h"
-#include "boundary/cards/VX_PlaneSurfaces.h"
 #include "io/VX_RunFiles.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "mesh/core/VX_MeshSettings.h"
@@ -23,7 +23,7 @@
 #include "mesh/topo/VX_SurfaceFacets.h"
 #include "mesh/topo/VX_TreeIdentification.h"
 #include "prop/VX_PropertiesSet.h"
-#include "source/VX_FieldSources.h"
+#include "source/core/VX_FieldSources.h"
 
 namespace {
 

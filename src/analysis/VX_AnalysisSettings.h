@@ -6,7 +6,7 @@
 #include "element/type/VX_ElementTypeSelection.h"
 #include "io/VX_PostFileOut.h"
 #include "mesh/core/VX_MeshSettings.h"
-#include "postfile/VX_IronLoss.h"
+#include "postfile/results/VX_IronLoss.h"
 #include "potential/VX_MeshPotentials.h"
 
 // The settings of the run that the head cards and the analysis cards fill: one record

@@ -16,8 +16,8 @@
 #include "matrix/block/VX_BlockVectorProfile.h"
 #include "matrix/vector/VX_DenseVector.h"
 #include "potential/VX_A_Assembly.h"
-#include "source/VX_FieldSources.h"
-#include "source/calculate_load_vector.h"
+#include "source/core/VX_FieldSources.h"
+#include "source/core/calculate_load_vector.h"
 #include "source/motion/VX_Motion.h"
 
 namespace {

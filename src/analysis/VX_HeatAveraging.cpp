@@ -19,9 +19,9 @@
 #include "io/VX_PostFileType.h"
 #include "io/VX_RunFiles.h"
 #include "post/VX_Heat.h"
-#include "postfile/VX_CurrentResult.h"
-#include "postfile/VX_IronLoss.h"
 #include "postfile/VX_PostCalculation.h"
+#include "postfile/results/VX_CurrentResult.h"
+#include "postfile/results/VX_IronLoss.h"
 
 void read_iron_loss_parameters(VX_TextFile* input) {
   read_card(input, "* FREQUENCY * ALPHA * BETA * GAMMA *\n", "%lf %lf %lf %lf");

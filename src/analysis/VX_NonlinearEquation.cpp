@@ -30,7 +30,7 @@
 #include "potential/VX_UnknownValues.h"
 #include "prop/VX_ElementMaterials.h"
 #include "prop/VX_HysteresisModel.h"
-#include "source/VX_FieldSources.h"
+#include "source/core/VX_FieldSources.h"
 
 namespace {
 

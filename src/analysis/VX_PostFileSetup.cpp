@@ -3,7 +3,8 @@
 #include "analysis/VX_AnalysisSettings.h"
 #include "mesh/core/VX_MeshSettings.h"
 #include "mesh/io/VX_NoryxMeshReader.h"
-#include "postfile/VX_PostFileFactory.h"
+#include "mesh/io/convert/VX_MeshConversion.h"
+#include "postfile/types/VX_PostFileFactory.h"
 
 void create_post_file_type() {
   post_file_type = make_post_file_type(post_file_out.post_data_file);

@@ -2,9 +2,9 @@
 
 #include <memory>
 
+#include "boundary/cards/VX_PlaneSurfaces.h"
 #include "boundary/infinite/VX_FarBoundary.h"
 #include "boundary/intermesh/VX_PeriodicConditions.h"
-#include "boundary/cards/VX_PlaneSurfaces.h"
 #include "potential/VX_MeshPotentials.h"
 
 class VX_BinaryFile;

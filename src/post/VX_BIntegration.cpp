@@ -17,15 +17,15 @@
 #include "mesh/core/VX_MeshSet.h"
 #include "mesh/core/VX_MeshSettings.h"
 #include "mesh/gen/VX_Geometry.h"
-#include "mesh/io/VX_DomainMeshLoading.h"
 #include "mesh/io/VX_NoryxMeshReader.h"
+#include "mesh/io/convert/VX_MeshConversion.h"
 #include "post/VX_CurrentDensity.h"
 #include "post/VX_NodalForce.h"
 #include "post/VX_PostField.h"
 #include "post/VX_ThinConductorIntegrals.h"
 #include "prop/VX_FaceProperty.h"
 #include "prop/VX_PropertiesSet.h"
-#include "source/VX_FieldSources.h"
+#include "source/core/VX_FieldSources.h"
 #include "source/coil/VX_COIL.h"
 
 std::unique_ptr<VX_BIntegrationPoints> B_integration_points;
@@ -99,8 +99,7 @@ void read_B_integration_mesh() {
   VX_CHECK(B_integration_points);
   VX_BIntegrationPoints& r = *B_integration_points;
   if (mesh_settings.inputMeshFile != 2) {
-    VX_CHECK(mesh_input.convertMeshFile);
-    mesh_input.convertMeshFile("B_integ_mesh");
+    convert_mesh_file("B_integ_mesh");
   }
   VX_TextFile file("B_integ_mesh");
   VX_PrimitiveMesh mesh(0);

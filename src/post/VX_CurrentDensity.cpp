@@ -10,7 +10,7 @@
 #include "potential/VX_A_Phi_Potentials.h"
 #include "potential/VX_MeshPotentials.h"
 #include "prop/VX_PropertiesSet.h"
-#include "source/VX_FieldSources.h"
+#include "source/core/VX_FieldSources.h"
 
 void read_element_derivatives(const VX_MetricSolidRef& element, const VX_PostField& field,
                               VX_ElementDerivatives* values) {

@@ -16,7 +16,7 @@
 #include "domain/VX_MeshSetPotentials.h"
 #include "io/VX_File.h"
 #include "potential/VX_MeshPotentials.h"
-#include "source/VX_FieldSources.h"
+#include "source/core/VX_FieldSources.h"
 
 namespace vxtest {
 

@@ -2,8 +2,8 @@
 
 #include "domain/VX_DomainVectors.h"
 #include "matrix/block/VX_BlockVector.h"
-#include "source/VX_Circuit.h"
-#include "source/VX_CircuitPotentials.h"
+#include "source/circuit/VX_Circuit.h"
+#include "source/circuit/VX_CircuitPotentials.h"
 
 namespace vxtest {
 

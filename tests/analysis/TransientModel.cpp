@@ -13,8 +13,8 @@
 #include "domain/VX_DomainVectors.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "matrix/solver/VX_Equation.h"
-#include "source/VX_Circuit.h"
-#include "source/VX_FieldSources.h"
+#include "source/circuit/VX_Circuit.h"
+#include "source/core/VX_FieldSources.h"
 
 namespace vxtest {
 

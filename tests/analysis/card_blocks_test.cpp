@@ -15,7 +15,7 @@
 #include "io/VX_CardInput.h"
 #include "io/VX_File.h"
 #include "mesh/core/VX_PotentialInterfaces.h"
-#include "source/VX_FieldSources.h"
+#include "source/core/VX_FieldSources.h"
 #include "support/JobStop.h"
 #include "support/TestSupport.h"
 

@@ -10,7 +10,7 @@
 #include "domain/VX_DomainVectors.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "matrix/solver/VX_Equation.h"
-#include "postfile/VX_IronLoss.h"
+#include "postfile/results/VX_IronLoss.h"
 #include "support/TestSupport.h"
 
 namespace {

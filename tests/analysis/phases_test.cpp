@@ -22,7 +22,7 @@
 #include "mesh/core/VX_MeshSet.h"
 #include "mesh/core/VX_MeshSettings.h"
 #include "mesh/io/VX_DomainMeshLoading.h"
-#include "postfile/VX_PostFileFactory.h"
+#include "mesh/io/convert/VX_MeshConversion.h"
 #include "prop/VX_PropertiesSet.h"
 #include "support/BoxMesh.h"
 #include "support/JobStop.h"

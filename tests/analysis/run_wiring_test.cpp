@@ -13,8 +13,7 @@
 #include "mesh/io/VX_DomainMeshLoading.h"
 #include "mesh/part/VX_MeshSetPreprocessing.h"
 #include "mesh/topo/VX_SurfaceFacets.h"
-#include "postfile/VX_MeshConversion.h"
-#include "postfile/VX_PostMeshParts.h"
+#include "postfile/mesh/VX_PostMeshParts.h"
 #include "prop/VX_MagneticProperty.h"
 #include "support/JobStop.h"
 
@@ -77,7 +76,6 @@ TEST_F(RunWiringTest, TheCheckNamesTheSlotsLeftEmpty) {
 TEST_F(RunWiringTest, TheMeshStepsAreTheRealOnes) {
   install_run_wiring();
   const VX_MeshPreprocessing& pre = mesh_preprocessing;
-  EXPECT_EQ(mesh_input.convertMeshFile, &convert_mesh_file);
   EXPECT_EQ(pre.createSlidingExtrusions, &create_sliding_extrusions);
   EXPECT_EQ(pre.setUpSlidingBoundaries, &set_up_sliding_boundaries);
 }

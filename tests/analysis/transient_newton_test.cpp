@@ -16,8 +16,8 @@
 #include "domain/VX_DomainSymmetricMatrices.h"
 #include "domain/VX_DomainVectors.h"
 #include "matrix/block/VX_BlockVector.h"
-#include "source/VX_Circuit.h"
-#include "source/VX_FieldSources.h"
+#include "source/circuit/VX_Circuit.h"
+#include "source/core/VX_FieldSources.h"
 #include "support/TestSupport.h"
 
 // Transient runs with nonlinear materials: the Newton iteration of a step against the

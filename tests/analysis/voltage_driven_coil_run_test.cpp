@@ -13,9 +13,9 @@
 #include "basic/VX_Process.h"
 #include "io/VX_File.h"
 #include "io/VX_RunFiles.h"
-#include "source/VX_Circuit.h"
-#include "source/VX_FieldSource.h"
-#include "source/VX_FieldSources.h"
+#include "source/circuit/VX_Circuit.h"
+#include "source/core/VX_FieldSource.h"
+#include "source/core/VX_FieldSources.h"
 #include "support/TestSupport.h"
 
 // Whole static, AC and transient runs of a stranded coil fed by a voltage-driven supply

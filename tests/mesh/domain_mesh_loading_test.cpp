@@ -13,6 +13,7 @@
 #include "mesh/data/VX_ElementTypeTable.h"
 #include "mesh/io/VX_DomainMeshLoading.h"
 #include "mesh/io/VX_NoryxMeshReader.h"
+#include "mesh/io/convert/VX_MeshConversion.h"
 #include "support/BoxMesh.h"
 #include "support/JobStop.h"
 #include "support/TestSupport.h"
@@ -32,10 +33,14 @@ const char* const tetra_file =
     "14 101 4 2\n"
     "      -1\n";
 
-// What the hooks of mesh_input were called with.
+// What the converter and the hooks of mesh_input were called with.
 std::vector<std::string> calls;
 
-void record_conversion(const char* baseName) { calls.push_back(std::string("convert ") + baseName); }
+// A converter that records the native file it is asked for.
+void record_conversion(const char*, const char* output, int* status, char*) {
+  *status = 0;
+  calls.push_back(std::string("convert ") + output);
+}
 
 // The translation writes the three-dimensional file the reader then reads.
 vxtest::RunDirectory* translation_dir = nullptr;
@@ -59,6 +64,7 @@ class DomainMeshLoadingTest : public ::testing::Test {
     translation_dir = &dir;
     calls.clear();
     savedInput = mesh_input;
+    savedConversion = MeshConversion;
     savedTypes = noryx_element_types;
     savedRank = process_rank;
     vxtest::record_element_types();
@@ -71,6 +77,7 @@ class DomainMeshLoadingTest : public ::testing::Test {
     CloseLogs();
     run_directory.clear();
     mesh_input = savedInput;
+    MeshConversion = savedConversion;
     mesh_settings = {};
     noryx_element_types = savedTypes;
     process_rank = savedRank;
@@ -87,6 +94,7 @@ class DomainMeshLoadingTest : public ::testing::Test {
 
   vxtest::RunDirectory dir;
   VX_MeshInput savedInput;
+  MeshConversionRecord savedConversion;
   VX_NoryxElementTypes savedTypes;
   int savedRank = 0;
 };
@@ -127,7 +135,8 @@ TEST_F(DomainMeshLoadingTest, ConversionTranslationAndReadingFollowTheFileNameRu
       {0, 2, 0, {}, "pre_geom"},
       {0, 7, 4, {"convert pre_geom2D", "translate pre_geom2D pre_geom"}, "pre_geom"},
   };
-  mesh_input.convertMeshFile = record_conversion;
+  MeshConversion = MeshConversionRecord();
+  MeshConversion.converter = record_conversion;
   mesh_input.translateMesh = record_translation;
   for (const bool whole : {true, false}) {
     for (const Case& c : cases) {

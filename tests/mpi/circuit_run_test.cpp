@@ -15,7 +15,7 @@
 #include "mesh/core/VX_Mesh.h"
 #include "potential/VX_MeshPotentials.h"
 #include "potential/VX_UnknownValues.h"
-#include "source/VX_FieldSources.h"
+#include "source/core/VX_FieldSources.h"
 #include "support/TestSupport.h"
 
 // Whole magnetostatic runs of an element-current bar fed by an external circuit, on one

@@ -21,11 +21,11 @@
 #include "matrix/block/VX_BlockVector.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "potential/VX_MeshPotentials.h"
-#include "source/VX_Circuit.h"
-#include "source/VX_CircuitPotentials.h"
-#include "source/VX_FieldSources.h"
-#include "source/VX_TimeEvolutions.h"
-#include "source/calculate_load_vector.h"
+#include "source/circuit/VX_Circuit.h"
+#include "source/circuit/VX_CircuitPotentials.h"
+#include "source/core/VX_FieldSources.h"
+#include "source/core/VX_TimeEvolutions.h"
+#include "source/core/calculate_load_vector.h"
 #include "support/CardFileTest.h"
 
 // The circuit unknowns of AC and transient runs over one domain per process: where the

@@ -19,7 +19,7 @@
 #include "domain/VX_DomainVectors.h"
 #include "mesh/core/VX_Mesh.h"
 #include "mesh/core/VX_MeshSet.h"
-#include "source/VX_FieldSources.h"
+#include "source/core/VX_FieldSources.h"
 #include "source/coil/VX_A_SourcePotentials.h"
 #include "source/coil/VX_COIL.h"
 #include "source/coil/VX_COIL_Regularization.h"

@@ -20,7 +20,7 @@
 #include "mesh/DividerFixtures.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "mesh/part/VX_MeshDivider.h"
-#include "postfile/VX_ResultWriter.h"
+#include "postfile/results/VX_ResultWriter.h"
 #include "potential/VX_A_Phi_Potentials.h"
 #include "potential/VX_MeshPotentials.h"
 #include "support/InterMeshSlots.h"

@@ -30,7 +30,7 @@
 #include "matrix/solver/VX_Equation.h"
 #include "mesh/core/VX_Mesh.h"
 #include "potential/VX_MeshPotentials.h"
-#include "source/VX_FieldSources.h"
+#include "source/core/VX_FieldSources.h"
 #include "support/TestSupport.h"
 
 // Whole linear magnetostatic runs cut into one domain per process, by blocks of the box

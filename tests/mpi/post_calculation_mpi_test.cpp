@@ -14,7 +14,7 @@
 #include "mesh/core/VX_MeshSet.h"
 #include "post/VX_ElementFluxDensity.h"
 #include "post/VX_PostField.h"
-#include "postfile/VX_MagneticResult.h"
+#include "postfile/results/VX_MagneticResult.h"
 #include "potential/VX_EdgePotentials.h"
 #include "prop/VX_MagneticProperty.h"
 #include "prop/VX_PropertiesSet.h"

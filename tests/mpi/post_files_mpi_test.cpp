@@ -13,8 +13,8 @@
 #include "io/VX_RunFiles.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "mesh/core/VX_MeshSettings.h"
-#include "postfile/VX_NORYX_PostFileType.h"
-#include "postfile/VX_PostGeometry.h"
+#include "postfile/mesh/VX_PostGeometry.h"
+#include "postfile/types/VX_NORYX_PostFileType.h"
 #include "support/BoxMesh.h"
 #include "support/TestSupport.h"
 

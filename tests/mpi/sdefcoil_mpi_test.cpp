@@ -8,7 +8,7 @@
 #include "basic/VX_Process.h"
 #include "element/VX_IntegrationRules.h"
 #include "mesh/core/VX_MeshSet.h"
-#include "source/VX_SDEFCOIL.h"
+#include "source/regional/VX_SDEFCOIL.h"
 #include "support/BoxMesh.h"
 
 // The pair potentials of a surface-defined coil on a bar cut into one slice per process

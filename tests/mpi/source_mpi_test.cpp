@@ -7,8 +7,8 @@
 #include "basic/VX_Process.h"
 #include "element/VX_IntegrationRules.h"
 #include "source/SourceFixtures.h"
-#include "source/VX_FieldSources.h"
-#include "source/VX_RegionalSource.h"
+#include "source/core/VX_FieldSources.h"
+#include "source/regional/VX_RegionalSource.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "element/type/HEXA_N20E12.h"
 #include "element/type/TETRA_N4E6.h"
 #include "element/type/TRIANGLE_N3E3.h"
-#include "postfile/VX_FEMAP_PostFileType.h"
+#include "postfile/types/VX_FEMAP_PostFileType.h"
 
 namespace {
 

@@ -23,8 +23,7 @@
 #include "element/type/VX_ElementTypeSelection.h"
 #include "mesh/core/VX_MeshSettings.h"
 #include "mesh/data/VX_ElementTypeTable.h"
-#include "postfile/VX_MeshConversion.h"
-#include "postfile/VX_PostFileFactory.h"
+#include "mesh/io/convert/VX_MeshConversion.h"
 
 namespace {
 

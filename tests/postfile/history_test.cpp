@@ -6,7 +6,7 @@
 #include "basic/VX_Process.h"
 #include "io/VX_File.h"
 #include "io/VX_RunFiles.h"
-#include "postfile/VX_History.h"
+#include "postfile/results/VX_History.h"
 #include "prop/VX_PropertiesSet.h"
 #include "support/TestSupport.h"
 

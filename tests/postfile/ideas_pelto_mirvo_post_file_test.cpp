@@ -11,9 +11,9 @@
 #include "element/type/HEXA_N8E12.h"
 #include "element/type/TETRA_N10E6.h"
 #include "element/type/TRIANGLE_N3E3.h"
-#include "postfile/VX_IDEAS_PostFileType.h"
-#include "postfile/VX_MIRVO_PostFileType.h"
-#include "postfile/VX_PELTO_PostFileType.h"
+#include "postfile/types/VX_IDEAS_PostFileType.h"
+#include "postfile/types/VX_MIRVO_PostFileType.h"
+#include "postfile/types/VX_PELTO_PostFileType.h"
 #include "support/JobStop.h"
 
 namespace {

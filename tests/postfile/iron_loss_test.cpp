@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "postfile/VX_IronLoss.h"
+#include "postfile/results/VX_IronLoss.h"
 
 namespace {
 

@@ -15,10 +15,9 @@
 #include "io/VX_File.h"
 #include "mesh/core/VX_MeshSettings.h"
 #include "mesh/io/VX_DomainMeshLoading.h"
-#include "postfile/VX_FEMAP_PostFileType.h"
-#include "postfile/VX_FemapMeshWriter.h"
-#include "postfile/VX_MeshConversion.h"
-#include "postfile/VX_PostFileFactory.h"
+#include "mesh/io/convert/VX_MeshConversion.h"
+#include "postfile/mesh/VX_FemapMeshWriter.h"
+#include "postfile/types/VX_FEMAP_PostFileType.h"
 #include "support/BoxMesh.h"
 #include "support/JobStop.h"
 
@@ -136,13 +135,13 @@ TEST_F(MeshConversionTest, DriverReportsAFailedConversion) {
 // INPUT_MESH_FILE 2 reads the native file as it is, without the driver.
 TEST_F(MeshConversionTest, NativeMeshFilesAreNotConverted) {
   mesh_settings.inputMeshFile = 2;
-  mesh_input.convertMeshFile = [](const char* base) { recorded.input = base; };
+  MeshConversion.converter = &record_conversion;
   dir.Write("pre_geom",
             "GRID\n1 0 0 0\n2 1 0 0\n3 0 1 0\n4 0 0 1\n      -1\nCONC\n1 304 1 1 2 3 4\n"
             "      -1\n");
   const std::unique_ptr<VX_Mesh> mesh = make_domain_mesh(0);
   EXPECT_EQ(mesh->solids->Count(), 1);
-  EXPECT_EQ(recorded.input, "");
+  EXPECT_EQ(recorded.calls, 0);
 }
 
 // Column-exact lines of the universal file.

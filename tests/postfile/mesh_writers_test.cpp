@@ -15,9 +15,9 @@
 #include "mesh/core/VX_MeshSet.h"
 #include "mesh/core/VX_PotentialInterfaces.h"
 #include "mesh/io/VX_NoryxMeshReader.h"
-#include "postfile/VX_FemapMeshWriter.h"
-#include "postfile/VX_MeshWriter.h"
-#include "postfile/VX_NoryxMeshWriter.h"
+#include "postfile/mesh/VX_FemapMeshWriter.h"
+#include "postfile/mesh/VX_MeshWriter.h"
+#include "postfile/mesh/VX_NoryxMeshWriter.h"
 
 namespace {
 

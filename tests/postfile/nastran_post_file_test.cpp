@@ -15,9 +15,9 @@
 #include "element/type/TETRA_N10E6.h"
 #include "element/type/TETRA_N4E6.h"
 #include "element/type/TRIANGLE_N3E3.h"
-#include "postfile/VX_ABAQUS_PostFileType.h"
-#include "postfile/VX_NASTRAN_PostFileType.h"
-#include "postfile/VX_PROSTAR_PostFileType.h"
+#include "postfile/types/VX_ABAQUS_PostFileType.h"
+#include "postfile/types/VX_NASTRAN_PostFileType.h"
+#include "postfile/types/VX_PROSTAR_PostFileType.h"
 
 namespace {
 

@@ -8,7 +8,8 @@
 #include "element/type/HEXA_N20E12.h"
 #include "element/type/HEXA_N8E12.h"
 #include "element/type/QUAD_N8E4.h"
-#include "postfile/VX_NORYX_PostFileType.h"
+#include "mesh/io/VX_NoryxText.h"
+#include "postfile/types/VX_NORYX_PostFileType.h"
 
 namespace {
 
@@ -183,7 +184,7 @@ TEST(NoryxPostFile, ElementRecordOfTheConverters) {
   CapturedStream out;
   int ids[15];
   for (int k = 0; k < 15; ++k) ids[k] = k + 1;
-  VX_NORYX_PostFileType::WriteElementRecord(out.Stream(), 3, 315, ids, 4);
+  VX_NoryxText::WriteElementRecord(out.Stream(), 3, 315, ids, 4);
   VX_NORYX_PostFileType().EndNodeBlock(out.Stream());
   EXPECT_EQ(out.Text(), "       3     315       4" + ids_text("%8d", ids, 5) + "\n" +
                             ids_text("%8d", ids + 5, 8) + "\n" + ids_text("%8d", ids + 13, 2) +

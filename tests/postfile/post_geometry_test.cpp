@@ -11,8 +11,8 @@
 #include "io/VX_RunFiles.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "mesh/core/VX_PotentialInterfaces.h"
-#include "postfile/VX_NORYX_PostFileType.h"
-#include "postfile/VX_PostGeometry.h"
+#include "postfile/mesh/VX_PostGeometry.h"
+#include "postfile/types/VX_NORYX_PostFileType.h"
 #include "prop/VX_PropertiesSet.h"
 
 namespace {

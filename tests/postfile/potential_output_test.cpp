@@ -16,7 +16,7 @@
 #include "matrix/vector/VX_DenseVector.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "post/VX_PostField.h"
-#include "postfile/VX_PotentialOutput.h"
+#include "postfile/results/VX_PotentialOutput.h"
 #include "potential/VX_EdgePotentials.h"
 #include "support/BoxPostField.h"
 #include "support/InRunDirectory.h"

@@ -13,7 +13,7 @@
 #include "potential/VX_MeshPotentials.h"
 #include "prop/VX_MagneticProperty.h"
 #include "prop/VX_PropertiesSet.h"
-#include "source/VX_RegionalSource.h"
+#include "source/regional/VX_RegionalSource.h"
 #include "support/BoxMesh.h"
 #include "support/CardFileTest.h"
 

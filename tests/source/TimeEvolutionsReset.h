@@ -1,6 +1,6 @@
 #pragma once
 
-#include "source/VX_TimeEvolutions.h"
+#include "source/core/VX_TimeEvolutions.h"
 
 namespace vxtest {
 

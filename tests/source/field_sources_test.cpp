@@ -10,8 +10,8 @@
 #include "basic/VX_Error.h"
 #include "element/VX_ElementRef.h"
 #include "io/VX_File.h"
-#include "source/VX_FieldSources.h"
-#include "source/VX_TimeEvolutions.h"
+#include "source/core/VX_FieldSources.h"
+#include "source/core/VX_TimeEvolutions.h"
 #include "support/CardFileTest.h"
 #include "support/JobStop.h"
 

@@ -14,7 +14,7 @@
 #include "mesh/io/VX_NoryxMeshReader.h"
 #include "parser/VX_EquationParser.h"
 #include "source/SourceFixtures.h"
-#include "source/VX_TimeEvolutions.h"
+#include "source/core/VX_TimeEvolutions.h"
 #include "source/coil/VX_COIL.h"
 #include "source/motion/VX_DeformedMesh.h"
 #include "source/motion/VX_DynamicMotion.h"

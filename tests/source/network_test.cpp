@@ -14,9 +14,9 @@
 #include "basic/VX_Error.h"
 #include "basic/VX_Process.h"
 #include "io/VX_File.h"
-#include "source/VX_FieldSources.h"
-#include "source/VX_Network.h"
-#include "source/VX_TimeEvolutions.h"
+#include "source/core/VX_FieldSources.h"
+#include "source/circuit/VX_Network.h"
+#include "source/core/VX_TimeEvolutions.h"
 #include "support/CardFileTest.h"
 #include "support/JobStop.h"
 

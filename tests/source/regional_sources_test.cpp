@@ -14,8 +14,8 @@
 #include "matrix/vector/VX_DenseVector.h"
 #include "potential/VX_EdgePotentials.h"
 #include "source/SourceFixtures.h"
-#include "source/VX_FieldSources.h"
-#include "source/VX_MAGNET.h"
+#include "source/core/VX_FieldSources.h"
+#include "source/regional/VX_MAGNET.h"
 #include "support/CardFileTest.h"
 #include "support/JobStop.h"
 

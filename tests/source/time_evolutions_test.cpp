@@ -7,7 +7,7 @@
 
 #include "TimeEvolutionsReset.h"
 #include "io/VX_RunFiles.h"
-#include "source/VX_TimeEvolutions.h"
+#include "source/core/VX_TimeEvolutions.h"
 #include "support/CardFileTest.h"
 #include "support/JobStop.h"
 

@@ -19,8 +19,8 @@
 #include "potential/VX_MeshPotentials.h"
 #include "prop/VX_ElementMaterials.h"
 #include "prop/VX_PropertiesSet.h"
-#include "source/VX_FieldSources.h"
-#include "source/calculate_load_vector.h"
+#include "source/core/VX_FieldSources.h"
+#include "source/core/calculate_load_vector.h"
 
 namespace {
 

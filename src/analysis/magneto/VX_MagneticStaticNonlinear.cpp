@@ -3,7 +3,7 @@
 #include "basic/VX_Check.h"
 #include "basic/VX_StopWatch.h"
 #include "domain/VX_MeshSetPotentials.h"
-#include "source/VX_FieldSources.h"
+#include "source/core/VX_FieldSources.h"
 
 std::unique_ptr<VX_Equation<double>> VX_MagneticStaticAnalysis::CreateNonlinearEquation(
     cg_iteration* settings, VX_Matrix<double>* matrices, VX_MeshSetPotentials* potentials) {

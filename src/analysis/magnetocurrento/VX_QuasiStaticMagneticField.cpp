@@ -10,7 +10,7 @@
 #include "potential/VX_MeshPotentials.h"
 #include "prop/VX_ElementMaterials.h"
 #include "prop/VX_PropertiesSet.h"
-#include "source/VX_FieldSources.h"
+#include "source/core/VX_FieldSources.h"
 
 void VX_QuasiStaticMagneticField::AssembleLinearMatrices(VX_DomainSymmetricMatrixProfile* profile) {
   VX_CHECK(profile && ffile_system_matrices && ffile_system_matrices->State() == 2);

@@ -16,8 +16,8 @@
 #include "matrix/solver/VX_Equation.h"
 #include "prop/VX_FaceProperty.h"
 #include "prop/VX_PropertiesSet.h"
-#include "source/VX_FieldSources.h"
-#include "source/calculate_load_vector.h"
+#include "source/core/VX_FieldSources.h"
+#include "source/core/calculate_load_vector.h"
 
 namespace {
 

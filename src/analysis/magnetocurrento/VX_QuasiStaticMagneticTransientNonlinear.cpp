@@ -3,7 +3,7 @@
 #include "analysis/VX_AnalysisSettings.h"
 #include "basic/VX_Check.h"
 #include "basic/VX_StopWatch.h"
-#include "source/VX_FieldSources.h"
+#include "source/core/VX_FieldSources.h"
 
 VX_QuasiStaticMagneticTransientAnalysis::NonlinearEquation::NonlinearEquation(
     VX_QuasiStaticMagneticTransientAnalysis* analysis, cg_iteration* record,

@@ -10,8 +10,8 @@
 #include "mesh/part/VX_MeshSetPreprocessing.h"
 #include "mesh/topo/VX_SurfaceFacets.h"
 #include "post/VX_CoilFluxDensity.h"
-#include "postfile/VX_PostMeshParts.h"
-#include "postfile/VX_ResultWriter.h"
+#include "postfile/mesh/VX_PostMeshParts.h"
+#include "postfile/results/VX_ResultWriter.h"
 #include "prop/VX_MagneticProperty.h"
 #include "source/coil/VX_COIL_Arc.h"
 #include "source/coil/VX_COIL_Regularization.h"
@@ -140,7 +140,6 @@ std::vector<VX_RunSlot> run_slots() {
       VX_SLOT(mesh_run_context, writeInterMeshBoundary),
       VX_SLOT(mesh_run_context, readInterMeshBoundary),
       // mesh/VX_DomainMeshLoading.h
-      VX_SLOT(mesh_input, convertMeshFile),
       VX_SLOT(mesh_input, translateMesh),
       VX_SLOT(mesh_input, generateBoxMesh),
       // mesh/VX_MeshSetPreprocessing.h

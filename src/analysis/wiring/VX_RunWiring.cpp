@@ -17,11 +17,11 @@
 #include "analysis/VX_TimeSteps.h"
 #include "basic/VX_Error.h"
 #include "boundary/VX_Boundaries.h"
+#include "boundary/impedance/VX_SurfaceImpedance.h"
 #include "boundary/infinite/VX_InfiniteElement.h"
 #include "boundary/intermesh/VX_InterMeshBoundary.h"
 #include "boundary/intermesh/VX_PeriodicConditions.h"
 #include "boundary/sliding/VX_SlidingBoundary.h"
-#include "boundary/impedance/VX_SurfaceImpedance.h"
 #include "domain/VX_GlobalPotentials.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "element/VX_IntegrationRules.h"
@@ -39,17 +39,16 @@
 #include "post/VX_CoilFluxDensity.h"
 #include "post/VX_ElementFluxDensity.h"
 #include "post/VX_ForceRegions.h"
-#include "postfile/VX_MeshConversion.h"
-#include "postfile/VX_MeshWriter.h"
-#include "postfile/VX_PostGeometry.h"
-#include "postfile/VX_PostMeshParts.h"
-#include "postfile/VX_PotentialOutput.h"
-#include "postfile/VX_ResultWriter.h"
+#include "postfile/mesh/VX_MeshWriter.h"
+#include "postfile/mesh/VX_PostGeometry.h"
+#include "postfile/mesh/VX_PostMeshParts.h"
+#include "postfile/results/VX_PotentialOutput.h"
+#include "postfile/results/VX_ResultWriter.h"
 #include "potential/VX_A_Phi_Potentials.h"
 #include "potential/VX_NodePotentials.h"
 #include "prop/VX_ElementTemperatures.h"
 #include "prop/VX_MagneticProperty.h"
-#include "source/VX_MAGNET.h"
+#include "source/regional/VX_MAGNET.h"
 #include "source/coil/VX_COIL_Arc.h"
 #include "source/coil/VX_COIL_Regularization.h"
 #include "source/motion/VX_DeformedMesh.h"
@@ -186,7 +185,6 @@ void install_mesh_slots() {
   run.writeInterMeshBoundary = &write_inter_mesh_boundary;
   run.readInterMeshBoundary = &read_inter_mesh_boundary;
 
-  mesh_input.convertMeshFile = &convert_mesh_file;
   mesh_input.translateMesh = &translate_2d_mesh_file;
   mesh_input.generateBoxMesh = &analysis_mesh::generate_box_mesh;
 

@@ -7,6 +7,7 @@
 #include "mesh/core/VX_Mesh.h"
 #include "mesh/core/VX_MeshSettings.h"
 #include "mesh/data/VX_ElementTypeTable.h"
+#include "mesh/io/convert/VX_MeshConversion.h"
 
 VX_MeshInput mesh_input;
 
@@ -22,8 +23,7 @@ void convert(const std::string& baseName) {
               "Job stops. ****\n",
               code, baseName.c_str());
   }
-  VX_CHECK(mesh_input.convertMeshFile);
-  mesh_input.convertMeshFile(baseName.c_str());
+  convert_mesh_file(baseName.c_str());
 }
 
 // Converts, translates and reads the mesh file of the mesh's number.

@@ -7,13 +7,9 @@ class VX_Mesh;
 
 // What the loading of mesh files needs of the run beyond the mesh and the mesh settings
 // (INPUT_MESH_FILE and the GEOMETRY kind are in mesh_settings): the run's wiring
-// (analysis/wiring) installs the operations of the converters, the two-dimensional
-// translator and the box division.
+// (analysis/wiring) installs the operations of the two-dimensional translator and the
+// box division.
 struct VX_MeshInput {
-  // Converts the foreign file of the base name (extension added by the converter)
-  // into the native file named by the base name; stops the job when it fails. Null
-  // while no converter exists.
-  void (*convertMeshFile)(const char* baseName) = nullptr;
   // Translates the two-dimensional native file into the three-dimensional one after
   // the geometry's layers. Null while no translator exists.
   void (*translateMesh)(const char* twoDimensionalName, const char* threeDimensionalName) =
@@ -33,7 +29,8 @@ extern VX_MeshInput mesh_input;
 std::string mesh_file_name(const char* baseName, int meshNumber, bool twoDimensional);
 
 // Builds the whole mesh meshNumber on process 0 for a divider: from its mesh file
-// (converted and translated first as mesh_input asks) or from the box division, with
+// (converted by the converter of INPUT_MESH_FILE and translated as mesh_input asks
+// first) or from the box division, with
 // the solid array's size maxima and the element centres. Every other process gets
 // null at once and touches no file. The caller owns the mesh.
 std::unique_ptr<VX_Mesh> make_domain_mesh(int meshNumber);

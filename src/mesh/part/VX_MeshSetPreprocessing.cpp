@@ -27,6 +27,7 @@
 #include "mesh/gen/VX_MeshRefiner.h"
 #include "mesh/gen/VX_SecondOrder.h"
 #include "mesh/io/VX_DomainMeshLoading.h"
+#include "mesh/io/convert/VX_MeshConversion.h"
 #include "mesh/part/VX_MeshDivider.h"
 #include "mesh/topo/VX_SurfaceFacets.h"
 
@@ -72,8 +73,7 @@ int sum_over_processes(int own) {
 void prepare_deformed_mesh_file() {
   const bool twoDimensional = mesh_settings.geometryKind != 0;
   if (mesh_settings.inputMeshFile != 2) {
-    need(mesh_input.convertMeshFile,
-         "the mesh-file converter")(twoDimensional ? "deform_mesh2D" : "deform_mesh");
+    convert_mesh_file(twoDimensional ? "deform_mesh2D" : "deform_mesh");
   }
   if (twoDimensional) {
     need(mesh_preprocessing.translateDeformedNodes, "the translation of the deformed nodes")();

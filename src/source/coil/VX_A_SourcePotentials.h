@@ -10,7 +10,7 @@
 #include "mesh/core/VX_PotentialInterfaces.h"
 #include "potential/VX_EdgePotentials.h"
 #include "potential/VX_UnknownValues.h"
-#include "source/VX_FieldSources.h"
+#include "source/core/VX_FieldSources.h"
 #include "source/coil/VX_COIL_Regularization.h"
 #include "source/coil/VX_FacetPoint.h"
 

@@ -11,7 +11,7 @@
 #include "io/VX_File.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "prop/VX_PropertiesSet.h"
-#include "source/VX_FieldSources.h"
+#include "source/core/VX_FieldSources.h"
 #include "source/coil/VX_A_SourcePotentials.h"
 #include "source/coil/VX_COIL_Arc.h"
 #include "source/coil/VX_COIL_Assembly.h"

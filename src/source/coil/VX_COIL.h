@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "basic/VX_3dVector.h"
-#include "source/VX_FieldSource.h"
+#include "source/core/VX_FieldSource.h"
 #include "source/coil/VX_COIL_Element.h"
 
 class VX_A_SourceMeshSetPotentials;

@@ -5,8 +5,8 @@
 
 #include "domain/VX_MeshSetPotentials.h"
 #include "potential/VX_NodePotentials.h"
-#include "source/VX_FieldSources.h"
-#include "source/VX_Regularization.h"
+#include "source/core/VX_FieldSources.h"
+#include "source/regional/VX_Regularization.h"
 
 class VX_COIL;
 template <class T>

@@ -16,7 +16,7 @@
 #include "io/VX_PostFileType.h"
 #include "mesh/core/VX_Mesh.h"
 #include "mesh/core/VX_MeshSettings.h"
-#include "mesh/io/VX_DomainMeshLoading.h"
+#include "mesh/io/convert/VX_MeshConversion.h"
 #include "source/coil/VX_COIL.h"
 #include "source/coil/VX_COIL_Arc.h"
 #include "source/coil/VX_COIL_Block.h"
@@ -73,9 +73,7 @@ const int* solid_nodes(const VX_Mesh& mesh, int element) {
 
 // Reads "COIL_geom" into the shared coil mesh (converting a foreign file first).
 void read_coil_mesh() {
-  if (mesh_settings.inputMeshFile != native_mesh_file && mesh_input.convertMeshFile) {
-    mesh_input.convertMeshFile("COIL_geom");
-  }
+  if (mesh_settings.inputMeshFile != native_mesh_file) convert_mesh_file("COIL_geom");
   auto file = std::make_unique<VX_TextFile>("COIL_geom");
   file->Open("r");
   auto mesh = std::make_unique<VX_Mesh>(-1);

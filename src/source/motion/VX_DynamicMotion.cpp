@@ -10,7 +10,7 @@
 #include "io/VX_RunFiles.h"
 #include "parser/VX_EquationParser.h"
 #include "prop/VX_PropertiesSet.h"
-#include "source/VX_TimeEvolutions.h"
+#include "source/core/VX_TimeEvolutions.h"
 
 bool mechanical_system_input = false;
 DYNAMIC_MOTION* last_dynamic_motion = nullptr;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "io/VX_CardInput.h"
-#include "source/VX_FieldSources.h"
+#include "source/core/VX_FieldSources.h"
 #include "source/coil/CoilTestSupport.h"
 #include "source/coil/VX_COIL.h"
 #include "source/coil/VX_COIL_Arc.h"

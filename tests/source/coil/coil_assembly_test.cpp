@@ -8,7 +8,7 @@
 #include "basic/VX_Coordinate.h"
 #include "basic/VX_Error.h"
 #include "io/VX_CardInput.h"
-#include "source/VX_FieldSources.h"
+#include "source/core/VX_FieldSources.h"
 #include "source/coil/CoilTestSupport.h"
 #include "source/coil/RecordingPostFile.h"
 #include "source/coil/VX_COIL.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "matrix/dense/VX_DenseMatrix.h"
-#include "source/VX_FieldSources.h"
+#include "source/core/VX_FieldSources.h"
 #include "source/coil/CoilTestSupport.h"
 #include "source/coil/VX_COIL.h"
 #include "source/coil/VX_COIL_Arc.h"

@@ -12,7 +12,7 @@
 #include "io/VX_CardInput.h"
 #include "mesh/core/VX_Mesh.h"
 #include "mesh/io/VX_NoryxMeshReader.h"
-#include "source/VX_FieldSources.h"
+#include "source/core/VX_FieldSources.h"
 #include "source/coil/CoilTestSupport.h"
 #include "source/coil/RecordingPostFile.h"
 #include "source/coil/VX_COIL.h"

@@ -1,0 +1,55 @@
+#include "mesh/io/VX_NoryxText.h"
+
+#include "io/VX_PostFileOut.h"
+#include "io/VX_TextBuffer.h"
+#include "mesh/io/VX_NoryxMeshReader.h"
+
+VX_TextBuffer& VX_NoryxText::Buffer(FILE* stream) {
+  static VX_TextBuffer buffer(size_t(4) << 20);
+  buffer.Bind(stream);
+  return buffer;
+}
+
+void VX_NoryxText::WriteLine(FILE* stream, const char* line) {
+  VX_TextBuffer& text = Buffer(stream);
+  text.Text(line);
+  text.Flush();
+}
+
+void VX_NoryxText::Flush(FILE* stream) { Buffer(stream).Flush(); }
+
+void VX_NoryxText::BeginNodeBlock(FILE* stream) {
+  VX_TextBuffer& text = Buffer(stream);
+  text.Text("GRID    ");
+  text.Text(noryx_grid_formats[post_file_out.wide].notation);
+  text.Char('\n');
+  text.Flush();
+}
+
+void VX_NoryxText::WriteNode(FILE* stream, int id, const double* xyz) {
+  noryx_grid_formats[post_file_out.wide].WriteLine(Buffer(stream), id, xyz);
+}
+
+void VX_NoryxText::EndNodeBlock(FILE* stream) { WriteLine(stream, "          -1\n"); }
+
+void VX_NoryxText::BeginElementBlock(FILE* stream) {
+  const bool w2 = post_file_out.wide == 2;
+  if (post_file_out.post_data_file == 15) {
+    WriteLine(stream, w2 ? "CONC    (3I12,12X,20I12)\n" : "CONC    (3I8,12X,20I8)\n");
+  } else {
+    WriteLine(stream, w2 ? "CONC    (8I12)\n" : "CONC    (8I8)\n");
+  }
+}
+
+void VX_NoryxText::WriteRecord(FILE* stream, int64_t id, int code, int property, const int* ids,
+                               int count) {
+  VX_TextBuffer& text = Buffer(stream);
+  const int width = post_file_out.wide == 2 ? 12 : 8;
+  text.Int(id, width);
+  text.Int(code, width);
+  text.Int(property, width);
+  for (int k = 0; k < count; ++k) {
+    text.Int(ids[k], width);
+    if (k + 1 == 5 || k + 1 == 13 || k + 1 == count) text.Char('\n');
+  }
+}

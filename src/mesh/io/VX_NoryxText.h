@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+class VX_TextBuffer;
+
+// The text of native (Noryx) files: every writer of the format (the post-file type of
+// the results and the post geometry, the foreign mesh converters) passes it through one
+// large buffer of the process, bound to the stream written. The lines of a block are
+// held there and reach the stream when a header or end line is written or on Flush, so
+// a file is handed to its stream in large writes. Nothing else may write to a stream
+// between the calls of one block. The layouts follow post_file_out (wide,
+// post_data_file) at the moment of writing.
+class VX_NoryxText {
+ public:
+  // The buffer, bound to the stream.
+  static VX_TextBuffer& Buffer(FILE* stream);
+  // Writes a header or end line and hands everything pending to the stream.
+  static void WriteLine(FILE* stream, const char* line);
+  // Hands everything pending to the stream.
+  static void Flush(FILE* stream);
+
+  // "GRID" with the node layout of the width setting.
+  static void BeginNodeBlock(FILE* stream);
+  // id, then three numbers in the GRID layout of the width setting (each number's field
+  // is wide enough that a blank leads it). Also the displacement lines of the results.
+  static void WriteNode(FILE* stream, int id, const double* xyz);
+  // The end line of a node or element block.
+  static void EndNodeBlock(FILE* stream);
+  // "CONC" with the record layout of the width setting and of POST_DATA_FILE 15.
+  static void BeginElementBlock(FILE* stream);
+  // id, code and property, then the ids with a line end after the 5th, the 13th and the
+  // last; twelve-column fields under WIDE 2, else eight.
+  static void WriteRecord(FILE* stream, int64_t id, int code, int property, const int* ids,
+                          int count);
+  // One element record whose node ids are already in Noryx order: (code mod 100) ids.
+  static void WriteElementRecord(FILE* stream, int id, int code, const int* nodeIds,
+                                 int property) {
+    WriteRecord(stream, id, code, property, nodeIds, code % 100);
+  }
+};

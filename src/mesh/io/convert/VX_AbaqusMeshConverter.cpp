@@ -1,0 +1,270 @@
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "basic/VX_Error.h"
+#include "io/VX_CardInput.h"
+#include "mesh/io/VX_NoryxText.h"
+#include "mesh/io/convert/VX_ConverterLines.h"
+#include "mesh/io/convert/VX_MeshConversion.h"
+
+namespace {
+
+struct AbaqusType {
+  const char* name;
+  int code;
+  int nodes;
+  int order[20];  // ABAQUS node numbers in native order
+};
+
+const AbaqusType kTypes[] = {
+    {"B31", 102, 2, {1, 2}},
+    {"S3", 203, 3, {1, 2, 3}},
+    {"S3R", 203, 3, {1, 2, 3}},
+    {"S4", 204, 4, {1, 2, 3, 4}},
+    {"S8R", 208, 8, {1, 5, 2, 6, 3, 7, 4, 8}},
+    {"C3D4", 304, 4, {1, 2, 3, 4}},
+    {"C3D6", 306, 6, {1, 2, 3, 4, 5, 6}},
+    {"C3D8", 308, 8, {1, 2, 3, 4, 5, 6, 7, 8}},
+    {"C3D20", 320, 20, {1, 9, 2, 10, 3, 11, 4, 12, 17, 18, 19, 20, 5, 13, 6, 14, 7, 15, 8, 16}},
+    {"MASS", 101, 1, {1}},
+};
+
+// The table entry of an element type name: the entry itself or, among the entries the
+// name begins with, the longest one followed only by integration and formulation
+// letters (reduced integration R, hybrid H, incompatible modes I, modified M,
+// temperature T, small strain S, warping W, five degrees of freedom 5), which keep the
+// entry's nodes.
+const AbaqusType* find_type(const char* name) {
+  const AbaqusType* best = nullptr;
+  size_t bestLength = 0;
+  for (const AbaqusType& type : kTypes) {
+    const size_t n = std::strlen(type.name);
+    if (!keyword_match_n(name, type.name, static_cast<int>(n)) || n < bestLength) continue;
+    bool suffix = true;
+    for (const char* c = name + n; *c && suffix; ++c)
+      suffix = std::strchr("RHIMTSW5rhimtsw", *c) != nullptr;
+    if (!suffix) continue;
+    best = &type;
+    bestLength = n;
+  }
+  return best;
+}
+
+class AbaqusConverter {
+ public:
+  AbaqusConverter(FILE* in, FILE* out, int* status, char* report, const char* name)
+      : in(in), out(out), status(status), report(report), name(name) {}
+
+  void Convert() {
+    CountNamedSets();
+    std::rewind(in);
+    // The heading line is never examined.
+    bool have = NextLine() && NextLine();
+    while (have && !*status) {
+      if (IsKeyword("NODE")) {
+        have = ReadNodes();
+      } else if (IsKeyword("ELEMENT")) {
+        have = ReadElements();
+      } else {
+        have = NextLine();
+      }
+    }
+    if (*status) {
+      std::snprintf(report, 100, "%s", line.c_str());
+      return;
+    }
+    VX_NoryxText::EndNodeBlock(out);
+    if (unnamed > 0 && check_stream) {
+      std::fprintf(check_stream,
+                   "**** Warning: %ld elements of %s are given without ELSET: they get "
+                   "property %d. ****\n",
+                   unnamed, name, static_cast<int>(sets.size()) + 1);
+    }
+  }
+
+ private:
+  // Reads the next whole line (without its line end); false at the end of the file,
+  // with the line as it was.
+  bool NextLine() {
+    char chunk[512];
+    if (!std::fgets(chunk, sizeof chunk, in)) return false;
+    line = chunk;
+    while (line.back() != '\n' && std::fgets(chunk, sizeof chunk, in)) line += chunk;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    position = 0;
+    return true;
+  }
+
+  // A keyword line whose keyword (up to the first comma, blanks left out) is `word`,
+  // ignoring case; comment lines ("**") name no keyword.
+  bool IsKeyword(const char* word) const {
+    if (line.size() < 2 || line[0] != '*' || line[1] == '*') return false;
+    std::string keyword;
+    for (size_t k = 1; k < line.size() && line[k] != ','; ++k) {
+      if (line[k] != ' ') keyword += line[k];
+    }
+    return keyword_equal(keyword.c_str(), word) != 0;
+  }
+  bool IsComment() const { return line.size() >= 2 && line[0] == '*' && line[1] == '*'; }
+  bool IsKeywordLine() const { return !line.empty() && line[0] == '*' && !IsComment(); }
+
+  // The next token: a run of characters up to a blank, a comma or the line end; a
+  // token still expected at the end of the line is taken from the next line. Sets
+  // `token` to its first character in the line; false, with the status set, when the
+  // file or the data lines end first.
+  bool Token(const char*& token) {
+    for (;;) {
+      while (position < line.size() && (line[position] == ' ' || line[position] == ',')) ++position;
+      if (position < line.size()) break;
+      if (!NextLine() || IsKeywordLine()) {
+        *status = 1;
+        return false;
+      }
+    }
+    token = line.c_str() + position;
+    while (position < line.size() && line[position] != ' ' && line[position] != ',') ++position;
+    return true;
+  }
+  // Decimal conversion of the token's leading digits (with a sign).
+  bool Int(int& value) {
+    const char* token = nullptr;
+    if (!Token(token)) return false;
+    const bool negative = *token == '-';
+    if (*token == '-' || *token == '+') ++token;
+    long long v = 0;
+    for (; *token >= '0' && *token <= '9'; ++token) {
+      if (v < 10000000000LL) v = v * 10 + (*token - '0');
+    }
+    if (v > 2147483647LL) v = 2147483647LL;
+    value = static_cast<int>(negative ? -v : v);
+    return true;
+  }
+  // The standard conversion of the token (which ends at a blank, a comma or the line
+  // end, where the conversion stops too).
+  bool Real(double& value) {
+    const char* token = nullptr;
+    if (!Token(token)) return false;
+    value = std::strtod(token, nullptr);
+    return true;
+  }
+
+  // The value of a parameter of the keyword line (NAME=value, the name ignoring case,
+  // blanks left out); empty when the line does not give it.
+  std::string Parameter(const char* parameter) const {
+    size_t at = line.find(',');
+    while (at != std::string::npos) {
+      const size_t next = line.find(',', at + 1);
+      std::string item =
+          line.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
+      std::string compact;
+      for (char c : item) {
+        if (c != ' ') compact += c;
+      }
+      const size_t equals = compact.find('=');
+      if (equals != std::string::npos &&
+          keyword_equal(compact.substr(0, equals).c_str(), parameter)) {
+        return compact.substr(equals + 1);
+      }
+      at = next;
+    }
+    return "";
+  }
+
+  // The element sets the *ELEMENT lines name, in order of first appearance: elements
+  // without a set get the property after them.
+  void CountNamedSets() {
+    while (NextLine()) {
+      if (IsKeyword("ELEMENT")) SetNumber(Parameter("ELSET"));
+    }
+  }
+  int SetNumber(const std::string& set) {
+    if (set.empty()) return static_cast<int>(sets.size()) + 1;
+    for (size_t k = 0; k < sets.size(); ++k) {
+      if (keyword_equal(sets[k].c_str(), set.c_str())) return static_cast<int>(k) + 1;
+    }
+    sets.push_back(set);
+    return static_cast<int>(sets.size());
+  }
+
+  // The node block after its keyword line; returns with the line that ends it current,
+  // false at the end of the file.
+  bool ReadNodes() {
+    if (block == 2) VX_NoryxText::EndNodeBlock(out);
+    VX_NoryxText::BeginNodeBlock(out);
+    bool have;
+    while ((have = NextLine())) {
+      if (IsComment()) continue;
+      if (IsKeywordLine()) break;
+      if (line.find_first_not_of(" ,") == std::string::npos) continue;
+      int id = 0;
+      double xyz[3] = {};
+      if (!Int(id) || !Real(xyz[0]) || !Real(xyz[1]) || !Real(xyz[2])) return false;
+      VX_NoryxText::WriteNode(out, id, xyz);
+    }
+    VX_NoryxText::EndNodeBlock(out);
+    VX_NoryxText::BeginElementBlock(out);
+    block = 2;
+    return have;
+  }
+
+  bool ReadElements() {
+    if (block != 2) {
+      // Elements before any node block would follow no element block header.
+      *status = 1;
+      return false;
+    }
+    const std::string typeName = Parameter("TYPE");
+    const AbaqusType* type = find_type(typeName.c_str());
+    const std::string set = Parameter("ELSET");
+    const int property = SetNumber(set);
+    long count = 0;
+    bool have;
+    int ids[20];
+    int nodes[20];
+    while ((have = NextLine())) {
+      if (IsComment()) continue;
+      if (IsKeywordLine()) break;
+      if (line.find_first_not_of(" ,") == std::string::npos) continue;
+      ++count;
+      if (!type) continue;
+      int id = 0;
+      if (!Int(id)) return false;
+      for (int k = 0; k < type->nodes; ++k) {
+        if (!Int(nodes[k])) return false;
+      }
+      for (int k = 0; k < type->nodes; ++k) ids[k] = nodes[type->order[k] - 1];
+      VX_NoryxText::WriteElementRecord(out, id, type->code, ids, property);
+    }
+    if (!type && check_stream) {
+      std::fprintf(check_stream,
+                   "**** Warning: ABAQUS element type %s is not converted: %ld elements of %s "
+                   "passed over. ****\n",
+                   typeName.c_str(), count, name);
+    }
+    if (type && set.empty()) unnamed += count;
+    return have;
+  }
+
+  FILE* in;
+  FILE* out;
+  int* status;
+  char* report;
+  const char* name;
+  std::string line;
+  size_t position = 0;
+  std::vector<std::string> sets;
+  long unnamed = 0;
+  int block = 0;
+};
+
+}  // namespace
+
+void convert_abaqus_mesh(const char* input, const char* output, int* status, char* line) {
+  convert_run_files(input, output, status, [&](FILE* in, FILE* out) {
+    AbaqusConverter converter(in, out, status, line, input);
+    converter.Convert();
+  });
+}

@@ -1,0 +1,78 @@
+#include "mesh/io/convert/VX_ConverterLines.h"
+
+#include <cstring>
+
+#include "io/VX_CardInput.h"
+#include "io/VX_File.h"
+#include "mesh/io/VX_NoryxText.h"
+
+bool VX_ConverterLines::Next() {
+  char work[kLineLength + 2];
+  if (!std::fgets(work, sizeof work, stream)) return false;
+  int n = static_cast<int>(std::strlen(work));
+  if (n > 0 && work[n - 1] == '\n') {
+    --n;
+  } else if (n > kLineLength) {
+    // A longer line: its rest up to the line end is passed over.
+    --n;
+    for (int c = std::getc(stream); c != EOF && c != '\n'; c = std::getc(stream)) {
+    }
+  }
+  if (n > 0 && work[n - 1] == '\r') --n;
+  std::memcpy(line, work, static_cast<size_t>(n));
+  line[n] = '\0';
+  length = n;
+  ++count;
+  return true;
+}
+
+void VX_ConverterLines::Rewind() {
+  std::rewind(stream);
+  count = 0;
+}
+
+bool VX_ConverterLines::StartsWith(const char* text) const {
+  const size_t n = std::strlen(text);
+  return static_cast<size_t>(length) >= n && std::memcmp(line, text, n) == 0;
+}
+
+void VX_ConverterLines::Field(int first, int width, char* out) const {
+  int n = 0;
+  for (int c = first - 1; c < first - 1 + width && c < length; ++c) out[n++] = line[c];
+  out[n] = '\0';
+}
+
+int VX_ConverterLines::Int(int first, int width) const {
+  int c = first - 1;
+  const int end = c + width < length ? c + width : length;
+  while (c < end && line[c] == ' ') ++c;
+  bool negative = false;
+  if (c < end && (line[c] == '-' || line[c] == '+')) negative = line[c++] == '-';
+  long long value = 0;
+  for (; c < end && line[c] >= '0' && line[c] <= '9'; ++c) {
+    if (value < 1000000000000LL) value = value * 10 + (line[c] - '0');
+  }
+  if (negative) value = -value;
+  if (value > 2147483647LL) return 2147483647;
+  if (value < -2147483647LL) return -2147483647;
+  return static_cast<int>(value);
+}
+
+double VX_ConverterLines::Real(int first, int width) const {
+  char field[64];
+  Field(first, width < 63 ? width : 63, field);
+  return parse_fixed_field_real(field);
+}
+
+void convert_run_files(const char* input, const char* output, int* status,
+                       const std::function<void(FILE*, FILE*)>& convert) {
+  *status = 0;
+  VX_TextFile inFile(input);
+  VX_TextFile outFile(output);
+  FILE* in = inFile.Open("r");
+  FILE* out = outFile.Open("w");
+  convert(in, out);
+  if (outFile.Stream()) VX_NoryxText::Flush(outFile.Stream());
+  outFile.Close();
+  inFile.Close();
+}

@@ -1,0 +1,153 @@
+#include <cstdio>
+
+#include "basic/VX_Error.h"
+#include "mesh/io/VX_NoryxText.h"
+#include "mesh/io/convert/VX_ConverterLines.h"
+#include "mesh/io/convert/VX_MeshConversion.h"
+
+namespace {
+
+struct Descriptor {
+  int descriptor;
+  int code;   // native code
+  int nodes;  // node ids of the record
+};
+
+// FE descriptors and their native codes. For every one of them the I-DEAS node order
+// is the native order: the parabolic elements list each corner followed by the
+// mid-side node of the edge to the next corner, the tetrahedron and the wedge then the
+// mid-side nodes of the edges to the last face, the brick those of its vertical edges.
+constexpr Descriptor kDescriptors[] = {
+    {11, 102, 2},   {21, 102, 2},   {91, 203, 3},  {92, 206, 6},   {94, 204, 4},
+    {95, 208, 8},   {111, 304, 4},  {112, 306, 6}, {113, 315, 15}, {115, 308, 8},
+    {116, 320, 20}, {118, 310, 10}, {161, 101, 1},
+};
+
+const Descriptor* find_descriptor(int descriptor) {
+  for (const Descriptor& d : kDescriptors) {
+    if (d.descriptor == descriptor) return &d;
+  }
+  return nullptr;
+}
+
+constexpr const char* kDelimiter = "    -1";
+
+class IdeasConverter {
+ public:
+  IdeasConverter(FILE* in, FILE* out, char* line, int* status, const char* name)
+      : lines(in, line), out(out), status(status), name(name) {}
+
+  void Convert() {
+    VX_NoryxText::BeginNodeBlock(out);
+    Scan(true);
+    if (*status) return;
+    VX_NoryxText::EndNodeBlock(out);
+    VX_NoryxText::BeginElementBlock(out);
+    Scan(false);
+    if (*status) return;
+    VX_NoryxText::EndNodeBlock(out);
+    if (emptyMaterials > 0 && check_stream) {
+      std::fprintf(check_stream,
+                   "**** Warning: the material column of dataset 2412 is 0 for %ld elements "
+                   "of %s: they keep property 0. ****\n",
+                   emptyMaterials, name);
+    }
+  }
+
+ private:
+  // One pass over the datasets: those of the pass are read, all others passed over.
+  void Scan(bool nodePass) {
+    lines.Rewind();
+    while (lines.Next()) {
+      if (!lines.StartsWith(kDelimiter)) continue;
+      if (!lines.Next()) return;
+      // An end delimiter followed by the next start delimiter.
+      if (lines.StartsWith(kDelimiter) && !lines.Next()) return;
+      if (nodePass) {
+        if (lines.StartsWith("    15")) {
+          ReadNodes(false);
+        } else if (lines.StartsWith("   781") || lines.StartsWith("  2411")) {
+          ReadNodes(true);
+        }
+      } else if (lines.StartsWith("   780")) {
+        ReadElements(false);
+      } else if (lines.StartsWith("  2412")) {
+        ReadElements(true);
+      }
+      if (*status) return;
+    }
+  }
+
+  // A record cut off by the end of the file.
+  bool NextRecordLine() {
+    if (lines.Next()) return true;
+    *status = 1;
+    return false;
+  }
+
+  // Node records up to the closing delimiter: one line each (dataset 15) or two.
+  void ReadNodes(bool twoLines) {
+    while (lines.Next()) {
+      if (lines.StartsWith(kDelimiter)) return;
+      const int id = lines.Int(1, 10);
+      double xyz[3];
+      if (twoLines) {
+        if (!NextRecordLine()) return;
+        for (int k = 0; k < 3; ++k) xyz[k] = lines.Real(1 + 25 * k, 25);
+      } else {
+        for (int k = 0; k < 3; ++k) xyz[k] = lines.Real(41 + 13 * k, 13);
+      }
+      VX_NoryxText::WriteNode(out, id, xyz);
+    }
+  }
+
+  // Element records up to the closing delimiter (dataset 2412, or 780 when not).
+  void ReadElements(bool dataset2412) {
+    int ids[20];
+    while (lines.Next()) {
+      if (lines.StartsWith(kDelimiter)) return;
+      const int length = lines.Length();
+      const int id = lines.Int(1, 10);
+      const int descriptor = length >= 10 ? lines.Int(11, 10) : 0;
+      int property = 0;
+      int announced = 0;
+      if (dataset2412) {
+        if (length >= 30) property = lines.Int(31, 10);
+        announced = lines.Int(51, 10);
+      } else {
+        if (length >= 50) property = lines.Int(51, 10);
+        announced = lines.Int(71, 10);
+      }
+      const Descriptor* d = find_descriptor(descriptor);
+      // An unknown element, or one whose node count is not the descriptor's (a
+      // 27-node brick written as 115), cannot be read.
+      if (!d || (announced != 0 && announced != d->nodes)) {
+        *status = 1;
+        return;
+      }
+      if (dataset2412 && property == 0) ++emptyMaterials;
+      // The beam orientation record.
+      if ((descriptor == 11 || descriptor == 21) && !NextRecordLine()) return;
+      for (int k = 0; k < d->nodes; ++k) {
+        if (k % 8 == 0 && !NextRecordLine()) return;
+        ids[k] = lines.Int(1 + 10 * (k % 8), 10);
+      }
+      VX_NoryxText::WriteElementRecord(out, id, d->code, ids, property);
+    }
+  }
+
+  VX_ConverterLines lines;
+  FILE* out;
+  int* status;
+  const char* name;
+  long emptyMaterials = 0;
+};
+
+}  // namespace
+
+void convert_ideas_mesh(const char* input, const char* output, int* status, char* line) {
+  convert_run_files(input, output, status, [&](FILE* in, FILE* out) {
+    IdeasConverter converter(in, out, line, status, input);
+    converter.Convert();
+  });
+}

@@ -1,0 +1,49 @@
+#include "mesh/io/convert/VX_MeshConversion.h"
+
+#include <cstring>
+#include <string>
+
+#include "basic/VX_Error.h"
+#include "basic/VX_Process.h"
+
+MeshConversionRecord MeshConversion;
+
+void convert_mesh_file(const char* baseName) {
+  const MeshConversionRecord& conversion = MeshConversion;
+  // INPUT_MESH_FILE 0 and 2: the mesh files are read as they are.
+  if (!conversion.converter) return;
+  const std::string directory = conversion.runDirectoryFlag == 1 ? run_directory : "";
+  const std::string output = directory + baseName;
+  const std::string input = output + conversion.extension;
+  char line[108] = "";
+  int status = 0;
+  conversion.converter(input.c_str(), output.c_str(), &status, line);
+  if (status != 0) {
+    stop_runf(1, StopLog::errors, "**** Error in File %s near data ****\n** CARD ** %s\n", baseName,
+              line);
+  }
+}
+
+void set_mesh_conversion(int inputMeshFile, int unit) {
+  struct Row {
+    const char* extension;
+    int runDirectoryFlag;
+    MeshConverter converter;
+  };
+  static const Row rows[9] = {{nullptr, 0, nullptr},
+                              {".ids", 0, &convert_ideas_mesh},
+                              {"", -1, nullptr},
+                              {".nas", 0, &convert_nastran_mesh},
+                              {".pto", 1, &convert_pelto_mesh},
+                              {".neu", 0, &convert_femap_mesh},
+                              {".mvo", 1, &convert_mirvo_mesh},
+                              {".inp", 0, &convert_abaqus_mesh},
+                              {".nas", 0, &convert_nastran_mesh}};
+  MeshConversion.inputMeshFile = inputMeshFile;
+  MeshConversion.unit = unit;
+  if (inputMeshFile < 1 || inputMeshFile > 8) return;
+  const Row& row = rows[inputMeshFile];
+  MeshConversion.converter = row.converter;
+  std::strcpy(MeshConversion.extension, row.extension);
+  if (row.runDirectoryFlag >= 0) MeshConversion.runDirectoryFlag = row.runDirectoryFlag;
+}

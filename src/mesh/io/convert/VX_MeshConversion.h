@@ -1,0 +1,86 @@
+#pragma once
+
+// The conversion of foreign mesh files into native (Noryx) mesh files before the native
+// reader reads them. The converter is the one MeshConversion holds (INPUT_MESH_FILE).
+
+// The routine that turns a foreign mesh file into a native one: (input-file name,
+// output-file name, status set non-zero on a failure it detects, line buffer).
+using MeshConverter = void (*)(const char* input, const char* output, int* status, char* line);
+
+// The mesh conversion chosen by INPUT_MESH_FILE, for the converter driver and the mesh
+// readers.
+struct MeshConversionRecord {
+  int inputMeshFile = 0;
+  int unit = 0;
+  MeshConverter converter = nullptr;  // null: the mesh files are read as they are
+  char extension[5] = {};             // of the foreign input file (".nas" ...)
+  int runDirectoryFlag = 0;           // 1: the converter gets names in the run directory
+};
+extern MeshConversionRecord MeshConversion;
+
+// Records the INPUT_MESH_FILE and UNIT codes and, for the foreign formats 1 and 3 to 8,
+// their converter, extension and run-directory flag (the converter null for a format
+// whose converter is not built); 2 empties the extension and leaves no converter; other
+// codes leave the rest of the record as it was.
+void set_mesh_conversion(int inputMeshFile, int unit);
+
+// Converts the foreign file of the base name (the base name followed by the extension
+// of MeshConversion) into the native file of the base name. With the run-directory
+// flag 1 both names handed to the converter begin with run_directory; with 0 they stay
+// relative, and the converter opens them as run files. Without a converter
+// (INPUT_MESH_FILE 0 and 2) there is nothing to convert and it returns. A conversion
+// that fails writes
+// "**** Error in File <base name> near data ****\n** CARD ** <line>\n" to "stderr", with
+// the line the converter stopped at, and stops the job with code 1.
+void convert_mesh_file(const char* baseName);
+
+// The converters, each a MeshConverter (input name, output name, status, line buffer
+// of the driver): they set the status to 0, and to 1 on a fault of the file they find,
+// leaving the line of the fault in the buffer. An input file that cannot be opened
+// stops the job with the run files' message.
+
+// I-DEAS universal file: nodes from the datasets 15, 781 and 2411, elements from 780
+// and 2412; every other dataset is passed over. Faults: an FE descriptor outside the
+// converter's table, a node count (2412: columns 51-60, 780: columns 71-80) other than
+// the descriptor's, a file that ends inside a record. Elements of dataset 2412 whose
+// material column is 0 keep property 0, with one warning in "check".
+void convert_ideas_mesh(const char* input, const char* output, int* status, char* line);
+
+// NASTRAN bulk data in small and large fixed fields: GRID, GRID*, CHEXA (8 and 20
+// nodes), CPENTA, CTETRA, CQUAD4, CQUAD8, CTRIA3, CBAR, CBEAM, CMASS1 and CONM2; every
+// other card and blank lines are passed over. A new node or element block begins
+// whenever the card kind changes. Faults: a continuation line that is missing or does
+// not carry the mark of the line it continues, a converted card in free-field (comma)
+// form, and coordinate-system (CORD...) cards, as CP 1 is always read as cylindrical
+// about the z axis.
+void convert_nastran_mesh(const char* input, const char* output, int* status, char* line);
+
+// ABAQUS input: the node blocks (*NODE) and the element blocks (*ELEMENT with TYPE and
+// ELSET), keywords ignoring case; the first line is never examined. The property of an
+// element is the number of its ELSET in order of first appearance; elements of a block
+// without ELSET share the number after the named sets (one warning in "check"). Types
+// that differ from a table entry only by integration or formulation letters (C3D8R,
+// C3D20RH, S8R5 ...) convert as the entry; other types are passed over with one warning
+// in "check". Faults: elements before any node block, and a file or block that ends
+// where a number of a node or element is expected.
+void convert_abaqus_mesh(const char* input, const char* output, int* status, char* line);
+
+// Mirvo and Pelto meshes: fixed-column records read and written line by line. The
+// driver hands them names that begin with the run directory; an input that cannot be
+// opened stops the job with the run files' message. Mirvo: the keyword of columns 77-80
+// ("EXPA", "EXP8" or "EX8D") chooses the node layouts; another keyword prints
+// "-- MIRVO file error : U4T is not EXPA(EXP8) nor EX8D ---" and sets status 900 with
+// the first line in the buffer; a file that ends before the announced nodes or elements
+// sets status 1. Pelto: node blocks (record 12) and element blocks (13); elements of a
+// type without a native code are passed over with a warning in "check"; a block that the
+// end of the file cuts off sets status 1.
+void convert_mirvo_mesh(const char* input, const char* output, int* status, char* line);
+void convert_pelto_mesh(const char* input, const char* output, int* status, char* line);
+// FEMAP neutral file: the version from the header block 100 (4.41 with one warning in
+// "check" when the file has none; "Version: %.1f\n" on the standard output), the nodes
+// of the blocks 403 and the elements of the blocks 404, written in the (I12,3E24.15)
+// layout; other blocks are passed over. Faults: a file that ends inside a record, a
+// three-node line (topology 1), a topology that no solid type has.
+void convert_femap_mesh(const char* input, const char* output, int* status, char* line);
+void mirvo_mesh_to_noryx(const char* input, const char* output, int* status, char* line);
+void pelto_mesh_to_noryx(const char* input, const char* output, int* status, char* line);

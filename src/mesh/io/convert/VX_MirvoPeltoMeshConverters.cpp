@@ -1,0 +1,268 @@
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "basic/VX_Error.h"
+#include "io/VX_TextBuffer.h"
+#include "mesh/io/convert/VX_ConverterLines.h"
+#include "mesh/io/convert/VX_MeshConversion.h"
+
+namespace {
+
+// The input (read) and the output (written) of a record-oriented converter. Both are
+// named in full by the driver (they begin with the run directory).
+class RecordFiles {
+ public:
+  RecordFiles(const char* input, const char* output) {
+    in = std::fopen(input, "r");
+    if (!in) stop_runf(1, StopLog::errors, "****  file %s cannot be opened **** \n", input);
+    out = std::fopen(output, "w");
+    if (!out) {
+      std::fclose(in);
+      stop_runf(1, StopLog::errors, "****  file %s cannot be opened **** \n", output);
+    }
+  }
+  ~RecordFiles() {
+    std::fclose(in);
+    std::fclose(out);
+  }
+  RecordFiles(const RecordFiles&) = delete;
+  RecordFiles& operator=(const RecordFiles&) = delete;
+
+  FILE* in = nullptr;
+  FILE* out = nullptr;
+};
+
+// The native text goes through a large buffer, handed to the output at the end.
+class NativeText {
+ public:
+  explicit NativeText(FILE* out) : text(size_t(1) << 20) { text.Bind(out); }
+  ~NativeText() { text.Flush(); }
+  NativeText(const NativeText&) = delete;
+  NativeText& operator=(const NativeText&) = delete;
+
+  // A header line: the card word, four blanks and the layout text padded to 40.
+  void Header(const char* word, const char* layout) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%s    %-40s\n", word, layout);
+    text.Text(line);
+  }
+  // A node line by "(I8,1PE13.5,E13.5,E13.5)" or, wide, "(I8,1PE24.15,E24.15,E24.15)".
+  void Node(int id, const double* xyz, bool wide) {
+    char line[96];
+    if (wide) {
+      std::snprintf(line, sizeof line, "%8d%24.15E%24.15E%24.15E\n", id, xyz[0], xyz[1], xyz[2]);
+    } else {
+      std::snprintf(line, sizeof line, "%8d%13.5E%13.5E%13.5E\n", id, xyz[0], xyz[1], xyz[2]);
+    }
+    text.Text(line);
+  }
+  // The end line "      -1".
+  void End() { text.Text("      -1\n"); }
+  // One record of integers by "(8I8)": eight per line.
+  void Integers(const int* values, int count) {
+    for (int k = 0; k < count; ++k) {
+      text.Int(values[k], 8);
+      if (k % 8 == 7 || k + 1 == count) text.Char('\n');
+    }
+  }
+
+ private:
+  VX_TextBuffer text;
+};
+
+struct MirvoOrder {
+  int code;  // native code (Mirvo code / 10)
+  int order[20];
+};
+
+const MirvoOrder kMirvoOrders[] = {
+    {101, {1}},
+    {102, {1, 2}},
+    {203, {1, 2, 3}},
+    {204, {1, 2, 3, 4}},
+    {208, {1, 5, 2, 6, 3, 7, 4, 8}},
+    {304, {1, 2, 4, 3}},
+    {306, {4, 5, 6, 1, 2, 3}},
+    {308, {5, 6, 7, 8, 1, 2, 3, 4}},
+    {320, {5, 13, 6, 14, 7, 15, 8, 16, 17, 18, 19, 20, 1, 9, 2, 10, 3, 11, 4, 12}},
+};
+
+const MirvoOrder* find_mirvo_order(int code) {
+  for (const MirvoOrder& order : kMirvoOrders) {
+    if (order.code == code) return &order;
+  }
+  return nullptr;
+}
+
+void convert_mirvo(RecordFiles& files, int* status, char* report) {
+  char buffer[VX_ConverterLines::kLineLength + 1];
+  VX_ConverterLines lines(files.in, buffer);
+  if (!lines.Next()) return;
+  char keyword[5];
+  lines.Field(77, 4, keyword);
+  const bool wide = std::strcmp(keyword, "EX8D") == 0;
+  if (!wide && std::strcmp(keyword, "EXPA") != 0 && std::strcmp(keyword, "EXP8") != 0) {
+    std::printf("-- MIRVO file error : U4T is not EXPA(EXP8) nor EX8D ---\n");
+    std::snprintf(report, VX_ConverterLines::kLineLength + 1, "%s", lines.Line());
+    *status = 900;
+    return;
+  }
+  const int width = wide ? 24 : 13;
+  // A file that ends before the announced records would leave a short native file.
+  auto next = [&]() {
+    if (lines.Next()) return true;
+    std::snprintf(report, VX_ConverterLines::kLineLength + 1, "%s", buffer);
+    *status = 1;
+    return false;
+  };
+  if (!next()) return;
+  const int nodes = lines.Int(1, 8);
+  const int elements = lines.Int(9, 8);
+  NativeText text(files.out);
+  text.Header("GRID", wide ? "(I8,3E24.0)" : "(I8,3F13.0)");
+  for (int n = 0; n < nodes; ++n) {
+    if (!next()) return;
+    double xyz[3];
+    for (int k = 0; k < 3; ++k) xyz[k] = lines.Real(9 + width * k, width);
+    text.Node(lines.Int(1, 8), xyz, wide);
+  }
+  text.End();
+  text.Header("CONC", "(8I8)");
+  int ids[100];
+  int record[103];
+  for (int e = 0; e < elements; ++e) {
+    if (!next()) return;
+    const int id = lines.Int(1, 8);
+    const int code = lines.Int(9, 8);
+    const int property = lines.Int(17, 8);
+    int count = (code / 10) % 100;
+    if (count < 0) count = 0;
+    for (int k = 0; k < count; ++k) {
+      if (k % 9 == 0 && !next()) return;
+      ids[k] = lines.Int(1 + 8 * (k % 9), 8);
+    }
+    const MirvoOrder* order = find_mirvo_order(code / 10);
+    if (!order) continue;
+    record[0] = id;
+    record[1] = code / 10;
+    record[2] = property;
+    for (int k = 0; k < count; ++k) record[3 + k] = ids[order->order[k] - 1];
+    text.Integers(record, 3 + count);
+  }
+  text.End();
+}
+
+// Pelto element types and their node counts.
+int pelto_node_count(int type) {
+  switch (type) {
+    case 308:
+      return 8;
+    case 320:
+      return 20;
+    case 306:
+      return 6;
+    case 304:
+      return 4;
+    case 204:
+      return 4;
+    case 208:
+      return 8;
+    case 203:
+      return 3;
+    default:
+      return 0;
+  }
+}
+
+void convert_pelto(RecordFiles& files, int* status, char* line, const char* name) {
+  VX_ConverterLines lines(files.in, line);
+  // A block that the end of the file cuts off.
+  auto next = [&]() {
+    if (lines.Next()) return true;
+    *status = 1;
+    return false;
+  };
+  NativeText text(files.out);
+  long passedOver = 0;
+  while (lines.Next()) {
+    const int code = lines.Int(1, 2);
+    if (code == 12) {
+      text.Header("GRID", "(I8,3E13.5)");
+      for (;;) {
+        if (!next()) return;
+        if (lines.Int(1, 2) == -1) break;
+        // Single precision, as the file holds it.
+        double xyz[3];
+        for (int k = 0; k < 3; ++k) xyz[k] = static_cast<float>(lines.Real(42 + 13 * k, 13));
+        text.Node(lines.Int(3, 8), xyz, false);
+      }
+      text.End();
+    } else if (code == 13) {
+      text.Header("CONC", "(8I8)");
+      for (;;) {
+        if (!next()) return;
+        if (lines.Int(1, 2) == -1) break;
+        const int type = lines.Int(11, 6);
+        const int count = pelto_node_count(type);
+        if (count == 0) {
+          ++passedOver;
+          continue;
+        }
+        int record[23];
+        record[0] = lines.Int(3, 8);
+        record[1] = type;
+        record[2] = lines.Int(25, 8);
+        // Six ids on the element's line, then nine per line from column 9.
+        for (int k = 0; k < count; ++k) {
+          if (k < 6) {
+            record[3 + k] = lines.Int(33 + 8 * k, 8);
+          } else {
+            if ((k - 6) % 9 == 0 && !next()) return;
+            record[3 + k] = lines.Int(9 + 8 * ((k - 6) % 9), 8);
+          }
+        }
+        text.Integers(record, 3 + count);
+      }
+      text.End();
+    } else if (code == 1 || code == 2 || code == 3) {
+      lines.Next();
+    } else if (code == 5) {
+      while (lines.Next()) {
+        char word[16];
+        if (std::sscanf(lines.Line(), "%15s", word) == 1 && std::strcmp(word, "-1") == 0) break;
+      }
+    } else if (code != -1) {
+      while (lines.Next() && lines.Int(1, 2) != -1) {
+      }
+    }
+  }
+  if (passedOver > 0 && check_stream) {
+    std::fprintf(check_stream,
+                 "**** Warning: %ld elements of %s have a Pelto element type without a native "
+                 "code: passed over. ****\n",
+                 passedOver, name);
+  }
+}
+
+}  // namespace
+
+void mirvo_mesh_to_noryx(const char* input, const char* output, int* status, char* line) {
+  *status = 0;
+  RecordFiles files(input, output);
+  convert_mirvo(files, status, line);
+}
+
+void pelto_mesh_to_noryx(const char* input, const char* output, int* status, char* line) {
+  *status = 0;
+  RecordFiles files(input, output);
+  convert_pelto(files, status, line, input);
+}
+
+void convert_mirvo_mesh(const char* input, const char* output, int* status, char* line) {
+  mirvo_mesh_to_noryx(input, output, status, line);
+}
+
+void convert_pelto_mesh(const char* input, const char* output, int* status, char* line) {
+  pelto_mesh_to_noryx(input, output, status, line);
+}

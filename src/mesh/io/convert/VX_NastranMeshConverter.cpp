@@ -1,0 +1,248 @@
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "io/VX_CardInput.h"
+#include "mesh/io/VX_NoryxText.h"
+#include "mesh/io/convert/VX_ConverterLines.h"
+#include "mesh/io/convert/VX_MeshConversion.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+enum class Card {
+  none,
+  grid,
+  gridLarge,
+  chexa,
+  cpenta,
+  ctetra,
+  cquad4,
+  cquad8,
+  ctria3,
+  cbar,
+  cmass1,
+  conm2
+};
+
+struct CardName {
+  const char* name;
+  Card card;
+};
+
+constexpr CardName kCards[] = {
+    {"GRID", Card::grid},     {"GRID*", Card::gridLarge}, {"CHEXA", Card::chexa},
+    {"CPENTA", Card::cpenta}, {"CTETRA", Card::ctetra},   {"CQUAD4", Card::cquad4},
+    {"CQUAD8", Card::cquad8}, {"CTRIA3", Card::ctria3},   {"CBAR", Card::cbar},
+    {"CBEAM", Card::cbar},    {"CMASS1", Card::cmass1},   {"CONM2", Card::conm2},
+};
+
+Card card_of(const char* word) {
+  for (const CardName& c : kCards) {
+    if (keyword_equal(word, c.name)) return c.card;
+  }
+  return Card::none;
+}
+
+class NastranConverter {
+ public:
+  NastranConverter(FILE* in, FILE* out, char* line, int* status)
+      : lines(in, line), out(out), status(status) {}
+
+  void Convert() {
+    while (lines.Next()) {
+      char word[16];
+      if (!FirstWord(word)) continue;  // blank lines are passed over
+      if (std::strchr(word, ',') || keyword_match_n(word, "CORD", 4)) {
+        // A converted card in free-field form would be lost, and coordinate systems
+        // are not read: CP 1 would not be the system the file defines.
+        char head[16];
+        std::strcpy(head, word);
+        if (char* comma = std::strchr(head, ',')) *comma = '\0';
+        if (card_of(head) != Card::none || keyword_match_n(head, "CORD", 4)) {
+          *status = 1;
+          return;
+        }
+        continue;
+      }
+      const Card card = card_of(word);
+      if (card == Card::grid || card == Card::gridLarge) {
+        Grid(card == Card::gridLarge);
+      } else if (card != Card::none) {
+        Element(card);
+      }
+      if (*status) return;
+    }
+    if (block != 0) VX_NoryxText::EndNodeBlock(out);
+  }
+
+ private:
+  // The first blank-separated word of the line, cut to 15 characters; false for a
+  // line without one.
+  bool FirstWord(char* word) const {
+    const char* p = lines.Line();
+    while (*p == ' ' || *p == '\t') ++p;
+    int n = 0;
+    for (; *p && *p != ' ' && *p != '\t'; ++p) {
+      if (n < 15) word[n++] = *p;
+    }
+    word[n] = '\0';
+    return n > 0;
+  }
+
+  // The data fields of a card in order, across its continuation lines: each line holds
+  // 64 columns of data from column 9, in fields of 8 or 16 columns.
+  class Fields {
+   public:
+    Fields(NastranConverter& owner, int width) : owner(owner), width(width) {}
+    // The first column of the next field; 0 when the continuation it needs fails.
+    int Next() {
+      if (taken == 64 / width) {
+        if (!Continue()) return 0;
+        taken = 0;
+      }
+      return 9 + width * taken++;
+    }
+    int NextInt() {
+      const int column = Next();
+      return column ? owner.lines.Int(column, width) : 0;
+    }
+    double NextReal() {
+      const int column = Next();
+      return column ? owner.lines.Real(column, width) : 0.0;
+    }
+    // Passes over the rest of the current line's fields.
+    void EndLine() { taken = 64 / width; }
+    bool Failed() const { return *owner.status != 0; }
+
+   private:
+    // Reads the continuation line of the current line: it must begin with "+" (small
+    // fields) or "*" (large fields) followed in columns 2-8 by the mark of columns
+    // 74-80 of the current line (an empty mark accepts any). A line without a mark
+    // may also continue on a line whose first field is blank (small fields), as
+    // gmsh's large-field export writes its elements.
+    bool Continue() {
+      char mark[8];
+      owner.lines.Field(74, 7, mark);
+      const size_t n = std::strlen(mark);
+      VX_ConverterLines& lines = owner.lines;
+      if (!lines.Next() || lines.Length() < 1 || std::strncmp(lines.Line() + 1, mark, n) != 0) {
+        *owner.status = 1;
+        return false;
+      }
+      const char first = lines.Line()[0];
+      char field[9];
+      lines.Field(1, 8, field);
+      const bool blank = n == 0 && std::strspn(field, " ") == std::strlen(field);
+      if (first != '+' && first != '*' && !blank) {
+        *owner.status = 1;
+        return false;
+      }
+      width = first == '*' ? 16 : 8;
+      return true;
+    }
+
+    NastranConverter& owner;
+    int width;
+    int taken = 0;
+  };
+
+  void Grid(bool large) {
+    Fields fields(*this, large ? 16 : 8);
+    const int id = fields.NextInt();
+    const int cp = fields.NextInt();
+    const double x1 = fields.NextReal();
+    const double x2 = fields.NextReal();
+    const double x3 = fields.NextReal();
+    if (fields.Failed()) return;
+    double xyz[3] = {x1, x2, x3};
+    if (cp == 1) {
+      const double theta = x2 * kPi / 180.0;
+      xyz[0] = x1 * std::cos(theta);
+      xyz[1] = x1 * std::sin(theta);
+    }
+    if (block == 2) VX_NoryxText::EndNodeBlock(out);
+    if (block != 1) VX_NoryxText::BeginNodeBlock(out);
+    block = 1;
+    VX_NoryxText::WriteNode(out, id, xyz);
+  }
+
+  void Element(Card card) {
+    Fields fields(*this, 8);
+    const int id = fields.NextInt();
+    const int property = fields.NextInt();
+    int g[20] = {};
+    int ids[20];
+    int code = 0;
+    switch (card) {
+      case Card::chexa: {
+        for (int k = 0; k < 9; ++k) g[k] = fields.NextInt();
+        if (g[8] == 0) {
+          code = 308;
+          for (int k = 0; k < 8; ++k) ids[k] = g[k];
+          break;
+        }
+        for (int k = 9; k < 20; ++k) g[k] = fields.NextInt();
+        code = 320;
+        // G1, G9, G2, G10, G3, G11, G4, G12, G13-G16, G5, G17, G6, G18, G7, G19, G8, G20.
+        static const int order[20] = {1,  9,  2, 10, 3, 11, 4, 12, 13, 14,
+                                      15, 16, 5, 17, 6, 18, 7, 19, 8,  20};
+        for (int k = 0; k < 20; ++k) ids[k] = g[order[k] - 1];
+        break;
+      }
+      case Card::cquad8: {
+        for (int k = 0; k < 8; ++k) g[k] = fields.NextInt();
+        code = 208;
+        static const int order[8] = {1, 5, 2, 6, 3, 7, 4, 8};
+        for (int k = 0; k < 8; ++k) ids[k] = g[order[k] - 1];
+        break;
+      }
+      case Card::cpenta:
+        code = 306;
+        break;
+      case Card::ctetra:
+      case Card::cquad4:
+        code = card == Card::ctetra ? 304 : 204;
+        break;
+      case Card::ctria3:
+        code = 203;
+        break;
+      case Card::cbar:
+        code = 102;
+        break;
+      case Card::cmass1:
+        code = 101;
+        break;
+      case Card::conm2:
+        // The grid point stands where the others have their property.
+        code = 101;
+        ids[0] = property;
+        break;
+      default:
+        return;
+    }
+    if (fields.Failed()) return;
+    if (card != Card::chexa && card != Card::cquad8 && card != Card::conm2) {
+      for (int k = 0; k < code % 100; ++k) ids[k] = fields.NextInt();
+    }
+    if (block == 1) VX_NoryxText::EndNodeBlock(out);
+    if (block != 2) VX_NoryxText::BeginElementBlock(out);
+    block = 2;
+    VX_NoryxText::WriteElementRecord(out, id, code, ids, property);
+  }
+
+  VX_ConverterLines lines;
+  FILE* out;
+  int* status;
+  int block = 0;  // 0 none written yet, 1 node block open, 2 element block open
+};
+
+}  // namespace
+
+void convert_nastran_mesh(const char* input, const char* output, int* status, char* line) {
+  convert_run_files(input, output, status, [&](FILE* in, FILE* out) {
+    NastranConverter converter(in, out, line, status);
+    converter.Convert();
+  });
+}

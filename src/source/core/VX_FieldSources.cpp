@@ -1,0 +1,415 @@
+#include "source/core/VX_FieldSources.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "basic/VX_AnalysisType.h"
+#include "basic/VX_Check.h"
+#include "basic/VX_Error.h"
+#include "domain/VX_DomainVectors.h"
+#include "domain/VX_PoissonSolver.h"
+#include "io/VX_CardInput.h"
+#include "io/VX_File.h"
+#include "io/VX_RunFiles.h"
+#include "mesh/core/VX_MeshSet.h"
+#include "prop/VX_PropertiesSet.h"
+#include "source/circuit/VX_Circuit.h"
+#include "source/regional/VX_MAGNET.h"
+#include "source/core/VX_SourceReaders.h"
+#include "source/core/VX_TimeEvolutions.h"
+#include "source/coil/VX_A_SourcePotentials.h"
+#include "source/coil/VX_COIL.h"
+#include "source/coil/VX_COIL_Inductances.h"
+#include "source/coil/VX_MeshedCOIL.h"
+#include "source/motion/VX_Motion.h"
+
+VX_SourceScaling source_scaling;
+
+namespace {
+
+// Writes a trace line to "check" and flushes it, so the trace survives a crash.
+void trace(const char* text) {
+  if (!check_stream) return;
+  std::fputs(text, check_stream);
+  std::fflush(check_stream);
+}
+
+const char* const load_vector_incorrect =
+    "**** File load_vector is incorrect. Job is stopped.. *******\n";
+
+[[noreturn]] void refuse_load_vector_file() { stop_run(1, StopLog::errors, load_vector_incorrect); }
+
+template <class Matrix>
+void make_zero_matrix(std::unique_ptr<Matrix>& matrix, int n) {
+  matrix = std::make_unique<Matrix>(n);
+  matrix->Zero();
+}
+
+}  // namespace
+
+void write_matrix_block(VX_BinaryFile* file, const VX_DenseMatrix<double>* matrix) {
+  if (matrix) {
+    matrix->Write(*file);
+  } else {
+    file->WriteInt(0);
+  }
+}
+
+void read_matrix_block(VX_BinaryFile* file, VX_DenseMatrix<double>& matrix) {
+  if (file->BytesLeft() < 4) refuse_load_vector_file();
+  const int32_t count = file->ReadInt();
+  if (count < 0 || static_cast<uint64_t>(count) != matrix.GetSize() ||
+      file->BytesLeft() < static_cast<int64_t>(count) * 8) {
+    refuse_load_vector_file();
+  }
+  file->ReadDoubles(count, matrix.GetData());
+}
+
+VX_FieldSources::VX_FieldSources() = default;
+
+VX_FieldSources::~VX_FieldSources() {
+  if (magnetizationInstalled) install_magnetization(nullptr);
+  sourcePotentials.reset();
+  network.reset();
+  circuit.reset();
+  inductance.reset();
+  resistance.reset();
+  sources.clear();
+  // The coil mesh lives as long as the run's meshed coils.
+  if (coilsPresent) release_coil_mesh();
+}
+
+VX_FieldSource* VX_FieldSources::Add(std::unique_ptr<VX_FieldSource> source) {
+  if (!source) source = std::make_unique<VX_FieldSource>();
+  source->index = Count();
+  sources.push_back(std::move(source));
+  return sources.back().get();
+}
+
+void VX_FieldSources::Read(VX_TextFile* input, const SourceAnalysis& settings) {
+  readSettings = settings;
+  char word[sizeof CARD_INPUT.line];
+  // The first card read in place of SOURCE: named when the input ends without one, as
+  // a misspelt keyword leaves it.
+  int skippedCard = 0;
+  std::string skippedWord;
+  for (;;) {
+    if (skippedCard > 0 && !has_data_line(input->Stream())) {
+      stop_runf(1, StopLog::errors_and_check,
+                "input is insufficient.\n no SOURCE card in file %s: card No.%d, where the "
+                "SOURCE block was looked for, begins with %s\n",
+                input->Name().c_str(), skippedCard, skippedWord.c_str());
+    }
+    read_card(input, "*SOURCE *\n");
+    word[0] = '\0';
+    std::sscanf(CARD_INPUT.line, "%511s", word);
+    if (keyword_equal(word, "SOURCE")) break;
+    if (skippedCard == 0) {
+      skippedCard = input->cardCount;
+      skippedWord = word[0] ? word : "an empty line";
+    }
+  }
+  for (;;) {
+    if (!read_card_line(CARD_INPUT.line, card_line_length, input->Stream())) {
+      stop_run(1, StopLog::errors, "input is insufficient.\n");
+    }
+    ++input->cardCount;
+    // The keyword line of a source card has no title of its own.
+    CARD_INPUT.title = nullptr;
+    CARD_INPUT.format = nullptr;
+    word[0] = '\0';
+    std::sscanf(CARD_INPUT.line, "%511s", word);
+    if (keyword_equal(word, "END")) break;
+    const SourceCardReader* reader = find_source_card_reader(word);
+    if (!reader) card_error_reason(input, std::string("no source kind is named ") + word);
+    reader->read(*this, input);
+  }
+  if (check_stream) {
+    std::fputs("*END of SOURCE *\n", check_stream);
+    std::fputs(CARD_INPUT.line, check_stream);
+  }
+  for (const auto& source : sources) {
+    source->Initialize();
+    if (settings.refine != 0) source->ApplyRefinement(settings.refine);
+  }
+}
+
+void VX_FieldSources::BindTimeEvolutions() {
+  for (const auto& source : sources) {
+    // Coils of a DISPLACEMENT 1 run follow the global motion and their own.
+    auto* coil = analysis_type.displacement1 ? dynamic_cast<VX_COIL*>(source.get()) : nullptr;
+    if (coil) coil->motion = bind_coil_motion(coil->MOTIN_ID);
+    if (!source->TakesTimeFunction()) continue;
+    source->timeEvolution = time_evolutions.Find(source->TIME_ID);
+    if (!source->timeEvolution && !source->inCircuit && check_stream) {
+      std::fprintf(check_stream,
+                   "**** Warning: field source SERIES_NO %d has no time function (TIME_ID 0): "
+                   "it keeps amplitude 1. ****\n",
+                   source->ID);
+    }
+  }
+  if (circuit) circuit->BindTimeEvolutions();
+  if (network) network->BindTimeEvolutions();
+}
+
+void VX_FieldSources::SetTime(double t) {
+  for (const auto& source : sources) {
+    source->amplitude = source->inCircuit ? 0.0 : source->Amplitude(t);
+  }
+  // The right-hand side solves the network only without a circuit; so does the output.
+  if (!network || circuit) return;
+  network->Solve(t, *this);
+  for (const auto& element : network->elements) {
+    if (element->type != network_fem) continue;
+    element->source->amplitude = element->current;
+    if (element->source->circuit) element->source->circuit->current = element->current;
+  }
+}
+
+void VX_FieldSources::MakeSourceVectors() {
+  if (sourcePotentials) sourcePotentials->MakeSourceVectors();
+}
+
+void VX_FieldSources::UpdateSourceVectors() {
+  if (sourcePotentials) sourcePotentials->ZeroSourceVectors();
+  for (const auto& source : sources) source->UpdateSourceVector();
+}
+
+bool VX_FieldSources::CurrentDensity(const VX_SolidRef& element, double xi, double eta, double zeta,
+                                     double* J, double* loss) const {
+  J[0] = J[1] = J[2] = 0.0;
+  *loss = 0.0;
+  for (const auto& source : sources) {
+    if (!source->CurrentDensity(element, xi, eta, zeta, J, loss)) continue;
+    const double a = source->amplitude;
+    for (int k = 0; k < 3; ++k) J[k] *= a;
+    *loss *= a * a;
+    return true;
+  }
+  return false;
+}
+
+void VX_FieldSources::Print(FILE* file) const {
+  std::fputs("***  Sources   *********************************************************\n", file);
+  std::fputs("       ID No.      Amplitude(Current)    Voltage              Flux \n", file);
+  const circuit_parm none;
+  for (const auto& source : sources) {
+    const circuit_parm& p = source->circuit ? *source->circuit : none;
+    const int code = source->typeCode;
+    if ((code == coil_source && source->timeEvolution) || code == magnet_source ||
+        code == epotsuf_source) {
+      std::fprintf(file, "       %5d       %13.5e\n", source->ID, source->amplitude);
+    } else if (code == sufcur_source) {
+      std::fprintf(file, "       %5d       %13.5e      %13.5e\n", source->ID, p.current, p.voltage);
+    } else {
+      // A source that no circuit drives runs at its amplitude, which stands in the
+      // current column.
+      const double current = source->inCircuit ? p.current : source->amplitude;
+      std::fprintf(file, "       %5d       %13.5e      %13.5e      %13.5e\n", source->ID, current,
+                   p.voltage, p.fluxLinkage);
+    }
+  }
+  if (circuit) circuit->Print(file);
+  std::fputs("\n\n", file);
+}
+
+void VX_FieldSources::MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* own,
+                                      const SourceAnalysis& settings) {
+  trace("VX_FieldSources::MakeLoadVectors()\n");
+  if (coilsPresent) {
+    sourcePotentials = std::make_unique<VX_A_SourcePotentialsSet>(meshSet, settings);
+  }
+  trace("new VX_A_SourcePotentialsSet()\n");
+  const int n = Count();
+  make_zero_matrix(resistance, n);
+  for (const auto& source : sources) {
+    source->SetMeshSet(meshSet);
+    source->SolvePotentials();
+    trace("field_source->SolvePotentials(sourcePotentials)\n");
+    // The current regularisation of the regional sources follows the card, also when
+    // the coils found no regularisation unknowns and switched theirs off.
+    if (settings.regularization) source->MakeRegularization(settings);
+    if (source->typeCode == coil_source) {
+      auto& coil = static_cast<VX_COIL&>(*source);
+      bind_coil_source_potentials(coil, *sourcePotentials);
+      // A moving coil outside a circuit gets no load vector and leaves its resistance.
+      if (settings.displacement && !coil.inCircuit) continue;
+    }
+    // The surface kinds and the wave-guide port have no load vector of this pass; their
+    // resistance stays 0.
+    if (!source->HasLoadVectorAssembly()) continue;
+    double r = 0.0;
+    source->AssembleLoadVector(own, r);
+    trace("field_source->AssembleLoadVector(meshSetPotentials, resistance)\n");
+    // Scaled through the own block vector: its sparse blocks scale by *=, which the
+    // distributed vector's own Multiply does not reach.
+    if (source->loadVector && source->loadVector->Own())
+      *source->loadVector->Own() *= source_scaling.region_factor;
+    source->slidingLoad.Scale(source_scaling.region_factor);
+    (*resistance)(source->index, source->index) = r * source_scaling.region_factor;
+  }
+  trace("new VX_A_SourcePotentialsSet()\n");
+  if (sourcePotentials && !settings.displacement) sourcePotentials->ReleaseRegularizations();
+  make_zero_matrix(inductance, n);
+  if (settings.calculateInductances && coilInCircuit) {
+    calculate_COIL_inductances(*this, ffile_print_out ? ffile_print_out->Stream() : nullptr);
+  }
+  if (coilInCircuit && meshSet) MakeCoilLoadVectors(meshSet->meshSetPotentials);
+  // AC and transient runs solve for the currents of the voltage-driven supplies.
+  if (circuit) {
+    circuit->MakeLoadVectors(
+        *this, settings.staticAnalysis || !meshSet ? nullptr : meshSet->meshSetPotentials);
+  }
+}
+
+void VX_FieldSources::AssignPotentials(VX_MeshPotentials* own) {
+  int position = 0;
+  for (const auto& source : sources) position = source->AssignPotential(position, own);
+}
+
+void VX_FieldSources::RefuseUncoupledSurfaceCurrents() const {
+  for (const auto& source : sources) {
+    if (source->typeCode != sufcur_source) continue;
+    stop_runf(1, StopLog::errors_and_check,
+              "**** SUFCUR SERIES_NO %d: the unknown of a fixed-current surface is not coupled "
+              "to the field equations in this version, so the system cannot be solved. Job "
+              "stops. ****\n",
+              source->ID);
+  }
+}
+
+void VX_FieldSources::WritePotentialIndices(VX_BinaryFile& file,
+                                            VX_MeshPotentials* const* domainPotentials,
+                                            int numDomains) const {
+  for (const auto& source : sources)
+    source->WritePotentialIndex(file, domainPotentials, numDomains);
+}
+
+void VX_FieldSources::ReadPotentialIndices(VX_BinaryFile& file,
+                                           VX_MeshPotentials* const* domainPotentials,
+                                           int numDomains) {
+  for (const auto& source : sources) {
+    const int code = source->PotentialRecordCode();
+    if (code == 0) continue;
+    if (file.BytesLeft() < 8 || file.ReadInt() != code || file.ReadInt() != source->ID) {
+      stop_runf(1, StopLog::errors_and_check,
+                "**** File %s does not hold the potential index of field source SERIES_NO %d "
+                "(record code %d) where this run expects it. Job stops. ****\n",
+                file.Name().c_str(), source->ID, code);
+    }
+    source->ReadPotentialIndex(file, domainPotentials, numDomains);
+  }
+}
+
+void VX_FieldSources::WriteLoadVectors(VX_BinaryFile* file, int unknowns,
+                                       const SourceAnalysis& settings) const {
+  file->WriteInt(unknowns);
+  for (const auto& source : sources) {
+    file->WriteInt(source->ID);
+    file->WriteInt(source->sparseLoadVector ? 1 : 0);
+    if (source->sparseLoadVector) write_sparse_vector(source->sparseLoadVector.get(), file);
+  }
+  if (settings.electric) {
+    WriteChargeBlock(file);
+    return;
+  }
+  VX_CHECK((resistance && inductance) || sources.empty());
+  write_matrix_block(file, resistance.get());
+  write_matrix_block(file, inductance.get());
+  if (circuit) circuit->WriteMatrices(file);
+}
+
+void VX_FieldSources::ReadLoadVectors(VX_BinaryFile* file, const SourceAnalysis& settings) {
+  if (file->BytesLeft() < 4) refuse_load_vector_file();
+  file->ReadInt();
+  for (const auto& source : sources) {
+    if (file->BytesLeft() < 8) refuse_load_vector_file();
+    const int32_t id = file->ReadInt();
+    const int32_t flag = file->ReadInt();
+    if (id != source->ID || (flag != 0 && flag != 1)) refuse_load_vector_file();
+    if (flag == 1) source->sparseLoadVector.reset(read_sparse_vector(file));
+  }
+  if (settings.electric) {
+    ReadChargeBlock(file);
+    return;
+  }
+  const int n = Count();
+  if (!resistance) make_zero_matrix(resistance, n);
+  if (!inductance) make_zero_matrix(inductance, n);
+  read_matrix_block(file, *resistance);
+  read_matrix_block(file, *inductance);
+  if (circuit) circuit->ReadMatrices(file);
+}
+
+void VX_FieldSources::WriteChargeBlock(VX_BinaryFile* file) const {
+  const size_t size = static_cast<size_t>(chargeSurfaces) * static_cast<size_t>(chargeSurfaces);
+  std::vector<double> block = chargeMatrix;
+  block.resize(size, 0.0);
+  for (const double value : block) file->WriteDouble(value);
+}
+
+void VX_FieldSources::ReadChargeBlock(VX_BinaryFile* file) {
+  const size_t size = static_cast<size_t>(chargeSurfaces) * static_cast<size_t>(chargeSurfaces);
+  if (file->BytesLeft() < static_cast<int64_t>(size) * 8) refuse_load_vector_file();
+  chargeMatrix.assign(size, 0.0);
+  if (size > 0) file->ReadDoubles(static_cast<int>(size), chargeMatrix.data());
+}
+
+bool VX_FieldSources::IsSourceFace(const VX_PrimitiveMesh& mesh, int facet) const {
+  bool bounded = false;
+  for (const auto& source : sources) bounded = bounded || source->typeCode == sdefcoil_source;
+  if (!bounded) return false;
+  const int id = face_material_id(*mesh.facets, (*mesh.facets)[facet]);
+  for (const auto& source : sources) {
+    if (source->IsSourceFace(id)) return true;
+  }
+  return false;
+}
+
+void VX_FieldSources::RefuseMagneticCoilRegions(const VX_SolidProperties& materials) const {
+  if (!coilsPresent) return;
+  for (const auto& source : sources) {
+    if (source->typeCode != coil_source) continue;
+    const int k = static_cast<const VX_COIL&>(*source).PotentialNumber();
+    for (int m = 0; m < materials.Count(); ++m) {
+      const VX_MagneticSolidProperty* material = materials[m];
+      if (material->Potential() != k || !material->model || !material->model->IsMagnetic())
+        continue;
+      stop_runf(1, StopLog::errors_and_check,
+                "**** The material MAT_ID %d is magnetic in reduced-potential region No.%d, "
+                "which holds the potential of COIL SERIES_NO %d; a coil's field is not "
+                "supported in a magnetic reduced-potential region. Job stops. ****\n",
+                material->id, k, source->ID);
+    }
+  }
+}
+
+void VX_FieldSources::MarkMaterials(VX_SolidProperties& materials) {
+  if (materialsMarked) return;
+  materialsMarked = true;
+  for (int m = 0; m < materials.Count(); ++m) {
+    VX_MagneticSolidProperty* material = materials[m];
+    for (const auto& source : sources) {
+      const int code = source->typeCode;
+      if (code == elmcur_source || code == sdefcoil_source || code == phicoil_source) {
+        if (source->FindRegion(material)) {
+          material->solidFlags |= current_flag | active_flag;
+          break;
+        }
+      } else if (code == magnet_source && source->FindRegion(material)) {
+        material->sourceKind = 2;
+        material->solidFlags |= magnetic_flag | active_flag;
+        magnetizationInstalled = true;
+      }
+    }
+  }
+  if (magnetizationInstalled) install_magnetization(this);
+}
+
+VX_FieldSource* field_source_by_series(const VX_FieldSources& sources, int n) {
+  for (int i = 0; i < sources.Count(); ++i) {
+    if (sources.Source(i)->ID == n) return sources.Source(i);
+  }
+  stop_runf(1, StopLog::errors, "Field source data series_no %d is not found.\n", n);
+}

@@ -1,0 +1,200 @@
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "basic/VX_AcFrequency.h"
+#include "matrix/dense/VX_DenseMatrix.h"
+#include "mesh/part/VX_MeshDivider.h"
+#include "source/circuit/VX_Circuit.h"
+#include "source/core/VX_FieldSource.h"
+#include "source/circuit/VX_Network.h"
+
+class VX_A_SourcePotentialsSet;
+class VX_BinaryFile;
+class VX_MeshPotentials;
+class VX_MeshSetPotentials;
+class VX_MeshSet;
+class VX_SolidProperties;
+class VX_SolidRef;
+class VX_TextFile;
+
+// The scaling of the run's sources, filled once from the CIRCUIT or NETWORK card (not to
+// be taken for SourceAnalysis below, what the SOURCE block takes of the analysis). A
+// plain record: a test resets it with one assignment.
+struct VX_SourceScaling {
+  // The factor of the CIRCUIT or NETWORK card by which every load vector and resistance
+  // is multiplied; 1 without such a card.
+  double region_factor = 1.0;
+};
+extern VX_SourceScaling source_scaling;
+
+// What the SOURCE block and the load-vector pass take of the analysis.
+struct SourceAnalysis {
+  int refine = 0;               // REFINE of the mesh input card
+  bool regularization = false;  // REGULARIZATION not 0: current regularisation
+  bool electric = false;        // an electrostatic analysis (no resistance blocks in files)
+  bool displacement = false;    // DISPLACEMENT 1: sources follow a global motion
+  bool staticAnalysis = false;  // a static analysis (conductors carry no eddy currents)
+  bool transient = false;       // a transient eddy-current analysis
+  double iccgConvergence = 0.0;  // ICCG_CONV of the run's solver
+  int scaling = 0;               // the run's scaling switch
+  int aSourceMethod = 0;         // A_SOURCE_METHOD: how coils give their source edge values
+  bool regularizationDiagnostics = false;  // REGULARIZATION 2
+  int farBoundaryCondition = 0;            // FAR_BOUNDARY_CONDITION (0: Bn = 0 there)
+  double release = 0.0;                    // release number of the input data
+  bool ac = false;                         // an AC analysis
+  bool rotorStator = false;                // DISPLACEMENT 2: stator and rotor meshes
+  const VX_AcFrequency* frequency = &no_ac_frequency;  // the FREQUENCY of an AC analysis
+  bool calculateInductances = false;        // CALC_IND 1: coil inductances by J . A
+};
+
+// The field sources of an analysis, in reading order (a source's index is its
+// position), with the resistance and inductance matrices that couple them. Owns the
+// sources and the matrices.
+class VX_FieldSources : public VX_SourceFaces {
+ public:
+  VX_FieldSources();
+  VX_FieldSources(const VX_FieldSources&) = delete;
+  VX_FieldSources& operator=(const VX_FieldSources&) = delete;
+  ~VX_FieldSources() override;
+
+  // Reads the SOURCE block: lines up to the one whose first word is SOURCE are echoed
+  // and skipped, then one source card per keyword up to END. Then every source is
+  // initialised and, with a REFINE count, refined. An unknown keyword is a card error.
+  void Read(VX_TextFile* input, const SourceAnalysis& settings);
+  // The settings of the last Read, for the card readers.
+  SourceAnalysis readSettings;
+  // Set by the COIL reader: the run has coils.
+  bool coilsPresent = false;
+  // Set by the CIRCUIT reader when a coil is a series of the circuit, and by the
+  // NETWORK reader when an FEM element names a coil.
+  bool coilInCircuit = false;
+  // Appends the source (taking it; a plain source when null), gives it its index and
+  // returns it.
+  VX_FieldSource* Add(std::unique_ptr<VX_FieldSource> source);
+
+  int Count() const { return static_cast<int>(sources.size()); }
+  VX_FieldSource* Source(int i) const { return sources[static_cast<size_t>(i)].get(); }
+
+  // Binds every source that takes one to its time function (TIME_ID 0: none, with a
+  // warning in "check" that the source keeps its nominal excitation; an unknown id
+  // stops the job), then the circuit's power supplies and the network's sources to
+  // theirs.
+  void BindTimeEvolutions();
+  // Sets every amplitude for time t: 0 for a source in a circuit (the circuit gives
+  // its current), else its Amplitude(t). With a network and no circuit, the network is
+  // solved at t and every source of an FEM element takes the element's current as its
+  // amplitude and circuit current.
+  void SetTime(double t);
+  // The per-step source vectors of the coils' source potentials: made once before the
+  // stored steps are read back (nothing without coils). Local.
+  void MakeSourceVectors();
+  // The coils' source vectors for the present amplitudes: zeroed, then every source's
+  // UpdateSourceVector in order (a coil adds amplitude x its unit source values). Local.
+  void UpdateSourceVectors();
+  // Asks the sources in order until one carries current at the point; J (A/m2) and
+  // the heat density are then its values scaled by its amplitude and the amplitude
+  // squared. False, with J and loss 0, when none does.
+  bool CurrentDensity(const VX_SolidRef& element, double xi, double eta, double zeta, double* J,
+                      double* loss) const;
+  // The source table of "output", then with a circuit its "Power Sources" block. A
+  // source that no circuit drives shows its amplitude in the current column.
+  void Print(FILE* file) const;
+
+  // The EPOTSUF surfaces read: charge surfaces (POT_OR_CHARGE 1) and potential
+  // surfaces, each numbered from 1 in reading order.
+  int chargeSurfaces = 0;
+  int potentialSurfaces = 0;
+  // The c x c matrix between the charge surfaces (c = chargeSurfaces), row by row: the
+  // electrostatic block of the load-vector file. Zero until something fills it.
+  std::vector<double> chargeMatrix;
+
+  // Every source's AssignPotential, in order, over the own domain's mesh potentials
+  // (null on a process without a domain), once the mesh set's unknowns are numbered.
+  void AssignPotentials(VX_MeshPotentials* own);
+  // Stops the run before a solve when a SUFCUR source is present: its unknown is not
+  // coupled to the field equations, so its row of the system would be empty.
+  void RefuseUncoupledSurfaceCurrents() const;
+  // The potential-index records of the sources (VX_FieldSource::WritePotentialIndex),
+  // in order; reading checks each record's code and ID against the source and stops
+  // the job naming the file when they differ.
+  void WritePotentialIndices(VX_BinaryFile& file, VX_MeshPotentials* const* domainPotentials,
+                             int numDomains) const;
+  void ReadPotentialIndices(VX_BinaryFile& file, VX_MeshPotentials* const* domainPotentials,
+                            int numDomains);
+
+  // Makes every source's load vector over the own domain's potentials of the mesh set
+  // (collective: the regional sources sum their losses over the processes, and with
+  // regularization set every source makes its current regularisation first), and the
+  // resistance (diagonal) and inductance matrices. With coils it first builds the
+  // coils' source potentials (collective), which the mesh set's potentials must exist
+  // for, and releases their regularisations at the end unless sources move (a moving
+  // coil outside a circuit makes no load vector); with a coil in a circuit the coils
+  // then correct the inductance matrix (MakeCoilLoadVectors). Traces its steps in
+  // "check".
+  void MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* own,
+                       const SourceAnalysis& settings);
+
+  // The inductance correction of the coils: for each coil i the accumulated vector w_i
+  // over the unknowns of the mesh-set potentials that holds, at the field unknowns of
+  // every potential-interface edge, coil i's unit source value of that edge; then
+  // inductance(i, j) -= L_j . w_i (global) for every coil j <= i of the same potential
+  // number. MakeLoadVectors calls it when a coil is a series member of a circuit.
+  // Collective.
+  void MakeCoilLoadVectors(VX_MeshSetPotentials* meshSetPotentials);
+
+  // The load-vector file: written after MakeLoadVectors (unknowns is the number of
+  // unknowns over all domains), read back into the same container by later phases or
+  // runs. Reading stops the job when the file does not match the container's sources
+  // and sizes.
+  void WriteLoadVectors(VX_BinaryFile* file, int unknowns,
+                        const SourceAnalysis& settings) const;
+  void ReadLoadVectors(VX_BinaryFile* file, const SourceAnalysis& settings);
+
+  // Whether the facet of the mesh bounds a source (an SDEFCOIL part's surface): the
+  // division copies such facets into every part.
+  bool IsSourceFace(const VX_PrimitiveMesh& mesh, int facet) const override;
+
+  // Marks, once per run, the solid materials that a current source or a magnet covers
+  // (through FindRegion), and lets the linear models of the magnets' materials take
+  // the magnetisation off B.
+  void MarkMaterials(VX_SolidProperties& materials);
+  // Stops the run when a magnetic material (a nonlinear model, or a permeability other
+  // than mu0) lies in a reduced-potential region that holds a coil's potential number:
+  // the coils load those regions with the vacuum reluctivity only, so their field there
+  // would be wrong. Called before the matrices are made.
+  void RefuseMagneticCoilRegions(const VX_SolidProperties& materials) const;
+
+  // The circuit of the CIRCUIT card, or null; its load vectors and matrices are made
+  // last in MakeLoadVectors and it has the last block of the load-vector file.
+  std::unique_ptr<VX_Circuit> circuit;
+
+  std::unique_ptr<VX_DenseDiagonalMatrix<double>> resistance;   // N x N, ohm
+  std::unique_ptr<VX_DenseSymmetricMatrix<double>> inductance;  // N x N, henry
+  // The coils' source potentials, made by MakeLoadVectors when a coil was read.
+  std::unique_ptr<VX_A_SourcePotentialsSet> sourcePotentials;
+  // The lumped network of the NETWORK block, or null. Its FEM elements borrow sources
+  // of this container.
+  std::unique_ptr<VX_Network> network;
+
+ private:
+  // The electrostatic block of the load-vector file: the c x c charge matrix (c =
+  // chargeSurfaces) as c x c doubles, a zero one when none was made.
+  void WriteChargeBlock(VX_BinaryFile* file) const;
+  void ReadChargeBlock(VX_BinaryFile* file);
+
+  std::vector<std::unique_ptr<VX_FieldSource>> sources;
+  bool materialsMarked = false;
+  bool magnetizationInstalled = false;  // the magnets of this container feed the models
+};
+
+// The matrix blocks of the load-vector file: a value count, then the values (an empty
+// block for a null matrix). Reading checks the stored count against the matrix's size
+// and the bytes left before it reads, and stops the job with the file's message.
+void write_matrix_block(VX_BinaryFile* file, const VX_DenseMatrix<double>* matrix);
+void read_matrix_block(VX_BinaryFile* file, VX_DenseMatrix<double>& matrix);
+
+// The first source whose ID is n; none stops the job.
+VX_FieldSource* field_source_by_series(const VX_FieldSources& sources, int n);

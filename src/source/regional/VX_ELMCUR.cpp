@@ -1,0 +1,218 @@
+#include "source/regional/VX_ELMCUR.h"
+
+#include <cstdio>
+
+#include "basic/VX_Check.h"
+#include "basic/VX_Error.h"
+#include "io/VX_CardInput.h"
+#include "io/VX_File.h"
+#include "prop/VX_PropertiesSet.h"
+#include "source/core/VX_FieldSources.h"
+
+namespace {
+
+// The most edges of a solid element type.
+constexpr int max_solid_edges = 24;
+
+// The A_J vector of an element current: J from the element's entry in the source's
+// table (the base takes off the regularisation's gradient).
+class ElmcurA_J_Vector : public VX_A_J_LoadElementVector {
+ public:
+  ElmcurA_J_Vector(const VX_ELMCUR_Region* region, int maxEdges)
+      : VX_A_J_LoadElementVector(region, maxEdges), elmcur(region) {}
+
+  void SetListPosition(int i) override { edgeValues = elmcur->TableValues(i); }
+  void UncorrectedCurrentDensity(double* J) override {
+    VX_SolidMetric<VX_MetricSolidRef>& metric =
+        *VX_3dElementIntegrator<VX_MetricSolidRef>::ref->metric;
+    edge_value_current(metric, GetDimension(), edgeValues, 1.0, J);
+  }
+
+ private:
+  const VX_ELMCUR_Region* elmcur;
+  const double* edgeValues = nullptr;
+};
+
+// The Phi_J vector of an element current: the uncorrected J of the table.
+class ElmcurPhi_J_Vector : public VX_Phi_J_LoadElementVector {
+ public:
+  ElmcurPhi_J_Vector(const VX_ELMCUR_Region* region, int maxNodes)
+      : VX_Phi_J_LoadElementVector(region, maxNodes), elmcur(region) {}
+
+  void SetListPosition(int i) override { edgeValues = elmcur->TableValues(i); }
+  void PointCurrentDensity(double* J) override {
+    const VX_MetricSolidRef& element = *VX_3dElementIntegrator<VX_MetricSolidRef>::ref;
+    edge_value_current(*element.metric, element.Type()->num_edges, edgeValues, 1.0, J);
+  }
+
+ private:
+  const VX_ELMCUR_Region* elmcur;
+  const double* edgeValues = nullptr;
+};
+
+[[noreturn]] void no_element_current(const VX_ELMCUR_Region& region,
+                                     const VX_SolidElementType* type, const char* why) {
+  stop_runf(1, StopLog::errors_and_check,
+            "**** ELMCUR SERIES_NO %d: the elements of material %d are of type %s, which %s. "
+            "Job stops. ****\n",
+            region.sourceId, region.material ? region.material->id : 0, type->Name(), why);
+}
+
+}  // namespace
+
+void edge_value_current(VX_SolidMetric<VX_MetricSolidRef>& metric, int edges, const double* v,
+                        double s, double* J) {
+  metric.ComputeEdgeCurls();
+  const double* curls = metric.edge_curls.get();
+  double j[3] = {0.0, 0.0, 0.0};
+  for (int e = 0; e < edges; ++e) {
+    for (int k = 0; k < 3; ++k) j[k] += v[e] * curls[3 * e + k];
+  }
+  for (int k = 0; k < 3; ++k) J[k] = s * j[k];
+}
+
+void VX_ELMCUR_Region::ElementEdgeValues(const VX_SolidRef& element, double* v) const {
+  const VX_SolidElementType* type = element.Type();
+  if (!type->current_pattern) {
+    no_element_current(*this, type, "has no face-to-face current pattern");
+  }
+  double c = current;
+  if (CURRENT_OP == 1) {
+    if (IN_SURFACE > type->num_faces) {
+      no_element_current(*this, type, "has no entry face IN_SURFACE to measure the density on");
+    }
+    const VX_SolidFacetRef face(element.index, static_cast<uint8_t>(IN_SURFACE - 1),
+                                element.mesh->accessor);
+    c *= face.Area();
+  }
+  type->current_pattern(IN_SURFACE, OUT_SURFACE, v);
+  for (int e = 0; e < type->num_edges; ++e) v[e] *= c;
+}
+
+void VX_ELMCUR_Region::CalcPotentials() {
+  VX_CHECK(values && offsets);
+  const VX_Mesh* mesh = own_domain_mesh(meshSet);
+  if (!mesh) return;
+  for (size_t i = 0; i < elements.size(); ++i) {
+    const size_t k = static_cast<size_t>(start) + i;
+    VX_CHECK(k < offsets->size());
+    ElementEdgeValues(VX_SolidRef(elements[i], mesh), values->data() + (*offsets)[k]);
+  }
+}
+
+const double* VX_ELMCUR_Region::TableValues(int i) const {
+  return values->data() + (*offsets)[static_cast<size_t>(start + i)];
+}
+
+std::unique_ptr<VX_A_J_LoadElementVector> VX_ELMCUR_Region::NewA_J_LoadElementVector(
+    int maxUnknowns) const {
+  return std::make_unique<ElmcurA_J_Vector>(this, maxUnknowns);
+}
+
+std::unique_ptr<VX_Phi_J_LoadElementVector> VX_ELMCUR_Region::NewPhi_J_LoadElementVector(
+    int maxUnknowns) const {
+  return std::make_unique<ElmcurPhi_J_Vector>(this, maxUnknowns);
+}
+
+VX_ELMCUR::VX_ELMCUR() : VX_RegionalCurrentSource(elmcur_source) {
+  circuit = std::make_unique<circuit_parm>();
+}
+
+void VX_ELMCUR::CalcPotentials() {
+  const VX_Mesh* mesh = own_domain_mesh(meshSet);
+  offsets.clear();
+  int total = 0;
+  for (const auto& region : regions) {
+    for (int e : region->elements) {
+      offsets.push_back(total);
+      total += VX_SolidRef(e, mesh).Type()->num_edges;
+    }
+  }
+  values.assign(static_cast<size_t>(total), 0.0);
+  int start = 0;
+  for (const auto& r : regions) {
+    auto& region = static_cast<VX_ELMCUR_Region&>(*r);
+    region.values = &values;
+    region.offsets = &offsets;
+    region.start = start;
+    start += static_cast<int>(region.elements.size());
+  }
+  VX_RegionalCurrentSource::CalcPotentials();
+}
+
+void VX_ELMCUR::ApplyRefinement(int n) {
+  for (const auto& r : regions) {
+    auto& region = static_cast<VX_ELMCUR_Region&>(*r);
+    if (region.CURRENT_OP != 0) continue;
+    for (int level = 0; level < n; ++level) region.current *= 0.25;
+  }
+}
+
+bool VX_ELMCUR::CurrentDensity(const VX_SolidRef& element, double xi, double eta, double zeta,
+                               double* J, double* loss) {
+  const int material = element.Element().property;
+  bool found = false;
+  for (const auto& r : regions) {
+    if (r->materialIndex != material) continue;
+    const auto& region = static_cast<const VX_ELMCUR_Region&>(*r);
+    if (!pointMetric) {
+      pointMetric =
+          std::make_unique<VX_SolidMetric<VX_MetricSolidRef>>(kMaxSolidNodes, max_solid_edges);
+    }
+    double v[max_solid_edges];
+    region.ElementEdgeValues(element, v);
+    VX_MetricSolidRef ref(element.index, element.mesh, pointMetric.get());
+    ref.BindMetric();
+    pointMetric->Evaluate(xi, eta, zeta);
+    edge_value_current(*pointMetric, element.Type()->num_edges, v, 1.0, J);
+    const double sigma = region.conductivity;
+    *loss = sigma != 0.0 ? (J[0] * J[0] + J[1] * J[1] + J[2] * J[2]) / sigma : 0.0;
+    found = true;
+  }
+  return found;
+}
+
+void read_elmcur_card(VX_FieldSources& sources, VX_TextFile* input) {
+  auto owned = std::make_unique<VX_ELMCUR>();
+  VX_ELMCUR& source = *owned;
+  sources.Add(std::move(owned));
+  if (check_stream) {
+    std::fputs("*ELMCUR  *SERIES_NO *NO_REGIONS *CURRENT_OP * IN_ROTOR *\n", check_stream);
+    std::fputs(CARD_INPUT.line, check_stream);
+  }
+  check_card_fields(input, "%s %d %d %d %d");
+  char keyword[sizeof CARD_INPUT.line];
+  int v[4] = {0, 0, -1, -1};
+  std::sscanf(CARD_INPUT.line, "%511s %d %d %d %d", keyword, &v[0], &v[1], &v[2], &v[3]);
+  if (v[0] < 1 || v[1] < 1 || !is_zero_or_one(v[2]) || !is_zero_or_one(v[3])) card_error(input);
+  source.ID = v[0];
+  source.IN_ROTOR = v[3];
+  source.conductor = 0;
+  const int currentOp = v[2];
+  const char* format = "%d %d %d %lf %lf";
+  for (int i = 0; i < v[1]; ++i) {
+    read_card(input,
+              i == 0 ? "* MAT_ID  * IN_SURFACE  * OUT_SURFACE  *  VARIABLE::CURRENT *    SIGMA  *\n"
+                     : nullptr,
+              format);
+    int matId = 0;
+    int in = 0;
+    int out = 0;
+    double current = 0.0;
+    double sigma = 0.0;
+    std::sscanf(CARD_INPUT.line, format, &matId, &in, &out, &current, &sigma);
+    if (matId < 1 || in < 1 || in > 6 || out < 1 || out > 6 || !(sigma >= 0.0)) {
+      card_error(input);
+    }
+    VX_MagneticSolidProperty* material = get_mat_property(matId);
+    auto region =
+        std::make_unique<VX_ELMCUR_Region>(material, solid_material_index(material), source.ID);
+    region->IN_SURFACE = in;
+    region->OUT_SURFACE = out;
+    region->CURRENT_OP = currentOp;
+    region->current = current;
+    region->conductivity = sigma;
+    if (sigma != 0.0) source.conductor = 1;
+    source.regions.push_back(std::move(region));
+  }
+}
