@@ -55,8 +55,6 @@ struct AnalysisOptions {
   int multi = 0;      // at least 0
   // Print card of the fluxes: flux loops are read and computed.
   int mag_flux = 0;
-  // Set to 1 by the mechanical-system reader when the analysis has motion.
-  int motion_input = 0;
 };
 
 // Weights of the new time level in the time integration.

@@ -59,7 +59,6 @@ void read_time_evolution_cards(VX_TextFile* input) {
   context.frequency = &run_settings.ac;
   context.release = input_release;
   time_evolutions.Read(input, context);
-  if (mechanical_system_input) run_settings.analysis.motion_input = 1;
   // Functions driven by the circuit simulator take its result table at once, so that
   // every step sees the simulator's values.
   if (psim_function_count != 0) read_psim_results();
@@ -70,7 +69,7 @@ void read_motion_cards(VX_TextFile* input) {
   context.release = input_release;
   context.ac = analysis_type.ac != 0;
   context.noMeshes = mesh_settings.noMeshes;
-  context.motionInput = run_settings.analysis.motion_input != 0;
+  context.motionInput = mechanical_system_input;
   read_motions(input, context);
   if (analysis_type.displacement3) {
     stop_runf(1, StopLog::errors_and_check,

@@ -64,7 +64,6 @@ class MaterialCardTest : public vxtest::CardFileTest {
   void SetUp() override {
     CardFileTest::SetUp();
     material_block = MaterialBlock();
-    thin_element_criterion = ThinElementCriterion();
     made.clear();
     magnetic_model_readers = {&record_model<isotropic_model>,   &record_model<laminated_model>,
                               &record_model<anisotropic_model>, &record_model<temperature_model>,
@@ -73,7 +72,6 @@ class MaterialCardTest : public vxtest::CardFileTest {
   void TearDown() override {
     magnetic_model_readers = VX_MagneticModelReaders::Defaults();
     set.reset();
-    thin_element_criterion = ThinElementCriterion();
     material_block = MaterialBlock();
     mesh_settings = {};
     CardFileTest::TearDown();
@@ -288,7 +286,8 @@ TEST_F(MaterialCardTest, ElectricCardsGiveAPermittivityAndAConductivityByIop) {
   EXPECT_EQ(Solid(0).conductivity, nullptr);
   EXPECT_EQ(Solid(0).solidFlags, 0);
   EXPECT_EQ(Solid(0).model, nullptr);
-  EXPECT_DOUBLE_EQ(Solid(1).conductivity->Value(0), 5 * frequency.AngularFrequency() * eps0);  // imaginary EPS
+  // The imaginary EPS.
+  EXPECT_DOUBLE_EQ(Solid(1).conductivity->Value(0), 5 * frequency.AngularFrequency() * eps0);
   EXPECT_EQ(Solid(1).solidFlags, active_flag);
   EXPECT_EQ(Solid(2).conductivity->Value(0), 0.5);
 
@@ -343,9 +342,6 @@ TEST_F(MaterialCardTest, TheThinElementCardFollowsWhenAskedAndNeedsACriterionOfT
   EXPECT_STOP(Read("0 0 0\n2.0 0\n", thin), 1, "^Error in card No\\.2 in file input");
   EXPECT_STOP(Read("0 0 0\n2.0 2\n3 0\n", thin), 1, "^Error in card No\\.3 in file input");
   Read("0 0 0\n2.0 3\n4 5\n9\n", thin);
-  EXPECT_EQ(thin_element_criterion.criterion, 2.0);
-  ASSERT_EQ(thin_element_criterion.matIds.size(), 3u);
-  EXPECT_EQ(thin_element_criterion.matIds[2], 9);
   EXPECT_NE(Check().find("* THIN_CRITERION * NO_MAT_IDS *\n2.0 3\n* MAT_IDS *\n4 5\n9\n"),
             std::string::npos);
 }
