@@ -15,10 +15,10 @@
 #include "BenchTiming.h"
 #include "post/VX_BIntegration.h"
 #include "post/VX_CoilForces.h"
-#include "source/core/VX_FieldSources.h"
 #include "source/coil/VX_COIL.h"
 #include "source/coil/VX_COIL_Arc.h"
 #include "source/coil/VX_COIL_Block.h"
+#include "source/core/VX_FieldSources.h"
 
 namespace {
 

@@ -26,9 +26,9 @@
 #include "analysis/VX_Analysis.h"
 #include "basic/VX_StopWatch.h"
 #include "post/VX_CoilFluxDensity.h"
-#include "source/core/VX_FieldSources.h"
 #include "source/coil/VX_A_SourcePotentials.h"
 #include "source/coil/VX_COIL.h"
+#include "source/core/VX_FieldSources.h"
 #include "support/Team7Model.h"
 
 namespace {

@@ -37,6 +37,7 @@ SUB_ORDER = {
     "mesh": ["data", "core", "topo", "io", "gen", "part"],
     # "" holds the loose files of the folder.
     "postfile": ["mesh", "types", "results", ""],
+    "source": ["core", "circuit", "regional", "surface", "coil", "motion", ""],
 }
 
 

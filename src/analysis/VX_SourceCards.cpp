@@ -16,10 +16,11 @@
 #include "prop/VX_PropertiesSet.h"
 #include "source/circuit/VX_Circuit.h"
 #include "source/circuit/VX_CircuitPotentials.h"
-#include "source/core/VX_FieldSources.h"
-#include "source/core/VX_TimeEvolutions.h"
+#include "source/circuit/VX_Network.h"
 #include "source/coil/VX_A_SourcePotentials.h"
 #include "source/coil/VX_COIL.h"
+#include "source/core/VX_FieldSources.h"
+#include "source/core/VX_TimeEvolutions.h"
 #include "source/motion/VX_DynamicMotion.h"
 #include "source/motion/VX_Motion.h"
 

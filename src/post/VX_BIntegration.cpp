@@ -25,8 +25,8 @@
 #include "post/VX_ThinConductorIntegrals.h"
 #include "prop/VX_FaceProperty.h"
 #include "prop/VX_PropertiesSet.h"
-#include "source/core/VX_FieldSources.h"
 #include "source/coil/VX_COIL.h"
+#include "source/core/VX_FieldSources.h"
 
 std::unique_ptr<VX_BIntegrationPoints> B_integration_points;
 VX_PointFluxDensity point_flux_density;

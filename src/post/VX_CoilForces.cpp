@@ -6,9 +6,9 @@
 #include "basic/VX_StopWatch.h"
 #include "io/VX_PostFileType.h"
 #include "mesh/core/VX_MeshSet.h"
-#include "source/core/VX_FieldSources.h"
 #include "source/coil/VX_COIL.h"
 #include "source/coil/VX_COIL_Arc.h"
+#include "source/core/VX_FieldSources.h"
 
 namespace {
 

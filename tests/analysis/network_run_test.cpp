@@ -12,8 +12,8 @@
 
 #include "analysis/ModelRun.h"
 #include "matrix/dense/VX_DenseMatrix.h"
-#include "source/core/VX_FieldSources.h"
 #include "source/circuit/VX_Network.h"
+#include "source/core/VX_FieldSources.h"
 #include "support/TestSupport.h"
 
 // Magnetostatic runs whose element-current bar is driven through a lumped network: the

@@ -15,6 +15,7 @@
 #include "mesh/core/VX_Mesh.h"
 #include "potential/VX_MeshPotentials.h"
 #include "potential/VX_UnknownValues.h"
+#include "source/circuit/VX_Circuit.h"
 #include "source/core/VX_FieldSources.h"
 #include "support/TestSupport.h"
 

@@ -19,10 +19,10 @@
 #include "domain/VX_DomainVectors.h"
 #include "mesh/core/VX_Mesh.h"
 #include "mesh/core/VX_MeshSet.h"
-#include "source/core/VX_FieldSources.h"
 #include "source/coil/VX_A_SourcePotentials.h"
 #include "source/coil/VX_COIL.h"
 #include "source/coil/VX_COIL_Regularization.h"
+#include "source/core/VX_FieldSources.h"
 
 // The source edge values of a coil on the interface of a reduced air region around a
 // total-potential cube, computed inside whole runs (up to the system matrices) cut into

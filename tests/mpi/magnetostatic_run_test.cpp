@@ -30,6 +30,7 @@
 #include "matrix/solver/VX_Equation.h"
 #include "mesh/core/VX_Mesh.h"
 #include "potential/VX_MeshPotentials.h"
+#include "source/circuit/VX_Network.h"
 #include "source/core/VX_FieldSources.h"
 #include "support/TestSupport.h"
 

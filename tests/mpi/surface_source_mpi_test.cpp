@@ -17,10 +17,10 @@
 #include "mesh/core/VX_Mesh.h"
 #include "potential/VX_NodePotentials.h"
 #include "source/core/VX_FieldSources.h"
-#include "source/surface/VX_SurfaceSources.h"
 #include "source/core/VX_TimeEvolutions.h"
-#include "source/surface/VX_WaveGuideMode.h"
 #include "source/core/calculate_load_vector.h"
+#include "source/surface/VX_SurfaceSources.h"
+#include "source/surface/VX_WaveGuideMode.h"
 #include "support/BoxMesh.h"
 #include "support/ItemUnknowns.h"
 

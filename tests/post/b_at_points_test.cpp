@@ -12,10 +12,10 @@
 #include "mesh/core/VX_MeshSet.h"
 #include "post/VX_BIntegration.h"
 #include "post/VX_CoilForces.h"
-#include "source/core/VX_FieldSources.h"
 #include "source/coil/RecordingPostFile.h"
 #include "source/coil/VX_COIL.h"
 #include "source/coil/VX_COIL_Arc.h"
+#include "source/core/VX_FieldSources.h"
 #include "support/CardFileTest.h"
 #include "support/JobStop.h"
 

@@ -16,8 +16,8 @@
 #include "element/type/PYRAMID_N13E8.h"
 #include "matrix/block/VX_BlockVector.h"
 #include "source/SourceFixtures.h"
-#include "source/regional/VX_ELMCUR.h"
 #include "source/core/VX_FieldSources.h"
+#include "source/regional/VX_ELMCUR.h"
 #include "support/CardFileTest.h"
 #include "support/JobStop.h"
 

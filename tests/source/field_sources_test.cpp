@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "element/VX_ElementRef.h"
 #include "io/VX_File.h"
 #include "source/core/VX_FieldSources.h"
+#include "source/core/VX_SourceReaders.h"
 #include "source/core/VX_TimeEvolutions.h"
 #include "support/CardFileTest.h"
 #include "support/JobStop.h"
@@ -103,6 +105,25 @@ TEST_F(FieldSourcesTest, AMisspeltSourceKeywordIsNamedWithItsCardNumber) {
   EXPECT_STOP(ReadBlock("SOURSE\nMAGNET 1 0 1 0\nEND\n* a comment at the end\n"), 1,
               "^" + named + "$");
   EXPECT_EQ(Check().substr(Check().size() - named.size()), named);
+}
+
+// Every kind of the SOURCE block is reached through the registry by its keyword in any
+// case; other words, the block's own words among them, name no kind.
+TEST(SourceReaders, EveryKindIsFoundByItsKeywordInAnyCase) {
+  const VX_SourceReaders& readers = source_readers();
+  for (const std::string keyword : {"COIL", "WGMODE", "ELMCUR", "SDEFCOIL", "PHICOIL", "MAGNET",
+                                    "SUFCUR", "EPOTSUF", "CIRCUIT", "NETWORK"}) {
+    std::string lower = keyword;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const std::string& word : {keyword, lower, lower.substr(0, 1) + keyword.substr(1)}) {
+      const SourceCardReader* reader = readers.FindCard(word.c_str());
+      ASSERT_NE(reader, nullptr) << word;
+      EXPECT_EQ(reader->keyword, keyword);
+      EXPECT_NE(reader->read, nullptr) << word;
+    }
+  }
+  for (const char* word : {"MAGNETS", "COI", "SOURCE", "END", ""})
+    EXPECT_EQ(readers.FindCard(word), nullptr) << word;
 }
 
 TEST_F(FieldSourcesTest, TheInputEndingInsideTheBlockStops) {

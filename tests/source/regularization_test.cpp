@@ -12,9 +12,9 @@
 #include "element/type/HEXA_N8E12.h"
 #include "matrix/solver/VX_IterationSettings.h"
 #include "source/SourceFixtures.h"
+#include "source/core/VX_FieldSources.h"
 #include "source/regional/VX_CurrentRegularization.h"
 #include "source/regional/VX_ELMCUR.h"
-#include "source/core/VX_FieldSources.h"
 
 namespace {
 

@@ -24,6 +24,7 @@
 #include "postfile/VX_PostCalculation.h"
 #include "prop/VX_FaceProperty.h"
 #include "prop/VX_PropertiesSet.h"
+#include "source/circuit/VX_Circuit.h"
 #include "source/core/VX_FieldSources.h"
 #include "source/core/calculate_load_vector.h"
 

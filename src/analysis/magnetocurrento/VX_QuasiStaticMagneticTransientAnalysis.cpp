@@ -16,6 +16,7 @@
 #include "matrix/solver/VX_Equation.h"
 #include "prop/VX_FaceProperty.h"
 #include "prop/VX_PropertiesSet.h"
+#include "source/circuit/VX_Circuit.h"
 #include "source/core/VX_FieldSources.h"
 #include "source/core/calculate_load_vector.h"
 

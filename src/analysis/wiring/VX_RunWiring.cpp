@@ -48,12 +48,12 @@
 #include "potential/VX_NodePotentials.h"
 #include "prop/VX_ElementTemperatures.h"
 #include "prop/VX_MagneticProperty.h"
-#include "source/regional/VX_MAGNET.h"
 #include "source/coil/VX_COIL_Arc.h"
 #include "source/coil/VX_COIL_Regularization.h"
 #include "source/motion/VX_DeformedMesh.h"
 #include "source/motion/VX_DynamicMotion.h"
 #include "source/motion/VX_Motion.h"
+#include "source/regional/VX_MAGNET.h"
 
 namespace {
 

@@ -564,6 +564,11 @@ double VX_Circuit::SeriesCurrent(int s) const {
   return current;
 }
 
+void VX_Circuit::VisitSeriesCurrents(
+    const std::function<void(const VX_FieldSource&, double)>& visit) const {
+  for (int s = 0; s < NO_SERIES; ++s) visit(*series[static_cast<size_t>(s)], SeriesCurrent(s));
+}
+
 void VX_Circuit::AddStaticRHS(double t, VX_Vector<double>& load) {
   CurrentInStaticCase(t);
   for (const auto& supply : supplies) {

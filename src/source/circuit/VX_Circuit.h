@@ -8,6 +8,7 @@
 #include "basic/VX_Function.h"
 #include "domain/VX_DomainVectors.h"
 #include "matrix/dense/VX_DenseMatrix.h"
+#include "source/core/VX_SourceParts.h"
 
 class VX_BinaryFile;
 template <class T>
@@ -61,7 +62,7 @@ class VX_PowerSupply {
 // instead of its own time function), NO_POWER_SUPPLIES supplies and the connection
 // C (series by supplies): I_s = sum_j C(s, j) I_j. It owns its supplies, its matrices
 // and its connection; the series sources belong to the field-source container.
-class VX_Circuit {
+class VX_Circuit : public VX_SourceCircuit {
  public:
   // The connection matrix C. The full kind (1) stores every entry; the unit kind (0)
   // pairs series i with supply i and stores nothing.
@@ -79,7 +80,7 @@ class VX_Circuit {
   VX_Circuit() = default;
   VX_Circuit(const VX_Circuit&) = delete;
   VX_Circuit& operator=(const VX_Circuit&) = delete;
-  ~VX_Circuit();
+  ~VX_Circuit() override;
 
   // Reads the CIRCUIT card family (the CIRCUIT line is read and echoed) up to END. The
   // series must name sources already in the container; each becomes a circuit member.
@@ -92,23 +93,24 @@ class VX_Circuit {
   static void ReadSeriesMatrix(VX_TextFile* input, VX_DenseSymmetricMatrix<double>& matrix,
                                int mode);
   // Binds every supply to its time function.
-  void BindTimeEvolutions();
+  void BindTimeEvolutions() override;
   // The "Power Sources" block of the source table.
-  void Print(FILE* file) const;
+  void Print(FILE* file) const override;
 
   // The circuit's block of the load-vector file: series resistance, series inductance,
   // supply resistance, supply inductance, each a value count and the packed values.
   // Reading creates missing matrices at the circuit's sizes and stops the job with the
   // load-vector file's message when a stored count differs from a matrix's size.
-  void WriteMatrices(VX_BinaryFile* file) const;
-  void ReadMatrices(VX_BinaryFile* file);
+  void WriteMatrices(VX_BinaryFile* file) const override;
+  void ReadMatrices(VX_BinaryFile* file) override;
 
   // After every source's load vector and the container's resistance and inductance
   // exist: adds the sources' inductances and resistances to the series matrices, forms
   // L_ps = C^T L C and R_ps = C^T R C and every supply's load profile and load vector.
   // With the field's mesh-set potentials (AC and transient runs) it then builds the
   // circuit unknowns, collectively over the processes.
-  void MakeLoadVectors(const VX_FieldSources& sources, VX_MeshSetPotentials* field = nullptr);
+  void MakeLoadVectors(const VX_FieldSources& sources,
+                       VX_MeshSetPotentials* field = nullptr) override;
   // The supply currents of a static run at time t: current driven from their time
   // functions, voltage driven from R_ps restricted to the voltage-driven supplies
   // (inverted once, at the first call, and kept). A singular restriction stops the
@@ -139,7 +141,7 @@ class VX_Circuit {
   // (L_ps(k, j) + c R_ps(k, j)) I_j, c = 1 / (j omega): the loop equation
   // V_k = j omega b_k . A + sum_j (j omega L_ps(k, j) + R_ps(k, j)) I_j times -c, whose
   // left side the step matrix holds. rhs must be distributed. Local.
-  void AddAC_RHS(VX_Vector<std::complex<double>>& rhs, double omega);
+  void AddAC_RHS(VX_Vector<std::complex<double>>& rhs, double omega) override;
   // The circuit's part of the right-hand side of a transient step from t0 = t - dt to
   // t, with the field weight theta and the weight thetaNetwork of the resistances and
   // voltages; solution is the accumulated solution at t0. The previous level: the
@@ -152,9 +154,9 @@ class VX_Circuit {
   // thetaNetwork dt R_ps(k, j)) I_j(t). Together: -theta times the loop equation of the
   // step, whose left side the step matrix holds. rhs must be distributed. Local.
   void AddPreviousStepRHS(VX_Vector<double>& rhs, const VX_Vector<double>& solution, double t0,
-                          double dt, double theta, double thetaNetwork) const;
+                          double dt, double theta, double thetaNetwork) const override;
   void AddNewStepRHS(VX_Vector<double>& rhs, double t, double dt, double theta,
-                     double thetaNetwork) const;
+                     double thetaNetwork) const override;
   // b_j . v over the own domain's part of supply j's load vector and of v (the blocks
   // of the field unknowns). Local.
   double SupplyFlux(int j, const VX_Vector<double>& v) const;
@@ -174,12 +176,14 @@ class VX_Circuit {
   void LumpedSeriesTerms(int s, circuit_parm& record) const;
   // The circuit's part of a static right-hand side at time t: the static currents, then
   // load += I_j b_j for every supply. load must be distributed. Local.
-  void AddStaticRHS(double t, VX_Vector<double>& load);
+  void AddStaticRHS(double t, VX_Vector<double>& load) override;
 
   double C(int s, int j) const { return connection->Get(s, j); }
   // The current of series s (A): sum over supplies of C(s, j) x the supply's current
   // (its real part) as the circuit last set it.
   double SeriesCurrent(int s) const;
+  void VisitSeriesCurrents(
+      const std::function<void(const VX_FieldSource&, double)>& visit) const override;
 
   int NO_SERIES = 0;
   int NO_POWER_SUPPLIES = 0;

@@ -324,6 +324,12 @@ void VX_Network::ReadTables(VX_TextFile* input) {
   }
 }
 
+void VX_Network::VisitFemCurrents(const std::function<void(VX_FieldSource&, double)>& visit) const {
+  for (const auto& element : elements) {
+    if (element->type == network_fem) visit(*element->source, element->current);
+  }
+}
+
 void VX_Network::BindTimeEvolutions() {
   for (const auto& element : elements) {
     const int type = element->type;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "io/xy_table.h"
+#include "source/core/VX_SourceParts.h"
 
 class VX_FieldSource;
 class VX_FieldSources;
@@ -134,7 +135,7 @@ struct NetworkElementCard {
 // communication), so every process gets the same currents. Owns its nodes, elements,
 // couplings and tables; borrows the field sources of its FEM elements and the time
 // functions.
-class VX_Network {
+class VX_Network : public VX_SourceNetwork {
  public:
   // Reads the NETWORK block after its NETWORK card, up to its END card. FEM elements
   // take their sources from `sources` and mark them as driven; an FEM element of a COIL
@@ -147,7 +148,7 @@ class VX_Network {
   NetworkElement* Find(int id) const;
   // Binds the time functions of the VPS, CPS and VR elements and of the switches (0
   // none; an id without entry stops the job).
-  void BindTimeEvolutions();
+  void BindTimeEvolutions() override;
   // Builds the spanning forest, the fundamental loops and the loop indices and prints
   // the structure to `output` (when not null). An independent element whose loop does
   // not close stops the job.
@@ -156,7 +157,8 @@ class VX_Network {
   // elements take the resistances of their sources from `sources`. A nonlinear network
   // is iterated by Newton's method; one that has not converged after 100 passes stops
   // the job.
-  void Solve(double t, const VX_FieldSources& sources);
+  void Solve(double t, const VX_FieldSources& sources) override;
+  void VisitFemCurrents(const std::function<void(VX_FieldSource&, double)>& visit) const override;
 
   bool nonlinear = false;  // a D1, D2, EQ or TAB element was read
   int nodeCount = 0;

@@ -6,8 +6,8 @@
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
 #include "matrix/dense/SYMMETRIC_MATRIX.h"
-#include "source/core/VX_FieldSources.h"
 #include "source/circuit/VX_Network.h"
+#include "source/core/VX_FieldSources.h"
 #include "source/core/VX_TimeEvolutions.h"
 
 // The loop analysis of the network. The spanning forest and the fundamental loops

@@ -22,6 +22,7 @@
 #include "matrix/sparse/VX_PotentialConnection.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "source/coil/VX_COIL.h"
+#include "source/coil/VX_COIL_Inductances.h"
 #include "source/coil/VX_FacetPoint.h"
 
 namespace {
@@ -450,6 +451,14 @@ VX_A_SourcePotentialsSet::~VX_A_SourcePotentialsSet() = default;
 VX_A_SourceMeshSetPotentials* VX_A_SourcePotentialsSet::Entry(int k) const {
   if (k < 1 || k > Count()) return nullptr;
   return potentials[static_cast<size_t>(k - 1)].get();
+}
+
+void VX_A_SourcePotentialsSet::BindCoil(VX_FieldSource& coil) const {
+  bind_coil_source_potentials(static_cast<VX_COIL&>(coil), *this);
+}
+
+void VX_A_SourcePotentialsSet::CalculateInductances(VX_FieldSources& sources, FILE* output) const {
+  calculate_COIL_inductances(sources, output);
 }
 
 void bind_coil_source_potentials(VX_COIL& coil, const VX_A_SourcePotentialsSet& set) {

@@ -10,9 +10,9 @@
 #include "mesh/core/VX_PotentialInterfaces.h"
 #include "potential/VX_EdgePotentials.h"
 #include "potential/VX_UnknownValues.h"
-#include "source/core/VX_FieldSources.h"
 #include "source/coil/VX_COIL_Regularization.h"
 #include "source/coil/VX_FacetPoint.h"
+#include "source/core/VX_FieldSources.h"
 
 class VX_COIL;
 class VX_MeshSet;
@@ -248,7 +248,7 @@ class VX_A_SourceMeshSetPotentials : public VX_MeshSetPotentials {
 // of potential regions, made by the field sources when a coil was read. As the
 // potential layer's source set it gives, for an interface edge, its Bn-source
 // potential and the per-step source vector.
-class VX_A_SourcePotentialsSet : public VX_ASourcePotentials {
+class VX_A_SourcePotentialsSet : public VX_ASourcePotentials, public VX_SharedSourcePotentials {
  public:
   // Builds every entry, tracing the steps in "check"; with the regularisation switch on,
   // each entry's regularisation and its equation, until an entry finds no
@@ -265,10 +265,14 @@ class VX_A_SourcePotentialsSet : public VX_ASourcePotentials {
   // Collective.
   void SetEquations();
   // Deletes every entry's regularisation.
-  void ReleaseRegularizations();
+  void ReleaseRegularizations() override;
   // The per-step source vectors: made once, zeroed per step. Local.
-  void MakeSourceVectors();
-  void ZeroSourceVectors();
+  void MakeSourceVectors() override;
+  void ZeroSourceVectors() override;
+  // The container's questions: bind_coil_source_potentials for a coil (a source of
+  // the coil kind) and calculate_COIL_inductances.
+  void BindCoil(VX_FieldSource& coil) const override;
+  void CalculateInductances(VX_FieldSources& sources, FILE* output) const override;
   // Per entry the "Edge potentials on Potential Interfaces" banner and the Bn-source
   // edge table, then "\n\n". Local.
   void PrintInterfacePotentials(VX_TextFile* file);

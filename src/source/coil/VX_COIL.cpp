@@ -11,13 +11,13 @@
 #include "io/VX_File.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "prop/VX_PropertiesSet.h"
-#include "source/core/VX_FieldSources.h"
 #include "source/coil/VX_A_SourcePotentials.h"
 #include "source/coil/VX_COIL_Arc.h"
 #include "source/coil/VX_COIL_Assembly.h"
 #include "source/coil/VX_COIL_Block.h"
 #include "source/coil/VX_CoilFieldElements.h"
 #include "source/coil/VX_MeshedCOIL.h"
+#include "source/core/VX_FieldSources.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "basic/VX_3dVector.h"
-#include "source/core/VX_FieldSource.h"
 #include "source/coil/VX_COIL_Element.h"
+#include "source/core/VX_FieldSource.h"
 
 class VX_A_SourceMeshSetPotentials;
 class VX_FieldSources;
@@ -70,7 +70,7 @@ class VX_COIL : public VX_FieldSource {
   void UpdateSourceVector() override;
 
   // 1, 2 or 3.
-  int PotentialNumber() const { return flags & 3; }
+  int PotentialNumber() const override { return flags & 3; }
   // The coil's resistance (ohm): the sum over its elements with a conductivity, 0 when
   // none has one.
   double Resistance() const;

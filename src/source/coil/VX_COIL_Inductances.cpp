@@ -4,9 +4,9 @@
 #include "basic/VX_Error.h"
 #include "basic/VX_StopWatch.h"
 #include "matrix/dense/VX_DenseMatrix.h"
-#include "source/core/VX_FieldSources.h"
 #include "source/coil/VX_COIL.h"
 #include "source/coil/VX_COIL_Arc.h"
+#include "source/core/VX_FieldSources.h"
 
 namespace {
 

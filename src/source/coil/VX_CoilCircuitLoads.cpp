@@ -4,9 +4,9 @@
 #include "matrix/block/VX_BlockVector.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "potential/VX_Potentials.h"
-#include "source/core/VX_FieldSources.h"
 #include "source/coil/VX_A_SourcePotentials.h"
 #include "source/coil/VX_COIL.h"
+#include "source/core/VX_FieldSources.h"
 
 namespace {
 

@@ -58,6 +58,9 @@ class VX_FieldSource {
   // Whether facets of the face material id bound the source (the division copies them
   // into every part).
   virtual bool IsSourceFace(int) const { return false; }
+  // The reduced-potential region that holds the source's potential (a coil's); 0 for
+  // the kinds that have none.
+  virtual int PotentialNumber() const { return 0; }
   // The source's region on the solid material, or null.
   virtual VX_SolidElementRegion* FindRegion(const VX_MagneticSolidProperty*) { return nullptr; }
   // Makes the load vector and vector profile over the own domain's potentials (of the

@@ -14,15 +14,8 @@
 #include "io/VX_RunFiles.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "prop/VX_PropertiesSet.h"
-#include "source/circuit/VX_Circuit.h"
-#include "source/regional/VX_MAGNET.h"
 #include "source/core/VX_SourceReaders.h"
 #include "source/core/VX_TimeEvolutions.h"
-#include "source/coil/VX_A_SourcePotentials.h"
-#include "source/coil/VX_COIL.h"
-#include "source/coil/VX_COIL_Inductances.h"
-#include "source/coil/VX_MeshedCOIL.h"
-#include "source/motion/VX_Motion.h"
 
 VX_SourceScaling source_scaling;
 
@@ -69,7 +62,7 @@ void read_matrix_block(VX_BinaryFile* file, VX_DenseMatrix<double>& matrix) {
 VX_FieldSources::VX_FieldSources() = default;
 
 VX_FieldSources::~VX_FieldSources() {
-  if (magnetizationInstalled) install_magnetization(nullptr);
+  if (magnetizationInstalled) source_readers().installMagnetization(nullptr);
   sourcePotentials.reset();
   network.reset();
   circuit.reset();
@@ -77,7 +70,7 @@ VX_FieldSources::~VX_FieldSources() {
   resistance.reset();
   sources.clear();
   // The coil mesh lives as long as the run's meshed coils.
-  if (coilsPresent) release_coil_mesh();
+  if (coilsPresent) source_readers().releaseCoilMesh();
 }
 
 VX_FieldSource* VX_FieldSources::Add(std::unique_ptr<VX_FieldSource> source) {
@@ -121,7 +114,7 @@ void VX_FieldSources::Read(VX_TextFile* input, const SourceAnalysis& settings) {
     word[0] = '\0';
     std::sscanf(CARD_INPUT.line, "%511s", word);
     if (keyword_equal(word, "END")) break;
-    const SourceCardReader* reader = find_source_card_reader(word);
+    const SourceCardReader* reader = source_readers().FindCard(word);
     if (!reader) card_error_reason(input, std::string("no source kind is named ") + word);
     reader->read(*this, input);
   }
@@ -138,8 +131,7 @@ void VX_FieldSources::Read(VX_TextFile* input, const SourceAnalysis& settings) {
 void VX_FieldSources::BindTimeEvolutions() {
   for (const auto& source : sources) {
     // Coils of a DISPLACEMENT 1 run follow the global motion and their own.
-    auto* coil = analysis_type.displacement1 ? dynamic_cast<VX_COIL*>(source.get()) : nullptr;
-    if (coil) coil->motion = bind_coil_motion(coil->MOTIN_ID);
+    if (analysis_type.displacement1) source_readers().bindMotion(*source);
     if (!source->TakesTimeFunction()) continue;
     source->timeEvolution = time_evolutions.Find(source->TIME_ID);
     if (!source->timeEvolution && !source->inCircuit && check_stream) {
@@ -149,8 +141,8 @@ void VX_FieldSources::BindTimeEvolutions() {
                    source->ID);
     }
   }
-  if (circuit) circuit->BindTimeEvolutions();
-  if (network) network->BindTimeEvolutions();
+  if (circuit) circuit.Interface()->BindTimeEvolutions();
+  if (network) network.Interface()->BindTimeEvolutions();
 }
 
 void VX_FieldSources::SetTime(double t) {
@@ -159,20 +151,19 @@ void VX_FieldSources::SetTime(double t) {
   }
   // The right-hand side solves the network only without a circuit; so does the output.
   if (!network || circuit) return;
-  network->Solve(t, *this);
-  for (const auto& element : network->elements) {
-    if (element->type != network_fem) continue;
-    element->source->amplitude = element->current;
-    if (element->source->circuit) element->source->circuit->current = element->current;
-  }
+  network.Interface()->Solve(t, *this);
+  network.Interface()->VisitFemCurrents([](VX_FieldSource& source, double current) {
+    source.amplitude = current;
+    if (source.circuit) source.circuit->current = current;
+  });
 }
 
 void VX_FieldSources::MakeSourceVectors() {
-  if (sourcePotentials) sourcePotentials->MakeSourceVectors();
+  if (sourcePotentials) sourcePotentials.Interface()->MakeSourceVectors();
 }
 
 void VX_FieldSources::UpdateSourceVectors() {
-  if (sourcePotentials) sourcePotentials->ZeroSourceVectors();
+  if (sourcePotentials) sourcePotentials.Interface()->ZeroSourceVectors();
   for (const auto& source : sources) source->UpdateSourceVector();
 }
 
@@ -210,7 +201,7 @@ void VX_FieldSources::Print(FILE* file) const {
                    p.voltage, p.fluxLinkage);
     }
   }
-  if (circuit) circuit->Print(file);
+  if (circuit) circuit.Interface()->Print(file);
   std::fputs("\n\n", file);
 }
 
@@ -218,7 +209,7 @@ void VX_FieldSources::MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* ow
                                       const SourceAnalysis& settings) {
   trace("VX_FieldSources::MakeLoadVectors()\n");
   if (coilsPresent) {
-    sourcePotentials = std::make_unique<VX_A_SourcePotentialsSet>(meshSet, settings);
+    source_readers().makeCoilPotentials(*this, meshSet, settings);
   }
   trace("new VX_A_SourcePotentialsSet()\n");
   const int n = Count();
@@ -231,10 +222,9 @@ void VX_FieldSources::MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* ow
     // the coils found no regularisation unknowns and switched theirs off.
     if (settings.regularization) source->MakeRegularization(settings);
     if (source->typeCode == coil_source) {
-      auto& coil = static_cast<VX_COIL&>(*source);
-      bind_coil_source_potentials(coil, *sourcePotentials);
+      sourcePotentials.Interface()->BindCoil(*source);
       // A moving coil outside a circuit gets no load vector and leaves its resistance.
-      if (settings.displacement && !coil.inCircuit) continue;
+      if (settings.displacement && !source->inCircuit) continue;
     }
     // The surface kinds and the wave-guide port have no load vector of this pass; their
     // resistance stays 0.
@@ -250,15 +240,17 @@ void VX_FieldSources::MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* ow
     (*resistance)(source->index, source->index) = r * source_scaling.region_factor;
   }
   trace("new VX_A_SourcePotentialsSet()\n");
-  if (sourcePotentials && !settings.displacement) sourcePotentials->ReleaseRegularizations();
+  if (sourcePotentials && !settings.displacement)
+    sourcePotentials.Interface()->ReleaseRegularizations();
   make_zero_matrix(inductance, n);
   if (settings.calculateInductances && coilInCircuit) {
-    calculate_COIL_inductances(*this, ffile_print_out ? ffile_print_out->Stream() : nullptr);
+    sourcePotentials.Interface()->CalculateInductances(
+        *this, ffile_print_out ? ffile_print_out->Stream() : nullptr);
   }
   if (coilInCircuit && meshSet) MakeCoilLoadVectors(meshSet->meshSetPotentials);
   // AC and transient runs solve for the currents of the voltage-driven supplies.
   if (circuit) {
-    circuit->MakeLoadVectors(
+    circuit.Interface()->MakeLoadVectors(
         *this, settings.staticAnalysis || !meshSet ? nullptr : meshSet->meshSetPotentials);
   }
 }
@@ -317,7 +309,7 @@ void VX_FieldSources::WriteLoadVectors(VX_BinaryFile* file, int unknowns,
   VX_CHECK((resistance && inductance) || sources.empty());
   write_matrix_block(file, resistance.get());
   write_matrix_block(file, inductance.get());
-  if (circuit) circuit->WriteMatrices(file);
+  if (circuit) circuit.Interface()->WriteMatrices(file);
 }
 
 void VX_FieldSources::ReadLoadVectors(VX_BinaryFile* file, const SourceAnalysis& settings) {
@@ -339,7 +331,7 @@ void VX_FieldSources::ReadLoadVectors(VX_BinaryFile* file, const SourceAnalysis&
   if (!inductance) make_zero_matrix(inductance, n);
   read_matrix_block(file, *resistance);
   read_matrix_block(file, *inductance);
-  if (circuit) circuit->ReadMatrices(file);
+  if (circuit) circuit.Interface()->ReadMatrices(file);
 }
 
 void VX_FieldSources::WriteChargeBlock(VX_BinaryFile* file) const {
@@ -371,7 +363,7 @@ void VX_FieldSources::RefuseMagneticCoilRegions(const VX_SolidProperties& materi
   if (!coilsPresent) return;
   for (const auto& source : sources) {
     if (source->typeCode != coil_source) continue;
-    const int k = static_cast<const VX_COIL&>(*source).PotentialNumber();
+    const int k = source->PotentialNumber();
     for (int m = 0; m < materials.Count(); ++m) {
       const VX_MagneticSolidProperty* material = materials[m];
       if (material->Potential() != k || !material->model || !material->model->IsMagnetic())
@@ -404,7 +396,7 @@ void VX_FieldSources::MarkMaterials(VX_SolidProperties& materials) {
       }
     }
   }
-  if (magnetizationInstalled) install_magnetization(this);
+  if (magnetizationInstalled) source_readers().installMagnetization(this);
 }
 
 VX_FieldSource* field_source_by_series(const VX_FieldSources& sources, int n) {

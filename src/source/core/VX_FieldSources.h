@@ -7,15 +7,16 @@
 #include "basic/VX_AcFrequency.h"
 #include "matrix/dense/VX_DenseMatrix.h"
 #include "mesh/part/VX_MeshDivider.h"
-#include "source/circuit/VX_Circuit.h"
 #include "source/core/VX_FieldSource.h"
-#include "source/circuit/VX_Network.h"
+#include "source/core/VX_SourceParts.h"
 
 class VX_A_SourcePotentialsSet;
 class VX_BinaryFile;
+class VX_Circuit;
 class VX_MeshPotentials;
 class VX_MeshSetPotentials;
 class VX_MeshSet;
+class VX_Network;
 class VX_SolidProperties;
 class VX_SolidRef;
 class VX_TextFile;
@@ -169,15 +170,15 @@ class VX_FieldSources : public VX_SourceFaces {
 
   // The circuit of the CIRCUIT card, or null; its load vectors and matrices are made
   // last in MakeLoadVectors and it has the last block of the load-vector file.
-  std::unique_ptr<VX_Circuit> circuit;
+  VX_PartOwner<VX_Circuit, VX_SourceCircuit> circuit;
 
   std::unique_ptr<VX_DenseDiagonalMatrix<double>> resistance;   // N x N, ohm
   std::unique_ptr<VX_DenseSymmetricMatrix<double>> inductance;  // N x N, henry
   // The coils' source potentials, made by MakeLoadVectors when a coil was read.
-  std::unique_ptr<VX_A_SourcePotentialsSet> sourcePotentials;
+  VX_PartOwner<VX_A_SourcePotentialsSet, VX_SharedSourcePotentials> sourcePotentials;
   // The lumped network of the NETWORK block, or null. Its FEM elements borrow sources
   // of this container.
-  std::unique_ptr<VX_Network> network;
+  VX_PartOwner<VX_Network, VX_SourceNetwork> network;
 
  private:
   // The electrostatic block of the load-vector file: the c x c charge matrix (c =

@@ -12,7 +12,7 @@
 #include "io/VX_File.h"
 #include "io/VX_RunFiles.h"
 #include "parser/VX_EquationParser.h"
-#include "source/motion/VX_DynamicMotion.h"
+#include "source/core/VX_SourceReaders.h"
 
 int psim_function_count = 0;
 int psim_output_count = 0;
@@ -352,7 +352,7 @@ void TIME_EVOLUTIONS::Read(VX_TextFile* input, const TimeFunctionContext& contex
           VX_EquationParser::Parse(input->Stream(), "t", nullptr, nullptr, nullptr, &lines);
       input->cardCount += lines;
     } else if (option == 3) {
-      entry->function = read_dynamic_motion(input);
+      entry->function = source_readers().readMechanicalSystem(input);
     } else {
       entry->function = std::make_unique<PSIM_TYPE>();
       entry->function->Read(input);

@@ -4,7 +4,6 @@
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
-#include "source/circuit/VX_Circuit.h"
 #include "source/core/VX_FieldSources.h"
 
 namespace {
@@ -32,14 +31,13 @@ void calculate_load_vector(const VX_FieldSources& sources, double t, VX_Vector<d
     if (value != 0.0) source->loadVector->AddScaledTo(load, value);
   }
   if (sources.circuit) {
-    sources.circuit->AddStaticRHS(t, load);
+    sources.circuit.Interface()->AddStaticRHS(t, load);
   } else if (sources.network) {
     // The network decides the currents of the sources of its FEM elements.
-    sources.network->Solve(t, sources);
-    for (const auto& element : sources.network->elements) {
-      if (element->type != network_fem || !element->source->loadVector) continue;
-      if (element->current != 0.0) element->source->loadVector->AddScaledTo(load, element->current);
-    }
+    sources.network.Interface()->Solve(t, sources);
+    sources.network.Interface()->VisitFemCurrents([&](VX_FieldSource& source, double current) {
+      if (source.loadVector && current != 0.0) source.loadVector->AddScaledTo(load, current);
+    });
   }
 }
 
@@ -56,16 +54,15 @@ void add_sliding_source_loads(const VX_FieldSources& sources, double t, VX_MeshP
   }
   // The currents that calculate_load_vector gave the supplies' and the FEM elements' load
   // vectors at t.
-  if (const VX_Circuit* circuit = sources.circuit.get()) {
-    for (int s = 0; s < circuit->NO_SERIES; ++s) {
-      const VX_FieldSource& source = *circuit->series[static_cast<size_t>(s)];
-      if (!source.slidingLoad.Empty()) add(source, circuit->SeriesCurrent(s));
-    }
+  if (sources.circuit) {
+    sources.circuit.Interface()->VisitSeriesCurrents(
+        [&](const VX_FieldSource& source, double current) {
+          if (!source.slidingLoad.Empty()) add(source, current);
+        });
   } else if (sources.network) {
-    for (const auto& element : sources.network->elements) {
-      if (element->type == network_fem && !element->source->slidingLoad.Empty())
-        add(*element->source, element->current);
-    }
+    sources.network.Interface()->VisitFemCurrents([&](VX_FieldSource& source, double current) {
+      if (!source.slidingLoad.Empty()) add(source, current);
+    });
   }
 }
 
@@ -82,8 +79,9 @@ void calculate_load_vector_transient(const VX_FieldSources& sources, double t, d
     if (value != 0.0) source->loadVector->AddScaledTo(load, value);
   }
   if (!sources.circuit) return;
-  sources.circuit->AddPreviousStepRHS(load, previous, t - dt, dt, theta, weights.network);
-  sources.circuit->AddNewStepRHS(load, t, dt, theta, weights.network);
+  sources.circuit.Interface()->AddPreviousStepRHS(load, previous, t - dt, dt, theta,
+                                                  weights.network);
+  sources.circuit.Interface()->AddNewStepRHS(load, t, dt, theta, weights.network);
 }
 
 void calculate_load_vector_ac(const VX_FieldSources& sources, double omega,
@@ -103,5 +101,5 @@ void calculate_load_vector_ac(const VX_FieldSources& sources, double omega,
     if (value != 0.0) source->loadVector->AddScaledTo(load, value);
   }
   for (int i = 0; i < sources.Count(); ++i) sources.Source(i)->AddToRightHandSide(load);
-  if (sources.circuit) sources.circuit->AddAC_RHS(load, omega);
+  if (sources.circuit) sources.circuit.Interface()->AddAC_RHS(load, omega);
 }

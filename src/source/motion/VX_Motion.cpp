@@ -14,8 +14,8 @@
 #include "io/VX_File.h"
 #include "mesh/core/VX_Mesh.h"
 #include "mesh/core/VX_MeshSet.h"
-#include "source/core/VX_TimeEvolutions.h"
 #include "source/coil/VX_COIL.h"
+#include "source/core/VX_TimeEvolutions.h"
 #include "source/motion/VX_DeformedMesh.h"
 #include "source/motion/VX_DynamicMotion.h"
 

@@ -13,8 +13,8 @@
 #include "mesh/core/VX_MeshSet.h"
 #include "potential/VX_MeshPotentials.h"
 #include "prop/VX_PropertiesSet.h"
-#include "source/regional/VX_CurrentRegularization.h"
 #include "source/core/VX_FieldSources.h"
+#include "source/regional/VX_CurrentRegularization.h"
 
 int solid_material_index(const VX_MagneticSolidProperty* material) {
   if (!current_properties || !current_properties->solids) return -1;

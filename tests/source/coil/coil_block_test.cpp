@@ -8,11 +8,11 @@
 #include "basic/VX_Error.h"
 #include "io/VX_File.h"
 #include "source/SourceFixtures.h"
-#include "source/core/VX_FieldSources.h"
-#include "source/regional/VX_RegionalSource.h"
 #include "source/coil/CoilTestSupport.h"
 #include "source/coil/VX_COIL.h"
 #include "source/coil/VX_CoilFieldElements.h"
+#include "source/core/VX_FieldSources.h"
+#include "source/regional/VX_RegionalSource.h"
 #include "support/CardFileTest.h"
 #include "support/JobStop.h"
 

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "io/VX_CardInput.h"
-#include "source/core/VX_FieldSources.h"
 #include "source/coil/CoilTestSupport.h"
 #include "source/coil/RecordingPostFile.h"
 #include "source/coil/VX_COIL.h"
 #include "source/coil/VX_COIL_Arc.h"
 #include "source/coil/VX_COIL_Block.h"
 #include "source/coil/VX_CoilFieldElements.h"
+#include "source/core/VX_FieldSources.h"
 #include "support/CardFileTest.h"
 #include "support/JobStop.h"
 

@@ -6,13 +6,13 @@
 #include <string>
 
 #include "matrix/dense/VX_DenseMatrix.h"
-#include "source/core/VX_FieldSources.h"
 #include "source/coil/CoilTestSupport.h"
 #include "source/coil/VX_COIL.h"
 #include "source/coil/VX_COIL_Arc.h"
 #include "source/coil/VX_COIL_Block.h"
 #include "source/coil/VX_COIL_Inductances.h"
 #include "source/coil/VX_CoilFieldElements.h"
+#include "source/core/VX_FieldSources.h"
 #include "support/CardFileTest.h"
 #include "support/JobStop.h"
 
