@@ -2,7 +2,7 @@
 
 #include "basic/VX_AnalysisType.h"
 #include "boundary/VX_Boundaries.h"
-#include "boundary/cards/VX_BoundaryCards.h"
+#include "boundary/VX_BoundaryCards.h"
 
 void read_boundary_condition_cards(VX_TextFile* input) {
   const VX_AnalysisType& type = analysis_type;

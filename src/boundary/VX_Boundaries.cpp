@@ -4,8 +4,10 @@
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_MPI_Records.h"
 #include "basic/VX_Process.h"
-#include "boundary/cards/VX_BoundaryCards.h"
+#include "boundary/cards/VX_FixedLines.h"
 #include "boundary/intermesh/VX_InterMeshBoundary.h"
+#include "boundary/intermesh/VX_PeriodicConditions.h"
+#include "boundary/sliding/VX_SlidingBoundary.h"
 #include "boundary/sliding/VX_SlidingSets.h"
 #include "boundary/sliding/VX_SlidingSurface.h"
 #include "mesh/core/VX_Mesh.h"
@@ -31,6 +33,38 @@ void take_far_boundary_facets(VX_Mesh& mesh) {
   if (run_boundaries && run_boundaries->FarBoundary(mesh.meshNumber)) {
     run_boundaries->TakeFarBoundaryFacets(&mesh);
   }
+}
+
+void set_up_periodic_boundaries(VX_MeshSet* set) {
+  VX_CHECK(set != nullptr);
+  if (!run_boundaries || !run_boundaries->periodicConditions) return;
+  VX_PeriodicConditions& list = *run_boundaries->periodicConditions;
+  for (int k = 0; k < list.Count(); ++k) {
+    VX_Cyclic& condition = list.Condition(k);
+    condition.Setup(set);
+    condition.MakePairs();
+    condition.ExchangeInterfaceMarks();
+  }
+}
+
+void connect_mesh_set_domains_with_periodic(VX_MeshSet* set, VX_MeshSetPotentials* potentials) {
+  connect_mesh_set_domains(set, potentials);
+  if (!set || set->DomainCount() < 2 || !run_boundaries || !run_boundaries->periodicConditions) {
+    return;
+  }
+  VX_PeriodicConditions& list = *run_boundaries->periodicConditions;
+  for (int k = 0; k < list.Count(); ++k) MakePutGetProfiles(&list.Condition(k), potentials);
+}
+
+void create_sliding_extrusions(VX_MeshSet* set) {
+  VX_CHECK(run_boundaries && run_boundaries->slideSurface);
+  if (!sliding_boundary_list) {
+    sliding_boundary_list = std::make_unique<SlidingBoundaryList>();
+    sliding_boundary_list->items.push_back(std::make_unique<VX_SlidingBoundary>(1));
+    sliding_boundary_list->mode = run_boundaries->slideSurface->lineInput;
+  }
+  sliding_boundary_list->CreateExtrusions(set, run_boundaries->periodicConditions.get(),
+                                          run_boundaries->slideSurface.get());
 }
 
 namespace {

@@ -10,6 +10,7 @@
 class VX_BinaryFile;
 class VX_Mesh;
 class VX_MeshSet;
+class VX_MeshSetPotentials;
 struct SlideSurfaceData;
 
 // The boundaries of the run: the far-boundary condition with one far boundary per
@@ -83,3 +84,15 @@ void take_far_boundary_facets(VX_Mesh& mesh);
 // Collective over the processes of the inter-mesh boundary: a node or edge paired with
 // another domain that a boundary fixes on either side is fixed on both.
 void share_fixed_interface_items(VX_MeshSet* set);
+// The mesh pre-processing step of the periodic conditions (collective): each condition
+// is set up on the mesh set and pairs the items of its sides between the domains, then
+// makes their potential-interface marks agree. Nothing without conditions.
+void set_up_periodic_boundaries(VX_MeshSet* set);
+// The put/get profiles of the mesh-set potentials over the set's inter-mesh boundary
+// and then over every periodic condition (collective); a mesh set of one domain shares
+// no unknown.
+void connect_mesh_set_domains_with_periodic(VX_MeshSet* set, VX_MeshSetPotentials* potentials);
+// The first mesh pre-processing step of the sliding boundary: the run's sliding boundary
+// list (made on first use, with the line input of the cards' sliding surface) creates
+// the own sliding surface from the run's periodic conditions and sliding-surface data.
+void create_sliding_extrusions(VX_MeshSet* set);

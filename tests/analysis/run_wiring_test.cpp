@@ -7,6 +7,7 @@
 
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/wiring/VX_RunWiring.h"
+#include "boundary/VX_Boundaries.h"
 #include "boundary/sliding/VX_SlidingBoundary.h"
 #include "mesh/core/VX_MeshRunContext.h"
 #include "mesh/core/VX_MeshSettings.h"

@@ -11,7 +11,7 @@
 #include "BoundaryMesh.h"
 #include "FixRecorder.h"
 #include "basic/VX_Geometry.h"
-#include "boundary/cards/VX_BoundaryCards.h"
+#include "boundary/cards/VX_FixedLines.h"
 #include "boundary/intermesh/VX_Cyclic.h"
 #include "boundary/intermesh/VX_PeriodicConditions.h"
 #include "support/JobStop.h"

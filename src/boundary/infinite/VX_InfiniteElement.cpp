@@ -644,6 +644,14 @@ VX_InfiniteElementBase* own_infinite_boundary() {
   return dynamic_cast<VX_InfiniteElementBase*>(run_boundaries->FarBoundary(process_rank));
 }
 
+VX_InfiniteElementBase* potentials_infinite_boundary(const VX_MeshPotentials& potentials) {
+  if (!run_boundaries || !potentials.mesh || potentials.ownerName != magnetic_variable_name) {
+    return nullptr;
+  }
+  return dynamic_cast<VX_InfiniteElementBase*>(
+      run_boundaries->FarBoundary(potentials.mesh->meshNumber));
+}
+
 void assemble_infinite_elements(VX_MeshPotentials& potentials,
                                 VX_BlockSymmetricMatrix<double>& matrix) {
   VX_InfiniteElementBase* boundary = infinite_boundary_of(*potentials.mesh, potentials);

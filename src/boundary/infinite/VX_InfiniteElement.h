@@ -265,3 +265,7 @@ void set_far_boundary_output_option(int option);
 void write_far_boundary_mesh(FILE* stream, VX_PostFileType* type);
 // The own domain's infinite-element boundary, null when it has none.
 VX_InfiniteElementBase* own_infinite_boundary();
+// The infinite-element boundary whose further edge variables the potentials' edge lists
+// carry: the run's far boundary of the potentials' own mesh, for the magnetic vector
+// potential only; null otherwise.
+VX_InfiniteElementBase* potentials_infinite_boundary(const VX_MeshPotentials& potentials);

@@ -8,7 +8,7 @@
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_MPI_Records.h"
 #include "basic/VX_Process.h"
-#include "boundary/cards/VX_BoundaryCards.h"
+#include "boundary/cards/VX_FixedLines.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "io/VX_File.h"
 #include "mesh/core/VX_Mesh.h"

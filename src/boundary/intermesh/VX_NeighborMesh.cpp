@@ -4,7 +4,6 @@
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
-#include "boundary/VX_Boundaries.h"
 #include "boundary/infinite/VX_InfiniteElement.h"
 #include "io/VX_File.h"
 #include "potential/VX_MeshPotentials.h"
@@ -68,16 +67,6 @@ std::unique_ptr<VX_SimpleArray<T>> new_list(int n) {
   return list;
 }
 
-// The infinite-element boundary whose further edge variables the potentials' edge lists
-// carry: that of the potentials' own mesh, for the magnetic vector potential only.
-VX_InfiniteElementBase* infinite_boundary(const VX_MeshPotentials& potentials) {
-  if (!run_boundaries || !potentials.mesh || potentials.ownerName != magnetic_variable_name) {
-    return nullptr;
-  }
-  return dynamic_cast<VX_InfiniteElementBase*>(
-      run_boundaries->FarBoundary(potentials.mesh->meshNumber));
-}
-
 }  // namespace
 
 VX_NeighborMesh::VX_NeighborMesh(int ownDomain_, int domain_)
@@ -128,7 +117,7 @@ std::unique_ptr<VX_SimpleArray<int32_t>> VX_NeighborMesh::NodeVariables(
 std::unique_ptr<VX_SimpleArray<SIGNED_INDEX>> VX_NeighborMesh::EdgeVariables(
     VX_MeshPotentials& potentials) const {
   const int n = edgePairs->Count();
-  VX_InfiniteElementBase* infinite = infinite_boundary(potentials);
+  VX_InfiniteElementBase* infinite = potentials_infinite_boundary(potentials);
   if (infinite) {
     // Every pair takes n entries on both sides, so that the two lists stay aligned
     // whatever each side's edge carries.
@@ -151,7 +140,7 @@ std::unique_ptr<VX_SimpleArray<SIGNED_INDEX>> VX_NeighborMesh::EdgeVariables(
 
 std::unique_ptr<VX_SimpleArray<int32_t>> VX_NeighborMesh::InfiniteNodeVariables(
     VX_MeshPotentials& potentials) const {
-  VX_InfiniteElementBase* infinite = infinite_boundary(potentials);
+  VX_InfiniteElementBase* infinite = potentials_infinite_boundary(potentials);
   const int slots = infinite ? infinite->parameters.order : 0;
   auto list = new_list<int32_t>(nodePairs->Count() * slots);
   for (int p = 0; p < nodePairs->Count(); ++p) {

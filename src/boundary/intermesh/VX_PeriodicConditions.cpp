@@ -4,10 +4,8 @@
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
-#include "boundary/VX_Boundaries.h"
 #include "io/VX_CardInput.h"
 #include "mesh/core/VX_Mesh.h"
-#include "mesh/core/VX_MeshSet.h"
 
 namespace {
 
@@ -98,25 +96,4 @@ void VX_PeriodicConditions::SetPotentials(VX_Mesh* mesh, VX_MeshPotentials* pote
       }
     }
   }
-}
-
-void set_up_periodic_boundaries(VX_MeshSet* set) {
-  VX_CHECK(set != nullptr);
-  if (!run_boundaries || !run_boundaries->periodicConditions) return;
-  VX_PeriodicConditions& list = *run_boundaries->periodicConditions;
-  for (int k = 0; k < list.Count(); ++k) {
-    VX_Cyclic& condition = list.Condition(k);
-    condition.Setup(set);
-    condition.MakePairs();
-    condition.ExchangeInterfaceMarks();
-  }
-}
-
-void connect_mesh_set_domains_with_periodic(VX_MeshSet* set, VX_MeshSetPotentials* potentials) {
-  connect_mesh_set_domains(set, potentials);
-  if (!set || set->DomainCount() < 2 || !run_boundaries || !run_boundaries->periodicConditions) {
-    return;
-  }
-  VX_PeriodicConditions& list = *run_boundaries->periodicConditions;
-  for (int k = 0; k < list.Count(); ++k) MakePutGetProfiles(&list.Condition(k), potentials);
 }

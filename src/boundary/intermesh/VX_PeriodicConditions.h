@@ -42,12 +42,3 @@ class VX_PeriodicConditions : public VX_PeriodicMaps {
   std::unique_ptr<VX_Cyclic> conditions[maxConditions];
   VX_PeriodicItemLists lists[maxConditions];
 };
-
-// The mesh pre-processing step of the periodic conditions (collective): each condition
-// is set up on the mesh set and pairs the items of its sides between the domains, then
-// makes their potential-interface marks agree. Nothing without conditions.
-void set_up_periodic_boundaries(VX_MeshSet* set);
-// The put/get profiles of the mesh-set potentials over the set's inter-mesh boundary
-// and then over every periodic condition (collective); a mesh set of one domain shares
-// no unknown.
-void connect_mesh_set_domains_with_periodic(VX_MeshSet* set, VX_MeshSetPotentials* potentials);

@@ -8,7 +8,6 @@
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_MPI_Records.h"
 #include "basic/VX_Process.h"
-#include "boundary/VX_Boundaries.h"
 #include "boundary/intermesh/VX_InterMeshBoundary.h"
 #include "boundary/intermesh/VX_PeriodicConditions.h"
 #include "domain/VX_InterfaceCoupling.h"
@@ -249,17 +248,6 @@ void SlidingBoundaryList::SetSlideContactingElements() {
       }
     }
   }
-}
-
-void create_sliding_extrusions(VX_MeshSet* set) {
-  VX_CHECK(run_boundaries && run_boundaries->slideSurface);
-  if (!sliding_boundary_list) {
-    sliding_boundary_list = std::make_unique<SlidingBoundaryList>();
-    sliding_boundary_list->items.push_back(std::make_unique<VX_SlidingBoundary>(1));
-    sliding_boundary_list->mode = run_boundaries->slideSurface->lineInput;
-  }
-  sliding_boundary_list->CreateExtrusions(set, run_boundaries->periodicConditions.get(),
-                                          run_boundaries->slideSurface.get());
 }
 
 void set_up_sliding_boundaries(VX_MeshSet* set) {

@@ -74,8 +74,7 @@ class SlidingBoundaryList {
 // The run's sliding boundaries; null unless the model slides (DISPLACEMENT 2).
 extern std::unique_ptr<SlidingBoundaryList> sliding_boundary_list;
 
-// The mesh pre-processing steps of the sliding boundary: creation of the own sliding
-// surface, then (collective) collection, gathering and chaining, marks, edge positions
-// and contacts.
-void create_sliding_extrusions(VX_MeshSet* set);
+// The mesh pre-processing step of the sliding boundaries that follows the creation of
+// the own sliding surface (create_sliding_extrusions, with the run's boundaries):
+// (collective) collection, gathering and chaining, marks, edge positions and contacts.
 void set_up_sliding_boundaries(VX_MeshSet* set);

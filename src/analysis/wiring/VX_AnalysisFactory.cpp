@@ -1,0 +1,121 @@
+#include "analysis/VX_Analysis.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "analysis/VX_AnalysisCards.h"
+#include "analysis/VX_AnalysisFamily.h"
+#include "analysis/VX_AnalysisSettings.h"
+#include "analysis/magneto/VX_MagneticStaticAnalysis.h"
+#include "analysis/magnetocurrento/VX_QuasiStaticMagneticTransientAnalysis.h"
+#include "analysis/stress/VX_StressAnalysis.h"
+#include "basic/VX_AnalysisType.h"
+#include "io/VX_CardInput.h"
+#include "io/VX_File.h"
+#include "io/VX_RunFiles.h"
+
+// VX_Analysis::Create, the factory of the analyses: it knows every concrete kind, so it
+// sits above them, beside the run that calls it.
+
+namespace {
+
+// The fourth head card, in the order of its title.
+struct AnalysisKindCard {
+  int staticValue;
+  int step;
+  int ac;
+  int transient;
+  int displacement;
+  int nonLinear;
+  int tempDepend;
+  int steadyCurrent;
+};
+
+void fill_analysis_type(const AnalysisKindCard& card) {
+  VX_AnalysisType& type = analysis_type;
+  type.staticKind = card.staticValue == 0 ? 0 : 1;
+  type.electricKind = card.staticValue >= 2 ? card.staticValue - 1 : 0;
+  if (card.ac == 2) {
+    type.ac = 1;
+    type.acOption2 = 1;
+  } else {
+    type.ac = card.ac;
+    type.acOption2 = 0;
+    if (card.ac == 1) type.electricKind = 0;
+  }
+  type.transient = card.transient;
+  type.nonLinear = card.nonLinear;
+  type.tempDepend = card.tempDepend;
+  type.steadyCurrent = card.steadyCurrent;
+  type.Normalize(card.step);
+  type.displacement1 = card.displacement == 1;
+  type.displacement2 = card.displacement == 2;
+  type.displacement3 = card.displacement == 3;
+  type.anyMotion = card.displacement != 0;
+}
+
+std::unique_ptr<VX_Analysis> new_analysis() {
+  const VX_AnalysisType& type = analysis_type;
+  if (type.electricKind != 0) return std::make_unique<VX_ElectroStaticAnalysis>();
+  if (type.ac) return std::make_unique<VX_QuasiStaticMagneticAC_Analysis>();
+  if (type.staticKind != 0) return std::make_unique<VX_MagneticStaticAnalysis>();
+  return std::make_unique<VX_QuasiStaticMagneticTransientAnalysis>();
+}
+
+}  // namespace
+
+std::unique_ptr<VX_Analysis> VX_Analysis::Create(VX_TextFile* input,
+                                                 const VX_RunServices& services) {
+  input->Open("r");
+  card_file_start(input);
+
+  read_card(input, "* RLS_NO *\n", "%s %d");
+  char word[sizeof CARD_INPUT.line] = {};
+  std::sscanf(CARD_INPUT.line, "%511s %d", word, &CARD_INPUT.ival[0]);
+  const int stress = CARD_INPUT.ival[0];
+  require(input, std::strlen(word) < sizeof run_settings.release_text);
+  require(input, (word[0] == 'r' || word[0] == 'R') && is_zero_or_one(stress));
+  input_release = release_number(word);
+  if (check_stream) {
+    std::fprintf(check_stream, "**** Execution module: %s  r%s.%d  %s ****\n",
+                 program_release.shortName, program_release.release, program_release.revision,
+                 program_release.buildDate);
+  }
+
+  int* v = CARD_INPUT.ival;
+  read_card(input, "* PRE_PROCESSING * MAKE_SYSTEM_MATRICES *\n", "%d %d");
+  std::sscanf(CARD_INPUT.line, "%d %d", &v[0], &v[1]);
+  if (v[0] == -1) {
+    require(input, is_zero_or_one(v[1]));
+  } else {
+    require(input, is_zero_or_one(v[0]));
+  }
+  run_settings.analysis.pre_processing = v[0];
+  run_settings.analysis.make_system_matrices = v[1];
+
+  read_card(input, "* SOLVE_EQUATION * POST_PROCESSING *\n", "%d %d %d");
+  std::sscanf(CARD_INPUT.line, "%d %d %d", &v[0], &v[1], &v[2]);
+  require(input, is_zero_or_one(v[0]) && is_zero_or_one(v[1]));
+  run_settings.analysis.solve_equation = v[0];
+  run_settings.analysis.post_processing = v[1];
+
+  read_card(input,
+            "* STATIC * STEP * AC * TRANSIENT * DISPLACEMENT * NON_LINEAR * TEMP_DEPEND * "
+            "STEADY_CURRENT *\n",
+            "%d %d %d %d %d %d %d %d");
+  std::sscanf(CARD_INPUT.line, "%d %d %d %d %d %d %d %d", &v[0], &v[1], &v[2], &v[3], &v[4],
+              &v[5], &v[6], &v[7]);
+  const AnalysisKindCard card = {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]};
+  require(input, in_range(card.staticValue, 0, 3) && is_zero_or_one(card.step) &&
+                     in_range(card.ac, 0, 2) && is_zero_or_one(card.transient) &&
+                     in_range(card.displacement, 0, 3) && is_zero_or_one(card.nonLinear) &&
+                     is_zero_or_one(card.tempDepend) && is_zero_or_one(card.steadyCurrent));
+  fill_analysis_type(card);
+
+  std::unique_ptr<VX_Analysis> analysis = new_analysis();
+  if (stress == 1) analysis->stressAnalysis = std::make_unique<VX_StressAnalysis>();
+  analysis->services = &services;
+  current_analysis = analysis.get();
+  return analysis;
+}
