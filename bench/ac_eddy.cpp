@@ -138,7 +138,7 @@ class BenchAnalysis : public VX_QuasiStaticMagneticAC_Analysis {
         services.new_domain_matrices(matrixProfile.get(), 0);
     auto* K = dynamic_cast<VX_DomainSymmetricMatrices<double>*>(matrix.get());
     K->Read(*ffile_system_matrices);
-    K->ReadAndAdd(*ffile_system_matrices, run_settings.ac.angularFrequency);
+    K->ReadAndAdd(*ffile_system_matrices, run_settings.ac.AngularFrequency());
     K->SetFlag(false);
     std::unique_ptr<VX_Equation<double>> real =
         services.new_domain_equations(cg_iteration_record, K, MeshSetPotentials());

@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
       mesh->potentialInterfaces ? mesh->potentialInterfaces->Interface(1).faces.Count() : 0);
   std::printf("hexahedra                         %d\n", mesh->solids->Count());
   for (int method : {0, 2}) {
-    FieldSourceSettings settings;
+    SourceAnalysis settings;
     settings.aSourceMethod = method;
     settings.regularization = true;
     settings.iccgConvergence = 1e-9;

@@ -24,6 +24,7 @@
 #include "matrix/solver/VX_IterationSettings.h"
 #include "mesh/core/VX_MeshSettings.h"
 #include "mesh/io/VX_DomainMeshLoading.h"
+#include "source/motion/VX_DynamicMotion.h"
 
 VX_Analysis* current_analysis = nullptr;
 
@@ -226,7 +227,7 @@ void VX_Analysis::SolveEquation() {
   non_linear_iteration_record->totalIterations = 0;
   // Positions of mechanical systems come from the "motion" table before any step
   // evaluates them.
-  if (run_settings.analysis.motion_input) services.load_motion_time_tables();
+  if (mechanical_system_input) services.load_motion_time_tables();
   TimeLoop();
   FILE* output = ffile_print_out ? ffile_print_out->Stream() : nullptr;
   if (!output) return;
@@ -264,7 +265,7 @@ void VX_Analysis::PostProcessing(VX_MeshSet* set) {
       services.set_temperature_data(set);
     }
   }
-  if (run_settings.analysis.motion_input) services.load_motion_time_tables();
+  if (mechanical_system_input) services.load_motion_time_tables();
   transient_output_control(set);
   services.free_nodal_force_regions(1);
 }

@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
 
 // Makes the run's two iteration records, zero-filled (replacing earlier ones).
 void make_iteration_records() {
@@ -207,7 +206,7 @@ void read_initial_step_card(VX_TextFile* input) {
 }
 
 void read_frequency_cards(VX_TextFile* input) {
-  AcFrequency& f = run_settings.ac;
+  VX_AcFrequency& f = run_settings.ac;
   double* d = CARD_INPUT.dval;
   read_card(input, "* FREQUENCY *\n", input_release >= 7.9 ? "%lf %lf %lf %d" : "%d");
   if (input_release >= 7.9) {
@@ -215,19 +214,11 @@ void read_frequency_cards(VX_TextFile* input) {
     std::sscanf(CARD_INPUT.line, "%lf %lf %lf %d", &d[0], &d[1], &d[2], &count);
     require(input, d[0] > 0.0 && (d[1] == 0.0 || d[1] >= d[0]) && d[2] >= 0.0 && count >= 0);
     f.frequency = d[0];
-    f.value2 = d[1];
-    f.value3 = d[2];
-    f.value4 = count;
   } else {
     std::sscanf(CARD_INPUT.line, "%d", &CARD_INPUT.ival[0]);
     require(input, CARD_INPUT.ival[0] > 0);
     f.frequency = CARD_INPUT.ival[0];
-    f.value2 = 0.0;
-    f.value3 = 0.0;
-    f.value4 = 0;
   }
-  f.baseFrequency = f.frequency;
-  f.angularFrequency = 2.0 * pi * f.frequency;
 
   read_card(input, "* INITIAL_PHASE * LAST_PHSE * PHASE_INTERVAL \n", "%lf %lf %lf");
   std::sscanf(CARD_INPUT.line, "%lf %lf %lf", &d[0], &d[1], &d[2]);

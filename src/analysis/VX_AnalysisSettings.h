@@ -1,5 +1,6 @@
 #pragma once
 
+#include "basic/VX_AcFrequency.h"
 #include "basic/VX_AnalysisType.h"
 #include "element/type/VX_ElementSettings.h"
 #include "element/type/VX_ElementTypeSelection.h"
@@ -54,29 +55,12 @@ struct AnalysisOptions {
   int multi = 0;      // at least 0
   // Print card of the fluxes: flux loops are read and computed.
   int mag_flux = 0;
-  // Set to 1 by the mechanical-system reader when the analysis has motion.
-  int motion_input = 0;
 };
 
 // Weights of the new time level in the time integration.
 struct ThetaParameters {
   double theta = 2.0 / 3.0;    // magnetic field
   double theta_network = 0.5;  // network and circuit equations
-};
-
-// Frequency of an AC analysis (the FREQUENCY card) and the phase sweep of its output.
-struct AcFrequency {
-  double frequency = 0.0;         // Hz
-  double angularFrequency = 0.0;  // 2 pi frequency (1/s)
-  double baseFrequency = 0.0;     // a second copy of the frequency
-  // The further values of the newer FREQUENCY card, stored as read; nothing reads them.
-  double value2 = 0.0;
-  double value3 = 0.0;
-  int value4 = 0;
-  // Phase sweep of the AC output (degrees).
-  double initial_phase = 0.0;
-  double last_phase = 0.0;
-  double phase_interval = 0.0;
 };
 
 // Output switches: result files (first group), printed tables (second group) and
@@ -117,7 +101,7 @@ struct PostOutputOptions {
 struct VX_RunSettings {
   AnalysisOptions analysis;
   ThetaParameters theta;
-  AcFrequency ac;
+  VX_AcFrequency ac;
   PostOutputOptions output;
   // The iron-loss parameter card (read with print IRON_LOSS 1).
   IronLossParameters ironLoss;

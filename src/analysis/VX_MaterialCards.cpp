@@ -20,7 +20,7 @@ void read_material_cards(VX_Analysis* analysis, VX_TextFile* input) {
   kind.tempDepend = type.tempDepend;
   kind.steadyCurrent = type.steadyCurrent;
   kind.acOption2 = type.acOption2;
-  kind.angularFrequency = run_settings.ac.angularFrequency;
+  kind.frequency = &run_settings.ac;
   kind.thinElements = run_settings.analysis.thin_elem != 0.0;
   kind.asymmetricMatrices = run_settings.analysis.matrix_asymmetric != 0;
   kind.magnetization = analysis->Services().magnetization;

@@ -59,7 +59,7 @@ VX_PostSettings run_post_settings() {
   s.tempDepend = type.tempDepend;
   s.acOption2 = type.acOption2;
   s.impedanceBoundary = material_block.impedanceSurfaces;
-  s.acAngularFrequency = type.ac ? run_settings.ac.angularFrequency : 0.0;
+  s.acFrequency = type.ac ? &run_settings.ac : nullptr;
   s.steadyCurrent = type.steadyCurrent;
   s.phiOption = run_settings.analysis.phi_option;
   s.matPoints = run_settings.analysis.mat_points;

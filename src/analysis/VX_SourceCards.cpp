@@ -25,8 +25,8 @@
 #include "source/motion/VX_DynamicMotion.h"
 #include "source/motion/VX_Motion.h"
 
-FieldSourceSettings field_source_settings() {
-  FieldSourceSettings settings;
+SourceAnalysis source_analysis() {
+  SourceAnalysis settings;
   settings.refine = mesh_settings.refineLevel;
   settings.regularization = run_settings.analysis.regularization_on != 0;
   settings.electric = analysis_type.electricKind != 0;
@@ -36,7 +36,7 @@ FieldSourceSettings field_source_settings() {
   settings.ac = analysis_type.ac != 0;
   settings.transient = analysis_type.transient != 0;
   settings.rotorStator = analysis_type.displacement2 != 0;
-  settings.angularFrequency = run_settings.ac.angularFrequency;
+  settings.frequency = &run_settings.ac;
   if (cg_iteration_record) {
     settings.iccgConvergence = cg_iteration_record->tolerance;
     settings.scaling = cg_iteration_record->scaling;
@@ -51,19 +51,16 @@ FieldSourceSettings field_source_settings() {
 void read_field_source_cards(VX_Analysis* analysis, VX_TextFile* input) {
   analysis->fieldSources.reset(new VX_FieldSources(*analysis->Services().regularizationFacets));
   if (pending::input_ends_before(input, "SOURCE block", "no field sources")) return;
-  analysis->fieldSources->Read(input, field_source_settings());
-  const VX_Network* network = analysis->fieldSources->network.get();
-  analysis_type.nonlinearNetwork = network && network->nonlinear ? 1 : 0;
+  analysis->fieldSources->Read(input, source_analysis());
 }
 
 void read_time_evolution_cards(VX_TextFile* input) {
   if (pending::input_ends_before(input, "time-function cards", "skipped")) return;
   TimeFunctionContext context;
   context.ac = analysis_type.ac != 0;
-  context.acAngularFrequency = run_settings.ac.angularFrequency;
+  context.frequency = &run_settings.ac;
   context.release = input_release;
   time_evolutions.Read(input, context);
-  if (mechanical_system_input) run_settings.analysis.motion_input = 1;
   // Functions driven by the circuit simulator take its result table at once, so that
   // every step sees the simulator's values.
   if (psim_function_count != 0) read_psim_results();
@@ -74,7 +71,7 @@ void read_motion_cards(VX_TextFile* input) {
   context.release = input_release;
   context.ac = analysis_type.ac != 0;
   context.noMeshes = mesh_settings.noMeshes;
-  context.motionInput = run_settings.analysis.motion_input != 0;
+  context.motionInput = mechanical_system_input;
   read_motions(input, context);
   if (analysis_type.displacement3) {
     stop_runf(1, StopLog::errors_and_check,
@@ -116,7 +113,7 @@ void make_field_source_load_vectors(VX_FieldSources* sources, VX_MeshSetPotentia
   sources->AssignPotentials(potentials->OwnMeshPotentials());
   sources->RefuseUncoupledSurfaceCurrents();
   sources->MakeLoadVectors(potentials->meshSet, potentials->OwnMeshPotentials(),
-                           field_source_settings());
+                           source_analysis());
 }
 
 std::unique_ptr<VX_SystemPotentials> field_source_unknowns(VX_FieldSources* sources) {
@@ -162,7 +159,7 @@ void write_field_source_load_vectors(int unknowns) {
   const VX_FieldSources* sources =
       current_analysis->fieldSources ? current_analysis->fieldSources.get() : &empty;
   ffile_load_vector->Open("w");
-  sources->WriteLoadVectors(ffile_load_vector, unknowns, field_source_settings());
+  sources->WriteLoadVectors(ffile_load_vector, unknowns, source_analysis());
   ffile_load_vector->Close();
 }
 
@@ -173,7 +170,7 @@ void read_field_source_load_vectors() {
         new VX_FieldSources(*current_analysis->Services().regularizationFacets));
   }
   ffile_load_vector->Open("r");
-  current_analysis->fieldSources->ReadLoadVectors(ffile_load_vector, field_source_settings());
+  current_analysis->fieldSources->ReadLoadVectors(ffile_load_vector, source_analysis());
   ffile_load_vector->Close();
 }
 

@@ -10,10 +10,10 @@ class VX_MeshSet;
 class VX_MeshSetPotentials;
 class VX_SystemPotentials;
 class VX_TextFile;
-struct FieldSourceSettings;
+struct SourceAnalysis;
 
 // What the field sources take of the analysis's settings.
-FieldSourceSettings field_source_settings();
+SourceAnalysis source_analysis();
 
 // Makes the analysis's (empty) field sources and reads the SOURCE block into them. An
 // input that ends before the block (a run whose earlier blocks are skipped) leaves the

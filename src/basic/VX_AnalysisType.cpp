@@ -18,7 +18,5 @@ void VX_AnalysisType::Normalize(int stepOption) {
   }
   if (electricKind != 0) nonLinear = 0;
   if (tempDepend) nonLinear = 1;
-  nonlinearNetwork = 0;
   effectiveNonLinear = nonLinear;
-  positionIteration = 0;
 }

@@ -22,14 +22,12 @@ struct VX_AnalysisType {
   int32_t displacement3 = 0;      // DISPLACEMENT 3: motion cards and deformed meshes
   int32_t anyMotion = 0;          // DISPLACEMENT was not 0
   int32_t nonLinear = 0;          // nonlinear magnetic materials (B-H curves are read)
-  int32_t nonlinearNetwork = 0;   // set by the network reader for a nonlinear network element
-  int32_t positionIteration = 0;  // set by the mechanical-system reader
   int32_t effectiveNonLinear = 0;  // Newton iterations run
   int32_t tempDepend = 0;          // temperature-dependent materials
   int32_t steadyCurrent = 0;       // steady-current (conduction) analysis
   int32_t acOption2 = 0;           // AC 2: material cards carry the permittivity
 };
-static_assert(sizeof(VX_AnalysisType) == 60, "fifteen 32-bit fields");
+static_assert(sizeof(VX_AnalysisType) == 52, "thirteen 32-bit fields");
 
 // The run's analysis kind; zero-filled until the head cards are read.
 extern VX_AnalysisType analysis_type;

@@ -197,7 +197,7 @@ VX_PostCalculation::VX_PostCalculation(VX_MeshSet* meshSet_, VX_MeshSetPotential
     options.sources = settings.sources;
     jxbForce = std::make_unique<VX_JxBForce>(field, options);
   }
-  if (HeatWanted()) heat = std::make_unique<VX_Heat>(field, settings.acAngularFrequency);
+  if (HeatWanted()) heat = std::make_unique<VX_Heat>(field, settings.AcAngularFrequency());
 }
 
 VX_PostCalculation::~VX_PostCalculation() {
@@ -363,8 +363,8 @@ void VX_PostCalculation::WriteSurfaceCurrent(int step, double time) {
   FILE* stream = ffile_surface_current->Stream();
   // An AC sample reads its own phase of the phasors from the bound value and derivative,
   // as every other result of the sample does.
-  if (settings.acAngularFrequency > 0.0) {
-    output_surface_current_file(field, VX_PhaseSolutionValues(field, settings.acAngularFrequency),
+  if (settings.AcAngularFrequency() > 0.0) {
+    output_surface_current_file(field, VX_PhaseSolutionValues(field, settings.AcAngularFrequency()),
                                 stream, step, time);
     return;
   }

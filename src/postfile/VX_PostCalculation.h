@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "basic/VX_AcFrequency.h"
 #include "basic/VX_OwnedArray.h"
 #include "post/VX_Heat.h"
 #include "post/VX_JxBForce.h"
@@ -47,9 +48,11 @@ struct VX_PostSettings {
   int tempDepend = 0;
   int acOption2 = 0;
   bool impedanceBoundary = false;  // the material table has a surface impedance
-  // AC runs: omega (1/s) of the phasors whose phase samples are bound step by step (the
-  // solution Re(a e^(j phi)) and its time derivative); 0 in other runs.
-  double acAngularFrequency = 0.0;
+  // AC runs: the run's frequency, that of the phasors whose phase samples are bound step
+  // by step (the solution Re(a e^(j phi)) and its time derivative); null in other runs.
+  const VX_AcFrequency* acFrequency = nullptr;
+  // omega (1/s) of an AC run, 0 in other runs.
+  double AcAngularFrequency() const { return acFrequency ? acFrequency->AngularFrequency() : 0.0; }
   int steadyCurrent = 0;           // steady-current analysis
   int phiOption = 0;               // PHI_OPTION
   int nodalForceOption = 0;        // NODAL_FORCE_OPTION

@@ -23,7 +23,6 @@ class VX_Property : public VX_IdObject {
 class VX_FaceProperty : public VX_Property {
  public:
   virtual void AttachBHCurve(double angularFrequency, VX_BH_Curves* curves);
-  virtual void SetFrequency(double) {}
   // 1 linear impedance, 2 nonlinear impedance, 3 gap, 4 thin conductor, else 0.
   virtual int Kind() const { return 0; }
   virtual bool IsSurfaceMaterial() const { return false; }

@@ -13,7 +13,6 @@
 #include "prop/VX_NonlinearImpedanceProperty.h"
 
 MaterialBlock material_block;
-ThinElementCriterion thin_element_criterion;
 VX_PropertiesSet* current_properties = nullptr;
 
 namespace {
@@ -81,7 +80,7 @@ void VX_MagneticSolidProperty::ReadElectric(VX_TextFile* input, const MaterialAn
   if (analysis.electricKind == 1) {
     sigma = 0.0;
   } else if (iop == 1) {
-    sigma = sigma * analysis.angularFrequency * eps0;
+    sigma = sigma * analysis.frequency->AngularFrequency() * eps0;
   }
   if (sigma != 0.0) conductivity = std::make_unique<VX_LinearProperty<double>>(sigma);
   if (eps * eps0 != eps0 || sigma != 0.0) solidFlags |= active_flag;
@@ -281,7 +280,7 @@ void VX_PropertiesSet::ReadSurfaceMaterial(VX_TextFile* input) {
         break;
       }
       auto impedance = std::make_unique<VX_LinearImpedanceProperty>(sigma, mu * mu0);
-      impedance->SetAngularFrequency(analysis.angularFrequency);
+      impedance->SetAngularFrequency(analysis.frequency->AngularFrequency());
       property = std::move(impedance);
       break;
     }
@@ -301,7 +300,8 @@ void VX_PropertiesSet::ReadSurfaceMaterial(VX_TextFile* input) {
       break;
     }
     case 11: {
-      const double w = analysis.ac ? analysis.angularFrequency : frequency * 6.283185307179586;
+      const double w =
+          analysis.ac ? analysis.frequency->AngularFrequency() : frequency * 6.283185307179586;
       // Both cards need a positive skin depth: a zero conductivity, permeability or
       // frequency would make it infinite.
       require(input, sigma > 0.0 && mu >= 1.0 && fifth > 0.0 && w > 0.0);
@@ -319,7 +319,7 @@ void VX_PropertiesSet::ReadSurfaceMaterial(VX_TextFile* input) {
 
 void VX_PropertiesSet::ReadBHCurves(VX_TextFile* input) {
   curves = read_bh_curves(input);
-  attach_bh_curves(curves.get(), solids.get(), faces.get(), analysis.angularFrequency);
+  attach_bh_curves(curves.get(), solids.get());
 }
 
 void VX_PropertiesSet::MarkPostOutputMaterials(const int* ids, int count) {
@@ -365,9 +365,7 @@ void read_thin_criterion(VX_TextFile* input) {
   const double criterion = CARD_INPUT.dval[0];
   const int count = CARD_INPUT.ival[0];
   require(input, criterion >= 2.0 && count > 0);
-  thin_element_criterion.criterion = criterion;
-  VX_MatPropertyRegion region = read_mat_property_region(input, count);
-  thin_element_criterion.matIds.assign(region->nos, region->nos + region->count);
+  read_mat_property_region(input, count);
 }
 
 VX_MagneticSolidProperty* get_mat_property(int matId) {
@@ -380,10 +378,8 @@ VX_MagneticSolidProperty* get_mat_property(int matId) {
   stop_runf(1, StopLog::errors_and_check, "***** mat_property %d is not found. \n", matId);
 }
 
-void attach_bh_curves(VX_BH_Curves* curves, VX_SolidProperties* solids, VX_FaceProperties* faces,
-                      double angularFrequency) {
+void attach_bh_curves(VX_BH_Curves* curves, VX_SolidProperties* solids) {
   for (int i = 0; i < solids->Count(); ++i) {
     if ((*solids)[i]->model) (*solids)[i]->model->AttachBHCurves(curves);
   }
-  for (int i = 0; i < faces->Count(); ++i) (*faces)[i]->SetFrequency(angularFrequency);
 }

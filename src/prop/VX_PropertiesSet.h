@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "basic/VX_AcFrequency.h"
 #include "basic/VX_Array.h"
 #include "prop/VX_BH_Curve.h"
 #include "prop/VX_FaceProperty.h"
@@ -26,7 +27,7 @@ struct MaterialAnalysis {
   int32_t tempDepend = 0;
   int32_t steadyCurrent = 0;
   int32_t acOption2 = 0;
-  double angularFrequency = 0.0;  // 1/s
+  const VX_AcFrequency* frequency = &no_ac_frequency;  // the run's frequency
   bool thinElements = false;      // THIN_ELEM not 0
   // The system matrix may be non-symmetric (MATRIX_ASYMMETRICITY, or a steady-current
   // analysis).
@@ -146,14 +147,8 @@ using VX_MatPropertyRegion = std::unique_ptr<MAT_PROPERTY_REGION, MatPropertyReg
 // many lines as needed.
 VX_MatPropertyRegion read_mat_property_region(VX_TextFile* input, int count);
 
-// The thin-element setting of the element code. A plain record (the material ids are
-// copied out of the card's region), so a test resets it with one assignment.
-struct ThinElementCriterion {
-  double criterion = 0.0;   // THIN_CRITERION (>= 2)
-  std::vector<int> matIds;  // the materials it applies to
-};
-extern ThinElementCriterion thin_element_criterion;
-// Reads the thin-element card and its material ids.
+// Reads the thin-element card and its material ids; the card is checked and echoed,
+// and nothing keeps its values.
 void read_thin_criterion(VX_TextFile* input);
 
 // The property set of the run's analysis, for the lookups by id; set by whoever makes
@@ -165,7 +160,5 @@ extern VX_PropertiesSet* current_properties;
 // with code 1.
 VX_MagneticSolidProperty* get_mat_property(int id);
 
-// Gives every solid material's model its curves, then the surface materials the
-// angular frequency.
-void attach_bh_curves(VX_BH_Curves* curves, VX_SolidProperties* solids, VX_FaceProperties* faces,
-                      double angularFrequency);
+// Gives every solid material's model its curves.
+void attach_bh_curves(VX_BH_Curves* curves, VX_SolidProperties* solids);

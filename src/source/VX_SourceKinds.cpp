@@ -28,7 +28,7 @@ std::unique_ptr<VX_TimeFunction> read_mechanical_system(VX_TextFile* input) {
 }
 
 void make_coil_potentials(VX_FieldSources& sources, VX_MeshSet* meshSet,
-                          const FieldSourceSettings& settings) {
+                          const SourceAnalysis& settings) {
   sources.sourcePotentials = std::make_unique<VX_A_SourcePotentialsSet>(
       meshSet, settings, sources.RegularizationFacets());
 }

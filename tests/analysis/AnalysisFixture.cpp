@@ -19,6 +19,7 @@
 #include "matrix/solver/VX_IterationSettings.h"
 #include "matrix/vector/VX_Matrix.h"
 #include "mesh/core/VX_MeshSettings.h"
+#include "source/motion/VX_DynamicMotion.h"
 #include "support/TestRun.h"
 
 namespace vxtest {
@@ -26,6 +27,7 @@ namespace vxtest {
 void reset_analysis_settings() {
   analysis_type = {};
   run_settings = {};
+  mechanical_system_input = false;
   mesh_settings = {};
   element_settings = {};
   input_release = 9.8;

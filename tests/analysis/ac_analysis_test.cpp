@@ -128,7 +128,7 @@ class StepMatrixCheck : public VX_QuasiStaticMagneticAC_Analysis {
     matrixProfile->Skip(*ffile_system_matrices);
     M.Read(*ffile_system_matrices);
     C.Read(*ffile_system_matrices);
-    const double omega = run_settings.ac.angularFrequency;
+    const double omega = run_settings.ac.AngularFrequency();
     const auto* K = stepMatrix->GetDomainMatrix(process_rank);
     const auto* m = M.GetDomainMatrix(process_rank);
     const auto* c = C.GetDomainMatrix(process_rank);

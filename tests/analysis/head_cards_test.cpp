@@ -29,11 +29,10 @@ std::string fields(const VX_AnalysisType& t) {
   char text[200];
   std::snprintf(text, sizeof text,
                 "static %d electric %d ac %d transient %d disp %d%d%d any %d nonlinear %d "
-                "network %d position %d effective %d temp %d steady %d acOption2 %d",
+                "effective %d temp %d steady %d acOption2 %d",
                 t.staticKind, t.electricKind, t.ac, t.transient, t.displacement1, t.displacement2,
-                t.displacement3, t.anyMotion, t.nonLinear, t.nonlinearNetwork,
-                t.positionIteration, t.effectiveNonLinear, t.tempDepend, t.steadyCurrent,
-                t.acOption2);
+                t.displacement3, t.anyMotion, t.nonLinear, t.effectiveNonLinear, t.tempDepend,
+                t.steadyCurrent, t.acOption2);
   return text;
 }
 
@@ -50,39 +49,36 @@ TEST_F(HeadCardTest, TheFourthCardChoosesTheAnalysisAndFillsTheTypeRecord) {
   const std::type_info& transient = typeid(VX_QuasiStaticMagneticTransientAnalysis);
   //   static elec ac  tran d1 d2 d3 any nl net pos eff temp steady ac2
   const KindCase cases[] = {
-      {"1 0 0 0 0 0 0 0", statics, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-      {"1 0 0 1 0 1 0 0", statics, {1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0}},
-      {"0 0 1 0 0 0 0 0", acs, {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-      {"0 0 2 0 0 1 0 0", acs, {0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 1}},
-      {"0 0 0 1 0 0 0 0", transient, {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"1 0 0 0 0 0 0 0", statics, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"1 0 0 1 0 1 0 0", statics, {1, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0}},
+      {"0 0 1 0 0 0 0 0", acs, {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"0 0 2 0 0 1 0 0", acs, {0, 0, 1, 0, 0, 0, 0, 0, 1, 1, 0, 0, 1}},
+      {"0 0 0 1 0 0 0 0", transient, {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
       // Neither static nor AC nor transient still runs in the time domain.
-      {"0 0 0 0 0 0 0 0", transient, {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-      {"2 0 0 0 0 0 0 0", electric, {1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"0 0 0 0 0 0 0 0", transient, {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"2 0 0 0 0 0 0 0", electric, {1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
       // An electric analysis is linear ...
-      {"3 0 0 0 0 1 0 0", electric, {1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"3 0 0 0 0 1 0 0", electric, {1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
       // ... unless its materials depend on the temperature.
-      {"2 0 0 0 0 0 1 0", electric, {1, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 1, 0, 0}},
+      {"2 0 0 0 0 0 1 0", electric, {1, 1, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0}},
       // AC 1 clears the electric kind; the static analysis then clears AC.
-      {"2 0 1 0 0 0 0 0", statics, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"2 0 1 0 0 0 0 0", statics, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
       // AC 2 keeps it.
-      {"2 0 2 0 0 0 0 0", electric, {1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}},
+      {"2 0 2 0 0 0 0 0", electric, {1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}},
       // STEP makes a static analysis driven through steps.
-      {"0 1 1 0 0 0 0 0", statics, {2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-      {"1 1 0 1 0 0 0 0", statics, {2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"0 1 1 0 0 0 0 0", statics, {2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"1 1 0 1 0 0 0 0", statics, {2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
       // A steady current without time dependence is static, with it transient.
-      {"0 0 0 0 0 0 0 1", statics, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0}},
-      {"0 0 0 1 0 0 0 1", transient, {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0}},
-      {"1 0 0 0 1 0 0 0", statics, {1, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}},
-      {"0 0 0 1 2 1 0 0", transient, {0, 0, 0, 1, 0, 1, 0, 1, 1, 0, 0, 1, 0, 0, 0}},
-      {"0 0 1 0 3 0 0 0", acs, {0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0}},
+      {"0 0 0 0 0 0 0 1", statics, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0}},
+      {"0 0 0 1 0 0 0 1", transient, {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0}},
+      {"1 0 0 0 1 0 0 0", statics, {1, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0}},
+      {"0 0 0 1 2 1 0 0", transient, {0, 0, 0, 1, 0, 1, 0, 1, 1, 1, 0, 0, 0}},
+      {"0 0 1 0 3 0 0 0", acs, {0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0}},
       // Numbers after the eighth are ignored.
-      {"1 0 0 0 0 0 0 0 7", statics, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"1 0 0 0 0 0 0 0 7", statics, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
   };
   for (const KindCase& c : cases) {
     analysis_type = VX_AnalysisType{};
-    // Left-overs of another reader must not survive the head cards.
-    analysis_type.nonlinearNetwork = 1;
-    analysis_type.positionIteration = 1;
     VX_Analysis* a = CreateFrom(head(c.card));
     EXPECT_EQ(typeid(*a), c.analysis) << c.card;
     EXPECT_EQ(fields(analysis_type), fields(c.type)) << c.card;

@@ -263,13 +263,9 @@ TEST_F(InputCardTest, AnACAnalysisReadsTheFrequencyByRelease) {
   in[AnalysisInput::kFrequency] = "50.5 60 0.5 3";
   in[AnalysisInput::kPhase] = "10 10 5";
   Read(in);
-  const AcFrequency& f = run_settings.ac;
+  const VX_AcFrequency& f = run_settings.ac;
   EXPECT_EQ(f.frequency, 50.5);
-  EXPECT_EQ(f.baseFrequency, 50.5);
-  EXPECT_DOUBLE_EQ(f.angularFrequency, 2.0 * 3.141592653589793 * 50.5);
-  EXPECT_EQ(f.value2, 60.0);
-  EXPECT_EQ(f.value3, 0.5);
-  EXPECT_EQ(f.value4, 3);
+  EXPECT_DOUBLE_EQ(f.AngularFrequency(), 2.0 * 3.141592653589793 * 50.5);
   EXPECT_EQ(run_settings.ac.initial_phase, 10.0);
   EXPECT_EQ(run_settings.ac.last_phase, 10.0);
   EXPECT_EQ(run_settings.ac.phase_interval, 5.0);
@@ -287,8 +283,6 @@ TEST_F(InputCardTest, AnACAnalysisReadsTheFrequencyByRelease) {
   in[AnalysisInput::kFrequency] = "50 60 0.5 3";
   Read(in);
   EXPECT_EQ(run_settings.ac.frequency, 50.0);
-  EXPECT_EQ(run_settings.ac.value2, 0.0);
-  EXPECT_EQ(run_settings.ac.value4, 0);
 }
 
 TEST_F(InputCardTest, OtherAnalysesReadTheTimeTableCards) {

@@ -151,7 +151,7 @@ class CircuitUnknowns : public vxtest::CardFileTest {
     ffile_print_out = nullptr;
     output.reset();
     system_blocks.reset();
-    source_settings = {};
+    source_scaling = {};
     CardFileTest::TearDown();
   }
 
@@ -164,7 +164,7 @@ class CircuitUnknowns : public vxtest::CardFileTest {
         1.0));
     sources->Add(std::make_unique<DomainSource>(
         2, 0, std::vector<std::pair<int, double>>{{1, s2_load}}, 2.0));
-    FieldSourceSettings read;
+    SourceAnalysis read;
     read.staticAnalysis = true;  // reads voltage-driven supplies without the input stop
     read.release = 9.0;
     sources->Read(Open("SOURCE\n" + circuitCards + "END\n"), read);
@@ -172,7 +172,7 @@ class CircuitUnknowns : public vxtest::CardFileTest {
     struct Sources : VX_SystemSources {
       VX_FieldSources* sources;
       void MakeLoadVectors(VX_MeshSetPotentials* p) override {
-        sources->MakeLoadVectors(p->meshSet, p->OwnMeshPotentials(), FieldSourceSettings{});
+        sources->MakeLoadVectors(p->meshSet, p->OwnMeshPotentials(), SourceAnalysis{});
       }
       std::unique_ptr<VX_SystemPotentials> Potentials() override {
         return field_source_unknowns(sources);

@@ -133,7 +133,7 @@ void capture_source_values(int) {
     }
   }
   // The coil regularisation's phi at the interface nodes ("N", the node and phi).
-  FieldSourceSettings settings;
+  SourceAnalysis settings;
   settings.regularization = true;
   settings.iccgConvergence = 1e-11;
   VX_COIL_Regularization regularization(current_analysis->MeshSet(), 1, settings);

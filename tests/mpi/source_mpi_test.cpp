@@ -50,7 +50,7 @@ TEST_F(SourceMpiTest, RegionLossesAreSummedOverTheProcesses) {
   auto source = std::make_unique<VX_RegionalSource>(elmcur_source);
   source->regions.push_back(std::make_unique<UniformCurrentRegion>());
   sources.Add(std::move(source));
-  sources.MakeLoadVectors(&set, &potentials, FieldSourceSettings{});
+  sources.MakeLoadVectors(&set, &potentials, SourceAnalysis{});
 
   const int withRegion = size > 1 ? size - 1 : 1;
   EXPECT_NEAR((*sources.resistance)(0, 0), 14.0 / 2.0 * withRegion, 1e-12);

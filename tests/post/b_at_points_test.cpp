@@ -40,7 +40,7 @@ class BIntegrationTest : public vxtest::CardFileTest {
   // Reads a SOURCE block of the given cards; every source gets amplitude 1.
   VX_FieldSources& Sources(const std::string& cards) {
     sources = std::make_unique<VX_FieldSources>();
-    sources->Read(Open("SOURCE\n" + cards + "END\n"), FieldSourceSettings{});
+    sources->Read(Open("SOURCE\n" + cards + "END\n"), SourceAnalysis{});
     for (int i = 0; i < sources->Count(); ++i) {
       sources->Source(i)->Initialize();
       sources->Source(i)->amplitude = 1.0;

@@ -50,10 +50,12 @@ MaterialAnalysis temperature_static() {
 
 MaterialAnalysis transient() { return MaterialAnalysis{}; }
 
+const VX_AcFrequency fifty_hertz{50.0};
+
 MaterialAnalysis linear_ac() {
   MaterialAnalysis a;
   a.ac = 1;
-  a.angularFrequency = 314.0;
+  a.frequency = &fifty_hertz;
   return a;
 }
 
@@ -62,7 +64,6 @@ class MaterialCardTest : public vxtest::CardFileTest {
   void SetUp() override {
     CardFileTest::SetUp();
     material_block = MaterialBlock();
-    thin_element_criterion = ThinElementCriterion();
     made.clear();
     magnetic_model_readers = {&record_model<isotropic_model>,   &record_model<laminated_model>,
                               &record_model<anisotropic_model>, &record_model<temperature_model>,
@@ -71,7 +72,6 @@ class MaterialCardTest : public vxtest::CardFileTest {
   void TearDown() override {
     magnetic_model_readers = VX_MagneticModelReaders::Defaults();
     set.reset();
-    thin_element_criterion = ThinElementCriterion();
     material_block = MaterialBlock();
     mesh_settings = {};
     CardFileTest::TearDown();
@@ -278,14 +278,16 @@ TEST_F(MaterialCardTest, NegativeConstantsReadTheTensorCardAndFlagsFollowTheMate
 TEST_F(MaterialCardTest, ElectricCardsGiveAPermittivityAndAConductivityByIop) {
   MaterialAnalysis electric = transient();
   electric.electricKind = 2;
-  electric.angularFrequency = 100.0;
+  const VX_AcFrequency frequency{100.0 / (2.0 * 3.141592653589793)};
+  electric.frequency = &frequency;
   VX_PropertiesSet& p = Read("3 0 0\n1 0 0 0\n2 4 5 1\n3 1 0.5 2\n", electric);
   ASSERT_EQ(p.solids->Count(), 3);
   EXPECT_DOUBLE_EQ(Solid(0).permittivity->Value(0), eps0);  // EPS 0 reads as 1
   EXPECT_EQ(Solid(0).conductivity, nullptr);
   EXPECT_EQ(Solid(0).solidFlags, 0);
   EXPECT_EQ(Solid(0).model, nullptr);
-  EXPECT_DOUBLE_EQ(Solid(1).conductivity->Value(0), 5 * 100.0 * eps0);  // imaginary EPS
+  // The imaginary EPS.
+  EXPECT_DOUBLE_EQ(Solid(1).conductivity->Value(0), 5 * frequency.AngularFrequency() * eps0);
   EXPECT_EQ(Solid(1).solidFlags, active_flag);
   EXPECT_EQ(Solid(2).conductivity->Value(0), 0.5);
 
@@ -327,7 +329,8 @@ TEST_F(MaterialCardTest, SurfaceCardsMakeTheirKindsAndSetTheRunWideFlags) {
 
   // The linear AC card has five values and takes the analysis frequency.
   Read("0 0 1\n7 1 5e7 1.0 0\n", linear_ac());
-  EXPECT_EQ(dynamic_cast<const VX_LinearImpedanceProperty&>(Face(0)).angularFrequency, 314.0);
+  EXPECT_DOUBLE_EQ(dynamic_cast<const VX_LinearImpedanceProperty&>(Face(0)).angularFrequency,
+                   2.0 * 3.141592653589793 * 50.0);
   EXPECT_NE(Check().find("* SMAT_ID*TYPE*  SIGMA  *  MU   *  THICK or ORDER *\n7 1 5e7 1.0 0\n"),
             std::string::npos);
 }
@@ -339,9 +342,6 @@ TEST_F(MaterialCardTest, TheThinElementCardFollowsWhenAskedAndNeedsACriterionOfT
   EXPECT_STOP(Read("0 0 0\n2.0 0\n", thin), 1, "^Error in card No\\.2 in file input");
   EXPECT_STOP(Read("0 0 0\n2.0 2\n3 0\n", thin), 1, "^Error in card No\\.3 in file input");
   Read("0 0 0\n2.0 3\n4 5\n9\n", thin);
-  EXPECT_EQ(thin_element_criterion.criterion, 2.0);
-  ASSERT_EQ(thin_element_criterion.matIds.size(), 3u);
-  EXPECT_EQ(thin_element_criterion.matIds[2], 9);
   EXPECT_NE(Check().find("* THIN_CRITERION * NO_MAT_IDS *\n2.0 3\n* MAT_IDS *\n4 5\n9\n"),
             std::string::npos);
 }

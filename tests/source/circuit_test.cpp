@@ -92,12 +92,12 @@ class CircuitTest : public vxtest::CardFileTest {
   void TearDown() override {
     if (stderr_stream) std::fclose(stderr_stream);
     stderr_stream = nullptr;
-    source_settings = {};
+    source_scaling = {};
     CardFileTest::TearDown();
   }
   // Sources 1 (a magnet), 2 (an element current), 3 (a surface current) and 4 (a second
   // element current), then the cards read as a SOURCE block.
-  VX_FieldSources& ReadBlock(const std::string& cards, FieldSourceSettings settings = Static()) {
+  VX_FieldSources& ReadBlock(const std::string& cards, SourceAnalysis settings = Static()) {
     NewSources();
     Add(1, magnet_source, {1, 0, 0, 0, 0, 0});
     Add(2, elmcur_source, {0, 2, 0, 0, 0, 0});
@@ -111,8 +111,8 @@ class CircuitTest : public vxtest::CardFileTest {
     return static_cast<CircuitTestSource*>(
         sources->Add(std::make_unique<CircuitTestSource>(id, code, std::move(load), r)));
   }
-  static FieldSourceSettings Static() {
-    FieldSourceSettings s;
+  static SourceAnalysis Static() {
+    SourceAnalysis s;
     s.staticAnalysis = true;
     s.release = 9.0;
     return s;
@@ -184,7 +184,7 @@ TEST_F(CircuitTest, TheCardFamilyReadsItsMatricesConnectionAndSupplies) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FieldSourceSettings settings = Static();
+    SourceAnalysis settings = Static();
     settings.release = c.release;
     VX_FieldSources& s = ReadBlock("CIRCUIT\n" + c.cards + "END\n", settings);
     ASSERT_NE(s.circuit, nullptr);
@@ -202,7 +202,7 @@ TEST_F(CircuitTest, TheCardFamilyReadsItsMatricesConnectionAndSupplies) {
       EXPECT_EQ(circuit.supplies[k]->inRotor, c.inRotor[k] != 0);
       EXPECT_EQ(circuit.supplies[k]->index, static_cast<int>(k));
     }
-    EXPECT_EQ(source_settings.region_factor, c.regionFactor);
+    EXPECT_EQ(source_scaling.region_factor, c.regionFactor);
     // The series are the named sources, now driven by the circuit.
     EXPECT_TRUE(s.Source(1)->inCircuit);
     EXPECT_TRUE(s.Source(3)->inCircuit);
@@ -268,7 +268,7 @@ TEST_F(CircuitTest, WrongCardsStop) {
 // In an AC run with stator and rotor meshes (release 7.9) a supply may feed only rotor
 // or only stator sources.
 TEST_F(CircuitTest, RotorAndStatorSuppliesOfAnAcRunStopAtInput) {
-  FieldSourceSettings ac;
+  SourceAnalysis ac;
   ac.ac = true;
   ac.rotorStator = true;
   ac.release = 7.9;
@@ -294,7 +294,7 @@ TEST_F(CircuitTest, RotorAndStatorSuppliesOfAnAcRunStopAtInput) {
   EXPECT_FALSE(sources->circuit->supplies[1]->inRotor);
 
   // A transient run takes current- and voltage-driven supplies.
-  FieldSourceSettings transient;
+  SourceAnalysis transient;
   transient.release = 9.0;
   ReadBlock("CIRCUIT\n1 1 0 2 2 1\n2\n1 0 0 0.0\nEND\n", transient);
   EXPECT_TRUE(ReadBlock("CIRCUIT\n1 1 0 2 2 1\n2\n6 1 0 0.0\nEND\n", transient)
@@ -482,7 +482,7 @@ TEST_F(CircuitTest, StaticCurrentsFollowOhmsLaw) {
 // supply of amplitude 2 and phase pi/2 adds 2j b_j; a constant current I adds
 // theta I b_j + (1 - theta) I b_j = I b_j; a supply without a function adds nothing.
 TEST_F(CircuitTest, CurrentDrivenSuppliesInAcAndTransientRightHandSides) {
-  FieldSourceSettings transient;
+  SourceAnalysis transient;
   transient.release = 9.0;
   VX_FieldSources& s =
       ReadBlock("CIRCUIT\n2 2 0 2 2 0\n2 4\n1 0\n1 1\n1 0 1 0.0\n2 0 0 0.0\nEND\n", transient);

@@ -167,12 +167,12 @@ class CoilRegionTest : public vxtest::SourceMeshTest {
   }
   VX_FieldSources& Read(const std::string& cards) {
     kept.push_back(std::make_unique<VX_FieldSources>());
-    kept.back()->Read(Open("SOURCE\n" + cards + "END\n"), FieldSourceSettings{});
+    kept.back()->Read(Open("SOURCE\n" + cards + "END\n"), SourceAnalysis{});
     return *kept.back();
   }
   // The load vector over the edges and the resistance.
   std::vector<double> Make(VX_FieldSources& s, double* resistance) {
-    s.MakeLoadVectors(set.get(), potentials.get(), FieldSourceSettings{});
+    s.MakeLoadVectors(set.get(), potentials.get(), SourceAnalysis{});
     *resistance = (*s.resistance)(0, 0);
     std::vector<double> load;
     for (int e = 0; e < mesh->edges->Count(); ++e) {
@@ -227,7 +227,7 @@ TEST_F(CoilRegionTest, CardsAndTheirErrors) {
   }
   kept.push_back(std::make_unique<VX_FieldSources>());
   EXPECT_STOP(
-      kept.back()->Read(Open("SOURCE\nSDEFCOIL 1 2 0\n1 11 12 13 14 1 0\n"), FieldSourceSettings{}),
+      kept.back()->Read(Open("SOURCE\nSDEFCOIL 1 2 0\n1 11 12 13 14 1 0\n"), SourceAnalysis{}),
       1, "input is insufficient");
 }
 
@@ -348,7 +348,7 @@ TEST_F(CoilRegionTest, APotentialDrivenBarEqualsTheElementCurrentBar) {
   record.tolerance = 1e-10;
   cg_iteration_record = &record;
   VX_FieldSources& s = Read("PHICOIL 1 1 0\n1 21 2.5 4.0\n");
-  FieldSourceSettings regularised;
+  SourceAnalysis regularised;
   regularised.regularization = true;
   s.MakeLoadVectors(set.get(), potentials.get(), regularised);
   const double r = (*s.resistance)(0, 0);

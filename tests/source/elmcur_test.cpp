@@ -195,7 +195,7 @@ class ElmcurTest : public vxtest::SourceMeshTest {
     SourceMeshTest::SetUp();
     for (int id = 1; id <= 3; ++id) AddMaterial(id, 1e-6);
   }
-  VX_FieldSources& Read(const std::string& cards, FieldSourceSettings settings = {}) {
+  VX_FieldSources& Read(const std::string& cards, SourceAnalysis settings = {}) {
     sources = std::make_unique<VX_FieldSources>();
     sources->Read(Open("SOURCE\n" + cards + "END\n"), settings);
     return *sources;
@@ -222,7 +222,7 @@ class ElmcurTest : public vxtest::SourceMeshTest {
   }
   // The resistance of the container's sources after their load vectors are made.
   double Make() {
-    sources->MakeLoadVectors(set.get(), potentials.get(), FieldSourceSettings{});
+    sources->MakeLoadVectors(set.get(), potentials.get(), SourceAnalysis{});
     return (*sources->resistance)(0, 0);
   }
   std::vector<double> Load(const VX_FieldSource& source) const {
@@ -334,7 +334,7 @@ TEST_F(ElmcurTest, CardErrors) {
   }
   // The file ends before the last region line.
   sources = std::make_unique<VX_FieldSources>();
-  EXPECT_STOP(sources->Read(Open("SOURCE\nELMCUR 1 2 0 0\n1 1 2 1 0\n"), FieldSourceSettings{}), 1,
+  EXPECT_STOP(sources->Read(Open("SOURCE\nELMCUR 1 2 0 0\n1 1 2 1 0\n"), SourceAnalysis{}), 1,
               "");
   EXPECT_NE(Check().find("input is insufficient.\n"), std::string::npos);
   // An unknown material.
@@ -342,7 +342,7 @@ TEST_F(ElmcurTest, CardErrors) {
 }
 
 TEST_F(ElmcurTest, RefinementScalesPerElementCurrentsOnly) {
-  FieldSourceSettings refined;
+  SourceAnalysis refined;
   refined.refine = 2;
   Read("ELMCUR 1 1 0 0\n1 1 2 2.0 0\nELMCUR 2 1 1 0\n1 1 2 2.0 0\n", refined);
   EXPECT_DOUBLE_EQ(Region(0, 0).current, 2.0 * 0.0625);

@@ -46,13 +46,13 @@ class TestSource : public VX_FieldSource {
 class FieldSourcesTest : public vxtest::CardFileTest {
  protected:
   void TearDown() override {
-    source_settings = {};
+    source_scaling = {};
     vxtest::reset_time_evolutions();
     CardFileTest::TearDown();
   }
   VX_FieldSources& ReadBlock(const std::string& cards) {
     sources = std::make_unique<VX_FieldSources>();
-    sources->Read(Open(cards), FieldSourceSettings{});
+    sources->Read(Open(cards), SourceAnalysis{});
     return *sources;
   }
   static std::string Table(const VX_FieldSources& s) {
@@ -67,14 +67,14 @@ class FieldSourcesTest : public vxtest::CardFileTest {
   std::string Write(const VX_FieldSources& s, int unknowns) {
     VX_BinaryFile file("load_vector");
     file.Open("w");
-    s.WriteLoadVectors(&file, unknowns, FieldSourceSettings{});
+    s.WriteLoadVectors(&file, unknowns, SourceAnalysis{});
     file.Close();
     return dir.Read("load_vector");
   }
   void ReadBack(VX_FieldSources& s) {
     VX_BinaryFile file("load_vector");
     file.Open("r");
-    s.ReadLoadVectors(&file, FieldSourceSettings{});
+    s.ReadLoadVectors(&file, SourceAnalysis{});
     file.Close();
   }
 
@@ -196,13 +196,13 @@ TEST_F(FieldSourcesTest, AmplitudesAndTheirTable) {
 // The load-vector pass scales by the region factor, skips the kinds without an
 // assembly of their own, and its file reads back into a container of the same sources.
 TEST_F(FieldSourcesTest, LoadVectorsMadeWrittenAndReadBack) {
-  source_settings.region_factor = 2.0;
+  source_scaling.region_factor = 2.0;
   VX_FieldSources made;
   Make(made, 11, magnet_source, {0.0, 1.5, 0.0, -2.0}, 3.0);
   Make(made, 12, sufcur_source);
   Make(made, 13, magnet_source, {}, 0.5);
   Open("");
-  made.MakeLoadVectors(nullptr, nullptr, FieldSourceSettings{});
+  made.MakeLoadVectors(nullptr, nullptr, SourceAnalysis{});
   EXPECT_DOUBLE_EQ((*made.resistance)(0, 0), 6.0);
   EXPECT_DOUBLE_EQ((*made.resistance)(1, 1), 0.0);
   EXPECT_DOUBLE_EQ((*made.resistance)(2, 2), 1.0);
@@ -238,7 +238,7 @@ TEST_F(FieldSourcesTest, AFileOfOtherSourcesOrSizesIsRefused) {
   Make(made, 1, magnet_source, {1.0});
   Make(made, 2, magnet_source, {2.0});
   Open("");
-  made.MakeLoadVectors(nullptr, nullptr, FieldSourceSettings{});
+  made.MakeLoadVectors(nullptr, nullptr, SourceAnalysis{});
   Write(made, 1);
   const std::string incorrect = "**** File load_vector is incorrect. Job is stopped.. *******\n";
 
@@ -276,7 +276,7 @@ TEST_F(FieldSourcesTest, AFileOfOtherSourcesOrSizesIsRefused) {
 TEST_F(FieldSourcesTest, NoSourcesWriteEmptyMatrixBlocks) {
   VX_FieldSources none;
   Open("");
-  none.MakeLoadVectors(nullptr, nullptr, FieldSourceSettings{});
+  none.MakeLoadVectors(nullptr, nullptr, SourceAnalysis{});
   const std::string bytes = Write(none, 5);
   const int32_t expected[3] = {5, 0, 0};
   ASSERT_EQ(bytes.size(), sizeof expected);

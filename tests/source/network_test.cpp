@@ -26,7 +26,7 @@ namespace {
 class NetworkTest : public vxtest::CardFileTest {
  protected:
   void TearDown() override {
-    source_settings = {};
+    source_scaling = {};
     vxtest::reset_time_evolutions();
     CardFileTest::TearDown();
   }
@@ -34,7 +34,7 @@ class NetworkTest : public vxtest::CardFileTest {
   // (up to the network's END), then the time functions given.
   VX_Network& Read(const std::string& cards,
                    const std::string& functions = "1\n1 0\n1 0 0 0 0 0 0\n0 0\n",
-                   FieldSourceSettings settings = FieldSourceSettings{}) {
+                   SourceAnalysis settings = SourceAnalysis{}) {
     sources = std::make_unique<VX_FieldSources>();
     vxtest::reset_time_evolutions();
     sources->Add(std::make_unique<VX_FieldSource>(elmcur_source))->ID = 7;
@@ -94,7 +94,7 @@ TEST_F(NetworkTest, CardsAreReadInAnyCaseAndNodesCountedOnce) {
   ASSERT_EQ(network.transformers.size(), 1u);
   EXPECT_FALSE(network.nonlinear);
   EXPECT_EQ(network.elements[0]->initialVoltage, 1e30);
-  EXPECT_EQ(source_settings.region_factor, 1.0);
+  EXPECT_EQ(source_scaling.region_factor, 1.0);
   const std::string check = Check();
   EXPECT_NE(check.find("*FEM * ID * NODE1 * NODE2 * SERIED_ID *\nfem 3 3 1 7\n"),
             std::string::npos);
@@ -133,20 +133,20 @@ TEST_F(NetworkTest, BadCardsStop) {
   }
   // A block without its END.
   sources = std::make_unique<VX_FieldSources>();
-  EXPECT_STOP(sources->Read(Open("SOURCE\nNETWORK 0\nR 1 1 2 1\n"), FieldSourceSettings{}), 1,
+  EXPECT_STOP(sources->Read(Open("SOURCE\nNETWORK 0\nR 1 1 2 1\n"), SourceAnalysis{}), 1,
               "^input is insufficient.\n$");
   // The TAB with no table before it names its TABLE_ID.
   EXPECT_STOP(Read("TAB 1 1 2 4\n"), 1, "");
   EXPECT_NE(Check().find("no TABLE card before it defines TABLE_ID 4"), std::string::npos);
   sources = std::make_unique<VX_FieldSources>();
-  EXPECT_STOP(sources->Read(Open("SOURCE\nNETWORK -1\nEND\nEND\n"), FieldSourceSettings{}), 1,
+  EXPECT_STOP(sources->Read(Open("SOURCE\nNETWORK -1\nEND\nEND\n"), SourceAnalysis{}), 1,
               "Error in card No.2");
 }
 
 TEST_F(NetworkTest, RegionFactorInitialValuesSwitchTimingAndTables) {
   sources = std::make_unique<VX_FieldSources>();
-  sources->Read(Open("SOURCE\nNETWORK 2.5\nEND\nEND\n"), FieldSourceSettings{});
-  EXPECT_EQ(source_settings.region_factor, 2.5);
+  sources->Read(Open("SOURCE\nNETWORK 2.5\nEND\nEND\n"), SourceAnalysis{});
+  EXPECT_EQ(source_scaling.region_factor, 2.5);
 
   VX_Network& network = Read(
       "SWITCH 1 1 2 0.1 1e6\n1 0.02 1 0\n0 180\n"
@@ -190,7 +190,7 @@ TEST_F(NetworkTest, MisspeltWordsAndUnsolvedKindsAreWarnedOf) {
 
 TEST_F(NetworkTest, AnalysesThatDoNotSolveTheNetworkRefuseIt) {
   for (const bool ac : {true, false}) {
-    FieldSourceSettings settings;
+    SourceAnalysis settings;
     settings.ac = ac;
     settings.transient = !ac;
     EXPECT_STOP(Read("R 1 1 2 1\n", "", settings), 1,

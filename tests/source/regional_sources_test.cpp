@@ -179,9 +179,9 @@ TEST_F(RegionalSourceTest, TheRegionFactorScalesLoadAndResistance) {
   auto scaled = std::make_unique<VX_RegionalSource>(elmcur_source);
   scaled->regions.push_back(std::make_unique<UniformCurrentRegion>(V3{1, 2, 3}, 1.0));
   sources.Add(std::move(scaled));
-  source_settings.region_factor = 2.0;
-  sources.MakeLoadVectors(set.get(), potentials.get(), FieldSourceSettings{});
-  source_settings.region_factor = 1.0;
+  source_scaling.region_factor = 2.0;
+  sources.MakeLoadVectors(set.get(), potentials.get(), SourceAnalysis{});
+  source_scaling.region_factor = 1.0;
   EXPECT_DOUBLE_EQ((*sources.resistance)(0, 0), 2 * r);
   for (int e = 0; e < 6; ++e) {
     EXPECT_DOUBLE_EQ(Load(*sources.Source(0))[static_cast<size_t>(e)],
@@ -360,7 +360,7 @@ TEST_F(RegionalSourceTest, MagnetCardsMakeTheirRegions) {
                     "MAGNET 4 0 3 0\n1 0 1.0 0 0\n2 0 0 1.0 0\n3 0 0 0 1.0\n"
                     "magnet 5 0 2 2\n1 4 45.0\n1 1.0\n2 0 0 2.0 0\n3 0 1.0 0 0\n"
                     "END\n"),
-               FieldSourceSettings{});
+               SourceAnalysis{});
   ASSERT_EQ(sources.Count(), 2);
   const auto& constant = static_cast<const VX_MAGNET&>(*sources.Source(0));
   const auto& sine = static_cast<const VX_MAGNET&>(*sources.Source(1));
@@ -411,7 +411,7 @@ TEST_F(RegionalSourceTest, BadMagnetCardsStop) {
   for (const Case& c : cases) {
     VX_FieldSources sources;
     const std::string cards = std::string("SOURCE\n") + c.cards + "END\n";
-    EXPECT_STOP(sources.Read(Open(cards), FieldSourceSettings{}), 1, c.message);
+    EXPECT_STOP(sources.Read(Open(cards), SourceAnalysis{}), 1, c.message);
     if (c.message[0] == '\0') {
       EXPECT_NE(Check().find("Error in card No."), std::string::npos) << c.cards;
     }
@@ -424,7 +424,7 @@ TEST_F(RegionalSourceTest, AnElementWithoutItsTableEntryStopsNamingTheCard) {
   AddTetrahedron(0);
   Finish();
   VX_FieldSources sources;
-  sources.Read(Open("SOURCE\nMAGNET 3 0 1 1\n1 0\n2 0.5 0 0\nEND\n"), FieldSourceSettings{});
+  sources.Read(Open("SOURCE\nMAGNET 3 0 1 1\n1 0\n2 0.5 0 0\nEND\n"), SourceAnalysis{});
   auto& magnet = static_cast<VX_MAGNET&>(*sources.Source(0));
   double M[3];
   magnetization_of_element(VX_SolidRef(1, mesh),

@@ -89,7 +89,7 @@ class RegularizationTest : public vxtest::SourceMeshTest {
     source->regions.push_back(std::move(region));
     source->ID = 1;
     sources->Add(std::move(source));
-    FieldSourceSettings settings;
+    SourceAnalysis settings;
     settings.regularization = regularized;
     settings.iccgConvergence = 1e-10;
     sources->MakeLoadVectors(set.get(), potentials.get(), settings);
@@ -199,7 +199,7 @@ TEST_F(RegularizationTest, ANodeSharedByTwoRegionsHasOneUnknown) {
   }
   sources = std::make_unique<VX_FieldSources>();
   sources->Add(std::move(source));
-  FieldSourceSettings settings;
+  SourceAnalysis settings;
   settings.regularization = true;
   settings.iccgConvergence = 1e-10;
   sources->MakeLoadVectors(set.get(), potentials.get(), settings);

@@ -80,7 +80,7 @@ class SurfaceSourcesTest : public vxtest::CardFileTest {
     CardFileTest::TearDown();
   }
   VX_FieldSources& Read(const std::string& cards, bool electric) {
-    FieldSourceSettings settings;
+    SourceAnalysis settings;
     settings.electric = electric;
     sources = std::make_unique<VX_FieldSources>();
     sources->Read(Open("SOURCE\n" + cards + "END\n"), settings);
@@ -316,7 +316,8 @@ TEST_F(SurfaceSourcesTest, AFixedCurrentSurfaceMustBeMadeOfGapFacets) {
 TEST_F(SurfaceSourcesTest, AFixedCurrentAddsItsPhasorAtItsUnknown) {
   TimeFunctionContext ac;
   ac.ac = true;
-  ac.acAngularFrequency = 2 * pi * 50;
+  const VX_AcFrequency fifty_hertz{50.0};
+  ac.frequency = &fifty_hertz;
   ac.release = 8.0;
   time_evolutions.Read(Open("1\n1 2\n2 0.02 90\n"), ac);
   VX_FieldSources s;
@@ -345,7 +346,7 @@ TEST_F(SurfaceSourcesTest, AFixedCurrentAddsItsPhasorAtItsUnknown) {
 // surfaces, read back into the container.
 TEST_F(SurfaceSourcesTest, TheChargeBlockOfTheLoadVectorFile) {
   VX_FieldSources& s = Read("EPOTSUF 1 5 1 0\nEPOTSUF 2 6 0 0\nEPOTSUF 3 7 1 0\n", true);
-  FieldSourceSettings electric;
+  SourceAnalysis electric;
   electric.electric = true;
   {
     VX_BinaryFile file("load_vector");

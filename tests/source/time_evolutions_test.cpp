@@ -14,6 +14,7 @@
 namespace {
 
 constexpr double pi = 3.141592653589793;
+const VX_AcFrequency fifty_hertz{50.0};
 
 // Reads the time-function cards into a fresh table (the process table is left alone).
 class TimeEvolutionCards : public vxtest::CardFileTest {
@@ -164,7 +165,7 @@ TEST(SimpleFunction, ThePhasorOfTheSineAndCosineTermsIsC4MinusJC3) {
 TEST_F(TimeEvolutionCards, AnAcRunTakesTheSineAndCosineTermsOfOption0) {
   TimeFunctionContext ac;
   ac.ac = true;
-  ac.acAngularFrequency = 2 * pi * 50;
+  ac.frequency = &fifty_hertz;
   ac.release = 9.0;
   TIME_EVOLUTIONS& t = Read(
       "3\n1 0\n0 0 0 2 0 0 0\n0 0.02\n2 0\n0 0 0 1 1 0 0\n0 0.02\n"
@@ -185,7 +186,7 @@ TEST_F(TimeEvolutionCards, AnAcRunTakesTheSineAndCosineTermsOfOption0) {
 TEST_F(TimeEvolutionCards, AnAcRunRefusesTermsAPhasorCannotHold) {
   TimeFunctionContext ac;
   ac.ac = true;
-  ac.acAngularFrequency = 2 * pi * 50;
+  ac.frequency = &fifty_hertz;
   ac.release = 9.0;
   const struct {
     const char* cards;
@@ -241,7 +242,8 @@ TEST_F(TimeEvolutionCards, EveryOptionReadsItsCardsAndPhasor) {
 TEST_F(TimeEvolutionCards, AcPhasorsComeOnlyFromKindsThatHaveThem) {
   TimeFunctionContext ac;
   ac.ac = true;
-  ac.acAngularFrequency = 2 * pi * 60;
+  const VX_AcFrequency sixty_hertz{60.0};
+  ac.frequency = &sixty_hertz;
   ac.release = 8.0;
   TIME_EVOLUTIONS& t = Read("1\n* TIME_ID * OPTION *\n1 2\n3 0.02 0\n", ac);
   EXPECT_DOUBLE_EQ(t.Find(1)->AcPhasor().angularFrequency, 2 * pi * 60);

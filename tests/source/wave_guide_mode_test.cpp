@@ -32,7 +32,7 @@ class WaveGuideModeTest : public vxtest::CardFileTest {
   // Reads a SOURCE block of the cards.
   VX_FieldSources& Read(const std::string& cards) {
     sources = std::make_unique<VX_FieldSources>();
-    sources->Read(Open("SOURCE\n" + cards + "END\n"), FieldSourceSettings{});
+    sources->Read(Open("SOURCE\n" + cards + "END\n"), SourceAnalysis{});
     return *sources;
   }
   std::unique_ptr<VX_FieldSources> sources;
@@ -141,7 +141,7 @@ TEST_F(WaveGuideModeTest, CardsOfPortsAndModes) {
     EXPECT_STOP(Read(c.cards), 1, c.message);
   }
   sources = std::make_unique<VX_FieldSources>();
-  EXPECT_STOP(sources->Read(Open("SOURCE\nWGMODE 1 5 0 1 0\n"), FieldSourceSettings{}), 1, "");
+  EXPECT_STOP(sources->Read(Open("SOURCE\nWGMODE 1 5 0 1 0\n"), SourceAnalysis{}), 1, "");
   EXPECT_NE(Check().find("input is insufficient.\n"), std::string::npos);
   // The refused modes say why.
   EXPECT_STOP(Read("WGMODE 1 5 0 1 0\n1 2 1 1 0\n"), 1, "");
@@ -268,7 +268,7 @@ class PortVectorTest : public ::testing::Test {
   }
   void TearDown() override {
     potential_settings = {};
-    source_settings = {};
+    source_scaling = {};
   }
   // The port vector as a dense array.
   std::vector<double> Port() const {
@@ -353,7 +353,7 @@ TEST_F(PortVectorTest, EdgeAndNodeTermsProjectTheModeOnTheFieldsTheyReproduce) {
   }
 
   // REGION_FACTOR scales it; without node unknowns the nodes take nothing.
-  source_settings.region_factor = 2.0;
+  source_scaling.region_factor = 2.0;
   potential_settings.edge_only_option = 1;
   const std::vector<double> doubled = Port();
   for (int e = 0; e < edges; ++e)

@@ -60,7 +60,7 @@ void VX_MagneticStaticAnalysis::AssembleLinearMatrices(VX_DomainSymmetricMatrixP
     const VX_ElementMaterials materials(*properties->solids);
     potentials->AssembleMagneticMatrix(materials.Magnetic(), *own);
     assemble_infinite_elements(*potentials, *own);
-    if (source_settings.region_factor != 1.0) *own *= source_settings.region_factor;
+    if (source_scaling.region_factor != 1.0) *own *= source_scaling.region_factor;
   }
   VX_CHECK(ffile_system_matrices->State() == 2);
   queue_record(M, ffile_system_matrices);
@@ -122,7 +122,7 @@ void VX_MagneticStaticAnalysis::SetStepMatrix() {
     VX_CHECK(properties && properties->solids && timeSteps);
     const VX_ElementMaterials materials(*properties->solids);
     add_sliding_terms(step->GetDomainMatrix(process_rank), materials.Magnetic(),
-                      source_settings.region_factor, timeSteps->time);
+                      source_scaling.region_factor, timeSteps->time);
   }
 }
 

@@ -17,7 +17,7 @@ void VX_MagneticStaticAnalysis::NonlinearEquation::AssembleJacobian(
   VX_CHECK(!r.Accumulated());
   StopWatch* watch = stop_watch_at(watch_nonlinear_matrix_assembly);
   if (watch) watch->Start();
-  AddNonlinearElements(u, r, &A, source_settings.region_factor);
+  AddNonlinearElements(u, r, &A, source_scaling.region_factor);
   if (watch) watch->Stop();
   A.SetFlag(true);
 }

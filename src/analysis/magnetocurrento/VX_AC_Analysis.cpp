@@ -155,9 +155,9 @@ void VX_QuasiStaticMagneticAC_Analysis::SetStepMatrix() {
   matrixProfile->Skip(*ffile_system_matrices);
   stepMatrix->Read(*ffile_system_matrices);
   stepMatrix->SetFlag(false);
-  const double omega = run_settings.ac.angularFrequency;
+  const double omega = run_settings.ac.AngularFrequency();
   stepMatrix->ReadAndAdd(*ffile_system_matrices, Complex(0.0, omega));
-  assemble_impedance_matrix(omega, source_settings.region_factor, *MeshSetPotentials(),
+  assemble_impedance_matrix(omega, source_scaling.region_factor, *MeshSetPotentials(),
                             *stepMatrix);
   if (fieldSources && fieldSources->circuit) {
     fieldSources->circuit->AddStepMatrixTerms(stepMatrix->GetDomainMatrix(process_rank),
@@ -173,7 +173,7 @@ void VX_QuasiStaticMagneticAC_Analysis::SetStepRHS() {
   load->SetAccumulated(false);
   load->Zero();
   if (fieldSources)
-    calculate_load_vector_ac(*fieldSources, run_settings.ac.angularFrequency, *load);
+    calculate_load_vector_ac(*fieldSources, run_settings.ac.AngularFrequency(), *load);
 }
 
 void VX_QuasiStaticMagneticAC_Analysis::transient_output_control(VX_MeshSet* set) {
@@ -207,8 +207,8 @@ void VX_QuasiStaticMagneticAC_Analysis::transient_output_control(VX_MeshSet* set
   VX_ServiceOwned<VX_DomainVectors<double>> w = services.new_solution_vector(potentials);
   services.prepare_output_sources(set);
 
-  const AcFrequency& f = run_settings.ac;
-  const double omega = f.angularFrequency;
+  const VX_AcFrequency& f = run_settings.ac;
+  const double omega = f.AngularFrequency();
   for (const AcPhaseSample& sample :
        ac_phase_samples(f.initial_phase, f.last_phase, f.phase_interval, omega)) {
     const double s = std::sin(sample.phase);

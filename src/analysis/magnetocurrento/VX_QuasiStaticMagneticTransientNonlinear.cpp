@@ -15,7 +15,7 @@ void VX_QuasiStaticMagneticTransientAnalysis::NonlinearEquation::AssembleJacobia
   VX_CHECK(!r.Accumulated());
   VX_CHECK(u.Accumulated());
   StopWatchScope watch(watch_nonlinear_matrix_assembly);
-  AddNonlinearElements(u, r, &A, source_settings.region_factor * transient->StepTheta());
+  AddNonlinearElements(u, r, &A, source_scaling.region_factor * transient->StepTheta());
   A.SetFlag(true);
 }
 
@@ -29,5 +29,5 @@ void VX_QuasiStaticMagneticTransientAnalysis::NonlinearEquation::AssembleResidua
   if (weight == 0.0) return;
   VX_Vector<double>* previous = transient->PreviousSolution();
   VX_CHECK(previous && previous->Accumulated() && !F.Accumulated());
-  AddNonlinearElements(*previous, F, nullptr, source_settings.region_factor * weight);
+  AddNonlinearElements(*previous, F, nullptr, source_scaling.region_factor * weight);
 }

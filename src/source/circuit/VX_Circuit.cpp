@@ -170,7 +170,7 @@ void VX_PowerSupply::Print(FILE* file) const {
 VX_Circuit::~VX_Circuit() = default;
 
 void VX_Circuit::Read(VX_FieldSources& sources, VX_TextFile* input,
-                      const FieldSourceSettings& settings) {
+                      const SourceAnalysis& settings) {
   for (;;) {
     read_raw_line(input);
     char word[sizeof CARD_INPUT.line] = "";
@@ -188,7 +188,7 @@ void VX_Circuit::Read(VX_FieldSources& sources, VX_TextFile* input,
   if (settings.ac && settings.rotorStator && settings.release >= 7.9) CheckRotorAndStatorSupplies();
   if (settings.staticAnalysis || NO_POWER_SUPPLIES == 0) return;
   // The loop equations of an AC run are scaled by 1 / (j omega).
-  if (settings.ac && settings.angularFrequency == 0.0) {
+  if (settings.ac && settings.frequency->frequency == 0.0) {
     stop_runf(1, StopLog::errors_and_check,
               "**** The CIRCUIT card of file %s: an AC analysis with a circuit needs a "
               "FREQUENCY other than 0. Job stops. ****\n",
@@ -197,7 +197,7 @@ void VX_Circuit::Read(VX_FieldSources& sources, VX_TextFile* input,
 }
 
 void VX_Circuit::ReadDefinition(VX_FieldSources& sources, VX_TextFile* input,
-                                const FieldSourceSettings& settings) {
+                                const SourceAnalysis& settings) {
   int n[2] = {0, 0}, mode[3] = {0, 0, 0};
   double factor = 0.0;
   std::sscanf(CARD_INPUT.line, circuit_line_format, &n[0], &n[1], &factor, &mode[0], &mode[1],
@@ -213,7 +213,7 @@ void VX_Circuit::ReadDefinition(VX_FieldSources& sources, VX_TextFile* input,
                       "NO_POWER_SUPPLIES, here " +
                           std::to_string(n[0]) + " and " + std::to_string(n[1]));
   }
-  source_settings.region_factor = factor == 0.0 ? 1.0 : factor;
+  source_scaling.region_factor = factor == 0.0 ? 1.0 : factor;
   NO_SERIES = n[0];
   NO_POWER_SUPPLIES = n[1];
   supplies.clear();

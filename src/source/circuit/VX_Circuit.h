@@ -20,7 +20,7 @@ class VX_MeshSetPotentials;
 class VX_FieldSources;
 class VX_MeshPotentials;
 class VX_TextFile;
-struct FieldSourceSettings;
+struct SourceAnalysis;
 struct TIME_EVOLUTION;
 struct circuit_parm;
 
@@ -84,10 +84,10 @@ class VX_Circuit : public VX_SourceCircuit {
 
   // Reads the CIRCUIT card family (the CIRCUIT line is read and echoed) up to END. The
   // series must name sources already in the container; each becomes a circuit member.
-  // REGION_FACTOR goes to the run's source settings. After END: in an AC run with
+  // REGION_FACTOR goes to the run's source scaling. After END: in an AC run with
   // stator and rotor meshes (release 7.9 on) a supply that feeds rotor and stator
   // sources stops the job. Input errors stop the job with code 1.
-  void Read(VX_FieldSources& sources, VX_TextFile* input, const FieldSourceSettings& settings);
+  void Read(VX_FieldSources& sources, VX_TextFile* input, const SourceAnalysis& settings);
   // Clears the matrix and reads it in mode 0 (lower triangle by rows, each row from a
   // new line), 1 (the diagonal from a new line) or 2 (nothing).
   static void ReadSeriesMatrix(VX_TextFile* input, VX_DenseSymmetricMatrix<double>& matrix,
@@ -200,7 +200,7 @@ class VX_Circuit : public VX_SourceCircuit {
  private:
   // One circuit definition after its first line was read.
   void ReadDefinition(VX_FieldSources& sources, VX_TextFile* input,
-                      const FieldSourceSettings& settings);
+                      const SourceAnalysis& settings);
   void CheckRotorAndStatorSupplies() const;
   // Inverts R_ps over the voltage-driven supplies into staticInverse.
   void InvertVoltageDrivenResistance();

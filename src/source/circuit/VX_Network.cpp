@@ -347,7 +347,7 @@ void read_network_card(VX_FieldSources& sources, VX_TextFile* input) {
   double factor = 0.0;
   std::sscanf(CARD_INPUT.line, "%*s %lf", &factor);
   if (factor < 0.0) card_error(input);
-  const FieldSourceSettings& settings = sources.readSettings;
+  const SourceAnalysis& settings = sources.readSettings;
   if (settings.ac || settings.transient) {
     stop_runf(1, StopLog::errors_and_check,
               "**** NETWORK (card No.%d of file %s): the %s analysis does not solve a network, "
@@ -355,7 +355,7 @@ void read_network_card(VX_FieldSources& sources, VX_TextFile* input) {
               "analyses only. Job stops. ****\n",
               input->cardCount, input->Name().c_str(), settings.ac ? "AC" : "transient");
   }
-  source_settings.region_factor = factor == 0.0 ? 1.0 : factor;
+  source_scaling.region_factor = factor == 0.0 ? 1.0 : factor;
   sources.network = std::make_unique<VX_Network>();
   sources.network->Read(input, sources);
 }

@@ -185,6 +185,6 @@ class VX_Network : public VX_SourceNetwork {
 
 // Reads the NETWORK card (in CARD_INPUT.line) and the block that follows into the
 // container's network: the REGION_FACTOR (negative: card error, 0: 1) goes to the
-// source settings. A NETWORK in an analysis that is not static stops the job: only the
+// source scaling. A NETWORK in an analysis that is not static stops the job: only the
 // static right-hand side solves the network.
 void read_network_card(VX_FieldSources& sources, VX_TextFile* input);

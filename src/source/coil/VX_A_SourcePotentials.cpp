@@ -192,7 +192,7 @@ void VX_BnSourcePotentials::ElementMatrix::AddPoint(double xi, double eta, doubl
 }
 
 VX_BnSourcePotentials::VX_BnSourcePotentials(VX_MeshSet* set, int k,
-                                             const FieldSourceSettings& settings)
+                                             const SourceAnalysis& settings)
     : VX_MeshSetPotentials(set, nullptr), number(k), method(settings.aSourceMethod) {
   Create();
   if (method == 0) return;
@@ -405,7 +405,7 @@ void VX_A_SourceMeshSetPotentials::MakeSourceVector() {
 // ---- The set
 
 VX_A_SourcePotentialsSet::VX_A_SourcePotentialsSet(VX_MeshSet* meshSet,
-                                                   const FieldSourceSettings& settings,
+                                                   const SourceAnalysis& settings,
                                                    const VX_RegularizationFacets* facets)
     : regularization(settings.regularization) {
   coil_source_trace("enter VX_A_SourcePotentialsSet()\n");

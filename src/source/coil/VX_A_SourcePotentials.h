@@ -97,7 +97,7 @@ class VX_BnSourcePotentials : public VX_MeshSetPotentials {
 
   // Builds the unknowns and, for methods 1 and 2, the assembled matrix and its
   // equation with the solver settings of the coil source systems. Collective.
-  VX_BnSourcePotentials(VX_MeshSet* meshSet, int number, const FieldSourceSettings& settings);
+  VX_BnSourcePotentials(VX_MeshSet* meshSet, int number, const SourceAnalysis& settings);
   ~VX_BnSourcePotentials() override;
 
   std::unique_ptr<VX_MeshPotentials> CreateMeshPotentials(VX_Mesh* mesh) override;
@@ -255,7 +255,7 @@ class VX_A_SourcePotentialsSet : public VX_ASourcePotentials, public VX_SharedSo
   // regularisation unknown on any process, which switches regularisation off for the
   // later entries and the run. The regularisations get facets (not owned, may be null).
   // Collective.
-  VX_A_SourcePotentialsSet(VX_MeshSet* meshSet, const FieldSourceSettings& settings,
+  VX_A_SourcePotentialsSet(VX_MeshSet* meshSet, const SourceAnalysis& settings,
                            const VX_RegularizationFacets* facets = nullptr);
   ~VX_A_SourcePotentialsSet() override;
 

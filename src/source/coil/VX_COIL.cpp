@@ -119,7 +119,7 @@ VX_COIL::VX_COIL() : VX_FieldSource(coil_source) { circuit = std::make_unique<ci
 
 VX_COIL::~VX_COIL() = default;
 
-void VX_COIL::Read(VX_TextFile* input, const FieldSourceSettings& settings) {
+void VX_COIL::Read(VX_TextFile* input, const SourceAnalysis& settings) {
   const char* format = "%s %d %d %d %d %d %d";
   echo_coil_card(input, "*COIL   * SERIES_NO  *  TIME_ID * NO_ELEMENTS * MOTIN_ID * IN_ROTOR *\n",
                  format);
@@ -286,7 +286,7 @@ void read_coil_card(VX_FieldSources& sources, VX_TextFile* input) {
 }
 
 bool element_in_current_source(const VX_SolidRef& element, const VX_FieldSources& sources,
-                               const FieldSourceSettings& settings) {
+                               const SourceAnalysis& settings) {
   VX_CHECK(current_properties && current_properties->solids);
   const VX_MagneticSolidProperty* material =
       (*current_properties->solids)[element.Element().property];

@@ -13,7 +13,7 @@ class VX_FieldSources;
 class VX_MeshSet;
 class VX_PostFileType;
 class VX_TextFile;
-struct FieldSourceSettings;
+struct SourceAnalysis;
 
 // The rigid motion of a coil in a run with DISPLACEMENT 1, bound by the motion
 // subsystem: ToRest maps a global point of the present step to the coil's rest
@@ -38,7 +38,7 @@ class VX_COIL : public VX_FieldSource {
 
   // Reads the COIL block: the COIL line (the current card line), the sub-cards and
   // element cards up to NO_ELEMENTS elements, and the closing END line.
-  void Read(VX_TextFile* input, const FieldSourceSettings& settings);
+  void Read(VX_TextFile* input, const SourceAnalysis& settings);
   // Sets every element up and prepares the element frames for the field loops.
   void Initialize() override;
 
@@ -109,7 +109,7 @@ void read_coil_card(VX_FieldSources& sources, VX_TextFile* input);
 // the analysis is not static, or an ELMCUR, SDEFCOIL or PHICOIL source has its
 // material in a region.
 bool element_in_current_source(const VX_SolidRef& element, const VX_FieldSources& sources,
-                               const FieldSourceSettings& settings);
+                               const SourceAnalysis& settings);
 
 // Collective: the running property, node and element ids from which the post files
 // number the coils' display cells: VX_MeshSet::PostMaxIds from 0, then past the coil

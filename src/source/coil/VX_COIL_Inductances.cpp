@@ -39,7 +39,7 @@ void calculate_COIL_inductances(VX_FieldSources& sources, FILE* output) {
     std::fputs("\n ************ Inductance between COIL series ***************************\n",
                output);
   }
-  const double factor = source_settings.region_factor;
+  const double factor = source_scaling.region_factor;
   for (int i = 0; i < sources.Count(); ++i) {
     if (sources.Source(i)->typeCode != coil_source) continue;
     const auto& coilI = static_cast<const VX_COIL&>(*sources.Source(i));

@@ -118,7 +118,7 @@ std::unique_ptr<VX_MeshPotentials> VX_COIL_RegularizationPotentials::CreateMeshP
 }
 
 VX_COIL_Regularization::VX_COIL_Regularization(VX_MeshSet* set, int k,
-                                               const FieldSourceSettings& settings,
+                                               const SourceAnalysis& settings,
                                                const VX_RegularizationFacets* facets)
     : number(k), meshSet(set), run(settings), facets(facets) {
   potentials =

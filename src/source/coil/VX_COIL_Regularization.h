@@ -68,7 +68,7 @@ class VX_COIL_Regularization : public VX_Regularization {
  public:
   // Numbers the unknowns on every process. facets (not owned; null: the file carries no
   // facet block) writes the facets of REGULARIZATION 2.
-  VX_COIL_Regularization(VX_MeshSet* meshSet, int number, const FieldSourceSettings& settings,
+  VX_COIL_Regularization(VX_MeshSet* meshSet, int number, const SourceAnalysis& settings,
                          const VX_RegularizationFacets* facets = nullptr);
 
   // Counts the unknowns over the processes: none ("Point A" in "check") drops them,
@@ -109,7 +109,7 @@ class VX_COIL_Regularization : public VX_Regularization {
 
  private:
   VX_MeshSet* meshSet;
-  FieldSourceSettings run;
+  SourceAnalysis run;
   const VX_RegularizationFacets* facets;
   int numDOF = 0;
 };

@@ -15,7 +15,7 @@ class VX_MeshPotentials;
 class VX_MeshSet;
 class VX_SolidElementRegion;
 class VX_SolidRef;
-struct FieldSourceSettings;
+struct SourceAnalysis;
 
 // The kinds of field sources, by the type code that files and tables carry.
 enum FieldSourceKind : int {
@@ -77,7 +77,7 @@ class VX_FieldSource {
   virtual void MakeRegularization() {}
   // The current regularisation of the source, with the run's solver settings; the
   // kinds without one take the plain form. Collective for the kinds that solve one.
-  virtual void MakeRegularization(const FieldSourceSettings&) { MakeRegularization(); }
+  virtual void MakeRegularization(const SourceAnalysis&) { MakeRegularization(); }
   virtual void UpdateSourceVector() {}
   virtual void ApplyRefinement(int) {}
   // The current density (A/m2) and heat density of the source at unit amplitude at a

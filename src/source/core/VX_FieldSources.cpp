@@ -17,7 +17,7 @@
 #include "source/core/VX_SourceReaders.h"
 #include "source/core/VX_TimeEvolutions.h"
 
-VX_SourceSettings source_settings;
+VX_SourceScaling source_scaling;
 
 namespace {
 
@@ -83,7 +83,7 @@ VX_FieldSource* VX_FieldSources::Add(std::unique_ptr<VX_FieldSource> source) {
   return sources.back().get();
 }
 
-void VX_FieldSources::Read(VX_TextFile* input, const FieldSourceSettings& settings) {
+void VX_FieldSources::Read(VX_TextFile* input, const SourceAnalysis& settings) {
   readSettings = settings;
   char word[sizeof CARD_INPUT.line];
   // The first card read in place of SOURCE: named when the input ends without one, as
@@ -209,7 +209,7 @@ void VX_FieldSources::Print(FILE* file) const {
 }
 
 void VX_FieldSources::MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* own,
-                                      const FieldSourceSettings& settings) {
+                                      const SourceAnalysis& settings) {
   trace("VX_FieldSources::MakeLoadVectors()\n");
   if (coilsPresent) {
     source_readers().makeCoilPotentials(*this, meshSet, settings);
@@ -238,9 +238,9 @@ void VX_FieldSources::MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* ow
     // Scaled through the own block vector: its sparse blocks scale by *=, which the
     // distributed vector's own Multiply does not reach.
     if (source->loadVector && source->loadVector->Own())
-      *source->loadVector->Own() *= source_settings.region_factor;
-    source->slidingLoad.Scale(source_settings.region_factor);
-    (*resistance)(source->index, source->index) = r * source_settings.region_factor;
+      *source->loadVector->Own() *= source_scaling.region_factor;
+    source->slidingLoad.Scale(source_scaling.region_factor);
+    (*resistance)(source->index, source->index) = r * source_scaling.region_factor;
   }
   trace("new VX_A_SourcePotentialsSet()\n");
   if (sourcePotentials && !settings.displacement)
@@ -298,7 +298,7 @@ void VX_FieldSources::ReadPotentialIndices(VX_BinaryFile& file,
 }
 
 void VX_FieldSources::WriteLoadVectors(VX_BinaryFile* file, int unknowns,
-                                       const FieldSourceSettings& settings) const {
+                                       const SourceAnalysis& settings) const {
   file->WriteInt(unknowns);
   for (const auto& source : sources) {
     file->WriteInt(source->ID);
@@ -315,7 +315,7 @@ void VX_FieldSources::WriteLoadVectors(VX_BinaryFile* file, int unknowns,
   if (circuit) circuit.Interface()->WriteMatrices(file);
 }
 
-void VX_FieldSources::ReadLoadVectors(VX_BinaryFile* file, const FieldSourceSettings& settings) {
+void VX_FieldSources::ReadLoadVectors(VX_BinaryFile* file, const SourceAnalysis& settings) {
   if (file->BytesLeft() < 4) refuse_load_vector_file();
   file->ReadInt();
   for (const auto& source : sources) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "basic/VX_AcFrequency.h"
 #include "matrix/dense/VX_DenseMatrix.h"
 #include "mesh/part/VX_MeshDivider.h"
 #include "source/core/VX_FieldSource.h"
@@ -21,17 +22,18 @@ class VX_SolidProperties;
 class VX_SolidRef;
 class VX_TextFile;
 
-// The source settings of the run, filled once from the source cards. A plain record: a
-// test resets it with one assignment.
-struct VX_SourceSettings {
+// The scaling of the run's sources, filled once from the CIRCUIT or NETWORK card (not to
+// be taken for SourceAnalysis below, what the SOURCE block takes of the analysis). A
+// plain record: a test resets it with one assignment.
+struct VX_SourceScaling {
   // The factor of the CIRCUIT or NETWORK card by which every load vector and resistance
   // is multiplied; 1 without such a card.
   double region_factor = 1.0;
 };
-extern VX_SourceSettings source_settings;
+extern VX_SourceScaling source_scaling;
 
 // What the SOURCE block and the load-vector pass take of the analysis.
-struct FieldSourceSettings {
+struct SourceAnalysis {
   int refine = 0;               // REFINE of the mesh input card
   bool regularization = false;  // REGULARIZATION not 0: current regularisation
   bool electric = false;        // an electrostatic analysis (no resistance blocks in files)
@@ -46,7 +48,7 @@ struct FieldSourceSettings {
   double release = 0.0;                    // release number of the input data
   bool ac = false;                         // an AC analysis
   bool rotorStator = false;                // DISPLACEMENT 2: stator and rotor meshes
-  double angularFrequency = 0.0;            // 2 pi FREQUENCY of an AC analysis (1/s)
+  const VX_AcFrequency* frequency = &no_ac_frequency;  // the FREQUENCY of an AC analysis
   bool calculateInductances = false;        // CALC_IND 1: coil inductances by J . A
 };
 
@@ -67,9 +69,9 @@ class VX_FieldSources : public VX_SourceFaces {
   // Reads the SOURCE block: lines up to the one whose first word is SOURCE are echoed
   // and skipped, then one source card per keyword up to END. Then every source is
   // initialised and, with a REFINE count, refined. An unknown keyword is a card error.
-  void Read(VX_TextFile* input, const FieldSourceSettings& settings);
+  void Read(VX_TextFile* input, const SourceAnalysis& settings);
   // The settings of the last Read, for the card readers.
-  FieldSourceSettings readSettings;
+  SourceAnalysis readSettings;
   // Set by the COIL reader: the run has coils.
   bool coilsPresent = false;
   // Set by the CIRCUIT reader when a coil is a series of the circuit, and by the
@@ -139,7 +141,7 @@ class VX_FieldSources : public VX_SourceFaces {
   // then correct the inductance matrix (MakeCoilLoadVectors). Traces its steps in
   // "check".
   void MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* own,
-                       const FieldSourceSettings& settings);
+                       const SourceAnalysis& settings);
 
   // The inductance correction of the coils: for each coil i the accumulated vector w_i
   // over the unknowns of the mesh-set potentials that holds, at the field unknowns of
@@ -154,8 +156,8 @@ class VX_FieldSources : public VX_SourceFaces {
   // runs. Reading stops the job when the file does not match the container's sources
   // and sizes.
   void WriteLoadVectors(VX_BinaryFile* file, int unknowns,
-                        const FieldSourceSettings& settings) const;
-  void ReadLoadVectors(VX_BinaryFile* file, const FieldSourceSettings& settings);
+                        const SourceAnalysis& settings) const;
+  void ReadLoadVectors(VX_BinaryFile* file, const SourceAnalysis& settings);
 
   // Whether the facet of the mesh bounds a source (an SDEFCOIL part's surface): the
   // division copies such facets into every part.

@@ -9,7 +9,7 @@ class VX_FieldSources;
 class VX_MeshSet;
 class VX_TextFile;
 class VX_TimeFunction;
-struct FieldSourceSettings;
+struct SourceAnalysis;
 
 // One keyword of the SOURCE block and the reader of its card family. The reader makes
 // the source, adds it to the container and reads its card (already in CARD_INPUT.line)
@@ -32,7 +32,7 @@ struct VX_SourceReaders {
   // Makes the container's coil source potentials over the mesh set, before the load
   // vectors of a run with coils. Collective.
   void (*makeCoilPotentials)(VX_FieldSources& sources, VX_MeshSet* meshSet,
-                             const FieldSourceSettings& settings);
+                             const SourceAnalysis& settings);
   // Binds a coil of a DISPLACEMENT 1 run to the global motion and its own; other
   // kinds do not move.
   void (*bindMotion)(VX_FieldSource& source);

@@ -80,7 +80,7 @@ void VX_SimpleFunction::Read(VX_TextFile* input) {
   const bool periodic = C3 != 0 || C4 != 0 || C5 != 0 || C6 != 0;
   if ((decaying && c[0] == 0) || (periodic && c[1] == 0)) card_error(input);
   if (context.ac && periodic) {
-    const double period = two_pi / context.acAngularFrequency;
+    const double period = two_pi / context.frequency->AngularFrequency();
     if (!(std::fabs(c[1] - period) <= 1e-9 * period)) {
       char reason[160];
       std::snprintf(reason, sizeof reason,
@@ -155,7 +155,7 @@ void PhaserFunction::Read(VX_TextFile* input) {
   if (v[1] <= 0) card_error(input);
   phasor.amplitude = v[0];
   phasor.angularFrequency =
-      context.ac && context.release >= 7.9 ? context.acAngularFrequency : two_pi / v[1];
+      context.ac && context.release >= 7.9 ? context.frequency->AngularFrequency() : two_pi / v[1];
   phasor.phase = v[2] * pi / 180;
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "basic/VX_AcFrequency.h"
 #include "basic/VX_Array.h"
 #include "basic/VX_Function.h"
 
@@ -16,7 +17,7 @@ struct Phasor {
 // What the time-function readers need of the analysis.
 struct TimeFunctionContext {
   bool ac = false;                // an AC analysis
-  double acAngularFrequency = 0;  // 2 pi times the analysis frequency (AC only)
+  const VX_AcFrequency* frequency = &no_ac_frequency;  // the analysis frequency (AC only)
   double release = 0;             // release number of the input data
 };
 

@@ -78,11 +78,7 @@ std::unique_ptr<DYNAMIC_MOTION> read_dynamic_motion(VX_TextFile* input) {
   dynamic->PSIM_POS_OUT = p[2];
   dynamic->PSIM_V_OUT = p[3];
   dynamic->PSIM_CONST_F_IN = p[4];
-  if (dynamic->POSITION_ERROR != 0) analysis_type.positionIteration = 1;
-  if (dynamic->PSIM_IN != 0) {
-    ++psim_function_count;
-    analysis_type.positionIteration = 0;
-  }
+  if (dynamic->PSIM_IN != 0) ++psim_function_count;
   for (int out : {dynamic->PSIM_FORCE_OUT, dynamic->PSIM_POS_OUT, dynamic->PSIM_V_OUT}) {
     if (out != 0) ++psim_output_count;
   }

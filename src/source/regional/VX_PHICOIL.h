@@ -40,7 +40,7 @@ class VX_PHICOIL : public VX_RegionalCurrentSource {
  public:
   VX_PHICOIL();
   using VX_RegionalCurrentSource::MakeRegularization;
-  void MakeRegularization(const FieldSourceSettings&) override {}
+  void MakeRegularization(const SourceAnalysis&) override {}
   bool CurrentDensity(const VX_SolidRef& element, double xi, double eta, double zeta, double* J,
                       double* loss) override;
 

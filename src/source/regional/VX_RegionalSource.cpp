@@ -284,7 +284,7 @@ void VX_RegionalCurrentSource::CalcPotentials() {
   for (const auto& region : regions) region->CalcPotentials();
 }
 
-void VX_RegionalCurrentSource::MakeRegularization(const FieldSourceSettings& settings) {
+void VX_RegionalCurrentSource::MakeRegularization(const SourceAnalysis& settings) {
   AttachRegularization(std::make_unique<VX_CurrentRegularizationPotentials>(
       this, settings.iccgConvergence, settings.scaling));
 }

@@ -173,7 +173,7 @@ class VX_RegionalCurrentSource : public VX_RegionalSource {
   void CalcPotentials() override;
   using VX_RegionalSource::MakeRegularization;
   // Solves the source's current regularisation and attaches it (collective).
-  void MakeRegularization(const FieldSourceSettings& settings) override;
+  void MakeRegularization(const SourceAnalysis& settings) override;
   // Takes the regularisation and lends it to every region.
   void AttachRegularization(std::unique_ptr<VX_CurrentRegularization> made);
   // The first region whose material is the element's, or null.

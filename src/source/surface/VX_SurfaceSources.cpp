@@ -87,7 +87,7 @@ CURRENT_FIX_SURFACE::CURRENT_FIX_SURFACE() : VX_FieldSource(sufcur_source) {
   conductor = 0;
 }
 
-void CURRENT_FIX_SURFACE::Read(VX_TextFile* input, const FieldSourceSettings& settings) {
+void CURRENT_FIX_SURFACE::Read(VX_TextFile* input, const SourceAnalysis& settings) {
   if (analysis_type.staticKind == 1 && analysis_type.steadyCurrent == 0) {
     if (check_stream)
       std::fputs("**** SUFCUR cannot be used in static calculation.****\n", check_stream);

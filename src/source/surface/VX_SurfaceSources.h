@@ -62,7 +62,7 @@ class CURRENT_FIX_SURFACE : public VX_FieldSource, public VX_PotentialAssigned {
 
   // Reads the SUFCUR card (already in CARD_INPUT.line). A static analysis without steps
   // that is not a steady-current analysis refuses it.
-  void Read(VX_TextFile* input, const FieldSourceSettings& settings);
+  void Read(VX_TextFile* input, const SourceAnalysis& settings);
 
   VX_PotentialRef PotentialIndex(VX_MeshPotentials* const* domainPotentials,
                                  int numDomains) const override;

@@ -188,7 +188,7 @@ std::unique_ptr<SPARSE_VECTOR> WAVE_GUIDE_MODE::PortVector(VX_MeshPotentials& ow
                       n);
     }
   }
-  for (double& value : w) value *= source_settings.region_factor;
+  for (double& value : w) value *= source_scaling.region_factor;
   return std::unique_ptr<SPARSE_VECTOR>(create_sparse_vector(n, w.data()));
 }
 

@@ -441,7 +441,7 @@ TEST_F(ArcCards, CardsResistanceLengthAndDisplay) {
                     "ARC- 200\n0 0 0 0.2 0.02 0.01\n0 0 0 90\n3 2 2 0\n"
                     "LOOP 100 0.3 0.1 0.01 0.02\n"
                     "LOOP- 100 0.3 0.1 0.01 0.02\n2 2 2 3\nEND\nEND\n"),
-               FieldSourceSettings{});
+               SourceAnalysis{});
   const std::string check = Check();
   EXPECT_NE(check.find("*ARC    *  current(A)  *\nARC 200\n"
                        "*          X(m)  *  Y(m)  *   Z(m)  * RADIUS(m)* AXIAL_W(m)*RADIAL_W(m)*\n"

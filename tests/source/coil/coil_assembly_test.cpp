@@ -124,7 +124,7 @@ class AssemblyCards : public vxtest::CardFileTest {
   // Reads a SOURCE block of the given cards and sets its coils up.
   VX_FieldSources& Read(const std::string& cards) {
     sources = std::make_unique<VX_FieldSources>();
-    sources->Read(Open("SOURCE\n" + cards + "END\n"), FieldSourceSettings{});
+    sources->Read(Open("SOURCE\n" + cards + "END\n"), SourceAnalysis{});
     for (int i = 0; i < sources->Count(); ++i) Coil(i).Initialize();
     return *sources;
   }

@@ -28,7 +28,7 @@ class CoilBlockTest : public vxtest::CardFileTest {
     CardFileTest::TearDown();
   }
   // Reads a SOURCE block of the given cards.
-  VX_FieldSources& Read(const std::string& cards, FieldSourceSettings settings = {}) {
+  VX_FieldSources& Read(const std::string& cards, SourceAnalysis settings = {}) {
     sources = std::make_unique<VX_FieldSources>();
     sources->Read(Open("SOURCE\n" + cards + "END\n"), settings);
     return *sources;
@@ -87,7 +87,7 @@ TEST_F(CoilBlockTest, PotentialNumbersMotionAndRotor) {
   Read(std::string("COIL 1 0 1 4 1\n") + segment + "END\n");
   EXPECT_EQ(Coil(0).MOTIN_ID, 0) << "MOTIN_ID is kept only with DISPLACEMENT 1";
   EXPECT_EQ(Coil(0).IN_ROTOR, 1);
-  FieldSourceSettings moving;
+  SourceAnalysis moving;
   moving.displacement = true;
   Read(std::string("COIL 1 0 1 4 1\n") + segment + "END\n", moving);
   EXPECT_EQ(Coil(0).MOTIN_ID, 4);
@@ -260,8 +260,8 @@ TEST(CoilField, ElementInCurrentSourceTruthTable) {
   vxtest::add_tetrahedron(mesh, {2, 0, 0}, 1.0, order, 1);
   const VX_SolidRef inConductor(0, mesh);
   const VX_SolidRef inAir(1, mesh);
-  FieldSourceSettings transient;
-  FieldSourceSettings statics;
+  SourceAnalysis transient;
+  SourceAnalysis statics;
   statics.staticAnalysis = true;
   VX_FieldSources none;
   VX_FieldSources regional;
@@ -275,7 +275,7 @@ TEST(CoilField, ElementInCurrentSourceTruthTable) {
     const char* name;
     const VX_SolidRef& element;
     const VX_FieldSources& sources;
-    const FieldSourceSettings& settings;
+    const SourceAnalysis& settings;
     bool expected;
   } cases[] = {
       {"conductor, transient", inConductor, none, transient, true},

@@ -244,7 +244,7 @@ TEST_F(BlockCards, CardsResistanceDisplayAndTheMinusForm) {
   sources.Read(Open("SOURCE\nCOIL 1 0 2 0 0\nCONDUCTIVITY 5.8e7\n"
                     "GCE 500\n0 0 0 2 0 0\n0 0.02 0.01 0 0 0.01\n"
                     "GCE- 500\n0 0 0 2 0 0\n0 0.02 0 0 0 0.01\n3 2 2 0\nEND\nEND\n"),
-               FieldSourceSettings{});
+               SourceAnalysis{});
   EXPECT_NE(
       Check().find("*GCE    * VARIABLE::CURRENT(A)*\nGCE 500\n"
                    "*            XS(m)  *   YS(m)  *  ZS(m)  *  XE(m)  *  YE(m)  *  ZE(m)  * "

@@ -52,7 +52,7 @@ class InductanceTest : public vxtest::CardFileTest {
   }
   void TearDown() override {
     if (output) std::fclose(output);
-    source_settings.region_factor = 1.0;
+    source_scaling.region_factor = 1.0;
     coil_settings = {};
     CardFileTest::TearDown();
   }
@@ -167,7 +167,7 @@ TEST_F(InductanceTest, TableLinesPartialLinesAndMatrixEntries) {
   for (const Case& c : {Case{"one coil", 1.0}, Case{"REGION_FACTOR 2", 2.0}}) {
     SCOPED_TRACE(c.name);
     sources = std::make_unique<VX_FieldSources>();
-    source_settings.region_factor = c.regionFactor;
+    source_scaling.region_factor = c.regionFactor;
     VX_COIL& coil = AddCoil();
     coil.AddElement(uniform(B0));
     coil.AddElement(integrated_bar());
@@ -193,7 +193,7 @@ TEST_F(InductanceTest, TableLinesPartialLinesAndMatrixEntries) {
         << check;
   }
 
-  source_settings.region_factor = 1.0;
+  source_scaling.region_factor = 1.0;
   // Coils of different potential numbers: 0 and no partial line for the pair.
   sources = std::make_unique<VX_FieldSources>();
   VX_COIL& one = AddCoil(1);

@@ -137,12 +137,12 @@ class CoilSourcePotentialsTest : public vxtest::CardFileTest {
   // Reads a SOURCE block of the given cards; the first source is returned as a coil.
   VX_COIL& ReadCoil(const std::string& cards) {
     sources = std::make_unique<VX_FieldSources>();
-    sources->Read(Open("SOURCE\n" + cards + "END\n"), FieldSourceSettings{});
+    sources->Read(Open("SOURCE\n" + cards + "END\n"), SourceAnalysis{});
     return *static_cast<VX_COIL*>(sources->Source(0));
   }
 
   std::unique_ptr<VX_A_SourcePotentialsSet> MakeSet(int method, double tolerance = 1e-11) {
-    FieldSourceSettings settings;
+    SourceAnalysis settings;
     settings.aSourceMethod = method;
     settings.iccgConvergence = tolerance;
     return std::make_unique<VX_A_SourcePotentialsSet>(meshSet.get(), settings);
@@ -206,8 +206,8 @@ class CoilSourcePotentialsTest : public vxtest::CardFileTest {
 
 const BoxCells both_kinds[] = {BoxCells::Hexahedra, BoxCells::Tetrahedra};
 
-FieldSourceSettings regularization_settings(int farBoundaryCondition = 0) {
-  FieldSourceSettings settings;
+SourceAnalysis regularization_settings(int farBoundaryCondition = 0) {
+  SourceAnalysis settings;
   settings.regularization = true;
   settings.iccgConvergence = 1e-11;
   settings.farBoundaryCondition = farBoundaryCondition;
@@ -378,7 +378,7 @@ TEST_F(CoilSourcePotentialsTest, SourceAOnEdgeSumsTheCoilsAtTheirAmplitudes) {
   sources = std::make_unique<VX_FieldSources>();
   sources->Read(Open("SOURCE\nCOIL 1 0 1 0 0 1\nUNIF 0.1 0.2 0.3 0\nEND\n"
                      "COIL 2 0 1 0 0 1\nUNIF 0 0 1 1\nEND\nEND\n"),
-                FieldSourceSettings{});
+                SourceAnalysis{});
   sources->Add(std::make_unique<VX_FieldSource>(magnet_source))->amplitude = 7.0;
   sources->Source(0)->amplitude = 2.0;
   sources->Source(1)->amplitude = -0.5;
@@ -433,7 +433,7 @@ TEST_F(CoilSourcePotentialsTest, TheSetTracesItsConstructionAndPrintsTheInterfac
 TEST_F(CoilSourcePotentialsTest, TheLoadVectorsBuildTheSetAndReleaseItsRegularisations) {
   Build(BoxCells::Hexahedra);
   ReadCoil("COIL 1 0 1 0 0 1\nUNIF 0 0 1 0\nEND\n");
-  FieldSourceSettings settings = regularization_settings();
+  SourceAnalysis settings = regularization_settings();
   // Moving sources keep their regularisations for the step loop; others release them.
   for (bool moving : {true, false}) {
     settings.displacement = moving;
@@ -470,7 +470,7 @@ TEST_F(CoilSourcePotentialsTest, CoilsBindTheirPotentialNumberAndGiveTheirResist
   const double race =
       (4 * 0.05 + 2 * vxtest::coil_pi * 0.03) * 500.0 * 500.0 / (0.01 * 0.02 * 5.8e7);
   Build(BoxCells::Hexahedra);
-  FieldSourceSettings settings;
+  SourceAnalysis settings;
   settings.iccgConvergence = 1e-11;
   // A moving coil outside a circuit leaves its resistance as it was (0).
   for (bool moving : {false, true}) {
@@ -492,7 +492,7 @@ TEST_F(CoilSourcePotentialsTest, ACoilOfAPotentialNumberWithoutRegionStops) {
     ReadCoil(reduced ? "COIL 7 0 1 0 0 2\nUNIF 0 0 1 0\nEND\n"
                      : "COIL 7 0 1 0 0 1\nUNIF 0 0 1 0\nEND\n");
     EXPECT_STOP(sources->MakeLoadVectors(meshSet.get(), analysis->OwnMeshPotentials(),
-                                         FieldSourceSettings{}),
+                                         SourceAnalysis{}),
                 1,
                 std::string("COIL SERIES_NO 7 belongs to potential No.") + (reduced ? "2" : "1") +
                     ", but the model has " + (reduced ? "1" : "0") + " reduced-potential region");
@@ -678,7 +678,7 @@ TEST_F(CoilSourcePotentialsTest, EachCoilSolvesItsRegularisationFromZero) {
   sources = std::make_unique<VX_FieldSources>();
   sources->Read(Open("SOURCE\nCOIL 1 0 1 0 0 1\nUNIF 0.1 0.2 0.3 0\nEND\n"
                      "COIL 2 0 1 0 0 1\nFARC 1000\n0.15 0.15 0.12 0.3\n20 30 0 360\nEND\nEND\n"),
-                FieldSourceSettings{});
+                SourceAnalysis{});
   const auto& first = *static_cast<VX_COIL*>(sources->Source(0));
   const auto& second = *static_cast<VX_COIL*>(sources->Source(1));
   std::unique_ptr<VX_A_SourcePotentialsSet> set =
@@ -787,7 +787,7 @@ class CoilLoadVectorTest : public CoilSourcePotentialsTest {
   // vector assembled.
   std::unique_ptr<VX_A_SourcePotentialsSet> Assemble(VX_COIL& coil, int method,
                                                      bool regularization) {
-    FieldSourceSettings settings = regularization_settings();
+    SourceAnalysis settings = regularization_settings();
     settings.regularization = regularization;
     settings.aSourceMethod = method;
     auto set = std::make_unique<VX_A_SourcePotentialsSet>(meshSet.get(), settings);
@@ -938,7 +938,7 @@ TEST_F(CoilSourcePotentialsTest, RegularisationDiagnosticsWritePhiAndItsSurfaceG
   ReadCoil("COIL 2 0 1 0 0 1\nFARC 1000\n0.15 0.15 0.12 0.3\n20 30 0 360\nEND\n");
   post_file_type = std::make_unique<TracingPostFile>();
   regularization_output_count = 1;
-  FieldSourceSettings settings = regularization_settings();
+  SourceAnalysis settings = regularization_settings();
   settings.regularizationDiagnostics = true;
   const FacetsLine facets;
   auto set = std::make_unique<VX_A_SourcePotentialsSet>(meshSet.get(), settings, &facets);

@@ -254,7 +254,7 @@ TEST_F(MeshedCoilTest, CardsOfTheMeshedCoil) {
   WriteMesh({box(1, 4, 0, 0.01, 0, 0.01, 0, 0.05), box(2, 4, 0, 0.01, 0, 0.01, 0.05, 0.1)});
   VX_FieldSources sources;
   sources.Read(Open("SOURCE\nCOIL 1 0 2 0 0\nMESH 10 4\nMESH- 10 4\n-1 2 2 0\nEND\nEND\n"),
-               FieldSourceSettings{});
+               SourceAnalysis{});
   EXPECT_NE(Check().find("* MESH   * VARIABLE::CURRENT * MESH_ID *\nMESH 10 4\n"),
             std::string::npos);
   EXPECT_TRUE(meshed_coil_read());
@@ -307,7 +307,7 @@ TEST_F(MeshedCoilTest, ForceAndFluxLinkageOfABarInAUniformField) {
   WriteMesh(hexas);
   VX_FieldSources sources;
   sources.Read(Open("SOURCE\nCOIL 1 0 1 0 0\nMESH- 40 2\n1 3 3 2\nEND\nEND\n"),
-               FieldSourceSettings{});
+               SourceAnalysis{});
   const VX_COIL& coil = *static_cast<VX_COIL*>(sources.Source(0));
   const auto& bar = *static_cast<VX_MeshedCOIL*>(coil.Element(0));
   ASSERT_EQ(bar.Count(), 3);
