@@ -4,8 +4,8 @@
 #include <vector>
 
 // Stand-ins for the services that the run calls in subsystems that are not built yet.
-// Each one is reached through a slot that the run's wiring fills (analysis/wiring);
-// when a subsystem is built, its slots point to the real operations and its stand-ins
+// Each one is reached through the services the run implements (analysis/wiring); when
+// a subsystem is built, those services call the real operations and its stand-ins
 // below go away. A stand-in never pretends to have done work: it stops the
 // job with a message naming what is missing, except where this build can prove that
 // there is nothing to do (said at each such stand-in).

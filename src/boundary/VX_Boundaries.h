@@ -70,8 +70,9 @@ void install_boundaries(std::unique_ptr<VX_Boundaries> boundaries);
 // run).
 void release_boundaries();
 
-// The steps of the run's boundaries that the mesh pre-processing calls through its slots
-// (installed by the run's wiring). Each does nothing while the run has no boundaries.
+// The steps of the run's boundaries that the mesh pre-processing calls through the run's
+// pre-processing steps (analysis/wiring). Each does nothing while the run has no
+// boundaries.
 // Creates the far boundaries of the set when the cards name a far-boundary condition.
 void create_far_boundaries(VX_MeshSet* meshSet);
 // Flags the edges of the mesh on the A = 0 lines.

@@ -191,7 +191,7 @@ void MakeEdgeIndexList(VX_BlockPutGetProfile& profile, int partner, int own,
                        const VX_SimpleArray<SIGNED_INDEX>& positions);
 
 // The operations of the inter-mesh boundary that the mesh and domain code call through
-// their slots (installed by the run's wiring).
+// the interfaces the run implements (analysis/wiring).
 // Collective: creates the set's inter-mesh boundary, sets it up and pairs the meshes.
 void set_up_inter_mesh_boundary(VX_MeshSet* set);
 // Collective: makes the potential-interface marks of the paired nodes and edges agree.
