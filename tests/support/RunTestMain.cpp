@@ -4,8 +4,7 @@
 #include "support/TestRun.h"
 
 // The main of the test programs whose tests run the analysis: the test run is built
-// once, as the program builds its run (installing the run's wiring), before the
-// throwing stop handler takes the stops.
+// once, as the program builds its run, before the tests start.
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   vxtest::install_throwing_stop_handler();
