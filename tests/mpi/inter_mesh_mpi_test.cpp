@@ -23,7 +23,7 @@
 #include "postfile/results/VX_ResultWriter.h"
 #include "potential/VX_A_Phi_Potentials.h"
 #include "potential/VX_MeshPotentials.h"
-#include "support/InterMeshSlots.h"
+#include "support/InterMeshExchanges.h"
 #include "support/JobStop.h"
 #include "support/TestSupport.h"
 
