@@ -10,12 +10,15 @@ class VX_MeshInputServices;
 class VX_MeshPreprocessingSteps;
 class VX_MeshRunServices;
 class VX_RegularizationFacets;
+struct VX_Settings;
 
 // What the run hands the analysis at its creation: the services of the subsystems that a
 // lower layer must reach above itself. Each member points to an object that the run
 // (analysis/wiring) owns for its whole life; the analysis passes them on, as arguments or
 // at construction, to what it builds.
 struct VX_RunServices {
+  // The settings of the run, which the analysis input writes from the cards.
+  VX_Settings* settings = nullptr;
   // The operations of the other subsystems that the analysis input and phases call.
   VX_AnalysisServices* analysis = nullptr;
   // The mesh library's calls up: the run's answers to the meshes (given to the mesh

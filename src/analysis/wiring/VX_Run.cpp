@@ -10,6 +10,7 @@ VX_Run::VX_Run()
     : analysisServices(std::make_unique<VX_RunAnalysisServices>()),
       mesh(std::make_unique<VX_RunMeshServices>()),
       operations(std::make_unique<VX_RunOperations>()) {
+  services.settings = &settings;
   services.analysis = analysisServices.get();
   services.meshRun = mesh.get();
   services.meshInput = mesh.get();

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "analysis/VX_RunServices.h"
+#include "analysis/VX_Settings.h"
 
 class VX_RunAnalysisServices;
 class VX_RunMeshServices;
@@ -21,8 +22,11 @@ class VX_Run {
 
   // The services the analysis gets at its creation.
   const VX_RunServices& Services() const { return services; }
+  // The settings of the run; tests write them in place of input cards.
+  VX_Settings& Settings() { return settings; }
 
  private:
+  VX_Settings settings;
   // The operations the analysis calls.
   std::unique_ptr<VX_RunAnalysisServices> analysisServices;
   // The mesh library's calls up.
