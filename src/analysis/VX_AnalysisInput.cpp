@@ -6,6 +6,8 @@
 #include "analysis/VX_AnalysisCards.h"
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
+#include "analysis/VX_RunServices.h"
+#include "analysis/VX_Settings.h"
 #include "analysis/VX_TimeSteps.h"
 #include "basic/VX_Allocator.h"
 #include "basic/VX_AnalysisType.h"
@@ -16,7 +18,6 @@
 #include "io/VX_File.h"
 #include "matrix/solver/VX_IterationSettings.h"
 #include "matrix/solver/VX_SolverKind.h"
-#include "mesh/core/VX_MeshSettings.h"
 #include "postfile/types/VX_PostFileFactory.h"
 
 namespace {
@@ -33,7 +34,7 @@ void make_iteration_records() {
   cg_iteration_record->solverFlag = 1;
 }
 
-void read_formulation_card(VX_TextFile* input) {
+void read_formulation_card(VX_TextFile* input, VX_Settings& settings) {
   int* v = CARD_INPUT.ival;
   read_card(input,
             "* POTENTIAL * NODAL_FORCE_OPTION * PHI_OPTION * FIXED_COODINATE * A_SOURCE_METHOD *\n",
@@ -45,19 +46,19 @@ void read_formulation_card(VX_TextFile* input) {
   switch (v[0]) {
     case 0:
       potential_settings.edge_only_option = 1;
-      mesh_settings.totalReducedOption = 0;
+      settings.mesh.totalReducedOption = 0;
       break;
     case 1:
       potential_settings.edge_only_option = 1;
-      mesh_settings.totalReducedOption = 1;
+      settings.mesh.totalReducedOption = 1;
       break;
     case 2:
       potential_settings.edge_only_option = analysis_type.staticKind != 0 ? 1 : 0;
-      mesh_settings.totalReducedOption = 0;
+      settings.mesh.totalReducedOption = 0;
       break;
     case 3:
       potential_settings.edge_only_option = 0;
-      mesh_settings.totalReducedOption = 1;
+      settings.mesh.totalReducedOption = 1;
       break;
     default:
       potential_settings.edge_only_option = 0;
@@ -88,7 +89,7 @@ void read_gauge_card(VX_TextFile* input) {
   run_settings.analysis.matrix_asymmetric = (v[5] == 1 || analysis_type.steadyCurrent) ? 1 : 0;
 }
 
-void read_element_order_card(VX_TextFile* input) {
+void read_element_order_card(VX_TextFile* input, VX_Settings& settings) {
   int* v = CARD_INPUT.ival;
   read_card(input,
             "* NODE_ORDER * EDGE_ORDER *  METRIC_MOD * QUAD_TRI * CALC_IND *  THIN_ELEM * "
@@ -99,11 +100,11 @@ void read_element_order_card(VX_TextFile* input) {
   require(input, in_range(v[0], 0, 2) && in_range(v[1], 0, 2) && is_zero_or_one(v[2]) &&
                      is_zero_or_one(v[3]) && is_zero_or_one(v[4]) && is_zero_or_one(v[5]) &&
                      v[6] >= -1);
-  mesh_settings.nodeOrder = v[0] == 0 ? 1 : v[0];
+  settings.mesh.nodeOrder = v[0] == 0 ? 1 : v[0];
   element_settings.edge_order = v[1] == 0 ? 1 : v[1];
   element_settings.modified_metric = v[2];
   run_settings.analysis.thin_elem = v[5];
-  mesh_settings.quadTri = v[3];
+  settings.mesh.quadTri = v[3];
   run_settings.analysis.calc_ind = v[4];
   run_settings.analysis.parallel_no = v[6] <= 0 ? 1 : v[6];
   set_number_of_threads(&thread_record, run_settings.analysis.parallel_no);
@@ -245,7 +246,7 @@ void read_time_or_frequency(VX_AnalysisServices& services, VX_TextFile* input) {
   read_frequency_cards(input);
 }
 
-void read_mesh_input_card(VX_TextFile* input) {
+void read_mesh_input_card(VX_TextFile* input, VX_Settings& settings) {
   const VX_AnalysisType& type = analysis_type;
   int* v = CARD_INPUT.ival;
   read_card(input,
@@ -275,36 +276,36 @@ void read_mesh_input_card(VX_TextFile* input) {
                                  "switch every phase off");
   }
 
-  mesh_settings.inputMeshFile = v[0];
-  mesh_settings.meshUnit = v[1];
-  mesh_settings.noMeshes = noMesh > 0 ? noMesh : (type.displacement2 ? 2 : 1);
-  mesh_settings.meshless = v[3] != 0;
-  if (mesh_settings.meshless) {
-    mesh_settings.noMeshes = 0;
-  } else if (mesh_settings.noMeshes == 1) {
+  settings.mesh.inputMeshFile = v[0];
+  settings.mesh.meshUnit = v[1];
+  settings.mesh.noMeshes = noMesh > 0 ? noMesh : (type.displacement2 ? 2 : 1);
+  settings.mesh.meshless = v[3] != 0;
+  if (settings.mesh.meshless) {
+    settings.mesh.noMeshes = 0;
+  } else if (settings.mesh.noMeshes == 1) {
     metis = 0;
   }
-  mesh_settings.divisionMethod = 0;
-  if (metis == 1) mesh_settings.divisionMethod = 1;
+  settings.mesh.divisionMethod = 0;
+  if (metis == 1) settings.mesh.divisionMethod = 1;
   if (metis == 2) {
     require(input, v[6] >= 1 && v[7] >= 1 && v[8] >= 1);
-    mesh_settings.divisionMethod = 2;
-    mesh_settings.blockDivisions[0] = v[6];
-    mesh_settings.blockDivisions[1] = v[7];
-    mesh_settings.blockDivisions[2] = v[8];
+    settings.mesh.divisionMethod = 2;
+    settings.mesh.blockDivisions[0] = v[6];
+    settings.mesh.blockDivisions[1] = v[7];
+    settings.mesh.blockDivisions[2] = v[8];
   }
   // Without the card both stay 0, also when an earlier run of this process set them:
   // the split of a stator/rotor run takes the largest value over the processes.
-  mesh_settings.noStatorMeshes = 0;
-  mesh_settings.noRotorMeshes = 0;
+  settings.mesh.noStatorMeshes = 0;
+  settings.mesh.noRotorMeshes = 0;
   if (type.displacement2 && run_settings.analysis.parallel_no > 2 && metis == 0) {
     read_card(input, "* NO_STATOR_MESH * NO_ROTOR_MESH *\n", "%d %d");
     std::sscanf(CARD_INPUT.line, "%d %d", &v[0], &v[1]);
     require(input, v[0] >= 1 && v[1] >= 1);
-    mesh_settings.noStatorMeshes = v[0];
-    mesh_settings.noRotorMeshes = v[1];
+    settings.mesh.noStatorMeshes = v[0];
+    settings.mesh.noRotorMeshes = v[1];
   }
-  mesh_settings.refineLevel = v[5];
+  settings.mesh.refineLevel = v[5];
 }
 
 // The output materials of the post-file card: count numbers, word by word over as many
@@ -320,7 +321,7 @@ void read_output_materials(VX_TextFile* input, int count) {
   }
 }
 
-void read_post_file_card(VX_AnalysisServices& services, VX_TextFile* input) {
+void read_post_file_card(VX_AnalysisServices& services, VX_TextFile* input, VX_Settings& settings) {
   PostFileOut& out = post_file_out;
   int* v = CARD_INPUT.ival;
   named_free(out.mat_nos, "post_file_out.mat_nos");
@@ -353,8 +354,8 @@ void read_post_file_card(VX_AnalysisServices& services, VX_TextFile* input) {
     out.node_out = 1;
     out.number_output_mats = 0;
   }
-  if (input_release < 1.85 && mesh_settings.inputMeshFile == 1) mesh_settings.inputMeshFile = 3;
-  services.create_post_file_type();
+  if (input_release < 1.85 && settings.mesh.inputMeshFile == 1) settings.mesh.inputMeshFile = 3;
+  services.create_post_file_type(settings.mesh);
 }
 
 void read_output_switch_card(VX_TextFile* input) {
@@ -414,7 +415,7 @@ void read_output_switch_card(VX_TextFile* input) {
   }
 }
 
-void read_print_cards(VX_TextFile* input) {
+void read_print_cards(VX_TextFile* input, VX_Settings& settings) {
   PostOutputOptions& P = run_settings.output;
   int* v = CARD_INPUT.ival;
   read_card(input, "*   MESH   *   A   *   V   *   B   *   B_INTEG *    J_Q  *\n",
@@ -422,7 +423,7 @@ void read_print_cards(VX_TextFile* input) {
   std::sscanf(CARD_INPUT.line, "%d %d %d %d %d %d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
   require(input, is_zero_or_one(v[0]) && is_zero_or_one(v[1]) && is_zero_or_one(v[2]) &&
                      is_zero_or_one(v[3]) && in_range(v[4], 0, 3) && is_zero_or_one(v[5]));
-  mesh_settings.printMesh = v[0];
+  settings.mesh.printMesh = v[0];
   P.print_a = v[1];
   P.print_v = v[2];
   if (v[4] > 0) {
@@ -451,7 +452,7 @@ void read_print_cards(VX_TextFile* input) {
 
 // The card blocks of the other subsystems, in their fixed order, then the end of the
 // input.
-void read_card_blocks(VX_Analysis* analysis, VX_TextFile* input) {
+void read_card_blocks(VX_Analysis* analysis, VX_TextFile* input, VX_Settings& settings) {
   PostOutputOptions& P = run_settings.output;
   VX_AnalysisServices& s = analysis->AnalysisServices();
   const VX_AnalysisType& type = analysis_type;
@@ -473,10 +474,10 @@ void read_card_blocks(VX_Analysis* analysis, VX_TextFile* input) {
     P.q_heat = 0;
     run_settings.output.cur_flux = 0;
   }
-  s.read_geometry(input);
+  s.read_geometry(input, settings.mesh);
   s.set_integration_rules(run_settings.analysis.points_in_1d,
                           run_settings.analysis.point_in_triangle, 5, s.model_geometry_kind());
-  s.select_element_types();
+  s.select_element_types(settings);
   if (input_release > 2.15) s.read_coordinates(input);
   s.read_boundary_conditions(analysis, input);
   if (type.steadyCurrent ||
@@ -485,11 +486,12 @@ void read_card_blocks(VX_Analysis* analysis, VX_TextFile* input) {
   }
   // The division cards follow when the box mesh is made from them, that is without a
   // mesh file in a run that has a mesh.
-  if (mesh_settings.inputMeshFile == 0 && !mesh_settings.meshless) s.read_box_division(input);
+  if (settings.mesh.inputMeshFile == 0 && !settings.mesh.meshless)
+    s.read_box_division(input, settings.mesh);
   s.read_properties(analysis, input);
   s.read_field_sources(analysis, input);
   s.read_time_evolutions(input);
-  if (type.anyMotion) s.read_motions(input);
+  if (type.anyMotion) s.read_motions(input, settings.mesh);
   if (type.nonLinear) s.read_bh_curves(analysis, input);
   card_file_end(input);
   input->Close();
@@ -550,10 +552,11 @@ static void refuse_unprovided_runs() {
 }
 
 void VX_Analysis::ReadInput(VX_TextFile* input) {
+  VX_Settings& settings = *Services().settings;
   refuse_unprovided_runs();
-  read_formulation_card(input);
+  read_formulation_card(input, settings);
   read_gauge_card(input);
-  read_element_order_card(input);
+  read_element_order_card(input, settings);
   if (input_release >= 2.5) {
     read_solver_card(input);
     read_newton_card(input);
@@ -564,10 +567,10 @@ void VX_Analysis::ReadInput(VX_TextFile* input) {
 
   read_initial_step_card(input);
   read_time_or_frequency(AnalysisServices(), input);
-  read_mesh_input_card(input);
-  read_post_file_card(AnalysisServices(), input);
+  read_mesh_input_card(input, settings);
+  read_post_file_card(AnalysisServices(), input, settings);
   read_output_switch_card(input);
-  read_print_cards(input);
-  read_card_blocks(this, input);
+  read_print_cards(input, settings);
+  read_card_blocks(this, input, settings);
   check_solver_kind();
 }

@@ -12,7 +12,7 @@
 // The settings of the run that the head cards and the analysis cards fill: one record
 // per concern, written once while the input is read and read by the phases and by the
 // readers and calculations of the other subsystems. The settings that lower layers read
-// live in records of those layers (analysis_type, mesh_settings, element_settings);
+// live in records of those layers (analysis_type, element_settings, VX_MeshSettings);
 // this header brings them in too. Plain records: a test resets each with one
 // assignment (run_settings = {}).
 
@@ -125,7 +125,9 @@ double release_number(const char* text = nullptr);
 // The regular box mesh of the division cards; made only when INPUT_MESH_FILE is 0 and
 // a model geometry exists. Null otherwise.
 extern VX_Division* box_division;
-// Reads the GEOMETRY card into model_geometry (none in a meshless run).
-void read_geometry_card(VX_TextFile* input);
-// Makes box_division and reads the division cards into it.
-void read_box_division(VX_TextFile* input);
+// Reads the GEOMETRY card into model_geometry (none in a meshless run) and the geometry
+// kind of settings.
+void read_geometry_card(VX_TextFile* input, VX_MeshSettings& settings);
+// Makes box_division (meshes divided as the division method of settings says) and reads
+// the division cards into it.
+void read_box_division(VX_TextFile* input, const VX_MeshSettings& settings);

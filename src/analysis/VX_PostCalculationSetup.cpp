@@ -29,7 +29,7 @@ bool thin_conductor_list_needed() {
          (current || heat || force);
 }
 
-VX_PostSettings run_post_settings() {
+VX_PostSettings run_post_settings(const VX_MeshSettings& mesh) {
   PostOutputOptions& P = run_settings.output;
   const VX_AnalysisType& type = analysis_type;
   VX_PostSettings s;
@@ -64,7 +64,7 @@ VX_PostSettings run_post_settings() {
   s.phiOption = run_settings.analysis.phi_option;
   s.matPoints = run_settings.analysis.mat_points;
   s.nodalForceOption = run_settings.analysis.nodal_force_option;
-  s.axis2d = mesh_settings.geometryKind == 2;
+  s.axis2d = mesh.geometryKind == 2;
   s.sliding = type.displacement2 != 0;
   if (VX_StressAnalysis* stress =
           current_analysis ? current_analysis->stressAnalysis.get() : nullptr) {
@@ -74,7 +74,7 @@ VX_PostSettings run_post_settings() {
     };
   }
   s.fluxDensity.reducedEverywhere = run_settings.analysis.reduced_everywhere_option != 0;
-  s.fluxDensity.totalReduced = mesh_settings.totalReducedOption != 0;
+  s.fluxDensity.totalReduced = mesh.totalReducedOption != 0;
   s.sources = current_analysis ? current_analysis->fieldSources.get() : nullptr;
   return s;
 }
@@ -88,7 +88,7 @@ std::unique_ptr<VX_PostCalculation> new_post_calculation(VX_MeshSet* meshSet,
   const VX_CoilFieldAccess* coils =
       current_analysis ? current_analysis->Services().coilFields : nullptr;
   std::unique_ptr<VX_PostCalculation> post(
-      new VX_PostCalculation(meshSet, potentials, run_post_settings(), coils));
+      new VX_PostCalculation(meshSet, potentials, run_post_settings(meshSet->Settings()), coils));
   // The interface-layer elements take the coils' source potentials off their edge values.
   post->field.field.sources = run_coil_source_potentials();
   return post;

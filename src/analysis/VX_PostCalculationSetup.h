@@ -5,6 +5,8 @@
 #include "domain/VX_DomainVectors.h"
 #include "postfile/VX_PostCalculation.h"
 
+struct VX_MeshSettings;
+
 // The post calculation of the run as the step drivers make, run and release it.
 
 // Whether the post calculation needs the thin-conductor list: the model has thin
@@ -12,9 +14,10 @@
 // or forces. new_post_calculation then fills the list from the mesh set.
 bool thin_conductor_list_needed();
 
-// The settings of the run's post calculation from the post cards, the formulation card,
-// the analysis-type record and the current analysis's field sources.
-VX_PostSettings run_post_settings();
+// The settings of the run's post calculation from the post cards, the formulation card
+// (in the mesh settings mesh too), the analysis-type record, the GEOMETRY kind of mesh
+// and the current analysis's field sources.
+VX_PostSettings run_post_settings(const VX_MeshSettings& mesh);
 
 // The post calculation on the mesh set and its potentials. Refuses the analyses it
 // cannot serve (see VX_PostCalculation) before the step loop.

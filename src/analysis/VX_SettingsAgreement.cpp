@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "analysis/VX_AnalysisSettings.h"
+#include "analysis/VX_Settings.h"
 #include "analysis/VX_TimeSteps.h"
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Error.h"
@@ -36,12 +37,12 @@ std::vector<SharedSetting> parse(const std::string& text) {
 
 }  // namespace
 
-std::vector<SharedSetting> shared_settings() {
+std::vector<SharedSetting> shared_settings(const VX_Settings& settings) {
   std::vector<SharedSetting> list;
   auto add = [&list](const char* name, double value) { list.push_back({name, text_of(value)}); };
   const VX_AnalysisType& type = analysis_type;
   const AnalysisOptions& options = run_settings.analysis;
-  const VX_MeshSettings& mesh = mesh_settings;
+  const VX_MeshSettings& mesh = settings.mesh;
   add("analysis type (static kind)", type.staticKind);
   add("AC analysis", type.ac);
   add("PRE_PROCESSING", options.pre_processing);
@@ -147,9 +148,10 @@ std::string settings_disagreement_report(const std::vector<std::string>& texts) 
   return report;
 }
 
-void check_settings_agree() {
+void check_settings_agree(const VX_Settings& settings) {
   if (mpi_size() < 2) return;
-  const std::vector<std::string> texts = mpi_gather_strings(settings_text(shared_settings()), 0);
+  const std::vector<std::string> texts =
+      mpi_gather_strings(settings_text(shared_settings(settings)), 0);
   const std::string report = settings_disagreement_report(texts);
   if (mpi_broadcast_int(report.empty() ? 0 : 1, 0) == 0) return;
   stop_run_together(1, StopLog::errors_and_check, report);

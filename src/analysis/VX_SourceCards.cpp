@@ -4,6 +4,7 @@
 #include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_PendingServices.h"
 #include "analysis/VX_RunServices.h"
+#include "analysis/VX_Settings.h"
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
@@ -12,7 +13,7 @@
 #include "io/VX_File.h"
 #include "io/VX_RunFiles.h"
 #include "matrix/solver/VX_IterationSettings.h"
-#include "mesh/core/VX_MeshSettings.h"
+#include "mesh/core/VX_MeshSet.h"
 #include "post/VX_CoilFluxDensity.h"
 #include "prop/VX_PropertiesSet.h"
 #include "source/circuit/VX_Circuit.h"
@@ -25,9 +26,11 @@
 #include "source/motion/VX_DynamicMotion.h"
 #include "source/motion/VX_Motion.h"
 
-SourceAnalysis source_analysis() {
+SourceAnalysis source_analysis(const VX_MeshSettings& mesh) {
   SourceAnalysis settings;
-  settings.refine = mesh_settings.refineLevel;
+  settings.refine = mesh.refineLevel;
+  settings.inputMeshFile = mesh.inputMeshFile;
+  settings.meshUnit = mesh.meshUnit;
   settings.regularization = run_settings.analysis.regularization_on != 0;
   settings.electric = analysis_type.electricKind != 0;
   settings.displacement = analysis_type.displacement1 != 0;
@@ -51,7 +54,7 @@ SourceAnalysis source_analysis() {
 void read_field_source_cards(VX_Analysis* analysis, VX_TextFile* input) {
   analysis->fieldSources.reset(new VX_FieldSources(*analysis->Services().regularizationFacets));
   if (pending::input_ends_before(input, "SOURCE block", "no field sources")) return;
-  analysis->fieldSources->Read(input, source_analysis());
+  analysis->fieldSources->Read(input, source_analysis(analysis->Services().settings->mesh));
 }
 
 void read_time_evolution_cards(VX_TextFile* input) {
@@ -66,11 +69,11 @@ void read_time_evolution_cards(VX_TextFile* input) {
   if (psim_function_count != 0) read_psim_results();
 }
 
-void read_motion_cards(VX_TextFile* input) {
+void read_motion_cards(VX_TextFile* input, const VX_MeshSettings& mesh) {
   VX_MotionContext context;
   context.release = input_release;
   context.ac = analysis_type.ac != 0;
-  context.noMeshes = mesh_settings.noMeshes;
+  context.noMeshes = mesh.noMeshes;
   context.motionInput = mechanical_system_input;
   read_motions(input, context);
   if (analysis_type.displacement3) {
@@ -113,7 +116,7 @@ void make_field_source_load_vectors(VX_FieldSources* sources, VX_MeshSetPotentia
   sources->AssignPotentials(potentials->OwnMeshPotentials());
   sources->RefuseUncoupledSurfaceCurrents();
   sources->MakeLoadVectors(potentials->meshSet, potentials->OwnMeshPotentials(),
-                           source_analysis());
+                           source_analysis(potentials->meshSet->Settings()));
 }
 
 std::unique_ptr<VX_SystemPotentials> field_source_unknowns(VX_FieldSources* sources) {
@@ -159,7 +162,8 @@ void write_field_source_load_vectors(int unknowns) {
   const VX_FieldSources* sources =
       current_analysis->fieldSources ? current_analysis->fieldSources.get() : &empty;
   ffile_load_vector->Open("w");
-  sources->WriteLoadVectors(ffile_load_vector, unknowns, source_analysis());
+  sources->WriteLoadVectors(ffile_load_vector, unknowns,
+                            source_analysis(current_analysis->Services().settings->mesh));
   ffile_load_vector->Close();
 }
 
@@ -170,7 +174,8 @@ void read_field_source_load_vectors() {
         new VX_FieldSources(*current_analysis->Services().regularizationFacets));
   }
   ffile_load_vector->Open("r");
-  current_analysis->fieldSources->ReadLoadVectors(ffile_load_vector, source_analysis());
+  current_analysis->fieldSources->ReadLoadVectors(
+      ffile_load_vector, source_analysis(current_analysis->Services().settings->mesh));
   ffile_load_vector->Close();
 }
 
@@ -192,7 +197,7 @@ bool has_coil(const VX_FieldSources& sources, bool freeOnly) {
 
 }  // namespace
 
-void prepare_field_sources(VX_MeshSet*) {
+void prepare_field_sources(VX_MeshSet* meshSet) {
   read_field_source_load_vectors();
   VX_FieldSources* sources = run_field_sources();
   if (!sources) return;
@@ -201,7 +206,7 @@ void prepare_field_sources(VX_MeshSet*) {
   // its source values anew at every position.
   if (moving && has_coil(*sources, false))
     pending::stop("The field of a coil in a DISPLACEMENT 1 run (moving coils)");
-  if (mesh_settings.totalReducedOption || !has_coil(*sources, true)) return;
+  if (meshSet->Settings().totalReducedOption || !has_coil(*sources, true)) return;
   if (run_settings.analysis.reduced_everywhere_option) return;
   if (sources->sourcePotentials) sources->sourcePotentials->SetEquations();
 }

@@ -11,9 +11,10 @@ class VX_MeshSetPotentials;
 class VX_SystemPotentials;
 class VX_TextFile;
 struct SourceAnalysis;
+struct VX_MeshSettings;
 
-// What the field sources take of the analysis's settings.
-SourceAnalysis source_analysis();
+// What the field sources take of the analysis's settings and of the mesh settings.
+SourceAnalysis source_analysis(const VX_MeshSettings& mesh);
 
 // Makes the analysis's (empty) field sources and reads the SOURCE block into them. An
 // input that ends before the block (a run whose earlier blocks are skipped) leaves the
@@ -24,10 +25,10 @@ void read_field_source_cards(VX_Analysis* analysis, VX_TextFile* input);
 // before these cards skips them with a note in "check". When functions of the outside
 // circuit simulator were read, their tables are read from "PSIMout" at once.
 void read_time_evolution_cards(VX_TextFile* input);
-// Reads the MOTION block with the analysis's release, kind and mesh count. A
+// Reads the MOTION block with the analysis's release, kind and the mesh count of mesh. A
 // DISPLACEMENT 3 run is refused once the block is read: the analyses do not assemble
 // the deformable region on the moved mesh.
-void read_motion_cards(VX_TextFile* input);
+void read_motion_cards(VX_TextFile* input, const VX_MeshSettings& mesh);
 // Binds the analysis's field sources to their time functions.
 void bind_field_source_time_evolutions(VX_Analysis* analysis);
 // Whether the current analysis's field sources hold a network (NETWORK block).

@@ -18,7 +18,6 @@
 #include "matrix/solver/VX_Equation.h"
 #include "matrix/solver/VX_IterationSettings.h"
 #include "matrix/vector/VX_Matrix.h"
-#include "mesh/core/VX_MeshSettings.h"
 #include "source/motion/VX_DynamicMotion.h"
 #include "support/TestRun.h"
 
@@ -28,7 +27,6 @@ void reset_analysis_settings() {
   analysis_type = {};
   run_settings = {};
   mechanical_system_input = false;
-  mesh_settings = {};
   element_settings = {};
   input_release = 9.8;
   potential_settings = {};
@@ -49,6 +47,7 @@ void reset_analysis_settings() {
 void AnalysisTest::SetUp() {
   CardFileTest::SetUp();
   services = vxtest::run_services();
+  services.settings = &settings;
   reset_analysis_settings();
 }
 

@@ -8,6 +8,7 @@
 #include "FakeAnalysisServices.h"
 #include "analysis/VX_Analysis.h"
 #include "analysis/VX_RunServices.h"
+#include "analysis/VX_Settings.h"
 #include "basic/VX_Process.h"
 #include "support/CardFileTest.h"
 
@@ -17,7 +18,8 @@ namespace vxtest {
 void reset_analysis_settings();
 
 // Analysis tests: the card-file fixture with fresh settings, whose analyses get the
-// run's services or, once a test sets them, fake analysis services.
+// run's services with the test's own settings record or, once a test sets them, fake
+// analysis services.
 class AnalysisTest : public CardFileTest {
  protected:
   void SetUp() override;
@@ -34,6 +36,7 @@ class AnalysisTest : public CardFileTest {
     return built;
   }
 
+  VX_Settings settings;
   VX_RunServices services;
   std::unique_ptr<VX_Analysis> analysis;
 };

@@ -159,10 +159,10 @@ TEST_F(InputCardTest, GaugeAndElementOrderCards) {
   EXPECT_EQ(run_settings.analysis.regularization_second, 1);
   EXPECT_EQ(cg().renumbering, 0);
   EXPECT_EQ(cg().scaling, 0);
-  EXPECT_EQ(mesh_settings.nodeOrder, 1);
+  EXPECT_EQ(settings.mesh.nodeOrder, 1);
   EXPECT_EQ(element_settings.edge_order, 2);
   EXPECT_EQ(element_settings.modified_metric, 1);
-  EXPECT_EQ(mesh_settings.quadTri, 1);
+  EXPECT_EQ(settings.mesh.quadTri, 1);
   EXPECT_EQ(run_settings.analysis.calc_ind, 1);
   EXPECT_EQ(run_settings.analysis.thin_elem, 1.0);
 
@@ -188,22 +188,22 @@ TEST_F(InputCardTest, ThePotentialValueSetsTheFormulationPerAnalysisKind) {
       {"1 0 0 0 0 0 0 0", 4, 0, 0, 1},
   };
   for (const Case& c : cases) {
-    mesh_settings.totalReducedOption = 0;
+    settings.mesh.totalReducedOption = 0;
     AnalysisInput in;
     in[AnalysisInput::kKind] = c.kind;
     in[AnalysisInput::kPotential] = std::to_string(c.potential) + " 1 1 0 2";
     Read(in);
     EXPECT_EQ(potential_settings.edge_only_option, c.edgeOnly) << c.kind << " " << c.potential;
-    EXPECT_EQ(mesh_settings.totalReducedOption, c.totalReduced) << c.potential;
+    EXPECT_EQ(settings.mesh.totalReducedOption, c.totalReduced) << c.potential;
     EXPECT_EQ(run_settings.analysis.reduced_everywhere_option, c.reducedEverywhere) << c.potential;
     EXPECT_EQ(run_settings.analysis.nodal_force_option, 1);
     EXPECT_EQ(run_settings.analysis.phi_option, 1);
     EXPECT_EQ(run_settings.analysis.a_source_method, 2);
   }
   // POTENTIAL 4 leaves the total-reduced option as it was.
-  mesh_settings.totalReducedOption = 1;
+  settings.mesh.totalReducedOption = 1;
   ReadWith(AnalysisInput::kPotential, "4 0 0 0 0");
-  EXPECT_EQ(mesh_settings.totalReducedOption, 1);
+  EXPECT_EQ(settings.mesh.totalReducedOption, 1);
 }
 
 TEST_F(InputCardTest, AReleaseBeforeTwoFiveReadsTheNextLineRawAsTheSolverLine) {
@@ -355,18 +355,18 @@ TEST_F(InputCardTest, MeshInputCard) {
     in[AnalysisInput::kPhases1] = "0 0";
     in[AnalysisInput::kPhases2] = "0 0 0";
     ReadWith(AnalysisInput::kMesh, c.card, in);
-    EXPECT_EQ(mesh_settings.noMeshes, c.meshes) << c.card;
-    EXPECT_EQ(mesh_settings.meshless, c.meshless != 0) << c.card;
-    EXPECT_EQ(mesh_settings.divisionMethod, c.division) << c.card;
+    EXPECT_EQ(settings.mesh.noMeshes, c.meshes) << c.card;
+    EXPECT_EQ(settings.mesh.meshless, c.meshless != 0) << c.card;
+    EXPECT_EQ(settings.mesh.divisionMethod, c.division) << c.card;
   }
-  EXPECT_EQ(mesh_settings.inputMeshFile, 2);
+  EXPECT_EQ(settings.mesh.inputMeshFile, 2);
   ReadWith(AnalysisInput::kMesh, "0 2 4 0 2 3 2 3 4");
-  EXPECT_EQ(mesh_settings.inputMeshFile, 0);
-  EXPECT_EQ(mesh_settings.meshUnit, 2);
-  EXPECT_EQ(mesh_settings.refineLevel, 3);
-  EXPECT_EQ(mesh_settings.blockDivisions[0], 2);
-  EXPECT_EQ(mesh_settings.blockDivisions[1], 3);
-  EXPECT_EQ(mesh_settings.blockDivisions[2], 4);
+  EXPECT_EQ(settings.mesh.inputMeshFile, 0);
+  EXPECT_EQ(settings.mesh.meshUnit, 2);
+  EXPECT_EQ(settings.mesh.refineLevel, 3);
+  EXPECT_EQ(settings.mesh.blockDivisions[0], 2);
+  EXPECT_EQ(settings.mesh.blockDivisions[1], 3);
+  EXPECT_EQ(settings.mesh.blockDivisions[2], 4);
 
   // A stator/rotor analysis of more than two parts without METIS reads the mesh counts.
   AnalysisInput in;
@@ -374,15 +374,15 @@ TEST_F(InputCardTest, MeshInputCard) {
   in[AnalysisInput::kOrder] = "1 1 0 0 0 0 4";
   in[AnalysisInput::kMesh] = "2 0 4 0 0 0 0 0 0\n* NO_STATOR_MESH * NO_ROTOR_MESH *\n3 1";
   Read(in);
-  EXPECT_EQ(mesh_settings.noStatorMeshes, 3);
-  EXPECT_EQ(mesh_settings.noRotorMeshes, 1);
+  EXPECT_EQ(settings.mesh.noStatorMeshes, 3);
+  EXPECT_EQ(settings.mesh.noRotorMeshes, 1);
   EXPECT_NE(Check().find("* NO_STATOR_MESH * NO_ROTOR_MESH *\n3 1\n"), std::string::npos);
   // A later input of this process without the card (METIS divides) has both counts 0
   // again: the split over the processes takes the largest value of every process.
   in[AnalysisInput::kMesh] = "2 0 4 0 1 0 0 0 0";
   Read(in);
-  EXPECT_EQ(mesh_settings.noStatorMeshes, 0);
-  EXPECT_EQ(mesh_settings.noRotorMeshes, 0);
+  EXPECT_EQ(settings.mesh.noStatorMeshes, 0);
+  EXPECT_EQ(settings.mesh.noRotorMeshes, 0);
 }
 
 // Mesh cards that the run cannot carry out stop at the card, naming the field: more
@@ -416,7 +416,7 @@ TEST_F(InputCardTest, MeshCardsTheRunCannotCarryOutAreCardErrors) {
   // As many domains as processes, or fewer (a process without a domain), are read.
   for (const char* card : {"2 0 2 0 0 0 0 0 0", "2 0 1 0 0 0 0 0 0", "2 0 -3 0 0 0 0 0 0"}) {
     ReadWith(AnalysisInput::kMesh, card);
-    EXPECT_LE(mesh_settings.noMeshes, 2) << card;
+    EXPECT_LE(settings.mesh.noMeshes, 2) << card;
   }
 }
 
@@ -470,7 +470,7 @@ TEST_F(InputCardTest, OlderReleasesReadTheShortPostAndSwitchCards) {
   in[AnalysisInput::kSwitches] = "0 0 0 0 0 0 0 0 0 0 0 0";
   in[AnalysisInput::kMesh] = "1 0 1 0 0 0 0 0 0";
   Read(in);
-  EXPECT_EQ(mesh_settings.inputMeshFile, 1);
+  EXPECT_EQ(settings.mesh.inputMeshFile, 1);
 }
 
 // File IRON_LOSS would be evaluated with a parameter card that is never read unless
@@ -545,7 +545,7 @@ TEST_F(InputCardTest, PrintAndCalculationCards) {
   in[AnalysisInput::kCalc] = "1 2 1 2";
   Read(in);
   PostOutputOptions& P = run_settings.output;
-  EXPECT_EQ(mesh_settings.printMesh, 1);
+  EXPECT_EQ(settings.mesh.printMesh, 1);
   EXPECT_EQ(P.print_a, 1);
   EXPECT_EQ(P.print_v, 1);
   EXPECT_EQ(P.b_integration, 1);
