@@ -160,18 +160,6 @@ TEST_F(Mesh2Dto3DTest, PlanarSectionSweepsIntoOneLayerOfSolids) {
   EXPECT_EQ(mesh->lines->Count(), 2);
 }
 
-TEST_F(Mesh2Dto3DTest, MillimetreSectionIsScaledOnceAndWrittenInMetres) {
-  settings.meshUnit = 1;
-  model_geometry = std::make_unique<Planar>(0.002);
-  dir.Write("pre_geom2D",
-            "GRID\n1 0 0 0\n2 1000 0 0\n3 0 1000 0\n      -1\nCONC\n1 203 1 1 2 3\n      -1\n");
-  translate_2d_mesh_file("pre_geom2D", "pre_geom", settings);
-  model_geometry.reset();
-  EXPECT_EQ(settings.meshUnit, 0);
-  std::unique_ptr<VX_Mesh> mesh = ReadTranslated();
-  EXPECT_NEAR(total_volume(*mesh), 0.5 * 0.002, 1e-15);
-}
-
 // Section in the x-z plane touching the axis x = 0 at corners 1, 4, 7 and 9.
 const char* const axis_section =
     "GRID\n1 0 0 0\n2 1 0 0\n3 1 0 1\n4 0 0 1\n8 1 0 2\n7 0 0 2\n"
@@ -366,6 +354,25 @@ class TranslatingInput : public VX_MeshInputServices {
   }
   void GenerateBoxMesh(VX_Mesh*) override {}
 };
+
+// A section in millimetres is scaled once: the translation writes metres and sets the
+// run's mesh unit to 0, so the loading reads the translated file unscaled.
+TEST_F(Mesh2Dto3DTest, MillimetreSectionIsScaledOnceAndWrittenInMetres) {
+  model_geometry = std::make_unique<Planar>(0.002);
+  settings.inputMeshFile = 2;
+  settings.geometryKind = 1;
+  settings.meshUnit = 1;
+  dir.Write("pre_geom2D",
+            "GRID\n1 0 0 0\n2 1000 0 0\n3 0 1000 0\n      -1\nCONC\n1 203 1 1 2 3\n      -1\n");
+  TranslatingInput input;
+  std::unique_ptr<VX_Mesh> mesh = make_domain_mesh(0, input, nullptr, settings);
+  model_geometry.reset();
+  EXPECT_EQ(settings.meshUnit, 0);
+  ASSERT_NE(mesh, nullptr);
+  mesh->CheckVolumes();
+  EXPECT_NEAR(total_volume(*mesh), 0.5 * 0.002, 1e-15);
+  EXPECT_NEAR(total_volume(*ReadTranslated()), 0.5 * 0.002, 1e-15);
+}
 
 // The mesh loading translates "pre_geom2D" into "pre_geom" by the model geometry and
 // reads the result; the deformed-mesh nodes go from "deform_mesh2D" to "deform_mesh".

@@ -29,8 +29,8 @@ class VX_MeshSet {
   // domainCount slots; the slot of the own domain (slot 0 for a single domain, slot r
   // on a process of rank r below domainCount) gets an empty mesh numbered after it.
   // run: the run's answers (not owned), which every mesh of the set borrows; settings:
-  // the run's mesh settings (not owned), which the set-up, the report and the post ids
-  // read. Either is null for a set made outside a run.
+  // the run's mesh settings (not owned), which the set's own operations and the code
+  // handed the set read (Settings). Either is null for a set made outside a run.
   explicit VX_MeshSet(int domainCount, VX_MeshRunServices* run = nullptr,
                       const VX_MeshSettings* settings = nullptr);
   VX_MeshSet(const VX_MeshSet&) = delete;

@@ -472,7 +472,8 @@ void VX_Mesh2Dto3DTranslater::TranslateNodes() {
 
 namespace {
 
-// Writes the mesh unit of settings: the translated file is in metres.
+// Reads the two-dimensional file in the mesh unit of settings, which then becomes 0: the
+// file written is in metres, and the run reads every later mesh file unscaled.
 void translate_files(const char* twoDimensionalName, const char* threeDimensionalName,
                      bool nodesOnly, VX_MeshSettings& settings) {
   VX_CHECK(model_geometry != nullptr);

@@ -190,7 +190,6 @@ void check_mesh_set(VX_MeshSet& set, VX_MeshSettings& settings, VX_MeshPreproces
 void VX_MeshSet::SetUpDomainMesh(const VX_MeshPreprocessingServices& services,
                                  const VX_MeshPreprocessingInput& input) {
   VX_MeshPreprocessingSteps& steps = services.steps;
-  const VX_MeshSettings& settings = Settings();
   VX_Mesh* m = OwnMesh();
   if (!m) {
     // The inter-mesh steps are collective: a process without a domain takes part with
@@ -207,6 +206,7 @@ void VX_MeshSet::SetUpDomainMesh(const VX_MeshPreprocessingServices& services,
     return;
   }
 
+  const VX_MeshSettings& settings = Settings();
   start(watch_mesh_define_1);
   m->SetPotentialRegions(settings.extendTotal);
   m->WidenElementIdRange();
