@@ -195,7 +195,8 @@ TEST_F(InputCardTest, ThePotentialValueSetsTheFormulationPerAnalysisKind) {
     Read(in);
     EXPECT_EQ(potential_settings.edge_only_option, c.edgeOnly) << c.kind << " " << c.potential;
     EXPECT_EQ(mesh_settings.totalReducedOption, c.totalReduced) << c.potential;
-    EXPECT_EQ(Settings().analysis.analysis.reduced_everywhere_option, c.reducedEverywhere) << c.potential;
+    EXPECT_EQ(Settings().analysis.analysis.reduced_everywhere_option, c.reducedEverywhere)
+        << c.potential;
     EXPECT_EQ(Settings().analysis.analysis.nodal_force_option, 1);
     EXPECT_EQ(Settings().analysis.analysis.phi_option, 1);
     EXPECT_EQ(Settings().analysis.analysis.a_source_method, 2);
@@ -308,12 +309,13 @@ TEST_F(InputCardTest, OtherAnalysesReadTheTimeTableCards) {
   struct CorrectionSteps : vxtest::FakeAnalysisServices {
     void read_time_steps(TimeSteps* steps, VX_TextFile* file) override {
       FakeAnalysisServices::read_time_steps(steps, file);
-      time_periodic_correction = static_cast<TIME_PERIODIC_CORRECTION*>(
-          named_calloc(1, sizeof(TIME_PERIODIC_CORRECTION), "time_periodic_correction"));
-      time_periodic_correction->tp_eec_option = option;
+      settings->timePeriodicCorrection.record.Allocate(1);
+      settings->timePeriodicCorrection.record[0].tp_eec_option = option;
     }
+    VX_AnalysisSettings* settings = nullptr;
     int option = -2;
   } correction;
+  correction.settings = &Settings().analysis;
   UseAnalysisServices(correction);
   AnalysisInput lists;
   lists[AnalysisInput::kInitialStep] +=

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_TimeSteps.h"
 #include "matrix/vector/VX_DenseVector.h"
 #include "support/CardFileTest.h"
@@ -13,7 +14,6 @@ namespace {
 class TimeStepCards : public vxtest::CardFileTest {
  protected:
   void TearDown() override {
-    free_time_step_data();
     time_steps = nullptr;
     CardFileTest::TearDown();
   }
@@ -22,10 +22,11 @@ class TimeStepCards : public vxtest::CardFileTest {
     table = TimeSteps();
     time_steps = &table;
     VX_TextFile* input = Open(cards);
-    read_time_steps(&table, input);
-    read_output_steps(input);
+    read_time_steps(&table, input, settings);
+    read_output_steps(input, settings);
   }
   TimeSteps table;
+  VX_AnalysisSettings settings;
 };
 
 TEST_F(TimeStepCards, TwoGroupsStepWithTheirIncrements) {
@@ -64,15 +65,15 @@ TEST_F(TimeStepCards, OutputRangesGiveTheirSteps) {
   Read("20 0 1e-3 0 0 0 0 0\n1 10 3 3 0 2\n10 20 5\n");
   std::vector<int> output;
   for (int step = 0; step <= 21; ++step) {
-    if (is_output_step(step)) output.push_back(step);
+    if (is_output_step(settings.outputSteps, step)) output.push_back(step);
   }
   EXPECT_EQ(output, (std::vector<int>{1, 4, 7, 10, 15, 20}));
-  EXPECT_EQ(last_output_step(), 20);
+  EXPECT_EQ(last_output_step(settings.outputSteps), 20);
   Read("20 0 1e-3 1 0 0 0 0\n1 10 4 1 1 0\n");
   EXPECT_EQ(table.numGroups, 1);
-  EXPECT_EQ(last_output_step(), 9);
-  EXPECT_TRUE(is_output_step(5));
-  EXPECT_FALSE(is_output_step(10));
+  EXPECT_EQ(last_output_step(settings.outputSteps), 9);
+  EXPECT_TRUE(is_output_step(settings.outputSteps, 5));
+  EXPECT_FALSE(is_output_step(settings.outputSteps, 10));
   EXPECT_EQ(table.timeDiffLevels, 3);  // TIME_DIFF 1 gives three levels
 }
 
@@ -127,13 +128,14 @@ TEST_F(TimeStepCards, ACorrectionWithPhasesReadsItsMaterialLists) {
   VX_TextFile* input = Open("5 0 1e-3 1 0 -3 1 -2\n2\n* MAT_ID_NOS *\n1 -2\n3\n4\n");
   table = TimeSteps();
   time_steps = &table;
-  read_time_steps(&table, input);
-  ASSERT_NE(time_periodic_correction, nullptr);
-  EXPECT_EQ(time_periodic_correction->corrections, 3);
-  EXPECT_EQ(time_periodic_correction->sign, -1);
-  EXPECT_EQ(time_periodic_correction->n_back, 1);
-  read_phase_material_lists(input);
-  const polynominal_index* index = time_periodic_correction->phase_index;
+  read_time_steps(&table, input, settings);
+  const TIME_PERIODIC_CORRECTION* correction = settings.timePeriodicCorrection.Get();
+  ASSERT_NE(correction, nullptr);
+  EXPECT_EQ(correction->corrections, 3);
+  EXPECT_EQ(correction->sign, -1);
+  EXPECT_EQ(correction->n_back, 1);
+  read_phase_material_lists(input, settings);
+  const polynominal_index* index = correction->phase_index;
   ASSERT_NE(index, nullptr);
   EXPECT_EQ(index->phases, 2);
   EXPECT_EQ(index->per_phase, 2);
