@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_TimeSteps.h"
+#include "basic/VX_Allocator.h"
 #include "matrix/vector/VX_DenseVector.h"
 #include "support/CardFileTest.h"
 #include "support/JobStop.h"
@@ -141,6 +144,44 @@ TEST_F(TimeStepCards, ACorrectionWithPhasesReadsItsMaterialLists) {
   EXPECT_EQ(index->per_phase, 2);
   EXPECT_EQ(std::vector<int>(index->prop_index, index->prop_index + 4),
             (std::vector<int>{1, -2, 3, 4}));
+}
+
+// The records of the time-table cards are blocks of the named allocator: the trace of a
+// run names each, and a second time table with a correction releases the first one's
+// blocks (output ranges, the lists' numbers, their index, the correction) before it
+// takes its own.
+TEST_F(TimeStepCards, TheirBlocksAreTracedUnderTheirNamesAndReleasedInOrder) {
+  const std::string correction = "5 0 1e-3 1 0 -3 1 -2\n";
+  VX_TextFile* cards =
+      Open(correction + "1 5 1 3 0 0\n2\n* MAT_ID_NOS *\n1 -2\n3\n4\n" + correction);
+  auto body = [&] {
+    set_up_allocator(0);
+    time_steps = &table;
+    read_time_steps(&table, cards, settings);
+    read_output_steps(cards, settings);
+    read_phase_material_lists(cards, settings);
+    read_time_steps(&table, cards, settings);
+    free_time_step_data(settings);
+    close_allocation_trace();
+  };
+  EXPECT_EXIT((body(), std::exit(0)), ::testing::ExitedWithCode(0), "");
+  std::istringstream trace(dir.Read("alloc_out"));
+  std::vector<std::string> events;
+  for (std::string line; std::getline(trace, line);) {
+    events.push_back(line.substr(0, 1) + " " + line.substr(line.find_last_of(' ') + 1));
+  }
+  EXPECT_EQ(events, (std::vector<std::string>{
+                        "A time_periodic_correction",
+                        "A multi_output_steps.steps",
+                        "A polynominal_index",
+                        "A polynominal_index->prop_index",
+                        "F multi_output_steps.steps",
+                        "F polynominal_index->prop_index",
+                        "F polynominal_index",
+                        "F time_periodic_correction",
+                        "A time_periodic_correction",
+                        "F time_periodic_correction",
+                    }));
 }
 
 TEST(TimeDerivative, MiddleLevelFromTwoOrThreeLevels) {
