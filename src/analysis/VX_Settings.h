@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/VX_AnalysisSettings.h"
 #include "mesh/core/VX_MeshSettings.h"
 
 // The settings of one run: every value the input cards set, each in the sub-record of the
@@ -7,5 +8,9 @@
 // analysis a pointer to it; the card readers write it, and each lower layer is handed
 // `const` of its own sub-record by the object that builds it.
 struct VX_Settings {
+  // The analysis layer's: head-card phase switches, formulation, solver and output cards.
+  VX_AnalysisSettings analysis;
+  // The mesh library's: mesh files, division, refinement, node order, the mesh report and
+  // what the material block tells the meshes.
   VX_MeshSettings mesh;
 };

@@ -116,10 +116,10 @@ class PhaseTest : public vxtest::AnalysisTest {
 };
 
 TEST_F(PhaseTest, PreprocessingBuildsWritesReadsAndReportsTheMeshSet) {
-  settings.mesh.noMeshes = 2;
-  run_settings.analysis.pre_processing = 1;
-  run_settings.output.mesh = 1;
-  run_settings.output.elem = 1;
+  Settings().mesh.noMeshes = 2;
+  Settings().analysis.analysis.pre_processing = 1;
+  Settings().analysis.output.mesh = 1;
+  Settings().analysis.output.elem = 1;
   post_file_out.post_data_file = 2;
   fakes.network = true;
   recording->Preprocessing();
@@ -138,7 +138,7 @@ TEST_F(PhaseTest, PreprocessingBuildsWritesReadsAndReportsTheMeshSet) {
   EXPECT_TRUE(fakes.facetArraysReleased);
   EXPECT_TRUE(fakes.networkBuilt);
   EXPECT_EQ(recording->meshSet.get(), fake<VX_MeshSet>());
-  EXPECT_EQ(settings.mesh.noStatorMeshes, 2);
+  EXPECT_EQ(Settings().mesh.noStatorMeshes, 2);
   EXPECT_EQ(ffile_mesh_data->State(), 0);
   EXPECT_EQ(Count(watch_total_preprocessing), 1);
   EXPECT_EQ(Count(watch_rw_mesh_data), 2);
@@ -149,7 +149,7 @@ TEST_F(PhaseTest, PreprocessingBuildsWritesReadsAndReportsTheMeshSet) {
 }
 
 TEST_F(PhaseTest, PreprocessingWithoutPreProcessingReadsTheMeshesOfAnEarlierRun) {
-  settings.mesh.noMeshes = 1;
+  Settings().mesh.noMeshes = 1;
   fakes.geometryKind = 4;
   WriteMeshData();
   recording->Preprocessing();
@@ -180,9 +180,9 @@ TEST_F(PhaseTest, PreprocessingWithoutPreProcessingReadsTheMeshesOfAnEarlierRun)
 }
 
 TEST_F(PhaseTest, AMeshlessRunSkipsEveryMeshStep) {
-  settings.mesh.noMeshes = 0;
+  Settings().mesh.noMeshes = 0;
   fakes.geometryKind = 4;
-  run_settings.output.mesh = 1;
+  Settings().analysis.output.mesh = 1;
   post_file_out.post_data_file = 2;
   recording->Preprocessing();
   EXPECT_TRUE(fakes.timeEvolutionsBound);
@@ -211,8 +211,8 @@ TEST_F(PhaseTest, StatorAndRotorMeshesAreSharedOutByTheirElementCounts) {
   for (const Case& c : cases) {
     Open("");
     WriteMeshData();
-    settings.mesh.noMeshes = 2;
-    run_settings.analysis.parallel_no = c.parts;
+    Settings().mesh.noMeshes = 2;
+    Settings().analysis.analysis.parallel_no = c.parts;
     fakes.elements[0] = c.stator;
     fakes.elements[1] = c.rotor;
     fakes.meshesCounted.clear();
@@ -244,7 +244,7 @@ TEST(StatorRotorSplit, CountsFollowTheShareOfElements) {
 }
 
 TEST_F(PhaseTest, MakeSystemMatricesBuildsThePotentialsAndAssembles) {
-  run_settings.analysis.make_system_matrices = 1;
+  Settings().analysis.analysis.make_system_matrices = 1;
   fakes.unknowns = 1234;
   recording->MakeSystemMatrices();
   EXPECT_EQ(fakes.sourceMaterialsMarked, 1);
@@ -277,15 +277,15 @@ TEST_F(PhaseTest, MakeSystemMatricesSwitchedOffWritesOnlyItsEnterLine) {
 }
 
 TEST_F(PhaseTest, MissingDomainMatrixProfilesFailTheirCheck) {
-  run_settings.analysis.make_system_matrices = 1;
+  Settings().analysis.analysis.make_system_matrices = 1;
   fakes.noProfiles = true;
   EXPECT_CHECK_FAILS(recording->MakeSystemMatrices(),
                      "Assertion failed: domainSymmetricMatrixProfiles, file src/analysis/VX_Analysis.cpp");
 }
 
 TEST_F(PhaseTest, SolveEquationRunsTheTimeLoopAndPrintsTheTotals) {
-  run_settings.analysis.solve_equation = 1;
-  run_settings.analysis.make_system_matrices = 1;
+  Settings().analysis.analysis.solve_equation = 1;
+  Settings().analysis.analysis.make_system_matrices = 1;
   cg_iteration_record->totalIterations = 99;
   non_linear_iteration_record->totalIterations = 99;
   time_steps = new TimeSteps();
@@ -301,7 +301,7 @@ TEST_F(PhaseTest, SolveEquationRunsTheTimeLoopAndPrintsTheTotals) {
 }
 
 TEST_F(PhaseTest, SolveEquationOfANonlinearRunAfterStoredMatricesAlsoPrintsTheNewtonTotal) {
-  run_settings.analysis.solve_equation = 1;
+  Settings().analysis.analysis.solve_equation = 1;
   analysis_type.effectiveNonLinear = 1;
   fakes.steps = 1;
   dir.Write("potentials", "stored potentials");
@@ -317,7 +317,7 @@ TEST_F(PhaseTest, SolveEquationOfANonlinearRunAfterStoredMatricesAlsoPrintsTheNe
 }
 
 TEST_F(PhaseTest, SolveEquationSwitchedOffDoesNothing) {
-  run_settings.analysis.make_system_matrices = 1;
+  Settings().analysis.analysis.make_system_matrices = 1;
   recording->SolveEquation();
   EXPECT_EQ(fakes.sourceMaterialsMarked, 0);
   EXPECT_EQ(recording->log.initialSteps + recording->log.steps + recording->log.finalSteps, 0);
@@ -338,11 +338,11 @@ TEST_F(PhaseTest, PostProcessingForEachCombinationOfSwitches) {
       {0, 1, 1, "", false, 1, "set"},
   };
   dir.Write("potentials", "stored");
-  run_settings.analysis.post_processing = 1;
+  Settings().analysis.analysis.post_processing = 1;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.solve << c.make << c.temp);
-    run_settings.analysis.solve_equation = c.solve;
-    run_settings.analysis.make_system_matrices = c.make;
+    Settings().analysis.analysis.solve_equation = c.solve;
+    Settings().analysis.analysis.make_system_matrices = c.make;
     analysis_type.tempDepend = c.temp;
     fakes = vxtest::FakeAnalysisServices();
     recording->log = StepLog();
@@ -356,7 +356,7 @@ TEST_F(PhaseTest, PostProcessingForEachCombinationOfSwitches) {
     EXPECT_EQ(recording->log.outputOf, fake<VX_MeshSet>());
     EXPECT_EQ(fakes.forceRegionsFreed, 1) << "every force region is freed";
   }
-  run_settings.analysis.post_processing = 0;
+  Settings().analysis.analysis.post_processing = 0;
   fakes = vxtest::FakeAnalysisServices();
   recording->log = StepLog();
   recording->PostProcessing(fake<VX_MeshSet>());
@@ -433,9 +433,9 @@ TEST_F(PendingServiceTest, APhaseThatReachesAMissingSubsystemStopsNamingIt) {
   {
     VX_MagneticStaticAnalysis statics;
     Adopt(&statics);
-    settings.mesh.noMeshes = 1;
-    settings.mesh.inputMeshFile = 0;  // no mesh file: the box division's empty mesh
-    run_settings.analysis.pre_processing = 1;
+    Settings().mesh.noMeshes = 1;
+    Settings().mesh.inputMeshFile = 0;  // no mesh file: the box division's empty mesh
+    Settings().analysis.analysis.pre_processing = 1;
     EXPECT_STOP(statics.Preprocessing(), 1, "needs the materials of the run");
   }
   delete ffile_mesh_data;
@@ -457,15 +457,15 @@ TEST_F(PendingServiceTest, APhaseThatReachesAMissingSubsystemStopsNamingIt) {
 TEST_F(PendingServiceTest, MeshLoadingReadsTheMeshFileKindOfTheInput) {
   Open("");
   const MeshConversionRecord savedConversion = MeshConversion;
-  settings.mesh.inputMeshFile = 5;
+  Settings().mesh.inputMeshFile = 5;
   set_mesh_conversion(5, 0);
   EXPECT_STOP(services.analysis->mesh_element_count(1, services), 1,
               "file rotor_mesh\\.neu cannot be opened");
   MeshConversion = savedConversion;
-  settings.mesh.inputMeshFile = 2;
+  Settings().mesh.inputMeshFile = 2;
   VX_ServiceOwned<VX_MeshSet> set = services.analysis->new_mesh_set(1, services);
-  EXPECT_EQ(settings.mesh.inputMeshFile, 2);
-  EXPECT_EQ(settings.mesh.geometryKind, 0);
+  EXPECT_EQ(Settings().mesh.inputMeshFile, 2);
+  EXPECT_EQ(Settings().mesh.geometryKind, 0);
   ASSERT_NE(set->OwnMesh(), nullptr);
 }
 
@@ -500,18 +500,19 @@ TEST_F(PendingServiceTest, WithoutPreprocessingTheMeshComesFromMeshData) {
   // The run's own services, without the boundaries (none were written) and without
   // the pre-processing, which must not run.
   struct MeshOnly : VX_RunAnalysisServices {
+    using VX_RunAnalysisServices::VX_RunAnalysisServices;
     void read_boundaries(VX_BinaryFile*) override {}
     void delete_boundary_facet_arrays(VX_MeshSet*) override {}
     void mesh_set_pre_processing(VX_MeshSet*, const VX_RunServices&) override {
       ADD_FAILURE() << "pre-processing ran";
     }
-  } meshOnly;
+  } meshOnly{Settings()};
   UseAnalysisServices(meshOnly);
   {
     VX_MagneticStaticAnalysis statics;
     Adopt(&statics);
-    settings.mesh.noMeshes = 1;
-    run_settings.analysis.pre_processing = 0;
+    Settings().mesh.noMeshes = 1;
+    Settings().analysis.analysis.pre_processing = 0;
     statics.Preprocessing();
     const VX_Mesh* mesh = statics.MeshSet()->OwnMesh();
     ASSERT_NE(mesh, nullptr);
