@@ -24,6 +24,7 @@
 #include "matrix/solver/VX_IterationSettings.h"
 #include "mesh/core/VX_MeshSettings.h"
 #include "mesh/io/VX_DomainMeshLoading.h"
+#include "prop/VX_HysteresisModel.h"
 #include "source/motion/VX_DynamicMotion.h"
 
 VX_Analysis* current_analysis = nullptr;
@@ -309,7 +310,8 @@ void VX_Analysis::ReleaseMatrices() {}
 void VX_Analysis::EndStep() {}
 
 VX_TextFile* mesh_geometry_file(int index) {
-  return new VX_TextFile(mesh_file_name(index == 0 ? "pre_geom" : "rotor_mesh", index, false).c_str());
+  return new VX_TextFile(
+      mesh_file_name(index == 0 ? "pre_geom" : "rotor_mesh", index, false).c_str());
 }
 
 StatorRotorMeshes split_stator_rotor_meshes(int parts, long long statorElements,
