@@ -310,8 +310,7 @@ void VX_Analysis::ReleaseMatrices() {}
 void VX_Analysis::EndStep() {}
 
 VX_TextFile* mesh_geometry_file(int index) {
-  return new VX_TextFile(
-      mesh_file_name(index == 0 ? "pre_geom" : "rotor_mesh", index, false).c_str());
+  return new VX_TextFile(mesh_file_name(index == 0 ? "pre_geom" : "rotor_mesh", index, false).c_str());
 }
 
 StatorRotorMeshes split_stator_rotor_meshes(int parts, long long statorElements,

@@ -30,8 +30,8 @@ void energy_densities(const VX_MetricSolidRef& element, const double* at, const 
 }  // namespace
 
 void calculate_energy_in_regions(const VX_PostField& field, VX_OwnEdgeValues& ownEdgeValues,
-                                 bool atPoints, std::vector<double>* energy,
-                                 std::vector<double>* coEnergy) {
+                                 bool atPoints,
+                                 std::vector<double>* energy, std::vector<double>* coEnergy) {
   const int m =
       current_properties && current_properties->solids ? current_properties->solids->Count() : 0;
   const size_t count = static_cast<size_t>(m);

@@ -175,8 +175,7 @@ void VX_HYPERVIEW_PostFileType::BeginNodeResults(FILE* stream, int, int kind, do
 
 void VX_HYPERVIEW_PostFileType::BeginDisplacementResults(FILE* stream, int, int, double,
                                                          const char*, int) {
-  write_hyperview_header(Text(stream), "$BINDING = NODE\n", ResultTypeLine(post_displacement),
-                         timeLine);
+  write_hyperview_header(Text(stream), "$BINDING = NODE\n", ResultTypeLine(post_displacement), timeLine);
 }
 
 void VX_HYPERVIEW_PostFileType::WriteElementValues(FILE* stream, int id, int count,

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <cstdio>
-
 #include <complex>
+#include <cstdio>
 #include <memory>
 
 #include "domain/VX_DomainVectors.h"

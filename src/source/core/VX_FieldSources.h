@@ -34,22 +34,22 @@ extern VX_SourceScaling source_scaling;
 
 // What the SOURCE block and the load-vector pass take of the analysis.
 struct SourceAnalysis {
-  int refine = 0;                // REFINE of the mesh input card
-  bool regularization = false;   // REGULARIZATION not 0: current regularisation
-  bool electric = false;         // an electrostatic analysis (no resistance blocks in files)
-  bool displacement = false;     // DISPLACEMENT 1: sources follow a global motion
-  bool staticAnalysis = false;   // a static analysis (conductors carry no eddy currents)
-  bool transient = false;        // a transient eddy-current analysis
+  int refine = 0;               // REFINE of the mesh input card
+  bool regularization = false;  // REGULARIZATION not 0: current regularisation
+  bool electric = false;        // an electrostatic analysis (no resistance blocks in files)
+  bool displacement = false;    // DISPLACEMENT 1: sources follow a global motion
+  bool staticAnalysis = false;  // a static analysis (conductors carry no eddy currents)
+  bool transient = false;       // a transient eddy-current analysis
   double iccgConvergence = 0.0;  // ICCG_CONV of the run's solver
   int scaling = 0;               // the run's scaling switch
   int aSourceMethod = 0;         // A_SOURCE_METHOD: how coils give their source edge values
-  bool regularizationDiagnostics = false;              // REGULARIZATION 2
-  int farBoundaryCondition = 0;                        // FAR_BOUNDARY_CONDITION (0: Bn = 0 there)
-  double release = 0.0;                                // release number of the input data
-  bool ac = false;                                     // an AC analysis
-  bool rotorStator = false;                            // DISPLACEMENT 2: stator and rotor meshes
+  bool regularizationDiagnostics = false;  // REGULARIZATION 2
+  int farBoundaryCondition = 0;            // FAR_BOUNDARY_CONDITION (0: Bn = 0 there)
+  double release = 0.0;                    // release number of the input data
+  bool ac = false;                         // an AC analysis
+  bool rotorStator = false;                // DISPLACEMENT 2: stator and rotor meshes
   const VX_AcFrequency* frequency = &no_ac_frequency;  // the FREQUENCY of an AC analysis
-  bool calculateInductances = false;                   // CALC_IND 1: coil inductances by J . A
+  bool calculateInductances = false;        // CALC_IND 1: coil inductances by J . A
 };
 
 // The field sources of an analysis, in reading order (a source's index is its
@@ -140,7 +140,8 @@ class VX_FieldSources : public VX_SourceFaces {
   // coil outside a circuit makes no load vector); with a coil in a circuit the coils
   // then correct the inductance matrix (MakeCoilLoadVectors). Traces its steps in
   // "check".
-  void MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* own, const SourceAnalysis& settings);
+  void MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* own,
+                       const SourceAnalysis& settings);
 
   // The inductance correction of the coils: for each coil i the accumulated vector w_i
   // over the unknowns of the mesh-set potentials that holds, at the field unknowns of
@@ -154,7 +155,8 @@ class VX_FieldSources : public VX_SourceFaces {
   // unknowns over all domains), read back into the same container by later phases or
   // runs. Reading stops the job when the file does not match the container's sources
   // and sizes.
-  void WriteLoadVectors(VX_BinaryFile* file, int unknowns, const SourceAnalysis& settings) const;
+  void WriteLoadVectors(VX_BinaryFile* file, int unknowns,
+                        const SourceAnalysis& settings) const;
   void ReadLoadVectors(VX_BinaryFile* file, const SourceAnalysis& settings);
 
   // Whether the facet of the mesh bounds a source (an SDEFCOIL part's surface): the
