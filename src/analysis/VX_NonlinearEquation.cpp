@@ -8,7 +8,7 @@
 
 #include "analysis/VX_Analysis.h"
 #include "analysis/VX_AnalysisServices.h"
-#include "analysis/VX_AnalysisSettings.h"
+#include "analysis/VX_Settings.h"
 #include "analysis/VX_TimeSteps.h"
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
@@ -134,7 +134,7 @@ void VX_NonlinearEquation<double>::CommitHysteresisStates(VX_Vector<double>& u) 
 void VX_NonlinearEquation<double>::AssembleResidual(VX_Vector<double>&, VX_Vector<double>&) {}
 
 double VX_NonlinearEquation<double>::ElementResidualWeight() const {
-  return run_settings.theta.theta;
+  return analysis->Settings().analysis.theta.theta;
 }
 
 int VX_NonlinearEquation<double>::CurrentStep() const {
@@ -236,7 +236,8 @@ void VX_NonlinearEquation<double>::Iterate() {
   CommitHysteresisStates(*iterate);
   // The post calculations of the stored steps run after the step loop: they need the
   // states of every output step.
-  if (hysteresisStates && analysis && is_output_step(CurrentStep())) {
+  if (hysteresisStates && analysis &&
+      is_output_step(analysis->Settings().analysis.outputSteps, CurrentStep())) {
     if (!analysis->hysteresisHistory) {
       analysis->hysteresisHistory = std::make_unique<VX_HysteresisHistory>();
     }
@@ -371,7 +372,7 @@ void VX_NonlinearEquation<double>::AddNonlinearElements(VX_Vector<double>& u, VX
   const VX_SolidProperties& properties = *analysis->properties->solids;
   PointMatrix atPoints(solids.maxEdges, table, &values);
   std::unique_ptr<CentreMatrix> atCentre;
-  if (run_settings.analysis.mat_points != 1) {
+  if (analysis->Settings().analysis.analysis.mat_points != 1) {
     atCentre = std::make_unique<CentreMatrix>(solids.maxEdges, table, &values);
   }
   std::unique_ptr<VX_BlockElementAssembly> assembly;
