@@ -23,6 +23,7 @@
 #include "io/VX_RunFiles.h"
 #include "matrix/solver/VX_IterationSettings.h"
 #include "mesh/io/VX_DomainMeshLoading.h"
+#include "prop/VX_HysteresisModel.h"
 #include "source/motion/VX_DynamicMotion.h"
 
 VX_Analysis* current_analysis = nullptr;
