@@ -44,6 +44,6 @@ void new_global_potentials(VX_Analysis* analysis) {
   building = analysis;
   analysis->globalPotentials.reset(new VX_GlobalPotentials(
       analysis->meshSet.get(), &sources, &analysis_mesh_potentials,
-      analysis->Services().settings->mesh.printMesh, analysis->Services().domainExchanges));
+      analysis->Settings().mesh.printMesh, analysis->Services().domainExchanges));
   building = nullptr;
 }

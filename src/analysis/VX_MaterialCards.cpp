@@ -32,7 +32,7 @@ void read_material_cards(VX_Analysis* analysis, VX_TextFile* input) {
   // input ending before them, such an input (a run with every phase off) has no
   // materials either.
   if (pending::input_ends_before(input, "material block", "no materials")) return;
-  VX_MeshSettings& meshSettings = analysis->Services().settings->mesh;
+  VX_MeshSettings& meshSettings = analysis->Settings().mesh;
   analysis->properties->Read(input, meshSettings);
   if (meshSettings.gapSurfaces && type.staticKind == 0) potential_settings.edge_only_option = 0;
 }
