@@ -416,16 +416,25 @@ TEST(NodalForceRun, GapElementsRefuseNodalForcesAlsoWhenTheMeshesComeFromAnEarli
     dir.Write("input", input);
     dir.Write("pre_geom", mesh);
     if (processes > 1) dir.PrepareSiblings(processes, {"input", "pre_geom"});
+    // Every process refuses; the first to stop ends the others before they may write.
+    const auto stderrs = [&] {
+      std::string all;
+      for (int p = 0; p < processes; ++p) all += dir.Read("stderr", p);
+      return all;
+    };
     const auto first = run_program(dir.Dir(), processes, {}, 240);
     EXPECT_EQ(first.exitCode, 1) << first.err;
-    ASSERT_NE(dir.Read("stderr").find(refusal), std::string::npos) << dir.Read("stderr");
+    ASSERT_NE(stderrs().find(refusal), std::string::npos) << stderrs();
     ASSERT_TRUE(dir.Exists("mesh_data"));
     replace_once(input, "* PRE_PROCESSING * MAKE_SYSTEM_MATRICES *\n1 1\n",
                  "* PRE_PROCESSING * MAKE_SYSTEM_MATRICES *\n0 1\n");
-    for (int p = 0; p < processes; ++p) dir.Write("input", input, p);
+    for (int p = 0; p < processes; ++p) {
+      dir.Write("input", input, p);
+      std::remove(dir.File("stderr", p).c_str());
+    }
     const auto second = run_program(dir.Dir(), processes, {}, 240);
     EXPECT_EQ(second.exitCode, 1) << second.err;
-    EXPECT_NE(dir.Read("stderr").find(refusal), std::string::npos) << dir.Read("stderr");
+    EXPECT_NE(stderrs().find(refusal), std::string::npos) << stderrs();
   }
 }
 
