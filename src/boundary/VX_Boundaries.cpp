@@ -185,11 +185,6 @@ void VX_Boundaries::CreateFarBoundaries(VX_MeshSet* meshSet_) {
   }
 }
 
-VX_FarBoundary* VX_Boundaries::FarBoundary(int i) const {
-  if (!farBoundaries || i < 0 || i >= farBoundaryCount) return nullptr;
-  return farBoundaries[static_cast<size_t>(i)].get();
-}
-
 void VX_Boundaries::TakePlaneFacets(VX_Mesh* mesh) {
   bn0Planes->FlagPlaneFacets(mesh);
   ht0Planes->FlagPlaneFacets(mesh);

@@ -7,6 +7,7 @@
 #include "basic/VX_Check.h"
 #include "basic/VX_Process.h"
 #include "basic/VX_StopWatch.h"
+#include "boundary/VX_Boundaries.h"
 #include "boundary/infinite/VX_InfiniteElement.h"
 #include "domain/VX_DomainEquations.h"
 #include "domain/VX_DomainSymmetricMatrices.h"
@@ -59,7 +60,7 @@ void VX_MagneticStaticAnalysis::AssembleLinearMatrices(VX_DomainSymmetricMatrixP
     VX_CHECK(potentials && properties && properties->solids);
     const VX_ElementMaterials materials(*properties->solids);
     potentials->AssembleMagneticMatrix(materials.Magnetic(), *own);
-    assemble_infinite_elements(*potentials, *own);
+    assemble_infinite_elements(run_boundaries.get(), *potentials, *own);
     if (source_scaling.region_factor != 1.0) *own *= source_scaling.region_factor;
   }
   VX_CHECK(ffile_system_matrices->State() == 2);

@@ -229,3 +229,8 @@ VX_3dVector VX_Ht0FarBoundary::Kernel(const VX_3dVector& v, const VX_3dVector& n
   const double length = vector_length(&d);
   return (-vector_dot(&n, &v) / (length * length * length)) * d;
 }
+
+VX_FarBoundary* VX_FarBoundaries::FarBoundary(int i) const {
+  if (!farBoundaries || i < 0 || i >= farBoundaryCount) return nullptr;
+  return farBoundaries[static_cast<size_t>(i)].get();
+}

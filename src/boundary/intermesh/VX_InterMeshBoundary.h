@@ -9,6 +9,7 @@
 
 class VX_BinaryFile;
 class VX_BlockPutGetProfile;
+class VX_FarBoundaries;
 class VX_Mesh;
 class VX_MeshSet;
 class VX_MeshSetPotentials;
@@ -171,6 +172,10 @@ class VX_InterMeshBoundary : public VX_PutGetExchange {
   std::unique_ptr<std::unique_ptr<VX_InterfaceExtruction>[]> extrusions;
   // The ring size of the stages.
   std::unique_ptr<int32_t> domainCount;
+  // The run's far boundaries (not owned; null without them), whose infinite elements give
+  // the shared edges, and with node unknowns the shared nodes, further unknowns. The
+  // periodic conditions have none: the cards never combine them with infinite elements.
+  const VX_FarBoundaries* farBoundaries = nullptr;
 };
 
 // Releases a boundary handed to the mesh set.
@@ -193,7 +198,9 @@ void MakeEdgeIndexList(VX_BlockPutGetProfile& profile, int partner, int own,
 // The operations of the inter-mesh boundary that the mesh and domain code call through
 // the interfaces the run implements (analysis/wiring).
 // Collective: creates the set's inter-mesh boundary, sets it up and pairs the meshes.
-void set_up_inter_mesh_boundary(VX_MeshSet* set);
+// farBoundaries are the run's far boundaries (not owned; null without them), which the
+// boundary keeps for the unknowns of their infinite elements.
+void set_up_inter_mesh_boundary(VX_MeshSet* set, const VX_FarBoundaries* farBoundaries);
 // Collective: makes the potential-interface marks of the paired nodes and edges agree.
 void exchange_interface_marks(VX_MeshSet* set);
 // The boundary's own section of the binary mesh file.
