@@ -4,7 +4,7 @@
 
 #include "analysis/VX_AnalysisFamily.h"
 #include "analysis/VX_AnalysisServices.h"
-#include "analysis/VX_AnalysisSettings.h"
+#include "analysis/VX_Settings.h"
 #include "analysis/VX_TimeSteps.h"
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
@@ -34,10 +34,10 @@ struct StoredStep {
 // Levels of the time differences of the stored-step output: none in static runs (their
 // steps are load steps), two with the reduced-everywhere potential of a DISPLACEMENT 1
 // run, else TIME_DIFF's.
-int output_levels(const TimeSteps* t) {
+int output_levels(const TimeSteps* t, const AnalysisOptions& options) {
   const VX_AnalysisType& type = analysis_type;
   if (type.staticKind != 0) return 1;
-  if (type.displacement1 && run_settings.analysis.reduced_everywhere_option) return 2;
+  if (type.displacement1 && options.reduced_everywhere_option) return 2;
   return t && t->timeDiffLevels == 2 ? 2 : 3;
 }
 
@@ -229,7 +229,8 @@ void VX_StaticAnalysis::transient_output_control(VX_MeshSet* set) {
     services.heat_averaging(this, set, post.get());
     return;
   }
-  const int levels = output_levels(timeSteps ? timeSteps : time_steps);
+  const int levels =
+      output_levels(timeSteps ? timeSteps : time_steps, Settings().analysis.analysis);
   const bool transient = analysis_type.staticKind == 0;
 
   // Four slots: the step before the previous one is kept so that the last stored step,

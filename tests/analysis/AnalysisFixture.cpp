@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "analysis/VX_AnalysisMesh.h"
-#include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_TimeSteps.h"
+#include "analysis/wiring/VX_Run.h"
 #include "basic/VX_Allocator.h"
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Geometry.h"
@@ -26,7 +26,7 @@ namespace vxtest {
 
 void reset_analysis_settings() {
   analysis_type = {};
-  run_settings = {};
+  test_run().Settings().analysis = {};
   mechanical_system_input = false;
   mesh_settings = {};
   element_settings = {};

@@ -63,7 +63,7 @@ void VX_RunMeshServices::GenerateBoxMesh(VX_Mesh* mesh) { analysis_mesh::generat
 
 void VX_RunMeshServices::ReleaseBoxDivision() { analysis_mesh::release_box_division(); }
 void VX_RunMeshServices::IdentifyTreeEdges(VX_Mesh& mesh) {
-  analysis_mesh::identify_tree_edges(&mesh);
+  analysis_mesh::identify_tree_edges(&mesh, settings);
 }
 void VX_RunMeshServices::CreateFarBoundaries(VX_MeshSet& set) { create_far_boundaries(&set); }
 void VX_RunMeshServices::SetUpInterMeshBoundary(VX_MeshSet& set) {
