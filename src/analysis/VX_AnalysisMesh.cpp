@@ -127,7 +127,7 @@ void generate_box_mesh(VX_Mesh* mesh) {
 
 void identify_tree_edges(VX_Mesh* mesh, const VX_Settings& settings) {
   identify_tree(*mesh, settings.analysis.analysis.tree_gauge,
-                boundary_settings.far_boundary_condition);
+                settings.boundary.far_boundary_condition);
 }
 
 }  // namespace analysis_mesh

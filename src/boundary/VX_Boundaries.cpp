@@ -56,14 +56,15 @@ void connect_mesh_set_domains_with_periodic(VX_MeshSet* set, VX_MeshSetPotential
 }
 
 void create_sliding_extrusions(VX_MeshSet* set) {
-  VX_CHECK(run_boundaries && run_boundaries->slideSurface);
+  VX_CHECK(run_boundaries && run_boundaries->slideSurface && run_boundaries->settings);
   if (!sliding_boundary_list) {
     sliding_boundary_list = std::make_unique<SlidingBoundaryList>();
     sliding_boundary_list->items.push_back(std::make_unique<VX_SlidingBoundary>(1));
     sliding_boundary_list->mode = run_boundaries->slideSurface->lineInput;
   }
   sliding_boundary_list->CreateExtrusions(set, run_boundaries->periodicConditions.get(),
-                                          run_boundaries->slideSurface.get());
+                                          run_boundaries->slideSurface.get(),
+                                          *run_boundaries->settings);
 }
 
 namespace {

@@ -54,6 +54,9 @@ class VX_Boundaries : public VX_PotentialBoundaryConditions, public VX_FarBounda
   // The sliding-surface data of the CYCLIC card; null unless the model slides.
   std::unique_ptr<SlideSurfaceData> slideSurface;
   VX_MeshSet* meshSet = nullptr;  // not owned
+  // The run's boundary settings that the cards wrote (not owned; null for boundaries
+  // made without cards), which the sliding surfaces read.
+  const VX_BoundarySettings* settings = nullptr;
 };
 
 // The run's boundaries; null until the boundary-condition cards are read.

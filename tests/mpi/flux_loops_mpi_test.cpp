@@ -38,7 +38,8 @@ TEST(FluxLoops, EdgesHeldByEveryProcessCountOnce) {
   mesh->GetEdges();
   VX_MeshSetPotentials potentials(&meshSet, &new_A_potentials);
   potentials.Create();
-  VX_PostField field(&meshSet, &potentials, VX_FluxDensityOptions{});
+  const VX_PotentialSettings settings;
+  VX_PostField field(&meshSet, &potentials, VX_FluxDensityOptions{}, settings);
   vxtest::ItemUnknowns unknowns(mesh->edges->Count(), 0);
   VX_DenseVector<double> values(mesh->edges->Count());
   const double B0 = 0.1;

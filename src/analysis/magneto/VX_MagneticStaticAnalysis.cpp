@@ -61,7 +61,8 @@ void VX_MagneticStaticAnalysis::AssembleLinearMatrices(VX_DomainSymmetricMatrixP
     const VX_ElementMaterials materials(*properties->solids);
     potentials->AssembleMagneticMatrix(materials.Magnetic(), *own);
     assemble_infinite_elements(run_boundaries.get(), *potentials, *own);
-    if (source_scaling.region_factor != 1.0) *own *= source_scaling.region_factor;
+    const double factor = Settings().sourceScaling.region_factor;
+    if (factor != 1.0) *own *= factor;
   }
   VX_CHECK(ffile_system_matrices->State() == 2);
   queue_record(M, ffile_system_matrices);
@@ -123,7 +124,7 @@ void VX_MagneticStaticAnalysis::SetStepMatrix() {
     VX_CHECK(properties && properties->solids && timeSteps);
     const VX_ElementMaterials materials(*properties->solids);
     add_sliding_terms(step->GetDomainMatrix(process_rank), materials.Magnetic(),
-                      source_scaling.region_factor, timeSteps->time);
+                      Settings().sourceScaling.region_factor, timeSteps->time);
   }
 }
 

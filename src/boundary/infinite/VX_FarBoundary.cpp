@@ -13,8 +13,6 @@
 #include "mesh/data/VX_ElementTypeTable.h"
 #include "potential/VX_MeshPotentials.h"
 
-VX_BoundarySettings boundary_settings;
-
 namespace {
 
 // Shape-function values of the face point that FacetGeometry evaluates; the derivatives

@@ -20,7 +20,6 @@ struct VX_BoundarySettings {
   // tangential field.
   int far_boundary_condition = 0;
 };
-extern VX_BoundarySettings boundary_settings;
 
 // One face of a solid that a far boundary keeps. The same 12 bytes in memory and in the
 // binary mesh file.

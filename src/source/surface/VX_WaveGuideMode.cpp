@@ -137,10 +137,12 @@ double WAVE_GUIDE_MODE::WaveImpedance(double omega) {
   return evanescent == 1 ? -Z : Z;
 }
 
-std::unique_ptr<SPARSE_VECTOR> WAVE_GUIDE_MODE::PortVector(VX_MeshPotentials& own, int n) const {
+std::unique_ptr<SPARSE_VECTOR> WAVE_GUIDE_MODE::PortVector(VX_MeshPotentials& own, int n,
+                                                           const VX_PotentialSettings& potential,
+                                                           const VX_SourceScaling& scaling) const {
   std::vector<double> w(static_cast<size_t>(n), 0.0);
   const VX_Mesh* mesh = own.mesh;
-  const bool withNodes = potential_settings.edge_only_option == 0;
+  const bool withNodes = potential.edge_only_option == 0;
   if (HasMode() && mesh && mesh->facets) {
     std::vector<double> N, dN, W, edgeTerms, nodeTerms;
     for (int f = 0; f < mesh->facets->Count(); ++f) {
@@ -188,7 +190,7 @@ std::unique_ptr<SPARSE_VECTOR> WAVE_GUIDE_MODE::PortVector(VX_MeshPotentials& ow
                       n);
     }
   }
-  for (double& value : w) value *= source_scaling.region_factor;
+  for (double& value : w) value *= scaling.region_factor;
   return std::unique_ptr<SPARSE_VECTOR>(create_sparse_vector(n, w.data()));
 }
 

@@ -8,6 +8,8 @@
 class VX_Coordinate;
 class VX_FieldSources;
 class VX_TextFile;
+struct VX_PotentialSettings;
+struct VX_SourceScaling;
 
 // A wave-guide port (type code 7): the facets of the surface material SURFACE_MAT_ID
 // are the cross-section of a rectangular (TYPE 1) or coaxial (TYPE 2) guide, and one
@@ -45,10 +47,13 @@ class WAVE_GUIDE_MODE : public VX_FieldSource {
   // The port vector over the n unknowns of the own domain's potentials own: for every
   // facet of own's mesh whose face material is SURFACE_MAT_ID, by the facet type's rule,
   // -integral of (W x h) . n dS for each edge function W of the facet and, with node
-  // unknowns (edge_only_option 0), for each grad N_i, added at the facet's unknowns
-  // (add_facet_terms); the whole times REGION_FACTOR. The caller owns the sparse vector
-  // of the non-zero entries in index order; empty without a mode or port facets. Local.
-  std::unique_ptr<SPARSE_VECTOR> PortVector(VX_MeshPotentials& own, int n) const;
+  // unknowns (the potential settings' edge_only_option 0), for each grad N_i, added at
+  // the facet's unknowns (add_facet_terms); the whole times the scaling's REGION_FACTOR.
+  // The caller owns the sparse vector of the non-zero entries in index order; empty
+  // without a mode or port facets. Local.
+  std::unique_ptr<SPARSE_VECTOR> PortVector(VX_MeshPotentials& own, int n,
+                                            const VX_PotentialSettings& potential,
+                                            const VX_SourceScaling& scaling) const;
 
   int SURFACE_MAT_ID = 0;
   const VX_Coordinate* coordinate = nullptr;  // the port's system (not owned)
