@@ -232,12 +232,13 @@ void read_frequency_cards(VX_TextFile* input, VX_AnalysisSettings& settings) {
 void read_time_or_frequency(VX_AnalysisServices& services, VX_TextFile* input,
                             VX_AnalysisSettings& settings) {
   delete time_steps;
-  free_time_step_data();
+  free_time_step_data(settings);
   time_steps = new TimeSteps();
   if (!analysis_type.ac) {
     services.read_time_steps(time_steps, input);
     services.read_output_steps(input);
-    if (time_periodic_correction && time_periodic_correction->tp_eec_option < 0) {
+    const TIME_PERIODIC_CORRECTION* correction = settings.timePeriodicCorrection.Get();
+    if (correction && correction->tp_eec_option < 0) {
       services.read_phase_material_lists(input);
     }
     return;
@@ -477,13 +478,12 @@ void read_card_blocks(VX_Analysis* analysis, VX_TextFile* input) {
     settings.output.cur_flux = 0;
   }
   s.read_geometry(input);
-  s.set_integration_rules(settings.analysis.points_in_1d,
-                          settings.analysis.point_in_triangle, 5, s.model_geometry_kind());
+  s.set_integration_rules(settings.analysis.points_in_1d, settings.analysis.point_in_triangle, 5,
+                          s.model_geometry_kind());
   s.select_element_types();
   if (input_release > 2.15) s.read_coordinates(input);
   s.read_boundary_conditions(analysis, input);
-  if (type.steadyCurrent ||
-      (settings.analysis.data_type == 2 && settings.analysis.multi != 0)) {
+  if (type.steadyCurrent || (settings.analysis.data_type == 2 && settings.analysis.multi != 0)) {
     s.read_regular_meshes(input);
   }
   // The division cards follow when the box mesh is made from them, that is without a

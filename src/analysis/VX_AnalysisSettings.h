@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/VX_TimeSteps.h"
 #include "basic/VX_AcFrequency.h"
 #include "basic/VX_AnalysisType.h"
 #include "element/type/VX_ElementSettings.h"
@@ -15,7 +16,9 @@
 // member of the run's settings (VX_Settings), which the analysis reaches through its
 // services. The settings that lower layers read live in records of those layers
 // (analysis_type, mesh_settings, element_settings); this header brings them in too.
-// Plain records: a test resets each with one assignment (settings.analysis = {}).
+// Plain records: a test resets each with one assignment (settings.analysis = {}); the
+// output steps and the time-periodic correction hold blocks of the named allocator, so
+// the record moves but is not copied.
 
 class VX_Division;
 class VX_TextFile;
@@ -106,6 +109,10 @@ struct VX_AnalysisSettings {
   PostOutputOptions output;
   // The iron-loss parameter card (read with print IRON_LOSS 1).
   IronLossParameters ironLoss;
+  // The output-step cards and the time-periodic correction of the time-table card (runs
+  // that are not AC).
+  MULTI_OUTPUT_STEPS outputSteps;
+  VX_TimePeriodicCorrection timePeriodicCorrection;
   // The release word of the first head card as typed (at most 15 characters).
   char release_text[16] = {};
 };

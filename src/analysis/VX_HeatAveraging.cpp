@@ -83,8 +83,9 @@ struct HeatSums {
 void heat_averaging(VX_Analysis* analysis, VX_MeshSet* meshSet, VX_PostCalculation* post) {
   VX_CHECK(analysis && post);
   VX_AnalysisServices& services = analysis->AnalysisServices();
-  VX_CHECK(multi_output_steps.count >= 1 && multi_output_steps.steps);
-  const OutputStepRange window = multi_output_steps.steps[0];
+  const VX_AnalysisSettings& settings = analysis->Settings().analysis;
+  VX_CHECK(!settings.outputSteps.steps.empty());
+  const OutputStepRange window = settings.outputSteps.steps[0];
   VX_CHECK(window.interval >= 1);
   const int N = window.interval;
   TimeSteps* table = analysis->timeSteps ? analysis->timeSteps : time_steps;
@@ -92,7 +93,6 @@ void heat_averaging(VX_Analysis* analysis, VX_MeshSet* meshSet, VX_PostCalculati
   const int n = !transient ? 1 : (table && table->timeDiffLevels == 2 ? 2 : 3);
   const bool half = post_file_out.average < 0;
   const int limit = half ? N / 2 : N;
-  const VX_AnalysisSettings& settings = analysis->Settings().analysis;
   const PostOutputOptions& P = settings.output;
   const int postDataFile = post_file_out.post_data_file;
   FILE* output = ffile_print_out ? ffile_print_out->Stream() : nullptr;

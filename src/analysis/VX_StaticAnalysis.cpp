@@ -167,7 +167,7 @@ void VX_StaticAnalysis::Step() {
       solutionFile->WriteDouble(t.time);
       services.write_sliding_solution(solutionFile.get(), *equation->GetSolutionVector());
       services.write_sliding_potentials(solutionFile.get());
-      if (!time_periodic_correction) services.update_sliding_step();
+      if (!Settings().analysis.timePeriodicCorrection.Get()) services.update_sliding_step();
     } else {
       write_solution_record(solutionFile.get(), t.step, t.time, *equation->GetSolutionVector());
     }
@@ -224,7 +224,8 @@ void VX_StaticAnalysis::transient_output_control(VX_MeshSet* set) {
     solutionFile->Open("r");
   }
   VX_ServiceOwned<VX_PostCalculation> post = services.new_post_calculation(set, potentials);
-  const int last = last_output_step();
+  const MULTI_OUTPUT_STEPS& outputSteps = Settings().analysis.outputSteps;
+  const int last = last_output_step(outputSteps);
   if (post_file_out.average) {
     services.heat_averaging(this, set, post.get());
     return;
@@ -272,7 +273,7 @@ void VX_StaticAnalysis::transient_output_control(VX_MeshSet* set) {
     }
     first = false;
     if (current->step > last) break;
-    if (is_output_step(current->step)) {
+    if (is_output_step(outputSteps, current->step)) {
       VX_DomainVectors<double>* rate = nullptr;
       if (transient) {
         // Three levels: the central difference over the neighbours, at the last stored

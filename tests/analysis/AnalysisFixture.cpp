@@ -37,7 +37,6 @@ void reset_analysis_settings() {
   post_file_out = PostFileOut{};
   delete time_steps;
   time_steps = nullptr;
-  free_time_step_data();
   named_free(cg_iteration_record, "cg_iteration");
   named_free(non_linear_iteration_record, "non_linear_iteration");
   cg_iteration_record = nullptr;

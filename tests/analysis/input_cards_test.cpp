@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "AnalysisFixture.h"
-#include "analysis/VX_AnalysisSettings.h"
+#include "analysis/VX_Settings.h"
 #include "analysis/VX_TimeSteps.h"
+#include "analysis/wiring/VX_Run.h"
 #include "basic/VX_Allocator.h"
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Geometry.h"
@@ -17,6 +18,7 @@
 #include "matrix/solver/VX_SolverKind.h"
 #include "mesh/core/VX_MeshSettings.h"
 #include "support/JobStop.h"
+#include "support/TestRun.h"
 
 namespace {
 
@@ -195,7 +197,8 @@ TEST_F(InputCardTest, ThePotentialValueSetsTheFormulationPerAnalysisKind) {
     Read(in);
     EXPECT_EQ(Settings().potential.edge_only_option, c.edgeOnly) << c.kind << " " << c.potential;
     EXPECT_EQ(mesh_settings.totalReducedOption, c.totalReduced) << c.potential;
-    EXPECT_EQ(Settings().analysis.analysis.reduced_everywhere_option, c.reducedEverywhere) << c.potential;
+    EXPECT_EQ(Settings().analysis.analysis.reduced_everywhere_option, c.reducedEverywhere)
+        << c.potential;
     EXPECT_EQ(Settings().analysis.analysis.nodal_force_option, 1);
     EXPECT_EQ(Settings().analysis.analysis.phi_option, 1);
     EXPECT_EQ(Settings().analysis.analysis.a_source_method, 2);
@@ -256,6 +259,31 @@ TEST_F(InputCardTest, IntegrationAndInitialStepCards) {
   EXPECT_EQ(fakes.integrationRules, (std::vector<int>{12, -3, 5}));
 }
 
+// The head and analysis cards fill the settings record of the run whose services the
+// analysis was created with, and no other: a second run of the process keeps its own.
+TEST_F(InputCardTest, TheCardsFillTheSettingsOfTheirRunOnly) {
+  VX_Settings own;
+  services.settings = &own;
+  AnalysisInput in;
+  in[AnalysisInput::kKind] = acKind;
+  in[AnalysisInput::kGauge] = "4 2 0 0 0 0";
+  in[AnalysisInput::kFrequency] = "60 0 0 0";
+  Read(in);
+  EXPECT_STREQ(own.analysis.release_text, "r9.0");
+  EXPECT_EQ(own.analysis.analysis.pre_processing, 1);
+  EXPECT_EQ(own.analysis.analysis.tree_gauge, 4);
+  EXPECT_EQ(own.analysis.analysis.parallel_no, 1);
+  EXPECT_EQ(own.analysis.ac.frequency, 60.0);
+
+  const VX_AnalysisSettings& other = vxtest::test_run().Settings().analysis;
+  EXPECT_STREQ(other.release_text, "");
+  EXPECT_EQ(other.analysis.pre_processing, 0);
+  EXPECT_EQ(other.analysis.tree_gauge, 0);
+  EXPECT_EQ(other.analysis.parallel_no, 0);
+  EXPECT_EQ(other.ac.frequency, VX_AcFrequency().frequency);
+  analysis.reset();  // before the record it reads goes
+}
+
 TEST_F(InputCardTest, AnACAnalysisReadsTheFrequencyByRelease) {
   AnalysisInput in;
   in[AnalysisInput::kKind] = acKind;
@@ -308,12 +336,13 @@ TEST_F(InputCardTest, OtherAnalysesReadTheTimeTableCards) {
   struct CorrectionSteps : vxtest::FakeAnalysisServices {
     void read_time_steps(TimeSteps* steps, VX_TextFile* file) override {
       FakeAnalysisServices::read_time_steps(steps, file);
-      time_periodic_correction = static_cast<TIME_PERIODIC_CORRECTION*>(
-          named_calloc(1, sizeof(TIME_PERIODIC_CORRECTION), "time_periodic_correction"));
-      time_periodic_correction->tp_eec_option = option;
+      settings->timePeriodicCorrection.record.Allocate(1);
+      settings->timePeriodicCorrection.record[0].tp_eec_option = option;
     }
+    VX_AnalysisSettings* settings = nullptr;
     int option = -2;
   } correction;
+  correction.settings = &Settings().analysis;
   UseAnalysisServices(correction);
   AnalysisInput lists;
   lists[AnalysisInput::kInitialStep] +=

@@ -49,8 +49,7 @@ void refuse_unsupported_ac_kinds() {
 }
 
 // What the output switches and the material block tell the AC analysis cannot solve.
-void refuse_unsupported_ac_cards(const VX_PropertiesSet* properties,
-                                 const PostOutputOptions& out) {
+void refuse_unsupported_ac_cards(const VX_PropertiesSet* properties, const PostOutputOptions& out) {
   if (post_file_out.average && (out.heat || out.q_heat)) {
     refuse("averaged heat output (AVERAGE with HEAT)");
   }

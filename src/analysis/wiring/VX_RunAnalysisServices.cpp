@@ -55,13 +55,15 @@
 #include "source/regional/VX_MAGNET.h"
 
 void VX_RunAnalysisServices::read_time_steps(TimeSteps* steps, VX_TextFile* input) {
-  ::read_time_steps(steps, input);
+  ::read_time_steps(steps, input, settings.analysis);
 }
 
-void VX_RunAnalysisServices::read_output_steps(VX_TextFile* input) { ::read_output_steps(input); }
+void VX_RunAnalysisServices::read_output_steps(VX_TextFile* input) {
+  ::read_output_steps(input, settings.analysis);
+}
 
 void VX_RunAnalysisServices::read_phase_material_lists(VX_TextFile* input) {
-  ::read_phase_material_lists(input);
+  ::read_phase_material_lists(input, settings.analysis);
 }
 
 void VX_RunAnalysisServices::create_post_file_type() { ::create_post_file_type(); }

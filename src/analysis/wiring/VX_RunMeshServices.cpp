@@ -73,6 +73,9 @@ void VX_RunMeshServices::ExchangeInterfaceMarks(VX_MeshSet& set) { exchange_inte
 void VX_RunMeshServices::ShareFixedInterfaceItems(VX_MeshSet& set) {
   share_fixed_interface_items(&set);
 }
+void VX_RunMeshServices::ShareConductorNodeMarks(VX_MeshSet& set) {
+  share_conductor_node_marks(&set);
+}
 void VX_RunMeshServices::SetUpPeriodicBoundaries(VX_MeshSet& set) {
   set_up_periodic_boundaries(&set);
 }

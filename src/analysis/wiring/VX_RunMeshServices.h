@@ -54,6 +54,7 @@ class VX_RunMeshServices : public VX_MeshRunServices,
   void SetUpInterMeshBoundary(VX_MeshSet& set) override;
   void ExchangeInterfaceMarks(VX_MeshSet& set) override;
   void ShareFixedInterfaceItems(VX_MeshSet& set) override;
+  void ShareConductorNodeMarks(VX_MeshSet& set) override;
   void SetUpPeriodicBoundaries(VX_MeshSet& set) override;
   void CreateSlidingExtrusions(VX_MeshSet& set) override;
   void SetUpSlidingBoundaries(VX_MeshSet& set) override;

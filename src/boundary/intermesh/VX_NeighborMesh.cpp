@@ -116,6 +116,11 @@ std::unique_ptr<VX_SimpleArray<int32_t>> VX_NeighborMesh::NodeVariables(
 
 std::unique_ptr<VX_SimpleArray<SIGNED_INDEX>> VX_NeighborMesh::EdgeVariables(
     VX_MeshPotentials& potentials, VX_InfiniteElementBase* infinite) const {
+  return EdgeList(potentials, infinite, true);
+}
+
+std::unique_ptr<VX_SimpleArray<SIGNED_INDEX>> VX_NeighborMesh::EdgeList(
+    VX_MeshPotentials& potentials, VX_InfiniteElementBase* infinite, bool coefficientSign) const {
   const int n = edgePairs->Count();
   if (infinite) {
     // Every pair takes n entries on both sides, so that the two lists stay aligned
@@ -132,7 +137,14 @@ std::unique_ptr<VX_SimpleArray<SIGNED_INDEX>> VX_NeighborMesh::EdgeVariables(
   auto list = new_list<SIGNED_INDEX>(n);
   for (int p = 0; p < n; ++p) {
     const SIGNED_INDEX& pair = (*edgePairs)[p];
-    (*list)[p] = signed_index(first_position(potentials.EdgePotential(pair.index)), pair.positive);
+    int count = 0;
+    const VARIABLE* v = potentials.EdgePotential(pair.index).Variables(count);
+    bool positive = pair.positive != 0;
+    // An edge whose value is the negative of its unknown (the image of an antiperiodic
+    // pair, or a periodic image that runs against its partner) shares the unknown with
+    // the opposite sign, so that every domain holding the edge gives it the same value.
+    if (v && coefficientSign && v[0].coefficient < 0.0) positive = !positive;
+    (*list)[p] = signed_index(v ? v[0].position : -1, positive);
   }
   return list;
 }
@@ -159,7 +171,7 @@ std::unique_ptr<VX_SimpleArray<int32_t>> VX_NeighborMesh::PeriodicNodeVariables(
 
 std::unique_ptr<VX_SimpleArray<SIGNED_INDEX>> VX_NeighborMesh::PeriodicEdgeVariables(
     const VX_Mesh& mesh, VX_MeshPotentials& potentials, VX_InfiniteElementBase* infinite) const {
-  std::unique_ptr<VX_SimpleArray<SIGNED_INDEX>> list = EdgeVariables(potentials, infinite);
+  std::unique_ptr<VX_SimpleArray<SIGNED_INDEX>> list = EdgeList(potentials, infinite, false);
   const int slots = edgePairs->Count() > 0 ? list->Count() / edgePairs->Count() : 1;
   for (int p = 0; p < edgePairs->Count(); ++p) {
     if ((*mesh.edges)[(*edgePairs)[p].index].flags & VX_EdgeElement::OnPeriodic) {

@@ -39,9 +39,11 @@ class VX_NeighborMesh : public VX_PrimitiveMesh {
   // Per-pair lists, one element per pair in pair order, owned by the caller. The
   // unknown lists hold the position of the first variable of the item's potential
   // (-1 when the item has no potential, the potential no variable, or its first
-  // variable is -1); the edge forms carry each pair's orientation. infinite is the
-  // infinite-element boundary of the potentials' own mesh (not owned; null for none):
-  // with it every edge pair takes the n radial unknowns of its elements
+  // variable is -1); the edge forms carry each pair's orientation, and EdgeVariables
+  // turns it where the first variable enters the edge with a negative coefficient, so
+  // that the partners agree on the edge's value and not only on its unknown. infinite is
+  // the infinite-element boundary of the potentials' own mesh (not owned; null for
+  // none): with it every edge pair takes the n radial unknowns of its elements
   // (VX_InfiniteElementBase::SharedEdgeVariables).
   std::unique_ptr<VX_SimpleArray<int32_t>> NodeVariables(VX_MeshPotentials& potentials) const;
   std::unique_ptr<VX_SimpleArray<SIGNED_INDEX>> EdgeVariables(
@@ -53,6 +55,8 @@ class VX_NeighborMesh : public VX_PrimitiveMesh {
       VX_MeshPotentials& potentials, VX_InfiniteElementBase* infinite) const;
   // The same, with -1 also for the items of the claw-type periodic maps (nodes with
   // VX_Node::OnPeriodic in their link flags, edges with VX_EdgeElement::OnPeriodic).
+  // A periodic pair ties the image's unknown to its source's, whose sign the image's
+  // coefficient then carries: the edge form keeps the orientation only.
   std::unique_ptr<VX_SimpleArray<int32_t>> PeriodicNodeVariables(
       const VX_Mesh& mesh, VX_MeshPotentials& potentials) const;
   std::unique_ptr<VX_SimpleArray<SIGNED_INDEX>> PeriodicEdgeVariables(
@@ -73,6 +77,13 @@ class VX_NeighborMesh : public VX_PrimitiveMesh {
   std::unique_ptr<VX_PutGetIndices<SIGNED_INDEX>> edgePairs;
   int32_t ownDomain;
   int32_t domain;
+
+ private:
+  // The edge unknown list; coefficientSign: the orientation turned for a negative
+  // coefficient of the first variable.
+  std::unique_ptr<VX_SimpleArray<SIGNED_INDEX>> EdgeList(VX_MeshPotentials& potentials,
+                                                         VX_InfiniteElementBase* infinite,
+                                                         bool coefficientSign) const;
 };
 
 // Where either list holds -1 at a position, both get -1 there (for SIGNED_INDEX lists
