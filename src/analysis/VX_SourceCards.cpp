@@ -47,6 +47,7 @@ SourceAnalysis source_analysis(const VX_Settings& run) {
   settings.farBoundaryCondition = run.boundary.far_boundary_condition;
   settings.calculateInductances = options.calc_ind == 1;
   settings.regionFactor = run.sourceScaling.region_factor;
+  settings.edgeOnlyOption = run.potential.edge_only_option;
   return settings;
 }
 

@@ -84,8 +84,7 @@ std::vector<double> port_vector(const Slab& slab, const WAVE_GUIDE_MODE& guide) 
   vxtest::ItemUnknowns unknowns(slab.mesh->edges->Count(), slab.mesh->nodes->Count());
   unknowns.mesh = slab.mesh.get();
   const int n = slab.mesh->edges->Count() + slab.mesh->nodes->Count();
-  const std::unique_ptr<SPARSE_VECTOR> v =
-      guide.PortVector(unknowns, n, VX_PotentialSettings{}, VX_SourceScaling{});
+  const std::unique_ptr<SPARSE_VECTOR> v = guide.PortVector(unknowns, n, SourceAnalysis{});
   std::vector<double> dense(static_cast<size_t>(n), 0.0);
   for (int k = 0; k < v->count; ++k) dense[static_cast<size_t>(v->index[k])] = v->values[k];
   return dense;

@@ -54,6 +54,9 @@ struct SourceAnalysis {
   // The source scaling's factor, by which the load-vector pass multiplies every load
   // vector, resistance and inductance.
   double regionFactor = 1.0;
+  // The potential settings' edge_only_option: 1 when the magnetic unknowns are edge
+  // values only (no node potentials).
+  int edgeOnlyOption = 0;
   // The run's settings that the card readers of the SOURCE block write (not owned; Read
   // clears them in its copy when it returns): the COIL blocks the coil settings, which
   // the coils keep to read; the CIRCUIT and NETWORK cards the source scaling; a SUFCUR
