@@ -44,6 +44,7 @@ void new_global_potentials(VX_Analysis* analysis) {
   building = analysis;
   analysis->globalPotentials.reset(new VX_GlobalPotentials(
       analysis->meshSet.get(), &sources, &analysis_mesh_potentials,
-      analysis->Settings().mesh.printMesh, analysis->Services().domainExchanges));
+      analysis->Settings().mesh.printMesh, analysis->Services().domainExchanges,
+      &analysis->Settings().potential));
   building = nullptr;
 }

@@ -34,7 +34,9 @@ void read_material_cards(VX_Analysis* analysis, VX_TextFile* input) {
   if (pending::input_ends_before(input, "material block", "no materials")) return;
   VX_MeshSettings& meshSettings = analysis->Settings().mesh;
   analysis->properties->Read(input, meshSettings);
-  if (meshSettings.gapSurfaces && type.staticKind == 0) potential_settings.edge_only_option = 0;
+  if (meshSettings.gapSurfaces && type.staticKind == 0) {
+    analysis->Settings().potential.edge_only_option = 0;
+  }
 }
 
 void read_material_bh_curves(VX_Analysis* analysis, VX_TextFile* input) {

@@ -1,7 +1,11 @@
 #pragma once
 
 #include "analysis/VX_AnalysisSettings.h"
+#include "boundary/infinite/VX_FarBoundary.h"
 #include "mesh/core/VX_MeshSettings.h"
+#include "potential/VX_MeshPotentials.h"
+#include "source/coil/VX_COIL_Element.h"
+#include "source/core/VX_FieldSources.h"
 
 // The settings of one run: every value the input cards set, each in the sub-record of the
 // layer that reads it. The run (analysis/wiring) owns the one record and hands the
@@ -13,4 +17,8 @@ struct VX_Settings {
   // The mesh library's: mesh files, division, refinement, node order, the mesh report and
   // what the material block tells the meshes.
   VX_MeshSettings mesh;
+  VX_PotentialSettings potential;
+  VX_BoundarySettings boundary;
+  VX_CoilSettings coil;
+  VX_SourceScaling sourceScaling;
 };
