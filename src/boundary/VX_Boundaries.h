@@ -7,6 +7,7 @@
 #include "boundary/intermesh/VX_PeriodicConditions.h"
 #include "potential/VX_MeshPotentials.h"
 
+class InfiniteCondition;
 class VX_BinaryFile;
 class VX_Mesh;
 class VX_MeshSet;
@@ -25,7 +26,9 @@ class VX_Boundaries : public VX_PotentialBoundaryConditions {
   VX_Boundaries& operator=(const VX_Boundaries&) = delete;
 
   // Keeps the mesh set and asks the condition for the far boundary of each of its
-  // domains, given the domain's mesh (null for other processes' domains).
+  // domains, given the domain's mesh (null for other processes' domains). Collective:
+  // infinite elements first take their pole from the box of every domain's nodes
+  // (PlaceInfiniteElementPole).
   void CreateFarBoundaries(VX_MeshSet* meshSet);
   // The far boundary of domain i; null before CreateFarBoundaries.
   VX_FarBoundary* FarBoundary(int i) const;
@@ -33,7 +36,8 @@ class VX_Boundaries : public VX_PotentialBoundaryConditions {
   // The planes take their facets from the mesh's surface-facet list, Bn = 0 first, so
   // that a facet on planes of both kinds is a Bn = 0 facet.
   void TakePlaneFacets(VX_Mesh* mesh);
-  // The mesh's far boundary takes what the other boundaries left.
+  // The mesh's far boundary takes what the other boundaries left; infinite elements
+  // then stop the job if the pole sees one of their facets edge-on.
   void TakeFarBoundaryFacets(VX_Mesh* mesh);
 
   // The mesh's far boundary fixes its unknowns; withPlanes adds every node and edge
@@ -59,6 +63,11 @@ class VX_Boundaries : public VX_PotentialBoundaryConditions {
   // The sliding-surface data of the CYCLIC card; null unless the model slides.
   std::unique_ptr<SlideSurfaceData> slideSurface;
   VX_MeshSet* meshSet = nullptr;  // not owned
+
+ private:
+  // Sets the condition's pole to the centre of the mesh set's model, completed by its
+  // symmetry planes (infinite_element_pole), and writes it to "check". Collective.
+  void PlaceInfiniteElementPole(InfiniteCondition* infinite) const;
 };
 
 // The run's boundaries; null until the boundary-condition cards are read.

@@ -135,10 +135,9 @@ std::unique_ptr<FarBoundaryCondition> new_infinite_condition(
   const VX_InfiniteParameters& p = condition->parameters;
   if (check_stream) {
     std::fprintf(check_stream,
-                 "  Infinite elements: radial order %d, node unknowns %d, pole (%g, %g, %g), "
-                 "output layers %d\n",
-                 p.order, p.nodeUnknowns ? 1 : 0, p.pole.x, p.pole.y, p.pole.z,
-                 p.outputLayers ? p.layers : 0);
+                 "  Infinite elements: radial order %d, node unknowns %d, pole at the centre "
+                 "of the model, output layers %d\n",
+                 p.order, p.nodeUnknowns ? 1 : 0, p.outputLayers ? p.layers : 0);
   }
   return condition;
 }

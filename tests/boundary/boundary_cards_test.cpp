@@ -149,8 +149,8 @@ TEST_F(BoundaryCardsTest, InfiniteElementsCloseAMagnetostaticModel) {
   const auto* condition = dynamic_cast<const InfiniteCondition*>(run_boundaries->condition.get());
   ASSERT_NE(condition, nullptr);
   EXPECT_EQ(condition->parameters.order, 3);
-  EXPECT_NE(shown.find("Infinite elements: radial order 3, node unknowns 1, pole (0, 0, 0), "
-                       "output layers 0"),
+  EXPECT_NE(shown.find("Infinite elements: radial order 3, node unknowns 1, pole at the centre "
+                       "of the model, output layers 0"),
             std::string::npos)
       << shown;
   // Periodic conditions pair only the first unknown of an edge: with infinite elements the
