@@ -188,6 +188,42 @@ TEST(SlidingRun, AUniformAxialFieldDoesNotDependOnTheRotorAngle) {
   }
 }
 
+// The sectors magnetised along z (mu0 M = 1 T) repeat along z as well as in the angle:
+// the turning rotor, whose motion about the z axis agrees with the rotation and leaves
+// the axial period alone, is accepted, and the ends of its sliding chain (the gap's
+// bottom and top rings) are one ring of the axial period. Every element then has the
+// flux density of the run with Ht = 0 on the top and bottom faces (the same uniform
+// field), at rest and at fractional divisions and beyond one period, on 2 and 4
+// processes.
+TEST(SlidingRun, ARotorThatAlsoRepeatsAlongItsAxisTurnsInTheUniformField) {
+  StatorRotorRun run;
+  run.magnet = "MAGNET 1 1 2 0\n1 0 0 0 1.0\n2 0 0 0 1.0\n";
+  run.farBoundary = 1;
+  run.division = 3;
+  run.post = true;
+  const auto reference = by_element(run_stator_rotor(run));
+  ASSERT_EQ(reference.size(), 24u);
+  run.axialPeriod = true;
+  for (int processes : {2, 4}) {
+    for (double angle : {0.0, 9.0, 225.0}) {
+      SCOPED_TRACE(std::to_string(processes) + " processes, " + std::to_string(angle) +
+                   " degrees");
+      run.processes = processes;
+      run.angle = angle;
+      const auto rows = run_stator_rotor(run);
+      ASSERT_EQ(rows.size(), 24u);
+      for (const auto& [id, b] : rows) {
+        if (processes == 2) {
+          const std::vector<double>& r = reference.at(id);
+          for (int k = 0; k < 3; ++k) EXPECT_NEAR(b[k], r[k], 1e-8) << id << " " << k;
+        } else {
+          EXPECT_TRUE(holds_flux(reference, b, 1e-8)) << id;
+        }
+      }
+    }
+  }
+}
+
 // The stator and rotor sectors of the run meshed as one conforming mesh "pre_geom" (the
 // gap nodes shared, no sliding surface): the rotor's run.radial cells across its radii,
 // then the stator's, element ids running in the radius first, each cell of the material

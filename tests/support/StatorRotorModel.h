@@ -33,6 +33,10 @@ struct StatorRotorRun {
   int layers = 2;        // cells in z over the 20 mm height
   bool nonlinear = false;  // the rotor (material 1) of a B-H curve, Newton iterations
   double checkB = 0.0;     // CHECK_B of the Newton iterations (T)
+  // A second periodic condition after the rotation: the sectors repeat along z with the
+  // period of their height (a translation by 20 mm), which pairs their top and bottom
+  // faces in place of the far boundary.
+  bool axialPeriod = false;
 };
 
 // The B-H curve of a nonlinear rotor: piecewise linear, 0.5 T at 100 A/m (a relative
@@ -95,7 +99,7 @@ inline std::string material_cards(const StatorRotorRun& run) {
 // and the rotor "rotor_mesh" (material 1) on the run's processes, one domain each
 // (METIS cuts each mesh in two on four): DISPLACEMENT 2, the far boundary condition, a
 // periodic rotation of 90 degrees whose sliding surface is the line elements of property
-// 3, the magnet source, and the rotor turned by a motion of angle x t degrees about the z
+// 3 (with run.axialPeriod then the period along z), the magnet source, and the rotor turned by a motion of angle x t degrees about the z
 // axis; one step at t = 1.
 inline std::string stator_rotor_input(const StatorRotorRun& run) {
   const std::string domains = std::to_string(run.processes);
@@ -136,7 +140,9 @@ inline std::string stator_rotor_input(const StatorRotorRun& run) {
       std::to_string(run.farBoundary) +
       "\n1.0e-6\n0\n0\n0\n"
       "2 0 " +
-      std::to_string(run.division) + " 3 0.2 0 0\n90\n" + material_cards(run) + "SOURCE\n" +
+      std::to_string(run.division) + " 3 0.2 0 " + (run.axialPeriod ? "2" : "0") + "\n90\n" +
+      (run.axialPeriod ? "* CYCLIC * SYMMETRICITY *\n1 0\n0 0 0.02\n" : "") +
+      material_cards(run) + "SOURCE\n" +
       run.magnet +
       "END\n"
       "2\n1 0\n1.0 0 0 0 0 0 0\n0 0\n2 0\n0 " +
