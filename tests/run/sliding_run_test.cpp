@@ -859,6 +859,88 @@ TEST(SlidingRun, TheImbalanceOfTheRotorAndStatorTorquesVanishesWithTheCellSize) 
   }
 }
 
+// The forces along x in the nodal-force table of an "output": the sums of the stator's
+// and of the slider's rows (as for the torques), the model's total, and whether the table
+// notes a mesh whose sliding face force-bearing elements touch.
+struct ForcesAlongX {
+  double stator = 0.0;
+  double slider = 0.0;
+  double total = 0.0;
+  bool noted = false;
+};
+
+// The linear motor of the torque run's salient model: the stator magnetised across the
+// gap with one pole pair over the 80 mm period (MY = sin(2 pi x / 80 mm)) under an iron
+// slider of one tooth per period, twelve cells in x and four across each mesh, with
+// `refinement` times as many in x and across, `airLayers` cells of air along each side
+// of the gap (as many as refinement by default), the slider moved by `slide` (m).
+ForcesAlongX linear_forces(int processes, int refinement, double slide, int airLayers = -1) {
+  StatorRotorRun run = torque_run(processes, refinement, 0.0);
+  run.linear = true;
+  run.slide = slide;
+  if (airLayers >= 0) run.airLayers = airLayers;
+  run.magnet =
+      "MAGNET 1 1 1 3\nf(x,y,z) = 0;;\nf(x,y,z) = sin(2*PI*x/0.08);;\nf(x,y,z) = 0;;\n2 0\n";
+  std::string output;
+  run_stator_rotor(run, 0.0, nullptr, &output);
+  const auto fx = [&output](const char* label) {
+    const std::vector<double> row = vxtest::table_row(output, label);
+    EXPECT_EQ(row.size(), 6u) << label << output;
+    return row.size() == 6u ? row[0] : 0.0;
+  };
+  const char* const rows[] = {" Stator       ", " Rotor        ", " Rotor       2",
+                              " Rotor       3"};
+  ForcesAlongX f;
+  for (int d = 0; d < processes; ++d) {
+    (d < processes / 2 ? f.stator : f.slider) += fx(rows[d]);
+  }
+  f.total = fx(" Total        ");
+  f.noted = output.find(" Note: elements of force-bearing materials touch the sliding face of") !=
+            std::string::npos;
+  return f;
+}
+
+// The slider of a linear motor and its stator push each other along x with equal and
+// opposite forces: the rows' imbalance is the discretisation's, as for the rotor's
+// torque, and each halving of the cells in x and across more than halves it (4.9 %,
+// 1.2 % and 0.28 % of the force, at rest and off the divisions), within 2 % from the
+// first refinement on, on two processes and on four (each mesh cut in two). The model's
+// total is nothing.
+TEST(SlidingRun, TheStatorAndSliderForcesOfALinearMotorAreActionAndReaction) {
+  for (double slide : {0.0, 0.003}) {
+    double coarser = 0.0;
+    for (int refinement : {1, 2, 4}) {
+      SCOPED_TRACE(std::to_string(slide) + " m, refinement " + std::to_string(refinement));
+      const ForcesAlongX f = linear_forces(2, refinement, slide);
+      ASSERT_GT(std::fabs(f.stator), 0.1);
+      const double imbalance = std::fabs(f.stator + f.slider) / std::fabs(f.stator);
+      std::printf("slide %g m, refinement %d: stator %.5e N, slider %.5e N, imbalance %.2f %%\n",
+                  slide, refinement, f.stator, f.slider, 100.0 * imbalance);
+      if (refinement > 1) {
+        EXPECT_LT(imbalance, 0.5 * coarser);
+        EXPECT_LT(imbalance, 0.02);
+      }
+      EXPECT_NEAR(f.total, 0.0, 1e-10 * std::fabs(f.stator));
+      EXPECT_FALSE(f.noted);
+      coarser = imbalance;
+      if (refinement == 2) {
+        const ForcesAlongX four = linear_forces(4, refinement, slide);
+        EXPECT_NEAR(four.stator, f.stator, 1e-4 * std::fabs(f.stator));
+        EXPECT_NEAR(four.slider, f.slider, 1e-4 * std::fabs(f.stator));
+      }
+    }
+  }
+}
+
+// With the iron and the magnet up to the sliding face (no air along it) a row misses the
+// forces on its face's nodes, which the elements there carry, and its imbalance does not
+// fall with the cell size (80 % and more here): the table says so under the rows.
+TEST(SlidingRun, ForceRowsOfMeshesWhoseMaterialsTouchTheSlidingFaceAreNoted) {
+  const ForcesAlongX touching = linear_forces(2, 1, 0.003, 0);
+  EXPECT_TRUE(touching.noted);
+  EXPECT_GT(std::fabs(touching.stator + touching.slider), 0.5 * std::fabs(touching.stator));
+}
+
 // The stator magnet over a rotor of iron, each filling its mesh up to the gap, with the
 // nodal-force table, on two and four processes: the run whose rotor turns by 10 degrees
 // (off the divisions) gives, node by node, the flux densities of the run whose rotor mesh
