@@ -188,41 +188,6 @@ TEST(SlidingRun, AUniformAxialFieldDoesNotDependOnTheRotorAngle) {
   }
 }
 
-// The sectors magnetised along z (mu0 M = 1 T) repeat along z as well as in the angle:
-// the turning rotor, whose motion about the z axis agrees with the rotation and leaves
-// the axial period alone, is accepted, and the ends of its sliding chain (the gap's
-// bottom and top rings) are one ring of the axial period. Every element then has the
-// flux density of the run with Ht = 0 on the top and bottom faces (the same uniform
-// field), at rest and at fractional divisions and beyond one period, on 2 and 4
-// processes.
-TEST(SlidingRun, ARotorThatAlsoRepeatsAlongItsAxisTurnsInTheUniformField) {
-  StatorRotorRun run;
-  run.magnet = "MAGNET 1 1 2 0\n1 0 0 0 1.0\n2 0 0 0 1.0\n";
-  run.farBoundary = 1;
-  run.division = 3;
-  run.post = true;
-  const auto reference = by_element(run_stator_rotor(run));
-  ASSERT_EQ(reference.size(), 24u);
-  run.axialPeriod = true;
-  for (int processes : {2, 4}) {
-    for (double angle : {0.0, 9.0, 225.0}) {
-      SCOPED_TRACE(std::to_string(processes) + " processes, " + std::to_string(angle) +
-                   " degrees");
-      run.processes = processes;
-      run.angle = angle;
-      const auto rows = run_stator_rotor(run);
-      ASSERT_EQ(rows.size(), 24u);
-      for (const auto& [id, b] : rows) {
-        if (processes == 2) {
-          const std::vector<double>& r = reference.at(id);
-          for (int k = 0; k < 3; ++k) EXPECT_NEAR(b[k], r[k], 1e-8) << id << " " << k;
-        } else {
-          EXPECT_TRUE(holds_flux(reference, b, 1e-8)) << id;
-        }
-      }
-    }
-  }
-}
 
 // The stator and rotor sectors of the run meshed as one conforming mesh "pre_geom" (the
 // gap nodes shared, no sliding surface): the rotor's run.radial cells across its radii,
@@ -319,6 +284,140 @@ TEST(SlidingRun, ACurrentRegionAlongTheSlidingSurfaceLoadsTheSlideUnknowns) {
 // over the 90-degree sector; and the same magnet three times as strong.
 const char* const stator_magnet = "MAGNET 1 1 1 2\n1 8 0\n1 1.0\n2 1 1.0 0 0\n";
 const char* const strong_stator_magnet = "MAGNET 1 1 1 2\n1 8 0\n1 3.0\n2 1 1.0 0 0\n";
+
+// The sectors repeat along z (their height) as well as in the angle: the turning rotor,
+// whose motion about the z axis agrees with the rotation and leaves the axial period
+// alone, is accepted, and the ends of its sliding chain (the gap's bottom and top rings)
+// are one ring of the axial period. The faces of the two conditions meet along the
+// sectors' edges, where an item is the image of an image. Every element then has the
+// flux density of the run whose top and bottom faces take the far boundary's condition
+// in place of the period, which the field satisfies there: magnetised along z (mu0 M =
+// 1 T) against Ht = 0, whose uniform field rides on the ring unknowns of the gap, and the
+// eight-pole stator magnet over the iron rotor against Bn = 0, whose field has no
+// component along z. Off the divisions and beyond one period, on 2 and 4 processes.
+TEST(SlidingRun, ARotorThatAlsoRepeatsAlongItsAxisTurnsAsBetweenTheFarBoundaries) {
+  const struct {
+    const char* name;
+    std::string magnet;
+    int farBoundary;
+    double rotorMu;
+  } fields[] = {{"uniform", "MAGNET 1 1 2 0\n1 0 0 0 1.0\n2 0 0 0 1.0\n", 1, 1.0},
+                {"eight poles", stator_magnet, 0, 1000.0}};
+  const struct {
+    int processes;
+    double angle;
+  } cases[] = {{2, 9.0}, {2, 100.0}, {4, 9.0}};
+  for (const auto& field : fields) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(field.name) + ", " + std::to_string(c.processes) +
+                   " processes, " + std::to_string(c.angle) + " degrees");
+      StatorRotorRun run;
+      run.magnet = field.magnet;
+      run.farBoundary = field.farBoundary;
+      run.rotorMu = field.rotorMu;
+      run.division = 3;
+      run.post = true;
+      run.processes = c.processes;
+      run.angle = c.angle;
+      const auto reference = by_element(run_stator_rotor(run));
+      run.axialPeriod = true;
+      const auto rows = run_stator_rotor(run);
+      ASSERT_EQ(reference.size(), 24u);
+      ASSERT_EQ(rows.size(), 24u);
+      const double largest = largest_flux(reference);
+      ASSERT_GT(largest, 0.1);
+      for (const auto& [id, b] : rows) {
+        const std::vector<double>& r = reference.at(id);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(b[k], r[k], 1e-8 * largest) << id << " " << k;
+      }
+    }
+  }
+}
+
+// The stator's or the rotor's sector of run drawn as a two-dimensional section: its
+// cells as quadrilaterals in the plane z = 0, the stator's with a point element of
+// property 3 at its inner radius and angle 0, which the translation sweeps into the
+// sliding chain across the section's thickness.
+std::string sector_section(const StatorRotorRun& run, bool rotor) {
+  const double inner = rotor ? 0.02 : 0.05;
+  const double outer = rotor ? 0.05 : 0.09;
+  const int ni = run.radial, nj = run.cells;
+  const auto node = [ni](int i, int j) { return 1 + i + (ni + 1) * j; };
+  std::string text = "GRID\n";
+  char line[160];
+  for (int j = 0; j <= nj; ++j) {
+    for (int i = 0; i <= ni; ++i) {
+      const double r = inner + (outer - inner) * i / ni;
+      const double theta = j * (1.5707963267948966 / nj);
+      std::snprintf(line, sizeof line, "%d %.17g %.17g 0\n", node(i, j), r * std::cos(theta),
+                    r * std::sin(theta));
+      text += line;
+    }
+  }
+  text += "      -1\nCONC\n";
+  int id = 0;
+  for (int j = 0; j < nj; ++j) {
+    for (int i = 0; i < ni; ++i) {
+      std::snprintf(line, sizeof line, "%d 204 %d %d %d %d %d\n", ++id,
+                    vxtest::sector_material(run, rotor, i, j), node(i, j), node(i + 1, j),
+                    node(i + 1, j + 1), node(i, j + 1));
+      text += line;
+    }
+  }
+  if (!rotor) {
+    std::snprintf(line, sizeof line, "%d 101 3 %d\n", ++id, node(0, 0));
+    text += line;
+  }
+  return text + "      -1\n";
+}
+
+// The element rows of a stator/rotor run of run drawn as two-dimensional sections 20 mm
+// thick (GEOMETRY 1), whose end faces are Bn = 0 planes or (periodicEnds) one periodic
+// condition.
+std::vector<std::pair<int, std::vector<double>>> run_sections(const StatorRotorRun& run,
+                                                              bool periodicEnds) {
+  RunDirectory dir;
+  dir.Write("input", vxtest::replaced(stator_rotor_input(run), "\n0 0.0 0\nCOORDINATE",
+                                      periodicEnds ? "\n1 0.02 0 -1\nCOORDINATE"
+                                                   : "\n1 0.02 0\nCOORDINATE"));
+  dir.Write("pre_geom2D", sector_section(run, false));
+  dir.Write("rotor_mesh2D", sector_section(run, true));
+  dir.PrepareSiblings(run.processes, {"input", "pre_geom2D", "rotor_mesh2D"});
+  const auto result = vxtest::run_program(dir.Dir(), run.processes, {}, 120);
+  EXPECT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr", 0);
+  for (int p = 0; p < run.processes; ++p) EXPECT_EQ(dir.Read("stderr", p), "") << p;
+  return element_flux(dir, 0, run.processes);
+}
+
+// A machine drawn as a two-dimensional section whose end faces repeat (the GEOMETRY
+// card's -1): the translation across the thickness joins them after the CYCLIC card's
+// rotation, along which the sliding surface runs and to which the turning rotor's motion
+// answers, and it joins the ends of the sliding chain (one edge across the thickness).
+// The eight-pole stator magnet over the iron rotor turned off the divisions gives every
+// element the flux density of the section between Bn = 0 end planes, on 2 and 4
+// processes.
+TEST(SlidingRun, ASectionWithPeriodicEndFacesTurnsItsRotorAsBetweenEndPlanes) {
+  for (int processes : {2, 4}) {
+    SCOPED_TRACE(std::to_string(processes) + " processes");
+    StatorRotorRun run;
+    run.processes = processes;
+    run.magnet = stator_magnet;
+    run.rotorMu = 1000.0;
+    run.division = 3;
+    run.post = true;
+    run.angle = 1.3 * 30.0;
+    const auto planes = by_element(run_sections(run, false));
+    const auto periodic = by_element(run_sections(run, true));
+    ASSERT_EQ(planes.size(), 12u);
+    ASSERT_EQ(periodic.size(), 12u);
+    const double largest = largest_flux(planes);
+    ASSERT_GT(largest, 0.1);
+    for (const auto& [id, b] : planes) {
+      const std::vector<double>& p = periodic.at(id);
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[k], b[k], 1e-8 * largest) << id << " " << k;
+    }
+  }
+}
 
 // The stator magnet with eight poles over a linear iron rotor (relative permeability
 // 1000), three divisions of the sliding surface per period, the flux densities written.
