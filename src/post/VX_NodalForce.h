@@ -100,14 +100,16 @@ class VX_NodalForce {
   std::vector<double> torque_by_force_to_region;  // the same order (N m)
   double total[3] = {};
   double totalTorque[3] = {};
-  // Sliding runs: per mesh (0 to 7) the force and torque of its sliding-face nodes,
-  // printed negated.
+  // Sliding runs: the force and torque of the sliding-face nodes of the stator's mesh
+  // (entry 0) and of the rotor's (entry 1), summed over the domains of each, printed
+  // negated; the other entries stay 0.
   double meshForce[8][3] = {};
   double meshTorque[8][3] = {};
-  // Sliding runs: per mesh, not 0 when an element of a force-bearing material touches a
-  // node of its sliding face (a count of such nodes over the domains). A mesh's row is the virtual work of moving all its
-  // other nodes, which deforms the elements along the face: it is the force on the mesh
-  // only where those elements are air, so the table notes the meshes where they are not.
+  // Sliding runs, in the entries of meshForce: not 0 when an element of a force-bearing
+  // material touches a node of the mesh's sliding face (a count of such nodes over its
+  // domains). A mesh's row is the virtual work of moving all its other nodes, which
+  // deforms the elements along the face: it is the force on the mesh only where those
+  // elements are air, so the table notes the meshes where they are not.
   double meshFaceContacts[8] = {};
 
  private:

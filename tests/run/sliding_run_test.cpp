@@ -285,6 +285,33 @@ TEST(SlidingRun, ACurrentRegionAlongTheSlidingSurfaceLoadsTheSlideUnknowns) {
 const char* const stator_magnet = "MAGNET 1 1 1 2\n1 8 0\n1 1.0\n2 1 1.0 0 0\n";
 const char* const strong_stator_magnet = "MAGNET 1 1 1 2\n1 8 0\n1 3.0\n2 1 1.0 0 0\n";
 
+// The stator magnet with eight poles over a linear iron rotor (relative permeability
+// 1000), three divisions of the sliding surface per period, the flux densities written.
+StatorRotorRun iron_rotor_run(int processes) {
+  StatorRotorRun run;
+  run.processes = processes;
+  run.magnet = stator_magnet;
+  run.rotorMu = 1000.0;
+  run.division = 3;
+  run.post = true;
+  return run;
+}
+
+// Both runs have the `count` elements, every one with the flux density of the reference
+// to 1e-8 of the largest, which must exceed 0.1 T.
+void expect_same_element_fields(const std::map<int, std::vector<double>>& reference,
+                                const std::map<int, std::vector<double>>& rows, size_t count) {
+  ASSERT_EQ(reference.size(), count);
+  ASSERT_EQ(rows.size(), count);
+  const double largest = largest_flux(reference);
+  ASSERT_GT(largest, 0.1);
+  for (const auto& [id, b] : rows) {
+    ASSERT_EQ(reference.count(id), 1u) << id;
+    const std::vector<double>& r = reference.at(id);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(b[k], r[k], 1e-8 * largest) << id << " " << k;
+  }
+}
+
 // The sectors repeat along z (their height) as well as in the angle: the turning rotor,
 // whose motion about the z axis agrees with the rotation and leaves the axial period
 // alone, is accepted, and the ends of its sliding chain (the gap's bottom and top rings)
@@ -321,15 +348,7 @@ TEST(SlidingRun, ARotorThatAlsoRepeatsAlongItsAxisTurnsAsBetweenTheFarBoundaries
       run.angle = c.angle;
       const auto reference = by_element(run_stator_rotor(run));
       run.axialPeriod = true;
-      const auto rows = run_stator_rotor(run);
-      ASSERT_EQ(reference.size(), 24u);
-      ASSERT_EQ(rows.size(), 24u);
-      const double largest = largest_flux(reference);
-      ASSERT_GT(largest, 0.1);
-      for (const auto& [id, b] : rows) {
-        const std::vector<double>& r = reference.at(id);
-        for (int k = 0; k < 3; ++k) EXPECT_NEAR(b[k], r[k], 1e-8 * largest) << id << " " << k;
-      }
+      expect_same_element_fields(reference, by_element(run_stator_rotor(run)), 24);
     }
   }
 }
@@ -399,37 +418,13 @@ std::vector<std::pair<int, std::vector<double>>> run_sections(const StatorRotorR
 TEST(SlidingRun, ASectionWithPeriodicEndFacesTurnsItsRotorAsBetweenEndPlanes) {
   for (int processes : {2, 4}) {
     SCOPED_TRACE(std::to_string(processes) + " processes");
-    StatorRotorRun run;
-    run.processes = processes;
-    run.magnet = stator_magnet;
-    run.rotorMu = 1000.0;
-    run.division = 3;
-    run.post = true;
+    StatorRotorRun run = iron_rotor_run(processes);
     run.angle = 1.3 * 30.0;
-    const auto planes = by_element(run_sections(run, false));
-    const auto periodic = by_element(run_sections(run, true));
-    ASSERT_EQ(planes.size(), 12u);
-    ASSERT_EQ(periodic.size(), 12u);
-    const double largest = largest_flux(planes);
-    ASSERT_GT(largest, 0.1);
-    for (const auto& [id, b] : planes) {
-      const std::vector<double>& p = periodic.at(id);
-      for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[k], b[k], 1e-8 * largest) << id << " " << k;
-    }
+    expect_same_element_fields(by_element(run_sections(run, false)),
+                               by_element(run_sections(run, true)), 12);
   }
 }
 
-// The stator magnet with eight poles over a linear iron rotor (relative permeability
-// 1000), three divisions of the sliding surface per period, the flux densities written.
-StatorRotorRun iron_rotor_run(int processes) {
-  StatorRotorRun run;
-  run.processes = processes;
-  run.magnet = stator_magnet;
-  run.rotorMu = 1000.0;
-  run.division = 3;
-  run.post = true;
-  return run;
-}
 
 // A coil on the z axis (an infinite line current of 2 kA, whose field is the same at
 // every rotor angle) over a salient iron rotor whose tooth stands mid-sector, on the
@@ -859,10 +854,9 @@ TEST(SlidingRun, ATurningRotorRenumbersItsSlideBlockEveryStep) {
   }
 }
 
-// The torques about the z axis in the nodal-force table of an "output": the sums of the
-// rows of the stator's and of the rotor's domain meshes (one row per domain mesh: Stator
-// and Rotor on two processes, Stator, Rotor, Rotor 2 and Rotor 3 on four, the first two
-// the stator's halves), the model's total and the stator magnet's (material 2).
+// The torques about the z axis in the nodal-force table of an "output": the rows of the
+// stator's and of the rotor's mesh (one row each, however many domains the meshes were
+// cut into), the model's total and the stator magnet's (material 2).
 struct TorquesAboutZ {
   double stator = 0.0;
   double rotor = 0.0;
@@ -870,17 +864,17 @@ struct TorquesAboutZ {
   double magnet = 0.0;
 };
 
-TorquesAboutZ printed_torques(const std::string& output, int processes) {
-  const char* const rows[] = {" Stator       ", " Rotor        ", " Rotor       2",
-                              " Rotor       3"};
+TorquesAboutZ printed_torques(const std::string& output) {
   TorquesAboutZ torques;
   const auto mz = [&output](const char* label) {
     const std::vector<double> row = vxtest::table_row(output, label);
     EXPECT_EQ(row.size(), 6u) << label << output;
     return row.size() == 6u ? row[5] : 0.0;
   };
-  for (int d = 0; d < processes; ++d)
-    (d < processes / 2 ? torques.stator : torques.rotor) += mz(rows[d]);
+  EXPECT_EQ(vxtest::count_of(output, "\n Stator "), 1) << output;
+  EXPECT_EQ(vxtest::count_of(output, "\n Rotor "), 1) << output;
+  torques.stator = mz(" Stator       ");
+  torques.rotor = mz(" Rotor        ");
   torques.total = mz(" Total        ");
   torques.magnet = mz("   MAT       2");
   return torques;
@@ -909,7 +903,7 @@ StatorRotorRun torque_run(int processes, int refinement, double degrees) {
 TorquesAboutZ run_torques(const StatorRotorRun& run) {
   std::string output;
   run_stator_rotor(run, 0.0, nullptr, &output);
-  return printed_torques(output, run.processes);
+  return printed_torques(output);
 }
 
 // The torque of the stator magnet on the rotor about the z axis is the reaction of the
@@ -923,7 +917,7 @@ TorquesAboutZ run_torques(const StatorRotorRun& run) {
 // which only a finer mesh removes.
 TEST(SlidingRun, TheRotorAndStatorTorquesAreActionAndReaction) {
   constexpr double division = 7.5;  // degrees: twelve divisions over the period
-  for (int processes : {2, 4}) {
+  for (int processes : {2, 3, 4}) {
     for (double divisions : {0.3, 1.2, 7.5, -0.4}) {
       SCOPED_TRACE(std::to_string(processes) + " processes, " + std::to_string(divisions) +
                    " divisions");
@@ -958,9 +952,9 @@ TEST(SlidingRun, TheImbalanceOfTheRotorAndStatorTorquesVanishesWithTheCellSize) 
   }
 }
 
-// The forces along x in the nodal-force table of an "output": the sums of the stator's
-// and of the slider's rows (as for the torques), the model's total, and whether the table
-// notes a mesh whose sliding face force-bearing elements touch.
+// The forces along x in the nodal-force table of an "output": the stator's and the
+// slider's rows, the model's total, and whether the table notes a mesh whose sliding face
+// force-bearing elements touch.
 struct ForcesAlongX {
   double stator = 0.0;
   double slider = 0.0;
@@ -987,12 +981,9 @@ ForcesAlongX linear_forces(int processes, int refinement, double slide, int airL
     EXPECT_EQ(row.size(), 6u) << label << output;
     return row.size() == 6u ? row[0] : 0.0;
   };
-  const char* const rows[] = {" Stator       ", " Rotor        ", " Rotor       2",
-                              " Rotor       3"};
   ForcesAlongX f;
-  for (int d = 0; d < processes; ++d) {
-    (d < processes / 2 ? f.stator : f.slider) += fx(rows[d]);
-  }
+  f.stator = fx(" Stator       ");
+  f.slider = fx(" Rotor        ");
   f.total = fx(" Total        ");
   f.noted = output.find(" Note: elements of force-bearing materials touch the sliding face of") !=
             std::string::npos;
