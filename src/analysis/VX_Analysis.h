@@ -10,6 +10,7 @@ class VX_BinaryFile;
 class VX_DomainSymmetricMatrixProfile;
 class VX_FieldSources;
 class VX_GlobalPotentials;
+class VX_HysteresisHistory;
 class VX_Mesh;
 class VX_MeshSet;
 class VX_MeshSetPotentials;
@@ -29,6 +30,7 @@ template <typename T>
 class VX_Vector;
 struct cg_iteration;
 struct VX_RunServices;
+struct VX_Settings;
 class VX_AnalysisServices;
 
 // The analysis of a run: the virtual base of every analysis class. It owns what all
@@ -108,6 +110,9 @@ class VX_Analysis {
   void UseServices(const VX_RunServices& run);
   // The operations of the other subsystems, run.analysis of the run's services.
   VX_AnalysisServices& AnalysisServices() const;
+  // The settings of the run (run.settings of the run's services): the card readers write
+  // them, the phases and the objects the analysis builds read them.
+  VX_Settings& Settings() const;
   // The mesh set of the run; null until pre-processing builds one.
   VX_MeshSet* MeshSet() const { return meshSet.get(); }
 
@@ -131,6 +136,10 @@ class VX_Analysis {
   std::unique_ptr<VX_StopWatches> stopWatches;
   // The stress analysis the first head card asks for; null without one.
   std::unique_ptr<VX_StressAnalysis> stressAnalysis;
+  // The committed hysteresis states of the output steps (null without hysteresis
+  // materials): kept by the Newton iteration, installed by the post calculation of each
+  // stored step.
+  std::unique_ptr<VX_HysteresisHistory> hysteresisHistory;
 };
 
 // Dimension of the system equation, set at the initial step of the step drivers.

@@ -4,9 +4,9 @@
 
 #include "analysis/VX_Analysis.h"
 #include "analysis/VX_AnalysisServices.h"
-#include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_PendingServices.h"
 #include "analysis/VX_RunServices.h"
+#include "analysis/VX_Settings.h"
 #include "basic/VX_AnalysisType.h"
 #include "boundary/VX_Boundaries.h"
 #include "boundary/cards/VX_FixedLines.h"
@@ -125,8 +125,9 @@ void generate_box_mesh(VX_Mesh* mesh) {
   release_box_division();
 }
 
-void identify_tree_edges(VX_Mesh* mesh) {
-  identify_tree(*mesh, run_settings.analysis.tree_gauge, boundary_settings.far_boundary_condition);
+void identify_tree_edges(VX_Mesh* mesh, const VX_Settings& settings) {
+  identify_tree(*mesh, settings.analysis.analysis.tree_gauge,
+                settings.boundary.far_boundary_condition);
 }
 
 }  // namespace analysis_mesh
@@ -170,12 +171,20 @@ void run_mesh_set_pre_processing(VX_MeshSet* meshSet, const VX_RunServices& run)
 void write_mesh_set(VX_MeshSet* meshSet, VX_BinaryFile* file) { meshSet->Write(file); }
 
 void read_mesh_set(VX_MeshSet* meshSet, VX_BinaryFile* file, const VX_RunServices& run) {
-  meshSet->Read(file);
   // A run that takes its meshes from an earlier run's file skipped the pre-processing,
-  // which makes the far boundaries; they must exist before their section is read.
-  if (!run_settings.analysis.pre_processing) {
+  // which makes the inter-mesh boundary (whose pairs the file holds) and the far
+  // boundaries (read with the boundaries' section after this) and sums the gap elements
+  // over the domains (the file holds each domain's own).
+  VX_CHECK(run.settings != nullptr);
+  const bool fromEarlierRun = !run.settings->analysis.analysis.pre_processing;
+  if (fromEarlierRun && meshSet->DomainCount() > 1 && !meshSet->interMeshBoundary) {
+    create_inter_mesh_boundary_for_reading(meshSet, run_boundaries.get());
+  }
+  meshSet->Read(file);
+  if (fromEarlierRun) {
     VX_CHECK(run.meshSteps != nullptr);
     run.meshSteps->CreateFarBoundaries(*meshSet);
+    meshSet->SumGapElements();
   }
 }
 

@@ -4,7 +4,7 @@
 #include <map>
 #include <sstream>
 
-#include "analysis/VX_AnalysisSettings.h"
+#include "analysis/VX_Settings.h"
 #include "analysis/VX_TimeSteps.h"
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Error.h"
@@ -36,11 +36,11 @@ std::vector<SharedSetting> parse(const std::string& text) {
 
 }  // namespace
 
-std::vector<SharedSetting> shared_settings() {
+std::vector<SharedSetting> shared_settings(const VX_Settings& settings) {
   std::vector<SharedSetting> list;
   auto add = [&list](const char* name, double value) { list.push_back({name, text_of(value)}); };
   const VX_AnalysisType& type = analysis_type;
-  const AnalysisOptions& options = run_settings.analysis;
+  const AnalysisOptions& options = settings.analysis.analysis;
   const VX_MeshSettings& mesh = mesh_settings;
   add("analysis type (static kind)", type.staticKind);
   add("AC analysis", type.ac);
@@ -48,7 +48,7 @@ std::vector<SharedSetting> shared_settings() {
   add("MAKE_SYSTEM_MATRICES", options.make_system_matrices);
   add("SOLVE_EQUATION", options.solve_equation);
   add("POST_PROCESSING", options.post_processing);
-  add("POTENTIAL (edge only)", potential_settings.edge_only_option);
+  add("POTENTIAL (edge only)", settings.potential.edge_only_option);
   add("POTENTIAL (total or reduced)", mesh.totalReducedOption);
   add("PHI_OPTION", options.phi_option);
   add("TREE_GAUGE", options.tree_gauge);
@@ -84,7 +84,7 @@ std::vector<SharedSetting> shared_settings() {
       list.push_back({"DELTA_TIME(s)" + group, text_of(steps->groups[g].dt)});
     }
   }
-  add("FREQUENCY", run_settings.ac.frequency);
+  add("FREQUENCY", settings.analysis.ac.frequency);
   add("INPUT_MESH_FILE", mesh.inputMeshFile);
   add("UNIT", mesh.meshUnit);
   add("NO_MESH", mesh.noMeshes);
@@ -147,9 +147,10 @@ std::string settings_disagreement_report(const std::vector<std::string>& texts) 
   return report;
 }
 
-void check_settings_agree() {
+void check_settings_agree(const VX_Settings& settings) {
   if (mpi_size() < 2) return;
-  const std::vector<std::string> texts = mpi_gather_strings(settings_text(shared_settings()), 0);
+  const std::vector<std::string> texts =
+      mpi_gather_strings(settings_text(shared_settings(settings)), 0);
   const std::string report = settings_disagreement_report(texts);
   if (mpi_broadcast_int(report.empty() ? 0 : 1, 0) == 0) return;
   stop_run_together(1, StopLog::errors_and_check, report);

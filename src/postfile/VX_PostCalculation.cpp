@@ -85,8 +85,9 @@ void star_line(FILE* out) {
 
 VX_PostCalculation::VX_PostCalculation(VX_MeshSet* meshSet_, VX_MeshSetPotentials* potentials,
                                        const VX_PostSettings& settings_,
+                                       const VX_PotentialSettings& potential,
                                        const VX_CoilFieldAccess* coils)
-    : field(meshSet_, potentials, settings_.fluxDensity, coils),
+    : field(meshSet_, potentials, settings_.fluxDensity, potential, coils),
       settings(settings_),
       meshSet(meshSet_) {
   Refuse();
@@ -182,6 +183,15 @@ VX_PostCalculation::VX_PostCalculation(VX_MeshSet* meshSet_, VX_MeshSetPotential
     nodalForce = std::make_unique<VX_NodalForce>(field, options);
     bind_history_terms(nodalForce->total, "FORCT");
     bind_history_terms(nodalForce->force_to_region.data(), "FORC");
+  }
+  if (settings.stressUnknowns && !nodalForce) {
+    const char* note =
+        "**** The stress analysis forms no stress result: its loads are the nodal forces, which "
+        "neither FORCE_NODAL switch asks for. ****\n";
+    if (check_stream) std::fputs(note, check_stream);
+    if (FILE* output = ffile_print_out ? ffile_print_out->Stream() : nullptr) {
+      std::fputs(note, output);
+    }
   }
   if (FileSwitch(settings.forceJB)) {
     open_quantity_file(ffile_force_J_B);

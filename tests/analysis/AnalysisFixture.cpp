@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "analysis/VX_AnalysisMesh.h"
-#include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_TimeSteps.h"
+#include "analysis/wiring/VX_Run.h"
 #include "basic/VX_Allocator.h"
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Geometry.h"
@@ -26,18 +26,17 @@ namespace vxtest {
 
 void reset_analysis_settings() {
   analysis_type = {};
-  run_settings = {};
+  test_run().Settings().analysis = {};
   mechanical_system_input = false;
   mesh_settings = {};
   element_settings = {};
   input_release = 9.8;
-  potential_settings = {};
+  test_run().Settings().potential = {};
   analysis_mesh::release_box_division();
   named_free(post_file_out.mat_nos, "post_file_out.mat_nos");
   post_file_out = PostFileOut{};
   delete time_steps;
   time_steps = nullptr;
-  free_time_step_data();
   named_free(cg_iteration_record, "cg_iteration");
   named_free(non_linear_iteration_record, "non_linear_iteration");
   cg_iteration_record = nullptr;

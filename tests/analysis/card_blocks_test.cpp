@@ -185,11 +185,12 @@ TEST_F(CardBlockTest, TheBundledExampleIsReadToItsEnd) {
   const std::string example = vxtest::read_file(vxtest::source_path("examples/input"));
   // The run's own readers, but for the time-table cards.
   struct OwnReaders : VX_RunAnalysisServices {
+    using VX_RunAnalysisServices::VX_RunAnalysisServices;
     void read_time_steps(TimeSteps*, VX_TextFile* file) override {
       read_card(file, "* NO_STEPS *\n");
     }
     void read_output_steps(VX_TextFile* file) override { read_card(file, "* INITIAL_STEP *\n"); }
-  } readers;
+  } readers{Settings()};
   UseAnalysisServices(readers);
   CreateFrom(example);
   analysis->ReadInput(input.get());
@@ -201,7 +202,7 @@ TEST_F(CardBlockTest, TheBundledExampleIsReadToItsEnd) {
   EXPECT_EQ(check.find("not available yet"), std::string::npos) << check;
   EXPECT_EQ(geometry_settings.distanceJudge, 1.0e-6);
   ASSERT_TRUE(run_boundaries);
-  EXPECT_EQ(boundary_settings.far_boundary_condition, 0);
+  EXPECT_EQ(Settings().boundary.far_boundary_condition, 0);
   ASSERT_NE(analysis->fieldSources, nullptr);
   EXPECT_EQ(analysis->fieldSources->Count(), 1);
   release_boundaries();

@@ -266,13 +266,9 @@ class PortVectorTest : public ::testing::Test {
     guide->coordinate = &system;
     guide->SURFACE_MAT_ID = 5;
   }
-  void TearDown() override {
-    potential_settings = {};
-    source_scaling = {};
-  }
   // The port vector as a dense array.
   std::vector<double> Port() const {
-    const std::unique_ptr<SPARSE_VECTOR> v = guide->PortVector(*unknowns, n);
+    const std::unique_ptr<SPARSE_VECTOR> v = guide->PortVector(*unknowns, n, pass);
     std::vector<double> dense(static_cast<size_t>(n), 0.0);
     for (int k = 0; k < v->count; ++k) {
       if (k > 0) {
@@ -318,6 +314,8 @@ class PortVectorTest : public ::testing::Test {
   std::unique_ptr<vxtest::ItemUnknowns> unknowns;
   VX_CartecianCoordinate system{1, {0.0, 1.0, 0.5}};
   std::unique_ptr<WAVE_GUIDE_MODE> guide;
+  // What the load-vector pass takes of the run: the scaling and the kind of unknowns.
+  SourceAnalysis pass;
 };
 
 TEST_F(PortVectorTest, EdgeAndNodeTermsProjectTheModeOnTheFieldsTheyReproduce) {
@@ -353,8 +351,8 @@ TEST_F(PortVectorTest, EdgeAndNodeTermsProjectTheModeOnTheFieldsTheyReproduce) {
   }
 
   // REGION_FACTOR scales it; without node unknowns the nodes take nothing.
-  source_scaling.region_factor = 2.0;
-  potential_settings.edge_only_option = 1;
+  pass.regionFactor = 2.0;
+  pass.edgeOnlyOption = 1;
   const std::vector<double> doubled = Port();
   for (int e = 0; e < edges; ++e)
     EXPECT_NEAR(doubled[static_cast<size_t>(e)], 2.0 * port[static_cast<size_t>(e)], 1e-15);
@@ -363,10 +361,56 @@ TEST_F(PortVectorTest, EdgeAndNodeTermsProjectTheModeOnTheFieldsTheyReproduce) {
 
 TEST_F(PortVectorTest, APortWithoutFacetsGivesTheEmptyVector) {
   guide->SURFACE_MAT_ID = 9;
-  EXPECT_EQ(guide->PortVector(*unknowns, n)->count, 0);
+  EXPECT_EQ(guide->PortVector(*unknowns, n, pass)->count, 0);
   guide->TYPE = 0;
   guide->SURFACE_MAT_ID = 5;
-  EXPECT_EQ(guide->PortVector(*unknowns, n)->count, 0);
+  EXPECT_EQ(guide->PortVector(*unknowns, n, pass)->count, 0);
+}
+
+// The load-vector phase keeps the port vector over all the own unknowns as the port's
+// sparse load vector (which the load-vector file carries) and says in "check" what the
+// port is, its wave impedance at the AC frequency and that it drives no field.
+TEST_F(PortVectorTest, TheLoadVectorPhaseKeepsThePortVectorAndSaysWhatThePortDoes) {
+  unknowns->numVariables = n;  // the own block's unknowns, as a numbering leaves them
+  const std::vector<double> expected = Port();
+  VX_FieldSources sources;
+  auto* source = static_cast<WAVE_GUIDE_MODE*>(sources.Add(std::move(guide)));
+  source->ID = 3;
+  VX_AcFrequency frequency;
+  frequency.frequency = 1.0e9;  // far above the TE10 cut-off of 75 MHz
+  SourceAnalysis settings;
+  settings.ac = true;
+  settings.frequency = &frequency;
+  FILE* saved = check_stream;
+  check_stream = std::tmpfile();
+  ASSERT_NE(check_stream, nullptr);
+  sources.MakeLoadVectors(nullptr, unknowns.get(), settings);
+  std::rewind(check_stream);
+  std::string check;
+  for (int c; (c = std::fgetc(check_stream)) != EOF;) check += static_cast<char>(c);
+  std::fclose(check_stream);
+  check_stream = saved;
+
+  ASSERT_NE(source->sparseLoadVector, nullptr);
+  const SPARSE_VECTOR& v = *source->sparseLoadVector;
+  int nonZero = 0;
+  for (double x : expected) nonZero += x != 0.0;
+  ASSERT_EQ(v.count, nonZero);
+  for (int k = 0; k < v.count; ++k) {
+    EXPECT_EQ(v.values[k], expected[static_cast<size_t>(v.index[k])]) << v.index[k];
+  }
+  const double omega = 2 * pi * 1.0e9, kc = pi / 2.0;
+  const double Z = mu0 * omega / std::sqrt(omega * omega / (c0 * c0) - kc * kc);
+  char impedance[64];
+  std::snprintf(impedance, sizeof impedance, "wave impedance %13.5e ohm", Z);
+  EXPECT_NE(check.find("**** WGMODE 3: port vector of " + std::to_string(nonZero) +
+                       " entries on surface material 5, " + impedance),
+            std::string::npos)
+      << check;
+  EXPECT_NE(check.find("(propagating); it has no amplitude and no time function: the port "
+                       "drives no field. ****\n"),
+            std::string::npos)
+      << check;
 }
 
 }  // namespace

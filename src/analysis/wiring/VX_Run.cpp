@@ -7,8 +7,8 @@
 #include "io/VX_RunFiles.h"
 
 VX_Run::VX_Run()
-    : analysisServices(std::make_unique<VX_RunAnalysisServices>()),
-      mesh(std::make_unique<VX_RunMeshServices>()),
+    : analysisServices(std::make_unique<VX_RunAnalysisServices>(settings)),
+      mesh(std::make_unique<VX_RunMeshServices>(settings)),
       operations(std::make_unique<VX_RunOperations>()) {
   services.settings = &settings;
   services.analysis = analysisServices.get();

@@ -264,7 +264,7 @@ void VX_COIL_Arc::PrepareWork(double rho, double z, bool wantA, bool wantB,
   w->area = axialWidth * radialWidth;
   w->filamentRadius = R + radialWidth * radialWidth / (12.0 * R);
   w->filamentScale = R / w->filamentRadius;
-  const double far = coil_settings.lineApproxLimit * 0.5 * std::max(axialWidth, radialWidth);
+  const double far = Settings().lineApproxLimit * 0.5 * std::max(axialWidth, radialWidth);
   w->far2 = far * far;
   w->wantA = wantA;
   w->wantB = wantB;

@@ -146,7 +146,8 @@ namespace {
 
 class ThickFarField : public ::testing::Test {
  protected:
-  void TearDown() override { coil_settings = {}; }
+  // The coil settings the elements read.
+  VX_CoilSettings coil;
 };
 
 // Relative error of the element's A and B against the filled conductor's quadrature.
@@ -162,8 +163,9 @@ void thick_errors(const VX_COIL_Element& element, const VX_3dPoint& p, double I,
 TEST_F(ThickFarField, ArcAndLoopFarFormsAreTheFilledSectionToSecondOrder) {
   // A section a fifth of the radius; by default the far forms start 10 m away.
   const double R = 0.1, w = 0.02, a = 0.02, I = 500.0;
-  const auto loop = vxtest::make_loop(I, R, 0.0, w, a);
+  const auto loop = vxtest::make_loop(coil, I, R, 0.0, w, a);
   VX_COIL_Arc arc(I, {0, 0, 0}, R, w, a, 0.0, 2.0);
+  arc.SetSettings(coil);
   arc.Setup();
   for (const double d : {10.5, 1000.0}) {
     for (const double elevation : {0.0, 1.4}) {
@@ -185,10 +187,11 @@ TEST_F(ThickFarField, ArcAndLoopFarFormsAreTheFilledSectionToSecondOrder) {
 
 TEST_F(ThickFarField, FormsMeetAtTheFarSwitch) {
   // LINE_APPROX 10 puts the switch 0.1 m from the centre line, a radius away.
-  coil_settings.lineApproxLimit = 10.0;
+  coil.lineApproxLimit = 10.0;
   const double R = 0.1, w = 0.02, a = 0.02, I = 500.0;
-  const auto loop = vxtest::make_loop(I, R, 0.0, w, a);
+  const auto loop = vxtest::make_loop(coil, I, R, 0.0, w, a);
   VX_COIL_Arc arc(I, {0, 0, 0}, R, w, a, 0.0, 2.0);
+  arc.SetSettings(coil);
   arc.Setup();
   for (const double angle : {0.0, 0.8, 1.6}) {
     double worst = 0.0;  // the larger error either side of the switch
@@ -210,6 +213,7 @@ TEST_F(ThickFarField, ATinyArcSeenFromAfarHasTheFieldOfItsCurrent) {
   // Corners of a few tenths of a millimetre, as in rectangles of small corner radius.
   const double R = 2e-4, w = 4e-5, a = 4e-5, I = 50.0;
   VX_COIL_Arc arc(I, {0, 0, 0}, R, w, a, 0.0, 0.5 * coil_pi);
+  arc.SetSettings(coil);
   arc.Setup();
   for (const VX_3dPoint& p : {cylinder(1.0, 2.0, 0.0), cylinder(0.3, -1.0, 0.4),
                               cylinder(5.0, 0.3, -2.0), cylinder(1e-3, 0.2, 2.0)}) {
