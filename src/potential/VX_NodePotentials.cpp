@@ -114,7 +114,11 @@ int VX_NodePotentials::ApplyPeriodic(VX_Mesh*, VX_PeriodicItemLists& condition) 
       const VARIABLE* v = NodePotential(indices[partner]).Variables(count);
       if (node_index_table[indices[partner]] < 0 || !v) continue;
       const VARIABLE tie = v[0];
-      const bool antiperiodic = (node.state & VX_Node::PeriodicSignMask) == 1;
+      // The pairing marks the relation kind on the image node (the partner), which keeps
+      // its own unknown; the tie takes the sign from either node of the pair, so that an
+      // antiperiodic pair gives this node the negative of the image's value.
+      const bool antiperiodic = (node.state & VX_Node::PeriodicSignMask) == 1 ||
+                                (listed[partner]->state & VX_Node::PeriodicSignMask) == 1;
       SetSingleVariable(&node_index_table[indices[i]], tie.position, tie.name,
                         antiperiodic ? -tie.coefficient : tie.coefficient);
     }

@@ -42,6 +42,11 @@ class VX_NeighborMesh : public VX_PrimitiveMesh {
   // turns it where the first variable enters the edge with a negative coefficient, so
   // that the partners agree on the edge's value and not only on its unknown.
   std::unique_ptr<VX_SimpleArray<int32_t>> NodeVariables(VX_MeshPotentials& potentials) const;
+  // The node unknowns with a sign: negative where the first variable enters the node
+  // with a negative coefficient (an antiperiodic image), so that the partners agree on
+  // the node's value and not only on its unknown.
+  std::unique_ptr<VX_SimpleArray<SIGNED_INDEX>> SignedNodeVariables(
+      VX_MeshPotentials& potentials) const;
   std::unique_ptr<VX_SimpleArray<SIGNED_INDEX>> EdgeVariables(VX_MeshPotentials& potentials) const;
   // With infinite elements of the potentials' own mesh: the n node unknowns of the
   // elements (VX_InfiniteElementBase::SharedNodeVariables) of each paired node in pair
