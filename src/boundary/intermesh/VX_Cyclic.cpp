@@ -203,7 +203,7 @@ void VX_Cyclic::SetAntiperiodicEdgeSigns(VX_MeshSetPotentials& potentials) const
 }
 
 void VX_Cyclic::SetAntiperiodicNodeSigns(VX_MeshSetPotentials& potentials) const {
-  if (!potential_settings.edge_only_option) SetAntiperiodicSigns(potentials, false);
+  if (!potentials.EdgeOnlyOption()) SetAntiperiodicSigns(potentials, false);
 }
 
 void VX_Cyclic::MakeNodePutGetProfile(VX_MeshSetPotentials* potentials) {
