@@ -56,10 +56,13 @@ void connect_mesh_set_domains_with_periodic(VX_MeshSet* set, VX_MeshSetPotential
       set && set->DomainCount() > 1 && run_boundaries ? run_boundaries->periodicConditions.get()
                                                       : nullptr;
   // The antiperiodic images take their negative coefficients before the plain lists are
-  // made: a domain that holds an image edge without pairing it (its elements touch the
-  // image face along the edge only) learns the sign through them.
+  // made: a domain that holds an image edge or node without pairing it (its elements
+  // touch the image face along the edge or at the node only) learns the sign through them.
   if (list) {
-    for (int k = 0; k < list->Count(); ++k) list->Condition(k).SetAntiperiodicEdgeSigns(*potentials);
+    for (int k = 0; k < list->Count(); ++k) {
+      list->Condition(k).SetAntiperiodicEdgeSigns(*potentials);
+      list->Condition(k).SetAntiperiodicNodeSigns(*potentials);
+    }
   }
   connect_mesh_set_domains(set, potentials);
   if (!list) return;

@@ -94,6 +94,9 @@ class VX_MeshSetPotentials : public VX_SystemPotentials {
   // unless the magnetic unknowns are edge values only (edge_only_option of the potential
   // settings), its node lists.
   virtual void MakeMatrixPutGetProfiles(VX_PutGetExchange* exchange, int a, int b);
+  // Whether the magnetic unknowns are edge values only: the potential settings of these
+  // potentials or of the mesh set's system potentials; 0 without either.
+  int EdgeOnlyOption() const;
   // The domain matrix profile: the own block profile of the mesh potentials and, with
   // several domains, its interface couplings completed with the neighbours' and the
   // matrix put/get profile. Writes its trace lines to "check". Collective.
@@ -181,9 +184,6 @@ class VX_MeshSetPotentials : public VX_SystemPotentials {
  private:
   // The exchange objects that connect the domains of the mesh set; null when none do.
   const VX_DomainExchanges* Exchanges(const VX_MeshSet* set) const;
-  // Whether the magnetic unknowns are edge values only: the potential settings of these
-  // potentials or of the mesh set's system potentials; 0 without either.
-  int EdgeOnlyOption() const;
 
   MeshPotentialsMaker maker;
   const VX_DomainExchanges* exchanges;

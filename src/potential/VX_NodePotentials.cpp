@@ -128,6 +128,10 @@ int VX_NodePotentials::ApplyPeriodic(VX_Mesh*, VX_PeriodicItemLists& condition) 
       const VARIABLE* v = NodePotential(indices[partner]).Variables(count);
       if (node_index_table[indices[partner]] < 0 || !v) continue;
       const VARIABLE tie = v[0];
+      // The pairing marks the relation kind on the image node that keeps its own unknown
+      // (the root of the chain): a pair whose mark sits only there is antiperiodic too, so
+      // this node takes the negative of the root's value.
+      if (sign > 0.0 && link_sign(*root) < 0.0) sign = -sign;
       SetSingleVariable(&node_index_table[indices[i]], tie.position, tie.name,
                         sign * tie.coefficient);
     }

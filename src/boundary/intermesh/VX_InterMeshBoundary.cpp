@@ -586,11 +586,20 @@ void VX_InterMeshBoundary::ListSharedUnknowns(VX_MeshSetPotentials& potentials, 
                           : n.EdgeVariables(p, infinite);
         },
         true, send, receive);
-  } else {
+  } else if (periodic) {
+    // A periodic pair ties the image's unknown to its source's; the image's coefficient
+    // carries the sign afterwards.
     exchange_unknown_lists<int32_t>(
         *this, potentials,
-        [periodic](const VX_Mesh& mesh, const VX_NeighborMesh& n, VX_MeshPotentials& p) {
-          return periodic ? n.PeriodicNodeVariables(mesh, p) : n.NodeVariables(p);
+        [](const VX_Mesh& mesh, const VX_NeighborMesh& n, VX_MeshPotentials& p) {
+          return n.PeriodicNodeVariables(mesh, p);
+        },
+        false, send, receive);
+  } else {
+    exchange_unknown_lists<SIGNED_INDEX>(
+        *this, potentials,
+        [](const VX_Mesh&, const VX_NeighborMesh& n, VX_MeshPotentials& p) {
+          return n.SignedNodeVariables(p);
         },
         false, send, receive);
   }

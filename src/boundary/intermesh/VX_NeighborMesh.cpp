@@ -114,6 +114,18 @@ std::unique_ptr<VX_SimpleArray<int32_t>> VX_NeighborMesh::NodeVariables(
   return list;
 }
 
+std::unique_ptr<VX_SimpleArray<SIGNED_INDEX>> VX_NeighborMesh::SignedNodeVariables(
+    VX_MeshPotentials& potentials) const {
+  const int n = nodePairs->Count();
+  auto list = new_list<SIGNED_INDEX>(n);
+  for (int p = 0; p < n; ++p) {
+    int count = 0;
+    const VARIABLE* v = potentials.NodePotential((*nodePairs)[p]).Variables(count);
+    (*list)[p] = signed_index(v ? v[0].position : -1, !(v && v[0].coefficient < 0.0));
+  }
+  return list;
+}
+
 std::unique_ptr<VX_SimpleArray<SIGNED_INDEX>> VX_NeighborMesh::EdgeVariables(
     VX_MeshPotentials& potentials, VX_InfiniteElementBase* infinite) const {
   return EdgeList(potentials, infinite, true);

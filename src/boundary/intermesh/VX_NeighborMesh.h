@@ -46,6 +46,11 @@ class VX_NeighborMesh : public VX_PrimitiveMesh {
   // none): with it every edge pair takes the n radial unknowns of its elements
   // (VX_InfiniteElementBase::SharedEdgeVariables).
   std::unique_ptr<VX_SimpleArray<int32_t>> NodeVariables(VX_MeshPotentials& potentials) const;
+  // The node unknowns with a sign: negative where the first variable enters the node
+  // with a negative coefficient (an antiperiodic image), so that the partners agree on
+  // the node's value and not only on its unknown.
+  std::unique_ptr<VX_SimpleArray<SIGNED_INDEX>> SignedNodeVariables(
+      VX_MeshPotentials& potentials) const;
   std::unique_ptr<VX_SimpleArray<SIGNED_INDEX>> EdgeVariables(
       VX_MeshPotentials& potentials, VX_InfiniteElementBase* infinite) const;
   // With infinite elements of the potentials' own mesh: the n node unknowns of the
