@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -318,6 +319,43 @@ TEST(MeshInputRun, ATangledOrPinchedHexahedronStopsOnAnyNumberOfProcesses) {
       EXPECT_FALSE(dir.Exists("magnetic"));
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Element ids just below the largest 32-bit id: on two processes the second mesh's ids
+// cannot be raised above the first's, and the run stops naming the ids that fit instead
+// of failing a consistency check.
+TEST(MeshInputRun, ElementIdsNearTheLargestIdStopOnSeveralProcesses) {
+  const TetraModel model;
+  std::string mesh = model.Text();
+  const size_t conc = mesh.find("CONC\n") + 5;
+  std::string elements;
+  std::istringstream lines(mesh.substr(conc));
+  for (std::string line; std::getline(lines, line);) {
+    if (line == "      -1") {
+      elements += line + "\n";
+      continue;
+    }
+    const size_t blank = line.find(' ');
+    elements += std::to_string(2147483000L + std::stol(line.substr(0, blank))) +
+                line.substr(blank) + "\n";
+  }
+  mesh = mesh.substr(0, conc) + elements;
+  RunDirectory dir;
+  dir.Write("input", vxtest::replaced(mesh_file_input(), "\n2 0 1 0 0 0 0 0 0\n",
+                                      "\n2 0 2 0 2 0 2 1 1\n"));
+  dir.Write("pre_geom", mesh);
+  dir.PrepareSiblings(2, {"input", "pre_geom"});
+  const auto result = run_program(dir.Dir(), 2, {}, 60);
+  EXPECT_EQ(result.exitCode, 1) << result.err;
+  const std::string stderrText = dir.Read("stderr");
+  EXPECT_NE(stderrText.find("**** The ids of mesh 1 ("), std::string::npos) << stderrText;
+  EXPECT_NE(stderrText.find("Number the mesh with ids of at most 1073740823 for 2 meshes."),
+            std::string::npos)
+      << stderrText;
 }
 
 }  // namespace
