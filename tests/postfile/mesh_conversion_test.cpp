@@ -520,6 +520,10 @@ TEST_F(MeshConversionTest, AbaqusInputThatCannotBeRead) {
        "h\n*NODE\n1,0,0,0\n*ELEMENT, TYPE=C3D4, ELSET=A\n1, 1, 2,", "1, 1, 2,"},
       {"a keyword line inside a node", "h\n*NODE\n1,0,0\n*ELEMENT, TYPE=C3D4, ELSET=A\n",
        "*ELEMENT, TYPE=C3D4, ELSET=A"},
+      // Nodes that the file does not give in Cartesian coordinates are refused by name.
+      {"cylindrical node coordinates", "h\n*Node, system=C\n1,1,90,0\n", "*Node, system=C"},
+      {"a transformation", "h\n*NODE\n1,0,0,0\n*TRANSFORM, NSET=A, TYPE=C\n1,0,0,0,0,1\n",
+       "*TRANSFORM, NSET=A, TYPE=C"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -654,6 +658,42 @@ TEST_F(RecordConverterTest, MirvoRecordsLeftOut) {
               1,
               "^Error in line 9 of mesh file in: element 7 has the Mirvo element code 3130, "
               "which is not converted");
+}
+
+// Ids of eight digits (legal in I-DEAS and Mirvo files) fill the native file's fields:
+// the converted element reads back with its own id and nodes.
+TEST_F(RecordConverterTest, EightDigitIdsReadBack) {
+  const int ids[4] = {12345671, 12345672, 12345673, 12345674};
+  const double corners[4][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  std::string ideas = delimiter + "  2411\n";
+  std::string mirvo = mirvo_head("EXPA", 4, 1);
+  for (int k = 0; k < 4; ++k) {
+    char record[120];
+    std::snprintf(record, sizeof record, "%10d%10d%10d%10d\n%25.16E%25.16E%25.16E\n", ids[k], 1,
+                  1, 11, corners[k][0], corners[k][1], corners[k][2]);
+    ideas += record;
+    mirvo += mirvo_node(ids[k], corners[k][0], corners[k][1], corners[k][2], 13);
+  }
+  ideas += delimiter + delimiter + "  2412\n" + ideas_record(87654321, 111, 1, 4) +
+           ideas_ids({ids[0], ids[1], ids[2], ids[3]}) + delimiter;
+  // Mirvo lists a tetrahedron's corners as 1, 2, 4, 3.
+  mirvo += mirvo_element(87654321, 3040, 1, {ids[0], ids[1], ids[3], ids[2]});
+  for (const bool fromMirvo : {false, true}) {
+    SCOPED_TRACE(fromMirvo ? "Mirvo" : "I-DEAS");
+    if (fromMirvo) {
+      ConvertFull(&convert_mirvo_mesh, mirvo);
+    } else {
+      Convert(&convert_ideas_mesh, ideas);
+    }
+    ASSERT_EQ(status, 0) << line;
+    const std::unique_ptr<VX_Mesh> mesh = ReadBack("out");
+    ASSERT_EQ(mesh->solids->Count(), 1);
+    const VX_SolidElement& solid = (*mesh->solids)[0];
+    EXPECT_EQ(solid.id, 87654321);
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ((*mesh->nodes)[mesh->solids->nodeList[solid.nodeStart + k]].id, ids[k]);
+    }
+  }
 }
 
 TEST_F(RecordConverterTest, PeltoBlocks) {

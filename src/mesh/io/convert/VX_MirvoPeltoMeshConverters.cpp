@@ -60,8 +60,11 @@ class NativeText {
   // The end line "      -1".
   void End() { text.Text("      -1\n"); }
   // One record of integers by "(8I8)": eight per line.
+  // A value that fills its field (an 8-digit id) gets a blank before it: the native
+  // reader takes the entries by blanks.
   void Integers(const int* values, int count) {
     for (int k = 0; k < count; ++k) {
+      if (values[k] >= 10000000 || values[k] <= -1000000) text.Char(' ');
       text.Int(values[k], 8);
       if (k % 8 == 7 || k + 1 == count) text.Char('\n');
     }
