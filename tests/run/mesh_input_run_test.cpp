@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -302,6 +303,116 @@ TEST(MeshInputRun, PeriodicEndFacesOfASectionGiveTheFieldOfEndPlanes) {
     EXPECT_NE(tables[0].find("            1 "), std::string::npos) << tables[0];
     EXPECT_EQ(tables[1], tables[0]);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A 3 x 3 x 3 grid of hexahedra of 0.1 m, magnet in the centre cell; node 64, the
+// box corner (0.3, 0.3, 0.3), is corner 7 of element 27 alone and takes the given
+// coordinates.
+std::string hexahedron_mesh(const char* lastNode) {
+  char line[160];
+  std::string text = "GRID\n";
+  for (int k = 0; k < 4; ++k) {
+    for (int j = 0; j < 4; ++j) {
+      for (int i = 0; i < 4; ++i) {
+        const int id = 1 + i + 4 * j + 16 * k;
+        if (id == 64) {
+          std::snprintf(line, sizeof line, "64 %s\n", lastNode);
+        } else {
+          std::snprintf(line, sizeof line, "%d %.17g %.17g %.17g\n", id, 0.1 * i, 0.1 * j, 0.1 * k);
+        }
+        text += line;
+      }
+    }
+  }
+  text += "      -1\nCONC\n";
+  for (int k = 0; k < 3; ++k) {
+    for (int j = 0; j < 3; ++j) {
+      for (int i = 0; i < 3; ++i) {
+        const int b = 1 + i + 4 * j + 16 * k;
+        std::snprintf(line, sizeof line, "%d 308 %d %d %d %d %d %d %d %d %d\n",
+                      1 + i + 3 * j + 9 * k, i == 1 && j == 1 && k == 1 ? 1 : 2, b, b + 1, b + 5,
+                      b + 4, b + 16, b + 17, b + 21, b + 20);
+        text += line;
+      }
+    }
+  }
+  return text + "      -1\n";
+}
+
+// A hexahedron folded over at one corner, or with two corners at one point, keeps a
+// positive volume but would put NaN or an unbounded flux density into the field: the
+// run stops naming the element and the corner, on one process and on four.
+TEST(MeshInputRun, ATangledOrPinchedHexahedronStopsOnAnyNumberOfProcesses) {
+  struct Case {
+    const char* what;
+    const char* lastNode;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"the corner pushed inside", "0.26 0.26 0.26",
+       "** Error:MESH-5 ** Jacobian of Solid element:27 (Mesh 0) at its corner 7 (node:64) is "
+       "negative: the element is tangled."},
+      {"the corner moved onto its neighbour",
+       "0.20000000000000001 0.30000000000000004 0.30000000000000004",
+       "** Error:MESH-5 ** Solid element:27 (Mesh 0) has two nodes at one point: node:64 and "
+       "node:63."},
+  };
+  for (const int processes : {1, 4}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + " on " + std::to_string(processes) + " processes");
+      RunDirectory dir;
+      dir.Write("input", mesh_file_input());
+      dir.Write("pre_geom", hexahedron_mesh(c.lastNode));
+      if (processes > 1) dir.PrepareSiblings(processes, {"input", "pre_geom"});
+      const auto result = run_program(dir.Dir(), processes, {});
+      EXPECT_EQ(result.exitCode, 5) << result.err;
+      std::string stderrTexts;
+      for (int p = 0; p < processes; ++p) stderrTexts += dir.Read("stderr", p);
+      EXPECT_NE(stderrTexts.find(c.message), std::string::npos) << stderrTexts;
+      EXPECT_FALSE(dir.Exists("magnetic"));
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Element ids just below the largest 32-bit id: on two processes the second mesh's ids
+// cannot be raised above the first's, and the run stops naming the ids that fit instead
+// of failing a consistency check.
+TEST(MeshInputRun, ElementIdsNearTheLargestIdStopOnSeveralProcesses) {
+  const TetraModel model;
+  std::string mesh = model.Text();
+  const size_t conc = mesh.find("CONC\n") + 5;
+  std::string elements;
+  std::istringstream lines(mesh.substr(conc));
+  for (std::string line; std::getline(lines, line);) {
+    if (line == "      -1") {
+      elements += line + "\n";
+      continue;
+    }
+    const size_t blank = line.find(' ');
+    elements += std::to_string(2147483000L + std::stol(line.substr(0, blank))) +
+                line.substr(blank) + "\n";
+  }
+  mesh = mesh.substr(0, conc) + elements;
+  RunDirectory dir;
+  dir.Write("input", vxtest::replaced(mesh_file_input(), "\n2 0 1 0 0 0 0 0 0\n",
+                                      "\n2 0 2 0 2 0 2 1 1\n"));
+  dir.Write("pre_geom", mesh);
+  dir.PrepareSiblings(2, {"input", "pre_geom"});
+  const auto result = run_program(dir.Dir(), 2, {}, 60);
+  EXPECT_EQ(result.exitCode, 1) << result.err;
+  const std::string stderrText = dir.Read("stderr");
+  EXPECT_NE(stderrText.find("**** The ids of mesh 1 ("), std::string::npos) << stderrText;
+  EXPECT_NE(stderrText.find("Number the mesh with ids of at most 1073740823 for 2 meshes."),
+            std::string::npos)
+      << stderrText;
 }
 
 }  // namespace
