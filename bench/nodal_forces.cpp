@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
   current_properties = &properties;
   set_integration_rules(2, 3, 5, 0);
 
-  VX_PostField field(&grid.meshSet, grid.potentials.get(), VX_FluxDensityOptions{});
+  const VX_PotentialSettings potential;
+  VX_PostField field(&grid.meshSet, grid.potentials.get(), VX_FluxDensityOptions{}, potential);
   field.SetVectors(grid.solution.get(), nullptr);
 
   VX_NodalForce forces(field, VX_NodalForceOptions{});

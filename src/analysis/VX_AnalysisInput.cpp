@@ -37,7 +37,8 @@ void make_iteration_records() {
   cg_iteration_record->solverFlag = 1;
 }
 
-void read_formulation_card(VX_TextFile* input, VX_AnalysisSettings& settings) {
+void read_formulation_card(VX_TextFile* input, VX_AnalysisSettings& settings,
+                           VX_PotentialSettings& potential) {
   int* v = CARD_INPUT.ival;
   read_card(input,
             "* POTENTIAL * NODAL_FORCE_OPTION * PHI_OPTION * FIXED_COODINATE * A_SOURCE_METHOD *\n",
@@ -48,23 +49,23 @@ void read_formulation_card(VX_TextFile* input, VX_AnalysisSettings& settings) {
   settings.analysis.reduced_everywhere_option = 0;
   switch (v[0]) {
     case 0:
-      potential_settings.edge_only_option = 1;
+      potential.edge_only_option = 1;
       mesh_settings.totalReducedOption = 0;
       break;
     case 1:
-      potential_settings.edge_only_option = 1;
+      potential.edge_only_option = 1;
       mesh_settings.totalReducedOption = 1;
       break;
     case 2:
-      potential_settings.edge_only_option = analysis_type.staticKind != 0 ? 1 : 0;
+      potential.edge_only_option = analysis_type.staticKind != 0 ? 1 : 0;
       mesh_settings.totalReducedOption = 0;
       break;
     case 3:
-      potential_settings.edge_only_option = 0;
+      potential.edge_only_option = 0;
       mesh_settings.totalReducedOption = 1;
       break;
     default:
-      potential_settings.edge_only_option = 0;
+      potential.edge_only_option = 0;
       settings.analysis.reduced_everywhere_option = 1;
       break;
   }
@@ -597,7 +598,7 @@ static void refuse_unprovided_runs(const AnalysisOptions& options) {
 void VX_Analysis::ReadInput(VX_TextFile* input) {
   VX_AnalysisSettings& settings = Settings().analysis;
   refuse_unprovided_runs(settings.analysis);
-  read_formulation_card(input, settings);
+  read_formulation_card(input, settings, Settings().potential);
   read_gauge_card(input, settings);
   read_element_order_card(input, settings);
   if (input_release >= 2.5) {

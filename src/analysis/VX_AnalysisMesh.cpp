@@ -127,7 +127,7 @@ void generate_box_mesh(VX_Mesh* mesh) {
 
 void identify_tree_edges(VX_Mesh* mesh, const VX_Settings& settings) {
   identify_tree(*mesh, settings.analysis.analysis.tree_gauge,
-                boundary_settings.far_boundary_condition);
+                settings.boundary.far_boundary_condition);
 }
 
 }  // namespace analysis_mesh
@@ -178,7 +178,7 @@ void read_mesh_set(VX_MeshSet* meshSet, VX_BinaryFile* file, const VX_RunService
   VX_CHECK(run.settings != nullptr);
   const bool fromEarlierRun = !run.settings->analysis.analysis.pre_processing;
   if (fromEarlierRun && meshSet->DomainCount() > 1 && !meshSet->interMeshBoundary) {
-    create_inter_mesh_boundary_for_reading(meshSet);
+    create_inter_mesh_boundary_for_reading(meshSet, run_boundaries.get());
   }
   meshSet->Read(file);
   if (fromEarlierRun) {

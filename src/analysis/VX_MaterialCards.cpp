@@ -34,7 +34,9 @@ void read_material_cards(VX_Analysis* analysis, VX_TextFile* input) {
   // materials either.
   if (pending::input_ends_before(input, "material block", "no materials")) return;
   analysis->properties->Read(input);
-  if (mesh_settings.gapSurfaces && type.staticKind == 0) potential_settings.edge_only_option = 0;
+  if (mesh_settings.gapSurfaces && type.staticKind == 0) {
+    analysis->Settings().potential.edge_only_option = 0;
+  }
 }
 
 void read_material_bh_curves(VX_Analysis* analysis, VX_TextFile* input) {

@@ -89,8 +89,8 @@ std::unique_ptr<VX_PostCalculation> new_post_calculation(VX_MeshSet* meshSet,
   }
   const VX_CoilFieldAccess* coils =
       current_analysis ? current_analysis->Services().coilFields : nullptr;
-  std::unique_ptr<VX_PostCalculation> post(
-      new VX_PostCalculation(meshSet, potentials, run_post_settings(settings), coils));
+  std::unique_ptr<VX_PostCalculation> post(new VX_PostCalculation(
+      meshSet, potentials, run_post_settings(settings), settings.potential, coils));
   // The interface-layer elements take the coils' source potentials off their edge values.
   post->field.field.sources = run_coil_source_potentials();
   return post;

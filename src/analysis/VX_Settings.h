@@ -1,6 +1,10 @@
 #pragma once
 
 #include "analysis/VX_AnalysisSettings.h"
+#include "boundary/infinite/VX_FarBoundary.h"
+#include "potential/VX_MeshPotentials.h"
+#include "source/coil/VX_COIL_Element.h"
+#include "source/core/VX_FieldSources.h"
 
 // The settings of one run: every value the input cards set, each in the sub-record of the
 // layer that reads it. The run (analysis/wiring) owns the one record and hands the
@@ -9,4 +13,8 @@
 struct VX_Settings {
   // The analysis layer's: head-card phase switches, formulation, solver and output cards.
   VX_AnalysisSettings analysis;
+  VX_PotentialSettings potential;
+  VX_BoundarySettings boundary;
+  VX_CoilSettings coil;
+  VX_SourceScaling sourceScaling;
 };

@@ -48,7 +48,7 @@ std::vector<SharedSetting> shared_settings(const VX_Settings& settings) {
   add("MAKE_SYSTEM_MATRICES", options.make_system_matrices);
   add("SOLVE_EQUATION", options.solve_equation);
   add("POST_PROCESSING", options.post_processing);
-  add("POTENTIAL (edge only)", potential_settings.edge_only_option);
+  add("POTENTIAL (edge only)", settings.potential.edge_only_option);
   add("POTENTIAL (total or reduced)", mesh.totalReducedOption);
   add("PHI_OPTION", options.phi_option);
   add("TREE_GAUGE", options.tree_gauge);

@@ -47,15 +47,23 @@ SourceAnalysis source_analysis(const VX_Settings& run) {
   }
   settings.aSourceMethod = options.a_source_method;
   settings.regularizationDiagnostics = options.regularization_second != 0;
-  settings.farBoundaryCondition = boundary_settings.far_boundary_condition;
+  settings.farBoundaryCondition = run.boundary.far_boundary_condition;
   settings.calculateInductances = options.calc_ind == 1;
+  settings.regionFactor = run.sourceScaling.region_factor;
+  settings.edgeOnlyOption = run.potential.edge_only_option;
   return settings;
 }
 
 void read_field_source_cards(VX_Analysis* analysis, VX_TextFile* input) {
   analysis->fieldSources.reset(new VX_FieldSources(*analysis->Services().regularizationFacets));
   if (pending::input_ends_before(input, "SOURCE block", "no field sources")) return;
-  analysis->fieldSources->Read(input, source_analysis(analysis->Settings()));
+  VX_Settings& run = analysis->Settings();
+  SourceAnalysis settings = source_analysis(run);
+  // The settings that the card readers of the block write.
+  settings.coil = &run.coil;
+  settings.sourceScaling = &run.sourceScaling;
+  settings.potential = &run.potential;
+  analysis->fieldSources->Read(input, settings);
 }
 
 void read_time_evolution_cards(VX_TextFile* input, const VX_AnalysisSettings& settings) {

@@ -62,14 +62,15 @@ void connect_mesh_set_domains_with_periodic(VX_MeshSet* set, VX_MeshSetPotential
 }
 
 void create_sliding_extrusions(VX_MeshSet* set) {
-  VX_CHECK(run_boundaries && run_boundaries->slideSurface);
+  VX_CHECK(run_boundaries && run_boundaries->slideSurface && run_boundaries->settings);
   if (!sliding_boundary_list) {
     sliding_boundary_list = std::make_unique<SlidingBoundaryList>();
     sliding_boundary_list->items.push_back(std::make_unique<VX_SlidingBoundary>(1));
     sliding_boundary_list->mode = run_boundaries->slideSurface->lineInput;
   }
   sliding_boundary_list->CreateExtrusions(set, run_boundaries->periodicConditions.get(),
-                                          run_boundaries->slideSurface.get());
+                                          run_boundaries->slideSurface.get(),
+                                          *run_boundaries->settings);
 }
 
 namespace {
@@ -189,11 +190,6 @@ void VX_Boundaries::CreateFarBoundaries(VX_MeshSet* meshSet_) {
   for (int i = 0; i < farBoundaryCount; ++i) {
     farBoundaries[static_cast<size_t>(i)] = condition->NewFarBoundary(meshSet->Mesh(i));
   }
-}
-
-VX_FarBoundary* VX_Boundaries::FarBoundary(int i) const {
-  if (!farBoundaries || i < 0 || i >= farBoundaryCount) return nullptr;
-  return farBoundaries[static_cast<size_t>(i)].get();
 }
 
 void VX_Boundaries::TakePlaneFacets(VX_Mesh* mesh) {

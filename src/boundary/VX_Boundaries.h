@@ -16,7 +16,7 @@ struct SlideSurfaceData;
 // The boundaries of the run: the far-boundary condition with one far boundary per
 // domain, and the Bn = 0 and Ht = 0 symmetry-plane sets. The boundary-condition cards
 // make it; while it exists it is the mesh potentials' source of fixed unknowns.
-class VX_Boundaries : public VX_PotentialBoundaryConditions {
+class VX_Boundaries : public VX_PotentialBoundaryConditions, public VX_FarBoundaries {
  public:
   // No condition, no far boundaries, empty plane sets, no mesh set.
   VX_Boundaries();
@@ -27,8 +27,6 @@ class VX_Boundaries : public VX_PotentialBoundaryConditions {
   // Keeps the mesh set and asks the condition for the far boundary of each of its
   // domains, given the domain's mesh (null for other processes' domains).
   void CreateFarBoundaries(VX_MeshSet* meshSet);
-  // The far boundary of domain i; null before CreateFarBoundaries.
-  VX_FarBoundary* FarBoundary(int i) const;
 
   // The planes take their facets from the mesh's surface-facet list, Bn = 0 first, so
   // that a facet on planes of both kinds is a Bn = 0 facet.
@@ -49,9 +47,6 @@ class VX_Boundaries : public VX_PotentialBoundaryConditions {
   void Write(VX_BinaryFile* file) const;
   void Read(VX_BinaryFile* file);
 
-  std::unique_ptr<FarBoundaryCondition> condition;
-  std::unique_ptr<std::unique_ptr<VX_FarBoundary>[]> farBoundaries;
-  int farBoundaryCount = 0;
   std::unique_ptr<VX_Ht0Surfaces> ht0Planes;
   std::unique_ptr<VX_Bn0Surfaces> bn0Planes;
   // The periodic conditions of the cards; null without a CYCLIC condition.
@@ -59,6 +54,9 @@ class VX_Boundaries : public VX_PotentialBoundaryConditions {
   // The sliding-surface data of the CYCLIC card; null unless the model slides.
   std::unique_ptr<SlideSurfaceData> slideSurface;
   VX_MeshSet* meshSet = nullptr;  // not owned
+  // The run's boundary settings that the cards wrote (not owned; null for boundaries
+  // made without cards), which the sliding surfaces read.
+  const VX_BoundarySettings* settings = nullptr;
 };
 
 // The run's boundaries; null until the boundary-condition cards are read.

@@ -146,6 +146,7 @@ std::unique_ptr<FarBoundaryCondition> new_infinite_condition(
 }  // namespace
 
 void read_far_boundary_condition(VX_Boundaries* boundaries, VX_TextFile* input,
+                                 VX_BoundarySettings& settings,
                                  const VX_InfiniteIntegrands* integrands) {
   read_card(input, "* FAR_BOUNDARY_CONDITION \n", "%d");
   std::sscanf(CARD_INPUT.line, "%d", &CARD_INPUT.ival[0]);
@@ -167,15 +168,17 @@ void read_far_boundary_condition(VX_Boundaries* boundaries, VX_TextFile* input,
     default:
       card_error(input);
   }
-  boundary_settings.far_boundary_condition = kind;
+  settings.far_boundary_condition = kind;
   condition->ReadParameters(input);
   boundaries->condition = std::move(condition);
 }
 
-void read_boundary_conditions(VX_TextFile* input, const BoundaryCardAnalysis& analysis) {
+void read_boundary_conditions(VX_TextFile* input, const BoundaryCardAnalysis& analysis,
+                              VX_BoundarySettings& settings) {
   install_boundaries(std::make_unique<VX_Boundaries>());
   VX_Boundaries& boundaries = *run_boundaries;
-  read_far_boundary_condition(&boundaries, input, analysis.infiniteIntegrands);
+  boundaries.settings = &settings;
+  read_far_boundary_condition(&boundaries, input, settings, analysis.infiniteIntegrands);
   read_distance_judge(input);
   boundaries.bn0Planes->Read(input, "* NO_BN0_PLANES *\n");
   const bool periodicEndFaces = add_end_face_planes(*boundaries.bn0Planes, analysis.electric);
@@ -187,7 +190,7 @@ void read_boundary_conditions(VX_TextFile* input, const BoundaryCardAnalysis& an
   // The periodic pairing joins an edge's first unknown only, so the further radial
   // unknowns of the infinite elements on a periodic face would stay unpaired: a wrong field
   // with no sign of it. Such a model is refused.
-  if (boundary_settings.far_boundary_condition == 2 && periodic->Count() > 0) {
+  if (settings.far_boundary_condition == 2 && periodic->Count() > 0) {
     stop_run(1, StopLog::errors_and_check,
              "**** FAR_BOUNDARY_CONDITION 2 (infinite elements) cannot be combined with "
              "periodic or cyclic conditions (CYCLIC). Job stops. ****\n");

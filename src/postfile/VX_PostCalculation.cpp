@@ -85,8 +85,9 @@ void star_line(FILE* out) {
 
 VX_PostCalculation::VX_PostCalculation(VX_MeshSet* meshSet_, VX_MeshSetPotentials* potentials,
                                        const VX_PostSettings& settings_,
+                                       const VX_PotentialSettings& potential,
                                        const VX_CoilFieldAccess* coils)
-    : field(meshSet_, potentials, settings_.fluxDensity, coils),
+    : field(meshSet_, potentials, settings_.fluxDensity, potential, coils),
       settings(settings_),
       meshSet(meshSet_) {
   Refuse();

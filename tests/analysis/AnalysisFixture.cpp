@@ -31,7 +31,7 @@ void reset_analysis_settings() {
   mesh_settings = {};
   element_settings = {};
   input_release = 9.8;
-  potential_settings = {};
+  test_run().Settings().potential = {};
   analysis_mesh::release_box_division();
   named_free(post_file_out.mat_nos, "post_file_out.mat_nos");
   post_file_out = PostFileOut{};

@@ -195,7 +195,7 @@ TEST_F(InputCardTest, ThePotentialValueSetsTheFormulationPerAnalysisKind) {
     in[AnalysisInput::kKind] = c.kind;
     in[AnalysisInput::kPotential] = std::to_string(c.potential) + " 1 1 0 2";
     Read(in);
-    EXPECT_EQ(potential_settings.edge_only_option, c.edgeOnly) << c.kind << " " << c.potential;
+    EXPECT_EQ(Settings().potential.edge_only_option, c.edgeOnly) << c.kind << " " << c.potential;
     EXPECT_EQ(mesh_settings.totalReducedOption, c.totalReduced) << c.potential;
     EXPECT_EQ(Settings().analysis.analysis.reduced_everywhere_option, c.reducedEverywhere)
         << c.potential;

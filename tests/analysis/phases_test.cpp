@@ -406,7 +406,7 @@ TEST_F(PhaseTest, MeshPotentialsFollowTheFieldOfTheAnalysis) {
   };
   for (const Case& c : cases) {
     c.analysis->UseServices(services);
-    potential_settings.edge_only_option = c.edgeOnly;
+    Settings().potential.edge_only_option = c.edgeOnly;
     fakes.meshPotentials.clear();
     c.analysis->CreateMeshPotentials(nullptr);
     EXPECT_EQ(fakes.meshPotentials, c.kind) << c.edgeOnly;

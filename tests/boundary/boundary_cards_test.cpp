@@ -39,15 +39,19 @@ class BoundaryCardsTest : public vxtest::CardFileTest {
     BoundaryCardAnalysis analysis;
     analysis.sliding = sliding;
     analysis.electric = electric;
-    read_boundary_conditions(Open(cards), analysis);
+    read_boundary_conditions(Open(cards), analysis, settings);
   }
+
+  // The boundary settings the cards write.
+  VX_BoundarySettings settings;
 };
 
 TEST_F(BoundaryCardsTest, TheBlockOfTheExampleInstallsTheBoundaries) {
   Read("0\n1.0e-6\n0\n0\n0\n" + no_cyclic);
   ASSERT_TRUE(run_boundaries);
   EXPECT_EQ(potential_boundary_conditions, run_boundaries.get());
-  EXPECT_EQ(boundary_settings.far_boundary_condition, 0);
+  EXPECT_EQ(settings.far_boundary_condition, 0);
+  EXPECT_EQ(run_boundaries->settings, &settings);
   EXPECT_TRUE(dynamic_cast<Bn0Condition*>(run_boundaries->condition.get()));
   EXPECT_EQ(geometry_settings.distanceJudge, 1e-6);
   EXPECT_EQ(geometry_settings.distanceJudgeSquare, 1e-12);
@@ -130,7 +134,7 @@ TEST_F(BoundaryCardsTest, FarBoundaryConditionAndDistanceJudge) {
       continue;
     }
     Read(c.cards);
-    EXPECT_EQ(boundary_settings.far_boundary_condition, c.kind);
+    EXPECT_EQ(settings.far_boundary_condition, c.kind);
     const FarBoundaryCondition* condition = run_boundaries->condition.get();
     const bool ofKind = c.kind == 0   ? dynamic_cast<const Bn0Condition*>(condition) != nullptr
                         : c.kind == 1 ? dynamic_cast<const Ht0Condition*>(condition) != nullptr
@@ -145,7 +149,7 @@ TEST_F(BoundaryCardsTest, InfiniteElementsCloseAMagnetostaticModel) {
   analysis_type.staticKind = 1;
   Read("2\n1e-4\n0\n0\n0\n" + no_cyclic);
   const std::string shown = Check();
-  EXPECT_EQ(boundary_settings.far_boundary_condition, 2);
+  EXPECT_EQ(settings.far_boundary_condition, 2);
   const auto* condition = dynamic_cast<const InfiniteCondition*>(run_boundaries->condition.get());
   ASSERT_NE(condition, nullptr);
   EXPECT_EQ(condition->parameters.order, 3);

@@ -319,13 +319,10 @@ class InterMeshPotentials : public InterMeshMpi {
     InterMeshMpi::SetUp();
     savedConditions = potential_boundary_conditions;
     potential_boundary_conditions = &fixer;
-    savedEdgeOnly = potential_settings.edge_only_option;
-    potential_settings.edge_only_option = 0;
     system_blocks = std::make_unique<SystemBlocks>();
   }
   void TearDown() override {
     system_blocks.reset();
-    potential_settings.edge_only_option = savedEdgeOnly;
     potential_boundary_conditions = savedConditions;
     InterMeshMpi::TearDown();
   }
@@ -333,7 +330,6 @@ class InterMeshPotentials : public InterMeshMpi {
   const vxtest::InterMeshExchanges exchanges;
   FixEvenDomainsAtYZero fixer;
   VX_PotentialBoundaryConditions* savedConditions = nullptr;
-  int savedEdgeOnly = 0;
 };
 
 // Edge and node unknowns (A-phi potentials with every node conducting) over the box

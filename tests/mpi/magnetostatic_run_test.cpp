@@ -309,7 +309,7 @@ class PointFieldCapture : public FieldCapture {
  public:
   void EndStep() override {
     FieldCapture::EndStep();
-    VX_InfiniteElementBase* boundary = own_infinite_boundary();
+    VX_InfiniteElementBase* boundary = own_infinite_boundary(run_boundaries.get());
     VX_MeshPotentials* own = MeshSetPotentials()->OwnMeshPotentials();
     if (!boundary || !own) return;
     for (int f = 0; f < boundary->facets.Count(); ++f) {
@@ -389,7 +389,7 @@ class LayerCapture : public FieldCapture {
   void EndStep() override {
     FieldCapture::EndStep();
     LayerNodes(&nodes);
-    if (VX_InfiniteElementBase* boundary = own_infinite_boundary()) {
+    if (VX_InfiniteElementBase* boundary = own_infinite_boundary(run_boundaries.get())) {
       firstElement = boundary->FirstOutputElement();
       elements = boundary->NumOutputElements();
     }
@@ -400,7 +400,7 @@ class LayerCapture : public FieldCapture {
   // there.
   std::map<int, std::pair<VX_3dPoint, VX_3dVector>> nodes;
   void LayerNodes(std::map<int, std::pair<VX_3dPoint, VX_3dVector>>* nodes) {
-    VX_InfiniteElementBase* boundary = own_infinite_boundary();
+    VX_InfiniteElementBase* boundary = own_infinite_boundary(run_boundaries.get());
     VX_MeshPotentials* own = MeshSetPotentials()->OwnMeshPotentials();
     auto* x = dynamic_cast<VX_DomainVectors<double>*>(equation->GetSolutionVector());
     if (!boundary || !own || !x) return;

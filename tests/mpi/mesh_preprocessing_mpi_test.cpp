@@ -56,7 +56,7 @@ class RowSteps : public vxtest::FakeMeshPreprocessing {
   }
   void TakeFarBoundaryFacets(VX_Mesh& mesh) override { vxtest::take_all_as_far(mesh); }
   void SetUpInterMeshBoundary(VX_MeshSet& set) override {
-    if (interMesh) set_up_inter_mesh_boundary(&set);
+    if (interMesh) set_up_inter_mesh_boundary(&set, nullptr);
   }
   void ExchangeInterfaceMarks(VX_MeshSet& set) override {
     if (interMesh) exchange_interface_marks(&set);

@@ -7,6 +7,7 @@
 
 #include "RunFields.h"
 #include "analysis/ModelRun.h"
+#include "analysis/VX_Settings.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
 #include "domain/VX_DomainVectors.h"
@@ -33,7 +34,8 @@ class ForceCapture : public VX_MagneticStaticAnalysis {
   void EndStep() override {
     auto* x = dynamic_cast<VX_DomainVectors<double>*>(equation->GetSolutionVector());
     ASSERT_TRUE(x && x->Accumulated());
-    VX_PostField field(MeshSet(), MeshSetPotentials(), VX_FluxDensityOptions{});
+    VX_PostField field(MeshSet(), MeshSetPotentials(), VX_FluxDensityOptions{},
+                       Settings().potential);
     field.SetVectors(x, nullptr);
     VX_NodalForceOptions options;
     options.atPoints = true;

@@ -77,8 +77,8 @@ class SlidingBoundaryMpiTest : public ::testing::Test {
     mesh = piece_mesh(piece_of(process_rank, p));
     boundary = std::make_unique<VX_SlidingBoundary>(1);
     boundary->numDomains = p;
-    boundary->extrusion =
-        std::make_unique<VX_SlidingMeshExtruction>(1, mesh.get(), p, conditions.get(), &data);
+    boundary->extrusion = std::make_unique<VX_SlidingMeshExtruction>(
+        1, mesh.get(), p, conditions.get(), &data, settings);
     const Piece piece = piece_of(process_rank, p);
     if (piece.first >= 0) {
       VX_SlidingMeshExtruction& x = *boundary->extrusion;
@@ -98,6 +98,7 @@ class SlidingBoundaryMpiTest : public ::testing::Test {
 
   std::unique_ptr<VX_PeriodicConditions> conditions;
   SlideSurfaceData data;
+  VX_BoundarySettings settings;
   std::unique_ptr<VX_Mesh> mesh;
   std::unique_ptr<VX_SlidingBoundary> boundary;
 };
@@ -194,8 +195,7 @@ TEST_F(SlidingBoundaryMpiTest, EveryDomainLeavesAnEndRingThatOneDomainFixesWitho
   VX_SlidingMeshExtruction& x = *b.extrusion;
   x.hasSlidingNodes = x.edgePositions != nullptr;
   const int lastRing = chain_edges(process_count);
-  const int saveCondition = boundary_settings.far_boundary_condition;
-  boundary_settings.far_boundary_condition = 0;
+  settings.far_boundary_condition = 0;
   int fixedHere = 0;
   for (int i = 0; x.edgePositions && i < x.edgePositions->Count(); ++i) {
     const EDGE_POSITION& p = (*x.edgePositions)[i];
@@ -207,7 +207,6 @@ TEST_F(SlidingBoundaryMpiTest, EveryDomainLeavesAnEndRingThatOneDomainFixesWitho
   EXPECT_EQ(fixedHere, process_rank == 0 ? 1 : 0);
   const int positions = x.edgePositions ? x.edgePositions->Count() : 0;
   b.AgreeEndRings();
-  boundary_settings.far_boundary_condition = saveCondition;
   // The fixed position is dropped where it lies.
   EXPECT_EQ(x.edgePositions ? x.edgePositions->Count() : 0, positions - fixedHere);
   std::vector<int> flags(static_cast<size_t>(process_count));

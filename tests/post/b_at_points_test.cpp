@@ -32,7 +32,6 @@ class BIntegrationTest : public vxtest::CardFileTest {
     point_flux_density.sources = nullptr;
     point_flux_density.volume.Clear();
     post_file_type.reset();
-    coil_settings = {};
     CardFileTest::TearDown();
   }
   const std::string symmetry = "* XSYMMETRY * YSYMMETRY * ZSYMMETRY * ROTATION *\n0 0 0 0\n";
@@ -40,7 +39,9 @@ class BIntegrationTest : public vxtest::CardFileTest {
   // Reads a SOURCE block of the given cards; every source gets amplitude 1.
   VX_FieldSources& Sources(const std::string& cards) {
     sources = std::make_unique<VX_FieldSources>();
-    sources->Read(Open("SOURCE\n" + cards + "END\n"), SourceAnalysis{});
+    SourceAnalysis read;
+    read.coil = &coil;
+    sources->Read(Open("SOURCE\n" + cards + "END\n"), read);
     for (int i = 0; i < sources->Count(); ++i) {
       sources->Source(i)->Initialize();
       sources->Source(i)->amplitude = 1.0;
@@ -52,6 +53,7 @@ class BIntegrationTest : public vxtest::CardFileTest {
   void Card(const std::string& card) { read_B_integration_points(Open(symmetry + card)); }
   std::string Text(const std::string& name) { return dir.Read(name); }
 
+  VX_CoilSettings coil;
   std::unique_ptr<VX_FieldSources> sources;
 };
 

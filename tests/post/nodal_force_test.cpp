@@ -79,7 +79,8 @@ class IronSlab : public vxtest::CardFileTest {
     }
     potentials = std::make_unique<VX_MeshSetPotentials>(&meshSet, &new_A_potentials);
     potentials->Create();
-    field = std::make_unique<VX_PostField>(&meshSet, potentials.get(), VX_FluxDensityOptions{});
+    field = std::make_unique<VX_PostField>(&meshSet, potentials.get(), VX_FluxDensityOptions{},
+                                           potential);
     field->field.accessors[0].entries[0] = {unknowns.get(), values.get()};
     field->field.accessors[1].entries[0] = {unknowns.get(), values.get()};
   }
@@ -116,6 +117,7 @@ class IronSlab : public vxtest::CardFileTest {
   std::unique_ptr<vxtest::ItemUnknowns> unknowns;
   std::unique_ptr<VX_DenseVector<double>> values;
   std::unique_ptr<VX_MeshSetPotentials> potentials;
+  VX_PotentialSettings potential;
   std::unique_ptr<VX_PostField> field;
 };
 

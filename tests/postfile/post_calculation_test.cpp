@@ -130,7 +130,7 @@ class PostCalculationTest : public ::testing::Test {
   // Runs the steps through a post calculation with the settings; the files are closed
   // when it returns.
   void Run(const VX_PostSettings& settings, const std::vector<std::pair<int, double>>& steps) {
-    VX_PostCalculation post(&meshSet, potentials.get(), settings);
+    VX_PostCalculation post(&meshSet, potentials.get(), settings, potential);
     post.field.SetVectors(solution.get(), nullptr);
     for (const auto& s : steps) post.Calculate(s.first, s.second);
   }
@@ -145,6 +145,8 @@ class PostCalculationTest : public ::testing::Test {
   std::vector<std::unique_ptr<SlotSwap>> slots;
   VX_MeshSet meshSet{1};
   std::unique_ptr<VX_MeshSetPotentials> potentials;
+  // The run's potential settings of the post calculations.
+  VX_PotentialSettings potential;
   std::unique_ptr<VX_DomainVectors<double>> solution;
   std::unique_ptr<VX_PropertiesSet> properties;
 
@@ -310,11 +312,9 @@ TEST_F(PostCalculationTest, PotentialPrintsFollowTheBannerOfEveryStep) {
   EXPECT_EQ(output.find(banner("    1", "  0.0000000000e+00") + a), 0u) << output;
   EXPECT_EQ(output.find(v), std::string::npos) << "a static analysis prints no V";
   settings.staticKind = 0;
-  const int edgeOnly = potential_settings.edge_only_option;
-  potential_settings.edge_only_option = 1;  // the fixture's potentials: edges only
+  potential.edge_only_option = 1;  // the fixture's potentials: edges only
   ffile_print_out->Open("w");
   Run(settings, {{1, 0.0}});
-  potential_settings.edge_only_option = edgeOnly;
   output = Text(ffile_print_out, "output");
   const size_t at = output.find(v);
   ASSERT_NE(at, std::string::npos);
@@ -473,7 +473,7 @@ TEST_F(HeatOutputTest, RegionTableHeatAndCurrentBlocks) {
   settings.heat = settings.printHeat = settings.current = 1;
   settings.staticKind = 0;
   {
-    VX_PostCalculation post(&meshSet, potentials.get(), settings);
+    VX_PostCalculation post(&meshSet, potentials.get(), settings, potential);
     post.field.SetVectors(solution.get(), nullptr);
     post.Calculate(1, 0.0);
     solution->Zero();
@@ -543,7 +543,7 @@ TEST_F(HeatOutputTest, JxBForcesAndTheElectricFieldOfAStep) {
   settings.printForceJB = settings.electric = 1;
   settings.staticKind = 0;
   {
-    VX_PostCalculation post(&meshSet, potentials.get(), settings);
+    VX_PostCalculation post(&meshSet, potentials.get(), settings, potential);
     post.field.SetVectors(solution.get(), nullptr);
     post.Calculate(1, 0.0);
   }

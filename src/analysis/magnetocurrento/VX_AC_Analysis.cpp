@@ -157,7 +157,7 @@ void VX_QuasiStaticMagneticAC_Analysis::SetStepMatrix() {
   stepMatrix->SetFlag(false);
   const double omega = Settings().analysis.ac.AngularFrequency();
   stepMatrix->ReadAndAdd(*ffile_system_matrices, Complex(0.0, omega));
-  assemble_impedance_matrix(omega, source_scaling.region_factor, *MeshSetPotentials(),
+  assemble_impedance_matrix(omega, Settings().sourceScaling.region_factor, *MeshSetPotentials(),
                             *stepMatrix);
   if (fieldSources && fieldSources->circuit) {
     fieldSources->circuit->AddStepMatrixTerms(stepMatrix->GetDomainMatrix(process_rank),

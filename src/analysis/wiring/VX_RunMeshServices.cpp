@@ -40,11 +40,11 @@ void VX_RunMeshServices::AddImpedanceFaceUnknowns(const VX_ImpedanceBoundary& bo
   add_impedance_face_unknowns(boundary, potentials);
 }
 void VX_RunMeshServices::AddFarBoundaryUnknowns(VX_Mesh& mesh, VX_MeshPotentials& potentials) {
-  add_far_boundary_unknowns(mesh, potentials);
+  add_far_boundary_unknowns(run_boundaries.get(), mesh, potentials);
 }
 void VX_RunMeshServices::ConnectFarBoundaryUnknowns(VX_Mesh& mesh, VX_MeshPotentials& potentials,
                                                     VX_PotentialConnection& connection) {
-  connect_far_boundary_unknowns(mesh, potentials, connection);
+  connect_far_boundary_unknowns(run_boundaries.get(), mesh, potentials, connection);
 }
 void VX_RunMeshServices::WriteInterMeshBoundary(VX_InterMeshBoundary* boundary,
                                                 VX_BinaryFile* file) {
@@ -67,7 +67,7 @@ void VX_RunMeshServices::IdentifyTreeEdges(VX_Mesh& mesh) {
 }
 void VX_RunMeshServices::CreateFarBoundaries(VX_MeshSet& set) { create_far_boundaries(&set); }
 void VX_RunMeshServices::SetUpInterMeshBoundary(VX_MeshSet& set) {
-  set_up_inter_mesh_boundary(&set);
+  set_up_inter_mesh_boundary(&set, run_boundaries.get());
 }
 void VX_RunMeshServices::ExchangeInterfaceMarks(VX_MeshSet& set) { exchange_interface_marks(&set); }
 void VX_RunMeshServices::ShareFixedInterfaceItems(VX_MeshSet& set) {

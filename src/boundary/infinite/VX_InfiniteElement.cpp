@@ -6,7 +6,6 @@
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_Process.h"
-#include "boundary/VX_Boundaries.h"
 #include "boundary/cards/VX_BoundaryFacets.h"
 #include "boundary/infinite/VX_InfiniteElementRadial.h"
 #include "element/type/HEXA_N8E12.h"
@@ -596,62 +595,67 @@ std::unique_ptr<VX_FarBoundary> InfiniteCondition::NewFarBoundary(VX_Mesh* mesh)
 
 namespace {
 
-VX_InfiniteElementBase* infinite_boundary_of(const VX_Mesh& mesh,
+VX_InfiniteElementBase* infinite_boundary_of(const VX_FarBoundaries* boundaries,
+                                             const VX_Mesh& mesh,
                                              const VX_MeshPotentials& potentials) {
-  if (!run_boundaries || potentials.ownerName != magnetic_variable_name) return nullptr;
-  auto* boundary =
-      dynamic_cast<VX_InfiniteElementBase*>(run_boundaries->FarBoundary(mesh.meshNumber));
+  if (!boundaries || potentials.ownerName != magnetic_variable_name) return nullptr;
+  auto* boundary = dynamic_cast<VX_InfiniteElementBase*>(boundaries->FarBoundary(mesh.meshNumber));
   return boundary && boundary->mesh == &mesh ? boundary : nullptr;
 }
 
 }  // namespace
 
-void add_far_boundary_unknowns(VX_Mesh& mesh, VX_MeshPotentials& potentials) {
-  if (VX_InfiniteElementBase* boundary = infinite_boundary_of(mesh, potentials)) {
+void add_far_boundary_unknowns(const VX_FarBoundaries* boundaries, VX_Mesh& mesh,
+                               VX_MeshPotentials& potentials) {
+  if (VX_InfiniteElementBase* boundary = infinite_boundary_of(boundaries, mesh, potentials)) {
     boundary->AddUnknowns(potentials);
   }
 }
 
-void connect_far_boundary_unknowns(VX_Mesh& mesh, VX_MeshPotentials& potentials,
+void connect_far_boundary_unknowns(const VX_FarBoundaries* boundaries, VX_Mesh& mesh,
+                                   VX_MeshPotentials& potentials,
                                    VX_PotentialConnection& connection) {
-  if (VX_InfiniteElementBase* boundary = infinite_boundary_of(mesh, potentials)) {
+  if (VX_InfiniteElementBase* boundary = infinite_boundary_of(boundaries, mesh, potentials)) {
     boundary->MakeElementProfile(potentials, connection);
   }
 }
 
-void set_far_boundary_output_option(int option) {
-  if (VX_InfiniteElementBase* boundary = own_infinite_boundary()) boundary->SetOutputOption(option);
+void set_far_boundary_output_option(const VX_FarBoundaries* boundaries, int option) {
+  if (VX_InfiniteElementBase* boundary = own_infinite_boundary(boundaries)) {
+    boundary->SetOutputOption(option);
+  }
 }
 
-void write_far_boundary_mesh(FILE* stream, VX_PostFileType* type) {
-  if (VX_InfiniteElementBase* boundary = own_infinite_boundary()) {
+void write_far_boundary_mesh(const VX_FarBoundaries* boundaries, FILE* stream,
+                             VX_PostFileType* type) {
+  if (VX_InfiniteElementBase* boundary = own_infinite_boundary(boundaries)) {
     boundary->NumberOutputNodes(stream, type);
   }
 }
 
-bool infinite_node_unknowns() {
+bool infinite_node_unknowns(const VX_FarBoundaries* boundaries) {
   const auto* condition =
-      run_boundaries ? dynamic_cast<const InfiniteCondition*>(run_boundaries->condition.get())
-                     : nullptr;
+      boundaries ? dynamic_cast<const InfiniteCondition*>(boundaries->condition.get()) : nullptr;
   return condition && condition->parameters.nodeUnknowns;
 }
 
-VX_InfiniteElementBase* own_infinite_boundary() {
-  if (!run_boundaries) return nullptr;
-  return dynamic_cast<VX_InfiniteElementBase*>(run_boundaries->FarBoundary(process_rank));
+VX_InfiniteElementBase* own_infinite_boundary(const VX_FarBoundaries* boundaries) {
+  if (!boundaries) return nullptr;
+  return dynamic_cast<VX_InfiniteElementBase*>(boundaries->FarBoundary(process_rank));
 }
 
-VX_InfiniteElementBase* potentials_infinite_boundary(const VX_MeshPotentials& potentials) {
-  if (!run_boundaries || !potentials.mesh || potentials.ownerName != magnetic_variable_name) {
+VX_InfiniteElementBase* potentials_infinite_boundary(const VX_FarBoundaries* boundaries,
+                                                     const VX_MeshPotentials& potentials) {
+  if (!boundaries || !potentials.mesh || potentials.ownerName != magnetic_variable_name) {
     return nullptr;
   }
   return dynamic_cast<VX_InfiniteElementBase*>(
-      run_boundaries->FarBoundary(potentials.mesh->meshNumber));
+      boundaries->FarBoundary(potentials.mesh->meshNumber));
 }
 
-void assemble_infinite_elements(VX_MeshPotentials& potentials,
+void assemble_infinite_elements(const VX_FarBoundaries* boundaries, VX_MeshPotentials& potentials,
                                 VX_BlockSymmetricMatrix<double>& matrix) {
-  VX_InfiniteElementBase* boundary = infinite_boundary_of(*potentials.mesh, potentials);
+  VX_InfiniteElementBase* boundary = infinite_boundary_of(boundaries, *potentials.mesh, potentials);
   if (!boundary) return;
   VX_CHECK(ffile_h_matrix != nullptr);
   ffile_h_matrix->Open("w");

@@ -256,27 +256,32 @@ class InfiniteCondition : public FarBoundaryCondition {
   const VX_InfiniteIntegrands* integrands;
 };
 
-// The steps of the run's infinite elements, each on the own domain's far boundary and
-// doing nothing unless it is one. The mesh potentials reach the first two through
-// their run context; only the magnetic vector potential (owner name 1) is bound.
-void add_far_boundary_unknowns(VX_Mesh& mesh, VX_MeshPotentials& potentials);
-void connect_far_boundary_unknowns(VX_Mesh& mesh, VX_MeshPotentials& potentials,
+// The steps of the run's infinite elements, each on the own domain's far boundary among
+// the run's far boundaries (not owned; null while the run has none) and doing nothing
+// unless it is one. The mesh potentials reach the first two through their run context;
+// only the magnetic vector potential (owner name 1) is bound.
+void add_far_boundary_unknowns(const VX_FarBoundaries* boundaries, VX_Mesh& mesh,
+                               VX_MeshPotentials& potentials);
+void connect_far_boundary_unknowns(const VX_FarBoundaries* boundaries, VX_Mesh& mesh,
+                                   VX_MeshPotentials& potentials,
                                    VX_PotentialConnection& connection);
 // Writes the element matrices of the own domain to "h_matrix", reads them back and adds
 // them into the own domain's block matrix.
-void assemble_infinite_elements(VX_MeshPotentials& potentials,
+void assemble_infinite_elements(const VX_FarBoundaries* boundaries, VX_MeshPotentials& potentials,
                                 VX_BlockSymmetricMatrix<double>& matrix);
 // Whether the run's far-boundary condition gives its facets' nodes unknowns of their
 // own (the same answer on every process).
-bool infinite_node_unknowns();
+bool infinite_node_unknowns(const VX_FarBoundaries* boundaries);
 // The post geometry's far-boundary parts: the property id of the layer elements, and
 // the layer nodes and elements of the own domain's boundary (nothing without the
 // output-layer flag).
-void set_far_boundary_output_option(int option);
-void write_far_boundary_mesh(FILE* stream, VX_PostFileType* type);
+void set_far_boundary_output_option(const VX_FarBoundaries* boundaries, int option);
+void write_far_boundary_mesh(const VX_FarBoundaries* boundaries, FILE* stream,
+                             VX_PostFileType* type);
 // The own domain's infinite-element boundary, null when it has none.
-VX_InfiniteElementBase* own_infinite_boundary();
+VX_InfiniteElementBase* own_infinite_boundary(const VX_FarBoundaries* boundaries);
 // The infinite-element boundary whose further edge variables the potentials' edge lists
 // carry: the run's far boundary of the potentials' own mesh, for the magnetic vector
 // potential only; null otherwise.
-VX_InfiniteElementBase* potentials_infinite_boundary(const VX_MeshPotentials& potentials);
+VX_InfiniteElementBase* potentials_infinite_boundary(const VX_FarBoundaries* boundaries,
+                                                     const VX_MeshPotentials& potentials);

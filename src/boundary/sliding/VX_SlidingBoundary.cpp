@@ -132,14 +132,15 @@ void VX_SlidingBoundary::AgreeEndRings() {
 }
 
 void SlidingBoundaryList::CreateExtrusions(VX_MeshSet* set, const VX_PeriodicConditions* conditions,
-                                           const SlideSurfaceData* data) {
+                                           const SlideSurfaceData* data,
+                                           const VX_BoundarySettings& settings) {
   for (auto& boundary : items) {
     if (boundary->meshSet) continue;
     boundary->meshSet = set;
     boundary->numDomains = set->DomainCount();
     if (VX_Mesh* own = set->OwnMesh()) {
       boundary->extrusion = std::make_unique<VX_SlidingMeshExtruction>(
-          boundary->number, own, boundary->numDomains, conditions, data);
+          boundary->number, own, boundary->numDomains, conditions, data, settings);
     }
   }
 }

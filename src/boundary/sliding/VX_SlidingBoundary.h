@@ -45,9 +45,10 @@ class VX_SlidingBoundary {
 class SlidingBoundaryList {
  public:
   // Creates, for every boundary not yet set up, this process's sliding surface over its
-  // own domain mesh, with the run's periodic conditions and the sliding-surface data.
+  // own domain mesh, with the run's periodic conditions, the sliding-surface data and
+  // the run's boundary settings (all borrowed).
   void CreateExtrusions(VX_MeshSet* set, const VX_PeriodicConditions* conditions,
-                        const SlideSurfaceData* data);
+                        const SlideSurfaceData* data, const VX_BoundarySettings& settings);
   // Collects the sliding edges of the own domain; returns the number of line elements
   // taken (0 in LINE_INPUT mode).
   int CollectSlideFaces();

@@ -38,9 +38,9 @@ int compare_nodes_xyz(const void* a, const void* b) {
   return compare_points_xyz(&pa, &pb);
 }
 
-bool is_fixed(const VX_EdgeElement& e) {
+bool is_fixed(const VX_EdgeElement& e, const VX_BoundarySettings& boundary) {
   if (e.flags & VX_EdgeElement::OnBn0Plane) return true;
-  return (e.flags & VX_EdgeElement::OnFarBoundary) && boundary_settings.far_boundary_condition == 0;
+  return (e.flags & VX_EdgeElement::OnFarBoundary) && boundary.far_boundary_condition == 0;
 }
 
 }  // namespace
@@ -108,12 +108,14 @@ class VX_SlidingMeshExtruction::ChainIndex {
 VX_SlidingMeshExtruction::VX_SlidingMeshExtruction(int boundaryNumber, VX_Mesh* mesh,
                                                    int numDomains,
                                                    const VX_PeriodicConditions* conditions,
-                                                   const SlideSurfaceData* surfaceData)
+                                                   const SlideSurfaceData* surfaceData,
+                                                   const VX_BoundarySettings& boundary)
     : numDomains(numDomains),
       mesh(mesh),
       boundaryNumber(boundaryNumber),
       conditions(conditions),
       surfaceData(surfaceData),
+      boundarySettings(boundary),
       surfaceNodes(std::make_unique<SimpleMesh::NodeArray>()),
       surfaceEdges(std::make_unique<VX_SimpleArray<SimpleMesh::Edge>>()) {
   VX_CHECK(boundaryNumber >= 1 && boundaryNumber <= 7);
@@ -436,7 +438,7 @@ void VX_SlidingMeshExtruction::MarkSlideEdges() {
       e.state = static_cast<uint16_t>(e.state & ~VX_EdgeElement::SlidingMarksMask);
       continue;
     }
-    if (!is_fixed(e)) ++free;
+    if (!is_fixed(e, boundarySettings)) ++free;
   }
   if (free == 0) return;
   edgePositions = std::make_unique<EdgePositionArray>();
@@ -460,7 +462,7 @@ void VX_SlidingMeshExtruction::MarkSlideEdges() {
     const VX_EdgeElement& e = edges[i];
     if (!is_sliding(e)) continue;
     const EDGE_POSITION p = EdgePosition(i);
-    if (is_fixed(e)) {
+    if (is_fixed(e, boundarySettings)) {
       if (p.startRing == 0 && p.endRing == 0) {
         firstRingFree = 0;
       } else if (p.startRing == lastRing && p.endRing == lastRing) {
@@ -480,7 +482,7 @@ void VX_SlidingMeshExtruction::DropFixedEndRings() {
   int kept = 0;
   for (int i = 0; i < list.Count(); ++i) {
     const EDGE_POSITION p = list[i];
-    if (is_fixed(edges[p.edge])) {
+    if (is_fixed(edges[p.edge], boundarySettings)) {
       if (p.startRing == 0 && p.endRing == 0) {
         firstRingFree = 0;
         continue;

@@ -52,9 +52,8 @@ std::unique_ptr<VX_COIL_Element> make_element(const char* word) {
   return nullptr;
 }
 
-// The sub-cards of the COIL block; false when the word names none.
-bool read_sub_card(const char* word, VX_TextFile* input) {
-  VX_CoilSettings& s = coil_settings;
+// The sub-cards of the COIL block, which set s; false when the word names none.
+bool read_sub_card(const char* word, VX_TextFile* input, VX_CoilSettings& s) {
   if (keyword_equal(word, "COORDID")) {
     echo_coil_card(input, "*COORDID * COORDINATE_ID *\n", "%s %d");
     int id = -1;
@@ -139,7 +138,9 @@ void VX_COIL::Read(VX_TextFile* input, const SourceAnalysis& settings) {
   flags = static_cast<unsigned char>(potential == 0 ? 1 : potential & 3);
   if (settings.displacement) MOTIN_ID = v[3];
 
-  VX_CoilSettings& s = coil_settings;
+  // The COIL block writes the run's coil settings; its elements keep them to read.
+  VX_CHECK(settings.coil != nullptr);
+  VX_CoilSettings& s = *settings.coil;
   if (!s.coordinate) s.coordinate = global_coordinate;
   s.hasSymmetry = global_coordinate->symmetry != nullptr;
   if (s.hasSymmetry) {
@@ -151,9 +152,10 @@ void VX_COIL::Read(VX_TextFile* input, const SourceAnalysis& settings) {
   char word[sizeof CARD_INPUT.line];
   while (Count() < count) {
     next_block_line(input, word);
-    if (read_sub_card(word, input)) continue;
+    if (read_sub_card(word, input, s)) continue;
     std::unique_ptr<VX_COIL_Element> element = make_element(word);
     if (!element) card_error(input);
+    element->SetSettings(s);
     element->Read(input);
     const size_t length = std::strlen(word);
     if (length > 0 && word[length - 1] == '-') element->ReadIntegration(input);

@@ -389,7 +389,7 @@ void VX_COIL_Arc::PrepareWork(double rho, double z, bool wantA, bool wantB,
   w->R = R;
   w->centreDist2 = (R - rho) * (R - rho) + z * z;
   w->area = axialWidth * radialWidth;
-  const double far = coil_settings.lineApproxLimit * 0.5 * std::max(axialWidth, radialWidth);
+  const double far = Settings().lineApproxLimit * 0.5 * std::max(axialWidth, radialWidth);
   w->far2 = far * far;
   w->wantA = wantA;
   w->wantB = wantB;

@@ -223,7 +223,7 @@ void VX_MeshedCOIL::Read(VX_TextFile* input) {
 
 void VX_MeshedCOIL::ReadIntegration(VX_TextFile* input) {
   CoilIntegration record;
-  ReadIntegrationRecord(&record, input);
+  ReadIntegrationRecord(&record, input, Settings());
   record.NDIV = 1;
   integration = std::make_unique<CoilIntegration>(record);
   contributes = false;

@@ -25,12 +25,15 @@ constexpr double deg = coil_pi / 180.0;
 
 class ArcTest : public ::testing::Test {
  protected:
-  void TearDown() override { coil_settings = {}; }
+  // The coil settings the elements read.
+  VX_CoilSettings coil;
 };
 
-std::unique_ptr<VX_COIL_Arc> make_arc(double I, const VX_3dPoint& c, double R, double a, double w,
-                                      double alpha, double beta, double phi1, double phi2) {
+std::unique_ptr<VX_COIL_Arc> make_arc(const VX_CoilSettings& coil, double I, const VX_3dPoint& c,
+                                      double R, double a, double w, double alpha, double beta,
+                                      double phi1, double phi2) {
   auto arc = std::make_unique<VX_COIL_Arc>(I, c, R, w, a, phi1 * deg, phi2 * deg);
+  arc->SetSettings(coil);
   arc->alpha = alpha * deg;
   arc->beta = beta * deg;
   arc->Setup();
@@ -103,15 +106,15 @@ TEST_F(ArcTest, IncompleteEllipticIntegralsMatchCarlsonsForms) {
 
 TEST_F(ArcTest, ThickLoopOnAndOffTheAxis) {
   // A thin wall makes the thick loop a finite solenoid: mu0 N I / L cos at the centre.
-  const auto solenoid = make_loop(1000.0, 0.05, 0.0, 1e-4, 0.5);
+  const auto solenoid = make_loop(coil, 1000.0, 0.05, 0.0, 1e-4, 0.5);
   EXPECT_NEAR(solenoid->FluxDensityAt({0, 0, 0}).z, 2.464468e-3, 1e-5 * 2.464468e-3);
   EXPECT_EQ(norm(solenoid->VectorPotentialAt({0, 0, 0.1})), 0.0);
   EXPECT_EQ(solenoid->FluxDensityAt({0, 0, 0.1}).x, 0.0);
 
   // Far (beyond LINE_APPROX 50 half widths, 0.15 m) the thick loop is the filament loop.
-  coil_settings.lineApproxLimit = 50.0;
-  const auto loop = make_loop(200.0, 0.1, 0.3, 0.004, 0.006);
-  const auto filament = make_loop(200.0, 0.1, 0.3, 0.0, 0.006);
+  coil.lineApproxLimit = 50.0;
+  const auto loop = make_loop(coil, 200.0, 0.1, 0.3, 0.004, 0.006);
+  const auto filament = make_loop(coil, 200.0, 0.1, 0.3, 0.0, 0.006);
   for (const double dz : {5.0, -8.0, 0.25}) {
     const double R = 0.1;
     const double expected = 2e-7 * coil_pi * 200.0 * R * R / std::pow(R * R + dz * dz, 1.5);
@@ -141,8 +144,8 @@ TEST_F(ArcTest, ThickLoopOnAndOffTheAxis) {
 }
 
 TEST_F(ArcTest, FarFieldIsTheFilamentArc) {
-  const auto circle = make_arc(150.0, {0, 0, 0.2}, 0.1, 0.006, 0.004, 0, 0, -180, 180);
-  const auto loop = make_loop(150.0, 0.1, 0.2, 0.004, 0.006);
+  const auto circle = make_arc(coil, 150.0, {0, 0, 0.2}, 0.1, 0.006, 0.004, 0, 0, -180, 180);
+  const auto loop = make_loop(coil, 150.0, 0.1, 0.2, 0.004, 0.006);
   const FARC_ELEMENT farcCircle({0, 0, 0.2}, 0.1, 0.0, 0.0, -coil_pi, coil_pi, 150.0);
   const std::vector<VX_3dPoint> far = {{5.0, 1.0, 0.5}, {-3.0, 2.0, 6.0}, {0.4, -6.0, -1.0}};
   for (const VX_3dPoint& p : far) {
@@ -158,13 +161,14 @@ TEST_F(ArcTest, FarFieldIsTheFilamentArc) {
   for (const VX_3dPoint& p : far) {
     VX_3dVector sumA{0, 0, 0}, sumB{0, 0, 0};
     for (int k = 0; k < 4; ++k) {
-      const auto quarter = make_arc(150.0, {0, 0, 0.2}, 0.1, 0.006, 0.004, 90.0 * k, 0, -180, -90);
+      const auto quarter =
+          make_arc(coil, 150.0, {0, 0, 0.2}, 0.1, 0.006, 0.004, 90.0 * k, 0, -180, -90);
       sumA = sumA + quarter->VectorPotentialAt(p);
       sumB = sumB + quarter->FluxDensityAt(p);
     }
     EXPECT_LT(distance(sumA, circle->VectorPotentialAt(p)), 1e-10 * norm(sumA));
     EXPECT_LT(distance(sumB, circle->FluxDensityAt(p)), 1e-10 * norm(sumB));
-    const auto turned = make_arc(150.0, {0.1, -0.2, 0.3}, 0.1, 0.006, 0.004, 35, 70, 20, 130);
+    const auto turned = make_arc(coil, 150.0, {0.1, -0.2, 0.3}, 0.1, 0.006, 0.004, 35, 70, 20, 130);
     const FARC_ELEMENT farc({0.1, -0.2, 0.3}, 0.1, 35 * deg, 70 * deg, 20 * deg, 130 * deg, 150.0);
     EXPECT_LT(distance(turned->FluxDensityAt(p), farc.FluxDensityAt(p)),
               1e-6 * norm(farc.FluxDensityAt(p)));
@@ -279,7 +283,7 @@ TEST_F(ArcTest, NearFieldEqualsTheVolumeIntegralOverEveryIntervalCase) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto arc =
-        make_arc(300.0, {0.05, -0.02, 0.1}, 0.1, 0.02, 0.01, c.alpha, c.beta, c.phi1, c.phi2);
+        make_arc(coil, 300.0, {0.05, -0.02, 0.1}, 0.1, 0.02, 0.01, c.alpha, c.beta, c.phi1, c.phi2);
     const ArcReference reference{*arc};
     const double size = 0.02;
     int side = 0;
@@ -304,12 +308,12 @@ TEST_F(ArcTest, TheSameArcGivenOneTurnApartHasTheSameField) {
   // away, must still count as covered by the arc.
   const struct { double phi1, phi2, theta; } cases[] = {{0, 240, -170}, {-200, 150, 170}};
   for (const double limit : {4.0, 1000.0}) {
-    coil_settings.lineApproxLimit = limit;
+    coil.lineApproxLimit = limit;
     for (const auto& c : cases) {
-      const auto arc = make_arc(100.0, {0, 0, 0}, 0.1, 0.02, 0.01, 0, 0, c.phi1, c.phi2);
+      const auto arc = make_arc(coil, 100.0, {0, 0, 0}, 0.1, 0.02, 0.01, 0, 0, c.phi1, c.phi2);
       const double shift = c.phi1 < 0.0 ? 360.0 : -360.0;
       const auto same =
-          make_arc(100.0, {0, 0, 0}, 0.1, 0.02, 0.01, 0, 0, c.phi1 + shift, c.phi2 + shift);
+          make_arc(coil, 100.0, {0, 0, 0}, 0.1, 0.02, 0.01, 0, 0, c.phi1 + shift, c.phi2 + shift);
       for (int side = 0; side < 3; ++side) {
         const VX_3dPoint p = near_point(*arc, c.theta, side, 0.004);
         VX_3dVector A, B, sameA, sameB;
@@ -325,8 +329,8 @@ TEST_F(ArcTest, TheSameArcGivenOneTurnApartHasTheSameField) {
 }
 
 TEST_F(ArcTest, FullCircleArcIsTheThickLoopNearAndInside) {
-  const auto circle = make_arc(150.0, {0, 0, 0.2}, 0.1, 0.02, 0.01, 0, 0, -180, 180);
-  const auto loop = make_loop(150.0, 0.1, 0.2, 0.01, 0.02);
+  const auto circle = make_arc(coil, 150.0, {0, 0, 0.2}, 0.1, 0.02, 0.01, 0, 0, -180, 180);
+  const auto loop = make_loop(coil, 150.0, 0.1, 0.2, 0.01, 0.02);
   for (const VX_3dPoint& p :
        {VX_3dPoint{0.1, 0.0, 0.2}, VX_3dPoint{0.07, 0.06, 0.205}, VX_3dPoint{-0.1, 0.02, 0.23},
         VX_3dPoint{0.0, -0.08, 0.19}, VX_3dPoint{0.02, 0.03, 0.25}}) {
@@ -341,17 +345,17 @@ TEST_F(ArcTest, NearAndFarFormsMeetAndCurlAIsB) {
   // A section a tenth of the radius: at the switch of LINE_APPROX 100 the section
   // integral and the filament agree to 1e-3.
   const VX_3dPoint p{0.1 + 0.5, 0.2, 0.1};
-  coil_settings.lineApproxLimit = 1e9;
-  const auto nearForm = make_arc(100.0, {0, 0, 0}, 0.1, 0.01, 0.01, 10, 20, 0, 120);
+  coil.lineApproxLimit = 1e9;
+  const auto nearForm = make_arc(coil, 100.0, {0, 0, 0}, 0.1, 0.01, 0.01, 10, 20, 0, 120);
   const VX_3dVector nearA = nearForm->VectorPotentialAt(p);
   const VX_3dVector nearB = nearForm->FluxDensityAt(p);
-  coil_settings.lineApproxLimit = 100.0;
-  const auto farForm = make_arc(100.0, {0, 0, 0}, 0.1, 0.01, 0.01, 10, 20, 0, 120);
+  coil.lineApproxLimit = 100.0;
+  const auto farForm = make_arc(coil, 100.0, {0, 0, 0}, 0.1, 0.01, 0.01, 10, 20, 0, 120);
   EXPECT_LT(distance(farForm->VectorPotentialAt(p), nearA), 1e-3 * norm(nearA));
   EXPECT_LT(distance(farForm->FluxDensityAt(p), nearB), 1e-3 * norm(nearB));
 
-  coil_settings = {};
-  const auto arc = make_arc(100.0, {0, 0, 0}, 0.1, 0.02, 0.01, 0, 0, 0, 120);
+  coil = {};
+  const auto arc = make_arc(coil, 100.0, {0, 0, 0}, 0.1, 0.02, 0.01, 0, 0, 0, 120);
   const auto A = [&](const VX_3dPoint& q) { return arc->VectorPotentialAt(q); };
   const auto B = [&](const VX_3dPoint& q) { return arc->FluxDensityAt(q); };
   const double h = 1e-4;
@@ -371,7 +375,7 @@ TEST_F(ArcTest, ForceAndFluxLinkageIntegrands) {
     return VX_3dVector{0.0, 0.0, 0.3};
   });
   for (const int intZ : {0, 8}) {
-    auto loop = make_loop(50.0, 0.2, 0.1, 0.001, 0.002);
+    auto loop = make_loop(coil, 50.0, 0.2, 0.1, 0.001, 0.002);
     loop->SetIntegration({6, 2, 2, intZ});
     std::vector<double> forces(18, 0.0);
     EXPECT_EQ(loop->ForceIntegral(2.0, uniformB, forces.data()), forces.data() + 18);
@@ -393,7 +397,7 @@ TEST_F(ArcTest, ForceAndFluxLinkageIntegrands) {
   field->B = {0.0, 0.0, B0};
   uniform.AddElement(std::move(field));
   uniform.Initialize();
-  auto circle = make_arc(40.0, {0, 0, 0.3}, 0.15, 1e-4, 1e-4, 0, 0, 0, 360);
+  auto circle = make_arc(coil, 40.0, {0, 0, 0.3}, 0.15, 1e-4, 1e-4, 0, 0, 0, 360);
   circle->SetIntegration({4, 2, 2, 0});
   EXPECT_NEAR(circle->JdotAIntegral(&uniform), 40.0 * B0 * coil_pi * 0.15 * 0.15,
               1e-6 * 40.0 * B0 * coil_pi * 0.15 * 0.15);
@@ -401,10 +405,8 @@ TEST_F(ArcTest, ForceAndFluxLinkageIntegrands) {
 
 class ArcCards : public vxtest::CardFileTest {
  protected:
-  void TearDown() override {
-    coil_settings = {};
-    CardFileTest::TearDown();
-  }
+  // The coil settings the COIL block writes and its elements read.
+  VX_CoilSettings settings;
 };
 
 TEST_F(ArcCards, CardsResistanceLengthAndDisplay) {
@@ -436,12 +438,14 @@ TEST_F(ArcCards, CardsResistanceLengthAndDisplay) {
     EXPECT_STOP(element->Read(file), 1, c.message);
   }
   VX_FieldSources sources;
+  SourceAnalysis read;
+  read.coil = &settings;
   sources.Read(Open("SOURCE\nCOIL 1 0 4 0 0\nCONDUCTIVITY 5.8e7\n"
                     "ARC 200\n0.1 0 0 0.2 0.02 0.01\n10 20 0 90 extra words\n"
                     "ARC- 200\n0 0 0 0.2 0.02 0.01\n0 0 0 90\n3 2 2 0\n"
                     "LOOP 100 0.3 0.1 0.01 0.02\n"
                     "LOOP- 100 0.3 0.1 0.01 0.02\n2 2 2 3\nEND\nEND\n"),
-               SourceAnalysis{});
+               read);
   const std::string check = Check();
   EXPECT_NE(check.find("*ARC    *  current(A)  *\nARC 200\n"
                        "*          X(m)  *  Y(m)  *   Z(m)  * RADIUS(m)* AXIAL_W(m)*RADIAL_W(m)*\n"
@@ -454,7 +458,7 @@ TEST_F(ArcCards, CardsResistanceLengthAndDisplay) {
                        "AXIAL_W(m) *\nLOOP 100 0.3 0.1 0.01 0.02\n"),
             std::string::npos);
   const VX_COIL& coil = *static_cast<VX_COIL*>(sources.Source(0));
-  coil_settings = {};
+  settings = {};
   const_cast<VX_COIL&>(coil).Initialize();
   const auto& arc = *static_cast<VX_COIL_Arc*>(coil.Element(0));
   const auto& arcMinus = *static_cast<VX_COIL_Arc*>(coil.Element(1));
@@ -478,7 +482,7 @@ TEST_F(ArcCards, CardsResistanceLengthAndDisplay) {
   EXPECT_NEAR(loop.Resistance(), 2 * coil_pi * 0.3 * 100.0 * 100.0 / (0.02 * 0.01 * 5.8e7), 1e-12);
   EXPECT_DOUBLE_EQ(arc.Length(), 0.5 * coil_pi * 0.2);
   EXPECT_DOUBLE_EQ(loop.Length(), 2 * coil_pi * 0.3);
-  EXPECT_EQ(make_loop(1.0, 0.3, 0.0, 0.0, 0.02)->Resistance(), 0.0);
+  EXPECT_EQ(make_loop(settings, 1.0, 0.3, 0.0, 0.0, 0.02)->Resistance(), 0.0);
 
   // A 90 degree arc without divisions shows 9 cells of 10 degrees; VisualMeshSize
   // reports what VisualMesh makes, also for a span far below a degree.
@@ -499,7 +503,7 @@ TEST_F(ArcCards, CardsResistanceLengthAndDisplay) {
   arcMinus.VisualMeshSize(&nodes, &cells);
   EXPECT_EQ(nodes, 56);
   EXPECT_EQ(cells, 12);
-  const auto sliver = make_arc(1.0, {0, 0, 0}, 0.1, 0.01, 0.01, 0, 0, 10, 10.0001);
+  const auto sliver = make_arc(settings, 1.0, {0, 0, 0}, 0.1, 0.01, 0.01, 0, 0, 10, 10.0001);
   nodes = cells = 0;
   sliver->VisualMeshSize(&nodes, &cells);
   sliver->VisualMesh(&mesh);
