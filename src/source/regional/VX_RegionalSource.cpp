@@ -229,7 +229,7 @@ void VX_RegionalSource::SetMeshSet(VX_MeshSet* set) {
   for (const auto& region : regions) {
     mpi_allgather_int(static_cast<int>(region->elements.size()), counts.data());
     if (std::any_of(counts.begin(), counts.end(), [](int n) { return n > 0; })) continue;
-    if (process_rank != 0) continue;
+    if (process_rank != 0 || !region->material) continue;
     char message[200];
     std::snprintf(message, sizeof message,
                   "**** Warning: MAT_ID %d of field source SERIES_NO %d has no element in the "
