@@ -65,7 +65,7 @@ VX_PostSettings run_post_settings(const VX_Settings& settings) {
   s.phiOption = run.analysis.phi_option;
   s.matPoints = run.analysis.mat_points;
   s.nodalForceOption = run.analysis.nodal_force_option;
-  s.axis2d = mesh_settings.geometryKind == 2;
+  s.axis2d = settings.mesh.geometryKind == 2;
   s.sliding = type.displacement2 != 0;
   if (VX_StressAnalysis* stress =
           current_analysis ? current_analysis->stressAnalysis.get() : nullptr) {
@@ -75,7 +75,7 @@ VX_PostSettings run_post_settings(const VX_Settings& settings) {
     };
   }
   s.fluxDensity.reducedEverywhere = run.analysis.reduced_everywhere_option != 0;
-  s.fluxDensity.totalReduced = mesh_settings.totalReducedOption != 0;
+  s.fluxDensity.totalReduced = settings.mesh.totalReducedOption != 0;
   s.sources = current_analysis ? current_analysis->fieldSources.get() : nullptr;
   return s;
 }

@@ -2,6 +2,7 @@
 
 #include "analysis/VX_AnalysisSettings.h"
 #include "boundary/infinite/VX_FarBoundary.h"
+#include "mesh/core/VX_MeshSettings.h"
 #include "potential/VX_MeshPotentials.h"
 #include "source/coil/VX_COIL_Element.h"
 #include "source/core/VX_FieldSources.h"
@@ -13,6 +14,9 @@
 struct VX_Settings {
   // The analysis layer's: head-card phase switches, formulation, solver and output cards.
   VX_AnalysisSettings analysis;
+  // The mesh library's: mesh files, division, refinement, node order, the mesh report and
+  // what the material block tells the meshes.
+  VX_MeshSettings mesh;
   VX_PotentialSettings potential;
   VX_BoundarySettings boundary;
   VX_CoilSettings coil;

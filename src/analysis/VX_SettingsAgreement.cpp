@@ -41,7 +41,7 @@ std::vector<SharedSetting> shared_settings(const VX_Settings& settings) {
   auto add = [&list](const char* name, double value) { list.push_back({name, text_of(value)}); };
   const VX_AnalysisType& type = analysis_type;
   const AnalysisOptions& options = settings.analysis.analysis;
-  const VX_MeshSettings& mesh = mesh_settings;
+  const VX_MeshSettings& mesh = settings.mesh;
   add("analysis type (static kind)", type.staticKind);
   add("AC analysis", type.ac);
   add("PRE_PROCESSING", options.pre_processing);

@@ -15,7 +15,6 @@
 #include "io/VX_File.h"
 #include "io/VX_RunFiles.h"
 #include "matrix/solver/VX_IterationSettings.h"
-#include "mesh/core/VX_MeshSettings.h"
 #include "post/VX_CoilFluxDensity.h"
 #include "prop/VX_PropertiesSet.h"
 #include "source/circuit/VX_Circuit.h"
@@ -31,7 +30,9 @@
 SourceAnalysis source_analysis(const VX_Settings& run) {
   const AnalysisOptions& options = run.analysis.analysis;
   SourceAnalysis settings;
-  settings.refine = mesh_settings.refineLevel;
+  settings.refine = run.mesh.refineLevel;
+  settings.inputMeshFile = run.mesh.inputMeshFile;
+  settings.meshUnit = run.mesh.meshUnit;
   settings.regularization = options.regularization_on != 0;
   settings.electric = analysis_type.electricKind != 0;
   settings.displacement = analysis_type.displacement1 != 0;
@@ -78,11 +79,11 @@ void read_time_evolution_cards(VX_TextFile* input, const VX_AnalysisSettings& se
   if (psim_function_count != 0) read_psim_results();
 }
 
-void read_motion_cards(VX_TextFile* input) {
+void read_motion_cards(VX_TextFile* input, const VX_MeshSettings& mesh) {
   VX_MotionContext context;
   context.release = input_release;
   context.ac = analysis_type.ac != 0;
-  context.noMeshes = mesh_settings.noMeshes;
+  context.noMeshes = mesh.noMeshes;
   context.motionInput = mechanical_system_input;
   read_motions(input, context);
   if (analysis_type.displacement3) {
@@ -242,7 +243,7 @@ void prepare_field_sources(VX_MeshSet*, const VX_Settings& settings) {
   // its source values anew at every position.
   if (moving && has_coil(*sources, false))
     pending::stop("The field of a coil in a DISPLACEMENT 1 run (moving coils)");
-  if (mesh_settings.totalReducedOption || !has_coil(*sources, true)) return;
+  if (settings.mesh.totalReducedOption || !has_coil(*sources, true)) return;
   if (settings.analysis.analysis.reduced_everywhere_option) return;
   if (sources->sourcePotentials) sources->sourcePotentials->SetEquations();
 }

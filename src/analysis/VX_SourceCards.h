@@ -12,6 +12,7 @@ class VX_SystemPotentials;
 class VX_TextFile;
 struct SourceAnalysis;
 struct VX_AnalysisSettings;
+struct VX_MeshSettings;
 struct VX_Settings;
 
 // What the field sources take of the run's settings.
@@ -27,10 +28,10 @@ void read_field_source_cards(VX_Analysis* analysis, VX_TextFile* input);
 // of the outside circuit simulator were read, their tables are read from "PSIMout" at
 // once.
 void read_time_evolution_cards(VX_TextFile* input, const VX_AnalysisSettings& settings);
-// Reads the MOTION block with the analysis's release, kind and mesh count. A
+// Reads the MOTION block with the analysis's release, kind and the mesh count of mesh. A
 // DISPLACEMENT 3 run is refused once the block is read: the analyses do not assemble
 // the deformable region on the moved mesh.
-void read_motion_cards(VX_TextFile* input);
+void read_motion_cards(VX_TextFile* input, const VX_MeshSettings& mesh);
 // Binds the analysis's field sources to their time functions.
 void bind_field_source_time_evolutions(VX_Analysis* analysis);
 // Whether the current analysis's field sources hold a network (NETWORK block).

@@ -436,7 +436,8 @@ void VX_NodalForce::force_to_regions() {
   if (!options.sliding) return;
   // The rows are those of the stator's and the rotor's mesh, however many domains each
   // was cut into: the domains below the stator count (domain 0 at least) hold the stator.
-  const int m = mesh->meshNumber < std::max(mesh_settings.noStatorMeshes, 1) ? 0 : 1;
+  const int stator = std::max(field.meshSet->Settings().noStatorMeshes, 1);
+  const int m = mesh->meshNumber < stator ? 0 : 1;
   // Each domain adds its own elements' share of a node held by several domains.
   for (int i = 0; i < nodes.Count(); ++i) {
     const int f = ownFactors[static_cast<size_t>(i)];

@@ -18,7 +18,6 @@
 #include "matrix/solver/VX_Equation.h"
 #include "matrix/solver/VX_IterationSettings.h"
 #include "matrix/vector/VX_Matrix.h"
-#include "mesh/core/VX_MeshSettings.h"
 #include "source/motion/VX_DynamicMotion.h"
 #include "support/TestRun.h"
 
@@ -27,8 +26,8 @@ namespace vxtest {
 void reset_analysis_settings() {
   analysis_type = {};
   test_run().Settings().analysis = {};
+  test_run().Settings().mesh = {};
   mechanical_system_input = false;
-  mesh_settings = {};
   element_settings = {};
   input_release = 9.8;
   test_run().Settings().potential = {};

@@ -9,7 +9,6 @@
 #include "FreshProcess.h"
 #include "element/type/VX_ElementSettings.h"
 #include "element/type/VX_ElementTypeSelection.h"
-#include "mesh/core/VX_MeshSettings.h"
 #include "mesh/data/VX_ElementTypeTable.h"
 #include "support/JobStop.h"
 
@@ -21,9 +20,8 @@ using vxtest::solid_type;
 namespace {
 
 void select(int nodes, int edges) {
-  mesh_settings.nodeOrder = nodes;
   element_settings.edge_order = edges;
-  select_element_types();
+  select_element_types(nodes);
 }
 
 using Names = std::vector<std::string>;

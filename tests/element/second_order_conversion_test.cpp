@@ -10,7 +10,6 @@
 #include "element/type/VX_ElementSettings.h"
 #include "element/type/VX_ElementTypeSelection.h"
 #include "mesh/core/VX_Mesh.h"
-#include "mesh/core/VX_MeshSettings.h"
 #include "mesh/gen/VX_SecondOrder.h"
 
 namespace {
@@ -19,14 +18,10 @@ namespace {
 class SecondOrderConversion : public ::testing::Test {
  protected:
   void SetUp() override {
-    mesh_settings.nodeOrder = 2;
     element_settings.edge_order = 1;
-    select_element_types();
+    select_element_types(2);
   }
-  void TearDown() override {
-    mesh_settings.nodeOrder = 1;
-    select_element_types();
-  }
+  void TearDown() override { select_element_types(1); }
 
   static void add_node(VX_Mesh& mesh, double x, double y, double z) {
     VX_Node n;

@@ -462,11 +462,11 @@ TEST(MagnetostaticRuns, InfiniteElementsWriteTheFieldOfTheirOutputLayers) {
         expected = capture.nodes;
         written = node_lines(run_directory + "magnetic");
         if (process_rank != 0) return;
-        // The post geometry read back as a native mesh: the layer elements are solids
-        // of positive volume.
+        // The post geometry (in metres, MESH_UNIT 0) read back as a native mesh: the
+        // layer elements are solids of positive volume.
         VX_Mesh readBack(0);
         VX_TextFile file("post_geom");
-        readBack.ReadFile(&file, 1, true, false, false, false);
+        readBack.ReadFile(&file, 0, 1, true, false, false, false);
         readBack.CheckVolumes();
         for (int e = 0; e < readBack.solids->Count(); ++e) {
           const VX_SolidElement& solid = (*readBack.solids)[e];

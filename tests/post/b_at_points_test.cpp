@@ -10,6 +10,7 @@
 #include "io/VX_CardInput.h"
 #include "io/VX_PostFileType.h"
 #include "mesh/core/VX_MeshSet.h"
+#include "mesh/core/VX_MeshSettings.h"
 #include "post/VX_BIntegration.h"
 #include "post/VX_CoilForces.h"
 #include "source/coil/RecordingPostFile.h"
@@ -268,7 +269,8 @@ TEST_F(CoilForcesTest, ForceValuesCarryTheIdsOfTheirDisplayCells) {
       "GCE- 50\n0 0 0 0.3 0.4 0\n-0.008 0.006 0 0 0 0.01\n3 2 2 2\nEND\n"
       "COIL 2 0 1 0 0\nGCE- 50\n0 0 1 0 0 2\n0.01 0 0 0 0.01 0\n2 1 1 1\nEND\n",
       {});
-  VX_MeshSet meshSet(1);
+  const VX_MeshSettings meshSettings;  // the post ids start above its material ids
+  VX_MeshSet meshSet(1, nullptr, &meshSettings);
   vxtest::RecordingPostFile geometry;
   write_coil_display_meshes(s, stdout, &geometry, 1, 0, &meshSet);
   std::vector<std::string> cells;
@@ -320,7 +322,8 @@ TEST_F(CoilForcesTest, DisplayNodeDisplacementsCarryTheGeometryIdsAndFollowTheCo
       {});
   const QuarterTurnAndShift motion;
   static_cast<VX_COIL*>(s.Source(0))->motion = &motion;
-  VX_MeshSet meshSet(1);
+  const VX_MeshSettings meshSettings;  // the post ids start above its material ids
+  VX_MeshSet meshSet(1, nullptr, &meshSettings);
   vxtest::RecordingPostFile geometry, displacements;
   write_coil_display_meshes(s, stdout, &geometry, 0, 1, &meshSet);
   write_coil_display_displacements(s, stdout, &displacements, &meshSet);

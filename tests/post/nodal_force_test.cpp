@@ -12,6 +12,7 @@
 #include "element/VX_SolidMetric.h"
 #include "matrix/vector/VX_DenseVector.h"
 #include "mesh/core/VX_MeshSet.h"
+#include "mesh/core/VX_MeshSettings.h"
 #include "post/VX_ForceRegions.h"
 #include "post/VX_NodalForce.h"
 #include "post/VX_PostField.h"
@@ -111,7 +112,8 @@ class IronSlab : public vxtest::CardFileTest {
     return Fz;
   }
 
-  VX_MeshSet meshSet{1};
+  VX_MeshSettings meshSettings;  // one mesh: no stator and rotor split
+  VX_MeshSet meshSet{1, nullptr, &meshSettings};
   VX_Mesh* mesh = nullptr;
   std::unique_ptr<VX_PropertiesSet> properties;
   std::unique_ptr<vxtest::ItemUnknowns> unknowns;

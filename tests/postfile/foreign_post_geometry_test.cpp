@@ -104,9 +104,8 @@ ReadMesh parse_meshio(const std::string& text) {
 class ForeignPostGeometryTest : public vxtest::PostMeshFixture {
  protected:
   void TearDown() override {
-    mesh_settings = VX_MeshSettings();
     element_settings = {};
-    select_element_types();
+    select_element_types(VX_MeshSettings().nodeOrder);
     PostMeshFixture::TearDown();
   }
 
@@ -119,9 +118,8 @@ class ForeignPostGeometryTest : public vxtest::PostMeshFixture {
   // Selects the element types of the node order (the rules of the second-order
   // conversion and the types the native reader makes).
   static void SelectNodeOrder(int order) {
-    mesh_settings.nodeOrder = order;
     element_settings.edge_order = 1;
-    select_element_types();
+    select_element_types(order);
   }
 
   // A 3 x 2 x 2 box from (-150, -2.5, 0) with cells of 100 x 0.75 x 1/3: coordinates

@@ -47,18 +47,16 @@ class MeshConversionTest : public vxtest::PostMeshFixture {
   void SetUp() override {
     PostMeshFixture::SetUp();
     savedConversion = MeshConversion;
-    savedSettings = mesh_settings;
     recorded = ConverterCall();
   }
   void TearDown() override {
     MeshConversion = savedConversion;
-    mesh_settings = savedSettings;
     check_stream = nullptr;
     PostMeshFixture::TearDown();
   }
   // Chooses the format of the code and puts the recorder in place of its converter.
-  static void Record(int code) {
-    mesh_settings.inputMeshFile = code;
+  void Record(int code) {
+    settings.inputMeshFile = code;
     set_mesh_conversion(code, 0);
     MeshConversion.converter = &record_conversion;
   }
@@ -72,7 +70,7 @@ class MeshConversionTest : public vxtest::PostMeshFixture {
   }
 
   MeshConversionRecord savedConversion;
-  VX_MeshSettings savedSettings;
+  VX_MeshSettings settings;
   int status = -1;
   char line[108] = "";
 };
@@ -112,7 +110,7 @@ TEST_F(MeshConversionTest, DriverHandsTheConverterTheNamesOfItsFormat) {
 // format (2).
 TEST_F(MeshConversionTest, DriverWithoutConverterConvertsNothing) {
   for (int code : {0, 2}) {
-    mesh_settings.inputMeshFile = code;
+    settings.inputMeshFile = code;
     MeshConversion = MeshConversionRecord();
     set_mesh_conversion(code, 0);
     convert_mesh_file("B_integ_mesh");
@@ -132,13 +130,13 @@ TEST_F(MeshConversionTest, DriverReportsAFailedConversion) {
 
 // INPUT_MESH_FILE 2 reads the native file as it is, without the driver.
 TEST_F(MeshConversionTest, NativeMeshFilesAreNotConverted) {
-  mesh_settings.inputMeshFile = 2;
+  settings.inputMeshFile = 2;
   MeshConversion.converter = &record_conversion;
   dir.Write("pre_geom",
             "GRID\n1 0 0 0\n2 1 0 0\n3 0 1 0\n4 0 0 1\n      -1\nCONC\n1 304 1 1 2 3 4\n"
             "      -1\n");
   vxtest::FakeMeshPreprocessing input;
-  const std::unique_ptr<VX_Mesh> mesh = make_domain_mesh(0, input, nullptr);
+  const std::unique_ptr<VX_Mesh> mesh = make_domain_mesh(0, input, nullptr, settings);
   EXPECT_EQ(mesh->solids->Count(), 1);
   EXPECT_EQ(recorded.calls, 0);
 }

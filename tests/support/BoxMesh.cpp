@@ -1,5 +1,6 @@
 #include "support/BoxMesh.h"
 
+#include "mesh/core/VX_MeshSettings.h"
 #include "mesh/core/VX_PotentialInterfaces.h"
 
 namespace vxtest {
@@ -114,10 +115,11 @@ void BoxMesh::AddFacetsAtX(VX_Mesh* mesh, int i, int property, int firstId) cons
 }
 
 void prepare_potential_interfaces(VX_Mesh* mesh) {
+  const VX_MeshSettings settings;  // a run without EXTEND_TOTAL and gap materials
   mesh->solids->propertyIds = 0;
-  mesh->SetPotentialRegions();
+  mesh->SetPotentialRegions(settings.extendTotal);
   mesh->GetEdges();
-  mesh->BuildSurfaceFacets();
+  mesh->BuildSurfaceFacets(settings.gapSurfaces);
   mark_interface_solids(nullptr, mesh, false);
   mesh->solids->ComputeMaxSizes();
 }

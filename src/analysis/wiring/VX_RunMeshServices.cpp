@@ -56,8 +56,9 @@ void VX_RunMeshServices::ReadInterMeshBoundary(VX_InterMeshBoundary* boundary,
 }
 
 void VX_RunMeshServices::TranslateMesh(const char* twoDimensionalName,
-                                       const char* threeDimensionalName) {
-  translate_2d_mesh_file(twoDimensionalName, threeDimensionalName);
+                                       const char* threeDimensionalName,
+                                       VX_MeshSettings& settings) {
+  translate_2d_mesh_file(twoDimensionalName, threeDimensionalName, settings);
 }
 void VX_RunMeshServices::GenerateBoxMesh(VX_Mesh* mesh) { analysis_mesh::generate_box_mesh(mesh); }
 
@@ -86,7 +87,9 @@ void VX_RunMeshServices::SetUpSlidingBoundaries(VX_MeshSet& set) {
   set_up_sliding_boundaries(&set);
 }
 void VX_RunMeshServices::FlagFixedLines(VX_Mesh& mesh) { flag_fixed_lines(&mesh); }
-void VX_RunMeshServices::TranslateDeformedNodes() { translate_2d_deformed_nodes(); }
+void VX_RunMeshServices::TranslateDeformedNodes(VX_MeshSettings& settings) {
+  translate_2d_deformed_nodes(settings);
+}
 void VX_RunMeshServices::WriteDeformMesh(VX_MeshSet& set) { write_deform_mesh(&set); }
 
 void VX_RunMeshServices::TakeBn0Facets(VX_Mesh& mesh) { take_bn0_facets(mesh); }

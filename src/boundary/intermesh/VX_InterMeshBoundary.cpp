@@ -555,7 +555,7 @@ void VX_InterMeshBoundary::SumSharedNodeValues(double* values, int width, int no
   const std::vector<double> local(values, values + static_cast<size_t>(nodes) * width);
   // The domains below the stator count hold the stator of a stator/rotor run, the others
   // the rotor; without a rotor every domain counts as the stator's.
-  const auto rotor = [](int domain) { return domain >= mesh_settings.noStatorMeshes; };
+  const auto rotor = [this](int domain) { return domain >= meshSet->Settings().noStatorMeshes; };
   const auto neighbour = [own, &rotor](int domain) -> const VX_NeighborMesh* {
     if (!own || domain == -1 || rotor(domain) != rotor(process_rank)) return nullptr;
     return own->Neighbour(domain);

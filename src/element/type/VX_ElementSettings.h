@@ -1,7 +1,7 @@
 #pragma once
 
 // The element settings of the run, filled once while the input is read and read by the
-// element types and metrics. NODE_ORDER is a mesh setting (mesh_settings.nodeOrder),
+// element types and metrics. NODE_ORDER is a mesh setting (VX_MeshSettings::nodeOrder),
 // as the mesh's second-order conversion reads it too. A plain record: a test resets it
 // with one assignment. It lives with the types, the lowest layer of the element folder
 // that reads it.

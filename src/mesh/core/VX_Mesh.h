@@ -116,8 +116,10 @@ class VX_Mesh : public VX_PrimitiveMesh {
   void ShrinkToFit() override;
   // Raises the three maxima the post files number from: a node maximum below the
   // node range's max becomes that max minus 1, the same for the element maximum; the
-  // material maximum becomes at least the largest solid material id of the run.
-  virtual void MaxIds(int& materialMax, int& nodeMax, int& elementMax) const;
+  // material maximum becomes at least solidMaterialMaxId, the largest solid material id
+  // of the run.
+  virtual void MaxIds(int solidMaterialMaxId, int& materialMax, int& nodeMax,
+                      int& elementMax) const;
 
   // Gives a received mesh its place in the mesh set: number, name, file base name and
   // new empty potential interfaces. Motion index and rotor flag stay.
@@ -132,15 +134,16 @@ class VX_Mesh : public VX_PrimitiveMesh {
   // "pre_geom" or "rotor_mesh"; null for a mesh that has no number yet.
   const char* FileBaseName() const { return fileBaseName; }
 
-  // Reads the native mesh file (not null; opened and closed here) into this mesh with
-  // the five keep flags of VX_NoryxMeshReader::ReadCards, then shrinks the arrays,
+  // Reads the native mesh file (not null; opened and closed here), whose coordinates are
+  // in the MESH_UNIT meshUnit, into this mesh with the five keep flags of
+  // VX_NoryxMeshReader::ReadCards, then shrinks the arrays,
   // resolves the node ids, updates the id ranges and writes the read summary to
   // "check". A file from which no element of the kept kinds is read (empty, binary,
   // without an element block) stops the job with "Error in mesh file %s: no elements
   // read." (code 1); a node id defined twice or that no node carries stops it (MESH-1),
   // a solid id entered twice too (MESH-6).
-  virtual void ReadFile(VX_TextFile* file, int keepNodes, bool keepSolids, bool keepFacets,
-                        bool keepLines, bool keepPoints);
+  virtual void ReadFile(VX_TextFile* file, int meshUnit, int keepNodes, bool keepSolids,
+                        bool keepFacets, bool keepLines, bool keepPoints);
   // One centre per solid (metres), in element order, replacing any earlier list: the
   // shape functions of the element's type at its reference centre applied to the
   // element's node positions.
@@ -198,11 +201,11 @@ class VX_Mesh : public VX_PrimitiveMesh {
   int MatchFacetElements();
   // The surface-facet set-up of the per-domain set-up: collects, merges and matches
   // the faces, sets the distinct-face count of the per-kind sets, registers the faces
-  // of the potential interfaces, runs the gap processing when the run has gap
-  // materials, keeps the faces with one solid and writes the three count lines to
-  // "check". Timed on "*Faces_1".
-  void BuildSurfaceFacets();
-  // The same faces without the count lines and the stop-watch.
+  // of the potential interfaces, runs the gap processing when gapSurfaces (the run has
+  // gap materials, as the mesh settings say), keeps the faces with one solid and writes
+  // the three count lines to "check". Timed on "*Faces_1".
+  void BuildSurfaceFacets(bool gapSurfaces);
+  // The same faces without the gap processing, the count lines and the stop-watch.
   virtual void MakeSurfaceFacets();
   // Keeps, in order, the surface facets that exactly one solid has; returns the number
   // kept.
@@ -261,9 +264,10 @@ class VX_Mesh : public VX_PrimitiveMesh {
   void MarkNoSourceEdges();
 
   // Sets the potential-region bits (1-2) of every solid to its material's POTENTIAL;
-  // with EXTEND_TOTAL, a region solid that shares a node with a solid of no region
-  // leaves its region (the shared nodes taken before any change).
-  void SetPotentialRegions();
+  // with extendTotal (EXTEND_TOTAL of the mesh settings), a region solid that shares a
+  // node with a solid of no region leaves its region (the shared nodes taken before any
+  // change).
+  void SetPotentialRegions(bool extendTotal);
 
   // Writes the mesh section of the binary mesh file: nodes and their id range, edges,
   // the solid, facet, line and point arrays (records, node list, edge list, id range,

@@ -42,9 +42,10 @@ void id_range_shifts(int count, VX_IdRange* ranges, int* shifts) {
   }
 }
 
-VX_MeshSet::VX_MeshSet(int count, VX_MeshRunServices* run)
+VX_MeshSet::VX_MeshSet(int count, VX_MeshRunServices* run, const VX_MeshSettings* meshSettings)
     : domainCount(count),
       runServices(run),
+      settings(meshSettings),
       meshes(std::make_unique<std::unique_ptr<VX_Mesh>[]>(count)) {
   VX_CHECK(count >= 1);
   if (count == 1) {
@@ -59,6 +60,11 @@ VX_MeshSet::~VX_MeshSet() = default;
 VX_MeshRunServices& VX_MeshSet::Run() const {
   VX_CHECK(runServices != nullptr);
   return *runServices;
+}
+
+const VX_MeshSettings& VX_MeshSet::Settings() const {
+  VX_CHECK(settings != nullptr);
+  return *settings;
 }
 
 VX_Mesh* VX_MeshSet::Mesh(int index) const {

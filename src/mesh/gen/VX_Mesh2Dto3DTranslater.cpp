@@ -65,10 +65,10 @@ const VX_NoryxElementType& facet_entry(int code) {
 }  // namespace
 
 VX_Mesh2Dto3DTranslater::VX_Mesh2Dto3DTranslater(VX_TextFile* input, VX_TextFile* output,
-                                                 VX_Geometry& geometry)
+                                                 VX_Geometry& geometry, int meshUnit)
     : VX_NoryxNodeWriter(output),
       mesh2d(std::make_unique<VX_Mesh>(-1)),
-      reader(std::make_unique<Noryx2DMeshReader>(input)),
+      reader(std::make_unique<Noryx2DMeshReader>(input, meshUnit)),
       geometry(geometry) {}
 
 // The reader closes the input before the writer part closes the output.
@@ -80,7 +80,6 @@ VX_Mesh2Dto3DTranslater::~VX_Mesh2Dto3DTranslater() {
 void VX_Mesh2Dto3DTranslater::ReadSection() {
   VX_Mesh& mesh = *mesh2d;
   reader->ReadCards(&mesh, 1, false, true, true, true);
-  mesh_settings.meshUnit = 0;
   mesh.ShrinkToFit();
   mesh.ResolveNodeIds(mesh.nodes.get());
   mesh.JoinElementIdRanges();
@@ -473,13 +472,16 @@ void VX_Mesh2Dto3DTranslater::TranslateNodes() {
 
 namespace {
 
+// Reads the two-dimensional file in the mesh unit of settings, which then becomes 0: the
+// file written is in metres, and the run reads every later mesh file unscaled.
 void translate_files(const char* twoDimensionalName, const char* threeDimensionalName,
-                     bool nodesOnly) {
+                     bool nodesOnly, VX_MeshSettings& settings) {
   VX_CHECK(model_geometry != nullptr);
   VX_TextFile input(twoDimensionalName);
   VX_TextFile output(threeDimensionalName);
-  VX_Mesh2Dto3DTranslater translater(&input, &output, *model_geometry);
+  VX_Mesh2Dto3DTranslater translater(&input, &output, *model_geometry, settings.meshUnit);
   translater.layers = model_geometry->layers.get();
+  settings.meshUnit = 0;
   if (nodesOnly) {
     translater.TranslateNodes();
   } else {
@@ -489,8 +491,11 @@ void translate_files(const char* twoDimensionalName, const char* threeDimensiona
 
 }  // namespace
 
-void translate_2d_mesh_file(const char* twoDimensionalName, const char* threeDimensionalName) {
-  translate_files(twoDimensionalName, threeDimensionalName, false);
+void translate_2d_mesh_file(const char* twoDimensionalName, const char* threeDimensionalName,
+                            VX_MeshSettings& settings) {
+  translate_files(twoDimensionalName, threeDimensionalName, false, settings);
 }
 
-void translate_2d_deformed_nodes() { translate_files("deform_mesh2D", "deform_mesh", true); }
+void translate_2d_deformed_nodes(VX_MeshSettings& settings) {
+  translate_files("deform_mesh2D", "deform_mesh", true, settings);
+}

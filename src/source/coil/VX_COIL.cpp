@@ -27,8 +27,9 @@ VX_3dVector axes_to_global(const VX_3dVector& ex, const VX_3dVector& ey, const V
           v.x * ex.z + v.y * ey.z + v.z * ez.z};
 }
 
-// Creates the element of an element keyword, or null for a word that names none.
-std::unique_ptr<VX_COIL_Element> make_element(const char* word) {
+// Creates the element of an element keyword, or null for a word that names none; a
+// meshed coil takes the format and unit of its mesh file from settings.
+std::unique_ptr<VX_COIL_Element> make_element(const char* word, const SourceAnalysis& settings) {
   if (keyword_equal(word, "UNIF")) return std::make_unique<UNIFORM_FIELD>();
   if (keyword_equal(word, "LINE")) return std::make_unique<INFINITE_LINE>();
   if (keyword_equal(word, "FGCE")) return std::make_unique<FGENERAL_CURRENT_ELEMENT>();
@@ -47,7 +48,8 @@ std::unique_ptr<VX_COIL_Element> make_element(const char* word) {
   if (keyword_equal(word, "RECT")) return std::make_unique<VX_RectangleCOIL>();
   if (keyword_equal(word, "RACE")) return std::make_unique<VX_RaceTrackCOIL>();
   if (keyword_equal(word, "MESH") || keyword_equal(word, "MESH-")) {
-    return std::make_unique<VX_MeshedCOIL>();
+    return std::make_unique<VX_MeshedCOIL>(
+        VX_MeshedCOIL::MeshFile{settings.inputMeshFile, settings.meshUnit});
   }
   return nullptr;
 }
@@ -153,7 +155,7 @@ void VX_COIL::Read(VX_TextFile* input, const SourceAnalysis& settings) {
   while (Count() < count) {
     next_block_line(input, word);
     if (read_sub_card(word, input, s)) continue;
-    std::unique_ptr<VX_COIL_Element> element = make_element(word);
+    std::unique_ptr<VX_COIL_Element> element = make_element(word, settings);
     if (!element) card_error(input);
     element->SetSettings(s);
     element->Read(input);

@@ -36,6 +36,8 @@ struct VX_SourceScaling {
 // What the SOURCE block and the load-vector pass take of the analysis.
 struct SourceAnalysis {
   int refine = 0;               // REFINE of the mesh input card
+  int inputMeshFile = 2;        // INPUT_MESH_FILE: the format of the coil mesh file
+  int meshUnit = 0;             // MESH_UNIT of the coil mesh file
   bool regularization = false;  // REGULARIZATION not 0: current regularisation
   bool electric = false;        // an electrostatic analysis (no resistance blocks in files)
   bool displacement = false;    // DISPLACEMENT 1: sources follow a global motion
