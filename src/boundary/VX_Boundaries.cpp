@@ -1,10 +1,15 @@
 #include "boundary/VX_Boundaries.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
 #include "basic/VX_Check.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_MPI_Records.h"
 #include "basic/VX_Process.h"
 #include "boundary/cards/VX_FixedLines.h"
+#include "boundary/infinite/VX_InfiniteElement.h"
 #include "boundary/intermesh/VX_InterMeshBoundary.h"
 #include "boundary/intermesh/VX_PeriodicConditions.h"
 #include "boundary/sliding/VX_SlidingBoundary.h"
@@ -181,9 +186,57 @@ VX_Boundaries::VX_Boundaries()
 
 VX_Boundaries::~VX_Boundaries() = default;
 
+namespace {
+
+// The box of the nodes of every domain's mesh (collective): low in the first three
+// entries, high in the last three; the own mesh's nodes only in this process's share.
+std::vector<double> model_box(const VX_MeshSet& set) {
+  std::vector<double> own;
+  if (const VX_Mesh* mesh = set.OwnMesh(); mesh && mesh->nodes && mesh->nodes->Count() > 0) {
+    const VX_NodeArray& nodes = *mesh->nodes;
+    own = {nodes[0].x, nodes[0].y, nodes[0].z, nodes[0].x, nodes[0].y, nodes[0].z};
+    for (int i = 1; i < nodes.Count(); ++i) {
+      const double p[3] = {nodes[i].x, nodes[i].y, nodes[i].z};
+      for (int k = 0; k < 3; ++k) {
+        own[static_cast<size_t>(k)] = std::min(own[static_cast<size_t>(k)], p[k]);
+        own[static_cast<size_t>(k + 3)] = std::max(own[static_cast<size_t>(k + 3)], p[k]);
+      }
+    }
+  }
+  const std::vector<double> all = mpi_allgather_doubles(own);
+  VX_CHECK(!all.empty() && all.size() % 6 == 0);
+  std::vector<double> box(all.begin(), all.begin() + 6);
+  for (size_t part = 6; part < all.size(); part += 6) {
+    for (size_t k = 0; k < 3; ++k) {
+      box[k] = std::min(box[k], all[part + k]);
+      box[k + 3] = std::max(box[k + 3], all[part + k + 3]);
+    }
+  }
+  return box;
+}
+
+}  // namespace
+
+void VX_Boundaries::PlaceInfiniteElementPole(InfiniteCondition* infinite) const {
+  const std::vector<double> box = model_box(*meshSet);
+  std::vector<const VX_PlaneSurface*> planes;
+  for (const VX_PlaneSurfaces* set : {static_cast<const VX_PlaneSurfaces*>(bn0Planes.get()),
+                                      static_cast<const VX_PlaneSurfaces*>(ht0Planes.get())}) {
+    for (int i = 0; i < set->Count(); ++i) planes.push_back(&(*set)[i]);
+  }
+  VX_3dPoint& pole = infinite->parameters.pole;
+  pole = infinite_element_pole({box[0], box[1], box[2]}, {box[3], box[4], box[5]}, planes);
+  if (check_stream) {
+    std::fprintf(check_stream, "  Infinite elements: pole (%g, %g, %g)\n", pole.x, pole.y, pole.z);
+  }
+}
+
 void VX_Boundaries::CreateFarBoundaries(VX_MeshSet* meshSet_) {
   VX_CHECK(condition != nullptr);
   meshSet = meshSet_;
+  if (auto* infinite = dynamic_cast<InfiniteCondition*>(condition.get())) {
+    PlaceInfiniteElementPole(infinite);
+  }
   farBoundaryCount = meshSet->DomainCount();
   farBoundaries =
       std::make_unique<std::unique_ptr<VX_FarBoundary>[]>(static_cast<size_t>(farBoundaryCount));
@@ -201,6 +254,7 @@ void VX_Boundaries::TakeFarBoundaryFacets(VX_Mesh* mesh) {
   VX_FarBoundary* far = FarBoundary(mesh->meshNumber);
   VX_CHECK(far != nullptr && far->mesh == mesh);
   far->TakeBoundaryFacets();
+  if (auto* infinite = dynamic_cast<VX_InfiniteElementBase*>(far)) infinite->CheckFacetsFaceThePole();
 }
 
 void VX_Boundaries::FixBoundaryPotentials(VX_Mesh* mesh, VX_MeshPotentials* potentials,

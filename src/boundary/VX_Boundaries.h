@@ -7,6 +7,7 @@
 #include "boundary/intermesh/VX_PeriodicConditions.h"
 #include "potential/VX_MeshPotentials.h"
 
+class InfiniteCondition;
 class VX_BinaryFile;
 class VX_Mesh;
 class VX_MeshSet;
@@ -25,13 +26,16 @@ class VX_Boundaries : public VX_PotentialBoundaryConditions, public VX_FarBounda
   VX_Boundaries& operator=(const VX_Boundaries&) = delete;
 
   // Keeps the mesh set and asks the condition for the far boundary of each of its
-  // domains, given the domain's mesh (null for other processes' domains).
+  // domains, given the domain's mesh (null for other processes' domains). Collective:
+  // infinite elements first take their pole from the box of every domain's nodes
+  // (PlaceInfiniteElementPole).
   void CreateFarBoundaries(VX_MeshSet* meshSet);
 
   // The planes take their facets from the mesh's surface-facet list, Bn = 0 first, so
   // that a facet on planes of both kinds is a Bn = 0 facet.
   void TakePlaneFacets(VX_Mesh* mesh);
-  // The mesh's far boundary takes what the other boundaries left.
+  // The mesh's far boundary takes what the other boundaries left; infinite elements
+  // then stop the job if the pole sees one of their facets edge-on.
   void TakeFarBoundaryFacets(VX_Mesh* mesh);
 
   // The mesh's far boundary fixes its unknowns; withPlanes adds every node and edge
@@ -57,6 +61,11 @@ class VX_Boundaries : public VX_PotentialBoundaryConditions, public VX_FarBounda
   // The run's boundary settings that the cards wrote (not owned; null for boundaries
   // made without cards), which the sliding surfaces read.
   const VX_BoundarySettings* settings = nullptr;
+
+ private:
+  // Sets the condition's pole to the centre of the mesh set's model, completed by its
+  // symmetry planes (infinite_element_pole), and writes it to "check". Collective.
+  void PlaceInfiniteElementPole(InfiniteCondition* infinite) const;
 };
 
 // The run's boundaries; null until the boundary-condition cards are read.

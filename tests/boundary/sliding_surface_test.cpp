@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -265,24 +266,42 @@ TEST_F(SlidingSurfaceTest, ChainOfSlidingEdges) {
   }
 }
 
+// A further condition joins the chain's ends when its map of one period takes the first
+// chain point onto the last: a quarter turn for a chain around the axis, the axial period
+// for a chain along z (the gap's bottom and top rings of a rotor that repeats along its
+// axis). The end sign is that condition's: -1 when antiperiodic.
 TEST_F(SlidingSurfaceTest, TheEndSignComesFromTheFurtherConditionThatJoinsTheChainEnds) {
-  for (int symmetricity : {0, 1}) {
+  const std::vector<VX_3dPoint> quarterTurn = {{1, 0, 0}, {0.7, 0.7, 0}, {0, 1, 0}};
+  const std::vector<VX_3dPoint> alongZ = {{1, 0, 0}, {1, 0, 1}, {1, 0, 2}};
+  const double axial[3] = {0.0, 0.0, 2.0}, half[3] = {0.0, 0.0, 1.0};
+  const struct {
+    const char* name;
+    std::function<std::unique_ptr<VX_Cyclic>()> further;
+    const std::vector<VX_3dPoint>& chain;
+    int endSign;
+  } cases[] = {
+      {"quarter turn", [] { return std::make_unique<VX_RotationalPeriodicBoundary>(0, 90.0); },
+       quarterTurn, 1},
+      {"antiperiodic quarter turn",
+       [] { return std::make_unique<VX_RotationalPeriodicBoundary>(1, 90.0); }, quarterTurn, -1},
+      {"eighth turn", [] { return std::make_unique<VX_RotationalPeriodicBoundary>(0, 45.0); },
+       quarterTurn, 0},
+      {"axial period",
+       [&] { return std::make_unique<VX_TransitionalPeriodicBoundary>(0, axial); }, alongZ, 1},
+      {"antiperiodic axial period",
+       [&] { return std::make_unique<VX_TransitionalPeriodicBoundary>(1, axial); }, alongZ, -1},
+      {"half the chain", [&] { return std::make_unique<VX_TransitionalPeriodicBoundary>(0, half); },
+       alongZ, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     auto list = rotation(90.0);
-    list->Append(std::make_unique<VX_RotationalPeriodicBoundary>(symmetricity, 90.0));
+    list->Append(c.further());
     VX_Mesh mesh(0);
-    // From (1, 0, 0) a quarter turn on to (0, 1, 0).
-    auto x =
-        chain_of(&mesh, list.get(), &data, boundary, {{1, 0, 0}, {0.7, 0.7, 0}, {0, 1, 0}}, false);
+    auto x = chain_of(&mesh, list.get(), &data, boundary, c.chain, false);
     x->MakeSlideEdgeChain();
-    EXPECT_EQ(x->endSign, symmetricity == 0 ? 1 : -1);
+    EXPECT_EQ(x->endSign, c.endSign);
   }
-  auto list = rotation(90.0);
-  list->Append(std::make_unique<VX_RotationalPeriodicBoundary>(0, 45.0));
-  VX_Mesh mesh(0);
-  auto x =
-      chain_of(&mesh, list.get(), &data, boundary, {{1, 0, 0}, {0.7, 0.7, 0}, {0, 1, 0}}, false);
-  x->MakeSlideEdgeChain();
-  EXPECT_EQ(x->endSign, 0);
 }
 
 // ---------------------------------------------------------------------------------------

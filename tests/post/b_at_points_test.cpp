@@ -123,9 +123,9 @@ TEST_F(BIntegrationTest, ListedCoilsMakeTheTableInThreePrecisions) {
       "    2    0.000e+00   0.000e+00   1.000e-01   0.00000e+00   0.00000e+00   4.44288e-03   "
       "4.44288e-03\n",
       "    1    0.000e+00   0.000e+00   0.000e+00   0.00000000e+00   0.00000000e+00   "
-      "1.25663710e-02   1.25663710e-02\n"
+      "1.25663706e-02   1.25663706e-02\n"
       "    2    0.000e+00   0.000e+00   1.000e-01   0.00000000e+00   0.00000000e+00   "
-      "4.44288306e-03   4.44288306e-03\n",
+      "4.44288294e-03   4.44288294e-03\n",
       nullptr};
   for (int precision = 0; precision < 3; ++precision) {
     std::vector<double> B(6, 0.0);
@@ -154,7 +154,7 @@ TEST_F(BIntegrationTest, ListedCoilsMakeTheTableInThreePrecisions) {
                 std::string(rows[precision]) + "\n\n");
     } else {
       EXPECT_NE(text.find("    1    0.000e+00   0.000e+00   0.000e+00   0.000000000000000e+00   "
-                          "0.000000000000000e+00   1.256637096405029e-02"),
+                          "0.000000000000000e+00   1.256637061435917e-02"),
                 std::string::npos)
           << text;
     }

@@ -247,4 +247,61 @@ TEST(MeshInputRun, ALayeredSectionRunsAsTheNativeMeshOfItsLayers) {
   EXPECT_EQ(table, energy_table(native.Read("output")));
 }
 
+// A two-dimensional section of 6 x 6 squares of 20 mm with a magnet of 2 x 2 squares in
+// the middle, magnetised in its plane, drawn in the x-y plane (GEOMETRY 1, 20 mm thick)
+// or, off the axis, in the x-z plane (GEOMETRY 2, a wedge of 10 degrees, magnetised along
+// z). The translation across the thickness, or the turn by the wedge's angle, that joins
+// the end faces when the card asks for it (-1) gives the field that Bn = 0 end planes
+// give: the section's field has no component across them.
+TEST(MeshInputRun, PeriodicEndFacesOfASectionGiveTheFieldOfEndPlanes) {
+  const struct {
+    const char* name;
+    const char* geometry;
+    bool axisymmetric;
+  } cases[] = {{"planar", "1 0.02 0", false}, {"axisymmetric", "2 10.0 0", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    char line[160];
+    std::string section = "GRID\n";
+    for (int j = 0; j <= 6; ++j) {
+      for (int i = 0; i <= 6; ++i) {
+        const double u = 0.02 * i + (c.axisymmetric ? 0.01 : -0.06), w = 0.02 * j - 0.06;
+        std::snprintf(line, sizeof line, "%d %.17g %.17g %.17g\n", 1 + i + 7 * j, u,
+                      c.axisymmetric ? 0.0 : w, c.axisymmetric ? w : 0.0);
+        section += line;
+      }
+    }
+    section += "      -1\nCONC\n";
+    for (int j = 0; j < 6; ++j) {
+      for (int i = 0; i < 6; ++i) {
+        const int a = 1 + i + 7 * j;
+        const int material = i >= 2 && i <= 3 && j >= 2 && j <= 3 ? 1 : 2;
+        std::snprintf(line, sizeof line, "%d 204 %d %d %d %d %d\n", 1 + i + 6 * j, material, a,
+                      a + 1, a + 8, a + 7);
+        section += line;
+      }
+    }
+    section += "      -1\n";
+    const std::string geometryCard =
+        "* GEOMETRY * DELTA_Z(m) or DETLA_THETA(deg) * NO_LAYERS *\n0 0.0 0";
+    std::string tables[2];
+    for (int periodic = 0; periodic < 2; ++periodic) {
+      std::string input = mesh_file_input();
+      const size_t card = input.find(geometryCard);
+      ASSERT_NE(card, std::string::npos);
+      input.replace(card + geometryCard.size() - 7, 7,
+                    std::string(c.geometry) + (periodic ? " -1" : ""));
+      if (!c.axisymmetric) input = vxtest::replaced(input, "\n1 0 0 0 1.0\n", "\n1 0 1.0 0 0\n");
+      RunDirectory dir;
+      dir.Write("input", input);
+      dir.Write("pre_geom2D", section);
+      const auto result = run_program(dir.Dir(), 1, {});
+      ASSERT_EQ(result.exitCode, 0) << dir.Read("stderr");
+      tables[periodic] = energy_table(dir.Read("output"));
+    }
+    EXPECT_NE(tables[0].find("            1 "), std::string::npos) << tables[0];
+    EXPECT_EQ(tables[1], tables[0]);
+  }
+}
+
 }  // namespace

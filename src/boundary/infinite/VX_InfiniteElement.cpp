@@ -89,6 +89,54 @@ bool VX_InfiniteElementBase::IsBoundaryFacet(const VX_SolidFacetRef& face, int f
   return true;
 }
 
+void VX_InfiniteElementBase::CheckFacetsFaceThePole() const {
+  constexpr int maxNodes = VX_InfiniteFacetMatrices::maxNodes;
+  const double tolerance = geometry_settings.distanceJudge;
+  for (int f = 0; f < facets.Count(); ++f) {
+    const VX_SolidFacetRef face(facets[f].solid, facets[f].face, mesh);
+    const VX_FacetElementType* type = face.Type();
+    VX_CHECK(type->NumNodes() <= maxNodes);
+    double N[maxNodes], dN[2 * maxNodes];
+    for (int k = -1; k < type->NumSides(); ++k) {
+      const double* q = k < 0 ? type->centre : type->NodeCoordinates(k);
+      type->ShapeFunctions(q[0], q[1], N);
+      type->ShapeDerivatives(q[0], q[1], dN);
+      VX_3dVector r, rx, ry, normal;
+      pole_frame(face, N, dN, parameters.pole, &r, &rx, &ry);
+      vector_cross(&rx, &ry, &normal);
+      const double area = std::sqrt(vector_dot(&normal, &normal));
+      if (std::fabs(vector_dot(&normal, &r)) > tolerance * area) continue;
+      const VX_SolidElement& solid = (*mesh->solids)[face.index];
+      stop_runf(1, StopLog::errors_and_check,
+                "**** Infinite elements: the outer face %d of element %d is seen edge-on from "
+                "the pole (%g, %g, %g) at the centre of the model; the model's outer surface "
+                "must face away from its centre. Job stops. ****\n",
+                face.face + 1, solid.id, parameters.pole.x, parameters.pole.y,
+                parameters.pole.z);
+    }
+  }
+}
+
+VX_3dPoint infinite_element_pole(const VX_3dPoint& low, const VX_3dPoint& high,
+                                 const std::vector<const VX_PlaneSurface*>& planes) {
+  // The point of the planes' intersection nearest the centre: each plane moves the point
+  // along the part of its normal that is orthogonal to the normals before it, so it
+  // stays on the planes already met. A plane parallel to that intersection adds nothing.
+  VX_3dPoint pole = 0.5 * (low + high);
+  std::vector<VX_3dVector> basis;
+  for (const VX_PlaneSurface* plane : planes) {
+    const VX_3dVector& n = plane->zAxis;
+    VX_3dVector w = n;
+    for (const VX_3dVector& u : basis) w = w - vector_dot(&n, &u) * u;
+    const double w2 = vector_dot(&w, &w);
+    if (w2 < 1e-12) continue;
+    const double miss = vector_dot(&n, &plane->origin) - vector_dot(&n, &pole);
+    pole = pole + (miss / w2) * w;
+    basis.push_back((1.0 / std::sqrt(w2)) * w);
+  }
+  return pole;
+}
+
 VX_3dPoint VX_InfiniteElementBase::RadialPoint(const VX_3dPoint& p, double t) const {
   return parameters.pole + t * (p - parameters.pole);
 }

@@ -40,7 +40,9 @@ struct VX_InfiniteRow {
 struct VX_InfiniteParameters {
   int order = 3;                        // radial functions per edge (and node), at most 10
   bool nodeUnknowns = true;             // the layers also carry node unknowns
-  VX_3dPoint pole = {0.0, 0.0, 0.0};    // the point the elements extend away from
+  // The point the elements extend away from; a run places it at the centre of its
+  // model (infinite_element_pole) before the far boundaries are made.
+  VX_3dPoint pole = {0.0, 0.0, 0.0};
   bool outputLayers = false;            // write finite layers of the elements as a mesh
   int layers = 0;                       // number of output layers L
   double growth = 1.0;                  // ratio q of successive layer steps
@@ -74,6 +76,11 @@ class VX_InfiniteElementBase : public VX_FarBoundary {
   // The size m = n (e + k) of the element matrix of facet f (k = 0 without node
   // unknowns).
   int ElementSize(int f) const;
+
+  // Stops the job when the pole lies in the tangent plane of a kept facet (within
+  // DISTANCE_JUDGE) at its centre or a corner: the rays from the pole would graze the
+  // facet, and its element would have no volume.
+  void CheckFacetsFaceThePole() const;
 
   // Binding of the element rows to unknowns. Radial function 0 of an edge is the mesh's
   // own edge unknown (variable 0 of the edge's potential); functions 1 to n - 1 are
@@ -228,6 +235,13 @@ class VX_PointInfiniteIntegrand : public VX_InfiniteFacetIntegrand {
 };
 std::unique_ptr<VX_InfiniteFacetIntegrand> new_point_infinite_integrand(
     const VX_InfiniteElementBase& boundary);
+
+// The pole of the infinite elements of a model whose nodes span the box [low, high]:
+// the box's centre, moved onto each of the symmetry planes (the model is one side of a
+// plane, and the whole that its mirror image completes has its centre there): the
+// point of their intersection nearest the centre.
+VX_3dPoint infinite_element_pole(const VX_3dPoint& low, const VX_3dPoint& high,
+                                 const std::vector<const VX_PlaneSurface*>& planes);
 
 // Makes the facet integration of the infinite elements of a boundary. The run gives the
 // point integration (new_point_infinite_integrand); tests may give their own.

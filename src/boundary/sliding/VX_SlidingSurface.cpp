@@ -310,13 +310,16 @@ void VX_SlidingMeshExtruction::MakeSlideEdgeChain() {
   const SimpleMesh::Node& a = nodes[edges[0].start];
   const SimpleMesh::Node& b = nodes[edges[n - 1].end];
   const VX_3dPoint pa = {a.x, a.y, a.z}, pb = {b.x, b.y, b.z};
+  // The chain's ends are one ring of a further condition when its map of one period (of
+  // points: a translation moves them, as it does not move a vector) takes one end onto
+  // the other.
   for (int i = 1; i < conditions->Count(); ++i) {
     const VX_Cyclic& c = conditions->Condition(i);
     double image[3];
     const double va[3] = {a.x, a.y, a.z}, vb[3] = {b.x, b.y, b.z};
-    c.TransformVector(va, image, true);
+    c.TransformPoint(va, image);
     const VX_3dPoint ia = {image[0], image[1], image[2]};
-    c.TransformVector(vb, image, true);
+    c.TransformPoint(vb, image);
     const VX_3dPoint ib = {image[0], image[1], image[2]};
     if (points_equal(&ia, &pb) || points_equal(&ib, &pa)) {
       endSign = c.symmetricity != 0 ? -1 : 1;

@@ -241,14 +241,18 @@ class VX_Mesh : public VX_PrimitiveMesh {
   // Makes the periodic node map anew and links every surface node that coincides with
   // the periodic image of a surface node (the first such image in list order): the
   // image node gets relation sign 0, its partner the boundary's periodic sign; a node
-  // that is its own image is linked to itself. images receives the transformed list.
-  // Returns the number of linked surface nodes.
+  // that is its own image is linked to itself. A node that an earlier condition made an
+  // image keeps that link (its ties follow the links to an independent node). images
+  // receives the transformed list. Returns the number of linked surface nodes.
   int MatchPeriodicNodes(const VX_PeriodicMap& boundary,
                          const VX_SimpleArray<SimpleMesh::Node>& surfaceNodes,
                          VX_SimpleArray<SimpleMesh::Node>& images);
   // Makes the periodic edge map anew and links every surface edge whose two end nodes
-  // are linked to the surface edge joining their partners. Returns the number of linked
-  // edges that have an end node of relation sign 1 (the independent ones).
+  // are paired by this condition to the surface edge joining their partners, noting an
+  // image that runs against its partner (PeriodicReversed); an edge from a node to its
+  // own image crosses the period and stays unlinked, and an image of an earlier
+  // condition keeps its link. Returns the number of linked edges that have an end node
+  // on the independent side (the independent ones).
   int MatchPeriodicEdges(const VX_PeriodicMap& boundary,
                          const VX_SimpleArray<SimpleMesh::Edge>& surfaceEdges);
   // Moves the surface facets whose face edges are all on a periodic boundary to the
@@ -344,8 +348,9 @@ class VX_Mesh : public VX_PrimitiveMesh {
   std::unique_ptr<PerKindFacetArrays> perKindFacets;
   // The run's periodic conditions (not owned); null until the set-up sets it.
   VX_PeriodicMaps* periodicList = nullptr;
-  // Per node and per edge: the index of the linked partner or -1; null until the
-  // periodic pairing makes them.
+  // Per node and per edge, of the last periodic condition paired: the index of the
+  // partner (a node on the independent side holds -2 - the index of its image) or -1;
+  // null until the periodic pairing makes them.
   VX_UntrackedInts periodicNodeMap;
   VX_UntrackedInts periodicEdgeMap;
   // 1 for a domain mesh of the rotor.

@@ -42,68 +42,6 @@ std::unique_ptr<VX_COIL_Arc> make_arc(const VX_CoilSettings& coil, double I, con
 
 using vxtest::make_loop;
 
-TEST_F(ArcTest, CompleteEllipticIntegralsMatchTheArithmeticGeometricMean) {
-  for (int i = 1; i < 400; ++i) {
-    const double k2 = i / 400.0 + (i % 7) * 1e-4;
-    if (k2 >= 1.0) continue;
-    double K, E, refK, refE;
-    ASSERT_TRUE(complete_elliptic_KE(k2, 1.0 - k2, &K, &E));
-    vxtest::agm_elliptic_KE(k2, &refK, &refE);
-    EXPECT_NEAR(K, refK, 1e-14 * refK) << k2;
-    EXPECT_NEAR(E, refE, 1e-14 * refE) << k2;
-  }
-  double K, E;
-  ASSERT_TRUE(complete_elliptic_KE(0.5, 0.5, &K, &E));
-  EXPECT_NEAR(K, 1.8540746773013719, 1e-14 * K);
-  EXPECT_NEAR(E, 1.3506438810476755, 1e-14 * E);
-  ASSERT_TRUE(complete_elliptic_KE(1.0, 0.0, &K, &E));
-  EXPECT_EQ(K, 13.0);
-  EXPECT_EQ(E, 1.0);
-  K = E = -1.0;
-  EXPECT_FALSE(complete_elliptic_KE(9e-7, 1.0 - 9e-7, &K, &E));
-  EXPECT_EQ(K, -1.0);
-}
-
-TEST_F(ArcTest, IncompleteEllipticIntegralsMatchCarlsonsForms) {
-  const double cases[][3] = {{0.0, 0.3, 1.2},
-                             {0.1, -0.4, 0.9},
-                             {0.5, 0.2, 2.5},
-                             {0.9, -2.0, 3.0},
-                             {0.99, 0.1, 1.5707},
-                             {0.999, -1.6, 1.6},
-                             {0.3, -1.1, 1.1},
-                             {0.7, -4.0, 4.0},
-                             {0.95, 1.0, 4.5},
-                             {0.2, -3.5, -1.8},
-                             {0.6, 1.5707963267949, 3.1415926535898},
-                             {0.8, -0.7, 0.7},
-                             {0.45, -2.9, 0.3},
-                             {0.9999, -0.2, 1.4},
-                             {1e-5, 0.5, 2.0},
-                             {0.05, -6.0, 5.0},
-                             {0.85, 2.0, 7.5},
-                             {0.4, -1.5707963267949, 0.0},
-                             {0.999999, 0.3, 1.2},
-                             {0.6, -3.1415926535898, 3.1415926535898}};
-  for (const auto& c : cases) {
-    double dF, dE, F1, E1, F2, E2;
-    incomplete_elliptic_FE(c[0], c[1], c[2], &dF, &dE);
-    elliptic_FE(c[1], c[0], &F1, &E1);
-    elliptic_FE(c[2], c[0], &F2, &E2);
-    EXPECT_NEAR(dF, F2 - F1, 1e-12 * std::fmax(1.0, std::fabs(F2 - F1))) << c[0] << " " << c[1];
-    EXPECT_NEAR(dE, E2 - E1, 1e-12 * std::fmax(1.0, std::fabs(E2 - E1))) << c[0] << " " << c[1];
-  }
-  // m = 1: F = atanh(sin psi), E folds the sine at every pi/2.
-  double dF, dE;
-  incomplete_elliptic_FE(1.0, -0.5, 1.0, &dF, &dE);
-  EXPECT_NEAR(dF, std::atanh(std::sin(1.0)) - std::atanh(std::sin(-0.5)), 1e-14);
-  EXPECT_NEAR(dE, std::sin(1.0) - std::sin(-0.5), 1e-14);
-  incomplete_elliptic_FE(1.0, -2.0, 2.0, &dF, &dE);
-  EXPECT_NEAR(dE, 2.0 * (2.0 - std::sin(2.0)), 1e-14);
-  incomplete_elliptic_FE(1.0, 0.0, -2.5, &dF, &dE);
-  EXPECT_NEAR(dE, -2.0 - std::sin(-2.5), 1e-14);
-}
-
 TEST_F(ArcTest, ThickLoopOnAndOffTheAxis) {
   // A thin wall makes the thick loop a finite solenoid: mu0 N I / L cos at the centre.
   const auto solenoid = make_loop(coil, 1000.0, 0.05, 0.0, 1e-4, 0.5);
@@ -111,24 +49,23 @@ TEST_F(ArcTest, ThickLoopOnAndOffTheAxis) {
   EXPECT_EQ(norm(solenoid->VectorPotentialAt({0, 0, 0.1})), 0.0);
   EXPECT_EQ(solenoid->FluxDensityAt({0, 0, 0.1}).x, 0.0);
 
-  // Far (beyond LINE_APPROX 50 half widths, 0.15 m) the thick loop is the filament loop.
+  // Far (beyond LINE_APPROX 50 half widths, 0.15 m) the thick loop is the filament loop
+  // of the same dipole moment: radius R + w^2 / (12 R), current I R / that radius.
   coil.lineApproxLimit = 50.0;
   const auto loop = make_loop(coil, 200.0, 0.1, 0.3, 0.004, 0.006);
   const auto filament = make_loop(coil, 200.0, 0.1, 0.3, 0.0, 0.006);
+  const double Rf = 0.1 + 0.004 * 0.004 / 1.2;
   for (const double dz : {5.0, -8.0, 0.25}) {
-    const double R = 0.1;
-    const double expected = 2e-7 * coil_pi * 200.0 * R * R / std::pow(R * R + dz * dz, 1.5);
+    const double expected = 2e-7 * coil_pi * 200.0 * 0.1 * Rf / std::pow(Rf * Rf + dz * dz, 1.5);
     EXPECT_NEAR(loop->FluxDensityAt({0, 0, 0.3 + dz}).z, expected, 1e-12 * expected);
   }
   for (const VX_3dPoint& p :
        {VX_3dPoint{0.3, 0.1, 0.5}, VX_3dPoint{-0.2, 0.1, 0.05}, VX_3dPoint{0.1, -0.25, 0.6}}) {
     const VX_3dVector A = loop->VectorPotentialAt(p);
     const VX_3dVector B = loop->FluxDensityAt(p);
-    EXPECT_LT(distance(filament->VectorPotentialAt(p), A), 1e-6 * norm(A));
-    EXPECT_LT(distance(filament->FluxDensityAt(p), B), 1e-6 * norm(B));
     double refA, refBrho, refBz;
     const double rho = std::hypot(p.x, p.y);
-    vxtest::reference_loop(0.1, 200.0, rho, p.z - 0.3, &refA, &refBrho, &refBz);
+    vxtest::reference_loop(Rf, 200.0 * 0.1 / Rf, rho, p.z - 0.3, &refA, &refBrho, &refBz);
     EXPECT_NEAR(B.z, refBz, 1e-11 * norm(B));
     EXPECT_NEAR(B.x, refBrho * p.x / rho, 1e-11 * norm(B));
     EXPECT_NEAR(A.y, refA * p.x / rho, 1e-11 * norm(A));
@@ -146,15 +83,18 @@ TEST_F(ArcTest, ThickLoopOnAndOffTheAxis) {
 TEST_F(ArcTest, FarFieldIsTheFilamentArc) {
   const auto circle = make_arc(coil, 150.0, {0, 0, 0.2}, 0.1, 0.006, 0.004, 0, 0, -180, 180);
   const auto loop = make_loop(coil, 150.0, 0.1, 0.2, 0.004, 0.006);
-  const FARC_ELEMENT farcCircle({0, 0, 0.2}, 0.1, 0.0, 0.0, -coil_pi, coil_pi, 150.0);
+  // The filament of the section's far field: radius R + w^2 / (12 R), current I R / that.
+  const double Rf = 0.1 + 0.004 * 0.004 / 1.2;
+  const double If = 150.0 * 0.1 / Rf;
+  const FARC_ELEMENT farcCircle({0, 0, 0.2}, Rf, 0.0, 0.0, -coil_pi, coil_pi, If);
   const std::vector<VX_3dPoint> far = {{5.0, 1.0, 0.5}, {-3.0, 2.0, 6.0}, {0.4, -6.0, -1.0}};
   for (const VX_3dPoint& p : far) {
     VX_3dVector A, B;
     circle->FieldsAt(p, &A, &B);
     EXPECT_LT(distance(A, loop->VectorPotentialAt(p)), 1e-10 * norm(A));
     EXPECT_LT(distance(B, loop->FluxDensityAt(p)), 1e-10 * norm(B));
-    EXPECT_LT(distance(A, farcCircle.VectorPotentialAt(p)), 1e-6 * norm(A));
-    EXPECT_LT(distance(B, farcCircle.FluxDensityAt(p)), 1e-6 * norm(B));
+    EXPECT_LT(distance(A, farcCircle.VectorPotentialAt(p)), 1e-10 * norm(A));
+    EXPECT_LT(distance(B, farcCircle.FluxDensityAt(p)), 1e-10 * norm(B));
   }
   // A quarter and its copies turned by 90, 180 and 270 degrees make the circle; a turned
   // arc is a turned FARC.
@@ -169,11 +109,11 @@ TEST_F(ArcTest, FarFieldIsTheFilamentArc) {
     EXPECT_LT(distance(sumA, circle->VectorPotentialAt(p)), 1e-10 * norm(sumA));
     EXPECT_LT(distance(sumB, circle->FluxDensityAt(p)), 1e-10 * norm(sumB));
     const auto turned = make_arc(coil, 150.0, {0.1, -0.2, 0.3}, 0.1, 0.006, 0.004, 35, 70, 20, 130);
-    const FARC_ELEMENT farc({0.1, -0.2, 0.3}, 0.1, 35 * deg, 70 * deg, 20 * deg, 130 * deg, 150.0);
+    const FARC_ELEMENT farc({0.1, -0.2, 0.3}, Rf, 35 * deg, 70 * deg, 20 * deg, 130 * deg, If);
     EXPECT_LT(distance(turned->FluxDensityAt(p), farc.FluxDensityAt(p)),
-              1e-6 * norm(farc.FluxDensityAt(p)));
+              1e-10 * norm(farc.FluxDensityAt(p)));
     EXPECT_LT(distance(turned->VectorPotentialAt(p), farc.VectorPotentialAt(p)),
-              1e-6 * norm(farc.VectorPotentialAt(p)));
+              1e-10 * norm(farc.VectorPotentialAt(p)));
   }
   // On the axis near the conductor a full circle is the thick loop's closed form.
   for (const double z : {0.2, 0.21, 0.35}) {

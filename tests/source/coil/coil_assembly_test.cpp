@@ -101,8 +101,11 @@ TEST_F(AssemblyTest, FarRaceTrackIsItsCentreLineFilament) {
   const auto race = make_race(coil, {0, 0, 0}, A, R, 0.01, 0.02, I);
   const FGENERAL_CURRENT_ELEMENT top({A, R, 0}, {-A, R, 0}, I);
   const FGENERAL_CURRENT_ELEMENT bottom({-A, -R, 0}, {A, -R, 0}, I);
-  const FARC_ELEMENT right({A, 0, 0}, R, 0, 0, -0.5 * coil_pi, 0.5 * coil_pi, I);
-  const FARC_ELEMENT left({-A, 0, 0}, R, 0, 0, 0.5 * coil_pi, 1.5 * coil_pi, I);
+  // Far away a corner of section width w is the filament of radius R + w^2 / (12 R)
+  // carrying I R / that radius (the same integral and moment of the current).
+  const double Rf = R + 0.01 * 0.01 / (12.0 * R);
+  const FARC_ELEMENT right({A, 0, 0}, Rf, 0, 0, -0.5 * coil_pi, 0.5 * coil_pi, I * R / Rf);
+  const FARC_ELEMENT left({-A, 0, 0}, Rf, 0, 0, 0.5 * coil_pi, 1.5 * coil_pi, I * R / Rf);
   for (const VX_3dPoint& p :
        {VX_3dPoint{0, 0, 5}, VX_3dPoint{2.0, 1.5, -1.0}, VX_3dPoint{-1.2, 0.3, 2.2}}) {
     const VX_3dVector B = top.FluxDensityAt(p) + bottom.FluxDensityAt(p) + right.FluxDensityAt(p) +
@@ -114,8 +117,9 @@ TEST_F(AssemblyTest, FarRaceTrackIsItsCentreLineFilament) {
     EXPECT_LT(distance(race->VectorPotentialAt(p), Avec), 1e-6 * norm(Avec) + 1e-16);
   }
   const double Bz = race->FluxDensityAt({0, 0, 5}).z;
-  EXPECT_NEAR(Bz, 7.0601e-9, 1e-13);
-  const double dipole = 2e-7 * I * (4 * A * R + coil_pi * R * R) / 125.0;
+  // The dipole moment of the filled section: the corners' that of radius
+  // sqrt(R^2 + w^2 / 12).
+  const double dipole = 2e-7 * I * (4 * A * R + coil_pi * (R * R + 0.01 * 0.01 / 12.0)) / 125.0;
   EXPECT_NEAR(Bz, dipole, 3e-4 * dipole);
 }
 
