@@ -4,8 +4,10 @@
 
 #include "analysis/VX_Analysis.h"
 #include "analysis/VX_AnalysisCards.h"
+#include "analysis/VX_AnalysisFamily.h"
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_Settings.h"
+#include "analysis/VX_SourceCards.h"
 #include "analysis/VX_TimeSteps.h"
 #include "basic/VX_Allocator.h"
 #include "basic/VX_AnalysisType.h"
@@ -226,6 +228,17 @@ void read_frequency_cards(VX_TextFile* input, VX_AnalysisSettings& settings) {
   read_card(input, "* INITIAL_PHASE * LAST_PHSE * PHASE_INTERVAL \n", "%lf %lf %lf");
   std::sscanf(CARD_INPUT.line, "%lf %lf %lf", &d[0], &d[1], &d[2]);
   require(input, d[1] >= d[0] && d[2] > 0.0);
+  // Each sample of the sweep is a post calculation of its own: a sweep of more than
+  // ac_phase_sample_limit samples (or one whose interval is below the spacing of the
+  // angles) is a mistake, not a run.
+  if (!((d[1] - d[0]) / d[2] < ac_phase_sample_limit - 1)) {
+    char reason[240];
+    std::snprintf(reason, sizeof reason,
+                  "the phases from INITIAL_PHASE %g to LAST_PHSE %g by PHASE_INTERVAL %g are "
+                  "more than %d samples",
+                  d[0], d[1], d[2], ac_phase_sample_limit);
+    card_error_reason(input, reason);
+  }
   settings.ac.initial_phase = d[0];
   settings.ac.last_phase = d[1];
   settings.ac.phase_interval = d[2];
@@ -266,6 +279,10 @@ void read_mesh_input_card(VX_TextFile* input, const VX_AnalysisSettings& setting
     require(input, is_zero_or_one(v[3]) || in_range(metis, -1, 1));
   }
   require(input, v[5] >= 0);
+  if (noMesh < 0) {
+    card_error_reason(input, "NO_MESH " + std::to_string(noMesh) +
+                                 " is not a number of domains (0 takes the default)");
+  }
   // One process per domain: a process may be left without a domain, but a domain
   // without a process would never be solved.
   if (v[3] == 0 && !type.displacement2 && noMesh > process_count) {
@@ -603,6 +620,7 @@ void VX_Analysis::ReadInput(VX_TextFile* input) {
   read_output_switch_card(input, settings);
   read_print_cards(input, settings, mesh);
   read_card_blocks(this, input);
+  warn_unregularized_coils(this);
   check_solver_kind();
   refuse_boundaries_not_in_mesh_data(settings.analysis, mesh);
 }

@@ -1,5 +1,7 @@
 #include "analysis/VX_SourceCards.h"
 
+#include <cstdio>
+
 #include "analysis/VX_Analysis.h"
 #include "analysis/VX_PendingServices.h"
 #include "analysis/VX_RunServices.h"
@@ -7,6 +9,7 @@
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
+#include "basic/VX_Process.h"
 #include "boundary/infinite/VX_FarBoundary.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "io/VX_File.h"
@@ -112,6 +115,34 @@ void mark_field_source_materials() {
   if (analysis->properties->solids) {
     analysis->fieldSources->RefuseMagneticCoilRegions(*analysis->properties->solids);
     analysis->fieldSources->MarkMaterials(*analysis->properties->solids);
+  }
+}
+
+void warn_unregularized_coils(VX_Analysis* analysis) {
+  if (!analysis->fieldSources || !analysis->properties || !analysis->properties->solids) return;
+  if (analysis->Settings().analysis.analysis.regularization_on) return;
+  const VX_SolidProperties& materials = *analysis->properties->solids;
+  const VX_FieldSources& sources = *analysis->fieldSources;
+  for (int i = 0; i < sources.Count(); ++i) {
+    const VX_FieldSource* source = sources.Source(i);
+    if (source->typeCode != coil_source) continue;
+    const int k = source->PotentialNumber();
+    bool reduced = false;
+    for (int m = 0; m < materials.Count() && !reduced; ++m) reduced = materials[m]->Potential() == k;
+    if (!reduced) continue;
+    // Without the regularisation the coil's source potentials leave a singular load on
+    // the reduced region's interface, and the solver stalls far above its tolerance.
+    char message[320];
+    std::snprintf(message, sizeof message,
+                  "**** Warning: COIL SERIES_NO %d lies in reduced-potential region No.%d "
+                  "and REGULARIZATION is 0: such a model needs the regularisation "
+                  "(REGULARIZATION 1 or 2) for its solution to converge. ****\n",
+                  source->ID, k);
+    for (FILE* stream : {process_rank == 0 ? stderr : nullptr, stderr_stream, check_stream}) {
+      if (!stream) continue;
+      std::fputs(message, stream);
+      std::fflush(stream);
+    }
   }
 }
 

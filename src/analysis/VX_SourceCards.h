@@ -42,6 +42,9 @@ void make_field_source_network_structure();
 // Marks, on the first call of the run, the materials of the current analysis that a
 // current source or a magnet covers.
 void mark_field_source_materials();
+// Warns on the terminal, in "stderr" and in "check" for each coil whose potential
+// number is a reduced-potential region of the model while REGULARIZATION is 0.
+void warn_unregularized_coils(VX_Analysis* analysis);
 // Makes the load vectors of the field sources (none: nothing) over the own domain's
 // potentials of the mesh-set potentials (collective). The global potentials call it
 // once while the system matrices are made.

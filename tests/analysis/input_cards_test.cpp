@@ -313,6 +313,26 @@ TEST_F(InputCardTest, AnACAnalysisReadsTheFrequencyByRelease) {
   EXPECT_EQ(Settings().analysis.ac.frequency, 50.0);
 }
 
+// A phase sweep of more samples than the bound, also one whose interval is lost against
+// its angles, stops at the phase card naming its three values.
+TEST_F(InputCardTest, APhaseSweepOfTooManySamplesIsACardError) {
+  AnalysisInput in;
+  in[AnalysisInput::kKind] = acKind;
+  in[AnalysisInput::kInitialStep] = "0 3 0 0";
+  in[AnalysisInput::kFrequency] = "50 0 0 0";
+  for (const char* phase : {"0 1e308 30", "0 1 1e-300", "0 1000000 1"}) {
+    SCOPED_TRACE(phase);
+    in[AnalysisInput::kPhase] = phase;
+    EXPECT_STOP(Read(in), 1,
+                "^Error in card No\\." + std::to_string(in.Number(AnalysisInput::kPhase)) +
+                    " in file input\n the phases from INITIAL_PHASE .* are more than 1000000 "
+                    "samples");
+  }
+  in[AnalysisInput::kPhase] = "0 999998 1";
+  Read(in);
+  EXPECT_EQ(Settings().analysis.ac.last_phase, 999998.0);
+}
+
 TEST_F(InputCardTest, OtherAnalysesReadTheTimeTableCards) {
   Read(AnalysisInput());
   ASSERT_NE(time_steps, nullptr);
@@ -415,8 +435,8 @@ TEST_F(InputCardTest, MeshInputCard) {
 }
 
 // Mesh cards that the run cannot carry out stop at the card, naming the field: more
-// domains than processes (one process solves one domain), and a meshless analysis with
-// a phase switched on.
+// domains than processes (one process solves one domain), a negative number of
+// domains, and a meshless analysis with a phase switched on.
 TEST_F(InputCardTest, MeshCardsTheRunCannotCarryOutAreCardErrors) {
   struct Case {
     const char* phases1;
@@ -430,6 +450,7 @@ TEST_F(InputCardTest, MeshCardsTheRunCannotCarryOutAreCardErrors) {
        "NO_MESH 2147483647 is more than the 2 processes"},
       {"1 1", "1 1 0", "2 0 1 1 0 0 0 0 0", "MESHLESS 1: a meshless analysis is not available"},
       {"1 0", "0 0 0", "2 0 0 2 0 0 0 0 0", "MESHLESS 2: a meshless analysis is not available"},
+      {"0 0", "0 0 0", "2 0 -3 0 0 0 0 0 0", "NO_MESH -3 is not a number of domains"},
   };
   const vxtest::ScopedProcessCount processes(2);
   for (const Case& c : cases) {
@@ -443,7 +464,7 @@ TEST_F(InputCardTest, MeshCardsTheRunCannotCarryOutAreCardErrors) {
                     " in file input\n " + c.reason);
   }
   // As many domains as processes, or fewer (a process without a domain), are read.
-  for (const char* card : {"2 0 2 0 0 0 0 0 0", "2 0 1 0 0 0 0 0 0", "2 0 -3 0 0 0 0 0 0"}) {
+  for (const char* card : {"2 0 2 0 0 0 0 0 0", "2 0 1 0 0 0 0 0 0", "2 0 0 0 0 0 0 0 0"}) {
     ReadWith(AnalysisInput::kMesh, card);
     EXPECT_LE(Settings().mesh.noMeshes, 2) << card;
   }
