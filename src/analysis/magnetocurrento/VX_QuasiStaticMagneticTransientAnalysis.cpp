@@ -81,7 +81,8 @@ void VX_QuasiStaticMagneticTransientAnalysis::InitializeSolution() {
   previousSolution = equation->CreateVector();
   *previousSolution = *equation->GetSolutionVector();
   previousSolution->SetAccumulated(true);
-  write_solution_record(solutionFile.get(), timeSteps->step, timeSteps->time, *previousSolution);
+  write_solution_record(AnalysisServices(), solutionFile.get(), timeSteps->step, timeSteps->time,
+                        *previousSolution);
 }
 
 void VX_QuasiStaticMagneticTransientAnalysis::FormFromStoredMatrices(
