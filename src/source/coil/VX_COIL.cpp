@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Coordinate.h"
@@ -271,13 +272,16 @@ double* VX_COIL::ForceIntegrals(double amplitude, double* out,
       out += 3 * n;
       continue;
     }
-    // J x B at rest is the present force turned back; its integral is turned forward.
-    element->ForceIntegral(amplitude, RestFrameField(field, *motion), out);
+    // J x B at rest is the present force turned back; its integral is turned forward
+    // and added to out, as the elements add theirs.
+    std::vector<double> rest(3 * static_cast<size_t>(n), 0.0);
+    element->ForceIntegral(amplitude, RestFrameField(field, *motion), rest.data());
     for (int d = 0; d < n; ++d, out += 3) {
-      const VX_3dVector f = motion->Forward({out[0], out[1], out[2]});
-      out[0] = f.x;
-      out[1] = f.y;
-      out[2] = f.z;
+      const double* r = rest.data() + 3 * d;
+      const VX_3dVector f = motion->Forward({r[0], r[1], r[2]});
+      out[0] += f.x;
+      out[1] += f.y;
+      out[2] += f.z;
     }
   }
   return out;
