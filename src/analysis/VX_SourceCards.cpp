@@ -276,8 +276,8 @@ void refuse_unprovided_moving_coils(const VX_Analysis* analysis) {
       reason = "an AC analysis solves for phasors, which hold the coil at one position";
     } else if (analysis_type.transient) {
       reason =
-          "a transient step would need the coil's load at two positions and the motional "
-          "terms of the moving field, which this program does not form";
+          "a transient step weighs one load vector over its two time levels, and a moving "
+          "coil has a different load at each";
     } else if (source->inCircuit) {
       reason =
           "the circuit takes the coil's inductances and source values once, at its rest "

@@ -163,9 +163,9 @@ TEST(MovingCoilRun, ATransientRunRefusesAMovingCoilWithTheReason) {
   const auto result = run_program(dir.Dir(), 1, {}, 120);
   EXPECT_EQ(result.exitCode, 1) << result.err;
   const std::string message =
-      "**** COIL SERIES_NO 5 cannot move (DISPLACEMENT 1): a transient step would need the "
-      "coil's load at two positions and the motional terms of the moving field, which this "
-      "program does not form. Job stops. ****\n";
+      "**** COIL SERIES_NO 5 cannot move (DISPLACEMENT 1): a transient step weighs one load "
+      "vector over its two time levels, and a moving coil has a different load at each. Job "
+      "stops. ****\n";
   EXPECT_NE(dir.Read("stderr").find(message), std::string::npos) << dir.Read("stderr");
   EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
   EXPECT_FALSE(dir.Exists("load_vector")) << "stopped before the matrices";

@@ -140,7 +140,6 @@ void VX_COIL::Read(VX_TextFile* input, const SourceAnalysis& settings) {
   IN_ROTOR = v[4];
   flags = static_cast<unsigned char>(potential == 0 ? 1 : potential & 3);
   if (settings.displacement) MOTIN_ID = v[3];
-  moving = settings.displacement;
 
   // The COIL block writes the run's coil settings; its elements keep them to read.
   VX_CHECK(settings.coil != nullptr);

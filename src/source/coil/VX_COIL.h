@@ -75,7 +75,7 @@ class VX_COIL : public VX_FieldSource {
   void UpdateSourceVector() override;
   // A coil outside a circuit in a run with moving sources (DISPLACEMENT 1): its load
   // vector and unit source values are made at every step's position.
-  bool FollowsMotion() const override { return moving && !inCircuit; }
+  bool FollowsMotion(bool sourcesMove) const override { return sourcesMove && !inCircuit; }
   // The unit source values of the step (the record of the domain vectors, own block).
   // Reading makes them first when the coil has none yet (steps read back by a run that
   // did not solve them).
@@ -89,7 +89,6 @@ class VX_COIL : public VX_FieldSource {
   double Resistance() const;
 
   int MOTIN_ID = 0;                       // kept only with DISPLACEMENT 1
-  bool moving = false;                    // read in a DISPLACEMENT 1 run
   const VX_CoilMotion* motion = nullptr;  // not owned; null: the coil does not move
   unsigned char flags = 1;                // bits 0-1: the potential number
   // The A-source potentials of the potential number, bound in the load-vector phase

@@ -229,7 +229,7 @@ void VX_FieldSources::MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* ow
       sourcePotentials.Interface()->BindCoil(*source);
       // A moving coil outside a circuit gets its load vector at every step, at the
       // position of that step, and leaves its resistance.
-      if (source->FollowsMotion()) continue;
+      if (source->FollowsMotion(settings.displacement)) continue;
     }
     // The surface kinds and the wave-guide port have no load vector of this pass; their
     // resistance stays 0. The port keeps its port vector as its sparse load vector.
@@ -267,7 +267,7 @@ void VX_FieldSources::MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* ow
 void VX_FieldSources::MakeMovingLoadVectors(VX_MeshPotentials* own,
                                             const SourceAnalysis& settings) {
   for (const auto& source : sources) {
-    if (!source->FollowsMotion()) continue;
+    if (!source->FollowsMotion(settings.displacement)) continue;
     double r = 0.0;
     source->AssembleLoadVector(own, r);
     if (source->loadVector && source->loadVector->Own())
@@ -277,13 +277,13 @@ void VX_FieldSources::MakeMovingLoadVectors(VX_MeshPotentials* own,
 
 void VX_FieldSources::WriteStepValues(VX_BinaryFile& file) const {
   for (const auto& source : sources) {
-    if (source->FollowsMotion()) source->WriteStepValues(file);
+    if (source->FollowsMotion(true)) source->WriteStepValues(file);
   }
 }
 
 bool VX_FieldSources::ReadStepValues(VX_BinaryFile& file) {
   for (const auto& source : sources) {
-    if (source->FollowsMotion() && !source->ReadStepValues(file)) return false;
+    if (source->FollowsMotion(true) && !source->ReadStepValues(file)) return false;
   }
   return true;
 }

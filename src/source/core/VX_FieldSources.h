@@ -165,8 +165,8 @@ class VX_FieldSources : public VX_SourceFaces {
   // scaled by REGION_FACTOR like those of MakeLoadVectors. Collective, as the coils'
   // source systems are solved for every such coil on every process.
   void MakeMovingLoadVectors(VX_MeshPotentials* own, const SourceAnalysis& settings);
-  // The field-source block of a stored step record: the step values of every source
-  // that follows its motion, in source order. Read returns false when the record does
+  // The field-source block of a stored step record of a run whose sources move: the
+  // step values of every source that follows its motion, in source order. Read returns false when the record does
   // not hold them (a file of another model or cut short).
   void WriteStepValues(VX_BinaryFile& file) const;
   bool ReadStepValues(VX_BinaryFile& file);
