@@ -150,6 +150,23 @@ TEST(MovingCoilRun, EachStepHasTheFieldAndIronForceOfTheCoilPlacedThere) {
     const std::vector<double>& first = still.at({"force", 0})[0].begin()->second;
     const std::vector<double>& last = still.at({"force", 0})[2].begin()->second;
     EXPECT_GT(std::abs(first[0] - last[0]), 0.1 * std::abs(first[2]));
+
+    // A later run that only post-processes the stored steps takes the coil's source
+    // values of each step from its record and writes the same results.
+    std::string postOnly = loop_over_iron(processes, 0.0, true);
+    replace_once(postOnly, "* SOLVE_EQUATION * POST_PROCESSING *\n1 1 0\n",
+                 "* SOLVE_EQUATION * POST_PROCESSING *\n0 1 0\n");
+    std::vector<std::string> solved;
+    for (int process = 0; process < processes; ++process) {
+      solved.push_back(dir.Read("magnetic", process) + dir.Read("force", process));
+      dir.Write("input", postOnly, process);
+    }
+    const auto rerun = run_program(dir.Dir(), processes, {}, 120);
+    ASSERT_EQ(rerun.exitCode, 0) << rerun.err << dir.Read("stderr");
+    for (int process = 0; process < processes; ++process) {
+      EXPECT_EQ(dir.Read("magnetic", process) + dir.Read("force", process), solved[process])
+          << "process " << process;
+    }
   }
 }
 
