@@ -10,6 +10,7 @@
 
 #include "BenchTiming.h"
 #include "basic/VX_Process.h"
+#include "element/type/VX_ElementSettings.h"
 #include "element/type/VX_ElementTypeSelection.h"
 #include "io/VX_File.h"
 #include "mesh/core/VX_Mesh.h"
@@ -138,7 +139,7 @@ int main() {
   char directory[] = "/tmp/vx-mesh-conversion-bench-XXXXXX";
   if (!mkdtemp(directory)) return 1;
   run_directory = std::string(directory) + "/";
-  select_element_types();
+  select_element_types(VX_ElementSettings{});
   int failures = 0;
   for (const Format& format : formats) {
     FILE* f = std::fopen((run_directory + "foreign").c_str(), "w");

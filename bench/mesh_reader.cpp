@@ -9,6 +9,7 @@
 
 #include "BenchTiming.h"
 #include "basic/VX_Process.h"
+#include "element/type/VX_ElementSettings.h"
 #include "element/type/VX_ElementTypeSelection.h"
 #include "io/VX_File.h"
 #include "mesh/core/VX_Mesh.h"
@@ -86,7 +87,7 @@ int main() {
   char directory[] = "/tmp/vx-mesh-reader-bench-XXXXXX";
   if (!mkdtemp(directory)) return 1;
   run_directory = std::string(directory) + "/";
-  select_element_types();
+  select_element_types(VX_ElementSettings{});
   const double writing = vxbench::seconds([&] {
     write_files(run_directory + "nodes", run_directory + "elements", run_directory + "pre_geom");
   });

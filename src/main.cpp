@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
   analysis->ReadInput(ffile_input);
   delete ffile_input;
   ffile_input = nullptr;
-  check_settings_agree();
+  check_settings_agree(run.Settings());
 
   analysis->Preprocessing();
   completion_line("Pre_processing", 0);

@@ -2,6 +2,7 @@
 
 #include "analysis/VX_Analysis.h"
 #include "analysis/VX_RunServices.h"
+#include "analysis/VX_Settings.h"
 #include "basic/VX_AnalysisType.h"
 #include "boundary/VX_Boundaries.h"
 #include "boundary/VX_BoundaryCards.h"
@@ -12,7 +13,7 @@ void read_boundary_condition_cards(VX_Analysis* analysis, VX_TextFile* input) {
   cards.sliding = type.displacement2 != 0;
   cards.electric = type.electricKind != 0;
   cards.infiniteIntegrands = analysis->Services().infiniteIntegrands;
-  read_boundary_conditions(input, cards);
+  read_boundary_conditions(input, cards, analysis->Services().settings->geometry);
 }
 
 void write_run_boundaries(VX_BinaryFile* file) {

@@ -6,13 +6,14 @@
 #include "analysis/VX_AnalysisCards.h"
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
+#include "analysis/VX_RunServices.h"
+#include "analysis/VX_Settings.h"
 #include "analysis/VX_TimeSteps.h"
 #include "basic/VX_Allocator.h"
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_Geometry.h"
 #include "basic/VX_Process.h"
-#include "element/type/VX_ElementSettings.h"
 #include "io/VX_File.h"
 #include "matrix/solver/VX_IterationSettings.h"
 #include "matrix/solver/VX_SolverKind.h"
@@ -88,7 +89,7 @@ void read_gauge_card(VX_TextFile* input) {
   run_settings.analysis.matrix_asymmetric = (v[5] == 1 || analysis_type.steadyCurrent) ? 1 : 0;
 }
 
-void read_element_order_card(VX_TextFile* input) {
+void read_element_order_card(VX_TextFile* input, VX_Settings& settings) {
   int* v = CARD_INPUT.ival;
   read_card(input,
             "* NODE_ORDER * EDGE_ORDER *  METRIC_MOD * QUAD_TRI * CALC_IND *  THIN_ELEM * "
@@ -100,8 +101,8 @@ void read_element_order_card(VX_TextFile* input) {
                      is_zero_or_one(v[3]) && is_zero_or_one(v[4]) && is_zero_or_one(v[5]) &&
                      v[6] >= -1);
   mesh_settings.nodeOrder = v[0] == 0 ? 1 : v[0];
-  element_settings.edge_order = v[1] == 0 ? 1 : v[1];
-  element_settings.modified_metric = v[2];
+  settings.element.edge_order = v[1] == 0 ? 1 : v[1];
+  settings.element.modified_metric = v[2];
   run_settings.analysis.thin_elem = v[5];
   mesh_settings.quadTri = v[3];
   run_settings.analysis.calc_ind = v[4];
@@ -476,7 +477,7 @@ void read_card_blocks(VX_Analysis* analysis, VX_TextFile* input) {
   s.read_geometry(input);
   s.set_integration_rules(run_settings.analysis.points_in_1d,
                           run_settings.analysis.point_in_triangle, 5, s.model_geometry_kind());
-  s.select_element_types();
+  s.select_element_types(*analysis->Services().settings);
   if (input_release > 2.15) s.read_coordinates(input);
   s.read_boundary_conditions(analysis, input);
   if (type.steadyCurrent ||
@@ -553,7 +554,7 @@ void VX_Analysis::ReadInput(VX_TextFile* input) {
   refuse_unprovided_runs();
   read_formulation_card(input);
   read_gauge_card(input);
-  read_element_order_card(input);
+  read_element_order_card(input, *Services().settings);
   if (input_release >= 2.5) {
     read_solver_card(input);
     read_newton_card(input);

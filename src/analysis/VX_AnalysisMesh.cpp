@@ -7,6 +7,7 @@
 #include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_PendingServices.h"
 #include "analysis/VX_RunServices.h"
+#include "analysis/VX_Settings.h"
 #include "basic/VX_AnalysisType.h"
 #include "boundary/VX_Boundaries.h"
 #include "boundary/cards/VX_FixedLines.h"
@@ -164,7 +165,9 @@ void run_mesh_set_pre_processing(VX_MeshSet* meshSet, const VX_RunServices& run)
   input.periodicCount = periodic ? periodic->Count() : 0;
   // The A = 0 lines of the cards, with the z axis that an antiperiodic rotation adds.
   input.fixedLines = run_boundaries && A_fixed_lines != nullptr;
-  mesh_set_pre_processing(*meshSet, {*run.meshSteps, *run.meshInput, *run.facetTakers}, input);
+  VX_CHECK(run.settings != nullptr);
+  mesh_set_pre_processing(*meshSet, {*run.meshSteps, *run.meshInput, *run.facetTakers}, input,
+                          run.settings->geometry);
 }
 
 void write_mesh_set(VX_MeshSet* meshSet, VX_BinaryFile* file) { meshSet->Write(file); }

@@ -12,8 +12,8 @@
 // The settings of the run that the head cards and the analysis cards fill: one record
 // per concern, written once while the input is read and read by the phases and by the
 // readers and calculations of the other subsystems. The settings that lower layers read
-// live in records of those layers (analysis_type, mesh_settings, element_settings);
-// this header brings them in too. Plain records: a test resets each with one
+// live in records of those layers (analysis_type, mesh_settings, the element settings of
+// VX_Settings); this header brings them in too. Plain records: a test resets each with one
 // assignment (run_settings = {}).
 
 class VX_Division;

@@ -5,6 +5,7 @@
 #include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_PendingServices.h"
 #include "analysis/VX_RunServices.h"
+#include "analysis/VX_Settings.h"
 #include "analysis/VX_SourceCards.h"
 #include "analysis/stress/VX_StressAnalysis.h"
 #include "basic/VX_AnalysisType.h"
@@ -76,6 +77,9 @@ VX_PostSettings run_post_settings() {
   s.fluxDensity.reducedEverywhere = run_settings.analysis.reduced_everywhere_option != 0;
   s.fluxDensity.totalReduced = mesh_settings.totalReducedOption != 0;
   s.sources = current_analysis ? current_analysis->fieldSources.get() : nullptr;
+  s.geometry = current_analysis && current_analysis->Services().settings
+                   ? &current_analysis->Services().settings->geometry
+                   : nullptr;
   return s;
 }
 

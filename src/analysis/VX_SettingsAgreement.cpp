@@ -5,11 +5,11 @@
 #include <sstream>
 
 #include "analysis/VX_AnalysisSettings.h"
+#include "analysis/VX_Settings.h"
 #include "analysis/VX_TimeSteps.h"
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_MPI_Impl.h"
-#include "element/type/VX_ElementSettings.h"
 #include "element/type/VX_ElementTypeSelection.h"
 #include "matrix/solver/VX_IterationSettings.h"
 #include "potential/VX_MeshPotentials.h"
@@ -36,7 +36,7 @@ std::vector<SharedSetting> parse(const std::string& text) {
 
 }  // namespace
 
-std::vector<SharedSetting> shared_settings() {
+std::vector<SharedSetting> shared_settings(const VX_Settings& settings) {
   std::vector<SharedSetting> list;
   auto add = [&list](const char* name, double value) { list.push_back({name, text_of(value)}); };
   const VX_AnalysisType& type = analysis_type;
@@ -95,8 +95,8 @@ std::vector<SharedSetting> shared_settings() {
   add("NZ", mesh.blockDivisions[2]);
   add("REFINE", mesh.refineLevel);
   add("NODE_ORDER", mesh.nodeOrder);
-  add("EDGE_ORDER", element_settings.edge_order);
-  add("METRIC_MOD", element_settings.modified_metric);
+  add("EDGE_ORDER", settings.element.edge_order);
+  add("METRIC_MOD", settings.element.modified_metric);
   add("QUAD_TRI", mesh.quadTri);
   add("THIN_ELEM", options.thin_elem);
   add("POINTS_IN_1D", options.points_in_1d);
@@ -147,9 +147,10 @@ std::string settings_disagreement_report(const std::vector<std::string>& texts) 
   return report;
 }
 
-void check_settings_agree() {
+void check_settings_agree(const VX_Settings& settings) {
   if (mpi_size() < 2) return;
-  const std::vector<std::string> texts = mpi_gather_strings(settings_text(shared_settings()), 0);
+  const std::vector<std::string> texts =
+      mpi_gather_strings(settings_text(shared_settings(settings)), 0);
   const std::string report = settings_disagreement_report(texts);
   if (mpi_broadcast_int(report.empty() ? 0 : 1, 0) == 0) return;
   stop_run_together(1, StopLog::errors_and_check, report);

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+struct VX_Settings;
+
 // The settings that every process of a run must share: the loops that run in step on
 // all processes (solver iterations, Newton iterations, time steps) and the layout of
 // the distributed mesh and unknowns end or stay aligned only when each process holds
@@ -14,9 +16,10 @@ struct SharedSetting {
   std::string value;
 };
 
-// The solver, Newton, step, mesh and element settings of this process's input, in a
-// fixed order. The one list of what must agree across processes.
-std::vector<SharedSetting> shared_settings();
+// The solver, Newton, step, mesh and element settings of this process's input (the
+// element ones from the run's settings), in a fixed order. The one list of what must
+// agree across processes.
+std::vector<SharedSetting> shared_settings(const VX_Settings& settings);
 
 // The settings list as one text, a "name=value" line per setting.
 std::string settings_text(const std::vector<SharedSetting>& settings);
@@ -30,4 +33,4 @@ std::string settings_disagreement_report(const std::vector<std::string>& texts);
 // Collective, once the input is read: when any setting differs between processes,
 // process 0 stops the run (exit code 1) with the report in standard error, "stderr"
 // and "check", and no process goes on. Nothing happens with one process.
-void check_settings_agree();
+void check_settings_agree(const VX_Settings& settings);

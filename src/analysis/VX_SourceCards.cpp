@@ -4,6 +4,7 @@
 #include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_PendingServices.h"
 #include "analysis/VX_RunServices.h"
+#include "analysis/VX_Settings.h"
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
@@ -51,7 +52,9 @@ SourceAnalysis source_analysis() {
 void read_field_source_cards(VX_Analysis* analysis, VX_TextFile* input) {
   analysis->fieldSources.reset(new VX_FieldSources(*analysis->Services().regularizationFacets));
   if (pending::input_ends_before(input, "SOURCE block", "no field sources")) return;
-  analysis->fieldSources->Read(input, source_analysis());
+  SourceAnalysis settings = source_analysis();
+  settings.geometry = &analysis->Services().settings->geometry;
+  analysis->fieldSources->Read(input, settings);
 }
 
 void read_time_evolution_cards(VX_TextFile* input) {

@@ -15,6 +15,7 @@ class VX_FieldSources;
 class VX_MeshSet;
 class VX_MeshSetPotentials;
 class VX_TextFile;
+struct VX_GeometrySettings;
 
 // What the post calculation of a run is asked to do: the output switches of the post
 // cards and the kind of analysis, filled by the analysis when it makes the object.
@@ -64,6 +65,9 @@ struct VX_PostSettings {
   std::function<void(VX_MeshSet*)> stressUnknowns;
   VX_FluxDensityOptions fluxDensity;
   const VX_FieldSources* sources = nullptr;  // printed every step when not null
+  // The run's geometric tolerance (not owned), which the forces and the BMAG result
+  // compare points with; required by those results.
+  const VX_GeometrySettings* geometry = nullptr;
 };
 
 // The driver of everything computed and written after the solution of one output step:

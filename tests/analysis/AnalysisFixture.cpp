@@ -6,14 +6,15 @@
 
 #include "analysis/VX_AnalysisMesh.h"
 #include "analysis/VX_AnalysisSettings.h"
+#include "analysis/VX_Settings.h"
 #include "analysis/VX_TimeSteps.h"
+#include "analysis/wiring/VX_Run.h"
 #include "basic/VX_Allocator.h"
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Geometry.h"
 #include "basic/VX_StopWatch.h"
 #include "domain/VX_DomainSymmetricMatrices.h"
 #include "domain/VX_DomainVectors.h"
-#include "element/type/VX_ElementSettings.h"
 #include "io/VX_RunFiles.h"
 #include "matrix/solver/VX_Equation.h"
 #include "matrix/solver/VX_IterationSettings.h"
@@ -29,7 +30,7 @@ void reset_analysis_settings() {
   run_settings = {};
   mechanical_system_input = false;
   mesh_settings = {};
-  element_settings = {};
+  test_run().Settings() = VX_Settings{};
   input_release = 9.8;
   potential_settings = {};
   analysis_mesh::release_box_division();

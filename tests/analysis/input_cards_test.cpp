@@ -7,11 +7,11 @@
 
 #include "AnalysisFixture.h"
 #include "analysis/VX_AnalysisSettings.h"
+#include "analysis/VX_Settings.h"
 #include "analysis/VX_TimeSteps.h"
 #include "basic/VX_Allocator.h"
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Geometry.h"
-#include "element/type/VX_ElementSettings.h"
 #include "io/VX_File.h"
 #include "matrix/solver/VX_IterationSettings.h"
 #include "matrix/solver/VX_SolverKind.h"
@@ -160,8 +160,8 @@ TEST_F(InputCardTest, GaugeAndElementOrderCards) {
   EXPECT_EQ(cg().renumbering, 0);
   EXPECT_EQ(cg().scaling, 0);
   EXPECT_EQ(mesh_settings.nodeOrder, 1);
-  EXPECT_EQ(element_settings.edge_order, 2);
-  EXPECT_EQ(element_settings.modified_metric, 1);
+  EXPECT_EQ(services.settings->element.edge_order, 2);
+  EXPECT_EQ(services.settings->element.modified_metric, 1);
   EXPECT_EQ(mesh_settings.quadTri, 1);
   EXPECT_EQ(run_settings.analysis.calc_ind, 1);
   EXPECT_EQ(run_settings.analysis.thin_elem, 1.0);

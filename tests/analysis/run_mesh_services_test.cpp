@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "analysis/VX_Settings.h"
 #include "analysis/wiring/VX_RunMeshServices.h"
 #include "mesh/data/VX_MeshMaterialList.h"
 #include "prop/VX_FaceProperty.h"
@@ -13,7 +14,8 @@ namespace {
 // The run answers the meshes from its property set: no material lists before the
 // materials are read, then the lists' ids and the material questions by resolved index.
 TEST(RunMeshServices, AnswersFromTheMaterialsOfTheRun) {
-  VX_RunMeshServices run;
+  const VX_Settings settings;
+  VX_RunMeshServices run(settings);
   VX_PropertiesSet* const saved = current_properties;
   current_properties = nullptr;
   EXPECT_EQ(run.SolidMaterials(), nullptr);

@@ -38,7 +38,8 @@ class SlidingPutGetTest : public ::testing::Test {
 
   void Connect(int rank, const std::vector<int>& own, const std::vector<int>& theirs) {
     process_rank = rank;
-    boundary.extrusion = std::make_unique<VX_SlidingMeshExtruction>(1, &mesh, 2, nullptr, nullptr);
+    boundary.extrusion =
+        std::make_unique<VX_SlidingMeshExtruction>(1, &mesh, 2, nullptr, nullptr, geometry);
     boundary.extrusion->hasSlidingNodes = true;
     boundary.extrusion->AddConnectionMesh(rank, 1 - rank, std::make_unique<EdgePositionArray>());
     VX_SlidingConnectionMesh& c = *boundary.extrusion->connectionMeshes[0];
@@ -49,6 +50,8 @@ class SlidingPutGetTest : public ::testing::Test {
   int savedRank = 0;
   VX_Mesh mesh{0};
   VX_SlidingBoundary boundary{1};
+
+  VX_GeometrySettings geometry;
 };
 
 // Each side lists, towards the other, the unknowns both use in its own numbering; an

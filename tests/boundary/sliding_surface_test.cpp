@@ -96,19 +96,19 @@ void add_line(VX_Mesh& mesh, int a, int b, int property) {
 class SlidingSurfaceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    set_distance_judge(1e-6);
+    set_distance_judge(geometry, 1e-6);
     boundary_settings = VX_BoundarySettings();
     data.division = 4;
     data.surfaceMaterial = 9;
   }
-  void TearDown() override { set_distance_judge(1e-4); }
 
   std::unique_ptr<VX_SlidingMeshExtruction> Extrusion(VX_Mesh* mesh,
                                                       const VX_PeriodicConditions* list) {
-    return std::make_unique<VX_SlidingMeshExtruction>(1, mesh, 1, list, &data);
+    return std::make_unique<VX_SlidingMeshExtruction>(1, mesh, 1, list, &data, geometry);
   }
 
   SlideSurfaceData data;
+  VX_GeometrySettings geometry;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -169,9 +169,9 @@ TEST_F(SlidingSurfaceTest, CollectionOfSlidingEdges) {
     x->CollectSlideEdgesOnLine();
     EXPECT_EQ(x->surfaceEdges->Count(), 2);
     EXPECT_EQ(x->surfaceNodes->Count(), 3);
-    EXPECT_EQ(edge_direction_on_line(data.line, {1, 0, 1}, {1, 0, 0}), -1);
-    EXPECT_EQ(edge_direction_on_line(data.line, {1, 0, 1}, {1, 0, 2}), 1);
-    EXPECT_EQ(edge_direction_on_line(data.line, {1, 0, 1}, {2, 0, 2}), 0);
+    EXPECT_EQ(edge_direction_on_line(data.line, {1, 0, 1}, {1, 0, 0}, geometry), -1);
+    EXPECT_EQ(edge_direction_on_line(data.line, {1, 0, 1}, {1, 0, 2}, geometry), 1);
+    EXPECT_EQ(edge_direction_on_line(data.line, {1, 0, 1}, {2, 0, 2}, geometry), 0);
   }
 }
 
@@ -192,8 +192,9 @@ TEST_F(SlidingSurfaceTest, ACollapsedSlidingEdgeStopsNamingItsLineElement) {
 std::unique_ptr<VX_SlidingMeshExtruction> chain_of(VX_Mesh* mesh, const VX_PeriodicConditions* list,
                                                    const SlideSurfaceData* data,
                                                    const std::vector<VX_3dPoint>& points,
-                                                   bool closed) {
-  auto x = std::make_unique<VX_SlidingMeshExtruction>(1, mesh, 1, list, data);
+                                                   bool closed,
+                                                   const VX_GeometrySettings& geometry) {
+  auto x = std::make_unique<VX_SlidingMeshExtruction>(1, mesh, 1, list, data, geometry);
   const size_t n = points.size();
   for (size_t k = 0; k + 1 < n + (closed ? 1 : 0); ++k) {
     const VX_3dPoint& p = points[k];
@@ -209,8 +210,8 @@ TEST_F(SlidingSurfaceTest, ChainOfSlidingEdges) {
   VX_Mesh mesh(0);
   {
     SCOPED_TRACE("an open chain of 3 edges, given backwards, has 4 chain points");
-    auto x =
-        chain_of(&mesh, list.get(), &data, {{1, 0, 3}, {1, 0, 2}, {1, 0, 1}, {1, 0, 0}}, false);
+    auto x = chain_of(&mesh, list.get(), &data, {{1, 0, 3}, {1, 0, 2}, {1, 0, 1}, {1, 0, 0}}, false,
+                      geometry);
     x->MakeSlideEdgeChain();
     ASSERT_EQ(x->chainPoints->Count(), 4);
     EXPECT_EQ(x->circulating, 0);
@@ -223,8 +224,8 @@ TEST_F(SlidingSurfaceTest, ChainOfSlidingEdges) {
   }
   {
     SCOPED_TRACE("a chain not monotone in coordinate order is chained head to tail");
-    auto x =
-        chain_of(&mesh, list.get(), &data, {{1, 0, 0}, {2, 0, 0}, {2, 0, 1}, {1, 0, 1}}, false);
+    auto x = chain_of(&mesh, list.get(), &data, {{1, 0, 0}, {2, 0, 0}, {2, 0, 1}, {1, 0, 1}}, false,
+                      geometry);
     x->MakeSlideEdgeChain();
     ASSERT_EQ(x->chainPoints->Count(), 4);
     EXPECT_DOUBLE_EQ((*x->chainPoints)[1].u, 2.0);
@@ -235,9 +236,9 @@ TEST_F(SlidingSurfaceTest, ChainOfSlidingEdges) {
     SCOPED_TRACE("a closed chain warns in stderr and check and continues");
     CapturedStream errors(stderr_stream);
     CapturedStream check(check_stream);
-    auto x =
-        chain_of(&mesh, list.get(), &data,
-                 {{1, 0, 0}, {2, 0, 0}, {2, 0, 1}, {1.5, 0, 2}, {1, 0, 1}, {0.8, 0, 0.5}}, true);
+    auto x = chain_of(&mesh, list.get(), &data,
+                      {{1, 0, 0}, {2, 0, 0}, {2, 0, 1}, {1.5, 0, 2}, {1, 0, 1}, {0.8, 0, 0.5}},
+                      true, geometry);
     x->MakeSlideEdgeChain();
     EXPECT_EQ(x->circulating, 1);
     EXPECT_EQ(x->surfaceNodes->Count(), 6);
@@ -250,15 +251,15 @@ TEST_F(SlidingSurfaceTest, ChainOfSlidingEdges) {
   }
   {
     SCOPED_TRACE("no sliding edges");
-    auto x = chain_of(&mesh, list.get(), &data, {}, false);
+    auto x = chain_of(&mesh, list.get(), &data, {}, false, geometry);
     EXPECT_STOP(x->MakeSlideEdgeChain(), 1, "No sliding edges. Job is quited");
   }
   {
     SCOPED_TRACE("edges that do not form one path");
-    auto x = chain_of(&mesh, list.get(), &data, {{1, 0, 0}, {1, 0, 1}}, false);
+    auto x = chain_of(&mesh, list.get(), &data, {{1, 0, 0}, {1, 0, 1}}, false, geometry);
     x->AddSurfaceEdge(node(1, 0, 2), node(1, 0, 3), "line element", 2);
     EXPECT_STOP(x->MakeSlideEdgeChain(), 1, "Sliding edges do not connect. Job is quited");
-    auto y = chain_of(&mesh, list.get(), &data, {{1, 0, 0}, {1, 0, 1}, {1, 0, 2}}, false);
+    auto y = chain_of(&mesh, list.get(), &data, {{1, 0, 0}, {1, 0, 1}, {1, 0, 2}}, false, geometry);
     y->AddSurfaceEdge(node(1, 0, 1), node(2, 0, 1), "line element", 3);
     EXPECT_STOP(y->MakeSlideEdgeChain(), 1, "Sliding edges do not connect");
   }
@@ -270,14 +271,16 @@ TEST_F(SlidingSurfaceTest, TheEndSignComesFromTheFurtherConditionThatJoinsTheCha
     list->Append(std::make_unique<VX_RotationalPeriodicBoundary>(symmetricity, 90.0));
     VX_Mesh mesh(0);
     // From (1, 0, 0) a quarter turn on to (0, 1, 0).
-    auto x = chain_of(&mesh, list.get(), &data, {{1, 0, 0}, {0.7, 0.7, 0}, {0, 1, 0}}, false);
+    auto x =
+        chain_of(&mesh, list.get(), &data, {{1, 0, 0}, {0.7, 0.7, 0}, {0, 1, 0}}, false, geometry);
     x->MakeSlideEdgeChain();
     EXPECT_EQ(x->endSign, symmetricity == 0 ? 1 : -1);
   }
   auto list = rotation(90.0);
   list->Append(std::make_unique<VX_RotationalPeriodicBoundary>(0, 45.0));
   VX_Mesh mesh(0);
-  auto x = chain_of(&mesh, list.get(), &data, {{1, 0, 0}, {0.7, 0.7, 0}, {0, 1, 0}}, false);
+  auto x =
+      chain_of(&mesh, list.get(), &data, {{1, 0, 0}, {0.7, 0.7, 0}, {0, 1, 0}}, false, geometry);
   x->MakeSlideEdgeChain();
   EXPECT_EQ(x->endSign, 0);
 }
@@ -294,7 +297,7 @@ TEST_F(SlidingSurfaceTest, EdgePositionsAndRings) {
   {
     SCOPED_TRACE("an edge across rings 3 and 5 loses its sliding bits");
     auto mesh = bare_mesh({{0, 0, 3}, {0, 0, 5}, {0, 0, 4}, {0.5, 0, 4}}, {{0, 1}, {2, 3}});
-    auto x = chain_of(mesh.get(), list.get(), &data, chain, false);
+    auto x = chain_of(mesh.get(), list.get(), &data, chain, false, geometry);
     x->MakeSlideEdgeChain();
     x->MarkSlideEdges();
     EXPECT_EQ((*mesh->edges)[0].state & VX_EdgeElement::SlidingMarksMask, 0);
@@ -325,7 +328,7 @@ TEST_F(SlidingSurfaceTest, EdgePositionsAndRings) {
     boundary_settings.far_boundary_condition = c.far;
     auto mesh = bare_mesh({{0, 0, 0}, {0.5, 0, 0}, {0, 0, 1}}, {{0, 1}, {0, 2}});
     (*mesh->edges)[0].flags = c.flags;
-    auto x = chain_of(mesh.get(), list.get(), &data, chain, false);
+    auto x = chain_of(mesh.get(), list.get(), &data, chain, false, geometry);
     x->MakeSlideEdgeChain();
     x->MarkSlideEdges();
     ASSERT_TRUE(x->edgePositions);
@@ -336,7 +339,7 @@ TEST_F(SlidingSurfaceTest, EdgePositionsAndRings) {
     SCOPED_TRACE("a fixed edge between rings 0 and 1 changes nothing");
     auto mesh = bare_mesh({{0, 0, 0}, {0.5, 0, 0}, {0, 0, 1}}, {{0, 1}, {0, 2}});
     (*mesh->edges)[1].flags = VX_EdgeElement::OnBn0Plane;
-    auto x = chain_of(mesh.get(), list.get(), &data, chain, false);
+    auto x = chain_of(mesh.get(), list.get(), &data, chain, false, geometry);
     x->MakeSlideEdgeChain();
     x->MarkSlideEdges();
     EXPECT_EQ(x->firstRingFree, 1);
@@ -345,7 +348,7 @@ TEST_F(SlidingSurfaceTest, EdgePositionsAndRings) {
   {
     SCOPED_TRACE("an edge off the chain stops the job");
     auto mesh = bare_mesh({{0, 0, 0}, {0, 0.5, 0}}, {{0, 1}});
-    auto x = chain_of(mesh.get(), list.get(), &data, chain, false);
+    auto x = chain_of(mesh.get(), list.get(), &data, chain, false, geometry);
     x->MakeSlideEdgeChain();
     EXPECT_STOP(x->EdgePosition(0), 1, "Something is wrong in definition of sliding face");
   }
@@ -376,7 +379,7 @@ TEST_F(SlidingSurfaceTest, AFarBoundaryFixedAfterTheMarkingStillFreesTheEndRings
     auto mesh = bare_mesh(
         {{0, 0, 0}, {0.5, 0, 0}, {0, 0, 5}, {0.5, 0, 5}, {0, 0, 2}, {0.5, 0, 2}, {0, 0, 1}},
         {{0, 1}, {2, 3}, {4, 5}, {0, 6}});
-    auto x = chain_of(mesh.get(), list.get(), &data, chain, false);
+    auto x = chain_of(mesh.get(), list.get(), &data, chain, false, geometry);
     x->MakeSlideEdgeChain();
     x->MarkSlideEdges();
     ASSERT_TRUE(x->edgePositions);
@@ -400,7 +403,7 @@ TEST_F(SlidingSurfaceTest, TheClosingEdgeOfACircularChainLiesBetweenRings5And6) 
     hexagon.push_back({0, std::sin(k * M_PI / 3), std::cos(k * M_PI / 3)});
   }
   auto mesh = bare_mesh(hexagon, {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 0}});
-  auto x = chain_of(mesh.get(), list.get(), &data, hexagon, true);
+  auto x = chain_of(mesh.get(), list.get(), &data, hexagon, true, geometry);
   CapturedStream check(check_stream);
   x->MakeSlideEdgeChain();
   x->MarkSlideEdges();
@@ -418,11 +421,13 @@ TEST_F(SlidingSurfaceTest, TheClosingEdgeOfACircularChainLiesBetweenRings5And6) 
 TEST_F(SlidingSurfaceTest, AChainFromTheAxisLeavesRing0WithoutUnknowns) {
   auto list = rotation(90.0);
   auto mesh = bare_mesh({{0, 0, 0}, {0.5, 0, 0}, {1, 0, 0}}, {{0, 1}, {1, 2}});
-  auto x = chain_of(mesh.get(), list.get(), &data, {{1, 0, 0}, {0.5, 0, 0}, {0, 0, 0}}, false);
+  auto x =
+      chain_of(mesh.get(), list.get(), &data, {{1, 0, 0}, {0.5, 0, 0}, {0, 0, 0}}, false, geometry);
   // Given from the rim to the axis; the chain starts where its edges start.
   x->MakeSlideEdgeChain();
   EXPECT_DOUBLE_EQ((*x->chainPoints)[0].u, 1.0);
-  auto y = chain_of(mesh.get(), list.get(), &data, {{0, 0, 0}, {0.5, 0, 0}, {1, 0, 0}}, false);
+  auto y =
+      chain_of(mesh.get(), list.get(), &data, {{0, 0, 0}, {0.5, 0, 0}, {1, 0, 0}}, false, geometry);
   y->MakeSlideEdgeChain();
   y->MarkSlideEdges();
   EXPECT_EQ(y->firstOnAxis, 1);
@@ -496,14 +501,14 @@ TEST_F(SlidingSurfaceTest, StatorAndRotorOfARotationalSectorMarkTheGapCylinder) 
   SectorMesh stator = sector(1.0, 0, false, 9);
   SectorMesh rotor = sector(0.8, 1, true, 9);
   // The gathered chain: the stator's lines, handed to both.
-  auto gathered =
-      std::make_unique<VX_SlidingMeshExtruction>(1, stator.mesh.get(), 2, list.get(), &data);
+  auto gathered = std::make_unique<VX_SlidingMeshExtruction>(1, stator.mesh.get(), 2, list.get(),
+                                                             &data, geometry);
   ASSERT_EQ(gathered->CollectSlideLines(), 2);
   for (SectorMesh* s : {&stator, &rotor}) {
     VX_Mesh& mesh = *s->mesh;
     SCOPED_TRACE(mesh.Name());
     const int facetsBefore = mesh.surfaceFacets->Count();
-    auto x = std::make_unique<VX_SlidingMeshExtruction>(1, &mesh, 2, list.get(), &data);
+    auto x = std::make_unique<VX_SlidingMeshExtruction>(1, &mesh, 2, list.get(), &data, geometry);
     for (int i = 0; i < gathered->surfaceNodes->Count(); ++i) {
       x->surfaceNodes->Append((*gathered->surfaceNodes)[i]);
     }

@@ -139,8 +139,7 @@ TEST(EdgeMapping, MappedCurlsAreTheCurlsOfTheMappedFields) {
 // allocate once the types exist.
 TEST(EdgeMapping, EvaluatingTypesAllocatesNothing) {
   mesh_settings.nodeOrder = 1;
-  element_settings.edge_order = 1;
-  select_element_types();
+  select_element_types(VX_ElementSettings{});
   const VX_SolidElementType* solids[] = {KnownFieldType::Instance(),
                                          KnownWeightHexahedron::Instance()};
   const VX_SolidElementType* hexa = vxtest::solid_type("HEXA_N8E12");

@@ -22,8 +22,9 @@ namespace {
 
 void select(int nodes, int edges) {
   mesh_settings.nodeOrder = nodes;
-  element_settings.edge_order = edges;
-  select_element_types();
+  VX_ElementSettings element;
+  element.edge_order = edges;
+  select_element_types(element);
 }
 
 using Names = std::vector<std::string>;

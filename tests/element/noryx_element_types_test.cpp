@@ -34,18 +34,17 @@ class NoryxElementTypesTest : public ::testing::Test {
  protected:
   void TearDown() override {
     mesh_settings.nodeOrder = savedNodeOrder;
-    element_settings.edge_order = savedEdgeOrder;
-    select_element_types();
+    select_element_types(VX_ElementSettings{});
     noryx_element_types = savedTypes;
   }
   void Select(int nodes, int edges) {
     mesh_settings.nodeOrder = nodes;
-    element_settings.edge_order = edges;
-    select_element_types();
+    VX_ElementSettings element;
+    element.edge_order = edges;
+    select_element_types(element);
   }
 
   int savedNodeOrder = mesh_settings.nodeOrder;
-  int savedEdgeOrder = element_settings.edge_order;
   VX_NoryxElementTypes savedTypes = noryx_element_types;
 };
 

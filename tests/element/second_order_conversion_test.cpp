@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ElementTypeTestTypes.h"
+#include "basic/VX_Geometry.h"
 #include "element/type/VX_ElementSettings.h"
 #include "element/type/VX_ElementTypeSelection.h"
 #include "mesh/core/VX_Mesh.h"
@@ -20,12 +21,11 @@ class SecondOrderConversion : public ::testing::Test {
  protected:
   void SetUp() override {
     mesh_settings.nodeOrder = 2;
-    element_settings.edge_order = 1;
-    select_element_types();
+    select_element_types(VX_ElementSettings{});
   }
   void TearDown() override {
     mesh_settings.nodeOrder = 1;
-    select_element_types();
+    select_element_types(VX_ElementSettings{});
   }
 
   static void add_node(VX_Mesh& mesh, double x, double y, double z) {
@@ -84,7 +84,7 @@ TEST_F(SecondOrderConversion, TwoTetrahedraSharingAFaceGiveFourteenNodes) {
   add_node(mesh, 1, 1, 1);
   add_solid(mesh, tetra, {0, 1, 2, 3});
   add_solid(mesh, tetra, {1, 3, 2, 4});
-  EXPECT_EQ(convert_to_second_order(&mesh), 1);
+  EXPECT_EQ(convert_to_second_order(&mesh, VX_GeometrySettings{}), 1);
   EXPECT_EQ(mesh.nodes->Count(), 14);
   for (int s = 0; s < 2; ++s) {
     EXPECT_EQ((*mesh.solids)[s].typeIndex, vxtest::solid_type("TETRA_N10E6")->RegistryIndex());
@@ -109,7 +109,7 @@ TEST_F(SecondOrderConversion, BoxOfHexahedraGetsOneNodePerEdge) {
                    node(i, j, k + 1), node(i + 1, j, k + 1), node(i + 1, j + 1, k + 1),
                    node(i, j + 1, k + 1)});
       }
-  convert_to_second_order(&mesh);
+  convert_to_second_order(&mesh, VX_GeometrySettings{});
   EXPECT_EQ(mesh.nodes->Count(), 27 + 54);
   EXPECT_EQ(mesh.solids->nodeList.Count(), 8 * 20);
   EXPECT_EQ(mesh.solids->maxNodes, 20);

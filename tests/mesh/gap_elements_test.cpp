@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/VX_Geometry.h"
 #include "io/VX_File.h"
 #include "mesh/FacetTestSupport.h"
 #include "mesh/core/VX_GapElementSet.h"
@@ -52,7 +53,7 @@ class GapTest : public ::testing::Test {
     }
     mesh->facets->propertyIds = 0;
     mesh->GetEdges();
-    mesh->BuildSurfaceFacets();
+    mesh->BuildSurfaceFacets(VX_GeometrySettings{});
     return mesh;
   }
 

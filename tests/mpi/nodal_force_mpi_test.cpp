@@ -7,6 +7,7 @@
 
 #include "RunFields.h"
 #include "analysis/ModelRun.h"
+#include "basic/VX_Geometry.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
 #include "domain/VX_DomainVectors.h"
@@ -37,7 +38,8 @@ class ForceCapture : public VX_MagneticStaticAnalysis {
     field.SetVectors(x, nullptr);
     VX_NodalForceOptions options;
     options.atPoints = true;
-    VX_NodalForce forces(field, options);
+    const VX_GeometrySettings geometry;
+    VX_NodalForce forces(field, options, geometry);
     forces.force_symmerry();
     sums.assign(forces.total, forces.total + 3);
     sums.insert(sums.end(), forces.totalTorque, forces.totalTorque + 3);

@@ -15,6 +15,7 @@
 
 #include "GmshFile.h"
 #include "PostMeshFixture.h"
+#include "basic/VX_Geometry.h"
 #include "element/type/VX_ElementSettings.h"
 #include "element/type/VX_ElementTypeSelection.h"
 #include "element/type/VX_SolidElementType.h"
@@ -105,8 +106,7 @@ class ForeignPostGeometryTest : public vxtest::PostMeshFixture {
  protected:
   void TearDown() override {
     mesh_settings = VX_MeshSettings();
-    element_settings = {};
-    select_element_types();
+    select_element_types(VX_ElementSettings{});
     PostMeshFixture::TearDown();
   }
 
@@ -120,8 +120,7 @@ class ForeignPostGeometryTest : public vxtest::PostMeshFixture {
   // conversion and the types the native reader makes).
   static void SelectNodeOrder(int order) {
     mesh_settings.nodeOrder = order;
-    element_settings.edge_order = 1;
-    select_element_types();
+    select_element_types(VX_ElementSettings{});
   }
 
   // A 3 x 2 x 2 box from (-150, -2.5, 0) with cells of 100 x 0.75 x 1/3: coordinates
@@ -140,7 +139,7 @@ class ForeignPostGeometryTest : public vxtest::PostMeshFixture {
     box.property = 4;
     box.cells = kind.cells;
     box.Fill(mesh.get());
-    if (kind.secondOrder) convert_to_second_order(mesh.get());
+    if (kind.secondOrder) convert_to_second_order(mesh.get(), VX_GeometrySettings{});
     return mesh;
   }
 

@@ -78,8 +78,7 @@ class GmshConversionTest : public vxtest::PostMeshFixture {
   void TearDown() override {
     release_integration_rules();
     mesh_settings = VX_MeshSettings();
-    element_settings = {};
-    select_element_types();
+    select_element_types(VX_ElementSettings{});
     PostMeshFixture::TearDown();
   }
 
@@ -120,8 +119,7 @@ class GmshConversionTest : public vxtest::PostMeshFixture {
     e.converter(ExportName(e).c_str(), "box", &status, line);
     ASSERT_EQ(status, 0) << line;
     mesh_settings.nodeOrder = e.nodeOrder;
-    element_settings.edge_order = 1;
-    select_element_types();
+    select_element_types(VX_ElementSettings{});
     const std::unique_ptr<VX_Mesh> mesh = ReadBack("box");
 
     ASSERT_EQ(mesh->nodes->Count(), static_cast<int>(gmsh.nodes.size()));

@@ -46,13 +46,10 @@ class Mesh2Dto3DTest : public vxtest::PostMeshFixture {
  protected:
   void SetUp() override {
     PostMeshFixture::SetUp();
-    savedJudge = geometry_settings.distanceJudge;
     savedTypes = noryx_element_types;
-    set_distance_judge(1e-4);
   }
   void TearDown() override {
     mesh_settings = {};
-    set_distance_judge(savedJudge);
     noryx_element_types = savedTypes;
     PostMeshFixture::TearDown();
   }
@@ -64,7 +61,7 @@ class Mesh2Dto3DTest : public vxtest::PostMeshFixture {
     {
       VX_TextFile input("pre_geom2D");
       VX_TextFile output("pre_geom");
-      VX_Mesh2Dto3DTranslater translater(&input, &output, geometry);
+      VX_Mesh2Dto3DTranslater translater(&input, &output, geometry, tolerance);
       translater.layers = layers;
       if (nodesOnly) {
         translater.TranslateNodes();
@@ -83,7 +80,7 @@ class Mesh2Dto3DTest : public vxtest::PostMeshFixture {
   }
 
   int offset = 0;
-  double savedJudge = 0.0;
+  VX_GeometrySettings tolerance;
   VX_NoryxElementTypes savedTypes;
 };
 
@@ -359,9 +356,11 @@ namespace {
 class TranslatingInput : public VX_MeshInputServices {
  public:
   void TranslateMesh(const char* flat, const char* native) override {
-    translate_2d_mesh_file(flat, native);
+    translate_2d_mesh_file(flat, native, tolerance);
   }
   void GenerateBoxMesh(VX_Mesh*) override {}
+
+  VX_GeometrySettings tolerance;
 };
 
 // The mesh loading translates "pre_geom2D" into "pre_geom" by the model geometry and
@@ -376,7 +375,7 @@ TEST_F(Mesh2Dto3DTest, MeshLoadingTranslatesByTheModelGeometry) {
   dir.Write("pre_geom2D", section);
   std::unique_ptr<VX_Mesh> mesh = make_domain_mesh(0, input, nullptr);
   dir.Write("deform_mesh2D", section);
-  translate_2d_deformed_nodes();
+  translate_2d_deformed_nodes(input.tolerance);
   model_geometry.reset();
 
   ASSERT_NE(mesh, nullptr);

@@ -1,5 +1,6 @@
 #include "support/BoxMesh.h"
 
+#include "basic/VX_Geometry.h"
 #include "mesh/core/VX_PotentialInterfaces.h"
 
 namespace vxtest {
@@ -117,7 +118,7 @@ void prepare_potential_interfaces(VX_Mesh* mesh) {
   mesh->solids->propertyIds = 0;
   mesh->SetPotentialRegions();
   mesh->GetEdges();
-  mesh->BuildSurfaceFacets();
+  mesh->BuildSurfaceFacets(VX_GeometrySettings{});
   mark_interface_solids(nullptr, mesh, false);
   mesh->solids->ComputeMaxSizes();
 }

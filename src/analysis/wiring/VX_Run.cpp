@@ -8,7 +8,7 @@
 
 VX_Run::VX_Run()
     : analysisServices(std::make_unique<VX_RunAnalysisServices>()),
-      mesh(std::make_unique<VX_RunMeshServices>()),
+      mesh(std::make_unique<VX_RunMeshServices>(settings)),
       operations(std::make_unique<VX_RunOperations>()) {
   services.settings = &settings;
   services.analysis = analysisServices.get();

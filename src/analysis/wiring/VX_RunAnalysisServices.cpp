@@ -12,6 +12,8 @@
 #include "analysis/VX_PostCalculationSetup.h"
 #include "analysis/VX_PostFileSetup.h"
 #include "analysis/VX_RegularMeshes.h"
+#include "analysis/VX_RunServices.h"
+#include "analysis/VX_Settings.h"
 #include "analysis/VX_SourceCards.h"
 #include "analysis/VX_TimeSteps.h"
 #include "basic/VX_Error.h"
@@ -91,7 +93,9 @@ void VX_RunAnalysisServices::set_integration_rules(int points, int triangle, int
   ::set_integration_rules(points, triangle, tetrahedron, geometryKind);
 }
 
-void VX_RunAnalysisServices::select_element_types() { ::select_element_types(); }
+void VX_RunAnalysisServices::select_element_types(const VX_Settings& settings) {
+  ::select_element_types(settings.element);
+}
 
 void VX_RunAnalysisServices::read_coordinates(VX_TextFile* input) { ::read_coordinates(input); }
 

@@ -5,6 +5,8 @@
 #include "mesh/part/VX_MeshSetPreprocessing.h"
 #include "mesh/topo/VX_SurfaceFacets.h"
 
+struct VX_Settings;
+
 // The run's side of the mesh library's calls up: the material questions over the run's
 // property set, the mesh input (two-dimensional translation, box division), the
 // pre-processing steps of the boundary, motion and tree code and the boundaries that
@@ -15,6 +17,10 @@ class VX_RunMeshServices : public VX_MeshRunServices,
                            public VX_MeshPreprocessingSteps,
                            public VX_BoundaryFacetTakers {
  public:
+  // settings: the run's settings (borrowed), whose geometric tolerance and element
+  // settings the steps hand to the boundary and mesh code they call.
+  explicit VX_RunMeshServices(const VX_Settings& settings) : settings(settings) {}
+
   // The run's answers to the meshes.
   VX_MeshMaterialList* SolidMaterials() override;
   VX_MeshMaterialList* FaceMaterials() override;
@@ -60,4 +66,7 @@ class VX_RunMeshServices : public VX_MeshRunServices,
   void TakeHt0Facets(VX_Mesh& mesh) override;
   void TakeImpedanceFacets(VX_Mesh& mesh) override;
   void TakeFarBoundaryFacets(VX_Mesh& mesh) override;
+
+ private:
+  const VX_Settings& settings;
 };

@@ -588,8 +588,9 @@ void VX_InfiniteElementBase::WriteOutputValues(FILE* stream, VX_PostFileType* ty
   }
 }
 
-std::unique_ptr<VX_FarBoundary> InfiniteCondition::NewFarBoundary(VX_Mesh* mesh) const {
-  auto boundary = std::make_unique<VX_InfiniteElementBase>(mesh, parameters);
+std::unique_ptr<VX_FarBoundary> InfiniteCondition::NewFarBoundary(
+    VX_Mesh* mesh, const VX_ElementSettings& element, const VX_GeometrySettings& geometry) const {
+  auto boundary = std::make_unique<VX_InfiniteElementBase>(mesh, parameters, element, geometry);
   if (integrands) boundary->integrand = integrands->New(*boundary);
   return boundary;
 }

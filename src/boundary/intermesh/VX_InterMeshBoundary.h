@@ -13,6 +13,7 @@ class VX_Mesh;
 class VX_MeshSet;
 class VX_MeshSetPotentials;
 class VX_TextFile;
+struct VX_GeometrySettings;
 
 // What one domain shares with each other domain of the mesh set: the coinciding
 // surface nodes, edges and facets, found by the processes together and kept per
@@ -44,8 +45,9 @@ class VX_InterMeshBoundary : public VX_PutGetExchange {
   // Collective. CollectNodes, ExchangeNodes, a barrier, ExchangeEdges and
   // ExchangeFacets; then the pair lists and the neighbour-mesh array of the own
   // extrusion are cut to their counts (a sender keeps an empty neighbour mesh towards
-  // a domain it does not touch; a receiver has none).
-  virtual void MakePairs();
+  // a domain it does not touch; a receiver has none). Nodes pair within the tolerance of
+  // geometry.
+  virtual void MakePairs(const VX_GeometrySettings& geometry);
   // Collective. Lists, for the own domain and each partner, the positions of the node
   // (edge) unknowns they share, in the pair order, in the block vector put/get profile
   // of the potentials: an unknown that one side lacks (a fixed item) is left out on
@@ -55,7 +57,7 @@ class VX_InterMeshBoundary : public VX_PutGetExchange {
   void MakeEdgePutGetProfile(VX_MeshSetPotentials* potentials, int a, int b) override;
   // Collective. Makes a new extrusion array and the own domain's interface mesh (which
   // collects the surface nodes afresh), pairs the nodes again, then a barrier.
-  virtual void CreateInterfaceMeshes();
+  virtual void CreateInterfaceMeshes(const VX_GeometrySettings& geometry);
   // Collective. Pairs the edges and facets again and cuts the pair lists as MakePairs
   // does.
   virtual void UpdatePairs();
@@ -111,7 +113,7 @@ class VX_InterMeshBoundary : public VX_PutGetExchange {
   // sender's nodes, as the node pairs of their neighbour mesh for the partner (a
   // sender keeps one even when nothing matched). Afterwards the paired nodes carry
   // VX_Node::OnInterMeshBoundary and the surface-node arrays are released.
-  virtual void ExchangeNodes();
+  virtual void ExchangeNodes(const VX_GeometrySettings& geometry);
   // Collective. Pairs the boundary edges with every other domain through their keys
   // (MakeEdgeList): the keys found on both sides append {edge, positive = not
   // reversed} to the edge pairs of the neighbour mesh for the partner, in key order on
@@ -192,8 +194,9 @@ void MakeEdgeIndexList(VX_BlockPutGetProfile& profile, int partner, int own,
 
 // The operations of the inter-mesh boundary that the mesh and domain code call through
 // the interfaces the run implements (analysis/wiring).
-// Collective: creates the set's inter-mesh boundary, sets it up and pairs the meshes.
-void set_up_inter_mesh_boundary(VX_MeshSet* set);
+// Collective: creates the set's inter-mesh boundary, sets it up and pairs the meshes
+// (nodes within the tolerance of geometry).
+void set_up_inter_mesh_boundary(VX_MeshSet* set, const VX_GeometrySettings& geometry);
 // Collective: makes the potential-interface marks of the paired nodes and edges agree.
 void exchange_interface_marks(VX_MeshSet* set);
 // The boundary's own section of the binary mesh file.

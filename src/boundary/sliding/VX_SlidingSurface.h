@@ -30,10 +30,11 @@ struct SlideSurfaceData {
   VX_InfiniteLine line = {};
 };
 
-// 0 unless both end points lie on the line (within DISTANCE_JUDGE); otherwise +1 when
-// the edge from p to q runs the way the line does (positive dot product with end minus
-// start of the line), -1 otherwise.
-int edge_direction_on_line(const VX_InfiniteLine& line, const VX_3dPoint& p, const VX_3dPoint& q);
+// 0 unless both end points lie on the line (within DISTANCE_JUDGE of geometry);
+// otherwise +1 when the edge from p to q runs the way the line does (positive dot
+// product with end minus start of the line), -1 otherwise.
+int edge_direction_on_line(const VX_InfiniteLine& line, const VX_3dPoint& p, const VX_3dPoint& q,
+                           const VX_GeometrySettings& geometry);
 
 // A point in the surface-coordinate plane of a sliding surface.
 struct VX_2dPoint {
@@ -139,10 +140,12 @@ class SlidingCombination {
 class VX_SlidingMeshExtruction {
  public:
   // conditions: the run's periodic conditions (not owned; the first gives the sliding
-  // direction); surfaceData: the boundary's sliding set data (not owned).
+  // direction); surfaceData: the boundary's sliding set data (not owned); geometry: the
+  // run's tolerance, which every point comparison reads (not owned).
   VX_SlidingMeshExtruction(int boundaryNumber, VX_Mesh* mesh, int numDomains,
                            const VX_PeriodicConditions* conditions,
-                           const SlideSurfaceData* surfaceData);
+                           const SlideSurfaceData* surfaceData,
+                           const VX_GeometrySettings& geometry);
   ~VX_SlidingMeshExtruction();
   VX_SlidingMeshExtruction(const VX_SlidingMeshExtruction&) = delete;
   VX_SlidingMeshExtruction& operator=(const VX_SlidingMeshExtruction&) = delete;
@@ -248,6 +251,7 @@ class VX_SlidingMeshExtruction {
   bool hasSlidingNodes = false;
   const VX_PeriodicConditions* conditions;
   const SlideSurfaceData* surfaceData;
+  const VX_GeometrySettings& geometry;
   std::unique_ptr<SimpleMesh::NodeArray> surfaceNodes;
   std::unique_ptr<VX_SimpleArray<SimpleMesh::Edge>> surfaceEdges;
   double pitch = 0.0;

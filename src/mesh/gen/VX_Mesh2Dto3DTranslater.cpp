@@ -65,11 +65,13 @@ const VX_NoryxElementType& facet_entry(int code) {
 }  // namespace
 
 VX_Mesh2Dto3DTranslater::VX_Mesh2Dto3DTranslater(VX_TextFile* input, VX_TextFile* output,
-                                                 VX_Geometry& geometry)
+                                                 VX_Geometry& geometry,
+                                                 const VX_GeometrySettings& tolerance)
     : VX_NoryxNodeWriter(output),
       mesh2d(std::make_unique<VX_Mesh>(-1)),
       reader(std::make_unique<Noryx2DMeshReader>(input)),
-      geometry(geometry) {}
+      geometry(geometry),
+      tolerance(tolerance) {}
 
 // The reader closes the input before the writer part closes the output.
 VX_Mesh2Dto3DTranslater::~VX_Mesh2Dto3DTranslater() {
@@ -92,8 +94,7 @@ void VX_Mesh2Dto3DTranslater::ReadSection() {
   const int count = mesh.nodes->Count();
   onAxis.assign(static_cast<size_t>(count), 0);
   for (int k = 0; k < count; ++k) {
-    onAxis[static_cast<size_t>(k)] =
-        std::fabs((*mesh.nodes)[k].x) < geometry_settings.distanceJudge;
+    onAxis[static_cast<size_t>(k)] = std::fabs((*mesh.nodes)[k].x) < tolerance.distanceJudge;
   }
 }
 
@@ -474,11 +475,11 @@ void VX_Mesh2Dto3DTranslater::TranslateNodes() {
 namespace {
 
 void translate_files(const char* twoDimensionalName, const char* threeDimensionalName,
-                     bool nodesOnly) {
+                     bool nodesOnly, const VX_GeometrySettings& tolerance) {
   VX_CHECK(model_geometry != nullptr);
   VX_TextFile input(twoDimensionalName);
   VX_TextFile output(threeDimensionalName);
-  VX_Mesh2Dto3DTranslater translater(&input, &output, *model_geometry);
+  VX_Mesh2Dto3DTranslater translater(&input, &output, *model_geometry, tolerance);
   translater.layers = model_geometry->layers.get();
   if (nodesOnly) {
     translater.TranslateNodes();
@@ -489,8 +490,11 @@ void translate_files(const char* twoDimensionalName, const char* threeDimensiona
 
 }  // namespace
 
-void translate_2d_mesh_file(const char* twoDimensionalName, const char* threeDimensionalName) {
-  translate_files(twoDimensionalName, threeDimensionalName, false);
+void translate_2d_mesh_file(const char* twoDimensionalName, const char* threeDimensionalName,
+                            const VX_GeometrySettings& tolerance) {
+  translate_files(twoDimensionalName, threeDimensionalName, false, tolerance);
 }
 
-void translate_2d_deformed_nodes() { translate_files("deform_mesh2D", "deform_mesh", true); }
+void translate_2d_deformed_nodes(const VX_GeometrySettings& tolerance) {
+  translate_files("deform_mesh2D", "deform_mesh", true, tolerance);
+}

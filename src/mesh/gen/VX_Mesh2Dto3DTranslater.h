@@ -10,6 +10,7 @@
 class VX_Geometry;
 class VX_Mesh;
 struct VX_2dTo3dLayers;
+struct VX_GeometrySettings;
 
 // Translates a two-dimensional native mesh file into the three-dimensional native file
 // of the geometry's kind (1 planar, 2 axisymmetric wedge, 3 axisymmetric sweep in
@@ -33,8 +34,10 @@ class VX_Mesh2Dto3DTranslater : public VX_NoryxNodeWriter {
   // deletes them after the translater); the node layout is that of the WIDE setting,
   // or the wide one when a translated node id needs more than eight columns.
   // geometry (not owned) gives the kind and its parameters; for kind 4 the caller
-  // sets `layers` before translating.
-  VX_Mesh2Dto3DTranslater(VX_TextFile* input, VX_TextFile* output, VX_Geometry& geometry);
+  // sets `layers` before translating. tolerance (not owned) decides which nodes lie on
+  // the axis.
+  VX_Mesh2Dto3DTranslater(VX_TextFile* input, VX_TextFile* output, VX_Geometry& geometry,
+                          const VX_GeometrySettings& tolerance);
   ~VX_Mesh2Dto3DTranslater();
 
   // The whole translation: nodes, the two-dimensional facets and lines as they are,
@@ -76,6 +79,7 @@ class VX_Mesh2Dto3DTranslater : public VX_NoryxNodeWriter {
   void WriteEntry(int code, int material, const int* ids, int count);
 
   VX_Geometry& geometry;
+  const VX_GeometrySettings& tolerance;
   bool rotational = false;
   int nodeLayers = 0;
   int elementLayers = 0;
@@ -85,7 +89,9 @@ class VX_Mesh2Dto3DTranslater : public VX_NoryxNodeWriter {
 };
 
 // Translates the two-dimensional file twoDimensionalName of the run directory into
-// threeDimensionalName by the model geometry (its layer table for kind 4).
-void translate_2d_mesh_file(const char* twoDimensionalName, const char* threeDimensionalName);
+// threeDimensionalName by the model geometry (its layer table for kind 4), with the
+// geometric tolerance of the run.
+void translate_2d_mesh_file(const char* twoDimensionalName, const char* threeDimensionalName,
+                            const VX_GeometrySettings& tolerance);
 // Writes the node block of "deform_mesh" from the two-dimensional "deform_mesh2D".
-void translate_2d_deformed_nodes();
+void translate_2d_deformed_nodes(const VX_GeometrySettings& tolerance);

@@ -505,7 +505,7 @@ void VX_Mesh::MakeSurfaceFacets() {
   KeepOneSidedSurfaceFacets();
 }
 
-void VX_Mesh::BuildSurfaceFacets() {
+void VX_Mesh::BuildSurfaceFacets(const VX_GeometrySettings& geometry) {
   StopWatch* watch = stop_watch_at(watch_faces_1);
   if (watch) watch->Start();
   int all = 0;
@@ -517,7 +517,7 @@ void VX_Mesh::BuildSurfaceFacets() {
   if (potentialInterfaces && potentialInterfaces->Count() > 0) potentialInterfaces->CollectFaces();
   if (mesh_settings.gapSurfaces) {
     gapData = std::make_unique<VX_GapElementSet>(this);
-    gapData->Process(this);
+    gapData->Process(this, geometry);
     gapData->ReleaseWorkingData();
   }
   const int boundary = KeepOneSidedSurfaceFacets();
