@@ -27,7 +27,7 @@
 #include "BenchRun.h"
 #include "analysis/VX_AnalysisFamily.h"
 #include "analysis/VX_AnalysisServices.h"
-#include "analysis/VX_AnalysisSettings.h"
+#include "analysis/VX_Settings.h"
 #include "basic/VX_Allocator.h"
 #include "basic/VX_Lists.h"
 #include "basic/VX_MPI_Impl.h"
@@ -138,7 +138,7 @@ class BenchAnalysis : public VX_QuasiStaticMagneticAC_Analysis {
         services.new_domain_matrices(matrixProfile.get(), 0);
     auto* K = dynamic_cast<VX_DomainSymmetricMatrices<double>*>(matrix.get());
     K->Read(*ffile_system_matrices);
-    K->ReadAndAdd(*ffile_system_matrices, run_settings.ac.AngularFrequency());
+    K->ReadAndAdd(*ffile_system_matrices, Settings().analysis.ac.AngularFrequency());
     K->SetFlag(false);
     std::unique_ptr<VX_Equation<double>> real =
         services.new_domain_equations(cg_iteration_record, K, MeshSetPotentials());

@@ -57,6 +57,7 @@ double shiftEnd = 0.0;  // wall clock at the end of the step's shift (seconds)
 // its end to the restore.
 class TimedShift : public VX_RunAnalysisServices {
  public:
+  using VX_RunAnalysisServices::VX_RunAnalysisServices;
   bool sliding_profiles_outdated(double time) override {
     bool result = false;
     times.back().shift +=
@@ -105,7 +106,7 @@ int main(int argc, char** argv) {
   std::ofstream(std::string(dir) + "/pre_geom") << vxtest::sector_mesh(run, false);
   std::ofstream(std::string(dir) + "/rotor_mesh") << vxtest::sector_mesh(run, true);
 
-  TimedShift timedShift;
+  TimedShift timedShift(vxbench::bench_run().Settings());
   VX_RunServices services = vxbench::bench_run().Services();
   services.analysis = &timedShift;
   std::unique_ptr<VX_Analysis> analysis = vxbench::read_input_into(new TimedStatic());

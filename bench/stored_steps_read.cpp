@@ -12,6 +12,7 @@
 
 #include "BenchTiming.h"
 #include "analysis/VX_Analysis.h"
+#include "analysis/VX_Settings.h"
 #include "analysis/wiring/VX_RunAnalysisServices.h"
 #include "basic/VX_Process.h"
 #include "io/VX_File.h"
@@ -38,7 +39,8 @@ int main(int argc, char** argv) {
                                        VX_DenseVector<double>(unknowns),
                                        VX_DenseVector<double>(unknowns)};
   // The run's services; a static run reads no sliding-set state behind its records.
-  VX_RunAnalysisServices services;
+  VX_Settings settings;
+  VX_RunAnalysisServices services(settings);
   int read = 0;
   const double seconds = vxbench::seconds([&] {
     file.Open("r");

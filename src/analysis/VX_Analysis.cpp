@@ -9,8 +9,8 @@
 #include "analysis/VX_AnalysisCards.h"
 #include "analysis/VX_AnalysisFamily.h"
 #include "analysis/VX_AnalysisServices.h"
-#include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_RunServices.h"
+#include "analysis/VX_Settings.h"
 #include "analysis/VX_TimeSteps.h"
 #include "analysis/stress/VX_StressAnalysis.h"
 #include "basic/VX_AnalysisType.h"
@@ -67,6 +67,11 @@ VX_AnalysisServices& VX_Analysis::AnalysisServices() const {
   return *services->analysis;
 }
 
+VX_Settings& VX_Analysis::Settings() const {
+  VX_CHECK(services != nullptr && services->settings != nullptr);
+  return *services->settings;
+}
+
 void VX_ServiceRelease::operator()(VX_MeshSet* meshSet) const {
   VX_CHECK(services != nullptr);
   services->delete_mesh_set(meshSet);
@@ -120,6 +125,7 @@ void VX_Analysis::CreateStopWatches() {
 
 void VX_Analysis::Preprocessing() {
   VX_AnalysisServices& services = AnalysisServices();
+  const VX_AnalysisSettings& settings = Settings().analysis;
   check_line("enter VX_Analysis::Preprocessing()\n");
   start_watch(watch_total_preprocessing);
   services.set_field_source_time_evolutions(this);
@@ -129,7 +135,7 @@ void VX_Analysis::Preprocessing() {
   }
   if (mesh_settings.noMeshes != 0) {
     if (analysis_type.displacement2) {
-      const int parts = run_settings.analysis.parallel_no;
+      const int parts = settings.analysis.parallel_no;
       if (process_rank == 0) {
         const int stator = services.mesh_element_count(0, Services());
         const int rotor = services.mesh_element_count(1, Services());
@@ -154,7 +160,7 @@ void VX_Analysis::Preprocessing() {
           mesh_settings.noMeshes, mesh_settings.noStatorMeshes, mesh_settings.noRotorMeshes);
     }
     VX_CHECK(ffile_mesh_data != nullptr);
-    if (run_settings.analysis.pre_processing) {
+    if (settings.analysis.pre_processing) {
       services.mesh_set_pre_processing(meshSet.get(), Services());
       start_watch(watch_rw_mesh_data);
       ffile_mesh_data->Open("w");
@@ -179,7 +185,7 @@ void VX_Analysis::Preprocessing() {
     stop_watch(watch_rw_mesh_data);
     services.print_mesh_report(meshSet.get());
 
-    if (run_settings.output.mesh && post_file_out.post_data_file) {
+    if (settings.output.mesh && post_file_out.post_data_file) {
       start_watch(watch_output_geom);
       services.output_post_geom_file(meshSet.get(), fieldSources.get());
       stop_watch(watch_output_geom);
@@ -189,7 +195,7 @@ void VX_Analysis::Preprocessing() {
     services.delete_boundary_facet_arrays(meshSet.get());
   }
   if (services.network_exists()) services.make_network_structure();
-  if (run_settings.output.elem && post_file_out.post_data_file)
+  if (settings.output.elem && post_file_out.post_data_file)
     services.output_elem_file(meshSet.get());
   stop_watch(watch_total_preprocessing);
 }
@@ -198,7 +204,7 @@ void VX_Analysis::MakeSystemMatrices() {
   VX_AnalysisServices& services = AnalysisServices();
   check_line(" enter MakeSystemMatrices()\n");
   start_watch(watch_make_system_matrices);
-  if (run_settings.analysis.make_system_matrices == 0) return;
+  if (Settings().analysis.analysis.make_system_matrices == 0) return;
 
   services.set_mat_properties_of_current_and_magnet();
   check_line(" set_mat_properties_of_current_and_magnet()\n");
@@ -218,9 +224,10 @@ void VX_Analysis::MakeSystemMatrices() {
 }
 
 void VX_Analysis::SolveEquation() {
-  if (run_settings.analysis.solve_equation == 0) return;
+  const AnalysisOptions& options = Settings().analysis.analysis;
+  if (options.solve_equation == 0) return;
   VX_AnalysisServices& services = AnalysisServices();
-  if (run_settings.analysis.make_system_matrices == 0) reload_potentials(services, meshSet.get());
+  if (options.make_system_matrices == 0) reload_potentials(services, meshSet.get());
   services.set_mat_properties_of_current_and_magnet();
   VX_CHECK(cg_iteration_record && non_linear_iteration_record);
   cg_iteration_record->totalIterations = 0;
@@ -249,9 +256,10 @@ void VX_Analysis::TimeLoop() {
 
 void VX_Analysis::PostProcessing(VX_MeshSet* set) {
   VX_AnalysisServices& services = AnalysisServices();
-  if (run_settings.analysis.post_processing == 0) return;
-  if (run_settings.analysis.solve_equation == 0) {
-    if (run_settings.analysis.make_system_matrices == 0) {
+  const AnalysisOptions& options = Settings().analysis.analysis;
+  if (options.post_processing == 0) return;
+  if (options.solve_equation == 0) {
+    if (options.make_system_matrices == 0) {
       reload_potentials(services, set);
       services.read_load_vectors();
     }
@@ -259,7 +267,7 @@ void VX_Analysis::PostProcessing(VX_MeshSet* set) {
   }
   services.mark_post_output_materials();
   if (analysis_type.tempDepend) {
-    if (run_settings.analysis.solve_equation) {
+    if (options.solve_equation) {
       services.link_temperature_data(set);
     } else {
       services.set_temperature_data(set);

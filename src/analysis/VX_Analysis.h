@@ -29,6 +29,7 @@ template <typename T>
 class VX_Vector;
 struct cg_iteration;
 struct VX_RunServices;
+struct VX_Settings;
 class VX_AnalysisServices;
 
 // The analysis of a run: the virtual base of every analysis class. It owns what all
@@ -108,6 +109,9 @@ class VX_Analysis {
   void UseServices(const VX_RunServices& run);
   // The operations of the other subsystems, run.analysis of the run's services.
   VX_AnalysisServices& AnalysisServices() const;
+  // The settings of the run (run.settings of the run's services): the card readers write
+  // them, the phases and the objects the analysis builds read them.
+  VX_Settings& Settings() const;
   // The mesh set of the run; null until pre-processing builds one.
   VX_MeshSet* MeshSet() const { return meshSet.get(); }
 

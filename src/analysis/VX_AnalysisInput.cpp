@@ -5,8 +5,6 @@
 #include "analysis/VX_Analysis.h"
 #include "analysis/VX_AnalysisCards.h"
 #include "analysis/VX_AnalysisServices.h"
-#include "analysis/VX_AnalysisSettings.h"
-#include "analysis/VX_RunServices.h"
 #include "analysis/VX_Settings.h"
 #include "analysis/VX_TimeSteps.h"
 #include "basic/VX_Allocator.h"
@@ -34,7 +32,7 @@ void make_iteration_records() {
   cg_iteration_record->solverFlag = 1;
 }
 
-void read_formulation_card(VX_TextFile* input) {
+void read_formulation_card(VX_TextFile* input, VX_AnalysisSettings& settings) {
   int* v = CARD_INPUT.ival;
   read_card(input,
             "* POTENTIAL * NODAL_FORCE_OPTION * PHI_OPTION * FIXED_COODINATE * A_SOURCE_METHOD *\n",
@@ -42,7 +40,7 @@ void read_formulation_card(VX_TextFile* input) {
   std::sscanf(CARD_INPUT.line, "%d%d%d%d%d", &v[0], &v[1], &v[2], &v[3], &v[4]);
   require(input, in_range(v[0], 0, 4) && is_zero_or_one(v[1]) && is_zero_or_one(v[2]) &&
                      is_zero_or_one(v[3]) && in_range(v[4], 0, 2));
-  run_settings.analysis.reduced_everywhere_option = 0;
+  settings.analysis.reduced_everywhere_option = 0;
   switch (v[0]) {
     case 0:
       potential_settings.edge_only_option = 1;
@@ -62,16 +60,16 @@ void read_formulation_card(VX_TextFile* input) {
       break;
     default:
       potential_settings.edge_only_option = 0;
-      run_settings.analysis.reduced_everywhere_option = 1;
+      settings.analysis.reduced_everywhere_option = 1;
       break;
   }
-  run_settings.analysis.phi_option = v[2];
-  run_settings.analysis.a_source_method = v[4];
-  run_settings.analysis.nodal_force_option = v[1];
+  settings.analysis.phi_option = v[2];
+  settings.analysis.a_source_method = v[4];
+  settings.analysis.nodal_force_option = v[1];
   make_iteration_records();
 }
 
-void read_gauge_card(VX_TextFile* input) {
+void read_gauge_card(VX_TextFile* input, VX_AnalysisSettings& settings) {
   int* v = CARD_INPUT.ival;
   read_card(input,
             "* TREE_GAUGE * REGULARIZATION * RENUMBERING * SCALING * LINE_SERACH * "
@@ -80,16 +78,17 @@ void read_gauge_card(VX_TextFile* input) {
   std::sscanf(CARD_INPUT.line, "%d %d %d %d %d %d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
   require(input, in_range(v[0], -1, 4) && in_range(v[1], 0, 2) && in_range(v[2], -1, 0) &&
                      in_range(v[3], -1, 0) && is_zero_or_one(v[4]) && is_zero_or_one(v[5]));
-  run_settings.analysis.tree_gauge = v[0];
-  run_settings.analysis.regularization_on = v[1] != 0;
-  run_settings.analysis.regularization_second = v[1] == 2;
+  settings.analysis.tree_gauge = v[0];
+  settings.analysis.regularization_on = v[1] != 0;
+  settings.analysis.regularization_second = v[1] == 2;
   cg_iteration_record->scaling = v[3] != -1;
   non_linear_iteration_record->lineSearch = v[4];
   cg_iteration_record->renumbering = v[2] != -1;
-  run_settings.analysis.matrix_asymmetric = (v[5] == 1 || analysis_type.steadyCurrent) ? 1 : 0;
+  settings.analysis.matrix_asymmetric = (v[5] == 1 || analysis_type.steadyCurrent) ? 1 : 0;
 }
 
-void read_element_order_card(VX_TextFile* input, VX_Settings& settings) {
+void read_element_order_card(VX_TextFile* input, VX_AnalysisSettings& settings,
+                             VX_ElementSettings& element) {
   int* v = CARD_INPUT.ival;
   read_card(input,
             "* NODE_ORDER * EDGE_ORDER *  METRIC_MOD * QUAD_TRI * CALC_IND *  THIN_ELEM * "
@@ -101,16 +100,16 @@ void read_element_order_card(VX_TextFile* input, VX_Settings& settings) {
                      is_zero_or_one(v[3]) && is_zero_or_one(v[4]) && is_zero_or_one(v[5]) &&
                      v[6] >= -1);
   mesh_settings.nodeOrder = v[0] == 0 ? 1 : v[0];
-  settings.element.edge_order = v[1] == 0 ? 1 : v[1];
-  settings.element.modified_metric = v[2];
-  run_settings.analysis.thin_elem = v[5];
+  element.edge_order = v[1] == 0 ? 1 : v[1];
+  element.modified_metric = v[2];
+  settings.analysis.thin_elem = v[5];
   mesh_settings.quadTri = v[3];
-  run_settings.analysis.calc_ind = v[4];
-  run_settings.analysis.parallel_no = v[6] <= 0 ? 1 : v[6];
-  set_number_of_threads(&thread_record, run_settings.analysis.parallel_no);
+  settings.analysis.calc_ind = v[4];
+  settings.analysis.parallel_no = v[6] <= 0 ? 1 : v[6];
+  set_number_of_threads(&thread_record, settings.analysis.parallel_no);
 }
 
-void read_solver_card(VX_TextFile* input) {
+void read_solver_card(VX_TextFile* input, VX_AnalysisSettings& settings) {
   cg_iteration& cg = *cg_iteration_record;
   int* v = CARD_INPUT.ival;
   double* d = CARD_INPUT.dval;
@@ -130,9 +129,9 @@ void read_solver_card(VX_TextFile* input) {
   cg.accelerationFactor = d[1] == 0.0 ? 1.0 : std::fabs(d[1]);
   cg.divIterations = v[0];
   cg.divFactor = d[2];
-  set_solver_kind(&cg, 2, run_settings.analysis.matrix_asymmetric == 0);
+  set_solver_kind(&cg, 2, settings.analysis.matrix_asymmetric == 0);
   cg.solver = 2;
-  ThetaParameters& weights = run_settings.theta;
+  ThetaParameters& weights = settings.theta;
   weights.theta = d[3] == 0.0 ? 2.0 / 3.0 : d[3];
   if (analysis_type.staticKind == 1) weights.theta = 1.0;
   weights.theta_network = d[4] == 0.0 ? 0.5 : d[4];
@@ -166,7 +165,7 @@ void read_newton_card(VX_TextFile* input) {
 // The solver line of releases before 2.5: the very next line, read as it is (no
 // comment skipping, no title, echo, count or checks). Values missing from the line
 // leave the records as they were.
-void read_old_solver_line(VX_TextFile* input) {
+void read_old_solver_line(VX_TextFile* input, const VX_AnalysisSettings& settings) {
   char line[card_line_length + 1] = {};
   if (!std::fgets(line, card_line_length, input->Stream())) return;
   int solver = 0;
@@ -177,14 +176,14 @@ void read_old_solver_line(VX_TextFile* input) {
   const int n = std::sscanf(line, "%d  %lf  %d %lf %lf", &solver, &tolerance, &iterations,
                             &convergence, &relaxation);
   if (n >= 1)
-    set_solver_kind(cg_iteration_record, solver, run_settings.analysis.matrix_asymmetric == 0);
+    set_solver_kind(cg_iteration_record, solver, settings.analysis.matrix_asymmetric == 0);
   if (n >= 2) cg_iteration_record->tolerance = tolerance;
   if (n >= 3) non_linear_iteration_record->maxIterations = iterations;
   if (n >= 4) non_linear_iteration_record->convergence = convergence;
   if (n >= 5) non_linear_iteration_record->relaxation = relaxation;
 }
 
-void read_integration_card(VX_TextFile* input) {
+void read_integration_card(VX_TextFile* input, VX_AnalysisSettings& settings) {
   int* v = CARD_INPUT.ival;
   read_card(input, "* POINTS_IN_1D * POINT_IN_TRIANGLE * MAT_POINTS * \n", "%d %d %d");
   std::sscanf(CARD_INPUT.line, "%d %d %d", &v[0], &v[1], &v[2]);
@@ -192,22 +191,22 @@ void read_integration_card(VX_TextFile* input) {
   require(input, (in_range(v[0], 1, 10) || v[0] == 12) &&
                      (t == -3 || t == 1 || t == 3 || t == 4 || t == 6 || t == 7 || t == 12) &&
                      is_zero_or_one(v[2]));
-  run_settings.analysis.mat_points = v[2];
-  run_settings.analysis.points_in_1d = v[0];
-  run_settings.analysis.point_in_triangle = v[1];
+  settings.analysis.mat_points = v[2];
+  settings.analysis.points_in_1d = v[0];
+  settings.analysis.point_in_triangle = v[1];
 }
 
-void read_initial_step_card(VX_TextFile* input) {
+void read_initial_step_card(VX_TextFile* input, VX_AnalysisSettings& settings) {
   int* v = CARD_INPUT.ival;
   read_card(input, "* INITIAL_STEP * DATA_TYPE * INITIAL_PHASE * MULTI * \n", "%d %d %lf %d");
   std::sscanf(CARD_INPUT.line, "%d %d %lf %d", &v[0], &v[1], &CARD_INPUT.dval[0], &v[2]);
   require(input, v[0] >= -1 && in_range(v[1], 0, 3) && v[2] >= 0);
-  run_settings.analysis.data_type = analysis_type.ac ? 1 : v[1];
-  run_settings.analysis.multi = v[2];
+  settings.analysis.data_type = analysis_type.ac ? 1 : v[1];
+  settings.analysis.multi = v[2];
 }
 
-void read_frequency_cards(VX_TextFile* input) {
-  VX_AcFrequency& f = run_settings.ac;
+void read_frequency_cards(VX_TextFile* input, VX_AnalysisSettings& settings) {
+  VX_AcFrequency& f = settings.ac;
   double* d = CARD_INPUT.dval;
   read_card(input, "* FREQUENCY *\n", input_release >= 7.9 ? "%lf %lf %lf %d" : "%d");
   if (input_release >= 7.9) {
@@ -224,29 +223,31 @@ void read_frequency_cards(VX_TextFile* input) {
   read_card(input, "* INITIAL_PHASE * LAST_PHSE * PHASE_INTERVAL \n", "%lf %lf %lf");
   std::sscanf(CARD_INPUT.line, "%lf %lf %lf", &d[0], &d[1], &d[2]);
   require(input, d[1] >= d[0] && d[2] > 0.0);
-  run_settings.ac.initial_phase = d[0];
-  run_settings.ac.last_phase = d[1];
-  run_settings.ac.phase_interval = d[2];
+  settings.ac.initial_phase = d[0];
+  settings.ac.last_phase = d[1];
+  settings.ac.phase_interval = d[2];
 }
 
-void read_time_or_frequency(VX_AnalysisServices& services, VX_TextFile* input) {
+void read_time_or_frequency(VX_AnalysisServices& services, VX_TextFile* input,
+                            VX_AnalysisSettings& settings) {
   delete time_steps;
-  free_time_step_data();
+  free_time_step_data(settings);
   time_steps = new TimeSteps();
   if (!analysis_type.ac) {
     services.read_time_steps(time_steps, input);
     services.read_output_steps(input);
-    if (time_periodic_correction && time_periodic_correction->tp_eec_option < 0) {
+    const TIME_PERIODIC_CORRECTION* correction = settings.timePeriodicCorrection.Get();
+    if (correction && correction->tp_eec_option < 0) {
       services.read_phase_material_lists(input);
     }
     return;
   }
   time_steps->numGroups = 1;
   time_steps->groups.assign(1, TimeStepGroup{0, 0, 0.0});
-  read_frequency_cards(input);
+  read_frequency_cards(input, settings);
 }
 
-void read_mesh_input_card(VX_TextFile* input) {
+void read_mesh_input_card(VX_TextFile* input, const VX_AnalysisSettings& settings) {
   const VX_AnalysisType& type = analysis_type;
   int* v = CARD_INPUT.ival;
   read_card(input,
@@ -268,7 +269,7 @@ void read_mesh_input_card(VX_TextFile* input) {
                                  std::to_string(process_count) +
                                  " processes of the run (one process per domain)");
   }
-  const auto& options = run_settings.analysis;
+  const auto& options = settings.analysis;
   if (v[3] != 0 && (options.pre_processing || options.make_system_matrices ||
                     options.solve_equation || options.post_processing)) {
     card_error_reason(input, "MESHLESS " + std::to_string(v[3]) +
@@ -298,7 +299,7 @@ void read_mesh_input_card(VX_TextFile* input) {
   // the split of a stator/rotor run takes the largest value over the processes.
   mesh_settings.noStatorMeshes = 0;
   mesh_settings.noRotorMeshes = 0;
-  if (type.displacement2 && run_settings.analysis.parallel_no > 2 && metis == 0) {
+  if (type.displacement2 && settings.analysis.parallel_no > 2 && metis == 0) {
     read_card(input, "* NO_STATOR_MESH * NO_ROTOR_MESH *\n", "%d %d");
     std::sscanf(CARD_INPUT.line, "%d %d", &v[0], &v[1]);
     require(input, v[0] >= 1 && v[1] >= 1);
@@ -358,8 +359,8 @@ void read_post_file_card(VX_AnalysisServices& services, VX_TextFile* input) {
   services.create_post_file_type();
 }
 
-void read_output_switch_card(VX_TextFile* input) {
-  PostOutputOptions& P = run_settings.output;
+void read_output_switch_card(VX_TextFile* input, VX_AnalysisSettings& settings) {
+  PostOutputOptions& P = settings.output;
   const VX_AnalysisType& type = analysis_type;
   int* v = CARD_INPUT.ival;
   if (input_release >= 6.0) {
@@ -415,8 +416,8 @@ void read_output_switch_card(VX_TextFile* input) {
   }
 }
 
-void read_print_cards(VX_TextFile* input) {
-  PostOutputOptions& P = run_settings.output;
+void read_print_cards(VX_TextFile* input, VX_AnalysisSettings& settings) {
+  PostOutputOptions& P = settings.output;
   int* v = CARD_INPUT.ival;
   read_card(input, "*   MESH   *   A   *   V   *   B   *   B_INTEG *    J_Q  *\n",
             "%d %d %d %d %d %d");
@@ -437,8 +438,8 @@ void read_print_cards(VX_TextFile* input) {
                      is_zero_or_one(v[3]));
   P.q_average = v[0];
   P.q_heat = v[1];
-  run_settings.analysis.mag_flux = v[2];
-  run_settings.output.cur_flux = v[3];
+  settings.analysis.mag_flux = v[2];
+  settings.output.cur_flux = v[3];
 
   read_card(input, "* FORCE_J_B * FORCE_NODAL * MAGNETIC_ENERGY * IRON_LOSS *\n", "%d %d %d %d");
   std::sscanf(CARD_INPUT.line, "%d %d %d %d", &v[0], &v[1], &v[2], &v[3]);
@@ -453,11 +454,12 @@ void read_print_cards(VX_TextFile* input) {
 // The card blocks of the other subsystems, in their fixed order, then the end of the
 // input.
 void read_card_blocks(VX_Analysis* analysis, VX_TextFile* input) {
-  PostOutputOptions& P = run_settings.output;
+  VX_AnalysisSettings& settings = analysis->Settings().analysis;
+  PostOutputOptions& P = settings.output;
   VX_AnalysisServices& s = analysis->AnalysisServices();
   const VX_AnalysisType& type = analysis_type;
-  if (run_settings.analysis.mag_flux) s.read_flux_loops(input);
-  if (run_settings.output.cur_flux) s.read_current_surfaces(input);
+  if (settings.analysis.mag_flux) s.read_flux_loops(input);
+  if (settings.output.cur_flux) s.read_current_surfaces(input);
   if (P.b_integration || P.coil_force) s.read_B_integration_points(input);
   if (P.calc_force_nodal == 2) s.read_nodal_force_regions(input);
   // Without print IRON_LOSS the loss of the file would be formed from a parameter card
@@ -472,16 +474,15 @@ void read_card_blocks(VX_Analysis* analysis, VX_TextFile* input) {
     P.print_v = 0;
     P.q_average = 0;
     P.q_heat = 0;
-    run_settings.output.cur_flux = 0;
+    settings.output.cur_flux = 0;
   }
   s.read_geometry(input);
-  s.set_integration_rules(run_settings.analysis.points_in_1d,
-                          run_settings.analysis.point_in_triangle, 5, s.model_geometry_kind());
-  s.select_element_types(*analysis->Services().settings);
+  s.set_integration_rules(settings.analysis.points_in_1d, settings.analysis.point_in_triangle, 5,
+                          s.model_geometry_kind());
+  s.select_element_types();
   if (input_release > 2.15) s.read_coordinates(input);
   s.read_boundary_conditions(analysis, input);
-  if (type.steadyCurrent ||
-      (run_settings.analysis.data_type == 2 && run_settings.analysis.multi != 0)) {
+  if (type.steadyCurrent || (settings.analysis.data_type == 2 && settings.analysis.multi != 0)) {
     s.read_regular_meshes(input);
   }
   // The division cards follow when the box mesh is made from them, that is without a
@@ -529,16 +530,16 @@ void check_solver_kind() {
 
 // Runs that no analysis of this build can carry out (by their head cards) are refused
 // before the analysis cards are read.
-static void refuse_unprovided_runs() {
+static void refuse_unprovided_runs(const AnalysisOptions& options) {
   const VX_AnalysisType& type = analysis_type;
-  if (type.electricKind != 0 && (run_settings.analysis.make_system_matrices != 0 ||
-                                 run_settings.analysis.solve_equation != 0)) {
+  if (type.electricKind != 0 &&
+      (options.make_system_matrices != 0 || options.solve_equation != 0)) {
     stop_run(1, StopLog::errors_and_check,
              "**** The electrostatic analysis has no system matrices: MAKE_SYSTEM_MATRICES and "
              "SOLVE_EQUATION must be 0. Job stops. ****\n");
   }
-  if (run_settings.analysis.make_system_matrices == 0 &&
-      (run_settings.analysis.solve_equation != 0 || run_settings.analysis.post_processing != 0)) {
+  if (options.make_system_matrices == 0 &&
+      (options.solve_equation != 0 || options.post_processing != 0)) {
     stop_run(1, StopLog::errors_and_check,
              "**** SOLVE_EQUATION and POST_PROCESSING need MAKE_SYSTEM_MATRICES 1: the unknowns "
              "of an earlier run are not kept. Job stops. ****\n");
@@ -551,24 +552,25 @@ static void refuse_unprovided_runs() {
 }
 
 void VX_Analysis::ReadInput(VX_TextFile* input) {
-  refuse_unprovided_runs();
-  read_formulation_card(input);
-  read_gauge_card(input);
-  read_element_order_card(input, *Services().settings);
+  VX_AnalysisSettings& settings = Settings().analysis;
+  refuse_unprovided_runs(settings.analysis);
+  read_formulation_card(input, settings);
+  read_gauge_card(input, settings);
+  read_element_order_card(input, settings, Settings().element);
   if (input_release >= 2.5) {
-    read_solver_card(input);
+    read_solver_card(input, settings);
     read_newton_card(input);
   } else {
-    read_old_solver_line(input);
+    read_old_solver_line(input, settings);
   }
-  read_integration_card(input);
+  read_integration_card(input, settings);
 
-  read_initial_step_card(input);
-  read_time_or_frequency(AnalysisServices(), input);
-  read_mesh_input_card(input);
+  read_initial_step_card(input, settings);
+  read_time_or_frequency(AnalysisServices(), input, settings);
+  read_mesh_input_card(input, settings);
   read_post_file_card(AnalysisServices(), input);
-  read_output_switch_card(input);
-  read_print_cards(input);
+  read_output_switch_card(input, settings);
+  read_print_cards(input, settings);
   read_card_blocks(this, input);
   check_solver_kind();
 }

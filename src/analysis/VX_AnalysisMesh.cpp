@@ -4,7 +4,6 @@
 
 #include "analysis/VX_Analysis.h"
 #include "analysis/VX_AnalysisServices.h"
-#include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_PendingServices.h"
 #include "analysis/VX_RunServices.h"
 #include "analysis/VX_Settings.h"
@@ -126,8 +125,9 @@ void generate_box_mesh(VX_Mesh* mesh) {
   release_box_division();
 }
 
-void identify_tree_edges(VX_Mesh* mesh) {
-  identify_tree(*mesh, run_settings.analysis.tree_gauge, boundary_settings.far_boundary_condition);
+void identify_tree_edges(VX_Mesh* mesh, const VX_Settings& settings) {
+  identify_tree(*mesh, settings.analysis.analysis.tree_gauge,
+                boundary_settings.far_boundary_condition);
 }
 
 }  // namespace analysis_mesh
@@ -176,7 +176,8 @@ void read_mesh_set(VX_MeshSet* meshSet, VX_BinaryFile* file, const VX_RunService
   meshSet->Read(file);
   // A run that takes its meshes from an earlier run's file skipped the pre-processing,
   // which makes the far boundaries; they must exist before their section is read.
-  if (!run_settings.analysis.pre_processing) {
+  VX_CHECK(run.settings != nullptr);
+  if (!run.settings->analysis.analysis.pre_processing) {
     VX_CHECK(run.meshSteps != nullptr);
     run.meshSteps->CreateFarBoundaries(*meshSet);
   }

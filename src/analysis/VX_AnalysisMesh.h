@@ -12,6 +12,7 @@ class VX_Mesh;
 class VX_MeshMaterialList;
 class VX_MeshSet;
 struct VX_RunServices;
+struct VX_Settings;
 
 // Reads the layer cards of "2D_to_3D" into the layer table of the model geometry
 // (GEOMETRY 4), once per process.
@@ -59,7 +60,7 @@ void release_box_division();
 // Generates the box-division mesh into the mesh and deletes the division; nothing when
 // the run has no division record.
 void generate_box_mesh(VX_Mesh* mesh);
-// The tree identification of the mesh's edges with TREE_GAUGE and the far-boundary
-// condition of the cards.
-void identify_tree_edges(VX_Mesh* mesh);
+// The tree identification of the mesh's edges with TREE_GAUGE of settings and the
+// far-boundary condition of the cards.
+void identify_tree_edges(VX_Mesh* mesh, const VX_Settings& settings);
 }  // namespace analysis_mesh

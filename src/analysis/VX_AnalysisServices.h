@@ -21,7 +21,6 @@ class VX_SystemPotentials;
 class VX_TextFile;
 struct TimeSteps;
 struct VX_RunServices;
-struct VX_Settings;
 struct cg_iteration;
 template <class T>
 class VX_DomainSymmetricMatrices;
@@ -57,7 +56,7 @@ class VX_AnalysisServices {
   virtual void read_geometry(VX_TextFile*) = 0;
   // Points per direction, triangle rule, tetrahedron rule, model geometry kind.
   virtual void set_integration_rules(int, int, int, int) = 0;
-  virtual void select_element_types(const VX_Settings& settings) = 0;
+  virtual void select_element_types() = 0;
   virtual void read_coordinates(VX_TextFile*) = 0;
   virtual void read_boundary_conditions(VX_Analysis*, VX_TextFile*) = 0;
   virtual void read_regular_meshes(VX_TextFile*) = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/VX_TimeSteps.h"
 #include "basic/VX_AcFrequency.h"
 #include "basic/VX_AnalysisType.h"
 #include "element/type/VX_ElementSettings.h"
@@ -9,12 +10,15 @@
 #include "postfile/results/VX_IronLoss.h"
 #include "potential/VX_MeshPotentials.h"
 
-// The settings of the run that the head cards and the analysis cards fill: one record
-// per concern, written once while the input is read and read by the phases and by the
-// readers and calculations of the other subsystems. The settings that lower layers read
-// live in records of those layers (analysis_type, mesh_settings, the element settings of
-// VX_Settings); this header brings them in too. Plain records: a test resets each with one
-// assignment (run_settings = {}).
+// The analysis-layer settings that the head cards and the analysis cards fill: one
+// record per concern, written once while the input is read and read by the phases and
+// by the readers and calculations of the other subsystems. They are the `analysis`
+// member of the run's settings (VX_Settings), which the analysis reaches through its
+// services. The settings that lower layers read live in records of those layers
+// (analysis_type, mesh_settings, VX_ElementSettings); this header brings them in too.
+// Plain records: a test resets each with one assignment (settings.analysis = {}); the
+// output steps and the time-periodic correction hold blocks of the named allocator, so
+// the record moves but is not copied.
 
 class VX_Division;
 class VX_TextFile;
@@ -98,29 +102,31 @@ struct PostOutputOptions {
 };
 
 // The analysis-layer settings of the run.
-struct VX_RunSettings {
+struct VX_AnalysisSettings {
   AnalysisOptions analysis;
   ThetaParameters theta;
   VX_AcFrequency ac;
   PostOutputOptions output;
   // The iron-loss parameter card (read with print IRON_LOSS 1).
   IronLossParameters ironLoss;
+  // The output-step cards and the time-periodic correction of the time-table card (runs
+  // that are not AC).
+  MULTI_OUTPUT_STEPS outputSteps;
+  VX_TimePeriodicCorrection timePeriodicCorrection;
   // The release word of the first head card as typed (at most 15 characters).
   char release_text[16] = {};
 };
-
-extern VX_RunSettings run_settings;
 
 // Release number of the input data (the first head card); the card readers whose
 // layout depends on the release compare it with 1.85, 2.15, 2.5, 6.0 and 7.9. The same
 // storage as the release field of the program's release record (9.8 until the head
 // card is read).
 extern double& input_release;
-// With a text: copies it into run_settings.release_text and returns the number after
-// its first letter, which must be r or R (else "**** Please add release Number r?.? at
+// With a text: copies it into settings.release_text and returns the number after its
+// first letter, which must be r or R (else "**** Please add release Number r?.? at
 // initial of input file\n" to the error log and the job stops with code 1); "r2.5" gives
-// 2.5 and a lone "r" gives 0. With null: the number of the stored word.
-double release_number(const char* text = nullptr);
+// 2.5 and a lone "r" gives 0. With null: the number of the word stored in settings.
+double release_number(VX_AnalysisSettings& settings, const char* text = nullptr);
 
 // The regular box mesh of the division cards; made only when INPUT_MESH_FILE is 0 and
 // a model geometry exists. Null otherwise.

@@ -7,7 +7,7 @@
 #include "analysis/VX_Analysis.h"
 #include "analysis/VX_AnalysisCards.h"
 #include "analysis/VX_AnalysisServices.h"
-#include "analysis/VX_AnalysisSettings.h"
+#include "analysis/VX_Settings.h"
 #include "analysis/VX_TimeSteps.h"
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
@@ -23,16 +23,15 @@
 #include "postfile/results/VX_CurrentResult.h"
 #include "postfile/results/VX_IronLoss.h"
 
-void read_iron_loss_parameters(VX_TextFile* input) {
+void read_iron_loss_parameters(VX_TextFile* input, IronLossParameters& parameters) {
   read_card(input, "* FREQUENCY * ALPHA * BETA * GAMMA *\n", "%lf %lf %lf %lf");
   double* v = CARD_INPUT.dval;
   std::sscanf(CARD_INPUT.line, "%lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3]);
   require(input, v[0] > 0.0 && v[1] >= 0.0 && v[2] >= 0.0 && v[3] >= 0.0);
-  run_settings.ironLoss = IronLossParameters{v[0], v[1], v[2], v[3]};
+  parameters = IronLossParameters{v[0], v[1], v[2], v[3]};
 }
 
-bool iron_loss_wanted() {
-  const PostOutputOptions& P = run_settings.output;
+bool iron_loss_wanted(const PostOutputOptions& P) {
   return analysis_type.staticKind != 0 &&
          (P.calc_iron_loss != 0 || (P.iron_loss != 0 && post_file_out.post_data_file != 0));
 }
@@ -84,8 +83,9 @@ struct HeatSums {
 void heat_averaging(VX_Analysis* analysis, VX_MeshSet* meshSet, VX_PostCalculation* post) {
   VX_CHECK(analysis && post);
   VX_AnalysisServices& services = analysis->AnalysisServices();
-  VX_CHECK(multi_output_steps.count >= 1 && multi_output_steps.steps);
-  const OutputStepRange window = multi_output_steps.steps[0];
+  const VX_AnalysisSettings& settings = analysis->Settings().analysis;
+  VX_CHECK(!settings.outputSteps.steps.empty());
+  const OutputStepRange window = settings.outputSteps.steps[0];
   VX_CHECK(window.interval >= 1);
   const int N = window.interval;
   TimeSteps* table = analysis->timeSteps ? analysis->timeSteps : time_steps;
@@ -93,7 +93,7 @@ void heat_averaging(VX_Analysis* analysis, VX_MeshSet* meshSet, VX_PostCalculati
   const int n = !transient ? 1 : (table && table->timeDiffLevels == 2 ? 2 : 3);
   const bool half = post_file_out.average < 0;
   const int limit = half ? N / 2 : N;
-  const PostOutputOptions& P = run_settings.output;
+  const PostOutputOptions& P = settings.output;
   const int postDataFile = post_file_out.post_data_file;
   FILE* output = ffile_print_out ? ffile_print_out->Stream() : nullptr;
 
@@ -121,14 +121,14 @@ void heat_averaging(VX_Analysis* analysis, VX_MeshSet* meshSet, VX_PostCalculati
   }
   HeatSums sums;
   std::unique_ptr<VX_IronLoss> ironLoss;
-  if (iron_loss_wanted()) {
+  if (iron_loss_wanted(P)) {
     VX_IronLossSettings s;
     s.method = P.calc_iron_loss;
     s.file = P.iron_loss;
     s.magnetic = P.magnetic;
     s.postDataFile = postDataFile;
     s.halfPeriod = half;
-    s.parameters = run_settings.ironLoss;
+    s.parameters = settings.ironLoss;
     ironLoss = std::make_unique<VX_IronLoss>(post->field, s);
   }
 

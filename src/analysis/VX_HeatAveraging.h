@@ -4,14 +4,16 @@ class VX_Analysis;
 class VX_MeshSet;
 class VX_PostCalculation;
 class VX_TextFile;
+struct IronLossParameters;
+struct PostOutputOptions;
 
-// The iron-loss parameter card "* FREQUENCY * ALPHA * BETA * GAMMA *" into
-// run_settings.ironLoss: FREQUENCY > 0 and the exponents >= 0, else a card error.
-void read_iron_loss_parameters(VX_TextFile* input);
+// The iron-loss parameter card "* FREQUENCY * ALPHA * BETA * GAMMA *" into parameters:
+// FREQUENCY > 0 and the exponents >= 0, else a card error.
+void read_iron_loss_parameters(VX_TextFile* input, IronLossParameters& parameters);
 
 // Whether the period averaging evaluates iron loss: a static (stepped) analysis with
-// print IRON_LOSS set, or file IRON_LOSS with result files.
-bool iron_loss_wanted();
+// print IRON_LOSS set, or file IRON_LOSS with result files (by the output switches).
+bool iron_loss_wanted(const PostOutputOptions& output);
 
 // The period averaging of a run with AVERAGE set, in place of the per-step output: the
 // stored steps are read back from "solution" and, over each window of STEP_INTERVAL

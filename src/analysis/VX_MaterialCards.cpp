@@ -2,9 +2,9 @@
 
 #include "analysis/VX_Analysis.h"
 #include "analysis/VX_AnalysisServices.h"
-#include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_PendingServices.h"
 #include "analysis/VX_RunServices.h"
+#include "analysis/VX_Settings.h"
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
 #include "mesh/core/VX_MeshSettings.h"
@@ -20,9 +20,10 @@ void read_material_cards(VX_Analysis* analysis, VX_TextFile* input) {
   kind.tempDepend = type.tempDepend;
   kind.steadyCurrent = type.steadyCurrent;
   kind.acOption2 = type.acOption2;
-  kind.frequency = &run_settings.ac;
-  kind.thinElements = run_settings.analysis.thin_elem != 0.0;
-  kind.asymmetricMatrices = run_settings.analysis.matrix_asymmetric != 0;
+  const VX_AnalysisSettings& settings = analysis->Settings().analysis;
+  kind.frequency = &settings.ac;
+  kind.thinElements = settings.analysis.thin_elem != 0.0;
+  kind.asymmetricMatrices = settings.analysis.matrix_asymmetric != 0;
   kind.magnetization = analysis->Services().magnetization;
 
   // Owned by the analysis before any card is read, so that a stop leaves nothing behind.
@@ -39,7 +40,9 @@ void read_material_cards(VX_Analysis* analysis, VX_TextFile* input) {
 void read_material_bh_curves(VX_Analysis* analysis, VX_TextFile* input) {
   VX_CHECK(analysis->properties != nullptr);
   analysis->properties->ReadBHCurves(input);
-  if (material_block.nodalForcesOffMagnetic) run_settings.analysis.nodal_force_option = 1;
+  if (material_block.nodalForcesOffMagnetic) {
+    analysis->Settings().analysis.analysis.nodal_force_option = 1;
+  }
 }
 
 void mark_material_post_output() {

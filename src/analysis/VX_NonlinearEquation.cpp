@@ -8,7 +8,7 @@
 
 #include "analysis/VX_Analysis.h"
 #include "analysis/VX_AnalysisServices.h"
-#include "analysis/VX_AnalysisSettings.h"
+#include "analysis/VX_Settings.h"
 #include "analysis/VX_TimeSteps.h"
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
@@ -96,7 +96,7 @@ void VX_NonlinearEquation<double>::MakeHysteresisStates() {
   const VX_SolidProperties& materials = *analysis->properties->solids;
   VX_Mesh& mesh = *potentials->mesh;
   const VX_SolidElementArray& solids = *mesh.solids;
-  const bool everyPoint = run_settings.analysis.mat_points == 1;
+  const bool everyPoint = analysis->Settings().analysis.analysis.mat_points == 1;
   VX_SolidMetric<VX_MetricSolidRef> metric(solids.maxNodes, solids.maxEdges);
   VX_MetricSolidRef ref(0, &mesh, &metric);
   size_t count = 0;
@@ -132,7 +132,7 @@ void VX_NonlinearEquation<double>::CommitHysteresisStates(VX_Vector<double>& u) 
 void VX_NonlinearEquation<double>::AssembleResidual(VX_Vector<double>&, VX_Vector<double>&) {}
 
 double VX_NonlinearEquation<double>::ElementResidualWeight() const {
-  return run_settings.theta.theta;
+  return analysis->Settings().analysis.theta.theta;
 }
 
 int VX_NonlinearEquation<double>::CurrentStep() const {
@@ -357,7 +357,7 @@ void VX_NonlinearEquation<double>::AddNonlinearElements(VX_Vector<double>& u, VX
   using PointMatrix = VX_NonlinearMagnetoElementMatrix<VX_MetricSolidRef>;
   using CentreMatrix = VX_NonlinearMagnetoElementMatrix_OnePointEval<VX_MetricSolidRef>;
   std::unique_ptr<PointMatrix> K;
-  if (run_settings.analysis.mat_points == 1) {
+  if (analysis->Settings().analysis.analysis.mat_points == 1) {
     K = std::make_unique<PointMatrix>(solids.maxEdges, table, &values);
   } else {
     K = std::make_unique<CentreMatrix>(solids.maxEdges, table, &values);

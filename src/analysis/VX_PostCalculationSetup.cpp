@@ -2,7 +2,6 @@
 
 #include "analysis/VX_Analysis.h"
 #include "analysis/VX_AnalysisServices.h"
-#include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_PendingServices.h"
 #include "analysis/VX_RunServices.h"
 #include "analysis/VX_Settings.h"
@@ -19,8 +18,8 @@
 #include "prop/VX_PropertiesSet.h"
 #include "prop/VX_ThinConductor.h"
 
-bool thin_conductor_list_needed() {
-  const PostOutputOptions& P = run_settings.output;
+bool thin_conductor_list_needed(const VX_AnalysisSettings& settings) {
+  const PostOutputOptions& P = settings.output;
   const bool files = post_file_out.post_data_file != 0;
   const bool current = files && P.current != 0;
   const bool heat = P.q_heat != 0 || (files && P.heat != 0);
@@ -30,8 +29,9 @@ bool thin_conductor_list_needed() {
          (current || heat || force);
 }
 
-VX_PostSettings run_post_settings() {
-  PostOutputOptions& P = run_settings.output;
+VX_PostSettings run_post_settings(const VX_Settings& settings) {
+  const VX_AnalysisSettings& run = settings.analysis;
+  const PostOutputOptions& P = run.output;
   const VX_AnalysisType& type = analysis_type;
   VX_PostSettings s;
   s.postDataFile = post_file_out.post_data_file;
@@ -49,8 +49,8 @@ VX_PostSettings run_post_settings() {
   s.bIntegration = P.b_integration;
   s.bIntegrationPrecision = P.b_integration_option;
   s.printHeat = P.q_heat;
-  s.magFlux = run_settings.analysis.mag_flux;
-  s.curFlux = run_settings.output.cur_flux;
+  s.magFlux = run.analysis.mag_flux;
+  s.curFlux = P.cur_flux;
   s.printForceJB = P.calc_force_j_b;
   s.printForceNodal = P.calc_force_nodal;
   s.magneticEnergy = P.calc_magnetic_energy;
@@ -60,11 +60,11 @@ VX_PostSettings run_post_settings() {
   s.tempDepend = type.tempDepend;
   s.acOption2 = type.acOption2;
   s.impedanceBoundary = material_block.impedanceSurfaces;
-  s.acFrequency = type.ac ? &run_settings.ac : nullptr;
+  s.acFrequency = type.ac ? &run.ac : nullptr;
   s.steadyCurrent = type.steadyCurrent;
-  s.phiOption = run_settings.analysis.phi_option;
-  s.matPoints = run_settings.analysis.mat_points;
-  s.nodalForceOption = run_settings.analysis.nodal_force_option;
+  s.phiOption = run.analysis.phi_option;
+  s.matPoints = run.analysis.mat_points;
+  s.nodalForceOption = run.analysis.nodal_force_option;
   s.axis2d = mesh_settings.geometryKind == 2;
   s.sliding = type.displacement2 != 0;
   if (VX_StressAnalysis* stress =
@@ -74,25 +74,24 @@ VX_PostSettings run_post_settings() {
       stress->CreatePotentials();
     };
   }
-  s.fluxDensity.reducedEverywhere = run_settings.analysis.reduced_everywhere_option != 0;
+  s.fluxDensity.reducedEverywhere = run.analysis.reduced_everywhere_option != 0;
   s.fluxDensity.totalReduced = mesh_settings.totalReducedOption != 0;
   s.sources = current_analysis ? current_analysis->fieldSources.get() : nullptr;
-  s.geometry = current_analysis && current_analysis->Services().settings
-                   ? &current_analysis->Services().settings->geometry
-                   : nullptr;
+  s.geometry = &settings.geometry;
   return s;
 }
 
 std::unique_ptr<VX_PostCalculation> new_post_calculation(VX_MeshSet* meshSet,
-                                                         VX_MeshSetPotentials* potentials) {
-  if (thin_conductor_list_needed() && meshSet && current_properties) {
+                                                         VX_MeshSetPotentials* potentials,
+                                                         const VX_Settings& settings) {
+  if (thin_conductor_list_needed(settings.analysis) && meshSet && current_properties) {
     set_thin_conductor_elements(*material_block.thinConductorElements, *meshSet,
                                 *current_properties->faces);
   }
   const VX_CoilFieldAccess* coils =
       current_analysis ? current_analysis->Services().coilFields : nullptr;
   std::unique_ptr<VX_PostCalculation> post(
-      new VX_PostCalculation(meshSet, potentials, run_post_settings(), coils));
+      new VX_PostCalculation(meshSet, potentials, run_post_settings(settings), coils));
   // The interface-layer elements take the coils' source potentials off their edge values.
   post->field.field.sources = run_coil_source_potentials();
   return post;
@@ -107,14 +106,14 @@ void calculate_post_step(VX_PostCalculation* post, int step, double time,
 
 void delete_post_calculation(VX_PostCalculation* post) { delete post; }
 
-void read_flux_loop_cards(VX_TextFile* input) {
+void read_flux_loop_cards(VX_TextFile* input, VX_AnalysisSettings& settings) {
   read_flux_loops(input);
-  if (!flux_loops) run_settings.analysis.mag_flux = 0;
+  if (!flux_loops) settings.analysis.mag_flux = 0;
 }
 
-void read_current_surface_cards(VX_TextFile* input) {
+void read_current_surface_cards(VX_TextFile* input, VX_AnalysisSettings& settings) {
   read_current_surfaces(input);
-  if (!current_surfaces) run_settings.output.cur_flux = 0;
+  if (!current_surfaces) settings.output.cur_flux = 0;
 }
 
 void read_force_region_cards(VX_TextFile* input) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/VX_AnalysisSettings.h"
 #include "basic/VX_Geometry.h"
 #include "element/type/VX_ElementSettings.h"
 
@@ -8,6 +9,10 @@
 // analysis a pointer to it; the card readers write it, and each lower layer is handed
 // `const` of its own sub-record by the object that builds it.
 struct VX_Settings {
+  // The analysis layer's: head-card phase switches, formulation, solver and output cards.
+  VX_AnalysisSettings analysis;
+  // DISTANCE_JUDGE of the boundary cards, the tolerance of every point comparison.
   VX_GeometrySettings geometry;
+  // The element-order card's edge order and metric, read by the element types and metrics.
   VX_ElementSettings element;
 };

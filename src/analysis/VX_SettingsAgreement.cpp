@@ -4,7 +4,6 @@
 #include <map>
 #include <sstream>
 
-#include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_Settings.h"
 #include "analysis/VX_TimeSteps.h"
 #include "basic/VX_AnalysisType.h"
@@ -40,7 +39,7 @@ std::vector<SharedSetting> shared_settings(const VX_Settings& settings) {
   std::vector<SharedSetting> list;
   auto add = [&list](const char* name, double value) { list.push_back({name, text_of(value)}); };
   const VX_AnalysisType& type = analysis_type;
-  const AnalysisOptions& options = run_settings.analysis;
+  const AnalysisOptions& options = settings.analysis.analysis;
   const VX_MeshSettings& mesh = mesh_settings;
   add("analysis type (static kind)", type.staticKind);
   add("AC analysis", type.ac);
@@ -84,7 +83,7 @@ std::vector<SharedSetting> shared_settings(const VX_Settings& settings) {
       list.push_back({"DELTA_TIME(s)" + group, text_of(steps->groups[g].dt)});
     }
   }
-  add("FREQUENCY", run_settings.ac.frequency);
+  add("FREQUENCY", settings.analysis.ac.frequency);
   add("INPUT_MESH_FILE", mesh.inputMeshFile);
   add("UNIT", mesh.meshUnit);
   add("NO_MESH", mesh.noMeshes);

@@ -17,8 +17,8 @@ struct SharedSetting {
 };
 
 // The solver, Newton, step, mesh and element settings of this process's input (the
-// element ones from the run's settings), in a fixed order. The one list of what must
-// agree across processes.
+// run's settings and the records the input fills), in a fixed order. The one list of
+// what must agree across processes.
 std::vector<SharedSetting> shared_settings(const VX_Settings& settings);
 
 // The settings list as one text, a "name=value" line per setting.

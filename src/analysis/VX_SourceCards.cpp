@@ -1,7 +1,6 @@
 #include "analysis/VX_SourceCards.h"
 
 #include "analysis/VX_Analysis.h"
-#include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_PendingServices.h"
 #include "analysis/VX_RunServices.h"
 #include "analysis/VX_Settings.h"
@@ -26,10 +25,11 @@
 #include "source/motion/VX_DynamicMotion.h"
 #include "source/motion/VX_Motion.h"
 
-SourceAnalysis source_analysis() {
+SourceAnalysis source_analysis(const VX_Settings& run) {
+  const AnalysisOptions& options = run.analysis.analysis;
   SourceAnalysis settings;
   settings.refine = mesh_settings.refineLevel;
-  settings.regularization = run_settings.analysis.regularization_on != 0;
+  settings.regularization = options.regularization_on != 0;
   settings.electric = analysis_type.electricKind != 0;
   settings.displacement = analysis_type.displacement1 != 0;
   settings.staticAnalysis = analysis_type.staticKind != 0;
@@ -37,31 +37,30 @@ SourceAnalysis source_analysis() {
   settings.ac = analysis_type.ac != 0;
   settings.transient = analysis_type.transient != 0;
   settings.rotorStator = analysis_type.displacement2 != 0;
-  settings.frequency = &run_settings.ac;
+  settings.frequency = &run.analysis.ac;
   if (cg_iteration_record) {
     settings.iccgConvergence = cg_iteration_record->tolerance;
     settings.scaling = cg_iteration_record->scaling;
   }
-  settings.aSourceMethod = run_settings.analysis.a_source_method;
-  settings.regularizationDiagnostics = run_settings.analysis.regularization_second != 0;
+  settings.aSourceMethod = options.a_source_method;
+  settings.regularizationDiagnostics = options.regularization_second != 0;
   settings.farBoundaryCondition = boundary_settings.far_boundary_condition;
-  settings.calculateInductances = run_settings.analysis.calc_ind == 1;
+  settings.calculateInductances = options.calc_ind == 1;
+  settings.geometry = &run.geometry;
   return settings;
 }
 
 void read_field_source_cards(VX_Analysis* analysis, VX_TextFile* input) {
   analysis->fieldSources.reset(new VX_FieldSources(*analysis->Services().regularizationFacets));
   if (pending::input_ends_before(input, "SOURCE block", "no field sources")) return;
-  SourceAnalysis settings = source_analysis();
-  settings.geometry = &analysis->Services().settings->geometry;
-  analysis->fieldSources->Read(input, settings);
+  analysis->fieldSources->Read(input, source_analysis(analysis->Settings()));
 }
 
-void read_time_evolution_cards(VX_TextFile* input) {
+void read_time_evolution_cards(VX_TextFile* input, const VX_AnalysisSettings& settings) {
   if (pending::input_ends_before(input, "time-function cards", "skipped")) return;
   TimeFunctionContext context;
   context.ac = analysis_type.ac != 0;
-  context.frequency = &run_settings.ac;
+  context.frequency = &settings.ac;
   context.release = input_release;
   time_evolutions.Read(input, context);
   // Functions driven by the circuit simulator take its result table at once, so that
@@ -108,7 +107,8 @@ void mark_field_source_materials() {
   }
 }
 
-void make_field_source_load_vectors(VX_FieldSources* sources, VX_MeshSetPotentials* potentials) {
+void make_field_source_load_vectors(VX_FieldSources* sources, VX_MeshSetPotentials* potentials,
+                                    const VX_Settings& settings) {
   if (!sources) return;
   // The surface sources' own unknowns, now that the unknowns of the mesh set are
   // numbered; a fixed-current surface then stops the run, as nothing couples its
@@ -116,7 +116,7 @@ void make_field_source_load_vectors(VX_FieldSources* sources, VX_MeshSetPotentia
   sources->AssignPotentials(potentials->OwnMeshPotentials());
   sources->RefuseUncoupledSurfaceCurrents();
   sources->MakeLoadVectors(potentials->meshSet, potentials->OwnMeshPotentials(),
-                           source_analysis());
+                           source_analysis(settings));
 }
 
 std::unique_ptr<VX_SystemPotentials> field_source_unknowns(VX_FieldSources* sources) {
@@ -156,24 +156,24 @@ void set_field_source_time(double t) {
   sources->UpdateSourceVectors();
 }
 
-void write_field_source_load_vectors(int unknowns) {
+void write_field_source_load_vectors(int unknowns, const VX_Settings& settings) {
   VX_CHECK(current_analysis && ffile_load_vector);
   const VX_FieldSources empty;
   const VX_FieldSources* sources =
       current_analysis->fieldSources ? current_analysis->fieldSources.get() : &empty;
   ffile_load_vector->Open("w");
-  sources->WriteLoadVectors(ffile_load_vector, unknowns, source_analysis());
+  sources->WriteLoadVectors(ffile_load_vector, unknowns, source_analysis(settings));
   ffile_load_vector->Close();
 }
 
-void read_field_source_load_vectors() {
+void read_field_source_load_vectors(const VX_Settings& settings) {
   VX_CHECK(current_analysis && ffile_load_vector);
   if (!current_analysis->fieldSources) {
     current_analysis->fieldSources.reset(
         new VX_FieldSources(*current_analysis->Services().regularizationFacets));
   }
   ffile_load_vector->Open("r");
-  current_analysis->fieldSources->ReadLoadVectors(ffile_load_vector, source_analysis());
+  current_analysis->fieldSources->ReadLoadVectors(ffile_load_vector, source_analysis(settings));
   ffile_load_vector->Close();
 }
 
@@ -195,8 +195,8 @@ bool has_coil(const VX_FieldSources& sources, bool freeOnly) {
 
 }  // namespace
 
-void prepare_field_sources(VX_MeshSet*) {
-  read_field_source_load_vectors();
+void prepare_field_sources(VX_MeshSet*, const VX_Settings& settings) {
+  read_field_source_load_vectors(settings);
   VX_FieldSources* sources = run_field_sources();
   if (!sources) return;
   const bool moving = analysis_type.displacement1 != 0;
@@ -205,7 +205,7 @@ void prepare_field_sources(VX_MeshSet*) {
   if (moving && has_coil(*sources, false))
     pending::stop("The field of a coil in a DISPLACEMENT 1 run (moving coils)");
   if (mesh_settings.totalReducedOption || !has_coil(*sources, true)) return;
-  if (run_settings.analysis.reduced_everywhere_option) return;
+  if (settings.analysis.analysis.reduced_everywhere_option) return;
   if (sources->sourcePotentials) sources->sourcePotentials->SetEquations();
 }
 

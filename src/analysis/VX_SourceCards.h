@@ -11,19 +11,22 @@ class VX_MeshSetPotentials;
 class VX_SystemPotentials;
 class VX_TextFile;
 struct SourceAnalysis;
+struct VX_AnalysisSettings;
+struct VX_Settings;
 
-// What the field sources take of the analysis's settings.
-SourceAnalysis source_analysis();
+// What the field sources take of the run's settings.
+SourceAnalysis source_analysis(const VX_Settings& settings);
 
 // Makes the analysis's (empty) field sources and reads the SOURCE block into them. An
 // input that ends before the block (a run whose earlier blocks are skipped) leaves the
 // container empty, with a note in "check".
 void read_field_source_cards(VX_Analysis* analysis, VX_TextFile* input);
 // Reads the time-function cards that follow the SOURCE block into the process's
-// table, with the analysis's kind, frequency and input release. An input that ends
-// before these cards skips them with a note in "check". When functions of the outside
-// circuit simulator were read, their tables are read from "PSIMout" at once.
-void read_time_evolution_cards(VX_TextFile* input);
+// table, with the analysis's kind, the frequency of settings and the input release. An
+// input that ends before these cards skips them with a note in "check". When functions
+// of the outside circuit simulator were read, their tables are read from "PSIMout" at
+// once.
+void read_time_evolution_cards(VX_TextFile* input, const VX_AnalysisSettings& settings);
 // Reads the MOTION block with the analysis's release, kind and mesh count. A
 // DISPLACEMENT 3 run is refused once the block is read: the analyses do not assemble
 // the deformable region on the moved mesh.
@@ -41,7 +44,8 @@ void mark_field_source_materials();
 // Makes the load vectors of the field sources (none: nothing) over the own domain's
 // potentials of the mesh-set potentials (collective). The global potentials call it
 // once while the system matrices are made.
-void make_field_source_load_vectors(VX_FieldSources* sources, VX_MeshSetPotentials* potentials);
+void make_field_source_load_vectors(VX_FieldSources* sources, VX_MeshSetPotentials* potentials,
+                                    const VX_Settings& settings);
 // The sources' own unknowns: the circuit unknowns of an AC or transient run (their
 // profiles and put/get lists, shared with the circuit), or null.
 std::unique_ptr<VX_SystemPotentials> field_source_unknowns(VX_FieldSources* sources);
@@ -50,8 +54,8 @@ std::unique_ptr<VX_SystemPotentials> field_source_unknowns(VX_FieldSources* sour
 void print_field_source_interface_potentials(VX_FieldSources* sources, VX_TextFile* file);
 // Writes the run file "load_vector" of the current analysis's field sources, with the
 // number of unknowns over all domains, and reads it back.
-void write_field_source_load_vectors(int unknowns);
-void read_field_source_load_vectors();
+void write_field_source_load_vectors(int unknowns, const VX_Settings& settings);
+void read_field_source_load_vectors(const VX_Settings& settings);
 // Sets the amplitudes of the current analysis's field sources for time t and updates
 // their source vectors (no field sources: nothing). With a circuit, its currents,
 // voltages and flux linkages at t from the analysis's solution (collective).
@@ -61,7 +65,7 @@ void set_field_source_time(double t);
 // 1 or 3), with a coil that no circuit drives the coils' regularisation equations once
 // more (not with POTENTIAL 4). A coil in a DISPLACEMENT 1 run stops the run: moving
 // coils do not drive the field in this version. Collective.
-void prepare_field_sources(VX_MeshSet* meshSet);
+void prepare_field_sources(VX_MeshSet* meshSet, const VX_Settings& settings);
 // What the sources need before stored steps are read back: the coils' per-step source
 // vectors. Local.
 void prepare_output_sources(VX_MeshSet* meshSet);

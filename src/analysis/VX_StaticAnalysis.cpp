@@ -4,7 +4,7 @@
 
 #include "analysis/VX_AnalysisFamily.h"
 #include "analysis/VX_AnalysisServices.h"
-#include "analysis/VX_AnalysisSettings.h"
+#include "analysis/VX_Settings.h"
 #include "analysis/VX_TimeSteps.h"
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
@@ -34,10 +34,10 @@ struct StoredStep {
 // Levels of the time differences of the stored-step output: none in static runs (their
 // steps are load steps), two with the reduced-everywhere potential of a DISPLACEMENT 1
 // run, else TIME_DIFF's.
-int output_levels(const TimeSteps* t) {
+int output_levels(const TimeSteps* t, const AnalysisOptions& options) {
   const VX_AnalysisType& type = analysis_type;
   if (type.staticKind != 0) return 1;
-  if (type.displacement1 && run_settings.analysis.reduced_everywhere_option) return 2;
+  if (type.displacement1 && options.reduced_everywhere_option) return 2;
   return t && t->timeDiffLevels == 2 ? 2 : 3;
 }
 
@@ -167,7 +167,7 @@ void VX_StaticAnalysis::Step() {
       solutionFile->WriteDouble(t.time);
       services.write_sliding_solution(solutionFile.get(), *equation->GetSolutionVector());
       services.write_sliding_potentials(solutionFile.get());
-      if (!time_periodic_correction) services.update_sliding_step();
+      if (!Settings().analysis.timePeriodicCorrection.Get()) services.update_sliding_step();
     } else {
       write_solution_record(solutionFile.get(), t.step, t.time, *equation->GetSolutionVector());
     }
@@ -224,12 +224,14 @@ void VX_StaticAnalysis::transient_output_control(VX_MeshSet* set) {
     solutionFile->Open("r");
   }
   VX_ServiceOwned<VX_PostCalculation> post = services.new_post_calculation(set, potentials);
-  const int last = last_output_step();
+  const MULTI_OUTPUT_STEPS& outputSteps = Settings().analysis.outputSteps;
+  const int last = last_output_step(outputSteps);
   if (post_file_out.average) {
     services.heat_averaging(this, set, post.get());
     return;
   }
-  const int levels = output_levels(timeSteps ? timeSteps : time_steps);
+  const int levels =
+      output_levels(timeSteps ? timeSteps : time_steps, Settings().analysis.analysis);
   const bool transient = analysis_type.staticKind == 0;
 
   // Four slots: the step before the previous one is kept so that the last stored step,
@@ -271,7 +273,7 @@ void VX_StaticAnalysis::transient_output_control(VX_MeshSet* set) {
     }
     first = false;
     if (current->step > last) break;
-    if (is_output_step(current->step)) {
+    if (is_output_step(outputSteps, current->step)) {
       VX_DomainVectors<double>* rate = nullptr;
       if (transient) {
         // Three levels: the central difference over the neighbours, at the last stored

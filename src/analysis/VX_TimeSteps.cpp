@@ -7,13 +7,12 @@
 #include <string>
 
 #include "analysis/VX_AnalysisCards.h"
+#include "analysis/VX_AnalysisSettings.h"
 #include "basic/VX_Allocator.h"
 #include "io/VX_CardInput.h"
 #include "matrix/vector/VX_Vector.h"
 
 TimeSteps* time_steps = nullptr;
-TIME_PERIODIC_CORRECTION* time_periodic_correction = nullptr;
-MULTI_OUTPUT_STEPS multi_output_steps = {0, nullptr, 0};
 
 void TimeSteps::Reset() {
   group = 0;
@@ -45,30 +44,25 @@ bool TimeSteps::Advance() {
 
 namespace {
 
-void free_phase_index() {
-  if (!time_periodic_correction) return;
-  polynominal_index* index = time_periodic_correction->phase_index;
-  if (index) {
-    if (index->prop_index) named_free(index->prop_index, "polynominal_index->prop_index");
-    named_free(index, "polynominal_index");
-  }
-  time_periodic_correction->phase_index = nullptr;
+// Releases the material lists: their numbers, then their index record.
+void free_phase_index(VX_TimePeriodicCorrection& correction) {
+  correction.propIndex.Release();
+  correction.phaseIndex.Release();
+  if (TIME_PERIODIC_CORRECTION* record = correction.Get()) record->phase_index = nullptr;
 }
 
 }  // namespace
 
-void free_time_step_data() {
-  if (multi_output_steps.steps) named_free(multi_output_steps.steps, "multi_output_steps.steps");
-  multi_output_steps.steps = nullptr;
-  multi_output_steps.count = 0;
-  if (time_periodic_correction) {
-    free_phase_index();
-    named_free(time_periodic_correction, "time_periodic_correction");
-    time_periodic_correction = nullptr;
+void free_time_step_data(VX_AnalysisSettings& settings) {
+  settings.outputSteps.steps.Release();
+  VX_TimePeriodicCorrection& correction = settings.timePeriodicCorrection;
+  if (correction.Get()) {
+    free_phase_index(correction);
+    correction.record.Release();
   }
 }
 
-void read_time_steps(TimeSteps* t, VX_TextFile* input) {
+void read_time_steps(TimeSteps* t, VX_TextFile* input, VX_AnalysisSettings& settings) {
   read_card(input,
             "* NO_STEPS * INITIAL_TIME(s) *  DELTA_TIME(s) * NO_DATA * CYCLE * N_CORRECT * "
             "N_BACK * TP_EEC_OPTION *\n",
@@ -95,13 +89,14 @@ void read_time_steps(TimeSteps* t, VX_TextFile* input) {
   t->initialTime = initial;
   t->cycle = cycle;
   if (correct != 0) {
-    if (time_periodic_correction) free_time_step_data();
-    time_periodic_correction = static_cast<TIME_PERIODIC_CORRECTION*>(
-        named_calloc(1, sizeof(TIME_PERIODIC_CORRECTION), "time_periodic_correction"));
-    time_periodic_correction->corrections = std::abs(correct);
-    time_periodic_correction->sign = correct > 0 ? 1 : -1;
-    time_periodic_correction->n_back = back;
-    time_periodic_correction->tp_eec_option = option;
+    VX_TimePeriodicCorrection& correction = settings.timePeriodicCorrection;
+    if (correction.Get()) free_time_step_data(settings);
+    correction.record.Allocate(1);
+    TIME_PERIODIC_CORRECTION& record = correction.record[0];
+    record.corrections = std::abs(correct);
+    record.sign = correct > 0 ? 1 : -1;
+    record.n_back = back;
+    record.tp_eec_option = option;
   }
   for (int g = 1; g < groups; ++g) {
     read_card(input, "* NO_STEPS *  DELTA_TIME(s) * \n", "%d %lf");
@@ -121,7 +116,7 @@ void read_time_steps(TimeSteps* t, VX_TextFile* input) {
   t->Reset();
 }
 
-void read_output_steps(VX_TextFile* input) {
+void read_output_steps(VX_TextFile* input, VX_AnalysisSettings& settings) {
   read_card(input,
             "* INITIAL_STEP * LAST_STEP * STEP_INTERVAL * TIME_DIFF * RESTART_FILE_OPTION * "
             "CONT *\n",
@@ -134,13 +129,11 @@ void read_output_steps(VX_TextFile* input) {
   const int total = time_steps ? time_steps->totalSteps : 0;
   require(input, v[0] >= 1 && v[0] <= total && v[1] >= v[0] && v[2] >= 1 &&
                      is_zero_or_one(v[4]) && v[5] >= 0);
-  if (multi_output_steps.steps) named_free(multi_output_steps.steps, "multi_output_steps.steps");
+  MULTI_OUTPUT_STEPS& outputSteps = settings.outputSteps;
   const int count = v[5] == 0 ? 1 : v[5];
-  multi_output_steps.count = count;
-  multi_output_steps.steps = static_cast<OutputStepRange*>(
-      named_calloc(static_cast<size_t>(count), sizeof(OutputStepRange), "multi_output_steps.steps"));
-  multi_output_steps.steps[0] = OutputStepRange{v[0], v[1], v[2]};
-  multi_output_steps.restart_file_option = v[4];
+  outputSteps.steps.Allocate(static_cast<size_t>(count));
+  outputSteps.steps[0] = OutputStepRange{v[0], v[1], v[2]};
+  outputSteps.restart_file_option = v[4];
   if (time_steps) time_steps->timeDiffLevels = v[3] == 2 ? 2 : 3;
   for (int r = 1; r < count; ++r) {
     read_card(input, "* INITIAL_STEP * LAST_STEP * STEP_INTERVAL *\n", "%d %d %d");
@@ -148,17 +141,18 @@ void read_output_steps(VX_TextFile* input) {
     if (std::sscanf(CARD_INPUT.line, "%d %d %d", &first, &last, &interval) != 3) {
       card_error(input);
     }
-    require(input, first >= multi_output_steps.steps[r - 1].last && last >= first && interval >= 1);
-    multi_output_steps.steps[r] = OutputStepRange{first, last, interval};
+    require(input, first >= outputSteps.steps[r - 1].last && last >= first && interval >= 1);
+    outputSteps.steps[r] = OutputStepRange{first, last, interval};
   }
 }
 
-void read_phase_material_lists(VX_TextFile* input) {
-  TIME_PERIODIC_CORRECTION* correction = time_periodic_correction;
+void read_phase_material_lists(VX_TextFile* input, VX_AnalysisSettings& settings) {
+  VX_TimePeriodicCorrection& lists = settings.timePeriodicCorrection;
+  TIME_PERIODIC_CORRECTION* correction = lists.Get();
   if (!correction) return;
-  free_phase_index();
-  auto* index = static_cast<polynominal_index*>(
-      named_calloc(1, sizeof(polynominal_index), "polynominal_index"));
+  free_phase_index(lists);
+  lists.phaseIndex.Allocate(1);
+  polynominal_index* index = lists.phaseIndex.get();
   correction->phase_index = index;
   index->phases = std::abs(correction->tp_eec_option);
   read_card(input, "* NO_MAT_IDS_IN_PHASE *\n", "%d");
@@ -166,9 +160,8 @@ void read_phase_material_lists(VX_TextFile* input) {
   if (std::sscanf(CARD_INPUT.line, "%d", &perPhase) != 1) card_error(input);
   require(input, perPhase >= 1);
   index->per_phase = perPhase;
-  index->prop_index = static_cast<int*>(named_calloc(
-      static_cast<size_t>(index->phases) * static_cast<size_t>(perPhase), sizeof(int),
-      "polynominal_index->prop_index"));
+  lists.propIndex.Allocate(static_cast<size_t>(index->phases) * static_cast<size_t>(perPhase));
+  index->prop_index = lists.propIndex.get();
   for (int p = 0; p < index->phases; ++p) {
     read_card(input, "* MAT_ID_NOS *\n");
     start_value_list();
@@ -180,9 +173,9 @@ void read_phase_material_lists(VX_TextFile* input) {
   }
 }
 
-int is_output_step(int step) {
-  for (int r = 0; r < multi_output_steps.count; ++r) {
-    const OutputStepRange& range = multi_output_steps.steps[r];
+int is_output_step(const MULTI_OUTPUT_STEPS& outputSteps, int step) {
+  for (size_t r = 0; r < outputSteps.steps.size(); ++r) {
+    const OutputStepRange& range = outputSteps.steps[r];
     for (int candidate = range.first; candidate <= range.last; candidate += range.interval) {
       if (candidate == step) return 1;
       if (candidate > step) return 0;
@@ -191,9 +184,9 @@ int is_output_step(int step) {
   return 0;
 }
 
-int last_output_step() {
-  if (multi_output_steps.count <= 0) return 0;
-  const OutputStepRange& range = multi_output_steps.steps[multi_output_steps.count - 1];
+int last_output_step(const MULTI_OUTPUT_STEPS& outputSteps) {
+  if (outputSteps.steps.empty()) return 0;
+  const OutputStepRange& range = outputSteps.steps[outputSteps.steps.size() - 1];
   return range.first + range.interval * ((range.last - range.first) / range.interval);
 }
 

@@ -2,7 +2,10 @@
 
 #include <vector>
 
+#include "basic/VX_OwnedArray.h"
+
 class VX_TextFile;
+struct VX_AnalysisSettings;
 template <class T>
 class VX_Vector;
 
@@ -55,11 +58,21 @@ struct TIME_PERIODIC_CORRECTION {
   int counter;
   int n_back;         // N_BACK
   int tp_eec_option;  // TP_EEC_OPTION; negative: -(number of phases) of material lists follow
-  polynominal_index* phase_index;
+  polynominal_index* phase_index;  // the material lists (held by VX_TimePeriodicCorrection)
 };
 
-// Null unless the time-table card asks for the correction.
-extern TIME_PERIODIC_CORRECTION* time_periodic_correction;
+// The correction of the time-table card and its polyphase material lists, each record in
+// a block of the named allocator under the names the allocation trace shows
+// ("time_periodic_correction", "polynominal_index", "polynominal_index->prop_index").
+// Empty unless the time-table card asks for the correction.
+struct VX_TimePeriodicCorrection {
+  VX_OwnedArray<TIME_PERIODIC_CORRECTION> record{"time_periodic_correction"};
+  VX_OwnedArray<polynominal_index> phaseIndex{"polynominal_index"};
+  VX_OwnedArray<int> propIndex{"polynominal_index->prop_index"};
+
+  // The correction; null without one.
+  TIME_PERIODIC_CORRECTION* Get() const { return record.get(); }
+};
 
 // One range of output steps: first, first + interval, ... up to last.
 struct OutputStepRange {
@@ -68,24 +81,24 @@ struct OutputStepRange {
   int interval;
 };
 
-// The steps at which results are written ("multi_output_steps.steps", count ranges).
+// The steps at which results are written: the ranges in a block of the named allocator
+// ("multi_output_steps.steps").
 struct MULTI_OUTPUT_STEPS {
-  int count;
-  OutputStepRange* steps;
-  int restart_file_option;
+  VX_OwnedArray<OutputStepRange> steps{"multi_output_steps.steps"};
+  int restart_file_option = 0;
 };
-extern MULTI_OUTPUT_STEPS multi_output_steps;
 
-// The time-table cards (after the INITIAL_STEP card of a run that is not AC).
-void read_time_steps(TimeSteps* timeSteps, VX_TextFile* input);
-// The output-step cards; TIME_DIFF goes to time_steps.
-void read_output_steps(VX_TextFile* input);
-// The polyphase material lists of the time-periodic correction.
-void read_phase_material_lists(VX_TextFile* input);
+// The time-table cards (after the INITIAL_STEP card of a run that is not AC) into
+// timeSteps; the correction they ask for into settings.timePeriodicCorrection.
+void read_time_steps(TimeSteps* timeSteps, VX_TextFile* input, VX_AnalysisSettings& settings);
+// The output-step cards into settings.outputSteps; TIME_DIFF goes to time_steps.
+void read_output_steps(VX_TextFile* input, VX_AnalysisSettings& settings);
+// The polyphase material lists of the time-periodic correction of settings.
+void read_phase_material_lists(VX_TextFile* input, VX_AnalysisSettings& settings);
 // 1 when results are written at the step, else 0.
-int is_output_step(int step);
+int is_output_step(const MULTI_OUTPUT_STEPS& outputSteps, int step);
 // The last step at which results are written.
-int last_output_step();
+int last_output_step(const MULTI_OUTPUT_STEPS& outputSteps);
 // The derivative at the middle level from 2 or 3 levels of n values at times t (the
 // result is left untouched for other level counts).
 void time_derivative_of_array(int levels, int n, const double* times, const double* const* x,
@@ -105,5 +118,5 @@ void backward_time_derivative_of_vectors(const double* times, VX_Vector<double>*
                                          VX_Vector<double>& result, VX_Vector<double>& work);
 // Advances the table by one step (TimeSteps::Advance); false when it has ended.
 inline bool advance_time_table(TimeSteps* t) { return t->Advance(); }
-// Releases what the three readers made.
-void free_time_step_data();
+// Releases what the three readers made in settings.
+void free_time_step_data(VX_AnalysisSettings& settings);

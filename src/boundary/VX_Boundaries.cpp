@@ -50,12 +50,18 @@ void set_up_periodic_boundaries(VX_MeshSet* set, const VX_GeometrySettings& geom
 }
 
 void connect_mesh_set_domains_with_periodic(VX_MeshSet* set, VX_MeshSetPotentials* potentials) {
-  connect_mesh_set_domains(set, potentials);
-  if (!set || set->DomainCount() < 2 || !run_boundaries || !run_boundaries->periodicConditions) {
-    return;
+  VX_PeriodicConditions* list =
+      set && set->DomainCount() > 1 && run_boundaries ? run_boundaries->periodicConditions.get()
+                                                      : nullptr;
+  // The antiperiodic images take their negative coefficients before the plain lists are
+  // made: a domain that holds an image edge without pairing it (its elements touch the
+  // image face along the edge only) learns the sign through them.
+  if (list) {
+    for (int k = 0; k < list->Count(); ++k) list->Condition(k).SetAntiperiodicEdgeSigns(*potentials);
   }
-  VX_PeriodicConditions& list = *run_boundaries->periodicConditions;
-  for (int k = 0; k < list.Count(); ++k) MakePutGetProfiles(&list.Condition(k), potentials);
+  connect_mesh_set_domains(set, potentials);
+  if (!list) return;
+  for (int k = 0; k < list->Count(); ++k) MakePutGetProfiles(&list->Condition(k), potentials);
 }
 
 void create_sliding_extrusions(VX_MeshSet* set, const VX_GeometrySettings& geometry) {

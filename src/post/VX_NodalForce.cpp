@@ -17,6 +17,7 @@
 #include "io/VX_RunFiles.h"
 #include "mesh/core/VX_Mesh.h"
 #include "mesh/core/VX_MeshSet.h"
+#include "mesh/core/VX_MeshSettings.h"
 #include "post/VX_ElementFluxDensity.h"
 #include "post/VX_ForceRegions.h"
 #include "post/VX_PostField.h"
@@ -434,11 +435,13 @@ void VX_NodalForce::force_to_regions() {
     }
   }
   if (!options.sliding) return;
+  // The rows are those of the stator's and the rotor's mesh, however many domains each
+  // was cut into: the domains below the stator count (domain 0 at least) hold the stator.
+  const int m = mesh->meshNumber < std::max(mesh_settings.noStatorMeshes, 1) ? 0 : 1;
   // Each domain adds its own elements' share of a node held by several domains.
   for (int i = 0; i < nodes.Count(); ++i) {
     const int f = ownFactors[static_cast<size_t>(i)];
     if (f == 0 || (nodes[i].state & VX_Node::SlidingMarksMask) == 0) continue;
-    const int m = (nodes[i].state & VX_Node::MeshNumberMask) >> 7;
     const double scale = 1.0 / f;
     const double* F = &ownForces[3 * static_cast<size_t>(i)];
     VX_3dVector r{nodes[i].x, nodes[i].y, nodes[i].z};
@@ -481,19 +484,13 @@ void VX_NodalForce::PrintTable(FILE* file) {
   }
   std::fputs(" Total        ", file);
   values(total, totalTorque);
-  const int meshes = field.meshSet ? std::min(field.meshSet->DomainCount(), 8) : 0;
+  const int meshes = field.meshSet ? std::min(field.meshSet->DomainCount(), 2) : 0;
   for (int m = 0; options.sliding && m < meshes; ++m) {
     for (int d = 0; d < 3; ++d) {
       meshForce[m][d] = -meshForce[m][d];
       meshTorque[m][d] = -meshTorque[m][d];
     }
-    if (m == 0) {
-      std::fputs(" Stator       ", file);
-    } else if (m == 1) {
-      std::fputs(" Rotor        ", file);
-    } else {
-      std::fprintf(file, " Rotor    %4d", m);
-    }
+    std::fputs(m == 0 ? " Stator       " : " Rotor        ", file);
     values(meshForce[m], meshTorque[m]);
   }
   std::fputc('\n', file);

@@ -104,8 +104,9 @@ class VX_NodalForce {
   std::vector<double> torque_by_force_to_region;  // the same order (N m)
   double total[3] = {};
   double totalTorque[3] = {};
-  // Sliding runs: per mesh (0 to 7) the force and torque of its sliding-face nodes,
-  // printed negated.
+  // Sliding runs: the force and torque of the sliding-face nodes of the stator's mesh
+  // (entry 0) and of the rotor's (entry 1), summed over the domains of each, printed
+  // negated; the other entries stay 0.
   double meshForce[8][3] = {};
   double meshTorque[8][3] = {};
 

@@ -5,8 +5,6 @@
 #include <sstream>
 
 #include "analysis/VX_AnalysisMesh.h"
-#include "analysis/VX_AnalysisSettings.h"
-#include "analysis/VX_Settings.h"
 #include "analysis/VX_TimeSteps.h"
 #include "analysis/wiring/VX_Run.h"
 #include "basic/VX_Allocator.h"
@@ -27,10 +25,11 @@ namespace vxtest {
 
 void reset_analysis_settings() {
   analysis_type = {};
-  run_settings = {};
+  test_run().Settings().analysis = {};
   mechanical_system_input = false;
   mesh_settings = {};
-  test_run().Settings() = VX_Settings{};
+  test_run().Settings().element = {};
+  test_run().Settings().geometry = {};
   input_release = 9.8;
   potential_settings = {};
   analysis_mesh::release_box_division();
@@ -38,7 +37,6 @@ void reset_analysis_settings() {
   post_file_out = PostFileOut{};
   delete time_steps;
   time_steps = nullptr;
-  free_time_step_data();
   named_free(cg_iteration_record, "cg_iteration");
   named_free(non_linear_iteration_record, "non_linear_iteration");
   cg_iteration_record = nullptr;

@@ -8,12 +8,14 @@
 #include "FakeAnalysisServices.h"
 #include "analysis/VX_Analysis.h"
 #include "analysis/VX_RunServices.h"
+#include "analysis/VX_Settings.h"
 #include "basic/VX_Process.h"
 #include "support/CardFileTest.h"
 
 namespace vxtest {
 
-// Every process-wide setting of the analysis back to its state at the start of a run.
+// Every process-wide setting of the analysis, and the test run's settings record, back
+// to its state at the start of a run.
 void reset_analysis_settings();
 
 // Analysis tests: the card-file fixture with fresh settings, whose analyses get the
@@ -27,6 +29,8 @@ class AnalysisTest : public CardFileTest {
   // The analysis services of the analyses built after this call, and of analysis when
   // it is set: fake (borrowed; it must outlive them).
   void UseAnalysisServices(VX_AnalysisServices& fake);
+  // The settings record the test's analyses read and their card readers write.
+  VX_Settings& Settings() { return *services.settings; }
   // An analysis built by the test takes the test's services.
   template <typename T>
   T* Adopt(T* built) {

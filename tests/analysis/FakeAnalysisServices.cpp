@@ -58,7 +58,7 @@ void FakeAnalysisServices::set_integration_rules(int points, int triangle, int t
   integrationRules = {points, triangle, tetrahedron};
   rulesGeometryKind = kind;
 }
-void FakeAnalysisServices::select_element_types(const VX_Settings&) { elementTypesSelected = true; }
+void FakeAnalysisServices::select_element_types() { elementTypesSelected = true; }
 void FakeAnalysisServices::read_coordinates(VX_TextFile* file) { ReadBlock("coordinates", file); }
 void FakeAnalysisServices::read_boundary_conditions(VX_Analysis*, VX_TextFile* file) {
   ReadBlock("boundary conditions", file);

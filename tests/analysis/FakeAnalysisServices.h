@@ -109,7 +109,7 @@ class FakeAnalysisServices : public VX_AnalysisServices {
   void read_iron_loss_parameters(VX_TextFile* input) override;
   void read_geometry(VX_TextFile* input) override;
   void set_integration_rules(int points, int triangle, int tetrahedron, int kind) override;
-  void select_element_types(const VX_Settings& settings) override;
+  void select_element_types() override;
   void read_coordinates(VX_TextFile* input) override;
   void read_boundary_conditions(VX_Analysis*, VX_TextFile* input) override;
   void read_regular_meshes(VX_TextFile* input) override;

@@ -13,7 +13,7 @@
 #include "AnalysisFixture.h"
 #include "ModelRun.h"
 #include "analysis/VX_AnalysisFamily.h"
-#include "analysis/VX_AnalysisSettings.h"
+#include "analysis/VX_Settings.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_Process.h"
 #include "domain/VX_DomainMatrixProfile.h"
@@ -128,7 +128,7 @@ class StepMatrixCheck : public VX_QuasiStaticMagneticAC_Analysis {
     matrixProfile->Skip(*ffile_system_matrices);
     M.Read(*ffile_system_matrices);
     C.Read(*ffile_system_matrices);
-    const double omega = run_settings.ac.AngularFrequency();
+    const double omega = Settings().analysis.ac.AngularFrequency();
     const auto* K = stepMatrix->GetDomainMatrix(process_rank);
     const auto* m = M.GetDomainMatrix(process_rank);
     const auto* c = C.GetDomainMatrix(process_rank);

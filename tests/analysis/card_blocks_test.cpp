@@ -186,11 +186,12 @@ TEST_F(CardBlockTest, TheBundledExampleIsReadToItsEnd) {
   const std::string example = vxtest::read_file(vxtest::source_path("examples/input"));
   // The run's own readers, but for the time-table cards.
   struct OwnReaders : VX_RunAnalysisServices {
+    using VX_RunAnalysisServices::VX_RunAnalysisServices;
     void read_time_steps(TimeSteps*, VX_TextFile* file) override {
       read_card(file, "* NO_STEPS *\n");
     }
     void read_output_steps(VX_TextFile* file) override { read_card(file, "* INITIAL_STEP *\n"); }
-  } readers;
+  } readers{Settings()};
   UseAnalysisServices(readers);
   CreateFrom(example);
   analysis->ReadInput(input.get());

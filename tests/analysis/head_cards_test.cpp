@@ -91,13 +91,13 @@ TEST_F(HeadCardTest, HeadCardsAreEchoedWithTheExecutionModuleLineAndFillThePhase
   VX_TextFile* input = Open("* RLS_NO\nr2.5 0\n-1 1\n0 1 9\n1 0 0 0 0 0 0 0\n* next\n1 2 3\n");
   analysis = VX_Analysis::Create(input, vxtest::run_services());
   EXPECT_EQ(input_release, 2.5);
-  EXPECT_STREQ(run_settings.release_text, "r2.5");
-  EXPECT_EQ(release_number(), 2.5);
+  EXPECT_STREQ(Settings().analysis.release_text, "r2.5");
+  EXPECT_EQ(release_number(Settings().analysis), 2.5);
   EXPECT_EQ(analysis->stressAnalysis, nullptr);
-  EXPECT_EQ(run_settings.analysis.pre_processing, -1);
-  EXPECT_EQ(run_settings.analysis.make_system_matrices, 1);
-  EXPECT_EQ(run_settings.analysis.solve_equation, 0);
-  EXPECT_EQ(run_settings.analysis.post_processing, 1);
+  EXPECT_EQ(Settings().analysis.analysis.pre_processing, -1);
+  EXPECT_EQ(Settings().analysis.analysis.make_system_matrices, 1);
+  EXPECT_EQ(Settings().analysis.analysis.solve_equation, 0);
+  EXPECT_EQ(Settings().analysis.analysis.post_processing, 1);
   EXPECT_EQ(input->cardCount, 4);
   EXPECT_EQ(Check(),
             "* File input start. *\n"
@@ -117,15 +117,16 @@ TEST_F(HeadCardTest, ReleaseWordsAndTheStressSwitch) {
   CreateFrom(head("1 0 0 0 0 0 0 0", "r 0"));
   EXPECT_EQ(input_release, 0.0);
 
-  EXPECT_EQ(release_number("r7.9"), 7.9);
-  EXPECT_STREQ(run_settings.release_text, "r7.9");
-  EXPECT_EQ(release_number(nullptr), 7.9);
+  VX_AnalysisSettings settings;
+  EXPECT_EQ(release_number(settings, "r7.9"), 7.9);
+  EXPECT_STREQ(settings.release_text, "r7.9");
+  EXPECT_EQ(release_number(settings, nullptr), 7.9);
 }
 
 TEST_F(HeadCardTest, AMakeSystemMatricesSwitchIsCheckedOnlyAfterPreProcessingMinusOne) {
   CreateFrom("r9.0 0\n1 5\n1 1\n1 0 0 0 0 0 0 0\n");
-  EXPECT_EQ(run_settings.analysis.pre_processing, 1);
-  EXPECT_EQ(run_settings.analysis.make_system_matrices, 5);
+  EXPECT_EQ(Settings().analysis.analysis.pre_processing, 1);
+  EXPECT_EQ(Settings().analysis.analysis.make_system_matrices, 5);
 }
 
 struct BadCard {
@@ -178,7 +179,8 @@ TEST_F(HeadCardTest, MissingHeadCardsAreInsufficientInput) {
 TEST_F(HeadCardTest, AReleaseWordWithoutItsLetterStopsTheJob) {
   const std::string log = dir.File("stderr");
   stderr_stream = std::fopen(log.c_str(), "w");
-  EXPECT_STOP(release_number("2.5"), 1, "release Number");
+  VX_AnalysisSettings settings;
+  EXPECT_STOP(release_number(settings, "2.5"), 1, "release Number");
   std::fclose(stderr_stream);
   stderr_stream = nullptr;
   EXPECT_EQ(dir.Read("stderr"), "**** Please add release Number r?.? at initial of input file\n");

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "AnalysisFixture.h"
-#include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_Settings.h"
 #include "analysis/VX_TimeSteps.h"
+#include "analysis/wiring/VX_Run.h"
 #include "basic/VX_Allocator.h"
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Geometry.h"
@@ -17,6 +17,7 @@
 #include "matrix/solver/VX_SolverKind.h"
 #include "mesh/core/VX_MeshSettings.h"
 #include "support/JobStop.h"
+#include "support/TestRun.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ TEST_F(InputCardTest, EverySolverValueGivesTheDistributedSolverKind) {
   AnalysisInput steady;
   steady[AnalysisInput::kKind] = "0 0 0 0 0 0 0 1";
   EXPECT_STOP(Read(steady), 1, asymmetric_refusal);
-  EXPECT_EQ(run_settings.analysis.matrix_asymmetric, 1);
+  EXPECT_EQ(Settings().analysis.analysis.matrix_asymmetric, 1);
 }
 
 TEST_F(InputCardTest, SolverCardValues) {
@@ -103,13 +104,13 @@ TEST_F(InputCardTest, SolverCardValues) {
   EXPECT_EQ(cg().divFactor, 1.7);
   EXPECT_EQ(cg().divIterations, 5);
   // A static analysis integrates with theta 1 whatever the card says.
-  EXPECT_EQ(run_settings.theta.theta, 1.0);
-  EXPECT_EQ(run_settings.theta.theta_network, 0.3);
+  EXPECT_EQ(Settings().analysis.theta.theta, 1.0);
+  EXPECT_EQ(Settings().analysis.theta.theta_network, 0.3);
 
   ReadWith(AnalysisInput::kSolver, "1e-6 0 1.7 5 2 0 0 0");
   EXPECT_EQ(cg().accelerationFactor, 1.0);
   EXPECT_FALSE(cg().negativeAcceleration);
-  EXPECT_EQ(run_settings.theta.theta_network, 0.5);
+  EXPECT_EQ(Settings().analysis.theta.theta_network, 0.5);
 
   ReadWith(AnalysisInput::kSolver, "1e-6 1.3 1.7 5 2 0.5 0 0");
   EXPECT_EQ(cg().accelerationFactor, 1.3);
@@ -118,9 +119,9 @@ TEST_F(InputCardTest, SolverCardValues) {
   AnalysisInput transient;
   transient[AnalysisInput::kKind] = transientKind;
   ReadWith(AnalysisInput::kSolver, "1e-6 1 1.7 5 2 0 0 0", transient);
-  EXPECT_DOUBLE_EQ(run_settings.theta.theta, 2.0 / 3.0);
+  EXPECT_DOUBLE_EQ(Settings().analysis.theta.theta, 2.0 / 3.0);
   ReadWith(AnalysisInput::kSolver, "1e-6 1 1.7 5 2 0.6 0 0", transient);
-  EXPECT_EQ(run_settings.theta.theta, 0.6);
+  EXPECT_EQ(Settings().analysis.theta.theta, 0.6);
 }
 
 TEST_F(InputCardTest, NewtonCardValues) {
@@ -154,25 +155,25 @@ TEST_F(InputCardTest, GaugeAndElementOrderCards) {
   in[AnalysisInput::kGauge] = "4 2 -1 -1 0 0";
   in[AnalysisInput::kOrder] = "0 2 1 1 1 1 0";
   Read(in);
-  EXPECT_EQ(run_settings.analysis.tree_gauge, 4);
-  EXPECT_EQ(run_settings.analysis.regularization_on, 1);
-  EXPECT_EQ(run_settings.analysis.regularization_second, 1);
+  EXPECT_EQ(Settings().analysis.analysis.tree_gauge, 4);
+  EXPECT_EQ(Settings().analysis.analysis.regularization_on, 1);
+  EXPECT_EQ(Settings().analysis.analysis.regularization_second, 1);
   EXPECT_EQ(cg().renumbering, 0);
   EXPECT_EQ(cg().scaling, 0);
   EXPECT_EQ(mesh_settings.nodeOrder, 1);
-  EXPECT_EQ(services.settings->element.edge_order, 2);
-  EXPECT_EQ(services.settings->element.modified_metric, 1);
+  EXPECT_EQ(Settings().element.edge_order, 2);
+  EXPECT_EQ(Settings().element.modified_metric, 1);
   EXPECT_EQ(mesh_settings.quadTri, 1);
-  EXPECT_EQ(run_settings.analysis.calc_ind, 1);
-  EXPECT_EQ(run_settings.analysis.thin_elem, 1.0);
+  EXPECT_EQ(Settings().analysis.analysis.calc_ind, 1);
+  EXPECT_EQ(Settings().analysis.analysis.thin_elem, 1.0);
 
   for (const auto& [value, parts] : {std::pair{"-1", 1}, {"0", 1}, {"3", 3}}) {
     ReadWith(AnalysisInput::kOrder, std::string("1 1 0 0 0 0 ") + value);
-    EXPECT_EQ(run_settings.analysis.parallel_no, parts) << value;
+    EXPECT_EQ(Settings().analysis.analysis.parallel_no, parts) << value;
   }
   EXPECT_EQ(cg().renumbering, 1);
   EXPECT_EQ(cg().scaling, 1);
-  EXPECT_EQ(run_settings.analysis.regularization_on, 0);
+  EXPECT_EQ(Settings().analysis.analysis.regularization_on, 0);
 }
 
 TEST_F(InputCardTest, ThePotentialValueSetsTheFormulationPerAnalysisKind) {
@@ -195,10 +196,11 @@ TEST_F(InputCardTest, ThePotentialValueSetsTheFormulationPerAnalysisKind) {
     Read(in);
     EXPECT_EQ(potential_settings.edge_only_option, c.edgeOnly) << c.kind << " " << c.potential;
     EXPECT_EQ(mesh_settings.totalReducedOption, c.totalReduced) << c.potential;
-    EXPECT_EQ(run_settings.analysis.reduced_everywhere_option, c.reducedEverywhere) << c.potential;
-    EXPECT_EQ(run_settings.analysis.nodal_force_option, 1);
-    EXPECT_EQ(run_settings.analysis.phi_option, 1);
-    EXPECT_EQ(run_settings.analysis.a_source_method, 2);
+    EXPECT_EQ(Settings().analysis.analysis.reduced_everywhere_option, c.reducedEverywhere)
+        << c.potential;
+    EXPECT_EQ(Settings().analysis.analysis.nodal_force_option, 1);
+    EXPECT_EQ(Settings().analysis.analysis.phi_option, 1);
+    EXPECT_EQ(Settings().analysis.analysis.a_source_method, 2);
   }
   // POTENTIAL 4 leaves the total-reduced option as it was.
   mesh_settings.totalReducedOption = 1;
@@ -220,7 +222,7 @@ TEST_F(InputCardTest, AReleaseBeforeTwoFiveReadsTheNextLineRawAsTheSolverLine) {
   EXPECT_EQ(newton().maxIterations, 30);
   EXPECT_EQ(newton().convergence, 1e-4);
   EXPECT_EQ(newton().relaxation, 0.8);
-  EXPECT_DOUBLE_EQ(run_settings.theta.theta, 2.0 / 3.0);
+  EXPECT_DOUBLE_EQ(Settings().analysis.theta.theta, 2.0 / 3.0);
   EXPECT_EQ(input->cardCount, 15) << "the raw line is not counted";
   EXPECT_EQ(Check().find("1  1e-7"), std::string::npos) << "the raw line is not echoed";
 
@@ -248,12 +250,37 @@ TEST_F(InputCardTest, IntegrationAndInitialStepCards) {
   in[AnalysisInput::kIntegration] = "12 -3 1";
   in[AnalysisInput::kInitialStep] = "-1 2 30.0 4";
   Read(in);
-  EXPECT_EQ(run_settings.analysis.mat_points, 1);
-  EXPECT_EQ(run_settings.analysis.points_in_1d, 12);
-  EXPECT_EQ(run_settings.analysis.point_in_triangle, -3);
-  EXPECT_EQ(run_settings.analysis.data_type, 2);
-  EXPECT_EQ(run_settings.analysis.multi, 4);
+  EXPECT_EQ(Settings().analysis.analysis.mat_points, 1);
+  EXPECT_EQ(Settings().analysis.analysis.points_in_1d, 12);
+  EXPECT_EQ(Settings().analysis.analysis.point_in_triangle, -3);
+  EXPECT_EQ(Settings().analysis.analysis.data_type, 2);
+  EXPECT_EQ(Settings().analysis.analysis.multi, 4);
   EXPECT_EQ(fakes.integrationRules, (std::vector<int>{12, -3, 5}));
+}
+
+// The head and analysis cards fill the settings record of the run whose services the
+// analysis was created with, and no other: a second run of the process keeps its own.
+TEST_F(InputCardTest, TheCardsFillTheSettingsOfTheirRunOnly) {
+  VX_Settings own;
+  services.settings = &own;
+  AnalysisInput in;
+  in[AnalysisInput::kKind] = acKind;
+  in[AnalysisInput::kGauge] = "4 2 0 0 0 0";
+  in[AnalysisInput::kFrequency] = "60 0 0 0";
+  Read(in);
+  EXPECT_STREQ(own.analysis.release_text, "r9.0");
+  EXPECT_EQ(own.analysis.analysis.pre_processing, 1);
+  EXPECT_EQ(own.analysis.analysis.tree_gauge, 4);
+  EXPECT_EQ(own.analysis.analysis.parallel_no, 1);
+  EXPECT_EQ(own.analysis.ac.frequency, 60.0);
+
+  const VX_AnalysisSettings& other = vxtest::test_run().Settings().analysis;
+  EXPECT_STREQ(other.release_text, "");
+  EXPECT_EQ(other.analysis.pre_processing, 0);
+  EXPECT_EQ(other.analysis.tree_gauge, 0);
+  EXPECT_EQ(other.analysis.parallel_no, 0);
+  EXPECT_EQ(other.ac.frequency, VX_AcFrequency().frequency);
+  analysis.reset();  // before the record it reads goes
 }
 
 TEST_F(InputCardTest, AnACAnalysisReadsTheFrequencyByRelease) {
@@ -263,13 +290,13 @@ TEST_F(InputCardTest, AnACAnalysisReadsTheFrequencyByRelease) {
   in[AnalysisInput::kFrequency] = "50.5 60 0.5 3";
   in[AnalysisInput::kPhase] = "10 10 5";
   Read(in);
-  const VX_AcFrequency& f = run_settings.ac;
+  const VX_AcFrequency& f = Settings().analysis.ac;
   EXPECT_EQ(f.frequency, 50.5);
   EXPECT_DOUBLE_EQ(f.AngularFrequency(), 2.0 * 3.141592653589793 * 50.5);
-  EXPECT_EQ(run_settings.ac.initial_phase, 10.0);
-  EXPECT_EQ(run_settings.ac.last_phase, 10.0);
-  EXPECT_EQ(run_settings.ac.phase_interval, 5.0);
-  EXPECT_EQ(run_settings.analysis.data_type, 1);
+  EXPECT_EQ(Settings().analysis.ac.initial_phase, 10.0);
+  EXPECT_EQ(Settings().analysis.ac.last_phase, 10.0);
+  EXPECT_EQ(Settings().analysis.ac.phase_interval, 5.0);
+  EXPECT_EQ(Settings().analysis.analysis.data_type, 1);
   ASSERT_NE(time_steps, nullptr);
   EXPECT_EQ(time_steps->numGroups, 1);
   EXPECT_EQ(time_steps->groups.size(), 1u);
@@ -282,7 +309,7 @@ TEST_F(InputCardTest, AnACAnalysisReadsTheFrequencyByRelease) {
   EXPECT_STOP(Read(in), 1, "^Error in card No\\.");
   in[AnalysisInput::kFrequency] = "50 60 0.5 3";
   Read(in);
-  EXPECT_EQ(run_settings.ac.frequency, 50.0);
+  EXPECT_EQ(Settings().analysis.ac.frequency, 50.0);
 }
 
 TEST_F(InputCardTest, OtherAnalysesReadTheTimeTableCards) {
@@ -308,12 +335,13 @@ TEST_F(InputCardTest, OtherAnalysesReadTheTimeTableCards) {
   struct CorrectionSteps : vxtest::FakeAnalysisServices {
     void read_time_steps(TimeSteps* steps, VX_TextFile* file) override {
       FakeAnalysisServices::read_time_steps(steps, file);
-      time_periodic_correction = static_cast<TIME_PERIODIC_CORRECTION*>(
-          named_calloc(1, sizeof(TIME_PERIODIC_CORRECTION), "time_periodic_correction"));
-      time_periodic_correction->tp_eec_option = option;
+      settings->timePeriodicCorrection.record.Allocate(1);
+      settings->timePeriodicCorrection.record[0].tp_eec_option = option;
     }
+    VX_AnalysisSettings* settings = nullptr;
     int option = -2;
   } correction;
+  correction.settings = &Settings().analysis;
   UseAnalysisServices(correction);
   AnalysisInput lists;
   lists[AnalysisInput::kInitialStep] +=
@@ -459,10 +487,10 @@ TEST_F(InputCardTest, OlderReleasesReadTheShortPostAndSwitchCards) {
   EXPECT_EQ(post_file_out.post_data_file, 4);
   EXPECT_EQ(post_file_out.elem_out, 1);
   EXPECT_EQ(post_file_out.node_out, 1);
-  EXPECT_EQ(run_settings.output.magnetic, -2);
-  EXPECT_EQ(run_settings.output.force_nodal, 1);
-  EXPECT_EQ(run_settings.output.disp, 0);
-  EXPECT_EQ(run_settings.output.elem, 0);
+  EXPECT_EQ(Settings().analysis.output.magnetic, -2);
+  EXPECT_EQ(Settings().analysis.output.force_nodal, 1);
+  EXPECT_EQ(Settings().analysis.output.disp, 0);
+  EXPECT_EQ(Settings().analysis.output.elem, 0);
 
   // Before release 1.85 an INPUT_MESH_FILE of 1 means 3.
   in[AnalysisInput::kRelease] = "r6.0 0";
@@ -482,8 +510,8 @@ TEST_F(InputCardTest, FileIronLossNeedsAnIronLossMethod) {
   EXPECT_STOP(Read(in), 1, "File IRON_LOSS needs print IRON_LOSS 1 or 2");
   in[AnalysisInput::kCalc] = "0 0 0 2";
   Read(in);
-  EXPECT_EQ(run_settings.output.iron_loss, 1);
-  EXPECT_EQ(run_settings.output.calc_iron_loss, 2);
+  EXPECT_EQ(Settings().analysis.output.iron_loss, 1);
+  EXPECT_EQ(Settings().analysis.output.calc_iron_loss, 2);
 }
 
 TEST_F(InputCardTest, OutputSwitchCard) {
@@ -491,7 +519,7 @@ TEST_F(InputCardTest, OutputSwitchCard) {
   AnalysisInput withMethod;
   withMethod[AnalysisInput::kCalc] = "0 0 1 2";
   ReadWith(AnalysisInput::kSwitches, "1 1 2 -2 -1 1 2 1 -1 2 1 1", withMethod);
-  PostOutputOptions& P = run_settings.output;
+  PostOutputOptions& P = Settings().analysis.output;
   EXPECT_EQ(P.mesh, 1);
   EXPECT_EQ(P.current, 1);
   EXPECT_EQ(P.magnetic, 2);
@@ -544,7 +572,7 @@ TEST_F(InputCardTest, PrintAndCalculationCards) {
   in[AnalysisInput::kFlux] = "1 1 1 1";
   in[AnalysisInput::kCalc] = "1 2 1 2";
   Read(in);
-  PostOutputOptions& P = run_settings.output;
+  PostOutputOptions& P = Settings().analysis.output;
   EXPECT_EQ(mesh_settings.printMesh, 1);
   EXPECT_EQ(P.print_a, 1);
   EXPECT_EQ(P.print_v, 1);
@@ -552,8 +580,8 @@ TEST_F(InputCardTest, PrintAndCalculationCards) {
   EXPECT_EQ(P.b_integration_option, 1);
   EXPECT_EQ(P.q_average, 1);
   EXPECT_EQ(P.q_heat, 1);
-  EXPECT_EQ(run_settings.analysis.mag_flux, 1);
-  EXPECT_EQ(run_settings.output.cur_flux, 1);
+  EXPECT_EQ(Settings().analysis.analysis.mag_flux, 1);
+  EXPECT_EQ(Settings().analysis.output.cur_flux, 1);
   EXPECT_EQ(P.calc_force_j_b, 1);
   EXPECT_EQ(P.calc_force_nodal, 2);
   EXPECT_EQ(P.calc_magnetic_energy, 1);
@@ -564,7 +592,7 @@ TEST_F(InputCardTest, PrintAndCalculationCards) {
   in[AnalysisInput::kKind] = "1 0 0 0 0 0 0 0";
   Read(in);
   EXPECT_TRUE(BlockRead("current surfaces"));
-  EXPECT_EQ(run_settings.output.cur_flux + P.print_v + P.q_average + P.q_heat + P.heat, 0);
+  EXPECT_EQ(Settings().analysis.output.cur_flux + P.print_v + P.q_average + P.q_heat + P.heat, 0);
   EXPECT_EQ(P.print_a, 1);
 }
 
@@ -681,7 +709,7 @@ TEST_F(InputCardTest, IntegersBeyondTheIntRangeAndNonFiniteRealsAreCardErrors) {
   }
   // The largest and smallest ints themselves are read as they are.
   ReadWith(AnalysisInput::kOrder, "1 1 0 0 0 0 2147483647");
-  EXPECT_EQ(run_settings.analysis.parallel_no, 2147483647);
+  EXPECT_EQ(Settings().analysis.analysis.parallel_no, 2147483647);
   // So are the words of a value list.
   AnalysisInput in;
   in[AnalysisInput::kPost] = "2 1 1 2 0 0 0 0 0\n* MAT_ID_NOS *\n 11 4294967308";
@@ -704,7 +732,7 @@ TEST_F(InputCardTest, TheIntegerFrequencyOfOlderReleasesMustBePositive) {
   }
   in[AnalysisInput::kFrequency] = "60";
   Read(in);
-  EXPECT_EQ(run_settings.ac.frequency, 60.0);
+  EXPECT_EQ(Settings().analysis.ac.frequency, 60.0);
 }
 
 TEST_F(InputCardTest, TheInputEndsWithItsClosingLineAfterTheLastCard) {

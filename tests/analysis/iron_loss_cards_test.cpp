@@ -10,15 +10,9 @@
 
 namespace {
 
-class IronLossCardTest : public vxtest::CardFileTest {
- protected:
-  void TearDown() override {
-    run_settings = {};
-    CardFileTest::TearDown();
-  }
-};
+using IronLossCardTest = vxtest::CardFileTest;
 
-// The parameter card: FREQUENCY > 0 and exponents >= 0, read into the run's settings.
+// The parameter card: FREQUENCY > 0 and exponents >= 0, read into the record given.
 TEST_F(IronLossCardTest, FrequencyAndExponents) {
   struct Case {
     const char* line;
@@ -31,16 +25,15 @@ TEST_F(IronLossCardTest, FrequencyAndExponents) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    run_settings = {};
+    IronLossParameters p;
     VX_TextFile* input = Open(std::string("* FREQUENCY * ALPHA * BETA * GAMMA *\n") + c.line + "\n");
     if (!c.accepted) {
-      EXPECT_STOP(read_iron_loss_parameters(input), 1, "Error in card No.1 in file");
+      EXPECT_STOP(read_iron_loss_parameters(input, p), 1, "Error in card No.1 in file");
       continue;
     }
-    read_iron_loss_parameters(input);
+    read_iron_loss_parameters(input, p);
     double v[4] = {};
     std::sscanf(c.line, "%lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3]);
-    const IronLossParameters& p = run_settings.ironLoss;
     EXPECT_EQ(p.frequency, v[0]);
     EXPECT_EQ(p.alpha, v[1]);
     EXPECT_EQ(p.beta, v[2]);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "../matrix/SolverTestSupport.h"
-#include "analysis/VX_AnalysisSettings.h"
+#include "analysis/VX_Settings.h"
 #include "analysis/magneto/VX_MagneticStaticNonlinear.h"
 #include "basic/VX_Process.h"
 #include "domain/VX_DomainVectors.h"
@@ -89,7 +89,8 @@ class MagnetostaticNewtonTest : public ::testing::Test {
     set_integration_rules(3, 3, 5, 0);
     potential_boundary_conditions = &surface;
     system_blocks.reset();
-    run_settings.analysis.mat_points = 1;
+    services.settings = &settings;
+    settings.analysis.analysis.mat_points = 1;
   }
   void TearDown() override {
     equation.reset();
@@ -119,7 +120,7 @@ class MagnetostaticNewtonTest : public ::testing::Test {
     global = std::make_unique<VX_GlobalPotentials>(meshSet.get(), nullptr, &new_A_potentials, 0);
     potentials = global->MeshSetPotentials();
     analysis = std::make_unique<StoredMatrixAnalysis>();
-    analysis->UseServices(vxtest::run_services());
+    analysis->UseServices(services);
     analysis->properties.reset(new VX_PropertiesSet(MaterialAnalysis{}));
     analysis->properties->solids = std::make_unique<VX_SolidProperties>();
     auto material = std::make_unique<VX_MagneticSolidProperty>();
@@ -178,6 +179,9 @@ class MagnetostaticNewtonTest : public ::testing::Test {
   }
 
   vxtest::RunDirectory dir;
+  // The run's services with the test's own settings.
+  VX_Settings settings;
+  VX_RunServices services = vxtest::run_services();
   BoxSurface surface;
   std::unique_ptr<VX_MeshSet> meshSet;
   std::unique_ptr<VX_GlobalPotentials> global;
@@ -202,7 +206,7 @@ TEST_F(MagnetostaticNewtonTest, JacobianIsTheDerivativeOfTheResidual) {
   const JacobianCase cases[] = {{vxtest::BoxCells::Hexahedra, 1},
                                 {vxtest::BoxCells::Tetrahedra, 0}};
   for (const JacobianCase& c : cases) {
-    run_settings.analysis.mat_points = c.matPoints;
+    settings.analysis.analysis.mat_points = c.matPoints;
     Build(c.cells, std::make_unique<CubicIron>());
     auto u = Vector([](int i) { return 0.3 * std::sin(1.7 * i + 0.2); }, true);
     auto du = Vector([](int i) { return std::cos(0.9 * i); }, true);

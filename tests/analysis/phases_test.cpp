@@ -117,9 +117,9 @@ class PhaseTest : public vxtest::AnalysisTest {
 
 TEST_F(PhaseTest, PreprocessingBuildsWritesReadsAndReportsTheMeshSet) {
   mesh_settings.noMeshes = 2;
-  run_settings.analysis.pre_processing = 1;
-  run_settings.output.mesh = 1;
-  run_settings.output.elem = 1;
+  Settings().analysis.analysis.pre_processing = 1;
+  Settings().analysis.output.mesh = 1;
+  Settings().analysis.output.elem = 1;
   post_file_out.post_data_file = 2;
   fakes.network = true;
   recording->Preprocessing();
@@ -182,7 +182,7 @@ TEST_F(PhaseTest, PreprocessingWithoutPreProcessingReadsTheMeshesOfAnEarlierRun)
 TEST_F(PhaseTest, AMeshlessRunSkipsEveryMeshStep) {
   mesh_settings.noMeshes = 0;
   fakes.geometryKind = 4;
-  run_settings.output.mesh = 1;
+  Settings().analysis.output.mesh = 1;
   post_file_out.post_data_file = 2;
   recording->Preprocessing();
   EXPECT_TRUE(fakes.timeEvolutionsBound);
@@ -212,7 +212,7 @@ TEST_F(PhaseTest, StatorAndRotorMeshesAreSharedOutByTheirElementCounts) {
     Open("");
     WriteMeshData();
     mesh_settings.noMeshes = 2;
-    run_settings.analysis.parallel_no = c.parts;
+    Settings().analysis.analysis.parallel_no = c.parts;
     fakes.elements[0] = c.stator;
     fakes.elements[1] = c.rotor;
     fakes.meshesCounted.clear();
@@ -244,7 +244,7 @@ TEST(StatorRotorSplit, CountsFollowTheShareOfElements) {
 }
 
 TEST_F(PhaseTest, MakeSystemMatricesBuildsThePotentialsAndAssembles) {
-  run_settings.analysis.make_system_matrices = 1;
+  Settings().analysis.analysis.make_system_matrices = 1;
   fakes.unknowns = 1234;
   recording->MakeSystemMatrices();
   EXPECT_EQ(fakes.sourceMaterialsMarked, 1);
@@ -277,15 +277,15 @@ TEST_F(PhaseTest, MakeSystemMatricesSwitchedOffWritesOnlyItsEnterLine) {
 }
 
 TEST_F(PhaseTest, MissingDomainMatrixProfilesFailTheirCheck) {
-  run_settings.analysis.make_system_matrices = 1;
+  Settings().analysis.analysis.make_system_matrices = 1;
   fakes.noProfiles = true;
   EXPECT_CHECK_FAILS(recording->MakeSystemMatrices(),
                      "Assertion failed: domainSymmetricMatrixProfiles, file src/analysis/VX_Analysis.cpp");
 }
 
 TEST_F(PhaseTest, SolveEquationRunsTheTimeLoopAndPrintsTheTotals) {
-  run_settings.analysis.solve_equation = 1;
-  run_settings.analysis.make_system_matrices = 1;
+  Settings().analysis.analysis.solve_equation = 1;
+  Settings().analysis.analysis.make_system_matrices = 1;
   cg_iteration_record->totalIterations = 99;
   non_linear_iteration_record->totalIterations = 99;
   time_steps = new TimeSteps();
@@ -301,7 +301,7 @@ TEST_F(PhaseTest, SolveEquationRunsTheTimeLoopAndPrintsTheTotals) {
 }
 
 TEST_F(PhaseTest, SolveEquationOfANonlinearRunAfterStoredMatricesAlsoPrintsTheNewtonTotal) {
-  run_settings.analysis.solve_equation = 1;
+  Settings().analysis.analysis.solve_equation = 1;
   analysis_type.effectiveNonLinear = 1;
   fakes.steps = 1;
   dir.Write("potentials", "stored potentials");
@@ -317,7 +317,7 @@ TEST_F(PhaseTest, SolveEquationOfANonlinearRunAfterStoredMatricesAlsoPrintsTheNe
 }
 
 TEST_F(PhaseTest, SolveEquationSwitchedOffDoesNothing) {
-  run_settings.analysis.make_system_matrices = 1;
+  Settings().analysis.analysis.make_system_matrices = 1;
   recording->SolveEquation();
   EXPECT_EQ(fakes.sourceMaterialsMarked, 0);
   EXPECT_EQ(recording->log.initialSteps + recording->log.steps + recording->log.finalSteps, 0);
@@ -338,11 +338,11 @@ TEST_F(PhaseTest, PostProcessingForEachCombinationOfSwitches) {
       {0, 1, 1, "", false, 1, "set"},
   };
   dir.Write("potentials", "stored");
-  run_settings.analysis.post_processing = 1;
+  Settings().analysis.analysis.post_processing = 1;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.solve << c.make << c.temp);
-    run_settings.analysis.solve_equation = c.solve;
-    run_settings.analysis.make_system_matrices = c.make;
+    Settings().analysis.analysis.solve_equation = c.solve;
+    Settings().analysis.analysis.make_system_matrices = c.make;
     analysis_type.tempDepend = c.temp;
     fakes = vxtest::FakeAnalysisServices();
     recording->log = StepLog();
@@ -356,7 +356,7 @@ TEST_F(PhaseTest, PostProcessingForEachCombinationOfSwitches) {
     EXPECT_EQ(recording->log.outputOf, fake<VX_MeshSet>());
     EXPECT_EQ(fakes.forceRegionsFreed, 1) << "every force region is freed";
   }
-  run_settings.analysis.post_processing = 0;
+  Settings().analysis.analysis.post_processing = 0;
   fakes = vxtest::FakeAnalysisServices();
   recording->log = StepLog();
   recording->PostProcessing(fake<VX_MeshSet>());
@@ -435,7 +435,7 @@ TEST_F(PendingServiceTest, APhaseThatReachesAMissingSubsystemStopsNamingIt) {
     Adopt(&statics);
     mesh_settings.noMeshes = 1;
     mesh_settings.inputMeshFile = 0;  // no mesh file: the box division's empty mesh
-    run_settings.analysis.pre_processing = 1;
+    Settings().analysis.analysis.pre_processing = 1;
     EXPECT_STOP(statics.Preprocessing(), 1, "needs the materials of the run");
   }
   delete ffile_mesh_data;
@@ -500,18 +500,19 @@ TEST_F(PendingServiceTest, WithoutPreprocessingTheMeshComesFromMeshData) {
   // The run's own services, without the boundaries (none were written) and without
   // the pre-processing, which must not run.
   struct MeshOnly : VX_RunAnalysisServices {
+    using VX_RunAnalysisServices::VX_RunAnalysisServices;
     void read_boundaries(VX_BinaryFile*) override {}
     void delete_boundary_facet_arrays(VX_MeshSet*) override {}
     void mesh_set_pre_processing(VX_MeshSet*, const VX_RunServices&) override {
       ADD_FAILURE() << "pre-processing ran";
     }
-  } meshOnly;
+  } meshOnly{Settings()};
   UseAnalysisServices(meshOnly);
   {
     VX_MagneticStaticAnalysis statics;
     Adopt(&statics);
     mesh_settings.noMeshes = 1;
-    run_settings.analysis.pre_processing = 0;
+    Settings().analysis.analysis.pre_processing = 0;
     statics.Preprocessing();
     const VX_Mesh* mesh = statics.MeshSet()->OwnMesh();
     ASSERT_NE(mesh, nullptr);

@@ -14,7 +14,7 @@ namespace {
 // The run answers the meshes from its property set: no material lists before the
 // materials are read, then the lists' ids and the material questions by resolved index.
 TEST(RunMeshServices, AnswersFromTheMaterialsOfTheRun) {
-  const VX_Settings settings;
+  const VX_Settings settings{};
   VX_RunMeshServices run(settings);
   VX_PropertiesSet* const saved = current_properties;
   current_properties = nullptr;

@@ -24,7 +24,7 @@ class SettingsAgreementTest : public vxtest::AnalysisTest {
     if (!line.empty()) in[card] = line;
     CreateFrom(in.Text());
     analysis->ReadInput(input.get());
-    return settings_text(shared_settings(*analysis->Services().settings));
+    return settings_text(shared_settings(Settings()));
   }
 
   vxtest::FakeAnalysisServices fakes;
@@ -99,9 +99,9 @@ TEST_F(SettingsAgreementTest, TimeGroupsAreComparedOneByOne) {
   SettingsWith(AnalysisInput::kSolver, "");
   time_steps->numGroups = 2;
   time_steps->groups = {TimeStepGroup{0, 3, 0.5}, TimeStepGroup{0, 2, 1.0}};
-  const std::string first = settings_text(shared_settings(*analysis->Services().settings));
+  const std::string first = settings_text(shared_settings(Settings()));
   time_steps->groups = {TimeStepGroup{0, 2, 0.5}, TimeStepGroup{0, 3, 1.0}};
-  const std::string second = settings_text(shared_settings(*analysis->Services().settings));
+  const std::string second = settings_text(shared_settings(Settings()));
   EXPECT_EQ(settings_disagreement_report({first, second}),
             "**** the setting NO_STEPS of time group 1 differs between the processes: 3 on "
             "process 0, 2 on process 1 ****\n"

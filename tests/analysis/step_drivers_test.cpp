@@ -216,7 +216,6 @@ class StepDriverTest : public vxtest::AnalysisTest {
     delete non_linear_iteration_record;
     cg_iteration_record = nullptr;
     non_linear_iteration_record = nullptr;
-    free_time_step_data();
     AnalysisTest::TearDown();
   }
   std::string Output() {
@@ -499,11 +498,9 @@ class StoredOutputTest : public StepDriverTest {
     stepping->solutionFile->Close();
   }
   void Ranges(std::vector<OutputStepRange> ranges) {
-    free_time_step_data();
-    multi_output_steps.count = static_cast<int>(ranges.size());
-    multi_output_steps.steps = static_cast<OutputStepRange*>(
-        named_calloc(ranges.size(), sizeof(OutputStepRange), "multi_output_steps.steps"));
-    for (size_t r = 0; r < ranges.size(); ++r) multi_output_steps.steps[r] = ranges[r];
+    VX_OwnedArray<OutputStepRange>& steps = Settings().analysis.outputSteps.steps;
+    steps.Allocate(ranges.size());
+    for (size_t r = 0; r < ranges.size(); ++r) steps[r] = ranges[r];
   }
   // The results of the post steps, and a fresh record of them.
   std::string Results() const { return fakes.results; }

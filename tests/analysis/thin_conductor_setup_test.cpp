@@ -14,7 +14,6 @@ namespace {
 // of models with thin conductors that write or print currents, heat or forces.
 TEST(ThinConductorSetup, TheListIsMadeOnlyWhereAnOutputNeedsIt) {
   const VX_AnalysisType savedType = analysis_type;
-  const PostOutputOptions savedOutput = run_settings.output;
   const PostFileOut savedFile = post_file_out;
   struct Case {
     const char* name;
@@ -44,14 +43,13 @@ TEST(ThinConductorSetup, TheListIsMadeOnlyWhereAnOutputNeedsIt) {
     analysis_type.transient = c.transient;
     analysis_type.ac = c.ac;
     post_file_out.post_data_file = c.files;
-    run_settings.output = PostOutputOptions{};
-    run_settings.output.current = c.current;
-    run_settings.output.q_heat = c.printHeat;
-    EXPECT_EQ(thin_conductor_list_needed(), c.needed);
+    VX_AnalysisSettings settings;
+    settings.output.current = c.current;
+    settings.output.q_heat = c.printHeat;
+    EXPECT_EQ(thin_conductor_list_needed(settings), c.needed);
   }
   material_block.thinConductorElements.reset();
   analysis_type = savedType;
-  run_settings.output = savedOutput;
   post_file_out = savedFile;
 }
 

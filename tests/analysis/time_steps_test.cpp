@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_TimeSteps.h"
+#include "basic/VX_Allocator.h"
 #include "matrix/vector/VX_DenseVector.h"
 #include "support/CardFileTest.h"
 #include "support/JobStop.h"
@@ -13,7 +17,6 @@ namespace {
 class TimeStepCards : public vxtest::CardFileTest {
  protected:
   void TearDown() override {
-    free_time_step_data();
     time_steps = nullptr;
     CardFileTest::TearDown();
   }
@@ -22,10 +25,11 @@ class TimeStepCards : public vxtest::CardFileTest {
     table = TimeSteps();
     time_steps = &table;
     VX_TextFile* input = Open(cards);
-    read_time_steps(&table, input);
-    read_output_steps(input);
+    read_time_steps(&table, input, settings);
+    read_output_steps(input, settings);
   }
   TimeSteps table;
+  VX_AnalysisSettings settings;
 };
 
 TEST_F(TimeStepCards, TwoGroupsStepWithTheirIncrements) {
@@ -64,15 +68,15 @@ TEST_F(TimeStepCards, OutputRangesGiveTheirSteps) {
   Read("20 0 1e-3 0 0 0 0 0\n1 10 3 3 0 2\n10 20 5\n");
   std::vector<int> output;
   for (int step = 0; step <= 21; ++step) {
-    if (is_output_step(step)) output.push_back(step);
+    if (is_output_step(settings.outputSteps, step)) output.push_back(step);
   }
   EXPECT_EQ(output, (std::vector<int>{1, 4, 7, 10, 15, 20}));
-  EXPECT_EQ(last_output_step(), 20);
+  EXPECT_EQ(last_output_step(settings.outputSteps), 20);
   Read("20 0 1e-3 1 0 0 0 0\n1 10 4 1 1 0\n");
   EXPECT_EQ(table.numGroups, 1);
-  EXPECT_EQ(last_output_step(), 9);
-  EXPECT_TRUE(is_output_step(5));
-  EXPECT_FALSE(is_output_step(10));
+  EXPECT_EQ(last_output_step(settings.outputSteps), 9);
+  EXPECT_TRUE(is_output_step(settings.outputSteps, 5));
+  EXPECT_FALSE(is_output_step(settings.outputSteps, 10));
   EXPECT_EQ(table.timeDiffLevels, 3);  // TIME_DIFF 1 gives three levels
 }
 
@@ -127,18 +131,57 @@ TEST_F(TimeStepCards, ACorrectionWithPhasesReadsItsMaterialLists) {
   VX_TextFile* input = Open("5 0 1e-3 1 0 -3 1 -2\n2\n* MAT_ID_NOS *\n1 -2\n3\n4\n");
   table = TimeSteps();
   time_steps = &table;
-  read_time_steps(&table, input);
-  ASSERT_NE(time_periodic_correction, nullptr);
-  EXPECT_EQ(time_periodic_correction->corrections, 3);
-  EXPECT_EQ(time_periodic_correction->sign, -1);
-  EXPECT_EQ(time_periodic_correction->n_back, 1);
-  read_phase_material_lists(input);
-  const polynominal_index* index = time_periodic_correction->phase_index;
+  read_time_steps(&table, input, settings);
+  const TIME_PERIODIC_CORRECTION* correction = settings.timePeriodicCorrection.Get();
+  ASSERT_NE(correction, nullptr);
+  EXPECT_EQ(correction->corrections, 3);
+  EXPECT_EQ(correction->sign, -1);
+  EXPECT_EQ(correction->n_back, 1);
+  read_phase_material_lists(input, settings);
+  const polynominal_index* index = correction->phase_index;
   ASSERT_NE(index, nullptr);
   EXPECT_EQ(index->phases, 2);
   EXPECT_EQ(index->per_phase, 2);
   EXPECT_EQ(std::vector<int>(index->prop_index, index->prop_index + 4),
             (std::vector<int>{1, -2, 3, 4}));
+}
+
+// The records of the time-table cards are blocks of the named allocator: the trace of a
+// run names each, and a second time table with a correction releases the first one's
+// blocks (output ranges, the lists' numbers, their index, the correction) before it
+// takes its own.
+TEST_F(TimeStepCards, TheirBlocksAreTracedUnderTheirNamesAndReleasedInOrder) {
+  const std::string correction = "5 0 1e-3 1 0 -3 1 -2\n";
+  VX_TextFile* cards =
+      Open(correction + "1 5 1 3 0 0\n2\n* MAT_ID_NOS *\n1 -2\n3\n4\n" + correction);
+  auto body = [&] {
+    set_up_allocator(0);
+    time_steps = &table;
+    read_time_steps(&table, cards, settings);
+    read_output_steps(cards, settings);
+    read_phase_material_lists(cards, settings);
+    read_time_steps(&table, cards, settings);
+    free_time_step_data(settings);
+    close_allocation_trace();
+  };
+  EXPECT_EXIT((body(), std::exit(0)), ::testing::ExitedWithCode(0), "");
+  std::istringstream trace(dir.Read("alloc_out"));
+  std::vector<std::string> events;
+  for (std::string line; std::getline(trace, line);) {
+    events.push_back(line.substr(0, 1) + " " + line.substr(line.find_last_of(' ') + 1));
+  }
+  EXPECT_EQ(events, (std::vector<std::string>{
+                        "A time_periodic_correction",
+                        "A multi_output_steps.steps",
+                        "A polynominal_index",
+                        "A polynominal_index->prop_index",
+                        "F multi_output_steps.steps",
+                        "F polynominal_index->prop_index",
+                        "F polynominal_index",
+                        "F time_periodic_correction",
+                        "A time_periodic_correction",
+                        "F time_periodic_correction",
+                    }));
 }
 
 TEST(TimeDerivative, MiddleLevelFromTwoOrThreeLevels) {

@@ -9,7 +9,7 @@
 
 #include "SupplyUnknown.h"
 #include "TransientModel.h"
-#include "analysis/VX_AnalysisSettings.h"
+#include "analysis/VX_Settings.h"
 #include "analysis/VX_TimeSteps.h"
 #include "analysis/magnetocurrento/VX_QuasiStaticMagneticTransientNonlinear.h"
 #include "basic/VX_Process.h"
@@ -223,16 +223,17 @@ class JacobianCheck : public VX_QuasiStaticMagneticTransientAnalysis {
     plus->Add(*Jv);
     difference = own_norm(*plus) / own_norm(*Jv);
 
-    const double theta = run_settings.theta.theta;
+    double& theta = Settings().analysis.theta.theta;
+    const double stepTheta = theta;
     for (int k = 0; k < 2; ++k) {
-      run_settings.theta.theta = k == 0 ? 1.0 : theta;
+      theta = k == 0 ? 1.0 : stepTheta;
       std::unique_ptr<VX_Vector<double>> F = eq.CreateVector();
       F->SetAccumulated(false);
       F->Zero();
       eq.AssembleResidual(*u, *F);
       startResidual[k] = own_norm(*F);
     }
-    run_settings.theta.theta = theta;
+    theta = stepTheta;
     T.SetFlag(true);
   }
   double difference = -1.0;

@@ -216,6 +216,17 @@ TEST(NeighborMeshVariables, MissingUnknownsAreLeftOutOnBothSides) {
   EXPECT_EQ(indices(*edgePairs.PeriodicEdgeVariables(mesh, edgePotentials)),
             (std::vector<int>{0, -1, -2}));
 
+  // An edge whose value is its unknown's negative (an antiperiodic image) shares the
+  // unknown with the turned sign, so the partner gives the edge the same value; the
+  // periodic pairs tie the unknowns themselves and keep the orientation only.
+  edgePotentials.SetEdgeVariable(9, -1, -1.0);
+  VX_NeighborMesh negated(0, 1);
+  negated.edgePairs->Append(signed_index(9, true));
+  negated.edgePairs->Append(signed_index(2, true));
+  EXPECT_EQ(indices(*negated.EdgeVariables(edgePotentials)), (std::vector<int>{4, 1}));
+  EXPECT_EQ(indices(*negated.PeriodicEdgeVariables(mesh, edgePotentials)),
+            (std::vector<int>{5, 1}));
+
   // Edge lists merge on the index and keep the signs.
   VX_SimpleArray<SIGNED_INDEX> edges;
   edges.Append(signed_index(3, false));

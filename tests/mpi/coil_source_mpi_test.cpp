@@ -14,6 +14,7 @@
 #include "RunFields.h"
 #include "analysis/ModelRun.h"
 #include "analysis/VX_RunServices.h"
+#include "analysis/wiring/VX_Run.h"
 #include "analysis/wiring/VX_RunAnalysisServices.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
@@ -174,9 +175,10 @@ std::map<ItemKey, std::vector<double>> interface_values(const CubeModel& model, 
       [] {
         // The run's services, whose load-vector output captures the source values.
         struct Capture : VX_RunAnalysisServices {
+          using VX_RunAnalysisServices::VX_RunAnalysisServices;
           void write_load_vectors(int unknowns) override { capture_source_values(unknowns); }
         };
-        static Capture capture;
+        static Capture capture(vxtest::test_run().Settings());
         static VX_RunServices services;
         services = vxtest::run_services();
         services.analysis = &capture;

@@ -171,18 +171,12 @@ class NodePotentialCapture : public VX_QuasiStaticMagneticTransientAnalysis {
   std::map<std::tuple<long, long, long>, double> values;
 };
 
-// The node potential of a node that several domains hold is the same on each of them
-// (V itself depends on the gauge the solver reaches, so it is compared between the
-// domains of one run, not with another division).
-TEST(TransientRuns, ANodeOnTheDomainBorderHasTheSamePotentialOnEveryDomain) {
-  SlabModel model = layered_slab();
-  model.steps = 3;
-  model.steps2 = 0;
-  // Cuts through the conductor (x = 0 on 4 processes) and across the slab and its
-  // magnet layers (y = 0).
-  model.domains = mpi_size();
-  model.blocks[0] = mpi_size() == 4 ? 2 : 1;
-  model.blocks[1] = mpi_size() > 1 ? 2 : 1;
+using NodeValues = std::vector<std::pair<std::tuple<long, long, long>, double>>;
+
+// The node potentials of the last step of a run of the model on every process that holds
+// a domain, gathered on process 0 (empty elsewhere): one row per node of each domain, by
+// node position (micrometres).
+NodeValues node_potentials(const SlabModel& model) {
   std::vector<std::string> parts;
   vxtest::run_on_all_processes(
       model.Input(), [] { return new NodePotentialCapture(); },
@@ -195,28 +189,51 @@ TEST(TransientRuns, ANodeOnTheDomainBorderHasTheSamePotentialOnEveryDomain) {
         }
         parts = mpi_gather_strings(text.str(), 0);
       });
-  if (process_rank != 0) return;
-  int shared = 0;
-  int nonZero = 0;
-  std::map<std::tuple<long, long, long>, double> seen;
+  NodeValues rows;
   for (const std::string& part : parts) {
     std::istringstream in(part);
     long x = 0, y = 0, z = 0;
     double v = 0.0;
-    while (in >> x >> y >> z >> v) {
-      const std::tuple<long, long, long> at{x, y, z};
+    while (in >> x >> y >> z >> v) rows.push_back({{x, y, z}, v});
+  }
+  return rows;
+}
+
+// The node potential of a node that several domains hold is the same on each of them
+// (V itself depends on the gauge the solver reaches, so it is compared between the
+// domains of one run, not with another division), also where a domain holds the node of
+// a conductor's face through elements that conduct nothing only.
+TEST(TransientRuns, ANodeOnTheDomainBorderHasTheSamePotentialOnEveryDomain) {
+  SlabModel model = layered_slab();
+  model.steps = 3;
+  model.steps2 = 0;
+  model.domains = mpi_size();
+  // Cuts through the conductor (x = 0 on 4 processes) and across the slab and its
+  // magnet layers (y = 0); then along the slab's faces (x = -a, 0 and a on 4 processes:
+  // the outer domains hold the faces' nodes through the magnet layers only).
+  const int cuts[2][2] = {{mpi_size() == 4 ? 2 : 1, mpi_size() > 1 ? 2 : 1},
+                          {mpi_size() == 4 ? 4 : 1, mpi_size() == 2 ? 2 : 1}};
+  for (const auto& cut : cuts) {
+    SCOPED_TRACE(std::to_string(cut[0]) + " x " + std::to_string(cut[1]) + " blocks");
+    model.blocks[0] = cut[0];
+    model.blocks[1] = cut[1];
+    const NodeValues rows = node_potentials(model);
+    if (process_rank != 0) continue;
+    int nonZero = 0;
+    std::map<std::tuple<long, long, long>, double> seen;
+    for (const auto& [at, v] : rows) {
       const auto before = seen.find(at);
       if (before != seen.end()) {
-        ++shared;
         if (v != 0.0) ++nonZero;
-        EXPECT_NEAR(v, before->second, 1e-12 * std::fabs(v)) << x << " " << y << " " << z;
+        EXPECT_NEAR(v, before->second, 1e-12 * std::fabs(v))
+            << std::get<0>(at) << " " << std::get<1>(at) << " " << std::get<2>(at);
       }
       seen[at] = v;
     }
-  }
-  EXPECT_FALSE(seen.empty());
-  if (mpi_size() > 1) {
-    EXPECT_GT(nonZero, 0) << "no node of the border has a potential";
+    EXPECT_FALSE(seen.empty());
+    if (mpi_size() > 1) {
+      EXPECT_GT(nonZero, 0) << "no node of the border has a potential";
+    }
   }
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -71,5 +73,139 @@ TEST(PeriodicProgram, AQuarterOfTheRingGivesTheFieldOfTheWholeRing) {
     }
   }
 }
+
+// The centre and the flux density (Bx, By, Bz) of every element that a run wrote, over
+// all processes: the centres from the "GRID" and "CONC" blocks of "post_geom", the flux
+// densities from the "EVAL" block of "magnetic".
+struct ElementField {
+  std::array<double, 3> centre;
+  std::array<double, 3> b;
+};
+
+std::vector<ElementField> element_fields(const RunDirectory& dir, int processes) {
+  std::vector<ElementField> fields;
+  for (int p = 0; p < processes; ++p) {
+    std::istringstream geometry(dir.Read("post_geom", p));
+    std::string line;
+    std::getline(geometry, line);
+    std::map<int, std::array<double, 3>> nodes;
+    while (std::getline(geometry, line) && line.rfind("CONC", 0) != 0) {
+      std::istringstream row(line);
+      int id = 0;
+      std::array<double, 3> x{};
+      if (row >> id >> x[0] >> x[1] >> x[2]) nodes[id] = x;
+    }
+    std::map<int, std::array<double, 3>> b;
+    for (const auto& row : vxtest::noryx_block_lines(dir.Read("magnetic", p), "EVAL")) {
+      if (row.first > 0 && row.second.size() >= 3) {
+        b[row.first] = {row.second[0], row.second[1], row.second[2]};
+      }
+    }
+    for (int element = 0, type = 0, material = 0; geometry >> element && element != -1;) {
+      geometry >> type >> material;
+      std::array<double, 3> centre{};
+      const int count = type % 100;
+      for (int k = 0; k < count; ++k) {
+        int id = 0;
+        geometry >> id;
+        for (int a = 0; a < 3; ++a) centre[a] += nodes.at(id)[a] / count;
+      }
+      if (b.count(element)) fields.push_back({centre, b.at(element)});
+    }
+  }
+  return fields;
+}
+
+// How a tetrahedral sector run is set up: the condition (0 periodic, 1 antiperiodic),
+// whether the image face's nodes are numbered backwards, and whether the domains are
+// METIS's (on 1 to 4 processes) or the hand cut into two meshes (on 2).
+struct SectorCase {
+  int symmetricity;
+  bool reversedImage;
+  bool handCut;
+};
+
+// The element fields of a run of the tetrahedral model over `quarters` quarter turns.
+std::vector<ElementField> run_tetra(int quarters, const SectorCase& c, const std::string& cyclic,
+                                    int processes) {
+  const vxtest::TetraSector mesh =
+      vxtest::tetra_sector(quarters, c.symmetricity == 1, quarters == 1 && c.reversedImage);
+  // The results with fifteen decimals (WIDE 2), so that they show the differences.
+  std::string input = vxtest::replaced(
+      vxtest::periodic_input(cyclic, vxtest::tetra_sector_magnets, processes, true,
+                             vxtest::tetra_sector_materials),
+      "\n2 1 1 0 0 0 0 0 0\n", "\n2 1 1 0 0 2 0 0 0\n");
+  RunDirectory dir;
+  if (quarters == 1 && c.handCut) {
+    input = vxtest::replaced(input, "\n2 0 2 0 1 0", "\n2 0 2 0 0 0");
+    dir.Write("pre_geom", mesh.Text(0));
+    dir.Write("rotor_mesh", mesh.Text(1));
+  } else {
+    dir.Write("pre_geom", mesh.Text());
+  }
+  dir.Write("input", input);
+  if (processes > 1) {
+    dir.PrepareSiblings(processes, c.handCut ? std::vector<std::string>{"input", "pre_geom",
+                                                                         "rotor_mesh"}
+                                             : std::vector<std::string>{"input", "pre_geom"});
+  }
+  const vxtest::RunResult run = vxtest::run_program(dir.Dir(), processes, {});
+  EXPECT_EQ(run.exitCode, 0) << dir.Read("stderr") << run.err;
+  return element_fields(dir, processes);
+}
+
+class TetrahedralSector : public testing::TestWithParam<SectorCase> {};
+
+// A quarter of a tetrahedral model that includes the z axis, with the periodic or the
+// antiperiodic rotational condition, on every cut: turned into each quarter of the whole
+// model (and negated in the odd ones when antiperiodic), the flux density of every
+// element is that of the whole model's element at the same place. On the cuts, elements
+// that touch a sector face only along an edge lie in other domains than the face's own
+// elements; with reversedImage the edges of the two faces run opposite ways.
+TEST_P(TetrahedralSector, AQuarterGivesTheWholeModelOnAnyCut) {
+  const SectorCase c = GetParam();
+  const bool antiperiodic = c.symmetricity == 1;
+  const std::vector<ElementField> whole = run_tetra(4, c, "0 0 0 0 0.0 0 0\n", 1);
+  const auto key = [](const std::array<double, 3>& x) {
+    return std::array<long long, 3>{std::llround(x[0] * 1e6), std::llround(x[1] * 1e6),
+                                    std::llround(x[2] * 1e6)};
+  };
+  std::map<std::array<long long, 3>, std::array<double, 3>> reference;
+  double largest = 0.0;
+  for (const ElementField& f : whole) {
+    reference[key(f.centre)] = f.b;
+    largest = std::max(largest, std::sqrt(f.b[0] * f.b[0] + f.b[1] * f.b[1] + f.b[2] * f.b[2]));
+  }
+  ASSERT_EQ(reference.size(), 4u * (24u * 3u + 120u * 6u));
+  ASSERT_GT(largest, 0.1);
+  const std::string cyclic = "2 " + std::to_string(c.symmetricity) + " 0 0 0.0 0 1\n90\n";
+  const std::vector<int> cuts = c.handCut ? std::vector<int>{2} : std::vector<int>{1, 2, 3, 4};
+  for (int processes : cuts) {
+    SCOPED_TRACE(processes);
+    const std::vector<ElementField> sector = run_tetra(1, c, cyclic, processes);
+    ASSERT_EQ(sector.size(), reference.size() / 4);
+    double worst = 0.0;
+    for (const ElementField& f : sector) {
+      for (int q = 0; q < 4; ++q) {
+        const double cs = std::cos(q * 1.5707963267948966);
+        const double sn = std::sin(q * 1.5707963267948966);
+        const double sign = antiperiodic && q % 2 == 1 ? -1.0 : 1.0;
+        const std::array<double, 3> at = {f.centre[0] * cs - f.centre[1] * sn,
+                                          f.centre[0] * sn + f.centre[1] * cs, f.centre[2]};
+        const std::array<double, 3> want = {sign * (f.b[0] * cs - f.b[1] * sn),
+                                            sign * (f.b[0] * sn + f.b[1] * cs), sign * f.b[2]};
+        const auto found = reference.find(key(at));
+        ASSERT_NE(found, reference.end()) << at[0] << " " << at[1] << " " << at[2];
+        for (int a = 0; a < 3; ++a) worst = std::max(worst, std::fabs(found->second[a] - want[a]));
+      }
+    }
+    EXPECT_LT(worst, 1e-8 * largest);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(PeriodicProgram, TetrahedralSector,
+                         testing::Values(SectorCase{1, false, false}, SectorCase{1, true, false},
+                                         SectorCase{0, true, false}, SectorCase{0, false, false},
+                                         SectorCase{1, false, true}, SectorCase{0, true, true}));
 
 }  // namespace

@@ -724,10 +724,9 @@ TEST(SlidingRun, ATurningRotorRenumbersItsSlideBlockEveryStep) {
   }
 }
 
-// The torques about the z axis in the nodal-force table of an "output": the sums of the
-// rows of the stator's and of the rotor's domain meshes (one row per domain mesh: Stator
-// and Rotor on two processes, Stator, Rotor, Rotor 2 and Rotor 3 on four, the first two
-// the stator's halves), the model's total and the stator magnet's (material 2).
+// The torques about the z axis in the nodal-force table of an "output": the rows of the
+// stator's and of the rotor's mesh (one row each, however many domains the meshes were
+// cut into), the model's total and the stator magnet's (material 2).
 struct TorquesAboutZ {
   double stator = 0.0;
   double rotor = 0.0;
@@ -735,17 +734,17 @@ struct TorquesAboutZ {
   double magnet = 0.0;
 };
 
-TorquesAboutZ printed_torques(const std::string& output, int processes) {
-  const char* const rows[] = {" Stator       ", " Rotor        ", " Rotor       2",
-                              " Rotor       3"};
+TorquesAboutZ printed_torques(const std::string& output) {
   TorquesAboutZ torques;
   const auto mz = [&output](const char* label) {
     const std::vector<double> row = vxtest::table_row(output, label);
     EXPECT_EQ(row.size(), 6u) << label << output;
     return row.size() == 6u ? row[5] : 0.0;
   };
-  for (int d = 0; d < processes; ++d)
-    (d < processes / 2 ? torques.stator : torques.rotor) += mz(rows[d]);
+  EXPECT_EQ(vxtest::count_of(output, "\n Stator "), 1) << output;
+  EXPECT_EQ(vxtest::count_of(output, "\n Rotor "), 1) << output;
+  torques.stator = mz(" Stator       ");
+  torques.rotor = mz(" Rotor        ");
   torques.total = mz(" Total        ");
   torques.magnet = mz("   MAT       2");
   return torques;
@@ -774,7 +773,7 @@ StatorRotorRun torque_run(int processes, int refinement, double degrees) {
 TorquesAboutZ run_torques(const StatorRotorRun& run) {
   std::string output;
   run_stator_rotor(run, 0.0, nullptr, &output);
-  return printed_torques(output, run.processes);
+  return printed_torques(output);
 }
 
 // The torque of the stator magnet on the rotor about the z axis is the reaction of the
@@ -788,7 +787,7 @@ TorquesAboutZ run_torques(const StatorRotorRun& run) {
 // which only a finer mesh removes.
 TEST(SlidingRun, TheRotorAndStatorTorquesAreActionAndReaction) {
   constexpr double division = 7.5;  // degrees: twelve divisions over the period
-  for (int processes : {2, 4}) {
+  for (int processes : {2, 3, 4}) {
     for (double divisions : {0.3, 1.2, 7.5, -0.4}) {
       SCOPED_TRACE(std::to_string(processes) + " processes, " + std::to_string(divisions) +
                    " divisions");

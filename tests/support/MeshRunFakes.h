@@ -51,6 +51,7 @@ class FakeMeshPreprocessing : public VX_MeshInputServices,
   void SetUpInterMeshBoundary(VX_MeshSet&) override {}
   void ExchangeInterfaceMarks(VX_MeshSet&) override {}
   void ShareFixedInterfaceItems(VX_MeshSet&) override {}
+  void ShareConductorNodeMarks(VX_MeshSet&) override {}
   void SetUpPeriodicBoundaries(VX_MeshSet&) override {}
   void CreateSlidingExtrusions(VX_MeshSet&) override {}
   void SetUpSlidingBoundaries(VX_MeshSet&) override {}

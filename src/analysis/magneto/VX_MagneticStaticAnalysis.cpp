@@ -1,7 +1,7 @@
 #include "analysis/magneto/VX_MagneticStaticAnalysis.h"
 
-#include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_AnalysisSliding.h"
+#include "analysis/VX_Settings.h"
 #include "analysis/VX_TimeSteps.h"
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
@@ -77,7 +77,7 @@ void VX_MagneticStaticAnalysis::AssembleLinearMatrices(VX_DomainSymmetricMatrixP
   // back what was just written; sliding runs renew their profile from the file. The
   // kept M does not change before SaveMatrices waits for the writes; otherwise M goes
   // here and later phases read the files.
-  if (run_settings.analysis.solve_equation != 0 && !analysis_type.displacement2 &&
+  if (Settings().analysis.analysis.solve_equation != 0 && !analysis_type.displacement2 &&
       globalPotentials && globalPotentials->domainMatrixProfile.get() == profile) {
     keptProfile = globalPotentials->domainMatrixProfile;
     keptMatrix = std::move(kept);

@@ -6,7 +6,7 @@
 
 #include "analysis/VX_AnalysisFamily.h"
 #include "analysis/VX_AnalysisServices.h"
-#include "analysis/VX_AnalysisSettings.h"
+#include "analysis/VX_Settings.h"
 #include "analysis/VX_TimeSteps.h"
 #include "analysis/magnetocurrento/VX_SurfaceImpedanceChecks.h"
 #include "basic/VX_AnalysisType.h"
@@ -49,8 +49,7 @@ void refuse_unsupported_ac_kinds() {
 }
 
 // What the output switches and the material block tell the AC analysis cannot solve.
-void refuse_unsupported_ac_cards(const VX_PropertiesSet* properties) {
-  const PostOutputOptions& out = run_settings.output;
+void refuse_unsupported_ac_cards(const VX_PropertiesSet* properties, const PostOutputOptions& out) {
   if (post_file_out.average && (out.heat || out.q_heat)) {
     refuse("averaged heat output (AVERAGE with HEAT)");
   }
@@ -144,7 +143,7 @@ void VX_QuasiStaticMagneticAC_Analysis::ReadInput(VX_TextFile* input) {
   // Every process reads the same cards, so every process refuses alike.
   refuse_unsupported_ac_kinds();
   VX_Analysis::ReadInput(input);
-  refuse_unsupported_ac_cards(properties.get());
+  refuse_unsupported_ac_cards(properties.get(), Settings().analysis.output);
 }
 
 void VX_QuasiStaticMagneticAC_Analysis::SetStepMatrix() {
@@ -155,7 +154,7 @@ void VX_QuasiStaticMagneticAC_Analysis::SetStepMatrix() {
   matrixProfile->Skip(*ffile_system_matrices);
   stepMatrix->Read(*ffile_system_matrices);
   stepMatrix->SetFlag(false);
-  const double omega = run_settings.ac.AngularFrequency();
+  const double omega = Settings().analysis.ac.AngularFrequency();
   stepMatrix->ReadAndAdd(*ffile_system_matrices, Complex(0.0, omega));
   assemble_impedance_matrix(omega, source_scaling.region_factor, *MeshSetPotentials(),
                             *stepMatrix);
@@ -173,7 +172,7 @@ void VX_QuasiStaticMagneticAC_Analysis::SetStepRHS() {
   load->SetAccumulated(false);
   load->Zero();
   if (fieldSources)
-    calculate_load_vector_ac(*fieldSources, run_settings.ac.AngularFrequency(), *load);
+    calculate_load_vector_ac(*fieldSources, Settings().analysis.ac.AngularFrequency(), *load);
 }
 
 void VX_QuasiStaticMagneticAC_Analysis::transient_output_control(VX_MeshSet* set) {
@@ -207,7 +206,7 @@ void VX_QuasiStaticMagneticAC_Analysis::transient_output_control(VX_MeshSet* set
   VX_ServiceOwned<VX_DomainVectors<double>> w = services.new_solution_vector(potentials);
   services.prepare_output_sources(set);
 
-  const VX_AcFrequency& f = run_settings.ac;
+  const VX_AcFrequency& f = Settings().analysis.ac;
   const double omega = f.AngularFrequency();
   for (const AcPhaseSample& sample :
        ac_phase_samples(f.initial_phase, f.last_phase, f.phase_interval, omega)) {

@@ -1,6 +1,6 @@
 #include "analysis/magnetocurrento/VX_QuasiStaticMagneticTransientAnalysis.h"
 
-#include "analysis/VX_AnalysisSettings.h"
+#include "analysis/VX_Settings.h"
 #include "analysis/VX_TimeSteps.h"
 #include "analysis/magnetocurrento/VX_QuasiStaticMagneticTransientNonlinear.h"
 #include "analysis/magnetocurrento/VX_SurfaceImpedanceChecks.h"
@@ -107,7 +107,7 @@ void VX_QuasiStaticMagneticTransientAnalysis::SetStepMatrix() {
     write_matrix_file(*rMatrixFile, *rMatrix);
     FormFromStoredMatrices(*T, theta, rate);
     if (fieldSources && fieldSources->circuit) {
-      const double network = run_settings.theta.theta_network;
+      const double network = Settings().analysis.theta.theta_network;
       fieldSources->circuit->AddStepMatrixTerms(T->GetDomainMatrix(process_rank), -theta,
                                                 -theta * network * timeSteps->dt, -theta);
     }
@@ -135,14 +135,14 @@ void VX_QuasiStaticMagneticTransientAnalysis::SetStepRHS() {
   if (fieldSources) {
     TransientWeights weights;
     weights.theta = StepTheta();
-    weights.network = run_settings.theta.theta_network;
+    weights.network = Settings().analysis.theta.theta_network;
     calculate_load_vector_transient(*fieldSources, timeSteps->time, timeSteps->dt, weights,
                                     *previousSolution, *load);
   }
 }
 
 double VX_QuasiStaticMagneticTransientAnalysis::StepTheta() const {
-  return timeSteps && timeSteps->step <= 1 ? 1.0 : run_settings.theta.theta;
+  return timeSteps && timeSteps->step <= 1 ? 1.0 : Settings().analysis.theta.theta;
 }
 
 void VX_QuasiStaticMagneticTransientAnalysis::EndStep() {

@@ -6,11 +6,13 @@
 
 #include "analysis/VX_AnalysisCards.h"
 #include "analysis/VX_AnalysisFamily.h"
-#include "analysis/VX_AnalysisSettings.h"
+#include "analysis/VX_RunServices.h"
+#include "analysis/VX_Settings.h"
 #include "analysis/magneto/VX_MagneticStaticAnalysis.h"
 #include "analysis/magnetocurrento/VX_QuasiStaticMagneticTransientAnalysis.h"
 #include "analysis/stress/VX_StressAnalysis.h"
 #include "basic/VX_AnalysisType.h"
+#include "basic/VX_Check.h"
 #include "io/VX_CardInput.h"
 #include "io/VX_File.h"
 #include "io/VX_RunFiles.h"
@@ -74,9 +76,11 @@ std::unique_ptr<VX_Analysis> VX_Analysis::Create(VX_TextFile* input,
   char word[sizeof CARD_INPUT.line] = {};
   std::sscanf(CARD_INPUT.line, "%511s %d", word, &CARD_INPUT.ival[0]);
   const int stress = CARD_INPUT.ival[0];
-  require(input, std::strlen(word) < sizeof run_settings.release_text);
+  VX_CHECK(services.settings != nullptr);
+  VX_AnalysisSettings& settings = services.settings->analysis;
+  require(input, std::strlen(word) < sizeof settings.release_text);
   require(input, (word[0] == 'r' || word[0] == 'R') && is_zero_or_one(stress));
-  input_release = release_number(word);
+  input_release = release_number(settings, word);
   if (check_stream) {
     std::fprintf(check_stream, "**** Execution module: %s  r%s.%d  %s ****\n",
                  program_release.shortName, program_release.release, program_release.revision,
@@ -91,14 +95,14 @@ std::unique_ptr<VX_Analysis> VX_Analysis::Create(VX_TextFile* input,
   } else {
     require(input, is_zero_or_one(v[0]));
   }
-  run_settings.analysis.pre_processing = v[0];
-  run_settings.analysis.make_system_matrices = v[1];
+  settings.analysis.pre_processing = v[0];
+  settings.analysis.make_system_matrices = v[1];
 
   read_card(input, "* SOLVE_EQUATION * POST_PROCESSING *\n", "%d %d %d");
   std::sscanf(CARD_INPUT.line, "%d %d %d", &v[0], &v[1], &v[2]);
   require(input, is_zero_or_one(v[0]) && is_zero_or_one(v[1]));
-  run_settings.analysis.solve_equation = v[0];
-  run_settings.analysis.post_processing = v[1];
+  settings.analysis.solve_equation = v[0];
+  settings.analysis.post_processing = v[1];
 
   read_card(input,
             "* STATIC * STEP * AC * TRANSIENT * DISPLACEMENT * NON_LINEAR * TEMP_DEPEND * "

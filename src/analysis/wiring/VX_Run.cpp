@@ -7,7 +7,7 @@
 #include "io/VX_RunFiles.h"
 
 VX_Run::VX_Run()
-    : analysisServices(std::make_unique<VX_RunAnalysisServices>()),
+    : analysisServices(std::make_unique<VX_RunAnalysisServices>(settings)),
       mesh(std::make_unique<VX_RunMeshServices>(settings)),
       operations(std::make_unique<VX_RunOperations>()) {
   services.settings = &settings;

@@ -4,7 +4,6 @@
 #include "analysis/VX_AnalysisDomain.h"
 #include "analysis/VX_AnalysisMesh.h"
 #include "analysis/VX_AnalysisPotentials.h"
-#include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_AnalysisSliding.h"
 #include "analysis/VX_HeatAveraging.h"
 #include "analysis/VX_MaterialCards.h"
@@ -12,7 +11,6 @@
 #include "analysis/VX_PostCalculationSetup.h"
 #include "analysis/VX_PostFileSetup.h"
 #include "analysis/VX_RegularMeshes.h"
-#include "analysis/VX_RunServices.h"
 #include "analysis/VX_Settings.h"
 #include "analysis/VX_SourceCards.h"
 #include "analysis/VX_TimeSteps.h"
@@ -57,21 +55,25 @@
 #include "source/regional/VX_MAGNET.h"
 
 void VX_RunAnalysisServices::read_time_steps(TimeSteps* steps, VX_TextFile* input) {
-  ::read_time_steps(steps, input);
+  ::read_time_steps(steps, input, settings.analysis);
 }
 
-void VX_RunAnalysisServices::read_output_steps(VX_TextFile* input) { ::read_output_steps(input); }
+void VX_RunAnalysisServices::read_output_steps(VX_TextFile* input) {
+  ::read_output_steps(input, settings.analysis);
+}
 
 void VX_RunAnalysisServices::read_phase_material_lists(VX_TextFile* input) {
-  ::read_phase_material_lists(input);
+  ::read_phase_material_lists(input, settings.analysis);
 }
 
 void VX_RunAnalysisServices::create_post_file_type() { ::create_post_file_type(); }
 
-void VX_RunAnalysisServices::read_flux_loops(VX_TextFile* input) { read_flux_loop_cards(input); }
+void VX_RunAnalysisServices::read_flux_loops(VX_TextFile* input) {
+  read_flux_loop_cards(input, settings.analysis);
+}
 
 void VX_RunAnalysisServices::read_current_surfaces(VX_TextFile* input) {
-  read_current_surface_cards(input);
+  read_current_surface_cards(input, settings.analysis);
 }
 
 void VX_RunAnalysisServices::read_B_integration_points(VX_TextFile* input) {
@@ -83,7 +85,7 @@ void VX_RunAnalysisServices::read_nodal_force_regions(VX_TextFile* input) {
 }
 
 void VX_RunAnalysisServices::read_iron_loss_parameters(VX_TextFile* input) {
-  ::read_iron_loss_parameters(input);
+  ::read_iron_loss_parameters(input, settings.analysis.ironLoss);
 }
 
 void VX_RunAnalysisServices::read_geometry(VX_TextFile* input) { read_geometry_card(input); }
@@ -93,9 +95,7 @@ void VX_RunAnalysisServices::set_integration_rules(int points, int triangle, int
   ::set_integration_rules(points, triangle, tetrahedron, geometryKind);
 }
 
-void VX_RunAnalysisServices::select_element_types(const VX_Settings& settings) {
-  ::select_element_types(settings.element);
-}
+void VX_RunAnalysisServices::select_element_types() { ::select_element_types(settings.element); }
 
 void VX_RunAnalysisServices::read_coordinates(VX_TextFile* input) { ::read_coordinates(input); }
 
@@ -121,7 +121,7 @@ void VX_RunAnalysisServices::read_field_sources(VX_Analysis* analysis, VX_TextFi
 }
 
 void VX_RunAnalysisServices::read_time_evolutions(VX_TextFile* input) {
-  read_time_evolution_cards(input);
+  read_time_evolution_cards(input, settings.analysis);
 }
 
 void VX_RunAnalysisServices::read_motions(VX_TextFile* input) { read_motion_cards(input); }
@@ -197,7 +197,7 @@ bool VX_RunAnalysisServices::network_exists() { return field_source_network_exis
 void VX_RunAnalysisServices::make_network_structure() { make_field_source_network_structure(); }
 
 void VX_RunAnalysisServices::output_elem_file(VX_MeshSet* meshSet) {
-  ::output_elem_file(meshSet, run_settings.output.elem);
+  ::output_elem_file(meshSet, settings.analysis.output.elem);
 }
 
 void VX_RunAnalysisServices::set_mat_properties_of_current_and_magnet() {
@@ -226,12 +226,12 @@ int VX_RunAnalysisServices::mesh_set_unknown_count(VX_MeshSetPotentials* potenti
 }
 
 void VX_RunAnalysisServices::write_load_vectors(int unknowns) {
-  write_field_source_load_vectors(unknowns);
+  write_field_source_load_vectors(unknowns, settings);
 }
 
 void VX_RunAnalysisServices::make_load_vectors(VX_FieldSources* sources,
                                                VX_MeshSetPotentials* potentials) {
-  make_field_source_load_vectors(sources, potentials);
+  make_field_source_load_vectors(sources, potentials, settings);
 }
 
 std::unique_ptr<VX_SystemPotentials> VX_RunAnalysisServices::field_source_potentials(
@@ -248,7 +248,7 @@ void VX_RunAnalysisServices::read_potentials(VX_BinaryFile* file, VX_MeshSet* me
   ::read_potentials(file, meshSet);
 }
 
-void VX_RunAnalysisServices::read_load_vectors() { read_field_source_load_vectors(); }
+void VX_RunAnalysisServices::read_load_vectors() { read_field_source_load_vectors(settings); }
 
 bool VX_RunAnalysisServices::advance_time_steps(TimeSteps* steps) {
   return advance_time_table(steps);
@@ -350,7 +350,7 @@ void VX_RunAnalysisServices::set_stored_slide_layout(VX_GlobalPotentials* potent
 }
 
 void VX_RunAnalysisServices::prepare_field_sources(VX_MeshSet* meshSet) {
-  ::prepare_field_sources(meshSet);
+  ::prepare_field_sources(meshSet, settings);
 }
 
 VX_ServiceOwned<VX_DomainVectors<double>> VX_RunAnalysisServices::new_solution_vector(
@@ -373,7 +373,7 @@ void VX_RunAnalysisServices::set_source_time(double time) { set_field_source_tim
 
 VX_ServiceOwned<VX_PostCalculation> VX_RunAnalysisServices::new_post_calculation(
     VX_MeshSet* meshSet, VX_MeshSetPotentials* potentials) {
-  return Own(::new_post_calculation(meshSet, potentials).release());
+  return Own(::new_post_calculation(meshSet, potentials, settings).release());
 }
 
 void VX_RunAnalysisServices::calculate_post_step(VX_PostCalculation* post, int step, double time,

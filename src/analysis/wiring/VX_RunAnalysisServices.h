@@ -2,11 +2,17 @@
 
 #include "analysis/VX_AnalysisServices.h"
 
+struct VX_Settings;
+
 // The analysis services of a run: every operation is the system's own (or its stand-in
 // of analysis/pending while the subsystem is not built). VX_Run owns one; a test fake
 // derives from it to record or replace single operations and keeps the others.
 class VX_RunAnalysisServices : public VX_AnalysisServices {
  public:
+  // settings are the run's (borrowed: the run outlives its services). The card blocks
+  // read here write them; the other operations hand them on to what they call.
+  explicit VX_RunAnalysisServices(VX_Settings& settings) : settings(settings) {}
+
   void read_time_steps(TimeSteps* steps, VX_TextFile* input) override;
   void read_output_steps(VX_TextFile* input) override;
   void read_phase_material_lists(VX_TextFile* input) override;
@@ -18,7 +24,7 @@ class VX_RunAnalysisServices : public VX_AnalysisServices {
   void read_iron_loss_parameters(VX_TextFile* input) override;
   void read_geometry(VX_TextFile* input) override;
   void set_integration_rules(int points, int triangle, int tetrahedron, int geometryKind) override;
-  void select_element_types(const VX_Settings& settings) override;
+  void select_element_types() override;
   void read_coordinates(VX_TextFile* input) override;
   void read_boundary_conditions(VX_Analysis* analysis, VX_TextFile* input) override;
   void read_regular_meshes(VX_TextFile* input) override;
@@ -122,4 +128,7 @@ class VX_RunAnalysisServices : public VX_AnalysisServices {
   void delete_field_sources(VX_FieldSources* sources) override;
   void delete_properties(VX_PropertiesSet* properties) override;
   void delete_domain_vector(VX_DomainVectors<double>* vectors) override;
+
+ private:
+  VX_Settings& settings;
 };

@@ -64,7 +64,7 @@ void VX_RunMeshServices::GenerateBoxMesh(VX_Mesh* mesh) { analysis_mesh::generat
 
 void VX_RunMeshServices::ReleaseBoxDivision() { analysis_mesh::release_box_division(); }
 void VX_RunMeshServices::IdentifyTreeEdges(VX_Mesh& mesh) {
-  analysis_mesh::identify_tree_edges(&mesh);
+  analysis_mesh::identify_tree_edges(&mesh, settings);
 }
 void VX_RunMeshServices::CreateFarBoundaries(VX_MeshSet& set) {
   create_far_boundaries(&set, settings.element, settings.geometry);
@@ -75,6 +75,9 @@ void VX_RunMeshServices::SetUpInterMeshBoundary(VX_MeshSet& set) {
 void VX_RunMeshServices::ExchangeInterfaceMarks(VX_MeshSet& set) { exchange_interface_marks(&set); }
 void VX_RunMeshServices::ShareFixedInterfaceItems(VX_MeshSet& set) {
   share_fixed_interface_items(&set);
+}
+void VX_RunMeshServices::ShareConductorNodeMarks(VX_MeshSet& set) {
+  share_conductor_node_marks(&set);
 }
 void VX_RunMeshServices::SetUpPeriodicBoundaries(VX_MeshSet& set) {
   set_up_periodic_boundaries(&set, settings.geometry);

@@ -17,8 +17,8 @@ class VX_RunMeshServices : public VX_MeshRunServices,
                            public VX_MeshPreprocessingSteps,
                            public VX_BoundaryFacetTakers {
  public:
-  // settings: the run's settings (borrowed), whose geometric tolerance and element
-  // settings the steps hand to the boundary and mesh code they call.
+  // settings are the run's (borrowed: the run outlives its services); the
+  // pre-processing steps read the cards' values from them.
   explicit VX_RunMeshServices(const VX_Settings& settings) : settings(settings) {}
 
   // The run's answers to the meshes.
@@ -54,6 +54,7 @@ class VX_RunMeshServices : public VX_MeshRunServices,
   void SetUpInterMeshBoundary(VX_MeshSet& set) override;
   void ExchangeInterfaceMarks(VX_MeshSet& set) override;
   void ShareFixedInterfaceItems(VX_MeshSet& set) override;
+  void ShareConductorNodeMarks(VX_MeshSet& set) override;
   void SetUpPeriodicBoundaries(VX_MeshSet& set) override;
   void CreateSlidingExtrusions(VX_MeshSet& set) override;
   void SetUpSlidingBoundaries(VX_MeshSet& set) override;

@@ -199,6 +199,10 @@ void VX_Cyclic::SetAntiperiodicSigns(VX_MeshSetPotentials& potentials, bool edge
   }
 }
 
+void VX_Cyclic::SetAntiperiodicEdgeSigns(VX_MeshSetPotentials& potentials) const {
+  SetAntiperiodicSigns(potentials, true);
+}
+
 void VX_Cyclic::MakeNodePutGetProfile(VX_MeshSetPotentials* potentials) {
   VX_CHECK(potentials != nullptr);
   ListSharedUnknowns(*potentials, false, true, Side::Images, Side::Sources);

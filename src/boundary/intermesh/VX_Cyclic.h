@@ -117,6 +117,10 @@ class VX_Cyclic : public VX_InterMeshBoundary, public VX_PeriodicMap {
   // The index i + j of a cycle of n.
   virtual int CyclicIndex(int n, int i, int j) const;
 
+  // The first variable of every image edge of relation kind 1 paired across domains
+  // gets coefficient -|c| (a periodic condition changes nothing).
+  void SetAntiperiodicEdgeSigns(VX_MeshSetPotentials& potentials) const;
+
   // The condition number (1 to 3) in the low two bits; set when the condition is
   // listed.
   uint8_t flags = 0;

@@ -695,6 +695,28 @@ void exchange_interface_marks(VX_MeshSet* set) {
   set->interMeshBoundary->ExchangeInterfaceMarks();
 }
 
+void share_conductor_node_marks(VX_MeshSet* set) {
+  VX_CHECK(set != nullptr && set->interMeshBoundary);
+  const VX_InterMeshBoundary& boundary = *set->interMeshBoundary;
+  const VX_InterfaceExtruction* own = boundary.OwnExtrusion();
+  VX_NodeArray* nodes = own ? own->mesh->nodes.get() : nullptr;
+  const int count = nodes ? nodes->Count() : 0;
+  // Per node the number of domains that mark it, one column per mark.
+  const uint16_t marks[2] = {VX_Node::Conductor, VX_Node::Dielectric};
+  std::vector<double> holders(2 * static_cast<size_t>(count), 0.0);
+  for (int i = 0; i < count; ++i) {
+    for (int k = 0; k < 2; ++k) {
+      if ((*nodes)[i].state & marks[k]) holders[2 * static_cast<size_t>(i) + k] = 1.0;
+    }
+  }
+  boundary.SumSharedNodeValues(holders.data(), 2, count);
+  for (int i = 0; i < count; ++i) {
+    for (int k = 0; k < 2; ++k) {
+      if (holders[2 * static_cast<size_t>(i) + k] > 0.0) (*nodes)[i].state |= marks[k];
+    }
+  }
+}
+
 void write_inter_mesh_boundary(VX_InterMeshBoundary* boundary, VX_BinaryFile* file) {
   VX_CHECK(boundary != nullptr && file != nullptr);
   boundary->Write(*file);

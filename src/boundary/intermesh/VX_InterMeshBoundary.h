@@ -199,6 +199,10 @@ void MakeEdgeIndexList(VX_BlockPutGetProfile& profile, int partner, int own,
 void set_up_inter_mesh_boundary(VX_MeshSet* set, const VX_GeometrySettings& geometry);
 // Collective: makes the potential-interface marks of the paired nodes and edges agree.
 void exchange_interface_marks(VX_MeshSet* set);
+// Collective: a node that another domain of the same body (SumSharedNodeValues) marks
+// as a conductor's (VX_Node::Conductor) or a dielectric's (VX_Node::Dielectric) gets
+// that mark here too, so every domain holding it gives it the same node unknowns.
+void share_conductor_node_marks(VX_MeshSet* set);
 // The boundary's own section of the binary mesh file.
 void write_inter_mesh_boundary(VX_InterMeshBoundary* boundary, VX_BinaryFile* file);
 void read_inter_mesh_boundary(VX_InterMeshBoundary* boundary, VX_BinaryFile* file);

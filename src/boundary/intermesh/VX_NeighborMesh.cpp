@@ -116,6 +116,11 @@ std::unique_ptr<VX_SimpleArray<int32_t>> VX_NeighborMesh::NodeVariables(
 
 std::unique_ptr<VX_SimpleArray<SIGNED_INDEX>> VX_NeighborMesh::EdgeVariables(
     VX_MeshPotentials& potentials) const {
+  return EdgeList(potentials, true);
+}
+
+std::unique_ptr<VX_SimpleArray<SIGNED_INDEX>> VX_NeighborMesh::EdgeList(
+    VX_MeshPotentials& potentials, bool coefficientSign) const {
   const int n = edgePairs->Count();
   VX_InfiniteElementBase* infinite = potentials_infinite_boundary(potentials);
   if (infinite) {
@@ -133,7 +138,14 @@ std::unique_ptr<VX_SimpleArray<SIGNED_INDEX>> VX_NeighborMesh::EdgeVariables(
   auto list = new_list<SIGNED_INDEX>(n);
   for (int p = 0; p < n; ++p) {
     const SIGNED_INDEX& pair = (*edgePairs)[p];
-    (*list)[p] = signed_index(first_position(potentials.EdgePotential(pair.index)), pair.positive);
+    int count = 0;
+    const VARIABLE* v = potentials.EdgePotential(pair.index).Variables(count);
+    bool positive = pair.positive != 0;
+    // An edge whose value is the negative of its unknown (the image of an antiperiodic
+    // pair, or a periodic image that runs against its partner) shares the unknown with
+    // the opposite sign, so that every domain holding the edge gives it the same value.
+    if (v && coefficientSign && v[0].coefficient < 0.0) positive = !positive;
+    (*list)[p] = signed_index(v ? v[0].position : -1, positive);
   }
   return list;
 }
@@ -161,7 +173,7 @@ std::unique_ptr<VX_SimpleArray<int32_t>> VX_NeighborMesh::PeriodicNodeVariables(
 
 std::unique_ptr<VX_SimpleArray<SIGNED_INDEX>> VX_NeighborMesh::PeriodicEdgeVariables(
     const VX_Mesh& mesh, VX_MeshPotentials& potentials) const {
-  std::unique_ptr<VX_SimpleArray<SIGNED_INDEX>> list = EdgeVariables(potentials);
+  std::unique_ptr<VX_SimpleArray<SIGNED_INDEX>> list = EdgeList(potentials, false);
   const int slots = edgePairs->Count() > 0 ? list->Count() / edgePairs->Count() : 1;
   for (int p = 0; p < edgePairs->Count(); ++p) {
     if ((*mesh.edges)[(*edgePairs)[p].index].flags & VX_EdgeElement::OnPeriodic) {

@@ -38,7 +38,9 @@ class VX_NeighborMesh : public VX_PrimitiveMesh {
   // Per-pair lists, one element per pair in pair order, owned by the caller. The
   // unknown lists hold the position of the first variable of the item's potential
   // (-1 when the item has no potential, the potential no variable, or its first
-  // variable is -1); the edge forms carry each pair's orientation.
+  // variable is -1); the edge forms carry each pair's orientation, and EdgeVariables
+  // turns it where the first variable enters the edge with a negative coefficient, so
+  // that the partners agree on the edge's value and not only on its unknown.
   std::unique_ptr<VX_SimpleArray<int32_t>> NodeVariables(VX_MeshPotentials& potentials) const;
   std::unique_ptr<VX_SimpleArray<SIGNED_INDEX>> EdgeVariables(VX_MeshPotentials& potentials) const;
   // With infinite elements of the potentials' own mesh: the n node unknowns of the
@@ -48,6 +50,8 @@ class VX_NeighborMesh : public VX_PrimitiveMesh {
       VX_MeshPotentials& potentials) const;
   // The same, with -1 also for the items of the claw-type periodic maps (nodes with
   // VX_Node::OnPeriodic in their link flags, edges with VX_EdgeElement::OnPeriodic).
+  // A periodic pair ties the image's unknown to its source's, whose sign the image's
+  // coefficient then carries: the edge form keeps the orientation only.
   std::unique_ptr<VX_SimpleArray<int32_t>> PeriodicNodeVariables(
       const VX_Mesh& mesh, VX_MeshPotentials& potentials) const;
   std::unique_ptr<VX_SimpleArray<SIGNED_INDEX>> PeriodicEdgeVariables(
@@ -68,6 +72,12 @@ class VX_NeighborMesh : public VX_PrimitiveMesh {
   std::unique_ptr<VX_PutGetIndices<SIGNED_INDEX>> edgePairs;
   int32_t ownDomain;
   int32_t domain;
+
+ private:
+  // The edge unknown list; coefficientSign: the orientation turned for a negative
+  // coefficient of the first variable.
+  std::unique_ptr<VX_SimpleArray<SIGNED_INDEX>> EdgeList(VX_MeshPotentials& potentials,
+                                                         bool coefficientSign) const;
 };
 
 // Where either list holds -1 at a position, both get -1 there (for SIGNED_INDEX lists

@@ -200,7 +200,10 @@ void VX_MeshSet::SetUpDomainMesh(const VX_MeshPreprocessingServices& services,
       steps.ExchangeInterfaceMarks(*this);
     }
     if (input.periodicCount > 0) steps.SetUpPeriodicBoundaries(*this);
-    if (domainCount > 1) steps.ShareFixedInterfaceItems(*this);
+    if (domainCount > 1) {
+      steps.ShareFixedInterfaceItems(*this);
+      steps.ShareConductorNodeMarks(*this);
+    }
     return;
   }
 
@@ -256,6 +259,7 @@ void VX_MeshSet::SetUpDomainMesh(const VX_MeshPreprocessingServices& services,
   m->SetElementMeshNumber();
   m->MarkConductorNodes();
   if (analysis_type.acOption2) m->MarkDielectricNodes();
+  if (domainCount > 1) steps.ShareConductorNodeMarks(*this);
   m->MarkNoSourceEdges();
   steps.IdentifyTreeEdges(*m);
   stop(watch_mesh_define_2);

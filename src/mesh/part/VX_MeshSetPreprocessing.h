@@ -33,6 +33,11 @@ class VX_MeshPreprocessingSteps {
   // domain that a boundary fixes on either side is fixed on both (a domain can hold an
   // item of the outer boundary through elements without a face there).
   virtual void ShareFixedInterfaceItems(VX_MeshSet& set) = 0;
+  // Collective, after the conductor and dielectric nodes are marked: a node paired with
+  // another domain of the same body carries those marks when either side does (a domain
+  // can hold a conductor's node through elements that conduct nothing, and the node's
+  // scalar potential must be the one of the domains that hold the conductor).
+  virtual void ShareConductorNodeMarks(VX_MeshSet& set) = 0;
   // Every periodic condition with a boundary number sets itself up and takes its facets.
   virtual void SetUpPeriodicBoundaries(VX_MeshSet& set) = 0;
   virtual void CreateSlidingExtrusions(VX_MeshSet& set) = 0;
