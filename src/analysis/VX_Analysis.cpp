@@ -24,6 +24,7 @@
 #include "matrix/solver/VX_IterationSettings.h"
 #include "mesh/core/VX_MeshSettings.h"
 #include "mesh/io/VX_DomainMeshLoading.h"
+#include "prop/VX_HysteresisModel.h"
 #include "source/motion/VX_DynamicMotion.h"
 
 VX_Analysis* current_analysis = nullptr;

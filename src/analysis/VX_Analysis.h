@@ -10,6 +10,7 @@ class VX_BinaryFile;
 class VX_DomainSymmetricMatrixProfile;
 class VX_FieldSources;
 class VX_GlobalPotentials;
+class VX_HysteresisHistory;
 class VX_Mesh;
 class VX_MeshSet;
 class VX_MeshSetPotentials;
@@ -135,6 +136,10 @@ class VX_Analysis {
   std::unique_ptr<VX_StopWatches> stopWatches;
   // The stress analysis the first head card asks for; null without one.
   std::unique_ptr<VX_StressAnalysis> stressAnalysis;
+  // The committed hysteresis states of the output steps (null without hysteresis
+  // materials): kept by the Newton iteration, installed by the post calculation of each
+  // stored step.
+  std::unique_ptr<VX_HysteresisHistory> hysteresisHistory;
 };
 
 // Dimension of the system equation, set at the initial step of the step drivers.

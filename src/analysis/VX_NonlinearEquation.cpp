@@ -96,26 +96,28 @@ void VX_NonlinearEquation<double>::MakeHysteresisStates() {
   const VX_SolidProperties& materials = *analysis->properties->solids;
   VX_Mesh& mesh = *potentials->mesh;
   const VX_SolidElementArray& solids = *mesh.solids;
-  const bool everyPoint = analysis->Settings().analysis.analysis.mat_points == 1;
   VX_SolidMetric<VX_MetricSolidRef> metric(solids.maxNodes, solids.maxEdges);
   VX_MetricSolidRef ref(0, &mesh, &metric);
-  size_t count = 0;
+  auto states = std::make_unique<VX_HysteresisStates>();
+  std::vector<double> points;
   for (int e = 0; e < solids.Count(); ++e) {
     ref.index = e;
     const VX_SolidElement& element = ref.Element();
     VX_CHECK(element.property >= 0 && element.property < materials.Count());
     const VX_MagneticProperty* model = materials[element.property]->model.get();
     if (!model || model->kind != hysteresis_model) continue;
-    if (everyPoint) {
-      const GaussRule* rule = integration_rule_table[integration_shape_code(ref)];
-      VX_CHECK(rule != nullptr);
-      count += static_cast<size_t>(rule->count);
-    } else {
-      ++count;
+    // One record per rule point whatever MAT_POINTS says (see PathDependent).
+    const GaussRule* rule = integration_rule_table[integration_shape_code(ref)];
+    VX_CHECK(rule != nullptr);
+    points.clear();
+    for (int p = 0; p < rule->count; ++p) {
+      for (int c = 0; c < 3; ++c)
+        points.push_back(rule->coordinates[c] ? rule->coordinates[c][p] : 0.0);
     }
+    states->AddElement(&solids, e, rule->count, points.data());
   }
-  if (count == 0) return;
-  hysteresisStates = std::make_unique<VX_HysteresisStates>(count);
+  if (states->states.empty()) return;
+  hysteresisStates = std::move(states);
   hysteresis_states = hysteresisStates.get();
   commitResidual = CreateVector();
 }
@@ -232,6 +234,15 @@ void VX_NonlinearEquation<double>::Iterate() {
   }
 
   CommitHysteresisStates(*iterate);
+  // The post calculations of the stored steps run after the step loop: they need the
+  // states of every output step.
+  if (hysteresisStates && analysis &&
+      is_output_step(analysis->Settings().analysis.outputSteps, CurrentStep())) {
+    if (!analysis->hysteresisHistory) {
+      analysis->hysteresisHistory = std::make_unique<VX_HysteresisHistory>();
+    }
+    analysis->hysteresisHistory->Keep(CurrentStep(), *hysteresisStates);
+  }
   dx = *iterate;
   if (FILE* output = output_stream()) std::fflush(output);
   if (check_stream) std::fflush(check_stream);
@@ -356,11 +367,13 @@ void VX_NonlinearEquation<double>::AddNonlinearElements(VX_Vector<double>& u, VX
   VX_SolidMetric<VX_MetricSolidRef> metric(solids.maxNodes, solids.maxEdges);
   using PointMatrix = VX_NonlinearMagnetoElementMatrix<VX_MetricSolidRef>;
   using CentreMatrix = VX_NonlinearMagnetoElementMatrix_OnePointEval<VX_MetricSolidRef>;
-  std::unique_ptr<PointMatrix> K;
-  if (analysis->Settings().analysis.analysis.mat_points == 1) {
-    K = std::make_unique<PointMatrix>(solids.maxEdges, table, &values);
-  } else {
-    K = std::make_unique<CentreMatrix>(solids.maxEdges, table, &values);
+  // The materials evaluated once per element (MAT_POINTS 0) still evaluate a
+  // path-dependent model at every point.
+  const VX_SolidProperties& properties = *analysis->properties->solids;
+  PointMatrix atPoints(solids.maxEdges, table, &values);
+  std::unique_ptr<CentreMatrix> atCentre;
+  if (analysis->Settings().analysis.analysis.mat_points != 1) {
+    atCentre = std::make_unique<CentreMatrix>(solids.maxEdges, table, &values);
   }
   std::unique_ptr<VX_BlockElementAssembly> assembly;
   if (ownA) assembly = std::make_unique<VX_BlockElementAssembly>(*ownA);
@@ -378,6 +391,8 @@ void VX_NonlinearEquation<double>::AddNonlinearElements(VX_Vector<double>& u, VX
     const VX_MagneticMaterial* material = table.entries[element.property];
     if (!material || material->IsLinear()) continue;
     const bool slidingElement = sliding && (element.flags & VX_SolidElement::SlidingMark);
+    const VX_MagneticProperty* model = properties[element.property]->model.get();
+    PointMatrix* K = atCentre && !(model && model->PathDependent()) ? atCentre.get() : &atPoints;
     ref.BindMetric();
     K->Integrate(ref);
 

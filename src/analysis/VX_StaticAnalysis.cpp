@@ -17,6 +17,7 @@
 #include "matrix/solver/VX_Equation.h"
 #include "matrix/solver/VX_IterationSettings.h"
 #include "matrix/vector/VX_Matrix.h"
+#include "prop/VX_HysteresisModel.h"
 
 int number_of_unknowns = 0;
 
@@ -316,7 +317,10 @@ void VX_StaticAnalysis::transient_output_control(VX_MeshSet* set) {
       }
       SetSolution(*current->vector);
       services.set_source_time(current->time);
+      // The hysteresis materials start from the states they had reached at this step.
+      hysteresis_states = hysteresisHistory ? hysteresisHistory->Restore(current->step) : nullptr;
       services.calculate_post_step(post.get(), current->step, current->time, solution.get(), rate);
+      hysteresis_states = nullptr;
     }
     if (levels == 1) haveNext = read(next);
     if (!haveNext) {

@@ -56,7 +56,9 @@ void calculate_energy_in_regions(const VX_PostField& field, VX_OwnEdgeValues& ow
       const double* edgeValues = ownEdgeValues.Get();
       for (int e = 0; e < type->num_edges; ++e) values[e] = edgeValues[element.EdgeIndex(e)];
       double w = 0.0, co = 0.0, elementEnergy = 0.0, elementCo = 0.0;
-      if (atPoints) {
+      // A path-dependent model keeps its state per integration point: it is evaluated
+      // there, where its state is, whatever MAT_POINTS says.
+      if (atPoints || model->PathDependent()) {
         const GaussRule* rule = integration_rule_table[type->ShapeCode()];
         VX_CHECK(rule != nullptr);
         for (int p = 0; p < rule->count; ++p) {

@@ -10,8 +10,9 @@ class VX_PostField;
 // of the run (current_properties, in list order) over all processes, from the bound
 // solution of the field: per element of the own mesh outside the reduced-potential
 // regions, the material model's energy density w and H.B - w at B = curl A, integrated
-// over the element's integration rule (atPoints, MAT_POINTS not 0) or taken at its
-// centre times its volume. The 2m sums travel in one all-gather and are added in rank
+// over the element's integration rule (atPoints, MAT_POINTS not 0, and always for a
+// path-dependent model, whose states are kept there) or taken at its centre times its
+// volume. The 2m sums travel in one all-gather and are added in rank
 // order. The edge values come from ownEdgeValues, which holds the field's bound
 // solution (read at the first element that needs them).
 void calculate_energy_in_regions(const VX_PostField& field, VX_OwnEdgeValues& ownEdgeValues,

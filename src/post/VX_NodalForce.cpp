@@ -55,6 +55,9 @@ void nodal_force_kernel(const VX_MetricSolidRef& element, const double* edgeValu
   const GaussRule* rule = integration_rule_table[type->ShapeCode()];
   VX_CHECK(rule != nullptr);
   double B[3], H[3], c = 0.0;
+  // A path-dependent model keeps its state per integration point: it is evaluated
+  // there whatever MAT_POINTS says.
+  if (model.PathDependent()) atPoints = true;
   if (!atPoints) {
     const double* centre = type->centre;
     field_at(element, centre[0], centre[1], centre[2], edgeValues, model, B, H, &c);

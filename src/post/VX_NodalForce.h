@@ -22,7 +22,8 @@ struct VX_GeometrySettings;
 // The kernel over an element whose metric is bound: edgeValues are the values (Wb) of its
 // edges in local edge order as read (the orientation signs are applied here); with
 // atPoints B, H and w are taken at every Gauss point, otherwise once at the element's
-// reference centre (MAT_POINTS 0). out holds 3 x the element's node count. Allocates
+// reference centre (MAT_POINTS 0; a path-dependent model always at the Gauss points,
+// where its states are). out holds 3 x the element's node count. Allocates
 // nothing.
 void nodal_force_kernel(const VX_MetricSolidRef& element, const double* edgeValues,
                         const VX_MagneticProperty& model, bool atPoints, double* out);

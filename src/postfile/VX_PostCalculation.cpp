@@ -184,6 +184,15 @@ VX_PostCalculation::VX_PostCalculation(VX_MeshSet* meshSet_, VX_MeshSetPotential
     bind_history_terms(nodalForce->total, "FORCT");
     bind_history_terms(nodalForce->force_to_region.data(), "FORC");
   }
+  if (settings.stressUnknowns && !nodalForce) {
+    const char* note =
+        "**** The stress analysis forms no stress result: its loads are the nodal forces, which "
+        "neither FORCE_NODAL switch asks for. ****\n";
+    if (check_stream) std::fputs(note, check_stream);
+    if (FILE* output = ffile_print_out ? ffile_print_out->Stream() : nullptr) {
+      std::fputs(note, output);
+    }
+  }
   if (FileSwitch(settings.forceJB)) {
     open_quantity_file(ffile_force_J_B);
     forceJBOpen = true;

@@ -61,7 +61,9 @@ struct VX_PostSettings {
   int matPoints = 0;  // MAT_POINTS: 0 material model once per element, else per Gauss point
   bool sliding = false;  // stator and rotor meshes with sliding faces (DISPLACEMENT 2)
   // The attached stress analysis: called with the mesh set after each step's nodal
-  // forces (it makes its unknowns at the first call); empty without one.
+  // forces (it makes its unknowns at the first call); empty without one. With one but
+  // no nodal forces the post calculation says in "check" and "output" that no stress
+  // result is formed.
   std::function<void(VX_MeshSet*)> stressUnknowns;
   VX_FluxDensityOptions fluxDensity;
   const VX_FieldSources* sources = nullptr;  // printed every step when not null

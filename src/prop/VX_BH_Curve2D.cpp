@@ -18,8 +18,9 @@ void require(VX_TextFile* input, bool valid) {
 }
 
 // One table after its title: nB rows of B and nA values. The B of row 0 must be 0 and
-// every later B positive; B goes into b when it is not null. rowZero and later check
-// the values of row 0 and of the later rows.
+// every later B positive; B goes into b when it is not null, and must then rise from
+// row to row, since the interpolation divides by the width of each interval. rowZero
+// and later check the values of row 0 and of the later rows.
 template <class RowZero, class Later>
 void read_table(VX_TextFile* input, const char* title, VX_BH_Curve2D& c, std::vector<double>& out,
                 double* b, RowZero rowZero, Later later) {
@@ -28,6 +29,14 @@ void read_table(VX_TextFile* input, const char* title, VX_BH_Curve2D& c, std::ve
   for (unsigned j = 0; j < c.nB; ++j) {
     const double flux = next_list_real(input);
     require(input, j == 0 ? flux == 0.0 : flux > 0.0);
+    if (b && j > 0 && !(flux > b[j - 1])) {
+      char reason[160];
+      std::snprintf(reason, sizeof reason,
+                    "B_H_curve2D No. %d: the B of row %u (%g T) does not rise above the row "
+                    "before (%g T)",
+                    c.id, j + 1, flux, b[j - 1]);
+      card_error_reason(input, reason);
+    }
     if (b) b[j] = flux;
     for (unsigned a = 0; a < c.nA; ++a) {
       const double v = next_list_real(input);

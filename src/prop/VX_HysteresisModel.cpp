@@ -1,10 +1,12 @@
 #include "prop/VX_HysteresisModel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Coordinate.h"
+#include "element/VX_ElementRef.h"
 #include "io/VX_CardInput.h"
 #include "prop/VX_MagneticModels.h"
 #include "prop/VX_MaterialConstants.h"
@@ -16,8 +18,50 @@ HysteresisState& VX_HysteresisStates::Next() {
   return states[cursor++];
 }
 
-const HysteresisState* VX_HysteresisStates::Peek() const {
-  return cursor < states.size() ? &states[cursor] : nullptr;
+void VX_HysteresisStates::AddElement(const VX_SolidElementArray* solids_, int element, int count,
+                                     const double* at) {
+  VX_CHECK(solids == nullptr || solids == solids_);
+  VX_CHECK(elements.empty() || elements.back().element < element);
+  solids = solids_;
+  elements.push_back(ElementRecords{element, states.size(), count});
+  states.resize(states.size() + static_cast<size_t>(count));
+  points.insert(points.end(), at, at + 3 * count);
+}
+
+const HysteresisState* VX_HysteresisStates::StoredAt(const VX_ElementPoint& point) const {
+  if (!point.element || !solids || point.element->solids != solids) return nullptr;
+  const int element = point.element->index;
+  const auto found = std::lower_bound(elements.begin(), elements.end(), element,
+                                      [](const ElementRecords& r, int e) { return r.element < e; });
+  if (found == elements.end() || found->element != element || found->count == 0) return nullptr;
+  size_t best = found->first;
+  double nearest = 0.0;
+  for (int k = 0; k < found->count; ++k) {
+    const size_t r = found->first + static_cast<size_t>(k);
+    const double* p = &points[3 * r];
+    const double d = (p[0] - point.xi) * (p[0] - point.xi) +
+                     (p[1] - point.eta) * (p[1] - point.eta) +
+                     (p[2] - point.zeta) * (p[2] - point.zeta);
+    if (k == 0 || d < nearest) {
+      nearest = d;
+      best = r;
+    }
+  }
+  return &states[best];
+}
+
+void VX_HysteresisHistory::Keep(int step, const VX_HysteresisStates& states) {
+  if (!layout) layout = std::make_unique<VX_HysteresisStates>(states);
+  steps[step] = states.states;
+}
+
+VX_HysteresisStates* VX_HysteresisHistory::Restore(int step) {
+  const auto found = steps.find(step);
+  if (!layout || found == steps.end()) return nullptr;
+  layout->states = found->second;
+  layout->Rewind();
+  layout->commit = false;
+  return layout.get();
 }
 
 namespace {
@@ -177,7 +221,7 @@ void J_A_2D_parameter::GetH(const double* B, const VX_ElementPoint& point, doubl
 
 void J_A_2D_parameter::GetHEnergy(const double* B, const VX_ElementPoint& point, double* H,
                                   double&) const {
-  const HysteresisState* stored = hysteresis_states ? hysteresis_states->Peek() : nullptr;
+  const HysteresisState* stored = hysteresis_states ? hysteresis_states->StoredAt(point) : nullptr;
   HysteresisState s = stored ? *stored : HysteresisState{};
   const MaterialFrame frame(coordinate, point);
   double b[3], h[3], t2[4];

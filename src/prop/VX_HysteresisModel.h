@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "prop/VX_MagneticProperty.h"
+
+class VX_SolidElementArray;
 
 // The magnetic state of one evaluation point of a hysteresis material, in the x-y plane
 // of its material system: the flux density (T) and the field (A/m) it last committed.
@@ -17,25 +20,63 @@ struct HysteresisState {
 };
 
 // The states of every evaluation point of the hysteresis materials of this process's
-// domain, one record per point in element-loop order (per rule point with MAT_POINTS
-// 1, per element otherwise). Each evaluation of a hysteresis model takes the record
-// under the cursor and moves the cursor on, so the owner rewinds it before every
-// element loop; the new state of an evaluation is written back only while commit is
-// set, which the owner does for the accepted iterate of a step alone.
+// domain, one record per integration point of each such element in element-loop order.
+// Each evaluation of a hysteresis model in an element loop takes the record under the
+// cursor and moves the cursor on, so the owner rewinds it before every element loop;
+// the new state of an evaluation is written back only while commit is set, which the
+// owner does for the accepted iterate of a step alone. The records also know their
+// element and reference point, so that an evaluation outside the element loops (the
+// post calculations) starts from the state the element reached.
 class VX_HysteresisStates {
  public:
+  VX_HysteresisStates() = default;
+  // count demagnetised records that belong to no element (they serve the element loops
+  // alone).
   explicit VX_HysteresisStates(size_t count) : states(count) {}
+
+  // Appends one demagnetised record per reference point of solid `element` of `solids`
+  // (xi, eta, zeta of point k at points[3 k ..]), in the order the element loops
+  // evaluate them. Elements are added in increasing index order.
+  void AddElement(const VX_SolidElementArray* solids, int element, int count, const double* points);
 
   void Rewind() { cursor = 0; }
   // The record under the cursor; the cursor moves to the next. Running past the last
   // record fails a consistency check.
   HysteresisState& Next();
-  // The record under the cursor, the cursor left where it is (null past the last).
-  const HysteresisState* Peek() const;
+  // The committed record of the element of `point` whose reference point is nearest to
+  // the point's (the record of that very point when it is an integration point); null
+  // when the element has no records here. The cursor is not used.
+  const HysteresisState* StoredAt(const VX_ElementPoint& point) const;
 
   std::vector<HysteresisState> states;
   size_t cursor = 0;
   bool commit = false;
+
+ private:
+  struct ElementRecords {
+    int element;
+    size_t first;
+    int count;
+  };
+  const VX_SolidElementArray* solids = nullptr;  // not owned
+  std::vector<ElementRecords> elements;
+  std::vector<double> points;  // three reference coordinates per record
+};
+
+// The committed states of the hysteresis materials after each output step of a run, so
+// that the post calculations of the stored steps, which run after the step loop, start
+// every evaluation from the state the material had reached at that step.
+class VX_HysteresisHistory {
+ public:
+  // Keeps a copy of the records of states as they stand after step `step`.
+  void Keep(int step, const VX_HysteresisStates& states);
+  // The states kept for `step` (owned by the history, valid until the next call), null
+  // when none were kept.
+  VX_HysteresisStates* Restore(int step);
+
+ private:
+  std::unique_ptr<VX_HysteresisStates> layout;
+  std::map<int, std::vector<HysteresisState>> steps;
 };
 
 // The states the hysteresis models evaluate with; set by their owner (the nonlinear
@@ -71,12 +112,14 @@ class J_A_2D_parameter : public VX_MagneticProperty {
 
   J_A_2D_parameter() : VX_MagneticProperty(hysteresis_model) {}
 
+  bool PathDependent() const override { return true; }
+
   // H and the tensor from the record under the run's cursor (which moves on); the
   // record takes the new state while the commit switch is set.
   void GetH(const double* B, const VX_ElementPoint& point, double* H, double* dHdB) const override;
-  // H from the record under the cursor without moving the cursor or changing the
-  // record (from the demagnetised state when the run keeps no states); no energy
-  // density: w is left alone.
+  // H from the committed state of the point's element (StoredAt), walked to B without
+  // changing the record; from the demagnetised state when the run keeps no state for
+  // the element. No energy density: w is left alone.
   void GetHEnergy(const double* B, const VX_ElementPoint& point, double* H,
                   double& w) const override;
 

@@ -74,6 +74,10 @@ class VX_MagneticProperty {
 
   virtual bool IsMagnetic() const { return true; }
   virtual bool IsLinear() const { return false; }
+  // Whether H depends on the path by which B came (a state per evaluation point): such
+  // a model is evaluated at every integration point whatever MAT_POINTS says, since a
+  // state kept once per element cannot follow the field inside it.
+  virtual bool PathDependent() const { return false; }
   // The permeability of a linear model (H/m); null for the others.
   virtual const VX_LinearProperty<double>* LinearProperty() const { return nullptr; }
   // Writes the model's line of the material table.

@@ -165,4 +165,98 @@ TEST(HysteresisRun, AnAlternatingSourceDrivesTheCoreRoundLoopsOfPositiveArea) {
   }
 }
 
+// The hysteresis core driven by MZ = 5 T sin(2 pi t) over `steps` steps of 1/8 s from
+// t = 0 (step 4 at t = 0.5 s, where the source is zero), its steel evaluated as
+// matPoints says, with the post calculation's energy table. Returns the run directory's
+// "output" and "check" and the element fields of the last step. At the zero of the
+// source the load is zero but for rounding, against which the relative residual cannot
+// fall: the Newton iteration is cut at `iterations`.
+struct SourceCycleRun {
+  std::string output, check;
+  std::vector<vxtest::ElementField> fields;
+};
+
+SourceCycleRun run_source_cycle(int matPoints, int steps, int iterations) {
+  CubeModel model;
+  model.cube = 2;
+  model.air = 2;
+  model.mz = 5.0;
+  model.matPoints = matPoints;
+  model.postProcessing = true;
+  std::string input = hysteresis_core_input(model, steps, steps_per_cycle, true, newton_tolerance);
+  std::ostringstream from, to;
+  from << steps << " " << 0.5 / steps_per_cycle << " ";
+  to << steps << " 0 ";
+  input = vxtest::replaced(input, from.str(), to.str());
+  input = vxtest::replaced(input, " 1.0 100 0 ", " 1.0 " + std::to_string(iterations) + " 0 ");
+  RunDirectory dir;
+  vxtest::run_model(
+      dir.Dir(), input, [] { return new vxtest::FieldCapture(); },
+      [&](VX_Analysis& analysis) {
+        vxtest::write_fields(dir.File("fields"),
+                             dynamic_cast<vxtest::FieldCapture&>(analysis).fields);
+      });
+  return {dir.Read("output"), dir.Read("check"), vxtest::read_fields(dir.File("fields"))};
+}
+
+// The co-energy of material `id` in each energy table of "output".
+std::vector<double> co_energies(const std::string& output, int id) {
+  std::vector<double> values;
+  std::istringstream in(output);
+  std::string line;
+  bool table = false;
+  while (std::getline(in, line)) {
+    if (line.find("Total magnetic energy in regions") != std::string::npos) table = true;
+    if (!table) continue;
+    std::istringstream fields(line);
+    int material = 0;
+    double energy = 0.0, co = 0.0;
+    if (fields >> material >> energy >> co && material == id) {
+      values.push_back(co);
+      table = false;
+    }
+  }
+  return values;
+}
+
+// The energy table of the post calculation, which runs after the step loop, evaluates
+// the steel from the state it had reached at each step. At the zero of the source the
+// steel keeps a remanent B against which its H points back (H.B < 0): its co-energy is a
+// small negative number, where the demagnetised state would give a positive one.
+TEST(HysteresisRun, ThePostCalculationStartsFromTheStateTheStepReached) {
+  const SourceCycleRun run = run_source_cycle(1, 4, 20);
+  const std::vector<double> co = co_energies(run.output, 2);
+  ASSERT_EQ(co.size(), 4u) << run.output;
+  const double peak = co[1];
+  EXPECT_GT(peak, 1.0);
+  EXPECT_LT(co[3], 0.0);
+  EXPECT_GT(co[3], -1e-3 * peak);
+  // On the way down from the peak the steel holds more B at the same source than on
+  // the way up, so less field H drives it: less co-energy than at step 1.
+  EXPECT_LT(co[2], co[0]);
+}
+
+// A path-dependent material is evaluated at every integration point whatever MAT_POINTS
+// says: a run with MAT_POINTS 0 converges at every step as MAT_POINTS 1 does, to the
+// same field within the Newton tolerance.
+TEST(HysteresisRun, OncePerElementEvaluationConvergesToTheSameFieldAsEveryPoint) {
+  const SourceCycleRun points = run_source_cycle(1, 3, 100);
+  const SourceCycleRun centre = run_source_cycle(0, 3, 100);
+  EXPECT_EQ(centre.check.find("ended at its limit"), std::string::npos) << centre.check;
+  const std::vector<double> errors = last_newton_errors(centre.output);
+  ASSERT_EQ(errors.size(), 3u);
+  for (double e : errors) EXPECT_LT(e, newton_tolerance);
+  ASSERT_EQ(centre.fields.size(), points.fields.size());
+  ASSERT_FALSE(points.fields.empty());
+  double largest = 0.0;
+  for (const vxtest::ElementField& f : points.fields) {
+    largest = std::max(largest, std::hypot(f.B[0], f.B[1], f.B[2]));
+  }
+  for (size_t k = 0; k < points.fields.size(); ++k) {
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_NEAR(centre.fields[k].B[c], points.fields[k].B[c], 1e-5 * largest) << k;
+    }
+  }
+}
+
 }  // namespace

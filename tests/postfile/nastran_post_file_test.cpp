@@ -2,8 +2,10 @@
 // expected punch and HyperView lines are built from the formats' printf layouts.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "element/type/TETRA_N4E6.h"
 #include "element/type/TRIANGLE_N3E3.h"
 #include "element/type/TRIANGLE_N6E3.h"
+#include "io/VX_CardInput.h"
 #include "postfile/types/VX_ABAQUS_PostFileType.h"
 #include "postfile/types/VX_NASTRAN_PostFileType.h"
 #include "postfile/types/VX_PROSTAR_PostFileType.h"
@@ -64,17 +67,27 @@ TEST(NastranPostFile, ContinuationMarkersAndSmallFieldReals) {
     VX_NASTRAN_PostFileType::ContinuationMarker(id, marker);
     EXPECT_STREQ(marker, expected) << id;
   }
-  // "%8.5f" wherever it takes eight columns; fewer decimals, then an exponent, beyond.
+  // "%8.5f" wherever it takes eight columns and keeps the value as closely as any form;
+  // fewer decimals, or the exponent form without the letter, beyond. A small coordinate
+  // keeps its significant digits.
   const std::pair<double, const char*> reals[] = {
-      {0.5, " 0.50000"},       {-9.999994, "-9.99999"},  {99.999994, "99.99999"},
-      {-9.999996, "-10.0000"}, {99.999996, "100.0000"},  {-10.0, "-10.0000"},
-      {100.0, "100.0000"},     {-123.25, "-123.250"},    {1234567.0, "1.23E+06"},
-      {123456.75, "123456.8"}, {-1234567.0, "-1.2E+06"}, {12345678.0, "1.23E+07"},
-      {-1.0e100, "-1.E+100"},  {1.0e-7, " 0.00000"},     {-2.5e-6, "-0.00000"}};
+      {0.5, " 0.50000"},       {-9.999994, "-9.99999"},    {99.999994, "99.99999"},
+      {-9.999996, "-10.0000"}, {99.999996, "100.0000"},    {-10.0, "-10.0000"},
+      {100.0, "100.0000"},     {-123.25, "-123.250"},      {1234567.0, "1.2346+6"},
+      {123456.75, "123456.8"}, {-1234567.0, "-1.235+6"},   {12345678.0, "1.2346+7"},
+      {-1.0e100, "-1.0+100"},  {1.0e-7, "1.0000-7"},       {-2.5e-6, "-2.500-6"},
+      {0.0125, " 0.01250"},    {-0.000136667, "-1.367-4"}, {0.0123456, "1.2346-2"}};
   for (const auto& [value, expected] : reals) {
     char field[16];
     VX_NASTRAN_PostFileType::FormatSmallReal(value, field);
     EXPECT_STREQ(field, expected) << value;
+  }
+  // Read back as a small field, every value keeps four significant digits at least.
+  for (double value : {-0.000136667, 3.3333333e-5, -7.7777777e-9, 0.031234567, 6.0221e23}) {
+    char field[16];
+    VX_NASTRAN_PostFileType::FormatSmallReal(value, field);
+    EXPECT_EQ(std::strlen(field), 8u) << field;
+    EXPECT_NEAR(parse_fixed_field_real(field), value, 5e-4 * std::fabs(value)) << field;
   }
 }
 

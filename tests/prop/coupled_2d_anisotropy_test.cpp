@@ -326,6 +326,23 @@ TEST_F(Coupled2DTest, CardErrorsAndUnknownCurves) {
     SCOPED_TRACE(c.what);
     EXPECT_STOP(read_bh_curves_2d(Open(c.cards), 1), 1, "Error in card No\\.");
   }
+  // B must rise from row to row (a repeated B makes an interval of width 0), in either
+  // form; the stop names the curve and the row.
+  const struct {
+    const char* what;
+    const char* cards;
+    const char* message;
+  } rows[] = {
+      {"a repeated B", "4 3 2 0\n*\n0 0 0\n1 10 20\n1 30 40\n",
+       "B_H_curve2D No\\. 4: the B of row 3 \\(1 T\\) does not rise above the row before"},
+      {"a falling B", "5 4 2 1\n*\n0 0 0\n1 10 20\n2 30 40\n1.5 50 60\n",
+       "B_H_curve2D No\\. 5: the B of row 4 \\(1\\.5 T\\) does not rise above the row before"},
+  };
+  for (const auto& c : rows) {
+    SCOPED_TRACE(c.what);
+    EXPECT_STOP(read_bh_curves_2d(Open(c.cards), 1), 1,
+                "Error in card No\\.[0-9]+ .*\n .*" + std::string(c.message));
+  }
   read_bh_curves_2d(Open(sheet(0)), 1);
   EXPECT_STOP(find_bh_curve_2d(8), 1, "^\\*\\*\\*\\*\\* B_H_curve2D No\\. 8 is not found\\.\n$");
   // Without a z curve H_z = B_z / mu_z needs MU_z > 0.

@@ -26,6 +26,9 @@ class HysteresisTest : public vxtest::ModelPointTest {
     model.y = {1.5e6, 0.25, 500.0, 1200.0, 1.4e-3};
     model.muZ = 200.0 * mu0;
     model.dbCal = 0.005;
+    // One record, at the fixture's evaluation point of its element.
+    const double at[3] = {point.xi, point.eta, point.zeta};
+    states.AddElement(element.solids, element.index, 1, at);
     hysteresis_states = &states;
   }
   void TearDown() override {
@@ -57,7 +60,7 @@ class HysteresisTest : public vxtest::ModelPointTest {
 
   VX_CartecianCoordinate global{0, {0.0, 0.0, 0.0}};
   J_A_2D_parameter model;
-  VX_HysteresisStates states{1};
+  VX_HysteresisStates states;
 };
 
 TEST_F(HysteresisTest, CardsAssignTheParametersByNameAndRefuseValuesThatCannotBeUsed) {
@@ -118,13 +121,21 @@ TEST_F(HysteresisTest, AnUnchangedBGivesTheStoredFieldAndZIsLinear) {
   Step(B2, H);
   EXPECT_EQ(states.states[0].Bx, 1.2);
   EXPECT_DOUBLE_EQ(H[2], -0.2 / (200 * mu0));
-  // Post-processing reads H from the committed record without moving the cursor.
+  // Post-processing reads H from the committed record of the point's element without
+  // moving the cursor; an element without records starts demagnetised.
   states.Rewind();
   double Hp[3], w = -1.0;
   model.GetHEnergy(B2, point, Hp, w);
   EXPECT_EQ(states.cursor, 0u);
   EXPECT_EQ(Hp[0], states.states[0].Hx);
   EXPECT_EQ(w, -1.0);
+  VX_SolidRef other(element.index + 1, element.mesh);
+  VX_ElementPoint elsewhere{&other, point.xi, point.eta, point.zeta};
+  model.GetHEnergy(B2, elsewhere, Hp, w);
+  HysteresisState demagnetised;
+  double h[2], t[4];
+  model.Evaluate(demagnetised, B2[0], B2[1], false, h, t);
+  EXPECT_EQ(Hp[0], h[0]);
 }
 
 TEST_F(HysteresisTest, TheFirstSmallStepFromTheDemagnetisedStateIsReversibleAndLinear) {

@@ -395,6 +395,26 @@ TEST(NodalForceRun, TheStressSwitchMakesTheStressUnknownsOnce) {
   }
 }
 
+// With the stress switch but neither FORCE_NODAL switch the stress analysis has no
+// loads: "check" and "output" say once that no stress result is formed, and why.
+TEST(NodalForceRun, TheStressSwitchWithoutNodalForcesSaysWhyNoStressResultIsFormed) {
+  std::string input = force_input(1, bn0Plane, false, 1);
+  replace_once(input,
+               "* FORCE_J_B * FORCE_NODAL * MAGNETIC_ENERGY * IRON_LOSS *\n0 2 0 0\n1\n1\n1\n",
+               "* FORCE_J_B * FORCE_NODAL * MAGNETIC_ENERGY * IRON_LOSS *\n0 0 0 0\n");
+  const ForceRun run = run_forces(input, cube_above_plane(1), 1);
+  ASSERT_EQ(run.exitCode, 0) << run.stderrText;
+  const std::string note =
+      "**** The stress analysis forms no stress result: its loads are the nodal forces, which "
+      "neither FORCE_NODAL switch asks for. ****\n";
+  for (const std::string* text : {&run.check, &run.outputs[0]}) {
+    const size_t at = text->find(note);
+    ASSERT_NE(at, std::string::npos) << *text;
+    EXPECT_EQ(text->find(note, at + 1), std::string::npos);
+    EXPECT_EQ(text->find("no elastic solution is computed"), std::string::npos);
+  }
+}
+
 }  // namespace
 
 namespace {

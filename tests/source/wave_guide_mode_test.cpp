@@ -369,4 +369,50 @@ TEST_F(PortVectorTest, APortWithoutFacetsGivesTheEmptyVector) {
   EXPECT_EQ(guide->PortVector(*unknowns, n)->count, 0);
 }
 
+// The load-vector phase keeps the port vector over all the own unknowns as the port's
+// sparse load vector (which the load-vector file carries) and says in "check" what the
+// port is, its wave impedance at the AC frequency and that it drives no field.
+TEST_F(PortVectorTest, TheLoadVectorPhaseKeepsThePortVectorAndSaysWhatThePortDoes) {
+  unknowns->numVariables = n;  // the own block's unknowns, as a numbering leaves them
+  const std::vector<double> expected = Port();
+  VX_FieldSources sources;
+  auto* source = static_cast<WAVE_GUIDE_MODE*>(sources.Add(std::move(guide)));
+  source->ID = 3;
+  VX_AcFrequency frequency;
+  frequency.frequency = 1.0e9;  // far above the TE10 cut-off of 75 MHz
+  SourceAnalysis settings;
+  settings.ac = true;
+  settings.frequency = &frequency;
+  FILE* saved = check_stream;
+  check_stream = std::tmpfile();
+  ASSERT_NE(check_stream, nullptr);
+  sources.MakeLoadVectors(nullptr, unknowns.get(), settings);
+  std::rewind(check_stream);
+  std::string check;
+  for (int c; (c = std::fgetc(check_stream)) != EOF;) check += static_cast<char>(c);
+  std::fclose(check_stream);
+  check_stream = saved;
+
+  ASSERT_NE(source->sparseLoadVector, nullptr);
+  const SPARSE_VECTOR& v = *source->sparseLoadVector;
+  int nonZero = 0;
+  for (double x : expected) nonZero += x != 0.0;
+  ASSERT_EQ(v.count, nonZero);
+  for (int k = 0; k < v.count; ++k) {
+    EXPECT_EQ(v.values[k], expected[static_cast<size_t>(v.index[k])]) << v.index[k];
+  }
+  const double omega = 2 * pi * 1.0e9, kc = pi / 2.0;
+  const double Z = mu0 * omega / std::sqrt(omega * omega / (c0 * c0) - kc * kc);
+  char impedance[64];
+  std::snprintf(impedance, sizeof impedance, "wave impedance %13.5e ohm", Z);
+  EXPECT_NE(check.find("**** WGMODE 3: port vector of " + std::to_string(nonZero) +
+                       " entries on surface material 5, " + impedance),
+            std::string::npos)
+      << check;
+  EXPECT_NE(check.find("(propagating); it has no amplitude and no time function: the port "
+                       "drives no field. ****\n"),
+            std::string::npos)
+      << check;
+}
+
 }  // namespace

@@ -1,9 +1,13 @@
 #include "postfile/types/VX_NASTRAN_PostFileType.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "element/type/VX_FacetElementType.h"
 #include "element/type/VX_SolidElementType.h"
+#include "io/VX_CardInput.h"
 #include "io/VX_PostFileOut.h"
 #include "io/VX_TextBuffer.h"
 #include "mesh/data/VX_ElementTypeTable.h"
@@ -20,15 +24,50 @@ void write_hyperview_header(VX_TextBuffer& text, const char* binding, const char
   text.Text(timeLine);
 }
 
+// value in NASTRAN's exponent form without the letter ("-1.367-4"), with as many
+// mantissa decimals as keep it within eight columns, right-aligned; false when not even
+// the form without decimals fits.
+bool compact_exponent(double value, char field[16]) {
+  for (int decimals = 6; decimals >= 0; --decimals) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%#.*e", decimals, value);
+    char* e = std::strchr(text, 'e');
+    if (!e) return false;
+    const int exponent = std::atoi(e + 1);
+    *e = '\0';
+    char compact[32];
+    const int n = std::snprintf(compact, sizeof compact, "%s%+d", text, exponent);
+    if (n <= 8) {
+      std::memset(field, ' ', 8);
+      std::memcpy(field + 8 - n, compact, static_cast<size_t>(n));
+      field[8] = '\0';
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 void VX_NASTRAN_PostFileType::FormatSmallReal(double value, char field[16]) {
+  // The fixed forms first, the exponent form where it keeps the value closer: a small
+  // coordinate keeps its significant digits instead of being rounded to a few
+  // decimals.
+  char best[16] = "";
+  double bestError = 0.0;
   for (int decimals = 5; decimals >= 1; --decimals) {
-    if (std::snprintf(field, 16, "%8.*f", decimals, value) <= 8) return;
+    if (std::snprintf(best, sizeof best, "%8.*f", decimals, value) <= 8) {
+      bestError = std::fabs(parse_fixed_field_real(best) - value);
+      break;
+    }
+    best[0] = '\0';
   }
-  for (int decimals = 2; decimals >= 0; --decimals) {
-    if (std::snprintf(field, 16, "%#8.*E", decimals, value) <= 8) return;
+  char exponent[16];
+  if (compact_exponent(value, exponent)) {
+    const double error = std::fabs(parse_fixed_field_real(exponent) - value);
+    if (best[0] == '\0' || error < bestError) std::memcpy(best, exponent, sizeof best);
   }
+  std::memcpy(field, best, sizeof best);
 }
 
 void VX_NASTRAN_PostFileType::ContinuationMarker(int64_t id, char marker[8]) {

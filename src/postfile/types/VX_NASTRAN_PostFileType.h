@@ -23,7 +23,9 @@ class VX_NASTRAN_PostFileType : public VX_PunchPostFileType {
   void WriteLineElement(FILE* stream, int id, const int* nodeIds, int property) override;
 
   // A small-field real: "%8.5f" where that takes eight columns, else as many decimals
-  // as fit, else an exponent form; always eight columns with a decimal point.
+  // as fit; NASTRAN's exponent form without the letter ("-1.367-4", as many mantissa
+  // decimals as fit) where no fixed form fits or where it reads back closer to the
+  // value. Always eight columns with a decimal point.
   static void FormatSmallReal(double value, char field[16]);
   // The continuation marker of an element id: the id in base 36 (0-9, A-Z), right-
   // aligned in six columns.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <complex>
+#include <cstdio>
 #include <memory>
 
 #include "domain/VX_DomainVectors.h"
@@ -67,6 +68,10 @@ class VX_FieldSource {
   // mesh set given to SetMeshSet) and returns the resistance (ohm) in resistance. The
   // base has no load vector of its own: a consistency failure.
   virtual void AssembleLoadVector(VX_MeshPotentials* own, double& resistance);
+  // Makes the sparse load vector of a kind that acts through one (the wave-guide port)
+  // over the own domain's potentials (null on a process without a domain), and reports
+  // what it made to report and "check"; the base has none.
+  virtual void MakeSparseLoadVector(VX_MeshPotentials*, const SourceAnalysis&, FILE*) {}
   // Whether the kind makes a load vector in AssembleLoadVector. The surface kinds
   // (SUFCUR, EPOTSUF) and the wave-guide port act through their own right-hand sides
   // or sparse load vector instead.

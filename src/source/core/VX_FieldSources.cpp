@@ -230,8 +230,12 @@ void VX_FieldSources::MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* ow
       if (settings.displacement && !source->inCircuit) continue;
     }
     // The surface kinds and the wave-guide port have no load vector of this pass; their
-    // resistance stays 0.
-    if (!source->HasLoadVectorAssembly()) continue;
+    // resistance stays 0. The port keeps its port vector as its sparse load vector.
+    if (!source->HasLoadVectorAssembly()) {
+      source->MakeSparseLoadVector(own, settings,
+                                   ffile_print_out ? ffile_print_out->Stream() : nullptr);
+      continue;
+    }
     double r = 0.0;
     source->AssembleLoadVector(own, r);
     trace("field_source->AssembleLoadVector(meshSetPotentials, resistance)\n");

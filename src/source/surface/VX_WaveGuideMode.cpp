@@ -7,6 +7,7 @@
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Coordinate.h"
+#include "basic/VX_Error.h"
 #include "boundary/cards/VX_FacetScatter.h"
 #include "domain/VX_PoissonSolver.h"
 #include "element/VX_ElementRef.h"
@@ -190,6 +191,33 @@ std::unique_ptr<SPARSE_VECTOR> WAVE_GUIDE_MODE::PortVector(VX_MeshPotentials& ow
   }
   for (double& value : w) value *= source_scaling.region_factor;
   return std::unique_ptr<SPARSE_VECTOR>(create_sparse_vector(n, w.data()));
+}
+
+void WAVE_GUIDE_MODE::MakeSparseLoadVector(VX_MeshPotentials* own, const SourceAnalysis& settings,
+                                           FILE* report) {
+  char line[400];
+  if (!HasMode()) {
+    std::snprintf(line, sizeof line,
+                  "**** WGMODE %d: TYPE %d has no mode and no port vector; the port drives no "
+                  "field. ****\n",
+                  ID, TYPE);
+  } else {
+    const int n = own ? own->numVariables : 0;
+    sparseLoadVector = own ? PortVector(*own, n)
+                           : std::unique_ptr<SPARSE_VECTOR>(create_sparse_vector(0, nullptr));
+    char impedance[160] = "no wave impedance outside an AC analysis";
+    if (settings.ac && settings.frequency->frequency > 0.0) {
+      const double Z = WaveImpedance(settings.frequency->AngularFrequency());
+      std::snprintf(impedance, sizeof impedance, "wave impedance %13.5e ohm at %13.5e Hz (%s)", Z,
+                    settings.frequency->frequency, evanescent ? "evanescent" : "propagating");
+    }
+    std::snprintf(line, sizeof line,
+                  "**** WGMODE %d: port vector of %d entries on surface material %d, %s; it has "
+                  "no amplitude and no time function: the port drives no field. ****\n",
+                  ID, sparseLoadVector->count, SURFACE_MAT_ID, impedance);
+  }
+  if (check_stream) std::fputs(line, check_stream);
+  if (report) std::fputs(line, report);
 }
 
 void read_wgmode_card(VX_FieldSources& sources, VX_TextFile* input) {

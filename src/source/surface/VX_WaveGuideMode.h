@@ -12,7 +12,8 @@ class VX_TextFile;
 // A wave-guide port (type code 7): the facets of the surface material SURFACE_MAT_ID
 // are the cross-section of a rectangular (TYPE 1) or coaxial (TYPE 2) guide, and one
 // guided mode is given by its kind and indices. The source has no time function and no
-// load vector; it gives the mode's transverse field pattern and its wave impedance.
+// load vector of the assembly; it gives the mode's transverse field pattern, its wave
+// impedance and its port vector, kept as its sparse load vector.
 class WAVE_GUIDE_MODE : public VX_FieldSource {
  public:
   // The kinds of modes.
@@ -49,6 +50,14 @@ class WAVE_GUIDE_MODE : public VX_FieldSource {
   // (add_facet_terms); the whole times REGION_FACTOR. The caller owns the sparse vector
   // of the non-zero entries in index order; empty without a mode or port facets. Local.
   std::unique_ptr<SPARSE_VECTOR> PortVector(VX_MeshPotentials& own, int n) const;
+  // The load-vector phase: the port vector over all the own domain's unknowns becomes
+  // the sparse load vector (which the "load_vector" file carries), and one line in
+  // report and "check" names the port, its entries and, in an AC analysis, its wave
+  // impedance at the analysis frequency. The port has no amplitude and no time
+  // function, so no right-hand side takes the vector: the line says that the port
+  // drives no field.
+  void MakeSparseLoadVector(VX_MeshPotentials* own, const SourceAnalysis& settings,
+                            FILE* report) override;
 
   int SURFACE_MAT_ID = 0;
   const VX_Coordinate* coordinate = nullptr;  // the port's system (not owned)
