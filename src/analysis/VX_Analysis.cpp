@@ -187,6 +187,10 @@ void VX_Analysis::Preprocessing() {
     services.print_mesh_report(meshSet.get());
 
     if (settings.output.mesh && post_file_out.post_data_file) {
+      if (!settings.analysis.pre_processing) {
+        check_line("**** The post geometry has no boundary facets: PRE_PROCESSING 0 takes the "
+                   "meshes from file mesh_data, which does not keep them. ****\n");
+      }
       start_watch(watch_output_geom);
       services.output_post_geom_file(meshSet.get(), fieldSources.get());
       stop_watch(watch_output_geom);

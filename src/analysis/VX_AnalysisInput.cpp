@@ -12,6 +12,8 @@
 #include "basic/VX_Error.h"
 #include "basic/VX_Geometry.h"
 #include "basic/VX_Process.h"
+#include "boundary/VX_Boundaries.h"
+#include "boundary/intermesh/VX_PeriodicConditions.h"
 #include "io/VX_File.h"
 #include "matrix/solver/VX_IterationSettings.h"
 #include "matrix/solver/VX_SolverKind.h"
@@ -526,6 +528,30 @@ void check_solver_kind() {
   }
 }
 
+// A run without pre-processing takes its meshes and their boundaries from the file
+// "mesh_data" of an earlier run. The file holds the pairs of the domain cuts but not
+// the sliding boundaries nor the periodic boundaries between domains, so such runs are
+// refused once the whole input has been checked (a run with every phase off only reads
+// its input).
+void refuse_boundaries_not_in_mesh_data(const AnalysisOptions& phases) {
+  if (phases.pre_processing || mesh_settings.meshless) return;
+  if (!phases.make_system_matrices && !phases.solve_equation && !phases.post_processing) return;
+  if (analysis_type.displacement2) {
+    stop_run(1, StopLog::errors_and_check,
+             "**** PRE_PROCESSING 0 takes the meshes from file mesh_data, which does not hold "
+             "the sliding boundaries (DISPLACEMENT 2): run the pre-processing. Job stops. ****\n");
+  }
+  const VX_PeriodicConditions* periodic =
+      run_boundaries ? run_boundaries->periodicConditions.get() : nullptr;
+  if (periodic && periodic->Count() > 0 && mesh_settings.noMeshes > 1) {
+    stop_runf(1, StopLog::errors_and_check,
+              "**** PRE_PROCESSING 0 takes the meshes from file mesh_data, which does not hold "
+              "the periodic boundaries between domains (NO_MESH %d): run the pre-processing. "
+              "Job stops. ****\n",
+              mesh_settings.noMeshes);
+  }
+}
+
 }  // namespace
 
 // Runs that no analysis of this build can carry out (by their head cards) are refused
@@ -573,4 +599,5 @@ void VX_Analysis::ReadInput(VX_TextFile* input) {
   read_print_cards(input, settings);
   read_card_blocks(this, input);
   check_solver_kind();
+  refuse_boundaries_not_in_mesh_data(settings.analysis);
 }

@@ -173,13 +173,20 @@ void run_mesh_set_pre_processing(VX_MeshSet* meshSet, const VX_RunServices& run)
 void write_mesh_set(VX_MeshSet* meshSet, VX_BinaryFile* file) { meshSet->Write(file); }
 
 void read_mesh_set(VX_MeshSet* meshSet, VX_BinaryFile* file, const VX_RunServices& run) {
-  meshSet->Read(file);
   // A run that takes its meshes from an earlier run's file skipped the pre-processing,
-  // which makes the far boundaries; they must exist before their section is read.
+  // which makes the inter-mesh boundary (whose pairs the file holds) and the far
+  // boundaries (read with the boundaries' section after this) and sums the gap elements
+  // over the domains (the file holds each domain's own).
   VX_CHECK(run.settings != nullptr);
-  if (!run.settings->analysis.analysis.pre_processing) {
+  const bool fromEarlierRun = !run.settings->analysis.analysis.pre_processing;
+  if (fromEarlierRun && meshSet->DomainCount() > 1 && !meshSet->interMeshBoundary) {
+    create_inter_mesh_boundary_for_reading(meshSet);
+  }
+  meshSet->Read(file);
+  if (fromEarlierRun) {
     VX_CHECK(run.meshSteps != nullptr);
     run.meshSteps->CreateFarBoundaries(*meshSet);
+    meshSet->SumGapElements();
   }
 }
 

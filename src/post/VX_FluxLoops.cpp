@@ -121,27 +121,37 @@ VX_3dPoint midpoint(const VX_Mesh& mesh, int e) {
 
 double node_path_flux(const VX_PostField& field, const VX_Mesh* mesh, const std::vector<int>& path,
                       int loop) {
-  OncePerItem steps(1);
-  std::vector<double> found(path.size() - 1, 0.0);
-  for (size_t k = 0; mesh && k + 1 < path.size(); ++k) {
-    const int a = node_index(*mesh, path[k]);
-    const int b = node_index(*mesh, path[k + 1]);
+  // Per step of the path: 1 and the step's value where this domain joins its two nodes
+  // by an edge. The path names the nodes by the ids of the mesh input; the domain's ids
+  // may have been moved since to make them unique.
+  const size_t steps = path.size() - 1;
+  std::vector<double> found(2 * steps, 0.0);
+  const int shift = mesh ? mesh->nodes->IdShift() : 0;
+  for (size_t k = 0; mesh && k < steps; ++k) {
+    const int a = node_index(*mesh, path[k] + shift);
+    const int b = node_index(*mesh, path[k + 1] + shift);
     const int e = a < 0 || b < 0 ? -1 : find_edge(*mesh, a, b);
     if (e < 0) continue;
-    found[k] = 1.0;
-    const double v = step_value(field, *mesh, e, a, b, false);
-    steps.Add(midpoint(*mesh, e), &v);
+    found[2 * k] = 1.0;
+    found[2 * k + 1] = step_value(field, *mesh, e, a, b, false);
   }
+  // Each step counts once, with the value of the lowest rank that holds its edge: an
+  // edge held by several domains is not added twice, and an edge that the path runs
+  // along twice (a second turn, a spur out and back) counts at each traversal.
   const std::vector<double> all = mpi_allgather_doubles(found);
-  for (size_t k = 0; k < found.size(); ++k) {
-    bool anywhere = false;
-    for (size_t r = k; r < all.size(); r += found.size()) anywhere = anywhere || all[r] != 0.0;
-    if (anywhere) continue;
+  double flux = 0.0;
+  for (size_t k = 0; k < steps; ++k) {
+    size_t r = 2 * k;
+    while (r < all.size() && all[r] == 0.0) r += found.size();
+    if (r < all.size()) {
+      flux += all[r + 1];
+      continue;
+    }
     stop_runf(1, StopLog::errors_and_check,
               "**** Flux loop %d: nodes %d and %d are not joined by an edge. Job stops. ****\n",
               loop, path[k], path[k + 1]);
   }
-  return steps.Sum()[0];
+  return flux;
 }
 
 double line_material_flux(const VX_PostField& field, const VX_Mesh* mesh, int material) {

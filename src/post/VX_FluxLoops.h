@@ -30,13 +30,17 @@ extern std::unique_ptr<VX_FluxLoops> flux_loops;
 void read_flux_loops(VX_TextFile* input);
 
 // Collective: the flux of every loop from the bound solution of the field, and the table
-// "Magnetic fluxes of flux loops" into output. Every edge and facet is counted once, by
-// the lowest rank that holds it, and the sums are formed in rank order, so every process
-// prints the same table. READ_OPTION 0 and 1 sum the signed edge values along the path
-// (an edge value is the line integral of A from the lower to the higher node index);
-// READ_OPTION 2 sums each facet's circulation around its corners in node order (the
-// coils' source line integrals added on edges outside the total-potential regions) and
-// writes the facets' normal flux densities to flux (when not null) for the time. A
-// node pair of a path that no process joins by an edge stops the job naming the loop
-// and the nodes.
+// "Magnetic fluxes of flux loops" into output, the same on every process. READ_OPTION 0
+// sums, step by step along the node path, the signed value of the edge that joins the
+// step's nodes, taken from the lowest rank that holds it, so an edge shared by domains
+// counts once per traversal (a path of two turns holds twice the flux, a spur run out
+// and back adds nothing); the path's node ids are those of the mesh input, also where
+// a domain's ids were moved to make them unique. READ_OPTION 1 and 2 count every edge
+// and facet once, by the lowest rank that holds it, summed in rank order: 1 sums the
+// signed edge values of the line elements (an edge value is the line integral of A from
+// the lower to the higher node index); 2 sums each facet's circulation around its
+// corners in node order (the coils' source line integrals added on edges outside the
+// total-potential regions) and writes the facets' normal flux densities to flux (when
+// not null) for the time. A node pair of a path that no process joins by an edge stops
+// the job naming the loop and the nodes.
 void print_flux_loops(FILE* output, FILE* flux, const VX_PostField& field, double time, int wide);

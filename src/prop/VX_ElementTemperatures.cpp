@@ -26,23 +26,33 @@ void skip_line(FILE* stream) {
   }
 }
 
-// The ids of the solid elements, in the meshes held, whose material has the temperature
-// model.
-std::vector<int> temperature_elements(VX_MeshSet* set) {
+// The solid elements, in the meshes held, whose material has the temperature model:
+// their ids in the run and, for the file, the ids the mesh input gave them (before the
+// shifts that made the ids unique across the domains).
+struct TemperatureElements {
   std::vector<int> ids;
-  if (!set || !current_properties || !current_properties->solids) return ids;
+  std::vector<int> fileIds;
+};
+
+TemperatureElements temperature_elements(VX_MeshSet* set) {
+  TemperatureElements elements;
+  if (!set || !current_properties || !current_properties->solids) return elements;
   const VX_SolidProperties& solids = *current_properties->solids;
   for (int d = 0; d < set->DomainCount(); ++d) {
     const VX_Mesh* mesh = set->Mesh(d);
     if (!mesh || !mesh->solids) continue;
+    const int shift = mesh->solids->IdShift();
     for (int i = 0; i < mesh->solids->Count(); ++i) {
       const VX_SolidElement& e = (*mesh->solids)[i];
       if (e.id < 0 || e.property < 0 || e.property >= solids.Count()) continue;
       const VX_MagneticProperty* model = solids[e.property]->model.get();
-      if (model && model->kind == temperature_model) ids.push_back(e.id);
+      if (model && model->kind == temperature_model) {
+        elements.ids.push_back(e.id);
+        elements.fileIds.push_back(e.id - shift);
+      }
     }
   }
-  return ids;
+  return elements;
 }
 
 }  // namespace
@@ -85,14 +95,28 @@ void read_temperature(int expected, TemperatureData* record) {
 }
 
 void link_temperature_data(VX_MeshSet* set) {
-  link_element_temperatures(temperature_elements(set));
+  TemperatureElements elements = temperature_elements(set);
+  link_element_temperatures(std::move(elements.ids), elements.fileIds);
 }
 
 void link_element_temperatures(std::vector<int> ids) {
+  const std::vector<int> fileIds = ids;
+  link_element_temperatures(std::move(ids), fileIds);
+}
+
+void link_element_temperatures(std::vector<int> ids, const std::vector<int>& idsInFile) {
+  VX_CHECK(ids.size() == idsInFile.size());
   ElementTemperatures& run = element_temperatures;
-  std::sort(ids.begin(), ids.end());
-  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-  run.ids = std::move(ids);
+  std::vector<size_t> byId(ids.size());
+  for (size_t i = 0; i < byId.size(); ++i) byId[i] = i;
+  std::sort(byId.begin(), byId.end(), [&](size_t a, size_t b) { return ids[a] < ids[b]; });
+  run.ids.clear();
+  std::vector<int> wanted;
+  for (size_t i : byId) {
+    if (!run.ids.empty() && run.ids.back() == ids[i]) continue;
+    run.ids.push_back(ids[i]);
+    wanted.push_back(idsInFile[i]);
+  }
   run.column.assign(run.ids.size(), 0);
   run.value.assign(run.ids.size(), 0.0);
   const std::vector<int>& fileIds = run.data.elementIds;
@@ -102,11 +126,11 @@ void link_element_temperatures(std::vector<int> ids) {
     return fileIds[static_cast<size_t>(a)] < fileIds[static_cast<size_t>(b)];
   });
   for (size_t i = 0; i < run.ids.size(); ++i) {
-    const auto at = std::lower_bound(order.begin(), order.end(), run.ids[i], [&](int a, int id) {
+    const auto at = std::lower_bound(order.begin(), order.end(), wanted[i], [&](int a, int id) {
       return fileIds[static_cast<size_t>(a)] < id;
     });
-    if (at == order.end() || fileIds[static_cast<size_t>(*at)] != run.ids[i]) {
-      stop_runf(1, StopLog::errors, "Temperature data for element No. %d is not found", run.ids[i]);
+    if (at == order.end() || fileIds[static_cast<size_t>(*at)] != wanted[i]) {
+      stop_runf(1, StopLog::errors, "Temperature data for element No. %d is not found", wanted[i]);
     }
     run.column[i] = *at;
   }
@@ -115,7 +139,7 @@ void link_element_temperatures(std::vector<int> ids) {
 void set_temperature_data(VX_MeshSet* set) {
   ElementTemperatures& run = element_temperatures;
   run = ElementTemperatures{};
-  read_temperature(static_cast<int>(temperature_elements(set).size()), &run.data);
+  read_temperature(static_cast<int>(temperature_elements(set).ids.size()), &run.data);
   link_temperature_data(set);
   if (!run.data.time.empty()) interpolate_temperature(run.data.time.front());
 }

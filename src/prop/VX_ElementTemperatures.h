@@ -37,11 +37,15 @@ extern ElementTemperatures element_temperatures;
 // to their columns, then sets their temperatures at the first time.
 void set_temperature_data(VX_MeshSet* set);
 // Links the temperature-model elements of the meshes held to the columns of the file
-// already read. An element whose id the file lacks writes "Temperature data for element
-// No. %d is not found" to the error log and stops the job with code 1.
+// already read. The file numbers the elements as the mesh input did: an element is
+// looked up by its id less the shift that made it unique across the domains. An element
+// whose id the file lacks writes "Temperature data for element No. %d is not found"
+// (that id) to the error log and stops the job with code 1.
 void link_temperature_data(VX_MeshSet* set);
-// The same linking for the elements of the ids given.
+// The same linking for the elements of the ids given, idsInFile[i] being the id of
+// ids[i] in the file (the one-argument form: the same ids).
 void link_element_temperatures(std::vector<int> ids);
+void link_element_temperatures(std::vector<int> ids, const std::vector<int>& idsInFile);
 // Every linked element's temperature at time t: linear between the two times around t,
 // extrapolated from the end pair outside the table.
 void interpolate_temperature(double t);

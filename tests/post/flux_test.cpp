@@ -142,6 +142,41 @@ TEST_F(FluxTest, FluxThroughASquareByPathLinesAndSurface) {
   EXPECT_NE(facets.find("       7      101"), std::string::npos);
 }
 
+// The square of B0 = 0.1 T on x = 0 (1e-3 Wb once round) by node paths that use edges
+// more than once: every traversal counts, so two turns hold twice the flux, a spur run
+// out and back adds nothing, and a turn followed by its reverse holds none. The node
+// ids of a path are those of the mesh input, also after the ids of the domain were
+// moved to make them unique.
+TEST_F(FluxTest, APathCountsEveryTraversalOfItsEdges) {
+  const double h = 0.05, B0 = 0.1;
+  Build(h, -1.0);
+  const std::vector<int> ring = vxtest::square_ring(box, 1);
+  const int outside = box.NodeId(0, 0, 0);  // joined to the ring's first node along x
+  Finish();
+  mesh->ShiftNodeIds(5000);
+  SetEdges([&](const VX_3dVector& r) { return VX_3dVector{0.0, -0.5 * B0 * r.z, 0.5 * B0 * r.y}; });
+
+  std::vector<int> twice = ring;
+  twice.insert(twice.end(), ring.begin() + 1, ring.end());
+  std::vector<int> spur = {ring[0], outside};
+  spur.insert(spur.end(), ring.begin(), ring.end());
+  std::vector<int> back = ring;
+  back.insert(back.end(), ring.rbegin() + 1, ring.rend());
+  const struct {
+    const char* path;
+    std::vector<int> nodes;
+    double flux;
+  } cases[] = {{"two turns", twice, 2e-3}, {"a spur out and back", spur, 1e-3},
+               {"a turn and its reverse", back, 0.0}};
+  flux_loops = std::make_unique<VX_FluxLoops>();
+  for (const auto& c : cases) flux_loops->nodePaths.push_back(c.nodes);
+  flux_loops->fluxes.assign(3, 1.0);
+  Print();
+  for (size_t k = 0; k < 3; ++k) {
+    EXPECT_NEAR(flux_loops->fluxes[k], cases[k].flux, 1e-15) << cases[k].path;
+  }
+}
+
 // A node pair of a path that no edge joins stops the job naming the loop and the nodes.
 TEST_F(FluxTest, APathStepWithoutAnEdgeStops) {
   Build(0.05, -1.0);

@@ -271,10 +271,10 @@ TEST(AnalysisRun, AHeadCardOutOfRangeStopsTheRunWithACardError) {
   EXPECT_EQ(tail(dir.Read("check"), error.size()), error);
 }
 
-// The example with its phase switches replaced: PRE_PROCESSING and MAKE_SYSTEM_MATRICES
-// on the first card, SOLVE_EQUATION and POST_PROCESSING on the second.
-std::string example_with_phases(const char* first, const char* second) {
-  std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
+// The input (the example's head cards) with its phase switches replaced: PRE_PROCESSING
+// and MAKE_SYSTEM_MATRICES on the first card, SOLVE_EQUATION and POST_PROCESSING on the
+// second; empty when the input lacks the example's cards.
+std::string with_phases(std::string input, const char* first, const char* second) {
   const std::string cards =
       "* PRE_PROCESSING * MAKE_SYSTEM_MATRICES *\n1 1\n"
       "* SOLVE_EQUATION * POST_PROCESSING *\n1 1 0\n";
@@ -284,6 +284,10 @@ std::string example_with_phases(const char* first, const char* second) {
                 std::string("* PRE_PROCESSING * MAKE_SYSTEM_MATRICES *\n") + first +
                     "\n* SOLVE_EQUATION * POST_PROCESSING *\n" + second + "\n");
   return input;
+}
+
+std::string example_with_phases(const char* first, const char* second) {
+  return with_phases(vxtest::read_file(vxtest::source_path("examples/input")), first, second);
 }
 
 // A second run in the directory of a finished run takes that run's work files: the
@@ -338,6 +342,102 @@ TEST(AnalysisRun, ASecondRunWorksFromTheWorkFilesOfTheFirstOrKeepsItsResults) {
     const auto bad = run_program(dir.Dir(), 1, {});
     EXPECT_EQ(bad.exitCode, 1) << bad.err;
     EXPECT_NE(dir.Read("stderr").find("in file mesh_data"), std::string::npos);
+  }
+}
+
+// The work and result files of every process of a run directory.
+std::vector<std::string> run_files(const RunDirectory& dir, int processes, const char* name) {
+  std::vector<std::string> files;
+  for (int k = 0; k < processes; ++k) files.push_back(dir.Read(name, k));
+  return files;
+}
+
+// A run of the example cut into `processes` domains by METIS (or on one), then every
+// later run in the same directories that reads the first run's work files: the meshes
+// of "mesh_data" (PRE_PROCESSING 0), the stored steps of "solution" (SOLVE_EQUATION 0)
+// or both. Each writes, on every process, the first run's "magnetic", "solution" and
+// "post_geom" again, the static run and the one driven through three steps (STEP 1)
+// alike; the runs without pre-processing say in "check" that their post geometry has
+// no boundary facets.
+TEST(AnalysisRun, RunsThatReadTheWorkFilesOfTheFirstRunWriteItsResultsOnAnyCut) {
+  const std::string example = vxtest::read_file(vxtest::source_path("examples/input"));
+  const struct {
+    int processes;
+    bool steps;
+  } runs[] = {{1, false}, {3, false}, {1, true}, {3, true}};
+  const struct {
+    const char* first;
+    const char* second;
+  } rereads[] = {{"0 1", "1 1 0"}, {"1 1", "0 1 0"}, {"0 1", "0 1 0"}};
+  const char* const files[] = {"magnetic", "solution", "post_geom"};
+  const std::string note = "The post geometry has no boundary facets";
+  for (const auto& run : runs) {
+    SCOPED_TRACE(std::to_string(run.processes) + (run.steps ? " processes, STEP 1" : " processes"));
+    std::string input = example;
+    if (run.processes > 1) {
+      replace_card(input, "0 0 1 0 0 0 0 0 0",
+                   "0 0 " + std::to_string(run.processes) + " 0 1 0 0 0 0");
+    }
+    if (run.steps) {
+      replace_card(input, "1 0 0 0 0 0 0 0", "1 1 0 0 0 0 0 0");
+      replace_card(input, "1 0.0 1.0 1 0 0 0 0", "3 0.0 1.0 1 0 0 0 0");
+      replace_card(input, "1 1 1 3 0 1", "1 3 1 3 0 1");
+    }
+    RunDirectory dir;
+    dir.Write("input", input);
+    if (run.processes > 1) dir.PrepareSiblings(run.processes, {"input"});
+    const auto first = run_program(dir.Dir(), run.processes, {});
+    ASSERT_EQ(first.exitCode, 0) << first.err << dir.Read("stderr");
+    std::map<std::string, std::vector<std::string>> expected;
+    for (const char* name : files) expected[name] = run_files(dir, run.processes, name);
+    ASSERT_GE(vxtest::count_of(expected["magnetic"][0], "STEP"), run.steps ? 3 : 1);
+
+    for (const auto& reread : rereads) {
+      SCOPED_TRACE(std::string(reread.first) + " / " + reread.second);
+      const std::string again = with_phases(input, reread.first, reread.second);
+      ASSERT_FALSE(again.empty());
+      const bool solves = reread.second[0] == '1';
+      for (int k = 0; k < run.processes; ++k) {
+        dir.Write("input", again, k);
+        std::remove(dir.File("magnetic", k).c_str());
+        if (solves) std::remove(dir.File("solution", k).c_str());
+      }
+      const auto result = run_program(dir.Dir(), run.processes, {});
+      ASSERT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
+      for (const char* name : files) {
+        EXPECT_EQ(run_files(dir, run.processes, name), expected[name]) << name;
+      }
+      for (int k = 0; k < run.processes; ++k) {
+        EXPECT_EQ(dir.Read("stderr", k), "") << k;
+        EXPECT_EQ(dir.Read("check", k).find(note) != std::string::npos, reread.first[0] == '0')
+            << k;
+      }
+    }
+  }
+}
+
+// The example cut into blocks as example.sh cuts it (2 x 1 x 1 on two processes,
+// 2 x 2 x 1 on four), run again in the same directories with PRE_PROCESSING 0: every
+// process writes the "magnetic" of the first run.
+TEST(AnalysisRun, TheBlockCutExampleRunAgainWithoutPreProcessingWritesTheSameField) {
+  for (int processes : {2, 4}) {
+    SCOPED_TRACE(processes);
+    std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
+    replace_card(input, "0 0 1 0 0 0 0 0 0", "0 0 " + std::to_string(processes) + " 0 0 0 0 0 0");
+    replace_card(input, "0 0 0 0 1 1 1 0", processes == 2 ? "0 0 0 0 2 1 1 1" : "0 0 0 0 2 2 1 1");
+    RunDirectory dir;
+    dir.Write("input", input);
+    dir.PrepareSiblings(processes, {"input"});
+    const auto first = run_program(dir.Dir(), processes, {});
+    ASSERT_EQ(first.exitCode, 0) << first.err << dir.Read("stderr");
+    const std::vector<std::string> magnetic = run_files(dir, processes, "magnetic");
+    for (int k = 0; k < processes; ++k) {
+      dir.Write("input", with_phases(input, "0 1", "1 1 0"), k);
+      std::remove(dir.File("magnetic", k).c_str());
+    }
+    const auto again = run_program(dir.Dir(), processes, {});
+    ASSERT_EQ(again.exitCode, 0) << again.err << dir.Read("stderr");
+    EXPECT_EQ(run_files(dir, processes, "magnetic"), magnetic);
   }
 }
 

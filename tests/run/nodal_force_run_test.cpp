@@ -415,6 +415,49 @@ TEST(NodalForceRun, TheStressSwitchWithoutNodalForcesSaysWhyNoStressResultIsForm
   }
 }
 
+// The magnet above the mirror plane with a gap facet (face material 5, TYPE 2) in the air
+// under it. The nodal forces leave the gap elements out, so the run refuses them; a second
+// run that takes its meshes from the first one's "mesh_data" (PRE_PROCESSING 0) has the
+// same gap elements and is refused the same way, on one and on two processes.
+TEST(NodalForceRun, GapElementsRefuseNodalForcesAlsoWhenTheMeshesComeFromAnEarlierRun) {
+  std::string mesh = cube_above_plane(1);
+  const size_t end = mesh.rfind("      -1\n");
+  ASSERT_NE(end, std::string::npos);
+  // The face between the two lowest air cells at the corner x = y = -0.05 m, on the
+  // second node layer (z = 1.25 mm) of the 18 x 18 nodes per layer.
+  mesh.insert(end, "900001 204 5 325 326 344 343\n");
+  const std::string refusal = "Nodal forces of a model with gap elements are not available";
+  for (int processes : {1, 2}) {
+    SCOPED_TRACE(processes);
+    std::string input = force_input(processes, bn0Plane, false);
+    replace_once(input, "\n2 0 0\n* MAT_ID", "\n2 0 1\n* MAT_ID");
+    replace_once(input, "2 0 0 0.0 1.0 1.0 0 0\n", "2 0 0 0.0 1.0 1.0 0 0\n5 2 0.0 1.0 0.001 0\n");
+    RunDirectory dir;
+    dir.Write("input", input);
+    dir.Write("pre_geom", mesh);
+    if (processes > 1) dir.PrepareSiblings(processes, {"input", "pre_geom"});
+    // Every process refuses; the first to stop ends the others before they may write.
+    const auto stderrs = [&] {
+      std::string all;
+      for (int p = 0; p < processes; ++p) all += dir.Read("stderr", p);
+      return all;
+    };
+    const auto first = run_program(dir.Dir(), processes, {}, 240);
+    EXPECT_EQ(first.exitCode, 1) << first.err;
+    ASSERT_NE(stderrs().find(refusal), std::string::npos) << stderrs();
+    ASSERT_TRUE(dir.Exists("mesh_data"));
+    replace_once(input, "* PRE_PROCESSING * MAKE_SYSTEM_MATRICES *\n1 1\n",
+                 "* PRE_PROCESSING * MAKE_SYSTEM_MATRICES *\n0 1\n");
+    for (int p = 0; p < processes; ++p) {
+      dir.Write("input", input, p);
+      std::remove(dir.File("stderr", p).c_str());
+    }
+    const auto second = run_program(dir.Dir(), processes, {}, 240);
+    EXPECT_EQ(second.exitCode, 1) << second.err;
+    EXPECT_NE(stderrs().find(refusal), std::string::npos) << stderrs();
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <sstream>
 #include <string>
@@ -72,6 +73,42 @@ TEST(PeriodicProgram, AQuarterOfTheRingGivesTheFieldOfTheWholeRing) {
       }
     }
   }
+}
+
+// A run without pre-processing takes its meshes from "mesh_data". On one domain the
+// periodic pairs lie inside the mesh and come back with it: the quarter of the ring run
+// again so writes the first run's "magnetic". Across domains the file does not hold
+// them, and the run is refused once its input is read, saying why.
+TEST(PeriodicProgram, ARunWithoutPreProcessingRepeatsOneDomainAndRefusesSeveral) {
+  const std::string cyclic = "2 1 0 0 0.0 0 1\n90\n";
+  RunDirectory one;
+  one.Write("input", vxtest::periodic_input(cyclic, vxtest::ring_magnet, 1, true));
+  one.Write("pre_geom", vxtest::ring_mesh(1).Text());
+  ASSERT_EQ(vxtest::run_program(one.Dir(), 1, {}).exitCode, 0) << one.Read("stderr");
+  const std::string magnetic = one.Read("magnetic");
+  const auto without_pre_processing = [&](int domains) {
+    return vxtest::replaced(vxtest::periodic_input(cyclic, vxtest::ring_magnet, domains, true),
+                            "r9.0 0\n1 1\n", "r9.0 0\n0 1\n");
+  };
+  one.Write("input", without_pre_processing(1));
+  std::remove(one.File("magnetic").c_str());
+  ASSERT_EQ(vxtest::run_program(one.Dir(), 1, {}).exitCode, 0) << one.Read("stderr");
+  EXPECT_EQ(one.Read("magnetic"), magnetic);
+
+  RunDirectory three;
+  three.Write("input", without_pre_processing(3));
+  three.Write("pre_geom", vxtest::ring_mesh(1).Text());
+  three.PrepareSiblings(3, {"input", "pre_geom"});
+  const vxtest::RunResult refused = vxtest::run_program(three.Dir(), 3, {});
+  EXPECT_EQ(refused.exitCode, 1) << refused.err;
+  const std::string refusal =
+      "**** PRE_PROCESSING 0 takes the meshes from file mesh_data, which does not hold the "
+      "periodic boundaries between domains (NO_MESH 3): run the pre-processing. Job stops. "
+      "****\n";
+  // Every process refuses; the first to stop ends the others before they may write.
+  std::string stderrs;
+  for (int p = 0; p < 3; ++p) stderrs += three.Read("stderr", p);
+  EXPECT_NE(stderrs.find(refusal), std::string::npos) << stderrs;
 }
 
 // The centre and the flux density (Bx, By, Bz) of every element that a run wrote, over

@@ -29,6 +29,32 @@ void prepare_stator_rotor(RunDirectory& dir, const StatorRotorRun& run, double t
   dir.PrepareSiblings(run.processes, {"input", "pre_geom", "rotor_mesh"});
 }
 
+// A run without pre-processing takes its meshes from "mesh_data", which does not hold the
+// sliding boundaries: with DISPLACEMENT 2 it is refused once the input is read, saying
+// why, before any file of the meshes is read.
+TEST(SlidingRun, ARunWithoutPreProcessingIsRefusedAtTheEndOfItsInput) {
+  RunDirectory dir;
+  StatorRotorRun run;
+  prepare_stator_rotor(dir, run);
+  const std::string input = vxtest::replaced(stator_rotor_input(run), "r9.0 0\n1 1\n", "r9.0 0\n0 1\n");
+  for (int p = 0; p < run.processes; ++p) dir.Write("input", input, p);
+  const auto result = vxtest::run_program(dir.Dir(), run.processes, {}, 120);
+  EXPECT_EQ(result.exitCode, 1) << result.err;
+  const std::string refusal =
+      "**** PRE_PROCESSING 0 takes the meshes from file mesh_data, which does not hold the "
+      "sliding boundaries (DISPLACEMENT 2): run the pre-processing. Job stops. ****\n";
+  // Every process refuses; the first to stop ends the others, which may not get to
+  // write their files.
+  int refusing = 0;
+  for (int p = 0; p < run.processes; ++p) {
+    if (dir.Read("stderr", p).find(refusal) == std::string::npos) continue;
+    ++refusing;
+    EXPECT_NE(dir.Read("check", p).find(refusal), std::string::npos) << p;
+  }
+  EXPECT_GE(refusing, 1);
+  for (int p = 0; p < run.processes; ++p) EXPECT_FALSE(dir.Exists("mesh_data", p)) << p;
+}
+
 // On two processes (stator, rotor) and four (two domains each) every process passes the
 // pre-processing, where it receives the sliding edge positions of every other domain (17
 // edges of the 3 x 2 gap faces of a mesh, the seam edges of a cut mesh on both of its

@@ -63,4 +63,43 @@ TEST(TemperatureRun, TheStepTemperatureGivesTheFieldOfThatTemperaturesCurve) {
   EXPECT_NE(run_program(missing.Dir(), 1, {}).exitCode, 0);
 }
 
+// The same runs cut into domains, by METIS on three processes and into 2 x 1 x 1 blocks
+// of the box division on two: a domain's element ids move above those of the domains
+// before it, but the file (the whole model's, in every process's directory) is read by
+// the ids of the mesh as the input made it, so every process writes the field of the
+// ordinary curve of the same cut.
+TEST(TemperatureRun, TheElementsOfEveryDomainTakeTheirTemperaturesByTheirIdsInTheInput) {
+  const struct {
+    int processes;
+    const char* meshCard;
+    const char* divisionCard;
+  } cuts[] = {{3, "\n0 0 3 0 1 0 0 0 0\n", nullptr},
+              {2, "\n0 0 2 0 0 0 0 0 0\n", "\n0 0 0 0 2 1 1 1\n"}};
+  for (const auto& cut : cuts) {
+    SCOPED_TRACE(cut.processes);
+    const auto divided = [&](bool temperatureDependent) {
+      std::string input = example_with_air(temperatureDependent);
+      replace_once(input, "\n0 0 1 0 0 0 0 0 0\n", cut.meshCard);
+      if (cut.divisionCard) replace_once(input, "\n0 0 0 0 1 1 1 0\n", cut.divisionCard);
+      return input;
+    };
+    RunDirectory reference;
+    reference.Write("input", divided(false));
+    reference.PrepareSiblings(cut.processes, {"input"});
+    const auto expected = run_program(reference.Dir(), cut.processes, {});
+    ASSERT_EQ(expected.exitCode, 0) << expected.err << reference.Read("stderr");
+
+    RunDirectory dir;
+    dir.Write("input", divided(true));
+    dir.Write("temperature.dat", temperature_file());
+    dir.PrepareSiblings(cut.processes, {"input", "temperature.dat"});
+    const auto result = run_program(dir.Dir(), cut.processes, {});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    for (int p = 0; p < cut.processes; ++p) {
+      EXPECT_EQ(dir.Read("stderr", p), "") << p;
+      EXPECT_EQ(dir.Read("magnetic", p), reference.Read("magnetic", p)) << p;
+    }
+  }
+}
+
 }  // namespace

@@ -645,11 +645,11 @@ void VX_InterMeshBoundary::Read(VX_BinaryFile& file) {
   if (process_rank >= meshSet->DomainCount()) return;
   VX_InterfaceExtruction* own = OwnExtrusion();
   VX_CHECK(own != nullptr);
-  // The file must be the one this division wrote: the same partners, one neighbour mesh
-  // each.
+  // After a pairing the file must be the one this division wrote: the same partners,
+  // one neighbour mesh each.
   const int paired = own->neighbours.Count();
   own->ReadNeighbours(file);
-  if (own->neighbours.Count() != paired) {
+  if (!pairsFromFile && own->neighbours.Count() != paired) {
     stop_runf(1, StopLog::errors_and_check,
               "**** File %s holds %d neighbour meshes of domain %d, but this run paired the "
               "domain with %d. Job stops. ****\n",
@@ -688,6 +688,13 @@ void set_up_inter_mesh_boundary(VX_MeshSet* set, const VX_GeometrySettings& geom
       VX_InterMeshBoundaryOwner(new VX_InterMeshBoundary, &delete_inter_mesh_boundary);
   set->interMeshBoundary->Setup(set);
   set->interMeshBoundary->MakePairs(geometry);
+}
+
+void create_inter_mesh_boundary_for_reading(VX_MeshSet* set) {
+  set->interMeshBoundary =
+      VX_InterMeshBoundaryOwner(new VX_InterMeshBoundary, &delete_inter_mesh_boundary);
+  set->interMeshBoundary->Setup(set);
+  set->interMeshBoundary->pairsFromFile = true;
 }
 
 void exchange_interface_marks(VX_MeshSet* set) {

@@ -104,8 +104,10 @@ class VX_InterMeshBoundary : public VX_PutGetExchange {
   // The title line, then the pairs of every extrusion held here, partner by partner,
   // until a partner below the extrusion's domain comes (PrintPairs).
   virtual void Print(VX_TextFile* file);
-  // Reads what Write wrote into the own extrusion's neighbour meshes. A file with another
-  // number of neighbour meshes than the pairing made stops the job, naming the file.
+  // Reads what Write wrote into the own extrusion's neighbour meshes. After a pairing
+  // of this run, a file with another number of neighbour meshes stops the job, naming
+  // the file; a boundary made for reading (pairsFromFile) takes the file's neighbour
+  // meshes as they are.
   virtual void Read(VX_BinaryFile& file);
   // Collective. Pairs the surface nodes with every other domain: in each stage the
   // sender's surface nodes are matched by the receiver, which answers with the
@@ -173,6 +175,9 @@ class VX_InterMeshBoundary : public VX_PutGetExchange {
   std::unique_ptr<std::unique_ptr<VX_InterfaceExtruction>[]> extrusions;
   // The ring size of the stages.
   std::unique_ptr<int32_t> domainCount;
+  // Set for a boundary of a run without pre-processing: its pairs come from the binary
+  // mesh file of an earlier run, not from a pairing.
+  bool pairsFromFile = false;
 };
 
 // Releases a boundary handed to the mesh set.
@@ -197,6 +202,10 @@ void MakeEdgeIndexList(VX_BlockPutGetProfile& profile, int partner, int own,
 // Collective: creates the set's inter-mesh boundary, sets it up and pairs the meshes
 // (nodes within the tolerance of geometry).
 void set_up_inter_mesh_boundary(VX_MeshSet* set, const VX_GeometrySettings& geometry);
+// Creates the set's inter-mesh boundary for a run that takes its meshes from the binary
+// mesh file without pre-processing: set up on the own domain, unpaired, its pairs to be
+// read from the file. Not collective.
+void create_inter_mesh_boundary_for_reading(VX_MeshSet* set);
 // Collective: makes the potential-interface marks of the paired nodes and edges agree.
 void exchange_interface_marks(VX_MeshSet* set);
 // Collective: a node that another domain of the same body (SumSharedNodeValues) marks

@@ -108,6 +108,15 @@ void VX_MeshSet::MakeIdsUnique() {
   if (nodeShifts[process_rank] != 0) own->ShiftNodeIds(nodeShifts[process_rank]);
 }
 
+void VX_MeshSet::SumGapElements() {
+  const VX_Mesh* own = OwnMesh();
+  const int32_t count = own ? own->GapElementCount() : 0;
+  std::vector<int32_t> all(static_cast<size_t>(mpi_size()));
+  mpi_allgather_records(&count, static_cast<int>(sizeof count), all.data());
+  gapElementTotal = 0;
+  for (int32_t c : all) gapElementTotal += c;
+}
+
 int VX_MeshSet::PotentialInterfaceFacetCount() const {
   int count = 0;
   for (int d = 0; d < domainCount; ++d) {

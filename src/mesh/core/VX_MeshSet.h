@@ -101,6 +101,10 @@ class VX_MeshSet {
 
   // The faces of all potential interfaces of the meshes held.
   int PotentialInterfaceFacetCount() const;
+  // Collective: gapElementTotal becomes the sum, over the processes in rank order, of
+  // the own mesh's gap elements (a process without a domain adds 0). The gap elements
+  // exist once the domain mesh is set up, or once it is read from "mesh_data".
+  void SumGapElements();
 
   // Sums over all domains, formed by the mesh-set check.
   int impedanceFacetTotal = 0;

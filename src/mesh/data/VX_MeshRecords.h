@@ -21,8 +21,9 @@ struct VX_Interval {
   T max;
 };
 
-// The range of the ids in an array: {INT_MAX, 0, 0} while empty. The third value is
-// carried along and moved by every id shift; the mesh code does not use it otherwise.
+// The range of the ids in an array: {INT_MAX, 0, 0} while empty. The third value starts
+// at 0 and is moved by every id shift (and kept in "mesh_data"), so it holds the sum of
+// the shifts that made the ids unique across the domains; nothing else changes it.
 struct VX_IdRange : VX_Interval<int32_t> {
   int32_t third;
 
@@ -42,6 +43,9 @@ struct VX_IdRange : VX_Interval<int32_t> {
   // Adds shift to all three values; stops the process when an end would leave the int
   // range, since wrapped ids would silently alias other ids.
   void Shift(int32_t shift);
+  // The sum of the shifts applied: an id of the range less IdShift() is the id that the
+  // mesh input gave it (the id that files written for the whole model use).
+  int32_t IdShift() const { return third; }
 };
 
 // A mesh node.

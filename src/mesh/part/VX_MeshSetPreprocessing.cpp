@@ -306,9 +306,11 @@ void mesh_set_pre_processing(VX_MeshSet& set, const VX_MeshPreprocessingServices
   if (mesh_settings.refineLevel > 0 || mesh_settings.nodeOrder == 2) set.MakeIdsUnique();
   set.SetUpDomainMesh(services, input, geometry);
   // The impedance boundary takes its facets with the other boundaries in the set-up of
-  // the domain mesh: counted again once they are taken.
+  // the domain mesh, where the surface facets also make the gap elements: both counted
+  // again once they exist.
   VX_Mesh* own = set.OwnMesh();
   set.impedanceFacetTotal = sum_over_processes(own ? own->ImpedanceFacetCount() : 0);
+  set.SumGapElements();
   if (analysis_type.displacement3 && input.controlVolumeId != 0) {
     services.steps.WriteDeformMesh(set);
   }
