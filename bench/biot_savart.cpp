@@ -53,11 +53,13 @@ int main(int argc, char** argv) {
   // The forces of a bar of four divisions (Gauss 2 x 2 x 2) in the field of 10^5
   // elements' integration points.
   fill_sources(&point_flux_density.volume, 800000, &random);
+  const VX_CoilSettings coilSettings;
   VX_FieldSources sources;
   auto coil = std::make_unique<VX_COIL>();
   auto bar =
       std::make_unique<VX_COIL_Block>(100.0, VX_3dPoint{0.2, 0.0, -0.1}, VX_3dPoint{0.2, 0.0, 0.1},
                                       VX_3dVector{0.01, 0.0, 0.0}, VX_3dVector{0.0, 0.01, 0.0});
+  bar->SetSettings(coilSettings);
   bar->SetIntegration({4, 2, 2, 2});
   coil->AddElement(std::move(bar));
   coil->Initialize();

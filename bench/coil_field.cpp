@@ -122,11 +122,13 @@ FieldTimes time_fields(const Source& source, const std::vector<VX_3dPoint>& p) {
 // (hundreds of sizes away), on the axis near the conductor, and near it (within two
 // section sizes of it, where the angle is integrated), the near rows with the
 // section-integrand evaluations per field evaluation and the time per evaluation.
-void arc_and_loop_rows(int n) {
+void arc_and_loop_rows(int n, const VX_CoilSettings& coil) {
   VX_COIL_Arc arc(100.0, {0.0, 0.0, 0.0}, 0.1, 0.01, 0.02, 0.0, 2.0 * 3.14159265358979 / 3.0);
+  arc.SetSettings(coil);
   arc.alpha = 0.3;
   arc.beta = 0.2;
   VX_COIL_Loop loop;
+  loop.SetSettings(coil);
   loop.current = 100.0;
   loop.radius = 0.1;
   loop.radialWidth = 0.01;
@@ -247,7 +249,10 @@ int main(int argc, char** argv) {
   const int n = argc > 1 ? std::atoi(argv[1]) : 1000000;
   std::printf("%-6s %-5s %12s %12s %12s %12s\n", "kind", "zone", "A ns", "B ns", "A+B ns",
               "allocations");
+  // The default coil settings (LINE_APPROX 1000).
+  const VX_CoilSettings coil;
   for (Kind& kind : kinds()) {
+    kind.element->SetSettings(coil);
     kind.element->Setup();
     for (int zone = 0; zone < 2; ++zone) {
       const int count = std::max(n / kind.divisor, 10);
@@ -258,7 +263,7 @@ int main(int argc, char** argv) {
                   1e9 * t.AB / count, t.allocations);
     }
   }
-  arc_and_loop_rows(n);
+  arc_and_loop_rows(n, coil);
   // A coil of 100 segments on a polygon of radius 0.05 m, in the global system and in
   // a turned cylindrical system: the coil loop's cost per element over the kernel's.
   VX_CylindricalCoordinate cylinder(1, {0.01, 0.02, 0.0});

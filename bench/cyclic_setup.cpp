@@ -127,10 +127,11 @@ int main(int argc, char** argv) {
   }
 
   // The vector-potential unknowns of a magnetostatic run: edge values only.
-  potential_settings.edge_only_option = 1;
+  VX_PotentialSettings edgesOnly;
+  edgesOnly.edge_only_option = 1;
   bench_condition = process_count > 1 ? &condition : nullptr;
   const ThroughCondition exchanges;
-  VX_MeshSetPotentials potentials(&set, &edge_potentials, &exchanges);
+  VX_MeshSetPotentials potentials(&set, &edge_potentials, &exchanges, &edgesOnly);
   mpi_barrier();
   const double profiles = vxbench::seconds([&] { potentials.Create(); });
 

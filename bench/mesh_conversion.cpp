@@ -14,6 +14,7 @@
 #include "element/type/VX_ElementTypeSelection.h"
 #include "io/VX_File.h"
 #include "mesh/core/VX_Mesh.h"
+#include "mesh/core/VX_MeshSettings.h"
 #include "mesh/io/convert/VX_MeshConversion.h"
 
 namespace {
@@ -139,7 +140,8 @@ int main() {
   char directory[] = "/tmp/vx-mesh-conversion-bench-XXXXXX";
   if (!mkdtemp(directory)) return 1;
   run_directory = std::string(directory) + "/";
-  select_element_types(VX_ElementSettings{});
+  const VX_MeshSettings settings;
+  select_element_types(VX_ElementSettings{}, settings.nodeOrder);
   int failures = 0;
   for (const Format& format : formats) {
     FILE* f = std::fopen((run_directory + "foreign").c_str(), "w");
@@ -158,8 +160,8 @@ int main() {
     });
     VX_Mesh mesh(0);
     VX_TextFile file("pre_geom");
-    const double reading =
-        vxbench::seconds([&] { mesh.ReadFile(&file, 1, true, true, true, true); });
+    const double reading = vxbench::seconds(
+        [&] { mesh.ReadFile(&file, settings.meshUnit, 1, true, true, true, true); });
     const int elements = mesh.solids->Count();
     if (status != 0 || elements != kTetrahedra) ++failures;
     std::printf(

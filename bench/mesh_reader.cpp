@@ -13,6 +13,7 @@
 #include "element/type/VX_ElementTypeSelection.h"
 #include "io/VX_File.h"
 #include "mesh/core/VX_Mesh.h"
+#include "mesh/core/VX_MeshSettings.h"
 #include "mesh/io/VX_NoryxMeshReader.h"
 
 namespace {
@@ -75,9 +76,9 @@ void write_files(const std::string& nodesPath, const std::string& elementsPath,
 }
 
 // Seconds to read the file's cards into a new mesh, which gets the mesh.
-double read_cards(const char* name, VX_Mesh& mesh) {
+double read_cards(const char* name, VX_Mesh& mesh, int meshUnit) {
   VX_TextFile file(name);
-  VX_NoryxMeshReader reader(&file);
+  VX_NoryxMeshReader reader(&file, meshUnit);
   return vxbench::seconds([&] { reader.ReadCards(&mesh, 1, true, true, true, true); });
 }
 
@@ -87,17 +88,19 @@ int main() {
   char directory[] = "/tmp/vx-mesh-reader-bench-XXXXXX";
   if (!mkdtemp(directory)) return 1;
   run_directory = std::string(directory) + "/";
-  select_element_types(VX_ElementSettings{});
+  const VX_MeshSettings settings;
+  select_element_types(VX_ElementSettings{}, settings.nodeOrder);
   const double writing = vxbench::seconds([&] {
     write_files(run_directory + "nodes", run_directory + "elements", run_directory + "pre_geom");
   });
   VX_Mesh nodeMesh(0);
-  const double nodeSeconds = read_cards("nodes", nodeMesh);
+  const double nodeSeconds = read_cards("nodes", nodeMesh, settings.meshUnit);
   VX_Mesh elementMesh(0);
-  const double elementSeconds = read_cards("elements", elementMesh);
+  const double elementSeconds = read_cards("elements", elementMesh, settings.meshUnit);
   VX_Mesh mesh(0);
   VX_TextFile file("pre_geom");
-  const double reading = vxbench::seconds([&] { mesh.ReadFile(&file, 1, true, true, true, true); });
+  const double reading =
+      vxbench::seconds([&] { mesh.ReadFile(&file, settings.meshUnit, 1, true, true, true, true); });
   const int nodes = mesh.nodes->Count();
   const int entries = mesh.solids->Count();
   std::printf("write %d nodes and %d tetrahedra   %8.2f s\n", nodes, entries, writing);

@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
   current_properties = &properties;
   set_integration_rules(2, 3, 5, 0);
 
-  VX_PostField field(&grid.meshSet, grid.potentials.get(), VX_FluxDensityOptions{});
+  const VX_PotentialSettings potential;
+  VX_PostField field(&grid.meshSet, grid.potentials.get(), VX_FluxDensityOptions{}, potential);
   field.SetVectors(grid.solution.get(), nullptr);
 
   const VX_GeometrySettings geometry;

@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
   VX_Mesh& mesh = grid.mesh;
   const int elements = mesh.solids->Count();
 
-  VX_PostField field(&grid.meshSet, grid.potentials.get(), VX_FluxDensityOptions{});
+  const VX_PotentialSettings potential;
+  VX_PostField field(&grid.meshSet, grid.potentials.get(), VX_FluxDensityOptions{}, potential);
   field.SetVectors(grid.solution.get(), nullptr);
 
   auto checking = std::make_unique<CheckingType>();

@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
         0.5 * dB * (-y * (q.x - p.x) + x * (q.y - p.y)) / v[0].coefficient;
   }
   derivative.SetAccumulated(true);
-  VX_PostField field(&meshSet, &potentials, VX_FluxDensityOptions{});
+  const VX_PotentialSettings potential;
+  VX_PostField field(&meshSet, &potentials, VX_FluxDensityOptions{}, potential);
   field.SetVectors(&derivative, &derivative);
 
   VX_Heat heat(field);

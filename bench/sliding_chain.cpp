@@ -12,6 +12,7 @@
 
 #include "BenchTiming.h"
 #include "basic/VX_Geometry.h"
+#include "boundary/infinite/VX_FarBoundary.h"
 #include "boundary/intermesh/VX_Cyclic.h"
 #include "boundary/intermesh/VX_PeriodicConditions.h"
 #include "boundary/sliding/VX_SlidingSurface.h"
@@ -47,7 +48,8 @@ int main() {
   std::vector<int> order(kEdges);
   std::iota(order.begin(), order.end(), 0);
   std::shuffle(order.begin(), order.end(), std::mt19937(1));
-  VX_SlidingMeshExtruction extrusion(1, &mesh, 1, conditions.get(), &data, geometry);
+  const VX_BoundarySettings boundary;
+  VX_SlidingMeshExtruction extrusion(1, &mesh, 1, conditions.get(), &data, boundary, geometry);
   const double collect = vxbench::seconds([&] {
     for (int k : order) {
       extrusion.AddSurfaceEdge(SimpleMesh::Node(1.0, 0.0, (k + 1) * kStep, -1),

@@ -11,6 +11,7 @@
 #include "BenchTiming.h"
 #include "HeapCount.h"
 #include "basic/VX_Geometry.h"
+#include "boundary/infinite/VX_FarBoundary.h"
 #include "boundary/intermesh/VX_Cyclic.h"
 #include "boundary/intermesh/VX_PeriodicConditions.h"
 #include "boundary/sliding/VX_SlidingSurface.h"
@@ -24,8 +25,9 @@ int main() {
   conditions->Append(std::make_unique<VX_RotationalPeriodicBoundary>(1, 90.0));
   SlideSurfaceData data;
   data.division = 180;
+  const VX_BoundarySettings boundary;
   const VX_GeometrySettings geometry;
-  VX_SlidingMeshExtruction x(1, nullptr, 1, conditions.get(), &data, geometry);
+  VX_SlidingMeshExtruction x(1, nullptr, 1, conditions.get(), &data, boundary, geometry);
   for (int k = 0; k < kChainEdges; ++k) {
     SimpleMesh::Edge e;
     e.edge = k;

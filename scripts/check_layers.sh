@@ -3,8 +3,7 @@
 # the README: a folder of src/ includes only headers of its own layer and of the layers
 # below it, and within a folder cut into sub-folders (SUB_ORDER) a sub-folder includes
 # only its own sub-folder and those before it. Prints "file:line: include "header" runs
-# up (...)" for every include that runs up and is not waived, and exits 1 when there is
-# one.
+# up (...)" for every include that runs up, and exits 1 when there is one.
 #
 # Usage: scripts/check_layers.sh [source-dir]   (default: the src of this repository)
 set -euo pipefail
@@ -45,15 +44,6 @@ SUB_ORDER = {
     "boundary": ["impedance", "cards", "infinite", "intermesh", "sliding", ""],
     "analysis": ["stress", "", "pending", "magneto", "magnetocurrento", "wiring"],
 }
-
-# Includes that run up and wait for a change of design, each with the reason; any other
-# upward include fails the check, and so does an entry here that no longer runs up.
-WAIVED = {
-    ("boundary/infinite/VX_InfiniteElement.cpp", "boundary/VX_Boundaries.h"):
-        "the infinite elements find the run's far boundaries through the run's boundaries, "
-        "which own the inter-mesh boundary that asks the infinite elements for its unknowns",
-}
-
 
 def reachable(folder):
     seen = set()
@@ -113,7 +103,6 @@ def main(src_dir):
         print(f"check_layers: no source folder {src_dir}", file=sys.stderr)
         return 2
     faults = 0
-    waived = set()
     for root, dirs, files in os.walk(src_dir):
         dirs.sort()
         for name in sorted(files):
@@ -127,14 +116,9 @@ def main(src_dir):
                     if not match or "/" not in match.group(1):
                         continue
                     why = upward(rel, match.group(1))
-                    if why and (rel, match.group(1)) in WAIVED:
-                        waived.add((rel, match.group(1)))
-                    elif why:
+                    if why:
                         print(f'src/{rel}:{number}: include "{match.group(1)}" runs up ({why})')
                         faults += 1
-    for source, header in sorted(set(WAIVED) - waived):
-        print(f'src/{source}: include "{header}" is waived but no longer runs up')
-        faults += 1
     if faults:
         print(f"check_layers: {faults} include(s) run up the layer chain", file=sys.stderr)
         return 1

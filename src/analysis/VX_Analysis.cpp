@@ -22,7 +22,6 @@
 #include "io/VX_File.h"
 #include "io/VX_RunFiles.h"
 #include "matrix/solver/VX_IterationSettings.h"
-#include "mesh/core/VX_MeshSettings.h"
 #include "mesh/io/VX_DomainMeshLoading.h"
 #include "prop/VX_HysteresisModel.h"
 #include "source/motion/VX_DynamicMotion.h"
@@ -127,38 +126,39 @@ void VX_Analysis::CreateStopWatches() {
 void VX_Analysis::Preprocessing() {
   VX_AnalysisServices& services = AnalysisServices();
   const VX_AnalysisSettings& settings = Settings().analysis;
+  VX_MeshSettings& meshSettings = Settings().mesh;
   check_line("enter VX_Analysis::Preprocessing()\n");
   start_watch(watch_total_preprocessing);
   services.set_field_source_time_evolutions(this);
   start_watch(watch_mesh_generation);
-  if (services.model_geometry_kind() == 4 && mesh_settings.noMeshes > process_rank) {
+  if (services.model_geometry_kind() == 4 && meshSettings.noMeshes > process_rank) {
     services.read_2d_to_3d_layers();
   }
-  if (mesh_settings.noMeshes != 0) {
+  if (meshSettings.noMeshes != 0) {
     if (analysis_type.displacement2) {
       const int parts = settings.analysis.parallel_no;
       if (process_rank == 0) {
         const int stator = services.mesh_element_count(0, Services());
         const int rotor = services.mesh_element_count(1, Services());
         const StatorRotorMeshes split = split_stator_rotor_meshes(parts, stator, rotor);
-        mesh_settings.noMeshes = split.meshes;
-        mesh_settings.noStatorMeshes = split.stator;
-        mesh_settings.noRotorMeshes = split.rotor;
+        meshSettings.noMeshes = split.meshes;
+        meshSettings.noStatorMeshes = split.stator;
+        meshSettings.noRotorMeshes = split.rotor;
       }
       if (parts > 1) {
-        mesh_settings.noMeshes = parts;
-        mesh_settings.noStatorMeshes = mpi_largest_int(mesh_settings.noStatorMeshes);
-        mesh_settings.noRotorMeshes = mpi_largest_int(mesh_settings.noRotorMeshes);
+        meshSettings.noMeshes = parts;
+        meshSettings.noStatorMeshes = mpi_largest_int(meshSettings.noStatorMeshes);
+        meshSettings.noRotorMeshes = mpi_largest_int(meshSettings.noRotorMeshes);
       }
     } else {
-      mesh_settings.noStatorMeshes = mesh_settings.noMeshes;
+      meshSettings.noStatorMeshes = meshSettings.noMeshes;
     }
 
-    meshSet = services.new_mesh_set(mesh_settings.noMeshes, Services());
+    meshSet = services.new_mesh_set(meshSettings.noMeshes, Services());
     if (check_stream) {
-      std::fprintf(
-          check_stream, "\n *** no_meshes=%d, no_stator_meshes=%d, no_rotor_meshes=%d ***\n\n",
-          mesh_settings.noMeshes, mesh_settings.noStatorMeshes, mesh_settings.noRotorMeshes);
+      std::fprintf(check_stream,
+                   "\n *** no_meshes=%d, no_stator_meshes=%d, no_rotor_meshes=%d ***\n\n",
+                   meshSettings.noMeshes, meshSettings.noStatorMeshes, meshSettings.noRotorMeshes);
     }
     VX_CHECK(ffile_mesh_data != nullptr);
     if (settings.analysis.pre_processing) {

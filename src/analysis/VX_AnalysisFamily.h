@@ -190,9 +190,11 @@ struct AcPhaseSample {
   double phase;
   double time;
 };
+// The most samples of a phase sweep; the phase card refuses a sweep of more.
+constexpr int ac_phase_sample_limit = 1000000;
 // The samples of the sweep from initial to last (degrees) by interval (degrees, > 0) at
-// angular frequency omega: the angle is accumulated by repeated addition in radians,
-// and an angle past the end by no more than a relative 1e-6 (an absolute 1e-18 when the
-// end is 0) is still taken.
+// angular frequency omega: sample k (from 0) is at the angle initial + k x interval in
+// radians, and an angle past the end by no more than a relative 1e-6 (an absolute
+// 1e-18 when the end is 0) is still taken. At most ac_phase_sample_limit samples.
 std::vector<AcPhaseSample> ac_phase_samples(double initial, double last, double interval,
                                             double omega);

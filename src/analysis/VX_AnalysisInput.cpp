@@ -4,8 +4,10 @@
 
 #include "analysis/VX_Analysis.h"
 #include "analysis/VX_AnalysisCards.h"
+#include "analysis/VX_AnalysisFamily.h"
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_Settings.h"
+#include "analysis/VX_SourceCards.h"
 #include "analysis/VX_TimeSteps.h"
 #include "basic/VX_Allocator.h"
 #include "basic/VX_AnalysisType.h"
@@ -17,7 +19,6 @@
 #include "io/VX_File.h"
 #include "matrix/solver/VX_IterationSettings.h"
 #include "matrix/solver/VX_SolverKind.h"
-#include "mesh/core/VX_MeshSettings.h"
 #include "postfile/types/VX_PostFileFactory.h"
 
 namespace {
@@ -34,7 +35,8 @@ void make_iteration_records() {
   cg_iteration_record->solverFlag = 1;
 }
 
-void read_formulation_card(VX_TextFile* input, VX_AnalysisSettings& settings) {
+void read_formulation_card(VX_TextFile* input, VX_AnalysisSettings& settings,
+                           VX_PotentialSettings& potential, VX_MeshSettings& mesh) {
   int* v = CARD_INPUT.ival;
   read_card(input,
             "* POTENTIAL * NODAL_FORCE_OPTION * PHI_OPTION * FIXED_COODINATE * A_SOURCE_METHOD *\n",
@@ -45,23 +47,23 @@ void read_formulation_card(VX_TextFile* input, VX_AnalysisSettings& settings) {
   settings.analysis.reduced_everywhere_option = 0;
   switch (v[0]) {
     case 0:
-      potential_settings.edge_only_option = 1;
-      mesh_settings.totalReducedOption = 0;
+      potential.edge_only_option = 1;
+      mesh.totalReducedOption = 0;
       break;
     case 1:
-      potential_settings.edge_only_option = 1;
-      mesh_settings.totalReducedOption = 1;
+      potential.edge_only_option = 1;
+      mesh.totalReducedOption = 1;
       break;
     case 2:
-      potential_settings.edge_only_option = analysis_type.staticKind != 0 ? 1 : 0;
-      mesh_settings.totalReducedOption = 0;
+      potential.edge_only_option = analysis_type.staticKind != 0 ? 1 : 0;
+      mesh.totalReducedOption = 0;
       break;
     case 3:
-      potential_settings.edge_only_option = 0;
-      mesh_settings.totalReducedOption = 1;
+      potential.edge_only_option = 0;
+      mesh.totalReducedOption = 1;
       break;
     default:
-      potential_settings.edge_only_option = 0;
+      potential.edge_only_option = 0;
       settings.analysis.reduced_everywhere_option = 1;
       break;
   }
@@ -90,7 +92,7 @@ void read_gauge_card(VX_TextFile* input, VX_AnalysisSettings& settings) {
 }
 
 void read_element_order_card(VX_TextFile* input, VX_AnalysisSettings& settings,
-                             VX_ElementSettings& element) {
+                             VX_MeshSettings& mesh, VX_ElementSettings& element) {
   int* v = CARD_INPUT.ival;
   read_card(input,
             "* NODE_ORDER * EDGE_ORDER *  METRIC_MOD * QUAD_TRI * CALC_IND *  THIN_ELEM * "
@@ -101,11 +103,11 @@ void read_element_order_card(VX_TextFile* input, VX_AnalysisSettings& settings,
   require(input, in_range(v[0], 0, 2) && in_range(v[1], 0, 2) && is_zero_or_one(v[2]) &&
                      is_zero_or_one(v[3]) && is_zero_or_one(v[4]) && is_zero_or_one(v[5]) &&
                      v[6] >= -1);
-  mesh_settings.nodeOrder = v[0] == 0 ? 1 : v[0];
+  mesh.nodeOrder = v[0] == 0 ? 1 : v[0];
   element.edge_order = v[1] == 0 ? 1 : v[1];
   element.modified_metric = v[2];
   settings.analysis.thin_elem = v[5];
-  mesh_settings.quadTri = v[3];
+  mesh.quadTri = v[3];
   settings.analysis.calc_ind = v[4];
   settings.analysis.parallel_no = v[6] <= 0 ? 1 : v[6];
   set_number_of_threads(&thread_record, settings.analysis.parallel_no);
@@ -225,6 +227,17 @@ void read_frequency_cards(VX_TextFile* input, VX_AnalysisSettings& settings) {
   read_card(input, "* INITIAL_PHASE * LAST_PHSE * PHASE_INTERVAL \n", "%lf %lf %lf");
   std::sscanf(CARD_INPUT.line, "%lf %lf %lf", &d[0], &d[1], &d[2]);
   require(input, d[1] >= d[0] && d[2] > 0.0);
+  // Each sample of the sweep is a post calculation of its own: a sweep of more than
+  // ac_phase_sample_limit samples (or one whose interval is below the spacing of the
+  // angles) is a mistake, not a run.
+  if (!((d[1] - d[0]) / d[2] < ac_phase_sample_limit - 1)) {
+    char reason[240];
+    std::snprintf(reason, sizeof reason,
+                  "the phases from INITIAL_PHASE %g to LAST_PHSE %g by PHASE_INTERVAL %g are "
+                  "more than %d samples",
+                  d[0], d[1], d[2], ac_phase_sample_limit);
+    card_error_reason(input, reason);
+  }
   settings.ac.initial_phase = d[0];
   settings.ac.last_phase = d[1];
   settings.ac.phase_interval = d[2];
@@ -249,7 +262,8 @@ void read_time_or_frequency(VX_AnalysisServices& services, VX_TextFile* input,
   read_frequency_cards(input, settings);
 }
 
-void read_mesh_input_card(VX_TextFile* input, const VX_AnalysisSettings& settings) {
+void read_mesh_input_card(VX_TextFile* input, const VX_AnalysisSettings& settings,
+                          VX_MeshSettings& mesh) {
   const VX_AnalysisType& type = analysis_type;
   int* v = CARD_INPUT.ival;
   read_card(input,
@@ -264,6 +278,10 @@ void read_mesh_input_card(VX_TextFile* input, const VX_AnalysisSettings& setting
     require(input, is_zero_or_one(v[3]) || in_range(metis, -1, 1));
   }
   require(input, v[5] >= 0);
+  if (noMesh < 0) {
+    card_error_reason(input, "NO_MESH " + std::to_string(noMesh) +
+                                 " is not a number of domains (0 takes the default)");
+  }
   // One process per domain: a process may be left without a domain, but a domain
   // without a process would never be solved.
   if (v[3] == 0 && !type.displacement2 && noMesh > process_count) {
@@ -279,36 +297,36 @@ void read_mesh_input_card(VX_TextFile* input, const VX_AnalysisSettings& setting
                                  "switch every phase off");
   }
 
-  mesh_settings.inputMeshFile = v[0];
-  mesh_settings.meshUnit = v[1];
-  mesh_settings.noMeshes = noMesh > 0 ? noMesh : (type.displacement2 ? 2 : 1);
-  mesh_settings.meshless = v[3] != 0;
-  if (mesh_settings.meshless) {
-    mesh_settings.noMeshes = 0;
-  } else if (mesh_settings.noMeshes == 1) {
+  mesh.inputMeshFile = v[0];
+  mesh.meshUnit = v[1];
+  mesh.noMeshes = noMesh > 0 ? noMesh : (type.displacement2 ? 2 : 1);
+  mesh.meshless = v[3] != 0;
+  if (mesh.meshless) {
+    mesh.noMeshes = 0;
+  } else if (mesh.noMeshes == 1) {
     metis = 0;
   }
-  mesh_settings.divisionMethod = 0;
-  if (metis == 1) mesh_settings.divisionMethod = 1;
+  mesh.divisionMethod = 0;
+  if (metis == 1) mesh.divisionMethod = 1;
   if (metis == 2) {
     require(input, v[6] >= 1 && v[7] >= 1 && v[8] >= 1);
-    mesh_settings.divisionMethod = 2;
-    mesh_settings.blockDivisions[0] = v[6];
-    mesh_settings.blockDivisions[1] = v[7];
-    mesh_settings.blockDivisions[2] = v[8];
+    mesh.divisionMethod = 2;
+    mesh.blockDivisions[0] = v[6];
+    mesh.blockDivisions[1] = v[7];
+    mesh.blockDivisions[2] = v[8];
   }
   // Without the card both stay 0, also when an earlier run of this process set them:
   // the split of a stator/rotor run takes the largest value over the processes.
-  mesh_settings.noStatorMeshes = 0;
-  mesh_settings.noRotorMeshes = 0;
+  mesh.noStatorMeshes = 0;
+  mesh.noRotorMeshes = 0;
   if (type.displacement2 && settings.analysis.parallel_no > 2 && metis == 0) {
     read_card(input, "* NO_STATOR_MESH * NO_ROTOR_MESH *\n", "%d %d");
     std::sscanf(CARD_INPUT.line, "%d %d", &v[0], &v[1]);
     require(input, v[0] >= 1 && v[1] >= 1);
-    mesh_settings.noStatorMeshes = v[0];
-    mesh_settings.noRotorMeshes = v[1];
+    mesh.noStatorMeshes = v[0];
+    mesh.noRotorMeshes = v[1];
   }
-  mesh_settings.refineLevel = v[5];
+  mesh.refineLevel = v[5];
 }
 
 // The output materials of the post-file card: count numbers, word by word over as many
@@ -324,7 +342,7 @@ void read_output_materials(VX_TextFile* input, int count) {
   }
 }
 
-void read_post_file_card(VX_AnalysisServices& services, VX_TextFile* input) {
+void read_post_file_card(VX_AnalysisServices& services, VX_TextFile* input, VX_MeshSettings& mesh) {
   PostFileOut& out = post_file_out;
   int* v = CARD_INPUT.ival;
   named_free(out.mat_nos, "post_file_out.mat_nos");
@@ -357,8 +375,8 @@ void read_post_file_card(VX_AnalysisServices& services, VX_TextFile* input) {
     out.node_out = 1;
     out.number_output_mats = 0;
   }
-  if (input_release < 1.85 && mesh_settings.inputMeshFile == 1) mesh_settings.inputMeshFile = 3;
-  services.create_post_file_type();
+  if (input_release < 1.85 && mesh.inputMeshFile == 1) mesh.inputMeshFile = 3;
+  services.create_post_file_type(mesh);
 }
 
 void read_output_switch_card(VX_TextFile* input, VX_AnalysisSettings& settings) {
@@ -418,7 +436,7 @@ void read_output_switch_card(VX_TextFile* input, VX_AnalysisSettings& settings) 
   }
 }
 
-void read_print_cards(VX_TextFile* input, VX_AnalysisSettings& settings) {
+void read_print_cards(VX_TextFile* input, VX_AnalysisSettings& settings, VX_MeshSettings& mesh) {
   PostOutputOptions& P = settings.output;
   int* v = CARD_INPUT.ival;
   read_card(input, "*   MESH   *   A   *   V   *   B   *   B_INTEG *    J_Q  *\n",
@@ -426,7 +444,7 @@ void read_print_cards(VX_TextFile* input, VX_AnalysisSettings& settings) {
   std::sscanf(CARD_INPUT.line, "%d %d %d %d %d %d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
   require(input, is_zero_or_one(v[0]) && is_zero_or_one(v[1]) && is_zero_or_one(v[2]) &&
                      is_zero_or_one(v[3]) && in_range(v[4], 0, 3) && is_zero_or_one(v[5]));
-  mesh_settings.printMesh = v[0];
+  mesh.printMesh = v[0];
   P.print_a = v[1];
   P.print_v = v[2];
   if (v[4] > 0) {
@@ -457,6 +475,7 @@ void read_print_cards(VX_TextFile* input, VX_AnalysisSettings& settings) {
 // input.
 void read_card_blocks(VX_Analysis* analysis, VX_TextFile* input) {
   VX_AnalysisSettings& settings = analysis->Settings().analysis;
+  VX_MeshSettings& mesh = analysis->Settings().mesh;
   PostOutputOptions& P = settings.output;
   VX_AnalysisServices& s = analysis->AnalysisServices();
   const VX_AnalysisType& type = analysis_type;
@@ -478,10 +497,10 @@ void read_card_blocks(VX_Analysis* analysis, VX_TextFile* input) {
     P.q_heat = 0;
     settings.output.cur_flux = 0;
   }
-  s.read_geometry(input);
+  s.read_geometry(input, mesh);
   s.set_integration_rules(settings.analysis.points_in_1d, settings.analysis.point_in_triangle, 5,
                           s.model_geometry_kind());
-  s.select_element_types();
+  s.select_element_types(analysis->Settings());
   if (input_release > 2.15) s.read_coordinates(input);
   s.read_boundary_conditions(analysis, input);
   if (type.steadyCurrent || (settings.analysis.data_type == 2 && settings.analysis.multi != 0)) {
@@ -489,11 +508,11 @@ void read_card_blocks(VX_Analysis* analysis, VX_TextFile* input) {
   }
   // The division cards follow when the box mesh is made from them, that is without a
   // mesh file in a run that has a mesh.
-  if (mesh_settings.inputMeshFile == 0 && !mesh_settings.meshless) s.read_box_division(input);
+  if (mesh.inputMeshFile == 0 && !mesh.meshless) s.read_box_division(input, mesh);
   s.read_properties(analysis, input);
   s.read_field_sources(analysis, input);
   s.read_time_evolutions(input);
-  if (type.anyMotion) s.read_motions(input);
+  if (type.anyMotion) s.read_motions(input, mesh);
   if (type.nonLinear) s.read_bh_curves(analysis, input);
   card_file_end(input);
   input->Close();
@@ -533,8 +552,9 @@ void check_solver_kind() {
 // the sliding boundaries nor the periodic boundaries between domains, so such runs are
 // refused once the whole input has been checked (a run with every phase off only reads
 // its input).
-void refuse_boundaries_not_in_mesh_data(const AnalysisOptions& phases) {
-  if (phases.pre_processing || mesh_settings.meshless) return;
+void refuse_boundaries_not_in_mesh_data(const AnalysisOptions& phases,
+                                        const VX_MeshSettings& mesh) {
+  if (phases.pre_processing || mesh.meshless) return;
   if (!phases.make_system_matrices && !phases.solve_equation && !phases.post_processing) return;
   if (analysis_type.displacement2) {
     stop_run(1, StopLog::errors_and_check,
@@ -543,12 +563,12 @@ void refuse_boundaries_not_in_mesh_data(const AnalysisOptions& phases) {
   }
   const VX_PeriodicConditions* periodic =
       run_boundaries ? run_boundaries->periodicConditions.get() : nullptr;
-  if (periodic && periodic->Count() > 0 && mesh_settings.noMeshes > 1) {
+  if (periodic && periodic->Count() > 0 && mesh.noMeshes > 1) {
     stop_runf(1, StopLog::errors_and_check,
               "**** PRE_PROCESSING 0 takes the meshes from file mesh_data, which does not hold "
               "the periodic boundaries between domains (NO_MESH %d): run the pre-processing. "
               "Job stops. ****\n",
-              mesh_settings.noMeshes);
+              mesh.noMeshes);
   }
 }
 
@@ -579,10 +599,11 @@ static void refuse_unprovided_runs(const AnalysisOptions& options) {
 
 void VX_Analysis::ReadInput(VX_TextFile* input) {
   VX_AnalysisSettings& settings = Settings().analysis;
+  VX_MeshSettings& mesh = Settings().mesh;
   refuse_unprovided_runs(settings.analysis);
-  read_formulation_card(input, settings);
+  read_formulation_card(input, settings, Settings().potential, mesh);
   read_gauge_card(input, settings);
-  read_element_order_card(input, settings, Settings().element);
+  read_element_order_card(input, settings, mesh, Settings().element);
   if (input_release >= 2.5) {
     read_solver_card(input, settings);
     read_newton_card(input);
@@ -593,11 +614,12 @@ void VX_Analysis::ReadInput(VX_TextFile* input) {
 
   read_initial_step_card(input, settings);
   read_time_or_frequency(AnalysisServices(), input, settings);
-  read_mesh_input_card(input, settings);
-  read_post_file_card(AnalysisServices(), input);
+  read_mesh_input_card(input, settings, mesh);
+  read_post_file_card(AnalysisServices(), input, mesh);
   read_output_switch_card(input, settings);
-  read_print_cards(input, settings);
+  read_print_cards(input, settings, mesh);
   read_card_blocks(this, input);
+  warn_unregularized_coils(this);
   check_solver_kind();
-  refuse_boundaries_not_in_mesh_data(settings.analysis);
+  refuse_boundaries_not_in_mesh_data(settings.analysis, mesh);
 }

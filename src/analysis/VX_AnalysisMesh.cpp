@@ -16,7 +16,6 @@
 #include "boundary/intermesh/VX_PeriodicConditions.h"
 #include "io/VX_RunFiles.h"
 #include "mesh/core/VX_MeshSet.h"
-#include "mesh/core/VX_MeshSettings.h"
 #include "mesh/data/VX_MeshMaterialList.h"
 #include "mesh/gen/VX_Division.h"
 #include "mesh/gen/VX_Geometry.h"
@@ -127,7 +126,7 @@ void generate_box_mesh(VX_Mesh* mesh) {
 
 void identify_tree_edges(VX_Mesh* mesh, const VX_Settings& settings) {
   identify_tree(*mesh, settings.analysis.analysis.tree_gauge,
-                boundary_settings.far_boundary_condition);
+                settings.boundary.far_boundary_condition);
 }
 
 }  // namespace analysis_mesh
@@ -138,15 +137,15 @@ void read_model_2d_to_3d_layers() {
 }
 
 int mesh_element_count(int meshNumber, const VX_RunServices& run) {
-  VX_CHECK(run.meshInput != nullptr);
+  VX_CHECK(run.meshInput != nullptr && run.settings != nullptr);
   VX_Mesh mesh(meshNumber, run.meshRun);
-  read_mesh_files(mesh, *run.meshInput);
+  read_mesh_files(mesh, *run.meshInput, run.settings->mesh);
   return mesh.solids->Count() + mesh.facets->Count();
 }
 
 std::unique_ptr<VX_MeshSet> new_mesh_set(int meshes, const VX_RunServices& run) {
-  VX_CHECK(run.meshRun != nullptr);
-  return std::make_unique<VX_MeshSet>(meshes, run.meshRun);
+  VX_CHECK(run.meshRun != nullptr && run.settings != nullptr);
+  return std::make_unique<VX_MeshSet>(meshes, run.meshRun, &run.settings->mesh);
 }
 
 void delete_mesh_set(VX_MeshSet* meshSet) { delete meshSet; }
@@ -154,7 +153,7 @@ void delete_mesh_set(VX_MeshSet* meshSet) { delete meshSet; }
 void delete_boundary_facet_arrays(VX_MeshSet* meshSet) { meshSet->DeleteBoundaryFacetArrays(); }
 
 void run_mesh_set_pre_processing(VX_MeshSet* meshSet, const VX_RunServices& run) {
-  VX_CHECK(meshSet != nullptr && run.meshSteps && run.meshInput && run.facetTakers);
+  VX_CHECK(meshSet != nullptr && run.meshSteps && run.meshInput && run.facetTakers && run.settings);
   VX_MeshPreprocessingInput input;
   input.controlVolumeId = deformed_mesh_input.exists ? deformed_mesh_input.controlVolumeId : -1;
   input.boxDivision = box_division;
@@ -166,7 +165,8 @@ void run_mesh_set_pre_processing(VX_MeshSet* meshSet, const VX_RunServices& run)
   // The A = 0 lines of the cards, with the z axis that an antiperiodic rotation adds.
   input.fixedLines = run_boundaries && A_fixed_lines != nullptr;
   VX_CHECK(run.settings != nullptr);
-  mesh_set_pre_processing(*meshSet, {*run.meshSteps, *run.meshInput, *run.facetTakers}, input,
+  mesh_set_pre_processing(*meshSet, run.settings->mesh,
+                          {*run.meshSteps, *run.meshInput, *run.facetTakers}, input,
                           run.settings->geometry);
 }
 
@@ -180,7 +180,7 @@ void read_mesh_set(VX_MeshSet* meshSet, VX_BinaryFile* file, const VX_RunService
   VX_CHECK(run.settings != nullptr);
   const bool fromEarlierRun = !run.settings->analysis.analysis.pre_processing;
   if (fromEarlierRun && meshSet->DomainCount() > 1 && !meshSet->interMeshBoundary) {
-    create_inter_mesh_boundary_for_reading(meshSet);
+    create_inter_mesh_boundary_for_reading(meshSet, run_boundaries.get());
   }
   meshSet->Read(file);
   if (fromEarlierRun) {

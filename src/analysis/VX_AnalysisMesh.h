@@ -20,7 +20,8 @@ void read_model_2d_to_3d_layers();
 // Reads mesh meshNumber from its files into a mesh of its own and gives its number of
 // solid plus facet elements; the mesh is released again.
 int mesh_element_count(int meshNumber, const VX_RunServices& run);
-// A new mesh set of the number of domains, whose meshes ask the run's mesh services.
+// A new mesh set of the number of domains, whose meshes ask the run's mesh services and
+// which reads the run's mesh settings.
 std::unique_ptr<VX_MeshSet> new_mesh_set(int meshes, const VX_RunServices& run);
 void delete_mesh_set(VX_MeshSet* meshSet);
 // Releases the per-kind boundary facet sets of the own domain mesh

@@ -4,8 +4,8 @@
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_RunServices.h"
+#include "analysis/VX_Settings.h"
 #include "domain/VX_GlobalPotentials.h"
-#include "mesh/core/VX_MeshSettings.h"
 
 namespace {
 
@@ -42,8 +42,9 @@ class AnalysisSources : public VX_SystemSources {
 void new_global_potentials(VX_Analysis* analysis) {
   AnalysisSources sources(analysis->AnalysisServices(), analysis->fieldSources.get());
   building = analysis;
-  analysis->globalPotentials.reset(
-      new VX_GlobalPotentials(analysis->meshSet.get(), &sources, &analysis_mesh_potentials,
-                              mesh_settings.printMesh, analysis->Services().domainExchanges));
+  analysis->globalPotentials.reset(new VX_GlobalPotentials(
+      analysis->meshSet.get(), &sources, &analysis_mesh_potentials,
+      analysis->Settings().mesh.printMesh, analysis->Services().domainExchanges,
+      &analysis->Settings().potential));
   building = nullptr;
 }

@@ -20,7 +20,9 @@ class VX_PropertiesSet;
 class VX_SystemPotentials;
 class VX_TextFile;
 struct TimeSteps;
+struct VX_MeshSettings;
 struct VX_RunServices;
+struct VX_Settings;
 struct cg_iteration;
 template <class T>
 class VX_DomainSymmetricMatrices;
@@ -47,29 +49,33 @@ class VX_AnalysisServices {
   virtual void read_time_steps(TimeSteps*, VX_TextFile*) = 0;
   virtual void read_output_steps(VX_TextFile*) = 0;
   virtual void read_phase_material_lists(VX_TextFile*) = 0;
-  virtual void create_post_file_type() = 0;
+  // The post-file type, and the conversion of foreign meshes in the format and unit of
+  // the mesh settings.
+  virtual void create_post_file_type(const VX_MeshSettings&) = 0;
   virtual void read_flux_loops(VX_TextFile*) = 0;
   virtual void read_current_surfaces(VX_TextFile*) = 0;
   virtual void read_B_integration_points(VX_TextFile*) = 0;
   virtual void read_nodal_force_regions(VX_TextFile*) = 0;
   virtual void read_iron_loss_parameters(VX_TextFile*) = 0;
-  virtual void read_geometry(VX_TextFile*) = 0;
+  // Sets the geometry kind of the mesh settings.
+  virtual void read_geometry(VX_TextFile*, VX_MeshSettings&) = 0;
   // Points per direction, triangle rule, tetrahedron rule, model geometry kind.
   virtual void set_integration_rules(int, int, int, int) = 0;
-  virtual void select_element_types() = 0;
+  virtual void select_element_types(const VX_Settings&) = 0;
   virtual void read_coordinates(VX_TextFile*) = 0;
   virtual void read_boundary_conditions(VX_Analysis*, VX_TextFile*) = 0;
   virtual void read_regular_meshes(VX_TextFile*) = 0;
   // Kind of the model geometry made by read_geometry (0 to 4); 0 when there is none.
   virtual int model_geometry_kind() = 0;
   // Makes box_division and reads the division cards into it.
-  virtual void read_box_division(VX_TextFile*) = 0;
+  virtual void read_box_division(VX_TextFile*, const VX_MeshSettings&) = 0;
   // Makes the analysis's properties and reads the material block into it.
   virtual void read_properties(VX_Analysis*, VX_TextFile*) = 0;
   // Makes the analysis's (empty) field sources and reads the SOURCE block into them.
   virtual void read_field_sources(VX_Analysis*, VX_TextFile*) = 0;
   virtual void read_time_evolutions(VX_TextFile*) = 0;
-  virtual void read_motions(VX_TextFile*) = 0;
+  // The mesh count of the mesh settings bounds the motions.
+  virtual void read_motions(VX_TextFile*, const VX_MeshSettings&) = 0;
   // Reads the B-H curves into the analysis's properties and gives them to the solid
   // materials.
   virtual void read_bh_curves(VX_Analysis*, VX_TextFile*) = 0;

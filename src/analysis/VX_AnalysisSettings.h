@@ -15,7 +15,7 @@
 // by the readers and calculations of the other subsystems. They are the `analysis`
 // member of the run's settings (VX_Settings), which the analysis reaches through its
 // services. The settings that lower layers read live in records of those layers
-// (analysis_type, mesh_settings, VX_ElementSettings); this header brings them in too.
+// (analysis_type, VX_ElementSettings, VX_MeshSettings); this header brings them in too.
 // Plain records: a test resets each with one assignment (settings.analysis = {}); the
 // output steps and the time-periodic correction hold blocks of the named allocator, so
 // the record moves but is not copied.
@@ -131,7 +131,9 @@ double release_number(VX_AnalysisSettings& settings, const char* text = nullptr)
 // The regular box mesh of the division cards; made only when INPUT_MESH_FILE is 0 and
 // a model geometry exists. Null otherwise.
 extern VX_Division* box_division;
-// Reads the GEOMETRY card into model_geometry (none in a meshless run).
-void read_geometry_card(VX_TextFile* input);
-// Makes box_division and reads the division cards into it.
-void read_box_division(VX_TextFile* input);
+// Reads the GEOMETRY card into model_geometry (none in a meshless run) and the geometry
+// kind of settings.
+void read_geometry_card(VX_TextFile* input, VX_MeshSettings& settings);
+// Makes box_division (meshes divided as the division method of settings says) and reads
+// the division cards into it.
+void read_box_division(VX_TextFile* input, const VX_MeshSettings& settings);

@@ -7,7 +7,6 @@
 #include "analysis/VX_Settings.h"
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
-#include "mesh/core/VX_MeshSettings.h"
 #include "prop/VX_PropertiesSet.h"
 
 void read_material_cards(VX_Analysis* analysis, VX_TextFile* input) {
@@ -33,8 +32,11 @@ void read_material_cards(VX_Analysis* analysis, VX_TextFile* input) {
   // input ending before them, such an input (a run with every phase off) has no
   // materials either.
   if (pending::input_ends_before(input, "material block", "no materials")) return;
-  analysis->properties->Read(input);
-  if (mesh_settings.gapSurfaces && type.staticKind == 0) potential_settings.edge_only_option = 0;
+  VX_MeshSettings& meshSettings = analysis->Settings().mesh;
+  analysis->properties->Read(input, meshSettings);
+  if (meshSettings.gapSurfaces && type.staticKind == 0) {
+    analysis->Settings().potential.edge_only_option = 0;
+  }
 }
 
 void read_material_bh_curves(VX_Analysis* analysis, VX_TextFile* input) {

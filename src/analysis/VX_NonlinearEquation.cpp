@@ -339,7 +339,8 @@ double VX_NonlinearEquation<double>::ChooseStep(LineSearchState& s) {
 void VX_NonlinearEquation<double>::AddElementResiduals(VX_Vector<double>& u, VX_Vector<double>& r) {
   VX_CHECK(!r.Accumulated());
   VX_CHECK(u.Accumulated());
-  AddNonlinearElements(u, r, nullptr, source_scaling.region_factor * ElementResidualWeight());
+  AddNonlinearElements(u, r, nullptr,
+                       analysis->Settings().sourceScaling.region_factor * ElementResidualWeight());
 }
 
 void VX_NonlinearEquation<double>::AddNonlinearElements(VX_Vector<double>& u, VX_Vector<double>& r,

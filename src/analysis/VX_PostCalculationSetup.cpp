@@ -65,7 +65,7 @@ VX_PostSettings run_post_settings(const VX_Settings& settings) {
   s.phiOption = run.analysis.phi_option;
   s.matPoints = run.analysis.mat_points;
   s.nodalForceOption = run.analysis.nodal_force_option;
-  s.axis2d = mesh_settings.geometryKind == 2;
+  s.axis2d = settings.mesh.geometryKind == 2;
   s.sliding = type.displacement2 != 0;
   if (VX_StressAnalysis* stress =
           current_analysis ? current_analysis->stressAnalysis.get() : nullptr) {
@@ -75,7 +75,7 @@ VX_PostSettings run_post_settings(const VX_Settings& settings) {
     };
   }
   s.fluxDensity.reducedEverywhere = run.analysis.reduced_everywhere_option != 0;
-  s.fluxDensity.totalReduced = mesh_settings.totalReducedOption != 0;
+  s.fluxDensity.totalReduced = settings.mesh.totalReducedOption != 0;
   s.sources = current_analysis ? current_analysis->fieldSources.get() : nullptr;
   s.geometry = &settings.geometry;
   return s;
@@ -90,8 +90,8 @@ std::unique_ptr<VX_PostCalculation> new_post_calculation(VX_MeshSet* meshSet,
   }
   const VX_CoilFieldAccess* coils =
       current_analysis ? current_analysis->Services().coilFields : nullptr;
-  std::unique_ptr<VX_PostCalculation> post(
-      new VX_PostCalculation(meshSet, potentials, run_post_settings(settings), coils));
+  std::unique_ptr<VX_PostCalculation> post(new VX_PostCalculation(
+      meshSet, potentials, run_post_settings(settings), settings.potential, coils));
   // The interface-layer elements take the coils' source potentials off their edge values.
   post->field.field.sources = run_coil_source_potentials();
   return post;

@@ -17,7 +17,8 @@ struct VX_Settings;
 bool thin_conductor_list_needed(const VX_AnalysisSettings& settings);
 
 // The settings of the run's post calculation from the post cards and the formulation
-// card (in settings), the analysis-type record and the current analysis's field sources.
+// card (in settings), the analysis-type record, the GEOMETRY kind and the current
+// analysis's field sources.
 VX_PostSettings run_post_settings(const VX_Settings& settings);
 
 // The post calculation on the mesh set and its potentials with the run's settings.

@@ -1,5 +1,8 @@
 #pragma once
 
+struct VX_MeshSettings;
+
 // Makes the run's post-file type (post_file_type) from POST_DATA_FILE and records the
-// mesh conversion of INPUT_MESH_FILE and UNIT. Run once, right after the post-file card.
-void create_post_file_type();
+// mesh conversion of INPUT_MESH_FILE and UNIT of settings. Run once, right after the
+// post-file card.
+void create_post_file_type(const VX_MeshSettings& settings);

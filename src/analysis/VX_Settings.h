@@ -2,7 +2,12 @@
 
 #include "analysis/VX_AnalysisSettings.h"
 #include "basic/VX_Geometry.h"
+#include "boundary/infinite/VX_FarBoundary.h"
 #include "element/type/VX_ElementSettings.h"
+#include "mesh/core/VX_MeshSettings.h"
+#include "potential/VX_MeshPotentials.h"
+#include "source/coil/VX_COIL_Element.h"
+#include "source/core/VX_FieldSources.h"
 
 // The settings of one run: every value the input cards set, each in the sub-record of the
 // layer that reads it. The run (analysis/wiring) owns the one record and hands the
@@ -11,6 +16,13 @@
 struct VX_Settings {
   // The analysis layer's: head-card phase switches, formulation, solver and output cards.
   VX_AnalysisSettings analysis;
+  // The mesh library's: mesh files, division, refinement, node order, the mesh report and
+  // what the material block tells the meshes.
+  VX_MeshSettings mesh;
+  VX_PotentialSettings potential;
+  VX_BoundarySettings boundary;
+  VX_CoilSettings coil;
+  VX_SourceScaling sourceScaling;
   // DISTANCE_JUDGE of the boundary cards, the tolerance of every point comparison.
   VX_GeometrySettings geometry;
   // The element-order card's edge order and metric, read by the element types and metrics.

@@ -40,14 +40,14 @@ std::vector<SharedSetting> shared_settings(const VX_Settings& settings) {
   auto add = [&list](const char* name, double value) { list.push_back({name, text_of(value)}); };
   const VX_AnalysisType& type = analysis_type;
   const AnalysisOptions& options = settings.analysis.analysis;
-  const VX_MeshSettings& mesh = mesh_settings;
+  const VX_MeshSettings& mesh = settings.mesh;
   add("analysis type (static kind)", type.staticKind);
   add("AC analysis", type.ac);
   add("PRE_PROCESSING", options.pre_processing);
   add("MAKE_SYSTEM_MATRICES", options.make_system_matrices);
   add("SOLVE_EQUATION", options.solve_equation);
   add("POST_PROCESSING", options.post_processing);
-  add("POTENTIAL (edge only)", potential_settings.edge_only_option);
+  add("POTENTIAL (edge only)", settings.potential.edge_only_option);
   add("POTENTIAL (total or reduced)", mesh.totalReducedOption);
   add("PHI_OPTION", options.phi_option);
   add("TREE_GAUGE", options.tree_gauge);

@@ -1,5 +1,7 @@
 #include "analysis/VX_SourceCards.h"
 
+#include <cstdio>
+
 #include "analysis/VX_Analysis.h"
 #include "analysis/VX_PendingServices.h"
 #include "analysis/VX_RunServices.h"
@@ -7,12 +9,12 @@
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
+#include "basic/VX_Process.h"
 #include "boundary/infinite/VX_FarBoundary.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "io/VX_File.h"
 #include "io/VX_RunFiles.h"
 #include "matrix/solver/VX_IterationSettings.h"
-#include "mesh/core/VX_MeshSettings.h"
 #include "post/VX_CoilFluxDensity.h"
 #include "prop/VX_PropertiesSet.h"
 #include "source/circuit/VX_Circuit.h"
@@ -28,7 +30,9 @@
 SourceAnalysis source_analysis(const VX_Settings& run) {
   const AnalysisOptions& options = run.analysis.analysis;
   SourceAnalysis settings;
-  settings.refine = mesh_settings.refineLevel;
+  settings.refine = run.mesh.refineLevel;
+  settings.inputMeshFile = run.mesh.inputMeshFile;
+  settings.meshUnit = run.mesh.meshUnit;
   settings.regularization = options.regularization_on != 0;
   settings.electric = analysis_type.electricKind != 0;
   settings.displacement = analysis_type.displacement1 != 0;
@@ -44,8 +48,10 @@ SourceAnalysis source_analysis(const VX_Settings& run) {
   }
   settings.aSourceMethod = options.a_source_method;
   settings.regularizationDiagnostics = options.regularization_second != 0;
-  settings.farBoundaryCondition = boundary_settings.far_boundary_condition;
+  settings.farBoundaryCondition = run.boundary.far_boundary_condition;
   settings.calculateInductances = options.calc_ind == 1;
+  settings.regionFactor = run.sourceScaling.region_factor;
+  settings.edgeOnlyOption = run.potential.edge_only_option;
   settings.geometry = &run.geometry;
   return settings;
 }
@@ -53,7 +59,13 @@ SourceAnalysis source_analysis(const VX_Settings& run) {
 void read_field_source_cards(VX_Analysis* analysis, VX_TextFile* input) {
   analysis->fieldSources.reset(new VX_FieldSources(*analysis->Services().regularizationFacets));
   if (pending::input_ends_before(input, "SOURCE block", "no field sources")) return;
-  analysis->fieldSources->Read(input, source_analysis(analysis->Settings()));
+  VX_Settings& run = analysis->Settings();
+  SourceAnalysis settings = source_analysis(run);
+  // The settings that the card readers of the block write.
+  settings.coil = &run.coil;
+  settings.sourceScaling = &run.sourceScaling;
+  settings.potential = &run.potential;
+  analysis->fieldSources->Read(input, settings);
 }
 
 void read_time_evolution_cards(VX_TextFile* input, const VX_AnalysisSettings& settings) {
@@ -68,11 +80,11 @@ void read_time_evolution_cards(VX_TextFile* input, const VX_AnalysisSettings& se
   if (psim_function_count != 0) read_psim_results();
 }
 
-void read_motion_cards(VX_TextFile* input) {
+void read_motion_cards(VX_TextFile* input, const VX_MeshSettings& mesh) {
   VX_MotionContext context;
   context.release = input_release;
   context.ac = analysis_type.ac != 0;
-  context.noMeshes = mesh_settings.noMeshes;
+  context.noMeshes = mesh.noMeshes;
   context.motionInput = mechanical_system_input;
   read_motions(input, context);
   if (analysis_type.displacement3) {
@@ -104,6 +116,34 @@ void mark_field_source_materials() {
   if (analysis->properties->solids) {
     analysis->fieldSources->RefuseMagneticCoilRegions(*analysis->properties->solids);
     analysis->fieldSources->MarkMaterials(*analysis->properties->solids);
+  }
+}
+
+void warn_unregularized_coils(VX_Analysis* analysis) {
+  if (!analysis->fieldSources || !analysis->properties || !analysis->properties->solids) return;
+  if (analysis->Settings().analysis.analysis.regularization_on) return;
+  const VX_SolidProperties& materials = *analysis->properties->solids;
+  const VX_FieldSources& sources = *analysis->fieldSources;
+  for (int i = 0; i < sources.Count(); ++i) {
+    const VX_FieldSource* source = sources.Source(i);
+    if (source->typeCode != coil_source) continue;
+    const int k = source->PotentialNumber();
+    bool reduced = false;
+    for (int m = 0; m < materials.Count() && !reduced; ++m) reduced = materials[m]->Potential() == k;
+    if (!reduced) continue;
+    // Without the regularisation the coil's source potentials leave a singular load on
+    // the reduced region's interface, and the solver stalls far above its tolerance.
+    char message[320];
+    std::snprintf(message, sizeof message,
+                  "**** Warning: COIL SERIES_NO %d lies in reduced-potential region No.%d "
+                  "and REGULARIZATION is 0: such a model needs the regularisation "
+                  "(REGULARIZATION 1 or 2) for its solution to converge. ****\n",
+                  source->ID, k);
+    for (FILE* stream : {process_rank == 0 ? stderr : nullptr, stderr_stream, check_stream}) {
+      if (!stream) continue;
+      std::fputs(message, stream);
+      std::fflush(stream);
+    }
   }
 }
 
@@ -204,7 +244,7 @@ void prepare_field_sources(VX_MeshSet*, const VX_Settings& settings) {
   // its source values anew at every position.
   if (moving && has_coil(*sources, false))
     pending::stop("The field of a coil in a DISPLACEMENT 1 run (moving coils)");
-  if (mesh_settings.totalReducedOption || !has_coil(*sources, true)) return;
+  if (settings.mesh.totalReducedOption || !has_coil(*sources, true)) return;
   if (settings.analysis.analysis.reduced_everywhere_option) return;
   if (sources->sourcePotentials) sources->sourcePotentials->SetEquations();
 }

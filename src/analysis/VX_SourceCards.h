@@ -12,6 +12,7 @@ class VX_SystemPotentials;
 class VX_TextFile;
 struct SourceAnalysis;
 struct VX_AnalysisSettings;
+struct VX_MeshSettings;
 struct VX_Settings;
 
 // What the field sources take of the run's settings.
@@ -27,10 +28,10 @@ void read_field_source_cards(VX_Analysis* analysis, VX_TextFile* input);
 // of the outside circuit simulator were read, their tables are read from "PSIMout" at
 // once.
 void read_time_evolution_cards(VX_TextFile* input, const VX_AnalysisSettings& settings);
-// Reads the MOTION block with the analysis's release, kind and mesh count. A
+// Reads the MOTION block with the analysis's release, kind and the mesh count of mesh. A
 // DISPLACEMENT 3 run is refused once the block is read: the analyses do not assemble
 // the deformable region on the moved mesh.
-void read_motion_cards(VX_TextFile* input);
+void read_motion_cards(VX_TextFile* input, const VX_MeshSettings& mesh);
 // Binds the analysis's field sources to their time functions.
 void bind_field_source_time_evolutions(VX_Analysis* analysis);
 // Whether the current analysis's field sources hold a network (NETWORK block).
@@ -41,6 +42,9 @@ void make_field_source_network_structure();
 // Marks, on the first call of the run, the materials of the current analysis that a
 // current source or a magnet covers.
 void mark_field_source_materials();
+// Warns on the terminal, in "stderr" and in "check" for each coil whose potential
+// number is a reduced-potential region of the model while REGULARIZATION is 0.
+void warn_unregularized_coils(VX_Analysis* analysis);
 // Makes the load vectors of the field sources (none: nothing) over the own domain's
 // potentials of the mesh-set potentials (collective). The global potentials call it
 // once while the system matrices are made.

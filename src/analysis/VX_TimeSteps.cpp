@@ -1,5 +1,6 @@
 #include "analysis/VX_TimeSteps.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -109,9 +110,23 @@ void read_time_steps(TimeSteps* t, VX_TextFile* input, VX_AnalysisSettings& sett
     t->totalSteps += n;
   }
   double end = initial;
-  for (const TimeStepGroup& group : t->groups) end += group.steps * group.dt;
-  if (!std::isfinite(end)) {
-    card_error_reason(input, "the time of the last step is not finite");
+  for (const TimeStepGroup& group : t->groups) {
+    const double start = end;
+    end += group.steps * group.dt;
+    if (!std::isfinite(end)) {
+      card_error_reason(input, "the time of the last step is not finite");
+    }
+    // Each step adds its increment to the running time; an increment that the time
+    // cannot resolve would make steps of zero (or rounded) length.
+    const double largest = std::max(std::fabs(start), std::fabs(end));
+    if (std::fabs(((largest + group.dt) - largest) - group.dt) > 1e-4 * group.dt) {
+      char reason[200];
+      std::snprintf(reason, sizeof reason,
+                    "DELTA_TIME(s) %g is lost in rounding against the time %g s it is added "
+                    "to (INITIAL_TIME(s) %g)",
+                    group.dt, largest, initial);
+      card_error_reason(input, reason);
+    }
   }
   t->Reset();
 }

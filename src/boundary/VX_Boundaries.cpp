@@ -1,10 +1,15 @@
 #include "boundary/VX_Boundaries.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
 #include "basic/VX_Check.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_MPI_Records.h"
 #include "basic/VX_Process.h"
 #include "boundary/cards/VX_FixedLines.h"
+#include "boundary/infinite/VX_InfiniteElement.h"
 #include "boundary/intermesh/VX_InterMeshBoundary.h"
 #include "boundary/intermesh/VX_PeriodicConditions.h"
 #include "boundary/sliding/VX_SlidingBoundary.h"
@@ -54,10 +59,13 @@ void connect_mesh_set_domains_with_periodic(VX_MeshSet* set, VX_MeshSetPotential
       set && set->DomainCount() > 1 && run_boundaries ? run_boundaries->periodicConditions.get()
                                                       : nullptr;
   // The antiperiodic images take their negative coefficients before the plain lists are
-  // made: a domain that holds an image edge without pairing it (its elements touch the
-  // image face along the edge only) learns the sign through them.
+  // made: a domain that holds an image edge or node without pairing it (its elements
+  // touch the image face along the edge or at the node only) learns the sign through them.
   if (list) {
-    for (int k = 0; k < list->Count(); ++k) list->Condition(k).SetAntiperiodicEdgeSigns(*potentials);
+    for (int k = 0; k < list->Count(); ++k) {
+      list->Condition(k).SetAntiperiodicEdgeSigns(*potentials);
+      list->Condition(k).SetAntiperiodicNodeSigns(*potentials);
+    }
   }
   connect_mesh_set_domains(set, potentials);
   if (!list) return;
@@ -65,14 +73,15 @@ void connect_mesh_set_domains_with_periodic(VX_MeshSet* set, VX_MeshSetPotential
 }
 
 void create_sliding_extrusions(VX_MeshSet* set, const VX_GeometrySettings& geometry) {
-  VX_CHECK(run_boundaries && run_boundaries->slideSurface);
+  VX_CHECK(run_boundaries && run_boundaries->slideSurface && run_boundaries->settings);
   if (!sliding_boundary_list) {
     sliding_boundary_list = std::make_unique<SlidingBoundaryList>();
     sliding_boundary_list->items.push_back(std::make_unique<VX_SlidingBoundary>(1));
     sliding_boundary_list->mode = run_boundaries->slideSurface->lineInput;
   }
   sliding_boundary_list->CreateExtrusions(set, run_boundaries->periodicConditions.get(),
-                                          run_boundaries->slideSurface.get(), geometry);
+                                          run_boundaries->slideSurface.get(),
+                                          *run_boundaries->settings, geometry);
 }
 
 namespace {
@@ -183,10 +192,58 @@ VX_Boundaries::VX_Boundaries()
 
 VX_Boundaries::~VX_Boundaries() = default;
 
+namespace {
+
+// The box of the nodes of every domain's mesh (collective): low in the first three
+// entries, high in the last three; the own mesh's nodes only in this process's share.
+std::vector<double> model_box(const VX_MeshSet& set) {
+  std::vector<double> own;
+  if (const VX_Mesh* mesh = set.OwnMesh(); mesh && mesh->nodes && mesh->nodes->Count() > 0) {
+    const VX_NodeArray& nodes = *mesh->nodes;
+    own = {nodes[0].x, nodes[0].y, nodes[0].z, nodes[0].x, nodes[0].y, nodes[0].z};
+    for (int i = 1; i < nodes.Count(); ++i) {
+      const double p[3] = {nodes[i].x, nodes[i].y, nodes[i].z};
+      for (int k = 0; k < 3; ++k) {
+        own[static_cast<size_t>(k)] = std::min(own[static_cast<size_t>(k)], p[k]);
+        own[static_cast<size_t>(k + 3)] = std::max(own[static_cast<size_t>(k + 3)], p[k]);
+      }
+    }
+  }
+  const std::vector<double> all = mpi_allgather_doubles(own);
+  VX_CHECK(!all.empty() && all.size() % 6 == 0);
+  std::vector<double> box(all.begin(), all.begin() + 6);
+  for (size_t part = 6; part < all.size(); part += 6) {
+    for (size_t k = 0; k < 3; ++k) {
+      box[k] = std::min(box[k], all[part + k]);
+      box[k + 3] = std::max(box[k + 3], all[part + k + 3]);
+    }
+  }
+  return box;
+}
+
+}  // namespace
+
+void VX_Boundaries::PlaceInfiniteElementPole(InfiniteCondition* infinite) const {
+  const std::vector<double> box = model_box(*meshSet);
+  std::vector<const VX_PlaneSurface*> planes;
+  for (const VX_PlaneSurfaces* set : {static_cast<const VX_PlaneSurfaces*>(bn0Planes.get()),
+                                      static_cast<const VX_PlaneSurfaces*>(ht0Planes.get())}) {
+    for (int i = 0; i < set->Count(); ++i) planes.push_back(&(*set)[i]);
+  }
+  VX_3dPoint& pole = infinite->parameters.pole;
+  pole = infinite_element_pole({box[0], box[1], box[2]}, {box[3], box[4], box[5]}, planes);
+  if (check_stream) {
+    std::fprintf(check_stream, "  Infinite elements: pole (%g, %g, %g)\n", pole.x, pole.y, pole.z);
+  }
+}
+
 void VX_Boundaries::CreateFarBoundaries(VX_MeshSet* meshSet_, const VX_ElementSettings& element,
                                         const VX_GeometrySettings& geometry) {
   VX_CHECK(condition != nullptr);
   meshSet = meshSet_;
+  if (auto* infinite = dynamic_cast<InfiniteCondition*>(condition.get())) {
+    PlaceInfiniteElementPole(infinite);
+  }
   farBoundaryCount = meshSet->DomainCount();
   farBoundaries =
       std::make_unique<std::unique_ptr<VX_FarBoundary>[]>(static_cast<size_t>(farBoundaryCount));
@@ -194,11 +251,6 @@ void VX_Boundaries::CreateFarBoundaries(VX_MeshSet* meshSet_, const VX_ElementSe
     farBoundaries[static_cast<size_t>(i)] =
         condition->NewFarBoundary(meshSet->Mesh(i), element, geometry);
   }
-}
-
-VX_FarBoundary* VX_Boundaries::FarBoundary(int i) const {
-  if (!farBoundaries || i < 0 || i >= farBoundaryCount) return nullptr;
-  return farBoundaries[static_cast<size_t>(i)].get();
 }
 
 void VX_Boundaries::TakePlaneFacets(VX_Mesh* mesh, const VX_GeometrySettings& geometry) {
@@ -210,6 +262,7 @@ void VX_Boundaries::TakeFarBoundaryFacets(VX_Mesh* mesh) {
   VX_FarBoundary* far = FarBoundary(mesh->meshNumber);
   VX_CHECK(far != nullptr && far->mesh == mesh);
   far->TakeBoundaryFacets();
+  if (auto* infinite = dynamic_cast<VX_InfiniteElementBase*>(far)) infinite->CheckFacetsFaceThePole();
 }
 
 void VX_Boundaries::FixBoundaryPotentials(VX_Mesh* mesh, VX_MeshPotentials* potentials,

@@ -7,6 +7,7 @@
 #include "boundary/intermesh/VX_PeriodicConditions.h"
 #include "potential/VX_MeshPotentials.h"
 
+class InfiniteCondition;
 class VX_BinaryFile;
 class VX_Mesh;
 class VX_MeshSet;
@@ -16,7 +17,7 @@ struct SlideSurfaceData;
 // The boundaries of the run: the far-boundary condition with one far boundary per
 // domain, and the Bn = 0 and Ht = 0 symmetry-plane sets. The boundary-condition cards
 // make it; while it exists it is the mesh potentials' source of fixed unknowns.
-class VX_Boundaries : public VX_PotentialBoundaryConditions {
+class VX_Boundaries : public VX_PotentialBoundaryConditions, public VX_FarBoundaries {
  public:
   // No condition, no far boundaries, empty plane sets, no mesh set.
   VX_Boundaries();
@@ -26,16 +27,16 @@ class VX_Boundaries : public VX_PotentialBoundaryConditions {
 
   // Keeps the mesh set and asks the condition for the far boundary of each of its
   // domains, given the domain's mesh (null for other processes' domains) and the run's
-  // settings the far boundaries read.
+  // settings the far boundaries read. Collective: infinite elements first take their
+  // pole from the box of every domain's nodes (PlaceInfiniteElementPole).
   void CreateFarBoundaries(VX_MeshSet* meshSet, const VX_ElementSettings& element,
                            const VX_GeometrySettings& geometry);
-  // The far boundary of domain i; null before CreateFarBoundaries.
-  VX_FarBoundary* FarBoundary(int i) const;
 
   // The planes take their facets from the mesh's surface-facet list, Bn = 0 first, so
   // that a facet on planes of both kinds is a Bn = 0 facet.
   void TakePlaneFacets(VX_Mesh* mesh, const VX_GeometrySettings& geometry);
-  // The mesh's far boundary takes what the other boundaries left.
+  // The mesh's far boundary takes what the other boundaries left; infinite elements
+  // then stop the job if the pole sees one of their facets edge-on.
   void TakeFarBoundaryFacets(VX_Mesh* mesh);
 
   // The mesh's far boundary fixes its unknowns; withPlanes adds every node and edge
@@ -51,9 +52,6 @@ class VX_Boundaries : public VX_PotentialBoundaryConditions {
   void Write(VX_BinaryFile* file) const;
   void Read(VX_BinaryFile* file);
 
-  std::unique_ptr<FarBoundaryCondition> condition;
-  std::unique_ptr<std::unique_ptr<VX_FarBoundary>[]> farBoundaries;
-  int farBoundaryCount = 0;
   std::unique_ptr<VX_Ht0Surfaces> ht0Planes;
   std::unique_ptr<VX_Bn0Surfaces> bn0Planes;
   // The periodic conditions of the cards; null without a CYCLIC condition.
@@ -61,6 +59,14 @@ class VX_Boundaries : public VX_PotentialBoundaryConditions {
   // The sliding-surface data of the CYCLIC card; null unless the model slides.
   std::unique_ptr<SlideSurfaceData> slideSurface;
   VX_MeshSet* meshSet = nullptr;  // not owned
+  // The run's boundary settings that the cards wrote (not owned; null for boundaries
+  // made without cards), which the sliding surfaces read.
+  const VX_BoundarySettings* settings = nullptr;
+
+ private:
+  // Sets the condition's pole to the centre of the mesh set's model, completed by its
+  // symmetry planes (infinite_element_pole), and writes it to "check". Collective.
+  void PlaceInfiniteElementPole(InfiniteCondition* infinite) const;
 };
 
 // The run's boundaries; null until the boundary-condition cards are read.

@@ -5,10 +5,13 @@
 #include <memory>
 
 #include "basic/VX_AnalysisType.h"
+#include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
 #include "boundary/VX_Boundaries.h"
 #include "boundary/cards/VX_FixedLines.h"
 #include "boundary/infinite/VX_InfiniteElement.h"
+#include "boundary/intermesh/VX_Cyclic.h"
+#include "boundary/intermesh/VX_PeriodicConditions.h"
 #include "boundary/sliding/VX_SlidingSurface.h"
 #include "io/VX_CardInput.h"
 #include "mesh/core/VX_Mesh.h"
@@ -101,6 +104,20 @@ CyclicCard read_cyclic_card(VX_TextFile* input, bool sliding) {
   return c;
 }
 
+// The periodic condition that joins the end faces of a one-layer two-dimensional model:
+// the translation by DELTA_Z along z of a planar section (faces z = -DELTA_Z / 2 and
+// +DELTA_Z / 2), the turn by DELTA_THETA about the z axis of an axisymmetric wedge (faces
+// at -DELTA_THETA / 2 and +DELTA_THETA / 2). The field of such a model is the same on
+// both faces: periodic, not antiperiodic.
+std::unique_ptr<VX_Cyclic> end_face_condition(const VX_Geometry& geometry) {
+  if (geometry.kind == 1) {
+    const double shift[3] = {0.0, 0.0, geometry.deltaZ};
+    return std::make_unique<VX_TransitionalPeriodicBoundary>(0, shift);
+  }
+  VX_CHECK(geometry.kind == 2);
+  return std::make_unique<VX_RotationalPeriodicBoundary>(0, geometry.angle * 180.0 / M_PI);
+}
+
 bool has_helical_condition(const VX_PeriodicConditions& list) {
   for (int k = 0; k < list.Count(); ++k) {
     if (list[k].Kind() == 4) return true;
@@ -135,10 +152,9 @@ std::unique_ptr<FarBoundaryCondition> new_infinite_condition(
   const VX_InfiniteParameters& p = condition->parameters;
   if (check_stream) {
     std::fprintf(check_stream,
-                 "  Infinite elements: radial order %d, node unknowns %d, pole (%g, %g, %g), "
-                 "output layers %d\n",
-                 p.order, p.nodeUnknowns ? 1 : 0, p.pole.x, p.pole.y, p.pole.z,
-                 p.outputLayers ? p.layers : 0);
+                 "  Infinite elements: radial order %d, node unknowns %d, pole at the centre "
+                 "of the model, output layers %d\n",
+                 p.order, p.nodeUnknowns ? 1 : 0, p.outputLayers ? p.layers : 0);
   }
   return condition;
 }
@@ -146,6 +162,7 @@ std::unique_ptr<FarBoundaryCondition> new_infinite_condition(
 }  // namespace
 
 void read_far_boundary_condition(VX_Boundaries* boundaries, VX_TextFile* input,
+                                 VX_BoundarySettings& settings,
                                  const VX_InfiniteIntegrands* integrands) {
   read_card(input, "* FAR_BOUNDARY_CONDITION \n", "%d");
   std::sscanf(CARD_INPUT.line, "%d", &CARD_INPUT.ival[0]);
@@ -167,16 +184,17 @@ void read_far_boundary_condition(VX_Boundaries* boundaries, VX_TextFile* input,
     default:
       card_error(input);
   }
-  boundary_settings.far_boundary_condition = kind;
+  settings.far_boundary_condition = kind;
   condition->ReadParameters(input);
   boundaries->condition = std::move(condition);
 }
 
 void read_boundary_conditions(VX_TextFile* input, const BoundaryCardAnalysis& analysis,
-                              VX_GeometrySettings& geometry) {
+                              VX_BoundarySettings& settings, VX_GeometrySettings& geometry) {
   install_boundaries(std::make_unique<VX_Boundaries>());
   VX_Boundaries& boundaries = *run_boundaries;
-  read_far_boundary_condition(&boundaries, input, analysis.infiniteIntegrands);
+  boundaries.settings = &settings;
+  read_far_boundary_condition(&boundaries, input, settings, analysis.infiniteIntegrands);
   read_distance_judge(input, geometry);
   boundaries.bn0Planes->Read(input, "* NO_BN0_PLANES *\n");
   const bool periodicEndFaces = add_end_face_planes(*boundaries.bn0Planes, analysis.electric);
@@ -185,10 +203,13 @@ void read_boundary_conditions(VX_TextFile* input, const BoundaryCardAnalysis& an
   const CyclicCard cyclic = read_cyclic_card(input, analysis.sliding);
   auto periodic = std::make_unique<VX_PeriodicConditions>();
   periodic->Read(input, cyclic.kind, cyclic.symmetricity, cyclic.conditions, analysis.sliding);
+  // The end faces' condition comes after the card's: a sliding surface runs along the
+  // first condition's period, and a motion answers to that one only.
+  if (periodicEndFaces) periodic->Append(end_face_condition(*model_geometry));
   // The periodic pairing joins an edge's first unknown only, so the further radial
   // unknowns of the infinite elements on a periodic face would stay unpaired: a wrong field
   // with no sign of it. Such a model is refused.
-  if (boundary_settings.far_boundary_condition == 2 && periodic->Count() > 0) {
+  if (settings.far_boundary_condition == 2 && periodic->Count() > 0) {
     stop_run(1, StopLog::errors_and_check,
              "**** FAR_BOUNDARY_CONDITION 2 (infinite elements) cannot be combined with "
              "periodic or cyclic conditions (CYCLIC). Job stops. ****\n");
@@ -209,10 +230,5 @@ void read_boundary_conditions(VX_TextFile* input, const BoundaryCardAnalysis& an
     stop_run(1, StopLog::errors_and_check,
              "**** A helical periodic condition (CYCLIC 4) has no period step for sliding "
              "boundaries. Job stops. ****\n");
-  }
-  if (periodicEndFaces) {
-    stop_run(1, StopLog::errors_and_check,
-             "**** The periodic condition between the end faces of the two-dimensional model "
-             "cannot be built yet. Job stops. ****\n");
   }
 }

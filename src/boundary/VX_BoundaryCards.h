@@ -3,6 +3,7 @@
 class VX_Boundaries;
 class VX_InfiniteIntegrands;
 class VX_TextFile;
+struct VX_BoundarySettings;
 struct VX_GeometrySettings;
 
 // What the boundary-condition cards need to know of the analysis.
@@ -21,13 +22,16 @@ struct BoundaryCardAnalysis {
 // mesh pre-processing then pairs, and, with sliding,
 // the sliding-surface data (VX_Boundaries::slideSurface) of the sliding boundary that
 // the mesh pre-processing builds. A helical condition with sliding stops the job once
-// the cards are read, as it has no period step for the sliding boundaries.
+// the cards are read, as it has no period step for the sliding boundaries. The cards
+// write the run's boundary settings, which the new boundaries keep (borrowed), and the
+// run's tolerance.
 void read_boundary_conditions(VX_TextFile* input, const BoundaryCardAnalysis& analysis,
-                              VX_GeometrySettings& geometry);
+                              VX_BoundarySettings& settings, VX_GeometrySettings& geometry);
 
-// The FAR_BOUNDARY_CONDITION card: sets far_boundary_condition and gives the boundaries
-// their condition, infinite elements with the integrands (may be null). A value outside
-// 0 to 3 is a card error; 2 (infinite elements) stops the job outside a magnetostatic
-// analysis.
+// The FAR_BOUNDARY_CONDITION card: sets far_boundary_condition of settings and gives the
+// boundaries their condition, infinite elements with the integrands (may be null). A
+// value outside 0 to 3 is a card error; 2 (infinite elements) stops the job outside a
+// magnetostatic analysis.
 void read_far_boundary_condition(VX_Boundaries* boundaries, VX_TextFile* input,
+                                 VX_BoundarySettings& settings,
                                  const VX_InfiniteIntegrands* integrands = nullptr);

@@ -22,10 +22,11 @@ void trace(const char* line) {
 
 VX_GlobalPotentials::VX_GlobalPotentials(VX_MeshSet* set, VX_SystemSources* sources,
                                          VX_MeshSetPotentials::MeshPotentialsMaker maker,
-                                         int printPotentials, const VX_DomainExchanges* exchanges)
+                                         int printPotentials, const VX_DomainExchanges* exchanges,
+                                         const VX_PotentialSettings* potential)
     : meshSet(set) {
   if (!system_blocks) system_blocks = std::make_unique<SystemBlocks>();
-  meshSetPotentials = std::make_unique<VX_MeshSetPotentials>(meshSet, maker, exchanges);
+  meshSetPotentials = std::make_unique<VX_MeshSetPotentials>(meshSet, maker, exchanges, potential);
   meshSet->meshSetPotentials = meshSetPotentials.get();
   meshSetPotentials->Create();
   meshSetPotentials->MergePutGetProfiles();

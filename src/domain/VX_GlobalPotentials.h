@@ -33,10 +33,12 @@ class VX_GlobalPotentials : public VX_SystemPotentials {
   // sources (borrowed for the construction only) may be null: a run without field
   // sources; maker makes the mesh potentials of the analysis's kind; printPotentials is
   // the MESH value of the print card; exchanges (not owned, null: none) connect the
-  // domains of the mesh-set potentials and of the sources' systems over them.
+  // domains of the mesh-set potentials and of the sources' systems over them, by the
+  // run's potential settings (not owned; null: the default settings).
   VX_GlobalPotentials(VX_MeshSet* meshSet, VX_SystemSources* sources,
                       VX_MeshSetPotentials::MeshPotentialsMaker maker, int printPotentials,
-                      const VX_DomainExchanges* exchanges = nullptr);
+                      const VX_DomainExchanges* exchanges = nullptr,
+                      const VX_PotentialSettings* potential = nullptr);
   ~VX_GlobalPotentials() override;
 
   VX_MeshSetPotentials* MeshSetPotentials() const { return meshSetPotentials.get(); }

@@ -42,14 +42,16 @@ bool own_domain(int numDomains) { return process_rank >= 0 && process_rank < num
 }  // namespace
 
 VX_MeshSetPotentials::VX_MeshSetPotentials(VX_MeshSet* set, MeshPotentialsMaker make,
-                                           const VX_DomainExchanges* exchanges)
+                                           const VX_DomainExchanges* exchanges,
+                                           const VX_PotentialSettings* potential)
     : meshSet(set),
       numDomains(set->DomainCount()),
       meshPotentials(new std::unique_ptr<VX_MeshPotentials>[static_cast<size_t>(numDomains)]),
       // Every mesh set of more than one domain has an inter-mesh boundary.
       interMesh(numDomains > 1 || set->interMeshBoundary ? 1 : 0),
       maker(make),
-      exchanges(exchanges) {}
+      exchanges(exchanges),
+      potentialSettings(potential) {}
 
 VX_MeshSetPotentials::~VX_MeshSetPotentials() = default;
 
@@ -115,6 +117,14 @@ const VX_DomainExchanges* VX_MeshSetPotentials::Exchanges(const VX_MeshSet* set)
   if (exchanges) return exchanges;
   const VX_MeshSetPotentials* system = set ? set->meshSetPotentials : nullptr;
   return system && system != this ? system->exchanges : nullptr;
+}
+
+int VX_MeshSetPotentials::EdgeOnlyOption() const {
+  if (potentialSettings) return potentialSettings->edge_only_option;
+  const VX_MeshSetPotentials* system = meshSet ? meshSet->meshSetPotentials : nullptr;
+  const VX_PotentialSettings* settings =
+      system && system != this ? system->potentialSettings : nullptr;
+  return settings ? settings->edge_only_option : 0;
 }
 
 int VX_MeshSetPotentials::ConnectDomains(VX_MeshSet* set) {
@@ -274,7 +284,7 @@ std::unique_ptr<VX_DomainSymmetricMatrices<double>> VX_MeshSetPotentials::Assemb
 void VX_MeshSetPotentials::MakeMatrixPutGetProfiles(VX_PutGetExchange* exchange, int a, int b) {
   VX_CHECK(exchange);
   exchange->MakeEdgePutGetProfile(this, a, b);
-  if (!potential_settings.edge_only_option) exchange->MakeNodePutGetProfile(this);
+  if (!EdgeOnlyOption()) exchange->MakeNodePutGetProfile(this);
 }
 
 std::unique_ptr<VX_DomainVectorProfile> VX_MeshSetPotentials::DomainVectorProfile(

@@ -15,6 +15,7 @@ class VX_MeshPotentials;
 class VX_MeshSet;
 class VX_PutGetExchange;
 class VX_TextFile;
+struct VX_PotentialSettings;
 template <class T>
 class VX_DomainSymmetricMatrices;
 template <typename T>
@@ -64,9 +65,12 @@ class VX_MeshSetPotentials : public VX_SystemPotentials {
   // Empty: no mesh potentials yet, block numbers 0. The domains are connected through
   // exchanges (not owned); without them, through those of the mesh set's system
   // potentials (meshSet->meshSetPotentials, of which these are a source system), and
-  // without either no unknown is shared.
+  // without either no unknown is shared. The potential settings (not owned) come the
+  // same way: without them and without the system's, the default settings hold (node
+  // and edge unknowns both shared).
   VX_MeshSetPotentials(VX_MeshSet* meshSet, MeshPotentialsMaker maker,
-                       const VX_DomainExchanges* exchanges = nullptr);
+                       const VX_DomainExchanges* exchanges = nullptr,
+                       const VX_PotentialSettings* potential = nullptr);
   ~VX_MeshSetPotentials() override;
   VX_MeshSetPotentials(const VX_MeshSetPotentials&) = delete;
   VX_MeshSetPotentials& operator=(const VX_MeshSetPotentials&) = delete;
@@ -87,8 +91,12 @@ class VX_MeshSetPotentials : public VX_SystemPotentials {
   virtual std::unique_ptr<VX_DomainSymmetricMatrices<double>> AssembleMatrices();
   // Called back by an exchange object (from VX_DomainExchanges) to list the
   // unknowns of this system that the domains share: its edge lists (with a and b), then,
-  // unless the magnetic unknowns are edge values only (edge_only_option), its node lists.
+  // unless the magnetic unknowns are edge values only (edge_only_option of the potential
+  // settings), its node lists.
   virtual void MakeMatrixPutGetProfiles(VX_PutGetExchange* exchange, int a, int b);
+  // Whether the magnetic unknowns are edge values only: the potential settings of these
+  // potentials or of the mesh set's system potentials; 0 without either.
+  int EdgeOnlyOption() const;
   // The domain matrix profile: the own block profile of the mesh potentials and, with
   // several domains, its interface couplings completed with the neighbours' and the
   // matrix put/get profile. Writes its trace lines to "check". Collective.
@@ -179,4 +187,5 @@ class VX_MeshSetPotentials : public VX_SystemPotentials {
 
   MeshPotentialsMaker maker;
   const VX_DomainExchanges* exchanges;
+  const VX_PotentialSettings* potentialSettings;
 };

@@ -95,16 +95,16 @@ void read_B_integration_points(VX_TextFile* input) {
   B_integration_points = std::move(record);
 }
 
-void read_B_integration_mesh() {
+void read_B_integration_mesh(const VX_MeshSettings& settings) {
   VX_CHECK(B_integration_points);
   VX_BIntegrationPoints& r = *B_integration_points;
-  if (mesh_settings.inputMeshFile != 2) {
+  if (settings.inputMeshFile != 2) {
     convert_mesh_file("B_integ_mesh");
   }
   VX_TextFile file("B_integ_mesh");
   VX_PrimitiveMesh mesh(0);
   {
-    VX_NoryxMeshReader reader(&file);
+    VX_NoryxMeshReader reader(&file, settings.meshUnit);
     reader.ReadCards(&mesh, 1, false, false, false, false);
   }
   const VX_NodeArray& nodes = *mesh.nodes;
@@ -306,12 +306,12 @@ void VX_BSourcePoints::AddFieldAt(int n, const double* points, double* B) const 
   }
 }
 
-void prepare_B_at_points(const VX_PostField& field, const VX_FieldSources* sources) {
+void prepare_B_at_points(const VX_PostField& field, const VX_FieldSources* sources,
+                         int geometryKind) {
   point_flux_density.sources = sources;
   const bool onePoint = B_integration_points && B_integration_points->integOpt == 1;
   IntegrationRules rules;
-  if (onePoint)
-    use_integration_rules(make_integration_rules(&rules, 1, 1, 1, mesh_settings.geometryKind));
+  if (onePoint) use_integration_rules(make_integration_rules(&rules, 1, 1, 1, geometryKind));
   point_flux_density.volume.Build(field, sources);
   if (onePoint) restore_integration_rules();
 }

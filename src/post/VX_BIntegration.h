@@ -9,6 +9,7 @@
 
 class VX_FieldSources;
 class VX_MeshSet;
+struct VX_MeshSettings;
 class VX_PostField;
 class VX_TextFile;
 
@@ -39,9 +40,9 @@ extern std::unique_ptr<VX_BIntegrationPoints> B_integration_points;
 // than 0 or 1, or a MAT_ID or COIL_SERIES below 1 is a card error.
 void read_B_integration_points(VX_TextFile* input);
 // Takes the points of B_integration_points from the nodes of the mesh file
-// "B_integ_mesh" (converted first unless INPUT_MESH_FILE is 2): coordinates and node
-// ids in node order.
-void read_B_integration_mesh();
+// "B_integ_mesh" (converted first unless INPUT_MESH_FILE of settings is 2, read in the
+// mesh unit of settings): coordinates and node ids in node order.
+void read_B_integration_mesh(const VX_MeshSettings& settings);
 
 // Stops the job when a material listed on the card is magnetic: its magnetisation is not
 // part of the Biot-Savart sum.
@@ -80,8 +81,10 @@ struct VX_PointFluxDensity {
 extern VX_PointFluxDensity point_flux_density;
 
 // Collective: binds the sources and gathers the volume sources of the listed materials
-// for the step (with one point per element direction when INTEG_OPT is 1).
-void prepare_B_at_points(const VX_PostField& field, const VX_FieldSources* sources);
+// for the step (with one point per element direction when INTEG_OPT is 1, by the rules
+// of the GEOMETRY kind geometryKind).
+void prepare_B_at_points(const VX_PostField& field, const VX_FieldSources* sources,
+                         int geometryKind);
 
 // Adds the volume and facet contributions of the listed materials at the n points to
 // B (after setting it to zero), from the sources that prepare_B_at_points gathered.

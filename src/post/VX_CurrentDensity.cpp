@@ -27,7 +27,7 @@ void read_element_derivatives(const VX_MetricSolidRef& element, const VX_PostFie
     values->edges[e] = -element.EdgeSign(e) * read.EdgeValue(element.EdgeIndex(e));
   }
   // Only A-phi potentials carry node unknowns.
-  values->withNodes = potential_settings.edge_only_option == 0 &&
+  values->withNodes = field.potential.edge_only_option == 0 &&
                       dynamic_cast<const VX_A_Phi_Potentials*>(own.potentials) != nullptr;
   for (int k = 0; values->withNodes && k < type->num_nodes; ++k) {
     values->nodes[k] = read.NodeValue(element.NodeIndex(k));

@@ -110,7 +110,8 @@ void VX_Heat::Calculate() {
     if (acAngularFrequency > 0.0) {
       phase = std::make_unique<VX_PhaseSolutionValues>(field, acAngularFrequency);
     }
-    impedance_boundary_heat(*boundary, *potentials, *own.block, phase.get(), impedanceHeat);
+    impedance_boundary_heat(*boundary, *potentials, *own.block, phase.get(), impedanceHeat,
+                            field.potential);
     const VX_FaceElementArray& facets = *mesh->facets;
     for (int f = 0; f < boundary->faces.Count(); ++f) {
       const double q = impedanceHeat[static_cast<size_t>(f)];

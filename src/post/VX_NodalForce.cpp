@@ -363,6 +363,7 @@ void VX_NodalForce::GatherSums() {
   sums.insert(sums.end(), torque_by_force_to_region.begin(), torque_by_force_to_region.end());
   sums.insert(sums.end(), &meshForce[0][0], &meshForce[0][0] + 24);
   sums.insert(sums.end(), &meshTorque[0][0], &meshTorque[0][0] + 24);
+  sums.insert(sums.end(), meshFaceContacts, meshFaceContacts + 8);
   const std::vector<double> all = mpi_allgather_doubles(sums);
   VX_CHECK(all.size() % sums.size() == 0);
   std::vector<double> added(sums.size(), 0.0);
@@ -380,6 +381,7 @@ void VX_NodalForce::GatherSums() {
   take(torque_by_force_to_region.data(), torque_by_force_to_region.size());
   take(&meshForce[0][0], 24);
   take(&meshTorque[0][0], 24);
+  take(meshFaceContacts, 8);
 }
 
 void VX_NodalForce::force_to_regions() {
@@ -391,6 +393,7 @@ void VX_NodalForce::force_to_regions() {
             0.0);
   std::fill(&meshForce[0][0], &meshForce[0][0] + 24, 0.0);
   std::fill(&meshTorque[0][0], &meshTorque[0][0] + 24, 0.0);
+  std::fill(meshFaceContacts, meshFaceContacts + 8, 0.0);
   if (!mesh) return;
   const VX_SolidElementArray& solids = *mesh->solids;
   const VX_NodeArray& nodes = *mesh->nodes;
@@ -440,11 +443,20 @@ void VX_NodalForce::force_to_regions() {
   if (!options.sliding) return;
   // The rows are those of the stator's and the rotor's mesh, however many domains each
   // was cut into: the domains below the stator count (domain 0 at least) hold the stator.
-  const int m = mesh->meshNumber < std::max(mesh_settings.noStatorMeshes, 1) ? 0 : 1;
+  const int stator = std::max(field.meshSet->Settings().noStatorMeshes, 1);
+  const int m = mesh->meshNumber < stator ? 0 : 1;
+  std::vector<char> touched(static_cast<size_t>(nodes.Count()), 0);
+  for (int e = 0; e < solids.Count(); ++e) {
+    const int k = solid_material_index(solids, solids[e]);
+    if (k < 0 || !force_bearing((*current_properties->solids)[k])) continue;
+    const int n = VX_SolidElementType::Registry(solids[e].typeIndex)->num_nodes;
+    for (int j = 0; j < n; ++j) touched[static_cast<size_t>(nodeList[solids[e].nodeStart + j])] = 1;
+  }
   // Each domain adds its own elements' share of a node held by several domains.
   for (int i = 0; i < nodes.Count(); ++i) {
     const int f = ownFactors[static_cast<size_t>(i)];
     if (f == 0 || (nodes[i].state & VX_Node::SlidingMarksMask) == 0) continue;
+    if (touched[static_cast<size_t>(i)]) meshFaceContacts[m] += 1.0;
     const double scale = 1.0 / f;
     const double* F = &ownForces[3 * static_cast<size_t>(i)];
     VX_3dVector r{nodes[i].x, nodes[i].y, nodes[i].z};
@@ -495,6 +507,13 @@ void VX_NodalForce::PrintTable(FILE* file) {
     }
     std::fputs(m == 0 ? " Stator       " : " Rotor        ", file);
     values(meshForce[m], meshTorque[m]);
+  }
+  for (int m = 0; options.sliding && m < meshes; ++m) {
+    if (meshFaceContacts[m] == 0.0) continue;
+    std::fprintf(file,
+                 " Note: elements of force-bearing materials touch the sliding face of the %s; "
+                 "its row is the force on the mesh only with a layer of air along the face.\n",
+                 m == 0 ? "Stator" : "Rotor");
   }
   std::fputc('\n', file);
 }

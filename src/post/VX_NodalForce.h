@@ -110,6 +110,12 @@ class VX_NodalForce {
   // negated; the other entries stay 0.
   double meshForce[8][3] = {};
   double meshTorque[8][3] = {};
+  // Sliding runs, in the entries of meshForce: not 0 when an element of a force-bearing
+  // material touches a node of the mesh's sliding face (a count of such nodes over its
+  // domains). A mesh's row is the virtual work of moving all its other nodes, which
+  // deforms the elements along the face: it is the force on the mesh only where those
+  // elements are air, so the table notes the meshes where they are not.
+  double meshFaceContacts[8] = {};
 
  private:
   // The volume weight of each own node: the volumes of the force-bearing solids around

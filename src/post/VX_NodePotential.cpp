@@ -22,7 +22,7 @@ namespace {
 double V_at_a_node(const VX_PostField& field, const VX_ItemRef& node) {
   if (analysis_type.steadyCurrent) missing("steady-current potential (steady-current analysis)");
   // Edge unknowns alone: no node carries a potential.
-  if (potential_settings.edge_only_option) return 0.0;
+  if (field.potential.edge_only_option) return 0.0;
   const VX_PotentialField::Accessor& solution = field.field.accessors[0];
   VX_CHECK(node.mesh && node.mesh->meshNumber == process_rank);
   VX_CHECK(process_rank < static_cast<int>(solution.entries.size()));
@@ -35,8 +35,8 @@ void V_at_a_node_electrostatic(const VX_ItemRef&) { missing("electrostatic analy
 
 std::complex<double> V_at_a_node(VX_MeshPotentials& potentials,
                                  const VX_Vector<std::complex<double>>& block,
-                                 const VX_ItemRef& node) {
-  if (potential_settings.edge_only_option) return 0.0;
+                                 const VX_ItemRef& node, const VX_PotentialSettings& settings) {
+  if (settings.edge_only_option) return 0.0;
   VX_CHECK(node.mesh && node.mesh == potentials.mesh);
   return potential_value(potentials.NodePotential(node.index), block);
 }
@@ -46,11 +46,11 @@ std::complex<double> VX_ComplexSolutionValues::EdgeValue(int edge) const {
 }
 
 std::complex<double> VX_ComplexSolutionValues::NodeValue(int node) const {
-  return V_at_a_node(potentials, block, VX_ItemRef{node, potentials.mesh});
+  return V_at_a_node(potentials, block, VX_ItemRef{node, potentials.mesh}, settings);
 }
 
 VX_PhaseSolutionValues::VX_PhaseSolutionValues(const VX_PostField& field, double omega)
-    : omega(omega) {
+    : omega(omega), settings(field.potential) {
   VX_CHECK(omega > 0.0);
   const VX_PotentialField::Accessor* accessors = field.field.accessors;
   const size_t own = static_cast<size_t>(process_rank);
@@ -67,7 +67,7 @@ std::complex<double> VX_PhaseSolutionValues::EdgeValue(int edge) const {
 }
 
 std::complex<double> VX_PhaseSolutionValues::NodeValue(int node) const {
-  if (potential_settings.edge_only_option) return 0.0;
+  if (settings.edge_only_option) return 0.0;
   VX_CHECK(value && value->potentials && value->block && rate->potentials && rate->block);
   return {potential_value(value->potentials->NodePotential(node), *value->block),
           -potential_value(rate->potentials->NodePotential(node), *rate->block) / omega};

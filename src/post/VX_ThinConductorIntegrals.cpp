@@ -42,8 +42,6 @@ VX_3dVector multiply(const VX_GlobalTensor& tensor, const VX_3dVector& v) {
   return {out[0], out[1], out[2]};
 }
 
-bool edges_only() { return potential_settings.edge_only_option != 0; }
-
 struct MatrixContext {
   const VX_GlobalTensor* sigma;
   bool edgesOnly;
@@ -178,7 +176,7 @@ VX_3dVector E_at_facet_point(const VX_SurfaceFrame& frame, const VX_FaceRef& fac
     const double dA = edge_field_value(derivatives, edge, false, nullptr);
     E = E - (facet_edge_sign(facet, e) * dA) * frame.w[e];
   }
-  if (edges_only()) return E;
+  if (field.potential.edge_only_option != 0) return E;
   for (int k = 0; k < frame.n; ++k) {
     const double V = V_at_a_node(field, VX_ItemRef{facet.NodeIndex(k), facet.mesh});
     E = E - V * frame.gradN[k];
@@ -254,7 +252,7 @@ double thin_conductor_heat(const VX_PostField& field, const VX_FaceProperties& f
   perMaterial->assign(static_cast<size_t>(faces.Count()), 0.0);
   const VX_Mesh* mesh = field.meshSet ? field.meshSet->OwnMesh() : nullptr;
   if (!mesh || !mesh->facets) return 0.0;
-  const bool edgesOnly = edges_only();
+  const bool edgesOnly = field.potential.edge_only_option != 0;
   const VX_FaceElementArray& facets = *mesh->facets;
   if (areas && areas->size() < static_cast<size_t>(facets.Count())) {
     areas->resize(static_cast<size_t>(facets.Count()), 0.0);

@@ -14,6 +14,7 @@
 #include "io/VX_PostFileType.h"
 #include "io/VX_RunFiles.h"
 #include "mesh/core/VX_MeshSet.h"
+#include "mesh/core/VX_MeshSettings.h"
 #include "post/VX_BIntegration.h"
 #include "post/VX_CoilFluxDensity.h"
 #include "post/VX_CoilForces.h"
@@ -85,8 +86,9 @@ void star_line(FILE* out) {
 
 VX_PostCalculation::VX_PostCalculation(VX_MeshSet* meshSet_, VX_MeshSetPotentials* potentials,
                                        const VX_PostSettings& settings_,
+                                       const VX_PotentialSettings& potential,
                                        const VX_CoilFieldAccess* coils)
-    : field(meshSet_, potentials, settings_.fluxDensity, coils),
+    : field(meshSet_, potentials, settings_.fluxDensity, potential, coils),
       settings(settings_),
       meshSet(meshSet_) {
   Refuse();
@@ -100,7 +102,7 @@ VX_PostCalculation::VX_PostCalculation(VX_MeshSet* meshSet_, VX_MeshSetPotential
   if (settings.bIntegration != 0 || CoilForces()) refuse_magnetic_B_integration_materials();
   if (settings.bIntegration != 0 && B_integration_points) {
     if (B_integration_points->meshInput == 1) {
-      read_B_integration_mesh();
+      read_B_integration_mesh(meshSet->Settings());
       bFile = std::make_unique<VX_TextFile>("B_integ");
       FILE* stream = bFile->Open("w");
       if (settings.postDataFile != 6 && post_file_type) post_file_type->WriteHeader(stream);
@@ -308,7 +310,9 @@ void VX_PostCalculation::Calculate(int step, double time) {
   }
   FILE* output = ffile_print_out ? ffile_print_out->Stream() : nullptr;
   const bool bPrint = settings.bIntegration != 0 && B_integration_points;
-  if (bPrint || CoilForces()) prepare_B_at_points(field, settings.sources);
+  if (bPrint || CoilForces()) {
+    prepare_B_at_points(field, settings.sources, meshSet->Settings().geometryKind);
+  }
   if (bPrint) {
     std::fill(bValues.get(), bValues.get() + bValues.size(), 0.0);
     B_integration(bValues.get(), meshSet, output, settings.bIntegrationPrecision);

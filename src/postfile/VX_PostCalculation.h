@@ -16,6 +16,7 @@ class VX_MeshSet;
 class VX_MeshSetPotentials;
 class VX_TextFile;
 struct VX_GeometrySettings;
+struct VX_PotentialSettings;
 
 // What the post calculation of a run is asked to do: the output switches of the post
 // cards and the kind of analysis, filled by the analysis when it makes the object.
@@ -81,12 +82,13 @@ struct VX_PostSettings {
 // heat or current density with POTENTIAL 4 or without edge vector potentials, nodal
 // forces on a model with gap elements) are refused by the constructor: the job stops
 // with a message.
-// Borrows the mesh set, the potentials and the coils whose field the flux-density
-// results add (null: none). Every process makes the same calls.
+// Borrows the mesh set, the potentials, the run's potential settings and the coils whose
+// field the flux-density results add (null: none). Every process makes the same calls.
 class VX_PostCalculation {
  public:
   VX_PostCalculation(VX_MeshSet* meshSet, VX_MeshSetPotentials* potentials,
-                     const VX_PostSettings& settings, const VX_CoilFieldAccess* coils = nullptr);
+                     const VX_PostSettings& settings, const VX_PotentialSettings& potential,
+                     const VX_CoilFieldAccess* coils = nullptr);
   VX_PostCalculation(const VX_PostCalculation&) = delete;
   VX_PostCalculation& operator=(const VX_PostCalculation&) = delete;
   ~VX_PostCalculation();

@@ -156,13 +156,30 @@ void VX_EdgePotentials::TiePeriodicEdges(VX_PeriodicItemLists& condition) {
   if (condition.edges) {
     const VX_SimpleArray<VX_EdgeElement*>& listed = *condition.edges;
     const VX_SimpleArray<int>& indices = *condition.edgeIndices;
-    const VX_NodeArray& nodes = *mesh->nodes;
+    const auto image = [](const VX_EdgeElement& e) {
+      return e.relationSign == 0 && e.relatedEdge && e.relatedEdge != &e;
+    };
+    // The sign of an image against the edge it is linked to: negative when the
+    // condition is antiperiodic or the image runs against it.
+    const auto link_sign = [](const VX_EdgeElement& e) {
+      const bool negative = ((e.state & VX_EdgeElement::PeriodicSignMask) == 1) !=
+                            ((e.state & VX_EdgeElement::PeriodicReversed) != 0);
+      return negative ? -1.0 : 1.0;
+    };
     for (int i = 0; i < listed.Count(); ++i) {
       const VX_EdgeElement& edge = *listed[i];
-      if (edge.relationSign != 0 || !edge.relatedEdge) continue;
+      if (!image(edge)) continue;
+      // Where the faces of two conditions meet, an edge is linked to an image of the
+      // other condition: follow the links to the independent edge.
+      double sign = link_sign(edge);
+      const VX_EdgeElement* root = edge.relatedEdge;
+      for (int hops = 0; image(*root) && hops < listed.Count(); ++hops) {
+        sign *= link_sign(*root);
+        root = root->relatedEdge;
+      }
       int partner = -1;
       for (int j = 0; j < listed.Count(); ++j) {
-        if (listed[j]->number == edge.relatedEdge->number) {
+        if (listed[j]->number == root->number) {
           partner = j;
           break;
         }
@@ -171,13 +188,8 @@ void VX_EdgePotentials::TiePeriodicEdges(VX_PeriodicItemLists& condition) {
       int count = 0;
       const VARIABLE* v = EdgePotential(indices[partner]).Variables(count);
       if (!v) continue;
-      double c = v[0].coefficient;
-      if ((edge.state & VX_EdgeElement::PeriodicSignMask) == 1) c = -c;
-      // The image edge runs along its partner when its start node is tied to the
-      // partner's start node; otherwise the tangential components are opposite.
-      const VX_Node* related = nodes[edge.startNode].relatedNode;
-      if (!related || related->id != nodes[listed[partner]->startNode].id) c = -c;
-      SetSingleVariable(&edge_index_table[indices[i]], v[0].position, v[0].name, c);
+      SetSingleVariable(&edge_index_table[indices[i]], v[0].position, v[0].name,
+                        sign * v[0].coefficient);
     }
   }
   condition.edges.reset();

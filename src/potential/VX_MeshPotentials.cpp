@@ -15,7 +15,6 @@
 #include "mesh/core/VX_MeshSet.h"
 
 VX_PotentialBoundaryConditions* potential_boundary_conditions = nullptr;
-VX_PotentialSettings potential_settings;
 
 VX_PotentialIndices::VX_PotentialIndices(int count_)
     : count(count_ > 0 ? count_ : 0), entries(static_cast<size_t>(count), -1) {}

@@ -79,7 +79,6 @@ struct VX_PotentialSettings {
   // 1: the magnetic unknowns of the meshes are edge values only (no node potentials).
   int edge_only_option = 0;
 };
-extern VX_PotentialSettings potential_settings;
 
 // The unknowns of one domain mesh: a set of potentials bound to the mesh, with the
 // block vector profile that groups them into blocks of the domain's part of the linear

@@ -99,12 +99,26 @@ int VX_NodePotentials::ApplyPeriodic(VX_Mesh*, VX_PeriodicItemLists& condition) 
   if (condition.nodes) {
     const VX_SimpleArray<VX_Node*>& listed = *condition.nodes;
     const VX_SimpleArray<int>& indices = *condition.nodeIndices;
+    const auto image = [](const VX_Node& n) {
+      return n.relationSign == 0 && n.relatedNode && n.relatedNode != &n;
+    };
+    const auto link_sign = [](const VX_Node& n) {
+      return (n.state & VX_Node::PeriodicSignMask) == 1 ? -1.0 : 1.0;
+    };
     for (int i = 0; i < listed.Count(); ++i) {
       const VX_Node& node = *listed[i];
       if (node.relationSign != 0 || !node.relatedNode) continue;
+      // Where the faces of two conditions meet, a node is linked to an image of the
+      // other condition: follow the links to the independent node.
+      double sign = link_sign(node);
+      const VX_Node* root = node.relatedNode;
+      for (int hops = 0; image(*root) && hops < listed.Count(); ++hops) {
+        sign *= link_sign(*root);
+        root = root->relatedNode;
+      }
       int partner = -1;
       for (int j = 0; j < listed.Count(); ++j) {
-        if (listed[j]->id == node.relatedNode->id) {
+        if (listed[j]->id == root->id) {
           partner = j;
           break;
         }
@@ -114,9 +128,12 @@ int VX_NodePotentials::ApplyPeriodic(VX_Mesh*, VX_PeriodicItemLists& condition) 
       const VARIABLE* v = NodePotential(indices[partner]).Variables(count);
       if (node_index_table[indices[partner]] < 0 || !v) continue;
       const VARIABLE tie = v[0];
-      const bool antiperiodic = (node.state & VX_Node::PeriodicSignMask) == 1;
+      // The pairing marks the relation kind on the image node that keeps its own unknown
+      // (the root of the chain): a pair whose mark sits only there is antiperiodic too, so
+      // this node takes the negative of the root's value.
+      if (sign > 0.0 && link_sign(*root) < 0.0) sign = -sign;
       SetSingleVariable(&node_index_table[indices[i]], tie.position, tie.name,
-                        antiperiodic ? -tie.coefficient : tie.coefficient);
+                        sign * tie.coefficient);
     }
   }
   condition.nodes.reset();

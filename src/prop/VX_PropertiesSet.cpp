@@ -223,14 +223,14 @@ VX_PropertiesSet::~VX_PropertiesSet() {
   curves.reset();
 }
 
-void VX_PropertiesSet::Read(VX_TextFile* input) {
+void VX_PropertiesSet::Read(VX_TextFile* input, VX_MeshSettings& meshSettings) {
   read_card(input, "* NO_MAT_IDS *  EXTEND_TOTAL *  NO_SMAT_IDS \n", "%d %d %d");
   int* iv = CARD_INPUT.ival;
   std::sscanf(CARD_INPUT.line, "%d %d %d", &iv[0], &iv[1], &iv[2]);
   const int solidCount = iv[0];
   const int faceCount = iv[2];
   require(input, solidCount >= 0 && is_zero_or_one(iv[1]) && faceCount >= 0);
-  mesh_settings.extendTotal = iv[1] != 0;
+  meshSettings.extendTotal = iv[1] != 0;
   material_block.noSmatIds = faceCount;
 
   for (int i = 0; i < solidCount; ++i) {
@@ -238,12 +238,12 @@ void VX_PropertiesSet::Read(VX_TextFile* input) {
     material->Read(input, analysis);
     solids->Add(std::move(material));
   }
-  mesh_settings.solidMaterialMaxId = solids->largestId;
-  for (int i = 0; i < faceCount; ++i) ReadSurfaceMaterial(input);
+  meshSettings.solidMaterialMaxId = solids->largestId;
+  for (int i = 0; i < faceCount; ++i) ReadSurfaceMaterial(input, meshSettings);
   if (analysis.thinElements) read_thin_criterion(input);
 }
 
-void VX_PropertiesSet::ReadSurfaceMaterial(VX_TextFile* input) {
+void VX_PropertiesSet::ReadSurfaceMaterial(VX_TextFile* input, VX_MeshSettings& meshSettings) {
   int* iv = CARD_INPUT.ival;
   double* dv = CARD_INPUT.dval;
   // A linear AC analysis takes the frequency of the analysis; every other analysis has
@@ -287,7 +287,7 @@ void VX_PropertiesSet::ReadSurfaceMaterial(VX_TextFile* input) {
     case 2:
       require(input, mu >= 1.0 && fifth >= 0.0);
       property = std::make_unique<VX_GapProperty>(mu * mu0, fifth);
-      mesh_settings.gapSurfaces = true;
+      meshSettings.gapSurfaces = true;
       break;
     case 3: {
       require(input, sigma != 0.0 && mu == 1.0 && fifth > 0.0);

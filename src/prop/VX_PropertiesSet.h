@@ -14,6 +14,7 @@
 #include "prop/VX_MagneticProperty.h"
 
 class VX_TextFile;
+struct VX_MeshSettings;
 
 // What the material cards need to know of the analysis: its kind (the fields of the
 // analysis-type record of the same names), the angular frequency of an AC analysis,
@@ -100,8 +101,10 @@ class VX_PropertiesSet {
   virtual ~VX_PropertiesSet();
 
   // Reads the material block: the head card, the solid cards, the surface cards and,
-  // when the analysis asks for it, the thin-element card.
-  virtual void Read(VX_TextFile* input);
+  // when the analysis asks for it, the thin-element card. Writes what the meshes read of
+  // it into meshSettings: EXTEND_TOTAL, the largest solid material id and whether a gap
+  // surface material was read.
+  virtual void Read(VX_TextFile* input, VX_MeshSettings& meshSettings);
   // Reads the curve block into curves (null when it holds none) and attaches the curves.
   void ReadBHCurves(VX_TextFile* input);
   // Sets bit 0 of every solid and surface material whose id is among the count ids,
@@ -114,7 +117,7 @@ class VX_PropertiesSet {
   std::unique_ptr<VX_BH_Curves> curves;  // null until read, and when there is none
 
  private:
-  void ReadSurfaceMaterial(VX_TextFile* input);
+  void ReadSurfaceMaterial(VX_TextFile* input, VX_MeshSettings& meshSettings);
 };
 
 // Run-wide values of the material block for the boundaries and the analyses

@@ -17,7 +17,6 @@
 #include "matrix/solver/VX_Equation.h"
 #include "matrix/solver/VX_IterationSettings.h"
 #include "matrix/vector/VX_Matrix.h"
-#include "mesh/core/VX_MeshSettings.h"
 #include "source/motion/VX_DynamicMotion.h"
 #include "support/TestRun.h"
 
@@ -26,12 +25,12 @@ namespace vxtest {
 void reset_analysis_settings() {
   analysis_type = {};
   test_run().Settings().analysis = {};
+  test_run().Settings().mesh = {};
   mechanical_system_input = false;
-  mesh_settings = {};
   test_run().Settings().element = {};
   test_run().Settings().geometry = {};
   input_release = 9.8;
-  potential_settings = {};
+  test_run().Settings().potential = {};
   analysis_mesh::release_box_division();
   named_free(post_file_out.mat_nos, "post_file_out.mat_nos");
   post_file_out = PostFileOut{};

@@ -38,7 +38,9 @@ void FakeAnalysisServices::read_output_steps(VX_TextFile* file) { ReadBlock("out
 void FakeAnalysisServices::read_phase_material_lists(VX_TextFile* file) {
   ReadBlock("phase material lists", file);
 }
-void FakeAnalysisServices::create_post_file_type() { postFileTypeMade = true; }
+void FakeAnalysisServices::create_post_file_type(const VX_MeshSettings&) {
+  postFileTypeMade = true;
+}
 void FakeAnalysisServices::read_flux_loops(VX_TextFile* file) { ReadBlock("flux loops", file); }
 void FakeAnalysisServices::read_current_surfaces(VX_TextFile* file) {
   ReadBlock("current surfaces", file);
@@ -52,13 +54,15 @@ void FakeAnalysisServices::read_nodal_force_regions(VX_TextFile* file) {
 void FakeAnalysisServices::read_iron_loss_parameters(VX_TextFile* file) {
   ReadBlock("iron loss parameters", file);
 }
-void FakeAnalysisServices::read_geometry(VX_TextFile* file) { ReadBlock("geometry", file); }
+void FakeAnalysisServices::read_geometry(VX_TextFile* file, VX_MeshSettings&) {
+  ReadBlock("geometry", file);
+}
 void FakeAnalysisServices::set_integration_rules(int points, int triangle, int tetrahedron,
                                                  int kind) {
   integrationRules = {points, triangle, tetrahedron};
   rulesGeometryKind = kind;
 }
-void FakeAnalysisServices::select_element_types() { elementTypesSelected = true; }
+void FakeAnalysisServices::select_element_types(const VX_Settings&) { elementTypesSelected = true; }
 void FakeAnalysisServices::read_coordinates(VX_TextFile* file) { ReadBlock("coordinates", file); }
 void FakeAnalysisServices::read_boundary_conditions(VX_Analysis*, VX_TextFile* file) {
   ReadBlock("boundary conditions", file);
@@ -67,7 +71,9 @@ void FakeAnalysisServices::read_regular_meshes(VX_TextFile* file) {
   ReadBlock("regular meshes", file);
 }
 int FakeAnalysisServices::model_geometry_kind() { return geometryKind; }
-void FakeAnalysisServices::read_box_division(VX_TextFile* file) { ReadBlock("box division", file); }
+void FakeAnalysisServices::read_box_division(VX_TextFile* file, const VX_MeshSettings&) {
+  ReadBlock("box division", file);
+}
 void FakeAnalysisServices::read_properties(VX_Analysis*, VX_TextFile* file) {
   ReadBlock("properties", file);
 }
@@ -77,7 +83,9 @@ void FakeAnalysisServices::read_field_sources(VX_Analysis*, VX_TextFile* file) {
 void FakeAnalysisServices::read_time_evolutions(VX_TextFile* file) {
   ReadBlock("time evolutions", file);
 }
-void FakeAnalysisServices::read_motions(VX_TextFile* file) { ReadBlock("motions", file); }
+void FakeAnalysisServices::read_motions(VX_TextFile* file, const VX_MeshSettings&) {
+  ReadBlock("motions", file);
+}
 void FakeAnalysisServices::read_bh_curves(VX_Analysis*, VX_TextFile* file) {
   ReadBlock("B-H curves", file);
 }

@@ -58,10 +58,11 @@ std::string CubeModel::Input() const {
      << elementType << " " << divisionType << " 0 0 " << blocks[0] << " " << blocks[1] << " "
      << blocks[2] << " " << (blocks[0] * blocks[1] * blocks[2] > 1 ? 1 : 0) << "\n";
   for (int axis = 0; axis < 3; ++axis) {
+    const double s = shift[axis];
     if (bar && axis == 2) {
-      in << -box << " " << -box << " " << box << " " << box << "\n";
+      in << s - box << " " << s - box << " " << s + box << " " << s + box << "\n";
     } else {
-      in << -box << " " << -half << " " << half << " " << box << "\n";
+      in << s - box << " " << s - half << " " << s + half << " " << s + box << "\n";
     }
   }
   for (int axis = 0; axis < 3; ++axis) {

@@ -24,6 +24,8 @@ namespace vxtest {
 struct CubeModel {
   double half = 0.02;
   double box = 0.16;
+  // The whole model (cube and box) moved by this vector (m).
+  double shift[3] = {0.0, 0.0, 0.0};
   int cube = 4;
   int air = 6;
   double mz = 1.0;

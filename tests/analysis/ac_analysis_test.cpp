@@ -48,6 +48,8 @@ TEST(AcPhaseSweep, SamplesStepsPhasesAndTimesOfTheSweep) {
       {0, 180, 15, 13, 180},
       {-90, 90, 45, 5, 90},
       {10, 100, 40, 3, 90},
+      // A fine sweep: each angle comes from its index, so the last is still exact.
+      {0, 360, 0.001, 360001, 360},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.initial) + "/" + std::to_string(c.last) + "/" +
@@ -66,6 +68,9 @@ TEST(AcPhaseSweep, SamplesStepsPhasesAndTimesOfTheSweep) {
   const std::vector<AcPhaseSample> half = ac_phase_samples(0, 180, 30, omega);
   EXPECT_EQ(half.front().time, 0.0);
   EXPECT_NEAR(half.back().time, pi / omega, 1e-15);
+  // A sweep without end stops at the bound of samples.
+  EXPECT_EQ(ac_phase_samples(0, 1e308, 30, omega).size(),
+            static_cast<size_t>(ac_phase_sample_limit));
 }
 
 class AcAnalysisTest : public vxtest::AnalysisTest {};

@@ -203,7 +203,7 @@ TEST_F(CardBlockTest, TheBundledExampleIsReadToItsEnd) {
   EXPECT_EQ(check.find("not available yet"), std::string::npos) << check;
   EXPECT_EQ(services.settings->geometry.distanceJudge, 1.0e-6);
   ASSERT_TRUE(run_boundaries);
-  EXPECT_EQ(boundary_settings.far_boundary_condition, 0);
+  EXPECT_EQ(Settings().boundary.far_boundary_condition, 0);
   ASSERT_NE(analysis->fieldSources, nullptr);
   EXPECT_EQ(analysis->fieldSources->Count(), 1);
   release_boundaries();

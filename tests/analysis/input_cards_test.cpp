@@ -160,10 +160,10 @@ TEST_F(InputCardTest, GaugeAndElementOrderCards) {
   EXPECT_EQ(Settings().analysis.analysis.regularization_second, 1);
   EXPECT_EQ(cg().renumbering, 0);
   EXPECT_EQ(cg().scaling, 0);
-  EXPECT_EQ(mesh_settings.nodeOrder, 1);
+  EXPECT_EQ(Settings().mesh.nodeOrder, 1);
   EXPECT_EQ(Settings().element.edge_order, 2);
   EXPECT_EQ(Settings().element.modified_metric, 1);
-  EXPECT_EQ(mesh_settings.quadTri, 1);
+  EXPECT_EQ(Settings().mesh.quadTri, 1);
   EXPECT_EQ(Settings().analysis.analysis.calc_ind, 1);
   EXPECT_EQ(Settings().analysis.analysis.thin_elem, 1.0);
 
@@ -189,13 +189,13 @@ TEST_F(InputCardTest, ThePotentialValueSetsTheFormulationPerAnalysisKind) {
       {"1 0 0 0 0 0 0 0", 4, 0, 0, 1},
   };
   for (const Case& c : cases) {
-    mesh_settings.totalReducedOption = 0;
+    Settings().mesh.totalReducedOption = 0;
     AnalysisInput in;
     in[AnalysisInput::kKind] = c.kind;
     in[AnalysisInput::kPotential] = std::to_string(c.potential) + " 1 1 0 2";
     Read(in);
-    EXPECT_EQ(potential_settings.edge_only_option, c.edgeOnly) << c.kind << " " << c.potential;
-    EXPECT_EQ(mesh_settings.totalReducedOption, c.totalReduced) << c.potential;
+    EXPECT_EQ(Settings().potential.edge_only_option, c.edgeOnly) << c.kind << " " << c.potential;
+    EXPECT_EQ(Settings().mesh.totalReducedOption, c.totalReduced) << c.potential;
     EXPECT_EQ(Settings().analysis.analysis.reduced_everywhere_option, c.reducedEverywhere)
         << c.potential;
     EXPECT_EQ(Settings().analysis.analysis.nodal_force_option, 1);
@@ -203,9 +203,9 @@ TEST_F(InputCardTest, ThePotentialValueSetsTheFormulationPerAnalysisKind) {
     EXPECT_EQ(Settings().analysis.analysis.a_source_method, 2);
   }
   // POTENTIAL 4 leaves the total-reduced option as it was.
-  mesh_settings.totalReducedOption = 1;
+  Settings().mesh.totalReducedOption = 1;
   ReadWith(AnalysisInput::kPotential, "4 0 0 0 0");
-  EXPECT_EQ(mesh_settings.totalReducedOption, 1);
+  EXPECT_EQ(Settings().mesh.totalReducedOption, 1);
 }
 
 TEST_F(InputCardTest, AReleaseBeforeTwoFiveReadsTheNextLineRawAsTheSolverLine) {
@@ -312,6 +312,26 @@ TEST_F(InputCardTest, AnACAnalysisReadsTheFrequencyByRelease) {
   EXPECT_EQ(Settings().analysis.ac.frequency, 50.0);
 }
 
+// A phase sweep of more samples than the bound, also one whose interval is lost against
+// its angles, stops at the phase card naming its three values.
+TEST_F(InputCardTest, APhaseSweepOfTooManySamplesIsACardError) {
+  AnalysisInput in;
+  in[AnalysisInput::kKind] = acKind;
+  in[AnalysisInput::kInitialStep] = "0 3 0 0";
+  in[AnalysisInput::kFrequency] = "50 0 0 0";
+  for (const char* phase : {"0 1e308 30", "0 1 1e-300", "0 1000000 1"}) {
+    SCOPED_TRACE(phase);
+    in[AnalysisInput::kPhase] = phase;
+    EXPECT_STOP(Read(in), 1,
+                "^Error in card No\\." + std::to_string(in.Number(AnalysisInput::kPhase)) +
+                    " in file input\n the phases from INITIAL_PHASE .* are more than 1000000 "
+                    "samples");
+  }
+  in[AnalysisInput::kPhase] = "0 999998 1";
+  Read(in);
+  EXPECT_EQ(Settings().analysis.ac.last_phase, 999998.0);
+}
+
 TEST_F(InputCardTest, OtherAnalysesReadTheTimeTableCards) {
   Read(AnalysisInput());
   ASSERT_NE(time_steps, nullptr);
@@ -383,18 +403,18 @@ TEST_F(InputCardTest, MeshInputCard) {
     in[AnalysisInput::kPhases1] = "0 0";
     in[AnalysisInput::kPhases2] = "0 0 0";
     ReadWith(AnalysisInput::kMesh, c.card, in);
-    EXPECT_EQ(mesh_settings.noMeshes, c.meshes) << c.card;
-    EXPECT_EQ(mesh_settings.meshless, c.meshless != 0) << c.card;
-    EXPECT_EQ(mesh_settings.divisionMethod, c.division) << c.card;
+    EXPECT_EQ(Settings().mesh.noMeshes, c.meshes) << c.card;
+    EXPECT_EQ(Settings().mesh.meshless, c.meshless != 0) << c.card;
+    EXPECT_EQ(Settings().mesh.divisionMethod, c.division) << c.card;
   }
-  EXPECT_EQ(mesh_settings.inputMeshFile, 2);
+  EXPECT_EQ(Settings().mesh.inputMeshFile, 2);
   ReadWith(AnalysisInput::kMesh, "0 2 4 0 2 3 2 3 4");
-  EXPECT_EQ(mesh_settings.inputMeshFile, 0);
-  EXPECT_EQ(mesh_settings.meshUnit, 2);
-  EXPECT_EQ(mesh_settings.refineLevel, 3);
-  EXPECT_EQ(mesh_settings.blockDivisions[0], 2);
-  EXPECT_EQ(mesh_settings.blockDivisions[1], 3);
-  EXPECT_EQ(mesh_settings.blockDivisions[2], 4);
+  EXPECT_EQ(Settings().mesh.inputMeshFile, 0);
+  EXPECT_EQ(Settings().mesh.meshUnit, 2);
+  EXPECT_EQ(Settings().mesh.refineLevel, 3);
+  EXPECT_EQ(Settings().mesh.blockDivisions[0], 2);
+  EXPECT_EQ(Settings().mesh.blockDivisions[1], 3);
+  EXPECT_EQ(Settings().mesh.blockDivisions[2], 4);
 
   // A stator/rotor analysis of more than two parts without METIS reads the mesh counts.
   AnalysisInput in;
@@ -402,20 +422,20 @@ TEST_F(InputCardTest, MeshInputCard) {
   in[AnalysisInput::kOrder] = "1 1 0 0 0 0 4";
   in[AnalysisInput::kMesh] = "2 0 4 0 0 0 0 0 0\n* NO_STATOR_MESH * NO_ROTOR_MESH *\n3 1";
   Read(in);
-  EXPECT_EQ(mesh_settings.noStatorMeshes, 3);
-  EXPECT_EQ(mesh_settings.noRotorMeshes, 1);
+  EXPECT_EQ(Settings().mesh.noStatorMeshes, 3);
+  EXPECT_EQ(Settings().mesh.noRotorMeshes, 1);
   EXPECT_NE(Check().find("* NO_STATOR_MESH * NO_ROTOR_MESH *\n3 1\n"), std::string::npos);
   // A later input of this process without the card (METIS divides) has both counts 0
   // again: the split over the processes takes the largest value of every process.
   in[AnalysisInput::kMesh] = "2 0 4 0 1 0 0 0 0";
   Read(in);
-  EXPECT_EQ(mesh_settings.noStatorMeshes, 0);
-  EXPECT_EQ(mesh_settings.noRotorMeshes, 0);
+  EXPECT_EQ(Settings().mesh.noStatorMeshes, 0);
+  EXPECT_EQ(Settings().mesh.noRotorMeshes, 0);
 }
 
 // Mesh cards that the run cannot carry out stop at the card, naming the field: more
-// domains than processes (one process solves one domain), and a meshless analysis with
-// a phase switched on.
+// domains than processes (one process solves one domain), a negative number of
+// domains, and a meshless analysis with a phase switched on.
 TEST_F(InputCardTest, MeshCardsTheRunCannotCarryOutAreCardErrors) {
   struct Case {
     const char* phases1;
@@ -429,6 +449,7 @@ TEST_F(InputCardTest, MeshCardsTheRunCannotCarryOutAreCardErrors) {
        "NO_MESH 2147483647 is more than the 2 processes"},
       {"1 1", "1 1 0", "2 0 1 1 0 0 0 0 0", "MESHLESS 1: a meshless analysis is not available"},
       {"1 0", "0 0 0", "2 0 0 2 0 0 0 0 0", "MESHLESS 2: a meshless analysis is not available"},
+      {"0 0", "0 0 0", "2 0 -3 0 0 0 0 0 0", "NO_MESH -3 is not a number of domains"},
   };
   const vxtest::ScopedProcessCount processes(2);
   for (const Case& c : cases) {
@@ -442,9 +463,9 @@ TEST_F(InputCardTest, MeshCardsTheRunCannotCarryOutAreCardErrors) {
                     " in file input\n " + c.reason);
   }
   // As many domains as processes, or fewer (a process without a domain), are read.
-  for (const char* card : {"2 0 2 0 0 0 0 0 0", "2 0 1 0 0 0 0 0 0", "2 0 -3 0 0 0 0 0 0"}) {
+  for (const char* card : {"2 0 2 0 0 0 0 0 0", "2 0 1 0 0 0 0 0 0", "2 0 0 0 0 0 0 0 0"}) {
     ReadWith(AnalysisInput::kMesh, card);
-    EXPECT_LE(mesh_settings.noMeshes, 2) << card;
+    EXPECT_LE(Settings().mesh.noMeshes, 2) << card;
   }
 }
 
@@ -498,7 +519,7 @@ TEST_F(InputCardTest, OlderReleasesReadTheShortPostAndSwitchCards) {
   in[AnalysisInput::kSwitches] = "0 0 0 0 0 0 0 0 0 0 0 0";
   in[AnalysisInput::kMesh] = "1 0 1 0 0 0 0 0 0";
   Read(in);
-  EXPECT_EQ(mesh_settings.inputMeshFile, 1);
+  EXPECT_EQ(Settings().mesh.inputMeshFile, 1);
 }
 
 // File IRON_LOSS would be evaluated with a parameter card that is never read unless
@@ -573,7 +594,7 @@ TEST_F(InputCardTest, PrintAndCalculationCards) {
   in[AnalysisInput::kCalc] = "1 2 1 2";
   Read(in);
   PostOutputOptions& P = Settings().analysis.output;
-  EXPECT_EQ(mesh_settings.printMesh, 1);
+  EXPECT_EQ(Settings().mesh.printMesh, 1);
   EXPECT_EQ(P.print_a, 1);
   EXPECT_EQ(P.print_v, 1);
   EXPECT_EQ(P.b_integration, 1);

@@ -63,14 +63,14 @@ TEST_F(MaterialEntryTest, TheAnalysisOwnsItsMaterialsAndAGapTurnsOnNodeUnknownsW
   EXPECT_EQ(current_properties, analysis->properties.get());
   EXPECT_EQ(analysis->properties->solids->Count(), 1);
   EXPECT_EQ(get_mat_property(3)->conductivity->Value(0), 1e6);
-  EXPECT_EQ(potential_settings.edge_only_option, 0);
+  EXPECT_EQ(Settings().potential.edge_only_option, 0);
   analysis.reset();
   EXPECT_EQ(current_properties, nullptr);
 
   // A static analysis keeps edge unknowns only.
   in[AnalysisInput::kKind] = "1 0 0 0 0 0 0 0";
   Read(in);
-  EXPECT_EQ(potential_settings.edge_only_option, 1);
+  EXPECT_EQ(Settings().potential.edge_only_option, 1);
 }
 
 TEST_F(MaterialEntryTest, ANonlinearAnalysisReadsTheCurvesIntoItsProperties) {

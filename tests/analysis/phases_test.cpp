@@ -116,7 +116,7 @@ class PhaseTest : public vxtest::AnalysisTest {
 };
 
 TEST_F(PhaseTest, PreprocessingBuildsWritesReadsAndReportsTheMeshSet) {
-  mesh_settings.noMeshes = 2;
+  Settings().mesh.noMeshes = 2;
   Settings().analysis.analysis.pre_processing = 1;
   Settings().analysis.output.mesh = 1;
   Settings().analysis.output.elem = 1;
@@ -138,7 +138,7 @@ TEST_F(PhaseTest, PreprocessingBuildsWritesReadsAndReportsTheMeshSet) {
   EXPECT_TRUE(fakes.facetArraysReleased);
   EXPECT_TRUE(fakes.networkBuilt);
   EXPECT_EQ(recording->meshSet.get(), fake<VX_MeshSet>());
-  EXPECT_EQ(mesh_settings.noStatorMeshes, 2);
+  EXPECT_EQ(Settings().mesh.noStatorMeshes, 2);
   EXPECT_EQ(ffile_mesh_data->State(), 0);
   EXPECT_EQ(Count(watch_total_preprocessing), 1);
   EXPECT_EQ(Count(watch_rw_mesh_data), 2);
@@ -149,7 +149,7 @@ TEST_F(PhaseTest, PreprocessingBuildsWritesReadsAndReportsTheMeshSet) {
 }
 
 TEST_F(PhaseTest, PreprocessingWithoutPreProcessingReadsTheMeshesOfAnEarlierRun) {
-  mesh_settings.noMeshes = 1;
+  Settings().mesh.noMeshes = 1;
   fakes.geometryKind = 4;
   WriteMeshData();
   recording->Preprocessing();
@@ -180,7 +180,7 @@ TEST_F(PhaseTest, PreprocessingWithoutPreProcessingReadsTheMeshesOfAnEarlierRun)
 }
 
 TEST_F(PhaseTest, AMeshlessRunSkipsEveryMeshStep) {
-  mesh_settings.noMeshes = 0;
+  Settings().mesh.noMeshes = 0;
   fakes.geometryKind = 4;
   Settings().analysis.output.mesh = 1;
   post_file_out.post_data_file = 2;
@@ -211,7 +211,7 @@ TEST_F(PhaseTest, StatorAndRotorMeshesAreSharedOutByTheirElementCounts) {
   for (const Case& c : cases) {
     Open("");
     WriteMeshData();
-    mesh_settings.noMeshes = 2;
+    Settings().mesh.noMeshes = 2;
     Settings().analysis.analysis.parallel_no = c.parts;
     fakes.elements[0] = c.stator;
     fakes.elements[1] = c.rotor;
@@ -406,7 +406,7 @@ TEST_F(PhaseTest, MeshPotentialsFollowTheFieldOfTheAnalysis) {
   };
   for (const Case& c : cases) {
     c.analysis->UseServices(services);
-    potential_settings.edge_only_option = c.edgeOnly;
+    Settings().potential.edge_only_option = c.edgeOnly;
     fakes.meshPotentials.clear();
     c.analysis->CreateMeshPotentials(nullptr);
     EXPECT_EQ(fakes.meshPotentials, c.kind) << c.edgeOnly;
@@ -433,8 +433,8 @@ TEST_F(PendingServiceTest, APhaseThatReachesAMissingSubsystemStopsNamingIt) {
   {
     VX_MagneticStaticAnalysis statics;
     Adopt(&statics);
-    mesh_settings.noMeshes = 1;
-    mesh_settings.inputMeshFile = 0;  // no mesh file: the box division's empty mesh
+    Settings().mesh.noMeshes = 1;
+    Settings().mesh.inputMeshFile = 0;  // no mesh file: the box division's empty mesh
     Settings().analysis.analysis.pre_processing = 1;
     EXPECT_STOP(statics.Preprocessing(), 1, "needs the materials of the run");
   }
@@ -457,15 +457,15 @@ TEST_F(PendingServiceTest, APhaseThatReachesAMissingSubsystemStopsNamingIt) {
 TEST_F(PendingServiceTest, MeshLoadingReadsTheMeshFileKindOfTheInput) {
   Open("");
   const MeshConversionRecord savedConversion = MeshConversion;
-  mesh_settings.inputMeshFile = 5;
+  Settings().mesh.inputMeshFile = 5;
   set_mesh_conversion(5, 0);
-  EXPECT_STOP(services.analysis->mesh_element_count(1, vxtest::run_services()), 1,
+  EXPECT_STOP(services.analysis->mesh_element_count(1, services), 1,
               "file rotor_mesh\\.neu cannot be opened");
   MeshConversion = savedConversion;
-  mesh_settings.inputMeshFile = 2;
-  VX_ServiceOwned<VX_MeshSet> set = services.analysis->new_mesh_set(1, vxtest::run_services());
-  EXPECT_EQ(mesh_settings.inputMeshFile, 2);
-  EXPECT_EQ(mesh_settings.geometryKind, 0);
+  Settings().mesh.inputMeshFile = 2;
+  VX_ServiceOwned<VX_MeshSet> set = services.analysis->new_mesh_set(1, services);
+  EXPECT_EQ(Settings().mesh.inputMeshFile, 2);
+  EXPECT_EQ(Settings().mesh.geometryKind, 0);
   ASSERT_NE(set->OwnMesh(), nullptr);
 }
 
@@ -511,7 +511,7 @@ TEST_F(PendingServiceTest, WithoutPreprocessingTheMeshComesFromMeshData) {
   {
     VX_MagneticStaticAnalysis statics;
     Adopt(&statics);
-    mesh_settings.noMeshes = 1;
+    Settings().mesh.noMeshes = 1;
     Settings().analysis.analysis.pre_processing = 0;
     statics.Preprocessing();
     const VX_Mesh* mesh = statics.MeshSet()->OwnMesh();

@@ -106,7 +106,8 @@ TEST_F(TimeStepCards, BadCardsAreCardErrors) {
 
 // Counts and times that no run can step through stop at the time-table card, before
 // the group table is made: more groups than the rest of the input can hold, a step
-// count beyond the int range over the groups, a last step time that is not finite.
+// count beyond the int range over the groups, a last step time that is not finite, an
+// increment that the time it is added to cannot resolve.
 TEST_F(TimeStepCards, CountsAndTimesBeyondReachAreCardErrors) {
   struct Case {
     const char* cards;
@@ -120,11 +121,17 @@ TEST_F(TimeStepCards, CountsAndTimesBeyondReachAreCardErrors) {
       {"2147483647 0 1e300 1 0 0 0 0\n",
        "^Error in card No\\.1 in file input\n the time of the last step is not finite"},
       {"5 1e308 1e308 2 0 0 0 0\n5 1e308\n", "the time of the last step is not finite"},
+      {"5 1e10 5e-7 1 0 0 0 0\n",
+       "^Error in card No\\.1 in file input\n DELTA_TIME\\(s\\) 5e-07 is lost in rounding "
+       "against the time 1e\\+10 s it is added to \\(INITIAL_TIME\\(s\\) 1e\\+10\\)"},
+      {"5 0 1 2 0 0 0 0\n5 1e-17\n", "DELTA_TIME\\(s\\) 1e-17 is lost in rounding against the time 5 s"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cards);
     EXPECT_STOP(Read(c.cards), 1, c.message);
   }
+  Read("5 1e3 1e-8 1 0 0 0 0\n1 5 1 3 0 0\n");  // a small step far from zero is resolved
+  EXPECT_EQ(table.groups[0].dt, 1e-8);
 }
 
 TEST_F(TimeStepCards, ACorrectionWithPhasesReadsItsMaterialLists) {

@@ -39,10 +39,11 @@ class BoundaryCardsTest : public vxtest::CardFileTest {
     BoundaryCardAnalysis analysis;
     analysis.sliding = sliding;
     analysis.electric = electric;
-    read_boundary_conditions(Open(cards), analysis, geometry);
+    read_boundary_conditions(Open(cards), analysis, settings, geometry);
   }
 
   // The run's settings the cards write and the boundaries read.
+  VX_BoundarySettings settings;
   VX_GeometrySettings geometry;
   VX_ElementSettings element;
 };
@@ -51,7 +52,8 @@ TEST_F(BoundaryCardsTest, TheBlockOfTheExampleInstallsTheBoundaries) {
   Read("0\n1.0e-6\n0\n0\n0\n" + no_cyclic);
   ASSERT_TRUE(run_boundaries);
   EXPECT_EQ(potential_boundary_conditions, run_boundaries.get());
-  EXPECT_EQ(boundary_settings.far_boundary_condition, 0);
+  EXPECT_EQ(settings.far_boundary_condition, 0);
+  EXPECT_EQ(run_boundaries->settings, &settings);
   EXPECT_TRUE(dynamic_cast<Bn0Condition*>(run_boundaries->condition.get()));
   EXPECT_EQ(geometry.distanceJudge, 1e-6);
   EXPECT_EQ(geometry.distanceJudgeSquare, 1e-12);
@@ -134,7 +136,7 @@ TEST_F(BoundaryCardsTest, FarBoundaryConditionAndDistanceJudge) {
       continue;
     }
     Read(c.cards);
-    EXPECT_EQ(boundary_settings.far_boundary_condition, c.kind);
+    EXPECT_EQ(settings.far_boundary_condition, c.kind);
     const FarBoundaryCondition* condition = run_boundaries->condition.get();
     const bool ofKind = c.kind == 0   ? dynamic_cast<const Bn0Condition*>(condition) != nullptr
                         : c.kind == 1 ? dynamic_cast<const Ht0Condition*>(condition) != nullptr
@@ -149,12 +151,12 @@ TEST_F(BoundaryCardsTest, InfiniteElementsCloseAMagnetostaticModel) {
   analysis_type.staticKind = 1;
   Read("2\n1e-4\n0\n0\n0\n" + no_cyclic);
   const std::string shown = Check();
-  EXPECT_EQ(boundary_settings.far_boundary_condition, 2);
+  EXPECT_EQ(settings.far_boundary_condition, 2);
   const auto* condition = dynamic_cast<const InfiniteCondition*>(run_boundaries->condition.get());
   ASSERT_NE(condition, nullptr);
   EXPECT_EQ(condition->parameters.order, 3);
-  EXPECT_NE(shown.find("Infinite elements: radial order 3, node unknowns 1, pole (0, 0, 0), "
-                       "output layers 0"),
+  EXPECT_NE(shown.find("Infinite elements: radial order 3, node unknowns 1, pole at the centre "
+                       "of the model, output layers 0"),
             std::string::npos)
       << shown;
   // Periodic conditions pair only the first unknown of an edge: with infinite elements the
@@ -294,11 +296,56 @@ TEST_F(BoundaryCardsTest, EndFacesOfATwoDimensionalModel) {
   EXPECT_TRUE((*run_boundaries->bn0Planes)[1].Contains(&above, geometry));
   EXPECT_FALSE((*run_boundaries->bn0Planes)[0].Contains(&above, geometry));
 
-  // Electric analyses, and a GEOMETRY card that asks for it, join the end faces by a
-  // periodic condition instead.
-  EXPECT_STOP(Read(before_cyclic + no_cyclic, false, true), 1, "end faces of the two-dimensional");
+}
+
+// Electric analyses, and a GEOMETRY card that asks for it, join the end faces by a
+// periodic condition instead of the planes: the planar section's faces z = -+DELTA_Z / 2
+// by the translation of DELTA_Z along z, the wedge's by the turn of DELTA_THETA about z.
+// It follows the conditions of the CYCLIC card, whose first one a sliding surface runs
+// along.
+TEST_F(BoundaryCardsTest, PeriodicEndFacesOfATwoDimensionalModel) {
+  const auto image_of = [](const VX_Cyclic& c, const VX_3dPoint& p) {
+    const double in[3] = {p.x, p.y, p.z};
+    double out[3];
+    c.TransformPoint(in, out);
+    return VX_3dPoint{out[0], out[1], out[2]};
+  };
+  const auto expect_same = [](const VX_3dPoint& a, const VX_3dPoint& b) {
+    EXPECT_NEAR(a.x, b.x, 1e-12);
+    EXPECT_NEAR(a.y, b.y, 1e-12);
+    EXPECT_NEAR(a.z, b.z, 1e-12);
+  };
+  model_geometry = std::make_unique<VX_2dGeometry>();
+  model_geometry->kind = 1;
+  model_geometry->deltaZ = 0.02;
+  model_geometry->endFacePlanes = true;
+  Read(before_cyclic + no_cyclic, false, true);
+  EXPECT_EQ(run_boundaries->bn0Planes->Count(), 0);
+  ASSERT_TRUE(run_boundaries->periodicConditions);
+  ASSERT_EQ(run_boundaries->PeriodicCount(), 1);
+  const VX_Cyclic& shift = run_boundaries->periodicConditions->Condition(0);
+  EXPECT_EQ(shift.Kind(), 1);
+  EXPECT_EQ(shift.symmetricity, 0);
+  expect_same(image_of(shift, {0.3, -0.2, -0.01}), {0.3, -0.2, 0.01});
+
   model_geometry->endFacePlanes = false;
-  EXPECT_STOP(Read(before_cyclic + no_cyclic), 1, "end faces of the two-dimensional");
+  Read(before_cyclic + "2 0 3 7 0.2 0 0\n90\n", true);
+  ASSERT_EQ(run_boundaries->PeriodicCount(), 2);
+  EXPECT_EQ(run_boundaries->periodicConditions->Condition(0).Kind(), 2);
+  EXPECT_EQ(run_boundaries->periodicConditions->Condition(1).Kind(), 1);
+
+  model_geometry = std::make_unique<VX_2dCylindricalGeometry>();
+  model_geometry->kind = 2;
+  model_geometry->angle = M_PI / 3;
+  model_geometry->endFacePlanes = false;
+  Read(before_cyclic + no_cyclic);
+  EXPECT_EQ(run_boundaries->bn0Planes->Count(), 0);
+  ASSERT_EQ(run_boundaries->PeriodicCount(), 1);
+  const VX_Cyclic& turn = run_boundaries->periodicConditions->Condition(0);
+  EXPECT_EQ(turn.Kind(), 2);
+  EXPECT_EQ(turn.symmetricity, 0);
+  expect_same(image_of(turn, {std::cos(M_PI / 6), -std::sin(M_PI / 6), 0.3}),
+              {std::cos(M_PI / 6), std::sin(M_PI / 6), 0.3});
 }
 
 TEST_F(BoundaryCardsTest, ALineListOnlyWhenTheCardNamesLines) {

@@ -122,6 +122,54 @@ TEST(InfiniteElement, MappingAndElementSize) {
   EXPECT_EQ(BottomBoundary(vxtest::BoxCells::Tetrahedra, edgesOnly).boundary->ElementSize(0), 3);
 }
 
+// The pole is the centre of the model's box, moved onto the symmetry planes that cut
+// the model: a half model on z = 0 has its pole there, a wedge between planes through
+// the z axis has it on the axis.
+TEST(InfiniteElement, PoleAtTheCentreOfTheModel) {
+  struct Case {
+    const char* name;
+    std::vector<std::array<double, 4>> rows;  // plane rows CX, CY, CZ, C
+    VX_3dPoint pole;
+  };
+  const double s = std::sqrt(0.5);
+  const Case cases[] = {
+      {"no planes", {}, {1.0, 2.0, 3.0}},
+      {"half model on z = 0", {{0.0, 0.0, 1.0, 0.0}}, {1.0, 2.0, 0.0}},
+      {"quarter model", {{1.0, 0.0, 0.0, 0.0}, {0.0, 0.0, -2.0, 0.0}}, {0.0, 2.0, 0.0}},
+      {"wedge of 45 degrees", {{0.0, 1.0, 0.0, 0.0}, {s, -s, 0.0, 0.0}}, {0.0, 0.0, 3.0}},
+  };
+  for (const Case& c : cases) {
+    std::vector<VX_PlaneSurface> planes(c.rows.size());
+    std::vector<const VX_PlaneSurface*> pointers;
+    for (size_t i = 0; i < c.rows.size(); ++i) {
+      const auto& r = c.rows[i];
+      ASSERT_TRUE(planes[i].SetRow(r[0], r[1], r[2], r[3]));
+      pointers.push_back(&planes[i]);
+    }
+    const VX_3dPoint pole = infinite_element_pole({0.0, 0.0, 0.0}, {2.0, 4.0, 6.0}, pointers);
+    EXPECT_NEAR(pole.x, c.pole.x, 1e-7) << c.name;
+    EXPECT_NEAR(pole.y, c.pole.y, 1e-7) << c.name;
+    EXPECT_NEAR(pole.z, c.pole.z, 1e-7) << c.name;
+  }
+}
+
+// A facet whose plane holds the pole has an element without volume: the job stops
+// naming the facet; with the pole inside the box every facet faces away from it.
+TEST(InfiniteElement, FacetSeenEdgeOnFromThePoleStopsTheJob) {
+  VX_InfiniteParameters centred;
+  centred.pole = {1.0, 1.0, 0.5};
+  BottomBoundary inside(vxtest::BoxCells::Hexahedra, centred, true);
+  inside.boundary->CheckFacetsFaceThePole();
+  VX_InfiniteParameters onFace;
+  onFace.pole = {1.0, 0.5, 0.0};
+  for (const auto cells : {vxtest::BoxCells::Hexahedra, vxtest::BoxCells::Tetrahedra}) {
+    BottomBoundary b(cells, onFace, true);
+    EXPECT_STOP(b.boundary->CheckFacetsFaceThePole(), 1,
+                "the outer face [0-9]+ of element [0-9]+ is seen edge-on from the pole "
+                "\\(1, 0.5, 0\\)");
+  }
+}
+
 TEST(InfiniteElement, NoLayersWithoutTheOutputFlag) {
   BottomBoundary b(vxtest::BoxCells::Hexahedra, VX_InfiniteParameters{});
   LayerRecorder out;

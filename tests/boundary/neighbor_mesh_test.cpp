@@ -211,9 +211,10 @@ TEST(NeighborMeshVariables, MissingUnknownsAreLeftOutOnBothSides) {
   edgePairs.edgePairs->Append(signed_index(2, false));
   edgePairs.edgePairs->Append(signed_index(7, true));
   edgePairs.edgePairs->Append(signed_index(4, false));
-  EXPECT_EQ(indices(*edgePairs.EdgeVariables(edgePotentials)), (std::vector<int>{0, 3, -2}));
+  EXPECT_EQ(indices(*edgePairs.EdgeVariables(edgePotentials, nullptr)),
+            (std::vector<int>{0, 3, -2}));
   (*mesh.edges)[7].flags |= VX_EdgeElement::OnPeriodic;
-  EXPECT_EQ(indices(*edgePairs.PeriodicEdgeVariables(mesh, edgePotentials)),
+  EXPECT_EQ(indices(*edgePairs.PeriodicEdgeVariables(mesh, edgePotentials, nullptr)),
             (std::vector<int>{0, -1, -2}));
 
   // An edge whose value is its unknown's negative (an antiperiodic image) shares the
@@ -223,8 +224,8 @@ TEST(NeighborMeshVariables, MissingUnknownsAreLeftOutOnBothSides) {
   VX_NeighborMesh negated(0, 1);
   negated.edgePairs->Append(signed_index(9, true));
   negated.edgePairs->Append(signed_index(2, true));
-  EXPECT_EQ(indices(*negated.EdgeVariables(edgePotentials)), (std::vector<int>{4, 1}));
-  EXPECT_EQ(indices(*negated.PeriodicEdgeVariables(mesh, edgePotentials)),
+  EXPECT_EQ(indices(*negated.EdgeVariables(edgePotentials, nullptr)), (std::vector<int>{4, 1}));
+  EXPECT_EQ(indices(*negated.PeriodicEdgeVariables(mesh, edgePotentials, nullptr)),
             (std::vector<int>{5, 1}));
 
   // Edge lists merge on the index and keep the signs.

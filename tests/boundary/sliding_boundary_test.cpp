@@ -7,6 +7,7 @@
 
 #include "basic/VX_Error.h"
 #include "basic/VX_Process.h"
+#include "boundary/infinite/VX_FarBoundary.h"
 #include "boundary/sliding/VX_SlidingBoundary.h"
 #include "domain/VX_BlockPutGetProfiles.h"
 #include "mesh/core/VX_Mesh.h"
@@ -38,8 +39,8 @@ class SlidingPutGetTest : public ::testing::Test {
 
   void Connect(int rank, const std::vector<int>& own, const std::vector<int>& theirs) {
     process_rank = rank;
-    boundary.extrusion =
-        std::make_unique<VX_SlidingMeshExtruction>(1, &mesh, 2, nullptr, nullptr, geometry);
+    boundary.extrusion = std::make_unique<VX_SlidingMeshExtruction>(1, &mesh, 2, nullptr, nullptr,
+                                                                    settings, geometry);
     boundary.extrusion->hasSlidingNodes = true;
     boundary.extrusion->AddConnectionMesh(rank, 1 - rank, std::make_unique<EdgePositionArray>());
     VX_SlidingConnectionMesh& c = *boundary.extrusion->connectionMeshes[0];
@@ -49,6 +50,7 @@ class SlidingPutGetTest : public ::testing::Test {
 
   int savedRank = 0;
   VX_Mesh mesh{0};
+  VX_BoundarySettings settings;
   VX_SlidingBoundary boundary{1};
 
   VX_GeometrySettings geometry;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "basic/VX_Process.h"
+#include "boundary/infinite/VX_FarBoundary.h"
 #include "boundary/intermesh/VX_Cyclic.h"
 #include "boundary/intermesh/VX_PeriodicConditions.h"
 #include "boundary/sliding/VX_SlidingPotentials.h"
@@ -41,7 +42,8 @@ class SlidingPotentialsTest : public ::testing::Test {
       if (e >= 5) edge.state = static_cast<uint16_t>(1u << 7);
       mesh->edges->Append(edge);
     }
-    x = std::make_unique<VX_SlidingMeshExtruction>(1, mesh.get(), 1, &conditions, &data, geometry);
+    x = std::make_unique<VX_SlidingMeshExtruction>(1, mesh.get(), 1, &conditions, &data, settings,
+                                                   geometry);
     for (int k = 0; k < 4; ++k) {
       SimpleMesh::Edge e;
       e.edge = k;
@@ -95,6 +97,7 @@ class SlidingPotentialsTest : public ::testing::Test {
   vxtest::RunDirectory dir;
   VX_PeriodicConditions conditions;
   SlideSurfaceData data;
+  VX_BoundarySettings settings;
   std::unique_ptr<VX_Mesh> mesh;
   std::unique_ptr<VX_SlidingMeshExtruction> x;
   std::unique_ptr<VX_EdgePotentials> ordinary;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -97,17 +98,17 @@ class SlidingSurfaceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     set_distance_judge(geometry, 1e-6);
-    boundary_settings = VX_BoundarySettings();
     data.division = 4;
     data.surfaceMaterial = 9;
   }
 
   std::unique_ptr<VX_SlidingMeshExtruction> Extrusion(VX_Mesh* mesh,
                                                       const VX_PeriodicConditions* list) {
-    return std::make_unique<VX_SlidingMeshExtruction>(1, mesh, 1, list, &data, geometry);
+    return std::make_unique<VX_SlidingMeshExtruction>(1, mesh, 1, list, &data, boundary, geometry);
   }
 
   SlideSurfaceData data;
+  VX_BoundarySettings boundary;
   VX_GeometrySettings geometry;
 };
 
@@ -191,10 +192,11 @@ TEST_F(SlidingSurfaceTest, ACollapsedSlidingEdgeStopsNamingItsLineElement) {
 // The chain of the points in the order given, edge k from point k to point k + 1.
 std::unique_ptr<VX_SlidingMeshExtruction> chain_of(VX_Mesh* mesh, const VX_PeriodicConditions* list,
                                                    const SlideSurfaceData* data,
+                                                   const VX_BoundarySettings& boundary,
+                                                   const VX_GeometrySettings& geometry,
                                                    const std::vector<VX_3dPoint>& points,
-                                                   bool closed,
-                                                   const VX_GeometrySettings& geometry) {
-  auto x = std::make_unique<VX_SlidingMeshExtruction>(1, mesh, 1, list, data, geometry);
+                                                   bool closed) {
+  auto x = std::make_unique<VX_SlidingMeshExtruction>(1, mesh, 1, list, data, boundary, geometry);
   const size_t n = points.size();
   for (size_t k = 0; k + 1 < n + (closed ? 1 : 0); ++k) {
     const VX_3dPoint& p = points[k];
@@ -210,8 +212,8 @@ TEST_F(SlidingSurfaceTest, ChainOfSlidingEdges) {
   VX_Mesh mesh(0);
   {
     SCOPED_TRACE("an open chain of 3 edges, given backwards, has 4 chain points");
-    auto x = chain_of(&mesh, list.get(), &data, {{1, 0, 3}, {1, 0, 2}, {1, 0, 1}, {1, 0, 0}}, false,
-                      geometry);
+    auto x = chain_of(&mesh, list.get(), &data, boundary, geometry,
+                      {{1, 0, 3}, {1, 0, 2}, {1, 0, 1}, {1, 0, 0}}, false);
     x->MakeSlideEdgeChain();
     ASSERT_EQ(x->chainPoints->Count(), 4);
     EXPECT_EQ(x->circulating, 0);
@@ -224,8 +226,8 @@ TEST_F(SlidingSurfaceTest, ChainOfSlidingEdges) {
   }
   {
     SCOPED_TRACE("a chain not monotone in coordinate order is chained head to tail");
-    auto x = chain_of(&mesh, list.get(), &data, {{1, 0, 0}, {2, 0, 0}, {2, 0, 1}, {1, 0, 1}}, false,
-                      geometry);
+    auto x = chain_of(&mesh, list.get(), &data, boundary, geometry,
+                      {{1, 0, 0}, {2, 0, 0}, {2, 0, 1}, {1, 0, 1}}, false);
     x->MakeSlideEdgeChain();
     ASSERT_EQ(x->chainPoints->Count(), 4);
     EXPECT_DOUBLE_EQ((*x->chainPoints)[1].u, 2.0);
@@ -236,9 +238,9 @@ TEST_F(SlidingSurfaceTest, ChainOfSlidingEdges) {
     SCOPED_TRACE("a closed chain warns in stderr and check and continues");
     CapturedStream errors(stderr_stream);
     CapturedStream check(check_stream);
-    auto x = chain_of(&mesh, list.get(), &data,
-                      {{1, 0, 0}, {2, 0, 0}, {2, 0, 1}, {1.5, 0, 2}, {1, 0, 1}, {0.8, 0, 0.5}},
-                      true, geometry);
+    auto x =
+        chain_of(&mesh, list.get(), &data, boundary, geometry,
+                 {{1, 0, 0}, {2, 0, 0}, {2, 0, 1}, {1.5, 0, 2}, {1, 0, 1}, {0.8, 0, 0.5}}, true);
     x->MakeSlideEdgeChain();
     EXPECT_EQ(x->circulating, 1);
     EXPECT_EQ(x->surfaceNodes->Count(), 6);
@@ -251,38 +253,57 @@ TEST_F(SlidingSurfaceTest, ChainOfSlidingEdges) {
   }
   {
     SCOPED_TRACE("no sliding edges");
-    auto x = chain_of(&mesh, list.get(), &data, {}, false, geometry);
+    auto x = chain_of(&mesh, list.get(), &data, boundary, geometry, {}, false);
     EXPECT_STOP(x->MakeSlideEdgeChain(), 1, "No sliding edges. Job is quited");
   }
   {
     SCOPED_TRACE("edges that do not form one path");
-    auto x = chain_of(&mesh, list.get(), &data, {{1, 0, 0}, {1, 0, 1}}, false, geometry);
+    auto x = chain_of(&mesh, list.get(), &data, boundary, geometry, {{1, 0, 0}, {1, 0, 1}}, false);
     x->AddSurfaceEdge(node(1, 0, 2), node(1, 0, 3), "line element", 2);
     EXPECT_STOP(x->MakeSlideEdgeChain(), 1, "Sliding edges do not connect. Job is quited");
-    auto y = chain_of(&mesh, list.get(), &data, {{1, 0, 0}, {1, 0, 1}, {1, 0, 2}}, false, geometry);
+    auto y = chain_of(&mesh, list.get(), &data, boundary, geometry,
+                      {{1, 0, 0}, {1, 0, 1}, {1, 0, 2}}, false);
     y->AddSurfaceEdge(node(1, 0, 1), node(2, 0, 1), "line element", 3);
     EXPECT_STOP(y->MakeSlideEdgeChain(), 1, "Sliding edges do not connect");
   }
 }
 
+// A further condition joins the chain's ends when its map of one period takes the first
+// chain point onto the last: a quarter turn for a chain around the axis, the axial period
+// for a chain along z (the gap's bottom and top rings of a rotor that repeats along its
+// axis). The end sign is that condition's: -1 when antiperiodic.
 TEST_F(SlidingSurfaceTest, TheEndSignComesFromTheFurtherConditionThatJoinsTheChainEnds) {
-  for (int symmetricity : {0, 1}) {
+  const std::vector<VX_3dPoint> quarterTurn = {{1, 0, 0}, {0.7, 0.7, 0}, {0, 1, 0}};
+  const std::vector<VX_3dPoint> alongZ = {{1, 0, 0}, {1, 0, 1}, {1, 0, 2}};
+  const double axial[3] = {0.0, 0.0, 2.0}, half[3] = {0.0, 0.0, 1.0};
+  const struct {
+    const char* name;
+    std::function<std::unique_ptr<VX_Cyclic>()> further;
+    const std::vector<VX_3dPoint>& chain;
+    int endSign;
+  } cases[] = {
+      {"quarter turn", [] { return std::make_unique<VX_RotationalPeriodicBoundary>(0, 90.0); },
+       quarterTurn, 1},
+      {"antiperiodic quarter turn",
+       [] { return std::make_unique<VX_RotationalPeriodicBoundary>(1, 90.0); }, quarterTurn, -1},
+      {"eighth turn", [] { return std::make_unique<VX_RotationalPeriodicBoundary>(0, 45.0); },
+       quarterTurn, 0},
+      {"axial period",
+       [&] { return std::make_unique<VX_TransitionalPeriodicBoundary>(0, axial); }, alongZ, 1},
+      {"antiperiodic axial period",
+       [&] { return std::make_unique<VX_TransitionalPeriodicBoundary>(1, axial); }, alongZ, -1},
+      {"half the chain", [&] { return std::make_unique<VX_TransitionalPeriodicBoundary>(0, half); },
+       alongZ, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     auto list = rotation(90.0);
-    list->Append(std::make_unique<VX_RotationalPeriodicBoundary>(symmetricity, 90.0));
+    list->Append(c.further());
     VX_Mesh mesh(0);
-    // From (1, 0, 0) a quarter turn on to (0, 1, 0).
-    auto x =
-        chain_of(&mesh, list.get(), &data, {{1, 0, 0}, {0.7, 0.7, 0}, {0, 1, 0}}, false, geometry);
+    auto x = chain_of(&mesh, list.get(), &data, boundary, geometry, c.chain, false);
     x->MakeSlideEdgeChain();
-    EXPECT_EQ(x->endSign, symmetricity == 0 ? 1 : -1);
+    EXPECT_EQ(x->endSign, c.endSign);
   }
-  auto list = rotation(90.0);
-  list->Append(std::make_unique<VX_RotationalPeriodicBoundary>(0, 45.0));
-  VX_Mesh mesh(0);
-  auto x =
-      chain_of(&mesh, list.get(), &data, {{1, 0, 0}, {0.7, 0.7, 0}, {0, 1, 0}}, false, geometry);
-  x->MakeSlideEdgeChain();
-  EXPECT_EQ(x->endSign, 0);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -297,7 +318,7 @@ TEST_F(SlidingSurfaceTest, EdgePositionsAndRings) {
   {
     SCOPED_TRACE("an edge across rings 3 and 5 loses its sliding bits");
     auto mesh = bare_mesh({{0, 0, 3}, {0, 0, 5}, {0, 0, 4}, {0.5, 0, 4}}, {{0, 1}, {2, 3}});
-    auto x = chain_of(mesh.get(), list.get(), &data, chain, false, geometry);
+    auto x = chain_of(mesh.get(), list.get(), &data, boundary, geometry, chain, false);
     x->MakeSlideEdgeChain();
     x->MarkSlideEdges();
     EXPECT_EQ((*mesh->edges)[0].state & VX_EdgeElement::SlidingMarksMask, 0);
@@ -325,10 +346,10 @@ TEST_F(SlidingSurfaceTest, EdgePositionsAndRings) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    boundary_settings.far_boundary_condition = c.far;
+    boundary.far_boundary_condition = c.far;
     auto mesh = bare_mesh({{0, 0, 0}, {0.5, 0, 0}, {0, 0, 1}}, {{0, 1}, {0, 2}});
     (*mesh->edges)[0].flags = c.flags;
-    auto x = chain_of(mesh.get(), list.get(), &data, chain, false, geometry);
+    auto x = chain_of(mesh.get(), list.get(), &data, boundary, geometry, chain, false);
     x->MakeSlideEdgeChain();
     x->MarkSlideEdges();
     ASSERT_TRUE(x->edgePositions);
@@ -339,7 +360,7 @@ TEST_F(SlidingSurfaceTest, EdgePositionsAndRings) {
     SCOPED_TRACE("a fixed edge between rings 0 and 1 changes nothing");
     auto mesh = bare_mesh({{0, 0, 0}, {0.5, 0, 0}, {0, 0, 1}}, {{0, 1}, {0, 2}});
     (*mesh->edges)[1].flags = VX_EdgeElement::OnBn0Plane;
-    auto x = chain_of(mesh.get(), list.get(), &data, chain, false, geometry);
+    auto x = chain_of(mesh.get(), list.get(), &data, boundary, geometry, chain, false);
     x->MakeSlideEdgeChain();
     x->MarkSlideEdges();
     EXPECT_EQ(x->firstRingFree, 1);
@@ -348,7 +369,7 @@ TEST_F(SlidingSurfaceTest, EdgePositionsAndRings) {
   {
     SCOPED_TRACE("an edge off the chain stops the job");
     auto mesh = bare_mesh({{0, 0, 0}, {0, 0.5, 0}}, {{0, 1}});
-    auto x = chain_of(mesh.get(), list.get(), &data, chain, false, geometry);
+    auto x = chain_of(mesh.get(), list.get(), &data, boundary, geometry, chain, false);
     x->MakeSlideEdgeChain();
     EXPECT_STOP(x->EdgePosition(0), 1, "Something is wrong in definition of sliding face");
   }
@@ -374,12 +395,12 @@ TEST_F(SlidingSurfaceTest, AFarBoundaryFixedAfterTheMarkingStillFreesTheEndRings
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    boundary_settings.far_boundary_condition = c.far;
+    boundary.far_boundary_condition = c.far;
     // Ring edges on rings 0, 5 and 2, and a column edge between rings 0 and 1.
     auto mesh = bare_mesh(
         {{0, 0, 0}, {0.5, 0, 0}, {0, 0, 5}, {0.5, 0, 5}, {0, 0, 2}, {0.5, 0, 2}, {0, 0, 1}},
         {{0, 1}, {2, 3}, {4, 5}, {0, 6}});
-    auto x = chain_of(mesh.get(), list.get(), &data, chain, false, geometry);
+    auto x = chain_of(mesh.get(), list.get(), &data, boundary, geometry, chain, false);
     x->MakeSlideEdgeChain();
     x->MarkSlideEdges();
     ASSERT_TRUE(x->edgePositions);
@@ -403,7 +424,7 @@ TEST_F(SlidingSurfaceTest, TheClosingEdgeOfACircularChainLiesBetweenRings5And6) 
     hexagon.push_back({0, std::sin(k * M_PI / 3), std::cos(k * M_PI / 3)});
   }
   auto mesh = bare_mesh(hexagon, {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 0}});
-  auto x = chain_of(mesh.get(), list.get(), &data, hexagon, true, geometry);
+  auto x = chain_of(mesh.get(), list.get(), &data, boundary, geometry, hexagon, true);
   CapturedStream check(check_stream);
   x->MakeSlideEdgeChain();
   x->MarkSlideEdges();
@@ -421,13 +442,13 @@ TEST_F(SlidingSurfaceTest, TheClosingEdgeOfACircularChainLiesBetweenRings5And6) 
 TEST_F(SlidingSurfaceTest, AChainFromTheAxisLeavesRing0WithoutUnknowns) {
   auto list = rotation(90.0);
   auto mesh = bare_mesh({{0, 0, 0}, {0.5, 0, 0}, {1, 0, 0}}, {{0, 1}, {1, 2}});
-  auto x =
-      chain_of(mesh.get(), list.get(), &data, {{1, 0, 0}, {0.5, 0, 0}, {0, 0, 0}}, false, geometry);
+  auto x = chain_of(mesh.get(), list.get(), &data, boundary, geometry,
+                    {{1, 0, 0}, {0.5, 0, 0}, {0, 0, 0}}, false);
   // Given from the rim to the axis; the chain starts where its edges start.
   x->MakeSlideEdgeChain();
   EXPECT_DOUBLE_EQ((*x->chainPoints)[0].u, 1.0);
-  auto y =
-      chain_of(mesh.get(), list.get(), &data, {{0, 0, 0}, {0.5, 0, 0}, {1, 0, 0}}, false, geometry);
+  auto y = chain_of(mesh.get(), list.get(), &data, boundary, geometry,
+                    {{0, 0, 0}, {0.5, 0, 0}, {1, 0, 0}}, false);
   y->MakeSlideEdgeChain();
   y->MarkSlideEdges();
   EXPECT_EQ(y->firstOnAxis, 1);
@@ -502,13 +523,14 @@ TEST_F(SlidingSurfaceTest, StatorAndRotorOfARotationalSectorMarkTheGapCylinder) 
   SectorMesh rotor = sector(0.8, 1, true, 9);
   // The gathered chain: the stator's lines, handed to both.
   auto gathered = std::make_unique<VX_SlidingMeshExtruction>(1, stator.mesh.get(), 2, list.get(),
-                                                             &data, geometry);
+                                                             &data, boundary, geometry);
   ASSERT_EQ(gathered->CollectSlideLines(), 2);
   for (SectorMesh* s : {&stator, &rotor}) {
     VX_Mesh& mesh = *s->mesh;
     SCOPED_TRACE(mesh.Name());
     const int facetsBefore = mesh.surfaceFacets->Count();
-    auto x = std::make_unique<VX_SlidingMeshExtruction>(1, &mesh, 2, list.get(), &data, geometry);
+    auto x = std::make_unique<VX_SlidingMeshExtruction>(1, &mesh, 2, list.get(), &data, boundary,
+                                                        geometry);
     for (int i = 0; i < gathered->surfaceNodes->Count(); ++i) {
       x->surfaceNodes->Append((*gathered->surfaceNodes)[i]);
     }

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "boundary/infinite/VX_FarBoundary.h"
 #include "boundary/intermesh/VX_Cyclic.h"
 #include "boundary/intermesh/VX_PeriodicConditions.h"
 #include "boundary/sliding/VX_SlidingSurface.h"
@@ -63,7 +64,7 @@ struct Regular {
       : shape(shape), conditions(condition(shape.kind, shape.symmetricity)) {
     data.division = shape.N;
     data.fitness = shape.fitness;
-    x = std::make_unique<VX_SlidingMeshExtruction>(1, nullptr, 2, conditions.get(), &data,
+    x = std::make_unique<VX_SlidingMeshExtruction>(1, nullptr, 2, conditions.get(), &data, settings,
                                                    geometry);
     for (int k = 0; k < shape.n; ++k) {
       SimpleMesh::Edge e;
@@ -98,6 +99,7 @@ struct Regular {
 
   Shape shape;
   SlideSurfaceData data;
+  VX_BoundarySettings settings;
   std::unique_ptr<VX_PeriodicConditions> conditions;
   std::unique_ptr<VX_SlidingMeshExtruction> x;
   int unknowns = 0;

@@ -501,16 +501,16 @@ TEST_F(SurfaceImpedanceTest, FaceFieldOfUniformFieldsWithAndWithoutNodeTerms) {
   const VX_3dVector A[2] = {{0.3, 1.0, -2.0}, {0.9, 0.5, 0.25}};
   const VX_3dVector e0 = {4.0, -1.0, 3.0};
   FaceFieldValues work;
-  const int savedOption = potential_settings.edge_only_option;
   for (int option : {1, 0}) {
     SCOPED_TRACE(option);
-    potential_settings.edge_only_option = option;
+    VX_PotentialSettings potential;
+    potential.edge_only_option = option;
     for (bool edgesOnly : {true, false}) {
       const VX_3dVector a[2] = {edgesOnly ? A[0] : VX_3dVector{0, 0, 0},
                                 edgesOnly ? A[1] : VX_3dVector{0, 0, 0}};
       UniformValues values(*mesh, a, edgesOnly ? VX_3dVector{0, 0, 0} : e0);
       for (double xi : {-0.5, 0.2}) {
-        const VX_3dVector got = impedance_face_field(face, xi, 0.7, values, work);
+        const VX_3dVector got = impedance_face_field(face, xi, 0.7, values, work, potential);
         // The face is the plane x = 0: tangential components y and z.
         VX_3dVector expected = {0, 0, 0};
         if (edgesOnly) {
@@ -524,7 +524,6 @@ TEST_F(SurfaceImpedanceTest, FaceFieldOfUniformFieldsWithAndWithoutNodeTerms) {
       }
     }
   }
-  potential_settings.edge_only_option = savedOption;
 }
 
 // Uniform fields on a linear face (plane x = 0) and a layered face (plane x = 0.5) of
@@ -578,7 +577,8 @@ TEST_F(SurfaceImpedanceTest, UniformFieldsHeatTheFacesAndTheLayersCarryTheSkinCu
   for (const bool ac : {true, false}) {
     SCOPED_TRACE(ac);
     std::vector<double> heat;
-    impedance_boundary_heat(boundary, potentials, rates, ac ? &phase : nullptr, heat);
+    impedance_boundary_heat(boundary, potentials, rates, ac ? &phase : nullptr, heat,
+                            VX_PotentialSettings{});
     ASSERT_EQ(heat.size(), 2u);
     for (int f = 0; f < 2; ++f) {
       const VX_FaceRef face(boundary.faces[f], mesh.get());

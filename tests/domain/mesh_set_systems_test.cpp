@@ -146,22 +146,27 @@ class RecordingExchange : public VX_PutGetExchange {
   std::string calls;
 };
 
+// The potential settings are the potentials' own, else those of the mesh set's system
+// potentials (of which a source system's potentials are a part), else the defaults.
 TEST_F(MeshSetSystemsTest, TheExchangeListsNodeUnknownsUnlessTheyAreEdgeValuesOnly) {
-  struct Case {
-    int edgeOnly;
-    const char* calls;
-  };
-  const Case cases[] = {{0, "edge 3 7;node;"}, {1, "edge 3 7;"}};
-  VX_MeshSetPotentials potentials(&meshSet, &new_A_potentials);
-  const int saved = potential_settings.edge_only_option;
-  for (const Case& c : cases) {
-    potential_settings.edge_only_option = c.edgeOnly;
+  VX_PotentialSettings settings;
+  VX_MeshSetPotentials system(&meshSet, &new_A_potentials, nullptr, &settings);
+  VX_MeshSetPotentials source(&meshSet, &new_A_potentials);
+  const auto calls = [](VX_MeshSetPotentials& potentials) {
     RecordingExchange exchange;
     exchange.caller = &potentials;
     potentials.MakeMatrixPutGetProfiles(&exchange, 3, 7);
-    EXPECT_EQ(exchange.calls, c.calls) << "edge only " << c.edgeOnly;
+    return exchange.calls;
+  };
+  meshSet.meshSetPotentials = &system;
+  for (const int edgeOnly : {0, 1}) {
+    settings.edge_only_option = edgeOnly;
+    const std::string expected = edgeOnly ? "edge 3 7;" : "edge 3 7;node;";
+    EXPECT_EQ(calls(system), expected) << "edge only " << edgeOnly;
+    EXPECT_EQ(calls(source), expected) << "source system, edge only " << edgeOnly;
   }
-  potential_settings.edge_only_option = saved;
+  meshSet.meshSetPotentials = nullptr;
+  EXPECT_EQ(calls(source), "edge 3 7;node;");
 }
 
 TEST_F(MeshSetSystemsTest, ASourceProfileRunsOverTheAnalysisUnknowns) {

@@ -10,7 +10,6 @@
 #include "element/type/VX_HexahedralElementType.h"
 #include "element/type/VX_Singleton.h"
 #include "element/type/VX_TetrahedralElementType.h"
-#include "mesh/core/VX_MeshSettings.h"
 #include "support/AllocationCount.h"
 
 namespace {
@@ -138,8 +137,7 @@ TEST(EdgeMapping, MappedCurlsAreTheCurlsOfTheMappedFields) {
 // Element loops evaluate types at millions of points: nothing on that path may
 // allocate once the types exist.
 TEST(EdgeMapping, EvaluatingTypesAllocatesNothing) {
-  mesh_settings.nodeOrder = 1;
-  select_element_types(VX_ElementSettings{});
+  select_element_types(VX_ElementSettings{}, 1);
   const VX_SolidElementType* solids[] = {KnownFieldType::Instance(),
                                          KnownWeightHexahedron::Instance()};
   const VX_SolidElementType* hexa = vxtest::solid_type("HEXA_N8E12");

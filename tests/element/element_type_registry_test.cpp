@@ -9,7 +9,6 @@
 #include "FreshProcess.h"
 #include "element/type/VX_ElementSettings.h"
 #include "element/type/VX_ElementTypeSelection.h"
-#include "mesh/core/VX_MeshSettings.h"
 #include "mesh/data/VX_ElementTypeTable.h"
 #include "support/JobStop.h"
 
@@ -21,10 +20,9 @@ using vxtest::solid_type;
 namespace {
 
 void select(int nodes, int edges) {
-  mesh_settings.nodeOrder = nodes;
   VX_ElementSettings element;
   element.edge_order = edges;
-  select_element_types(element);
+  select_element_types(element, nodes);
 }
 
 using Names = std::vector<std::string>;

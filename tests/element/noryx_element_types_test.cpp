@@ -29,22 +29,20 @@ void expect_describes(const VX_NoryxElementType& entry, const Type* type) {
             std::vector<int>(type->NoryxOrder(), type->NoryxOrder() + type->FileNodeCount()));
 }
 
-// Selects the element types with the orders and restores the run's selection after.
+// Selects the element types with the orders and restores the selection of the default
+// node and edge orders after.
 class NoryxElementTypesTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    mesh_settings.nodeOrder = savedNodeOrder;
-    select_element_types(VX_ElementSettings{});
+    select_element_types(VX_ElementSettings{}, VX_MeshSettings().nodeOrder);
     noryx_element_types = savedTypes;
   }
   void Select(int nodes, int edges) {
-    mesh_settings.nodeOrder = nodes;
     VX_ElementSettings element;
     element.edge_order = edges;
-    select_element_types(element);
+    select_element_types(element, nodes);
   }
 
-  int savedNodeOrder = mesh_settings.nodeOrder;
   VX_NoryxElementTypes savedTypes = noryx_element_types;
 };
 

@@ -11,7 +11,6 @@
 #include "element/type/VX_ElementSettings.h"
 #include "element/type/VX_ElementTypeSelection.h"
 #include "mesh/core/VX_Mesh.h"
-#include "mesh/core/VX_MeshSettings.h"
 #include "mesh/gen/VX_SecondOrder.h"
 
 namespace {
@@ -19,14 +18,8 @@ namespace {
 // The conversion with the rules the real element types publish under NODE_ORDER 2.
 class SecondOrderConversion : public ::testing::Test {
  protected:
-  void SetUp() override {
-    mesh_settings.nodeOrder = 2;
-    select_element_types(VX_ElementSettings{});
-  }
-  void TearDown() override {
-    mesh_settings.nodeOrder = 1;
-    select_element_types(VX_ElementSettings{});
-  }
+  void SetUp() override { select_element_types(VX_ElementSettings{}, 2); }
+  void TearDown() override { select_element_types(VX_ElementSettings{}, 1); }
 
   static void add_node(VX_Mesh& mesh, double x, double y, double z) {
     VX_Node n;

@@ -26,6 +26,7 @@ cases=(
   "prop/VX_PropertiesSet.cpp|domain/VX_DomainVectors.h"
   "boundary/infinite/VX_FarBoundary.cpp|boundary/sliding/VX_SlidingSurface.h"
   "boundary/intermesh/VX_Cyclic.cpp|boundary/VX_Boundaries.h"
+  "boundary/infinite/VX_InfiniteElement.cpp|boundary/VX_Boundaries.h"
   "analysis/VX_AnalysisFamily.cpp|analysis/magneto/VX_MagneticStaticAnalysis.h"
   "analysis/magnetocurrento/VX_AC_Analysis.cpp|analysis/wiring/VX_Run.h"
 )
@@ -44,18 +45,4 @@ for entry in "${cases[@]}"; do
     fail "the report does not name src/$file:$line and $header: $(cat "$work/out")"
 done
 
-# A waived include that no longer runs up fails the check too, so the waivers cannot
-# outlive their reason.
-waived_file="boundary/infinite/VX_InfiniteElement.cpp"
-waived_header="boundary/VX_Boundaries.h"
-rm -rf "$work/src"
-cp -r "$repo/src" "$work/src"
-grep -qF "#include \"$waived_header\"" "$work/src/$waived_file" ||
-  fail "src/$waived_file no longer includes $waived_header"
-sed -i "\|#include \"$waived_header\"|d" "$work/src/$waived_file"
-if "$check" "$work/src" > "$work/out" 2>&1; then
-  fail "the waiver of $waived_header in $waived_file outlives its include"
-fi
-grep -qF "src/$waived_file: include \"$waived_header\" is waived but no longer runs up" "$work/out" ||
-  fail "the report does not name the stale waiver: $(cat "$work/out")"
 echo "layer check: every planted upward include fails"

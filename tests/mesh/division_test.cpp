@@ -3,6 +3,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "basic/VX_Process.h"
@@ -192,6 +193,17 @@ TEST_F(DivisionTest, ValuesAgainstTheRulesAreCardErrors) {
   cards.lines[6] = "1 -2 1";
   cards.ratios = "0\n";
   EXPECT_STOP(Read(cards), 1, "Error in card No\\.8 in file input");
+  // A material layer with a thickness and no cells, which would leave the material
+  // without an element.
+  for (const auto& [line, text, reason] :
+       {std::tuple{4, "2 0 2", "\n XDIV_MAT 0 leaves the material layer from 1 to 2 without cells"},
+        std::tuple{6, "1 0 0", "\n ZDIV_MAT 0 leaves the material layer from 1 to 2 without cells"}}) {
+    SCOPED_TRACE(text);
+    cards = DivisionCards();
+    cards.lines[line] = text;
+    EXPECT_STOP(Read(cards), 1,
+                "Error in card No\\." + std::to_string(line + 1) + " in file input" + reason);
+  }
   // Equal bounds are accepted around a layer without cells.
   cards = DivisionCards();
   cards.lines[1] = "0 1 1 2";

@@ -47,7 +47,7 @@ void record_conversion(const char*, const char* output, int* status, char*) {
 class RecordingInput : public VX_MeshInputServices {
  public:
   explicit RecordingInput(vxtest::RunDirectory& dir) : dir(dir) {}
-  void TranslateMesh(const char* flat, const char* native) override {
+  void TranslateMesh(const char* flat, const char* native, VX_MeshSettings&) override {
     calls.push_back(std::string("translate ") + flat + " " + native);
     dir.Write(native, tetra_file);
   }
@@ -81,7 +81,6 @@ class DomainMeshLoadingTest : public ::testing::Test {
     CloseLogs();
     run_directory.clear();
     MeshConversion = savedConversion;
-    mesh_settings = {};
     noryx_element_types = savedTypes;
     process_rank = savedRank;
   }
@@ -98,6 +97,7 @@ class DomainMeshLoadingTest : public ::testing::Test {
   vxtest::RunDirectory dir;
   MeshConversionRecord savedConversion;
   RecordingInput input{dir};
+  VX_MeshSettings settings;
   VX_NoryxElementTypes savedTypes;
   int savedRank = 0;
 };
@@ -147,14 +147,14 @@ TEST_F(DomainMeshLoadingTest, ConversionTranslationAndReadingFollowTheFileNameRu
                    << c.geometryKind << (whole ? " make_domain_mesh" : " read_mesh_files"));
       calls.clear();
       if (c.geometryKind == 0) dir.Write(c.nativeFile, tetra_file);
-      mesh_settings.inputMeshFile = c.inputMeshFile;
-      mesh_settings.geometryKind = c.geometryKind;
+      settings.inputMeshFile = c.inputMeshFile;
+      settings.geometryKind = c.geometryKind;
       std::unique_ptr<VX_Mesh> mesh;
       if (whole) {
-        mesh = make_domain_mesh(c.number, input, nullptr);
+        mesh = make_domain_mesh(c.number, input, nullptr, settings);
       } else {
         mesh = std::make_unique<VX_Mesh>(c.number);
-        read_mesh_files(*mesh, input);
+        read_mesh_files(*mesh, input, settings);
       }
       ASSERT_TRUE(mesh);
       EXPECT_EQ(calls, c.calls);
@@ -176,8 +176,8 @@ TEST_F(DomainMeshLoadingTest, ConversionTranslationAndReadingFollowTheFileNameRu
 
 TEST_F(DomainMeshLoadingTest, WholeMeshHasCentresAndMaximaFromEveryNode) {
   dir.Write("pre_geom", tetra_file);
-  mesh_settings.inputMeshFile = 2;
-  const std::unique_ptr<VX_Mesh> mesh = make_domain_mesh(0, input, nullptr);
+  settings.inputMeshFile = 2;
+  const std::unique_ptr<VX_Mesh> mesh = make_domain_mesh(0, input, nullptr, settings);
   ASSERT_EQ(mesh->solids->centres->Count(), 1);
   const VX_3dPoint centre = (*mesh->solids->centres)[0];
   EXPECT_DOUBLE_EQ(centre.x, 0.5);
@@ -223,13 +223,13 @@ TEST_F(DomainMeshLoadingTest, WholeMeshHasCentresAndMaximaFromEveryNode) {
 }
 
 TEST_F(DomainMeshLoadingTest, BoxDivisionOrNothingWithoutMeshFile) {
-  mesh_settings.inputMeshFile = 0;
-  const std::unique_ptr<VX_Mesh> empty = make_domain_mesh(0, input, nullptr);
+  settings.inputMeshFile = 0;
+  const std::unique_ptr<VX_Mesh> empty = make_domain_mesh(0, input, nullptr, settings);
   EXPECT_EQ(empty->solids->Count(), 0);
   EXPECT_TRUE(calls.empty());
 
   input.division = true;
-  const std::unique_ptr<VX_Mesh> box = make_domain_mesh(0, input, nullptr);
+  const std::unique_ptr<VX_Mesh> box = make_domain_mesh(0, input, nullptr, settings);
   EXPECT_EQ(calls, std::vector<std::string>{"box"});
   ASSERT_EQ(box->solids->Count(), 2);
   EXPECT_EQ(box->solids->maxNodes, 8);
@@ -239,8 +239,8 @@ TEST_F(DomainMeshLoadingTest, BoxDivisionOrNothingWithoutMeshFile) {
 
 TEST_F(DomainMeshLoadingTest, OnlyProcessZeroBuildsTheWholeMesh) {
   process_rank = 1;
-  mesh_settings.inputMeshFile = 9;  // would stop for the unknown format
-  EXPECT_EQ(make_domain_mesh(0, input, nullptr), nullptr);
+  settings.inputMeshFile = 9;  // would stop for the unknown format
+  EXPECT_EQ(make_domain_mesh(0, input, nullptr, settings), nullptr);
   EXPECT_EQ(Check(), "");
 }
 
@@ -252,8 +252,8 @@ TEST_F(DomainMeshLoadingTest, AnUnknownMeshFormatStopsNamingTheFile) {
     SCOPED_TRACE(message);
     check_stream = std::fopen(dir.File("check").c_str(), "w");
     stderr_stream = std::fopen(dir.File("stderr").c_str(), "w");
-    mesh_settings.inputMeshFile = code;
-    EXPECT_STOP(make_domain_mesh(2, input, nullptr), 1, "");
+    settings.inputMeshFile = code;
+    EXPECT_STOP(make_domain_mesh(2, input, nullptr, settings), 1, "");
     EXPECT_EQ(Check(), message);
     EXPECT_EQ(dir.Read("stderr"), message);
   }
@@ -263,8 +263,8 @@ TEST_F(DomainMeshLoadingTest, FacetWithMissingNodeStopsWithMesh1InBothLogs) {
   dir.Write("pre_geom",
             "GRID\n1 0 0 0\n2 2 0 0\n3 0 2 0\n4 0 0 2\n      -1\n"
             "CONC\n11 304 1 1 2 3 4\n12 203 2 4 77 2\n      -1\n");
-  mesh_settings.inputMeshFile = 2;
-  EXPECT_STOP(make_domain_mesh(0, input, nullptr), 1, "");
+  settings.inputMeshFile = 2;
+  EXPECT_STOP(make_domain_mesh(0, input, nullptr, settings), 1, "");
   const std::string message =
       "** Error:MESH-1 ** Node(77) of 2-th node in Facet Element(12) is not found.\n";
   EXPECT_EQ(Check(), message);

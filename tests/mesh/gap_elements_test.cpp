@@ -34,11 +34,10 @@ class GapRun : public vxtest::FakeMeshRun {
   bool FaceIsGap(int property) override { return property == gap_material; }
 };
 
-// Gap surfaces in the run while the fixture lives.
+// A run with gap surfaces.
 class GapTest : public ::testing::Test {
  protected:
-  void SetUp() override { mesh_settings.gapSurfaces = true; }
-  void TearDown() override { mesh_settings = {}; }
+  void SetUp() override { settings.gapSurfaces = true; }
 
   // A box of hexahedra with gap facets on the given faces (node indices, any cyclic
   // order), edges built, then the surface facets with the gap processing.
@@ -53,11 +52,12 @@ class GapTest : public ::testing::Test {
     }
     mesh->facets->propertyIds = 0;
     mesh->GetEdges();
-    mesh->BuildSurfaceFacets(VX_GeometrySettings{});
+    mesh->BuildSurfaceFacets(settings.gapSurfaces, VX_GeometrySettings{});
     return mesh;
   }
 
   GapRun run;
+  VX_MeshSettings settings;
 };
 
 std::set<int> nodes_of_solid(const VX_Mesh& mesh, int solid) {

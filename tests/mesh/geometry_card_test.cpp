@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "mesh/core/VX_MeshSettings.h"
 #include "mesh/gen/VX_Geometry.h"
 #include "support/CardFileTest.h"
 #include "support/JobStop.h"
@@ -17,11 +18,14 @@ class GeometryCardTest : public vxtest::CardFileTest {
     CardFileTest::TearDown();
     model_geometry.reset();
   }
-  // Reads the one card line and returns the geometry made.
+  // Reads the one card line into the mesh settings and returns the geometry made.
   VX_Geometry* Read(const std::string& line, bool meshless = false) {
-    read_geometry(Open("* geometry\n" + line + "\n"), meshless);
+    settings.meshless = meshless;
+    read_geometry(Open("* geometry\n" + line + "\n"), settings);
     return model_geometry.get();
   }
+
+  VX_MeshSettings settings;
 };
 
 TEST_F(GeometryCardTest, EachKindBuildsItsGeometryAndEchoesTheCard) {
@@ -77,6 +81,7 @@ TEST_F(GeometryCardTest, EachKindBuildsItsGeometryAndEchoesTheCard) {
   EXPECT_EQ(g->layers->NO_LAYERS, 0);
   EXPECT_EQ(g->layers->z_coordinates, nullptr);
   EXPECT_EQ(model_geometry_kind(), 4);
+  EXPECT_EQ(settings.geometryKind, 4);
 }
 
 TEST_F(GeometryCardTest, InvalidKindsAndParametersAreCardErrors) {
@@ -90,14 +95,16 @@ TEST_F(GeometryCardTest, InvalidKindsAndParametersAreCardErrors) {
 TEST_F(GeometryCardTest, AMeshlessRunHasNoGeometryAndReadsAsKindZero) {
   Read("1 0.01");
   EXPECT_EQ(model_geometry_kind(), 1);
+  EXPECT_EQ(settings.geometryKind, 1);
   EXPECT_EQ(Read("1 0.01", true), nullptr);
   EXPECT_EQ(model_geometry_kind(), 0);
+  EXPECT_EQ(settings.geometryKind, 0);
   // The card rules hold in a meshless run too.
   EXPECT_STOP(Read("7 0.01", true), 1, "Error in card");
 }
 
 TEST_F(GeometryCardTest, AMissingCardStopsTheJob) {
-  EXPECT_STOP(read_geometry(Open("* only a comment\n"), false), 1, "");
+  EXPECT_STOP(read_geometry(Open("* only a comment\n"), settings), 1, "");
   EXPECT_EQ(Check(), std::string(geometry_title) + "input is insufficient.\n");
 }
 

@@ -407,7 +407,8 @@ TEST_F(MeshCheckTest, CheckVolumesStoresPositiveVolumesAndCentresWithoutWarning)
 
 // A solid that is inverted, flat or not a number would leave its faces unpaired (a
 // boundary inside the model) or put NaN into the matrices: the check stops naming it.
-// A thin solid that still has a volume passes.
+// A solid folded over or flattened at one corner, or with two nodes at one point, stops
+// too whatever its total volume. A thin solid that still has a volume passes.
 TEST_F(MeshCheckTest, InvertedFlatOrNonFiniteSolidsStopNamingThem) {
   struct Case {
     const char* what;
@@ -426,11 +427,15 @@ TEST_F(MeshCheckTest, InvertedFlatOrNonFiniteSolidsStopNamingThem) {
          for (int k = 0; k < 4; ++k) list[k + 4] = list[k];
        },
        "Volume of Solid element:17 \\(Mesh 2\\) is zero\\. Volume=    0\\.00000e\\+00 \n$"},
+      // The whole box flattened: a neighbour's corner would flatten with it.
       {"nearly flat hexahedron",
-       [](VX_Mesh& mesh, int* list) {
-         for (int k = 4; k < 8; ++k) (*mesh.nodes)[list[k]].z = 1e-14;
+       [](VX_Mesh& mesh, int*) {
+         for (int n = 0; n < mesh.nodes->Count(); ++n) {
+           VX_Node& node = (*mesh.nodes)[n];
+           if (node.z > 0.0) node.z = 1e-14;
+         }
        },
-       "Volume of Solid element:17 \\(Mesh 2\\) is zero\\."},
+       "Volume of Solid element:1 \\(Mesh 2\\) is zero\\."},
       {"node not a number",
        [](VX_Mesh& mesh, int* list) { (*mesh.nodes)[list[6]].x = std::nan(""); },
        "Volume of Solid element:17 \\(Mesh 2\\) is not a number\\."},
@@ -439,6 +444,34 @@ TEST_F(MeshCheckTest, InvertedFlatOrNonFiniteSolidsStopNamingThem) {
          for (int k = 4; k < 8; ++k) (*mesh.nodes)[list[k]].z = 1e-4;
        },
        ""},
+      // The corner (2, 1, 1) pushed inside, past the plane of its three neighbours: the
+      // element folds over at that corner while its total volume stays positive.
+      {"tangled hexahedron of positive volume",
+       [](VX_Mesh& mesh, int* list) {
+         VX_Node& node = (*mesh.nodes)[list[6]];
+         node.x = 1.6;
+         node.y = 0.6;
+         node.z = 0.6;
+       },
+       "Jacobian of Solid element:17 \\(Mesh 2\\) at its corner 7 \\(node:15\\) is negative: "
+       "the element is tangled\\. Determinant=   -2\\.00000e-01 \n$"},
+      {"corner in the plane of its neighbours",
+       [](VX_Mesh& mesh, int* list) {
+         VX_Node& node = (*mesh.nodes)[list[6]];
+         node.x = 5.0 / 3.0;
+         node.y = 2.0 / 3.0;
+         node.z = 2.0 / 3.0;
+       },
+       "Jacobian of Solid element:17 \\(Mesh 2\\) at its corner 7 \\(node:15\\) is zero: the "
+       "element is degenerate\\."},
+      {"node listed twice", [](VX_Mesh&, int* list) { list[6] = list[5]; },
+       "Solid element:17 \\(Mesh 2\\) has two nodes at one point: node:11 and node:11\\. \n$"},
+      {"node moved onto its neighbour",
+       [](VX_Mesh& mesh, int* list) {
+         VX_Node& node = (*mesh.nodes)[list[6]];
+         node.y = 0.0;
+       },
+       "Solid element:17 \\(Mesh 2\\) has two nodes at one point: node:11 and node:15\\. \n$"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

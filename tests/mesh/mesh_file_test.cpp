@@ -53,7 +53,6 @@ class MeshFileTest : public ::testing::Test {
     run.faceMaterials = &faceMaterials;
   }
   void TearDown() override {
-    mesh_settings = {};
     analysis_type = {};
     run_directory = savedDirectory;
     potential_interface_count = savedInterfaces;
@@ -81,6 +80,7 @@ class MeshFileTest : public ::testing::Test {
   Materials solidMaterials{{7, 3}};
   Materials faceMaterials{{}};
   vxtest::FakeMeshRun run;
+  VX_MeshSettings settings;
   std::string savedDirectory;
   int savedInterfaces = 0;
   int savedRank = 0;
@@ -107,7 +107,7 @@ void expect_same_array(const VX_ElementArray<T>& a, const VX_ElementArray<T>& b)
 }
 
 TEST_F(MeshFileTest, SingleHexahedronRoundTripsWithTheSectionSizeOfTheLayout) {
-  VX_MeshSet set(1, &run);
+  VX_MeshSet set(1, &run, &settings);
   set.PutMesh(0, Box(1, true));
   VX_Mesh& mesh = *set.OwnMesh();
   // A periodic tie within the mesh: the file keeps it as an index.
@@ -138,7 +138,7 @@ TEST_F(MeshFileTest, SingleHexahedronRoundTripsWithTheSectionSizeOfTheLayout) {
   EXPECT_EQ(std::memcmp(written.data() + written.size() - 16, tail, 16), 0);
 
   // A second set reads the file back into a mesh of its own.
-  VX_MeshSet other(1, &run);
+  VX_MeshSet other(1, &run, &settings);
   file.Open("r");
   other.Read(&file);
   file.Close();
@@ -290,7 +290,7 @@ TEST_F(MeshFileTest, BrokenFilesStopWithTheFileName) {
 // The post-processing's reload: "mesh_data" stays open for later reads unless the run
 // has DISPLACEMENT 2; a padding byte left in a node does not reach the file.
 TEST_F(MeshFileTest, ReadMeshDataReloadsTheOwnMesh) {
-  VX_MeshSet set(1, &run);
+  VX_MeshSet set(1, &run, &settings);
   set.PutMesh(0, Box(1, true));
   VX_BinaryFile file("mesh_data");
   file.Open("w");
@@ -307,7 +307,7 @@ TEST_F(MeshFileTest, ReadMeshDataReloadsTheOwnMesh) {
   for (bool displacement2 : {false, true}) {
     SCOPED_TRACE(displacement2);
     analysis_type.displacement2 = displacement2;
-    VX_MeshSet reloaded(1, &run);
+    VX_MeshSet reloaded(1, &run, &settings);
     reloaded.ReadMeshData();
     EXPECT_EQ(reloaded.OwnMesh()->solids->Count(), 1);
     EXPECT_EQ(reloaded.OwnMesh()->edges->Count(), 12);
@@ -318,7 +318,7 @@ TEST_F(MeshFileTest, ReadMeshDataReloadsTheOwnMesh) {
 }
 
 TEST_F(MeshFileTest, SeveralDomainsNeedTheInterMeshBoundary) {
-  VX_MeshSet set(2, &run);
+  VX_MeshSet set(2, &run, &settings);
   VX_BinaryFile file("mesh_data");
   file.Open("w");
   EXPECT_STOP(set.Write(&file), 1, "inter-mesh boundary");
@@ -418,13 +418,13 @@ class TablePrintingRun : public vxtest::FakeMeshRun {
 
 TEST_F(MeshReportTest, SummaryOfTheTwoByTwoByTwoBoxByteForByte) {
   TablePrintingRun tableRun;
-  VX_MeshSet set(1, &tableRun);
+  VX_MeshSet set(1, &tableRun, &settings);
   set.PutMesh(0, FarBox());
   EXPECT_EQ(Report(set), std::string("MATERIALS\n") + box_summary);
 
   // A process without a domain prints only the material table.
   process_rank = 1;
-  VX_MeshSet other(1, &tableRun);
+  VX_MeshSet other(1, &tableRun, &settings);
   EXPECT_EQ(Report(other), "MATERIALS\n");
 }
 
@@ -446,7 +446,7 @@ TEST_F(MeshReportTest, RegionCountsFollowTheMaterialsAndTheAnalysisKind) {
   for (int e = 0; e < 8; ++e) (*mesh->solids)[e].property = e < 4 ? 0 : 1;
   (*mesh->solids)[6].flags = 1u << 1;
   (*mesh->solids)[7].flags = 2u << 1;
-  VX_MeshSet set(1, &materials);
+  VX_MeshSet set(1, &materials, &settings);
   set.PutMesh(0, std::move(mesh));
   const std::string magnetic = Report(set);
   EXPECT_NE(magnetic.find("in conductors                           =      4\n"), std::string::npos);
@@ -491,7 +491,7 @@ std::vector<std::string> rows_after(const std::string& text, const std::string& 
 }
 
 TEST_F(MeshReportTest, FullTablesWithTiesSignsAndCentresComputedForTheReport) {
-  mesh_settings.printMesh = 1;
+  settings.printMesh = 1;
   auto mesh = FarBox();  // no centres: the report computes them
   VX_NodeArray& nodes = *mesh->nodes;
   // Node 1 is the image of node 3 (relation sign 0), node 2 is periodic without a
@@ -503,7 +503,7 @@ TEST_F(MeshReportTest, FullTablesWithTiesSignsAndCentresComputedForTheReport) {
   nodes[1].linkFlags = VX_Node::OnPeriodic;
   nodes[3].linkFlags = VX_Node::OnInterMeshPeriodic;
   nodes[3].state = 2;
-  VX_MeshSet set(1, &run);
+  VX_MeshSet set(1, &run, &settings);
   set.PutMesh(0, std::move(mesh));
   const std::string text = Report(set);
   const VX_Mesh& m = *set.OwnMesh();
@@ -557,7 +557,7 @@ TEST_F(MeshReportTest, FullTablesWithTiesSignsAndCentresComputedForTheReport) {
 }
 
 TEST_F(MeshReportTest, LongConnectionRowsContinueOnASecondLine) {
-  mesh_settings.printMesh = 1;
+  settings.printMesh = 1;
   const int type = HEXA_N20E24::Instance()->RegistryIndex();
   auto mesh = std::make_unique<VX_Mesh>(0, &run);
   for (int k = 0; k < 20; ++k) mesh->nodes->Append(101 + k, VX_3dPoint{0.1 * k, 0.0, 0.0});
@@ -565,7 +565,7 @@ TEST_F(MeshReportTest, LongConnectionRowsContinueOnASecondLine) {
   for (int k = 0; k < 20; ++k) list[k] = k;
   mesh->solids->propertyIds = 0;
   mesh->GetEdges();
-  VX_MeshSet set(1, &run);
+  VX_MeshSet set(1, &run, &settings);
   set.PutMesh(0, std::move(mesh));
   const std::string text = Report(set);
 

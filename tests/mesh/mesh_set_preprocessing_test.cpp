@@ -74,12 +74,11 @@ class MeshSetPreprocessingTest : public ::testing::Test {
     check_stream = std::fopen(dir.File("check").c_str(), "w");
     run.solidMaterials = &solidMaterials;
     run.faceMaterials = &faceMaterials;
-    mesh_settings.noStatorMeshes = 1;
+    settings.noStatorMeshes = 1;
     set_distance_judge(geometry, 0.0);
   }
   void TearDown() override {
     Close();
-    mesh_settings = {};
     analysis_type = {};
     run_directory = savedDirectory;
     process_rank = savedRank;
@@ -110,6 +109,7 @@ class MeshSetPreprocessingTest : public ::testing::Test {
   Materials solidMaterials{{1, 2}};
   Materials faceMaterials{{}};
   RegionRun run;
+  VX_MeshSettings settings;
   FarBoundarySteps steps;
   VX_MeshPreprocessingInput input;
   std::string savedDirectory;
@@ -118,9 +118,9 @@ class MeshSetPreprocessingTest : public ::testing::Test {
 };
 
 TEST_F(MeshSetPreprocessingTest, UnitBoxWithEveryOuterFacetOnTheFarBoundary) {
-  VX_MeshSet set(1, &run);
+  VX_MeshSet set(1, &run, &settings);
   PlaceBox(set);
-  check_mesh_set(set, steps, input.controlVolumeId, geometry);
+  check_mesh_set(set, settings, steps, input.controlVolumeId, geometry);
   set.SetUpDomainMesh(steps.Services(), input, geometry);
   Close();
 
@@ -156,10 +156,10 @@ TEST_F(MeshSetPreprocessingTest, UnitBoxWithEveryOuterFacetOnTheFarBoundary) {
 }
 
 TEST_F(MeshSetPreprocessingTest, ExtendTotalMovesTouchingReducedSolidsIntoTheTotalRegion) {
-  mesh_settings.extendTotal = true;
-  VX_MeshSet set(1, &run);
+  settings.extendTotal = true;
+  VX_MeshSet set(1, &run, &settings);
   PlaceBox(set);
-  check_mesh_set(set, steps, input.controlVolumeId, geometry);
+  check_mesh_set(set, settings, steps, input.controlVolumeId, geometry);
   set.SetUpDomainMesh(steps.Services(), input, geometry);
   for (int e = 0; e < 8; ++e) {
     EXPECT_EQ((*set.OwnMesh()->solids)[e].flags & VX_SolidElement::PotentialRegionMask, 0);
@@ -174,10 +174,10 @@ TEST_F(MeshSetPreprocessingTest, RefinementSplitsTheBoxAndKeepsTheMeasuredDistan
   for (const Case& c : {Case{1, 64, 125, 300}, Case{2, 512, 729, 1944}}) {
     SCOPED_TRACE(c.refine);
     set_distance_judge(geometry, 0.0);
-    mesh_settings.refineLevel = c.refine;
-    VX_MeshSet set(1, &run);
+    settings.refineLevel = c.refine;
+    VX_MeshSet set(1, &run, &settings);
     PlaceBox(set);
-    check_mesh_set(set, steps, input.controlVolumeId, geometry);
+    check_mesh_set(set, settings, steps, input.controlVolumeId, geometry);
     set.SetUpDomainMesh(steps.Services(), input, geometry);
     const VX_Mesh& mesh = *set.OwnMesh();
     EXPECT_EQ(mesh.solids->Count(), c.solids);
@@ -194,9 +194,9 @@ TEST_F(MeshSetPreprocessingTest, RefinementSplitsTheBoxAndKeepsTheMeasuredDistan
 
 TEST_F(MeshSetPreprocessingTest, AToleranceThatIsNotZeroStays) {
   set_distance_judge(geometry, 0.001);
-  VX_MeshSet set(1, &run);
+  VX_MeshSet set(1, &run, &settings);
   PlaceBox(set);
-  check_mesh_set(set, steps, input.controlVolumeId, geometry);
+  check_mesh_set(set, settings, steps, input.controlVolumeId, geometry);
   Close();
   EXPECT_DOUBLE_EQ(geometry.distanceJudge, 0.001);
   EXPECT_NE(dir.Read("output").find("was reset to     1.00000e-03 *****"), std::string::npos);
@@ -205,9 +205,9 @@ TEST_F(MeshSetPreprocessingTest, AToleranceThatIsNotZeroStays) {
 TEST_F(MeshSetPreprocessingTest, LeftoverFacetsStopTheJob) {
   // Without a far boundary the 24 outer facets are left.
   steps.takeFarFacets = false;
-  VX_MeshSet set(1, &run);
+  VX_MeshSet set(1, &run, &settings);
   PlaceBox(set);
-  check_mesh_set(set, steps, input.controlVolumeId, geometry);
+  check_mesh_set(set, settings, steps, input.controlVolumeId, geometry);
   EXPECT_STOP(set.SetUpDomainMesh(steps.Services(), input, geometry), 7,
               "24 surface facets of Mesh 0 lie on no boundary");
 }
@@ -216,14 +216,13 @@ TEST_F(MeshSetPreprocessingTest, PreprocessingOfABoxDivisionRunsEveryStep) {
   // Without a divider or mesh file the box division makes the domain mesh; here the
   // mesh is placed beforehand and the division record is absent, so the steps after
   // the loading run on it.
-  mesh_settings.inputMeshFile = 0;
-  VX_MeshSet set(1, &run);
+  settings.inputMeshFile = 0;
+  VX_MeshSet set(1, &run, &settings);
   PlaceBox(set);
-  mesh_set_pre_processing(set, steps.Services(), input, geometry);
+  mesh_set_pre_processing(set, settings, steps.Services(), input, geometry);
   EXPECT_EQ(steps.farBoundaryCalls, 1);
   EXPECT_EQ(set.OwnMesh()->edges->Count(), 54);
   EXPECT_EQ(set.OwnMesh()->surfaceFacets->Count(), 0);
-  mesh_settings.inputMeshFile = 2;
 }
 
 }  // namespace

@@ -56,6 +56,24 @@ TEST(IdRangeShifts, OverlapsAreRoundedUpToTheNextThousand) {
   }
 }
 
+// Ids near the top of the 32-bit range cannot be raised above the earlier meshes: the
+// job stops naming the mesh and the largest ids that fit, which do fit.
+TEST(IdRangeShifts, IdsThatWouldPassTheLargestIdStop) {
+  std::vector<VX_IdRange> ranges = {range(1, 2147483646), range(2147483646, 2147483646)};
+  std::vector<int> shifts(2);
+  EXPECT_STOP(id_range_shifts(2, ranges.data(), shifts.data()), 1,
+              "^\\*\\*\\*\\* The ids of mesh 1 \\(2147483646 to 2147483646\\) would be raised by "
+              "1000 above those of the meshes before it, past the largest id 2147483647\\. Number "
+              "the mesh with ids of at most 1073740823 for 2 meshes\\.");
+  for (const int count : {2, 3, 4}) {
+    const int bound = INT32_MAX / count - 1000;
+    ranges.assign(static_cast<size_t>(count), range(1, bound));
+    shifts.resize(static_cast<size_t>(count));
+    id_range_shifts(count, ranges.data(), shifts.data());
+    EXPECT_GT(ranges.back().min, ranges[count - 2].max);
+  }
+}
+
 class MeshSetTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -10,7 +10,6 @@
 #include "basic/VX_Error.h"
 #include "mesh/core/VX_GapElementSet.h"
 #include "mesh/core/VX_Mesh.h"
-#include "mesh/core/VX_MeshSettings.h"
 #include "mesh/core/VX_PotentialInterfaces.h"
 #include "support/BoxMesh.h"
 #include "support/JobStop.h"
@@ -26,7 +25,6 @@ class MeshTest : public ::testing::Test {
   void SetUp() override { savedInterfaceCount = potential_interface_count; }
   void TearDown() override {
     CloseCheck();
-    mesh_settings = {};
     analysis_type = {};
     potential_interface_count = savedInterfaceCount;
   }
@@ -322,7 +320,7 @@ TEST_F(MeshTest, NodeShiftMovesNodeIdsAndTheirRange) {
 }
 
 TEST_F(MeshTest, MaxIdsRaisesOnlyLowerMaxima) {
-  mesh_settings.solidMaterialMaxId = 7;
+  const int solidMaterialMaxId = 7;
   VX_Mesh mesh(0);
   mesh.nodes->Widen(1);
   mesh.nodes->Widen(2000);
@@ -339,7 +337,7 @@ TEST_F(MeshTest, MaxIdsRaisesOnlyLowerMaxima) {
                         {3, 2000, 899, 7, 2000, 899}};
   for (const Case& c : cases) {
     int material = c.material, node = c.node, element = c.element;
-    mesh.MaxIds(material, node, element);
+    mesh.MaxIds(solidMaterialMaxId, material, node, element);
     EXPECT_EQ(material, c.materialOut);
     EXPECT_EQ(node, c.nodeOut);
     EXPECT_EQ(element, c.elementOut);

@@ -12,7 +12,6 @@
 #include "basic/VX_Process.h"
 #include "io/VX_File.h"
 #include "mesh/core/VX_Mesh.h"
-#include "mesh/core/VX_MeshSettings.h"
 #include "mesh/data/VX_SolidGeometry.h"
 #include "mesh/io/VX_NoryxMeshReader.h"
 #include "support/BoxMesh.h"
@@ -88,14 +87,13 @@ class NoryxReaderTest : public ::testing::Test {
     run_directory.clear();
     noryx_element_types = savedTypes;
     deformed_mesh_input = savedDeformation;
-    mesh_settings = {};
   }
 
   // Reads text with the card loop only, so node lists keep the ids as read.
   void ReadCards(VX_PrimitiveMesh* mesh, const std::string& text, bool keepSolids = true) {
     dir.Write("mesh", text);
     VX_TextFile file("mesh");
-    VX_NoryxMeshReader reader(&file);
+    VX_NoryxMeshReader reader(&file, meshUnit);
     EXPECT_EQ(reader.ReadCards(mesh, 1, keepSolids, true, true, true), 1);
   }
   // The whole read of VX_Mesh::ReadFile, with "check" open.
@@ -103,7 +101,7 @@ class NoryxReaderTest : public ::testing::Test {
     dir.Write(name, text);
     check_stream = std::fopen(dir.File("check").c_str(), "w");
     VX_TextFile file(name.c_str());
-    mesh->ReadFile(&file, 1, true, true, true, true);
+    mesh->ReadFile(&file, meshUnit, 1, true, true, true, true);
     EXPECT_EQ(file.State(), 0) << "the file stays open";
   }
   std::string CheckText() {
@@ -121,6 +119,7 @@ class NoryxReaderTest : public ::testing::Test {
   vxtest::RunDirectory dir;
   VX_NoryxElementTypes savedTypes;
   VX_DeformationInput savedDeformation;
+  int meshUnit = 0;  // MESH_UNIT of the files the helpers read
 };
 
 // Counts the control volumes the mesh hands the deformation.
@@ -202,7 +201,7 @@ TEST_F(NoryxReaderTest, UnitCardsAndMeshUnitScaleCoordinates) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.cards) + " mesh_unit " + std::to_string(c.meshUnit));
-    mesh_settings.meshUnit = c.meshUnit;
+    meshUnit = c.meshUnit;
     VX_Mesh mesh(0);
     ReadCards(&mesh, std::string(c.cards) + "GRID\n1 0.1 -2000 3e5\n      -1\n");
     ASSERT_EQ(mesh.nodes->Count(), 1);
@@ -617,7 +616,7 @@ TEST_F(NoryxReaderTest, MeshFilesThatCannotGiveAFieldStopNamingTheFile) {
   check_stream = std::fopen(dir.File("check").c_str(), "w");
   VX_TextFile file("null_mesh");
   VX_Mesh mesh(0);
-  EXPECT_STOP(mesh.ReadFile(&file, 1, true, true, true, true), 1,
+  EXPECT_STOP(mesh.ReadFile(&file, meshUnit, 1, true, true, true, true), 1,
               "^Error in mesh file null_mesh: no elements read\\.");
   EXPECT_NE(CheckText().find("Error in mesh file null_mesh: no elements read.\n"),
             std::string::npos);
@@ -758,7 +757,7 @@ TEST_F(NoryxReaderTest, PyramidWrittenAsPrismReadsIntoTheSamePyramid) {
 }
 
 TEST_F(NoryxReaderTest, MissingFileObjectFailsTheCheck) {
-  EXPECT_CHECK_FAILS(VX_NoryxMeshReader reader(nullptr),
+  EXPECT_CHECK_FAILS(VX_NoryxMeshReader reader(nullptr, 0),
                      "Assertion failed: pFile, file src/io/VX_FixedFormatReader.cpp, line 13");
 }
 

@@ -33,10 +33,7 @@ class PotentialRun : public vxtest::FakeMeshRun {
 class InterfaceTest : public ::testing::Test {
  protected:
   void SetUp() override { potential_interface_count = 2; }
-  void TearDown() override {
-    potential_interface_count = 0;
-    mesh_settings = {};
-  }
+  void TearDown() override { potential_interface_count = 0; }
   std::unique_ptr<VX_Mesh> Box(int nx, int ny, int nz, const std::vector<int>& materials) {
     auto mesh = box_mesh(nx, ny, nz);
     mesh->SetRunServices(&run);
@@ -44,12 +41,13 @@ class InterfaceTest : public ::testing::Test {
       (*mesh->solids)[s].property = materials[static_cast<size_t>(s) % materials.size()];
     }
     mesh->solids->propertyIds = 0;
-    mesh->SetPotentialRegions();
+    mesh->SetPotentialRegions(settings.extendTotal);
     mesh->GetEdges();
     return mesh;
   }
 
   PotentialRun run;
+  VX_MeshSettings settings;
 };
 
 int region(const VX_Mesh& mesh, int solid) { return ((*mesh.solids)[solid].flags >> 1) & 3; }
@@ -73,7 +71,7 @@ TEST_F(InterfaceTest, FacesBetweenARegionAndTheOutsideAreCollectedAndMarked) {
   // Solids along x: no region, region 2, region 1.
   auto mesh = Box(3, 1, 1, {0, 1, 2});
   ASSERT_EQ(region(*mesh, 1), 2);
-  mesh->BuildSurfaceFacets(VX_GeometrySettings{});
+  mesh->BuildSurfaceFacets(settings.gapSurfaces, VX_GeometrySettings{});
   VX_PotentialInterfaces& interfaces = *mesh->potentialInterfaces;
   EXPECT_EQ(interfaces.Interface(1).faces.Count(), 0);  // region 2 | region 1: no interface
   ASSERT_EQ(interfaces.Interface(2).faces.Count(), 1);
@@ -141,12 +139,12 @@ TEST_F(InterfaceTest, ExtendTotalTakesRegionSolidsThatTouchTheOutside) {
   // 2 x 2 x 2 cells, cell 0 outside every region, the rest in region 1; cell 7 meets
   // cell 0 at a single node.
   for (bool extend : {false, true}) {
-    mesh_settings.extendTotal = extend;
+    settings.extendTotal = extend;
     auto mesh = Box(2, 2, 2, {0, 2, 2, 2, 2, 2, 2, 2});
     for (int s = 1; s < 8; ++s) EXPECT_EQ(region(*mesh, s), extend ? 0 : 1) << s;
   }
   // Only a solid that touches the outside leaves: solid 2 of a row meets solid 1 only.
-  mesh_settings.extendTotal = true;
+  settings.extendTotal = true;
   auto row = Box(3, 1, 1, {0, 2, 2});
   EXPECT_EQ(region(*row, 1), 0);
   EXPECT_EQ(region(*row, 2), 1);
@@ -154,7 +152,7 @@ TEST_F(InterfaceTest, ExtendTotalTakesRegionSolidsThatTouchTheOutside) {
 
 TEST_F(InterfaceTest, ReportTables) {
   auto mesh = Box(3, 1, 1, {0, 1, 2});
-  mesh->BuildSurfaceFacets(VX_GeometrySettings{});
+  mesh->BuildSurfaceFacets(settings.gapSurfaces, VX_GeometrySettings{});
   std::FILE* stream = std::tmpfile();
   mesh->potentialInterfaces->Print(stream);
   std::rewind(stream);
@@ -210,7 +208,7 @@ TEST_F(InterfaceTest, ReportTables) {
 
 TEST_F(InterfaceTest, FaceListsRoundTripAndCountByFacetType) {
   auto mesh = Box(3, 1, 1, {0, 1, 2});
-  mesh->BuildSurfaceFacets(VX_GeometrySettings{});
+  mesh->BuildSurfaceFacets(settings.gapSurfaces, VX_GeometrySettings{});
   VX_PotentialInterfaces& interfaces = *mesh->potentialInterfaces;
   vxtest::RunDirectory dir;
   const std::string path = dir.File("mesh_data");

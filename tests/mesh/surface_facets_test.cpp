@@ -28,6 +28,9 @@ using vxtest::box_mesh;
 using vxtest::BoxCells;
 using vxtest::CheckCapture;
 
+// The surface-facet builds of these tests run without gap materials.
+constexpr bool gap_surfaces = false;
+
 VX_IncidentFacetElement key_of(std::vector<int> corners) {
   VX_IncidentFacetElement face;
   face.cornerCount = static_cast<int>(corners.size());
@@ -187,7 +190,7 @@ TEST(SurfaceFacets, SidesFollowTheOutwardNormal) {
 TEST(SurfaceFacets, BuildWritesTheThreeCountLinesInCodePage932) {
   CheckCapture check;
   auto mesh = box_mesh(2, 2, 2);
-  mesh->BuildSurfaceFacets(VX_GeometrySettings{});
+  mesh->BuildSurfaceFacets(gap_surfaces, VX_GeometrySettings{});
   EXPECT_EQ(mesh->surfaceFacets->Count(), 24);
   EXPECT_EQ(mesh->perKindFacets->count, 36);
   EXPECT_EQ(check.Text(), vxtest::to_cp932(" 領域(0) 要素の全ての面の数             = 48\n"
@@ -264,7 +267,7 @@ TEST(SurfaceFacets, FacesThatDoNotPairStopNamingTheSolids) {
     // The build of a run collects the distinct faces in one step and stops alike.
     auto built = box_mesh(c.nx, 1, 1);
     c.spoil(*built);
-    EXPECT_STOP(built->BuildSurfaceFacets(VX_GeometrySettings{}), 6, c.message);
+    EXPECT_STOP(built->BuildSurfaceFacets(gap_surfaces, VX_GeometrySettings{}), 6, c.message);
   }
 }
 

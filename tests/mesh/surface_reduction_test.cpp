@@ -104,7 +104,7 @@ TEST(SurfaceReduction, TranslationalPairInsideTheDomain) {
     EXPECT_EQ(n.relatedNode, &nodes[v]);
     EXPECT_EQ(nodes[v].relationSign, 0);
     EXPECT_EQ(nodes[v].relatedNode, &n);
-    EXPECT_EQ(mesh->periodicNodeMap[j], v);
+    EXPECT_EQ(mesh->periodicNodeMap[j], -2 - v);  // the independent side names its image so
     EXPECT_EQ(mesh->periodicNodeMap[v], j);
     ++pairs;
   }
@@ -134,6 +134,68 @@ TEST(SurfaceReduction, WithoutPeriodicBoundariesOnlyTheCountLines) {
 
 // The pairs as the plain scan finds them: each surface node with the first image in
 // list order that coincides with it.
+// A slab one cell thick (2 x 2 x 1 cells of 0.5) that repeats along x by its width and
+// along z by its thickness: the faces of the two conditions meet along the slab's edges.
+// The edges across the thickness join a node to its own image under the second condition
+// and lie on no periodic face: the faces y = 0 and y = 1 stay surface facets. Every
+// periodic edge leads through its links (where the faces meet, to an image of the other
+// condition) to the independent edge at its place modulo the two periods, running the
+// same way.
+TEST(SurfaceReduction, TwoConditionsWhoseFacesMeetLinkEveryEdgeToOneIndependentEdge) {
+  auto mesh = prepared(box_mesh(2, 2, 1, BoxCells::Hexahedra, 0.5));
+  Translation across({1.0, 0.0, 0.0}, 0), through({0.0, 0.0, 0.5}, 0);
+  VX_PeriodicMaps periodic;
+  periodic.boundaries = {&across, &through};
+  mesh->periodicList = &periodic;
+  CheckCapture check;
+  vxtest::FakeMeshPreprocessing no_planes;
+  mesh->ReduceSurfaceFacets(no_planes, VX_GeometrySettings{});
+  EXPECT_EQ(mesh->surfaceFacets->Count(), 4);
+  for (int f = 0; f < mesh->surfaceFacets->Count(); ++f) {
+    const VX_Node& corner = (*mesh->nodes)[(*mesh->surfaceFacets)[f].corners[0]];
+    const VX_Node& opposite = (*mesh->nodes)[(*mesh->surfaceFacets)[f].corners[2]];
+    EXPECT_EQ(corner.y, opposite.y) << f;  // a face y = 0 or y = 1
+  }
+  const VX_NodeArray& nodes = *mesh->nodes;
+  const VX_EdgeElementArray& edges = *mesh->edges;
+  const auto middle = [&](const VX_EdgeElement& e) {
+    const VX_Node &a = nodes[e.startNode], &b = nodes[e.endNode];
+    return VX_3dPoint{0.5 * (a.x + b.x), 0.5 * (a.y + b.y), 0.5 * (a.z + b.z)};
+  };
+  const auto direction = [&](const VX_EdgeElement& e) {
+    const VX_Node &a = nodes[e.startNode], &b = nodes[e.endNode];
+    return VX_3dVector{b.x - a.x, b.y - a.y, b.z - a.z};
+  };
+  int linked = 0;
+  for (int i = 0; i < edges.Count(); ++i) {
+    const VX_EdgeElement& e = edges[i];
+    const VX_3dVector d = direction(e);
+    const VX_3dPoint m = middle(e);
+    if (d.z != 0.0 && m.x != 0.0 && m.x != 1.0) {
+      EXPECT_FALSE(e.flags & VX_EdgeElement::OnPeriodic) << i;
+    }
+    if (!(e.flags & VX_EdgeElement::OnPeriodic) || e.relationSign != 0) continue;
+    const VX_EdgeElement* root = &e;
+    bool against = false;
+    for (int hops = 0; root->relationSign == 0 && hops < 4; ++hops) {
+      against = against != ((root->state & VX_EdgeElement::PeriodicReversed) != 0);
+      root = root->relatedEdge;
+    }
+    ASSERT_EQ(root->relationSign, 1) << i;
+    const VX_3dPoint r = middle(*root);
+    EXPECT_NEAR(r.x, std::fmod(m.x, 1.0), 1e-12) << i;
+    EXPECT_NEAR(r.y, m.y, 1e-12) << i;
+    EXPECT_NEAR(r.z, std::fmod(m.z, 0.5), 1e-12) << i;
+    const VX_3dVector dr = direction(*root);
+    EXPECT_EQ(against ? -dr.x : dr.x, d.x) << i;
+    EXPECT_EQ(against ? -dr.y : dr.y, d.y) << i;
+    ++linked;
+  }
+  // The image edges: the 7 of the face x = 1 and the 12 of the face z = 0.5, the 2 they
+  // share counted once.
+  EXPECT_EQ(linked, 7 + 12 - 2);
+}
+
 std::vector<int> scanned_partners(VX_Mesh& mesh, const VX_PeriodicMap& boundary) {
   VX_SimpleArray<SimpleMesh::Node> surface;
   mesh.CollectSurfaceNodes(surface);

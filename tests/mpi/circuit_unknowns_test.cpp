@@ -151,7 +151,6 @@ class CircuitUnknowns : public vxtest::CardFileTest {
     ffile_print_out = nullptr;
     output.reset();
     system_blocks.reset();
-    source_scaling = {};
     CardFileTest::TearDown();
   }
 
@@ -167,6 +166,7 @@ class CircuitUnknowns : public vxtest::CardFileTest {
     SourceAnalysis read;
     read.staticAnalysis = true;  // reads voltage-driven supplies without the input stop
     read.release = 9.0;
+    read.sourceScaling = &scaling;
     sources->Read(Open("SOURCE\n" + circuitCards + "END\n"), read);
     meshSet = std::make_unique<VX_MeshSet>(mpi_size());
     struct Sources : VX_SystemSources {
@@ -244,6 +244,8 @@ class CircuitUnknowns : public vxtest::CardFileTest {
   }
 
   std::unique_ptr<VX_TextFile> output;
+  // The source scaling the CIRCUIT card writes.
+  VX_SourceScaling scaling;
   std::unique_ptr<VX_FieldSources> sources;
   std::unique_ptr<VX_MeshSet> meshSet;
   std::unique_ptr<VX_GlobalPotentials> global;

@@ -41,7 +41,8 @@ class FluxLoopsBox {
     mesh->GetEdges();
     potentials = std::make_unique<VX_MeshSetPotentials>(&meshSet, &new_A_potentials);
     potentials->Create();
-    field = std::make_unique<VX_PostField>(&meshSet, potentials.get(), VX_FluxDensityOptions{});
+    field = std::make_unique<VX_PostField>(&meshSet, potentials.get(), VX_FluxDensityOptions{},
+                                           potential);
     unknowns = std::make_unique<vxtest::ItemUnknowns>(mesh->edges->Count(), 0);
     values = std::make_unique<VX_DenseVector<double>>(mesh->edges->Count());
     const double B0 = 0.1;
@@ -64,6 +65,7 @@ class FluxLoopsBox {
   vxtest::BoxMesh box;
   std::vector<int> ring;  // node ids of the mesh input, the first repeated at the end
   std::unique_ptr<VX_MeshSetPotentials> potentials;
+  VX_PotentialSettings potential;
   std::unique_ptr<VX_PostField> field;
   std::unique_ptr<vxtest::ItemUnknowns> unknowns;
   std::unique_ptr<VX_DenseVector<double>> values;

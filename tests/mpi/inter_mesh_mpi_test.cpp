@@ -19,6 +19,7 @@
 #include "io/VX_File.h"
 #include "mesh/DividerFixtures.h"
 #include "mesh/core/VX_MeshSet.h"
+#include "mesh/core/VX_MeshSettings.h"
 #include "mesh/part/VX_MeshDivider.h"
 #include "postfile/results/VX_ResultWriter.h"
 #include "potential/VX_A_Phi_Potentials.h"
@@ -314,13 +315,10 @@ class InterMeshPotentials : public InterMeshMpi {
     InterMeshMpi::SetUp();
     savedConditions = potential_boundary_conditions;
     potential_boundary_conditions = &fixer;
-    savedEdgeOnly = potential_settings.edge_only_option;
-    potential_settings.edge_only_option = 0;
     system_blocks = std::make_unique<SystemBlocks>();
   }
   void TearDown() override {
     system_blocks.reset();
-    potential_settings.edge_only_option = savedEdgeOnly;
     potential_boundary_conditions = savedConditions;
     InterMeshMpi::TearDown();
   }
@@ -328,7 +326,6 @@ class InterMeshPotentials : public InterMeshMpi {
   const vxtest::InterMeshExchanges exchanges;
   FixEvenDomainsAtYZero fixer;
   VX_PotentialBoundaryConditions* savedConditions = nullptr;
-  int savedEdgeOnly = 0;
 };
 
 // Edge and node unknowns (A-phi potentials with every node conducting) over the box
@@ -701,7 +698,9 @@ TEST_P(SharedNodeAverages, EqualTheUncutBoxOnEveryDomain) {
   int first = 0;
   std::unique_ptr<VX_Mesh> own = divider->Distribute(
       first, process_rank == 0 ? vxtest::box_with_centres(4, 3, 2) : nullptr, nullptr);
-  VX_MeshSet set(parts);
+  // Default settings: no stator and rotor split, so every domain pairs with every other.
+  const VX_MeshSettings settings;
+  VX_MeshSet set(parts, nullptr, &settings);
   ASSERT_EQ(own != nullptr, process_rank < parts);
   if (own) {
     set.PutMesh(process_rank, std::move(own));
@@ -717,7 +716,7 @@ TEST_P(SharedNodeAverages, EqualTheUncutBoxOnEveryDomain) {
   if (process_rank != 0) return;
 
   std::unique_ptr<VX_Mesh> whole = vxtest::box_with_centres(4, 3, 2);
-  VX_MeshSet uncut(1);
+  VX_MeshSet uncut(1, nullptr, &settings);
   const std::map<std::string, std::string> reference = node_means(whole.get(), uncut);
   std::map<std::string, int> holders;
   for (const std::string& text : texts) {

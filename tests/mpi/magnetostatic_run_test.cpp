@@ -293,6 +293,48 @@ TEST(MagnetostaticRuns, InfiniteElementsOpenATightAirBox) {
   }
 }
 
+// The largest relative deviation of the field of the tight box from the cube's closed
+// form: B at the centre and Bz on the axis between the cube and the box, the positions
+// taken from the model's centre `shift`.
+double open_box_error(std::vector<ElementField> fields, const double shift[3]) {
+  for (ElementField& f : fields) {
+    f.center.x -= shift[0];
+    f.center.y -= shift[1];
+    f.center.z -= shift[2];
+  }
+  const double exact = 2.0 / 3.0;
+  const double centre = 0.5 * (axial_bz(fields, -0.0025) + axial_bz(fields, 0.0025));
+  double worst = std::fabs(centre / exact - 1.0);
+  for (const double z : {0.0225, 0.0275, 0.0325, 0.0375}) {
+    worst = std::max(worst, std::fabs(axial_bz(fields, z) / cube_axial_bz(0.02, z) - 1.0));
+  }
+  return worst;
+}
+
+// The infinite elements extend from the centre of the model, wherever the model lies:
+// the tight box moved so that it neither surrounds the origin nor has it on a face
+// plane, or moved so that a face runs through the origin, opens the field as well as
+// the box around the origin does, on one domain and on several.
+TEST(MagnetostaticRuns, InfiniteElementsOfAnOffCentreBoxOpenItAsTheCentredOneDoes) {
+  const double none[3] = {0.0, 0.0, 0.0};
+  const double centred = open_box_error(magnet_cube_fields(open_box(2, 0.04)), none);
+  const double shifts[2][3] = {{0.07, 0.03, 0.05}, {0.04, 0.0, 0.0}};
+  for (const auto& shift : shifts) {
+    CubeModel model = open_box(2, 0.04);
+    std::copy(shift, shift + 3, model.shift);
+    const std::vector<ElementField> one = magnet_cube_fields(model);
+    if (process_rank == 0) {
+      const double error = open_box_error(one, shift);
+      std::printf("shift (%g, %g, %g): error %.2f %%, centred box %.2f %%\n", shift[0], shift[1],
+                  shift[2], 100.0 * error, 100.0 * centred);
+      EXPECT_LT(error, 2.0 * centred) << shift[0];
+    }
+    for (const Division& division : divisions_of(model)) {
+      expect_same_fields(magnet_cube_fields(division.model), one, 1e-8, division.name);
+    }
+  }
+}
+
 // The physical elements on 1 to 4 processes: the same field to 1e-8.
 TEST(MagnetostaticRuns, InfiniteElementsOfTheCubeOnSeveralDomainsEqualTheOneDomainRun) {
   const CubeModel base = open_box(2, 0.04);
@@ -309,7 +351,7 @@ class PointFieldCapture : public FieldCapture {
  public:
   void EndStep() override {
     FieldCapture::EndStep();
-    VX_InfiniteElementBase* boundary = own_infinite_boundary();
+    VX_InfiniteElementBase* boundary = own_infinite_boundary(run_boundaries.get());
     VX_MeshPotentials* own = MeshSetPotentials()->OwnMeshPotentials();
     if (!boundary || !own) return;
     for (int f = 0; f < boundary->facets.Count(); ++f) {
@@ -389,7 +431,7 @@ class LayerCapture : public FieldCapture {
   void EndStep() override {
     FieldCapture::EndStep();
     LayerNodes(&nodes);
-    if (VX_InfiniteElementBase* boundary = own_infinite_boundary()) {
+    if (VX_InfiniteElementBase* boundary = own_infinite_boundary(run_boundaries.get())) {
       firstElement = boundary->FirstOutputElement();
       elements = boundary->NumOutputElements();
     }
@@ -400,7 +442,7 @@ class LayerCapture : public FieldCapture {
   // there.
   std::map<int, std::pair<VX_3dPoint, VX_3dVector>> nodes;
   void LayerNodes(std::map<int, std::pair<VX_3dPoint, VX_3dVector>>* nodes) {
-    VX_InfiniteElementBase* boundary = own_infinite_boundary();
+    VX_InfiniteElementBase* boundary = own_infinite_boundary(run_boundaries.get());
     VX_MeshPotentials* own = MeshSetPotentials()->OwnMeshPotentials();
     auto* x = dynamic_cast<VX_DomainVectors<double>*>(equation->GetSolutionVector());
     if (!boundary || !own || !x) return;
@@ -462,11 +504,11 @@ TEST(MagnetostaticRuns, InfiniteElementsWriteTheFieldOfTheirOutputLayers) {
         expected = capture.nodes;
         written = node_lines(run_directory + "magnetic");
         if (process_rank != 0) return;
-        // The post geometry read back as a native mesh: the layer elements are solids
-        // of positive volume.
+        // The post geometry (in metres, MESH_UNIT 0) read back as a native mesh: the
+        // layer elements are solids of positive volume.
         VX_Mesh readBack(0);
         VX_TextFile file("post_geom");
-        readBack.ReadFile(&file, 1, true, false, false, false);
+        readBack.ReadFile(&file, 0, 1, true, false, false, false);
         readBack.CheckVolumes();
         for (int e = 0; e < readBack.solids->Count(); ++e) {
           const VX_SolidElement& solid = (*readBack.solids)[e];

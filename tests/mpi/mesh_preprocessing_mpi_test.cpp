@@ -56,7 +56,7 @@ class RowSteps : public vxtest::FakeMeshPreprocessing {
   }
   void TakeFarBoundaryFacets(VX_Mesh& mesh) override { vxtest::take_all_as_far(mesh); }
   void SetUpInterMeshBoundary(VX_MeshSet& set) override {
-    if (interMesh) set_up_inter_mesh_boundary(&set, *geometry);
+    if (interMesh) set_up_inter_mesh_boundary(&set, nullptr, *geometry);
   }
   void ExchangeInterfaceMarks(VX_MeshSet& set) override {
     if (interMesh) exchange_interface_marks(&set);
@@ -78,10 +78,10 @@ class MeshPreprocessingMpi : public ::testing::Test {
     ffile_print_out = new VX_TextFile("output");
     ffile_print_out->Open("w");
 
-    mesh_settings.inputMeshFile = 0;
-    mesh_settings.divisionMethod = 2;
-    mesh_settings.blockDivisions[0] = mpi_size();
-    mesh_settings.noStatorMeshes = mpi_size();
+    settings.inputMeshFile = 0;
+    settings.divisionMethod = 2;
+    settings.blockDivisions[0] = mpi_size();
+    settings.noStatorMeshes = mpi_size();
     set_distance_judge(geometry, 0.0);
     steps.geometry = &geometry;
   }
@@ -91,13 +91,13 @@ class MeshPreprocessingMpi : public ::testing::Test {
     ffile_print_out = nullptr;
     if (check_stream) std::fclose(check_stream);
     check_stream = nullptr;
-    mesh_settings = {};
     analysis_type = {};
     run_directory = savedDirectory;
   }
 
   vxtest::RunDirectory dir;
   OneMaterialRun run;
+  VX_MeshSettings settings;
   RowSteps steps;
   VX_MeshPreprocessingInput input;
   std::string savedDirectory;
@@ -119,9 +119,9 @@ struct DomainFigures {
 // refinement numbers thousands of new nodes and solids above its own ids.
 TEST_F(MeshPreprocessingMpi, BlockDivisionGivesUniqueIdsAndTheToleranceOfAllDomains) {
   const int size = mpi_size();
-  mesh_settings.refineLevel = 4;
-  VX_MeshSet set(size, &run);
-  mesh_set_pre_processing(set, steps.Services(), input, geometry);
+  settings.refineLevel = 4;
+  VX_MeshSet set(size, &run, &settings);
+  mesh_set_pre_processing(set, settings, steps.Services(), input, geometry);
   const VX_Mesh* own = set.OwnMesh();
   ASSERT_NE(own, nullptr);
   DomainFigures mine = {};
@@ -167,8 +167,8 @@ TEST_F(MeshPreprocessingMpi, InterMeshFacesLeaveTheSurfaceBeforeTheFarBoundaryTa
   const int size = mpi_size();
   if (size < 2) GTEST_SKIP() << "needs two domains";
   steps.interMesh = true;
-  VX_MeshSet set(size, &run);
-  mesh_set_pre_processing(set, steps.Services(), input, geometry);
+  VX_MeshSet set(size, &run, &settings);
+  mesh_set_pre_processing(set, settings, steps.Services(), input, geometry);
   ASSERT_TRUE(set.interMeshBoundary);
   const VX_Mesh* own = set.OwnMesh();
   ASSERT_NE(own, nullptr);

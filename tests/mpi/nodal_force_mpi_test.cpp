@@ -7,7 +7,7 @@
 
 #include "RunFields.h"
 #include "analysis/ModelRun.h"
-#include "basic/VX_Geometry.h"
+#include "analysis/VX_Settings.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
 #include "domain/VX_DomainVectors.h"
@@ -34,12 +34,12 @@ class ForceCapture : public VX_MagneticStaticAnalysis {
   void EndStep() override {
     auto* x = dynamic_cast<VX_DomainVectors<double>*>(equation->GetSolutionVector());
     ASSERT_TRUE(x && x->Accumulated());
-    VX_PostField field(MeshSet(), MeshSetPotentials(), VX_FluxDensityOptions{});
+    VX_PostField field(MeshSet(), MeshSetPotentials(), VX_FluxDensityOptions{},
+                       Settings().potential);
     field.SetVectors(x, nullptr);
     VX_NodalForceOptions options;
     options.atPoints = true;
-    const VX_GeometrySettings geometry;
-    VX_NodalForce forces(field, options, geometry);
+    VX_NodalForce forces(field, options, Settings().geometry);
     forces.force_symmerry();
     sums.assign(forces.total, forces.total + 3);
     sums.insert(sums.end(), forces.totalTorque, forces.totalTorque + 3);

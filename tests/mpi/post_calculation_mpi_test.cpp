@@ -101,7 +101,8 @@ std::string element_lines(Domain& domain) {
   post_file_type = std::move(type);
   post_file_out.elem_out = 1;
   post_file_out.node_out = 1;
-  VX_PostField field(&domain.meshSet, domain.potentials.get(), VX_FluxDensityOptions{});
+  const VX_PotentialSettings settings;
+  VX_PostField field(&domain.meshSet, domain.potentials.get(), VX_FluxDensityOptions{}, settings);
   field.SetVectors(domain.solution.get(), nullptr);
   VX_OwnEdgeValues edgeValues(field);
   output_magnetic_file(field, edgeValues, nullptr, 1, 0.0, &domain.meshSet, 1,

@@ -48,7 +48,7 @@ class PostFilesMpi : public ::testing::Test {
   void SetUp() override {
     process_rank = mpi_rank();
     process_count = mpi_size();
-    select_element_types(VX_ElementSettings{});
+    select_element_types(VX_ElementSettings{}, settings.nodeOrder);
   }
   void TearDown() override {
     process_rank = savedRank;
@@ -56,15 +56,15 @@ class PostFilesMpi : public ::testing::Test {
   }
   int savedRank = process_rank;
   int savedCount = process_count;
+  VX_MeshSettings settings;
 };
 
 // The numbers above the meshes agree on every process and round the largest maximum up
 // to the next thousand: from the meshes alone, and from the callers' values 999, 1000,
 // 1999 and 2000 over meshes whose ids stay below them.
 TEST_F(PostFilesMpi, PostMaxIdsAgreeOnEveryProcess) {
-  const int savedMaterial = mesh_settings.solidMaterialMaxId;
-  mesh_settings.solidMaterialMaxId = 7;
-  VX_MeshSet meshSet(mpi_size());
+  settings.solidMaterialMaxId = 7;
+  VX_MeshSet meshSet(mpi_size(), nullptr, &settings);
   fill_domain(meshSet.OwnMesh());
   const int last = mpi_size() - 1;
   const int largestNode = 1000 * last + (3 + last) * 3 * 2;
@@ -91,7 +91,6 @@ TEST_F(PostFilesMpi, PostMaxIdsAgreeOnEveryProcess) {
       EXPECT_EQ(e, c[1]) << c[0];
     }
   }
-  mesh_settings.solidMaterialMaxId = savedMaterial;
 }
 
 // Every process writes the post geometry of its own domain into its own run directory;
@@ -115,7 +114,7 @@ TEST_F(PostFilesMpi, PostGeometryOfEachDomainReadsBack) {
 
   VX_Mesh back(0);
   VX_TextFile file("post_geom");
-  back.ReadFile(&file, 1, true, true, true, true);
+  back.ReadFile(&file, 0, 1, true, true, true, true);  // written in metres (MESH_UNIT 0)
   ASSERT_EQ(back.nodes->Count(), mesh->nodes->Count());
   for (int i = 0; i < mesh->nodes->Count(); ++i) {
     const VX_Node& a = (*mesh->nodes)[i];

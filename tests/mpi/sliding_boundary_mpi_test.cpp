@@ -78,7 +78,7 @@ class SlidingBoundaryMpiTest : public ::testing::Test {
     boundary = std::make_unique<VX_SlidingBoundary>(1);
     boundary->numDomains = p;
     boundary->extrusion = std::make_unique<VX_SlidingMeshExtruction>(
-        1, mesh.get(), p, conditions.get(), &data, geometry);
+        1, mesh.get(), p, conditions.get(), &data, settings, geometry);
     const Piece piece = piece_of(process_rank, p);
     if (piece.first >= 0) {
       VX_SlidingMeshExtruction& x = *boundary->extrusion;
@@ -97,6 +97,7 @@ class SlidingBoundaryMpiTest : public ::testing::Test {
   VX_GeometrySettings geometry;
   std::unique_ptr<VX_PeriodicConditions> conditions;
   SlideSurfaceData data;
+  VX_BoundarySettings settings;
   std::unique_ptr<VX_Mesh> mesh;
   std::unique_ptr<VX_SlidingBoundary> boundary;
 };
@@ -193,8 +194,7 @@ TEST_F(SlidingBoundaryMpiTest, EveryDomainLeavesAnEndRingThatOneDomainFixesWitho
   VX_SlidingMeshExtruction& x = *b.extrusion;
   x.hasSlidingNodes = x.edgePositions != nullptr;
   const int lastRing = chain_edges(process_count);
-  const int saveCondition = boundary_settings.far_boundary_condition;
-  boundary_settings.far_boundary_condition = 0;
+  settings.far_boundary_condition = 0;
   int fixedHere = 0;
   for (int i = 0; x.edgePositions && i < x.edgePositions->Count(); ++i) {
     const EDGE_POSITION& p = (*x.edgePositions)[i];
@@ -206,7 +206,6 @@ TEST_F(SlidingBoundaryMpiTest, EveryDomainLeavesAnEndRingThatOneDomainFixesWitho
   EXPECT_EQ(fixedHere, process_rank == 0 ? 1 : 0);
   const int positions = x.edgePositions ? x.edgePositions->Count() : 0;
   b.AgreeEndRings();
-  boundary_settings.far_boundary_condition = saveCondition;
   // The fixed position is dropped where it lies.
   EXPECT_EQ(x.edgePositions ? x.edgePositions->Count() : 0, positions - fixedHere);
   std::vector<int> flags(static_cast<size_t>(process_count));

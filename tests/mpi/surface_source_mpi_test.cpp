@@ -72,10 +72,7 @@ class SurfaceSourcesMpi : public ::testing::Test {
     vxtest::record_element_types();
     set_integration_rules(3, 3, 4, 0);
   }
-  void TearDown() override {
-    release_integration_rules();
-    potential_settings = {};
-  }
+  void TearDown() override { release_integration_rules(); }
   static Slab OwnSlab() {
     const int columns = kCellsY / mpi_size();
     return Slab(process_rank * columns, columns);
@@ -87,7 +84,7 @@ std::vector<double> port_vector(const Slab& slab, const WAVE_GUIDE_MODE& guide) 
   vxtest::ItemUnknowns unknowns(slab.mesh->edges->Count(), slab.mesh->nodes->Count());
   unknowns.mesh = slab.mesh.get();
   const int n = slab.mesh->edges->Count() + slab.mesh->nodes->Count();
-  const std::unique_ptr<SPARSE_VECTOR> v = guide.PortVector(unknowns, n);
+  const std::unique_ptr<SPARSE_VECTOR> v = guide.PortVector(unknowns, n, SourceAnalysis{});
   std::vector<double> dense(static_cast<size_t>(n), 0.0);
   for (int k = 0; k < v->count; ++k) dense[static_cast<size_t>(v->index[k])] = v->values[k];
   return dense;

@@ -10,6 +10,7 @@
 
 #include "RunFields.h"
 #include "analysis/TransientModel.h"
+#include "analysis/VX_Settings.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
 #include "domain/VX_DomainVectors.h"
@@ -156,7 +157,8 @@ class NodePotentialCapture : public VX_QuasiStaticMagneticTransientAnalysis {
     VX_QuasiStaticMagneticTransientAnalysis::EndStep();
     auto* x = dynamic_cast<VX_DomainVectors<double>*>(equation->GetSolutionVector());
     ASSERT_TRUE(x != nullptr && x->Accumulated());
-    VX_PostField field(MeshSet(), MeshSetPotentials(), VX_FluxDensityOptions{});
+    VX_PostField field(MeshSet(), MeshSetPotentials(), VX_FluxDensityOptions{},
+                       Settings().potential);
     field.SetVectors(x, x);
     values.clear();
     const VX_Mesh* mesh = MeshSet()->OwnMesh();

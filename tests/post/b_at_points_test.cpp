@@ -10,6 +10,7 @@
 #include "io/VX_CardInput.h"
 #include "io/VX_PostFileType.h"
 #include "mesh/core/VX_MeshSet.h"
+#include "mesh/core/VX_MeshSettings.h"
 #include "post/VX_BIntegration.h"
 #include "post/VX_CoilForces.h"
 #include "source/coil/RecordingPostFile.h"
@@ -32,7 +33,6 @@ class BIntegrationTest : public vxtest::CardFileTest {
     point_flux_density.sources = nullptr;
     point_flux_density.volume.Clear();
     post_file_type.reset();
-    coil_settings = {};
     CardFileTest::TearDown();
   }
   const std::string symmetry = "* XSYMMETRY * YSYMMETRY * ZSYMMETRY * ROTATION *\n0 0 0 0\n";
@@ -40,7 +40,9 @@ class BIntegrationTest : public vxtest::CardFileTest {
   // Reads a SOURCE block of the given cards; every source gets amplitude 1.
   VX_FieldSources& Sources(const std::string& cards) {
     sources = std::make_unique<VX_FieldSources>();
-    sources->Read(Open("SOURCE\n" + cards + "END\n"), SourceAnalysis{});
+    SourceAnalysis read;
+    read.coil = &coil;
+    sources->Read(Open("SOURCE\n" + cards + "END\n"), read);
     for (int i = 0; i < sources->Count(); ++i) {
       sources->Source(i)->Initialize();
       sources->Source(i)->amplitude = 1.0;
@@ -52,6 +54,7 @@ class BIntegrationTest : public vxtest::CardFileTest {
   void Card(const std::string& card) { read_B_integration_points(Open(symmetry + card)); }
   std::string Text(const std::string& name) { return dir.Read(name); }
 
+  VX_CoilSettings coil;
   std::unique_ptr<VX_FieldSources> sources;
 };
 
@@ -120,9 +123,9 @@ TEST_F(BIntegrationTest, ListedCoilsMakeTheTableInThreePrecisions) {
       "    2    0.000e+00   0.000e+00   1.000e-01   0.00000e+00   0.00000e+00   4.44288e-03   "
       "4.44288e-03\n",
       "    1    0.000e+00   0.000e+00   0.000e+00   0.00000000e+00   0.00000000e+00   "
-      "1.25663710e-02   1.25663710e-02\n"
+      "1.25663706e-02   1.25663706e-02\n"
       "    2    0.000e+00   0.000e+00   1.000e-01   0.00000000e+00   0.00000000e+00   "
-      "4.44288306e-03   4.44288306e-03\n",
+      "4.44288294e-03   4.44288294e-03\n",
       nullptr};
   for (int precision = 0; precision < 3; ++precision) {
     std::vector<double> B(6, 0.0);
@@ -151,7 +154,7 @@ TEST_F(BIntegrationTest, ListedCoilsMakeTheTableInThreePrecisions) {
                 std::string(rows[precision]) + "\n\n");
     } else {
       EXPECT_NE(text.find("    1    0.000e+00   0.000e+00   0.000e+00   0.000000000000000e+00   "
-                          "0.000000000000000e+00   1.256637096405029e-02"),
+                          "0.000000000000000e+00   1.256637061435917e-02"),
                 std::string::npos)
           << text;
     }
@@ -266,7 +269,8 @@ TEST_F(CoilForcesTest, ForceValuesCarryTheIdsOfTheirDisplayCells) {
       "GCE- 50\n0 0 0 0.3 0.4 0\n-0.008 0.006 0 0 0 0.01\n3 2 2 2\nEND\n"
       "COIL 2 0 1 0 0\nGCE- 50\n0 0 1 0 0 2\n0.01 0 0 0 0.01 0\n2 1 1 1\nEND\n",
       {});
-  VX_MeshSet meshSet(1);
+  const VX_MeshSettings meshSettings;  // the post ids start above its material ids
+  VX_MeshSet meshSet(1, nullptr, &meshSettings);
   vxtest::RecordingPostFile geometry;
   write_coil_display_meshes(s, stdout, &geometry, 1, 0, &meshSet);
   std::vector<std::string> cells;
@@ -318,7 +322,8 @@ TEST_F(CoilForcesTest, DisplayNodeDisplacementsCarryTheGeometryIdsAndFollowTheCo
       {});
   const QuarterTurnAndShift motion;
   static_cast<VX_COIL*>(s.Source(0))->motion = &motion;
-  VX_MeshSet meshSet(1);
+  const VX_MeshSettings meshSettings;  // the post ids start above its material ids
+  VX_MeshSet meshSet(1, nullptr, &meshSettings);
   vxtest::RecordingPostFile geometry, displacements;
   write_coil_display_meshes(s, stdout, &geometry, 0, 1, &meshSet);
   write_coil_display_displacements(s, stdout, &displacements, &meshSet);

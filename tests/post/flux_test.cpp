@@ -63,8 +63,8 @@ class FluxTest : public ::testing::Test {
     current_properties = properties.get();
     setPotentials = std::make_unique<VX_MeshSetPotentials>(meshSet.get(), &new_A_potentials);
     setPotentials->Create();
-    field =
-        std::make_unique<VX_PostField>(meshSet.get(), setPotentials.get(), VX_FluxDensityOptions{});
+    field = std::make_unique<VX_PostField>(meshSet.get(), setPotentials.get(),
+                                           VX_FluxDensityOptions{}, potential);
     unknowns = std::make_unique<vxtest::ItemUnknowns>(mesh->edges->Count(), 0);
     values = std::make_unique<VX_DenseVector<double>>(mesh->edges->Count());
     for (auto& accessor : field->field.accessors)
@@ -93,6 +93,7 @@ class FluxTest : public ::testing::Test {
   std::unique_ptr<VX_MeshSetPotentials> setPotentials;
   std::unique_ptr<vxtest::ItemUnknowns> unknowns;
   std::unique_ptr<VX_DenseVector<double>> values;
+  VX_PotentialSettings potential;
   std::unique_ptr<VX_PostField> field;
 };
 

@@ -98,8 +98,8 @@ class HeatTest : public ::testing::Test {
 
     setPotentials = std::make_unique<VX_MeshSetPotentials>(meshSet.get(), &new_A_potentials);
     setPotentials->Create();
-    field =
-        std::make_unique<VX_PostField>(meshSet.get(), setPotentials.get(), VX_FluxDensityOptions{});
+    field = std::make_unique<VX_PostField>(meshSet.get(), setPotentials.get(),
+                                           VX_FluxDensityOptions{}, potential);
     if (withNodes) {
       meshPotentials = std::make_unique<OwnUnknowns<VX_A_Phi_Potentials>>(mesh, true);
     } else {
@@ -113,7 +113,6 @@ class HeatTest : public ::testing::Test {
   }
   void TearDown() override {
     current_properties = nullptr;
-    potential_settings.edge_only_option = 0;
     analysis_type = VX_AnalysisType{};
   }
 
@@ -132,6 +131,7 @@ class HeatTest : public ::testing::Test {
   std::unique_ptr<VX_MeshSetPotentials> setPotentials;
   std::unique_ptr<VX_MeshPotentials> meshPotentials;
   std::unique_ptr<VX_DenseVector<double>> derivative;
+  VX_PotentialSettings potential;
   std::unique_ptr<VX_PostField> field;
 };
 

@@ -98,8 +98,8 @@ class JxBForceTest : public ::testing::Test {
     derivative = std::make_unique<VX_DenseVector<double>>(edges + nodes);
     potentials = std::make_unique<VX_MeshSetPotentials>(meshSet.get(), &new_A_potentials);
     potentials->Create();
-    field =
-        std::make_unique<VX_PostField>(meshSet.get(), potentials.get(), VX_FluxDensityOptions{});
+    field = std::make_unique<VX_PostField>(meshSet.get(), potentials.get(), VX_FluxDensityOptions{},
+                                           potential);
     field->field.accessors[0].entries[0] = {unknowns.get(), solution.get()};
     field->field.accessors[1].entries[0] = {unknowns.get(), derivative.get()};
   }
@@ -140,6 +140,7 @@ class JxBForceTest : public ::testing::Test {
   std::unique_ptr<vxtest::ItemUnknowns> unknowns;
   std::unique_ptr<VX_DenseVector<double>> solution, derivative;
   std::unique_ptr<VX_MeshSetPotentials> potentials;
+  VX_PotentialSettings potential;
   std::unique_ptr<VX_PostField> field;
 
   VX_GeometrySettings geometry;

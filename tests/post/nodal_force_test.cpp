@@ -12,6 +12,7 @@
 #include "element/VX_SolidMetric.h"
 #include "matrix/vector/VX_DenseVector.h"
 #include "mesh/core/VX_MeshSet.h"
+#include "mesh/core/VX_MeshSettings.h"
 #include "post/VX_ForceRegions.h"
 #include "post/VX_NodalForce.h"
 #include "post/VX_PostField.h"
@@ -79,7 +80,8 @@ class IronSlab : public vxtest::CardFileTest {
     }
     potentials = std::make_unique<VX_MeshSetPotentials>(&meshSet, &new_A_potentials);
     potentials->Create();
-    field = std::make_unique<VX_PostField>(&meshSet, potentials.get(), VX_FluxDensityOptions{});
+    field = std::make_unique<VX_PostField>(&meshSet, potentials.get(), VX_FluxDensityOptions{},
+                                           potential);
     field->field.accessors[0].entries[0] = {unknowns.get(), values.get()};
     field->field.accessors[1].entries[0] = {unknowns.get(), values.get()};
   }
@@ -110,12 +112,14 @@ class IronSlab : public vxtest::CardFileTest {
     return Fz;
   }
 
-  VX_MeshSet meshSet{1};
+  VX_MeshSettings meshSettings;  // one mesh: no stator and rotor split
+  VX_MeshSet meshSet{1, nullptr, &meshSettings};
   VX_Mesh* mesh = nullptr;
   std::unique_ptr<VX_PropertiesSet> properties;
   std::unique_ptr<vxtest::ItemUnknowns> unknowns;
   std::unique_ptr<VX_DenseVector<double>> values;
   std::unique_ptr<VX_MeshSetPotentials> potentials;
+  VX_PotentialSettings potential;
   std::unique_ptr<VX_PostField> field;
 
   VX_GeometrySettings geometry;

@@ -49,9 +49,9 @@ TEST_F(NodePotentialTest, TheNodeValueIsTheWeightedSumOfItsVariables) {
   EXPECT_EQ(V(1), 10.0);
   EXPECT_EQ(V(2), 2.0 * 20.0 - 0.5 * 30.0) << "linked to two unknowns";
   EXPECT_EQ(V(3), 4.0 * 40.0) << "a blank variable adds nothing";
-  potential_settings.edge_only_option = 1;
+  box.potential.edge_only_option = 1;
   EXPECT_EQ(V(2), 0.0) << "edge unknowns alone carry no node potential";
-  potential_settings.edge_only_option = 0;
+  box.potential.edge_only_option = 0;
   const vxtest::AllocationCount count;
   for (int k = 0; k < 4; ++k) V(k);
   EXPECT_EQ(count.Count(), 0) << "nothing is allocated per call";
@@ -63,13 +63,13 @@ TEST_F(NodePotentialTest, TheNodePhasorIsTheWeightedSumOfItsComplexVariables) {
   VX_DenseVector<std::complex<double>> phasors(4);
   for (int k = 0; k < 4; ++k) phasors.At(k) = {10.0 * (k + 1), -1.0 * (k + 1)};
   nodes.mesh = box.meshSet.OwnMesh();
-  const VX_ComplexSolutionValues values(nodes, phasors);
+  VX_PotentialSettings potential;
+  const VX_ComplexSolutionValues values(nodes, phasors, potential);
   EXPECT_EQ(values.NodeValue(0), std::complex<double>(0.0, 0.0));
   EXPECT_EQ(values.NodeValue(2), 2.0 * phasors.At(1) - 0.5 * phasors.At(2));
   EXPECT_EQ(values.NodeValue(3), 4.0 * phasors.At(3));
-  potential_settings.edge_only_option = 1;
+  potential.edge_only_option = 1;
   EXPECT_EQ(values.NodeValue(2), std::complex<double>(0.0, 0.0));
-  potential_settings.edge_only_option = 0;
 }
 
 TEST_F(NodePotentialTest, PotentialsWithoutASystemStopNamingTheMissingAnalysis) {

@@ -94,8 +94,8 @@ class Sheet : public ::testing::Test {
     derivative = std::make_unique<VX_DenseVector<double>>(edges + nodes);
     potentials = std::make_unique<VX_MeshSetPotentials>(meshSet.get(), &new_A_potentials);
     potentials->Create();
-    field =
-        std::make_unique<VX_PostField>(meshSet.get(), potentials.get(), VX_FluxDensityOptions{});
+    field = std::make_unique<VX_PostField>(meshSet.get(), potentials.get(), VX_FluxDensityOptions{},
+                                           potential);
     field->field.accessors[0].entries[0] = {unknowns.get(), solution.get()};
     field->field.accessors[1].entries[0] = {unknowns.get(), derivative.get()};
   }
@@ -131,6 +131,7 @@ class Sheet : public ::testing::Test {
   std::unique_ptr<vxtest::ItemUnknowns> unknowns;
   std::unique_ptr<VX_DenseVector<double>> solution, derivative;
   std::unique_ptr<VX_MeshSetPotentials> potentials;
+  VX_PotentialSettings potential;
   std::unique_ptr<VX_PostField> field;
 };
 
@@ -189,7 +190,7 @@ TEST_F(Sheet, AChangingNormalFluxDrivesCirculatingCurrents) {
   const VX_3dVector xhat{1, 0, 0};
   for (const bool triangles : {false, true}) {
     SCOPED_TRACE(triangles);
-    potential_settings.edge_only_option = 1;
+    potential.edge_only_option = 1;
     Build(triangles);
     SetEdges(*derivative, [&](const VX_3dVector& r) { return (0.5 * dB) * cross(xhat, r); });
     double integrated = 0.0;
@@ -229,7 +230,7 @@ TEST_F(Sheet, AChangingNormalFluxDrivesCirculatingCurrents) {
     double area = 0.0;
     for (double a : areas) area += a;
     EXPECT_NEAR(area, 4 * w * w, 1e-12) << "the area cache is overwritten";
-    potential_settings.edge_only_option = 0;
+    potential.edge_only_option = 0;
   }
 }
 

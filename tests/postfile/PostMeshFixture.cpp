@@ -8,11 +8,14 @@
 #include "element/type/VX_SolidElementType.h"
 #include "io/VX_File.h"
 #include "io/VX_PostFileType.h"
+#include "mesh/core/VX_MeshSettings.h"
 #include "support/BoxMesh.h"
 
 namespace vxtest {
 
-void PostMeshFixture::SetUpTestSuite() { select_element_types(VX_ElementSettings{}); }
+void PostMeshFixture::SetUpTestSuite() {
+  select_element_types(VX_ElementSettings{}, VX_MeshSettings().nodeOrder);
+}
 
 void PostMeshFixture::SetUp() {
   savedRunDirectory = run_directory;
@@ -28,7 +31,7 @@ void PostMeshFixture::TearDown() {
 std::unique_ptr<VX_Mesh> PostMeshFixture::ReadBack(const std::string& name) {
   auto mesh = std::make_unique<VX_Mesh>(0);
   VX_TextFile file(name.c_str());
-  mesh->ReadFile(&file, 1, true, true, true, true);
+  mesh->ReadFile(&file, 0, 1, true, true, true, true);  // written in metres (MESH_UNIT 0)
   return mesh;
 }
 

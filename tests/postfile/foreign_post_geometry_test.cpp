@@ -105,8 +105,7 @@ ReadMesh parse_meshio(const std::string& text) {
 class ForeignPostGeometryTest : public vxtest::PostMeshFixture {
  protected:
   void TearDown() override {
-    mesh_settings = VX_MeshSettings();
-    select_element_types(VX_ElementSettings{});
+    select_element_types(VX_ElementSettings{}, VX_MeshSettings().nodeOrder);
     PostMeshFixture::TearDown();
   }
 
@@ -118,10 +117,7 @@ class ForeignPostGeometryTest : public vxtest::PostMeshFixture {
 
   // Selects the element types of the node order (the rules of the second-order
   // conversion and the types the native reader makes).
-  static void SelectNodeOrder(int order) {
-    mesh_settings.nodeOrder = order;
-    select_element_types(VX_ElementSettings{});
-  }
+  static void SelectNodeOrder(int order) { select_element_types(VX_ElementSettings{}, order); }
 
   // A 3 x 2 x 2 box from (-150, -2.5, 0) with cells of 100 x 0.75 x 1/3: coordinates
   // below -10 and beyond 100 in x, short decimals in y, a repeating fraction in z.

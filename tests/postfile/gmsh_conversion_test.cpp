@@ -77,8 +77,7 @@ class GmshConversionTest : public vxtest::PostMeshFixture {
   }
   void TearDown() override {
     release_integration_rules();
-    mesh_settings = VX_MeshSettings();
-    select_element_types(VX_ElementSettings{});
+    select_element_types(VX_ElementSettings{}, VX_MeshSettings().nodeOrder);
     PostMeshFixture::TearDown();
   }
 
@@ -118,8 +117,7 @@ class GmshConversionTest : public vxtest::PostMeshFixture {
     char line[108] = "";
     e.converter(ExportName(e).c_str(), "box", &status, line);
     ASSERT_EQ(status, 0) << line;
-    mesh_settings.nodeOrder = e.nodeOrder;
-    select_element_types(VX_ElementSettings{});
+    select_element_types(VX_ElementSettings{}, e.nodeOrder);
     const std::unique_ptr<VX_Mesh> mesh = ReadBack("box");
 
     ASSERT_EQ(mesh->nodes->Count(), static_cast<int>(gmsh.nodes.size()));

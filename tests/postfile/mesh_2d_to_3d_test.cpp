@@ -49,7 +49,6 @@ class Mesh2Dto3DTest : public vxtest::PostMeshFixture {
     savedTypes = noryx_element_types;
   }
   void TearDown() override {
-    mesh_settings = {};
     noryx_element_types = savedTypes;
     PostMeshFixture::TearDown();
   }
@@ -61,7 +60,7 @@ class Mesh2Dto3DTest : public vxtest::PostMeshFixture {
     {
       VX_TextFile input("pre_geom2D");
       VX_TextFile output("pre_geom");
-      VX_Mesh2Dto3DTranslater translater(&input, &output, geometry, tolerance);
+      VX_Mesh2Dto3DTranslater translater(&input, &output, geometry, settings.meshUnit, tolerance);
       translater.layers = layers;
       if (nodesOnly) {
         translater.TranslateNodes();
@@ -82,6 +81,7 @@ class Mesh2Dto3DTest : public vxtest::PostMeshFixture {
   int offset = 0;
   VX_GeometrySettings tolerance;
   VX_NoryxElementTypes savedTypes;
+  VX_MeshSettings settings;
 };
 
 // Solid counts by element type.
@@ -155,15 +155,6 @@ TEST_F(Mesh2Dto3DTest, PlanarSectionSweepsIntoOneLayerOfSolids) {
   EXPECT_NEAR(total_volume(*mesh), 1.5 * 0.01, 1e-15);
   EXPECT_EQ(mesh->facets->Count(), 3);
   EXPECT_EQ(mesh->lines->Count(), 2);
-}
-
-TEST_F(Mesh2Dto3DTest, MillimetreSectionIsScaledOnceAndWrittenInMetres) {
-  mesh_settings.meshUnit = 1;
-  Planar g(0.002);
-  Translate(g, "GRID\n1 0 0 0\n2 1000 0 0\n3 0 1000 0\n      -1\nCONC\n1 203 1 1 2 3\n      -1\n");
-  EXPECT_EQ(mesh_settings.meshUnit, 0);
-  std::unique_ptr<VX_Mesh> mesh = ReadTranslated();
-  EXPECT_NEAR(total_volume(*mesh), 0.5 * 0.002, 1e-15);
 }
 
 // Section in the x-z plane touching the axis x = 0 at corners 1, 4, 7 and 9.
@@ -355,27 +346,46 @@ namespace {
 // The run's mesh input with the two-dimensional translation and no box division.
 class TranslatingInput : public VX_MeshInputServices {
  public:
-  void TranslateMesh(const char* flat, const char* native) override {
-    translate_2d_mesh_file(flat, native, tolerance);
+  void TranslateMesh(const char* flat, const char* native, VX_MeshSettings& settings) override {
+    translate_2d_mesh_file(flat, native, settings, tolerance);
   }
   void GenerateBoxMesh(VX_Mesh*) override {}
 
   VX_GeometrySettings tolerance;
 };
 
+// A section in millimetres is scaled once: the translation writes metres and sets the
+// run's mesh unit to 0, so the loading reads the translated file unscaled.
+TEST_F(Mesh2Dto3DTest, MillimetreSectionIsScaledOnceAndWrittenInMetres) {
+  model_geometry = std::make_unique<Planar>(0.002);
+  settings.inputMeshFile = 2;
+  settings.geometryKind = 1;
+  settings.meshUnit = 1;
+  dir.Write("pre_geom2D",
+            "GRID\n1 0 0 0\n2 1000 0 0\n3 0 1000 0\n      -1\nCONC\n1 203 1 1 2 3\n      -1\n");
+  TranslatingInput input;
+  std::unique_ptr<VX_Mesh> mesh = make_domain_mesh(0, input, nullptr, settings);
+  model_geometry.reset();
+  EXPECT_EQ(settings.meshUnit, 0);
+  ASSERT_NE(mesh, nullptr);
+  mesh->CheckVolumes();
+  EXPECT_NEAR(total_volume(*mesh), 0.5 * 0.002, 1e-15);
+  EXPECT_NEAR(total_volume(*ReadTranslated()), 0.5 * 0.002, 1e-15);
+}
+
 // The mesh loading translates "pre_geom2D" into "pre_geom" by the model geometry and
 // reads the result; the deformed-mesh nodes go from "deform_mesh2D" to "deform_mesh".
 TEST_F(Mesh2Dto3DTest, MeshLoadingTranslatesByTheModelGeometry) {
   model_geometry = std::make_unique<Planar>(0.5);
-  mesh_settings.inputMeshFile = 2;
-  mesh_settings.geometryKind = 1;
+  settings.inputMeshFile = 2;
+  settings.geometryKind = 1;
   TranslatingInput input;
   const std::string section =
       "GRID\n1 0 0 0\n2 1 0 0\n3 1 1 0\n4 0 1 0\n      -1\nCONC\n1 204 3 1 2 3 4\n      -1\n";
   dir.Write("pre_geom2D", section);
-  std::unique_ptr<VX_Mesh> mesh = make_domain_mesh(0, input, nullptr);
+  std::unique_ptr<VX_Mesh> mesh = make_domain_mesh(0, input, nullptr, settings);
   dir.Write("deform_mesh2D", section);
-  translate_2d_deformed_nodes(input.tolerance);
+  translate_2d_deformed_nodes(settings, input.tolerance);
   model_geometry.reset();
 
   ASSERT_NE(mesh, nullptr);

@@ -47,18 +47,16 @@ class MeshConversionTest : public vxtest::PostMeshFixture {
   void SetUp() override {
     PostMeshFixture::SetUp();
     savedConversion = MeshConversion;
-    savedSettings = mesh_settings;
     recorded = ConverterCall();
   }
   void TearDown() override {
     MeshConversion = savedConversion;
-    mesh_settings = savedSettings;
     check_stream = nullptr;
     PostMeshFixture::TearDown();
   }
   // Chooses the format of the code and puts the recorder in place of its converter.
-  static void Record(int code) {
-    mesh_settings.inputMeshFile = code;
+  void Record(int code) {
+    settings.inputMeshFile = code;
     set_mesh_conversion(code, 0);
     MeshConversion.converter = &record_conversion;
   }
@@ -72,7 +70,7 @@ class MeshConversionTest : public vxtest::PostMeshFixture {
   }
 
   MeshConversionRecord savedConversion;
-  VX_MeshSettings savedSettings;
+  VX_MeshSettings settings;
   int status = -1;
   char line[108] = "";
 };
@@ -112,7 +110,7 @@ TEST_F(MeshConversionTest, DriverHandsTheConverterTheNamesOfItsFormat) {
 // format (2).
 TEST_F(MeshConversionTest, DriverWithoutConverterConvertsNothing) {
   for (int code : {0, 2}) {
-    mesh_settings.inputMeshFile = code;
+    settings.inputMeshFile = code;
     MeshConversion = MeshConversionRecord();
     set_mesh_conversion(code, 0);
     convert_mesh_file("B_integ_mesh");
@@ -132,13 +130,13 @@ TEST_F(MeshConversionTest, DriverReportsAFailedConversion) {
 
 // INPUT_MESH_FILE 2 reads the native file as it is, without the driver.
 TEST_F(MeshConversionTest, NativeMeshFilesAreNotConverted) {
-  mesh_settings.inputMeshFile = 2;
+  settings.inputMeshFile = 2;
   MeshConversion.converter = &record_conversion;
   dir.Write("pre_geom",
             "GRID\n1 0 0 0\n2 1 0 0\n3 0 1 0\n4 0 0 1\n      -1\nCONC\n1 304 1 1 2 3 4\n"
             "      -1\n");
   vxtest::FakeMeshPreprocessing input;
-  const std::unique_ptr<VX_Mesh> mesh = make_domain_mesh(0, input, nullptr);
+  const std::unique_ptr<VX_Mesh> mesh = make_domain_mesh(0, input, nullptr, settings);
   EXPECT_EQ(mesh->solids->Count(), 1);
   EXPECT_EQ(recorded.calls, 0);
 }
@@ -298,7 +296,7 @@ TEST_F(MeshConversionTest, NastranCards) {
       {"GRID, CHEXA, GRID: three blocks; lower case, blank lines and other cards passed over",
        "$ comment\nBEGIN BULK\n" + bulk_line({"grid", "1", "", "0.0", "0.0", "0.0"}) + "\n" + hexa +
            bulk_line({"PSOLID", "2", "1"}) + "   \n" +
-           bulk_line({"GRID", "2", "2", "1.0", "2.0", "3.0"}) + "ENDDATA\n",
+           bulk_line({"GRID", "2", "2", "1.0", "2.0", "3.0"}),
        "GRID    (I8,3E14.5)\n" + node_line(1, 0, 0, 0) +
            "          -1\nCONC    (8I8)\n"
            "      10     308       2       1       2       3       4       5\n"
@@ -352,7 +350,7 @@ TEST_F(MeshConversionTest, NastranCards) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(Convert(&convert_nastran_mesh, c.bulk), c.native);
+    EXPECT_EQ(Convert(&convert_nastran_mesh, c.bulk + "ENDDATA\n"), c.native);
     EXPECT_EQ(status, 0) << line;
   }
 }
@@ -361,7 +359,8 @@ TEST_F(MeshConversionTest, NastranCards) {
 TEST_F(MeshConversionTest, NastranCylindricalGrid) {
   const std::string text =
       Convert(&convert_nastran_mesh, bulk_line({"GRID", "1", "1", "2.0", "90.0", "3.0"}) +
-                                         bulk_line({"GRID", "2", "2", "2.0", "90.0", "3.0"}));
+                                         bulk_line({"GRID", "2", "2", "2.0", "90.0", "3.0"}) +
+                                         "ENDDATA\n");
   std::istringstream in(text);
   std::string header;
   std::getline(in, header);
@@ -406,6 +405,27 @@ TEST_F(MeshConversionTest, NastranCardsThatCannotBeRead) {
     EXPECT_EQ(status, 1);
     EXPECT_EQ(std::string(line) + "\n", c.line);
   }
+}
+
+// Element cards without a native type: other elements are counted for one warning in
+// "check"; a solid would leave a hole in the mesh and stops naming its line.
+TEST_F(MeshConversionTest, NastranElementCardsNotConverted) {
+  vxtest::CapturedStream check;
+  check_stream = check.Stream();
+  const std::string grid = bulk_line({"GRID", "1", "", "0.0", "0.0", "0.0"});
+  const std::string tetra = bulk_line({"CTETRA", "2", "4", "1", "2", "3", "4"});
+  Convert(&convert_nastran_mesh, grid + bulk_line({"CROD", "5", "1", "1", "2"}) + tetra +
+                                     bulk_line({"CELAS1", "6", "1", "1"}) + "ENDDATA\n");
+  EXPECT_EQ(status, 0) << line;
+  EXPECT_EQ(check.Text(),
+            "**** Warning: 2 element cards of in are not converted (the first: CROD): passed "
+            "over. ****\n");
+  EXPECT_STOP(Convert(&convert_nastran_mesh,
+                      grid + tetra + bulk_line({"CPYRAM", "3", "4", "1", "2", "3", "4", "5"}) +
+                          "ENDDATA\n"),
+              1,
+              "^Error in line 3 of mesh file in: the solid element card CPYRAM is not "
+              "converted, and the mesh would have a hole where its element stands\\.\n");
 }
 
 // ABAQUS input: the node block and element blocks after the heading line.
@@ -498,6 +518,10 @@ TEST_F(MeshConversionTest, AbaqusInputThatCannotBeRead) {
        "h\n*NODE\n1,0,0,0\n*ELEMENT, TYPE=C3D4, ELSET=A\n1, 1, 2,", "1, 1, 2,"},
       {"a keyword line inside a node", "h\n*NODE\n1,0,0\n*ELEMENT, TYPE=C3D4, ELSET=A\n",
        "*ELEMENT, TYPE=C3D4, ELSET=A"},
+      // Nodes that the file does not give in Cartesian coordinates are refused by name.
+      {"cylindrical node coordinates", "h\n*Node, system=C\n1,1,90,0\n", "*Node, system=C"},
+      {"a transformation", "h\n*NODE\n1,0,0,0\n*TRANSFORM, NSET=A, TYPE=C\n1,0,0,0,0,1\n",
+       "*TRANSFORM, NSET=A, TYPE=C"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -608,6 +632,66 @@ TEST_F(RecordConverterTest, MirvoFilesThatCannotBeRead) {
   ConvertFull(&convert_mirvo_mesh,
               mirvo_head("EXPA", 1, 1) + mirvo_node(1, 0, 0, 0, 13) + "       1    3040       1\n");
   EXPECT_EQ(status, 1);
+}
+
+// Records the count does not announce, and element codes without a native type, are
+// reported in "check"; an unconverted solid code stops naming its line.
+TEST_F(RecordConverterTest, MirvoRecordsLeftOut) {
+  vxtest::CapturedStream check;
+  check_stream = check.Stream();
+  const std::string nodes = mirvo_node(1, 0, 0, 0, 13) + mirvo_node(2, 1, 0, 0, 13) +
+                            mirvo_node(3, 0, 1, 0, 13) + mirvo_node(4, 0, 0, 1, 13);
+  const std::string tetra = mirvo_element(1, 3040, 2, {1, 2, 3, 4});
+  const std::string surface = mirvo_element(2, 2070, 2, {1, 2, 3, 4, 1, 2, 3});
+  ConvertFull(&convert_mirvo_mesh, mirvo_head("EXPA", 4, 2) + nodes + tetra + surface + tetra +
+                                       mirvo_element(4, 3200, 1, {1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4}));
+  EXPECT_EQ(status, 0) << line;
+  EXPECT_EQ(check.Text(),
+            "**** Warning: Mirvo file in announces 2 elements but holds 4 element records: "
+            "the records beyond the count are not converted. ****\n"
+            "**** Warning: 1 elements of in have a Mirvo element code without a native code: "
+            "passed over. ****\n");
+  EXPECT_STOP(ConvertFull(&convert_mirvo_mesh, mirvo_head("EXPA", 4, 2) + nodes + tetra +
+                                                   mirvo_element(7, 3130, 2, {1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4, 1})),
+              1,
+              "^Error in line 9 of mesh file in: element 7 has the Mirvo element code 3130, "
+              "which is not converted");
+}
+
+// Ids of eight digits (legal in I-DEAS and Mirvo files) fill the native file's fields:
+// the converted element reads back with its own id and nodes.
+TEST_F(RecordConverterTest, EightDigitIdsReadBack) {
+  const int ids[4] = {12345671, 12345672, 12345673, 12345674};
+  const double corners[4][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  std::string ideas = delimiter + "  2411\n";
+  std::string mirvo = mirvo_head("EXPA", 4, 1);
+  for (int k = 0; k < 4; ++k) {
+    char record[120];
+    std::snprintf(record, sizeof record, "%10d%10d%10d%10d\n%25.16E%25.16E%25.16E\n", ids[k], 1,
+                  1, 11, corners[k][0], corners[k][1], corners[k][2]);
+    ideas += record;
+    mirvo += mirvo_node(ids[k], corners[k][0], corners[k][1], corners[k][2], 13);
+  }
+  ideas += delimiter + delimiter + "  2412\n" + ideas_record(87654321, 111, 1, 4) +
+           ideas_ids({ids[0], ids[1], ids[2], ids[3]}) + delimiter;
+  // Mirvo lists a tetrahedron's corners as 1, 2, 4, 3.
+  mirvo += mirvo_element(87654321, 3040, 1, {ids[0], ids[1], ids[3], ids[2]});
+  for (const bool fromMirvo : {false, true}) {
+    SCOPED_TRACE(fromMirvo ? "Mirvo" : "I-DEAS");
+    if (fromMirvo) {
+      ConvertFull(&convert_mirvo_mesh, mirvo);
+    } else {
+      Convert(&convert_ideas_mesh, ideas);
+    }
+    ASSERT_EQ(status, 0) << line;
+    const std::unique_ptr<VX_Mesh> mesh = ReadBack("out");
+    ASSERT_EQ(mesh->solids->Count(), 1);
+    const VX_SolidElement& solid = (*mesh->solids)[0];
+    EXPECT_EQ(solid.id, 87654321);
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ((*mesh->nodes)[mesh->solids->nodeList[solid.nodeStart + k]].id, ids[k]);
+    }
+  }
 }
 
 TEST_F(RecordConverterTest, PeltoBlocks) {
@@ -770,6 +854,53 @@ TEST_F(MeshConversionTest, FemapRecordsThatCannotBeRead) {
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(status, 1);
     EXPECT_STREQ(line, c.line);
+  }
+}
+
+// A file cut off after a whole record, before the marker that closes its block or the
+// file, would convert to part of the mesh: the conversion stops naming the file, the
+// marker and the last record read.
+TEST_F(MeshConversionTest, FilesCutOffAtARecordBoundaryStop) {
+  const std::string grid = bulk_line({"GRID", "1", "", "0.0", "0.0", "0.0"});
+  const std::string tetra = bulk_line({"CTETRA", "2", "4", "1", "2", "3", "4"});
+  const std::string ideasNodes = delimiter +
+                                 "  2411\n         1         1         1        11\n"
+                                 "   0.0   0.0   0.0\n";
+  const std::string ideasElements =
+      ideasNodes + delimiter + "  2412\n" + ideas_record(5, 111, 1, 4) + ideas_ids({1, 1, 1, 1});
+  const std::string femapTetra =
+      "1,7,3,25,6,1,0,0,\n11,12,13,0,14,0,0,0,0,0,\n0,0,0,0,0,0,0,0,0,0,\n" + femap_trailer;
+  struct Case {
+    const char* what;
+    MeshConverter converter;
+    std::string text;
+    const char* marker;
+    std::string lastRecord;
+  };
+  const Case cases[] = {
+      {"NASTRAN without ENDDATA", &convert_nastran_mesh, grid + tetra, "ENDDATA", tetra},
+      {"I-DEAS elements without their closing delimiter", &convert_ideas_mesh, ideasElements,
+       "the delimiter \"    -1\" that closes a dataset", ideas_ids({1, 1, 1, 1})},
+      {"I-DEAS nodes without their closing delimiter", &convert_ideas_mesh, ideasNodes,
+       "the delimiter \"    -1\" that closes a dataset", "   0.0   0.0   0.0\n"},
+      {"FEMAP elements without their closing delimiter", &convert_femap_mesh,
+       femap_header + "   -1\n   404\n" + femapTetra,
+       "the delimiter \"   -1\" that closes its block 404",
+       "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::internal::CaptureStdout();
+    try {
+      Convert(c.converter, c.text);
+      ADD_FAILURE() << "no stop";
+    } catch (const VX_JobStop& stop) {
+      EXPECT_EQ(stop.code, 1);
+      EXPECT_EQ(stop.what(), std::string("Error in mesh file in: the file ends without ") +
+                                  c.marker + "; the last record read is\n" + c.lastRecord +
+                                  " Job stops.\n");
+    }
+    testing::internal::GetCapturedStdout();
   }
 }
 

@@ -133,7 +133,7 @@ class PostCalculationTest : public ::testing::Test {
   void Run(const VX_PostSettings& settings, const std::vector<std::pair<int, double>>& steps) {
     VX_PostSettings withTolerance = settings;
     withTolerance.geometry = &geometry;
-    VX_PostCalculation post(&meshSet, potentials.get(), withTolerance);
+    VX_PostCalculation post(&meshSet, potentials.get(), withTolerance, potential);
     post.field.SetVectors(solution.get(), nullptr);
     for (const auto& s : steps) post.Calculate(s.first, s.second);
   }
@@ -148,6 +148,8 @@ class PostCalculationTest : public ::testing::Test {
   std::vector<std::unique_ptr<SlotSwap>> slots;
   VX_MeshSet meshSet{1};
   std::unique_ptr<VX_MeshSetPotentials> potentials;
+  // The run's potential settings of the post calculations.
+  VX_PotentialSettings potential;
   std::unique_ptr<VX_DomainVectors<double>> solution;
   std::unique_ptr<VX_PropertiesSet> properties;
   VX_GeometrySettings geometry;
@@ -314,11 +316,9 @@ TEST_F(PostCalculationTest, PotentialPrintsFollowTheBannerOfEveryStep) {
   EXPECT_EQ(output.find(banner("    1", "  0.0000000000e+00") + a), 0u) << output;
   EXPECT_EQ(output.find(v), std::string::npos) << "a static analysis prints no V";
   settings.staticKind = 0;
-  const int edgeOnly = potential_settings.edge_only_option;
-  potential_settings.edge_only_option = 1;  // the fixture's potentials: edges only
+  potential.edge_only_option = 1;  // the fixture's potentials: edges only
   ffile_print_out->Open("w");
   Run(settings, {{1, 0.0}});
-  potential_settings.edge_only_option = edgeOnly;
   output = Text(ffile_print_out, "output");
   const size_t at = output.find(v);
   ASSERT_NE(at, std::string::npos);
@@ -477,7 +477,7 @@ TEST_F(HeatOutputTest, RegionTableHeatAndCurrentBlocks) {
   settings.heat = settings.printHeat = settings.current = 1;
   settings.staticKind = 0;
   {
-    VX_PostCalculation post(&meshSet, potentials.get(), settings);
+    VX_PostCalculation post(&meshSet, potentials.get(), settings, potential);
     post.field.SetVectors(solution.get(), nullptr);
     post.Calculate(1, 0.0);
     solution->Zero();
@@ -548,7 +548,7 @@ TEST_F(HeatOutputTest, JxBForcesAndTheElectricFieldOfAStep) {
   settings.staticKind = 0;
   settings.geometry = &geometry;
   {
-    VX_PostCalculation post(&meshSet, potentials.get(), settings);
+    VX_PostCalculation post(&meshSet, potentials.get(), settings, potential);
     post.field.SetVectors(solution.get(), nullptr);
     post.Calculate(1, 0.0);
   }

@@ -240,7 +240,8 @@ TEST(ForceResults, WhatLforAndNforWriteOfTheForceObjects) {
   VX_DenseVector<double> zero(items);
   VX_MeshSetPotentials potentials(&set, &new_A_potentials);
   potentials.Create();
-  VX_PostField field(&set, &potentials, VX_FluxDensityOptions{});
+  const VX_PotentialSettings settings;
+  VX_PostField field(&set, &potentials, VX_FluxDensityOptions{}, settings);
   for (auto& accessor : field.field.accessors) accessor.entries[0] = {&unknowns, &zero};
 
   // A step of the zero field caches the facet areas; then the forces are set.

@@ -273,7 +273,7 @@ TEST_F(EdgePotentialsTest, APhiFixesFaceNodesAndEdgesByDetaching) {
 
 struct EdgeTieCase {
   uint16_t kind;       // edge state bits 0-1: 1 is an antiperiodic tie
-  bool sameDirection;  // the image's start node is tied to the partner's start node
+  bool sameDirection;  // the image runs along its partner (no PeriodicReversed mark)
   double coefficient;
 };
 
@@ -296,7 +296,7 @@ TEST_P(EdgePeriodicTie, TheImageEdgeTakesItsPartnersUnknownWithTheSignOfTieAndDi
   e.relatedEdge = &(*mesh.edges)[partner];
   e.relationSign = 0;
   e.state = GetParam().kind;
-  (*mesh.nodes)[e.startNode].relatedNode = &(*mesh.nodes)[GetParam().sameDirection ? c : d];
+  if (!GetParam().sameDirection) e.state |= VX_EdgeElement::PeriodicReversed;
   OnePeriodicCondition conditions;
   potential_boundary_conditions = &conditions;
 

@@ -73,21 +73,21 @@ class MaterialCardTest : public vxtest::CardFileTest {
     magnetic_model_readers = VX_MagneticModelReaders::Defaults();
     set.reset();
     material_block = MaterialBlock();
-    mesh_settings = {};
     CardFileTest::TearDown();
   }
-  // Reads the material block from the cards for the analysis; the set becomes the
-  // run's current set.
+  // Reads the material block from the cards for the analysis into meshSettings; the set
+  // becomes the run's current set.
   VX_PropertiesSet& Read(const std::string& cards, const MaterialAnalysis& analysis) {
     set = std::make_unique<VX_PropertiesSet>(analysis);
     current_properties = set.get();
-    set->Read(Open(cards));
+    set->Read(Open(cards), meshSettings);
     return *set;
   }
   const VX_MagneticSolidProperty& Solid(int i) const { return *(*set->solids)[i]; }
   const VX_FaceProperty& Face(int i) const { return *(*set->faces)[i]; }
 
   std::unique_ptr<VX_PropertiesSet> set;
+  VX_MeshSettings meshSettings;
 };
 
 std::string table_of(const VX_SolidProperties& solids) {
@@ -102,7 +102,7 @@ TEST_F(MaterialCardTest, NoMaterialsLeaveBothListsEmptyAndTheTablePrintsItsHeadO
   EXPECT_EQ(p.solids->Count(), 0);
   EXPECT_EQ(p.faces->Count(), 0);
   EXPECT_EQ(p.curves, nullptr);
-  EXPECT_TRUE(mesh_settings.extendTotal);
+  EXPECT_TRUE(meshSettings.extendTotal);
   EXPECT_EQ(table_of(*p.solids),
             stars +
                 "\n*                     Material properties           no_mat_propertie =     0 "
@@ -267,11 +267,11 @@ TEST_F(MaterialCardTest, NegativeConstantsReadTheTensorCardAndFlagsFollowTheMate
   potential_interface_count = 0;
   EXPECT_EQ(p.solids->smallestId, 5);
   EXPECT_EQ(p.solids->largestId, 7);
-  EXPECT_EQ(mesh_settings.solidMaterialMaxId, 7);  // what the mesh code reads
+  EXPECT_EQ(meshSettings.solidMaterialMaxId, 7);  // what the mesh code reads
 
   // A static analysis without steady current carries no current in its conductors.
   Read("1 0 0\n5 0 0 1e6 1.0 0.0 0 0\n", linear_static());
-  EXPECT_EQ(mesh_settings.solidMaterialMaxId, 5);  // the new block's, not the earlier one's
+  EXPECT_EQ(meshSettings.solidMaterialMaxId, 5);  // the new block's, not the earlier one's
   EXPECT_EQ(Solid(0).solidFlags, conductive_flag | active_flag);
 }
 
@@ -321,7 +321,7 @@ TEST_F(MaterialCardTest, SurfaceCardsMakeTheirKindsAndSetTheRunWideFlags) {
   EXPECT_DOUBLE_EQ(polynomial.skinDepth,
                    std::sqrt(2.0 / (50 * 6.283185307179586 * 5e7 * 2.0 * mu0)));
   EXPECT_TRUE(material_block.impedanceSurfaces);
-  EXPECT_TRUE(mesh_settings.gapSurfaces);
+  EXPECT_TRUE(meshSettings.gapSurfaces);
   ASSERT_NE(material_block.thinConductorElements, nullptr);
   EXPECT_EQ(material_block.thinConductorElements->Count(), 0);
   EXPECT_EQ(material_block.noSmatIds, 4);

@@ -179,7 +179,29 @@ TEST(CoilRun, AReducedAirRegionAssemblesTheCoilLoadVectorsAndSolves) {
     RunDirectory dir;
     dir.Write("input", input);
     const auto result = run_program(dir.Dir(), 1, {}, 120);
-    EXPECT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
+    // Without the regularisation the input warns for each coil on the terminal and in
+    // "stderr".
+    const std::string logs = dir.Read("stderr");
+    const std::string warning =
+        "**** Warning: COIL SERIES_NO 6 lies in reduced-potential region No.1 and "
+        "REGULARIZATION is 0: such a model needs the regularisation (REGULARIZATION 1 or 2) "
+        "for its solution to converge. ****\n";
+    EXPECT_EQ(logs.find(warning) != std::string::npos, regularization == 0) << logs;
+    EXPECT_EQ(result.err.find(warning) != std::string::npos, regularization == 0) << result.err;
+    EXPECT_EQ(result.exitCode, 0) << result.err << logs;
+    // The field at the cube's centre (node 2457, the origin): the magnet's 2/3 T and the
+    // uniform source field (0.1, 0.2, 0.3) T, plus the race track's field along z, which
+    // is below that of a loop of its end radius, mu0 I / (2 R).
+    std::vector<double> B;
+    for (const auto& [id, values] : vxtest::noryx_block_lines(dir.Read("magnetic"), "STRE")) {
+      if (id == 2457) B = values;
+    }
+    ASSERT_GE(B.size(), 3u) << dir.Read("magnetic").substr(0, 400);
+    EXPECT_NEAR(B[0], 0.1, 1e-3);
+    EXPECT_NEAR(B[1], 0.2, 1e-3);
+    const double loop = 4e-7 * M_PI * 500.0 / (2 * 0.03);
+    EXPECT_GT(B[2], 2.0 / 3.0 + 0.3 + 0.5 * loop);
+    EXPECT_LT(B[2], 2.0 / 3.0 + 0.3 + loop);
     // The race track: (4A + 2 pi R) I^2 / (W H sigma); the uniform field has none.
     const double race = (4 * 0.05 + 2 * M_PI * 0.03) * 500.0 * 500.0 / (0.01 * 0.02 * 5.8e7);
     const std::vector<double> resistances = load_vector_resistances(dir.Read("load_vector"));

@@ -298,3 +298,69 @@ TEST(ForeignMeshRun, TheExampleWritesIdeasPeltoAndMirvoFilesAgainAlike) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bundled example's mesh as the system writes it in three foreign formats, cut off
+// after a whole record before the marker that closes its element block (NASTRAN: half
+// its CHEXA cards, then no ENDDATA), given back as the run's mesh: the run stops naming
+// the file and the last record read, where it solved on part of the mesh before.
+TEST(ForeignMeshRun, AMeshFileCutOffAtARecordBoundaryStops) {
+  const std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
+  const std::string postCard = "\n2 1 1 0 0 0 0 0 0\n";
+  struct Format {
+    int postCode;
+    const char* meshCard;
+    const char* file;
+    const char* marker;
+  };
+  const Format formats[] = {
+      {8, "3 0 1 0 0 0 0 0 0", "pre_geom.nas", "ENDDATA"},
+      {1, "1 0 1 0 0 0 0 0 0", "pre_geom.ids", "the delimiter \"    -1\" that closes a dataset"},
+      {5, "5 0 1 0 0 0 0 0 0", "pre_geom.neu", "the delimiter \"   -1\" that closes its block 404"},
+  };
+  for (const Format& f : formats) {
+    SCOPED_TRACE(f.file);
+    RunDirectory writer;
+    writer.Write("input", vxtest::replaced(input, postCard,
+                                           "\n" + std::to_string(f.postCode) + " 1 1 0 0 0 0 0 0\n"));
+    ASSERT_EQ(run_program(writer.Dir(), 1, {}).exitCode, 0) << writer.Read("stderr");
+    const std::string geometry = writer.Read("post_geom");
+    size_t cut = std::string::npos;
+    if (f.postCode == 8) {
+      size_t at = geometry.find("\nCHEXA");
+      for (int k = 0; k < 16 * 16 * 16 / 2 && at != std::string::npos; ++k) {
+        at = geometry.find("\nCHEXA", at + 1);
+      }
+      cut = at;
+    } else {
+      const size_t block = geometry.find(f.postCode == 1 ? "\n  2412\n" : "\n   404\n");
+      ASSERT_NE(block, std::string::npos);
+      cut = geometry.find(f.postCode == 1 ? "\n    -1\n" : "\n   -1\n", block + 1);
+    }
+    ASSERT_NE(cut, std::string::npos);
+    const std::string kept = geometry.substr(0, cut + 1);
+    const size_t lastLine = kept.rfind('\n', kept.size() - 2) + 1;
+    const std::string message = std::string("Error in mesh file ") + f.file +
+                                ": the file ends without " + f.marker +
+                                "; the last record read is\n" + kept.substr(lastLine) +
+                                " Job stops.\n";
+    for (const int processes : {1, 2}) {
+      SCOPED_TRACE(processes);
+      RunDirectory dir;
+      dir.Write("input", foreign_mesh_input(processes == 1
+                                                ? f.meshCard
+                                                : std::string(1, f.meshCard[0]) +
+                                                      " 0 2 0 2 0 2 1 1"));
+      dir.Write(f.file, kept);
+      dir.PrepareSiblings(processes, {"input"});
+      const auto result = run_program(dir.Dir(), processes, {}, 60);
+      EXPECT_EQ(result.exitCode, 1) << result.err;
+      EXPECT_EQ(dir.Read("stderr"), message);
+      EXPECT_NE(dir.Read("check").find(message), std::string::npos);
+      EXPECT_FALSE(dir.Exists("magnetic"));
+    }
+  }
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -245,6 +246,173 @@ TEST(MeshInputRun, ALayeredSectionRunsAsTheNativeMeshOfItsLayers) {
   const std::string table = energy_table(swept.Read("output"));
   EXPECT_NE(table.find("            1 "), std::string::npos) << table;
   EXPECT_EQ(table, energy_table(native.Read("output")));
+}
+
+// A two-dimensional section of 6 x 6 squares of 20 mm with a magnet of 2 x 2 squares in
+// the middle, magnetised in its plane, drawn in the x-y plane (GEOMETRY 1, 20 mm thick)
+// or, off the axis, in the x-z plane (GEOMETRY 2, a wedge of 10 degrees, magnetised along
+// z). The translation across the thickness, or the turn by the wedge's angle, that joins
+// the end faces when the card asks for it (-1) gives the field that Bn = 0 end planes
+// give: the section's field has no component across them.
+TEST(MeshInputRun, PeriodicEndFacesOfASectionGiveTheFieldOfEndPlanes) {
+  const struct {
+    const char* name;
+    const char* geometry;
+    bool axisymmetric;
+  } cases[] = {{"planar", "1 0.02 0", false}, {"axisymmetric", "2 10.0 0", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    char line[160];
+    std::string section = "GRID\n";
+    for (int j = 0; j <= 6; ++j) {
+      for (int i = 0; i <= 6; ++i) {
+        const double u = 0.02 * i + (c.axisymmetric ? 0.01 : -0.06), w = 0.02 * j - 0.06;
+        std::snprintf(line, sizeof line, "%d %.17g %.17g %.17g\n", 1 + i + 7 * j, u,
+                      c.axisymmetric ? 0.0 : w, c.axisymmetric ? w : 0.0);
+        section += line;
+      }
+    }
+    section += "      -1\nCONC\n";
+    for (int j = 0; j < 6; ++j) {
+      for (int i = 0; i < 6; ++i) {
+        const int a = 1 + i + 7 * j;
+        const int material = i >= 2 && i <= 3 && j >= 2 && j <= 3 ? 1 : 2;
+        std::snprintf(line, sizeof line, "%d 204 %d %d %d %d %d\n", 1 + i + 6 * j, material, a,
+                      a + 1, a + 8, a + 7);
+        section += line;
+      }
+    }
+    section += "      -1\n";
+    const std::string geometryCard =
+        "* GEOMETRY * DELTA_Z(m) or DETLA_THETA(deg) * NO_LAYERS *\n0 0.0 0";
+    std::string tables[2];
+    for (int periodic = 0; periodic < 2; ++periodic) {
+      std::string input = mesh_file_input();
+      const size_t card = input.find(geometryCard);
+      ASSERT_NE(card, std::string::npos);
+      input.replace(card + geometryCard.size() - 7, 7,
+                    std::string(c.geometry) + (periodic ? " -1" : ""));
+      if (!c.axisymmetric) input = vxtest::replaced(input, "\n1 0 0 0 1.0\n", "\n1 0 1.0 0 0\n");
+      RunDirectory dir;
+      dir.Write("input", input);
+      dir.Write("pre_geom2D", section);
+      const auto result = run_program(dir.Dir(), 1, {});
+      ASSERT_EQ(result.exitCode, 0) << dir.Read("stderr");
+      tables[periodic] = energy_table(dir.Read("output"));
+    }
+    EXPECT_NE(tables[0].find("            1 "), std::string::npos) << tables[0];
+    EXPECT_EQ(tables[1], tables[0]);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A 3 x 3 x 3 grid of hexahedra of 0.1 m, magnet in the centre cell; node 64, the
+// box corner (0.3, 0.3, 0.3), is corner 7 of element 27 alone and takes the given
+// coordinates.
+std::string hexahedron_mesh(const char* lastNode) {
+  char line[160];
+  std::string text = "GRID\n";
+  for (int k = 0; k < 4; ++k) {
+    for (int j = 0; j < 4; ++j) {
+      for (int i = 0; i < 4; ++i) {
+        const int id = 1 + i + 4 * j + 16 * k;
+        if (id == 64) {
+          std::snprintf(line, sizeof line, "64 %s\n", lastNode);
+        } else {
+          std::snprintf(line, sizeof line, "%d %.17g %.17g %.17g\n", id, 0.1 * i, 0.1 * j, 0.1 * k);
+        }
+        text += line;
+      }
+    }
+  }
+  text += "      -1\nCONC\n";
+  for (int k = 0; k < 3; ++k) {
+    for (int j = 0; j < 3; ++j) {
+      for (int i = 0; i < 3; ++i) {
+        const int b = 1 + i + 4 * j + 16 * k;
+        std::snprintf(line, sizeof line, "%d 308 %d %d %d %d %d %d %d %d %d\n",
+                      1 + i + 3 * j + 9 * k, i == 1 && j == 1 && k == 1 ? 1 : 2, b, b + 1, b + 5,
+                      b + 4, b + 16, b + 17, b + 21, b + 20);
+        text += line;
+      }
+    }
+  }
+  return text + "      -1\n";
+}
+
+// A hexahedron folded over at one corner, or with two corners at one point, keeps a
+// positive volume but would put NaN or an unbounded flux density into the field: the
+// run stops naming the element and the corner, on one process and on four.
+TEST(MeshInputRun, ATangledOrPinchedHexahedronStopsOnAnyNumberOfProcesses) {
+  struct Case {
+    const char* what;
+    const char* lastNode;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"the corner pushed inside", "0.26 0.26 0.26",
+       "** Error:MESH-5 ** Jacobian of Solid element:27 (Mesh 0) at its corner 7 (node:64) is "
+       "negative: the element is tangled."},
+      {"the corner moved onto its neighbour",
+       "0.20000000000000001 0.30000000000000004 0.30000000000000004",
+       "** Error:MESH-5 ** Solid element:27 (Mesh 0) has two nodes at one point: node:64 and "
+       "node:63."},
+  };
+  for (const int processes : {1, 4}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + " on " + std::to_string(processes) + " processes");
+      RunDirectory dir;
+      dir.Write("input", mesh_file_input());
+      dir.Write("pre_geom", hexahedron_mesh(c.lastNode));
+      if (processes > 1) dir.PrepareSiblings(processes, {"input", "pre_geom"});
+      const auto result = run_program(dir.Dir(), processes, {});
+      EXPECT_EQ(result.exitCode, 5) << result.err;
+      std::string stderrTexts;
+      for (int p = 0; p < processes; ++p) stderrTexts += dir.Read("stderr", p);
+      EXPECT_NE(stderrTexts.find(c.message), std::string::npos) << stderrTexts;
+      EXPECT_FALSE(dir.Exists("magnetic"));
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Element ids just below the largest 32-bit id: on two processes the second mesh's ids
+// cannot be raised above the first's, and the run stops naming the ids that fit instead
+// of failing a consistency check.
+TEST(MeshInputRun, ElementIdsNearTheLargestIdStopOnSeveralProcesses) {
+  const TetraModel model;
+  std::string mesh = model.Text();
+  const size_t conc = mesh.find("CONC\n") + 5;
+  std::string elements;
+  std::istringstream lines(mesh.substr(conc));
+  for (std::string line; std::getline(lines, line);) {
+    if (line == "      -1") {
+      elements += line + "\n";
+      continue;
+    }
+    const size_t blank = line.find(' ');
+    elements += std::to_string(2147483000L + std::stol(line.substr(0, blank))) +
+                line.substr(blank) + "\n";
+  }
+  mesh = mesh.substr(0, conc) + elements;
+  RunDirectory dir;
+  dir.Write("input", vxtest::replaced(mesh_file_input(), "\n2 0 1 0 0 0 0 0 0\n",
+                                      "\n2 0 2 0 2 0 2 1 1\n"));
+  dir.Write("pre_geom", mesh);
+  dir.PrepareSiblings(2, {"input", "pre_geom"});
+  const auto result = run_program(dir.Dir(), 2, {}, 60);
+  EXPECT_EQ(result.exitCode, 1) << result.err;
+  const std::string stderrText = dir.Read("stderr");
+  EXPECT_NE(stderrText.find("**** The ids of mesh 1 ("), std::string::npos) << stderrText;
+  EXPECT_NE(stderrText.find("Number the mesh with ids of at most 1073740823 for 2 meshes."),
+            std::string::npos)
+      << stderrText;
 }
 
 }  // namespace

@@ -111,15 +111,17 @@ TEST(PeriodicProgram, ARunWithoutPreProcessingRepeatsOneDomainAndRefusesSeveral)
   EXPECT_NE(stderrs.find(refusal), std::string::npos) << stderrs;
 }
 
-// The centre and the flux density (Bx, By, Bz) of every element that a run wrote, over
-// all processes: the centres from the "GRID" and "CONC" blocks of "post_geom", the flux
-// densities from the "EVAL" block of "magnetic".
+// The centre and the element vector (the flux density Bx, By, Bz of "magnetic", the
+// current density Jx, Jy, Jz of "current") of every element that a run wrote, over all
+// processes: the centres from the "GRID" and "CONC" blocks of "post_geom", the vectors
+// from the "EVAL" block of the result file.
 struct ElementField {
   std::array<double, 3> centre;
   std::array<double, 3> b;
 };
 
-std::vector<ElementField> element_fields(const RunDirectory& dir, int processes) {
+std::vector<ElementField> element_fields(const RunDirectory& dir, int processes,
+                                         const std::string& result = "magnetic") {
   std::vector<ElementField> fields;
   for (int p = 0; p < processes; ++p) {
     std::istringstream geometry(dir.Read("post_geom", p));
@@ -133,7 +135,7 @@ std::vector<ElementField> element_fields(const RunDirectory& dir, int processes)
       if (row >> id >> x[0] >> x[1] >> x[2]) nodes[id] = x;
     }
     std::map<int, std::array<double, 3>> b;
-    for (const auto& row : vxtest::noryx_block_lines(dir.Read("magnetic", p), "EVAL")) {
+    for (const auto& row : vxtest::noryx_block_lines(dir.Read(result, p), "EVAL")) {
       if (row.first > 0 && row.second.size() >= 3) {
         b[row.first] = {row.second[0], row.second[1], row.second[2]};
       }
@@ -244,5 +246,96 @@ INSTANTIATE_TEST_SUITE_P(PeriodicProgram, TetrahedralSector,
                          testing::Values(SectorCase{1, false, false}, SectorCase{1, true, false},
                                          SectorCase{0, true, false}, SectorCase{0, false, false},
                                          SectorCase{1, false, true}, SectorCase{0, true, true}));
+
+// The element current densities of a transient eddy-current run (A-V potentials) of the
+// tetrahedral model with alternate magnets over `quarters` quarter turns, the quarter
+// with its antiperiodic condition, on `processes` METIS domains or the hand cut into two
+// meshes. The ring r 0.03 to 0.04 m of the magnet layers conducts (1e6 S/m, material 5,
+// in place of the magnet there): it runs through both sector faces, so the electric
+// scalar potential has unknowns at the faces' nodes, and the hand cut's second mesh holds
+// conducting tetrahedra that touch the image face along one edge only. The magnets follow
+// sin(2 pi t / 1 ms); two steps of 0.125 ms, the last one written.
+std::vector<ElementField> run_conducting_sector(int quarters, int processes, bool handCut) {
+  vxtest::TetraSector mesh = vxtest::tetra_sector(quarters, true, false);
+  for (vxtest::TetraSector::Cell& cell : mesh.cells) {
+    double x = 0.0, y = 0.0, z = 0.0;
+    for (int id : cell.nodes) {
+      x += mesh.points[id - 1].x / 4;
+      y += mesh.points[id - 1].y / 4;
+      z += mesh.points[id - 1].z / 4;
+    }
+    const double r = std::hypot(x, y);
+    if (r > 0.03 && r < 0.04 && std::fabs(z) < 0.01) cell.material = 5;
+  }
+  std::string input = vxtest::periodic_input(
+      quarters == 1 ? "2 1 0 0 0.0 0 1\n90\n" : "0 0 0 0 0.0 0 0\n",
+      vxtest::tetra_sector_magnets, processes, true,
+      vxtest::replaced(vxtest::tetra_sector_materials, "4 0 0\n", "5 0 0\n") +
+          "5 0 0 1.0e6 1.0 1.0 0 0\n");
+  input = vxtest::replaced(input, "\n1 0 0 0 0 0 0 0\n", "\n0 0 0 1 0 0 0 0\n");
+  input = vxtest::replaced(input, "\n0 0 0 0 0\n0 0 0 0 0 0\n", "\n2 0 0 0 0\n0 0 0 0 0 0\n");
+  input = vxtest::replaced(input, "\n1 0.0 1.0 1 0 0 0 0\n", "\n2 0.0 1.25e-4 1 0 0 0 0\n");
+  input = vxtest::replaced(input, "\n1 1 1 3 0 1\n", "\n2 2 1 2 0 1\n");
+  input = vxtest::replaced(input, "\n2 1 1 0 0 0 0 0 0\n", "\n2 1 1 0 0 2 0 0 0\n");
+  input = vxtest::replaced(input, "\n1 0 1 0 0 0 0 0 0 0 0 0\n", "\n1 1 1 0 0 0 0 0 0 0 0 0\n");
+  input = vxtest::replaced(input, "\n1.0 0 0 0 0 0 0\n0 0\n", "\n0 0 0 1.0 0 0 0\n0 1.0e-3\n");
+  RunDirectory dir;
+  std::vector<std::string> files = {"input", "pre_geom"};
+  if (handCut) {
+    input = vxtest::replaced(input, "\n2 0 2 0 1 0", "\n2 0 2 0 0 0");
+    dir.Write("pre_geom", mesh.Text(0));
+    dir.Write("rotor_mesh", mesh.Text(1));
+    files.push_back("rotor_mesh");
+  } else {
+    dir.Write("pre_geom", mesh.Text());
+  }
+  dir.Write("input", input);
+  if (processes > 1) dir.PrepareSiblings(processes, files);
+  const vxtest::RunResult run = vxtest::run_program(dir.Dir(), processes, {});
+  EXPECT_EQ(run.exitCode, 0) << dir.Read("stderr") << run.err;
+  return element_fields(dir, processes, "current");
+}
+
+// The eddy currents of a conductor that crosses the antiperiodic sector faces are those
+// of the whole model on one process and on every cut (2 to 4 METIS domains, the hand
+// cut): the current density of every conducting element of the quarter equals that of
+// the whole model's element at the same place. J does not depend on the gauge of the
+// scalar potential, unlike V itself. On one domain the face nodes are tied within the
+// mesh; on the cuts a domain may hold a face node only through elements touching the
+// face there, and must still give it its antiperiodic sign.
+TEST(PeriodicProgram, EddyCurrentsThroughAntiperiodicFacesAreTheWholeModelsOnAnyCut) {
+  const auto key = [](const std::array<double, 3>& x) {
+    return std::array<long long, 3>{std::llround(x[0] * 1e6), std::llround(x[1] * 1e6),
+                                    std::llround(x[2] * 1e6)};
+  };
+  // The whole model's elements of the first quarter (centres at 0 < theta < 90 degrees).
+  std::map<std::array<long long, 3>, std::array<double, 3>> reference;
+  double largest = 0.0;
+  for (const ElementField& f : run_conducting_sector(4, 1, false)) {
+    const double j = std::sqrt(f.b[0] * f.b[0] + f.b[1] * f.b[1] + f.b[2] * f.b[2]);
+    largest = std::max(largest, j);
+    if (f.centre[0] > 0.0 && f.centre[1] > 0.0) reference[key(f.centre)] = f.b;
+  }
+  // 6 cells per quarter, 2 layers, 6 tetrahedra each.
+  ASSERT_EQ(reference.size(), 72u);
+  ASSERT_GT(largest, 1e5);
+  struct Cut {
+    int processes;
+    bool handCut;
+  };
+  for (const Cut cut : {Cut{1, false}, Cut{2, false}, Cut{3, false}, Cut{4, false}, Cut{2, true}}) {
+    SCOPED_TRACE(std::to_string(cut.processes) + (cut.handCut ? " meshes" : " METIS domains"));
+    const std::vector<ElementField> sector =
+        run_conducting_sector(1, cut.processes, cut.handCut);
+    ASSERT_EQ(sector.size(), reference.size());
+    double worst = 0.0;
+    for (const ElementField& f : sector) {
+      const auto found = reference.find(key(f.centre));
+      ASSERT_NE(found, reference.end()) << f.centre[0] << " " << f.centre[1] << " " << f.centre[2];
+      for (int a = 0; a < 3; ++a) worst = std::max(worst, std::fabs(found->second[a] - f.b[a]));
+    }
+    EXPECT_LT(worst, 1e-8 * largest);
+  }
+}
 
 }  // namespace

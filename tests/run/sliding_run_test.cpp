@@ -214,6 +214,7 @@ TEST(SlidingRun, AUniformAxialFieldDoesNotDependOnTheRotorAngle) {
   }
 }
 
+
 // The stator and rotor sectors of the run meshed as one conforming mesh "pre_geom" (the
 // gap nodes shared, no sliding surface): the rotor's run.radial cells across its radii,
 // then the stator's, element ids running in the radius first, each cell of the material
@@ -321,6 +322,135 @@ StatorRotorRun iron_rotor_run(int processes) {
   run.post = true;
   return run;
 }
+
+// Both runs have the `count` elements, every one with the flux density of the reference
+// to 1e-8 of the largest, which must exceed 0.1 T.
+void expect_same_element_fields(const std::map<int, std::vector<double>>& reference,
+                                const std::map<int, std::vector<double>>& rows, size_t count) {
+  ASSERT_EQ(reference.size(), count);
+  ASSERT_EQ(rows.size(), count);
+  const double largest = largest_flux(reference);
+  ASSERT_GT(largest, 0.1);
+  for (const auto& [id, b] : rows) {
+    ASSERT_EQ(reference.count(id), 1u) << id;
+    const std::vector<double>& r = reference.at(id);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(b[k], r[k], 1e-8 * largest) << id << " " << k;
+  }
+}
+
+// The sectors repeat along z (their height) as well as in the angle: the turning rotor,
+// whose motion about the z axis agrees with the rotation and leaves the axial period
+// alone, is accepted, and the ends of its sliding chain (the gap's bottom and top rings)
+// are one ring of the axial period. The faces of the two conditions meet along the
+// sectors' edges, where an item is the image of an image. Every element then has the
+// flux density of the run whose top and bottom faces take the far boundary's condition
+// in place of the period, which the field satisfies there: magnetised along z (mu0 M =
+// 1 T) against Ht = 0, whose uniform field rides on the ring unknowns of the gap, and the
+// eight-pole stator magnet over the iron rotor against Bn = 0, whose field has no
+// component along z. Off the divisions and beyond one period, on 2 and 4 processes.
+TEST(SlidingRun, ARotorThatAlsoRepeatsAlongItsAxisTurnsAsBetweenTheFarBoundaries) {
+  const struct {
+    const char* name;
+    std::string magnet;
+    int farBoundary;
+    double rotorMu;
+  } fields[] = {{"uniform", "MAGNET 1 1 2 0\n1 0 0 0 1.0\n2 0 0 0 1.0\n", 1, 1.0},
+                {"eight poles", stator_magnet, 0, 1000.0}};
+  const struct {
+    int processes;
+    double angle;
+  } cases[] = {{2, 9.0}, {2, 100.0}, {4, 9.0}};
+  for (const auto& field : fields) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(field.name) + ", " + std::to_string(c.processes) +
+                   " processes, " + std::to_string(c.angle) + " degrees");
+      StatorRotorRun run;
+      run.magnet = field.magnet;
+      run.farBoundary = field.farBoundary;
+      run.rotorMu = field.rotorMu;
+      run.division = 3;
+      run.post = true;
+      run.processes = c.processes;
+      run.angle = c.angle;
+      const auto reference = by_element(run_stator_rotor(run));
+      run.axialPeriod = true;
+      expect_same_element_fields(reference, by_element(run_stator_rotor(run)), 24);
+    }
+  }
+}
+
+// The stator's or the rotor's sector of run drawn as a two-dimensional section: its
+// cells as quadrilaterals in the plane z = 0, the stator's with a point element of
+// property 3 at its inner radius and angle 0, which the translation sweeps into the
+// sliding chain across the section's thickness.
+std::string sector_section(const StatorRotorRun& run, bool rotor) {
+  const double inner = rotor ? 0.02 : 0.05;
+  const double outer = rotor ? 0.05 : 0.09;
+  const int ni = run.radial, nj = run.cells;
+  const auto node = [ni](int i, int j) { return 1 + i + (ni + 1) * j; };
+  std::string text = "GRID\n";
+  char line[160];
+  for (int j = 0; j <= nj; ++j) {
+    for (int i = 0; i <= ni; ++i) {
+      const double r = inner + (outer - inner) * i / ni;
+      const double theta = j * (1.5707963267948966 / nj);
+      std::snprintf(line, sizeof line, "%d %.17g %.17g 0\n", node(i, j), r * std::cos(theta),
+                    r * std::sin(theta));
+      text += line;
+    }
+  }
+  text += "      -1\nCONC\n";
+  int id = 0;
+  for (int j = 0; j < nj; ++j) {
+    for (int i = 0; i < ni; ++i) {
+      std::snprintf(line, sizeof line, "%d 204 %d %d %d %d %d\n", ++id,
+                    vxtest::sector_material(run, rotor, i, j), node(i, j), node(i + 1, j),
+                    node(i + 1, j + 1), node(i, j + 1));
+      text += line;
+    }
+  }
+  if (!rotor) {
+    std::snprintf(line, sizeof line, "%d 101 3 %d\n", ++id, node(0, 0));
+    text += line;
+  }
+  return text + "      -1\n";
+}
+
+// The element rows of a stator/rotor run of run drawn as two-dimensional sections 20 mm
+// thick (GEOMETRY 1), whose end faces are Bn = 0 planes or (periodicEnds) one periodic
+// condition.
+std::vector<std::pair<int, std::vector<double>>> run_sections(const StatorRotorRun& run,
+                                                              bool periodicEnds) {
+  RunDirectory dir;
+  dir.Write("input", vxtest::replaced(stator_rotor_input(run), "\n0 0.0 0\nCOORDINATE",
+                                      periodicEnds ? "\n1 0.02 0 -1\nCOORDINATE"
+                                                   : "\n1 0.02 0\nCOORDINATE"));
+  dir.Write("pre_geom2D", sector_section(run, false));
+  dir.Write("rotor_mesh2D", sector_section(run, true));
+  dir.PrepareSiblings(run.processes, {"input", "pre_geom2D", "rotor_mesh2D"});
+  const auto result = vxtest::run_program(dir.Dir(), run.processes, {}, 120);
+  EXPECT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr", 0);
+  for (int p = 0; p < run.processes; ++p) EXPECT_EQ(dir.Read("stderr", p), "") << p;
+  return element_flux(dir, 0, run.processes);
+}
+
+// A machine drawn as a two-dimensional section whose end faces repeat (the GEOMETRY
+// card's -1): the translation across the thickness joins them after the CYCLIC card's
+// rotation, along which the sliding surface runs and to which the turning rotor's motion
+// answers, and it joins the ends of the sliding chain (one edge across the thickness).
+// The eight-pole stator magnet over the iron rotor turned off the divisions gives every
+// element the flux density of the section between Bn = 0 end planes, on 2 and 4
+// processes.
+TEST(SlidingRun, ASectionWithPeriodicEndFacesTurnsItsRotorAsBetweenEndPlanes) {
+  for (int processes : {2, 4}) {
+    SCOPED_TRACE(std::to_string(processes) + " processes");
+    StatorRotorRun run = iron_rotor_run(processes);
+    run.angle = 1.3 * 30.0;
+    expect_same_element_fields(by_element(run_sections(run, false)),
+                               by_element(run_sections(run, true)), 12);
+  }
+}
+
 
 // A coil on the z axis (an infinite line current of 2 kA, whose field is the same at
 // every rotor angle) over a salient iron rotor whose tooth stands mid-sector, on the
@@ -846,6 +976,85 @@ TEST(SlidingRun, TheImbalanceOfTheRotorAndStatorTorquesVanishesWithTheCellSize) 
       coarser = imbalance;
     }
   }
+}
+
+// The forces along x in the nodal-force table of an "output": the stator's and the
+// slider's rows, the model's total, and whether the table notes a mesh whose sliding face
+// force-bearing elements touch.
+struct ForcesAlongX {
+  double stator = 0.0;
+  double slider = 0.0;
+  double total = 0.0;
+  bool noted = false;
+};
+
+// The linear motor of the torque run's salient model: the stator magnetised across the
+// gap with one pole pair over the 80 mm period (MY = sin(2 pi x / 80 mm)) under an iron
+// slider of one tooth per period, twelve cells in x and four across each mesh, with
+// `refinement` times as many in x and across, `airLayers` cells of air along each side
+// of the gap (as many as refinement by default), the slider moved by `slide` (m).
+ForcesAlongX linear_forces(int processes, int refinement, double slide, int airLayers = -1) {
+  StatorRotorRun run = torque_run(processes, refinement, 0.0);
+  run.linear = true;
+  run.slide = slide;
+  if (airLayers >= 0) run.airLayers = airLayers;
+  run.magnet =
+      "MAGNET 1 1 1 3\nf(x,y,z) = 0;;\nf(x,y,z) = sin(2*PI*x/0.08);;\nf(x,y,z) = 0;;\n2 0\n";
+  std::string output;
+  run_stator_rotor(run, 0.0, nullptr, &output);
+  const auto fx = [&output](const char* label) {
+    const std::vector<double> row = vxtest::table_row(output, label);
+    EXPECT_EQ(row.size(), 6u) << label << output;
+    return row.size() == 6u ? row[0] : 0.0;
+  };
+  ForcesAlongX f;
+  f.stator = fx(" Stator       ");
+  f.slider = fx(" Rotor        ");
+  f.total = fx(" Total        ");
+  f.noted = output.find(" Note: elements of force-bearing materials touch the sliding face of") !=
+            std::string::npos;
+  return f;
+}
+
+// The slider of a linear motor and its stator push each other along x with equal and
+// opposite forces: the rows' imbalance is the discretisation's, as for the rotor's
+// torque, and each halving of the cells in x and across more than halves it (4.9 %,
+// 1.2 % and 0.28 % of the force, at rest and off the divisions), within 2 % from the
+// first refinement on, on two processes and on four (each mesh cut in two). The model's
+// total is nothing.
+TEST(SlidingRun, TheStatorAndSliderForcesOfALinearMotorAreActionAndReaction) {
+  for (double slide : {0.0, 0.003}) {
+    double coarser = 0.0;
+    for (int refinement : {1, 2, 4}) {
+      SCOPED_TRACE(std::to_string(slide) + " m, refinement " + std::to_string(refinement));
+      const ForcesAlongX f = linear_forces(2, refinement, slide);
+      ASSERT_GT(std::fabs(f.stator), 0.1);
+      const double imbalance = std::fabs(f.stator + f.slider) / std::fabs(f.stator);
+      std::printf("slide %g m, refinement %d: stator %.5e N, slider %.5e N, imbalance %.2f %%\n",
+                  slide, refinement, f.stator, f.slider, 100.0 * imbalance);
+      if (refinement > 1) {
+        EXPECT_LT(imbalance, 0.5 * coarser);
+        EXPECT_LT(imbalance, 0.02);
+      }
+      EXPECT_NEAR(f.total, 0.0, 1e-10 * std::fabs(f.stator));
+      EXPECT_FALSE(f.noted);
+      coarser = imbalance;
+      if (refinement == 2) {
+        const ForcesAlongX four = linear_forces(4, refinement, slide);
+        EXPECT_NEAR(four.stator, f.stator, 1e-4 * std::fabs(f.stator));
+        EXPECT_NEAR(four.slider, f.slider, 1e-4 * std::fabs(f.stator));
+      }
+    }
+  }
+}
+
+// With the iron and the magnet up to the sliding face (no air along it) a row misses the
+// forces on its face's nodes, which the elements there carry, and its imbalance does not
+// fall with the cell size (80 % and more here): the table says so under the rows.
+TEST(SlidingRun, ForceRowsOfMeshesWhoseMaterialsTouchTheSlidingFaceAreNoted) {
+  const ForcesAlongX touching = linear_forces(2, 1, 0.003, 0);
+  EXPECT_TRUE(touching.noted);
+  EXPECT_GT(std::fabs(touching.stator + touching.slider), 0.5 * std::fabs(touching.stator));
 }
 
 // The stator magnet over a rotor of iron, each filling its mesh up to the gap, with the

@@ -118,6 +118,32 @@ TEST(SourceRun, ASolveThatDoesNotConvergeIsReportedOnTheTerminalAndInStderr) {
   EXPECT_NE(dir.Read("magnetic").find("STRE"), std::string::npos);
 }
 
+// The example's box with a material layer of no thickness along x, so that the magnet's
+// material has no element: on one process and cut in two, the run warns once on the
+// terminal and in "stderr", naming the material and the source, and runs to its end.
+TEST(SourceRun, ASourceWhoseMaterialHasNoElementIsWarnedOnce) {
+  const std::string warning =
+      "**** Warning: MAT_ID 1 of field source SERIES_NO 1 has no element in the mesh: the "
+      "source gives no field. ****\n";
+  for (int processes : {1, 2}) {
+    SCOPED_TRACE(processes);
+    std::string input = example_with("X_AIR_UPPER *\n-0.16 -0.02 0.02 0.16\n",
+                                     "X_AIR_UPPER *\n-0.16 0 0 0.16\n");
+    replace_once(input, "XDIV_AIR_UPPER *\n6 4 6\n", "XDIV_AIR_UPPER *\n6 0 6\n");
+    if (processes == 2) {
+      replace_once(input, "\n0 0 1 0 0 0 0 0 0\n", "\n0 0 2 0 0 0 0 0 0\n");
+      replace_once(input, "\n0 0 0 0 1 1 1 0\n", "\n0 0 0 0 1 2 1 1\n");
+    }
+    RunDirectory dir;
+    dir.Write("input", input);
+    if (processes == 2) dir.PrepareSiblings(2, {"input"});
+    const auto result = run_program(dir.Dir(), processes, {}, 60);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(vxtest::count_of(result.err, warning), 1) << result.err;
+    EXPECT_EQ(dir.Read("stderr"), warning);
+  }
+}
+
 // The magnet inside a steel box (the air of material 2 given an Akima curve whose
 // measured tail flattens and steepens again), with METHOD 0 and 1: the Akima curve is
 // extended to saturation and each Newton run ends with a finite field.

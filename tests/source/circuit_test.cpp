@@ -92,7 +92,6 @@ class CircuitTest : public vxtest::CardFileTest {
   void TearDown() override {
     if (stderr_stream) std::fclose(stderr_stream);
     stderr_stream = nullptr;
-    source_scaling = {};
     CardFileTest::TearDown();
   }
   // Sources 1 (a magnet), 2 (an element current), 3 (a surface current) and 4 (a second
@@ -103,8 +102,13 @@ class CircuitTest : public vxtest::CardFileTest {
     Add(2, elmcur_source, {0, 2, 0, 0, 0, 0});
     Add(3, sufcur_source, {});
     Add(4, elmcur_source, {0, 0, 3, 0, 0, 0});
-    sources->Read(Open("SOURCE\n" + cards + "END\n"), settings);
+    ReadSources(Open("SOURCE\n" + cards + "END\n"), settings);
     return *sources;
+  }
+  // Reads a SOURCE block with settings; the CIRCUIT card writes the fixture's scaling.
+  void ReadSources(VX_TextFile* input, SourceAnalysis settings) {
+    settings.sourceScaling = &scaling;
+    sources->Read(input, settings);
   }
   CircuitTestSource* Add(int id, int code, std::vector<double> load, double r = 0.0) {
     load.resize(unknowns, 0.0);
@@ -128,6 +132,7 @@ class CircuitTest : public vxtest::CardFileTest {
     kept.push_back(std::make_unique<VX_FieldSources>());
     sources = kept.back().get();
   }
+  VX_SourceScaling scaling;
   std::vector<std::unique_ptr<VX_FieldSources>> kept;
   VX_FieldSources* sources = nullptr;
 };
@@ -202,7 +207,7 @@ TEST_F(CircuitTest, TheCardFamilyReadsItsMatricesConnectionAndSupplies) {
       EXPECT_EQ(circuit.supplies[k]->inRotor, c.inRotor[k] != 0);
       EXPECT_EQ(circuit.supplies[k]->index, static_cast<int>(k));
     }
-    EXPECT_EQ(source_scaling.region_factor, c.regionFactor);
+    EXPECT_EQ(scaling.region_factor, c.regionFactor);
     // The series are the named sources, now driven by the circuit.
     EXPECT_TRUE(s.Source(1)->inCircuit);
     EXPECT_TRUE(s.Source(3)->inCircuit);
@@ -261,7 +266,7 @@ TEST_F(CircuitTest, WrongCardsStop) {
   NewSources();
   Add(2, elmcur_source, {0, 1});
   Add(4, elmcur_source, {0, 0, 1});
-  EXPECT_STOP(sources->Read(Open("SOURCE\nCIRCUIT\n2 2 0 0 2 1\n2 4\n1.0\n"), Static()), 1,
+  EXPECT_STOP(ReadSources(Open("SOURCE\nCIRCUIT\n2 2 0 0 2 1\n2 4\n1.0\n"), Static()), 1,
               "input is insufficient");
 }
 
@@ -277,7 +282,7 @@ TEST_F(CircuitTest, RotorAndStatorSuppliesOfAnAcRunStopAtInput) {
   Add(2, elmcur_source, {0, 1})->IN_ROTOR = 1;
   Add(4, elmcur_source, {0, 0, 1});
   OpenErrorLog();
-  EXPECT_STOP(sources->Read(Open("SOURCE\n" + cards + "END\n"), ac), 1, "");
+  EXPECT_STOP(ReadSources(Open("SOURCE\n" + cards + "END\n"), ac), 1, "");
   EXPECT_EQ(ErrorLog(),
             "Power supply #2 is connected to sources in rotor and stator regions. Job is "
             "stopped.\n");
@@ -288,7 +293,7 @@ TEST_F(CircuitTest, RotorAndStatorSuppliesOfAnAcRunStopAtInput) {
   Add(2, elmcur_source, {0, 1})->IN_ROTOR = 1;
   Add(4, elmcur_source, {0, 0, 1});
   const std::string apart = "CIRCUIT\n2 2 0 2 2 1\n2 4\n1 0 0 0.0\n2 0 0 0.0\nEND\n";
-  EXPECT_STOP(sources->Read(Open("SOURCE\n" + apart + "END\n"), ac), 1,
+  EXPECT_STOP(ReadSources(Open("SOURCE\n" + apart + "END\n"), ac), 1,
               "an AC analysis with a circuit needs a FREQUENCY other than 0");
   EXPECT_TRUE(sources->circuit->supplies[0]->inRotor);
   EXPECT_FALSE(sources->circuit->supplies[1]->inRotor);

@@ -46,7 +46,6 @@ class TestSource : public VX_FieldSource {
 class FieldSourcesTest : public vxtest::CardFileTest {
  protected:
   void TearDown() override {
-    source_scaling = {};
     vxtest::reset_time_evolutions();
     CardFileTest::TearDown();
   }
@@ -196,13 +195,14 @@ TEST_F(FieldSourcesTest, AmplitudesAndTheirTable) {
 // The load-vector pass scales by the region factor, skips the kinds without an
 // assembly of their own, and its file reads back into a container of the same sources.
 TEST_F(FieldSourcesTest, LoadVectorsMadeWrittenAndReadBack) {
-  source_scaling.region_factor = 2.0;
+  SourceAnalysis scaled;
+  scaled.regionFactor = 2.0;
   VX_FieldSources made;
   Make(made, 11, magnet_source, {0.0, 1.5, 0.0, -2.0}, 3.0);
   Make(made, 12, sufcur_source);
   Make(made, 13, magnet_source, {}, 0.5);
   Open("");
-  made.MakeLoadVectors(nullptr, nullptr, SourceAnalysis{});
+  made.MakeLoadVectors(nullptr, nullptr, scaled);
   EXPECT_DOUBLE_EQ((*made.resistance)(0, 0), 6.0);
   EXPECT_DOUBLE_EQ((*made.resistance)(1, 1), 0.0);
   EXPECT_DOUBLE_EQ((*made.resistance)(2, 2), 1.0);

@@ -123,16 +123,19 @@ TEST_F(MotionTest, MotionCardsByReleaseAndDisplacement) {
               "Motion must be one directional");
 }
 
-// DISPLACEMENT 2: one motion per further mesh, each allowed by every periodic condition
-// (the second condition here refuses a motion along y, the first accepts anything).
-TEST_F(MotionTest, MeshMotionsMustSuitEveryPeriodicCondition) {
-  run_boundaries = std::make_unique<VX_Boundaries>();
-  run_boundaries->periodicConditions = std::make_unique<VX_PeriodicConditions>();
+// DISPLACEMENT 2: one motion per further mesh, each allowed by the first periodic
+// condition, along which the meshes slide; a further condition does not judge the
+// motion (the translation along x here refuses a motion along y).
+TEST_F(MotionTest, MeshMotionsMustSuitTheFirstPeriodicCondition) {
   const double shift[3] = {0.1, 0.0, 0.0};
-  run_boundaries->periodicConditions->Append(std::make_unique<VX_Cyclic>());
-  run_boundaries->periodicConditions->Append(
-      std::make_unique<VX_TransitionalPeriodicBoundary>(1, shift));
-  auto read = [&](const std::string& motions) {
+  auto read = [&](bool translationFirst, const std::string& motions) {
+    run_boundaries = std::make_unique<VX_Boundaries>();
+    run_boundaries->periodicConditions = std::make_unique<VX_PeriodicConditions>();
+    auto translation = std::make_unique<VX_TransitionalPeriodicBoundary>(1, shift);
+    auto any = std::make_unique<VX_Cyclic>();
+    if (translationFirst) run_boundaries->periodicConditions->Append(std::move(translation));
+    run_boundaries->periodicConditions->Append(std::move(any));
+    if (!translationFirst) run_boundaries->periodicConditions->Append(std::move(translation));
     motion_table.Clear();
     vxtest::reset_time_evolutions();
     analysis_type.displacement2 = 1;
@@ -145,13 +148,16 @@ TEST_F(MotionTest, MeshMotionsMustSuitEveryPeriodicCondition) {
     context.ac = true;
     read_motions(file, context);
   };
-  read("MOTION 2\n1 1 0 0 0 0\n2 1 0 0 0 0\n2 0.25\n1 0\n");
+  read(false, "MOTION 2\n1 1 0 0 0 0\n2 1 0 0 0 0\n2 0.25\n1 0\n");
   ASSERT_EQ(motion_table.meshMotions.size(), 2u);
   EXPECT_EQ(motion_table.meshMotions[0], &Motion(1));
   EXPECT_DOUBLE_EQ(Motion(1).SUBERI_S, 0.25);
   EXPECT_EQ(motion_table.global, nullptr);
   EXPECT_EQ(mesh_motion(2), &Motion(0));
-  EXPECT_STOP(read("MOTION 2\n1 1 0 0 0 0\n2 0 1 0 0 0\n1 0\n2 0\n"), 1,
+  const std::string alongY = "MOTION 2\n1 1 0 0 0 0\n2 0 1 0 0 0\n1 0\n2 0\n";
+  read(false, alongY);
+  EXPECT_EQ(motion_table.meshMotions[1], &Motion(1));
+  EXPECT_STOP(read(true, alongY), 1,
               "^cyclic data and motion data are not compatible\\. Job is stopped\\.\n$");
   run_boundaries.reset();
 }

@@ -26,7 +26,6 @@ namespace {
 class NetworkTest : public vxtest::CardFileTest {
  protected:
   void TearDown() override {
-    source_scaling = {};
     vxtest::reset_time_evolutions();
     CardFileTest::TearDown();
   }
@@ -39,7 +38,7 @@ class NetworkTest : public vxtest::CardFileTest {
     vxtest::reset_time_evolutions();
     sources->Add(std::make_unique<VX_FieldSource>(elmcur_source))->ID = 7;
     VX_TextFile* file = Open("SOURCE\nNETWORK 0\n" + cards + "END\nEND\n" + functions);
-    sources->Read(file, settings);
+    ReadSources(file, settings);
     time_evolutions.Read(file, TimeFunctionContext{});
     sources->BindTimeEvolutions();
     VX_CHECK(sources->network);
@@ -53,6 +52,13 @@ class NetworkTest : public vxtest::CardFileTest {
     return network;
   }
 
+  // Reads a SOURCE block with settings; the NETWORK card writes the fixture's scaling.
+  void ReadSources(VX_TextFile* input, SourceAnalysis settings) {
+    settings.sourceScaling = &scaling;
+    sources->Read(input, settings);
+  }
+
+  VX_SourceScaling scaling;
   std::unique_ptr<VX_FieldSources> sources;
 };
 
@@ -94,7 +100,7 @@ TEST_F(NetworkTest, CardsAreReadInAnyCaseAndNodesCountedOnce) {
   ASSERT_EQ(network.transformers.size(), 1u);
   EXPECT_FALSE(network.nonlinear);
   EXPECT_EQ(network.elements[0]->initialVoltage, 1e30);
-  EXPECT_EQ(source_scaling.region_factor, 1.0);
+  EXPECT_EQ(scaling.region_factor, 1.0);
   const std::string check = Check();
   EXPECT_NE(check.find("*FEM * ID * NODE1 * NODE2 * SERIED_ID *\nfem 3 3 1 7\n"),
             std::string::npos);
@@ -133,20 +139,20 @@ TEST_F(NetworkTest, BadCardsStop) {
   }
   // A block without its END.
   sources = std::make_unique<VX_FieldSources>();
-  EXPECT_STOP(sources->Read(Open("SOURCE\nNETWORK 0\nR 1 1 2 1\n"), SourceAnalysis{}), 1,
+  EXPECT_STOP(ReadSources(Open("SOURCE\nNETWORK 0\nR 1 1 2 1\n"), SourceAnalysis{}), 1,
               "^input is insufficient.\n$");
   // The TAB with no table before it names its TABLE_ID.
   EXPECT_STOP(Read("TAB 1 1 2 4\n"), 1, "");
   EXPECT_NE(Check().find("no TABLE card before it defines TABLE_ID 4"), std::string::npos);
   sources = std::make_unique<VX_FieldSources>();
-  EXPECT_STOP(sources->Read(Open("SOURCE\nNETWORK -1\nEND\nEND\n"), SourceAnalysis{}), 1,
+  EXPECT_STOP(ReadSources(Open("SOURCE\nNETWORK -1\nEND\nEND\n"), SourceAnalysis{}), 1,
               "Error in card No.2");
 }
 
 TEST_F(NetworkTest, RegionFactorInitialValuesSwitchTimingAndTables) {
   sources = std::make_unique<VX_FieldSources>();
-  sources->Read(Open("SOURCE\nNETWORK 2.5\nEND\nEND\n"), SourceAnalysis{});
-  EXPECT_EQ(source_scaling.region_factor, 2.5);
+  ReadSources(Open("SOURCE\nNETWORK 2.5\nEND\nEND\n"), SourceAnalysis{});
+  EXPECT_EQ(scaling.region_factor, 2.5);
 
   VX_Network& network = Read(
       "SWITCH 1 1 2 0.1 1e6\n1 0.02 1 0\n0 180\n"

@@ -179,9 +179,9 @@ TEST_F(RegionalSourceTest, TheRegionFactorScalesLoadAndResistance) {
   auto scaled = std::make_unique<VX_RegionalSource>(elmcur_source);
   scaled->regions.push_back(std::make_unique<UniformCurrentRegion>(V3{1, 2, 3}, 1.0));
   sources.Add(std::move(scaled));
-  source_scaling.region_factor = 2.0;
-  sources.MakeLoadVectors(set.get(), potentials.get(), SourceAnalysis{});
-  source_scaling.region_factor = 1.0;
+  SourceAnalysis settings;
+  settings.regionFactor = 2.0;
+  sources.MakeLoadVectors(set.get(), potentials.get(), settings);
   EXPECT_DOUBLE_EQ((*sources.resistance)(0, 0), 2 * r);
   for (int e = 0; e < 6; ++e) {
     EXPECT_DOUBLE_EQ(Load(*sources.Source(0))[static_cast<size_t>(e)],

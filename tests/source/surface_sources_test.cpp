@@ -75,13 +75,13 @@ class SurfaceSourcesTest : public vxtest::CardFileTest {
   }
   void TearDown() override {
     analysis_type = {};
-    potential_settings = {};
     vxtest::reset_time_evolutions();
     CardFileTest::TearDown();
   }
   VX_FieldSources& Read(const std::string& cards, bool electric) {
     SourceAnalysis settings;
     settings.electric = electric;
+    settings.potential = &potential;
     sources = std::make_unique<VX_FieldSources>();
     sources->Read(Open("SOURCE\n" + cards + "END\n"), settings);
     return *sources;
@@ -98,6 +98,8 @@ class SurfaceSourcesTest : public vxtest::CardFileTest {
   GapFaceRun run;
   vxtest::BoxMesh box;
   VX_Mesh mesh{0, &run};
+  // The potential settings a SUFCUR card writes.
+  VX_PotentialSettings potential;
   std::unique_ptr<VX_FieldSources> sources;
 };
 
@@ -147,7 +149,7 @@ TEST_F(SurfaceSourcesTest, CardsOfSurfaceSources) {
   }
 
   analysis_type = {};
-  potential_settings.edge_only_option = 1;
+  potential.edge_only_option = 1;
   VX_FieldSources& s = Read("EPOTSUF 3 5 1 2\nSUFCUR 4 1 6 0 1 7\nSUFCUR 5 0 6 2.5 0\n", true);
   const auto& epot = *static_cast<const ELECTRIC_POTENTIAL_SURFACE*>(s.Source(0));
   EXPECT_EQ(epot.typeCode, epotsuf_source);
@@ -164,7 +166,7 @@ TEST_F(SurfaceSourcesTest, CardsOfSurfaceSources) {
   EXPECT_EQ(sufcur.conductor, 0);
   EXPECT_EQ(static_cast<const CURRENT_FIX_SURFACE*>(s.Source(2))->CURRENT, 2.5);
   // A SUFCUR switches the magnetic unknowns to edges and nodes.
-  EXPECT_EQ(potential_settings.edge_only_option, 0);
+  EXPECT_EQ(potential.edge_only_option, 0);
   EXPECT_NE(Check().find("*EPOTSUF  *  SERIES_NO  * SURFACE_MAT_ID * POT_OR_CHARGE * TIME_ID *\n"
                          "EPOTSUF 3 5 1 2\n*SUFCUR  *  SERIES_NO * TIME_ID * SURFACE_MAT_ID * "
                          "VARIABLE::CURRENT * IN_ROTOR *\nSUFCUR 4 1 6 0 1 7\n"),

@@ -266,13 +266,9 @@ class PortVectorTest : public ::testing::Test {
     guide->coordinate = &system;
     guide->SURFACE_MAT_ID = 5;
   }
-  void TearDown() override {
-    potential_settings = {};
-    source_scaling = {};
-  }
   // The port vector as a dense array.
   std::vector<double> Port() const {
-    const std::unique_ptr<SPARSE_VECTOR> v = guide->PortVector(*unknowns, n);
+    const std::unique_ptr<SPARSE_VECTOR> v = guide->PortVector(*unknowns, n, pass);
     std::vector<double> dense(static_cast<size_t>(n), 0.0);
     for (int k = 0; k < v->count; ++k) {
       if (k > 0) {
@@ -318,6 +314,8 @@ class PortVectorTest : public ::testing::Test {
   std::unique_ptr<vxtest::ItemUnknowns> unknowns;
   VX_CartecianCoordinate system{1, {0.0, 1.0, 0.5}};
   std::unique_ptr<WAVE_GUIDE_MODE> guide;
+  // What the load-vector pass takes of the run: the scaling and the kind of unknowns.
+  SourceAnalysis pass;
 };
 
 TEST_F(PortVectorTest, EdgeAndNodeTermsProjectTheModeOnTheFieldsTheyReproduce) {
@@ -353,8 +351,8 @@ TEST_F(PortVectorTest, EdgeAndNodeTermsProjectTheModeOnTheFieldsTheyReproduce) {
   }
 
   // REGION_FACTOR scales it; without node unknowns the nodes take nothing.
-  source_scaling.region_factor = 2.0;
-  potential_settings.edge_only_option = 1;
+  pass.regionFactor = 2.0;
+  pass.edgeOnlyOption = 1;
   const std::vector<double> doubled = Port();
   for (int e = 0; e < edges; ++e)
     EXPECT_NEAR(doubled[static_cast<size_t>(e)], 2.0 * port[static_cast<size_t>(e)], 1e-15);
@@ -363,10 +361,10 @@ TEST_F(PortVectorTest, EdgeAndNodeTermsProjectTheModeOnTheFieldsTheyReproduce) {
 
 TEST_F(PortVectorTest, APortWithoutFacetsGivesTheEmptyVector) {
   guide->SURFACE_MAT_ID = 9;
-  EXPECT_EQ(guide->PortVector(*unknowns, n)->count, 0);
+  EXPECT_EQ(guide->PortVector(*unknowns, n, pass)->count, 0);
   guide->TYPE = 0;
   guide->SURFACE_MAT_ID = 5;
-  EXPECT_EQ(guide->PortVector(*unknowns, n)->count, 0);
+  EXPECT_EQ(guide->PortVector(*unknowns, n, pass)->count, 0);
 }
 
 // The load-vector phase keeps the port vector over all the own unknowns as the port's

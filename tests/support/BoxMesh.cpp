@@ -1,6 +1,7 @@
 #include "support/BoxMesh.h"
 
 #include "basic/VX_Geometry.h"
+#include "mesh/core/VX_MeshSettings.h"
 #include "mesh/core/VX_PotentialInterfaces.h"
 
 namespace vxtest {
@@ -115,10 +116,11 @@ void BoxMesh::AddFacetsAtX(VX_Mesh* mesh, int i, int property, int firstId) cons
 }
 
 void prepare_potential_interfaces(VX_Mesh* mesh) {
+  const VX_MeshSettings settings;  // a run without EXTEND_TOTAL and gap materials
   mesh->solids->propertyIds = 0;
-  mesh->SetPotentialRegions();
+  mesh->SetPotentialRegions(settings.extendTotal);
   mesh->GetEdges();
-  mesh->BuildSurfaceFacets(VX_GeometrySettings{});
+  mesh->BuildSurfaceFacets(settings.gapSurfaces, VX_GeometrySettings{});
   mark_interface_solids(nullptr, mesh, false);
   mesh->solids->ComputeMaxSizes();
 }

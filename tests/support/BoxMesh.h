@@ -74,7 +74,7 @@ struct BoxMesh {
 // After Fill with the solids' properties set (resolved): the potential regions of the
 // solids (through the mesh's run answers, VX_Mesh::Run), the edges, the surface facets with
 // the potential interfaces, the interface-layer marks and the largest element sizes, as
-// the mesh pre-processing of a run makes them.
+// the mesh pre-processing of a run with the default mesh settings makes them.
 void prepare_potential_interfaces(VX_Mesh* mesh);
 
 // The native reader's entry of an element type whose file lists its nodeCount nodes in

@@ -24,7 +24,8 @@ struct BoxPostField {
     meshSet.OwnMesh()->GetEdges();
     potentials = std::make_unique<VX_MeshSetPotentials>(&meshSet, &new_A_potentials);
     potentials->Create();
-    field = std::make_unique<VX_PostField>(&meshSet, potentials.get(), VX_FluxDensityOptions{});
+    field = std::make_unique<VX_PostField>(&meshSet, potentials.get(), VX_FluxDensityOptions{},
+                                           potential);
   }
   void Bind(VX_MeshPotentials* read, const VX_Vector<double>* values) {
     VX_PotentialField::Entry& own = field->field.accessors[0].entries[0];
@@ -34,6 +35,7 @@ struct BoxPostField {
 
   VX_MeshSet meshSet{1};
   std::unique_ptr<VX_MeshSetPotentials> potentials;
+  VX_PotentialSettings potential;
   std::unique_ptr<VX_PostField> field;
 };
 

@@ -43,7 +43,7 @@ class FakeMeshPreprocessing : public VX_MeshInputServices,
                               public VX_MeshPreprocessingSteps,
                               public VX_BoundaryFacetTakers {
  public:
-  void TranslateMesh(const char*, const char*) override {}
+  void TranslateMesh(const char*, const char*, VX_MeshSettings&) override {}
   void GenerateBoxMesh(VX_Mesh*) override {}
   void ReleaseBoxDivision() override {}
   void IdentifyTreeEdges(VX_Mesh&) override {}
@@ -56,7 +56,7 @@ class FakeMeshPreprocessing : public VX_MeshInputServices,
   void CreateSlidingExtrusions(VX_MeshSet&) override {}
   void SetUpSlidingBoundaries(VX_MeshSet&) override {}
   void FlagFixedLines(VX_Mesh&) override {}
-  void TranslateDeformedNodes() override {}
+  void TranslateDeformedNodes(VX_MeshSettings&) override {}
   void WriteDeformMesh(VX_MeshSet&) override {}
   void TakeBn0Facets(VX_Mesh&) override {}
   void TakeHt0Facets(VX_Mesh&) override {}

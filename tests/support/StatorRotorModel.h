@@ -33,7 +33,19 @@ struct StatorRotorRun {
   int layers = 2;        // cells in z over the 20 mm height
   bool nonlinear = false;  // the rotor (material 1) of a B-H curve, Newton iterations
   double checkB = 0.0;     // CHECK_B of the Newton iterations (T)
+  // A second periodic condition after the rotation: the sectors repeat along z with the
+  // period of their height (a translation by 20 mm), which pairs their top and bottom
+  // faces in place of the far boundary.
+  bool axialPeriod = false;
+  // The sectors unrolled into a linear motor: the stator below the gap plane y = 0 (40
+  // mm deep), the slider above it (30 mm high), both over the period of 80 mm along x
+  // in run.cells cells, run.radial across; the slider moves along x by run.slide
+  // (metres) per second in place of the rotor's turn.
+  bool linear = false;
+  double slide = 0.0;
 };
+
+constexpr double linear_period = 0.08;  // m, of the linear motor along x
 
 // The B-H curve of a nonlinear rotor: piecewise linear, 0.5 T at 100 A/m (a relative
 // permeability of 1 / (200 mu0) below 0.5 T), saturating above.
@@ -54,7 +66,8 @@ inline int sector_material(const StatorRotorRun& run, bool rotor, int i, int j) 
 // property 3 along the z edges at its inner radius and angle 0) or the rotor sector
 // (radii 20 to 50 mm) of the run, turned by `turned` degrees: 90 degrees about the z
 // axis in run.cells cells, run.radial across and run.layers in z over 20 mm, each cell
-// of its sector_material.
+// of its sector_material. With run.linear the stator or the slider of the linear motor
+// (not turned), the chain along z at x = 0 on the gap plane.
 inline std::string sector_mesh(const StatorRotorRun& run, bool rotor, double turned = 0.0) {
   const double inner = rotor ? 0.02 : 0.05;
   const double outer = rotor ? 0.05 : 0.09;
@@ -62,9 +75,18 @@ inline std::string sector_mesh(const StatorRotorRun& run, bool rotor, double tur
   const int cells = run.cells;
   GridMesh mesh{run.radial, cells, run.layers, false, nullptr, nullptr};
   mesh.place = [&](int i, int j, int k) {
+    const double z = 0.02 * k / run.layers;
+    if (run.linear) {
+      // i runs towards -y in both meshes (positive hexahedra), so that the stator's
+      // first and the slider's last node layer lie on the gap plane.
+      const double x = linear_period * j / cells;
+      const double y = rotor ? 0.03 * (1.0 - static_cast<double>(i) / run.radial)
+                             : -0.04 * i / run.radial;
+      return VX_3dPoint{x, y, z};
+    }
     const double r = inner + (outer - inner) * i / run.radial;
     const double theta = j * (1.5707963267948966 / cells) + turned * (3.141592653589793 / 180);
-    return VX_3dPoint{r * std::cos(theta), r * std::sin(theta), 0.02 * k / run.layers};
+    return VX_3dPoint{r * std::cos(theta), r * std::sin(theta), z};
   };
   mesh.material = [&run, rotor](int i, int j, int) { return sector_material(run, rotor, i, j); };
   std::string text = mesh.Text();
@@ -95,12 +117,16 @@ inline std::string material_cards(const StatorRotorRun& run) {
 // and the rotor "rotor_mesh" (material 1) on the run's processes, one domain each
 // (METIS cuts each mesh in two on four): DISPLACEMENT 2, the far boundary condition, a
 // periodic rotation of 90 degrees whose sliding surface is the line elements of property
-// 3, the magnet source, and the rotor turned by a motion of angle x t degrees about the z
-// axis; one step at t = 1.
+// 3 (with run.axialPeriod then the period along z), the magnet source, and the rotor
+// turned by a motion of angle x t degrees about the z axis; one step at t = 1. With
+// run.linear the period is the translation by linear_period along x and the slider
+// moves along x by run.slide x t.
 inline std::string stator_rotor_input(const StatorRotorRun& run) {
   const std::string domains = std::to_string(run.processes);
   char angle[64];
-  std::snprintf(angle, sizeof angle, "%.17g", run.angle);
+  std::snprintf(angle, sizeof angle, "%.17g", run.linear ? run.slide : run.angle);
+  char period[64];
+  std::snprintf(period, sizeof period, "%.17g 0 0", linear_period);
   std::string input =
       "* a stator and rotor sector\n"
       "r9.0 0\n1 1\n1 " +
@@ -134,15 +160,17 @@ inline std::string stator_rotor_input(const StatorRotorRun& run) {
       " 0 0\n0 0.0 0\n"
       "COORDINATE 1\n1 2 0 0 0 0 0 0\n1 0 0\n0 0 1\n" +
       std::to_string(run.farBoundary) +
-      "\n1.0e-6\n0\n0\n0\n"
-      "2 0 " +
-      std::to_string(run.division) + " 3 0.2 0 0\n90\n" + material_cards(run) + "SOURCE\n" +
+      "\n1.0e-6\n0\n0\n0\n" +
+      (run.linear ? "1 0 " : "2 0 ") + std::to_string(run.division) + " 3 0.2 0 " +
+      (run.axialPeriod ? "2" : "0") + "\n" + (run.linear ? std::string(period) : "90") + "\n" +
+      (run.axialPeriod ? "* CYCLIC * SYMMETRICITY *\n1 0\n0 0 0.02\n" : "") +
+      material_cards(run) + "SOURCE\n" +
       run.magnet +
       "END\n"
       "2\n1 0\n1.0 0 0 0 0 0 0\n0 0\n2 0\n0 " +
       angle +
       " 0 0 0 0 0\n0 0\n"
-      "* MOTION * NO_MOTIONS *\nMOTION 1\n1 0 0 0 2 0\n";
+      "* MOTION * NO_MOTIONS *\nMOTION 1\n" + (run.linear ? "1 2 0 0 0 0\n" : "1 0 0 0 2 0\n");
   // One motion card per mesh after the first.
   for (int m = 1; m < run.processes; ++m) input += "* GLOBAL_MOTION_ID *\n1\n";
   if (run.nonlinear) {

@@ -7,6 +7,7 @@
 #include "basic/VX_Check.h"
 #include "basic/VX_Process.h"
 #include "basic/VX_StopWatch.h"
+#include "boundary/VX_Boundaries.h"
 #include "boundary/infinite/VX_InfiniteElement.h"
 #include "domain/VX_DomainEquations.h"
 #include "domain/VX_DomainSymmetricMatrices.h"
@@ -59,8 +60,9 @@ void VX_MagneticStaticAnalysis::AssembleLinearMatrices(VX_DomainSymmetricMatrixP
     VX_CHECK(potentials && properties && properties->solids);
     const VX_ElementMaterials materials(*properties->solids);
     potentials->AssembleMagneticMatrix(materials.Magnetic(), *own);
-    assemble_infinite_elements(*potentials, *own);
-    if (source_scaling.region_factor != 1.0) *own *= source_scaling.region_factor;
+    assemble_infinite_elements(run_boundaries.get(), *potentials, *own);
+    const double factor = Settings().sourceScaling.region_factor;
+    if (factor != 1.0) *own *= factor;
   }
   VX_CHECK(ffile_system_matrices->State() == 2);
   queue_record(M, ffile_system_matrices);
@@ -122,7 +124,7 @@ void VX_MagneticStaticAnalysis::SetStepMatrix() {
     VX_CHECK(properties && properties->solids && timeSteps);
     const VX_ElementMaterials materials(*properties->solids);
     add_sliding_terms(step->GetDomainMatrix(process_rank), materials.Magnetic(),
-                      source_scaling.region_factor, timeSteps->time);
+                      Settings().sourceScaling.region_factor, timeSteps->time);
   }
 }
 

@@ -1,9 +1,9 @@
 #include "analysis/magneto/VX_MagneticStaticNonlinear.h"
 
+#include "analysis/VX_Settings.h"
 #include "basic/VX_Check.h"
 #include "basic/VX_StopWatch.h"
 #include "domain/VX_MeshSetPotentials.h"
-#include "source/core/VX_FieldSources.h"
 
 std::unique_ptr<VX_Equation<double>> VX_MagneticStaticAnalysis::CreateNonlinearEquation(
     cg_iteration* settings, VX_Matrix<double>* matrices, VX_MeshSetPotentials* potentials) {
@@ -17,7 +17,7 @@ void VX_MagneticStaticAnalysis::NonlinearEquation::AssembleJacobian(
   VX_CHECK(!r.Accumulated());
   StopWatch* watch = stop_watch_at(watch_nonlinear_matrix_assembly);
   if (watch) watch->Start();
-  AddNonlinearElements(u, r, &A, source_scaling.region_factor);
+  AddNonlinearElements(u, r, &A, Analysis()->Settings().sourceScaling.region_factor);
   if (watch) watch->Stop();
   A.SetFlag(true);
 }

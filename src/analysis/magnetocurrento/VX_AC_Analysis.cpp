@@ -64,13 +64,14 @@ std::vector<AcPhaseSample> ac_phase_samples(double initial, double last, double 
   std::vector<AcPhaseSample> samples;
   const double end = last * pi / 180.0;
   const double increment = interval * pi / 180.0;
-  double phi = initial * pi / 180.0;
-  for (int step = 1;; ++step) {
+  const double start = initial * pi / 180.0;
+  // Each angle from its index, so that rounding does not add up over the sweep.
+  for (int step = 1; step <= ac_phase_sample_limit; ++step) {
+    const double phi = start + (step - 1) * increment;
     const bool within =
         phi <= end || (end == 0.0 ? std::fabs(phi) < 1e-18 : std::fabs(phi / end - 1.0) < 1e-6);
     if (!within) break;
     samples.push_back({step, phi, phi / omega});
-    phi += increment;
   }
   return samples;
 }
@@ -156,7 +157,7 @@ void VX_QuasiStaticMagneticAC_Analysis::SetStepMatrix() {
   stepMatrix->SetFlag(false);
   const double omega = Settings().analysis.ac.AngularFrequency();
   stepMatrix->ReadAndAdd(*ffile_system_matrices, Complex(0.0, omega));
-  assemble_impedance_matrix(omega, source_scaling.region_factor, *MeshSetPotentials(),
+  assemble_impedance_matrix(omega, Settings().sourceScaling.region_factor, *MeshSetPotentials(),
                             *stepMatrix);
   if (fieldSources && fieldSources->circuit) {
     fieldSources->circuit->AddStepMatrixTerms(stepMatrix->GetDomainMatrix(process_rank),

@@ -1,4 +1,5 @@
 #include "analysis/VX_AnalysisFamily.h"
+#include "analysis/VX_Settings.h"
 #include "basic/VX_Check.h"
 #include "basic/VX_Process.h"
 #include "basic/VX_StopWatch.h"
@@ -21,7 +22,7 @@ void VX_QuasiStaticMagneticField::AssembleLinearMatrices(VX_DomainSymmetricMatri
   VX_CHECK(!own || (potentials && properties && properties->solids));
   std::unique_ptr<VX_ElementMaterials> materials;
   if (own) materials = std::make_unique<VX_ElementMaterials>(*properties->solids);
-  const double factor = source_scaling.region_factor;
+  const double factor = Settings().sourceScaling.region_factor;
   if (own) {
     StopWatchScope watch(watch_matrix_assembly);
     potentials->AssembleMagneticMatrix(materials->Magnetic(), *own);

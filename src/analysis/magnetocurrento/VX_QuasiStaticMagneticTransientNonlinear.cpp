@@ -1,9 +1,9 @@
 #include "analysis/magnetocurrento/VX_QuasiStaticMagneticTransientNonlinear.h"
 
 #include "analysis/VX_AnalysisSettings.h"
+#include "analysis/VX_Settings.h"
 #include "basic/VX_Check.h"
 #include "basic/VX_StopWatch.h"
-#include "source/core/VX_FieldSources.h"
 
 VX_QuasiStaticMagneticTransientAnalysis::NonlinearEquation::NonlinearEquation(
     VX_QuasiStaticMagneticTransientAnalysis* analysis, cg_iteration* record,
@@ -15,7 +15,8 @@ void VX_QuasiStaticMagneticTransientAnalysis::NonlinearEquation::AssembleJacobia
   VX_CHECK(!r.Accumulated());
   VX_CHECK(u.Accumulated());
   StopWatchScope watch(watch_nonlinear_matrix_assembly);
-  AddNonlinearElements(u, r, &A, source_scaling.region_factor * transient->StepTheta());
+  AddNonlinearElements(u, r, &A,
+                       transient->Settings().sourceScaling.region_factor * transient->StepTheta());
   A.SetFlag(true);
 }
 
@@ -29,5 +30,6 @@ void VX_QuasiStaticMagneticTransientAnalysis::NonlinearEquation::AssembleResidua
   if (weight == 0.0) return;
   VX_Vector<double>* previous = transient->PreviousSolution();
   VX_CHECK(previous && previous->Accumulated() && !F.Accumulated());
-  AddNonlinearElements(*previous, F, nullptr, source_scaling.region_factor * weight);
+  AddNonlinearElements(*previous, F, nullptr,
+                       transient->Settings().sourceScaling.region_factor * weight);
 }

@@ -66,7 +66,9 @@ void VX_RunAnalysisServices::read_phase_material_lists(VX_TextFile* input) {
   ::read_phase_material_lists(input, settings.analysis);
 }
 
-void VX_RunAnalysisServices::create_post_file_type() { ::create_post_file_type(); }
+void VX_RunAnalysisServices::create_post_file_type(const VX_MeshSettings& settings) {
+  ::create_post_file_type(settings);
+}
 
 void VX_RunAnalysisServices::read_flux_loops(VX_TextFile* input) {
   read_flux_loop_cards(input, settings.analysis);
@@ -88,14 +90,18 @@ void VX_RunAnalysisServices::read_iron_loss_parameters(VX_TextFile* input) {
   ::read_iron_loss_parameters(input, settings.analysis.ironLoss);
 }
 
-void VX_RunAnalysisServices::read_geometry(VX_TextFile* input) { read_geometry_card(input); }
+void VX_RunAnalysisServices::read_geometry(VX_TextFile* input, VX_MeshSettings& settings) {
+  read_geometry_card(input, settings);
+}
 
 void VX_RunAnalysisServices::set_integration_rules(int points, int triangle, int tetrahedron,
                                                    int geometryKind) {
   ::set_integration_rules(points, triangle, tetrahedron, geometryKind);
 }
 
-void VX_RunAnalysisServices::select_element_types() { ::select_element_types(settings.element); }
+void VX_RunAnalysisServices::select_element_types(const VX_Settings& settings) {
+  ::select_element_types(settings.element, settings.mesh.nodeOrder);
+}
 
 void VX_RunAnalysisServices::read_coordinates(VX_TextFile* input) { ::read_coordinates(input); }
 
@@ -110,7 +116,10 @@ void VX_RunAnalysisServices::read_regular_meshes(VX_TextFile* input) {
 
 int VX_RunAnalysisServices::model_geometry_kind() { return ::model_geometry_kind(); }
 
-void VX_RunAnalysisServices::read_box_division(VX_TextFile* input) { ::read_box_division(input); }
+void VX_RunAnalysisServices::read_box_division(VX_TextFile* input,
+                                               const VX_MeshSettings& settings) {
+  ::read_box_division(input, settings);
+}
 
 void VX_RunAnalysisServices::read_properties(VX_Analysis* analysis, VX_TextFile* input) {
   read_material_cards(analysis, input);
@@ -124,7 +133,9 @@ void VX_RunAnalysisServices::read_time_evolutions(VX_TextFile* input) {
   read_time_evolution_cards(input, settings.analysis);
 }
 
-void VX_RunAnalysisServices::read_motions(VX_TextFile* input) { read_motion_cards(input); }
+void VX_RunAnalysisServices::read_motions(VX_TextFile* input, const VX_MeshSettings& settings) {
+  read_motion_cards(input, settings);
+}
 
 void VX_RunAnalysisServices::read_bh_curves(VX_Analysis* analysis, VX_TextFile* input) {
   read_material_bh_curves(analysis, input);

@@ -41,11 +41,11 @@ void VX_RunMeshServices::AddImpedanceFaceUnknowns(const VX_ImpedanceBoundary& bo
   add_impedance_face_unknowns(boundary, potentials);
 }
 void VX_RunMeshServices::AddFarBoundaryUnknowns(VX_Mesh& mesh, VX_MeshPotentials& potentials) {
-  add_far_boundary_unknowns(mesh, potentials);
+  add_far_boundary_unknowns(run_boundaries.get(), mesh, potentials);
 }
 void VX_RunMeshServices::ConnectFarBoundaryUnknowns(VX_Mesh& mesh, VX_MeshPotentials& potentials,
                                                     VX_PotentialConnection& connection) {
-  connect_far_boundary_unknowns(mesh, potentials, connection);
+  connect_far_boundary_unknowns(run_boundaries.get(), mesh, potentials, connection);
 }
 void VX_RunMeshServices::WriteInterMeshBoundary(VX_InterMeshBoundary* boundary,
                                                 VX_BinaryFile* file) {
@@ -57,8 +57,9 @@ void VX_RunMeshServices::ReadInterMeshBoundary(VX_InterMeshBoundary* boundary,
 }
 
 void VX_RunMeshServices::TranslateMesh(const char* twoDimensionalName,
-                                       const char* threeDimensionalName) {
-  translate_2d_mesh_file(twoDimensionalName, threeDimensionalName, settings.geometry);
+                                       const char* threeDimensionalName,
+                                       VX_MeshSettings& meshSettings) {
+  translate_2d_mesh_file(twoDimensionalName, threeDimensionalName, meshSettings, settings.geometry);
 }
 void VX_RunMeshServices::GenerateBoxMesh(VX_Mesh* mesh) { analysis_mesh::generate_box_mesh(mesh); }
 
@@ -70,7 +71,7 @@ void VX_RunMeshServices::CreateFarBoundaries(VX_MeshSet& set) {
   create_far_boundaries(&set, settings.element, settings.geometry);
 }
 void VX_RunMeshServices::SetUpInterMeshBoundary(VX_MeshSet& set) {
-  set_up_inter_mesh_boundary(&set, settings.geometry);
+  set_up_inter_mesh_boundary(&set, run_boundaries.get(), settings.geometry);
 }
 void VX_RunMeshServices::ExchangeInterfaceMarks(VX_MeshSet& set) { exchange_interface_marks(&set); }
 void VX_RunMeshServices::ShareFixedInterfaceItems(VX_MeshSet& set) {
@@ -91,8 +92,8 @@ void VX_RunMeshServices::SetUpSlidingBoundaries(VX_MeshSet& set) {
 void VX_RunMeshServices::FlagFixedLines(VX_Mesh& mesh) {
   flag_fixed_lines(&mesh, settings.geometry);
 }
-void VX_RunMeshServices::TranslateDeformedNodes() {
-  translate_2d_deformed_nodes(settings.geometry);
+void VX_RunMeshServices::TranslateDeformedNodes(VX_MeshSettings& meshSettings) {
+  translate_2d_deformed_nodes(meshSettings, settings.geometry);
 }
 void VX_RunMeshServices::WriteDeformMesh(VX_MeshSet& set) {
   write_deform_mesh(&set, settings.geometry);

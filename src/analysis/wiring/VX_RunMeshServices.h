@@ -44,7 +44,8 @@ class VX_RunMeshServices : public VX_MeshRunServices,
   void ReadInterMeshBoundary(VX_InterMeshBoundary* boundary, VX_BinaryFile* file) override;
 
   // The mesh input.
-  void TranslateMesh(const char* twoDimensionalName, const char* threeDimensionalName) override;
+  void TranslateMesh(const char* twoDimensionalName, const char* threeDimensionalName,
+                     VX_MeshSettings& settings) override;
   void GenerateBoxMesh(VX_Mesh* mesh) override;
 
   // The pre-processing steps.
@@ -59,7 +60,7 @@ class VX_RunMeshServices : public VX_MeshRunServices,
   void CreateSlidingExtrusions(VX_MeshSet& set) override;
   void SetUpSlidingBoundaries(VX_MeshSet& set) override;
   void FlagFixedLines(VX_Mesh& mesh) override;
-  void TranslateDeformedNodes() override;
+  void TranslateDeformedNodes(VX_MeshSettings& settings) override;
   void WriteDeformMesh(VX_MeshSet& set) override;
 
   // The boundaries that take the surface facets.

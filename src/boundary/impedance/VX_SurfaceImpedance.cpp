@@ -236,12 +236,13 @@ void FaceFieldValues::Evaluate(const VX_FaceRef& face, double xi, double eta, bo
 }
 
 VX_3dVector impedance_face_field(const VX_FaceRef& face, double xi, double eta,
-                                 const VX_ComplexItemValues& values, FaceFieldValues& work) {
+                                 const VX_ComplexItemValues& values, FaceFieldValues& work,
+                                 const VX_PotentialSettings& potential) {
   VX_3dVector field = {0.0, 0.0, 0.0};
   const VX_SurfaceImpedanceProperty& p = face_impedance(face);
   if (p.Kind() != 1) return field;
   const double kappa = skin_coefficient(p, p.angularFrequency);
-  const bool withNodes = potential_settings.edge_only_option == 0;
+  const bool withNodes = potential.edge_only_option == 0;
   work.Evaluate(face, xi, eta, withNodes);
   const VX_FacetElement& record = face.Element();
   const VX_FacetElementType* type = face.Type();
@@ -263,10 +264,11 @@ namespace {
 
 // The skin heat of a linear impedance face at the phase whose values are given.
 double linear_face_heat(const VX_FaceRef& face, const VX_SurfaceImpedanceProperty& p,
-                        const VX_ComplexItemValues& phase, FaceFieldValues& work) {
+                        const VX_ComplexItemValues& phase, FaceFieldValues& work,
+                        const VX_PotentialSettings& potential) {
   const double w = p.angularFrequency;
   const double kappa = skin_coefficient(p, w);
-  const bool withNodes = potential_settings.edge_only_option == 0;
+  const bool withNodes = potential.edge_only_option == 0;
   const VX_FacetElement& record = face.Element();
   const VX_FacetElementType* type = face.Type();
   const int edges = type->num_edges;
@@ -344,7 +346,8 @@ double layered_face_heat(const VX_FaceRef& face, const VX_PolinomialImpedancePro
 
 void impedance_boundary_heat(const VX_ImpedanceBoundary& boundary, VX_MeshPotentials& potentials,
                              const VX_Vector<double>& derivatives,
-                             const VX_ComplexItemValues* phase, std::vector<double>& heat) {
+                             const VX_ComplexItemValues* phase, std::vector<double>& heat,
+                             const VX_PotentialSettings& potential) {
   heat.assign(static_cast<size_t>(boundary.faces.Count()), 0.0);
   VX_SurfaceImpedanceElementMatrix<double> m;
   FaceFieldValues work;
@@ -364,7 +367,7 @@ void impedance_boundary_heat(const VX_ImpedanceBoundary& boundary, VX_MeshPotent
       }
       q = layered_face_heat(face, *layered, potentials, derivatives, m, *layer, rates);
     } else if (p.Kind() == 1 && phase) {
-      q = linear_face_heat(face, p, *phase, work);
+      q = linear_face_heat(face, p, *phase, work, potential);
     }
     heat[static_cast<size_t>(f)] = q;
   }

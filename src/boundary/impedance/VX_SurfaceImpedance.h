@@ -11,6 +11,7 @@ class VX_FaceProperty;
 class VX_MeshPotentials;
 class VX_MeshSetPotentials;
 class VX_SurfaceImpedanceProperty;
+struct VX_PotentialSettings;
 template <class T>
 class VX_DomainSymmetricMatrices;
 template <class T>
@@ -121,11 +122,12 @@ struct FaceFieldValues {
 
 // The surface current density (A/m, a real 3-vector) of a linear impedance face at the
 // reference point (xi, eta): the real part of -(1 + j) kappa times the tangential
-// field sum s_i a_i N_i, minus, with node unknowns (edge_only_option 0), kappa (Re phi_k -
-// Im phi_k) times each node's surface gradient. A face of another impedance kind gives
-// a zero vector.
+// field sum s_i a_i N_i, minus, with node unknowns (edge_only_option 0 in potential),
+// kappa (Re phi_k - Im phi_k) times each node's surface gradient. A face of another
+// impedance kind gives a zero vector.
 VX_3dVector impedance_face_field(const VX_FaceRef& face, double xi, double eta,
-                                 const VX_ComplexItemValues& values, FaceFieldValues& work);
+                                 const VX_ComplexItemValues& values, FaceFieldValues& work,
+                                 const VX_PotentialSettings& potential);
 
 // The Joule heat (W) at one instant in the conductor that each face of the boundary
 // stands for, one entry per face in list order into heat. Local.
@@ -134,8 +136,8 @@ VX_3dVector impedance_face_field(const VX_FaceRef& face, double xi, double eta,
 //   phasors a (null outside AC runs, where the face adds no terms and heats by 0). The
 //   half-space below the face carries the skin field T e^(-(1 + j) x / delta), T = sum
 //   s_i X_i N_i (plus the nodes' surface gradients times their values with node
-//   unknowns), and heats by (w kappa / 4) integral over the face of
-//   (|Re T - Im T|^2 + 2 |Im T|^2) dS; over a period that averages to
+//   unknowns, edge_only_option 0 in potential), and heats by (w kappa / 4) integral over
+//   the face of (|Re T - Im T|^2 + 2 |Im T|^2) dS; over a period that averages to
 //   |H_t|^2 / (2 sigma delta) per area, H_t the tangential field at the surface.
 // - Layered impedance (TYPE 11), in AC and transient runs alike: SIGMA integral over the
 //   depth of (dA/dt)^2, the sum over the face's edge pairs of s_i s_j m_ij d_i^T C d_j,
@@ -144,4 +146,5 @@ VX_3dVector impedance_face_field(const VX_FaceRef& face, double xi, double eta,
 // Other kinds heat by 0.
 void impedance_boundary_heat(const VX_ImpedanceBoundary& boundary, VX_MeshPotentials& potentials,
                              const VX_Vector<double>& derivatives,
-                             const VX_ComplexItemValues* phase, std::vector<double>& heat);
+                             const VX_ComplexItemValues* phase, std::vector<double>& heat,
+                             const VX_PotentialSettings& potential);

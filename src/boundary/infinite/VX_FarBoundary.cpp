@@ -13,8 +13,6 @@
 #include "mesh/data/VX_ElementTypeTable.h"
 #include "potential/VX_MeshPotentials.h"
 
-VX_BoundarySettings boundary_settings;
-
 namespace {
 
 // Shape-function values of the face point that FacetGeometry evaluates; the derivatives
@@ -228,4 +226,9 @@ VX_3dVector VX_Ht0FarBoundary::Kernel(const VX_3dVector& v, const VX_3dVector& n
                                       const VX_3dVector& d) {
   const double length = vector_length(&d);
   return (-vector_dot(&n, &v) / (length * length * length)) * d;
+}
+
+VX_FarBoundary* VX_FarBoundaries::FarBoundary(int i) const {
+  if (!farBoundaries || i < 0 || i >= farBoundaryCount) return nullptr;
+  return farBoundaries[static_cast<size_t>(i)].get();
 }

@@ -21,7 +21,6 @@ struct VX_BoundarySettings {
   // tangential field.
   int far_boundary_condition = 0;
 };
-extern VX_BoundarySettings boundary_settings;
 
 // One face of a solid that a far boundary keeps. The same 12 bytes in memory and in the
 // binary mesh file.
@@ -159,4 +158,23 @@ class HtCondition : public FarBoundaryCondition {
       const VX_GeometrySettings& geometry) const override {
     return std::make_unique<VX_HtFarBoundary>(mesh, element, geometry);
   }
+};
+
+// The far boundaries of the run: the condition of the cards and the far boundary it made
+// for each domain. The run's boundaries own them and hand them to what asks the far
+// boundaries for their unknowns (the inter-mesh boundary, the steps of the infinite
+// elements).
+class VX_FarBoundaries {
+ public:
+  VX_FarBoundaries() = default;
+  VX_FarBoundaries(const VX_FarBoundaries&) = delete;
+  VX_FarBoundaries& operator=(const VX_FarBoundaries&) = delete;
+  virtual ~VX_FarBoundaries() = default;
+
+  // The far boundary of domain i; null before the far boundaries are made.
+  VX_FarBoundary* FarBoundary(int i) const;
+
+  std::unique_ptr<FarBoundaryCondition> condition;
+  std::unique_ptr<std::unique_ptr<VX_FarBoundary>[]> farBoundaries;
+  int farBoundaryCount = 0;
 };

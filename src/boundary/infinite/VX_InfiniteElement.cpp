@@ -6,7 +6,6 @@
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_Process.h"
-#include "boundary/VX_Boundaries.h"
 #include "boundary/cards/VX_BoundaryFacets.h"
 #include "boundary/infinite/VX_InfiniteElementRadial.h"
 #include "element/type/HEXA_N8E12.h"
@@ -88,6 +87,54 @@ bool VX_InfiniteElementBase::IsBoundaryFacet(const VX_SolidFacetRef& face, int f
   VX_FarBoundary::IsBoundaryFacet(face, facet);
   Keep(face, facet);
   return true;
+}
+
+void VX_InfiniteElementBase::CheckFacetsFaceThePole() const {
+  constexpr int maxNodes = VX_InfiniteFacetMatrices::maxNodes;
+  const double tolerance = geometry.distanceJudge;
+  for (int f = 0; f < facets.Count(); ++f) {
+    const VX_SolidFacetRef face(facets[f].solid, facets[f].face, mesh);
+    const VX_FacetElementType* type = face.Type();
+    VX_CHECK(type->NumNodes() <= maxNodes);
+    double N[maxNodes], dN[2 * maxNodes];
+    for (int k = -1; k < type->NumSides(); ++k) {
+      const double* q = k < 0 ? type->centre : type->NodeCoordinates(k);
+      type->ShapeFunctions(q[0], q[1], N);
+      type->ShapeDerivatives(q[0], q[1], dN);
+      VX_3dVector r, rx, ry, normal;
+      pole_frame(face, N, dN, parameters.pole, &r, &rx, &ry);
+      vector_cross(&rx, &ry, &normal);
+      const double area = std::sqrt(vector_dot(&normal, &normal));
+      if (std::fabs(vector_dot(&normal, &r)) > tolerance * area) continue;
+      const VX_SolidElement& solid = (*mesh->solids)[face.index];
+      stop_runf(1, StopLog::errors_and_check,
+                "**** Infinite elements: the outer face %d of element %d is seen edge-on from "
+                "the pole (%g, %g, %g) at the centre of the model; the model's outer surface "
+                "must face away from its centre. Job stops. ****\n",
+                face.face + 1, solid.id, parameters.pole.x, parameters.pole.y,
+                parameters.pole.z);
+    }
+  }
+}
+
+VX_3dPoint infinite_element_pole(const VX_3dPoint& low, const VX_3dPoint& high,
+                                 const std::vector<const VX_PlaneSurface*>& planes) {
+  // The point of the planes' intersection nearest the centre: each plane moves the point
+  // along the part of its normal that is orthogonal to the normals before it, so it
+  // stays on the planes already met. A plane parallel to that intersection adds nothing.
+  VX_3dPoint pole = 0.5 * (low + high);
+  std::vector<VX_3dVector> basis;
+  for (const VX_PlaneSurface* plane : planes) {
+    const VX_3dVector& n = plane->zAxis;
+    VX_3dVector w = n;
+    for (const VX_3dVector& u : basis) w = w - vector_dot(&n, &u) * u;
+    const double w2 = vector_dot(&w, &w);
+    if (w2 < 1e-12) continue;
+    const double miss = vector_dot(&n, &plane->origin) - vector_dot(&n, &pole);
+    pole = pole + (miss / w2) * w;
+    basis.push_back((1.0 / std::sqrt(w2)) * w);
+  }
+  return pole;
 }
 
 VX_3dPoint VX_InfiniteElementBase::RadialPoint(const VX_3dPoint& p, double t) const {
@@ -597,62 +644,67 @@ std::unique_ptr<VX_FarBoundary> InfiniteCondition::NewFarBoundary(
 
 namespace {
 
-VX_InfiniteElementBase* infinite_boundary_of(const VX_Mesh& mesh,
+VX_InfiniteElementBase* infinite_boundary_of(const VX_FarBoundaries* boundaries,
+                                             const VX_Mesh& mesh,
                                              const VX_MeshPotentials& potentials) {
-  if (!run_boundaries || potentials.ownerName != magnetic_variable_name) return nullptr;
-  auto* boundary =
-      dynamic_cast<VX_InfiniteElementBase*>(run_boundaries->FarBoundary(mesh.meshNumber));
+  if (!boundaries || potentials.ownerName != magnetic_variable_name) return nullptr;
+  auto* boundary = dynamic_cast<VX_InfiniteElementBase*>(boundaries->FarBoundary(mesh.meshNumber));
   return boundary && boundary->mesh == &mesh ? boundary : nullptr;
 }
 
 }  // namespace
 
-void add_far_boundary_unknowns(VX_Mesh& mesh, VX_MeshPotentials& potentials) {
-  if (VX_InfiniteElementBase* boundary = infinite_boundary_of(mesh, potentials)) {
+void add_far_boundary_unknowns(const VX_FarBoundaries* boundaries, VX_Mesh& mesh,
+                               VX_MeshPotentials& potentials) {
+  if (VX_InfiniteElementBase* boundary = infinite_boundary_of(boundaries, mesh, potentials)) {
     boundary->AddUnknowns(potentials);
   }
 }
 
-void connect_far_boundary_unknowns(VX_Mesh& mesh, VX_MeshPotentials& potentials,
+void connect_far_boundary_unknowns(const VX_FarBoundaries* boundaries, VX_Mesh& mesh,
+                                   VX_MeshPotentials& potentials,
                                    VX_PotentialConnection& connection) {
-  if (VX_InfiniteElementBase* boundary = infinite_boundary_of(mesh, potentials)) {
+  if (VX_InfiniteElementBase* boundary = infinite_boundary_of(boundaries, mesh, potentials)) {
     boundary->MakeElementProfile(potentials, connection);
   }
 }
 
-void set_far_boundary_output_option(int option) {
-  if (VX_InfiniteElementBase* boundary = own_infinite_boundary()) boundary->SetOutputOption(option);
+void set_far_boundary_output_option(const VX_FarBoundaries* boundaries, int option) {
+  if (VX_InfiniteElementBase* boundary = own_infinite_boundary(boundaries)) {
+    boundary->SetOutputOption(option);
+  }
 }
 
-void write_far_boundary_mesh(FILE* stream, VX_PostFileType* type) {
-  if (VX_InfiniteElementBase* boundary = own_infinite_boundary()) {
+void write_far_boundary_mesh(const VX_FarBoundaries* boundaries, FILE* stream,
+                             VX_PostFileType* type) {
+  if (VX_InfiniteElementBase* boundary = own_infinite_boundary(boundaries)) {
     boundary->NumberOutputNodes(stream, type);
   }
 }
 
-bool infinite_node_unknowns() {
+bool infinite_node_unknowns(const VX_FarBoundaries* boundaries) {
   const auto* condition =
-      run_boundaries ? dynamic_cast<const InfiniteCondition*>(run_boundaries->condition.get())
-                     : nullptr;
+      boundaries ? dynamic_cast<const InfiniteCondition*>(boundaries->condition.get()) : nullptr;
   return condition && condition->parameters.nodeUnknowns;
 }
 
-VX_InfiniteElementBase* own_infinite_boundary() {
-  if (!run_boundaries) return nullptr;
-  return dynamic_cast<VX_InfiniteElementBase*>(run_boundaries->FarBoundary(process_rank));
+VX_InfiniteElementBase* own_infinite_boundary(const VX_FarBoundaries* boundaries) {
+  if (!boundaries) return nullptr;
+  return dynamic_cast<VX_InfiniteElementBase*>(boundaries->FarBoundary(process_rank));
 }
 
-VX_InfiniteElementBase* potentials_infinite_boundary(const VX_MeshPotentials& potentials) {
-  if (!run_boundaries || !potentials.mesh || potentials.ownerName != magnetic_variable_name) {
+VX_InfiniteElementBase* potentials_infinite_boundary(const VX_FarBoundaries* boundaries,
+                                                     const VX_MeshPotentials& potentials) {
+  if (!boundaries || !potentials.mesh || potentials.ownerName != magnetic_variable_name) {
     return nullptr;
   }
   return dynamic_cast<VX_InfiniteElementBase*>(
-      run_boundaries->FarBoundary(potentials.mesh->meshNumber));
+      boundaries->FarBoundary(potentials.mesh->meshNumber));
 }
 
-void assemble_infinite_elements(VX_MeshPotentials& potentials,
+void assemble_infinite_elements(const VX_FarBoundaries* boundaries, VX_MeshPotentials& potentials,
                                 VX_BlockSymmetricMatrix<double>& matrix) {
-  VX_InfiniteElementBase* boundary = infinite_boundary_of(*potentials.mesh, potentials);
+  VX_InfiniteElementBase* boundary = infinite_boundary_of(boundaries, *potentials.mesh, potentials);
   if (!boundary) return;
   VX_CHECK(ffile_h_matrix != nullptr);
   ffile_h_matrix->Open("w");

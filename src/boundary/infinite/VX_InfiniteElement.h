@@ -40,7 +40,9 @@ struct VX_InfiniteRow {
 struct VX_InfiniteParameters {
   int order = 3;                        // radial functions per edge (and node), at most 10
   bool nodeUnknowns = true;             // the layers also carry node unknowns
-  VX_3dPoint pole = {0.0, 0.0, 0.0};    // the point the elements extend away from
+  // The point the elements extend away from; a run places it at the centre of its
+  // model (infinite_element_pole) before the far boundaries are made.
+  VX_3dPoint pole = {0.0, 0.0, 0.0};
   bool outputLayers = false;            // write finite layers of the elements as a mesh
   int layers = 0;                       // number of output layers L
   double growth = 1.0;                  // ratio q of successive layer steps
@@ -75,6 +77,11 @@ class VX_InfiniteElementBase : public VX_FarBoundary {
   // The size m = n (e + k) of the element matrix of facet f (k = 0 without node
   // unknowns).
   int ElementSize(int f) const;
+
+  // Stops the job when the pole lies in the tangent plane of a kept facet (within
+  // DISTANCE_JUDGE) at its centre or a corner: the rays from the pole would graze the
+  // facet, and its element would have no volume.
+  void CheckFacetsFaceThePole() const;
 
   // Binding of the element rows to unknowns. Radial function 0 of an edge is the mesh's
   // own edge unknown (variable 0 of the edge's potential); functions 1 to n - 1 are
@@ -230,6 +237,13 @@ class VX_PointInfiniteIntegrand : public VX_InfiniteFacetIntegrand {
 std::unique_ptr<VX_InfiniteFacetIntegrand> new_point_infinite_integrand(
     const VX_InfiniteElementBase& boundary);
 
+// The pole of the infinite elements of a model whose nodes span the box [low, high]:
+// the box's centre, moved onto each of the symmetry planes (the model is one side of a
+// plane, and the whole that its mirror image completes has its centre there): the
+// point of their intersection nearest the centre.
+VX_3dPoint infinite_element_pole(const VX_3dPoint& low, const VX_3dPoint& high,
+                                 const std::vector<const VX_PlaneSurface*>& planes);
+
 // Makes the facet integration of the infinite elements of a boundary. The run gives the
 // point integration (new_point_infinite_integrand); tests may give their own.
 class VX_InfiniteIntegrands {
@@ -259,27 +273,32 @@ class InfiniteCondition : public FarBoundaryCondition {
   const VX_InfiniteIntegrands* integrands;
 };
 
-// The steps of the run's infinite elements, each on the own domain's far boundary and
-// doing nothing unless it is one. The mesh potentials reach the first two through
-// their run context; only the magnetic vector potential (owner name 1) is bound.
-void add_far_boundary_unknowns(VX_Mesh& mesh, VX_MeshPotentials& potentials);
-void connect_far_boundary_unknowns(VX_Mesh& mesh, VX_MeshPotentials& potentials,
+// The steps of the run's infinite elements, each on the own domain's far boundary among
+// the run's far boundaries (not owned; null while the run has none) and doing nothing
+// unless it is one. The mesh potentials reach the first two through their run context;
+// only the magnetic vector potential (owner name 1) is bound.
+void add_far_boundary_unknowns(const VX_FarBoundaries* boundaries, VX_Mesh& mesh,
+                               VX_MeshPotentials& potentials);
+void connect_far_boundary_unknowns(const VX_FarBoundaries* boundaries, VX_Mesh& mesh,
+                                   VX_MeshPotentials& potentials,
                                    VX_PotentialConnection& connection);
 // Writes the element matrices of the own domain to "h_matrix", reads them back and adds
 // them into the own domain's block matrix.
-void assemble_infinite_elements(VX_MeshPotentials& potentials,
+void assemble_infinite_elements(const VX_FarBoundaries* boundaries, VX_MeshPotentials& potentials,
                                 VX_BlockSymmetricMatrix<double>& matrix);
 // Whether the run's far-boundary condition gives its facets' nodes unknowns of their
 // own (the same answer on every process).
-bool infinite_node_unknowns();
+bool infinite_node_unknowns(const VX_FarBoundaries* boundaries);
 // The post geometry's far-boundary parts: the property id of the layer elements, and
 // the layer nodes and elements of the own domain's boundary (nothing without the
 // output-layer flag).
-void set_far_boundary_output_option(int option);
-void write_far_boundary_mesh(FILE* stream, VX_PostFileType* type);
+void set_far_boundary_output_option(const VX_FarBoundaries* boundaries, int option);
+void write_far_boundary_mesh(const VX_FarBoundaries* boundaries, FILE* stream,
+                             VX_PostFileType* type);
 // The own domain's infinite-element boundary, null when it has none.
-VX_InfiniteElementBase* own_infinite_boundary();
+VX_InfiniteElementBase* own_infinite_boundary(const VX_FarBoundaries* boundaries);
 // The infinite-element boundary whose further edge variables the potentials' edge lists
 // carry: the run's far boundary of the potentials' own mesh, for the magnetic vector
 // potential only; null otherwise.
-VX_InfiniteElementBase* potentials_infinite_boundary(const VX_MeshPotentials& potentials);
+VX_InfiniteElementBase* potentials_infinite_boundary(const VX_FarBoundaries* boundaries,
+                                                     const VX_MeshPotentials& potentials);

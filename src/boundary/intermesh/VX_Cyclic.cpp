@@ -203,6 +203,10 @@ void VX_Cyclic::SetAntiperiodicEdgeSigns(VX_MeshSetPotentials& potentials) const
   SetAntiperiodicSigns(potentials, true);
 }
 
+void VX_Cyclic::SetAntiperiodicNodeSigns(VX_MeshSetPotentials& potentials) const {
+  if (!potentials.EdgeOnlyOption()) SetAntiperiodicSigns(potentials, false);
+}
+
 void VX_Cyclic::MakeNodePutGetProfile(VX_MeshSetPotentials* potentials) {
   VX_CHECK(potentials != nullptr);
   ListSharedUnknowns(*potentials, false, true, Side::Images, Side::Sources);

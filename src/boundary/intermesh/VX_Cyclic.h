@@ -120,6 +120,8 @@ class VX_Cyclic : public VX_InterMeshBoundary, public VX_PeriodicMap {
   // The first variable of every image edge of relation kind 1 paired across domains
   // gets coefficient -|c| (a periodic condition changes nothing).
   void SetAntiperiodicEdgeSigns(VX_MeshSetPotentials& potentials) const;
+  // The same for the image nodes, when the run has node unknowns.
+  void SetAntiperiodicNodeSigns(VX_MeshSetPotentials& potentials) const;
 
   // The condition number (1 to 3) in the low two bits; set when the condition is
   // listed.

@@ -555,7 +555,7 @@ void VX_InterMeshBoundary::SumSharedNodeValues(double* values, int width, int no
   const std::vector<double> local(values, values + static_cast<size_t>(nodes) * width);
   // The domains below the stator count hold the stator of a stator/rotor run, the others
   // the rotor; without a rotor every domain counts as the stator's.
-  const auto rotor = [](int domain) { return domain >= mesh_settings.noStatorMeshes; };
+  const auto rotor = [this](int domain) { return domain >= meshSet->Settings().noStatorMeshes; };
   const auto neighbour = [own, &rotor](int domain) -> const VX_NeighborMesh* {
     if (!own || domain == -1 || rotor(domain) != rotor(process_rank)) return nullptr;
     return own->Neighbour(domain);
@@ -580,15 +580,26 @@ void VX_InterMeshBoundary::ListSharedUnknowns(VX_MeshSetPotentials& potentials, 
   if (edges) {
     exchange_unknown_lists<SIGNED_INDEX>(
         *this, potentials,
-        [periodic](const VX_Mesh& mesh, const VX_NeighborMesh& n, VX_MeshPotentials& p) {
-          return periodic ? n.PeriodicEdgeVariables(mesh, p) : n.EdgeVariables(p);
+        [this, periodic](const VX_Mesh& mesh, const VX_NeighborMesh& n, VX_MeshPotentials& p) {
+          VX_InfiniteElementBase* infinite = potentials_infinite_boundary(farBoundaries, p);
+          return periodic ? n.PeriodicEdgeVariables(mesh, p, infinite)
+                          : n.EdgeVariables(p, infinite);
         },
         true, send, receive);
-  } else {
+  } else if (periodic) {
+    // A periodic pair ties the image's unknown to its source's; the image's coefficient
+    // carries the sign afterwards.
     exchange_unknown_lists<int32_t>(
         *this, potentials,
-        [periodic](const VX_Mesh& mesh, const VX_NeighborMesh& n, VX_MeshPotentials& p) {
-          return periodic ? n.PeriodicNodeVariables(mesh, p) : n.NodeVariables(p);
+        [](const VX_Mesh& mesh, const VX_NeighborMesh& n, VX_MeshPotentials& p) {
+          return n.PeriodicNodeVariables(mesh, p);
+        },
+        false, send, receive);
+  } else {
+    exchange_unknown_lists<SIGNED_INDEX>(
+        *this, potentials,
+        [](const VX_Mesh&, const VX_NeighborMesh& n, VX_MeshPotentials& p) {
+          return n.SignedNodeVariables(p);
         },
         false, send, receive);
   }
@@ -604,11 +615,11 @@ void VX_InterMeshBoundary::MakeEdgePutGetProfile(VX_MeshSetPotentials* potential
   ListSharedUnknowns(*potentials, true, false, Side::Sources, Side::Sources);
   // The node unknowns of the infinite elements hang on edges, which need not be the same
   // in every domain holding the node: they are shared node by node.
-  if (infinite_node_unknowns()) {
+  if (infinite_node_unknowns(farBoundaries)) {
     exchange_unknown_lists<int32_t>(
         *this, *potentials,
-        [](const VX_Mesh&, const VX_NeighborMesh& n, VX_MeshPotentials& p) {
-          return n.InfiniteNodeVariables(p);
+        [this](const VX_Mesh&, const VX_NeighborMesh& n, VX_MeshPotentials& p) {
+          return n.InfiniteNodeVariables(p, potentials_infinite_boundary(farBoundaries, p));
         },
         false, Side::Sources, Side::Sources);
   }
@@ -683,16 +694,20 @@ void VX_InterMeshBoundary::TransformPoint(const double point[3], double result[3
   result[2] = point[2];
 }
 
-void set_up_inter_mesh_boundary(VX_MeshSet* set, const VX_GeometrySettings& geometry) {
+void set_up_inter_mesh_boundary(VX_MeshSet* set, const VX_FarBoundaries* farBoundaries,
+                                const VX_GeometrySettings& geometry) {
   set->interMeshBoundary =
       VX_InterMeshBoundaryOwner(new VX_InterMeshBoundary, &delete_inter_mesh_boundary);
+  set->interMeshBoundary->farBoundaries = farBoundaries;
   set->interMeshBoundary->Setup(set);
   set->interMeshBoundary->MakePairs(geometry);
 }
 
-void create_inter_mesh_boundary_for_reading(VX_MeshSet* set) {
+void create_inter_mesh_boundary_for_reading(VX_MeshSet* set,
+                                            const VX_FarBoundaries* farBoundaries) {
   set->interMeshBoundary =
       VX_InterMeshBoundaryOwner(new VX_InterMeshBoundary, &delete_inter_mesh_boundary);
+  set->interMeshBoundary->farBoundaries = farBoundaries;
   set->interMeshBoundary->Setup(set);
   set->interMeshBoundary->pairsFromFile = true;
 }

@@ -9,6 +9,7 @@
 
 class VX_BinaryFile;
 class VX_BlockPutGetProfile;
+class VX_FarBoundaries;
 class VX_Mesh;
 class VX_MeshSet;
 class VX_MeshSetPotentials;
@@ -175,6 +176,10 @@ class VX_InterMeshBoundary : public VX_PutGetExchange {
   std::unique_ptr<std::unique_ptr<VX_InterfaceExtruction>[]> extrusions;
   // The ring size of the stages.
   std::unique_ptr<int32_t> domainCount;
+  // The run's far boundaries (not owned; null without them), whose infinite elements give
+  // the shared edges, and with node unknowns the shared nodes, further unknowns. The
+  // periodic conditions have none: the cards never combine them with infinite elements.
+  const VX_FarBoundaries* farBoundaries = nullptr;
   // Set for a boundary of a run without pre-processing: its pairs come from the binary
   // mesh file of an earlier run, not from a pairing.
   bool pairsFromFile = false;
@@ -200,12 +205,16 @@ void MakeEdgeIndexList(VX_BlockPutGetProfile& profile, int partner, int own,
 // The operations of the inter-mesh boundary that the mesh and domain code call through
 // the interfaces the run implements (analysis/wiring).
 // Collective: creates the set's inter-mesh boundary, sets it up and pairs the meshes
-// (nodes within the tolerance of geometry).
-void set_up_inter_mesh_boundary(VX_MeshSet* set, const VX_GeometrySettings& geometry);
+// (nodes within the tolerance of geometry). farBoundaries are the run's far boundaries
+// (not owned; null without them), which the boundary keeps for the unknowns of their
+// infinite elements.
+void set_up_inter_mesh_boundary(VX_MeshSet* set, const VX_FarBoundaries* farBoundaries,
+                                const VX_GeometrySettings& geometry);
 // Creates the set's inter-mesh boundary for a run that takes its meshes from the binary
 // mesh file without pre-processing: set up on the own domain, unpaired, its pairs to be
-// read from the file. Not collective.
-void create_inter_mesh_boundary_for_reading(VX_MeshSet* set);
+// read from the file; it keeps farBoundaries as set_up_inter_mesh_boundary does. Not
+// collective.
+void create_inter_mesh_boundary_for_reading(VX_MeshSet* set, const VX_FarBoundaries* farBoundaries);
 // Collective: makes the potential-interface marks of the paired nodes and edges agree.
 void exchange_interface_marks(VX_MeshSet* set);
 // Collective: a node that another domain of the same body (SumSharedNodeValues) marks

@@ -114,15 +114,26 @@ std::unique_ptr<VX_SimpleArray<int32_t>> VX_NeighborMesh::NodeVariables(
   return list;
 }
 
-std::unique_ptr<VX_SimpleArray<SIGNED_INDEX>> VX_NeighborMesh::EdgeVariables(
+std::unique_ptr<VX_SimpleArray<SIGNED_INDEX>> VX_NeighborMesh::SignedNodeVariables(
     VX_MeshPotentials& potentials) const {
-  return EdgeList(potentials, true);
+  const int n = nodePairs->Count();
+  auto list = new_list<SIGNED_INDEX>(n);
+  for (int p = 0; p < n; ++p) {
+    int count = 0;
+    const VARIABLE* v = potentials.NodePotential((*nodePairs)[p]).Variables(count);
+    (*list)[p] = signed_index(v ? v[0].position : -1, !(v && v[0].coefficient < 0.0));
+  }
+  return list;
+}
+
+std::unique_ptr<VX_SimpleArray<SIGNED_INDEX>> VX_NeighborMesh::EdgeVariables(
+    VX_MeshPotentials& potentials, VX_InfiniteElementBase* infinite) const {
+  return EdgeList(potentials, infinite, true);
 }
 
 std::unique_ptr<VX_SimpleArray<SIGNED_INDEX>> VX_NeighborMesh::EdgeList(
-    VX_MeshPotentials& potentials, bool coefficientSign) const {
+    VX_MeshPotentials& potentials, VX_InfiniteElementBase* infinite, bool coefficientSign) const {
   const int n = edgePairs->Count();
-  VX_InfiniteElementBase* infinite = potentials_infinite_boundary(potentials);
   if (infinite) {
     // Every pair takes n entries on both sides, so that the two lists stay aligned
     // whatever each side's edge carries.
@@ -151,8 +162,7 @@ std::unique_ptr<VX_SimpleArray<SIGNED_INDEX>> VX_NeighborMesh::EdgeList(
 }
 
 std::unique_ptr<VX_SimpleArray<int32_t>> VX_NeighborMesh::InfiniteNodeVariables(
-    VX_MeshPotentials& potentials) const {
-  VX_InfiniteElementBase* infinite = potentials_infinite_boundary(potentials);
+    VX_MeshPotentials& potentials, VX_InfiniteElementBase* infinite) const {
   const int slots = infinite ? infinite->parameters.order : 0;
   auto list = new_list<int32_t>(nodePairs->Count() * slots);
   for (int p = 0; p < nodePairs->Count(); ++p) {
@@ -172,8 +182,8 @@ std::unique_ptr<VX_SimpleArray<int32_t>> VX_NeighborMesh::PeriodicNodeVariables(
 }
 
 std::unique_ptr<VX_SimpleArray<SIGNED_INDEX>> VX_NeighborMesh::PeriodicEdgeVariables(
-    const VX_Mesh& mesh, VX_MeshPotentials& potentials) const {
-  std::unique_ptr<VX_SimpleArray<SIGNED_INDEX>> list = EdgeList(potentials, false);
+    const VX_Mesh& mesh, VX_MeshPotentials& potentials, VX_InfiniteElementBase* infinite) const {
+  std::unique_ptr<VX_SimpleArray<SIGNED_INDEX>> list = EdgeList(potentials, infinite, false);
   const int slots = edgePairs->Count() > 0 ? list->Count() / edgePairs->Count() : 1;
   for (int p = 0; p < edgePairs->Count(); ++p) {
     if ((*mesh.edges)[(*edgePairs)[p].index].flags & VX_EdgeElement::OnPeriodic) {

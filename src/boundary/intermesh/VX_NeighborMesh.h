@@ -7,6 +7,7 @@
 #include "mesh/core/VX_Mesh.h"
 
 class VX_BinaryFile;
+class VX_InfiniteElementBase;
 class VX_MeshPotentials;
 
 // What one domain shares with one partner domain: the own mesh nodes and the own mesh
@@ -40,14 +41,23 @@ class VX_NeighborMesh : public VX_PrimitiveMesh {
   // (-1 when the item has no potential, the potential no variable, or its first
   // variable is -1); the edge forms carry each pair's orientation, and EdgeVariables
   // turns it where the first variable enters the edge with a negative coefficient, so
-  // that the partners agree on the edge's value and not only on its unknown.
+  // that the partners agree on the edge's value and not only on its unknown. infinite is
+  // the infinite-element boundary of the potentials' own mesh (not owned; null for
+  // none): with it every edge pair takes the n radial unknowns of its elements
+  // (VX_InfiniteElementBase::SharedEdgeVariables).
   std::unique_ptr<VX_SimpleArray<int32_t>> NodeVariables(VX_MeshPotentials& potentials) const;
-  std::unique_ptr<VX_SimpleArray<SIGNED_INDEX>> EdgeVariables(VX_MeshPotentials& potentials) const;
+  // The node unknowns with a sign: negative where the first variable enters the node
+  // with a negative coefficient (an antiperiodic image), so that the partners agree on
+  // the node's value and not only on its unknown.
+  std::unique_ptr<VX_SimpleArray<SIGNED_INDEX>> SignedNodeVariables(
+      VX_MeshPotentials& potentials) const;
+  std::unique_ptr<VX_SimpleArray<SIGNED_INDEX>> EdgeVariables(
+      VX_MeshPotentials& potentials, VX_InfiniteElementBase* infinite) const;
   // With infinite elements of the potentials' own mesh: the n node unknowns of the
   // elements (VX_InfiniteElementBase::SharedNodeVariables) of each paired node in pair
-  // order; empty otherwise.
+  // order; empty without them (infinite null).
   std::unique_ptr<VX_SimpleArray<int32_t>> InfiniteNodeVariables(
-      VX_MeshPotentials& potentials) const;
+      VX_MeshPotentials& potentials, VX_InfiniteElementBase* infinite) const;
   // The same, with -1 also for the items of the claw-type periodic maps (nodes with
   // VX_Node::OnPeriodic in their link flags, edges with VX_EdgeElement::OnPeriodic).
   // A periodic pair ties the image's unknown to its source's, whose sign the image's
@@ -55,7 +65,7 @@ class VX_NeighborMesh : public VX_PrimitiveMesh {
   std::unique_ptr<VX_SimpleArray<int32_t>> PeriodicNodeVariables(
       const VX_Mesh& mesh, VX_MeshPotentials& potentials) const;
   std::unique_ptr<VX_SimpleArray<SIGNED_INDEX>> PeriodicEdgeVariables(
-      const VX_Mesh& mesh, VX_MeshPotentials& potentials) const;
+      const VX_Mesh& mesh, VX_MeshPotentials& potentials, VX_InfiniteElementBase* infinite) const;
   // The potential-interface marks (0 to 3) of the paired nodes and edges.
   std::unique_ptr<VX_SimpleArray<uint32_t>> NodeMarks(const VX_Mesh& mesh) const;
   std::unique_ptr<VX_SimpleArray<uint32_t>> EdgeMarks(const VX_Mesh& mesh) const;
@@ -77,6 +87,7 @@ class VX_NeighborMesh : public VX_PrimitiveMesh {
   // The edge unknown list; coefficientSign: the orientation turned for a negative
   // coefficient of the first variable.
   std::unique_ptr<VX_SimpleArray<SIGNED_INDEX>> EdgeList(VX_MeshPotentials& potentials,
+                                                         VX_InfiniteElementBase* infinite,
                                                          bool coefficientSign) const;
 };
 

@@ -134,6 +134,7 @@ void VX_SlidingBoundary::AgreeEndRings() {
 
 void SlidingBoundaryList::CreateExtrusions(VX_MeshSet* set, const VX_PeriodicConditions* conditions,
                                            const SlideSurfaceData* data,
+                                           const VX_BoundarySettings& settings,
                                            const VX_GeometrySettings& geometry) {
   for (auto& boundary : items) {
     if (boundary->meshSet) continue;
@@ -141,7 +142,7 @@ void SlidingBoundaryList::CreateExtrusions(VX_MeshSet* set, const VX_PeriodicCon
     boundary->numDomains = set->DomainCount();
     if (VX_Mesh* own = set->OwnMesh()) {
       boundary->extrusion = std::make_unique<VX_SlidingMeshExtruction>(
-          boundary->number, own, boundary->numDomains, conditions, data, geometry);
+          boundary->number, own, boundary->numDomains, conditions, data, settings, geometry);
     }
   }
 }

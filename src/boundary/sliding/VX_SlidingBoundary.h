@@ -45,10 +45,11 @@ class VX_SlidingBoundary {
 class SlidingBoundaryList {
  public:
   // Creates, for every boundary not yet set up, this process's sliding surface over its
-  // own domain mesh, with the run's periodic conditions, the sliding-surface data and the
-  // run's tolerance.
+  // own domain mesh, with the run's periodic conditions, the sliding-surface data, the
+  // run's boundary settings and the run's tolerance (all borrowed).
   void CreateExtrusions(VX_MeshSet* set, const VX_PeriodicConditions* conditions,
-                        const SlideSurfaceData* data, const VX_GeometrySettings& geometry);
+                        const SlideSurfaceData* data, const VX_BoundarySettings& settings,
+                        const VX_GeometrySettings& geometry);
   // Collects the sliding edges of the own domain; returns the number of line elements
   // taken (0 in LINE_INPUT mode).
   int CollectSlideFaces();

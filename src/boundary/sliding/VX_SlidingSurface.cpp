@@ -36,9 +36,9 @@ int compare_nodes_xyz(const void* a, const void* b, const VX_GeometrySettings& g
   return compare_points_xyz(&pa, &pb, geometry);
 }
 
-bool is_fixed(const VX_EdgeElement& e) {
+bool is_fixed(const VX_EdgeElement& e, const VX_BoundarySettings& boundary) {
   if (e.flags & VX_EdgeElement::OnBn0Plane) return true;
-  return (e.flags & VX_EdgeElement::OnFarBoundary) && boundary_settings.far_boundary_condition == 0;
+  return (e.flags & VX_EdgeElement::OnFarBoundary) && boundary.far_boundary_condition == 0;
 }
 
 }  // namespace
@@ -108,12 +108,14 @@ VX_SlidingMeshExtruction::VX_SlidingMeshExtruction(int boundaryNumber, VX_Mesh* 
                                                    int numDomains,
                                                    const VX_PeriodicConditions* conditions,
                                                    const SlideSurfaceData* surfaceData,
+                                                   const VX_BoundarySettings& boundary,
                                                    const VX_GeometrySettings& geometry)
     : numDomains(numDomains),
       mesh(mesh),
       boundaryNumber(boundaryNumber),
       conditions(conditions),
       surfaceData(surfaceData),
+      boundarySettings(boundary),
       geometry(geometry),
       surfaceNodes(std::make_unique<SimpleMesh::NodeArray>()),
       surfaceEdges(std::make_unique<VX_SimpleArray<SimpleMesh::Edge>>()) {
@@ -312,13 +314,16 @@ void VX_SlidingMeshExtruction::MakeSlideEdgeChain() {
   const SimpleMesh::Node& a = nodes[edges[0].start];
   const SimpleMesh::Node& b = nodes[edges[n - 1].end];
   const VX_3dPoint pa = {a.x, a.y, a.z}, pb = {b.x, b.y, b.z};
+  // The chain's ends are one ring of a further condition when its map of one period (of
+  // points: a translation moves them, as it does not move a vector) takes one end onto
+  // the other.
   for (int i = 1; i < conditions->Count(); ++i) {
     const VX_Cyclic& c = conditions->Condition(i);
     double image[3];
     const double va[3] = {a.x, a.y, a.z}, vb[3] = {b.x, b.y, b.z};
-    c.TransformVector(va, image, true);
+    c.TransformPoint(va, image);
     const VX_3dPoint ia = {image[0], image[1], image[2]};
-    c.TransformVector(vb, image, true);
+    c.TransformPoint(vb, image);
     const VX_3dPoint ib = {image[0], image[1], image[2]};
     if (points_equal(&ia, &pb, geometry) || points_equal(&ib, &pa, geometry)) {
       endSign = c.symmetricity != 0 ? -1 : 1;
@@ -440,7 +445,7 @@ void VX_SlidingMeshExtruction::MarkSlideEdges() {
       e.state = static_cast<uint16_t>(e.state & ~VX_EdgeElement::SlidingMarksMask);
       continue;
     }
-    if (!is_fixed(e)) ++free;
+    if (!is_fixed(e, boundarySettings)) ++free;
   }
   if (free == 0) return;
   edgePositions = std::make_unique<EdgePositionArray>();
@@ -464,7 +469,7 @@ void VX_SlidingMeshExtruction::MarkSlideEdges() {
     const VX_EdgeElement& e = edges[i];
     if (!is_sliding(e)) continue;
     const EDGE_POSITION p = EdgePosition(i);
-    if (is_fixed(e)) {
+    if (is_fixed(e, boundarySettings)) {
       if (p.startRing == 0 && p.endRing == 0) {
         firstRingFree = 0;
       } else if (p.startRing == lastRing && p.endRing == lastRing) {
@@ -484,7 +489,7 @@ void VX_SlidingMeshExtruction::DropFixedEndRings() {
   int kept = 0;
   for (int i = 0; i < list.Count(); ++i) {
     const EDGE_POSITION p = list[i];
-    if (is_fixed(edges[p.edge])) {
+    if (is_fixed(edges[p.edge], boundarySettings)) {
       if (p.startRing == 0 && p.endRing == 0) {
         firstRingFree = 0;
         continue;

@@ -16,6 +16,7 @@ class VX_Mesh;
 class VX_PeriodicConditions;
 class VX_Potentials;
 class VX_TextFile;
+struct VX_BoundarySettings;
 
 // The sliding-surface data of the CYCLIC card of a stator/rotor model (DISPLACEMENT 2):
 // the number of divisions of one period, the property id of the line elements that give
@@ -140,11 +141,13 @@ class SlidingCombination {
 class VX_SlidingMeshExtruction {
  public:
   // conditions: the run's periodic conditions (not owned; the first gives the sliding
-  // direction); surfaceData: the boundary's sliding set data (not owned); geometry: the
-  // run's tolerance, which every point comparison reads (not owned).
+  // direction); surfaceData: the boundary's sliding set data (not owned); boundary: the
+  // run's boundary settings (not owned), whose far-boundary condition tells whether the
+  // far boundary fixes its edges; geometry: the run's tolerance, which every point
+  // comparison reads (not owned).
   VX_SlidingMeshExtruction(int boundaryNumber, VX_Mesh* mesh, int numDomains,
                            const VX_PeriodicConditions* conditions,
-                           const SlideSurfaceData* surfaceData,
+                           const SlideSurfaceData* surfaceData, const VX_BoundarySettings& boundary,
                            const VX_GeometrySettings& geometry);
   ~VX_SlidingMeshExtruction();
   VX_SlidingMeshExtruction(const VX_SlidingMeshExtruction&) = delete;
@@ -251,6 +254,7 @@ class VX_SlidingMeshExtruction {
   bool hasSlidingNodes = false;
   const VX_PeriodicConditions* conditions;
   const SlideSurfaceData* surfaceData;
+  const VX_BoundarySettings& boundarySettings;
   const VX_GeometrySettings& geometry;
   std::unique_ptr<SimpleMesh::NodeArray> surfaceNodes;
   std::unique_ptr<VX_SimpleArray<SimpleMesh::Edge>> surfaceEdges;

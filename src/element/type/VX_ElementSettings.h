@@ -2,7 +2,7 @@
 
 // The element settings of the run, filled once while the input is read and handed to
 // the element types and metrics that read them (the run's settings hold the record).
-// NODE_ORDER is a mesh setting (mesh_settings.nodeOrder), as the mesh's second-order
+// NODE_ORDER is a mesh setting (VX_MeshSettings::nodeOrder), as the mesh's second-order
 // conversion reads it too. A plain record that lives with the types, the lowest layer of
 // the element folder that reads it.
 struct VX_ElementSettings {

@@ -5,7 +5,6 @@
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Error.h"
 #include "mesh/core/VX_GapElementSet.h"
-#include "mesh/core/VX_MeshSettings.h"
 #include "mesh/core/VX_PotentialInterfaces.h"
 
 namespace {
@@ -104,12 +103,11 @@ void VX_Mesh::ShrinkToFit() {
   if (controlVolumes) controlVolumes->ShrinkToFit();
 }
 
-void VX_Mesh::MaxIds(int& materialMax, int& nodeMax, int& elementMax) const {
+void VX_Mesh::MaxIds(int solidMaterialMaxId, int& materialMax, int& nodeMax,
+                     int& elementMax) const {
   if (nodes->max > nodeMax) nodeMax = nodes->max - 1;
   if (elementIdRange.max > elementMax) elementMax = elementIdRange.max - 1;
-  if (mesh_settings.solidMaterialMaxId > materialMax) {
-    materialMax = mesh_settings.solidMaterialMaxId;
-  }
+  if (solidMaterialMaxId > materialMax) materialMax = solidMaterialMaxId;
 }
 
 void VX_Mesh::UpdateElementIdRange() {

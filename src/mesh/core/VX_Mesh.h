@@ -117,8 +117,10 @@ class VX_Mesh : public VX_PrimitiveMesh {
   void ShrinkToFit() override;
   // Raises the three maxima the post files number from: a node maximum below the
   // node range's max becomes that max minus 1, the same for the element maximum; the
-  // material maximum becomes at least the largest solid material id of the run.
-  virtual void MaxIds(int& materialMax, int& nodeMax, int& elementMax) const;
+  // material maximum becomes at least solidMaterialMaxId, the largest solid material id
+  // of the run.
+  virtual void MaxIds(int solidMaterialMaxId, int& materialMax, int& nodeMax,
+                      int& elementMax) const;
 
   // Gives a received mesh its place in the mesh set: number, name, file base name and
   // new empty potential interfaces. Motion index and rotor flag stay.
@@ -133,15 +135,16 @@ class VX_Mesh : public VX_PrimitiveMesh {
   // "pre_geom" or "rotor_mesh"; null for a mesh that has no number yet.
   const char* FileBaseName() const { return fileBaseName; }
 
-  // Reads the native mesh file (not null; opened and closed here) into this mesh with
-  // the five keep flags of VX_NoryxMeshReader::ReadCards, then shrinks the arrays,
+  // Reads the native mesh file (not null; opened and closed here), whose coordinates are
+  // in the MESH_UNIT meshUnit, into this mesh with the five keep flags of
+  // VX_NoryxMeshReader::ReadCards, then shrinks the arrays,
   // resolves the node ids, updates the id ranges and writes the read summary to
   // "check". A file from which no element of the kept kinds is read (empty, binary,
   // without an element block) stops the job with "Error in mesh file %s: no elements
   // read." (code 1); a node id defined twice or that no node carries stops it (MESH-1),
   // a solid id entered twice too (MESH-6).
-  virtual void ReadFile(VX_TextFile* file, int keepNodes, bool keepSolids, bool keepFacets,
-                        bool keepLines, bool keepPoints);
+  virtual void ReadFile(VX_TextFile* file, int meshUnit, int keepNodes, bool keepSolids,
+                        bool keepFacets, bool keepLines, bool keepPoints);
   // One centre per solid (metres), in element order, replacing any earlier list: the
   // shape functions of the element's type at its reference centre applied to the
   // element's node positions.
@@ -199,12 +202,12 @@ class VX_Mesh : public VX_PrimitiveMesh {
   int MatchFacetElements();
   // The surface-facet set-up of the per-domain set-up: collects, merges and matches
   // the faces, sets the distinct-face count of the per-kind sets, registers the faces
-  // of the potential interfaces, runs the gap processing when the run has gap
-  // materials, keeps the faces with one solid and writes the three count lines to
-  // "check". Timed on "*Faces_1". The gap processing compares points with the
-  // tolerance of geometry.
-  void BuildSurfaceFacets(const VX_GeometrySettings& geometry);
-  // The same faces without the count lines and the stop-watch.
+  // of the potential interfaces, runs the gap processing when gapSurfaces (the run has
+  // gap materials, as the mesh settings say), keeps the faces with one solid and writes
+  // the three count lines to "check". Timed on "*Faces_1". The gap processing compares
+  // points with the tolerance of geometry.
+  void BuildSurfaceFacets(bool gapSurfaces, const VX_GeometrySettings& geometry);
+  // The same faces without the gap processing, the count lines and the stop-watch.
   virtual void MakeSurfaceFacets();
   // Keeps, in order, the surface facets that exactly one solid has; returns the number
   // kept.
@@ -240,15 +243,19 @@ class VX_Mesh : public VX_PrimitiveMesh {
   // Makes the periodic node map anew and links every surface node that coincides with
   // the periodic image of a surface node (the first such image in list order): the
   // image node gets relation sign 0, its partner the boundary's periodic sign; a node
-  // that is its own image is linked to itself. images receives the transformed list.
-  // Returns the number of linked surface nodes.
+  // that is its own image is linked to itself. A node that an earlier condition made an
+  // image keeps that link (its ties follow the links to an independent node). images
+  // receives the transformed list. Returns the number of linked surface nodes.
   int MatchPeriodicNodes(const VX_PeriodicMap& boundary,
                          const VX_SimpleArray<SimpleMesh::Node>& surfaceNodes,
                          VX_SimpleArray<SimpleMesh::Node>& images,
                          const VX_GeometrySettings& geometry);
   // Makes the periodic edge map anew and links every surface edge whose two end nodes
-  // are linked to the surface edge joining their partners. Returns the number of linked
-  // edges that have an end node of relation sign 1 (the independent ones).
+  // are paired by this condition to the surface edge joining their partners, noting an
+  // image that runs against its partner (PeriodicReversed); an edge from a node to its
+  // own image crosses the period and stays unlinked, and an image of an earlier
+  // condition keeps its link. Returns the number of linked edges that have an end node
+  // on the independent side (the independent ones).
   int MatchPeriodicEdges(const VX_PeriodicMap& boundary,
                          const VX_SimpleArray<SimpleMesh::Edge>& surfaceEdges);
   // Moves the surface facets whose face edges are all on a periodic boundary to the
@@ -264,9 +271,10 @@ class VX_Mesh : public VX_PrimitiveMesh {
   void MarkNoSourceEdges();
 
   // Sets the potential-region bits (1-2) of every solid to its material's POTENTIAL;
-  // with EXTEND_TOTAL, a region solid that shares a node with a solid of no region
-  // leaves its region (the shared nodes taken before any change).
-  void SetPotentialRegions();
+  // with extendTotal (EXTEND_TOTAL of the mesh settings), a region solid that shares a
+  // node with a solid of no region leaves its region (the shared nodes taken before any
+  // change).
+  void SetPotentialRegions(bool extendTotal);
 
   // Writes the mesh section of the binary mesh file: nodes and their id range, edges,
   // the solid, facet, line and point arrays (records, node list, edge list, id range,
@@ -343,8 +351,9 @@ class VX_Mesh : public VX_PrimitiveMesh {
   std::unique_ptr<PerKindFacetArrays> perKindFacets;
   // The run's periodic conditions (not owned); null until the set-up sets it.
   VX_PeriodicMaps* periodicList = nullptr;
-  // Per node and per edge: the index of the linked partner or -1; null until the
-  // periodic pairing makes them.
+  // Per node and per edge, of the last periodic condition paired: the index of the
+  // partner (a node on the independent side holds -2 - the index of its image) or -1;
+  // null until the periodic pairing makes them.
   VX_UntrackedInts periodicNodeMap;
   VX_UntrackedInts periodicEdgeMap;
   // 1 for a domain mesh of the rotor.

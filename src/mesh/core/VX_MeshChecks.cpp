@@ -63,6 +63,27 @@ double zero_volume(const VX_3dPoint* points, int corners) {
   return 1e-12 * extent * extent * extent;
 }
 
+// Two nodes of one solid at one point (one node listed twice, or two nodes with equal
+// coordinates) leave its Jacobian singular there whatever its volume: the check stops
+// naming the element and both nodes.
+void check_coincident_nodes(const VX_Mesh& mesh, const VX_SolidElement& solid, const int* list,
+                            int count) {
+  const VX_NodeArray& nodes = *mesh.nodes;
+  for (int a = 1; a < count; ++a) {
+    const VX_Node& p = nodes[list[a]];
+    for (int b = 0; b < a; ++b) {
+      const VX_Node& q = nodes[list[b]];
+      if (p.x != q.x || p.y != q.y || p.z != q.z) continue;
+      VX_Error error(5, "MESH");
+      std::snprintf(error.message, sizeof error.message,
+                    "Solid element:%d (Mesh %d) has two nodes at one point: node:%d and "
+                    "node:%d. \n",
+                    solid.id, mesh.meshNumber, q.id, p.id);
+      error.Raise();
+    }
+  }
+}
+
 }  // namespace
 
 bool VX_Mesh::CheckProperties(VX_MeshMaterialList& solidMaterials,
@@ -101,11 +122,11 @@ void VX_Mesh::CheckVolumes() {
     const int corners = solid_corner_count(type.shape);
     VX_CHECK(corners <= type.nodes && solid.nodeStart >= 0 &&
              solid.nodeStart + type.nodes <= listCount);
+    const int* list = array.nodeList.Array() + solid.nodeStart;
+    for (int k = 0; k < type.nodes; ++k) VX_CHECK(list[k] >= 0 && list[k] < nodeCount);
     VX_3dPoint points[8];
     for (int k = 0; k < corners; ++k) {
-      const int node = array.nodeList[solid.nodeStart + k];
-      VX_CHECK(node >= 0 && node < nodeCount);
-      const VX_Node& n = (*nodes)[node];
+      const VX_Node& n = (*nodes)[list[k]];
       points[k] = {n.x, n.y, n.z};
     }
     if (makeCentres) {
@@ -123,6 +144,23 @@ void VX_Mesh::CheckVolumes() {
       std::snprintf(error.message, sizeof error.message,
                     "Volume of Solid element:%d (Mesh %d) %s. Volume=%15.5e \n", solid.id,
                     meshNumber, what, volume);
+      error.Raise();
+    }
+    check_coincident_nodes(*this, solid, list, type.nodes);
+    // A positive total volume still lets a corner fold over (a tangled element) or
+    // flatten: the field there would be NaN or without bound.
+    double determinant = 0.0;
+    const int corner =
+        solid_bad_corner(type.shape, points, zero_volume(points, corners), &determinant);
+    if (corner >= 0) {
+      VX_Error error(5, "MESH");
+      const char* what = determinant < 0.0    ? "is negative: the element is tangled"
+                         : determinant >= 0.0 ? "is zero: the element is degenerate"
+                                              : "is not a number";
+      std::snprintf(error.message, sizeof error.message,
+                    "Jacobian of Solid element:%d (Mesh %d) at its corner %d (node:%d) %s. "
+                    "Determinant=%15.5e \n",
+                    solid.id, meshNumber, corner + 1, (*nodes)[list[corner]].id, what, determinant);
       error.Raise();
     }
     solid.volume = volume;

@@ -11,13 +11,14 @@ class VX_Mesh;
 class VX_MeshPotentials;
 class VX_PotentialConnection;
 
-// What the mesh classes ask the run beyond the mesh itself (the settings are in
-// mesh_settings and analysis_type): the material questions, the deformation's control
-// volumes and the boundary code's part of the mesh potentials and of "mesh_data". The
-// run implements it (analysis/wiring) with the operations of the material, deformation
-// and boundary code, which are built on the mesh library; a mesh borrows it from the mesh
-// set that holds it (VX_Mesh::Run). The material questions take the resolved property
-// index of an element (its index in the solid or face property list).
+// What the mesh classes ask the run beyond the mesh itself (the settings are the mesh
+// settings the mesh set holds, and analysis_type): the material questions, the
+// deformation's control volumes and the boundary code's part of the mesh potentials and
+// of "mesh_data". The run implements it (analysis/wiring) with the operations of the
+// material, deformation and boundary code, which are built on the mesh library; a mesh
+// borrows it from the mesh set that holds it (VX_Mesh::Run). The material questions take
+// the resolved property index of an element (its index in the solid or face property
+// list).
 class VX_MeshRunServices {
  public:
   virtual ~VX_MeshRunServices() = default;

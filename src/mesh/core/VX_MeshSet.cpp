@@ -1,8 +1,10 @@
 #include "mesh/core/VX_MeshSet.h"
 
+#include <cstdio>
 #include <vector>
 
 #include "basic/VX_Check.h"
+#include "basic/VX_Error.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
 #include "mesh/core/VX_PotentialInterfaces.h"
@@ -19,6 +21,20 @@ std::vector<VX_IdRange> gather_ranges(const VX_IdRange& own, int count) {
   return all;
 }
 
+// Ids of every domain up to this bound stay below INT32_MAX after the shifts, whatever
+// the cut: each domain is raised by at most the bound and a thousand above the last.
+[[noreturn]] void stop_ids_beyond_range(int count, int domain, const VX_IdRange& range,
+                                        int64_t shift) {
+  char message[400];
+  std::snprintf(message, sizeof message,
+                "**** The ids of mesh %d (%d to %d) would be raised by %lld above those of "
+                "the meshes before it, past the largest id %d. Number the mesh with ids of "
+                "at most %d for %d meshes. Job stops. ****\n",
+                domain, range.min, range.max, static_cast<long long>(shift), INT32_MAX,
+                INT32_MAX / count - 1000, count);
+  stop_run_together(1, StopLog::errors_and_check, message);
+}
+
 }  // namespace
 
 void id_range_shifts(int count, VX_IdRange* ranges, int* shifts) {
@@ -32,7 +48,7 @@ void id_range_shifts(int count, VX_IdRange* ranges, int* shifts) {
       const int64_t gap = static_cast<int64_t>(range.min) - highest;
       if (gap <= 0) {
         const int64_t shift = (-gap / 1000) * 1000 + 1000;
-        VX_CHECK(shift <= INT32_MAX);
+        if (range.max + shift > INT32_MAX) stop_ids_beyond_range(count, i, range, shift);
         shifts[i] = static_cast<int>(shift);
         range.Shift(shifts[i]);
       }
@@ -42,9 +58,10 @@ void id_range_shifts(int count, VX_IdRange* ranges, int* shifts) {
   }
 }
 
-VX_MeshSet::VX_MeshSet(int count, VX_MeshRunServices* run)
+VX_MeshSet::VX_MeshSet(int count, VX_MeshRunServices* run, const VX_MeshSettings* meshSettings)
     : domainCount(count),
       runServices(run),
+      settings(meshSettings),
       meshes(std::make_unique<std::unique_ptr<VX_Mesh>[]>(count)) {
   VX_CHECK(count >= 1);
   if (count == 1) {
@@ -59,6 +76,11 @@ VX_MeshSet::~VX_MeshSet() = default;
 VX_MeshRunServices& VX_MeshSet::Run() const {
   VX_CHECK(runServices != nullptr);
   return *runServices;
+}
+
+const VX_MeshSettings& VX_MeshSet::Settings() const {
+  VX_CHECK(settings != nullptr);
+  return *settings;
 }
 
 VX_Mesh* VX_MeshSet::Mesh(int index) const {

@@ -8,6 +8,7 @@ class VX_MeshSetPotentials;
 class VX_InterMeshBoundary;
 struct VX_MeshPreprocessingInput;
 struct VX_MeshPreprocessingServices;
+struct VX_MeshSettings;
 
 // Releases an inter-mesh boundary; the boundary code, which is built on the mesh
 // library, hands its own release over with the boundary it makes.
@@ -27,9 +28,11 @@ class VX_MeshSet {
  public:
   // domainCount slots; the slot of the own domain (slot 0 for a single domain, slot r
   // on a process of rank r below domainCount) gets an empty mesh numbered after it.
-  // run: the run's answers (not owned), which every mesh of the set borrows; null for a
-  // set made outside a run.
-  explicit VX_MeshSet(int domainCount, VX_MeshRunServices* run = nullptr);
+  // run: the run's answers (not owned), which every mesh of the set borrows; settings:
+  // the run's mesh settings (not owned), which the set's own operations and the code
+  // handed the set read (Settings). Either is null for a set made outside a run.
+  explicit VX_MeshSet(int domainCount, VX_MeshRunServices* run = nullptr,
+                      const VX_MeshSettings* settings = nullptr);
   VX_MeshSet(const VX_MeshSet&) = delete;
   VX_MeshSet& operator=(const VX_MeshSet&) = delete;
   ~VX_MeshSet();
@@ -38,6 +41,8 @@ class VX_MeshSet {
   // The run's answers the meshes of the set borrow (not owned); null outside a run.
   VX_MeshRunServices* RunServices() const { return runServices; }
   VX_MeshRunServices& Run() const;
+  // The run's mesh settings; asserts that the set has them.
+  const VX_MeshSettings& Settings() const;
   // The mesh in slot index (null when the slot is empty).
   VX_Mesh* Mesh(int index) const;
   // The mesh of the own domain; null on a process whose rank is at or above the
@@ -122,6 +127,7 @@ class VX_MeshSet {
  private:
   int domainCount;
   VX_MeshRunServices* runServices;
+  const VX_MeshSettings* settings;
   std::unique_ptr<std::unique_ptr<VX_Mesh>[]> meshes;
 };
 

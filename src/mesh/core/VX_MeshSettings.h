@@ -1,9 +1,10 @@
 #pragma once
 
-// The mesh settings of the run: what the input cards say about the meshes, filled once
-// while the input is read (mostly from the INPUT_MESH_FILE card) and read by the mesh
-// loading, the pre-processing and the mesh report. The field comments name the card
-// value each field holds. A plain record: a test resets it with one assignment.
+// The mesh settings of the run (the member `mesh` of the run's settings): what the input
+// cards say about the meshes, filled once while the input is read (mostly from the
+// INPUT_MESH_FILE card) and read by the mesh loading, the pre-processing and the mesh
+// report, which are handed it by whoever builds them. The field comments name the card
+// value each field holds. A plain record: a test fills one of its own.
 struct VX_MeshSettings {
   // INPUT_MESH_FILE: 0 no mesh file (box division), 2 the native file, any other value
   // a foreign format to convert first.
@@ -38,5 +39,3 @@ struct VX_MeshSettings {
   // A gap surface material was read: the surface-facet set-up runs the gap processing.
   bool gapSurfaces = false;
 };
-
-extern VX_MeshSettings mesh_settings;

@@ -7,7 +7,6 @@
 #include "basic/VX_Lists.h"
 #include "io/VX_File.h"
 #include "mesh/core/VX_Mesh.h"
-#include "mesh/core/VX_MeshSettings.h"
 #include "mesh/data/VX_ElementTypeTable.h"
 
 int potential_interface_count = 0;
@@ -214,7 +213,7 @@ void VX_PotentialInterface::Print(FILE* stream) const {
   std::fprintf(stream, "\n\n");
 }
 
-void VX_Mesh::SetPotentialRegions() {
+void VX_Mesh::SetPotentialRegions(bool extendTotal) {
   VX_SolidElementArray& list = *solids;
   constexpr uint8_t mask = VX_SolidElement::PotentialRegionMask;
   for (int e = 0; e < list.Count(); ++e) {
@@ -222,7 +221,7 @@ void VX_Mesh::SetPotentialRegions() {
     VX_CHECK(potential >= 0 && potential <= 3);
     list[e].flags = static_cast<uint8_t>((list[e].flags & ~mask) | (potential << 1));
   }
-  if (!mesh_settings.extendTotal) return;
+  if (!extendTotal) return;
   std::vector<uint8_t> outside(static_cast<size_t>(nodes->Count()), 0);
   auto nodeCount = [&list](int e) { return element_type_table.Solid(list[e].typeIndex).nodes; };
   for (int e = 0; e < list.Count(); ++e) {

@@ -108,6 +108,8 @@ struct VX_EdgeElement {
   static constexpr uint8_t OnPeriodic = 1u << 7;
   // State bits.
   static constexpr uint16_t PeriodicSignMask = 3u;
+  // A periodic image edge that runs against the edge it is linked to.
+  static constexpr uint16_t PeriodicReversed = 1u << 2;
   static constexpr uint16_t TreeEdge = 1u << 4;
   static constexpr uint16_t SlidingMarksMask = 7u << 7;
 

@@ -30,7 +30,49 @@ const int* as_hexahedron(VX_SolidShape shape) {
   VX_UNSUPPORTED();
 }
 
+// Per corner, the three corners at the ends of the edges that leave it, in the order
+// whose triple product is positive for the reference element; -1 ends a list.
+const int hexahedron_corner_edges[][4] = {{0, 1, 3, 4}, {1, 2, 0, 5}, {2, 3, 1, 6},
+                                          {3, 0, 2, 7}, {4, 7, 5, 0}, {5, 4, 6, 1},
+                                          {6, 5, 7, 2}, {7, 6, 4, 3}, {-1, 0, 0, 0}};
+const int prism_corner_edges[][4] = {{0, 1, 2, 3}, {1, 2, 0, 4}, {2, 0, 1, 5}, {3, 5, 4, 0},
+                                     {4, 3, 5, 1}, {5, 4, 3, 2}, {-1, 0, 0, 0}};
+const int pyramid_corner_edges[][4] = {
+    {1, 2, 4, 0}, {2, 3, 1, 0}, {3, 4, 2, 0}, {4, 1, 3, 0}, {-1, 0, 0, 0}};
+const int no_corner_edges[][4] = {{-1, 0, 0, 0}};
+
+const int (*corner_edges(VX_SolidShape shape))[4] {
+  switch (shape) {
+    case VX_SolidShape::hexahedron: return hexahedron_corner_edges;
+    case VX_SolidShape::prism: return prism_corner_edges;
+    case VX_SolidShape::pyramid: return pyramid_corner_edges;
+    default: return no_corner_edges;
+  }
+}
+
 }  // namespace
+
+int solid_bad_corner(VX_SolidShape shape, const VX_3dPoint* corners, double flat,
+                     double* determinant) {
+  for (const int(*edges)[4] = corner_edges(shape); (*edges)[0] >= 0; ++edges) {
+    const VX_3dPoint& c = corners[(*edges)[0]];
+    double e[3][3];
+    for (int k = 0; k < 3; ++k) {
+      const VX_3dPoint& p = corners[(*edges)[k + 1]];
+      e[k][0] = p.x - c.x;
+      e[k][1] = p.y - c.y;
+      e[k][2] = p.z - c.z;
+    }
+    const double value = e[0][0] * (e[1][1] * e[2][2] - e[1][2] * e[2][1]) +
+                         e[0][1] * (e[1][2] * e[2][0] - e[1][0] * e[2][2]) +
+                         e[0][2] * (e[1][0] * e[2][1] - e[1][1] * e[2][0]);
+    if (!(value > flat)) {
+      *determinant = value;
+      return (*edges)[0];
+    }
+  }
+  return -1;
+}
 
 int solid_corner_count(VX_SolidShape shape) {
   switch (shape) {

@@ -22,6 +22,17 @@ double solid_volume(VX_SolidShape shape, const VX_3dPoint* corners);
 double solid_volume_two_lanes(VX_SolidShape shape, const VX_3dPoint* corners);
 double solid_volume_four_lanes(VX_SolidShape shape, const VX_3dPoint* corners);
 
+// The first corner at which the map that the corners span is tangled or flat, or -1
+// when there is none. At a corner the Jacobian's columns are the three edges that leave
+// it; its determinant is the triple product of those edges, which is positive at every
+// corner of a well-shaped element. A determinant at or below `flat` (a small positive
+// volume, so that rounding cannot pass a flat corner) marks the corner; a NaN does too.
+// The determinant found is left in *determinant. The apex of a pyramid, where the map
+// is singular by construction, and the corners of a tetrahedron, whose map is linear and
+// whose volume tells the same, are not looked at.
+int solid_bad_corner(VX_SolidShape shape, const VX_3dPoint* corners, double flat,
+                     double* determinant);
+
 // The image of the type's reference centre: the corner mean for the tetrahedron, prism
 // and hexahedron; for the pyramid (reference centre a third of the way up to the apex)
 // 1/3 of the apex plus 1/6 of each base corner.

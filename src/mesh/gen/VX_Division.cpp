@@ -100,6 +100,14 @@ void read_counts(VX_Division::Axis& axis, VX_TextFile* input, const char* title)
   for (int m = 0; m < 3; ++m) {
     if (intervals[m]->count > 0 && !(bounds[m + 1] > bounds[m])) card_error(input);
   }
+  // A material layer with a thickness but no cells would leave the material without
+  // an element (an air layer without cells just leaves that side of the box out).
+  if (axis.material.count == 0 && bounds[2] > bounds[1]) {
+    char reason[160];
+    std::snprintf(reason, sizeof reason, "%cDIV_MAT 0 leaves the material layer from %g to %g "
+                  "without cells", title[3], bounds[1], bounds[2]);
+    card_error_reason(input, reason);
+  }
 }
 
 // Calls node(c) for the count + 1 node coordinates of an interval's cells from start to

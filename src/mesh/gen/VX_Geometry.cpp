@@ -15,7 +15,7 @@ void VX_2dCylindricalGeometry::SetParameter(double value) {
   angle = value * pi / 180.0;
 }
 
-void read_geometry(VX_TextFile* input, bool meshless) {
+void read_geometry(VX_TextFile* input, VX_MeshSettings& settings) {
   read_card(input, "* GEOMETRY * DELTA_Z(m) or DETLA_THETA(deg)* NO_LAYERS *\n", "%d %lf %d  %d");
   int* iv = CARD_INPUT.ival;
   double* dv = CARD_INPUT.dval;
@@ -28,8 +28,8 @@ void read_geometry(VX_TextFile* input, bool meshless) {
   if (kind >= 1 && kind <= 3 && !(parameter > 0.0)) card_error(input);
 
   model_geometry.reset();
-  mesh_settings.geometryKind = meshless ? 0 : kind;
-  if (meshless) return;
+  settings.geometryKind = settings.meshless ? 0 : kind;
+  if (settings.meshless) return;
   std::unique_ptr<VX_Geometry> geometry;
   if (kind == 1) {
     geometry = std::make_unique<VX_2dGeometry>();

@@ -5,6 +5,7 @@
 class VX_Coordinate;
 class VX_CylindricalExtrosion;
 class VX_TextFile;
+struct VX_MeshSettings;
 
 // The layer table of a layered two-dimensional model (GEOMETRY 4): how the section is
 // extruded layer by layer. The geometry holds it empty from the GEOMETRY card on; the
@@ -105,12 +106,12 @@ class VX_CylindricalExtrosion : public VX_2dCylindricalGeometry, public VX_Extro
 extern std::unique_ptr<VX_Geometry> model_geometry;
 
 // Reads the GEOMETRY card "%d %lf %d %d" (GEOMETRY, DELTA_Z or DELTA_THETA, NO_LAYERS
-// and the end-face value) from input and, unless the run is meshless, makes
-// model_geometry, and sets the geometry kind of mesh_settings (0 in a meshless run). A
-// kind outside 0 to 4, or a parameter of 0 or below for kinds 1 to 3, is a card error.
-// A fourth value of -1 asks for the periodic end-face condition, anything else (a
-// missing value too) for symmetry planes.
-void read_geometry(VX_TextFile* input, bool meshless);
+// and the end-face value) from input and, unless the run is meshless (MESHLESS of
+// settings), makes model_geometry, and sets the geometry kind of settings (0 in a
+// meshless run). A kind outside 0 to 4, or a parameter of 0 or below for kinds 1 to 3,
+// is a card error. A fourth value of -1 asks for the periodic end-face condition,
+// anything else (a missing value too) for symmetry planes.
+void read_geometry(VX_TextFile* input, VX_MeshSettings& settings);
 
 // The kind of model_geometry; 0 when there is none (a meshless run, whose readers treat
 // the model as three-dimensional).

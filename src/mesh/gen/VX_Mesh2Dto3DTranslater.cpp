@@ -65,11 +65,11 @@ const VX_NoryxElementType& facet_entry(int code) {
 }  // namespace
 
 VX_Mesh2Dto3DTranslater::VX_Mesh2Dto3DTranslater(VX_TextFile* input, VX_TextFile* output,
-                                                 VX_Geometry& geometry,
+                                                 VX_Geometry& geometry, int meshUnit,
                                                  const VX_GeometrySettings& tolerance)
     : VX_NoryxNodeWriter(output),
       mesh2d(std::make_unique<VX_Mesh>(-1)),
-      reader(std::make_unique<Noryx2DMeshReader>(input)),
+      reader(std::make_unique<Noryx2DMeshReader>(input, meshUnit)),
       geometry(geometry),
       tolerance(tolerance) {}
 
@@ -82,7 +82,6 @@ VX_Mesh2Dto3DTranslater::~VX_Mesh2Dto3DTranslater() {
 void VX_Mesh2Dto3DTranslater::ReadSection() {
   VX_Mesh& mesh = *mesh2d;
   reader->ReadCards(&mesh, 1, false, true, true, true);
-  mesh_settings.meshUnit = 0;
   mesh.ShrinkToFit();
   mesh.ResolveNodeIds(mesh.nodes.get());
   mesh.JoinElementIdRanges();
@@ -474,13 +473,18 @@ void VX_Mesh2Dto3DTranslater::TranslateNodes() {
 
 namespace {
 
+// Reads the two-dimensional file in the mesh unit of settings, which then becomes 0: the
+// file written is in metres, and the run reads every later mesh file unscaled.
 void translate_files(const char* twoDimensionalName, const char* threeDimensionalName,
-                     bool nodesOnly, const VX_GeometrySettings& tolerance) {
+                     bool nodesOnly, VX_MeshSettings& settings,
+                     const VX_GeometrySettings& tolerance) {
   VX_CHECK(model_geometry != nullptr);
   VX_TextFile input(twoDimensionalName);
   VX_TextFile output(threeDimensionalName);
-  VX_Mesh2Dto3DTranslater translater(&input, &output, *model_geometry, tolerance);
+  VX_Mesh2Dto3DTranslater translater(&input, &output, *model_geometry, settings.meshUnit,
+                                     tolerance);
   translater.layers = model_geometry->layers.get();
+  settings.meshUnit = 0;
   if (nodesOnly) {
     translater.TranslateNodes();
   } else {
@@ -491,10 +495,10 @@ void translate_files(const char* twoDimensionalName, const char* threeDimensiona
 }  // namespace
 
 void translate_2d_mesh_file(const char* twoDimensionalName, const char* threeDimensionalName,
-                            const VX_GeometrySettings& tolerance) {
-  translate_files(twoDimensionalName, threeDimensionalName, false, tolerance);
+                            VX_MeshSettings& settings, const VX_GeometrySettings& tolerance) {
+  translate_files(twoDimensionalName, threeDimensionalName, false, settings, tolerance);
 }
 
-void translate_2d_deformed_nodes(const VX_GeometrySettings& tolerance) {
-  translate_files("deform_mesh2D", "deform_mesh", true, tolerance);
+void translate_2d_deformed_nodes(VX_MeshSettings& settings, const VX_GeometrySettings& tolerance) {
+  translate_files("deform_mesh2D", "deform_mesh", true, settings, tolerance);
 }

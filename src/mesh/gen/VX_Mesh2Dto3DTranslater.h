@@ -11,6 +11,7 @@ class VX_Geometry;
 class VX_Mesh;
 struct VX_2dTo3dLayers;
 struct VX_GeometrySettings;
+struct VX_MeshSettings;
 
 // Translates a two-dimensional native mesh file into the three-dimensional native file
 // of the geometry's kind (1 planar, 2 axisymmetric wedge, 3 axisymmetric sweep in
@@ -20,8 +21,7 @@ struct VX_GeometrySettings;
 // a rotational translation are written in layer 0 only, and the solids that touch the
 // axis are written in the collapsed forms that the native reader makes pyramids and
 // tetrahedra of. The output is written while it is produced. Runs on the process that
-// builds the mesh; sets the mesh unit of mesh_settings to 0 (the written file is in
-// metres) and the layer fields of the geometry.
+// builds the mesh; sets the layer fields of the geometry.
 class VX_Mesh2Dto3DTranslater : public VX_NoryxNodeWriter {
  public:
   // The native reader of the two-dimensional file.
@@ -34,10 +34,10 @@ class VX_Mesh2Dto3DTranslater : public VX_NoryxNodeWriter {
   // deletes them after the translater); the node layout is that of the WIDE setting,
   // or the wide one when a translated node id needs more than eight columns.
   // geometry (not owned) gives the kind and its parameters; for kind 4 the caller
-  // sets `layers` before translating. tolerance (not owned) decides which nodes lie on
-  // the axis.
+  // sets `layers` before translating. meshUnit: MESH_UNIT of the input file; the
+  // output is in metres. tolerance (not owned) decides which nodes lie on the axis.
   VX_Mesh2Dto3DTranslater(VX_TextFile* input, VX_TextFile* output, VX_Geometry& geometry,
-                          const VX_GeometrySettings& tolerance);
+                          int meshUnit, const VX_GeometrySettings& tolerance);
   ~VX_Mesh2Dto3DTranslater();
 
   // The whole translation: nodes, the two-dimensional facets and lines as they are,
@@ -88,10 +88,13 @@ class VX_Mesh2Dto3DTranslater : public VX_NoryxNodeWriter {
   std::vector<uint8_t> onAxis;  // per two-dimensional node
 };
 
-// Translates the two-dimensional file twoDimensionalName of the run directory into
-// threeDimensionalName by the model geometry (its layer table for kind 4), with the
-// geometric tolerance of the run.
+// Translates the two-dimensional file twoDimensionalName of the run directory, in the
+// mesh unit of settings, into threeDimensionalName by the model geometry (its layer
+// table for kind 4), with the geometric tolerance of the run. The file written is in
+// metres: the mesh unit of settings becomes 0, so every mesh file read after it (the
+// translated files among them) is read unscaled.
 void translate_2d_mesh_file(const char* twoDimensionalName, const char* threeDimensionalName,
-                            const VX_GeometrySettings& tolerance);
-// Writes the node block of "deform_mesh" from the two-dimensional "deform_mesh2D".
-void translate_2d_deformed_nodes(const VX_GeometrySettings& tolerance);
+                            VX_MeshSettings& settings, const VX_GeometrySettings& tolerance);
+// Writes the node block of "deform_mesh" from the two-dimensional "deform_mesh2D"; sets
+// the mesh unit of settings to 0 as translate_2d_mesh_file does.
+void translate_2d_deformed_nodes(VX_MeshSettings& settings, const VX_GeometrySettings& tolerance);

@@ -11,10 +11,9 @@
 
 namespace {
 
-// Converts the foreign mesh file of the base name (INPUT_MESH_FILE 1 or 3 to 8). Any other
-// code names no known format and stops the job.
-void convert(const std::string& baseName) {
-  const int code = mesh_settings.inputMeshFile;
+// Converts the foreign mesh file of the base name (INPUT_MESH_FILE code 1 or 3 to 8). Any
+// other code names no known format and stops the job.
+void convert(const std::string& baseName, int code) {
   if (code < 1 || code > 8) {
     stop_runf(1, StopLog::errors_and_check,
               "**** INPUT_MESH_FILE %d names no known mesh format (%s cannot be converted). "
@@ -26,21 +25,21 @@ void convert(const std::string& baseName) {
 
 }  // namespace
 
-void read_mesh_files(VX_Mesh& mesh, VX_MeshInputServices& input) {
+void read_mesh_files(VX_Mesh& mesh, VX_MeshInputServices& input, VX_MeshSettings& settings) {
   const char* base = mesh.FileBaseName();
   VX_CHECK(base != nullptr);
   const int n = mesh.meshNumber;
-  const bool twoDimensional = mesh_settings.geometryKind != 0;
-  if (mesh_settings.inputMeshFile != 2 && mesh_settings.inputMeshFile != 0) {
-    convert(mesh_file_name(base, n, twoDimensional));
+  const bool twoDimensional = settings.geometryKind != 0;
+  if (settings.inputMeshFile != 2 && settings.inputMeshFile != 0) {
+    convert(mesh_file_name(base, n, twoDimensional), settings.inputMeshFile);
   }
   const std::string native = mesh_file_name(base, n, false);
   if (twoDimensional) {
     const std::string flat = mesh_file_name(base, n, true);
-    input.TranslateMesh(flat.c_str(), native.c_str());
+    input.TranslateMesh(flat.c_str(), native.c_str(), settings);
   }
   VX_TextFile file(native.c_str());
-  mesh.ReadFile(&file, 1, true, true, true, true);
+  mesh.ReadFile(&file, settings.meshUnit, 1, true, true, true, true);
   // Facets, lines and points alone leave nothing to solve in.
   if (mesh.solids->Count() == 0) {
     stop_runf(1, StopLog::errors_and_check,
@@ -56,11 +55,11 @@ std::string mesh_file_name(const char* baseName, int meshNumber, bool twoDimensi
 }
 
 std::unique_ptr<VX_Mesh> make_domain_mesh(int meshNumber, VX_MeshInputServices& input,
-                                          VX_MeshRunServices* run) {
+                                          VX_MeshRunServices* run, VX_MeshSettings& settings) {
   if (process_rank != 0) return nullptr;
   auto mesh = std::make_unique<VX_Mesh>(meshNumber, run);
-  if (mesh_settings.inputMeshFile != 0) {
-    read_mesh_files(*mesh, input);
+  if (settings.inputMeshFile != 0) {
+    read_mesh_files(*mesh, input, settings);
   } else {
     input.GenerateBoxMesh(mesh.get());
   }

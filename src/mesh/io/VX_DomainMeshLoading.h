@@ -7,6 +7,7 @@
 
 class VX_Mesh;
 class VX_MeshRunServices;
+struct VX_MeshSettings;
 
 // The name of a mesh file of mesh meshNumber with file base name baseName ("pre_geom"
 // or "rotor_mesh"): the base name, then "2D" for a two-dimensional file, then the mesh
@@ -15,11 +16,12 @@ class VX_MeshRunServices;
 std::string mesh_file_name(const char* baseName, int meshNumber, bool twoDimensional);
 
 // Loads the mesh file of the mesh's number into it: converts a foreign file by the
-// converter of INPUT_MESH_FILE and translates a two-dimensional one first
-// (input.TranslateMesh), then VX_Mesh::ReadFile. A file without solids stops the job
+// converter of INPUT_MESH_FILE of settings and translates a two-dimensional one first
+// (input.TranslateMesh, which sets the mesh unit of settings to 0), then
+// VX_Mesh::ReadFile in the mesh unit of settings. A file without solids stops the job
 // with "Error in mesh file %s: no solid elements read." (code 1). Sets no size maxima
 // and no centres.
-void read_mesh_files(VX_Mesh& mesh, VX_MeshInputServices& input);
+void read_mesh_files(VX_Mesh& mesh, VX_MeshInputServices& input, VX_MeshSettings& settings);
 
 // Builds the whole mesh meshNumber on process 0 for a divider: from its mesh file
 // (converted and translated first as read_mesh_files does) or from the box division
@@ -27,4 +29,4 @@ void read_mesh_files(VX_Mesh& mesh, VX_MeshInputServices& input);
 // the mesh borrows run. Every other process gets null at once and touches no file. The
 // caller owns the mesh.
 std::unique_ptr<VX_Mesh> make_domain_mesh(int meshNumber, VX_MeshInputServices& input,
-                                          VX_MeshRunServices* run);
+                                          VX_MeshRunServices* run, VX_MeshSettings& settings);

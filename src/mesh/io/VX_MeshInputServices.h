@@ -1,17 +1,20 @@
 #pragma once
 
 class VX_Mesh;
+struct VX_MeshSettings;
 
 // What the loading of mesh files asks the run beyond the mesh and the mesh settings
-// (INPUT_MESH_FILE and the GEOMETRY kind are in mesh_settings): the two-dimensional
-// translation and the box division, built above the loading. The run implements it
-// (analysis/wiring); the loading gets it as an argument.
+// (INPUT_MESH_FILE and the GEOMETRY kind, which the loading gets as an argument): the
+// two-dimensional translation and the box division, built above the loading. The run
+// implements it (analysis/wiring); the loading gets it as an argument.
 class VX_MeshInputServices {
  public:
   virtual ~VX_MeshInputServices() = default;
   // Translates the two-dimensional native file into the three-dimensional one after the
-  // geometry's layers.
-  virtual void TranslateMesh(const char* twoDimensionalName, const char* threeDimensionalName) = 0;
+  // geometry's layers; the file written is in metres, so the mesh unit of settings
+  // becomes 0.
+  virtual void TranslateMesh(const char* twoDimensionalName, const char* threeDimensionalName,
+                             VX_MeshSettings& settings) = 0;
   // Generates the box-division mesh into the mesh (origin (0, 0, 0)), with node ids
   // resolved and id ranges set, and deletes the division record; nothing when the run has
   // no division record.

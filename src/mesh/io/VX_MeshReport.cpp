@@ -444,7 +444,7 @@ void VX_MeshSet::PrintReport(FILE* out) const {
   const VX_Mesh* own = OwnMesh();
   if (!own) return;
   own->PrintSummary(out);
-  if (mesh_settings.printMesh == 0) return;
+  if (Settings().printMesh == 0) return;
   print_node_table(*own, out);
   print_volume_element_table(*own, out);
   print_node_connections(*own, out);

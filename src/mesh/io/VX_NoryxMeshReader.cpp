@@ -10,7 +10,6 @@
 #include "io/VX_File.h"
 #include "io/VX_TextBuffer.h"
 #include "mesh/core/VX_Mesh.h"
-#include "mesh/core/VX_MeshSettings.h"
 
 const NoryxGridFormat noryx_grid_formats[3] = {
     {"(I8,3E14.5)", "%8d%14.5e%14.5e%14.5e\n", "%8d%14lf%14lf%14lf", 8, 14, 5},
@@ -154,7 +153,8 @@ template int* VX_ElementArray<VX_LineElement>::Append(int, int, int, int);
 template int* VX_ElementArray<VX_PointElement>::Append(int, int, int, int);
 template int* VX_ElementArray<VX_ControlSolidElement>::Append(int, int, int, int);
 
-VX_NoryxMeshReader::VX_NoryxMeshReader(VX_TextFile* file) : VX_NoryxReader(file) {}
+VX_NoryxMeshReader::VX_NoryxMeshReader(VX_TextFile* file, int unit)
+    : VX_NoryxReader(file), meshUnit(unit) {}
 
 bool VX_NoryxMeshReader::ScanCardWords() {
   const char* p = lineBuffer;
@@ -186,7 +186,7 @@ int VX_NoryxMeshReader::ReadCards(VX_PrimitiveMesh* target, int keepNodes, bool 
   if (deformed_mesh_input.exists && full) {
     full->controlVolumes = std::make_unique<VX_ControlSolidElementArray>(full);
   }
-  scale = mesh_settings.meshUnit == 1 ? 0.001 : mesh_settings.meshUnit == 2 ? 1e-6 : 1.0;
+  scale = meshUnit == 1 ? 0.001 : meshUnit == 2 ? 1e-6 : 1.0;
   for (long pass = 0; pass < kMaxPasses; ++pass) {
     if (!ReadLine()) return 1;
     // A line without a word ends the file.

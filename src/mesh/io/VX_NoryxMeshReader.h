@@ -96,12 +96,13 @@ class VX_NoryxFile {
 // Reads a native mesh file into a mesh: UNIT, GRID and CONC cards, node blocks and
 // element blocks (see ReadCards). Node lists receive node ids as read, property fields
 // the property numbers as read; the mesh resolves both afterwards. Runs on the process
-// that builds the mesh; reads the mesh unit of mesh_settings,
-// noryx_element_types and deformed_mesh_input.
+// that builds the mesh; reads noryx_element_types and deformed_mesh_input.
 class VX_NoryxMeshReader : public VX_NoryxReader, public VX_MeshReader, public VX_NoryxFile {
  public:
-  // Opens the file (not null; the caller keeps it); the destructor closes it.
-  explicit VX_NoryxMeshReader(VX_TextFile* file);
+  // Opens the file (not null; the caller keeps it); the destructor closes it. meshUnit:
+  // MESH_UNIT of the file (0 metres, 1 millimetres, 2 micrometres), which scales the
+  // node coordinates unless a UNIT card says otherwise.
+  VX_NoryxMeshReader(VX_TextFile* file, int meshUnit);
 
   // Reads the whole file into mesh (not owned). keepNodes stores the nodes; the four
   // flags store the solid (3xx), facet (2xx), line (102) and point (101) entries, and
@@ -137,4 +138,6 @@ class VX_NoryxMeshReader : public VX_NoryxReader, public VX_MeshReader, public V
   // id of a mesh-file entry gives.
   [[noreturn]] void NodeNotInEntry(int id, int code, const VX_NoryxElementType& type, int position,
                                    int line) const;
+
+  int meshUnit;
 };

@@ -39,13 +39,24 @@ void VX_NoryxText::BeginElementBlock(FILE* stream) {
 
 void VX_NoryxText::WriteRecord(FILE* stream, int64_t id, int code, int property, const int* ids,
                                int count) {
+  WriteFields(stream, id, code, property, ids, count, false);
+}
+
+void VX_NoryxText::WriteFields(FILE* stream, int64_t id, int code, int property, const int* ids,
+                               int count, bool separated) {
   VX_TextBuffer& text = Buffer(stream);
   const int width = post_file_out.wide == 2 ? 12 : 8;
-  text.Int(id, width);
-  text.Int(code, width);
-  text.Int(property, width);
+  long long full = 1;
+  for (int k = 1; k < width; ++k) full *= 10;
+  auto field = [&](long long value) {
+    if (separated && (value >= full || value <= -full / 10)) text.Char(' ');
+    text.Int(value, width);
+  };
+  field(id);
+  field(code);
+  field(property);
   for (int k = 0; k < count; ++k) {
-    text.Int(ids[k], width);
+    field(ids[k]);
     if (k + 1 == 5 || k + 1 == 13 || k + 1 == count) text.Char('\n');
   }
 }

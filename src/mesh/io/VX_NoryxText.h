@@ -35,8 +35,15 @@ class VX_NoryxText {
   static void WriteRecord(FILE* stream, int64_t id, int code, int property, const int* ids,
                           int count);
   // One element record whose node ids are already in Noryx order: (code mod 100) ids.
+  // The converters write these for the native reader, which takes the entries by
+  // blanks: a value that fills its field (an 8-digit id of a foreign file) gets a blank
+  // before it, so that it does not run into the value before.
   static void WriteElementRecord(FILE* stream, int id, int code, const int* nodeIds,
                                  int property) {
-    WriteRecord(stream, id, code, property, nodeIds, code % 100);
+    WriteFields(stream, id, code, property, nodeIds, code % 100, true);
   }
+
+ private:
+  static void WriteFields(FILE* stream, int64_t id, int code, int property, const int* ids,
+                          int count, bool separated);
 };

@@ -54,12 +54,12 @@ int sum_over_processes(int own) {
 
 // The deformed-mesh file of a deformation whose node positions come from a file: the
 // foreign file is converted, a two-dimensional one translated into three dimensions.
-void prepare_deformed_mesh_file(VX_MeshPreprocessingSteps& steps) {
-  const bool twoDimensional = mesh_settings.geometryKind != 0;
-  if (mesh_settings.inputMeshFile != 2) {
+void prepare_deformed_mesh_file(VX_MeshSettings& settings, VX_MeshPreprocessingSteps& steps) {
+  const bool twoDimensional = settings.geometryKind != 0;
+  if (settings.inputMeshFile != 2) {
     convert_mesh_file(twoDimensional ? "deform_mesh2D" : "deform_mesh");
   }
-  if (twoDimensional) steps.TranslateDeformedNodes();
+  if (twoDimensional) steps.TranslateDeformedNodes(settings);
 }
 
 // Uniform refinement passes over a node search tree that is rebuilt balanced between
@@ -133,8 +133,8 @@ double VX_Mesh::ComputeMinimumNodeDistance() {
   return minimumNodeDistance;
 }
 
-void check_mesh_set(VX_MeshSet& set, VX_MeshPreprocessingSteps& steps, int controlVolumeId,
-                    VX_GeometrySettings& geometry) {
+void check_mesh_set(VX_MeshSet& set, VX_MeshSettings& settings, VX_MeshPreprocessingSteps& steps,
+                    int controlVolumeId, VX_GeometrySettings& geometry) {
   start(watch_mesh_generate_1);
   VX_Mesh* mesh = set.OwnMesh();
   if (mesh) {
@@ -148,13 +148,13 @@ void check_mesh_set(VX_MeshSet& set, VX_MeshPreprocessingSteps& steps, int contr
     mesh->CheckProperties(*solidMaterials, *faceMaterials);
     mesh->CountThinConductorFacets();
     if (mesh->meshNumber == 0 && analysis_type.displacement3 && controlVolumeId == 0) {
-      prepare_deformed_mesh_file(steps);
+      prepare_deformed_mesh_file(settings, steps);
     }
     mesh->ComputeMinimumNodeDistance();
     start(watch_mesh_refine);
-    if (mesh_settings.refineLevel != 0) refine(*mesh, mesh_settings.refineLevel, geometry);
+    if (settings.refineLevel != 0) refine(*mesh, settings.refineLevel, geometry);
     stop(watch_mesh_refine);
-    if (mesh_settings.nodeOrder == 2) convert_to_second_order(mesh, geometry);
+    if (settings.nodeOrder == 2) convert_to_second_order(mesh, geometry);
     mesh->solids->ComputeMaxSizes();
   }
   stop(watch_mesh_generate_1);
@@ -207,8 +207,9 @@ void VX_MeshSet::SetUpDomainMesh(const VX_MeshPreprocessingServices& services,
     return;
   }
 
+  const VX_MeshSettings& settings = Settings();
   start(watch_mesh_define_1);
-  m->SetPotentialRegions();
+  m->SetPotentialRegions(settings.extendTotal);
   m->WidenElementIdRange();
   m->CheckVolumes();
   m->GetEdges();
@@ -217,12 +218,12 @@ void VX_MeshSet::SetUpDomainMesh(const VX_MeshPreprocessingServices& services,
     VX_Node& node = (*m->nodes)[i];
     node.state = static_cast<uint16_t>((node.state & ~VX_Node::MeshNumberMask) | meshBits);
   }
-  m->BuildSurfaceFacets(geometry);
+  m->BuildSurfaceFacets(settings.gapSurfaces, geometry);
   stop(watch_mesh_define_1);
 
   if (analysis_type.displacement2) steps.CreateSlidingExtrusions(*this);
   std::unique_ptr<VX_TextFile> conformalEdges;
-  if (mesh_settings.quadTri) {
+  if (settings.quadTri) {
     conformalEdges = std::make_unique<VX_TextFile>("conformal_edges");
     conformalEdges->Open("w");
   }
@@ -255,7 +256,7 @@ void VX_MeshSet::SetUpDomainMesh(const VX_MeshPreprocessingServices& services,
 
   start(watch_mesh_define_2);
   if (input.fixedLines) steps.FlagFixedLines(*m);
-  mark_interface_solids(nullptr, m, mesh_settings.totalReducedOption);
+  mark_interface_solids(nullptr, m, settings.totalReducedOption);
   m->SetElementMeshNumber();
   m->MarkConductorNodes();
   if (analysis_type.acOption2) m->MarkDielectricNodes();
@@ -266,29 +267,31 @@ void VX_MeshSet::SetUpDomainMesh(const VX_MeshPreprocessingServices& services,
   if (conformalEdges) conformalEdges->Close();
 }
 
-void mesh_set_pre_processing(VX_MeshSet& set, const VX_MeshPreprocessingServices& services,
+void mesh_set_pre_processing(VX_MeshSet& set, VX_MeshSettings& settings,
+                             const VX_MeshPreprocessingServices& services,
                              const VX_MeshPreprocessingInput& input,
                              VX_GeometrySettings& geometry) {
+  VX_CHECK(&set.Settings() == &settings);
   std::unique_ptr<VX_MeshDivider> divider = make_mesh_divider(
-      set.DomainCount(), mesh_settings.divisionMethod, mesh_settings.blockDivisions, geometry);
+      set.DomainCount(), settings.divisionMethod, settings.blockDivisions, geometry);
   if (divider) {
     int firstDomain = 0;
     const auto distribute = [&](int meshNumber, int parts) {
       divider->SetPartCount(parts);
       std::unique_ptr<VX_Mesh> part = divider->Distribute(
-          firstDomain, make_domain_mesh(meshNumber, services.input, set.RunServices()),
+          firstDomain, make_domain_mesh(meshNumber, services.input, set.RunServices(), settings),
           input.sourceFaces);
       if (part) set.PutMesh(process_rank, std::move(part));
     };
-    distribute(0, mesh_settings.noStatorMeshes);
-    if (analysis_type.displacement2) distribute(1, mesh_settings.noRotorMeshes);
-  } else if (mesh_settings.inputMeshFile != 0) {
+    distribute(0, settings.noStatorMeshes);
+    if (analysis_type.displacement2) distribute(1, settings.noRotorMeshes);
+  } else if (settings.inputMeshFile != 0) {
     if (VX_Mesh* own = set.OwnMesh()) {
       // A layered section (GEOMETRY 4) needs nothing more here: the translation of its
       // two-dimensional file, which read_mesh_files runs, already takes each layer's
       // materials and surfaces from the geometry's layer table.
-      read_mesh_files(*own, services.input);
-      if (mesh_settings.noStatorMeshes != 0 && process_rank >= mesh_settings.noStatorMeshes)
+      read_mesh_files(*own, services.input, settings);
+      if (settings.noStatorMeshes != 0 && process_rank >= settings.noStatorMeshes)
         own->rotorFlag = 1;
     }
   } else if (input.boxDivision) {
@@ -300,10 +303,10 @@ void mesh_set_pre_processing(VX_MeshSet& set, const VX_MeshPreprocessingServices
   set.MakeIdsUnique();
   stop(watch_mesh_generation);
   services.steps.CreateFarBoundaries(set);
-  check_mesh_set(set, services.steps, input.controlVolumeId, geometry);
+  check_mesh_set(set, settings, services.steps, input.controlVolumeId, geometry);
   // Refinement and second-order conversion number their new nodes and elements above
   // each domain's own ids, which may reach into the ids of the next domain.
-  if (mesh_settings.refineLevel > 0 || mesh_settings.nodeOrder == 2) set.MakeIdsUnique();
+  if (settings.refineLevel > 0 || settings.nodeOrder == 2) set.MakeIdsUnique();
   set.SetUpDomainMesh(services, input, geometry);
   // The impedance boundary takes its facets with the other boundaries in the set-up of
   // the domain mesh, where the surface facets also make the gap elements: both counted
@@ -314,7 +317,7 @@ void mesh_set_pre_processing(VX_MeshSet& set, const VX_MeshPreprocessingServices
   if (analysis_type.displacement3 && input.controlVolumeId != 0) {
     services.steps.WriteDeformMesh(set);
   }
-  if (mesh_settings.geometryKind == 4 && model_geometry && model_geometry->layers) {
+  if (settings.geometryKind == 4 && model_geometry && model_geometry->layers) {
     free_2d_to_3d_layers(model_geometry->layers.get());
   }
 }

@@ -31,10 +31,6 @@ VX_UntrackedInts new_map(int count) {
   return map;
 }
 
-int node_index(const VX_NodeArray& nodes, const VX_Node* node) {
-  return static_cast<int>(node - nodes.Array());
-}
-
 }  // namespace
 
 // The solid through which a surface facet is read and its face number there: the
@@ -120,6 +116,13 @@ int VX_Mesh::MatchPeriodicNodes(const VX_PeriodicMap& boundary,
     const VX_3dPoint image = boundary.Image(VX_3dPoint{s.x, s.y, s.z});
     images.Append(SimpleMesh::Node(image.x, image.y, image.z, s.index));
   }
+  // A node that an earlier condition made an image keeps that link: where the faces of
+  // two conditions meet, its partner here is linked to the same independent node through
+  // the other condition, and the ties follow the links to it.
+  const auto is_image = [](const VX_Node& n) {
+    return (n.linkFlags & VX_Node::OnPeriodic) && n.relationSign == 0 && n.relatedNode &&
+           n.relatedNode != &n;
+  };
   // The first image in list order that coincides with the node, as a scan of the list
   // would find it: the smallest index among the images in the tolerance box.
   const std::unique_ptr<NodeSearchTree> tree = NodeSearchTree::Build(images);
@@ -138,36 +141,58 @@ int VX_Mesh::MatchPeriodicNodes(const VX_PeriodicMap& boundary,
     ++matched;
     const int v = s.index;
     VX_Node& vn = nodeArray[v];
-    vn.linkFlags |= VX_Node::OnPeriodic;
-    vn.state &= static_cast<uint16_t>(~VX_Node::PeriodicSignMask);
-    vn.relationSign = 0;
     if (b == i) {
-      vn.relatedNode = &vn;
       map[v] = v;
+      if (is_image(vn)) continue;
+      vn.linkFlags |= VX_Node::OnPeriodic;
+      vn.state &= static_cast<uint16_t>(~VX_Node::PeriodicSignMask);
+      vn.relationSign = 0;
+      vn.relatedNode = &vn;
       continue;
     }
     const int j = images[b].index;
     VX_Node& jn = nodeArray[j];
-    vn.relatedNode = &jn;
+    if (!is_image(vn)) {
+      vn.linkFlags |= VX_Node::OnPeriodic;
+      vn.state &= static_cast<uint16_t>(~VX_Node::PeriodicSignMask);
+      vn.relationSign = 0;
+      vn.relatedNode = &jn;
+    }
     jn.linkFlags |= VX_Node::OnPeriodic;
-    jn.state = static_cast<uint16_t>((jn.state & ~VX_Node::PeriodicSignMask) |
-                                     (boundary.Antiperiodic() ? 1 : 0));
-    jn.relationSign = 1;
-    jn.relatedNode = &vn;
+    if (!is_image(jn)) {
+      jn.state = static_cast<uint16_t>((jn.state & ~VX_Node::PeriodicSignMask) |
+                                       (boundary.Antiperiodic() ? 1 : 0));
+      jn.relationSign = 1;
+      jn.relatedNode = &vn;
+    }
+    // The image's entry names its partner; the partner's entry names the image as
+    // -2 - index, so that the edges of this condition know which side a node is on.
     map[v] = j;
-    map[j] = v;
+    map[j] = -2 - v;
   }
   return matched;
 }
 
 int VX_Mesh::MatchPeriodicEdges(const VX_PeriodicMap& boundary,
                                 const VX_SimpleArray<SimpleMesh::Edge>& surfaceEdges) {
-  VX_NodeArray& nodeArray = *nodes;
   VX_EdgeElementArray& edgeArray = *edges;
   periodicEdgeMap = new_map(edgeArray.Count());
   int* map = periodicEdgeMap.get();
+  const int* nodeMap = periodicNodeMap.get();
+  VX_CHECK(nodeMap != nullptr);
+  // The partner of a node in this condition, -1 for none, and whether the node is the
+  // independent side of its pair.
+  const auto partner_of = [nodeMap](int node) {
+    const int m = nodeMap[node];
+    return m >= 0 ? m : m <= -2 ? -2 - m : -1;
+  };
+  const auto independent_node = [nodeMap](int node) { return nodeMap[node] <= -2; };
+  const auto is_image = [](const VX_EdgeElement& e) {
+    return (e.flags & VX_EdgeElement::OnPeriodic) && e.relationSign == 0 && e.relatedEdge &&
+           e.relatedEdge != &e;
+  };
   // The first surface edge on each pair of end nodes, in either order (node ids are
-  // unique within a mesh, so the pair of related nodes names the edge).
+  // unique within a mesh, so the pair of partner nodes names the edge).
   auto pairKey = [](int a, int b) {
     const int64_t low = a < b ? a : b;
     const int64_t high = a < b ? b : a;
@@ -182,31 +207,42 @@ int VX_Mesh::MatchPeriodicEdges(const VX_PeriodicMap& boundary,
   for (int k = 0; k < surfaceEdges.Count(); ++k) {
     const int a = surfaceEdges[k].edge;
     VX_EdgeElement& edge = edgeArray[a];
-    const VX_Node& s = nodeArray[edge.startNode];
-    const VX_Node& t = nodeArray[edge.endNode];
-    if (!(s.linkFlags & VX_Node::OnPeriodic) || !(t.linkFlags & VX_Node::OnPeriodic)) continue;
-    VX_CHECK(s.relatedNode != nullptr && t.relatedNode != nullptr);
-    const auto partner = firstEdge.find(
-        pairKey(node_index(nodeArray, s.relatedNode), node_index(nodeArray, t.relatedNode)));
+    const int s = edge.startNode, t = edge.endNode;
+    const int ps = partner_of(s), pt = partner_of(t);
+    if (ps < 0 || pt < 0) continue;
+    // An edge from a node to its own image crosses the period (a mesh one cell across
+    // it, such as a section one layer thick): it lies on neither periodic face.
+    if (ps == t && pt == s) continue;
+    const auto partner = firstEdge.find(pairKey(ps, pt));
     if (partner == firstEdge.end()) continue;
     const int c = surfaceEdges[partner->second].edge;
     edge.flags |= VX_EdgeElement::OnPeriodic;
     if (c == a) {
-      edge.state &= static_cast<uint16_t>(~VX_EdgeElement::PeriodicSignMask);
+      map[a] = a;
+      if (is_image(edge)) continue;
+      edge.state &= static_cast<uint16_t>(~(VX_EdgeElement::PeriodicSignMask |
+                                            VX_EdgeElement::PeriodicReversed));
       edge.relatedEdge = &edge;
       edge.relationSign = 1;
-      map[a] = a;
       continue;
     }
-    edge.relatedEdge = &edgeArray[c];
     map[a] = c;
-    if (s.relationSign == 1 || t.relationSign == 1) {
+    if (independent_node(s) || independent_node(t)) {
       ++independent;
-      edge.state &= static_cast<uint16_t>(~VX_EdgeElement::PeriodicSignMask);
+      if (is_image(edge)) continue;
+      edge.state &= static_cast<uint16_t>(~(VX_EdgeElement::PeriodicSignMask |
+                                            VX_EdgeElement::PeriodicReversed));
+      edge.relatedEdge = &edgeArray[c];
       edge.relationSign = 1;
-    } else {
-      edge.state = static_cast<uint16_t>((edge.state & ~VX_EdgeElement::PeriodicSignMask) |
-                                         (boundary.Antiperiodic() ? 1 : 0));
+    } else if (!is_image(edge)) {
+      // The image runs against its partner when its start node is not tied to the
+      // partner's start node; kept with the link, since a later condition may tie the
+      // start node elsewhere.
+      const bool reversed = ps != edgeArray[c].startNode;
+      edge.state = static_cast<uint16_t>(
+          (edge.state & ~(VX_EdgeElement::PeriodicSignMask | VX_EdgeElement::PeriodicReversed)) |
+          (boundary.Antiperiodic() ? 1 : 0) | (reversed ? VX_EdgeElement::PeriodicReversed : 0));
+      edge.relatedEdge = &edgeArray[c];
       edge.relationSign = 0;
     }
   }

@@ -19,7 +19,6 @@
 #include "mesh/core/VX_GapElementSet.h"
 #include "mesh/core/VX_Mesh.h"
 #include "mesh/core/VX_MeshSet.h"
-#include "mesh/core/VX_MeshSettings.h"
 #include "mesh/core/VX_PotentialInterfaces.h"
 #include "mesh/data/VX_ElementTypeTable.h"
 #include "mesh/topo/VX_CountingBuckets.h"
@@ -369,13 +368,12 @@ int collect_distinct_solid_faces(VX_Mesh& mesh, int& all, bool boundaryOnly) {
 }
 
 // The faces inside the mesh are needed only to match facet elements and for the
-// potential interfaces and gap surfaces; without those only the boundary is kept. The
-// joins of split quadrilaterals and the reduction to one-sided faces give the same
-// records either way.
-bool needs_interior_faces(const VX_Mesh& mesh) {
+// potential interfaces and the gap processing (gapSurfaces); without those only the
+// boundary is kept. The joins of split quadrilaterals and the reduction to one-sided
+// faces give the same records either way.
+bool needs_interior_faces(const VX_Mesh& mesh, bool gapSurfaces) {
   return mesh.facets->Count() > 0 ||
-         (mesh.potentialInterfaces && mesh.potentialInterfaces->Count() > 0) ||
-         mesh_settings.gapSurfaces;
+         (mesh.potentialInterfaces && mesh.potentialInterfaces->Count() > 0) || gapSurfaces;
 }
 
 }  // namespace
@@ -499,23 +497,25 @@ void VX_Mesh::AddKindFacet(FacetKind kind, int i) {
 
 void VX_Mesh::MakeSurfaceFacets() {
   int all = 0;
-  collect_distinct_solid_faces(*this, all, !needs_interior_faces(*this));
+  // No gap processing follows, so the gap surfaces need no interior faces here.
+  collect_distinct_solid_faces(*this, all, !needs_interior_faces(*this, false));
   JoinSplitQuadrilaterals(*this);
   MatchFacetElements();
   KeepOneSidedSurfaceFacets();
 }
 
-void VX_Mesh::BuildSurfaceFacets(const VX_GeometrySettings& geometry) {
+void VX_Mesh::BuildSurfaceFacets(bool gapSurfaces, const VX_GeometrySettings& geometry) {
   StopWatch* watch = stop_watch_at(watch_faces_1);
   if (watch) watch->Start();
   int all = 0;
-  const int distinct = collect_distinct_solid_faces(*this, all, !needs_interior_faces(*this));
+  const int distinct =
+      collect_distinct_solid_faces(*this, all, !needs_interior_faces(*this, gapSurfaces));
   JoinSplitQuadrilaterals(*this);
   MatchFacetElements();
   perKindFacets->count = distinct;
   // Both need the interior faces, which the reduction below drops.
   if (potentialInterfaces && potentialInterfaces->Count() > 0) potentialInterfaces->CollectFaces();
-  if (mesh_settings.gapSurfaces) {
+  if (gapSurfaces) {
     gapData = std::make_unique<VX_GapElementSet>(this);
     gapData->Process(this, geometry);
     gapData->ReleaseWorkingData();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "basic/VX_Check.h"
+#include "boundary/VX_Boundaries.h"
 #include "boundary/infinite/VX_InfiniteElement.h"
 #include "element/type/VX_FacetElementType.h"
 #include "element/type/VX_SolidElementType.h"
@@ -67,7 +68,7 @@ void VX_MeshWriter::WriteMeshSet(VX_MeshSet* meshSet) {
     WriteMesh(mesh);
     WriteElements(mesh);
   }
-  set_far_boundary_output_option(far_boundary_output_option());
+  set_far_boundary_output_option(run_boundaries.get(), far_boundary_output_option());
 }
 
 void VX_MeshWriter::WriteMesh(VX_Mesh* mesh) {

@@ -1,6 +1,7 @@
 #include "postfile/mesh/VX_PostGeometry.h"
 
 #include "basic/VX_Check.h"
+#include "boundary/VX_Boundaries.h"
 #include "boundary/infinite/VX_InfiniteElement.h"
 #include "element/type/VX_FacetElementType.h"
 #include "element/type/VX_SolidElementType.h"
@@ -117,8 +118,8 @@ void output_post_geom_file(VX_MeshSet* meshSet, VX_PostFileType* type,
       write_node_block(stream, *mesh, type);
       output_post_geom_elements(stream, mesh, type);
     }
-    set_far_boundary_output_option(far_boundary_output_option());
-    write_far_boundary_mesh(stream, type);
+    set_far_boundary_output_option(run_boundaries.get(), far_boundary_output_option());
+    write_far_boundary_mesh(run_boundaries.get(), stream, type);
     if (coils) write_post_coil_meshes(stream, type, 1, 1, meshSet, sources);
     type->Close(ffile_post_geom);
   }

@@ -167,7 +167,7 @@ void output_surface_current_file(const VX_PostField& field, const VX_ComplexItem
       VX_CHECK(ownRates && ownRates->potentials && ownRates->block);
       j = layered_face_current(facet, at[0], at[1], *ownRates->potentials, *ownRates->block, work);
     } else {
-      j = impedance_face_field(facet, at[0], at[1], values, work);
+      j = impedance_face_field(facet, at[0], at[1], values, work, field.potential);
     }
     J[0] = j.x;
     J[1] = j.y;

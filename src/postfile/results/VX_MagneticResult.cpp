@@ -98,7 +98,7 @@ void fill_flux(const VX_PostField& field, const VX_Mesh& mesh, std::vector<doubl
 // The nodes of the infinite elements' output layers: the solved field of the elements
 // there (the layers lie in air, outside every coil's region).
 void write_layer_values(const VX_PostField& field, FILE* stream) {
-  VX_InfiniteElementBase* boundary = own_infinite_boundary();
+  VX_InfiniteElementBase* boundary = own_infinite_boundary(run_boundaries.get());
   const std::vector<VX_PotentialField::Entry>& entries = field.field.accessors[0].entries;
   if (!boundary || !boundary->HasLayerValues() || process_rank < 0 ||
       static_cast<size_t>(process_rank) >= entries.size())

@@ -213,7 +213,8 @@ void VX_Circuit::ReadDefinition(VX_FieldSources& sources, VX_TextFile* input,
                       "NO_POWER_SUPPLIES, here " +
                           std::to_string(n[0]) + " and " + std::to_string(n[1]));
   }
-  source_scaling.region_factor = factor == 0.0 ? 1.0 : factor;
+  VX_CHECK(settings.sourceScaling != nullptr);
+  settings.sourceScaling->region_factor = factor == 0.0 ? 1.0 : factor;
   NO_SERIES = n[0];
   NO_POWER_SUPPLIES = n[1];
   supplies.clear();

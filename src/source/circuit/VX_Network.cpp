@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
 #include "io/VX_CardInput.h"
 #include "io/VX_File.h"
@@ -355,7 +356,8 @@ void read_network_card(VX_FieldSources& sources, VX_TextFile* input) {
               "analyses only. Job stops. ****\n",
               input->cardCount, input->Name().c_str(), settings.ac ? "AC" : "transient");
   }
-  source_scaling.region_factor = factor == 0.0 ? 1.0 : factor;
+  VX_CHECK(settings.sourceScaling != nullptr);
+  settings.sourceScaling->region_factor = factor == 0.0 ? 1.0 : factor;
   sources.network = std::make_unique<VX_Network>();
   sources.network->Read(input, sources);
 }

@@ -459,8 +459,9 @@ void VX_A_SourcePotentialsSet::BindCoil(VX_FieldSource& coil) const {
   bind_coil_source_potentials(static_cast<VX_COIL&>(coil), *this);
 }
 
-void VX_A_SourcePotentialsSet::CalculateInductances(VX_FieldSources& sources, FILE* output) const {
-  calculate_COIL_inductances(sources, output);
+void VX_A_SourcePotentialsSet::CalculateInductances(VX_FieldSources& sources, double regionFactor,
+                                                    FILE* output) const {
+  calculate_COIL_inductances(sources, regionFactor, output);
 }
 
 void bind_coil_source_potentials(VX_COIL& coil, const VX_A_SourcePotentialsSet& set) {

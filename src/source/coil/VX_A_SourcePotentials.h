@@ -274,7 +274,8 @@ class VX_A_SourcePotentialsSet : public VX_ASourcePotentials, public VX_SharedSo
   // The container's questions: bind_coil_source_potentials for a coil (a source of
   // the coil kind) and calculate_COIL_inductances.
   void BindCoil(VX_FieldSource& coil) const override;
-  void CalculateInductances(VX_FieldSources& sources, FILE* output) const override;
+  void CalculateInductances(VX_FieldSources& sources, double regionFactor,
+                            FILE* output) const override;
   // Per entry the "Edge potentials on Potential Interfaces" banner and the Bn-source
   // edge table, then "\n\n". Local.
   void PrintInterfacePotentials(VX_TextFile* file);

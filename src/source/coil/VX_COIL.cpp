@@ -27,8 +27,9 @@ VX_3dVector axes_to_global(const VX_3dVector& ex, const VX_3dVector& ey, const V
           v.x * ex.z + v.y * ey.z + v.z * ez.z};
 }
 
-// Creates the element of an element keyword, or null for a word that names none.
-std::unique_ptr<VX_COIL_Element> make_element(const char* word) {
+// Creates the element of an element keyword, or null for a word that names none; a
+// meshed coil takes the format and unit of its mesh file from settings.
+std::unique_ptr<VX_COIL_Element> make_element(const char* word, const SourceAnalysis& settings) {
   if (keyword_equal(word, "UNIF")) return std::make_unique<UNIFORM_FIELD>();
   if (keyword_equal(word, "LINE")) return std::make_unique<INFINITE_LINE>();
   if (keyword_equal(word, "FGCE")) return std::make_unique<FGENERAL_CURRENT_ELEMENT>();
@@ -47,14 +48,14 @@ std::unique_ptr<VX_COIL_Element> make_element(const char* word) {
   if (keyword_equal(word, "RECT")) return std::make_unique<VX_RectangleCOIL>();
   if (keyword_equal(word, "RACE")) return std::make_unique<VX_RaceTrackCOIL>();
   if (keyword_equal(word, "MESH") || keyword_equal(word, "MESH-")) {
-    return std::make_unique<VX_MeshedCOIL>();
+    return std::make_unique<VX_MeshedCOIL>(
+        VX_MeshedCOIL::MeshFile{settings.inputMeshFile, settings.meshUnit});
   }
   return nullptr;
 }
 
-// The sub-cards of the COIL block; false when the word names none.
-bool read_sub_card(const char* word, VX_TextFile* input) {
-  VX_CoilSettings& s = coil_settings;
+// The sub-cards of the COIL block, which set s; false when the word names none.
+bool read_sub_card(const char* word, VX_TextFile* input, VX_CoilSettings& s) {
   if (keyword_equal(word, "COORDID")) {
     echo_coil_card(input, "*COORDID * COORDINATE_ID *\n", "%s %d");
     int id = -1;
@@ -139,7 +140,9 @@ void VX_COIL::Read(VX_TextFile* input, const SourceAnalysis& settings) {
   flags = static_cast<unsigned char>(potential == 0 ? 1 : potential & 3);
   if (settings.displacement) MOTIN_ID = v[3];
 
-  VX_CoilSettings& s = coil_settings;
+  // The COIL block writes the run's coil settings; its elements keep them to read.
+  VX_CHECK(settings.coil != nullptr);
+  VX_CoilSettings& s = *settings.coil;
   if (!s.coordinate) s.coordinate = global_coordinate;
   s.hasSymmetry = global_coordinate->symmetry != nullptr;
   if (s.hasSymmetry) {
@@ -151,9 +154,10 @@ void VX_COIL::Read(VX_TextFile* input, const SourceAnalysis& settings) {
   char word[sizeof CARD_INPUT.line];
   while (Count() < count) {
     next_block_line(input, word);
-    if (read_sub_card(word, input)) continue;
-    std::unique_ptr<VX_COIL_Element> element = make_element(word);
+    if (read_sub_card(word, input, s)) continue;
+    std::unique_ptr<VX_COIL_Element> element = make_element(word, settings);
     if (!element) card_error(input);
+    element->SetSettings(s);
     element->Read(input);
     const size_t length = std::strlen(word);
     if (length > 0 && word[length - 1] == '-') element->ReadIntegration(input);

@@ -37,7 +37,8 @@ class VX_COIL : public VX_FieldSource {
   ~VX_COIL() override;
 
   // Reads the COIL block: the COIL line (the current card line), the sub-cards and
-  // element cards up to NO_ELEMENTS elements, and the closing END line.
+  // element cards up to NO_ELEMENTS elements, and the closing END line. The sub-cards
+  // write the coil settings of settings (settings.coil), which every element keeps.
   void Read(VX_TextFile* input, const SourceAnalysis& settings);
   // Sets every element up and prepares the element frames for the field loops.
   void Initialize() override;

@@ -28,55 +28,6 @@ constexpr double quadrature_tolerance = 1e-6;
 // Values of the section integrand: B_rho, B_theta, B_z, A_rho, A_theta at most.
 constexpr int max_section_values = 5;
 
-double polynomial(const double* c, int n, double x) {
-  double s = c[n - 1];
-  for (int i = n - 2; i >= 0; --i) s = s * x + c[i];
-  return s;
-}
-
-// F(psi|m) and E(psi|m) of one angle.
-void elliptic_FE_value(double m, double psi, double* F, double* E) {
-  if (psi == 0.0) {
-    *F = 0.0;
-    *E = 0.0;
-    return;
-  }
-  if (m >= 1.0) {
-    const double s = std::sin(psi);
-    *F = 0.5 * std::log((1.0 + s) / (1.0 - s));
-    const double n = std::floor((psi + half_pi_rule) / pi);
-    *E = 2.0 * n + (std::fmod(n, 2.0) == 0.0 ? s : -s);
-    return;
-  }
-  // Descending Landen transformation: phi_{n+1} = phi_n + atan((b_n/a_n) tan phi_n) on
-  // the branch that keeps phi_{n+1} near 2 phi_n; F = phi_N / (2^N a_N) and
-  // E = F (1 - sum 2^(n-1) c_n^2) + sum c_n sin phi_n.
-  double a = 1.0;
-  double b = std::sqrt(1.0 - m);
-  double phi = std::fabs(psi);
-  double p = 1.0;
-  double S = 0.0;
-  double T = 1.0 - 0.5 * m;
-  for (int step = 0; step < 64; ++step) {
-    const double c = 0.5 * (a - b);
-    if (c == 0.0) break;
-    const double q = (phi + half_pi_rule) / pi;
-    if (std::fabs(q - std::nearbyint(q)) < 1e-10) phi *= 1.0 + 1e-15;
-    phi += pi * std::floor((phi + half_pi_rule) / pi) + std::atan(std::tan(phi) * b / a);
-    T -= c * c * p;
-    S += c * std::sin(phi);
-    p *= 2.0;
-    const double old = a;
-    a -= c;
-    if (a == old) break;
-    b = std::sqrt(old * b);
-  }
-  const double f = phi / (p * a);
-  const double sign = psi < 0.0 ? -1.0 : 1.0;
-  *F = sign * f;
-  *E = sign * (f * T + S);
-}
-
 // ln(v + Q) as a value whose logarithm is taken: v + Q, or (Q^2 - v^2)/(Q - v) for v < 0,
 // which has no cancellation; rest2 = Q^2 - v^2.
 double log_argument(double v, double Q, double rest2) { return v >= 0.0 ? v + Q : rest2 / (Q - v); }
@@ -87,54 +38,28 @@ double ratio_log(double numerator, double denominator) {
              : 0.0;
 }
 
-// The filament on the centre line from b1 to b2 (angles relative to the field point),
-// added in units of 1e-7 I / (a w): the elliptic forms of the arc's field.
+// The filament that stands for the section far from it, from b1 to b2 (angles relative
+// to the field point), added in units of 1e-7 I / (a w). A uniformly filled section is
+// a filament of radius R + w^2 / (12 R) carrying the current I R / (R + w^2 / (12 R)):
+// both then have the same integral of J and the same moment of it, r x J, so the far
+// field agrees to second order in the section for the arc and its pieces as for the loop
+// (whose dipole moment is that of radius sqrt(R^2 + w^2 / 12)).
 void add_filament_arc(CoilSectionWork& w, double b1, double b2) {
-  const double rho = w.rho;
-  const double z = w.z;
-  const double R = w.R;
-  const double H = (R + rho) * (R + rho) + z * z;
-  const double G = R * R + w.rho2 + z * z;
-  const double Dc = w.centreDist2;
-  const double k2 = 4.0 * rho * R / H;
-  const double psi1 = 0.5 * (b1 - pi);
-  const double psi2 = 0.5 * (b2 - pi);
-  const double s = w.symmetric ? 2.0 : 1.0;
-  const double c = w.area;  // 1e-7 I of the filament, in the record's units
-  const double rootH = std::sqrt(H);
-  double dF, dE;
-  incomplete_elliptic_FE(k2, psi1, psi2, &dF, &dE);
-  const double s1 = std::sin(psi1), c1 = std::cos(psi1);
-  const double s2 = std::sin(psi2), c2 = std::cos(psi2);
-  if (k2 >= 1e-6) {
-    const double d1 = std::sqrt(1.0 - k2 * s1 * s1);
-    const double d2 = std::sqrt(1.0 - k2 * s2 * s2);
-    if (w.wantA) {
-      if (!w.symmetric) w.Arho += c * (d1 - d2) * rootH / rho;
-      w.Atheta += c * s * (rootH / rho) * ((G / H) * dF - dE);
-    }
-    if (!w.wantB) return;
-    double W = dE - k2 * (s2 * c2 / d2 - s1 * c1 / d1);
-    if (z != 0.0) {
-      if (!w.symmetric) w.Btheta += c * s * (z / rho) * (1.0 / d1 - 1.0 / d2) / rootH;
-      w.Brho += c * s * (z / rho) * ((G / Dc) * W - dF) / rootH;
-    }
-    if (std::fabs(1.0 - w.rho2 / (R * R)) > 1e-10) W *= (w.rho2 + z * z - R * R) / Dc;
-    w.Bz += c * s * (dF - W) / rootH;
+  ArcTerms t;
+  arc_elliptic_terms({w.rho, w.z, w.filamentRadius, w.wantA, w.wantB}, b1, b2, &t);
+  const double scale = w.area * w.filamentScale;
+  if (w.symmetric) {
+    // The interval and its mirror: the even components twice, the odd ones cancel.
+    w.Atheta += 2.0 * scale * t.Aphi;
+    w.Brho += 2.0 * scale * t.Brho;
+    w.Bz += 2.0 * scale * t.Bz;
     return;
   }
-  const double e = 2.0 * R * c * s / rootH;
-  const double S = s2 * s2 - s1 * s1;
-  const double T = s1 * c1 - s2 * c2;
-  if (w.wantA) {
-    if (!w.symmetric) w.Arho += e * S;
-    w.Atheta += e * T;
-  }
-  if (w.wantB) {
-    w.Bz += e * (rho + R) * dE / H;
-    if (!w.symmetric) w.Btheta -= e * (z / H) * S;
-    w.Brho += e * (z / H) * T;
-  }
+  w.Arho += scale * t.Arho;
+  w.Atheta += scale * t.Aphi;
+  w.Brho += scale * t.Brho;
+  w.Btheta += scale * t.Bphi;
+  w.Bz += scale * t.Bz;
 }
 
 // The section integrand at the relative angle x (see the header): B_rho, B_theta, B_z
@@ -290,58 +215,6 @@ VX_3dVector axes_to_global(const VX_Coordinate& c, const VX_3dVector& v) {
 
 }  // namespace
 
-bool complete_elliptic_KE(double k2, double m1, double* K, double* E) {
-  static const double PK[] = {1.3862943611199,    0.096573590301742,  0.0308851730019,
-                              0.014942029142282,  0.0089266462945565, 0.0075193867218084,
-                              0.010589953620989,  0.010795990490592,  0.003968470902099,
-                              0.00030072519903687};
-  static const double QK[] = {0.5,
-                              0.12499999999764,
-                              0.070312495459547,
-                              0.048827155048118,
-                              0.037335546682286,
-                              0.029503729348689,
-                              0.020690240005101,
-                              0.0092811603829686,
-                              0.0017216147097987,
-                              6.6631752464607e-05};
-  static const double PE[] = {0.44314718058337,  0.056805223329308,  0.021836131405487,
-                              0.011716766944658, 0.0090355277375409, 0.011841925995501,
-                              0.011785841008734, 0.0043025377747931, 0.00032519201550639};
-  static const double QE[] = {0.24999999999746,  0.093749995116367,  0.058592707184265,
-                              0.042672510126592, 0.032811069172721,  0.022660309891604,
-                              0.010087958494375, 0.0018645379184063, 7.2031696345716e-05};
-  if (k2 < 1e-6) return false;
-  if (m1 == 0.0) {
-    *K = 13.0;
-    *E = 1.0;
-    return true;
-  }
-  const double L = std::log(m1);
-  if (m1 < 4.4408920985006e-16) {
-    *K = 1.3862943611199 - 0.5 * L;
-    *E = 1.0;
-    return true;
-  }
-  *K = polynomial(PK, 10, m1) - L * polynomial(QK, 10, m1);
-  *E = 1.0 + m1 * polynomial(PE, 9, m1) - L * m1 * polynomial(QE, 9, m1);
-  return true;
-}
-
-void incomplete_elliptic_FE(double m, double psi1, double psi2, double* dF, double* dE) {
-  double F2, E2;
-  elliptic_FE_value(m, psi2, &F2, &E2);
-  if (psi2 == -psi1) {
-    *dF = 2.0 * F2;
-    *dE = 2.0 * E2;
-    return;
-  }
-  double F1, E1;
-  elliptic_FE_value(m, psi1, &F1, &E1);
-  *dF = F2 - F1;
-  *dE = E2 - E1;
-}
-
 VX_COIL_Arc::VX_COIL_Arc(double current, const VX_3dPoint& centre, double radius,
                          double radialWidth, double axialWidth, double phi1, double phi2)
     : current(current),
@@ -389,7 +262,9 @@ void VX_COIL_Arc::PrepareWork(double rho, double z, bool wantA, bool wantB,
   w->R = R;
   w->centreDist2 = (R - rho) * (R - rho) + z * z;
   w->area = axialWidth * radialWidth;
-  const double far = coil_settings.lineApproxLimit * 0.5 * std::max(axialWidth, radialWidth);
+  w->filamentRadius = R + radialWidth * radialWidth / (12.0 * R);
+  w->filamentScale = R / w->filamentRadius;
+  const double far = Settings().lineApproxLimit * 0.5 * std::max(axialWidth, radialWidth);
   w->far2 = far * far;
   w->wantA = wantA;
   w->wantB = wantB;
@@ -674,20 +549,7 @@ void VX_COIL_Loop::LoopField(double rho, double dz, double* rhoAphi, double* Brh
   PrepareWork(t, dz, rhoAphi != nullptr, Brho != nullptr || Bz != nullptr, &w);
   const double Dc = w.centreDist2;
   if (Dc >= w.far2) {
-    const double H = (t + R) * (t + R) + dz * dz;
-    const double G = R * R + t * t + dz * dz;
-    double K, E;
-    if (complete_elliptic_KE(4.0 * t * R / H, Dc / H, &K, &E)) {
-      const double rootH = std::sqrt(H);
-      if (rhoAphi) *rhoAphi = 2e-7 * I * rootH * ((G / H) * K - E);
-      if (Bz) *Bz = (2e-7 * I / rootH) * (K + E * (R * R - t * t - dz * dz) / Dc);
-      if (Brho) *Brho = (2e-7 * I / rootH) * (dz / t) * ((G / Dc) * E - K);
-    } else {
-      const double H15 = H * std::sqrt(H);
-      if (rhoAphi) *rhoAphi = 1e-7 * pi * I * R * R * t * t / H15;
-      if (Bz) *Bz = 2e-7 * pi * I * R * R / H15;
-      if (Brho) *Brho = 3e-7 * pi * I * R * R * t * dz / (H15 * H);
-    }
+    filament_loop_fields(t, dz, w.filamentRadius, I * w.filamentScale, rhoAphi, Brho, Bz);
     return;
   }
   const double V = 1e-7 * I / w.area;

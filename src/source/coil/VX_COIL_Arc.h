@@ -54,6 +54,9 @@ struct CoilSectionWork {
   double R;            // radius of the centre line
   double centreDist2;  // (R - rho)^2 + z^2
   double area;         // a w
+  // The filament that stands for the section far from it: its radius, and its current
+  // per unit I.
+  double filamentRadius, filamentScale;
   double far2;         // squared far distance
   bool wantA, wantB;
   bool symmetric;   // the interval stands for itself and its mirror
@@ -61,15 +64,6 @@ struct CoilSectionWork {
   // Accumulated components, per unit 1e-7 I / (a w).
   double Arho, Atheta, Brho, Btheta, Bz;
 };
-
-// K and E of parameter k^2 = 1 - m1 by the polynomial forms in m1 and ln(m1); false,
-// with nothing computed, when k^2 < 1e-6 (the caller uses the small-k forms); m1 = 0
-// gives K = 13 and E = 1.
-bool complete_elliptic_KE(double k2, double m1, double* K, double* E);
-// dF = F(psi2|m) - F(psi1|m), dE = E(psi2|m) - E(psi1|m), or 2 F(psi2|m) and 2 E(psi2|m)
-// when psi2 = -psi1; the descending arithmetic-geometric mean for m < 1, the closed
-// forms of m = 1 (ln((1 + sin)/(1 - sin))/2 and the folded sine) otherwise.
-void incomplete_elliptic_FE(double m, double psi1, double psi2, double* dF, double* dE);
 
 // The J x B integrand evaluations of the coil forces since the count was last set to 0.
 extern int coil_force_evaluations;

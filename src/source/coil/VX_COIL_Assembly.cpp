@@ -25,8 +25,8 @@ void VX_COIL_Assembly::ReadCurrentLine(VX_TextFile* input, const char* title) {
 void VX_COIL_Assembly::SetCoordinateSystem(const VX_Coordinate* system, int position) {
   VX_COIL_Element::SetCoordinateSystem(system, position);
   if (!integral) return;
-  hasSymmetry = coil_settings.hasSymmetry;
-  symmetry = coil_settings.symmetry;
+  hasSymmetry = Settings().hasSymmetry;
+  symmetry = Settings().symmetry;
 }
 
 void VX_COIL_Assembly::CheckSymmetryFlags(int seriesNo) const {
@@ -83,7 +83,7 @@ void VX_COIL_Assembly::Setup() {
   Build(full, centre, current, height);
   if (integral) {
     BuildBySymmetry();
-    integration = std::make_unique<CoilIntegration>(coil_settings.integration);
+    integration = std::make_unique<CoilIntegration>(Settings().integration);
     for (size_t i = static_cast<size_t>(first); i < elements.size(); ++i) {
       elements[i]->SetIntegration(*integration);
     }
@@ -97,11 +97,13 @@ void VX_COIL_Assembly::Setup() {
 void VX_COIL_Assembly::AddBlock(const VX_3dPoint& start, const VX_3dPoint& end, double I,
                                 double H) {
   elements.push_back(std::make_unique<VX_COIL_Block>(I, start, end, width, H));
+  elements.back()->SetSettings(Settings());
 }
 
 void VX_COIL_Assembly::AddArc(const VX_3dPoint& c, double phi1, double phi2, double radius,
                               double I, double H) {
   elements.push_back(std::make_unique<VX_COIL_Arc>(I, c, radius, width, H, phi1, phi2));
+  elements.back()->SetSettings(Settings());
 }
 
 double VX_COIL_Assembly::Resistance() const {

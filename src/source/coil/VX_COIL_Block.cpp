@@ -84,7 +84,7 @@ void VX_COIL_Block::Setup() {
   }
   area = 4.0 * h1 * h2;
   centre = 0.5 * (start + end);
-  farDistance = std::max(h1, h2) * coil_settings.lineApproxLimit;
+  farDistance = std::max(h1, h2) * Settings().lineApproxLimit;
 }
 
 void VX_COIL_Block::Fields(const VX_3dPoint& p, VX_3dVector* A, VX_3dVector* B) const {

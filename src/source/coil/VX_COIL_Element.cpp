@@ -13,8 +13,6 @@
 #include "source/coil/VX_COIL.h"
 #include "source/coil/VX_Integrator.h"
 
-VX_CoilSettings coil_settings;
-
 VX_COIL_Element::VX_COIL_Element() : coordinate(global_coordinate) {}
 
 VX_COIL_Element::~VX_COIL_Element() = default;
@@ -23,7 +21,8 @@ int VX_COIL_Element::NumSegments(double segmentLength) const {
   return static_cast<int>(std::ceil(Length() / segmentLength));
 }
 
-void VX_COIL_Element::ReadIntegrationRecord(CoilIntegration* record, VX_TextFile* input) {
+void VX_COIL_Element::ReadIntegrationRecord(CoilIntegration* record, VX_TextFile* input,
+                                            const VX_CoilSettings& coil) {
   const char* format = "%d %d %d %d";
   read_card(input, "* NDIV * INT_X * INT_Y * INT_Z *\n", format);
   CoilIntegration r{0, 0, 0, 0};
@@ -34,22 +33,27 @@ void VX_COIL_Element::ReadIntegrationRecord(CoilIntegration* record, VX_TextFile
       r.INT_Z > coil_max_gauss_points) {
     card_error(input);
   }
-  *record = r.NDIV == -1 ? coil_settings.integration : r;
+  *record = r.NDIV == -1 ? coil.integration : r;
 }
 
 void VX_COIL_Element::ReadIntegration(VX_TextFile* input) {
   CoilIntegration record;
-  ReadIntegrationRecord(&record, input);
+  ReadIntegrationRecord(&record, input, Settings());
   SetIntegration(record);
 }
 
 void VX_COIL_Element::SetIntegration(const CoilIntegration& record) {
   integration = std::make_unique<CoilIntegration>(record);
-  if (integration->NDIV == 0) integration->NDIV = NumSegments(coil_settings.delta);
+  if (integration->NDIV == 0) integration->NDIV = NumSegments(Settings().delta);
   contributes = false;
 }
 
 void VX_COIL_Element::SetCoordinateSystem(const VX_Coordinate* system, int) { coordinate = system; }
+
+const VX_CoilSettings& VX_COIL_Element::Settings() const {
+  VX_CHECK_MSG(settings != nullptr, "coil element handed its coil settings");
+  return *settings;
+}
 
 void VX_COIL_Element::FieldsAt(const VX_3dPoint& p, VX_3dVector* A, VX_3dVector* B) const {
   *A = VectorPotentialAt(p);

@@ -47,7 +47,6 @@ struct VX_CoilSettings {
   bool hasSymmetry = false;
   SYMMETRY_FLAGS symmetry{0, 0, 0, 1, 0};
 };
-extern VX_CoilSettings coil_settings;
 
 // Largest Gauss rule of the integrators of coil fields.
 constexpr int coil_max_gauss_points = 12;
@@ -85,6 +84,10 @@ class VX_COIL_Element {
   virtual int NumSegments(double segmentLength) const;
   // Length of the conductor, m; 0 for kinds without one.
   virtual double Length() const { return 0.0; }
+  // The coil settings the element reads (not owned; they must outlive it): the coil or
+  // assembly that owns the element hands it its own before the element reads its cards
+  // or is set up. An element whose kind reads a setting without them ends the process.
+  virtual void SetSettings(const VX_CoilSettings& coil) { settings = &coil; }
   // Reads the integration card "NDIV INT_X INT_Y INT_Z" into a new record of the
   // element and clears its contributes flag. NDIV -1 takes the coil default; a
   // resulting NDIV of 0 becomes NumSegments(DELTA).
@@ -131,9 +134,11 @@ class VX_COIL_Element {
   virtual void FieldsBySection(const VX_3dPoint& p, VX_3dVector* A, VX_3dVector* B,
                                CoilSectionWork* work) const;
 
-  // Reads the integration card into record with the checks and the -1 rule of
-  // ReadIntegration, without the NDIV 0 rule and leaving the contributes flag.
-  static void ReadIntegrationRecord(CoilIntegration* record, VX_TextFile* input);
+  // Reads the integration card into record with the checks and the -1 rule (the coil
+  // default of coil) of ReadIntegration, without the NDIV 0 rule and leaving the
+  // contributes flag.
+  static void ReadIntegrationRecord(CoilIntegration* record, VX_TextFile* input,
+                                    const VX_CoilSettings& coil);
   // A new integration record copied from record (NDIV 0 becomes NumSegments(DELTA));
   // clears the contributes flag.
   void SetIntegration(const CoilIntegration& record);
@@ -146,8 +151,11 @@ class VX_COIL_Element {
   // directions when INT_Z is not 0).
   std::unique_ptr<VX_Integrator> ForceIntegrator(VX_Integrand* integrand) const;
   std::unique_ptr<VX_Integrator> FluxLinkageIntegrator(VX_Integrand* integrand) const;
+  // The settings handed by SetSettings; a consistency failure without them.
+  const VX_CoilSettings& Settings() const;
 
   bool contributes = true;
+  const VX_CoilSettings* settings = nullptr;  // not owned
   const VX_Coordinate* coordinate;  // not owned
   std::unique_ptr<CoilIntegration> integration;
   double conductivity = 0.0;  // S/m

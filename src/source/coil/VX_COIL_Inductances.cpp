@@ -30,7 +30,7 @@ double partial_sum(const VX_COIL& of, const VX_COIL& in, int from, int to) {
 
 }  // namespace
 
-void calculate_COIL_inductances(VX_FieldSources& sources, FILE* output) {
+void calculate_COIL_inductances(VX_FieldSources& sources, double regionFactor, FILE* output) {
   VX_CHECK_MSG(sources.inductance, "inductance");
   StopWatch watch(nullptr);
   watch.Start();
@@ -39,7 +39,7 @@ void calculate_COIL_inductances(VX_FieldSources& sources, FILE* output) {
     std::fputs("\n ************ Inductance between COIL series ***************************\n",
                output);
   }
-  const double factor = source_scaling.region_factor;
+  const double factor = regionFactor;
   for (int i = 0; i < sources.Count(); ++i) {
     if (sources.Source(i)->typeCode != coil_source) continue;
     const auto& coilI = static_cast<const VX_COIL&>(*sources.Source(i));

@@ -8,8 +8,8 @@ class VX_FieldSources;
 // source order and each coil j up to it with the same potential number, the J . A
 // integrals of coil i's elements with integration records in coil j's field (each
 // non-zero one as a partial line in "check"), taken the other way round when their sum is
-// exactly 0. Each pair's sum times the region factor goes to "output" as a table line and
-// is added to the inductance matrix entry (index of i, index of j). Writes the time and
-// the J . A evaluation count to "check". Every process computes the whole table.
-// output may be null (nothing is printed there).
-void calculate_COIL_inductances(VX_FieldSources& sources, FILE* output);
+// exactly 0. Each pair's sum times regionFactor (the source scaling's) goes to "output" as
+// a table line and is added to the inductance matrix entry (index of i, index of j).
+// Writes the time and the J . A evaluation count to "check". Every process computes the
+// whole table. output may be null (nothing is printed there).
+void calculate_COIL_inductances(VX_FieldSources& sources, double regionFactor, FILE* output);

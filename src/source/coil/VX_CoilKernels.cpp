@@ -6,45 +6,13 @@
 namespace {
 
 constexpr double magnetic_constant_over_4pi = 1e-7;
-// The angle constants of the arc's relative end angles and of the loop's axis field are
-// single-precision numbers stored as doubles, as the kernels were designed with them.
-constexpr double pi_single = static_cast<double>(3.14159265358979323846f);
-constexpr double two_pi_single = static_cast<double>(2.0f * 3.14159265358979323846f);
-constexpr double half_pi_single = static_cast<double>(1.57079632679489661923f);
-constexpr double angle_snap_single = static_cast<double>(0.001f);
 constexpr double pi = 3.14159265358979323846;
-
-// Complete elliptic integrals K and E of parameter m by the polynomial approximations
-// of Abramowitz and Stegun 17.3.34 and 17.3.36 (error below 2e-8), m1 = 1 - m.
-void polynomial_KE(double m1, double* K, double* E) {
-  const double l = std::log(1.0 / m1);
-  *K = (1.38629436112 +
-        m1 * (0.09666344259 + m1 * (0.03590092383 + m1 * (0.03742563713 + m1 * 0.01451196212)))) +
-       (0.5 +
-        m1 * (0.12498593597 + m1 * (0.06880248576 + m1 * (0.03328355346 + m1 * 0.00441787012)))) *
-           l;
-  *E = (1.0 +
-        m1 * (0.44325141463 + m1 * (0.06260601220 + m1 * (0.04757383546 + m1 * 0.01736506451)))) +
-       m1 * (0.24998368310 + m1 * (0.09200180037 + m1 * (0.04069697526 + m1 * 0.00526449639))) * l;
-}
 
 void print_loop_error(const char* routine, double rho, double z, double R, double z0) {
   std::printf(" ***** ERROR IN CELID(%s) IER=%5d R=%15.7f Z=%15.7f CR=%15.7f CZ=%15.7f\n", routine,
               1, rho, z, R, z0);
 }
 
-// The arc's elliptic integrals at k^2 = 1 (the point on the circle of the arc, outside
-// the arc): the integrands are 1/|cos| and |cos|; both end angles lie between the same
-// two zeros of cos, where these antiderivatives hold.
-void elliptic_FE_at_one(double theta, double* F, double* E) {
-  const double s = std::cos(theta) < 0.0 ? -1.0 : 1.0;
-  *F = s * std::atanh(std::sin(theta));
-  *E = s * std::sin(theta);
-}
-
-}  // namespace
-
-namespace {
 
 // R_F(x, y, z) and R_D(x, y, z) together: both follow the same duplication steps, so one
 // pass of square roots serves the two. Stops when the arguments agree to 1e-3 of their
@@ -94,48 +62,33 @@ void carlson_RF_RD(double x, double y, double z, double* rf, double* rd) {
   }
 }
 
-// F and E of the remainder r in [-pi/2, pi/2] (no multiple of pi).
-void elliptic_FE_reduced(double r, double m, double* F, double* E) {
+// The integrals from 0 to r (|r| <= pi/2) over the arc's angle, with
+// Delta^2 = 1 - m sin^2 = cos^2 + m1 sin^2 (m1 = 1 - m, given apart, as it is known
+// without cancellation): F = of 1/Delta, S = of sin^2/Delta^3 and J = of sin^2/Delta.
+// One pass of Carlson's duplication gives R_F(c^2, 1, Delta^2) and R_D(c^2, 1, Delta^2):
+// F = s R_F, S = s^3 R_D / 3 and J = F - m1 S - s c / Delta. All three stay finite and
+// free of cancellation as m1 -> 0, that is for points near the circle of the arc.
+void elliptic_FSJ_reduced(double r, double m1, double* F, double* S, double* J) {
   const double s = std::sin(r);
   const double c = std::cos(r);
+  const double delta2 = c * c + m1 * s * s;
   double rf, rd;
-  carlson_RF_RD(c * c, 1.0 - m * s * s, 1.0, &rf, &rd);
+  carlson_RF_RD(c * c, 1.0, delta2, &rf, &rd);
   *F = s * rf;
-  *E = s * rf - m / 3.0 * s * s * s * rd;
+  *S = s * s * s * rd / 3.0;
+  *J = *F - m1 * *S - s * c / std::sqrt(delta2);
 }
 
-// The complete integrals K(m) and E(m).
-void complete_FE(double m, double* K, double* E) {
+// The same integrals from 0 to pi/2: K, S and J of the whole quarter.
+void elliptic_FSJ_complete(double m1, double* K, double* S, double* J) {
   double rf, rd;
-  carlson_RF_RD(0.0, 1.0 - m, 1.0, &rf, &rd);
+  carlson_RF_RD(0.0, 1.0, m1, &rf, &rd);
   *K = rf;
-  *E = rf - m / 3.0 * rd;
+  *S = rd / 3.0;
+  *J = rf - m1 * *S;
 }
 
 }  // namespace
-
-double carlson_RF(double x, double y, double z) {
-  double rf;
-  carlson_RF_RD(x, y, z, &rf, nullptr);
-  return rf;
-}
-
-double carlson_RD(double x, double y, double z) {
-  double rd;
-  carlson_RF_RD(x, y, z, nullptr, &rd);
-  return rd;
-}
-
-void elliptic_FE(double theta, double m, double* F, double* E) {
-  const double n = std::nearbyint(theta / pi);
-  elliptic_FE_reduced(theta - n * pi, m, F, E);
-  if (n != 0.0) {
-    double K, Ec;
-    complete_FE(m, &K, &Ec);
-    *F += 2.0 * n * K;
-    *E += 2.0 * n * Ec;
-  }
-}
 
 void segment_kernel(const double* P, const double* segment, int aFlag, int bFlag, double* A,
                     double* B) {
@@ -161,11 +114,15 @@ void segment_kernel(const double* P, const double* segment, int aFlag, int bFlag
   const double h = 1e-20 * 0.5 * L;
   const double f = magnetic_constant_over_4pi * segment[6];
   if (aFlag != 5) {
+    // w + a and v - r written without cancellation where their terms nearly cancel
+    // (beside the segment close to it): (a^2 - w^2) / (a - w) = rho^2 / (a - w).
     double C = 0.0;
     if (o > 0.0) {
-      if (w + a >= h) C = f * std::log((r + v) / (w + a));
+      const double wa = w >= 0.0 ? w + a : rho2 / (a - w);
+      if (wa >= h) C = f * std::log((r + v) / wa);
     } else {
-      if (v - r >= h) C = f * std::log((a - w) / (v - r));
+      const double vr = r <= 0.0 ? v - r : rho2 / (v + r);
+      if (vr >= h) C = f * std::log((a - w) / vr);
     }
     A[0] = C * tx;
     A[1] = C * ty;
@@ -175,7 +132,11 @@ void segment_kernel(const double* P, const double* segment, int aFlag, int bFlag
     if (std::sqrt(rho2) < h) {
       B[0] = B[1] = B[2] = 0.0;
     } else {
-      const double s = f * (r / v - w / a) / rho2;
+      // (r/v - w/a) / rho^2; beyond either end r and w share their sign and the two
+      // ratios nearly cancel near the axis' extension, so there the equal form
+      // (r^2 - w^2) / (v a (r a + w v)) is used.
+      const double s = r * w > 0.0 ? f * L * (r + w) / (v * a * (r * a + w * v))
+                                   : f * (r / v - w / a) / rho2;
       B[0] = cx * s;
       B[1] = cy * s;
       B[2] = cz * s;
@@ -183,76 +144,109 @@ void segment_kernel(const double* P, const double* segment, int aFlag, int bFlag
   }
 }
 
+namespace {
+
+// Below this ratio 2 rho R / G of the arc's distances the field integrals are summed as
+// power series in it; above it the elliptic forms lose at most a few digits.
+constexpr double series_limit = 0.1;
+
+// The integrals of the filament arc between the relative angles g and h as power series
+// in e = 2 rho R / G (G = R^2 + rho^2 + z^2): with D^2 = G (1 - e cos x),
+// 1/D = G^-1/2 sum a_n e^n cos^n x and 1/D^3 = G^-3/2 sum b_n e^n cos^n x, so every
+// integral is a sum over C_n, the integrals of cos^n x from g to h. Returns
+// I1 = integral of cos x / D, I3 = of 1 / D^3 and I3c = of cos x / D^3.
+void arc_series(double G, double e, double g, double h, double* I1, double* I3, double* I3c) {
+  const double sg = std::sin(g), cg = std::cos(g);
+  const double sh = std::sin(h), ch = std::cos(h);
+  double Cm = h - g;                                                       // C_(n-1)
+  double C = 2.0 * std::cos(0.5 * (g + h)) * std::sin(0.5 * (h - g));     // C_n, n = 1
+  double powG = 1.0, powH = 1.0;                                           // cos^(n-1)
+  double a = 1.0, b = 1.0, en = 1.0;
+  double s1 = 0.0, s3 = 0.0, s3c = 0.0;
+  const double floor = 1e-17 * std::fmax(e, 1e-300);
+  for (int n = 0;; ++n) {
+    // Here Cm = C_n and C = C_(n+1).
+    s1 += a * en * C;
+    s3 += b * en * Cm;
+    s3c += b * en * C;
+    const int k = n + 2;
+    powG *= cg;
+    powH *= ch;
+    const double next = (powH * sh - powG * sg) / k + (k - 1.0) / k * Cm;
+    Cm = C;
+    C = next;
+    a *= (2.0 * n + 1.0) / (2.0 * n + 2.0);
+    b *= (2.0 * n + 3.0) / (2.0 * n + 2.0);
+    en *= e;
+    if (b * en < floor) break;
+  }
+  const double rootG = std::sqrt(G);
+  *I1 = s1 / rootG;
+  *I3 = s3 / (G * rootG);
+  *I3c = s3c / (G * rootG);
+}
+
+}  // namespace
+
 void arc_elliptic_terms(const ArcPoint& p, double g, double h, ArcTerms* t) {
   const double R = p.R;
   const double rho = p.rho;
   const double z = p.z;
-  const double V = (R + rho) * (R + rho) + z * z;
+  const double G = R * R + rho * rho + z * z;
   const double near2 = (R - rho) * (R - rho) + z * z;
+  const double across = 2.0 * rho * R;
+  // The distances to the two ends, and cos h - cos g, without cancellation.
+  const double sg = std::sin(0.5 * g), sh = std::sin(0.5 * h);
+  const double D1 = std::sqrt(near2 + 2.0 * across * sg * sg);
+  const double D2 = std::sqrt(near2 + 2.0 * across * sh * sh);
+  const double dcos = -2.0 * std::sin(0.5 * (g + h)) * std::sin(0.5 * (h - g));
+  // A_rho = -R integral of sin x / D and B_phi = R z integral of sin x / D^3 are exact
+  // differences of the end distances.
+  if (p.wantA) t->Arho += 2.0 * R * dcos / (D1 + D2);
+  if (p.wantB) t->Bphi -= 2.0 * R * z * dcos / (D1 * D2 * (D1 + D2));
+
+  if (across < series_limit * G) {
+    double I1, I3, I3c;
+    arc_series(G, across / G, g, h, &I1, &I3, &I3c);
+    if (p.wantA) t->Aphi += R * I1;
+    if (p.wantB) {
+      t->Brho += R * z * I3c;
+      t->Bz += R * (R * I3 - rho * I3c);
+    }
+    return;
+  }
+
+  // The elliptic forms: x = pi + 2 theta turns D into sqrt(V) Delta(theta), so that
+  // I1 = 2 / sqrt(V) (2 dJ - dF), the integral of 1/D^3 is 2 / V^1.5 T with
+  // T = dF + m dS, and that of cos x / D^3 is 2 / V^1.5 (2 dS - T).
+  const double V = (R + rho) * (R + rho) + z * z;
   const double m = 4.0 * R * rho / V;
   const double m1 = near2 / V;
   const double theta1 = 0.5 * (g - pi);
   const double theta2 = 0.5 * (h - pi);
-  double F1, E1, F2, E2;
-  double periods = 0.0;  // whole periods of pi between the two angles
-  if (m1 == 0.0) {
-    elliptic_FE_at_one(theta1, &F1, &E1);
-    elliptic_FE_at_one(theta2, &F2, &E2);
-  } else {
-    const double n1 = std::nearbyint(theta1 / pi);
-    const double n2 = std::nearbyint(theta2 / pi);
-    elliptic_FE_reduced(theta1 - n1 * pi, m, &F1, &E1);
-    elliptic_FE_reduced(theta2 - n2 * pi, m, &F2, &E2);
-    periods = n2 - n1;
-  }
+  const double n1 = std::nearbyint(theta1 / pi);
+  const double n2 = std::nearbyint(theta2 / pi);
+  double F1, S1, J1, F2, S2, J2;
+  elliptic_FSJ_reduced(theta1 - n1 * pi, m1, &F1, &S1, &J1);
+  elliptic_FSJ_reduced(theta2 - n2 * pi, m1, &F2, &S2, &J2);
   double dF = F2 - F1;
-  double dE = E2 - E1;
-  if (periods != 0.0) {
-    double K, Ec;
-    complete_FE(m, &K, &Ec);
-    dF += 2.0 * periods * K;
-    dE += 2.0 * periods * Ec;
+  double dS = S2 - S1;
+  double dJ = J2 - J1;
+  if (n2 != n1) {
+    // Each whole period of pi adds twice the quarter's integrals.
+    double K, Sq, Jq;
+    elliptic_FSJ_complete(m1, &K, &Sq, &Jq);
+    dF += 2.0 * (n2 - n1) * K;
+    dS += 2.0 * (n2 - n1) * Sq;
+    dJ += 2.0 * (n2 - n1) * Jq;
   }
-  const double s1 = std::sin(theta1);
-  const double c1 = std::cos(theta1);
-  const double s2 = std::sin(theta2);
-  const double c2 = std::cos(theta2);
   const double rootV = std::sqrt(V);
-
-  if (m < 0x1p-51) {
-    const double c = 2.0 * R / rootV;
-    const double S = s2 * s2 - s1 * s1;
-    const double T = c1 * s1 - c2 * s2;
-    if (p.wantA) {
-      t->Arho += S * c;
-      t->Aphi += T * c;
-    }
-    if (p.wantB) {
-      t->Bz += (R + rho) * dE * c / V;
-      t->Bphi -= S * c * z / V;
-      t->Brho += T * c * z / V;
-    }
-    return;
-  }
-  const double D1 = std::sqrt(1.0 - m * s1 * s1);
-  const double D2 = std::sqrt(1.0 - m * s2 * s2);
-  const double sum2 = R * R + rho * rho + z * z;
-  if (p.wantA) {
-    const double a = rootV / rho;
-    t->Arho += a * (D1 - D2);
-    t->Aphi += a * (sum2 / V * dF - dE);
-  }
+  if (p.wantA) t->Aphi += 2.0 * R / rootV * (2.0 * dJ - dF);
   if (!p.wantB) return;
-  const double dEp = dE - m * (c2 * s2 / D2 - c1 * s1 / D1);
-  const double b = 1.0 / rootV;
-  if (z != 0.0) {
-    const double mz = z * b / rho;
-    t->Bphi += (1.0 / D1 - 1.0 / D2) * mz;
-    t->Brho += (sum2 / near2 * dEp - dF) * mz;
-  }
-  const double q =
-      std::fabs(1.0 - rho * rho / (R * R)) > 1e-10 ? (rho * rho + z * z - R * R) / near2 : 1.0;
-  t->Bz += b * (dF - q * dEp);
+  const double T = dF + m * dS;
+  const double f = 2.0 * R / (V * rootV);
+  t->Brho += f * z * (2.0 * dS - T);
+  t->Bz += f * ((R + rho) * T - 2.0 * rho * dS);
 }
 
 void arc_kernel(const double* P, const double* arc, int aFlag, int bFlag, double* A, double* B) {
@@ -276,26 +270,21 @@ void arc_kernel(const double* P, const double* arc, int aFlag, int bFlag, double
     y = yl;
     z = zl;
   }
-  double rho2 = x * x + y * y;
-  double rho = 0.0;
-  double phi = 0.0;
-  if (rho2 > 1e-10 * z * z) {
-    rho = std::sqrt(rho2);
-    phi = std::atan2(y, x);
-  } else {
-    rho2 = 0.0;
-  }
+  // The field forms hold at any distance from the axis, so only a point exactly on it
+  // takes the azimuth 0.
+  const double rho = std::sqrt(x * x + y * y);
+  const double phi = rho > 0.0 ? std::atan2(y, x) : 0.0;
+  // End angles relative to the point's azimuth, taken within a turn of it; the field
+  // forms hold for any such pair, so no angle is moved onto another.
   double g = arc[6] - phi;
   double h = arc[7] - phi;
-  if (pi_single + h - angle_snap_single < 0.0) {
-    g += two_pi_single;
-    h += two_pi_single;
-  } else if (g - pi_single + angle_snap_single > 0.0) {
-    g -= two_pi_single;
-    h -= two_pi_single;
+  if (h < -pi) {
+    g += 2.0 * pi;
+    h += 2.0 * pi;
+  } else if (g > pi) {
+    g -= 2.0 * pi;
+    h -= 2.0 * pi;
   }
-  if (std::fabs(g) < angle_snap_single) g = 0.0;
-  if (std::fabs(h) < angle_snap_single) h = 0.0;
   double d2 = z * z + (R - rho) * (R - rho);
   if (g * h >= 0.0) d2 += 2.0 * R * rho * (1.0 - std::fmax(std::cos(g), std::cos(h)));
   const double eps = 1e-10 * R;
@@ -332,41 +321,85 @@ void arc_kernel(const double* P, const double* arc, int aFlag, int bFlag, double
   }
 }
 
+void filament_loop_fields(double rho, double dz, double R, double I, double* rhoAphi,
+                          double* Brho, double* Bz) {
+  const double c = magnetic_constant_over_4pi * I;
+  const double G = R * R + rho * rho + dz * dz;
+  const double across = 2.0 * rho * R;
+  if (across < series_limit * G) {
+    // The series of the arc over the whole turn, where only the even powers of cos
+    // integrate to non-zero values: C_2j = 2 pi a_j.
+    const double e = across / G;
+    double alpha[80];  // a_n
+    alpha[0] = 1.0;
+    double beta = 1.0, en = 1.0;
+    double s1 = 0.0, s3 = 0.0, s3c = 0.0;
+    const double floor = 1e-17 * std::fmax(e, 1e-300);
+    for (int n = 0; n < 78; ++n) {
+      alpha[n + 1] = alpha[n] * (2.0 * n + 1.0) / (2.0 * n + 2.0);
+      const double Cn = n % 2 == 0 ? 2.0 * pi * alpha[n / 2] : 0.0;
+      const double Cn1 = n % 2 == 1 ? 2.0 * pi * alpha[(n + 1) / 2] : 0.0;
+      s1 += alpha[n] * en * Cn1;
+      s3 += beta * en * Cn;
+      s3c += beta * en * Cn1;
+      beta *= (2.0 * n + 3.0) / (2.0 * n + 2.0);
+      en *= e;
+      if (beta * en < floor) break;
+    }
+    const double rootG = std::sqrt(G);
+    if (rhoAphi) *rhoAphi = c * rho * R * s1 / rootG;
+    const double G3 = G * rootG;
+    if (Brho) *Brho = c * R * dz * s3c / G3;
+    if (Bz) *Bz = c * R * (R * s3 - rho * s3c) / G3;
+    return;
+  }
+  const double V = (R + rho) * (R + rho) + dz * dz;
+  const double near2 = (R - rho) * (R - rho) + dz * dz;
+  const double m = 2.0 * across / V;
+  const double rootV = std::sqrt(V);
+  if (rhoAphi) {
+    // (2 - m) K - 2 E = 2 (1 + k') (K(m1) - E(m1)) after one descending Landen step,
+    // m1 = k1^2 with k1 = m / (1 + k')^2, and K(m1) - E(m1) = m1 R_D(0, 1 - m1, 1) / 3:
+    // free of the cancellation of the two integrals.
+    const double kp = std::sqrt(near2 / V);
+    const double k1 = m / ((1.0 + kp) * (1.0 + kp));
+    const double rest = 4.0 * kp / ((1.0 + kp) * (1.0 + kp));
+    double rd;
+    carlson_RF_RD(0.0, rest, 1.0, nullptr, &rd);
+    *rhoAphi = c * rootV * 2.0 * (1.0 + kp) * k1 * k1 * rd / 3.0;
+  }
+  if (Brho || Bz) {
+    double K, S, J;
+    elliptic_FSJ_complete(near2 / V, &K, &S, &J);
+    const double E = K - m * J;
+    const double f = 2.0 * c / rootV;
+    if (Brho) *Brho = f * dz / rho * (G / near2 * E - K);
+    if (Bz) *Bz = f * (K - (G - 2.0 * R * R) / near2 * E);
+  }
+}
+
 double loop_vector_potential_kernel(double rho, double z, double R, double z0, double I) {
-  const double dz2 = (z0 - z) * (z0 - z);
-  const double m = 4.0 * rho * R / ((rho + R) * (rho + R) + dz2);
+  const double dz = z - z0;
+  const double m = 4.0 * rho * R / ((rho + R) * (rho + R) + dz * dz);
   if (1.0 + rho == 1.0) return 0.0;
-  if (1.0 + m <= 1.0 || 1.0 + m >= 2.0) {
+  if (1.0 + m >= 2.0) {
     print_loop_error("PSI", rho, z, R, z0);
     return 0.0;
   }
-  double K, E;
-  polynomial_KE(1.0 - m, &K, &E);
-  return 4e-7 * I * std::sqrt(rho * R) / std::sqrt(m) * ((1.0 - 0.5 * m) * K - E);
+  double rhoAphi;
+  filament_loop_fields(rho, dz, R, I, &rhoAphi, nullptr, nullptr);
+  return rhoAphi;
 }
 
 void loop_flux_density_kernel(double rho, double z, double R, double z0, double I, double* Brho,
                               double* Bz) {
-  const double dz = z0 - z;
-  const double f = 4e-7 * I;
-  if (1.0 + rho == 1.0) {
-    *Brho = 0.0;
-    const double s = R * R + dz * dz;
-    *Bz = f * half_pi_single * R * R / (s * std::sqrt(s));
-    return;
-  }
-  const double l = rho * rho + R * R + dz * dz;
-  const double h = 2.0 * rho * R;
-  const double m = 2.0 * h / (l + h);
-  if (1.0 + m <= 1.0 || 1.0 + m >= 2.0) {
+  const double dz = z - z0;
+  const double m = 4.0 * rho * R / ((rho + R) * (rho + R) + dz * dz);
+  if (1.0 + m >= 2.0) {
     print_loop_error("BRING", rho, z, R, z0);
     *Brho = 0.0;
     *Bz = 0.0;
     return;
   }
-  double K, E;
-  polynomial_KE(1.0 - m, &K, &E);
-  const double fp = f / (2.0 * std::sqrt(l + h));
-  *Brho = -(dz * fp / rho) * (l / (l - h) * E - K);
-  *Bz = fp * (K - (l - 2.0 * R * R) / (l - h) * E);
+  filament_loop_fields(rho, dz, R, I, nullptr, Brho, Bz);
 }

@@ -39,25 +39,29 @@ struct ArcPoint {
   bool wantB;
 };
 
-// Adds the elliptic-integral terms of the arc between the relative end angles g and h
-// (PHI1 - phi, PHI2 - phi) to the accumulators.
+// Adds the field of the filament arc between the relative end angles g < h
+// (PHI1 - phi, PHI2 - phi, any pair within a turn of the point's azimuth) to the
+// accumulators: A_rho and B_phi from the distances to the two ends; the rest as power
+// series in 2 rho R / (R^2 + rho^2 + z^2) where that ratio is below a tenth (near the
+// axis, and far from small arcs), else by incomplete elliptic integrals.
 void arc_elliptic_terms(const ArcPoint& point, double g, double h, ArcTerms* terms);
 
+// rho A_phi, B_rho and B_z of a filament loop of radius R about the z axis, current I,
+// at the distance rho from the axis and the height dz above the loop's plane; a null
+// output is not computed. Near the axis and far away (2 rho R below a tenth of
+// R^2 + rho^2 + dz^2) the fields are power series in that ratio, elsewhere closed forms
+// in complete elliptic integrals arranged without cancellation, so every component keeps
+// double precision, also B_rho as rho -> 0. The point must not lie on the filament.
+void filament_loop_fields(double rho, double dz, double R, double I, double* rhoAphi,
+                          double* Brho, double* Bz);
+
 // rho A_phi of a loop of radius R at height z0 about the z axis, at (rho, z); 0 on the
-// axis. A point where the modulus leaves (0, 1) in floating terms (on the filament)
-// writes " ***** ERROR IN CELID(PSI) IER=    1 R=... Z=... CR=... CZ=..." to standard
-// output and gives 0.
+// axis. A point on the filament (the modulus reaching 1 in floating terms) writes
+// " ***** ERROR IN CELID(PSI) IER=    1 R=... Z=... CR=... CZ=..." to standard output and
+// gives 0.
 double loop_vector_potential_kernel(double rho, double z, double R, double z0, double I);
 
 // B_rho and B_z of the same loop; the same error line (with BRING) and zero on the
 // filament.
 void loop_flux_density_kernel(double rho, double z, double R, double z0, double I, double* Brho,
                               double* Bz);
-
-// Incomplete elliptic integrals of the first and second kind F(theta | m), E(theta | m)
-// of parameter m = k^2 in [0, 1), for any real theta (Carlson's symmetric forms with
-// the quasi-periodicity F(theta + n pi) = F(theta) + 2 n K).
-void elliptic_FE(double theta, double m, double* F, double* E);
-// Carlson's symmetric integrals R_F and R_D (arguments >= 0, at most one zero).
-double carlson_RF(double x, double y, double z);
-double carlson_RD(double x, double y, double z);

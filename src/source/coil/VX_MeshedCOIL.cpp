@@ -15,7 +15,6 @@
 #include "io/VX_File.h"
 #include "io/VX_PostFileType.h"
 #include "mesh/core/VX_Mesh.h"
-#include "mesh/core/VX_MeshSettings.h"
 #include "mesh/io/convert/VX_MeshConversion.h"
 #include "source/coil/VX_COIL.h"
 #include "source/coil/VX_COIL_Arc.h"
@@ -72,12 +71,12 @@ const int* solid_nodes(const VX_Mesh& mesh, int element) {
 }
 
 // Reads "COIL_geom" into the shared coil mesh (converting a foreign file first).
-void read_coil_mesh() {
-  if (mesh_settings.inputMeshFile != native_mesh_file) convert_mesh_file("COIL_geom");
+void read_coil_mesh(const VX_MeshedCOIL::MeshFile& meshFile) {
+  if (meshFile.format != native_mesh_file) convert_mesh_file("COIL_geom");
   auto file = std::make_unique<VX_TextFile>("COIL_geom");
   file->Open("r");
   auto mesh = std::make_unique<VX_Mesh>(-1);
-  mesh->ReadFile(file.get(), 1, true, false, false, false);
+  mesh->ReadFile(file.get(), meshFile.unit, 1, true, false, false, false);
   file->Close();
   coil_mesh_state.mesh = std::move(mesh);
 }
@@ -223,7 +222,7 @@ void VX_MeshedCOIL::Read(VX_TextFile* input) {
 
 void VX_MeshedCOIL::ReadIntegration(VX_TextFile* input) {
   CoilIntegration record;
-  ReadIntegrationRecord(&record, input);
+  ReadIntegrationRecord(&record, input, Settings());
   record.NDIV = 1;
   integration = std::make_unique<CoilIntegration>(record);
   contributes = false;
@@ -232,7 +231,7 @@ void VX_MeshedCOIL::ReadIntegration(VX_TextFile* input) {
 int VX_MeshedCOIL::NumDivisions() const { return integration ? Count() : 0; }
 
 void VX_MeshedCOIL::Setup() {
-  if (!coil_mesh_state.mesh) read_coil_mesh();
+  if (!coil_mesh_state.mesh) read_coil_mesh(meshFile);
   const VX_Mesh& mesh = *coil_mesh_state.mesh;
   const VX_SolidElementArray& solids = *mesh.solids;
   records.clear();

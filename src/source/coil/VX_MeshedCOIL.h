@@ -57,7 +57,17 @@ class VX_MeshedCOIL : public CoilFieldsByOneCall<VX_COIL_Element, VX_MeshedCOIL>
     int faceCount = 0;
   };
 
+  // The coil mesh file "COIL_geom": its format and unit (INPUT_MESH_FILE and MESH_UNIT
+  // of the mesh settings).
+  struct MeshFile {
+    int format = 2;
+    int unit = 0;
+  };
+
+  // Without a mesh file named, the coil mesh file is a native one in metres.
   VX_MeshedCOIL() = default;
+  explicit VX_MeshedCOIL(const MeshFile& file) : meshFile(file) {}
+  // A coil of the hexahedra of meshId.
   VX_MeshedCOIL(double current, int meshId) : meshId(meshId), current(current) {}
 
   const char* Tag() const override { return "MESH"; }
@@ -66,7 +76,8 @@ class VX_MeshedCOIL : public CoilFieldsByOneCall<VX_COIL_Element, VX_MeshedCOIL>
   // The integration card of MESH-: one division per hexahedron, no field at points.
   void ReadIntegration(VX_TextFile* input) override;
   int NumDivisions() const override;
-  // Reads the coil mesh when no meshed coil has, then makes the records and face frames
+  // Reads the coil mesh (converted first unless its format is the native one) when no
+  // meshed coil has, then makes the records and face frames
   // of the hexahedra of MESH_ID. A solid of MESH_ID that is not a linear hexahedron, or
   // one whose lateral edges are not parallel, stops the job with code 999.
   void Setup() override;
@@ -107,6 +118,7 @@ class VX_MeshedCOIL : public CoilFieldsByOneCall<VX_COIL_Element, VX_MeshedCOIL>
   double current = 0.0;
 
  private:
+  MeshFile meshFile;
   std::vector<Record> records;
   std::vector<CoilMeshFace> faces;
 };

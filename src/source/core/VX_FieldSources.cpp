@@ -17,8 +17,6 @@
 #include "source/core/VX_SourceReaders.h"
 #include "source/core/VX_TimeEvolutions.h"
 
-VX_SourceScaling source_scaling;
-
 namespace {
 
 // Writes a trace line to "check" and flushes it, so the trace survives a crash.
@@ -129,6 +127,9 @@ void VX_FieldSources::Read(VX_TextFile* input, const SourceAnalysis& settings) {
     source->Initialize();
     if (settings.refine != 0) source->ApplyRefinement(settings.refine);
   }
+  readSettings.coil = nullptr;
+  readSettings.sourceScaling = nullptr;
+  readSettings.potential = nullptr;
 }
 
 void VX_FieldSources::BindTimeEvolutions() {
@@ -242,9 +243,9 @@ void VX_FieldSources::MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* ow
     // Scaled through the own block vector: its sparse blocks scale by *=, which the
     // distributed vector's own Multiply does not reach.
     if (source->loadVector && source->loadVector->Own())
-      *source->loadVector->Own() *= source_scaling.region_factor;
-    source->slidingLoad.Scale(source_scaling.region_factor);
-    (*resistance)(source->index, source->index) = r * source_scaling.region_factor;
+      *source->loadVector->Own() *= settings.regionFactor;
+    source->slidingLoad.Scale(settings.regionFactor);
+    (*resistance)(source->index, source->index) = r * settings.regionFactor;
   }
   trace("new VX_A_SourcePotentialsSet()\n");
   if (sourcePotentials && !settings.displacement)
@@ -252,7 +253,7 @@ void VX_FieldSources::MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* ow
   make_zero_matrix(inductance, n);
   if (settings.calculateInductances && coilInCircuit) {
     sourcePotentials.Interface()->CalculateInductances(
-        *this, ffile_print_out ? ffile_print_out->Stream() : nullptr);
+        *this, settings.regionFactor, ffile_print_out ? ffile_print_out->Stream() : nullptr);
   }
   if (coilInCircuit && meshSet) MakeCoilLoadVectors(meshSet->meshSetPotentials);
   // AC and transient runs solve for the currents of the voltage-driven supplies.

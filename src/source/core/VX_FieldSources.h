@@ -12,6 +12,8 @@
 
 class VX_A_SourcePotentialsSet;
 class VX_BinaryFile;
+struct VX_CoilSettings;
+struct VX_PotentialSettings;
 class VX_Circuit;
 class VX_MeshPotentials;
 class VX_MeshSetPotentials;
@@ -31,11 +33,12 @@ struct VX_SourceScaling {
   // is multiplied; 1 without such a card.
   double region_factor = 1.0;
 };
-extern VX_SourceScaling source_scaling;
 
 // What the SOURCE block and the load-vector pass take of the analysis.
 struct SourceAnalysis {
   int refine = 0;               // REFINE of the mesh input card
+  int inputMeshFile = 2;        // INPUT_MESH_FILE: the format of the coil mesh file
+  int meshUnit = 0;             // MESH_UNIT of the coil mesh file
   bool regularization = false;  // REGULARIZATION not 0: current regularisation
   bool electric = false;        // an electrostatic analysis (no resistance blocks in files)
   bool displacement = false;    // DISPLACEMENT 1: sources follow a global motion
@@ -53,6 +56,19 @@ struct SourceAnalysis {
   bool calculateInductances = false;        // CALC_IND 1: coil inductances by J . A
   // The run's geometric tolerance (not owned); the SDEFCOIL regions keep it.
   const VX_GeometrySettings* geometry = nullptr;
+  // The source scaling's factor, by which the load-vector pass multiplies every load
+  // vector, resistance and inductance.
+  double regionFactor = 1.0;
+  // The potential settings' edge_only_option: 1 when the magnetic unknowns are edge
+  // values only (no node potentials).
+  int edgeOnlyOption = 0;
+  // The run's settings that the card readers of the SOURCE block write (not owned; Read
+  // clears them in its copy when it returns): the COIL blocks the coil settings, which
+  // the coils keep to read; the CIRCUIT and NETWORK cards the source scaling; a SUFCUR
+  // the potential settings, whose conductors carry node potentials.
+  VX_CoilSettings* coil = nullptr;
+  VX_SourceScaling* sourceScaling = nullptr;
+  VX_PotentialSettings* potential = nullptr;
 };
 
 // The field sources of an analysis, in reading order (a source's index is its
@@ -73,7 +89,8 @@ class VX_FieldSources : public VX_SourceFaces {
   // and skipped, then one source card per keyword up to END. Then every source is
   // initialised and, with a REFINE count, refined. An unknown keyword is a card error.
   void Read(VX_TextFile* input, const SourceAnalysis& settings);
-  // The settings of the last Read, for the card readers.
+  // The settings of the last Read, for the card readers (the settings they write only
+  // while Read runs).
   SourceAnalysis readSettings;
   // Set by the COIL reader: the run has coils.
   bool coilsPresent = false;

@@ -73,8 +73,10 @@ class VX_SharedSourcePotentials {
   // The per-step source vectors: made once, zeroed per step. Local.
   virtual void MakeSourceVectors() = 0;
   virtual void ZeroSourceVectors() = 0;
-  // The coils' inductances by J . A, written to output when not null.
-  virtual void CalculateInductances(VX_FieldSources& sources, FILE* output) const = 0;
+  // The coils' inductances by J . A, multiplied by the source scaling's regionFactor,
+  // written to output when not null.
+  virtual void CalculateInductances(VX_FieldSources& sources, double regionFactor,
+                                    FILE* output) const = 0;
 };
 
 // Owns a part of the kind Kind through the interface Part that the container calls,

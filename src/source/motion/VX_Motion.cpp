@@ -107,14 +107,14 @@ VX_MotionComponents components_of(const MOTION& motion, const int ids[4]) {
   return c;
 }
 
-// Every periodic condition of the run must allow the motion.
+// The first periodic condition of the run must allow the motion: the sliding surface
+// runs along that condition's period, so the mesh must move along it. Further
+// conditions (an axial period of a turning rotor, say) repeat the model in directions
+// the motion need not share.
 void check_periodic_compatibility(const VX_MotionComponents& motion) {
-  const int count = run_boundaries ? run_boundaries->PeriodicCount() : 0;
-  for (int k = 0; k < count; ++k) {
-    if (run_boundaries->periodicConditions->Condition(k).IsCompatibleMotion(motion)) continue;
-    stop_runf(1, StopLog::errors,
-              "cyclic data and motion data are not compatible. Job is stopped.\n");
-  }
+  if (!run_boundaries || run_boundaries->PeriodicCount() == 0) return;
+  if (run_boundaries->periodicConditions->Condition(0).IsCompatibleMotion(motion)) return;
+  stop_runf(1, StopLog::errors, "cyclic data and motion data are not compatible. Job is stopped.\n");
 }
 
 // Replaces the TIME_IDs by their time functions and finds the moving direction.

@@ -1,11 +1,14 @@
 #include "source/regional/VX_RegionalSource.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "basic/VX_Check.h"
+#include "basic/VX_Error.h"
 #include "basic/VX_HeapVector.h"
 #include "basic/VX_Lists.h"
+#include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
 #include "domain/VX_DomainVectors.h"
 #include "matrix/block/VX_BlockVector.h"
@@ -220,6 +223,24 @@ void VX_RegionalSource::SetMeshSet(VX_MeshSet* set) {
   meshSet = set;
   for (const auto& region : regions) region->SetMeshSet(set);
   for (const auto& region : regions) region->BuildElementLists();
+  // A material that no process has an element of leaves the source without load: the
+  // field would be zero where the user expects one.
+  std::vector<int> counts(static_cast<size_t>(std::max(process_count, 1)));
+  for (const auto& region : regions) {
+    mpi_allgather_int(static_cast<int>(region->elements.size()), counts.data());
+    if (std::any_of(counts.begin(), counts.end(), [](int n) { return n > 0; })) continue;
+    if (process_rank != 0 || !region->material) continue;
+    char message[200];
+    std::snprintf(message, sizeof message,
+                  "**** Warning: MAT_ID %d of field source SERIES_NO %d has no element in the "
+                  "mesh: the source gives no field. ****\n",
+                  region->material->id, ID);
+    for (FILE* stream : {stderr, stderr_stream, check_stream}) {
+      if (!stream) continue;
+      std::fputs(message, stream);
+      std::fflush(stream);
+    }
+  }
 }
 
 VX_SolidElementRegion* VX_RegionalSource::FindRegion(const VX_MagneticSolidProperty* material) {

@@ -81,8 +81,6 @@ int ELECTRIC_POTENTIAL_SURFACE::AssignPotential(int position, VX_MeshPotentials*
 }
 
 CURRENT_FIX_SURFACE::CURRENT_FIX_SURFACE() : VX_FieldSource(sufcur_source) {
-  // Conductors carry a node scalar potential besides the edge vector potential.
-  potential_settings.edge_only_option = 0;
   circuit = std::make_unique<circuit_parm>();
   conductor = 0;
 }
@@ -198,6 +196,10 @@ void read_epotsuf_card(VX_FieldSources& sources, VX_TextFile* input) {
 }
 
 void read_sufcur_card(VX_FieldSources& sources, VX_TextFile* input) {
+  // The SOURCE block sets this one potential setting: the conductors of a surface current
+  // carry a node scalar potential besides the edge vector potential.
+  VX_CHECK(sources.readSettings.potential != nullptr);
+  sources.readSettings.potential->edge_only_option = 0;
   auto* source =
       static_cast<CURRENT_FIX_SURFACE*>(sources.Add(std::make_unique<CURRENT_FIX_SURFACE>()));
   source->Read(input, sources.readSettings);

@@ -138,10 +138,11 @@ double WAVE_GUIDE_MODE::WaveImpedance(double omega) {
   return evanescent == 1 ? -Z : Z;
 }
 
-std::unique_ptr<SPARSE_VECTOR> WAVE_GUIDE_MODE::PortVector(VX_MeshPotentials& own, int n) const {
+std::unique_ptr<SPARSE_VECTOR> WAVE_GUIDE_MODE::PortVector(VX_MeshPotentials& own, int n,
+                                                           const SourceAnalysis& settings) const {
   std::vector<double> w(static_cast<size_t>(n), 0.0);
   const VX_Mesh* mesh = own.mesh;
-  const bool withNodes = potential_settings.edge_only_option == 0;
+  const bool withNodes = settings.edgeOnlyOption == 0;
   if (HasMode() && mesh && mesh->facets) {
     std::vector<double> N, dN, W, edgeTerms, nodeTerms;
     for (int f = 0; f < mesh->facets->Count(); ++f) {
@@ -189,7 +190,7 @@ std::unique_ptr<SPARSE_VECTOR> WAVE_GUIDE_MODE::PortVector(VX_MeshPotentials& ow
                       n);
     }
   }
-  for (double& value : w) value *= source_scaling.region_factor;
+  for (double& value : w) value *= settings.regionFactor;
   return std::unique_ptr<SPARSE_VECTOR>(create_sparse_vector(n, w.data()));
 }
 
@@ -203,7 +204,7 @@ void WAVE_GUIDE_MODE::MakeSparseLoadVector(VX_MeshPotentials* own, const SourceA
                   ID, TYPE);
   } else {
     const int n = own ? own->numVariables : 0;
-    sparseLoadVector = own ? PortVector(*own, n)
+    sparseLoadVector = own ? PortVector(*own, n, settings)
                            : std::unique_ptr<SPARSE_VECTOR>(create_sparse_vector(0, nullptr));
     char impedance[160] = "no wave impedance outside an AC analysis";
     if (settings.ac && settings.frequency->frequency > 0.0) {

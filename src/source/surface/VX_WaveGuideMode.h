@@ -46,10 +46,13 @@ class WAVE_GUIDE_MODE : public VX_FieldSource {
   // The port vector over the n unknowns of the own domain's potentials own: for every
   // facet of own's mesh whose face material is SURFACE_MAT_ID, by the facet type's rule,
   // -integral of (W x h) . n dS for each edge function W of the facet and, with node
-  // unknowns (edge_only_option 0), for each grad N_i, added at the facet's unknowns
-  // (add_facet_terms); the whole times REGION_FACTOR. The caller owns the sparse vector
-  // of the non-zero entries in index order; empty without a mode or port facets. Local.
-  std::unique_ptr<SPARSE_VECTOR> PortVector(VX_MeshPotentials& own, int n) const;
+  // unknowns (the potential settings' edge_only_option 0, settings.edgeOnlyOption), for
+  // each grad N_i, added at the facet's unknowns (add_facet_terms); the whole times the
+  // source scaling's REGION_FACTOR (settings.regionFactor). The caller owns the sparse
+  // vector of the non-zero entries in index order; empty without a mode or port facets.
+  // Local.
+  std::unique_ptr<SPARSE_VECTOR> PortVector(VX_MeshPotentials& own, int n,
+                                            const SourceAnalysis& settings) const;
   // The load-vector phase: the port vector over all the own domain's unknowns becomes
   // the sparse load vector (which the "load_vector" file carries), and one line in
   // report and "check" names the port, its entries and, in an AC analysis, its wave

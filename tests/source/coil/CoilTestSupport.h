@@ -57,9 +57,12 @@ inline void reference_loop(double R, double I, double rho, double z, double* Aph
   *Bz = mu0 * I / (2.0 * coil_pi) / s * (K + (R * R - rho * rho - z * z) / n2 * E);
 }
 
-// A loop of current I and radius R at height z0, radial width w and axial width a.
-inline std::unique_ptr<VX_COIL_Loop> make_loop(double I, double R, double z0, double w, double a) {
+// A loop of current I and radius R at height z0, radial width w and axial width a, reading
+// the coil settings coil (borrowed).
+inline std::unique_ptr<VX_COIL_Loop> make_loop(const VX_CoilSettings& coil, double I, double R,
+                                               double z0, double w, double a) {
   auto loop = std::make_unique<VX_COIL_Loop>();
+  loop->SetSettings(coil);
   loop->current = I;
   loop->radius = R;
   loop->centre.z = z0;

@@ -25,12 +25,15 @@ constexpr double deg = coil_pi / 180.0;
 
 class ArcTest : public ::testing::Test {
  protected:
-  void TearDown() override { coil_settings = {}; }
+  // The coil settings the elements read.
+  VX_CoilSettings coil;
 };
 
-std::unique_ptr<VX_COIL_Arc> make_arc(double I, const VX_3dPoint& c, double R, double a, double w,
-                                      double alpha, double beta, double phi1, double phi2) {
+std::unique_ptr<VX_COIL_Arc> make_arc(const VX_CoilSettings& coil, double I, const VX_3dPoint& c,
+                                      double R, double a, double w, double alpha, double beta,
+                                      double phi1, double phi2) {
   auto arc = std::make_unique<VX_COIL_Arc>(I, c, R, w, a, phi1 * deg, phi2 * deg);
+  arc->SetSettings(coil);
   arc->alpha = alpha * deg;
   arc->beta = beta * deg;
   arc->Setup();
@@ -39,93 +42,30 @@ std::unique_ptr<VX_COIL_Arc> make_arc(double I, const VX_3dPoint& c, double R, d
 
 using vxtest::make_loop;
 
-TEST_F(ArcTest, CompleteEllipticIntegralsMatchTheArithmeticGeometricMean) {
-  for (int i = 1; i < 400; ++i) {
-    const double k2 = i / 400.0 + (i % 7) * 1e-4;
-    if (k2 >= 1.0) continue;
-    double K, E, refK, refE;
-    ASSERT_TRUE(complete_elliptic_KE(k2, 1.0 - k2, &K, &E));
-    vxtest::agm_elliptic_KE(k2, &refK, &refE);
-    EXPECT_NEAR(K, refK, 1e-14 * refK) << k2;
-    EXPECT_NEAR(E, refE, 1e-14 * refE) << k2;
-  }
-  double K, E;
-  ASSERT_TRUE(complete_elliptic_KE(0.5, 0.5, &K, &E));
-  EXPECT_NEAR(K, 1.8540746773013719, 1e-14 * K);
-  EXPECT_NEAR(E, 1.3506438810476755, 1e-14 * E);
-  ASSERT_TRUE(complete_elliptic_KE(1.0, 0.0, &K, &E));
-  EXPECT_EQ(K, 13.0);
-  EXPECT_EQ(E, 1.0);
-  K = E = -1.0;
-  EXPECT_FALSE(complete_elliptic_KE(9e-7, 1.0 - 9e-7, &K, &E));
-  EXPECT_EQ(K, -1.0);
-}
-
-TEST_F(ArcTest, IncompleteEllipticIntegralsMatchCarlsonsForms) {
-  const double cases[][3] = {{0.0, 0.3, 1.2},
-                             {0.1, -0.4, 0.9},
-                             {0.5, 0.2, 2.5},
-                             {0.9, -2.0, 3.0},
-                             {0.99, 0.1, 1.5707},
-                             {0.999, -1.6, 1.6},
-                             {0.3, -1.1, 1.1},
-                             {0.7, -4.0, 4.0},
-                             {0.95, 1.0, 4.5},
-                             {0.2, -3.5, -1.8},
-                             {0.6, 1.5707963267949, 3.1415926535898},
-                             {0.8, -0.7, 0.7},
-                             {0.45, -2.9, 0.3},
-                             {0.9999, -0.2, 1.4},
-                             {1e-5, 0.5, 2.0},
-                             {0.05, -6.0, 5.0},
-                             {0.85, 2.0, 7.5},
-                             {0.4, -1.5707963267949, 0.0},
-                             {0.999999, 0.3, 1.2},
-                             {0.6, -3.1415926535898, 3.1415926535898}};
-  for (const auto& c : cases) {
-    double dF, dE, F1, E1, F2, E2;
-    incomplete_elliptic_FE(c[0], c[1], c[2], &dF, &dE);
-    elliptic_FE(c[1], c[0], &F1, &E1);
-    elliptic_FE(c[2], c[0], &F2, &E2);
-    EXPECT_NEAR(dF, F2 - F1, 1e-12 * std::fmax(1.0, std::fabs(F2 - F1))) << c[0] << " " << c[1];
-    EXPECT_NEAR(dE, E2 - E1, 1e-12 * std::fmax(1.0, std::fabs(E2 - E1))) << c[0] << " " << c[1];
-  }
-  // m = 1: F = atanh(sin psi), E folds the sine at every pi/2.
-  double dF, dE;
-  incomplete_elliptic_FE(1.0, -0.5, 1.0, &dF, &dE);
-  EXPECT_NEAR(dF, std::atanh(std::sin(1.0)) - std::atanh(std::sin(-0.5)), 1e-14);
-  EXPECT_NEAR(dE, std::sin(1.0) - std::sin(-0.5), 1e-14);
-  incomplete_elliptic_FE(1.0, -2.0, 2.0, &dF, &dE);
-  EXPECT_NEAR(dE, 2.0 * (2.0 - std::sin(2.0)), 1e-14);
-  incomplete_elliptic_FE(1.0, 0.0, -2.5, &dF, &dE);
-  EXPECT_NEAR(dE, -2.0 - std::sin(-2.5), 1e-14);
-}
-
 TEST_F(ArcTest, ThickLoopOnAndOffTheAxis) {
   // A thin wall makes the thick loop a finite solenoid: mu0 N I / L cos at the centre.
-  const auto solenoid = make_loop(1000.0, 0.05, 0.0, 1e-4, 0.5);
+  const auto solenoid = make_loop(coil, 1000.0, 0.05, 0.0, 1e-4, 0.5);
   EXPECT_NEAR(solenoid->FluxDensityAt({0, 0, 0}).z, 2.464468e-3, 1e-5 * 2.464468e-3);
   EXPECT_EQ(norm(solenoid->VectorPotentialAt({0, 0, 0.1})), 0.0);
   EXPECT_EQ(solenoid->FluxDensityAt({0, 0, 0.1}).x, 0.0);
 
-  // Far (beyond LINE_APPROX 50 half widths, 0.15 m) the thick loop is the filament loop.
-  coil_settings.lineApproxLimit = 50.0;
-  const auto loop = make_loop(200.0, 0.1, 0.3, 0.004, 0.006);
-  const auto filament = make_loop(200.0, 0.1, 0.3, 0.0, 0.006);
+  // Far (beyond LINE_APPROX 50 half widths, 0.15 m) the thick loop is the filament loop
+  // of the same dipole moment: radius R + w^2 / (12 R), current I R / that radius.
+  coil.lineApproxLimit = 50.0;
+  const auto loop = make_loop(coil, 200.0, 0.1, 0.3, 0.004, 0.006);
+  const auto filament = make_loop(coil, 200.0, 0.1, 0.3, 0.0, 0.006);
+  const double Rf = 0.1 + 0.004 * 0.004 / 1.2;
   for (const double dz : {5.0, -8.0, 0.25}) {
-    const double R = 0.1;
-    const double expected = 2e-7 * coil_pi * 200.0 * R * R / std::pow(R * R + dz * dz, 1.5);
+    const double expected = 2e-7 * coil_pi * 200.0 * 0.1 * Rf / std::pow(Rf * Rf + dz * dz, 1.5);
     EXPECT_NEAR(loop->FluxDensityAt({0, 0, 0.3 + dz}).z, expected, 1e-12 * expected);
   }
   for (const VX_3dPoint& p :
        {VX_3dPoint{0.3, 0.1, 0.5}, VX_3dPoint{-0.2, 0.1, 0.05}, VX_3dPoint{0.1, -0.25, 0.6}}) {
     const VX_3dVector A = loop->VectorPotentialAt(p);
     const VX_3dVector B = loop->FluxDensityAt(p);
-    EXPECT_LT(distance(filament->VectorPotentialAt(p), A), 1e-6 * norm(A));
-    EXPECT_LT(distance(filament->FluxDensityAt(p), B), 1e-6 * norm(B));
     double refA, refBrho, refBz;
     const double rho = std::hypot(p.x, p.y);
-    vxtest::reference_loop(0.1, 200.0, rho, p.z - 0.3, &refA, &refBrho, &refBz);
+    vxtest::reference_loop(Rf, 200.0 * 0.1 / Rf, rho, p.z - 0.3, &refA, &refBrho, &refBz);
     EXPECT_NEAR(B.z, refBz, 1e-11 * norm(B));
     EXPECT_NEAR(B.x, refBrho * p.x / rho, 1e-11 * norm(B));
     EXPECT_NEAR(A.y, refA * p.x / rho, 1e-11 * norm(A));
@@ -141,35 +81,39 @@ TEST_F(ArcTest, ThickLoopOnAndOffTheAxis) {
 }
 
 TEST_F(ArcTest, FarFieldIsTheFilamentArc) {
-  const auto circle = make_arc(150.0, {0, 0, 0.2}, 0.1, 0.006, 0.004, 0, 0, -180, 180);
-  const auto loop = make_loop(150.0, 0.1, 0.2, 0.004, 0.006);
-  const FARC_ELEMENT farcCircle({0, 0, 0.2}, 0.1, 0.0, 0.0, -coil_pi, coil_pi, 150.0);
+  const auto circle = make_arc(coil, 150.0, {0, 0, 0.2}, 0.1, 0.006, 0.004, 0, 0, -180, 180);
+  const auto loop = make_loop(coil, 150.0, 0.1, 0.2, 0.004, 0.006);
+  // The filament of the section's far field: radius R + w^2 / (12 R), current I R / that.
+  const double Rf = 0.1 + 0.004 * 0.004 / 1.2;
+  const double If = 150.0 * 0.1 / Rf;
+  const FARC_ELEMENT farcCircle({0, 0, 0.2}, Rf, 0.0, 0.0, -coil_pi, coil_pi, If);
   const std::vector<VX_3dPoint> far = {{5.0, 1.0, 0.5}, {-3.0, 2.0, 6.0}, {0.4, -6.0, -1.0}};
   for (const VX_3dPoint& p : far) {
     VX_3dVector A, B;
     circle->FieldsAt(p, &A, &B);
     EXPECT_LT(distance(A, loop->VectorPotentialAt(p)), 1e-10 * norm(A));
     EXPECT_LT(distance(B, loop->FluxDensityAt(p)), 1e-10 * norm(B));
-    EXPECT_LT(distance(A, farcCircle.VectorPotentialAt(p)), 1e-6 * norm(A));
-    EXPECT_LT(distance(B, farcCircle.FluxDensityAt(p)), 1e-6 * norm(B));
+    EXPECT_LT(distance(A, farcCircle.VectorPotentialAt(p)), 1e-10 * norm(A));
+    EXPECT_LT(distance(B, farcCircle.FluxDensityAt(p)), 1e-10 * norm(B));
   }
   // A quarter and its copies turned by 90, 180 and 270 degrees make the circle; a turned
   // arc is a turned FARC.
   for (const VX_3dPoint& p : far) {
     VX_3dVector sumA{0, 0, 0}, sumB{0, 0, 0};
     for (int k = 0; k < 4; ++k) {
-      const auto quarter = make_arc(150.0, {0, 0, 0.2}, 0.1, 0.006, 0.004, 90.0 * k, 0, -180, -90);
+      const auto quarter =
+          make_arc(coil, 150.0, {0, 0, 0.2}, 0.1, 0.006, 0.004, 90.0 * k, 0, -180, -90);
       sumA = sumA + quarter->VectorPotentialAt(p);
       sumB = sumB + quarter->FluxDensityAt(p);
     }
     EXPECT_LT(distance(sumA, circle->VectorPotentialAt(p)), 1e-10 * norm(sumA));
     EXPECT_LT(distance(sumB, circle->FluxDensityAt(p)), 1e-10 * norm(sumB));
-    const auto turned = make_arc(150.0, {0.1, -0.2, 0.3}, 0.1, 0.006, 0.004, 35, 70, 20, 130);
-    const FARC_ELEMENT farc({0.1, -0.2, 0.3}, 0.1, 35 * deg, 70 * deg, 20 * deg, 130 * deg, 150.0);
+    const auto turned = make_arc(coil, 150.0, {0.1, -0.2, 0.3}, 0.1, 0.006, 0.004, 35, 70, 20, 130);
+    const FARC_ELEMENT farc({0.1, -0.2, 0.3}, Rf, 35 * deg, 70 * deg, 20 * deg, 130 * deg, If);
     EXPECT_LT(distance(turned->FluxDensityAt(p), farc.FluxDensityAt(p)),
-              1e-6 * norm(farc.FluxDensityAt(p)));
+              1e-10 * norm(farc.FluxDensityAt(p)));
     EXPECT_LT(distance(turned->VectorPotentialAt(p), farc.VectorPotentialAt(p)),
-              1e-6 * norm(farc.VectorPotentialAt(p)));
+              1e-10 * norm(farc.VectorPotentialAt(p)));
   }
   // On the axis near the conductor a full circle is the thick loop's closed form.
   for (const double z : {0.2, 0.21, 0.35}) {
@@ -279,7 +223,7 @@ TEST_F(ArcTest, NearFieldEqualsTheVolumeIntegralOverEveryIntervalCase) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto arc =
-        make_arc(300.0, {0.05, -0.02, 0.1}, 0.1, 0.02, 0.01, c.alpha, c.beta, c.phi1, c.phi2);
+        make_arc(coil, 300.0, {0.05, -0.02, 0.1}, 0.1, 0.02, 0.01, c.alpha, c.beta, c.phi1, c.phi2);
     const ArcReference reference{*arc};
     const double size = 0.02;
     int side = 0;
@@ -304,12 +248,12 @@ TEST_F(ArcTest, TheSameArcGivenOneTurnApartHasTheSameField) {
   // away, must still count as covered by the arc.
   const struct { double phi1, phi2, theta; } cases[] = {{0, 240, -170}, {-200, 150, 170}};
   for (const double limit : {4.0, 1000.0}) {
-    coil_settings.lineApproxLimit = limit;
+    coil.lineApproxLimit = limit;
     for (const auto& c : cases) {
-      const auto arc = make_arc(100.0, {0, 0, 0}, 0.1, 0.02, 0.01, 0, 0, c.phi1, c.phi2);
+      const auto arc = make_arc(coil, 100.0, {0, 0, 0}, 0.1, 0.02, 0.01, 0, 0, c.phi1, c.phi2);
       const double shift = c.phi1 < 0.0 ? 360.0 : -360.0;
       const auto same =
-          make_arc(100.0, {0, 0, 0}, 0.1, 0.02, 0.01, 0, 0, c.phi1 + shift, c.phi2 + shift);
+          make_arc(coil, 100.0, {0, 0, 0}, 0.1, 0.02, 0.01, 0, 0, c.phi1 + shift, c.phi2 + shift);
       for (int side = 0; side < 3; ++side) {
         const VX_3dPoint p = near_point(*arc, c.theta, side, 0.004);
         VX_3dVector A, B, sameA, sameB;
@@ -325,8 +269,8 @@ TEST_F(ArcTest, TheSameArcGivenOneTurnApartHasTheSameField) {
 }
 
 TEST_F(ArcTest, FullCircleArcIsTheThickLoopNearAndInside) {
-  const auto circle = make_arc(150.0, {0, 0, 0.2}, 0.1, 0.02, 0.01, 0, 0, -180, 180);
-  const auto loop = make_loop(150.0, 0.1, 0.2, 0.01, 0.02);
+  const auto circle = make_arc(coil, 150.0, {0, 0, 0.2}, 0.1, 0.02, 0.01, 0, 0, -180, 180);
+  const auto loop = make_loop(coil, 150.0, 0.1, 0.2, 0.01, 0.02);
   for (const VX_3dPoint& p :
        {VX_3dPoint{0.1, 0.0, 0.2}, VX_3dPoint{0.07, 0.06, 0.205}, VX_3dPoint{-0.1, 0.02, 0.23},
         VX_3dPoint{0.0, -0.08, 0.19}, VX_3dPoint{0.02, 0.03, 0.25}}) {
@@ -341,17 +285,17 @@ TEST_F(ArcTest, NearAndFarFormsMeetAndCurlAIsB) {
   // A section a tenth of the radius: at the switch of LINE_APPROX 100 the section
   // integral and the filament agree to 1e-3.
   const VX_3dPoint p{0.1 + 0.5, 0.2, 0.1};
-  coil_settings.lineApproxLimit = 1e9;
-  const auto nearForm = make_arc(100.0, {0, 0, 0}, 0.1, 0.01, 0.01, 10, 20, 0, 120);
+  coil.lineApproxLimit = 1e9;
+  const auto nearForm = make_arc(coil, 100.0, {0, 0, 0}, 0.1, 0.01, 0.01, 10, 20, 0, 120);
   const VX_3dVector nearA = nearForm->VectorPotentialAt(p);
   const VX_3dVector nearB = nearForm->FluxDensityAt(p);
-  coil_settings.lineApproxLimit = 100.0;
-  const auto farForm = make_arc(100.0, {0, 0, 0}, 0.1, 0.01, 0.01, 10, 20, 0, 120);
+  coil.lineApproxLimit = 100.0;
+  const auto farForm = make_arc(coil, 100.0, {0, 0, 0}, 0.1, 0.01, 0.01, 10, 20, 0, 120);
   EXPECT_LT(distance(farForm->VectorPotentialAt(p), nearA), 1e-3 * norm(nearA));
   EXPECT_LT(distance(farForm->FluxDensityAt(p), nearB), 1e-3 * norm(nearB));
 
-  coil_settings = {};
-  const auto arc = make_arc(100.0, {0, 0, 0}, 0.1, 0.02, 0.01, 0, 0, 0, 120);
+  coil = {};
+  const auto arc = make_arc(coil, 100.0, {0, 0, 0}, 0.1, 0.02, 0.01, 0, 0, 0, 120);
   const auto A = [&](const VX_3dPoint& q) { return arc->VectorPotentialAt(q); };
   const auto B = [&](const VX_3dPoint& q) { return arc->FluxDensityAt(q); };
   const double h = 1e-4;
@@ -371,7 +315,7 @@ TEST_F(ArcTest, ForceAndFluxLinkageIntegrands) {
     return VX_3dVector{0.0, 0.0, 0.3};
   });
   for (const int intZ : {0, 8}) {
-    auto loop = make_loop(50.0, 0.2, 0.1, 0.001, 0.002);
+    auto loop = make_loop(coil, 50.0, 0.2, 0.1, 0.001, 0.002);
     loop->SetIntegration({6, 2, 2, intZ});
     std::vector<double> forces(18, 0.0);
     EXPECT_EQ(loop->ForceIntegral(2.0, uniformB, forces.data()), forces.data() + 18);
@@ -393,7 +337,7 @@ TEST_F(ArcTest, ForceAndFluxLinkageIntegrands) {
   field->B = {0.0, 0.0, B0};
   uniform.AddElement(std::move(field));
   uniform.Initialize();
-  auto circle = make_arc(40.0, {0, 0, 0.3}, 0.15, 1e-4, 1e-4, 0, 0, 0, 360);
+  auto circle = make_arc(coil, 40.0, {0, 0, 0.3}, 0.15, 1e-4, 1e-4, 0, 0, 0, 360);
   circle->SetIntegration({4, 2, 2, 0});
   EXPECT_NEAR(circle->JdotAIntegral(&uniform), 40.0 * B0 * coil_pi * 0.15 * 0.15,
               1e-6 * 40.0 * B0 * coil_pi * 0.15 * 0.15);
@@ -401,10 +345,8 @@ TEST_F(ArcTest, ForceAndFluxLinkageIntegrands) {
 
 class ArcCards : public vxtest::CardFileTest {
  protected:
-  void TearDown() override {
-    coil_settings = {};
-    CardFileTest::TearDown();
-  }
+  // The coil settings the COIL block writes and its elements read.
+  VX_CoilSettings settings;
 };
 
 TEST_F(ArcCards, CardsResistanceLengthAndDisplay) {
@@ -436,12 +378,14 @@ TEST_F(ArcCards, CardsResistanceLengthAndDisplay) {
     EXPECT_STOP(element->Read(file), 1, c.message);
   }
   VX_FieldSources sources;
+  SourceAnalysis read;
+  read.coil = &settings;
   sources.Read(Open("SOURCE\nCOIL 1 0 4 0 0\nCONDUCTIVITY 5.8e7\n"
                     "ARC 200\n0.1 0 0 0.2 0.02 0.01\n10 20 0 90 extra words\n"
                     "ARC- 200\n0 0 0 0.2 0.02 0.01\n0 0 0 90\n3 2 2 0\n"
                     "LOOP 100 0.3 0.1 0.01 0.02\n"
                     "LOOP- 100 0.3 0.1 0.01 0.02\n2 2 2 3\nEND\nEND\n"),
-               SourceAnalysis{});
+               read);
   const std::string check = Check();
   EXPECT_NE(check.find("*ARC    *  current(A)  *\nARC 200\n"
                        "*          X(m)  *  Y(m)  *   Z(m)  * RADIUS(m)* AXIAL_W(m)*RADIAL_W(m)*\n"
@@ -454,7 +398,7 @@ TEST_F(ArcCards, CardsResistanceLengthAndDisplay) {
                        "AXIAL_W(m) *\nLOOP 100 0.3 0.1 0.01 0.02\n"),
             std::string::npos);
   const VX_COIL& coil = *static_cast<VX_COIL*>(sources.Source(0));
-  coil_settings = {};
+  settings = {};
   const_cast<VX_COIL&>(coil).Initialize();
   const auto& arc = *static_cast<VX_COIL_Arc*>(coil.Element(0));
   const auto& arcMinus = *static_cast<VX_COIL_Arc*>(coil.Element(1));
@@ -478,7 +422,7 @@ TEST_F(ArcCards, CardsResistanceLengthAndDisplay) {
   EXPECT_NEAR(loop.Resistance(), 2 * coil_pi * 0.3 * 100.0 * 100.0 / (0.02 * 0.01 * 5.8e7), 1e-12);
   EXPECT_DOUBLE_EQ(arc.Length(), 0.5 * coil_pi * 0.2);
   EXPECT_DOUBLE_EQ(loop.Length(), 2 * coil_pi * 0.3);
-  EXPECT_EQ(make_loop(1.0, 0.3, 0.0, 0.0, 0.02)->Resistance(), 0.0);
+  EXPECT_EQ(make_loop(settings, 1.0, 0.3, 0.0, 0.0, 0.02)->Resistance(), 0.0);
 
   // A 90 degree arc without divisions shows 9 cells of 10 degrees; VisualMeshSize
   // reports what VisualMesh makes, also for a span far below a degree.
@@ -499,7 +443,7 @@ TEST_F(ArcCards, CardsResistanceLengthAndDisplay) {
   arcMinus.VisualMeshSize(&nodes, &cells);
   EXPECT_EQ(nodes, 56);
   EXPECT_EQ(cells, 12);
-  const auto sliver = make_arc(1.0, {0, 0, 0}, 0.1, 0.01, 0.01, 0, 0, 10, 10.0001);
+  const auto sliver = make_arc(settings, 1.0, {0, 0, 0}, 0.1, 0.01, 0.01, 0, 0, 10, 10.0001);
   nodes = cells = 0;
   sliver->VisualMeshSize(&nodes, &cells);
   sliver->VisualMesh(&mesh);

@@ -28,12 +28,15 @@ using vxtest::norm;
 
 class AssemblyTest : public ::testing::Test {
  protected:
-  void TearDown() override { coil_settings = {}; }
+  // The coil settings the elements read.
+  VX_CoilSettings coil;
 };
 
-std::unique_ptr<VX_RectangleCOIL> make_rect(const VX_3dPoint& c, double A, double B, double R,
-                                            double W, double H, double I) {
+std::unique_ptr<VX_RectangleCOIL> make_rect(const VX_CoilSettings& coil, const VX_3dPoint& c,
+                                            double A, double B, double R, double W, double H,
+                                            double I) {
   auto rect = std::make_unique<VX_RectangleCOIL>();
+  rect->SetSettings(coil);
   rect->centre = c;
   rect->A = A;
   rect->B = B;
@@ -45,9 +48,10 @@ std::unique_ptr<VX_RectangleCOIL> make_rect(const VX_3dPoint& c, double A, doubl
   return rect;
 }
 
-std::unique_ptr<VX_RaceTrackCOIL> make_race(const VX_3dPoint& c, double A, double R, double W,
-                                            double H, double I) {
+std::unique_ptr<VX_RaceTrackCOIL> make_race(const VX_CoilSettings& coil, const VX_3dPoint& c,
+                                            double A, double R, double W, double H, double I) {
   auto race = std::make_unique<VX_RaceTrackCOIL>();
+  race->SetSettings(coil);
   race->centre = c;
   race->A = A;
   race->R = R;
@@ -59,7 +63,7 @@ std::unique_ptr<VX_RaceTrackCOIL> make_race(const VX_3dPoint& c, double A, doubl
 }
 
 TEST_F(AssemblyTest, Team7CoilEqualsTheBiotSavartQuadrature) {
-  const auto rect = make_rect({0, 0, 0}, 0.05, 0.05, 0.0375, 0.025, 0.1, 2742.0);
+  const auto rect = make_rect(coil, {0, 0, 0}, 0.05, 0.05, 0.0375, 0.025, 0.1, 2742.0);
   const vxtest::RectangleCoilReference reference{{0, 0, 0}, 0.05, 0.05, 0.0375, 0.025, 0.1, 2742.0};
   // 1, 5, 10 and 30 cm from the conductor: beside a bar, off a corner, above, inside.
   const std::vector<VX_3dPoint> points = {{0.11, 0.02, 0.03},  {0.12, 0.13, -0.02},
@@ -74,8 +78,9 @@ TEST_F(AssemblyTest, Team7CoilEqualsTheBiotSavartQuadrature) {
     EXPECT_LT(distance(B, refB), 1e-5 * norm(refB)) << p.x << " " << p.y << " " << p.z;
   }
   // A race track of vanishing straight parts is the thick loop of its section.
-  const auto race = make_race({0, 0, 0.1}, 1e-8, 0.1, 0.01, 0.02, 300.0);
+  const auto race = make_race(coil, {0, 0, 0.1}, 1e-8, 0.1, 0.01, 0.02, 300.0);
   VX_COIL_Loop loop;
+  loop.SetSettings(coil);
   loop.current = 300.0;
   loop.radius = 0.1;
   loop.centre.z = 0.1;
@@ -91,13 +96,16 @@ TEST_F(AssemblyTest, Team7CoilEqualsTheBiotSavartQuadrature) {
 }
 
 TEST_F(AssemblyTest, FarRaceTrackIsItsCentreLineFilament) {
-  coil_settings.lineApproxLimit = 100.0;
+  coil.lineApproxLimit = 100.0;
   const double A = 0.05, R = 0.03, I = 500.0;
-  const auto race = make_race({0, 0, 0}, A, R, 0.01, 0.02, I);
+  const auto race = make_race(coil, {0, 0, 0}, A, R, 0.01, 0.02, I);
   const FGENERAL_CURRENT_ELEMENT top({A, R, 0}, {-A, R, 0}, I);
   const FGENERAL_CURRENT_ELEMENT bottom({-A, -R, 0}, {A, -R, 0}, I);
-  const FARC_ELEMENT right({A, 0, 0}, R, 0, 0, -0.5 * coil_pi, 0.5 * coil_pi, I);
-  const FARC_ELEMENT left({-A, 0, 0}, R, 0, 0, 0.5 * coil_pi, 1.5 * coil_pi, I);
+  // Far away a corner of section width w is the filament of radius R + w^2 / (12 R)
+  // carrying I R / that radius (the same integral and moment of the current).
+  const double Rf = R + 0.01 * 0.01 / (12.0 * R);
+  const FARC_ELEMENT right({A, 0, 0}, Rf, 0, 0, -0.5 * coil_pi, 0.5 * coil_pi, I * R / Rf);
+  const FARC_ELEMENT left({-A, 0, 0}, Rf, 0, 0, 0.5 * coil_pi, 1.5 * coil_pi, I * R / Rf);
   for (const VX_3dPoint& p :
        {VX_3dPoint{0, 0, 5}, VX_3dPoint{2.0, 1.5, -1.0}, VX_3dPoint{-1.2, 0.3, 2.2}}) {
     const VX_3dVector B = top.FluxDensityAt(p) + bottom.FluxDensityAt(p) + right.FluxDensityAt(p) +
@@ -109,22 +117,24 @@ TEST_F(AssemblyTest, FarRaceTrackIsItsCentreLineFilament) {
     EXPECT_LT(distance(race->VectorPotentialAt(p), Avec), 1e-6 * norm(Avec) + 1e-16);
   }
   const double Bz = race->FluxDensityAt({0, 0, 5}).z;
-  EXPECT_NEAR(Bz, 7.0601e-9, 1e-13);
-  const double dipole = 2e-7 * I * (4 * A * R + coil_pi * R * R) / 125.0;
+  // The dipole moment of the filled section: the corners' that of radius
+  // sqrt(R^2 + w^2 / 12).
+  const double dipole = 2e-7 * I * (4 * A * R + coil_pi * (R * R + 0.01 * 0.01 / 12.0)) / 125.0;
   EXPECT_NEAR(Bz, dipole, 3e-4 * dipole);
 }
 
 class AssemblyCards : public vxtest::CardFileTest {
  protected:
   void TearDown() override {
-    coil_settings = {};
     coordinate_systems = nullptr;
     CardFileTest::TearDown();
   }
   // Reads a SOURCE block of the given cards and sets its coils up.
   VX_FieldSources& Read(const std::string& cards) {
     sources = std::make_unique<VX_FieldSources>();
-    sources->Read(Open("SOURCE\n" + cards + "END\n"), SourceAnalysis{});
+    SourceAnalysis read;
+    read.coil = &settings;
+    sources->Read(Open("SOURCE\n" + cards + "END\n"), read);
     for (int i = 0; i < sources->Count(); ++i) Coil(i).Initialize();
     return *sources;
   }
@@ -133,6 +143,8 @@ class AssemblyCards : public vxtest::CardFileTest {
     return *static_cast<const VX_COIL_Assembly*>(Coil(coil).Element(element));
   }
 
+  // The coil settings the COIL blocks write and their elements read.
+  VX_CoilSettings settings;
   std::unique_ptr<VX_FieldSources> sources;
 };
 
@@ -203,7 +215,7 @@ TEST_F(AssemblyCards, CopiesHalvedOnTheZPlaneAndSettingsInForce) {
   EXPECT_EQ(copyBlock.start.z, 0.005);
   EXPECT_EQ(copyArc.axialWidth, 0.01);
   EXPECT_EQ(copyArc.centre.z, 0.005);
-  const auto full = make_rect({0, 0, 0}, 0.05, 0.04, 0.03, 0.01, 0.02, 100.0);
+  const auto full = make_rect(settings, {0, 0, 0}, 0.05, 0.04, 0.03, 0.01, 0.02, 100.0);
   const VX_3dPoint p{0.1, 0.07, -0.03};
   EXPECT_LT(distance(Coil(0).FluxDensityAt(p), full->FluxDensityAt(p)),
             1e-15 * norm(full->FluxDensityAt(p)));

@@ -21,7 +21,6 @@ namespace {
 class CoilBlockTest : public vxtest::CardFileTest {
  protected:
   void TearDown() override {
-    coil_settings = {};
     if (stderr_stream) std::fclose(stderr_stream);
     stderr_stream = nullptr;
     coordinate_systems = nullptr;
@@ -30,11 +29,14 @@ class CoilBlockTest : public vxtest::CardFileTest {
   // Reads a SOURCE block of the given cards.
   VX_FieldSources& Read(const std::string& cards, SourceAnalysis settings = {}) {
     sources = std::make_unique<VX_FieldSources>();
+    settings.coil = &coilSettings;
     sources->Read(Open("SOURCE\n" + cards + "END\n"), settings);
     return *sources;
   }
   VX_COIL& Coil(int i) { return *static_cast<VX_COIL*>(sources->Source(i)); }
 
+  // The coil settings the COIL blocks write.
+  VX_CoilSettings coilSettings;
   std::unique_ptr<VX_FieldSources> sources;
 };
 
@@ -67,11 +69,11 @@ TEST_F(CoilBlockTest, TitlesEchoesAndSettings) {
   EXPECT_EQ(coil.TIME_ID, 2);
   EXPECT_EQ(coil.Count(), 2);
   EXPECT_EQ(coil.Element(1)->Conductivity(), 5.8e7);
-  EXPECT_EQ(coil_settings.lineApproxLimit, 50.0);
-  EXPECT_EQ(coil_settings.delta, 0.5);
-  EXPECT_EQ(coil_settings.integration.INT_Y, 4);
-  EXPECT_TRUE(coil_settings.hasSymmetry);
-  EXPECT_EQ(coil_settings.symmetry.z, -1);
+  EXPECT_EQ(coilSettings.lineApproxLimit, 50.0);
+  EXPECT_EQ(coilSettings.delta, 0.5);
+  EXPECT_EQ(coilSettings.integration.INT_Y, 4);
+  EXPECT_TRUE(coilSettings.hasSymmetry);
+  EXPECT_EQ(coilSettings.symmetry.z, -1);
 }
 
 TEST_F(CoilBlockTest, PotentialNumbersMotionAndRotor) {
@@ -135,7 +137,9 @@ TEST_F(CoilBlockTest, BadCardsStop) {
     stderr_stream = nullptr;
   }
   sources = std::make_unique<VX_FieldSources>();
-  EXPECT_STOP(sources->Read(Open("SOURCE\nCOIL 1 0 2 0 0\nFGCE 1\n0 0 0 1 0 0\n"), {}), 1,
+  SourceAnalysis read;
+  read.coil = &coilSettings;
+  EXPECT_STOP(sources->Read(Open("SOURCE\nCOIL 1 0 2 0 0\nFGCE 1\n0 0 0 1 0 0\n"), read), 1,
               "input is insufficient");
   // A meshed coil without its MESH_ID, in either case of the keyword.
   for (const char* keyword : {"MESH", "mesh-"}) {
@@ -158,9 +162,9 @@ TEST_F(CoilBlockTest, SettingsCarryIntoTheNextBlockWhileSymmetryIsReset) {
   EXPECT_EQ(second.Count(), 2) << "sub-cards do not count as elements";
   EXPECT_EQ(second.Element(1)->Conductivity(), 2.0);
   EXPECT_EQ(second.Element(1)->Coordinate(), system);
-  EXPECT_EQ(coil_settings.lineApproxLimit, 20.0) << "LINE_APPROX 0 keeps the limit";
-  EXPECT_EQ(coil_settings.integration.NDIV, 0);
-  EXPECT_FALSE(coil_settings.hasSymmetry) << "each block starts from the model's symmetry";
+  EXPECT_EQ(coilSettings.lineApproxLimit, 20.0) << "LINE_APPROX 0 keeps the limit";
+  EXPECT_EQ(coilSettings.integration.NDIV, 0);
+  EXPECT_FALSE(coilSettings.hasSymmetry) << "each block starts from the model's symmetry";
 }
 
 // A turn by angle about z and a shift: the coil's rest geometry moved to its place.

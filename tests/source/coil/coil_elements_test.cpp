@@ -43,10 +43,6 @@ class BarForTest : public VX_COIL_Element {
 
 class CoilElementCards : public vxtest::CardFileTest {
  protected:
-  void TearDown() override {
-    coil_settings = {};
-    CardFileTest::TearDown();
-  }
   // Reads the element whose keyword line starts the cards.
   std::unique_ptr<VX_COIL_Element> ReadElement(const std::string& cards, const Factory& kind) {
     VX_TextFile* file = Open(cards);
@@ -56,6 +52,9 @@ class CoilElementCards : public vxtest::CardFileTest {
     element->Read(file);
     return element;
   }
+
+  // The coil settings the elements read.
+  VX_CoilSettings coil;
 };
 
 TEST_F(CoilElementCards, TitlesAndEchoesAsWritten) {
@@ -119,8 +118,8 @@ TEST_F(CoilElementCards, BadValuesAndMissingLinesStopTheJob) {
 }
 
 TEST_F(CoilElementCards, IntegrationCardRangesAndTheCoilDefault) {
-  coil_settings.integration = {0, 4, 6, 0};
-  coil_settings.delta = 1.0;
+  coil.integration = {0, 4, 6, 0};
+  coil.delta = 1.0;
   struct Case {
     const char* card;
     Factory kind;
@@ -145,6 +144,7 @@ TEST_F(CoilElementCards, IntegrationCardRangesAndTheCoilDefault) {
   for (const Case& c : cases) {
     VX_TextFile* file = Open(c.card);
     std::unique_ptr<VX_COIL_Element> element = c.kind();
+    element->SetSettings(coil);
     if (c.ndiv == -2) {
       EXPECT_STOP(element->ReadIntegration(file), 1, "Error in card No.1 in file input");
       continue;
@@ -160,10 +160,11 @@ TEST_F(CoilElementCards, IntegrationCardRangesAndTheCoilDefault) {
   }
   // The record form keeps NDIV 0 and the contributes flag.
   CoilIntegration record{};
-  VX_COIL_Element::ReadIntegrationRecord(&record, Open("-1 1 1 1\n"));
+  VX_COIL_Element::ReadIntegrationRecord(&record, Open("-1 1 1 1\n"), coil);
   EXPECT_EQ(record.NDIV, 0);
   EXPECT_EQ(record.INT_X, 4);
   BarForTest bar;
+  bar.SetSettings(coil);
   bar.SetIntegration({0, 2, 2, 2});
   EXPECT_EQ(bar.NumDivisions(), 3);
   EXPECT_FALSE(bar.Contributes());

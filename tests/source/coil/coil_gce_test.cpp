@@ -96,9 +96,10 @@ struct Case {
   Bar bar;
 };
 
-Case make_case(const VX_3dPoint& S, const VX_3dPoint& E, const VX_3dVector& w1,
-               const VX_3dVector& w2, double I) {
+Case make_case(const VX_CoilSettings& coil, const VX_3dPoint& S, const VX_3dPoint& E,
+               const VX_3dVector& w1, const VX_3dVector& w2, double I) {
   Case c{std::make_unique<VX_COIL_Block>(I, S, E, w1, w2), {}};
+  c.block->SetSettings(coil);
   c.block->Setup();
   VX_3dVector e3 = E - S;
   const double L = norm(e3);
@@ -114,15 +115,16 @@ Case make_case(const VX_3dPoint& S, const VX_3dPoint& E, const VX_3dVector& w1,
 
 class BlockTest : public ::testing::Test {
  protected:
-  void TearDown() override { coil_settings = {}; }
+  // The coil settings the blocks read.
+  VX_CoilSettings coil;
 };
 
 TEST_F(BlockTest, NearFieldEqualsTheVolumeIntegralOfTheBar) {
   std::vector<Case> cases;
-  cases.push_back(make_case({0, 0, -0.15}, {0, 0, 0.15}, {0.01, 0, 0}, {0, 0.02, 0}, 100.0));
-  cases.push_back(make_case({-0.1, 0, 0}, {0.2, 0, 0}, {0, 0, 0.015}, {0, 0.01, 0}, -30.0));
+  cases.push_back(make_case(coil, {0, 0, -0.15}, {0, 0, 0.15}, {0.01, 0, 0}, {0, 0.02, 0}, 100.0));
+  cases.push_back(make_case(coil, {-0.1, 0, 0}, {0.2, 0, 0}, {0, 0, 0.015}, {0, 0.01, 0}, -30.0));
   // Skew, with W1 not across the axis (its projection is the width).
-  cases.push_back(make_case({0.1, -0.05, 0.02}, {0.25, 0.1, 0.2}, {0.01, 0.004, 0.006},
+  cases.push_back(make_case(coil, {0.1, -0.05, 0.02}, {0.25, 0.1, 0.2}, {0.01, 0.004, 0.006},
                             {-0.004, 0.012, -0.006}, 250.0));
   std::mt19937 rng(17);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
@@ -147,7 +149,7 @@ TEST_F(BlockTest, NearFieldEqualsTheVolumeIntegralOfTheBar) {
 }
 
 TEST_F(BlockTest, InsideAndNearTheBarCurlAIsBAndBIsFreeOfDivergence) {
-  Case c = make_case({0.1, -0.05, 0.02}, {0.25, 0.1, 0.2}, {0.01, 0.004, 0.006},
+  Case c = make_case(coil, {0.1, -0.05, 0.02}, {0.25, 0.1, 0.2}, {0.01, 0.004, 0.006},
                      {-0.004, 0.012, -0.006}, 250.0);
   const auto A = [&](const VX_3dPoint& p) { return c.block->VectorPotentialAt(p); };
   const auto B = [&](const VX_3dPoint& p) { return c.block->FluxDensityAt(p); };
@@ -176,6 +178,7 @@ TEST_F(BlockTest, FarFieldIsTheAxisFilament) {
   const VX_3dPoint S{0.1, -0.2, 0.05};
   const VX_3dPoint E{0.3, 0.1, -0.1};
   VX_COIL_Block block(40.0, S, E, {0, 0, 0.001}, {0.0006, 0.0004, 0});
+  block.SetSettings(coil);
   block.Setup();
   const FGENERAL_CURRENT_ELEMENT segment(S, E, 40.0);
   std::mt19937 rng(3);
@@ -195,11 +198,13 @@ TEST_F(BlockTest, FarFieldIsTheAxisFilament) {
 
   // At 100 half widths the two formulas agree to 1e-3.
   const VX_3dPoint p = 0.5 * (S + E) + VX_3dVector{0.0, 0.0, 0.1};
-  coil_settings.lineApproxLimit = 1e9;
+  coil.lineApproxLimit = 1e9;
   VX_COIL_Block nearForm(40.0, S, E, {0, 0, 0.001}, {0.0006, 0.0004, 0});
+  nearForm.SetSettings(coil);
   nearForm.Setup();
-  coil_settings.lineApproxLimit = 1.0;
+  coil.lineApproxLimit = 1.0;
   VX_COIL_Block farForm(40.0, S, E, {0, 0, 0.001}, {0.0006, 0.0004, 0});
+  farForm.SetSettings(coil);
   farForm.Setup();
   EXPECT_LT(distance(nearForm.FluxDensityAt(p), farForm.FluxDensityAt(p)),
             1e-3 * norm(farForm.FluxDensityAt(p)));
@@ -207,18 +212,17 @@ TEST_F(BlockTest, FarFieldIsTheAxisFilament) {
             1e-3 * norm(farForm.VectorPotentialAt(p)));
 
   // A 10 m bar of 1 cm square section: |B| = 2e-7 I / rho at 5 cm from its middle.
-  coil_settings = {};
+  coil = {};
   VX_COIL_Block longBar(1000.0, {0, 0, -5}, {0, 0, 5}, {0.005, 0, 0}, {0, 0.005, 0});
+  longBar.SetSettings(coil);
   longBar.Setup();
   EXPECT_NEAR(norm(longBar.FluxDensityAt({0.05, 0, 0.1})), 2e-7 * 1000.0 / 0.05, 1e-3 * 4e-3);
 }
 
 class BlockCards : public vxtest::CardFileTest {
  protected:
-  void TearDown() override {
-    coil_settings = {};
-    CardFileTest::TearDown();
-  }
+  // The coil settings the COIL block writes and its elements read.
+  VX_CoilSettings settings;
 };
 
 TEST_F(BlockCards, CardsResistanceDisplayAndTheMinusForm) {
@@ -241,10 +245,12 @@ TEST_F(BlockCards, CardsResistanceDisplayAndTheMinusForm) {
   }
   // Read through a COIL block: the titles, and GCE- adds nothing at points.
   VX_FieldSources sources;
+  SourceAnalysis read;
+  read.coil = &settings;
   sources.Read(Open("SOURCE\nCOIL 1 0 2 0 0\nCONDUCTIVITY 5.8e7\n"
                     "GCE 500\n0 0 0 2 0 0\n0 0.02 0.01 0 0 0.01\n"
                     "GCE- 500\n0 0 0 2 0 0\n0 0.02 0 0 0 0.01\n3 2 2 0\nEND\nEND\n"),
-               SourceAnalysis{});
+               read);
   EXPECT_NE(
       Check().find("*GCE    * VARIABLE::CURRENT(A)*\nGCE 500\n"
                    "*            XS(m)  *   YS(m)  *  ZS(m)  *  XE(m)  *  YE(m)  *  ZE(m)  * "
@@ -324,6 +330,7 @@ TEST_F(BlockTest, DivisionForcesAreIdBTimesTheCurrentAlongEachQuarter) {
   for (const int intZ : {2, 0}) {
     VX_COIL_Block block(I, S, S + L * d, 0.01 * VX_3dVector{-0.8, 0.6, 0.0},
                         VX_3dVector{0.0, 0.0, 0.02});
+    block.SetSettings(coil);
     block.Setup();
     block.SetIntegration({4, 2, 3, intZ});
     std::vector<double> forces(12, 0.0);
@@ -347,6 +354,7 @@ TEST_F(BlockTest, DivisionForcesAreIdBTimesTheCurrentAlongEachQuarter) {
     return VX_3dVector{0.0, 0.0, 3.0 * p.x};
   });
   VX_COIL_Block bar(I, {0, 0, 0}, {L, 0, 0}, {0, 0.01, 0}, {0, 0, 0.01});
+  bar.SetSettings(coil);
   bar.Setup();
   bar.SetIntegration({4, 1, 1, 2});
   std::vector<double> forces(12, 1.0);

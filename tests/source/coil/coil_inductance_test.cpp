@@ -20,9 +20,10 @@ namespace {
 
 using vxtest::coil_pi;
 
-std::unique_ptr<VX_COIL_Loop> loop(double current, double radius, double z, double width,
+std::unique_ptr<VX_COIL_Loop> loop(const VX_CoilSettings& coil, double current, double radius,
+                                   double z, double width,
                                    const CoilIntegration* integration = nullptr) {
-  auto l = vxtest::make_loop(current, radius, z, width, width);
+  auto l = vxtest::make_loop(coil, current, radius, z, width, width);
   if (integration) l->SetIntegration(*integration);
   return l;
 }
@@ -34,9 +35,11 @@ std::unique_ptr<UNIFORM_FIELD> uniform(const VX_3dVector& B) {
 }
 
 // A GCE- bar along x from x0 to x1 at height y, section 0.02 x 0.01, integrated.
-std::unique_ptr<VX_COIL_Block> bar(double current, const VX_3dPoint& start, const VX_3dPoint& end,
+std::unique_ptr<VX_COIL_Block> bar(const VX_CoilSettings& coil, double current,
+                                   const VX_3dPoint& start, const VX_3dPoint& end,
                                    const VX_3dVector& w1, const VX_3dVector& w2) {
   auto b = std::make_unique<VX_COIL_Block>(current, start, end, w1, w2);
+  b->SetSettings(coil);
   b->SetIntegration({2, 3, 3, 2});
   return b;
 }
@@ -52,8 +55,6 @@ class InductanceTest : public vxtest::CardFileTest {
   }
   void TearDown() override {
     if (output) std::fclose(output);
-    source_scaling.region_factor = 1.0;
-    coil_settings = {};
     CardFileTest::TearDown();
   }
 
@@ -69,7 +70,7 @@ class InductanceTest : public vxtest::CardFileTest {
     for (int i = 0; i < sources->Count(); ++i) sources->Source(i)->Initialize();
     sources->inductance = std::make_unique<VX_DenseSymmetricMatrix<double>>(sources->Count());
     sources->inductance->Zero();
-    calculate_COIL_inductances(*sources, output);
+    calculate_COIL_inductances(*sources, regionFactor, output);
     std::fclose(output);
     output = nullptr;
     return dir.Read("output");
@@ -78,6 +79,9 @@ class InductanceTest : public vxtest::CardFileTest {
 
   std::unique_ptr<VX_FieldSources> sources = std::make_unique<VX_FieldSources>();
   FILE* output = nullptr;
+  // The coil settings the elements read and the source scaling's factor.
+  VX_CoilSettings coilSettings;
+  double regionFactor = 1.0;
 };
 
 // The mutual inductance of two coaxial filament loops (Maxwell's formula).
@@ -97,11 +101,11 @@ TEST_F(InductanceTest, CoaxialLoopsGiveTheirMutualInductanceEitherWay) {
     SCOPED_TRACE(laterIntegrates);
     sources = std::make_unique<VX_FieldSources>();
     VX_COIL& first = AddCoil();
-    first.AddElement(loop(1.0, 0.1, 0.0, 0.001));
-    if (!laterIntegrates) first.AddElement(loop(1.0, 0.1, 0.0, 0.001, &rule));
+    first.AddElement(loop(coilSettings, 1.0, 0.1, 0.0, 0.001));
+    if (!laterIntegrates) first.AddElement(loop(coilSettings, 1.0, 0.1, 0.0, 0.001, &rule));
     VX_COIL& second = AddCoil();
-    second.AddElement(loop(1.0, 0.1, 0.1, 0.001));
-    if (laterIntegrates) second.AddElement(loop(1.0, 0.1, 0.1, 0.001, &rule));
+    second.AddElement(loop(coilSettings, 1.0, 0.1, 0.1, 0.001));
+    if (laterIntegrates) second.AddElement(loop(coilSettings, 1.0, 0.1, 0.1, 0.001, &rule));
     check_stream = std::freopen(dir.File("check").c_str(), "w", check_stream);
     output = std::fopen(dir.File("output").c_str(), "w");
     const std::string table = Run();
@@ -121,8 +125,8 @@ TEST_F(InductanceTest, SquareSectionLoopHasItsSelfInductance) {
   EXPECT_NEAR(L, 4.876e-7, 1e-3 * L);
   const CoilIntegration rule{1, 4, 4, 2};
   VX_COIL& coil = AddCoil();
-  coil.AddElement(loop(1.0, R, 0.0, 0.005));
-  coil.AddElement(loop(1.0, R, 0.0, 0.005, &rule));
+  coil.AddElement(loop(coilSettings, 1.0, R, 0.0, 0.005));
+  coil.AddElement(loop(coilSettings, 1.0, R, 0.0, 0.005, &rule));
   Run();
   EXPECT_NEAR(Entry(0, 0), L, 0.02 * L);
 }
@@ -134,7 +138,7 @@ TEST_F(InductanceTest, FluxLinkageInAUniformFieldIsCurrentTimesFluxThroughTheTur
   field.AddElement(uniform(B0));
   field.Initialize();
   const CoilIntegration rule{4, 2, 2, 2};
-  auto ring = loop(I, 0.2, 0.05, 1e-4, &rule);
+  auto ring = loop(coilSettings, I, 0.2, 0.05, 1e-4, &rule);
   ring->Setup();
   const double ringFlux = I * B0.z * coil_pi * 0.2 * 0.2;
   EXPECT_NEAR(ring->JdotAIntegral(&field), ringFlux, 1e-6 * ringFlux);
@@ -145,7 +149,7 @@ TEST_F(InductanceTest, FluxLinkageInAUniformFieldIsCurrentTimesFluxThroughTheTur
     const VX_3dVector along = c[(k + 1) % 4] - c[k];
     const VX_3dVector across{-0.01 * along.y / vector_length(&along),
                              0.01 * along.x / vector_length(&along), 0.0};
-    auto b = bar(I, c[k], c[(k + 1) % 4], across, {0.0, 0.0, 0.005});
+    auto b = bar(coilSettings, I, c[k], c[(k + 1) % 4], across, {0.0, 0.0, 0.005});
     b->Setup();
     linkage += b->JdotAIntegral(&field);
   }
@@ -156,8 +160,9 @@ TEST_F(InductanceTest, FluxLinkageInAUniformFieldIsCurrentTimesFluxThroughTheTur
 TEST_F(InductanceTest, TableLinesPartialLinesAndMatrixEntries) {
   const VX_3dVector B0{0.0, 0.0, 0.5};
   // A GCE- bar along x at y = 0.05 in B0 (A_FORM 0): J . A gives -I L B0 y / 2.
-  const auto integrated_bar = [] {
-    return bar(10.0, {0.0, 0.05, 0.0}, {0.2, 0.05, 0.0}, {0.0, 0.01, 0.0}, {0.0, 0.0, 0.005});
+  const auto integrated_bar = [this] {
+    return bar(coilSettings, 10.0, {0.0, 0.05, 0.0}, {0.2, 0.05, 0.0}, {0.0, 0.01, 0.0},
+               {0.0, 0.0, 0.005});
   };
   const double f = -0.5 * 10.0 * 0.2 * 0.5 * 0.05;
   struct Case {
@@ -167,7 +172,7 @@ TEST_F(InductanceTest, TableLinesPartialLinesAndMatrixEntries) {
   for (const Case& c : {Case{"one coil", 1.0}, Case{"REGION_FACTOR 2", 2.0}}) {
     SCOPED_TRACE(c.name);
     sources = std::make_unique<VX_FieldSources>();
-    source_scaling.region_factor = c.regionFactor;
+    regionFactor = c.regionFactor;
     VX_COIL& coil = AddCoil();
     coil.AddElement(uniform(B0));
     coil.AddElement(integrated_bar());
@@ -193,7 +198,7 @@ TEST_F(InductanceTest, TableLinesPartialLinesAndMatrixEntries) {
         << check;
   }
 
-  source_scaling.region_factor = 1.0;
+  regionFactor = 1.0;
   // Coils of different potential numbers: 0 and no partial line for the pair.
   sources = std::make_unique<VX_FieldSources>();
   VX_COIL& one = AddCoil(1);

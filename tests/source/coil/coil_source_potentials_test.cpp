@@ -137,8 +137,14 @@ class CoilSourcePotentialsTest : public vxtest::CardFileTest {
   // Reads a SOURCE block of the given cards; the first source is returned as a coil.
   VX_COIL& ReadCoil(const std::string& cards) {
     sources = std::make_unique<VX_FieldSources>();
-    sources->Read(Open("SOURCE\n" + cards + "END\n"), SourceAnalysis{});
+    ReadSources(Open("SOURCE\n" + cards + "END\n"));
     return *static_cast<VX_COIL*>(sources->Source(0));
+  }
+  // Reads a SOURCE block into sources; its COIL blocks write the fixture's coil settings.
+  void ReadSources(VX_TextFile* input) {
+    SourceAnalysis read;
+    read.coil = &coilSettings;
+    sources->Read(input, read);
   }
 
   std::unique_ptr<VX_A_SourcePotentialsSet> MakeSet(int method, double tolerance = 1e-11) {
@@ -202,6 +208,7 @@ class CoilSourcePotentialsTest : public vxtest::CardFileTest {
   VX_Mesh* mesh = nullptr;
   std::unique_ptr<VX_MeshSetPotentials> analysis;
   std::unique_ptr<VX_FieldSources> sources;
+  VX_CoilSettings coilSettings;
 };
 
 const BoxCells both_kinds[] = {BoxCells::Hexahedra, BoxCells::Tetrahedra};
@@ -376,9 +383,9 @@ TEST_F(CoilSourcePotentialsTest, LineIntegralsAndFluxFitOfALoopAgreeAsTheRulesGr
 TEST_F(CoilSourcePotentialsTest, SourceAOnEdgeSumsTheCoilsAtTheirAmplitudes) {
   Build(BoxCells::Tetrahedra);
   sources = std::make_unique<VX_FieldSources>();
-  sources->Read(Open("SOURCE\nCOIL 1 0 1 0 0 1\nUNIF 0.1 0.2 0.3 0\nEND\n"
-                     "COIL 2 0 1 0 0 1\nUNIF 0 0 1 1\nEND\nEND\n"),
-                SourceAnalysis{});
+  ReadSources(
+      Open("SOURCE\nCOIL 1 0 1 0 0 1\nUNIF 0.1 0.2 0.3 0\nEND\n"
+           "COIL 2 0 1 0 0 1\nUNIF 0 0 1 1\nEND\nEND\n"));
   sources->Add(std::make_unique<VX_FieldSource>(magnet_source))->amplitude = 7.0;
   sources->Source(0)->amplitude = 2.0;
   sources->Source(1)->amplitude = -0.5;
@@ -676,9 +683,9 @@ TEST_F(CoilSourcePotentialsTest, NoRegularisationUnknownSwitchesRegularisationOf
 TEST_F(CoilSourcePotentialsTest, EachCoilSolvesItsRegularisationFromZero) {
   Build(BoxCells::Tetrahedra);
   sources = std::make_unique<VX_FieldSources>();
-  sources->Read(Open("SOURCE\nCOIL 1 0 1 0 0 1\nUNIF 0.1 0.2 0.3 0\nEND\n"
-                     "COIL 2 0 1 0 0 1\nFARC 1000\n0.15 0.15 0.12 0.3\n20 30 0 360\nEND\nEND\n"),
-                SourceAnalysis{});
+  ReadSources(
+      Open("SOURCE\nCOIL 1 0 1 0 0 1\nUNIF 0.1 0.2 0.3 0\nEND\n"
+           "COIL 2 0 1 0 0 1\nFARC 1000\n0.15 0.15 0.12 0.3\n20 30 0 360\nEND\nEND\n"));
   const auto& first = *static_cast<VX_COIL*>(sources->Source(0));
   const auto& second = *static_cast<VX_COIL*>(sources->Source(1));
   std::unique_ptr<VX_A_SourcePotentialsSet> set =

@@ -65,7 +65,6 @@ class MeshedCoilTest : public vxtest::CardFileTest {
   }
   void TearDown() override {
     release_coil_mesh();
-    coil_settings = {};
     noryx_element_types = saved;
     CardFileTest::TearDown();
   }
@@ -101,7 +100,15 @@ class MeshedCoilTest : public vxtest::CardFileTest {
     return coil;
   }
 
+  // Reads a SOURCE block whose COIL blocks write the fixture's coil settings.
+  void Read(VX_FieldSources& sources, VX_TextFile* input) {
+    SourceAnalysis read;
+    read.coil = &settings;
+    sources.Read(input, read);
+  }
+
   VX_NoryxElementTypes saved;
+  VX_CoilSettings settings;
 };
 
 TEST_F(MeshedCoilTest, ShapeCodesAndCurrentDensities) {
@@ -142,6 +149,7 @@ TEST_F(MeshedCoilTest, BoxFieldIsTheBlockFieldAndTheFilamentFarAway) {
   WriteMesh({box(7, 5, -0.01, 0.01, -0.02, 0.02, 0.0, 0.1)});
   const auto coil = Coil(I, 5);
   VX_COIL_Block block(I, {0, 0, 0}, {0, 0, 0.1}, {0.01, 0, 0}, {0, 0.02, 0});
+  block.SetSettings(settings);
   block.Setup();
   // Outside, near an edge, on a face's plane beyond the box, and inside.
   const VX_3dPoint near[] = {{0.03, 0.01, 0.05},
@@ -253,8 +261,7 @@ TEST_F(MeshedCoilTest, RefusedElementsAndAMaterialWithoutElements) {
 TEST_F(MeshedCoilTest, CardsOfTheMeshedCoil) {
   WriteMesh({box(1, 4, 0, 0.01, 0, 0.01, 0, 0.05), box(2, 4, 0, 0.01, 0, 0.01, 0.05, 0.1)});
   VX_FieldSources sources;
-  sources.Read(Open("SOURCE\nCOIL 1 0 2 0 0\nMESH 10 4\nMESH- 10 4\n-1 2 2 0\nEND\nEND\n"),
-               SourceAnalysis{});
+  Read(sources, Open("SOURCE\nCOIL 1 0 2 0 0\nMESH 10 4\nMESH- 10 4\n-1 2 2 0\nEND\nEND\n"));
   EXPECT_NE(Check().find("* MESH   * VARIABLE::CURRENT * MESH_ID *\nMESH 10 4\n"),
             std::string::npos);
   EXPECT_TRUE(meshed_coil_read());
@@ -306,8 +313,7 @@ TEST_F(MeshedCoilTest, ForceAndFluxLinkageOfABarInAUniformField) {
   hexas[1].corners[6].x += 0.004;
   WriteMesh(hexas);
   VX_FieldSources sources;
-  sources.Read(Open("SOURCE\nCOIL 1 0 1 0 0\nMESH- 40 2\n1 3 3 2\nEND\nEND\n"),
-               SourceAnalysis{});
+  Read(sources, Open("SOURCE\nCOIL 1 0 1 0 0\nMESH- 40 2\n1 3 3 2\nEND\nEND\n"));
   const VX_COIL& coil = *static_cast<VX_COIL*>(sources.Source(0));
   const auto& bar = *static_cast<VX_MeshedCOIL*>(coil.Element(0));
   ASSERT_EQ(bar.Count(), 3);

@@ -64,6 +64,13 @@ class AbaqusConverter {
     // The heading line is never examined.
     bool have = NextLine() && NextLine();
     while (have && !*status) {
+      if (IsKeyword("TRANSFORM") || (IsKeyword("NODE") && !Parameter("SYSTEM").empty() &&
+                                     !keyword_equal(Parameter("SYSTEM").c_str(), "R"))) {
+        // Coordinates in another system, or nodes transformed, are not converted: the
+        // nodes would stand where the file does not put them.
+        *status = 1;
+        break;
+      }
       if (IsKeyword("NODE")) {
         have = ReadNodes();
       } else if (IsKeyword("ELEMENT")) {

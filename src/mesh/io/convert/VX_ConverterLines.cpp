@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "basic/VX_Error.h"
 #include "io/VX_CardInput.h"
 #include "io/VX_File.h"
 #include "mesh/io/VX_NoryxText.h"
@@ -64,6 +65,14 @@ double VX_ConverterLines::Real(int first, int width) const {
   return parse_fixed_field_real(field);
 }
 
+void stop_unended_mesh_file(const char* file, const char* marker, const char* lastRecord) {
+  const char* slash = std::strrchr(file, '/');
+  stop_runf(1, StopLog::errors_and_check,
+            "Error in mesh file %s: the file ends without %s; the last record read is\n%s\n"
+            " Job stops.\n",
+            slash ? slash + 1 : file, marker, lastRecord);
+}
+
 void convert_run_files(const char* input, const char* output, int* status,
                        const std::function<void(FILE*, FILE*)>& convert) {
   *status = 0;
@@ -71,7 +80,14 @@ void convert_run_files(const char* input, const char* output, int* status,
   VX_TextFile outFile(output);
   FILE* in = inFile.Open("r");
   FILE* out = outFile.Open("w");
-  convert(in, out);
+  try {
+    convert(in, out);
+  } catch (...) {
+    // A stop that leaves by an exception (the unit tests' stop handler) must not leave
+    // native text pending for a stream that the file objects then close.
+    VX_NoryxText::Flush(out);
+    throw;
+  }
   if (outFile.Stream()) VX_NoryxText::Flush(outFile.Stream());
   outFile.Close();
   inFile.Close();

@@ -43,6 +43,13 @@ class VX_ConverterLines {
   long count = 0;
 };
 
+// Stops the job for a foreign mesh file that ends before the marker that closes what
+// was being read. Every writer closes its blocks, so such a file was cut off at a
+// record boundary and would convert to part of the mesh. Names the file (without its
+// directory), the missing marker and the last record read.
+[[noreturn]] void stop_unended_mesh_file(const char* file, const char* marker,
+                                         const char* lastRecord);
+
 // Runs a converter on run files: sets the status to 0, opens the input for reading and
 // the output for writing (a file that cannot be opened stops the job), calls
 // convert(input stream, output stream) and closes both, the native text that the Noryx

@@ -6,6 +6,7 @@
 
 #include "basic/VX_Error.h"
 #include "io/VX_File.h"
+#include "mesh/io/convert/VX_ConverterLines.h"
 #include "mesh/io/convert/VX_MeshConversion.h"
 
 namespace {
@@ -180,7 +181,8 @@ void VX_FemapMeshReader::Scan(const char* block, bool nodes) {
 
 void VX_FemapMeshReader::ReadNodes() {
   const bool extra = version > 4.41f;
-  while (ReadLine() && !AtDelimiter()) {
+  bool have;
+  while ((have = ReadLine()) && !AtDelimiter()) {
     int id = 0;
     double xyz[3] = {};
     if (!NextInt(&id) || !Skip(10) || !NextReal(&xyz[0]) || !NextReal(&xyz[1]) ||
@@ -190,6 +192,7 @@ void VX_FemapMeshReader::ReadNodes() {
     }
     writer->WriteNode(id, xyz[0], xyz[1], xyz[2]);
   }
+  if (!have) StopUnended(nodeBlock);
 }
 
 void VX_FemapMeshReader::ReadElements() {
@@ -198,7 +201,8 @@ void VX_FemapMeshReader::ReadElements() {
   if (version >= 6.0f) skipped += 2;
   if (version >= 8.0f) ++skipped;
   const int releases = 12 + (version > 4.1f ? 4 : 0);
-  while (ReadLine() && !AtDelimiter()) {
+  bool have;
+  while ((have = ReadLine()) && !AtDelimiter()) {
     int id = 0, property = 0, topology = 0;
     int slots[20];
     bool read = NextInt(&id) && Skip(1) && NextInt(&property) && Skip(1) && NextInt(&topology) &&
@@ -210,6 +214,14 @@ void VX_FemapMeshReader::ReadElements() {
       return;
     }
   }
+  if (!have) StopUnended(elementBlock);
+}
+
+void VX_FemapMeshReader::StopUnended(const char* block) const {
+  char marker[64];
+  std::snprintf(marker, sizeof marker, "the delimiter \"%s\" that closes its block %s",
+                delimiter, block + std::strspn(block, " "));
+  stop_unended_mesh_file(file->Name().c_str(), marker, line);
 }
 
 bool VX_FemapMeshReader::WriteElement(int id, int property, int topology, const int* slots) {

@@ -85,6 +85,8 @@ class VX_FemapMeshReader : public VX_FemapReader, public VX_MeshReader {
  private:
   void Scan(const char* block, bool nodes);
   bool WriteElement(int id, int property, int topology, const int* slots);
+  // A block that the end of the file cuts off after a whole record stops the job.
+  [[noreturn]] void StopUnended(const char* block) const;
 
   int* status;
 };

@@ -99,6 +99,12 @@ class IdeasConverter {
       }
       VX_NoryxText::WriteNode(out, id, xyz);
     }
+    StopUnended();
+  }
+
+  // A dataset that the end of the file cuts off after a whole record.
+  [[noreturn]] void StopUnended() const {
+    stop_unended_mesh_file(name, "the delimiter \"    -1\" that closes a dataset", lines.Line());
   }
 
   // Element records up to the closing delimiter (dataset 2412, or 780 when not).
@@ -134,6 +140,7 @@ class IdeasConverter {
       }
       VX_NoryxText::WriteElementRecord(out, id, d->code, ids, property);
     }
+    StopUnended();
   }
 
   VX_ConverterLines lines;

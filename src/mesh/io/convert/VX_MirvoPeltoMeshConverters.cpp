@@ -60,8 +60,11 @@ class NativeText {
   // The end line "      -1".
   void End() { text.Text("      -1\n"); }
   // One record of integers by "(8I8)": eight per line.
+  // A value that fills its field (an 8-digit id) gets a blank before it: the native
+  // reader takes the entries by blanks.
   void Integers(const int* values, int count) {
     for (int k = 0; k < count; ++k) {
+      if (values[k] >= 10000000 || values[k] <= -1000000) text.Char(' ');
       text.Int(values[k], 8);
       if (k % 8 == 7 || k + 1 == count) text.Char('\n');
     }
@@ -95,7 +98,13 @@ const MirvoOrder* find_mirvo_order(int code) {
   return nullptr;
 }
 
-void convert_mirvo(RecordFiles& files, int* status, char* report) {
+// The file name without its directory, for messages.
+const char* file_name(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  return slash ? slash + 1 : path;
+}
+
+void convert_mirvo(RecordFiles& files, int* status, char* report, const char* name) {
   char buffer[VX_ConverterLines::kLineLength + 1];
   VX_ConverterLines lines(files.in, buffer);
   if (!lines.Next()) return;
@@ -109,6 +118,7 @@ void convert_mirvo(RecordFiles& files, int* status, char* report) {
     return;
   }
   const int width = wide ? 24 : 13;
+  long passedOver = 0;
   // A file that ends before the announced records would leave a short native file.
   auto next = [&]() {
     if (lines.Next()) return true;
@@ -133,6 +143,7 @@ void convert_mirvo(RecordFiles& files, int* status, char* report) {
   int record[103];
   for (int e = 0; e < elements; ++e) {
     if (!next()) return;
+    const long recordLine = lines.Count();
     const int id = lines.Int(1, 8);
     const int code = lines.Int(9, 8);
     const int property = lines.Int(17, 8);
@@ -143,7 +154,19 @@ void convert_mirvo(RecordFiles& files, int* status, char* report) {
       ids[k] = lines.Int(1 + 8 * (k % 9), 8);
     }
     const MirvoOrder* order = find_mirvo_order(code / 10);
-    if (!order) continue;
+    if (!order) {
+      // A solid left out would leave a hole in the mesh; other elements are counted
+      // for one warning.
+      if (code / 1000 == 3) {
+        stop_runf(1, StopLog::errors_and_check,
+                  "Error in line %ld of mesh file %s: element %d has the Mirvo element code "
+                  "%d, which is not converted, and the mesh would have a hole where it "
+                  "stands.\n Job stops.\n",
+                  recordLine, file_name(name), id, code);
+      }
+      ++passedOver;
+      continue;
+    }
     record[0] = id;
     record[1] = code / 10;
     record[2] = property;
@@ -151,6 +174,31 @@ void convert_mirvo(RecordFiles& files, int* status, char* report) {
     text.Integers(record, 3 + count);
   }
   text.End();
+  // Element records beyond the announced count are not converted: a count that a
+  // user lowered, or records appended later, would otherwise leave elements out
+  // without a word. Each record is its line and the lines of its node ids.
+  long beyond = 0;
+  while (lines.Next()) {
+    if (lines.Length() == 0 || std::strspn(lines.Line(), " ") == size_t(lines.Length())) continue;
+    const int count = (lines.Int(9, 8) / 10) % 100;
+    for (int k = 0; k < count; k += 9) {
+      if (!lines.Next()) break;
+    }
+    ++beyond;
+  }
+  if (!check_stream) return;
+  if (beyond > 0) {
+    std::fprintf(check_stream,
+                 "**** Warning: Mirvo file %s announces %d elements but holds %ld element "
+                 "records: the records beyond the count are not converted. ****\n",
+                 file_name(name), elements, elements + beyond);
+  }
+  if (passedOver > 0) {
+    std::fprintf(check_stream,
+                 "**** Warning: %ld elements of %s have a Mirvo element code without a native "
+                 "code: passed over. ****\n",
+                 passedOver, file_name(name));
+  }
 }
 
 // Pelto element types and their node counts.
@@ -250,7 +298,7 @@ void convert_pelto(RecordFiles& files, int* status, char* line, const char* name
 void mirvo_mesh_to_noryx(const char* input, const char* output, int* status, char* line) {
   *status = 0;
   RecordFiles files(input, output);
-  convert_mirvo(files, status, line);
+  convert_mirvo(files, status, line, input);
 }
 
 void pelto_mesh_to_noryx(const char* input, const char* output, int* status, char* line) {

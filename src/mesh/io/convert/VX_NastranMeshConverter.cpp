@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "basic/VX_Error.h"
 #include "io/VX_CardInput.h"
 #include "mesh/io/VX_NoryxText.h"
 #include "mesh/io/convert/VX_ConverterLines.h"
@@ -47,13 +48,18 @@ Card card_of(const char* word) {
 
 class NastranConverter {
  public:
-  NastranConverter(FILE* in, FILE* out, char* line, int* status)
-      : lines(in, line), out(out), status(status) {}
+  NastranConverter(FILE* in, FILE* out, char* line, int* status, const char* name)
+      : lines(in, line), out(out), status(status), name(name) {}
 
   void Convert() {
     while (lines.Next()) {
       char word[16];
       if (!FirstWord(word)) continue;  // blank lines are passed over
+      if (keyword_equal(word, "ENDDATA")) {
+        if (block != 0) VX_NoryxText::EndNodeBlock(out);
+        WarnPassedOver();
+        return;
+      }
       if (std::strchr(word, ',') || keyword_match_n(word, "CORD", 4)) {
         // A converted card in free-field form would be lost, and coordinate systems
         // are not read: CP 1 would not be the system the file defines.
@@ -71,13 +77,40 @@ class NastranConverter {
         Grid(card == Card::gridLarge);
       } else if (card != Card::none) {
         Element(card);
+      } else if (word[0] == 'C' || word[0] == 'c') {
+        PassOverElement(word);
       }
       if (*status) return;
     }
-    if (block != 0) VX_NoryxText::EndNodeBlock(out);
+    stop_unended_mesh_file(name, "ENDDATA", lines.Line());
   }
 
  private:
+  // An element card without a native type (the cards beginning with C that are not
+  // converted; CORD cards stop before). A solid left out would leave a hole in the
+  // mesh and stops the job; other elements are counted for one warning.
+  void PassOverElement(const char* word) {
+    static const char* const solids[] = {"CPYRAM", "CHEXCZ", "CPENTCZ", "CIFHEX", "CIFPENT"};
+    for (const char* solid : solids) {
+      if (!keyword_equal(word, solid)) continue;
+      const char* slash = std::strrchr(name, '/');
+      stop_runf(1, StopLog::errors_and_check,
+                "Error in line %ld of mesh file %s: the solid element card %s is not "
+                "converted, and the mesh would have a hole where its element stands.\n"
+                " Job stops.\n",
+                lines.Count(), slash ? slash + 1 : name, word);
+    }
+    if (passedOver++ == 0) std::snprintf(firstPassedOver, sizeof firstPassedOver, "%s", word);
+  }
+
+  void WarnPassedOver() const {
+    if (passedOver == 0 || !check_stream) return;
+    std::fprintf(check_stream,
+                 "**** Warning: %ld element cards of %s are not converted (the first: %s): "
+                 "passed over. ****\n",
+                 passedOver, name, firstPassedOver);
+  }
+
   // The first blank-separated word of the line, cut to 15 characters; false for a
   // line without one.
   bool FirstWord(char* word) const {
@@ -235,6 +268,9 @@ class NastranConverter {
   VX_ConverterLines lines;
   FILE* out;
   int* status;
+  const char* name;
+  long passedOver = 0;
+  char firstPassedOver[16] = {};
   int block = 0;  // 0 none written yet, 1 node block open, 2 element block open
 };
 
@@ -242,7 +278,7 @@ class NastranConverter {
 
 void convert_nastran_mesh(const char* input, const char* output, int* status, char* line) {
   convert_run_files(input, output, status, [&](FILE* in, FILE* out) {
-    NastranConverter converter(in, out, line, status);
+    NastranConverter converter(in, out, line, status, input);
     converter.Convert();
   });
 }
