@@ -157,7 +157,8 @@ class VX_FieldSources : public VX_SourceFaces {
   // resistance (diagonal) and inductance matrices. With coils it first builds the
   // coils' source potentials (collective), which the mesh set's potentials must exist
   // for, and releases their regularisations at the end unless sources move (a moving
-  // coil outside a circuit makes no load vector); with a coil in a circuit the coils
+  // coil outside a circuit makes its load vector at every step instead, through
+  // MakeMovingLoadVectors and those regularisations); with a coil in a circuit the coils
   // then correct the inductance matrix (MakeCoilLoadVectors). Traces its steps in
   // "check".
   void MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* own,
