@@ -43,6 +43,14 @@ struct StatorRotorRun {
   // (metres) per second in place of the rotor's turn.
   bool linear = false;
   double slide = 0.0;
+  // A transient eddy-current run (STATIC 0, TRANSIENT 1) in place of the static one, of
+  // steps of dt seconds with THETA theta (0: the default), the rotor (material 1) of
+  // the conductivity (S/m).
+  bool transient = false;
+  double dt = 1.0;
+  double theta = 0.0;
+  double conductivity = 0.0;
+  int stepOption = 0;  // STEP of the static run (1: a static analysis driven by steps)
 };
 
 constexpr double linear_period = 0.08;  // m, of the linear motor along x
@@ -107,8 +115,10 @@ inline std::string sector_mesh(const StatorRotorRun& run, bool rotor, double tur
 inline std::string material_cards(const StatorRotorRun& run) {
   char mu[64];
   std::snprintf(mu, sizeof mu, "%.17g", run.rotorMu);
+  char sigma[64];
+  std::snprintf(sigma, sizeof sigma, "%.17g", run.conductivity);
   return std::string(run.salient ? "3" : "2") + " 0 0\n1 0 " + (run.nonlinear ? "1" : "0") +
-         " 0.0 " + mu + " 1.0 0 0\n2 0 0 0.0 1.0 1.0 0 0\n" +
+         " " + sigma + " " + mu + " 1.0 0 0\n2 0 0 0.0 1.0 1.0 0 0\n" +
          (run.salient ? std::string("3 ") + (run.reducedGap ? "1" : "0") + " 0 0.0 1.0 1.0 0 0\n"
                       : "");
 }
@@ -127,23 +137,29 @@ inline std::string stator_rotor_input(const StatorRotorRun& run) {
   std::snprintf(angle, sizeof angle, "%.17g", run.linear ? run.slide : run.angle);
   char period[64];
   std::snprintf(period, sizeof period, "%.17g 0 0", linear_period);
+  char dt[64];
+  std::snprintf(dt, sizeof dt, "%.17g", run.dt);
+  char theta[64];
+  std::snprintf(theta, sizeof theta, "%.17g", run.theta);
+  const std::string kind =
+      run.transient ? "0 0 0 1 2 " : "1 " + std::to_string(run.stepOption) + " 0 0 2 ";
   std::string input =
       "* a stator and rotor sector\n"
       "r9.0 0\n1 1\n1 " +
       std::string(run.post ? "1" : "0") +
-      " 0\n"
-      "1 0 0 0 2 " +
+      " 0\n" +
+      kind +
       std::string(run.nonlinear ? "1" : "0") +
       " 0 0\n"
       "0 0 0 0 0\n0 " + (run.reducedGap ? "1" : "0") + " 0 0 0 0\n1 1 0 0 0 0 " +
       domains +
       "\n"
-      "1e-11 1.2 1.5 100000 2 0 0 0\n" +
+      "1e-11 1.2 1.5 100000 2 " + std::string(theta) + " 0 0\n" +
       // Newton iterations to a residual near the solver's tolerance, each solve
       // reducing its residual by 1e-6 at least.
       (run.nonlinear ? "1.0e-10 1.0 60 0 1.0e-6 " + std::to_string(run.checkB) + " 0 0\n"
                      : std::string("1.0e-3 1.0 20 0 0 0 0 0\n")) +
-      "2 3 0\n0 0 0 0\n" + std::to_string(run.steps) + " 0.0 1.0 1 0 0 0 0\n1 " +
+      "2 3 0\n0 0 0 0\n" + std::to_string(run.steps) + " 0.0 " + dt + " 1 0 0 0 0\n1 " +
       std::to_string(run.steps) +
       " 1 3 0 1\n"
       "2 0 " +

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/StatorRotorModel.h"
+#include "support/TestSupport.h"
+
+// The executable on transient eddy-current runs of a stator and a rotor mesh sliding on
+// a common gap cylinder (DISPLACEMENT 2, TRANSIENT 1): the rotor turns from step to
+// step, its slide unknowns are linked anew at every angle and renewed when the rotor
+// has moved beyond what their profiles cover.
+namespace {
+
+using vxtest::RunDirectory;
+using vxtest::StatorRotorRun;
+
+// The stator magnetised radially with eight poles over a salient iron rotor (relative
+// permeability 1000, one tooth per sector, air on both sides of the gap), the
+// nodal-force table and the flux densities written at every step.
+const char* const stator_magnet = "MAGNET 1 1 1 2\n1 8 0\n1 1.0\n2 1 1.0 0 0\n";
+
+StatorRotorRun salient_rotor(int processes, int steps, double degreesPerStep) {
+  StatorRotorRun run;
+  run.processes = processes;
+  run.magnet = stator_magnet;
+  run.rotorMu = 1000.0;
+  run.salient = true;
+  run.cells = 6;
+  run.radial = 2;
+  run.division = 6;
+  run.forces = true;
+  run.post = true;
+  run.steps = steps;
+  run.dt = 1e-3;
+  run.angle = degreesPerStep / run.dt;
+  return run;
+}
+
+// What a finished run wrote: the element flux densities (Bx, By, Bz) of every output
+// step in step order, all processes' rows of a step together, and the torques about z
+// of the stator's and the rotor's rows of the nodal-force table at every step.
+struct StepResults {
+  std::vector<std::vector<std::vector<double>>> flux;  // [step][element][component]
+  std::vector<double> statorTorque;
+  std::vector<double> rotorTorque;
+};
+
+// The rows of the element blocks ("EVAL") of a "magnetic" file, one list per block.
+std::vector<std::vector<std::vector<double>>> element_blocks(const std::string& text) {
+  std::vector<std::vector<std::vector<double>>> blocks;
+  std::istringstream in(text);
+  std::string line;
+  bool inBlock = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("EVAL", 0) == 0) {
+      blocks.emplace_back();
+      inBlock = true;
+      continue;
+    }
+    if (line.empty() || std::isalpha(static_cast<unsigned char>(line[0]))) {
+      inBlock = false;
+      continue;
+    }
+    std::istringstream fields(line);
+    int id = 0;
+    std::vector<double> b(3);
+    if (inBlock && fields >> id >> b[0] >> b[1] >> b[2]) blocks.back().push_back(b);
+  }
+  return blocks;
+}
+
+// The Mz values of the rows of "output" that begin with label, in step order.
+std::vector<double> torque_rows(const std::string& output, const std::string& label) {
+  std::vector<double> values;
+  for (size_t at = output.find("\n" + label); at != std::string::npos;
+       at = output.find("\n" + label, at + 1)) {
+    std::istringstream row(output.substr(at + 1 + label.size(), 200));
+    std::vector<double> six(6);
+    bool read = true;
+    for (double& v : six) read = read && static_cast<bool>(row >> v);
+    if (read) values.push_back(six[5]);
+  }
+  return values;
+}
+
+StepResults run_steps(const StatorRotorRun& run, RunDirectory* keep = nullptr) {
+  RunDirectory own;
+  RunDirectory& dir = keep ? *keep : own;
+  dir.Write("input", vxtest::stator_rotor_input(run));
+  dir.Write("pre_geom", vxtest::sector_mesh(run, false));
+  dir.Write("rotor_mesh", vxtest::sector_mesh(run, true));
+  dir.PrepareSiblings(run.processes, {"input", "pre_geom", "rotor_mesh"});
+  const auto result = vxtest::run_program(dir.Dir(), run.processes, {}, 240);
+  EXPECT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr", 0);
+  StepResults results;
+  for (int p = 0; p < run.processes; ++p) {
+    EXPECT_EQ(dir.Read("stderr", p), "") << p;
+    const auto blocks = element_blocks(dir.Read("magnetic", p));
+    if (results.flux.size() < blocks.size()) results.flux.resize(blocks.size());
+    for (size_t s = 0; s < blocks.size(); ++s) {
+      results.flux[s].insert(results.flux[s].end(), blocks[s].begin(), blocks[s].end());
+    }
+  }
+  const std::string output = dir.Read("output", 0);
+  results.statorTorque = torque_rows(output, " Stator       ");
+  results.rotorTorque = torque_rows(output, " Rotor        ");
+  return results;
+}
+
+double largest_flux(const StepResults& r) {
+  double largest = 0.0;
+  for (const auto& step : r.flux) {
+    for (const auto& b : step) largest = std::max(largest, std::hypot(b[0], b[1], b[2]));
+  }
+  return largest;
+}
+
+// Every step's element fields and torques of two runs agree to tolerance times the
+// largest of each.
+void expect_same_steps(const StepResults& reference, const StepResults& run, size_t steps,
+                       double tolerance) {
+  ASSERT_EQ(reference.flux.size(), steps);
+  ASSERT_EQ(run.flux.size(), steps);
+  const double largest = largest_flux(reference);
+  ASSERT_GT(largest, 0.01);
+  for (size_t s = 0; s < steps; ++s) {
+    ASSERT_EQ(run.flux[s].size(), reference.flux[s].size()) << s;
+    for (size_t e = 0; e < run.flux[s].size(); ++e) {
+      for (int k = 0; k < 3; ++k) {
+        ASSERT_NEAR(run.flux[s][e][k], reference.flux[s][e][k], tolerance * largest)
+            << "step " << s + 1 << ", element row " << e << ", component " << k;
+      }
+    }
+  }
+  for (const auto* rows : {&reference.statorTorque, &reference.rotorTorque}) {
+    ASSERT_EQ(rows->size(), steps);
+  }
+  ASSERT_EQ(run.statorTorque.size(), steps);
+  ASSERT_EQ(run.rotorTorque.size(), steps);
+  // The table prints six digits: the torques agree to their rounding.
+  const double printed = std::max(tolerance, 1e-5);
+  double torque = 0.0;
+  for (double t : reference.rotorTorque) torque = std::max(torque, std::fabs(t));
+  ASSERT_GT(torque, 0.0);
+  for (size_t s = 0; s < steps; ++s) {
+    EXPECT_NEAR(run.statorTorque[s], reference.statorTorque[s], printed * torque) << s;
+    EXPECT_NEAR(run.rotorTorque[s], reference.rotorTorque[s], printed * torque) << s;
+  }
+}
+
+// Without a conductor the transient run is the magnetostatic step sequence: at every
+// step the field and the torque are those of the static run at the same rotor angle,
+// with the default theta (2/3) and with 0.8, over angles that cross divisions of the
+// sliding surface and renew the slide block, on 2 and 4 processes.
+TEST(SlidingTransientRun, ARotorWithoutConductorsTurnsThroughTheMagnetostaticSteps) {
+  const int steps = 4;
+  for (int processes : {2, 4}) {
+    const StatorRotorRun still = salient_rotor(processes, steps, 7.0);
+    const StepResults reference = run_steps(still);
+    for (double theta : {0.0, 0.8}) {
+      SCOPED_TRACE(std::to_string(processes) + " processes, theta " + std::to_string(theta));
+      StatorRotorRun run = still;
+      run.transient = true;
+      run.theta = theta;
+      expect_same_steps(reference, run_steps(run), steps, 1e-8);
+    }
+  }
+}
+
+}  // namespace
