@@ -172,3 +172,21 @@ TEST(SlidingTransientRun, ARotorWithoutConductorsTurnsThroughTheMagnetostaticSte
 }
 
 }  // namespace
+
+namespace {
+
+// A static stator/rotor run driven through steps (STEP 1) reads every stored step back
+// with its slide states: each step's field and torque are those of the run without
+// STEP, which reads its records the same way, on 2 and 4 processes.
+TEST(SlidingStepsRun, AStaticRunDrivenThroughStepsReadsEveryRecordBack) {
+  const int steps = 3;
+  for (int processes : {2, 4}) {
+    SCOPED_TRACE(std::to_string(processes) + " processes");
+    StatorRotorRun run = salient_rotor(processes, steps, 7.0);
+    const StepResults reference = run_steps(run);
+    run.stepOption = 1;
+    expect_same_steps(reference, run_steps(run), steps, 1e-8);
+  }
+}
+
+}  // namespace
