@@ -47,6 +47,7 @@ struct StepResults {
   std::vector<std::vector<std::vector<double>>> flux;  // [step][element][component]
   std::vector<double> statorTorque;
   std::vector<double> rotorTorque;
+  std::vector<double> heat;  // the total Joule heat (W) of every step with HEAT 1
 };
 
 // The rows of the element blocks ("EVAL") of a "magnetic" file, one list per block.
@@ -108,6 +109,10 @@ StepResults run_steps(const StatorRotorRun& run, RunDirectory* keep = nullptr) {
   const std::string output = dir.Read("output", 0);
   results.statorTorque = torque_rows(output, " Stator       ");
   results.rotorTorque = torque_rows(output, " Rotor        ");
+  for (size_t at = output.find("\n        Total      "); at != std::string::npos;
+       at = output.find("\n        Total      ", at + 1)) {
+    results.heat.push_back(std::stod(output.substr(at + 20, 20)));
+  }
   return results;
 }
 
@@ -117,6 +122,31 @@ double largest_flux(const StepResults& r) {
     for (const auto& b : step) largest = std::max(largest, std::hypot(b[0], b[1], b[2]));
   }
   return largest;
+}
+
+// Whether the element rows of every step of two runs agree to tolerance times the
+// largest flux density, whatever order the processes wrote them in (four processes
+// number the elements by domain).
+void expect_same_fields_in_any_order(const StepResults& reference, const StepResults& run,
+                                     double tolerance) {
+  ASSERT_EQ(run.flux.size(), reference.flux.size());
+  const double largest = largest_flux(reference);
+  ASSERT_GT(largest, 0.0);
+  for (size_t s = 0; s < run.flux.size(); ++s) {
+    ASSERT_EQ(run.flux[s].size(), reference.flux[s].size()) << s;
+    std::vector<bool> taken(reference.flux[s].size(), false);
+    for (const auto& b : run.flux[s]) {
+      bool found = false;
+      for (size_t e = 0; e < taken.size() && !found; ++e) {
+        const auto& r = reference.flux[s][e];
+        if (taken[e]) continue;
+        bool same = true;
+        for (int k = 0; k < 3; ++k) same = same && std::fabs(b[k] - r[k]) <= tolerance * largest;
+        if (same) taken[e] = found = true;
+      }
+      EXPECT_TRUE(found) << "step " << s + 1 << ": " << b[0] << " " << b[1] << " " << b[2];
+    }
+  }
 }
 
 // Every step's element fields and torques of two runs agree to tolerance times the
@@ -186,6 +216,81 @@ TEST(SlidingStepsRun, AStaticRunDrivenThroughStepsReadsEveryRecordBack) {
     const StepResults reference = run_steps(run);
     run.stepOption = 1;
     expect_same_steps(reference, run_steps(run), steps, 1e-8);
+  }
+}
+
+}  // namespace
+
+
+namespace {
+
+// The salient rotor's teeth conducting (1 MS/m, non-magnetic, an air layer between
+// them and the gap) under the stator magnet, turned by 2 degrees a step at speed
+// (rad/s), with the Joule heat.
+StatorRotorRun conducting_rotor(int processes, int steps, double speed) {
+  StatorRotorRun run = salient_rotor(processes, steps, 2.0);
+  run.rotorMu = 1.0;
+  run.conductivity = 1e6;
+  run.transient = true;
+  run.heat = true;
+  run.tolerance = 1e-10;
+  run.dt = 2.0 * 3.141592653589793 / 180.0 / speed;
+  run.angle = 2.0 / run.dt;
+  return run;
+}
+
+// The sum of values from step `first` (1-based) on.
+double sum_from(const std::vector<double>& values, size_t first) {
+  double sum = 0.0;
+  for (size_t s = first - 1; s < values.size(); ++s) sum += values[s];
+  return sum;
+}
+
+// A slow conducting rotor: the stator magnet's field barely enters the bars in the time
+// a pole takes to pass them, so the eddy currents are first order in the speed. At the
+// same rotor angles twice the speed then gives twice the braking torque (against the
+// motion: the rotor's row negative, the stator's positive) and four times the Joule
+// heat, over the steps after the start, whose switching on of the magnet the first two
+// steps absorb. The motion alone drives the currents: a rotor without conductivity (the
+// static field, with no magnetised iron) has no torque.
+TEST(SlidingTransientRun, TheBrakingTorqueOfASlowConductingRotorIsFirstOrderInItsSpeed) {
+  const size_t steps = 12;
+  const StepResults slow = run_steps(conducting_rotor(2, steps, 10.0));
+  const StepResults fast = run_steps(conducting_rotor(2, steps, 20.0));
+  for (const StepResults* r : {&slow, &fast}) {
+    ASSERT_EQ(r->rotorTorque.size(), steps);
+    ASSERT_EQ(r->statorTorque.size(), steps);
+    ASSERT_EQ(r->heat.size(), steps);
+  }
+  const double slowTorque = sum_from(slow.rotorTorque, 3);
+  EXPECT_LT(slowTorque, 0.0);
+  EXPECT_GT(sum_from(slow.statorTorque, 3), 0.0);
+  EXPECT_NEAR(sum_from(fast.rotorTorque, 3) / slowTorque, 2.0, 0.04);
+  EXPECT_NEAR(sum_from(fast.statorTorque, 3) / sum_from(slow.statorTorque, 3), 2.0, 0.04);
+  EXPECT_NEAR(sum_from(fast.heat, 3) / sum_from(slow.heat, 3), 4.0, 0.08);
+
+  StatorRotorRun still = conducting_rotor(2, 4, 10.0);
+  still.conductivity = 0.0;
+  const StepResults none = run_steps(still);
+  ASSERT_EQ(none.rotorTorque.size(), 4u);
+  for (size_t s = 0; s < 4; ++s) EXPECT_LT(std::fabs(none.rotorTorque[s]), 1e-3 * std::fabs(slowTorque));
+}
+
+// The conducting rotor's steps are the same on four processes as on two: the fields to
+// 1e-8 of the largest, the torques and the Joule heat to their printed digits.
+TEST(SlidingTransientRun, AConductingRotorTurnsAlikeOnTwoAndFourProcesses) {
+  const size_t steps = 6;
+  const StepResults two = run_steps(conducting_rotor(2, steps, 10.0));
+  const StepResults four = run_steps(conducting_rotor(4, steps, 10.0));
+  expect_same_fields_in_any_order(two, four, 1e-8);
+  ASSERT_EQ(two.heat.size(), steps);
+  ASSERT_EQ(four.heat.size(), steps);
+  ASSERT_EQ(four.rotorTorque.size(), steps);
+  for (size_t s = 0; s < steps; ++s) {
+    EXPECT_NEAR(four.heat[s], two.heat[s], 1e-4 * std::fabs(two.heat[s])) << s;
+    EXPECT_NEAR(four.rotorTorque[s], two.rotorTorque[s], 1e-5 * std::fabs(two.rotorTorque[s])) << s;
+    EXPECT_NEAR(four.statorTorque[s], two.statorTorque[s], 1e-5 * std::fabs(two.statorTorque[s]))
+        << s;
   }
 }
 

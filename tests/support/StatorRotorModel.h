@@ -51,6 +51,8 @@ struct StatorRotorRun {
   double theta = 0.0;
   double conductivity = 0.0;
   int stepOption = 0;  // STEP of the static run (1: a static analysis driven by steps)
+  bool heat = false;   // the Joule heat table to "output" (HEAT 1)
+  double tolerance = 1e-11;  // of the ICCG solves
 };
 
 constexpr double linear_period = 0.08;  // m, of the linear motor along x
@@ -141,6 +143,8 @@ inline std::string stator_rotor_input(const StatorRotorRun& run) {
   std::snprintf(dt, sizeof dt, "%.17g", run.dt);
   char theta[64];
   std::snprintf(theta, sizeof theta, "%.17g", run.theta);
+  char tolerance[64];
+  std::snprintf(tolerance, sizeof tolerance, "%g", run.tolerance);
   const std::string kind =
       run.transient ? "0 0 0 1 2 " : "1 " + std::to_string(run.stepOption) + " 0 0 2 ";
   std::string input =
@@ -152,9 +156,8 @@ inline std::string stator_rotor_input(const StatorRotorRun& run) {
       std::string(run.nonlinear ? "1" : "0") +
       " 0 0\n"
       "0 0 0 0 0\n0 " + (run.reducedGap ? "1" : "0") + " 0 0 0 0\n1 1 0 0 0 0 " +
-      domains +
-      "\n"
-      "1e-11 1.2 1.5 100000 2 " + std::string(theta) + " 0 0\n" +
+      domains + "\n" +
+      std::string(tolerance) + " 1.2 1.5 100000 2 " + theta + " 0 0\n" +
       // Newton iterations to a residual near the solver's tolerance, each solve
       // reducing its residual by 1e-6 at least.
       (run.nonlinear ? "1.0e-10 1.0 60 0 1.0e-6 " + std::to_string(run.checkB) + " 0 0\n"
@@ -169,8 +172,8 @@ inline std::string stator_rotor_input(const StatorRotorRun& run) {
       std::string(run.post ? "2" : "0") +
       " 0 0 0\n"
       "1 0 " +
-      (run.post ? "1" : "0") +
-      " 0 0 0 0 0 0 0 0 0\n"
+      (run.post ? "1" : "0") + " 0 0 0 0 " + (run.heat ? "1" : "0") +
+      " 0 0 0\n"
       "0 0 0 0 0 0\n0 0 0 0\n0 " +
       std::string(run.forces ? "1" : "0") +
       " 0 0\n0 0.0 0\n"
