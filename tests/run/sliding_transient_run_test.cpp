@@ -295,3 +295,36 @@ TEST(SlidingTransientRun, AConductingRotorTurnsAlikeOnTwoAndFourProcesses) {
 }
 
 }  // namespace
+
+namespace {
+
+// A conductor whose elements reach the sliding surface would lose the conductivity of
+// its gap edges, which the slide unknowns stand for: the run stops before its matrices,
+// naming the material, on every process.
+TEST(SlidingTransientRun, AConductorAlongTheSlidingSurfaceIsRefused) {
+  StatorRotorRun run;
+  run.transient = true;
+  run.conductivity = 1e6;
+  run.dt = 1e-3;
+  RunDirectory dir;
+  dir.Write("input", vxtest::stator_rotor_input(run));
+  dir.Write("pre_geom", vxtest::sector_mesh(run, false));
+  dir.Write("rotor_mesh", vxtest::sector_mesh(run, true));
+  dir.PrepareSiblings(run.processes, {"input", "pre_geom", "rotor_mesh"});
+  const auto result = vxtest::run_program(dir.Dir(), run.processes, {}, 120);
+  EXPECT_EQ(result.exitCode, 1) << result.err;
+  const std::string refusal =
+      "**** A transient analysis with sliding meshes (DISPLACEMENT 2) needs non-conducting "
+      "elements along the sliding surface: MAT_ID 1 conducts there. Put a layer of air "
+      "between the conductor and the sliding surface. Job stops. ****\n";
+  int refusing = 0;
+  for (int p = 0; p < run.processes; ++p) {
+    if (dir.Read("stderr", p).find(refusal) == std::string::npos) continue;
+    ++refusing;
+    EXPECT_NE(dir.Read("check", p).find(refusal), std::string::npos) << p;
+    EXPECT_EQ(dir.Read("output", p).find("Time step"), std::string::npos) << p;
+  }
+  EXPECT_GE(refusing, 1);
+}
+
+}  // namespace

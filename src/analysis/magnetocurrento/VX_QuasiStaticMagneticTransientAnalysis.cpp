@@ -1,5 +1,6 @@
 #include "analysis/magnetocurrento/VX_QuasiStaticMagneticTransientAnalysis.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "analysis/magnetocurrento/VX_SurfaceImpedanceChecks.h"
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
+#include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_Process.h"
 #include "basic/VX_StopWatch.h"
@@ -19,10 +21,13 @@
 #include "domain/VX_DomainVectors.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "io/VX_File.h"
+#include "mesh/core/VX_Mesh.h"
+#include "mesh/data/VX_MeshRecords.h"
 #include "io/VX_RunFiles.h"
 #include "matrix/block/VX_BlockVector.h"
 #include "matrix/solver/VX_Equation.h"
 #include "prop/VX_ElementMaterials.h"
+#include "potential/VX_MeshPotentials.h"
 #include "prop/VX_FaceProperty.h"
 #include "prop/VX_PropertiesSet.h"
 #include "source/circuit/VX_Circuit.h"
@@ -85,6 +90,34 @@ VX_QuasiStaticMagneticTransientAnalysis::~VX_QuasiStaticMagneticTransientAnalysi
 void VX_QuasiStaticMagneticTransientAnalysis::ReadInput(VX_TextFile* input) {
   VX_Analysis::ReadInput(input);
   check_surface_impedances(properties.get(), false);
+}
+
+void VX_QuasiStaticMagneticTransientAnalysis::AssembleLinearMatrices(
+    VX_DomainSymmetricMatrixProfile* profile) {
+  if (stator_rotor()) {
+    // The largest material id of a conducting element along the sliding surface, 0 when
+    // there is none.
+    int conducting = 0;
+    VX_MeshPotentials* own = MeshSetPotentials() ? MeshSetPotentials()->OwnMeshPotentials() : nullptr;
+    if (own && own->mesh && own->mesh->solids && properties && properties->solids) {
+      const VX_SolidElementArray& solids = *own->mesh->solids;
+      for (int s = 0; s < solids.Count(); ++s) {
+        if (!(solids[s].flags & VX_SolidElement::SlidingMark)) continue;
+        const VX_MagneticSolidProperty* material = (*properties->solids)[solids[s].property];
+        if (material->conductivity) conducting = std::max(conducting, material->id);
+      }
+    }
+    conducting = mpi_largest_int(conducting);
+    if (conducting != 0) {
+      stop_runf(1, StopLog::errors_and_check,
+                "**** A transient analysis with sliding meshes (DISPLACEMENT 2) needs "
+                "non-conducting elements along the sliding surface: MAT_ID %d conducts there. "
+                "Put a layer of air between the conductor and the sliding surface. Job stops. "
+                "****\n",
+                conducting);
+    }
+  }
+  VX_QuasiStaticMagneticField::AssembleLinearMatrices(profile);
 }
 
 VX_DomainSymmetricMatrices<double>* VX_QuasiStaticMagneticTransientAnalysis::StepMatrix() const {

@@ -46,6 +46,10 @@ class VX_QuasiStaticMagneticTransientAnalysis : public VX_TransientAnalysis,
   }
   // The input, then the checks of its surface impedances (check_surface_impedances).
   void ReadInput(VX_TextFile* input) override;
+  // M and C (VX_QuasiStaticMagneticField's). A stator/rotor run first stops when an
+  // element with an edge on the sliding surface conducts: the slide unknowns carry the
+  // curl-curl terms of the gap alone. Collective.
+  void AssembleLinearMatrices(VX_DomainSymmetricMatrixProfile* profile) override;
   // The step driver's step matrix T and equation, then R on the same profile
   // (distributed, marked modified).
   void CreateSystemEquation(VX_DomainSymmetricMatrixProfile* profile) override;
