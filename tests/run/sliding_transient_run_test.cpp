@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -173,12 +174,37 @@ void expect_same_steps(const StepResults& reference, const StepResults& run, siz
   ASSERT_EQ(run.rotorTorque.size(), steps);
   // The table prints six digits: the torques agree to their rounding.
   const double printed = std::max(tolerance, 1e-5);
-  double torque = 0.0;
+  // A field without torque (the axial coil's) compares against its printed noise.
+  double torque = 1e-12;
   for (double t : reference.rotorTorque) torque = std::max(torque, std::fabs(t));
-  ASSERT_GT(torque, 0.0);
   for (size_t s = 0; s < steps; ++s) {
     EXPECT_NEAR(run.statorTorque[s], reference.statorTorque[s], printed * torque) << s;
     EXPECT_NEAR(run.rotorTorque[s], reference.rotorTorque[s], printed * torque) << s;
+  }
+}
+
+// A coil on the z axis (a line current of 2 kA) drives the reduced-potential air on
+// both sides of the gap, whose source terms fall partly on sliding edges.
+StatorRotorRun axial_coil(int processes, int steps, double degreesPerStep) {
+  StatorRotorRun run = salient_rotor(processes, steps, degreesPerStep);
+  run.magnet = "COIL 5 1 1 0 0 1\nLINE 2000.0\n0.0 0.0 0.0 0.0 0.0 1.0\nEND\n";
+  run.toothCell = 1;
+  run.reducedGap = true;
+  run.tolerance = 1e-10;
+  return run;
+}
+
+// The transient steps of run (conductor-free) against the static steps at the same
+// rotor angles, with each theta.
+void expect_magnetostatic_steps(const StatorRotorRun& still, std::initializer_list<double> thetas) {
+  const int steps = still.steps;
+  const StepResults reference = run_steps(still);
+  for (double theta : thetas) {
+    SCOPED_TRACE(std::to_string(still.processes) + " processes, theta " + std::to_string(theta));
+    StatorRotorRun run = still;
+    run.transient = true;
+    run.theta = theta;
+    expect_same_steps(reference, run_steps(run), static_cast<size_t>(steps), 1e-8);
   }
 }
 
@@ -187,18 +213,13 @@ void expect_same_steps(const StepResults& reference, const StepResults& run, siz
 // with the default theta (2/3) and with 0.8, over angles that cross divisions of the
 // sliding surface and renew the slide block, on 2 and 4 processes.
 TEST(SlidingTransientRun, ARotorWithoutConductorsTurnsThroughTheMagnetostaticSteps) {
-  const int steps = 4;
-  for (int processes : {2, 4}) {
-    const StatorRotorRun still = salient_rotor(processes, steps, 7.0);
-    const StepResults reference = run_steps(still);
-    for (double theta : {0.0, 0.8}) {
-      SCOPED_TRACE(std::to_string(processes) + " processes, theta " + std::to_string(theta));
-      StatorRotorRun run = still;
-      run.transient = true;
-      run.theta = theta;
-      expect_same_steps(reference, run_steps(run), steps, 1e-8);
-    }
-  }
+  for (int processes : {2, 4}) expect_magnetostatic_steps(salient_rotor(processes, 4, 7.0), {0.0, 0.8});
+}
+
+// The same with the axial coil, whose loads on the sliding edges follow the rotor into
+// the right-hand side of every step.
+TEST(SlidingTransientRun, ACoilsLoadsOnTheSlidingEdgesEnterEveryStep) {
+  expect_magnetostatic_steps(axial_coil(2, 3, 7.0), {0.0});
 }
 
 }  // namespace
@@ -298,33 +319,54 @@ TEST(SlidingTransientRun, AConductingRotorTurnsAlikeOnTwoAndFourProcesses) {
 
 namespace {
 
-// A conductor whose elements reach the sliding surface would lose the conductivity of
-// its gap edges, which the slide unknowns stand for: the run stops before its matrices,
-// naming the material, on every process.
-TEST(SlidingTransientRun, AConductorAlongTheSlidingSurfaceIsRefused) {
-  StatorRotorRun run;
-  run.transient = true;
-  run.conductivity = 1e6;
-  run.dt = 1e-3;
-  RunDirectory dir;
-  dir.Write("input", vxtest::stator_rotor_input(run));
-  dir.Write("pre_geom", vxtest::sector_mesh(run, false));
-  dir.Write("rotor_mesh", vxtest::sector_mesh(run, true));
-  dir.PrepareSiblings(run.processes, {"input", "pre_geom", "rotor_mesh"});
-  const auto result = vxtest::run_program(dir.Dir(), run.processes, {}, 120);
-  EXPECT_EQ(result.exitCode, 1) << result.err;
-  const std::string refusal =
-      "**** A transient analysis with sliding meshes (DISPLACEMENT 2) needs non-conducting "
-      "elements along the sliding surface: MAT_ID 1 conducts there. Put a layer of air "
-      "between the conductor and the sliding surface. Job stops. ****\n";
-  int refusing = 0;
-  for (int p = 0; p < run.processes; ++p) {
-    if (dir.Read("stderr", p).find(refusal) == std::string::npos) continue;
-    ++refusing;
-    EXPECT_NE(dir.Read("check", p).find(refusal), std::string::npos) << p;
-    EXPECT_EQ(dir.Read("output", p).find("Time step"), std::string::npos) << p;
+// What the time steps of a stator/rotor run cannot carry stops the run, saying why,
+// before its steps: a conductor whose elements reach the sliding surface would lose the
+// conductivity of its gap edges, which the slide unknowns stand for (found once the
+// meshes are read, before the matrices); the unknown current of a voltage-driven coil
+// would need a coupling to the slide unknowns (found at the end of the input).
+TEST(SlidingTransientRun, WhatTheStepsCannotCarryIsRefused) {
+  StatorRotorRun conductor;
+  conductor.conductivity = 1e6;
+  StatorRotorRun coil = salient_rotor(2, 1, 7.0);
+  coil.magnet =
+      "COIL 5 1 1 0 0 1\nLINE 2000.0\n0.0 0.0 0.0 0.0 0.0 1.0\nEND\n"
+      "CIRCUIT\n1 1 0 2 1 1\n5\n1.0\n1 1 1 0.0\nEND\n";
+  coil.toothCell = 1;
+  coil.reducedGap = true;
+  const struct {
+    StatorRotorRun run;
+    std::string refusal;
+  } cases[] = {
+      {conductor,
+       "**** A transient analysis with sliding meshes (DISPLACEMENT 2) needs non-conducting "
+       "elements along the sliding surface: MAT_ID 1 conducts there. Put a layer of air "
+       "between the conductor and the sliding surface. Job stops. ****\n"},
+      {coil,
+       "**** A transient analysis with sliding meshes (DISPLACEMENT 2) takes current-driven "
+       "sources only: the current of the voltage-driven power supply #1 is an unknown that is "
+       "not coupled to the slide unknowns. Job stops. ****\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.refusal);
+    StatorRotorRun run = c.run;
+    run.transient = true;
+    run.dt = 1e-3;
+    RunDirectory dir;
+    dir.Write("input", vxtest::stator_rotor_input(run));
+    dir.Write("pre_geom", vxtest::sector_mesh(run, false));
+    dir.Write("rotor_mesh", vxtest::sector_mesh(run, true));
+    dir.PrepareSiblings(run.processes, {"input", "pre_geom", "rotor_mesh"});
+    const auto result = vxtest::run_program(dir.Dir(), run.processes, {}, 120);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    int refusing = 0;
+    for (int p = 0; p < run.processes; ++p) {
+      if (dir.Read("stderr", p).find(c.refusal) == std::string::npos) continue;
+      ++refusing;
+      EXPECT_NE(dir.Read("check", p).find(c.refusal), std::string::npos) << p;
+      EXPECT_EQ(dir.Read("output", p).find("Time step"), std::string::npos) << p;
+    }
+    EXPECT_GE(refusing, 1);
   }
-  EXPECT_GE(refusing, 1);
 }
 
 }  // namespace
