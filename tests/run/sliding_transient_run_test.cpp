@@ -370,3 +370,38 @@ TEST(SlidingTransientRun, WhatTheStepsCannotCarryIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// Over a steady period of the conducting rotor (the stator magnet's eight poles repeat
+// every 90 degrees; the magnetic energy at its end is that at its start) the mechanical
+// power -T omega that turns the rotor against its braking torque is the Joule heat of its
+// eddy currents, to 2 % from either torque row, and the stator's and the rotor's rows
+// balance to 2 % of either. The bars and the air next to the gap are four cells thick,
+// the steps of 1 degree, the period of steps 5 to 94 (the derivatives of the stored
+// steps central).
+TEST(SlidingTransientRun, OverASteadyPeriodTheMechanicalPowerIsTheJouleHeat) {
+  const double speed = 10.0;  // rad/s
+  StatorRotorRun run = conducting_rotor(2, 96, speed);
+  run.cells = 24;
+  run.radial = 8;
+  run.airLayers = 4;
+  run.division = 24;
+  run.dt /= 2.0;
+  const StepResults r = run_steps(run);
+  ASSERT_EQ(r.heat.size(), 96u);
+  ASSERT_EQ(r.rotorTorque.size(), 96u);
+  ASSERT_EQ(r.statorTorque.size(), 96u);
+  double heat = 0.0, rotor = 0.0, stator = 0.0;
+  for (size_t s = 4; s < 94; ++s) {
+    heat += r.heat[s];
+    rotor += -r.rotorTorque[s] * speed;
+    stator += r.statorTorque[s] * speed;
+  }
+  ASSERT_GT(heat, 0.0);
+  EXPECT_NEAR(rotor, heat, 0.02 * heat);
+  EXPECT_NEAR(stator, heat, 0.02 * heat);
+  EXPECT_NEAR(stator, rotor, 0.02 * std::min(stator, rotor));
+}
+
+}  // namespace
