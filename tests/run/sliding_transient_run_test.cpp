@@ -19,22 +19,10 @@ namespace {
 using vxtest::RunDirectory;
 using vxtest::StatorRotorRun;
 
-// The stator magnetised radially with eight poles over a salient iron rotor (relative
-// permeability 1000, one tooth per sector, air on both sides of the gap), the
-// nodal-force table and the flux densities written at every step.
-const char* const stator_magnet = "MAGNET 1 1 1 2\n1 8 0\n1 1.0\n2 1 1.0 0 0\n";
-
+// The eight-pole stator magnet over the salient iron rotor of six cells per sector,
+// turned by degreesPerStep in steps of 1 ms.
 StatorRotorRun salient_rotor(int processes, int steps, double degreesPerStep) {
-  StatorRotorRun run;
-  run.processes = processes;
-  run.magnet = stator_magnet;
-  run.rotorMu = 1000.0;
-  run.salient = true;
-  run.cells = 6;
-  run.radial = 2;
-  run.division = 6;
-  run.forces = true;
-  run.post = true;
+  StatorRotorRun run = vxtest::salient_iron_rotor(processes, 6, 2);
   run.steps = steps;
   run.dt = 1e-3;
   run.angle = degreesPerStep / run.dt;

@@ -57,6 +57,28 @@ struct StatorRotorRun {
 
 constexpr double linear_period = 0.08;  // m, of the linear motor along x
 
+// The stator (material 2) magnetised radially with eight poles, M = sin 4 theta:
+// periodic over the 90-degree sector.
+constexpr const char* eight_pole_stator_magnet = "MAGNET 1 1 1 2\n1 8 0\n1 1.0\n2 1 1.0 0 0\n";
+
+// The eight-pole stator magnet over a salient iron rotor (relative permeability 1000,
+// one tooth per sector, air on both sides of the gap) of `cells` cells in the angle and
+// `radial` across each mesh's radii, the sliding surface divided as the cells, with the
+// nodal-force table and the flux densities written.
+inline StatorRotorRun salient_iron_rotor(int processes, int cells, int radial) {
+  StatorRotorRun run;
+  run.processes = processes;
+  run.magnet = eight_pole_stator_magnet;
+  run.rotorMu = 1000.0;
+  run.salient = true;
+  run.cells = cells;
+  run.radial = radial;
+  run.division = cells;
+  run.forces = true;
+  run.post = true;
+  return run;
+}
+
 // The B-H curve of a nonlinear rotor: piecewise linear, 0.5 T at 100 A/m (a relative
 // permeability of 1 / (200 mu0) below 0.5 T), saturating above.
 constexpr double rotor_initial_reluctivity = 200.0;  // m/H, the curve's first segment
