@@ -145,13 +145,16 @@ class VX_Analysis {
 // Dimension of the system equation, set at the initial step of the step drivers.
 extern int number_of_unknowns;
 
-// One record of the solution file: the step number (int32), the time (float64), then
-// v as its Write puts it.
-void write_solution_record(VX_BinaryFile* file, int step, double time, const VX_Vector<double>& v);
-// Reads one record into step, time and v (whose layout must match the record), the
-// sliding-set states behind it in a stator/rotor analysis (read through services; with
-// slideState, their offset in the file, -1 without them), and marks v accumulated.
-// False when the step number, the time or the vector cannot be read.
+// One record of the solution file: in a DISPLACEMENT 1 run first the field-source
+// block (through services), then the step number (int32), the time (float64), then v
+// as its Write puts it.
+void write_solution_record(VX_AnalysisServices& services, VX_BinaryFile* file, int step,
+                           double time, const VX_Vector<double>& v);
+// Reads one record into the field sources (DISPLACEMENT 1), step, time and v (whose
+// layout must match the record), the sliding-set states behind it in a stator/rotor
+// analysis (read through services; with slideState, their offset in the file, -1
+// without them), and marks v accumulated. False when the source block, the step number,
+// the time or the vector cannot be read.
 bool read_solution_record(VX_AnalysisServices& services, VX_BinaryFile* file, int* step,
                           double* time, VX_Vector<double>& v, long* slideState = nullptr);
 

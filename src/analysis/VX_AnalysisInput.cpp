@@ -646,6 +646,7 @@ void VX_Analysis::ReadInput(VX_TextFile* input) {
   read_output_switch_card(input, settings);
   read_print_cards(input, settings, mesh);
   read_card_blocks(this, input);
+  refuse_unprovided_moving_coils(this);
   warn_unregularized_coils(this);
   check_solver_kind();
   refuse_boundaries_not_in_mesh_data(settings.analysis, mesh);

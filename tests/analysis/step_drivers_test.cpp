@@ -428,7 +428,7 @@ TEST(SolutionRecord, LayoutAndEveryCutReadFails) {
   {
     VX_BinaryFile file("record");
     file.Open("w");
-    write_solution_record(&file, 7, 0.25, v);
+    write_solution_record(fakes, &file, 7, 0.25, v);
     file.Close();
     VX_BinaryFile alone("vector");
     alone.Open("w");
@@ -493,7 +493,7 @@ class StoredOutputTest : public StepDriverTest {
     for (int k = 1; k <= records; ++k) {
       x.GetDomainVector(0)->At(0) = double(k) * k;
       x.GetDomainVector(0)->At(1) = 1.0;
-      write_solution_record(stepping->solutionFile.get(), k, k, x);
+      write_solution_record(fakes, stepping->solutionFile.get(), k, k, x);
     }
     stepping->solutionFile->Close();
   }

@@ -370,28 +370,6 @@ TEST(CoilRun, ACoilInAMagneticOrMissingReducedRegionStopsWithItsNames) {
   }
 }
 
-// What coil-driven runs do not build yet stops them with its name: a coil in a
-// DISPLACEMENT 1 run (its source values would have to follow its motion).
-TEST(CoilRun, MovingCoilsStopWithTheirName) {
-  std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
-  replace_once(input, "\n2 0 0 0.0 1.0 1.0 0 0\n", "\n2 1 0 0.0 1.0 1.0 0 0\n");
-  replace_once(input, "*END of SOURCE *\nEND\n",
-               "COIL 5 1 1 0 0 1\nUNIF 0.1 0.2 0.3 0\nEND\nEND\n");
-  replace_once(input, "\n1 0 0 0 0 0 0 0\n", "\n1 0 0 0 1 0 0 0\n");
-  replace_once(input, "* NO_DATA *\n1\n", "* NO_DATA *\n2\n");
-  RunDirectory dir;
-  dir.Write("input", input +
-                         "* TIME_ID * OPTION *\n2 0\n* C0 * C1 * C2 * C3 * C4 * C5 * C6 *\n0 30 0 "
-                         "0 0 0 0\n* TEXP * TCYCLE *\n0 0\n* MOTION * NO_MOTIONS *\nMOTION 1\n1 "
-                         "0 0 0 2 0\n* GLOBAL_MOTION_ID *\n1\n");
-  const auto result = run_program(dir.Dir(), 1, {}, 120);
-  EXPECT_EQ(result.exitCode, 1) << result.err;
-  EXPECT_NE(dir.Read("stderr").find(
-                "The field of a coil in a DISPLACEMENT 1 run (moving coils) is not available yet"),
-            std::string::npos)
-      << dir.Read("stderr");
-}
-
 // CALC_IND 1 with a coil in a circuit: the inductance table of the coils is made in the
 // load-vector phase. The coil's GCE- bar from (0, 0, 0.1) to (0.1, 0, 0.1), 10 A, in its
 // UNIF field (0.1, 0.2, 0.3) T (A_FORM 0: A_x = (B_y z - B_z y) / 2 = 0.01 T m on the

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Coordinate.h"
@@ -240,12 +241,47 @@ int VX_COIL::NumDivisionPoints() const {
   return n;
 }
 
+namespace {
+
+// The field of the solution seen from the coil's rest position: the element integrands
+// take their points and current directions at rest, so the field is taken at the
+// present position of the point and turned back to the rest axes.
+class RestFrameField : public VX_CoilForceField {
+ public:
+  RestFrameField(const VX_CoilForceField& field, const VX_CoilMotion& motion)
+      : field(field), motion(motion) {}
+  VX_3dVector FluxDensityAt(const VX_3dPoint& rest) const override {
+    return motion.Backward(field.FluxDensityAt(motion.Moved(rest)));
+  }
+
+ private:
+  const VX_CoilForceField& field;
+  const VX_CoilMotion& motion;
+};
+
+}  // namespace
+
 double* VX_COIL::ForceIntegrals(double amplitude, double* out,
                                 const VX_CoilForceField& field) const {
   for (const auto& element : elements) {
     if (!element->Integration()) continue;
-    element->ForceIntegral(amplitude, field, out);
-    out += 3 * element->NumDivisions();
+    const int n = element->NumDivisions();
+    if (!motion) {
+      element->ForceIntegral(amplitude, field, out);
+      out += 3 * n;
+      continue;
+    }
+    // J x B at rest is the present force turned back; its integral is turned forward
+    // and added to out, as the elements add theirs.
+    std::vector<double> rest(3 * static_cast<size_t>(n), 0.0);
+    element->ForceIntegral(amplitude, RestFrameField(field, *motion), rest.data());
+    for (int d = 0; d < n; ++d, out += 3) {
+      const double* r = rest.data() + 3 * d;
+      const VX_3dVector f = motion->Forward({r[0], r[1], r[2]});
+      out[0] += f.x;
+      out[1] += f.y;
+      out[2] += f.z;
+    }
   }
   return out;
 }
@@ -259,6 +295,21 @@ void VX_COIL::AssembleLoadVector(VX_MeshPotentials*, double& resistance) {
 void VX_COIL::UpdateSourceVector() {
   if (!sourcePotentials || !sourcePotentials->sourceVector || !unitSourceValues) return;
   if (amplitude != 0.0) sourcePotentials->sourceVector->AddScaled(*unitSourceValues, amplitude);
+}
+
+void VX_COIL::WriteStepValues(VX_BinaryFile& file) const {
+  VX_CHECK_MSG(unitSourceValues, "unitSourceValues");
+  unitSourceValues->Write(file);
+}
+
+bool VX_COIL::ReadStepValues(VX_BinaryFile& file) {
+  if (!unitSourceValues) {
+    VX_CHECK_MSG(sourcePotentials && sourcePotentials->bnPotentials, "sourcePotentials");
+    unitSourceValues = sourcePotentials->bnPotentials->NewVector();
+  }
+  const bool read = unitSourceValues->Read(file);
+  unitSourceValues->SetAccumulated(true);
+  return read;
 }
 
 double VX_COIL::Resistance() const {
