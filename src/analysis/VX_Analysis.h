@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "analysis/VX_ServiceOwned.h"
 #include "basic/VX_Function.h"
@@ -115,6 +117,13 @@ class VX_Analysis {
   VX_Settings& Settings() const;
   // The mesh set of the run; null until pre-processing builds one.
   VX_MeshSet* MeshSet() const { return meshSet.get(); }
+  // Called by the step drivers after the field solve of a step with the solve's record:
+  // a linear solve that ended without converging puts the step in UnconvergedSteps.
+  // The record's status is the same on every process (the solve is collective).
+  void NoteFieldSolve(int step, const cg_iteration& record);
+  // The steps whose field solve did not converge, in the order they ran. The run still
+  // writes its files, then ends with a non-zero code naming them.
+  const std::vector<int>& UnconvergedSteps() const { return unconvergedSteps; }
 
   const VX_RunServices* services = nullptr;
   // Null until set. The destructor releases them in the order global potentials, mesh
@@ -140,6 +149,9 @@ class VX_Analysis {
   // materials): kept by the Newton iteration, installed by the post calculation of each
   // stored step.
   std::unique_ptr<VX_HysteresisHistory> hysteresisHistory;
+
+ private:
+  std::vector<int> unconvergedSteps;
 };
 
 // Dimension of the system equation, set at the initial step of the step drivers.
@@ -157,6 +169,12 @@ void write_solution_record(VX_AnalysisServices& services, VX_BinaryFile* file, i
 // the time or the vector cannot be read.
 bool read_solution_record(VX_AnalysisServices& services, VX_BinaryFile* file, int* step,
                           double* time, VX_Vector<double>& v, long* slideState = nullptr);
+
+// The last line of a run whose field solves did not converge at `steps` (not empty):
+// "**** The equation did not converge at step 3, 4 and 7: the result files hold its
+// best iterates. Job ends with code 1. ****\n", the list cut after its first 20 steps
+// with the count of the others.
+std::string unconverged_steps_message(const std::vector<int>& steps);
 
 // The run's analysis (its VX_Analysis part), set by VX_Analysis::Create; borrowed.
 extern VX_Analysis* current_analysis;

@@ -171,6 +171,7 @@ void VX_StaticAnalysis::Step() {
     StopWatchScope watch(watch_total_solver);
     equation->Solve();
   }
+  NoteFieldSolve(t.step, *cg_iteration_record);
   {
     StopWatchScope watch(watch_time_step_write);
     if (stator_rotor()) {

@@ -656,3 +656,28 @@ TEST_F(StepDriverTest, RunsNoAnalysisProvidesAreRefusedAtInput) {
 }
 
 }  // namespace
+
+namespace {
+
+// The last line of a run with unconverged steps names each step, up to twenty of them.
+TEST(UnconvergedSteps, TheLastLineListsTheStepsAndCountsThoseBeyondTwenty) {
+  std::vector<int> many;
+  for (int step = 1; step <= 23; ++step) many.push_back(step);
+  const struct {
+    std::vector<int> steps;
+    const char* list;
+  } cases[] = {
+      {{4}, "step 4"},
+      {{1, 7}, "steps 1 and 7"},
+      {{2, 3, 9}, "steps 2, 3 and 9"},
+      {many, "steps 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20 and "
+             "3 more"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(unconverged_steps_message(c.steps),
+              std::string("**** The equation did not converge at ") + c.list +
+                  ": the result files hold its best iterates. Job ends with code 1. ****\n");
+  }
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "basic/VX_Check.h"
@@ -84,6 +85,11 @@ bool read_sub_card(const char* word, VX_TextFile* input, VX_CoilSettings& s) {
         r.INT_Y > coil_max_gauss_points || r.INT_Z < 0 || r.INT_Z > coil_max_gauss_points) {
       card_error(input);
     }
+    if (r.NDIV > coil_max_divisions) {
+      card_error_reason(input, "NDIV " + std::to_string(r.NDIV) + " of INTEG is more than the " +
+                                   std::to_string(coil_max_divisions) +
+                                   " integration divisions a coil element can take");
+    }
     s.integration = r;
   } else if (keyword_equal(word, "SYMMETRY")) {
     echo_coil_card(input, "*SYMMETRY * XSYM * YSYM * ZSYM  **\n", "%s %d  %d  %d");
@@ -151,7 +157,12 @@ void VX_COIL::Read(VX_TextFile* input, const SourceAnalysis& settings) {
     s.symmetry.rotation = 1;
     s.symmetry.reserved = 0;
   }
-  elements.reserve(static_cast<size_t>(count));
+  // Each element takes at least a card of its keyword and a line end; the list grows
+  // by what is read, so a count the rest of the input cannot hold reserves nothing.
+  if (count > remaining_card_bytes(input) / 4) {
+    card_error_reason(input, "NO_ELEMENTS " + std::to_string(count) +
+                                 " is more than the rest of the input holds");
+  }
   char word[sizeof CARD_INPUT.line];
   while (Count() < count) {
     next_block_line(input, word);
@@ -180,10 +191,19 @@ void VX_COIL::AddElement(std::unique_ptr<VX_COIL_Element> element, const VX_Coor
 
 void VX_COIL::Initialize() {
   frames.clear();
+  long long divisions = 0;
   for (const auto& element : elements) {
     element->Setup();
+    divisions += element->NumDivisions();
     const VX_Coordinate* c = element->Coordinate();
     frames.push_back({c->type == 0, c->origin, c->ex, c->ey, c->ez});
+  }
+  // The force arrays of the coils hold three values per division.
+  if (divisions > coil_max_divisions) {
+    stop_runf(1, StopLog::errors_and_check,
+              "**** COIL SERIES_NO %d has %lld integration divisions, more than the %d a coil "
+              "can take (NDIV of its integration cards, or DELTA(m)). Job stops. ****\n",
+              ID, divisions, coil_max_divisions);
   }
 }
 
