@@ -475,18 +475,42 @@ class VX_COIL_Arc::JdotA : public VX_COIL_Arc::Integrand {
 };
 
 void VX_COIL_Arc::IntegrateDivisions(Integrand* integrand, int level, double tolerance,
-                                     double* out) const {
+                                     const SectionPieces& pieces, double* out) const {
   const CoilIntegration& r = *integration;
   const int n = integrand->count;
   const std::unique_ptr<VX_Integrator> integrator =
       make_division_integrator(integrand, r.INT_X, r.INT_Y, r.INT_Z, level, tolerance);
-  static const double limits[6] = {-0.5, 0.5, -0.5, 0.5, 0.0, 1.0};
+  const double du = 1.0 / pieces.radial;
+  const double dv = 1.0 / pieces.axial;
   for (int k = 0; k < r.NDIV; ++k) {
     integrand->phi0 = phi1 + k * integrand->dphi;
-    const double* v = integrator->Integrate(limits);
-    VX_CHECK_MSG(v, "v");
-    for (int i = 0; i < n; ++i) out[n * k + i] = v[i];
+    for (int i = 0; i < n; ++i) out[n * k + i] = 0.0;
+    for (int iu = 0; iu < pieces.radial; ++iu) {
+      for (int iv = 0; iv < pieces.axial; ++iv) {
+        const double limits[6] = {-0.5 + iu * du,
+                                  iu + 1 == pieces.radial ? 0.5 : -0.5 + (iu + 1) * du,
+                                  -0.5 + iv * dv,
+                                  iv + 1 == pieces.axial ? 0.5 : -0.5 + (iv + 1) * dv,
+                                  0.0,
+                                  1.0};
+        const double* v = integrator->Integrate(limits);
+        VX_CHECK_MSG(v, "v");
+        for (int i = 0; i < n; ++i) out[n * k + i] += v[i];
+      }
+    }
   }
+}
+
+VX_COIL_Arc::SectionPieces VX_COIL_Arc::FluxLinkagePieces() const {
+  // A division spans the arc length R dphi along the current; the section is cut into
+  // pieces no longer than that, so a long winding is integrated piece by piece as finely
+  // as its length is by the divisions, and the integral converges as NDIV grows.
+  const double step = radius * (phi2 - phi1) / NumDivisions();
+  const auto count = [step](double extent) {
+    const double q = extent / step;
+    return q > 1.0 ? static_cast<int>(std::ceil(q * (1.0 - 1e-12))) : 1;
+  };
+  return {count(radialWidth), count(axialWidth)};
 }
 
 double* VX_COIL_Arc::ForceIntegral(double amplitude, const VX_CoilForceField& field,
@@ -494,7 +518,7 @@ double* VX_COIL_Arc::ForceIntegral(double amplitude, const VX_CoilForceField& fi
   const int n = NumDivisions();
   if (n == 0) return out;
   JcrossB integrand(*this, field);
-  IntegrateDivisions(&integrand, 7, 1e-6, out);
+  IntegrateDivisions(&integrand, 7, 1e-6, SectionPieces{1, 1}, out);
   const double scale = amplitude * current * integrand.dphi;
   for (int i = 0; i < 3 * n; ++i) out[i] *= scale;
   return out + 3 * n;
@@ -505,7 +529,7 @@ double VX_COIL_Arc::JdotAIntegral(const VX_COIL* other) const {
   if (n == 0) return 0.0;
   JdotA integrand(*this, other);
   std::unique_ptr<double[]> values(new double[static_cast<size_t>(n)]);
-  IntegrateDivisions(&integrand, 6, 1e-4, values.get());
+  IntegrateDivisions(&integrand, 6, 1e-4, FluxLinkagePieces(), values.get());
   double sum = 0.0;
   for (int k = 0; k < n; ++k) sum += values[static_cast<size_t>(k)];
   return integrand.dphi * current * sum;
