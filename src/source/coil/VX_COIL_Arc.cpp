@@ -287,7 +287,9 @@ void VX_COIL_Arc::FieldsBySection(const VX_3dPoint& p, VX_3dVector* A, VX_3dVect
   }
   const double rho2 = q.x * q.x + q.y * q.y;
   double rho = 0.0, theta = 0.0, cosTheta = 1.0, sinTheta = 0.0;
-  if (rho2 > 1e-10 * q.z * q.z) {
+  // Only a point exactly on the axis takes the axis' closed forms: beside it they would
+  // drop the terms of first order in rho, and the section integral holds at any rho > 0.
+  if (rho2 > 0.0) {
     rho = std::sqrt(rho2);
     theta = std::atan2(q.y, q.x);
     cosTheta = q.x / rho;
@@ -568,7 +570,7 @@ void VX_COIL_Loop::LoopField(double rho, double dz, double* rhoAphi, double* Brh
     }
     return;
   }
-  const double t = dz * dz * 1e-10 >= rho * rho ? 0.0 : rho;
+  const double t = rho;
   CoilSectionWork& w = *work;
   PrepareWork(t, dz, rhoAphi != nullptr, Brho != nullptr || Bz != nullptr, &w);
   const double Dc = w.centreDist2;
@@ -591,6 +593,25 @@ void VX_COIL_Loop::LoopField(double rho, double dz, double* rhoAphi, double* Brh
     }
     return;
   }
+  if (rhoAphi && NearAxis(t, dz)) {
+    // A_phi grows as rho off the axis, while the angle integral of the section's
+    // potential, cos x times a value of order 1, cancels to it and loses the digits of
+    // rho / R. From the flux through the disc of radius rho instead:
+    // rho A_phi = integral of B_z r dr over 0 .. rho, where B_z is even in r, so three
+    // Gauss points are exact up to terms of (rho / distance)^6.
+    static const double x[3] = {-0.774596669241483377, 0.0, 0.774596669241483377};
+    static const double g[3] = {5.0 / 9.0, 8.0 / 9.0, 5.0 / 9.0};
+    double flux = 0.0;
+    for (int i = 0; i < 3; ++i) {
+      const double r = 0.5 * t * (1.0 + x[i]);
+      double bz;
+      LoopField(r, dz, nullptr, nullptr, &bz, &w);
+      flux += g[i] * r * bz;
+    }
+    *rhoAphi = 0.5 * t * flux;
+    if (Brho || Bz) LoopField(t, dz, nullptr, Brho, Bz, &w);
+    return;
+  }
   w.symmetric = true;
   add_quadrature(w, split_angle, half_pi_rule);
   add_quadrature(w, 0.0, split_angle);
@@ -604,10 +625,17 @@ void VX_COIL_Loop::LoopField(double rho, double dz, double* rhoAphi, double* Brh
   if (rhoAphi) *rhoAphi = V * t * w.Atheta;
 }
 
+bool VX_COIL_Loop::NearAxis(double rho, double dz) const {
+  const double R1 = radius - 0.5 * radialWidth;
+  const double above = std::fabs(dz) - 0.5 * axialWidth;
+  const double d2 = R1 * R1 + (above > 0.0 ? above * above : 0.0);
+  return R1 > 0.0 && rho * rho < 1e-6 * d2;
+}
+
 void VX_COIL_Loop::Fields(const VX_3dPoint& p, VX_3dVector* A, VX_3dVector* B) const {
   const double rho = std::sqrt(p.x * p.x + p.y * p.y);
   const double dz = p.z - centre.z;
-  if (rho < 1e-10) {
+  if (rho == 0.0) {
     if (A) *A = {0.0, 0.0, 0.0};
     if (B) {
       double Bz;

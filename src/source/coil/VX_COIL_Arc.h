@@ -143,4 +143,9 @@ class VX_COIL_Loop : public CoilFieldsByOneCall<VX_COIL_Arc, VX_COIL_Loop> {
                  CoilSectionWork* work) const;
   // A and B (each when not null) at a point of the element's system.
   void Fields(const VX_3dPoint& p, VX_3dVector* A, VX_3dVector* B) const;
+
+ private:
+  // Whether (rho, dz) lies within a thousandth of its distance to the section from the
+  // axis, where the thick loop's A is taken from the flux through the disc.
+  bool NearAxis(double rho, double dz) const;
 };

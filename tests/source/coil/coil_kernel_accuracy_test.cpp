@@ -151,8 +151,8 @@ class ThickFarField : public ::testing::Test {
 };
 
 // Relative error of the element's A and B against the filled conductor's quadrature.
-void thick_errors(const VX_COIL_Element& element, const VX_3dPoint& p, double I, double R,
-                  double w, double a, double phi1, double phi2, double* errorA, double* errorB) {
+void thick_errors(const VX_COIL_Element& element, const VX_3dPoint& p, double I, double R, double w,
+                  double a, double phi1, double phi2, double* errorA, double* errorB) {
   VX_3dVector A, B, refA, refB;
   element.FieldsAt(p, &A, &B);
   vxtest::arc_biot_savart(p, I, R - 0.5 * w, R + 0.5 * w, a, phi1, phi2, 1e-12, &refA, &refB);
@@ -222,6 +222,80 @@ TEST_F(ThickFarField, ATinyArcSeenFromAfarHasTheFieldOfItsCurrent) {
     const double bound = 1e-10 + std::pow(w / norm(p - VX_3dPoint{0, 0, 0}), 2);
     EXPECT_LT(eB, bound) << p.x << " " << p.y << " " << p.z;
     EXPECT_LT(eA, bound) << p.x << " " << p.y << " " << p.z;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A_phi of a filled loop (radii r1 .. r2, heights -a/2 .. a/2, current I) at (rho, z),
+// from the Biot-Savart integral with the part that integrates to zero taken out: with
+// D0^2 = r'^2 + rho^2 + (z - z')^2, the integral of cos x / D0 over the turn vanishes and
+// 1/D - 1/D0 = 2 rho r' cos x / (D D0 (D + D0)), so A_phi keeps its digits as rho -> 0.
+double filled_loop_potential(double rho, double z, double r1, double r2, double a, double I) {
+  const double J = I / ((r2 - r1) * a);
+  double sum = 0.0;
+  vxtest::AdaptiveKronrod<1> radial(
+      [&](double r, double* vr) {
+        vr[0] = 0.0;
+        vxtest::AdaptiveKronrod<1> axial(
+            [&](double zs, double* vz) {
+              const double u2 = r * r + rho * rho + (z - zs) * (z - zs);
+              const double D0 = std::sqrt(u2);
+              vz[0] = 0.0;
+              vxtest::AdaptiveKronrod<1> angle(
+                  [&](double x, double* v) {
+                    const double c = std::cos(x);
+                    const double D = std::sqrt(u2 - 2.0 * rho * r * c);
+                    v[0] = 2.0 * rho * r * c * c / (D * D0 * (D + D0));
+                  },
+                  1e-13);
+              angle.Add(0.0, coil_pi, vz);
+              vz[0] *= 2.0 * r;
+            },
+            1e-13);
+        axial.Add(-0.5 * a, 0.5 * a, vr);
+      },
+      1e-13);
+  radial.Add(r1, r2, &sum);
+  return 1e-7 * J * sum;
+}
+
+class ThickNearAxis : public ::testing::Test {
+ protected:
+  VX_CoilSettings coil;
+};
+
+TEST_F(ThickNearAxis, ArcAndLoopKeepTheirDigitsOnAndBesideTheAxis) {
+  const double R = 0.1, w = 0.02, a = 0.02, I = 500.0;
+  const auto loop = vxtest::make_loop(coil, I, R, 0.0, w, a);
+  VX_COIL_Arc arc(I, {0, 0, 0}, R, w, a, 0.3, 2.0);
+  arc.SetSettings(coil);
+  arc.Setup();
+  // Above the conductor, level with it and far below; rho from 0 across the old switch
+  // to the axis' forms at rho = 1e-5 |z|, and across the loop's disc-flux switch at a
+  // thousandth of the distance to the section.
+  for (const double z : {0.03, 0.004, -0.2}) {
+    const double toSection = std::hypot(R - 0.5 * w, std::fmax(0.0, std::fabs(z) - 0.5 * a));
+    for (const double rho : {0.0, 1e-14 * std::fabs(z), 1e-10 * std::fabs(z), 1e-7 * std::fabs(z),
+                             0.99e-5 * std::fabs(z), 1.01e-5 * std::fabs(z), 0.999e-3 * toSection,
+                             1.001e-3 * toSection, 0.3 * R}) {
+      SCOPED_TRACE(testing::Message() << "z " << z << " rho " << rho);
+      const VX_3dPoint p = cylinder(rho, 1.1, z);
+      double eA, eB;
+      thick_errors(arc, p, I, R, w, a, 0.3, 2.0, &eA, &eB);
+      EXPECT_LT(eA, 1e-10);
+      EXPECT_LT(eB, 1e-10);
+      VX_3dVector A, B, refA, refB;
+      loop->FieldsAt(p, &A, &B);
+      vxtest::arc_biot_savart(p, I, R - 0.5 * w, R + 0.5 * w, a, -coil_pi, coil_pi, 1e-12, &refA,
+                              &refB);
+      EXPECT_LT(relative(B, refB), 1e-10);
+      const double Aphi = filled_loop_potential(rho, z, R - 0.5 * w, R + 0.5 * w, a, I);
+      const VX_3dVector refAphi{-std::sin(1.1) * Aphi, std::cos(1.1) * Aphi, 0.0};
+      EXPECT_LE(distance(A, refAphi), 1e-10 * std::fabs(Aphi));
+    }
   }
 }
 
