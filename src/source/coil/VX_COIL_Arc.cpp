@@ -143,9 +143,12 @@ void add_quadrature(CoilSectionWork& w, double c1, double c2) {
   }
 }
 
-// The near field of the angle interval [b1, b2]: pieces of at most 90 degrees, each a
-// filament when even its nearest end is beyond the far distance, else the quadrature,
-// split 2 degrees either side of the field point's angle.
+// The near field of the angle interval [b1, b2]: pieces of at most 90 degrees, each by
+// the quadrature, split 2 degrees either side of the field point's angle. No piece is
+// taken as a filament, even one beyond the far distance: the near field is then exact up
+// to the switch, and its step there is the far forms' own error. Pieces beyond the far
+// distance of a point near the conductor arise only for LINE_APPROX of a few section
+// sizes or arcs larger than the far distance; their integrand is smooth and cheap.
 void add_angle_interval(CoilSectionWork& w, double b1, double b2) {
   if (std::fabs(b2 - b1) < 1e-4) return;
   const double span = b2 - b1;
@@ -165,11 +168,7 @@ void add_angle_interval(CoilSectionWork& w, double b1, double b2) {
       c2 += two_pi_rule;
     }
     if (c1 * c2 > 0.0) {
-      const double nearest =
-          2.0 * w.rho * w.R * (1.0 - std::max(std::cos(c1), std::cos(c2))) + w.centreDist2;
-      if (w.far2 <= nearest) {
-        add_filament_arc(w, c1, c2);
-      } else if (c1 > 0.0 && c1 < split_angle && c2 > split_angle) {
+      if (c1 > 0.0 && c1 < split_angle && c2 > split_angle) {
         add_quadrature(w, c1, split_angle);
         add_quadrature(w, split_angle, c2);
       } else if (c2 < 0.0 && c2 > -split_angle && c1 < -split_angle) {
@@ -615,11 +614,7 @@ void VX_COIL_Loop::LoopField(double rho, double dz, double* rhoAphi, double* Brh
   w.symmetric = true;
   add_quadrature(w, split_angle, half_pi_rule);
   add_quadrature(w, 0.0, split_angle);
-  if (R * R + t * t + dz * dz >= w.far2) {
-    add_filament_arc(w, half_pi_rule, pi);
-  } else {
-    add_quadrature(w, half_pi_rule, pi);
-  }
+  add_quadrature(w, half_pi_rule, pi);
   if (Bz) *Bz = V * w.Bz;
   if (Brho) *Brho = V * w.Brho;
   if (rhoAphi) *rhoAphi = V * t * w.Atheta;

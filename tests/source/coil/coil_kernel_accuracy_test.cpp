@@ -185,27 +185,63 @@ TEST_F(ThickFarField, ArcAndLoopFarFormsAreTheFilledSectionToSecondOrder) {
   }
 }
 
+// The jump of A or B across a point's switch, relative to the reference there, and the
+// larger of the two sides' errors.
+struct SwitchStep {
+  double jump, worst;
+};
+
+SwitchStep across_switch(const VX_COIL_Element& element, const VX_3dPoint& below,
+                         const VX_3dPoint& above, double I, double R, double w, double a,
+                         double phi1, double phi2) {
+  VX_3dVector A[2], B[2], refA, refB;
+  SwitchStep step{0.0, 0.0};
+  // The two points lie 1e-12 apart, relative: one reference serves both. The errors
+  // compared are 1e-4 and more, so it needs no more digits than these.
+  vxtest::arc_biot_savart(0.5 * (below + above), I, R - 0.5 * w, R + 0.5 * w, a, phi1, phi2, 1e-8,
+                          &refA, &refB);
+  const VX_3dPoint points[2] = {below, above};
+  for (int i = 0; i < 2; ++i) {
+    element.FieldsAt(points[i], &A[i], &B[i]);
+    step.worst = std::fmax(step.worst, std::fmax(relative(A[i], refA), relative(B[i], refB)));
+  }
+  step.jump = std::fmax(relative(A[1], A[0]), relative(B[1], B[0]));
+  return step;
+}
+
 TEST_F(ThickFarField, FormsMeetAtTheFarSwitch) {
-  // LINE_APPROX 10 puts the switch 0.1 m from the centre line, a radius away.
-  coil.lineApproxLimit = 10.0;
-  const double R = 0.1, w = 0.02, a = 0.02, I = 500.0;
-  const auto loop = vxtest::make_loop(coil, I, R, 0.0, w, a);
-  VX_COIL_Arc arc(I, {0, 0, 0}, R, w, a, 0.0, 2.0);
-  arc.SetSettings(coil);
-  arc.Setup();
-  for (const double angle : {0.0, 0.8, 1.6}) {
-    double worst = 0.0;  // the larger error either side of the switch
-    for (const double side : {1.0 - 1e-9, 1.0 + 1e-9}) {
-      const double d = 0.1 * side;
-      const VX_3dPoint p = cylinder(R + d * std::cos(angle), 2.5, d * std::sin(angle));
-      double eA, eB, aA, aB;
-      thick_errors(*loop, p, I, R, w, a, -coil_pi, coil_pi, &eA, &eB);
-      const VX_3dPoint q = cylinder(R + d * std::cos(angle), 2.5, d * std::sin(angle));
-      thick_errors(arc, q, I, R, w, a, 0.0, 2.0, &aA, &aB);
-      worst = std::fmax(worst, std::fmax(std::fmax(eA, eB), std::fmax(aA, aB)));
+  // Sections thin and thick against the radius, flat, square and tall; the switch
+  // LINE_APPROX half sections from the centre line, approached from several directions.
+  const struct {
+    double w, a, limit;
+  } cases[] = {{0.005, 0.005, 10.0}, {0.02, 0.02, 10.0}, {0.02, 0.005, 10.0}, {0.1, 0.05, 4.0}};
+  const double R = 0.1, I = 500.0;
+  for (const auto& c : cases) {
+    coil.lineApproxLimit = c.limit;
+    const auto loop = vxtest::make_loop(coil, I, R, 0.0, c.w, c.a);
+    VX_COIL_Arc arc(I, {0, 0, 0}, R, c.w, c.a, 0.0, 2.0);
+    arc.SetSettings(coil);
+    arc.Setup();
+    const double s = std::fmax(c.w, c.a);
+    const double d = 0.5 * c.limit * s;
+    for (const double angle : {0.0, 1.2, 2.4}) {
+      SCOPED_TRACE(testing::Message() << "w " << c.w << " a " << c.a << " LINE_APPROX " << c.limit
+                                      << " direction " << angle);
+      if (R + d * std::cos(angle) < 0.0) continue;
+      const auto at = [&](double side) {
+        return cylinder(R + side * d * std::cos(angle), 1.0, side * d * std::sin(angle));
+      };
+      for (const VX_COIL_Element* e : {static_cast<const VX_COIL_Element*>(loop.get()),
+                                       static_cast<const VX_COIL_Element*>(&arc)}) {
+        const bool isLoop = e == loop.get();
+        const SwitchStep step = across_switch(*e, at(1.0 - 1e-12), at(1.0 + 1e-12), I, R, c.w, c.a,
+                                              isLoop ? -coil_pi : 0.0, isLoop ? coil_pi : 2.0);
+        // No jump beyond the error of the worse side, and that within the far forms'
+        // bound, (section / distance)^2.
+        EXPECT_LE(step.jump, step.worst + 1e-7) << e->Tag();
+        EXPECT_LT(step.worst, std::pow(s / d, 2)) << e->Tag();
+      }
     }
-    // Both sides hold the far forms' bound there, twice (section / distance)^2.
-    EXPECT_LT(worst, 2.0 * std::pow(0.5 * w / 0.1, 2)) << angle;
   }
 }
 
