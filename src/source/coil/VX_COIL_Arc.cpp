@@ -286,9 +286,10 @@ void VX_COIL_Arc::FieldsBySection(const VX_3dPoint& p, VX_3dVector* A, VX_3dVect
   }
   const double rho2 = q.x * q.x + q.y * q.y;
   double rho = 0.0, theta = 0.0, cosTheta = 1.0, sinTheta = 0.0;
-  // Only a point exactly on the axis takes the axis' closed forms: beside it they would
-  // drop the terms of first order in rho, and the section integral holds at any rho > 0.
-  if (rho2 > 0.0) {
+  // Only a point on the axis to rounding takes the axis' closed forms: they drop the
+  // terms of first order in rho / (R^2 + z^2)^(1/2), and the section integral holds at
+  // any rho > 0.
+  if (rho2 > 1e-32 * (radius * radius + q.z * q.z)) {
     rho = std::sqrt(rho2);
     theta = std::atan2(q.y, q.x);
     cosTheta = q.x / rho;
@@ -569,7 +570,8 @@ void VX_COIL_Loop::LoopField(double rho, double dz, double* rhoAphi, double* Brh
     }
     return;
   }
-  const double t = rho;
+  // On the axis to rounding (see FieldsBySection), else the distance from it.
+  const double t = rho * rho > 1e-32 * (R * R + dz * dz) ? rho : 0.0;
   CoilSectionWork& w = *work;
   PrepareWork(t, dz, rhoAphi != nullptr, Brho != nullptr || Bz != nullptr, &w);
   const double Dc = w.centreDist2;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "boundary/GaussOnUnit.h"
 #include "matrix/dense/VX_DenseMatrix.h"
 #include "source/coil/BiotSavartReference.h"
 #include "source/coil/CoilTestSupport.h"
@@ -143,36 +144,16 @@ TEST_F(InductanceTest, SquareSectionLoopHasItsSelfInductance) {
 // S^2 -> 2 / (pi k^3) (Rm - sqrt(R1 R2) cos k w), Rm = (R1 + R2) / 2, integrated by parts.
 double filled_coil_self_inductance(double R1, double R2, double a) {
   const double w = R2 - R1;
-  // Gauss-Legendre, 16 points, by Newton's iteration on P_16.
-  constexpr int n = 16;
-  double node[n], weight[n];
-  for (int i = 0; i < n; ++i) {
-    double x = std::cos(coil_pi * (i + 0.75) / (n + 0.5)), dp = 0.0;
-    for (int it = 0; it < 100; ++it) {
-      double p0 = 1.0, p1 = x;
-      for (int j = 2; j <= n; ++j) {
-        const double p2 = ((2.0 * j - 1.0) * x * p1 - (j - 1.0) * p0) / j;
-        p0 = p1;
-        p1 = p2;
-      }
-      dp = n * (x * p1 - p0) / (x * x - 1.0);
-      const double dx = p1 / dp;
-      x -= dx;
-      if (std::fabs(dx) < 1e-16) break;
-    }
-    node[i] = x;
-    weight[i] = 2.0 / ((1.0 - x * x) * dp * dp);
-  }
-  // Panels of at most 2 radians of k r.
+  // Panels of at most 2 radians of k r, 16 Gauss points each.
+  const vxtest::GaussOnUnit<double> rule(16);
   const auto S = [&](double k) {
     const int panels = 1 + static_cast<int>(k * w / 2.0);
     const double h = w / panels;
     double s = 0.0;
     for (int p = 0; p < panels; ++p) {
-      const double c = R1 + (p + 0.5) * h;
-      for (int i = 0; i < n; ++i) {
-        const double r = c + 0.5 * h * node[i];
-        s += 0.5 * h * weight[i] * r * ::j1(k * r);
+      for (size_t i = 0; i < rule.x.size(); ++i) {
+        const double r = R1 + (p + rule.x[i]) * h;
+        s += h * rule.w[i] * r * ::j1(k * r);
       }
     }
     return s;

@@ -146,6 +146,14 @@ namespace {
 
 class ThickFarField : public ::testing::Test {
  protected:
+  // An arc about the z axis through the origin, set up with the settings below.
+  std::unique_ptr<VX_COIL_Arc> Arc(double I, double R, double w, double a, double phi1,
+                                   double phi2) const {
+    auto arc = std::make_unique<VX_COIL_Arc>(I, VX_3dPoint{0, 0, 0}, R, w, a, phi1, phi2);
+    arc->SetSettings(coil);
+    arc->Setup();
+    return arc;
+  }
   // The coil settings the elements read.
   VX_CoilSettings coil;
 };
@@ -164,9 +172,7 @@ TEST_F(ThickFarField, ArcAndLoopFarFormsAreTheFilledSectionToSecondOrder) {
   // A section a fifth of the radius; by default the far forms start 10 m away.
   const double R = 0.1, w = 0.02, a = 0.02, I = 500.0;
   const auto loop = vxtest::make_loop(coil, I, R, 0.0, w, a);
-  VX_COIL_Arc arc(I, {0, 0, 0}, R, w, a, 0.0, 2.0);
-  arc.SetSettings(coil);
-  arc.Setup();
+  const auto arc = Arc(I, R, w, a, 0.0, 2.0);
   for (const double d : {10.5, 1000.0}) {
     for (const double elevation : {0.0, 1.4}) {
       const VX_3dPoint p = cylinder(d * std::cos(elevation), 1.0, d * std::sin(elevation));
@@ -178,7 +184,7 @@ TEST_F(ThickFarField, ArcAndLoopFarFormsAreTheFilledSectionToSecondOrder) {
       if (elevation < 1.4) {
         EXPECT_LT(eA, bound) << "loop " << d << " " << elevation;
       }
-      thick_errors(arc, p, I, R, w, a, 0.0, 2.0, &eA, &eB);
+      thick_errors(*arc, p, I, R, w, a, 0.0, 2.0, &eA, &eB);
       EXPECT_LT(eB, bound) << "arc " << d << " " << elevation;
       EXPECT_LT(eA, bound) << "arc " << d << " " << elevation;
     }
@@ -219,9 +225,7 @@ TEST_F(ThickFarField, FormsMeetAtTheFarSwitch) {
   for (const auto& c : cases) {
     coil.lineApproxLimit = c.limit;
     const auto loop = vxtest::make_loop(coil, I, R, 0.0, c.w, c.a);
-    VX_COIL_Arc arc(I, {0, 0, 0}, R, c.w, c.a, 0.0, 2.0);
-    arc.SetSettings(coil);
-    arc.Setup();
+    const auto arc = Arc(I, R, c.w, c.a, 0.0, 2.0);
     const double s = std::fmax(c.w, c.a);
     const double d = 0.5 * c.limit * s;
     for (const double angle : {0.0, 1.2, 2.4}) {
@@ -232,7 +236,7 @@ TEST_F(ThickFarField, FormsMeetAtTheFarSwitch) {
         return cylinder(R + side * d * std::cos(angle), 1.0, side * d * std::sin(angle));
       };
       for (const VX_COIL_Element* e : {static_cast<const VX_COIL_Element*>(loop.get()),
-                                       static_cast<const VX_COIL_Element*>(&arc)}) {
+                                       static_cast<const VX_COIL_Element*>(arc.get())}) {
         const bool isLoop = e == loop.get();
         const SwitchStep step = across_switch(*e, at(1.0 - 1e-12), at(1.0 + 1e-12), I, R, c.w, c.a,
                                               isLoop ? -coil_pi : 0.0, isLoop ? coil_pi : 2.0);
@@ -248,13 +252,11 @@ TEST_F(ThickFarField, FormsMeetAtTheFarSwitch) {
 TEST_F(ThickFarField, ATinyArcSeenFromAfarHasTheFieldOfItsCurrent) {
   // Corners of a few tenths of a millimetre, as in rectangles of small corner radius.
   const double R = 2e-4, w = 4e-5, a = 4e-5, I = 50.0;
-  VX_COIL_Arc arc(I, {0, 0, 0}, R, w, a, 0.0, 0.5 * coil_pi);
-  arc.SetSettings(coil);
-  arc.Setup();
+  const auto arc = Arc(I, R, w, a, 0.0, 0.5 * coil_pi);
   for (const VX_3dPoint& p : {cylinder(1.0, 2.0, 0.0), cylinder(0.3, -1.0, 0.4),
                               cylinder(5.0, 0.3, -2.0), cylinder(1e-3, 0.2, 2.0)}) {
     double eA, eB;
-    thick_errors(arc, p, I, R, w, a, 0.0, 0.5 * coil_pi, &eA, &eB);
+    thick_errors(*arc, p, I, R, w, a, 0.0, 0.5 * coil_pi, &eA, &eB);
     const double bound = 1e-10 + std::pow(w / norm(p - VX_3dPoint{0, 0, 0}), 2);
     EXPECT_LT(eB, bound) << p.x << " " << p.y << " " << p.z;
     EXPECT_LT(eA, bound) << p.x << " " << p.y << " " << p.z;
@@ -298,17 +300,12 @@ double filled_loop_potential(double rho, double z, double r1, double r2, double 
   return 1e-7 * J * sum;
 }
 
-class ThickNearAxis : public ::testing::Test {
- protected:
-  VX_CoilSettings coil;
-};
+class ThickNearAxis : public ThickFarField {};
 
 TEST_F(ThickNearAxis, ArcAndLoopKeepTheirDigitsOnAndBesideTheAxis) {
   const double R = 0.1, w = 0.02, a = 0.02, I = 500.0;
   const auto loop = vxtest::make_loop(coil, I, R, 0.0, w, a);
-  VX_COIL_Arc arc(I, {0, 0, 0}, R, w, a, 0.3, 2.0);
-  arc.SetSettings(coil);
-  arc.Setup();
+  const auto arc = Arc(I, R, w, a, 0.3, 2.0);
   // Above the conductor, level with it and far below; rho from 0 across the old switch
   // to the axis' forms at rho = 1e-5 |z|, and across the loop's disc-flux switch at a
   // thousandth of the distance to the section.
@@ -320,7 +317,7 @@ TEST_F(ThickNearAxis, ArcAndLoopKeepTheirDigitsOnAndBesideTheAxis) {
       SCOPED_TRACE(testing::Message() << "z " << z << " rho " << rho);
       const VX_3dPoint p = cylinder(rho, 1.1, z);
       double eA, eB;
-      thick_errors(arc, p, I, R, w, a, 0.3, 2.0, &eA, &eB);
+      thick_errors(*arc, p, I, R, w, a, 0.3, 2.0, &eA, &eB);
       EXPECT_LT(eA, 1e-10);
       EXPECT_LT(eB, 1e-10);
       VX_3dVector A, B, refA, refB;
