@@ -7,6 +7,7 @@
 #include "boundary/intermesh/VX_InterMeshBoundary.h"
 #include "boundary/intermesh/VX_PeriodicConditions.h"
 #include "boundary/sliding/VX_SlidingBoundary.h"
+#include "element/VX_CurvedSolidCheck.h"
 #include "mesh/gen/VX_Mesh2Dto3DTranslater.h"
 #include "source/motion/VX_DeformedMesh.h"
 
@@ -66,6 +67,7 @@ void VX_RunMeshServices::ReleaseBoxDivision() { analysis_mesh::release_box_divis
 void VX_RunMeshServices::IdentifyTreeEdges(VX_Mesh& mesh) {
   analysis_mesh::identify_tree_edges(&mesh, settings);
 }
+void VX_RunMeshServices::CheckCurvedSolids(VX_Mesh& mesh) { check_curved_solid_jacobians(mesh); }
 void VX_RunMeshServices::CreateFarBoundaries(VX_MeshSet& set) { create_far_boundaries(&set); }
 void VX_RunMeshServices::SetUpInterMeshBoundary(VX_MeshSet& set) {
   set_up_inter_mesh_boundary(&set, run_boundaries.get());

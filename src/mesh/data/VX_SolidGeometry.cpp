@@ -1,5 +1,6 @@
 #include "mesh/data/VX_SolidGeometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -51,6 +52,19 @@ const int (*corner_edges(VX_SolidShape shape))[4] {
 }
 
 }  // namespace
+
+double solid_flat_volume(const VX_3dPoint* corners, int count) {
+  VX_3dPoint low = corners[0];
+  VX_3dPoint high = corners[0];
+  for (int k = 1; k < count; ++k) {
+    low = {std::min(low.x, corners[k].x), std::min(low.y, corners[k].y),
+           std::min(low.z, corners[k].z)};
+    high = {std::max(high.x, corners[k].x), std::max(high.y, corners[k].y),
+            std::max(high.z, corners[k].z)};
+  }
+  const double extent = std::max({high.x - low.x, high.y - low.y, high.z - low.z});
+  return 1e-12 * extent * extent * extent;
+}
 
 int solid_bad_corner(VX_SolidShape shape, const VX_3dPoint* corners, double flat,
                      double* determinant) {
