@@ -13,9 +13,11 @@ coil in a circuit ("coil"). A mutant changes one data line of the cards (the ana
 cards, the source, coil and circuit cards, the time functions): the same line
 mutations, numbers made extreme, and edits of the user function's expression.
 
-A run is a finding when it ends by a signal, fails an internal consistency check, does
-not end within the time limit, or exits 0 with NaN in "magnetic" or "output". Every
-other end (a clean stop naming the fault, or a finite field) passes.
+A run is a finding when it ends by a signal, fails an internal consistency check, writes
+a sanitizer report to its standard error (a build with the address and undefined-
+behaviour sanitizers), does not end within the time limit, or exits 0 with NaN in
+"magnetic" or "output". Every other end (a clean stop naming the fault, or a finite
+field) passes.
 
 Use: tools/fuzz_mesh_converters.py BUILD_DIR [--mutants N] [--processes P] [--seed S]
          [--targets NAME,...] [--jobs J]
@@ -123,20 +125,26 @@ def card_input(example, target):
     return text
 
 
-def native_nodes(text):
-    """(id, x, y, z) of the node lines of a native mesh file, coordinates as text."""
-    nodes = []
+def native_block_lines(text, word):
+    """The lines of every block of a native mesh file that begins with the card `word`
+    (GRID or CONC), up to the block's end line."""
     lines = text.split("\n")
+    block = []
     i = 0
     while i < len(lines):
-        word = lines[i].split()[:1]
+        first = lines[i].split()[:1]
         i += 1
-        if word == ["GRID"]:
+        if first == [word]:
             while i < len(lines) and lines[i].split()[:1] != ["-1"]:
-                fields = lines[i].split()
-                nodes.append((int(fields[0]), fields[1], fields[2], fields[3]))
+                block.append(lines[i])
                 i += 1
-    return nodes
+    return block
+
+
+def native_nodes(text):
+    """(id, x, y, z) of the node lines of a native mesh file, coordinates as text."""
+    return [(int(f[0]), f[1], f[2], f[3])
+            for f in (line.split() for line in native_block_lines(text, "GRID"))]
 
 
 def with_pelto_nodes(pelto, native):
@@ -162,23 +170,14 @@ def native_to_abaqus(text):
     """The solids of a native mesh file as an ABAQUS input file (C3D8 and C3D4 only)."""
     nodes = native_nodes(text)
     elements = []
-    lines = text.split("\n")
-    i = 0
-    while i < len(lines):
-        word = lines[i].split()[:1]
-        i += 1
-        if word == ["CONC"]:
-            tokens = []
-            while i < len(lines) and lines[i].split()[:1] != ["-1"]:
-                tokens += lines[i].split()
-                i += 1
-            k = 0
-            while k + 3 <= len(tokens):
-                eid, code, prop = int(tokens[k]), int(tokens[k + 1]), int(tokens[k + 2])
-                ids = tokens[k + 3:k + 3 + code % 100]
-                k += 3 + code % 100
-                if code in (304, 308):
-                    elements.append((code, prop, eid, ids))
+    tokens = " ".join(native_block_lines(text, "CONC")).split()
+    k = 0
+    while k + 3 <= len(tokens):
+        eid, code, prop = int(tokens[k]), int(tokens[k + 1]), int(tokens[k + 2])
+        ids = tokens[k + 3:k + 3 + code % 100]
+        k += 3 + code % 100
+        if code in (304, 308):
+            elements.append((code, prop, eid, ids))
     out = ["** the example's mesh", "*NODE, NSET=ALL"]
     out += ["%d, %s, %s, %s" % n for n in nodes]
     last = None
@@ -264,6 +263,8 @@ def outcome(code, stderr, directory):
         return "signal"
     if "Assertion failed" in stderr:
         return "assertion"
+    if "Sanitizer" in stderr or "runtime error:" in stderr:
+        return "sanitizer"
     if code == 0:
         if has_nan(os.path.join(directory, "magnetic")) or has_nan(
                 os.path.join(directory, "output")):
@@ -369,7 +370,8 @@ def main():
                           flush=True)
         print("%s: %d mutants, %s" % (name, args.mutants, ", ".join(
             "%d %s" % (counts.get(k, 0), k)
-            for k in ("stop", "exit 0", "signal", "assertion", "NaN", "timeout"))), flush=True)
+            for k in ("stop", "exit 0", "signal", "assertion", "sanitizer", "NaN", "timeout"))),
+            flush=True)
         if all(k in ("stop", "exit 0") for k in counts):
             shutil.rmtree(root, ignore_errors=True)
     return 1 if findings else 0

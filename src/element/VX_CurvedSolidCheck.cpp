@@ -42,13 +42,11 @@ struct PointDerivatives {
   double xi[3];
   table.Point(point, xi);
   VX_Error error(5, "MESH");
-  const char* what = determinant < 0.0    ? "is negative: the element is tangled"
-                     : determinant >= 0.0 ? "is zero: the element is degenerate"
-                                          : "is not a number";
   std::snprintf(error.message, sizeof error.message,
                 "Jacobian of Solid element:%d (Mesh %d) at its integration point %d (%g, %g, %g) "
                 "%s. Determinant=%15.5e \n",
-                solid.id, mesh.meshNumber, point + 1, xi[0], xi[1], xi[2], what, determinant);
+                solid.id, mesh.meshNumber, point + 1, xi[0], xi[1], xi[2],
+                jacobian_fault(determinant), determinant);
   error.Raise();
 }
 

@@ -138,13 +138,11 @@ void VX_Mesh::CheckVolumes() {
         solid_bad_corner(type.shape, points, solid_flat_volume(points, corners), &determinant);
     if (corner >= 0) {
       VX_Error error(5, "MESH");
-      const char* what = determinant < 0.0    ? "is negative: the element is tangled"
-                         : determinant >= 0.0 ? "is zero: the element is degenerate"
-                                              : "is not a number";
       std::snprintf(error.message, sizeof error.message,
                     "Jacobian of Solid element:%d (Mesh %d) at its corner %d (node:%d) %s. "
                     "Determinant=%15.5e \n",
-                    solid.id, meshNumber, corner + 1, (*nodes)[list[corner]].id, what, determinant);
+                    solid.id, meshNumber, corner + 1, (*nodes)[list[corner]].id,
+                    jacobian_fault(determinant), determinant);
       error.Raise();
     }
     solid.volume = volume;

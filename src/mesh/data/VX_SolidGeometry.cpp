@@ -88,6 +88,12 @@ int solid_bad_corner(VX_SolidShape shape, const VX_3dPoint* corners, double flat
   return -1;
 }
 
+const char* jacobian_fault(double determinant) {
+  return determinant < 0.0    ? "is negative: the element is tangled"
+         : determinant >= 0.0 ? "is zero: the element is degenerate"
+                              : "is not a number";
+}
+
 int solid_corner_count(VX_SolidShape shape) {
   switch (shape) {
     case VX_SolidShape::tetrahedron: return 4;

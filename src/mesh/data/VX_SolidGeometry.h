@@ -38,6 +38,10 @@ double solid_flat_volume(const VX_3dPoint* corners, int count);
 int solid_bad_corner(VX_SolidShape shape, const VX_3dPoint* corners, double flat,
                      double* determinant);
 
+// What a Jacobian determinant that the mesh checks stop on says of its element, for
+// their messages: negative (tangled), zero (degenerate) or not a number.
+const char* jacobian_fault(double determinant);
+
 // The image of the type's reference centre: the corner mean for the tetrahedron, prism
 // and hexahedron; for the pyramid (reference centre a third of the way up to the apex)
 // 1/3 of the apex plus 1/6 of each base corner.
