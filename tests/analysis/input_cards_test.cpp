@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AnalysisFixture.h"
@@ -496,6 +497,21 @@ TEST_F(InputCardTest, PostFileCardWithItsMaterialList) {
             std::string::npos);
 }
 
+// The NASTRAN and ABAQUS post-file types are not made by a run: their codes stop at the
+// card naming the format and the codes a run writes.
+TEST_F(InputCardTest, PostFileCodesWithoutARunResultFormatAreCardErrors) {
+  AnalysisInput in;
+  const std::pair<const char*, const char*> cases[] = {{"3 1 1 0 0 0 0 0 0", "3 \\(NASTRAN\\)"},
+                                                       {"7 1 1 0 0 0 0 0 0", "7 \\(ABAQUS\\)"}};
+  for (const auto& c : cases) {
+    in[AnalysisInput::kPost] = c.first;
+    EXPECT_STOP(Read(in), 1,
+                "^Error in card No\\." + std::to_string(in.Number(AnalysisInput::kPost)) +
+                    " in file input\n POST_DATA_FILE " + c.second +
+                    " is not written by a run; the result formats are 1 I-DEAS");
+  }
+}
+
 TEST_F(InputCardTest, OlderReleasesReadTheShortPostAndSwitchCards) {
   AnalysisInput in;
   in[AnalysisInput::kRelease] = "r5.0 0";
@@ -650,8 +666,6 @@ TEST_F(InputCardTest, ValuesOutOfRangeAreCardErrorsOnTheirDataLine) {
       {AnalysisInput::kMesh, "2 0 1 2 2 0 0 0 0"},
       {AnalysisInput::kMesh, "2 0 1 0 0 -1 0 0 0"},
       {AnalysisInput::kMesh, "2 0 4 0 2 0 2 0 2"},  // every block count at least 1
-      {AnalysisInput::kPost, "3 1 1 0 0 0 0 0 0"},
-      {AnalysisInput::kPost, "7 1 1 0 0 0 0 0 0"},
       // Codes that name no post-file type.
       {AnalysisInput::kPost, "9 1 1 0 0 0 0 0 0"},
       {AnalysisInput::kPost, "10 1 1 0 0 0 0 0 0"},

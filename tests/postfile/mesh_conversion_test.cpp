@@ -996,4 +996,91 @@ TEST_F(MeshConversionTest, FemapFilesOfTheSystemConvertBack) {
   }
 }
 
+// A fault that the native reader finds in a converted file is the user's: the message
+// names the foreign file and the line of the record there, not the intermediate native
+// file. Per format, one tetrahedron whose node 3 has a coordinate that is not a number;
+// and a node defined twice names both foreign lines.
+TEST_F(MeshConversionTest, FaultsOfConvertedFilesNameTheForeignFileAndLine) {
+  const std::string nan25 = "                      nan";
+  auto nastran_grid = [](const char* id, const char* y) {
+    return bulk_line({"GRID", id, "", "0.0", y, "1.0"});
+  };
+  const std::string nastranTetra =
+      bulk_line({"CTETRA", "1", "1", "1", "2", "3", "4"}) + "ENDDATA\n";
+  auto pelto_node = [](int id, const char* y) {
+    char text[100];
+    std::snprintf(text, sizeof text, "  %8d%31s%13s%13s%13s\n", id, "", "1.0E+00", y, "0.0E+00");
+    return std::string(text);
+  };
+  auto mirvo_nan_node = [](int id, const char* y) {
+    char text[100];
+    std::snprintf(text, sizeof text, "%8d%13s%13s%13s\n", id, "1.00000E+00", y, "0.00000E+00");
+    return std::string(text);
+  };
+  auto femap_node = [](int id, const char* y) {
+    return std::to_string(id) + ",0,0,1,46,0,0,0,0,0,0,1.," + y + ",0.,\n";
+  };
+  struct Case {
+    int code;
+    std::string text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {1,
+       delimiter + "  2411\n" + "         1         1         1        11\n" +
+           "   0.0000000000000000D+00   0.0000000000000000D+00   0.0000000000000000D+00\n" +
+           "         2         1         1        11\n" +
+           "   1.0000000000000000D+00   0.0000000000000000D+00   0.0000000000000000D+00\n" +
+           "         3         1         1        11\n" + "   0.0000000000000000D+00" + nan25 +
+           "   0.0000000000000000D+00\n" + "         4         1         1        11\n" +
+           "   0.0000000000000000D+00   0.0000000000000000D+00   1.0000000000000000D+00\n" +
+           delimiter + delimiter + "  2412\n" + ideas_record(1, 111, 1, 4) +
+           ideas_ids({1, 2, 3, 4}) + delimiter,
+       "Error in line 8 of mesh file pre_geom.ids: a coordinate of node 3 is not a finite "
+       "number.\n"},
+      {3,
+       "BEGIN BULK\n" + nastran_grid("1", "0.0") + nastran_grid("2", "1.0") +
+           nastran_grid("3", "nan") + nastran_grid("4", "0.5") + nastranTetra,
+       "Error in line 4 of mesh file pre_geom.nas: a coordinate of node 3 is not a finite "
+       "number.\n"},
+      {3,
+       "BEGIN BULK\n" + nastran_grid("1", "0.0") + nastran_grid("2", "1.0") +
+           nastran_grid("3", "0.0") + nastran_grid("2", "0.5") + nastran_grid("4", "0.5") +
+           nastranTetra,
+       "Node\\(2\\) is defined twice in mesh file pre_geom.nas \\(lines 3 and 5\\).\n"},
+      {4,
+       " 1\ntitle line\n12\n" + pelto_node(1, "0.0E+00") + pelto_node(2, "1.0E+00") +
+           pelto_node(3, "nan") + pelto_node(4, "5.0E-01") + "-1\n13\n" +
+           "         1   304               1       1       2       3       4\n-1\n",
+       "Error in line 6 of mesh file pre_geom.pto: a coordinate of node 3 is not a finite "
+       "number.\n"},
+      {5,
+       femap_header + "   -1\n   403\n" + femap_node(1, "0.") + femap_node(2, "1.") +
+           femap_node(3, "nan") + femap_node(4, "0.5") + "   -1\n   -1\n   404\n" +
+           "1,7,1,25,6,1,0,0,\n1,2,3,0,4,0,0,0,0,0,\n0,0,0,0,0,0,0,0,0,0,\n" + femap_trailer +
+           "   -1\n",
+       "Error in line 10 of mesh file pre_geom.neu: a coordinate of node 3 is not a finite "
+       "number.\n"},
+      {6,
+       mirvo_head("EXPA", 4, 1) + mirvo_nan_node(1, "0.00000E+00") +
+           mirvo_nan_node(2, "1.00000E+00") + mirvo_nan_node(3, "nan") +
+           mirvo_nan_node(4, "5.00000E-01") + mirvo_element(1, 3040, 1, {1, 2, 3, 4}),
+       "Error in line 5 of mesh file pre_geom.mvo: a coordinate of node 3 is not a finite "
+       "number.\n"},
+      {7,
+       "*Heading\n*NODE\n1, 1.0, 0.0, 0.0\n2, 1.0, 1.0, 0.0\n3, 1.0, nan, 0.0\n"
+       "4, 1.0, 0.5, 1.0\n*ELEMENT, TYPE=C3D4, ELSET=A\n1, 1, 2, 3, 4\n",
+       "Error in line 5 of mesh file pre_geom.inp: a coordinate of node 3 is not a finite "
+       "number.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    settings.inputMeshFile = c.code;
+    set_mesh_conversion(c.code, 0);
+    dir.Write(std::string("pre_geom") + MeshConversion.extension, c.text);
+    vxtest::FakeMeshPreprocessing input;
+    EXPECT_STOP(make_domain_mesh(0, input, nullptr, settings), 1, c.message);
+  }
+}
+
 }  // namespace

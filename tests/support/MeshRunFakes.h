@@ -47,6 +47,7 @@ class FakeMeshPreprocessing : public VX_MeshInputServices,
   void GenerateBoxMesh(VX_Mesh*) override {}
   void ReleaseBoxDivision() override {}
   void IdentifyTreeEdges(VX_Mesh&) override {}
+  void CheckCurvedSolids(VX_Mesh&) override {}
   void CreateFarBoundaries(VX_MeshSet&) override {}
   void SetUpInterMeshBoundary(VX_MeshSet&) override {}
   void ExchangeInterfaceMarks(VX_MeshSet&) override {}

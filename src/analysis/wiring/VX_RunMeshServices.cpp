@@ -8,6 +8,7 @@
 #include "boundary/intermesh/VX_InterMeshBoundary.h"
 #include "boundary/intermesh/VX_PeriodicConditions.h"
 #include "boundary/sliding/VX_SlidingBoundary.h"
+#include "element/VX_CurvedSolidCheck.h"
 #include "mesh/gen/VX_Mesh2Dto3DTranslater.h"
 #include "source/motion/VX_DeformedMesh.h"
 
@@ -67,6 +68,7 @@ void VX_RunMeshServices::ReleaseBoxDivision() { analysis_mesh::release_box_divis
 void VX_RunMeshServices::IdentifyTreeEdges(VX_Mesh& mesh) {
   analysis_mesh::identify_tree_edges(&mesh, settings);
 }
+void VX_RunMeshServices::CheckCurvedSolids(VX_Mesh& mesh) { check_curved_solid_jacobians(mesh); }
 void VX_RunMeshServices::CreateFarBoundaries(VX_MeshSet& set) {
   create_far_boundaries(&set, settings.element, settings.geometry);
 }

@@ -7,6 +7,7 @@
 #include "mesh/core/VX_Mesh.h"
 #include "mesh/core/VX_MeshSettings.h"
 #include "mesh/data/VX_ElementTypeTable.h"
+#include "mesh/io/VX_ConvertedMeshOrigin.h"
 #include "mesh/io/convert/VX_MeshConversion.h"
 
 namespace {
@@ -39,11 +40,13 @@ void read_mesh_files(VX_Mesh& mesh, VX_MeshInputServices& input, VX_MeshSettings
     input.TranslateMesh(flat.c_str(), native.c_str(), settings);
   }
   VX_TextFile file(native.c_str());
+  const char* foreign = converted_mesh_origin.ForeignName(native);
+  const std::string shown = foreign ? foreign : native;
   mesh.ReadFile(&file, settings.meshUnit, 1, true, true, true, true);
   // Facets, lines and points alone leave nothing to solve in.
   if (mesh.solids->Count() == 0) {
     stop_runf(1, StopLog::errors_and_check,
-              "Error in mesh file %s: no solid elements read.\n Job stops.\n", native.c_str());
+              "Error in mesh file %s: no solid elements read.\n Job stops.\n", shown.c_str());
   }
 }
 

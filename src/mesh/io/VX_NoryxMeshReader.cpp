@@ -10,6 +10,7 @@
 #include "io/VX_File.h"
 #include "io/VX_TextBuffer.h"
 #include "mesh/core/VX_Mesh.h"
+#include "mesh/io/VX_ConvertedMeshOrigin.h"
 
 const NoryxGridFormat noryx_grid_formats[3] = {
     {"(I8,3E14.5)", "%8d%14.5e%14.5e%14.5e\n", "%8d%14lf%14lf%14lf", 8, 14, 5},
@@ -163,20 +164,35 @@ bool VX_NoryxMeshReader::ScanCardWords() {
   return true;
 }
 
+std::string VX_NoryxMeshReader::Place(int line, bool node, long record) const {
+  const char* foreign = converted_mesh_origin.ForeignName(file->Name());
+  const long foreignLine = !foreign           ? 0
+                           : node             ? converted_mesh_origin.NodeLine(record)
+                                              : converted_mesh_origin.ElementLine(record);
+  char place[400];
+  if (foreignLine > 0) {
+    std::snprintf(place, sizeof place, "line %ld of mesh file %s", foreignLine, foreign);
+  } else {
+    std::snprintf(place, sizeof place, "line %d of mesh file %s", line, file->Name().c_str());
+  }
+  return place;
+}
+
 void VX_NoryxMeshReader::NodeNotInEntry(int id, int code, const VX_NoryxElementType& type,
                                         int position, int line) const {
   stop_runf(1, StopLog::errors_and_check,
-            "Error in line %d of mesh file %s: element %d (code %d) gives %d node ids, but the "
+            "Error in %s: element %d (code %d) gives %d node ids, but the "
             "element type that NODE_ORDER and EDGE_ORDER choose for it has %d nodes, and no "
             "entry of a mesh file gives its node %d (the centre node of the seven-node "
             "triangle of EDGE_ORDER 2). Use EDGE_ORDER 1 with these elements.\n Job stops.\n",
-            line, file->Name().c_str(), id, code, code % 100, type.nodeCount, position);
+            Place(line, false, elementRecords - 1).c_str(), id, code, code % 100, type.nodeCount,
+            position);
 }
 
-void VX_NoryxMeshReader::Unreadable(const char* what, int line) const {
-  stop_runf(1, StopLog::errors_and_check,
-            "Error in line %d of mesh file %s: %s cannot be read.\n Job stops.\n", line,
-            file->Name().c_str(), what);
+void VX_NoryxMeshReader::Unreadable(const char* what, int line, bool node) const {
+  const std::string place = Place(line, node, node ? nodeRecords - 1 : elementRecords - 1);
+  stop_runf(1, StopLog::errors_and_check, "Error in %s: %s cannot be read.\n Job stops.\n",
+            place.c_str(), what);
 }
 
 int VX_NoryxMeshReader::ReadCards(VX_PrimitiveMesh* target, int keepNodes, bool keepSolids,
@@ -216,17 +232,17 @@ void VX_NoryxMeshReader::ReadGrid(int keepNodes) {
     if (!ReadLine()) return;
     int id = 0;
     if (std::sscanf(lineBuffer, "%d", &id) == 1 && id == -1) return;
+    ++nodeRecords;
     double x = 0.0;
     double y = 0.0;
     double z = 0.0;
     if (std::sscanf(lineBuffer, format, &id, &x, &y, &z) != 4) {
-      Unreadable("a node line", lastLine);
+      Unreadable("a node line", lastLine, true);
     }
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
       stop_runf(1, StopLog::errors_and_check,
-                "Error in line %d of mesh file %s: a coordinate of node %d is not a finite "
-                "number.\n Job stops.\n",
-                lastLine, file->Name().c_str(), id);
+                "Error in %s: a coordinate of node %d is not a finite number.\n Job stops.\n",
+                Place(lastLine, true, nodeRecords - 1).c_str(), id);
     }
     if (!keepNodes) continue;
     if (scale != 1.0) {
@@ -255,17 +271,23 @@ void VX_NoryxMeshReader::ReadElements(bool keepSolids, bool keepFacets, bool kee
     const int read = ScanInt(&id);
     if (read == EOF) return;
     const int entryLine = StreamLine();
-    if (read == 0) Unreadable("an element entry", entryLine);
+    if (read == 0) {
+      ++elementRecords;
+      Unreadable("an element entry", entryLine, false);
+    }
     if (id == -1) {
       SkipRestOfLine();
       return;
     }
+    ++elementRecords;
     // The rest of an entry may stand on further lines. Text that is not a number is
     // reported with its line, the end of the file inside an entry with the entry's.
     auto next = [&]() {
       int v = 0;
       const int result = ScanInt(&v);
-      if (result != 1) Unreadable("an element entry", result == EOF ? entryLine : StreamLine());
+      if (result != 1) {
+        Unreadable("an element entry", result == EOF ? entryLine : StreamLine(), false);
+      }
       return v;
     };
     const int fileCode = next();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "io/VX_FixedFormatReader.h"
 
@@ -133,11 +134,17 @@ class VX_NoryxMeshReader : public VX_NoryxReader, public VX_MeshReader, public V
   // cardWord, the second cut to 26 into formatWord (empty when there is none).
   // Returns false when the line holds no word.
   bool ScanCardWords();
-  [[noreturn]] void Unreadable(const char* what, int line) const;
+  // "line L of mesh file F" for messages: the line of the native file, or the foreign
+  // file and line that the record (a node line or an element entry, numbered from 0 in
+  // file order) was converted from.
+  std::string Place(int line, bool node, long record) const;
+  [[noreturn]] void Unreadable(const char* what, int line, bool node) const;
   // Stops the job on an entry whose element type has a node (position, from 1) that no
   // id of a mesh-file entry gives.
   [[noreturn]] void NodeNotInEntry(int id, int code, const VX_NoryxElementType& type, int position,
                                    int line) const;
 
   int meshUnit;
+  long nodeRecords = 0;     // node lines read so far
+  long elementRecords = 0;  // element entries begun so far
 };

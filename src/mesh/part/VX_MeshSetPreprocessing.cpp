@@ -212,6 +212,7 @@ void VX_MeshSet::SetUpDomainMesh(const VX_MeshPreprocessingServices& services,
   m->SetPotentialRegions(settings.extendTotal);
   m->WidenElementIdRange();
   m->CheckVolumes();
+  steps.CheckCurvedSolids(*m);
   m->GetEdges();
   const uint16_t meshBits = static_cast<uint16_t>((m->meshNumber % 8) << 7);
   for (int i = 0; i < m->nodes->Count(); ++i) {

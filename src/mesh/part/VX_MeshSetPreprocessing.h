@@ -21,6 +21,9 @@ class VX_MeshPreprocessingSteps {
   virtual void ReleaseBoxDivision() = 0;
   // The tree identification of the edges.
   virtual void IdentifyTreeEdges(VX_Mesh& mesh) = 0;
+  // After the volume checks: the Jacobian of the second-order solids at the integration
+  // points of the element code, which stops the job on a folded curved element.
+  virtual void CheckCurvedSolids(VX_Mesh& mesh) = 0;
   // The far boundaries of the set's meshes (nothing while the run has no boundaries:
   // then outer facets that no boundary takes stop the set-up).
   virtual void CreateFarBoundaries(VX_MeshSet& set) = 0;

@@ -6,6 +6,7 @@
 
 #include "basic/VX_Error.h"
 #include "io/VX_CardInput.h"
+#include "mesh/io/VX_ConvertedMeshOrigin.h"
 #include "mesh/io/VX_NoryxText.h"
 #include "mesh/io/convert/VX_ConverterLines.h"
 #include "mesh/io/convert/VX_MeshConversion.h"
@@ -61,6 +62,7 @@ class AbaqusConverter {
   void Convert() {
     CountNamedSets();
     std::rewind(in);
+    lineNumber = 0;
     // The heading line is never examined.
     bool have = NextLine() && NextLine();
     while (have && !*status) {
@@ -99,6 +101,7 @@ class AbaqusConverter {
     char chunk[512];
     if (!std::fgets(chunk, sizeof chunk, in)) return false;
     line = chunk;
+    ++lineNumber;
     while (line.back() != '\n' && std::fgets(chunk, sizeof chunk, in)) line += chunk;
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     position = 0;
@@ -206,9 +209,11 @@ class AbaqusConverter {
       if (IsComment()) continue;
       if (IsKeywordLine()) break;
       if (line.find_first_not_of(" ,") == std::string::npos) continue;
+      const long at = lineNumber;
       int id = 0;
       double xyz[3] = {};
       if (!Int(id) || !Real(xyz[0]) || !Real(xyz[1]) || !Real(xyz[2])) return false;
+      converted_mesh_origin.Node(at);
       VX_NoryxText::WriteNode(out, id, xyz);
     }
     VX_NoryxText::EndNodeBlock(out);
@@ -237,12 +242,14 @@ class AbaqusConverter {
       if (line.find_first_not_of(" ,") == std::string::npos) continue;
       ++count;
       if (!type) continue;
+      const long at = lineNumber;
       int id = 0;
       if (!Int(id)) return false;
       for (int k = 0; k < type->nodes; ++k) {
         if (!Int(nodes[k])) return false;
       }
       for (int k = 0; k < type->nodes; ++k) ids[k] = nodes[type->order[k] - 1];
+      converted_mesh_origin.Element(at);
       VX_NoryxText::WriteElementRecord(out, id, type->code, ids, property);
     }
     if (!type && check_stream) {
@@ -261,6 +268,7 @@ class AbaqusConverter {
   char* report;
   const char* name;
   std::string line;
+  long lineNumber = 0;  // of the current line, from 1
   size_t position = 0;
   std::vector<std::string> sets;
   long unnamed = 0;

@@ -5,6 +5,7 @@
 
 #include "basic/VX_Error.h"
 #include "basic/VX_Process.h"
+#include "mesh/io/VX_ConvertedMeshOrigin.h"
 
 MeshConversionRecord MeshConversion;
 
@@ -15,6 +16,7 @@ void convert_mesh_file(const char* baseName) {
   const std::string directory = conversion.runDirectoryFlag == 1 ? run_directory : "";
   const std::string output = directory + baseName;
   const std::string input = output + conversion.extension;
+  converted_mesh_origin.Begin(output, input);
   char line[108] = "";
   int status = 0;
   conversion.converter(input.c_str(), output.c_str(), &status, line);

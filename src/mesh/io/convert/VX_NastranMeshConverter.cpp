@@ -4,6 +4,7 @@
 
 #include "basic/VX_Error.h"
 #include "io/VX_CardInput.h"
+#include "mesh/io/VX_ConvertedMeshOrigin.h"
 #include "mesh/io/VX_NoryxText.h"
 #include "mesh/io/convert/VX_ConverterLines.h"
 #include "mesh/io/convert/VX_MeshConversion.h"
@@ -182,6 +183,7 @@ class NastranConverter {
   };
 
   void Grid(bool large) {
+    const long at = lines.Count();
     Fields fields(*this, large ? 16 : 8);
     const int id = fields.NextInt();
     const int cp = fields.NextInt();
@@ -198,10 +200,12 @@ class NastranConverter {
     if (block == 2) VX_NoryxText::EndNodeBlock(out);
     if (block != 1) VX_NoryxText::BeginNodeBlock(out);
     block = 1;
+    converted_mesh_origin.Node(at);
     VX_NoryxText::WriteNode(out, id, xyz);
   }
 
   void Element(Card card) {
+    const long at = lines.Count();
     Fields fields(*this, 8);
     const int id = fields.NextInt();
     const int property = fields.NextInt();
@@ -262,6 +266,7 @@ class NastranConverter {
     if (block == 1) VX_NoryxText::EndNodeBlock(out);
     if (block != 2) VX_NoryxText::BeginElementBlock(out);
     block = 2;
+    converted_mesh_origin.Element(at);
     VX_NoryxText::WriteElementRecord(out, id, code, ids, property);
   }
 
