@@ -27,4 +27,7 @@ struct VX_Settings {
   VX_GeometrySettings geometry;
   // The element-order card's edge order and metric, read by the element types and metrics.
   VX_ElementSettings element;
+  // Set when a mechanical system is read in an analysis with motion: its positions come
+  // from the run file "motion".
+  bool mechanicalSystemInput = false;
 };

@@ -130,11 +130,11 @@ void VX_RunAnalysisServices::read_field_sources(VX_Analysis* analysis, VX_TextFi
 }
 
 void VX_RunAnalysisServices::read_time_evolutions(VX_TextFile* input) {
-  read_time_evolution_cards(input, settings.analysis);
+  read_time_evolution_cards(input, settings);
 }
 
 void VX_RunAnalysisServices::read_motions(VX_TextFile* input, const VX_MeshSettings& settings) {
-  read_motion_cards(input, settings);
+  read_motion_cards(input, settings, this->settings);
 }
 
 void VX_RunAnalysisServices::read_bh_curves(VX_Analysis* analysis, VX_TextFile* input) {
