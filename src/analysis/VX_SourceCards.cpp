@@ -33,6 +33,8 @@ SourceAnalysis source_analysis(const VX_Settings& run) {
   settings.refine = run.mesh.refineLevel;
   settings.inputMeshFile = run.mesh.inputMeshFile;
   settings.meshUnit = run.mesh.meshUnit;
+  settings.meshConversion = &run.meshConversion;
+  settings.deformedMesh = &run.deformedMesh;
   settings.regularization = options.regularization_on != 0;
   settings.electric = analysis_type.electricKind != 0;
   settings.displacement = analysis_type.displacement1 != 0;
@@ -81,12 +83,13 @@ void read_time_evolution_cards(VX_TextFile* input, VX_Settings& run) {
   if (psim_function_count != 0) read_psim_results();
 }
 
-void read_motion_cards(VX_TextFile* input, const VX_MeshSettings& mesh, const VX_Settings& run) {
+void read_motion_cards(VX_TextFile* input, const VX_MeshSettings& mesh, VX_Settings& run) {
   VX_MotionContext context;
   context.release = run.analysis.inputRelease;
   context.ac = analysis_type.ac != 0;
   context.noMeshes = mesh.noMeshes;
   context.motionInput = run.mechanicalSystemInput;
+  context.deformedMesh = &run.deformedMesh;
   read_motions(input, context);
   if (analysis_type.displacement3) {
     stop_runf(1, StopLog::errors_and_check,

@@ -29,10 +29,11 @@ void read_field_source_cards(VX_Analysis* analysis, VX_TextFile* input);
 // once. A mechanical system read in an analysis with motion sets run.mechanicalSystemInput.
 void read_time_evolution_cards(VX_TextFile* input, VX_Settings& run);
 // Reads the MOTION block with the release of run, the analysis's kind, the mesh count of
-// mesh and whether a mechanical system was read. A
+// mesh and whether a mechanical system was read; a deformation card block sets
+// run.deformedMesh. A
 // DISPLACEMENT 3 run is refused once the block is read: the analyses do not assemble
 // the deformable region on the moved mesh.
-void read_motion_cards(VX_TextFile* input, const VX_MeshSettings& mesh, const VX_Settings& run);
+void read_motion_cards(VX_TextFile* input, const VX_MeshSettings& mesh, VX_Settings& run);
 // Binds the analysis's field sources to their time functions.
 void bind_field_source_time_evolutions(VX_Analysis* analysis);
 // Whether the current analysis's field sources hold a network (NETWORK block).

@@ -42,7 +42,6 @@ class MotionTest : public vxtest::SourceMeshTest {
     analysis_type = saved;
     motion_table.Clear();
     deformed_mesh.reset();
-    deformed_mesh_input = {};
     vxtest::reset_time_evolutions();
     last_dynamic_motion = nullptr;
     psim_function_count = 0;
@@ -66,11 +65,13 @@ class MotionTest : public vxtest::SourceMeshTest {
     context.release = release;
     context.noMeshes = 1;
     context.motionInput = motionInput;
+    context.deformedMesh = &deformation;
     read_motions(file, context);
   }
   MOTION& Motion(size_t i) { return motion_table.motions[i]; }
 
   VX_AnalysisType saved;
+  VX_DeformationInput deformation;
 };
 
 // The two card layouts, the assignment by DISPLACEMENT and the direction rule.
@@ -384,7 +385,7 @@ class DeformationTest : public MotionTest {
     (*mesh->solids)[1].property = 3;
   }
   void ReadCards(const std::string& cards, const MOTION* motion = nullptr) {
-    read_deformed_mesh(Open(cards), motion);
+    read_deformed_mesh(Open(cards), motion, deformation);
   }
   void ReadFile(const std::string& text) {
     dir.Write("deform_mesh", text);

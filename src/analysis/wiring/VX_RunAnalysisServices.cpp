@@ -67,7 +67,7 @@ void VX_RunAnalysisServices::read_phase_material_lists(VX_TextFile* input) {
 }
 
 void VX_RunAnalysisServices::create_post_file_type(const VX_MeshSettings& settings) {
-  ::create_post_file_type(settings);
+  ::create_post_file_type(settings, this->settings.meshConversion);
 }
 
 void VX_RunAnalysisServices::read_flux_loops(VX_TextFile* input) {
