@@ -228,8 +228,8 @@ void read_initial_step_card(VX_TextFile* input, VX_AnalysisSettings& settings) {
 void read_frequency_cards(VX_TextFile* input, VX_AnalysisSettings& settings) {
   VX_AcFrequency& f = settings.ac;
   double* d = CARD_INPUT.dval;
-  read_card(input, "* FREQUENCY *\n", input_release >= 7.9 ? "%lf %lf %lf %d" : "%d");
-  if (input_release >= 7.9) {
+  read_card(input, "* FREQUENCY *\n", settings.inputRelease >= 7.9 ? "%lf %lf %lf %d" : "%d");
+  if (settings.inputRelease >= 7.9) {
     int& count = CARD_INPUT.ival[0];
     std::sscanf(CARD_INPUT.line, "%lf %lf %lf %d", &d[0], &d[1], &d[2], &count);
     require(input, d[0] > 0.0 && (d[1] == 0.0 || d[1] >= d[0]) && d[2] >= 0.0 && count >= 0);
@@ -372,12 +372,13 @@ void refuse_post_types_without_run(VX_TextFile* input, int code) {
   card_error_reason(input, reason);
 }
 
-void read_post_file_card(VX_AnalysisServices& services, VX_TextFile* input, VX_MeshSettings& mesh) {
+void read_post_file_card(VX_AnalysisServices& services, VX_TextFile* input, VX_MeshSettings& mesh,
+                         double inputRelease) {
   PostFileOut& out = post_file_out;
   int* v = CARD_INPUT.ival;
   named_free(out.mat_nos, "post_file_out.mat_nos");
   out.mat_nos = nullptr;
-  if (input_release >= 6.0) {
+  if (inputRelease >= 6.0) {
     read_card(input,
               "* POST_DATA_FILE * ELEM_OUT * NODE_OUT *NUMBER_OUTPUT_MATS * AVERAGE * WIDE * "
               "SUF_OPTION * POST_COORDINATE * COIL_OPTION * \n",
@@ -405,7 +406,7 @@ void read_post_file_card(VX_AnalysisServices& services, VX_TextFile* input, VX_M
     out.node_out = 1;
     out.number_output_mats = 0;
   }
-  if (input_release < 1.85 && mesh.inputMeshFile == 1) mesh.inputMeshFile = 3;
+  if (inputRelease < 1.85 && mesh.inputMeshFile == 1) mesh.inputMeshFile = 3;
   services.create_post_file_type(mesh);
 }
 
@@ -413,7 +414,7 @@ void read_output_switch_card(VX_TextFile* input, VX_AnalysisSettings& settings) 
   PostOutputOptions& P = settings.output;
   const VX_AnalysisType& type = analysis_type;
   int* v = CARD_INPUT.ival;
-  if (input_release >= 6.0) {
+  if (settings.inputRelease >= 6.0) {
     int e = 0;
     int coilForce = 0;
     read_card(input,
@@ -531,7 +532,7 @@ void read_card_blocks(VX_Analysis* analysis, VX_TextFile* input) {
   s.set_integration_rules(settings.analysis.points_in_1d, settings.analysis.point_in_triangle, 5,
                           s.model_geometry_kind());
   s.select_element_types(analysis->Settings());
-  if (input_release > 2.15) s.read_coordinates(input);
+  if (settings.inputRelease > 2.15) s.read_coordinates(input);
   s.read_boundary_conditions(analysis, input);
   if (type.steadyCurrent || (settings.analysis.data_type == 2 && settings.analysis.multi != 0)) {
     s.read_regular_meshes(input);
@@ -659,7 +660,7 @@ void VX_Analysis::ReadInput(VX_TextFile* input) {
   read_formulation_card(input, settings, Settings().potential, mesh);
   read_gauge_card(input, settings);
   read_element_order_card(input, settings, mesh, Settings().element);
-  if (input_release >= 2.5) {
+  if (settings.inputRelease >= 2.5) {
     read_solver_card(input, settings);
     read_newton_card(input);
   } else {
@@ -670,7 +671,7 @@ void VX_Analysis::ReadInput(VX_TextFile* input) {
   read_initial_step_card(input, settings);
   read_time_or_frequency(AnalysisServices(), input, settings);
   read_mesh_input_card(input, settings, mesh);
-  read_post_file_card(AnalysisServices(), input, mesh);
+  read_post_file_card(AnalysisServices(), input, mesh, settings.inputRelease);
   read_output_switch_card(input, settings);
   read_print_cards(input, settings, mesh);
   read_card_blocks(this, input);

@@ -33,11 +33,13 @@ SourceAnalysis source_analysis(const VX_Settings& run) {
   settings.refine = run.mesh.refineLevel;
   settings.inputMeshFile = run.mesh.inputMeshFile;
   settings.meshUnit = run.mesh.meshUnit;
+  settings.meshConversion = &run.meshConversion;
+  settings.deformedMesh = &run.deformedMesh;
   settings.regularization = options.regularization_on != 0;
   settings.electric = analysis_type.electricKind != 0;
   settings.displacement = analysis_type.displacement1 != 0;
   settings.staticAnalysis = analysis_type.staticKind != 0;
-  settings.release = input_release;
+  settings.release = run.analysis.inputRelease;
   settings.ac = analysis_type.ac != 0;
   settings.transient = analysis_type.transient != 0;
   settings.rotorStator = analysis_type.displacement2 != 0;
@@ -68,24 +70,26 @@ void read_field_source_cards(VX_Analysis* analysis, VX_TextFile* input) {
   analysis->fieldSources->Read(input, settings);
 }
 
-void read_time_evolution_cards(VX_TextFile* input, const VX_AnalysisSettings& settings) {
+void read_time_evolution_cards(VX_TextFile* input, VX_Settings& run) {
   if (input_ends_before(input, "time-function cards", "skipped")) return;
   TimeFunctionContext context;
   context.ac = analysis_type.ac != 0;
-  context.frequency = &settings.ac;
-  context.release = input_release;
+  context.frequency = &run.analysis.ac;
+  context.release = run.analysis.inputRelease;
+  context.mechanicalSystemInput = &run.mechanicalSystemInput;
   time_evolutions.Read(input, context);
   // Functions driven by the circuit simulator take its result table at once, so that
   // every step sees the simulator's values.
   if (psim_function_count != 0) read_psim_results();
 }
 
-void read_motion_cards(VX_TextFile* input, const VX_MeshSettings& mesh) {
+void read_motion_cards(VX_TextFile* input, const VX_MeshSettings& mesh, VX_Settings& run) {
   VX_MotionContext context;
-  context.release = input_release;
+  context.release = run.analysis.inputRelease;
   context.ac = analysis_type.ac != 0;
   context.noMeshes = mesh.noMeshes;
-  context.motionInput = mechanical_system_input;
+  context.motionInput = run.mechanicalSystemInput;
+  context.deformedMesh = &run.deformedMesh;
   read_motions(input, context);
   if (analysis_type.displacement3) {
     stop_runf(1, StopLog::errors_and_check,

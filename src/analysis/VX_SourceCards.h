@@ -24,15 +24,17 @@ SourceAnalysis source_analysis(const VX_Settings& settings);
 // container empty, with a note in "check".
 void read_field_source_cards(VX_Analysis* analysis, VX_TextFile* input);
 // Reads the time-function cards that follow the SOURCE block into the process's
-// table, with the analysis's kind, the frequency of settings and the input release. An
+// table, with the analysis's kind and the frequency and input release of run. An
 // input that ends before these cards skips them with a note in "check". When functions
 // of the outside circuit simulator were read, their tables are read from "PSIMout" at
-// once.
-void read_time_evolution_cards(VX_TextFile* input, const VX_AnalysisSettings& settings);
-// Reads the MOTION block with the analysis's release, kind and the mesh count of mesh. A
+// once. A mechanical system read in an analysis with motion sets run.mechanicalSystemInput.
+void read_time_evolution_cards(VX_TextFile* input, VX_Settings& run);
+// Reads the MOTION block with the release of run, the analysis's kind, the mesh count of
+// mesh and whether a mechanical system was read; a deformation card block sets
+// run.deformedMesh. A
 // DISPLACEMENT 3 run is refused once the block is read: the analyses do not assemble
 // the deformable region on the moved mesh.
-void read_motion_cards(VX_TextFile* input, const VX_MeshSettings& mesh);
+void read_motion_cards(VX_TextFile* input, const VX_MeshSettings& mesh, VX_Settings& run);
 // Binds the analysis's field sources to their time functions.
 void bind_field_source_time_evolutions(VX_Analysis* analysis);
 // Whether the current analysis's field sources hold a network (NETWORK block).

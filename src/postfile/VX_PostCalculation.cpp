@@ -102,7 +102,8 @@ VX_PostCalculation::VX_PostCalculation(VX_MeshSet* meshSet_, VX_MeshSetPotential
   if (settings.bIntegration != 0 || CoilForces()) refuse_magnetic_B_integration_materials();
   if (settings.bIntegration != 0 && B_integration_points) {
     if (B_integration_points->meshInput == 1) {
-      read_B_integration_mesh(meshSet->Settings());
+      VX_CHECK(settings.meshConversion != nullptr);
+      read_B_integration_mesh(meshSet->Settings(), *settings.meshConversion);
       bFile = std::make_unique<VX_TextFile>("B_integ");
       FILE* stream = bFile->Open("w");
       if (settings.postDataFile != 6 && post_file_type) post_file_type->WriteHeader(stream);

@@ -46,19 +46,17 @@ class MeshConversionTest : public vxtest::PostMeshFixture {
  protected:
   void SetUp() override {
     PostMeshFixture::SetUp();
-    savedConversion = MeshConversion;
     recorded = ConverterCall();
   }
   void TearDown() override {
-    MeshConversion = savedConversion;
     check_stream = nullptr;
     PostMeshFixture::TearDown();
   }
   // Chooses the format of the code and puts the recorder in place of its converter.
   void Record(int code) {
     settings.inputMeshFile = code;
-    set_mesh_conversion(code, 0);
-    MeshConversion.converter = &record_conversion;
+    set_mesh_conversion(conversion, code, 0);
+    conversion.converter = &record_conversion;
   }
   // Converts the text as the file "in" into "out" and returns the native text.
   std::string Convert(MeshConverter converter, const std::string& text) {
@@ -69,7 +67,7 @@ class MeshConversionTest : public vxtest::PostMeshFixture {
     return dir.Read("out");
   }
 
-  MeshConversionRecord savedConversion;
+  MeshConversionRecord conversion;
   VX_MeshSettings settings;
   int status = -1;
   char line[108] = "";
@@ -98,7 +96,7 @@ TEST_F(MeshConversionTest, DriverHandsTheConverterTheNamesOfItsFormat) {
     Record(c.code);
     run_directory = c.runDirectory;
     recorded.calls = 0;
-    convert_mesh_file(c.base.c_str());
+    convert_mesh_file(conversion, c.base.c_str());
     EXPECT_EQ(recorded.calls, 1);
     EXPECT_EQ(recorded.input, c.input) << c.code;
     EXPECT_EQ(recorded.output, c.output) << c.code;
@@ -111,9 +109,9 @@ TEST_F(MeshConversionTest, DriverHandsTheConverterTheNamesOfItsFormat) {
 TEST_F(MeshConversionTest, DriverWithoutConverterConvertsNothing) {
   for (int code : {0, 2}) {
     settings.inputMeshFile = code;
-    MeshConversion = MeshConversionRecord();
-    set_mesh_conversion(code, 0);
-    convert_mesh_file("B_integ_mesh");
+    conversion = MeshConversionRecord();
+    set_mesh_conversion(conversion, code, 0);
+    convert_mesh_file(conversion, "B_integ_mesh");
     EXPECT_FALSE(dir.Exists("B_integ_mesh"));
   }
 }
@@ -123,7 +121,7 @@ TEST_F(MeshConversionTest, DriverReportsAFailedConversion) {
   Record(7);
   recorded.status = 1;
   recorded.line = "+M2     9";
-  EXPECT_STOP(convert_mesh_file("COIL_geom"), 1,
+  EXPECT_STOP(convert_mesh_file(conversion, "COIL_geom"), 1,
               "^\\*\\*\\*\\* Error in File COIL_geom near data \\*\\*\\*\\*\n"
               "\\*\\* CARD \\*\\* \\+M2     9\n$");
 }
@@ -131,12 +129,13 @@ TEST_F(MeshConversionTest, DriverReportsAFailedConversion) {
 // INPUT_MESH_FILE 2 reads the native file as it is, without the driver.
 TEST_F(MeshConversionTest, NativeMeshFilesAreNotConverted) {
   settings.inputMeshFile = 2;
-  MeshConversion.converter = &record_conversion;
+  conversion.converter = &record_conversion;
   dir.Write("pre_geom",
             "GRID\n1 0 0 0\n2 1 0 0\n3 0 1 0\n4 0 0 1\n      -1\nCONC\n1 304 1 1 2 3 4\n"
             "      -1\n");
   vxtest::FakeMeshPreprocessing input;
-  const std::unique_ptr<VX_Mesh> mesh = make_domain_mesh(0, input, nullptr, settings);
+  const std::unique_ptr<VX_Mesh> mesh = make_domain_mesh(0, input, nullptr, settings, conversion,
+                                                           VX_DeformationInput{});
   EXPECT_EQ(mesh->solids->Count(), 1);
   EXPECT_EQ(recorded.calls, 0);
 }

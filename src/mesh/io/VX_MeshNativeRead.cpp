@@ -170,8 +170,9 @@ void check_unique_solid_ids(const VX_SolidElementArray& solids, const char* file
 }  // namespace
 
 void VX_Mesh::ReadFile(VX_TextFile* file, int meshUnit, int keepNodes, bool keepSolids,
-                       bool keepFacets, bool keepLines, bool keepPoints) {
-  VX_NoryxMeshReader reader(file, meshUnit);
+                       bool keepFacets, bool keepLines, bool keepPoints,
+                       const VX_DeformationInput* deformation) {
+  VX_NoryxMeshReader reader(file, meshUnit, deformation);
   reader.ReadCards(this, keepNodes, keepSolids, keepFacets, keepLines, keepPoints);
   const char* name = file->Name().c_str();
   // Faults of a converted file are the user's foreign file's.

@@ -24,7 +24,6 @@ void NoryxGridFormat::WriteLine(VX_TextBuffer& text, int id, const double* xyz) 
 }
 
 VX_NoryxElementTypes noryx_element_types;
-VX_DeformationInput deformed_mesh_input;
 
 namespace {
 
@@ -154,8 +153,9 @@ template int* VX_ElementArray<VX_LineElement>::Append(int, int, int, int);
 template int* VX_ElementArray<VX_PointElement>::Append(int, int, int, int);
 template int* VX_ElementArray<VX_ControlSolidElement>::Append(int, int, int, int);
 
-VX_NoryxMeshReader::VX_NoryxMeshReader(VX_TextFile* file, int unit)
-    : VX_NoryxReader(file), meshUnit(unit) {}
+VX_NoryxMeshReader::VX_NoryxMeshReader(VX_TextFile* file, int unit,
+                                       const VX_DeformationInput* deformationInput)
+    : VX_NoryxReader(file), meshUnit(unit), deformation(deformationInput) {}
 
 bool VX_NoryxMeshReader::ScanCardWords() {
   const char* p = lineBuffer;
@@ -199,7 +199,7 @@ int VX_NoryxMeshReader::ReadCards(VX_PrimitiveMesh* target, int keepNodes, bool 
                                   bool keepFacets, bool keepLines, bool keepPoints) {
   mesh = target;
   VX_Mesh* full = dynamic_cast<VX_Mesh*>(mesh);
-  if (deformed_mesh_input.exists && full) {
+  if (deformation && deformation->exists && full) {
     full->controlVolumes = std::make_unique<VX_ControlSolidElementArray>(full);
   }
   scale = meshUnit == 1 ? 0.001 : meshUnit == 2 ? 1e-6 : 1.0;
@@ -264,7 +264,7 @@ void VX_NoryxMeshReader::ReadElements(bool keepSolids, bool keepFacets, bool kee
                                       bool keepPoints) {
   VX_Mesh* full = dynamic_cast<VX_Mesh*>(mesh);
   VX_ControlSolidElementArray* controls = full ? full->controlVolumes.get() : nullptr;
-  const bool collectControls = deformed_mesh_input.exists && controls;
+  const bool collectControls = deformation && deformation->exists && controls;
   int ids[VX_NoryxElementType::kMaxIds];
   for (long e = 0; e < kMaxPasses; ++e) {
     int id = 0;
@@ -336,7 +336,7 @@ void VX_NoryxMeshReader::ReadElements(bool keepSolids, bool keepFacets, bool kee
       case 320:
         if (keepSolids) {
           const VX_NoryxElementType& type = SolidType(code, ids);
-          int* slots = collectControls && property == deformed_mesh_input.controlVolumeId
+          int* slots = collectControls && property == deformation->controlVolumeId
                            ? controls->Append(id, type.registryIndex, property, type.nodeCount)
                            : mesh->solids->Append(id, type.registryIndex, property,
                                                   type.nodeCount);

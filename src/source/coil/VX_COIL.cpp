@@ -51,7 +51,8 @@ std::unique_ptr<VX_COIL_Element> make_element(const char* word, const SourceAnal
   if (keyword_equal(word, "RACE")) return std::make_unique<VX_RaceTrackCOIL>();
   if (keyword_equal(word, "MESH") || keyword_equal(word, "MESH-")) {
     return std::make_unique<VX_MeshedCOIL>(
-        VX_MeshedCOIL::MeshFile{settings.inputMeshFile, settings.meshUnit});
+        VX_MeshedCOIL::MeshFile{settings.inputMeshFile, settings.meshUnit,
+                                settings.meshConversion, settings.deformedMesh});
   }
   return nullptr;
 }

@@ -8,6 +8,7 @@
 
 struct MOTION;
 struct VX_ControlSolidElement;
+struct VX_DeformationInput;
 struct VX_Node;
 class VX_MeshSet;
 class VX_TextFile;
@@ -37,8 +38,9 @@ extern std::unique_ptr<VX_DeformedMesh> deformed_mesh;
 
 // The deformation card block (read by the motion reader for DISPLACEMENT 3): the
 // positions, the rigid and deformable materials (bits 4 and 5 of their flags) and the
-// control-volume material.
-void read_deformed_mesh(VX_TextFile* input, const MOTION* motion);
+// control-volume material. It records the deformation in the run's deformation input
+// (the one place the motion code writes the run's settings).
+void read_deformed_mesh(VX_TextFile* input, const MOTION* motion, VX_DeformationInput& deformation);
 // Flags (state bit 5) every node of the set's meshes whose elements are all of rigid or
 // deformable materials.
 void set_deform_node_flags(VX_MeshSet* set);
