@@ -1075,10 +1075,11 @@ TEST_F(MeshConversionTest, FaultsOfConvertedFilesNameTheForeignFileAndLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     settings.inputMeshFile = c.code;
-    set_mesh_conversion(c.code, 0);
-    dir.Write(std::string("pre_geom") + MeshConversion.extension, c.text);
+    set_mesh_conversion(conversion, c.code, 0);
+    dir.Write(std::string("pre_geom") + conversion.extension, c.text);
     vxtest::FakeMeshPreprocessing input;
-    EXPECT_STOP(make_domain_mesh(0, input, nullptr, settings), 1, c.message);
+    EXPECT_STOP(make_domain_mesh(0, input, nullptr, settings, conversion, VX_DeformationInput{}), 1,
+                c.message);
   }
 }
 
