@@ -343,6 +343,22 @@ void read_output_materials(VX_TextFile* input, int count) {
   }
 }
 
+// The NASTRAN (3) and ABAQUS (7) post-file types write meshes only; results in these
+// formats have no writer, so the codes are refused with the format to take instead.
+void refuse_mesh_only_post_format(VX_TextFile* input, int code) {
+  if (code == 3) {
+    card_error_reason(input,
+                      "POST_DATA_FILE 3: the NASTRAN post-file type writes meshes only, no "
+                      "results (POST_DATA_FILE 8, from release 6.0 on, writes the mesh as "
+                      "NASTRAN bulk data and the results as HyperView ASCII)");
+  }
+  if (code == 7) {
+    card_error_reason(input,
+                      "POST_DATA_FILE 7: the ABAQUS post-file type writes meshes only, no "
+                      "results; choose a result format (1, 2, 4, 5, 6, 8, 11 or 15)");
+  }
+}
+
 void read_post_file_card(VX_AnalysisServices& services, VX_TextFile* input, VX_MeshSettings& mesh) {
   PostFileOut& out = post_file_out;
   int* v = CARD_INPUT.ival;
@@ -355,8 +371,8 @@ void read_post_file_card(VX_AnalysisServices& services, VX_TextFile* input, VX_M
               "%d %d %d %d %d %d %d %d %d");
     std::sscanf(CARD_INPUT.line, "%d %d %d %d %d %d %d %d %d", &v[0], &v[1], &v[2], &v[3], &v[4],
                 &v[5], &v[6], &v[7], &v[8]);
-    require(input, (v[0] == 0 || post_data_file_names_type(v[0])) && v[0] != 3 && v[0] != 7 &&
-                       is_zero_or_one(v[1]) && is_zero_or_one(v[2]) && v[3] >= 0 &&
+    refuse_mesh_only_post_format(input, v[0]);
+    require(input, (v[0] == 0 || post_data_file_names_type(v[0])) && is_zero_or_one(v[1]) && is_zero_or_one(v[2]) && v[3] >= 0 &&
                        in_range(v[5], 0, 2) && is_zero_or_one(v[6]));
     out.post_data_file = v[0];
     out.elem_out = v[1];
@@ -370,7 +386,8 @@ void read_post_file_card(VX_AnalysisServices& services, VX_TextFile* input, VX_M
   } else {
     read_card(input, "* POST_DATA_FILE *\n", "%d");
     std::sscanf(CARD_INPUT.line, "%d", &v[0]);
-    require(input, in_range(v[0], 0, 4) && v[0] != 3);
+    refuse_mesh_only_post_format(input, v[0]);
+    require(input, in_range(v[0], 0, 4));
     out.post_data_file = v[0];
     out.elem_out = 1;
     out.node_out = 1;

@@ -426,7 +426,8 @@ TEST(NodalForceRun, GapElementsRefuseNodalForcesAlsoWhenTheMeshesComeFromAnEarli
   // The face between the two lowest air cells at the corner x = y = -0.05 m, on the
   // second node layer (z = 1.25 mm) of the 18 x 18 nodes per layer.
   mesh.insert(end, "900001 204 5 325 326 344 343\n");
-  const std::string refusal = "Nodal forces of a model with gap elements are not available";
+  const std::string refusal =
+      "**** Nodal forces of a model with gap elements are not available. Job stops. ****\n";
   for (int processes : {1, 2}) {
     SCOPED_TRACE(processes);
     std::string input = force_input(processes, bn0Plane, false);
