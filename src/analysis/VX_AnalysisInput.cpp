@@ -372,8 +372,9 @@ void read_post_file_card(VX_AnalysisServices& services, VX_TextFile* input, VX_M
     std::sscanf(CARD_INPUT.line, "%d %d %d %d %d %d %d %d %d", &v[0], &v[1], &v[2], &v[3], &v[4],
                 &v[5], &v[6], &v[7], &v[8]);
     refuse_mesh_only_post_format(input, v[0]);
-    require(input, (v[0] == 0 || post_data_file_names_type(v[0])) && is_zero_or_one(v[1]) && is_zero_or_one(v[2]) && v[3] >= 0 &&
-                       in_range(v[5], 0, 2) && is_zero_or_one(v[6]));
+    require(input, (v[0] == 0 || post_data_file_names_type(v[0])) && is_zero_or_one(v[1]) &&
+                       is_zero_or_one(v[2]) && v[3] >= 0 && in_range(v[5], 0, 2) &&
+                       is_zero_or_one(v[6]));
     out.post_data_file = v[0];
     out.elem_out = v[1];
     out.node_out = v[2];

@@ -52,7 +52,7 @@ struct Refusal {
   const char* name;
   std::function<std::string()> input;
   std::vector<std::pair<const char*, std::string>> files;  // further files of the run
-  std::string message;  // in "stderr" and on the terminal
+  std::string message;                                     // in "stderr" and on the terminal
 };
 
 // Each refusal stops the run with code 1 and its reason, written once to "stderr" and
@@ -60,17 +60,13 @@ struct Refusal {
 TEST(RefusalRun, EachRefusalSaysWhyOnTheTerminalAndInStderr) {
   const std::vector<Refusal> refusals = {
       {"POST_DATA_FILE 3",
-       [] {
-         return vxtest::replaced(example(), "\n2 1 1 0 0 0 0 0 0\n", "\n3 1 1 0 0 0 0 0 0\n");
-       },
+       [] { return vxtest::replaced(example(), "\n2 1 1 0 0 0 0 0 0\n", "\n3 1 1 0 0 0 0 0 0\n"); },
        {},
        "Error in card No.15 in file input\n POST_DATA_FILE 3: the NASTRAN post-file type writes "
        "meshes only, no results (POST_DATA_FILE 8, from release 6.0 on, writes the mesh as "
        "NASTRAN bulk data and the results as HyperView ASCII)\n Job stops.\n"},
       {"POST_DATA_FILE 7",
-       [] {
-         return vxtest::replaced(example(), "\n2 1 1 0 0 0 0 0 0\n", "\n7 1 1 0 0 0 0 0 0\n");
-       },
+       [] { return vxtest::replaced(example(), "\n2 1 1 0 0 0 0 0 0\n", "\n7 1 1 0 0 0 0 0 0\n"); },
        {},
        " POST_DATA_FILE 7: the ABAQUS post-file type writes meshes only, no results; choose a "
        "result format (1, 2, 4, 5, 6, 8, 11 or 15)\n Job stops.\n"},
@@ -85,9 +81,7 @@ TEST(RefusalRun, EachRefusalSaysWhyOnTheTerminalAndInStderr) {
        "Error in line 2 of mesh file pre_geom.nas: the coordinate system card CORD2R is not "
        "read, and the grid points given in its system would stand elsewhere.\n Job stops.\n"},
       {"AC with TEMP_DEPEND",
-       [] {
-         return vxtest::replaced(example(), "\n1 0 0 0 0 0 0 0\n", "\n0 0 1 0 0 0 1 0\n");
-       },
+       [] { return vxtest::replaced(example(), "\n1 0 0 0 0 0 0 0\n", "\n0 0 1 0 0 0 1 0\n"); },
        {},
        "**** An AC analysis cannot have temperature-dependent materials (TEMP_DEPEND 1). Job "
        "stops. ****\n"},

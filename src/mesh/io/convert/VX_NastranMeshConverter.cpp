@@ -327,8 +327,8 @@ class NastranConverter {
   int* status;
   const char* name;
   long passedOver = 0;
-  long midSide = 0;         // solid cards that give mid-side grid points
-  bool cornersOnly = false;  // the last card was a CTETRA or CPENTA read by its corners
+  long midSide = 0;             // solid cards that give mid-side grid points
+  bool cornersOnly = false;     // the last card was a CTETRA or CPENTA read by its corners
   bool midSideCounted = false;  // that card is counted in midSide
   char firstPassedOver[16] = {};
   int block = 0;  // 0 none written yet, 1 node block open, 2 element block open
