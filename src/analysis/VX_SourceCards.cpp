@@ -86,11 +86,12 @@ void read_motion_cards(VX_TextFile* input, const VX_MeshSettings& mesh) {
   context.noMeshes = mesh.noMeshes;
   context.motionInput = mechanical_system_input;
   read_motions(input, context);
-  if (analysis_type.displacement3) {
+  const VX_AnalysisType& type = analysis_type;
+  if (type.displacement3 && (type.ac || type.transient || type.electricKind)) {
     stop_runf(1, StopLog::errors_and_check,
-              "**** DISPLACEMENT 3 (mesh deformation) cannot be solved in this version: the "
-              "analyses do not assemble the deformable region on the moved mesh. Job stops. "
-              "****\n");
+              "**** DISPLACEMENT 3 (mesh deformation) is solved in magnetostatic runs only: "
+              "the motional terms of a deforming region in an AC, transient or electrostatic "
+              "run are not specified. Job stops. ****\n");
   }
 }
 

@@ -29,8 +29,8 @@ void read_field_source_cards(VX_Analysis* analysis, VX_TextFile* input);
 // once.
 void read_time_evolution_cards(VX_TextFile* input, const VX_AnalysisSettings& settings);
 // Reads the MOTION block with the analysis's release, kind and the mesh count of mesh. A
-// DISPLACEMENT 3 run is refused once the block is read: the analyses do not assemble
-// the deformable region on the moved mesh.
+// DISPLACEMENT 3 run that is not magnetostatic is refused once the block is read: the
+// motional terms of a deforming region are not specified.
 void read_motion_cards(VX_TextFile* input, const VX_MeshSettings& mesh);
 // Binds the analysis's field sources to their time functions.
 void bind_field_source_time_evolutions(VX_Analysis* analysis);

@@ -85,6 +85,16 @@ TEST(RefusalRun, EachRefusalSaysWhyOnTheTerminalAndInStderr) {
        {},
        "**** An AC analysis cannot have temperature-dependent materials (TEMP_DEPEND 1). Job "
        "stops. ****\n"},
+      {"DISPLACEMENT 3 in a transient run",
+       [] {
+         return vxtest::replaced(example(), "\n1 0 0 0 0 0 0 0\n", "\n0 0 0 1 3 0 0 0\n") +
+                "* MOTION * NO_MOTIONS *\nMOTION 1\n1 1 0 0 0 0\n* GLOBAL_MOTION_ID *\n1\n"
+                "0 1 1 1 0 0\n1\n2\n";
+       },
+       {},
+       "**** DISPLACEMENT 3 (mesh deformation) is solved in magnetostatic runs only: the "
+       "motional terms of a deforming region in an AC, transient or electrostatic run are not "
+       "specified. Job stops. ****\n"},
   };
   for (const Refusal& refusal : refusals) {
     SCOPED_TRACE(refusal.name);
