@@ -147,14 +147,18 @@ void warn_unregularized_coils(VX_Analysis* analysis) {
   }
 }
 
+void tie_field_source_cut_surfaces(VX_Mesh& mesh, VX_MeshPotentials& potentials) {
+  if (current_analysis && current_analysis->fieldSources) {
+    current_analysis->fieldSources->TieCutSurfaces(mesh, potentials);
+  }
+}
+
 void make_field_source_load_vectors(VX_FieldSources* sources, VX_MeshSetPotentials* potentials,
                                     const VX_Settings& settings) {
   if (!sources) return;
   // The surface sources' own unknowns, now that the unknowns of the mesh set are
-  // numbered; a fixed-current surface then stops the run, as nothing couples its
-  // unknown to the field.
+  // numbered.
   sources->AssignPotentials(potentials->OwnMeshPotentials());
-  sources->RefuseUncoupledSurfaceCurrents();
   sources->MakeLoadVectors(potentials->meshSet, potentials->OwnMeshPotentials(),
                            source_analysis(settings));
 }

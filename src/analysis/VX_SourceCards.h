@@ -6,6 +6,8 @@ class VX_ASourcePotentials;
 class VX_Analysis;
 class VX_CoilFieldAccess;
 class VX_FieldSources;
+class VX_Mesh;
+class VX_MeshPotentials;
 class VX_MeshSet;
 class VX_MeshSetPotentials;
 class VX_SystemPotentials;
@@ -50,6 +52,9 @@ void warn_unregularized_coils(VX_Analysis* analysis);
 // once while the system matrices are made.
 void make_field_source_load_vectors(VX_FieldSources* sources, VX_MeshSetPotentials* potentials,
                                     const VX_Settings& settings);
+// Ties the unknowns of the mesh potentials across the cut surfaces of the current
+// analysis's field sources (nothing without sources).
+void tie_field_source_cut_surfaces(VX_Mesh& mesh, VX_MeshPotentials& potentials);
 // The sources' own unknowns: the circuit unknowns of an AC or transient run (their
 // profiles and put/get lists, shared with the circuit), or null.
 std::unique_ptr<VX_SystemPotentials> field_source_unknowns(VX_FieldSources* sources);
