@@ -100,7 +100,8 @@ int main(int argc, char** argv) {
     mpi_finish();
     return 1;
   }
-  set_distance_judge(0.1 / m);
+  VX_GeometrySettings geometry;
+  set_distance_judge(geometry, 0.1 / m);
 
   VX_MeshSet set(process_count);
   set.PutMesh(process_rank, slab_layer(process_rank, m));
@@ -113,7 +114,7 @@ int main(int argc, char** argv) {
   mpi_barrier();
   const double pairing = vxbench::seconds([&] {
     condition.Setup(&set);
-    condition.MakePairs();
+    condition.MakePairs(geometry);
   });
   int pairs = 0;
   if (const VX_InterfaceExtruction* own = condition.OwnExtrusion()) {

@@ -16,6 +16,7 @@
 #include "TetrahedronGrid.h"
 #include "UniformField.h"
 #include "basic/VX_AnalysisType.h"
+#include "basic/VX_Geometry.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "post/VX_JxBForce.h"
@@ -61,9 +62,10 @@ int main(int argc, char** argv) {
   VX_PostField field(&grid.meshSet, grid.potentials.get(), VX_FluxDensityOptions{}, potential);
   field.SetVectors(grid.solution.get(), nullptr);
 
-  VX_JxBForce jxb(field, VX_JxBForceOptions{});
+  const VX_GeometrySettings geometry;
+  VX_JxBForce jxb(field, VX_JxBForceOptions{}, geometry);
   const double lorentz = vxbench::best_seconds(repetitions, [&] { jxb.Calculate(); });
-  VX_NodalForce nodal(field, VX_NodalForceOptions{});
+  VX_NodalForce nodal(field, VX_NodalForceOptions{}, geometry);
   const double virtualWork = vxbench::best_seconds(repetitions, [&] { nodal.force_symmerry(); });
 
   std::printf("tetrahedra                      %d (TETRA_N4E6)\n", elements);

@@ -10,6 +10,7 @@
 
 #include "BenchTiming.h"
 #include "basic/VX_Process.h"
+#include "element/type/VX_ElementSettings.h"
 #include "element/type/VX_ElementTypeSelection.h"
 #include "io/VX_File.h"
 #include "mesh/core/VX_Mesh.h"
@@ -140,7 +141,7 @@ int main() {
   if (!mkdtemp(directory)) return 1;
   run_directory = std::string(directory) + "/";
   const VX_MeshSettings settings;
-  select_element_types(settings.nodeOrder);
+  select_element_types(VX_ElementSettings{}, settings.nodeOrder);
   int failures = 0;
   for (const Format& format : formats) {
     FILE* f = std::fopen((run_directory + "foreign").c_str(), "w");

@@ -9,6 +9,7 @@
 
 #include "BenchTiming.h"
 #include "basic/VX_Process.h"
+#include "element/type/VX_ElementSettings.h"
 #include "element/type/VX_ElementTypeSelection.h"
 #include "io/VX_File.h"
 #include "mesh/core/VX_Mesh.h"
@@ -88,7 +89,7 @@ int main() {
   if (!mkdtemp(directory)) return 1;
   run_directory = std::string(directory) + "/";
   const VX_MeshSettings settings;
-  select_element_types(settings.nodeOrder);
+  select_element_types(VX_ElementSettings{}, settings.nodeOrder);
   const double writing = vxbench::seconds([&] {
     write_files(run_directory + "nodes", run_directory + "elements", run_directory + "pre_geom");
   });

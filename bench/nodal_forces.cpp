@@ -17,6 +17,7 @@
 #include "BenchSupport.h"
 #include "TetrahedronGrid.h"
 #include "UniformField.h"
+#include "basic/VX_Geometry.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "post/VX_ForceRegions.h"
@@ -69,7 +70,8 @@ int main(int argc, char** argv) {
   VX_PostField field(&grid.meshSet, grid.potentials.get(), VX_FluxDensityOptions{}, potential);
   field.SetVectors(grid.solution.get(), nullptr);
 
-  VX_NodalForce forces(field, VX_NodalForceOptions{});
+  const VX_GeometrySettings geometry;
+  VX_NodalForce forces(field, VX_NodalForceOptions{}, geometry);
   const double step = vxbench::best_seconds(repetitions, [&] { forces.force_symmerry(); });
   nodal_force_regions = std::make_unique<VX_ForceRegions>();
   nodal_force_regions->regions.emplace_back();

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "BenchTiming.h"
+#include "basic/VX_Geometry.h"
 #include "mesh/core/VX_SimpleMesh.h"
 #include "mesh/data/VX_NodeArray.h"
 #include "mesh/data/VX_NodeSearchTree.h"
@@ -54,6 +55,7 @@ int main() {
   run("shuffled", nodes);
 
   constexpr int kSurface = 300;
+  const VX_GeometrySettings geometry;
   SimpleMesh::NodeArray surface;
   surface.BuildSearchTree();
   const double add = vxbench::seconds([&] {
@@ -61,7 +63,7 @@ int main() {
       for (int i = 0; i < kSurface; ++i) {
         const SimpleMesh::Node p(i * kSpacing, j * kSpacing, 0.0, -1);
         const int count = surface.Count();
-        if (surface.AddUniqueNode(p) == count) surface.Append(p);
+        if (surface.AddUniqueNode(p, geometry) == count) surface.Append(p);
       }
   });
   std::printf("%-10s nodes %d  height %d  AddUniqueNode all %.3f s (%.0f ns a node)\n", "surface",

@@ -16,6 +16,7 @@
 #include "BenchSupport.h"
 #include "TetrahedronGrid.h"
 #include "UniformField.h"
+#include "basic/VX_Geometry.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "io/VX_PostFileOut.h"
 #include "io/VX_PostFileType.h"
@@ -58,12 +59,13 @@ int main(int argc, char** argv) {
   auto checking = std::make_unique<CheckingType>();
   CheckingType* type = checking.get();
   post_file_type = std::move(checking);
+  const VX_GeometrySettings geometry;
   auto run = [&](int elemOut, int nodeOut) {
     post_file_out.elem_out = elemOut;
     post_file_out.node_out = nodeOut;
     return vxbench::best_seconds(repetitions, [&] {
       VX_OwnEdgeValues edgeValues(field);
-      output_magnetic_file(field, edgeValues, nullptr, 1, 0.0, &grid.meshSet, 1);
+      output_magnetic_file(field, edgeValues, nullptr, 1, 0.0, &grid.meshSet, 1, geometry);
     });
   };
   const double centres = run(1, 0);

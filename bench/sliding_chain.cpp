@@ -21,7 +21,8 @@
 int main() {
   constexpr int kEdges = 10000;
   constexpr double kStep = 1e-3;  // metres along z
-  set_distance_judge(1e-6);
+  VX_GeometrySettings geometry;
+  set_distance_judge(geometry, 1e-6);
   auto conditions = std::make_unique<VX_PeriodicConditions>();
   conditions->Append(std::make_unique<VX_RotationalPeriodicBoundary>(0, 90.0));
   SlideSurfaceData data;
@@ -48,7 +49,7 @@ int main() {
   std::iota(order.begin(), order.end(), 0);
   std::shuffle(order.begin(), order.end(), std::mt19937(1));
   const VX_BoundarySettings boundary;
-  VX_SlidingMeshExtruction extrusion(1, &mesh, 1, conditions.get(), &data, boundary);
+  VX_SlidingMeshExtruction extrusion(1, &mesh, 1, conditions.get(), &data, boundary, geometry);
   const double collect = vxbench::seconds([&] {
     for (int k : order) {
       extrusion.AddSurfaceEdge(SimpleMesh::Node(1.0, 0.0, (k + 1) * kStep, -1),

@@ -10,6 +10,7 @@
 
 #include "BenchTiming.h"
 #include "HeapCount.h"
+#include "basic/VX_Geometry.h"
 #include "boundary/infinite/VX_FarBoundary.h"
 #include "boundary/intermesh/VX_Cyclic.h"
 #include "boundary/intermesh/VX_PeriodicConditions.h"
@@ -25,7 +26,8 @@ int main() {
   SlideSurfaceData data;
   data.division = 180;
   const VX_BoundarySettings boundary;
-  VX_SlidingMeshExtruction x(1, nullptr, 1, conditions.get(), &data, boundary);
+  const VX_GeometrySettings geometry;
+  VX_SlidingMeshExtruction x(1, nullptr, 1, conditions.get(), &data, boundary, geometry);
   for (int k = 0; k < kChainEdges; ++k) {
     SimpleMesh::Edge e;
     e.edge = k;

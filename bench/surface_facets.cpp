@@ -7,6 +7,7 @@
 
 #include "BenchSupport.h"
 #include "TetrahedronGrid.h"
+#include "basic/VX_Geometry.h"
 #include "mesh/topo/VX_PeriodicMaps.h"
 #include "mesh/topo/VX_SurfaceFacets.h"
 
@@ -36,10 +37,11 @@ int main() {
   VX_SimpleArray<SimpleMesh::Node> surface, images;
   mesh.CollectSurfaceNodes(surface);
   const Shift shift;
+  const VX_GeometrySettings geometry;
   int matched = 0;
   const double match = vxbench::best_seconds(3, [&] {
     for (int i = 0; i < mesh.nodes->Count(); ++i) (*mesh.nodes)[i].ClearFlags();
-    matched = mesh.MatchPeriodicNodes(shift, surface, images);
+    matched = mesh.MatchPeriodicNodes(shift, surface, images, geometry);
   });
   std::printf("VX_Mesh::MatchPeriodicNodes: %d surface nodes, %d matched, %.3f s (best of 3)\n",
               surface.Count(), matched, match);

@@ -13,7 +13,8 @@ void read_boundary_condition_cards(VX_Analysis* analysis, VX_TextFile* input) {
   cards.sliding = type.displacement2 != 0;
   cards.electric = type.electricKind != 0;
   cards.infiniteIntegrands = analysis->Services().infiniteIntegrands;
-  read_boundary_conditions(input, cards, analysis->Settings().boundary);
+  read_boundary_conditions(input, cards, analysis->Settings().boundary,
+                           analysis->Settings().geometry);
 }
 
 void write_run_boundaries(VX_BinaryFile* file) {

@@ -16,7 +16,6 @@
 #include "basic/VX_Process.h"
 #include "boundary/VX_Boundaries.h"
 #include "boundary/intermesh/VX_PeriodicConditions.h"
-#include "element/type/VX_ElementSettings.h"
 #include "io/VX_File.h"
 #include "matrix/solver/VX_IterationSettings.h"
 #include "matrix/solver/VX_SolverKind.h"
@@ -93,7 +92,7 @@ void read_gauge_card(VX_TextFile* input, VX_AnalysisSettings& settings) {
 }
 
 void read_element_order_card(VX_TextFile* input, VX_AnalysisSettings& settings,
-                             VX_MeshSettings& mesh) {
+                             VX_MeshSettings& mesh, VX_ElementSettings& element) {
   int* v = CARD_INPUT.ival;
   read_card(input,
             "* NODE_ORDER * EDGE_ORDER *  METRIC_MOD * QUAD_TRI * CALC_IND *  THIN_ELEM * "
@@ -105,8 +104,8 @@ void read_element_order_card(VX_TextFile* input, VX_AnalysisSettings& settings,
                      is_zero_or_one(v[3]) && is_zero_or_one(v[4]) && is_zero_or_one(v[5]) &&
                      v[6] >= -1);
   mesh.nodeOrder = v[0] == 0 ? 1 : v[0];
-  element_settings.edge_order = v[1] == 0 ? 1 : v[1];
-  element_settings.modified_metric = v[2];
+  element.edge_order = v[1] == 0 ? 1 : v[1];
+  element.modified_metric = v[2];
   settings.analysis.thin_elem = v[5];
   mesh.quadTri = v[3];
   settings.analysis.calc_ind = v[4];
@@ -622,7 +621,7 @@ void VX_Analysis::ReadInput(VX_TextFile* input) {
   refuse_unprovided_runs(settings.analysis);
   read_formulation_card(input, settings, Settings().potential, mesh);
   read_gauge_card(input, settings);
-  read_element_order_card(input, settings, mesh);
+  read_element_order_card(input, settings, mesh, Settings().element);
   if (input_release >= 2.5) {
     read_solver_card(input, settings);
     read_newton_card(input);

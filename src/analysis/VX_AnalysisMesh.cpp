@@ -164,8 +164,10 @@ void run_mesh_set_pre_processing(VX_MeshSet* meshSet, const VX_RunServices& run)
   input.periodicCount = periodic ? periodic->Count() : 0;
   // The A = 0 lines of the cards, with the z axis that an antiperiodic rotation adds.
   input.fixedLines = run_boundaries && A_fixed_lines != nullptr;
+  VX_CHECK(run.settings != nullptr);
   mesh_set_pre_processing(*meshSet, run.settings->mesh,
-                          {*run.meshSteps, *run.meshInput, *run.facetTakers}, input);
+                          {*run.meshSteps, *run.meshInput, *run.facetTakers}, input,
+                          run.settings->geometry);
 }
 
 void write_mesh_set(VX_MeshSet* meshSet, VX_BinaryFile* file) { meshSet->Write(file); }

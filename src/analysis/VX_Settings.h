@@ -1,7 +1,9 @@
 #pragma once
 
 #include "analysis/VX_AnalysisSettings.h"
+#include "basic/VX_Geometry.h"
 #include "boundary/infinite/VX_FarBoundary.h"
+#include "element/type/VX_ElementSettings.h"
 #include "mesh/core/VX_MeshSettings.h"
 #include "potential/VX_MeshPotentials.h"
 #include "source/coil/VX_COIL_Element.h"
@@ -21,4 +23,8 @@ struct VX_Settings {
   VX_BoundarySettings boundary;
   VX_CoilSettings coil;
   VX_SourceScaling sourceScaling;
+  // DISTANCE_JUDGE of the boundary cards, the tolerance of every point comparison.
+  VX_GeometrySettings geometry;
+  // The element-order card's edge order and metric, read by the element types and metrics.
+  VX_ElementSettings element;
 };

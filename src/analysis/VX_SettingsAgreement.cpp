@@ -9,7 +9,6 @@
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_MPI_Impl.h"
-#include "element/type/VX_ElementSettings.h"
 #include "element/type/VX_ElementTypeSelection.h"
 #include "matrix/solver/VX_IterationSettings.h"
 #include "potential/VX_MeshPotentials.h"
@@ -95,8 +94,8 @@ std::vector<SharedSetting> shared_settings(const VX_Settings& settings) {
   add("NZ", mesh.blockDivisions[2]);
   add("REFINE", mesh.refineLevel);
   add("NODE_ORDER", mesh.nodeOrder);
-  add("EDGE_ORDER", element_settings.edge_order);
-  add("METRIC_MOD", element_settings.modified_metric);
+  add("EDGE_ORDER", settings.element.edge_order);
+  add("METRIC_MOD", settings.element.modified_metric);
   add("QUAD_TRI", mesh.quadTri);
   add("THIN_ELEM", options.thin_elem);
   add("POINTS_IN_1D", options.points_in_1d);

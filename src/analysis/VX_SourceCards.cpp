@@ -52,6 +52,7 @@ SourceAnalysis source_analysis(const VX_Settings& run) {
   settings.calculateInductances = options.calc_ind == 1;
   settings.regionFactor = run.sourceScaling.region_factor;
   settings.edgeOnlyOption = run.potential.edge_only_option;
+  settings.geometry = &run.geometry;
   return settings;
 }
 

@@ -6,8 +6,6 @@
 
 #include "basic/VX_Error.h"
 
-VX_GeometrySettings geometry_settings;
-
 const VX_InfiniteLine z_axis_line = {{0.0, 0.0, 0.0}, {0.0, 0.0, 1.0}};
 
 VX_ThreadRecord thread_record = {0, 0, 0};
@@ -21,8 +19,9 @@ inline int compare_key(double a, double b, double tolerance) {
   return 0;
 }
 
-inline int compare_keys(double a0, double b0, double a1, double b1, double a2, double b2) {
-  const double tolerance = geometry_settings.distanceJudge;
+inline int compare_keys(double a0, double b0, double a1, double b1, double a2, double b2,
+                        const VX_GeometrySettings& geometry) {
+  const double tolerance = geometry.distanceJudge;
   int result = compare_key(a0, b0, tolerance);
   if (result != 0) return result;
   result = compare_key(a1, b1, tolerance);
@@ -32,20 +31,23 @@ inline int compare_keys(double a0, double b0, double a1, double b1, double a2, d
 
 }  // namespace
 
-int compare_points_xyz(const VX_3dPoint* a, const VX_3dPoint* b) {
-  return compare_keys(a->x, b->x, a->y, b->y, a->z, b->z);
+int compare_points_xyz(const VX_3dPoint* a, const VX_3dPoint* b,
+                       const VX_GeometrySettings& geometry) {
+  return compare_keys(a->x, b->x, a->y, b->y, a->z, b->z, geometry);
 }
 
-int compare_points_yzx(const VX_3dPoint* a, const VX_3dPoint* b) {
-  return compare_keys(a->y, b->y, a->z, b->z, a->x, b->x);
+int compare_points_yzx(const VX_3dPoint* a, const VX_3dPoint* b,
+                       const VX_GeometrySettings& geometry) {
+  return compare_keys(a->y, b->y, a->z, b->z, a->x, b->x, geometry);
 }
 
-int compare_points_zxy(const VX_3dPoint* a, const VX_3dPoint* b) {
-  return compare_keys(a->z, b->z, a->x, b->x, a->y, b->y);
+int compare_points_zxy(const VX_3dPoint* a, const VX_3dPoint* b,
+                       const VX_GeometrySettings& geometry) {
+  return compare_keys(a->z, b->z, a->x, b->x, a->y, b->y, geometry);
 }
 
-int points_equal(const VX_3dPoint* a, const VX_3dPoint* b) {
-  return compare_points_xyz(a, b) == 0 ? 1 : 0;
+int points_equal(const VX_3dPoint* a, const VX_3dPoint* b, const VX_GeometrySettings& geometry) {
+  return compare_points_xyz(a, b, geometry) == 0 ? 1 : 0;
 }
 
 bool unit_vector(VX_3dVector* v) {
@@ -83,21 +85,22 @@ VX_3dVector perpendicular_to(const VX_3dVector* v) {
   return {-v->y, v->x, 0.0};
 }
 
-bool VX_InfiniteLine::Contains(const VX_3dPoint* point) const {
+bool VX_InfiniteLine::Contains(const VX_3dPoint* point, const VX_GeometrySettings& geometry) const {
   VX_3dVector u = end - start;
   unit_vector(&u);
   const VX_3dVector r = *point - start;
   VX_3dVector n;
   vector_cross(&u, &r, &n);
-  return vector_length(&n) < geometry_settings.distanceJudge;
+  return vector_length(&n) < geometry.distanceJudge;
 }
 
-bool point_is_on_line(const VX_3dPoint* point, const VX_InfiniteLine* line) {
+bool point_is_on_line(const VX_3dPoint* point, const VX_InfiniteLine* line,
+                      const VX_GeometrySettings& geometry) {
   const VX_3dVector w = line->end - line->start;
   const VX_3dVector r = line->start - *point;
   const double wr = vector_dot(&w, &r);
   const double s = vector_dot(&r, &r) - wr * wr / vector_dot(&w, &w);
-  return s < geometry_settings.distanceJudgeSquare;
+  return s < geometry.distanceJudgeSquare;
 }
 
 bool VX_PlaneSurface::SetFrame(const VX_3dPoint* point, const VX_3dVector* normal) {
@@ -133,13 +136,14 @@ bool VX_PlaneSurface::ResetFrame() {
 }
 
 VX_PlaneSurface* find_plane_of_facet(const VX_3dPoint* corners, int nodeCount,
-                                     VX_SimpleArray<VX_PlaneSurface>* planes) {
+                                     VX_SimpleArray<VX_PlaneSurface>* planes,
+                                     const VX_GeometrySettings& geometry) {
   if (!planes) return nullptr;
   const int tested = nodeCount < 4 ? nodeCount : 4;
   for (int i = 0; i < planes->Count(); ++i) {
     VX_PlaneSurface& plane = (*planes)[i];
     bool fits = true;
-    for (int k = 0; k < tested && fits; ++k) fits = plane.Contains(&corners[k]);
+    for (int k = 0; k < tested && fits; ++k) fits = plane.Contains(&corners[k], geometry);
     if (fits) return &plane;
   }
   return nullptr;

@@ -7,18 +7,18 @@
 #include "basic/VX_Array.h"
 
 // The geometric tolerance of the run: DISTANCE_JUDGE of the boundary block in metres
-// (1e-4 at start) and its square (1e-8). Every point comparison and every point-on-line
-// or point-on-plane test reads them at the moment of the call. The mesh-set
-// pre-processing replaces a zero tolerance by a tenth of the shortest element edge. Set
-// both through set_distance_judge; a test resets the record with one assignment.
+// (1e-4 at start) and its square (1e-8). The run's settings hold it (the boundary cards
+// write it); every point comparison and every point-on-line or point-on-plane test is
+// handed the record and reads it at the moment of the call, since the mesh-set
+// pre-processing replaces a zero tolerance by a tenth of the shortest element edge after
+// some of the objects that compare points are built. Set both through set_distance_judge.
 struct VX_GeometrySettings {
   double distanceJudge = 1e-4;
   double distanceJudgeSquare = 1e-8;
 };
-extern VX_GeometrySettings geometry_settings;
-inline void set_distance_judge(double tolerance) {
-  geometry_settings.distanceJudge = tolerance;
-  geometry_settings.distanceJudgeSquare = tolerance * tolerance;
+inline void set_distance_judge(VX_GeometrySettings& geometry, double tolerance) {
+  geometry.distanceJudge = tolerance;
+  geometry.distanceJudgeSquare = tolerance * tolerance;
 }
 
 // Tolerance comparisons of two points. On the first key (in the named order) on which
@@ -29,12 +29,15 @@ inline void set_distance_judge(double tolerance) {
 // These are not strict weak orderings (equality within a tolerance is not transitive),
 // so they must never be handed to std::sort or std::qsort: sort with heap_sort or
 // VX_QuickSort (basic/VX_Sort.h), which stay inside the array whatever the compare
-// function answers.
-int compare_points_xyz(const VX_3dPoint* a, const VX_3dPoint* b);
-int compare_points_yzx(const VX_3dPoint* a, const VX_3dPoint* b);
-int compare_points_zxy(const VX_3dPoint* a, const VX_3dPoint* b);
+// function answers, and take the comparison with its tolerance as a VX_RecordCompare.
+int compare_points_xyz(const VX_3dPoint* a, const VX_3dPoint* b,
+                       const VX_GeometrySettings& geometry);
+int compare_points_yzx(const VX_3dPoint* a, const VX_3dPoint* b,
+                       const VX_GeometrySettings& geometry);
+int compare_points_zxy(const VX_3dPoint* a, const VX_3dPoint* b,
+                       const VX_GeometrySettings& geometry);
 // 1 when every coordinate agrees within DISTANCE_JUDGE, else 0.
-int points_equal(const VX_3dPoint* a, const VX_3dPoint* b);
+int points_equal(const VX_3dPoint* a, const VX_3dPoint* b, const VX_GeometrySettings& geometry);
 
 // Scales v to unit length. A vector shorter than the smallest normalised double is
 // first scaled by 2^1023 so that tiny but valid directions survive. Returns false and
@@ -50,7 +53,7 @@ struct VX_InfiniteLine {
   VX_3dPoint end;
   // True when the point lies closer than DISTANCE_JUDGE to the line. A line whose two
   // points coincide has no direction: every point then has distance 0.
-  bool Contains(const VX_3dPoint* point) const;
+  bool Contains(const VX_3dPoint* point, const VX_GeometrySettings& geometry) const;
 };
 static_assert(sizeof(VX_InfiniteLine) == 6 * sizeof(double), "a line is six doubles");
 
@@ -59,7 +62,8 @@ extern const VX_InfiniteLine z_axis_line;
 
 // True when the squared distance of the point from the line is below the squared
 // tolerance. A line whose two points coincide contains no point.
-bool point_is_on_line(const VX_3dPoint* point, const VX_InfiniteLine* line);
+bool point_is_on_line(const VX_3dPoint* point, const VX_InfiniteLine* line,
+                      const VX_GeometrySettings& geometry);
 
 // A plane with its own frame: the origin and three unit axes, z the normal, followed
 // by the row it was given as: the normal (CX, CY, CZ) and the signed distance C of the
@@ -81,8 +85,8 @@ struct VX_PlaneSurface {
     return std::fabs(vector_dot(&d, &zAxis));
   }
   // The point lies on the plane within DISTANCE_JUDGE.
-  bool Contains(const VX_3dPoint* point) const {
-    return DistanceTo(point) < geometry_settings.distanceJudge;
+  bool Contains(const VX_3dPoint* point, const VX_GeometrySettings& geometry) const {
+    return DistanceTo(point) < geometry.distanceJudge;
   }
   const VX_3dVector* Normal() const { return &zAxis; }
   // Stores the row and builds the frame from it: the plane of the points x with
@@ -101,7 +105,8 @@ static_assert(sizeof(VX_PlaneSurface) == 16 * sizeof(double), "a plane is sixtee
 // mid-side nodes). Null when the list is null or empty or no plane fits. The returned
 // plane belongs to the list.
 VX_PlaneSurface* find_plane_of_facet(const VX_3dPoint* corners, int nodeCount,
-                                     VX_SimpleArray<VX_PlaneSurface>* planes);
+                                     VX_SimpleArray<VX_PlaneSurface>* planes,
+                                     const VX_GeometrySettings& geometry);
 
 // Sets n doubles from p on to 0.
 void zero_doubles(double* p, int n);

@@ -11,11 +11,12 @@ constexpr std::ptrdiff_t short_range = 8;
 // Enough for any count: the larger part of a split is pushed, the smaller one goes on.
 constexpr int stack_size = 62;
 
+template <class RecordCompare>
 class IndexOrder {
  public:
-  IndexOrder(uint32_t* indices, const VX_QuickSortContext& context)
-      : indices(indices), base(static_cast<const char*>(context.base)),
-        recordSize(context.recordSize), compare(context.compare) {}
+  IndexOrder(uint32_t* indices, const void* base, size_t recordSize, const RecordCompare& compare)
+      : indices(indices), base(static_cast<const char*>(base)), recordSize(recordSize),
+        compare(compare) {}
 
   // Compares the records selected by the entries at positions x and y.
   int Compare(std::ptrdiff_t x, std::ptrdiff_t y) const {
@@ -41,19 +42,16 @@ class IndexOrder {
   uint32_t* indices;
   const char* base;
   size_t recordSize;
-  int (*compare)(const void*, const void*);
+  const RecordCompare& compare;
 };
 
-}  // namespace
-
-void VX_QuickSort(uint32_t* indices, size_t count, const VX_QuickSortContext* context) {
-  VX_CHECK_MSG(context != nullptr, "&context!= NULL");
-  const void* base = context->base;
-  const size_t num = count;
+template <class RecordCompare>
+void quick_sort(uint32_t* indices, size_t num, const void* base, size_t recordSize,
+                const RecordCompare& compare) {
   VX_CHECK(base != NULL || num == 0);
   if (num < 2) return;
 
-  const IndexOrder order(indices, *context);
+  const IndexOrder<RecordCompare> order(indices, base, recordSize, compare);
   std::ptrdiff_t lowStack[stack_size];
   std::ptrdiff_t highStack[stack_size];
   int pending = 0;
@@ -132,4 +130,16 @@ void VX_QuickSort(uint32_t* indices, size_t count, const VX_QuickSortContext* co
     low = lowStack[pending];
     high = highStack[pending];
   }
+}
+
+}  // namespace
+
+void VX_QuickSort(uint32_t* indices, size_t count, const VX_QuickSortContext* context) {
+  VX_CHECK_MSG(context != nullptr, "&context!= NULL");
+  quick_sort(indices, count, context->base, context->recordSize, context->compare);
+}
+
+void VX_QuickSort(uint32_t* indices, size_t count, const void* base, size_t recordSize,
+                  VX_RecordCompare compare) {
+  quick_sort(indices, count, base, recordSize, compare);
 }

@@ -4,7 +4,10 @@
 
 #include "basic/VX_Array.h"
 
-void heap_sort(void* base, size_t count, size_t width, int (*compare)(const void*, const void*)) {
+namespace {
+
+template <class Compare>
+void heap_sort_with(void* base, size_t count, size_t width, const Compare& compare) {
   if (count < 2) return;
   unsigned char local[64];
   unsigned char* work = width <= sizeof local ? local : static_cast<unsigned char*>(untracked_malloc(width));
@@ -42,4 +45,14 @@ void heap_sort(void* base, size_t count, size_t width, int (*compare)(const void
     std::memcpy(at(i), work, width);
   }
   if (work != local) untracked_free(work);
+}
+
+}  // namespace
+
+void heap_sort(void* base, size_t count, size_t width, int (*compare)(const void*, const void*)) {
+  heap_sort_with(base, count, width, compare);
+}
+
+void heap_sort(void* base, size_t count, size_t width, VX_RecordCompare compare) {
+  heap_sort_with(base, count, width, compare);
 }

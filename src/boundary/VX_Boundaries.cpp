@@ -21,17 +21,20 @@
 
 std::unique_ptr<VX_Boundaries> run_boundaries;
 
-void create_far_boundaries(VX_MeshSet* meshSet) {
-  if (run_boundaries && run_boundaries->condition) run_boundaries->CreateFarBoundaries(meshSet);
+void create_far_boundaries(VX_MeshSet* meshSet, const VX_ElementSettings& element,
+                           const VX_GeometrySettings& geometry) {
+  if (run_boundaries && run_boundaries->condition) {
+    run_boundaries->CreateFarBoundaries(meshSet, element, geometry);
+  }
 }
-void flag_fixed_lines(VX_Mesh* mesh) {
-  if (run_boundaries && A_fixed_lines) A_fixed_lines->FlagFixedEdges(mesh);
+void flag_fixed_lines(VX_Mesh* mesh, const VX_GeometrySettings& geometry) {
+  if (run_boundaries && A_fixed_lines) A_fixed_lines->FlagFixedEdges(mesh, geometry);
 }
-void take_bn0_facets(VX_Mesh& mesh) {
-  if (run_boundaries) run_boundaries->bn0Planes->FlagPlaneFacets(&mesh);
+void take_bn0_facets(VX_Mesh& mesh, const VX_GeometrySettings& geometry) {
+  if (run_boundaries) run_boundaries->bn0Planes->FlagPlaneFacets(&mesh, geometry);
 }
-void take_ht0_facets(VX_Mesh& mesh) {
-  if (run_boundaries) run_boundaries->ht0Planes->FlagPlaneFacets(&mesh);
+void take_ht0_facets(VX_Mesh& mesh, const VX_GeometrySettings& geometry) {
+  if (run_boundaries) run_boundaries->ht0Planes->FlagPlaneFacets(&mesh, geometry);
 }
 void take_far_boundary_facets(VX_Mesh& mesh) {
   if (run_boundaries && run_boundaries->FarBoundary(mesh.meshNumber)) {
@@ -39,14 +42,14 @@ void take_far_boundary_facets(VX_Mesh& mesh) {
   }
 }
 
-void set_up_periodic_boundaries(VX_MeshSet* set) {
+void set_up_periodic_boundaries(VX_MeshSet* set, const VX_GeometrySettings& geometry) {
   VX_CHECK(set != nullptr);
   if (!run_boundaries || !run_boundaries->periodicConditions) return;
   VX_PeriodicConditions& list = *run_boundaries->periodicConditions;
   for (int k = 0; k < list.Count(); ++k) {
     VX_Cyclic& condition = list.Condition(k);
     condition.Setup(set);
-    condition.MakePairs();
+    condition.MakePairs(geometry);
     condition.ExchangeInterfaceMarks();
   }
 }
@@ -69,7 +72,7 @@ void connect_mesh_set_domains_with_periodic(VX_MeshSet* set, VX_MeshSetPotential
   for (int k = 0; k < list->Count(); ++k) MakePutGetProfiles(&list->Condition(k), potentials);
 }
 
-void create_sliding_extrusions(VX_MeshSet* set) {
+void create_sliding_extrusions(VX_MeshSet* set, const VX_GeometrySettings& geometry) {
   VX_CHECK(run_boundaries && run_boundaries->slideSurface && run_boundaries->settings);
   if (!sliding_boundary_list) {
     sliding_boundary_list = std::make_unique<SlidingBoundaryList>();
@@ -78,7 +81,7 @@ void create_sliding_extrusions(VX_MeshSet* set) {
   }
   sliding_boundary_list->CreateExtrusions(set, run_boundaries->periodicConditions.get(),
                                           run_boundaries->slideSurface.get(),
-                                          *run_boundaries->settings);
+                                          *run_boundaries->settings, geometry);
 }
 
 namespace {
@@ -234,7 +237,8 @@ void VX_Boundaries::PlaceInfiniteElementPole(InfiniteCondition* infinite) const 
   }
 }
 
-void VX_Boundaries::CreateFarBoundaries(VX_MeshSet* meshSet_) {
+void VX_Boundaries::CreateFarBoundaries(VX_MeshSet* meshSet_, const VX_ElementSettings& element,
+                                        const VX_GeometrySettings& geometry) {
   VX_CHECK(condition != nullptr);
   meshSet = meshSet_;
   if (auto* infinite = dynamic_cast<InfiniteCondition*>(condition.get())) {
@@ -244,13 +248,14 @@ void VX_Boundaries::CreateFarBoundaries(VX_MeshSet* meshSet_) {
   farBoundaries =
       std::make_unique<std::unique_ptr<VX_FarBoundary>[]>(static_cast<size_t>(farBoundaryCount));
   for (int i = 0; i < farBoundaryCount; ++i) {
-    farBoundaries[static_cast<size_t>(i)] = condition->NewFarBoundary(meshSet->Mesh(i));
+    farBoundaries[static_cast<size_t>(i)] =
+        condition->NewFarBoundary(meshSet->Mesh(i), element, geometry);
   }
 }
 
-void VX_Boundaries::TakePlaneFacets(VX_Mesh* mesh) {
-  bn0Planes->FlagPlaneFacets(mesh);
-  ht0Planes->FlagPlaneFacets(mesh);
+void VX_Boundaries::TakePlaneFacets(VX_Mesh* mesh, const VX_GeometrySettings& geometry) {
+  bn0Planes->FlagPlaneFacets(mesh, geometry);
+  ht0Planes->FlagPlaneFacets(mesh, geometry);
 }
 
 void VX_Boundaries::TakeFarBoundaryFacets(VX_Mesh* mesh) {

@@ -26,14 +26,15 @@ class VX_Boundaries : public VX_PotentialBoundaryConditions, public VX_FarBounda
   VX_Boundaries& operator=(const VX_Boundaries&) = delete;
 
   // Keeps the mesh set and asks the condition for the far boundary of each of its
-  // domains, given the domain's mesh (null for other processes' domains). Collective:
-  // infinite elements first take their pole from the box of every domain's nodes
-  // (PlaceInfiniteElementPole).
-  void CreateFarBoundaries(VX_MeshSet* meshSet);
+  // domains, given the domain's mesh (null for other processes' domains) and the run's
+  // settings the far boundaries read. Collective: infinite elements first take their
+  // pole from the box of every domain's nodes (PlaceInfiniteElementPole).
+  void CreateFarBoundaries(VX_MeshSet* meshSet, const VX_ElementSettings& element,
+                           const VX_GeometrySettings& geometry);
 
   // The planes take their facets from the mesh's surface-facet list, Bn = 0 first, so
   // that a facet on planes of both kinds is a Bn = 0 facet.
-  void TakePlaneFacets(VX_Mesh* mesh);
+  void TakePlaneFacets(VX_Mesh* mesh, const VX_GeometrySettings& geometry);
   // The mesh's far boundary takes what the other boundaries left; infinite elements
   // then stop the job if the pole sees one of their facets edge-on.
   void TakeFarBoundaryFacets(VX_Mesh* mesh);
@@ -79,15 +80,17 @@ void release_boundaries();
 
 // The steps of the run's boundaries that the mesh pre-processing calls through the run's
 // pre-processing steps (analysis/wiring). Each does nothing while the run has no
-// boundaries.
+// boundaries. geometry and element are the run's settings, which the steps compare
+// points with and the far boundaries keep.
 // Creates the far boundaries of the set when the cards name a far-boundary condition.
-void create_far_boundaries(VX_MeshSet* meshSet);
+void create_far_boundaries(VX_MeshSet* meshSet, const VX_ElementSettings& element,
+                           const VX_GeometrySettings& geometry);
 // Flags the edges of the mesh on the A = 0 lines.
-void flag_fixed_lines(VX_Mesh* mesh);
+void flag_fixed_lines(VX_Mesh* mesh, const VX_GeometrySettings& geometry);
 // The Bn = 0 planes, the Ht = 0 planes and the far boundary of the mesh's domain take
 // their surface facets.
-void take_bn0_facets(VX_Mesh& mesh);
-void take_ht0_facets(VX_Mesh& mesh);
+void take_bn0_facets(VX_Mesh& mesh, const VX_GeometrySettings& geometry);
+void take_ht0_facets(VX_Mesh& mesh, const VX_GeometrySettings& geometry);
 void take_far_boundary_facets(VX_Mesh& mesh);
 // Collective over the processes of the inter-mesh boundary: a node or edge paired with
 // another domain that a boundary fixes on either side is fixed on both.
@@ -95,7 +98,7 @@ void share_fixed_interface_items(VX_MeshSet* set);
 // The mesh pre-processing step of the periodic conditions (collective): each condition
 // is set up on the mesh set and pairs the items of its sides between the domains, then
 // makes their potential-interface marks agree. Nothing without conditions.
-void set_up_periodic_boundaries(VX_MeshSet* set);
+void set_up_periodic_boundaries(VX_MeshSet* set, const VX_GeometrySettings& geometry);
 // The put/get profiles of the mesh-set potentials over the set's inter-mesh boundary
 // and then over every periodic condition (collective); a mesh set of one domain shares
 // no unknown.
@@ -103,4 +106,4 @@ void connect_mesh_set_domains_with_periodic(VX_MeshSet* set, VX_MeshSetPotential
 // The first mesh pre-processing step of the sliding boundary: the run's sliding boundary
 // list (made on first use, with the line input of the cards' sliding surface) creates
 // the own sliding surface from the run's periodic conditions and sliding-surface data.
-void create_sliding_extrusions(VX_MeshSet* set);
+void create_sliding_extrusions(VX_MeshSet* set, const VX_GeometrySettings& geometry);

@@ -21,12 +21,12 @@ namespace {
 
 bool is_symmetricity(int v) { return v == -1 || v == 0 || v == 1; }
 
-void read_distance_judge(VX_TextFile* input) {
+void read_distance_judge(VX_TextFile* input, VX_GeometrySettings& geometry) {
   read_card(input, "* DISTANCE_JUDGE(m) * Distance for judgement (m)\n", "%lf");
   std::sscanf(CARD_INPUT.line, "%lf", &CARD_INPUT.dval[0]);
   // Every coincidence test is strict, so a tolerance of 0 would match nothing.
   if (!(CARD_INPUT.dval[0] > 0.0)) card_error(input);
-  set_distance_judge(CARD_INPUT.dval[0]);
+  set_distance_judge(geometry, CARD_INPUT.dval[0]);
 }
 
 // The end faces of a one-layer two-dimensional model: true when they need the periodic
@@ -190,12 +190,12 @@ void read_far_boundary_condition(VX_Boundaries* boundaries, VX_TextFile* input,
 }
 
 void read_boundary_conditions(VX_TextFile* input, const BoundaryCardAnalysis& analysis,
-                              VX_BoundarySettings& settings) {
+                              VX_BoundarySettings& settings, VX_GeometrySettings& geometry) {
   install_boundaries(std::make_unique<VX_Boundaries>());
   VX_Boundaries& boundaries = *run_boundaries;
   boundaries.settings = &settings;
   read_far_boundary_condition(&boundaries, input, settings, analysis.infiniteIntegrands);
-  read_distance_judge(input);
+  read_distance_judge(input, geometry);
   boundaries.bn0Planes->Read(input, "* NO_BN0_PLANES *\n");
   const bool periodicEndFaces = add_end_face_planes(*boundaries.bn0Planes, analysis.electric);
   boundaries.ht0Planes->Read(input, "* NO_HT0_PLANES *\n");

@@ -4,6 +4,7 @@ class VX_Boundaries;
 class VX_InfiniteIntegrands;
 class VX_TextFile;
 struct VX_BoundarySettings;
+struct VX_GeometrySettings;
 
 // What the boundary-condition cards need to know of the analysis.
 struct BoundaryCardAnalysis {
@@ -14,7 +15,7 @@ struct BoundaryCardAnalysis {
 };
 
 // Reads the boundary-condition cards, in their fixed order: the far-boundary condition,
-// DISTANCE_JUDGE (which becomes DISTANCE_JUDGE), the Bn = 0 planes (with the end-face
+// DISTANCE_JUDGE (written into geometry, the run's tolerance), the Bn = 0 planes (with the end-face
 // planes of a two-dimensional magnetic model), the Ht = 0 planes, the A = 0 lines, the
 // CYCLIC card with the periodic-condition cards and, with sliding, the sliding line.
 // Installs the new boundaries as the run's, with their periodic conditions, which the
@@ -22,9 +23,10 @@ struct BoundaryCardAnalysis {
 // the sliding-surface data (VX_Boundaries::slideSurface) of the sliding boundary that
 // the mesh pre-processing builds. A helical condition with sliding stops the job once
 // the cards are read, as it has no period step for the sliding boundaries. The cards
-// write the run's boundary settings, which the new boundaries keep (borrowed).
+// write the run's boundary settings, which the new boundaries keep (borrowed), and the
+// run's tolerance.
 void read_boundary_conditions(VX_TextFile* input, const BoundaryCardAnalysis& analysis,
-                              VX_BoundarySettings& settings);
+                              VX_BoundarySettings& settings, VX_GeometrySettings& geometry);
 
 // The FAR_BOUNDARY_CONDITION card: sets far_boundary_condition of settings and gives the
 // boundaries their condition, infinite elements with the integrands (may be null). A

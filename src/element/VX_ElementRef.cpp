@@ -85,14 +85,15 @@ void VX_FaceRef::InterpolatePoint(const double* values, VX_3dPoint* out) const {
   for (int i = 0; i < count; ++i) *out = *out + values[i] * position(Node(i));
 }
 
-bool VX_FaceRef::IsOnPlane(const VX_PlaneSurface& plane) const {
+bool VX_FaceRef::IsOnPlane(const VX_PlaneSurface& plane,
+                           const VX_GeometrySettings& geometry) const {
   const int n = Type()->NumNodes();
   const int tested = n < 4 ? n : 4;
   for (int i = 0; i < tested; ++i) {
     const VX_Node* node = Node(i);
     VX_CHECK(node != nullptr);
     const VX_3dPoint p = {node->x, node->y, node->z};
-    if (!(plane.DistanceTo(&p) < geometry_settings.distanceJudge)) return false;
+    if (!(plane.DistanceTo(&p) < geometry.distanceJudge)) return false;
   }
   return true;
 }

@@ -91,7 +91,7 @@ class VX_FaceRef {
   double Area() const;
   // True when each of the facet's first min(node count, 4) nodes lies strictly closer
   // than DISTANCE_JUDGE to the plane.
-  bool IsOnPlane(const VX_PlaneSurface& plane) const;
+  bool IsOnPlane(const VX_PlaneSurface& plane, const VX_GeometrySettings& geometry) const;
 
   int index = -1;
   const VX_PrimitiveMesh* mesh = nullptr;

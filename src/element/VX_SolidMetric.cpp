@@ -231,6 +231,14 @@ VX_SolidMetric<Ref>::VX_SolidMetric(int maxNodes, int maxEdges)
 }
 
 template <class Ref>
+VX_SolidMetric<Ref>::VX_SolidMetric(int maxNodes, int maxEdges, const VX_ElementSettings& element,
+                                    const VX_GeometrySettings& geometry)
+    : VX_SolidMetric(maxNodes, maxEdges) {
+  metric_settings = &element;
+  tolerance = &geometry;
+}
+
+template <class Ref>
 void VX_SolidMetric<Ref>::Bind(const Ref* element) {
   this->BindNodes(element);
   const VX_SolidElementType* type = this->type;
@@ -238,11 +246,11 @@ void VX_SolidMetric<Ref>::Bind(const Ref* element) {
   const int count = type->num_nodes;
   bool cylindricalMetric = false;
   if constexpr (std::is_same<Ref, VX_SolidRef>::value) {
-    if (element_settings.modified_metric == 1) {
+    if (metric_settings && metric_settings->modified_metric == 1) {
       cylindricalMetric = true;
       for (int i = 0; i < count && cylindricalMetric; ++i) {
         const VX_3dPoint p = position(this->nodes[i]);
-        if (point_is_on_line(&p, &z_axis_line)) cylindricalMetric = false;
+        if (point_is_on_line(&p, &z_axis_line, *tolerance)) cylindricalMetric = false;
       }
     }
   }

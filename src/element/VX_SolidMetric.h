@@ -9,6 +9,8 @@
 
 class GaussRule;
 class VX_ReferencePoint;
+struct VX_ElementSettings;
+struct VX_GeometrySettings;
 
 // det J, and G = J^-T by cofactors (row k of G the global gradient of reference
 // coordinate k); a singular J gives infinities or NaN. Every evaluation of G goes
@@ -194,12 +196,17 @@ class VX_SolidPoint {
 template <class Ref>
 class VX_SolidMetric : public VX_SolidPoint<Ref> {
  public:
+  // A metric whose elements all get the Cartesian Jacobian.
   VX_SolidMetric(int maxNodes, int maxEdges);
+  // A metric that reads modified_metric of the element settings and the geometric
+  // tolerance at every bind (both borrowed: they must outlive the metric).
+  VX_SolidMetric(int maxNodes, int maxEdges, const VX_ElementSettings& element,
+                 const VX_GeometrySettings& geometry);
 
   // Binds the element. A VX_MetricSolidRef always gets the Cartesian Jacobian. A plain
-  // VX_SolidRef gets the modified cylindrical one when the element setting
-  // modified_metric is 1 and no node lies within the geometric tolerance of the z
-  // axis, else the Cartesian one.
+  // VX_SolidRef gets the modified cylindrical one when the metric has the settings, their
+  // modified_metric is 1 and no node lies within the geometric tolerance of the z axis,
+  // else the Cartesian one.
   void Bind(const Ref* element);
   // Stores the point, takes the shape derivatives and computes J, det J and G.
   void Evaluate(double xi, double eta, double zeta);
@@ -229,6 +236,9 @@ class VX_SolidMetric : public VX_SolidPoint<Ref> {
   std::unique_ptr<double[]> global_gradients;  // (d/dx, d/dy, d/dz) per node
   std::unique_ptr<double[]> edge_functions;    // global vector per edge
   std::unique_ptr<double[]> edge_curls;        // global curl per edge
+  // The settings the bind reads (not owned); null: Cartesian everywhere.
+  const VX_ElementSettings* metric_settings = nullptr;
+  const VX_GeometrySettings* tolerance = nullptr;
 
   // The signed volume of an element: the sum of w det J over its rule. A negative
   // value reveals an inverted node order.

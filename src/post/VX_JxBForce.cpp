@@ -82,8 +82,9 @@ bool JxB_force_in_a_v_element(const VX_MetricSolidRef& element, const double* ed
   return true;
 }
 
-VX_JxBForce::VX_JxBForce(const VX_PostField& field_, const VX_JxBForceOptions& options_)
-    : field(field_), options(options_), solidCount(solid_material_count()) {
+VX_JxBForce::VX_JxBForce(const VX_PostField& field_, const VX_JxBForceOptions& options_,
+                         const VX_GeometrySettings& geometry_)
+    : field(field_), options(options_), geometry(geometry_), solidCount(solid_material_count()) {
   const VX_Mesh* mesh = Mesh();
   if (mesh) {
     nodal_forces.assign(3 * static_cast<size_t>(mesh->nodes->Count()), 0.0);
@@ -218,7 +219,7 @@ void VX_JxBForce::SymmetryFactors() {
   const VX_Boundaries* boundaries = run_boundaries.get();
   nodal_force_symmetry_factors(*mesh, boundaries ? boundaries->ht0Planes.get() : nullptr,
                                boundaries ? boundaries->bn0Planes.get() : nullptr, options.axis2d,
-                               boundaries, nodal_forces.data(), factors.data());
+                               boundaries, nodal_forces.data(), factors.data(), geometry);
   if (!options.perNode) return;
   for (int i = 0; i < nodeCount; ++i) {
     if (factors[static_cast<size_t>(i)] == 0) continue;

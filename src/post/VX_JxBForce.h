@@ -8,6 +8,7 @@
 class VX_FieldSources;
 class VX_Mesh;
 class VX_PostField;
+struct VX_GeometrySettings;
 struct VX_ThinConductorElement;
 
 // The Lorentz force J x B (N) of one solid of the own domain mesh whose metric is bound,
@@ -40,7 +41,9 @@ struct VX_JxBForceOptions {
 // outlive it. Collective: every process makes the same calls.
 class VX_JxBForce {
  public:
-  VX_JxBForce(const VX_PostField& field, const VX_JxBForceOptions& options);
+  // geometry: the run's tolerance of the symmetry corrections (borrowed).
+  VX_JxBForce(const VX_PostField& field, const VX_JxBForceOptions& options,
+              const VX_GeometrySettings& geometry);
   VX_JxBForce(const VX_JxBForce&) = delete;
   VX_JxBForce& operator=(const VX_JxBForce&) = delete;
 
@@ -81,6 +84,7 @@ class VX_JxBForce {
 
   const VX_PostField& field;
   VX_JxBForceOptions options;
+  const VX_GeometrySettings& geometry;
   int solidCount = 0;  // solid materials (the first entries of force_to_region)
   std::vector<double> facetAreas;
   std::vector<int> thinFacets;

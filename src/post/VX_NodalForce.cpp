@@ -97,11 +97,12 @@ const VX_MagneticSolidProperty* solid_material(const VX_SolidElementArray& solid
 namespace {
 
 // F = 2 (F - (F.n) n) and a doubled factor for each plane of the set that holds p.
-void mirror_planes(const VX_PlaneSurfaces* planes, const VX_3dPoint& p, double* F, int* factor) {
+void mirror_planes(const VX_PlaneSurfaces* planes, const VX_3dPoint& p, double* F, int* factor,
+                   const VX_GeometrySettings& geometry) {
   if (!planes) return;
   for (int k = 0; k < planes->Count(); ++k) {
     const VX_PlaneSurface& plane = (*planes)[k];
-    if (!plane.Contains(&p)) continue;
+    if (!plane.Contains(&p, geometry)) continue;
     const VX_3dVector& n = *plane.Normal();
     const double along = F[0] * n.x + F[1] * n.y + F[2] * n.z;
     F[0] = 2 * (F[0] - along * n.x);
@@ -115,17 +116,18 @@ void mirror_planes(const VX_PlaneSurfaces* planes, const VX_3dPoint& p, double* 
 
 void nodal_force_symmetry_factors(const VX_Mesh& mesh, const VX_PlaneSurfaces* ht0,
                                   const VX_PlaneSurfaces* bn0, bool axis2d,
-                                  const VX_Boundaries* boundaries, double* forces, int* factors) {
+                                  const VX_Boundaries* boundaries, double* forces, int* factors,
+                                  const VX_GeometrySettings& geometry) {
   const VX_NodeArray& nodes = *mesh.nodes;
-  const double tolerance = geometry_settings.distanceJudge;
+  const double tolerance = geometry.distanceJudge;
   for (int i = 0; i < nodes.Count(); ++i) {
     const VX_Node& node = nodes[i];
     double* F = forces + 3 * static_cast<size_t>(i);
     int& f = factors[i];
     f = 1;
     const VX_3dPoint p{node.x, node.y, node.z};
-    if (node.boundaryFlags & VX_Node::OnHt0Plane) mirror_planes(ht0, p, F, &f);
-    if (node.boundaryFlags & VX_Node::OnBn0Plane) mirror_planes(bn0, p, F, &f);
+    if (node.boundaryFlags & VX_Node::OnHt0Plane) mirror_planes(ht0, p, F, &f, geometry);
+    if (node.boundaryFlags & VX_Node::OnBn0Plane) mirror_planes(bn0, p, F, &f, geometry);
     if (node.boundaryFlags & VX_Node::InterfaceKindMask) {
       F[0] = F[1] = F[2] = 0.0;
       f = 0;
@@ -134,7 +136,7 @@ void nodal_force_symmetry_factors(const VX_Mesh& mesh, const VX_PlaneSurfaces* h
   }
   const int periodic = boundaries ? boundaries->PeriodicCount() : 0;
   for (int k = 0; k < periodic; ++k) {
-    boundaries->periodicConditions->Condition(k).ForceSymmetry(mesh, forces, factors);
+    boundaries->periodicConditions->Condition(k).ForceSymmetry(mesh, forces, factors, geometry);
   }
 }
 
@@ -201,8 +203,9 @@ void each_facet_node(const VX_FaceRef& facet, Visit visit) {
 
 }  // namespace
 
-VX_NodalForce::VX_NodalForce(const VX_PostField& field_, const VX_NodalForceOptions& options_)
-    : field(field_), options(options_), solidCount(solid_material_count()) {
+VX_NodalForce::VX_NodalForce(const VX_PostField& field_, const VX_NodalForceOptions& options_,
+                             const VX_GeometrySettings& geometry_)
+    : field(field_), options(options_), geometry(geometry_), solidCount(solid_material_count()) {
   const VX_Mesh* mesh = (field.meshSet ? field.meshSet->OwnMesh() : nullptr);
   if (mesh) {
     nodal_forces.assign(3 * static_cast<size_t>(mesh->nodes->Count()), 0.0);
@@ -307,7 +310,7 @@ void VX_NodalForce::force_symmerry() {
     const VX_Boundaries* boundaries = run_boundaries.get();
     nodal_force_symmetry_factors(*mesh, boundaries ? boundaries->ht0Planes.get() : nullptr,
                                  boundaries ? boundaries->bn0Planes.get() : nullptr, options.axis2d,
-                                 boundaries, nodal_forces.data(), factors.data());
+                                 boundaries, nodal_forces.data(), factors.data(), geometry);
     for (int i = 0; i < nodeCount; ++i) {
       if (factors[i] == 0) continue;
       const double* F = &nodal_forces[3 * static_cast<size_t>(i)];
@@ -319,7 +322,8 @@ void VX_NodalForce::force_symmerry() {
       ownFactors.assign(static_cast<size_t>(nodeCount), 0);
       nodal_force_symmetry_factors(*mesh, boundaries ? boundaries->ht0Planes.get() : nullptr,
                                    boundaries ? boundaries->bn0Planes.get() : nullptr,
-                                   options.axis2d, boundaries, ownForces.data(), ownFactors.data());
+                                   options.axis2d, boundaries, ownForces.data(), ownFactors.data(),
+                                   geometry);
     }
     const MOTION* motion = mesh_motion(mesh->motionIndex);
     const auto rotate = [motion, nodeCount](std::vector<double>& forces) {

@@ -10,6 +10,7 @@ class VX_MagneticProperty;
 class VX_PlaneSurfaces;
 class VX_MagneticSolidProperty;
 class VX_PostField;
+struct VX_GeometrySettings;
 
 // The magnetic forces on the nodes of one solid element by virtual work (the Maxwell
 // stress of the element's field):
@@ -42,10 +43,11 @@ int solid_material_index(const VX_SolidElementArray& solids, const VX_SolidEleme
 // and factor 0; in a two-dimensional cylindrical model (axis2d) a node on the z axis
 // loses Fx and Fy; last, every periodic condition applies its own rule. The force of a
 // node in the model is F / factor (nothing for factor 0). Plane sets and boundaries
-// may be null.
+// may be null. Points lie on planes and the axis within the tolerance of geometry.
 void nodal_force_symmetry_factors(const VX_Mesh& mesh, const VX_PlaneSurfaces* ht0,
                                   const VX_PlaneSurfaces* bn0, bool axis2d,
-                                  const VX_Boundaries* boundaries, double* forces, int* factors);
+                                  const VX_Boundaries* boundaries, double* forces, int* factors,
+                                  const VX_GeometrySettings& geometry);
 
 // What the nodal-force step of a run is asked to do.
 struct VX_NodalForceOptions {
@@ -69,7 +71,9 @@ struct VX_NodalForceOptions {
 // calls (a process without a domain takes part with nothing).
 class VX_NodalForce {
  public:
-  VX_NodalForce(const VX_PostField& field, const VX_NodalForceOptions& options);
+  // geometry: the run's tolerance of the symmetry corrections (borrowed).
+  VX_NodalForce(const VX_PostField& field, const VX_NodalForceOptions& options,
+                const VX_GeometrySettings& geometry);
   VX_NodalForce(const VX_NodalForce&) = delete;
   VX_NodalForce& operator=(const VX_NodalForce&) = delete;
 
@@ -122,6 +126,7 @@ class VX_NodalForce {
 
   const VX_PostField& field;
   VX_NodalForceOptions options;
+  const VX_GeometrySettings& geometry;
   std::vector<int> factors;     // symmetry factor per own node during a step
   std::vector<double> weights;  // volume weight per own node (m^3)
   std::vector<double> holders;  // domains holding each own node, counted at the first step

@@ -181,7 +181,8 @@ VX_PostCalculation::VX_PostCalculation(VX_MeshSet* meshSet_, VX_MeshSetPotential
     options.axis2d = settings.axis2d;
     options.thinShares = settings.staticKind == 0;
     options.sliding = settings.sliding;
-    nodalForce = std::make_unique<VX_NodalForce>(field, options);
+    VX_CHECK(settings.geometry != nullptr);
+    nodalForce = std::make_unique<VX_NodalForce>(field, options, *settings.geometry);
     bind_history_terms(nodalForce->total, "FORCT");
     bind_history_terms(nodalForce->force_to_region.data(), "FORC");
   }
@@ -206,7 +207,8 @@ VX_PostCalculation::VX_PostCalculation(VX_MeshSet* meshSet_, VX_MeshSetPotential
     options.thin = settings.staticKind == 0;
     options.axis2d = settings.axis2d;
     options.sources = settings.sources;
-    jxbForce = std::make_unique<VX_JxBForce>(field, options);
+    VX_CHECK(settings.geometry != nullptr);
+    jxbForce = std::make_unique<VX_JxBForce>(field, options, *settings.geometry);
   }
   if (HeatWanted()) heat = std::make_unique<VX_Heat>(field, settings.AcAngularFrequency());
 }
@@ -323,8 +325,9 @@ void VX_PostCalculation::Calculate(int step, double time) {
   // The BMAG result and the energies read the step's edge values once between them.
   VX_OwnEdgeValues ownEdgeValues(field);
   if (magneticOpen) {
+    VX_CHECK(settings.geometry != nullptr);
     output_magnetic_file(field, ownEdgeValues, ffile_magnetic->Stream(), step, time, meshSet,
-                         settings.magnetic);
+                         settings.magnetic, *settings.geometry);
   }
   if (electricOpen) output_electric_file(field, ffile_electric->Stream(), step, time);
   if (currentOpen) {

@@ -15,6 +15,7 @@ class VX_FieldSources;
 class VX_MeshSet;
 class VX_MeshSetPotentials;
 class VX_TextFile;
+struct VX_GeometrySettings;
 struct VX_PotentialSettings;
 
 // What the post calculation of a run is asked to do: the output switches of the post
@@ -67,6 +68,9 @@ struct VX_PostSettings {
   std::function<void(VX_MeshSet*)> stressUnknowns;
   VX_FluxDensityOptions fluxDensity;
   const VX_FieldSources* sources = nullptr;  // printed every step when not null
+  // The run's geometric tolerance (not owned), which the forces and the BMAG result
+  // compare points with; required by those results.
+  const VX_GeometrySettings* geometry = nullptr;
 };
 
 // The driver of everything computed and written after the solution of one output step:

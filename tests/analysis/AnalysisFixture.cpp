@@ -13,7 +13,6 @@
 #include "basic/VX_StopWatch.h"
 #include "domain/VX_DomainSymmetricMatrices.h"
 #include "domain/VX_DomainVectors.h"
-#include "element/type/VX_ElementSettings.h"
 #include "io/VX_RunFiles.h"
 #include "matrix/solver/VX_Equation.h"
 #include "matrix/solver/VX_IterationSettings.h"
@@ -28,7 +27,8 @@ void reset_analysis_settings() {
   test_run().Settings().analysis = {};
   test_run().Settings().mesh = {};
   mechanical_system_input = false;
-  element_settings = {};
+  test_run().Settings().element = {};
+  test_run().Settings().geometry = {};
   input_release = 9.8;
   test_run().Settings().potential = {};
   analysis_mesh::release_box_division();

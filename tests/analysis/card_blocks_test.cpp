@@ -9,6 +9,7 @@
 #include "AnalysisFixture.h"
 #include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_PendingServices.h"
+#include "analysis/VX_Settings.h"
 #include "analysis/wiring/VX_RunAnalysisServices.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_Geometry.h"
@@ -200,13 +201,12 @@ TEST_F(CardBlockTest, TheBundledExampleIsReadToItsEnd) {
             std::string::npos);
   EXPECT_NE(check.find("N_CYCLIC *\n0 0 0 0 0.0 0 0\n"), std::string::npos);
   EXPECT_EQ(check.find("not available yet"), std::string::npos) << check;
-  EXPECT_EQ(geometry_settings.distanceJudge, 1.0e-6);
+  EXPECT_EQ(services.settings->geometry.distanceJudge, 1.0e-6);
   ASSERT_TRUE(run_boundaries);
   EXPECT_EQ(Settings().boundary.far_boundary_condition, 0);
   ASSERT_NE(analysis->fieldSources, nullptr);
   EXPECT_EQ(analysis->fieldSources->Count(), 1);
   release_boundaries();
-  set_distance_judge(1e-4);
   analysis.reset();  // before the readers that release its members
 }
 

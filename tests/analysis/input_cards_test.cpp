@@ -12,7 +12,6 @@
 #include "basic/VX_Allocator.h"
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Geometry.h"
-#include "element/type/VX_ElementSettings.h"
 #include "io/VX_File.h"
 #include "matrix/solver/VX_IterationSettings.h"
 #include "matrix/solver/VX_SolverKind.h"
@@ -162,8 +161,8 @@ TEST_F(InputCardTest, GaugeAndElementOrderCards) {
   EXPECT_EQ(cg().renumbering, 0);
   EXPECT_EQ(cg().scaling, 0);
   EXPECT_EQ(Settings().mesh.nodeOrder, 1);
-  EXPECT_EQ(element_settings.edge_order, 2);
-  EXPECT_EQ(element_settings.modified_metric, 1);
+  EXPECT_EQ(Settings().element.edge_order, 2);
+  EXPECT_EQ(Settings().element.modified_metric, 1);
   EXPECT_EQ(Settings().mesh.quadTri, 1);
   EXPECT_EQ(Settings().analysis.analysis.calc_ind, 1);
   EXPECT_EQ(Settings().analysis.analysis.thin_elem, 1.0);

@@ -1,20 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <vector>
 
 #include "basic/VX_Error.h"
 #include "basic/VX_Geometry.h"
+#include "basic/VX_Sort.h"
 #include "support/TestSupport.h"
 
 namespace {
-
-// Restores the global tolerance after a test that changes it.
-struct ToleranceGuard {
-  double saved = geometry_settings.distanceJudge;
-  ~ToleranceGuard() { set_distance_judge(saved); }
-};
 
 void expect_vector(const VX_3dVector& v, double x, double y, double z) {
   EXPECT_NEAR(v.x, x, 1e-15);
@@ -23,12 +20,14 @@ void expect_vector(const VX_3dVector& v, double x, double y, double z) {
 }
 
 TEST(Tolerance, StartsAtOneTenthOfAMillimetreWithItsSquare) {
-  EXPECT_EQ(geometry_settings.distanceJudge, 1e-4);
-  EXPECT_EQ(geometry_settings.distanceJudgeSquare, 1e-8);
+  const VX_GeometrySettings geometry;
+  EXPECT_EQ(geometry.distanceJudge, 1e-4);
+  EXPECT_EQ(geometry.distanceJudgeSquare, 1e-8);
 }
 
 TEST(PointComparison, ADifferenceOfExactlyTheToleranceIsEqual) {
-  const double tol = geometry_settings.distanceJudge;
+  const VX_GeometrySettings geometry;
+  const double tol = geometry.distanceJudge;
   const double more = std::nextafter(tol, 1.0);
   struct Case {
     VX_3dPoint b;
@@ -51,37 +50,54 @@ TEST(PointComparison, ADifferenceOfExactlyTheToleranceIsEqual) {
   const VX_3dPoint a = {0, 0, 0};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "b = (" << c.b.x << ", " << c.b.y << ", " << c.b.z << ")");
-    EXPECT_EQ(compare_points_xyz(&a, &c.b), c.xyz);
-    EXPECT_EQ(compare_points_yzx(&a, &c.b), c.yzx);
-    EXPECT_EQ(compare_points_zxy(&a, &c.b), c.zxy);
-    EXPECT_EQ(points_equal(&a, &c.b), c.equal);
+    EXPECT_EQ(compare_points_xyz(&a, &c.b, geometry), c.xyz);
+    EXPECT_EQ(compare_points_yzx(&a, &c.b, geometry), c.yzx);
+    EXPECT_EQ(compare_points_zxy(&a, &c.b, geometry), c.zxy);
+    EXPECT_EQ(points_equal(&a, &c.b, geometry), c.equal);
   }
 }
 
 TEST(PointComparison, ReadTheToleranceAtTheCall) {
-  ToleranceGuard guard;
+  VX_GeometrySettings geometry;
   const VX_3dPoint a = {1, 2, 3};
   const VX_3dPoint b = {1, 2, 3.001};
-  EXPECT_EQ(points_equal(&a, &b), 0);
-  set_distance_judge(0.01);
-  EXPECT_EQ(geometry_settings.distanceJudgeSquare, 1e-4);
-  EXPECT_EQ(points_equal(&a, &b), 1);
-  set_distance_judge(0.0);
+  EXPECT_EQ(points_equal(&a, &b, geometry), 0);
+  set_distance_judge(geometry, 0.01);
+  EXPECT_EQ(geometry.distanceJudgeSquare, 1e-4);
+  EXPECT_EQ(points_equal(&a, &b, geometry), 1);
+  set_distance_judge(geometry, 0.0);
   const VX_3dPoint tiny = {1, 2, std::nextafter(3.0, 4.0)};
-  EXPECT_EQ(points_equal(&a, &a), 1);
-  EXPECT_EQ(points_equal(&a, &tiny), 0);
-  EXPECT_EQ(compare_points_zxy(&a, &tiny), -1);
+  EXPECT_EQ(points_equal(&a, &a, geometry), 1);
+  EXPECT_EQ(points_equal(&a, &tiny, geometry), 0);
+  EXPECT_EQ(compare_points_zxy(&a, &tiny, geometry), -1);
 }
 
-TEST(PointComparison, HeapSortOrdersPointsByTheirKeys) {
+// The sorts take the comparison with its tolerance as a callable, which reads the record
+// at every comparison: points whose z differ by less than a coarse tolerance sort by z
+// under a fine one and by x under the coarse one.
+TEST(PointComparison, SortsOrderPointsByTheirKeysWithTheRecordsTolerance) {
+  VX_GeometrySettings geometry;
+  const auto zxy = [&geometry](const void* a, const void* b) {
+    return compare_points_zxy(static_cast<const VX_3dPoint*>(a), static_cast<const VX_3dPoint*>(b),
+                              geometry);
+  };
   VX_3dPoint points[] = {{0, 0, 2}, {5, 0, 1}, {0, 0, 1}, {1, 0, 2}, {0, 3, 1}};
-  heap_sort(points, 5, sizeof(VX_3dPoint),
-            reinterpret_cast<int (*)(const void*, const void*)>(compare_points_zxy));
+  heap_sort(points, 5, sizeof(VX_3dPoint), VX_RecordCompare(zxy));
   const VX_3dPoint expected[] = {{0, 0, 1}, {0, 3, 1}, {5, 0, 1}, {0, 0, 2}, {1, 0, 2}};
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(points_equal(&points[i], &expected[i]), 1) << i;
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(points_equal(&points[i], &expected[i], geometry), 1) << i;
+
+  const VX_3dPoint close[] = {{2, 0, 1e-3}, {1, 0, 2e-3}, {0, 0, 3e-3}};
+  uint32_t fine[] = {2, 0, 1};
+  VX_QuickSort(fine, 3, close, sizeof(VX_3dPoint), VX_RecordCompare(zxy));
+  EXPECT_EQ(std::vector<uint32_t>(fine, fine + 3), (std::vector<uint32_t>{0, 1, 2}));
+  set_distance_judge(geometry, 1e-2);
+  uint32_t coarse[] = {2, 0, 1};
+  VX_QuickSort(coarse, 3, close, sizeof(VX_3dPoint), VX_RecordCompare(zxy));
+  EXPECT_EQ(std::vector<uint32_t>(coarse, coarse + 3), (std::vector<uint32_t>{2, 1, 0}));
 }
 
 TEST(InfiniteLine, ContainsPointsCloserThanTheTolerance) {
+  const VX_GeometrySettings geometry;
   const VX_InfiniteLine slanted = {{1, 1, 0}, {3, 3, 0}};
   struct Case {
     const VX_InfiniteLine* line;
@@ -99,30 +115,31 @@ TEST(InfiniteLine, ContainsPointsCloserThanTheTolerance) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "p = (" << c.p.x << ", " << c.p.y << ", " << c.p.z << ")");
-    EXPECT_EQ(c.line->Contains(&c.p), c.contains);
-    EXPECT_EQ(point_is_on_line(&c.p, c.line), c.onLine);
+    EXPECT_EQ(c.line->Contains(&c.p, geometry), c.contains);
+    EXPECT_EQ(point_is_on_line(&c.p, c.line, geometry), c.onLine);
   }
 }
 
 TEST(InfiniteLine, ALineOfTwoEqualPoints) {
+  const VX_GeometrySettings geometry;
   const VX_InfiniteLine degenerate = {{1, 2, 3}, {1, 2, 3}};
   const VX_3dPoint points[] = {{1, 2, 3}, {100, -7, 0}};
   for (const VX_3dPoint& p : points) {
-    EXPECT_TRUE(degenerate.Contains(&p));
-    EXPECT_FALSE(point_is_on_line(&p, &degenerate));
+    EXPECT_TRUE(degenerate.Contains(&p, geometry));
+    EXPECT_FALSE(point_is_on_line(&p, &degenerate, geometry));
   }
 }
 
 TEST(InfiniteLine, ZeroToleranceMakesEveryStrictTestFalse) {
-  ToleranceGuard guard;
-  set_distance_judge(0.0);
+  VX_GeometrySettings geometry;
+  set_distance_judge(geometry, 0.0);
   const VX_3dPoint onAxis = {0, 0, 3};
-  EXPECT_FALSE(z_axis_line.Contains(&onAxis));
-  EXPECT_FALSE(point_is_on_line(&onAxis, &z_axis_line));
+  EXPECT_FALSE(z_axis_line.Contains(&onAxis, geometry));
+  EXPECT_FALSE(point_is_on_line(&onAxis, &z_axis_line, geometry));
   VX_PlaneSurface plane;
   const VX_3dVector normal = {0, 0, 1};
   plane.SetFrame(&onAxis, &normal);
-  EXPECT_FALSE(plane.Contains(&onAxis));
+  EXPECT_FALSE(plane.Contains(&onAxis, geometry));
 }
 
 TEST(PlaneSurface, SetFrameBuildsAnOrthonormalFrameOrReportsAMissingNormal) {
@@ -156,6 +173,7 @@ TEST(PlaneSurface, SetFrameBuildsAnOrthonormalFrameOrReportsAMissingNormal) {
 }
 
 TEST(PlaneSurface, DistanceIsAlongTheNormal) {
+  const VX_GeometrySettings geometry;
   VX_PlaneSurface plane;
   const VX_3dPoint origin = {1, 1, 1};
   const VX_3dVector normal = {0, 3, 4};
@@ -166,11 +184,12 @@ TEST(PlaneSurface, DistanceIsAlongTheNormal) {
   const VX_3dPoint below = {9, 1 - 0.6, 1 - 0.8};
   EXPECT_NEAR(plane.DistanceTo(&below), 1.0, 1e-15);
   const VX_3dPoint inPlane = {-5, 1 + 4, 1 - 3};
-  EXPECT_TRUE(plane.Contains(&inPlane));
-  EXPECT_FALSE(plane.Contains(&below));
+  EXPECT_TRUE(plane.Contains(&inPlane, geometry));
+  EXPECT_FALSE(plane.Contains(&below, geometry));
 }
 
 TEST(PlaneSurface, ARowIsANormalAndASignedDistanceAlongIt) {
+  const VX_GeometrySettings geometry;
   struct Case {
     double row[4];
     VX_3dPoint on, off;
@@ -188,8 +207,8 @@ TEST(PlaneSurface, ARowIsANormalAndASignedDistanceAlongIt) {
     VX_PlaneSurface plane;
     ASSERT_TRUE(plane.SetRow(c.row[0], c.row[1], c.row[2], c.row[3]));
     EXPECT_EQ(plane.row[3], c.row[3]);
-    EXPECT_TRUE(plane.Contains(&c.on));
-    EXPECT_FALSE(plane.Contains(&c.off));
+    EXPECT_TRUE(plane.Contains(&c.on, geometry));
+    EXPECT_FALSE(plane.Contains(&c.off, geometry));
   }
 
   // A zero normal gives an all-zero frame, which ResetFrame leaves as it is.
@@ -209,6 +228,7 @@ TEST(PlaneSurface, ARowIsANormalAndASignedDistanceAlongIt) {
 }
 
 TEST(PlaneSurface, FindPlaneOfFacetTestsAtMostFourCorners) {
+  const VX_GeometrySettings geometry;
   VX_SimpleArray<VX_PlaneSurface> planes;
   const VX_3dPoint o = {0, 0, 0};
   const VX_3dPoint one = {1, 0, 0};
@@ -221,20 +241,20 @@ TEST(PlaneSurface, FindPlaneOfFacetTestsAtMostFourCorners) {
   // An eight-node quadrilateral on x = 1 whose mid-side entries lie elsewhere.
   const VX_3dPoint quad[8] = {{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {1, 0, 1},
                               {5, 5, 5}, {5, 5, 5}, {5, 5, 5}, {5, 5, 5}};
-  EXPECT_EQ(find_plane_of_facet(quad, 8, &planes), &planes[1]);
+  EXPECT_EQ(find_plane_of_facet(quad, 8, &planes, geometry), &planes[1]);
   // Its fourth corner moved off x = 1: no plane fits.
   VX_3dPoint bent[8];
   for (int i = 0; i < 8; ++i) bent[i] = quad[i];
   bent[3].x = 1.001;
-  EXPECT_EQ(find_plane_of_facet(bent, 8, &planes), nullptr);
+  EXPECT_EQ(find_plane_of_facet(bent, 8, &planes, geometry), nullptr);
   // A triangle on z = 0 is tested on its three nodes only.
   const VX_3dPoint triangle[4] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {9, 9, 9}};
-  EXPECT_EQ(find_plane_of_facet(triangle, 3, &planes), &planes[0]);
-  EXPECT_EQ(find_plane_of_facet(triangle, 4, &planes), nullptr);
+  EXPECT_EQ(find_plane_of_facet(triangle, 3, &planes, geometry), &planes[0]);
+  EXPECT_EQ(find_plane_of_facet(triangle, 4, &planes, geometry), nullptr);
 
   VX_SimpleArray<VX_PlaneSurface> empty;
-  EXPECT_EQ(find_plane_of_facet(triangle, 3, &empty), nullptr);
-  EXPECT_EQ(find_plane_of_facet(triangle, 3, nullptr), nullptr);
+  EXPECT_EQ(find_plane_of_facet(triangle, 3, &empty, geometry), nullptr);
+  EXPECT_EQ(find_plane_of_facet(triangle, 3, nullptr, geometry), nullptr);
 }
 
 TEST(VectorHelpers, PerpendicularFollowsTheTwoLargestComponents) {

@@ -12,6 +12,7 @@
 #include "boundary/cards/VX_FixedLines.h"
 #include "boundary/infinite/VX_InfiniteElement.h"
 #include "boundary/sliding/VX_SlidingSurface.h"
+#include "element/type/VX_ElementSettings.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "mesh/gen/VX_Geometry.h"
 #include "mesh/topo/VX_SurfaceFacets.h"
@@ -28,7 +29,6 @@ const std::string no_cyclic = "0 0 0 0 0.0 0 0\n";
 class BoundaryCardsTest : public vxtest::CardFileTest {
  protected:
   void TearDown() override {
-    set_distance_judge(1e-4);
     analysis_type = VX_AnalysisType{};
     model_geometry.reset();
     A_fixed_lines.reset();
@@ -39,11 +39,13 @@ class BoundaryCardsTest : public vxtest::CardFileTest {
     BoundaryCardAnalysis analysis;
     analysis.sliding = sliding;
     analysis.electric = electric;
-    read_boundary_conditions(Open(cards), analysis, settings);
+    read_boundary_conditions(Open(cards), analysis, settings, geometry);
   }
 
-  // The boundary settings the cards write.
+  // The run's settings the cards write and the boundaries read.
   VX_BoundarySettings settings;
+  VX_GeometrySettings geometry;
+  VX_ElementSettings element;
 };
 
 TEST_F(BoundaryCardsTest, TheBlockOfTheExampleInstallsTheBoundaries) {
@@ -53,8 +55,8 @@ TEST_F(BoundaryCardsTest, TheBlockOfTheExampleInstallsTheBoundaries) {
   EXPECT_EQ(settings.far_boundary_condition, 0);
   EXPECT_EQ(run_boundaries->settings, &settings);
   EXPECT_TRUE(dynamic_cast<Bn0Condition*>(run_boundaries->condition.get()));
-  EXPECT_EQ(geometry_settings.distanceJudge, 1e-6);
-  EXPECT_EQ(geometry_settings.distanceJudgeSquare, 1e-12);
+  EXPECT_EQ(geometry.distanceJudge, 1e-6);
+  EXPECT_EQ(geometry.distanceJudgeSquare, 1e-12);
   EXPECT_EQ(run_boundaries->bn0Planes->Count(), 0);
   EXPECT_EQ(run_boundaries->ht0Planes->Count(), 0);
   EXPECT_FALSE(A_fixed_lines);
@@ -75,10 +77,10 @@ TEST_F(BoundaryCardsTest, TheMeshReachesTheBoundariesThroughTheirSteps) {
   set.PutMesh(0, vxtest::cube_mesh(4));
   VX_Mesh* mesh = set.Mesh(0);
   const auto take_all = [&] {
-    create_far_boundaries(&set);
-    flag_fixed_lines(mesh);
-    take_bn0_facets(*mesh);
-    take_ht0_facets(*mesh);
+    create_far_boundaries(&set, element, geometry);
+    flag_fixed_lines(mesh, geometry);
+    take_bn0_facets(*mesh, geometry);
+    take_ht0_facets(*mesh, geometry);
     take_far_boundary_facets(*mesh);
   };
   take_all();
@@ -247,7 +249,7 @@ TEST_F(BoundaryCardsTest, AnAntiperiodicRotationAddsTheAxisToTheFixedLines) {
   EXPECT_EQ((*A_fixed_lines)[1].start.x, 0.0);
   EXPECT_EQ((*A_fixed_lines)[1].end.z, 1.0);
   const VX_3dPoint onAxis = {0.0, 0.0, 5.0};
-  EXPECT_TRUE((*A_fixed_lines)[1].Contains(&onAxis));
+  EXPECT_TRUE((*A_fixed_lines)[1].Contains(&onAxis, geometry));
 }
 
 TEST_F(BoundaryCardsTest, TheSlidingLineCardIsReadOnlyWithLineInput) {
@@ -290,9 +292,9 @@ TEST_F(BoundaryCardsTest, EndFacesOfATwoDimensionalModel) {
   ASSERT_EQ(run_boundaries->bn0Planes->Count(), 2);
   const VX_3dPoint below = {std::cos(M_PI / 6), -std::sin(M_PI / 6), 0.3};
   const VX_3dPoint above = {std::cos(M_PI / 6), std::sin(M_PI / 6), -2};
-  EXPECT_TRUE((*run_boundaries->bn0Planes)[0].Contains(&below));
-  EXPECT_TRUE((*run_boundaries->bn0Planes)[1].Contains(&above));
-  EXPECT_FALSE((*run_boundaries->bn0Planes)[0].Contains(&above));
+  EXPECT_TRUE((*run_boundaries->bn0Planes)[0].Contains(&below, geometry));
+  EXPECT_TRUE((*run_boundaries->bn0Planes)[1].Contains(&above, geometry));
+  EXPECT_FALSE((*run_boundaries->bn0Planes)[0].Contains(&above, geometry));
 
 }
 
@@ -370,7 +372,7 @@ TEST(FixedLines, NodesOnALineAreMarkedAndEdgesOnlyWhenBothEndsLieOnTheSameLine) 
   lines.Append({{1, 0, 0}, {1, 0, 1}});  // x = 1, y = 0
   // Through the last node only, which ends every edge it belongs to.
   lines.Append({{4, 4, 4}, {5, 3, 4}});
-  lines.FlagFixedEdges(mesh.get());
+  lines.FlagFixedEdges(mesh.get(), VX_GeometrySettings{});
   int nodes = 0;
   for (int k = 0; k < mesh->nodes->Count(); ++k) {
     const VX_Node& n = (*mesh->nodes)[k];

@@ -164,7 +164,7 @@ TEST(CyclicKinds, EveryOperationOfEveryKind) {
 
   // What a kind does not provide ends the job.
   VX_RegularMeshPeriod record;
-  EXPECT_CHECK_FAILS(k.helix->PeriodIndex(p, image, record), "false");
+  EXPECT_CHECK_FAILS(k.helix->PeriodIndex(p, image, record, VX_GeometrySettings{}), "false");
   EXPECT_CHECK_FAILS(k.helix->SurfaceCoordinates(p, surface), "false");
   EXPECT_CHECK_FAILS(k.helix->PeriodicKind(axis, length), "false");
   EXPECT_CHECK_FAILS(k.claw->PeriodicQueryA(), "false");
@@ -266,27 +266,27 @@ TEST(CyclicKinds, RegularMeshStepsAndPeriodIndices) {
   EXPECT_DOUBLE_EQ(record.pitch, 0.05);
 
   // 2.95 and 2.85 steps apart: 0.1 is added before the truncation.
-  set_distance_judge(1e-6);
+  VX_GeometrySettings geometry;
+  set_distance_judge(geometry, 1e-6);
   VX_RotationalPeriodicBoundary rotation(0, 90.0);
   VX_RegularMeshPeriod steps;
   steps.pitch = 0.1;
   const double p[3] = {0.5, 0.0, 0.2};
   for (const auto& [count, index] : {std::pair<double, int>{2.95, 3}, {2.85, 2}, {0.0, 0}}) {
     const double q[3] = {0.5 * std::cos(count * 0.1), 0.5 * std::sin(count * 0.1), 0.2};
-    EXPECT_EQ(rotation.PeriodIndex(p, q, steps), index) << count;
+    EXPECT_EQ(rotation.PeriodIndex(p, q, steps, geometry), index) << count;
   }
   const double off[3] = {0.5 * std::cos(0.3), 0.5 * std::sin(0.3), 0.2 + 1e-3};
-  EXPECT_EQ(rotation.PeriodIndex(p, off, steps), 0);
-  EXPECT_EQ(rotation.PeriodIndex(p, p, steps), 0);
+  EXPECT_EQ(rotation.PeriodIndex(p, off, steps, geometry), 0);
+  EXPECT_EQ(rotation.PeriodIndex(p, p, steps, geometry), 0);
   VX_TransitionalPeriodicBoundary translation(0, shift);
   steps.pitch = 0.05;
   for (const auto& [count, index] : {std::pair<double, int>{2.95, 3}, {2.85, 2}}) {
     const double q[3] = {0.5, count * 0.05 * 0.6, 0.2 + count * 0.05 * 0.8};
-    EXPECT_EQ(translation.PeriodIndex(p, q, steps), index) << count;
+    EXPECT_EQ(translation.PeriodIndex(p, q, steps, geometry), index) << count;
   }
   const double aside[3] = {0.6, 0.03, 0.24};
-  EXPECT_EQ(translation.PeriodIndex(p, aside, steps), 0);
-  set_distance_judge(1e-4);
+  EXPECT_EQ(translation.PeriodIndex(p, aside, steps, geometry), 0);
 }
 
 TEST(CyclicKinds, CompatibleMotions) {
@@ -332,10 +332,13 @@ TEST(CyclicKinds, ForceSymmetryOfTheNodesOnTheAxis) {
   factors[1] = 0;
   const std::vector<double> before = forces;
   const double shift[3] = {0.1, 0.0, 0.0};
-  VX_TransitionalPeriodicBoundary(0, shift).ForceSymmetry(*mesh, forces.data(), factors.data());
-  VX_HericalPeriodicBoundary(0, 1.0, shift).ForceSymmetry(*mesh, forces.data(), factors.data());
+  VX_TransitionalPeriodicBoundary(0, shift).ForceSymmetry(*mesh, forces.data(), factors.data(),
+                                                          VX_GeometrySettings{});
+  VX_HericalPeriodicBoundary(0, 1.0, shift)
+      .ForceSymmetry(*mesh, forces.data(), factors.data(), VX_GeometrySettings{});
   EXPECT_EQ(forces, before);
-  VX_RotationalPeriodicBoundary(0, 90.0).ForceSymmetry(*mesh, forces.data(), factors.data());
+  VX_RotationalPeriodicBoundary(0, 90.0).ForceSymmetry(*mesh, forces.data(), factors.data(),
+                                                       VX_GeometrySettings{});
   EXPECT_EQ(forces[0], 0.0);
   EXPECT_EQ(forces[1], 0.0);
   EXPECT_EQ(forces[2], 8.0);
@@ -347,15 +350,15 @@ TEST(CyclicKinds, ForceSymmetryOfTheNodesOnTheAxis) {
 
 TEST(CyclicKinds, ClawTypeRefusesPointsOnTheNegativeAxis) {
   VX_ClawTypePeriodicBoundary claw(0, 90.0);
-  set_distance_judge(1e-4);
+  const VX_GeometrySettings geometry;
   const double below[3] = {0.0, 0.0, -1e-3};
   const double level[3] = {0.0, 0.0, -1e-5};
   const double above[3] = {0.0, 0.0, 1.0};
   const double aside[3] = {1.0, 0.0, -1.0};
-  EXPECT_FALSE(claw.AcceptsPoint(below));
-  EXPECT_TRUE(claw.AcceptsPoint(level));
-  EXPECT_TRUE(claw.AcceptsPoint(above));
-  EXPECT_TRUE(claw.AcceptsPoint(aside));
+  EXPECT_FALSE(claw.AcceptsPoint(below, geometry));
+  EXPECT_TRUE(claw.AcceptsPoint(level, geometry));
+  EXPECT_TRUE(claw.AcceptsPoint(above, geometry));
+  EXPECT_TRUE(claw.AcceptsPoint(aside, geometry));
 }
 
 }  // namespace

@@ -18,6 +18,10 @@
 
 namespace {
 
+// The settings the far boundaries of these tests read: the run's defaults.
+const VX_ElementSettings default_element;
+const VX_GeometrySettings default_geometry;
+
 bool on_cube_surface(const VX_Node& n, double size) {
   return n.x == 0 || n.y == 0 || n.z == 0 || n.x == size || n.y == size || n.z == size;
 }
@@ -32,7 +36,7 @@ TEST(FarBoundary, Bn0FixesEveryOuterNodeAndEdgeAndHt0FixesNoneButMarksThem) {
     } else {
       condition = std::make_unique<Ht0Condition>();
     }
-    auto far = condition->NewFarBoundary(mesh.get());
+    auto far = condition->NewFarBoundary(mesh.get(), default_element, default_geometry);
     far->TakeBoundaryFacets();
     EXPECT_EQ(far->facets.Count(), 96);
     EXPECT_EQ(mesh->surfaceFacets->Count(), 0);
@@ -70,7 +74,7 @@ TEST(FarBoundary, AGivenTangentialFieldTakesOnlyTheFacesOfPotentialRegionOne) {
   for (int s = 0; s < 16; ++s) (*mesh->solids)[s].flags |= 1u << 1;
 
   HtCondition condition;
-  auto far = condition.NewFarBoundary(mesh.get());
+  auto far = condition.NewFarBoundary(mesh.get(), default_element, default_geometry);
   far->TakeBoundaryFacets();
   // 16 bottom faces and 4 x 4 side faces of the bottom layer.
   EXPECT_EQ(mesh->potentialInterfaces->Interface(1).faces.Count(), 32);
@@ -108,7 +112,7 @@ TEST_F(FarBoundaryFileTest, WriteThenReadGivesTheSameBytes) {
   std::swap(f.lowerSolid, f.upperSolid);
   std::swap(f.lowerFace, f.upperFace);
   f.facet = 7;
-  VX_Bn0FarBoundary far(mesh.get());
+  VX_Bn0FarBoundary far(mesh.get(), default_element, default_geometry);
   far.TakeBoundaryFacets();
   ASSERT_EQ(far.facets.Count(), 24);
   EXPECT_EQ(far.facets[3].facet, 7);
@@ -121,7 +125,7 @@ TEST_F(FarBoundaryFileTest, WriteThenReadGivesTheSameBytes) {
   const std::string written = dir.Read("far");
   ASSERT_EQ(written.size(), 4u + 24u * 12u);
 
-  VX_Bn0FarBoundary back(nullptr);
+  VX_Bn0FarBoundary back(nullptr, default_element, default_geometry);
   back.facets.AppendNew();
   file.Open("r");
   back.Read(&file);
@@ -154,7 +158,7 @@ TEST_F(FarBoundaryFileTest, WriteThenReadGivesTheSameBytes) {
       {0, -1, 0, true},  {99, -1, 0, false},  {-1, -1, 0, false},
       {0, -1, 9, false}, {0, 5000, 0, false},
   };
-  VX_Bn0FarBoundary own(mesh.get());
+  VX_Bn0FarBoundary own(mesh.get(), default_element, default_geometry);
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.solid << " " << c.facet << " " << int(c.face));
     VX_SolidFacet record;
@@ -181,7 +185,7 @@ TEST(FarBoundary, TheBoundariesWriteAndFixThroughTheOwnDomain) {
   VX_MeshSet set(1);
   VX_Boundaries boundaries;
   boundaries.condition = std::make_unique<Bn0Condition>();
-  boundaries.CreateFarBoundaries(&set);
+  boundaries.CreateFarBoundaries(&set, default_element, default_geometry);
   ASSERT_EQ(boundaries.farBoundaryCount, 1);
   EXPECT_EQ(boundaries.FarBoundary(0)->mesh, set.Mesh(0));
   EXPECT_EQ(boundaries.FarBoundary(1), nullptr);
@@ -224,29 +228,18 @@ VX_SolidFacetRef face_where(const VX_Mesh& mesh, Test test) {
   return VX_SolidFacetRef();
 }
 
-class MetricGuard {
- public:
-  explicit MetricGuard(int value) : saved(element_settings.modified_metric) {
-    element_settings.modified_metric = value;
-  }
-  ~MetricGuard() { element_settings.modified_metric = saved; }
-
- private:
-  int saved;
-};
-
 TEST(FarBoundary, TheCylindricalMetricFollowsTheArcAndFallsBackOnTheAxis) {
+  VX_ElementSettings element;
   auto mesh = shell_sector(1.0);
-  VX_Bn0FarBoundary far(mesh.get());
+  VX_Bn0FarBoundary far(mesh.get(), element, default_geometry);
   const VX_SolidFacetRef inner = face_where(
       *mesh, [](const VX_Node& n) { return std::fabs(std::hypot(n.x, n.y) - 1.0) < 1e-12; });
   VX_3dVector t1, t2;
   VX_3dPoint cartesian, cylindrical;
   far.FacetGeometry(inner, 0.0, 0.0, &t1, &t2, &cartesian);
-  {
-    MetricGuard metric(1);
-    far.FacetGeometry(inner, 0.0, 0.0, &t1, &t2, &cylindrical);
-  }
+  element.modified_metric = 1;
+  far.FacetGeometry(inner, 0.0, 0.0, &t1, &t2, &cylindrical);
+  element.modified_metric = 0;
   // The chord's midpoint lies inside the arc, the cylindrical point on it at 15 degrees.
   EXPECT_NEAR(std::hypot(cartesian.x, cartesian.y), std::cos(M_PI / 12), 1e-12);
   EXPECT_NEAR(std::hypot(cylindrical.x, cylindrical.y), 1.0, 1e-12);
@@ -259,23 +252,21 @@ TEST(FarBoundary, TheCylindricalMetricFollowsTheArcAndFallsBackOnTheAxis) {
 
   // A face with nodes on the z axis takes the Cartesian point and tangents.
   auto solid = shell_sector(0.0);
-  VX_Ht0FarBoundary axisFar(solid.get());
+  VX_Ht0FarBoundary axisFar(solid.get(), element, default_geometry);
   const VX_SolidFacetRef side = face_where(*solid, [](const VX_Node& n) { return n.y == 0.0; });
   VX_3dVector c1, c2, m1, m2;
   VX_3dPoint cp, mp;
   axisFar.FacetGeometry(side, 0.3, -0.2, &c1, &c2, &cp);
-  {
-    MetricGuard metric(1);
-    axisFar.FacetGeometry(side, 0.3, -0.2, &m1, &m2, &mp);
-  }
+  element.modified_metric = 1;
+  axisFar.FacetGeometry(side, 0.3, -0.2, &m1, &m2, &mp);
   const double got[9] = {m1.x, m1.y, m1.z, m2.x, m2.y, m2.z, mp.x, mp.y, mp.z};
   const double want[9] = {c1.x, c1.y, c1.z, c2.x, c2.y, c2.z, cp.x, cp.y, cp.z};
   for (int i = 0; i < 9; ++i) EXPECT_EQ(got[i], want[i]) << i;
 }
 
 TEST(FarBoundary, KernelsOfTheFarFieldIntegral) {
-  VX_Bn0FarBoundary bn0(nullptr);
-  VX_Ht0FarBoundary ht0(nullptr);
+  VX_Bn0FarBoundary bn0(nullptr, default_element, default_geometry);
+  VX_Ht0FarBoundary ht0(nullptr, default_element, default_geometry);
   // (v x n) x d / |d|^3 with v = z, n = x, d = 2 z: (y x 2z) / 8.
   const VX_3dVector a = bn0.Kernel({0, 0, 1}, {1, 0, 0}, {0, 0, 2});
   EXPECT_DOUBLE_EQ(a.x, 0.25);
@@ -285,7 +276,7 @@ TEST(FarBoundary, KernelsOfTheFarFieldIntegral) {
   const VX_3dVector b = ht0.Kernel({3, 0, 0}, {1, 0, 0}, {0, 3, 4});
   EXPECT_DOUBLE_EQ(b.y, -3.0 * 3 / 125);
   EXPECT_DOUBLE_EQ(b.z, -3.0 * 4 / 125);
-  VX_HtFarBoundary base(nullptr);
+  VX_HtFarBoundary base(nullptr, default_element, default_geometry);
   EXPECT_CHECK_FAILS(base.Kernel({0, 0, 1}, {1, 0, 0}, {0, 0, 2}), "false");
 }
 

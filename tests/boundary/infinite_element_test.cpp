@@ -15,6 +15,7 @@
 #include "boundary/infinite/VX_InfiniteElementRadial.h"
 #include "element/type/HEXA_N8E12.h"
 #include "element/type/PRISM_N6E9.h"
+#include "element/type/VX_ElementSettings.h"
 #include "io/VX_File.h"
 #include "io/VX_PostFileType.h"
 #include "matrix/block/VX_BlockMatrix.h"
@@ -71,7 +72,7 @@ struct BottomBoundary {
     vxtest::make_surface_facets(*mesh);
     InfiniteCondition condition;
     condition.parameters = parameters;
-    std::unique_ptr<VX_FarBoundary> made = condition.NewFarBoundary(mesh.get());
+    std::unique_ptr<VX_FarBoundary> made = condition.NewFarBoundary(mesh.get(), element, geometry);
     boundary.reset(dynamic_cast<VX_InfiniteElementBase*>(made.release()));
     boundary->TakeBoundaryFacets();
     if (whole) return;
@@ -85,6 +86,8 @@ struct BottomBoundary {
     }
     boundary->facets = bottom;
   }
+  VX_ElementSettings element;
+  VX_GeometrySettings geometry;
   std::unique_ptr<VX_Mesh> mesh;
   std::unique_ptr<VX_InfiniteElementBase> boundary;
 };
@@ -840,7 +843,9 @@ TEST(InfiniteIntegrand, EnergyOutsideASphereApproachesThatOfTheDipole) {
       std::unique_ptr<VX_Mesh> mesh = faceted_sphere(level, R);
       VX_InfiniteParameters parameters;
       parameters.pole = pole;
-      VX_InfiniteElementBase boundary(mesh.get(), parameters);
+      const VX_ElementSettings element;
+      const VX_GeometrySettings geometry;
+      VX_InfiniteElementBase boundary(mesh.get(), parameters, element, geometry);
       boundary.TakeBoundaryFacets();
       ASSERT_EQ(boundary.facets.Count(), 20 << (2 * level));
       std::unique_ptr<VX_MeshPotentials> potentials = new_A_potentials(mesh.get());

@@ -55,28 +55,23 @@ std::unique_ptr<VX_Mesh> box(int number, double x0, bool reversed) {
 class TwoBoxes : public ::testing::Test {
  protected:
   void SetUp() override {
-    savedJudge = geometry_settings.distanceJudge;
     savedInterfaces = potential_interface_count;
-    set_distance_judge(1e-4);
     potential_interface_count = 1;
     meshA = box(0, 0.0, false);
     meshB = box(1, 2.0, true);
     a = std::make_unique<VX_InterfaceMesh>(meshA.get(), 2);
     b = std::make_unique<VX_InterfaceMesh>(meshB.get(), 2);
   }
-  void TearDown() override {
-    set_distance_judge(savedJudge);
-    potential_interface_count = savedInterfaces;
-  }
+  void TearDown() override { potential_interface_count = savedInterfaces; }
   // B's surface nodes go to A, which matches them; B keeps A's reply, as the exchange
   // between two processes does.
   void PairNodes() {
-    std::unique_ptr<VX_PutGetIndices<int>> reply = a->MatchNodes(1, *b->nodes);
+    std::unique_ptr<VX_PutGetIndices<int>> reply = a->MatchNodes(1, *b->nodes, geometry);
     ASSERT_NE(reply, nullptr);
     b->neighbours.Append(new VX_NeighborMesh(1, 0, std::move(reply)));
   }
 
-  double savedJudge = 0.0;
+  VX_GeometrySettings geometry;
   int savedInterfaces = 0;
   std::unique_ptr<VX_Mesh> meshA, meshB;
   std::unique_ptr<VX_InterfaceMesh> a, b;
@@ -118,7 +113,7 @@ TEST_F(TwoBoxes, NodesMatchWithinTheToleranceInEveryCoordinate) {
     VX_InterfaceMesh fresh(meshA.get(), 2);
     VX_SimpleArray<SimpleMesh::Node> received;
     received.Append(SimpleMesh::Node(2.0 + c.dx, 1.0 + c.dy, 1.0 + c.dz, 77));
-    std::unique_ptr<VX_PutGetIndices<int>> reply = fresh.MatchNodes(1, received);
+    std::unique_ptr<VX_PutGetIndices<int>> reply = fresh.MatchNodes(1, received, geometry);
     EXPECT_EQ(reply != nullptr, c.matches);
     EXPECT_EQ(fresh.Neighbour(1) != nullptr, c.matches);
     if (!reply) continue;
@@ -127,11 +122,11 @@ TEST_F(TwoBoxes, NodesMatchWithinTheToleranceInEveryCoordinate) {
     EXPECT_EQ(point(*meshA, (*fresh.Neighbour(1)->nodePairs)[0]), (Point{2.0, 1.0, 1.0}));
   }
   // A point that coincides with two own nodes is a broken mesh or tolerance.
-  set_distance_judge(0.6);
+  set_distance_judge(geometry, 0.6);
   VX_InterfaceMesh wide(meshA.get(), 2);
   VX_SimpleArray<SimpleMesh::Node> between;
   between.Append(SimpleMesh::Node(2.0, 0.5, 0.0, 1));
-  EXPECT_CHECK_FAILS(wide.MatchNodes(1, between), "coincide.size\\(\\) == 1");
+  EXPECT_CHECK_FAILS(wide.MatchNodes(1, between, geometry), "coincide.size\\(\\) == 1");
 }
 
 // Periodic matching compares points within the tolerance: matched own nodes become
@@ -153,7 +148,8 @@ TEST_F(TwoBoxes, PeriodicMatchingMarksTheMatchedNodes) {
     return (*meshA->nodes)[0];
   };
   own(1).linkFlags |= VX_Node::OnPeriodic;
-  std::unique_ptr<VX_PutGetIndices<int>> reply = a->MatchPeriodicNodes(1, received, 6, true);
+  std::unique_ptr<VX_PutGetIndices<int>> reply =
+      a->MatchPeriodicNodes(1, received, 6, true, geometry);
   ASSERT_NE(reply, nullptr);
   EXPECT_EQ(reply->Count(), 2);
   EXPECT_EQ((*reply)[1], 102);
@@ -170,7 +166,7 @@ TEST_F(TwoBoxes, PeriodicMatchingMarksTheMatchedNodes) {
   VX_SimpleArray<SimpleMesh::Node> one;
   one.Append((*a->nodes)[0]);
   one[0].index = 42;
-  reply = a->MatchPeriodicNodes(2, one, 6, false);
+  reply = a->MatchPeriodicNodes(2, one, 6, false, geometry);
   ASSERT_NE(reply, nullptr);
   EXPECT_EQ((*reply)[0], 42);
   EXPECT_EQ(a->neighbours.Count(), 1);
@@ -180,7 +176,7 @@ TEST_F(TwoBoxes, PeriodicMatchingMarksTheMatchedNodes) {
   received.SetCount(0);
   received.Append(one[0]);
   received[0].x += 1.0;
-  EXPECT_EQ(a->MatchPeriodicNodes(3, received, 6, false), nullptr);
+  EXPECT_EQ(a->MatchPeriodicNodes(3, received, 6, false, geometry), nullptr);
 }
 
 // Both sides pair the 12 shared edges position by position; B's edges run the other

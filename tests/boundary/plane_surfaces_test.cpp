@@ -7,6 +7,7 @@
 #include "FixRecorder.h"
 #include "boundary/VX_Boundaries.h"
 #include "boundary/cards/VX_PlaneSurfaces.h"
+#include "element/type/VX_ElementSettings.h"
 #include "mesh/core/VX_GapElementSet.h"
 #include "prop/VX_PropertiesSet.h"
 #include "support/CardFileTest.h"
@@ -76,13 +77,15 @@ class CubeBoundaryTest : public ::testing::Test {
   void SetUp() override {
     mesh = vxtest::cube_mesh(4);
     boundaries.condition = std::make_unique<Bn0Condition>();
-    far = boundaries.condition->NewFarBoundary(mesh.get());
+    far = boundaries.condition->NewFarBoundary(mesh.get(), element, geometry);
   }
   // What the mesh does for its domain: the planes, then the far boundary.
   void Assign() {
-    boundaries.TakePlaneFacets(mesh.get());
+    boundaries.TakePlaneFacets(mesh.get(), geometry);
     far->TakeBoundaryFacets();
   }
+  VX_ElementSettings element;
+  VX_GeometrySettings geometry;
   std::unique_ptr<VX_Mesh> mesh;
   VX_Boundaries boundaries;
   std::unique_ptr<VX_FarBoundary> far;
@@ -167,7 +170,7 @@ TEST(PlaneSurfaces, AGapFacetOnABn0PlaneMarksItsEdgesButNotItsNodes) {
     for (int k = 0; k < 4; ++k) bottom = bottom && (*mesh->nodes)[f.corners[k]].z == 0;
     if (bottom) f.facet = 0;
   }
-  planes.FlagPlaneFacets(mesh.get());
+  planes.FlagPlaneFacets(mesh.get(), VX_GeometrySettings{});
   current_properties = saved;
   EXPECT_EQ(taken(*mesh, FacetKind::Bn0), 2);
   // Only the nodes of the plane x = 0 are marked; the edges of both planes are.

@@ -39,8 +39,8 @@ class SlidingPutGetTest : public ::testing::Test {
 
   void Connect(int rank, const std::vector<int>& own, const std::vector<int>& theirs) {
     process_rank = rank;
-    boundary.extrusion =
-        std::make_unique<VX_SlidingMeshExtruction>(1, &mesh, 2, nullptr, nullptr, settings);
+    boundary.extrusion = std::make_unique<VX_SlidingMeshExtruction>(1, &mesh, 2, nullptr, nullptr,
+                                                                    settings, geometry);
     boundary.extrusion->hasSlidingNodes = true;
     boundary.extrusion->AddConnectionMesh(rank, 1 - rank, std::make_unique<EdgePositionArray>());
     VX_SlidingConnectionMesh& c = *boundary.extrusion->connectionMeshes[0];
@@ -52,6 +52,8 @@ class SlidingPutGetTest : public ::testing::Test {
   VX_Mesh mesh{0};
   VX_BoundarySettings settings;
   VX_SlidingBoundary boundary{1};
+
+  VX_GeometrySettings geometry;
 };
 
 // Each side lists, towards the other, the unknowns both use in its own numbering; an

@@ -42,7 +42,8 @@ class SlidingPotentialsTest : public ::testing::Test {
       if (e >= 5) edge.state = static_cast<uint16_t>(1u << 7);
       mesh->edges->Append(edge);
     }
-    x = std::make_unique<VX_SlidingMeshExtruction>(1, mesh.get(), 1, &conditions, &data, settings);
+    x = std::make_unique<VX_SlidingMeshExtruction>(1, mesh.get(), 1, &conditions, &data, settings,
+                                                   geometry);
     for (int k = 0; k < 4; ++k) {
       SimpleMesh::Edge e;
       e.edge = k;
@@ -102,6 +103,8 @@ class SlidingPotentialsTest : public ::testing::Test {
   std::unique_ptr<VX_EdgePotentials> ordinary;
   std::unique_ptr<VX_SlidingMeshPotentials> slide;
   int created = 0, used = 0;
+
+  VX_GeometrySettings geometry;
 };
 
 const std::vector<Edge> three_edges = {

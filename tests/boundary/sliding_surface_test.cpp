@@ -97,19 +97,19 @@ void add_line(VX_Mesh& mesh, int a, int b, int property) {
 class SlidingSurfaceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    set_distance_judge(1e-6);
+    set_distance_judge(geometry, 1e-6);
     data.division = 4;
     data.surfaceMaterial = 9;
   }
-  void TearDown() override { set_distance_judge(1e-4); }
 
   std::unique_ptr<VX_SlidingMeshExtruction> Extrusion(VX_Mesh* mesh,
                                                       const VX_PeriodicConditions* list) {
-    return std::make_unique<VX_SlidingMeshExtruction>(1, mesh, 1, list, &data, boundary);
+    return std::make_unique<VX_SlidingMeshExtruction>(1, mesh, 1, list, &data, boundary, geometry);
   }
 
   SlideSurfaceData data;
   VX_BoundarySettings boundary;
+  VX_GeometrySettings geometry;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -170,9 +170,9 @@ TEST_F(SlidingSurfaceTest, CollectionOfSlidingEdges) {
     x->CollectSlideEdgesOnLine();
     EXPECT_EQ(x->surfaceEdges->Count(), 2);
     EXPECT_EQ(x->surfaceNodes->Count(), 3);
-    EXPECT_EQ(edge_direction_on_line(data.line, {1, 0, 1}, {1, 0, 0}), -1);
-    EXPECT_EQ(edge_direction_on_line(data.line, {1, 0, 1}, {1, 0, 2}), 1);
-    EXPECT_EQ(edge_direction_on_line(data.line, {1, 0, 1}, {2, 0, 2}), 0);
+    EXPECT_EQ(edge_direction_on_line(data.line, {1, 0, 1}, {1, 0, 0}, geometry), -1);
+    EXPECT_EQ(edge_direction_on_line(data.line, {1, 0, 1}, {1, 0, 2}, geometry), 1);
+    EXPECT_EQ(edge_direction_on_line(data.line, {1, 0, 1}, {2, 0, 2}, geometry), 0);
   }
 }
 
@@ -193,9 +193,10 @@ TEST_F(SlidingSurfaceTest, ACollapsedSlidingEdgeStopsNamingItsLineElement) {
 std::unique_ptr<VX_SlidingMeshExtruction> chain_of(VX_Mesh* mesh, const VX_PeriodicConditions* list,
                                                    const SlideSurfaceData* data,
                                                    const VX_BoundarySettings& boundary,
+                                                   const VX_GeometrySettings& geometry,
                                                    const std::vector<VX_3dPoint>& points,
                                                    bool closed) {
-  auto x = std::make_unique<VX_SlidingMeshExtruction>(1, mesh, 1, list, data, boundary);
+  auto x = std::make_unique<VX_SlidingMeshExtruction>(1, mesh, 1, list, data, boundary, geometry);
   const size_t n = points.size();
   for (size_t k = 0; k + 1 < n + (closed ? 1 : 0); ++k) {
     const VX_3dPoint& p = points[k];
@@ -211,7 +212,7 @@ TEST_F(SlidingSurfaceTest, ChainOfSlidingEdges) {
   VX_Mesh mesh(0);
   {
     SCOPED_TRACE("an open chain of 3 edges, given backwards, has 4 chain points");
-    auto x = chain_of(&mesh, list.get(), &data, boundary,
+    auto x = chain_of(&mesh, list.get(), &data, boundary, geometry,
                       {{1, 0, 3}, {1, 0, 2}, {1, 0, 1}, {1, 0, 0}}, false);
     x->MakeSlideEdgeChain();
     ASSERT_EQ(x->chainPoints->Count(), 4);
@@ -225,7 +226,7 @@ TEST_F(SlidingSurfaceTest, ChainOfSlidingEdges) {
   }
   {
     SCOPED_TRACE("a chain not monotone in coordinate order is chained head to tail");
-    auto x = chain_of(&mesh, list.get(), &data, boundary,
+    auto x = chain_of(&mesh, list.get(), &data, boundary, geometry,
                       {{1, 0, 0}, {2, 0, 0}, {2, 0, 1}, {1, 0, 1}}, false);
     x->MakeSlideEdgeChain();
     ASSERT_EQ(x->chainPoints->Count(), 4);
@@ -238,7 +239,7 @@ TEST_F(SlidingSurfaceTest, ChainOfSlidingEdges) {
     CapturedStream errors(stderr_stream);
     CapturedStream check(check_stream);
     auto x =
-        chain_of(&mesh, list.get(), &data, boundary,
+        chain_of(&mesh, list.get(), &data, boundary, geometry,
                  {{1, 0, 0}, {2, 0, 0}, {2, 0, 1}, {1.5, 0, 2}, {1, 0, 1}, {0.8, 0, 0.5}}, true);
     x->MakeSlideEdgeChain();
     EXPECT_EQ(x->circulating, 1);
@@ -252,15 +253,16 @@ TEST_F(SlidingSurfaceTest, ChainOfSlidingEdges) {
   }
   {
     SCOPED_TRACE("no sliding edges");
-    auto x = chain_of(&mesh, list.get(), &data, boundary, {}, false);
+    auto x = chain_of(&mesh, list.get(), &data, boundary, geometry, {}, false);
     EXPECT_STOP(x->MakeSlideEdgeChain(), 1, "No sliding edges. Job is quited");
   }
   {
     SCOPED_TRACE("edges that do not form one path");
-    auto x = chain_of(&mesh, list.get(), &data, boundary, {{1, 0, 0}, {1, 0, 1}}, false);
+    auto x = chain_of(&mesh, list.get(), &data, boundary, geometry, {{1, 0, 0}, {1, 0, 1}}, false);
     x->AddSurfaceEdge(node(1, 0, 2), node(1, 0, 3), "line element", 2);
     EXPECT_STOP(x->MakeSlideEdgeChain(), 1, "Sliding edges do not connect. Job is quited");
-    auto y = chain_of(&mesh, list.get(), &data, boundary, {{1, 0, 0}, {1, 0, 1}, {1, 0, 2}}, false);
+    auto y = chain_of(&mesh, list.get(), &data, boundary, geometry,
+                      {{1, 0, 0}, {1, 0, 1}, {1, 0, 2}}, false);
     y->AddSurfaceEdge(node(1, 0, 1), node(2, 0, 1), "line element", 3);
     EXPECT_STOP(y->MakeSlideEdgeChain(), 1, "Sliding edges do not connect");
   }
@@ -298,7 +300,7 @@ TEST_F(SlidingSurfaceTest, TheEndSignComesFromTheFurtherConditionThatJoinsTheCha
     auto list = rotation(90.0);
     list->Append(c.further());
     VX_Mesh mesh(0);
-    auto x = chain_of(&mesh, list.get(), &data, boundary, c.chain, false);
+    auto x = chain_of(&mesh, list.get(), &data, boundary, geometry, c.chain, false);
     x->MakeSlideEdgeChain();
     EXPECT_EQ(x->endSign, c.endSign);
   }
@@ -316,7 +318,7 @@ TEST_F(SlidingSurfaceTest, EdgePositionsAndRings) {
   {
     SCOPED_TRACE("an edge across rings 3 and 5 loses its sliding bits");
     auto mesh = bare_mesh({{0, 0, 3}, {0, 0, 5}, {0, 0, 4}, {0.5, 0, 4}}, {{0, 1}, {2, 3}});
-    auto x = chain_of(mesh.get(), list.get(), &data, boundary, chain, false);
+    auto x = chain_of(mesh.get(), list.get(), &data, boundary, geometry, chain, false);
     x->MakeSlideEdgeChain();
     x->MarkSlideEdges();
     EXPECT_EQ((*mesh->edges)[0].state & VX_EdgeElement::SlidingMarksMask, 0);
@@ -347,7 +349,7 @@ TEST_F(SlidingSurfaceTest, EdgePositionsAndRings) {
     boundary.far_boundary_condition = c.far;
     auto mesh = bare_mesh({{0, 0, 0}, {0.5, 0, 0}, {0, 0, 1}}, {{0, 1}, {0, 2}});
     (*mesh->edges)[0].flags = c.flags;
-    auto x = chain_of(mesh.get(), list.get(), &data, boundary, chain, false);
+    auto x = chain_of(mesh.get(), list.get(), &data, boundary, geometry, chain, false);
     x->MakeSlideEdgeChain();
     x->MarkSlideEdges();
     ASSERT_TRUE(x->edgePositions);
@@ -358,7 +360,7 @@ TEST_F(SlidingSurfaceTest, EdgePositionsAndRings) {
     SCOPED_TRACE("a fixed edge between rings 0 and 1 changes nothing");
     auto mesh = bare_mesh({{0, 0, 0}, {0.5, 0, 0}, {0, 0, 1}}, {{0, 1}, {0, 2}});
     (*mesh->edges)[1].flags = VX_EdgeElement::OnBn0Plane;
-    auto x = chain_of(mesh.get(), list.get(), &data, boundary, chain, false);
+    auto x = chain_of(mesh.get(), list.get(), &data, boundary, geometry, chain, false);
     x->MakeSlideEdgeChain();
     x->MarkSlideEdges();
     EXPECT_EQ(x->firstRingFree, 1);
@@ -367,7 +369,7 @@ TEST_F(SlidingSurfaceTest, EdgePositionsAndRings) {
   {
     SCOPED_TRACE("an edge off the chain stops the job");
     auto mesh = bare_mesh({{0, 0, 0}, {0, 0.5, 0}}, {{0, 1}});
-    auto x = chain_of(mesh.get(), list.get(), &data, boundary, chain, false);
+    auto x = chain_of(mesh.get(), list.get(), &data, boundary, geometry, chain, false);
     x->MakeSlideEdgeChain();
     EXPECT_STOP(x->EdgePosition(0), 1, "Something is wrong in definition of sliding face");
   }
@@ -398,7 +400,7 @@ TEST_F(SlidingSurfaceTest, AFarBoundaryFixedAfterTheMarkingStillFreesTheEndRings
     auto mesh = bare_mesh(
         {{0, 0, 0}, {0.5, 0, 0}, {0, 0, 5}, {0.5, 0, 5}, {0, 0, 2}, {0.5, 0, 2}, {0, 0, 1}},
         {{0, 1}, {2, 3}, {4, 5}, {0, 6}});
-    auto x = chain_of(mesh.get(), list.get(), &data, boundary, chain, false);
+    auto x = chain_of(mesh.get(), list.get(), &data, boundary, geometry, chain, false);
     x->MakeSlideEdgeChain();
     x->MarkSlideEdges();
     ASSERT_TRUE(x->edgePositions);
@@ -422,7 +424,7 @@ TEST_F(SlidingSurfaceTest, TheClosingEdgeOfACircularChainLiesBetweenRings5And6) 
     hexagon.push_back({0, std::sin(k * M_PI / 3), std::cos(k * M_PI / 3)});
   }
   auto mesh = bare_mesh(hexagon, {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 0}});
-  auto x = chain_of(mesh.get(), list.get(), &data, boundary, hexagon, true);
+  auto x = chain_of(mesh.get(), list.get(), &data, boundary, geometry, hexagon, true);
   CapturedStream check(check_stream);
   x->MakeSlideEdgeChain();
   x->MarkSlideEdges();
@@ -440,13 +442,13 @@ TEST_F(SlidingSurfaceTest, TheClosingEdgeOfACircularChainLiesBetweenRings5And6) 
 TEST_F(SlidingSurfaceTest, AChainFromTheAxisLeavesRing0WithoutUnknowns) {
   auto list = rotation(90.0);
   auto mesh = bare_mesh({{0, 0, 0}, {0.5, 0, 0}, {1, 0, 0}}, {{0, 1}, {1, 2}});
-  auto x =
-      chain_of(mesh.get(), list.get(), &data, boundary, {{1, 0, 0}, {0.5, 0, 0}, {0, 0, 0}}, false);
+  auto x = chain_of(mesh.get(), list.get(), &data, boundary, geometry,
+                    {{1, 0, 0}, {0.5, 0, 0}, {0, 0, 0}}, false);
   // Given from the rim to the axis; the chain starts where its edges start.
   x->MakeSlideEdgeChain();
   EXPECT_DOUBLE_EQ((*x->chainPoints)[0].u, 1.0);
-  auto y =
-      chain_of(mesh.get(), list.get(), &data, boundary, {{0, 0, 0}, {0.5, 0, 0}, {1, 0, 0}}, false);
+  auto y = chain_of(mesh.get(), list.get(), &data, boundary, geometry,
+                    {{0, 0, 0}, {0.5, 0, 0}, {1, 0, 0}}, false);
   y->MakeSlideEdgeChain();
   y->MarkSlideEdges();
   EXPECT_EQ(y->firstOnAxis, 1);
@@ -521,13 +523,14 @@ TEST_F(SlidingSurfaceTest, StatorAndRotorOfARotationalSectorMarkTheGapCylinder) 
   SectorMesh rotor = sector(0.8, 1, true, 9);
   // The gathered chain: the stator's lines, handed to both.
   auto gathered = std::make_unique<VX_SlidingMeshExtruction>(1, stator.mesh.get(), 2, list.get(),
-                                                             &data, boundary);
+                                                             &data, boundary, geometry);
   ASSERT_EQ(gathered->CollectSlideLines(), 2);
   for (SectorMesh* s : {&stator, &rotor}) {
     VX_Mesh& mesh = *s->mesh;
     SCOPED_TRACE(mesh.Name());
     const int facetsBefore = mesh.surfaceFacets->Count();
-    auto x = std::make_unique<VX_SlidingMeshExtruction>(1, &mesh, 2, list.get(), &data, boundary);
+    auto x = std::make_unique<VX_SlidingMeshExtruction>(1, &mesh, 2, list.get(), &data, boundary,
+                                                        geometry);
     for (int i = 0; i < gathered->surfaceNodes->Count(); ++i) {
       x->surfaceNodes->Append((*gathered->surfaceNodes)[i]);
     }

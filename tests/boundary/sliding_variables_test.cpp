@@ -64,8 +64,8 @@ struct Regular {
       : shape(shape), conditions(condition(shape.kind, shape.symmetricity)) {
     data.division = shape.N;
     data.fitness = shape.fitness;
-    x = std::make_unique<VX_SlidingMeshExtruction>(1, nullptr, 2, conditions.get(), &data,
-                                                   settings);
+    x = std::make_unique<VX_SlidingMeshExtruction>(1, nullptr, 2, conditions.get(), &data, settings,
+                                                   geometry);
     for (int k = 0; k < shape.n; ++k) {
       SimpleMesh::Edge e;
       e.edge = k;
@@ -103,6 +103,7 @@ struct Regular {
   std::unique_ptr<VX_PeriodicConditions> conditions;
   std::unique_ptr<VX_SlidingMeshExtruction> x;
   int unknowns = 0;
+  VX_GeometrySettings geometry;
 };
 
 using Terms = std::map<int, double>;

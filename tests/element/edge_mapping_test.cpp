@@ -137,8 +137,7 @@ TEST(EdgeMapping, MappedCurlsAreTheCurlsOfTheMappedFields) {
 // Element loops evaluate types at millions of points: nothing on that path may
 // allocate once the types exist.
 TEST(EdgeMapping, EvaluatingTypesAllocatesNothing) {
-  element_settings.edge_order = 1;
-  select_element_types(1);
+  select_element_types(VX_ElementSettings{}, 1);
   const VX_SolidElementType* solids[] = {KnownFieldType::Instance(),
                                          KnownWeightHexahedron::Instance()};
   const VX_SolidElementType* hexa = vxtest::solid_type("HEXA_N8E12");

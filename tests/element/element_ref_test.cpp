@@ -176,7 +176,7 @@ TEST_F(ElementRefTest, AreasCentresAndTangents) {
 // A facet lies on a plane when its first four nodes are strictly closer than the
 // tolerance; mid-side nodes beyond the fourth are not tested.
 TEST(FaceRefIsOnPlane, TestsTheFirstFourNodesStrictlyWithinTheTolerance) {
-  set_distance_judge(1e-4);
+  const VX_GeometrySettings geometry;
   VX_PlaneSurface plane;
   const VX_3dPoint origin = {0, 0, 0};
   const VX_3dVector normal = {0, 0, 1};
@@ -191,7 +191,7 @@ TEST(FaceRefIsOnPlane, TestsTheFirstFourNodesStrictlyWithinTheTolerance) {
     const int a = m.AddNode(0, 0, 0), b = m.AddNode(1, 0, 0), d = m.AddNode(1, 1, c.z),
               e = m.AddNode(0, 1, 0);
     const VX_FaceRef quad(m.AddFacet(QUAD_N4E4::Instance(), {a, b, d, e}), &m.mesh);
-    EXPECT_EQ(quad.IsOnPlane(plane), c.on) << c.z;
+    EXPECT_EQ(quad.IsOnPlane(plane, geometry), c.on) << c.z;
   }
   // A second-order quadrilateral: a mid-side node off the plane is not looked at.
   vxtest::ElementMesh m;
@@ -200,7 +200,7 @@ TEST(FaceRefIsOnPlane, TestsTheFirstFourNodesStrictlyWithinTheTolerance) {
   for (int k = 0; k < 8; ++k) n[k] = m.AddNode(xy[k][0], xy[k][1], k == 6 ? 1.0 : 0.0);
   const VX_FaceRef quad8(
       m.AddFacet(QUAD_N8E4::Instance(), {n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7]}), &m.mesh);
-  EXPECT_TRUE(quad8.IsOnPlane(plane));
+  EXPECT_TRUE(quad8.IsOnPlane(plane, geometry));
 }
 
 // Face material index 3 is a gap.

@@ -20,8 +20,9 @@ using vxtest::solid_type;
 namespace {
 
 void select(int nodes, int edges) {
-  element_settings.edge_order = edges;
-  select_element_types(nodes);
+  VX_ElementSettings element;
+  element.edge_order = edges;
+  select_element_types(element, nodes);
 }
 
 using Names = std::vector<std::string>;

@@ -524,31 +524,29 @@ int face_holding(const VX_SolidElementType& type, int k, int p) {
 // the ratio R met exactly, lengthening one compared edge makes the test fail.
 TEST(HexaElementType, ThinTestsCompareTheTwoEdgePairsOfOneFace) {
   const VX_HexahedralElementType* type = hexa_n8e12();
-  EXPECT_EQ(element_settings.thin_criterion, 2.0);
-  const double saved = element_settings.thin_criterion;
+  EXPECT_EQ(VX_ElementSettings{}.thin_criterion, 2.0);
   const double R = 3.0;
-  element_settings.thin_criterion = R;
   ASSERT_EQ(type->thin_test_count, 12);
   for (int k = 0; k < 12; ++k) {
     int kind = -1, p = -1;
     double values[12];
     std::fill(values, values + 12, 1.0);
-    type->thin_test(values, k, &kind, &p);
+    type->thin_test(values, k, R, &kind, &p);
     EXPECT_EQ(kind, k);
     ASSERT_TRUE(p >= 0 && p < 12 && p != k);
     values[k] = values[p] = R;
-    EXPECT_EQ(type->thin_test(values, k, &kind, &p), 1) << "test " << k;
+    EXPECT_EQ(type->thin_test(values, k, R, &kind, &p), 1) << "test " << k;
     std::vector<int> compared;
     for (int j = 0; j < 12; ++j) {
       if (j == k || j == p) continue;
       values[j] = 1.0 + 1e-9;
-      if (type->thin_test(values, k, &kind, &p) == 0) compared.push_back(j);
+      if (type->thin_test(values, k, R, &kind, &p) == 0) compared.push_back(j);
       values[j] = 1.0;
     }
     ASSERT_EQ(compared.size(), 2u) << "test " << k;
     for (int shorter : {k, p}) {
       values[shorter] = R - 1e-9;
-      EXPECT_EQ(type->thin_test(values, k, &kind, &p), 0) << "test " << k;
+      EXPECT_EQ(type->thin_test(values, k, R, &kind, &p), 0) << "test " << k;
       values[shorter] = R;
     }
     // k and p parallel, the compared pair parallel, all four on one face.
@@ -559,12 +557,11 @@ TEST(HexaElementType, ThinTestsCompareTheTwoEdgePairsOfOneFace) {
     ASSERT_GE(face, 0) << "test " << k;
     EXPECT_EQ(face_holding(*type, compared[0], compared[1]), face) << "test " << k;
   }
-  element_settings.thin_criterion = saved;
   for (const VX_HexahedralElementType* other : {hexa_n20e12(), hexa_n20e24()}) {
     const double values[24] = {};
     int kind = -1, partner = -1;
     EXPECT_EQ(other->thin_test_count, 0);
-    EXPECT_EQ(other->thin_test(values, 0, &kind, &partner), 0);
+    EXPECT_EQ(other->thin_test(values, 0, R, &kind, &partner), 0);
   }
 }
 
@@ -593,7 +590,7 @@ TEST(HexaElementType, EvaluationAllocatesNothing) {
     }
     hexa_n8e12()->current_pattern(2, 5, buffer);
     int kind, partner;
-    sum += buffer[1] + hexa_n8e12()->thin_test(buffer, n % 12, &kind, &partner);
+    sum += buffer[1] + hexa_n8e12()->thin_test(buffer, n % 12, 2.0, &kind, &partner);
   }
   EXPECT_EQ(count.Count(), 0);
   EXPECT_TRUE(std::isfinite(sum));

@@ -30,20 +30,19 @@ void expect_describes(const VX_NoryxElementType& entry, const Type* type) {
 }
 
 // Selects the element types with the orders and restores the selection of the default
-// node order and the saved edge order after.
+// node and edge orders after.
 class NoryxElementTypesTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    element_settings.edge_order = savedEdgeOrder;
-    select_element_types(VX_MeshSettings().nodeOrder);
+    select_element_types(VX_ElementSettings{}, VX_MeshSettings().nodeOrder);
     noryx_element_types = savedTypes;
   }
   void Select(int nodes, int edges) {
-    element_settings.edge_order = edges;
-    select_element_types(nodes);
+    VX_ElementSettings element;
+    element.edge_order = edges;
+    select_element_types(element, nodes);
   }
 
-  int savedEdgeOrder = element_settings.edge_order;
   VX_NoryxElementTypes savedTypes = noryx_element_types;
 };
 

@@ -8,7 +8,6 @@
 #include "element/type/PRISM_N6E9.h"
 #include "element/type/PYRAMID_N13E8.h"
 #include "element/type/PYRAMID_N5E8.h"
-#include "element/type/VX_ElementSettings.h"
 #include "element/type/VX_ElementTypeSelection.h"
 #include "element/type/VX_FacetElementType.h"
 #include "support/AllocationCount.h"
@@ -325,7 +324,6 @@ TEST(PrismPyramidTypes, PrismThinTestsCompareTheirEdgesWithTheCriterion) {
       {9, {0, 3}, 6, 7, 1},  {10, {1, 4}, 7, 8, 1}, {11, {2, 5}, 8, 6, 1},
   };
   const VX_SolidElementType* prism = PRISM_N6E9::Instance();
-  const double saved = element_settings.thin_criterion;
   for (const Case& c : cases) {
     for (bool kind_larger : {true, false}) {
       SCOPED_TRACE("test " + std::to_string(c.k));
@@ -337,30 +335,32 @@ TEST(PrismPyramidTypes, PrismThinTestsCompareTheirEdgesWithTheCriterion) {
       const int first = c.measured.front(), last = c.measured.back();
       values[first] = 2.0;
       if (last != first) values[last] = 1.5;
-      element_settings.thin_criterion = 4.0;
+      double criterion = 4.0;
       int kind = -5, partner = -5;
-      EXPECT_EQ(prism->thin_test(values, c.k, &kind, &partner), c.result) << "at equality";
+      EXPECT_EQ(prism->thin_test(values, c.k, criterion, &kind, &partner), c.result)
+          << "at equality";
       EXPECT_EQ(kind, c.kind);
       EXPECT_EQ(partner, c.partner);
       values[first] = 2.001;
-      EXPECT_EQ(prism->thin_test(values, c.k, &kind, &partner), 0) << "first just beyond";
+      EXPECT_EQ(prism->thin_test(values, c.k, criterion, &kind, &partner), 0)
+          << "first just beyond";
       values[first] = 1.5;
       values[last] = 2.001;
-      EXPECT_EQ(prism->thin_test(values, c.k, &kind, &partner), 0) << "last just beyond";
-      element_settings.thin_criterion = 3.9;
-      EXPECT_EQ(prism->thin_test(values, c.k, &kind, &partner), c.result) << "lower criterion";
+      EXPECT_EQ(prism->thin_test(values, c.k, criterion, &kind, &partner), 0) << "last just beyond";
+      criterion = 3.9;
+      EXPECT_EQ(prism->thin_test(values, c.k, criterion, &kind, &partner), c.result)
+          << "lower criterion";
     }
   }
-  element_settings.thin_criterion = saved;
 }
 
 TEST(PrismPyramidTypes, ThinTestIndexOutsideTheTableFailsItsCheck) {
   double values[9] = {};
   int kind, partner;
-  EXPECT_CHECK_FAILS(PRISM_N6E9::Instance()->thin_test(values, 12, &kind, &partner),
+  EXPECT_CHECK_FAILS(PRISM_N6E9::Instance()->thin_test(values, 12, 2.0, &kind, &partner),
                      "k >= 0 && k < 12");
   EXPECT_EQ(PRISM_N15E9::Instance()->thin_test_count, 0);
-  EXPECT_EQ(PRISM_N15E9::Instance()->thin_test(values, 0, &kind, &partner), 0);
+  EXPECT_EQ(PRISM_N15E9::Instance()->thin_test(values, 0, 2.0, &kind, &partner), 0);
 }
 
 // Each evaluation fills exactly its part of the caller's buffer: every entry up to the
@@ -403,7 +403,7 @@ TEST(PrismPyramidTypes, EvaluationWritesIntoCallerBuffersAndAllocatesNothing) {
       type->current_pattern(1, 3, W);
       sum += N[1] + dN[4] + W[5] + C[7] + point[0];
     }
-    sum += types[0]->thin_test(C, 9, &kind, &partner);
+    sum += types[0]->thin_test(C, 9, 2.0, &kind, &partner);
   }
   EXPECT_EQ(count.Count(), 0);
   EXPECT_TRUE(std::isfinite(sum));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ElementTypeTestTypes.h"
+#include "basic/VX_Geometry.h"
 #include "element/type/VX_ElementSettings.h"
 #include "element/type/VX_ElementTypeSelection.h"
 #include "mesh/core/VX_Mesh.h"
@@ -17,11 +18,8 @@ namespace {
 // The conversion with the rules the real element types publish under NODE_ORDER 2.
 class SecondOrderConversion : public ::testing::Test {
  protected:
-  void SetUp() override {
-    element_settings.edge_order = 1;
-    select_element_types(2);
-  }
-  void TearDown() override { select_element_types(1); }
+  void SetUp() override { select_element_types(VX_ElementSettings{}, 2); }
+  void TearDown() override { select_element_types(VX_ElementSettings{}, 1); }
 
   static void add_node(VX_Mesh& mesh, double x, double y, double z) {
     VX_Node n;
@@ -79,7 +77,7 @@ TEST_F(SecondOrderConversion, TwoTetrahedraSharingAFaceGiveFourteenNodes) {
   add_node(mesh, 1, 1, 1);
   add_solid(mesh, tetra, {0, 1, 2, 3});
   add_solid(mesh, tetra, {1, 3, 2, 4});
-  EXPECT_EQ(convert_to_second_order(&mesh), 1);
+  EXPECT_EQ(convert_to_second_order(&mesh, VX_GeometrySettings{}), 1);
   EXPECT_EQ(mesh.nodes->Count(), 14);
   for (int s = 0; s < 2; ++s) {
     EXPECT_EQ((*mesh.solids)[s].typeIndex, vxtest::solid_type("TETRA_N10E6")->RegistryIndex());
@@ -104,7 +102,7 @@ TEST_F(SecondOrderConversion, BoxOfHexahedraGetsOneNodePerEdge) {
                    node(i, j, k + 1), node(i + 1, j, k + 1), node(i + 1, j + 1, k + 1),
                    node(i, j + 1, k + 1)});
       }
-  convert_to_second_order(&mesh);
+  convert_to_second_order(&mesh, VX_GeometrySettings{});
   EXPECT_EQ(mesh.nodes->Count(), 27 + 54);
   EXPECT_EQ(mesh.solids->nodeList.Count(), 8 * 20);
   EXPECT_EQ(mesh.solids->maxNodes, 20);

@@ -23,24 +23,24 @@ const double kPi = 3.14159265358979323846;
 constexpr int kNodes = 20;
 constexpr int kEdges = 24;
 
-// Rules made for each test (n points per direction, the triangle rule a) and the
-// metric setting put back after it.
+// Rules made for each test (n points per direction, the triangle rule a), and the
+// element and geometry settings the test's metrics read.
 class MetricTest : public ::testing::Test {
  protected:
   void SetUp() override { set_integration_rules(2, 3, 5, 0); }
-  void TearDown() override {
-    release_integration_rules();
-    element_settings = {};
-  }
-};
+  void TearDown() override { release_integration_rules(); }
 
-double volume_of(const ElementMesh& m, int solid) {
-  const VX_SolidRef ref(solid, &m.mesh);
-  VX_SolidMetric<VX_SolidRef> metric(kNodes, kEdges);
-  VX_SolidMetric<VX_SolidRef>::VolumeIntegrator integrator(&metric);
-  integrator.Integrate(ref);
-  return integrator.volume;
-}
+  double volume_of(const ElementMesh& m, int solid) const {
+    const VX_SolidRef ref(solid, &m.mesh);
+    VX_SolidMetric<VX_SolidRef> metric(kNodes, kEdges, element, geometry);
+    VX_SolidMetric<VX_SolidRef>::VolumeIntegrator integrator(&metric);
+    integrator.Integrate(ref);
+    return integrator.volume;
+  }
+
+  VX_ElementSettings element;
+  VX_GeometrySettings geometry;
+};
 
 double reference_measure(const VX_SolidElementType* type) {
   switch (type->ShapeCode()) {
@@ -179,9 +179,9 @@ TEST_F(MetricTest, ModifiedCylindricalMetricGivesTheExactVolumeOfACylindricalBlo
     ElementMesh m;
     const int solid = cylindrical_hexahedron(m, c.r1, c.r2, c.theta1, c.theta2, -0.5, 0.25);
     const double exact = (c.r2 * c.r2 - c.r1 * c.r1) / 2.0 * (c.theta2 - c.theta1) * 0.75;
-    element_settings.modified_metric = 0;
+    element.modified_metric = 0;
     const double straight = volume_of(m, solid);
-    element_settings.modified_metric = 1;
+    element.modified_metric = 1;
     for (int n : {1, 2, 5}) {
       set_integration_rules(n, 3, 5, 0);
       EXPECT_NEAR(volume_of(m, solid), exact, 1e-14) << c.theta1 << " " << n;
@@ -198,7 +198,7 @@ TEST_F(MetricTest, ModifiedCylindricalMetricGivesTheExactVolumeOfACylindricalBlo
 
 // Only the node at (d, 0, 0) comes near the axis; the tolerance is 0.0001.
 TEST_F(MetricTest, ANodeCloserToTheAxisThanTheToleranceKeepsTheCartesianMetric) {
-  element_settings.modified_metric = 1;
+  element.modified_metric = 1;
   for (double d : {0.00009, 0.0001}) {
     ElementMesh m;
     const double p[8][3] = {{d, 0, 0},   {1, 0, 0}, {1, 1, 0}, {d, 1, 0},
@@ -206,10 +206,10 @@ TEST_F(MetricTest, ANodeCloserToTheAxisThanTheToleranceKeepsTheCartesianMetric) 
     int nodes[8];
     for (int i = 0; i < 8; ++i) nodes[i] = m.AddNode(p[i][0], p[i][1], p[i][2]);
     const int solid = m.AddSolid(HEXA_N8E12::Instance(), nodes);
-    VX_SolidMetric<VX_SolidRef> metric(8, 12);
+    VX_SolidMetric<VX_SolidRef> metric(8, 12, element, geometry);
     const VX_SolidRef ref(solid, &m.mesh);
     metric.Bind(&ref);
-    if (d < geometry_settings.distanceJudge) {
+    if (d < geometry.distanceJudge) {
       EXPECT_EQ(metric.jacobian, &metric.cartesian) << d;
     } else {
       EXPECT_EQ(metric.jacobian, &metric.cylindrical) << d;
@@ -239,12 +239,12 @@ TEST_F(MetricTest, ANonPositiveInterpolatedRadiusFallsBackToTheCartesianMap) {
   ASSERT_LT(u, 0.0);
 
   const VX_SolidRef ref(solid, &m.mesh);
-  element_settings.modified_metric = 0;
-  VX_SolidMetric<VX_SolidRef> cartesian(10, 6);
+  element.modified_metric = 0;
+  VX_SolidMetric<VX_SolidRef> cartesian(10, 6, element, geometry);
   cartesian.Bind(&ref);
   cartesian.Evaluate(xi, eta, zeta);
-  element_settings.modified_metric = 1;
-  VX_SolidMetric<VX_SolidRef> metric(10, 6);
+  element.modified_metric = 1;
+  VX_SolidMetric<VX_SolidRef> metric(10, 6, element, geometry);
   metric.Bind(&ref);
   ASSERT_EQ(metric.jacobian, &metric.cylindrical);
   metric.Evaluate(xi, eta, zeta);
@@ -305,10 +305,10 @@ TEST_F(MetricTest, ReferencePointsGiveTheBitsOfTheDirectEvaluation) {
   VX_TypePoints points;
   EXPECT_EQ(points.Of(HEXA_N8E12::Instance())[1].active_nodes.size(), 4u);
 
-  element_settings.modified_metric = 1;
+  element.modified_metric = 1;
   ElementMesh m;
   const int solid = cylindrical_hexahedron(m, 1.0, 2.0, 0.1, 0.6, -0.5, 0.25);
-  VX_SolidMetric<VX_SolidRef> metric(kNodes, kEdges);
+  VX_SolidMetric<VX_SolidRef> metric(kNodes, kEdges, element, geometry);
   const VX_SolidRef ref(solid, &m.mesh);
   metric.Bind(&ref);
   ASSERT_EQ(metric.jacobian, &metric.cylindrical);
@@ -322,9 +322,9 @@ TEST_F(MetricTest, RebindingAndEvaluatingAllocateNothing) {
   const int b = m.AddMappedSolid(TETRA_N10E6::Instance(), [](const double* c, double* x) {
     for (int k = 0; k < 3; ++k) x[k] = 2.0 + c[k];
   });
-  VX_SolidMetric<VX_SolidRef> metric(kNodes, kEdges);
+  VX_SolidMetric<VX_SolidRef> metric(kNodes, kEdges, element, geometry);
   VX_SolidMetric<VX_SolidRef>::VolumeIntegrator integrator(&metric);
-  element_settings.modified_metric = 1;
+  element.modified_metric = 1;
   double sum = 0.0;
   {
     vxtest::AllocationCount count;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/VX_Geometry.h"
 #include "io/VX_File.h"
 #include "mesh/FacetTestSupport.h"
 #include "mesh/core/VX_GapElementSet.h"
@@ -51,7 +52,7 @@ class GapTest : public ::testing::Test {
     }
     mesh->facets->propertyIds = 0;
     mesh->GetEdges();
-    mesh->BuildSurfaceFacets(settings.gapSurfaces);
+    mesh->BuildSurfaceFacets(settings.gapSurfaces, VX_GeometrySettings{});
     return mesh;
   }
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "basic/VX_Geometry.h"
 #include "mesh/DividerFixtures.h"
 #include "mesh/part/VX_METIS_Mesh.h"
 #include "mesh/part/VX_MeshDivider.h"
@@ -41,7 +42,9 @@ TEST(BlockDivider, NineSolidsInFourBlocksGiveThreeThreeThreeAndNone) {
   line[0] = 3, line[1] = 13;
   mesh->motionIndex = 2;
 
-  TestBlockDivider divider(4, 4, 1, 1);
+  const VX_GeometrySettings geometry;
+
+  TestBlockDivider divider(4, 4, 1, 1, geometry);
   divider.SetPartCount(4);
   const vxtest::SourceFacetIds sources({77});
   VX_PartMeshes parts = divider.DivideWith(std::move(mesh), &sources);
@@ -80,7 +83,8 @@ TEST(BlockDivider, NineSolidsInFourBlocksGiveThreeThreeThreeAndNone) {
 // Block (i, j, k) of a 2 x 2 x 2 cut is part i + 2 j + 4 k; on the unit-cell box it is
 // the cell with that number.
 TEST(BlockDivider, BlocksAreNumberedXFastest) {
-  TestBlockDivider divider(8, 2, 2, 2);
+  const VX_GeometrySettings geometry;
+  TestBlockDivider divider(8, 2, 2, 2, geometry);
   divider.SetPartCount(8);
   VX_PartMeshes parts = divider.DivideWith(vxtest::box_with_centres(2, 2, 2), nullptr);
   ASSERT_EQ(parts.size(), 8u);
@@ -95,7 +99,8 @@ TEST(BlockDivider, OneBlockPassesTheMeshOnUnchanged) {
   mesh->solids->centres.reset();  // no level cuts, so no centres are needed
   mesh->points->Append(5, 101, 1, 1)[0] = 0;
   VX_Mesh* original = mesh.get();
-  TestBlockDivider divider(1, 1, 1, 1);
+  const VX_GeometrySettings geometry;
+  TestBlockDivider divider(1, 1, 1, 1, geometry);
   divider.SetPartCount(1);
   VX_PartMeshes parts = divider.DivideWith(std::move(mesh), nullptr);
   ASSERT_EQ(parts.size(), 1u);
@@ -106,28 +111,31 @@ TEST(BlockDivider, OneBlockPassesTheMeshOnUnchanged) {
 TEST(BlockDivider, CutsNeedCentres) {
   auto mesh = vxtest::box_with_centres(2, 1, 1);
   mesh->solids->centres.reset();
-  TestBlockDivider divider(2, 2, 1, 1);
+  const VX_GeometrySettings geometry;
+  TestBlockDivider divider(2, 2, 1, 1, geometry);
   divider.SetPartCount(2);
   EXPECT_CHECK_FAILS(divider.DivideWith(std::move(mesh), nullptr), "Assertion failed: centers,");
 }
 
 TEST(BlockDivider, BlockCountsMustMatchThePartCount) {
-  VX_BlockMeshDivider divider(4, 2, 1, 1);
+  const VX_GeometrySettings geometry;
+  VX_BlockMeshDivider divider(4, 2, 1, 1, geometry);
   EXPECT_STOP(divider.SetPartCount(4), 1, "NX\\*NY\\*NZ = 2\\*1\\*1 = 2 differs from the number of domains 4");
   EXPECT_TRUE(divider.SetPartCount(2));
 }
 
 TEST(MakeMeshDivider, DivisionMethodChoosesTheDivider) {
+  const VX_GeometrySettings geometry;
   const int blocks[3] = {2, 3, 1};
-  EXPECT_NE(dynamic_cast<VX_METIS_Mesh*>(make_mesh_divider(4, 1, blocks).get()), nullptr);
-  auto byBlocks = make_mesh_divider(6, 2, blocks);
+  EXPECT_NE(dynamic_cast<VX_METIS_Mesh*>(make_mesh_divider(4, 1, blocks, geometry).get()), nullptr);
+  auto byBlocks = make_mesh_divider(6, 2, blocks, geometry);
   auto* block = dynamic_cast<VX_BlockMeshDivider*>(byBlocks.get());
   ASSERT_NE(block, nullptr);
   EXPECT_EQ(block->BlockCount(1), 3);
   EXPECT_EQ(block->PartCount(), 0);
   EXPECT_EQ(block->DomainCount(), 6);
-  EXPECT_EQ(make_mesh_divider(4, 0, blocks), nullptr);
-  EXPECT_EQ(make_mesh_divider(4, 3, blocks), nullptr);
+  EXPECT_EQ(make_mesh_divider(4, 0, blocks, geometry), nullptr);
+  EXPECT_EQ(make_mesh_divider(4, 3, blocks, geometry), nullptr);
 }
 
 TEST(RemoveUnusedNodes, KeepsUsedNodesInOrderAndRenumbersTheLists) {

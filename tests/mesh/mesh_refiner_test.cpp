@@ -70,7 +70,8 @@ void expect_exact_range(const VX_ElementArray<T>& array) {
 class MeshRefinerTest : public ::testing::Test {
  protected:
   void SetUp() override { vxtest::record_element_types(); }
-  void TearDown() override { set_distance_judge(1e-4); }
+
+  VX_GeometrySettings geometry;
 };
 
 // Reference corners of the hexahedron in its node order.
@@ -102,7 +103,7 @@ TEST_F(MeshRefinerTest, HexahedronSplitsIntoTheEightOctantsOfItsMap) {
   mesh.UpdateElementIdRange();
   const double parent = volume(mesh, 0);
 
-  VX_MeshRefiner(mesh).Refine();
+  VX_MeshRefiner(mesh, geometry).Refine();
 
   ASSERT_EQ(mesh.nodes->Count(), 27);
   ASSERT_EQ(mesh.solids->Count(), 8);
@@ -138,7 +139,7 @@ TEST_F(MeshRefinerTest, HexahedronSplitsIntoTheEightOctantsOfItsMap) {
 TEST_F(MeshRefinerTest, BoxSharesItsNewNodesWithAnyTolerance) {
   for (double tolerance : {1e-4, 0.0}) {
     SCOPED_TRACE(tolerance);
-    set_distance_judge(tolerance);
+    set_distance_judge(geometry, tolerance);
     vxtest::BoxMesh box;
     box.nx = box.ny = box.nz = 2;
     box.dx = 0.1;
@@ -149,7 +150,7 @@ TEST_F(MeshRefinerTest, BoxSharesItsNewNodesWithAnyTolerance) {
 
     VX_Mesh once(0);
     box.Fill(&once);
-    VX_MeshRefiner(once).Refine();
+    VX_MeshRefiner(once, geometry).Refine();
     EXPECT_EQ(once.nodes->Count(), 125);
     EXPECT_EQ(once.solids->Count(), 64);
     EXPECT_NEAR(total_volume(once), boxVolume, 1e-12);
@@ -163,11 +164,11 @@ TEST_F(MeshRefinerTest, BoxSharesItsNewNodesWithAnyTolerance) {
     VX_Mesh twice(0);
     box.Fill(&twice);
     twice.nodes->searchTree = NodeSearchTree::Build(*twice.nodes);
-    VX_MeshRefiner(twice).Refine();
+    VX_MeshRefiner(twice, geometry).Refine();
     ASSERT_NE(twice.nodes->searchTree, nullptr);
     EXPECT_EQ(twice.nodes->searchTree->Count(), 125);
     twice.nodes->searchTree = NodeSearchTree::Build(*twice.nodes);
-    VX_MeshRefiner(twice).Refine();
+    VX_MeshRefiner(twice, geometry).Refine();
     EXPECT_EQ(twice.nodes->Count(), 729);
     EXPECT_EQ(twice.solids->Count(), 512);
     EXPECT_EQ(twice.nodes->searchTree->Count(), 729);
@@ -190,7 +191,7 @@ TEST_F(MeshRefinerTest, FacetsAndLinesOnASolidReuseItsNodes) {
   add_element(*mesh.points, 50, 101, {3});
   mesh.UpdateElementIdRange();
 
-  VX_MeshRefiner(mesh).Refine();
+  VX_MeshRefiner(mesh, geometry).Refine();
 
   EXPECT_EQ(mesh.nodes->Count(), 27);
   ASSERT_EQ(mesh.lines->Count(), 2);
@@ -236,7 +237,7 @@ TEST_F(MeshRefinerTest, FacetsAndLinesOnASolidReuseItsNodes) {
 TEST_F(MeshRefinerTest, PrismSplitsIntoEightEqualPrisms) {
   for (double tolerance : {1e-4, 0.0}) {
     SCOPED_TRACE(tolerance);
-    set_distance_judge(tolerance);
+    set_distance_judge(geometry, tolerance);
     VX_Mesh mesh(0);
     add_nodes(mesh, {{0.0, 0.0, 0.0}, {1.0, 0.0, 0.0}, {0.0, 1.0, 0.0},
                      {0.2, 0.1, 2.0}, {1.2, 0.1, 2.0}, {0.2, 1.1, 2.0}});
@@ -246,7 +247,7 @@ TEST_F(MeshRefinerTest, PrismSplitsIntoEightEqualPrisms) {
     const double parent = volume(mesh, 0);
     ASSERT_NEAR(parent, 1.0, 1e-12);
 
-    VX_MeshRefiner(mesh).Refine();
+    VX_MeshRefiner(mesh, geometry).Refine();
 
     EXPECT_EQ(mesh.nodes->Count(), 18);
     ASSERT_EQ(mesh.solids->Count(), 8);
@@ -269,7 +270,7 @@ TEST_F(MeshRefinerTest, PrismSplitsIntoEightEqualPrisms) {
 
 TEST_F(MeshRefinerTest, EmptyMeshStaysEmpty) {
   VX_Mesh mesh(0);
-  VX_MeshRefiner(mesh).Refine();
+  VX_MeshRefiner(mesh, geometry).Refine();
   EXPECT_EQ(mesh.nodes->Count(), 0);
   EXPECT_EQ(mesh.solids->Count(), 0);
   EXPECT_TRUE(mesh.elementIdRange.IsEmpty());
@@ -281,7 +282,7 @@ TEST_F(MeshRefinerTest, UnrefinableMeshesStop) {
     VX_Mesh mesh(0);
     add_nodes(mesh, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}});
     add_element(*mesh.solids, 4, types::tetrahedron, {0, 1, 2, 3});
-    EXPECT_STOP(VX_MeshRefiner(mesh).Refine(), 1,
+    EXPECT_STOP(VX_MeshRefiner(mesh, geometry).Refine(), 1,
                 "Solid element type TETRA_N4E6 \\(type index 2\\) of Solid Element\\(4\\) "
                 "cannot be refined");
   }
@@ -289,7 +290,7 @@ TEST_F(MeshRefinerTest, UnrefinableMeshesStop) {
     VX_Mesh mesh(0);
     vxtest::BoxMesh().Fill(&mesh);
     add_element(*mesh.facets, 9, types::quadrilateral8, {0, 2, 3, 1, 0, 0, 0, 0});
-    EXPECT_STOP(VX_MeshRefiner(mesh).Refine(), 1,
+    EXPECT_STOP(VX_MeshRefiner(mesh, geometry).Refine(), 1,
                 "Facet element type QUAD_N8E4 .* of Facet Element\\(9\\) cannot be refined");
   }
   {
@@ -298,14 +299,16 @@ TEST_F(MeshRefinerTest, UnrefinableMeshesStop) {
     VX_Mesh mesh(0);
     vxtest::BoxMesh().Fill(&mesh);
     add_nodes(mesh, {{0.5 - 3e-5, 0, 0}, {0.5 + 3e-5, 0, 0}});
-    EXPECT_STOP(VX_MeshRefiner(mesh).Refine(), 1,
-                "Node\\((9|10)\\) at .* and Node\\((9|10)\\) at .* both lie within .*DISTANCE_JUDGE");
+    EXPECT_STOP(
+        VX_MeshRefiner(mesh, geometry).Refine(), 1,
+        "Node\\((9|10)\\) at .* and Node\\((9|10)\\) at .* both lie within .*DISTANCE_JUDGE");
   }
   {
     VX_Mesh mesh(0);
     add_nodes(mesh, {{0, 0, 0}, {0, 1, 0}, {0, 0, 1}});
     add_element(*mesh.lines, 3, line_code, {1, 1});
-    EXPECT_STOP(VX_MeshRefiner(mesh).Refine(), 1, "Line Element\\(3\\) joins Node\\(2\\) to itself");
+    EXPECT_STOP(VX_MeshRefiner(mesh, geometry).Refine(), 1,
+                "Line Element\\(3\\) joins Node\\(2\\) to itself");
   }
 }
 

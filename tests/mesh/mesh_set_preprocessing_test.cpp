@@ -66,7 +66,6 @@ class MeshSetPreprocessingTest : public ::testing::Test {
   void SetUp() override {
     vxtest::record_element_types();
     savedDirectory = run_directory;
-    savedJudge = geometry_settings.distanceJudge;
     savedRank = process_rank;
     run_directory = dir.Dir() + "/";
     process_rank = 0;
@@ -76,13 +75,12 @@ class MeshSetPreprocessingTest : public ::testing::Test {
     run.solidMaterials = &solidMaterials;
     run.faceMaterials = &faceMaterials;
     settings.noStatorMeshes = 1;
-    set_distance_judge(0.0);
+    set_distance_judge(geometry, 0.0);
   }
   void TearDown() override {
     Close();
     analysis_type = {};
     run_directory = savedDirectory;
-    set_distance_judge(savedJudge);
     process_rank = savedRank;
   }
   void Close() {
@@ -115,15 +113,15 @@ class MeshSetPreprocessingTest : public ::testing::Test {
   FarBoundarySteps steps;
   VX_MeshPreprocessingInput input;
   std::string savedDirectory;
-  double savedJudge = 0.0;
+  VX_GeometrySettings geometry;
   int savedRank = 0;
 };
 
 TEST_F(MeshSetPreprocessingTest, UnitBoxWithEveryOuterFacetOnTheFarBoundary) {
   VX_MeshSet set(1, &run, &settings);
   PlaceBox(set);
-  check_mesh_set(set, settings, steps, input.controlVolumeId);
-  set.SetUpDomainMesh(steps.Services(), input);
+  check_mesh_set(set, settings, steps, input.controlVolumeId, geometry);
+  set.SetUpDomainMesh(steps.Services(), input, geometry);
   Close();
 
   const VX_Mesh& mesh = *set.OwnMesh();
@@ -131,8 +129,8 @@ TEST_F(MeshSetPreprocessingTest, UnitBoxWithEveryOuterFacetOnTheFarBoundary) {
   EXPECT_EQ((*mesh.perKindFacets)[FacetKind::Far]->Count(), 24);
   EXPECT_EQ(mesh.perKindFacets->count, 36);
   EXPECT_EQ(mesh.surfaceFacets->Count(), 0);
-  EXPECT_DOUBLE_EQ(geometry_settings.distanceJudge, 0.05);
-  EXPECT_DOUBLE_EQ(geometry_settings.distanceJudgeSquare, 0.05 * 0.05);
+  EXPECT_DOUBLE_EQ(geometry.distanceJudge, 0.05);
+  EXPECT_DOUBLE_EQ(geometry.distanceJudgeSquare, 0.05 * 0.05);
   EXPECT_EQ(dir.Read("output"),
             " **** Minimum node distance =     5.00000e-01 *****\n\n"
             " **** VX_MeshCriteria::minimumDistance was reset to     5.00000e-02 *****\n\n");
@@ -161,8 +159,8 @@ TEST_F(MeshSetPreprocessingTest, ExtendTotalMovesTouchingReducedSolidsIntoTheTot
   settings.extendTotal = true;
   VX_MeshSet set(1, &run, &settings);
   PlaceBox(set);
-  check_mesh_set(set, settings, steps, input.controlVolumeId);
-  set.SetUpDomainMesh(steps.Services(), input);
+  check_mesh_set(set, settings, steps, input.controlVolumeId, geometry);
+  set.SetUpDomainMesh(steps.Services(), input, geometry);
   for (int e = 0; e < 8; ++e) {
     EXPECT_EQ((*set.OwnMesh()->solids)[e].flags & VX_SolidElement::PotentialRegionMask, 0);
   }
@@ -175,12 +173,12 @@ TEST_F(MeshSetPreprocessingTest, RefinementSplitsTheBoxAndKeepsTheMeasuredDistan
   };
   for (const Case& c : {Case{1, 64, 125, 300}, Case{2, 512, 729, 1944}}) {
     SCOPED_TRACE(c.refine);
-    set_distance_judge(0.0);
+    set_distance_judge(geometry, 0.0);
     settings.refineLevel = c.refine;
     VX_MeshSet set(1, &run, &settings);
     PlaceBox(set);
-    check_mesh_set(set, settings, steps, input.controlVolumeId);
-    set.SetUpDomainMesh(steps.Services(), input);
+    check_mesh_set(set, settings, steps, input.controlVolumeId, geometry);
+    set.SetUpDomainMesh(steps.Services(), input, geometry);
     const VX_Mesh& mesh = *set.OwnMesh();
     EXPECT_EQ(mesh.solids->Count(), c.solids);
     EXPECT_EQ(mesh.nodes->Count(), c.nodes);
@@ -188,19 +186,19 @@ TEST_F(MeshSetPreprocessingTest, RefinementSplitsTheBoxAndKeepsTheMeasuredDistan
     EXPECT_EQ(mesh.nodes->searchTree, nullptr);
     // The distance is measured before the refinement.
     EXPECT_DOUBLE_EQ(mesh.minimumNodeDistance, 0.5);
-    EXPECT_DOUBLE_EQ(geometry_settings.distanceJudge, 0.05);
+    EXPECT_DOUBLE_EQ(geometry.distanceJudge, 0.05);
     EXPECT_EQ(mesh.elementIdRange.min, mesh.solids->min);
     EXPECT_EQ(mesh.elementIdRange.max, mesh.solids->max);
   }
 }
 
 TEST_F(MeshSetPreprocessingTest, AToleranceThatIsNotZeroStays) {
-  set_distance_judge(0.001);
+  set_distance_judge(geometry, 0.001);
   VX_MeshSet set(1, &run, &settings);
   PlaceBox(set);
-  check_mesh_set(set, settings, steps, input.controlVolumeId);
+  check_mesh_set(set, settings, steps, input.controlVolumeId, geometry);
   Close();
-  EXPECT_DOUBLE_EQ(geometry_settings.distanceJudge, 0.001);
+  EXPECT_DOUBLE_EQ(geometry.distanceJudge, 0.001);
   EXPECT_NE(dir.Read("output").find("was reset to     1.00000e-03 *****"), std::string::npos);
 }
 
@@ -209,8 +207,8 @@ TEST_F(MeshSetPreprocessingTest, LeftoverFacetsStopTheJob) {
   steps.takeFarFacets = false;
   VX_MeshSet set(1, &run, &settings);
   PlaceBox(set);
-  check_mesh_set(set, settings, steps, input.controlVolumeId);
-  EXPECT_STOP(set.SetUpDomainMesh(steps.Services(), input), 7,
+  check_mesh_set(set, settings, steps, input.controlVolumeId, geometry);
+  EXPECT_STOP(set.SetUpDomainMesh(steps.Services(), input, geometry), 7,
               "24 surface facets of Mesh 0 lie on no boundary");
 }
 
@@ -221,7 +219,7 @@ TEST_F(MeshSetPreprocessingTest, PreprocessingOfABoxDivisionRunsEveryStep) {
   settings.inputMeshFile = 0;
   VX_MeshSet set(1, &run, &settings);
   PlaceBox(set);
-  mesh_set_pre_processing(set, settings, steps.Services(), input);
+  mesh_set_pre_processing(set, settings, steps.Services(), input, geometry);
   EXPECT_EQ(steps.farBoundaryCalls, 1);
   EXPECT_EQ(set.OwnMesh()->edges->Count(), 54);
   EXPECT_EQ(set.OwnMesh()->surfaceFacets->Count(), 0);

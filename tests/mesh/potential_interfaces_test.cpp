@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/VX_Geometry.h"
 #include "io/VX_File.h"
 #include "mesh/FacetTestSupport.h"
 #include "mesh/core/VX_MeshSettings.h"
@@ -70,7 +71,7 @@ TEST_F(InterfaceTest, FacesBetweenARegionAndTheOutsideAreCollectedAndMarked) {
   // Solids along x: no region, region 2, region 1.
   auto mesh = Box(3, 1, 1, {0, 1, 2});
   ASSERT_EQ(region(*mesh, 1), 2);
-  mesh->BuildSurfaceFacets(settings.gapSurfaces);
+  mesh->BuildSurfaceFacets(settings.gapSurfaces, VX_GeometrySettings{});
   VX_PotentialInterfaces& interfaces = *mesh->potentialInterfaces;
   EXPECT_EQ(interfaces.Interface(1).faces.Count(), 0);  // region 2 | region 1: no interface
   ASSERT_EQ(interfaces.Interface(2).faces.Count(), 1);
@@ -151,7 +152,7 @@ TEST_F(InterfaceTest, ExtendTotalTakesRegionSolidsThatTouchTheOutside) {
 
 TEST_F(InterfaceTest, ReportTables) {
   auto mesh = Box(3, 1, 1, {0, 1, 2});
-  mesh->BuildSurfaceFacets(settings.gapSurfaces);
+  mesh->BuildSurfaceFacets(settings.gapSurfaces, VX_GeometrySettings{});
   std::FILE* stream = std::tmpfile();
   mesh->potentialInterfaces->Print(stream);
   std::rewind(stream);
@@ -207,7 +208,7 @@ TEST_F(InterfaceTest, ReportTables) {
 
 TEST_F(InterfaceTest, FaceListsRoundTripAndCountByFacetType) {
   auto mesh = Box(3, 1, 1, {0, 1, 2});
-  mesh->BuildSurfaceFacets(settings.gapSurfaces);
+  mesh->BuildSurfaceFacets(settings.gapSurfaces, VX_GeometrySettings{});
   VX_PotentialInterfaces& interfaces = *mesh->potentialInterfaces;
   vxtest::RunDirectory dir;
   const std::string path = dir.File("mesh_data");

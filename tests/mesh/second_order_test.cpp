@@ -41,10 +41,7 @@ class SecondOrderTest : public ::testing::Test {
     quadratic.selectedNodes = 10;
     second_order_rules.Set(types::tetrahedron10, quadratic);
   }
-  void TearDown() override {
-    second_order_rules.Clear();
-    set_distance_judge(1e-4);
-  }
+  void TearDown() override { second_order_rules.Clear(); }
 
   static void add_node(VX_Mesh& mesh, int id, double x, double y, double z) {
     VX_Node n;
@@ -76,6 +73,8 @@ class SecondOrderTest : public ::testing::Test {
     add_solid(mesh, 2, types::tetrahedron, {1, 2, 3, 4});
     mesh.UpdateIdRanges();
   }
+
+  VX_GeometrySettings geometry;
 };
 
 // The first element creates its six mid-side nodes, the second creates three and reuses
@@ -83,7 +82,7 @@ class SecondOrderTest : public ::testing::Test {
 TEST_F(SecondOrderTest, TwoTetrahedraSharingAFaceGiveFourteenNodes) {
   VX_Mesh mesh(0);
   two_tetrahedra(mesh);
-  EXPECT_EQ(convert_to_second_order(&mesh), 1);
+  EXPECT_EQ(convert_to_second_order(&mesh, geometry), 1);
 
   EXPECT_EQ(mesh.nodes->Count(), 14);
   EXPECT_EQ(mesh.nodes->searchTree, nullptr);
@@ -130,7 +129,7 @@ TEST_F(SecondOrderTest, MergedCandidatesUseUpTheirIds) {
   add_node(mesh, 100, 0, 0, 2);
   add_node(mesh, 50, 1, 1, 0);  // the midpoint of the second edge
   add_solid(mesh, 1, types::tetrahedron, {0, 1, 2, 3});
-  convert_to_second_order(&mesh);
+  convert_to_second_order(&mesh, geometry);
   const std::vector<int> nodes = segment(mesh, 0);
   EXPECT_EQ(nodes[5], 4);
   EXPECT_EQ((*mesh.nodes)[nodes[4]].id, 101);
@@ -150,7 +149,7 @@ TEST_F(SecondOrderTest, CandidatesWithinTheToleranceAreMerged) {
     add_node(mesh, 4, 0, 0, 2);
     add_node(mesh, 5, 1 + 0.9e-4, -0.9e-4, offset);  // near the midpoint of edge 1
     add_solid(mesh, 1, types::tetrahedron, {0, 1, 2, 3});
-    convert_to_second_order(&mesh);
+    convert_to_second_order(&mesh, geometry);
     const bool merged = offset < 1e-4;
     EXPECT_EQ(segment(mesh, 0)[4] == 4, merged) << offset;
     EXPECT_EQ(mesh.nodes->Count(), merged ? 10 : 11) << offset;
@@ -176,7 +175,7 @@ TEST_F(SecondOrderTest, BoxOfTetrahedraGetsOneNodePerEdge) {
     }
   }
   const int vertices = mesh.nodes->Count();
-  convert_to_second_order(&mesh);
+  convert_to_second_order(&mesh, geometry);
   EXPECT_EQ(mesh.nodes->Count(), vertices + static_cast<int>(edges.size()));
   std::set<std::pair<int, int>> seen;
   for (int s = 0; s < mesh.solids->Count(); ++s) {
@@ -200,7 +199,7 @@ TEST_F(SecondOrderTest, ConvertedElementsKeepElementOrderInTheNodeList) {
   VX_Mesh quadratic(0);
   for (int i = 0; i < 10; ++i) add_node(quadratic, i + 1, i, i % 2, i % 3);
   add_solid(quadratic, 1, types::tetrahedron10, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
-  convert_to_second_order(&quadratic);
+  convert_to_second_order(&quadratic, geometry);
   EXPECT_EQ(quadratic.nodes->Count(), 10);
   EXPECT_EQ(segment(quadratic, 0), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
 
@@ -208,7 +207,7 @@ TEST_F(SecondOrderTest, ConvertedElementsKeepElementOrderInTheNodeList) {
   for (int i = 0; i < 10; ++i) add_node(mixed, i + 1, i, i % 2, i % 3);
   add_solid(mixed, 1, types::tetrahedron, {0, 1, 2, 3});
   add_solid(mixed, 2, types::tetrahedron10, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
-  convert_to_second_order(&mixed);
+  convert_to_second_order(&mixed, geometry);
   EXPECT_EQ((*mixed.solids)[0].nodeStart, 0);
   EXPECT_EQ((*mixed.solids)[1].nodeStart, 10);
   EXPECT_EQ(segment(mixed, 0)[3], 3);
@@ -223,7 +222,7 @@ TEST_F(SecondOrderTest, ATypeWithoutASelectedTypeFailsTheCheck) {
   VX_Mesh mesh(0);
   for (int i = 0; i < 8; ++i) add_node(mesh, i + 1, i & 1, (i >> 1) & 1, i >> 2);
   add_solid(mesh, 1, types::hexahedron, {0, 1, 3, 2, 4, 5, 7, 6});
-  EXPECT_CHECK_FAILS(convert_to_second_order(&mesh), "Assertion failed: type2");
+  EXPECT_CHECK_FAILS(convert_to_second_order(&mesh, geometry), "Assertion failed: type2");
 }
 
 }  // namespace

@@ -17,10 +17,10 @@ namespace {
 using SimpleMesh::Node;
 using SimpleMesh::NodeArray;
 
-// Restores the global tolerance after a test that changes it.
+// The tolerance the searches of a test compare with.
 class SimpleMeshTest : public ::testing::Test {
  protected:
-  void TearDown() override { set_distance_judge(1e-4); }
+  VX_GeometrySettings geometry;
 };
 
 // Writes what print writes into a run file and returns the text.
@@ -66,14 +66,14 @@ TEST_F(SimpleMeshTest, EmptyArrayFindsNothingAndOffersIndexZero) {
   nodes.BuildSearchTree();
   ASSERT_NE(nodes.searchTree, nullptr);
   EXPECT_TRUE(nodes.searchTree->Empty());
-  EXPECT_EQ(nodes.FindCoincidentNode(Node(1, 2, 3, 7)), -1);
-  EXPECT_EQ(nodes.AddUniqueNode(Node(1, 2, 3, 7)), 0);
+  EXPECT_EQ(nodes.FindCoincidentNode(Node(1, 2, 3, 7), geometry), -1);
+  EXPECT_EQ(nodes.AddUniqueNode(Node(1, 2, 3, 7), geometry), 0);
   EXPECT_EQ(nodes.Count(), 0);
 }
 
 TEST_F(SimpleMeshTest, SearchesRequireATree) {
   NodeArray nodes;
-  EXPECT_CHECK_FAILS(nodes.FindCoincidentNode(Node()), "searchTree != nullptr");
+  EXPECT_CHECK_FAILS(nodes.FindCoincidentNode(Node(), geometry), "searchTree != nullptr");
   nodes.DeleteSearchTree();  // nothing to delete
   nodes.BuildSearchTree();
   nodes.DeleteSearchTree();
@@ -89,17 +89,17 @@ TEST_F(SimpleMeshTest, AddUniqueNodeMergesCoincidentPointsAndLeavesTheCountToThe
   const int expected[] = {0, 1, 0, 1, 2, 3};
   for (int i = 0; i < 6; ++i) {
     const int before = nodes.Count();
-    const int index = nodes.AddUniqueNode(points[i]);
+    const int index = nodes.AddUniqueNode(points[i], geometry);
     EXPECT_EQ(nodes.Count(), before) << i;
     EXPECT_EQ(index, expected[i]) << i;
     if (index == before) nodes.Append(points[i]);
   }
   EXPECT_EQ(nodes.Count(), 4);
-  EXPECT_EQ(nodes.AddUniqueNode(points[4]), 2);
+  EXPECT_EQ(nodes.AddUniqueNode(points[4], geometry), 2);
   // Finding never changes the count, also when the array is full.
   nodes.SetCapacity(nodes.Count());
-  EXPECT_EQ(nodes.FindCoincidentNode(Node(2, 0, 1e-4, -1)), 2);
-  EXPECT_EQ(nodes.FindCoincidentNode(Node(5, 5, 5, -1)), -1);
+  EXPECT_EQ(nodes.FindCoincidentNode(Node(2, 0, 1e-4, -1), geometry), 2);
+  EXPECT_EQ(nodes.FindCoincidentNode(Node(5, 5, 5, -1), geometry), -1);
   EXPECT_EQ(nodes.Count(), 4);
   EXPECT_EQ(nodes.Capacity(), 4);
 }
@@ -108,15 +108,16 @@ TEST_F(SimpleMeshTest, AddUniqueNodeMergesCoincidentPointsAndLeavesTheCountToThe
 // however close the other axes are. The tolerance is read at each call.
 TEST_F(SimpleMeshTest, CoincidenceIsABoxWithItsBoundsIncluded) {
   const double t = std::ldexp(1.0, -13);
-  set_distance_judge(t);
+  set_distance_judge(geometry, t);
   NodeArray nodes;
   nodes.Append(Node(0.5, 0.5, 0.5, 0));
   nodes.BuildSearchTree();
-  EXPECT_EQ(nodes.FindCoincidentNode(Node(0.5 + t, 0.5 - t, 0.5 + t, -1)), 0);
-  EXPECT_EQ(nodes.FindCoincidentNode(Node(0.5 + 2 * t, 0.5, 0.5, -1)), -1);
-  EXPECT_EQ(nodes.FindCoincidentNode(Node(0.5, 0.5, 0.5 - t - std::ldexp(1.0, -40), -1)), -1);
-  set_distance_judge(4 * t);
-  EXPECT_EQ(nodes.FindCoincidentNode(Node(0.5 + 2 * t, 0.5, 0.5, -1)), 0);
+  EXPECT_EQ(nodes.FindCoincidentNode(Node(0.5 + t, 0.5 - t, 0.5 + t, -1), geometry), 0);
+  EXPECT_EQ(nodes.FindCoincidentNode(Node(0.5 + 2 * t, 0.5, 0.5, -1), geometry), -1);
+  EXPECT_EQ(nodes.FindCoincidentNode(Node(0.5, 0.5, 0.5 - t - std::ldexp(1.0, -40), -1), geometry),
+            -1);
+  set_distance_judge(geometry, 4 * t);
+  EXPECT_EQ(nodes.FindCoincidentNode(Node(0.5 + 2 * t, 0.5, 0.5, -1), geometry), 0);
 }
 
 // Many nodes share their x coordinate: every node is still found by its own box.
@@ -124,7 +125,8 @@ TEST_F(SimpleMeshTest, BuildOverManyEqualCoordinatesFindsEveryNode) {
   NodeArray nodes;
   for (int i = 0; i < 400; ++i) nodes.Append(Node(1.0, (i % 20) * 0.01, (i / 20) * 0.01, i));
   nodes.BuildSearchTree();
-  for (int i = 0; i < nodes.Count(); ++i) EXPECT_EQ(nodes.FindCoincidentNode(nodes[i]), i);
+  for (int i = 0; i < nodes.Count(); ++i)
+    EXPECT_EQ(nodes.FindCoincidentNode(nodes[i], geometry), i);
 }
 
 TEST_F(SimpleMeshTest, NodeArraysPrintIndexAndCoordinates) {

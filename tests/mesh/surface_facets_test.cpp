@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/VX_Geometry.h"
 #include "basic/VX_Process.h"
 #include "mesh/FacetTestSupport.h"
 #include "mesh/core/VX_MeshSet.h"
@@ -189,7 +190,7 @@ TEST(SurfaceFacets, SidesFollowTheOutwardNormal) {
 TEST(SurfaceFacets, BuildWritesTheThreeCountLinesInCodePage932) {
   CheckCapture check;
   auto mesh = box_mesh(2, 2, 2);
-  mesh->BuildSurfaceFacets(gap_surfaces);
+  mesh->BuildSurfaceFacets(gap_surfaces, VX_GeometrySettings{});
   EXPECT_EQ(mesh->surfaceFacets->Count(), 24);
   EXPECT_EQ(mesh->perKindFacets->count, 36);
   EXPECT_EQ(check.Text(), vxtest::to_cp932(" 領域(0) 要素の全ての面の数             = 48\n"
@@ -266,7 +267,7 @@ TEST(SurfaceFacets, FacesThatDoNotPairStopNamingTheSolids) {
     // The build of a run collects the distinct faces in one step and stops alike.
     auto built = box_mesh(c.nx, 1, 1);
     c.spoil(*built);
-    EXPECT_STOP(built->BuildSurfaceFacets(gap_surfaces), 6, c.message);
+    EXPECT_STOP(built->BuildSurfaceFacets(gap_surfaces, VX_GeometrySettings{}), 6, c.message);
   }
 }
 

@@ -81,7 +81,7 @@ TEST(SurfaceReduction, TranslationalPairInsideTheDomain) {
   mesh->periodicList = &periodic;
   CheckCapture check;
   vxtest::FakeMeshPreprocessing no_planes;  // no plane takes a facet
-  mesh->ReduceSurfaceFacets(no_planes);
+  mesh->ReduceSurfaceFacets(no_planes, VX_GeometrySettings{});
   EXPECT_EQ(check.Text(), vxtest::to_cp932(" 領域内の周期境界上の独立な節点数 = 9\n"
                                            " 領域内の周期境界上の独立な辺数   = 12\n"
                                            " 領域(0) Bn=0を除いた面の数             = 24\n"
@@ -125,7 +125,7 @@ TEST(SurfaceReduction, WithoutPeriodicBoundariesOnlyTheCountLines) {
   auto mesh = prepared(box_mesh(1, 1, 1));
   CheckCapture check;
   vxtest::FakeMeshPreprocessing no_planes;  // no plane takes a facet
-  mesh->ReduceSurfaceFacets(no_planes);
+  mesh->ReduceSurfaceFacets(no_planes, VX_GeometrySettings{});
   EXPECT_EQ(check.Text(), vxtest::to_cp932(" 領域(0) Bn=0を除いた面の数             = 6\n"
                                            " 領域(0) Ht=0を除いた面の数             = 6\n"
                                            " 領域(0) 領域内の周期境界を除いた面の数 = 6\n"));
@@ -149,7 +149,7 @@ TEST(SurfaceReduction, TwoConditionsWhoseFacesMeetLinkEveryEdgeToOneIndependentE
   mesh->periodicList = &periodic;
   CheckCapture check;
   vxtest::FakeMeshPreprocessing no_planes;
-  mesh->ReduceSurfaceFacets(no_planes);
+  mesh->ReduceSurfaceFacets(no_planes, VX_GeometrySettings{});
   EXPECT_EQ(mesh->surfaceFacets->Count(), 4);
   for (int f = 0; f < mesh->surfaceFacets->Count(); ++f) {
     const VX_Node& corner = (*mesh->nodes)[(*mesh->surfaceFacets)[f].corners[0]];
@@ -204,7 +204,7 @@ std::vector<int> scanned_partners(VX_Mesh& mesh, const VX_PeriodicMap& boundary)
     const VX_3dPoint p = {surface[i].x, surface[i].y, surface[i].z};
     for (int b = 0; b < surface.Count(); ++b) {
       const VX_3dPoint image = boundary.Image({surface[b].x, surface[b].y, surface[b].z});
-      if (compare_points_xyz(&p, &image) == 0) {
+      if (compare_points_xyz(&p, &image, VX_GeometrySettings{}) == 0) {
         partner[static_cast<size_t>(surface[i].index)] = surface[b].index;
         break;
       }
@@ -222,7 +222,7 @@ TEST(SurfaceReduction, TreeMatchingFindsThePairsOfTheScan) {
     const std::vector<int> expected = scanned_partners(*mesh, *boundary);
     VX_SimpleArray<SimpleMesh::Node> surface, images;
     mesh->CollectSurfaceNodes(surface);
-    const int matched = mesh->MatchPeriodicNodes(*boundary, surface, images);
+    const int matched = mesh->MatchPeriodicNodes(*boundary, surface, images, VX_GeometrySettings{});
     int linked = 0;
     for (int v = 0; v < mesh->nodes->Count(); ++v) {
       const VX_Node& n = (*mesh->nodes)[v];
@@ -252,7 +252,7 @@ TEST(SurfaceReduction, RotationAxisNodesAndEdges) {
     mesh->periodicList = &periodic;
     CheckCapture check;
     vxtest::FakeMeshPreprocessing no_planes;  // no plane takes a facet
-    mesh->ReduceSurfaceFacets(no_planes);
+    mesh->ReduceSurfaceFacets(no_planes, VX_GeometrySettings{});
     EXPECT_EQ((*mesh->perKindFacets)[FacetKind::Periodic]->Count(), 2);
     const int axis = node_at(*mesh, 0, 0, 0);
     const int top = node_at(*mesh, 0, 0, 1);

@@ -99,20 +99,16 @@ class InterMeshMpi : public ::testing::Test {
     process_rank = mpi_rank();
     process_count = mpi_size();
     savedDirectory = run_directory;
-    savedJudge = geometry_settings.distanceJudge;
     run_directory = dir.Dir() + "/";
-    set_distance_judge(1e-4);
   }
-  void TearDown() override {
-    run_directory = savedDirectory;
-    set_distance_judge(savedJudge);
-  }
+  void TearDown() override { run_directory = savedDirectory; }
 
   // Divides a 4 x 3 x 2 box of hexahedra into one domain per process, pairs the domains
   // and returns every domain's report on process 0.
   static std::unique_ptr<VX_MeshSet> Divide(int method, const int blocks[3]) {
     const int size = mpi_size();
-    auto divider = make_mesh_divider(size, method, blocks);
+    const VX_GeometrySettings geometry;
+    auto divider = make_mesh_divider(size, method, blocks, geometry);
     int first = 0;
     std::unique_ptr<VX_Mesh> own;
     if (divider) {
@@ -144,7 +140,7 @@ class InterMeshMpi : public ::testing::Test {
     set.interMeshBoundary =
         VX_InterMeshBoundaryOwner(new VX_InterMeshBoundary, &delete_inter_mesh_boundary);
     set.interMeshBoundary->Setup(&set);
-    set.interMeshBoundary->MakePairs();
+    set.interMeshBoundary->MakePairs(VX_GeometrySettings{});
     return *set.interMeshBoundary;
   }
 
@@ -166,7 +162,7 @@ class InterMeshMpi : public ::testing::Test {
     m.CollectSurfaceEdges(edges);
     VX_InterMeshBoundary boundary;
     boundary.Setup(&set);
-    boundary.MakePairs();
+    boundary.MakePairs(VX_GeometrySettings{});
     EXPECT_EQ(boundary.numDomains, size);
     for (int i = 0; i < edges.Count(); ++i) {
       out << "E " << edge_key(m, edges[i].edge) << "\n";
@@ -262,7 +258,6 @@ class InterMeshMpi : public ::testing::Test {
 
   vxtest::RunDirectory dir;
   std::string savedDirectory;
-  double savedJudge = 0.0;
 };
 
 TEST_F(InterMeshMpi, BlockDomainsPairTheirSharedNodesEdgesAndFacets) {
@@ -696,7 +691,8 @@ TEST_P(SharedNodeAverages, EqualTheUncutBoxOnEveryDomain) {
   const int parts = c.domainless ? size - 1 : size;
   if (parts < 1 || (c.domainless && size < 3)) GTEST_SKIP() << "needs three processes";
   const int blocks[3] = {c.metis ? 1 : (parts == 4 ? 2 : parts), !c.metis && parts == 4 ? 2 : 1, 1};
-  auto divider = make_mesh_divider(parts, c.metis ? 1 : 2, blocks);
+  const VX_GeometrySettings geometry;
+  auto divider = make_mesh_divider(parts, c.metis ? 1 : 2, blocks, geometry);
   ASSERT_NE(divider, nullptr);
   divider->SetPartCount(parts);
   int first = 0;

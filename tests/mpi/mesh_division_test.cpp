@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "basic/VX_Error.h"
+#include "basic/VX_Geometry.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
 #include "mesh/DividerFixtures.h"
@@ -40,6 +41,8 @@ class MeshDivision : public ::testing::Test {
 
   vxtest::RunDirectory dir;
   std::string saved;
+
+  VX_GeometrySettings geometry;
 };
 
 // The 2 x 2 x 2 box in two blocks along x: process 0 keeps the cells at x < 1, process
@@ -49,7 +52,7 @@ TEST_F(MeshDivision, TwoBlocksOfTheBoxOnTwoProcesses) {
   const int rank = mpi_rank();
   if (mpi_size() < 2) GTEST_SKIP() << "needs two processes";
   const int blocks[3] = {2, 1, 1};
-  auto divider = make_mesh_divider(mpi_size(), 2, blocks);
+  auto divider = make_mesh_divider(mpi_size(), 2, blocks, geometry);
   divider->SetPartCount(2);
   int first = 0;
   std::unique_ptr<VX_Mesh> own =
@@ -82,7 +85,7 @@ TEST_F(MeshDivision, EveryBlockIsSentEvenWhenEmpty) {
   const int rank = mpi_rank();
   const int size = mpi_size();
   const int blocks[3] = {size, 1, 1};
-  auto divider = make_mesh_divider(size, 2, blocks);
+  auto divider = make_mesh_divider(size, 2, blocks, geometry);
   divider->SetPartCount(size);
   int first = 0;
   std::unique_ptr<VX_Mesh> own =
@@ -106,7 +109,7 @@ TEST_F(MeshDivision, FollowingMeshGoesToTheLaterProcesses) {
   if (size < 2) GTEST_SKIP() << "needs two processes";
   const int parts = size - 1;
   const int blocks[3] = {1, 1, 1};
-  auto divider = make_mesh_divider(size, 1, blocks);
+  auto divider = make_mesh_divider(size, 1, blocks, geometry);
   divider->SetPartCount(parts);
   int first = 1;
   std::unique_ptr<VX_Mesh> own = divider->Distribute(

@@ -56,12 +56,14 @@ class RowSteps : public vxtest::FakeMeshPreprocessing {
   }
   void TakeFarBoundaryFacets(VX_Mesh& mesh) override { vxtest::take_all_as_far(mesh); }
   void SetUpInterMeshBoundary(VX_MeshSet& set) override {
-    if (interMesh) set_up_inter_mesh_boundary(&set, nullptr);
+    if (interMesh) set_up_inter_mesh_boundary(&set, nullptr, *geometry);
   }
   void ExchangeInterfaceMarks(VX_MeshSet& set) override {
     if (interMesh) exchange_interface_marks(&set);
   }
   bool interMesh = false;
+  // The run's tolerance, which the pre-processing sets (not owned).
+  const VX_GeometrySettings* geometry = nullptr;
 };
 
 class MeshPreprocessingMpi : public ::testing::Test {
@@ -71,7 +73,6 @@ class MeshPreprocessingMpi : public ::testing::Test {
     process_rank = mpi_rank();
     process_count = mpi_size();
     savedDirectory = run_directory;
-    savedJudge = geometry_settings.distanceJudge;
     run_directory = dir.Dir() + "/";
     check_stream = std::fopen(dir.File("check").c_str(), "w");
     ffile_print_out = new VX_TextFile("output");
@@ -81,7 +82,8 @@ class MeshPreprocessingMpi : public ::testing::Test {
     settings.divisionMethod = 2;
     settings.blockDivisions[0] = mpi_size();
     settings.noStatorMeshes = mpi_size();
-    set_distance_judge(0.0);
+    set_distance_judge(geometry, 0.0);
+    steps.geometry = &geometry;
   }
   void TearDown() override {
     ffile_print_out->Close();
@@ -91,7 +93,6 @@ class MeshPreprocessingMpi : public ::testing::Test {
     check_stream = nullptr;
     analysis_type = {};
     run_directory = savedDirectory;
-    set_distance_judge(savedJudge);
   }
 
   vxtest::RunDirectory dir;
@@ -100,7 +101,7 @@ class MeshPreprocessingMpi : public ::testing::Test {
   RowSteps steps;
   VX_MeshPreprocessingInput input;
   std::string savedDirectory;
-  double savedJudge = 0.0;
+  VX_GeometrySettings geometry;
 };
 
 struct DomainFigures {
@@ -120,7 +121,7 @@ TEST_F(MeshPreprocessingMpi, BlockDivisionGivesUniqueIdsAndTheToleranceOfAllDoma
   const int size = mpi_size();
   settings.refineLevel = 4;
   VX_MeshSet set(size, &run, &settings);
-  mesh_set_pre_processing(set, settings, steps.Services(), input);
+  mesh_set_pre_processing(set, settings, steps.Services(), input, geometry);
   const VX_Mesh* own = set.OwnMesh();
   ASSERT_NE(own, nullptr);
   DomainFigures mine = {};
@@ -154,7 +155,7 @@ TEST_F(MeshPreprocessingMpi, BlockDivisionGivesUniqueIdsAndTheToleranceOfAllDoma
   }
   EXPECT_EQ(solids, 4 * 4096);
   EXPECT_NEAR(volume, 0.5, 1e-12);
-  EXPECT_DOUBLE_EQ(geometry_settings.distanceJudge, 0.05);
+  EXPECT_DOUBLE_EQ(geometry.distanceJudge, 0.05);
   EXPECT_EQ(own->edges->Count() > 0, own->solids->Count() > 0);
 }
 
@@ -167,7 +168,7 @@ TEST_F(MeshPreprocessingMpi, InterMeshFacesLeaveTheSurfaceBeforeTheFarBoundaryTa
   if (size < 2) GTEST_SKIP() << "needs two domains";
   steps.interMesh = true;
   VX_MeshSet set(size, &run, &settings);
-  mesh_set_pre_processing(set, settings, steps.Services(), input);
+  mesh_set_pre_processing(set, settings, steps.Services(), input, geometry);
   ASSERT_TRUE(set.interMeshBoundary);
   const VX_Mesh* own = set.OwnMesh();
   ASSERT_NE(own, nullptr);

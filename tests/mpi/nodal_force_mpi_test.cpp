@@ -39,7 +39,7 @@ class ForceCapture : public VX_MagneticStaticAnalysis {
     field.SetVectors(x, nullptr);
     VX_NodalForceOptions options;
     options.atPoints = true;
-    VX_NodalForce forces(field, options);
+    VX_NodalForce forces(field, options, Settings().geometry);
     forces.force_symmerry();
     sums.assign(forces.total, forces.total + 3);
     sums.insert(sums.end(), forces.totalTorque, forces.totalTorque + 3);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/VX_Geometry.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
 #include "domain/VX_MeshSetPotentials.h"
@@ -104,7 +105,8 @@ std::string element_lines(Domain& domain) {
   VX_PostField field(&domain.meshSet, domain.potentials.get(), VX_FluxDensityOptions{}, settings);
   field.SetVectors(domain.solution.get(), nullptr);
   VX_OwnEdgeValues edgeValues(field);
-  output_magnetic_file(field, edgeValues, nullptr, 1, 0.0, &domain.meshSet, 1);
+  output_magnetic_file(field, edgeValues, nullptr, 1, 0.0, &domain.meshSet, 1,
+                       VX_GeometrySettings{});
   std::string text = lines->text;
   post_file_type.reset();
   return text;

@@ -7,6 +7,7 @@
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
 #include "element/type/HEXA_N8E12.h"
+#include "element/type/VX_ElementSettings.h"
 #include "element/type/VX_ElementTypeSelection.h"
 #include "io/VX_File.h"
 #include "io/VX_PostFileOut.h"
@@ -47,7 +48,7 @@ class PostFilesMpi : public ::testing::Test {
   void SetUp() override {
     process_rank = mpi_rank();
     process_count = mpi_size();
-    select_element_types(settings.nodeOrder);
+    select_element_types(VX_ElementSettings{}, settings.nodeOrder);
   }
   void TearDown() override {
     process_rank = savedRank;

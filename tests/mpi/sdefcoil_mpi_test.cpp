@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "basic/VX_Geometry.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
 #include "element/VX_IntegrationRules.h"
@@ -66,7 +67,8 @@ TEST(SdefcoilMpi, EveryDomainMeasuresAgainstTheWholeSurfaces) {
   plane_facets(mesh, box, 1, 0, 12, true, &facetId);
   plane_facets(mesh, box, 1, box.ny, 14, false, &facetId);
 
-  VX_SDEFCOIL_Region part(nullptr, 0, 1);
+  const VX_GeometrySettings geometry;
+  VX_SDEFCOIL_Region part(nullptr, 0, 1, geometry);
   const int ids[4] = {11, 12, 13, 14};
   for (int m = 0; m < 4; ++m) part.S_MAT_ID[m] = ids[m];
   part.current = 3.0;

@@ -68,7 +68,7 @@ class SlidingBoundaryMpiTest : public ::testing::Test {
   void SetUp() override {
     process_count = mpi_size();
     process_rank = mpi_rank();
-    set_distance_judge(1e-6);
+    set_distance_judge(geometry, 1e-6);
     conditions = std::make_unique<VX_PeriodicConditions>();
     conditions->Append(std::make_unique<VX_RotationalPeriodicBoundary>(0, 90.0));
     data.division = 8;
@@ -78,7 +78,7 @@ class SlidingBoundaryMpiTest : public ::testing::Test {
     boundary = std::make_unique<VX_SlidingBoundary>(1);
     boundary->numDomains = p;
     boundary->extrusion = std::make_unique<VX_SlidingMeshExtruction>(
-        1, mesh.get(), p, conditions.get(), &data, settings);
+        1, mesh.get(), p, conditions.get(), &data, settings, geometry);
     const Piece piece = piece_of(process_rank, p);
     if (piece.first >= 0) {
       VX_SlidingMeshExtruction& x = *boundary->extrusion;
@@ -94,8 +94,7 @@ class SlidingBoundaryMpiTest : public ::testing::Test {
       }
     }
   }
-  void TearDown() override { set_distance_judge(1e-4); }
-
+  VX_GeometrySettings geometry;
   std::unique_ptr<VX_PeriodicConditions> conditions;
   SlideSurfaceData data;
   VX_BoundarySettings settings;
@@ -106,7 +105,7 @@ class SlidingBoundaryMpiTest : public ::testing::Test {
 TEST_F(SlidingBoundaryMpiTest, EveryProcessGathersTheSameChain) {
   const int p = process_count;
   const int ownNodes = boundary->extrusion->surfaceNodes->Count() - (process_rank == 0 ? 1 : 0);
-  SlidingBoundaryList::GatherSlideMeshes(*boundary);
+  SlidingBoundaryList::GatherSlideMeshes(*boundary, geometry);
   VX_SlidingMeshExtruction& x = *boundary->extrusion;
   const int n = chain_edges(p);
   EXPECT_EQ(x.surfaceNodes->Count(), n + 1);
@@ -136,7 +135,7 @@ TEST_F(SlidingBoundaryMpiTest, EdgePositionsReachEveryOtherDomain) {
   FILE* text = fmemopen(check.data(), check.size() - 1, "w");
   FILE* saved = check_stream;
   check_stream = text;
-  list.MakeSlideEdgeChains();
+  list.MakeSlideEdgeChains(geometry);
   list.MarkSlideEdges();
   list.SetSlideContactingElements();
   check_stream = saved;
@@ -189,7 +188,7 @@ TEST_F(SlidingBoundaryMpiTest, EveryDomainLeavesAnEndRingThatOneDomainFixesWitho
   VX_SlidingBoundary& b = *list.items[0];
   FILE* saved = check_stream;
   check_stream = nullptr;
-  list.MakeSlideEdgeChains();
+  list.MakeSlideEdgeChains(geometry);
   list.MarkSlideEdges();
   check_stream = saved;
   VX_SlidingMeshExtruction& x = *b.extrusion;

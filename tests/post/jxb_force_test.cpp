@@ -142,6 +142,8 @@ class JxBForceTest : public ::testing::Test {
   std::unique_ptr<VX_MeshSetPotentials> potentials;
   VX_PotentialSettings potential;
   std::unique_ptr<VX_PostField> field;
+
+  VX_GeometrySettings geometry;
 };
 
 // A bar along x (length L, section S) carrying I in a source region of a static run, in
@@ -159,7 +161,7 @@ TEST_F(JxBForceTest, ABarInAUniformFieldFeelsILCrossB) {
     sources.Add(std::make_unique<UniformCurrent>(I / (a * b)));
     VX_JxBForceOptions options;
     options.sources = &sources;
-    VX_JxBForce force(*field, options);
+    VX_JxBForce force(*field, options, geometry);
     force.Calculate();
     EXPECT_NEAR(force.total[1], -10.0, 1e-12 * 10.0);
     EXPECT_NEAR(force.total[0], 0.0, 1e-12 * 10.0);
@@ -190,7 +192,7 @@ TEST_F(JxBForceTest, EddyCurrentsOfAChangingFluxPullOutwardsAndCancel) {
           return VX_3dVector{-0.5 * dB * r.y, 0.5 * dB * r.x, 0};
         },
         *derivative);
-    VX_JxBForce force(*field, VX_JxBForceOptions{});
+    VX_JxBForce force(*field, VX_JxBForceOptions{}, geometry);
     force.Calculate();
     const double scale = sigma * dB * B0 * 4 * w * w * l * w;
     for (int e = 0; e < mesh->solids->Count(); ++e) {
@@ -237,7 +239,7 @@ TEST_F(JxBForceTest, AThinSheetAndTheSymmetryFactorsOfItsNodes) {
     options.nodeOut = options.thin = true;
     options.perNode = perNode;
     options.print = true;
-    VX_JxBForce force(*field, options);
+    VX_JxBForce force(*field, options, geometry);
     vxtest::CapturedStream out;
     force.Calculate();
     force.PrintTable(out.Stream());
@@ -286,7 +288,7 @@ TEST_F(JxBForceTest, TablesWithoutCurrentAndWithoutNodeForces) {
   Build(BoxCells::Hexahedra, {0.0, 0.0, 0.0}, {1.0, 1.0, 1.0});
   analysis_type.staticKind = 1;
   UniformB({0.0, 0.0, 1.0});
-  VX_JxBForce force(*field, VX_JxBForceOptions{});
+  VX_JxBForce force(*field, VX_JxBForceOptions{}, geometry);
   std::fill(force.nodal_forces.begin(), force.nodal_forces.end(), 7.0);
   force.Calculate();
   EXPECT_EQ(force.nodal_forces[0], 7.0);

@@ -121,6 +121,8 @@ class IronSlab : public vxtest::CardFileTest {
   std::unique_ptr<VX_MeshSetPotentials> potentials;
   VX_PotentialSettings potential;
   std::unique_ptr<VX_PostField> field;
+
+  VX_GeometrySettings geometry;
 };
 
 // The Maxwell stress on the slab's top face: B0^2/(2 mu0)(1 - 1/mu_r) per unit area from
@@ -148,7 +150,7 @@ TEST_F(IronSlab, TheStepGivesTheIronThePullOnItsTopFace) {
   for (int e = 0; e < mesh->solids->Count(); ++e) (*mesh->solids)[e].volume = 1.0;
   VX_NodalForceOptions options;
   options.option = 1;
-  VX_NodalForce forces(*field, options);
+  VX_NodalForce forces(*field, options, geometry);
   for (int step = 0; step < 2; ++step) {  // a second step starts again from zero
     forces.force_symmerry();
     for (int d = 0; d < 3; ++d) {
@@ -192,7 +194,7 @@ TEST_F(IronSlab, SlidingFacesAndThinConductorsGetTheirRows) {
   options.option = 1;
   options.thinShares = true;
   options.sliding = true;
-  VX_NodalForce forces(*field, options);
+  VX_NodalForce forces(*field, options, geometry);
   forces.force_symmerry();
   ASSERT_EQ(forces.forces_in_thin_conductor_elements.size(), 3u * n * n);
   EXPECT_NEAR(forces.force_to_region[5], pull / 2, 1e-12 * pull);
@@ -308,7 +310,8 @@ TEST(NodalForceSymmetry, PlanesInterfacesAndTheAxis) {
     F[3 * i + 2] = 3.0;
   }
   std::vector<int> f(static_cast<size_t>(count));
-  nodal_force_symmetry_factors(*mesh, &ht0, &bn0, false, nullptr, F.data(), f.data());
+  nodal_force_symmetry_factors(*mesh, &ht0, &bn0, false, nullptr, F.data(), f.data(),
+                               VX_GeometrySettings{});
   const struct {
     int node;
     int factor;
@@ -328,7 +331,8 @@ TEST(NodalForceSymmetry, PlanesInterfacesAndTheAxis) {
   node[0].boundaryFlags = 0;
   node[4].boundaryFlags = 0;
   for (int d = 0; d < 3; ++d) F[d] = F[12 + d] = d + 1.0;
-  nodal_force_symmetry_factors(*mesh, nullptr, nullptr, true, nullptr, F.data(), f.data());
+  nodal_force_symmetry_factors(*mesh, nullptr, nullptr, true, nullptr, F.data(), f.data(),
+                               VX_GeometrySettings{});
   EXPECT_EQ(F[12], 0.0);
   EXPECT_EQ(F[13], 0.0);
   EXPECT_EQ(F[14], 3.0);

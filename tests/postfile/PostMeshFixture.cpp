@@ -2,6 +2,7 @@
 
 #include "basic/VX_Process.h"
 #include "element/type/HEXA_N8E12.h"
+#include "element/type/VX_ElementSettings.h"
 #include "element/type/VX_ElementTypeSelection.h"
 #include "element/type/VX_FacetElementType.h"
 #include "element/type/VX_SolidElementType.h"
@@ -12,7 +13,9 @@
 
 namespace vxtest {
 
-void PostMeshFixture::SetUpTestSuite() { select_element_types(VX_MeshSettings().nodeOrder); }
+void PostMeshFixture::SetUpTestSuite() {
+  select_element_types(VX_ElementSettings{}, VX_MeshSettings().nodeOrder);
+}
 
 void PostMeshFixture::SetUp() {
   savedRunDirectory = run_directory;

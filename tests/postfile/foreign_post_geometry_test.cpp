@@ -15,6 +15,7 @@
 
 #include "GmshFile.h"
 #include "PostMeshFixture.h"
+#include "basic/VX_Geometry.h"
 #include "element/type/VX_ElementSettings.h"
 #include "element/type/VX_ElementTypeSelection.h"
 #include "element/type/VX_SolidElementType.h"
@@ -104,8 +105,7 @@ ReadMesh parse_meshio(const std::string& text) {
 class ForeignPostGeometryTest : public vxtest::PostMeshFixture {
  protected:
   void TearDown() override {
-    element_settings = {};
-    select_element_types(VX_MeshSettings().nodeOrder);
+    select_element_types(VX_ElementSettings{}, VX_MeshSettings().nodeOrder);
     PostMeshFixture::TearDown();
   }
 
@@ -117,10 +117,7 @@ class ForeignPostGeometryTest : public vxtest::PostMeshFixture {
 
   // Selects the element types of the node order (the rules of the second-order
   // conversion and the types the native reader makes).
-  static void SelectNodeOrder(int order) {
-    element_settings.edge_order = 1;
-    select_element_types(order);
-  }
+  static void SelectNodeOrder(int order) { select_element_types(VX_ElementSettings{}, order); }
 
   // A 3 x 2 x 2 box from (-150, -2.5, 0) with cells of 100 x 0.75 x 1/3: coordinates
   // below -10 and beyond 100 in x, short decimals in y, a repeating fraction in z.
@@ -138,7 +135,7 @@ class ForeignPostGeometryTest : public vxtest::PostMeshFixture {
     box.property = 4;
     box.cells = kind.cells;
     box.Fill(mesh.get());
-    if (kind.secondOrder) convert_to_second_order(mesh.get());
+    if (kind.secondOrder) convert_to_second_order(mesh.get(), VX_GeometrySettings{});
     return mesh;
   }
 

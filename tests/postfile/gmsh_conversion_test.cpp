@@ -77,8 +77,7 @@ class GmshConversionTest : public vxtest::PostMeshFixture {
   }
   void TearDown() override {
     release_integration_rules();
-    element_settings = {};
-    select_element_types(VX_MeshSettings().nodeOrder);
+    select_element_types(VX_ElementSettings{}, VX_MeshSettings().nodeOrder);
     PostMeshFixture::TearDown();
   }
 
@@ -118,8 +117,7 @@ class GmshConversionTest : public vxtest::PostMeshFixture {
     char line[108] = "";
     e.converter(ExportName(e).c_str(), "box", &status, line);
     ASSERT_EQ(status, 0) << line;
-    element_settings.edge_order = 1;
-    select_element_types(e.nodeOrder);
+    select_element_types(VX_ElementSettings{}, e.nodeOrder);
     const std::unique_ptr<VX_Mesh> mesh = ReadBack("box");
 
     ASSERT_EQ(mesh->nodes->Count(), static_cast<int>(gmsh.nodes.size()));

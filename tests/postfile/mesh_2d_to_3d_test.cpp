@@ -46,12 +46,9 @@ class Mesh2Dto3DTest : public vxtest::PostMeshFixture {
  protected:
   void SetUp() override {
     PostMeshFixture::SetUp();
-    savedJudge = geometry_settings.distanceJudge;
     savedTypes = noryx_element_types;
-    set_distance_judge(1e-4);
   }
   void TearDown() override {
-    set_distance_judge(savedJudge);
     noryx_element_types = savedTypes;
     PostMeshFixture::TearDown();
   }
@@ -63,7 +60,7 @@ class Mesh2Dto3DTest : public vxtest::PostMeshFixture {
     {
       VX_TextFile input("pre_geom2D");
       VX_TextFile output("pre_geom");
-      VX_Mesh2Dto3DTranslater translater(&input, &output, geometry, settings.meshUnit);
+      VX_Mesh2Dto3DTranslater translater(&input, &output, geometry, settings.meshUnit, tolerance);
       translater.layers = layers;
       if (nodesOnly) {
         translater.TranslateNodes();
@@ -82,7 +79,7 @@ class Mesh2Dto3DTest : public vxtest::PostMeshFixture {
   }
 
   int offset = 0;
-  double savedJudge = 0.0;
+  VX_GeometrySettings tolerance;
   VX_NoryxElementTypes savedTypes;
   VX_MeshSettings settings;
 };
@@ -350,9 +347,11 @@ namespace {
 class TranslatingInput : public VX_MeshInputServices {
  public:
   void TranslateMesh(const char* flat, const char* native, VX_MeshSettings& settings) override {
-    translate_2d_mesh_file(flat, native, settings);
+    translate_2d_mesh_file(flat, native, settings, tolerance);
   }
   void GenerateBoxMesh(VX_Mesh*) override {}
+
+  VX_GeometrySettings tolerance;
 };
 
 // A section in millimetres is scaled once: the translation writes metres and sets the
@@ -386,7 +385,7 @@ TEST_F(Mesh2Dto3DTest, MeshLoadingTranslatesByTheModelGeometry) {
   dir.Write("pre_geom2D", section);
   std::unique_ptr<VX_Mesh> mesh = make_domain_mesh(0, input, nullptr, settings);
   dir.Write("deform_mesh2D", section);
-  translate_2d_deformed_nodes(settings);
+  translate_2d_deformed_nodes(settings, input.tolerance);
   model_geometry.reset();
 
   ASSERT_NE(mesh, nullptr);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "PostFileTestSupport.h"
+#include "basic/VX_Geometry.h"
 #include "basic/VX_Process.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "element/VX_IntegrationRules.h"
@@ -127,10 +128,12 @@ class PostCalculationTest : public ::testing::Test {
     for (int i = 0; i < 4; ++i) x += (*mesh.nodes)[mesh.solids->nodeList[solid.nodeStart + i]].x;
     return x / 4;
   }
-  // Runs the steps through a post calculation with the settings; the files are closed
-  // when it returns.
+  // Runs the steps through a post calculation with the settings and the test's
+  // tolerance; the files are closed when it returns.
   void Run(const VX_PostSettings& settings, const std::vector<std::pair<int, double>>& steps) {
-    VX_PostCalculation post(&meshSet, potentials.get(), settings, potential);
+    VX_PostSettings withTolerance = settings;
+    withTolerance.geometry = &geometry;
+    VX_PostCalculation post(&meshSet, potentials.get(), withTolerance, potential);
     post.field.SetVectors(solution.get(), nullptr);
     for (const auto& s : steps) post.Calculate(s.first, s.second);
   }
@@ -149,6 +152,7 @@ class PostCalculationTest : public ::testing::Test {
   VX_PotentialSettings potential;
   std::unique_ptr<VX_DomainVectors<double>> solution;
   std::unique_ptr<VX_PropertiesSet> properties;
+  VX_GeometrySettings geometry;
 
  private:
   int savedRank = 0;
@@ -542,6 +546,7 @@ TEST_F(HeatOutputTest, JxBForcesAndTheElectricFieldOfAStep) {
   settings.forceJB = -2;
   settings.printForceJB = settings.electric = 1;
   settings.staticKind = 0;
+  settings.geometry = &geometry;
   {
     VX_PostCalculation post(&meshSet, potentials.get(), settings, potential);
     post.field.SetVectors(solution.get(), nullptr);

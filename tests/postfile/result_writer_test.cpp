@@ -245,13 +245,14 @@ TEST(ForceResults, WhatLforAndNforWriteOfTheForceObjects) {
   for (auto& accessor : field.field.accessors) accessor.entries[0] = {&unknowns, &zero};
 
   // A step of the zero field caches the facet areas; then the forces are set.
+  const VX_GeometrySettings geometry;
   VX_JxBForceOptions jxbOptions;
   jxbOptions.thin = jxbOptions.nodeOut = true;
-  VX_JxBForce jxb(field, jxbOptions);
+  VX_JxBForce jxb(field, jxbOptions, geometry);
   jxb.Calculate();
   VX_NodalForceOptions nodalOptions;
   nodalOptions.thinShares = true;
-  VX_NodalForce nodal(field, nodalOptions);
+  VX_NodalForce nodal(field, nodalOptions, geometry);
   nodal.force_symmerry();
   const auto set_forces = [](std::vector<double>& solids, std::vector<double>& facets,
                              std::vector<double>& nodes) {

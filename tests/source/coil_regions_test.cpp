@@ -118,10 +118,6 @@ class CoilRegionTest : public vxtest::SourceMeshTest {
     SourceMeshTest::SetUp();
     for (int id = 1; id <= 3; ++id) AddMaterial(id, 1e-6);
   }
-  void TearDown() override {
-    geometry_settings = {};
-    SourceMeshTest::TearDown();
-  }
   void Box(int nx, int ny, int nz, double dx, double dy, double dz) {
     box.nx = nx;
     box.ny = ny;
@@ -167,8 +163,14 @@ class CoilRegionTest : public vxtest::SourceMeshTest {
   }
   VX_FieldSources& Read(const std::string& cards) {
     kept.push_back(std::make_unique<VX_FieldSources>());
-    kept.back()->Read(Open("SOURCE\n" + cards + "END\n"), SourceAnalysis{});
+    kept.back()->Read(Open("SOURCE\n" + cards + "END\n"), ReadSettings());
     return *kept.back();
+  }
+  // What the SOURCE block takes of the analysis: the defaults and the test's tolerance.
+  SourceAnalysis ReadSettings() const {
+    SourceAnalysis settings;
+    settings.geometry = &geometry;
+    return settings;
   }
   // The load vector over the edges and the resistance.
   std::vector<double> Make(VX_FieldSources& s, double* resistance) {
@@ -193,6 +195,8 @@ class CoilRegionTest : public vxtest::SourceMeshTest {
   int facetIds = 0;
   std::unique_ptr<EdgeUnknowns> potentials;
   std::vector<std::unique_ptr<VX_FieldSources>> kept;
+
+  VX_GeometrySettings geometry;
 };
 
 TEST_F(CoilRegionTest, CardsAndTheirErrors) {
@@ -227,8 +231,8 @@ TEST_F(CoilRegionTest, CardsAndTheirErrors) {
   }
   kept.push_back(std::make_unique<VX_FieldSources>());
   EXPECT_STOP(
-      kept.back()->Read(Open("SOURCE\nSDEFCOIL 1 2 0\n1 11 12 13 14 1 0\n"), SourceAnalysis{}),
-      1, "input is insufficient");
+      kept.back()->Read(Open("SOURCE\nSDEFCOIL 1 2 0\n1 11 12 13 14 1 0\n"), ReadSettings()), 1,
+      "input is insufficient");
 }
 
 // A bar of 2 x 3 x 4 hexahedra (0.2 x 0.6 x 2 m) bounded by the four side surfaces:

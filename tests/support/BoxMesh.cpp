@@ -1,5 +1,6 @@
 #include "support/BoxMesh.h"
 
+#include "basic/VX_Geometry.h"
 #include "mesh/core/VX_MeshSettings.h"
 #include "mesh/core/VX_PotentialInterfaces.h"
 
@@ -119,7 +120,7 @@ void prepare_potential_interfaces(VX_Mesh* mesh) {
   mesh->solids->propertyIds = 0;
   mesh->SetPotentialRegions(settings.extendTotal);
   mesh->GetEdges();
-  mesh->BuildSurfaceFacets(settings.gapSurfaces);
+  mesh->BuildSurfaceFacets(settings.gapSurfaces, VX_GeometrySettings{});
   mark_interface_solids(nullptr, mesh, false);
   mesh->solids->ComputeMaxSizes();
 }

@@ -100,7 +100,7 @@ void VX_RunAnalysisServices::set_integration_rules(int points, int triangle, int
 }
 
 void VX_RunAnalysisServices::select_element_types(const VX_Settings& settings) {
-  ::select_element_types(settings.mesh.nodeOrder);
+  ::select_element_types(settings.element, settings.mesh.nodeOrder);
 }
 
 void VX_RunAnalysisServices::read_coordinates(VX_TextFile* input) { ::read_coordinates(input); }

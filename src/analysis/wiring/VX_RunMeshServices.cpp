@@ -1,6 +1,7 @@
 #include "analysis/wiring/VX_RunMeshServices.h"
 
 #include "analysis/VX_AnalysisMesh.h"
+#include "analysis/VX_Settings.h"
 #include "analysis/VX_SourceCards.h"
 #include "boundary/VX_Boundaries.h"
 #include "boundary/impedance/VX_SurfaceImpedance.h"
@@ -61,8 +62,8 @@ void VX_RunMeshServices::ReadInterMeshBoundary(VX_InterMeshBoundary* boundary,
 
 void VX_RunMeshServices::TranslateMesh(const char* twoDimensionalName,
                                        const char* threeDimensionalName,
-                                       VX_MeshSettings& settings) {
-  translate_2d_mesh_file(twoDimensionalName, threeDimensionalName, settings);
+                                       VX_MeshSettings& meshSettings) {
+  translate_2d_mesh_file(twoDimensionalName, threeDimensionalName, meshSettings, settings.geometry);
 }
 void VX_RunMeshServices::GenerateBoxMesh(VX_Mesh* mesh) { analysis_mesh::generate_box_mesh(mesh); }
 
@@ -70,9 +71,11 @@ void VX_RunMeshServices::ReleaseBoxDivision() { analysis_mesh::release_box_divis
 void VX_RunMeshServices::IdentifyTreeEdges(VX_Mesh& mesh) {
   analysis_mesh::identify_tree_edges(&mesh, settings);
 }
-void VX_RunMeshServices::CreateFarBoundaries(VX_MeshSet& set) { create_far_boundaries(&set); }
+void VX_RunMeshServices::CreateFarBoundaries(VX_MeshSet& set) {
+  create_far_boundaries(&set, settings.element, settings.geometry);
+}
 void VX_RunMeshServices::SetUpInterMeshBoundary(VX_MeshSet& set) {
-  set_up_inter_mesh_boundary(&set, run_boundaries.get());
+  set_up_inter_mesh_boundary(&set, run_boundaries.get(), settings.geometry);
 }
 void VX_RunMeshServices::ExchangeInterfaceMarks(VX_MeshSet& set) { exchange_interface_marks(&set); }
 void VX_RunMeshServices::ShareFixedInterfaceItems(VX_MeshSet& set) {
@@ -82,21 +85,25 @@ void VX_RunMeshServices::ShareConductorNodeMarks(VX_MeshSet& set) {
   share_conductor_node_marks(&set);
 }
 void VX_RunMeshServices::SetUpPeriodicBoundaries(VX_MeshSet& set) {
-  set_up_periodic_boundaries(&set);
+  set_up_periodic_boundaries(&set, settings.geometry);
 }
 void VX_RunMeshServices::CreateSlidingExtrusions(VX_MeshSet& set) {
-  create_sliding_extrusions(&set);
+  create_sliding_extrusions(&set, settings.geometry);
 }
 void VX_RunMeshServices::SetUpSlidingBoundaries(VX_MeshSet& set) {
-  set_up_sliding_boundaries(&set);
+  set_up_sliding_boundaries(&set, settings.geometry);
 }
-void VX_RunMeshServices::FlagFixedLines(VX_Mesh& mesh) { flag_fixed_lines(&mesh); }
-void VX_RunMeshServices::TranslateDeformedNodes(VX_MeshSettings& settings) {
-  translate_2d_deformed_nodes(settings);
+void VX_RunMeshServices::FlagFixedLines(VX_Mesh& mesh) {
+  flag_fixed_lines(&mesh, settings.geometry);
 }
-void VX_RunMeshServices::WriteDeformMesh(VX_MeshSet& set) { write_deform_mesh(&set); }
+void VX_RunMeshServices::TranslateDeformedNodes(VX_MeshSettings& meshSettings) {
+  translate_2d_deformed_nodes(meshSettings, settings.geometry);
+}
+void VX_RunMeshServices::WriteDeformMesh(VX_MeshSet& set) {
+  write_deform_mesh(&set, settings.geometry);
+}
 
-void VX_RunMeshServices::TakeBn0Facets(VX_Mesh& mesh) { take_bn0_facets(mesh); }
-void VX_RunMeshServices::TakeHt0Facets(VX_Mesh& mesh) { take_ht0_facets(mesh); }
+void VX_RunMeshServices::TakeBn0Facets(VX_Mesh& mesh) { take_bn0_facets(mesh, settings.geometry); }
+void VX_RunMeshServices::TakeHt0Facets(VX_Mesh& mesh) { take_ht0_facets(mesh, settings.geometry); }
 void VX_RunMeshServices::TakeImpedanceFacets(VX_Mesh& mesh) { collect_impedance_facets(mesh); }
 void VX_RunMeshServices::TakeFarBoundaryFacets(VX_Mesh& mesh) { take_far_boundary_facets(mesh); }

@@ -4,7 +4,7 @@
 
 std::unique_ptr<A_FixedLines> A_fixed_lines;
 
-void A_FixedLines::FlagFixedEdges(VX_Mesh* mesh) const {
+void A_FixedLines::FlagFixedEdges(VX_Mesh* mesh, const VX_GeometrySettings& geometry) const {
   VX_NodeArray& nodes = *mesh->nodes;
   VX_EdgeElementArray& edges = *mesh->edges;
   const int lines = Count();
@@ -15,8 +15,8 @@ void A_FixedLines::FlagFixedEdges(VX_Mesh* mesh) const {
     const VX_3dPoint q = {end.x, end.y, end.z};
     bool fixed = false;
     for (int l = 0; l < lines; ++l) {
-      const bool onStart = (*this)[l].Contains(&p);
-      const bool onEnd = (*this)[l].Contains(&q);
+      const bool onStart = (*this)[l].Contains(&p, geometry);
+      const bool onEnd = (*this)[l].Contains(&q, geometry);
       if (onStart) start.boundaryFlags |= VX_Node::OnBn0Plane;
       if (onEnd) end.boundaryFlags |= VX_Node::OnBn0Plane;
       fixed = fixed || (onStart && onEnd);

@@ -27,28 +27,30 @@ void VX_PlaneSurfaces::AddPlane(double cx, double cy, double cz, double c) {
   VX_CHECK(framed);
 }
 
-const VX_PlaneSurface* VX_PlaneSurfaces::PlaneOf(const VX_SolidFacetRef& face) {
+const VX_PlaneSurface* VX_PlaneSurfaces::PlaneOf(const VX_SolidFacetRef& face,
+                                                 const VX_GeometrySettings& geometry) {
   const int corners = face.Type()->NumSides();
   VX_3dPoint points[4];
   for (int k = 0; k < corners; ++k) {
     const VX_Node* node = face.Node(k);
     points[k] = {node->x, node->y, node->z};
   }
-  return find_plane_of_facet(points, corners, this);
+  return find_plane_of_facet(points, corners, this, geometry);
 }
 
-void VX_PlaneSurfaces::FlagPlaneFacets(VX_Mesh* mesh_) {
+void VX_PlaneSurfaces::FlagPlaneFacets(VX_Mesh* mesh_, const VX_GeometrySettings& geometry) {
   mesh = mesh_;
   VX_FacetElementArray& surface = *mesh->surfaceFacets;
   for (int i = 0; i < surface.Count(); ++i) {
     const VX_IncidentFacetElement& f = surface[i];
-    if (IsOnPlane(surface_facet_face(mesh, f), f.facet)) TakeFacet(mesh, i);
+    if (IsOnPlane(surface_facet_face(mesh, f), f.facet, geometry)) TakeFacet(mesh, i);
   }
   mesh->DropTakenSurfaceFacets();
 }
 
-bool VX_Bn0Surfaces::IsOnPlane(const VX_SolidFacetRef& face, int facet) {
-  if (!PlaneOf(face)) return false;
+bool VX_Bn0Surfaces::IsOnPlane(const VX_SolidFacetRef& face, int facet,
+                               const VX_GeometrySettings& geometry) {
+  if (!PlaneOf(face, geometry)) return false;
   if (!is_gap_facet(mesh, facet)) mark_face_nodes(mesh, face, VX_Node::OnBn0Plane);
   mark_face_edges(mesh, face, VX_EdgeElement::OnBn0Plane);
   return true;
@@ -67,8 +69,9 @@ void VX_Bn0Surfaces::FixPlaneUnknowns(VX_MeshPotentials* potentials, VX_Mesh* me
   }
 }
 
-bool VX_Ht0Surfaces::IsOnPlane(const VX_SolidFacetRef& face, int) {
-  if (!PlaneOf(face)) return false;
+bool VX_Ht0Surfaces::IsOnPlane(const VX_SolidFacetRef& face, int,
+                               const VX_GeometrySettings& geometry) {
+  if (!PlaneOf(face, geometry)) return false;
   mark_face_nodes(mesh, face, VX_Node::OnHt0Plane);
   return true;
 }

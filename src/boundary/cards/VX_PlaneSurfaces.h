@@ -25,18 +25,20 @@ class VX_PlaneSurfaces : public VX_SimpleArray<VX_PlaneSurface> {
   void AddPlane(double cx, double cy, double cz, double c);
 
   // Takes, in list order, every surface facet of the mesh that lies on a plane of the
-  // set (IsOnPlane, then TakeFacet), then drops the taken facets from the list.
-  void FlagPlaneFacets(VX_Mesh* mesh);
+  // set within the tolerance of geometry (IsOnPlane, then TakeFacet), then drops the
+  // taken facets from the list.
+  void FlagPlaneFacets(VX_Mesh* mesh, const VX_GeometrySettings& geometry);
   // When every corner of the face lies on a plane of the set: marks the face's nodes
   // and edges as the kind does and returns true. facet is the facet element on the
   // face, -1 for none.
-  virtual bool IsOnPlane(const VX_SolidFacetRef& face, int facet) = 0;
+  virtual bool IsOnPlane(const VX_SolidFacetRef& face, int facet,
+                         const VX_GeometrySettings& geometry) = 0;
   // Moves surface facet i into the mesh's facet array of the kind.
   virtual void TakeFacet(VX_Mesh* mesh, int i) = 0;
 
   // The first plane on which every corner of the face lies within DISTANCE_JUDGE; null
   // when none does.
-  const VX_PlaneSurface* PlaneOf(const VX_SolidFacetRef& face);
+  const VX_PlaneSurface* PlaneOf(const VX_SolidFacetRef& face, const VX_GeometrySettings& geometry);
 
   VX_Mesh* mesh = nullptr;  // the mesh of the last FlagPlaneFacets (not owned)
 };
@@ -46,7 +48,8 @@ class VX_PlaneSurfaces : public VX_SimpleArray<VX_PlaneSurface> {
 // of the flag byte of the edges.
 class VX_Bn0Surfaces : public VX_PlaneSurfaces {
  public:
-  bool IsOnPlane(const VX_SolidFacetRef& face, int facet) override;
+  bool IsOnPlane(const VX_SolidFacetRef& face, int facet,
+                 const VX_GeometrySettings& geometry) override;
   void TakeFacet(VX_Mesh* mesh, int i) override;
   // Fixes every node and edge of the mesh that carries bit 0 (marked by a Bn = 0 plane
   // or an A = 0 line), nodes first, in index order.
@@ -57,6 +60,7 @@ class VX_Bn0Surfaces : public VX_PlaneSurfaces {
 // only bit 1 of the boundary byte of the nodes is set.
 class VX_Ht0Surfaces : public VX_PlaneSurfaces {
  public:
-  bool IsOnPlane(const VX_SolidFacetRef& face, int facet) override;
+  bool IsOnPlane(const VX_SolidFacetRef& face, int facet,
+                 const VX_GeometrySettings& geometry) override;
   void TakeFacet(VX_Mesh* mesh, int i) override;
 };

@@ -81,7 +81,7 @@ void VX_FarBoundary::FacetGeometry(const VX_SolidFacetRef& face, double xi, doub
   const VX_FacetElementType* type = face.Type();
   type->ShapeFunctions(xi, eta, facet_shape_values);
   type->ShapeDerivatives(xi, eta, facet_shape_derivatives);
-  if (element_settings.modified_metric == 1) {
+  if (element.modified_metric == 1) {
     CylindricalTangents(face, t1, t2, point);
   } else {
     CartesianTangents(face, t1, t2, point);
@@ -109,7 +109,7 @@ void VX_FarBoundary::CylindricalTangents(const VX_SolidFacetRef& face, VX_3dVect
   for (int k = 0; k < count; ++k) {
     const VX_Node* node = face.Node(k);
     const VX_3dPoint p = {node->x, node->y, node->z};
-    if (z_axis_line.Contains(&p)) {
+    if (z_axis_line.Contains(&p, geometry)) {
       CartesianTangents(face, t1, t2, point);
       return;
     }

@@ -11,6 +11,7 @@ class VX_BinaryFile;
 class VX_Mesh;
 class VX_MeshPotentials;
 class VX_TextFile;
+struct VX_ElementSettings;
 
 // The boundary settings of the run, filled once from the boundary cards. A plain
 // record: a test resets it with one assignment.
@@ -37,7 +38,11 @@ static_assert(sizeof(VX_SolidFacet) == 12, "far-boundary facet record");
 // kept, so that the field outside the mesh can be integrated over them.
 class VX_FarBoundary {
  public:
-  explicit VX_FarBoundary(VX_Mesh* mesh_) : mesh(mesh_) {}
+  // element and geometry: the run's settings the face geometry reads (borrowed; they
+  // outlive the boundary).
+  VX_FarBoundary(VX_Mesh* mesh_, const VX_ElementSettings& element,
+                 const VX_GeometrySettings& geometry)
+      : mesh(mesh_), element(element), geometry(geometry) {}
   VX_FarBoundary(const VX_FarBoundary&) = delete;
   VX_FarBoundary& operator=(const VX_FarBoundary&) = delete;
   virtual ~VX_FarBoundary() = default;
@@ -54,8 +59,8 @@ class VX_FarBoundary {
 
   // The point and the two (unnormalised) tangents of the face at reference point
   // (xi, eta), through the face type's shape functions, which are evaluated into two
-  // process-wide buffers (not re-entrant). Under the modified cylindrical metric the
-  // face is interpolated in cylindrical coordinates.
+  // process-wide buffers (not re-entrant). Under the modified cylindrical metric of the
+  // element settings the face is interpolated in cylindrical coordinates.
   virtual void FacetGeometry(const VX_SolidFacetRef& face, double xi, double eta, VX_3dVector* t1,
                              VX_3dVector* t2, VX_3dPoint* point);
   // Tangents and point summed from the buffers over the face's nodes in x, y, z.
@@ -79,6 +84,8 @@ class VX_FarBoundary {
 
   VX_Mesh* mesh;  // the domain's mesh (not owned); null for other processes' domains
   VX_SimpleArray<VX_SolidFacet> facets;
+  const VX_ElementSettings& element;
+  const VX_GeometrySettings& geometry;
 
  protected:
   // Appends the face to the kept facets.
@@ -118,29 +125,38 @@ class VX_Ht0FarBoundary : public VX_HtFarBoundary {
 class FarBoundaryCondition {
  public:
   virtual ~FarBoundaryCondition() = default;
-  virtual std::unique_ptr<VX_FarBoundary> NewFarBoundary(VX_Mesh* mesh) const = 0;
+  // The far boundary of the mesh, reading the run's settings element and geometry.
+  virtual std::unique_ptr<VX_FarBoundary> NewFarBoundary(
+      VX_Mesh* mesh, const VX_ElementSettings& element,
+      const VX_GeometrySettings& geometry) const = 0;
   // Reads the condition's parameter cards; no kind has any.
   virtual void ReadParameters(VX_TextFile*) {}
 };
 
 class Bn0Condition : public FarBoundaryCondition {
  public:
-  std::unique_ptr<VX_FarBoundary> NewFarBoundary(VX_Mesh* mesh) const override {
-    return std::make_unique<VX_Bn0FarBoundary>(mesh);
+  std::unique_ptr<VX_FarBoundary> NewFarBoundary(
+      VX_Mesh* mesh, const VX_ElementSettings& element,
+      const VX_GeometrySettings& geometry) const override {
+    return std::make_unique<VX_Bn0FarBoundary>(mesh, element, geometry);
   }
 };
 
 class Ht0Condition : public FarBoundaryCondition {
  public:
-  std::unique_ptr<VX_FarBoundary> NewFarBoundary(VX_Mesh* mesh) const override {
-    return std::make_unique<VX_Ht0FarBoundary>(mesh);
+  std::unique_ptr<VX_FarBoundary> NewFarBoundary(
+      VX_Mesh* mesh, const VX_ElementSettings& element,
+      const VX_GeometrySettings& geometry) const override {
+    return std::make_unique<VX_Ht0FarBoundary>(mesh, element, geometry);
   }
 };
 
 class HtCondition : public FarBoundaryCondition {
  public:
-  std::unique_ptr<VX_FarBoundary> NewFarBoundary(VX_Mesh* mesh) const override {
-    return std::make_unique<VX_HtFarBoundary>(mesh);
+  std::unique_ptr<VX_FarBoundary> NewFarBoundary(
+      VX_Mesh* mesh, const VX_ElementSettings& element,
+      const VX_GeometrySettings& geometry) const override {
+    return std::make_unique<VX_HtFarBoundary>(mesh, element, geometry);
   }
 };
 

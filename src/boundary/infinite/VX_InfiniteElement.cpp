@@ -91,7 +91,7 @@ bool VX_InfiniteElementBase::IsBoundaryFacet(const VX_SolidFacetRef& face, int f
 
 void VX_InfiniteElementBase::CheckFacetsFaceThePole() const {
   constexpr int maxNodes = VX_InfiniteFacetMatrices::maxNodes;
-  const double tolerance = geometry_settings.distanceJudge;
+  const double tolerance = geometry.distanceJudge;
   for (int f = 0; f < facets.Count(); ++f) {
     const VX_SolidFacetRef face(facets[f].solid, facets[f].face, mesh);
     const VX_FacetElementType* type = face.Type();
@@ -635,8 +635,9 @@ void VX_InfiniteElementBase::WriteOutputValues(FILE* stream, VX_PostFileType* ty
   }
 }
 
-std::unique_ptr<VX_FarBoundary> InfiniteCondition::NewFarBoundary(VX_Mesh* mesh) const {
-  auto boundary = std::make_unique<VX_InfiniteElementBase>(mesh, parameters);
+std::unique_ptr<VX_FarBoundary> InfiniteCondition::NewFarBoundary(
+    VX_Mesh* mesh, const VX_ElementSettings& element, const VX_GeometrySettings& geometry) const {
+  auto boundary = std::make_unique<VX_InfiniteElementBase>(mesh, parameters, element, geometry);
   if (integrands) boundary->integrand = integrands->New(*boundary);
   return boundary;
 }

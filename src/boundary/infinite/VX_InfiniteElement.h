@@ -56,8 +56,9 @@ struct VX_InfiniteParameters {
 // its elements as a mesh of prisms and hexahedra for the post files.
 class VX_InfiniteElementBase : public VX_FarBoundary {
  public:
-  VX_InfiniteElementBase(VX_Mesh* mesh, const VX_InfiniteParameters& parameters)
-      : VX_FarBoundary(mesh), parameters(parameters) {}
+  VX_InfiniteElementBase(VX_Mesh* mesh, const VX_InfiniteParameters& parameters,
+                         const VX_ElementSettings& element, const VX_GeometrySettings& geometry)
+      : VX_FarBoundary(mesh, element, geometry), parameters(parameters) {}
 
   // Marks the face's nodes and edges as far-boundary items and keeps the facet; fixes
   // nothing (the elements carry the unknowns of the outer facets).
@@ -262,7 +263,9 @@ class InfiniteCondition : public FarBoundaryCondition {
       : integrands(integrands) {}
   // The boundary with the condition's parameters and, when the condition has
   // integrands, its integrand.
-  std::unique_ptr<VX_FarBoundary> NewFarBoundary(VX_Mesh* mesh) const override;
+  std::unique_ptr<VX_FarBoundary> NewFarBoundary(
+      VX_Mesh* mesh, const VX_ElementSettings& element,
+      const VX_GeometrySettings& geometry) const override;
 
   VX_InfiniteParameters parameters;
 

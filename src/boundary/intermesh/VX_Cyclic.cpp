@@ -96,7 +96,7 @@ void VX_Cyclic::CollectNodes() {
   own->imageNodes->BuildSearchTree();
 }
 
-void VX_Cyclic::ExchangeNodes() {
+void VX_Cyclic::ExchangeNodes(const VX_GeometrySettings& geometry) {
   VX_InterfaceExtruction* own = OwnExtrusion();
   // Pass 0: the images of the sender's nodes against the receiver's nodes (the sender
   // holds the sources); pass 1: the sender's nodes against the receiver's images.
@@ -110,7 +110,8 @@ void VX_Cyclic::ExchangeNodes() {
       mpi_barrier();
       std::unique_ptr<VX_PutGetIndices<int>> reply;
       if (own && partners.source != -1 && received.Count() > 0) {
-        reply = own->MatchPeriodicNodes(partners.source, received, symmetricity, pass == 0);
+        reply =
+            own->MatchPeriodicNodes(partners.source, received, symmetricity, pass == 0, geometry);
       }
       received.SetCapacity(0);
       auto returned = std::make_unique<VX_PutGetIndices<int>>();
@@ -236,11 +237,12 @@ bool VX_Cyclic::IsCompatibleMotion(const VX_MotionComponents&) const { return tr
 
 int VX_Cyclic::SymmetryInfo(SYMMETRY_FLAGS&) const { VX_UNSUPPORTED(); }
 
-void VX_Cyclic::ForceSymmetry(const VX_Mesh&, double*, int*) const {}
+void VX_Cyclic::ForceSymmetry(const VX_Mesh&, double*, int*, const VX_GeometrySettings&) const {}
 
 void VX_Cyclic::SetRegularMesh(VX_RegularMeshPeriod&) const { VX_UNSUPPORTED(); }
 
-int VX_Cyclic::PeriodIndex(const double[3], const double[3], const VX_RegularMeshPeriod&) const {
+int VX_Cyclic::PeriodIndex(const double[3], const double[3], const VX_RegularMeshPeriod&,
+                           const VX_GeometrySettings&) const {
   VX_UNSUPPORTED();
 }
 
@@ -288,12 +290,13 @@ void VX_TransitionalPeriodicBoundary::SetRegularMesh(VX_RegularMeshPeriod& recor
 }
 
 int VX_TransitionalPeriodicBoundary::PeriodIndex(const double p[3], const double q[3],
-                                                 const VX_RegularMeshPeriod& record) const {
+                                                 const VX_RegularMeshPeriod& record,
+                                                 const VX_GeometrySettings& geometry) const {
   if (p == q) return 0;
   const VX_InfiniteLine line = {{p[0], p[1], p[2]},
                                 {p[0] + shift[0], p[1] + shift[1], p[2] + shift[2]}};
   const VX_3dPoint point = {q[0], q[1], q[2]};
-  if (!line.Contains(&point)) return 0;
+  if (!line.Contains(&point, geometry)) return 0;
   double along = 0.0;
   for (int k = 0; k < 3; ++k) along += (q[k] - p[k]) * shift[k];
   return static_cast<int>(along / Period() / record.pitch + 0.1);
@@ -373,15 +376,15 @@ int VX_RotationalPeriodicBoundary::SymmetryInfo(SYMMETRY_FLAGS& record) const {
   return 0;
 }
 
-void VX_RotationalPeriodicBoundary::ForceSymmetry(const VX_Mesh& mesh, double* forces,
-                                                  int* factors) const {
+void VX_RotationalPeriodicBoundary::ForceSymmetry(const VX_Mesh& mesh, double* forces, int* factors,
+                                                  const VX_GeometrySettings& geometry) const {
   VX_CHECK(forces != nullptr && factors != nullptr);
   const int n = SectorCount();
   const VX_NodeArray& nodes = *mesh.nodes;
   for (int i = 0; i < nodes.Count(); ++i) {
     if (factors[i] == 0) continue;
     const VX_3dPoint p = {nodes[i].x, nodes[i].y, nodes[i].z};
-    if (!z_axis_line.Contains(&p)) continue;
+    if (!z_axis_line.Contains(&p, geometry)) continue;
     double* f = forces + 3 * static_cast<size_t>(i);
     f[0] = 0.0;
     f[1] = 0.0;
@@ -397,13 +400,14 @@ void VX_RotationalPeriodicBoundary::SetRegularMesh(VX_RegularMeshPeriod& record)
 }
 
 int VX_RotationalPeriodicBoundary::PeriodIndex(const double p[3], const double q[3],
-                                               const VX_RegularMeshPeriod& record) const {
+                                               const VX_RegularMeshPeriod& record,
+                                               const VX_GeometrySettings& geometry) const {
   if (p == q) return 0;
   const double rp = std::sqrt(p[0] * p[0] + p[1] * p[1]);
   const double rq = std::sqrt(q[0] * q[0] + q[1] * q[1]);
   const double dr = rq - rp;
   const double dz = q[2] - p[2];
-  if (!(dr * dr + dz * dz < geometry_settings.distanceJudgeSquare)) return 0;
+  if (!(dr * dr + dz * dz < geometry.distanceJudgeSquare)) return 0;
   double turn = std::atan2(q[1], q[0]) - std::atan2(p[1], p[0]);
   if (turn < 0.0) turn += two_pi;
   return static_cast<int>(turn / record.pitch + 0.1);
@@ -455,9 +459,10 @@ int VX_ClawTypePeriodicBoundary::SymmetryInfo(SYMMETRY_FLAGS& record) const {
   return 0;
 }
 
-bool VX_ClawTypePeriodicBoundary::AcceptsPoint(const double p[3]) const {
+bool VX_ClawTypePeriodicBoundary::AcceptsPoint(const double p[3],
+                                               const VX_GeometrySettings& geometry) const {
   const VX_3dPoint point = {p[0], p[1], p[2]};
-  return !(z_axis_line.Contains(&point) && p[2] < -geometry_settings.distanceJudge);
+  return !(z_axis_line.Contains(&point, geometry) && p[2] < -geometry.distanceJudge);
 }
 
 int VX_ClawTypePeriodicBoundary::CyclicIndex(int n, int i, int j) const {

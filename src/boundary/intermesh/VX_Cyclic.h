@@ -56,7 +56,7 @@ class VX_Cyclic : public VX_InterMeshBoundary, public VX_PeriodicMap {
   // VX_Node::OnInterMeshPeriodic (unless the mesh's own periodic map holds them) and
   // relation kind 0 (sources) or the symmetricity (images). Both node arrays are
   // released afterwards.
-  void ExchangeNodes() override;
+  void ExchangeNodes(const VX_GeometrySettings& geometry) override;
   // Collective. The edges whose two end nodes are paired, by their keys, in both passes;
   // marked like the nodes.
   int ExchangeEdges() override;
@@ -93,13 +93,14 @@ class VX_Cyclic : public VX_InterMeshBoundary, public VX_PeriodicMap {
   virtual int SymmetryInfo(SYMMETRY_FLAGS& record) const;
   // Nodal forces (three doubles per node of the mesh) and their symmetry factors (one
   // int per node): the kinds without a rule leave both as they are.
-  virtual void ForceSymmetry(const VX_Mesh& mesh, double* forces, int* factors) const;
+  virtual void ForceSymmetry(const VX_Mesh& mesh, double* forces, int* factors,
+                             const VX_GeometrySettings& geometry) const;
   // Sets the step (and the velocity unit) of a regular mesh; the base has none.
   virtual void SetRegularMesh(VX_RegularMeshPeriod& record) const;
   // The number of regular-mesh steps from p to q (0 when q does not lie on the period
   // path of p); the base has none.
-  virtual int PeriodIndex(const double p[3], const double q[3],
-                          const VX_RegularMeshPeriod& record) const;
+  virtual int PeriodIndex(const double p[3], const double q[3], const VX_RegularMeshPeriod& record,
+                          const VX_GeometrySettings& geometry) const;
   // The axis (0, 1, 2 for x, y, z; 3 for a rotation about z) and the length of one
   // period; the base has none.
   virtual void PeriodicKind(int& axis, double& length) const;
@@ -110,8 +111,9 @@ class VX_Cyclic : public VX_InterMeshBoundary, public VX_PeriodicMap {
   int Kind() const override { return 0; }
   // The length of one period (radians or metres); the base has none.
   virtual double Period() const;
-  // Whether a point may carry an item of this boundary.
-  virtual bool AcceptsPoint(const double[3]) const { return true; }
+  // Whether a point may carry an item of this boundary (points compared with the
+  // tolerance of geometry).
+  virtual bool AcceptsPoint(const double[3], const VX_GeometrySettings&) const { return true; }
   // The index i + j of a cycle of n.
   virtual int CyclicIndex(int n, int i, int j) const;
 
@@ -145,8 +147,8 @@ class VX_TransitionalPeriodicBoundary : public VX_Cyclic {
   bool IsCompatibleMotion(const VX_MotionComponents& motion) const override;
   int SymmetryInfo(SYMMETRY_FLAGS&) const override { return 0; }
   void SetRegularMesh(VX_RegularMeshPeriod& record) const override;
-  int PeriodIndex(const double p[3], const double q[3],
-                  const VX_RegularMeshPeriod& record) const override;
+  int PeriodIndex(const double p[3], const double q[3], const VX_RegularMeshPeriod& record,
+                  const VX_GeometrySettings& geometry) const override;
   // The first non-zero component of D, in the order x, y, z; a zero D leaves both as
   // they are.
   void PeriodicKind(int& axis, double& length) const override;
@@ -176,10 +178,11 @@ class VX_RotationalPeriodicBoundary : public VX_Cyclic {
   int SymmetryInfo2(SYMMETRY_FLAGS& record) const { return SymmetryInfo(record); }
   // Every node with a factor on the z axis: Fx = Fy = 0, Fz and the factor times the
   // rotation count.
-  void ForceSymmetry(const VX_Mesh& mesh, double* forces, int* factors) const override;
+  void ForceSymmetry(const VX_Mesh& mesh, double* forces, int* factors,
+                     const VX_GeometrySettings& geometry) const override;
   void SetRegularMesh(VX_RegularMeshPeriod& record) const override;
-  int PeriodIndex(const double p[3], const double q[3],
-                  const VX_RegularMeshPeriod& record) const override;
+  int PeriodIndex(const double p[3], const double q[3], const VX_RegularMeshPeriod& record,
+                  const VX_GeometrySettings& geometry) const override;
   void PeriodicKind(int& axis, double& length) const override;
   // (sqrt(x^2 + y^2), z).
   void SurfaceCoordinates(const double p[3], double out[2]) const override;
@@ -213,7 +216,7 @@ class VX_ClawTypePeriodicBoundary : public VX_RotationalPeriodicBoundary {
   void SetRegularMesh(VX_RegularMeshPeriod&) const override {}
   int Kind() const override { return 3; }
   // False for a point on the z axis below -DISTANCE_JUDGE.
-  bool AcceptsPoint(const double p[3]) const override;
+  bool AcceptsPoint(const double p[3], const VX_GeometrySettings& geometry) const override;
   // i - j, plus n when negative.
   int CyclicIndex(int n, int i, int j) const override;
 };

@@ -237,7 +237,7 @@ VX_StagePartners VX_InterMeshBoundary::Partners(int stage) const {
   return stage_partners(domainCount ? *domainCount : numDomains, process_rank, stage);
 }
 
-void VX_InterMeshBoundary::ExchangeNodes() {
+void VX_InterMeshBoundary::ExchangeNodes(const VX_GeometrySettings& geometry) {
   VX_InterfaceExtruction* own = OwnExtrusion();
   for (int stage = 1; stage <= StageCount(); ++stage) {
     const VX_StagePartners partners = Partners(stage);
@@ -246,7 +246,7 @@ void VX_InterMeshBoundary::ExchangeNodes() {
                                     &received, partners.source);
     mpi_barrier();
     std::unique_ptr<VX_PutGetIndices<int>> reply;
-    if (partners.source != -1 && own) reply = own->MatchNodes(partners.source, received);
+    if (partners.source != -1 && own) reply = own->MatchNodes(partners.source, received, geometry);
     received.SetCapacity(0);
     auto returned = std::make_unique<VX_PutGetIndices<int>>();
     exchangeArray<int>(reply.get(), partners.source, returned.get(), partners.destination);
@@ -468,9 +468,9 @@ void VX_InterMeshBoundary::PrintPairs(VX_TextFile* file, VX_Mesh* meshA, VX_Mesh
 
 void VX_InterMeshBoundary::CollectNodes() {}
 
-void VX_InterMeshBoundary::MakePairs() {
+void VX_InterMeshBoundary::MakePairs(const VX_GeometrySettings& geometry) {
   CollectNodes();
-  ExchangeNodes();
+  ExchangeNodes(geometry);
   mpi_barrier();
   ExchangeEdges();
   ExchangeFacets();
@@ -478,7 +478,7 @@ void VX_InterMeshBoundary::MakePairs() {
   shrink_pairs(OwnExtrusion());
 }
 
-void VX_InterMeshBoundary::CreateInterfaceMeshes() {
+void VX_InterMeshBoundary::CreateInterfaceMeshes(const VX_GeometrySettings& geometry) {
   VX_CHECK(meshSet != nullptr);
   const int count = meshSet->DomainCount();
   extrusions =
@@ -488,7 +488,7 @@ void VX_InterMeshBoundary::CreateInterfaceMeshes() {
       extrusions[static_cast<size_t>(process_rank)] = std::make_unique<VX_InterfaceMesh>(own, count);
     }
   }
-  ExchangeNodes();
+  ExchangeNodes(geometry);
   mpi_barrier();
 }
 
@@ -694,12 +694,13 @@ void VX_InterMeshBoundary::TransformPoint(const double point[3], double result[3
   result[2] = point[2];
 }
 
-void set_up_inter_mesh_boundary(VX_MeshSet* set, const VX_FarBoundaries* farBoundaries) {
+void set_up_inter_mesh_boundary(VX_MeshSet* set, const VX_FarBoundaries* farBoundaries,
+                                const VX_GeometrySettings& geometry) {
   set->interMeshBoundary =
       VX_InterMeshBoundaryOwner(new VX_InterMeshBoundary, &delete_inter_mesh_boundary);
   set->interMeshBoundary->farBoundaries = farBoundaries;
   set->interMeshBoundary->Setup(set);
-  set->interMeshBoundary->MakePairs();
+  set->interMeshBoundary->MakePairs(geometry);
 }
 
 void create_inter_mesh_boundary_for_reading(VX_MeshSet* set,

@@ -14,6 +14,7 @@ class VX_Mesh;
 class VX_MeshSet;
 class VX_MeshSetPotentials;
 class VX_TextFile;
+struct VX_GeometrySettings;
 
 // What one domain shares with each other domain of the mesh set: the coinciding
 // surface nodes, edges and facets, found by the processes together and kept per
@@ -45,8 +46,9 @@ class VX_InterMeshBoundary : public VX_PutGetExchange {
   // Collective. CollectNodes, ExchangeNodes, a barrier, ExchangeEdges and
   // ExchangeFacets; then the pair lists and the neighbour-mesh array of the own
   // extrusion are cut to their counts (a sender keeps an empty neighbour mesh towards
-  // a domain it does not touch; a receiver has none).
-  virtual void MakePairs();
+  // a domain it does not touch; a receiver has none). Nodes pair within the tolerance of
+  // geometry.
+  virtual void MakePairs(const VX_GeometrySettings& geometry);
   // Collective. Lists, for the own domain and each partner, the positions of the node
   // (edge) unknowns they share, in the pair order, in the block vector put/get profile
   // of the potentials: an unknown that one side lacks (a fixed item) is left out on
@@ -56,7 +58,7 @@ class VX_InterMeshBoundary : public VX_PutGetExchange {
   void MakeEdgePutGetProfile(VX_MeshSetPotentials* potentials, int a, int b) override;
   // Collective. Makes a new extrusion array and the own domain's interface mesh (which
   // collects the surface nodes afresh), pairs the nodes again, then a barrier.
-  virtual void CreateInterfaceMeshes();
+  virtual void CreateInterfaceMeshes(const VX_GeometrySettings& geometry);
   // Collective. Pairs the edges and facets again and cuts the pair lists as MakePairs
   // does.
   virtual void UpdatePairs();
@@ -114,7 +116,7 @@ class VX_InterMeshBoundary : public VX_PutGetExchange {
   // sender's nodes, as the node pairs of their neighbour mesh for the partner (a
   // sender keeps one even when nothing matched). Afterwards the paired nodes carry
   // VX_Node::OnInterMeshBoundary and the surface-node arrays are released.
-  virtual void ExchangeNodes();
+  virtual void ExchangeNodes(const VX_GeometrySettings& geometry);
   // Collective. Pairs the boundary edges with every other domain through their keys
   // (MakeEdgeList): the keys found on both sides append {edge, positive = not
   // reversed} to the edge pairs of the neighbour mesh for the partner, in key order on
@@ -202,10 +204,12 @@ void MakeEdgeIndexList(VX_BlockPutGetProfile& profile, int partner, int own,
 
 // The operations of the inter-mesh boundary that the mesh and domain code call through
 // the interfaces the run implements (analysis/wiring).
-// Collective: creates the set's inter-mesh boundary, sets it up and pairs the meshes.
-// farBoundaries are the run's far boundaries (not owned; null without them), which the
-// boundary keeps for the unknowns of their infinite elements.
-void set_up_inter_mesh_boundary(VX_MeshSet* set, const VX_FarBoundaries* farBoundaries);
+// Collective: creates the set's inter-mesh boundary, sets it up and pairs the meshes
+// (nodes within the tolerance of geometry). farBoundaries are the run's far boundaries
+// (not owned; null without them), which the boundary keeps for the unknowns of their
+// infinite elements.
+void set_up_inter_mesh_boundary(VX_MeshSet* set, const VX_FarBoundaries* farBoundaries,
+                                const VX_GeometrySettings& geometry);
 // Creates the set's inter-mesh boundary for a run that takes its meshes from the binary
 // mesh file without pre-processing: set up on the own domain, unpaired, its pairs to be
 // read from the file; it keeps farBoundaries as set_up_inter_mesh_boundary does. Not

@@ -70,12 +70,12 @@ void VX_InterfaceExtruction::ShrinkNodes() {
 void VX_InterfaceExtruction::PairEdges(VX_InterfaceExtruction&) { VX_UNSUPPORTED(); }
 
 std::unique_ptr<VX_PutGetIndices<int>> VX_InterfaceExtruction::MatchNodes(
-    int, const VX_SimpleArray<SimpleMesh::Node>&) {
+    int, const VX_SimpleArray<SimpleMesh::Node>&, const VX_GeometrySettings&) {
   VX_UNSUPPORTED();
 }
 
 std::unique_ptr<VX_PutGetIndices<int>> VX_InterfaceExtruction::MatchPeriodicNodes(
-    int, const VX_SimpleArray<SimpleMesh::Node>&, int, bool) {
+    int, const VX_SimpleArray<SimpleMesh::Node>&, int, bool, const VX_GeometrySettings&) {
   VX_UNSUPPORTED();
 }
 
@@ -207,12 +207,12 @@ void VX_InterfaceMesh::PairEdges(VX_InterfaceExtruction& other) {
 }
 
 std::unique_ptr<VX_PutGetIndices<int>> VX_InterfaceMesh::MatchNodes(
-    int s, const VX_SimpleArray<SimpleMesh::Node>& received) {
+    int s, const VX_SimpleArray<SimpleMesh::Node>& received, const VX_GeometrySettings& geometry) {
   VX_CHECK(nodes != nullptr && nodes->searchTree != nullptr);
   NewMatch match(mesh->meshNumber, s);
   VX_PutGetIndices<int>& pairs = *match.neighbour->nodePairs;
   std::vector<int> coincide;
-  const double tol = geometry_settings.distanceJudge;
+  const double tol = geometry.distanceJudge;
   for (int i = 0; i < received.Count(); ++i) {
     const SimpleMesh::Node& node = received[i];
     const double low[3] = {node.x - tol, node.y - tol, node.z - tol};
@@ -234,7 +234,8 @@ std::unique_ptr<VX_PutGetIndices<int>> VX_InterfaceMesh::MatchNodes(
 }
 
 std::unique_ptr<VX_PutGetIndices<int>> VX_InterfaceMesh::MatchPeriodicNodes(
-    int s, const VX_SimpleArray<SimpleMesh::Node>& received, int kind, bool side) {
+    int s, const VX_SimpleArray<SimpleMesh::Node>& received, int kind, bool side,
+    const VX_GeometrySettings& geometry) {
   SimpleMesh::NodeArray* own = side ? nodes.get() : imageNodes.get();
   VX_CHECK(own != nullptr);
   if (!own->searchTree) own->BuildSearchTree();
@@ -242,7 +243,7 @@ std::unique_ptr<VX_PutGetIndices<int>> VX_InterfaceMesh::MatchPeriodicNodes(
   VX_PutGetIndices<int>& pairs = *match.neighbour->nodePairs;
   for (int i = 0; i < received.Count(); ++i) {
     const double p[3] = {received[i].x, received[i].y, received[i].z};
-    const int j = own->searchTree->FindCoincident(p, geometry_settings.distanceJudge);
+    const int j = own->searchTree->FindCoincident(p, geometry.distanceJudge);
     if (j < 0) continue;
     match.reply->Append(received[i].index);
     pairs.Append((*own)[j].index);

@@ -10,6 +10,7 @@
 
 class VX_BinaryFile;
 class VX_Mesh;
+struct VX_GeometrySettings;
 
 // The interface of one domain towards the other domains of an inter-mesh or periodic
 // boundary: the domain's surface nodes with their search tree, one neighbour mesh per
@@ -30,12 +31,13 @@ class VX_InterfaceExtruction {
   // Pairs the edges of this extrusion and another one held by the same process; the
   // base has no pairing (a consistency failure).
   virtual void PairEdges(VX_InterfaceExtruction& other);
-  // Matches the surface nodes received from partner domain s against the own ones;
-  // the base has no matching (a consistency failure).
+  // Matches the surface nodes received from partner domain s against the own ones
+  // within the tolerance of geometry; the base has no matching (a consistency failure).
   virtual std::unique_ptr<VX_PutGetIndices<int>> MatchNodes(
-      int s, const VX_SimpleArray<SimpleMesh::Node>& received);
+      int s, const VX_SimpleArray<SimpleMesh::Node>& received, const VX_GeometrySettings& geometry);
   virtual std::unique_ptr<VX_PutGetIndices<int>> MatchPeriodicNodes(
-      int s, const VX_SimpleArray<SimpleMesh::Node>& received, int kind, bool side);
+      int s, const VX_SimpleArray<SimpleMesh::Node>& received, int kind, bool side,
+      const VX_GeometrySettings& geometry);
   // The surface edges of the mesh whose two end nodes are both paired in the neighbour
   // mesh, as {edge, start, end, reversed} with start < end the pair positions of the
   // end nodes, sorted by (start, end). Null for a null neighbour mesh.
@@ -88,7 +90,8 @@ class VX_InterfaceMesh : public VX_InterfaceExtruction {
   // reply, both in received order. Returns the reply (from s to the own mesh number),
   // null when nothing matched.
   std::unique_ptr<VX_PutGetIndices<int>> MatchNodes(
-      int s, const VX_SimpleArray<SimpleMesh::Node>& received) override;
+      int s, const VX_SimpleArray<SimpleMesh::Node>& received,
+      const VX_GeometrySettings& geometry) override;
   // Matches the received nodes against the own nodes (side set) or the image nodes
   // (side clear) through their search tree (built here when missing), within
   // DISTANCE_JUDGE in every coordinate. The own nodes matched go, in received order, to
@@ -98,7 +101,8 @@ class VX_InterfaceMesh : public VX_InterfaceExtruction {
   // clear), except the nodes of the mesh's own periodic map. Returns the reply, null
   // when nothing matched.
   std::unique_ptr<VX_PutGetIndices<int>> MatchPeriodicNodes(
-      int s, const VX_SimpleArray<SimpleMesh::Node>& received, int kind, bool side) override;
+      int s, const VX_SimpleArray<SimpleMesh::Node>& received, int kind, bool side,
+      const VX_GeometrySettings& geometry) override;
 };
 
 // The facet-key order of two exchanged facet records (compare_facet_keys).

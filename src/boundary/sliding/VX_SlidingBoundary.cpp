@@ -29,7 +29,8 @@ void write_check(const char* text) {
 // the direction it had in the mesh data.
 void join_lists(SimpleMesh::NodeArray& nodes, VX_SimpleArray<SimpleMesh::Edge>& edges,
                 const VX_SimpleArray<SimpleMesh::Node>& inNodes,
-                const VX_SimpleArray<SimpleMesh::Edge>& inEdges) {
+                const VX_SimpleArray<SimpleMesh::Edge>& inEdges,
+                const VX_GeometrySettings& geometry) {
   int largest = -1;
   for (int i = 0; i < inNodes.Count(); ++i) {
     if (inNodes[i].index > largest) largest = inNodes[i].index;
@@ -39,7 +40,7 @@ void join_lists(SimpleMesh::NodeArray& nodes, VX_SimpleArray<SimpleMesh::Edge>& 
     const SimpleMesh::Node& n = inNodes[i];
     VX_CHECK(n.index >= 0);
     const int count = nodes.Count();
-    const int at = nodes.AddUniqueNode(n);
+    const int at = nodes.AddUniqueNode(n, geometry);
     if (at == count) nodes.Append(SimpleMesh::Node(n.x, n.y, n.z, at));
     map[static_cast<size_t>(n.index)] = at;
   }
@@ -133,14 +134,15 @@ void VX_SlidingBoundary::AgreeEndRings() {
 
 void SlidingBoundaryList::CreateExtrusions(VX_MeshSet* set, const VX_PeriodicConditions* conditions,
                                            const SlideSurfaceData* data,
-                                           const VX_BoundarySettings& settings) {
+                                           const VX_BoundarySettings& settings,
+                                           const VX_GeometrySettings& geometry) {
   for (auto& boundary : items) {
     if (boundary->meshSet) continue;
     boundary->meshSet = set;
     boundary->numDomains = set->DomainCount();
     if (VX_Mesh* own = set->OwnMesh()) {
       boundary->extrusion = std::make_unique<VX_SlidingMeshExtruction>(
-          boundary->number, own, boundary->numDomains, conditions, data, settings);
+          boundary->number, own, boundary->numDomains, conditions, data, settings, geometry);
     }
   }
 }
@@ -159,12 +161,13 @@ int SlidingBoundaryList::CollectSlideFaces() {
   return mode ? 0 : count;
 }
 
-void SlidingBoundaryList::GatherSlideMeshes(VX_SlidingBoundary& boundary) {
+void SlidingBoundaryList::GatherSlideMeshes(VX_SlidingBoundary& boundary,
+                                            const VX_GeometrySettings& geometry) {
   VX_SlidingMeshExtruction* x = boundary.extrusion.get();
   auto nodes = std::make_unique<SimpleMesh::NodeArray>();
   auto edges = std::make_unique<VX_SimpleArray<SimpleMesh::Edge>>();
   nodes->BuildSearchTree();
-  if (x) join_lists(*nodes, *edges, *x->surfaceNodes, *x->surfaceEdges);
+  if (x) join_lists(*nodes, *edges, *x->surfaceNodes, *x->surfaceEdges, geometry);
   // What this process sends: its own lists, merged.
   VX_SimpleArray<SimpleMesh::Node> sentNodes;
   VX_SimpleArray<SimpleMesh::Edge> sentEdges;
@@ -182,16 +185,18 @@ void SlidingBoundaryList::GatherSlideMeshes(VX_SlidingBoundary& boundary) {
     VX_SimpleArray<SimpleMesh::Edge>* into = source != -1 ? &receivedEdges[source] : nullptr;
     exchangeArray<SimpleMesh::Edge>(&sentEdges, dest, into, source);
   });
-  for (auto& [rank, list] : receivedNodes) join_lists(*nodes, *edges, list, receivedEdges[rank]);
+  for (auto& [rank, list] : receivedNodes) {
+    join_lists(*nodes, *edges, list, receivedEdges[rank], geometry);
+  }
   nodes->DeleteSearchTree();
   if (!x) return;
   x->surfaceNodes = std::move(nodes);
   x->surfaceEdges = std::move(edges);
 }
 
-void SlidingBoundaryList::MakeSlideEdgeChains() {
+void SlidingBoundaryList::MakeSlideEdgeChains(const VX_GeometrySettings& geometry) {
   for (auto& boundary : items) {
-    GatherSlideMeshes(*boundary);
+    GatherSlideMeshes(*boundary, geometry);
     if (boundary->extrusion) boundary->extrusion->MakeSlideEdgeChain();
   }
 }
@@ -251,12 +256,12 @@ void SlidingBoundaryList::SetSlideContactingElements() {
   }
 }
 
-void set_up_sliding_boundaries(VX_MeshSet* set) {
+void set_up_sliding_boundaries(VX_MeshSet* set, const VX_GeometrySettings& geometry) {
   (void)set;
   VX_CHECK(sliding_boundary_list != nullptr);
   SlidingBoundaryList& list = *sliding_boundary_list;
   list.CollectSlideFaces();
-  list.MakeSlideEdgeChains();
+  list.MakeSlideEdgeChains(geometry);
   list.MakeSlideNodePositions();
   list.MarkSlideEdges();
   list.SetSlideContactingElements();

@@ -45,15 +45,16 @@ class VX_SlidingBoundary {
 class SlidingBoundaryList {
  public:
   // Creates, for every boundary not yet set up, this process's sliding surface over its
-  // own domain mesh, with the run's periodic conditions, the sliding-surface data and
-  // the run's boundary settings (all borrowed).
+  // own domain mesh, with the run's periodic conditions, the sliding-surface data, the
+  // run's boundary settings and the run's tolerance (all borrowed).
   void CreateExtrusions(VX_MeshSet* set, const VX_PeriodicConditions* conditions,
-                        const SlideSurfaceData* data, const VX_BoundarySettings& settings);
+                        const SlideSurfaceData* data, const VX_BoundarySettings& settings,
+                        const VX_GeometrySettings& geometry);
   // Collects the sliding edges of the own domain; returns the number of line elements
   // taken (0 in LINE_INPUT mode).
   int CollectSlideFaces();
   // Collective: gathers the sliding edges of all domains, then builds the chain.
-  void MakeSlideEdgeChains();
+  void MakeSlideEdgeChains(const VX_GeometrySettings& geometry);
   // Marks the own domain's facets, nodes and edges on the sliding surface.
   void MakeSlideNodePositions();
   // The own domain's edge positions.
@@ -65,8 +66,9 @@ class SlidingBoundaryList {
   // Collective: replaces the boundary's surface node and edge lists by those of all
   // domains: the own list first (coincident nodes merged), then every other process's in
   // ascending rank, a node that coincides with one already listed (a seam node) merged.
-  // The pairwise exchanges run the ring schedule of partner stages.
-  static void GatherSlideMeshes(VX_SlidingBoundary& boundary);
+  // The pairwise exchanges run the ring schedule of partner stages. Nodes coincide
+  // within the tolerance of geometry.
+  static void GatherSlideMeshes(VX_SlidingBoundary& boundary, const VX_GeometrySettings& geometry);
 
   std::vector<std::unique_ptr<VX_SlidingBoundary>> items;
   int mode = 0;
@@ -78,4 +80,4 @@ extern std::unique_ptr<SlidingBoundaryList> sliding_boundary_list;
 // The mesh pre-processing step of the sliding boundaries that follows the creation of
 // the own sliding surface (create_sliding_extrusions, with the run's boundaries):
 // (collective) collection, gathering and chaining, marks, edge positions and contacts.
-void set_up_sliding_boundaries(VX_MeshSet* set);
+void set_up_sliding_boundaries(VX_MeshSet* set, const VX_GeometrySettings& geometry);

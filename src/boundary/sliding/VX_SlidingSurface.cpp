@@ -18,8 +18,6 @@
 
 namespace {
 
-double judge() { return geometry_settings.distanceJudge; }
-
 // Writes a message to the error log and to "check".
 void write_errors_and_check(const char* message) {
   std::fputs(message, error_log());
@@ -30,12 +28,12 @@ void write_errors_and_check(const char* message) {
   }
 }
 
-int compare_nodes_xyz(const void* a, const void* b) {
+int compare_nodes_xyz(const void* a, const void* b, const VX_GeometrySettings& geometry) {
   const auto* p = static_cast<const SimpleMesh::Node*>(a);
   const auto* q = static_cast<const SimpleMesh::Node*>(b);
   const VX_3dPoint pa = {p->x, p->y, p->z};
   const VX_3dPoint pb = {q->x, q->y, q->z};
-  return compare_points_xyz(&pa, &pb);
+  return compare_points_xyz(&pa, &pb, geometry);
 }
 
 bool is_fixed(const VX_EdgeElement& e, const VX_BoundarySettings& boundary) {
@@ -45,8 +43,9 @@ bool is_fixed(const VX_EdgeElement& e, const VX_BoundarySettings& boundary) {
 
 }  // namespace
 
-int edge_direction_on_line(const VX_InfiniteLine& line, const VX_3dPoint& p, const VX_3dPoint& q) {
-  if (!line.Contains(&p) || !line.Contains(&q)) return 0;
+int edge_direction_on_line(const VX_InfiniteLine& line, const VX_3dPoint& p, const VX_3dPoint& q,
+                           const VX_GeometrySettings& geometry) {
+  if (!line.Contains(&p, geometry) || !line.Contains(&q, geometry)) return 0;
   const double dot = (line.end.x - line.start.x) * (q.x - p.x) +
                      (line.end.y - line.start.y) * (q.y - p.y) +
                      (line.end.z - line.start.z) * (q.z - p.z);
@@ -70,8 +69,8 @@ void EdgePositionArray::Print(VX_TextFile* file) const {
 // tolerance, the answer a scan over the points in index order gives.
 class VX_SlidingMeshExtruction::ChainIndex {
  public:
-  explicit ChainIndex(const VX_SimpleArray<VX_2dPoint>& points)
-      : points(points), size(judge() > 0.0 ? judge() : 1e-12) {
+  ChainIndex(const VX_SimpleArray<VX_2dPoint>& points, double tolerance)
+      : points(points), size(tolerance > 0.0 ? tolerance : 1e-12) {
     for (int i = 0; i < points.Count(); ++i)
       cells[Key(Cell(points[i].u), Cell(points[i].v))].push_back(i);
   }
@@ -109,13 +108,15 @@ VX_SlidingMeshExtruction::VX_SlidingMeshExtruction(int boundaryNumber, VX_Mesh* 
                                                    int numDomains,
                                                    const VX_PeriodicConditions* conditions,
                                                    const SlideSurfaceData* surfaceData,
-                                                   const VX_BoundarySettings& boundary)
+                                                   const VX_BoundarySettings& boundary,
+                                                   const VX_GeometrySettings& geometry)
     : numDomains(numDomains),
       mesh(mesh),
       boundaryNumber(boundaryNumber),
       conditions(conditions),
       surfaceData(surfaceData),
       boundarySettings(boundary),
+      geometry(geometry),
       surfaceNodes(std::make_unique<SimpleMesh::NodeArray>()),
       surfaceEdges(std::make_unique<VX_SimpleArray<SimpleMesh::Edge>>()) {
   VX_CHECK(boundaryNumber >= 1 && boundaryNumber <= 7);
@@ -145,7 +146,8 @@ void VX_SlidingMeshExtruction::CollectSlideEdgesOnLine() {
   for (int i = 0; i < edges.Count(); ++i) {
     const VX_Node& a = nodes[edges[i].startNode];
     const VX_Node& b = nodes[edges[i].endNode];
-    if (edge_direction_on_line(surfaceData->line, {a.x, a.y, a.z}, {b.x, b.y, b.z}) == 0) continue;
+    if (edge_direction_on_line(surfaceData->line, {a.x, a.y, a.z}, {b.x, b.y, b.z}, geometry) == 0)
+      continue;
     AddSurfaceEdge(SimpleMesh::Node(a.x, a.y, a.z, edges[i].startNode),
                    SimpleMesh::Node(b.x, b.y, b.z, edges[i].endNode), "mesh edge", edges[i].number);
   }
@@ -166,9 +168,9 @@ void VX_SlidingMeshExtruction::AddSurfaceEdge(const SimpleMesh::Node& p, const S
   }
   // One search tree serves the whole collection: it grows with the list.
   if (!list.searchTree) list.BuildSearchTree();
-  auto add = [&list](const SimpleMesh::Node& node) {
+  auto add = [&list, this](const SimpleMesh::Node& node) {
     const int count = list.Count();
-    const int index = list.AddUniqueNode(node);
+    const int index = list.AddUniqueNode(node, geometry);
     if (index == count) list.Append(SimpleMesh::Node(node.x, node.y, node.z, index));
     return index;
   };
@@ -193,9 +195,11 @@ void VX_SlidingMeshExtruction::SortChain() {
   std::vector<uint32_t> order(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) order[static_cast<size_t>(i)] = static_cast<uint32_t>(i);
   if (n > 0) {
-    const VX_QuickSortContext context = {nodes.Array(), sizeof(SimpleMesh::Node),
-                                         compare_nodes_xyz};
-    VX_QuickSort(order.data(), order.size(), &context);
+    const auto compare = [this](const void* a, const void* b) {
+      return compare_nodes_xyz(a, b, geometry);
+    };
+    VX_QuickSort(order.data(), order.size(), nodes.Array(), sizeof(SimpleMesh::Node),
+                 VX_RecordCompare(compare));
   }
   std::vector<int> newIndex(static_cast<size_t>(n));
   std::vector<SimpleMesh::Node> sorted(static_cast<size_t>(n));
@@ -304,7 +308,7 @@ void VX_SlidingMeshExtruction::MakeSlideEdgeChain() {
   };
   for (int k = 0; k < n; ++k) append_point(edges[k].start);
   append_point(edges[n - 1].end);
-  chainIndex = std::make_unique<ChainIndex>(*chainPoints);
+  chainIndex = std::make_unique<ChainIndex>(*chainPoints, geometry.distanceJudge);
 
   endSign = 0;
   const SimpleMesh::Node& a = nodes[edges[0].start];
@@ -321,7 +325,7 @@ void VX_SlidingMeshExtruction::MakeSlideEdgeChain() {
     const VX_3dPoint ia = {image[0], image[1], image[2]};
     c.TransformPoint(vb, image);
     const VX_3dPoint ib = {image[0], image[1], image[2]};
-    if (points_equal(&ia, &pb) || points_equal(&ib, &pa)) {
+    if (points_equal(&ia, &pb, geometry) || points_equal(&ib, &pa, geometry)) {
       endSign = c.symmetricity != 0 ? -1 : 1;
       break;
     }
@@ -370,7 +374,7 @@ SimpleMesh::NodeArray* VX_SlidingMeshExtruction::MarkSlidingFaces() {
       n.state = static_cast<uint16_t>((n.state & ~VX_Node::SlidingMarksMask) | nodeBits);
       const SimpleMesh::Node record(n.x, n.y, n.z, node);
       const int before = slidingNodes->Count();
-      if (slidingNodes->AddUniqueNode(record) == before) slidingNodes->Append(record);
+      if (slidingNodes->AddUniqueNode(record, geometry) == before) slidingNodes->Append(record);
     }
     int faceEdges[VX_SolidTypeSizes::maxFaceEdges];
     const int edgeCount = facet_face_edges(*mesh, (*mesh->surfaceFacets)[f], faceEdges);
@@ -451,11 +455,11 @@ void VX_SlidingMeshExtruction::MarkSlideEdges() {
   firstOnAxis = lastOnAxis = 0;
   if (coordinateKind == 3) {
     const SimpleMesh::NodeArray& nodes = *surfaceNodes;
-    if (nodes[0].x < judge()) {
+    if (nodes[0].x < geometry.distanceJudge) {
       firstRingFree = 0;
       firstOnAxis = 1;
     }
-    if (nodes[nodes.Count() - 1].x < judge()) {
+    if (nodes[nodes.Count() - 1].x < geometry.distanceJudge) {
       lastRingFree = 0;
       lastOnAxis = 1;
     }

@@ -31,10 +31,11 @@ struct SlideSurfaceData {
   VX_InfiniteLine line = {};
 };
 
-// 0 unless both end points lie on the line (within DISTANCE_JUDGE); otherwise +1 when
-// the edge from p to q runs the way the line does (positive dot product with end minus
-// start of the line), -1 otherwise.
-int edge_direction_on_line(const VX_InfiniteLine& line, const VX_3dPoint& p, const VX_3dPoint& q);
+// 0 unless both end points lie on the line (within DISTANCE_JUDGE of geometry);
+// otherwise +1 when the edge from p to q runs the way the line does (positive dot
+// product with end minus start of the line), -1 otherwise.
+int edge_direction_on_line(const VX_InfiniteLine& line, const VX_3dPoint& p, const VX_3dPoint& q,
+                           const VX_GeometrySettings& geometry);
 
 // A point in the surface-coordinate plane of a sliding surface.
 struct VX_2dPoint {
@@ -142,11 +143,12 @@ class VX_SlidingMeshExtruction {
   // conditions: the run's periodic conditions (not owned; the first gives the sliding
   // direction); surfaceData: the boundary's sliding set data (not owned); boundary: the
   // run's boundary settings (not owned), whose far-boundary condition tells whether the
-  // far boundary fixes its edges.
+  // far boundary fixes its edges; geometry: the run's tolerance, which every point
+  // comparison reads (not owned).
   VX_SlidingMeshExtruction(int boundaryNumber, VX_Mesh* mesh, int numDomains,
                            const VX_PeriodicConditions* conditions,
-                           const SlideSurfaceData* surfaceData,
-                           const VX_BoundarySettings& boundary);
+                           const SlideSurfaceData* surfaceData, const VX_BoundarySettings& boundary,
+                           const VX_GeometrySettings& geometry);
   ~VX_SlidingMeshExtruction();
   VX_SlidingMeshExtruction(const VX_SlidingMeshExtruction&) = delete;
   VX_SlidingMeshExtruction& operator=(const VX_SlidingMeshExtruction&) = delete;
@@ -253,6 +255,7 @@ class VX_SlidingMeshExtruction {
   const VX_PeriodicConditions* conditions;
   const SlideSurfaceData* surfaceData;
   const VX_BoundarySettings& boundarySettings;
+  const VX_GeometrySettings& geometry;
   std::unique_ptr<SimpleMesh::NodeArray> surfaceNodes;
   std::unique_ptr<VX_SimpleArray<SimpleMesh::Edge>> surfaceEdges;
   double pitch = 0.0;

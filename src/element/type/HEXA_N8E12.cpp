@@ -1,6 +1,5 @@
 #include "element/type/HEXA_N8E12.h"
 
-#include "element/type/VX_ElementSettings.h"
 #include "element/type/VX_ElementTypeSelection.h"
 
 #include "element/type/QUAD_N4E4.h"
@@ -12,20 +11,20 @@ const int mirvo_order[8] = {5, 6, 7, 8, 1, 2, 3, 4};
 const int16_t midside[12] = {9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
 
 // Thin test k (0-based edge k): edges k and p(k) are parallel edges of one face, and q(k),
-// r(k) the two edges of that face that join them. The face counts as thin when R times
+// r(k) the two edges of that face that join them. The face counts as thin when criterion times
 // the larger of the values of q and r does not exceed the smaller of those of k and p
 // (values being the caller's measure of every edge).
 const int thin_partners[12][3] = {{1, 4, 7},  {2, 10, 11}, {3, 5, 6},  {0, 8, 9},
                                   {5, 8, 11}, {6, 2, 3},   {7, 9, 10}, {4, 0, 1},
                                   {9, 0, 3},  {10, 6, 7},  {11, 1, 2}, {8, 4, 5}};
 
-int hexahedral_thin_test(const double* values, int k, int* kind, int* partner) {
+int hexahedral_thin_test(const double* values, int k, double criterion, int* kind, int* partner) {
   const int p = thin_partners[k][0], q = thin_partners[k][1], r = thin_partners[k][2];
   *kind = k;
   *partner = p;
   const double across = values[q] > values[r] ? values[q] : values[r];
   const double along = values[k] < values[p] ? values[k] : values[p];
-  return across * element_settings.thin_criterion <= along ? 1 : 0;
+  return across * criterion <= along ? 1 : 0;
 }
 
 }  // namespace

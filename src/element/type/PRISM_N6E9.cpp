@@ -5,7 +5,6 @@
 #include "basic/VX_Check.h"
 #include "element/type/QUAD_N4E4.h"
 #include "element/type/TRIANGLE_N3E3.h"
-#include "element/type/VX_ElementSettings.h"
 #include "element/type/VX_ElementTypeSelection.h"
 
 namespace {
@@ -29,7 +28,7 @@ const ThinTest thin_tests[12] = {
     {3, -1, 4, 5, -1}, {4, -1, 5, 3, -1}, {6, 7, 0, 3, 1},   {7, 8, 1, 4, 1},
     {8, 6, 2, 5, 1},   {0, 3, 6, 7, 1},   {1, 4, 7, 8, 1},   {2, 5, 8, 6, 1}};
 
-int prism_thin_test(const double* values, int k, int* kind, int* partner) {
+int prism_thin_test(const double* values, int k, double criterion, int* kind, int* partner) {
   VX_CHECK(k >= 0 && k < 12);
   const ThinTest& test = thin_tests[k];
   *kind = test.kind;
@@ -37,7 +36,7 @@ int prism_thin_test(const double* values, int k, int* kind, int* partner) {
   double b = values[test.first];
   if (test.second >= 0) b = std::max(b, values[test.second]);
   const double across = std::min(values[test.kind], values[test.partner]);
-  return b * element_settings.thin_criterion <= across ? test.result : 0;
+  return b * criterion <= across ? test.result : 0;
 }
 
 }  // namespace

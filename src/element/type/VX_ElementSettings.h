@@ -1,10 +1,10 @@
 #pragma once
 
-// The element settings of the run, filled once while the input is read and read by the
-// element types and metrics. NODE_ORDER is a mesh setting (VX_MeshSettings::nodeOrder),
-// as the mesh's second-order conversion reads it too. A plain record: a test resets it
-// with one assignment. It lives with the types, the lowest layer of the element folder
-// that reads it.
+// The element settings of the run, filled once while the input is read and handed to
+// the element types and metrics that read them (the run's settings hold the record).
+// NODE_ORDER is a mesh setting (VX_MeshSettings::nodeOrder), as the mesh's second-order
+// conversion reads it too. A plain record that lives with the types, the lowest layer of
+// the element folder that reads it.
 struct VX_ElementSettings {
   // EDGE_ORDER of the element-order card, 1 or 2; select_element_types reads it.
   int edge_order = 1;
@@ -16,5 +16,3 @@ struct VX_ElementSettings {
   // (thin_test) compare edge measures with; the thin-element card accepts 2 or more.
   double thin_criterion = 2.0;
 };
-
-extern VX_ElementSettings element_settings;

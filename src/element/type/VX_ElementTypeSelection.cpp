@@ -26,14 +26,13 @@ namespace {
 // Every other combination leaves the selected type as it was. A type is created only
 // when it is chosen, after the linear type, so that it follows it in the registry.
 template <class Base>
-void select_shape(const Base*& linear, const Base*& selected, const Base* linear_type,
-                  const Base* (*second_order)(int edges), int nodeOrder) {
+void select_shape(const VX_ElementSettings& element, const Base*& linear, const Base*& selected,
+                  const Base* linear_type, const Base* (*second_order)(int edges), int nodeOrder) {
   linear = linear_type;
   if (nodeOrder == 1) {
     selected = linear_type;
-  } else if (nodeOrder == 2 &&
-             (element_settings.edge_order == 1 || element_settings.edge_order == 2)) {
-    selected = second_order(element_settings.edge_order);
+  } else if (nodeOrder == 2 && (element.edge_order == 1 || element.edge_order == 2)) {
+    selected = second_order(element.edge_order);
   }
 }
 
@@ -42,9 +41,9 @@ using Facet = const VX_FacetElementType*;
 
 }  // namespace
 
-void select_facet_types(int nodeOrder) {
+void select_facet_types(const VX_ElementSettings& element, int nodeOrder) {
   select_shape<VX_FacetElementType>(
-      VX_QuadrilateralElementType::linear_type, VX_QuadrilateralElementType::selected_type,
+      element, VX_QuadrilateralElementType::linear_type, VX_QuadrilateralElementType::selected_type,
       QUAD_N4E4::Instance(),
       [](int edges) -> Facet {
         if (edges == 1) return QUAD_N8E4::Instance();
@@ -52,7 +51,7 @@ void select_facet_types(int nodeOrder) {
       },
       nodeOrder);
   select_shape<VX_FacetElementType>(
-      VX_TriangularElementType::linear_type, VX_TriangularElementType::selected_type,
+      element, VX_TriangularElementType::linear_type, VX_TriangularElementType::selected_type,
       TRIANGLE_N3E3::Instance(),
       [](int edges) -> Facet {
         if (edges == 1) return TRIANGLE_N6E3::Instance();
@@ -61,10 +60,10 @@ void select_facet_types(int nodeOrder) {
       nodeOrder);
 }
 
-void select_element_types(int nodeOrder) {
-  select_facet_types(nodeOrder);
+void select_element_types(const VX_ElementSettings& element, int nodeOrder) {
+  select_facet_types(element, nodeOrder);
   select_shape<VX_SolidElementType>(
-      VX_HexahedralElementType::linear_type, VX_HexahedralElementType::selected_type,
+      element, VX_HexahedralElementType::linear_type, VX_HexahedralElementType::selected_type,
       HEXA_N8E12::Instance(),
       [](int edges) -> Solid {
         if (edges == 1) return HEXA_N20E12::Instance();
@@ -72,11 +71,11 @@ void select_element_types(int nodeOrder) {
       },
       nodeOrder);
   select_shape<VX_SolidElementType>(
-      VX_PrismElementType::linear_type, VX_PrismElementType::selected_type, PRISM_N6E9::Instance(),
-      [](int) -> Solid { return PRISM_N15E9::Instance(); }, nodeOrder);
+      element, VX_PrismElementType::linear_type, VX_PrismElementType::selected_type,
+      PRISM_N6E9::Instance(), [](int) -> Solid { return PRISM_N15E9::Instance(); }, nodeOrder);
   // The second edge order takes a ten-node tetrahedron of its own.
   select_shape<VX_SolidElementType>(
-      VX_TetrahedralElementType::linear_type, VX_TetrahedralElementType::selected_type,
+      element, VX_TetrahedralElementType::linear_type, VX_TetrahedralElementType::selected_type,
       TETRA_N4E6::Instance(),
       [](int edges) -> Solid {
         if (edges == 1) return TETRA_N10E6::Instance();
@@ -84,7 +83,7 @@ void select_element_types(int nodeOrder) {
       },
       nodeOrder);
   select_shape<VX_SolidElementType>(
-      VX_PyramidElementType::linear_type, VX_PyramidElementType::selected_type,
+      element, VX_PyramidElementType::linear_type, VX_PyramidElementType::selected_type,
       PYRAMID_N5E8::Instance(), [](int) -> Solid { return PYRAMID_N13E8::Instance(); }, nodeOrder);
   publish_noryx_element_types(nodeOrder);
   publish_second_order_rules();

@@ -4,7 +4,7 @@
 #include "element/type/VX_FacetElementType.h"
 #include "mesh/data/VX_ElementTypeTable.h"
 
-int no_thin_test(const double*, int, int*, int*) { return 0; }
+int no_thin_test(const double*, int, double, int*, int*) { return 0; }
 
 // Reference coordinates of a node. The index is checked: mesh code reads the node
 // tables with indices taken from files, and a bad index would read beyond the table

@@ -10,7 +10,7 @@ class VX_MetricSolidRef;
 class VX_Mesh;
 
 // Thin-conductor test of a type without one: never holds.
-int no_thin_test(const double* values, int k, int* kind, int* partner);
+int no_thin_test(const double* values, int k, double criterion, int* kind, int* partner);
 
 // A volume element type. Reference coordinates are (xi, eta, zeta). G is the 3 x 3
 // gradient matrix of an element point: row k is the global gradient of reference
@@ -92,9 +92,11 @@ class VX_SolidElementType : public VX_ElementTypeRegistry<VX_SolidElementType, 1
   int post_node_count = 0;
   // Number of valid test indices k of thin_test.
   int thin_test_count = 0;
-  // Thin-conductor test k over one value per edge: sets kind and partner and returns
-  // non-zero when the test holds.
-  int (*thin_test)(const double* values, int k, int* kind, int* partner) = no_thin_test;
+  // Thin-conductor test k over one value per edge against the thin-element ratio
+  // criterion (thin_criterion of the element settings): sets kind and partner and
+  // returns non-zero when the test holds.
+  int (*thin_test)(const double* values, int k, double criterion, int* kind,
+                   int* partner) = no_thin_test;
 
   // Records the type's node, edge and face sizes and its shape under its registry
   // index in the mesh library's element-type table, which the mesh code reads. Done

@@ -156,7 +156,7 @@ int VX_GapElementSet::SplitNodes() {
   return created;
 }
 
-int VX_GapElementSet::Process(VX_Mesh* owner) {
+int VX_GapElementSet::Process(VX_Mesh* owner, const VX_GeometrySettings& geometry) {
   mesh = owner;
   CollectGapElements();
   NumberGapNodes();
@@ -221,7 +221,7 @@ int VX_GapElementSet::Process(VX_Mesh* owner) {
     const VX_3dPoint first = point_of(*mesh, lowerNodes[0]);
     for (int k = 0; k < upperType.faceCorners[gap.upperFace]; ++k) {
       const VX_3dPoint corner = point_of(*mesh, upperNodes[k]);
-      if (points_equal(&first, &corner)) {
+      if (points_equal(&first, &corner, geometry)) {
         gap.alignment = k;
         break;
       }

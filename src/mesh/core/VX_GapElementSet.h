@@ -8,6 +8,7 @@
 
 class VX_BinaryFile;
 class VX_Mesh;
+struct VX_GeometrySettings;
 
 // The gap elements of a mesh, one per gap facet element.
 class VX_GapElementArray : public VX_SimpleArray<VX_GapElement> {};
@@ -51,8 +52,9 @@ class VX_GapElementSet {
   // to the facet elements, not yet reduced to the boundary): records one gap element
   // per face carrying a gap facet, gives every group of elements around a gap node its
   // own copy of the node, rebuilds the mesh's edges from the relinked node lists and
-  // updates the corners of the surface facets; reports to "check". Returns 1.
-  int Process(VX_Mesh* owner);
+  // updates the corners of the surface facets; reports to "check". The faces of a gap
+  // element are aligned by comparing corners with the tolerance of geometry. Returns 1.
+  int Process(VX_Mesh* owner, const VX_GeometrySettings& geometry);
   // One gap element per surface facet whose facet element has a gap material.
   void CollectGapElements();
   // Numbers the nodes and edges of the gap facets (the maps; -1 elsewhere).

@@ -19,6 +19,7 @@ class VX_MeshMaterialList;
 class VX_TextFile;
 class VX_BinaryFile;
 class VX_BoundaryFacetTakers;
+struct VX_GeometrySettings;
 
 // Frees a block of untracked memory.
 struct VX_UntrackedDelete {
@@ -203,8 +204,9 @@ class VX_Mesh : public VX_PrimitiveMesh {
   // the faces, sets the distinct-face count of the per-kind sets, registers the faces
   // of the potential interfaces, runs the gap processing when gapSurfaces (the run has
   // gap materials, as the mesh settings say), keeps the faces with one solid and writes
-  // the three count lines to "check". Timed on "*Faces_1".
-  void BuildSurfaceFacets(bool gapSurfaces);
+  // the three count lines to "check". Timed on "*Faces_1". The gap processing compares
+  // points with the tolerance of geometry.
+  void BuildSurfaceFacets(bool gapSurfaces, const VX_GeometrySettings& geometry);
   // The same faces without the gap processing, the count lines and the stop-watch.
   virtual void MakeSurfaceFacets();
   // Keeps, in order, the surface facets that exactly one solid has; returns the number
@@ -230,8 +232,8 @@ class VX_Mesh : public VX_PrimitiveMesh {
   // then, for each periodic boundary of periodicList, pairs the surface nodes and edges
   // with their periodic images, moves the facets whose edges are all paired to the periodic
   // set and writes the two independent counts to "check"; last writes the three
-  // remaining-facet counts to "check".
-  void ReduceSurfaceFacets(VX_BoundaryFacetTakers& takers);
+  // remaining-facet counts to "check". Nodes pair within the tolerance of geometry.
+  void ReduceSurfaceFacets(VX_BoundaryFacetTakers& takers, const VX_GeometrySettings& geometry);
   // The distinct mesh nodes of the faces of the surface facets, in order of first
   // appearance (all face nodes, mid-side nodes included).
   void CollectSurfaceNodes(VX_SimpleArray<SimpleMesh::Node>& list) const;
@@ -246,7 +248,8 @@ class VX_Mesh : public VX_PrimitiveMesh {
   // receives the transformed list. Returns the number of linked surface nodes.
   int MatchPeriodicNodes(const VX_PeriodicMap& boundary,
                          const VX_SimpleArray<SimpleMesh::Node>& surfaceNodes,
-                         VX_SimpleArray<SimpleMesh::Node>& images);
+                         VX_SimpleArray<SimpleMesh::Node>& images,
+                         const VX_GeometrySettings& geometry);
   // Makes the periodic edge map anew and links every surface edge whose two end nodes
   // are paired by this condition to the surface edge joining their partners, noting an
   // image that runs against its partner (PeriodicReversed); an edge from a node to its

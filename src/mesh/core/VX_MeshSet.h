@@ -91,10 +91,11 @@ class VX_MeshSet {
   // volumes, edges, surface facets and the boundary facet sets (every surface facet
   // must go to a boundary, else the job stops), the node and element marks the
   // potentials need, with the run's steps and facet takers of services and the run's
-  // objects of input. The inter-mesh and sliding steps are collective. A process
-  // without a domain takes part only in the inter-mesh and periodic steps.
+  // objects of input, comparing points with the tolerance of geometry. The inter-mesh
+  // and sliding steps are collective. A process without a domain takes part only in
+  // the inter-mesh and periodic steps.
   void SetUpDomainMesh(const VX_MeshPreprocessingServices& services,
-                       const VX_MeshPreprocessingInput& input);
+                       const VX_MeshPreprocessingInput& input, const VX_GeometrySettings& geometry);
 
   // Collective over all processes: the numbers above the finite-element meshes from
   // which the post files number the coil meshes. property is raised to the largest

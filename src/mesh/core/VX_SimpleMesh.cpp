@@ -26,14 +26,14 @@ void NodeArray::BuildSearchTree() { searchTree = NodeSearchTree::Build(*this); }
 
 void NodeArray::DeleteSearchTree() { searchTree.reset(); }
 
-int NodeArray::FindCoincidentNode(const Node& point) const {
+int NodeArray::FindCoincidentNode(const Node& point, const VX_GeometrySettings& geometry) const {
   VX_CHECK(searchTree != nullptr);
   const double p[3] = {point.x, point.y, point.z};
-  return searchTree->FindCoincident(p, geometry_settings.distanceJudge);
+  return searchTree->FindCoincident(p, geometry.distanceJudge);
 }
 
-int NodeArray::AddUniqueNode(const Node& point) {
-  const int found = FindCoincidentNode(point);
+int NodeArray::AddUniqueNode(const Node& point, const VX_GeometrySettings& geometry) {
+  const int found = FindCoincidentNode(point, geometry);
   if (found >= 0) return found;
   const double p[3] = {point.x, point.y, point.z};
   searchTree->Insert(count, p);

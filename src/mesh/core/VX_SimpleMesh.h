@@ -82,12 +82,12 @@ class NodeArray : public VX_SimpleArray<Node> {
   void DeleteSearchTree();
   // Index of the stored point that coincides with the point, or -1; the nearest when
   // several do. Requires a tree (it may be empty). The array does not change.
-  int FindCoincidentNode(const Node& point) const;
+  int FindCoincidentNode(const Node& point, const VX_GeometrySettings& geometry) const;
   // The index of the coincident point if there is one; otherwise the index the point
   // will take (the current count), which enters the tree. The caller then appends the
   // point at that index: remember the count, call this, and append when the result
   // equals the remembered count. The count itself does not change here.
-  int AddUniqueNode(const Node& point);
+  int AddUniqueNode(const Node& point, const VX_GeometrySettings& geometry);
 
   std::unique_ptr<NodeSearchTree> searchTree;
 };

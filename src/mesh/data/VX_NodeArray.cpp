@@ -9,13 +9,13 @@
 VX_NodeArray::VX_NodeArray() = default;
 VX_NodeArray::~VX_NodeArray() = default;
 
-int VX_NodeArray::AddUniqueNode(const VX_Node& candidate) {
+int VX_NodeArray::AddUniqueNode(const VX_Node& candidate, const VX_GeometrySettings& geometry) {
   VX_CHECK(searchTree != nullptr && max < INT_MAX);
   const int k = count;
   Append(candidate);
   elements[k].id = max + 1;
   Widen(max + 1);
-  const int j = FindCoincidentNode(k);
+  const int j = FindCoincidentNode(k, geometry);
   if (j >= 0) {
     SetCount(k);
     return j;
@@ -24,11 +24,11 @@ int VX_NodeArray::AddUniqueNode(const VX_Node& candidate) {
   return k;
 }
 
-int VX_NodeArray::FindCoincidentNode(int k) {
+int VX_NodeArray::FindCoincidentNode(int k, const VX_GeometrySettings& geometry) {
   VX_CHECK(searchTree != nullptr && k >= 0 && k < count);
   if (searchTree->Empty()) return -1;
   const VX_Node& node = elements[k];
-  const double t = geometry_settings.distanceJudge;
+  const double t = geometry.distanceJudge;
   const double low[3] = {node.x - t, node.y - t, node.z - t};
   const double high[3] = {node.x + t, node.y + t, node.z + t};
   coincident.clear();

@@ -9,6 +9,7 @@
 
 class NodeSearchTree;
 class VX_PrimitiveMesh;
+struct VX_GeometrySettings;
 
 // The nodes of a mesh with the range of their ids. Slots added by a capacity increase
 // hold nodes in the initial state (VX_Node::ClearFlags).
@@ -37,12 +38,12 @@ class VX_NodeArray : public VX_SimpleArray<VX_Node>, public VX_IdRange {
   // use: the candidate's own when no node of the search tree lies within DISTANCE_JUDGE
   // of it (every coordinate, bounds included), the candidate then entering the tree, or
   // else the coincident node's, the candidate being dropped again. Requires the tree.
-  int AddUniqueNode(const VX_Node& candidate);
+  int AddUniqueNode(const VX_Node& candidate, const VX_GeometrySettings& geometry);
   // The index of the one tree node within DISTANCE_JUDGE of node k (in the array, not in
   // the tree), -1 when there is none or the tree is empty. Two or more such nodes mean
   // the tolerance does not separate the mesh's nodes: the job stops with a message that
   // names them and suggests a smaller DISTANCE_JUDGE.
-  int FindCoincidentNode(int k);
+  int FindCoincidentNode(int k, const VX_GeometrySettings& geometry);
 
   // The coincident-node search tree over these nodes; null except while the
   // second-order conversion or the refinement runs.

@@ -65,11 +65,13 @@ const VX_NoryxElementType& facet_entry(int code) {
 }  // namespace
 
 VX_Mesh2Dto3DTranslater::VX_Mesh2Dto3DTranslater(VX_TextFile* input, VX_TextFile* output,
-                                                 VX_Geometry& geometry, int meshUnit)
+                                                 VX_Geometry& geometry, int meshUnit,
+                                                 const VX_GeometrySettings& tolerance)
     : VX_NoryxNodeWriter(output),
       mesh2d(std::make_unique<VX_Mesh>(-1)),
       reader(std::make_unique<Noryx2DMeshReader>(input, meshUnit)),
-      geometry(geometry) {}
+      geometry(geometry),
+      tolerance(tolerance) {}
 
 // The reader closes the input before the writer part closes the output.
 VX_Mesh2Dto3DTranslater::~VX_Mesh2Dto3DTranslater() {
@@ -91,8 +93,7 @@ void VX_Mesh2Dto3DTranslater::ReadSection() {
   const int count = mesh.nodes->Count();
   onAxis.assign(static_cast<size_t>(count), 0);
   for (int k = 0; k < count; ++k) {
-    onAxis[static_cast<size_t>(k)] =
-        std::fabs((*mesh.nodes)[k].x) < geometry_settings.distanceJudge;
+    onAxis[static_cast<size_t>(k)] = std::fabs((*mesh.nodes)[k].x) < tolerance.distanceJudge;
   }
 }
 
@@ -475,11 +476,13 @@ namespace {
 // Reads the two-dimensional file in the mesh unit of settings, which then becomes 0: the
 // file written is in metres, and the run reads every later mesh file unscaled.
 void translate_files(const char* twoDimensionalName, const char* threeDimensionalName,
-                     bool nodesOnly, VX_MeshSettings& settings) {
+                     bool nodesOnly, VX_MeshSettings& settings,
+                     const VX_GeometrySettings& tolerance) {
   VX_CHECK(model_geometry != nullptr);
   VX_TextFile input(twoDimensionalName);
   VX_TextFile output(threeDimensionalName);
-  VX_Mesh2Dto3DTranslater translater(&input, &output, *model_geometry, settings.meshUnit);
+  VX_Mesh2Dto3DTranslater translater(&input, &output, *model_geometry, settings.meshUnit,
+                                     tolerance);
   translater.layers = model_geometry->layers.get();
   settings.meshUnit = 0;
   if (nodesOnly) {
@@ -492,10 +495,10 @@ void translate_files(const char* twoDimensionalName, const char* threeDimensiona
 }  // namespace
 
 void translate_2d_mesh_file(const char* twoDimensionalName, const char* threeDimensionalName,
-                            VX_MeshSettings& settings) {
-  translate_files(twoDimensionalName, threeDimensionalName, false, settings);
+                            VX_MeshSettings& settings, const VX_GeometrySettings& tolerance) {
+  translate_files(twoDimensionalName, threeDimensionalName, false, settings, tolerance);
 }
 
-void translate_2d_deformed_nodes(VX_MeshSettings& settings) {
-  translate_files("deform_mesh2D", "deform_mesh", true, settings);
+void translate_2d_deformed_nodes(VX_MeshSettings& settings, const VX_GeometrySettings& tolerance) {
+  translate_files("deform_mesh2D", "deform_mesh", true, settings, tolerance);
 }

@@ -10,6 +10,7 @@
 class VX_Geometry;
 class VX_Mesh;
 struct VX_2dTo3dLayers;
+struct VX_GeometrySettings;
 struct VX_MeshSettings;
 
 // Translates a two-dimensional native mesh file into the three-dimensional native file
@@ -34,9 +35,9 @@ class VX_Mesh2Dto3DTranslater : public VX_NoryxNodeWriter {
   // or the wide one when a translated node id needs more than eight columns.
   // geometry (not owned) gives the kind and its parameters; for kind 4 the caller
   // sets `layers` before translating. meshUnit: MESH_UNIT of the input file; the
-  // output is in metres.
+  // output is in metres. tolerance (not owned) decides which nodes lie on the axis.
   VX_Mesh2Dto3DTranslater(VX_TextFile* input, VX_TextFile* output, VX_Geometry& geometry,
-                          int meshUnit);
+                          int meshUnit, const VX_GeometrySettings& tolerance);
   ~VX_Mesh2Dto3DTranslater();
 
   // The whole translation: nodes, the two-dimensional facets and lines as they are,
@@ -78,6 +79,7 @@ class VX_Mesh2Dto3DTranslater : public VX_NoryxNodeWriter {
   void WriteEntry(int code, int material, const int* ids, int count);
 
   VX_Geometry& geometry;
+  const VX_GeometrySettings& tolerance;
   bool rotational = false;
   int nodeLayers = 0;
   int elementLayers = 0;
@@ -88,11 +90,11 @@ class VX_Mesh2Dto3DTranslater : public VX_NoryxNodeWriter {
 
 // Translates the two-dimensional file twoDimensionalName of the run directory, in the
 // mesh unit of settings, into threeDimensionalName by the model geometry (its layer
-// table for kind 4). The file written is in metres: the mesh unit of settings becomes
-// 0, so every mesh file read after it (the translated files among them) is read
-// unscaled.
+// table for kind 4), with the geometric tolerance of the run. The file written is in
+// metres: the mesh unit of settings becomes 0, so every mesh file read after it (the
+// translated files among them) is read unscaled.
 void translate_2d_mesh_file(const char* twoDimensionalName, const char* threeDimensionalName,
-                            VX_MeshSettings& settings);
+                            VX_MeshSettings& settings, const VX_GeometrySettings& tolerance);
 // Writes the node block of "deform_mesh" from the two-dimensional "deform_mesh2D"; sets
 // the mesh unit of settings to 0 as translate_2d_mesh_file does.
-void translate_2d_deformed_nodes(VX_MeshSettings& settings);
+void translate_2d_deformed_nodes(VX_MeshSettings& settings, const VX_GeometrySettings& tolerance);

@@ -132,7 +132,7 @@ const ChildTable* facet_child_table(const VX_FacetTypeSizes& type) {
 // ascending node-index order (scaling by 1/2, 1/4, 1/8 is exact), so that every element
 // sharing the edge or face computes the same bits.
 void make_new_nodes(VX_NodeArray& nodes, const ChildTable& table, int* slots, const char* kind,
-                    int id) {
+                    int id, const VX_GeometrySettings& geometry) {
   for (int m = 0; m < table.newNodeCount; ++m) {
     const NewNode& rule = table.newNodes[m];
     int sorted[8];
@@ -155,7 +155,7 @@ void make_new_nodes(VX_NodeArray& nodes, const ChildTable& table, int* slots, co
     candidate.x = x * scale;
     candidate.y = y * scale;
     candidate.z = z * scale;
-    slots[table.nodes + m] = nodes.AddUniqueNode(candidate);
+    slots[table.nodes + m] = nodes.AddUniqueNode(candidate, geometry);
   }
 }
 
@@ -216,7 +216,7 @@ void VX_MeshRefiner::RefineSolids() {
     const ChildTable* table = solid_child_table(type);
     if (!table) no_child_table("Solid", type.name, parent.typeIndex, parent.id);
     copy_parent_nodes(solids, i, table->nodes, slots);
-    make_new_nodes(nodes, *table, slots, "Solid", parent.id);
+    make_new_nodes(nodes, *table, slots, "Solid", parent.id, geometry);
     append_children(solids, *table, slots, parent.typeIndex, parent.property);
     solids[i].id = -1;
   }
@@ -235,7 +235,7 @@ void VX_MeshRefiner::RefineLines() {
   for (int i = 0; i < n; ++i) {
     const VX_LineElement parent = lines[i];
     copy_parent_nodes(lines, i, 2, slots);
-    make_new_nodes(*mesh.nodes, line_table, slots, "Line", parent.id);
+    make_new_nodes(*mesh.nodes, line_table, slots, "Line", parent.id, geometry);
     append_children(lines, line_table, slots, parent.typeCode, parent.property);
     lines[i].id = -1;
   }
@@ -256,7 +256,7 @@ void VX_MeshRefiner::RefineFacets() {
     const ChildTable* table = facet_child_table(type);
     if (!table) no_child_table("Facet", type.name, parent.typeIndex, parent.id);
     copy_parent_nodes(facets, i, table->nodes, slots);
-    make_new_nodes(*mesh.nodes, *table, slots, "Facet", parent.id);
+    make_new_nodes(*mesh.nodes, *table, slots, "Facet", parent.id, geometry);
     append_children(facets, *table, slots, parent.typeIndex, parent.property);
     facets[i].id = -1;
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 class VX_Mesh;
+struct VX_GeometrySettings;
 
 // Uniform refinement of one mesh: one pass replaces every solid, line and facet element
 // by children of its own type that split it at its edge midpoints, face centres and
@@ -28,7 +29,9 @@ class VX_Mesh;
 // a node to itself, and a new node within the tolerance of two nodes stop the job.
 class VX_MeshRefiner {
  public:
-  explicit VX_MeshRefiner(VX_Mesh& mesh) : mesh(mesh) {}
+  // geometry: the tolerance of the coincident-node search (borrowed).
+  VX_MeshRefiner(VX_Mesh& mesh, const VX_GeometrySettings& geometry)
+      : mesh(mesh), geometry(geometry) {}
   // One refinement pass.
   void Refine();
 
@@ -38,4 +41,5 @@ class VX_MeshRefiner {
   void RefineFacets();
 
   VX_Mesh& mesh;
+  const VX_GeometrySettings& geometry;
 };

@@ -54,7 +54,7 @@ void rebuild_node_list(VX_SolidElementArray& solids) {
 
 }  // namespace
 
-int convert_to_second_order(VX_Mesh* mesh) {
+int convert_to_second_order(VX_Mesh* mesh, const VX_GeometrySettings& geometry) {
   VX_CHECK(mesh != nullptr);
   VX_NodeArray& nodes = *mesh->nodes;
   VX_SolidElementArray& solids = *mesh->solids;
@@ -100,7 +100,7 @@ int convert_to_second_order(VX_Mesh* mesh) {
       VX_CHECK(nodes.max < INT_MAX);
       const int id = nodes.max + 1;
       nodes.Widen(id);
-      int used = tree.FindCoincident(p, geometry_settings.distanceJudge);
+      int used = tree.FindCoincident(p, geometry.distanceJudge);
       if (used < 0) {
         VX_Node node;
         node.x = p[0];

@@ -3,6 +3,7 @@
 #include <vector>
 
 class VX_Mesh;
+struct VX_GeometrySettings;
 
 // How the solids of one element type become their selected type (the type the
 // element-order settings chose for their shape).
@@ -34,8 +35,8 @@ extern VX_SecondOrderRules second_order_rules;
 // Converts every solid whose type has fewer nodes than its selected type: appends a new
 // node-list segment of the selected type's size with the old nodes first, then one node
 // per added position, placed by interpolating the element's geometry. An added node that
-// coincides with a node of the mesh (every coordinate within DISTANCE_JUDGE, read anew
-// for each node) is not created: the element takes that node, so neighbouring elements
+// coincides with a node of the mesh (every coordinate within DISTANCE_JUDGE of geometry,
+// read anew for each node) is not created: the element takes that node, so neighbouring elements
 // share the nodes on their common edges and faces. A created node gets the id above the
 // node array's highest id, which is also used up by a candidate that was merged, so
 // the ids of a converted mesh can skip numbers. Afterwards the node list is rebuilt in
@@ -44,4 +45,4 @@ extern VX_SecondOrderRules second_order_rules;
 // edges are numbered later, so the solid array must not have an edge list yet.
 // A solid type without a published rule or a selected type fails the consistency check
 // "type2". Returns 1.
-int convert_to_second_order(VX_Mesh* mesh);
+int convert_to_second_order(VX_Mesh* mesh, const VX_GeometrySettings& geometry);

@@ -83,8 +83,9 @@ void VX_MeshDivider::FinishPart(VX_Mesh& source, VX_Mesh& part, int* nodeMap,
   part.motionIndex = source.motionIndex;
 }
 
-VX_BlockMeshDivider::VX_BlockMeshDivider(int domainCount, int nx, int ny, int nz)
-    : VX_MeshDivider(domainCount), blocks{nx, ny, nz} {
+VX_BlockMeshDivider::VX_BlockMeshDivider(int domainCount, int nx, int ny, int nz,
+                                         const VX_GeometrySettings& geometry)
+    : VX_MeshDivider(domainCount), blocks{nx, ny, nz}, geometry(geometry) {
   VX_CHECK(nx >= 1 && ny >= 1 && nz >= 1);
 }
 
@@ -121,9 +122,13 @@ VX_Mesh* VX_BlockMeshDivider::MakeBlockMesh(VX_Mesh& source, VX_Mesh* part, int 
 }
 
 VX_PartMeshes VX_BlockMeshDivider::CutLevel(VX_PartMeshes meshes, int count,
-                                            int (*compare)(const void*, const void*),
+                                            int (*compare)(const VX_3dPoint*, const VX_3dPoint*,
+                                                           const VX_GeometrySettings&),
                                             uint32_t* order) {
   if (count == 1) return meshes;
+  const auto compareCentres = [this, compare](const void* a, const void* b) {
+    return compare(static_cast<const VX_3dPoint*>(a), static_cast<const VX_3dPoint*>(b), geometry);
+  };
   VX_PartMeshes cut;
   cut.reserve(meshes.size() * static_cast<size_t>(count));
   for (std::unique_ptr<VX_Mesh>& mesh : meshes) {
@@ -131,8 +136,10 @@ VX_PartMeshes VX_BlockMeshDivider::CutLevel(VX_PartMeshes meshes, int count,
     VX_CHECK_MSG(solids.centres, "centers");
     const int n = solids.Count();
     for (int i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
-    const VX_QuickSortContext context{solids.centres->Array(), sizeof(VX_3dPoint), compare};
-    if (n > 0) VX_QuickSort(order, static_cast<size_t>(n), &context);
+    if (n > 0) {
+      VX_QuickSort(order, static_cast<size_t>(n), solids.centres->Array(), sizeof(VX_3dPoint),
+                   VX_RecordCompare(compareCentres));
+    }
     int run = n / count;
     if (run * count < n) ++run;
     for (int r = 0; r < count; ++r) {
@@ -146,26 +153,15 @@ VX_PartMeshes VX_BlockMeshDivider::CutLevel(VX_PartMeshes meshes, int count,
   return cut;
 }
 
-namespace {
-
-template <int (*Compare)(const VX_3dPoint*, const VX_3dPoint*)>
-int compare_centres(const void* a, const void* b) {
-  return Compare(static_cast<const VX_3dPoint*>(a), static_cast<const VX_3dPoint*>(b));
-}
-
-}  // namespace
-
 VX_PartMeshes VX_BlockMeshDivider::Divide(std::unique_ptr<VX_Mesh> mesh) {
   VX_CHECK(mesh);
   std::vector<uint32_t> order(static_cast<size_t>(mesh->solids->Count()));
   VX_PartMeshes slabs;
   slabs.push_back(std::move(mesh));
-  slabs = CutLevel(std::move(slabs), blocks[0], compare_centres<compare_points_xyz>, order.data());
+  slabs = CutLevel(std::move(slabs), blocks[0], compare_points_xyz, order.data());
   // Slab i cut into columns gives columns i * NY + j; each column into blocks likewise.
-  VX_PartMeshes columns =
-      CutLevel(std::move(slabs), blocks[1], compare_centres<compare_points_yzx>, order.data());
-  VX_PartMeshes cells =
-      CutLevel(std::move(columns), blocks[2], compare_centres<compare_points_zxy>, order.data());
+  VX_PartMeshes columns = CutLevel(std::move(slabs), blocks[1], compare_points_yzx, order.data());
+  VX_PartMeshes cells = CutLevel(std::move(columns), blocks[2], compare_points_zxy, order.data());
   const int nx = blocks[0];
   const int ny = blocks[1];
   const int nz = blocks[2];
@@ -181,11 +177,12 @@ VX_PartMeshes VX_BlockMeshDivider::Divide(std::unique_ptr<VX_Mesh> mesh) {
   return parts;
 }
 
-std::unique_ptr<VX_MeshDivider> make_mesh_divider(int domainCount, int method,
-                                                  const int blocks[3]) {
+std::unique_ptr<VX_MeshDivider> make_mesh_divider(int domainCount, int method, const int blocks[3],
+                                                  const VX_GeometrySettings& geometry) {
   if (method == 1) return std::make_unique<VX_METIS_Mesh>(domainCount);
   if (method == 2) {
-    return std::make_unique<VX_BlockMeshDivider>(domainCount, blocks[0], blocks[1], blocks[2]);
+    return std::make_unique<VX_BlockMeshDivider>(domainCount, blocks[0], blocks[1], blocks[2],
+                                                 geometry);
   }
   return nullptr;
 }

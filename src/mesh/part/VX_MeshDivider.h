@@ -70,11 +70,12 @@ class VX_MeshDivider {
 
 // Equal-count blocks of solids in coordinate order: NX slabs by x, each cut into NY
 // columns by y, each into NZ blocks by z. Block (i, j, k) is part i + NX j + NX NY k.
-// The source mesh must carry solid centres.
+// The source mesh must carry solid centres, which are ordered by the tolerance
+// comparisons of the geometry settings (borrowed, read at every comparison).
 class VX_BlockMeshDivider : public VX_MeshDivider {
  public:
   // Counts of at least 1 each.
-  VX_BlockMeshDivider(int domainCount, int nx, int ny, int nz);
+  VX_BlockMeshDivider(int domainCount, int nx, int ny, int nz, const VX_GeometrySettings& geometry);
   // The part count must equal NX NY NZ; otherwise the job stops with a card error.
   bool SetPartCount(int count) override;
   VX_PartMeshes Divide(std::unique_ptr<VX_Mesh> mesh) override;
@@ -89,12 +90,16 @@ class VX_BlockMeshDivider : public VX_MeshDivider {
  private:
   // Cuts each mesh of `meshes` into `count` runs along the axis order of `compare`.
   VX_PartMeshes CutLevel(VX_PartMeshes meshes, int count,
-                         int (*compare)(const void*, const void*), uint32_t* order);
+                         int (*compare)(const VX_3dPoint*, const VX_3dPoint*,
+                                        const VX_GeometrySettings&),
+                         uint32_t* order);
 
   int blocks[3];
+  const VX_GeometrySettings& geometry;
 };
 
 // A new divider chosen by the division method of the input-mesh card: 1 METIS, 2
-// blocks of blocks[0] x blocks[1] x blocks[2]; null for any other method.
-std::unique_ptr<VX_MeshDivider> make_mesh_divider(int domainCount, int method,
-                                                  const int blocks[3]);
+// blocks of blocks[0] x blocks[1] x blocks[2] ordered with the tolerance of geometry
+// (borrowed); null for any other method.
+std::unique_ptr<VX_MeshDivider> make_mesh_divider(int domainCount, int method, const int blocks[3],
+                                                  const VX_GeometrySettings& geometry);

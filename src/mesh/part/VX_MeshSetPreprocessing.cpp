@@ -64,11 +64,11 @@ void prepare_deformed_mesh_file(VX_MeshSettings& settings, VX_MeshPreprocessingS
 
 // Uniform refinement passes over a node search tree that is rebuilt balanced between
 // the passes, so the coincident-node searches stay logarithmic.
-void refine(VX_Mesh& mesh, int passes) {
+void refine(VX_Mesh& mesh, int passes, const VX_GeometrySettings& geometry) {
   VX_NodeArray& nodes = *mesh.nodes;
   nodes.searchTree = NodeSearchTree::Build(nodes);
   for (int pass = 0; pass < passes; ++pass) {
-    VX_MeshRefiner(mesh).Refine();
+    VX_MeshRefiner(mesh, geometry).Refine();
     if (pass + 1 < passes) nodes.searchTree = NodeSearchTree::Build(nodes);
   }
   nodes.searchTree.reset();
@@ -134,7 +134,7 @@ double VX_Mesh::ComputeMinimumNodeDistance() {
 }
 
 void check_mesh_set(VX_MeshSet& set, VX_MeshSettings& settings, VX_MeshPreprocessingSteps& steps,
-                    int controlVolumeId) {
+                    int controlVolumeId, VX_GeometrySettings& geometry) {
   start(watch_mesh_generate_1);
   VX_Mesh* mesh = set.OwnMesh();
   if (mesh) {
@@ -152,9 +152,9 @@ void check_mesh_set(VX_MeshSet& set, VX_MeshSettings& settings, VX_MeshPreproces
     }
     mesh->ComputeMinimumNodeDistance();
     start(watch_mesh_refine);
-    if (settings.refineLevel != 0) refine(*mesh, settings.refineLevel);
+    if (settings.refineLevel != 0) refine(*mesh, settings.refineLevel, geometry);
     stop(watch_mesh_refine);
-    if (settings.nodeOrder == 2) convert_to_second_order(mesh);
+    if (settings.nodeOrder == 2) convert_to_second_order(mesh, geometry);
     mesh->solids->ComputeMaxSizes();
   }
   stop(watch_mesh_generate_1);
@@ -168,10 +168,10 @@ void check_mesh_set(VX_MeshSet& set, VX_MeshSettings& settings, VX_MeshPreproces
   }
   FILE* output = output_stream();
   if (output) std::fprintf(output, " **** Minimum node distance = %15.5e *****\n\n", minimum);
-  if (geometry_settings.distanceJudge == 0.0) set_distance_judge(minimum / 10.0);
+  if (geometry.distanceJudge == 0.0) set_distance_judge(geometry, minimum / 10.0);
   if (output) {
     std::fprintf(output, " **** VX_MeshCriteria::minimumDistance was reset to %15.5e *****\n\n",
-                 geometry_settings.distanceJudge);
+                 geometry.distanceJudge);
   }
 
   set.impedanceFacetTotal = 0;
@@ -188,7 +188,8 @@ void check_mesh_set(VX_MeshSet& set, VX_MeshSettings& settings, VX_MeshPreproces
 }
 
 void VX_MeshSet::SetUpDomainMesh(const VX_MeshPreprocessingServices& services,
-                                 const VX_MeshPreprocessingInput& input) {
+                                 const VX_MeshPreprocessingInput& input,
+                                 const VX_GeometrySettings& geometry) {
   VX_MeshPreprocessingSteps& steps = services.steps;
   VX_Mesh* m = OwnMesh();
   if (!m) {
@@ -217,7 +218,7 @@ void VX_MeshSet::SetUpDomainMesh(const VX_MeshPreprocessingServices& services,
     VX_Node& node = (*m->nodes)[i];
     node.state = static_cast<uint16_t>((node.state & ~VX_Node::MeshNumberMask) | meshBits);
   }
-  m->BuildSurfaceFacets(settings.gapSurfaces);
+  m->BuildSurfaceFacets(settings.gapSurfaces, geometry);
   stop(watch_mesh_define_1);
 
   if (analysis_type.displacement2) steps.CreateSlidingExtrusions(*this);
@@ -232,7 +233,7 @@ void VX_MeshSet::SetUpDomainMesh(const VX_MeshPreprocessingServices& services,
   }
 
   start(watch_faces_1);
-  m->ReduceSurfaceFacets(services.facetTakers);
+  m->ReduceSurfaceFacets(services.facetTakers, geometry);
   stop(watch_faces_1);
   if (analysis_type.displacement2) steps.SetUpSlidingBoundaries(*this);
 
@@ -268,10 +269,11 @@ void VX_MeshSet::SetUpDomainMesh(const VX_MeshPreprocessingServices& services,
 
 void mesh_set_pre_processing(VX_MeshSet& set, VX_MeshSettings& settings,
                              const VX_MeshPreprocessingServices& services,
-                             const VX_MeshPreprocessingInput& input) {
+                             const VX_MeshPreprocessingInput& input,
+                             VX_GeometrySettings& geometry) {
   VX_CHECK(&set.Settings() == &settings);
-  std::unique_ptr<VX_MeshDivider> divider =
-      make_mesh_divider(set.DomainCount(), settings.divisionMethod, settings.blockDivisions);
+  std::unique_ptr<VX_MeshDivider> divider = make_mesh_divider(
+      set.DomainCount(), settings.divisionMethod, settings.blockDivisions, geometry);
   if (divider) {
     int firstDomain = 0;
     const auto distribute = [&](int meshNumber, int parts) {
@@ -301,11 +303,11 @@ void mesh_set_pre_processing(VX_MeshSet& set, VX_MeshSettings& settings,
   set.MakeIdsUnique();
   stop(watch_mesh_generation);
   services.steps.CreateFarBoundaries(set);
-  check_mesh_set(set, settings, services.steps, input.controlVolumeId);
+  check_mesh_set(set, settings, services.steps, input.controlVolumeId, geometry);
   // Refinement and second-order conversion number their new nodes and elements above
   // each domain's own ids, which may reach into the ids of the next domain.
   if (settings.refineLevel > 0 || settings.nodeOrder == 2) set.MakeIdsUnique();
-  set.SetUpDomainMesh(services, input);
+  set.SetUpDomainMesh(services, input, geometry);
   // The impedance boundary takes its facets with the other boundaries in the set-up of
   // the domain mesh, where the surface facets also make the gap elements: both counted
   // again once they exist.

@@ -103,7 +103,8 @@ void VX_Mesh::CollectSurfaceEdges(VX_SimpleArray<SimpleMesh::Edge>& list) const 
 
 int VX_Mesh::MatchPeriodicNodes(const VX_PeriodicMap& boundary,
                                 const VX_SimpleArray<SimpleMesh::Node>& surfaceNodes,
-                                VX_SimpleArray<SimpleMesh::Node>& images) {
+                                VX_SimpleArray<SimpleMesh::Node>& images,
+                                const VX_GeometrySettings& geometry) {
   VX_NodeArray& nodeArray = *nodes;
   periodicNodeMap = new_map(nodeArray.Count());
   int* map = periodicNodeMap.get();
@@ -129,7 +130,7 @@ int VX_Mesh::MatchPeriodicNodes(const VX_PeriodicMap& boundary,
   int matched = 0;
   for (int i = 0; i < count; ++i) {
     const SimpleMesh::Node& s = surfaceNodes[i];
-    const double tol = geometry_settings.distanceJudge;
+    const double tol = geometry.distanceJudge;
     const double low[3] = {s.x - tol, s.y - tol, s.z - tol};
     const double high[3] = {s.x + tol, s.y + tol, s.z + tol};
     found.clear();
@@ -259,7 +260,8 @@ void VX_Mesh::TakePeriodicFacets() {
   DropTakenSurfaceFacets();
 }
 
-void VX_Mesh::ReduceSurfaceFacets(VX_BoundaryFacetTakers& takers) {
+void VX_Mesh::ReduceSurfaceFacets(VX_BoundaryFacetTakers& takers,
+                                  const VX_GeometrySettings& geometry) {
   takers.TakeBn0Facets(*this);
   const int bn0 = DropTakenSurfaceFacets();
   takers.TakeHt0Facets(*this);
@@ -272,7 +274,7 @@ void VX_Mesh::ReduceSurfaceFacets(VX_BoundaryFacetTakers& takers) {
     CollectSurfaceEdges(surfaceEdges);
     for (int k = 0; k < periodicList->Count(); ++k) {
       VX_SimpleArray<SimpleMesh::Node> images;
-      const int d = MatchPeriodicNodes((*periodicList)[k], surfaceNodes, images);
+      const int d = MatchPeriodicNodes((*periodicList)[k], surfaceNodes, images, geometry);
       const int e = MatchPeriodicEdges((*periodicList)[k], surfaceEdges);
       TakePeriodicFacets();
       if (check_stream) {

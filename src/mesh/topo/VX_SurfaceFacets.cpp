@@ -504,7 +504,7 @@ void VX_Mesh::MakeSurfaceFacets() {
   KeepOneSidedSurfaceFacets();
 }
 
-void VX_Mesh::BuildSurfaceFacets(bool gapSurfaces) {
+void VX_Mesh::BuildSurfaceFacets(bool gapSurfaces, const VX_GeometrySettings& geometry) {
   StopWatch* watch = stop_watch_at(watch_faces_1);
   if (watch) watch->Start();
   int all = 0;
@@ -517,7 +517,7 @@ void VX_Mesh::BuildSurfaceFacets(bool gapSurfaces) {
   if (potentialInterfaces && potentialInterfaces->Count() > 0) potentialInterfaces->CollectFaces();
   if (gapSurfaces) {
     gapData = std::make_unique<VX_GapElementSet>(this);
-    gapData->Process(this);
+    gapData->Process(this, geometry);
     gapData->ReleaseWorkingData();
   }
   const int boundary = KeepOneSidedSurfaceFacets();

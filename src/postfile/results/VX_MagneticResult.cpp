@@ -66,14 +66,14 @@ void node_B(const VX_PostField& field, const VX_MetricSolidRef& element, int k,
 }
 
 // Keeps only the normal component of B at a node on a tangential-field plane.
-void project_on_ht0_planes(const VX_Node& node, double* B) {
+void project_on_ht0_planes(const VX_Node& node, double* B, const VX_GeometrySettings& geometry) {
   if (!(node.boundaryFlags & VX_Node::OnHt0Plane)) return;
   if (!run_boundaries || !run_boundaries->ht0Planes) return;
   const VX_Ht0Surfaces& planes = *run_boundaries->ht0Planes;
   const VX_3dPoint p{node.x, node.y, node.z};
   for (int k = 0; k < planes.Count(); ++k) {
     const VX_PlaneSurface& plane = planes[k];
-    if (plane.DistanceTo(&p) >= geometry_settings.distanceJudge) continue;
+    if (plane.DistanceTo(&p) >= geometry.distanceJudge) continue;
     const VX_3dVector& n = *plane.Normal();
     const double s = n.x * B[0] + n.y * B[1] + n.z * B[2];
     B[0] = s * n.x, B[1] = s * n.y, B[2] = s * n.z;
@@ -116,9 +116,9 @@ void write_layer_values(const VX_PostField& field, FILE* stream) {
 
 }  // namespace
 
-void output_magnetic_file(const VX_PostField& field, VX_OwnEdgeValues& ownEdgeValues,
-                          FILE* stream, int step, double time, VX_MeshSet* meshSet,
-                          int magnetic) {
+void output_magnetic_file(const VX_PostField& field, VX_OwnEdgeValues& ownEdgeValues, FILE* stream,
+                          int step, double time, VX_MeshSet* meshSet, int magnetic,
+                          const VX_GeometrySettings& tolerance) {
   VX_CHECK(meshSet && post_file_type);
   VX_CHECK(magnetic == 1 || magnetic == -1 || magnetic == 2);
   const int geometry = model_geometry_kind();
@@ -186,7 +186,7 @@ void output_magnetic_file(const VX_PostField& field, VX_OwnEdgeValues& ownEdgeVa
     for (int i = 0; i < nodes; ++i) {
       if (!averages.Mean(i, values)) continue;
       const VX_Node& node = (*mesh->nodes)[i];
-      project_on_ht0_planes(node, values);
+      project_on_ht0_planes(node, values, tolerance);
       values[3] = norm(values);
       if (twoDimensional) values[4] = flux[static_cast<size_t>(i)];
       rotate_to_global(*mesh, values);

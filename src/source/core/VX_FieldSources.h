@@ -22,6 +22,7 @@ class VX_Network;
 class VX_RegularizationFacets;
 class VX_SolidProperties;
 class VX_SolidRef;
+struct VX_GeometrySettings;
 class VX_TextFile;
 
 // The scaling of the run's sources, filled once from the CIRCUIT or NETWORK card (not to
@@ -53,6 +54,8 @@ struct SourceAnalysis {
   bool rotorStator = false;                // DISPLACEMENT 2: stator and rotor meshes
   const VX_AcFrequency* frequency = &no_ac_frequency;  // the FREQUENCY of an AC analysis
   bool calculateInductances = false;        // CALC_IND 1: coil inductances by J . A
+  // The run's geometric tolerance (not owned); the SDEFCOIL regions keep it.
+  const VX_GeometrySettings* geometry = nullptr;
   // The source scaling's factor, by which the load-vector pass multiplies every load
   // vector, resistance and inductance.
   double regionFactor = 1.0;

@@ -227,12 +227,12 @@ VX_3dPoint undeformed_position(const VX_DeformedMesh& d, size_t k) {
   return p;
 }
 
-void write_deform_mesh(VX_MeshSet* set) {
+void write_deform_mesh(VX_MeshSet* set, const VX_GeometrySettings& geometry) {
   VX_Mesh* mesh = set->DomainCount() > 0 ? set->Mesh(0) : nullptr;
   if (!mesh || !mesh->controlVolumes || !mesh->nodes) return;
   VX_ControlSolidElementArray& controls = *mesh->controlVolumes;
   const VX_Node* node = mesh->nodes->Array();
-  const double widen = geometry_settings.distanceJudge;
+  const double widen = geometry.distanceJudge;
   for (int e = 0; e < controls.Count(); ++e) {
     VX_ControlSolidElement& control = controls[e];
     const int n = element_type_table.Solid(control.typeIndex).nodes;

@@ -11,6 +11,7 @@ struct VX_ControlSolidElement;
 struct VX_Node;
 class VX_MeshSet;
 class VX_TextFile;
+struct VX_GeometrySettings;
 
 // The deformation of a mesh by the run's global motion (DISPLACEMENT 3): every node
 // that lies only in rigid or deformable materials has a position at the motion value
@@ -56,8 +57,8 @@ void interpolate_deformed_mesh();
 // cylindrical coordinates converted for a rotating motion).
 VX_3dPoint undeformed_position(const VX_DeformedMesh& d, size_t k);
 // The mesh pre-processing step for CONTROL_VOLUME_ID not 0: the control-volume boxes
-// of the first mesh, widened by the distance judgement. The user's "deform_mesh" is
-// the input of the deformation and is never written.
-void write_deform_mesh(VX_MeshSet* set);
+// of the first mesh, widened by the distance judgement of geometry. The user's
+// "deform_mesh" is the input of the deformation and is never written.
+void write_deform_mesh(VX_MeshSet* set, const VX_GeometrySettings& geometry);
 // Keeps the control volumes that a mesh publishes.
 void publish_control_volumes(int count, VX_ControlSolidElement* records);

@@ -243,7 +243,7 @@ void VX_SDEFCOIL_Region::CalcPotentials() {
   phi[1] = phi[0];
   if (!mesh || elements.empty()) return;
   std::vector<char> done(phi[0].size(), 0);
-  const double tolerance = geometry_settings.distanceJudge;
+  const double tolerance = geometry.distanceJudge;
   for (int e : elements) {
     const VX_SolidRef element(e, mesh);
     for (int k = 0; k < element.Type()->num_nodes; ++k) {
@@ -309,6 +309,7 @@ bool VX_SDEFCOIL::CurrentDensity(const VX_SolidRef& element, double xi, double e
 }
 
 void read_sdefcoil_card(VX_FieldSources& sources, VX_TextFile* input) {
+  VX_CHECK(sources.readSettings.geometry != nullptr);
   auto owned = std::make_unique<VX_SDEFCOIL>();
   VX_SDEFCOIL& source = *owned;
   sources.Add(std::move(owned));
@@ -327,8 +328,8 @@ void read_sdefcoil_card(VX_FieldSources& sources, VX_TextFile* input) {
                 &sigma);
     if (*std::min_element(ids, ids + 5) < 1 || !(sigma >= 0.0)) card_error(input);
     VX_MagneticSolidProperty* material = get_mat_property(ids[0]);
-    auto region =
-        std::make_unique<VX_SDEFCOIL_Region>(material, solid_material_index(material), source.ID);
+    auto region = std::make_unique<VX_SDEFCOIL_Region>(material, solid_material_index(material),
+                                                       source.ID, *sources.readSettings.geometry);
     for (int m = 0; m < 4; ++m) region->S_MAT_ID[m] = ids[m + 1];
     region->part = i + 1;
     region->current = current;

@@ -74,8 +74,10 @@ double point_triangle_distance(const VX_3dPoint& a, const VX_3dPoint& b, const V
 // ratio of its distances to the two surfaces; J = grad phi1 x grad phi2.
 class VX_SDEFCOIL_Region : public VX_SolidElementRegion {
  public:
-  VX_SDEFCOIL_Region(VX_MagneticSolidProperty* material, int materialIndex, int sourceId)
-      : VX_SolidElementRegion(material, materialIndex), sourceId(sourceId) {}
+  // geometry: the run's tolerance of the distances to the surfaces (borrowed).
+  VX_SDEFCOIL_Region(VX_MagneticSolidProperty* material, int materialIndex, int sourceId,
+                     const VX_GeometrySettings& geometry)
+      : VX_SolidElementRegion(material, materialIndex), sourceId(sourceId), geometry(geometry) {}
 
   // Whether faceMaterialId is one of the four surfaces.
   bool IsSourceFace(int faceMaterialId) const;
@@ -89,6 +91,7 @@ class VX_SDEFCOIL_Region : public VX_SolidElementRegion {
 
   int S_MAT_ID[4] = {0, 0, 0, 0};
   int sourceId;
+  const VX_GeometrySettings& geometry;
   int part = 0;  // 1-based number of the part in its source
   // The pair values of the own mesh's nodes (0 where a node is not in the region).
   std::vector<double> phi[2];

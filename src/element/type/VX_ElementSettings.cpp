@@ -1,3 +1,0 @@
-#include "element/type/VX_ElementSettings.h"
-
-VX_ElementSettings element_settings;
