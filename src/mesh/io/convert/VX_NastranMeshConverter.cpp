@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "basic/VX_Error.h"
 #include "io/VX_CardInput.h"
@@ -99,12 +100,8 @@ class NastranConverter {
     static const char* const solids[] = {"CPYRAM", "CHEXCZ", "CPENTCZ", "CIFHEX", "CIFPENT"};
     for (const char* solid : solids) {
       if (!keyword_equal(word, solid)) continue;
-      const char* slash = std::strrchr(name, '/');
-      stop_runf(1, StopLog::errors_and_check,
-                "Error in line %ld of mesh file %s: the solid element card %s is not "
-                "converted, and the mesh would have a hole where its element stands.\n"
-                " Job stops.\n",
-                lines.Count(), slash ? slash + 1 : name, word);
+      StopAtLine(std::string("the solid element card ") + word +
+                 " is not converted, and the mesh would have a hole where its element stands");
     }
     if (passedOver++ == 0) std::snprintf(firstPassedOver, sizeof firstPassedOver, "%s", word);
   }
@@ -112,12 +109,15 @@ class NastranConverter {
   // Coordinate systems are not read: a GRID that refers to one (CP 1 included) would
   // not stand where the file puts it, so the mesh is refused with the reason.
   [[noreturn]] void RefuseCoordinateSystem(const char* card) const {
+    StopAtLine(std::string("the coordinate system card ") + card +
+               " is not read, and the grid points given in its system would stand elsewhere");
+  }
+
+  // Stops the job naming the current line of the file and why.
+  [[noreturn]] void StopAtLine(const std::string& why) const {
     const char* slash = std::strrchr(name, '/');
-    stop_runf(1, StopLog::errors_and_check,
-              "Error in line %ld of mesh file %s: the coordinate system card %s is not "
-              "read, and the grid points given in its system would stand elsewhere.\n"
-              " Job stops.\n",
-              lines.Count(), slash ? slash + 1 : name, card);
+    stop_runf(1, StopLog::errors_and_check, "Error in line %ld of mesh file %s: %s.\n Job stops.\n",
+              lines.Count(), slash ? slash + 1 : name, why.c_str());
   }
 
   // A continuation line: "+" or "*" in column 1, or a blank first field.
