@@ -149,11 +149,11 @@ extern int number_of_unknowns;
 // v as its Write puts it.
 void write_solution_record(VX_BinaryFile* file, int step, double time, const VX_Vector<double>& v);
 // Reads one record into step, time and v (whose layout must match the record), the
-// sliding-set states behind it in a stator/rotor static analysis (read through
-// services), and marks v accumulated. False when the step number, the time or the
-// vector cannot be read.
+// sliding-set states behind it in a stator/rotor analysis (read through services; with
+// slideState, their offset in the file, -1 without them), and marks v accumulated.
+// False when the step number, the time or the vector cannot be read.
 bool read_solution_record(VX_AnalysisServices& services, VX_BinaryFile* file, int* step,
-                          double* time, VX_Vector<double>& v);
+                          double* time, VX_Vector<double>& v, long* slideState = nullptr);
 
 // The run's analysis (its VX_Analysis part), set by VX_Analysis::Create; borrowed.
 extern VX_Analysis* current_analysis;

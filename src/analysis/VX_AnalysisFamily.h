@@ -101,6 +101,11 @@ class VX_StaticAnalysis : public virtual VX_Analysis {
   // stand and builds the matrices and the equation on the merged profile; the stored
   // field matrix is copied back (SaveMatrices) and the step matrix marked for restoring.
   void RenewSlideBlock();
+  // Called at the end of RenewSlideBlock, with the new equation in place: what the
+  // concrete analysis keeps in the layout of the old profiles is laid out again.
+  virtual void SlideBlockRenewed();
+  // The slide states of "solution" at offset at read again, the file left where it was.
+  void ReadSlideStateAgain(VX_AnalysisServices& services, long at);
 
   // The domain matrix profile and the linear matrix as this run's system-matrices phase
   // made them and wrote them to "system_matrices" (the analysis fills them when the run

@@ -32,6 +32,7 @@ struct StoredStep {
   VX_ServiceOwned<VX_DomainVectors<double>> vector;
   int step = 0;
   double time = 0.0;
+  long slideState = -1;  // offset of the record's slide states in "solution"
 };
 
 // Levels of the time differences of the stored-step output: none in static runs (their
@@ -53,7 +54,7 @@ void write_solution_record(VX_BinaryFile* file, int step, double time, const VX_
 }
 
 bool read_solution_record(VX_AnalysisServices& services, VX_BinaryFile* file, int* step,
-                          double* time, VX_Vector<double>& v) {
+                          double* time, VX_Vector<double>& v, long* slideState) {
   FILE* stream = file->Stream();
   int32_t number = 0;
   double at = 0.0;
@@ -64,7 +65,11 @@ bool read_solution_record(VX_AnalysisServices& services, VX_BinaryFile* file, in
   *step = number;
   *time = at;
   const bool read = v.Read(*file);
-  if (read && stator_rotor() && analysis_type.staticKind == 1) {
+  if (slideState) *slideState = -1;
+  // Every record of a stator/rotor run carries the slide states (static, stepped or
+  // transient), so they are read with each record to keep the file aligned.
+  if (read && stator_rotor()) {
+    if (slideState) *slideState = std::ftell(stream);
     services.read_sliding_potentials(file);
   }
   v.SetAccumulated(true);
@@ -204,7 +209,20 @@ void VX_StaticAnalysis::RenewSlideBlock() {
   VX_CHECK(equation != nullptr && matrices != nullptr);
   SaveMatrices();
   number_of_unknowns = equation->GetDimension();
-  InitializeSolution();
+  // Only the start of the solve: the initial record of a transient run is not written again.
+  VX_StaticAnalysis::InitializeSolution();
+  SlideBlockRenewed();
+}
+
+void VX_StaticAnalysis::SlideBlockRenewed() {}
+
+void VX_StaticAnalysis::ReadSlideStateAgain(VX_AnalysisServices& services, long at) {
+  FILE* stream = solutionFile ? solutionFile->Stream() : nullptr;
+  VX_CHECK(stream != nullptr && at >= 0);
+  const long end = std::ftell(stream);
+  VX_CHECK(end >= 0 && std::fseek(stream, at, SEEK_SET) == 0);
+  services.read_sliding_potentials(solutionFile.get());
+  VX_CHECK(std::fseek(stream, end, SEEK_SET) == 0);
 }
 
 void VX_StaticAnalysis::FinalStep() {
@@ -261,8 +279,8 @@ void VX_StaticAnalysis::transient_output_control(VX_MeshSet* set) {
   // Each process reads its own file; a step counts as read only when every process has
   // it, so that all of them leave the step loop together.
   auto read = [this, &services](StoredStep* slot) {
-    const bool own =
-        read_solution_record(services, solutionFile.get(), &slot->step, &slot->time, *slot->vector);
+    const bool own = read_solution_record(services, solutionFile.get(), &slot->step, &slot->time,
+                                          *slot->vector, &slot->slideState);
     return mpi_largest_int(own ? 0 : 1) == 0;
   };
   auto unreadable = [](int slot) {
@@ -326,6 +344,9 @@ void VX_StaticAnalysis::transient_output_control(VX_MeshSet* set) {
         SetSolutionDerivative(*derivative, steps);
         rate = solutionDerivative.get();
       }
+      // The window has read the slide states of the records after this one: the step's
+      // own links are read again before its results.
+      if (stator_rotor() && levels > 1) ReadSlideStateAgain(services, current->slideState);
       SetSolution(*current->vector);
       services.set_source_time(current->time);
       // The hysteresis materials start from the states they had reached at this step.

@@ -308,7 +308,7 @@ TEST(SlidingRun, ACurrentRegionAlongTheSlidingSurfaceLoadsTheSlideUnknowns) {
 
 // The stator (material 2) magnetised radially with eight poles, M = sin 4 theta: periodic
 // over the 90-degree sector; and the same magnet three times as strong.
-const char* const stator_magnet = "MAGNET 1 1 1 2\n1 8 0\n1 1.0\n2 1 1.0 0 0\n";
+const char* const stator_magnet = vxtest::eight_pole_stator_magnet;
 const char* const strong_stator_magnet = "MAGNET 1 1 1 2\n1 8 0\n1 3.0\n2 1 1.0 0 0\n";
 
 // The stator magnet with eight poles over a linear iron rotor (relative permeability
@@ -911,17 +911,8 @@ TorquesAboutZ printed_torques(const std::string& output) {
 // `refinement` times as many cells in the angle and across the radii (the same geometry),
 // at rotor angle `degrees`, with the nodal-force table.
 StatorRotorRun torque_run(int processes, int refinement, double degrees) {
-  StatorRotorRun run;
-  run.processes = processes;
-  run.magnet = stator_magnet;
-  run.rotorMu = 1000.0;
-  run.salient = true;
-  run.cells = 12 * refinement;
-  run.radial = 4 * refinement;
+  StatorRotorRun run = vxtest::salient_iron_rotor(processes, 12 * refinement, 4 * refinement);
   run.airLayers = refinement;
-  run.division = run.cells;
-  run.forces = true;
-  run.post = true;
   run.angle = degrees;
   return run;
 }

@@ -43,9 +43,41 @@ struct StatorRotorRun {
   // (metres) per second in place of the rotor's turn.
   bool linear = false;
   double slide = 0.0;
+  // A transient eddy-current run (STATIC 0, TRANSIENT 1) in place of the static one, of
+  // steps of dt seconds with THETA theta (0: the default), the rotor (material 1) of
+  // the conductivity (S/m).
+  bool transient = false;
+  double dt = 1.0;
+  double theta = 0.0;
+  double conductivity = 0.0;
+  int stepOption = 0;  // STEP of the static run (1: a static analysis driven by steps)
+  bool heat = false;   // the Joule heat table to "output" (HEAT 1)
+  double tolerance = 1e-11;  // of the ICCG solves
 };
 
 constexpr double linear_period = 0.08;  // m, of the linear motor along x
+
+// The stator (material 2) magnetised radially with eight poles, M = sin 4 theta:
+// periodic over the 90-degree sector.
+constexpr const char* eight_pole_stator_magnet = "MAGNET 1 1 1 2\n1 8 0\n1 1.0\n2 1 1.0 0 0\n";
+
+// The eight-pole stator magnet over a salient iron rotor (relative permeability 1000,
+// one tooth per sector, air on both sides of the gap) of `cells` cells in the angle and
+// `radial` across each mesh's radii, the sliding surface divided as the cells, with the
+// nodal-force table and the flux densities written.
+inline StatorRotorRun salient_iron_rotor(int processes, int cells, int radial) {
+  StatorRotorRun run;
+  run.processes = processes;
+  run.magnet = eight_pole_stator_magnet;
+  run.rotorMu = 1000.0;
+  run.salient = true;
+  run.cells = cells;
+  run.radial = radial;
+  run.division = cells;
+  run.forces = true;
+  run.post = true;
+  return run;
+}
 
 // The B-H curve of a nonlinear rotor: piecewise linear, 0.5 T at 100 A/m (a relative
 // permeability of 1 / (200 mu0) below 0.5 T), saturating above.
@@ -107,8 +139,10 @@ inline std::string sector_mesh(const StatorRotorRun& run, bool rotor, double tur
 inline std::string material_cards(const StatorRotorRun& run) {
   char mu[64];
   std::snprintf(mu, sizeof mu, "%.17g", run.rotorMu);
+  char sigma[64];
+  std::snprintf(sigma, sizeof sigma, "%.17g", run.conductivity);
   return std::string(run.salient ? "3" : "2") + " 0 0\n1 0 " + (run.nonlinear ? "1" : "0") +
-         " 0.0 " + mu + " 1.0 0 0\n2 0 0 0.0 1.0 1.0 0 0\n" +
+         " " + sigma + " " + mu + " 1.0 0 0\n2 0 0 0.0 1.0 1.0 0 0\n" +
          (run.salient ? std::string("3 ") + (run.reducedGap ? "1" : "0") + " 0 0.0 1.0 1.0 0 0\n"
                       : "");
 }
@@ -127,23 +161,30 @@ inline std::string stator_rotor_input(const StatorRotorRun& run) {
   std::snprintf(angle, sizeof angle, "%.17g", run.linear ? run.slide : run.angle);
   char period[64];
   std::snprintf(period, sizeof period, "%.17g 0 0", linear_period);
+  char dt[64];
+  std::snprintf(dt, sizeof dt, "%.17g", run.dt);
+  char theta[64];
+  std::snprintf(theta, sizeof theta, "%.17g", run.theta);
+  char tolerance[64];
+  std::snprintf(tolerance, sizeof tolerance, "%g", run.tolerance);
+  const std::string kind =
+      run.transient ? "0 0 0 1 2 " : "1 " + std::to_string(run.stepOption) + " 0 0 2 ";
   std::string input =
       "* a stator and rotor sector\n"
       "r9.0 0\n1 1\n1 " +
       std::string(run.post ? "1" : "0") +
-      " 0\n"
-      "1 0 0 0 2 " +
+      " 0\n" +
+      kind +
       std::string(run.nonlinear ? "1" : "0") +
       " 0 0\n"
       "0 0 0 0 0\n0 " + (run.reducedGap ? "1" : "0") + " 0 0 0 0\n1 1 0 0 0 0 " +
-      domains +
-      "\n"
-      "1e-11 1.2 1.5 100000 2 0 0 0\n" +
+      domains + "\n" +
+      std::string(tolerance) + " 1.2 1.5 100000 2 " + theta + " 0 0\n" +
       // Newton iterations to a residual near the solver's tolerance, each solve
       // reducing its residual by 1e-6 at least.
       (run.nonlinear ? "1.0e-10 1.0 60 0 1.0e-6 " + std::to_string(run.checkB) + " 0 0\n"
                      : std::string("1.0e-3 1.0 20 0 0 0 0 0\n")) +
-      "2 3 0\n0 0 0 0\n" + std::to_string(run.steps) + " 0.0 1.0 1 0 0 0 0\n1 " +
+      "2 3 0\n0 0 0 0\n" + std::to_string(run.steps) + " 0.0 " + dt + " 1 0 0 0 0\n1 " +
       std::to_string(run.steps) +
       " 1 3 0 1\n"
       "2 0 " +
@@ -153,8 +194,8 @@ inline std::string stator_rotor_input(const StatorRotorRun& run) {
       std::string(run.post ? "2" : "0") +
       " 0 0 0\n"
       "1 0 " +
-      (run.post ? "1" : "0") +
-      " 0 0 0 0 0 0 0 0 0\n"
+      (run.post ? "1" : "0") + " 0 0 0 0 " + (run.heat ? "1" : "0") +
+      " 0 0 0\n"
       "0 0 0 0 0 0\n0 0 0 0\n0 " +
       std::string(run.forces ? "1" : "0") +
       " 0 0\n0 0.0 0\n"

@@ -1,19 +1,33 @@
 #include "analysis/magnetocurrento/VX_QuasiStaticMagneticTransientAnalysis.h"
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "analysis/VX_AnalysisServices.h"
+#include "analysis/VX_AnalysisSliding.h"
 #include "analysis/VX_Settings.h"
 #include "analysis/VX_TimeSteps.h"
 #include "analysis/magnetocurrento/VX_QuasiStaticMagneticTransientNonlinear.h"
 #include "analysis/magnetocurrento/VX_SurfaceImpedanceChecks.h"
+#include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
+#include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_Process.h"
 #include "basic/VX_StopWatch.h"
 #include "domain/VX_DomainMatrixProfile.h"
 #include "domain/VX_DomainSymmetricMatrices.h"
+#include "domain/VX_DomainVectors.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "io/VX_File.h"
+#include "mesh/core/VX_Mesh.h"
+#include "mesh/data/VX_MeshRecords.h"
 #include "io/VX_RunFiles.h"
+#include "matrix/block/VX_BlockVector.h"
 #include "matrix/solver/VX_Equation.h"
+#include "prop/VX_ElementMaterials.h"
+#include "potential/VX_MeshPotentials.h"
 #include "prop/VX_FaceProperty.h"
 #include "prop/VX_PropertiesSet.h"
 #include "source/circuit/VX_Circuit.h"
@@ -31,6 +45,42 @@ void write_matrix_file(VX_BinaryFile& file, const VX_DomainSymmetricMatrices<dou
   file.Open("r");
 }
 
+bool stator_rotor() { return analysis_type.displacement2 != 0; }
+
+// The own block vector of a domain vector; null on a process without a domain.
+VX_BlockVector<double>* own_blocks(VX_Vector<double>& v) {
+  auto* domain = dynamic_cast<VX_DomainVectors<double>*>(&v);
+  VX_CHECK(domain != nullptr);
+  return process_rank < domain->NumDomains() ? domain->GetDomainVector(process_rank) : nullptr;
+}
+
+// The number of leading blocks of an own block vector that hold the field (and circuit)
+// unknowns: all but the slide block, which is the last one when the step uses slide
+// unknowns. These blocks keep their layout when the slide block is renewed.
+int field_block_count(const VX_BlockVector<double>& own) {
+  const int slide = system_blocks ? system_blocks->sliding : -1;
+  return slide >= 0 && slide < own.NumBlocks() ? slide : own.NumBlocks();
+}
+
+// to += factor x from over the field blocks (the two vectors may differ in their slide
+// block).
+void add_field_blocks(VX_Vector<double>& to, VX_Vector<double>& from, double factor) {
+  VX_BlockVector<double>* a = own_blocks(to);
+  VX_BlockVector<double>* b = own_blocks(from);
+  if (!a || !b) return;
+  const int blocks = field_block_count(*a);
+  VX_CHECK(blocks == field_block_count(*b));
+  for (int k = 0; k < blocks; ++k) {
+    VX_Vector<double>* x = a->GetBlock(k);
+    const VX_Vector<double>* y = b->GetBlock(k);
+    if (!x || !y) continue;
+    VX_CHECK(x->GetDimension() == y->GetDimension());
+    double* xv = x->GetData();
+    const double* yv = y->GetData();
+    for (int i = 0; i < x->GetDimension(); ++i) xv[i] += factor * yv[i];
+  }
+}
+
 }  // namespace
 
 VX_QuasiStaticMagneticTransientAnalysis::VX_QuasiStaticMagneticTransientAnalysis() = default;
@@ -40,6 +90,34 @@ VX_QuasiStaticMagneticTransientAnalysis::~VX_QuasiStaticMagneticTransientAnalysi
 void VX_QuasiStaticMagneticTransientAnalysis::ReadInput(VX_TextFile* input) {
   VX_Analysis::ReadInput(input);
   check_surface_impedances(properties.get(), false);
+}
+
+void VX_QuasiStaticMagneticTransientAnalysis::AssembleLinearMatrices(
+    VX_DomainSymmetricMatrixProfile* profile) {
+  if (stator_rotor()) {
+    // The largest material id of a conducting element along the sliding surface, 0 when
+    // there is none.
+    int conducting = 0;
+    VX_MeshPotentials* own = MeshSetPotentials() ? MeshSetPotentials()->OwnMeshPotentials() : nullptr;
+    if (own && own->mesh && own->mesh->solids && properties && properties->solids) {
+      const VX_SolidElementArray& solids = *own->mesh->solids;
+      for (int s = 0; s < solids.Count(); ++s) {
+        if (!(solids[s].flags & VX_SolidElement::SlidingMark)) continue;
+        const VX_MagneticSolidProperty* material = (*properties->solids)[solids[s].property];
+        if (material->conductivity) conducting = std::max(conducting, material->id);
+      }
+    }
+    conducting = mpi_largest_int(conducting);
+    if (conducting != 0) {
+      stop_runf(1, StopLog::errors_and_check,
+                "**** A transient analysis with sliding meshes (DISPLACEMENT 2) needs "
+                "non-conducting elements along the sliding surface: MAT_ID %d conducts there. "
+                "Put a layer of air between the conductor and the sliding surface. Job stops. "
+                "****\n",
+                conducting);
+    }
+  }
+  VX_QuasiStaticMagneticField::AssembleLinearMatrices(profile);
 }
 
 VX_DomainSymmetricMatrices<double>* VX_QuasiStaticMagneticTransientAnalysis::StepMatrix() const {
@@ -54,6 +132,14 @@ void VX_QuasiStaticMagneticTransientAnalysis::CreateSystemEquation(
   VX_StaticAnalysis::CreateSystemEquation(profile);
   VX_CHECK(StepMatrix() != nullptr);
   rMatrix = std::make_unique<VX_DomainSymmetricMatrices<double>>(profile);
+  // A new profile (the first one, or a renewed slide block) needs T and R formed on it.
+  formedTheta = 0.0;
+  if (stator_rotor()) {
+    std::unique_ptr<VX_Matrix<double>> terms = AnalysisServices().new_domain_matrices(profile, 1);
+    slideTerms.reset(dynamic_cast<VX_DomainSymmetricMatrices<double>*>(terms.get()));
+    VX_CHECK(slideTerms != nullptr);
+    terms.release();
+  }
 }
 
 void VX_QuasiStaticMagneticTransientAnalysis::SaveMatrices() {
@@ -81,7 +167,53 @@ void VX_QuasiStaticMagneticTransientAnalysis::InitializeSolution() {
   previousSolution = equation->CreateVector();
   *previousSolution = *equation->GetSolutionVector();
   previousSolution->SetAccumulated(true);
-  write_solution_record(solutionFile.get(), timeSteps->step, timeSteps->time, *previousSolution);
+  if (!stator_rotor()) {
+    write_solution_record(solutionFile.get(), timeSteps->step, timeSteps->time, *previousSolution);
+    return;
+  }
+  // The records of a stator/rotor run are in the stored slide layout and carry the slide
+  // states, the initial one as well.
+  VX_AnalysisServices& services = AnalysisServices();
+  solutionFile->WriteInt(timeSteps->step);
+  solutionFile->WriteDouble(timeSteps->time);
+  services.write_sliding_solution(solutionFile.get(), *previousSolution);
+  services.write_sliding_potentials(solutionFile.get());
+}
+
+void VX_QuasiStaticMagneticTransientAnalysis::SlideBlockRenewed() {
+  // The field blocks of a(n) keep their layout; its slide block does not enter R a(n)
+  // (R has no slide block) and starts at zero in the new layout.
+  VX_CHECK(equation && previousSolution);
+  std::unique_ptr<VX_Vector<double>> laidOut = equation->CreateVector();
+  laidOut->Zero();
+  add_field_blocks(*laidOut, *previousSolution, 1.0);
+  laidOut->SetAccumulated(true);
+  previousSolution = std::move(laidOut);
+}
+
+void VX_QuasiStaticMagneticTransientAnalysis::AddSlidingTerms(VX_DomainSymmetricMatrices<double>& A,
+                                                              double factor) {
+  VX_CHECK(properties && properties->solids && timeSteps);
+  const VX_ElementMaterials materials(*properties->solids);
+  add_sliding_terms(A.GetDomainMatrix(process_rank), materials.Magnetic(),
+                    factor * Settings().sourceScaling.region_factor, timeSteps->time);
+}
+
+void VX_QuasiStaticMagneticTransientAnalysis::CarrySlidingTerms() {
+  VX_CHECK(slideTerms && previousSolution);
+  if (VX_BlockSymmetricMatrix<double>* own = slideTerms->GetDomainMatrix(process_rank)) {
+    own->Zero(0);
+  }
+  AddSlidingTerms(*slideTerms, 1.0);
+  std::unique_ptr<VX_Vector<double>> product = equation->CreateVector();
+  product->SetAccumulated(false);
+  slideTerms->Multiply(*previousSolution, *product, false, 1.0);
+  if (VX_BlockVector<double>* own = own_blocks(*product)) {
+    for (int k = field_block_count(*own); k < own->NumBlocks(); ++k) {
+      if (VX_Vector<double>* block = own->GetBlock(k)) block->Zero();
+    }
+  }
+  slideCarry = std::move(product);
 }
 
 void VX_QuasiStaticMagneticTransientAnalysis::FormFromStoredMatrices(
@@ -117,6 +249,7 @@ void VX_QuasiStaticMagneticTransientAnalysis::SetStepMatrix() {
     if (!timeSteps->dtChanged && equation) equation->MatrixChanged();
     timeSteps->dtChanged = false;
     formedTheta = theta;
+    if (stator_rotor()) AddSlidingTerms(*T, theta);
     return;
   }
   if (!T->GetFlag()) return;
@@ -124,6 +257,8 @@ void VX_QuasiStaticMagneticTransientAnalysis::SetStepMatrix() {
   tMatrixFile->Open("r");
   T->Read(*tMatrixFile);
   T->SetFlag(false);
+  // "t_matrix" holds the field part; the gap terms follow the rotor to the step's angle.
+  if (stator_rotor()) AddSlidingTerms(*T, theta);
 }
 
 void VX_QuasiStaticMagneticTransientAnalysis::SetStepRHS() {
@@ -132,13 +267,36 @@ void VX_QuasiStaticMagneticTransientAnalysis::SetStepRHS() {
   VX_CHECK(load != nullptr);
   load->SetAccumulated(false);
   rMatrix->Multiply(*previousSolution, *load, false, 1.0);
+  const double theta = StepTheta();
+  // The gap terms of the previous step at its rotor angle, weighted like M in R.
+  if (stator_rotor() && slideCarry) add_field_blocks(*load, *slideCarry, theta - 1.0);
   if (fieldSources) {
     TransientWeights weights;
-    weights.theta = StepTheta();
+    weights.theta = theta;
     weights.network = Settings().analysis.theta.theta_network;
     calculate_load_vector_transient(*fieldSources, timeSteps->time, timeSteps->dt, weights,
                                     *previousSolution, *load);
+    if (stator_rotor()) AddSlidingLoads(theta, *load);
   }
+}
+
+void VX_QuasiStaticMagneticTransientAnalysis::AddSlidingLoads(double theta,
+                                                             VX_Vector<double>& load) {
+  // The slide rows have no conductivity: they hold at the new time alone, theta times
+  // the rows of the gap's sources at the step's time, as T holds theta times the gap
+  // terms.
+  VX_BlockVector<double>* own = own_blocks(load);
+  VX_Vector<double>* slide = nullptr;
+  if (own) {
+    const int k = field_block_count(*own);
+    if (k < own->NumBlocks()) slide = own->GetBlock(k);
+  }
+  std::vector<double> before;
+  if (slide) before.assign(slide->GetData(), slide->GetData() + slide->GetDimension());
+  add_sliding_loads(*fieldSources, timeSteps->time, load);
+  if (!slide) return;
+  double* v = slide->GetData();
+  for (size_t i = 0; i < before.size(); ++i) v[i] = before[i] + theta * (v[i] - before[i]);
 }
 
 double VX_QuasiStaticMagneticTransientAnalysis::StepTheta() const {
@@ -149,9 +307,12 @@ void VX_QuasiStaticMagneticTransientAnalysis::EndStep() {
   VX_CHECK(equation && previousSolution);
   *previousSolution = *equation->GetSolutionVector();
   previousSolution->SetAccumulated(true);
+  if (stator_rotor()) CarrySlidingTerms();
 }
 
 void VX_QuasiStaticMagneticTransientAnalysis::FinalStep() {
   rMatrix.reset();
+  slideTerms.reset();
+  slideCarry.reset();
   VX_StaticAnalysis::FinalStep();
 }

@@ -22,6 +22,15 @@ class VX_DomainSymmetricMatrices;
 // written, never read. Nonlinear materials enter through the Newton iteration with the
 // element loops of NonlinearEquation.
 //
+// With stator and rotor meshes (DISPLACEMENT 2) the curl-curl terms S of the gap
+// elements that involve a slide unknown change with the rotor angle and are not in
+// "system_matrices". They are weighted like M: T = theta (M + S(n+1)) + C/dt, S(n+1)
+// added after T's field part is formed or restored at every step, and the right-hand
+// side takes (theta - 1) S(n) a(n) on the field rows, the product taken at the end of
+// step n in its slide layout. The slide rows carry no conductivity; they hold at the new
+// time (theta times their sources). A conductor-free model then solves (M + S) a = f at
+// every step, whatever theta.
+//
 // Each process reads and writes its own files; forming T and R communicates nothing.
 // The step operations are collective where the step driver's are.
 class VX_QuasiStaticMagneticTransientAnalysis : public VX_TransientAnalysis,
@@ -37,6 +46,10 @@ class VX_QuasiStaticMagneticTransientAnalysis : public VX_TransientAnalysis,
   }
   // The input, then the checks of its surface impedances (check_surface_impedances).
   void ReadInput(VX_TextFile* input) override;
+  // M and C (VX_QuasiStaticMagneticField's). A stator/rotor run first stops when an
+  // element with an edge on the sliding surface conducts: the slide unknowns carry the
+  // curl-curl terms of the gap alone. Collective.
+  void AssembleLinearMatrices(VX_DomainSymmetricMatrixProfile* profile) override;
   // The step driver's step matrix T and equation, then R on the same profile
   // (distributed, marked modified).
   void CreateSystemEquation(VX_DomainSymmetricMatrixProfile* profile) override;
@@ -63,8 +76,11 @@ class VX_QuasiStaticMagneticTransientAnalysis : public VX_TransientAnalysis,
   // none), where an implicit first step solves them for the sources at its time and
   // leaves a consistent state for the steps after it.
   double StepTheta() const;
-  // The step's solution becomes a(n).
+  // The step's solution becomes a(n); in a stator/rotor run the gap terms at the step's
+  // rotor angle times a(n), on the field rows, are kept for the next right-hand side.
   void EndStep() override;
+  // a(n) laid out on the renewed profiles (its field blocks kept).
+  void SlideBlockRenewed() override;
   // Releases R, then the step driver's final step.
   void FinalStep() override;
 
@@ -82,6 +98,18 @@ class VX_QuasiStaticMagneticTransientAnalysis : public VX_TransientAnalysis,
   // and adds c times C.
   void FormFromStoredMatrices(VX_DomainSymmetricMatrices<double>& A, double m, double c);
 
+  // factor x the curl-curl terms of the gap elements at the step's rotor angle (those
+  // with a slide unknown, times REGION_FACTOR) added to A.
+  void AddSlidingTerms(VX_DomainSymmetricMatrices<double>& A, double factor);
+  // slideCarry = the gap terms at the step's angle times a(n), field rows only.
+  void CarrySlidingTerms();
+  // theta times the sources of the slide rows at the step's time added to load.
+  void AddSlidingLoads(double theta, VX_Vector<double>& load);
+
   std::unique_ptr<VX_Vector<double>> previousSolution;
   double formedTheta = 0.0;  // the theta T and R were last formed with (0: never)
+  // Stator/rotor runs: scratch matrix of the gap terms on the step's profile, and their
+  // product with a(n) in the layout of the step that took a(n).
+  std::unique_ptr<VX_DomainSymmetricMatrices<double>> slideTerms;
+  std::unique_ptr<VX_Vector<double>> slideCarry;
 };

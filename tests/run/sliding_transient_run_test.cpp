@@ -1,0 +1,395 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/StatorRotorModel.h"
+#include "support/TestSupport.h"
+
+// The executable on transient eddy-current runs of a stator and a rotor mesh sliding on
+// a common gap cylinder (DISPLACEMENT 2, TRANSIENT 1): the rotor turns from step to
+// step, its slide unknowns are linked anew at every angle and renewed when the rotor
+// has moved beyond what their profiles cover.
+namespace {
+
+using vxtest::RunDirectory;
+using vxtest::StatorRotorRun;
+
+// The eight-pole stator magnet over the salient iron rotor of six cells per sector,
+// turned by degreesPerStep in steps of 1 ms.
+StatorRotorRun salient_rotor(int processes, int steps, double degreesPerStep) {
+  StatorRotorRun run = vxtest::salient_iron_rotor(processes, 6, 2);
+  run.steps = steps;
+  run.dt = 1e-3;
+  run.angle = degreesPerStep / run.dt;
+  return run;
+}
+
+// What a finished run wrote: the element flux densities (Bx, By, Bz) of every output
+// step in step order, all processes' rows of a step together, and the torques about z
+// of the stator's and the rotor's rows of the nodal-force table at every step.
+struct StepResults {
+  std::vector<std::vector<std::vector<double>>> flux;  // [step][element][component]
+  std::vector<double> statorTorque;
+  std::vector<double> rotorTorque;
+  std::vector<double> heat;  // the total Joule heat (W) of every step with HEAT 1
+};
+
+// The rows of the element blocks ("EVAL") of a "magnetic" file, one list per block.
+std::vector<std::vector<std::vector<double>>> element_blocks(const std::string& text) {
+  std::vector<std::vector<std::vector<double>>> blocks;
+  std::istringstream in(text);
+  std::string line;
+  bool inBlock = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("EVAL", 0) == 0) {
+      blocks.emplace_back();
+      inBlock = true;
+      continue;
+    }
+    if (line.empty() || std::isalpha(static_cast<unsigned char>(line[0]))) {
+      inBlock = false;
+      continue;
+    }
+    std::istringstream fields(line);
+    int id = 0;
+    std::vector<double> b(3);
+    if (inBlock && fields >> id >> b[0] >> b[1] >> b[2]) blocks.back().push_back(b);
+  }
+  return blocks;
+}
+
+// The Mz values of the rows of "output" that begin with label, in step order.
+std::vector<double> torque_rows(const std::string& output, const std::string& label) {
+  std::vector<double> values;
+  for (size_t at = output.find("\n" + label); at != std::string::npos;
+       at = output.find("\n" + label, at + 1)) {
+    std::istringstream row(output.substr(at + 1 + label.size(), 200));
+    std::vector<double> six(6);
+    bool read = true;
+    for (double& v : six) read = read && static_cast<bool>(row >> v);
+    if (read) values.push_back(six[5]);
+  }
+  return values;
+}
+
+StepResults run_steps(const StatorRotorRun& run, RunDirectory* keep = nullptr) {
+  RunDirectory own;
+  RunDirectory& dir = keep ? *keep : own;
+  dir.Write("input", vxtest::stator_rotor_input(run));
+  dir.Write("pre_geom", vxtest::sector_mesh(run, false));
+  dir.Write("rotor_mesh", vxtest::sector_mesh(run, true));
+  dir.PrepareSiblings(run.processes, {"input", "pre_geom", "rotor_mesh"});
+  const auto result = vxtest::run_program(dir.Dir(), run.processes, {}, 240);
+  EXPECT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr", 0);
+  StepResults results;
+  for (int p = 0; p < run.processes; ++p) {
+    EXPECT_EQ(dir.Read("stderr", p), "") << p;
+    const auto blocks = element_blocks(dir.Read("magnetic", p));
+    if (results.flux.size() < blocks.size()) results.flux.resize(blocks.size());
+    for (size_t s = 0; s < blocks.size(); ++s) {
+      results.flux[s].insert(results.flux[s].end(), blocks[s].begin(), blocks[s].end());
+    }
+  }
+  const std::string output = dir.Read("output", 0);
+  results.statorTorque = torque_rows(output, " Stator       ");
+  results.rotorTorque = torque_rows(output, " Rotor        ");
+  for (size_t at = output.find("\n        Total      "); at != std::string::npos;
+       at = output.find("\n        Total      ", at + 1)) {
+    results.heat.push_back(std::stod(output.substr(at + 20, 20)));
+  }
+  return results;
+}
+
+double largest_flux(const StepResults& r) {
+  double largest = 0.0;
+  for (const auto& step : r.flux) {
+    for (const auto& b : step) largest = std::max(largest, std::hypot(b[0], b[1], b[2]));
+  }
+  return largest;
+}
+
+// Whether the element rows of every step of two runs agree to tolerance times the
+// largest flux density, whatever order the processes wrote them in (four processes
+// number the elements by domain).
+void expect_same_fields_in_any_order(const StepResults& reference, const StepResults& run,
+                                     double tolerance) {
+  ASSERT_EQ(run.flux.size(), reference.flux.size());
+  const double largest = largest_flux(reference);
+  ASSERT_GT(largest, 0.0);
+  for (size_t s = 0; s < run.flux.size(); ++s) {
+    ASSERT_EQ(run.flux[s].size(), reference.flux[s].size()) << s;
+    std::vector<bool> taken(reference.flux[s].size(), false);
+    for (const auto& b : run.flux[s]) {
+      bool found = false;
+      for (size_t e = 0; e < taken.size() && !found; ++e) {
+        const auto& r = reference.flux[s][e];
+        if (taken[e]) continue;
+        bool same = true;
+        for (int k = 0; k < 3; ++k) same = same && std::fabs(b[k] - r[k]) <= tolerance * largest;
+        if (same) taken[e] = found = true;
+      }
+      EXPECT_TRUE(found) << "step " << s + 1 << ": " << b[0] << " " << b[1] << " " << b[2];
+    }
+  }
+}
+
+// Every step's element fields and torques of two runs agree to tolerance times the
+// largest of each.
+void expect_same_steps(const StepResults& reference, const StepResults& run, size_t steps,
+                       double tolerance) {
+  ASSERT_EQ(reference.flux.size(), steps);
+  ASSERT_EQ(run.flux.size(), steps);
+  const double largest = largest_flux(reference);
+  ASSERT_GT(largest, 0.01);
+  for (size_t s = 0; s < steps; ++s) {
+    ASSERT_EQ(run.flux[s].size(), reference.flux[s].size()) << s;
+    for (size_t e = 0; e < run.flux[s].size(); ++e) {
+      for (int k = 0; k < 3; ++k) {
+        ASSERT_NEAR(run.flux[s][e][k], reference.flux[s][e][k], tolerance * largest)
+            << "step " << s + 1 << ", element row " << e << ", component " << k;
+      }
+    }
+  }
+  for (const auto* rows : {&reference.statorTorque, &reference.rotorTorque}) {
+    ASSERT_EQ(rows->size(), steps);
+  }
+  ASSERT_EQ(run.statorTorque.size(), steps);
+  ASSERT_EQ(run.rotorTorque.size(), steps);
+  // The table prints six digits: the torques agree to their rounding.
+  const double printed = std::max(tolerance, 1e-5);
+  // A field without torque (the axial coil's) compares against its printed noise.
+  double torque = 1e-12;
+  for (double t : reference.rotorTorque) torque = std::max(torque, std::fabs(t));
+  for (size_t s = 0; s < steps; ++s) {
+    EXPECT_NEAR(run.statorTorque[s], reference.statorTorque[s], printed * torque) << s;
+    EXPECT_NEAR(run.rotorTorque[s], reference.rotorTorque[s], printed * torque) << s;
+  }
+}
+
+// A coil on the z axis (a line current of 2 kA) drives the reduced-potential air on
+// both sides of the gap, whose source terms fall partly on sliding edges.
+StatorRotorRun axial_coil(int processes, int steps, double degreesPerStep) {
+  StatorRotorRun run = salient_rotor(processes, steps, degreesPerStep);
+  run.magnet = "COIL 5 1 1 0 0 1\nLINE 2000.0\n0.0 0.0 0.0 0.0 0.0 1.0\nEND\n";
+  run.toothCell = 1;
+  run.reducedGap = true;
+  run.tolerance = 1e-10;
+  return run;
+}
+
+// The transient steps of run (conductor-free) against the static steps at the same
+// rotor angles, with each theta.
+void expect_magnetostatic_steps(const StatorRotorRun& still, std::initializer_list<double> thetas) {
+  const int steps = still.steps;
+  const StepResults reference = run_steps(still);
+  for (double theta : thetas) {
+    SCOPED_TRACE(std::to_string(still.processes) + " processes, theta " + std::to_string(theta));
+    StatorRotorRun run = still;
+    run.transient = true;
+    run.theta = theta;
+    expect_same_steps(reference, run_steps(run), static_cast<size_t>(steps), 1e-8);
+  }
+}
+
+// Without a conductor the transient run is the magnetostatic step sequence: at every
+// step the field and the torque are those of the static run at the same rotor angle,
+// with the default theta (2/3) and with 0.8, over angles that cross divisions of the
+// sliding surface and renew the slide block, on 2 and 4 processes.
+TEST(SlidingTransientRun, ARotorWithoutConductorsTurnsThroughTheMagnetostaticSteps) {
+  for (int processes : {2, 4}) expect_magnetostatic_steps(salient_rotor(processes, 4, 7.0), {0.0, 0.8});
+}
+
+// The same with the axial coil, whose loads on the sliding edges follow the rotor into
+// the right-hand side of every step.
+TEST(SlidingTransientRun, ACoilsLoadsOnTheSlidingEdgesEnterEveryStep) {
+  expect_magnetostatic_steps(axial_coil(2, 3, 7.0), {0.0});
+}
+
+}  // namespace
+
+namespace {
+
+// A static stator/rotor run driven through steps (STEP 1) reads every stored step back
+// with its slide states: each step's field and torque are those of the run without
+// STEP, which reads its records the same way, on 2 and 4 processes.
+TEST(SlidingStepsRun, AStaticRunDrivenThroughStepsReadsEveryRecordBack) {
+  const int steps = 3;
+  for (int processes : {2, 4}) {
+    SCOPED_TRACE(std::to_string(processes) + " processes");
+    StatorRotorRun run = salient_rotor(processes, steps, 7.0);
+    const StepResults reference = run_steps(run);
+    run.stepOption = 1;
+    expect_same_steps(reference, run_steps(run), steps, 1e-8);
+  }
+}
+
+}  // namespace
+
+
+namespace {
+
+// The salient rotor's teeth conducting (1 MS/m, non-magnetic, an air layer between
+// them and the gap) under the stator magnet, turned by 2 degrees a step at speed
+// (rad/s), with the Joule heat.
+StatorRotorRun conducting_rotor(int processes, int steps, double speed) {
+  StatorRotorRun run = salient_rotor(processes, steps, 2.0);
+  run.rotorMu = 1.0;
+  run.conductivity = 1e6;
+  run.transient = true;
+  run.heat = true;
+  run.tolerance = 1e-10;
+  run.dt = 2.0 * 3.141592653589793 / 180.0 / speed;
+  run.angle = 2.0 / run.dt;
+  return run;
+}
+
+// The sum of values from step `first` (1-based) on.
+double sum_from(const std::vector<double>& values, size_t first) {
+  double sum = 0.0;
+  for (size_t s = first - 1; s < values.size(); ++s) sum += values[s];
+  return sum;
+}
+
+// A slow conducting rotor: the stator magnet's field barely enters the bars in the time
+// a pole takes to pass them, so the eddy currents are first order in the speed. At the
+// same rotor angles twice the speed then gives twice the braking torque (against the
+// motion: the rotor's row negative, the stator's positive) and four times the Joule
+// heat, over the steps after the start, whose switching on of the magnet the first two
+// steps absorb. The motion alone drives the currents: a rotor without conductivity (the
+// static field, with no magnetised iron) has no torque.
+TEST(SlidingTransientRun, TheBrakingTorqueOfASlowConductingRotorIsFirstOrderInItsSpeed) {
+  const size_t steps = 12;
+  const StepResults slow = run_steps(conducting_rotor(2, steps, 10.0));
+  const StepResults fast = run_steps(conducting_rotor(2, steps, 20.0));
+  for (const StepResults* r : {&slow, &fast}) {
+    ASSERT_EQ(r->rotorTorque.size(), steps);
+    ASSERT_EQ(r->statorTorque.size(), steps);
+    ASSERT_EQ(r->heat.size(), steps);
+  }
+  const double slowTorque = sum_from(slow.rotorTorque, 3);
+  EXPECT_LT(slowTorque, 0.0);
+  EXPECT_GT(sum_from(slow.statorTorque, 3), 0.0);
+  EXPECT_NEAR(sum_from(fast.rotorTorque, 3) / slowTorque, 2.0, 0.04);
+  EXPECT_NEAR(sum_from(fast.statorTorque, 3) / sum_from(slow.statorTorque, 3), 2.0, 0.04);
+  EXPECT_NEAR(sum_from(fast.heat, 3) / sum_from(slow.heat, 3), 4.0, 0.08);
+
+  StatorRotorRun still = conducting_rotor(2, 4, 10.0);
+  still.conductivity = 0.0;
+  const StepResults none = run_steps(still);
+  ASSERT_EQ(none.rotorTorque.size(), 4u);
+  for (size_t s = 0; s < 4; ++s) EXPECT_LT(std::fabs(none.rotorTorque[s]), 1e-3 * std::fabs(slowTorque));
+}
+
+// The conducting rotor's steps are the same on four processes as on two: the fields to
+// 1e-8 of the largest, the torques and the Joule heat to their printed digits.
+TEST(SlidingTransientRun, AConductingRotorTurnsAlikeOnTwoAndFourProcesses) {
+  const size_t steps = 6;
+  const StepResults two = run_steps(conducting_rotor(2, steps, 10.0));
+  const StepResults four = run_steps(conducting_rotor(4, steps, 10.0));
+  expect_same_fields_in_any_order(two, four, 1e-8);
+  ASSERT_EQ(two.heat.size(), steps);
+  ASSERT_EQ(four.heat.size(), steps);
+  ASSERT_EQ(four.rotorTorque.size(), steps);
+  for (size_t s = 0; s < steps; ++s) {
+    EXPECT_NEAR(four.heat[s], two.heat[s], 1e-4 * std::fabs(two.heat[s])) << s;
+    EXPECT_NEAR(four.rotorTorque[s], two.rotorTorque[s], 1e-5 * std::fabs(two.rotorTorque[s])) << s;
+    EXPECT_NEAR(four.statorTorque[s], two.statorTorque[s], 1e-5 * std::fabs(two.statorTorque[s]))
+        << s;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// What the time steps of a stator/rotor run cannot carry stops the run, saying why,
+// before its steps: a conductor whose elements reach the sliding surface would lose the
+// conductivity of its gap edges, which the slide unknowns stand for (found once the
+// meshes are read, before the matrices); the unknown current of a voltage-driven coil
+// would need a coupling to the slide unknowns (found at the end of the input).
+TEST(SlidingTransientRun, WhatTheStepsCannotCarryIsRefused) {
+  StatorRotorRun conductor;
+  conductor.conductivity = 1e6;
+  StatorRotorRun coil = salient_rotor(2, 1, 7.0);
+  coil.magnet =
+      "COIL 5 1 1 0 0 1\nLINE 2000.0\n0.0 0.0 0.0 0.0 0.0 1.0\nEND\n"
+      "CIRCUIT\n1 1 0 2 1 1\n5\n1.0\n1 1 1 0.0\nEND\n";
+  coil.toothCell = 1;
+  coil.reducedGap = true;
+  const struct {
+    StatorRotorRun run;
+    std::string refusal;
+  } cases[] = {
+      {conductor,
+       "**** A transient analysis with sliding meshes (DISPLACEMENT 2) needs non-conducting "
+       "elements along the sliding surface: MAT_ID 1 conducts there. Put a layer of air "
+       "between the conductor and the sliding surface. Job stops. ****\n"},
+      {coil,
+       "**** A transient analysis with sliding meshes (DISPLACEMENT 2) takes current-driven "
+       "sources only: the current of the voltage-driven power supply #1 is an unknown that is "
+       "not coupled to the slide unknowns. Job stops. ****\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.refusal);
+    StatorRotorRun run = c.run;
+    run.transient = true;
+    run.dt = 1e-3;
+    RunDirectory dir;
+    dir.Write("input", vxtest::stator_rotor_input(run));
+    dir.Write("pre_geom", vxtest::sector_mesh(run, false));
+    dir.Write("rotor_mesh", vxtest::sector_mesh(run, true));
+    dir.PrepareSiblings(run.processes, {"input", "pre_geom", "rotor_mesh"});
+    const auto result = vxtest::run_program(dir.Dir(), run.processes, {}, 120);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    int refusing = 0;
+    for (int p = 0; p < run.processes; ++p) {
+      if (dir.Read("stderr", p).find(c.refusal) == std::string::npos) continue;
+      ++refusing;
+      EXPECT_NE(dir.Read("check", p).find(c.refusal), std::string::npos) << p;
+      EXPECT_EQ(dir.Read("output", p).find("Time step"), std::string::npos) << p;
+    }
+    EXPECT_GE(refusing, 1);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Over a steady period of the conducting rotor (the stator magnet's eight poles repeat
+// every 90 degrees; the magnetic energy at its end is that at its start) the mechanical
+// power -T omega that turns the rotor against its braking torque is the Joule heat of its
+// eddy currents, to 2 % from either torque row, and the stator's and the rotor's rows
+// balance to 2 % of either. The bars and the air next to the gap are four cells thick,
+// the steps of 1 degree, the period of steps 5 to 94 (the derivatives of the stored
+// steps central).
+TEST(SlidingTransientRun, OverASteadyPeriodTheMechanicalPowerIsTheJouleHeat) {
+  const double speed = 10.0;  // rad/s
+  StatorRotorRun run = conducting_rotor(2, 96, speed);
+  run.cells = 24;
+  run.radial = 8;
+  run.airLayers = 4;
+  run.division = 24;
+  run.dt /= 2.0;
+  const StepResults r = run_steps(run);
+  ASSERT_EQ(r.heat.size(), 96u);
+  ASSERT_EQ(r.rotorTorque.size(), 96u);
+  ASSERT_EQ(r.statorTorque.size(), 96u);
+  double heat = 0.0, rotor = 0.0, stator = 0.0;
+  for (size_t s = 4; s < 94; ++s) {
+    heat += r.heat[s];
+    rotor += -r.rotorTorque[s] * speed;
+    stator += r.statorTorque[s] * speed;
+  }
+  ASSERT_GT(heat, 0.0);
+  EXPECT_NEAR(rotor, heat, 0.02 * heat);
+  EXPECT_NEAR(stator, heat, 0.02 * heat);
+  EXPECT_NEAR(stator, rotor, 0.02 * std::min(stator, rotor));
+}
+
+}  // namespace
