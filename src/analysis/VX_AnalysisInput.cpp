@@ -358,18 +358,20 @@ void read_output_materials(VX_TextFile* input, int count) {
   }
 }
 
-// The NASTRAN (3) and ABAQUS (7) post-file types write their formats' records, but no run
-// makes them: a bare card error would leave the user guessing why a listed format is
-// refused.
-void refuse_post_types_without_run(VX_TextFile* input, int code) {
-  if (code != 3 && code != 7) return;
-  char reason[300];
-  std::snprintf(reason, sizeof reason,
-                "POST_DATA_FILE %d (%s) is not written by a run; the result formats are 1 "
-                "I-DEAS, 2 and 15 Noryx, 4 Pelto, 5 FEMAP, 6 Mirvo, 8 HYPERVIEW (its mesh in "
-                "NASTRAN bulk data) and 11 PROSTAR",
-                code, code == 3 ? "NASTRAN" : "ABAQUS");
-  card_error_reason(input, reason);
+// The NASTRAN (3) and ABAQUS (7) post-file types write meshes only; results in these
+// formats have no writer, so the codes are refused with the format to take instead.
+void refuse_mesh_only_post_format(VX_TextFile* input, int code) {
+  if (code == 3) {
+    card_error_reason(input,
+                      "POST_DATA_FILE 3: the NASTRAN post-file type writes meshes only, no "
+                      "results (POST_DATA_FILE 8, from release 6.0 on, writes the mesh as "
+                      "NASTRAN bulk data and the results as HyperView ASCII)");
+  }
+  if (code == 7) {
+    card_error_reason(input,
+                      "POST_DATA_FILE 7: the ABAQUS post-file type writes meshes only, no "
+                      "results; choose a result format (1, 2, 4, 5, 6, 8, 11 or 15)");
+  }
 }
 
 void read_post_file_card(VX_AnalysisServices& services, VX_TextFile* input, VX_MeshSettings& mesh,
@@ -385,9 +387,10 @@ void read_post_file_card(VX_AnalysisServices& services, VX_TextFile* input, VX_M
               "%d %d %d %d %d %d %d %d %d");
     std::sscanf(CARD_INPUT.line, "%d %d %d %d %d %d %d %d %d", &v[0], &v[1], &v[2], &v[3], &v[4],
                 &v[5], &v[6], &v[7], &v[8]);
-    refuse_post_types_without_run(input, v[0]);
-    require(input, (v[0] == 0 || post_data_file_names_type(v[0])) && is_zero_or_one(v[1]) && is_zero_or_one(v[2]) && v[3] >= 0 &&
-                       in_range(v[5], 0, 2) && is_zero_or_one(v[6]));
+    refuse_mesh_only_post_format(input, v[0]);
+    require(input, (v[0] == 0 || post_data_file_names_type(v[0])) && is_zero_or_one(v[1]) &&
+                       is_zero_or_one(v[2]) && v[3] >= 0 && in_range(v[5], 0, 2) &&
+                       is_zero_or_one(v[6]));
     out.post_data_file = v[0];
     out.elem_out = v[1];
     out.node_out = v[2];
@@ -400,7 +403,8 @@ void read_post_file_card(VX_AnalysisServices& services, VX_TextFile* input, VX_M
   } else {
     read_card(input, "* POST_DATA_FILE *\n", "%d");
     std::sscanf(CARD_INPUT.line, "%d", &v[0]);
-    require(input, in_range(v[0], 0, 4) && v[0] != 3);
+    refuse_mesh_only_post_format(input, v[0]);
+    require(input, in_range(v[0], 0, 4));
     out.post_data_file = v[0];
     out.elem_out = 1;
     out.node_out = 1;

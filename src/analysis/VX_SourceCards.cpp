@@ -91,11 +91,12 @@ void read_motion_cards(VX_TextFile* input, const VX_MeshSettings& mesh, VX_Setti
   context.motionInput = run.mechanicalSystemInput;
   context.deformedMesh = &run.deformedMesh;
   read_motions(input, context);
-  if (analysis_type.displacement3) {
+  const VX_AnalysisType& type = analysis_type;
+  if (type.displacement3 && (type.ac || type.transient || type.electricKind)) {
     stop_runf(1, StopLog::errors_and_check,
-              "**** DISPLACEMENT 3 (mesh deformation) cannot be solved in this version: the "
-              "analyses do not assemble the deformable region on the moved mesh. Job stops. "
-              "****\n");
+              "**** DISPLACEMENT 3 (mesh deformation) is solved in magnetostatic runs only: "
+              "the motional terms of a deforming region in an AC, transient or electrostatic "
+              "run are not specified. Job stops. ****\n");
   }
 }
 
@@ -151,14 +152,18 @@ void warn_unregularized_coils(VX_Analysis* analysis) {
   }
 }
 
+void tie_field_source_cut_surfaces(VX_Mesh& mesh, VX_MeshPotentials& potentials) {
+  if (current_analysis && current_analysis->fieldSources) {
+    current_analysis->fieldSources->TieCutSurfaces(mesh, potentials);
+  }
+}
+
 void make_field_source_load_vectors(VX_FieldSources* sources, VX_MeshSetPotentials* potentials,
                                     const VX_Settings& settings) {
   if (!sources) return;
   // The surface sources' own unknowns, now that the unknowns of the mesh set are
-  // numbered; a fixed-current surface then stops the run, as nothing couples its
-  // unknown to the field.
+  // numbered.
   sources->AssignPotentials(potentials->OwnMeshPotentials());
-  sources->RefuseUncoupledSurfaceCurrents();
   sources->MakeLoadVectors(potentials->meshSet, potentials->OwnMeshPotentials(),
                            source_analysis(settings));
 }

@@ -248,14 +248,14 @@ VX_PostCalculation::~VX_PostCalculation() {
 void VX_PostCalculation::Refuse() const {
   if (settings.electricKind != 0) {
     stop_run(1, StopLog::errors_and_check,
-             "**** The post calculation of electric analyses is not available ****\n");
+             "**** The post calculation of electric analyses is not available. Job stops. ****\n");
   }
   // The force of a gap element (the field of the solids on both sides of its facet) is
   // not formed, so the nodal forces of such a model would be wrong.
   const bool nodalForces = settings.printForceNodal != 0 || FileSwitch(settings.forceNodal);
   if (nodalForces && meshSet && meshSet->gapElementTotal > 0) {
     stop_run(1, StopLog::errors_and_check,
-             "**** Nodal forces of a model with gap elements are not available ****\n");
+             "**** Nodal forces of a model with gap elements are not available. Job stops. ****\n");
   }
   // Only the BMAG result evaluates B in the elements here; the coils' field alone
   // (MAGNETIC 2) needs no solution.
@@ -276,7 +276,7 @@ void VX_PostCalculation::Refuse() const {
     if (!needsB && !(material && (material->solidFlags & current_flag))) continue;
     stop_runf(1, StopLog::errors_and_check,
               "**** B in the reduced-potential region of element %d cannot be computed with "
-              "POTENTIAL 1 or 3 ****\n",
+              "POTENTIAL 1 or 3. Job stops. ****\n",
               solids[k].id);
   }
 }

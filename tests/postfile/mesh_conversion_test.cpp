@@ -395,14 +395,21 @@ TEST_F(MeshConversionTest, NastranCardsThatCannotBeRead) {
        bulk_line({"-G5", "0.25"})},
       {"a missing continuation", grid + quad8, quad8},
       {"a free-field card", grid + "CTETRA,2,4,1,2,3,4\n", "CTETRA,2,4,1,2,3,4\n"},
-      {"a coordinate system", grid + bulk_line({"CORD2C", "1", "0", "0.0", "0.0", "0.0"}),
-       bulk_line({"CORD2C", "1", "0", "0.0", "0.0", "0.0"})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Convert(&convert_nastran_mesh, c.bulk);
     EXPECT_EQ(status, 1);
     EXPECT_EQ(std::string(line) + "\n", c.line);
+  }
+  // A coordinate system stops with the reason, in small fields and in free-field form.
+  for (const std::string& cord :
+       {bulk_line({"CORD2C", "1", "0", "0.0", "0.0", "0.0"}), std::string("CORD1R,2,1,2,3\n")}) {
+    SCOPED_TRACE(cord);
+    EXPECT_STOP(Convert(&convert_nastran_mesh, grid + cord), 1,
+                "^Error in line 2 of mesh file in: the coordinate system card CORD[0-9A-Z]+ is not "
+                "read, and the grid points given in its system would stand elsewhere\\.\n Job "
+                "stops\\.\n$");
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "analysis/VX_AnalysisMesh.h"
 #include "analysis/VX_Settings.h"
+#include "analysis/VX_SourceCards.h"
 #include "boundary/VX_Boundaries.h"
 #include "boundary/impedance/VX_SurfaceImpedance.h"
 #include "boundary/infinite/VX_InfiniteElement.h"
@@ -43,6 +44,9 @@ void VX_RunMeshServices::AddImpedanceFaceUnknowns(const VX_ImpedanceBoundary& bo
 }
 void VX_RunMeshServices::AddFarBoundaryUnknowns(VX_Mesh& mesh, VX_MeshPotentials& potentials) {
   add_far_boundary_unknowns(run_boundaries.get(), mesh, potentials);
+}
+void VX_RunMeshServices::TieCutSurfaces(VX_Mesh& mesh, VX_MeshPotentials& potentials) {
+  tie_field_source_cut_surfaces(mesh, potentials);
 }
 void VX_RunMeshServices::ConnectFarBoundaryUnknowns(VX_Mesh& mesh, VX_MeshPotentials& potentials,
                                                     VX_PotentialConnection& connection) {

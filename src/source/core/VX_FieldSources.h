@@ -146,9 +146,8 @@ class VX_FieldSources : public VX_SourceFaces {
   // Every source's AssignPotential, in order, over the own domain's mesh potentials
   // (null on a process without a domain), once the mesh set's unknowns are numbered.
   void AssignPotentials(VX_MeshPotentials* own);
-  // Stops the run before a solve when a SUFCUR source is present: its unknown is not
-  // coupled to the field equations, so its row of the system would be empty.
-  void RefuseUncoupledSurfaceCurrents() const;
+  // Every source's TieCutSurface, in order, over the mesh and its numbered potentials.
+  void TieCutSurfaces(VX_Mesh& mesh, VX_MeshPotentials& potentials);
   // The potential-index records of the sources (VX_FieldSource::WritePotentialIndex),
   // in order; reading checks each record's code and ID against the source and stops
   // the job naming the file when they differ.

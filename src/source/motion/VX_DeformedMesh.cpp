@@ -195,6 +195,15 @@ void read_deform_mesh(VX_MeshSet* set, VX_TextFile* file, int meshUnit) {
   }
 }
 
+void prepare_deformed_mesh(VX_MeshSet* set, int meshUnit) {
+  if (!deformed_mesh || deformed_mesh->prepared) return;
+  set_deform_node_flags(set);
+  // Read once: the first positions are the nodes' coordinates before any step moves them.
+  VX_TextFile file("deform_mesh");
+  read_deform_mesh(set, &file, meshUnit);
+  deformed_mesh->prepared = true;
+}
+
 void interpolate_deformed_mesh() {
   if (!deformed_mesh) return;
   VX_DeformedMesh& d = *deformed_mesh;

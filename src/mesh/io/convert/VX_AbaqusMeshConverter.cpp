@@ -78,6 +78,7 @@ class AbaqusConverter {
       } else if (IsKeyword("ELEMENT")) {
         have = ReadElements();
       } else {
+        if (IsKeyword("ELSET")) ++elsetBlocks;
         have = NextLine();
       }
     }
@@ -91,6 +92,14 @@ class AbaqusConverter {
                    "**** Warning: %ld elements of %s are given without ELSET: they get "
                    "property %d. ****\n",
                    unnamed, name, static_cast<int>(sets.size()) + 1);
+    }
+    if (elsetBlocks > 0 && check_stream) {
+      // The property comes from the ELSET parameter of the *ELEMENT lines alone; a set
+      // defined by its own block would regroup elements that are already numbered.
+      std::fprintf(check_stream,
+                   "**** Warning: %ld *ELSET blocks of %s are not read: every element keeps "
+                   "the property of the ELSET of its *ELEMENT line. ****\n",
+                   elsetBlocks, name);
     }
   }
 
@@ -262,6 +271,7 @@ class AbaqusConverter {
     return have;
   }
 
+  long elsetBlocks = 0;  // *ELSET blocks met, which define sets this converter leaves
   FILE* in;
   FILE* out;
   int* status;
