@@ -29,18 +29,19 @@ int main(int argc, char** argv) {
   VX_DenseVector<double> x(unknowns);
   double* values = x.GetData();
   for (int i = 0; i < unknowns; ++i) values[i] = 1e-3 * (i % 997);
+  // The run's services; a static run without moving coils or sliding sets writes and
+  // reads nothing but its records.
+  VX_Settings settings;
+  VX_RunAnalysisServices services(settings);
   VX_BinaryFile file("solution");
   const double write = vxbench::seconds([&] {
     file.Open("w");
-    for (int s = 1; s <= records; ++s) write_solution_record(&file, s, 1e-4 * s, x);
+    for (int s = 1; s <= records; ++s) write_solution_record(services, &file, s, 1e-4 * s, x);
     file.Close();
   });
   VX_DenseVector<double> buffers[3] = {VX_DenseVector<double>(unknowns),
                                        VX_DenseVector<double>(unknowns),
                                        VX_DenseVector<double>(unknowns)};
-  // The run's services; a static run reads no sliding-set state behind its records.
-  VX_Settings settings;
-  VX_RunAnalysisServices services(settings);
   int read = 0;
   const double seconds = vxbench::seconds([&] {
     file.Open("r");

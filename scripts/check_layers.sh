@@ -42,7 +42,7 @@ SUB_ORDER = {
     "postfile": ["mesh", "types", "results", ""],
     "source": ["core", "circuit", "regional", "surface", "coil", "motion", ""],
     "boundary": ["impedance", "cards", "infinite", "intermesh", "sliding", ""],
-    "analysis": ["stress", "", "pending", "magneto", "magnetocurrento", "wiring"],
+    "analysis": ["stress", "", "magneto", "magnetocurrento", "wiring"],
 }
 
 def reachable(folder):

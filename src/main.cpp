@@ -15,6 +15,7 @@
 #include "basic/VX_Error.h"
 #include "basic/VX_Lists.h"
 #include "basic/VX_MPI_Impl.h"
+#include "basic/VX_OutOfMemory.h"
 #include "basic/VX_Process.h"
 #include "basic/VX_StopWatch.h"
 #include "boundary/VX_Boundaries.h"
@@ -53,6 +54,13 @@ void completion_line(const char* phase, int pair) {
   std::fprintf(check_stream, "*******  %s is completed ********\n", phase);
   std::fprintf(check_stream, "          utime  %10.1f  stime  %10.1f\n", utime, stime);
   std::fflush(check_stream);
+}
+
+// Where the input is read, for a stop when memory runs out.
+std::string input_position() {
+  if (!ffile_input) return std::string();
+  return " (after card No." + std::to_string(ffile_input->cardCount) + " of file " +
+         ffile_input->Name() + ")";
 }
 
 }  // namespace
@@ -95,6 +103,7 @@ int main(int argc, char** argv) {
   double discardedS = 0.0;
   phase_lap(discardedU, discardedS);
   open_run_files();
+  install_out_of_memory_stop();
   std::fputs("Init\n", check_stream);
   std::fflush(check_stream);
   const std::string inputWarning = differing_input_warning(startUp, input_file_name());
@@ -106,29 +115,40 @@ int main(int argc, char** argv) {
   }
   init_bit_arrays();
 
+  set_memory_activity("reading the input", &input_position);
   std::unique_ptr<VX_Analysis> analysis = VX_Analysis::Create(ffile_input, run.Services());
   analysis->ReadInput(ffile_input);
   delete ffile_input;
   ffile_input = nullptr;
   check_settings_agree(run.Settings());
 
+  set_memory_activity("pre-processing the meshes");
   analysis->Preprocessing();
   completion_line("Pre_processing", 0);
+  set_memory_activity("making the system matrices");
   analysis->MakeSystemMatrices();
   completion_line("Make_system_matrices", 1);
+  set_memory_activity("solving the equations");
   analysis->SolveEquation();
   completion_line("Solve_equation", 3);
   std::fputs("*******  Post_processing is started ********\n", check_stream);
   std::fflush(check_stream);
 
+  set_memory_activity("post-processing the results");
   analysis->PostProcessing(analysis->MeshSet());
   mpi_barrier();
   phase_lap(phase_times[4][0], phase_times[4][1]);
 
+  const std::vector<int> unconverged = analysis->UnconvergedSteps();
   analysis.reset();
   release_boundaries();
   release_integration_rules();
   close_run_files();
+  // The files of a run whose solves did not converge are complete, but a batch script
+  // must not take its results for a solution.
+  if (!unconverged.empty()) {
+    stop_run_together(1, StopLog::errors, unconverged_steps_message(unconverged));
+  }
   mpi_finish();
   return 0;
 }

@@ -283,6 +283,28 @@ void VX_Analysis::PostProcessing(VX_MeshSet* set) {
   services.free_nodal_force_regions(1);
 }
 
+void VX_Analysis::NoteFieldSolve(int step, const cg_iteration& record) {
+  if (analysis_type.effectiveNonLinear == 0 && record.status == cg_not_converged) {
+    unconvergedSteps.push_back(step);
+  }
+}
+
+std::string unconverged_steps_message(const std::vector<int>& steps) {
+  constexpr size_t listed = 20;
+  const size_t shown = std::min(steps.size(), listed);
+  std::string list;
+  for (size_t i = 0; i < shown; ++i) {
+    if (i > 0) list += i + 1 == shown && steps.size() <= listed ? " and " : ", ";
+    list += std::to_string(steps[i]);
+  }
+  if (steps.size() > listed) {
+    list += " and " + std::to_string(steps.size() - listed) + " more";
+  }
+  return std::string("**** The equation did not converge at step") +
+         (steps.size() > 1 ? "s " : " ") + list +
+         ": the result files hold its best iterates. Job ends with code 1. ****\n";
+}
+
 VX_MeshSetPotentials* VX_Analysis::MeshSetPotentials() {
   return AnalysisServices().mesh_set_potentials(globalPotentials.get());
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "analysis/VX_ServiceOwned.h"
 #include "basic/VX_Function.h"
@@ -115,6 +117,13 @@ class VX_Analysis {
   VX_Settings& Settings() const;
   // The mesh set of the run; null until pre-processing builds one.
   VX_MeshSet* MeshSet() const { return meshSet.get(); }
+  // Called by the step drivers after the field solve of a step with the solve's record:
+  // a linear solve that ended without converging puts the step in UnconvergedSteps.
+  // The record's status is the same on every process (the solve is collective).
+  void NoteFieldSolve(int step, const cg_iteration& record);
+  // The steps whose field solve did not converge, in the order they ran. The run still
+  // writes its files, then ends with a non-zero code naming them.
+  const std::vector<int>& UnconvergedSteps() const { return unconvergedSteps; }
 
   const VX_RunServices* services = nullptr;
   // Null until set. The destructor releases them in the order global potentials, mesh
@@ -140,20 +149,32 @@ class VX_Analysis {
   // materials): kept by the Newton iteration, installed by the post calculation of each
   // stored step.
   std::unique_ptr<VX_HysteresisHistory> hysteresisHistory;
+
+ private:
+  std::vector<int> unconvergedSteps;
 };
 
 // Dimension of the system equation, set at the initial step of the step drivers.
 extern int number_of_unknowns;
 
-// One record of the solution file: the step number (int32), the time (float64), then
-// v as its Write puts it.
-void write_solution_record(VX_BinaryFile* file, int step, double time, const VX_Vector<double>& v);
-// Reads one record into step, time and v (whose layout must match the record), the
-// sliding-set states behind it in a stator/rotor analysis (read through services; with
-// slideState, their offset in the file, -1 without them), and marks v accumulated.
-// False when the step number, the time or the vector cannot be read.
+// One record of the solution file: in a DISPLACEMENT 1 run first the field-source
+// block (through services), then the step number (int32), the time (float64), then v
+// as its Write puts it.
+void write_solution_record(VX_AnalysisServices& services, VX_BinaryFile* file, int step,
+                           double time, const VX_Vector<double>& v);
+// Reads one record into the field sources (DISPLACEMENT 1), step, time and v (whose
+// layout must match the record), the sliding-set states behind it in a stator/rotor
+// analysis (read through services; with slideState, their offset in the file, -1
+// without them), and marks v accumulated. False when the source block, the step number,
+// the time or the vector cannot be read.
 bool read_solution_record(VX_AnalysisServices& services, VX_BinaryFile* file, int* step,
                           double* time, VX_Vector<double>& v, long* slideState = nullptr);
+
+// The last line of a run whose field solves did not converge at `steps` (not empty):
+// "**** The equation did not converge at step 3, 4 and 7: the result files hold its
+// best iterates. Job ends with code 1. ****\n", the list cut after its first 20 steps
+// with the count of the others.
+std::string unconverged_steps_message(const std::vector<int>& steps);
 
 // The run's analysis (its VX_Analysis part), set by VX_Analysis::Create; borrowed.
 extern VX_Analysis* current_analysis;

@@ -142,6 +142,20 @@ void read_solver_card(VX_TextFile* input, VX_AnalysisSettings& settings) {
   if (analysis_type.staticKind == 1) weights.theta = 1.0;
   weights.theta_network = d[4] == 0.0 ? 0.5 : d[4];
   cg.newtonMode = 0;
+  // The theta scheme of the time steps is unconditionally stable only from 1/2 on: below
+  // it the field of a step can grow without bound. A user may still want the run.
+  if (analysis_type.transient && weights.theta < 0.5) {
+    char message[200];
+    std::snprintf(message, sizeof message,
+                  "**** Warning: THETA %g is below 1/2: the time steps of the transient run "
+                  "are unstable and its field may grow without bound. ****\n",
+                  weights.theta);
+    for (FILE* stream : {process_rank == 0 ? stderr : nullptr, stderr_stream, check_stream}) {
+      if (!stream) continue;
+      std::fputs(message, stream);
+      std::fflush(stream);
+    }
+  }
 }
 
 void read_newton_card(VX_TextFile* input) {
@@ -638,6 +652,7 @@ void VX_Analysis::ReadInput(VX_TextFile* input) {
   read_output_switch_card(input, settings);
   read_print_cards(input, settings, mesh);
   read_card_blocks(this, input);
+  refuse_unprovided_moving_coils(this);
   warn_unregularized_coils(this);
   check_solver_kind();
   refuse_boundaries_not_in_mesh_data(settings.analysis, mesh);

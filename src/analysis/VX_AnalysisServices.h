@@ -177,6 +177,13 @@ class VX_AnalysisServices {
   virtual void write_sliding_solution(VX_BinaryFile*, const VX_Vector<double>&) = 0;
   virtual void set_stored_slide_layout(VX_GlobalPotentials*) = 0;
   virtual void prepare_field_sources(VX_MeshSet*) = 0;
+  // Moving coils (DISPLACEMENT 1): their load vectors at the motions' positions of a
+  // step's time (collective); the field-source block of a stored step record, written
+  // before the step's number and read back before it (false when the record does not
+  // hold it). Nothing in other runs.
+  virtual void move_field_sources(double) = 0;
+  virtual void write_step_sources(VX_BinaryFile*) = 0;
+  virtual bool read_step_sources(VX_BinaryFile*) = 0;
 
   // Stored-step output. A new solution vector laid out like the mesh-set potentials'
   // profile (owned by the caller).

@@ -2,11 +2,11 @@
 
 #include "analysis/VX_Analysis.h"
 #include "analysis/VX_AnalysisServices.h"
-#include "analysis/VX_PendingServices.h"
 #include "analysis/VX_RunServices.h"
 #include "analysis/VX_Settings.h"
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
+#include "io/VX_CardInput.h"
 #include "prop/VX_PropertiesSet.h"
 
 void read_material_cards(VX_Analysis* analysis, VX_TextFile* input) {
@@ -31,7 +31,7 @@ void read_material_cards(VX_Analysis* analysis, VX_TextFile* input) {
   // While the readers of the blocks before the materials are stand-ins that skip an
   // input ending before them, such an input (a run with every phase off) has no
   // materials either.
-  if (pending::input_ends_before(input, "material block", "no materials")) return;
+  if (input_ends_before(input, "material block", "no materials")) return;
   VX_MeshSettings& meshSettings = analysis->Settings().mesh;
   analysis->properties->Read(input, meshSettings);
   if (meshSettings.gapSurfaces && type.staticKind == 0) {

@@ -2,13 +2,13 @@
 
 #include "analysis/VX_Analysis.h"
 #include "analysis/VX_AnalysisServices.h"
-#include "analysis/VX_PendingServices.h"
 #include "analysis/VX_RunServices.h"
 #include "analysis/VX_Settings.h"
 #include "analysis/VX_SourceCards.h"
 #include "analysis/stress/VX_StressAnalysis.h"
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
+#include "io/VX_CardInput.h"
 #include "io/VX_PostFileOut.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "mesh/core/VX_MeshSettings.h"
@@ -117,6 +117,6 @@ void read_current_surface_cards(VX_TextFile* input, VX_AnalysisSettings& setting
 }
 
 void read_force_region_cards(VX_TextFile* input) {
-  if (pending::input_ends_before(input, "nodal-force region cards", "no force regions")) return;
+  if (input_ends_before(input, "nodal-force region cards", "no force regions")) return;
   read_nodal_force_regions(input);
 }

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "analysis/VX_Analysis.h"
-#include "analysis/VX_PendingServices.h"
 #include "analysis/VX_RunServices.h"
 #include "analysis/VX_Settings.h"
 #include "basic/VX_AnalysisType.h"
@@ -12,6 +11,7 @@
 #include "basic/VX_Process.h"
 #include "boundary/infinite/VX_FarBoundary.h"
 #include "domain/VX_MeshSetPotentials.h"
+#include "io/VX_CardInput.h"
 #include "io/VX_File.h"
 #include "io/VX_RunFiles.h"
 #include "matrix/solver/VX_IterationSettings.h"
@@ -58,7 +58,7 @@ SourceAnalysis source_analysis(const VX_Settings& run) {
 
 void read_field_source_cards(VX_Analysis* analysis, VX_TextFile* input) {
   analysis->fieldSources.reset(new VX_FieldSources(*analysis->Services().regularizationFacets));
-  if (pending::input_ends_before(input, "SOURCE block", "no field sources")) return;
+  if (input_ends_before(input, "SOURCE block", "no field sources")) return;
   VX_Settings& run = analysis->Settings();
   SourceAnalysis settings = source_analysis(run);
   // The settings that the card readers of the block write.
@@ -69,7 +69,7 @@ void read_field_source_cards(VX_Analysis* analysis, VX_TextFile* input) {
 }
 
 void read_time_evolution_cards(VX_TextFile* input, const VX_AnalysisSettings& settings) {
-  if (pending::input_ends_before(input, "time-function cards", "skipped")) return;
+  if (input_ends_before(input, "time-function cards", "skipped")) return;
   TimeFunctionContext context;
   context.ac = analysis_type.ac != 0;
   context.frequency = &settings.ac;
@@ -238,15 +238,57 @@ bool has_coil(const VX_FieldSources& sources, bool freeOnly) {
 void prepare_field_sources(VX_MeshSet*, const VX_Settings& settings) {
   read_field_source_load_vectors(settings);
   VX_FieldSources* sources = run_field_sources();
-  if (!sources) return;
+  if (!sources || settings.mesh.totalReducedOption) return;
+  // Moving coils make their loads at every step through the regularisations that the
+  // load-vector phase kept for them.
   const bool moving = analysis_type.displacement1 != 0;
-  // A moving coil outside a circuit has no load vector, and one in a circuit would need
-  // its source values anew at every position.
-  if (moving && has_coil(*sources, false))
-    pending::stop("The field of a coil in a DISPLACEMENT 1 run (moving coils)");
-  if (settings.mesh.totalReducedOption || !has_coil(*sources, true)) return;
+  if (!has_coil(*sources, !moving)) return;
   if (settings.analysis.analysis.reduced_everywhere_option) return;
   if (sources->sourcePotentials) sources->sourcePotentials->SetEquations();
+}
+
+void move_field_sources(double t, const VX_Settings& settings) {
+  VX_FieldSources* sources = run_field_sources();
+  if (!sources || !analysis_type.displacement1) return;
+  update_motions(t);
+  VX_MeshSetPotentials* potentials = current_analysis->MeshSetPotentials();
+  sources->MakeMovingLoadVectors(potentials ? potentials->OwnMeshPotentials() : nullptr,
+                                 source_analysis(settings));
+}
+
+void write_step_field_sources(VX_BinaryFile* file) {
+  VX_FieldSources* sources = run_field_sources();
+  if (sources && analysis_type.displacement1) sources->WriteStepValues(*file);
+}
+
+bool read_step_field_sources(VX_BinaryFile* file) {
+  VX_FieldSources* sources = run_field_sources();
+  return !sources || !analysis_type.displacement1 || sources->ReadStepValues(*file);
+}
+
+void refuse_unprovided_moving_coils(const VX_Analysis* analysis) {
+  if (!analysis_type.displacement1 || !analysis->fieldSources) return;
+  const VX_FieldSources& sources = *analysis->fieldSources;
+  for (int i = 0; i < sources.Count(); ++i) {
+    const VX_FieldSource* source = sources.Source(i);
+    if (source->typeCode != coil_source) continue;
+    const char* reason = nullptr;
+    if (analysis_type.ac) {
+      reason = "an AC analysis solves for phasors, which hold the coil at one position";
+    } else if (analysis_type.transient) {
+      reason =
+          "a transient step weighs one load vector over its two time levels, and a moving "
+          "coil has a different load at each";
+    } else if (source->inCircuit) {
+      reason =
+          "the circuit takes the coil's inductances and source values once, at its rest "
+          "position";
+    }
+    if (!reason) continue;
+    stop_runf(1, StopLog::errors_and_check,
+              "**** COIL SERIES_NO %d cannot move (DISPLACEMENT 1): %s. Job stops. ****\n",
+              source->ID, reason);
+  }
 }
 
 void prepare_output_sources(VX_MeshSet*) {

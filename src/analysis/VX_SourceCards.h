@@ -4,6 +4,7 @@
 
 class VX_ASourcePotentials;
 class VX_Analysis;
+class VX_BinaryFile;
 class VX_CoilFieldAccess;
 class VX_FieldSources;
 class VX_MeshSet;
@@ -66,10 +67,25 @@ void read_field_source_load_vectors(const VX_Settings& settings);
 void set_field_source_time(double t);
 // The start of the solution: the load-vector file read back into the current
 // analysis's sources; then, unless the formulation has total/reduced regions (POTENTIAL
-// 1 or 3), with a coil that no circuit drives the coils' regularisation equations once
-// more (not with POTENTIAL 4). A coil in a DISPLACEMENT 1 run stops the run: moving
-// coils do not drive the field in this version. Collective.
+// 1 or 3), with a coil that no circuit drives (in a DISPLACEMENT 1 run: with any coil)
+// the coils' regularisation equations once more (not with POTENTIAL 4). Collective.
 void prepare_field_sources(VX_MeshSet* meshSet, const VX_Settings& settings);
+// A step of a DISPLACEMENT 1 run: the motions set to time t, then the load vectors of
+// the coils that follow them made at their positions of t (nothing in other runs).
+// Collective.
+void move_field_sources(double t, const VX_Settings& settings);
+// The field-source block of a stored step record in a DISPLACEMENT 1 run (nothing in
+// other runs): the step's unit source values of the moving coils, written with the
+// step and read back before its results. Reading returns false when the record does
+// not hold them. Local.
+void write_step_field_sources(VX_BinaryFile* file);
+bool read_step_field_sources(VX_BinaryFile* file);
+// Moving coils where the analysis gives their motion no meaning stop the run at the end
+// of the input, with the reason: an AC run (its phasors hold one position), a transient
+// run (its step weighs one load vector over two time levels, where a moving coil has
+// two loads), a coil in a circuit (its inductances and source values are made once, at
+// rest).
+void refuse_unprovided_moving_coils(const VX_Analysis* analysis);
 // What the sources need before stored steps are read back: the coils' per-step source
 // vectors. Local.
 void prepare_output_sources(VX_MeshSet* meshSet);

@@ -45,7 +45,9 @@ int output_levels(const TimeSteps* t, const AnalysisOptions& options) {
 
 }  // namespace
 
-void write_solution_record(VX_BinaryFile* file, int step, double time, const VX_Vector<double>& v) {
+void write_solution_record(VX_AnalysisServices& services, VX_BinaryFile* file, int step,
+                           double time, const VX_Vector<double>& v) {
+  if (analysis_type.displacement1) services.write_step_sources(file);
   file->WriteInt(step);
   file->WriteDouble(time);
   v.Write(*file);
@@ -56,6 +58,7 @@ bool read_solution_record(VX_AnalysisServices& services, VX_BinaryFile* file, in
   FILE* stream = file->Stream();
   int32_t number = 0;
   double at = 0.0;
+  if (stream && analysis_type.displacement1 && !services.read_step_sources(file)) return false;
   if (!stream || std::fread(&number, sizeof number, 1, stream) != 1 ||
       std::fread(&at, sizeof at, 1, stream) != 1) {
     return false;
@@ -157,6 +160,8 @@ void VX_StaticAnalysis::Step() {
   if (matrixChanges) equation->MatrixChanged();
   {
     StopWatchScope watch(watch_time_step_set_rhs);
+    // Moving coils load the step at their positions of its time.
+    if (analysis_type.displacement1) services.move_field_sources(t.time);
     SetStepRHS();
   }
   if (non_linear_iteration_record && non_linear_iteration_record->initOption) {
@@ -166,6 +171,7 @@ void VX_StaticAnalysis::Step() {
     StopWatchScope watch(watch_total_solver);
     equation->Solve();
   }
+  NoteFieldSolve(t.step, *cg_iteration_record);
   {
     StopWatchScope watch(watch_time_step_write);
     if (stator_rotor()) {
@@ -175,7 +181,8 @@ void VX_StaticAnalysis::Step() {
       services.write_sliding_potentials(solutionFile.get());
       if (!Settings().analysis.timePeriodicCorrection.Get()) services.update_sliding_step();
     } else {
-      write_solution_record(solutionFile.get(), t.step, t.time, *equation->GetSolutionVector());
+      write_solution_record(services, solutionFile.get(), t.step, t.time,
+                            *equation->GetSolutionVector());
     }
   }
   EndStep();

@@ -1,17 +1,18 @@
 #pragma once
 
 #include <cstddef>
-#include <new>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "basic/VX_LargeBlocks.h"
+#include "basic/VX_OutOfMemory.h"
 
 // A standard allocator over the run-time heap with large blocks (VX_LargeBlocks.h):
 // scratch vectors of megabytes take 2 MB pages and reuse the mappings that earlier
 // large blocks released, where the plain heap faults in fresh 4 KB pages one by one.
-// Throws std::bad_alloc when the memory is refused, as the default allocator does.
+// Memory that the heap refuses stops the job naming the vector's block, as operator new
+// does under the run's out-of-memory stop (VX_OutOfMemory.h).
 template <class T>
 struct VX_HeapAllocator {
   using value_type = T;
@@ -21,9 +22,11 @@ struct VX_HeapAllocator {
   VX_HeapAllocator(const VX_HeapAllocator<U>&) noexcept {}
 
   T* allocate(size_t n) {
-    if (n > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+    if (n > static_cast<size_t>(-1) / sizeof(T)) {
+      stop_out_of_memory("a scratch vector", static_cast<size_t>(-1));
+    }
     void* block = heap_allocate(n * sizeof(T));
-    if (!block && n > 0) throw std::bad_alloc();
+    if (!block && n > 0) stop_out_of_memory("a scratch vector", n * sizeof(T));
     return static_cast<T*>(block);
   }
   void deallocate(T* block, size_t) noexcept { heap_release(block); }

@@ -2,8 +2,7 @@
 
 #include <cstddef>
 
-// Scratch memory released together at the end of a scope. Both holders use untracked
-// memory: a failed allocation gives null to the caller instead of stopping the job.
+// Scratch memory released together at the end of a scope, in untracked memory.
 
 // A local array {count, items}; the holder owns items (allocated with new[]) and
 // releases them when it goes out of scope.
@@ -29,8 +28,8 @@ class ScratchPool {
   ScratchPool& operator=(const ScratchPool&) = delete;
   ~ScratchPool() { ReleaseAll(); }
 
-  // A buffer of the given size, owned by the pool; null for 0 bytes or when memory is
-  // exhausted.
+  // A buffer of the given size, owned by the pool; null for 0 bytes. Memory that runs
+  // out stops the job naming the scratch block (stop_out_of_memory).
   void* Allocate(size_t bytes);
   int* AllocateInts(size_t n) { return static_cast<int*>(Allocate(n * sizeof(int))); }
   // Releases every buffer of the pool; the pool stays usable.

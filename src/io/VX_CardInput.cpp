@@ -409,6 +409,15 @@ double parse_fixed_field_real(const char* text) {
   return std::strtod(work, nullptr);
 }
 
+bool input_ends_before(VX_TextFile* input, const char* block, const char* consequence) {
+  if (has_data_line(input->Stream())) return false;
+  if (check_stream) {
+    std::fprintf(check_stream, "**** No %s in file %s: %s. ****\n", block, input->Name().c_str(),
+                 consequence);
+  }
+  return true;
+}
+
 bool has_data_line(FILE* stream) {
   if (!stream) return false;
   const long position = std::ftell(stream);

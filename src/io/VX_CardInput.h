@@ -53,6 +53,10 @@ char* read_card_line(char* buffer, int length, FILE* stream);
 // the stream position is kept.
 bool has_data_line(FILE* stream);
 
+// For the readers of optional trailing blocks: true, with "**** No <block> in file
+// <name>: <consequence>. ****\n" in "check", when the input ends before the block.
+bool input_ends_before(VX_TextFile* input, const char* block, const char* consequence);
+
 // One card, the shared protocol of every reader: clears ival[0..9] and dval[0..6],
 // stores format and title, writes the title (when not null) to "check", reads the
 // next data line into CARD_INPUT.line, counts it in file's card counter and echoes it

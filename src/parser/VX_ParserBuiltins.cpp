@@ -579,9 +579,8 @@ void builtin_abs(const AT_ENTRY&, const char* dn) {
   const double d = !varies(x.v, dn) ? x.da
                    : x.b == 0.0     ? sign_of(x.a) * x.da
                                     : x.a / std::hypot(x.a, x.b) * x.da;
-  if (x.v.type == integer_type) {
-    const uint32_t n = static_cast<uint32_t>(x.v.integer);
-    push_integer(static_cast<int32_t>(x.v.integer < 0 ? 0u - n : n), d);
+  if (x.v.type == integer_type && x.v.integer != INT32_MIN) {
+    push_integer(x.v.integer < 0 ? -x.v.integer : x.v.integer, d);
   } else {
     push_complex(std::hypot(x.a, x.b), 0.0, d);
   }

@@ -43,12 +43,13 @@ int scan_number(const char* text, int p, LEXICAL_UNIT* unit) {
   }
   const std::string digits(text + start, p - start);
   unit->isOperatorOrName = 0;
-  if (real) {
-    set_complex(&unit->constant, std::strtod(digits.c_str(), nullptr), 0.0);
+  // Digits beyond the 32-bit integers are the real number they write, not a clipped
+  // integer.
+  const double value = std::strtod(digits.c_str(), nullptr);
+  if (real || value > INT_MAX) {
+    set_complex(&unit->constant, value, 0.0);
   } else {
-    long n = std::strtol(digits.c_str(), nullptr, 10);
-    if (n > INT_MAX) n = INT_MAX;
-    set_integer(&unit->constant, static_cast<int32_t>(n));
+    set_integer(&unit->constant, static_cast<int32_t>(std::strtol(digits.c_str(), nullptr, 10)));
   }
   return p - start;
 }

@@ -1,6 +1,7 @@
 #include "parser/VX_ParserValue.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "basic/VX_Check.h"
@@ -22,8 +23,6 @@ constexpr const char* evaluation_error =
 constexpr const char* definition_error = "*** Parser error: Error in function definition:";
 
 // The low 32 bits of a wider result, as integer arithmetic of the language wraps.
-int32_t low_bits(int64_t x) { return static_cast<int32_t>(static_cast<uint32_t>(x)); }
-
 [[noreturn]] void type_error() {
   stop_with_pieces(
       {"Parser warning: Internal error : \n\t\t\t", " Variable type error. Possibly fatal. "});
@@ -56,6 +55,13 @@ VALUE complex_result(double re, double im) {
   VALUE r;
   set_complex(&r, re, im);
   return r;
+}
+
+// The exact result of an integer operation: an integer when it fits in 32 bits, else
+// the real number, so that an integer expression never wraps.
+VALUE exact_integer_result(int64_t x) {
+  if (x >= INT32_MIN && x <= INT32_MAX) return integer_result(static_cast<int32_t>(x));
+  return complex_result(static_cast<double>(x), 0.0);
 }
 
 void push_result(VALUE r, double derivative) {
@@ -158,12 +164,13 @@ void op_uminus_value(const AT_ENTRY&, const char* dn) {
   VALUE a;
   pop_value(&a);
   check_type(a);
-  VALUE r = a.type == integer_type ? integer_result(low_bits(-static_cast<int64_t>(a.integer)))
+  VALUE r = a.type == integer_type ? exact_integer_result(-static_cast<int64_t>(a.integer))
                                    : complex_result(-a.re, -a.im);
   push_result(r, dn ? -a.derivative : 0.0);
 }
 
-// plus, minus and mult: integer arithmetic for two integers (low 32 bits), else complex.
+// plus, minus and mult: integer arithmetic for two integers (a real number where the
+// result does not fit in 32 bits), else complex.
 template <int Row>
 void op_arithmetic(const AT_ENTRY&, const char* dn) {
   VALUE b, a;
@@ -176,17 +183,17 @@ void op_arithmetic(const AT_ENTRY&, const char* dn) {
   double d = 0.0;
   if (Row == op_plus) {
     r = a.type == integer_type && b.type == integer_type
-            ? integer_result(low_bits(static_cast<int64_t>(a.integer) + b.integer))
+            ? exact_integer_result(static_cast<int64_t>(a.integer) + b.integer)
             : complex_result(ar + br, ai + bi);
     if (dn) d = a.derivative + b.derivative;
   } else if (Row == op_minus) {
     r = a.type == integer_type && b.type == integer_type
-            ? integer_result(low_bits(static_cast<int64_t>(a.integer) - b.integer))
+            ? exact_integer_result(static_cast<int64_t>(a.integer) - b.integer)
             : complex_result(ar - br, ai - bi);
     if (dn) d = a.derivative - b.derivative;
   } else {
     r = a.type == integer_type && b.type == integer_type
-            ? integer_result(low_bits(static_cast<int64_t>(a.integer) * b.integer))
+            ? exact_integer_result(static_cast<int64_t>(a.integer) * b.integer)
             : complex_result(ar * br - ai * bi, ar * bi + ai * br);
     if (dn) d = ar * b.derivative + a.derivative * br;
   }
@@ -206,7 +213,7 @@ void op_div_value(const AT_ENTRY&, const char* dn) {
       evaluation_flags.undefined = 1;
       r = integer_result(0);
     } else {
-      r = integer_result(low_bits(static_cast<int64_t>(a.integer) / b.integer));
+      r = exact_integer_result(static_cast<int64_t>(a.integer) / b.integer);
     }
   } else if (br == 0.0 && bi == 0.0) {
     evaluation_flags.undefined = 1;
@@ -253,25 +260,38 @@ void op_mod_value(const AT_ENTRY&, const char* dn) {
   push_result(r, 0.0);
 }
 
-// z to the power |w| by squaring, in the low 32 bits: the same as repeated
-// multiplication in 32-bit arithmetic, in log |w| steps.
-int32_t integer_power(int32_t z, int32_t w) {
-  uint32_t base = static_cast<uint32_t>(z);
-  uint64_t e = w < 0 ? -static_cast<int64_t>(w) : w;
-  uint32_t r = 1;
-  while (e) {
-    if (e & 1) r *= base;
-    base *= base;
+// z to the power e >= 0 by squaring, in log e steps: true with the power in *result
+// when it fits in 32 bits, false when it does not. A base whose square exceeds 2^31 is
+// only squared when a later bit of e still multiplies it in, so the result would too.
+bool integer_power(int32_t z, int64_t e, int32_t* result) {
+  constexpr int64_t limit = int64_t(1) << 31;
+  int64_t base = z;
+  int64_t r = 1;
+  for (;;) {
+    if (e & 1) {
+      r *= base;
+      if (r > INT32_MAX || r < INT32_MIN) return false;
+    }
     e >>= 1;
+    if (e == 0) break;
+    base *= base;
+    if (base > limit) return false;
   }
-  return static_cast<int32_t>(r);
+  *result = static_cast<int32_t>(r);
+  return true;
 }
 
 VALUE power_value(const VALUE& z, const VALUE& w) {
   double zr, zi;
   operand_parts(z, &zr, &zi);
   if (w.type == integer_type && z.type == integer_type) {
-    const int32_t r = integer_power(z.integer, w.integer);
+    const int64_t e = w.integer < 0 ? -static_cast<int64_t>(w.integer) : w.integer;
+    int32_t r = 0;
+    if (!integer_power(z.integer, e, &r)) {
+      // Beyond 32 bits: the real power, as a real number.
+      const double m = std::pow(static_cast<double>(z.integer), static_cast<double>(e));
+      return complex_result(w.integer >= 0 ? m : 1.0 / m, 0.0);
+    }
     if (w.integer >= 0) return integer_result(r);
     if (r == 0) {
       evaluation_flags.undefined = 1;

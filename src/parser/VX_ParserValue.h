@@ -7,7 +7,9 @@
 
 // The stack machine that runs parsed definitions. A definition becomes an action table:
 // a contiguous array of actions, each naming a row of the operation table (its opcode)
-// and carrying its argument. Values are 32-bit integers or complex numbers; each value
+// and carrying its argument. Values are 32-bit integers or complex numbers (an integer
+// operation whose exact result does not fit in 32 bits gives it as a real number, never
+// a wrapped integer); each value
 // carries beside it its derivative with respect to one variable chosen by the caller
 // (forward differentiation). Domain errors do not stop the machine: they raise the
 // evaluation flags and give 0, and the caller decides. Stack faults, unknown types and

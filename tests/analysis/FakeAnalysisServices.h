@@ -188,6 +188,9 @@ class FakeAnalysisServices : public VX_AnalysisServices {
   void write_sliding_solution(VX_BinaryFile*, const VX_Vector<double>&) override;
   void set_stored_slide_layout(VX_GlobalPotentials*) override;
   void prepare_field_sources(VX_MeshSet*) override;
+  void move_field_sources(double) override {}
+  void write_step_sources(VX_BinaryFile*) override {}
+  bool read_step_sources(VX_BinaryFile*) override { return true; }
 
   VX_ServiceOwned<VX_DomainVectors<double>> new_solution_vector(VX_MeshSetPotentials*) override;
   void heat_averaging(VX_Analysis*, VX_MeshSet*, VX_PostCalculation*) override;

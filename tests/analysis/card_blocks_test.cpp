@@ -8,7 +8,6 @@
 
 #include "AnalysisFixture.h"
 #include "analysis/VX_AnalysisSettings.h"
-#include "analysis/VX_PendingServices.h"
 #include "analysis/VX_Settings.h"
 #include "analysis/wiring/VX_RunAnalysisServices.h"
 #include "basic/VX_Error.h"

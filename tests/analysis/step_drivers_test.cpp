@@ -428,7 +428,7 @@ TEST(SolutionRecord, LayoutAndEveryCutReadFails) {
   {
     VX_BinaryFile file("record");
     file.Open("w");
-    write_solution_record(&file, 7, 0.25, v);
+    write_solution_record(fakes, &file, 7, 0.25, v);
     file.Close();
     VX_BinaryFile alone("vector");
     alone.Open("w");
@@ -493,7 +493,7 @@ class StoredOutputTest : public StepDriverTest {
     for (int k = 1; k <= records; ++k) {
       x.GetDomainVector(0)->At(0) = double(k) * k;
       x.GetDomainVector(0)->At(1) = 1.0;
-      write_solution_record(stepping->solutionFile.get(), k, k, x);
+      write_solution_record(fakes, stepping->solutionFile.get(), k, k, x);
     }
     stepping->solutionFile->Close();
   }
@@ -651,6 +651,31 @@ TEST_F(StepDriverTest, RunsNoAnalysisProvidesAreRefusedAtInput) {
     SCOPED_TRACE(kind);
     CreateFrom(std::string("r9.0 0\n1 1\n1 1 0\n") + kind + "\n");
     EXPECT_STOP(analysis->ReadInput(input.get()), 1, "input is insufficient");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The last line of a run with unconverged steps names each step, up to twenty of them.
+TEST(UnconvergedSteps, TheLastLineListsTheStepsAndCountsThoseBeyondTwenty) {
+  std::vector<int> many;
+  for (int step = 1; step <= 23; ++step) many.push_back(step);
+  const struct {
+    std::vector<int> steps;
+    const char* list;
+  } cases[] = {
+      {{4}, "step 4"},
+      {{1, 7}, "steps 1 and 7"},
+      {{2, 3, 9}, "steps 2, 3 and 9"},
+      {many, "steps 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20 and "
+             "3 more"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(unconverged_steps_message(c.steps),
+              std::string("**** The equation did not converge at ") + c.list +
+                  ": the result files hold its best iterates. Job ends with code 1. ****\n");
   }
 }
 

@@ -76,7 +76,7 @@ TEST(BuiltinFunctions, ValuesOfTheLanguage) {
       {"floor(7)", integer_type, 7, 0, 0},
       {"floor(1e10)", integer_type, 0, 0, 1},
       {"sgn(-0.1)", integer_type, -1, 0, 0},
-      {"abs(-2147483647-1)", integer_type, INT_MIN, 0, 0},
+      {"abs(-2147483647-1)", complex_type, 2147483648.0, 0, 0},
       {"abs({3,-4})", complex_type, 5, 0, 0},
       {"gamma(5)", complex_type, 24, 0, 0},
       {"gamma(0)", integer_type, 0, 0, 1},

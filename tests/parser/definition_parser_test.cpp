@@ -37,6 +37,23 @@ double at(const UD& f, double x, double y = 0, double z = 0) {
 
 }  // namespace
 
+// Integer constants combine as integers while the result fits in 32 bits and give the
+// real number beyond, never a wrapped one; a quotient of integers truncates.
+TEST(DefinitionParser, IntegerResultsBeyondThirtyTwoBitsAreRealNumbers) {
+  const struct {
+    const char* text;
+    double value;
+  } cases[] = {
+      {"f(t) = 10**37 + t;;", 1e37},     {"f(t) = 4**16 + t;;", 4294967296.0},
+      {"f(t) = 65536*65536 + t;;", 4294967296.0}, {"f(t) = 1/3 + t;;", 0.0},
+      {"f(t) = 1/3.0 + t;;", 1.0 / 3.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_NEAR(ParseText(c.text, "t")->Value(0.0, 0), c.value, 1e-15 * (1.0 + c.value));
+  }
+}
+
 TEST(DefinitionParser, GrammarAndEvaluation) {
   struct Case {
     const char* text;

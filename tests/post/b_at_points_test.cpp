@@ -306,6 +306,7 @@ class QuarterTurnAndShift : public VX_CoilMotion {
     return {p.y - t.y, -(p.x - t.x), p.z - t.z};
   }
   VX_3dVector Forward(const VX_3dVector& v) const override { return {-v.y, v.x, v.z}; }
+  VX_3dVector Backward(const VX_3dVector& v) const override { return {v.y, -v.x, v.z}; }
   VX_3dPoint Moved(const VX_3dPoint& p) const override {
     return {-p.y + t.x, p.x + t.y, p.z + t.z};
   }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "analysis_inputs.h"
+#include "support/JobStop.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -49,6 +50,32 @@ TEST(AllocatorRun, PoolTheMachineCannotGiveStopsAtOnce) {
       << result.out;
   EXPECT_FALSE(dir.Exists("alloc_out"));
   EXPECT_FALSE(dir.Exists("output"));
+}
+
+// The example's box divided into 90 x 90 x 90 hexahedra needs more memory than the run
+// is given: wherever it runs out (a named array, a scratch block, a vector of the run),
+// the run stops with code 1 and one message naming it in "stderr" and on the terminal,
+// never with a signal or an internal-check report.
+TEST(AllocatorRun, AModelTooLargeForTheMemoryStopsWithAMessage) {
+  std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
+  for (const char* axis : {"X", "Y", "Z"}) {
+    const std::string title = std::string("*  ") + axis + "DIV_AIR_LOWER * " + axis +
+                              "DIV_MAT  * " + axis + "DIV_AIR_UPPER *\n";
+    input = vxtest::replaced(input, title + "6 4 6\n", title + "30 30 30\n");
+  }
+  const std::string stops =
+      "(Memory ran out while [a-z -]+( \\([a-z ]+, [0-9]+ bytes\\))?\\. Job stops\\.|"
+      "Array growth error: .*elements:[0-9]+|Calloc error name:.*size:[0-9]+)";
+  for (long long megabytes : {300, 450, 600}) {
+    SCOPED_TRACE(megabytes);
+    RunDirectory dir;
+    dir.Write("input", input);
+    const auto result = vxtest::run_program_within(dir.Dir(), 0, {}, megabytes << 20);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    const std::string log = dir.Read("stderr");
+    EXPECT_TRUE(vxtest::contains_match(log, "^[*!]+ ?" + stops + "[ *!]*\n$")) << log;
+    EXPECT_TRUE(vxtest::contains_match(result.err, stops)) << result.err;
+  }
 }
 
 }  // namespace

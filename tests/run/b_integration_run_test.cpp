@@ -8,25 +8,31 @@
 #include "analysis_inputs.h"
 #include "support/TestSupport.h"
 
-// Flux density at points in whole runs: the example's cube carries a uniform element
-// current along z and the B-integration card asks for its field at points outside it.
+// Flux density at points in whole runs: the example's material block, stretched along z
+// through the whole box, carries a uniform element current along z and the B-integration
+// card asks for its field at points outside it.
 namespace {
 
 using vxtest::replace_once;
 using vxtest::run_program;
 using vxtest::RunDirectory;
 
-constexpr double J = 1.0e6;  // A/m^2 through the cube of side 0.04 m
+constexpr double J = 1.0e6;  // A/m^2 through the bar's section of side 0.04 m
 constexpr double half = 0.02;
+constexpr double halfLength = 0.16;  // the bar runs from face to face of the box
 
-// The B-integration points: five element sizes (0.01 m) and more outside the cube.
+// The B-integration points: five element sizes (0.01 m) and more outside the bar.
 const double points[][3] = {{0.1, 0.03, 0.01}, {0.07, -0.08, 0.05}, {0.0, 0.12, -0.03}};
 
-// The example with the cube's magnet replaced by the element current, three Gauss points
-// per direction, print B_INTEG `bInteg` and the B-integration card block `block` after
-// the output switches.
+// The example with the cube's magnet replaced by the element current, the material block
+// running through the box along z, three Gauss points per direction, print B_INTEG
+// `bInteg` and the B-integration card block `block` after the output switches. The
+// current enters and leaves through the box's faces, where Bn = 0 holds, so the field
+// equation has a solution (a current that ends inside the air would have none).
 std::string bar_input(int bInteg, const std::string& block) {
   std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
+  replace_once(input, "YZAIR_UPPER *\n-0.16 -0.02 0.02 0.16\n", "YZAIR_UPPER *\n-0.16 -0.16 0.16 0.16\n");
+  replace_once(input, "ZDIV_AIR_UPPER *\n6 4 6\n", "ZDIV_AIR_UPPER *\n0 16 0\n");
   replace_once(input, "MAGNET 1 1 1 0\n* MAT_ID * COORD_ID * MX * MY * MZ *\n1 0 0 0 1.0\n",
                "ELMCUR 1 1 1 0\n1 1 2 1.0e6 0\n");
   replace_once(input, "MAT_POINTS *\n2 3 0", "MAT_POINTS *\n3 3 0");
@@ -69,31 +75,36 @@ std::vector<std::vector<double>> table_rows(const std::string& output) {
   return rows;
 }
 
-// B of the bar |x|, |y|, |z| <= half with current density J along z at p, by a
-// composite Gauss rule over its volume fine enough to give 1e-9.
-void bar_field(const double* p, double* B) {
+// Points and weights of a composite eight-point Gauss rule of `panels` panels on [-a, a].
+void gauss_rule(double a, int panels, std::vector<double>& x, std::vector<double>& w) {
   static const double t[4] = {0.1834346424956498, 0.5255324099163290, 0.7966664774136267,
                               0.9602898564975363};
   static const double c[4] = {0.3626837833783620, 0.3137066458778873, 0.2223810344533745,
                               0.1012285362903763};
-  std::vector<double> x, w;
-  const int panels = 6;
-  const double h = 2 * half / panels;
+  const double h = 2 * a / panels;
   for (int q = 0; q < panels; ++q) {
     for (int k = 0; k < 4; ++k) {
       for (double s : {-1.0, 1.0}) {
-        x.push_back(-half + (q + 0.5) * h + s * 0.5 * h * t[k]);
+        x.push_back(-a + (q + 0.5) * h + s * 0.5 * h * t[k]);
         w.push_back(0.5 * h * c[k]);
       }
     }
   }
+}
+
+// B of the bar |x|, |y| <= half, |z| <= halfLength with current density J along z at p,
+// by a composite Gauss rule over its volume fine enough to give 1e-9.
+void bar_field(const double* p, double* B) {
+  std::vector<double> x, w, z, wz;
+  gauss_rule(half, 6, x, w);
+  gauss_rule(halfLength, 48, z, wz);
   B[0] = B[1] = B[2] = 0.0;
   for (size_t i = 0; i < x.size(); ++i) {
     for (size_t j = 0; j < x.size(); ++j) {
-      for (size_t k = 0; k < x.size(); ++k) {
-        const double r[3] = {p[0] - x[i], p[1] - x[j], p[2] - x[k]};
+      for (size_t k = 0; k < z.size(); ++k) {
+        const double r[3] = {p[0] - x[i], p[1] - x[j], p[2] - z[k]};
         const double d = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
-        const double f = 1e-7 * J * w[i] * w[j] * w[k] / (d * d * d);
+        const double f = 1e-7 * J * w[i] * w[j] * wz[k] / (d * d * d);
         // (0, 0, J) x r
         B[0] -= f * r[1];
         B[1] += f * r[0];
@@ -126,8 +137,8 @@ TEST(BIntegrationRun, AnElementCurrentBarGivesTheFieldOfTheSameBarAndItsMirrorAd
       }
       plain = rows;
     } else {
-      // The cube is its own mirror in x = 0. The mirror of XSYMMETRY 1 turns the current
-      // against the cube's, so the two cancel; that of -1 keeps it, so every value doubles.
+      // The bar is its own mirror in x = 0. The mirror of XSYMMETRY 1 turns the current
+      // against the bar's, so the two cancel; that of -1 keeps it, so every value doubles.
       const double factor = symmetry[0] == '1' ? 0.0 : 2.0;
       for (int i = 0; i < 3; ++i) {
         for (int d = 3; d < 7; ++d) {
@@ -138,7 +149,7 @@ TEST(BIntegrationRun, AnElementCurrentBarGivesTheFieldOfTheSameBarAndItsMirrorAd
   }
 }
 
-// The cube cut into blocks of 2 and 4 processes: every process prints the whole table,
+// The bar cut into blocks of 2 and 4 processes: every process prints the whole table,
 // equal to the one-process table.
 TEST(BIntegrationRun, EveryProcessPrintsTheTableOfTheWholeModel) {
   RunDirectory one;

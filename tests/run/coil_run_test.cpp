@@ -188,7 +188,14 @@ TEST(CoilRun, AReducedAirRegionAssemblesTheCoilLoadVectorsAndSolves) {
         "for its solution to converge. ****\n";
     EXPECT_EQ(logs.find(warning) != std::string::npos, regularization == 0) << logs;
     EXPECT_EQ(result.err.find(warning) != std::string::npos, regularization == 0) << result.err;
-    EXPECT_EQ(result.exitCode, 0) << result.err << logs;
+    // Without it the solve does not converge: the files are written all the same and the
+    // run ends with code 1, its last line naming the step.
+    const std::string unconverged =
+        "**** The equation did not converge at step 1: the result files hold its best "
+        "iterates. Job ends with code 1. ****\n";
+    EXPECT_EQ(result.exitCode, regularization == 0 ? 1 : 0) << result.err << logs;
+    EXPECT_EQ(vxtest::ends_with(logs, unconverged), regularization == 0) << logs;
+    EXPECT_EQ(vxtest::ends_with(result.err, unconverged), regularization == 0) << result.err;
     // The field at the cube's centre (node 2457, the origin): the magnet's 2/3 T and the
     // uniform source field (0.1, 0.2, 0.3) T, plus the race track's field along z, which
     // is below that of a loop of its end radius, mu0 I / (2 R).
@@ -370,26 +377,47 @@ TEST(CoilRun, ACoilInAMagneticOrMissingReducedRegionStopsWithItsNames) {
   }
 }
 
-// What coil-driven runs do not build yet stops them with its name: a coil in a
-// DISPLACEMENT 1 run (its source values would have to follow its motion).
-TEST(CoilRun, MovingCoilsStopWithTheirName) {
-  std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
-  replace_once(input, "\n2 0 0 0.0 1.0 1.0 0 0\n", "\n2 1 0 0.0 1.0 1.0 0 0\n");
-  replace_once(input, "*END of SOURCE *\nEND\n",
-               "COIL 5 1 1 0 0 1\nUNIF 0.1 0.2 0.3 0\nEND\nEND\n");
-  replace_once(input, "\n1 0 0 0 0 0 0 0\n", "\n1 0 0 0 1 0 0 0\n");
-  replace_once(input, "* NO_DATA *\n1\n", "* NO_DATA *\n2\n");
-  RunDirectory dir;
-  dir.Write("input", input +
-                         "* TIME_ID * OPTION *\n2 0\n* C0 * C1 * C2 * C3 * C4 * C5 * C6 *\n0 30 0 "
-                         "0 0 0 0\n* TEXP * TCYCLE *\n0 0\n* MOTION * NO_MOTIONS *\nMOTION 1\n1 "
-                         "0 0 0 2 0\n* GLOBAL_MOTION_ID *\n1\n");
-  const auto result = run_program(dir.Dir(), 1, {}, 120);
-  EXPECT_EQ(result.exitCode, 1) << result.err;
-  EXPECT_NE(dir.Read("stderr").find(
-                "The field of a coil in a DISPLACEMENT 1 run (moving coils) is not available yet"),
-            std::string::npos)
-      << dir.Read("stderr");
+// Coil cards whose counts or sizes no model needs, and which would allocate without
+// end, loop for ever or overflow the field kernels, are card errors naming the field
+// (the rest of the block after them is well formed); a DELTA that divides an element
+// into too many parts stops naming DELTA.
+TEST(CoilRun, UnboundedCoilCountsAndSizesStopNamingTheField) {
+  const struct {
+    const char* block;
+    const char* message;
+  } cases[] = {
+      {"COIL 5 1 2147483647 0 0 1\nUNIF 0.1 0.2 0.3 0\nEND\n",
+       "NO_ELEMENTS 2147483647 is more than the rest of the input holds"},
+      {"COIL 5 1 1 0 0 1\nINTEG 2000000000 2 2 2\nGCE- 10\n0 0 0.1 0.1 0 0.1\n"
+       "0 0.01 0 0 0 0.01\n-1 2 2 2\nEND\n",
+       "NDIV 2000000000 of INTEG is more than the 1000000 integration divisions"},
+      {"COIL 5 1 1 0 0 1\nGCE- 10\n0 0 0.1 0.1 0 0.1\n0 0.01 0 0 0 0.01\n"
+       "1000001 2 2 2\nEND\n",
+       "NDIV 1000001 is more than the 1000000 integration divisions"},
+      {"COIL 5 1 1 0 0 1\nDELTA 1e-12\nINTEG 0 2 2 2\nGCE- 10\n0 0 0.1 0.1 0 0.1\n"
+       "0 0.01 0 0 0 0.01\n-1 2 2 2\nEND\n",
+       "DELTA(m) 1e-12 of a COIL divides its GCE of length 0.1 m into more than 1000000"},
+      {"COIL 5 1 1 0 0 1\nFARC 100\n1e308 0 0 0.1\n0 0 0 90\nEND\n",
+       "X(m) 1e+308 is beyond the 10000 m a coil's coordinates and sizes can take"},
+      {"COIL 5 1 1 0 0 1\nLOOP 1000 1e8 0 0.01 0.01\nEND\n",
+       "RADIUS(m) 1e+08 is beyond the 10000 m"},
+      {"COIL 5 1 1 0 0 1\nARC 100\n0 0 0 0.1 0.01 0.01\n0 0 0 2147483647\nEND\n",
+       "PHI2(deg) 2.14748e+09 is beyond the 720 degrees a coil's angles can take"},
+      {"COIL 5 1 1 0 0 1\nFARC 100\n0 0 0 0.1\n0 0 -180 270\nEND\n",
+       "the arc from PHI1(deg) -180 to PHI2(deg) 270 is more than one turn"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
+    replace_once(input, "\n2 0 0 0.0 1.0 1.0 0 0\n", "\n2 1 0 0.0 1.0 1.0 0 0\n");
+    replace_once(input, "MATRIX_ASYMMETRICITY *\n0 0 ", "MATRIX_ASYMMETRICITY *\n0 1 ");
+    replace_once(input, "*END of SOURCE *\nEND\n", std::string(c.block) + "END\n");
+    RunDirectory dir;
+    dir.Write("input", input);
+    const auto result = run_program(dir.Dir(), 1, {}, 60);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_NE(dir.Read("stderr").find(c.message), std::string::npos) << dir.Read("stderr");
+  }
 }
 
 // CALC_IND 1 with a coil in a circuit: the inductance table of the coils is made in the
@@ -474,6 +502,7 @@ std::string two_loops_input(const std::string& division) {
 // The two loops: the flux linkage printed for each series is L I + M I' of the analytic
 // self inductance mu0 R (ln(8R/GMD) - 2) and Maxwell's mutual inductance. With no
 // magnetic material the field adds no share of its own, so the finer mesh is no farther off.
+// The coils lie in the reduced region, so the run is regularised for its solve to converge.
 TEST(CoilRun, TwoLoopsInAirLinkTheirAnalyticFluxes) {
   const double L = 4e-7 * M_PI * 0.1 * (std::log(8.0 * 0.1 / (0.44705 * 0.005)) - 2.0);
   const double M = 4.9408e-8;
@@ -483,7 +512,9 @@ TEST(CoilRun, TwoLoopsInAirLinkTheirAnalyticFluxes) {
   for (int mesh = 0; mesh < 2; ++mesh) {
     SCOPED_TRACE(divisions[mesh]);
     RunDirectory dir;
-    dir.Write("input", two_loops_input(divisions[mesh]));
+    std::string input = two_loops_input(divisions[mesh]);
+    replace_once(input, "MATRIX_ASYMMETRICITY *\n0 0 ", "MATRIX_ASYMMETRICITY *\n0 1 ");
+    dir.Write("input", input);
     const auto result = run_program(dir.Dir(), 1, {}, 120);
     EXPECT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
     const std::string output = dir.Read("output");

@@ -37,7 +37,8 @@ std::string with_method(std::string input, int method, int regularization) {
 // over the plate (curl A) and the air along it (the reaction field plus the coil's) the
 // RMS error against the Biot-Savart reference is under 5 % with 10 mm cells and falls at
 // least 1.5-fold when the cells are halved, for every way of forming the source edge
-// values, with and without the regularisation.
+// values, with and without the regularisation. Without it the solve of a coil in the
+// reduced region does not converge: the run ends with code 1, its best iterate written.
 TEST(CoilTeam7Run, TheFieldOfTheCoilConvergesOverThePlate) {
   const Team7Model coarse(1), fine(2);
   const auto coarseList = coarse.ComparedElements();
@@ -50,9 +51,11 @@ TEST(CoilTeam7Run, TheFieldOfTheCoilConvergesOverThePlate) {
       SCOPED_TRACE(::testing::Message()
                    << "A_SOURCE_METHOD " << method << ", REGULARIZATION " << regularization);
       const std::string cards = with_method(input, method, regularization);
-      const double e1 =
-          vxtest::team7_rms_error(coarseList, coarseReference, run_team7(coarse, cards).B);
-      const double e2 = vxtest::team7_rms_error(fineList, fineReference, run_team7(fine, cards).B);
+      const int exitCode = regularization == 0 ? 1 : 0;
+      const double e1 = vxtest::team7_rms_error(coarseList, coarseReference,
+                                                run_team7(coarse, cards, 1, exitCode).B);
+      const double e2 = vxtest::team7_rms_error(fineList, fineReference,
+                                                run_team7(fine, cards, 1, exitCode).B);
       std::printf("method %d regularisation %d: RMS error %.4f (10 mm), %.4f (5 mm)\n", method,
                   regularization, e1, e2);
       EXPECT_LT(e1, 0.05);
@@ -126,7 +129,7 @@ TEST(CoilTeam7Run, FourProcessesAndATimeFunctionOfTwoGiveTheOneProcessField) {
 
 // The rectangle coil's resistance, (4A + 4B + 2 pi R) I^2 / (W H sigma) with INGEGRAL 1 and
 // a CONDUCTIVITY, is the coil's entry of the resistance matrix that "load_vector" holds;
-// without the conductivity it is 0.
+// without the conductivity it is 0. Regularised, so that the field solve converges.
 TEST(CoilTeam7Run, TheRectangleCoilsResistanceIsItsEntryOfTheLoadVectorFile) {
   const Team7Model model(1);
   const double sigma = 5.8e7;
@@ -140,7 +143,7 @@ TEST(CoilTeam7Run, TheRectangleCoilsResistanceIsItsEntryOfTheLoadVectorFile) {
     SCOPED_TRACE(c.cards);
     std::string block = Team7Model::CoilBlock(c.cards);
     block.replace(block.find("RECT 2742 0"), 11, "RECT 2742 1");
-    const Team7Run run = run_team7(model, vxtest::team7_input(example(), block));
+    const Team7Run run = run_team7(model, with_method(vxtest::team7_input(example(), block), 0, 1));
     const std::vector<double> r = vxtest::load_vector_block(run.loadVector, 1, 0);
     ASSERT_EQ(r.size(), 1u);
     EXPECT_NEAR(r[0], c.resistance, 1e-12 * expected);

@@ -104,18 +104,35 @@ TEST(SourceRun, AnAmplitudeThatIsNotFiniteStopsEveryProcess) {
 }
 
 // A solve that ends without convergence (a tolerance below rounding) is reported in
-// "stderr" and on the terminal as well as in "check", and the run goes on to its end.
-TEST(SourceRun, ASolveThatDoesNotConvergeIsReportedOnTheTerminalAndInStderr) {
-  RunDirectory dir;
-  dir.Write("input",
-            example_with("\n1.0e-8 1.03 1.5 100 2 0 0 0\n", "\n1.0e-30 1.2 1.5 5 2 0 0 0\n"));
-  const auto result = run_program(dir.Dir(), 1, {});
-  EXPECT_EQ(result.exitCode, 0) << result.err;
-  const std::string report = "*** ICCG doesn't converge ***\n";
-  EXPECT_NE(dir.Read("stderr").find(report), std::string::npos);
-  EXPECT_NE(result.err.find(report), std::string::npos);
-  EXPECT_NE(dir.Read("check").find(report), std::string::npos);
-  EXPECT_NE(dir.Read("magnetic").find("STRE"), std::string::npos);
+// "stderr" and on the terminal as well as in "check"; the run writes its files and, on
+// one process and cut in two, ends with code 1 and a last line naming the step.
+TEST(SourceRun, ASolveThatDoesNotConvergeEndsTheRunWithCodeOneAfterItsFiles) {
+  const std::string last =
+      "**** The equation did not converge at step 1: the result files hold its best "
+      "iterates. Job ends with code 1. ****\n";
+  for (int processes : {1, 2}) {
+    SCOPED_TRACE(processes);
+    std::string input =
+        example_with("\n1.0e-8 1.03 1.5 100 2 0 0 0\n", "\n1.0e-30 1.2 1.5 5 2 0 0 0\n");
+    RunDirectory dir;
+    if (processes == 2) {
+      replace_once(input, "\n0 0 1 0 0 0 0 0 0\n", "\n0 0 2 0 0 0 0 0 0\n");
+      replace_once(input, "\n0 0 0 0 1 1 1 0\n", "\n0 0 0 0 2 1 1 1\n");
+    }
+    dir.Write("input", input);
+    if (processes == 2) dir.PrepareSiblings(2, {"input"});
+    const auto result = run_program(dir.Dir(), processes, {}, 60);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    const std::string report = "*** ICCG doesn't converge ***\n";
+    EXPECT_NE(dir.Read("stderr").find(report), std::string::npos);
+    EXPECT_NE(dir.Read("check").find(report), std::string::npos);
+    EXPECT_TRUE(vxtest::ends_with(dir.Read("stderr"), last)) << dir.Read("stderr");
+    EXPECT_TRUE(vxtest::ends_with(result.err, last)) << result.err;
+    for (int p = 0; p < processes; ++p) {
+      EXPECT_NE(dir.Read("magnetic", p).find("STRE"), std::string::npos) << p;
+      EXPECT_NE(dir.Read("output", p).find("End  Time"), std::string::npos) << p;
+    }
+  }
 }
 
 // The example's box with a material layer of no thickness along x, so that the magnet's

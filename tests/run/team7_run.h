@@ -21,14 +21,16 @@ struct Team7Run {
 };
 
 // Runs the input on the model's mesh ("pre_geom") on the given number of processes,
-// expecting it to end normally.
-inline Team7Run run_team7(const Team7Model& model, const std::string& input, int processes = 1) {
+// expecting it to end with exitCode: 0, or 1 for a model whose solve cannot converge,
+// whose files are written all the same.
+inline Team7Run run_team7(const Team7Model& model, const std::string& input, int processes = 1,
+                          int exitCode = 0) {
   RunDirectory dir;
   dir.Write("input", input);
   dir.Write("pre_geom", model.NativeMesh());
   if (processes > 1) dir.PrepareSiblings(processes, {"input", "pre_geom"});
   const auto result = run_program(dir.Dir(), processes, {}, 600);
-  EXPECT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
+  EXPECT_EQ(result.exitCode, exitCode) << result.err << dir.Read("stderr");
   Team7Run run;
   for (int p = 0; p < processes; ++p)
     read_element_B(model, dir.Read("magnetic", p), dir.Read("post_geom", p), &run.B);

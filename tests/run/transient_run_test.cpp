@@ -69,6 +69,26 @@ TEST(TransientProgram, TheConductingCubeOfTheExampleRunsThroughEveryPhase) {
   EXPECT_LT(centre.back(), 0.98 * settled[0]);
 }
 
+// THETA below 1/2 makes the time steps unstable: the run warns once on the terminal and
+// in "stderr" and still runs to its end; from 1/2 on it says nothing.
+TEST(TransientProgram, AThetaBelowOneHalfIsWarnedAndTheRunGoesOn) {
+  const std::string warning =
+      "**** Warning: THETA 0.1 is below 1/2: the time steps of the transient run are unstable "
+      "and its field may grow without bound. ****\n";
+  for (const char* theta : {"0.1", "0.5"}) {
+    SCOPED_TRACE(theta);
+    RunDirectory dir;
+    dir.Write("input", replaced(transient_example(), "\n1.0e-8 1.2 1.5 100 2 1.0 0 0\n",
+                                std::string("\n1.0e-8 1.2 1.5 100 2 ") + theta + " 0 0\n"));
+    const auto result = run_program(dir.Dir(), 1, {});
+    EXPECT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
+    const bool warned = theta[2] == '1';
+    EXPECT_EQ(dir.Read("stderr"), warned ? warning : "");
+    EXPECT_EQ(vxtest::count_of(result.err, warning), warned ? 1 : 0) << result.err;
+    EXPECT_EQ(centre_fields(dir.Read("magnetic")).size(), 5u);
+  }
+}
+
 // A linear surface impedance (TYPE 1) adds nothing to a transient system: the run goes
 // on and says so once in "check" and "stderr", naming the surface material.
 // The magnet of the example switched on at t = 0 in air (nothing conducts) as a

@@ -50,6 +50,18 @@ TEST(TimeTable, JumpsSidesCyclesAndExtrapolation) {
   EXPECT_DOUBLE_EQ(cyclic.Value(-0.5, 0), 1.5);
   EXPECT_DOUBLE_EQ(cyclic.Value(2, 0), 2);
 
+  // Many cycles reduce in one step, exactly: a CYCLE far below the time ends too.
+  const struct {
+    double cycle;
+    double t;
+    double value;
+  } cycles[] = {{2, 2e6 + 0.5, 0.5}, {2, 4, 2}, {2, -2, 0}, {2, -1e7 - 0.25, 1.75},
+                {1e-300, 1.0, 0.0}};
+  for (const auto& c : cycles) {
+    SCOPED_TRACE(testing::Message() << "cycle " << c.cycle << " t " << c.t);
+    EXPECT_NEAR(table_of({{0, 0}, {2, 2}}, c.cycle).Value(c.t, 0), c.value, 1e-12);
+  }
+
   const TIME_TABLE ramp = table_of({{1, 1}, {2, 3}}, 0);
   EXPECT_DOUBLE_EQ(ramp.Value(0, 0), -1);  // the first interval extended
   EXPECT_DOUBLE_EQ(ramp.Value(4, 0), 7);   // the last interval extended

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -89,6 +90,12 @@ void RunDirectory::PrepareSiblings(int processes, const std::vector<std::string>
 
 RunResult run_program(const std::string& workingDirectory, int processes,
                       const std::vector<std::string>& arguments, int timeoutSeconds) {
+  return run_program_within(workingDirectory, processes, arguments, 0, timeoutSeconds);
+}
+
+RunResult run_program_within(const std::string& workingDirectory, int processes,
+                             const std::vector<std::string>& arguments, long long addressSpace,
+                             int timeoutSeconds) {
   std::vector<std::string> command;
   if (processes > 0) {
     command = {VORIX_MPIEXEC, "-n", std::to_string(processes)};
@@ -105,6 +112,10 @@ RunResult run_program(const std::string& workingDirectory, int processes,
   if (child == 0) {
     setpgid(0, 0);
     if (chdir(workingDirectory.c_str()) != 0) _exit(127);
+    if (addressSpace > 0) {
+      const rlimit limit{static_cast<rlim_t>(addressSpace), static_cast<rlim_t>(addressSpace)};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+    }
     dup2(outFd, 1);
     dup2(errFd, 2);
     std::vector<char*> argv;

@@ -50,6 +50,11 @@ struct RunResult {
 // mpiexec with the number of processes (processes 0: directly, without mpiexec).
 RunResult run_program(const std::string& workingDirectory, int processes,
                       const std::vector<std::string>& arguments, int timeoutSeconds = 120);
+// The same with the address space of the started program (and of its launcher) limited
+// to addressSpace bytes (0: no limit), for runs that must meet memory running out.
+RunResult run_program_within(const std::string& workingDirectory, int processes,
+                             const std::vector<std::string>& arguments, long long addressSpace,
+                             int timeoutSeconds = 120);
 
 // Replaces what legitimately varies between runs: dates, CPU-time figures, the host
 // name and the given absolute path.
@@ -76,6 +81,12 @@ inline int count_of(const std::string& text, const std::string& piece) {
   for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
     ++count;
   return count;
+}
+
+// Whether text ends with piece (the last line of a log, say).
+inline bool ends_with(const std::string& text, const std::string& piece) {
+  return text.size() >= piece.size() &&
+         text.compare(text.size() - piece.size(), piece.size(), piece) == 0;
 }
 
 }  // namespace vxtest

@@ -126,6 +126,7 @@ void VX_AC_Analysis::TimeLoop() {
     StopWatchScope watch(watch_total_solver);
     equation->Solve();
   }
+  NoteFieldSolve(1, *cg_iteration_record);
   {
     StopWatchScope watch(watch_time_step_write);
     solutionFile->WriteInt(1);

@@ -185,7 +185,8 @@ void VX_QuasiStaticMagneticTransientAnalysis::InitializeSolution() {
   *previousSolution = *equation->GetSolutionVector();
   previousSolution->SetAccumulated(true);
   if (!stator_rotor()) {
-    write_solution_record(solutionFile.get(), timeSteps->step, timeSteps->time, *previousSolution);
+    write_solution_record(AnalysisServices(), solutionFile.get(), timeSteps->step,
+                          timeSteps->time, *previousSolution);
     return;
   }
   // The records of a stator/rotor run are in the stored slide layout and carry the slide

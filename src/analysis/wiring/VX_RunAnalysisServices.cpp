@@ -7,7 +7,6 @@
 #include "analysis/VX_AnalysisSliding.h"
 #include "analysis/VX_HeatAveraging.h"
 #include "analysis/VX_MaterialCards.h"
-#include "analysis/VX_PendingServices.h"
 #include "analysis/VX_PostCalculationSetup.h"
 #include "analysis/VX_PostFileSetup.h"
 #include "analysis/VX_RegularMeshes.h"
@@ -362,6 +361,18 @@ void VX_RunAnalysisServices::set_stored_slide_layout(VX_GlobalPotentials* potent
 
 void VX_RunAnalysisServices::prepare_field_sources(VX_MeshSet* meshSet) {
   ::prepare_field_sources(meshSet, settings);
+}
+
+void VX_RunAnalysisServices::move_field_sources(double time) {
+  ::move_field_sources(time, settings);
+}
+
+void VX_RunAnalysisServices::write_step_sources(VX_BinaryFile* file) {
+  write_step_field_sources(file);
+}
+
+bool VX_RunAnalysisServices::read_step_sources(VX_BinaryFile* file) {
+  return read_step_field_sources(file);
 }
 
 VX_ServiceOwned<VX_DomainVectors<double>> VX_RunAnalysisServices::new_solution_vector(

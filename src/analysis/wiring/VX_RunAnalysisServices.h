@@ -4,9 +4,9 @@
 
 struct VX_Settings;
 
-// The analysis services of a run: every operation is the system's own (or its stand-in
-// of analysis/pending while the subsystem is not built). VX_Run owns one; a test fake
-// derives from it to record or replace single operations and keeps the others.
+// The analysis services of a run: every operation is the system's own. VX_Run owns
+// one; a test fake derives from it to record or replace single operations and keeps
+// the others.
 class VX_RunAnalysisServices : public VX_AnalysisServices {
  public:
   // settings are the run's (borrowed: the run outlives its services). The card blocks
@@ -102,6 +102,9 @@ class VX_RunAnalysisServices : public VX_AnalysisServices {
   void write_sliding_solution(VX_BinaryFile* file, const VX_Vector<double>& v) override;
   void set_stored_slide_layout(VX_GlobalPotentials* potentials) override;
   void prepare_field_sources(VX_MeshSet* meshSet) override;
+  void move_field_sources(double time) override;
+  void write_step_sources(VX_BinaryFile* file) override;
+  bool read_step_sources(VX_BinaryFile* file) override;
   VX_ServiceOwned<VX_DomainVectors<double>> new_solution_vector(
       VX_MeshSetPotentials* potentials) override;
   void heat_averaging(VX_Analysis* analysis, VX_MeshSet* meshSet,

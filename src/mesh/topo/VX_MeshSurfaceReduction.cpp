@@ -7,6 +7,7 @@
 #include "basic/VX_Cp932.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_Geometry.h"
+#include "basic/VX_OutOfMemory.h"
 #include "mesh/core/VX_Mesh.h"
 #include "mesh/data/VX_ElementTypeTable.h"
 #include "mesh/data/VX_NodeSearchTree.h"
@@ -24,9 +25,9 @@ void for_face_edges(const VX_Mesh& mesh, const VX_IncidentFacetElement& facet, V
 }
 
 VX_UntrackedInts new_map(int count) {
-  VX_UntrackedInts map(static_cast<int*>(
-      untracked_malloc(static_cast<size_t>(count > 0 ? count : 1) * sizeof(int))));
-  VX_CHECK(map != nullptr);
+  const size_t bytes = static_cast<size_t>(count > 0 ? count : 1) * sizeof(int);
+  VX_UntrackedInts map(static_cast<int*>(untracked_malloc(bytes)));
+  if (map == nullptr) stop_out_of_memory("a node map of the surface reduction", bytes);
   for (int i = 0; i < count; ++i) map[i] = -1;
   return map;
 }

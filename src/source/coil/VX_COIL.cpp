@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Coordinate.h"
@@ -83,6 +85,11 @@ bool read_sub_card(const char* word, VX_TextFile* input, VX_CoilSettings& s) {
         r.INT_Y > coil_max_gauss_points || r.INT_Z < 0 || r.INT_Z > coil_max_gauss_points) {
       card_error(input);
     }
+    if (r.NDIV > coil_max_divisions) {
+      card_error_reason(input, "NDIV " + std::to_string(r.NDIV) + " of INTEG is more than the " +
+                                   std::to_string(coil_max_divisions) +
+                                   " integration divisions a coil element can take");
+    }
     s.integration = r;
   } else if (keyword_equal(word, "SYMMETRY")) {
     echo_coil_card(input, "*SYMMETRY * XSYM * YSYM * ZSYM  **\n", "%s %d  %d  %d");
@@ -150,7 +157,12 @@ void VX_COIL::Read(VX_TextFile* input, const SourceAnalysis& settings) {
     s.symmetry.rotation = 1;
     s.symmetry.reserved = 0;
   }
-  elements.reserve(static_cast<size_t>(count));
+  // Each element takes at least a card of its keyword and a line end; the list grows
+  // by what is read, so a count the rest of the input cannot hold reserves nothing.
+  if (count > remaining_card_bytes(input) / 4) {
+    card_error_reason(input, "NO_ELEMENTS " + std::to_string(count) +
+                                 " is more than the rest of the input holds");
+  }
   char word[sizeof CARD_INPUT.line];
   while (Count() < count) {
     next_block_line(input, word);
@@ -179,10 +191,19 @@ void VX_COIL::AddElement(std::unique_ptr<VX_COIL_Element> element, const VX_Coor
 
 void VX_COIL::Initialize() {
   frames.clear();
+  long long divisions = 0;
   for (const auto& element : elements) {
     element->Setup();
+    divisions += element->NumDivisions();
     const VX_Coordinate* c = element->Coordinate();
     frames.push_back({c->type == 0, c->origin, c->ex, c->ey, c->ez});
+  }
+  // The force arrays of the coils hold three values per division.
+  if (divisions > coil_max_divisions) {
+    stop_runf(1, StopLog::errors_and_check,
+              "**** COIL SERIES_NO %d has %lld integration divisions, more than the %d a coil "
+              "can take (NDIV of its integration cards, or DELTA(m)). Job stops. ****\n",
+              ID, divisions, coil_max_divisions);
   }
 }
 
@@ -240,12 +261,47 @@ int VX_COIL::NumDivisionPoints() const {
   return n;
 }
 
+namespace {
+
+// The field of the solution seen from the coil's rest position: the element integrands
+// take their points and current directions at rest, so the field is taken at the
+// present position of the point and turned back to the rest axes.
+class RestFrameField : public VX_CoilForceField {
+ public:
+  RestFrameField(const VX_CoilForceField& field, const VX_CoilMotion& motion)
+      : field(field), motion(motion) {}
+  VX_3dVector FluxDensityAt(const VX_3dPoint& rest) const override {
+    return motion.Backward(field.FluxDensityAt(motion.Moved(rest)));
+  }
+
+ private:
+  const VX_CoilForceField& field;
+  const VX_CoilMotion& motion;
+};
+
+}  // namespace
+
 double* VX_COIL::ForceIntegrals(double amplitude, double* out,
                                 const VX_CoilForceField& field) const {
   for (const auto& element : elements) {
     if (!element->Integration()) continue;
-    element->ForceIntegral(amplitude, field, out);
-    out += 3 * element->NumDivisions();
+    const int n = element->NumDivisions();
+    if (!motion) {
+      element->ForceIntegral(amplitude, field, out);
+      out += 3 * n;
+      continue;
+    }
+    // J x B at rest is the present force turned back; its integral is turned forward
+    // and added to out, as the elements add theirs.
+    std::vector<double> rest(3 * static_cast<size_t>(n), 0.0);
+    element->ForceIntegral(amplitude, RestFrameField(field, *motion), rest.data());
+    for (int d = 0; d < n; ++d, out += 3) {
+      const double* r = rest.data() + 3 * d;
+      const VX_3dVector f = motion->Forward({r[0], r[1], r[2]});
+      out[0] += f.x;
+      out[1] += f.y;
+      out[2] += f.z;
+    }
   }
   return out;
 }
@@ -259,6 +315,21 @@ void VX_COIL::AssembleLoadVector(VX_MeshPotentials*, double& resistance) {
 void VX_COIL::UpdateSourceVector() {
   if (!sourcePotentials || !sourcePotentials->sourceVector || !unitSourceValues) return;
   if (amplitude != 0.0) sourcePotentials->sourceVector->AddScaled(*unitSourceValues, amplitude);
+}
+
+void VX_COIL::WriteStepValues(VX_BinaryFile& file) const {
+  VX_CHECK_MSG(unitSourceValues, "unitSourceValues");
+  unitSourceValues->Write(file);
+}
+
+bool VX_COIL::ReadStepValues(VX_BinaryFile& file) {
+  if (!unitSourceValues) {
+    VX_CHECK_MSG(sourcePotentials && sourcePotentials->bnPotentials, "sourcePotentials");
+    unitSourceValues = sourcePotentials->bnPotentials->NewVector();
+  }
+  const bool read = unitSourceValues->Read(file);
+  unitSourceValues->SetAccumulated(true);
+  return read;
 }
 
 double VX_COIL::Resistance() const {

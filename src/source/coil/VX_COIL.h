@@ -9,6 +9,7 @@
 #include "source/core/VX_FieldSource.h"
 
 class VX_A_SourceMeshSetPotentials;
+class VX_BinaryFile;
 class VX_FieldSources;
 class VX_MeshSet;
 class VX_PostFileType;
@@ -24,6 +25,9 @@ class VX_CoilMotion {
   virtual ~VX_CoilMotion() = default;
   virtual VX_3dPoint ToRest(const VX_3dPoint& point) const = 0;
   virtual VX_3dVector Forward(const VX_3dVector& vector) const = 0;
+  // A vector of the present position turned to the rest position (the inverse of
+  // Forward).
+  virtual VX_3dVector Backward(const VX_3dVector& vector) const = 0;
   // The present position of a point at the coil's rest position (the inverse of ToRest).
   virtual VX_3dPoint Moved(const VX_3dPoint& rest) const = 0;
 };
@@ -69,6 +73,14 @@ class VX_COIL : public VX_FieldSource {
   // values (a moving coil outside a circuit) or before the source vectors are made.
   // Local.
   void UpdateSourceVector() override;
+  // A coil outside a circuit in a run with moving sources (DISPLACEMENT 1): its load
+  // vector and unit source values are made at every step's position.
+  bool FollowsMotion(bool sourcesMove) const override { return sourcesMove && !inCircuit; }
+  // The unit source values of the step (the record of the domain vectors, own block).
+  // Reading makes them first when the coil has none yet (steps read back by a run that
+  // did not solve them).
+  void WriteStepValues(VX_BinaryFile& file) const override;
+  bool ReadStepValues(VX_BinaryFile& file) override;
 
   // 1, 2 or 3.
   int PotentialNumber() const override { return flags & 3; }

@@ -239,10 +239,17 @@ void VX_COIL_Arc::Read(VX_TextFile* input) {
   std::sscanf(CARD_INPUT.line, format, &centre.x, &centre.y, &centre.z, &radius, &axialWidth,
               &radialWidth);
   if (!(radius > 0.0) || !(axialWidth > 0.0) || !(radialWidth > 0.0)) card_error(input);
+  check_coil_extents(input, {{"X(m)", centre.x},
+                             {"Y(m)", centre.y},
+                             {"Z(m)", centre.z},
+                             {"RADIUS(m)", radius},
+                             {"AXIAL_W(m)", axialWidth},
+                             {"RADIAL_W(m)", radialWidth}});
   const char* angles = "%lf %lf %lf %lf";
   read_card(input, "*          ALPHA(deg)* BETA(deg) * PHI1(deg)   * PHI2(deg) *\n", angles);
   std::sscanf(CARD_INPUT.line, angles, &alpha, &beta, &phi1, &phi2);
   if (!(phi1 < phi2)) card_error(input);
+  check_coil_angles(input, alpha, beta, phi1, phi2);
   alpha *= degree;
   beta *= degree;
   phi1 *= degree;
@@ -525,6 +532,10 @@ void VX_COIL_Loop::Read(VX_TextFile* input) {
   std::sscanf(CARD_INPUT.line, "%*s %lf %lf %lf %lf %lf", &current, &radius, &centre.z,
               &radialWidth, &axialWidth);
   if (!(radius > 0.0) || !(radialWidth >= 0.0) || !(axialWidth >= 0.0)) card_error(input);
+  check_coil_extents(input, {{"RADIUS(m)", radius},
+                             {"CENTER_Z(m)", centre.z},
+                             {"RADIAL_W(m)", radialWidth},
+                             {"AXIAL_W(m)", axialWidth}});
 }
 
 double VX_COIL_Loop::Length() const { return 2.0 * pi * radius; }

@@ -212,6 +212,14 @@ void VX_RectangleCOIL::Read(VX_TextFile* input) {
   if (!(A > 0.0) || !(B > 0.0) || !(R > 0.0) || !(width > 0.0) || !(height > 0.0)) {
     card_error(input);
   }
+  check_coil_extents(input, {{"X(m)", centre.x},
+                             {"Y(m)", centre.y},
+                             {"Z(m)", centre.z},
+                             {"A(m)", A},
+                             {"B(m)", B},
+                             {"R(m)", R},
+                             {"W(m)", width},
+                             {"H(m)", height}});
 }
 
 void VX_RectangleCOIL::Build(Part part, const VX_3dPoint& c, double I, double H) {
@@ -240,6 +248,13 @@ void VX_RaceTrackCOIL::Read(VX_TextFile* input) {
             format);
   std::sscanf(CARD_INPUT.line, format, &centre.x, &centre.y, &centre.z, &A, &R, &width, &height);
   if (!(A > 0.0) || !(R > 0.0) || !(width > 0.0) || !(height > 0.0)) card_error(input);
+  check_coil_extents(input, {{"X(m)", centre.x},
+                             {"Y(m)", centre.y},
+                             {"Z(m)", centre.z},
+                             {"A(m)", A},
+                             {"R(m)", R},
+                             {"W(m)", width},
+                             {"H(m)", height}});
 }
 
 void VX_RaceTrackCOIL::Build(Part part, const VX_3dPoint& c, double I, double H) {

@@ -58,10 +58,22 @@ void VX_COIL_Block::Read(VX_TextFile* input) {
             format);
   std::sscanf(CARD_INPUT.line, format, &start.x, &start.y, &start.z, &end.x, &end.y, &end.z);
   if (start.x == end.x && start.y == end.y && start.z == end.z) card_error(input);
+  check_coil_extents(input, {{"XS(m)", start.x},
+                             {"YS(m)", start.y},
+                             {"ZS(m)", start.z},
+                             {"XE(m)", end.x},
+                             {"YE(m)", end.y},
+                             {"ZE(m)", end.z}});
   read_card(input, "*            W1X(m) *   W1Y(m) *  W1Z(m) *  W2X(m) *  W2Y(m) *  W2Z(m) *\n",
             format);
   std::sscanf(CARD_INPUT.line, format, &w1.x, &w1.y, &w1.z, &w2.x, &w2.y, &w2.z);
   if (vector_dot(&w1, &w1) == 0.0 || vector_dot(&w2, &w2) == 0.0) card_error(input);
+  check_coil_extents(input, {{"W1X(m)", w1.x},
+                             {"W1Y(m)", w1.y},
+                             {"W1Z(m)", w1.z},
+                             {"W2X(m)", w2.x},
+                             {"W2Y(m)", w2.y},
+                             {"W2Z(m)", w2.z}});
   // W1 along the axis leaves no width across it: no frame, no field.
   VX_3dVector t = end - start;
   vector_normalize(&t);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Coordinate.h"
@@ -13,12 +14,53 @@
 #include "source/coil/VX_COIL.h"
 #include "source/coil/VX_Integrator.h"
 
+namespace {
+
+std::string card_value(double value) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+}  // namespace
+
+void check_coil_extents(VX_TextFile* input, std::initializer_list<CoilCardValue> values) {
+  for (const CoilCardValue& v : values) {
+    if (std::fabs(v.value) <= coil_max_extent) continue;
+    card_error_reason(input, std::string(v.name) + " " + card_value(v.value) +
+                                 " is beyond the " + card_value(coil_max_extent) +
+                                 " m a coil's coordinates and sizes can take");
+  }
+}
+
+void check_coil_angles(VX_TextFile* input, double alpha, double beta, double phi1, double phi2) {
+  const CoilCardValue angles[] = {
+      {"ALPHA(deg)", alpha}, {"BETA(deg)", beta}, {"PHI1(deg)", phi1}, {"PHI2(deg)", phi2}};
+  for (const CoilCardValue& a : angles) {
+    if (std::fabs(a.value) <= coil_max_angle) continue;
+    card_error_reason(input, std::string(a.name) + " " + card_value(a.value) +
+                                 " is beyond the " + card_value(coil_max_angle) +
+                                 " degrees a coil's angles can take");
+  }
+  if (phi2 - phi1 > 360.0) {
+    card_error_reason(input, "the arc from PHI1(deg) " + card_value(phi1) + " to PHI2(deg) " +
+                                 card_value(phi2) + " is more than one turn");
+  }
+}
+
 VX_COIL_Element::VX_COIL_Element() : coordinate(global_coordinate) {}
 
 VX_COIL_Element::~VX_COIL_Element() = default;
 
 int VX_COIL_Element::NumSegments(double segmentLength) const {
-  return static_cast<int>(std::ceil(Length() / segmentLength));
+  const double segments = std::ceil(Length() / segmentLength);
+  if (!(segments <= coil_max_divisions)) {
+    stop_runf(1, StopLog::errors_and_check,
+              "**** DELTA(m) %g of a COIL divides its %s of length %g m into more than %d "
+              "integration divisions. Job stops. ****\n",
+              segmentLength, Tag(), Length(), coil_max_divisions);
+  }
+  return static_cast<int>(segments);
 }
 
 void VX_COIL_Element::ReadIntegrationRecord(CoilIntegration* record, VX_TextFile* input,
@@ -32,6 +74,11 @@ void VX_COIL_Element::ReadIntegrationRecord(CoilIntegration* record, VX_TextFile
   if ((r.NDIV < 1 && r.NDIV != -1) || !rule(r.INT_X) || !rule(r.INT_Y) || r.INT_Z < 0 ||
       r.INT_Z > coil_max_gauss_points) {
     card_error(input);
+  }
+  if (r.NDIV > coil_max_divisions) {
+    card_error_reason(input, "NDIV " + std::to_string(r.NDIV) + " is more than the " +
+                                 std::to_string(coil_max_divisions) +
+                                 " integration divisions a coil element can take");
   }
   *record = r.NDIV == -1 ? coil.integration : r;
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -50,6 +51,28 @@ struct VX_CoilSettings {
 
 // Largest Gauss rule of the integrators of coil fields.
 constexpr int coil_max_gauss_points = 12;
+// The most integration divisions of one coil element, and of all the elements of one
+// coil together: each division holds its force and is integrated at every step, so a
+// count beyond it is an input mistake, not a finer model.
+constexpr int coil_max_divisions = 1000000;
+// The largest magnitude of a coordinate or size on a coil card, m: far beyond any model
+// a field is computed on, while the kernels' squares and differences of such values
+// stay well inside the range of doubles.
+constexpr double coil_max_extent = 1.0e4;
+// The largest magnitude of an angle on a coil card, degrees (two turns either way).
+constexpr double coil_max_angle = 720.0;
+
+// One named value of a coil card: the column as the card's title names it ("X(m)").
+struct CoilCardValue {
+  const char* name;
+  double value;
+};
+// Card errors of the current card naming the column: a coordinate or size that is not
+// finite or beyond coil_max_extent.
+void check_coil_extents(VX_TextFile* input, std::initializer_list<CoilCardValue> values);
+// The same for the angles of an arc card (degrees): each within coil_max_angle, and the
+// arc from PHI1(deg) to PHI2(deg) of at most one turn.
+void check_coil_angles(VX_TextFile* input, double alpha, double beta, double phi1, double phi2);
 
 // A display mesh of an element: kind 0 hexahedra (eight node numbers per cell), kind 1
 // two-node lines (the first two entries); node numbers 0-based into the points, in the
@@ -80,7 +103,8 @@ class VX_COIL_Element {
   virtual double Resistance() const { return 0.0; }
   // Reads the element's cards; its keyword line is the current card line.
   virtual void Read(VX_TextFile* input) = 0;
-  // ceil(Length() / segment length).
+  // ceil(Length() / segment length). A count above coil_max_divisions (or none, for a
+  // length or segment that is not finite) stops the job naming DELTA(m).
   virtual int NumSegments(double segmentLength) const;
   // Length of the conductor, m; 0 for kinds without one.
   virtual double Length() const { return 0.0; }
@@ -136,7 +160,7 @@ class VX_COIL_Element {
 
   // Reads the integration card into record with the checks and the -1 rule (the coil
   // default of coil) of ReadIntegration, without the NDIV 0 rule and leaving the
-  // contributes flag.
+  // contributes flag. An NDIV above coil_max_divisions is a card error naming it.
   static void ReadIntegrationRecord(CoilIntegration* record, VX_TextFile* input,
                                     const VX_CoilSettings& coil);
   // A new integration record copied from record (NDIV 0 becomes NumSegments(DELTA));

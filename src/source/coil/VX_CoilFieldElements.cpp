@@ -66,6 +66,7 @@ void INFINITE_LINE::Read(VX_TextFile* input) {
   VX_3dVector D{0.0, 0.0, 0.0};
   std::sscanf(CARD_INPUT.line, pointFormat, &P0.x, &P0.y, &P0.z, &D.x, &D.y, &D.z);
   if (D.x * D.x + D.y * D.y + D.z * D.z == 0.0) card_error(input);
+  check_coil_extents(input, {{"X0(m)", P0.x}, {"Y0(m)", P0.y}, {"Z0(m)", P0.z}});
   double length = vector_length(&D);
   if (length < DBL_MIN) {
     D = 0x1p1023 * D;
@@ -120,6 +121,12 @@ void FGENERAL_CURRENT_ELEMENT::Read(VX_TextFile* input) {
   if (record[0] == record[3] && record[1] == record[4] && record[2] == record[5]) {
     card_error(input);
   }
+  check_coil_extents(input, {{"XS(m)", record[0]},
+                             {"YS(m)", record[1]},
+                             {"ZS(m)", record[2]},
+                             {"XE(m)", record[3]},
+                             {"YE(m)", record[4]},
+                             {"ZE(m)", record[5]}});
 }
 
 VX_3dVector FGENERAL_CURRENT_ELEMENT::VectorPotentialAt(const VX_3dPoint& p) const {
@@ -163,9 +170,14 @@ void FARC_ELEMENT::Read(VX_TextFile* input) {
   read_card(input, "*          X(m)  *  Y(m)  *   Z(m)  * RADIUS(m)*\n", centreFormat);
   std::sscanf(CARD_INPUT.line, centreFormat, &record[0], &record[1], &record[2], &record[3]);
   if (!(record[3] > 0.0)) card_error(input);
+  check_coil_extents(input, {{"X(m)", record[0]},
+                             {"Y(m)", record[1]},
+                             {"Z(m)", record[2]},
+                             {"RADIUS(m)", record[3]}});
   read_card(input, "*          ALPHA(deg)* BETA(deg) * PHI1(deg)   * PHI2(deg) *\n", centreFormat);
   std::sscanf(CARD_INPUT.line, centreFormat, &record[4], &record[5], &record[6], &record[7]);
   if (!(record[6] < record[7])) card_error(input);
+  check_coil_angles(input, record[4], record[5], record[6], record[7]);
   for (int i = 4; i < 8; ++i) record[i] *= degree;
 }
 

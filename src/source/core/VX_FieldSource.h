@@ -84,6 +84,16 @@ class VX_FieldSource {
   // kinds without one take the plain form. Collective for the kinds that solve one.
   virtual void MakeRegularization(const SourceAnalysis&) { MakeRegularization(); }
   virtual void UpdateSourceVector() {}
+  // Whether the source's load vector follows its motion in a run whose sources move
+  // (DISPLACEMENT 1, sourcesMove), so that it is made anew at every step (a coil outside
+  // a circuit); the base does not move.
+  virtual bool FollowsMotion(bool) const { return false; }
+  // The source's values that a stored step record carries (a moving coil's unit source
+  // values at the step's position): written after the step is solved, read back before
+  // the step's results. Read returns false when the record does not hold them. The base
+  // carries none.
+  virtual void WriteStepValues(VX_BinaryFile&) const {}
+  virtual bool ReadStepValues(VX_BinaryFile&) { return true; }
   virtual void ApplyRefinement(int) {}
   // The current density (A/m2) and heat density of the source at unit amplitude at a
   // point of the element; false (nothing written) where the source carries no current.

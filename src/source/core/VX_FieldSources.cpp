@@ -227,8 +227,9 @@ void VX_FieldSources::MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* ow
     if (settings.regularization) source->MakeRegularization(settings);
     if (source->typeCode == coil_source) {
       sourcePotentials.Interface()->BindCoil(*source);
-      // A moving coil outside a circuit gets no load vector and leaves its resistance.
-      if (settings.displacement && !source->inCircuit) continue;
+      // A moving coil outside a circuit gets its load vector at every step, at the
+      // position of that step, and leaves its resistance.
+      if (source->FollowsMotion(settings.displacement)) continue;
     }
     // The surface kinds and the wave-guide port have no load vector of this pass; their
     // resistance stays 0. The port keeps its port vector as its sparse load vector.
@@ -261,6 +262,30 @@ void VX_FieldSources::MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* ow
     circuit.Interface()->MakeLoadVectors(
         *this, settings.staticAnalysis || !meshSet ? nullptr : meshSet->meshSetPotentials);
   }
+}
+
+void VX_FieldSources::MakeMovingLoadVectors(VX_MeshPotentials* own,
+                                            const SourceAnalysis& settings) {
+  for (const auto& source : sources) {
+    if (!source->FollowsMotion(settings.displacement)) continue;
+    double r = 0.0;
+    source->AssembleLoadVector(own, r);
+    if (source->loadVector && source->loadVector->Own())
+      *source->loadVector->Own() *= settings.regionFactor;
+  }
+}
+
+void VX_FieldSources::WriteStepValues(VX_BinaryFile& file) const {
+  for (const auto& source : sources) {
+    if (source->FollowsMotion(true)) source->WriteStepValues(file);
+  }
+}
+
+bool VX_FieldSources::ReadStepValues(VX_BinaryFile& file) {
+  for (const auto& source : sources) {
+    if (source->FollowsMotion(true) && !source->ReadStepValues(file)) return false;
+  }
+  return true;
 }
 
 void VX_FieldSources::AssignPotentials(VX_MeshPotentials* own) {

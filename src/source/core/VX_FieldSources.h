@@ -157,11 +157,23 @@ class VX_FieldSources : public VX_SourceFaces {
   // resistance (diagonal) and inductance matrices. With coils it first builds the
   // coils' source potentials (collective), which the mesh set's potentials must exist
   // for, and releases their regularisations at the end unless sources move (a moving
-  // coil outside a circuit makes no load vector); with a coil in a circuit the coils
+  // coil outside a circuit makes its load vector at every step instead, through
+  // MakeMovingLoadVectors and those regularisations); with a coil in a circuit the coils
   // then correct the inductance matrix (MakeCoilLoadVectors). Traces its steps in
   // "check".
   void MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* own,
                        const SourceAnalysis& settings);
+
+  // The load vectors of the sources that follow their motion, made anew at the
+  // positions of the present motions (update_motions of the step's time first), each
+  // scaled by REGION_FACTOR like those of MakeLoadVectors. Collective, as the coils'
+  // source systems are solved for every such coil on every process.
+  void MakeMovingLoadVectors(VX_MeshPotentials* own, const SourceAnalysis& settings);
+  // The field-source block of a stored step record of a run whose sources move: the
+  // step values of every source that follows its motion, in source order. Read returns false when the record does
+  // not hold them (a file of another model or cut short).
+  void WriteStepValues(VX_BinaryFile& file) const;
+  bool ReadStepValues(VX_BinaryFile& file);
 
   // The inductance correction of the coils: for each coil i the accumulated vector w_i
   // over the unknowns of the mesh-set potentials that holds, at the field unknowns of

@@ -232,9 +232,17 @@ double TIME_TABLE::Interpolate(int k, double x) const {
 
 double TIME_TABLE::Reduced(double x) const {
   if (CYCLE == 0) return x;
-  while (x < 0) x += CYCLE;
-  while (x > CYCLE) x -= CYCLE;
-  return x;
+  // The exact remainder, in one step whatever the number of cycles (a CYCLE far below
+  // the time would take as many subtractions as there are cycles): a time after the
+  // start that ends a cycle keeps the end of the table, and a time before the start
+  // counts back from the end.
+  double r = std::fmod(x, CYCLE);
+  if (r < 0) {
+    r += CYCLE;
+  } else if (r == 0 && x > 0) {
+    r = CYCLE;
+  }
+  return r;
 }
 
 double TIME_TABLE::Value(double t, int side) const {

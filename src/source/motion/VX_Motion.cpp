@@ -75,6 +75,12 @@ class CoilMotion : public VX_CoilMotion {
     rotate_vector_by_motion(&v, global);
     return v;
   }
+  VX_3dVector Backward(const VX_3dVector& vector) const override {
+    VX_3dVector v = vector;
+    if (global && global->Rotates()) apply_transposed(global->R, &v);
+    if (own && own->Rotates()) apply_transposed(own->R, &v);
+    return v;
+  }
   VX_3dPoint Moved(const VX_3dPoint& rest) const override {
     VX_3dPoint q = rest;
     if (own) move_point(&q, own);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include "source/SourceFixtures.h"
 #include "source/coil/CoilTestSupport.h"
 #include "source/coil/VX_COIL.h"
+#include "source/coil/VX_COIL_Block.h"
 #include "source/coil/VX_CoilFieldElements.h"
 #include "source/core/VX_FieldSources.h"
 #include "source/regional/VX_RegionalSource.h"
@@ -177,6 +179,7 @@ class TurnAndShift : public VX_CoilMotion {
   }
   VX_3dPoint ToRest(const VX_3dPoint& p) const override { return Turn(p - shift, -s); }
   VX_3dVector Forward(const VX_3dVector& v) const override { return Turn(v, s); }
+  VX_3dVector Backward(const VX_3dVector& v) const override { return Turn(v, -s); }
   VX_3dPoint Moved(const VX_3dPoint& p) const override { return Turn(p, s) + shift; }
   double c, s;
   VX_3dVector shift;
@@ -235,6 +238,46 @@ TEST(CoilField, ElementsInLocalSystemsAndAMovedCoilGiveTheFieldOfTheirGlobalGeom
     coil.motion = nullptr;
   }
   EXPECT_EQ(coil.NumDivisionPoints(), 1);
+}
+
+// The J x B forces of a moved coil, in a field that varies in space, are those of its
+// moved geometry, in the present axes.
+TEST(CoilField, AMovedCoilFeelsTheForceOfItsMovedGeometry) {
+  const VX_3dPoint S{0.1, 0.2, -0.3};
+  const VX_3dPoint E{0.4, -0.1, 0.2};
+  const vxtest::FunctionForceField field([](const VX_3dPoint& p) {
+    return VX_3dVector{0.1 + p.y, 0.2 * p.z, 0.3 + p.x * p.x};
+  });
+  const TurnAndShift motion(0.7, {0.05, -0.1, 0.2});
+  const VX_CoilSettings settings;
+  // A bar of 50 A and section 0.01 m x 0.02 m, integrated in two divisions.
+  const auto coil_of = [&settings, &motion](const VX_3dPoint& start, const VX_3dPoint& end,
+                                            bool turned) {
+    VX_3dVector w1{0.0, 0.0, 0.01}, w2{0.02, 0.0, 0.0};
+    if (turned) w1 = motion.Forward(w1), w2 = motion.Forward(w2);
+    auto coil = std::make_unique<VX_COIL>();
+    auto bar = std::make_unique<VX_COIL_Block>(50.0, start, end, w1, w2);
+    bar->SetSettings(settings);
+    bar->SetIntegration({2, 2, 2, 3});
+    coil->AddElement(std::move(bar));
+    coil->Initialize();
+    return coil;
+  };
+  const auto moving = coil_of(S, E, false);
+  moving->motion = &motion;
+  const auto placed = coil_of(motion.Moved(S), motion.Moved(E), true);
+  ASSERT_EQ(moving->NumDivisionPoints(), 2);
+  double forces[6] = {}, expected[6] = {};
+  EXPECT_EQ(moving->ForceIntegrals(3.0, forces, field), forces + 6);
+  placed->ForceIntegrals(3.0, expected, field);
+  double largest = 0.0;
+  for (double f : expected) largest = std::max(largest, std::abs(f));
+  ASSERT_GT(largest, 0.0);
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(forces[k], expected[k], 1e-12 * largest) << k;
+  moving->motion = nullptr;
+  double still[6] = {};
+  moving->ForceIntegrals(3.0, still, field);
+  EXPECT_GT(std::abs(still[0] - expected[0]) + std::abs(still[2] - expected[2]), 1e-3 * largest);
 }
 
 // A source kind of the tests whose regions hold one material.

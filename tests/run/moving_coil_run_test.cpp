@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis_inputs.h"
+#include "support/TestSupport.h"
+
+// The executable with a coil that moves (DISPLACEMENT 1): an iron cube (mu_r 1000) in
+// air that is reduced-potential region 1, and a filament loop of 1000 A above the cube
+// in that air, its own motion a translation along x.
+namespace {
+
+using vxtest::replace_once;
+using vxtest::run_program;
+using vxtest::RunDirectory;
+
+// The cube of the bundled example on a coarser box (8 x 8 x 8 cells) without its
+// magnet, solved to 1e-12 (the steps of a moving run start from the previous step's
+// solution, a static run from zero), with the files MAGNETIC and FORCE_NODAL in the
+// widest layout. The loop of radius 0.03 m lies at height 0.06 m, its centre at
+// x = shift. moving: DISPLACEMENT 1 with three static steps of 1 s and the coil's motion
+// x = 0.01 t m; otherwise one step with the coil at rest.
+std::string loop_over_iron(int processes, double shift, bool moving) {
+  std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
+  replace_once(input, "\n1.0e-8 1.03 1.5 100 2 0 0 0\n", "\n1.0e-12 1.03 1.5 100 2 0 0 0\n");
+  replace_once(input, "\n2 1 1 0 0 0 0 0 0\n", "\n2 1 1 0 0 2 0 0 0\n");
+  replace_once(input, "\n1 0 1 0 0 0 0 0 0 0 0 0\n", "\n0 0 1 0 1 0 0 0 0 0 0 0\n");
+  replace_once(input, "MAGNETIC_ENERGY * IRON_LOSS *\n0 0 1 0\n",
+               "MAGNETIC_ENERGY * IRON_LOSS *\n0 1 0 0\n");
+  for (int axis = 0; axis < 3; ++axis) replace_once(input, "\n6 4 6\n", "\n3 2 3\n");
+  replace_once(input, "\n1 0 0 0.0 1.0 1.0 0 0\n", "\n1 0 0 0.0 1000.0 1.0 0 0\n");
+  replace_once(input, "\n2 0 0 0.0 1.0 1.0 0 0\n", "\n2 1 0 0.0 1.0 1.0 0 0\n");
+  replace_once(input, "MATRIX_ASYMMETRICITY *\n0 0 ", "MATRIX_ASYMMETRICITY *\n0 1 ");
+  std::ostringstream coil;
+  coil << "COIL 5 1 1 " << (moving ? 1 : 0) << " 0 1\nFARC 1000\n"
+       << shift << " 0 0.06 0.03\n0 0 0 360\nEND\n";
+  replace_once(input,
+               "*MAGNET *  SERIES_NO * TIME_ID *  NO_DATA * INPUT_TYPE *\nMAGNET 1 1 1 0\n"
+               "* MAT_ID * COORD_ID * MX * MY * MZ *\n1 0 0 0 1.0\n",
+               coil.str());
+  if (processes == 2) {
+    replace_once(input, "\n0 0 1 0 0 0 0 0 0\n", "\n0 0 2 0 0 0 0 0 0\n");
+    replace_once(input, "\n0 0 0 0 1 1 1 0\n", "\n0 0 0 0 2 1 1 1\n");
+  }
+  if (!moving) return input;
+  replace_once(input, "\n1 0 0 0 0 0 0 0\n", "\n1 0 0 0 1 0 0 0\n");
+  replace_once(input, "\n1 0.0 1.0 1 0 0 0 0\n", "\n3 0.0 1.0 1 0 0 0 0\n");
+  replace_once(input, "\n1 1 1 3 0 1\n", "\n1 3 1 3 0 1\n");
+  replace_once(input, "* NO_DATA *\n1\n", "* NO_DATA *\n2\n");
+  return input +
+         "* TIME_ID * OPTION *\n2 0\n* C0 * C1 * C2 * C3 * C4 * C5 * C6 *\n0 0.01 0 0 0 0 0\n"
+         "* TEXP * TCYCLE *\n0 0\n* MOTION * NO_MOTIONS *\nMOTION 1\n1 2 0 0 0 0\n"
+         "* GLOBAL_MOTION_ID *\n0\n";
+}
+
+// Per step the lines of a Noryx result file by block ("EVAL", "STRE") and id.
+using StepValues = std::map<std::pair<std::string, int>, std::vector<double>>;
+std::vector<StepValues> result_steps(const std::string& text) {
+  std::vector<StepValues> steps;
+  std::istringstream in(text);
+  std::string line, block;
+  while (std::getline(in, line)) {
+    if (line.rfind("STEP", 0) == 0) {
+      steps.emplace_back();
+      block.clear();
+      continue;
+    }
+    if (line.rfind("EVAL", 0) == 0 || line.rfind("STRE", 0) == 0) {
+      block = line.substr(0, 4);
+      continue;
+    }
+    std::istringstream values(line);
+    int id = 0;
+    std::vector<double> v;
+    double x = 0.0;
+    if (block.empty() || steps.empty() || !(values >> id)) continue;
+    while (values >> x) v.push_back(x);
+    if (!v.empty()) steps.back()[{block, id}] = v;
+  }
+  return steps;
+}
+
+// The static runs of the coil at each shift on the given processes: per result file
+// and process, the one step's values.
+using StillRuns = std::map<std::pair<std::string, int>, std::vector<StepValues>>;
+StillRuns still_runs(int processes, const std::vector<double>& shifts) {
+  StillRuns still;
+  for (double shift : shifts) {
+    RunDirectory dir;
+    dir.Write("input", loop_over_iron(processes, shift, false));
+    if (processes == 2) dir.PrepareSiblings(2, {"input"});
+    const auto result = run_program(dir.Dir(), processes, {}, 120);
+    EXPECT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
+    for (const char* file : {"magnetic", "force"}) {
+      for (int process = 0; process < processes; ++process) {
+        const std::vector<StepValues> steps = result_steps(dir.Read(file, process));
+        EXPECT_EQ(steps.size(), 1u) << file;
+        still[{file, process}].push_back(steps.empty() ? StepValues() : steps[0]);
+      }
+    }
+  }
+  return still;
+}
+
+// Every step of the moving coil writes the flux density (elements and nodes) and the
+// nodal forces on the iron of a static run with the coil placed where the step's motion
+// puts it, to 1e-8 of the largest value, on one and on two processes (each process's
+// lines against the static runs cut alike).
+TEST(MovingCoilRun, EachStepHasTheFieldAndIronForceOfTheCoilPlacedThere) {
+  const std::vector<double> shifts = {0.01, 0.02, 0.03};
+  for (int processes : {1, 2}) {
+    SCOPED_TRACE(processes);
+    const StillRuns still = still_runs(processes, shifts);
+    RunDirectory dir;
+    dir.Write("input", loop_over_iron(processes, 0.0, true));
+    if (processes == 2) dir.PrepareSiblings(2, {"input"});
+    const auto result = run_program(dir.Dir(), processes, {}, 120);
+    ASSERT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
+    for (const char* file : {"magnetic", "force"}) {
+      for (int process = 0; process < processes; ++process) {
+        SCOPED_TRACE(std::string(file) + " of process " + std::to_string(process));
+        const std::vector<StepValues>& reference = still.at({file, process});
+        const std::vector<StepValues> moved = result_steps(dir.Read(file, process));
+        ASSERT_EQ(moved.size(), shifts.size());
+        for (size_t step = 0; step < shifts.size(); ++step) {
+          double scale = 0.0;
+          for (const auto& [key, values] : reference[step]) {
+            for (double v : values) scale = std::max(scale, std::abs(v));
+          }
+          ASSERT_GT(scale, 0.0);
+          ASSERT_EQ(moved[step].size(), reference[step].size());
+          for (const auto& [key, values] : moved[step]) {
+            const auto at = reference[step].find(key);
+            ASSERT_NE(at, reference[step].end()) << key.first << " " << key.second;
+            ASSERT_EQ(values.size(), at->second.size());
+            for (size_t k = 0; k < values.size(); ++k) {
+              EXPECT_NEAR(values[k], at->second[k], 1e-8 * scale)
+                  << "step " << step + 1 << " " << key.first << " " << key.second;
+            }
+          }
+        }
+      }
+    }
+    // The coil moves the field: the steps differ by far more than the tolerance.
+    const std::vector<double>& first = still.at({"force", 0})[0].begin()->second;
+    const std::vector<double>& last = still.at({"force", 0})[2].begin()->second;
+    EXPECT_GT(std::abs(first[0] - last[0]), 0.1 * std::abs(first[2]));
+
+    // A later run that only post-processes the stored steps takes the coil's source
+    // values of each step from its record and writes the same results.
+    std::string postOnly = loop_over_iron(processes, 0.0, true);
+    replace_once(postOnly, "* SOLVE_EQUATION * POST_PROCESSING *\n1 1 0\n",
+                 "* SOLVE_EQUATION * POST_PROCESSING *\n0 1 0\n");
+    std::vector<std::string> solved;
+    for (int process = 0; process < processes; ++process) {
+      solved.push_back(dir.Read("magnetic", process) + dir.Read("force", process));
+      dir.Write("input", postOnly, process);
+    }
+    const auto rerun = run_program(dir.Dir(), processes, {}, 120);
+    ASSERT_EQ(rerun.exitCode, 0) << rerun.err << dir.Read("stderr");
+    for (int process = 0; process < processes; ++process) {
+      EXPECT_EQ(dir.Read("magnetic", process) + dir.Read("force", process), solved[process])
+          << "process " << process;
+    }
+  }
+}
+
+// A transient run gives a moving coil no meaning here: it stops at the end of its input
+// with the reason, on the terminal and in "stderr", before any matrix is made.
+TEST(MovingCoilRun, ATransientRunRefusesAMovingCoilWithTheReason) {
+  std::string input = loop_over_iron(1, 0.0, true);
+  replace_once(input, "\n1 0 0 0 1 0 0 0\n", "\n0 0 0 1 1 0 0 0\n");
+  RunDirectory dir;
+  dir.Write("input", input);
+  const auto result = run_program(dir.Dir(), 1, {}, 120);
+  EXPECT_EQ(result.exitCode, 1) << result.err;
+  const std::string message =
+      "**** COIL SERIES_NO 5 cannot move (DISPLACEMENT 1): a transient step weighs one load "
+      "vector over its two time levels, and a moving coil has a different load at each. Job "
+      "stops. ****\n";
+  EXPECT_NE(dir.Read("stderr").find(message), std::string::npos) << dir.Read("stderr");
+  EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
+  EXPECT_FALSE(dir.Exists("load_vector")) << "stopped before the matrices";
+}
+
+}  // namespace
