@@ -8,8 +8,21 @@
 // blocks, one domain per process; times are then the largest over the processes and the
 // memory the sum of their peaks.
 //
-//   ac_eddy [N]                   about N^3 hexahedra (default 40)
-//   mpiexec.mpich -n 4 ac_eddy [N]
+//   ac_eddy [N] [key=value ...]   about N^3 hexahedra (default 40)
+//   mpiexec.mpich -n 4 ac_eddy [N] [key=value ...]
+//
+// The defaults are the input's choices that take the complex solve fewest iterations on
+// one and on four processes (bench/ac_table.sh): the A-phi formulation, whose node
+// unknowns in the conductor take the gradients that the A formulation leaves to the
+// small j omega sigma term, an unshifted factorisation and no renumbering. The keys
+// change them, so the iterations can be set against each choice the input offers:
+//   accel=F        ACCEL_FACTOR (default 1.0)
+//   scaling=S      SCALING, 0 (diagonal scaling) or -1 (none) (default 0)
+//   renumbering=R  RENUMBERING, 0 or -1 (default -1)
+//   hz=F           FREQUENCY in Hz (default 50)
+//   potential=P    POTENTIAL of the analysis: 0 edge unknowns only (A), 2 edge and node
+//                  unknowns in the conductor (A-phi) (default 2)
+//   division=D     blocks (one box-division block per process) or metis (default blocks)
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -51,9 +64,44 @@ using vxbench::largest;
 using vxbench::phase_seconds;
 using vxbench::sum;
 
+// The input choices of the complex solve that the command line can change.
+struct SolveChoices {
+  std::string accel = "1.0";
+  std::string scaling = "0";
+  std::string renumbering = "-1";
+  std::string hz = "50";
+  std::string potential = "2";
+  std::string division = "blocks";
+};
+
+// Reads the key=value arguments after N; an unknown key stops the benchmark.
+SolveChoices solve_choices(int argc, char** argv) {
+  SolveChoices choices;
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const size_t eq = arg.find('=');
+    const std::string key = arg.substr(0, eq);
+    const std::string value = eq == std::string::npos ? "" : arg.substr(eq + 1);
+    std::string* target = key == "accel"         ? &choices.accel
+                          : key == "scaling"     ? &choices.scaling
+                          : key == "renumbering" ? &choices.renumbering
+                          : key == "hz"          ? &choices.hz
+                          : key == "potential"   ? &choices.potential
+                          : key == "division"    ? &choices.division
+                                                 : nullptr;
+    if (!target || value.empty()) {
+      std::fprintf(stderr, "unknown argument %s (accel=, scaling=, renumbering=, hz=, potential=, division=)\n",
+                   arg.c_str());
+      std::exit(2);
+    }
+    *target = value;
+  }
+  return choices;
+}
+
 // The bundled example made an AC run of an aluminium cube: about n^3 hexahedra (n / 5
 // cube cells per side, twice as many air cells on each side), ICCG_CONV 1e-8.
-std::string ac_cube_input(int n, int processes) {
+std::string ac_cube_input(int n, int processes, const SolveChoices& choices) {
   std::ifstream example(VORIX_SOURCE_DIR "/examples/input");
   if (!example) {
     std::fprintf(stderr, "cannot read %s\n", VORIX_SOURCE_DIR "/examples/input");
@@ -72,9 +120,13 @@ std::string ac_cube_input(int n, int processes) {
     } else if (previous.rfind("* STATIC *", 0) == 0) {
       line = "0 0 1 0 0 0 0 0";
     } else if (previous.rfind("* ICCG_CONV *", 0) == 0) {
-      line = "1.0e-8 1.2 1.5 100000 2 0 0 0";
+      line = "1.0e-8 " + choices.accel + " 1.5 100000 2 0 0 0";
+    } else if (previous.rfind("* TREE_GAUGE *", 0) == 0) {
+      line = "0 0 " + choices.renumbering + " " + choices.scaling + " 0 0";
+    } else if (previous.rfind("* POTENTIAL *", 0) == 0) {
+      line = choices.potential + " 0 0 0 0";
     } else if (previous.rfind("* INITIAL_STEP *", 0) == 0 && line == "0 0 0 0") {
-      out << line << "\n* FREQUENCY *\n50 0 0 0\n* INITIAL_PHASE * LAST_PHSE * PHASE_INTERVAL\n"
+      out << line << "\n* FREQUENCY *\n" << choices.hz << " 0 0 0\n* INITIAL_PHASE * LAST_PHSE * PHASE_INTERVAL\n"
           << "0 0 30\n";
       previous = "";
       // The time-table and output-step cards of the static run are dropped.
@@ -84,8 +136,10 @@ std::string ac_cube_input(int n, int processes) {
       std::getline(example, line);
       continue;
     } else if (processes > 1 && previous.rfind("* INPUT_MESH_FILE *", 0) == 0) {
-      line = "0 0 " + std::to_string(processes) + " 0 0 0 0 0 0";
-    } else if (previous.rfind("* ELEMENT_TYPE *", 0) == 0 && processes > 1) {
+      line = "0 0 " + std::to_string(processes) + (choices.division == "metis" ? " 0 1" : " 0 0") +
+             " 0 0 0 0";
+    } else if (previous.rfind("* ELEMENT_TYPE *", 0) == 0 && processes > 1 &&
+               choices.division != "metis") {
       int blocks[3];
       block_counts(processes, blocks);
       line = "0 0 0 0 " + std::to_string(blocks[0]) + " " + std::to_string(blocks[1]) + " " +
@@ -93,7 +147,8 @@ std::string ac_cube_input(int n, int processes) {
     } else if (line == "1 0 0 0.0 1.0 1.0 0 0") {
       line = "1 0 0 3.526e7 1.0 1.0 0 0";
     } else if (previous.rfind("* TIME_ID * OPTION *", 0) == 0) {
-      out << "1 2\n* AMPLITUDE * TCYCLE(s) * PHASE(deg) *\n1.0 0.02 0\n";
+      out << "1 2\n* AMPLITUDE * TCYCLE(s) * PHASE(deg) *\n1.0 " << 1.0 / std::atof(choices.hz.c_str())
+          << " 0\n";
       break;
     }
     out << line << "\n";
@@ -182,8 +237,10 @@ int main(int argc, char** argv) {
   process_count = mpi_size();
   process_rank = mpi_rank();
   const int n = argc > 1 ? std::atoi(argv[1]) : 40;
+  const SolveChoices choices = solve_choices(argc, argv);
   std::string storage;
-  const char* dir = vxbench::start_run("ac-bench", ac_cube_input(n, process_count), storage);
+  const char* dir =
+      vxbench::start_run("ac-bench", ac_cube_input(n, process_count, choices), storage);
   if (!dir) return 1;
 
   std::unique_ptr<VX_Analysis> analysis;
@@ -214,8 +271,11 @@ int main(int argc, char** argv) {
   if (process_rank == 0) {
     int blocks[3];
     block_counts(process_count, blocks);
-    std::printf("aluminium cube at 50 Hz: %d^3 hexahedra, %d complex unknowns\n",
-                5 * std::max(1, n / 5), unknowns);
+    std::printf("aluminium cube at %s Hz: %d^3 hexahedra, %d complex unknowns\n",
+                choices.hz.c_str(), 5 * std::max(1, n / 5), unknowns);
+    std::printf("  POTENTIAL %s, ACCEL_FACTOR %s, SCALING %s, RENUMBERING %s\n",
+                choices.potential.c_str(), choices.accel.c_str(), choices.scaling.c_str(),
+                choices.renumbering.c_str());
     std::printf("  %d process(es), %d x %d x %d blocks; times are the largest over the processes\n",
                 process_count, blocks[0], blocks[1], blocks[2]);
     std::printf("  input cards                     %8.3f s\n", phases[0]);

@@ -2,16 +2,21 @@
 // hexahedra), 20 steps of a constant increment, run as main runs it in a fresh
 // directory under $TMPDIR (else /tmp). Prints per step the wall times of forming the
 // step matrix, of the right-hand side and of the solve (with the step's record), the
-// CG iterations and the solve's share of the step, then the peak memory.
+// CG iterations and the solve's share of the step, then the peak memory. At the last
+// step it solves the step's system once more, as a static solve of the same size started
+// from the previous step's solution (the factor kept), and sets each step against that
+// solve's time per iteration times the step's iterations.
 //
-//   transient_steps [N]   (default 60)
+//   transient_steps [N]   (default 46: about 10^5 unknowns)
 //
-// Goal: with a constant dt every step after the first spends at least 90 % of its time
-// in the CG iterations: no file is read between changes of dt, and the scaling and
-// factor of the step matrix are kept while it is unchanged.
+// Goals: with a constant dt every step after the first spends at least 90 % of its time
+// in the CG iterations (no file is read between changes of dt, and the scaling and
+// factor of the step matrix are kept while it is unchanged), and no step costs more
+// than 1.2 times the static solve of its iterations.
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +33,9 @@
 #include "analysis/magnetocurrento/VX_QuasiStaticMagneticTransientAnalysis.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
+#include "matrix/solver/VX_Equation.h"
 #include "matrix/solver/VX_IterationSettings.h"
+#include "matrix/vector/VX_Vector.h"
 
 namespace {
 
@@ -67,7 +74,23 @@ struct StepTimes {
   int iterations = 0;
 };
 
-// The transient analysis with a stop-watch on each part of its steps.
+// A vector's values with its accumulated state.
+struct SavedVector {
+  void Save(VX_Equation<double>& equation, const VX_Vector<double>& v) {
+    if (!values) values = equation.CreateVector();
+    values->Copy(v);
+    accumulated = v.Accumulated();
+  }
+  void Restore(VX_Vector<double>& v) const {
+    v.Copy(*values);
+    v.SetAccumulated(accumulated);
+  }
+  std::unique_ptr<VX_Vector<double>> values;
+  bool accumulated = false;
+};
+
+// The transient analysis with a stop-watch on each part of its steps, and the static
+// solve of the last step's system from the previous step's solution.
 class TimedTransient : public VX_QuasiStaticMagneticTransientAnalysis {
  public:
   void SetStepMatrix() override {
@@ -77,14 +100,35 @@ class TimedTransient : public VX_QuasiStaticMagneticTransientAnalysis {
   void SetStepRHS() override {
     times.back().rhs +=
         vxbench::seconds([&] { VX_QuasiStaticMagneticTransientAnalysis::SetStepRHS(); });
+    if (LastStep()) load.Save(*equation, *equation->GetLoadVector());
   }
   void Step() override {
     times.emplace_back();
+    if (LastStep()) previous.Save(*equation, *equation->GetSolutionVector());
     const int before = cg_iteration_record->totalIterations;
     times.back().whole = vxbench::seconds([&] { VX_QuasiStaticMagneticTransientAnalysis::Step(); });
     times.back().iterations = cg_iteration_record->totalIterations - before;
+    if (LastStep()) StaticSolve();
   }
+  // The step's system solved again from the previous solution; the step's own
+  // solution is put back afterwards.
+  void StaticSolve() {
+    SavedVector solution;
+    solution.Save(*equation, *equation->GetSolutionVector());
+    previous.Restore(*equation->GetSolutionVector());
+    load.Restore(*equation->GetLoadVector());
+    const int before = cg_iteration_record->totalIterations;
+    mpi_barrier();
+    staticSeconds = vxbench::seconds([&] { equation->Solve(); });
+    staticIterations = cg_iteration_record->totalIterations - before;
+    solution.Restore(*equation->GetSolutionVector());
+  }
+  bool LastStep() const { return static_cast<int>(times.size()) == steps; }
+
   std::vector<StepTimes> times;
+  SavedVector previous, load;
+  double staticSeconds = 0.0;
+  int staticIterations = 0;
 };
 
 }  // namespace
@@ -93,7 +137,7 @@ int main(int argc, char** argv) {
   mpi_start(&argc, &argv);
   process_count = mpi_size();
   process_rank = mpi_rank();
-  const int n = argc > 1 ? std::atoi(argv[1]) : 60;
+  const int n = argc > 1 ? std::atoi(argv[1]) : 46;
   const int cells = std::max(1, static_cast<int>(std::lround(n / std::cbrt(3.0))));
   std::string storage;
   if (!vxbench::start_run("transient-bench", slab_input(cells), storage)) return 1;
@@ -113,6 +157,9 @@ int main(int argc, char** argv) {
   const int unknowns =
       analysis->AnalysisServices().mesh_set_unknown_count(analysis->MeshSetPotentials());
   const std::vector<StepTimes> times = timed->times;
+  const double perIteration =
+      timed->staticIterations > 0 ? timed->staticSeconds / timed->staticIterations : 0.0;
+  const int staticIterations = timed->staticIterations;
   analysis.reset();
   vxbench::end_run();
 
@@ -120,18 +167,33 @@ int main(int argc, char** argv) {
   getrusage(RUSAGE_SELF, &usage);
   std::printf("transient slab: %d^3 hexahedra, %d unknowns, %d steps of a constant dt\n", cells,
               unknowns, steps);
-  std::printf("  step  SetStepMatrix(ms)  SetStepRHS(ms)  solve(ms)  iterations  solve share\n");
+  std::printf(
+      "  step  SetStepMatrix(ms)  SetStepRHS(ms)  solve(ms)  iterations  solve share  "
+      "step / static solve\n");
   double worst = 1.0;
+  double dearest = 0.0;
   for (size_t k = 0; k < times.size(); ++k) {
     const StepTimes& t = times[k];
     const double solve = t.whole - t.matrix - t.rhs;
     const double share = t.whole > 0.0 ? solve / t.whole : 0.0;
+    const double ratio = perIteration > 0.0 && t.iterations > 0
+                             ? t.whole / (perIteration * t.iterations)
+                             : 0.0;
     if (k > 0 && share < worst) worst = share;
-    std::printf("  %4zu  %17.3f  %14.3f  %9.3f  %10d  %10.1f %%\n", k + 1, 1e3 * t.matrix,
-                1e3 * t.rhs, 1e3 * solve, t.iterations, 100.0 * share);
+    dearest = std::max(dearest, ratio);
+    std::printf("  %4zu  %17.3f  %14.3f  %9.3f  %10d  %9.1f %%  %19.2f\n", k + 1, 1e3 * t.matrix,
+                1e3 * t.rhs, 1e3 * solve, t.iterations, 100.0 * share, ratio);
   }
   std::printf("  smallest solve share after the first step: %.1f %% (goal: at least 90 %%)\n",
               100.0 * worst);
+  std::printf(
+      "  static solve of the last step's system from the previous solution: %d iterations, "
+      "%.3f ms per iteration\n",
+      staticIterations, 1e3 * perIteration);
+  std::printf(
+      "  dearest step over the static solve of its iterations: %.2f (goal: at most 1.2; the "
+      "first step forms and factorises its matrix)\n",
+      dearest);
   std::printf("  peak memory %.1f MB\n", usage.ru_maxrss / 1024.0);
   std::printf("  run directory: %s\n", storage.c_str());
   mpi_finish();

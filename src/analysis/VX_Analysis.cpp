@@ -239,7 +239,7 @@ void VX_Analysis::SolveEquation() {
   non_linear_iteration_record->totalIterations = 0;
   // Positions of mechanical systems come from the "motion" table before any step
   // evaluates them.
-  if (mechanical_system_input) services.load_motion_time_tables();
+  if (Settings().mechanicalSystemInput) services.load_motion_time_tables();
   TimeLoop();
   FILE* output = ffile_print_out ? ffile_print_out->Stream() : nullptr;
   if (!output) return;
@@ -278,7 +278,7 @@ void VX_Analysis::PostProcessing(VX_MeshSet* set) {
       services.set_temperature_data(set);
     }
   }
-  if (mechanical_system_input) services.load_motion_time_tables();
+  if (Settings().mechanicalSystemInput) services.load_motion_time_tables();
   transient_output_control(set);
   services.free_nodal_force_regions(1);
 }

@@ -228,8 +228,8 @@ void read_initial_step_card(VX_TextFile* input, VX_AnalysisSettings& settings) {
 void read_frequency_cards(VX_TextFile* input, VX_AnalysisSettings& settings) {
   VX_AcFrequency& f = settings.ac;
   double* d = CARD_INPUT.dval;
-  read_card(input, "* FREQUENCY *\n", input_release >= 7.9 ? "%lf %lf %lf %d" : "%d");
-  if (input_release >= 7.9) {
+  read_card(input, "* FREQUENCY *\n", settings.inputRelease >= 7.9 ? "%lf %lf %lf %d" : "%d");
+  if (settings.inputRelease >= 7.9) {
     int& count = CARD_INPUT.ival[0];
     std::sscanf(CARD_INPUT.line, "%lf %lf %lf %d", &d[0], &d[1], &d[2], &count);
     require(input, d[0] > 0.0 && (d[1] == 0.0 || d[1] >= d[0]) && d[2] >= 0.0 && count >= 0);
@@ -358,21 +358,39 @@ void read_output_materials(VX_TextFile* input, int count) {
   }
 }
 
-void read_post_file_card(VX_AnalysisServices& services, VX_TextFile* input, VX_MeshSettings& mesh) {
+// The NASTRAN (3) and ABAQUS (7) post-file types write meshes only; results in these
+// formats have no writer, so the codes are refused with the format to take instead.
+void refuse_mesh_only_post_format(VX_TextFile* input, int code) {
+  if (code == 3) {
+    card_error_reason(input,
+                      "POST_DATA_FILE 3: the NASTRAN post-file type writes meshes only, no "
+                      "results (POST_DATA_FILE 8, from release 6.0 on, writes the mesh as "
+                      "NASTRAN bulk data and the results as HyperView ASCII)");
+  }
+  if (code == 7) {
+    card_error_reason(input,
+                      "POST_DATA_FILE 7: the ABAQUS post-file type writes meshes only, no "
+                      "results; choose a result format (1, 2, 4, 5, 6, 8, 11 or 15)");
+  }
+}
+
+void read_post_file_card(VX_AnalysisServices& services, VX_TextFile* input, VX_MeshSettings& mesh,
+                         double inputRelease) {
   PostFileOut& out = post_file_out;
   int* v = CARD_INPUT.ival;
   named_free(out.mat_nos, "post_file_out.mat_nos");
   out.mat_nos = nullptr;
-  if (input_release >= 6.0) {
+  if (inputRelease >= 6.0) {
     read_card(input,
               "* POST_DATA_FILE * ELEM_OUT * NODE_OUT *NUMBER_OUTPUT_MATS * AVERAGE * WIDE * "
               "SUF_OPTION * POST_COORDINATE * COIL_OPTION * \n",
               "%d %d %d %d %d %d %d %d %d");
     std::sscanf(CARD_INPUT.line, "%d %d %d %d %d %d %d %d %d", &v[0], &v[1], &v[2], &v[3], &v[4],
                 &v[5], &v[6], &v[7], &v[8]);
-    require(input, (v[0] == 0 || post_data_file_names_type(v[0])) && v[0] != 3 && v[0] != 7 &&
-                       is_zero_or_one(v[1]) && is_zero_or_one(v[2]) && v[3] >= 0 &&
-                       in_range(v[5], 0, 2) && is_zero_or_one(v[6]));
+    refuse_mesh_only_post_format(input, v[0]);
+    require(input, (v[0] == 0 || post_data_file_names_type(v[0])) && is_zero_or_one(v[1]) &&
+                       is_zero_or_one(v[2]) && v[3] >= 0 && in_range(v[5], 0, 2) &&
+                       is_zero_or_one(v[6]));
     out.post_data_file = v[0];
     out.elem_out = v[1];
     out.node_out = v[2];
@@ -385,13 +403,14 @@ void read_post_file_card(VX_AnalysisServices& services, VX_TextFile* input, VX_M
   } else {
     read_card(input, "* POST_DATA_FILE *\n", "%d");
     std::sscanf(CARD_INPUT.line, "%d", &v[0]);
-    require(input, in_range(v[0], 0, 4) && v[0] != 3);
+    refuse_mesh_only_post_format(input, v[0]);
+    require(input, in_range(v[0], 0, 4));
     out.post_data_file = v[0];
     out.elem_out = 1;
     out.node_out = 1;
     out.number_output_mats = 0;
   }
-  if (input_release < 1.85 && mesh.inputMeshFile == 1) mesh.inputMeshFile = 3;
+  if (inputRelease < 1.85 && mesh.inputMeshFile == 1) mesh.inputMeshFile = 3;
   services.create_post_file_type(mesh);
 }
 
@@ -399,7 +418,7 @@ void read_output_switch_card(VX_TextFile* input, VX_AnalysisSettings& settings) 
   PostOutputOptions& P = settings.output;
   const VX_AnalysisType& type = analysis_type;
   int* v = CARD_INPUT.ival;
-  if (input_release >= 6.0) {
+  if (settings.inputRelease >= 6.0) {
     int e = 0;
     int coilForce = 0;
     read_card(input,
@@ -517,7 +536,7 @@ void read_card_blocks(VX_Analysis* analysis, VX_TextFile* input) {
   s.set_integration_rules(settings.analysis.points_in_1d, settings.analysis.point_in_triangle, 5,
                           s.model_geometry_kind());
   s.select_element_types(analysis->Settings());
-  if (input_release > 2.15) s.read_coordinates(input);
+  if (settings.inputRelease > 2.15) s.read_coordinates(input);
   s.read_boundary_conditions(analysis, input);
   if (type.steadyCurrent || (settings.analysis.data_type == 2 && settings.analysis.multi != 0)) {
     s.read_regular_meshes(input);
@@ -637,7 +656,7 @@ void VX_Analysis::ReadInput(VX_TextFile* input) {
   read_formulation_card(input, settings, Settings().potential, mesh);
   read_gauge_card(input, settings);
   read_element_order_card(input, settings, mesh, Settings().element);
-  if (input_release >= 2.5) {
+  if (settings.inputRelease >= 2.5) {
     read_solver_card(input, settings);
     read_newton_card(input);
   } else {
@@ -648,7 +667,7 @@ void VX_Analysis::ReadInput(VX_TextFile* input) {
   read_initial_step_card(input, settings);
   read_time_or_frequency(AnalysisServices(), input, settings);
   read_mesh_input_card(input, settings, mesh);
-  read_post_file_card(AnalysisServices(), input, mesh);
+  read_post_file_card(AnalysisServices(), input, mesh, settings.inputRelease);
   read_output_switch_card(input, settings);
   read_print_cards(input, settings, mesh);
   read_card_blocks(this, input);

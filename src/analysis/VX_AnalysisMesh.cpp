@@ -138,7 +138,8 @@ void read_model_2d_to_3d_layers() {
 int mesh_element_count(int meshNumber, const VX_RunServices& run) {
   VX_CHECK(run.meshInput != nullptr && run.settings != nullptr);
   VX_Mesh mesh(meshNumber, run.meshRun);
-  read_mesh_files(mesh, *run.meshInput, run.settings->mesh);
+  read_mesh_files(mesh, *run.meshInput, run.settings->mesh, run.settings->meshConversion,
+                  run.settings->deformedMesh);
   return mesh.solids->Count() + mesh.facets->Count();
 }
 
@@ -154,7 +155,10 @@ void delete_boundary_facet_arrays(VX_MeshSet* meshSet) { meshSet->DeleteBoundary
 void run_mesh_set_pre_processing(VX_MeshSet* meshSet, const VX_RunServices& run) {
   VX_CHECK(meshSet != nullptr && run.meshSteps && run.meshInput && run.facetTakers && run.settings);
   VX_MeshPreprocessingInput input;
-  input.controlVolumeId = deformed_mesh_input.exists ? deformed_mesh_input.controlVolumeId : -1;
+  const VX_DeformationInput& deformation = run.settings->deformedMesh;
+  input.controlVolumeId = deformation.exists ? deformation.controlVolumeId : -1;
+  input.meshConversion = &run.settings->meshConversion;
+  input.deformedMesh = &deformation;
   input.boxDivision = box_division;
   input.sourceFaces = current_analysis ? current_analysis->fieldSources.get() : nullptr;
   VX_PeriodicConditions* periodic =

@@ -6,8 +6,6 @@
 #include "basic/VX_Error.h"
 #include "io/VX_RunFiles.h"
 
-double& input_release = program_release.inputRelease;
-
 double release_number(VX_AnalysisSettings& settings, const char* text) {
   if (text) {
     std::snprintf(settings.release_text, sizeof settings.release_text, "%s", text);

@@ -115,13 +115,11 @@ struct VX_AnalysisSettings {
   VX_TimePeriodicCorrection timePeriodicCorrection;
   // The release word of the first head card as typed (at most 15 characters).
   char release_text[16] = {};
+  // Release number of the input data (the first head card); the card readers whose
+  // layout depends on the release compare it with 1.85, 2.15, 2.5, 6.0 and 7.9. 9.8
+  // until the head card is read.
+  double inputRelease = 9.8;
 };
-
-// Release number of the input data (the first head card); the card readers whose
-// layout depends on the release compare it with 1.85, 2.15, 2.5, 6.0 and 7.9. The same
-// storage as the release field of the program's release record (9.8 until the head
-// card is read).
-extern double& input_release;
 // With a text: copies it into settings.release_text and returns the number after its
 // first letter, which must be r or R (else "**** Please add release Number r?.? at
 // initial of input file\n" to the error log and the job stops with code 1); "r2.5" gives

@@ -67,6 +67,7 @@ VX_PostSettings run_post_settings(const VX_Settings& settings) {
   s.nodalForceOption = run.analysis.nodal_force_option;
   s.axis2d = settings.mesh.geometryKind == 2;
   s.sliding = type.displacement2 != 0;
+  s.meshConversion = &settings.meshConversion;
   if (VX_StressAnalysis* stress =
           current_analysis ? current_analysis->stressAnalysis.get() : nullptr) {
     s.stressUnknowns = [stress](VX_MeshSet* set) {

@@ -6,7 +6,7 @@
 #include "mesh/io/convert/VX_MeshConversion.h"
 #include "postfile/types/VX_PostFileFactory.h"
 
-void create_post_file_type(const VX_MeshSettings& settings) {
+void create_post_file_type(const VX_MeshSettings& settings, MeshConversionRecord& conversion) {
   post_file_type = make_post_file_type(post_file_out.post_data_file);
-  set_mesh_conversion(settings.inputMeshFile, settings.meshUnit);
+  set_mesh_conversion(conversion, settings.inputMeshFile, settings.meshUnit);
 }

@@ -1,8 +1,9 @@
 #pragma once
 
+struct MeshConversionRecord;
 struct VX_MeshSettings;
 
 // Makes the run's post-file type (post_file_type) from POST_DATA_FILE and records the
-// mesh conversion of INPUT_MESH_FILE and UNIT of settings. Run once, right after the
+// mesh conversion of INPUT_MESH_FILE and UNIT of settings in conversion. Run once, right after the
 // post-file card.
-void create_post_file_type(const VX_MeshSettings& settings);
+void create_post_file_type(const VX_MeshSettings& settings, MeshConversionRecord& conversion);

@@ -5,6 +5,8 @@
 #include "boundary/infinite/VX_FarBoundary.h"
 #include "element/type/VX_ElementSettings.h"
 #include "mesh/core/VX_MeshSettings.h"
+#include "mesh/io/VX_NoryxMeshReader.h"
+#include "mesh/io/convert/VX_MeshConversion.h"
 #include "potential/VX_MeshPotentials.h"
 #include "source/coil/VX_COIL_Element.h"
 #include "source/core/VX_FieldSources.h"
@@ -27,4 +29,11 @@ struct VX_Settings {
   VX_GeometrySettings geometry;
   // The element-order card's edge order and metric, read by the element types and metrics.
   VX_ElementSettings element;
+  // Set when a mechanical system is read in an analysis with motion: its positions come
+  // from the run file "motion".
+  bool mechanicalSystemInput = false;
+  // The mesh-file conversion that INPUT_MESH_FILE and MESH_UNIT choose, and the
+  // deformation record as far as mesh input is concerned (set by the deformation card).
+  MeshConversionRecord meshConversion;
+  VX_DeformationInput deformedMesh;
 };

@@ -33,11 +33,13 @@ SourceAnalysis source_analysis(const VX_Settings& run) {
   settings.refine = run.mesh.refineLevel;
   settings.inputMeshFile = run.mesh.inputMeshFile;
   settings.meshUnit = run.mesh.meshUnit;
+  settings.meshConversion = &run.meshConversion;
+  settings.deformedMesh = &run.deformedMesh;
   settings.regularization = options.regularization_on != 0;
   settings.electric = analysis_type.electricKind != 0;
   settings.displacement = analysis_type.displacement1 != 0;
   settings.staticAnalysis = analysis_type.staticKind != 0;
-  settings.release = input_release;
+  settings.release = run.analysis.inputRelease;
   settings.ac = analysis_type.ac != 0;
   settings.transient = analysis_type.transient != 0;
   settings.rotorStator = analysis_type.displacement2 != 0;
@@ -68,30 +70,33 @@ void read_field_source_cards(VX_Analysis* analysis, VX_TextFile* input) {
   analysis->fieldSources->Read(input, settings);
 }
 
-void read_time_evolution_cards(VX_TextFile* input, const VX_AnalysisSettings& settings) {
+void read_time_evolution_cards(VX_TextFile* input, VX_Settings& run) {
   if (input_ends_before(input, "time-function cards", "skipped")) return;
   TimeFunctionContext context;
   context.ac = analysis_type.ac != 0;
-  context.frequency = &settings.ac;
-  context.release = input_release;
+  context.frequency = &run.analysis.ac;
+  context.release = run.analysis.inputRelease;
+  context.mechanicalSystemInput = &run.mechanicalSystemInput;
   time_evolutions.Read(input, context);
   // Functions driven by the circuit simulator take its result table at once, so that
   // every step sees the simulator's values.
   if (psim_function_count != 0) read_psim_results();
 }
 
-void read_motion_cards(VX_TextFile* input, const VX_MeshSettings& mesh) {
+void read_motion_cards(VX_TextFile* input, const VX_MeshSettings& mesh, VX_Settings& run) {
   VX_MotionContext context;
-  context.release = input_release;
+  context.release = run.analysis.inputRelease;
   context.ac = analysis_type.ac != 0;
   context.noMeshes = mesh.noMeshes;
-  context.motionInput = mechanical_system_input;
+  context.motionInput = run.mechanicalSystemInput;
+  context.deformedMesh = &run.deformedMesh;
   read_motions(input, context);
-  if (analysis_type.displacement3) {
+  const VX_AnalysisType& type = analysis_type;
+  if (type.displacement3 && (type.ac || type.transient || type.electricKind)) {
     stop_runf(1, StopLog::errors_and_check,
-              "**** DISPLACEMENT 3 (mesh deformation) cannot be solved in this version: the "
-              "analyses do not assemble the deformable region on the moved mesh. Job stops. "
-              "****\n");
+              "**** DISPLACEMENT 3 (mesh deformation) is solved in magnetostatic runs only: "
+              "the motional terms of a deforming region in an AC, transient or electrostatic "
+              "run are not specified. Job stops. ****\n");
   }
 }
 
@@ -147,14 +152,18 @@ void warn_unregularized_coils(VX_Analysis* analysis) {
   }
 }
 
+void tie_field_source_cut_surfaces(VX_Mesh& mesh, VX_MeshPotentials& potentials) {
+  if (current_analysis && current_analysis->fieldSources) {
+    current_analysis->fieldSources->TieCutSurfaces(mesh, potentials);
+  }
+}
+
 void make_field_source_load_vectors(VX_FieldSources* sources, VX_MeshSetPotentials* potentials,
                                     const VX_Settings& settings) {
   if (!sources) return;
   // The surface sources' own unknowns, now that the unknowns of the mesh set are
-  // numbered; a fixed-current surface then stops the run, as nothing couples its
-  // unknown to the field.
+  // numbered.
   sources->AssignPotentials(potentials->OwnMeshPotentials());
-  sources->RefuseUncoupledSurfaceCurrents();
   sources->MakeLoadVectors(potentials->meshSet, potentials->OwnMeshPotentials(),
                            source_analysis(settings));
 }

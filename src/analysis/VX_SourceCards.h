@@ -7,6 +7,8 @@ class VX_Analysis;
 class VX_BinaryFile;
 class VX_CoilFieldAccess;
 class VX_FieldSources;
+class VX_Mesh;
+class VX_MeshPotentials;
 class VX_MeshSet;
 class VX_MeshSetPotentials;
 class VX_SystemPotentials;
@@ -24,15 +26,16 @@ SourceAnalysis source_analysis(const VX_Settings& settings);
 // container empty, with a note in "check".
 void read_field_source_cards(VX_Analysis* analysis, VX_TextFile* input);
 // Reads the time-function cards that follow the SOURCE block into the process's
-// table, with the analysis's kind, the frequency of settings and the input release. An
+// table, with the analysis's kind and the frequency and input release of run. An
 // input that ends before these cards skips them with a note in "check". When functions
 // of the outside circuit simulator were read, their tables are read from "PSIMout" at
-// once.
-void read_time_evolution_cards(VX_TextFile* input, const VX_AnalysisSettings& settings);
-// Reads the MOTION block with the analysis's release, kind and the mesh count of mesh. A
-// DISPLACEMENT 3 run is refused once the block is read: the analyses do not assemble
-// the deformable region on the moved mesh.
-void read_motion_cards(VX_TextFile* input, const VX_MeshSettings& mesh);
+// once. A mechanical system read in an analysis with motion sets run.mechanicalSystemInput.
+void read_time_evolution_cards(VX_TextFile* input, VX_Settings& run);
+// Reads the MOTION block with the release of run, the analysis's kind, the mesh count of
+// mesh and whether a mechanical system was read; a deformation card block sets
+// run.deformedMesh. A DISPLACEMENT 3 run that is not magnetostatic is refused once the
+// block is read: the motional terms of a deforming region are not specified.
+void read_motion_cards(VX_TextFile* input, const VX_MeshSettings& mesh, VX_Settings& run);
 // Binds the analysis's field sources to their time functions.
 void bind_field_source_time_evolutions(VX_Analysis* analysis);
 // Whether the current analysis's field sources hold a network (NETWORK block).
@@ -51,6 +54,9 @@ void warn_unregularized_coils(VX_Analysis* analysis);
 // once while the system matrices are made.
 void make_field_source_load_vectors(VX_FieldSources* sources, VX_MeshSetPotentials* potentials,
                                     const VX_Settings& settings);
+// Ties the unknowns of the mesh potentials across the cut surfaces of the current
+// analysis's field sources (nothing without sources).
+void tie_field_source_cut_surfaces(VX_Mesh& mesh, VX_MeshPotentials& potentials);
 // The sources' own unknowns: the circuit unknowns of an AC or transient run (their
 // profiles and put/get lists, shared with the circuit), or null.
 std::unique_ptr<VX_SystemPotentials> field_source_unknowns(VX_FieldSources* sources);

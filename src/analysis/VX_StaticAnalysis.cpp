@@ -18,6 +18,8 @@
 #include "matrix/solver/VX_IterationSettings.h"
 #include "matrix/vector/VX_Matrix.h"
 #include "prop/VX_HysteresisModel.h"
+#include "source/motion/VX_DeformedMesh.h"
+#include "source/motion/VX_Motion.h"
 
 int number_of_unknowns = 0;
 
@@ -125,6 +127,7 @@ void VX_StaticAnalysis::InitialStep() {
   solutionFile->Open("w");
   InitializeSolution();
   services.prepare_field_sources(meshSet.get());
+  if (analysis_type.displacement3) prepare_deformed_mesh(meshSet.get(), Settings().mesh.meshUnit);
   // The nonlinear assembly of the first step already evaluates the temperature-
   // dependent materials at their element temperatures.
   if (analysis_type.tempDepend) services.set_temperature_data(meshSet.get());
@@ -147,6 +150,13 @@ void VX_StaticAnalysis::Step() {
   if (analysis_type.tempDepend) services.interpolate_temperature(t.time);
   if (stator_rotor()) {
     if (services.sliding_profiles_outdated(t.time)) RenewSlideBlock();
+    matrices->SetFlag(true);
+  }
+  if (analysis_type.displacement3) {
+    // The deformable nodes move to the step's motion value; the step matrix is restored
+    // and takes the deformable elements at their new shape.
+    update_motions(t.time);
+    interpolate_deformed_mesh();
     matrices->SetFlag(true);
   }
   // SetStepMatrix forms the step matrix anew when the increment changed and restores
@@ -271,6 +281,7 @@ void VX_StaticAnalysis::transient_output_control(VX_MeshSet* set) {
     work = services.new_solution_vector(potentials);
   }
   services.prepare_output_sources(set);
+  if (analysis_type.displacement3) prepare_deformed_mesh(set, Settings().mesh.meshUnit);
 
   // Each process reads its own file; a step counts as read only when every process has
   // it, so that all of them leave the step loop together.

@@ -1,7 +1,5 @@
 #include "element/VX_MagnetoElementMatrix.h"
 
-#include <cstring>
-
 #include "basic/VX_Check.h"
 #include "basic/VX_StopWatch.h"
 #include "basic/VX_Twin.h"
@@ -109,9 +107,7 @@ VX_A_MagnetoElementMatrix<Ref>::VX_A_MagnetoElementMatrix(int maxEdges,
 template <class Ref>
 void VX_A_MagnetoElementMatrix<Ref>::PrepareElement() {
   FetchMaterial();
-  points = rulePoints.Of(this->Bound().Type(), this->rule);
-  pointCount = this->rule->count;
-  next = 0;
+  ruleCursor.Start(this->Bound().metric->type, this->rule);
   elementTensor.reset();
   elementTensorOf = nullptr;
   if (!material || !material->IsLinear()) return;
@@ -124,25 +120,12 @@ void VX_A_MagnetoElementMatrix<Ref>::PrepareElement() {
 }
 
 template <class Ref>
-const VX_ReferencePoint* VX_A_MagnetoElementMatrix<Ref>::NextRulePoint(double xi, double eta,
-                                                                       double zeta) {
-  if (next >= pointCount) return nullptr;
-  const VX_ReferencePoint& point = points[next++];
-  const double at[3] = {xi, eta, zeta};
-  const double known[3] = {point.xi, point.eta, point.zeta};
-  if (point.type != this->Bound().metric->type || std::memcmp(at, known, sizeof at) != 0) {
-    return nullptr;
-  }
-  return &point;
-}
-
-template <class Ref>
 void VX_A_MagnetoElementMatrix<Ref>::AddPoint(double xi, double eta, double zeta, double weight) {
   VX_CHECK(material != nullptr && material->IsLinear());
   VX_SolidMetric<Ref>& metric = *this->Bound().metric;
   const int edges = metric.type->num_edges;
   VX_CHECK(edges <= edgeCapacity);
-  const VX_ReferencePoint* point = NextRulePoint(xi, eta, zeta);
+  const VX_ReferencePoint* point = ruleCursor.Next(xi, eta, zeta);
   if (point) {
     metric.EvaluateAt(*point);
   } else {

@@ -85,14 +85,7 @@ class VX_A_MagnetoElementMatrix
   void FetchMaterial();
 
  private:
-  // The next point of the bound element's rule when it stands at (xi, eta, zeta) and
-  // belongs to the bound type; null otherwise.
-  const VX_ReferencePoint* NextRulePoint(double xi, double eta, double zeta);
-
-  VX_RulePoints rulePoints;
-  const VX_ReferencePoint* points = nullptr;  // of the bound element's rule
-  int pointCount = 0;
-  int next = 0;
+  VX_RuleCursor ruleCursor;  // over the bound element's rule
   // The bound element's tensor, formed at its bind, for the permeability it was formed
   // from (null when it is formed per point).
   std::optional<VX_GlobalTensor> elementTensor;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 #include "basic/VX_Check.h"
@@ -105,6 +106,22 @@ const VX_ReferencePoint* VX_RulePoints::Of(const VX_SolidElementType* type, cons
   }
   entries.push_back({type, rule, std::move(points)});
   return entries.back().points.data();
+}
+
+void VX_RuleCursor::Start(const VX_SolidElementType* type_, const GaussRule* rule) {
+  type = type_;
+  points = rulePoints.Of(type, rule);
+  pointCount = rule->count;
+  next = 0;
+}
+
+const VX_ReferencePoint* VX_RuleCursor::Next(double xi, double eta, double zeta) {
+  if (next >= pointCount) return nullptr;
+  const VX_ReferencePoint& point = points[next++];
+  const double at[3] = {xi, eta, zeta};
+  const double known[3] = {point.xi, point.eta, point.zeta};
+  if (point.type != type || std::memcmp(at, known, sizeof at) != 0) return nullptr;
+  return &point;
 }
 
 template <class Ref>
@@ -283,6 +300,14 @@ void VX_SolidMetric<Ref>::EvaluateAt(const VX_ReferencePoint& point) {
     jacobian->Compute(point.xi, point.eta, point.zeta, local_gradients.get());
   }
   jacobian->Invert();
+}
+
+template <class Ref>
+void VX_SolidMetric<Ref>::MoveTo(double xi, double eta, double zeta) {
+  VX_CHECK(this->type->constant_edge_curls);
+  this->xi = xi;
+  this->eta = eta;
+  this->zeta = zeta;
 }
 
 template <class Ref>

@@ -164,6 +164,25 @@ class VX_RulePoints {
   std::vector<Entry> entries;
 };
 
+// Follows an integrator through the rule of one element: Next gives the formed reference
+// point of the rule when the integrator asks for the rule's next point, so the shape
+// derivatives come from the table (EvaluateAt), and null when it asks for any other
+// point (then the caller evaluates from the coordinates). Both ways give the same values
+// to the bit. The tables are formed once per element type and rule.
+class VX_RuleCursor {
+ public:
+  // Starts the rule of an element of the type, at its first point.
+  void Start(const VX_SolidElementType* type, const GaussRule* rule);
+  const VX_ReferencePoint* Next(double xi, double eta, double zeta);
+
+ private:
+  VX_RulePoints rulePoints;
+  const VX_SolidElementType* type = nullptr;
+  const VX_ReferencePoint* points = nullptr;  // of the started rule
+  int pointCount = 0;
+  int next = 0;
+};
+
 // The nodes of a bound element and the shape-function values of the last evaluated
 // point. The arrays are allocated once for the largest node count the loop meets.
 template <class Ref>
@@ -212,6 +231,10 @@ class VX_SolidMetric : public VX_SolidPoint<Ref> {
   void Evaluate(double xi, double eta, double zeta);
   // Evaluate at a point of the bound element's type with the point's shape derivatives.
   void EvaluateAt(const VX_ReferencePoint& point);
+  // After an evaluation of the bound element, on a type with constant_edge_curls: takes
+  // another point and keeps J, det J and G, which an evaluation there would form the
+  // same to the bit.
+  void MoveTo(double xi, double eta, double zeta);
   // After Evaluate: global gradients of the nodes' shape functions.
   void ComputeGlobalGradients();
   // After Evaluate: the element type's global edge functions and curls.

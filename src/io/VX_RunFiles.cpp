@@ -48,7 +48,7 @@ VX_TextFile* ffile_t_r_interface = nullptr;
 char start_time_text[26] = "";
 char end_time_text[26] = "";
 
-ProgramRelease program_release = {"VORIX", "4.2", 2, "DOUBLE", "June 12, 2014", 9.8};
+ProgramRelease program_release = {"VORIX", "4.2", 2, "DOUBLE", "June 12, 2014"};
 
 void close_input_and_check() {
   // A stop leaves no work file half written.

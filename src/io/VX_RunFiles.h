@@ -55,7 +55,6 @@ struct ProgramRelease {
   int revision;           // 2
   const char* precision;  // "DOUBLE"
   const char* buildDate;  // "June 12, 2014"
-  double inputRelease;    // release of the input data; 9.8 until the head card sets it
 };
 extern ProgramRelease program_release;
 

@@ -95,11 +95,12 @@ void read_B_integration_points(VX_TextFile* input) {
   B_integration_points = std::move(record);
 }
 
-void read_B_integration_mesh(const VX_MeshSettings& settings) {
+void read_B_integration_mesh(const VX_MeshSettings& settings,
+                             const MeshConversionRecord& conversion) {
   VX_CHECK(B_integration_points);
   VX_BIntegrationPoints& r = *B_integration_points;
   if (settings.inputMeshFile != 2) {
-    convert_mesh_file("B_integ_mesh");
+    convert_mesh_file(conversion, "B_integ_mesh");
   }
   VX_TextFile file("B_integ_mesh");
   VX_PrimitiveMesh mesh(0);

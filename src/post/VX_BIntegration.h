@@ -7,6 +7,7 @@
 #include "basic/VX_3dVector.h"
 #include "basic/VX_OwnedArray.h"
 
+struct MeshConversionRecord;
 class VX_FieldSources;
 class VX_MeshSet;
 struct VX_MeshSettings;
@@ -40,9 +41,10 @@ extern std::unique_ptr<VX_BIntegrationPoints> B_integration_points;
 // than 0 or 1, or a MAT_ID or COIL_SERIES below 1 is a card error.
 void read_B_integration_points(VX_TextFile* input);
 // Takes the points of B_integration_points from the nodes of the mesh file
-// "B_integ_mesh" (converted first unless INPUT_MESH_FILE of settings is 2, read in the
-// mesh unit of settings): coordinates and node ids in node order.
-void read_B_integration_mesh(const VX_MeshSettings& settings);
+// "B_integ_mesh" (converted first by conversion unless INPUT_MESH_FILE of settings is 2,
+// read in the mesh unit of settings): coordinates and node ids in node order.
+void read_B_integration_mesh(const VX_MeshSettings& settings,
+                             const MeshConversionRecord& conversion);
 
 // Stops the job when a material listed on the card is magnetic: its magnetisation is not
 // part of the Biot-Savart sum.

@@ -102,7 +102,8 @@ VX_PostCalculation::VX_PostCalculation(VX_MeshSet* meshSet_, VX_MeshSetPotential
   if (settings.bIntegration != 0 || CoilForces()) refuse_magnetic_B_integration_materials();
   if (settings.bIntegration != 0 && B_integration_points) {
     if (B_integration_points->meshInput == 1) {
-      read_B_integration_mesh(meshSet->Settings());
+      VX_CHECK(settings.meshConversion != nullptr);
+      read_B_integration_mesh(meshSet->Settings(), *settings.meshConversion);
       bFile = std::make_unique<VX_TextFile>("B_integ");
       FILE* stream = bFile->Open("w");
       if (settings.postDataFile != 6 && post_file_type) post_file_type->WriteHeader(stream);
@@ -247,14 +248,14 @@ VX_PostCalculation::~VX_PostCalculation() {
 void VX_PostCalculation::Refuse() const {
   if (settings.electricKind != 0) {
     stop_run(1, StopLog::errors_and_check,
-             "**** The post calculation of electric analyses is not available ****\n");
+             "**** The post calculation of electric analyses is not available. Job stops. ****\n");
   }
   // The force of a gap element (the field of the solids on both sides of its facet) is
   // not formed, so the nodal forces of such a model would be wrong.
   const bool nodalForces = settings.printForceNodal != 0 || FileSwitch(settings.forceNodal);
   if (nodalForces && meshSet && meshSet->gapElementTotal > 0) {
     stop_run(1, StopLog::errors_and_check,
-             "**** Nodal forces of a model with gap elements are not available ****\n");
+             "**** Nodal forces of a model with gap elements are not available. Job stops. ****\n");
   }
   // Only the BMAG result evaluates B in the elements here; the coils' field alone
   // (MAGNETIC 2) needs no solution.
@@ -275,7 +276,7 @@ void VX_PostCalculation::Refuse() const {
     if (!needsB && !(material && (material->solidFlags & current_flag))) continue;
     stop_runf(1, StopLog::errors_and_check,
               "**** B in the reduced-potential region of element %d cannot be computed with "
-              "POTENTIAL 1 or 3 ****\n",
+              "POTENTIAL 1 or 3. Job stops. ****\n",
               solids[k].id);
   }
 }

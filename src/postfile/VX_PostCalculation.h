@@ -15,6 +15,7 @@ class VX_FieldSources;
 class VX_MeshSet;
 class VX_MeshSetPotentials;
 class VX_TextFile;
+struct MeshConversionRecord;
 struct VX_GeometrySettings;
 struct VX_PotentialSettings;
 
@@ -71,6 +72,9 @@ struct VX_PostSettings {
   // The run's geometric tolerance (not owned), which the forces and the BMAG result
   // compare points with; required by those results.
   const VX_GeometrySettings* geometry = nullptr;
+  // The run's mesh-file conversion (not owned), which converts the B-integration mesh
+  // file; required when the points come from that file.
+  const MeshConversionRecord* meshConversion = nullptr;
 };
 
 // The driver of everything computed and written after the solution of one output step:

@@ -130,9 +130,14 @@ double joule_heat(Matrix& M, const VX_MetricSolidRef& element, VX_ItemValues& de
 
 }  // namespace
 
-void assemble_magnetic_matrix(VX_MeshPotentials& potentials,
-                              const VX_MagneticMaterialTable& materials,
-                              VX_BlockSymmetricMatrix<double>& matrix) {
+namespace {
+
+// The curl-curl matrices of the elements with a linear material whose region is
+// deformable (or, without `deformable`, is not), times factor.
+void assemble_linear_curl_curl(VX_MeshPotentials& potentials,
+                               const VX_MagneticMaterialTable& materials,
+                               VX_BlockSymmetricMatrix<double>& matrix, bool deformable,
+                               double factor) {
   VX_Mesh& mesh = *potentials.mesh;
   const VX_SolidElementArray& solids = *mesh.solids;
   VX_SolidMetric<VX_MetricSolidRef> metric(solids.maxNodes, solids.maxEdges);
@@ -140,18 +145,40 @@ void assemble_magnetic_matrix(VX_MeshPotentials& potentials,
   ElementItems items(solids.maxEdges, 0);
   VX_BlockElementAssembly assembly(matrix);
   VX_MetricSolidRef ref(0, &mesh, &metric);
+  std::vector<double> scaled;
   const int count = solids.Count();
   for (int e = 0; e < count; ++e) {
     ref.index = e;
     const VX_MagneticMaterial* material = magnetic_material(materials, ref.Element());
-    if (!material || material->regionKind == 2 || !material->IsLinear()) continue;
+    if (!material || (material->regionKind == 2) != deformable || !material->IsLinear()) continue;
     ref.BindMetric();
     // The element's rows come from memory while its matrix is formed.
     const int n = items.Take(potentials, ref, false);
     assembly.Prefetch(n, items.potentials.data());
     K.Integrate(ref);
-    assembly.AddSymmetric(n, items.potentials.data(), items.signs.data(), K.GetData());
+    const double* values = K.GetData();
+    if (factor != 1.0) {
+      const size_t size = static_cast<size_t>(n) * static_cast<size_t>(n + 1) / 2;
+      scaled.assign(values, values + size);
+      for (double& v : scaled) v *= factor;
+      values = scaled.data();
+    }
+    assembly.AddSymmetric(n, items.potentials.data(), items.signs.data(), values);
   }
+}
+
+}  // namespace
+
+void assemble_magnetic_matrix(VX_MeshPotentials& potentials,
+                              const VX_MagneticMaterialTable& materials,
+                              VX_BlockSymmetricMatrix<double>& matrix) {
+  assemble_linear_curl_curl(potentials, materials, matrix, false, 1.0);
+}
+
+void assemble_deformable_magnetic_matrix(VX_MeshPotentials& potentials,
+                                         const VX_MagneticMaterialTable& materials,
+                                         VX_BlockSymmetricMatrix<double>& matrix, double factor) {
+  assemble_linear_curl_curl(potentials, materials, matrix, true, factor);
 }
 
 int assemble_sliding_magnetic_matrix(VX_MeshPotentials& potentials,

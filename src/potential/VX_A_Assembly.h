@@ -22,6 +22,13 @@ class VX_MeshPotentials;
 void assemble_magnetic_matrix(VX_MeshPotentials& potentials,
                               const VX_MagneticMaterialTable& materials,
                               VX_BlockSymmetricMatrix<double>& matrix);
+// The curl-curl matrices of the elements whose material has a linear magnetic model
+// and is deformable, at the nodes' current coordinates, each scaled by factor: the
+// terms that the linear matrix leaves out of a mesh that deforms, added to the step
+// matrix for the step's node positions.
+void assemble_deformable_magnetic_matrix(VX_MeshPotentials& potentials,
+                                         const VX_MagneticMaterialTable& materials,
+                                         VX_BlockSymmetricMatrix<double>& matrix, double factor);
 // The curl-curl terms of the elements along a sliding surface (solid flag bit 0) with a
 // linear, not deformable material, pair by pair through the matrix's potential-pair
 // assembly (which a sliding matrix in sliding mode restricts to the pairs with a slide

@@ -78,6 +78,14 @@ void VX_A_Phi_Potentials::SetUpPeriodic(VX_Mesh* m, VX_PeriodicItemLists& condit
   ListPeriodicEdges(m, condition);
 }
 
+int VX_A_Phi_Potentials::SetBoundaryConditions() {
+  VX_MeshPotentials::SetBoundaryConditions();
+  if (VX_MeshRunServices* run = mesh ? mesh->RunServices() : nullptr) {
+    run->TieCutSurfaces(*mesh, *this);
+  }
+  return numVariables;
+}
+
 int VX_A_Phi_Potentials::ApplyPeriodic(VX_Mesh* m, VX_PeriodicItemLists& condition) {
   VX_NodePotentials::ApplyPeriodic(m, condition);
   TiePeriodicEdges(condition);

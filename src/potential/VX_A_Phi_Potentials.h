@@ -16,6 +16,9 @@ class VX_A_Phi_Potentials : public VX_A_Potentials, public VX_Phi_Potentials {
   void SetMesh(VX_Mesh* m) override { mesh = m; }
 
   int CreateElementPotentials(const VX_SolidRef& element) override;
+  // The boundary conditions of the mesh potentials, then the ties across the cut
+  // surfaces of the run (VX_MeshRunServices::TieCutSurfaces); returns the unknowns.
+  int SetBoundaryConditions() override;
   // The edges, then the nodes continuing the numbers.
   int RenumberPotentials(int* table, int next) override;
   // A-Phi potentials are not kept in the potentials file: Write and Read fail the

@@ -23,8 +23,11 @@ const SourceCardReader source_card_readers[] = {
     {"CIRCUIT", &read_circuit_card}, {"NETWORK", &read_network_card},
 };
 
-std::unique_ptr<VX_TimeFunction> read_mechanical_system(VX_TextFile* input) {
-  return read_dynamic_motion(input);
+std::unique_ptr<VX_TimeFunction> read_mechanical_system(VX_TextFile* input,
+                                                        const TimeFunctionContext& context) {
+  bool unrecorded = false;
+  return read_dynamic_motion(input, context.mechanicalSystemInput ? *context.mechanicalSystemInput
+                                                                  : unrecorded);
 }
 
 void make_coil_potentials(VX_FieldSources& sources, VX_MeshSet* meshSet,

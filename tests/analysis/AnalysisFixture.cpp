@@ -26,10 +26,9 @@ void reset_analysis_settings() {
   analysis_type = {};
   test_run().Settings().analysis = {};
   test_run().Settings().mesh = {};
-  mechanical_system_input = false;
+  test_run().Settings().mechanicalSystemInput = false;
   test_run().Settings().element = {};
   test_run().Settings().geometry = {};
-  input_release = 9.8;
   test_run().Settings().potential = {};
   analysis_mesh::release_box_division();
   named_free(post_file_out.mat_nos, "post_file_out.mat_nos");

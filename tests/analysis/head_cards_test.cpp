@@ -90,7 +90,7 @@ TEST_F(HeadCardTest, TheFourthCardChoosesTheAnalysisAndFillsTheTypeRecord) {
 TEST_F(HeadCardTest, HeadCardsAreEchoedWithTheExecutionModuleLineAndFillThePhaseSwitches) {
   VX_TextFile* input = Open("* RLS_NO\nr2.5 0\n-1 1\n0 1 9\n1 0 0 0 0 0 0 0\n* next\n1 2 3\n");
   analysis = VX_Analysis::Create(input, vxtest::run_services());
-  EXPECT_EQ(input_release, 2.5);
+  EXPECT_EQ(Settings().analysis.inputRelease, 2.5);
   EXPECT_STREQ(Settings().analysis.release_text, "r2.5");
   EXPECT_EQ(release_number(Settings().analysis), 2.5);
   EXPECT_EQ(analysis->stressAnalysis, nullptr);
@@ -111,11 +111,11 @@ TEST_F(HeadCardTest, HeadCardsAreEchoedWithTheExecutionModuleLineAndFillThePhase
 
 TEST_F(HeadCardTest, ReleaseWordsAndTheStressSwitch) {
   CreateFrom(head("1 0 0 0 0 0 0 0", "R10.0 1"));
-  EXPECT_EQ(input_release, 10.0);
+  EXPECT_EQ(Settings().analysis.inputRelease, 10.0);
   EXPECT_NE(analysis->stressAnalysis, nullptr);
 
   CreateFrom(head("1 0 0 0 0 0 0 0", "r 0"));
-  EXPECT_EQ(input_release, 0.0);
+  EXPECT_EQ(Settings().analysis.inputRelease, 0.0);
 
   VX_AnalysisSettings settings;
   EXPECT_EQ(release_number(settings, "r7.9"), 7.9);

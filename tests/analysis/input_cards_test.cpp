@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AnalysisFixture.h"
@@ -496,6 +497,21 @@ TEST_F(InputCardTest, PostFileCardWithItsMaterialList) {
             std::string::npos);
 }
 
+// The NASTRAN and ABAQUS post-file types write meshes only: their codes stop at the card
+// naming the format and what to take instead.
+TEST_F(InputCardTest, PostFileCodesWithoutARunResultFormatAreCardErrors) {
+  AnalysisInput in;
+  const std::pair<const char*, const char*> cases[] = {
+      {"3 1 1 0 0 0 0 0 0", "3: the NASTRAN post-file type writes meshes only, no results"},
+      {"7 1 1 0 0 0 0 0 0", "7: the ABAQUS post-file type writes meshes only, no results"}};
+  for (const auto& c : cases) {
+    in[AnalysisInput::kPost] = c.first;
+    EXPECT_STOP(Read(in), 1,
+                "^Error in card No\\." + std::to_string(in.Number(AnalysisInput::kPost)) +
+                    " in file input\n POST_DATA_FILE " + c.second);
+  }
+}
+
 TEST_F(InputCardTest, OlderReleasesReadTheShortPostAndSwitchCards) {
   AnalysisInput in;
   in[AnalysisInput::kRelease] = "r5.0 0";
@@ -650,8 +666,6 @@ TEST_F(InputCardTest, ValuesOutOfRangeAreCardErrorsOnTheirDataLine) {
       {AnalysisInput::kMesh, "2 0 1 2 2 0 0 0 0"},
       {AnalysisInput::kMesh, "2 0 1 0 0 -1 0 0 0"},
       {AnalysisInput::kMesh, "2 0 4 0 2 0 2 0 2"},  // every block count at least 1
-      {AnalysisInput::kPost, "3 1 1 0 0 0 0 0 0"},
-      {AnalysisInput::kPost, "7 1 1 0 0 0 0 0 0"},
       // Codes that name no post-file type.
       {AnalysisInput::kPost, "9 1 1 0 0 0 0 0 0"},
       {AnalysisInput::kPost, "10 1 1 0 0 0 0 0 0"},
@@ -689,10 +703,16 @@ TEST_F(InputCardTest, ValuesOutOfRangeAreCardErrorsOnTheirDataLine) {
   AnalysisInput old;
   old[AnalysisInput::kRelease] = "r5.0 0";
   old[AnalysisInput::kSwitches] = "1 0 1 0 0";
-  for (const char* post : {"3", "5"}) {
-    AnalysisInput in = old;
-    in[AnalysisInput::kPost] = post;
-    ExpectCardError(in, AnalysisInput::kPost);
+  AnalysisInput in = old;
+  in[AnalysisInput::kPost] = "5";
+  ExpectCardError(in, AnalysisInput::kPost);
+  // The NASTRAN type writes no results, in either form of the card: the stop says so.
+  for (const auto& [form, line] : {std::pair{old, "3"}, {AnalysisInput(), "3 1 1 0 0 0 0 0 0"}}) {
+    AnalysisInput nastran = form;
+    nastran[AnalysisInput::kPost] = line;
+    EXPECT_STOP(Read(nastran), 1,
+                "^Error in card No\\.[0-9]+ in file input\n POST_DATA_FILE 3: the NASTRAN "
+                "post-file type writes meshes only, no results");
   }
 }
 

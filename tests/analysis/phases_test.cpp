@@ -456,12 +456,11 @@ TEST_F(PendingServiceTest, APhaseThatReachesAMissingSubsystemStopsNamingIt) {
 // converted from the file of its extension first.
 TEST_F(PendingServiceTest, MeshLoadingReadsTheMeshFileKindOfTheInput) {
   Open("");
-  const MeshConversionRecord savedConversion = MeshConversion;
   Settings().mesh.inputMeshFile = 5;
-  set_mesh_conversion(5, 0);
+  set_mesh_conversion(Settings().meshConversion, 5, 0);
   EXPECT_STOP(services.analysis->mesh_element_count(1, services), 1,
               "file rotor_mesh\\.neu cannot be opened");
-  MeshConversion = savedConversion;
+  Settings().meshConversion = MeshConversionRecord();
   Settings().mesh.inputMeshFile = 2;
   VX_ServiceOwned<VX_MeshSet> set = services.analysis->new_mesh_set(1, services);
   EXPECT_EQ(Settings().mesh.inputMeshFile, 2);

@@ -68,7 +68,6 @@ class DomainMeshLoadingTest : public ::testing::Test {
   void SetUp() override {
     run_directory = dir.Dir() + "/";
     calls.clear();
-    savedConversion = MeshConversion;
     savedTypes = noryx_element_types;
     savedRank = process_rank;
     vxtest::record_element_types();
@@ -80,7 +79,6 @@ class DomainMeshLoadingTest : public ::testing::Test {
   void TearDown() override {
     CloseLogs();
     run_directory.clear();
-    MeshConversion = savedConversion;
     noryx_element_types = savedTypes;
     process_rank = savedRank;
   }
@@ -95,9 +93,10 @@ class DomainMeshLoadingTest : public ::testing::Test {
   }
 
   vxtest::RunDirectory dir;
-  MeshConversionRecord savedConversion;
   RecordingInput input{dir};
   VX_MeshSettings settings;
+  MeshConversionRecord conversion;
+  VX_DeformationInput deformation;
   VX_NoryxElementTypes savedTypes;
   int savedRank = 0;
 };
@@ -138,8 +137,7 @@ TEST_F(DomainMeshLoadingTest, ConversionTranslationAndReadingFollowTheFileNameRu
       {0, 2, 0, {}, "pre_geom"},
       {0, 7, 4, {"convert pre_geom2D", "translate pre_geom2D pre_geom"}, "pre_geom"},
   };
-  MeshConversion = MeshConversionRecord();
-  MeshConversion.converter = record_conversion;
+  conversion.converter = record_conversion;
   for (const bool whole : {true, false}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message()
@@ -151,10 +149,10 @@ TEST_F(DomainMeshLoadingTest, ConversionTranslationAndReadingFollowTheFileNameRu
       settings.geometryKind = c.geometryKind;
       std::unique_ptr<VX_Mesh> mesh;
       if (whole) {
-        mesh = make_domain_mesh(c.number, input, nullptr, settings);
+        mesh = make_domain_mesh(c.number, input, nullptr, settings, conversion, deformation);
       } else {
         mesh = std::make_unique<VX_Mesh>(c.number);
-        read_mesh_files(*mesh, input, settings);
+        read_mesh_files(*mesh, input, settings, conversion, deformation);
       }
       ASSERT_TRUE(mesh);
       EXPECT_EQ(calls, c.calls);
@@ -177,7 +175,7 @@ TEST_F(DomainMeshLoadingTest, ConversionTranslationAndReadingFollowTheFileNameRu
 TEST_F(DomainMeshLoadingTest, WholeMeshHasCentresAndMaximaFromEveryNode) {
   dir.Write("pre_geom", tetra_file);
   settings.inputMeshFile = 2;
-  const std::unique_ptr<VX_Mesh> mesh = make_domain_mesh(0, input, nullptr, settings);
+  const std::unique_ptr<VX_Mesh> mesh = make_domain_mesh(0, input, nullptr, settings, conversion, deformation);
   ASSERT_EQ(mesh->solids->centres->Count(), 1);
   const VX_3dPoint centre = (*mesh->solids->centres)[0];
   EXPECT_DOUBLE_EQ(centre.x, 0.5);
@@ -224,12 +222,12 @@ TEST_F(DomainMeshLoadingTest, WholeMeshHasCentresAndMaximaFromEveryNode) {
 
 TEST_F(DomainMeshLoadingTest, BoxDivisionOrNothingWithoutMeshFile) {
   settings.inputMeshFile = 0;
-  const std::unique_ptr<VX_Mesh> empty = make_domain_mesh(0, input, nullptr, settings);
+  const std::unique_ptr<VX_Mesh> empty = make_domain_mesh(0, input, nullptr, settings, conversion, deformation);
   EXPECT_EQ(empty->solids->Count(), 0);
   EXPECT_TRUE(calls.empty());
 
   input.division = true;
-  const std::unique_ptr<VX_Mesh> box = make_domain_mesh(0, input, nullptr, settings);
+  const std::unique_ptr<VX_Mesh> box = make_domain_mesh(0, input, nullptr, settings, conversion, deformation);
   EXPECT_EQ(calls, std::vector<std::string>{"box"});
   ASSERT_EQ(box->solids->Count(), 2);
   EXPECT_EQ(box->solids->maxNodes, 8);
@@ -240,7 +238,7 @@ TEST_F(DomainMeshLoadingTest, BoxDivisionOrNothingWithoutMeshFile) {
 TEST_F(DomainMeshLoadingTest, OnlyProcessZeroBuildsTheWholeMesh) {
   process_rank = 1;
   settings.inputMeshFile = 9;  // would stop for the unknown format
-  EXPECT_EQ(make_domain_mesh(0, input, nullptr, settings), nullptr);
+  EXPECT_EQ(make_domain_mesh(0, input, nullptr, settings, conversion, deformation), nullptr);
   EXPECT_EQ(Check(), "");
 }
 
@@ -253,7 +251,7 @@ TEST_F(DomainMeshLoadingTest, AnUnknownMeshFormatStopsNamingTheFile) {
     check_stream = std::fopen(dir.File("check").c_str(), "w");
     stderr_stream = std::fopen(dir.File("stderr").c_str(), "w");
     settings.inputMeshFile = code;
-    EXPECT_STOP(make_domain_mesh(2, input, nullptr, settings), 1, "");
+    EXPECT_STOP(make_domain_mesh(2, input, nullptr, settings, conversion, deformation), 1, "");
     EXPECT_EQ(Check(), message);
     EXPECT_EQ(dir.Read("stderr"), message);
   }
@@ -264,7 +262,7 @@ TEST_F(DomainMeshLoadingTest, FacetWithMissingNodeStopsWithMesh1InBothLogs) {
             "GRID\n1 0 0 0\n2 2 0 0\n3 0 2 0\n4 0 0 2\n      -1\n"
             "CONC\n11 304 1 1 2 3 4\n12 203 2 4 77 2\n      -1\n");
   settings.inputMeshFile = 2;
-  EXPECT_STOP(make_domain_mesh(0, input, nullptr, settings), 1, "");
+  EXPECT_STOP(make_domain_mesh(0, input, nullptr, settings, conversion, deformation), 1, "");
   const std::string message =
       "** Error:MESH-1 ** Node(77) of 2-th node in Facet Element(12) is not found.\n";
   EXPECT_EQ(Check(), message);

@@ -120,7 +120,7 @@ class MeshSetPreprocessingTest : public ::testing::Test {
 TEST_F(MeshSetPreprocessingTest, UnitBoxWithEveryOuterFacetOnTheFarBoundary) {
   VX_MeshSet set(1, &run, &settings);
   PlaceBox(set);
-  check_mesh_set(set, settings, steps, input.controlVolumeId, geometry);
+  check_mesh_set(set, settings, steps, input, geometry);
   set.SetUpDomainMesh(steps.Services(), input, geometry);
   Close();
 
@@ -159,7 +159,7 @@ TEST_F(MeshSetPreprocessingTest, ExtendTotalMovesTouchingReducedSolidsIntoTheTot
   settings.extendTotal = true;
   VX_MeshSet set(1, &run, &settings);
   PlaceBox(set);
-  check_mesh_set(set, settings, steps, input.controlVolumeId, geometry);
+  check_mesh_set(set, settings, steps, input, geometry);
   set.SetUpDomainMesh(steps.Services(), input, geometry);
   for (int e = 0; e < 8; ++e) {
     EXPECT_EQ((*set.OwnMesh()->solids)[e].flags & VX_SolidElement::PotentialRegionMask, 0);
@@ -177,7 +177,7 @@ TEST_F(MeshSetPreprocessingTest, RefinementSplitsTheBoxAndKeepsTheMeasuredDistan
     settings.refineLevel = c.refine;
     VX_MeshSet set(1, &run, &settings);
     PlaceBox(set);
-    check_mesh_set(set, settings, steps, input.controlVolumeId, geometry);
+    check_mesh_set(set, settings, steps, input, geometry);
     set.SetUpDomainMesh(steps.Services(), input, geometry);
     const VX_Mesh& mesh = *set.OwnMesh();
     EXPECT_EQ(mesh.solids->Count(), c.solids);
@@ -196,7 +196,7 @@ TEST_F(MeshSetPreprocessingTest, AToleranceThatIsNotZeroStays) {
   set_distance_judge(geometry, 0.001);
   VX_MeshSet set(1, &run, &settings);
   PlaceBox(set);
-  check_mesh_set(set, settings, steps, input.controlVolumeId, geometry);
+  check_mesh_set(set, settings, steps, input, geometry);
   Close();
   EXPECT_DOUBLE_EQ(geometry.distanceJudge, 0.001);
   EXPECT_NE(dir.Read("output").find("was reset to     1.00000e-03 *****"), std::string::npos);
@@ -207,7 +207,7 @@ TEST_F(MeshSetPreprocessingTest, LeftoverFacetsStopTheJob) {
   steps.takeFarFacets = false;
   VX_MeshSet set(1, &run, &settings);
   PlaceBox(set);
-  check_mesh_set(set, settings, steps, input.controlVolumeId, geometry);
+  check_mesh_set(set, settings, steps, input, geometry);
   EXPECT_STOP(set.SetUpDomainMesh(steps.Services(), input, geometry), 7,
               "24 surface facets of Mesh 0 lie on no boundary");
 }

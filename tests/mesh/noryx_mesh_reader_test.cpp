@@ -78,7 +78,6 @@ class NoryxReaderTest : public ::testing::Test {
   void SetUp() override {
     run_directory = dir.Dir() + "/";
     savedTypes = noryx_element_types;
-    savedDeformation = deformed_mesh_input;
     noryx_element_types = element_types(true);
   }
   void TearDown() override {
@@ -86,7 +85,6 @@ class NoryxReaderTest : public ::testing::Test {
     check_stream = nullptr;
     run_directory.clear();
     noryx_element_types = savedTypes;
-    deformed_mesh_input = savedDeformation;
   }
 
   // Reads text with the card loop only, so node lists keep the ids as read.
@@ -101,7 +99,7 @@ class NoryxReaderTest : public ::testing::Test {
     dir.Write(name, text);
     check_stream = std::fopen(dir.File("check").c_str(), "w");
     VX_TextFile file(name.c_str());
-    mesh->ReadFile(&file, meshUnit, 1, true, true, true, true);
+    mesh->ReadFile(&file, meshUnit, 1, true, true, true, true, &deformation);
     EXPECT_EQ(file.State(), 0) << "the file stays open";
   }
   std::string CheckText() {
@@ -118,7 +116,7 @@ class NoryxReaderTest : public ::testing::Test {
 
   vxtest::RunDirectory dir;
   VX_NoryxElementTypes savedTypes;
-  VX_DeformationInput savedDeformation;
+  VX_DeformationInput deformation;  // none unless a test sets one
   int meshUnit = 0;  // MESH_UNIT of the files the helpers read
 };
 
@@ -446,7 +444,7 @@ TEST_F(NoryxReaderTest, UnkeptSolidsAreReadAndDropped) {
 }
 
 TEST_F(NoryxReaderTest, ControlVolumeSolidsGoToTheControlArrayOfAFullMesh) {
-  deformed_mesh_input = {true, 7};
+  deformation = {true, 7};
   const std::string text =
       "GRID\n1 0 0 0\n2 1 0 0\n3 0 1 0\n4 0 0 1\n5 1 1 1\n      -1\n"
       "CONC\n10 304 7 1 2 3 4\n11 304 3 2 3 4 5\n12 304 7 5 4 3 2\n      -1\n";

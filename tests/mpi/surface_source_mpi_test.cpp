@@ -149,7 +149,7 @@ class NodeUnknowns : public VX_NodePotentials {
 };
 
 // Every node of the port facets of every slab carries the one variable of its EPOTSUF,
-// the same variable on every process; a SUFCUR's phasor enters the system once.
+// the same variable on every process.
 TEST_F(SurfaceSourcesMpi, SurfaceUnknownsOnASplitSurface) {
   if (kCellsY % mpi_size() != 0) GTEST_SKIP() << "the port's cells do not divide evenly";
   const Slab own = OwnSlab();
@@ -160,9 +160,6 @@ TEST_F(SurfaceSourcesMpi, SurfaceUnknownsOnASplitSurface) {
   surface->SURFACE_MAT_ID = kPortFace;
   surface->POT_OR_CHARGE = 1;
   surface->surfaceNumber = 1;
-  auto* current =
-      static_cast<CURRENT_FIX_SURFACE*>(sources.Add(std::make_unique<CURRENT_FIX_SURFACE>()));
-  current->SURFACE_MAT_ID = 9;
   NodeUnknowns potentials(own.mesh.get());
   sources.AssignPotentials(&potentials);
 
@@ -182,27 +179,6 @@ TEST_F(SurfaceSourcesMpi, SurfaceUnknownsOnASplitSurface) {
     EXPECT_EQ(variables[2 * p], 0.0);
     EXPECT_EQ(variables[2 * p + 1], ELECTRIC_POTENTIAL_SURFACE::charge_variable_name);
   }
-
-  auto function = std::make_unique<TIME_EVOLUTION>();
-  function->function = std::make_unique<VX_SimpleFunction>();
-  function->OPTION = 2;
-  function->phasor = {2.0, 100.0, 1.5707963267948966};
-  current->timeEvolution = function.get();
-  const int n = potentials.numVariables;
-  VX_DomainVectorProfile profile(mpi_size());
-  auto* blocks = new VX_BlockVectorProfile();
-  blocks->AppendBlock(n);
-  profile.SetOwnProfile(blocks);
-  VX_DomainVectors<std::complex<double>> b(&profile);
-  b.Zero();
-  calculate_load_vector_ac(sources, 100.0, b);
-  std::complex<double> own_sum = 0.0;
-  for (int i = 0; i < n; ++i) own_sum += b.Own()->GetBlock(0)->Get(i);
-  const std::vector<double> sums = mpi_allgather_doubles({own_sum.real(), own_sum.imag()});
-  std::complex<double> total = 0.0;
-  for (int p = 0; p < mpi_size(); ++p) total += std::complex<double>(sums[2 * p], sums[2 * p + 1]);
-  EXPECT_NEAR(total.real(), 0.0, 1e-15);
-  EXPECT_NEAR(total.imag(), 2.0, 1e-15);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "mesh/gen/VX_Mesh2Dto3DTranslater.h"
 #include "mesh/io/VX_DomainMeshLoading.h"
 #include "mesh/io/VX_NoryxMeshReader.h"
+#include "mesh/io/convert/VX_MeshConversion.h"
 #include "support/JobStop.h"
 
 namespace {
@@ -364,7 +365,8 @@ TEST_F(Mesh2Dto3DTest, MillimetreSectionIsScaledOnceAndWrittenInMetres) {
   dir.Write("pre_geom2D",
             "GRID\n1 0 0 0\n2 1000 0 0\n3 0 1000 0\n      -1\nCONC\n1 203 1 1 2 3\n      -1\n");
   TranslatingInput input;
-  std::unique_ptr<VX_Mesh> mesh = make_domain_mesh(0, input, nullptr, settings);
+  std::unique_ptr<VX_Mesh> mesh = make_domain_mesh(0, input, nullptr, settings, MeshConversionRecord{},
+                                                    VX_DeformationInput{});
   model_geometry.reset();
   EXPECT_EQ(settings.meshUnit, 0);
   ASSERT_NE(mesh, nullptr);
@@ -383,7 +385,8 @@ TEST_F(Mesh2Dto3DTest, MeshLoadingTranslatesByTheModelGeometry) {
   const std::string section =
       "GRID\n1 0 0 0\n2 1 0 0\n3 1 1 0\n4 0 1 0\n      -1\nCONC\n1 204 3 1 2 3 4\n      -1\n";
   dir.Write("pre_geom2D", section);
-  std::unique_ptr<VX_Mesh> mesh = make_domain_mesh(0, input, nullptr, settings);
+  std::unique_ptr<VX_Mesh> mesh = make_domain_mesh(0, input, nullptr, settings, MeshConversionRecord{},
+                                                    VX_DeformationInput{});
   dir.Write("deform_mesh2D", section);
   translate_2d_deformed_nodes(settings, input.tolerance);
   model_geometry.reset();

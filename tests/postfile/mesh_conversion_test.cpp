@@ -46,19 +46,17 @@ class MeshConversionTest : public vxtest::PostMeshFixture {
  protected:
   void SetUp() override {
     PostMeshFixture::SetUp();
-    savedConversion = MeshConversion;
     recorded = ConverterCall();
   }
   void TearDown() override {
-    MeshConversion = savedConversion;
     check_stream = nullptr;
     PostMeshFixture::TearDown();
   }
   // Chooses the format of the code and puts the recorder in place of its converter.
   void Record(int code) {
     settings.inputMeshFile = code;
-    set_mesh_conversion(code, 0);
-    MeshConversion.converter = &record_conversion;
+    set_mesh_conversion(conversion, code, 0);
+    conversion.converter = &record_conversion;
   }
   // Converts the text as the file "in" into "out" and returns the native text.
   std::string Convert(MeshConverter converter, const std::string& text) {
@@ -69,7 +67,7 @@ class MeshConversionTest : public vxtest::PostMeshFixture {
     return dir.Read("out");
   }
 
-  MeshConversionRecord savedConversion;
+  MeshConversionRecord conversion;
   VX_MeshSettings settings;
   int status = -1;
   char line[108] = "";
@@ -98,7 +96,7 @@ TEST_F(MeshConversionTest, DriverHandsTheConverterTheNamesOfItsFormat) {
     Record(c.code);
     run_directory = c.runDirectory;
     recorded.calls = 0;
-    convert_mesh_file(c.base.c_str());
+    convert_mesh_file(conversion, c.base.c_str());
     EXPECT_EQ(recorded.calls, 1);
     EXPECT_EQ(recorded.input, c.input) << c.code;
     EXPECT_EQ(recorded.output, c.output) << c.code;
@@ -111,9 +109,9 @@ TEST_F(MeshConversionTest, DriverHandsTheConverterTheNamesOfItsFormat) {
 TEST_F(MeshConversionTest, DriverWithoutConverterConvertsNothing) {
   for (int code : {0, 2}) {
     settings.inputMeshFile = code;
-    MeshConversion = MeshConversionRecord();
-    set_mesh_conversion(code, 0);
-    convert_mesh_file("B_integ_mesh");
+    conversion = MeshConversionRecord();
+    set_mesh_conversion(conversion, code, 0);
+    convert_mesh_file(conversion, "B_integ_mesh");
     EXPECT_FALSE(dir.Exists("B_integ_mesh"));
   }
 }
@@ -123,7 +121,7 @@ TEST_F(MeshConversionTest, DriverReportsAFailedConversion) {
   Record(7);
   recorded.status = 1;
   recorded.line = "+M2     9";
-  EXPECT_STOP(convert_mesh_file("COIL_geom"), 1,
+  EXPECT_STOP(convert_mesh_file(conversion, "COIL_geom"), 1,
               "^\\*\\*\\*\\* Error in File COIL_geom near data \\*\\*\\*\\*\n"
               "\\*\\* CARD \\*\\* \\+M2     9\n$");
 }
@@ -131,12 +129,13 @@ TEST_F(MeshConversionTest, DriverReportsAFailedConversion) {
 // INPUT_MESH_FILE 2 reads the native file as it is, without the driver.
 TEST_F(MeshConversionTest, NativeMeshFilesAreNotConverted) {
   settings.inputMeshFile = 2;
-  MeshConversion.converter = &record_conversion;
+  conversion.converter = &record_conversion;
   dir.Write("pre_geom",
             "GRID\n1 0 0 0\n2 1 0 0\n3 0 1 0\n4 0 0 1\n      -1\nCONC\n1 304 1 1 2 3 4\n"
             "      -1\n");
   vxtest::FakeMeshPreprocessing input;
-  const std::unique_ptr<VX_Mesh> mesh = make_domain_mesh(0, input, nullptr, settings);
+  const std::unique_ptr<VX_Mesh> mesh = make_domain_mesh(0, input, nullptr, settings, conversion,
+                                                           VX_DeformationInput{});
   EXPECT_EQ(mesh->solids->Count(), 1);
   EXPECT_EQ(recorded.calls, 0);
 }
@@ -396,14 +395,21 @@ TEST_F(MeshConversionTest, NastranCardsThatCannotBeRead) {
        bulk_line({"-G5", "0.25"})},
       {"a missing continuation", grid + quad8, quad8},
       {"a free-field card", grid + "CTETRA,2,4,1,2,3,4\n", "CTETRA,2,4,1,2,3,4\n"},
-      {"a coordinate system", grid + bulk_line({"CORD2C", "1", "0", "0.0", "0.0", "0.0"}),
-       bulk_line({"CORD2C", "1", "0", "0.0", "0.0", "0.0"})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Convert(&convert_nastran_mesh, c.bulk);
     EXPECT_EQ(status, 1);
     EXPECT_EQ(std::string(line) + "\n", c.line);
+  }
+  // A coordinate system stops with the reason, in small fields and in free-field form.
+  for (const std::string& cord :
+       {bulk_line({"CORD2C", "1", "0", "0.0", "0.0", "0.0"}), std::string("CORD1R,2,1,2,3\n")}) {
+    SCOPED_TRACE(cord);
+    EXPECT_STOP(Convert(&convert_nastran_mesh, grid + cord), 1,
+                "^Error in line 2 of mesh file in: the coordinate system card CORD[0-9A-Z]+ is not "
+                "read, and the grid points given in its system would stand elsewhere\\.\n Job "
+                "stops\\.\n$");
   }
 }
 
@@ -993,6 +999,94 @@ TEST_F(MeshConversionTest, FemapFilesOfTheSystemConvertBack) {
                   "           1         204          12           2           3           4"
                   "           5\n"
                   "      -1\n");
+  }
+}
+
+// A fault that the native reader finds in a converted file is the user's: the message
+// names the foreign file and the line of the record there, not the intermediate native
+// file. Per format, one tetrahedron whose node 3 has a coordinate that is not a number;
+// and a node defined twice names both foreign lines.
+TEST_F(MeshConversionTest, FaultsOfConvertedFilesNameTheForeignFileAndLine) {
+  const std::string nan25 = "                      nan";
+  auto nastran_grid = [](const char* id, const char* y) {
+    return bulk_line({"GRID", id, "", "0.0", y, "1.0"});
+  };
+  const std::string nastranTetra =
+      bulk_line({"CTETRA", "1", "1", "1", "2", "3", "4"}) + "ENDDATA\n";
+  auto pelto_node = [](int id, const char* y) {
+    char text[100];
+    std::snprintf(text, sizeof text, "  %8d%31s%13s%13s%13s\n", id, "", "1.0E+00", y, "0.0E+00");
+    return std::string(text);
+  };
+  auto mirvo_nan_node = [](int id, const char* y) {
+    char text[100];
+    std::snprintf(text, sizeof text, "%8d%13s%13s%13s\n", id, "1.00000E+00", y, "0.00000E+00");
+    return std::string(text);
+  };
+  auto femap_node = [](int id, const char* y) {
+    return std::to_string(id) + ",0,0,1,46,0,0,0,0,0,0,1.," + y + ",0.,\n";
+  };
+  struct Case {
+    int code;
+    std::string text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {1,
+       delimiter + "  2411\n" + "         1         1         1        11\n" +
+           "   0.0000000000000000D+00   0.0000000000000000D+00   0.0000000000000000D+00\n" +
+           "         2         1         1        11\n" +
+           "   1.0000000000000000D+00   0.0000000000000000D+00   0.0000000000000000D+00\n" +
+           "         3         1         1        11\n" + "   0.0000000000000000D+00" + nan25 +
+           "   0.0000000000000000D+00\n" + "         4         1         1        11\n" +
+           "   0.0000000000000000D+00   0.0000000000000000D+00   1.0000000000000000D+00\n" +
+           delimiter + delimiter + "  2412\n" + ideas_record(1, 111, 1, 4) +
+           ideas_ids({1, 2, 3, 4}) + delimiter,
+       "Error in line 8 of mesh file pre_geom.ids: a coordinate of node 3 is not a finite "
+       "number.\n"},
+      {3,
+       "BEGIN BULK\n" + nastran_grid("1", "0.0") + nastran_grid("2", "1.0") +
+           nastran_grid("3", "nan") + nastran_grid("4", "0.5") + nastranTetra,
+       "Error in line 4 of mesh file pre_geom.nas: a coordinate of node 3 is not a finite "
+       "number.\n"},
+      {3,
+       "BEGIN BULK\n" + nastran_grid("1", "0.0") + nastran_grid("2", "1.0") +
+           nastran_grid("3", "0.0") + nastran_grid("2", "0.5") + nastran_grid("4", "0.5") +
+           nastranTetra,
+       "Node\\(2\\) is defined twice in mesh file pre_geom.nas \\(lines 3 and 5\\).\n"},
+      {4,
+       " 1\ntitle line\n12\n" + pelto_node(1, "0.0E+00") + pelto_node(2, "1.0E+00") +
+           pelto_node(3, "nan") + pelto_node(4, "5.0E-01") + "-1\n13\n" +
+           "         1   304               1       1       2       3       4\n-1\n",
+       "Error in line 6 of mesh file pre_geom.pto: a coordinate of node 3 is not a finite "
+       "number.\n"},
+      {5,
+       femap_header + "   -1\n   403\n" + femap_node(1, "0.") + femap_node(2, "1.") +
+           femap_node(3, "nan") + femap_node(4, "0.5") + "   -1\n   -1\n   404\n" +
+           "1,7,1,25,6,1,0,0,\n1,2,3,0,4,0,0,0,0,0,\n0,0,0,0,0,0,0,0,0,0,\n" + femap_trailer +
+           "   -1\n",
+       "Error in line 10 of mesh file pre_geom.neu: a coordinate of node 3 is not a finite "
+       "number.\n"},
+      {6,
+       mirvo_head("EXPA", 4, 1) + mirvo_nan_node(1, "0.00000E+00") +
+           mirvo_nan_node(2, "1.00000E+00") + mirvo_nan_node(3, "nan") +
+           mirvo_nan_node(4, "5.00000E-01") + mirvo_element(1, 3040, 1, {1, 2, 3, 4}),
+       "Error in line 5 of mesh file pre_geom.mvo: a coordinate of node 3 is not a finite "
+       "number.\n"},
+      {7,
+       "*Heading\n*NODE\n1, 1.0, 0.0, 0.0\n2, 1.0, 1.0, 0.0\n3, 1.0, nan, 0.0\n"
+       "4, 1.0, 0.5, 1.0\n*ELEMENT, TYPE=C3D4, ELSET=A\n1, 1, 2, 3, 4\n",
+       "Error in line 5 of mesh file pre_geom.inp: a coordinate of node 3 is not a finite "
+       "number.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    settings.inputMeshFile = c.code;
+    set_mesh_conversion(conversion, c.code, 0);
+    dir.Write(std::string("pre_geom") + conversion.extension, c.text);
+    vxtest::FakeMeshPreprocessing input;
+    EXPECT_STOP(make_domain_mesh(0, input, nullptr, settings, conversion, VX_DeformationInput{}), 1,
+                c.message);
   }
 }
 

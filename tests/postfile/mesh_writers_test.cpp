@@ -236,26 +236,33 @@ TEST_F(MeshWriters, BoundarySurfaceReadsBackFaceByFace) {
   }
 }
 
-// Facet ids go on from the largest element id even when that is the largest int: they
-// are numbered in 64 bits, never wrapped to negative ids.
-TEST_F(MeshWriters, BoundarySurfaceIdsGoOnPastTheLargestInt) {
-  VX_MeshSet meshSet(1);
-  VX_Mesh* mesh = meshSet.OwnMesh();
-  FillBox(mesh, 2, 1, 1);
-  (*mesh->solids)[1].id = INT_MAX;
-  mesh->elementIdRange.Widen(INT_MAX);
-  for (int solid : {0, 1}) {
-    VX_IncidentFacetElement record;
-    record.lowerSolid = solid;
-    record.lowerFace =
-        static_cast<uint8_t>(FaceWhere(*mesh, solid, [](const VX_Node& n) { return n.z == 0.0; }));
-    (*mesh->perKindFacets)[FacetKind::Bn0]->Append(record);
+// Element ids up to the largest int leave no room above them: the facets then take the
+// smallest ids that no element holds, and the file reads back through the native reader
+// (ids numbered on past the largest int would not).
+TEST_F(MeshWriters, BoundarySurfaceIdsFitBesideElementsUpToTheLargestInt) {
+  for (const int largest : {INT_MAX - 1, INT_MAX}) {
+    SCOPED_TRACE(largest);
+    VX_MeshSet meshSet(1);
+    VX_Mesh* mesh = meshSet.OwnMesh();
+    FillBox(mesh, 2, 1, 1);
+    (*mesh->solids)[0].id = 2;
+    (*mesh->solids)[1].id = largest;
+    mesh->elementIdRange.Widen(largest);
+    for (int solid : {0, 1}) {
+      VX_IncidentFacetElement record;
+      record.lowerSolid = solid;
+      record.lowerFace = static_cast<uint8_t>(
+          FaceWhere(*mesh, solid, [](const VX_Node& n) { return n.z == 0.0; }));
+      (*mesh->perKindFacets)[FacetKind::Bn0]->Append(record);
+    }
+    write_boundary_surface(&meshSet);
+    std::unique_ptr<VX_Mesh> back = ReadBack("boundary_surface");
+    ASSERT_EQ(back->facets->Count(), 2);
+    EXPECT_EQ((*back->facets)[0].id, 1);
+    EXPECT_EQ((*back->facets)[1].id, 3);
+    delete ffile_boundary_surface;
+    ffile_boundary_surface = nullptr;
   }
-  write_boundary_surface(&meshSet);
-  const std::string text = dir.Read("boundary_surface");
-  EXPECT_NE(text.find("\n2147483648     204       1"), std::string::npos) << text;
-  EXPECT_NE(text.find("\n2147483649     204       1"), std::string::npos) << text;
-  EXPECT_EQ(text.find("-2147483648"), std::string::npos);
 }
 
 // The interface mesh: the nodes flagged as interface nodes and the interface faces with

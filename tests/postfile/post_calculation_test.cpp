@@ -412,7 +412,7 @@ TEST_F(PostCalculationTest, RefusedAnalyses) {
        },
        "POTENTIAL 4"},
       {"gap", [](VX_PostSettings& s) { s.printForceNodal = 1; },
-       "Nodal forces of a model with gap elements are not available"},
+       "Nodal forces of a model with gap elements are not available. Job stops."},
   };
   (*meshSet.OwnMesh()->solids)[3].flags = 2u << 1;
   meshSet.gapElementTotal = 1;

@@ -46,28 +46,27 @@ TEST(PostFileFactory, CodesToTypes) {
 }
 
 TEST(PostFileFactory, MeshConversionByInputMeshFile) {
-  const MeshConversionRecord saved = MeshConversion;
+  MeshConversionRecord conversion;
   struct Case {
     int code;
     const char* extension;
     int flag;
     MeshConverter converter;
   };
-  MeshConversion.runDirectoryFlag = 7;
+  conversion.runDirectoryFlag = 7;
   for (const Case& c :
        {Case{4, ".pto", 1, &convert_pelto_mesh}, Case{2, "", 1, nullptr},
         Case{5, ".neu", 0, &convert_femap_mesh}, Case{1, ".ids", 0, &convert_ideas_mesh},
         Case{6, ".mvo", 1, &convert_mirvo_mesh}, Case{0, ".mvo", 1, &convert_mirvo_mesh},
         Case{7, ".inp", 0, &convert_abaqus_mesh}, Case{3, ".nas", 0, &convert_nastran_mesh},
         Case{8, ".nas", 0, &convert_nastran_mesh}}) {
-    set_mesh_conversion(c.code, 2);
-    EXPECT_EQ(MeshConversion.inputMeshFile, c.code);
-    EXPECT_EQ(MeshConversion.unit, 2);
-    EXPECT_STREQ(MeshConversion.extension, c.extension) << c.code;
-    EXPECT_EQ(MeshConversion.runDirectoryFlag, c.flag) << c.code;
-    EXPECT_EQ(MeshConversion.converter, c.converter) << c.code;
+    set_mesh_conversion(conversion, c.code, 2);
+    EXPECT_EQ(conversion.inputMeshFile, c.code);
+    EXPECT_EQ(conversion.unit, 2);
+    EXPECT_STREQ(conversion.extension, c.extension) << c.code;
+    EXPECT_EQ(conversion.runDirectoryFlag, c.flag) << c.code;
+    EXPECT_EQ(conversion.converter, c.converter) << c.code;
   }
-  MeshConversion = saved;
 }
 
 // A per-quantity file is opened with the type's header (none for Noryx) and closed

@@ -167,26 +167,3 @@ TEST(AcRun, AnImpedancePlateSetsTheGapFieldOfARealRun) {
 }
 
 }  // namespace
-
-// A fixed-current surface gets its unknown when the system is numbered, but nothing
-// couples that unknown to the field: the run stops after its pre-processing, naming
-// the source, instead of meeting a zero pivot in the solve.
-TEST(AcRun, AFixedCurrentSurfaceStopsBeforeTheSolve) {
-  AcModel model;
-  std::string input = model.Input();
-  const size_t block = input.find("SOURCE\n");
-  ASSERT_NE(block, std::string::npos);
-  input.insert(block + 7, "SUFCUR 2 1 9 0 0\n");
-  RunDirectory dir;
-  dir.Write("input", input);
-  EXPECT_EQ(run_program(dir.Dir(), 1, {}).exitCode, 1);
-  const std::string check = dir.Read("check");
-  EXPECT_NE(check.find("*SUFCUR  *  SERIES_NO * TIME_ID * SURFACE_MAT_ID * VARIABLE::CURRENT * "
-                       "IN_ROTOR *\nSUFCUR 2 1 9 0 0\n"),
-            std::string::npos);
-  EXPECT_NE(check.find("Pre_processing is completed"), std::string::npos);
-  EXPECT_NE(dir.Read("stderr").find("SUFCUR SERIES_NO 2: the unknown of a fixed-current surface "
-                                    "is not coupled to the field equations"),
-            std::string::npos)
-      << dir.Read("stderr");
-}

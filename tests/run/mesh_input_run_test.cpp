@@ -416,3 +416,82 @@ TEST(MeshInputRun, ElementIdsNearTheLargestIdStopOnSeveralProcesses) {
 }
 
 }  // namespace
+
+namespace {
+
+// The 3 x 3 x 3 grid of 0.1 m cells as 20-node hexahedra, magnet in the centre cell, the
+// nodes on a lattice of half cells (every lattice point with at most one odd index). The
+// mid-side node of the box edge at the top back of element 27 (the box corner cell),
+// which no other element holds, is moved by `pull` times the cell size down and forward,
+// into the cell and (beyond 1) through it.
+std::string quadratic_hexahedron_mesh(double pull) {
+  const int n = 7;
+  const auto id = [](int i, int j, int k) { return 1 + i + n * j + n * n * k; };
+  char line[200];
+  std::string text = "GRID\n";
+  for (int k = 0; k < n; ++k) {
+    for (int j = 0; j < n; ++j) {
+      for (int i = 0; i < n; ++i) {
+        if (i % 2 + j % 2 + k % 2 > 1) continue;
+        double x[3] = {0.05 * i, 0.05 * j, 0.05 * k};
+        if (i == 5 && j == 6 && k == 6) {
+          x[1] -= 0.1 * pull;
+          x[2] -= 0.1 * pull;
+        }
+        std::snprintf(line, sizeof line, "%d %.17g %.17g %.17g\n", id(i, j, k), x[0], x[1], x[2]);
+        text += line;
+      }
+    }
+  }
+  text += "      -1\nCONC\n";
+  // The entry's order: the lower square corner by corner, each followed by the mid-side
+  // node of the next edge, the four upright mid-side nodes, then the upper square.
+  const int square[8][2] = {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}, {1, 2}, {0, 2}, {0, 1}};
+  const int uprights[4][2] = {{0, 0}, {2, 0}, {2, 2}, {0, 2}};
+  for (int k = 0; k < 3; ++k) {
+    for (int j = 0; j < 3; ++j) {
+      for (int i = 0; i < 3; ++i) {
+        std::snprintf(line, sizeof line, "%d 320 %d", 1 + i + 3 * j + 9 * k,
+                      i == 1 && j == 1 && k == 1 ? 1 : 2);
+        text += line;
+        const auto put = [&](int a, int b, int c) {
+          text += " " + std::to_string(id(2 * i + a, 2 * j + b, 2 * k + c));
+        };
+        for (const auto& s : square) put(s[0], s[1], 0);
+        for (const auto& u : uprights) put(u[0], u[1], 1);
+        for (const auto& s : square) put(s[0], s[1], 2);
+        text += "\n";
+      }
+    }
+  }
+  return text + "      -1\n";
+}
+
+// Second-order hexahedra: with straight edges the run solves; a mid-side node pulled
+// across its element leaves every corner where it was but folds the element inside, and
+// the run stops naming the element and the integration point.
+TEST(MeshInputRun, ACurvedElementFoldedInsideStopsAtItsIntegrationPoint) {
+  const std::string input = vxtest::replaced(mesh_file_input(), "\n1 1 0 0 0 0 1\n",
+                                             "\n2 1 0 0 0 0 1\n");
+  for (const double pull : {0.0, 1.6}) {
+    SCOPED_TRACE(pull);
+    RunDirectory dir;
+    dir.Write("input", input);
+    dir.Write("pre_geom", quadratic_hexahedron_mesh(pull));
+    const auto result = run_program(dir.Dir(), 1, {});
+    const std::string stderrText = dir.Read("stderr");
+    if (pull == 0.0) {
+      EXPECT_EQ(result.exitCode, 0) << stderrText;
+      continue;
+    }
+    EXPECT_EQ(result.exitCode, 5) << stderrText;
+    EXPECT_NE(stderrText.find("** Error:MESH-5 ** Jacobian of Solid element:27 (Mesh 0) at its "
+                              "integration point "),
+              std::string::npos)
+        << stderrText;
+    EXPECT_NE(stderrText.find("is negative: the element is tangled."), std::string::npos);
+    EXPECT_FALSE(dir.Exists("magnetic"));
+  }
+}
+
+}  // namespace

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <string>
@@ -185,20 +189,131 @@ TEST(MotionRun, DispHoldsEveryNodesDisplacementByTheStepsMotion) {
   }
 }
 
-// A deformation is read and then refused: the analyses would solve without the moved
-// region.
-TEST(MotionRun, ADeformationIsRefusedAfterItsCards) {
-  std::string input = cube(1, Turning::none);
+// The magnet cube in a smaller air box (x, y, z in [-0.08, 0.08] m, 3 + 2 + 3 cells
+// along each axis, the magnet's 2 x 2 x 2 in the middle), on 1 or 2 processes (two
+// blocks along x). `airX` is the box's half-width along x. With deforming, DISPLACEMENT
+// 3 and two static steps (t = 1 and 2 s): the global motion's x is 0.5 t, the magnet
+// (material 1) is rigid and the air (material 2) deformable between POSITION0 0 and
+// POSITION1 1, whose node positions "deform_mesh" gives. The curl-curl system without a
+// gauge fixes the edge values only up to a gradient, which a solve keeps from its start:
+// INIT_OPTION 1 starts every step from zero, as the one-step runs of the comparison do.
+std::string small_box(int processes, const std::string& airX, bool deforming) {
+  std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
+  replace_once(input, "\n-0.16 -0.02 0.02 0.16\n", "\n-" + airX + " -0.02 0.02 " + airX + "\n");
+  for (int axis = 0; axis < 2; ++axis) {
+    replace_once(input, "\n-0.16 -0.02 0.02 0.16\n", "\n-0.08 -0.02 0.02 0.08\n");
+  }
+  for (int axis = 0; axis < 3; ++axis) replace_once(input, "\n6 4 6\n", "\n3 2 3\n");
+  if (processes == 2) vxtest::divide_example_box(input, 2);
+  if (!deforming) return input;
   replace_once(input, "\n1 0 0 0 0 0 0 0\n", "\n1 0 0 0 3 0 0 0\n");
-  input += "MOTION 1\n1 0 0 0 1 0\n1\n0 90 1 1 0 0\n1\n2\n";
-  RunDirectory dir;
-  dir.Write("input", input);
-  const auto result = run_program(dir.Dir(), 1, {});
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_NE(dir.Read("stderr").find("DISPLACEMENT 3 (mesh deformation) cannot be solved"),
-            std::string::npos)
-      << dir.Read("stderr");
-  EXPECT_NE(dir.Read("check").find("* DEFORM_MAT_IDS *\n2\n"), std::string::npos);
+  replace_once(input, "\n1 0.0 1.0 1 0 0 0 0\n", "\n2 0.0 1.0 1 0 0 0 0\n");
+  replace_once(input, "\n1 1 1 3 0 1\n", "\n1 2 1 3 0 1\n");
+  replace_once(input, "* NO_DATA *\n1\n", "* NO_DATA *\n2\n");
+  replace_once(input, "\n1.0e-3 1.0 20 0 0 0 0 0\n", "\n1.0e-3 1.0 20 1 0 0 0 0\n");
+  return input +
+         "* TIME_ID * OPTION *\n2 0\n* C0 * C1 * C2 * C3 * C4 * C5 * C6 *\n"
+         "0 0.5 0 0 0 0 0\n* TEXP * TCYCLE *\n0 0\n"
+         "* MOTION * NO_MOTIONS *\nMOTION 1\n1 2 0 0 0 0\n* GLOBAL_MOTION_ID *\n1\n"
+         "0 1 1 1 0 0\n1\n2\n";
+}
+
+// The solution records of a "solution" file: per step the values of every block.
+std::vector<std::vector<double>> solution_records(const std::string& bytes) {
+  std::vector<std::vector<double>> records;
+  size_t at = 0;
+  auto take = [&](void* to, size_t n) {
+    if (at + n > bytes.size()) return false;
+    std::memcpy(to, bytes.data() + at, n);
+    at += n;
+    return true;
+  };
+  int32_t step = 0, domains = 0, blocks = 0;
+  double time = 0.0;
+  while (take(&step, 4) && take(&time, 8) && take(&domains, 4) && take(&blocks, 4)) {
+    std::vector<double> values;
+    for (int32_t b = 0; b < blocks; ++b) {
+      int32_t count = 0;
+      if (!take(&count, 4)) return {};
+      const size_t first = values.size();
+      values.resize(first + static_cast<size_t>(count));
+      if (!take(values.data() + first, 8 * static_cast<size_t>(count))) return {};
+    }
+    records.push_back(values);
+  }
+  return records;
+}
+
+// A deforming air region: the step whose motion value is s solves the field of the mesh
+// that the box division makes with the air stretched to where the deformation puts it
+// at s (half-width 0.08 + 0.04 s along x: 0.10 at s = 0.5, 0.12 at s = 1), to 1e-8 of
+// the largest edge value, on one and on two processes. The second step shows that the
+// deformable elements are formed anew for each step's node positions.
+TEST(MotionRun, AStepOfADeformedMeshSolvesTheMeshPreDeformedToItsMotionValue) {
+  for (int processes : {1, 2}) {
+    SCOPED_TRACE(processes);
+    // The node ids and undeformed positions come from the post geometry of a plain run.
+    RunDirectory plain;
+    plain.Write("input", small_box(processes, "0.08", false));
+    if (processes == 2) plain.PrepareSiblings(2, {"input"});
+    ASSERT_EQ(run_program(plain.Dir(), processes, {}, 120).exitCode, 0) << plain.Read("stderr");
+    // At POSITION1 the air between the magnet's x = +-0.02 and the box's +-0.08 is
+    // stretched to +-0.12; the other coordinates stay. Each process reads the positions
+    // of its own domain's nodes.
+    RunDirectory deformed, half, full;
+    deformed.Write("input", small_box(processes, "0.08", true));
+    half.Write("input", small_box(processes, "0.10", false));
+    full.Write("input", small_box(processes, "0.12", false));
+    if (processes == 2) {
+      for (RunDirectory* dir : {&deformed, &half, &full}) dir->PrepareSiblings(2, {"input"});
+    }
+    for (int process = 0; process < processes; ++process) {
+      std::string deform = "UNIT M\nGRID (I8,3E25.17)\n";
+      const auto nodes = grid(plain.Read("post_geom", process));
+      ASSERT_GE(nodes.size(), 9u * 9u * 5u);
+      for (const auto& [id, p] : nodes) {
+        double x = p[0];
+        if (std::fabs(x) > 0.02 + 1e-9) {
+          x = std::copysign(0.02 + (std::fabs(x) - 0.02) * 10.0 / 6.0, x);
+        }
+        char line[100];
+        std::snprintf(line, sizeof line, "%8d%25.17e%25.17e%25.17e\n", id, x, p[1], p[2]);
+        deform += line;
+      }
+      deformed.Write("deform_mesh", deform + "      -1\n", process);
+    }
+    for (RunDirectory* dir : {&deformed, &half, &full}) {
+      const auto result = run_program(dir->Dir(), processes, {}, 120);
+      ASSERT_EQ(result.exitCode, 0) << result.err << dir->Read("stderr");
+    }
+    for (int process = 0; process < processes; ++process) {
+      SCOPED_TRACE(process);
+      const auto steps = solution_records(deformed.Read("solution", process));
+      ASSERT_EQ(steps.size(), 2u);
+      const RunDirectory* references[2] = {&half, &full};
+      for (size_t step = 0; step < 2; ++step) {
+        const auto reference = solution_records(references[step]->Read("solution", process));
+        ASSERT_EQ(reference.size(), 1u);
+        ASSERT_EQ(steps[step].size(), reference[0].size());
+        double largest = 0.0;
+        for (double v : reference[0]) largest = std::max(largest, std::fabs(v));
+        ASSERT_GT(largest, 0.0);
+        for (size_t k = 0; k < reference[0].size(); ++k) {
+          ASSERT_NEAR(steps[step][k], reference[0][k], 1e-8 * largest)
+              << "step " << step + 1 << ", value " << k;
+        }
+      }
+      // The undeformed mesh gives another field: the comparison sees the deformation.
+      const auto undeformed = solution_records(plain.Read("solution", process));
+      ASSERT_EQ(undeformed.size(), 1u);
+      double change = 0.0, largest = 0.0;
+      for (size_t k = 0; k < undeformed[0].size(); ++k) {
+        change = std::max(change, std::fabs(undeformed[0][k] - steps[1][k]));
+        largest = std::max(largest, std::fabs(steps[1][k]));
+      }
+      EXPECT_GT(change, 1e-3 * largest);
+    }
+  }
 }
 
 }  // namespace

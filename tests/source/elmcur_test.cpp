@@ -432,6 +432,46 @@ TEST_F(ElmcurTest, TheNodeLoadOfAnElement) {
   }
 }
 
+// On first-order tetrahedra, where J is constant in each element and differs between
+// elements, the edge load of edge (a, b) is the sum over its elements of
+// J . V (grad lambda_b - grad lambda_a) / 4, the integral of J . (lambda_a grad lambda_b -
+// lambda_b grad lambda_a): a J or a Jacobian kept from one element into the next shows.
+TEST_F(ElmcurTest, TheEdgeLoadOnTetrahedraIsTheClosedForm) {
+  Box(2, 1, 2, 0.1, 0.2, 0.5, vxtest::BoxCells::Tetrahedra);
+  Distort(0.2, 0.1);
+  Read("ELMCUR 1 1 1 0\n1 1 2 7.0 2.0\n");
+  Make();
+  const std::vector<double> load = Load(Elmcur());
+  std::vector<double> expected(load.size(), 0.0);
+  double largest = 0.0;
+  for (int el = 0; el < mesh->solids->Count(); ++el) {
+    const VX_SolidRef ref(el, mesh);
+    int nodes[4];
+    V3 p[4];
+    for (int m = 0; m < 4; ++m) {
+      nodes[m] = ref.NodeIndex(m);
+      p[m] = at(*mesh, nodes[m]);
+    }
+    const Tetrahedron tet(p);
+    double J[3], loss;
+    ASSERT_TRUE(Elmcur().CurrentDensity(ref, 0.2, 0.3, 0.1, J, &loss));
+    const V3 j = {J[0], J[1], J[2]};
+    for (int e = 0; e < mesh->edges->Count(); ++e) {
+      const VX_EdgeElement& edge = (*mesh->edges)[e];
+      const int* a = std::find(nodes, nodes + 4, edge.StartNode());
+      const int* b = std::find(nodes, nodes + 4, edge.EndNode());
+      if (a == nodes + 4 || b == nodes + 4) continue;
+      expected[static_cast<size_t>(e)] +=
+          tet.volume / 4.0 * (dot(j, tet.grad[b - nodes]) - dot(j, tet.grad[a - nodes]));
+    }
+  }
+  for (double value : expected) largest = std::max(largest, std::fabs(value));
+  EXPECT_GT(largest, 1e-3);
+  for (size_t e = 0; e < load.size(); ++e) {
+    EXPECT_NEAR(load[e], expected[e], 1e-12 * largest) << e;
+  }
+}
+
 // A linear phi attached as the regularisation shifts the edge load of every element by
 // the load of the uniform current -grad phi.
 TEST_F(ElmcurTest, AnAttachedPotentialIsTakenOffTheCurrent) {

@@ -42,9 +42,7 @@ class MotionTest : public vxtest::SourceMeshTest {
     analysis_type = saved;
     motion_table.Clear();
     deformed_mesh.reset();
-    deformed_mesh_input = {};
     vxtest::reset_time_evolutions();
-    mechanical_system_input = false;
     last_dynamic_motion = nullptr;
     psim_function_count = 0;
     psim_output_count = 0;
@@ -67,11 +65,13 @@ class MotionTest : public vxtest::SourceMeshTest {
     context.release = release;
     context.noMeshes = 1;
     context.motionInput = motionInput;
+    context.deformedMesh = &deformation;
     read_motions(file, context);
   }
   MOTION& Motion(size_t i) { return motion_table.motions[i]; }
 
   VX_AnalysisType saved;
+  VX_DeformationInput deformation;
 };
 
 // The two card layouts, the assignment by DISPLACEMENT and the direction rule.
@@ -311,15 +311,18 @@ TEST_F(MotionTest, MechanicalSystemCards) {
 // Springs, dampers, the force law and the force materials over several lines.
 TEST_F(MotionTest, MechanicalSystemParts) {
   analysis_type.anyMotion = 1;
+  bool mechanicalSystemInput = false;
+  TimeFunctionContext context;
+  context.mechanicalSystemInput = &mechanicalSystemInput;
   time_evolutions.Read(Open(mechanical_head + "-999 999 0 0\n2 0 0 0\n2 1 1\n"
                                               "0 -1 1\n100 0.5\n1 -1 1\n2\n0 1\n1 3\n"
                                               "0 -1 1\n0.1 2 3 4\n"
                                               "F(x, v) = -2*x - v\n;;\n"
                                               "0 1.5 6\n1 2\n3 4\n5 6\n"),
-                       TimeFunctionContext{});
+                       context);
   auto* d = dynamic_cast<DYNAMIC_MOTION*>(time_evolutions.Find(1)->function.get());
   ASSERT_NE(d, nullptr);
-  EXPECT_TRUE(mechanical_system_input);
+  EXPECT_TRUE(mechanicalSystemInput);
   EXPECT_EQ(last_dynamic_motion, d);
   const MECHANICAL_SYSTEM& s = *d->system;
   ASSERT_EQ(s.springs.size(), 2u);
@@ -382,7 +385,7 @@ class DeformationTest : public MotionTest {
     (*mesh->solids)[1].property = 3;
   }
   void ReadCards(const std::string& cards, const MOTION* motion = nullptr) {
-    read_deformed_mesh(Open(cards), motion);
+    read_deformed_mesh(Open(cards), motion, deformation);
   }
   void ReadFile(const std::string& text) {
     dir.Write("deform_mesh", text);

@@ -113,6 +113,9 @@ VARIABLE variable_of(VX_FieldSource& source, VX_MeshPotentials& own) {
 }
 
 TEST_F(SurfaceSourcesTest, CardsOfSurfaceSources) {
+  const char* const sufcurStatic =
+      "Error in card No.2 in file input\n SUFCUR: a fixed-current surface drives its current "
+      "through the voltage across its cut, which only AC and transient analyses solve\n";
   const struct {
     const char* cards;
     bool electric;
@@ -127,10 +130,10 @@ TEST_F(SurfaceSourcesTest, CardsOfSurfaceSources) {
       {"EPOTSUF 3 5 1 0 -1\n", true, 1, 0, "Error in card No.2"},
       {"EPOTSUF 3 5 2 0\n", true, 1, 0, "Error in card No.2"},
       {"EPOTSUF 0 5 0 0\n", true, 1, 0, "Error in card No.2"},
-      {"SUFCUR 4 1 6 0 0\n", false, 1, 0,
-       "**** SUFCUR cannot be used in static calculation.****\n"},
-      {"SUFCUR 4 1 6 0 0\n", false, 2, 0, nullptr},
-      {"SUFCUR 4 1 6 0 0\n", false, 1, 1, nullptr},
+      // Static runs, with steps or of steady currents, form no conductivity matrix.
+      {"SUFCUR 4 1 6 0 0\n", false, 1, 0, sufcurStatic},
+      {"SUFCUR 4 1 6 0 0\n", false, 2, 0, sufcurStatic},
+      {"SUFCUR 4 1 6 0 0\n", false, 1, 1, sufcurStatic},
       {"SUFCUR 4 1 6 0 0\n", false, 0, 0, nullptr},
       {"SUFCUR 4 1 6 0 2\n", false, 0, 0, "Error in card No.2"},
       {"SUFCUR 4 -1 6 0 0\n", false, 0, 0, "Error in card No.2"},
@@ -174,7 +177,7 @@ TEST_F(SurfaceSourcesTest, CardsOfSurfaceSources) {
 }
 
 // Charge and potential surfaces are numbered apart, once each; the nodes of a surface's
-// facets share its one variable; a SUFCUR adds a new unknown.
+// facets share its one variable; a SUFCUR has no unknown until its cut is tied.
 TEST_F(SurfaceSourcesTest, SurfaceUnknownsAndTheirRecords) {
   VX_FieldSources& s = Read("EPOTSUF 1 5 1 0\nEPOTSUF 2 6 0 0\nEPOTSUF 3 7 1 0\n", true);
   EXPECT_EQ(s.chargeSurfaces, 2);
@@ -192,15 +195,16 @@ TEST_F(SurfaceSourcesTest, SurfaceUnknownsAndTheirRecords) {
     int position;  // 1-based
     int name;
   };
-  const Expected expected[] = {{1, 4}, {1, 3}, {2, 4}, {nodes + 1, 3}};
-  for (int i = 0; i < 4; ++i) {
+  const Expected expected[] = {{1, 4}, {1, 3}, {2, 4}};
+  for (int i = 0; i < 3; ++i) {
     const VARIABLE v = variable_of(*s.Source(i), own);
     EXPECT_EQ(v.position + 1, expected[i].position) << i;
     EXPECT_EQ(v.name, expected[i].name) << i;
     EXPECT_EQ(v.coefficient, 1.0) << i;
   }
-  EXPECT_EQ(own.numVariables, nodes + 1);
+  EXPECT_EQ(own.numVariables, nodes);
   VX_MeshPotentials* table[] = {&own};
+  EXPECT_EQ(s.Source(3)->PotentialIndex(table, 1).index, -1);
   const int surface5 = s.Source(0)->PotentialIndex(table, 1).index;
   const int surface6 = s.Source(1)->PotentialIndex(table, 1).index;
   for (const int n : NodesAtX(0)) EXPECT_EQ(own.NodePotentialIndex(n), surface5) << n;
@@ -255,83 +259,35 @@ TEST_F(SurfaceSourcesTest, AFixedCurrentSurfaceMustBeMadeOfGapFacets) {
   source.ID = 8;
   source.SURFACE_MAT_ID = 5;
   NodeUnknowns own(&mesh);
-  EXPECT_STOP(source.AssignPotential(0, &own), 1,
+  EXPECT_STOP(source.TieCutSurface(mesh, own), 1,
               "SUFCUR SERIES_NO 8: the facet ID 100 of SURFACE_MAT_ID 5 is not a gap facet");
-
-  // A gap facet of face 6 at x = 1 between the two cells, whose nodes the second cell
-  // has as copies of its own: allowed until both sides of a pair are conductor nodes.
-  const int split = mesh.nodes->Count();
-  std::vector<int> plane = NodesAtX(1);
-  for (const int n : plane) {
-    const VX_Node& original = (*mesh.nodes)[n];
-    mesh.nodes->Append(1000 + n, {original.x, original.y, original.z});
-  }
-  VX_SolidElement& second = (*mesh.solids)[1];
-  for (int k = 0; k < 8; ++k) {
-    int& node = mesh.solids->nodeList[second.nodeStart + k];
-    for (size_t p = 0; p < plane.size(); ++p) {
-      if (node == plane[p]) {
-        node = split + static_cast<int>(p);
-        break;
-      }
-    }
-  }
-  const int gapFacet = mesh.facets->Count();
-  int* corners = mesh.facets->Append(300, vxtest::types::quadrilateral, 1, 4);
-  const int cycle[4] = {plane[0], plane[1], plane[3], plane[2]};
-  for (int m = 0; m < 4; ++m) corners[m] = cycle[m];
-  // The faces of the two cells in the plane x = 1.
-  const auto face_at_x1 = [&](int solid) {
-    for (uint8_t f = 0; f < 6; ++f) {
-      const VX_SolidFacetRef face(solid, f, &mesh);
-      bool inPlane = true;
-      for (int k = 0; k < 4; ++k) inPlane = inPlane && face.Node(k)->x == 1.0;
-      if (inPlane) return f;
-    }
-    return uint8_t{255};
-  };
-  mesh.gapData = std::make_unique<VX_GapElementSet>(&mesh);
-  VX_GapElement gap;
-  gap.facet = gapFacet;
-  gap.lowerSolid = 0;
-  gap.upperSolid = 1;
-  gap.lowerFace = face_at_x1(0);
-  gap.upperFace = face_at_x1(1);
-  ASSERT_LT(gap.lowerFace, 6);
-  ASSERT_LT(gap.upperFace, 6);
-  mesh.gapData->gapElements.Append(gap);
-
-  CURRENT_FIX_SURFACE across;
-  across.ID = 9;
-  across.SURFACE_MAT_ID = 6;
-  NodeUnknowns nodes(&mesh);
-  EXPECT_EQ(across.AssignPotential(0, &nodes), mesh.nodes->Count() + 1);
-  (*mesh.nodes)[plane[2]].state |= VX_Node::Conductor;
-  (*mesh.nodes)[split + 2].state |= VX_Node::Conductor;
-  EXPECT_STOP(across.AssignPotential(0, &nodes), 1,
-              "SUFCUR SERIES_NO 9: the nodes ID " + std::to_string((*mesh.nodes)[plane[2]].id) +
-                  " and " + std::to_string(1000 + plane[2]) +
-                  " across the gap facet ID 300 of SURFACE_MAT_ID 6 both lie in conductors");
 }
 
-// The AC right-hand side: a SUFCUR adds its phasor once at its unknown.
-TEST_F(SurfaceSourcesTest, AFixedCurrentAddsItsPhasorAtItsUnknown) {
+// The right-hand sides at the voltage unknown V of a SUFCUR: the phasor of its time
+// function in AC runs, theta I(t) + (1 - theta) I(t - dt) in transient steps; nothing
+// without a time function.
+TEST_F(SurfaceSourcesTest, AFixedCurrentAddsItsCurrentAtItsVoltageUnknown) {
+  VX_FieldSources s;
+  auto* source = static_cast<CURRENT_FIX_SURFACE*>(s.Add(std::make_unique<CURRENT_FIX_SURFACE>()));
+  source->SURFACE_MAT_ID = 6;
+  NodeUnknowns own(&mesh);
+  const int n = own.numVariables + 1;
+  int jump = -1;
+  own.NewPotential(&jump, CURRENT_FIX_SURFACE::variable_name, n, 1.0);
+  own.numVariables = n;
+  source->potentials = &own;
+  source->ownPotentialIndex = jump;
+  VX_DomainVectorProfile profile(1);
+  auto* blocks = new VX_BlockVectorProfile();
+  blocks->AppendBlock(n);
+  profile.SetOwnProfile(blocks);
+
   TimeFunctionContext ac;
   ac.ac = true;
   const VX_AcFrequency fifty_hertz{50.0};
   ac.frequency = &fifty_hertz;
   ac.release = 8.0;
   time_evolutions.Read(Open("1\n1 2\n2 0.02 90\n"), ac);
-  VX_FieldSources s;
-  auto* source = static_cast<CURRENT_FIX_SURFACE*>(s.Add(std::make_unique<CURRENT_FIX_SURFACE>()));
-  source->SURFACE_MAT_ID = 6;
-  NodeUnknowns own(&mesh);
-  s.AssignPotentials(&own);
-  const int n = own.numVariables;
-  VX_DomainVectorProfile profile(1);
-  auto* blocks = new VX_BlockVectorProfile();
-  blocks->AppendBlock(n);
-  profile.SetOwnProfile(blocks);
   VX_DomainVectors<std::complex<double>> b(&profile);
   b.Zero();
   const VX_Vector<std::complex<double>>& values = *b.Own()->GetBlock(0);
@@ -342,6 +298,22 @@ TEST_F(SurfaceSourcesTest, AFixedCurrentAddsItsPhasorAtItsUnknown) {
   for (int i = 0; i < n - 1; ++i) EXPECT_EQ(values.Get(i), 0.0);
   EXPECT_NEAR(values.Get(n - 1).real(), 0.0, 1e-15);
   EXPECT_NEAR(values.Get(n - 1).imag(), 2.0, 1e-15);
+
+  // I(t) = 1 + 2 t: theta 0.5 over the step from 0.5 s to 1 s gives 2.5 A.
+  vxtest::reset_time_evolutions();
+  TimeFunctionContext transient;
+  transient.release = 8.0;
+  time_evolutions.Read(Open("1\n1 0\n1.0 2.0 0 0 0 0 0\n0 0\n"), transient);
+  source->timeEvolution = time_evolutions.Find(1);
+  VX_DomainVectors<double> load(&profile);
+  load.Zero();
+  load.SetAccumulated(false);
+  TransientWeights weights;
+  weights.theta = 0.5;
+  calculate_load_vector_transient(s, 1.0, 0.5, weights, load, load);
+  const VX_Vector<double>& real = *load.Own()->GetBlock(0);
+  for (int i = 0; i < n - 1; ++i) EXPECT_EQ(real.Get(i), 0.0);
+  EXPECT_NEAR(real.Get(n - 1), 2.5, 1e-15);
 }
 
 // The electrostatic block of the load-vector file: c x c doubles of the charge

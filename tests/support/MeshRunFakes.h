@@ -28,6 +28,7 @@ class FakeMeshRun : public VX_MeshRunServices {
   void PublishControlVolumes(int, VX_ControlSolidElement*) override {}
   void AddImpedanceFaceUnknowns(const VX_ImpedanceBoundary&, VX_MeshPotentials&) override {}
   void AddFarBoundaryUnknowns(VX_Mesh&, VX_MeshPotentials&) override {}
+  void TieCutSurfaces(VX_Mesh&, VX_MeshPotentials&) override {}
   void ConnectFarBoundaryUnknowns(VX_Mesh&, VX_MeshPotentials&, VX_PotentialConnection&) override {}
   void WriteInterMeshBoundary(VX_InterMeshBoundary*, VX_BinaryFile*) override {}
   void ReadInterMeshBoundary(VX_InterMeshBoundary*, VX_BinaryFile*) override {}
@@ -47,6 +48,7 @@ class FakeMeshPreprocessing : public VX_MeshInputServices,
   void GenerateBoxMesh(VX_Mesh*) override {}
   void ReleaseBoxDivision() override {}
   void IdentifyTreeEdges(VX_Mesh&) override {}
+  void CheckCurvedSolids(VX_Mesh&) override {}
   void CreateFarBoundaries(VX_MeshSet&) override {}
   void SetUpInterMeshBoundary(VX_MeshSet&) override {}
   void ExchangeInterfaceMarks(VX_MeshSet&) override {}

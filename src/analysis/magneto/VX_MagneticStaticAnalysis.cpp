@@ -17,6 +17,7 @@
 #include "io/VX_File.h"
 #include "io/VX_RunFiles.h"
 #include "matrix/solver/VX_Equation.h"
+#include "potential/VX_A_Assembly.h"
 #include "potential/VX_MeshPotentials.h"
 #include "prop/VX_ElementMaterials.h"
 #include "prop/VX_PropertiesSet.h"
@@ -126,6 +127,19 @@ void VX_MagneticStaticAnalysis::SetStepMatrix() {
     add_sliding_terms(step->GetDomainMatrix(process_rank), materials.Magnetic(),
                       Settings().sourceScaling.region_factor, timeSteps->time);
   }
+  if (analysis_type.displacement3) AddDeformableTerms(*step);
+}
+
+void VX_MagneticStaticAnalysis::AddDeformableTerms(VX_DomainSymmetricMatrices<double>& step) {
+  VX_BlockSymmetricMatrix<double>* own =
+      process_rank < step.NumDomains() ? step.GetDomainMatrix(process_rank) : nullptr;
+  VX_MeshPotentials* potentials = MeshSetPotentials()->OwnMeshPotentials();
+  if (!own || !potentials) return;
+  VX_CHECK(properties && properties->solids);
+  StopWatchScope watch(watch_matrix_assembly);
+  const VX_ElementMaterials materials(*properties->solids);
+  assemble_deformable_magnetic_matrix(*potentials, materials.Magnetic(), *own,
+                                      Settings().sourceScaling.region_factor);
 }
 
 void VX_MagneticStaticAnalysis::SetStepRHS() {

@@ -46,9 +46,15 @@ class VX_MagneticStaticAnalysis : public VX_StaticAnalysis, public VX_MagneticFi
   // place); the equation's factor pages are mapped in while the files are written.
   void SaveMatrices() override;
   // When the step matrix is marked modified: restores M from "t_matrix" (under
-  // "SetMatrix") and clears the mark; the restored matrix is distributed. Otherwise
-  // nothing. Sliding boundaries would add their terms here; a run with them stops.
+  // "SetMatrix") and clears the mark; the restored matrix is distributed. Sliding
+  // boundaries then add their terms for the step's position, and a deforming mesh
+  // (DISPLACEMENT 3) the curl-curl terms of its deformable linear elements at the
+  // nodes' current coordinates (AddDeformableTerms). Otherwise nothing.
   void SetStepMatrix() override;
+  // Adds to the own block of step the curl-curl matrices of the elements with a
+  // deformable linear material at the nodes' current coordinates, times REGION_FACTOR
+  // (the linear matrix M leaves them out). Nothing on a process without a domain.
+  void AddDeformableTerms(VX_DomainSymmetricMatrices<double>& step);
   // The equation's load vector, distributed: the field sources' terms at the current
   // time.
   void SetStepRHS() override;

@@ -44,6 +44,8 @@ constexpr double pi = 3.141592653589793;
 // What the head cards already tell the AC analysis cannot solve.
 void refuse_unsupported_ac_kinds() {
   const VX_AnalysisType& type = analysis_type;
+  // TEMP_DEPEND 1 makes the materials nonlinear by itself; name the card that did.
+  if (type.tempDepend) refuse("temperature-dependent materials (TEMP_DEPEND 1)");
   if (type.effectiveNonLinear) refuse("nonlinear materials (NON_LINEAR 1)");
   if (type.displacement2) refuse("sliding meshes (DISPLACEMENT 2)");
 }

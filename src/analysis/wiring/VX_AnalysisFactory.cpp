@@ -80,7 +80,7 @@ std::unique_ptr<VX_Analysis> VX_Analysis::Create(VX_TextFile* input,
   VX_AnalysisSettings& settings = services.settings->analysis;
   require(input, std::strlen(word) < sizeof settings.release_text);
   require(input, (word[0] == 'r' || word[0] == 'R') && is_zero_or_one(stress));
-  input_release = release_number(settings, word);
+  settings.inputRelease = release_number(settings, word);
   if (check_stream) {
     std::fprintf(check_stream, "**** Execution module: %s  r%s.%d  %s ****\n",
                  program_release.shortName, program_release.release, program_release.revision,

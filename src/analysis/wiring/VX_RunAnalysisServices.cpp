@@ -66,7 +66,7 @@ void VX_RunAnalysisServices::read_phase_material_lists(VX_TextFile* input) {
 }
 
 void VX_RunAnalysisServices::create_post_file_type(const VX_MeshSettings& settings) {
-  ::create_post_file_type(settings);
+  ::create_post_file_type(settings, this->settings.meshConversion);
 }
 
 void VX_RunAnalysisServices::read_flux_loops(VX_TextFile* input) {
@@ -129,11 +129,11 @@ void VX_RunAnalysisServices::read_field_sources(VX_Analysis* analysis, VX_TextFi
 }
 
 void VX_RunAnalysisServices::read_time_evolutions(VX_TextFile* input) {
-  read_time_evolution_cards(input, settings.analysis);
+  read_time_evolution_cards(input, settings);
 }
 
 void VX_RunAnalysisServices::read_motions(VX_TextFile* input, const VX_MeshSettings& settings) {
-  read_motion_cards(input, settings);
+  read_motion_cards(input, settings, this->settings);
 }
 
 void VX_RunAnalysisServices::read_bh_curves(VX_Analysis* analysis, VX_TextFile* input) {

@@ -2,12 +2,14 @@
 
 #include "analysis/VX_AnalysisMesh.h"
 #include "analysis/VX_Settings.h"
+#include "analysis/VX_SourceCards.h"
 #include "boundary/VX_Boundaries.h"
 #include "boundary/impedance/VX_SurfaceImpedance.h"
 #include "boundary/infinite/VX_InfiniteElement.h"
 #include "boundary/intermesh/VX_InterMeshBoundary.h"
 #include "boundary/intermesh/VX_PeriodicConditions.h"
 #include "boundary/sliding/VX_SlidingBoundary.h"
+#include "element/VX_CurvedSolidCheck.h"
 #include "mesh/gen/VX_Mesh2Dto3DTranslater.h"
 #include "source/motion/VX_DeformedMesh.h"
 
@@ -43,6 +45,9 @@ void VX_RunMeshServices::AddImpedanceFaceUnknowns(const VX_ImpedanceBoundary& bo
 void VX_RunMeshServices::AddFarBoundaryUnknowns(VX_Mesh& mesh, VX_MeshPotentials& potentials) {
   add_far_boundary_unknowns(run_boundaries.get(), mesh, potentials);
 }
+void VX_RunMeshServices::TieCutSurfaces(VX_Mesh& mesh, VX_MeshPotentials& potentials) {
+  tie_field_source_cut_surfaces(mesh, potentials);
+}
 void VX_RunMeshServices::ConnectFarBoundaryUnknowns(VX_Mesh& mesh, VX_MeshPotentials& potentials,
                                                     VX_PotentialConnection& connection) {
   connect_far_boundary_unknowns(run_boundaries.get(), mesh, potentials, connection);
@@ -67,6 +72,7 @@ void VX_RunMeshServices::ReleaseBoxDivision() { analysis_mesh::release_box_divis
 void VX_RunMeshServices::IdentifyTreeEdges(VX_Mesh& mesh) {
   analysis_mesh::identify_tree_edges(&mesh, settings);
 }
+void VX_RunMeshServices::CheckCurvedSolids(VX_Mesh& mesh) { check_curved_solid_jacobians(mesh); }
 void VX_RunMeshServices::CreateFarBoundaries(VX_MeshSet& set) {
   create_far_boundaries(&set, settings.element, settings.geometry);
 }

@@ -38,6 +38,7 @@ class VX_RunMeshServices : public VX_MeshRunServices,
   void AddImpedanceFaceUnknowns(const VX_ImpedanceBoundary& boundary,
                                 VX_MeshPotentials& potentials) override;
   void AddFarBoundaryUnknowns(VX_Mesh& mesh, VX_MeshPotentials& potentials) override;
+  void TieCutSurfaces(VX_Mesh& mesh, VX_MeshPotentials& potentials) override;
   void ConnectFarBoundaryUnknowns(VX_Mesh& mesh, VX_MeshPotentials& potentials,
                                   VX_PotentialConnection& connection) override;
   void WriteInterMeshBoundary(VX_InterMeshBoundary* boundary, VX_BinaryFile* file) override;
@@ -51,6 +52,7 @@ class VX_RunMeshServices : public VX_MeshRunServices,
   // The pre-processing steps.
   void ReleaseBoxDivision() override;
   void IdentifyTreeEdges(VX_Mesh& mesh) override;
+  void CheckCurvedSolids(VX_Mesh& mesh) override;
   void CreateFarBoundaries(VX_MeshSet& set) override;
   void SetUpInterMeshBoundary(VX_MeshSet& set) override;
   void ExchangeInterfaceMarks(VX_MeshSet& set) override;

@@ -22,6 +22,7 @@ TETRA_N4E6::TETRA_N4E6() {
   face_map = tetrahedral_face_map;
   SetFileTables(4, corner_order, femap_order, mirvo_order, 111, 6, 304);
   midside_nodes = midside;
+  constant_edge_curls = true;
 }
 
 void TETRA_N4E6::ShapeFunctions(double xi, double eta, double zeta, double* N) const {

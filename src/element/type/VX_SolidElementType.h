@@ -88,6 +88,11 @@ class VX_SolidElementType : public VX_ElementTypeRegistry<VX_SolidElementType, 1
   // coordinates; a face out of range leaves `point` unchanged.
   void (*face_map)(int face, double s, double t, double* point) = nullptr;
   int unknowns_per_edge = 1;
+  // True when, within one element, every point gives the same G and the same edge curls
+  // to the bit: the shape derivatives are constants (an affine map) and the edge
+  // functions are of the first order. A quantity formed from the curls alone may then be
+  // formed at an element's first point and kept for its others.
+  bool constant_edge_curls = false;
   // Number of node ids a post file and the native mesh file write per element.
   int post_node_count = 0;
   // Number of valid test indices k of thin_test.

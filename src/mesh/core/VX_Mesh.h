@@ -18,6 +18,7 @@ class VX_PeriodicMaps;
 class VX_MeshMaterialList;
 class VX_TextFile;
 class VX_BinaryFile;
+struct VX_DeformationInput;
 class VX_BoundaryFacetTakers;
 struct VX_GeometrySettings;
 
@@ -139,12 +140,14 @@ class VX_Mesh : public VX_PrimitiveMesh {
   // in the MESH_UNIT meshUnit, into this mesh with the five keep flags of
   // VX_NoryxMeshReader::ReadCards, then shrinks the arrays,
   // resolves the node ids, updates the id ranges and writes the read summary to
-  // "check". A file from which no element of the kept kinds is read (empty, binary,
+  // "check". With a deformation record (null: none) a full mesh collects its control
+  // volumes. A file from which no element of the kept kinds is read (empty, binary,
   // without an element block) stops the job with "Error in mesh file %s: no elements
   // read." (code 1); a node id defined twice or that no node carries stops it (MESH-1),
   // a solid id entered twice too (MESH-6).
   virtual void ReadFile(VX_TextFile* file, int meshUnit, int keepNodes, bool keepSolids,
-                        bool keepFacets, bool keepLines, bool keepPoints);
+                        bool keepFacets, bool keepLines, bool keepPoints,
+                        const VX_DeformationInput* deformation = nullptr);
   // One centre per solid (metres), in element order, replacing any earlier list: the
   // shape functions of the element's type at its reference centre applied to the
   // element's node positions.

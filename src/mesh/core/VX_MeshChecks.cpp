@@ -47,22 +47,6 @@ void add_missing(const VX_ElementArray<T>& array, VX_MeshMaterialList& list) {
   }
 }
 
-// The volume at or below which a solid counts as flat: a millionth of a millionth of
-// the cube over its corners' largest extent, well below any element a mesher makes
-// and above the rounding of a volume computed from corners in one plane.
-double zero_volume(const VX_3dPoint* points, int corners) {
-  VX_3dPoint low = points[0];
-  VX_3dPoint high = points[0];
-  for (int k = 1; k < corners; ++k) {
-    low = {std::min(low.x, points[k].x), std::min(low.y, points[k].y),
-           std::min(low.z, points[k].z)};
-    high = {std::max(high.x, points[k].x), std::max(high.y, points[k].y),
-            std::max(high.z, points[k].z)};
-  }
-  const double extent = std::max({high.x - low.x, high.y - low.y, high.z - low.z});
-  return 1e-12 * extent * extent * extent;
-}
-
 // Two nodes of one solid at one point (one node listed twice, or two nodes with equal
 // coordinates) leave its Jacobian singular there whatever its volume: the check stops
 // naming the element and both nodes.
@@ -136,7 +120,7 @@ void VX_Mesh::CheckVolumes() {
       array.centres->Append(solid_centre(type.shape, points));
     }
     const double volume = solid_volume(type.shape, points);
-    if (!(volume > 0.0) || volume <= zero_volume(points, corners)) {
+    if (!(volume > 0.0) || volume <= solid_flat_volume(points, corners)) {
       VX_Error error(5, "MESH");
       const char* what = volume < 0.0    ? "is negative: its nodes are in the other orientation"
                          : volume >= 0.0 ? "is zero"
@@ -151,16 +135,14 @@ void VX_Mesh::CheckVolumes() {
     // flatten: the field there would be NaN or without bound.
     double determinant = 0.0;
     const int corner =
-        solid_bad_corner(type.shape, points, zero_volume(points, corners), &determinant);
+        solid_bad_corner(type.shape, points, solid_flat_volume(points, corners), &determinant);
     if (corner >= 0) {
       VX_Error error(5, "MESH");
-      const char* what = determinant < 0.0    ? "is negative: the element is tangled"
-                         : determinant >= 0.0 ? "is zero: the element is degenerate"
-                                              : "is not a number";
       std::snprintf(error.message, sizeof error.message,
                     "Jacobian of Solid element:%d (Mesh %d) at its corner %d (node:%d) %s. "
                     "Determinant=%15.5e \n",
-                    solid.id, meshNumber, corner + 1, (*nodes)[list[corner]].id, what, determinant);
+                    solid.id, meshNumber, corner + 1, (*nodes)[list[corner]].id,
+                    jacobian_fault(determinant), determinant);
       error.Raise();
     }
     solid.volume = volume;

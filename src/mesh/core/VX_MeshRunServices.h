@@ -55,6 +55,10 @@ class VX_MeshRunServices {
   // Gives the edges of the mesh's infinite elements their further variables; the mesh
   // potentials call it after the impedance unknowns. Nothing for other far boundaries.
   virtual void AddFarBoundaryUnknowns(VX_Mesh& mesh, VX_MeshPotentials& potentials) = 0;
+  // Ties the unknowns across the cut surfaces of the run's field sources (the gap facets
+  // of a fixed-current surface) once the mesh potentials have numbered their unknowns;
+  // this may renumber them and add unknowns. Nothing without such sources.
+  virtual void TieCutSurfaces(VX_Mesh& mesh, VX_MeshPotentials& potentials) = 0;
   // Adds the couplings of the infinite elements' unknowns to the matrix profile the
   // mesh potentials build.
   virtual void ConnectFarBoundaryUnknowns(VX_Mesh& mesh, VX_MeshPotentials& potentials,

@@ -1,5 +1,6 @@
 #include "mesh/data/VX_SolidGeometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -52,6 +53,19 @@ const int (*corner_edges(VX_SolidShape shape))[4] {
 
 }  // namespace
 
+double solid_flat_volume(const VX_3dPoint* corners, int count) {
+  VX_3dPoint low = corners[0];
+  VX_3dPoint high = corners[0];
+  for (int k = 1; k < count; ++k) {
+    low = {std::min(low.x, corners[k].x), std::min(low.y, corners[k].y),
+           std::min(low.z, corners[k].z)};
+    high = {std::max(high.x, corners[k].x), std::max(high.y, corners[k].y),
+            std::max(high.z, corners[k].z)};
+  }
+  const double extent = std::max({high.x - low.x, high.y - low.y, high.z - low.z});
+  return 1e-12 * extent * extent * extent;
+}
+
 int solid_bad_corner(VX_SolidShape shape, const VX_3dPoint* corners, double flat,
                      double* determinant) {
   for (const int(*edges)[4] = corner_edges(shape); (*edges)[0] >= 0; ++edges) {
@@ -72,6 +86,12 @@ int solid_bad_corner(VX_SolidShape shape, const VX_3dPoint* corners, double flat
     }
   }
   return -1;
+}
+
+const char* jacobian_fault(double determinant) {
+  return determinant < 0.0    ? "is negative: the element is tangled"
+         : determinant >= 0.0 ? "is zero: the element is degenerate"
+                              : "is not a number";
 }
 
 int solid_corner_count(VX_SolidShape shape) {

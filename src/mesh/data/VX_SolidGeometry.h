@@ -22,6 +22,11 @@ double solid_volume(VX_SolidShape shape, const VX_3dPoint* corners);
 double solid_volume_two_lanes(VX_SolidShape shape, const VX_3dPoint* corners);
 double solid_volume_four_lanes(VX_SolidShape shape, const VX_3dPoint* corners);
 
+// The volume at or below which a solid counts as flat: a millionth of a millionth of
+// the cube over its corners' largest extent, well below any element a mesher makes
+// and above the rounding of a volume computed from corners in one plane.
+double solid_flat_volume(const VX_3dPoint* corners, int count);
+
 // The first corner at which the map that the corners span is tangled or flat, or -1
 // when there is none. At a corner the Jacobian's columns are the three edges that leave
 // it; its determinant is the triple product of those edges, which is positive at every
@@ -32,6 +37,10 @@ double solid_volume_four_lanes(VX_SolidShape shape, const VX_3dPoint* corners);
 // whose volume tells the same, are not looked at.
 int solid_bad_corner(VX_SolidShape shape, const VX_3dPoint* corners, double flat,
                      double* determinant);
+
+// What a Jacobian determinant that the mesh checks stop on says of its element, for
+// their messages: negative (tangled), zero (degenerate) or not a number.
+const char* jacobian_fault(double determinant);
 
 // The image of the type's reference centre: the corner mean for the tetrahedron, prism
 // and hexahedron; for the pyramid (reference centre a third of the way up to the apex)

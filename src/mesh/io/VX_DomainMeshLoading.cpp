@@ -7,31 +7,34 @@
 #include "mesh/core/VX_Mesh.h"
 #include "mesh/core/VX_MeshSettings.h"
 #include "mesh/data/VX_ElementTypeTable.h"
+#include "mesh/io/VX_ConvertedMeshOrigin.h"
 #include "mesh/io/convert/VX_MeshConversion.h"
 
 namespace {
 
 // Converts the foreign mesh file of the base name (INPUT_MESH_FILE code 1 or 3 to 8). Any
 // other code names no known format and stops the job.
-void convert(const std::string& baseName, int code) {
+void convert(const MeshConversionRecord& conversion, const std::string& baseName, int code) {
   if (code < 1 || code > 8) {
     stop_runf(1, StopLog::errors_and_check,
               "**** INPUT_MESH_FILE %d names no known mesh format (%s cannot be converted). "
               "Job stops. ****\n",
               code, baseName.c_str());
   }
-  convert_mesh_file(baseName.c_str());
+  convert_mesh_file(conversion, baseName.c_str());
 }
 
 }  // namespace
 
-void read_mesh_files(VX_Mesh& mesh, VX_MeshInputServices& input, VX_MeshSettings& settings) {
+void read_mesh_files(VX_Mesh& mesh, VX_MeshInputServices& input, VX_MeshSettings& settings,
+                     const MeshConversionRecord& conversion,
+                     const VX_DeformationInput& deformation) {
   const char* base = mesh.FileBaseName();
   VX_CHECK(base != nullptr);
   const int n = mesh.meshNumber;
   const bool twoDimensional = settings.geometryKind != 0;
   if (settings.inputMeshFile != 2 && settings.inputMeshFile != 0) {
-    convert(mesh_file_name(base, n, twoDimensional), settings.inputMeshFile);
+    convert(conversion, mesh_file_name(base, n, twoDimensional), settings.inputMeshFile);
   }
   const std::string native = mesh_file_name(base, n, false);
   if (twoDimensional) {
@@ -39,11 +42,13 @@ void read_mesh_files(VX_Mesh& mesh, VX_MeshInputServices& input, VX_MeshSettings
     input.TranslateMesh(flat.c_str(), native.c_str(), settings);
   }
   VX_TextFile file(native.c_str());
-  mesh.ReadFile(&file, settings.meshUnit, 1, true, true, true, true);
+  const char* foreign = converted_mesh_origin.ForeignName(native);
+  const std::string shown = foreign ? foreign : native;
+  mesh.ReadFile(&file, settings.meshUnit, 1, true, true, true, true, &deformation);
   // Facets, lines and points alone leave nothing to solve in.
   if (mesh.solids->Count() == 0) {
     stop_runf(1, StopLog::errors_and_check,
-              "Error in mesh file %s: no solid elements read.\n Job stops.\n", native.c_str());
+              "Error in mesh file %s: no solid elements read.\n Job stops.\n", shown.c_str());
   }
 }
 
@@ -55,11 +60,13 @@ std::string mesh_file_name(const char* baseName, int meshNumber, bool twoDimensi
 }
 
 std::unique_ptr<VX_Mesh> make_domain_mesh(int meshNumber, VX_MeshInputServices& input,
-                                          VX_MeshRunServices* run, VX_MeshSettings& settings) {
+                                          VX_MeshRunServices* run, VX_MeshSettings& settings,
+                                          const MeshConversionRecord& conversion,
+                                          const VX_DeformationInput& deformation) {
   if (process_rank != 0) return nullptr;
   auto mesh = std::make_unique<VX_Mesh>(meshNumber, run);
   if (settings.inputMeshFile != 0) {
-    read_mesh_files(*mesh, input, settings);
+    read_mesh_files(*mesh, input, settings, conversion, deformation);
   } else {
     input.GenerateBoxMesh(mesh.get());
   }

@@ -7,6 +7,8 @@
 
 class VX_Mesh;
 class VX_MeshRunServices;
+struct MeshConversionRecord;
+struct VX_DeformationInput;
 struct VX_MeshSettings;
 
 // The name of a mesh file of mesh meshNumber with file base name baseName ("pre_geom"
@@ -16,12 +18,14 @@ struct VX_MeshSettings;
 std::string mesh_file_name(const char* baseName, int meshNumber, bool twoDimensional);
 
 // Loads the mesh file of the mesh's number into it: converts a foreign file by the
-// converter of INPUT_MESH_FILE of settings and translates a two-dimensional one first
+// converter of conversion (INPUT_MESH_FILE of settings) and translates a two-dimensional one first
 // (input.TranslateMesh, which sets the mesh unit of settings to 0), then
-// VX_Mesh::ReadFile in the mesh unit of settings. A file without solids stops the job
+// VX_Mesh::ReadFile in the mesh unit of settings with the deformation record. A file without solids stops the job
 // with "Error in mesh file %s: no solid elements read." (code 1). Sets no size maxima
 // and no centres.
-void read_mesh_files(VX_Mesh& mesh, VX_MeshInputServices& input, VX_MeshSettings& settings);
+void read_mesh_files(VX_Mesh& mesh, VX_MeshInputServices& input, VX_MeshSettings& settings,
+                     const MeshConversionRecord& conversion,
+                     const VX_DeformationInput& deformation);
 
 // Builds the whole mesh meshNumber on process 0 for a divider: from its mesh file
 // (converted and translated first as read_mesh_files does) or from the box division
@@ -29,4 +33,6 @@ void read_mesh_files(VX_Mesh& mesh, VX_MeshInputServices& input, VX_MeshSettings
 // the mesh borrows run. Every other process gets null at once and touches no file. The
 // caller owns the mesh.
 std::unique_ptr<VX_Mesh> make_domain_mesh(int meshNumber, VX_MeshInputServices& input,
-                                          VX_MeshRunServices* run, VX_MeshSettings& settings);
+                                          VX_MeshRunServices* run, VX_MeshSettings& settings,
+                                          const MeshConversionRecord& conversion,
+                                          const VX_DeformationInput& deformation);

@@ -7,6 +7,7 @@
 #include "basic/VX_Error.h"
 #include "io/VX_File.h"
 #include "mesh/core/VX_Mesh.h"
+#include "mesh/io/VX_ConvertedMeshOrigin.h"
 #include "mesh/io/VX_NoryxMeshReader.h"
 
 namespace {
@@ -131,13 +132,23 @@ void resolve_all_arrays(VX_Mesh& mesh, const NodeIndexById& nodes) {
   if (mesh.controlVolumes) resolve_array(*mesh.controlVolumes, nodes);
 }
 
-// A node id that two node lines define would silently take the first definition.
-void check_unique_node_ids(const std::vector<NodeKey>& order, const char* fileName) {
+// A node id that two node lines define would silently take the first definition. In a
+// converted file (`foreign` not null) node i is the i-th node line, and the message
+// names the foreign file and the lines of both definitions.
+void check_unique_node_ids(const std::vector<NodeKey>& order, const char* fileName,
+                           const char* foreign) {
   for (size_t i = 1; i < order.size(); ++i) {
     if (order[i].id != order[i - 1].id) continue;
     VX_Error_Mesh1 error;
-    std::snprintf(error.message, sizeof error.message,
-                  "Node(%d) is defined twice in mesh file %s.\n", order[i].id, fileName);
+    if (foreign) {
+      std::snprintf(error.message, sizeof error.message,
+                    "Node(%d) is defined twice in mesh file %s (lines %ld and %ld).\n",
+                    order[i].id, foreign, converted_mesh_origin.NodeLine(order[i - 1].index),
+                    converted_mesh_origin.NodeLine(order[i].index));
+    } else {
+      std::snprintf(error.message, sizeof error.message,
+                    "Node(%d) is defined twice in mesh file %s.\n", order[i].id, fileName);
+    }
     error.Raise();
   }
 }
@@ -159,10 +170,14 @@ void check_unique_solid_ids(const VX_SolidElementArray& solids, const char* file
 }  // namespace
 
 void VX_Mesh::ReadFile(VX_TextFile* file, int meshUnit, int keepNodes, bool keepSolids,
-                       bool keepFacets, bool keepLines, bool keepPoints) {
-  VX_NoryxMeshReader reader(file, meshUnit);
+                       bool keepFacets, bool keepLines, bool keepPoints,
+                       const VX_DeformationInput* deformation) {
+  VX_NoryxMeshReader reader(file, meshUnit, deformation);
   reader.ReadCards(this, keepNodes, keepSolids, keepFacets, keepLines, keepPoints);
   const char* name = file->Name().c_str();
+  // Faults of a converted file are the user's foreign file's.
+  const char* foreign = converted_mesh_origin.ForeignName(file->Name());
+  const char* shown = foreign ? foreign : name;
   // An empty, binary or otherwise unreadable file, or one without an element block,
   // reads as a mesh without elements: it would give a zero field.
   const bool none = (!keepSolids ||
@@ -171,13 +186,14 @@ void VX_Mesh::ReadFile(VX_TextFile* file, int meshUnit, int keepNodes, bool keep
                     (!keepPoints || points->Count() == 0);
   if (none) {
     stop_runf(1, StopLog::errors_and_check,
-              "Error in mesh file %s: no elements read.\n Job stops.\n", name);
+              "Error in mesh file %s: no elements read.\n Job stops.\n", shown);
   }
   ShrinkToFit();
   const std::vector<NodeKey> order = node_order(*nodes);
-  check_unique_node_ids(order, name);
-  check_unique_solid_ids(*solids, name);
+  check_unique_node_ids(order, name, keepNodes ? foreign : nullptr);
+  check_unique_solid_ids(*solids, shown);
   resolve_all_arrays(*this, NodeIndexById(*nodes));
+  if (foreign) converted_mesh_origin.Clear();
   UpdateIdRanges();
   PrintReadSummary(check_stream, name, this);
 }

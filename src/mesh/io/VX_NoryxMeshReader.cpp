@@ -10,6 +10,7 @@
 #include "io/VX_File.h"
 #include "io/VX_TextBuffer.h"
 #include "mesh/core/VX_Mesh.h"
+#include "mesh/io/VX_ConvertedMeshOrigin.h"
 
 const NoryxGridFormat noryx_grid_formats[3] = {
     {"(I8,3E14.5)", "%8d%14.5e%14.5e%14.5e\n", "%8d%14lf%14lf%14lf", 8, 14, 5},
@@ -23,7 +24,6 @@ void NoryxGridFormat::WriteLine(VX_TextBuffer& text, int id, const double* xyz) 
 }
 
 VX_NoryxElementTypes noryx_element_types;
-VX_DeformationInput deformed_mesh_input;
 
 namespace {
 
@@ -153,8 +153,9 @@ template int* VX_ElementArray<VX_LineElement>::Append(int, int, int, int);
 template int* VX_ElementArray<VX_PointElement>::Append(int, int, int, int);
 template int* VX_ElementArray<VX_ControlSolidElement>::Append(int, int, int, int);
 
-VX_NoryxMeshReader::VX_NoryxMeshReader(VX_TextFile* file, int unit)
-    : VX_NoryxReader(file), meshUnit(unit) {}
+VX_NoryxMeshReader::VX_NoryxMeshReader(VX_TextFile* file, int unit,
+                                       const VX_DeformationInput* deformationInput)
+    : VX_NoryxReader(file), meshUnit(unit), deformation(deformationInput) {}
 
 bool VX_NoryxMeshReader::ScanCardWords() {
   const char* p = lineBuffer;
@@ -163,27 +164,42 @@ bool VX_NoryxMeshReader::ScanCardWords() {
   return true;
 }
 
+std::string VX_NoryxMeshReader::Place(int line, bool node, long record) const {
+  const char* foreign = converted_mesh_origin.ForeignName(file->Name());
+  const long foreignLine = !foreign           ? 0
+                           : node             ? converted_mesh_origin.NodeLine(record)
+                                              : converted_mesh_origin.ElementLine(record);
+  char place[400];
+  if (foreignLine > 0) {
+    std::snprintf(place, sizeof place, "line %ld of mesh file %s", foreignLine, foreign);
+  } else {
+    std::snprintf(place, sizeof place, "line %d of mesh file %s", line, file->Name().c_str());
+  }
+  return place;
+}
+
 void VX_NoryxMeshReader::NodeNotInEntry(int id, int code, const VX_NoryxElementType& type,
                                         int position, int line) const {
   stop_runf(1, StopLog::errors_and_check,
-            "Error in line %d of mesh file %s: element %d (code %d) gives %d node ids, but the "
+            "Error in %s: element %d (code %d) gives %d node ids, but the "
             "element type that NODE_ORDER and EDGE_ORDER choose for it has %d nodes, and no "
             "entry of a mesh file gives its node %d (the centre node of the seven-node "
             "triangle of EDGE_ORDER 2). Use EDGE_ORDER 1 with these elements.\n Job stops.\n",
-            line, file->Name().c_str(), id, code, code % 100, type.nodeCount, position);
+            Place(line, false, elementRecords - 1).c_str(), id, code, code % 100, type.nodeCount,
+            position);
 }
 
-void VX_NoryxMeshReader::Unreadable(const char* what, int line) const {
-  stop_runf(1, StopLog::errors_and_check,
-            "Error in line %d of mesh file %s: %s cannot be read.\n Job stops.\n", line,
-            file->Name().c_str(), what);
+void VX_NoryxMeshReader::Unreadable(const char* what, int line, bool node) const {
+  const std::string place = Place(line, node, node ? nodeRecords - 1 : elementRecords - 1);
+  stop_runf(1, StopLog::errors_and_check, "Error in %s: %s cannot be read.\n Job stops.\n",
+            place.c_str(), what);
 }
 
 int VX_NoryxMeshReader::ReadCards(VX_PrimitiveMesh* target, int keepNodes, bool keepSolids,
                                   bool keepFacets, bool keepLines, bool keepPoints) {
   mesh = target;
   VX_Mesh* full = dynamic_cast<VX_Mesh*>(mesh);
-  if (deformed_mesh_input.exists && full) {
+  if (deformation && deformation->exists && full) {
     full->controlVolumes = std::make_unique<VX_ControlSolidElementArray>(full);
   }
   scale = meshUnit == 1 ? 0.001 : meshUnit == 2 ? 1e-6 : 1.0;
@@ -216,17 +232,17 @@ void VX_NoryxMeshReader::ReadGrid(int keepNodes) {
     if (!ReadLine()) return;
     int id = 0;
     if (std::sscanf(lineBuffer, "%d", &id) == 1 && id == -1) return;
+    ++nodeRecords;
     double x = 0.0;
     double y = 0.0;
     double z = 0.0;
     if (std::sscanf(lineBuffer, format, &id, &x, &y, &z) != 4) {
-      Unreadable("a node line", lastLine);
+      Unreadable("a node line", lastLine, true);
     }
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
       stop_runf(1, StopLog::errors_and_check,
-                "Error in line %d of mesh file %s: a coordinate of node %d is not a finite "
-                "number.\n Job stops.\n",
-                lastLine, file->Name().c_str(), id);
+                "Error in %s: a coordinate of node %d is not a finite number.\n Job stops.\n",
+                Place(lastLine, true, nodeRecords - 1).c_str(), id);
     }
     if (!keepNodes) continue;
     if (scale != 1.0) {
@@ -248,24 +264,30 @@ void VX_NoryxMeshReader::ReadElements(bool keepSolids, bool keepFacets, bool kee
                                       bool keepPoints) {
   VX_Mesh* full = dynamic_cast<VX_Mesh*>(mesh);
   VX_ControlSolidElementArray* controls = full ? full->controlVolumes.get() : nullptr;
-  const bool collectControls = deformed_mesh_input.exists && controls;
+  const bool collectControls = deformation && deformation->exists && controls;
   int ids[VX_NoryxElementType::kMaxIds];
   for (long e = 0; e < kMaxPasses; ++e) {
     int id = 0;
     const int read = ScanInt(&id);
     if (read == EOF) return;
     const int entryLine = StreamLine();
-    if (read == 0) Unreadable("an element entry", entryLine);
+    if (read == 0) {
+      ++elementRecords;
+      Unreadable("an element entry", entryLine, false);
+    }
     if (id == -1) {
       SkipRestOfLine();
       return;
     }
+    ++elementRecords;
     // The rest of an entry may stand on further lines. Text that is not a number is
     // reported with its line, the end of the file inside an entry with the entry's.
     auto next = [&]() {
       int v = 0;
       const int result = ScanInt(&v);
-      if (result != 1) Unreadable("an element entry", result == EOF ? entryLine : StreamLine());
+      if (result != 1) {
+        Unreadable("an element entry", result == EOF ? entryLine : StreamLine(), false);
+      }
       return v;
     };
     const int fileCode = next();
@@ -314,7 +336,7 @@ void VX_NoryxMeshReader::ReadElements(bool keepSolids, bool keepFacets, bool kee
       case 320:
         if (keepSolids) {
           const VX_NoryxElementType& type = SolidType(code, ids);
-          int* slots = collectControls && property == deformed_mesh_input.controlVolumeId
+          int* slots = collectControls && property == deformation->controlVolumeId
                            ? controls->Append(id, type.registryIndex, property, type.nodeCount)
                            : mesh->solids->Append(id, type.registryIndex, property,
                                                   type.nodeCount);

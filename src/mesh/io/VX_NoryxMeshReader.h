@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "io/VX_FixedFormatReader.h"
 
@@ -59,13 +60,12 @@ struct VX_NoryxElementTypes {
 extern VX_NoryxElementTypes noryx_element_types;
 
 // The mesh deformation as far as mesh input is concerned, set by the deformation code
-// when it reads its card: whether a deformation record exists, and the material id of
-// its control volumes.
+// when it reads its card (the member `deformedMesh` of the run's settings): whether a
+// deformation record exists, and the material id of its control volumes.
 struct VX_DeformationInput {
   bool exists = false;
   int controlVolumeId = 0;
 };
-extern VX_DeformationInput deformed_mesh_input;
 
 // What a foreign mesh reader keeps beside its file (the native readers keep nothing).
 class VX_MeshReaderAuxiliary {
@@ -96,13 +96,15 @@ class VX_NoryxFile {
 // Reads a native mesh file into a mesh: UNIT, GRID and CONC cards, node blocks and
 // element blocks (see ReadCards). Node lists receive node ids as read, property fields
 // the property numbers as read; the mesh resolves both afterwards. Runs on the process
-// that builds the mesh; reads noryx_element_types and deformed_mesh_input.
+// that builds the mesh; reads noryx_element_types and the deformation record it is
+// handed (null: none).
 class VX_NoryxMeshReader : public VX_NoryxReader, public VX_MeshReader, public VX_NoryxFile {
  public:
   // Opens the file (not null; the caller keeps it); the destructor closes it. meshUnit:
   // MESH_UNIT of the file (0 metres, 1 millimetres, 2 micrometres), which scales the
   // node coordinates unless a UNIT card says otherwise.
-  VX_NoryxMeshReader(VX_TextFile* file, int meshUnit);
+  VX_NoryxMeshReader(VX_TextFile* file, int meshUnit,
+                     const VX_DeformationInput* deformation = nullptr);
 
   // Reads the whole file into mesh (not owned). keepNodes stores the nodes; the four
   // flags store the solid (3xx), facet (2xx), line (102) and point (101) entries, and
@@ -133,11 +135,18 @@ class VX_NoryxMeshReader : public VX_NoryxReader, public VX_MeshReader, public V
   // cardWord, the second cut to 26 into formatWord (empty when there is none).
   // Returns false when the line holds no word.
   bool ScanCardWords();
-  [[noreturn]] void Unreadable(const char* what, int line) const;
+  // "line L of mesh file F" for messages: the line of the native file, or the foreign
+  // file and line that the record (a node line or an element entry, numbered from 0 in
+  // file order) was converted from.
+  std::string Place(int line, bool node, long record) const;
+  [[noreturn]] void Unreadable(const char* what, int line, bool node) const;
   // Stops the job on an entry whose element type has a node (position, from 1) that no
   // id of a mesh-file entry gives.
   [[noreturn]] void NodeNotInEntry(int id, int code, const VX_NoryxElementType& type, int position,
                                    int line) const;
 
   int meshUnit;
+  long nodeRecords = 0;     // node lines read so far
+  long elementRecords = 0;  // element entries begun so far
+  const VX_DeformationInput* deformation;  // not owned; null: no deformation record
 };

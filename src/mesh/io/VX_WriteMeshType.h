@@ -24,8 +24,7 @@ class VX_WriteMeshType {
   // of the formats that have one.
   virtual void WriteSolid(int id, const VX_SolidElementType* type, const int* nodeIds, int property,
                           double value, int colour) = 0;
-  // Facet ids are 64-bit: the boundary surface numbers its facets on from the largest
-  // element id, which may be the largest int.
+  // Facet ids are taken in 64 bits, as the post-file types take them.
   virtual void WriteFacet(int64_t id, const VX_FacetElementType* type, const int* nodeIds,
                           int property) = 0;
   virtual void WriteLine(int id, const int* nodeIds, int property) = 0;

@@ -27,6 +27,7 @@
 #include "mesh/gen/VX_MeshRefiner.h"
 #include "mesh/gen/VX_SecondOrder.h"
 #include "mesh/io/VX_DomainMeshLoading.h"
+#include "mesh/io/VX_NoryxMeshReader.h"
 #include "mesh/io/convert/VX_MeshConversion.h"
 #include "mesh/part/VX_MeshDivider.h"
 #include "mesh/topo/VX_SurfaceFacets.h"
@@ -54,10 +55,11 @@ int sum_over_processes(int own) {
 
 // The deformed-mesh file of a deformation whose node positions come from a file: the
 // foreign file is converted, a two-dimensional one translated into three dimensions.
-void prepare_deformed_mesh_file(VX_MeshSettings& settings, VX_MeshPreprocessingSteps& steps) {
+void prepare_deformed_mesh_file(VX_MeshSettings& settings, VX_MeshPreprocessingSteps& steps,
+                                const MeshConversionRecord& conversion) {
   const bool twoDimensional = settings.geometryKind != 0;
   if (settings.inputMeshFile != 2) {
-    convert_mesh_file(twoDimensional ? "deform_mesh2D" : "deform_mesh");
+    convert_mesh_file(conversion, twoDimensional ? "deform_mesh2D" : "deform_mesh");
   }
   if (twoDimensional) steps.TranslateDeformedNodes(settings);
 }
@@ -134,7 +136,7 @@ double VX_Mesh::ComputeMinimumNodeDistance() {
 }
 
 void check_mesh_set(VX_MeshSet& set, VX_MeshSettings& settings, VX_MeshPreprocessingSteps& steps,
-                    int controlVolumeId, VX_GeometrySettings& geometry) {
+                    const VX_MeshPreprocessingInput& input, VX_GeometrySettings& geometry) {
   start(watch_mesh_generate_1);
   VX_Mesh* mesh = set.OwnMesh();
   if (mesh) {
@@ -147,8 +149,9 @@ void check_mesh_set(VX_MeshSet& set, VX_MeshSettings& settings, VX_MeshPreproces
     }
     mesh->CheckProperties(*solidMaterials, *faceMaterials);
     mesh->CountThinConductorFacets();
-    if (mesh->meshNumber == 0 && analysis_type.displacement3 && controlVolumeId == 0) {
-      prepare_deformed_mesh_file(settings, steps);
+    if (mesh->meshNumber == 0 && analysis_type.displacement3 && input.controlVolumeId == 0) {
+      VX_CHECK(input.meshConversion != nullptr);
+      prepare_deformed_mesh_file(settings, steps, *input.meshConversion);
     }
     mesh->ComputeMinimumNodeDistance();
     start(watch_mesh_refine);
@@ -212,6 +215,7 @@ void VX_MeshSet::SetUpDomainMesh(const VX_MeshPreprocessingServices& services,
   m->SetPotentialRegions(settings.extendTotal);
   m->WidenElementIdRange();
   m->CheckVolumes();
+  steps.CheckCurvedSolids(*m);
   m->GetEdges();
   const uint16_t meshBits = static_cast<uint16_t>((m->meshNumber % 8) << 7);
   for (int i = 0; i < m->nodes->Count(); ++i) {
@@ -272,6 +276,11 @@ void mesh_set_pre_processing(VX_MeshSet& set, VX_MeshSettings& settings,
                              const VX_MeshPreprocessingInput& input,
                              VX_GeometrySettings& geometry) {
   VX_CHECK(&set.Settings() == &settings);
+  const MeshConversionRecord noConversion;
+  const VX_DeformationInput noDeformation;
+  const MeshConversionRecord& conversion =
+      input.meshConversion ? *input.meshConversion : noConversion;
+  const VX_DeformationInput& deformation = input.deformedMesh ? *input.deformedMesh : noDeformation;
   std::unique_ptr<VX_MeshDivider> divider = make_mesh_divider(
       set.DomainCount(), settings.divisionMethod, settings.blockDivisions, geometry);
   if (divider) {
@@ -279,7 +288,9 @@ void mesh_set_pre_processing(VX_MeshSet& set, VX_MeshSettings& settings,
     const auto distribute = [&](int meshNumber, int parts) {
       divider->SetPartCount(parts);
       std::unique_ptr<VX_Mesh> part = divider->Distribute(
-          firstDomain, make_domain_mesh(meshNumber, services.input, set.RunServices(), settings),
+          firstDomain,
+          make_domain_mesh(meshNumber, services.input, set.RunServices(), settings,
+                           conversion, deformation),
           input.sourceFaces);
       if (part) set.PutMesh(process_rank, std::move(part));
     };
@@ -290,7 +301,7 @@ void mesh_set_pre_processing(VX_MeshSet& set, VX_MeshSettings& settings,
       // A layered section (GEOMETRY 4) needs nothing more here: the translation of its
       // two-dimensional file, which read_mesh_files runs, already takes each layer's
       // materials and surfaces from the geometry's layer table.
-      read_mesh_files(*own, services.input, settings);
+      read_mesh_files(*own, services.input, settings, conversion, deformation);
       if (settings.noStatorMeshes != 0 && process_rank >= settings.noStatorMeshes)
         own->rotorFlag = 1;
     }
@@ -303,7 +314,7 @@ void mesh_set_pre_processing(VX_MeshSet& set, VX_MeshSettings& settings,
   set.MakeIdsUnique();
   stop(watch_mesh_generation);
   services.steps.CreateFarBoundaries(set);
-  check_mesh_set(set, settings, services.steps, input.controlVolumeId, geometry);
+  check_mesh_set(set, settings, services.steps, input, geometry);
   // Refinement and second-order conversion number their new nodes and elements above
   // each domain's own ids, which may reach into the ids of the next domain.
   if (settings.refineLevel > 0 || settings.nodeOrder == 2) set.MakeIdsUnique();

@@ -1,6 +1,7 @@
 #include "postfile/mesh/VX_MeshWriter.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -29,6 +30,41 @@ int64_t largest_element_id(const VX_Mesh& mesh) {
   range.Join(*mesh.points);
   return range.IsEmpty() ? 0 : range.max;
 }
+
+// Hands out the ids of the boundary-surface facets: on from the mesh's largest element id
+// while the last stays within int, so that they clash neither with each other nor with
+// the mesh's elements; otherwise (element ids up to the largest int) the smallest ids that
+// no element of the mesh holds. Either way every id reads back as an int.
+class FacetIds {
+ public:
+  FacetIds(const VX_Mesh& mesh, int64_t count) : next(largest_element_id(mesh) + 1) {
+    if (next - 1 + count <= INT32_MAX) return;
+    next = 1;
+    collect(*mesh.solids);
+    collect(*mesh.facets);
+    collect(*mesh.lines);
+    collect(*mesh.points);
+    std::sort(taken.begin(), taken.end());
+  }
+
+  int Next() {
+    for (; at < taken.size() && taken[at] <= next; ++at) {
+      if (taken[at] == next) ++next;
+    }
+    VX_CHECK(next <= INT32_MAX);
+    return static_cast<int>(next++);
+  }
+
+ private:
+  template <class Array>
+  void collect(const Array& array) {
+    for (int e = 0; e < array.Count(); ++e) taken.push_back(array[e].id);
+  }
+
+  int64_t next;
+  std::vector<int64_t> taken;  // the element ids, ascending; empty when numbering on
+  size_t at = 0;
+};
 
 // The writer of the POST_DATA_FILE code on file; null for codes without one.
 std::unique_ptr<VX_WriteMeshType> make_mesh_writer(VX_File* file) {
@@ -113,7 +149,12 @@ void VX_MeshWriter::WriteBoundarySurface(VX_MeshSet* meshSet) {
   if (!mesh) return;
   const VX_NodeArray& nodes = *mesh->nodes;
   std::vector<uint8_t> written(static_cast<size_t>(nodes.Count()), 0);
-  int64_t nextId = largest_element_id(*mesh) + 1;
+  int64_t facetCount = 0;
+  for (int kind = 0; mesh->perKindFacets && kind < facet_kind_count; ++kind) {
+    if (const VX_FacetElementArray* faces = (*mesh->perKindFacets)[static_cast<FacetKind>(kind)])
+      facetCount += faces->Count();
+  }
+  FacetIds facetIds(*mesh, facetCount);
   int faceNodes[VX_SolidTypeSizes::maxNodes];
   int ids[VX_SolidTypeSizes::maxNodes];
   for (int kind = 0; kind < facet_kind_count; ++kind) {
@@ -144,7 +185,7 @@ void VX_MeshWriter::WriteBoundarySurface(VX_MeshSet* meshSet) {
     for (int f = 0; f < count; ++f) {
       const VX_FacetElementType* type = face_of(f, faceNodes);
       for (int i = 0; i < type->NumNodes(); ++i) ids[i] = nodes[faceNodes[i]].id;
-      writer->WriteFacet(nextId++, type, ids, property);
+      writer->WriteFacet(facetIds.Next(), type, ids, property);
     }
     writer->EndBlock();
   }

@@ -25,8 +25,9 @@ class VX_MeshWriter {
   // inter-mesh, inter-mesh periodic) a node block and a facet block of the own mesh's
   // boundary faces. A node is written once, in the block of the first kind that uses
   // it. The facets take ids numbered on from the mesh's largest element id, so they
-  // clash neither with each other nor with the mesh's elements, and the property
-  // (kind + 1) + 10 x mesh number.
+  // clash neither with each other nor with the mesh's elements (when that would pass the
+  // largest int, the smallest ids no element holds), and the property (kind + 1) + 10 x
+  // mesh number.
   void WriteBoundarySurface(VX_MeshSet* meshSet);
   // The file header, then the own mesh's interface nodes (potential-interface bits of
   // their boundary flags) and, per potential interface, its faces as facets with the

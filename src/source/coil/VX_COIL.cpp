@@ -51,7 +51,8 @@ std::unique_ptr<VX_COIL_Element> make_element(const char* word, const SourceAnal
   if (keyword_equal(word, "RACE")) return std::make_unique<VX_RaceTrackCOIL>();
   if (keyword_equal(word, "MESH") || keyword_equal(word, "MESH-")) {
     return std::make_unique<VX_MeshedCOIL>(
-        VX_MeshedCOIL::MeshFile{settings.inputMeshFile, settings.meshUnit});
+        VX_MeshedCOIL::MeshFile{settings.inputMeshFile, settings.meshUnit,
+                                settings.meshConversion, settings.deformedMesh});
   }
   return nullptr;
 }
@@ -69,7 +70,20 @@ bool read_sub_card(const char* word, VX_TextFile* input, VX_CoilSettings& s) {
     double limit = -1.0;
     std::sscanf(CARD_INPUT.line, "%*s %lf", &limit);
     if (!(limit >= 0.0)) card_error(input);
-    if (limit != 0.0) s.lineApproxLimit = limit;
+    if (limit != 0.0) {
+      // The limit is one value for every coil element of the run, evaluated after all
+      // cards are read: a second card may repeat it but not change it.
+      if (s.lineApproxGiven && limit != s.lineApproxLimit) {
+        char reason[160];
+        std::snprintf(reason, sizeof reason,
+                      "LINE_APPROX %g differs from the LIMIT %g of an earlier card: one limit "
+                      "holds for every coil element",
+                      limit, s.lineApproxLimit);
+        card_error_reason(input, reason);
+      }
+      s.lineApproxLimit = limit;
+      s.lineApproxGiven = true;
+    }
   } else if (keyword_equal(word, "DELTA")) {
     echo_coil_card(input, "*DELTA   * DELTA(m) *\n", "%s %lf");
     double delta = 0.0;

@@ -143,9 +143,12 @@ void add_quadrature(CoilSectionWork& w, double c1, double c2) {
   }
 }
 
-// The near field of the angle interval [b1, b2]: pieces of at most 90 degrees, each a
-// filament when even its nearest end is beyond the far distance, else the quadrature,
-// split 2 degrees either side of the field point's angle.
+// The near field of the angle interval [b1, b2]: pieces of at most 90 degrees, each by
+// the quadrature, split 2 degrees either side of the field point's angle. No piece is
+// taken as a filament, even one beyond the far distance: the near field is then exact up
+// to the switch, and its step there is the far forms' own error. Pieces beyond the far
+// distance of a point near the conductor arise only for LINE_APPROX of a few section
+// sizes or arcs larger than the far distance; their integrand is smooth and cheap.
 void add_angle_interval(CoilSectionWork& w, double b1, double b2) {
   if (std::fabs(b2 - b1) < 1e-4) return;
   const double span = b2 - b1;
@@ -165,11 +168,7 @@ void add_angle_interval(CoilSectionWork& w, double b1, double b2) {
       c2 += two_pi_rule;
     }
     if (c1 * c2 > 0.0) {
-      const double nearest =
-          2.0 * w.rho * w.R * (1.0 - std::max(std::cos(c1), std::cos(c2))) + w.centreDist2;
-      if (w.far2 <= nearest) {
-        add_filament_arc(w, c1, c2);
-      } else if (c1 > 0.0 && c1 < split_angle && c2 > split_angle) {
+      if (c1 > 0.0 && c1 < split_angle && c2 > split_angle) {
         add_quadrature(w, c1, split_angle);
         add_quadrature(w, split_angle, c2);
       } else if (c2 < 0.0 && c2 > -split_angle && c1 < -split_angle) {
@@ -294,7 +293,10 @@ void VX_COIL_Arc::FieldsBySection(const VX_3dPoint& p, VX_3dVector* A, VX_3dVect
   }
   const double rho2 = q.x * q.x + q.y * q.y;
   double rho = 0.0, theta = 0.0, cosTheta = 1.0, sinTheta = 0.0;
-  if (rho2 > 1e-10 * q.z * q.z) {
+  // Only a point on the axis to rounding takes the axis' closed forms: they drop the
+  // terms of first order in rho / (R^2 + z^2)^(1/2), and the section integral holds at
+  // any rho > 0.
+  if (rho2 > 1e-32 * (radius * radius + q.z * q.z)) {
     rho = std::sqrt(rho2);
     theta = std::atan2(q.y, q.x);
     cosTheta = q.x / rho;
@@ -482,18 +484,42 @@ class VX_COIL_Arc::JdotA : public VX_COIL_Arc::Integrand {
 };
 
 void VX_COIL_Arc::IntegrateDivisions(Integrand* integrand, int level, double tolerance,
-                                     double* out) const {
+                                     const SectionPieces& pieces, double* out) const {
   const CoilIntegration& r = *integration;
   const int n = integrand->count;
   const std::unique_ptr<VX_Integrator> integrator =
       make_division_integrator(integrand, r.INT_X, r.INT_Y, r.INT_Z, level, tolerance);
-  static const double limits[6] = {-0.5, 0.5, -0.5, 0.5, 0.0, 1.0};
+  const double du = 1.0 / pieces.radial;
+  const double dv = 1.0 / pieces.axial;
   for (int k = 0; k < r.NDIV; ++k) {
     integrand->phi0 = phi1 + k * integrand->dphi;
-    const double* v = integrator->Integrate(limits);
-    VX_CHECK_MSG(v, "v");
-    for (int i = 0; i < n; ++i) out[n * k + i] = v[i];
+    for (int i = 0; i < n; ++i) out[n * k + i] = 0.0;
+    for (int iu = 0; iu < pieces.radial; ++iu) {
+      for (int iv = 0; iv < pieces.axial; ++iv) {
+        const double limits[6] = {-0.5 + iu * du,
+                                  iu + 1 == pieces.radial ? 0.5 : -0.5 + (iu + 1) * du,
+                                  -0.5 + iv * dv,
+                                  iv + 1 == pieces.axial ? 0.5 : -0.5 + (iv + 1) * dv,
+                                  0.0,
+                                  1.0};
+        const double* v = integrator->Integrate(limits);
+        VX_CHECK_MSG(v, "v");
+        for (int i = 0; i < n; ++i) out[n * k + i] += v[i];
+      }
+    }
   }
+}
+
+VX_COIL_Arc::SectionPieces VX_COIL_Arc::FluxLinkagePieces() const {
+  // A division spans the arc length R dphi along the current; the section is cut into
+  // pieces no longer than that, so a long winding is integrated piece by piece as finely
+  // as its length is by the divisions, and the integral converges as NDIV grows.
+  const double step = radius * (phi2 - phi1) / NumDivisions();
+  const auto count = [step](double extent) {
+    const double q = extent / step;
+    return q > 1.0 ? static_cast<int>(std::ceil(q * (1.0 - 1e-12))) : 1;
+  };
+  return {count(radialWidth), count(axialWidth)};
 }
 
 double* VX_COIL_Arc::ForceIntegral(double amplitude, const VX_CoilForceField& field,
@@ -501,7 +527,7 @@ double* VX_COIL_Arc::ForceIntegral(double amplitude, const VX_CoilForceField& fi
   const int n = NumDivisions();
   if (n == 0) return out;
   JcrossB integrand(*this, field);
-  IntegrateDivisions(&integrand, 7, 1e-6, out);
+  IntegrateDivisions(&integrand, 7, 1e-6, SectionPieces{1, 1}, out);
   const double scale = amplitude * current * integrand.dphi;
   for (int i = 0; i < 3 * n; ++i) out[i] *= scale;
   return out + 3 * n;
@@ -512,7 +538,7 @@ double VX_COIL_Arc::JdotAIntegral(const VX_COIL* other) const {
   if (n == 0) return 0.0;
   JdotA integrand(*this, other);
   std::unique_ptr<double[]> values(new double[static_cast<size_t>(n)]);
-  IntegrateDivisions(&integrand, 6, 1e-4, values.get());
+  IntegrateDivisions(&integrand, 6, 1e-4, FluxLinkagePieces(), values.get());
   double sum = 0.0;
   for (int k = 0; k < n; ++k) sum += values[static_cast<size_t>(k)];
   return integrand.dphi * current * sum;
@@ -555,7 +581,8 @@ void VX_COIL_Loop::LoopField(double rho, double dz, double* rhoAphi, double* Brh
     }
     return;
   }
-  const double t = dz * dz * 1e-10 >= rho * rho ? 0.0 : rho;
+  // On the axis to rounding (see FieldsBySection), else the distance from it.
+  const double t = rho * rho > 1e-32 * (R * R + dz * dz) ? rho : 0.0;
   CoilSectionWork& w = *work;
   PrepareWork(t, dz, rhoAphi != nullptr, Brho != nullptr || Bz != nullptr, &w);
   const double Dc = w.centreDist2;
@@ -578,23 +605,45 @@ void VX_COIL_Loop::LoopField(double rho, double dz, double* rhoAphi, double* Brh
     }
     return;
   }
+  if (rhoAphi && NearAxis(t, dz)) {
+    // A_phi grows as rho off the axis, while the angle integral of the section's
+    // potential, cos x times a value of order 1, cancels to it and loses the digits of
+    // rho / R. From the flux through the disc of radius rho instead:
+    // rho A_phi = integral of B_z r dr over 0 .. rho, where B_z is even in r, so three
+    // Gauss points are exact up to terms of (rho / distance)^6.
+    static const double x[3] = {-0.774596669241483377, 0.0, 0.774596669241483377};
+    static const double g[3] = {5.0 / 9.0, 8.0 / 9.0, 5.0 / 9.0};
+    double flux = 0.0;
+    for (int i = 0; i < 3; ++i) {
+      const double r = 0.5 * t * (1.0 + x[i]);
+      double bz;
+      LoopField(r, dz, nullptr, nullptr, &bz, &w);
+      flux += g[i] * r * bz;
+    }
+    *rhoAphi = 0.5 * t * flux;
+    if (Brho || Bz) LoopField(t, dz, nullptr, Brho, Bz, &w);
+    return;
+  }
   w.symmetric = true;
   add_quadrature(w, split_angle, half_pi_rule);
   add_quadrature(w, 0.0, split_angle);
-  if (R * R + t * t + dz * dz >= w.far2) {
-    add_filament_arc(w, half_pi_rule, pi);
-  } else {
-    add_quadrature(w, half_pi_rule, pi);
-  }
+  add_quadrature(w, half_pi_rule, pi);
   if (Bz) *Bz = V * w.Bz;
   if (Brho) *Brho = V * w.Brho;
   if (rhoAphi) *rhoAphi = V * t * w.Atheta;
 }
 
+bool VX_COIL_Loop::NearAxis(double rho, double dz) const {
+  const double R1 = radius - 0.5 * radialWidth;
+  const double above = std::fabs(dz) - 0.5 * axialWidth;
+  const double d2 = R1 * R1 + (above > 0.0 ? above * above : 0.0);
+  return R1 > 0.0 && rho * rho < 1e-6 * d2;
+}
+
 void VX_COIL_Loop::Fields(const VX_3dPoint& p, VX_3dVector* A, VX_3dVector* B) const {
   const double rho = std::sqrt(p.x * p.x + p.y * p.y);
   const double dz = p.z - centre.z;
-  if (rho < 1e-10) {
+  if (rho == 0.0) {
     if (A) *A = {0.0, 0.0, 0.0};
     if (B) {
       double Bz;

@@ -57,7 +57,7 @@ struct CoilSectionWork {
   // The filament that stands for the section far from it: its radius, and its current
   // per unit I.
   double filamentRadius, filamentScale;
-  double far2;         // squared far distance
+  double far2;  // squared far distance
   bool wantA, wantB;
   bool symmetric;   // the interval stands for itself and its mirror
   int evaluations;  // section-integrand evaluations (for the benchmark)
@@ -113,9 +113,17 @@ class VX_COIL_Arc : public VX_COIL_Element {
   // The integral over the box [-0.5, 0.5]^2 x [0, 1] of each division (mapped to radius,
   // height and angle) of the integrand, its values per division into out: Gauss in
   // three directions, or Gauss over the section and adaptive along the division (at
-  // most `level` levels, per-component tolerance) when INT_Z is 0.
+  // most `level` levels, per-component tolerance) when INT_Z is 0; the section in pieces.
+  // The section of each division is integrated over radial x axial equal pieces.
+  struct SectionPieces {
+    int radial, axial;
+  };
   class Integrand;
-  void IntegrateDivisions(Integrand* integrand, int level, double tolerance, double* out) const;
+  void IntegrateDivisions(Integrand* integrand, int level, double tolerance,
+                          const SectionPieces& pieces, double* out) const;
+  // The pieces of the J . A integral: the section cut into pieces no longer than a
+  // division's length along the centre line.
+  SectionPieces FluxLinkagePieces() const;
 
   class JcrossB;
   class JdotA;
@@ -135,4 +143,9 @@ class VX_COIL_Loop : public CoilFieldsByOneCall<VX_COIL_Arc, VX_COIL_Loop> {
                  CoilSectionWork* work) const;
   // A and B (each when not null) at a point of the element's system.
   void Fields(const VX_3dPoint& p, VX_3dVector* A, VX_3dVector* B) const;
+
+ private:
+  // Whether (rho, dz) lies within a thousandth of its distance to the section from the
+  // axis, where the thick loop's A is taken from the flux through the disc.
+  bool NearAxis(double rho, double dz) const;
 };

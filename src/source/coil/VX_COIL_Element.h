@@ -39,6 +39,7 @@ struct CoilIntegration {
 // plain record: a test resets it with one assignment.
 struct VX_CoilSettings {
   double lineApproxLimit = 1000.0;          // far-field switch, in section sizes (LINE_APPROX)
+  bool lineApproxGiven = false;             // a LINE_APPROX card has set the limit
   double delta = 1.0;                       // division length, m, for NDIV 0 (DELTA)
   CoilIntegration integration{1, 5, 5, 3};  // the coil default record (INTEG)
   const VX_Coordinate* coordinate = nullptr;  // COORDID; the global system from the first block

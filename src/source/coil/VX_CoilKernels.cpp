@@ -150,6 +150,42 @@ namespace {
 // power series in it; above it the elliptic forms lose at most a few digits.
 constexpr double series_limit = 0.1;
 
+// Terms of the series: below series_limit, b_n e^n falls under 1e-17 e before n = 24.
+constexpr int series_terms = 48;
+
+// The coefficients of the series, made once at compile time so that the sums multiply
+// only: a_n of (1 - x)^(-1/2) and b_n = (2n + 1) a_n of (1 - x)^(-3/2), the factors 1/k
+// and (k - 1)/k of the recurrence of the integrals of cos^k, and the loop's sums over
+// whole turns by pairs of powers (C_2j = 2 pi a_j, C_(2j+1) = 0):
+// s3 from b_2j a_j, s1 from a_(2j+1) a_(j+1), s3c from b_(2j+1) a_(j+1).
+struct SeriesTables {
+  double a[series_terms + 1], b[series_terms + 1];
+  double inverse[series_terms + 2], fraction[series_terms + 2];
+  double loopS3[series_terms / 2], loopS1[series_terms / 2], loopS3c[series_terms / 2];
+};
+
+constexpr SeriesTables make_series_tables() {
+  SeriesTables t{};
+  t.a[0] = 1.0;
+  t.b[0] = 1.0;
+  for (int n = 0; n < series_terms; ++n) {
+    t.a[n + 1] = t.a[n] * (2.0 * n + 1.0) / (2.0 * n + 2.0);
+    t.b[n + 1] = t.b[n] * (2.0 * n + 3.0) / (2.0 * n + 2.0);
+  }
+  for (int k = 1; k < series_terms + 2; ++k) {
+    t.inverse[k] = 1.0 / k;
+    t.fraction[k] = (k - 1.0) / k;
+  }
+  for (int j = 0; j < series_terms / 2; ++j) {
+    t.loopS3[j] = 2.0 * pi * t.b[2 * j] * t.a[j];
+    t.loopS1[j] = 2.0 * pi * t.a[2 * j + 1] * t.a[j + 1];
+    t.loopS3c[j] = 2.0 * pi * t.b[2 * j + 1] * t.a[j + 1];
+  }
+  return t;
+}
+
+constexpr SeriesTables series = make_series_tables();
+
 // The integrals of the filament arc between the relative angles g and h as power series
 // in e = 2 rho R / G (G = R^2 + rho^2 + z^2): with D^2 = G (1 - e cos x),
 // 1/D = G^-1/2 sum a_n e^n cos^n x and 1/D^3 = G^-3/2 sum b_n e^n cos^n x, so every
@@ -161,24 +197,23 @@ void arc_series(double G, double e, double g, double h, double* I1, double* I3, 
   double Cm = h - g;                                                       // C_(n-1)
   double C = 2.0 * std::cos(0.5 * (g + h)) * std::sin(0.5 * (h - g));     // C_n, n = 1
   double powG = 1.0, powH = 1.0;                                           // cos^(n-1)
-  double a = 1.0, b = 1.0, en = 1.0;
+  double en = 1.0;
   double s1 = 0.0, s3 = 0.0, s3c = 0.0;
   const double floor = 1e-17 * std::fmax(e, 1e-300);
-  for (int n = 0;; ++n) {
+  for (int n = 0; n < series_terms; ++n) {
     // Here Cm = C_n and C = C_(n+1).
-    s1 += a * en * C;
-    s3 += b * en * Cm;
-    s3c += b * en * C;
+    const double an = series.a[n] * en, bn = series.b[n] * en;
+    s1 += an * C;
+    s3 += bn * Cm;
+    s3c += bn * C;
     const int k = n + 2;
     powG *= cg;
     powH *= ch;
-    const double next = (powH * sh - powG * sg) / k + (k - 1.0) / k * Cm;
+    const double next = (powH * sh - powG * sg) * series.inverse[k] + series.fraction[k] * Cm;
     Cm = C;
     C = next;
-    a *= (2.0 * n + 1.0) / (2.0 * n + 2.0);
-    b *= (2.0 * n + 3.0) / (2.0 * n + 2.0);
     en *= e;
-    if (b * en < floor) break;
+    if (series.b[n + 1] * en < floor) break;
   }
   const double rootG = std::sqrt(G);
   *I1 = s1 / rootG;
@@ -330,22 +365,19 @@ void filament_loop_fields(double rho, double dz, double R, double I, double* rho
     // The series of the arc over the whole turn, where only the even powers of cos
     // integrate to non-zero values: C_2j = 2 pi a_j.
     const double e = across / G;
-    double alpha[80];  // a_n
-    alpha[0] = 1.0;
-    double beta = 1.0, en = 1.0;
+    const double e2 = e * e;
+    double even = 1.0;  // e^2j
     double s1 = 0.0, s3 = 0.0, s3c = 0.0;
     const double floor = 1e-17 * std::fmax(e, 1e-300);
-    for (int n = 0; n < 78; ++n) {
-      alpha[n + 1] = alpha[n] * (2.0 * n + 1.0) / (2.0 * n + 2.0);
-      const double Cn = n % 2 == 0 ? 2.0 * pi * alpha[n / 2] : 0.0;
-      const double Cn1 = n % 2 == 1 ? 2.0 * pi * alpha[(n + 1) / 2] : 0.0;
-      s1 += alpha[n] * en * Cn1;
-      s3 += beta * en * Cn;
-      s3c += beta * en * Cn1;
-      beta *= (2.0 * n + 3.0) / (2.0 * n + 2.0);
-      en *= e;
-      if (beta * en < floor) break;
+    for (int j = 0; j < series_terms / 2; ++j) {
+      s3 += series.loopS3[j] * even;
+      s1 += series.loopS1[j] * even;
+      s3c += series.loopS3c[j] * even;
+      even *= e2;
+      if (series.b[2 * j + 2] * even < floor) break;
     }
+    s1 *= e;
+    s3c *= e;
     const double rootG = std::sqrt(G);
     if (rhoAphi) *rhoAphi = c * rho * R * s1 / rootG;
     const double G3 = G * rootG;

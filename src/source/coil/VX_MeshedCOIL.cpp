@@ -72,11 +72,14 @@ const int* solid_nodes(const VX_Mesh& mesh, int element) {
 
 // Reads "COIL_geom" into the shared coil mesh (converting a foreign file first).
 void read_coil_mesh(const VX_MeshedCOIL::MeshFile& meshFile) {
-  if (meshFile.format != native_mesh_file) convert_mesh_file("COIL_geom");
+  if (meshFile.format != native_mesh_file) {
+    VX_CHECK(meshFile.conversion != nullptr);
+    convert_mesh_file(*meshFile.conversion, "COIL_geom");
+  }
   auto file = std::make_unique<VX_TextFile>("COIL_geom");
   file->Open("r");
   auto mesh = std::make_unique<VX_Mesh>(-1);
-  mesh->ReadFile(file.get(), meshFile.unit, 1, true, false, false, false);
+  mesh->ReadFile(file.get(), meshFile.unit, 1, true, false, false, false, meshFile.deformation);
   file->Close();
   coil_mesh_state.mesh = std::move(mesh);
 }

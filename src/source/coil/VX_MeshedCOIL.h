@@ -5,6 +5,8 @@
 
 #include "source/coil/VX_COIL_Element.h"
 
+struct MeshConversionRecord;
+struct VX_DeformationInput;
 class VX_Mesh;
 class VX_SolidElementType;
 
@@ -58,10 +60,13 @@ class VX_MeshedCOIL : public CoilFieldsByOneCall<VX_COIL_Element, VX_MeshedCOIL>
   };
 
   // The coil mesh file "COIL_geom": its format and unit (INPUT_MESH_FILE and MESH_UNIT
-  // of the mesh settings).
+  // of the mesh settings), and the run's conversion and deformation record it is read
+  // with (not owned; null: no conversion, no deformation).
   struct MeshFile {
     int format = 2;
     int unit = 0;
+    const MeshConversionRecord* conversion = nullptr;
+    const VX_DeformationInput* deformation = nullptr;
   };
 
   // Without a mesh file named, the coil mesh file is a native one in metres.

@@ -12,6 +12,7 @@
 
 class VX_BinaryFile;
 class VX_MagneticSolidProperty;
+class VX_Mesh;
 class VX_MeshPotentials;
 class VX_MeshSet;
 class VX_SolidElementRegion;
@@ -112,6 +113,14 @@ class VX_FieldSource {
   // Adds the source's part of an AC right-hand side (the own domain's part is taken of
   // a domain vector) at its own unknown; the base has none.
   virtual void AddToRightHandSide(VX_Vector<std::complex<double>>&) const {}
+  // Adds the source's part of the right-hand side of a transient step from t - dt to t
+  // at its own unknown, its values at the two times weighted theta and 1 - theta; the
+  // base has none.
+  virtual void AddToTransientRightHandSide(VX_Vector<double>&, double /*t*/, double /*dt*/,
+                                           double /*theta*/) const {}
+  // Ties the unknowns of the numbered mesh potentials across the source's cut surface
+  // (a fixed-current surface); the base has none.
+  virtual void TieCutSurface(VX_Mesh&, VX_MeshPotentials&) {}
   // The record code of the source's potential index in the potentials file: 16 SUFCUR,
   // 17 EPOTSUF, 18 the other kinds; 0 for a magnet, which has no record.
   int PotentialRecordCode() const;

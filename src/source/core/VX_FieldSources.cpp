@@ -293,15 +293,8 @@ void VX_FieldSources::AssignPotentials(VX_MeshPotentials* own) {
   for (const auto& source : sources) position = source->AssignPotential(position, own);
 }
 
-void VX_FieldSources::RefuseUncoupledSurfaceCurrents() const {
-  for (const auto& source : sources) {
-    if (source->typeCode != sufcur_source) continue;
-    stop_runf(1, StopLog::errors_and_check,
-              "**** SUFCUR SERIES_NO %d: the unknown of a fixed-current surface is not coupled "
-              "to the field equations in this version, so the system cannot be solved. Job "
-              "stops. ****\n",
-              source->ID);
-  }
+void VX_FieldSources::TieCutSurfaces(VX_Mesh& mesh, VX_MeshPotentials& potentials) {
+  for (const auto& source : sources) source->TieCutSurface(mesh, potentials);
 }
 
 void VX_FieldSources::WritePotentialIndices(VX_BinaryFile& file,

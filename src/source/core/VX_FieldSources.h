@@ -12,7 +12,9 @@
 
 class VX_A_SourcePotentialsSet;
 class VX_BinaryFile;
+struct MeshConversionRecord;
 struct VX_CoilSettings;
+struct VX_DeformationInput;
 struct VX_PotentialSettings;
 class VX_Circuit;
 class VX_MeshPotentials;
@@ -39,6 +41,10 @@ struct SourceAnalysis {
   int refine = 0;               // REFINE of the mesh input card
   int inputMeshFile = 2;        // INPUT_MESH_FILE: the format of the coil mesh file
   int meshUnit = 0;             // MESH_UNIT of the coil mesh file
+  // The run's mesh-file conversion and deformation record that the coil mesh file is
+  // read with (not owned; null: none).
+  const MeshConversionRecord* meshConversion = nullptr;
+  const VX_DeformationInput* deformedMesh = nullptr;
   bool regularization = false;  // REGULARIZATION not 0: current regularisation
   bool electric = false;        // an electrostatic analysis (no resistance blocks in files)
   bool displacement = false;    // DISPLACEMENT 1: sources follow a global motion
@@ -140,9 +146,8 @@ class VX_FieldSources : public VX_SourceFaces {
   // Every source's AssignPotential, in order, over the own domain's mesh potentials
   // (null on a process without a domain), once the mesh set's unknowns are numbered.
   void AssignPotentials(VX_MeshPotentials* own);
-  // Stops the run before a solve when a SUFCUR source is present: its unknown is not
-  // coupled to the field equations, so its row of the system would be empty.
-  void RefuseUncoupledSurfaceCurrents() const;
+  // Every source's TieCutSurface, in order, over the mesh and its numbered potentials.
+  void TieCutSurfaces(VX_Mesh& mesh, VX_MeshPotentials& potentials);
   // The potential-index records of the sources (VX_FieldSource::WritePotentialIndex),
   // in order; reading checks each record's code and ID against the source and stops
   // the job naming the file when they differ.

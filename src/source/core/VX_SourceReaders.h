@@ -10,6 +10,7 @@ class VX_MeshSet;
 class VX_TextFile;
 class VX_TimeFunction;
 struct SourceAnalysis;
+struct TimeFunctionContext;
 
 // One keyword of the SOURCE block and the reader of its card family. The reader makes
 // the source, adds it to the container and reads its card (already in CARD_INPUT.line)
@@ -28,7 +29,8 @@ struct VX_SourceReaders {
   const SourceCardReader* cards;
   size_t cardCount;
   // The time function of OPTION 3: the MECHANICAL_SYSTEM cards of a dynamic motion.
-  std::unique_ptr<VX_TimeFunction> (*readMechanicalSystem)(VX_TextFile* input);
+  std::unique_ptr<VX_TimeFunction> (*readMechanicalSystem)(VX_TextFile* input,
+                                                           const TimeFunctionContext& context);
   // Makes the container's coil source potentials over the mesh set, before the load
   // vectors of a run with coils. Collective.
   void (*makeCoilPotentials)(VX_FieldSources& sources, VX_MeshSet* meshSet,

@@ -360,7 +360,7 @@ void TIME_EVOLUTIONS::Read(VX_TextFile* input, const TimeFunctionContext& contex
           VX_EquationParser::Parse(input->Stream(), "t", nullptr, nullptr, nullptr, &lines);
       input->cardCount += lines;
     } else if (option == 3) {
-      entry->function = source_readers().readMechanicalSystem(input);
+      entry->function = source_readers().readMechanicalSystem(input, context);
     } else {
       entry->function = std::make_unique<PSIM_TYPE>();
       entry->function->Read(input);

@@ -19,6 +19,9 @@ struct TimeFunctionContext {
   bool ac = false;                // an AC analysis
   const VX_AcFrequency* frequency = &no_ac_frequency;  // the analysis frequency (AC only)
   double release = 0;             // release number of the input data
+  // The run's switch that a mechanical system was read in an analysis with motion: the
+  // mechanical-system reader is the one place that sets it (null: not recorded).
+  bool* mechanicalSystemInput = nullptr;
 };
 
 // C0 + C1 t + C2 E + C3 sin(w t) + C4 cos(w t) + C5 E sin(w t) + C6 E cos(w t), with

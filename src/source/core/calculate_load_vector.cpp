@@ -78,6 +78,9 @@ void calculate_load_vector_transient(const VX_FieldSources& sources, double t, d
     if (theta != 1.0) value = theta * value + (1.0 - theta) * finite_amplitude(*source, t - dt);
     if (value != 0.0) source->loadVector->AddScaledTo(load, value);
   }
+  for (int i = 0; i < sources.Count(); ++i) {
+    sources.Source(i)->AddToTransientRightHandSide(load, t, dt, theta);
+  }
   if (!sources.circuit) return;
   sources.circuit.Interface()->AddPreviousStepRHS(load, previous, t - dt, dt, theta,
                                                   weights.network);

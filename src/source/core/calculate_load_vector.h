@@ -47,7 +47,9 @@ struct TransientWeights {
 // The sources' part of the right-hand side of a transient step from t - dt to t: adds,
 // for every source that is not in a circuit, theta x (its value at t) + (1 - theta) x
 // (its value at t - dt) times its load vector to load, which must be distributed (with
-// theta 1 no value at t - dt is evaluated), then the circuit's parts of the two levels
+// theta 1 no value at t - dt is evaluated), then every source's own part
+// (AddToTransientRightHandSide: a SUFCUR its weighted current at its unknown), then the
+// circuit's parts of the two levels
 // (VX_Circuit::AddPreviousStepRHS with previous, the accumulated solution at t - dt,
 // and VX_Circuit::AddNewStepRHS). Local; an amplitude that is not finite stops the job
 // as in calculate_load_vector.

@@ -62,7 +62,7 @@ const VX_Coordinate& axis_of(const VX_DeformedMesh& d) {
 
 }  // namespace
 
-void read_deformed_mesh(VX_TextFile* input, const MOTION* motion) {
+void read_deformed_mesh(VX_TextFile* input, const MOTION* motion, VX_DeformationInput& deformation) {
   deformed_mesh = std::make_unique<VX_DeformedMesh>();
   VX_DeformedMesh& d = *deformed_mesh;
   d.motion = motion;
@@ -82,8 +82,8 @@ void read_deformed_mesh(VX_TextFile* input, const MOTION* motion) {
   d.POSITION1 = p[1];
   d.CONTROL_VOLUME_ID = v[2];
   d.writeFlag = v[3];
-  deformed_mesh_input.exists = true;
-  deformed_mesh_input.controlVolumeId = d.CONTROL_VOLUME_ID;
+  deformation.exists = true;
+  deformation.controlVolumeId = d.CONTROL_VOLUME_ID;
   if (current_properties && current_properties->solids) {
     VX_SolidProperties& materials = *current_properties->solids;
     for (int k = 0; k < materials.Count(); ++k) materials[k]->solidFlags &= ~region_mask;
@@ -193,6 +193,15 @@ void read_deform_mesh(VX_MeshSet* set, VX_TextFile* file, int meshUnit) {
     d.nodes1[k] = {a.x, a.y, a.z};
     d.nodes2[k] = {b.x, b.y, b.z};
   }
+}
+
+void prepare_deformed_mesh(VX_MeshSet* set, int meshUnit) {
+  if (!deformed_mesh || deformed_mesh->prepared) return;
+  set_deform_node_flags(set);
+  // Read once: the first positions are the nodes' coordinates before any step moves them.
+  VX_TextFile file("deform_mesh");
+  read_deform_mesh(set, &file, meshUnit);
+  deformed_mesh->prepared = true;
 }
 
 void interpolate_deformed_mesh() {

@@ -8,6 +8,7 @@
 
 struct MOTION;
 struct VX_ControlSolidElement;
+struct VX_DeformationInput;
 struct VX_Node;
 class VX_MeshSet;
 class VX_TextFile;
@@ -27,6 +28,7 @@ struct VX_DeformedMesh {
   const MOTION* motion = nullptr;  // the global motion; not owned
   int CONTROL_VOLUME_ID = 0;       // not 0: the pre-processing asks for the written mesh
   int writeFlag = 0;
+  bool prepared = false;  // the node flags are set and the second positions read
   // The control volumes of the first mesh (not owned), with their boxes.
   int controlCount = 0;
   VX_ControlSolidElement* controls = nullptr;
@@ -37,14 +39,20 @@ extern std::unique_ptr<VX_DeformedMesh> deformed_mesh;
 
 // The deformation card block (read by the motion reader for DISPLACEMENT 3): the
 // positions, the rigid and deformable materials (bits 4 and 5 of their flags) and the
-// control-volume material.
-void read_deformed_mesh(VX_TextFile* input, const MOTION* motion);
+// control-volume material. It records the deformation in the run's deformation input
+// (the one place the motion code writes the run's settings).
+void read_deformed_mesh(VX_TextFile* input, const MOTION* motion, VX_DeformationInput& deformation);
 // Flags (state bit 5) every node of the set's meshes whose elements are all of rigid or
 // deformable materials.
 void set_deform_node_flags(VX_MeshSet* set);
 // Collects the flagged nodes of the own mesh and reads their second positions from the
 // file (the GRID blocks of "deform_mesh"); meshUnit is the UNIT of the mesh-file card.
 void read_deform_mesh(VX_MeshSet* set, VX_TextFile* file, int meshUnit);
+// Once per run, before the first step that moves the nodes (the solution's or, without
+// it, the post-processing's): the node flags of the set (set_deform_node_flags) and the
+// second positions from the run file "deform_mesh" (read_deform_mesh). Later calls,
+// and runs without a deformation, do nothing.
+void prepare_deformed_mesh(VX_MeshSet* set, int meshUnit);
 // Places every deformable node for the current value of the motion (not clamped).
 void interpolate_deformed_mesh();
 // The global position at POSITION0 of deformable node k of the record (its stored

@@ -12,7 +12,6 @@
 #include "prop/VX_PropertiesSet.h"
 #include "source/core/VX_TimeEvolutions.h"
 
-bool mechanical_system_input = false;
 DYNAMIC_MOTION* last_dynamic_motion = nullptr;
 
 MECHANICAL_SYSTEM::MECHANICAL_SYSTEM() = default;
@@ -55,8 +54,8 @@ std::vector<int> read_material_ids(VX_TextFile* input, const char* title, int co
   return ids;
 }
 
-std::unique_ptr<DYNAMIC_MOTION> read_dynamic_motion(VX_TextFile* input) {
-  if (analysis_type.anyMotion) mechanical_system_input = true;
+std::unique_ptr<DYNAMIC_MOTION> read_dynamic_motion(VX_TextFile* input, bool& mechanicalSystemInput) {
+  if (analysis_type.anyMotion) mechanicalSystemInput = true;
   auto dynamic = std::make_unique<DYNAMIC_MOTION>();
   dynamic->system = std::make_unique<MECHANICAL_SYSTEM>();
   MECHANICAL_SYSTEM& system = *dynamic->system;

@@ -84,8 +84,6 @@ class DYNAMIC_MOTION : public VX_TimeFunction {
   int PSIM_IN = 0, PSIM_POS_OUT = 0, PSIM_V_OUT = 0, PSIM_FORCE_OUT = 0, PSIM_CONST_F_IN = 0;
 };
 
-// Set when a mechanical system is read in an analysis with motion.
-extern bool mechanical_system_input;
 // The last mechanical-system function read (not owned).
 extern DYNAMIC_MOTION* last_dynamic_motion;
 
@@ -94,7 +92,9 @@ extern DYNAMIC_MOTION* last_dynamic_motion;
 std::vector<int> read_material_ids(VX_TextFile* input, const char* title, int count);
 
 // Reads the MECHANICAL_SYSTEM card family of a time-function entry with OPTION 3.
-std::unique_ptr<DYNAMIC_MOTION> read_dynamic_motion(VX_TextFile* input);
+// In an analysis with motion it sets mechanicalSystemInput (the run's switch that the
+// positions come from the run file "motion").
+std::unique_ptr<DYNAMIC_MOTION> read_dynamic_motion(VX_TextFile* input, bool& mechanicalSystemInput);
 
 // Replaces the function of every DYNAMIC_MOTION entry of the time-function table by the
 // table of the run file "motion" (first line the point count, then "time value" rows;

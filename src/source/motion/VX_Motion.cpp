@@ -243,7 +243,8 @@ void read_motions(VX_TextFile* input, const VX_MotionContext& context) {
   } else if (analysis_type.displacement3) {
     const int id = read_id_card(input, "* GLOBAL_MOTION_ID *\n", 1);
     table.global = find_motion(id);
-    read_deformed_mesh(input, table.global);
+    VX_CHECK(context.deformedMesh != nullptr);
+    read_deformed_mesh(input, table.global, *context.deformedMesh);
   }
 
   const bool oneDirection = analysis_type.displacement3 != 0 || context.motionInput;

@@ -13,6 +13,7 @@ class VX_Mesh;
 class VX_MeshSet;
 class VX_TextFile;
 struct TIME_EVOLUTION;
+struct VX_DeformationInput;
 
 // One rigid motion: a translation along x, y, z and a rotation about the z axis of a
 // coordinate system, each following a time function. Lengths in metres, the angle in
@@ -54,6 +55,8 @@ struct VX_MotionContext {
   int noMeshes = 0;      // NO_MESH of the mesh-file card
   // A mechanical system was read: every motion must then move in one direction.
   bool motionInput = false;
+  // The run's deformation input, which the deformation cards of DISPLACEMENT 3 set.
+  VX_DeformationInput* deformedMesh = nullptr;
 };
 
 // The motions of the run: the records in card order, the global motion and the

@@ -21,16 +21,30 @@ class ElmcurA_J_Vector : public VX_A_J_LoadElementVector {
   ElmcurA_J_Vector(const VX_ELMCUR_Region* region, int maxEdges)
       : VX_A_J_LoadElementVector(region, maxEdges), elmcur(region) {}
 
-  void SetListPosition(int i) override { edgeValues = elmcur->TableValues(i); }
+  void SetListPosition(int i) override {
+    edgeValues = elmcur->TableValues(i);
+    elementJ = false;
+  }
+  // J is formed from the edge curls alone, so on a type whose curls do not change
+  // within an element it is formed at the first point and kept for the others.
   void UncorrectedCurrentDensity(double* J) override {
     VX_SolidMetric<VX_MetricSolidRef>& metric =
         *VX_3dElementIntegrator<VX_MetricSolidRef>::ref->metric;
+    if (elementJ) {
+      for (int k = 0; k < 3; ++k) J[k] = keptJ[k];
+      return;
+    }
     edge_value_current(metric, GetDimension(), edgeValues, 1.0, J);
+    if (!metric.type->constant_edge_curls) return;
+    for (int k = 0; k < 3; ++k) keptJ[k] = J[k];
+    elementJ = true;
   }
 
  private:
   const VX_ELMCUR_Region* elmcur;
   const double* edgeValues = nullptr;
+  bool elementJ = false;  // keptJ holds the bound element's J
+  double keptJ[3] = {};
 };
 
 // The Phi_J vector of an element current: the uncorrected J of the table.

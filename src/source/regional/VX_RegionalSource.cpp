@@ -159,6 +159,8 @@ void VX_SolidElementRegion::AssemblePhi_J(VX_MeshPotentials* own, VX_BlockVector
 void VX_A_J_LoadElementVector::SetElement(const VX_MetricSolidRef& element) {
   VX_EdgeElementVector<double, VX_MetricSolidRef>::SetElement(element);
   VX_3dElementIntegrator<VX_MetricSolidRef>::SetElement(element);
+  ruleCursor.Start(element.metric->type, this->rule);
+  evaluated = false;
   if (region->regularization) region->regularization->ElementValues(element, phi);
 }
 
@@ -170,7 +172,15 @@ void VX_A_J_LoadElementVector::Clear() {
 void VX_A_J_LoadElementVector::AddPoint(double xi, double eta, double zeta, double weight) {
   const VX_MetricSolidRef& element = *VX_3dElementIntegrator<VX_MetricSolidRef>::ref;
   VX_SolidMetric<VX_MetricSolidRef>& metric = *element.metric;
-  metric.Evaluate(xi, eta, zeta);
+  const VX_ReferencePoint* point = ruleCursor.Next(xi, eta, zeta);
+  if (evaluated && metric.type->constant_edge_curls) {
+    metric.MoveTo(xi, eta, zeta);
+  } else if (point) {
+    metric.EvaluateAt(*point);
+  } else {
+    metric.Evaluate(xi, eta, zeta);
+  }
+  evaluated = true;
   double J[3] = {0.0, 0.0, 0.0};
   PointCurrentDensity(J);
   metric.ComputeEdgeFunctions();

@@ -96,6 +96,10 @@ class VX_A_J_LoadElementVector : public VX_EdgeElementVector<double, VX_MetricSo
   // potential at its nodes.
   void SetElement(const VX_MetricSolidRef& element) override;
   void Clear() override;
+  // At the points of the element's rule, in rule order, the shape derivatives come from
+  // tables formed once per element type and rule; on a type with constant curls the
+  // Jacobian of the element's first point is kept for the others (both the same values
+  // to the bit).
   void AddPoint(double xi, double eta, double zeta, double weight) override;
   // J (A/m2) at the point last evaluated in the bound metric: the kind's current
   // density less grad phi of the regularisation when there is one.
@@ -108,6 +112,8 @@ class VX_A_J_LoadElementVector : public VX_EdgeElementVector<double, VX_MetricSo
 
  private:
   double phi[kMaxSolidNodes] = {};
+  VX_RuleCursor ruleCursor;  // over the bound element's rule
+  bool evaluated = false;    // the bound element's metric holds a point
 };
 
 // The node load element vector of a current region: entry n is the integral of

@@ -1,9 +1,13 @@
 #include "source/surface/VX_SurfaceSources.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
+#include "basic/VX_3dVector.h"
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
@@ -86,16 +90,25 @@ CURRENT_FIX_SURFACE::CURRENT_FIX_SURFACE() : VX_FieldSource(sufcur_source) {
 }
 
 void CURRENT_FIX_SURFACE::Read(VX_TextFile* input, const SourceAnalysis& settings) {
-  if (analysis_type.staticKind == 1 && analysis_type.steadyCurrent == 0) {
-    if (check_stream)
-      std::fputs("**** SUFCUR cannot be used in static calculation.****\n", check_stream);
-    card_error(input);
-  }
   (void)settings;
   const char* format = "%s %d %d %d %lf %d %d";
   echo_card(input,
             "*SUFCUR  *  SERIES_NO * TIME_ID * SURFACE_MAT_ID * VARIABLE::CURRENT * IN_ROTOR *\n",
             format);
+  // The current through the cut is the row of its voltage in the conductivity matrix,
+  // which only the eddy-current analyses form.
+  if (analysis_type.staticKind != 0 || analysis_type.electricKind != 0) {
+    card_error_reason(input,
+                      "SUFCUR: a fixed-current surface drives its current through the voltage "
+                      "across its cut, which only AC and transient analyses solve");
+  }
+  // The voltage is one unknown of the domain that holds the cut; the other domains
+  // would not share it.
+  if (process_count > 1) {
+    card_error_reason(input,
+                      "SUFCUR: the voltage across the cut of a fixed-current surface is not "
+                      "shared between domains; run it on one process");
+  }
   int id = 0, time = -1, surface = 0, rotor = -1, opt = 0;
   double current = 0.0;
   std::sscanf(CARD_INPUT.line, "%*s %d %d %d %lf %d %d", &id, &time, &surface, &current, &rotor,
@@ -129,64 +142,214 @@ void CURRENT_FIX_SURFACE::CheckGapSurface(const VX_Mesh& mesh) const {
   });
 }
 
-void CURRENT_FIX_SURFACE::CheckGapNodePairs(const VX_Mesh& mesh) const {
-  if (!mesh.gapData || !mesh.facets) return;
+namespace {
+
+// The items of a cut: the upper node of every pair of distinct nodes that coincide
+// across the gap elements of one face material, with its lower partner, and the upper
+// edge of every pair of distinct edges between them, with its partner and the sign of
+// its direction against the partner's.
+struct CutItems {
+  struct EdgePair {
+    int lower;
+    double sign;
+  };
+  std::map<int, int> nodes;       // upper node -> lower node
+  std::map<int, EdgePair> edges;  // upper edge -> lower edge
+};
+
+uint64_t node_pair_key(int a, int b) {
+  const auto low = static_cast<uint64_t>(a < b ? a : b);
+  const auto high = static_cast<uint64_t>(a < b ? b : a);
+  return (low << 32) | high;
+}
+
+// Whether the normal of facet element `facet` (right-hand rule on its corners) points
+// into the solid: towards the solid's node average.
+bool normal_points_into(const VX_Mesh& mesh, int facet, int solid) {
+  const VX_FaceRef face(facet, &mesh);
+  // First-order faces only reach here: every node is a corner.
+  const int corners = face.Type()->num_nodes;
+  VX_3dPoint p[4];
+  VX_3dPoint centre = {0.0, 0.0, 0.0};
+  for (int k = 0; k < corners; ++k) {
+    const VX_Node& node = *face.Node(k);
+    p[k] = {node.x, node.y, node.z};
+    centre = centre + (1.0 / corners) * p[k];
+  }
+  const VX_3dVector a = p[1] - p[0];
+  const VX_3dVector b = p[corners - 1] - p[0];
+  VX_3dVector normal;
+  vector_cross(&a, &b, &normal);
+  const VX_SolidRef element(solid, &mesh);
+  const int nodes = element.Type()->num_nodes;
+  VX_3dPoint inside = {0.0, 0.0, 0.0};
+  for (int k = 0; k < nodes; ++k) {
+    const VX_Node& node = *element.Node(k);
+    inside = inside + (1.0 / nodes) * VX_3dPoint{node.x, node.y, node.z};
+  }
+  const VX_3dVector towards = inside - centre;
+  return vector_dot(&normal, &towards) > 0.0;
+}
+
+CutItems cut_items(const VX_Mesh& mesh, int faceMaterial, int source) {
+  CutItems cut;
   const VX_GapElementArray& gaps = mesh.gapData->gapElements;
+  const VX_EdgeElementArray& edges = *mesh.edges;
+  std::unordered_map<uint64_t, int> edgeOf;
+  for (int e = 0; e < edges.Count(); ++e) {
+    edgeOf.emplace(node_pair_key(edges[e].startNode, edges[e].endNode), e);
+  }
+  const auto edge_between = [&](int a, int b) {
+    const auto found = edgeOf.find(node_pair_key(a, b));
+    VX_CHECK_MSG(found != edgeOf.end(), "edge of a gap face");
+    return found->second;
+  };
   for (int g = 0; g < gaps.Count(); ++g) {
     const VX_GapElement& gap = gaps[g];
     const VX_FacetElement& facet = (*mesh.facets)[gap.facet];
-    if (gap.lowerSolid < 0 || gap.upperSolid < 0 || face_material_id(mesh, facet) != SURFACE_MAT_ID)
+    if (gap.lowerSolid < 0 || gap.upperSolid < 0 || face_material_id(mesh, facet) != faceMaterial)
       continue;
-    const VX_SolidFacetRef lower(gap.lowerSolid, gap.lowerFace, &mesh);
-    const VX_SolidFacetRef upper(gap.upperSolid, gap.upperFace, &mesh);
-    for (int k = 0; k < lower.Type()->num_nodes; ++k) {
-      const int a = lower.NodeIndex(k);
-      const VX_Node& first = (*mesh.nodes)[a];
-      // The node of the other face at the same place.
-      for (int m = 0; m < upper.Type()->num_nodes; ++m) {
-        const int b = upper.NodeIndex(m);
-        const VX_Node& second = (*mesh.nodes)[b];
-        if (first.x != second.x || first.y != second.y || first.z != second.z) continue;
-        if (a != b && (first.state & VX_Node::Conductor) && (second.state & VX_Node::Conductor)) {
-          stop_runf(1, StopLog::errors_and_check,
-                    "**** SUFCUR SERIES_NO %d: the nodes ID %d and %d across the gap facet ID "
-                    "%d of SURFACE_MAT_ID %d both lie in conductors; the current of a fixed-"
-                    "current surface cannot cross a gap between conductors. Job stops. ****\n",
-                    ID, first.id, second.id, facet.id, SURFACE_MAT_ID);
-        }
-        break;
+    if (VX_FaceRef(gap.facet, &mesh).Type()->num_nodes > 4) {
+      stop_runf(1, StopLog::errors_and_check,
+                "**** SUFCUR SERIES_NO %d: the gap facet ID %d of SURFACE_MAT_ID %d is a "
+                "second-order face; the cut of a fixed-current surface takes first-order "
+                "faces only. Job stops. ****\n",
+                source, facet.id, faceMaterial);
+    }
+    // The first side is the one the facet's normal (right-hand rule on its node order)
+    // points away from, so that the current counts along the normal.
+    const bool swap = normal_points_into(mesh, gap.facet, gap.lowerSolid);
+    const VX_SolidFacetRef lower(swap ? gap.upperSolid : gap.lowerSolid,
+                                 swap ? gap.upperFace : gap.lowerFace, &mesh);
+    const VX_SolidFacetRef upper(swap ? gap.lowerSolid : gap.upperSolid,
+                                 swap ? gap.lowerFace : gap.upperFace, &mesh);
+    const int n = lower.Type()->num_nodes;
+    int a[4], b[4];
+    for (int k = 0; k < n; ++k) {
+      a[k] = lower.NodeIndex(k);
+      const VX_Node& first = (*mesh.nodes)[a[k]];
+      b[k] = -1;
+      for (int m = 0; m < n && b[k] < 0; ++m) {
+        const VX_Node& second = *upper.Node(m);
+        if (first.x == second.x && first.y == second.y && first.z == second.z)
+          b[k] = upper.NodeIndex(m);
       }
+      VX_CHECK_MSG(b[k] >= 0, "node across a gap face");
+      if (a[k] != b[k]) cut.nodes[b[k]] = a[k];
+    }
+    for (int k = 0; k < n; ++k) {
+      const int l = (k + 1) % n;
+      const int e1 = edge_between(a[k], a[l]);
+      const int e2 = edge_between(b[k], b[l]);
+      if (e1 == e2) continue;
+      const bool same = (edges[e1].startNode == a[k]) == (edges[e2].startNode == b[k]);
+      cut.edges[e2] = CutItems::EdgePair{e1, same ? 1.0 : -1.0};
     }
   }
+  return cut;
 }
 
-int CURRENT_FIX_SURFACE::AssignPotential(int, VX_MeshPotentials* own) {
-  if (!own) return 0;
-  if (own->mesh) {
-    CheckGapSurface(*own->mesh);
-    CheckGapNodePairs(*own->mesh);
+}  // namespace
+
+void CURRENT_FIX_SURFACE::TieCutSurface(VX_Mesh& mesh, VX_MeshPotentials& own) {
+  potentials = nullptr;
+  ownPotentialIndex = -1;
+  if (!mesh.facets) return;
+  CheckGapSurface(mesh);
+  if (!mesh.gapData || !mesh.nodes || !mesh.edges) return;
+  const CutItems cut = cut_items(mesh, SURFACE_MAT_ID, ID);
+  if (cut.nodes.empty()) return;
+  // The vector potential is continuous across the cut: each upper edge takes its
+  // partner's unknown (none where the partner is fixed).
+  for (const auto& [upper, pair] : cut.edges) {
+    VX_PotentialRef target = own.EdgePotential(upper);
+    if (!VX_Potentials::IsValid(target)) continue;
+    const VX_PotentialRef partner = own.EdgePotential(pair.lower);
+    int count = 0;
+    if (!VX_Potentials::IsValid(partner) || !partner.Variables(count) || count == 0) {
+      own.SetEdgePotentialIndex(upper, -1);
+      continue;
+    }
+    own.AssignScaledPotential(target, partner, pair.sign);
+    own.SetEdgePotentialIndex(upper, target.index);
   }
-  potentials = own;
-  ++own->numVariables;
-  VX_PotentialRef ref = own->Ref(ownPotentialIndex);
-  ownPotentialIndex = own->AccumulateVariable(ref, variable_name, own->numVariables, 1.0).index;
-  return own->numVariables;
+  // The node potential jumps by V: each upper conductor node takes its partner's
+  // unknown plus V, a new unknown after the others.
+  const int jump = own.numVariables;
+  for (const auto& [upper, lower] : cut.nodes) {
+    VX_PotentialRef target = own.NodePotential(upper);
+    if (!VX_Potentials::IsValid(target)) continue;
+    const VX_PotentialRef partner = own.NodePotential(lower);
+    int count = 0;
+    // V carries the name of the field unknowns, so that the matrix profile couples it
+    // with them.
+    if (VX_Potentials::IsValid(partner) && partner.Variables(count) && count > 0) {
+      own.AssignScaledPotential(target, partner, 1.0);
+      own.AddVariable(target, jump + 1, 1.0, magnetic_variable_name);
+    } else {
+      int item = target.index;
+      own.SetSingleVariable(&item, jump, magnetic_variable_name, 1.0);
+      target = own.Ref(item);
+    }
+    own.SetNodePotentialIndex(upper, target.index);
+  }
+  own.numVariables = jump + 1;
+  // The upper items' own unknowns are left unused: number the unknowns again.
+  own.Compact();
+  own.NumberVariables(0);
+  // V is the variable of an upper conductor node that its partner does not have.
+  int position = -1;
+  for (const auto& [upper, lower] : cut.nodes) {
+    int count = 0, partnerCount = 0;
+    const VARIABLE* v = own.NodePotential(upper).Variables(count);
+    const VARIABLE* w = own.NodePotential(lower).Variables(partnerCount);
+    for (int k = 0; v && k < count && position < 0; ++k) {
+      bool shared = false;
+      for (int m = 0; w && m < partnerCount; ++m) shared = shared || w[m].position == v[k].position;
+      if (!shared) position = v[k].position;
+    }
+    if (position >= 0) break;
+  }
+  if (position < 0) {
+    stop_runf(1, StopLog::errors_and_check,
+              "**** SUFCUR SERIES_NO %d: the gap facets of SURFACE_MAT_ID %d cut no conductor, "
+              "so no current can cross them. Job stops. ****\n",
+              ID, SURFACE_MAT_ID);
+  }
+  int item = -1;
+  own.NewPotential(&item, variable_name, position + 1, 1.0);
+  ownPotentialIndex = item;
+  potentials = &own;
+}
+
+int CURRENT_FIX_SURFACE::JumpPosition() const {
+  if (!potentials || ownPotentialIndex < 0) return -1;
+  int count = 0;
+  const VARIABLE* v = potentials->Ref(ownPotentialIndex).Variables(count);
+  return v && count > 0 ? v[0].position : -1;
 }
 
 void CURRENT_FIX_SURFACE::AddToRightHandSide(VX_Vector<std::complex<double>>& b) const {
-  VX_MeshPotentials* own = potentials;
-  // Every domain holds a copy of the unknown and none is tied to another: the first
-  // process adds the phasor, so the system has it once.
-  if (!timeEvolution || !own || process_rank > 0) return;
+  const int position = JumpPosition();
+  if (!timeEvolution || position < 0) return;
   VX_CHECK_MSG(timeEvolution->function, "phaser");
-  int count = 0;
-  const VARIABLE* v = own->Ref(ownPotentialIndex).Variables(count);
-  if (!v) return;
   const Phasor& phasor = timeEvolution->AcPhasor();
   auto* domains = dynamic_cast<VX_DomainVectors<std::complex<double>>*>(&b);
   VX_Vector<std::complex<double>>* target = domains ? domains->Own() : &b;
-  VX_CHECK(target && v[0].position < target->GetDimension());
-  target->At(v[0].position) += std::polar(phasor.amplitude, phasor.phase);
+  VX_CHECK(target && position < target->GetDimension());
+  target->At(position) += std::polar(phasor.amplitude, phasor.phase);
+}
+
+void CURRENT_FIX_SURFACE::AddToTransientRightHandSide(VX_Vector<double>& b, double t, double dt,
+                                                      double theta) const {
+  const int position = JumpPosition();
+  if (!timeEvolution || !timeEvolution->function || position < 0) return;
+  double current = theta * Amplitude(t);
+  if (theta != 1.0) current += (1.0 - theta) * Amplitude(t - dt);
+  auto* domains = dynamic_cast<VX_DomainVectors<double>*>(&b);
+  VX_Vector<double>* target = domains ? domains->Own() : &b;
+  VX_CHECK(target && position < target->GetDimension());
+  target->At(position) += current;
 }
 
 void read_epotsuf_card(VX_FieldSources& sources, VX_TextFile* input) {

@@ -50,47 +50,59 @@ class ELECTRIC_POTENTIAL_SURFACE : public VX_FieldSource, public VX_PotentialAss
   void StorePotentialIndex(int index) override { ownPotentialIndex = index; }
 };
 
-// A fixed-current surface (SUFCUR, type code 3): the current through the facets of
-// SURFACE_MAT_ID, which must be gap facets. It owns one unknown of the system and adds
-// the phasor of its time function there to every AC right-hand side. Making one
-// switches the magnetic unknowns to edges and nodes (edge_only_option 0).
+// A fixed-current surface (SUFCUR, type code 3): the current through a cut of the
+// conductors, the gap facets of SURFACE_MAT_ID, which split the mesh's nodes and edges
+// into a lower and an upper side. The source owns one unknown of the system, the jump
+// V of the conductors' node potential across the cut: every upper edge takes the
+// unknown of its lower partner (the vector potential is continuous) and every upper
+// conductor node the unknown of its partner plus V. The row of V in the conductivity
+// matrix is then the current through the cut from the lower to the upper side, and its
+// right-hand side the current of the time function: the phasor in AC runs, theta I(t) +
+// (1 - theta) I(t - dt) in transient steps. Making one switches the magnetic unknowns to
+// edges and nodes (edge_only_option 0). Only AC and transient runs of one process take
+// it.
 class CURRENT_FIX_SURFACE : public VX_FieldSource, public VX_PotentialAssigned {
  public:
   static constexpr int variable_name = 3;
 
   CURRENT_FIX_SURFACE();
 
-  // Reads the SUFCUR card (already in CARD_INPUT.line). A static analysis without steps
-  // that is not a steady-current analysis refuses it.
+  // Reads the SUFCUR card (already in CARD_INPUT.line). A static or electrostatic
+  // analysis, or a run of several processes, refuses it with the reason.
   void Read(VX_TextFile* input, const SourceAnalysis& settings);
 
   VX_PotentialRef PotentialIndex(VX_MeshPotentials* const* domainPotentials,
                                  int numDomains) const override;
   void ResetPotentialIndex() override;
-  // Adds a new unknown (numVariables + 1) to the own mesh potentials as the source's
-  // potential, after checking that the surface is made of gap facets whose node pairs
-  // are not both conductor nodes (input errors naming SURFACE_MAT_ID and the facet or
-  // node pair). Returns the new numVariables; position is not used.
-  int AssignPotential(int position, VX_MeshPotentials* own) override;
-  // b[position of the own variable] += A e^(i theta), the phasor of the time function;
-  // nothing without a time function or before AssignPotential, and nothing on a process
-  // other than the first, so that the system holds the phasor once. b is the own
-  // domain's vector or a domain vector whose own block is taken.
+  // Once the mesh potentials are numbered: checks that the surface consists of gap
+  // facets of first-order faces (input errors naming SURFACE_MAT_ID and the facet),
+  // ties the upper items to their lower partners with the new unknown V on the upper
+  // conductor nodes, and numbers the unknowns again; the source's potential is then
+  // V alone. A surface that crosses no conductor node stops the job. Nothing on a mesh
+  // without gap elements of the surface.
+  void TieCutSurface(VX_Mesh& mesh, VX_MeshPotentials& own) override;
+  // b[position of V] += A e^(i theta), the phasor of the time function; nothing without
+  // a time function or before TieCutSurface. b is the own domain's vector or a domain
+  // vector whose own block is taken.
   void AddToRightHandSide(VX_Vector<std::complex<double>>& b) const override;
+  // b[position of V] += theta I(t) + (1 - theta) I(t - dt), I the time function's value
+  // (with theta 1 only I(t)); nothing without a time function or before TieCutSurface.
+  void AddToTransientRightHandSide(VX_Vector<double>& b, double t, double dt,
+                                   double theta) const override;
 
   double CURRENT = 1.0;  // A; 0 on the card is stored as 1
   int option = 0;        // the optional seventh value of the card
-  // The mesh potentials that hold the own unknown (borrowed at AssignPotential).
+  // The mesh potentials that hold the own unknown (borrowed at TieCutSurface).
   VX_MeshPotentials* potentials = nullptr;
 
  protected:
   void StorePotentialIndex(int index) override { ownPotentialIndex = index; }
 
  private:
-  // The surface must consist of gap facets, and no gap element of it may join two
-  // distinct conductor nodes (node state bit Conductor); both stop the job naming them.
+  // The surface must consist of gap facets; another facet stops the job naming it.
   void CheckGapSurface(const VX_Mesh& mesh) const;
-  void CheckGapNodePairs(const VX_Mesh& mesh) const;
+  // The position of V in the own potentials; -1 before TieCutSurface.
+  int JumpPosition() const;
 };
 
 // The EPOTSUF and SUFCUR entries of the SOURCE block: make the source, add it and read

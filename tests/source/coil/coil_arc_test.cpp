@@ -259,8 +259,8 @@ TEST_F(ArcTest, TheSameArcGivenOneTurnApartHasTheSameField) {
         VX_3dVector A, B, sameA, sameB;
         arc->FieldsAt(p, &A, &B);
         same->FieldsAt(p, &sameA, &sameB);
-        // (At LINE_APPROX 4 the two cut the arc into other pieces, some of them filaments.)
-        const double tolerance = limit < 10.0 ? 3e-3 : 1e-6;
+        // (At LINE_APPROX 4 too: the two cut the arc into other pieces, all integrated.)
+        const double tolerance = 1e-6;
         EXPECT_LT(distance(A, sameA), tolerance * norm(A)) << limit << " " << c.phi1 << " " << side;
         EXPECT_LT(distance(B, sameB), tolerance * norm(B)) << limit << " " << c.phi1 << " " << side;
       }

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <math.h>  // j1, the Bessel function of order 1
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include "boundary/GaussOnUnit.h"
 #include "matrix/dense/VX_DenseMatrix.h"
+#include "source/coil/BiotSavartReference.h"
 #include "source/coil/CoilTestSupport.h"
 #include "source/coil/VX_COIL.h"
 #include "source/coil/VX_COIL_Arc.h"
@@ -129,6 +132,72 @@ TEST_F(InductanceTest, SquareSectionLoopHasItsSelfInductance) {
   coil.AddElement(loop(coilSettings, 1.0, R, 0.0, 0.005, &rule));
   Run();
   EXPECT_NEAR(Entry(0, 0), L, 0.02 * L);
+}
+
+// The self-inductance of a uniformly filled coaxial coil of rectangular section (radii
+// R1 .. R2, length a, current 1 A over the section) from the Fourier-Bessel form of the
+// loop's vector potential, A_phi = (mu0 I R / 2) integral of J1(kR) J1(kr) e^-k|z| dk:
+//   L = pi mu0 / (a w)^2 integral over k of S(k)^2 Z(k),
+//   S(k) = integral of r J1(k r) dr over R1 .. R2,
+//   Z(k) = integral of e^-k|z - z'| over [0, a]^2 = 2 (a k - 1 + e^-a k) / k^2.
+// Beyond k = K the integrand is replaced by its mean over the fast phase 2 k R:
+// S^2 -> 2 / (pi k^3) (Rm - sqrt(R1 R2) cos k w), Rm = (R1 + R2) / 2, integrated by parts.
+double filled_coil_self_inductance(double R1, double R2, double a) {
+  const double w = R2 - R1;
+  // Panels of at most 2 radians of k r, 16 Gauss points each.
+  const vxtest::GaussOnUnit<double> rule(16);
+  const auto S = [&](double k) {
+    const int panels = 1 + static_cast<int>(k * w / 2.0);
+    const double h = w / panels;
+    double s = 0.0;
+    for (int p = 0; p < panels; ++p) {
+      for (size_t i = 0; i < rule.x.size(); ++i) {
+        const double r = R1 + (p + rule.x[i]) * h;
+        s += h * rule.w[i] * r * ::j1(k * r);
+      }
+    }
+    return s;
+  };
+  const auto integrand = [&](double k, double* v) {
+    const double s = S(k);
+    const double ak = a * k;
+    const double Z = ak < 1e-3 ? a * a * (1.0 - ak / 3.0 + ak * ak / 12.0)
+                               : 2.0 * (ak - 1.0 + std::exp(-ak)) / (k * k);
+    v[0] = s * s * Z;
+  };
+  const double Rm = 0.5 * (R1 + R2);
+  const double K = 1000.0 / Rm;
+  vxtest::AdaptiveKronrod<1> q(integrand, 1e-11);
+  double sum = 0.0;
+  const double step = coil_pi / Rm;
+  for (double k = 0.0; k < K; k += step) q.Add(k, std::fmin(k + step, K), &sum);
+  // Tail: (2 / pi) integral from K of (Rm - g cos k w) (2 a / k^4 - 2 / k^5); the cosine
+  // parts by parts: integral from K of cos(k w) / k^n =
+  //   -sin(K w) / (w K^n) + n cos(K w) / (w^2 K^(n+1)) + n (n+1) sin(K w) / (w^3 K^(n+2)) ...
+  const double g = std::sqrt(R1 * R2);
+  const auto cosine_tail = [&](int n) {
+    const double c = std::cos(K * w), s = std::sin(K * w);
+    return -s / (w * std::pow(K, n)) + n * c / (w * w * std::pow(K, n + 1)) +
+           n * (n + 1) * s / (w * w * w * std::pow(K, n + 2));
+  };
+  const double tail = 2.0 / coil_pi *
+                      (Rm * (2.0 * a / (3.0 * K * K * K) - 2.0 / (4.0 * K * K * K * K)) -
+                       g * (2.0 * a * cosine_tail(4) - 2.0 * cosine_tail(5)));
+  return coil_pi * 4e-7 * coil_pi * (sum + tail) / (a * w * a * w);
+}
+
+TEST_F(InductanceTest, LongSolenoidSelfInductanceConvergesWithTheDivisions) {
+  // A winding 0.5 m long and 2 mm thick on a radius of 5 cm, the default rule: its
+  // length is integrated in pieces as long as a division of the turn.
+  const double R = 0.05, w = 0.002, a = 0.5;
+  const double reference = filled_coil_self_inductance(R - 0.5 * w, R + 0.5 * w, a);
+  VX_COIL coil;
+  coil.AddElement(vxtest::make_loop(coilSettings, 1.0, R, 0.0, w, a));
+  auto integrated = vxtest::make_loop(coilSettings, 1.0, R, 0.0, w, a);
+  integrated->SetIntegration({24, 5, 5, 3});
+  coil.AddElement(std::move(integrated));
+  coil.Initialize();
+  EXPECT_NEAR(coil.Element(1)->JdotAIntegral(&coil), reference, 1e-6 * reference);
 }
 
 TEST_F(InductanceTest, FluxLinkageInAUniformFieldIsCurrentTimesFluxThroughTheTurn) {

@@ -146,13 +146,21 @@ namespace {
 
 class ThickFarField : public ::testing::Test {
  protected:
+  // An arc about the z axis through the origin, set up with the settings below.
+  std::unique_ptr<VX_COIL_Arc> Arc(double I, double R, double w, double a, double phi1,
+                                   double phi2) const {
+    auto arc = std::make_unique<VX_COIL_Arc>(I, VX_3dPoint{0, 0, 0}, R, w, a, phi1, phi2);
+    arc->SetSettings(coil);
+    arc->Setup();
+    return arc;
+  }
   // The coil settings the elements read.
   VX_CoilSettings coil;
 };
 
 // Relative error of the element's A and B against the filled conductor's quadrature.
-void thick_errors(const VX_COIL_Element& element, const VX_3dPoint& p, double I, double R,
-                  double w, double a, double phi1, double phi2, double* errorA, double* errorB) {
+void thick_errors(const VX_COIL_Element& element, const VX_3dPoint& p, double I, double R, double w,
+                  double a, double phi1, double phi2, double* errorA, double* errorB) {
   VX_3dVector A, B, refA, refB;
   element.FieldsAt(p, &A, &B);
   vxtest::arc_biot_savart(p, I, R - 0.5 * w, R + 0.5 * w, a, phi1, phi2, 1e-12, &refA, &refB);
@@ -164,9 +172,7 @@ TEST_F(ThickFarField, ArcAndLoopFarFormsAreTheFilledSectionToSecondOrder) {
   // A section a fifth of the radius; by default the far forms start 10 m away.
   const double R = 0.1, w = 0.02, a = 0.02, I = 500.0;
   const auto loop = vxtest::make_loop(coil, I, R, 0.0, w, a);
-  VX_COIL_Arc arc(I, {0, 0, 0}, R, w, a, 0.0, 2.0);
-  arc.SetSettings(coil);
-  arc.Setup();
+  const auto arc = Arc(I, R, w, a, 0.0, 2.0);
   for (const double d : {10.5, 1000.0}) {
     for (const double elevation : {0.0, 1.4}) {
       const VX_3dPoint p = cylinder(d * std::cos(elevation), 1.0, d * std::sin(elevation));
@@ -178,50 +184,151 @@ TEST_F(ThickFarField, ArcAndLoopFarFormsAreTheFilledSectionToSecondOrder) {
       if (elevation < 1.4) {
         EXPECT_LT(eA, bound) << "loop " << d << " " << elevation;
       }
-      thick_errors(arc, p, I, R, w, a, 0.0, 2.0, &eA, &eB);
+      thick_errors(*arc, p, I, R, w, a, 0.0, 2.0, &eA, &eB);
       EXPECT_LT(eB, bound) << "arc " << d << " " << elevation;
       EXPECT_LT(eA, bound) << "arc " << d << " " << elevation;
     }
   }
 }
 
+// The jump of A or B across a point's switch, relative to the reference there, and the
+// larger of the two sides' errors.
+struct SwitchStep {
+  double jump, worst;
+};
+
+SwitchStep across_switch(const VX_COIL_Element& element, const VX_3dPoint& below,
+                         const VX_3dPoint& above, double I, double R, double w, double a,
+                         double phi1, double phi2) {
+  VX_3dVector A[2], B[2], refA, refB;
+  SwitchStep step{0.0, 0.0};
+  // The two points lie 1e-12 apart, relative: one reference serves both. The errors
+  // compared are 1e-4 and more, so it needs no more digits than these.
+  vxtest::arc_biot_savart(0.5 * (below + above), I, R - 0.5 * w, R + 0.5 * w, a, phi1, phi2, 1e-8,
+                          &refA, &refB);
+  const VX_3dPoint points[2] = {below, above};
+  for (int i = 0; i < 2; ++i) {
+    element.FieldsAt(points[i], &A[i], &B[i]);
+    step.worst = std::fmax(step.worst, std::fmax(relative(A[i], refA), relative(B[i], refB)));
+  }
+  step.jump = std::fmax(relative(A[1], A[0]), relative(B[1], B[0]));
+  return step;
+}
+
 TEST_F(ThickFarField, FormsMeetAtTheFarSwitch) {
-  // LINE_APPROX 10 puts the switch 0.1 m from the centre line, a radius away.
-  coil.lineApproxLimit = 10.0;
-  const double R = 0.1, w = 0.02, a = 0.02, I = 500.0;
-  const auto loop = vxtest::make_loop(coil, I, R, 0.0, w, a);
-  VX_COIL_Arc arc(I, {0, 0, 0}, R, w, a, 0.0, 2.0);
-  arc.SetSettings(coil);
-  arc.Setup();
-  for (const double angle : {0.0, 0.8, 1.6}) {
-    double worst = 0.0;  // the larger error either side of the switch
-    for (const double side : {1.0 - 1e-9, 1.0 + 1e-9}) {
-      const double d = 0.1 * side;
-      const VX_3dPoint p = cylinder(R + d * std::cos(angle), 2.5, d * std::sin(angle));
-      double eA, eB, aA, aB;
-      thick_errors(*loop, p, I, R, w, a, -coil_pi, coil_pi, &eA, &eB);
-      const VX_3dPoint q = cylinder(R + d * std::cos(angle), 2.5, d * std::sin(angle));
-      thick_errors(arc, q, I, R, w, a, 0.0, 2.0, &aA, &aB);
-      worst = std::fmax(worst, std::fmax(std::fmax(eA, eB), std::fmax(aA, aB)));
+  // Sections thin and thick against the radius, flat, square and tall; the switch
+  // LINE_APPROX half sections from the centre line, approached from several directions.
+  const struct {
+    double w, a, limit;
+  } cases[] = {{0.005, 0.005, 10.0}, {0.02, 0.02, 10.0}, {0.02, 0.005, 10.0}, {0.1, 0.05, 4.0}};
+  const double R = 0.1, I = 500.0;
+  for (const auto& c : cases) {
+    coil.lineApproxLimit = c.limit;
+    const auto loop = vxtest::make_loop(coil, I, R, 0.0, c.w, c.a);
+    const auto arc = Arc(I, R, c.w, c.a, 0.0, 2.0);
+    const double s = std::fmax(c.w, c.a);
+    const double d = 0.5 * c.limit * s;
+    for (const double angle : {0.0, 1.2, 2.4}) {
+      SCOPED_TRACE(testing::Message() << "w " << c.w << " a " << c.a << " LINE_APPROX " << c.limit
+                                      << " direction " << angle);
+      if (R + d * std::cos(angle) < 0.0) continue;
+      const auto at = [&](double side) {
+        return cylinder(R + side * d * std::cos(angle), 1.0, side * d * std::sin(angle));
+      };
+      for (const VX_COIL_Element* e : {static_cast<const VX_COIL_Element*>(loop.get()),
+                                       static_cast<const VX_COIL_Element*>(arc.get())}) {
+        const bool isLoop = e == loop.get();
+        const SwitchStep step = across_switch(*e, at(1.0 - 1e-12), at(1.0 + 1e-12), I, R, c.w, c.a,
+                                              isLoop ? -coil_pi : 0.0, isLoop ? coil_pi : 2.0);
+        // No jump beyond the error of the worse side, and that within the far forms'
+        // bound, (section / distance)^2.
+        EXPECT_LE(step.jump, step.worst + 1e-7) << e->Tag();
+        EXPECT_LT(step.worst, std::pow(s / d, 2)) << e->Tag();
+      }
     }
-    // Both sides hold the far forms' bound there, twice (section / distance)^2.
-    EXPECT_LT(worst, 2.0 * std::pow(0.5 * w / 0.1, 2)) << angle;
   }
 }
 
 TEST_F(ThickFarField, ATinyArcSeenFromAfarHasTheFieldOfItsCurrent) {
   // Corners of a few tenths of a millimetre, as in rectangles of small corner radius.
   const double R = 2e-4, w = 4e-5, a = 4e-5, I = 50.0;
-  VX_COIL_Arc arc(I, {0, 0, 0}, R, w, a, 0.0, 0.5 * coil_pi);
-  arc.SetSettings(coil);
-  arc.Setup();
+  const auto arc = Arc(I, R, w, a, 0.0, 0.5 * coil_pi);
   for (const VX_3dPoint& p : {cylinder(1.0, 2.0, 0.0), cylinder(0.3, -1.0, 0.4),
                               cylinder(5.0, 0.3, -2.0), cylinder(1e-3, 0.2, 2.0)}) {
     double eA, eB;
-    thick_errors(arc, p, I, R, w, a, 0.0, 0.5 * coil_pi, &eA, &eB);
+    thick_errors(*arc, p, I, R, w, a, 0.0, 0.5 * coil_pi, &eA, &eB);
     const double bound = 1e-10 + std::pow(w / norm(p - VX_3dPoint{0, 0, 0}), 2);
     EXPECT_LT(eB, bound) << p.x << " " << p.y << " " << p.z;
     EXPECT_LT(eA, bound) << p.x << " " << p.y << " " << p.z;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A_phi of a filled loop (radii r1 .. r2, heights -a/2 .. a/2, current I) at (rho, z),
+// from the Biot-Savart integral with the part that integrates to zero taken out: with
+// D0^2 = r'^2 + rho^2 + (z - z')^2, the integral of cos x / D0 over the turn vanishes and
+// 1/D - 1/D0 = 2 rho r' cos x / (D D0 (D + D0)), so A_phi keeps its digits as rho -> 0.
+double filled_loop_potential(double rho, double z, double r1, double r2, double a, double I) {
+  const double J = I / ((r2 - r1) * a);
+  double sum = 0.0;
+  vxtest::AdaptiveKronrod<1> radial(
+      [&](double r, double* vr) {
+        vr[0] = 0.0;
+        vxtest::AdaptiveKronrod<1> axial(
+            [&](double zs, double* vz) {
+              const double u2 = r * r + rho * rho + (z - zs) * (z - zs);
+              const double D0 = std::sqrt(u2);
+              vz[0] = 0.0;
+              vxtest::AdaptiveKronrod<1> angle(
+                  [&](double x, double* v) {
+                    const double c = std::cos(x);
+                    const double D = std::sqrt(u2 - 2.0 * rho * r * c);
+                    v[0] = 2.0 * rho * r * c * c / (D * D0 * (D + D0));
+                  },
+                  1e-13);
+              angle.Add(0.0, coil_pi, vz);
+              vz[0] *= 2.0 * r;
+            },
+            1e-13);
+        axial.Add(-0.5 * a, 0.5 * a, vr);
+      },
+      1e-13);
+  radial.Add(r1, r2, &sum);
+  return 1e-7 * J * sum;
+}
+
+class ThickNearAxis : public ThickFarField {};
+
+TEST_F(ThickNearAxis, ArcAndLoopKeepTheirDigitsOnAndBesideTheAxis) {
+  const double R = 0.1, w = 0.02, a = 0.02, I = 500.0;
+  const auto loop = vxtest::make_loop(coil, I, R, 0.0, w, a);
+  const auto arc = Arc(I, R, w, a, 0.3, 2.0);
+  // Above the conductor, level with it and far below; rho from 0 across the old switch
+  // to the axis' forms at rho = 1e-5 |z|, and across the loop's disc-flux switch at a
+  // thousandth of the distance to the section.
+  for (const double z : {0.03, 0.004, -0.2}) {
+    const double toSection = std::hypot(R - 0.5 * w, std::fmax(0.0, std::fabs(z) - 0.5 * a));
+    for (const double rho : {0.0, 1e-14 * std::fabs(z), 1e-10 * std::fabs(z), 1e-7 * std::fabs(z),
+                             0.99e-5 * std::fabs(z), 1.01e-5 * std::fabs(z), 0.999e-3 * toSection,
+                             1.001e-3 * toSection, 0.3 * R}) {
+      SCOPED_TRACE(testing::Message() << "z " << z << " rho " << rho);
+      const VX_3dPoint p = cylinder(rho, 1.1, z);
+      double eA, eB;
+      thick_errors(*arc, p, I, R, w, a, 0.3, 2.0, &eA, &eB);
+      EXPECT_LT(eA, 1e-10);
+      EXPECT_LT(eB, 1e-10);
+      VX_3dVector A, B, refA, refB;
+      loop->FieldsAt(p, &A, &B);
+      vxtest::arc_biot_savart(p, I, R - 0.5 * w, R + 0.5 * w, a, -coil_pi, coil_pi, 1e-12, &refA,
+                              &refB);
+      EXPECT_LT(relative(B, refB), 1e-10);
+      const double Aphi = filled_loop_potential(rho, z, R - 0.5 * w, R + 0.5 * w, a, I);
+      const VX_3dVector refAphi{-std::sin(1.1) * Aphi, std::cos(1.1) * Aphi, 0.0};
+      EXPECT_LE(distance(A, refAphi), 1e-10 * std::fabs(Aphi));
+    }
   }
 }
 

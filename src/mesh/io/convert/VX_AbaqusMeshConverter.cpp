@@ -6,6 +6,7 @@
 
 #include "basic/VX_Error.h"
 #include "io/VX_CardInput.h"
+#include "mesh/io/VX_ConvertedMeshOrigin.h"
 #include "mesh/io/VX_NoryxText.h"
 #include "mesh/io/convert/VX_ConverterLines.h"
 #include "mesh/io/convert/VX_MeshConversion.h"
@@ -61,6 +62,7 @@ class AbaqusConverter {
   void Convert() {
     CountNamedSets();
     std::rewind(in);
+    lineNumber = 0;
     // The heading line is never examined.
     bool have = NextLine() && NextLine();
     while (have && !*status) {
@@ -76,6 +78,7 @@ class AbaqusConverter {
       } else if (IsKeyword("ELEMENT")) {
         have = ReadElements();
       } else {
+        if (IsKeyword("ELSET")) ++elsetBlocks;
         have = NextLine();
       }
     }
@@ -90,6 +93,14 @@ class AbaqusConverter {
                    "property %d. ****\n",
                    unnamed, name, static_cast<int>(sets.size()) + 1);
     }
+    if (elsetBlocks > 0 && check_stream) {
+      // The property comes from the ELSET parameter of the *ELEMENT lines alone; a set
+      // defined by its own block would regroup elements that are already numbered.
+      std::fprintf(check_stream,
+                   "**** Warning: %ld *ELSET blocks of %s are not read: every element keeps "
+                   "the property of the ELSET of its *ELEMENT line. ****\n",
+                   elsetBlocks, name);
+    }
   }
 
  private:
@@ -99,6 +110,7 @@ class AbaqusConverter {
     char chunk[512];
     if (!std::fgets(chunk, sizeof chunk, in)) return false;
     line = chunk;
+    ++lineNumber;
     while (line.back() != '\n' && std::fgets(chunk, sizeof chunk, in)) line += chunk;
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     position = 0;
@@ -206,9 +218,11 @@ class AbaqusConverter {
       if (IsComment()) continue;
       if (IsKeywordLine()) break;
       if (line.find_first_not_of(" ,") == std::string::npos) continue;
+      const long at = lineNumber;
       int id = 0;
       double xyz[3] = {};
       if (!Int(id) || !Real(xyz[0]) || !Real(xyz[1]) || !Real(xyz[2])) return false;
+      converted_mesh_origin.Node(at);
       VX_NoryxText::WriteNode(out, id, xyz);
     }
     VX_NoryxText::EndNodeBlock(out);
@@ -237,12 +251,14 @@ class AbaqusConverter {
       if (line.find_first_not_of(" ,") == std::string::npos) continue;
       ++count;
       if (!type) continue;
+      const long at = lineNumber;
       int id = 0;
       if (!Int(id)) return false;
       for (int k = 0; k < type->nodes; ++k) {
         if (!Int(nodes[k])) return false;
       }
       for (int k = 0; k < type->nodes; ++k) ids[k] = nodes[type->order[k] - 1];
+      converted_mesh_origin.Element(at);
       VX_NoryxText::WriteElementRecord(out, id, type->code, ids, property);
     }
     if (!type && check_stream) {
@@ -255,12 +271,14 @@ class AbaqusConverter {
     return have;
   }
 
+  long elsetBlocks = 0;  // *ELSET blocks met, which define sets this converter leaves
   FILE* in;
   FILE* out;
   int* status;
   char* report;
   const char* name;
   std::string line;
+  long lineNumber = 0;  // of the current line, from 1
   size_t position = 0;
   std::vector<std::string> sets;
   long unnamed = 0;

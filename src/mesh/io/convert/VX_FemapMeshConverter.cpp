@@ -1,3 +1,4 @@
+#include "mesh/io/VX_ConvertedMeshOrigin.h"
 #include "mesh/io/convert/VX_FemapMeshConverter.h"
 
 #include <cstdio>
@@ -183,6 +184,7 @@ void VX_FemapMeshReader::ReadNodes() {
   const bool extra = version > 4.41f;
   bool have;
   while ((have = ReadLine()) && !AtDelimiter()) {
+    const long at = lineCount;
     int id = 0;
     double xyz[3] = {};
     if (!NextInt(&id) || !Skip(10) || !NextReal(&xyz[0]) || !NextReal(&xyz[1]) ||
@@ -190,6 +192,7 @@ void VX_FemapMeshReader::ReadNodes() {
       *status = 1;
       return;
     }
+    converted_mesh_origin.Node(at);
     writer->WriteNode(id, xyz[0], xyz[1], xyz[2]);
   }
   if (!have) StopUnended(nodeBlock);
@@ -203,12 +206,14 @@ void VX_FemapMeshReader::ReadElements() {
   const int releases = 12 + (version > 4.1f ? 4 : 0);
   bool have;
   while ((have = ReadLine()) && !AtDelimiter()) {
+    const long at = lineCount;
     int id = 0, property = 0, topology = 0;
     int slots[20];
     bool read = NextInt(&id) && Skip(1) && NextInt(&property) && Skip(1) && NextInt(&topology) &&
                 Skip(skipped);
     for (int j = 0; j < 20 && read; ++j) read = NextInt(&slots[j]);
     read = read && Skip(9 + releases);
+    if (read) converted_mesh_origin.Element(at);
     if (!read || !WriteElement(id, property, topology, slots)) {
       *status = 1;
       return;

@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "basic/VX_Error.h"
+#include "mesh/io/VX_ConvertedMeshOrigin.h"
 #include "mesh/io/VX_NoryxText.h"
 #include "mesh/io/convert/VX_ConverterLines.h"
 #include "mesh/io/convert/VX_MeshConversion.h"
@@ -89,14 +90,18 @@ class IdeasConverter {
   void ReadNodes(bool twoLines) {
     while (lines.Next()) {
       if (lines.StartsWith(kDelimiter)) return;
+      long at = lines.Count();
       const int id = lines.Int(1, 10);
       double xyz[3];
       if (twoLines) {
         if (!NextRecordLine()) return;
+        // Messages about the node's values point at the line that holds them.
+        at = lines.Count();
         for (int k = 0; k < 3; ++k) xyz[k] = lines.Real(1 + 25 * k, 25);
       } else {
         for (int k = 0; k < 3; ++k) xyz[k] = lines.Real(41 + 13 * k, 13);
       }
+      converted_mesh_origin.Node(at);
       VX_NoryxText::WriteNode(out, id, xyz);
     }
     StopUnended();
@@ -112,6 +117,7 @@ class IdeasConverter {
     int ids[20];
     while (lines.Next()) {
       if (lines.StartsWith(kDelimiter)) return;
+      const long at = lines.Count();
       const int length = lines.Length();
       const int id = lines.Int(1, 10);
       const int descriptor = length >= 10 ? lines.Int(11, 10) : 0;
@@ -138,6 +144,7 @@ class IdeasConverter {
         if (k % 8 == 0 && !NextRecordLine()) return;
         ids[k] = lines.Int(1 + 10 * (k % 8), 10);
       }
+      converted_mesh_origin.Element(at);
       VX_NoryxText::WriteElementRecord(out, id, d->code, ids, property);
     }
     StopUnended();

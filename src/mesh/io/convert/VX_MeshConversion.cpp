@@ -5,16 +5,15 @@
 
 #include "basic/VX_Error.h"
 #include "basic/VX_Process.h"
+#include "mesh/io/VX_ConvertedMeshOrigin.h"
 
-MeshConversionRecord MeshConversion;
-
-void convert_mesh_file(const char* baseName) {
-  const MeshConversionRecord& conversion = MeshConversion;
+void convert_mesh_file(const MeshConversionRecord& conversion, const char* baseName) {
   // INPUT_MESH_FILE 0 and 2: the mesh files are read as they are.
   if (!conversion.converter) return;
   const std::string directory = conversion.runDirectoryFlag == 1 ? run_directory : "";
   const std::string output = directory + baseName;
   const std::string input = output + conversion.extension;
+  converted_mesh_origin.Begin(output, input);
   char line[108] = "";
   int status = 0;
   conversion.converter(input.c_str(), output.c_str(), &status, line);
@@ -24,7 +23,7 @@ void convert_mesh_file(const char* baseName) {
   }
 }
 
-void set_mesh_conversion(int inputMeshFile, int unit) {
+void set_mesh_conversion(MeshConversionRecord& conversion, int inputMeshFile, int unit) {
   struct Row {
     const char* extension;
     int runDirectoryFlag;
@@ -39,11 +38,11 @@ void set_mesh_conversion(int inputMeshFile, int unit) {
                               {".mvo", 1, &convert_mirvo_mesh},
                               {".inp", 0, &convert_abaqus_mesh},
                               {".nas", 0, &convert_nastran_mesh}};
-  MeshConversion.inputMeshFile = inputMeshFile;
-  MeshConversion.unit = unit;
+  conversion.inputMeshFile = inputMeshFile;
+  conversion.unit = unit;
   if (inputMeshFile < 1 || inputMeshFile > 8) return;
   const Row& row = rows[inputMeshFile];
-  MeshConversion.converter = row.converter;
-  std::strcpy(MeshConversion.extension, row.extension);
-  if (row.runDirectoryFlag >= 0) MeshConversion.runDirectoryFlag = row.runDirectoryFlag;
+  conversion.converter = row.converter;
+  std::strcpy(conversion.extension, row.extension);
+  if (row.runDirectoryFlag >= 0) conversion.runDirectoryFlag = row.runDirectoryFlag;
 }

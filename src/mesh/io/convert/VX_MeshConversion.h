@@ -1,14 +1,15 @@
 #pragma once
 
 // The conversion of foreign mesh files into native (Noryx) mesh files before the native
-// reader reads them. The converter is the one MeshConversion holds (INPUT_MESH_FILE).
+// reader reads them. The converter is the one the run's conversion record holds
+// (INPUT_MESH_FILE); the loading code is handed the record.
 
 // The routine that turns a foreign mesh file into a native one: (input-file name,
 // output-file name, status set non-zero on a failure it detects, line buffer).
 using MeshConverter = void (*)(const char* input, const char* output, int* status, char* line);
 
 // The mesh conversion chosen by INPUT_MESH_FILE, for the converter driver and the mesh
-// readers.
+// readers (the member `meshConversion` of the run's settings).
 struct MeshConversionRecord {
   int inputMeshFile = 0;
   int unit = 0;
@@ -16,23 +17,23 @@ struct MeshConversionRecord {
   char extension[5] = {};             // of the foreign input file (".nas" ...)
   int runDirectoryFlag = 0;           // 1: the converter gets names in the run directory
 };
-extern MeshConversionRecord MeshConversion;
 
-// Records the INPUT_MESH_FILE and UNIT codes and, for the foreign formats 1 and 3 to 8,
+// Records in conversion the INPUT_MESH_FILE and UNIT codes and, for the foreign formats
+// 1 and 3 to 8,
 // their converter, extension and run-directory flag (the converter null for a format
 // whose converter is not built); 2 empties the extension and leaves no converter; other
 // codes leave the rest of the record as it was.
-void set_mesh_conversion(int inputMeshFile, int unit);
+void set_mesh_conversion(MeshConversionRecord& conversion, int inputMeshFile, int unit);
 
 // Converts the foreign file of the base name (the base name followed by the extension
-// of MeshConversion) into the native file of the base name. With the run-directory
+// of conversion) into the native file of the base name. With the run-directory
 // flag 1 both names handed to the converter begin with run_directory; with 0 they stay
 // relative, and the converter opens them as run files. Without a converter
 // (INPUT_MESH_FILE 0 and 2) there is nothing to convert and it returns. A conversion
 // that fails writes
 // "**** Error in File <base name> near data ****\n** CARD ** <line>\n" to "stderr", with
 // the line the converter stopped at, and stops the job with code 1.
-void convert_mesh_file(const char* baseName);
+void convert_mesh_file(const MeshConversionRecord& conversion, const char* baseName);
 
 // The converters, each a MeshConverter (input name, output name, status, line buffer
 // of the driver): they set the status to 0, and to 1 on a fault of the file they find,

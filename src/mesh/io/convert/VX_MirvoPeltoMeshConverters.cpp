@@ -4,6 +4,7 @@
 
 #include "basic/VX_Error.h"
 #include "io/VX_TextBuffer.h"
+#include "mesh/io/VX_ConvertedMeshOrigin.h"
 #include "mesh/io/convert/VX_ConverterLines.h"
 #include "mesh/io/convert/VX_MeshConversion.h"
 
@@ -135,6 +136,7 @@ void convert_mirvo(RecordFiles& files, int* status, char* report, const char* na
     if (!next()) return;
     double xyz[3];
     for (int k = 0; k < 3; ++k) xyz[k] = lines.Real(9 + width * k, width);
+    converted_mesh_origin.Node(lines.Count());
     text.Node(lines.Int(1, 8), xyz, wide);
   }
   text.End();
@@ -167,6 +169,7 @@ void convert_mirvo(RecordFiles& files, int* status, char* report, const char* na
       ++passedOver;
       continue;
     }
+    converted_mesh_origin.Element(recordLine);
     record[0] = id;
     record[1] = code / 10;
     record[2] = property;
@@ -243,6 +246,7 @@ void convert_pelto(RecordFiles& files, int* status, char* line, const char* name
         // Single precision, as the file holds it.
         double xyz[3];
         for (int k = 0; k < 3; ++k) xyz[k] = static_cast<float>(lines.Real(42 + 13 * k, 13));
+        converted_mesh_origin.Node(lines.Count());
         text.Node(lines.Int(3, 8), xyz, false);
       }
       text.End();
@@ -257,6 +261,7 @@ void convert_pelto(RecordFiles& files, int* status, char* line, const char* name
           ++passedOver;
           continue;
         }
+        converted_mesh_origin.Element(lines.Count());
         int record[23];
         record[0] = lines.Int(3, 8);
         record[1] = type;

@@ -1,9 +1,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "basic/VX_Error.h"
 #include "io/VX_CardInput.h"
+#include "mesh/io/VX_ConvertedMeshOrigin.h"
 #include "mesh/io/VX_NoryxText.h"
 #include "mesh/io/convert/VX_ConverterLines.h"
 #include "mesh/io/convert/VX_MeshConversion.h"
@@ -58,15 +60,21 @@ class NastranConverter {
       if (keyword_equal(word, "ENDDATA")) {
         if (block != 0) VX_NoryxText::EndNodeBlock(out);
         WarnPassedOver();
+        WarnMidSideNodes();
         return;
       }
+      if (cornersOnly && IsContinuation()) {
+        if (!midSideCounted && DataFieldsPresent(9)) CountMidSide();
+        continue;
+      }
+      cornersOnly = false;
       if (std::strchr(word, ',') || keyword_match_n(word, "CORD", 4)) {
-        // A converted card in free-field form would be lost, and coordinate systems
-        // are not read: CP 1 would not be the system the file defines.
+        // A converted card in free-field form would be lost.
         char head[16];
         std::strcpy(head, word);
         if (char* comma = std::strchr(head, ',')) *comma = '\0';
-        if (card_of(head) != Card::none || keyword_match_n(head, "CORD", 4)) {
+        if (keyword_match_n(head, "CORD", 4)) RefuseCoordinateSystem(head);
+        if (card_of(head) != Card::none) {
           *status = 1;
           return;
         }
@@ -93,14 +101,57 @@ class NastranConverter {
     static const char* const solids[] = {"CPYRAM", "CHEXCZ", "CPENTCZ", "CIFHEX", "CIFPENT"};
     for (const char* solid : solids) {
       if (!keyword_equal(word, solid)) continue;
-      const char* slash = std::strrchr(name, '/');
-      stop_runf(1, StopLog::errors_and_check,
-                "Error in line %ld of mesh file %s: the solid element card %s is not "
-                "converted, and the mesh would have a hole where its element stands.\n"
-                " Job stops.\n",
-                lines.Count(), slash ? slash + 1 : name, word);
+      StopAtLine(std::string("the solid element card ") + word +
+                 " is not converted, and the mesh would have a hole where its element stands");
     }
     if (passedOver++ == 0) std::snprintf(firstPassedOver, sizeof firstPassedOver, "%s", word);
+  }
+
+  // Coordinate systems are not read: a GRID that refers to one (CP 1 included) would
+  // not stand where the file puts it, so the mesh is refused with the reason.
+  [[noreturn]] void RefuseCoordinateSystem(const char* card) const {
+    StopAtLine(std::string("the coordinate system card ") + card +
+               " is not read, and the grid points given in its system would stand elsewhere");
+  }
+
+  // Stops the job naming the current line of the file and why.
+  [[noreturn]] void StopAtLine(const std::string& why) const {
+    const char* slash = std::strrchr(name, '/');
+    stop_runf(1, StopLog::errors_and_check, "Error in line %ld of mesh file %s: %s.\n Job stops.\n",
+              lines.Count(), slash ? slash + 1 : name, why.c_str());
+  }
+
+  // A continuation line: "+" or "*" in column 1, or a blank first field.
+  bool IsContinuation() const {
+    const char first = lines.Line()[0];
+    if (first == '+' || first == '*') return true;
+    char field[9];
+    lines.Field(1, 8, field);
+    return std::strspn(field, " \t") == std::strlen(field);
+  }
+
+  // Whether any of the small data fields of the current line from `column` to column
+  // 72 holds something other than blanks.
+  bool DataFieldsPresent(int column) const {
+    for (; column <= 65; column += 8) {
+      char field[9];
+      lines.Field(column, 8, field);
+      if (std::strspn(field, " \t") != std::strlen(field)) return true;
+    }
+    return false;
+  }
+
+  void CountMidSide() {
+    ++midSide;
+    midSideCounted = true;
+  }
+
+  void WarnMidSideNodes() const {
+    if (midSide == 0 || !check_stream) return;
+    std::fprintf(check_stream,
+                 "**** Warning: %ld CTETRA or CPENTA cards of %s give mid-side grid points: "
+                 "they are not read, the elements keep their corners only. ****\n",
+                 midSide, name);
   }
 
   void WarnPassedOver() const {
@@ -182,6 +233,7 @@ class NastranConverter {
   };
 
   void Grid(bool large) {
+    const long at = lines.Count();
     Fields fields(*this, large ? 16 : 8);
     const int id = fields.NextInt();
     const int cp = fields.NextInt();
@@ -198,10 +250,12 @@ class NastranConverter {
     if (block == 2) VX_NoryxText::EndNodeBlock(out);
     if (block != 1) VX_NoryxText::BeginNodeBlock(out);
     block = 1;
+    converted_mesh_origin.Node(at);
     VX_NoryxText::WriteNode(out, id, xyz);
   }
 
   void Element(Card card) {
+    const long at = lines.Count();
     Fields fields(*this, 8);
     const int id = fields.NextInt();
     const int property = fields.NextInt();
@@ -259,9 +313,17 @@ class NastranConverter {
     if (card != Card::chexa && card != Card::cquad8 && card != Card::conm2) {
       for (int k = 0; k < code % 100; ++k) ids[k] = fields.NextInt();
     }
+    if (card == Card::ctetra || card == Card::cpenta) {
+      // The mid-side grid points follow the corners, on this line (CTETRA) and on
+      // continuation lines; only the corners are converted.
+      cornersOnly = true;
+      midSideCounted = false;
+      if (card == Card::ctetra && DataFieldsPresent(57)) CountMidSide();
+    }
     if (block == 1) VX_NoryxText::EndNodeBlock(out);
     if (block != 2) VX_NoryxText::BeginElementBlock(out);
     block = 2;
+    converted_mesh_origin.Element(at);
     VX_NoryxText::WriteElementRecord(out, id, code, ids, property);
   }
 
@@ -270,6 +332,9 @@ class NastranConverter {
   int* status;
   const char* name;
   long passedOver = 0;
+  long midSide = 0;             // solid cards that give mid-side grid points
+  bool cornersOnly = false;     // the last card was a CTETRA or CPENTA read by its corners
+  bool midSideCounted = false;  // that card is counted in midSide
   char firstPassedOver[16] = {};
   int block = 0;  // 0 none written yet, 1 node block open, 2 element block open
 };

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Where the records of a native mesh file that a converter wrote come from: the user's
+// foreign file and, for every node line and every element entry of the native file in
+// file order, the line of the foreign file that the record was converted from. The
+// converter driver starts it for the native file it is about to have written, each
+// converter notes every record as it writes it, and the native reader names the foreign
+// file and its line in its messages, which would otherwise name an intermediate file
+// the user never wrote. Kept by the process that converts and reads the mesh files.
+class VX_ConvertedMeshOrigin {
+ public:
+  // Forgets the records noted before: `native` is to be converted from `foreign` (names
+  // as the run files take them).
+  void Begin(const std::string& native, const std::string& foreign);
+  // Forgets the native file: the reader calls it once the file is read.
+  void Clear() { Begin("", ""); }
+  // The next node line, element entry of the native file: from the given foreign line.
+  void Node(long foreignLine) { nodeLines.push_back(Narrow(foreignLine)); }
+  void Element(long foreignLine) { elementLines.push_back(Narrow(foreignLine)); }
+
+  // The foreign file (without its directory) that the native file of this name was
+  // converted from; null for a native file that no converter wrote.
+  const char* ForeignName(const std::string& native) const;
+  // The foreign line of node line, element entry `record` (from 0) of the converted
+  // file; 0 when the converter noted none.
+  long NodeLine(long record) const { return Line(nodeLines, record); }
+  long ElementLine(long record) const { return Line(elementLines, record); }
+
+ private:
+  static int32_t Narrow(long line) {
+    return line > INT32_MAX ? INT32_MAX : static_cast<int32_t>(line);
+  }
+  static long Line(const std::vector<int32_t>& lines, long record) {
+    const bool noted = record >= 0 && record < static_cast<long>(lines.size());
+    return noted ? lines[static_cast<size_t>(record)] : 0;
+  }
+
+  std::string nativeName;
+  std::string foreignName;
+  std::vector<int32_t> nodeLines;
+  std::vector<int32_t> elementLines;
+};
+
+extern VX_ConvertedMeshOrigin converted_mesh_origin;

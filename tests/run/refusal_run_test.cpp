@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "analysis_inputs.h"
+#include "support/TestSupport.h"
+
+// The executable refuses what it cannot do with a message that says why, and warns of
+// what it leaves out of a foreign mesh.
+namespace {
+
+using vxtest::replace_once;
+using vxtest::run_program;
+using vxtest::RunDirectory;
+
+std::string example() { return vxtest::read_file(vxtest::source_path("examples/input")); }
+
+// The example's cards with its mesh from the foreign file of INPUT_MESH_FILE `code`, and
+// only the pre-processing switched on: the conversion runs, nothing is solved.
+std::string foreign_mesh_preprocessing(int code) {
+  std::string input = example();
+  replace_once(input, "\n0 0 1 0 0 0 0 0 0\n", "\n" + std::to_string(code) + " 0 1 0 0 0 0 0 0\n");
+  const size_t from = input.find("* ELEMENT_TYPE");
+  const size_t to = input.find("* NO_MAT_IDS");
+  input.erase(from, to - from);
+  replace_once(input, "MAKE_SYSTEM_MATRICES *\n1 1\n", "MAKE_SYSTEM_MATRICES *\n1 0\n");
+  replace_once(input, "POST_PROCESSING *\n1 1 0\n", "POST_PROCESSING *\n0 0 0\n");
+  return input;
+}
+
+// One tetrahedron of material 1, given with its six mid-side grid points: two on the
+// CTETRA line, four on its continuation.
+const char* const ten_node_tetrahedron =
+    "BEGIN BULK\n"
+    "GRID           1               0.0     0.0     0.0\n"
+    "GRID           2               0.1     0.0     0.0\n"
+    "GRID           3               0.0     0.1     0.0\n"
+    "GRID           4               0.0     0.0     0.1\n"
+    "GRID           5               0.05    0.0     0.0\n"
+    "GRID           6               0.05    0.05    0.0\n"
+    "GRID           7               0.0     0.05    0.0\n"
+    "GRID           8               0.0     0.0     0.05\n"
+    "GRID           9               0.05    0.0     0.05\n"
+    "GRID          10               0.0     0.05    0.05\n"
+    "CTETRA         1       1       1       2       3       4       5       6+T1\n"
+    "+T1            7       8       9      10\n"
+    "ENDDATA\n";
+
+struct Refusal {
+  const char* name;
+  std::function<std::string()> input;
+  std::vector<std::pair<const char*, std::string>> files;  // further files of the run
+  std::string message;                                     // in "stderr" and on the terminal
+};
+
+// Each refusal stops the run with code 1 and its reason, written once to "stderr" and
+// to the terminal.
+TEST(RefusalRun, EachRefusalSaysWhyOnTheTerminalAndInStderr) {
+  const std::vector<Refusal> refusals = {
+      {"POST_DATA_FILE 3",
+       [] { return vxtest::replaced(example(), "\n2 1 1 0 0 0 0 0 0\n", "\n3 1 1 0 0 0 0 0 0\n"); },
+       {},
+       "Error in card No.15 in file input\n POST_DATA_FILE 3: the NASTRAN post-file type writes "
+       "meshes only, no results (POST_DATA_FILE 8, from release 6.0 on, writes the mesh as "
+       "NASTRAN bulk data and the results as HyperView ASCII)\n Job stops.\n"},
+      {"POST_DATA_FILE 7",
+       [] { return vxtest::replaced(example(), "\n2 1 1 0 0 0 0 0 0\n", "\n7 1 1 0 0 0 0 0 0\n"); },
+       {},
+       " POST_DATA_FILE 7: the ABAQUS post-file type writes meshes only, no results; choose a "
+       "result format (1, 2, 4, 5, 6, 8, 11 or 15)\n Job stops.\n"},
+      {"NASTRAN coordinate system",
+       [] { return foreign_mesh_preprocessing(3); },
+       {{"pre_geom.nas",
+         "BEGIN BULK\n"
+         "CORD2R         1               0.0     0.0     0.0     0.0     0.0     1.0\n"
+         "+       1.0     0.0     0.0\n"
+         "GRID           1       1       0.0     0.0     0.0\n"
+         "ENDDATA\n"}},
+       "Error in line 2 of mesh file pre_geom.nas: the coordinate system card CORD2R is not "
+       "read, and the grid points given in its system would stand elsewhere.\n Job stops.\n"},
+      {"AC with TEMP_DEPEND",
+       [] { return vxtest::replaced(example(), "\n1 0 0 0 0 0 0 0\n", "\n0 0 1 0 0 0 1 0\n"); },
+       {},
+       "**** An AC analysis cannot have temperature-dependent materials (TEMP_DEPEND 1). Job "
+       "stops. ****\n"},
+      {"DISPLACEMENT 3 in a transient run",
+       [] {
+         return vxtest::replaced(example(), "\n1 0 0 0 0 0 0 0\n", "\n0 0 0 1 3 0 0 0\n") +
+                "* MOTION * NO_MOTIONS *\nMOTION 1\n1 1 0 0 0 0\n* GLOBAL_MOTION_ID *\n1\n"
+                "0 1 1 1 0 0\n1\n2\n";
+       },
+       {},
+       "**** DISPLACEMENT 3 (mesh deformation) is solved in magnetostatic runs only: the "
+       "motional terms of a deforming region in an AC, transient or electrostatic run are not "
+       "specified. Job stops. ****\n"},
+  };
+  for (const Refusal& refusal : refusals) {
+    SCOPED_TRACE(refusal.name);
+    RunDirectory dir;
+    dir.Write("input", refusal.input());
+    for (const auto& [name, text] : refusal.files) dir.Write(name, text);
+    const auto result = run_program(dir.Dir(), 1, {}, 60);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_EQ(vxtest::count_of(dir.Read("stderr"), refusal.message), 1) << dir.Read("stderr");
+    EXPECT_EQ(vxtest::count_of(result.err, refusal.message), 1) << result.err;
+  }
+}
+
+// What a foreign mesh file gives and the converter does not read is named in "check":
+// NASTRAN mid-side grid points (on the CTETRA line and its continuation, counted once
+// per card) and ABAQUS *ELSET blocks; the corners and the *ELEMENT sets still convert.
+TEST(RefusalRun, UnreadPartsOfForeignMeshesAreWarnedInCheck) {
+  struct Case {
+    const char* name;
+    int code;
+    const char* file;
+    std::string mesh;
+    std::string warning;
+  };
+  const std::vector<Case> cases = {
+      {"NASTRAN mid-side grid points", 3, "pre_geom.nas", ten_node_tetrahedron,
+       "**** Warning: 1 CTETRA or CPENTA cards of pre_geom.nas give mid-side grid points: they "
+       "are not read, the elements keep their corners only. ****\n"},
+      {"ABAQUS element sets", 7, "pre_geom.inp",
+       "*HEADING\n*NODE\n1, 0.0, 0.0, 0.0\n2, 0.1, 0.0, 0.0\n3, 0.0, 0.1, 0.0\n"
+       "4, 0.0, 0.0, 0.1\n*ELEMENT, TYPE=C3D4, ELSET=CORE\n1, 1, 2, 3, 4\n"
+       "*ELSET, ELSET=AIR\n1\n*ELSET, ELSET=ALL, GENERATE\n1, 1, 1\n",
+       "**** Warning: 2 *ELSET blocks of pre_geom.inp are not read: every element keeps the "
+       "property of the ELSET of its *ELEMENT line. ****\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunDirectory dir;
+    dir.Write("input", foreign_mesh_preprocessing(c.code));
+    dir.Write(c.file, c.mesh);
+    run_program(dir.Dir(), 1, {}, 60);
+    const std::string check = dir.Read("check");
+    EXPECT_EQ(vxtest::count_of(check, c.warning), 1) << check;
+    EXPECT_NE(dir.Read("pre_geom").find("304"), std::string::npos) << dir.Read("pre_geom");
+  }
+}
+
+}  // namespace

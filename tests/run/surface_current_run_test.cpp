@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "box_meshes.h"
+#include "support/TestSupport.h"
+
+// The executable with a fixed-current surface: the current of a closed conductor driven
+// through the voltage across a cut of it.
+namespace {
+
+using vxtest::run_program;
+using vxtest::RunDirectory;
+
+// A rectangular ring of conductor (material 1) in the x-z plane in air (material 2):
+// arms 0.01 <= |x| <= 0.02 along z for |z| <= 0.11, joined by bars 0.10 <= |z| <= 0.11,
+// 0.01 m thick (|y| <= 0.005). The cut (gap facets of face material 5, normal +z) lies
+// in z = 0 from the hole's middle (x = 0) through the right arm to the box's side; face
+// material 6 covers the cross-section of the left arm in z = 0, face material 7 that of
+// the right arm in z = 0.05 (normals +z). The arms' middles are long enough from the
+// corners for the current to flow along z.
+std::string ring_mesh() {
+  const std::vector<double> x = vxtest::axis({-0.04, -0.02, -0.01, 0.01, 0.02, 0.04},
+                                             {2, 2, 4, 2, 2});
+  const std::vector<double> y = vxtest::axis({-0.025, -0.005, 0.005, 0.025}, {2, 2, 2});
+  const std::vector<double> z = vxtest::axis({-0.14, 0.14}, {28});
+  std::string mesh = vxtest::box_mesh(x, y, z, [](double px, double py, double pz) {
+    const bool arm = std::fabs(px) > 0.01 && std::fabs(px) < 0.02 && std::fabs(pz) < 0.11;
+    const bool bar = std::fabs(px) < 0.02 && std::fabs(pz) > 0.10 && std::fabs(pz) < 0.11;
+    return std::fabs(py) < 0.005 && (arm || bar) ? 1 : 2;
+  });
+  const int nx = static_cast<int>(x.size()) - 1, ny = static_cast<int>(y.size()) - 1;
+  const auto id = [&](int i, int j, int k) { return 1 + i + (nx + 1) * (j + (ny + 1) * k); };
+  std::ostringstream facets;
+  int element = 900000;
+  for (int j = 0; j < ny; ++j) {
+    for (int i = 0; i < nx; ++i) {
+      const double cx = (x[i] + x[i + 1]) / 2, cy = (y[j] + y[j + 1]) / 2;
+      const bool conductor = std::fabs(cy) < 0.005 && std::fabs(cx) > 0.01 && std::fabs(cx) < 0.02;
+      // Planes z = 0 (node layer 14) and z = 0.05 (layer 19).
+      for (const auto& [k, material] : {std::pair{14, cx > 0.0 ? 5 : conductor ? 6 : 0},
+                                        std::pair{19, conductor && cx > 0.0 ? 7 : 0}}) {
+        if (material == 0) continue;
+        facets << ++element << " 204 " << material << ' ' << id(i, j, k) << ' ' << id(i + 1, j, k)
+               << ' ' << id(i + 1, j + 1, k) << ' ' << id(i, j + 1, k) << '\n';
+      }
+    }
+  }
+  mesh.insert(mesh.rfind("      -1\n"), facets.str());
+  return mesh;
+}
+
+// The input of the ring: an AC run at 50 Hz whose current phasor is 1 A at phase 0 (its
+// samples at 0 and 90 degrees), or a transient run of three steps of 1 ms with a
+// current of 1 A from t = 0 (TIME_DIFF 2: each step's derivative over the step before
+// it); the current fluxes through surfaces 7 and 6 printed.
+std::string ring_input(bool ac) {
+  std::ostringstream in;
+  in << "* A conducting ring driven by a fixed-current surface\n"
+        "r9.0 0\n1 1\n1 1 0\n"
+     << (ac ? "0 0 1 0 0 0 0 0\n" : "0 0 0 1 0 0 0 0\n")
+     << "0 0 0 0 0\n0 0 0 0 0 0\n1 1 0 0 0 0 1\n"
+        "1.0e-12 1.2 1.5 100000 2 0 0 0\n"
+        "1.0e-3 1.0 20 0 0 0 0 0\n2 3 0\n0 0 0 0\n"
+     << (ac ? "50 0 0 0\n0 90 90\n" : "3 0.0 1.0e-3 1 0 0 0 0\n1 3 1 2 0 1\n")
+     << "2 0 1 0 0 0 0 0 0\n"
+        "2 1 1 0 0 0 0 0 0\n"
+        "0 0 0 0 0 0 0 0 0 0 0 0\n"
+        "0 0 0 0 0 0\n0 0 0 1\n0 0 0 0\n"
+        "* NO_SURFACES *\n2\n* MAT_ID_NOS *\n7 6\n"
+        "0 0.0 0\nCOORDINATE 0\n0\n1.0e-6\n0\n0\n0\n0 0 0 0 0.0 0 0\n"
+        "2 0 1\n1 0 0 1.0e6 1.0 1.0 0 0\n2 0 0 0.0 1.0 1.0 0 0\n"
+     << (ac ? "5 2 0.0 1.0 0.0\n" : "5 2 0.0 1.0 0.0 0.0\n")
+     << "SOURCE\nSUFCUR 1 1 5 0 0\nEND\n1\n"
+     << (ac ? "1 2\n1.0 0.02 0\n" : "1 0\n1.0 0 0 0 0 0 0\n0 0\n");
+  return in.str();
+}
+
+// The fluxes of every "Current fluxes Through surfaces" table of an "output": per table
+// the values of its surfaces in order.
+std::vector<std::vector<double>> current_fluxes(const std::string& output) {
+  std::vector<std::vector<double>> tables;
+  size_t at = 0;
+  while ((at = output.find("Current fluxes Through surfaces", at)) != std::string::npos) {
+    std::istringstream lines(output.substr(at));
+    std::string line;
+    std::getline(lines, line);
+    std::getline(lines, line);
+    std::vector<double> fluxes;
+    int material = 0;
+    double flux = 0.0;
+    while (std::getline(lines, line) &&
+           std::sscanf(line.c_str(), " %d : %lf", &material, &flux) == 2) {
+      fluxes.push_back(flux);
+    }
+    tables.push_back(fluxes);
+    ++at;
+  }
+  return tables;
+}
+
+// The current up the right arm beyond the cut (surface 7) is the prescribed 1 A, and so
+// is the current down the left arm (surface 6, -1 A along +z): in the AC run at phase 0
+// (at 90 degrees the real current is 0), in every step of the transient run. The tables
+// print six digits, the bound of the comparison.
+TEST(SurfaceCurrentRun, TheCurrentThroughTheConductorIsThePrescribedOne) {
+  for (const bool ac : {true, false}) {
+    SCOPED_TRACE(ac ? "AC" : "transient");
+    RunDirectory dir;
+    dir.Write("input", ring_input(ac));
+    dir.Write("pre_geom", ring_mesh());
+    const auto result = run_program(dir.Dir(), 1, {}, 120);
+    ASSERT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
+    const auto tables = current_fluxes(dir.Read("output"));
+    ASSERT_EQ(tables.size(), ac ? 2u : 3u) << dir.Read("output");
+    for (size_t k = 0; k < tables.size(); ++k) {
+      SCOPED_TRACE(k);
+      ASSERT_EQ(tables[k].size(), 2u);
+      const double expected = ac && k == 1 ? 0.0 : 1.0;
+      EXPECT_NEAR(tables[k][0], expected, 5e-6);
+      EXPECT_NEAR(tables[k][1], -expected, 5e-6);
+    }
+  }
+}
+
+}  // namespace
