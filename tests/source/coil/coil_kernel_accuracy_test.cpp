@@ -218,9 +218,14 @@ SwitchStep across_switch(const VX_COIL_Element& element, const VX_3dPoint& below
 TEST_F(ThickFarField, FormsMeetAtTheFarSwitch) {
   // Sections thin and thick against the radius, flat, square and tall; the switch
   // LINE_APPROX half sections from the centre line, approached from several directions.
+  // bound: the far forms' error at the switch as a share of (section / distance)^2; the
+  // square section of a fifth of the radius is held to the half it met before.
   const struct {
-    double w, a, limit;
-  } cases[] = {{0.005, 0.005, 10.0}, {0.02, 0.02, 10.0}, {0.02, 0.005, 10.0}, {0.1, 0.05, 4.0}};
+    double w, a, limit, bound;
+  } cases[] = {{0.005, 0.005, 10.0, 1.0},
+               {0.02, 0.02, 10.0, 0.5},
+               {0.02, 0.005, 10.0, 1.0},
+               {0.1, 0.05, 4.0, 1.0}};
   const double R = 0.1, I = 500.0;
   for (const auto& c : cases) {
     coil.lineApproxLimit = c.limit;
@@ -241,9 +246,9 @@ TEST_F(ThickFarField, FormsMeetAtTheFarSwitch) {
         const SwitchStep step = across_switch(*e, at(1.0 - 1e-12), at(1.0 + 1e-12), I, R, c.w, c.a,
                                               isLoop ? -coil_pi : 0.0, isLoop ? coil_pi : 2.0);
         // No jump beyond the error of the worse side, and that within the far forms'
-        // bound, (section / distance)^2.
+        // bound, a share of (section / distance)^2.
         EXPECT_LE(step.jump, step.worst + 1e-7) << e->Tag();
-        EXPECT_LT(step.worst, std::pow(s / d, 2)) << e->Tag();
+        EXPECT_LT(step.worst, c.bound * std::pow(s / d, 2)) << e->Tag();
       }
     }
   }
