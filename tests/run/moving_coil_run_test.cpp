@@ -85,6 +85,26 @@ std::vector<StepValues> result_steps(const std::string& text) {
   return steps;
 }
 
+// The lines of one step against the reference's, every value to 1e-8 of the reference's
+// largest value (step counts from 0).
+void expect_same_step(const StepValues& run, const StepValues& reference, size_t step) {
+  double scale = 0.0;
+  for (const auto& [key, values] : reference) {
+    for (double v : values) scale = std::max(scale, std::abs(v));
+  }
+  ASSERT_GT(scale, 0.0);
+  ASSERT_EQ(run.size(), reference.size());
+  for (const auto& [key, values] : run) {
+    const auto at = reference.find(key);
+    ASSERT_NE(at, reference.end()) << key.first << " " << key.second;
+    ASSERT_EQ(values.size(), at->second.size());
+    for (size_t k = 0; k < values.size(); ++k) {
+      EXPECT_NEAR(values[k], at->second[k], 1e-8 * scale)
+          << "step " << step + 1 << " " << key.first << " " << key.second;
+    }
+  }
+}
+
 // The static runs of the coil at each shift on the given processes: per result file
 // and process, the one step's values.
 using StillRuns = std::map<std::pair<std::string, int>, std::vector<StepValues>>;
@@ -128,21 +148,7 @@ TEST(MovingCoilRun, EachStepHasTheFieldAndIronForceOfTheCoilPlacedThere) {
         const std::vector<StepValues> moved = result_steps(dir.Read(file, process));
         ASSERT_EQ(moved.size(), shifts.size());
         for (size_t step = 0; step < shifts.size(); ++step) {
-          double scale = 0.0;
-          for (const auto& [key, values] : reference[step]) {
-            for (double v : values) scale = std::max(scale, std::abs(v));
-          }
-          ASSERT_GT(scale, 0.0);
-          ASSERT_EQ(moved[step].size(), reference[step].size());
-          for (const auto& [key, values] : moved[step]) {
-            const auto at = reference[step].find(key);
-            ASSERT_NE(at, reference[step].end()) << key.first << " " << key.second;
-            ASSERT_EQ(values.size(), at->second.size());
-            for (size_t k = 0; k < values.size(); ++k) {
-              EXPECT_NEAR(values[k], at->second[k], 1e-8 * scale)
-                  << "step " << step + 1 << " " << key.first << " " << key.second;
-            }
-          }
+          expect_same_step(moved[step], reference[step], step);
         }
       }
     }
@@ -189,29 +195,14 @@ RunSteps run_steps(const std::string& input, int processes) {
   return steps;
 }
 
-// Every line of run against the reference to 1e-8 of the reference's largest value,
-// step by step.
+// Every step of run against the reference's, file by file.
 void expect_same_steps(const RunSteps& run, const RunSteps& reference, size_t stepCount) {
   for (const auto& [file, referenceSteps] : reference) {
     SCOPED_TRACE(file);
     ASSERT_EQ(referenceSteps.size(), stepCount);
     ASSERT_EQ(run.at(file).size(), stepCount);
     for (size_t step = 0; step < stepCount; ++step) {
-      double scale = 0.0;
-      for (const auto& [key, values] : referenceSteps[step]) {
-        for (double v : values) scale = std::max(scale, std::abs(v));
-      }
-      ASSERT_GT(scale, 0.0);
-      ASSERT_EQ(run.at(file)[step].size(), referenceSteps[step].size());
-      for (const auto& [key, values] : run.at(file)[step]) {
-        const auto at = referenceSteps[step].find(key);
-        ASSERT_NE(at, referenceSteps[step].end()) << key.first << " " << key.second;
-        ASSERT_EQ(values.size(), at->second.size());
-        for (size_t k = 0; k < values.size(); ++k) {
-          EXPECT_NEAR(values[k], at->second[k], 1e-8 * scale)
-              << "step " << step + 1 << " " << key.first << " " << key.second;
-        }
-      }
+      expect_same_step(run.at(file)[step], referenceSteps[step], step);
     }
   }
 }
