@@ -647,14 +647,6 @@ static void refuse_unprovided_runs(const AnalysisOptions& options) {
              "**** SOLVE_EQUATION and POST_PROCESSING need MAKE_SYSTEM_MATRICES 1: the unknowns "
              "of an earlier run are not kept. Job stops. ****\n");
   }
-  // The time steps of a stator/rotor run add the curl-curl terms of the gap elements to
-  // the step matrix; their Newton Jacobian in the steps is not provided.
-  if (type.transient && type.displacement2 && type.nonLinear) {
-    stop_run(1, StopLog::errors_and_check,
-             "**** A transient analysis with sliding meshes (DISPLACEMENT 2) solves linear "
-             "materials only: the Newton iterations (NON_LINEAR 1) have no Jacobian of the "
-             "sliding terms in the time steps. Job stops. ****\n");
-  }
 }
 
 void VX_Analysis::ReadInput(VX_TextFile* input) {

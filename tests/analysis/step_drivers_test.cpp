@@ -631,7 +631,6 @@ TEST_F(StepDriverTest, RunsNoAnalysisProvidesAreRefusedAtInput) {
       {"1 0\n1 0 0", "3 0 0 0 0 0 0 0", "electrostatic analysis has no system matrices"},
       {"1 0\n1 0 0", "1 0 0 0 0 0 0 0", "need MAKE_SYSTEM_MATRICES 1"},
       {"1 0\n0 1 0", "1 0 0 0 0 0 0 0", "need MAKE_SYSTEM_MATRICES 1"},
-      {"1 1\n1 1 0", "0 0 0 1 2 1 0 0", "solves linear materials only: the Newton iterations"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -647,8 +646,8 @@ TEST_F(StepDriverTest, RunsNoAnalysisProvidesAreRefusedAtInput) {
     EXPECT_STOP(analysis->ReadInput(input.get()), 1, "input is insufficient");
   }
   // A transient run with every phase goes on to the analysis cards too, with sliding
-  // meshes as well.
-  for (const char* kind : {"0 0 0 1 0 0 0 0", "0 0 0 1 2 0 0 0"}) {
+  // meshes as well, linear or with Newton iterations.
+  for (const char* kind : {"0 0 0 1 0 0 0 0", "0 0 0 1 2 0 0 0", "0 0 0 1 2 1 0 0"}) {
     SCOPED_TRACE(kind);
     CreateFrom(std::string("r9.0 0\n1 1\n1 1 0\n") + kind + "\n");
     EXPECT_STOP(analysis->ReadInput(input.get()), 1, "input is insufficient");

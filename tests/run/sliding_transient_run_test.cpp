@@ -204,6 +204,24 @@ TEST(SlidingTransientRun, ARotorWithoutConductorsTurnsThroughTheMagnetostaticSte
   for (int processes : {2, 4}) expect_magnetostatic_steps(salient_rotor(processes, 4, 7.0), {0.0, 0.8});
 }
 
+// The salient rotor's iron following its B-H curve under a stator magnet three times as
+// strong, which drives the teeth beyond the curve's knee: the Newton iterations of each
+// step, whose Jacobian carries the gap terms at the step's angle, reach the nonlinear
+// magnetostatic field at the same angle, on 2 and 4 processes. A start-of-step residual
+// or Jacobian that missed the gap terms, or took them at the wrong angle, leaves another
+// field.
+TEST(SlidingTransientRun, ANonlinearIronRotorTurnsThroughTheNonlinearMagnetostaticSteps) {
+  for (int processes : {2, 4}) {
+    StatorRotorRun run = salient_rotor(processes, 3, 7.0);
+    run.magnet = "MAGNET 1 1 1 2\n1 8 0\n1 3.0\n2 1 1.0 0 0\n";
+    run.nonlinear = true;
+    // The start-of-step terms of the transient residual cancel to round-off: the solves
+    // stop at 1e-10, as the Newton iterations do.
+    run.tolerance = 1e-10;
+    expect_magnetostatic_steps(run, {0.0, 0.8});
+  }
+}
+
 // The same with the axial coil, whose loads on the sliding edges follow the rotor into
 // the right-hand side of every step.
 TEST(SlidingTransientRun, ACoilsLoadsOnTheSlidingEdgesEnterEveryStep) {
@@ -309,12 +327,17 @@ namespace {
 
 // What the time steps of a stator/rotor run cannot carry stops the run, saying why,
 // before its steps: a conductor whose elements reach the sliding surface would lose the
-// conductivity of its gap edges, which the slide unknowns stand for (found once the
-// meshes are read, before the matrices); the unknown current of a voltage-driven coil
-// would need a coupling to the slide unknowns (found at the end of the input).
+// conductivity of its gap edges, which the slide unknowns stand for, and iron of a B-H
+// curve there would take the start-of-step residual of a Newton step with the new
+// step's slide links (both found once the meshes are read, before the matrices); the
+// unknown current of a voltage-driven coil would need a coupling to the slide unknowns
+// (found at the end of the input).
 TEST(SlidingTransientRun, WhatTheStepsCannotCarryIsRefused) {
   StatorRotorRun conductor;
   conductor.conductivity = 1e6;
+  StatorRotorRun iron;
+  iron.nonlinear = true;
+  iron.magnet = vxtest::eight_pole_stator_magnet;
   StatorRotorRun coil = salient_rotor(2, 1, 7.0);
   coil.magnet =
       "COIL 5 1 1 0 0 1\nLINE 2000.0\n0.0 0.0 0.0 0.0 0.0 1.0\nEND\n"
@@ -329,6 +352,11 @@ TEST(SlidingTransientRun, WhatTheStepsCannotCarryIsRefused) {
        "**** A transient analysis with sliding meshes (DISPLACEMENT 2) needs non-conducting "
        "elements along the sliding surface: MAT_ID 1 conducts there. Put a layer of air "
        "between the conductor and the sliding surface. Job stops. ****\n"},
+      {iron,
+       "**** A transient analysis with sliding meshes (DISPLACEMENT 2) needs linear materials "
+       "along the sliding surface in the Newton iterations (NON_LINEAR 1): MAT_ID 1 follows a "
+       "B-H curve there. Put a layer of air between the iron and the sliding surface. Job "
+       "stops. ****\n"},
       {coil,
        "**** A transient analysis with sliding meshes (DISPLACEMENT 2) takes current-driven "
        "sources only: the current of the voltage-driven power supply #1 is an unknown that is "

@@ -29,6 +29,7 @@
 #include "prop/VX_ElementMaterials.h"
 #include "potential/VX_MeshPotentials.h"
 #include "prop/VX_FaceProperty.h"
+#include "prop/VX_MagneticProperty.h"
 #include "prop/VX_PropertiesSet.h"
 #include "source/circuit/VX_Circuit.h"
 #include "source/core/VX_FieldSources.h"
@@ -95,9 +96,10 @@ void VX_QuasiStaticMagneticTransientAnalysis::ReadInput(VX_TextFile* input) {
 void VX_QuasiStaticMagneticTransientAnalysis::AssembleLinearMatrices(
     VX_DomainSymmetricMatrixProfile* profile) {
   if (stator_rotor()) {
-    // The largest material id of a conducting element along the sliding surface, 0 when
-    // there is none.
+    // The largest material id of a conducting element along the sliding surface, and of
+    // one of a nonlinear material in a Newton run; 0 when there is none.
     int conducting = 0;
+    int nonlinear = 0;
     VX_MeshPotentials* own = MeshSetPotentials() ? MeshSetPotentials()->OwnMeshPotentials() : nullptr;
     if (own && own->mesh && own->mesh->solids && properties && properties->solids) {
       const VX_SolidElementArray& solids = *own->mesh->solids;
@@ -105,9 +107,13 @@ void VX_QuasiStaticMagneticTransientAnalysis::AssembleLinearMatrices(
         if (!(solids[s].flags & VX_SolidElement::SlidingMark)) continue;
         const VX_MagneticSolidProperty* material = (*properties->solids)[solids[s].property];
         if (material->conductivity) conducting = std::max(conducting, material->id);
+        if (analysis_type.nonLinear && material->model && !material->model->IsLinear()) {
+          nonlinear = std::max(nonlinear, material->id);
+        }
       }
     }
     conducting = mpi_largest_int(conducting);
+    nonlinear = mpi_largest_int(nonlinear);
     if (conducting != 0) {
       stop_runf(1, StopLog::errors_and_check,
                 "**** A transient analysis with sliding meshes (DISPLACEMENT 2) needs "
@@ -115,6 +121,17 @@ void VX_QuasiStaticMagneticTransientAnalysis::AssembleLinearMatrices(
                 "Put a layer of air between the conductor and the sliding surface. Job stops. "
                 "****\n",
                 conducting);
+    }
+    // The start-of-step residual (1 - theta) Q(a(n)) of a Newton step is taken with the
+    // step's own slide links; an element on the sliding surface would need those of the
+    // step before.
+    if (nonlinear != 0) {
+      stop_runf(1, StopLog::errors_and_check,
+                "**** A transient analysis with sliding meshes (DISPLACEMENT 2) needs linear "
+                "materials along the sliding surface in the Newton iterations (NON_LINEAR 1): "
+                "MAT_ID %d follows a B-H curve there. Put a layer of air between the iron and "
+                "the sliding surface. Job stops. ****\n",
+                nonlinear);
     }
   }
   VX_QuasiStaticMagneticField::AssembleLinearMatrices(profile);

@@ -47,8 +47,9 @@ class VX_QuasiStaticMagneticTransientAnalysis : public VX_TransientAnalysis,
   // The input, then the checks of its surface impedances (check_surface_impedances).
   void ReadInput(VX_TextFile* input) override;
   // M and C (VX_QuasiStaticMagneticField's). A stator/rotor run first stops when an
-  // element with an edge on the sliding surface conducts: the slide unknowns carry the
-  // curl-curl terms of the gap alone. Collective.
+  // element with an edge on the sliding surface conducts (the slide unknowns carry the
+  // curl-curl terms of the gap alone) or, in a Newton run, follows a B-H curve (the
+  // start-of-step residual at a(n) is taken with the new step's slide links). Collective.
   void AssembleLinearMatrices(VX_DomainSymmetricMatrixProfile* profile) override;
   // The step driver's step matrix T and equation, then R on the same profile
   // (distributed, marked modified).
