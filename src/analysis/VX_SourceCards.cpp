@@ -261,7 +261,7 @@ void move_field_sources(double t, const VX_Settings& settings) {
   if (!sources || !analysis_type.displacement1) return;
   update_motions(t);
   VX_MeshSetPotentials* potentials = current_analysis->MeshSetPotentials();
-  sources->MakeMovingLoadVectors(potentials ? potentials->OwnMeshPotentials() : nullptr,
+  sources->MakeMovingLoadVectors(t, potentials ? potentials->OwnMeshPotentials() : nullptr,
                                  source_analysis(settings));
 }
 
@@ -284,10 +284,6 @@ void refuse_unprovided_moving_coils(const VX_Analysis* analysis) {
     const char* reason = nullptr;
     if (analysis_type.ac) {
       reason = "an AC analysis solves for phasors, which hold the coil at one position";
-    } else if (analysis_type.transient) {
-      reason =
-          "a transient step weighs one load vector over its two time levels, and a moving "
-          "coil has a different load at each";
     } else if (source->inCircuit) {
       reason =
           "the circuit takes the coil's inductances and source values once, at its rest "

@@ -87,10 +87,8 @@ void move_field_sources(double t, const VX_Settings& settings);
 void write_step_field_sources(VX_BinaryFile* file);
 bool read_step_field_sources(VX_BinaryFile* file);
 // Moving coils where the analysis gives their motion no meaning stop the run at the end
-// of the input, with the reason: an AC run (its phasors hold one position), a transient
-// run (its step weighs one load vector over two time levels, where a moving coil has
-// two loads), a coil in a circuit (its inductances and source values are made once, at
-// rest).
+// of the input, with the reason: an AC run (its phasors hold one position), a coil in a
+// circuit (its inductances and source values are made once, at rest).
 void refuse_unprovided_moving_coils(const VX_Analysis* analysis);
 // What the sources need before stored steps are read back: the coils' per-step source
 // vectors. Local.

@@ -33,7 +33,20 @@ struct StoredStep {
   int step = 0;
   double time = 0.0;
   long slideState = -1;  // offset of the record's slide states in "solution"
+  long sourceState = -1;  // offset of the record's moving-coil values in "solution"
 };
+
+// Reads the moving coils' source values of the record at `at` again and returns to where
+// the file stood: the output window has read the records after a step before its results.
+void read_step_sources_again(VX_AnalysisServices& services, VX_BinaryFile* file, long at) {
+  FILE* stream = file ? file->Stream() : nullptr;
+  VX_CHECK(stream != nullptr && at >= 0);
+  const long end = std::ftell(stream);
+  VX_CHECK(end >= 0 && std::fseek(stream, at, SEEK_SET) == 0);
+  const bool read = services.read_step_sources(file);
+  VX_CHECK(read);
+  VX_CHECK(std::fseek(stream, end, SEEK_SET) == 0);
+}
 
 // Levels of the time differences of the stored-step output: none in static runs (their
 // steps are load steps), two with the reduced-everywhere potential of a DISPLACEMENT 1
@@ -286,6 +299,8 @@ void VX_StaticAnalysis::transient_output_control(VX_MeshSet* set) {
   // Each process reads its own file; a step counts as read only when every process has
   // it, so that all of them leave the step loop together.
   auto read = [this, &services](StoredStep* slot) {
+    FILE* stream = solutionFile ? solutionFile->Stream() : nullptr;
+    slot->sourceState = stream ? std::ftell(stream) : -1;
     const bool own = read_solution_record(services, solutionFile.get(), &slot->step, &slot->time,
                                           *slot->vector, &slot->slideState);
     return mpi_largest_int(own ? 0 : 1) == 0;
@@ -354,6 +369,9 @@ void VX_StaticAnalysis::transient_output_control(VX_MeshSet* set) {
       // The window has read the slide states of the records after this one: the step's
       // own links are read again before its results.
       if (stator_rotor() && levels > 1) ReadSlideStateAgain(services, current->slideState);
+      // Likewise the moving coils' source values of the step.
+      if (analysis_type.displacement1 && levels > 1)
+        read_step_sources_again(services, solutionFile.get(), current->sourceState);
       SetSolution(*current->vector);
       services.set_source_time(current->time);
       // The hysteresis materials start from the states they had reached at this step.

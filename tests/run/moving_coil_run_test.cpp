@@ -85,6 +85,26 @@ std::vector<StepValues> result_steps(const std::string& text) {
   return steps;
 }
 
+// The lines of one step against the reference's, every value to 1e-8 of the reference's
+// largest value (step counts from 0).
+void expect_same_step(const StepValues& run, const StepValues& reference, size_t step) {
+  double scale = 0.0;
+  for (const auto& [key, values] : reference) {
+    for (double v : values) scale = std::max(scale, std::abs(v));
+  }
+  ASSERT_GT(scale, 0.0);
+  ASSERT_EQ(run.size(), reference.size());
+  for (const auto& [key, values] : run) {
+    const auto at = reference.find(key);
+    ASSERT_NE(at, reference.end()) << key.first << " " << key.second;
+    ASSERT_EQ(values.size(), at->second.size());
+    for (size_t k = 0; k < values.size(); ++k) {
+      EXPECT_NEAR(values[k], at->second[k], 1e-8 * scale)
+          << "step " << step + 1 << " " << key.first << " " << key.second;
+    }
+  }
+}
+
 // The static runs of the coil at each shift on the given processes: per result file
 // and process, the one step's values.
 using StillRuns = std::map<std::pair<std::string, int>, std::vector<StepValues>>;
@@ -128,21 +148,7 @@ TEST(MovingCoilRun, EachStepHasTheFieldAndIronForceOfTheCoilPlacedThere) {
         const std::vector<StepValues> moved = result_steps(dir.Read(file, process));
         ASSERT_EQ(moved.size(), shifts.size());
         for (size_t step = 0; step < shifts.size(); ++step) {
-          double scale = 0.0;
-          for (const auto& [key, values] : reference[step]) {
-            for (double v : values) scale = std::max(scale, std::abs(v));
-          }
-          ASSERT_GT(scale, 0.0);
-          ASSERT_EQ(moved[step].size(), reference[step].size());
-          for (const auto& [key, values] : moved[step]) {
-            const auto at = reference[step].find(key);
-            ASSERT_NE(at, reference[step].end()) << key.first << " " << key.second;
-            ASSERT_EQ(values.size(), at->second.size());
-            for (size_t k = 0; k < values.size(); ++k) {
-              EXPECT_NEAR(values[k], at->second[k], 1e-8 * scale)
-                  << "step " << step + 1 << " " << key.first << " " << key.second;
-            }
-          }
+          expect_same_step(moved[step], reference[step], step);
         }
       }
     }
@@ -170,22 +176,62 @@ TEST(MovingCoilRun, EachStepHasTheFieldAndIronForceOfTheCoilPlacedThere) {
   }
 }
 
-// A transient run gives a moving coil no meaning here: it stops at the end of its input
-// with the reason, on the terminal and in "stderr", before any matrix is made.
-TEST(MovingCoilRun, ATransientRunRefusesAMovingCoilWithTheReason) {
-  std::string input = loop_over_iron(1, 0.0, true);
-  replace_once(input, "\n1 0 0 0 1 0 0 0\n", "\n0 0 0 1 1 0 0 0\n");
+// Per result file and process ("magnetic 0", ...), the lines of every step of a run
+// with the given input on the given processes.
+using RunSteps = std::map<std::string, std::vector<StepValues>>;
+RunSteps run_steps(const std::string& input, int processes) {
+  RunSteps steps;
   RunDirectory dir;
   dir.Write("input", input);
-  const auto result = run_program(dir.Dir(), 1, {}, 120);
-  EXPECT_EQ(result.exitCode, 1) << result.err;
-  const std::string message =
-      "**** COIL SERIES_NO 5 cannot move (DISPLACEMENT 1): a transient step weighs one load "
-      "vector over its two time levels, and a moving coil has a different load at each. Job "
-      "stops. ****\n";
-  EXPECT_NE(dir.Read("stderr").find(message), std::string::npos) << dir.Read("stderr");
-  EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
-  EXPECT_FALSE(dir.Exists("load_vector")) << "stopped before the matrices";
+  if (processes == 2) dir.PrepareSiblings(2, {"input"});
+  const auto result = run_program(dir.Dir(), processes, {}, 120);
+  EXPECT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
+  for (const char* file : {"magnetic", "force"}) {
+    for (int process = 0; process < processes; ++process) {
+      steps[std::string(file) + " " + std::to_string(process)] =
+          result_steps(dir.Read(file, process));
+    }
+  }
+  return steps;
+}
+
+// Every step of run against the reference's, file by file.
+void expect_same_steps(const RunSteps& run, const RunSteps& reference, size_t stepCount) {
+  for (const auto& [file, referenceSteps] : reference) {
+    SCOPED_TRACE(file);
+    ASSERT_EQ(referenceSteps.size(), stepCount);
+    ASSERT_EQ(run.at(file).size(), stepCount);
+    for (size_t step = 0; step < stepCount; ++step) {
+      expect_same_step(run.at(file)[step], referenceSteps[step], step);
+    }
+  }
+}
+
+// The moving run on the given processes as a transient run with the given THETA.
+std::string transient_loop(int processes, const char* theta) {
+  std::string input = loop_over_iron(processes, 0.0, true);
+  replace_once(input, "\n1 0 0 0 1 0 0 0\n", "\n0 0 0 1 1 0 0 0\n");
+  replace_once(input, "\n1.0e-12 1.03 1.5 100 2 0 0 0\n",
+               std::string("\n1.0e-12 1.03 1.5 100 2 ") + theta + " 0 0\n");
+  return input;
+}
+
+// Without conductors the transient step is theta K a(n+1) = -(1 - theta) K a(n) +
+// theta b(t(n+1)) + (1 - theta) b(t(n)): with each level loaded at the coil's position
+// of its time, every step (the first one has theta 1) keeps K a = b of its own time, the
+// field and iron force of the static moving run. A load of one position weighted over
+// both levels would leave (1 - theta)/theta of the last move in the field from the
+// second step on. On one and on two processes, each process's lines against the static
+// run cut alike (which the test above ties to the coil at rest).
+TEST(MovingCoilRun, ATransientRunWithoutConductorsFollowsTheCoilAsTheStaticRunDoes) {
+  for (int processes : {1, 2}) {
+    SCOPED_TRACE(processes);
+    const RunSteps reference = run_steps(loop_over_iron(processes, 0.0, true), processes);
+    for (const char* theta : {"1.0", "0.6666666666666667"}) {
+      SCOPED_TRACE(theta);
+      expect_same_steps(run_steps(transient_loop(processes, theta), processes), reference, 3);
+    }
+  }
 }
 
 }  // namespace

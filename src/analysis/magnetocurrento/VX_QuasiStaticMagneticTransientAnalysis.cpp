@@ -184,6 +184,9 @@ void VX_QuasiStaticMagneticTransientAnalysis::InitializeSolution() {
   previousSolution = equation->CreateVector();
   *previousSolution = *equation->GetSolutionVector();
   previousSolution->SetAccumulated(true);
+  // Moving coils take their place of the start time: its record carries their source
+  // values there, and their load there is the old level of the first step.
+  if (analysis_type.displacement1) AnalysisServices().move_field_sources(timeSteps->time);
   if (!stator_rotor()) {
     write_solution_record(AnalysisServices(), solutionFile.get(), timeSteps->step,
                           timeSteps->time, *previousSolution);

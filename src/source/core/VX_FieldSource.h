@@ -160,6 +160,15 @@ class VX_FieldSource {
   double amplitude = 0.0;
   std::unique_ptr<VX_DomainVectorProfile> vectorProfile;
   std::unique_ptr<VX_DomainVectors<double>> loadVector;
+  // A source whose load vector is made anew at each step's position (a moving coil):
+  // the time its load vector belongs to, and the load vector of its position before with
+  // that position's time (null until it has been placed twice), with the profile it was
+  // laid out on. A transient step weighs the two as its new and old time levels.
+  bool movingLoad = false;
+  double loadTime = 0.0;
+  std::unique_ptr<VX_DomainVectorProfile> previousVectorProfile;
+  std::unique_ptr<VX_DomainVectors<double>> previousLoadVector;
+  double previousLoadTime = 0.0;
   // The part of the load at amplitude 1 that falls on the sliding edges of a stator/rotor
   // run, made with the load vector (empty without sliding edges).
   VX_SlidingEdgeLoad slidingLoad;

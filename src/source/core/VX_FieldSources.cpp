@@ -264,14 +264,22 @@ void VX_FieldSources::MakeLoadVectors(VX_MeshSet* meshSet, VX_MeshPotentials* ow
   }
 }
 
-void VX_FieldSources::MakeMovingLoadVectors(VX_MeshPotentials* own,
+void VX_FieldSources::MakeMovingLoadVectors(double t, VX_MeshPotentials* own,
                                             const SourceAnalysis& settings) {
   for (const auto& source : sources) {
     if (!source->FollowsMotion(settings.displacement)) continue;
+    // The step before is the old time level of a transient step.
+    // The assembly lays the new vector out on a profile of its own; the old vector keeps
+    // the one it was made on.
+    source->previousLoadVector = std::move(source->loadVector);
+    source->previousVectorProfile = std::move(source->vectorProfile);
+    source->previousLoadTime = source->loadTime;
     double r = 0.0;
     source->AssembleLoadVector(own, r);
     if (source->loadVector && source->loadVector->Own())
       *source->loadVector->Own() *= settings.regionFactor;
+    source->movingLoad = true;
+    source->loadTime = t;
   }
 }
 

@@ -170,10 +170,11 @@ class VX_FieldSources : public VX_SourceFaces {
                        const SourceAnalysis& settings);
 
   // The load vectors of the sources that follow their motion, made anew at the
-  // positions of the present motions (update_motions of the step's time first), each
-  // scaled by REGION_FACTOR like those of MakeLoadVectors. Collective, as the coils'
-  // source systems are solved for every such coil on every process.
-  void MakeMovingLoadVectors(VX_MeshPotentials* own, const SourceAnalysis& settings);
+  // positions of the present motions (update_motions of time t first), each scaled by
+  // REGION_FACTOR like those of MakeLoadVectors; each source keeps the load vector of its
+  // position before as its previous one. Collective, as the coils' source systems are
+  // solved for every such coil on every process.
+  void MakeMovingLoadVectors(double t, VX_MeshPotentials* own, const SourceAnalysis& settings);
   // The field-source block of a stored step record of a run whose sources move: the
   // step values of every source that follows its motion, in source order. Read returns false when the record does
   // not hold them (a file of another model or cut short).

@@ -75,7 +75,18 @@ void calculate_load_vector_transient(const VX_FieldSources& sources, double t, d
     const VX_FieldSource* source = sources.Source(i);
     if (source->inCircuit || !source->loadVector) continue;
     double value = finite_amplitude(*source, t);
-    if (theta != 1.0) value = theta * value + (1.0 - theta) * finite_amplitude(*source, t - dt);
+    if (theta != 1.0 && source->movingLoad) {
+      // A moving source loads each time level at its position of that level.
+      VX_CHECK_MSG(source->previousLoadVector &&
+                       std::abs(source->previousLoadTime - (t - dt)) <= 1e-9 * dt &&
+                       std::abs(source->loadTime - t) <= 1e-9 * dt,
+                   "moving load vectors of the step's two time levels");
+      const double old = (1.0 - theta) * finite_amplitude(*source, t - dt);
+      if (old != 0.0) source->previousLoadVector->AddScaledTo(load, old);
+      value *= theta;
+    } else if (theta != 1.0) {
+      value = theta * value + (1.0 - theta) * finite_amplitude(*source, t - dt);
+    }
     if (value != 0.0) source->loadVector->AddScaledTo(load, value);
   }
   for (int i = 0; i < sources.Count(); ++i) {

@@ -47,7 +47,8 @@ struct TransientWeights {
 // The sources' part of the right-hand side of a transient step from t - dt to t: adds,
 // for every source that is not in a circuit, theta x (its value at t) + (1 - theta) x
 // (its value at t - dt) times its load vector to load, which must be distributed (with
-// theta 1 no value at t - dt is evaluated), then every source's own part
+// theta 1 no value at t - dt is evaluated; a moving source's old level takes its
+// previous load vector, made at t - dt), then every source's own part
 // (AddToTransientRightHandSide: a SUFCUR its weighted current at its unknown), then the
 // circuit's parts of the two levels
 // (VX_Circuit::AddPreviousStepRHS with previous, the accumulated solution at t - dt,
