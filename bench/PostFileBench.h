@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "BenchRun.h"
 #include "BenchTiming.h"
 #include "io/VX_PostFileOut.h"
 #include "io/VX_PostFileType.h"
@@ -57,8 +58,8 @@ inline double write_post_result(VX_PostFileType& type, const std::vector<double>
 // memory, and prints MB/s of both and the ratio of the times against the goal of 1.5.
 inline void compare_with_noryx(VX_PostFileType& type, const char* name) {
   const std::vector<double> values = post_element_values();
-  post_file_out.wide = 0;
-  VX_NORYX_PostFileType noryx;
+  vxbench::bench_run().Settings().postFileOut.wide = 0;
+  VX_NORYX_PostFileType noryx(vxbench::bench_run().Settings().postFileOut);
   double megabytes = 0.0;
   double noryxMegabytes = 0.0;
   double seconds = 1e30;

@@ -156,7 +156,7 @@ int main() {
         format.converter == &convert_mirvo_mesh || format.converter == &convert_pelto_mesh;
     const double converting = vxbench::seconds([&] {
       format.converter(full ? input.c_str() : "foreign", full ? output.c_str() : "pre_geom",
-                       &status, line);
+                       &status, line, VX_NoryxLayout{});
     });
     VX_Mesh mesh(0);
     VX_TextFile file("pre_geom");

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "BenchRun.h"
 #include "BenchTiming.h"
 #include "io/VX_PostFileOut.h"
 #include "postfile/types/VX_NORYX_PostFileType.h"
@@ -36,9 +37,9 @@ void report(const char* what, FILE* file, double seconds) {
 
 int main() {
   const std::vector<double> values = element_values();
-  VX_NORYX_PostFileType type;
+  VX_NORYX_PostFileType type(vxbench::bench_run().Settings().postFileOut);
   for (int wide = 0; wide <= 1; ++wide) {
-    post_file_out.wide = wide;
+    vxbench::bench_run().Settings().postFileOut.wide = wide;
     FILE* file = std::tmpfile();
     const double seconds = vxbench::seconds([&] {
       type.BeginResult(4, 0);

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "BenchRun.h"
 #include "BenchSupport.h"
 #include "TetrahedronGrid.h"
 #include "UniformField.h"
@@ -61,11 +62,12 @@ int main(int argc, char** argv) {
   post_file_type = std::move(checking);
   const VX_GeometrySettings geometry;
   auto run = [&](int elemOut, int nodeOut) {
-    post_file_out.elem_out = elemOut;
-    post_file_out.node_out = nodeOut;
+    vxbench::bench_run().Settings().postFileOut.elem_out = elemOut;
+    vxbench::bench_run().Settings().postFileOut.node_out = nodeOut;
     return vxbench::best_seconds(repetitions, [&] {
       VX_OwnEdgeValues edgeValues(field);
-      output_magnetic_file(field, edgeValues, nullptr, 1, 0.0, &grid.meshSet, 1, geometry);
+      output_magnetic_file(field, edgeValues, nullptr, 1, 0.0, &grid.meshSet, 1, geometry,
+                           vxbench::bench_run().Settings().postFileOut);
     });
   };
   const double centres = run(1, 0);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "BenchRun.h"
 #include "BenchSupport.h"
 #include "TetrahedronGrid.h"
 #include "domain/VX_MeshSetPotentials.h"
@@ -82,15 +83,16 @@ int main(int argc, char** argv) {
   const double side = n;
   const double expected = sigma * dB * dB / 4.0 * 2.0 * side * side * side * side * side / 3.0;
 
-  post_file_out.post_data_file = 2;
-  post_file_type = make_post_file_type(2);
+  vxbench::bench_run().Settings().postFileOut.post_data_file = 2;
+  post_file_type = make_post_file_type(2, vxbench::bench_run().Settings().postFileOut);
   FILE* stream = std::tmpfile();
   auto curr = [&](int elemOut, int nodeOut) {
-    post_file_out.elem_out = elemOut;
-    post_file_out.node_out = nodeOut;
+    vxbench::bench_run().Settings().postFileOut.elem_out = elemOut;
+    vxbench::bench_run().Settings().postFileOut.node_out = nodeOut;
     return vxbench::best_seconds(repetitions, [&] {
       std::rewind(stream);
-      output_current_file(field, nullptr, stream, 1, 0.0);
+      output_current_file(field, nullptr, stream, 1, 0.0,
+                          vxbench::bench_run().Settings().postFileOut);
     });
   };
   const double centres = curr(1, 0);

@@ -186,7 +186,7 @@ void VX_Analysis::Preprocessing() {
     stop_watch(watch_rw_mesh_data);
     services.print_mesh_report(meshSet.get());
 
-    if (settings.output.mesh && post_file_out.post_data_file) {
+    if (settings.output.mesh && Settings().postFileOut.post_data_file) {
       if (!settings.analysis.pre_processing) {
         check_line("**** The post geometry has no boundary facets: PRE_PROCESSING 0 takes the "
                    "meshes from file mesh_data, which does not keep them. ****\n");
@@ -200,7 +200,7 @@ void VX_Analysis::Preprocessing() {
     services.delete_boundary_facet_arrays(meshSet.get());
   }
   if (services.network_exists()) services.make_network_structure();
-  if (settings.output.elem && post_file_out.post_data_file)
+  if (settings.output.elem && Settings().postFileOut.post_data_file)
     services.output_elem_file(meshSet.get());
   stop_watch(watch_total_preprocessing);
 }

@@ -347,14 +347,14 @@ void read_mesh_input_card(VX_TextFile* input, const VX_AnalysisSettings& setting
 
 // The output materials of the post-file card: count numbers, word by word over as many
 // lines as needed after the "* MAT_ID_NOS *" line.
-void read_output_materials(VX_TextFile* input, int count) {
+void read_output_materials(VX_TextFile* input, PostFileOut& out, int count) {
   read_card(input, "* MAT_ID_NOS *\n");
-  post_file_out.mat_nos = allocate_ints(static_cast<size_t>(count), "post_file_out.mat_nos");
+  out.mat_nos = allocate_ints(static_cast<size_t>(count), "post_file_out.mat_nos");
   start_value_list();
   for (int k = 0; k < count; ++k) {
     const int id = next_list_int(input);
     require(input, id >= 1);
-    post_file_out.mat_nos[k] = id;
+    out.mat_nos[k] = id;
   }
 }
 
@@ -375,8 +375,7 @@ void refuse_mesh_only_post_format(VX_TextFile* input, int code) {
 }
 
 void read_post_file_card(VX_AnalysisServices& services, VX_TextFile* input, VX_MeshSettings& mesh,
-                         double inputRelease) {
-  PostFileOut& out = post_file_out;
+                         PostFileOut& out, double inputRelease) {
   int* v = CARD_INPUT.ival;
   named_free(out.mat_nos, "post_file_out.mat_nos");
   out.mat_nos = nullptr;
@@ -399,7 +398,7 @@ void read_post_file_card(VX_AnalysisServices& services, VX_TextFile* input, VX_M
     out.wide = v[5];
     out.suf_option = v[6];
     out.coil_option = v[8];
-    if (out.number_output_mats > 0) read_output_materials(input, out.number_output_mats);
+    if (out.number_output_mats > 0) read_output_materials(input, out, out.number_output_mats);
   } else {
     read_card(input, "* POST_DATA_FILE *\n", "%d");
     std::sscanf(CARD_INPUT.line, "%d", &v[0]);
@@ -414,7 +413,8 @@ void read_post_file_card(VX_AnalysisServices& services, VX_TextFile* input, VX_M
   services.create_post_file_type(mesh);
 }
 
-void read_output_switch_card(VX_TextFile* input, VX_AnalysisSettings& settings) {
+void read_output_switch_card(VX_TextFile* input, VX_AnalysisSettings& settings,
+                             const PostFileOut& out) {
   PostOutputOptions& P = settings.output;
   const VX_AnalysisType& type = analysis_type;
   int* v = CARD_INPUT.ival;
@@ -465,7 +465,7 @@ void read_output_switch_card(VX_TextFile* input, VX_AnalysisSettings& settings) 
     P.disp = 0;
     P.elem = 0;
   }
-  if (post_file_out.post_data_file == 0) {
+  if (out.post_data_file == 0) {
     P.mesh = P.elem = P.current = P.magnetic = 0;
     P.force_j_b = P.force_nodal = P.disp = 0;
   }
@@ -520,7 +520,8 @@ void read_card_blocks(VX_Analysis* analysis, VX_TextFile* input) {
   if (P.calc_force_nodal == 2) s.read_nodal_force_regions(input);
   // Without print IRON_LOSS the loss of the file would be formed from a parameter card
   // that is never read.
-  if (post_file_out.post_data_file != 0 && P.iron_loss != 0 && P.calc_iron_loss == 0) {
+  if (analysis->Settings().postFileOut.post_data_file != 0 && P.iron_loss != 0 &&
+      P.calc_iron_loss == 0) {
     stop_run(1, StopLog::errors_and_check,
              "**** File IRON_LOSS needs print IRON_LOSS 1 or 2 (the iron-loss method) ****\n");
   }
@@ -667,8 +668,9 @@ void VX_Analysis::ReadInput(VX_TextFile* input) {
   read_initial_step_card(input, settings);
   read_time_or_frequency(AnalysisServices(), input, settings);
   read_mesh_input_card(input, settings, mesh);
-  read_post_file_card(AnalysisServices(), input, mesh, settings.inputRelease);
-  read_output_switch_card(input, settings);
+  read_post_file_card(AnalysisServices(), input, mesh, Settings().postFileOut,
+                      settings.inputRelease);
+  read_output_switch_card(input, settings, Settings().postFileOut);
   read_print_cards(input, settings, mesh);
   read_card_blocks(this, input);
   refuse_unprovided_moving_coils(this);

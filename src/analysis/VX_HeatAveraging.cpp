@@ -31,9 +31,9 @@ void read_iron_loss_parameters(VX_TextFile* input, IronLossParameters& parameter
   parameters = IronLossParameters{v[0], v[1], v[2], v[3]};
 }
 
-bool iron_loss_wanted(const PostOutputOptions& P) {
+bool iron_loss_wanted(const PostOutputOptions& P, const PostFileOut& file) {
   return analysis_type.staticKind != 0 &&
-         (P.calc_iron_loss != 0 || (P.iron_loss != 0 && post_file_out.post_data_file != 0));
+         (P.calc_iron_loss != 0 || (P.iron_loss != 0 && file.post_data_file != 0));
 }
 
 namespace {
@@ -91,10 +91,11 @@ void heat_averaging(VX_Analysis* analysis, VX_MeshSet* meshSet, VX_PostCalculati
   TimeSteps* table = analysis->timeSteps ? analysis->timeSteps : time_steps;
   const bool transient = analysis_type.staticKind == 0;
   const int n = !transient ? 1 : (table && table->timeDiffLevels == 2 ? 2 : 3);
-  const bool half = post_file_out.average < 0;
+  const PostFileOut& card = analysis->Settings().postFileOut;
+  const bool half = card.average < 0;
   const int limit = half ? N / 2 : N;
   const PostOutputOptions& P = settings.output;
-  const int postDataFile = post_file_out.post_data_file;
+  const int postDataFile = card.post_data_file;
   FILE* output = ffile_print_out ? ffile_print_out->Stream() : nullptr;
 
   VX_MeshSetPotentials* potentials = analysis->MeshSetPotentials();
@@ -121,7 +122,7 @@ void heat_averaging(VX_Analysis* analysis, VX_MeshSet* meshSet, VX_PostCalculati
   }
   HeatSums sums;
   std::unique_ptr<VX_IronLoss> ironLoss;
-  if (iron_loss_wanted(P)) {
+  if (iron_loss_wanted(P, card)) {
     VX_IronLossSettings s;
     s.method = P.calc_iron_loss;
     s.file = P.iron_loss;
@@ -129,7 +130,7 @@ void heat_averaging(VX_Analysis* analysis, VX_MeshSet* meshSet, VX_PostCalculati
     s.postDataFile = postDataFile;
     s.halfPeriod = half;
     s.parameters = settings.ironLoss;
-    ironLoss = std::make_unique<VX_IronLoss>(post->field, s);
+    ironLoss = std::make_unique<VX_IronLoss>(post->field, s, card);
   }
 
   if (!analysis->solutionFile) analysis->solutionFile = std::make_unique<VX_SolutionFile>("solution");
@@ -256,7 +257,7 @@ void heat_averaging(VX_Analysis* analysis, VX_MeshSet* meshSet, VX_PostCalculati
             const bool single = single_file_type(postDataFile);
             if (single) post_file_type->BeginStep(stream, step, time);
             sums.elements.resize(heat->values.size(), 0.0);
-            output_average_heat_file(stream, step, time, sums.elements, *meshSet);
+            output_average_heat_file(stream, step, time, sums.elements, *meshSet, card);
             if (single) post_file_type->EndStep(stream);
           }
           sums.Zero();

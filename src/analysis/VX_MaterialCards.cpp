@@ -47,10 +47,9 @@ void read_material_bh_curves(VX_Analysis* analysis, VX_TextFile* input) {
   }
 }
 
-void mark_material_post_output() {
+void mark_material_post_output(const PostFileOut& out) {
   if (current_properties) {
-    current_properties->MarkPostOutputMaterials(post_file_out.mat_nos,
-                                                post_file_out.number_output_mats);
+    current_properties->MarkPostOutputMaterials(out.mat_nos, out.number_output_mats);
   }
 }
 

@@ -18,9 +18,9 @@
 #include "prop/VX_PropertiesSet.h"
 #include "prop/VX_ThinConductor.h"
 
-bool thin_conductor_list_needed(const VX_AnalysisSettings& settings) {
+bool thin_conductor_list_needed(const VX_AnalysisSettings& settings, const PostFileOut& file) {
   const PostOutputOptions& P = settings.output;
-  const bool files = post_file_out.post_data_file != 0;
+  const bool files = file.post_data_file != 0;
   const bool current = files && P.current != 0;
   const bool heat = P.q_heat != 0 || (files && P.heat != 0);
   const bool force = P.calc_force_j_b != 0 || P.calc_force_nodal != 0 ||
@@ -34,7 +34,7 @@ VX_PostSettings run_post_settings(const VX_Settings& settings) {
   const PostOutputOptions& P = run.output;
   const VX_AnalysisType& type = analysis_type;
   VX_PostSettings s;
-  s.postDataFile = post_file_out.post_data_file;
+  s.postDataFile = settings.postFileOut.post_data_file;
   s.current = P.current;
   s.magnetic = P.magnetic;
   s.forceJB = P.force_j_b_negative ? -P.force_j_b : P.force_j_b;
@@ -85,14 +85,16 @@ VX_PostSettings run_post_settings(const VX_Settings& settings) {
 std::unique_ptr<VX_PostCalculation> new_post_calculation(VX_MeshSet* meshSet,
                                                          VX_MeshSetPotentials* potentials,
                                                          const VX_Settings& settings) {
-  if (thin_conductor_list_needed(settings.analysis) && meshSet && current_properties) {
+  if (thin_conductor_list_needed(settings.analysis, settings.postFileOut) && meshSet &&
+      current_properties) {
     set_thin_conductor_elements(*material_block.thinConductorElements, *meshSet,
                                 *current_properties->faces);
   }
   const VX_CoilFieldAccess* coils =
       current_analysis ? current_analysis->Services().coilFields : nullptr;
-  std::unique_ptr<VX_PostCalculation> post(new VX_PostCalculation(
-      meshSet, potentials, run_post_settings(settings), settings.potential, coils));
+  std::unique_ptr<VX_PostCalculation> post(
+      new VX_PostCalculation(meshSet, potentials, run_post_settings(settings), settings.potential,
+                             settings.postFileOut, coils));
   // The interface-layer elements take the coils' source potentials off their edge values.
   post->field.field.sources = run_coil_source_potentials();
   return post;

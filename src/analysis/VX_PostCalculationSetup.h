@@ -7,6 +7,7 @@
 
 // The post calculation of the run as the step drivers make, run and release it.
 
+struct PostFileOut;
 struct VX_AnalysisSettings;
 struct VX_Settings;
 
@@ -14,7 +15,7 @@ struct VX_Settings;
 // conductors, the run is an AC or transient one and it writes or prints currents, heat
 // or forces (by the output switches of settings). new_post_calculation then fills the
 // list from the mesh set.
-bool thin_conductor_list_needed(const VX_AnalysisSettings& settings);
+bool thin_conductor_list_needed(const VX_AnalysisSettings& settings, const PostFileOut& file);
 
 // The settings of the run's post calculation from the post cards and the formulation
 // card (in settings), the analysis-type record, the GEOMETRY kind and the current

@@ -4,6 +4,7 @@
 #include "basic/VX_Geometry.h"
 #include "boundary/infinite/VX_FarBoundary.h"
 #include "element/type/VX_ElementSettings.h"
+#include "io/VX_PostFileOut.h"
 #include "mesh/core/VX_MeshSettings.h"
 #include "mesh/io/VX_NoryxMeshReader.h"
 #include "mesh/io/convert/VX_MeshConversion.h"
@@ -36,4 +37,6 @@ struct VX_Settings {
   // deformation record as far as mesh input is concerned (set by the deformation card).
   MeshConversionRecord meshConversion;
   VX_DeformationInput deformedMesh;
+  // The post-file card: result-file type, precision and what is written.
+  PostFileOut postFileOut = {};
 };

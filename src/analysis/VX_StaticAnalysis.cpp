@@ -268,14 +268,14 @@ void VX_StaticAnalysis::transient_output_control(VX_MeshSet* set) {
   // The stored steps are opened before the post calculation opens its result files, so
   // a run without a usable "solution" (one that skips the solve and finds no file of an
   // earlier run) stops while the results of that earlier run are still whole.
-  if (!post_file_out.average) {
+  if (!Settings().postFileOut.average) {
     if (!solutionFile) solutionFile = std::make_unique<VX_SolutionFile>("solution");
     solutionFile->Open("r");
   }
   VX_ServiceOwned<VX_PostCalculation> post = services.new_post_calculation(set, potentials);
   const MULTI_OUTPUT_STEPS& outputSteps = Settings().analysis.outputSteps;
   const int last = last_output_step(outputSteps);
-  if (post_file_out.average) {
+  if (Settings().postFileOut.average) {
     services.heat_averaging(this, set, post.get());
     return;
   }

@@ -1,7 +1,8 @@
 #pragma once
 
-// The settings of the post-file card. The analysis input fills them; the post-file
-// types, the mesh writers and the result writers read them at the moment they write.
+// The settings of the post-file card, a sub-record of the run's settings. The analysis
+// input fills them; the post-file types, the mesh writers and the result writers are
+// handed them and read them at the moment they write.
 struct PostFileOut {
   int post_data_file;  // the post-file type (0: no result files)
   int elem_out;
@@ -14,4 +15,3 @@ struct PostFileOut {
   int suf_option;   // 1: facets of every face material go into the mesh files
   int coil_option;  // 0: the coils' display meshes go into the post geometry
 };
-extern PostFileOut post_file_out;

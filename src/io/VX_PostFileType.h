@@ -5,6 +5,7 @@
 #include <memory>
 
 class VX_File;
+struct PostFileOut;
 class VX_SolidElementType;
 class VX_FacetElementType;
 
@@ -47,8 +48,8 @@ enum PostResultKind : int {
 // hold the text of a block until the block ends. Every operation of the base does
 // nothing, so each format overrides only what its records need. Node ids of elements
 // come in the system's own element node order; each format reorders them by the
-// type's table for that format. The precision switch (post_file_out.wide) is read at
-// the moment of writing.
+// type's table for that format. The precision switch (WIDE of the card the type is
+// handed) is read at the moment of writing.
 class VX_PostFileType {
  public:
   VX_PostFileType() = default;
@@ -112,11 +113,11 @@ class VX_PostFileType {
 extern std::unique_ptr<VX_PostFileType> post_file_type;
 
 // Opens a per-quantity post file with mode "w" and writes the type's header; a file
-// that cannot be opened stops the job. POST_DATA_FILE 6 and 8 write one combined file
-// instead and leave the file alone.
-void open_post_file(VX_File* file);
+// that cannot be opened stops the job. POST_DATA_FILE (of the run's card out) 6 and 8 write one
+// combined file instead and leave the file alone.
+void open_post_file(VX_File* file, const PostFileOut& out);
 // Closes a per-quantity post file through the type (Close: any trailer, then the
 // file's close) and deletes the file object (null is accepted).
 // Returns null for the caller's run-file slot; POST_DATA_FILE 6 and 8 leave the file
 // alone (the combined file is closed by its owner) and return null all the same.
-VX_File* close_post_file(VX_File* file);
+VX_File* close_post_file(VX_File* file, const PostFileOut& out);

@@ -50,14 +50,14 @@ bool single_file_type(int postDataFile) { return postDataFile == 6 || postDataFi
 
 // Opens a per-quantity file of the run (nothing for the single-file types, whose file
 // is open already).
-void open_quantity_file(VX_TextFile* file) {
+void open_quantity_file(VX_TextFile* file, const PostFileOut& card) {
   VX_CHECK(file);
-  open_post_file(file);
+  open_post_file(file, card);
 }
 
 // Closes a per-quantity file and clears its slot.
-void close_quantity_file(VX_TextFile** slot) {
-  *slot = static_cast<VX_TextFile*>(close_post_file(*slot));
+void close_quantity_file(VX_TextFile** slot, const PostFileOut& card) {
+  *slot = static_cast<VX_TextFile*>(close_post_file(*slot, card));
 }
 
 // The own mesh's unknowns in a real solution as the face field reads them (phasors
@@ -87,9 +87,11 @@ void star_line(FILE* out) {
 VX_PostCalculation::VX_PostCalculation(VX_MeshSet* meshSet_, VX_MeshSetPotentials* potentials,
                                        const VX_PostSettings& settings_,
                                        const VX_PotentialSettings& potential,
+                                       const PostFileOut& postFile_,
                                        const VX_CoilFieldAccess* coils)
     : field(meshSet_, potentials, settings_.fluxDensity, potential, coils),
       settings(settings_),
+      postFile(postFile_),
       meshSet(meshSet_) {
   Refuse();
   read_history();
@@ -125,22 +127,22 @@ VX_PostCalculation::VX_PostCalculation(VX_MeshSet* meshSet_, VX_MeshSetPotential
     }
   }
   if (settings.anyMotion != 0 && FileSwitch(settings.disp)) {
-    open_quantity_file(ffile_disp);
+    open_quantity_file(ffile_disp, postFile);
     dispOpen = true;
   }
   if (FileSwitch(settings.magnetic)) {
-    open_quantity_file(ffile_magnetic);
+    open_quantity_file(ffile_magnetic, postFile);
     magneticOpen = true;
   }
   if (FileSwitch(settings.electric)) {
-    open_quantity_file(ffile_electric);
+    open_quantity_file(ffile_electric, postFile);
     electricOpen = true;
   }
   if (FileSwitch(settings.current)) {
-    open_quantity_file(ffile_current);
+    open_quantity_file(ffile_current, postFile);
     currentOpen = true;
     if (settings.impedanceBoundary) {
-      open_quantity_file(ffile_surface_current);
+      open_quantity_file(ffile_surface_current, postFile);
       surfaceCurrentOpen = true;
     }
     if (settings.steadyCurrent != 0 && settings.phiOption != 0) {
@@ -154,11 +156,11 @@ VX_PostCalculation::VX_PostCalculation(VX_MeshSet* meshSet_, VX_MeshSetPotential
     }
   }
   if (FileSwitch(settings.heat)) {
-    open_quantity_file(ffile_heat);
+    open_quantity_file(ffile_heat, postFile);
     heatOpen = true;
   }
   if (FileSwitch(settings.magnetization)) {
-    open_quantity_file(ffile_magnetization);
+    open_quantity_file(ffile_magnetization, postFile);
     magnetizationOpen = true;
   }
   if (CoilForces()) {
@@ -170,7 +172,7 @@ VX_PostCalculation::VX_PostCalculation(VX_MeshSet* meshSet_, VX_MeshSetPotential
     if (settings.postDataFile != 6) post_file_type->WriteHeader(stream);
   }
   if (FileSwitch(settings.forceNodal)) {
-    open_quantity_file(ffile_force);
+    open_quantity_file(ffile_force, postFile);
     forceOpen = true;
   }
   if (settings.printForceNodal != 0 || FileSwitch(settings.forceNodal)) {
@@ -197,14 +199,14 @@ VX_PostCalculation::VX_PostCalculation(VX_MeshSet* meshSet_, VX_MeshSetPotential
     }
   }
   if (FileSwitch(settings.forceJB)) {
-    open_quantity_file(ffile_force_J_B);
+    open_quantity_file(ffile_force_J_B, postFile);
     forceJBOpen = true;
   }
   if (JxBWanted()) {
     VX_JxBForceOptions options;
     options.print = settings.printForceJB != 0;
     options.perNode = settings.forceJB < 0;
-    options.nodeOut = post_file_out.node_out != 0;
+    options.nodeOut = postFile.node_out != 0;
     options.thin = settings.staticKind == 0;
     options.axis2d = settings.axis2d;
     options.sources = settings.sources;
@@ -219,17 +221,17 @@ VX_PostCalculation::~VX_PostCalculation() {
   const bool single = single_file_type(settings.postDataFile);
   if (magneticOpen) {
     free_external_B_sources();
-    if (!single) close_quantity_file(&ffile_magnetic);
+    if (!single) close_quantity_file(&ffile_magnetic, postFile);
   }
   if (!single) {
-    if (currentOpen) close_quantity_file(&ffile_current);
-    if (surfaceCurrentOpen) close_quantity_file(&ffile_surface_current);
-    if (heatOpen) close_quantity_file(&ffile_heat);
-    if (magnetizationOpen) close_quantity_file(&ffile_magnetization);
-    if (forceOpen) close_quantity_file(&ffile_force);
-    if (forceJBOpen) close_quantity_file(&ffile_force_J_B);
-    if (dispOpen) close_quantity_file(&ffile_disp);
-    if (electricOpen) close_quantity_file(&ffile_electric);
+    if (currentOpen) close_quantity_file(&ffile_current, postFile);
+    if (surfaceCurrentOpen) close_quantity_file(&ffile_surface_current, postFile);
+    if (heatOpen) close_quantity_file(&ffile_heat, postFile);
+    if (magnetizationOpen) close_quantity_file(&ffile_magnetization, postFile);
+    if (forceOpen) close_quantity_file(&ffile_force, postFile);
+    if (forceJBOpen) close_quantity_file(&ffile_force_J_B, postFile);
+    if (dispOpen) close_quantity_file(&ffile_disp, postFile);
+    if (electricOpen) close_quantity_file(&ffile_electric, postFile);
   }
   if (bFile) bFile->Close();
   if (CoilForces() && ffile_coil_force) {
@@ -303,7 +305,7 @@ void VX_PostCalculation::Calculate(int step, double time) {
   }
   if (settings.magFlux && flux_loops) {
     print_flux_loops(ffile_print_out ? ffile_print_out->Stream() : nullptr,
-                     fluxOpen ? ffile_flux->Stream() : nullptr, field, time, post_file_out.wide);
+                     fluxOpen ? ffile_flux->Stream() : nullptr, field, time, postFile.wide);
   }
   if (settings.curFlux && current_surfaces) {
     print_current_fluxes(ffile_print_out ? ffile_print_out->Stream() : nullptr, field,
@@ -322,33 +324,34 @@ void VX_PostCalculation::Calculate(int step, double time) {
   FILE* single =
       single_file_type(settings.postDataFile) && ffile_post ? ffile_post->Stream() : nullptr;
   if (single) post_file_type->BeginStep(single, step, time);
-  if (dispOpen) output_disp_file(ffile_disp->Stream(), step, time, *meshSet, settings.sources);
+  if (dispOpen)
+    output_disp_file(ffile_disp->Stream(), step, time, *meshSet, postFile, settings.sources);
   // The BMAG result and the energies read the step's edge values once between them.
   VX_OwnEdgeValues ownEdgeValues(field);
   if (magneticOpen) {
     VX_CHECK(settings.geometry != nullptr);
     output_magnetic_file(field, ownEdgeValues, ffile_magnetic->Stream(), step, time, meshSet,
-                         settings.magnetic, *settings.geometry);
+                         settings.magnetic, *settings.geometry, postFile);
   }
-  if (electricOpen) output_electric_file(field, ffile_electric->Stream(), step, time);
+  if (electricOpen) output_electric_file(field, ffile_electric->Stream(), step, time, postFile);
   if (currentOpen) {
-    output_current_file(field, settings.sources, ffile_current->Stream(), step, time);
+    output_current_file(field, settings.sources, ffile_current->Stream(), step, time, postFile);
     if (surfaceCurrentOpen) WriteSurfaceCurrent(step, time);
   }
   if (heat) {
     heat->Calculate();
     heat->PrintTable(ffile_print_out ? ffile_print_out->Stream() : nullptr);
-    if (heatOpen) output_heat_file(*heat, ffile_heat->Stream(), step, time, *meshSet);
+    if (heatOpen) output_heat_file(*heat, ffile_heat->Stream(), step, time, *meshSet, postFile);
   }
   if (magnetizationOpen) {
     output_magnetization_file(field, ffile_magnetization->Stream(), step, time,
-                              settings.magnetization);
+                              settings.magnetization, postFile);
   }
   if (jxbForce) {
     jxbForce->Calculate();
     if (forceJBOpen) {
       output_force_J_B_file(*jxbForce, ffile_force_J_B->Stream(), step, time,
-                            settings.forceJB < 0 ? -settings.forceJB : settings.forceJB);
+                            settings.forceJB < 0 ? -settings.forceJB : settings.forceJB, postFile);
     }
   }
   if (nodalForce) {
@@ -356,7 +359,8 @@ void VX_PostCalculation::Calculate(int step, double time) {
     if (settings.stressUnknowns) settings.stressUnknowns(meshSet);
     if (forceOpen) {
       output_force_file(*nodalForce, ffile_force->Stream(), step, time,
-                        settings.forceNodal < 0 ? -settings.forceNodal : settings.forceNodal);
+                        settings.forceNodal < 0 ? -settings.forceNodal : settings.forceNodal,
+                        postFile);
     }
   }
   if (CoilForces()) {
@@ -382,17 +386,17 @@ void VX_PostCalculation::WriteSurfaceCurrent(int step, double time) {
   // as every other result of the sample does.
   if (settings.AcAngularFrequency() > 0.0) {
     output_surface_current_file(field, VX_PhaseSolutionValues(field, settings.AcAngularFrequency()),
-                                stream, step, time);
+                                stream, step, time, postFile);
     return;
   }
   const VX_Mesh* mesh = meshSet->OwnMesh();
   const VX_PotentialField::Accessor& solution = field.field.accessors[0];
   if (!mesh || process_rank >= static_cast<int>(solution.entries.size())) {
     output_surface_current_file(field, RealSolutionValues(VX_PotentialField::Entry{}), stream, step,
-                                time);
+                                time, postFile);
     return;
   }
   const VX_PotentialField::Entry& own = solution.entries[static_cast<size_t>(process_rank)];
   VX_CHECK(own.potentials && own.block);
-  output_surface_current_file(field, RealSolutionValues(own), stream, step, time);
+  output_surface_current_file(field, RealSolutionValues(own), stream, step, time, postFile);
 }

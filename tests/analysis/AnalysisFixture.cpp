@@ -31,8 +31,8 @@ void reset_analysis_settings() {
   test_run().Settings().geometry = {};
   test_run().Settings().potential = {};
   analysis_mesh::release_box_division();
-  named_free(post_file_out.mat_nos, "post_file_out.mat_nos");
-  post_file_out = PostFileOut{};
+  named_free(vxtest::test_run().Settings().postFileOut.mat_nos, "post_file_out.mat_nos");
+  vxtest::test_run().Settings().postFileOut = PostFileOut{};
   delete time_steps;
   time_steps = nullptr;
   named_free(cg_iteration_record, "cg_iteration");

@@ -14,6 +14,7 @@
 #include "ModelRun.h"
 #include "analysis/VX_AnalysisFamily.h"
 #include "analysis/VX_Settings.h"
+#include "analysis/wiring/VX_Run.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_Process.h"
 #include "domain/VX_DomainMatrixProfile.h"
@@ -22,6 +23,7 @@
 #include "io/VX_PostFileOut.h"
 #include "io/VX_RunFiles.h"
 #include "support/JobStop.h"
+#include "support/TestRun.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -78,7 +80,7 @@ class AcAnalysisTest : public vxtest::AnalysisTest {};
 TEST_F(AcAnalysisTest, AveragedOutputHasNoSweep) {
   vxtest::FakeAnalysisServices fakes;
   UseAnalysisServices(fakes);
-  post_file_out.average = 1;
+  vxtest::test_run().Settings().postFileOut.average = 1;
   VX_QuasiStaticMagneticAC_Analysis ac;
   Adopt(&ac);
   ac.transient_output_control(vxtest::fake<VX_MeshSet>());

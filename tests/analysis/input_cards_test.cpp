@@ -474,20 +474,21 @@ TEST_F(InputCardTest, PostFileCardWithItsMaterialList) {
   AnalysisInput in;
   in[AnalysisInput::kPost] = "5 0 1 5 1 2 1 7 1\n* MAT_ID_NOS *\n 11 12\n* more\n13 14 15 16";
   Read(in);
-  EXPECT_EQ(post_file_out.post_data_file, 5);
-  EXPECT_EQ(post_file_out.elem_out, 0);
-  EXPECT_EQ(post_file_out.node_out, 1);
-  EXPECT_EQ(post_file_out.number_output_mats, 5);
-  EXPECT_EQ(post_file_out.average, 1);
-  EXPECT_EQ(post_file_out.wide, 2);
-  EXPECT_EQ(post_file_out.suf_option, 1);
-  EXPECT_EQ(post_file_out.coil_option, 1);
-  ASSERT_NE(post_file_out.mat_nos, nullptr);
-  for (int k = 0; k < 5; ++k) EXPECT_EQ(post_file_out.mat_nos[k], 11 + k);
+  EXPECT_EQ(vxtest::test_run().Settings().postFileOut.post_data_file, 5);
+  EXPECT_EQ(vxtest::test_run().Settings().postFileOut.elem_out, 0);
+  EXPECT_EQ(vxtest::test_run().Settings().postFileOut.node_out, 1);
+  EXPECT_EQ(vxtest::test_run().Settings().postFileOut.number_output_mats, 5);
+  EXPECT_EQ(vxtest::test_run().Settings().postFileOut.average, 1);
+  EXPECT_EQ(vxtest::test_run().Settings().postFileOut.wide, 2);
+  EXPECT_EQ(vxtest::test_run().Settings().postFileOut.suf_option, 1);
+  EXPECT_EQ(vxtest::test_run().Settings().postFileOut.coil_option, 1);
+  ASSERT_NE(vxtest::test_run().Settings().postFileOut.mat_nos, nullptr);
+  for (int k = 0; k < 5; ++k)
+    EXPECT_EQ(vxtest::test_run().Settings().postFileOut.mat_nos[k], 11 + k);
   EXPECT_NE(Check().find("* MAT_ID_NOS *\n 11 12\n13 14 15 16\n"), std::string::npos);
 
   ReadWith(AnalysisInput::kPost, "2 1 1 0 0 0 0 0 0");
-  EXPECT_EQ(post_file_out.mat_nos, nullptr);
+  EXPECT_EQ(vxtest::test_run().Settings().postFileOut.mat_nos, nullptr);
 
   // A material number below 1 is an error on the line that holds it.
   in[AnalysisInput::kPost] = "5 0 1 2 1 2 1 7 1\n* MAT_ID_NOS *\n 11 0";
@@ -521,9 +522,9 @@ TEST_F(InputCardTest, OlderReleasesReadTheShortPostAndSwitchCards) {
   EXPECT_NE(Check().find("* POST_DATA_FILE *\n4\n* MESH *  CURRENT * MAGNETIC * FORCE_J_B* "
                          "FORCE_NODAL *\n1 1 -2 1 1\n"),
             std::string::npos);
-  EXPECT_EQ(post_file_out.post_data_file, 4);
-  EXPECT_EQ(post_file_out.elem_out, 1);
-  EXPECT_EQ(post_file_out.node_out, 1);
+  EXPECT_EQ(vxtest::test_run().Settings().postFileOut.post_data_file, 4);
+  EXPECT_EQ(vxtest::test_run().Settings().postFileOut.elem_out, 1);
+  EXPECT_EQ(vxtest::test_run().Settings().postFileOut.node_out, 1);
   EXPECT_EQ(Settings().analysis.output.magnetic, -2);
   EXPECT_EQ(Settings().analysis.output.force_nodal, 1);
   EXPECT_EQ(Settings().analysis.output.disp, 0);

@@ -6,6 +6,7 @@
 #include "analysis/VX_AnalysisMesh.h"
 #include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_MaterialCards.h"
+#include "analysis/wiring/VX_Run.h"
 #include "basic/VX_Allocator.h"
 #include "element/type/HEXA_N8E12.h"
 #include "mesh/core/VX_MeshRunServices.h"
@@ -29,7 +30,9 @@ class MaterialServices : public vxtest::FakeAnalysisServices {
   void read_bh_curves(VX_Analysis* analysis, VX_TextFile* input) override {
     read_material_bh_curves(analysis, input);
   }
-  void mark_post_output_materials() override { mark_material_post_output(); }
+  void mark_post_output_materials() override {
+    mark_material_post_output(vxtest::test_run().Settings().postFileOut);
+  }
   void delete_properties(VX_PropertiesSet* properties) override {
     delete_material_properties(properties);
   }

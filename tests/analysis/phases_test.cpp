@@ -14,6 +14,7 @@
 #include "analysis/VX_TimeSteps.h"
 #include "analysis/magneto/VX_MagneticStaticAnalysis.h"
 #include "analysis/magnetocurrento/VX_QuasiStaticMagneticTransientAnalysis.h"
+#include "analysis/wiring/VX_Run.h"
 #include "analysis/wiring/VX_RunAnalysisServices.h"
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Error.h"
@@ -120,7 +121,7 @@ TEST_F(PhaseTest, PreprocessingBuildsWritesReadsAndReportsTheMeshSet) {
   Settings().analysis.analysis.pre_processing = 1;
   Settings().analysis.output.mesh = 1;
   Settings().analysis.output.elem = 1;
-  post_file_out.post_data_file = 2;
+  vxtest::test_run().Settings().postFileOut.post_data_file = 2;
   fakes.network = true;
   recording->Preprocessing();
   EXPECT_TRUE(fakes.timeEvolutionsBound);
@@ -183,7 +184,7 @@ TEST_F(PhaseTest, AMeshlessRunSkipsEveryMeshStep) {
   Settings().mesh.noMeshes = 0;
   fakes.geometryKind = 4;
   Settings().analysis.output.mesh = 1;
-  post_file_out.post_data_file = 2;
+  vxtest::test_run().Settings().postFileOut.post_data_file = 2;
   recording->Preprocessing();
   EXPECT_TRUE(fakes.timeEvolutionsBound);
   EXPECT_FALSE(fakes.layersRead);

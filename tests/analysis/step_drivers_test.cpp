@@ -13,6 +13,7 @@
 #include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_TimeSteps.h"
 #include "analysis/magneto/VX_MagneticStaticAnalysis.h"
+#include "analysis/wiring/VX_Run.h"
 #include "basic/VX_Allocator.h"
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_MPI_Impl.h"
@@ -28,6 +29,7 @@
 #include "matrix/sparse/VX_SparseSymmetricMatrix.h"
 #include "matrix/vector/VX_DenseVector.h"
 #include "support/JobStop.h"
+#include "support/TestRun.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -591,7 +593,7 @@ TEST_F(StoredOutputTest, TooFewRecordsForTheFirstWindowStopAndAveragingDoesTheWh
   Store(0);
   EXPECT_STOP(stepping->transient_output_control(fake<VX_MeshSet>()), 1, "time step 0 cannot");
 
-  post_file_out.average = 1;
+  vxtest::test_run().Settings().postFileOut.average = 1;
   FreshResults();
   stepping->transient_output_control(fake<VX_MeshSet>());
   EXPECT_TRUE(fakes.averaged);

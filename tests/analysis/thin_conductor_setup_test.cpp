@@ -14,7 +14,6 @@ namespace {
 // of models with thin conductors that write or print currents, heat or forces.
 TEST(ThinConductorSetup, TheListIsMadeOnlyWhereAnOutputNeedsIt) {
   const VX_AnalysisType savedType = analysis_type;
-  const PostFileOut savedFile = post_file_out;
   struct Case {
     const char* name;
     bool thin;
@@ -42,15 +41,15 @@ TEST(ThinConductorSetup, TheListIsMadeOnlyWhereAnOutputNeedsIt) {
     }
     analysis_type.transient = c.transient;
     analysis_type.ac = c.ac;
-    post_file_out.post_data_file = c.files;
+    PostFileOut file{};
+    file.post_data_file = c.files;
     VX_AnalysisSettings settings;
     settings.output.current = c.current;
     settings.output.q_heat = c.printHeat;
-    EXPECT_EQ(thin_conductor_list_needed(settings), c.needed);
+    EXPECT_EQ(thin_conductor_list_needed(settings, file), c.needed);
   }
   material_block.thinConductorElements.reset();
   analysis_type = savedType;
-  post_file_out = savedFile;
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ const char* const tetra_file =
 std::vector<std::string> calls;
 
 // A converter that records the native file it is asked for.
-void record_conversion(const char*, const char* output, int* status, char*) {
+void record_conversion(const char*, const char* output, int* status, char*, const VX_NoryxLayout&) {
   *status = 0;
   calls.push_back(std::string("convert ") + output);
 }

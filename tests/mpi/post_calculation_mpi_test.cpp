@@ -99,14 +99,15 @@ std::string element_lines(Domain& domain) {
   auto type = std::make_unique<ElementLines>();
   ElementLines* lines = type.get();
   post_file_type = std::move(type);
-  post_file_out.elem_out = 1;
-  post_file_out.node_out = 1;
+  PostFileOut card{};
+  card.elem_out = 1;
+  card.node_out = 1;
   const VX_PotentialSettings settings;
   VX_PostField field(&domain.meshSet, domain.potentials.get(), VX_FluxDensityOptions{}, settings);
   field.SetVectors(domain.solution.get(), nullptr);
   VX_OwnEdgeValues edgeValues(field);
   output_magnetic_file(field, edgeValues, nullptr, 1, 0.0, &domain.meshSet, 1,
-                       VX_GeometrySettings{});
+                       VX_GeometrySettings{}, card);
   std::string text = lines->text;
   post_file_type.reset();
   return text;

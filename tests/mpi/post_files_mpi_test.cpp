@@ -99,18 +99,18 @@ TEST_F(PostFilesMpi, PostGeometryOfEachDomainReadsBack) {
   vxtest::RunDirectory dir;
   const std::string savedRunDirectory = run_directory;
   run_directory = dir.Dir() + "/";
-  const PostFileOut savedCard = post_file_out;
-  post_file_out.post_data_file = 2;
-  post_file_out.wide = 1;
-  post_file_out.coil_option = 0;
+  PostFileOut card{};
+  card.post_data_file = 2;
+  card.wide = 1;
+  card.coil_option = 0;
   VX_TextFile* savedFile = ffile_post_geom;
   ffile_post_geom = new VX_TextFile("post_geom");
 
   VX_MeshSet meshSet(mpi_size());
   VX_Mesh* mesh = meshSet.OwnMesh();
   fill_domain(mesh);
-  VX_NORYX_PostFileType type;
-  output_post_geom_file(&meshSet, &type);
+  VX_NORYX_PostFileType type(card);
+  output_post_geom_file(&meshSet, &type, card);
 
   VX_Mesh back(0);
   VX_TextFile file("post_geom");
@@ -136,7 +136,6 @@ TEST_F(PostFilesMpi, PostGeometryOfEachDomainReadsBack) {
 
   delete ffile_post_geom;
   ffile_post_geom = savedFile;
-  post_file_out = savedCard;
   run_directory = savedRunDirectory;
 }
 

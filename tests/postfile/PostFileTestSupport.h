@@ -4,6 +4,7 @@
 #include <string>
 
 #include "io/VX_PostFileOut.h"
+#include "mesh/io/VX_NoryxText.h"
 
 namespace vxtest {
 
@@ -29,15 +30,31 @@ class CapturedStream {
   FILE* file;
 };
 
-// Sets the post-file card for one test and restores it after.
+// The post-file card of the post-file tests (they run below the run object), which the
+// post-file types and writers of a test are handed.
+inline PostFileOut& test_post_file_card() {
+  static PostFileOut card{};
+  return card;
+}
+
+// The native layout of that card, which converters are handed.
+inline VX_NoryxLayout test_noryx_layout() {
+  const PostFileOut& out = test_post_file_card();
+  return {out.wide, out.post_data_file};
+}
+
+// Sets the post-file card of the tests for one test and restores it after; out is that
+// card, to hand to the code under test.
 class PostFileCard {
  public:
-  PostFileCard(int code, int wide, int sufOption = 0) : saved(post_file_out) {
-    post_file_out.post_data_file = code;
-    post_file_out.wide = wide;
-    post_file_out.suf_option = sufOption;
+  PostFileCard(int code, int wide, int sufOption = 0) : out(test_post_file_card()), saved(out) {
+    out.post_data_file = code;
+    out.wide = wide;
+    out.suf_option = sufOption;
   }
-  ~PostFileCard() { post_file_out = saved; }
+  ~PostFileCard() { out = saved; }
+
+  PostFileOut& out;
 
  private:
   PostFileOut saved;

@@ -79,13 +79,13 @@ TEST(AverageHeatResult, FacetsTakeTheirEntryByPositionAmongAllThinFacets) {
   VX_PropertiesSet* saved = current_properties;
   current_properties = &properties;
   vxtest::PostFileCard card(2, 0);
-  post_file_type = make_post_file_type(2);
+  post_file_type = make_post_file_type(2, vxtest::test_post_file_card());
 
   std::vector<double> heat;
   for (int k = 0; k < 8; ++k) heat.push_back(k == 3 ? 0.0 : 1.0 + k);
   for (int k = 0; k < 4; ++k) heat.push_back(100.0 + k);
   vxtest::CapturedStream out;
-  output_average_heat_file(out.Stream(), 5, 0.02, heat, meshSet);
+  output_average_heat_file(out.Stream(), 5, 0.02, heat, meshSet, vxtest::test_post_file_card());
   const auto lines = element_lines(out.Text());
   EXPECT_EQ(lines.size(), 7u + 2u);
   for (int k = 0; k < 8; ++k) {

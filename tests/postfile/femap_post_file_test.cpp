@@ -19,7 +19,7 @@ const std::string trailer = "0.,0.,0.,\n0.,0.,0.,\n0.,0.,0.,\n0,0,0,0,0,0,0,0,0,
 TEST(FemapPostFile, MeshBlocks) {
   PostFileCard card(5, 0);
   CapturedStream out;
-  VX_FEMAP_PostFileType type;
+  VX_FEMAP_PostFileType type(vxtest::test_post_file_card());
   FILE* s = out.Stream();
   type.WriteHeader(s);
   type.BeginNodeBlock(s);
@@ -89,7 +89,7 @@ std::string vector_head(int id, const std::string& title, int entity, const char
 
 TEST(FemapPostFile, CurrentResultWritesFiveElementAndNodeVectors) {
   PostFileCard card(5, 0);
-  VX_FEMAP_PostFileType type;
+  VX_FEMAP_PostFileType type(vxtest::test_post_file_card());
   const std::string text = write_result(type, 5, 5, "CURR", 10, 0);
   std::string expected = set_block + "          -1\n          -1\n   -1\n   451\n";
   const double values[6] = {1.0, -2.0, 2.0, 4.0, 0.5, 8.0};
@@ -116,7 +116,7 @@ TEST(FemapPostFile, CurrentResultWritesFiveElementAndNodeVectors) {
 }
 
 TEST(FemapPostFile, MagnitudeAndDisplacementVectors) {
-  VX_FEMAP_PostFileType type;
+  VX_FEMAP_PostFileType type(vxtest::test_post_file_card());
   {
     // A three-component node result gains the magnitude as vector s + 4; WIDE 1.
     PostFileCard card(5, 1);

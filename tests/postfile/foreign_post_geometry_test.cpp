@@ -226,9 +226,10 @@ class ForeignPostGeometryTest : public vxtest::PostMeshFixture {
     int status = -1;
     char line[108] = "";
     if (fullNames) {
-      converter(dir.File(name).c_str(), dir.File("back").c_str(), &status, line);
+      converter(dir.File(name).c_str(), dir.File("back").c_str(), &status, line,
+                vxtest::test_noryx_layout());
     } else {
-      converter(name.c_str(), "back", &status, line);
+      converter(name.c_str(), "back", &status, line, vxtest::test_noryx_layout());
     }
     ASSERT_EQ(status, 0) << line;
     const std::unique_ptr<VX_Mesh> back = ReadBack("back");
@@ -266,7 +267,7 @@ TEST_F(ForeignPostGeometryTest, BulkDataIsReadByGmshAndMeshio) {
     for (int wide : {0, 1}) {
       SCOPED_TRACE(wide);
       SetCard(8, wide);
-      VX_HYPERVIEW_PostFileType type;
+      VX_HYPERVIEW_PostFileType type(vxtest::test_post_file_card());
       WriteSolids(type, *mesh, "post_geom.bdf");
       const double relative = wide == 0 ? 5.1e-6 : 5.1e-8;
       ExpectSame(*mesh, Gmsh("post_geom.bdf"), kind.corners, relative);
@@ -284,7 +285,7 @@ TEST_F(ForeignPostGeometryTest, AbaqusInputIsReadByMeshio) {
     SCOPED_TRACE(kind.what);
     const std::unique_ptr<VX_Mesh> mesh = Box(kind);
     SetCard(7, 0);
-    VX_ABAQUS_PostFileType type;
+    VX_ABAQUS_PostFileType type(vxtest::test_post_file_card());
     WriteSolids(type, *mesh, "post_geom.inp");
     ReadMesh read = Meshio("post_geom.inp", "abaqus");
     // meshio keeps no node ids: positions in file order, which is the mesh's order.
@@ -312,12 +313,12 @@ TEST_F(ForeignPostGeometryTest, ConvertersReadTheGeometryBack) {
     for (int wide : {0, 1}) {
       SCOPED_TRACE(wide);
       SetCard(8, wide);
-      VX_HYPERVIEW_PostFileType hyperview;
+      VX_HYPERVIEW_PostFileType hyperview(vxtest::test_post_file_card());
       WriteSolids(hyperview, *mesh, "post_geom.nas");
       ExpectConvertsBack(&convert_nastran_mesh, "post_geom.nas", *mesh,
                          wide == 0 ? 5.1e-6 : 5.1e-8, (*mesh->solids)[0].property);
       SetCard(7, wide);
-      VX_ABAQUS_PostFileType abaqus;
+      VX_ABAQUS_PostFileType abaqus(vxtest::test_post_file_card());
       WriteSolids(abaqus, *mesh, "post_geom.inp");
       ExpectConvertsBack(&convert_abaqus_mesh, "post_geom.inp", *mesh,
                          wide == 0 ? 5.1e-6 : 5.1e-9, 1);
@@ -333,7 +334,7 @@ TEST_F(ForeignPostGeometryTest, UniversalFileIsReadByGmshAndConvertsBack) {
     SCOPED_TRACE(kind.what);
     const std::unique_ptr<VX_Mesh> mesh = Box(kind);
     SetCard(1, 2);
-    VX_IDEAS_PostFileType type;
+    VX_IDEAS_PostFileType type(vxtest::test_post_file_card());
     WriteSolids(type, *mesh, "post_geom.unv");
     ExpectSame(*mesh, Gmsh("post_geom.unv"), kind.corners, 1e-12);
     ExpectConvertsBack(&convert_ideas_mesh, "post_geom.unv", *mesh, 1e-12, 4);
@@ -361,7 +362,7 @@ TEST_F(ForeignPostGeometryTest, PeltoAndMirvoElementRecordsConvertBack) {
     }
     SetCard(4, 0);
     {
-      VX_PELTO_PostFileType pelto;
+      VX_PELTO_PostFileType pelto(vxtest::test_post_file_card());
       VX_TextFile file("post_geom.pto");
       FILE* s = file.Open("w");
       pelto.WriteHeader(s);
@@ -378,7 +379,7 @@ TEST_F(ForeignPostGeometryTest, PeltoAndMirvoElementRecordsConvertBack) {
                        (*mesh->solids)[0].property, true);
     SetCard(6, 0);
     {
-      VX_MIRVO_PostFileType mirvo;
+      VX_MIRVO_PostFileType mirvo(vxtest::test_post_file_card());
       VX_TextFile file("post_geom.mvo");
       FILE* s = file.Open("w");
       mirvo.WriteHeader(s);

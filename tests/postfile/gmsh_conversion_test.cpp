@@ -115,7 +115,7 @@ class GmshConversionTest : public vxtest::PostMeshFixture {
     ASSERT_FALSE(gmsh.solids.empty());
     int status = -1;
     char line[108] = "";
-    e.converter(ExportName(e).c_str(), "box", &status, line);
+    e.converter(ExportName(e).c_str(), "box", &status, line, VX_NoryxLayout{});
     ASSERT_EQ(status, 0) << line;
     select_element_types(VX_ElementSettings{}, e.nodeOrder);
     const std::unique_ptr<VX_Mesh> mesh = ReadBack("box");

@@ -48,7 +48,7 @@ std::string fields(int width, int from, int to) {
 TEST(IdeasPostFile, DatasetsOfAGeometryFile) {
   CapturedStream out;
   FILE* s = out.Stream();
-  VX_IDEAS_PostFileType type;
+  VX_IDEAS_PostFileType type(vxtest::test_post_file_card());
   type.BeginNodeBlock(s);
   const double xyz[3] = {0.5, -150.0, 1.0 / 3.0};
   type.WriteNode(s, 7, xyz);
@@ -86,7 +86,7 @@ TEST(IdeasPostFile, DatasetsOfAGeometryFile) {
 TEST(IdeasPostFile, ValueRecordsLeaveOutZeros) {
   CapturedStream out;
   FILE* s = out.Stream();
-  VX_IDEAS_PostFileType type;
+  VX_IDEAS_PostFileType type(vxtest::test_post_file_card());
   const double zero[3] = {0.0, 0.0, 0.0};
   type.WriteDisplacement(s, 1, zero);
   const double x[3] = {1.0, 0.0, 0.0};
@@ -124,7 +124,7 @@ class PeltoPostFile : public ::testing::Test {
   void TearDown() override { pelto_clock = saved; }
 
   std::tm (*saved)() = pelto_clock;
-  VX_PELTO_PostFileType type;
+  VX_PELTO_PostFileType type{vxtest::test_post_file_card()};
 };
 
 TEST_F(PeltoPostFile, HeaderAndElementBlock) {
@@ -205,7 +205,7 @@ std::string write_mirvo_result(VX_MIRVO_PostFileType& type, int elementComponent
 }
 
 TEST(MirvoPostFile, ComponentsOfAResult) {
-  VX_MIRVO_PostFileType type;
+  VX_MIRVO_PostFileType type(vxtest::test_post_file_card());
   {
     PostFileCard card(6, 0);
     // Seven records of a two-value result: lines of 3, 3 and 1 entries, an empty line.
@@ -248,7 +248,7 @@ TEST(MirvoPostFile, StepLinesAndElements) {
   const std::string line2 = "       2  1.00000e+00       0       2  0.00000e+00\n";
   for (bool coilForce : {false, true}) {
     SCOPED_TRACE(coilForce);
-    VX_MIRVO_PostFileType type;
+    VX_MIRVO_PostFileType type(vxtest::test_post_file_card());
     type.coilForce = coilForce;
     CapturedStream out;
     type.BeginStep(out.Stream(), 1, 0.5);
@@ -259,7 +259,7 @@ TEST(MirvoPostFile, StepLinesAndElements) {
   }
   CapturedStream out;
   FILE* s = out.Stream();
-  VX_MIRVO_PostFileType type;
+  VX_MIRVO_PostFileType type(vxtest::test_post_file_card());
   type.WriteHeader(s);
   const std::vector<int> ids = local_ids(20);
   type.WriteSolidElement(s, 9, HEXA_N20E12::Instance(), ids.data(), 4, 0.0, 124);

@@ -61,7 +61,8 @@ class Mesh2Dto3DTest : public vxtest::PostMeshFixture {
     {
       VX_TextFile input("pre_geom2D");
       VX_TextFile output("pre_geom");
-      VX_Mesh2Dto3DTranslater translater(&input, &output, geometry, settings.meshUnit, tolerance);
+      VX_Mesh2Dto3DTranslater translater(&input, &output, geometry, settings.meshUnit, tolerance,
+                                         vxtest::test_post_file_card().wide);
       translater.layers = layers;
       if (nodesOnly) {
         translater.TranslateNodes();
@@ -348,7 +349,7 @@ namespace {
 class TranslatingInput : public VX_MeshInputServices {
  public:
   void TranslateMesh(const char* flat, const char* native, VX_MeshSettings& settings) override {
-    translate_2d_mesh_file(flat, native, settings, tolerance);
+    translate_2d_mesh_file(flat, native, settings, tolerance, vxtest::test_post_file_card().wide);
   }
   void GenerateBoxMesh(VX_Mesh*) override {}
 
@@ -388,7 +389,7 @@ TEST_F(Mesh2Dto3DTest, MeshLoadingTranslatesByTheModelGeometry) {
   std::unique_ptr<VX_Mesh> mesh = make_domain_mesh(0, input, nullptr, settings, MeshConversionRecord{},
                                                     VX_DeformationInput{});
   dir.Write("deform_mesh2D", section);
-  translate_2d_deformed_nodes(settings, input.tolerance);
+  translate_2d_deformed_nodes(settings, input.tolerance, vxtest::test_post_file_card().wide);
   model_geometry.reset();
 
   ASSERT_NE(mesh, nullptr);

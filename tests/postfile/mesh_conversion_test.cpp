@@ -34,7 +34,8 @@ struct ConverterCall {
 };
 ConverterCall recorded;
 
-void record_conversion(const char* input, const char* output, int* status, char* line) {
+void record_conversion(const char* input, const char* output, int* status, char* line,
+                       const VX_NoryxLayout&) {
   ++recorded.calls;
   recorded.input = input;
   recorded.output = output;
@@ -63,7 +64,7 @@ class MeshConversionTest : public vxtest::PostMeshFixture {
     dir.Write("in", text);
     status = -1;
     line[0] = '\0';
-    converter("in", "out", &status, line);
+    converter("in", "out", &status, line, vxtest::test_noryx_layout());
     return dir.Read("out");
   }
 
@@ -571,7 +572,8 @@ class RecordConverterTest : public MeshConversionTest {
     dir.Write("in", text);
     status = -1;
     line[0] = '\0';
-    converter(dir.File("in").c_str(), dir.File("out").c_str(), &status, line);
+    converter(dir.File("in").c_str(), dir.File("out").c_str(), &status, line,
+              vxtest::test_noryx_layout());
     return dir.Read("out");
   }
 };
@@ -741,9 +743,9 @@ TEST_F(RecordConverterTest, PeltoBlocks) {
 }
 
 TEST_F(RecordConverterTest, MissingInputStopsNamingIt) {
-  EXPECT_STOP(
-      convert_pelto_mesh(dir.File("none.pto").c_str(), dir.File("out").c_str(), &status, line), 1,
-      "\\*\\*\\*\\*  file .*none.pto cannot be opened \\*\\*\\*\\* ");
+  EXPECT_STOP(convert_pelto_mesh(dir.File("none.pto").c_str(), dir.File("out").c_str(), &status,
+                                 line, vxtest::test_noryx_layout()),
+              1, "\\*\\*\\*\\*  file .*none.pto cannot be opened \\*\\*\\*\\* ");
 }
 
 // FEMAP neutral records as the format versions lay them out.
@@ -917,13 +919,13 @@ TEST_F(MeshConversionTest, FemapFilesOfTheSystemConvertBack) {
   card.reset();
   card = std::make_unique<vxtest::PostFileCard>(5, 2);
   auto write_solids = [&](const VX_Mesh& mesh) {
-    VX_FEMAP_PostFileType type;
+    VX_FEMAP_PostFileType type(vxtest::test_post_file_card());
     WriteSolids(type, mesh, "post_geom");
   };
   auto expect_same = [&](const VX_Mesh& mesh) {
     testing::internal::CaptureStdout();
     status = -1;
-    convert_femap_mesh("post_geom", "back", &status, line);
+    convert_femap_mesh("post_geom", "back", &status, line, vxtest::test_noryx_layout());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Version: 4.4\n");
     ASSERT_EQ(status, 0) << line;
     const std::unique_ptr<VX_Mesh> back = ReadBack("back");
@@ -974,7 +976,7 @@ TEST_F(MeshConversionTest, FemapFilesOfTheSystemConvertBack) {
     // The boundary-surface writer's facets: a triangle and a quadrilateral.
     VX_TextFile file("boundary_surface");
     {
-      VX_FemapMeshWriter writer(&file);
+      VX_FemapMeshWriter writer(&file, vxtest::test_post_file_card().wide);
       writer.WriteFileHeader();
       writer.BeginNodes();
       for (int id = 1; id <= 5; ++id) writer.WriteNode(id, 0.1 * id, 0.0, 1.0 / id);
@@ -987,7 +989,7 @@ TEST_F(MeshConversionTest, FemapFilesOfTheSystemConvertBack) {
       writer.EndBlock();
     }
     testing::internal::CaptureStdout();
-    convert_femap_mesh("boundary_surface", "back", &status, line);
+    convert_femap_mesh("boundary_surface", "back", &status, line, vxtest::test_noryx_layout());
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(status, 0) << line;
     EXPECT_EQ(dir.Read("back"),

@@ -24,6 +24,10 @@ namespace {
 using vxtest::PostFileCard;
 using vxtest::PostMeshFixture;
 
+// The switches each writer is handed, from the test run's post-file card.
+VX_NoryxLayout writer_card(const VX_NoryxMeshWriter*) { return vxtest::test_noryx_layout(); }
+int writer_card(const VX_FemapMeshWriter*) { return vxtest::test_post_file_card().wide; }
+
 class MeshWriters : public PostMeshFixture {
  protected:
   void TearDown() override {
@@ -38,7 +42,7 @@ class MeshWriters : public PostMeshFixture {
   std::string Written(Body body) {
     VX_TextFile file("out");
     {
-      Writer writer(&file);
+      Writer writer(&file, writer_card(static_cast<Writer*>(nullptr)));
       body(writer);
     }
     return dir.Read("out");
@@ -170,7 +174,7 @@ TEST_F(MeshWriters, BoundarySurfaceWithoutAMeshHoldsTheHeaderOnly) {
     process_rank = savedRank;
     ASSERT_EQ(meshSet.OwnMesh(), nullptr);
     process_rank = 3;
-    write_boundary_surface(&meshSet);
+    write_boundary_surface(&meshSet, vxtest::test_post_file_card());
   }
   process_rank = savedRank;
   EXPECT_EQ(dir.Read("boundary_surface"), "   -1\n   100\n<NULL>\n4.41,\n   -1\n");
@@ -207,10 +211,10 @@ TEST_F(MeshWriters, BoundarySurfaceReadsBackFaceByFace) {
 
   {
     PostFileCard none(4, 0);
-    write_boundary_surface(&meshSet);
+    write_boundary_surface(&meshSet, vxtest::test_post_file_card());
     EXPECT_FALSE(dir.Exists("boundary_surface"));
   }
-  write_boundary_surface(&meshSet);
+  write_boundary_surface(&meshSet, vxtest::test_post_file_card());
   const std::string text = dir.Read("boundary_surface");
   const std::string emptyKind = "GRID    (I8,3E14.5)\n      -1\nCONC    (8I8)\n      -1\n";
   ASSERT_GT(text.size(), emptyKind.size());
@@ -255,7 +259,7 @@ TEST_F(MeshWriters, BoundarySurfaceIdsFitBesideElementsUpToTheLargestInt) {
           FaceWhere(*mesh, solid, [](const VX_Node& n) { return n.z == 0.0; }));
       (*mesh->perKindFacets)[FacetKind::Bn0]->Append(record);
     }
-    write_boundary_surface(&meshSet);
+    write_boundary_surface(&meshSet, vxtest::test_post_file_card());
     std::unique_ptr<VX_Mesh> back = ReadBack("boundary_surface");
     ASSERT_EQ(back->facets->Count(), 2);
     EXPECT_EQ((*back->facets)[0].id, 1);
@@ -274,7 +278,7 @@ TEST_F(MeshWriters, InterfaceMeshReadsBack) {
   {
     VX_MeshSet meshSet(1);
     FillBox(meshSet.OwnMesh(), 2, 1, 1);
-    write_t_r_interface(&meshSet);
+    write_t_r_interface(&meshSet, vxtest::test_post_file_card());
     EXPECT_FALSE(dir.Exists("t_r_interface"));
   }
   potential_interface_count = 2;
@@ -290,7 +294,7 @@ TEST_F(MeshWriters, InterfaceMeshReadsBack) {
   record.solid = 0;
   record.faceNumber = static_cast<uint8_t>(face);
   mesh->potentialInterfaces->Interface(2).faces.Append(record);
-  write_t_r_interface(&meshSet);
+  write_t_r_interface(&meshSet, vxtest::test_post_file_card());
   potential_interface_count = savedCount;
 
   std::unique_ptr<VX_Mesh> back = ReadBack("t_r_interface");

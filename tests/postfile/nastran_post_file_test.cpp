@@ -94,7 +94,7 @@ TEST(NastranPostFile, ContinuationMarkersAndSmallFieldReals) {
 TEST(NastranPostFile, BulkDataCards) {
   CapturedStream out;
   FILE* s = out.Stream();
-  VX_NASTRAN_PostFileType type;
+  VX_NASTRAN_PostFileType type(vxtest::test_post_file_card());
   {
     PostFileCard card(3, 0);
     type.BeginNodeBlock(s);
@@ -206,8 +206,8 @@ std::string punch_result(const char* elementTitle, bool displacement) {
 // with the next; NASTRAN and ABAQUS differ only in the element block's title.
 TEST(NastranPostFile, PunchResultsNumberTheirLines) {
   PostFileCard card(3, 0);
-  VX_NASTRAN_PostFileType nastran;
-  VX_ABAQUS_PostFileType abaqus;
+  VX_NASTRAN_PostFileType nastran(vxtest::test_post_file_card());
+  VX_ABAQUS_PostFileType abaqus(vxtest::test_post_file_card());
   const char* nastranTitle = "$TITLE = ELECTROMAGNETIC ANALYSIS BY VORIXFIELD";
   const char* abaqusTitle = "$TITLE = MAGNETIC ANALYSIS BY VORIXFIELD";
   for (int round = 0; round < 2; ++round) {
@@ -233,7 +233,7 @@ TEST(NastranPostFile, PunchResultsNumberTheirLines) {
 }
 
 TEST(HyperviewPostFile, HeaderResultTypesAndValueLines) {
-  VX_HYPERVIEW_PostFileType type;
+  VX_HYPERVIEW_PostFileType type(vxtest::test_post_file_card());
   {
     CapturedStream out;
     type.WriteSingleFileHeader(out.Stream());
@@ -300,7 +300,7 @@ TEST(HyperviewPostFile, HeaderResultTypesAndValueLines) {
 TEST(AbaqusPostFile, KeywordsAndElementRecords) {
   CapturedStream out;
   FILE* s = out.Stream();
-  VX_ABAQUS_PostFileType type;
+  VX_ABAQUS_PostFileType type(vxtest::test_post_file_card());
   PostFileCard card(7, 0);
   type.WriteHeader(s);
   type.BeginNodeBlock(s);
@@ -389,8 +389,9 @@ TEST(ForeignElementNames, EveryElementKindIsNamed) {
       type.EndNodeBlock(out.Stream());
       return nth_line(out.Text(), 0);
     };
-    EXPECT_EQ(first_line(VX_NASTRAN_PostFileType()).substr(0, 8), format("%-8s", c.card));
-    EXPECT_EQ(first_line(VX_ABAQUS_PostFileType()),
+    EXPECT_EQ(first_line(VX_NASTRAN_PostFileType(vxtest::test_post_file_card())).substr(0, 8),
+              format("%-8s", c.card));
+    EXPECT_EQ(first_line(VX_ABAQUS_PostFileType(vxtest::test_post_file_card())),
               format("*ELEMENT, TYPE=%s, ELSET=P2", c.abaqus));
   }
 }
@@ -398,7 +399,7 @@ TEST(ForeignElementNames, EveryElementKindIsNamed) {
 TEST(ProstarPostFile, ElementTablesOnly) {
   CapturedStream out;
   FILE* s = out.Stream();
-  VX_PROSTAR_PostFileType type;
+  VX_PROSTAR_PostFileType type(vxtest::test_post_file_card());
   PostFileCard card(11, 0);
   type.BeginNodeBlock(s);
   const double xyz[3] = {1.0, 2.0, 3.0};

@@ -48,7 +48,7 @@ TEST(NoryxPostFile, NodeBlockInEveryPrecision) {
   for (const Case& c : cases) {
     PostFileCard card(2, c.wide);
     CapturedStream out;
-    VX_NORYX_PostFileType type;
+    VX_NORYX_PostFileType type(vxtest::test_post_file_card());
     const double xyz[3] = {1.5, -2.0, 0.0};
     type.BeginNodeBlock(out.Stream());
     type.WriteNode(out.Stream(), 5, xyz);
@@ -67,7 +67,7 @@ TEST(NoryxPostFile, TwentyNodeHexahedronOfCode15IsOneLine) {
   int fileOrder[20];
   for (int k = 0; k < 20; ++k) fileOrder[k] = 100 + hexa->NoryxOrder()[k];
   CapturedStream out;
-  VX_NORYX_PostFileType type;
+  VX_NORYX_PostFileType type(vxtest::test_post_file_card());
   type.BeginElementBlock(out.Stream());
   type.WriteSolidElement(out.Stream(), 7, hexa, nodes, 3, 2.5, 99);
   type.EndNodeBlock(out.Stream());
@@ -85,7 +85,7 @@ TEST(NoryxPostFile, MultiLineElementRecords) {
   {
     PostFileCard card(2, 0);
     CapturedStream out;
-    VX_NORYX_PostFileType type;
+    VX_NORYX_PostFileType type(vxtest::test_post_file_card());
     const VX_SolidElementType* hexa = HEXA_N8E12::Instance();
     int order[8];
     for (int k = 0; k < 8; ++k) order[k] = 10 + hexa->NoryxOrder()[k];
@@ -105,7 +105,7 @@ TEST(NoryxPostFile, MultiLineElementRecords) {
   {
     PostFileCard card(15, 2);
     CapturedStream out;
-    VX_NORYX_PostFileType type;
+    VX_NORYX_PostFileType type(vxtest::test_post_file_card());
     const VX_FacetElementType* quad = QUAD_N8E4::Instance();
     int order[8];
     for (int k = 0; k < 8; ++k) order[k] = 10 + quad->NoryxOrder()[k];
@@ -125,7 +125,7 @@ TEST(NoryxPostFile, MultiLineElementRecords) {
 TEST(NoryxPostFile, ResultBlocksSkipZeroLinesAndKeepNaN) {
   PostFileCard card(2, 0);
   CapturedStream out;
-  VX_NORYX_PostFileType type;
+  VX_NORYX_PostFileType type(vxtest::test_post_file_card());
   FILE* s = out.Stream();
   const double zeros[4] = {0.0, -0.0, 0.0, -0.0};
   const double withNaN[4] = {0.0, std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0};
@@ -158,7 +158,7 @@ TEST(NoryxPostFile, ResultBlocksSkipZeroLinesAndKeepNaN) {
 TEST(NoryxPostFile, WideTwoDisplacementAndValueLines) {
   PostFileCard card(2, 2);
   CapturedStream out;
-  VX_NORYX_PostFileType type;
+  VX_NORYX_PostFileType type(vxtest::test_post_file_card());
   FILE* s = out.Stream();
   const double d[3] = {1e-3, 0.0, -2.5};
   type.WriteStepTitle(s, 12, 10, 1.5);
@@ -184,8 +184,8 @@ TEST(NoryxPostFile, ElementRecordOfTheConverters) {
   CapturedStream out;
   int ids[15];
   for (int k = 0; k < 15; ++k) ids[k] = k + 1;
-  VX_NoryxText::WriteElementRecord(out.Stream(), 3, 315, ids, 4);
-  VX_NORYX_PostFileType().EndNodeBlock(out.Stream());
+  VX_NoryxText::WriteElementRecord(out.Stream(), vxtest::test_noryx_layout(), 3, 315, ids, 4);
+  VX_NORYX_PostFileType(vxtest::test_post_file_card()).EndNodeBlock(out.Stream());
   EXPECT_EQ(out.Text(), "       3     315       4" + ids_text("%8d", ids, 5) + "\n" +
                             ids_text("%8d", ids + 5, 8) + "\n" + ids_text("%8d", ids + 13, 2) +
                             "\n          -1\n");

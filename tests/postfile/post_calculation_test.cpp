@@ -105,13 +105,13 @@ class PostCalculationTest : public ::testing::Test {
     }
     savedProperties = current_properties;
     current_properties = properties.get();
-    savedOut = post_file_out;
-    post_file_out.elem_out = post_file_out.node_out = 1;
+    savedOut = vxtest::test_post_file_card();
+    vxtest::test_post_file_card().elem_out = vxtest::test_post_file_card().node_out = 1;
     release_B_source_caches();
   }
   void TearDown() override {
     post_file_type.reset();
-    post_file_out = savedOut;
+    vxtest::test_post_file_card() = savedOut;
     current_properties = savedProperties;
     release_history();
     slots.clear();
@@ -133,7 +133,8 @@ class PostCalculationTest : public ::testing::Test {
   void Run(const VX_PostSettings& settings, const std::vector<std::pair<int, double>>& steps) {
     VX_PostSettings withTolerance = settings;
     withTolerance.geometry = &geometry;
-    VX_PostCalculation post(&meshSet, potentials.get(), withTolerance, potential);
+    VX_PostCalculation post(&meshSet, potentials.get(), withTolerance, potential,
+                            vxtest::test_post_file_card());
     post.field.SetVectors(solution.get(), nullptr);
     for (const auto& s : steps) post.Calculate(s.first, s.second);
   }
@@ -197,7 +198,7 @@ std::map<int, std::vector<double>> block_values(const std::string& text, const s
 // each side by its count of tetrahedra there).
 TEST_F(PostCalculationTest, MagneticResultInNoryx) {
   vxtest::PostFileCard card(2, 0);
-  post_file_type = make_post_file_type(2);
+  post_file_type = make_post_file_type(2, vxtest::test_post_file_card());
   properties->MarkPostOutputMaterials(nullptr, 0);
   VX_PostSettings settings;
   settings.postDataFile = 2;
@@ -243,7 +244,7 @@ TEST_F(PostCalculationTest, MagneticResultInNoryx) {
 // node that only its tetrahedra have, and the nodes of the middle plane take b1 alone.
 TEST_F(PostCalculationTest, MagneticResultOfTheSelectedMaterialsOnly) {
   vxtest::PostFileCard card(2, 0);
-  post_file_type = make_post_file_type(2);
+  post_file_type = make_post_file_type(2, vxtest::test_post_file_card());
   const int one = 1;
   properties->MarkPostOutputMaterials(&one, 1);
   VX_PostSettings settings;
@@ -261,7 +262,7 @@ TEST_F(PostCalculationTest, MagneticResultOfTheSelectedMaterialsOnly) {
 // Print FORCE_J_B alone: every step prints the J x B table (here without current: its
 // two header lines and a zero total) and no "force_J_B" file is made.
 TEST_F(PostCalculationTest, PrintForceJBAloneWritesNoResultFile) {
-  post_file_type = make_post_file_type(2);
+  post_file_type = make_post_file_type(2, vxtest::test_post_file_card());
   slots.emplace_back(new SlotSwap(ffile_force_J_B, "force_J_B"));
   VX_PostSettings settings;
   settings.postDataFile = 2;
@@ -374,7 +375,7 @@ TEST_F(PostCalculationTest, MirvoStepLinesFollowTheCoilForceSwitch) {
   for (int coilForce : {0, 1}) {
     SCOPED_TRACE(coilForce);
     vxtest::PostFileCard card(6, 0);
-    post_file_type = std::make_unique<VX_MIRVO_PostFileType>();
+    post_file_type = std::make_unique<VX_MIRVO_PostFileType>(vxtest::test_post_file_card());
     VX_PostSettings settings;
     settings.postDataFile = 6;
     settings.coilForce = coilForce;
@@ -416,7 +417,7 @@ TEST_F(PostCalculationTest, RefusedAnalyses) {
   };
   (*meshSet.OwnMesh()->solids)[3].flags = 2u << 1;
   meshSet.gapElementTotal = 1;
-  post_file_type = make_post_file_type(2);
+  post_file_type = make_post_file_type(2, vxtest::test_post_file_card());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     VX_PostSettings settings;
@@ -464,20 +465,21 @@ class HeatOutputTest : public PostCalculationTest {
     }
     slots.emplace_back(new SlotSwap(ffile_heat, "heat"));
     slots.emplace_back(new SlotSwap(ffile_current, "current"));
-    post_file_type = make_post_file_type(2);
+    post_file_type = make_post_file_type(2, vxtest::test_post_file_card());
   }
   const double b = 2.0;
 };
 
 TEST_F(HeatOutputTest, RegionTableHeatAndCurrentBlocks) {
   vxtest::PostFileCard card(2, 0);
-  post_file_out.elem_out = post_file_out.node_out = 1;
+  vxtest::test_post_file_card().elem_out = vxtest::test_post_file_card().node_out = 1;
   VX_PostSettings settings;
   settings.postDataFile = 2;
   settings.heat = settings.printHeat = settings.current = 1;
   settings.staticKind = 0;
   {
-    VX_PostCalculation post(&meshSet, potentials.get(), settings, potential);
+    VX_PostCalculation post(&meshSet, potentials.get(), settings, potential,
+                            vxtest::test_post_file_card());
     post.field.SetVectors(solution.get(), nullptr);
     post.Calculate(1, 0.0);
     solution->Zero();
@@ -537,7 +539,7 @@ TEST_F(HeatOutputTest, RegionTableHeatAndCurrentBlocks) {
 // and no node line (no thin conductor); the table has both materials and their total.
 TEST_F(HeatOutputTest, JxBForcesAndTheElectricFieldOfAStep) {
   vxtest::PostFileCard card(2, 0);
-  post_file_out.elem_out = post_file_out.node_out = 1;
+  vxtest::test_post_file_card().elem_out = vxtest::test_post_file_card().node_out = 1;
   slots.emplace_back(new SlotSwap(ffile_force_J_B, "force_J_B"));
   slots.emplace_back(new SlotSwap(ffile_electric, "electric"));
   for (int k = 0; k < 2; ++k) (*properties->solids)[k]->solidFlags |= current_flag;
@@ -548,7 +550,8 @@ TEST_F(HeatOutputTest, JxBForcesAndTheElectricFieldOfAStep) {
   settings.staticKind = 0;
   settings.geometry = &geometry;
   {
-    VX_PostCalculation post(&meshSet, potentials.get(), settings, potential);
+    VX_PostCalculation post(&meshSet, potentials.get(), settings, potential,
+                            vxtest::test_post_file_card());
     post.field.SetVectors(solution.get(), nullptr);
     post.Calculate(1, 0.0);
   }
@@ -608,7 +611,7 @@ TEST_F(HeatOutputTest, JxBForcesAndTheElectricFieldOfAStep) {
 // "check" says once that CURR is written without it.
 TEST_F(PostCalculationTest, SteadyCurrentCurrWarnsOfItsMissingVColumn) {
   vxtest::PostFileCard card(2, 0);
-  post_file_type = make_post_file_type(2);
+  post_file_type = make_post_file_type(2, vxtest::test_post_file_card());
   slots.emplace_back(new SlotSwap(ffile_current, "current"));
   VX_PostSettings settings;
   settings.postDataFile = 2;

@@ -111,8 +111,8 @@ TEST_F(PostGeometry, NoryxGeometryReadsBackIntoTheSameMesh) {
   for (int suf = 0; suf <= 1; ++suf) {
     SCOPED_TRACE(suf);
     PostFileCard card(2, 0, suf);
-    VX_NORYX_PostFileType type;
-    output_post_geom_file(&meshSet, &type);
+    VX_NORYX_PostFileType type(vxtest::test_post_file_card());
+    output_post_geom_file(&meshSet, &type, vxtest::test_post_file_card());
     EXPECT_EQ(ffile_post_geom->State(), 0);
     std::unique_ptr<VX_Mesh> back = ReadBack("post_geom");
 
@@ -155,12 +155,12 @@ TEST_F(PostGeometry, ElementBlocksFollowTheProtocolOfEachCode) {
   (*mesh.solids)[3].flags = 0;
   PostFileCard card(2, 0, 1);
   RecordingType type;
-  output_post_geom_elements(nullptr, &mesh, &type);
+  output_post_geom_elements(nullptr, &mesh, &type, vxtest::test_post_file_card());
   EXPECT_EQ(type.calls, "elements s1/14 s2/14 s13/14 s14/14 f10 f11 l20 end ");
 
   PostFileCard mirvo(6, 0, 1);
   RecordingType merged;
-  output_post_geom_elements(nullptr, &mesh, &merged);
+  output_post_geom_elements(nullptr, &mesh, &merged, vxtest::test_post_file_card());
   EXPECT_EQ(merged.calls, "elements s1/124 s2/124 f10 f11 s13/124 s14/124 end ");
 }
 
@@ -170,7 +170,7 @@ TEST_F(PostGeometry, WholeFileCallsInProtocolOrder) {
   FillBox(mesh, 1, 1, 1);
   PostFileCard card(2, 0);
   RecordingType type;
-  output_post_geom_file(&meshSet, &type);
+  output_post_geom_file(&meshSet, &type, vxtest::test_post_file_card());
   EXPECT_EQ(type.calls, "header nodes n1 n2 n3 n4 n5 n6 n7 n8 end elements s1/7 end close");
 }
 

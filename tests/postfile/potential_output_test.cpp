@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "PostFileTestSupport.h"
 #include "basic/VX_Process.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "io/VX_File.h"
@@ -183,7 +184,7 @@ class ElementListTest : public vxtest::InRunDirectory {
     InRunDirectory::SetUp();
     saved = ffile_elem;
     ffile_elem = new VX_TextFile("elem");
-    savedOut = post_file_out;
+    savedOut = vxtest::test_post_file_card();
     vxtest::record_element_types();
     vxtest::BoxMesh box;
     box.nx = 3;
@@ -195,7 +196,7 @@ class ElementListTest : public vxtest::InRunDirectory {
   void TearDown() override {
     delete ffile_elem;
     ffile_elem = saved;
-    post_file_out = savedOut;
+    vxtest::test_post_file_card() = savedOut;
     InRunDirectory::TearDown();
   }
   VX_MeshSet meshSet{1};
@@ -206,15 +207,15 @@ class ElementListTest : public vxtest::InRunDirectory {
 TEST_F(ElementListTest, BothLayoutsListEveryElementWithAVolumeOrACentre) {
   VX_Mesh& mesh = *meshSet.OwnMesh();
   ASSERT_EQ(mesh.solids->centres, nullptr);
-  post_file_out.wide = 0;
-  output_elem_file(&meshSet, 2);
+  vxtest::test_post_file_card().wide = 0;
+  output_elem_file(&meshSet, 2, vxtest::test_post_file_card());
   ASSERT_NE(mesh.solids->centres, nullptr) << "centres made where there were none";
   const VX_3dPoint c0 = (*mesh.solids->centres)[0];
   (*mesh.solids->centres)[1] = {0.3, 0.0, 0.0};
   (*mesh.solids)[1].volume = 0.0;
   (*mesh.solids->centres)[2] = {0.0, 0.0, 0.0};
   (*mesh.solids)[2].volume = 0.0;
-  output_elem_file(&meshSet, 2);
+  output_elem_file(&meshSet, 2, vxtest::test_post_file_card());
   char line[160];
   std::string expected = "      No   Prop.No  Volume(m**3)    X(m)         Y(m)        Z(m)\n";
   const int ids[2] = {(*mesh.solids)[0].id, (*mesh.solids)[1].id};
@@ -226,8 +227,8 @@ TEST_F(ElementListTest, BothLayoutsListEveryElementWithAVolumeOrACentre) {
   expected += line;
   EXPECT_EQ(dir.Read("elem"), expected);
 
-  post_file_out.wide = 1;
-  output_elem_file(&meshSet, 1);
+  vxtest::test_post_file_card().wide = 1;
+  output_elem_file(&meshSet, 1, vxtest::test_post_file_card());
   const std::string noryx = dir.Read("elem");
   EXPECT_EQ(noryx.rfind("      No  Volume(m**3)    X(m)         Y(m)        Z(m)\n", 0), 0u);
   EXPECT_EQ(vxtest::count_of(noryx, "\n"), 3) << noryx;

@@ -88,10 +88,10 @@ class RecordingType : public VX_PostFileType {
 // Writes one result with one element and one node where the result has them.
 std::string frame(const PostResult& result, int elemOut, int nodeOut, bool always = false) {
   vxtest::PostFileCard card(2, 0);
-  post_file_out.elem_out = elemOut;
-  post_file_out.node_out = nodeOut;
+  vxtest::test_post_file_card().elem_out = elemOut;
+  vxtest::test_post_file_card().node_out = nodeOut;
   RecordingType type;
-  VX_ResultWriter writer(nullptr, 7, 0.5, result, &type);
+  VX_ResultWriter writer(nullptr, 7, 0.5, result, &type, card.out);
   const double values[6] = {};
   if (writer.BeginElements(always)) {
     writer.Element(3, values, 8);
@@ -153,9 +153,9 @@ TEST_F(NodeAverages, PlainMeanOverTheSelectedElements) {
     for (int k = 0; k < 8; ++k) averages.Add(mesh.solids->nodeList[solid.nodeStart + k], values[e]);
   }
   vxtest::PostFileCard card(2, 0);
-  post_file_out.node_out = 1;
+  vxtest::test_post_file_card().node_out = 1;
   RecordingType type;
-  VX_ResultWriter writer(nullptr, 1, 0.0, post_results::scur, &type);
+  VX_ResultWriter writer(nullptr, 1, 0.0, post_results::scur, &type, card.out);
   ASSERT_TRUE(writer.BeginNodes());
   averages.Write(writer, mesh);
   current_properties = saved;
@@ -192,7 +192,7 @@ TEST(ForceResults, WhatLforAndNforWriteOfTheForceObjects) {
   vxtest::record_element_types();
   set_integration_rules(3, 3, 5, 0);
   vxtest::PostFileCard card(2, 0);
-  post_file_out.elem_out = post_file_out.node_out = 1;
+  vxtest::test_post_file_card().elem_out = vxtest::test_post_file_card().node_out = 1;
   analysis_type.staticKind = 0;
   VX_MeshSet set(1);
   VX_Mesh* mesh = set.OwnMesh();
@@ -297,9 +297,9 @@ TEST(ForceResults, WhatLforAndNforWriteOfTheForceObjects) {
     SCOPED_TRACE(c.name);
     const std::string calls = force_calls([&] {
       if (c.jxb) {
-        output_force_J_B_file(jxb, nullptr, 5, 0.0, c.density);
+        output_force_J_B_file(jxb, nullptr, 5, 0.0, c.density, card.out);
       } else {
-        output_force_file(nodal, nullptr, 5, 0.0, c.density);
+        output_force_file(nodal, nullptr, 5, 0.0, c.density, card.out);
       }
     });
     for (const std::string& line : c.present)
@@ -317,11 +317,11 @@ TEST(ForceResults, WhatLforAndNforWriteOfTheForceObjects) {
 // stored cylindrical (r, theta, z) about a rotating motion's axis is converted first.
 TEST(ForceResults, DispOfStillAndDeformedMeshes) {
   vxtest::PostFileCard card(2, 0);
-  post_file_out.node_out = 0;
+  vxtest::test_post_file_card().node_out = 0;
   VX_MeshSet set(1);
   const std::string frame =
       "result 0,3 | reset | title 5,10 | disp 10 [DISP - DX, DY, DZ, - NODAL] 3 | ";
-  EXPECT_EQ(force_calls([&] { output_disp_file(nullptr, 5, 0.0, set); }),
+  EXPECT_EQ(force_calls([&] { output_disp_file(nullptr, 5, 0.0, set, card.out); }),
             frame + "end | flush DISP,5,100,1");
 
   VX_Node nodes[2] = {};
@@ -337,7 +337,7 @@ TEST(ForceResults, DispOfStillAndDeformedMeshes) {
   deformed_mesh->nodes = {&nodes[0], &nodes[1]};
   deformed_mesh->nodes1 = {{2.0, 0.0, 1.0}, {1.0, std::acos(-1.0) / 2, 0.0}};
   analysis_type.displacement3 = 1;
-  EXPECT_EQ(force_calls([&] { output_disp_file(nullptr, 5, 0.0, set); }),
+  EXPECT_EQ(force_calls([&] { output_disp_file(nullptr, 5, 0.0, set, card.out); }),
             frame + "d4=-2,2,0.5 | d9=1,0,0 | end | flush DISP,5,100,1");
   deformed_mesh.reset();
   analysis_type = VX_AnalysisType{};

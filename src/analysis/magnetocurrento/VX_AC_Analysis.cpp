@@ -51,8 +51,9 @@ void refuse_unsupported_ac_kinds() {
 }
 
 // What the output switches and the material block tell the AC analysis cannot solve.
-void refuse_unsupported_ac_cards(const VX_PropertiesSet* properties, const PostOutputOptions& out) {
-  if (post_file_out.average && (out.heat || out.q_heat)) {
+void refuse_unsupported_ac_cards(const VX_PropertiesSet* properties, const PostOutputOptions& out,
+                                 const PostFileOut& file) {
+  if (file.average && (out.heat || out.q_heat)) {
     refuse("averaged heat output (AVERAGE with HEAT)");
   }
   check_surface_impedances(properties, true);
@@ -147,7 +148,7 @@ void VX_QuasiStaticMagneticAC_Analysis::ReadInput(VX_TextFile* input) {
   // Every process reads the same cards, so every process refuses alike.
   refuse_unsupported_ac_kinds();
   VX_Analysis::ReadInput(input);
-  refuse_unsupported_ac_cards(properties.get(), Settings().analysis.output);
+  refuse_unsupported_ac_cards(properties.get(), Settings().analysis.output, Settings().postFileOut);
 }
 
 void VX_QuasiStaticMagneticAC_Analysis::SetStepMatrix() {
@@ -181,7 +182,7 @@ void VX_QuasiStaticMagneticAC_Analysis::SetStepRHS() {
 
 void VX_QuasiStaticMagneticAC_Analysis::transient_output_control(VX_MeshSet* set) {
   // Averaged output has no phase sweep (and averaged heat output is refused at input).
-  if (post_file_out.average) return;
+  if (Settings().postFileOut.average) return;
   VX_AnalysisServices& services = AnalysisServices();
   VX_MeshSetPotentials* potentials = MeshSetPotentials();
   std::unique_ptr<VX_DomainVectors<Complex>> a = services.new_complex_solution_vector(potentials);

@@ -66,7 +66,7 @@ void VX_RunAnalysisServices::read_phase_material_lists(VX_TextFile* input) {
 }
 
 void VX_RunAnalysisServices::create_post_file_type(const VX_MeshSettings& settings) {
-  ::create_post_file_type(settings, this->settings.meshConversion);
+  ::create_post_file_type(settings, this->settings.meshConversion, this->settings.postFileOut);
 }
 
 void VX_RunAnalysisServices::read_flux_loops(VX_TextFile* input) {
@@ -187,15 +187,15 @@ void VX_RunAnalysisServices::print_mesh_report(VX_MeshSet* meshSet) {
 
 void VX_RunAnalysisServices::output_post_geom_file(VX_MeshSet* meshSet,
                                                    const VX_FieldSources* sources) {
-  ::output_post_geom_file(meshSet, sources);
+  ::output_post_geom_file(meshSet, sources, settings.postFileOut);
 }
 
 void VX_RunAnalysisServices::write_t_r_interface(VX_MeshSet* meshSet) {
-  ::write_t_r_interface(meshSet);
+  ::write_t_r_interface(meshSet, settings.postFileOut);
 }
 
 void VX_RunAnalysisServices::write_boundary_surface(VX_MeshSet* meshSet) {
-  ::write_boundary_surface(meshSet);
+  ::write_boundary_surface(meshSet, settings.postFileOut);
 }
 
 void VX_RunAnalysisServices::delete_boundary_facet_arrays(VX_MeshSet* meshSet) {
@@ -207,7 +207,7 @@ bool VX_RunAnalysisServices::network_exists() { return field_source_network_exis
 void VX_RunAnalysisServices::make_network_structure() { make_field_source_network_structure(); }
 
 void VX_RunAnalysisServices::output_elem_file(VX_MeshSet* meshSet) {
-  ::output_elem_file(meshSet, settings.analysis.output.elem);
+  ::output_elem_file(meshSet, settings.analysis.output.elem, settings.postFileOut);
 }
 
 void VX_RunAnalysisServices::set_mat_properties_of_current_and_magnet() {
@@ -264,7 +264,9 @@ bool VX_RunAnalysisServices::advance_time_steps(TimeSteps* steps) {
   return advance_time_table(steps);
 }
 
-void VX_RunAnalysisServices::mark_post_output_materials() { mark_material_post_output(); }
+void VX_RunAnalysisServices::mark_post_output_materials() {
+  mark_material_post_output(settings.postFileOut);
+}
 
 void VX_RunAnalysisServices::link_temperature_data(VX_MeshSet* meshSet) {
   ::link_temperature_data(meshSet);

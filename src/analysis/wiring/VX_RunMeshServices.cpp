@@ -64,7 +64,8 @@ void VX_RunMeshServices::ReadInterMeshBoundary(VX_InterMeshBoundary* boundary,
 void VX_RunMeshServices::TranslateMesh(const char* twoDimensionalName,
                                        const char* threeDimensionalName,
                                        VX_MeshSettings& meshSettings) {
-  translate_2d_mesh_file(twoDimensionalName, threeDimensionalName, meshSettings, settings.geometry);
+  translate_2d_mesh_file(twoDimensionalName, threeDimensionalName, meshSettings, settings.geometry,
+                         settings.postFileOut.wide);
 }
 void VX_RunMeshServices::GenerateBoxMesh(VX_Mesh* mesh) { analysis_mesh::generate_box_mesh(mesh); }
 
@@ -99,7 +100,7 @@ void VX_RunMeshServices::FlagFixedLines(VX_Mesh& mesh) {
   flag_fixed_lines(&mesh, settings.geometry);
 }
 void VX_RunMeshServices::TranslateDeformedNodes(VX_MeshSettings& meshSettings) {
-  translate_2d_deformed_nodes(meshSettings, settings.geometry);
+  translate_2d_deformed_nodes(meshSettings, settings.geometry, settings.postFileOut.wide);
 }
 void VX_RunMeshServices::WriteDeformMesh(VX_MeshSet& set) {
   write_deform_mesh(&set, settings.geometry);

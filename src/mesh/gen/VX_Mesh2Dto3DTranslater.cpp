@@ -66,8 +66,8 @@ const VX_NoryxElementType& facet_entry(int code) {
 
 VX_Mesh2Dto3DTranslater::VX_Mesh2Dto3DTranslater(VX_TextFile* input, VX_TextFile* output,
                                                  VX_Geometry& geometry, int meshUnit,
-                                                 const VX_GeometrySettings& tolerance)
-    : VX_NoryxNodeWriter(output),
+                                                 const VX_GeometrySettings& tolerance, int wide)
+    : VX_NoryxNodeWriter(output, wide),
       mesh2d(std::make_unique<VX_Mesh>(-1)),
       reader(std::make_unique<Noryx2DMeshReader>(input, meshUnit)),
       geometry(geometry),
@@ -477,12 +477,12 @@ namespace {
 // file written is in metres, and the run reads every later mesh file unscaled.
 void translate_files(const char* twoDimensionalName, const char* threeDimensionalName,
                      bool nodesOnly, VX_MeshSettings& settings,
-                     const VX_GeometrySettings& tolerance) {
+                     const VX_GeometrySettings& tolerance, int wide) {
   VX_CHECK(model_geometry != nullptr);
   VX_TextFile input(twoDimensionalName);
   VX_TextFile output(threeDimensionalName);
-  VX_Mesh2Dto3DTranslater translater(&input, &output, *model_geometry, settings.meshUnit,
-                                     tolerance);
+  VX_Mesh2Dto3DTranslater translater(&input, &output, *model_geometry, settings.meshUnit, tolerance,
+                                     wide);
   translater.layers = model_geometry->layers.get();
   settings.meshUnit = 0;
   if (nodesOnly) {
@@ -495,10 +495,12 @@ void translate_files(const char* twoDimensionalName, const char* threeDimensiona
 }  // namespace
 
 void translate_2d_mesh_file(const char* twoDimensionalName, const char* threeDimensionalName,
-                            VX_MeshSettings& settings, const VX_GeometrySettings& tolerance) {
-  translate_files(twoDimensionalName, threeDimensionalName, false, settings, tolerance);
+                            VX_MeshSettings& settings, const VX_GeometrySettings& tolerance,
+                            int wide) {
+  translate_files(twoDimensionalName, threeDimensionalName, false, settings, tolerance, wide);
 }
 
-void translate_2d_deformed_nodes(VX_MeshSettings& settings, const VX_GeometrySettings& tolerance) {
-  translate_files("deform_mesh2D", "deform_mesh", true, settings, tolerance);
+void translate_2d_deformed_nodes(VX_MeshSettings& settings, const VX_GeometrySettings& tolerance,
+                                 int wide) {
+  translate_files("deform_mesh2D", "deform_mesh", true, settings, tolerance, wide);
 }

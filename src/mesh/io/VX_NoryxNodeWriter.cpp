@@ -1,10 +1,8 @@
 #include "mesh/io/VX_NoryxNodeWriter.h"
 
 #include "basic/VX_Check.h"
-#include "io/VX_PostFileOut.h"
 
-VX_NoryxNodeWriter::VX_NoryxNodeWriter(VX_File* file) : VX_NoryxWriter(file) {
-  const int wide = post_file_out.wide;
+VX_NoryxNodeWriter::VX_NoryxNodeWriter(VX_File* file, int wide) : VX_NoryxWriter(file) {
   VX_CHECK(wide >= 0 && wide <= 2);
   gridFormat = &noryx_grid_formats[wide];
 }

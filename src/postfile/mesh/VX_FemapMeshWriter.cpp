@@ -2,7 +2,6 @@
 
 #include "element/type/VX_FacetElementType.h"
 #include "element/type/VX_SolidElementType.h"
-#include "io/VX_PostFileOut.h"
 
 void VX_FemapMeshWriter::WriteFileHeader() {
   std::fprintf(stream, "%s\n   100\n<NULL>\n4.41,\n%s\n", delimiter, delimiter);
@@ -21,7 +20,6 @@ void VX_FemapMeshWriter::EndBlock() { std::fprintf(stream, "%s\n", delimiter); }
 void VX_FemapMeshWriter::WriteNode(int id, double x, double y, double z) {
   static const char* const formats[3] = {"%13.5e,%13.5e,%13.5e,\n", "%16.8e,%16.8e,%16.8e,\n",
                                          "%23.15e,%23.15e,%23.15e,\n"};
-  const int wide = post_file_out.wide;
   std::fprintf(stream, "%d,0,0,1,46,0,0,0,0,0,0,", id);
   std::fprintf(stream, formats[wide >= 0 && wide <= 2 ? wide : 0], x, y, z);
 }

@@ -9,11 +9,12 @@ class VX_FemapWriter : public VX_FreeFormatWriter {
 };
 
 // Writes FEMAP neutral files of format 4.41: a header block, node blocks (403) and
-// element blocks (404). Numbers take the precision of post_file_out.wide at the moment
+// element blocks (404). Numbers take the precision of the WIDE it is handed at the moment
 // of writing.
 class VX_FemapMeshWriter : public VX_FemapWriter, public VX_WriteMeshType {
  public:
-  using VX_FemapWriter::VX_FemapWriter;
+  // wide: WIDE of the post-file card, the precision of the node coordinates.
+  VX_FemapMeshWriter(VX_File* file, int wide) : VX_FemapWriter(file), wide(wide) {}
 
   void BeginNodes() override;
   void BeginElements() override;
@@ -32,6 +33,7 @@ class VX_FemapMeshWriter : public VX_FemapWriter, public VX_WriteMeshType {
 
   const char* nodeBlockCode = "   403";
   const char* elementBlockCode = "   404";
+  int wide;
 
  private:
   // The element line, the two lines of the 20 node slots and the trailer.

@@ -67,30 +67,31 @@ class FacetIds {
 };
 
 // The writer of the POST_DATA_FILE code on file; null for codes without one.
-std::unique_ptr<VX_WriteMeshType> make_mesh_writer(VX_File* file) {
-  switch (post_file_out.post_data_file) {
+std::unique_ptr<VX_WriteMeshType> make_mesh_writer(VX_File* file, const PostFileOut& out) {
+  switch (out.post_data_file) {
     case 2:
     case 15:
-      return std::make_unique<VX_NoryxMeshWriter>(file);
+      return std::make_unique<VX_NoryxMeshWriter>(file,
+                                                  VX_NoryxLayout{out.wide, out.post_data_file});
     case 5:
-      return std::make_unique<VX_FemapMeshWriter>(file);
+      return std::make_unique<VX_FemapMeshWriter>(file, out.wide);
     default:
       return nullptr;
   }
 }
 
-bool has_mesh_writer() {
-  const int code = post_file_out.post_data_file;
+bool has_mesh_writer(const PostFileOut& out) {
+  const int code = out.post_data_file;
   return code == 2 || code == 15 || code == 5;
 }
 
 // Writes one auxiliary file through the writer of the run's code.
 void write_auxiliary_file(VX_TextFile*& slot, const char* name, VX_MeshSet* meshSet,
-                          void (VX_MeshWriter::*write)(VX_MeshSet*)) {
-  if (!has_mesh_writer()) return;
+                          void (VX_MeshWriter::*write)(VX_MeshSet*), const PostFileOut& out) {
+  if (!has_mesh_writer(out)) return;
   if (!slot) slot = new VX_TextFile(name);
-  std::unique_ptr<VX_WriteMeshType> writer = make_mesh_writer(slot);
-  VX_MeshWriter meshWriter(writer.get());
+  std::unique_ptr<VX_WriteMeshType> writer = make_mesh_writer(slot, out);
+  VX_MeshWriter meshWriter(writer.get(), out);
   (meshWriter.*write)(meshSet);
   std::fflush(slot->Stream());
 }
@@ -99,7 +100,7 @@ void write_auxiliary_file(VX_TextFile*& slot, const char* name, VX_MeshSet* mesh
 
 void VX_MeshWriter::WriteMeshSet(VX_MeshSet* meshSet) {
   writer->WriteFileHeader();
-  if (post_file_out.post_data_file == 6) writer->Reserved();
+  if (out.post_data_file == 6) writer->Reserved();
   if (VX_Mesh* mesh = meshSet->OwnMesh()) {
     WriteMesh(mesh);
     WriteElements(mesh);
@@ -130,7 +131,7 @@ void VX_MeshWriter::WriteElements(VX_Mesh* mesh) {
   for (int e = 0; e < facets.Count(); ++e) {
     const VX_FacetElement& facet = facets[e];
     int property = 0;
-    if (!facet_is_written(facet_material(facets, facet, &property))) continue;
+    if (!facet_is_written(facet_material(facets, facet, &property), out)) continue;
     const VX_FacetElementType* type = VX_FacetElementType::Registry(facet.typeIndex);
     element_node_ids(*mesh, facets, facet.nodeStart, type->NumNodes(), ids);
     writer->WriteFacet(facet.id, type, ids, property);
@@ -221,13 +222,13 @@ void VX_MeshWriter::WriteInterfaceMesh(VX_MeshSet* meshSet) {
   writer->EndBlock();
 }
 
-void write_boundary_surface(VX_MeshSet* meshSet) {
+void write_boundary_surface(VX_MeshSet* meshSet, const PostFileOut& out) {
   write_auxiliary_file(ffile_boundary_surface, "boundary_surface", meshSet,
-                       &VX_MeshWriter::WriteBoundarySurface);
+                       &VX_MeshWriter::WriteBoundarySurface, out);
 }
 
-void write_t_r_interface(VX_MeshSet* meshSet) {
+void write_t_r_interface(VX_MeshSet* meshSet, const PostFileOut& out) {
   if (potential_interface_count <= 0) return;
   write_auxiliary_file(ffile_t_r_interface, "t_r_interface", meshSet,
-                       &VX_MeshWriter::WriteInterfaceMesh);
+                       &VX_MeshWriter::WriteInterfaceMesh, out);
 }

@@ -3,11 +3,13 @@
 class VX_Mesh;
 class VX_MeshSet;
 class VX_WriteMeshType;
+struct PostFileOut;
 
 // Walks the own domain mesh of this process and feeds a mesh writer (not owned).
 class VX_MeshWriter {
  public:
-  explicit VX_MeshWriter(VX_WriteMeshType* writer) : writer(writer) {}
+  // out: the post-file card (POST_DATA_FILE, SUF_OPTION), borrowed.
+  VX_MeshWriter(VX_WriteMeshType* writer, const PostFileOut& out) : writer(writer), out(out) {}
   VX_MeshWriter(const VX_MeshWriter&) = delete;
   VX_MeshWriter& operator=(const VX_MeshWriter&) = delete;
   virtual ~VX_MeshWriter() = default;
@@ -35,11 +37,12 @@ class VX_MeshWriter {
   void WriteInterfaceMesh(VX_MeshSet* meshSet);
 
   VX_WriteMeshType* writer;
+  const PostFileOut& out;
 };
 
 // Writes "boundary_surface" (run-file slot ffile_boundary_surface) with the mesh writer
 // of POST_DATA_FILE: 2 and 15 Noryx, 5 FEMAP; other codes write no file.
-void write_boundary_surface(VX_MeshSet* meshSet);
+void write_boundary_surface(VX_MeshSet* meshSet, const PostFileOut& out);
 // Writes "t_r_interface" (ffile_t_r_interface) the same way when the model has
 // potential interfaces.
-void write_t_r_interface(VX_MeshSet* meshSet);
+void write_t_r_interface(VX_MeshSet* meshSet, const PostFileOut& out);

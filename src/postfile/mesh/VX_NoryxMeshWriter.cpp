@@ -3,7 +3,6 @@
 #include "basic/VX_Check.h"
 #include "element/type/VX_FacetElementType.h"
 #include "element/type/VX_SolidElementType.h"
-#include "io/VX_PostFileOut.h"
 #include "mesh/data/VX_ElementTypeTable.h"
 
 namespace {
@@ -20,10 +19,10 @@ void write_ids(FILE* stream, const int* nodeIds, const int* order, int count, in
 }  // namespace
 
 void VX_NoryxMeshWriter::BeginElements() {
-  if (post_file_out.post_data_file == 15) {
+  if (layout.postDataFile == 15) {
     std::fputs("CONC    (3I8,12X,20I8)\n", stream);
   } else {
-    std::fputs(post_file_out.wide == 2 ? "CONC    (8I12)\n" : "CONC    (8I8)\n", stream);
+    std::fputs(layout.wide == 2 ? "CONC    (8I12)\n" : "CONC    (8I8)\n", stream);
   }
 }
 
@@ -32,7 +31,7 @@ void VX_NoryxMeshWriter::WriteSolid(int id, const VX_SolidElementType* type, con
   const int n = type->FileNodeCount();
   VX_CHECK(n <= VX_SolidTypeSizes::maxNodes);
   const int* order = type->NoryxOrder();
-  if (post_file_out.post_data_file == 15) {
+  if (layout.postDataFile == 15) {
     std::fprintf(stream, "%8d%8d%8d%12.5e", id, n + 300, property, value);
     for (int k = 0; k < n; ++k) std::fprintf(stream, "%8d", nodeIds[order[k] - 1]);
     std::fputc('\n', stream);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mesh/io/VX_NoryxNodeWriter.h"
+#include "mesh/io/VX_NoryxText.h"
 #include "mesh/io/VX_WriteMeshType.h"
 
 // Writes native (Noryx) mesh files, which the native mesh reader reads back: node
@@ -11,7 +12,9 @@
 // fields under POST_DATA_FILE 15); facet and line records eight-column fields.
 class VX_NoryxMeshWriter : public VX_WriteMeshType, public VX_NoryxNodeWriter {
  public:
-  using VX_NoryxNodeWriter::VX_NoryxNodeWriter;
+  // layout: WIDE and POST_DATA_FILE of the post-file card.
+  VX_NoryxMeshWriter(VX_File* file, const VX_NoryxLayout& layout)
+      : VX_NoryxNodeWriter(file, layout.wide), layout(layout) {}
 
   void BeginNodes() override { VX_NoryxNodeWriter::BeginNodes(); }
   void BeginElements() override;
@@ -26,4 +29,7 @@ class VX_NoryxMeshWriter : public VX_WriteMeshType, public VX_NoryxNodeWriter {
   void WriteLine(int id, const int* nodeIds, int property) override;
   void EndBlock() override { VX_NoryxNodeWriter::EndBlock(); }
   void WriteFileHeader() override {}
+
+ private:
+  VX_NoryxLayout layout;
 };

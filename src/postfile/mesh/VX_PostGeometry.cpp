@@ -36,6 +36,7 @@ struct ElementBlock {
   FILE* stream;
   const VX_Mesh& mesh;
   VX_PostFileType* type;
+  const PostFileOut& out;
   int colour;
   int ids[VX_SolidTypeSizes::maxNodes];
 
@@ -53,7 +54,7 @@ struct ElementBlock {
     const VX_FacetElement& facet = facets[e];
     if ((facet.flags & 3) == 1) return;
     int property = 0;
-    if (!facet_is_written(facet_material(facets, facet, &property))) return;
+    if (!facet_is_written(facet_material(facets, facet, &property), out)) return;
     const VX_FacetElementType* facetType = VX_FacetElementType::Registry(facet.typeIndex);
     element_node_ids(mesh, facets, facet.nodeStart, facetType->NumNodes(), ids);
     type->WriteFacetElement(stream, facet.id, facetType, ids, property);
@@ -67,9 +68,10 @@ struct ElementBlock {
 
 }  // namespace
 
-void output_post_geom_elements(FILE* stream, VX_Mesh* mesh, VX_PostFileType* type) {
-  const bool single = post_file_out.post_data_file == mirvo;
-  ElementBlock block{stream, *mesh, type, single ? 124 : 7 * (mesh->meshNumber + 1), {}};
+void output_post_geom_elements(FILE* stream, VX_Mesh* mesh, VX_PostFileType* type,
+                               const PostFileOut& out) {
+  const bool single = out.post_data_file == mirvo;
+  ElementBlock block{stream, *mesh, type, out, single ? 124 : 7 * (mesh->meshNumber + 1), {}};
   type->BeginElementBlock(stream);
   const int solids = mesh->solids->Count();
   const int facets = mesh->facets->Count();
@@ -98,25 +100,25 @@ void write_post_coil_meshes(FILE* stream, VX_PostFileType* type, int writeElemen
   std::fflush(stream);
 }
 
-void output_post_geom_file(VX_MeshSet* meshSet, VX_PostFileType* type,
+void output_post_geom_file(VX_MeshSet* meshSet, VX_PostFileType* type, const PostFileOut& out,
                            const VX_FieldSources* sources) {
   VX_CHECK(type);
   FILE* stream = ffile_post_geom->Open("w");
   type->WriteHeader(stream);
-  const bool coils = post_file_out.coil_option == 0;
-  if (post_file_out.post_data_file == mirvo) {
+  const bool coils = out.coil_option == 0;
+  if (out.post_data_file == mirvo) {
     for (int m = 0; m < meshSet->DomainCount(); ++m) {
       if (VX_Mesh* mesh = meshSet->Mesh(m)) write_node_block(stream, *mesh, type);
     }
     if (coils) write_post_coil_meshes(stream, type, 0, 1, meshSet, sources);
     for (int m = 0; m < meshSet->DomainCount(); ++m) {
-      if (VX_Mesh* mesh = meshSet->Mesh(m)) output_post_geom_elements(stream, mesh, type);
+      if (VX_Mesh* mesh = meshSet->Mesh(m)) output_post_geom_elements(stream, mesh, type, out);
     }
     if (coils) write_post_coil_meshes(stream, type, 1, 0, meshSet, sources);
   } else {
     if (VX_Mesh* mesh = meshSet->OwnMesh()) {
       write_node_block(stream, *mesh, type);
-      output_post_geom_elements(stream, mesh, type);
+      output_post_geom_elements(stream, mesh, type, out);
     }
     set_far_boundary_output_option(run_boundaries.get(), far_boundary_output_option());
     write_far_boundary_mesh(run_boundaries.get(), stream, type);
@@ -126,8 +128,9 @@ void output_post_geom_file(VX_MeshSet* meshSet, VX_PostFileType* type,
   ffile_post_geom->Close();
 }
 
-void output_post_geom_file(VX_MeshSet* meshSet, const VX_FieldSources* sources) {
-  output_post_geom_file(meshSet, post_file_type.get(), sources);
+void output_post_geom_file(VX_MeshSet* meshSet, const VX_FieldSources* sources,
+                           const PostFileOut& out) {
+  output_post_geom_file(meshSet, post_file_type.get(), out, sources);
 }
 
 void write_potential_interface_facets(FILE* stream, VX_MeshSet* meshSet, VX_PostFileType* type) {

@@ -32,8 +32,8 @@ const VX_FaceProperty* facet_material(const VX_FaceElementArray& facets,
   return nullptr;
 }
 
-bool facet_is_written(const VX_FaceProperty* material) {
-  return (material && material->IsSurfaceMaterial()) || post_file_out.suf_option != 0;
+bool facet_is_written(const VX_FaceProperty* material, const PostFileOut& out) {
+  return (material && material->IsSurfaceMaterial()) || out.suf_option != 0;
 }
 
 int far_boundary_output_option() {

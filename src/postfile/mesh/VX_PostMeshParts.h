@@ -8,6 +8,7 @@ class VX_FaceElementArray;
 class VX_FacetElementType;
 class VX_FaceProperty;
 class VX_SolidElementArray;
+struct PostFileOut;
 struct VX_FacetElement;
 struct VX_SolidElement;
 
@@ -20,7 +21,7 @@ const VX_FaceProperty* facet_material(const VX_FaceElementArray& facets,
                                       const VX_FacetElement& facet, int* id);
 // Whether a facet element goes into a mesh file: its face material is a surface
 // material, or SUF_OPTION asks for every facet.
-bool facet_is_written(const VX_FaceProperty* material);
+bool facet_is_written(const VX_FaceProperty* material, const PostFileOut& out);
 // The far boundaries' output option: the largest surface-material id + 1 (1 without
 // surface materials).
 int far_boundary_output_option();

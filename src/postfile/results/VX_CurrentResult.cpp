@@ -82,10 +82,10 @@ void for_each_selected_thin_facet(const VX_Mesh& mesh, Visit visit) {
 }  // namespace
 
 void output_current_file(const VX_PostField& field, const VX_FieldSources* sources, FILE* stream,
-                         int step, double time) {
+                         int step, double time, const PostFileOut& out) {
   VX_CHECK(post_file_type);
   VX_MeshSet& meshSet = *field.meshSet;
-  VX_ResultWriter writer(stream, step, time, post_results::curr, post_file_type.get());
+  VX_ResultWriter writer(stream, step, time, post_results::curr, post_file_type.get(), out);
   VX_Mesh* mesh = meshSet.OwnMesh();
   const bool thin =
       mesh && mesh->facets && meshSet.thinConductorFacetTotal > 0 && analysis_type.staticKind == 0;
@@ -114,7 +114,7 @@ void output_current_file(const VX_PostField& field, const VX_FieldSources* sourc
     }
     writer.EndElements();
   }
-  if (post_file_out.node_out) {
+  if (out.node_out) {
     VX_NodeAverages averages(mesh ? mesh->nodes->Count() : 0, 1);
     double JQ[4];
     if (mesh) {
@@ -146,9 +146,9 @@ void output_current_file(const VX_PostField& field, const VX_FieldSources* sourc
 }
 
 void output_surface_current_file(const VX_PostField& field, const VX_ComplexItemValues& values,
-                                 FILE* stream, int step, double time) {
+                                 FILE* stream, int step, double time, const PostFileOut& out) {
   VX_CHECK(post_file_type);
-  VX_ResultWriter writer(stream, step, time, post_results::scur, post_file_type.get());
+  VX_ResultWriter writer(stream, step, time, post_results::scur, post_file_type.get(), out);
   VX_Mesh* mesh = field.meshSet->OwnMesh();
   const VX_ImpedanceBoundary* boundary = mesh ? mesh->impedanceBoundary.get() : nullptr;
   const int count = boundary ? boundary->faces.Count() : 0;
@@ -189,7 +189,7 @@ void output_surface_current_file(const VX_PostField& field, const VX_ComplexItem
     }
     writer.EndElements();
   }
-  if (post_file_out.node_out) {
+  if (out.node_out) {
     VX_NodeAverages averages(mesh ? mesh->nodes->Count() : 0, 0);
     for (int k = 0; k < count; ++k) {
       const VX_FaceRef facet(boundary->faces[k], mesh);
@@ -207,9 +207,9 @@ void output_surface_current_file(const VX_PostField& field, const VX_ComplexItem
 }
 
 void output_average_heat_file(FILE* stream, int step, double time, const std::vector<double>& heat,
-                              const VX_MeshSet& meshSet) {
+                              const VX_MeshSet& meshSet, const PostFileOut& out) {
   VX_CHECK(post_file_type);
-  VX_ResultWriter writer(stream, step, time, post_results::heat, post_file_type.get());
+  VX_ResultWriter writer(stream, step, time, post_results::heat, post_file_type.get(), out);
   writer.BeginElements(true);
   const VX_Mesh* mesh = meshSet.OwnMesh();
   const int solidCount = mesh ? mesh->solids->Count() : 0;
@@ -250,6 +250,6 @@ void output_average_heat_file(FILE* stream, int step, double time, const std::ve
 }
 
 void output_heat_file(const VX_Heat& heat, FILE* stream, int step, double time,
-                      const VX_MeshSet& meshSet) {
-  output_average_heat_file(stream, step, time, heat.values, meshSet);
+                      const VX_MeshSet& meshSet, const PostFileOut& out) {
+  output_average_heat_file(stream, step, time, heat.values, meshSet, out);
 }

@@ -69,8 +69,8 @@ void write_node_forces(VX_ResultWriter& writer, const VX_Mesh* mesh,
 }  // namespace
 
 void output_force_file(const VX_NodalForce& forces, FILE* stream, int step, double time,
-                       int density) {
-  VX_ResultWriter writer(stream, step, time, post_results::nfor, post_file_type.get());
+                       int density, const PostFileOut& out) {
+  VX_ResultWriter writer(stream, step, time, post_results::nfor, post_file_type.get(), out);
   const VX_Mesh* mesh = forces.Mesh();
   double values[4];
   if (writer.BeginElements()) {
@@ -101,8 +101,8 @@ void output_force_file(const VX_NodalForce& forces, FILE* stream, int step, doub
 }
 
 void output_magnetization_file(const VX_PostField& field, FILE* stream, int step, double time,
-                               int option) {
-  VX_ResultWriter writer(stream, step, time, post_results::magnet, post_file_type.get());
+                               int option, const PostFileOut& out) {
+  VX_ResultWriter writer(stream, step, time, post_results::magnet, post_file_type.get(), out);
   const VX_Mesh* mesh = field.meshSet ? field.meshSet->OwnMesh() : nullptr;
   if (writer.BeginElements()) {
     if (mesh) {
@@ -142,8 +142,8 @@ void output_magnetization_file(const VX_PostField& field, FILE* stream, int step
 }
 
 void output_force_J_B_file(const VX_JxBForce& forces, FILE* stream, int step, double time,
-                           int density) {
-  VX_ResultWriter writer(stream, step, time, post_results::lfor, post_file_type.get());
+                           int density, const PostFileOut& out) {
+  VX_ResultWriter writer(stream, step, time, post_results::lfor, post_file_type.get(), out);
   const VX_Mesh* mesh = forces.Mesh();
   double values[4];
   if (writer.BeginElements()) {
@@ -170,8 +170,9 @@ void output_force_J_B_file(const VX_JxBForce& forces, FILE* stream, int step, do
   writer.Finish();
 }
 
-void output_electric_file(const VX_PostField& field, FILE* stream, int step, double time) {
-  VX_ResultWriter writer(stream, step, time, post_results::elec, post_file_type.get());
+void output_electric_file(const VX_PostField& field, FILE* stream, int step, double time,
+                          const PostFileOut& out) {
+  VX_ResultWriter writer(stream, step, time, post_results::elec, post_file_type.get(), out);
   const VX_Mesh* mesh = field.meshSet ? field.meshSet->OwnMesh() : nullptr;
   VX_SolidMetric<VX_MetricSolidRef> metric(kMaxSolidNodes, kMaxSolidEdges);
   // visit(element) for every marked solid of the own mesh, its metric bound.
@@ -196,7 +197,7 @@ void output_electric_file(const VX_PostField& field, FILE* stream, int step, dou
     });
     writer.EndElements();
   }
-  if (post_file_out.node_out) {
+  if (out.node_out) {
     VX_NodeAverages averages(mesh ? mesh->nodes->Count() : 0, 0);
     each_marked_solid([&](const VX_MetricSolidRef& element) {
       const VX_SolidElementType* type = element.Type();
@@ -217,8 +218,8 @@ void output_electric_file(const VX_PostField& field, FILE* stream, int step, dou
 }
 
 void output_disp_file(FILE* stream, int step, double time, const VX_MeshSet& meshSet,
-                      const VX_FieldSources* sources) {
-  VX_ResultWriter writer(stream, step, time, post_results::disp, post_file_type.get());
+                      const PostFileOut& out, const VX_FieldSources* sources) {
+  VX_ResultWriter writer(stream, step, time, post_results::disp, post_file_type.get(), out);
   writer.BeginNodes();
   if (analysis_type.displacement1 == 1 || analysis_type.displacement2 == 1) {
     for (int m = 0; m < meshSet.DomainCount(); ++m) {

@@ -185,9 +185,11 @@ void IronLossTracker::Reset() {
   inSecondPass = false;
 }
 
-VX_IronLoss::VX_IronLoss(const VX_PostField& field_, const VX_IronLossSettings& settings_)
+VX_IronLoss::VX_IronLoss(const VX_PostField& field_, const VX_IronLossSettings& settings_,
+                         const PostFileOut& out)
     : field(field_),
       settings(settings_),
+      out(out),
       tracker(field_.meshSet && field_.meshSet->OwnMesh()
                   ? field_.meshSet->OwnMesh()->solids->Count()
                   : 0,
@@ -217,13 +219,13 @@ VX_IronLoss::VX_IronLoss(const VX_PostField& field_, const VX_IronLossSettings& 
   if (settings.postDataFile != 0 && settings.file != 0 &&
       !single_file_type(settings.postDataFile)) {
     VX_CHECK(ffile_iron_loss);
-    open_post_file(ffile_iron_loss);
+    open_post_file(ffile_iron_loss, out);
     fileOpen = true;
   }
 }
 
 VX_IronLoss::~VX_IronLoss() {
-  if (fileOpen) ffile_iron_loss = static_cast<VX_TextFile*>(close_post_file(ffile_iron_loss));
+  if (fileOpen) ffile_iron_loss = static_cast<VX_TextFile*>(close_post_file(ffile_iron_loss, out));
 }
 
 FILE* VX_IronLoss::IronLossStream() const {
@@ -242,7 +244,7 @@ void VX_IronLoss::TrackStep(int step, double time, double dt, int s, bool second
   std::unique_ptr<VX_ResultWriter> writer;
   if (magnetic) {
     writer = std::make_unique<VX_ResultWriter>(magnetic, step, time, tracked_bmag,
-                                               post_file_type.get());
+                                               post_file_type.get(), out);
     writer->BeginElements(true);
   }
   if (mesh && !entries.empty()) {
@@ -373,7 +375,7 @@ void VX_IronLoss::WriteBlock(int step, double time) {
   if (!stream) return;
   const bool single = single_file_type(settings.postDataFile);
   if (single) post_file_type->BeginStep(stream, step, time);
-  VX_ResultWriter writer(stream, step, time, iron_loss_result, post_file_type.get());
+  VX_ResultWriter writer(stream, step, time, iron_loss_result, post_file_type.get(), out);
   writer.BeginElements(true);
   for (size_t k = 0; k < entries.size(); ++k) {
     const Entry& e = entries[k];

@@ -7,6 +7,7 @@
 
 class LaminatedCore;
 class VX_PostField;
+struct PostFileOut;
 struct LOSS_PROPERTY;
 class VX_MagneticProperty;
 
@@ -99,7 +100,8 @@ class IronLossTracker {
 // which this object opens and closes (the combined file for POST_DATA_FILE 6 and 8).
 class VX_IronLoss {
  public:
-  VX_IronLoss(const VX_PostField& field, const VX_IronLossSettings& settings);
+  VX_IronLoss(const VX_PostField& field, const VX_IronLossSettings& settings,
+              const PostFileOut& out);
   VX_IronLoss(const VX_IronLoss&) = delete;
   VX_IronLoss& operator=(const VX_IronLoss&) = delete;
   ~VX_IronLoss();
@@ -130,6 +132,8 @@ class VX_IronLoss {
 
   const VX_PostField& field;
   VX_IronLossSettings settings;
+  // The post-file card the IRON_LOSS file is written by.
+  const PostFileOut& out;
   std::vector<Entry> entries;
   IronLossTracker tracker;
   std::vector<double> values;  // the tracked B of the step, 3 per element

@@ -118,14 +118,14 @@ void write_layer_values(const VX_PostField& field, FILE* stream) {
 
 void output_magnetic_file(const VX_PostField& field, VX_OwnEdgeValues& ownEdgeValues, FILE* stream,
                           int step, double time, VX_MeshSet* meshSet, int magnetic,
-                          const VX_GeometrySettings& tolerance) {
+                          const VX_GeometrySettings& tolerance, const PostFileOut& out) {
   VX_CHECK(meshSet && post_file_type);
   VX_CHECK(magnetic == 1 || magnetic == -1 || magnetic == 2);
   const int geometry = model_geometry_kind();
   const bool twoDimensional = geometry == 1 || geometry == 2;
   VX_ResultWriter writer(stream, step, time,
                          twoDimensional ? post_results::bmag_two_dimensional : post_results::bmag,
-                         post_file_type.get());
+                         post_file_type.get(), out);
   VX_Mesh* mesh = meshSet->OwnMesh();
   VX_SolidMetric<VX_MetricSolidRef> metric(kMaxSolidNodes, kMaxSolidEdges);
 
@@ -133,7 +133,7 @@ void output_magnetic_file(const VX_PostField& field, VX_OwnEdgeValues& ownEdgeVa
   // values gathered once, for the B at its centre (written at once) and at its nodes
   // (summed for the node block written after).
   const bool elementsOut = writer.BeginElements();
-  const bool nodesOut = post_file_out.node_out != 0;
+  const bool nodesOut = out.node_out != 0;
   const int nodes = mesh && nodesOut ? mesh->nodes->Count() : 0;
   std::vector<double> flux;
   if (nodesOut && twoDimensional && mesh) {

@@ -5,6 +5,7 @@
 class VX_MeshSet;
 class VX_OwnEdgeValues;
 class VX_PostField;
+struct PostFileOut;
 struct VX_GeometrySettings;
 
 // The BMAG result of one output step into stream through the run's post-file type:
@@ -23,4 +24,4 @@ struct VX_GeometrySettings;
 // field's bound solution (read at the first element that needs them).
 void output_magnetic_file(const VX_PostField& field, VX_OwnEdgeValues& ownEdgeValues, FILE* stream,
                           int step, double time, VX_MeshSet* meshSet, int magnetic,
-                          const VX_GeometrySettings& tolerance);
+                          const VX_GeometrySettings& tolerance, const PostFileOut& out);

@@ -97,15 +97,15 @@ void print_V_at_nodes(FILE* output, const VX_MeshSet& meshSet, const VX_PostFiel
   }
 }
 
-void output_elem_file(VX_MeshSet* meshSet, int elemSwitch) {
+void output_elem_file(VX_MeshSet* meshSet, int elemSwitch, const PostFileOut& out) {
   VX_CHECK(ffile_elem != nullptr && meshSet != nullptr);
   FILE* stream = ffile_elem->Open("w");
-  VX_NORYX_PostFileType noryx;
+  VX_NORYX_PostFileType noryx(out);
   const bool noryxLines = elemSwitch == 1;
   std::fputs(noryxLines ? "      No  Volume(m**3)    X(m)         Y(m)        Z(m)\n"
                         : "      No   Prop.No  Volume(m**3)    X(m)         Y(m)        Z(m)\n",
              stream);
-  const char* number = post_file_out.wide == 0 ? "%14.5e" : "%17.8e";
+  const char* number = out.wide == 0 ? "%14.5e" : "%17.8e";
   for (int m = 0; m < meshSet->DomainCount(); ++m) {
     VX_Mesh* mesh = meshSet->Mesh(m);
     if (!mesh || !mesh->solids) continue;

@@ -10,6 +10,7 @@ class VX_BinaryFile;
 class VX_MeshSet;
 class VX_MeshSetPotentials;
 class VX_PostField;
+struct PostFileOut;
 
 // Potential records in binary work files, the prints of the solved potentials into
 // "output" and the element list "elem". Each process reads and writes its own files;
@@ -35,5 +36,5 @@ void print_V_at_nodes(FILE* output, const VX_MeshSet& meshSet, const VX_PostFiel
 // The run file "elem": the volume and the centre of every solid element of the meshes of
 // the set (centres computed where a mesh has none), in the Noryx value-line layout with
 // the ELEM switch elemSwitch 1, else with the material id and in the precision of WIDE.
-// An element whose volume and centre are all zero is left out.
-void output_elem_file(VX_MeshSet* meshSet, int elemSwitch);
+// An element whose volume and centre are all zero is left out. out: the post-file card.
+void output_elem_file(VX_MeshSet* meshSet, int elemSwitch, const PostFileOut& out);

@@ -49,8 +49,8 @@ const PostResult heat = {"HEAT", 130, 0, 13, 0, 2, 0, "HEAT - Q, Q*V", 2, nullpt
 }  // namespace post_results
 
 VX_ResultWriter::VX_ResultWriter(FILE* stream, int step, double time, const PostResult& result,
-                                 VX_PostFileType* type)
-    : result(result), stream(stream), step(step), time(time), type(type) {
+                                 VX_PostFileType* type, const PostFileOut& out)
+    : result(result), stream(stream), step(step), time(time), type(type), out(out) {
   VX_CHECK(type);
   type->BeginResult(result.elementComponents, result.nodeComponents);
   type->ResetRecordCount();
@@ -59,7 +59,7 @@ VX_ResultWriter::VX_ResultWriter(FILE* stream, int step, double time, const Post
 }
 
 bool VX_ResultWriter::BeginElements(bool always) {
-  if (!result.elementKind || !(always || post_file_out.elem_out)) return false;
+  if (!result.elementKind || !(always || out.elem_out)) return false;
   type->BeginElementResults(stream, step, result.elementKind, time, result.elementLabel,
                             result.elementLabelCount);
   return true;
@@ -78,7 +78,7 @@ bool VX_ResultWriter::BeginNodes() {
                                    result.nodeLabelCount);
     return true;
   }
-  if (!post_file_out.node_out) return false;
+  if (!out.node_out) return false;
   type->BeginNodeResults(stream, step, result.nodeKind, time, result.nodeLabel,
                          result.nodeLabelCount);
   return true;

@@ -7,6 +7,7 @@
 class VX_Mesh;
 class VX_MeshSet;
 class VX_PostFileType;
+struct PostFileOut;
 class VX_SolidElementArray;
 struct VX_SolidElement;
 
@@ -52,7 +53,7 @@ extern const PostResult heat;
 class VX_ResultWriter {
  public:
   VX_ResultWriter(FILE* stream, int step, double time, const PostResult& result,
-                  VX_PostFileType* type);
+                  VX_PostFileType* type, const PostFileOut& out);
   VX_ResultWriter(const VX_ResultWriter&) = delete;
   VX_ResultWriter& operator=(const VX_ResultWriter&) = delete;
 
@@ -78,6 +79,8 @@ class VX_ResultWriter {
   int step;
   double time;
   VX_PostFileType* type;
+  // The post-file card: ELEM_OUT and NODE_OUT.
+  const PostFileOut& out;
 };
 
 // Whether a solid element takes part in the results: its material carries the

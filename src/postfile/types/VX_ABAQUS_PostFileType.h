@@ -13,9 +13,9 @@
 // most 15 node ids on the line of the element id, the rest on the next line.
 class VX_ABAQUS_PostFileType : public VX_PunchPostFileType {
  public:
-  VX_ABAQUS_PostFileType()
-      : VX_PunchPostFileType(post_file_traits::abaqus, "$TITLE = MAGNETIC ANALYSIS BY VORIXFIELD") {
-  }
+  explicit VX_ABAQUS_PostFileType(const PostFileOut& out)
+      : VX_PunchPostFileType(post_file_traits::abaqus, "$TITLE = MAGNETIC ANALYSIS BY VORIXFIELD",
+                             out) {}
 
   void WriteNode(FILE* stream, int id, const double* xyz) override;
   void WriteSolidElement(FILE* stream, int id, const VX_SolidElementType* type, const int* nodeIds,

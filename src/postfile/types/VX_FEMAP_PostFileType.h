@@ -9,7 +9,8 @@
 // FlushResult writes the vectors. All numbers are free format and comma-terminated.
 class VX_FEMAP_PostFileType : public VX_StoredResultPostFileType {
  public:
-  VX_FEMAP_PostFileType() : VX_StoredResultPostFileType(post_file_traits::femap) {}
+  explicit VX_FEMAP_PostFileType(const PostFileOut& out)
+      : VX_StoredResultPostFileType(post_file_traits::femap, out) {}
 
   void WriteStepTitle(FILE* stream, int step, int kind, double time) override;
   void WriteNode(FILE* stream, int id, const double* xyz) override;

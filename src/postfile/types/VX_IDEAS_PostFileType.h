@@ -13,7 +13,8 @@
 // collapsed edge, 116 bricks, 118 tetrahedra).
 class VX_IDEAS_PostFileType : public VX_TextPostFileType {
  public:
-  VX_IDEAS_PostFileType() : VX_TextPostFileType(post_file_traits::ideas) {}
+  explicit VX_IDEAS_PostFileType(const PostFileOut& out)
+      : VX_TextPostFileType(post_file_traits::ideas, out) {}
 
   void WriteNode(FILE* stream, int id, const double* xyz) override;
   void WriteSolidElement(FILE* stream, int id, const VX_SolidElementType* type, const int* nodeIds,

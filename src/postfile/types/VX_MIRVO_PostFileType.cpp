@@ -96,7 +96,7 @@ void VX_MIRVO_PostFileType::WriteHeader(FILE* stream) {
   VX_TextBuffer& text = Text(stream);
   text.Text("FLX3D-QN OUTPUT");
   text.Text(std::string(61, ' ').c_str());
-  text.Text(post_file_out.wide == 0 ? "EXPA\n" : "EX8D\n");
+  text.Text(out.wide == 0 ? "EXPA\n" : "EX8D\n");
   text.Flush();
 }
 

@@ -12,7 +12,8 @@
 // without an end line.
 class VX_MIRVO_PostFileType : public VX_StoredResultPostFileType {
  public:
-  VX_MIRVO_PostFileType() : VX_StoredResultPostFileType(post_file_traits::mirvo) {}
+  explicit VX_MIRVO_PostFileType(const PostFileOut& out)
+      : VX_StoredResultPostFileType(post_file_traits::mirvo, out) {}
 
   void WriteHeader(FILE* stream) override;
   // The step line: step, time, 0, 2 and 0.0. Every step line but the run's first starts

@@ -14,8 +14,6 @@
 
 namespace {
 
-bool narrow() { return post_file_out.wide == 0; }
-
 void write_hyperview_header(VX_TextBuffer& text, const char* binding, const char* resultType,
                             const char* timeLine) {
   text.Text(binding);
@@ -79,7 +77,7 @@ void VX_NASTRAN_PostFileType::ContinuationMarker(int64_t id, char marker[8]) {
 
 void VX_NASTRAN_PostFileType::WriteNode(FILE* stream, int id, const double* xyz) {
   VX_TextBuffer& text = Text(stream);
-  if (narrow()) {
+  if (out.wide == 0) {
     text.Text("GRID    ");
     text.Int(id, 8);
     text.Int(0, 8);
@@ -147,7 +145,7 @@ void VX_HYPERVIEW_PostFileType::WriteSingleFileHeader(FILE* stream) {
 }
 
 void VX_HYPERVIEW_PostFileType::WriteStepTitle(FILE*, int, int, double time) {
-  std::snprintf(timeLine, sizeof timeLine, narrow() ? "$TIME = %12.3e\n" : "$TIME = %18.9e\n",
+  std::snprintf(timeLine, sizeof timeLine, out.wide == 0 ? "$TIME = %12.3e\n" : "$TIME = %18.9e\n",
                 time);
 }
 

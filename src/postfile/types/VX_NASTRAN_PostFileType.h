@@ -13,7 +13,8 @@
 // CPENTA with a collapsed edge, as the system writes them everywhere.
 class VX_NASTRAN_PostFileType : public VX_PunchPostFileType {
  public:
-  VX_NASTRAN_PostFileType() : VX_NASTRAN_PostFileType(post_file_traits::nastran) {}
+  explicit VX_NASTRAN_PostFileType(const PostFileOut& out)
+      : VX_NASTRAN_PostFileType(post_file_traits::nastran, out) {}
 
   void WriteNode(FILE* stream, int id, const double* xyz) override;
   void WriteSolidElement(FILE* stream, int id, const VX_SolidElementType* type, const int* nodeIds,
@@ -32,8 +33,8 @@ class VX_NASTRAN_PostFileType : public VX_PunchPostFileType {
   static void ContinuationMarker(int64_t id, char marker[8]);
 
  protected:
-  explicit VX_NASTRAN_PostFileType(const VX_PostFileTraits& traits)
-      : VX_PunchPostFileType(traits, "$TITLE = ELECTROMAGNETIC ANALYSIS BY VORIXFIELD") {}
+  VX_NASTRAN_PostFileType(const VX_PostFileTraits& traits, const PostFileOut& out)
+      : VX_PunchPostFileType(traits, "$TITLE = ELECTROMAGNETIC ANALYSIS BY VORIXFIELD", out) {}
 
  private:
   // Name, id and property, then the node ids, continued after the 6th and the 14th id.
@@ -47,7 +48,8 @@ class VX_NASTRAN_PostFileType : public VX_PunchPostFileType {
 // values per entity. No "ENDDATA" before the results.
 class VX_HYPERVIEW_PostFileType : public VX_NASTRAN_PostFileType {
  public:
-  VX_HYPERVIEW_PostFileType() : VX_NASTRAN_PostFileType(post_file_traits::hyperview) {}
+  explicit VX_HYPERVIEW_PostFileType(const PostFileOut& out)
+      : VX_NASTRAN_PostFileType(post_file_traits::hyperview, out) {}
 
   void WriteSingleFileHeader(FILE* stream) override;
   void WriteStepTitle(FILE* stream, int step, int kind, double time) override;

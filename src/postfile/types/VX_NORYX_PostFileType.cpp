@@ -7,12 +7,6 @@
 #include "mesh/data/VX_ElementTypeTable.h"
 #include "mesh/io/VX_NoryxText.h"
 
-namespace {
-
-int wide() { return post_file_out.wide; }
-
-}  // namespace
-
 void VX_NORYX_PostFileType::WriteValues(FILE* stream, int id, int count,
                                         const double* values) const {
   if (AllZero(count, values)) return;
@@ -22,17 +16,17 @@ void VX_NORYX_PostFileType::WriteValues(FILE* stream, int id, int count,
   text.Char('\n');
 }
 
-void VX_NORYX_PostFileType::WriteResultHeader(FILE* stream, const char* word, int step) {
+void VX_NORYX_PostFileType::WriteResultHeader(FILE* stream, const char* word, int step) const {
   VX_TextBuffer& text = Text(stream);
   text.Text(word);
   text.Int(step, 4);
-  text.Text(wide() == 0 ? "(I8,6E14.0)\n" : "(I8,6E17.0)\n");
+  text.Text(out.wide == 0 ? "(I8,6E14.0)\n" : "(I8,6E17.0)\n");
   text.Flush();
 }
 
 void VX_NORYX_PostFileType::WriteStepTitle(FILE* stream, int step, int, double time) {
   VX_TextBuffer& text = Text(stream);
-  const bool narrow = wide() == 0;
+  const bool narrow = out.wide == 0;
   text.Text(narrow ? "STEP    (2I5,E12.0)\n" : "STEP    (2I5,E18.0)\n");
   text.Int(step, 5);
   text.Int(1, 5);
@@ -41,26 +35,28 @@ void VX_NORYX_PostFileType::WriteStepTitle(FILE* stream, int step, int, double t
   text.Flush();
 }
 
-void VX_NORYX_PostFileType::BeginNodeBlock(FILE* stream) { VX_NoryxText::BeginNodeBlock(stream); }
+void VX_NORYX_PostFileType::BeginNodeBlock(FILE* stream) {
+  VX_NoryxText::BeginNodeBlock(stream, Layout());
+}
 
 void VX_NORYX_PostFileType::WriteNode(FILE* stream, int id, const double* xyz) {
-  VX_NoryxText::WriteNode(stream, id, xyz);
+  VX_NoryxText::WriteNode(stream, Layout(), id, xyz);
 }
 
 void VX_NORYX_PostFileType::BeginElementBlock(FILE* stream) {
-  VX_NoryxText::BeginElementBlock(stream);
+  VX_NoryxText::BeginElementBlock(stream, Layout());
 }
 
 void VX_NORYX_PostFileType::WriteSolidElement(FILE* stream, int id, const VX_SolidElementType* type,
                                               const int* nodeIds, int property, double value, int) {
   int ids[VX_SolidTypeSizes::maxNodes];
   const int n = FileNodeIds(type, nodeIds, ids);
-  if (post_file_out.post_data_file != 15) {
-    VX_NoryxText::WriteRecord(stream, id, n + 300, property, ids, n);
+  if (out.post_data_file != 15) {
+    VX_NoryxText::WriteRecord(stream, Layout(), id, n + 300, property, ids, n);
     return;
   }
   VX_TextBuffer& text = Text(stream);
-  const int width = wide() == 2 ? 12 : 8;
+  const int width = out.wide == 2 ? 12 : 8;
   text.Int(id, width);
   text.Int(n + 300, width);
   text.Int(property, width);
@@ -74,12 +70,12 @@ void VX_NORYX_PostFileType::WriteFacetElement(FILE* stream, int64_t id,
                                               int property) {
   int ids[VX_SolidTypeSizes::maxNodes];
   const int n = FileNodeIds(type, nodeIds, ids);
-  VX_NoryxText::WriteRecord(stream, id, n + 200, property, ids, n);
+  VX_NoryxText::WriteRecord(stream, Layout(), id, n + 200, property, ids, n);
 }
 
 void VX_NORYX_PostFileType::WriteLineElement(FILE* stream, int id, const int* nodeIds,
                                              int property) {
-  VX_NoryxText::WriteRecord(stream, id, 102, property, nodeIds, 2);
+  VX_NoryxText::WriteRecord(stream, Layout(), id, 102, property, nodeIds, 2);
 }
 
 void VX_NORYX_PostFileType::BeginNodeResults(FILE* stream, int step, int, double, const char*,
@@ -93,11 +89,12 @@ void VX_NORYX_PostFileType::WriteNodeValues(FILE* stream, int id, int count, con
 
 void VX_NORYX_PostFileType::BeginDisplacementResults(FILE* stream, int, int, double, const char*,
                                                      int) {
-  VX_NoryxText::WriteLine(stream, wide() == 0 ? "DISP    (I8,3E14.0)\n" : "DISP    (I8,3E17.0)\n");
+  VX_NoryxText::WriteLine(stream,
+                          out.wide == 0 ? "DISP    (I8,3E14.0)\n" : "DISP    (I8,3E17.0)\n");
 }
 
 void VX_NORYX_PostFileType::WriteDisplacement(FILE* stream, int id, const double* d) {
-  VX_NoryxText::WriteNode(stream, id, d);
+  VX_NoryxText::WriteNode(stream, Layout(), id, d);
 }
 
 void VX_NORYX_PostFileType::BeginElementResults(FILE* stream, int step, int, double, const char*,

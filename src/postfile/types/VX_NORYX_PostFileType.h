@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mesh/io/VX_NoryxText.h"
 #include "postfile/types/VX_TextPostFileType.h"
 
 // The system's own Noryx text format: the native mesh format (GRID node blocks and
@@ -12,7 +13,8 @@
 // write too.
 class VX_NORYX_PostFileType : public VX_TextPostFileType {
  public:
-  VX_NORYX_PostFileType() : VX_TextPostFileType(post_file_traits::noryx) {}
+  explicit VX_NORYX_PostFileType(const PostFileOut& out)
+      : VX_TextPostFileType(post_file_traits::noryx, out) {}
 
   void WriteStepTitle(FILE* stream, int step, int kind, double time) override;
   void BeginNodeBlock(FILE* stream) override;
@@ -35,8 +37,9 @@ class VX_NORYX_PostFileType : public VX_TextPostFileType {
                           int nodeCount) override;
 
  private:
+  VX_NoryxLayout Layout() const { return {out.wide, out.post_data_file}; }
   // A value line unless every value equals zero.
   void WriteValues(FILE* stream, int id, int count, const double* values) const;
   // "STRE" or "EVAL", the step and the layout of the value lines.
-  static void WriteResultHeader(FILE* stream, const char* word, int step);
+  void WriteResultHeader(FILE* stream, const char* word, int step) const;
 };

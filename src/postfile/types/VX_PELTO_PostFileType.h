@@ -11,7 +11,8 @@
 // closed but stay empty: the type writes no coordinates and no displacements.
 class VX_PELTO_PostFileType : public VX_TextPostFileType {
  public:
-  VX_PELTO_PostFileType() : VX_TextPostFileType(post_file_traits::pelto) {}
+  explicit VX_PELTO_PostFileType(const PostFileOut& out)
+      : VX_TextPostFileType(post_file_traits::pelto, out) {}
 
   void WriteHeader(FILE* stream) override;
   void WriteSolidElement(FILE* stream, int id, const VX_SolidElementType* type, const int* nodeIds,

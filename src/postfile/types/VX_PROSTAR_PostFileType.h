@@ -7,7 +7,8 @@
 // its values in nine significant digits). No mesh, no header, no node values.
 class VX_PROSTAR_PostFileType : public VX_TextPostFileType {
  public:
-  VX_PROSTAR_PostFileType() : VX_TextPostFileType(post_file_traits::prostar) {}
+  explicit VX_PROSTAR_PostFileType(const PostFileOut& out)
+      : VX_TextPostFileType(post_file_traits::prostar, out) {}
 
   void BeginElementResults(FILE* stream, int step, int kind, double time, const char* label,
                            int components) override;

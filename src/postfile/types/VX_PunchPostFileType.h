@@ -32,8 +32,9 @@ class VX_PunchPostFileType : public VX_TextPostFileType {
   void ResetRecordCount() override;
 
  protected:
-  VX_PunchPostFileType(const VX_PostFileTraits& traits, const char* elementTitle)
-      : VX_TextPostFileType(traits), elementTitle(elementTitle) {}
+  VX_PunchPostFileType(const VX_PostFileTraits& traits, const char* elementTitle,
+                       const PostFileOut& out)
+      : VX_TextPostFileType(traits, out), elementTitle(elementTitle) {}
 
  private:
   // The data line and the "-CONT-" line of one entity.

@@ -88,12 +88,12 @@ void VX_TextPostFileType::WriteIds(VX_TextBuffer& text, const int* ids, int coun
 }
 
 void VX_TextPostFileType::WriteCoordinate(VX_TextBuffer& text, double value) const {
-  const VX_NumberField& field = traits.coordinates[post_file_out.wide];
+  const VX_NumberField& field = traits.coordinates[out.wide];
   text.Exp(value, field.width, field.precision);
 }
 
 void VX_TextPostFileType::WriteValue(VX_TextBuffer& text, double value) const {
-  const VX_NumberField& field = traits.values[post_file_out.wide];
+  const VX_NumberField& field = traits.values[out.wide];
   text.Exp(value, field.width, field.precision);
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "io/VX_PostFileOut.h"
 #include "io/VX_PostFileType.h"
 #include "postfile/types/VX_PostFileTraits.h"
 
@@ -30,9 +31,12 @@ class VX_TextPostFileType : public VX_PostFileType {
   void Close(VX_File* file) override;
 
   const VX_PostFileTraits& traits;
+  // The post-file card of the run: WIDE and POST_DATA_FILE, read at the moment of writing.
+  const PostFileOut& out;
 
  protected:
-  explicit VX_TextPostFileType(const VX_PostFileTraits& traits) : traits(traits) {}
+  VX_TextPostFileType(const VX_PostFileTraits& traits, const PostFileOut& out)
+      : traits(traits), out(out) {}
 
   // The buffer of the stream's text.
   static VX_TextBuffer& Text(FILE* stream);

@@ -56,8 +56,9 @@ const AbaqusType* find_type(const char* name) {
 
 class AbaqusConverter {
  public:
-  AbaqusConverter(FILE* in, FILE* out, int* status, char* report, const char* name)
-      : in(in), out(out), status(status), report(report), name(name) {}
+  AbaqusConverter(FILE* in, FILE* out, int* status, char* report, const char* name,
+                  const VX_NoryxLayout& layout)
+      : in(in), out(out), layout(layout), status(status), report(report), name(name) {}
 
   void Convert() {
     CountNamedSets();
@@ -212,7 +213,7 @@ class AbaqusConverter {
   // false at the end of the file.
   bool ReadNodes() {
     if (block == 2) VX_NoryxText::EndNodeBlock(out);
-    VX_NoryxText::BeginNodeBlock(out);
+    VX_NoryxText::BeginNodeBlock(out, layout);
     bool have;
     while ((have = NextLine())) {
       if (IsComment()) continue;
@@ -223,10 +224,10 @@ class AbaqusConverter {
       double xyz[3] = {};
       if (!Int(id) || !Real(xyz[0]) || !Real(xyz[1]) || !Real(xyz[2])) return false;
       converted_mesh_origin.Node(at);
-      VX_NoryxText::WriteNode(out, id, xyz);
+      VX_NoryxText::WriteNode(out, layout, id, xyz);
     }
     VX_NoryxText::EndNodeBlock(out);
-    VX_NoryxText::BeginElementBlock(out);
+    VX_NoryxText::BeginElementBlock(out, layout);
     block = 2;
     return have;
   }
@@ -259,7 +260,7 @@ class AbaqusConverter {
       }
       for (int k = 0; k < type->nodes; ++k) ids[k] = nodes[type->order[k] - 1];
       converted_mesh_origin.Element(at);
-      VX_NoryxText::WriteElementRecord(out, id, type->code, ids, property);
+      VX_NoryxText::WriteElementRecord(out, layout, id, type->code, ids, property);
     }
     if (!type && check_stream) {
       std::fprintf(check_stream,
@@ -274,6 +275,7 @@ class AbaqusConverter {
   long elsetBlocks = 0;  // *ELSET blocks met, which define sets this converter leaves
   FILE* in;
   FILE* out;
+  VX_NoryxLayout layout;  // of the native file written
   int* status;
   char* report;
   const char* name;
@@ -287,9 +289,10 @@ class AbaqusConverter {
 
 }  // namespace
 
-void convert_abaqus_mesh(const char* input, const char* output, int* status, char* line) {
+void convert_abaqus_mesh(const char* input, const char* output, int* status, char* line,
+                         const VX_NoryxLayout& layout) {
   convert_run_files(input, output, status, [&](FILE* in, FILE* out) {
-    AbaqusConverter converter(in, out, status, line, input);
+    AbaqusConverter converter(in, out, status, line, input, layout);
     converter.Convert();
   });
 }

@@ -135,8 +135,8 @@ bool VX_FemapReader::ReadHeader() {
 
 VX_FemapMeshReader::VX_FemapMeshReader(VX_File* input, VX_File* output, int* status)
     : VX_FemapReader(input), status(status) {
-  writer = std::make_unique<VX_NoryxNodeWriter>(output);
-  writer->gridFormat = &noryx_grid_formats[2];
+  // The node lines take the widest GRID layout, whatever WIDE the run sets.
+  writer = std::make_unique<VX_NoryxNodeWriter>(output, 2);
 }
 
 int VX_FemapMeshReader::Convert() {
@@ -280,7 +280,8 @@ bool VX_FemapMeshReader::WriteElement(int id, int property, int topology, const 
   return true;
 }
 
-void convert_femap_mesh(const char* input, const char* output, int* status, char* line) {
+void convert_femap_mesh(const char* input, const char* output, int* status, char* line,
+                        const VX_NoryxLayout&) {
   *status = 0;
   VX_TextFile inFile(input);
   VX_TextFile outFile(output);

@@ -35,15 +35,16 @@ constexpr const char* kDelimiter = "    -1";
 
 class IdeasConverter {
  public:
-  IdeasConverter(FILE* in, FILE* out, char* line, int* status, const char* name)
-      : lines(in, line), out(out), status(status), name(name) {}
+  IdeasConverter(FILE* in, FILE* out, char* line, int* status, const char* name,
+                 const VX_NoryxLayout& layout)
+      : lines(in, line), out(out), layout(layout), status(status), name(name) {}
 
   void Convert() {
-    VX_NoryxText::BeginNodeBlock(out);
+    VX_NoryxText::BeginNodeBlock(out, layout);
     Scan(true);
     if (*status) return;
     VX_NoryxText::EndNodeBlock(out);
-    VX_NoryxText::BeginElementBlock(out);
+    VX_NoryxText::BeginElementBlock(out, layout);
     Scan(false);
     if (*status) return;
     VX_NoryxText::EndNodeBlock(out);
@@ -102,7 +103,7 @@ class IdeasConverter {
         for (int k = 0; k < 3; ++k) xyz[k] = lines.Real(41 + 13 * k, 13);
       }
       converted_mesh_origin.Node(at);
-      VX_NoryxText::WriteNode(out, id, xyz);
+      VX_NoryxText::WriteNode(out, layout, id, xyz);
     }
     StopUnended();
   }
@@ -145,13 +146,14 @@ class IdeasConverter {
         ids[k] = lines.Int(1 + 10 * (k % 8), 10);
       }
       converted_mesh_origin.Element(at);
-      VX_NoryxText::WriteElementRecord(out, id, d->code, ids, property);
+      VX_NoryxText::WriteElementRecord(out, layout, id, d->code, ids, property);
     }
     StopUnended();
   }
 
   VX_ConverterLines lines;
   FILE* out;
+  VX_NoryxLayout layout;  // of the native file written
   int* status;
   const char* name;
   long emptyMaterials = 0;
@@ -159,9 +161,10 @@ class IdeasConverter {
 
 }  // namespace
 
-void convert_ideas_mesh(const char* input, const char* output, int* status, char* line) {
+void convert_ideas_mesh(const char* input, const char* output, int* status, char* line,
+                        const VX_NoryxLayout& layout) {
   convert_run_files(input, output, status, [&](FILE* in, FILE* out) {
-    IdeasConverter converter(in, out, line, status, input);
+    IdeasConverter converter(in, out, line, status, input, layout);
     converter.Convert();
   });
 }

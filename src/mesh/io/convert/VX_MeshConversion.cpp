@@ -16,7 +16,7 @@ void convert_mesh_file(const MeshConversionRecord& conversion, const char* baseN
   converted_mesh_origin.Begin(output, input);
   char line[108] = "";
   int status = 0;
-  conversion.converter(input.c_str(), output.c_str(), &status, line);
+  conversion.converter(input.c_str(), output.c_str(), &status, line, conversion.layout);
   if (status != 0) {
     stop_runf(1, StopLog::errors, "**** Error in File %s near data ****\n** CARD ** %s\n", baseName,
               line);

@@ -4,9 +4,13 @@
 // reader reads them. The converter is the one the run's conversion record holds
 // (INPUT_MESH_FILE); the loading code is handed the record.
 
+#include "mesh/io/VX_NoryxText.h"
+
 // The routine that turns a foreign mesh file into a native one: (input-file name,
-// output-file name, status set non-zero on a failure it detects, line buffer).
-using MeshConverter = void (*)(const char* input, const char* output, int* status, char* line);
+// output-file name, status set non-zero on a failure it detects, line buffer, layout of
+// the native text written).
+using MeshConverter = void (*)(const char* input, const char* output, int* status, char* line,
+                               const VX_NoryxLayout& layout);
 
 // The mesh conversion chosen by INPUT_MESH_FILE, for the converter driver and the mesh
 // readers (the member `meshConversion` of the run's settings).
@@ -16,6 +20,8 @@ struct MeshConversionRecord {
   MeshConverter converter = nullptr;  // null: the mesh files are read as they are
   char extension[5] = {};             // of the foreign input file (".nas" ...)
   int runDirectoryFlag = 0;           // 1: the converter gets names in the run directory
+  // WIDE and POST_DATA_FILE of the post-file card: the layout of the native file written.
+  VX_NoryxLayout layout;
 };
 
 // Records in conversion the INPUT_MESH_FILE and UNIT codes and, for the foreign formats
@@ -36,16 +42,17 @@ void set_mesh_conversion(MeshConversionRecord& conversion, int inputMeshFile, in
 void convert_mesh_file(const MeshConversionRecord& conversion, const char* baseName);
 
 // The converters, each a MeshConverter (input name, output name, status, line buffer
-// of the driver): they set the status to 0, and to 1 on a fault of the file they find,
-// leaving the line of the fault in the buffer. An input file that cannot be opened
-// stops the job with the run files' message.
+// of the driver, native layout): they set the status to 0, and to 1 on a fault of the file they
+// find, leaving the line of the fault in the buffer. An input file that cannot be opened stops the
+// job with the run files' message.
 
 // I-DEAS universal file: nodes from the datasets 15, 781 and 2411, elements from 780
 // and 2412; every other dataset is passed over. Faults: an FE descriptor outside the
 // converter's table, a node count (2412: columns 51-60, 780: columns 71-80) other than
 // the descriptor's, a file that ends inside a record. Elements of dataset 2412 whose
 // material column is 0 keep property 0, with one warning in "check".
-void convert_ideas_mesh(const char* input, const char* output, int* status, char* line);
+void convert_ideas_mesh(const char* input, const char* output, int* status, char* line,
+                        const VX_NoryxLayout& layout);
 
 // NASTRAN bulk data in small and large fixed fields: GRID, GRID*, CHEXA (8 and 20
 // nodes), CPENTA, CTETRA, CQUAD4, CQUAD8, CTRIA3, CBAR, CBEAM, CMASS1 and CONM2; every
@@ -54,7 +61,8 @@ void convert_ideas_mesh(const char* input, const char* output, int* status, char
 // not carry the mark of the line it continues, a converted card in free-field (comma)
 // form, and coordinate-system (CORD...) cards, as CP 1 is always read as cylindrical
 // about the z axis.
-void convert_nastran_mesh(const char* input, const char* output, int* status, char* line);
+void convert_nastran_mesh(const char* input, const char* output, int* status, char* line,
+                          const VX_NoryxLayout& layout);
 
 // ABAQUS input: the node blocks (*NODE) and the element blocks (*ELEMENT with TYPE and
 // ELSET), keywords ignoring case; the first line is never examined. The property of an
@@ -64,7 +72,8 @@ void convert_nastran_mesh(const char* input, const char* output, int* status, ch
 // C3D20RH, S8R5 ...) convert as the entry; other types are passed over with one warning
 // in "check". Faults: elements before any node block, and a file or block that ends
 // where a number of a node or element is expected.
-void convert_abaqus_mesh(const char* input, const char* output, int* status, char* line);
+void convert_abaqus_mesh(const char* input, const char* output, int* status, char* line,
+                         const VX_NoryxLayout& layout);
 
 // Mirvo and Pelto meshes: fixed-column records read and written line by line. The
 // driver hands them names that begin with the run directory; an input that cannot be
@@ -75,13 +84,16 @@ void convert_abaqus_mesh(const char* input, const char* output, int* status, cha
 // sets status 1. Pelto: node blocks (record 12) and element blocks (13); elements of a
 // type without a native code are passed over with a warning in "check"; a block that the
 // end of the file cuts off sets status 1.
-void convert_mirvo_mesh(const char* input, const char* output, int* status, char* line);
-void convert_pelto_mesh(const char* input, const char* output, int* status, char* line);
+void convert_mirvo_mesh(const char* input, const char* output, int* status, char* line,
+                        const VX_NoryxLayout& layout);
+void convert_pelto_mesh(const char* input, const char* output, int* status, char* line,
+                        const VX_NoryxLayout& layout);
 // FEMAP neutral file: the version from the header block 100 (4.41 with one warning in
 // "check" when the file has none; "Version: %.1f\n" on the standard output), the nodes
 // of the blocks 403 and the elements of the blocks 404, written in the (I12,3E24.15)
 // layout; other blocks are passed over. Faults: a file that ends inside a record, a
 // three-node line (topology 1), a topology that no solid type has.
-void convert_femap_mesh(const char* input, const char* output, int* status, char* line);
+void convert_femap_mesh(const char* input, const char* output, int* status, char* line,
+                        const VX_NoryxLayout& layout);
 void mirvo_mesh_to_noryx(const char* input, const char* output, int* status, char* line);
 void pelto_mesh_to_noryx(const char* input, const char* output, int* status, char* line);

@@ -312,10 +312,12 @@ void pelto_mesh_to_noryx(const char* input, const char* output, int* status, cha
   convert_pelto(files, status, line, input);
 }
 
-void convert_mirvo_mesh(const char* input, const char* output, int* status, char* line) {
+void convert_mirvo_mesh(const char* input, const char* output, int* status, char* line,
+                        const VX_NoryxLayout&) {
   mirvo_mesh_to_noryx(input, output, status, line);
 }
 
-void convert_pelto_mesh(const char* input, const char* output, int* status, char* line) {
+void convert_pelto_mesh(const char* input, const char* output, int* status, char* line,
+                        const VX_NoryxLayout&) {
   pelto_mesh_to_noryx(input, output, status, line);
 }

@@ -50,8 +50,9 @@ Card card_of(const char* word) {
 
 class NastranConverter {
  public:
-  NastranConverter(FILE* in, FILE* out, char* line, int* status, const char* name)
-      : lines(in, line), out(out), status(status), name(name) {}
+  NastranConverter(FILE* in, FILE* out, char* line, int* status, const char* name,
+                   const VX_NoryxLayout& layout)
+      : lines(in, line), out(out), layout(layout), status(status), name(name) {}
 
   void Convert() {
     while (lines.Next()) {
@@ -248,10 +249,10 @@ class NastranConverter {
       xyz[1] = x1 * std::sin(theta);
     }
     if (block == 2) VX_NoryxText::EndNodeBlock(out);
-    if (block != 1) VX_NoryxText::BeginNodeBlock(out);
+    if (block != 1) VX_NoryxText::BeginNodeBlock(out, layout);
     block = 1;
     converted_mesh_origin.Node(at);
-    VX_NoryxText::WriteNode(out, id, xyz);
+    VX_NoryxText::WriteNode(out, layout, id, xyz);
   }
 
   void Element(Card card) {
@@ -321,14 +322,15 @@ class NastranConverter {
       if (card == Card::ctetra && DataFieldsPresent(57)) CountMidSide();
     }
     if (block == 1) VX_NoryxText::EndNodeBlock(out);
-    if (block != 2) VX_NoryxText::BeginElementBlock(out);
+    if (block != 2) VX_NoryxText::BeginElementBlock(out, layout);
     block = 2;
     converted_mesh_origin.Element(at);
-    VX_NoryxText::WriteElementRecord(out, id, code, ids, property);
+    VX_NoryxText::WriteElementRecord(out, layout, id, code, ids, property);
   }
 
   VX_ConverterLines lines;
   FILE* out;
+  VX_NoryxLayout layout;  // of the native file written
   int* status;
   const char* name;
   long passedOver = 0;
@@ -341,9 +343,10 @@ class NastranConverter {
 
 }  // namespace
 
-void convert_nastran_mesh(const char* input, const char* output, int* status, char* line) {
+void convert_nastran_mesh(const char* input, const char* output, int* status, char* line,
+                          const VX_NoryxLayout& layout) {
   convert_run_files(input, output, status, [&](FILE* in, FILE* out) {
-    NastranConverter converter(in, out, line, status, input);
+    NastranConverter converter(in, out, line, status, input, layout);
     converter.Convert();
   });
 }

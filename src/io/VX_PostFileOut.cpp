@@ -1,3 +1,0 @@
-#include "io/VX_PostFileOut.h"
-
-PostFileOut post_file_out = {};
