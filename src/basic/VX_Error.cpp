@@ -17,12 +17,14 @@ void write_to(FILE* stream, const std::string& message) {
   std::fputs(message.c_str(), stream);
   std::fflush(stream);
 }
-// A stop message to standard error, "stderr" and, when the log says so, "check".
+// A stop message to "check" (when the log says so), "stderr" and standard error, in that
+// order: another process's stop may end this one between two writes, and a message seen
+// in "stderr" is then in "check" too.
 void write_stop_message(StopLog log, const std::string& message) {
   if (message.empty()) return;
-  write_to(stderr, message);
-  if (stderr_stream && stderr_stream != stderr) write_to(stderr_stream, message);
   if (log == StopLog::errors_and_check && check_stream) write_to(check_stream, message);
+  if (stderr_stream && stderr_stream != stderr) write_to(stderr_stream, message);
+  write_to(stderr, message);
 }
 }  // namespace
 
