@@ -11,9 +11,6 @@
 
 namespace {
 
-// The longest field a caller can ask for; wider fields are a caller fault.
-constexpr int kMaxField = 64;
-
 // The nearest doubles to 10^0 .. 10^308, read by the C library's exact conversion.
 const double* powers_of_ten() {
   static const struct Table {
@@ -98,7 +95,7 @@ bool scaled_scientific(double value, int precision, uint64_t& digits, int& expon
 }  // namespace
 
 VX_TextBuffer::VX_TextBuffer(size_t capacity) : data(new char[capacity]), capacity(capacity) {
-  VX_CHECK(capacity >= 2 * kMaxField);
+  VX_CHECK(capacity >= maxClaim);
 }
 
 void VX_TextBuffer::Flush() {
@@ -118,34 +115,32 @@ void VX_TextBuffer::Text(const char* text) {
   }
 }
 
-void VX_TextBuffer::Pad(const char* text, size_t length, int width) {
-  VX_CHECK(width >= 0 && width <= kMaxField);
-  const size_t field = length > size_t(width) ? length : size_t(width);
-  Reserve(field);
-  char* out = data.get() + used;
-  const size_t blanks = field - length;
-  std::memset(out, ' ', blanks);
-  std::memcpy(out + blanks, text, length);
-  used += field;
+void VX_TextBuffer::Int(long long value, int width) {
+  VX_CHECK(width >= 0 && width <= maxField);
+  Reserve(fieldRoom);
+  Commit(PutInt(data.get() + used, value, width));
+}
+
+void VX_TextBuffer::Exp(double value, int width, int precision) {
+  VX_CHECK(width >= 0 && width <= maxField);
+  Reserve(fieldRoom);
+  Commit(PutExp(data.get() + used, value, width, precision));
 }
 
 // The field is written in place: blanks, sign, digits, without a copy through a
 // scratch string; ids fill most of the big mesh files.
-void VX_TextBuffer::Int(long long value, int width) {
-  VX_CHECK(width >= 0 && width <= kMaxField);
+char* VX_TextBuffer::PutInt(char* out, long long value, int width) {
   const uint64_t magnitude =
       value < 0 ? uint64_t(0) - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
   int count = 1;
   for (uint64_t bound = 10; count < 20 && magnitude >= bound; bound *= 10) ++count;
   const int length = (value < 0 ? 1 : 0) + count;
   const int field = width > length ? width : length;
-  // The blanks go in whole blocks of 16, which may run past the field into the free
-  // part of the buffer; the sign and digits then overwrite the block's tail.
+  // The blanks go in whole blocks of 16, which may run past the field into the rest of
+  // the room; the sign and digits then overwrite the block's tail.
   static constexpr char blanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
                                       ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-  Reserve(static_cast<size_t>(field) + sizeof blanks);
-  char* out = data.get() + used;
-  used += static_cast<size_t>(field);
+  char* const end = out + field;
   for (int k = 0; k < field - length; k += 16) std::memcpy(out + k, blanks, sizeof blanks);
   out += field - length;
   if (value < 0) *out++ = '-';
@@ -154,28 +149,28 @@ void VX_TextBuffer::Int(long long value, int width) {
   } else {
     put_digits(magnitude, count, out);
   }
+  return end;
 }
 
-void VX_TextBuffer::Exp(double value, int width, int precision) {
+char* VX_TextBuffer::PutExp(char* out, double value, int width, int precision) {
   uint64_t digits = 0;
   int exponent = 0;
   if (!scaled_scientific(value, precision, digits, exponent)) {
-    char text[kMaxField];
+    char text[maxField];
     const auto result =
         std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, precision);
     VX_CHECK(result.ec == std::errc());
-    Pad(text, static_cast<size_t>(result.ptr - text), width);
-    return;
+    const int length = static_cast<int>(result.ptr - text);
+    const int blanks = width > length ? width - length : 0;
+    std::memset(out, ' ', static_cast<size_t>(blanks));
+    std::memcpy(out + blanks, text, static_cast<size_t>(length));
+    return out + blanks + length;
   }
   // The field is written in place: blanks, sign, d.ddd, e, sign, two or three digits.
-  VX_CHECK(width >= 0 && width <= kMaxField);
   const bool negative = std::signbit(value);
   const int e = exponent < 0 ? -exponent : exponent;
   const int length = (negative ? 1 : 0) + precision + 2 + (e >= 100 ? 5 : 4);
   const int blanks = width > length ? width - length : 0;
-  Reserve(static_cast<size_t>(blanks + length));
-  char* out = data.get() + used;
-  used += static_cast<size_t>(blanks + length);
   for (int k = 0; k < blanks; ++k) *out++ = ' ';
   if (negative) *out++ = '-';
   const uint64_t lead = digits <= UINT32_MAX
@@ -192,6 +187,7 @@ void VX_TextBuffer::Exp(double value, int width, int precision) {
   }
   out[2] = kDigitPairs[2 * (e % 100)];
   out[3] = kDigitPairs[2 * (e % 100) + 1];
+  return out + 4;
 }
 
 VX_TextBuffer& VX_TextBuffer::Shared(FILE* stream) {

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "io/VX_PostFileOut.h"
 #include "mesh/io/VX_NoryxText.h"
@@ -59,5 +63,38 @@ class PostFileCard {
  private:
   PostFileOut saved;
 };
+
+// The records of a large result for the writers that store a result before writing it:
+// more records than two blocks of the value store hold, ids rising with gaps up to the
+// largest int (wider than an eight-column field), values of every magnitude and sign
+// with zeros, three-digit exponents, subnormals, NaN and infinities among them.
+struct ResultRecords {
+  std::vector<int> ids;
+  std::vector<double> values;  // components per record
+};
+
+inline ResultRecords large_result(int count, int components) {
+  ResultRecords records;
+  std::mt19937_64 random(29);
+  std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
+  std::uniform_int_distribution<int> exponent(-330, 330);
+  const double special[] = {0.0,
+                            -0.0,
+                            9.999995,
+                            -1.0000050,
+                            1e-310,
+                            1e300,
+                            std::numeric_limits<double>::quiet_NaN(),
+                            -std::numeric_limits<double>::infinity()};
+  for (int r = 0; r < count; ++r) {
+    records.ids.push_back(r + 1 == count ? std::numeric_limits<int>::max() : 3 * r + 1);
+    for (int k = 0; k < components; ++k) {
+      const int pick = (r * components + k) % 97;
+      records.values.push_back(pick < 8 ? special[pick]
+                                        : mantissa(random) * std::pow(10.0, exponent(random)));
+    }
+  }
+  return records;
+}
 
 }  // namespace vxtest

@@ -1,8 +1,8 @@
 #include "postfile/types/VX_FEMAP_PostFileType.h"
 
 #include <cstdio>
-#include <vector>
 
+#include "basic/VX_Check.h"
 #include "element/type/VX_FacetElementType.h"
 #include "element/type/VX_SolidElementType.h"
 #include "io/VX_TextBuffer.h"
@@ -44,25 +44,18 @@ void write_element(VX_TextBuffer& text, int64_t id, int colour, int property, in
 
 }  // namespace
 
-void VX_FEMAP_PostFileType::WriteVectors(VX_TextBuffer& text, const VX_DataStoreBase& store,
+void VX_FEMAP_PostFileType::WriteVectors(VX_TextBuffer& text, const VX_DataStore& store,
                                          int step, const char* name, const char* kind, int first,
-                                         int entityType, bool displacement) const {
+                                         int entityType, bool displacement) {
   const int c = store.NumComponents();
   const int vectors = WrittenComponents(store);
-  const int count = store.Count();
   // The "<id>, " that starts each value line, formatted once for all vectors.
-  std::vector<char> prefixes;
-  std::vector<size_t> at(static_cast<size_t>(count));
-  prefixes.reserve(static_cast<size_t>(count) * 10);
-  for (int r = 0; r < count; ++r) {
-    int entity = 0;
-    const double* values = nullptr;
-    store.Get(r, &entity, &values);
-    char field[24];
-    const int n = std::snprintf(field, sizeof field, "%d, ", entity);
-    at[static_cast<size_t>(r)] = prefixes.size();
-    prefixes.insert(prefixes.end(), field, field + n + 1);
-  }
+  idTexts.Format(store, 0, ", ");
+  const VX_NumberField field = traits.values[out.wide];
+  VX_CHECK(field.width >= 0 && field.width <= VX_TextBuffer::maxField);
+  // A value line: the id text, the value field and ",\n".
+  constexpr size_t lineRoom = 16 + VX_TextBuffer::fieldRoom + 2;
+  static_assert(lineRoom <= VX_TextBuffer::maxClaim, "a value line fits a claim");
   char line[160];
   for (int i = 0; i < vectors; ++i) {
     const int id = first + i;
@@ -80,14 +73,17 @@ void VX_FEMAP_PostFileType::WriteVectors(VX_TextBuffer& text, const VX_DataStore
     std::snprintf(line, sizeof line, "0,0,3,%d,\n", entityType);
     text.Text(line);
     text.Text(magnitude && displacement ? "1,1,1,\n" : "0,1,1,\n");
-    for (int r = 0; r < count; ++r) {
-      int entity = 0;
-      const double* values = nullptr;
-      store.Get(r, &entity, &values);
-      text.Text(prefixes.data() + at[static_cast<size_t>(r)]);
-      WriteValue(text, Component(store, values, i));
-      text.Char(',');
-      text.Char('\n');
+    int r = 0;
+    for (int b = 0; b < store.BlockCount(); ++b) {
+      const double* values = Column(store, b, i);
+      const int n = store.BlockSize(b);
+      for (int j = 0; j < n; ++j, ++r) {
+        char* p = idTexts.Put(text.Claim(lineRoom), r);
+        p = VX_TextBuffer::PutExp(p, values[j], field.width, field.precision);
+        p[0] = ',';
+        p[1] = '\n';
+        text.Commit(p + 2);
+      }
     }
     text.Text("-1,0.,\n");
   }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
 #include "element/type/VX_FacetElementType.h"
 #include "element/type/VX_SolidElementType.h"
@@ -69,25 +70,39 @@ void VX_MIRVO_PostFileType::WriteElement(VX_TextBuffer& text, int64_t id, int co
   WriteIds(text, ids, count, layout);
 }
 
-void VX_MIRVO_PostFileType::WriteComponents(VX_TextBuffer& text, const VX_DataStoreBase& store,
-                                            const char* name, int code) const {
+void VX_MIRVO_PostFileType::WriteComponents(VX_TextBuffer& text, const VX_DataStore& store,
+                                            const char* name, int code) {
   const int components = WrittenComponents(store);
   const LabelRow& row = labels_for(name, components);
-  const int count = store.Count();
+  // The "%8d" of each record, formatted once for all components.
+  idTexts.Format(store, 8, "");
+  const VX_NumberField field = traits.values[out.wide];
+  VX_CHECK(field.width >= 0 && field.width <= VX_TextBuffer::maxField);
+  // A record: the id text, the value field and the line end after every third record.
+  constexpr size_t recordRoom = 16 + VX_TextBuffer::fieldRoom + 1;
+  static_assert(recordRoom <= VX_TextBuffer::maxClaim, "a record fits a claim");
   for (int i = 0; i < components; ++i) {
     text.Text(row.labels[i]);
     text.Text("  ");
     text.Int(code, 8);
     text.Exp(0.0, 13, 5);
     text.Char('\n');
-    for (int r = 0; r < count; ++r) {
-      int id = 0;
-      const double* values = nullptr;
-      store.Get(r, &id, &values);
-      text.Int(id, 8);
-      WriteValue(text, Component(store, values, i));
-      if ((r + 1) % 3 == 0 || r + 1 == count) text.Char('\n');
+    int r = 0;
+    int column = 0;  // records on the current line
+    for (int b = 0; b < store.BlockCount(); ++b) {
+      const double* values = Column(store, b, i);
+      const int n = store.BlockSize(b);
+      for (int j = 0; j < n; ++j, ++r) {
+        char* p = idTexts.Put(text.Claim(recordRoom), r);
+        p = VX_TextBuffer::PutExp(p, values[j], field.width, field.precision);
+        if (++column == 3) {
+          *p++ = '\n';
+          column = 0;
+        }
+        text.Commit(p);
+      }
     }
+    if (column) text.Char('\n');
     text.Char('\n');
   }
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "io/VX_DataStore.h"
 #include "postfile/types/VX_TextPostFileType.h"
@@ -9,7 +12,11 @@
 // the element and node values of a result are kept in two value stores between
 // BeginResult and FlushResult, which has the format write them and releases the
 // stores. A three-component store is written with its magnitude as a fourth component.
+// The stores' blocks and the writers' scratch stay with the type for the next result.
 class VX_StoredResultPostFileType : public VX_TextPostFileType {
+  // Declared before the stores, which give their blocks back to it.
+  VX_DataStore::Pool pool;
+
  public:
   void BeginResult(int elementComponents, int nodeComponents) override;
   void WriteNodeValues(FILE* stream, int id, int count, const double* values) override;
@@ -19,8 +26,8 @@ class VX_StoredResultPostFileType : public VX_TextPostFileType {
   void FlushResult(FILE* stream, int step, const char* name, int setNumber, int flag,
                    double time) override;
 
-  std::unique_ptr<VX_DataStoreBase> nodeStore;
-  std::unique_ptr<VX_DataStoreBase> elementStore;
+  std::unique_ptr<VX_DataStore> nodeStore;
+  std::unique_ptr<VX_DataStore> elementStore;
 
  protected:
   using VX_TextPostFileType::VX_TextPostFileType;
@@ -29,7 +36,33 @@ class VX_StoredResultPostFileType : public VX_TextPostFileType {
   virtual void WriteStored(FILE* stream, int step, const char* name, int setNumber, int flag) = 0;
 
   // The components written of a store: its own, and the magnitude of three.
-  static int WrittenComponents(const VX_DataStoreBase& store);
-  // Component i of a record of the store, i = 3 the magnitude of three components.
-  static double Component(const VX_DataStoreBase& store, const double* values, int i);
+  static int WrittenComponents(const VX_DataStore& store);
+  // Component i of the records of block b of the store: its column, or for i = 3 of a
+  // three-component store the magnitudes, computed into scratch.
+  const double* Column(const VX_DataStore& store, int b, int i);
+
+  // The ids of a store's records as text, formatted once for all the components a
+  // writer lists: "%*d" of width (at most 12) followed by suffix (at most 3 characters),
+  // in a slot of 16 characters per record. Its storage is kept for the next store.
+  class IdTexts {
+   public:
+    void Format(const VX_DataStore& store, int width, const char* suffix);
+    // Copies the text of record r to out, which has 16 characters of room, and returns
+    // its end.
+    char* Put(char* out, int r) const {
+      const Slot& slot = slots[static_cast<size_t>(r)];
+      std::memcpy(out, slot.text, sizeof slot.text);
+      return out + slot.length;
+    }
+
+   private:
+    struct Slot {
+      char text[15];
+      uint8_t length;
+    };
+    std::vector<Slot> slots;
+  };
+  IdTexts idTexts;
+  // Room for the magnitudes of one block (Column).
+  std::vector<double> scratch;
 };
