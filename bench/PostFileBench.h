@@ -109,22 +109,25 @@ inline void compare_with_noryx(VX_PostFileType& type, const char* name) {
   const double megabytes = run.bytes / 1e6;
   const double noryxMegabytes = noryxRun.bytes / 1e6;
   std::printf("load average %.2f at the start; medians of %d runs in turns\n", load[0], runs);
-  std::printf("CURR of %d elements (%d values each) through the %s type: %8.1f MB, %5.1f bytes "
-              "per element, %7.3f s wall, %7.3f s CPU (first run %7.3f s wall), %8.1f MB/s\n",
-              kPostElements, kPostComponents, name, megabytes, run.bytes / kPostElements, wall,
-              cpu, first.seconds, megabytes / wall);
-  std::printf("the same through the Noryx type: %8.1f MB, %5.1f bytes per element, %7.3f s "
-              "wall, %7.3f s CPU, %8.1f MB/s\n",
-              noryxMegabytes, noryxRun.bytes / kPostElements, noryxWall, noryxCpu,
-              noryxMegabytes / noryxWall);
+  std::printf(
+      "CURR of %d elements (%d values each) through the %s type: %8.1f MB, %5.1f bytes "
+      "per element, %7.3f s wall, %7.3f s CPU (first run %7.3f s wall), %8.1f MB/s\n",
+      kPostElements, kPostComponents, name, megabytes, run.bytes / kPostElements, wall, cpu,
+      first.seconds, megabytes / wall);
+  std::printf(
+      "the same through the Noryx type: %8.1f MB, %5.1f bytes per element, %7.3f s "
+      "wall, %7.3f s CPU, %8.1f MB/s\n",
+      noryxMegabytes, noryxRun.bytes / kPostElements, noryxWall, noryxCpu,
+      noryxMegabytes / noryxWall);
   const double ratio = wall / noryxWall;
   const double byteRatio = run.bytes / noryxRun.bytes;
   std::printf("%s time / Noryx time %5.2f wall, %5.2f CPU (goal: at most 1.5)\n", name, ratio,
               cpu / noryxCpu);
-  std::printf("%s bytes / Noryx bytes %5.2f; time per byte / Noryx's %5.2f; the extra bytes "
-              "make %3.0f%% of the extra time\n",
-              name, byteRatio, ratio / byteRatio,
-              ratio > 1.0 ? 100.0 * std::min(1.0, (byteRatio - 1.0) / (ratio - 1.0)) : 100.0);
+  std::printf(
+      "%s bytes / Noryx bytes %5.2f; time per byte / Noryx's %5.2f; the extra bytes "
+      "make %3.0f%% of the extra time\n",
+      name, byteRatio, ratio / byteRatio,
+      ratio > 1.0 ? 100.0 * std::min(1.0, (byteRatio - 1.0) / (ratio - 1.0)) : 100.0);
 }
 
 }  // namespace vxbench

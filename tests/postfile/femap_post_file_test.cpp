@@ -184,7 +184,8 @@ TEST(FemapPostFile, LargeResultsMatchPrintfLineByLine) {
                               (std::to_string(id) + ",0,0,0,0,0,0,0,0,0,\n").c_str(), "0,1,1,\n");
       for (int r = 0; r < count; ++r) {
         const double* v = &records.values[static_cast<size_t>(components) * r];
-        const double value = i < components ? v[i] : std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        const double value =
+            i < components ? v[i] : std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
         std::snprintf(line, sizeof line, "%d, %*.*e,\n", records.ids[r], width, precision, value);
         expected += line;
       }

@@ -264,7 +264,8 @@ TEST(MirvoPostFile, LargeResultsMatchPrintfRecordByRecord) {
       expected += std::string(label) + code + "  0.00000e+00\n";
       for (int r = 0; r < count; ++r) {
         const double* v = &records.values[static_cast<size_t>(components) * r];
-        const double value = i < components ? v[i] : std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        const double value =
+            i < components ? v[i] : std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
         std::snprintf(field, sizeof field, "%8d%*.*e", records.ids[r], width, precision, value);
         expected += field;
         if (r % 3 == 2 || r + 1 == count) expected += '\n';

@@ -44,8 +44,8 @@ void write_element(VX_TextBuffer& text, int64_t id, int colour, int property, in
 
 }  // namespace
 
-void VX_FEMAP_PostFileType::WriteVectors(VX_TextBuffer& text, const VX_DataStore& store,
-                                         int step, const char* name, const char* kind, int first,
+void VX_FEMAP_PostFileType::WriteVectors(VX_TextBuffer& text, const VX_DataStore& store, int step,
+                                         const char* name, const char* kind, int first,
                                          int entityType, bool displacement) {
   const int c = store.NumComponents();
   const int vectors = WrittenComponents(store);
