@@ -65,9 +65,11 @@ class PostFileCard {
 };
 
 // The records of a large result for the writers that store a result before writing it:
-// more records than two blocks of the value store hold, ids rising with gaps up to the
-// largest int (wider than an eight-column field), values of every magnitude and sign
-// with zeros, three-digit exponents, subnormals, NaN and infinities among them.
+// more records than two blocks of the value store hold; ids in runs that rise by one
+// across powers of ten from 0, by seven across 10^8 (wider than an eight-column field),
+// then at random (falling, negative, large steps) up to the largest int; values of
+// every magnitude and sign with zeros, three-digit exponents, subnormals, NaN and
+// infinities among them.
 struct ResultRecords {
   std::vector<int> ids;
   std::vector<double> values;  // components per record
@@ -78,6 +80,7 @@ inline ResultRecords large_result(int count, int components) {
   std::mt19937_64 random(29);
   std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
   std::uniform_int_distribution<int> exponent(-330, 330);
+  std::uniform_int_distribution<int> ids(-1000, 100000);
   const double special[] = {0.0,
                             -0.0,
                             9.999995,
@@ -87,7 +90,10 @@ inline ResultRecords large_result(int count, int components) {
                             std::numeric_limits<double>::quiet_NaN(),
                             -std::numeric_limits<double>::infinity()};
   for (int r = 0; r < count; ++r) {
-    records.ids.push_back(r + 1 == count ? std::numeric_limits<int>::max() : 3 * r + 1);
+    const int third = count / 3;
+    int id = r < third ? r : r < 2 * third ? 99999990 + 7 * (r - third) : ids(random);
+    if (r + 1 == count) id = std::numeric_limits<int>::max();
+    records.ids.push_back(id);
     for (int k = 0; k < components; ++k) {
       const int pick = (r * components + k) % 97;
       records.values.push_back(pick < 8 ? special[pick]

@@ -49,11 +49,9 @@ void VX_FEMAP_PostFileType::WriteVectors(VX_TextBuffer& text, const VX_DataStore
                                          int entityType, bool displacement) {
   const int c = store.NumComponents();
   const int vectors = WrittenComponents(store);
-  // The "<id>, " that starts each value line, formatted once for all vectors.
-  idTexts.Format(store, 0, ", ");
   const VX_NumberField field = traits.values[out.wide];
   VX_CHECK(field.width >= 0 && field.width <= VX_TextBuffer::maxField);
-  // A value line: the id text, the value field and ",\n".
+  // A value line: "<id>, ", the value field and ",\n".
   constexpr size_t lineRoom = 16 + VX_TextBuffer::fieldRoom + 2;
   static_assert(lineRoom <= VX_TextBuffer::maxClaim, "a value line fits a claim");
   char line[160];
@@ -73,12 +71,13 @@ void VX_FEMAP_PostFileType::WriteVectors(VX_TextBuffer& text, const VX_DataStore
     std::snprintf(line, sizeof line, "0,0,3,%d,\n", entityType);
     text.Text(line);
     text.Text(magnitude && displacement ? "1,1,1,\n" : "0,1,1,\n");
-    int r = 0;
+    IdText ids(0, ", ");
     for (int b = 0; b < store.BlockCount(); ++b) {
+      const int* blockIds = store.BlockIds(b);
       const double* values = Column(store, b, i);
       const int n = store.BlockSize(b);
-      for (int j = 0; j < n; ++j, ++r) {
-        char* p = idTexts.Put(text.Claim(lineRoom), r);
+      for (int j = 0; j < n; ++j) {
+        char* p = ids.Put(text.Claim(lineRoom), blockIds[j]);
         p = VX_TextBuffer::PutExp(p, values[j], field.width, field.precision);
         p[0] = ',';
         p[1] = '\n';

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "basic/VX_Check.h"
-#include "io/VX_TextBuffer.h"
 
 void VX_StoredResultPostFileType::BeginResult(int elementComponents, int nodeComponents) {
   elementStore = VX_DataStore::Create(elementComponents, &pool);
@@ -46,22 +45,14 @@ const double* VX_StoredResultPostFileType::Column(const VX_DataStore& store, int
   return scratch.data();
 }
 
-void VX_StoredResultPostFileType::IdTexts::Format(const VX_DataStore& store, int width,
-                                                  const char* suffix) {
-  const size_t tail = std::strlen(suffix);
-  VX_CHECK(width >= 0 && width <= 12 && tail <= 3);
-  slots.resize(static_cast<size_t>(store.Count()));
-  size_t r = 0;
-  char field[VX_TextBuffer::fieldRoom];
-  for (int b = 0; b < store.BlockCount(); ++b) {
-    const int* ids = store.BlockIds(b);
-    for (int j = 0; j < store.BlockSize(b); ++j, ++r) {
-      char* end = VX_TextBuffer::PutInt(field, ids[j], width);
-      std::memcpy(end, suffix, tail);
-      end += tail;
-      Slot& slot = slots[r];
-      slot.length = static_cast<uint8_t>(end - field);
-      std::memcpy(slot.text, field, sizeof slot.text);
-    }
-  }
+VX_StoredResultPostFileType::IdText::IdText(int width, const char* suffix) : width(width) {
+  suffixLength = static_cast<int>(std::strlen(suffix));
+  VX_CHECK(width >= 0 && width <= 12 && suffixLength <= 3);
+  std::memcpy(this->suffix, suffix, static_cast<size_t>(suffixLength));
+}
+
+void VX_StoredResultPostFileType::IdText::Format(int id) {
+  field = static_cast<int>(VX_TextBuffer::PutInt(text, id, width) - text);
+  std::memcpy(text + field, suffix, static_cast<size_t>(suffixLength));
+  length = field + suffixLength;
 }

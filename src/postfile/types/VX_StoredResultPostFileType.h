@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "io/VX_DataStore.h"
+#include "io/VX_TextBuffer.h"
 #include "postfile/types/VX_TextPostFileType.h"
 
 // The text post-file types that list a result one component at a time (FEMAP, Mirvo):
 // the element and node values of a result are kept in two value stores between
 // BeginResult and FlushResult, which has the format write them and releases the
 // stores. A three-component store is written with its magnitude as a fourth component.
-// The stores' blocks and the writers' scratch stay with the type for the next result.
+// The stores' blocks stay with the type for the next result.
 class VX_StoredResultPostFileType : public VX_TextPostFileType {
   // Declared before the stores, which give their blocks back to it.
   VX_DataStore::Pool pool;
@@ -41,28 +42,49 @@ class VX_StoredResultPostFileType : public VX_TextPostFileType {
   // three-component store the magnitudes, computed into scratch.
   const double* Column(const VX_DataStore& store, int b, int i);
 
-  // The ids of a store's records as text, formatted once for all the components a
-  // writer lists: "%*d" of width (at most 12) followed by suffix (at most 3 characters),
-  // in a slot of 16 characters per record. Its storage is kept for the next store.
-  class IdTexts {
+  // The text of the ids of a store's records, "%*d" of width (at most 12) followed by
+  // suffix (at most 3 characters), for a writer that lists them once per component.
+  // Results come mostly in id order, so an id a few above the one before is the text
+  // before counted up in place; any other id is formatted afresh.
+  class IdText {
    public:
-    void Format(const VX_DataStore& store, int width, const char* suffix);
-    // Copies the text of record r to out, which has 16 characters of room, and returns
-    // its end.
-    char* Put(char* out, int r) const {
-      const Slot& slot = slots[static_cast<size_t>(r)];
-      std::memcpy(out, slot.text, sizeof slot.text);
-      return out + slot.length;
+    IdText(int width, const char* suffix);
+    // Writes the text of id at out, which has 16 characters of room; returns its end.
+    char* Put(char* out, int id) {
+      const long long step = static_cast<long long>(id) - last;
+      if (last < 0 || step < 1 || step > 9 || !Advance(static_cast<int>(step))) Format(id);
+      last = id;
+      std::memcpy(out, text, 16);
+      return out + length;
     }
 
    private:
-    struct Slot {
-      char text[15];
-      uint8_t length;
-    };
-    std::vector<Slot> slots;
+    // Adds step (1 to 9) to the digits of the field; false when the sum needs a column
+    // the field does not have.
+    bool Advance(int step) {
+      char* digit = text + field - 1;
+      int sum = *digit - '0' + step;
+      while (sum > 9) {
+        *digit = static_cast<char>('0' + sum - 10);
+        if (digit == text) return false;
+        --digit;
+        sum = (*digit == ' ' ? 0 : *digit - '0') + 1;
+      }
+      *digit = static_cast<char>('0' + sum);
+      return true;
+    }
+    void Format(int id);
+
+    const int width;
+    char suffix[4] = {};
+    int suffixLength = 0;
+    // The field (blanks and digits) and the suffix; room for a copy of 16.
+    char text[VX_TextBuffer::fieldRoom] = {};
+    int field = 0;
+    int length = 0;
+    // The id of the text; -1 before the first (a negative id is always formatted).
+    long long last = -1;
   };
-  IdTexts idTexts;
   // Room for the magnitudes of one block (Column).
   std::vector<double> scratch;
 };
