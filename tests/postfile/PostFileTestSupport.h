@@ -71,12 +71,20 @@ class PostFileCard {
 // every magnitude and sign with zeros, three-digit exponents, subnormals, NaN and
 // infinities among them.
 struct ResultRecords {
+  int components;
   std::vector<int> ids;
   std::vector<double> values;  // components per record
+
+  // Value i of record r as the writers give it: for i = 3 of three components the
+  // magnitude.
+  double Written(int r, int i) const {
+    const double* v = &values[static_cast<size_t>(components) * static_cast<size_t>(r)];
+    return i < components ? v[i] : std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  }
 };
 
 inline ResultRecords large_result(int count, int components) {
-  ResultRecords records;
+  ResultRecords records{components, {}, {}};
   std::mt19937_64 random(29);
   std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
   std::uniform_int_distribution<int> exponent(-330, 330);

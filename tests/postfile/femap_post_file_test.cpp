@@ -179,23 +179,21 @@ TEST(FemapPostFile, LargeResultsMatchPrintfLineByLine) {
     std::string expected = set_block + "          -1\n          -1\n   -1\n   451\n";
     char line[80];
     const auto add_vector = [&](int id, const std::string& title, int entity,
-                                const vxtest::ResultRecords& records, int components, int i) {
+                                const vxtest::ResultRecords& records, int i) {
       expected += vector_head(id, title, entity,
                               (std::to_string(id) + ",0,0,0,0,0,0,0,0,0,\n").c_str(), "0,1,1,\n");
       for (int r = 0; r < count; ++r) {
-        const double* v = &records.values[static_cast<size_t>(components) * r];
-        const double value =
-            i < components ? v[i] : std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-        std::snprintf(line, sizeof line, "%d, %*.*e,\n", records.ids[r], width, precision, value);
+        std::snprintf(line, sizeof line, "%d, %*.*e,\n", records.ids[r], width, precision,
+                      records.Written(r, i));
         expected += line;
       }
       expected += "-1,0.,\n";
     };
     for (int i = 0; i < 2; ++i) {
-      add_vector(20 + i + 60001, "BMAG-elem-" + std::to_string(i + 1), 8, element, 2, i);
+      add_vector(20 + i + 60001, "BMAG-elem-" + std::to_string(i + 1), 8, element, i);
     }
     for (int i = 0; i < 4; ++i) {
-      add_vector(20 + i + 1, "BMAG-node-" + std::to_string(i + 1), 7, node, 3, i);
+      add_vector(20 + i + 1, "BMAG-node-" + std::to_string(i + 1), 7, node, i);
     }
     const std::string text = out.Text();
     ASSERT_EQ(text.size(), expected.size() + 6);

@@ -260,13 +260,11 @@ TEST(MirvoPostFile, LargeResultsMatchPrintfRecordByRecord) {
     std::string expected;
     char field[64];
     const auto add_component = [&](const char* label, const char* code,
-                                   const vxtest::ResultRecords& records, int components, int i) {
+                                   const vxtest::ResultRecords& records, int i) {
       expected += std::string(label) + code + "  0.00000e+00\n";
       for (int r = 0; r < count; ++r) {
-        const double* v = &records.values[static_cast<size_t>(components) * r];
-        const double value =
-            i < components ? v[i] : std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-        std::snprintf(field, sizeof field, "%8d%*.*e", records.ids[r], width, precision, value);
+        std::snprintf(field, sizeof field, "%8d%*.*e", records.ids[r], width, precision,
+                      records.Written(r, i));
         expected += field;
         if (r % 3 == 2 || r + 1 == count) expected += '\n';
       }
@@ -280,14 +278,14 @@ TEST(MirvoPostFile, LargeResultsMatchPrintfRecordByRecord) {
     type.EndResultBlock(s);
     type.FlushResult(s, 1, "CURR", 10, 0, 0.5);
     const char* const current[5] = {"J-X     ", "J-Y     ", "J-Z     ", "J-SQR   ", "Q       "};
-    for (int i = 0; i < 5; ++i) add_component(current[i], "        11", element, 5, i);
+    for (int i = 0; i < 5; ++i) add_component(current[i], "        11", element, i);
 
     type.BeginResult(0, 3);
     for (int r = 0; r < count; ++r) type.WriteDisplacement(s, node.ids[r], &node.values[3 * r]);
     type.EndResultBlock(s);
     type.FlushResult(s, 1, "DISP", 100, 1, 0.5);
     const char* const disp[4] = {"disp-x  ", "disp-y  ", "disp-z  ", "disp-sqr"};
-    for (int i = 0; i < 4; ++i) add_component(disp[i], "        10", node, 3, i);
+    for (int i = 0; i < 4; ++i) add_component(disp[i], "        10", node, i);
 
     const std::string text = out.Text();
     ASSERT_EQ(text.size(), expected.size());

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "basic/VX_Check.h"
 #include "element/type/VX_FacetElementType.h"
 #include "element/type/VX_SolidElementType.h"
 #include "io/VX_TextBuffer.h"
@@ -49,11 +48,6 @@ void VX_FEMAP_PostFileType::WriteVectors(VX_TextBuffer& text, const VX_DataStore
                                          int entityType, bool displacement) {
   const int c = store.NumComponents();
   const int vectors = WrittenComponents(store);
-  const VX_NumberField field = traits.values[out.wide];
-  VX_CHECK(field.width >= 0 && field.width <= VX_TextBuffer::maxField);
-  // A value line: "<id>, ", the value field and ",\n".
-  constexpr size_t lineRoom = 16 + VX_TextBuffer::fieldRoom + 2;
-  static_assert(lineRoom <= VX_TextBuffer::maxClaim, "a value line fits a claim");
   char line[160];
   for (int i = 0; i < vectors; ++i) {
     const int id = first + i;
@@ -71,19 +65,12 @@ void VX_FEMAP_PostFileType::WriteVectors(VX_TextBuffer& text, const VX_DataStore
     std::snprintf(line, sizeof line, "0,0,3,%d,\n", entityType);
     text.Text(line);
     text.Text(magnitude && displacement ? "1,1,1,\n" : "0,1,1,\n");
-    IdText ids(0, ", ");
-    for (int b = 0; b < store.BlockCount(); ++b) {
-      const int* blockIds = store.BlockIds(b);
-      const double* values = Column(store, b, i);
-      const int n = store.BlockSize(b);
-      for (int j = 0; j < n; ++j) {
-        char* p = ids.Put(text.Claim(lineRoom), blockIds[j]);
-        p = VX_TextBuffer::PutExp(p, values[j], field.width, field.precision);
-        p[0] = ',';
-        p[1] = '\n';
-        text.Commit(p + 2);
-      }
-    }
+    // The value lines: "<id>, ", the value and ",\n".
+    WriteRecords(text, store, i, 0, ", ", [](char* p) {
+      p[0] = ',';
+      p[1] = '\n';
+      return p + 2;
+    });
     text.Text("-1,0.,\n");
   }
 }

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
 #include "element/type/VX_FacetElementType.h"
 #include "element/type/VX_SolidElementType.h"
@@ -74,34 +73,21 @@ void VX_MIRVO_PostFileType::WriteComponents(VX_TextBuffer& text, const VX_DataSt
                                             const char* name, int code) {
   const int components = WrittenComponents(store);
   const LabelRow& row = labels_for(name, components);
-  const VX_NumberField field = traits.values[out.wide];
-  VX_CHECK(field.width >= 0 && field.width <= VX_TextBuffer::maxField);
-  // A record: the "%8d" of its id, the value field and the line end after every third
-  // record.
-  constexpr size_t recordRoom = 16 + VX_TextBuffer::fieldRoom + 1;
-  static_assert(recordRoom <= VX_TextBuffer::maxClaim, "a record fits a claim");
   for (int i = 0; i < components; ++i) {
     text.Text(row.labels[i]);
     text.Text("  ");
     text.Int(code, 8);
     text.Exp(0.0, 13, 5);
     text.Char('\n');
-    IdText ids(8, "");
-    int column = 0;  // records on the current line
-    for (int b = 0; b < store.BlockCount(); ++b) {
-      const int* blockIds = store.BlockIds(b);
-      const double* values = Column(store, b, i);
-      const int n = store.BlockSize(b);
-      for (int j = 0; j < n; ++j) {
-        char* p = ids.Put(text.Claim(recordRoom), blockIds[j]);
-        p = VX_TextBuffer::PutExp(p, values[j], field.width, field.precision);
-        if (++column == 3) {
-          *p++ = '\n';
-          column = 0;
-        }
-        text.Commit(p);
+    // The records: the "%8d" of the id and the value, three to a line.
+    int column = 0;
+    WriteRecords(text, store, i, 8, "", [&column](char* p) {
+      if (++column == 3) {
+        *p++ = '\n';
+        column = 0;
       }
-    }
+      return p;
+    });
     if (column) text.Char('\n');
     text.Char('\n');
   }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "basic/VX_Check.h"
 #include "io/VX_DataStore.h"
 #include "io/VX_TextBuffer.h"
 #include "postfile/types/VX_TextPostFileType.h"
@@ -41,6 +42,14 @@ class VX_StoredResultPostFileType : public VX_TextPostFileType {
   // Component i of the records of block b of the store: its column, or for i = 3 of a
   // three-component store the magnitudes, computed into scratch.
   const double* Column(const VX_DataStore& store, int b, int i);
+
+  // Writes component i of the store's records (as Column gives it): per record the text
+  // of its id ("%*d" of idWidth and idSuffix, see IdText), the value in the field of the
+  // traits for WIDE, and what end(p) adds after the field's end p, at most 2 characters,
+  // returning the record's end.
+  template <class End>
+  void WriteRecords(VX_TextBuffer& text, const VX_DataStore& store, int i, int idWidth,
+                    const char* idSuffix, End end);
 
   // The text of the ids of a store's records, "%*d" of width (at most 12) followed by
   // suffix (at most 3 characters), for a writer that lists them once per component.
@@ -88,3 +97,23 @@ class VX_StoredResultPostFileType : public VX_TextPostFileType {
   // Room for the magnitudes of one block (Column).
   std::vector<double> scratch;
 };
+
+template <class End>
+void VX_StoredResultPostFileType::WriteRecords(VX_TextBuffer& text, const VX_DataStore& store,
+                                               int i, int idWidth, const char* idSuffix, End end) {
+  const VX_NumberField field = traits.values[out.wide];
+  VX_CHECK(field.width >= 0 && field.width <= VX_TextBuffer::maxField);
+  constexpr size_t recordRoom = 16 + VX_TextBuffer::fieldRoom + 2;
+  static_assert(recordRoom <= VX_TextBuffer::maxClaim, "a record fits a claim");
+  IdText ids(idWidth, idSuffix);
+  for (int b = 0; b < store.BlockCount(); ++b) {
+    const int* blockIds = store.BlockIds(b);
+    const double* values = Column(store, b, i);
+    const int n = store.BlockSize(b);
+    for (int j = 0; j < n; ++j) {
+      char* p = ids.Put(text.Claim(recordRoom), blockIds[j]);
+      p = VX_TextBuffer::PutExp(p, values[j], field.width, field.precision);
+      text.Commit(end(p));
+    }
+  }
+}
