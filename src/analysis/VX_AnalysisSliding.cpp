@@ -77,7 +77,8 @@ bool sliding_profiles_outdated(double time) {
 }
 
 void add_sliding_terms(VX_BlockSymmetricMatrix<double>* own,
-                       const VX_MagneticMaterialTable& materials, double factor, double time) {
+                       const VX_MagneticMaterialTable& materials, double factor, double time,
+                       const VX_ConductivityTable* conductivities, double conductivityFactor) {
   VX_CHECK(sliding_motion_data != nullptr);
   update_motions(time);
   for (SlidingMeshSet& set : sliding_motion_data->sets) {
@@ -88,6 +89,10 @@ void add_sliding_terms(VX_BlockSymmetricMatrix<double>* own,
       own->SetIndexOffset(slide->Offset());
       own->SetSlidingMode(true);
       assemble_sliding_magnetic_matrix(*slide->meshPotentials, materials, *own, factor);
+      if (conductivities) {
+        assemble_sliding_current_matrix(*slide->meshPotentials, *conductivities, *own,
+                                        conductivityFactor);
+      }
       own->SetSlidingMode(false);
     }
     set.potentials->UpdateStep();

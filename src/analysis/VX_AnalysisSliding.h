@@ -5,6 +5,7 @@
 class VX_BinaryFile;
 template <class T>
 class VX_BlockSymmetricMatrix;
+struct VX_ConductivityTable;
 struct VX_MagneticMaterialTable;
 class VX_FieldSources;
 class VX_GlobalPotentials;
@@ -38,9 +39,13 @@ bool sliding_profiles_outdated(double time);
 // sliding matrix; null on a process without a domain), the curl-curl terms of the
 // elements along the sliding surface that involve a slide unknown, times factor; the
 // set then forgets its slide potentials. The profiles must fit the slide
-// (sliding_profiles_outdated false at that time).
+// (sliding_profiles_outdated false at that time). With conductivities, the conductivity
+// terms of the conducting elements along the surface that involve a slide unknown follow,
+// times conductivityFactor.
 void add_sliding_terms(VX_BlockSymmetricMatrix<double>* own,
-                       const VX_MagneticMaterialTable& materials, double factor, double time);
+                       const VX_MagneticMaterialTable& materials, double factor, double time,
+                       const VX_ConductivityTable* conductivities = nullptr,
+                       double conductivityFactor = 0.0);
 // The potentials of the run's sliding sets, in set order (empty before they exist).
 std::vector<VX_SystemPotentials*> sliding_set_potentials();
 // The slide state of every set into / from the solution file of a stored step, and the

@@ -207,6 +207,31 @@ int assemble_sliding_magnetic_matrix(VX_MeshPotentials& potentials,
   return visited;
 }
 
+int assemble_sliding_current_matrix(VX_MeshPotentials& potentials,
+                                    const VX_ConductivityTable& conductivities,
+                                    VX_BlockSymmetricMatrix<double>& matrix, double factor) {
+  VX_Mesh& mesh = *potentials.mesh;
+  const VX_SolidElementArray& solids = *mesh.solids;
+  VX_SolidMetric<VX_MetricSolidRef> metric(solids.maxNodes, solids.maxEdges);
+  VX_A_CurrentoElementMatrix<VX_MetricSolidRef> C(solids.maxEdges, conductivities);
+  ElementItems items(solids.maxEdges, 0);
+  VX_MetricSolidRef ref(0, &mesh, &metric);
+  int visited = 0;
+  const int count = solids.Count();
+  for (int e = 0; e < count; ++e) {
+    ref.index = e;
+    if (!(ref.Element().flags & VX_SolidElement::SlidingMark)) continue;
+    if (!conductivity_of(conductivities, ref.Element())) continue;
+    ++visited;
+    ref.BindMetric();
+    C.Integrate(ref);
+    const int n = items.Take(potentials, ref, false);
+    add_potential_pairs(matrix, n, items.potentials.data(), items.signs.data(), C.GetData(),
+                        factor);
+  }
+  return visited;
+}
+
 void add_potential_pairs(VX_BlockSymmetricMatrix<double>& matrix, int n,
                          const VX_PotentialRef* potentials, const double* signs,
                          const double* packed, double factor) {

@@ -36,6 +36,13 @@ void assemble_deformable_magnetic_matrix(VX_MeshPotentials& potentials,
 int assemble_sliding_magnetic_matrix(VX_MeshPotentials& potentials,
                                      const VX_MagneticMaterialTable& materials,
                                      VX_BlockSymmetricMatrix<double>& matrix, double factor);
+// The conductivity terms of the conducting elements along a sliding surface over their
+// edges, pair by pair as assemble_sliding_magnetic_matrix adds the curl-curl terms (a
+// sliding matrix in sliding mode takes the pairs with a slide variable), each scaled by
+// factor. Returns the elements visited.
+int assemble_sliding_current_matrix(VX_MeshPotentials& potentials,
+                                    const VX_ConductivityTable& conductivities,
+                                    VX_BlockSymmetricMatrix<double>& matrix, double factor);
 // Adds factor x s_i x s_j x M(i, j) for every item i and every j <= i through the
 // matrix's potential-pair assembly (AddPotentialPairSymmetric), so that a sliding
 // matrix takes only the pairs its mode admits and maps its slide variables to rows.

@@ -215,25 +215,6 @@ TEST(SlidingRun, AUniformAxialFieldDoesNotDependOnTheRotorAngle) {
 }
 
 
-// The stator and rotor sectors of the run meshed as one conforming mesh "pre_geom" (the
-// gap nodes shared, no sliding surface): the rotor's run.radial cells across its radii,
-// then the stator's, element ids running in the radius first, each cell of the material
-// it has in its sector.
-std::string conforming_sectors(const StatorRotorRun& run) {
-  vxtest::GridMesh mesh{2 * run.radial, run.cells, run.layers, false, nullptr, nullptr};
-  const int radial = run.radial;
-  mesh.place = [&](int i, int j, int k) {
-    const double r = i <= radial ? 0.02 + 0.03 * i / radial : 0.05 + 0.04 * (i - radial) / radial;
-    const double theta = j * (1.5707963267948966 / run.cells);
-    return VX_3dPoint{r * std::cos(theta), r * std::sin(theta), 0.02 * k / run.layers};
-  };
-  mesh.material = [&run, radial](int i, int j, int) {
-    return i < radial ? vxtest::sector_material(run, true, i, j)
-                      : vxtest::sector_material(run, false, i - radial, j);
-  };
-  return mesh.Text();
-}
-
 // The element flux densities of a one-process run of the conforming mesh with the
 // sources and materials of run: Bn = 0 outside, the same 90-degree periodic rotation.
 // With output, its "output" file.
@@ -249,7 +230,7 @@ std::vector<std::pair<int, std::vector<double>>> run_conforming(const StatorRoto
   if (run.reducedGap)
     input = vxtest::replaced(input, "\n0 0 0 0 0\n0 0 0 0 0 0\n", "\n0 0 0 0 0\n0 1 0 0 0 0\n");
   dir.Write("input", input);
-  dir.Write("pre_geom", conforming_sectors(run));
+  dir.Write("pre_geom", vxtest::conforming_sectors(run));
   const auto result = vxtest::run_program(dir.Dir(), 1, {}, 120);
   EXPECT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr", 0);
   if (output) *output = dir.Read("output", 0);

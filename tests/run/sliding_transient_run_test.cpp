@@ -326,18 +326,9 @@ TEST(SlidingTransientRun, AConductingRotorTurnsAlikeOnTwoAndFourProcesses) {
 namespace {
 
 // What the time steps of a stator/rotor run cannot carry stops the run, saying why,
-// before its steps: a conductor whose elements reach the sliding surface would lose the
-// conductivity of its gap edges, which the slide unknowns stand for, and iron of a B-H
-// curve there would take the start-of-step residual of a Newton step with the new
-// step's slide links (both found once the meshes are read, before the matrices); the
-// unknown current of a voltage-driven coil would need a coupling to the slide unknowns
-// (found at the end of the input).
+// before its steps: the unknown current of a voltage-driven coil would need a coupling
+// to the slide unknowns (found at the end of the input).
 TEST(SlidingTransientRun, WhatTheStepsCannotCarryIsRefused) {
-  StatorRotorRun conductor;
-  conductor.conductivity = 1e6;
-  StatorRotorRun iron;
-  iron.nonlinear = true;
-  iron.magnet = vxtest::eight_pole_stator_magnet;
   StatorRotorRun coil = salient_rotor(2, 1, 7.0);
   coil.magnet =
       "COIL 5 1 1 0 0 1\nLINE 2000.0\n0.0 0.0 0.0 0.0 0.0 1.0\nEND\n"
@@ -348,15 +339,6 @@ TEST(SlidingTransientRun, WhatTheStepsCannotCarryIsRefused) {
     StatorRotorRun run;
     std::string refusal;
   } cases[] = {
-      {conductor,
-       "**** A transient analysis with sliding meshes (DISPLACEMENT 2) needs non-conducting "
-       "elements along the sliding surface: MAT_ID 1 conducts there. Put a layer of air "
-       "between the conductor and the sliding surface. Job stops. ****\n"},
-      {iron,
-       "**** A transient analysis with sliding meshes (DISPLACEMENT 2) needs linear materials "
-       "along the sliding surface in the Newton iterations (NON_LINEAR 1): MAT_ID 1 follows a "
-       "B-H curve there. Put a layer of air between the iron and the sliding surface. Job "
-       "stops. ****\n"},
       {coil,
        "**** A transient analysis with sliding meshes (DISPLACEMENT 2) takes current-driven "
        "sources only: the current of the voltage-driven power supply #1 is an unknown that is "
@@ -418,6 +400,75 @@ TEST(SlidingTransientRun, OverASteadyPeriodTheMechanicalPowerIsTheJouleHeat) {
   EXPECT_NEAR(rotor, heat, 0.02 * heat);
   EXPECT_NEAR(stator, heat, 0.02 * heat);
   EXPECT_NEAR(stator, rotor, 0.02 * std::min(stator, rotor));
+}
+
+}  // namespace
+
+namespace {
+
+// A solid rotor of 1 MS/m (non-magnetic) whose conductor reaches the sliding surface,
+// under the eight-pole stator magnet, one division of the surface per cell, the flux
+// densities, torques and Joule heat written; steps of 1 ms at speed (degrees per second).
+StatorRotorRun touching_rotor(int processes, int steps, double speed) {
+  StatorRotorRun run;
+  run.processes = processes;
+  run.magnet = vxtest::eight_pole_stator_magnet;
+  run.conductivity = 1e6;
+  run.transient = true;
+  run.heat = true;
+  run.post = true;
+  run.forces = true;
+  run.division = run.cells;
+  run.steps = steps;
+  run.dt = 1e-3;
+  run.angle = speed;
+  return run;
+}
+
+// The steps of the one-process run of the conforming mesh of run (no sliding surface):
+// its element flux densities and Joule heat.
+StepResults run_conforming_steps(const StatorRotorRun& run) {
+  RunDirectory dir;
+  const std::string input = vxtest::conforming_transient_input(run);
+  EXPECT_NE(input, "");
+  dir.Write("input", input);
+  dir.Write("pre_geom", vxtest::conforming_sectors(run));
+  const auto result = vxtest::run_program(dir.Dir(), 1, {}, 120);
+  EXPECT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr", 0);
+  StepResults results;
+  results.flux = element_blocks(dir.Read("magnetic", 0));
+  const std::string output = dir.Read("output", 0);
+  for (size_t at = output.find("\n        Total      "); at != std::string::npos;
+       at = output.find("\n        Total      ", at + 1)) {
+    results.heat.push_back(std::stod(output.substr(at + 20, 20)));
+  }
+  return results;
+}
+
+// The locked rotor (speed 0) while the magnet switches on and its eddy currents decay:
+// its slide unknowns stand for the gap edges of the conforming mesh, so each step's
+// field and Joule heat are those of the conforming run, on 2 and 4 processes, with the
+// default theta and with 0.8. The conductivity of the rotor's gap edges, and their
+// start-of-step terms (C/dt a(n), and (theta - 1) K a(n) on the slide rows), must all
+// enter for that: without them the currents of the outer cells are lost or off by theta.
+TEST(SlidingTransientRun, ALockedConductorOnTheSlidingSurfaceIsTheConformingMesh) {
+  for (double theta : {0.0, 0.8}) {
+    StatorRotorRun run = touching_rotor(2, 4, 0.0);
+    run.theta = theta;
+    const StepResults reference = run_conforming_steps(run);
+    ASSERT_EQ(reference.heat.size(), 4u);
+    for (int processes : {2, 4}) {
+      SCOPED_TRACE(std::to_string(processes) + " processes, theta " + std::to_string(theta));
+      run.processes = processes;
+      const StepResults sliding = run_steps(run);
+      expect_same_fields_in_any_order(reference, sliding, 1e-8);
+      ASSERT_EQ(sliding.heat.size(), 4u);
+      for (size_t s = 0; s < 4; ++s) {
+        EXPECT_GT(reference.heat[s], 0.0);
+        EXPECT_NEAR(sliding.heat[s], reference.heat[s], 1e-5 * reference.heat[s]) << s;
+      }
+    }
+  }
 }
 
 }  // namespace

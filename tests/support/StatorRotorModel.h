@@ -222,4 +222,46 @@ inline std::string stator_rotor_input(const StatorRotorRun& run) {
   return input;
 }
 
+// The stator and rotor sectors of the run meshed as one conforming mesh "pre_geom" (the
+// gap nodes shared, no sliding surface): the rotor's run.radial cells across its radii,
+// then the stator's, element ids running in the radius first, each cell of the material
+// it has in its sector.
+inline std::string conforming_sectors(const StatorRotorRun& run) {
+  GridMesh mesh{2 * run.radial, run.cells, run.layers, false, nullptr, nullptr};
+  const int radial = run.radial;
+  mesh.place = [&](int i, int j, int k) {
+    const double r = i <= radial ? 0.02 + 0.03 * i / radial : 0.05 + 0.04 * (i - radial) / radial;
+    const double theta = j * (1.5707963267948966 / run.cells);
+    return VX_3dPoint{r * std::cos(theta), r * std::sin(theta), 0.02 * k / run.layers};
+  };
+  mesh.material = [&run, radial](int i, int j, int) {
+    return i < radial ? sector_material(run, true, i, j)
+                      : sector_material(run, false, i - radial, j);
+  };
+  return mesh.Text();
+}
+
+// The input of the one-process transient run (STATIC 0, TRANSIENT 1) of the conforming
+// mesh of conforming_sectors with the materials, sources, steps and settings of run: the
+// stator/rotor run's cards without the sliding surface, the rotor mesh and its motion.
+inline std::string conforming_transient_input(StatorRotorRun run) {
+  run.processes = 1;
+  run.transient = true;
+  std::string input = stator_rotor_input(run);
+  const auto replace = [&input](const std::string& from, const std::string& to) {
+    const size_t at = input.find(from);
+    if (at != std::string::npos) input.replace(at, from.size(), to);
+    return at != std::string::npos;
+  };
+  const bool kind = replace("\n0 0 0 1 2 ", "\n0 0 0 1 0 ");
+  const bool cyclic = replace("\n2 0 " + std::to_string(run.division) + " 3 0.2 0 0\n90\n",
+                              "\n2 0 0 0 0.0 0 1\n90\n");
+  const size_t meshes = input.find("END\n2\n1 0\n");
+  if (!kind || !cyclic || meshes == std::string::npos) return "";
+  const size_t curves = input.find("* NO_CURVES *");
+  const std::string tail = curves == std::string::npos ? "" : input.substr(curves);
+  input.resize(meshes);
+  return input + "END\n1\n1 0\n1.0 0 0 0 0 0 0\n0 0\n" + tail;
+}
+
 }  // namespace vxtest

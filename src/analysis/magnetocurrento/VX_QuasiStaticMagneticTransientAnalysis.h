@@ -5,6 +5,7 @@
 #include "analysis/VX_AnalysisFamily.h"
 
 class VX_BinaryFile;
+class VX_SlidingElementCarry;
 template <class T>
 class VX_DomainSymmetricMatrices;
 
@@ -31,6 +32,14 @@ class VX_DomainSymmetricMatrices;
 // time (theta times their sources). A conductor-free model then solves (M + S) a = f at
 // every step, whatever theta.
 //
+// Conducting and B-H elements along the sliding surface hold their values a(n) only
+// through step n's links: at the end of each step their signed edge values (and the
+// residuals of the B-H ones) are kept per element (VX_SlidingElementCarry) and their
+// start-of-step terms, C/dt a(n) and (theta - 1) times K a(n) or Q(a(n)), go into the
+// next right-hand side through that step's links. The conductivity terms with a slide
+// unknown enter T as C/dt; with conductors there the slide rows take the whole theta
+// scheme (their start-of-step terms and sources), as conducting rows must.
+//
 // Each process reads and writes its own files; forming T and R communicates nothing.
 // The step operations are collective where the step driver's are.
 class VX_QuasiStaticMagneticTransientAnalysis : public VX_TransientAnalysis,
@@ -46,10 +55,8 @@ class VX_QuasiStaticMagneticTransientAnalysis : public VX_TransientAnalysis,
   }
   // The input, then the checks of its surface impedances (check_surface_impedances).
   void ReadInput(VX_TextFile* input) override;
-  // M and C (VX_QuasiStaticMagneticField's). A stator/rotor run first stops when an
-  // element with an edge on the sliding surface conducts (the slide unknowns carry the
-  // curl-curl terms of the gap alone) or, in a Newton run, follows a B-H curve (the
-  // start-of-step residual at a(n) is taken with the new step's slide links). Collective.
+  // M and C (VX_QuasiStaticMagneticField's), after a stator/rotor run has found what
+  // lies along its sliding surface (FindSurfaceMaterials). Collective.
   void AssembleLinearMatrices(VX_DomainSymmetricMatrixProfile* profile) override;
   // The step driver's step matrix T and equation, then R on the same profile
   // (distributed, marked modified).
@@ -77,8 +84,12 @@ class VX_QuasiStaticMagneticTransientAnalysis : public VX_TransientAnalysis,
   // none), where an implicit first step solves them for the sources at its time and
   // leaves a consistent state for the steps after it.
   double StepTheta() const;
+  // Whether the start-of-step residuals of the B-H elements along the sliding surface
+  // come from the element carry (the Newton equation then passes them over).
+  bool CarriesSurfaceResiduals() const { return nonlinearSurface; }
   // The step's solution becomes a(n); in a stator/rotor run the gap terms at the step's
-  // rotor angle times a(n), on the field rows, are kept for the next right-hand side.
+  // rotor angle times a(n), on the field rows, are kept for the next right-hand side, and
+  // the element carry of the conducting and B-H elements along the sliding surface.
   void EndStep() override;
   // a(n) laid out on the renewed profiles (its field blocks kept).
   void SlideBlockRenewed() override;
@@ -99,9 +110,21 @@ class VX_QuasiStaticMagneticTransientAnalysis : public VX_TransientAnalysis,
   // and adds c times C.
   void FormFromStoredMatrices(VX_DomainSymmetricMatrices<double>& A, double m, double c);
 
+  // Whether conductors (conductingSurface) or, in a Newton run, B-H materials
+  // (nonlinearSurface) lie along the sliding surface on any process; stops the run for
+  // what the element carry cannot take (a conductor with node unknowns there; a material
+  // with hysteresis in a run with B-H elements there). Collective.
+  void FindSurfaceMaterials();
   // factor x the curl-curl terms of the gap elements at the step's rotor angle (those
-  // with a slide unknown, times REGION_FACTOR) added to A.
-  void AddSlidingTerms(VX_DomainSymmetricMatrices<double>& A, double factor);
+  // with a slide unknown, times REGION_FACTOR) added to A, and rate x the conductivity
+  // terms with a slide unknown (times REGION_FACTOR) when rate is not 0.
+  void AddSlidingTerms(VX_DomainSymmetricMatrices<double>& A, double factor, double rate = 0.0);
+  // 1/dt with conductors along the sliding surface, else 0.
+  double SlidingRate() const;
+  // The element carry of a(n) through the links of the step just taken.
+  void GatherElementCarry();
+  // The carried element vectors of the step's theta added to load through its links.
+  void ScatterElementCarry(double theta, VX_Vector<double>& load);
   // slideCarry = the gap terms at the step's angle times a(n), field rows only.
   void CarrySlidingTerms();
   // theta times the sources of the slide rows at the step's time added to load.
@@ -113,4 +136,7 @@ class VX_QuasiStaticMagneticTransientAnalysis : public VX_TransientAnalysis,
   // product with a(n) in the layout of the step that took a(n).
   std::unique_ptr<VX_DomainSymmetricMatrices<double>> slideTerms;
   std::unique_ptr<VX_Vector<double>> slideCarry;
+  std::unique_ptr<VX_SlidingElementCarry> elementCarry;
+  bool conductingSurface = false;
+  bool nonlinearSurface = false;
 };
