@@ -222,6 +222,22 @@ TEST(SlidingTransientRun, ANonlinearIronRotorTurnsThroughTheNonlinearMagnetostat
   }
 }
 
+// The same with the iron teeth reaching the sliding surface (no air between them and
+// the gap): the start-of-step residual of their elements is taken at a(n) through the
+// links of step n, at the end of that step, and enters the next step's rows through its
+// own links. Taken through the new links, a(n) would give those elements other edge
+// values and the field would drift from the magnetostatic one at every step.
+TEST(SlidingTransientRun, NonlinearIronOnTheSlidingSurfaceTurnsThroughTheMagnetostaticSteps) {
+  for (int processes : {2, 4}) {
+    StatorRotorRun run = salient_rotor(processes, 3, 7.0);
+    run.magnet = "MAGNET 1 1 1 2\n1 8 0\n1 3.0\n2 1 1.0 0 0\n";
+    run.nonlinear = true;
+    run.airLayers = 0;
+    run.tolerance = 1e-10;
+    expect_magnetostatic_steps(run, {0.8});
+  }
+}
+
 // The same with the axial coil, whose loads on the sliding edges follow the rotor into
 // the right-hand side of every step.
 TEST(SlidingTransientRun, ACoilsLoadsOnTheSlidingEdgesEnterEveryStep) {
@@ -468,6 +484,95 @@ TEST(SlidingTransientRun, ALockedConductorOnTheSlidingSurfaceIsTheConformingMesh
         EXPECT_NEAR(sliding.heat[s], reference.heat[s], 1e-5 * reference.heat[s]) << s;
       }
     }
+  }
+}
+
+
+// The touching rotor turning at 1000 degrees a second (a degree a step, across the
+// divisions of the sliding surface and through renewals of the slide block): the same
+// fields on four processes as on two, to 1e-8 of the largest, and the torques and Joule
+// heat to their printed digits. The motion brakes the rotor.
+TEST(SlidingTransientRun, AConductorOnTheSlidingSurfaceTurnsAlikeOnTwoAndFourProcesses) {
+  const size_t steps = 8;
+  const StepResults two = run_steps(touching_rotor(2, steps, 1000.0));
+  const StepResults four = run_steps(touching_rotor(4, steps, 1000.0));
+  expect_same_fields_in_any_order(two, four, 1e-8);
+  ASSERT_EQ(two.heat.size(), steps);
+  ASSERT_EQ(four.heat.size(), steps);
+  ASSERT_EQ(two.rotorTorque.size(), steps);
+  ASSERT_EQ(four.rotorTorque.size(), steps);
+  // The first steps, before the rotor moves far, have no torque beyond round-off.
+  double torque = 0.0;
+  for (double t : two.rotorTorque) torque = std::max(torque, std::fabs(t));
+  for (size_t s = 0; s < steps; ++s) {
+    EXPECT_NEAR(four.heat[s], two.heat[s], 1e-4 * std::fabs(two.heat[s])) << s;
+    EXPECT_NEAR(four.rotorTorque[s], two.rotorTorque[s], 1e-5 * torque) << s;
+  }
+  EXPECT_LT(sum_from(two.rotorTorque, 3), 0.0);
+}
+
+// Over a steady period of a rotor whose conducting sleeve lies on the sliding surface (no
+// air between it and the gap; two cells thick, over air and the bars) the mechanical
+// power -T omega is the Joule heat to 2 %, as with an air layer: the sleeve's gap edges
+// carry their eddy currents through the slide unknowns, and their heat is formed from
+// each edge's own values at the stored steps. T is the stator's row, whose elements
+// along the gap are air; the rotor's row sums the forces on its gap nodes from the
+// sleeve's elements, whose eddy currents bear part of the force, and is not the
+// mechanical torque there. The model and the period are those of the test with an air
+// layer.
+TEST(SlidingTransientRun, OverASteadyPeriodTheMechanicalPowerIsTheJouleHeatOfASleeveOnTheGap) {
+  const double speed = 10.0;  // rad/s
+  StatorRotorRun run = conducting_rotor(2, 96, speed);
+  run.cells = 24;
+  run.radial = 8;
+  run.airLayers = 4;
+  run.sleeveLayers = 2;
+  run.division = 24;
+  run.dt /= 2.0;
+  const StepResults r = run_steps(run);
+  ASSERT_EQ(r.heat.size(), 96u);
+  ASSERT_EQ(r.rotorTorque.size(), 96u);
+  ASSERT_EQ(r.statorTorque.size(), 96u);
+  double heat = 0.0, stator = 0.0;
+  for (size_t s = 4; s < 94; ++s) {
+    heat += r.heat[s];
+    stator += r.statorTorque[s] * speed;
+  }
+  ASSERT_GT(heat, 0.0);
+  EXPECT_NEAR(stator, heat, 0.02 * heat);
+}
+
+// The period averaging (AVERAGE 1, print Q_AVERAGE) of the turning touching rotor over
+// steps 3 to 8 (one window of six) prints the mean of the heats the run writes at those steps, on 2 and 4
+// processes. The window reads the records after a step before its heat: the step's own
+// slide links, and each stored step's links for the derivatives of the sleeve's gap
+// edges, must be read again for it.
+TEST(SlidingTransientRun, TheAveragedHeatOfASlidingRunIsTheMeanOfItsStepHeats) {
+  for (int processes : {2, 4}) {
+    SCOPED_TRACE(std::to_string(processes) + " processes");
+    const StatorRotorRun run = touching_rotor(processes, 8, 1000.0);
+    const StepResults steps = run_steps(run);
+    ASSERT_EQ(steps.heat.size(), 8u);
+    const double mean = sum_from(steps.heat, 3) / 6.0;
+    ASSERT_GT(mean, 0.0);
+
+    RunDirectory dir;
+    std::string input = vxtest::replaced(vxtest::stator_rotor_input(run), "\n1 8 1 3 0 1\n",
+                                         "\n3 8 6 3 0 1\n");
+    input = vxtest::replaced(input, "\n2 1 1 0 0 2 0 0 0\n", "\n2 1 1 0 1 2 0 0 0\n");
+    input = vxtest::replaced(input, "\n0 0 0 0 0 0\n0 0 0 0\n", "\n0 0 0 0 0 0\n1 0 0 0\n");
+    dir.Write("input", input);
+    dir.Write("pre_geom", vxtest::sector_mesh(run, false));
+    dir.Write("rotor_mesh", vxtest::sector_mesh(run, true));
+    dir.PrepareSiblings(run.processes, {"input", "pre_geom", "rotor_mesh"});
+    const auto result = vxtest::run_program(dir.Dir(), run.processes, {}, 120);
+    ASSERT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr", 0);
+    const std::string output = dir.Read("output", 0);
+    const size_t banner = output.find("Average from  Step No.");
+    ASSERT_NE(banner, std::string::npos);
+    const size_t total = output.find("\n        Total      ", banner);
+    ASSERT_NE(total, std::string::npos);
+    EXPECT_NEAR(std::stod(output.substr(total + 20, 20)), mean, 1e-4 * mean);
   }
 }
 

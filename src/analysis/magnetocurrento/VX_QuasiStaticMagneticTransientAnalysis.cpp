@@ -334,22 +334,9 @@ void VX_QuasiStaticMagneticTransientAnalysis::AddSlidingLoads(double theta,
   std::vector<double> before;
   if (slide) before.assign(slide->GetData(), slide->GetData() + slide->GetDimension());
   add_sliding_loads(*fieldSources, timeSteps->time, load);
-  // With conductors along the surface the slide rows take the whole theta scheme: the
-  // sources of the step's start as well, on the rows of the step's links.
-  std::vector<double> start;
-  if (conductingSurface && theta != 1.0) {
-    if (slide) start.assign(slide->GetData(), slide->GetData() + slide->GetDimension());
-    add_sliding_loads(*fieldSources, timeSteps->time - timeSteps->dt, load);
-  }
   if (!slide) return;
   double* v = slide->GetData();
-  for (size_t i = 0; i < before.size(); ++i) {
-    if (start.empty()) {
-      v[i] = before[i] + theta * (v[i] - before[i]);
-    } else {
-      v[i] = before[i] + theta * (start[i] - before[i]) + (1.0 - theta) * (v[i] - start[i]);
-    }
-  }
+  for (size_t i = 0; i < before.size(); ++i) v[i] = before[i] + theta * (v[i] - before[i]);
 }
 
 double VX_QuasiStaticMagneticTransientAnalysis::StepTheta() const {
@@ -382,9 +369,8 @@ void VX_QuasiStaticMagneticTransientAnalysis::GatherElementCarry() {
   VX_SlidingElementCarry::Choice choice;
   choice.conducting = conductingSurface;
   choice.nonlinear = nonlinearSurface;
-  choice.allMagnetic = conductingSurface;
   elementCarry->Gather(*own, linked ? &rows : nullptr, *values, materials.Magnetic(),
-                       materials.Conductivities(), choice);
+                       materials.Conductivities(), choice, timeSteps->dt, StepTheta());
   if (!nonlinearSurface) return;
   auto* newton = dynamic_cast<NonlinearEquation*>(equation.get());
   VX_CHECK(newton != nullptr);
@@ -400,9 +386,9 @@ void VX_QuasiStaticMagneticTransientAnalysis::ScatterElementCarry(double theta,
   const VX_ElementMaterials materials(*properties->solids);
   const double region = Settings().sourceScaling.region_factor;
   VX_SlidingElementCarry::Weights weights;
-  weights.rate = conductingSurface ? region / timeSteps->dt : 0.0;
+  weights.rate = region / timeSteps->dt;
   weights.residual = region * (theta - 1.0);
-  weights.slideRows = conductingSurface;
+  weights.history = region * (1.0 - theta);
   VX_SlideRows rows;
   const bool linked = own_slide_rows(rows);
   elementCarry->Scatter(*own, linked ? &rows : nullptr, materials.Magnetic(),

@@ -33,12 +33,13 @@ class VX_DomainSymmetricMatrices;
 // every step, whatever theta.
 //
 // Conducting and B-H elements along the sliding surface hold their values a(n) only
-// through step n's links: at the end of each step their signed edge values (and the
-// residuals of the B-H ones) are kept per element (VX_SlidingElementCarry) and their
-// start-of-step terms, C/dt a(n) and (theta - 1) times K a(n) or Q(a(n)), go into the
-// next right-hand side through that step's links. The conductivity terms with a slide
-// unknown enter T as C/dt; with conductors there the slide rows take the whole theta
-// scheme (their start-of-step terms and sources), as conducting rows must.
+// through step n's links: at the end of each step their signed edge values (with the
+// rates of the conducting ones and the residuals of the B-H ones) are kept per element
+// (VX_SlidingElementCarry), and their start-of-step terms go into the next right-hand
+// side through that step's links: C/dt a(n) and (theta - 1) Q(a(n)) on the field rows,
+// C/dt a(n) + (1 - theta) C r(n) (r the element's rate) on the slide rows, which hold
+// their stiffness at the new time alone. The conductivity terms with a slide unknown
+// enter T as C/dt.
 //
 // Each process reads and writes its own files; forming T and R communicates nothing.
 // The step operations are collective where the step driver's are.
