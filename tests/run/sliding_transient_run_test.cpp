@@ -343,7 +343,9 @@ namespace {
 
 // What the time steps of a stator/rotor run cannot carry stops the run, saying why,
 // before its steps: the unknown current of a voltage-driven coil would need a coupling
-// to the slide unknowns (found at the end of the input).
+// to the slide unknowns (found at the end of the input); the node unknowns of a
+// conductor (A-Phi, POTENTIAL 2) along the sliding surface have no slide unknowns to
+// follow (found before the matrices).
 TEST(SlidingTransientRun, WhatTheStepsCannotCarryIsRefused) {
   StatorRotorRun coil = salient_rotor(2, 1, 7.0);
   coil.magnet =
@@ -351,10 +353,18 @@ TEST(SlidingTransientRun, WhatTheStepsCannotCarryIsRefused) {
       "CIRCUIT\n1 1 0 2 1 1\n5\n1.0\n1 1 1 0.0\nEND\n";
   coil.toothCell = 1;
   coil.reducedGap = true;
+  StatorRotorRun nodes;
+  nodes.conductivity = 1e6;
+  nodes.potential = 2;
   const struct {
     StatorRotorRun run;
     std::string refusal;
   } cases[] = {
+      {nodes,
+       "**** A transient analysis with sliding meshes (DISPLACEMENT 2) needs edge unknowns "
+       "alone in the conductors along the sliding surface: MAT_ID 1 conducts there with node "
+       "unknowns (A-Phi), which the slide unknowns do not carry. Put a layer of air between "
+       "the conductor and the sliding surface. Job stops. ****\n"},
       {coil,
        "**** A transient analysis with sliding meshes (DISPLACEMENT 2) takes current-driven "
        "sources only: the current of the voltage-driven power supply #1 is an unknown that is "

@@ -56,6 +56,7 @@ struct StatorRotorRun {
   int stepOption = 0;  // STEP of the static run (1: a static analysis driven by steps)
   bool heat = false;   // the Joule heat table to "output" (HEAT 1)
   double tolerance = 1e-11;  // of the ICCG solves
+  int potential = 0;         // POTENTIAL of the formulation card
 };
 
 constexpr double linear_period = 0.08;  // m, of the linear motor along x
@@ -180,8 +181,9 @@ inline std::string stator_rotor_input(const StatorRotorRun& run) {
       " 0\n" +
       kind +
       std::string(run.nonlinear ? "1" : "0") +
-      " 0 0\n"
-      "0 0 0 0 0\n0 " + (run.reducedGap ? "1" : "0") + " 0 0 0 0\n1 1 0 0 0 0 " +
+      " 0 0\n" +
+      std::to_string(run.potential) + " 0 0 0 0\n0 " + (run.reducedGap ? "1" : "0") +
+      " 0 0 0 0\n1 1 0 0 0 0 " +
       domains + "\n" +
       std::string(tolerance) + " 1.2 1.5 100000 2 " + theta + " 0 0\n" +
       // Newton iterations to a residual near the solver's tolerance, each solve
