@@ -16,6 +16,13 @@ class VX_MeshPotentials;
 // enter with the edge signs s_i s_j, entries between a node and edge i with s_i; items
 // without unknowns add nothing. Nothing is communicated.
 
+// The magnetic material and the conductivity of an element from the run's tables (null
+// for none); a property outside the table fails a consistency check.
+const VX_MagneticMaterial* element_magnetic_material(const VX_MagneticMaterialTable& table,
+                                                     const VX_SolidElement& element);
+const VX_Conductivity* element_conductivity(const VX_ConductivityTable& table,
+                                            const VX_SolidElement& element);
+
 // The curl-curl matrices of the elements whose material has a linear magnetic model
 // and is not deformable (elements without a magnetic model are passed over too); the
 // node unknowns of A-Phi potentials get no magnetic terms.

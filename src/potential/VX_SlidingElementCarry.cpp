@@ -5,22 +5,11 @@
 #include "basic/VX_Check.h"
 #include "element/VX_SolidMetric.h"
 #include "mesh/core/VX_Mesh.h"
+#include "potential/VX_A_Assembly.h"
 #include "potential/VX_MeshPotentials.h"
 #include "potential/VX_UnknownValues.h"
 
 namespace {
-
-const VX_MagneticMaterial* magnetic_of(const VX_MagneticMaterialTable& table,
-                                       const VX_SolidElement& element) {
-  VX_CHECK(element.property >= 0 && element.property < table.count);
-  return table.entries[element.property];
-}
-
-const VX_Conductivity* conductivity_of(const VX_ConductivityTable& table,
-                                       const VX_SolidElement& element) {
-  VX_CHECK(element.property >= 0 && element.property < table.count);
-  return table.entries[element.property];
-}
 
 bool has_slide_variable(const VX_PotentialRef& ref) {
   int count = 0;
@@ -72,8 +61,8 @@ void VX_SlidingElementCarry::Gather(VX_MeshPotentials& potentials, const VX_Slid
       ref.index = e;
       const VX_SolidElement& element = ref.Element();
       if (!(element.flags & VX_SolidElement::SlidingMark)) continue;
-      const VX_MagneticMaterial* material = magnetic_of(materials, element);
-      const bool take = (choice.conducting && conductivity_of(conductivities, element)) ||
+      const VX_MagneticMaterial* material = element_magnetic_material(materials, element);
+      const bool take = (choice.conducting && element_conductivity(conductivities, element)) ||
                         (choice.nonlinear && material && !material->IsLinear());
       if (!take) continue;
       slots[static_cast<size_t>(e)] = static_cast<int>(elements.size());
@@ -140,7 +129,7 @@ void VX_SlidingElementCarry::Scatter(VX_MeshPotentials& potentials, const VX_Sli
       rowLinked[static_cast<size_t>(i)] = has_slide_variable(edges[static_cast<size_t>(i)]);
     }
     std::fill(f.begin(), f.begin() + n, 0.0);
-    if (conductivity_of(conductivities, element)) {
+    if (element_conductivity(conductivities, element)) {
       ref.BindMetric();
       C.Integrate(ref);
       const double* packed = C.GetData();
@@ -160,7 +149,7 @@ void VX_SlidingElementCarry::Scatter(VX_MeshPotentials& potentials, const VX_Sli
         f[static_cast<size_t>(i)] += sum;
       }
     }
-    const VX_MagneticMaterial* material = magnetic_of(materials, element);
+    const VX_MagneticMaterial* material = element_magnetic_material(materials, element);
     if (weights.residual != 0.0 && material && !material->IsLinear()) {
       for (int i = 0; i < n; ++i) {
         if (!rowLinked[static_cast<size_t>(i)]) f[static_cast<size_t>(i)] += weights.residual * q[i];

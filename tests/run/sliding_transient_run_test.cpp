@@ -319,22 +319,39 @@ TEST(SlidingTransientRun, TheBrakingTorqueOfASlowConductingRotorIsFirstOrderInIt
   for (size_t s = 0; s < 4; ++s) EXPECT_LT(std::fabs(none.rotorTorque[s]), 1e-3 * std::fabs(slowTorque));
 }
 
-// The conducting rotor's steps are the same on four processes as on two: the fields to
-// 1e-8 of the largest, the torques and the Joule heat to their printed digits.
-TEST(SlidingTransientRun, AConductingRotorTurnsAlikeOnTwoAndFourProcesses) {
-  const size_t steps = 6;
-  const StepResults two = run_steps(conducting_rotor(2, steps, 10.0));
-  const StepResults four = run_steps(conducting_rotor(4, steps, 10.0));
+// The steps of one run on two and on four processes agree: the fields to 1e-8 of the
+// largest, the Joule heat and the torques to their printed digits (a step's torque below
+// a thousandth of the largest, round-off before the rotor has moved, to that of the
+// thousandth).
+void expect_alike_on_two_and_four(const StatorRotorRun& run, size_t steps) {
+  StatorRotorRun onTwo = run;
+  onTwo.processes = 2;
+  StatorRotorRun onFour = run;
+  onFour.processes = 4;
+  const StepResults two = run_steps(onTwo);
+  const StepResults four = run_steps(onFour);
   expect_same_fields_in_any_order(two, four, 1e-8);
-  ASSERT_EQ(two.heat.size(), steps);
-  ASSERT_EQ(four.heat.size(), steps);
-  ASSERT_EQ(four.rotorTorque.size(), steps);
+  for (const StepResults* r : {&two, &four}) {
+    ASSERT_EQ(r->heat.size(), steps);
+    ASSERT_EQ(r->rotorTorque.size(), steps);
+    ASSERT_EQ(r->statorTorque.size(), steps);
+  }
+  for (const auto rows : {&StepResults::rotorTorque, &StepResults::statorTorque}) {
+    double largest = 0.0;
+    for (double t : two.*rows) largest = std::max(largest, std::fabs(t));
+    for (size_t s = 0; s < steps; ++s) {
+      const double scale = std::max(std::fabs((two.*rows)[s]), 1e-3 * largest);
+      EXPECT_NEAR((four.*rows)[s], (two.*rows)[s], 1e-5 * scale) << s;
+    }
+  }
   for (size_t s = 0; s < steps; ++s) {
     EXPECT_NEAR(four.heat[s], two.heat[s], 1e-4 * std::fabs(two.heat[s])) << s;
-    EXPECT_NEAR(four.rotorTorque[s], two.rotorTorque[s], 1e-5 * std::fabs(two.rotorTorque[s])) << s;
-    EXPECT_NEAR(four.statorTorque[s], two.statorTorque[s], 1e-5 * std::fabs(two.statorTorque[s]))
-        << s;
   }
+}
+
+// The conducting rotor's steps are the same on four processes as on two.
+TEST(SlidingTransientRun, AConductingRotorTurnsAlikeOnTwoAndFourProcesses) {
+  expect_alike_on_two_and_four(conducting_rotor(2, 6, 10.0), 6);
 }
 
 }  // namespace
@@ -397,35 +414,53 @@ TEST(SlidingTransientRun, WhatTheStepsCannotCarryIsRefused) {
 
 namespace {
 
-// Over a steady period of the conducting rotor (the stator magnet's eight poles repeat
-// every 90 degrees; the magnetic energy at its end is that at its start) the mechanical
-// power -T omega that turns the rotor against its braking torque is the Joule heat of its
-// eddy currents, to 2 % from either torque row, and the stator's and the rotor's rows
-// balance to 2 % of either. The bars and the air next to the gap are four cells thick,
-// the steps of 1 degree, the period of steps 5 to 94 (the derivatives of the stored
-// steps central).
-TEST(SlidingTransientRun, OverASteadyPeriodTheMechanicalPowerIsTheJouleHeat) {
+// The conducting rotor over a steady period (the stator magnet's eight poles repeat
+// every 90 degrees; the magnetic energy at its end is that at its start): 24 cells in
+// the angle, 8 across the radii, the air next to the gap four cells thick (the rotor's
+// outer sleeveLayers of them conducting), steps of 1 degree at 10 rad/s, 96 of them.
+// Over the period of steps 5 to 94 (the derivatives of the stored steps central), the
+// Joule heat and the mechanical power -T omega from each torque row, summed.
+struct PeriodSums {
+  double heat = 0.0;
+  double rotor = 0.0;
+  double stator = 0.0;
+};
+
+PeriodSums steady_period(int sleeveLayers) {
   const double speed = 10.0;  // rad/s
   StatorRotorRun run = conducting_rotor(2, 96, speed);
   run.cells = 24;
   run.radial = 8;
   run.airLayers = 4;
+  run.sleeveLayers = sleeveLayers;
   run.division = 24;
   run.dt /= 2.0;
   const StepResults r = run_steps(run);
-  ASSERT_EQ(r.heat.size(), 96u);
-  ASSERT_EQ(r.rotorTorque.size(), 96u);
-  ASSERT_EQ(r.statorTorque.size(), 96u);
-  double heat = 0.0, rotor = 0.0, stator = 0.0;
-  for (size_t s = 4; s < 94; ++s) {
-    heat += r.heat[s];
-    rotor += -r.rotorTorque[s] * speed;
-    stator += r.statorTorque[s] * speed;
+  PeriodSums sums;
+  EXPECT_EQ(r.heat.size(), 96u);
+  EXPECT_EQ(r.rotorTorque.size(), 96u);
+  EXPECT_EQ(r.statorTorque.size(), 96u);
+  if (r.heat.size() != 96u || r.rotorTorque.size() != 96u || r.statorTorque.size() != 96u) {
+    return sums;
   }
-  ASSERT_GT(heat, 0.0);
-  EXPECT_NEAR(rotor, heat, 0.02 * heat);
-  EXPECT_NEAR(stator, heat, 0.02 * heat);
-  EXPECT_NEAR(stator, rotor, 0.02 * std::min(stator, rotor));
+  for (size_t s = 4; s < 94; ++s) {
+    sums.heat += r.heat[s];
+    sums.rotor += -r.rotorTorque[s] * speed;
+    sums.stator += r.statorTorque[s] * speed;
+  }
+  return sums;
+}
+
+// Over a steady period of the conducting rotor with bars four cells from the gap the
+// mechanical power that turns the rotor against its braking torque is the Joule heat of
+// its eddy currents, to 2 % from either torque row, and the stator's and the rotor's rows
+// balance to 2 % of either.
+TEST(SlidingTransientRun, OverASteadyPeriodTheMechanicalPowerIsTheJouleHeat) {
+  const PeriodSums p = steady_period(0);
+  ASSERT_GT(p.heat, 0.0);
+  EXPECT_NEAR(p.rotor, p.heat, 0.02 * p.heat);
+  EXPECT_NEAR(p.stator, p.heat, 0.02 * p.heat);
+  EXPECT_NEAR(p.stator, p.rotor, 0.02 * std::min(p.stator, p.rotor));
 }
 
 }  // namespace
@@ -499,26 +534,12 @@ TEST(SlidingTransientRun, ALockedConductorOnTheSlidingSurfaceIsTheConformingMesh
 
 
 // The touching rotor turning at 1000 degrees a second (a degree a step, across the
-// divisions of the sliding surface and through renewals of the slide block): the same
-// fields on four processes as on two, to 1e-8 of the largest, and the torques and Joule
-// heat to their printed digits. The motion brakes the rotor.
+// divisions of the sliding surface and through renewals of the slide block) turns alike
+// on two and four processes, braked by the motion.
 TEST(SlidingTransientRun, AConductorOnTheSlidingSurfaceTurnsAlikeOnTwoAndFourProcesses) {
-  const size_t steps = 8;
-  const StepResults two = run_steps(touching_rotor(2, steps, 1000.0));
-  const StepResults four = run_steps(touching_rotor(4, steps, 1000.0));
-  expect_same_fields_in_any_order(two, four, 1e-8);
-  ASSERT_EQ(two.heat.size(), steps);
-  ASSERT_EQ(four.heat.size(), steps);
-  ASSERT_EQ(two.rotorTorque.size(), steps);
-  ASSERT_EQ(four.rotorTorque.size(), steps);
-  // The first steps, before the rotor moves far, have no torque beyond round-off.
-  double torque = 0.0;
-  for (double t : two.rotorTorque) torque = std::max(torque, std::fabs(t));
-  for (size_t s = 0; s < steps; ++s) {
-    EXPECT_NEAR(four.heat[s], two.heat[s], 1e-4 * std::fabs(two.heat[s])) << s;
-    EXPECT_NEAR(four.rotorTorque[s], two.rotorTorque[s], 1e-5 * torque) << s;
-  }
-  EXPECT_LT(sum_from(two.rotorTorque, 3), 0.0);
+  const StatorRotorRun run = touching_rotor(2, 8, 1000.0);
+  expect_alike_on_two_and_four(run, 8);
+  EXPECT_LT(sum_from(run_steps(run).rotorTorque, 3), 0.0);
 }
 
 // Over a steady period of a rotor whose conducting sleeve lies on the sliding surface (no
@@ -529,27 +550,11 @@ TEST(SlidingTransientRun, AConductorOnTheSlidingSurfaceTurnsAlikeOnTwoAndFourPro
 // along the gap are air; the rotor's row sums the forces on its gap nodes from the
 // sleeve's elements, whose eddy currents bear part of the force, and is not the
 // mechanical torque there. The model and the period are those of the test with an air
-// layer.
+// layer, its outer two cells the sleeve.
 TEST(SlidingTransientRun, OverASteadyPeriodTheMechanicalPowerIsTheJouleHeatOfASleeveOnTheGap) {
-  const double speed = 10.0;  // rad/s
-  StatorRotorRun run = conducting_rotor(2, 96, speed);
-  run.cells = 24;
-  run.radial = 8;
-  run.airLayers = 4;
-  run.sleeveLayers = 2;
-  run.division = 24;
-  run.dt /= 2.0;
-  const StepResults r = run_steps(run);
-  ASSERT_EQ(r.heat.size(), 96u);
-  ASSERT_EQ(r.rotorTorque.size(), 96u);
-  ASSERT_EQ(r.statorTorque.size(), 96u);
-  double heat = 0.0, stator = 0.0;
-  for (size_t s = 4; s < 94; ++s) {
-    heat += r.heat[s];
-    stator += r.statorTorque[s] * speed;
-  }
-  ASSERT_GT(heat, 0.0);
-  EXPECT_NEAR(stator, heat, 0.02 * heat);
+  const PeriodSums p = steady_period(2);
+  ASSERT_GT(p.heat, 0.0);
+  EXPECT_NEAR(p.stator, p.heat, 0.02 * p.heat);
 }
 
 // The period averaging (AVERAGE 1, print Q_AVERAGE) of the turning touching rotor over
