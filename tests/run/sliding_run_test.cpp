@@ -237,15 +237,6 @@ std::vector<std::pair<int, std::vector<double>>> run_conforming(const StatorRoto
   return element_flux(dir, 0, 1);
 }
 
-// The id in the conforming mesh of an element of the stator/rotor run on two processes:
-// each sector mesh numbers its cells radius first, the rotor's from 1001.
-int conforming_id(const StatorRotorRun& run, int id) {
-  const bool rotor = id > 1000;
-  const int cell = (rotor ? id - 1000 : id) - 1;
-  const int ring = cell / run.radial;
-  return 1 + cell % run.radial + (rotor ? 0 : run.radial) + 2 * run.radial * ring;
-}
-
 // On 2 and 4 processes the stator/rotor run of run (at rest, a division of the sliding
 // surface per cell, so that the slide unknowns are the gap edges of a conforming mesh)
 // gives every element the flux density of the one-process run of the conforming mesh,
@@ -262,7 +253,7 @@ void expect_conforming_field(StatorRotorRun run, double least) {
     ASSERT_EQ(rows.size(), 24u);
     for (const auto& [id, b] : rows) {
       if (processes == 2) {
-        const std::vector<double>& r = reference.at(conforming_id(run, id));
+        const std::vector<double>& r = reference.at(vxtest::conforming_id(run, id));
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(b[k], r[k], 1e-8 * largest) << id << " " << k;
       } else {
         EXPECT_TRUE(holds_flux(reference, b, 1e-8 * largest)) << id;
