@@ -378,12 +378,17 @@ TEST(SlidingTransientRun, AConductingRotorTurnsAlikeOnTwoAndFourProcesses) {
 namespace {
 
 // What the time steps of a stator/rotor run cannot carry stops the run, saying why,
-// before its steps: the node unknowns of a conductor (A-Phi, POTENTIAL 2) along the
-// sliding surface have no slide unknowns to follow (found before the matrices).
+// before its steps (found before the matrices): the node unknowns of a conductor (A-Phi,
+// POTENTIAL 2) along the sliding surface have no slide unknowns to follow, and B-H iron
+// there in a model with hysteresis would take its start-of-step residual apart from the
+// states the hysteresis materials keep element by element.
 TEST(SlidingTransientRun, WhatTheStepsCannotCarryIsRefused) {
   StatorRotorRun nodes;
   nodes.conductivity = 1e6;
   nodes.potential = 2;
+  StatorRotorRun history = salient_rotor(2, 1, 7.0);
+  history.nonlinear = true;
+  history.airLayers = 0;
   const struct {
     StatorRotorRun run;
     std::string refusal;
@@ -393,6 +398,10 @@ TEST(SlidingTransientRun, WhatTheStepsCannotCarryIsRefused) {
        "alone in the conductors along the sliding surface: MAT_ID 1 conducts there with node "
        "unknowns (A-Phi), which the slide unknowns do not carry. Put a layer of air between "
        "the conductor and the sliding surface. Job stops. ****\n"},
+      {history,
+       "**** A transient analysis with sliding meshes (DISPLACEMENT 2) and B-H materials "
+       "along the sliding surface takes no hysteresis: MAT_ID 3 follows the history of its "
+       "field. Put a layer of air between the iron and the sliding surface. Job stops. ****\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.refusal);
@@ -400,7 +409,14 @@ TEST(SlidingTransientRun, WhatTheStepsCannotCarryIsRefused) {
     run.transient = true;
     run.dt = 1e-3;
     RunDirectory dir;
-    dir.Write("input", vxtest::stator_rotor_input(run));
+    std::string input = vxtest::stator_rotor_input(run);
+    // The air of the salient rotor's cells (material 3) a hysteresis steel.
+    if (run.nonlinear) {
+      input = vxtest::replaced(input, "\n3 0 0 0.0 1.0 1.0 0 0\n",
+                               "\n3 0 0 0.0 1.0 0.0 4 0\n0 200 0.0005\n"
+                               "1.6e6 400 0.2 1100 1.6e-3\n1.6e6 400 0.2 1100 1.6e-3\n");
+    }
+    dir.Write("input", input);
     dir.Write("pre_geom", vxtest::sector_mesh(run, false));
     dir.Write("rotor_mesh", vxtest::sector_mesh(run, true));
     dir.PrepareSiblings(run.processes, {"input", "pre_geom", "rotor_mesh"});
