@@ -139,6 +139,33 @@ TEST(MovingCoilRun, EachStepHasTheFieldAndIronForceOfTheCoilPlacedThere) {
   }
 }
 
+// The meshes ride on the global motion and the coil on its own, both in the fixed frame:
+// with the meshes moving along x by 0.005 t m, the coil's own x = 0.01 t m leaves it at
+// x = 0.005 t m relative to the iron, and each step has the field and iron force of the
+// static run with the coil placed there (the coil carried along with the meshes would
+// stand at 0.015 t m).
+TEST(MovingCoilRun, AGlobalMotionMovesTheMeshesUnderTheMovingCoil) {
+  std::string input = loop_over_iron(1, 0.0, true);
+  replace_once(input, "* NO_DATA *\n2\n", "* NO_DATA *\n3\n");
+  replace_once(input, "* MOTION * NO_MOTIONS *\nMOTION 1\n1 2 0 0 0 0\n* GLOBAL_MOTION_ID *\n0\n",
+               "* TIME_ID * OPTION *\n3 0\n* C0 * C1 * C2 * C3 * C4 * C5 * C6 *\n"
+               "0 0.005 0 0 0 0 0\n* TEXP * TCYCLE *\n0 0\n"
+               "* MOTION * NO_MOTIONS *\nMOTION 2\n1 2 0 0 0 0\n2 3 0 0 0 0\n* GLOBAL_MOTION_ID *\n2\n");
+  const StillRuns still = still_runs(1, {0.005, 0.01, 0.015});
+  RunDirectory dir;
+  dir.Write("input", input);
+  const auto result = run_program(dir.Dir(), 1, {}, 120);
+  ASSERT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
+  for (const char* file : {"magnetic", "force"}) {
+    SCOPED_TRACE(file);
+    const std::vector<StepValues> moved = result_steps(dir.Read(file));
+    ASSERT_EQ(moved.size(), 3u);
+    for (size_t step = 0; step < 3; ++step) {
+      expect_same_step(moved[step], still.at({file, 0})[step], step);
+    }
+  }
+}
+
 // Per result file and process ("magnetic 0", ...), the lines of every step of a run
 // with the given input on the given processes.
 using RunSteps = std::map<std::string, std::vector<StepValues>>;
