@@ -90,11 +90,19 @@ std::string moving_coil_ac_input() {
   return input;
 }
 
+// The example with a fixed-current surface in place of its magnet.
+std::string sufcur_example() {
+  return vxtest::replaced(example(),
+                          "MAGNET 1 1 1 0\n* MAT_ID * COORD_ID * MX * MY * MZ *\n1 0 0 0 1.0\n",
+                          "SUFCUR 1 1 5 0 0\n");
+}
+
 struct Refusal {
   const char* name;
   std::function<std::string()> input;
   std::vector<std::pair<const char*, std::string>> files;  // further files of the run
   std::string message;                                     // in "stderr" and on the terminal
+  int processes = 1;
 };
 
 // Each refusal stops the run with code 1 and its reason, written once to "stderr" and
@@ -164,19 +172,51 @@ TEST(RefusalRun, EachRefusalSaysWhyOnTheTerminalAndInStderr) {
        {},
        "**** COIL SERIES_NO 5 cannot move (DISPLACEMENT 1): the circuit takes the coil's "
        "inductances and source values once, at its rest position. Job stops. ****\n"},
+      {"SUFCUR in a magnetostatic run",
+       sufcur_example,
+       {},
+       " SUFCUR: a fixed-current surface drives its current through the voltage across its "
+       "cut, which only AC and transient analyses solve\n Job stops.\n"},
+      {"SUFCUR on two processes",
+       [] {
+         std::string input =
+             vxtest::replaced(sufcur_example(), "\n1 0 0 0 0 0 0 0\n", "\n0 0 0 1 0 0 0 0\n");
+         vxtest::divide_example_box(input, 2);
+         return input;
+       },
+       {},
+       " SUFCUR: the voltage across the cut of a fixed-current surface is not shared between "
+       "domains; run it on one process\n Job stops.\n",
+       2},
   };
   for (const Refusal& refusal : refusals) {
     SCOPED_TRACE(refusal.name);
     RunDirectory dir;
     dir.Write("input", refusal.input());
-    for (const auto& [name, text] : refusal.files) dir.Write(name, text);
-    const auto result = run_program(dir.Dir(), 1, {}, 60);
+    std::vector<std::string> names = {"input"};
+    for (const auto& [name, text] : refusal.files) {
+      dir.Write(name, text);
+      names.push_back(name);
+    }
+    if (refusal.processes > 1) dir.PrepareSiblings(refusal.processes, names);
+    const auto result = run_program(dir.Dir(), refusal.processes, {}, 60);
     EXPECT_EQ(result.exitCode, 1) << result.err;
-    EXPECT_EQ(vxtest::count_of(dir.Read("stderr"), refusal.message), 1) << dir.Read("stderr");
-    EXPECT_EQ(vxtest::count_of(result.err, refusal.message), 1) << result.err;
-    EXPECT_EQ(dir.Read("check").find("enter MakeSystemMatrices"), std::string::npos);
-    EXPECT_FALSE(dir.Exists("system_matrices"));
-    EXPECT_FALSE(dir.Exists("solution"));
+    if (refusal.processes == 1) {
+      EXPECT_EQ(vxtest::count_of(dir.Read("stderr"), refusal.message), 1) << dir.Read("stderr");
+      EXPECT_EQ(vxtest::count_of(result.err, refusal.message), 1) << result.err;
+    } else {
+      // Every process refuses; the first to stop ends the others, which may not have
+      // written yet.
+      std::string stderrs;
+      for (int p = 0; p < refusal.processes; ++p) stderrs += dir.Read("stderr", p);
+      EXPECT_GE(vxtest::count_of(stderrs, refusal.message), 1) << stderrs;
+      EXPECT_GE(vxtest::count_of(result.err, refusal.message), 1) << result.err;
+    }
+    for (int p = 0; p < refusal.processes; ++p) {
+      EXPECT_EQ(dir.Read("check", p).find("enter MakeSystemMatrices"), std::string::npos);
+      EXPECT_FALSE(dir.Exists("system_matrices", p));
+      EXPECT_FALSE(dir.Exists("solution", p));
+    }
   }
 }
 
