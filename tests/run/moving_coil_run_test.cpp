@@ -224,4 +224,18 @@ TEST(MovingCoilRun, ATransientRunWithoutConductorsFollowsTheCoilAsTheStaticRunDo
   }
 }
 
+// A run that starts later (INITIAL_TIME 1 s) takes the coil's load of its start time
+// through the regularisation the run has set up, as every step does: the transient
+// steps from t = 2 s on (the second one with theta 2/3 and the load of the first one's
+// position as its old level) keep the field and iron force of the static moving run
+// from the same start.
+TEST(MovingCoilRun, ATransientRunFromALaterStartFollowsTheCoil) {
+  const auto later = [](std::string input) {
+    replace_once(input, "\n3 0.0 1.0 1 0 0 0 0\n", "\n3 1.0 1.0 1 0 0 0 0\n");
+    return input;
+  };
+  const RunSteps reference = run_steps(later(loop_over_iron(1, 0.0, true)), 1);
+  expect_same_steps(run_steps(later(transient_loop(1, "0.6666666666666667")), 1), reference, 3);
+}
+
 }  // namespace

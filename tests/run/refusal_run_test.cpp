@@ -201,17 +201,8 @@ TEST(RefusalRun, EachRefusalSaysWhyOnTheTerminalAndInStderr) {
     if (refusal.processes > 1) dir.PrepareSiblings(refusal.processes, names);
     const auto result = run_program(dir.Dir(), refusal.processes, {}, 60);
     EXPECT_EQ(result.exitCode, 1) << result.err;
-    if (refusal.processes == 1) {
-      EXPECT_EQ(vxtest::count_of(dir.Read("stderr"), refusal.message), 1) << dir.Read("stderr");
-      EXPECT_EQ(vxtest::count_of(result.err, refusal.message), 1) << result.err;
-    } else {
-      // Every process refuses; the first to stop ends the others, which may not have
-      // written yet.
-      std::string stderrs;
-      for (int p = 0; p < refusal.processes; ++p) stderrs += dir.Read("stderr", p);
-      EXPECT_GE(vxtest::count_of(stderrs, refusal.message), 1) << stderrs;
-      EXPECT_GE(vxtest::count_of(result.err, refusal.message), 1) << result.err;
-    }
+    EXPECT_EQ(vxtest::count_of(dir.Read("stderr"), refusal.message), 1) << dir.Read("stderr");
+    EXPECT_EQ(vxtest::count_of(result.err, refusal.message), 1) << result.err;
     for (int p = 0; p < refusal.processes; ++p) {
       EXPECT_EQ(dir.Read("check", p).find("enter MakeSystemMatrices"), std::string::npos);
       EXPECT_FALSE(dir.Exists("system_matrices", p));
