@@ -32,10 +32,7 @@ inline std::string loop_over_iron(int processes, double shift, bool moving) {
                "*MAGNET *  SERIES_NO * TIME_ID *  NO_DATA * INPUT_TYPE *\nMAGNET 1 1 1 0\n"
                "* MAT_ID * COORD_ID * MX * MY * MZ *\n1 0 0 0 1.0\n",
                coil.str());
-  if (processes == 2) {
-    replace_once(input, "\n0 0 1 0 0 0 0 0 0\n", "\n0 0 2 0 0 0 0 0 0\n");
-    replace_once(input, "\n0 0 0 0 1 1 1 0\n", "\n0 0 0 0 2 1 1 1\n");
-  }
+  if (processes == 2) divide_example_box(input, 2);
   if (!moving) return input;
   replace_once(input, "\n1 0 0 0 0 0 0 0\n", "\n1 0 0 0 1 0 0 0\n");
   replace_once(input, "\n1 0.0 1.0 1 0 0 0 0\n", "\n3 0.0 1.0 1 0 0 0 0\n");
