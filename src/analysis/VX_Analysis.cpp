@@ -49,7 +49,8 @@ void reload_potentials(VX_AnalysisServices& services, VX_MeshSet* meshSet) {
 
 // The nodal forces leave out the force of a gap element (the field of the solids on both
 // sides of its facet), so a model with gap elements would get wrong ones. The count is
-// known once the meshes are read, before any matrix is formed.
+// known once the meshes are read, before any matrix is formed; it is the sum over the
+// processes, so all refuse in step and end together.
 void refuse_nodal_forces_with_gap_elements(const VX_MeshSet& meshSet, const VX_Settings& settings) {
   const PostOutputOptions& output = settings.analysis.output;
   const bool nodalForces = output.calc_force_nodal != 0 ||
@@ -58,8 +59,9 @@ void refuse_nodal_forces_with_gap_elements(const VX_MeshSet& meshSet, const VX_S
       meshSet.gapElementTotal == 0) {
     return;
   }
-  stop_run(1, StopLog::errors_and_check,
-           "**** Nodal forces of a model with gap elements are not available. Job stops. ****\n");
+  stop_run_together(
+      1, StopLog::errors_and_check,
+      "**** Nodal forces of a model with gap elements are not available. Job stops. ****\n");
 }
 
 }  // namespace
