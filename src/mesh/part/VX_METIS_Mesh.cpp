@@ -32,10 +32,11 @@ const int* solid_nodes(const VX_SolidElementArray& solids, int s, int& count) {
   return solids.nodeList.Array() + solid.nodeStart;
 }
 
-void write_partition(const std::string& name, const idx_t* parts, idx_t count) {
+template <class Index>
+void write_partition(const std::string& name, const Index* parts, size_t count) {
   VX_TextFile file(name.c_str());
   FILE* stream = file.Open("w");
-  for (idx_t i = 0; i < count; ++i) std::fprintf(stream, "%d\n", static_cast<int>(parts[i]));
+  for (size_t i = 0; i < count; ++i) std::fprintf(stream, "%d\n", static_cast<int>(parts[i]));
   file.Close();
 }
 
@@ -56,6 +57,7 @@ std::unique_ptr<VX_Mesh> VX_METIS_Mesh::Distribute(int& firstDomain,
                                                    const VX_SourceFaces* sources) {
   if (mpi_rank() == 0) {
     VX_CHECK(mesh);
+    fieldSources = sources;
     Partition(*mesh);
   }
   return VX_MeshDivider::Distribute(firstDomain, std::move(mesh), sources);
@@ -118,9 +120,14 @@ void VX_METIS_Mesh::RunMetis(const VX_Mesh& mesh, const std::string& meshFile) c
     metis_error("METIS could not divide %d solids into %d parts", meshFile, solids.Count(),
                 partCount);
   }
-  write_partition(PartitionFileName(mesh.meshNumber, partCount), elementParts.data(), elements);
+  // The element partition written is the one the division reads back: METIS's, with
+  // the solids around a cut face moved into one part.
+  std::vector<int> solidParts(elementParts.begin(), elementParts.end());
+  KeepCutsInOnePart(mesh, solidParts);
+  write_partition(PartitionFileName(mesh.meshNumber, partCount), solidParts.data(),
+                  solidParts.size());
   write_partition(MeshFileName(mesh.meshNumber) + ".npart." + std::to_string(partCount),
-                  nodeParts.data(), nodeCount);
+                  nodeParts.data(), static_cast<size_t>(nodeCount));
 }
 
 void VX_METIS_Mesh::ReadPartitionFile(const VX_Mesh& mesh, const std::string& name) {

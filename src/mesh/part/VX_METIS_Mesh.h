@@ -8,9 +8,10 @@
 // in the run directory (the solid count, then per solid its 1-based node positions),
 // partitions the dual graph of the mesh in-process (elements sharing a node are
 // neighbours; k-way, minimum edge cut, METIS's default options), writes the element
-// and node partitions to "graphfile.<n>.epart.<P>" and "graphfile.<n>.npart.<P>", and
-// reads the element partition back. Part i holds the solids numbered i, in source
-// order. With one part METIS is not run: every solid is in part 0 and the mesh is
+// and node partitions to "graphfile.<n>.epart.<P>" and "graphfile.<n>.npart.<P>" (the
+// element partition with the solids around the field sources' cut faces gathered into
+// one part), and reads the element partition back. Part i holds the solids numbered i,
+// in source order. With one part METIS is not run: every solid is in part 0 and the mesh is
 // passed on unchanged.
 class VX_METIS_Mesh : public VX_MeshDivider {
  public:

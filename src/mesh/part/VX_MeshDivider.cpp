@@ -6,6 +6,7 @@
 #include "basic/VX_Geometry.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Sort.h"
+#include "mesh/data/VX_ElementTypeTable.h"
 #include "mesh/part/VX_METIS_Mesh.h"
 #include "mesh/part/VX_MeshTransfer.h"
 
@@ -67,6 +68,50 @@ void VX_MeshDivider::CopySourceFacets(const VX_SourceFaces* sources, const VX_Me
     }
   }
   part.facets->ShrinkToFit();
+}
+
+void VX_MeshDivider::KeepCutsInOnePart(const VX_Mesh& mesh, std::vector<int>& parts) const {
+  if (!fieldSources || !mesh.facets || !mesh.solids || partCount <= 1) return;
+  const VX_SolidElementArray& solids = *mesh.solids;
+  VX_CHECK(static_cast<int>(parts.size()) == solids.Count());
+  std::vector<uint8_t> onCut(static_cast<size_t>(mesh.nodes->Count()), 0);
+  bool any = false;
+  const VX_FaceElementArray& facets = *mesh.facets;
+  for (int f = 0; f < facets.Count(); ++f) {
+    if (!fieldSources->IsCutFace(mesh, f)) continue;
+    const VX_FacetElement& facet = facets[f];
+    const int count = element_type_table.Facet(facet.typeIndex).nodes;
+    VX_CHECK(facet.nodeStart >= 0 && facet.nodeStart + count <= facets.nodeList.Count());
+    for (int k = 0; k < count; ++k) {
+      const int node = facets.nodeList[facet.nodeStart + k];
+      VX_CHECK(node >= 0 && node < mesh.nodes->Count());
+      onCut[static_cast<size_t>(node)] = 1;
+      any = true;
+    }
+  }
+  if (!any) return;
+  // The solids that hold a node of a cut, and how many of them each part holds.
+  std::vector<int> held;
+  std::vector<int> perPart(static_cast<size_t>(partCount), 0);
+  for (int s = 0; s < solids.Count(); ++s) {
+    const VX_SolidElement& solid = solids[s];
+    const int count = element_type_table.Solid(solid.typeIndex).nodes;
+    VX_CHECK(solid.nodeStart >= 0 && solid.nodeStart + count <= solids.nodeList.Count());
+    bool touches = false;
+    for (int k = 0; k < count && !touches; ++k) {
+      touches = onCut[static_cast<size_t>(solids.nodeList[solid.nodeStart + k])] != 0;
+    }
+    if (!touches) continue;
+    held.push_back(s);
+    const int part = parts[static_cast<size_t>(s)];
+    VX_CHECK(part >= 0 && part < partCount);
+    ++perPart[static_cast<size_t>(part)];
+  }
+  int target = 0;
+  for (int p = 1; p < partCount; ++p) {
+    if (perPart[static_cast<size_t>(p)] > perPart[static_cast<size_t>(target)]) target = p;
+  }
+  for (const int s : held) parts[static_cast<size_t>(s)] = target;
 }
 
 void VX_MeshDivider::FinishPart(VX_Mesh& source, VX_Mesh& part, int* nodeMap,

@@ -14,6 +14,10 @@ class VX_SourceFaces {
  public:
   virtual ~VX_SourceFaces() = default;
   virtual bool IsSourceFace(const VX_Mesh& mesh, int facet) const = 0;
+  // Whether facet `facet` of `mesh` is a cut face: its nodes are doubled once the domain
+  // mesh is set up and an unknown of the domain that holds it lives on them, so every
+  // solid that holds one of its nodes must lie in one part.
+  virtual bool IsCutFace(const VX_Mesh&, int) const { return false; }
 };
 
 using VX_PartMeshes = std::vector<std::unique_ptr<VX_Mesh>>;
@@ -59,6 +63,11 @@ class VX_MeshDivider {
   // with their range, the node compaction, the lines and remaining facets the part
   // holds all nodes of (taken from the source), the motion index.
   static void FinishPart(VX_Mesh& source, VX_Mesh& part, int* nodeMap, const uint8_t* flags);
+  // Moves every solid of mesh that holds a node of a cut face of the field sources into
+  // the one part that holds most of them (the lowest such part on a tie), so that no
+  // domain boundary passes through a cut. parts holds one part number per solid; it is
+  // left as it is when there is no cut face.
+  void KeepCutsInOnePart(const VX_Mesh& mesh, std::vector<int>& parts) const;
 
   int partCount = 0;
   int domainCount;

@@ -393,6 +393,17 @@ bool VX_FieldSources::IsSourceFace(const VX_Mesh& mesh, int facet) const {
   return false;
 }
 
+bool VX_FieldSources::IsCutFace(const VX_Mesh& mesh, int facet) const {
+  bool cuts = false;
+  for (const auto& source : sources) cuts = cuts || source->typeCode == sufcur_source;
+  if (!cuts) return false;
+  const int id = face_material_id(mesh, (*mesh.facets)[facet]);
+  for (const auto& source : sources) {
+    if (source->IsCutFace(id)) return true;
+  }
+  return false;
+}
+
 void VX_FieldSources::RefuseMagneticCoilRegions(const VX_SolidProperties& materials) const {
   if (!coilsPresent) return;
   for (const auto& source : sources) {
