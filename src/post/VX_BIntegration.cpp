@@ -213,7 +213,7 @@ void add_facet_sources(const VX_PostField& field, const VX_BIntegrationPoints& r
                        std::vector<double>* local) {
   const VX_Mesh* mesh = field.meshSet ? field.meshSet->OwnMesh() : nullptr;
   if (!mesh || !mesh->facets || field.meshSet->thinConductorFacetTotal <= 0 ||
-      analysis_type.staticKind != 0 || !current_properties || !current_properties->faces) {
+      field.analysisType.staticKind != 0 || !current_properties || !current_properties->faces) {
     return;
   }
   const VX_FaceElementArray& facets = *mesh->facets;

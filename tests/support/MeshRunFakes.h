@@ -7,12 +7,13 @@
 
 namespace vxtest {
 
-// The run's answers to a mesh outside a run: the material lists a test hands in, no
-// material that conducts, has a permittivity, is a gap or makes a potential region,
-// every magnetic model linear and not magnetic, and nothing done for the deformation and
-// the boundary code. A test derives from it to give the answers it needs.
+// The run's answers to a mesh outside a run: the analysis kind and the material lists a
+// test sets, no material that conducts, has a permittivity, is a gap or makes a
+// potential region, every magnetic model linear and not magnetic, and nothing done for
+// the deformation and the boundary code. A test derives from it to give the answers it needs.
 class FakeMeshRun : public VX_MeshRunServices {
  public:
+  const VX_AnalysisType& AnalysisType() const override { return analysisType; }
   VX_MeshMaterialList* SolidMaterials() override { return solidMaterials; }
   VX_MeshMaterialList* FaceMaterials() override { return faceMaterials; }
   bool SolidIsConductor(int) override { return false; }
@@ -35,6 +36,7 @@ class FakeMeshRun : public VX_MeshRunServices {
 
   VX_MeshMaterialList* solidMaterials = nullptr;  // not owned
   VX_MeshMaterialList* faceMaterials = nullptr;   // not owned
+  VX_AnalysisType analysisType;                   // the kind a test sets
 };
 
 // The pre-processing's services outside a run: no translation, no box mesh, steps that

@@ -13,6 +13,8 @@
 #include "mesh/gen/VX_Mesh2Dto3DTranslater.h"
 #include "source/motion/VX_DeformedMesh.h"
 
+const VX_AnalysisType& VX_RunMeshServices::AnalysisType() const { return settings.analysisType; }
+
 VX_MeshMaterialList* VX_RunMeshServices::SolidMaterials() {
   return analysis_mesh::solid_materials();
 }

@@ -22,6 +22,7 @@ class VX_RunMeshServices : public VX_MeshRunServices,
   explicit VX_RunMeshServices(const VX_Settings& settings) : settings(settings) {}
 
   // The run's answers to the meshes.
+  const VX_AnalysisType& AnalysisType() const override;
   VX_MeshMaterialList* SolidMaterials() override;
   VX_MeshMaterialList* FaceMaterials() override;
   bool SolidIsConductor(int property) override;

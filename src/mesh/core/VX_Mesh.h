@@ -109,8 +109,9 @@ class VX_Mesh : public VX_PrimitiveMesh {
   // "rotor_mesh", with motion n under DISPLACEMENT 2. Number -1 makes an empty mesh
   // that is about to receive a domain mesh: no name, no file name, no potential
   // interfaces. Every mesh gets empty surface facets and seven empty per-kind sets.
-  // run: the run's answers the mesh asks for (not owned); a mesh set gives the meshes it
-  // holds its own, so a part made for a set may start without.
+  // run: the run's answers the mesh asks for (not owned), DISPLACEMENT among them; a
+  // mesh set gives the meshes it holds its own, so a part made for a set may start
+  // without (a mesh without them is one of a run without DISPLACEMENT 2).
   explicit VX_Mesh(int meshNumber, VX_MeshRunServices* run = nullptr);
   ~VX_Mesh() override;
 
@@ -123,14 +124,18 @@ class VX_Mesh : public VX_PrimitiveMesh {
   virtual void MaxIds(int solidMaterialMaxId, int& materialMax, int& nodeMax,
                       int& elementMax) const;
 
-  // Gives a received mesh its place in the mesh set: number, name, file base name and
-  // new empty potential interfaces. Motion index and rotor flag stay.
+  // Gives a received mesh its place in the mesh set: number, name (by the run's answers
+  // the mesh has now), file base name and new empty potential interfaces. Motion index
+  // and rotor flag stay.
   void SetMeshNumber(int n);
   // The run's answers (not owned); null for a mesh outside a run. Run() asserts that
   // there are some.
   VX_MeshRunServices* RunServices() const { return runServices; }
   VX_MeshRunServices& Run() const;
   void SetRunServices(VX_MeshRunServices* run) { runServices = run; }
+  // The run has stator and rotor meshes (DISPLACEMENT 2 of the run's analysis kind);
+  // false for a mesh without the run's answers.
+  bool StatorRotorRun() const;
   // "" for a mesh that has no number yet.
   const char* Name() const { return name; }
   // "pre_geom" or "rotor_mesh"; null for a mesh that has no number yet.

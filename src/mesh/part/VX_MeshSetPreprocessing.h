@@ -59,8 +59,9 @@ class VX_MeshPreprocessingSteps {
   virtual void WriteDeformMesh(VX_MeshSet& set) = 0;
 };
 
-// What the run hands the pre-processing beyond the mesh settings and analysis_type: the
-// services it calls, all three borrowed.
+// What the run hands the pre-processing beyond the mesh settings and the run's answers
+// of the mesh set (the analysis kind among them): the services it calls, all three
+// borrowed.
 struct VX_MeshPreprocessingServices {
   VX_MeshPreprocessingSteps& steps;
   VX_MeshInputServices& input;
