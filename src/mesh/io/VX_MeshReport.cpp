@@ -274,7 +274,8 @@ void VX_Mesh::PrintSummary(FILE* out) const {
 
   int byType[VX_ElementTypeTable::solidCapacity] = {};
   int inConductors = 0, magnetic = 0, nonLinear = 0, air = 0, total = 0;
-  const VX_AnalysisType& type = Run().AnalysisType();
+  // A mesh outside a run reports as one of a magnetic run without sliding meshes.
+  const VX_AnalysisType type = runServices ? runServices->AnalysisType() : VX_AnalysisType{};
   const bool magneticAnalysis = type.electricKind == 0;
   VX_MeshRunServices* run = magneticAnalysis && solids->Count() > 0 ? &Run() : nullptr;
   for (int e = 0; e < solids->Count(); ++e) {
