@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mesh/core/VX_MeshRunServices.h"
+#include "mesh/io/VX_ConvertedMeshOrigin.h"
 #include "mesh/io/VX_MeshInputServices.h"
 #include "mesh/part/VX_MeshSetPreprocessing.h"
 #include "mesh/topo/VX_SurfaceFacets.h"
@@ -46,7 +47,8 @@ class FakeMeshPreprocessing : public VX_MeshInputServices,
                               public VX_MeshPreprocessingSteps,
                               public VX_BoundaryFacetTakers {
  public:
-  void TranslateMesh(const char*, const char*, VX_MeshSettings&) override {}
+  void TranslateMesh(const char*, const char*, VX_MeshSettings&,
+                     const VX_ConvertedMeshOrigin&) override {}
   void GenerateBoxMesh(VX_Mesh*) override {}
   void ReleaseBoxDivision() override {}
   void IdentifyTreeEdges(VX_Mesh&) override {}
@@ -60,7 +62,7 @@ class FakeMeshPreprocessing : public VX_MeshInputServices,
   void CreateSlidingExtrusions(VX_MeshSet&) override {}
   void SetUpSlidingBoundaries(VX_MeshSet&) override {}
   void FlagFixedLines(VX_Mesh&) override {}
-  void TranslateDeformedNodes(VX_MeshSettings&) override {}
+  void TranslateDeformedNodes(VX_MeshSettings&, const VX_ConvertedMeshOrigin&) override {}
   void WriteDeformMesh(VX_MeshSet&) override {}
   void TakeBn0Facets(VX_Mesh&) override {}
   void TakeHt0Facets(VX_Mesh&) override {}

@@ -18,6 +18,7 @@ class VX_PeriodicMaps;
 class VX_MeshMaterialList;
 class VX_TextFile;
 class VX_BinaryFile;
+class VX_ConvertedMeshOrigin;
 struct VX_DeformationInput;
 class VX_BoundaryFacetTakers;
 struct VX_GeometrySettings;
@@ -146,13 +147,15 @@ class VX_Mesh : public VX_PrimitiveMesh {
   // VX_NoryxMeshReader::ReadCards, then shrinks the arrays,
   // resolves the node ids, updates the id ranges and writes the read summary to
   // "check". With a deformation record (null: none) a full mesh collects its control
-  // volumes. A file from which no element of the kept kinds is read (empty, binary,
-  // without an element block) stops the job with "Error in mesh file %s: no elements
-  // read." (code 1); a node id defined twice or that no node carries stops it (MESH-1),
-  // a solid id entered twice too (MESH-6).
+  // volumes. The messages of a converted file name the foreign file and its lines by
+  // origin (null: the file is the user's own). A file from which no element of the kept kinds is
+  // read (empty, binary, without an element block) stops the job with "Error in mesh file %s: no
+  // elements read." (code 1); a node id defined twice or that no node carries stops it (MESH-1), a
+  // solid id entered twice too (MESH-6).
   virtual void ReadFile(VX_TextFile* file, int meshUnit, int keepNodes, bool keepSolids,
                         bool keepFacets, bool keepLines, bool keepPoints,
-                        const VX_DeformationInput* deformation = nullptr);
+                        const VX_DeformationInput* deformation = nullptr,
+                        const VX_ConvertedMeshOrigin* origin = nullptr);
   // One centre per solid (metres), in element order, replacing any earlier list: the
   // shape functions of the element's type at its reference centre applied to the
   // element's node positions.

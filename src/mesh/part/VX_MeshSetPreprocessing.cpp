@@ -26,6 +26,7 @@
 #include "mesh/gen/VX_Geometry.h"
 #include "mesh/gen/VX_MeshRefiner.h"
 #include "mesh/gen/VX_SecondOrder.h"
+#include "mesh/io/VX_ConvertedMeshOrigin.h"
 #include "mesh/io/VX_DomainMeshLoading.h"
 #include "mesh/io/VX_NoryxMeshReader.h"
 #include "mesh/io/convert/VX_MeshConversion.h"
@@ -58,10 +59,11 @@ int sum_over_processes(int own) {
 void prepare_deformed_mesh_file(VX_MeshSettings& settings, VX_MeshPreprocessingSteps& steps,
                                 const MeshConversionRecord& conversion) {
   const bool twoDimensional = settings.geometryKind != 0;
+  VX_ConvertedMeshOrigin origin;
   if (settings.inputMeshFile != 2) {
-    convert_mesh_file(conversion, twoDimensional ? "deform_mesh2D" : "deform_mesh");
+    convert_mesh_file(conversion, twoDimensional ? "deform_mesh2D" : "deform_mesh", origin);
   }
-  if (twoDimensional) steps.TranslateDeformedNodes(settings);
+  if (twoDimensional) steps.TranslateDeformedNodes(settings, origin);
 }
 
 // Uniform refinement passes over a node search tree that is rebuilt balanced between
