@@ -614,6 +614,10 @@ void refuse_boundaries_not_in_mesh_data(const VX_AnalysisType& type, const Analy
 // Runs that no analysis of this build can carry out (by their head cards) are refused
 // before the analysis cards are read.
 static void refuse_unprovided_runs(const VX_AnalysisType& type, const AnalysisOptions& options) {
+  if (type.electricKind != 0 && options.post_processing != 0) {
+    stop_run(1, StopLog::errors_and_check,
+             "**** The post calculation of electric analyses is not available. Job stops. ****\n");
+  }
   if (type.electricKind != 0 &&
       (options.make_system_matrices != 0 || options.solve_equation != 0)) {
     stop_run(1, StopLog::errors_and_check,
