@@ -95,8 +95,9 @@ void CURRENT_FIX_SURFACE::Read(VX_TextFile* input, const SourceAnalysis& setting
             "*SUFCUR  *  SERIES_NO * TIME_ID * SURFACE_MAT_ID * VARIABLE::CURRENT * IN_ROTOR *\n",
             format);
   // The current through the cut is the row of its voltage in the conductivity matrix,
-  // which only the eddy-current analyses form.
-  if (analysis_type.staticKind != 0 || analysis_type.electricKind != 0) {
+  // which only the eddy-current analyses form (the electrostatic analyses are static
+  // ones).
+  if (settings.staticAnalysis) {
     card_error_reason(input,
                       "SUFCUR: a fixed-current surface drives its current through the voltage "
                       "across its cut, which only AC and transient analyses solve");
