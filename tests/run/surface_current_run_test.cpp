@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "box_meshes.h"
+#include "post_blocks.h"
 #include "support/TestSupport.h"
 
 // The executable with a fixed-current surface: the current of a closed conductor driven
@@ -133,12 +134,13 @@ TEST(SurfaceCurrentRun, TheCurrentThroughTheConductorIsThePrescribedOne) {
 }
 
 using Centre = std::array<long, 3>;
-using ElementValues = std::map<Centre, std::array<double, 4>>;
+using ElementValues = std::map<Centre, std::vector<double>>;
 
 // The element blocks (EVAL) of a "magnetic" result, one per step, keyed by the centre of
 // each element (in micrometres) from the GRID and CONC blocks of its "post_geom": a
 // domain's element ids are shifted past those of the domains before it.
-std::vector<ElementValues> element_blocks(const std::string& result, const std::string& geometry) {
+std::vector<ElementValues> element_blocks_by_centre(const std::string& result,
+                                                    const std::string& geometry) {
   std::map<int, std::array<double, 3>> grid;
   std::map<int, Centre> centres;
   std::istringstream geo(geometry);
@@ -165,20 +167,12 @@ std::vector<ElementValues> element_blocks(const std::string& result, const std::
                    std::lround(sum[2] * 1e6)};
   }
   std::vector<ElementValues> blocks;
-  std::istringstream lines(result);
-  bool inside = false;
-  while (std::getline(lines, line)) {
-    if (line.compare(0, 4, "EVAL") == 0) {
-      blocks.emplace_back();
-      inside = true;
-      continue;
-    }
-    std::istringstream fields(line);
-    std::array<double, 4> B{};
-    if (inside && fields >> id >> B[0] >> B[1] >> B[2] >> B[3]) {
-      EXPECT_EQ(blocks.back().emplace(centres.at(id), B).second, true) << "element " << id;
-    } else {
-      inside = false;
+  for (const auto& block : vxtest::element_blocks(result)) {
+    blocks.emplace_back();
+    for (const auto& [element, values] : block) {
+      EXPECT_EQ(values.size(), 4u) << "element " << element;
+      EXPECT_EQ(blocks.back().emplace(centres.at(element), values).second, true)
+          << "element " << element;
     }
   }
   return blocks;
@@ -196,7 +190,7 @@ TEST(SurfaceCurrentRun, SeveralProcessesGiveTheOneProcessFields) {
     one.Write("pre_geom", ring_mesh());
     const auto single = run_program(one.Dir(), 1, {}, 120);
     ASSERT_EQ(single.exitCode, 0) << single.err << one.Read("stderr");
-    const auto reference = element_blocks(one.Read("magnetic"), one.Read("post_geom"));
+    const auto reference = element_blocks_by_centre(one.Read("magnetic"), one.Read("post_geom"));
     ASSERT_EQ(reference.size(), ac ? 2u : 3u);
     for (const int processes : {2, 4}) {
       SCOPED_TRACE(processes);
@@ -216,7 +210,7 @@ TEST(SurfaceCurrentRun, SeveralProcessesGiveTheOneProcessFields) {
       }
       std::vector<ElementValues> merged(reference.size());
       for (int p = 0; p < processes; ++p) {
-        const auto blocks = element_blocks(dir.Read("magnetic", p), dir.Read("post_geom", p));
+        const auto blocks = element_blocks_by_centre(dir.Read("magnetic", p), dir.Read("post_geom", p));
         ASSERT_EQ(blocks.size(), reference.size()) << "process " << p;
         EXPECT_FALSE(blocks[0].empty()) << "process " << p;
         for (size_t k = 0; k < blocks.size(); ++k) {
@@ -227,12 +221,12 @@ TEST(SurfaceCurrentRun, SeveralProcessesGiveTheOneProcessFields) {
         SCOPED_TRACE(k);
         ASSERT_EQ(merged[k].size(), reference[k].size());
         double largest = 0.0;
-        for (const auto& [centre, B] : reference[k]) largest = std::max(largest, B[3]);
+        for (const auto& [centre, B] : reference[k]) largest = std::max(largest, B.at(3));
         for (const auto& [centre, B] : reference[k]) {
           const auto other = merged[k].find(centre);
           ASSERT_NE(other, merged[k].end());
           for (int m = 0; m < 4; ++m) {
-            ASSERT_NEAR(other->second[m], B[m], 1e-8 * largest)
+            ASSERT_NEAR(other->second.at(m), B.at(m), 1e-8 * largest)
                 << "element at (" << centre[0] << ", " << centre[1] << ", " << centre[2]
                 << ") um, column " << m;
           }

@@ -57,14 +57,14 @@ std::unique_ptr<VX_Mesh> VX_METIS_Mesh::Distribute(int& firstDomain,
                                                    const VX_SourceFaces* sources) {
   if (mpi_rank() == 0) {
     VX_CHECK(mesh);
-    fieldSources = sources;
-    Partition(*mesh);
+    Partition(*mesh, sources);
   }
   return VX_MeshDivider::Distribute(firstDomain, std::move(mesh), sources);
 }
 
-void VX_METIS_Mesh::Partition(const VX_Mesh& mesh) {
+void VX_METIS_Mesh::Partition(const VX_Mesh& mesh, const VX_SourceFaces* sources) {
   VX_CHECK(partCount >= 1);
+  fieldSources = sources;
   if (partCount == 1) {
     elementPart.assign(static_cast<size_t>(mesh.solids->Count()), 0);
     return;

@@ -202,6 +202,8 @@ class VX_FieldSources : public VX_SourceFaces {
   // Whether the facet of the mesh bounds a source (an SDEFCOIL part's surface): the
   // division copies such facets into every part.
   bool IsSourceFace(const VX_Mesh& mesh, int facet) const override;
+  // Whether the facet is the cut of a fixed-current surface: the division keeps the
+  // solids around it in one part.
   bool IsCutFace(const VX_Mesh& mesh, int facet) const override;
 
   // Marks, once per run, the solid materials that a current source or a magnet covers
@@ -231,6 +233,10 @@ class VX_FieldSources : public VX_SourceFaces {
   // chargeSurfaces) as c x c doubles, a zero one when none was made.
   void WriteChargeBlock(VX_BinaryFile* file) const;
   void ReadChargeBlock(VX_BinaryFile* file);
+  // Whether a source of the kind is present and one source's `takes` holds for the face
+  // material of the facet.
+  bool AnySourceOfKindTakes(int kind, const VX_Mesh& mesh, int facet,
+                            bool (VX_FieldSource::*takes)(int faceMaterialId) const) const;
 
   std::vector<std::unique_ptr<VX_FieldSource>> sources;
   bool materialsMarked = false;
