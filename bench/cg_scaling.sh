@@ -7,7 +7,11 @@
 # set of the iteration's bytes gets on this machine in the same run, and their ratio.
 # When the time per unknown grows while the bytes per unknown, the entries per row and
 # the ratio to the stream stay, the growth is the machine's (caches and memory). The
-# last columns give the run's system time as a share of the run and its page faults.
+# wall time per iteration counts the time the process waits for a core when the machine
+# has more work than cores; the CPU time of the product and the preconditioner per
+# iteration (their stop-watches) does not, and is the figure to compare on a loaded
+# machine. The last columns give the run's system time as a share of the run and its
+# page faults.
 #
 #   bench/cg_scaling.sh [cells ...]   (default: 7 10 14 17 20, about 1.2e5 to 2.9e6
 #                                      unknowns)
@@ -48,29 +52,35 @@ done
 echo "load after: $(uptime)"
 
 {
-  printf "unknowns\titerations\tms/iteration\tms/iteration per 1e6\tper unknown / first\tMB per iteration\tbytes per unknown"
+  printf "unknowns\titerations\tms/iteration\tms/iteration per 1e6\tper unknown / first\tCPU ms/iteration per 1e6\tCPU per unknown / first\tMB per iteration\tbytes per unknown"
   printf "\tbandwidth rows\tover N^(2/3)\tentries per row\tsolve GB/s\tstream GB/s\tsolve / stream\tsystem %%\tminor faults\n"
   first=""
   for cells in $sizes; do
     out=$work/out.$cells.1
     unknowns=$(sed -n 's/.*hexahedra, \([0-9]*\) edge unknowns.*/\1/p' "$out")
-    per=""; solve=""; stream=""; system=""
+    per=""; cpu=""; solve=""; stream=""; system=""
     for r in $(seq "$repeats"); do
       o=$work/out.$cells.$r
       per="$per $(field "$o" "time per iteration")"
+      cpu="$cpu $(awk -v a="$(field "$o" "symmetric product (CPU)")" \
+        -v b="$(field "$o" "preconditioner (CPU)")" -v i="$(field "$o" "CG iterations")" \
+        'BEGIN { printf "%.4f", (a + b) * 1e3 / i }')"
       solve="$solve $(field "$o" "solve bandwidth")"
       stream="$stream $(field "$o" "stream over the working set")"
       system="$system $(sed -n 's/^ *system time of the run .*(\([0-9.]*\) % of.*/\1/p' "$o")"
     done
     per=$(echo "$per" | median)
+    cpu=$(echo "$cpu" | median)
     solve=$(echo "$solve" | median)
     stream=$(echo "$stream" | median)
     system=$(echo "$system" | median)
     perUnknown=$(awk -v t="$per" -v n="$unknowns" 'BEGIN { printf "%.2f", t * 1e6 / n }')
-    [ -z "$first" ] && first=$perUnknown
+    cpuUnknown=$(awk -v t="$cpu" -v n="$unknowns" 'BEGIN { printf "%.2f", t * 1e6 / n }')
+    [ -z "$first" ] && first=$perUnknown && firstCpu=$cpuUnknown
     mb=$(field "$out" "bytes per iteration")
-    printf "%s\t%s\t%s\t%s\t%.2f\t%s\t%.0f" "$unknowns" "$(field "$out" "CG iterations")" "$per" \
-      "$perUnknown" "$(awk -v a="$perUnknown" -v b="$first" 'BEGIN { print a / b }')" "$mb" \
+    printf "%s\t%s\t%s\t%s\t%.2f\t%s\t%.2f\t%s\t%.0f" "$unknowns" "$(field "$out" "CG iterations")" \
+      "$per" "$perUnknown" "$(awk -v a="$perUnknown" -v b="$first" 'BEGIN { print a / b }')" \
+      "$cpuUnknown" "$(awk -v a="$cpuUnknown" -v b="$firstCpu" 'BEGIN { print a / b }')" "$mb" \
       "$(awk -v m="$mb" -v n="$unknowns" 'BEGIN { print m * 1e6 / n }')"
     printf "\t%s\t%s\t%s" "$(field "$out" "pattern after the renumbering")" \
       "$(sed -n 's/.*(largest process; \([0-9.]*\) x N.*/\1/p' "$out")" \
