@@ -20,7 +20,6 @@
 #include "matrix/solver/VX_IterationSettings.h"
 #include "matrix/solver/VX_SolverKind.h"
 #include "postfile/types/VX_PostFileFactory.h"
-#include "source/circuit/VX_Circuit.h"
 #include "source/core/VX_FieldSources.h"
 
 namespace {
@@ -608,28 +607,6 @@ void refuse_boundaries_not_in_mesh_data(const AnalysisOptions& phases,
   }
 }
 
-// The step matrix of a transient stator/rotor run couples no circuit or network unknown
-// to the slide unknowns, so only sources whose currents are given can drive it.
-void refuse_unknown_currents_with_sliding(const VX_FieldSources* sources) {
-  if (!analysis_type.transient || !analysis_type.displacement2 || !sources) return;
-  if (sources->circuit) {
-    for (const auto& supply : sources->circuit->supplies) {
-      if (!supply->VoltageDriven()) continue;
-      stop_runf(1, StopLog::errors_and_check,
-                "**** A transient analysis with sliding meshes (DISPLACEMENT 2) takes "
-                "current-driven sources only: the current of the voltage-driven power supply "
-                "#%d is an unknown that is not coupled to the slide unknowns. Job stops. ****\n",
-                supply->PS_ID);
-    }
-  }
-  if (sources->network) {
-    stop_run(1, StopLog::errors_and_check,
-             "**** A transient analysis with sliding meshes (DISPLACEMENT 2) takes "
-             "current-driven sources only: the currents of the NETWORK are unknowns that are "
-             "not coupled to the slide unknowns. Job stops. ****\n");
-  }
-}
-
 }  // namespace
 
 // Runs that no analysis of this build can carry out (by their head cards) are refused
@@ -677,5 +654,4 @@ void VX_Analysis::ReadInput(VX_TextFile* input) {
   warn_unregularized_coils(this);
   check_solver_kind();
   refuse_boundaries_not_in_mesh_data(settings.analysis, mesh);
-  refuse_unknown_currents_with_sliding(fieldSources.get());
 }

@@ -160,9 +160,10 @@ class VX_AnalysisServices {
       cg_iteration*, VX_DomainSymmetricMatrices<std::complex<double>>*, VX_MeshSetPotentials*) = 0;
   virtual std::unique_ptr<VX_DomainVectors<std::complex<double>>> new_complex_solution_vector(
       VX_MeshSetPotentials*) = 0;
-  // Sliding sets of a stator/rotor analysis: their potentials, profiles, per-step state
-  // in the solution file and their advance to the next position.
-  virtual void create_sliding_potentials(VX_MeshSetPotentials*) = 0;
+  // Sliding sets of a stator/rotor analysis: their potentials (after the own domain's
+  // given number of field-source unknowns), profiles, per-step state in the solution
+  // file and their advance to the next position.
+  virtual void create_sliding_potentials(VX_MeshSetPotentials*, int) = 0;
   virtual void update_sliding_profiles() = 0;
   virtual void add_sliding_profiles(VX_GlobalPotentials*) = 0;
   virtual void write_sliding_potentials(VX_BinaryFile*) = 0;

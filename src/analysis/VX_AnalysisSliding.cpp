@@ -47,8 +47,8 @@ void profile_sliding_sets() {
 
 }  // namespace
 
-void create_sliding_potentials(VX_MeshSetPotentials* potentials) {
-  create_sliding_sets(potentials);
+void create_sliding_potentials(VX_MeshSetPotentials* potentials, int sourceUnknowns) {
+  create_sliding_sets(potentials, sourceUnknowns);
 }
 
 void update_sliding_profiles() {
@@ -77,11 +77,14 @@ bool sliding_profiles_outdated(double time) {
 }
 
 void add_sliding_terms(VX_BlockSymmetricMatrix<double>* own,
-                       const VX_MagneticMaterialTable& materials, double factor, double time) {
+                       const VX_MagneticMaterialTable& materials, double factor, double time,
+                       const VX_FieldSources* sources,
+                       std::vector<VX_Circuit::SlideLoad>* supplyLoads) {
   VX_CHECK(sliding_motion_data != nullptr);
+  if (supplyLoads) supplyLoads->clear();
   update_motions(time);
   for (SlidingMeshSet& set : sliding_motion_data->sets) {
-    set.potentials->ShiftConnections(motion_slide(set));
+    const int used = set.potentials->ShiftConnections(motion_slide(set));
     VX_SlidingMeshPotentials* slide = set.potentials->OwnSlidePotentials();
     if (own && slide && slide->HasSlidingNodes()) {
       own->SetIndexMap(slide->CompactIndex());
@@ -89,6 +92,12 @@ void add_sliding_terms(VX_BlockSymmetricMatrix<double>* own,
       own->SetSlidingMode(true);
       assemble_sliding_magnetic_matrix(*slide->meshPotentials, materials, *own, factor);
       own->SetSlidingMode(false);
+      // At most one set uses slide unknowns on a domain (own_slide_rows).
+      if (supplyLoads && sources && sources->circuit && used > 0) {
+        VX_CHECK(supplyLoads->empty());
+        *supplyLoads = sources->circuit->SlideLoads(*slide->meshPotentials,
+                                                    slide->CompactIndex()->Array(), used);
+      }
     }
     set.potentials->UpdateStep();
   }
@@ -186,7 +195,8 @@ void set_stored_slide_layout(VX_GlobalPotentials* potentials) {
   }
 }
 
-void add_sliding_loads(const VX_FieldSources& sources, double time, VX_Vector<double>& load) {
+void add_sliding_loads(const VX_FieldSources& sources, double time, VX_Vector<double>& load,
+                       bool transient) {
   if (!sliding_motion_data || !system_blocks || system_blocks->sliding < 0) return;
   auto* vectors = dynamic_cast<VX_DomainVectors<double>*>(&load);
   VX_CHECK(vectors != nullptr);
@@ -199,6 +209,6 @@ void add_sliding_loads(const VX_FieldSources& sources, double time, VX_Vector<do
     VX_Vector<double>* block = own->GetBlock(system_blocks->sliding);
     VX_CHECK(block && block->GetDimension() == used);
     add_sliding_source_loads(sources, time, *slide->meshPotentials, slide->CompactIndex()->Array(),
-                             block->GetData());
+                             block->GetData(), transient);
   }
 }

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "source/circuit/VX_Circuit.h"
+
 class VX_BinaryFile;
 template <class T>
 class VX_BlockSymmetricMatrix;
@@ -18,8 +20,9 @@ class VX_SystemPotentials;
 // connect the domains.
 
 // One sliding set per sliding boundary with the slide unknowns of the own domain over the
-// run's mesh-set potentials.
-void create_sliding_potentials(VX_MeshSetPotentials* potentials);
+// run's mesh-set potentials, numbered after the own domain's sourceUnknowns unknowns of
+// the field sources.
+void create_sliding_potentials(VX_MeshSetPotentials* potentials, int sourceUnknowns);
 // Collective: with the motions at the time of the first step, links the slide unknowns
 // for that slide (each edge-position list shifted by the motion of the mesh that owns
 // it), connects the domains and builds the vector and matrix profiles of the slide
@@ -38,9 +41,13 @@ bool sliding_profiles_outdated(double time);
 // sliding matrix; null on a process without a domain), the curl-curl terms of the
 // elements along the sliding surface that involve a slide unknown, times factor; the
 // set then forgets its slide potentials. The profiles must fit the slide
-// (sliding_profiles_outdated false at that time).
+// (sliding_profiles_outdated false at that time). With supplyLoads, while the links
+// hold, the loads on the own domain's slide unknowns of the circuit's voltage-driven
+// supplies (VX_Circuit::SlideLoads; empty without them).
 void add_sliding_terms(VX_BlockSymmetricMatrix<double>* own,
-                       const VX_MagneticMaterialTable& materials, double factor, double time);
+                       const VX_MagneticMaterialTable& materials, double factor, double time,
+                       const VX_FieldSources* sources = nullptr,
+                       std::vector<VX_Circuit::SlideLoad>* supplyLoads = nullptr);
 // The potentials of the run's sliding sets, in set order (empty before they exist).
 std::vector<VX_SystemPotentials*> sliding_set_potentials();
 // The slide state of every set into / from the solution file of a stored step, and the
@@ -62,5 +69,7 @@ void set_stored_slide_layout(VX_GlobalPotentials* potentials);
 // sliding edges, which reach the slide unknowns of the own domain (the links that
 // add_sliding_terms made for the step) in the load's sliding block, each at the current
 // the step's calculate_load_vector gave the source (a circuit's or network's for the
-// sources they drive), which must run first.
-void add_sliding_loads(const VX_FieldSources& sources, double time, VX_Vector<double>& load);
+// sources they drive), which must run first; in a transient step a circuit's series at
+// the currents its current-driven supplies give (add_sliding_source_loads).
+void add_sliding_loads(const VX_FieldSources& sources, double time, VX_Vector<double>& load,
+                       bool transient = false);

@@ -12,11 +12,14 @@
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_StopWatch.h"
 #include "domain/VX_DomainVectors.h"
+#include "domain/VX_GlobalPotentials.h"
 #include "io/VX_File.h"
 #include "io/VX_RunFiles.h"
+#include "matrix/block/VX_BlockVectorProfile.h"
 #include "matrix/solver/VX_Equation.h"
 #include "matrix/solver/VX_IterationSettings.h"
 #include "matrix/vector/VX_Matrix.h"
+#include "potential/VX_MeshPotentials.h"
 #include "prop/VX_HysteresisModel.h"
 #include "source/motion/VX_DeformedMesh.h"
 #include "source/motion/VX_Motion.h"
@@ -26,6 +29,21 @@ int number_of_unknowns = 0;
 namespace {
 
 bool stator_rotor() { return analysis_type.displacement2 != 0; }
+
+// The own domain's unknowns of the field sources (the currents of a circuit's
+// voltage-driven supplies): those of the run's vector profile beyond the mesh set's,
+// before the slide block joins it. 0 on a process without a domain.
+int own_source_unknowns(VX_GlobalPotentials* potentials) {
+  VX_MeshSetPotentials* set = global_mesh_set_potentials(potentials);
+  VX_MeshPotentials* field = set ? set->OwnMeshPotentials() : nullptr;
+  const VX_BlockVectorProfile* all = potentials && potentials->domainVectorProfile
+                                         ? potentials->domainVectorProfile->OwnProfile()
+                                         : nullptr;
+  if (!field || !field->VectorProfile() || !all) return 0;
+  const int sources = all->GetDimension() - field->VectorProfile()->GetDimension();
+  VX_CHECK(sources >= 0);
+  return sources;
+}
 
 // A stored step of the output window.
 struct StoredStep {
@@ -127,7 +145,8 @@ void VX_StaticAnalysis::InitialStep() {
   VX_DomainSymmetricMatrixProfile* profile = keptProfile ? keptProfile.get() : matrixProfile.get();
   services.set_domain_matrix_profiles(globalPotentials.get(), profile);
   if (stator_rotor()) {
-    services.create_sliding_potentials(MeshSetPotentials());
+    services.create_sliding_potentials(MeshSetPotentials(),
+                                       own_source_unknowns(globalPotentials.get()));
     services.update_sliding_profiles();
     services.add_sliding_profiles(globalPotentials.get());
   }

@@ -203,7 +203,7 @@ std::unique_ptr<VX_DomainVectors<std::complex<double>>>
 FakeAnalysisServices::new_complex_solution_vector(VX_MeshSetPotentials*) {
   return nullptr;
 }
-void FakeAnalysisServices::create_sliding_potentials(VX_MeshSetPotentials*) {
+void FakeAnalysisServices::create_sliding_potentials(VX_MeshSetPotentials*, int) {
   slidingSetsCreated = true;
 }
 void FakeAnalysisServices::update_sliding_profiles() { slideProfilesUpdated = true; }

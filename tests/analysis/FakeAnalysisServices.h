@@ -177,7 +177,7 @@ class FakeAnalysisServices : public VX_AnalysisServices {
       VX_MeshSetPotentials*) override;
   std::unique_ptr<VX_DomainVectors<std::complex<double>>> new_complex_solution_vector(
       VX_MeshSetPotentials*) override;
-  void create_sliding_potentials(VX_MeshSetPotentials*) override;
+  void create_sliding_potentials(VX_MeshSetPotentials*, int) override;
   void update_sliding_profiles() override;
   void add_sliding_profiles(VX_GlobalPotentials*) override;
   void write_sliding_potentials(VX_BinaryFile*) override;

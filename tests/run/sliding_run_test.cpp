@@ -215,25 +215,6 @@ TEST(SlidingRun, AUniformAxialFieldDoesNotDependOnTheRotorAngle) {
 }
 
 
-// The stator and rotor sectors of the run meshed as one conforming mesh "pre_geom" (the
-// gap nodes shared, no sliding surface): the rotor's run.radial cells across its radii,
-// then the stator's, element ids running in the radius first, each cell of the material
-// it has in its sector.
-std::string conforming_sectors(const StatorRotorRun& run) {
-  vxtest::GridMesh mesh{2 * run.radial, run.cells, run.layers, false, nullptr, nullptr};
-  const int radial = run.radial;
-  mesh.place = [&](int i, int j, int k) {
-    const double r = i <= radial ? 0.02 + 0.03 * i / radial : 0.05 + 0.04 * (i - radial) / radial;
-    const double theta = j * (1.5707963267948966 / run.cells);
-    return VX_3dPoint{r * std::cos(theta), r * std::sin(theta), 0.02 * k / run.layers};
-  };
-  mesh.material = [&run, radial](int i, int j, int) {
-    return i < radial ? vxtest::sector_material(run, true, i, j)
-                      : vxtest::sector_material(run, false, i - radial, j);
-  };
-  return mesh.Text();
-}
-
 // The element flux densities of a one-process run of the conforming mesh with the
 // sources and materials of run: Bn = 0 outside, the same 90-degree periodic rotation.
 // With output, its "output" file.
@@ -249,20 +230,11 @@ std::vector<std::pair<int, std::vector<double>>> run_conforming(const StatorRoto
   if (run.reducedGap)
     input = vxtest::replaced(input, "\n0 0 0 0 0\n0 0 0 0 0 0\n", "\n0 0 0 0 0\n0 1 0 0 0 0\n");
   dir.Write("input", input);
-  dir.Write("pre_geom", conforming_sectors(run));
+  dir.Write("pre_geom", vxtest::conforming_sectors(run));
   const auto result = vxtest::run_program(dir.Dir(), 1, {}, 120);
   EXPECT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr", 0);
   if (output) *output = dir.Read("output", 0);
   return element_flux(dir, 0, 1);
-}
-
-// The id in the conforming mesh of an element of the stator/rotor run on two processes:
-// each sector mesh numbers its cells radius first, the rotor's from 1001.
-int conforming_id(const StatorRotorRun& run, int id) {
-  const bool rotor = id > 1000;
-  const int cell = (rotor ? id - 1000 : id) - 1;
-  const int ring = cell / run.radial;
-  return 1 + cell % run.radial + (rotor ? 0 : run.radial) + 2 * run.radial * ring;
 }
 
 // On 2 and 4 processes the stator/rotor run of run (at rest, a division of the sliding
@@ -281,7 +253,7 @@ void expect_conforming_field(StatorRotorRun run, double least) {
     ASSERT_EQ(rows.size(), 24u);
     for (const auto& [id, b] : rows) {
       if (processes == 2) {
-        const std::vector<double>& r = reference.at(conforming_id(run, id));
+        const std::vector<double>& r = reference.at(vxtest::conforming_id(run, id));
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(b[k], r[k], 1e-8 * largest) << id << " " << k;
       } else {
         EXPECT_TRUE(holds_flux(reference, b, 1e-8 * largest)) << id;

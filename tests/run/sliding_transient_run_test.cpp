@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <initializer_list>
 #include <sstream>
 #include <string>
@@ -37,6 +38,7 @@ struct StepResults {
   std::vector<double> statorTorque;
   std::vector<double> rotorTorque;
   std::vector<double> heat;  // the total Joule heat (W) of every step with HEAT 1
+  std::vector<double> supplyCurrent;  // of the first power supply at every step (A)
 };
 
 // The rows of the element blocks ("EVAL") of a "magnetic" file, one list per block.
@@ -81,9 +83,13 @@ StepResults run_steps(const StatorRotorRun& run, RunDirectory* keep = nullptr) {
   RunDirectory own;
   RunDirectory& dir = keep ? *keep : own;
   dir.Write("input", vxtest::stator_rotor_input(run));
-  dir.Write("pre_geom", vxtest::sector_mesh(run, false));
-  dir.Write("rotor_mesh", vxtest::sector_mesh(run, true));
-  dir.PrepareSiblings(run.processes, {"input", "pre_geom", "rotor_mesh"});
+  if (run.conforming) {
+    dir.Write("pre_geom", vxtest::conforming_sectors(run));
+  } else {
+    dir.Write("pre_geom", vxtest::sector_mesh(run, false));
+    dir.Write("rotor_mesh", vxtest::sector_mesh(run, true));
+    dir.PrepareSiblings(run.processes, {"input", "pre_geom", "rotor_mesh"});
+  }
   const auto result = vxtest::run_program(dir.Dir(), run.processes, {}, 240);
   EXPECT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr", 0);
   StepResults results;
@@ -101,6 +107,19 @@ StepResults run_steps(const StatorRotorRun& run, RunDirectory* keep = nullptr) {
   for (size_t at = output.find("\n        Total      "); at != std::string::npos;
        at = output.find("\n        Total      ", at + 1)) {
     results.heat.push_back(std::stod(output.substr(at + 20, 20)));
+  }
+  const std::string supplies = "***  Power Sources   ";
+  for (size_t at = output.find(supplies); at != std::string::npos;
+       at = output.find(supplies, at + 1)) {
+    std::istringstream rows(output.substr(at));
+    std::string line;
+    int id = 0;
+    double current = 0.0;
+    std::getline(rows, line);
+    std::getline(rows, line);
+    if (std::getline(rows, line) && std::istringstream(line) >> id >> current) {
+      results.supplyCurrent.push_back(current);
+    }
   }
   return results;
 }
@@ -329,21 +348,13 @@ namespace {
 // before its steps: a conductor whose elements reach the sliding surface would lose the
 // conductivity of its gap edges, which the slide unknowns stand for, and iron of a B-H
 // curve there would take the start-of-step residual of a Newton step with the new
-// step's slide links (both found once the meshes are read, before the matrices); the
-// unknown current of a voltage-driven coil would need a coupling to the slide unknowns
-// (found at the end of the input).
+// step's slide links (both found once the meshes are read, before the matrices).
 TEST(SlidingTransientRun, WhatTheStepsCannotCarryIsRefused) {
   StatorRotorRun conductor;
   conductor.conductivity = 1e6;
   StatorRotorRun iron;
   iron.nonlinear = true;
   iron.magnet = vxtest::eight_pole_stator_magnet;
-  StatorRotorRun coil = salient_rotor(2, 1, 7.0);
-  coil.magnet =
-      "COIL 5 1 1 0 0 1\nLINE 2000.0\n0.0 0.0 0.0 0.0 0.0 1.0\nEND\n"
-      "CIRCUIT\n1 1 0 2 1 1\n5\n1.0\n1 1 1 0.0\nEND\n";
-  coil.toothCell = 1;
-  coil.reducedGap = true;
   const struct {
     StatorRotorRun run;
     std::string refusal;
@@ -357,10 +368,6 @@ TEST(SlidingTransientRun, WhatTheStepsCannotCarryIsRefused) {
        "along the sliding surface in the Newton iterations (NON_LINEAR 1): MAT_ID 1 follows a "
        "B-H curve there. Put a layer of air between the iron and the sliding surface. Job "
        "stops. ****\n"},
-      {coil,
-       "**** A transient analysis with sliding meshes (DISPLACEMENT 2) takes current-driven "
-       "sources only: the current of the voltage-driven power supply #1 is an unknown that is "
-       "not coupled to the slide unknowns. Job stops. ****\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.refusal);
@@ -418,6 +425,98 @@ TEST(SlidingTransientRun, OverASteadyPeriodTheMechanicalPowerIsTheJouleHeat) {
   EXPECT_NEAR(rotor, heat, 0.02 * heat);
   EXPECT_NEAR(stator, heat, 0.02 * heat);
   EXPECT_NEAR(stator, rotor, 0.02 * std::min(stator, rotor));
+}
+
+}  // namespace
+
+namespace {
+
+// A coil in the stator driven by a voltage circuit: the stator sector (air, six cells
+// per 90 degrees, the sliding surface divided as the cells) carries an axial current
+// of 1e5 A/m2 per ampere of its supply, part of whose load falls on the sliding edges;
+// the rotor is linear iron (relative permeability 1000, not conducting). The supply
+// gives 1 V sin(2 pi t / period) through 0.4 ohm, in steps of 0.5 ms, the rotor turning
+// by degreesPerStep. L / R is about 1 ms. With currentDriven the supply drives 1 A
+// sin(2 pi t / period) instead.
+StatorRotorRun voltage_driven_coil(int processes, int steps, double degreesPerStep,
+                                   double period, bool currentDriven = false) {
+  StatorRotorRun run;
+  run.processes = processes;
+  run.rotorMu = 1000.0;
+  run.cells = 6;
+  run.division = 6;
+  run.post = true;
+  run.transient = true;
+  run.steps = steps;
+  run.dt = 5e-4;
+  run.angle = degreesPerStep / run.dt;
+  run.magnet = std::string("ELMCUR 1 1 1 0\n2 1 2 1.0e5 0\n") +
+              "CIRCUIT\n1 1 0 2 1 1\n1\n0.4\n1 " + (currentDriven ? "0" : "1") + " 3 0.0\nEND\n";
+  char function[128];
+  std::snprintf(function, sizeof function, "3 0\n0 0 0 1.0 0 0 0\n0 %.17g\n", period);
+  run.thirdFunction = function;
+  return run;
+}
+
+// With the rotor locked the supply current and every step's field are those of the same
+// coil and circuit in the conforming mesh of the two sectors, which has no slide
+// unknowns (a transient run without DISPLACEMENT, on one process): the fields to 1e-8 of
+// the largest and the currents to their printed digits, on 2 and 4 processes. The
+// coupling of the supply's row to the slide unknowns (its load on the sliding edges,
+// in the step matrix and, from the step before, in the right-hand side) is what the
+// conforming mesh holds as the gap edges' part of the coil's flux; without it the
+// currents part after the first step. A current-driven supply loads the slide unknowns
+// at its current of each step's time.
+TEST(SlidingTransientRun, ACoilInACircuitOfALockedRotorRunsAsInTheConformingMesh) {
+  const int steps = 8;
+  for (bool currentDriven : {false, true}) {
+    SCOPED_TRACE(currentDriven ? "current driven" : "voltage driven");
+    StatorRotorRun conforming = voltage_driven_coil(1, steps, 0.0, 6.4e-3, currentDriven);
+    conforming.conforming = true;
+    const StepResults reference = run_steps(conforming);
+    ASSERT_EQ(reference.supplyCurrent.size(), static_cast<size_t>(steps));
+    double largest = 0.0;
+    for (double i : reference.supplyCurrent) largest = std::max(largest, std::fabs(i));
+    ASSERT_GT(largest, 0.1);
+    for (int processes : {2, 4}) {
+      SCOPED_TRACE(std::to_string(processes) + " processes");
+      const StepResults run =
+          run_steps(voltage_driven_coil(processes, steps, 0.0, 6.4e-3, currentDriven));
+      expect_same_fields_in_any_order(reference, run, 1e-8);
+      ASSERT_EQ(run.supplyCurrent.size(), reference.supplyCurrent.size());
+      for (size_t s = 0; s < run.supplyCurrent.size(); ++s) {
+        EXPECT_NEAR(run.supplyCurrent[s], reference.supplyCurrent[s], 1e-5 * largest) << s;
+      }
+    }
+  }
+}
+
+// The rotor turning by 2.5 degrees a step passes two divisions of the sliding surface
+// (15 degrees each) in 12 steps, the period of the supply voltage, renewing its slide
+// block on the way: once the start has died out (after 24 steps, 12 L / R) the current of a
+// period repeats in the next one, to 1e-4 of its amplitude (e^-12 of the start is left,
+// and the printed digits resolve 1e-5). Four processes give the steps of two: the
+// fields to 1e-8 of the largest, the currents to their printed digits.
+TEST(SlidingTransientRun, AVoltageDrivenCoilSettlesToAPeriodicCurrentUnderATurningRotor) {
+  const int period = 12;
+  const StepResults two = run_steps(voltage_driven_coil(2, 4 * period, 2.5, period * 5e-4));
+  ASSERT_EQ(two.supplyCurrent.size(), static_cast<size_t>(4 * period));
+  double amplitude = 0.0;
+  for (int s = 3 * period; s < 4 * period; ++s)
+    amplitude = std::max(amplitude, std::fabs(two.supplyCurrent[s]));
+  ASSERT_GT(amplitude, 0.1);
+  for (int s = 2 * period; s < 3 * period; ++s) {
+    EXPECT_NEAR(two.supplyCurrent[s + period], two.supplyCurrent[s], 1e-4 * amplitude) << s;
+  }
+
+  const StepResults four = run_steps(voltage_driven_coil(4, period, 2.5, period * 5e-4));
+  StepResults first = two;
+  first.flux.resize(period);
+  expect_same_fields_in_any_order(first, four, 1e-8);
+  ASSERT_EQ(four.supplyCurrent.size(), static_cast<size_t>(period));
+  for (int s = 0; s < period; ++s) {
+    EXPECT_NEAR(four.supplyCurrent[s], two.supplyCurrent[s], 1e-5 * amplitude) << s;
+  }
 }
 
 }  // namespace

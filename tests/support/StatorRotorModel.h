@@ -53,6 +53,12 @@ struct StatorRotorRun {
   int stepOption = 0;  // STEP of the static run (1: a static analysis driven by steps)
   bool heat = false;   // the Joule heat table to "output" (HEAT 1)
   double tolerance = 1e-11;  // of the ICCG solves
+  // The sectors meshed as one conforming mesh "pre_geom" (conforming_sectors), at rest
+  // on one process: no DISPLACEMENT, the 90-degree period a cyclic condition, no motion.
+  bool conforming = false;
+  // The cards of a third time function (TIME_ID 3) from its "TIME_ID OPTION" line on;
+  // empty: the run has two.
+  std::string thirdFunction;
 };
 
 constexpr double linear_period = 0.08;  // m, of the linear motor along x
@@ -133,6 +139,34 @@ inline std::string sector_mesh(const StatorRotorRun& run, bool rotor, double tur
   return text + end;
 }
 
+// The stator and rotor sectors of the run meshed as one conforming mesh "pre_geom" (the
+// gap nodes shared, no sliding surface): the rotor's run.radial cells across its radii,
+// then the stator's, element ids running in the radius first, each cell of the material
+// it has in its sector.
+inline std::string conforming_sectors(const StatorRotorRun& run) {
+  GridMesh mesh{2 * run.radial, run.cells, run.layers, false, nullptr, nullptr};
+  const int radial = run.radial;
+  mesh.place = [&](int i, int j, int k) {
+    const double r = i <= radial ? 0.02 + 0.03 * i / radial : 0.05 + 0.04 * (i - radial) / radial;
+    const double theta = j * (1.5707963267948966 / run.cells);
+    return VX_3dPoint{r * std::cos(theta), r * std::sin(theta), 0.02 * k / run.layers};
+  };
+  mesh.material = [&run, radial](int i, int j, int) {
+    return i < radial ? sector_material(run, true, i, j)
+                      : sector_material(run, false, i - radial, j);
+  };
+  return mesh.Text();
+}
+
+// The id in the conforming mesh of an element of the stator/rotor run on two processes:
+// each sector mesh numbers its cells radius first, the rotor's from 1001.
+inline int conforming_id(const StatorRotorRun& run, int id) {
+  const bool rotor = id > 1000;
+  const int cell = (rotor ? id - 1000 : id) - 1;
+  const int ring = cell / run.radial;
+  return 1 + cell % run.radial + (rotor ? 0 : run.radial) + 2 * run.radial * ring;
+}
+
 // The count line and the material cards of the run: the rotor (1, relative
 // permeability run.rotorMu, of B-H curve 1 when nonlinear), the stator (2, air) and with
 // run.salient the air along the gap (3).
@@ -167,8 +201,10 @@ inline std::string stator_rotor_input(const StatorRotorRun& run) {
   std::snprintf(theta, sizeof theta, "%.17g", run.theta);
   char tolerance[64];
   std::snprintf(tolerance, sizeof tolerance, "%g", run.tolerance);
-  const std::string kind =
-      run.transient ? "0 0 0 1 2 " : "1 " + std::to_string(run.stepOption) + " 0 0 2 ";
+  const std::string displacement = run.conforming ? "0 " : "2 ";
+  const std::string kind = run.transient ? "0 0 0 1 " + displacement
+                                         : "1 " + std::to_string(run.stepOption) + " 0 0 " +
+                                               displacement;
   std::string input =
       "* a stator and rotor sector\n"
       "r9.0 0\n1 1\n1 " +
@@ -202,18 +238,22 @@ inline std::string stator_rotor_input(const StatorRotorRun& run) {
       "COORDINATE 1\n1 2 0 0 0 0 0 0\n1 0 0\n0 0 1\n" +
       std::to_string(run.farBoundary) +
       "\n1.0e-6\n0\n0\n0\n" +
-      (run.linear ? "1 0 " : "2 0 ") + std::to_string(run.division) + " 3 0.2 0 " +
-      (run.axialPeriod ? "2" : "0") + "\n" + (run.linear ? std::string(period) : "90") + "\n" +
+      (run.conforming ? std::string("2 0 0 0 0.0 0 1")
+                      : (run.linear ? "1 0 " : "2 0 ") + std::to_string(run.division) +
+                            " 3 0.2 0 " + (run.axialPeriod ? "2" : "0")) +
+      "\n" + (run.linear ? std::string(period) : "90") + "\n" +
       (run.axialPeriod ? "* CYCLIC * SYMMETRICITY *\n1 0\n0 0 0.02\n" : "") +
       material_cards(run) + "SOURCE\n" +
       run.magnet +
-      "END\n"
-      "2\n1 0\n1.0 0 0 0 0 0 0\n0 0\n2 0\n0 " +
-      angle +
-      " 0 0 0 0 0\n0 0\n"
-      "* MOTION * NO_MOTIONS *\nMOTION 1\n" + (run.linear ? "1 2 0 0 0 0\n" : "1 0 0 0 2 0\n");
-  // One motion card per mesh after the first.
-  for (int m = 1; m < run.processes; ++m) input += "* GLOBAL_MOTION_ID *\n1\n";
+      "END\n" + (run.thirdFunction.empty() ? "2" : "3") +
+      "\n1 0\n1.0 0 0 0 0 0 0\n0 0\n2 0\n0 " + angle + " 0 0 0 0 0\n0 0\n" +
+      run.thirdFunction;
+  if (!run.conforming) {
+    input += "* MOTION * NO_MOTIONS *\nMOTION 1\n" +
+             std::string(run.linear ? "1 2 0 0 0 0\n" : "1 0 0 0 2 0\n");
+    // One motion card per mesh after the first.
+    for (int m = 1; m < run.processes; ++m) input += "* GLOBAL_MOTION_ID *\n1\n";
+  }
   if (run.nonlinear) {
     input +=
         "* NO_CURVES * NO_T_DEPEND_CURVES * NO_2D_B_H *\n1 0 0\n1 6 0 0.0\n"

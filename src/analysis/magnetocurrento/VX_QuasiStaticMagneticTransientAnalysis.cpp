@@ -32,6 +32,7 @@
 #include "prop/VX_MagneticProperty.h"
 #include "prop/VX_PropertiesSet.h"
 #include "source/circuit/VX_Circuit.h"
+#include "source/circuit/VX_CircuitPotentials.h"
 #include "source/core/VX_FieldSources.h"
 #include "source/core/calculate_load_vector.h"
 
@@ -212,12 +213,40 @@ void VX_QuasiStaticMagneticTransientAnalysis::SlideBlockRenewed() {
   previousSolution = std::move(laidOut);
 }
 
-void VX_QuasiStaticMagneticTransientAnalysis::AddSlidingTerms(VX_DomainSymmetricMatrices<double>& A,
-                                                              double factor) {
+void VX_QuasiStaticMagneticTransientAnalysis::AddSlidingTerms(
+    VX_DomainSymmetricMatrices<double>& A, double factor,
+    std::vector<VX_Circuit::SlideLoad>* supplyLoads) {
   VX_CHECK(properties && properties->solids && timeSteps);
   const VX_ElementMaterials materials(*properties->solids);
   add_sliding_terms(A.GetDomainMatrix(process_rank), materials.Magnetic(),
-                    factor * Settings().sourceScaling.region_factor, timeSteps->time);
+                    factor * Settings().sourceScaling.region_factor, timeSteps->time,
+                    fieldSources.get(), supplyLoads);
+}
+
+void VX_QuasiStaticMagneticTransientAnalysis::AddSlidingStepTerms(
+    VX_DomainSymmetricMatrices<double>& T, double theta) {
+  std::vector<VX_Circuit::SlideLoad> loads;
+  AddSlidingTerms(T, theta, &loads);
+  AddSupplySlideCouplings(T, loads, -theta);
+}
+
+void VX_QuasiStaticMagneticTransientAnalysis::AddSupplySlideCouplings(
+    VX_DomainSymmetricMatrices<double>& A, const std::vector<VX_Circuit::SlideLoad>& loads,
+    double factor) {
+  if (loads.empty()) return;
+  VX_BlockSymmetricMatrix<double>* own = A.GetDomainMatrix(process_rank);
+  VX_CHECK(own && system_blocks && fieldSources && fieldSources->circuit);
+  const VX_CircuitMeshPotentials* unknowns = fieldSources->circuit->potentials->Own();
+  VX_CHECK(unknowns && unknowns->blockNumber >= 0);
+  // The slide block row stores the circuit block column densely.
+  VX_Matrix<double>* block = own->GetBlock(system_blocks->sliding, unknowns->blockNumber);
+  VX_CHECK(block != nullptr);
+  for (const VX_Circuit::SlideLoad& load : loads) {
+    for (size_t u = 0; u < load.values.size(); ++u) {
+      if (load.values[u] != 0.0)
+        block->Add(static_cast<int>(u), load.position, factor * load.values[u]);
+    }
+  }
 }
 
 void VX_QuasiStaticMagneticTransientAnalysis::CarrySlidingTerms() {
@@ -225,7 +254,22 @@ void VX_QuasiStaticMagneticTransientAnalysis::CarrySlidingTerms() {
   if (VX_BlockSymmetricMatrix<double>* own = slideTerms->GetDomainMatrix(process_rank)) {
     own->Zero(0);
   }
-  AddSlidingTerms(*slideTerms, 1.0);
+  std::vector<VX_Circuit::SlideLoad> loads;
+  AddSlidingTerms(*slideTerms, 1.0, &loads);
+  slideFlux.clear();
+  if (!loads.empty()) {
+    VX_BlockVector<double>* own = own_blocks(*previousSolution);
+    VX_CHECK(own && system_blocks && system_blocks->sliding < own->NumBlocks());
+    const VX_Vector<double>* slide = own->GetBlock(system_blocks->sliding);
+    VX_CHECK(slide != nullptr);
+    const double* a = slide->GetData();
+    for (const VX_Circuit::SlideLoad& load : loads) {
+      VX_CHECK(static_cast<int>(load.values.size()) == slide->GetDimension());
+      double flux = 0.0;
+      for (size_t u = 0; u < load.values.size(); ++u) flux += load.values[u] * a[u];
+      slideFlux.emplace_back(load.position, flux);
+    }
+  }
   std::unique_ptr<VX_Vector<double>> product = equation->CreateVector();
   product->SetAccumulated(false);
   slideTerms->Multiply(*previousSolution, *product, false, 1.0);
@@ -242,6 +286,9 @@ void VX_QuasiStaticMagneticTransientAnalysis::FormFromStoredMatrices(
   VX_BinaryFile& stored = *ffile_system_matrices;
   stored.Open("r");
   matrixProfile->Skip(stored);
+  // The record holds the blocks of the stored profile only: the slide block row of a
+  // stator/rotor step would keep the gap terms of the step that formed A before.
+  if (VX_BlockSymmetricMatrix<double>* own = A.GetDomainMatrix(process_rank)) own->Zero(0);
   A.Read(stored);
   A.SetFlag(false);
   if (VX_BlockSymmetricMatrix<double>* own = A.GetDomainMatrix(process_rank)) *own *= m;
@@ -270,7 +317,7 @@ void VX_QuasiStaticMagneticTransientAnalysis::SetStepMatrix() {
     if (!timeSteps->dtChanged && equation) equation->MatrixChanged();
     timeSteps->dtChanged = false;
     formedTheta = theta;
-    if (stator_rotor()) AddSlidingTerms(*T, theta);
+    if (stator_rotor()) AddSlidingStepTerms(*T, theta);
     return;
   }
   if (!T->GetFlag()) return;
@@ -279,7 +326,7 @@ void VX_QuasiStaticMagneticTransientAnalysis::SetStepMatrix() {
   T->Read(*tMatrixFile);
   T->SetFlag(false);
   // "t_matrix" holds the field part; the gap terms follow the rotor to the step's angle.
-  if (stator_rotor()) AddSlidingTerms(*T, theta);
+  if (stator_rotor()) AddSlidingStepTerms(*T, theta);
 }
 
 void VX_QuasiStaticMagneticTransientAnalysis::SetStepRHS() {
@@ -297,7 +344,10 @@ void VX_QuasiStaticMagneticTransientAnalysis::SetStepRHS() {
     weights.network = Settings().analysis.theta.theta_network;
     calculate_load_vector_transient(*fieldSources, timeSteps->time, timeSteps->dt, weights,
                                     *previousSolution, *load);
-    if (stator_rotor()) AddSlidingLoads(theta, *load);
+    if (stator_rotor()) {
+      AddSlidingLoads(theta, *load);
+      AddSupplySlideFlux(theta, *load);
+    }
   }
 }
 
@@ -314,10 +364,22 @@ void VX_QuasiStaticMagneticTransientAnalysis::AddSlidingLoads(double theta,
   }
   std::vector<double> before;
   if (slide) before.assign(slide->GetData(), slide->GetData() + slide->GetDimension());
-  add_sliding_loads(*fieldSources, timeSteps->time, load);
+  add_sliding_loads(*fieldSources, timeSteps->time, load, true);
   if (!slide) return;
   double* v = slide->GetData();
   for (size_t i = 0; i < before.size(); ++i) v[i] = before[i] + theta * (v[i] - before[i]);
+}
+
+void VX_QuasiStaticMagneticTransientAnalysis::AddSupplySlideFlux(double theta,
+                                                                VX_Vector<double>& load) const {
+  if (slideFlux.empty()) return;
+  VX_CHECK(fieldSources && fieldSources->circuit && fieldSources->circuit->potentials);
+  const VX_CircuitMeshPotentials* unknowns = fieldSources->circuit->potentials->Own();
+  VX_BlockVector<double>* own = own_blocks(load);
+  VX_CHECK(unknowns && own && unknowns->blockNumber < own->NumBlocks());
+  VX_Vector<double>* rows = own->GetBlock(unknowns->blockNumber);
+  VX_CHECK(rows != nullptr);
+  for (const auto& [position, flux] : slideFlux) rows->At(position) -= theta * flux;
 }
 
 double VX_QuasiStaticMagneticTransientAnalysis::StepTheta() const {
@@ -335,5 +397,6 @@ void VX_QuasiStaticMagneticTransientAnalysis::FinalStep() {
   rMatrix.reset();
   slideTerms.reset();
   slideCarry.reset();
+  slideFlux.clear();
   VX_StaticAnalysis::FinalStep();
 }

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "analysis/VX_AnalysisFamily.h"
+#include "source/circuit/VX_Circuit.h"
 
 class VX_BinaryFile;
 template <class T>
@@ -30,6 +33,14 @@ class VX_DomainSymmetricMatrices;
 // step n in its slide layout. The slide rows carry no conductivity; they hold at the new
 // time (theta times their sources). A conductor-free model then solves (M + S) a = f at
 // every step, whatever theta.
+//
+// A voltage-driven power supply j of a stator/rotor run loads the slide unknowns with
+// g_j(n) at unit current, its series' loads on the sliding edges through the links of
+// the step's angle. Its loop equation, scaled by -theta as without sliding, takes the
+// flux b_j . a + g_j . a(slide): T holds -theta g_j(n+1) in the supply's column of the
+// slide rows (its row by symmetry), so the slide rows, which hold at the new time, see
+// -theta g_j I_j(n+1); the supply's row of the right-hand side takes -theta g_j(n) .
+// a(n), the product taken at the end of step n while its links hold.
 //
 // Each process reads and writes its own files; forming T and R communicates nothing.
 // The step operations are collective where the step driver's are.
@@ -95,15 +106,27 @@ class VX_QuasiStaticMagneticTransientAnalysis : public VX_TransientAnalysis,
   std::unique_ptr<VX_DomainSymmetricMatrices<double>> rMatrix;
 
  private:
-  // Reads M from "system_matrices" into A, clears its mark, scales its own block by m
-  // and adds c times C.
+  // A = m M + c C from "system_matrices" (its blocks outside the stored profile zero),
+  // its mark cleared.
   void FormFromStoredMatrices(VX_DomainSymmetricMatrices<double>& A, double m, double c);
 
   // factor x the curl-curl terms of the gap elements at the step's rotor angle (those
-  // with a slide unknown, times REGION_FACTOR) added to A.
-  void AddSlidingTerms(VX_DomainSymmetricMatrices<double>& A, double factor);
-  // slideCarry = the gap terms at the step's angle times a(n), field rows only.
+  // with a slide unknown, times REGION_FACTOR) added to A; with supplyLoads, the slide
+  // loads of the circuit's voltage-driven supplies at that angle.
+  void AddSlidingTerms(VX_DomainSymmetricMatrices<double>& A, double factor,
+                       std::vector<VX_Circuit::SlideLoad>* supplyLoads = nullptr);
+  // slideCarry = the gap terms at the step's angle times a(n), field rows only; with a
+  // circuit, slideFlux = the own domain's g_j . a(n) of its voltage-driven supplies.
   void CarrySlidingTerms();
+  // The step matrix's sliding terms: theta x the gap terms and -theta x the loads of the
+  // voltage-driven supplies on the slide unknowns, both at the step's angle.
+  void AddSlidingStepTerms(VX_DomainSymmetricMatrices<double>& T, double theta);
+  // factor x each supply's slide load in its column (the circuit block) of the own
+  // domain's slide rows of A.
+  void AddSupplySlideCouplings(VX_DomainSymmetricMatrices<double>& A,
+                               const std::vector<VX_Circuit::SlideLoad>& loads, double factor);
+  // -theta x slideFlux in the supplies' rows of load.
+  void AddSupplySlideFlux(double theta, VX_Vector<double>& load) const;
   // theta times the sources of the slide rows at the step's time added to load.
   void AddSlidingLoads(double theta, VX_Vector<double>& load);
 
@@ -113,4 +136,7 @@ class VX_QuasiStaticMagneticTransientAnalysis : public VX_TransientAnalysis,
   // product with a(n) in the layout of the step that took a(n).
   std::unique_ptr<VX_DomainSymmetricMatrices<double>> slideTerms;
   std::unique_ptr<VX_Vector<double>> slideCarry;
+  // (position in the circuit block, the own domain's g_j(n) . a(n)) per voltage-driven
+  // supply with an unknown here.
+  std::vector<std::pair<int, double>> slideFlux;
 };

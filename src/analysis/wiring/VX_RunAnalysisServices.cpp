@@ -324,8 +324,9 @@ VX_RunAnalysisServices::new_complex_solution_vector(VX_MeshSetPotentials* potent
   return ::new_complex_solution_vector(potentials);
 }
 
-void VX_RunAnalysisServices::create_sliding_potentials(VX_MeshSetPotentials* potentials) {
-  ::create_sliding_potentials(potentials);
+void VX_RunAnalysisServices::create_sliding_potentials(VX_MeshSetPotentials* potentials,
+                                                       int sourceUnknowns) {
+  ::create_sliding_potentials(potentials, sourceUnknowns);
 }
 
 void VX_RunAnalysisServices::update_sliding_profiles() { ::update_sliding_profiles(); }

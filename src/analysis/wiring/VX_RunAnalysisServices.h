@@ -91,7 +91,7 @@ class VX_RunAnalysisServices : public VX_AnalysisServices {
       VX_MeshSetPotentials* potentials) override;
   std::unique_ptr<VX_DomainVectors<std::complex<double>>> new_complex_solution_vector(
       VX_MeshSetPotentials* potentials) override;
-  void create_sliding_potentials(VX_MeshSetPotentials* potentials) override;
+  void create_sliding_potentials(VX_MeshSetPotentials* potentials, int sourceUnknowns) override;
   void update_sliding_profiles() override;
   void add_sliding_profiles(VX_GlobalPotentials* potentials) override;
   void write_sliding_potentials(VX_BinaryFile* file) override;

@@ -88,15 +88,16 @@ void VX_SlidingPotentialConnection::ConnectPotentials(const VX_PotentialRef& p,
 }
 
 VX_SlidingMeshPotentials::VX_SlidingMeshPotentials(VX_SlidingMeshExtruction* extrusion,
-                                                   VX_MeshPotentials* meshPotentials)
-    : extrusion(extrusion), meshPotentials(meshPotentials) {
+                                                   VX_MeshPotentials* meshPotentials,
+                                                   int sourceUnknowns)
+    : extrusion(extrusion), meshPotentials(meshPotentials), sourceUnknowns(sourceUnknowns) {
   mesh = meshPotentials ? meshPotentials->mesh : nullptr;
   ownerName = sliding_variable_name;
 }
 
 int VX_SlidingMeshPotentials::CreatePotentials() {
   if (!HasSlidingNodes()) return 0;
-  offset = meshPotentials ? meshPotentials->numVariables : 0;
+  offset = (meshPotentials ? meshPotentials->numVariables : 0) + sourceUnknowns;
   const int m = extrusion->CreateSlidingVariables();
   write_check_line("Domain %d: numDOF=%d on slide\n", mesh ? mesh->meshNumber : 0, m);
   positionCount = extrusion->edgePositions ? extrusion->edgePositions->Count() : 0;
@@ -237,6 +238,9 @@ std::vector<int> used_positions(const VX_SlidingMeshExtruction* extrusion) {
 std::vector<std::vector<int>> VX_SlidingMeshPotentials::Couplings(
     VX_SlidingPotentialConnection& connection) {
   AddConnections(connection);
+  for (int r = 0; r < connection.NumRows(); ++r) {
+    for (int u = offset - sourceUnknowns; u < offset; ++u) connection.Add(r, u + 1);
+  }
   std::vector<std::vector<int>> rows(static_cast<size_t>(connection.NumRows()));
   for (int r = 0; r < connection.NumRows(); ++r) {
     for (const SORTED_INT_NODE* n = connection.Lists()[r].head; n; n = n->next) {

@@ -40,12 +40,17 @@ class VX_SlidingPotentialConnection : public VX_PotentialConnection {
 // interpolation of the extrusion); the ordinary potential of that edge becomes a copy of
 // it, so the domain's sliding edges follow the sliding unknowns. The sliding unknowns
 // this domain uses are numbered 0, 1, ... in increasing position and come after the
-// domain's ordinary unknowns (offset). Everything here works on this process's domain.
+// domain's ordinary unknowns and the unknowns of its field sources (offset: the unknown
+// currents of a circuit's voltage-driven supplies, whose sources load the sliding edges
+// through links that change with every slide, so each couples to every slide unknown).
+// Everything here works on this process's domain.
 class VX_SlidingMeshPotentials : public VX_MeshPotentials {
  public:
   // extrusion: this domain's sliding surface; meshPotentials: the ordinary mesh
-  // potentials of the same domain. Neither is owned.
-  VX_SlidingMeshPotentials(VX_SlidingMeshExtruction* extrusion, VX_MeshPotentials* meshPotentials);
+  // potentials of the same domain. Neither is owned. sourceUnknowns: the domain's
+  // unknowns of the field sources, between the ordinary and the slide unknowns.
+  VX_SlidingMeshPotentials(VX_SlidingMeshExtruction* extrusion, VX_MeshPotentials* meshPotentials,
+                           int sourceUnknowns = 0);
 
   // 0 without sliding nodes. Otherwise creates the sliding unknowns of the extrusion
   // ("Domain %d: numDOF=%d on slide\n" to "check") and the slide index table, one entry
@@ -92,7 +97,8 @@ class VX_SlidingMeshPotentials : public VX_MeshPotentials {
   // Returns the number of elements visited.
   int AddConnections(VX_PotentialConnection& connection) override;
   // The slide block row of the domain's matrix profile: the slide unknowns against the
-  // blocks of the ordinary unknowns (blocks = the ordinary block vector profile) and
+  // blocks of the ordinary unknowns and of the source unknowns (blocks = the domain's
+  // block vector profile without the slide block), densely against the latter, and
   // against themselves; "   Domain %4d:\n" and the added unknowns and non-zeros go to
   // "output". Null without used slide unknowns.
   std::unique_ptr<VX_BoundaryBlockMatrixProfile> MakeSlideMatrixProfile(
@@ -106,6 +112,7 @@ class VX_SlidingMeshPotentials : public VX_MeshPotentials {
   int SlideIndex(int position) const { return (*slideIndices)[position]; }
   int PositionCount() const { return positionCount; }
   int Offset() const { return offset; }
+  int SourceUnknowns() const { return sourceUnknowns; }
   bool HasSlidingNodes() const { return extrusion && extrusion->hasSlidingNodes; }
 
   VX_SlidingMeshExtruction* extrusion;
@@ -116,7 +123,8 @@ class VX_SlidingMeshPotentials : public VX_MeshPotentials {
   int ReadRecordCount(VX_BinaryFile* file) const;
   // The variable count of record i (edge number checked first).
   int ReadRecordHead(VX_BinaryFile* file, int i) const;
-  // The couplings of the current links, row by row (AddConnections).
+  // The couplings of the current links (AddConnections) and of every source unknown,
+  // row by row.
   std::vector<std::vector<int>> Couplings(VX_SlidingPotentialConnection& connection);
   // Fixes the ordinary potentials of every edge on this sliding boundary.
   void FixSlidingEdges();
@@ -127,4 +135,5 @@ class VX_SlidingMeshPotentials : public VX_MeshPotentials {
   std::vector<std::vector<int>> profiledCouplings;
   int positionCount = 0;
   int offset = 0;
+  int sourceUnknowns = 0;
 };

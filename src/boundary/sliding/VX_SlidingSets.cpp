@@ -12,10 +12,12 @@
 std::unique_ptr<SlidingMotionData> sliding_motion_data;
 
 VX_SlidingSetPotentials::VX_SlidingSetPotentials(VX_SlidingBoundary* boundary,
-                                                 VX_MeshSetPotentials* runPotentials)
+                                                 VX_MeshSetPotentials* runPotentials,
+                                                 int sourceUnknowns)
     : VX_MeshSetPotentials(runPotentials->meshSet, nullptr),
       boundary(boundary),
-      runPotentials(runPotentials) {
+      runPotentials(runPotentials),
+      sourceUnknowns(sourceUnknowns) {
   VX_CHECK(boundary != nullptr);
   AssignBlockNumber();
   boundary->AgreeEndRings();
@@ -34,8 +36,8 @@ void VX_SlidingSetPotentials::AssignBlockNumber() {
 }
 
 std::unique_ptr<VX_MeshPotentials> VX_SlidingSetPotentials::CreateMeshPotentials(VX_Mesh*) {
-  return std::make_unique<VX_SlidingMeshPotentials>(boundary->extrusion.get(),
-                                                    runPotentials->OwnMeshPotentials());
+  return std::make_unique<VX_SlidingMeshPotentials>(
+      boundary->extrusion.get(), runPotentials->OwnMeshPotentials(), sourceUnknowns);
 }
 
 int VX_SlidingSetPotentials::ConnectDomains(VX_MeshSet*) {
@@ -92,10 +94,15 @@ VX_DomainSymmetricMatrixProfile* VX_SlidingSetPotentials::GetMatrixProfile() {
   if (VX_SlidingMeshPotentials* own = OwnSlidePotentials()) {
     VX_MeshPotentials* field = runPotentials->OwnMeshPotentials();
     VX_CHECK(field && field->VectorProfile());
-    // The slide block sits at the run's sliding block: blocks between the ordinary ones
-    // and it stay empty here.
+    // The slide block sits at the run's sliding block: between the ordinary blocks and
+    // it the field-source block holds the source unknowns, any other block stays empty.
     VX_BlockVectorProfile blocks(*field->VectorProfile());
-    while (blocks.NumBlocks() < columnBlockNo) blocks.AppendBlock(0);
+    int sources = own->SourceUnknowns();
+    while (blocks.NumBlocks() < columnBlockNo) {
+      blocks.AppendBlock(sources);
+      sources = 0;
+    }
+    VX_CHECK(sources == 0);
     if (std::unique_ptr<VX_BoundaryBlockMatrixProfile> row = own->MakeSlideMatrixProfile(blocks)) {
       profile->SetOwn(row.release());
     }
@@ -118,7 +125,7 @@ void VX_SlidingSetPotentials::UpdateStep() {
   if (VX_SlidingMeshPotentials* own = OwnSlidePotentials()) own->UpdateStep();
 }
 
-void create_sliding_sets(VX_MeshSetPotentials* runPotentials) {
+void create_sliding_sets(VX_MeshSetPotentials* runPotentials, int sourceUnknowns) {
   VX_CHECK(runPotentials != nullptr && sliding_boundary_list != nullptr);
   sliding_motion_data = std::make_unique<SlidingMotionData>();
   int number = 0;
@@ -126,7 +133,8 @@ void create_sliding_sets(VX_MeshSetPotentials* runPotentials) {
     SlidingMeshSet set;
     set.number = ++number;
     set.boundary = boundary.get();
-    set.potentials = std::make_unique<VX_SlidingSetPotentials>(boundary.get(), runPotentials);
+    set.potentials =
+        std::make_unique<VX_SlidingSetPotentials>(boundary.get(), runPotentials, sourceUnknowns);
     sliding_motion_data->sets.push_back(std::move(set));
   }
 }

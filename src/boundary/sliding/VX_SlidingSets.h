@@ -18,8 +18,11 @@ struct VX_SlideRows;
 class VX_SlidingSetPotentials : public VX_MeshSetPotentials {
  public:
   // Takes the sliding block number, lets the boundary's domains agree on the end rings
-  // that take slide unknowns (collective) and creates the own domain's slide unknowns.
-  VX_SlidingSetPotentials(VX_SlidingBoundary* boundary, VX_MeshSetPotentials* runPotentials);
+  // that take slide unknowns (collective) and creates the own domain's slide unknowns,
+  // which follow the domain's ordinary unknowns and its sourceUnknowns unknowns of the
+  // field sources.
+  VX_SlidingSetPotentials(VX_SlidingBoundary* boundary, VX_MeshSetPotentials* runPotentials,
+                          int sourceUnknowns = 0);
 
   // The first call of the run takes the next free block number as the sliding block;
   // every set keeps it as its column block, with row block 0.
@@ -59,6 +62,7 @@ class VX_SlidingSetPotentials : public VX_MeshSetPotentials {
 
   VX_SlidingBoundary* boundary;         // not owned
   VX_MeshSetPotentials* runPotentials;  // not owned
+  int sourceUnknowns = 0;  // of the own domain, in the field-source block
 
  private:
   // The put/get lists of the shared slide unknowns, held by the vector put/get profiles
@@ -82,8 +86,9 @@ struct SlidingMotionData {
 extern std::unique_ptr<SlidingMotionData> sliding_motion_data;
 
 // Collective: one sliding set per sliding boundary of the run with its slide unknowns
-// over the run's mesh-set potentials (replacing earlier sets).
-void create_sliding_sets(VX_MeshSetPotentials* runPotentials);
+// over the run's mesh-set potentials (replacing earlier sets), after the own domain's
+// sourceUnknowns unknowns of the field sources.
+void create_sliding_sets(VX_MeshSetPotentials* runPotentials, int sourceUnknowns = 0);
 // Releases the sliding sets and the sliding boundaries of the run.
 void release_sliding_sets();
 // Where the slide variables that the current links tie to the own domain's sliding edges

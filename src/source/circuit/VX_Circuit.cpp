@@ -570,6 +570,47 @@ void VX_Circuit::VisitSeriesCurrents(
   for (int s = 0; s < NO_SERIES; ++s) visit(*series[static_cast<size_t>(s)], SeriesCurrent(s));
 }
 
+void VX_Circuit::VisitGivenSeriesCurrents(
+    double t, const std::function<void(const VX_FieldSource&, double)>& visit) const {
+  std::vector<double> given(supplies.size(), 0.0);
+  for (const auto& supply : supplies) {
+    if (!supply->VoltageDriven()) {
+      given[static_cast<size_t>(supply->index)] = time_evolution_value(t, supply->timeEvolution, 0);
+    }
+  }
+  for (int s = 0; s < NO_SERIES; ++s) {
+    double current = 0.0;
+    for (const auto& supply : supplies) {
+      current += C(s, supply->index) * given[static_cast<size_t>(supply->index)];
+    }
+    visit(*series[static_cast<size_t>(s)], current);
+  }
+}
+
+std::vector<VX_Circuit::SlideLoad> VX_Circuit::SlideLoads(VX_MeshPotentials& own,
+                                                          const int* compactIndex,
+                                                          int used) const {
+  std::vector<SlideLoad> loads;
+  const VX_CircuitMeshPotentials* unknowns = Unknowns();
+  if (!unknowns) return loads;
+  for (const auto& supply : supplies) {
+    const int j = supply->index;
+    const int p = unknowns->SupplyPosition(j);
+    if (!supply->VoltageDriven() || p < 0) continue;
+    SlideLoad load;
+    load.position = p;
+    load.values.assign(static_cast<size_t>(used), 0.0);
+    for (int s = 0; s < NO_SERIES; ++s) {
+      const VX_FieldSource& source = *series[static_cast<size_t>(s)];
+      const double c = C(s, j);
+      if (c == 0.0 || source.slidingLoad.Empty()) continue;
+      source.slidingLoad.AddToSlideUnknowns(own, c, compactIndex, load.values.data());
+    }
+    loads.push_back(std::move(load));
+  }
+  return loads;
+}
+
 void VX_Circuit::AddStaticRHS(double t, VX_Vector<double>& load) {
   CurrentInStaticCase(t);
   for (const auto& supply : supplies) {

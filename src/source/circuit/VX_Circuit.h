@@ -184,6 +184,22 @@ class VX_Circuit : public VX_SourceCircuit {
   double SeriesCurrent(int s) const;
   void VisitSeriesCurrents(
       const std::function<void(const VX_FieldSource&, double)>& visit) const override;
+  void VisitGivenSeriesCurrents(
+      double t, const std::function<void(const VX_FieldSource&, double)>& visit) const override;
+
+  // The load of a voltage-driven supply at unit current on the slide unknowns of a
+  // stator/rotor step: the supply's position in the own domain's circuit block and, per
+  // used slide unknown of the own domain, g_j = sum over series s of C(s, j) times the
+  // series' load on the sliding edges, through the links own's sliding edges hold for
+  // the step (compactIndex as add_sliding_source_loads takes it).
+  struct SlideLoad {
+    int position = -1;
+    std::vector<double> values;
+  };
+  // One entry per voltage-driven supply with an unknown on the own domain, in supply
+  // order; none on a domain without circuit unknowns. Local.
+  std::vector<SlideLoad> SlideLoads(VX_MeshPotentials& own, const int* compactIndex,
+                                    int used) const;
 
   int NO_SERIES = 0;
   int NO_POWER_SUPPLIES = 0;

@@ -62,9 +62,12 @@ int VX_CircuitMeshPotentials::CreatePotentials() {
   const VX_Circuit& c = *circuit;
   std::vector<bool> present(static_cast<size_t>(c.NO_SERIES), false);
   for (int s = 0; s < c.NO_SERIES; ++s) {
-    const VX_DomainVectorProfile* profile = c.series[static_cast<size_t>(s)]->VectorProfile();
+    const VX_FieldSource& source = *c.series[static_cast<size_t>(s)];
+    const VX_DomainVectorProfile* profile = source.VectorProfile();
     const VX_BlockVectorProfile* own = profile ? profile->OwnProfile() : nullptr;
-    present[static_cast<size_t>(s)] = own && own->NumEntries() > 0;
+    // A load on the sliding edges of a stator/rotor run reaches the slide unknowns of
+    // this domain, which the supply's row couples as well.
+    present[static_cast<size_t>(s)] = (own && own->NumEntries() > 0) || !source.slidingLoad.Empty();
   }
   for (const auto& supply : c.supplies) {
     if (!supply->VoltageDriven()) continue;

@@ -13,7 +13,7 @@ constexpr int circuit_variable_name = 8;
 
 // The circuit unknowns of one domain: one unknown per voltage-driven power supply that
 // this domain needs (domain 0 holds every one; another domain those that feed a series
-// with load-vector entries here), each the supply's current in amperes, and per series
+// with load-vector entries or loads on sliding edges here), each the supply's current in amperes, and per series
 // the potential sum_j C(s, j) I_j over the supplies with an unknown here. The circuit
 // and the field's mesh potentials are borrowed.
 class VX_CircuitMeshPotentials : public VX_MeshPotentials {

@@ -45,6 +45,10 @@ class VX_SourceCircuit {
   // circuit last set.
   virtual void VisitSeriesCurrents(
       const std::function<void(const VX_FieldSource&, double)>& visit) const = 0;
+  // The same with the series currents at time t that the current-driven supplies alone
+  // give (A): a transient step solves the currents of the voltage-driven ones.
+  virtual void VisitGivenSeriesCurrents(
+      double t, const std::function<void(const VX_FieldSource&, double)>& visit) const = 0;
 };
 
 // What the container asks of the lumped network of the NETWORK block (VX_Network).

@@ -42,7 +42,7 @@ void calculate_load_vector(const VX_FieldSources& sources, double t, VX_Vector<d
 }
 
 void add_sliding_source_loads(const VX_FieldSources& sources, double t, VX_MeshPotentials& own,
-                              const int* compactIndex, double* slideValues) {
+                              const int* compactIndex, double* slideValues, bool transient) {
   const auto add = [&](const VX_FieldSource& source, double factor) {
     if (factor != 0.0)
       source.slidingLoad.AddToSlideUnknowns(own, factor, compactIndex, slideValues);
@@ -54,11 +54,13 @@ void add_sliding_source_loads(const VX_FieldSources& sources, double t, VX_MeshP
   }
   // The currents that calculate_load_vector gave the supplies' and the FEM elements' load
   // vectors at t.
-  if (sources.circuit) {
-    sources.circuit.Interface()->VisitSeriesCurrents(
-        [&](const VX_FieldSource& source, double current) {
-          if (!source.slidingLoad.Empty()) add(source, current);
-        });
+  const auto addSeries = [&](const VX_FieldSource& source, double current) {
+    if (!source.slidingLoad.Empty()) add(source, current);
+  };
+  if (sources.circuit && transient) {
+    sources.circuit.Interface()->VisitGivenSeriesCurrents(t, addSeries);
+  } else if (sources.circuit) {
+    sources.circuit.Interface()->VisitSeriesCurrents(addSeries);
   } else if (sources.network) {
     sources.network.Interface()->VisitFemCurrents([&](VX_FieldSource& source, double current) {
       if (!source.slidingLoad.Empty()) add(source, current);

@@ -24,9 +24,12 @@ void calculate_load_vector(const VX_FieldSources& sources, double t, VX_Vector<d
 // currents; driven by a network its FEM element's current), added at the slide unknowns
 // that own's sliding edges hold for the rotor position
 // (slideValues[compactIndex[slide variable position]]). The circuit's and the network's
-// currents are those calculate_load_vector set at t, which must run first. Local.
+// currents are those calculate_load_vector set at t, which must run first; in a
+// transient step (transient true) a circuit's series take the currents of its
+// current-driven supplies at t alone, the unknown currents of the voltage-driven ones
+// reaching the slide rows through the step matrix. Local.
 void add_sliding_source_loads(const VX_FieldSources& sources, double t, VX_MeshPotentials& own,
-                              const int* compactIndex, double* slideValues);
+                              const int* compactIndex, double* slideValues, bool transient);
 
 // The right-hand side of an AC solve at angular frequency omega (1/s): adds, for every
 // source that is not in a circuit, the complex amplitude A e^(j phase) of its time
