@@ -104,8 +104,6 @@ class VX_StaticAnalysis : public virtual VX_Analysis {
   // Called at the end of RenewSlideBlock, with the new equation in place: what the
   // concrete analysis keeps in the layout of the old profiles is laid out again.
   virtual void SlideBlockRenewed();
-  // The slide states of "solution" at offset at read again, the file left where it was.
-  void ReadSlideStateAgain(VX_AnalysisServices& services, long at);
 
   // The domain matrix profile and the linear matrix as this run's system-matrices phase
   // made them and wrote them to "system_matrices" (the analysis fills them when the run

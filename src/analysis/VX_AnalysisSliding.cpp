@@ -79,7 +79,8 @@ bool sliding_profiles_outdated(double time) {
 void add_sliding_terms(VX_BlockSymmetricMatrix<double>* own,
                        const VX_MagneticMaterialTable& materials, double factor, double time,
                        const VX_FieldSources* sources,
-                       std::vector<VX_Circuit::SlideLoad>* supplyLoads) {
+                       std::vector<VX_Circuit::SlideLoad>* supplyLoads,
+                       const VX_ConductivityTable* conductivities, double conductivityFactor) {
   VX_CHECK(sliding_motion_data != nullptr);
   if (supplyLoads) supplyLoads->clear();
   update_motions(time);
@@ -91,6 +92,10 @@ void add_sliding_terms(VX_BlockSymmetricMatrix<double>* own,
       own->SetIndexOffset(slide->Offset());
       own->SetSlidingMode(true);
       assemble_sliding_magnetic_matrix(*slide->meshPotentials, materials, *own, factor);
+      if (conductivities) {
+        assemble_sliding_current_matrix(*slide->meshPotentials, *conductivities, *own,
+                                        conductivityFactor);
+      }
       own->SetSlidingMode(false);
       // At most one set uses slide unknowns on a domain (own_slide_rows).
       if (supplyLoads && sources && sources->circuit && used > 0) {

@@ -7,6 +7,7 @@
 class VX_BinaryFile;
 template <class T>
 class VX_BlockSymmetricMatrix;
+struct VX_ConductivityTable;
 struct VX_MagneticMaterialTable;
 class VX_FieldSources;
 class VX_GlobalPotentials;
@@ -43,11 +44,15 @@ bool sliding_profiles_outdated(double time);
 // set then forgets its slide potentials. The profiles must fit the slide
 // (sliding_profiles_outdated false at that time). With supplyLoads, while the links
 // hold, the loads on the own domain's slide unknowns of the circuit's voltage-driven
-// supplies (VX_Circuit::SlideLoads; empty without them).
+// supplies (VX_Circuit::SlideLoads; empty without them). With conductivities, the
+// conductivity terms of the conducting elements along the surface that involve a slide
+// unknown follow the curl-curl terms, times conductivityFactor.
 void add_sliding_terms(VX_BlockSymmetricMatrix<double>* own,
                        const VX_MagneticMaterialTable& materials, double factor, double time,
                        const VX_FieldSources* sources = nullptr,
-                       std::vector<VX_Circuit::SlideLoad>* supplyLoads = nullptr);
+                       std::vector<VX_Circuit::SlideLoad>* supplyLoads = nullptr,
+                       const VX_ConductivityTable* conductivities = nullptr,
+                       double conductivityFactor = 0.0);
 // The potentials of the run's sliding sets, in set order (empty before they exist).
 std::vector<VX_SystemPotentials*> sliding_set_potentials();
 // The slide state of every set into / from the solution file of a stored step, and the

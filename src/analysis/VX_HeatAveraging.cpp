@@ -8,17 +8,20 @@
 #include "analysis/VX_AnalysisCards.h"
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_Settings.h"
+#include "analysis/VX_SlidingEdgeRates.h"
 #include "analysis/VX_TimeSteps.h"
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_MPI_Impl.h"
 #include "domain/VX_DomainVectors.h"
+#include "domain/VX_MeshSetPotentials.h"
 #include "io/VX_File.h"
 #include "io/VX_PostFileOut.h"
 #include "io/VX_PostFileType.h"
 #include "io/VX_RunFiles.h"
 #include "post/VX_Heat.h"
+#include "post/VX_PostField.h"
 #include "postfile/VX_PostCalculation.h"
 #include "postfile/results/VX_CurrentResult.h"
 #include "postfile/results/VX_IronLoss.h"
@@ -43,6 +46,7 @@ struct StoredStep {
   VX_ServiceOwned<VX_DomainVectors<double>> vector;
   int step = 0;
   double time = 0.0;
+  long slideState = -1;  // offset of the record's slide states in "solution"
 };
 
 void star_line(FILE* out) {
@@ -99,6 +103,8 @@ void heat_averaging(VX_Analysis* analysis, VX_MeshSet* meshSet, VX_PostCalculati
   FILE* output = ffile_print_out ? ffile_print_out->Stream() : nullptr;
 
   VX_MeshSetPotentials* potentials = analysis->MeshSetPotentials();
+  const bool slidingMeshes = analysis_type.displacement2 != 0;
+  VX_EdgeRates edgeRates;
   // The n buffers of the window, and with three levels the record before them: the last
   // stored step has no following record and takes its derivative from the three records
   // up to it.
@@ -138,7 +144,8 @@ void heat_averaging(VX_Analysis* analysis, VX_MeshSet* meshSet, VX_PostCalculati
   // A step counts as read only when every process has it, so that all of them leave
   // the loop together (the heat of a step is collective).
   auto read = [&services, file](StoredStep& b) {
-    const bool own = read_solution_record(services, file, &b.step, &b.time, *b.vector);
+    const bool own =
+        read_solution_record(services, file, &b.step, &b.time, *b.vector, &b.slideState);
     return mpi_largest_int(own ? 0 : 1) == 0;
   };
   const double startTime = table ? table->initialTime : 0.0;
@@ -229,12 +236,24 @@ void heat_averaging(VX_Analysis* analysis, VX_MeshSet* meshSet, VX_PostCalculati
         }
         analysis->SetSolutionDerivative(*derivative, steps);
         rate = analysis->solutionDerivative.get();
+        // The sliding edges difference their own values, each step's through its links.
+        if (slidingMeshes && levels > 1) {
+          long states[3] = {-1, -1, -1};
+          for (int i = 0; i < levels; ++i) states[i] = level[i]->slideState;
+          form_sliding_edge_rates(services, file, potentials->OwnMeshPotentials(), levels,
+                                  steps.backward, t, x, states, edgeRates);
+          post->field.edgeRates = &edgeRates;
+        }
       }
+      // The window has read the slide states of the records after this step: its own
+      // links are read again before its heat.
+      if (slidingMeshes && n > 1) read_slide_states_at(services, file, middle.slideState);
       post->field.SetVectors(analysis->solution.get(), rate);
       if (transient && c <= limit) {
         heat->Calculate();
         sums.Add(*heat, dt);
       }
+      post->field.edgeRates = nullptr;
       if (ironLoss) ironLoss->TrackStep(step, time, dt, c, second);
       if (c == N) {
         if (transient || ironLoss) {

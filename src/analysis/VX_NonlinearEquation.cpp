@@ -345,7 +345,7 @@ void VX_NonlinearEquation<double>::AddElementResiduals(VX_Vector<double>& u, VX_
 
 void VX_NonlinearEquation<double>::AddNonlinearElements(VX_Vector<double>& u, VX_Vector<double>& r,
                                                         VX_DomainSymmetricMatrices<double>* A,
-                                                        double weight) {
+                                                        double weight, const SlidingSplit* split) {
   auto* meshSetPotentials = dynamic_cast<VX_MeshSetPotentials*>(SystemPotentials());
   VX_CHECK(meshSetPotentials != nullptr);
   VX_MeshPotentials* potentials = meshSetPotentials->OwnMeshPotentials();
@@ -383,6 +383,7 @@ void VX_NonlinearEquation<double>::AddNonlinearElements(VX_Vector<double>& u, VX
   StopWatch* others = stop_watch_at(watch_element_matrix_others);
 
   VX_MetricSolidRef ref(0, &mesh, &metric);
+  VX_CHECK(!split || !hysteresisStates);
   if (hysteresisStates) hysteresisStates->Rewind();
   const int count = solids.Count();
   for (int e = 0; e < count; ++e) {
@@ -392,6 +393,10 @@ void VX_NonlinearEquation<double>::AddNonlinearElements(VX_Vector<double>& u, VX
     const VX_MagneticMaterial* material = table.entries[element.property];
     if (!material || material->IsLinear()) continue;
     const bool slidingElement = sliding && (element.flags & VX_SolidElement::SlidingMark);
+    if (split) {
+      const bool along = (element.flags & VX_SolidElement::SlidingMark) != 0;
+      if (along ? split->skip : static_cast<bool>(split->into)) continue;
+    }
     const VX_MagneticProperty* model = properties[element.property]->model.get();
     PointMatrix* K = atCentre && !(model && model->PathDependent()) ? atCentre.get() : &atPoints;
     ref.BindMetric();
@@ -411,6 +416,13 @@ void VX_NonlinearEquation<double>::AddNonlinearElements(VX_Vector<double>& u, VX
       assembly->AddSymmetric(edges, edgePotentials.data(), signs.data(), K->GetData());
     }
     const double* q = K->ResidualVector()->GetData();
+    if (split && split->into) {
+      double* to = split->into(e);
+      VX_CHECK(to != nullptr);
+      for (int i = 0; i < edges; ++i) to[i] = q[i];
+      if (others) others->Stop();
+      continue;
+    }
     for (int i = 0; i < edges; ++i) {
       int n = 0;
       const VARIABLE* v = edgePotentials[static_cast<size_t>(i)].Variables(n);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "domain/VX_DomainEquations.h"
@@ -119,8 +120,19 @@ class VX_NonlinearEquation<double> : public VX_DomainEquations<double> {
   // sliding terms linked: their values are read from, their residuals go to, and their
   // matrix pairs (A's sliding mode) are added at the rows of the slide block.
   // Nothing is communicated.
+  //
+  // With split, the nonlinear elements along the sliding surface are taken apart: with
+  // `skip` the loop passes them over; with `into` it integrates them alone and writes
+  // weight times each one's residual vector (over its edges, in element edge order and
+  // signs) to into(e) instead of subtracting it from r. Neither works with hysteresis
+  // states, whose records the loop must walk in full.
+  struct SlidingSplit {
+    bool skip = false;
+    std::function<double*(int element)> into;
+  };
   void AddNonlinearElements(VX_Vector<double>& u, VX_Vector<double>& r,
-                            VX_DomainSymmetricMatrices<double>* A, double weight);
+                            VX_DomainSymmetricMatrices<double>* A, double weight,
+                            const SlidingSplit* split = nullptr);
 
  private:
   // Whether iteration i >= 1 ends the step, from the results of its solve, the error

@@ -5,6 +5,7 @@
 #include "analysis/VX_AnalysisFamily.h"
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_Settings.h"
+#include "analysis/VX_SlidingEdgeRates.h"
 #include "analysis/VX_TimeSteps.h"
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
@@ -13,12 +14,15 @@
 #include "basic/VX_StopWatch.h"
 #include "domain/VX_DomainVectors.h"
 #include "domain/VX_GlobalPotentials.h"
+#include "domain/VX_MeshSetPotentials.h"
 #include "io/VX_File.h"
 #include "io/VX_RunFiles.h"
 #include "matrix/block/VX_BlockVectorProfile.h"
 #include "matrix/solver/VX_Equation.h"
 #include "matrix/solver/VX_IterationSettings.h"
 #include "matrix/vector/VX_Matrix.h"
+#include "post/VX_PostField.h"
+#include "postfile/VX_PostCalculation.h"
 #include "potential/VX_MeshPotentials.h"
 #include "prop/VX_HysteresisModel.h"
 #include "source/motion/VX_DeformedMesh.h"
@@ -255,15 +259,6 @@ void VX_StaticAnalysis::RenewSlideBlock() {
 
 void VX_StaticAnalysis::SlideBlockRenewed() {}
 
-void VX_StaticAnalysis::ReadSlideStateAgain(VX_AnalysisServices& services, long at) {
-  FILE* stream = solutionFile ? solutionFile->Stream() : nullptr;
-  VX_CHECK(stream != nullptr && at >= 0);
-  const long end = std::ftell(stream);
-  VX_CHECK(end >= 0 && std::fseek(stream, at, SEEK_SET) == 0);
-  services.read_sliding_potentials(solutionFile.get());
-  VX_CHECK(std::fseek(stream, end, SEEK_SET) == 0);
-}
-
 void VX_StaticAnalysis::FinalStep() {
   StopWatchScope watch(watch_total_step_final);
   ReleaseMatrices();
@@ -329,6 +324,7 @@ void VX_StaticAnalysis::transient_output_control(VX_MeshSet* set) {
               slot);
   };
 
+  VX_EdgeRates edgeRates;
   StoredStep* older = nullptr;
   StoredStep* previous = nullptr;
   StoredStep* current = &slots[0];
@@ -384,10 +380,18 @@ void VX_StaticAnalysis::transient_output_control(VX_MeshSet* set) {
         }
         SetSolutionDerivative(*derivative, steps);
         rate = solutionDerivative.get();
+        // The sliding edges difference their own values, each step's through its links.
+        if (stator_rotor() && used > 1) {
+          long states[3] = {-1, -1, -1};
+          for (int i = 0; i < used; ++i) states[i] = level[i]->slideState;
+          form_sliding_edge_rates(services, solutionFile.get(), potentials->OwnMeshPotentials(),
+                                  used, backward, t, x, states, edgeRates);
+          post->field.edgeRates = &edgeRates;
+        }
       }
       // The window has read the slide states of the records after this one: the step's
       // own links are read again before its results.
-      if (stator_rotor() && levels > 1) ReadSlideStateAgain(services, current->slideState);
+      if (stator_rotor() && levels > 1) read_slide_states_at(services, solutionFile.get(), current->slideState);
       // Likewise the moving coils' source values of the step.
       if (analysis_type.displacement1 && levels > 1)
         read_step_sources_again(services, solutionFile.get(), current->sourceState);
@@ -396,6 +400,7 @@ void VX_StaticAnalysis::transient_output_control(VX_MeshSet* set) {
       // The hysteresis materials start from the states they had reached at this step.
       hysteresis_states = hysteresisHistory ? hysteresisHistory->Restore(current->step) : nullptr;
       services.calculate_post_step(post.get(), current->step, current->time, solution.get(), rate);
+      post->field.edgeRates = nullptr;
       hysteresis_states = nullptr;
     }
     if (levels == 1) haveNext = read(next);

@@ -21,7 +21,8 @@ void read_element_derivatives(const VX_MetricSolidRef& element, const VX_PostFie
   VX_CHECK(process_rank < static_cast<int>(derivatives.entries.size()));
   const VX_PotentialField::Entry& own = derivatives.entries[static_cast<size_t>(process_rank)];
   VX_CHECK(own.potentials && own.block);
-  VX_PotentialValues read(*own.potentials, *own.block);
+  VX_PotentialValues stored(*own.potentials, *own.block);
+  VX_RateValues read(stored, field.edgeRates);
   const VX_SolidElementType* type = element.Type();
   for (int e = 0; e < type->num_edges; ++e) {
     values->edges[e] = -element.EdgeSign(e) * read.EdgeValue(element.EdgeIndex(e));

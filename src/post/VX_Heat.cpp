@@ -75,7 +75,8 @@ void VX_Heat::Calculate() {
     const VX_PotentialField::Entry& own =
         field.field.accessors[1].entries[static_cast<size_t>(process_rank)];
     VX_CHECK(own.block);
-    VX_PotentialValues derivatives(*potentials, *own.block);
+    VX_PotentialValues read(*potentials, *own.block);
+    VX_RateValues derivatives(read, field.edgeRates);
     const VX_SolidElementArray& solids = *mesh->solids;
     VX_SolidMetric<VX_MetricSolidRef> metric(solids.maxNodes, solids.maxEdges);
     VX_MetricSolidRef element(0, mesh, &metric);

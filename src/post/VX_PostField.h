@@ -4,10 +4,44 @@
 #include "domain/VX_PotentialField.h"
 #include "post/VX_ElementFluxDensity.h"
 
+#include <cstdint>
+#include <vector>
+
+#include "element/VX_ItemValues.h"
+
 class VX_CoilFieldAccess;
 class VX_MeshSet;
 class VX_MeshSetPotentials;
 struct VX_PotentialSettings;
+
+// Time derivatives of edges of the own domain mesh that stand in for those read from the
+// bound derivative vector: in a stator/rotor run the stored steps hold the slide unknowns
+// where the slide surface stands, and a sliding edge that moves with its mesh takes its
+// derivative from its own values at the steps of the difference, each through that
+// step's links. Per edge of the own mesh, `has` is 1 where `rates` holds its derivative.
+struct VX_EdgeRates {
+  std::vector<uint8_t> has;
+  std::vector<double> rates;
+};
+
+// The derivatives of a post field's items: an edge's stand-in where rates (may be null)
+// holds one, else the value read gives. Both are borrowed.
+class VX_RateValues : public VX_ItemValues {
+ public:
+  VX_RateValues(VX_ItemValues& read, const VX_EdgeRates* rates) : read(read), rates(rates) {}
+  double EdgeValue(int edge) override {
+    if (rates && static_cast<size_t>(edge) < rates->has.size() &&
+        rates->has[static_cast<size_t>(edge)]) {
+      return rates->rates[static_cast<size_t>(edge)];
+    }
+    return read.EdgeValue(edge);
+  }
+  double NodeValue(int node) override { return read.NodeValue(node); }
+
+ private:
+  VX_ItemValues& read;
+  const VX_EdgeRates* rates;
+};
 
 // The solution of one output step as the post calculation and its writers read it: the
 // potential field over the mesh-set potentials, whose own-domain entry refers to this
@@ -53,6 +87,9 @@ class VX_PostField {
   VX_FluxDensityOptions options;
   const VX_PotentialSettings& potential;
   const VX_CoilFieldAccess* coils;
+  // The stand-in derivatives of the bound step's sliding edges (null: none), which the
+  // Joule heat and the eddy-current density read; borrowed for the step.
+  const VX_EdgeRates* edgeRates = nullptr;
 };
 
 // The value (Wb) of every edge of the own domain mesh in the solution bound to a post

@@ -6,6 +6,18 @@
 #include "matrix/block/VX_BlockElementAssembly.h"
 #include "potential/VX_MeshPotentials.h"
 
+const VX_MagneticMaterial* element_magnetic_material(const VX_MagneticMaterialTable& table,
+                                                     const VX_SolidElement& element) {
+  VX_CHECK(element.property >= 0 && element.property < table.count);
+  return table.entries[element.property];
+}
+
+const VX_Conductivity* element_conductivity(const VX_ConductivityTable& table,
+                                            const VX_SolidElement& element) {
+  VX_CHECK(element.property >= 0 && element.property < table.count);
+  return table.entries[element.property];
+}
+
 namespace {
 
 // The potentials and signs of one element's items, edges first, then (with nodes)
@@ -37,18 +49,6 @@ class ElementItems {
   std::vector<double> signs;
 };
 
-const VX_MagneticMaterial* magnetic_material(const VX_MagneticMaterialTable& table,
-                                             const VX_SolidElement& element) {
-  VX_CHECK(element.property >= 0 && element.property < table.count);
-  return table.entries[element.property];
-}
-
-const VX_Conductivity* conductivity_of(const VX_ConductivityTable& table,
-                                       const VX_SolidElement& element) {
-  VX_CHECK(element.property >= 0 && element.property < table.count);
-  return table.entries[element.property];
-}
-
 // Integrates M over every conducting element and adds it.
 template <class Matrix>
 void assemble_conductivity(VX_MeshPotentials& potentials, Matrix& M,
@@ -62,7 +62,7 @@ void assemble_conductivity(VX_MeshPotentials& potentials, Matrix& M,
   const int count = solids.Count();
   for (int e = 0; e < count; ++e) {
     ref.index = e;
-    if (!conductivity_of(M.table, ref.Element())) continue;
+    if (!element_conductivity(M.table, ref.Element())) continue;
     ref.BindMetric();
     // The element's rows come from memory while its matrix is formed.
     const int n = items.Take(potentials, ref, withNodes);
@@ -119,7 +119,7 @@ double quadratic_form(const double* packed, const double* w, int edges, int n) {
 template <class Matrix>
 double joule_heat(Matrix& M, const VX_MetricSolidRef& element, VX_ItemValues& derivatives,
                   bool withNodes) {
-  if (!conductivity_of(M.table, element.Element())) return 0.0;
+  if (!element_conductivity(M.table, element.Element())) return 0.0;
   M.Integrate(element);
   constexpr int kMaxItems = 64;
   double w[kMaxItems];
@@ -149,7 +149,7 @@ void assemble_linear_curl_curl(VX_MeshPotentials& potentials,
   const int count = solids.Count();
   for (int e = 0; e < count; ++e) {
     ref.index = e;
-    const VX_MagneticMaterial* material = magnetic_material(materials, ref.Element());
+    const VX_MagneticMaterial* material = element_magnetic_material(materials, ref.Element());
     if (!material || (material->regionKind == 2) != deformable || !material->IsLinear()) continue;
     ref.BindMetric();
     // The element's rows come from memory while its matrix is formed.
@@ -181,30 +181,56 @@ void assemble_deformable_magnetic_matrix(VX_MeshPotentials& potentials,
   assemble_linear_curl_curl(potentials, materials, matrix, true, factor);
 }
 
-int assemble_sliding_magnetic_matrix(VX_MeshPotentials& potentials,
-                                     const VX_MagneticMaterialTable& materials,
-                                     VX_BlockSymmetricMatrix<double>& matrix, double factor) {
+namespace {
+
+// The terms of element matrix M of the elements along a sliding surface that `takes`
+// admits, pair by pair through the matrix's potential-pair assembly, times factor.
+// Returns the elements visited.
+template <class Matrix, class Takes>
+int assemble_sliding_pairs(VX_MeshPotentials& potentials, Matrix& M, const Takes& takes,
+                           VX_BlockSymmetricMatrix<double>& matrix, double factor) {
   VX_Mesh& mesh = *potentials.mesh;
   const VX_SolidElementArray& solids = *mesh.solids;
   VX_SolidMetric<VX_MetricSolidRef> metric(solids.maxNodes, solids.maxEdges);
-  VX_A_MagnetoElementMatrix<VX_MetricSolidRef> K(solids.maxEdges, materials);
   ElementItems items(solids.maxEdges, 0);
   VX_MetricSolidRef ref(0, &mesh, &metric);
   int visited = 0;
   const int count = solids.Count();
   for (int e = 0; e < count; ++e) {
     ref.index = e;
-    if (!(ref.Element().flags & VX_SolidElement::SlidingMark)) continue;
-    const VX_MagneticMaterial* material = magnetic_material(materials, ref.Element());
-    if (!material || material->regionKind == 2 || !material->IsLinear()) continue;
+    if (!(ref.Element().flags & VX_SolidElement::SlidingMark) || !takes(ref.Element())) continue;
     ++visited;
     ref.BindMetric();
-    K.Integrate(ref);
+    M.Integrate(ref);
     const int n = items.Take(potentials, ref, false);
-    add_potential_pairs(matrix, n, items.potentials.data(), items.signs.data(), K.GetData(),
+    add_potential_pairs(matrix, n, items.potentials.data(), items.signs.data(), M.GetData(),
                         factor);
   }
   return visited;
+}
+
+}  // namespace
+
+int assemble_sliding_magnetic_matrix(VX_MeshPotentials& potentials,
+                                     const VX_MagneticMaterialTable& materials,
+                                     VX_BlockSymmetricMatrix<double>& matrix, double factor) {
+  VX_A_MagnetoElementMatrix<VX_MetricSolidRef> K(potentials.mesh->solids->maxEdges, materials);
+  const auto linear = [&materials](const VX_SolidElement& element) {
+    const VX_MagneticMaterial* material = element_magnetic_material(materials, element);
+    return material && material->regionKind != 2 && material->IsLinear();
+  };
+  return assemble_sliding_pairs(potentials, K, linear, matrix, factor);
+}
+
+int assemble_sliding_current_matrix(VX_MeshPotentials& potentials,
+                                    const VX_ConductivityTable& conductivities,
+                                    VX_BlockSymmetricMatrix<double>& matrix, double factor) {
+  VX_A_CurrentoElementMatrix<VX_MetricSolidRef> C(potentials.mesh->solids->maxEdges,
+                                                  conductivities);
+  const auto conducting = [&conductivities](const VX_SolidElement& element) {
+    return element_conductivity(conductivities, element) != nullptr;
+  };
+  return assemble_sliding_pairs(potentials, C, conducting, matrix, factor);
 }
 
 void add_potential_pairs(VX_BlockSymmetricMatrix<double>& matrix, int n,

@@ -16,6 +16,13 @@ class VX_MeshPotentials;
 // enter with the edge signs s_i s_j, entries between a node and edge i with s_i; items
 // without unknowns add nothing. Nothing is communicated.
 
+// The magnetic material and the conductivity of an element from the run's tables (null
+// for none); a property outside the table fails a consistency check.
+const VX_MagneticMaterial* element_magnetic_material(const VX_MagneticMaterialTable& table,
+                                                     const VX_SolidElement& element);
+const VX_Conductivity* element_conductivity(const VX_ConductivityTable& table,
+                                            const VX_SolidElement& element);
+
 // The curl-curl matrices of the elements whose material has a linear magnetic model
 // and is not deformable (elements without a magnetic model are passed over too); the
 // node unknowns of A-Phi potentials get no magnetic terms.
@@ -36,6 +43,13 @@ void assemble_deformable_magnetic_matrix(VX_MeshPotentials& potentials,
 int assemble_sliding_magnetic_matrix(VX_MeshPotentials& potentials,
                                      const VX_MagneticMaterialTable& materials,
                                      VX_BlockSymmetricMatrix<double>& matrix, double factor);
+// The conductivity terms of the conducting elements along a sliding surface over their
+// edges, pair by pair as assemble_sliding_magnetic_matrix adds the curl-curl terms (a
+// sliding matrix in sliding mode takes the pairs with a slide variable), each scaled by
+// factor. Returns the elements visited.
+int assemble_sliding_current_matrix(VX_MeshPotentials& potentials,
+                                    const VX_ConductivityTable& conductivities,
+                                    VX_BlockSymmetricMatrix<double>& matrix, double factor);
 // Adds factor x s_i x s_j x M(i, j) for every item i and every j <= i through the
 // matrix's potential-pair assembly (AddPotentialPairSymmetric), so that a sliding
 // matrix takes only the pairs its mode admits and maps its slide variables to rows.

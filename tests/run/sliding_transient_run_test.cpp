@@ -241,6 +241,22 @@ TEST(SlidingTransientRun, ANonlinearIronRotorTurnsThroughTheNonlinearMagnetostat
   }
 }
 
+// The same with the iron teeth reaching the sliding surface (no air between them and
+// the gap): the start-of-step residual of their elements is taken at a(n) through the
+// links of step n, at the end of that step, and enters the next step's rows through its
+// own links. Taken through the new links, a(n) would give those elements other edge
+// values and the field would drift from the magnetostatic one at every step.
+TEST(SlidingTransientRun, NonlinearIronOnTheSlidingSurfaceTurnsThroughTheMagnetostaticSteps) {
+  for (int processes : {2, 4}) {
+    StatorRotorRun run = salient_rotor(processes, 3, 7.0);
+    run.magnet = "MAGNET 1 1 1 2\n1 8 0\n1 3.0\n2 1 1.0 0 0\n";
+    run.nonlinear = true;
+    run.airLayers = 0;
+    run.tolerance = 1e-10;
+    expect_magnetostatic_steps(run, {0.8});
+  }
+}
+
 // The same with the axial coil, whose loads on the sliding edges follow the rotor into
 // the right-hand side of every step.
 TEST(SlidingTransientRun, ACoilsLoadsOnTheSlidingEdgesEnterEveryStep) {
@@ -322,22 +338,39 @@ TEST(SlidingTransientRun, TheBrakingTorqueOfASlowConductingRotorIsFirstOrderInIt
   for (size_t s = 0; s < 4; ++s) EXPECT_LT(std::fabs(none.rotorTorque[s]), 1e-3 * std::fabs(slowTorque));
 }
 
-// The conducting rotor's steps are the same on four processes as on two: the fields to
-// 1e-8 of the largest, the torques and the Joule heat to their printed digits.
-TEST(SlidingTransientRun, AConductingRotorTurnsAlikeOnTwoAndFourProcesses) {
-  const size_t steps = 6;
-  const StepResults two = run_steps(conducting_rotor(2, steps, 10.0));
-  const StepResults four = run_steps(conducting_rotor(4, steps, 10.0));
+// The steps of one run on two and on four processes agree: the fields to 1e-8 of the
+// largest, the Joule heat and the torques to their printed digits (a step's torque below
+// a thousandth of the largest, round-off before the rotor has moved, to that of the
+// thousandth).
+void expect_alike_on_two_and_four(const StatorRotorRun& run, size_t steps) {
+  StatorRotorRun onTwo = run;
+  onTwo.processes = 2;
+  StatorRotorRun onFour = run;
+  onFour.processes = 4;
+  const StepResults two = run_steps(onTwo);
+  const StepResults four = run_steps(onFour);
   expect_same_fields_in_any_order(two, four, 1e-8);
-  ASSERT_EQ(two.heat.size(), steps);
-  ASSERT_EQ(four.heat.size(), steps);
-  ASSERT_EQ(four.rotorTorque.size(), steps);
+  for (const StepResults* r : {&two, &four}) {
+    ASSERT_EQ(r->heat.size(), steps);
+    ASSERT_EQ(r->rotorTorque.size(), steps);
+    ASSERT_EQ(r->statorTorque.size(), steps);
+  }
+  for (const auto rows : {&StepResults::rotorTorque, &StepResults::statorTorque}) {
+    double largest = 0.0;
+    for (double t : two.*rows) largest = std::max(largest, std::fabs(t));
+    for (size_t s = 0; s < steps; ++s) {
+      const double scale = std::max(std::fabs((two.*rows)[s]), 1e-3 * largest);
+      EXPECT_NEAR((four.*rows)[s], (two.*rows)[s], 1e-5 * scale) << s;
+    }
+  }
   for (size_t s = 0; s < steps; ++s) {
     EXPECT_NEAR(four.heat[s], two.heat[s], 1e-4 * std::fabs(two.heat[s])) << s;
-    EXPECT_NEAR(four.rotorTorque[s], two.rotorTorque[s], 1e-5 * std::fabs(two.rotorTorque[s])) << s;
-    EXPECT_NEAR(four.statorTorque[s], two.statorTorque[s], 1e-5 * std::fabs(two.statorTorque[s]))
-        << s;
   }
+}
+
+// The conducting rotor's steps are the same on four processes as on two.
+TEST(SlidingTransientRun, AConductingRotorTurnsAlikeOnTwoAndFourProcesses) {
+  expect_alike_on_two_and_four(conducting_rotor(2, 6, 10.0), 6);
 }
 
 }  // namespace
@@ -345,29 +378,30 @@ TEST(SlidingTransientRun, AConductingRotorTurnsAlikeOnTwoAndFourProcesses) {
 namespace {
 
 // What the time steps of a stator/rotor run cannot carry stops the run, saying why,
-// before its steps: a conductor whose elements reach the sliding surface would lose the
-// conductivity of its gap edges, which the slide unknowns stand for, and iron of a B-H
-// curve there would take the start-of-step residual of a Newton step with the new
-// step's slide links (both found once the meshes are read, before the matrices).
+// before its steps (found before the matrices): the node unknowns of a conductor (A-Phi,
+// POTENTIAL 2) along the sliding surface have no slide unknowns to follow, and B-H iron
+// there in a model with hysteresis would take its start-of-step residual apart from the
+// states the hysteresis materials keep element by element.
 TEST(SlidingTransientRun, WhatTheStepsCannotCarryIsRefused) {
-  StatorRotorRun conductor;
-  conductor.conductivity = 1e6;
-  StatorRotorRun iron;
-  iron.nonlinear = true;
-  iron.magnet = vxtest::eight_pole_stator_magnet;
+  StatorRotorRun nodes;
+  nodes.conductivity = 1e6;
+  nodes.potential = 2;
+  StatorRotorRun history = salient_rotor(2, 1, 7.0);
+  history.nonlinear = true;
+  history.airLayers = 0;
   const struct {
     StatorRotorRun run;
     std::string refusal;
   } cases[] = {
-      {conductor,
-       "**** A transient analysis with sliding meshes (DISPLACEMENT 2) needs non-conducting "
-       "elements along the sliding surface: MAT_ID 1 conducts there. Put a layer of air "
-       "between the conductor and the sliding surface. Job stops. ****\n"},
-      {iron,
-       "**** A transient analysis with sliding meshes (DISPLACEMENT 2) needs linear materials "
-       "along the sliding surface in the Newton iterations (NON_LINEAR 1): MAT_ID 1 follows a "
-       "B-H curve there. Put a layer of air between the iron and the sliding surface. Job "
-       "stops. ****\n"},
+      {nodes,
+       "**** A transient analysis with sliding meshes (DISPLACEMENT 2) needs edge unknowns "
+       "alone in the conductors along the sliding surface: MAT_ID 1 conducts there with node "
+       "unknowns (A-Phi), which the slide unknowns do not carry. Put a layer of air between "
+       "the conductor and the sliding surface. Job stops. ****\n"},
+      {history,
+       "**** A transient analysis with sliding meshes (DISPLACEMENT 2) and B-H materials "
+       "along the sliding surface takes no hysteresis: MAT_ID 3 follows the history of its "
+       "field. Put a layer of air between the iron and the sliding surface. Job stops. ****\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.refusal);
@@ -375,7 +409,14 @@ TEST(SlidingTransientRun, WhatTheStepsCannotCarryIsRefused) {
     run.transient = true;
     run.dt = 1e-3;
     RunDirectory dir;
-    dir.Write("input", vxtest::stator_rotor_input(run));
+    std::string input = vxtest::stator_rotor_input(run);
+    // The air of the salient rotor's cells (material 3) a hysteresis steel.
+    if (run.nonlinear) {
+      input = vxtest::replaced(input, "\n3 0 0 0.0 1.0 1.0 0 0\n",
+                               "\n3 0 0 0.0 1.0 0.0 4 0\n0 200 0.0005\n"
+                               "1.6e6 400 0.2 1100 1.6e-3\n1.6e6 400 0.2 1100 1.6e-3\n");
+    }
+    dir.Write("input", input);
     dir.Write("pre_geom", vxtest::sector_mesh(run, false));
     dir.Write("rotor_mesh", vxtest::sector_mesh(run, true));
     dir.PrepareSiblings(run.processes, {"input", "pre_geom", "rotor_mesh"});
@@ -396,35 +437,168 @@ TEST(SlidingTransientRun, WhatTheStepsCannotCarryIsRefused) {
 
 namespace {
 
-// Over a steady period of the conducting rotor (the stator magnet's eight poles repeat
-// every 90 degrees; the magnetic energy at its end is that at its start) the mechanical
-// power -T omega that turns the rotor against its braking torque is the Joule heat of its
-// eddy currents, to 2 % from either torque row, and the stator's and the rotor's rows
-// balance to 2 % of either. The bars and the air next to the gap are four cells thick,
-// the steps of 1 degree, the period of steps 5 to 94 (the derivatives of the stored
-// steps central).
-TEST(SlidingTransientRun, OverASteadyPeriodTheMechanicalPowerIsTheJouleHeat) {
+// The conducting rotor over a steady period (the stator magnet's eight poles repeat
+// every 90 degrees; the magnetic energy at its end is that at its start): 24 cells in
+// the angle, 8 across the radii, the air next to the gap four cells thick (the rotor's
+// outer sleeveLayers of them conducting), steps of 1 degree at 10 rad/s, 96 of them.
+// Over the period of steps 5 to 94 (the derivatives of the stored steps central), the
+// Joule heat and the mechanical power -T omega from each torque row, summed.
+struct PeriodSums {
+  double heat = 0.0;
+  double rotor = 0.0;
+  double stator = 0.0;
+};
+
+PeriodSums steady_period(int sleeveLayers) {
   const double speed = 10.0;  // rad/s
   StatorRotorRun run = conducting_rotor(2, 96, speed);
   run.cells = 24;
   run.radial = 8;
   run.airLayers = 4;
+  run.sleeveLayers = sleeveLayers;
   run.division = 24;
   run.dt /= 2.0;
   const StepResults r = run_steps(run);
-  ASSERT_EQ(r.heat.size(), 96u);
-  ASSERT_EQ(r.rotorTorque.size(), 96u);
-  ASSERT_EQ(r.statorTorque.size(), 96u);
-  double heat = 0.0, rotor = 0.0, stator = 0.0;
-  for (size_t s = 4; s < 94; ++s) {
-    heat += r.heat[s];
-    rotor += -r.rotorTorque[s] * speed;
-    stator += r.statorTorque[s] * speed;
+  PeriodSums sums;
+  EXPECT_EQ(r.heat.size(), 96u);
+  EXPECT_EQ(r.rotorTorque.size(), 96u);
+  EXPECT_EQ(r.statorTorque.size(), 96u);
+  if (r.heat.size() != 96u || r.rotorTorque.size() != 96u || r.statorTorque.size() != 96u) {
+    return sums;
   }
-  ASSERT_GT(heat, 0.0);
-  EXPECT_NEAR(rotor, heat, 0.02 * heat);
-  EXPECT_NEAR(stator, heat, 0.02 * heat);
-  EXPECT_NEAR(stator, rotor, 0.02 * std::min(stator, rotor));
+  for (size_t s = 4; s < 94; ++s) {
+    sums.heat += r.heat[s];
+    sums.rotor += -r.rotorTorque[s] * speed;
+    sums.stator += r.statorTorque[s] * speed;
+  }
+  return sums;
+}
+
+// Over a steady period of the conducting rotor with bars four cells from the gap the
+// mechanical power that turns the rotor against its braking torque is the Joule heat of
+// its eddy currents, to 2 % from either torque row, and the stator's and the rotor's rows
+// balance to 2 % of either.
+TEST(SlidingTransientRun, OverASteadyPeriodTheMechanicalPowerIsTheJouleHeat) {
+  const PeriodSums p = steady_period(0);
+  ASSERT_GT(p.heat, 0.0);
+  EXPECT_NEAR(p.rotor, p.heat, 0.02 * p.heat);
+  EXPECT_NEAR(p.stator, p.heat, 0.02 * p.heat);
+  EXPECT_NEAR(p.stator, p.rotor, 0.02 * std::min(p.stator, p.rotor));
+}
+
+}  // namespace
+
+namespace {
+
+// A solid rotor of 1 MS/m (non-magnetic) whose conductor reaches the sliding surface,
+// under the eight-pole stator magnet, one division of the surface per cell, the flux
+// densities, torques and Joule heat written; steps of 1 ms at speed (degrees per second).
+StatorRotorRun touching_rotor(int processes, int steps, double speed) {
+  StatorRotorRun run;
+  run.processes = processes;
+  run.magnet = vxtest::eight_pole_stator_magnet;
+  run.conductivity = 1e6;
+  run.transient = true;
+  run.heat = true;
+  run.post = true;
+  run.forces = true;
+  run.division = run.cells;
+  run.steps = steps;
+  run.dt = 1e-3;
+  run.angle = speed;
+  return run;
+}
+
+// The steps of the one-process run of the conforming mesh of run (no sliding surface).
+StepResults run_conforming_steps(StatorRotorRun run) {
+  run.conforming = true;
+  run.processes = 1;
+  return run_steps(run);
+}
+
+// The locked rotor (speed 0) while the magnet switches on and its eddy currents decay:
+// its slide unknowns stand for the gap edges of the conforming mesh, so each step's
+// field and Joule heat are those of the conforming run, on 2 and 4 processes, with the
+// default theta and with 0.8. The conductivity of the rotor's gap edges, and their
+// start-of-step terms (C/dt a(n), and (theta - 1) K a(n) on the slide rows), must all
+// enter for that: without them the currents of the outer cells are lost or off by theta.
+TEST(SlidingTransientRun, ALockedConductorOnTheSlidingSurfaceIsTheConformingMesh) {
+  for (double theta : {0.0, 0.8}) {
+    StatorRotorRun run = touching_rotor(2, 4, 0.0);
+    run.theta = theta;
+    const StepResults reference = run_conforming_steps(run);
+    ASSERT_EQ(reference.heat.size(), 4u);
+    for (int processes : {2, 4}) {
+      SCOPED_TRACE(std::to_string(processes) + " processes, theta " + std::to_string(theta));
+      run.processes = processes;
+      const StepResults sliding = run_steps(run);
+      expect_same_fields_in_any_order(reference, sliding, 1e-8);
+      ASSERT_EQ(sliding.heat.size(), 4u);
+      for (size_t s = 0; s < 4; ++s) {
+        EXPECT_GT(reference.heat[s], 0.0);
+        EXPECT_NEAR(sliding.heat[s], reference.heat[s], 1e-5 * reference.heat[s]) << s;
+      }
+    }
+  }
+}
+
+
+// The touching rotor turning at 1000 degrees a second (a degree a step, across the
+// divisions of the sliding surface and through renewals of the slide block) turns alike
+// on two and four processes, braked by the motion.
+TEST(SlidingTransientRun, AConductorOnTheSlidingSurfaceTurnsAlikeOnTwoAndFourProcesses) {
+  const StatorRotorRun run = touching_rotor(2, 8, 1000.0);
+  expect_alike_on_two_and_four(run, 8);
+  EXPECT_LT(sum_from(run_steps(run).rotorTorque, 3), 0.0);
+}
+
+// Over a steady period of a rotor whose conducting sleeve lies on the sliding surface (no
+// air between it and the gap; two cells thick, over air and the bars) the mechanical
+// power -T omega is the Joule heat to 2 %, as with an air layer: the sleeve's gap edges
+// carry their eddy currents through the slide unknowns, and their heat is formed from
+// each edge's own values at the stored steps. T is the stator's row, whose elements
+// along the gap are air; the rotor's row sums the forces on its gap nodes from the
+// sleeve's elements, whose eddy currents bear part of the force, and is not the
+// mechanical torque there. The model and the period are those of the test with an air
+// layer, its outer two cells the sleeve.
+TEST(SlidingTransientRun, OverASteadyPeriodTheMechanicalPowerIsTheJouleHeatOfASleeveOnTheGap) {
+  const PeriodSums p = steady_period(2);
+  ASSERT_GT(p.heat, 0.0);
+  EXPECT_NEAR(p.stator, p.heat, 0.02 * p.heat);
+}
+
+// The period averaging (AVERAGE 1, print Q_AVERAGE) of the turning touching rotor over
+// steps 3 to 8 (one window of six) prints the mean of the heats the run writes at those steps, on 2 and 4
+// processes. The window reads the records after a step before its heat: the step's own
+// slide links, and each stored step's links for the derivatives of the sleeve's gap
+// edges, must be read again for it.
+TEST(SlidingTransientRun, TheAveragedHeatOfASlidingRunIsTheMeanOfItsStepHeats) {
+  for (int processes : {2, 4}) {
+    SCOPED_TRACE(std::to_string(processes) + " processes");
+    const StatorRotorRun run = touching_rotor(processes, 8, 1000.0);
+    const StepResults steps = run_steps(run);
+    ASSERT_EQ(steps.heat.size(), 8u);
+    const double mean = sum_from(steps.heat, 3) / 6.0;
+    ASSERT_GT(mean, 0.0);
+
+    RunDirectory dir;
+    std::string input = vxtest::replaced(vxtest::stator_rotor_input(run), "\n1 8 1 3 0 1\n",
+                                         "\n3 8 6 3 0 1\n");
+    input = vxtest::replaced(input, "\n2 1 1 0 0 2 0 0 0\n", "\n2 1 1 0 1 2 0 0 0\n");
+    input = vxtest::replaced(input, "\n0 0 0 0 0 0\n0 0 0 0\n", "\n0 0 0 0 0 0\n1 0 0 0\n");
+    dir.Write("input", input);
+    dir.Write("pre_geom", vxtest::sector_mesh(run, false));
+    dir.Write("rotor_mesh", vxtest::sector_mesh(run, true));
+    dir.PrepareSiblings(run.processes, {"input", "pre_geom", "rotor_mesh"});
+    const auto result = vxtest::run_program(dir.Dir(), run.processes, {}, 120);
+    ASSERT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr", 0);
+    const std::string output = dir.Read("output", 0);
+    const size_t banner = output.find("Average from  Step No.");
+    ASSERT_NE(banner, std::string::npos);
+    const size_t total = output.find("\n        Total      ", banner);
+    ASSERT_NE(total, std::string::npos);
+    EXPECT_NEAR(std::stod(output.substr(total + 20, 20)), mean, 1e-4 * mean);
+  }
 }
 
 }  // namespace

@@ -28,6 +28,9 @@ struct StatorRotorRun {
   bool reducedGap = false;
   // Cells of air across the radii next to the gap of a salient run.
   int airLayers = 1;
+  // Cells of rotor material (1) across the radii next to the gap of a salient run, in
+  // place of its air there: a sleeve on the rotor's outer surface.
+  int sleeveLayers = 0;
   int cells = 3;         // of each mesh in the angle over the sector
   int radial = 2;        // cells of each mesh across its radii
   int layers = 2;        // cells in z over the 20 mm height
@@ -53,6 +56,7 @@ struct StatorRotorRun {
   int stepOption = 0;  // STEP of the static run (1: a static analysis driven by steps)
   bool heat = false;   // the Joule heat table to "output" (HEAT 1)
   double tolerance = 1e-11;  // of the ICCG solves
+  int potential = 0;         // POTENTIAL of the formulation card
   // The sectors meshed as one conforming mesh "pre_geom" (conforming_sectors), at rest
   // on one process: no DISPLACEMENT, the 90-degree period a cyclic condition, no motion.
   bool conforming = false;
@@ -95,6 +99,7 @@ constexpr double rotor_initial_reluctivity = 200.0;  // m/H, the curve's first s
 // run.toothCell on, keeps material 1.
 inline int sector_material(const StatorRotorRun& run, bool rotor, int i, int j) {
   if (!run.salient) return rotor ? 1 : 2;
+  if (rotor && i >= run.radial - run.sleeveLayers) return 1;
   if (rotor ? i >= run.radial - run.airLayers : i < run.airLayers) return 3;
   if (!rotor) return 2;
   return j >= run.toothCell && 3 * (j - run.toothCell) < run.cells ? 1 : 3;
@@ -212,8 +217,9 @@ inline std::string stator_rotor_input(const StatorRotorRun& run) {
       " 0\n" +
       kind +
       std::string(run.nonlinear ? "1" : "0") +
-      " 0 0\n"
-      "0 0 0 0 0\n0 " + (run.reducedGap ? "1" : "0") + " 0 0 0 0\n1 1 0 0 0 0 " +
+      " 0 0\n" +
+      std::to_string(run.potential) + " 0 0 0 0\n0 " + (run.reducedGap ? "1" : "0") +
+      " 0 0 0 0\n1 1 0 0 0 0 " +
       domains + "\n" +
       std::string(tolerance) + " 1.2 1.5 100000 2 " + theta + " 0 0\n" +
       // Newton iterations to a residual near the solver's tolerance, each solve

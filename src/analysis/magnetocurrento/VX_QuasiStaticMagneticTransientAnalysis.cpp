@@ -16,6 +16,7 @@
 #include "basic/VX_Error.h"
 #include "basic/VX_Process.h"
 #include "basic/VX_StopWatch.h"
+#include "boundary/sliding/VX_SlidingSets.h"
 #include "domain/VX_DomainMatrixProfile.h"
 #include "domain/VX_DomainSymmetricMatrices.h"
 #include "domain/VX_DomainVectors.h"
@@ -27,7 +28,10 @@
 #include "matrix/block/VX_BlockVector.h"
 #include "matrix/solver/VX_Equation.h"
 #include "prop/VX_ElementMaterials.h"
+#include "potential/VX_A_Phi_Potentials.h"
 #include "potential/VX_MeshPotentials.h"
+#include "potential/VX_SlidingElementCarry.h"
+#include "potential/VX_UnknownValues.h"
 #include "prop/VX_FaceProperty.h"
 #include "prop/VX_MagneticProperty.h"
 #include "prop/VX_PropertiesSet.h"
@@ -96,46 +100,58 @@ void VX_QuasiStaticMagneticTransientAnalysis::ReadInput(VX_TextFile* input) {
 
 void VX_QuasiStaticMagneticTransientAnalysis::AssembleLinearMatrices(
     VX_DomainSymmetricMatrixProfile* profile) {
-  if (stator_rotor()) {
-    // The largest material id of a conducting element along the sliding surface, and of
-    // one of a nonlinear material in a Newton run; 0 when there is none.
-    int conducting = 0;
-    int nonlinear = 0;
-    VX_MeshPotentials* own = MeshSetPotentials() ? MeshSetPotentials()->OwnMeshPotentials() : nullptr;
-    if (own && own->mesh && own->mesh->solids && properties && properties->solids) {
-      const VX_SolidElementArray& solids = *own->mesh->solids;
-      for (int s = 0; s < solids.Count(); ++s) {
-        if (!(solids[s].flags & VX_SolidElement::SlidingMark)) continue;
-        const VX_MagneticSolidProperty* material = (*properties->solids)[solids[s].property];
-        if (material->conductivity) conducting = std::max(conducting, material->id);
-        if (analysis_type.nonLinear && material->model && !material->model->IsLinear()) {
-          nonlinear = std::max(nonlinear, material->id);
-        }
+  if (stator_rotor()) FindSurfaceMaterials();
+  VX_QuasiStaticMagneticField::AssembleLinearMatrices(profile);
+}
+
+void VX_QuasiStaticMagneticTransientAnalysis::FindSurfaceMaterials() {
+  // The largest material id of a conducting element along the sliding surface, and of
+  // one of a nonlinear material in a Newton run; 0 when there is none. What the element
+  // carry cannot take: node unknowns in a conductor there (A-Phi), and materials whose
+  // state follows the field's history in a run with B-H elements there.
+  int conducting = 0;
+  int nonlinear = 0;
+  int nodeUnknowns = 0;
+  int history = 0;
+  VX_MeshPotentials* own = MeshSetPotentials() ? MeshSetPotentials()->OwnMeshPotentials() : nullptr;
+  if (own && own->mesh && own->mesh->solids && properties && properties->solids) {
+    const bool withNodes = dynamic_cast<VX_A_Phi_Potentials*>(own) != nullptr;
+    const VX_SolidElementArray& solids = *own->mesh->solids;
+    for (int s = 0; s < solids.Count(); ++s) {
+      const VX_MagneticSolidProperty* material = (*properties->solids)[solids[s].property];
+      if (analysis_type.nonLinear && material->model && material->model->PathDependent()) {
+        history = std::max(history, material->id);
+      }
+      if (!(solids[s].flags & VX_SolidElement::SlidingMark)) continue;
+      if (material->conductivity) {
+        conducting = std::max(conducting, material->id);
+        if (withNodes) nodeUnknowns = std::max(nodeUnknowns, material->id);
+      }
+      if (analysis_type.nonLinear && material->model && !material->model->IsLinear()) {
+        nonlinear = std::max(nonlinear, material->id);
       }
     }
-    conducting = mpi_largest_int(conducting);
-    nonlinear = mpi_largest_int(nonlinear);
-    if (conducting != 0) {
-      stop_runf(1, StopLog::errors_and_check,
-                "**** A transient analysis with sliding meshes (DISPLACEMENT 2) needs "
-                "non-conducting elements along the sliding surface: MAT_ID %d conducts there. "
-                "Put a layer of air between the conductor and the sliding surface. Job stops. "
-                "****\n",
-                conducting);
-    }
-    // The start-of-step residual (1 - theta) Q(a(n)) of a Newton step is taken with the
-    // step's own slide links; an element on the sliding surface would need those of the
-    // step before.
-    if (nonlinear != 0) {
-      stop_runf(1, StopLog::errors_and_check,
-                "**** A transient analysis with sliding meshes (DISPLACEMENT 2) needs linear "
-                "materials along the sliding surface in the Newton iterations (NON_LINEAR 1): "
-                "MAT_ID %d follows a B-H curve there. Put a layer of air between the iron and "
-                "the sliding surface. Job stops. ****\n",
-                nonlinear);
-    }
   }
-  VX_QuasiStaticMagneticField::AssembleLinearMatrices(profile);
+  conductingSurface = mpi_largest_int(conducting) != 0;
+  nonlinearSurface = mpi_largest_int(nonlinear) != 0;
+  nodeUnknowns = mpi_largest_int(nodeUnknowns);
+  history = mpi_largest_int(history);
+  if (nodeUnknowns != 0) {
+    stop_runf(1, StopLog::errors_and_check,
+              "**** A transient analysis with sliding meshes (DISPLACEMENT 2) needs edge "
+              "unknowns alone in the conductors along the sliding surface: MAT_ID %d conducts "
+              "there with node unknowns (A-Phi), which the slide unknowns do not carry. Put a "
+              "layer of air between the conductor and the sliding surface. Job stops. ****\n",
+              nodeUnknowns);
+  }
+  if (nonlinearSurface && history != 0) {
+    stop_runf(1, StopLog::errors_and_check,
+              "**** A transient analysis with sliding meshes (DISPLACEMENT 2) and B-H materials "
+              "along the sliding surface takes no hysteresis: MAT_ID %d follows the history of "
+              "its field. Put a layer of air between the iron and the sliding surface. Job "
+              "stops. ****\n",
+              history);
+  }
 }
 
 VX_DomainSymmetricMatrices<double>* VX_QuasiStaticMagneticTransientAnalysis::StepMatrix() const {
@@ -215,18 +231,20 @@ void VX_QuasiStaticMagneticTransientAnalysis::SlideBlockRenewed() {
 
 void VX_QuasiStaticMagneticTransientAnalysis::AddSlidingTerms(
     VX_DomainSymmetricMatrices<double>& A, double factor,
-    std::vector<VX_Circuit::SlideLoad>* supplyLoads) {
+    std::vector<VX_Circuit::SlideLoad>* supplyLoads, double rate) {
   VX_CHECK(properties && properties->solids && timeSteps);
   const VX_ElementMaterials materials(*properties->solids);
-  add_sliding_terms(A.GetDomainMatrix(process_rank), materials.Magnetic(),
-                    factor * Settings().sourceScaling.region_factor, timeSteps->time,
-                    fieldSources.get(), supplyLoads);
+  const double region = Settings().sourceScaling.region_factor;
+  const VX_ConductivityTable conductivities = materials.Conductivities();
+  add_sliding_terms(A.GetDomainMatrix(process_rank), materials.Magnetic(), factor * region,
+                    timeSteps->time, fieldSources.get(), supplyLoads,
+                    rate != 0.0 ? &conductivities : nullptr, rate * region);
 }
 
 void VX_QuasiStaticMagneticTransientAnalysis::AddSlidingStepTerms(
     VX_DomainSymmetricMatrices<double>& T, double theta) {
   std::vector<VX_Circuit::SlideLoad> loads;
-  AddSlidingTerms(T, theta, &loads);
+  AddSlidingTerms(T, theta, &loads, SlidingRate());
   AddSupplySlideCouplings(T, loads, -theta);
 }
 
@@ -338,6 +356,7 @@ void VX_QuasiStaticMagneticTransientAnalysis::SetStepRHS() {
   const double theta = StepTheta();
   // The gap terms of the previous step at its rotor angle, weighted like M in R.
   if (stator_rotor() && slideCarry) add_field_blocks(*load, *slideCarry, theta - 1.0);
+  if (elementCarry) ScatterElementCarry(theta, *load);
   if (fieldSources) {
     TransientWeights weights;
     weights.theta = theta;
@@ -353,9 +372,9 @@ void VX_QuasiStaticMagneticTransientAnalysis::SetStepRHS() {
 
 void VX_QuasiStaticMagneticTransientAnalysis::AddSlidingLoads(double theta,
                                                              VX_Vector<double>& load) {
-  // The slide rows have no conductivity: they hold at the new time alone, theta times
-  // the rows of the gap's sources at the step's time, as T holds theta times the gap
-  // terms.
+  // The slide rows hold their stiffness at the new time alone (the old level of a
+  // conductor along the surface comes from its element carry): theta times the rows of
+  // the gap's sources at the step's time, as T holds theta times the gap terms.
   VX_BlockVector<double>* own = own_blocks(load);
   VX_Vector<double>* slide = nullptr;
   if (own) {
@@ -391,12 +410,58 @@ void VX_QuasiStaticMagneticTransientAnalysis::EndStep() {
   *previousSolution = *equation->GetSolutionVector();
   previousSolution->SetAccumulated(true);
   if (stator_rotor()) CarrySlidingTerms();
+  if (conductingSurface || nonlinearSurface) GatherElementCarry();
+}
+
+double VX_QuasiStaticMagneticTransientAnalysis::SlidingRate() const {
+  return conductingSurface ? 1.0 / timeSteps->dt : 0.0;
+}
+
+void VX_QuasiStaticMagneticTransientAnalysis::GatherElementCarry() {
+  // CarrySlidingTerms has linked the slide unknowns for the step just taken; the edges
+  // keep those links until the next step links its own.
+  VX_CHECK(previousSolution && properties && properties->solids);
+  if (!elementCarry) elementCarry = std::make_unique<VX_SlidingElementCarry>();
+  VX_MeshPotentials* own = MeshSetPotentials() ? MeshSetPotentials()->OwnMeshPotentials() : nullptr;
+  VX_BlockVector<double>* values = own_blocks(*previousSolution);
+  if (!own || !values) return;
+  const VX_ElementMaterials materials(*properties->solids);
+  VX_SlideRows rows;
+  const bool linked = own_slide_rows(rows);
+  VX_SlidingElementCarry::Choice choice;
+  choice.conducting = conductingSurface;
+  choice.nonlinear = nonlinearSurface;
+  elementCarry->Gather(*own, linked ? &rows : nullptr, *values, materials.Magnetic(),
+                       materials.Conductivities(), choice, timeSteps->dt, StepTheta());
+  if (!nonlinearSurface) return;
+  auto* newton = dynamic_cast<NonlinearEquation*>(equation.get());
+  VX_CHECK(newton != nullptr);
+  newton->CarryResiduals(*previousSolution, *elementCarry);
+}
+
+void VX_QuasiStaticMagneticTransientAnalysis::ScatterElementCarry(double theta,
+                                                                 VX_Vector<double>& load) {
+  VX_CHECK(properties && properties->solids && timeSteps);
+  VX_MeshPotentials* own = MeshSetPotentials() ? MeshSetPotentials()->OwnMeshPotentials() : nullptr;
+  VX_BlockVector<double>* to = own_blocks(load);
+  if (!own || !to) return;
+  const VX_ElementMaterials materials(*properties->solids);
+  const double region = Settings().sourceScaling.region_factor;
+  VX_SlidingElementCarry::Weights weights;
+  weights.rate = region / timeSteps->dt;
+  weights.residual = region * (theta - 1.0);
+  weights.history = region * (1.0 - theta);
+  VX_SlideRows rows;
+  const bool linked = own_slide_rows(rows);
+  elementCarry->Scatter(*own, linked ? &rows : nullptr, materials.Magnetic(),
+                        materials.Conductivities(), weights, *to);
 }
 
 void VX_QuasiStaticMagneticTransientAnalysis::FinalStep() {
   rMatrix.reset();
   slideTerms.reset();
   slideCarry.reset();
+  elementCarry.reset();
   slideFlux.clear();
   VX_StaticAnalysis::FinalStep();
 }

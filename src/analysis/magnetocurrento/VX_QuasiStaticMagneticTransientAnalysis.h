@@ -8,6 +8,7 @@
 #include "source/circuit/VX_Circuit.h"
 
 class VX_BinaryFile;
+class VX_SlidingElementCarry;
 template <class T>
 class VX_DomainSymmetricMatrices;
 
@@ -30,9 +31,18 @@ class VX_DomainSymmetricMatrices;
 // "system_matrices". They are weighted like M: T = theta (M + S(n+1)) + C/dt, S(n+1)
 // added after T's field part is formed or restored at every step, and the right-hand
 // side takes (theta - 1) S(n) a(n) on the field rows, the product taken at the end of
-// step n in its slide layout. The slide rows carry no conductivity; they hold at the new
-// time (theta times their sources). A conductor-free model then solves (M + S) a = f at
+// step n in its slide layout. The slide rows hold their stiffness at the new time (theta
+// times their sources). A conductor-free model then solves (M + S) a = f at
 // every step, whatever theta.
+//
+// Conducting and B-H elements along the sliding surface hold their values a(n) only
+// through step n's links: at the end of each step their signed edge values (with the
+// rates of the conducting ones and the residuals of the B-H ones) are kept per element
+// (VX_SlidingElementCarry), and their start-of-step terms go into the next right-hand
+// side through that step's links: C/dt a(n) and (theta - 1) Q(a(n)) on the field rows,
+// C/dt a(n) + (1 - theta) C r(n) (r the element's rate) on the slide rows, which hold
+// their stiffness at the new time alone. The conductivity terms with a slide unknown
+// enter T as C/dt.
 //
 // A voltage-driven power supply j of a stator/rotor run loads the slide unknowns with
 // g_j(n) at unit current, its series' loads on the sliding edges through the links of
@@ -57,10 +67,8 @@ class VX_QuasiStaticMagneticTransientAnalysis : public VX_TransientAnalysis,
   }
   // The input, then the checks of its surface impedances (check_surface_impedances).
   void ReadInput(VX_TextFile* input) override;
-  // M and C (VX_QuasiStaticMagneticField's). A stator/rotor run first stops when an
-  // element with an edge on the sliding surface conducts (the slide unknowns carry the
-  // curl-curl terms of the gap alone) or, in a Newton run, follows a B-H curve (the
-  // start-of-step residual at a(n) is taken with the new step's slide links). Collective.
+  // M and C (VX_QuasiStaticMagneticField's), after a stator/rotor run has found what
+  // lies along its sliding surface (FindSurfaceMaterials). Collective.
   void AssembleLinearMatrices(VX_DomainSymmetricMatrixProfile* profile) override;
   // The step driver's step matrix T and equation, then R on the same profile
   // (distributed, marked modified).
@@ -88,8 +96,12 @@ class VX_QuasiStaticMagneticTransientAnalysis : public VX_TransientAnalysis,
   // none), where an implicit first step solves them for the sources at its time and
   // leaves a consistent state for the steps after it.
   double StepTheta() const;
+  // Whether the start-of-step residuals of the B-H elements along the sliding surface
+  // come from the element carry (the Newton equation then passes them over).
+  bool CarriesSurfaceResiduals() const { return nonlinearSurface; }
   // The step's solution becomes a(n); in a stator/rotor run the gap terms at the step's
-  // rotor angle times a(n), on the field rows, are kept for the next right-hand side.
+  // rotor angle times a(n), on the field rows, are kept for the next right-hand side, and
+  // the element carry of the conducting and B-H elements along the sliding surface.
   void EndStep() override;
   // a(n) laid out on the renewed profiles (its field blocks kept).
   void SlideBlockRenewed() override;
@@ -110,11 +122,24 @@ class VX_QuasiStaticMagneticTransientAnalysis : public VX_TransientAnalysis,
   // its mark cleared.
   void FormFromStoredMatrices(VX_DomainSymmetricMatrices<double>& A, double m, double c);
 
+  // Whether conductors (conductingSurface) or, in a Newton run, B-H materials
+  // (nonlinearSurface) lie along the sliding surface on any process; stops the run for
+  // what the element carry cannot take (a conductor with node unknowns there; a material
+  // with hysteresis in a run with B-H elements there). Collective.
+  void FindSurfaceMaterials();
   // factor x the curl-curl terms of the gap elements at the step's rotor angle (those
   // with a slide unknown, times REGION_FACTOR) added to A; with supplyLoads, the slide
-  // loads of the circuit's voltage-driven supplies at that angle.
+  // loads of the circuit's voltage-driven supplies at that angle; and rate x the
+  // conductivity terms with a slide unknown (times REGION_FACTOR) when rate is not 0.
   void AddSlidingTerms(VX_DomainSymmetricMatrices<double>& A, double factor,
-                       std::vector<VX_Circuit::SlideLoad>* supplyLoads = nullptr);
+                       std::vector<VX_Circuit::SlideLoad>* supplyLoads = nullptr,
+                       double rate = 0.0);
+  // 1/dt with conductors along the sliding surface, else 0.
+  double SlidingRate() const;
+  // The element carry of a(n) through the links of the step just taken.
+  void GatherElementCarry();
+  // The carried element vectors of the step's theta added to load through its links.
+  void ScatterElementCarry(double theta, VX_Vector<double>& load);
   // slideCarry = the gap terms at the step's angle times a(n), field rows only; with a
   // circuit, slideFlux = the own domain's g_j . a(n) of its voltage-driven supplies.
   void CarrySlidingTerms();
@@ -139,4 +164,7 @@ class VX_QuasiStaticMagneticTransientAnalysis : public VX_TransientAnalysis,
   // (position in the circuit block, the own domain's g_j(n) . a(n)) per voltage-driven
   // supply with an unknown here.
   std::vector<std::pair<int, double>> slideFlux;
+  std::unique_ptr<VX_SlidingElementCarry> elementCarry;
+  bool conductingSurface = false;
+  bool nonlinearSurface = false;
 };

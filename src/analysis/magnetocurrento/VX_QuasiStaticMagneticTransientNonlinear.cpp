@@ -1,9 +1,12 @@
 #include "analysis/magnetocurrento/VX_QuasiStaticMagneticTransientNonlinear.h"
 
+#include <memory>
+
 #include "analysis/VX_AnalysisSettings.h"
 #include "analysis/VX_Settings.h"
 #include "basic/VX_Check.h"
 #include "basic/VX_StopWatch.h"
+#include "potential/VX_SlidingElementCarry.h"
 
 VX_QuasiStaticMagneticTransientAnalysis::NonlinearEquation::NonlinearEquation(
     VX_QuasiStaticMagneticTransientAnalysis* analysis, cg_iteration* record,
@@ -30,6 +33,24 @@ void VX_QuasiStaticMagneticTransientAnalysis::NonlinearEquation::AssembleResidua
   if (weight == 0.0) return;
   VX_Vector<double>* previous = transient->PreviousSolution();
   VX_CHECK(previous && previous->Accumulated() && !F.Accumulated());
+  SlidingSplit carried;
+  carried.skip = true;
   AddNonlinearElements(*previous, F, nullptr,
-                       transient->Settings().sourceScaling.region_factor * weight);
+                       transient->Settings().sourceScaling.region_factor * weight,
+                       transient->CarriesSurfaceResiduals() ? &carried : nullptr);
+}
+
+void VX_QuasiStaticMagneticTransientAnalysis::NonlinearEquation::CarryResiduals(
+    VX_Vector<double>& a, VX_SlidingElementCarry& carry) {
+  VX_CHECK(a.Accumulated());
+  SlidingSplit split;
+  split.into = [&carry](int element) {
+    const int slot = carry.SlotOf(element);
+    return slot >= 0 ? carry.Residual(slot) : nullptr;
+  };
+  // The loop subtracts nothing from its residual argument here; any distributed vector
+  // of the equation's layout serves.
+  std::unique_ptr<VX_Vector<double>> unused = CreateVector();
+  unused->SetAccumulated(false);
+  AddNonlinearElements(a, *unused, nullptr, 1.0, &split);
 }

@@ -28,7 +28,13 @@ class VX_QuasiStaticMagneticTransientAnalysis::NonlinearEquation
   // Subtracts REGION_FACTOR x (1 - theta) times the element residuals at a(n) from F
   // (distributed); nothing with theta 1. u, the iterate the step starts from, is not
   // used.
+  // In a run that carries the B-H elements along the sliding surface, their part is the
+  // carry's and the loop passes them over.
   void AssembleResidual(VX_Vector<double>& u, VX_Vector<double>& F) override;
+  // The residual vectors of the B-H elements along the sliding surface at a (accumulated,
+  // read through the current slide links), unweighted, written to their slots of the
+  // carry, which must hold every one of them. Nothing is communicated.
+  void CarryResiduals(VX_Vector<double>& a, VX_SlidingElementCarry& carry);
 
  protected:
   // The step's theta (1 at the first step).
