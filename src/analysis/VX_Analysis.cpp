@@ -22,6 +22,7 @@
 #include "io/VX_File.h"
 #include "io/VX_RunFiles.h"
 #include "matrix/solver/VX_IterationSettings.h"
+#include "mesh/core/VX_MeshSet.h"
 #include "mesh/io/VX_DomainMeshLoading.h"
 #include "prop/VX_HysteresisModel.h"
 #include "source/motion/VX_DynamicMotion.h"
@@ -44,6 +45,23 @@ void reload_potentials(VX_AnalysisServices& services, VX_MeshSet* meshSet) {
   ffile_potentials->Open("r");
   services.read_potentials(ffile_potentials, meshSet);
   ffile_potentials->Close();
+}
+
+// The nodal forces leave out the force of a gap element (the field of the solids on both
+// sides of its facet), so a model with gap elements would get wrong ones. The count is
+// known once the meshes are read, before any matrix is formed; it is the sum over the
+// processes, so all refuse in step and end together.
+void refuse_nodal_forces_with_gap_elements(const VX_MeshSet& meshSet, const VX_Settings& settings) {
+  const PostOutputOptions& output = settings.analysis.output;
+  const bool nodalForces = output.calc_force_nodal != 0 ||
+                           (output.force_nodal != 0 && settings.postFileOut.post_data_file != 0);
+  if (settings.analysis.analysis.post_processing == 0 || !nodalForces ||
+      meshSet.gapElementTotal == 0) {
+    return;
+  }
+  stop_run_together(
+      1, StopLog::errors_and_check,
+      "**** Nodal forces of a model with gap elements are not available. Job stops. ****\n");
 }
 
 }  // namespace
@@ -184,6 +202,7 @@ void VX_Analysis::Preprocessing() {
     }
     ffile_mesh_data->Close();
     stop_watch(watch_rw_mesh_data);
+    refuse_nodal_forces_with_gap_elements(*meshSet, Settings());
     services.print_mesh_report(meshSet.get());
 
     if (settings.output.mesh && Settings().postFileOut.post_data_file) {

@@ -613,6 +613,10 @@ void refuse_boundaries_not_in_mesh_data(const AnalysisOptions& phases,
 // before the analysis cards are read.
 static void refuse_unprovided_runs(const AnalysisOptions& options) {
   const VX_AnalysisType& type = analysis_type;
+  if (type.electricKind != 0 && options.post_processing != 0) {
+    stop_run(1, StopLog::errors_and_check,
+             "**** The post calculation of electric analyses is not available. Job stops. ****\n");
+  }
   if (type.electricKind != 0 &&
       (options.make_system_matrices != 0 || options.solve_equation != 0)) {
     stop_run(1, StopLog::errors_and_check,

@@ -56,7 +56,6 @@ VX_PostSettings run_post_settings(const VX_Settings& settings) {
   s.magneticEnergy = P.calc_magnetic_energy;
   s.anyMotion = type.anyMotion;
   s.staticKind = type.staticKind;
-  s.electricKind = type.electricKind;
   s.tempDepend = type.tempDepend;
   s.acOption2 = type.acOption2;
   s.impedanceBoundary = material_block.impedanceSurfaces;

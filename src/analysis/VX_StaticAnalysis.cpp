@@ -161,8 +161,10 @@ void VX_StaticAnalysis::InitialStep() {
   timeSteps->Reset();
   solutionFile = std::make_unique<VX_SolutionFile>("solution");
   solutionFile->Open("w");
-  InitializeSolution();
+  // The sources' load vectors and the coils' regularisation equations come first: a
+  // transient run's initial solution moves its coils to the start time through them.
   services.prepare_field_sources(meshSet.get());
+  InitializeSolution();
   if (analysis_type.displacement3) prepare_deformed_mesh(meshSet.get(), Settings().mesh.meshUnit);
   // The nonlinear assembly of the first step already evaluates the temperature-
   // dependent materials at their element temperatures.

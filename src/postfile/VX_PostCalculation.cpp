@@ -249,17 +249,6 @@ VX_PostCalculation::~VX_PostCalculation() {
 }
 
 void VX_PostCalculation::Refuse() const {
-  if (settings.electricKind != 0) {
-    stop_run(1, StopLog::errors_and_check,
-             "**** The post calculation of electric analyses is not available. Job stops. ****\n");
-  }
-  // The force of a gap element (the field of the solids on both sides of its facet) is
-  // not formed, so the nodal forces of such a model would be wrong.
-  const bool nodalForces = settings.printForceNodal != 0 || FileSwitch(settings.forceNodal);
-  if (nodalForces && meshSet && meshSet->gapElementTotal > 0) {
-    stop_run(1, StopLog::errors_and_check,
-             "**** Nodal forces of a model with gap elements are not available. Job stops. ****\n");
-  }
   // Only the BMAG result evaluates B in the elements here; the coils' field alone
   // (MAGNETIC 2) needs no solution.
   // Conductor currents in J x B and the electric field need the same time derivatives.

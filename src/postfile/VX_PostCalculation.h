@@ -48,7 +48,6 @@ struct VX_PostSettings {
   // The analysis.
   int anyMotion = 0;
   int staticKind = 1;
-  int electricKind = 0;
   int tempDepend = 0;
   int acOption2 = 0;
   bool impedanceBoundary = false;  // the material table has a surface impedance
@@ -82,11 +81,11 @@ struct VX_PostSettings {
 // the step banner in "output", the field sources, the result blocks of the per-quantity
 // post files and the history row. One object lives through the output step loop of one
 // run: the constructor opens the result files, Calculate runs one step, the destructor
-// closes them. Analyses whose results the system cannot form
-// (electric kinds, the field of reduced-potential regions with POTENTIAL 1 or 3, Joule
-// heat or current density with POTENTIAL 4 or without edge vector potentials, nodal
-// forces on a model with gap elements) are refused by the constructor: the job stops
-// with a message.
+// closes them. Results the system cannot form (the field of
+// reduced-potential regions with POTENTIAL 1 or 3, Joule heat or current density with
+// POTENTIAL 4 or without edge vector potentials) are refused by the constructor: the job
+// stops with a message. Electric analyses and nodal forces of a model with gap elements
+// are refused before the matrices, so they never reach it.
 // Borrows the mesh set, the potentials, the run's potential settings, its post-file card
 // (read while the results are written) and the coils whose
 // field the flux-density results add (null: none). Every process makes the same calls.

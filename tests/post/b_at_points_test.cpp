@@ -310,6 +310,7 @@ class QuarterTurnAndShift : public VX_CoilMotion {
   VX_3dPoint Moved(const VX_3dPoint& p) const override {
     return {-p.y + t.x, p.x + t.y, p.z + t.z};
   }
+  VX_3dPoint Displayed(const VX_3dPoint& p) const override { return Moved(p); }
   const VX_3dVector t{0.5, -0.25, 2.0};
 };
 

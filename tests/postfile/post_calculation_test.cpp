@@ -391,7 +391,6 @@ TEST_F(PostCalculationTest, RefusedAnalyses) {
     void (*set)(VX_PostSettings&);
     const char* message;
   } cases[] = {
-      {"electric", [](VX_PostSettings& s) { s.electricKind = 1; }, "electric analyses"},
       {"reduced",
        [](VX_PostSettings& s) {
          s.postDataFile = 2;
@@ -412,11 +411,8 @@ TEST_F(PostCalculationTest, RefusedAnalyses) {
          s.fluxDensity.reducedEverywhere = true;
        },
        "POTENTIAL 4"},
-      {"gap", [](VX_PostSettings& s) { s.printForceNodal = 1; },
-       "Nodal forces of a model with gap elements are not available. Job stops."},
   };
   (*meshSet.OwnMesh()->solids)[3].flags = 2u << 1;
-  meshSet.gapElementTotal = 1;
   post_file_type = make_post_file_type(2, vxtest::test_post_file_card());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

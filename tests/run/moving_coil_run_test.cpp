@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis_inputs.h"
+#include "moving_coil_inputs.h"
 #include "support/TestSupport.h"
 
 // The executable with a coil that moves (DISPLACEMENT 1): an iron cube (mu_r 1000) in
@@ -15,48 +16,10 @@
 // in that air, its own motion a translation along x.
 namespace {
 
+using vxtest::loop_over_iron;
 using vxtest::replace_once;
 using vxtest::run_program;
 using vxtest::RunDirectory;
-
-// The cube of the bundled example on a coarser box (8 x 8 x 8 cells) without its
-// magnet, solved to 1e-12 (the steps of a moving run start from the previous step's
-// solution, a static run from zero), with the files MAGNETIC and FORCE_NODAL in the
-// widest layout. The loop of radius 0.03 m lies at height 0.06 m, its centre at
-// x = shift. moving: DISPLACEMENT 1 with three static steps of 1 s and the coil's motion
-// x = 0.01 t m; otherwise one step with the coil at rest.
-std::string loop_over_iron(int processes, double shift, bool moving) {
-  std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
-  replace_once(input, "\n1.0e-8 1.03 1.5 100 2 0 0 0\n", "\n1.0e-12 1.03 1.5 100 2 0 0 0\n");
-  replace_once(input, "\n2 1 1 0 0 0 0 0 0\n", "\n2 1 1 0 0 2 0 0 0\n");
-  replace_once(input, "\n1 0 1 0 0 0 0 0 0 0 0 0\n", "\n0 0 1 0 1 0 0 0 0 0 0 0\n");
-  replace_once(input, "MAGNETIC_ENERGY * IRON_LOSS *\n0 0 1 0\n",
-               "MAGNETIC_ENERGY * IRON_LOSS *\n0 1 0 0\n");
-  for (int axis = 0; axis < 3; ++axis) replace_once(input, "\n6 4 6\n", "\n3 2 3\n");
-  replace_once(input, "\n1 0 0 0.0 1.0 1.0 0 0\n", "\n1 0 0 0.0 1000.0 1.0 0 0\n");
-  replace_once(input, "\n2 0 0 0.0 1.0 1.0 0 0\n", "\n2 1 0 0.0 1.0 1.0 0 0\n");
-  replace_once(input, "MATRIX_ASYMMETRICITY *\n0 0 ", "MATRIX_ASYMMETRICITY *\n0 1 ");
-  std::ostringstream coil;
-  coil << "COIL 5 1 1 " << (moving ? 1 : 0) << " 0 1\nFARC 1000\n"
-       << shift << " 0 0.06 0.03\n0 0 0 360\nEND\n";
-  replace_once(input,
-               "*MAGNET *  SERIES_NO * TIME_ID *  NO_DATA * INPUT_TYPE *\nMAGNET 1 1 1 0\n"
-               "* MAT_ID * COORD_ID * MX * MY * MZ *\n1 0 0 0 1.0\n",
-               coil.str());
-  if (processes == 2) {
-    replace_once(input, "\n0 0 1 0 0 0 0 0 0\n", "\n0 0 2 0 0 0 0 0 0\n");
-    replace_once(input, "\n0 0 0 0 1 1 1 0\n", "\n0 0 0 0 2 1 1 1\n");
-  }
-  if (!moving) return input;
-  replace_once(input, "\n1 0 0 0 0 0 0 0\n", "\n1 0 0 0 1 0 0 0\n");
-  replace_once(input, "\n1 0.0 1.0 1 0 0 0 0\n", "\n3 0.0 1.0 1 0 0 0 0\n");
-  replace_once(input, "\n1 1 1 3 0 1\n", "\n1 3 1 3 0 1\n");
-  replace_once(input, "* NO_DATA *\n1\n", "* NO_DATA *\n2\n");
-  return input +
-         "* TIME_ID * OPTION *\n2 0\n* C0 * C1 * C2 * C3 * C4 * C5 * C6 *\n0 0.01 0 0 0 0 0\n"
-         "* TEXP * TCYCLE *\n0 0\n* MOTION * NO_MOTIONS *\nMOTION 1\n1 2 0 0 0 0\n"
-         "* GLOBAL_MOTION_ID *\n0\n";
-}
 
 // Per step the lines of a Noryx result file by block ("EVAL", "STRE") and id.
 using StepValues = std::map<std::pair<std::string, int>, std::vector<double>>;
@@ -176,6 +139,33 @@ TEST(MovingCoilRun, EachStepHasTheFieldAndIronForceOfTheCoilPlacedThere) {
   }
 }
 
+// The meshes ride on the global motion and the coil on its own, both in the fixed frame:
+// with the meshes moving along x by 0.005 t m, the coil's own x = 0.01 t m leaves it at
+// x = 0.005 t m relative to the iron, and each step has the field and iron force of the
+// static run with the coil placed there (the coil carried along with the meshes would
+// stand at 0.015 t m).
+TEST(MovingCoilRun, AGlobalMotionMovesTheMeshesUnderTheMovingCoil) {
+  std::string input = loop_over_iron(1, 0.0, true);
+  replace_once(input, "* NO_DATA *\n2\n", "* NO_DATA *\n3\n");
+  replace_once(input, "* MOTION * NO_MOTIONS *\nMOTION 1\n1 2 0 0 0 0\n* GLOBAL_MOTION_ID *\n0\n",
+               "* TIME_ID * OPTION *\n3 0\n* C0 * C1 * C2 * C3 * C4 * C5 * C6 *\n"
+               "0 0.005 0 0 0 0 0\n* TEXP * TCYCLE *\n0 0\n"
+               "* MOTION * NO_MOTIONS *\nMOTION 2\n1 2 0 0 0 0\n2 3 0 0 0 0\n* GLOBAL_MOTION_ID *\n2\n");
+  const StillRuns still = still_runs(1, {0.005, 0.01, 0.015});
+  RunDirectory dir;
+  dir.Write("input", input);
+  const auto result = run_program(dir.Dir(), 1, {}, 120);
+  ASSERT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
+  for (const char* file : {"magnetic", "force"}) {
+    SCOPED_TRACE(file);
+    const std::vector<StepValues> moved = result_steps(dir.Read(file));
+    ASSERT_EQ(moved.size(), 3u);
+    for (size_t step = 0; step < 3; ++step) {
+      expect_same_step(moved[step], still.at({file, 0})[step], step);
+    }
+  }
+}
+
 // Per result file and process ("magnetic 0", ...), the lines of every step of a run
 // with the given input on the given processes.
 using RunSteps = std::map<std::string, std::vector<StepValues>>;
@@ -232,6 +222,20 @@ TEST(MovingCoilRun, ATransientRunWithoutConductorsFollowsTheCoilAsTheStaticRunDo
       expect_same_steps(run_steps(transient_loop(processes, theta), processes), reference, 3);
     }
   }
+}
+
+// A run that starts later (INITIAL_TIME 1 s) takes the coil's load of its start time
+// through the regularisation the run has set up, as every step does: the transient
+// steps from t = 2 s on (the second one with theta 2/3 and the load of the first one's
+// position as its old level) keep the field and iron force of the static moving run
+// from the same start.
+TEST(MovingCoilRun, ATransientRunFromALaterStartFollowsTheCoil) {
+  const auto later = [](std::string input) {
+    replace_once(input, "\n3 0.0 1.0 1 0 0 0 0\n", "\n3 1.0 1.0 1 0 0 0 0\n");
+    return input;
+  };
+  const RunSteps reference = run_steps(later(loop_over_iron(1, 0.0, true)), 1);
+  expect_same_steps(run_steps(later(transient_loop(1, "0.6666666666666667")), 1), reference, 3);
 }
 
 }  // namespace

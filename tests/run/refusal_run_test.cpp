@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "analysis_inputs.h"
+#include "box_meshes.h"
+#include "moving_coil_inputs.h"
 #include "support/TestSupport.h"
 
 // The executable refuses what it cannot do with a message that says why, and warns of
@@ -48,15 +52,62 @@ const char* const ten_node_tetrahedron =
     "+T1            7       8       9      10\n"
     "ENDDATA\n";
 
+// The example's magnet cube on a native mesh of 5 x 5 x 5 hexahedra with a gap facet
+// (surface material 5, TYPE 2) between two air cells of a corner, and the nodal forces
+// on the magnet asked for in "output".
+std::string gap_model_input() {
+  std::string input = example();
+  replace_once(input, "\n0 0 1 0 0 0 0 0 0\n", "\n2 0 1 0 0 0 0 0 0\n");
+  const size_t from = input.find("* ELEMENT_TYPE");
+  input.erase(from, input.find("* NO_MAT_IDS") - from);
+  replace_once(input, "IRON_LOSS *\n0 0 1 0\n", "IRON_LOSS *\n0 2 0 0\n1\n1\n1\n");
+  replace_once(input, "\n2 0 0\n* MAT_ID", "\n2 0 1\n* MAT_ID");
+  replace_once(input, "2 0 0 0.0 1.0 1.0 0 0\n", "2 0 0 0.0 1.0 1.0 0 0\n5 2 0.0 1.0 0.001 0\n");
+  return input;
+}
+
+std::string gap_model_mesh() {
+  const std::vector<double> x = {-0.04, -0.02, -0.01, 0.01, 0.02, 0.04};
+  std::string mesh = vxtest::box_mesh(x, x, x, [](double px, double py, double pz) {
+    return std::max({std::abs(px), std::abs(py), std::abs(pz)}) < 0.01 ? 1 : 2;
+  });
+  // The face z = -0.02 of the corner cell at x = y = z = -0.04 (6 x 6 nodes per layer).
+  mesh.insert(mesh.rfind("      -1\n"), "900001 204 5 37 38 44 43\n");
+  return mesh;
+}
+
+// The moving loop over the iron cube (DISPLACEMENT 1) in an AC run: phasor time
+// functions at 50 Hz, the motion's function a sine of its period.
+std::string moving_coil_ac_input() {
+  std::string input = vxtest::loop_over_iron(1, 0.0, true);
+  replace_once(input, "\n1 0 0 0 1 0 0 0\n", "\n0 0 1 0 1 0 0 0\n");
+  replace_once(input, "\n3 0.0 1.0 1 0 0 0 0\n", "\n50 0 0 0\n");
+  replace_once(input, "\n1 3 1 3 0 1\n", "\n0 0 30\n");
+  replace_once(input, "\n1 0\n* C0 * C1 * C2 * C3 * C4 * C5 * C6 *\n1.0 0 0 0 0 0 0\n* TEXP * TCYCLE *\n0 0\n",
+               "\n1 2\n1.0 0.02 0\n");
+  replace_once(input, "\n0 0.01 0 0 0 0 0\n* TEXP * TCYCLE *\n0 0\n",
+               "\n0 0 0 0.01 0 0 0\n* TEXP * TCYCLE *\n0 0.02\n");
+  return input;
+}
+
+// The example with a fixed-current surface in place of its magnet.
+std::string sufcur_example() {
+  return vxtest::replaced(example(),
+                          "MAGNET 1 1 1 0\n* MAT_ID * COORD_ID * MX * MY * MZ *\n1 0 0 0 1.0\n",
+                          "SUFCUR 1 1 5 0 0\n");
+}
+
 struct Refusal {
   const char* name;
   std::function<std::string()> input;
   std::vector<std::pair<const char*, std::string>> files;  // further files of the run
   std::string message;                                     // in "stderr" and on the terminal
+  int processes = 1;
 };
 
 // Each refusal stops the run with code 1 and its reason, written once to "stderr" and
-// to the terminal.
+// to the terminal, before the matrix phase: nothing of it in "check", no matrix or
+// solution file.
 TEST(RefusalRun, EachRefusalSaysWhyOnTheTerminalAndInStderr) {
   const std::vector<Refusal> refusals = {
       {"POST_DATA_FILE 3",
@@ -95,16 +146,68 @@ TEST(RefusalRun, EachRefusalSaysWhyOnTheTerminalAndInStderr) {
        "**** DISPLACEMENT 3 (mesh deformation) is solved in magnetostatic runs only: the "
        "motional terms of a deforming region in an AC, transient or electrostatic run are not "
        "specified. Job stops. ****\n"},
+      {"post calculation of an electrostatic run",
+       [] {
+         std::string input = vxtest::replaced(example(), "\n1 0 0 0 0 0 0 0\n", "\n2 0 0 0 0 0 0 0\n");
+         replace_once(input, "MAKE_SYSTEM_MATRICES *\n1 1\n", "MAKE_SYSTEM_MATRICES *\n1 0\n");
+         replace_once(input, "POST_PROCESSING *\n1 1 0\n", "POST_PROCESSING *\n0 1 0\n");
+         return input;
+       },
+       {},
+       "**** The post calculation of electric analyses is not available. Job stops. ****\n"},
+      {"nodal forces with gap elements",
+       gap_model_input,
+       {{"pre_geom", gap_model_mesh()}},
+       "**** Nodal forces of a model with gap elements are not available. Job stops. ****\n"},
+      {"moving coil in an AC run",
+       moving_coil_ac_input,
+       {},
+       "**** COIL SERIES_NO 5 cannot move (DISPLACEMENT 1): an AC analysis solves for phasors, "
+       "which hold the coil at one position. Job stops. ****\n"},
+      {"moving coil in a circuit",
+       [] {
+         return vxtest::replaced(vxtest::loop_over_iron(1, 0.0, true), "*END of SOURCE *\n",
+                                 "CIRCUIT\n1 1 0 2 2 1\n5\n1 0 1 0.0\nEND\n*END of SOURCE *\n");
+       },
+       {},
+       "**** COIL SERIES_NO 5 cannot move (DISPLACEMENT 1): the circuit takes the coil's "
+       "inductances and source values once, at its rest position. Job stops. ****\n"},
+      {"SUFCUR in a magnetostatic run",
+       sufcur_example,
+       {},
+       " SUFCUR: a fixed-current surface drives its current through the voltage across its "
+       "cut, which only AC and transient analyses solve\n Job stops.\n"},
+      {"SUFCUR on two processes",
+       [] {
+         std::string input =
+             vxtest::replaced(sufcur_example(), "\n1 0 0 0 0 0 0 0\n", "\n0 0 0 1 0 0 0 0\n");
+         vxtest::divide_example_box(input, 2);
+         return input;
+       },
+       {},
+       " SUFCUR: the voltage across the cut of a fixed-current surface is not shared between "
+       "domains; run it on one process\n Job stops.\n",
+       2},
   };
   for (const Refusal& refusal : refusals) {
     SCOPED_TRACE(refusal.name);
     RunDirectory dir;
     dir.Write("input", refusal.input());
-    for (const auto& [name, text] : refusal.files) dir.Write(name, text);
-    const auto result = run_program(dir.Dir(), 1, {}, 60);
+    std::vector<std::string> names = {"input"};
+    for (const auto& [name, text] : refusal.files) {
+      dir.Write(name, text);
+      names.push_back(name);
+    }
+    if (refusal.processes > 1) dir.PrepareSiblings(refusal.processes, names);
+    const auto result = run_program(dir.Dir(), refusal.processes, {}, 60);
     EXPECT_EQ(result.exitCode, 1) << result.err;
     EXPECT_EQ(vxtest::count_of(dir.Read("stderr"), refusal.message), 1) << dir.Read("stderr");
     EXPECT_EQ(vxtest::count_of(result.err, refusal.message), 1) << result.err;
+    for (int p = 0; p < refusal.processes; ++p) {
+      EXPECT_EQ(dir.Read("check", p).find("enter MakeSystemMatrices"), std::string::npos);
+      EXPECT_FALSE(dir.Exists("system_matrices", p));
+      EXPECT_FALSE(dir.Exists("solution", p));
+    }
   }
 }
 

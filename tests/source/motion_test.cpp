@@ -263,17 +263,48 @@ TEST_F(MotionTest, TheSlideOfAnEdgePositionListIsItsMeshMotion) {
   EXPECT_EQ(sliding_list_shift(list, 3), 0.0);
 }
 
-// The coil's motion undoes the global motion, then its own.
-TEST_F(MotionTest, CoilMotionUndoesTheGlobalMotionThenItsOwn) {
-  Read(functions + "MOTION 2\n1 1 0 0 0 0\n2 0 0 0 2 0\n1\n", 1);
-  update_motions(3.0);  // x = 3 m for motion 1, 90 degrees for motion 2
-  const VX_CoilMotion* motion = bind_coil_motion(2);
-  const VX_3dPoint rest = motion->ToRest({3.0, 1.0, 0.0});
-  EXPECT_NEAR(rest.x, 1.0, 1e-12);
-  EXPECT_NEAR(rest.y, 0.0, 1e-12);
-  const VX_3dVector forward = motion->Forward({1.0, 0.0, 0.0});
-  EXPECT_NEAR(forward.y, 1.0, 1e-15);
-  EXPECT_NE(bind_coil_motion(0), nullptr) << "the global motion alone moves the coil";
+// The meshes ride on the global motion and the coil on its own: a mesh point is carried
+// forward by the global motion, then the coil's motion is undone; a field vector turns
+// by the coil's rotation, then back by the global one. Moved and Backward invert ToRest
+// and Forward; the display shows the coil moved by its own motion alone. Motion 1 shifts
+// x by 3 m, motion 2 turns by 90 degrees about z.
+TEST_F(MotionTest, CoilMotionCarriesThePointWithTheGlobalMotionThenUndoesItsOwn) {
+  struct Case {
+    const char* name;
+    int global, own;
+    VX_3dPoint point, rest;
+    VX_3dVector forward;  // of (1, 0, 0)
+    VX_3dPoint displayed;  // of the rest point (1, 0, 0)
+  } cases[] = {
+      // (3, 1) shifted to (6, 1), turned back by 90 degrees: (1, -6).
+      {"shifted meshes, turning coil", 1, 2, {3.0, 1.0, 0.0}, {1.0, -6.0, 0.0}, {0.0, 1.0, 0.0},
+       {0.0, 1.0, 0.0}},
+      // (1, 0) turned to (0, 1), shifted back: (-3, 1); the vector turned back by 90.
+      {"turning meshes, shifted coil", 2, 1, {1.0, 0.0, 0.0}, {-3.0, 1.0, 0.0}, {0.0, -1.0, 0.0},
+       {4.0, 0.0, 0.0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Read(functions + "MOTION 2\n1 1 0 0 0 0\n2 0 0 0 2 0\n" + std::to_string(c.global) + "\n", 1);
+    update_motions(3.0);
+    const VX_CoilMotion* motion = bind_coil_motion(c.own);
+    const VX_3dPoint rest = motion->ToRest(c.point);
+    EXPECT_NEAR(rest.x, c.rest.x, 1e-12);
+    EXPECT_NEAR(rest.y, c.rest.y, 1e-12);
+    const VX_3dPoint back = motion->Moved(rest);
+    EXPECT_NEAR(back.x, c.point.x, 1e-12);
+    EXPECT_NEAR(back.y, c.point.y, 1e-12);
+    const VX_3dVector forward = motion->Forward({1.0, 0.0, 0.0});
+    EXPECT_NEAR(forward.x, c.forward.x, 1e-15);
+    EXPECT_NEAR(forward.y, c.forward.y, 1e-15);
+    const VX_3dVector backward = motion->Backward(forward);
+    EXPECT_NEAR(backward.x, 1.0, 1e-15);
+    EXPECT_NEAR(backward.y, 0.0, 1e-15);
+    const VX_3dPoint displayed = motion->Displayed({1.0, 0.0, 0.0});
+    EXPECT_NEAR(displayed.x, c.displayed.x, 1e-12);
+    EXPECT_NEAR(displayed.y, c.displayed.y, 1e-12);
+    EXPECT_NE(bind_coil_motion(0), nullptr) << "the global motion alone moves the coil";
+  }
 }
 
 // The mechanical system of OPTION 3: its cards and their limits.

@@ -17,19 +17,25 @@ class VX_TextFile;
 struct SourceAnalysis;
 
 // The rigid motion of a coil in a run with DISPLACEMENT 1, bound by the motion
-// subsystem: ToRest maps a global point of the present step to the coil's rest
-// position (the global motion undone, then the coil's own), Forward turns a vector
-// from the rest position to the present one.
+// subsystem. The meshes move with the global motion and the coil with its own, both
+// in the fixed frame, so the coil stands relative to the meshes where its own motion
+// puts it less the global one. ToRest maps a point of the meshes' frame at the present
+// step to the coil's rest position (moved forward with the global motion, then the
+// coil's own motion undone); Forward turns a vector from the rest position into the
+// meshes' frame at the present step.
 class VX_CoilMotion {
  public:
   virtual ~VX_CoilMotion() = default;
   virtual VX_3dPoint ToRest(const VX_3dPoint& point) const = 0;
   virtual VX_3dVector Forward(const VX_3dVector& vector) const = 0;
-  // A vector of the present position turned to the rest position (the inverse of
-  // Forward).
+  // A vector of the meshes' frame turned to the rest position (the inverse of Forward).
   virtual VX_3dVector Backward(const VX_3dVector& vector) const = 0;
-  // The present position of a point at the coil's rest position (the inverse of ToRest).
+  // The point of the meshes' frame at the present step of a point at the coil's rest
+  // position (the inverse of ToRest).
   virtual VX_3dPoint Moved(const VX_3dPoint& rest) const = 0;
+  // A point at the rest position moved by the coil's own motion alone: where the coil's
+  // display mesh shows it in the fixed frame.
+  virtual VX_3dPoint Displayed(const VX_3dPoint& rest) const = 0;
 };
 
 // A coil (field source type 0): a series of coil elements whose fields, in their own

@@ -192,7 +192,7 @@ void VX_COIL_Element::WriteVisualMeshDisplacements(FILE* file, VX_PostFileType& 
   for (int i = 0; i < nodes; ++i) {
     VX_3dPoint rest;
     coordinate->LocalToGlobalPoint(&rest, &mesh.points[static_cast<size_t>(i)]);
-    const VX_3dPoint moved = motion ? motion->Moved(rest) : rest;
+    const VX_3dPoint moved = motion ? motion->Displayed(rest) : rest;
     const double d[3] = {moved.x - rest.x, moved.y - rest.y, moved.z - rest.z};
     writer.WriteDisplacement(file, first + i, d);
   }

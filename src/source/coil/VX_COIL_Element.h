@@ -147,7 +147,8 @@ class VX_COIL_Element {
   virtual void WriteVisualMesh(FILE* file, VX_PostFileType& writer, bool writeCells,
                                bool writeNodes, int property, int* nodeCounter,
                                int* cellCounter) const;
-  // Writes the displacement by motion (null: none) of every display-mesh node under the
+  // Writes the displacement by the coil's own motion (motion null: none; the global
+  // motion moves the meshes, not the coil's display) of every display-mesh node under the
   // number WriteVisualMesh gives it, advancing the node counter as WriteVisualMesh does.
   virtual void WriteVisualMeshDisplacements(FILE* file, VX_PostFileType& writer,
                                             const VX_CoilMotion* motion, int* nodeCounter) const;

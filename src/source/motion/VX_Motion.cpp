@@ -59,32 +59,40 @@ void rotation_matrix(const VX_3dVector& k, double c, double s, double* R) {
   R[8] = c + t * k.z * k.z;
 }
 
-// The coil's view of the motions: the global motion undone, then the coil's own.
+// The coil's view of the motions. The meshes ride on the global motion and the coil on
+// its own, both in the fixed frame: a mesh point is carried forward by the global motion,
+// then the coil's own motion is undone; a field vector of the coil's rest frame turns
+// forward by the coil's rotation, then back by the global one into the mesh's frame.
 class CoilMotion : public VX_CoilMotion {
  public:
   CoilMotion(const MOTION* global, const MOTION* own) : global(global), own(own) {}
   VX_3dPoint ToRest(const VX_3dPoint& point) const override {
     VX_3dPoint q = point;
-    if (global) inverse_motion_point(&q, global, &q);
-    if (own) inverse_motion_point(&q, own, &q);
+    move_point(&q, global);
+    inverse_motion_point(&q, own, &q);
     return q;
   }
   VX_3dVector Forward(const VX_3dVector& vector) const override {
     VX_3dVector v = vector;
     rotate_vector_by_motion(&v, own);
-    rotate_vector_by_motion(&v, global);
+    if (global && global->Rotates()) apply_transposed(global->R, &v);
     return v;
   }
   VX_3dVector Backward(const VX_3dVector& vector) const override {
     VX_3dVector v = vector;
-    if (global && global->Rotates()) apply_transposed(global->R, &v);
+    rotate_vector_by_motion(&v, global);
     if (own && own->Rotates()) apply_transposed(own->R, &v);
     return v;
   }
   VX_3dPoint Moved(const VX_3dPoint& rest) const override {
     VX_3dPoint q = rest;
-    if (own) move_point(&q, own);
-    if (global) move_point(&q, global);
+    move_point(&q, own);
+    inverse_motion_point(&q, global, &q);
+    return q;
+  }
+  VX_3dPoint Displayed(const VX_3dPoint& rest) const override {
+    VX_3dPoint q = rest;
+    move_point(&q, own);
     return q;
   }
 

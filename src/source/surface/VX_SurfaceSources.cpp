@@ -103,11 +103,16 @@ void CURRENT_FIX_SURFACE::Read(VX_TextFile* input, const SourceAnalysis& setting
                       "across its cut, which only AC and transient analyses solve");
   }
   // The voltage is one unknown of the domain that holds the cut; the other domains
-  // would not share it.
+  // would not share it. Every process reads the card in step and refuses it alike, so
+  // they end together and the message reaches the terminal once.
   if (process_count > 1) {
-    card_error_reason(input,
-                      "SUFCUR: the voltage across the cut of a fixed-current surface is not "
-                      "shared between domains; run it on one process");
+    char message[320];
+    std::snprintf(message, sizeof message,
+                  "Error in card No.%d in file %s\n SUFCUR: the voltage across the cut of a "
+                  "fixed-current surface is not shared between domains; run it on one "
+                  "process\n Job stops.\n",
+                  input->cardCount, input->Name().c_str());
+    stop_run_together(1, StopLog::errors_and_check, message);
   }
   int id = 0, time = -1, surface = 0, rotor = -1, opt = 0;
   double current = 0.0;

@@ -186,6 +186,7 @@ class TurnAndShift : public VX_CoilMotion {
   VX_3dVector Forward(const VX_3dVector& v) const override { return Turn(v, s); }
   VX_3dVector Backward(const VX_3dVector& v) const override { return Turn(v, -s); }
   VX_3dPoint Moved(const VX_3dPoint& p) const override { return Turn(p, s) + shift; }
+  VX_3dPoint Displayed(const VX_3dPoint& p) const override { return Moved(p); }
   double c, s;
   VX_3dVector shift;
 };
