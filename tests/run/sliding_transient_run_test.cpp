@@ -39,6 +39,9 @@ struct StepResults {
   std::vector<double> rotorTorque;
   std::vector<double> heat;  // the total Joule heat (W) of every step with HEAT 1
   std::vector<double> supplyCurrent;  // of the first power supply at every step (A)
+  // Whether a nodal-force table notes that the rotor's row misses forces of the elements
+  // along its sliding face.
+  bool rotorNoted = false;
 };
 
 // The rows of the element blocks ("EVAL") of a "magnetic" file, one list per block.
@@ -104,6 +107,7 @@ StepResults run_steps(const StatorRotorRun& run, RunDirectory* keep = nullptr) {
   const std::string output = dir.Read("output", 0);
   results.statorTorque = torque_rows(output, " Stator       ");
   results.rotorTorque = torque_rows(output, " Rotor        ");
+  results.rotorNoted = output.find("touch the sliding face of the Rotor") != std::string::npos;
   for (size_t at = output.find("\n        Total      "); at != std::string::npos;
        at = output.find("\n        Total      ", at + 1)) {
     results.heat.push_back(std::stod(output.substr(at + 20, 20)));
@@ -448,6 +452,7 @@ struct PeriodSums {
   double heat = 0.0;
   double rotor = 0.0;
   double stator = 0.0;
+  bool rotorNoted = false;
 };
 
 PeriodSums steady_period(int sleeveLayers, int refinement = 1) {
@@ -461,6 +466,7 @@ PeriodSums steady_period(int sleeveLayers, int refinement = 1) {
   run.dt /= 2.0;
   const StepResults r = run_steps(run);
   PeriodSums sums;
+  sums.rotorNoted = r.rotorNoted;
   EXPECT_EQ(r.heat.size(), 96u);
   EXPECT_EQ(r.rotorTorque.size(), 96u);
   EXPECT_EQ(r.statorTorque.size(), 96u);
@@ -561,7 +567,8 @@ TEST(SlidingTransientRun, AConductorOnTheSlidingSurfaceTurnsAlikeOnTwoAndFourPro
 // stored steps. The stator's elements along the gap are air; the rotor's are the
 // sleeve's, whose eddy currents bear a Lorentz force in them: the rotor's row is the
 // torque on the whole rotor only with their share of that force at its gap nodes (without
-// it the row gives some 40 % less than the heat). The model and the period are those of
+// it the row gives some 40 % less than the heat), and the table does not note the row,
+// whose face elements bear no other force. The model and the period are those of
 // the test with an air layer, its outer two cells the sleeve, with twice the cells across
 // the radii: the rotor's row then takes the body force of the sleeve's outer cells from
 // their currents and the stator's from its air, and the two part by the discretisation
@@ -572,6 +579,7 @@ TEST(SlidingTransientRun, OverASteadyPeriodTheMechanicalPowerIsTheJouleHeatOfASl
   EXPECT_NEAR(p.stator, p.heat, 0.02 * p.heat);
   EXPECT_NEAR(p.rotor, p.heat, 0.02 * p.heat);
   EXPECT_NEAR(p.stator, p.rotor, 0.02 * std::min(p.stator, p.rotor));
+  EXPECT_FALSE(p.rotorNoted);
 }
 
 // The period averaging (AVERAGE 1, print Q_AVERAGE) of the turning touching rotor over
