@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "BenchRun.h"
@@ -31,10 +33,23 @@ inline std::vector<double> post_element_values() {
   return values;
 }
 
-// Seconds of one result through the type into a temporary file, with its size in MB.
-inline double write_post_result(VX_PostFileType& type, const std::vector<double>& values,
-                                double* megabytes) {
+// Wall and CPU seconds of one result through the type into a temporary file, and its
+// size in bytes.
+struct PostResultRun {
+  double seconds;
+  double cpuSeconds;
+  double bytes;
+};
+
+inline double process_cpu_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+inline PostResultRun write_post_result(VX_PostFileType& type, const std::vector<double>& values) {
   FILE* file = std::tmpfile();
+  const double cpuStart = process_cpu_seconds();
   const double seconds = vxbench::seconds([&] {
     type.BeginResult(kPostComponents, 0);
     type.ResetRecordCount();
@@ -48,31 +63,71 @@ inline double write_post_result(VX_PostFileType& type, const std::vector<double>
     type.FlushResult(file, 1, "CURR", 10, 0, 0.0);
     std::fflush(file);
   });
-  *megabytes = static_cast<double>(std::ftell(file)) / 1e6;
+  const double cpuSeconds = process_cpu_seconds() - cpuStart;
+  const double bytes = static_cast<double>(std::ftell(file));
   std::fclose(file);
-  return seconds;
+  return {seconds, cpuSeconds, bytes};
 }
 
-// Writes the result through the type and through the Noryx type (WIDE 0), the better of
-// three runs of each taken in turns, so neither pays alone for the first touch of its
-// memory, and prints MB/s of both and the ratio of the times against the goal of 1.5.
+inline double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+// Writes the result through the type and through the Noryx type (WIDE 0), nine runs of
+// each taken in turns, so neither pays alone for the first touch of its memory or for
+// a busy moment of a shared machine, and prints the medians of the wall-clock and CPU
+// times of both (the type's first run apart: it alone allocates the type's value
+// stores), the ratio of the times against the goal of 1.5, and how much of it is the
+// larger amount of text: the ratio of the times per byte, and the share of the gap
+// that the extra bytes would cost at the Noryx type's speed.
 inline void compare_with_noryx(VX_PostFileType& type, const char* name) {
+  constexpr int runs = 9;
   const std::vector<double> values = post_element_values();
   vxbench::bench_run().Settings().postFileOut.wide = 0;
   VX_NORYX_PostFileType noryx(vxbench::bench_run().Settings().postFileOut);
-  double megabytes = 0.0;
-  double noryxMegabytes = 0.0;
-  double seconds = 1e30;
-  double noryxSeconds = 1e30;
-  for (int run = 0; run < 3; ++run) {
-    seconds = std::min(seconds, write_post_result(type, values, &megabytes));
-    noryxSeconds = std::min(noryxSeconds, write_post_result(noryx, values, &noryxMegabytes));
+  double load[3] = {};
+  if (getloadavg(load, 3) < 1) load[0] = -1.0;
+  std::vector<double> seconds, cpuSeconds, noryxSeconds, noryxCpuSeconds;
+  PostResultRun first{};
+  PostResultRun run{};
+  PostResultRun noryxRun{};
+  for (int k = 0; k < runs; ++k) {
+    run = write_post_result(type, values);
+    if (k == 0) first = run;
+    noryxRun = write_post_result(noryx, values);
+    seconds.push_back(run.seconds);
+    cpuSeconds.push_back(run.cpuSeconds);
+    noryxSeconds.push_back(noryxRun.seconds);
+    noryxCpuSeconds.push_back(noryxRun.cpuSeconds);
   }
-  std::printf("CURR of %d elements through the %s type %8.1f MB in %7.3f s: %8.1f MB/s\n",
-              kPostElements, name, megabytes, seconds, megabytes / seconds);
-  std::printf("the same through the Noryx type %8.1f MB in %7.3f s: %8.1f MB/s\n",
-              noryxMegabytes, noryxSeconds, noryxMegabytes / noryxSeconds);
-  std::printf("%s time / Noryx time %5.2f (goal: at most 1.5)\n", name, seconds / noryxSeconds);
+  const double wall = median(seconds);
+  const double cpu = median(cpuSeconds);
+  const double noryxWall = median(noryxSeconds);
+  const double noryxCpu = median(noryxCpuSeconds);
+  const double megabytes = run.bytes / 1e6;
+  const double noryxMegabytes = noryxRun.bytes / 1e6;
+  std::printf("load average %.2f at the start; medians of %d runs in turns\n", load[0], runs);
+  std::printf(
+      "CURR of %d elements (%d values each) through the %s type: %8.1f MB, %5.1f bytes "
+      "per element, %7.3f s wall, %7.3f s CPU (first run %7.3f s wall), %8.1f MB/s\n",
+      kPostElements, kPostComponents, name, megabytes, run.bytes / kPostElements, wall, cpu,
+      first.seconds, megabytes / wall);
+  std::printf(
+      "the same through the Noryx type: %8.1f MB, %5.1f bytes per element, %7.3f s "
+      "wall, %7.3f s CPU, %8.1f MB/s\n",
+      noryxMegabytes, noryxRun.bytes / kPostElements, noryxWall, noryxCpu,
+      noryxMegabytes / noryxWall);
+  const double ratio = wall / noryxWall;
+  const double byteRatio = run.bytes / noryxRun.bytes;
+  std::printf("%s time / Noryx time %5.2f wall, %5.2f CPU (goal: at most 1.5)\n", name, ratio,
+              cpu / noryxCpu);
+  std::printf(
+      "%s bytes / Noryx bytes %5.2f; time per byte / Noryx's %5.2f; the extra bytes "
+      "make %3.0f%% of the extra time\n",
+      name, byteRatio, ratio / byteRatio,
+      ratio > 1.0 ? 100.0 * std::min(1.0, (byteRatio - 1.0) / (ratio - 1.0)) : 100.0);
 }
 
 }  // namespace vxbench

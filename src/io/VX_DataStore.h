@@ -1,67 +1,94 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
-
-#include "basic/VX_Array.h"
+#include <vector>
 
 // The values of one result, buffered entity by entity for the formats that write a
 // result component by component: every value call of a result appends one record
 // {id, values}, and the flush reads the records back in the order they came. A store
 // never merges or sorts.
-class VX_DataStoreBase {
+//
+// The records are kept column by column in blocks of blockBytes: appending never moves
+// or clears what is stored, and a writer that lists one component reads it from
+// contiguous memory, block by block. Blocks come from a pool when one is given, so the
+// results of a run after the largest one touch no new memory.
+class VX_DataStore {
  public:
   // The largest number of values per record; the current result with its V column
   // carries six values per node.
   static constexpr int maxComponents = 6;
+  static constexpr size_t blockBytes = size_t(1) << 19;
 
-  virtual ~VX_DataStoreBase() = default;
+  // Spare blocks for the stores made with it: a store hands its blocks back when it is
+  // destroyed and takes spare ones before it allocates. The pool must outlive them.
+  class Pool {
+   public:
+    std::unique_ptr<unsigned char[]> Take();
+    void Give(std::unique_ptr<unsigned char[]> block) { spare.push_back(std::move(block)); }
+    // Blocks kept for the next stores.
+    int SpareCount() const { return static_cast<int>(spare.size()); }
 
-  // A new empty store of `components` values per record (owned by the caller); null
-  // for 0. A count outside 0 .. maxComponents fails the consistency check: no result
-  // of the system has more values per entity.
-  static std::unique_ptr<VX_DataStoreBase> Create(int components);
+   private:
+    std::vector<std::unique_ptr<unsigned char[]>> spare;
+  };
+
+  // A new empty store of `components` values per record (owned by the caller, taking
+  // its blocks from the pool when it is not null); null for 0. A count outside
+  // 0 .. maxComponents fails the consistency check: no result of the system has more
+  // values per entity.
+  static std::unique_ptr<VX_DataStore> Create(int components, Pool* pool = nullptr);
+
+  VX_DataStore(int components, Pool* pool);
+  ~VX_DataStore();
+  VX_DataStore(const VX_DataStore&) = delete;
+  VX_DataStore& operator=(const VX_DataStore&) = delete;
 
   // Appends {id, values[0 .. NumComponents()-1]}; exactly NumComponents() values are
   // copied.
-  virtual void Append(int id, const double* values) = 0;
-  virtual int Count() const = 0;
-  virtual int NumComponents() const = 0;
-  // For 0 <= index < Count(): the record's id (also returned) and its first value.
-  virtual int Get(int index, int* id, const double** values) const = 0;
-};
-
-template <int N>
-class VX_DataStore : public VX_DataStoreBase {
- public:
-  struct Data {
-    int id;
-    double value[N];
-  };
-
-  // The values are copied before the array grows, so they may be those of a record of
-  // this store.
-  void Append(int id, const double* values) override {
-    Data record;
-    record.id = id;
-    for (int k = 0; k < N; ++k) record.value[k] = values[k];
-    records.Append(record);
+  void Append(int id, const double* values) {
+    if (fill == blockRecords) AddBlock();
+    lastIds[fill] = id;
+    double* slot = lastValues + fill;
+    for (int k = 0; k < components; ++k) slot[static_cast<size_t>(k) * blockRecords] = values[k];
+    ++fill;
   }
-  int Count() const override { return records.Count(); }
-  int NumComponents() const override { return N; }
-  int Get(int index, int* id, const double** values) const override {
-    const Data& record = records[index];
-    *id = record.id;
-    *values = record.value;
-    return record.id;
+  int Count() const {
+    return blocks.empty() ? 0 : static_cast<int>(blocks.size() - 1) * blockRecords + fill;
+  }
+  int NumComponents() const { return components; }
+
+  // For 0 <= index < Count(): the record's id and its value of 0 <= k < NumComponents().
+  int Id(int index) const;
+  double Value(int index, int k) const;
+
+  // The records as blocks of BlockRecords() (the last one of BlockSize): the ids of
+  // block b and the values of its component k, each contiguous and valid while the
+  // store lives.
+  int BlockRecords() const { return blockRecords; }
+  int BlockCount() const { return static_cast<int>(blocks.size()); }
+  int BlockSize(int b) const { return b + 1 < BlockCount() ? blockRecords : fill; }
+  const int* BlockIds(int b) const { return Ids(blocks[static_cast<size_t>(b)].get()); }
+  const double* BlockValues(int b, int k) const {
+    return Values(blocks[static_cast<size_t>(b)].get()) + static_cast<size_t>(k) * blockRecords;
   }
 
  private:
-  VX_SimpleArray<Data> records;
-};
+  // A block holds the ids of its records, then from valuesOffset their values,
+  // component by component.
+  static int* Ids(unsigned char* block) { return reinterpret_cast<int*>(block); }
+  double* Values(unsigned char* block) const {
+    return reinterpret_cast<double*>(block + valuesOffset);
+  }
+  void AddBlock();
 
-extern template class VX_DataStore<1>;
-extern template class VX_DataStore<2>;
-extern template class VX_DataStore<3>;
-extern template class VX_DataStore<4>;
-extern template class VX_DataStore<5>;
-extern template class VX_DataStore<6>;
+  const int components;
+  const int blockRecords;
+  const size_t valuesOffset;
+  // Records in the last block; blockRecords when a new block must be started.
+  int fill;
+  int* lastIds = nullptr;
+  double* lastValues = nullptr;
+  Pool* const pool;
+  std::vector<std::unique_ptr<unsigned char[]>> blocks;
+};

@@ -40,11 +40,33 @@ class VX_TextBuffer {
   // "%*.*e".
   void Exp(double value, int width, int precision);
 
+  // The widest field Int and Exp accept.
+  static constexpr int maxField = 64;
+  // The room PutInt and PutExp need after out: the widest field, and the slack of the
+  // blanks the integer writer puts in whole blocks.
+  static constexpr size_t fieldRoom = maxField + 16;
+  // The largest room Claim may ask for; every buffer holds at least this much.
+  static constexpr size_t maxClaim = 2 * maxField;
+
+  // Writes Int's and Exp's field at out (width 0 to maxField, fieldRoom characters of
+  // room) and returns the end of the field: for writers that put whole lines in place.
+  static char* PutInt(char* out, long long value, int width);
+  static char* PutExp(char* out, double value, int width, int precision);
+
+  // Room for n <= maxClaim characters after the pending text (the text goes to the
+  // stream first when the buffer is too full). The caller writes at most n characters
+  // from the pointer returned and passes the end of what it wrote to Commit, with no
+  // other call of the buffer in between.
+  char* Claim(size_t n) {
+    Reserve(n);
+    return data.get() + used;
+  }
+  void Commit(const char* end) { used = static_cast<size_t>(end - data.get()); }
+
  private:
   void Reserve(size_t n) {
     if (used + n > capacity) Flush();
   }
-  void Pad(const char* text, size_t length, int width);
 
   std::unique_ptr<char[]> data;
   size_t capacity;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -172,6 +174,40 @@ TEST(TextBuffer, ScientificFieldsMatchPrintfAtEveryPrecisionAndNearTies) {
   }
   EXPECT_EQ(file_text(file), expected);
   std::fclose(file);
+}
+
+// Fields written in place for a large random sample, at the fields of the result writers
+// and the mesh files: each is printf's. Half the values are random bit patterns (every
+// exponent, subnormals, NaNs with payloads and infinities), half lie between 2^-140 and
+// 2^140, where results lie.
+TEST(TextBuffer, FieldsInPlaceMatchPrintfForALargeRandomSample) {
+  std::mt19937_64 random(13);
+  std::uniform_real_distribution<double> mantissa(-2.0, 2.0);
+  std::uniform_int_distribution<int> exponent(-140, 140);
+  const int layouts[][2] = {{13, 5}, {14, 5}, {16, 8}, {17, 8}, {23, 15}, {12, 3}, {18, 9}};
+  char field[VX_TextBuffer::fieldRoom];
+  char text[128];
+  int mismatches = 0;
+  const auto compare = [&](const char* end) {
+    if (std::string(field, static_cast<size_t>(end - field)) == text) return;
+    ADD_FAILURE() << std::string(field, static_cast<size_t>(end - field)) << " != " << text;
+    ++mismatches;
+  };
+  for (int k = 0; k < 200000 && mismatches < 10; ++k) {
+    const uint64_t bits = random();
+    double value = 0.0;
+    std::memcpy(&value, &bits, sizeof value);
+    if (k % 2) value = std::ldexp(mantissa(random), exponent(random));
+    for (const auto& layout : layouts) {
+      std::snprintf(text, sizeof text, "%*.*e", layout[0], layout[1], value);
+      compare(VX_TextBuffer::PutExp(field, value, layout[0], layout[1]));
+    }
+    const long long id = static_cast<long long>(bits) >> (bits % 64);
+    for (int width : {0, 8, 12}) {
+      std::snprintf(text, sizeof text, "%*lld", width, id);
+      compare(VX_TextBuffer::PutInt(field, id, width));
+    }
+  }
 }
 
 // Text for one stream reaches it before text for another is taken, so two streams

@@ -152,4 +152,53 @@ TEST(FemapPostFile, MagnitudeAndDisplacementVectors) {
   }
 }
 
+// A result larger than the value stores' blocks, at both value widths: every value line
+// is printf's "%d, %*.*e,", the magnitude of the node vectors included.
+TEST(FemapPostFile, LargeResultsMatchPrintfLineByLine) {
+  constexpr int count = 60000;
+  const vxtest::ResultRecords element = vxtest::large_result(count, 2);
+  const vxtest::ResultRecords node = vxtest::large_result(count, 3);
+  for (int wide : {0, 1}) {
+    SCOPED_TRACE(wide);
+    PostFileCard card(5, wide);
+    VX_FEMAP_PostFileType type(vxtest::test_post_file_card());
+    CapturedStream out;
+    FILE* s = out.Stream();
+    type.BeginResult(2, 3);
+    type.WriteStepTitle(s, 3, 1, 0.25);
+    for (int r = 0; r < count; ++r) {
+      type.WriteElementValues(s, element.ids[r], 2, &element.values[2 * r], 8);
+    }
+    type.EndResultBlock(s);
+    for (int r = 0; r < count; ++r) type.WriteNodeValues(s, node.ids[r], 3, &node.values[3 * r]);
+    type.EndResultBlock(s);
+    type.FlushResult(s, 3, "BMAG", 20, 0, 0.25);
+
+    const int width = wide == 0 ? 13 : 16;
+    const int precision = wide == 0 ? 5 : 8;
+    std::string expected = set_block + "          -1\n          -1\n   -1\n   451\n";
+    char line[80];
+    const auto add_vector = [&](int id, const std::string& title, int entity,
+                                const vxtest::ResultRecords& records, int i) {
+      expected += vector_head(id, title, entity,
+                              (std::to_string(id) + ",0,0,0,0,0,0,0,0,0,\n").c_str(), "0,1,1,\n");
+      for (int r = 0; r < count; ++r) {
+        std::snprintf(line, sizeof line, "%d, %*.*e,\n", records.ids[r], width, precision,
+                      records.Written(r, i));
+        expected += line;
+      }
+      expected += "-1,0.,\n";
+    };
+    for (int i = 0; i < 2; ++i) {
+      add_vector(20 + i + 60001, "BMAG-elem-" + std::to_string(i + 1), 8, element, i);
+    }
+    for (int i = 0; i < 4; ++i) {
+      add_vector(20 + i + 1, "BMAG-node-" + std::to_string(i + 1), 7, node, i);
+    }
+    const std::string text = out.Text();
+    ASSERT_EQ(text.size(), expected.size() + 6);
+    EXPECT_TRUE(text == expected + "   -1\n");
+  }
+}
+
 }  // namespace

@@ -242,6 +242,57 @@ TEST(MirvoPostFile, ComponentsOfAResult) {
   EXPECT_EQ(write_mirvo_result(type, 2, 0, "TORQUE", 0), "");
 }
 
+// A result larger than the value stores' blocks, at both value widths: each component
+// is printf's "%8d%*.*e" per record, three to a line, the magnitude of the
+// displacement included.
+TEST(MirvoPostFile, LargeResultsMatchPrintfRecordByRecord) {
+  constexpr int count = 60001;
+  const vxtest::ResultRecords element = vxtest::large_result(count, 5);
+  const vxtest::ResultRecords node = vxtest::large_result(count, 3);
+  for (int wide : {0, 1}) {
+    SCOPED_TRACE(wide);
+    PostFileCard card(6, wide);
+    VX_MIRVO_PostFileType type(vxtest::test_post_file_card());
+    CapturedStream out;
+    FILE* s = out.Stream();
+    const int width = wide == 0 ? 13 : 16;
+    const int precision = wide == 0 ? 5 : 8;
+    std::string expected;
+    char field[64];
+    const auto add_component = [&](const char* label, const char* code,
+                                   const vxtest::ResultRecords& records, int i) {
+      expected += std::string(label) + code + "  0.00000e+00\n";
+      for (int r = 0; r < count; ++r) {
+        std::snprintf(field, sizeof field, "%8d%*.*e", records.ids[r], width, precision,
+                      records.Written(r, i));
+        expected += field;
+        if (r % 3 == 2 || r + 1 == count) expected += '\n';
+      }
+      expected += '\n';
+    };
+
+    type.BeginResult(5, 0);
+    for (int r = 0; r < count; ++r) {
+      type.WriteElementValues(s, element.ids[r], 5, &element.values[5 * r], 8);
+    }
+    type.EndResultBlock(s);
+    type.FlushResult(s, 1, "CURR", 10, 0, 0.5);
+    const char* const current[5] = {"J-X     ", "J-Y     ", "J-Z     ", "J-SQR   ", "Q       "};
+    for (int i = 0; i < 5; ++i) add_component(current[i], "        11", element, i);
+
+    type.BeginResult(0, 3);
+    for (int r = 0; r < count; ++r) type.WriteDisplacement(s, node.ids[r], &node.values[3 * r]);
+    type.EndResultBlock(s);
+    type.FlushResult(s, 1, "DISP", 100, 1, 0.5);
+    const char* const disp[4] = {"disp-x  ", "disp-y  ", "disp-z  ", "disp-sqr"};
+    for (int i = 0; i < 4; ++i) add_component(disp[i], "        10", node, i);
+
+    const std::string text = out.Text();
+    ASSERT_EQ(text.size(), expected.size());
+    EXPECT_TRUE(text == expected);
+  }
+}
+
 TEST(MirvoPostFile, StepLinesAndElements) {
   PostFileCard card(6, 0);
   const std::string line1 = "       1  5.00000e-01       0       2  0.00000e+00\n";

@@ -1,7 +1,6 @@
 #include "postfile/types/VX_FEMAP_PostFileType.h"
 
 #include <cstdio>
-#include <vector>
 
 #include "element/type/VX_FacetElementType.h"
 #include "element/type/VX_SolidElementType.h"
@@ -44,25 +43,11 @@ void write_element(VX_TextBuffer& text, int64_t id, int colour, int property, in
 
 }  // namespace
 
-void VX_FEMAP_PostFileType::WriteVectors(VX_TextBuffer& text, const VX_DataStoreBase& store,
-                                         int step, const char* name, const char* kind, int first,
-                                         int entityType, bool displacement) const {
+void VX_FEMAP_PostFileType::WriteVectors(VX_TextBuffer& text, const VX_DataStore& store, int step,
+                                         const char* name, const char* kind, int first,
+                                         int entityType, bool displacement) {
   const int c = store.NumComponents();
   const int vectors = WrittenComponents(store);
-  const int count = store.Count();
-  // The "<id>, " that starts each value line, formatted once for all vectors.
-  std::vector<char> prefixes;
-  std::vector<size_t> at(static_cast<size_t>(count));
-  prefixes.reserve(static_cast<size_t>(count) * 10);
-  for (int r = 0; r < count; ++r) {
-    int entity = 0;
-    const double* values = nullptr;
-    store.Get(r, &entity, &values);
-    char field[24];
-    const int n = std::snprintf(field, sizeof field, "%d, ", entity);
-    at[static_cast<size_t>(r)] = prefixes.size();
-    prefixes.insert(prefixes.end(), field, field + n + 1);
-  }
   char line[160];
   for (int i = 0; i < vectors; ++i) {
     const int id = first + i;
@@ -80,15 +65,12 @@ void VX_FEMAP_PostFileType::WriteVectors(VX_TextBuffer& text, const VX_DataStore
     std::snprintf(line, sizeof line, "0,0,3,%d,\n", entityType);
     text.Text(line);
     text.Text(magnitude && displacement ? "1,1,1,\n" : "0,1,1,\n");
-    for (int r = 0; r < count; ++r) {
-      int entity = 0;
-      const double* values = nullptr;
-      store.Get(r, &entity, &values);
-      text.Text(prefixes.data() + at[static_cast<size_t>(r)]);
-      WriteValue(text, Component(store, values, i));
-      text.Char(',');
-      text.Char('\n');
-    }
+    // The value lines: "<id>, ", the value and ",\n".
+    WriteRecords(text, store, i, 0, ", ", [](char* p) {
+      p[0] = ',';
+      p[1] = '\n';
+      return p + 2;
+    });
     text.Text("-1,0.,\n");
   }
 }

@@ -29,6 +29,6 @@ class VX_FEMAP_PostFileType : public VX_StoredResultPostFileType {
 
  private:
   // The vectors of one store: ids first + i, titles "<name>-<kind>-<i + 1>".
-  void WriteVectors(VX_TextBuffer& text, const VX_DataStoreBase& store, int step, const char* name,
-                    const char* kind, int first, int entityType, bool displacement) const;
+  void WriteVectors(VX_TextBuffer& text, const VX_DataStore& store, int step, const char* name,
+                    const char* kind, int first, int entityType, bool displacement);
 };

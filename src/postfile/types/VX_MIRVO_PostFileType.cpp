@@ -69,25 +69,26 @@ void VX_MIRVO_PostFileType::WriteElement(VX_TextBuffer& text, int64_t id, int co
   WriteIds(text, ids, count, layout);
 }
 
-void VX_MIRVO_PostFileType::WriteComponents(VX_TextBuffer& text, const VX_DataStoreBase& store,
-                                            const char* name, int code) const {
+void VX_MIRVO_PostFileType::WriteComponents(VX_TextBuffer& text, const VX_DataStore& store,
+                                            const char* name, int code) {
   const int components = WrittenComponents(store);
   const LabelRow& row = labels_for(name, components);
-  const int count = store.Count();
   for (int i = 0; i < components; ++i) {
     text.Text(row.labels[i]);
     text.Text("  ");
     text.Int(code, 8);
     text.Exp(0.0, 13, 5);
     text.Char('\n');
-    for (int r = 0; r < count; ++r) {
-      int id = 0;
-      const double* values = nullptr;
-      store.Get(r, &id, &values);
-      text.Int(id, 8);
-      WriteValue(text, Component(store, values, i));
-      if ((r + 1) % 3 == 0 || r + 1 == count) text.Char('\n');
-    }
+    // The records: the "%8d" of the id and the value, three to a line.
+    int column = 0;
+    WriteRecords(text, store, i, 8, "", [&column](char* p) {
+      if (++column == 3) {
+        *p++ = '\n';
+        column = 0;
+      }
+      return p;
+    });
+    if (column) text.Char('\n');
     text.Char('\n');
   }
 }

@@ -40,8 +40,7 @@ class VX_MIRVO_PostFileType : public VX_StoredResultPostFileType {
  private:
   // The components of one store: a header with the label and `code`, then the values
   // of the records three to a line, then an empty line.
-  void WriteComponents(VX_TextBuffer& text, const VX_DataStoreBase& store, const char* name,
-                       int code) const;
+  void WriteComponents(VX_TextBuffer& text, const VX_DataStore& store, const char* name, int code);
   // The element's head line, then its node ids in the Mirvo order.
   template <class Type>
   void WriteElement(VX_TextBuffer& text, int64_t id, int code, const Type* type, const int* nodeIds,
