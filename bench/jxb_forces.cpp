@@ -55,11 +55,12 @@ int main(int argc, char** argv) {
       std::make_unique<VX_LinearProperty<double>>(mu0), false);
   properties.solids->Add(std::move(copper));
   current_properties = &properties;
-  analysis_type.staticKind = 0;
   set_integration_rules(2, 3, 5, 0);
 
   const VX_PotentialSettings potential;
-  VX_PostField field(&grid.meshSet, grid.potentials.get(), VX_FluxDensityOptions{}, potential);
+  const VX_AnalysisType transient;  // a time-dependent run: the copper carries its current
+  VX_PostField field(&grid.meshSet, grid.potentials.get(), VX_FluxDensityOptions{}, potential,
+                     transient);
   field.SetVectors(grid.solution.get(), nullptr);
 
   const VX_GeometrySettings geometry;

@@ -15,6 +15,7 @@
 #include "io/VX_File.h"
 #include "mesh/core/VX_Mesh.h"
 #include "mesh/core/VX_MeshSettings.h"
+#include "mesh/io/VX_ConvertedMeshOrigin.h"
 #include "mesh/io/convert/VX_MeshConversion.h"
 
 namespace {
@@ -154,9 +155,10 @@ int main() {
     const std::string output = run_directory + "pre_geom";
     const bool full =
         format.converter == &convert_mirvo_mesh || format.converter == &convert_pelto_mesh;
+    VX_ConvertedMeshOrigin origin;
     const double converting = vxbench::seconds([&] {
       format.converter(full ? input.c_str() : "foreign", full ? output.c_str() : "pre_geom",
-                       &status, line, VX_NoryxLayout{});
+                       &status, line, VX_NoryxLayout{}, origin);
     });
     VX_Mesh mesh(0);
     VX_TextFile file("pre_geom");

@@ -17,6 +17,7 @@
 #include "BenchSupport.h"
 #include "TetrahedronGrid.h"
 #include "UniformField.h"
+#include "basic/VX_AnalysisType.h"
 #include "basic/VX_Geometry.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "mesh/core/VX_MeshSet.h"
@@ -67,7 +68,9 @@ int main(int argc, char** argv) {
   set_integration_rules(2, 3, 5, 0);
 
   const VX_PotentialSettings potential;
-  VX_PostField field(&grid.meshSet, grid.potentials.get(), VX_FluxDensityOptions{}, potential);
+  const VX_AnalysisType type;
+  VX_PostField field(&grid.meshSet, grid.potentials.get(), VX_FluxDensityOptions{}, potential,
+                     type);
   field.SetVectors(grid.solution.get(), nullptr);
 
   const VX_GeometrySettings geometry;

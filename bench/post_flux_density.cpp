@@ -17,6 +17,7 @@
 #include "BenchSupport.h"
 #include "TetrahedronGrid.h"
 #include "UniformField.h"
+#include "basic/VX_AnalysisType.h"
 #include "basic/VX_Geometry.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "io/VX_PostFileOut.h"
@@ -54,7 +55,9 @@ int main(int argc, char** argv) {
   const int elements = mesh.solids->Count();
 
   const VX_PotentialSettings potential;
-  VX_PostField field(&grid.meshSet, grid.potentials.get(), VX_FluxDensityOptions{}, potential);
+  const VX_AnalysisType analysisType;
+  VX_PostField field(&grid.meshSet, grid.potentials.get(), VX_FluxDensityOptions{}, potential,
+                     analysisType);
   field.SetVectors(grid.solution.get(), nullptr);
 
   auto checking = std::make_unique<CheckingType>();

@@ -75,7 +75,8 @@ int main(int argc, char** argv) {
   }
   derivative.SetAccumulated(true);
   const VX_PotentialSettings potential;
-  VX_PostField field(&meshSet, &potentials, VX_FluxDensityOptions{}, potential);
+  const VX_AnalysisType type;
+  VX_PostField field(&meshSet, &potentials, VX_FluxDensityOptions{}, potential, type);
   field.SetVectors(&derivative, &derivative);
 
   VX_Heat heat(field);

@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
   VX_BinaryFile file("solution");
   const double write = vxbench::seconds([&] {
     file.Open("w");
-    for (int s = 1; s <= records; ++s) write_solution_record(services, &file, s, 1e-4 * s, x);
+    for (int s = 1; s <= records; ++s)
+      write_solution_record(services, settings.analysisType, &file, s, 1e-4 * s, x);
     file.Close();
   });
   VX_DenseVector<double> buffers[3] = {VX_DenseVector<double>(unknowns),
@@ -47,7 +48,9 @@ int main(int argc, char** argv) {
     file.Open("r");
     int step = 0;
     double time = 0.0;
-    while (read_solution_record(services, &file, &step, &time, buffers[read % 3])) ++read;
+    while (read_solution_record(services, settings.analysisType, &file, &step, &time,
+                                buffers[read % 3]))
+      ++read;
     file.Close();
   });
   const double megabytes = 1e-6 * read * (12.0 + 4.0 + 8.0 * unknowns);

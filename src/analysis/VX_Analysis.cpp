@@ -90,6 +90,8 @@ VX_Settings& VX_Analysis::Settings() const {
   return *services->settings;
 }
 
+const VX_AnalysisType& VX_Analysis::AnalysisType() const { return Settings().analysisType; }
+
 void VX_ServiceRelease::operator()(VX_MeshSet* meshSet) const {
   VX_CHECK(services != nullptr);
   services->delete_mesh_set(meshSet);
@@ -153,7 +155,7 @@ void VX_Analysis::Preprocessing() {
     services.read_2d_to_3d_layers();
   }
   if (meshSettings.noMeshes != 0) {
-    if (analysis_type.displacement2) {
+    if (AnalysisType().displacement2) {
       const int parts = settings.analysis.parallel_no;
       if (process_rank == 0) {
         const int stator = services.mesh_element_count(0, Services());
@@ -264,7 +266,7 @@ void VX_Analysis::SolveEquation() {
   if (!output) return;
   std::fprintf(output, "**** Total number of ICCG interations:      %d *********\n",
                cg_iteration_record->totalIterations);
-  if (analysis_type.effectiveNonLinear == 1) {
+  if (AnalysisType().effectiveNonLinear == 1) {
     std::fprintf(output, "**** Total number of nonlinear interations: %d *********\n",
                  non_linear_iteration_record->totalIterations);
   }
@@ -290,7 +292,7 @@ void VX_Analysis::PostProcessing(VX_MeshSet* set) {
     services.set_mat_properties_of_current_and_magnet();
   }
   services.mark_post_output_materials();
-  if (analysis_type.tempDepend) {
+  if (AnalysisType().tempDepend) {
     if (options.solve_equation) {
       services.link_temperature_data(set);
     } else {
@@ -303,7 +305,7 @@ void VX_Analysis::PostProcessing(VX_MeshSet* set) {
 }
 
 void VX_Analysis::NoteFieldSolve(int step, const cg_iteration& record) {
-  if (analysis_type.effectiveNonLinear == 0 && record.status == cg_not_converged) {
+  if (AnalysisType().effectiveNonLinear == 0 && record.status == cg_not_converged) {
     unconvergedSteps.push_back(step);
   }
 }

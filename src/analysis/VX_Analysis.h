@@ -31,6 +31,7 @@ class VX_Matrix;
 template <typename T>
 class VX_Vector;
 struct cg_iteration;
+struct VX_AnalysisType;
 struct VX_RunServices;
 struct VX_Settings;
 class VX_AnalysisServices;
@@ -115,6 +116,8 @@ class VX_Analysis {
   // The settings of the run (run.settings of the run's services): the card readers write
   // them, the phases and the objects the analysis builds read them.
   VX_Settings& Settings() const;
+  // The run's analysis kind, the analysisType of Settings().
+  const VX_AnalysisType& AnalysisType() const;
   // The mesh set of the run; null until pre-processing builds one.
   VX_MeshSet* MeshSet() const { return meshSet.get(); }
   // Called by the step drivers after the field solve of a step with the solve's record:
@@ -157,18 +160,19 @@ class VX_Analysis {
 // Dimension of the system equation, set at the initial step of the step drivers.
 extern int number_of_unknowns;
 
-// One record of the solution file: in a DISPLACEMENT 1 run first the field-source
-// block (through services), then the step number (int32), the time (float64), then v
-// as its Write puts it.
-void write_solution_record(VX_AnalysisServices& services, VX_BinaryFile* file, int step,
-                           double time, const VX_Vector<double>& v);
+// One record of the solution file: in a DISPLACEMENT 1 run (by type, the run's analysis
+// kind) first the field-source block (through services), then the step number (int32),
+// the time (float64), then v as its Write puts it.
+void write_solution_record(VX_AnalysisServices& services, const VX_AnalysisType& type,
+                           VX_BinaryFile* file, int step, double time, const VX_Vector<double>& v);
 // Reads one record into the field sources (DISPLACEMENT 1), step, time and v (whose
 // layout must match the record), the sliding-set states behind it in a stator/rotor
 // analysis (read through services; with slideState, their offset in the file, -1
 // without them), and marks v accumulated. False when the source block, the step number,
 // the time or the vector cannot be read.
-bool read_solution_record(VX_AnalysisServices& services, VX_BinaryFile* file, int* step,
-                          double* time, VX_Vector<double>& v, long* slideState = nullptr);
+bool read_solution_record(VX_AnalysisServices& services, const VX_AnalysisType& type,
+                          VX_BinaryFile* file, int* step, double* time, VX_Vector<double>& v,
+                          long* slideState = nullptr);
 
 // The last line of a run whose field solves did not converge at `steps` (not empty):
 // "**** The equation did not converge at step 3, 4 and 7: the result files hold its

@@ -36,8 +36,9 @@ void make_iteration_records() {
   cg_iteration_record->solverFlag = 1;
 }
 
-void read_formulation_card(VX_TextFile* input, VX_AnalysisSettings& settings,
-                           VX_PotentialSettings& potential, VX_MeshSettings& mesh) {
+void read_formulation_card(VX_TextFile* input, const VX_AnalysisType& type,
+                           VX_AnalysisSettings& settings, VX_PotentialSettings& potential,
+                           VX_MeshSettings& mesh) {
   int* v = CARD_INPUT.ival;
   read_card(input,
             "* POTENTIAL * NODAL_FORCE_OPTION * PHI_OPTION * FIXED_COODINATE * A_SOURCE_METHOD *\n",
@@ -56,7 +57,7 @@ void read_formulation_card(VX_TextFile* input, VX_AnalysisSettings& settings,
       mesh.totalReducedOption = 1;
       break;
     case 2:
-      potential.edge_only_option = analysis_type.staticKind != 0 ? 1 : 0;
+      potential.edge_only_option = type.staticKind != 0 ? 1 : 0;
       mesh.totalReducedOption = 0;
       break;
     case 3:
@@ -74,7 +75,8 @@ void read_formulation_card(VX_TextFile* input, VX_AnalysisSettings& settings,
   make_iteration_records();
 }
 
-void read_gauge_card(VX_TextFile* input, VX_AnalysisSettings& settings) {
+void read_gauge_card(VX_TextFile* input, const VX_AnalysisType& type,
+                     VX_AnalysisSettings& settings) {
   int* v = CARD_INPUT.ival;
   read_card(input,
             "* TREE_GAUGE * REGULARIZATION * RENUMBERING * SCALING * LINE_SERACH * "
@@ -89,7 +91,7 @@ void read_gauge_card(VX_TextFile* input, VX_AnalysisSettings& settings) {
   cg_iteration_record->scaling = v[3] != -1;
   non_linear_iteration_record->lineSearch = v[4];
   cg_iteration_record->renumbering = v[2] != -1;
-  settings.analysis.matrix_asymmetric = (v[5] == 1 || analysis_type.steadyCurrent) ? 1 : 0;
+  settings.analysis.matrix_asymmetric = (v[5] == 1 || type.steadyCurrent) ? 1 : 0;
 }
 
 void read_element_order_card(VX_TextFile* input, VX_AnalysisSettings& settings,
@@ -114,7 +116,8 @@ void read_element_order_card(VX_TextFile* input, VX_AnalysisSettings& settings,
   set_number_of_threads(&thread_record, settings.analysis.parallel_no);
 }
 
-void read_solver_card(VX_TextFile* input, VX_AnalysisSettings& settings) {
+void read_solver_card(VX_TextFile* input, const VX_AnalysisType& type,
+                      VX_AnalysisSettings& settings) {
   cg_iteration& cg = *cg_iteration_record;
   int* v = CARD_INPUT.ival;
   double* d = CARD_INPUT.dval;
@@ -138,12 +141,12 @@ void read_solver_card(VX_TextFile* input, VX_AnalysisSettings& settings) {
   cg.solver = 2;
   ThetaParameters& weights = settings.theta;
   weights.theta = d[3] == 0.0 ? 2.0 / 3.0 : d[3];
-  if (analysis_type.staticKind == 1) weights.theta = 1.0;
+  if (type.staticKind == 1) weights.theta = 1.0;
   weights.theta_network = d[4] == 0.0 ? 0.5 : d[4];
   cg.newtonMode = 0;
   // The theta scheme of the time steps is unconditionally stable only from 1/2 on: below
   // it the field of a step can grow without bound. A user may still want the run.
-  if (analysis_type.transient && weights.theta < 0.5) {
+  if (type.transient && weights.theta < 0.5) {
     char message[200];
     std::snprintf(message, sizeof message,
                   "**** Warning: THETA %g is below 1/2: the time steps of the transient run "
@@ -215,12 +218,13 @@ void read_integration_card(VX_TextFile* input, VX_AnalysisSettings& settings) {
   settings.analysis.point_in_triangle = v[1];
 }
 
-void read_initial_step_card(VX_TextFile* input, VX_AnalysisSettings& settings) {
+void read_initial_step_card(VX_TextFile* input, const VX_AnalysisType& type,
+                            VX_AnalysisSettings& settings) {
   int* v = CARD_INPUT.ival;
   read_card(input, "* INITIAL_STEP * DATA_TYPE * INITIAL_PHASE * MULTI * \n", "%d %d %lf %d");
   std::sscanf(CARD_INPUT.line, "%d %d %lf %d", &v[0], &v[1], &CARD_INPUT.dval[0], &v[2]);
   require(input, v[0] >= -1 && in_range(v[1], 0, 3) && v[2] >= 0);
-  settings.analysis.data_type = analysis_type.ac ? 1 : v[1];
+  settings.analysis.data_type = type.ac ? 1 : v[1];
   settings.analysis.multi = v[2];
 }
 
@@ -259,11 +263,11 @@ void read_frequency_cards(VX_TextFile* input, VX_AnalysisSettings& settings) {
 }
 
 void read_time_or_frequency(VX_AnalysisServices& services, VX_TextFile* input,
-                            VX_AnalysisSettings& settings) {
+                            const VX_AnalysisType& type, VX_AnalysisSettings& settings) {
   delete time_steps;
   free_time_step_data(settings);
   time_steps = new TimeSteps();
-  if (!analysis_type.ac) {
+  if (!type.ac) {
     services.read_time_steps(time_steps, input);
     services.read_output_steps(input);
     const TIME_PERIODIC_CORRECTION* correction = settings.timePeriodicCorrection.Get();
@@ -277,9 +281,8 @@ void read_time_or_frequency(VX_AnalysisServices& services, VX_TextFile* input,
   read_frequency_cards(input, settings);
 }
 
-void read_mesh_input_card(VX_TextFile* input, const VX_AnalysisSettings& settings,
-                          VX_MeshSettings& mesh) {
-  const VX_AnalysisType& type = analysis_type;
+void read_mesh_input_card(VX_TextFile* input, const VX_AnalysisType& type,
+                          const VX_AnalysisSettings& settings, VX_MeshSettings& mesh) {
   int* v = CARD_INPUT.ival;
   read_card(input,
             "* INPUT_MESH_FILE *  UNIT  * NO_MESH *  MESHLESS * METIS*  REFINE * NX * NY *NZ *\n",
@@ -412,10 +415,9 @@ void read_post_file_card(VX_AnalysisServices& services, VX_TextFile* input, VX_M
   services.create_post_file_type(mesh);
 }
 
-void read_output_switch_card(VX_TextFile* input, VX_AnalysisSettings& settings,
-                             const PostFileOut& out) {
+void read_output_switch_card(VX_TextFile* input, const VX_AnalysisType& type,
+                             VX_AnalysisSettings& settings, const PostFileOut& out) {
   PostOutputOptions& P = settings.output;
-  const VX_AnalysisType& type = analysis_type;
   int* v = CARD_INPUT.ival;
   if (settings.inputRelease >= 6.0) {
     int e = 0;
@@ -512,7 +514,7 @@ void read_card_blocks(VX_Analysis* analysis, VX_TextFile* input) {
   VX_MeshSettings& mesh = analysis->Settings().mesh;
   PostOutputOptions& P = settings.output;
   VX_AnalysisServices& s = analysis->AnalysisServices();
-  const VX_AnalysisType& type = analysis_type;
+  const VX_AnalysisType& type = analysis->AnalysisType();
   if (settings.analysis.mag_flux) s.read_flux_loops(input);
   if (settings.output.cur_flux) s.read_current_surfaces(input);
   if (P.b_integration || P.coil_force) s.read_B_integration_points(input);
@@ -587,11 +589,11 @@ void check_solver_kind() {
 // the sliding boundaries nor the periodic boundaries between domains, so such runs are
 // refused once the whole input has been checked (a run with every phase off only reads
 // its input).
-void refuse_boundaries_not_in_mesh_data(const AnalysisOptions& phases,
+void refuse_boundaries_not_in_mesh_data(const VX_AnalysisType& type, const AnalysisOptions& phases,
                                         const VX_MeshSettings& mesh) {
   if (phases.pre_processing || mesh.meshless) return;
   if (!phases.make_system_matrices && !phases.solve_equation && !phases.post_processing) return;
-  if (analysis_type.displacement2) {
+  if (type.displacement2) {
     stop_run(1, StopLog::errors_and_check,
              "**** PRE_PROCESSING 0 takes the meshes from file mesh_data, which does not hold "
              "the sliding boundaries (DISPLACEMENT 2): run the pre-processing. Job stops. ****\n");
@@ -611,8 +613,7 @@ void refuse_boundaries_not_in_mesh_data(const AnalysisOptions& phases,
 
 // Runs that no analysis of this build can carry out (by their head cards) are refused
 // before the analysis cards are read.
-static void refuse_unprovided_runs(const AnalysisOptions& options) {
-  const VX_AnalysisType& type = analysis_type;
+static void refuse_unprovided_runs(const VX_AnalysisType& type, const AnalysisOptions& options) {
   if (type.electricKind != 0 && options.post_processing != 0) {
     stop_run(1, StopLog::errors_and_check,
              "**** The post calculation of electric analyses is not available. Job stops. ****\n");
@@ -634,28 +635,29 @@ static void refuse_unprovided_runs(const AnalysisOptions& options) {
 void VX_Analysis::ReadInput(VX_TextFile* input) {
   VX_AnalysisSettings& settings = Settings().analysis;
   VX_MeshSettings& mesh = Settings().mesh;
-  refuse_unprovided_runs(settings.analysis);
-  read_formulation_card(input, settings, Settings().potential, mesh);
-  read_gauge_card(input, settings);
+  const VX_AnalysisType& type = AnalysisType();
+  refuse_unprovided_runs(type, settings.analysis);
+  read_formulation_card(input, type, settings, Settings().potential, mesh);
+  read_gauge_card(input, type, settings);
   read_element_order_card(input, settings, mesh, Settings().element);
   if (settings.inputRelease >= 2.5) {
-    read_solver_card(input, settings);
+    read_solver_card(input, type, settings);
     read_newton_card(input);
   } else {
     read_old_solver_line(input, settings);
   }
   read_integration_card(input, settings);
 
-  read_initial_step_card(input, settings);
-  read_time_or_frequency(AnalysisServices(), input, settings);
-  read_mesh_input_card(input, settings, mesh);
+  read_initial_step_card(input, type, settings);
+  read_time_or_frequency(AnalysisServices(), input, type, settings);
+  read_mesh_input_card(input, type, settings, mesh);
   read_post_file_card(AnalysisServices(), input, mesh, Settings().postFileOut,
                       settings.inputRelease);
-  read_output_switch_card(input, settings, Settings().postFileOut);
+  read_output_switch_card(input, type, settings, Settings().postFileOut);
   read_print_cards(input, settings, mesh);
   read_card_blocks(this, input);
   refuse_unprovided_moving_coils(this);
   warn_unregularized_coils(this);
   check_solver_kind();
-  refuse_boundaries_not_in_mesh_data(settings.analysis, mesh);
+  refuse_boundaries_not_in_mesh_data(type, settings.analysis, mesh);
 }

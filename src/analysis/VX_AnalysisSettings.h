@@ -15,7 +15,7 @@
 // by the readers and calculations of the other subsystems. They are the `analysis`
 // member of the run's settings (VX_Settings), which the analysis reaches through its
 // services. The settings that lower layers read live in records of those layers
-// (analysis_type, VX_ElementSettings, VX_MeshSettings); this header brings them in too.
+// (VX_AnalysisType, VX_ElementSettings, VX_MeshSettings); this header brings them in too.
 // Plain records: a test resets each with one assignment (settings.analysis = {}); the
 // output steps and the time-periodic correction hold blocks of the named allocator, so
 // the record moves but is not copied.

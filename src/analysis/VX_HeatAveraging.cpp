@@ -34,8 +34,9 @@ void read_iron_loss_parameters(VX_TextFile* input, IronLossParameters& parameter
   parameters = IronLossParameters{v[0], v[1], v[2], v[3]};
 }
 
-bool iron_loss_wanted(const PostOutputOptions& P, const PostFileOut& file) {
-  return analysis_type.staticKind != 0 &&
+bool iron_loss_wanted(const VX_AnalysisType& type, const PostOutputOptions& P,
+                      const PostFileOut& file) {
+  return type.staticKind != 0 &&
          (P.calc_iron_loss != 0 || (P.iron_loss != 0 && file.post_data_file != 0));
 }
 
@@ -93,7 +94,8 @@ void heat_averaging(VX_Analysis* analysis, VX_MeshSet* meshSet, VX_PostCalculati
   VX_CHECK(window.interval >= 1);
   const int N = window.interval;
   TimeSteps* table = analysis->timeSteps ? analysis->timeSteps : time_steps;
-  const bool transient = analysis_type.staticKind == 0;
+  const VX_AnalysisType& type = analysis->AnalysisType();
+  const bool transient = type.staticKind == 0;
   const int n = !transient ? 1 : (table && table->timeDiffLevels == 2 ? 2 : 3);
   const PostFileOut& card = analysis->Settings().postFileOut;
   const bool half = card.average < 0;
@@ -103,7 +105,7 @@ void heat_averaging(VX_Analysis* analysis, VX_MeshSet* meshSet, VX_PostCalculati
   FILE* output = ffile_print_out ? ffile_print_out->Stream() : nullptr;
 
   VX_MeshSetPotentials* potentials = analysis->MeshSetPotentials();
-  const bool slidingMeshes = analysis_type.displacement2 != 0;
+  const bool slidingMeshes = type.displacement2 != 0;
   VX_EdgeRates edgeRates;
   // The n buffers of the window, and with three levels the record before them: the last
   // stored step has no following record and takes its derivative from the three records
@@ -128,7 +130,7 @@ void heat_averaging(VX_Analysis* analysis, VX_MeshSet* meshSet, VX_PostCalculati
   }
   HeatSums sums;
   std::unique_ptr<VX_IronLoss> ironLoss;
-  if (iron_loss_wanted(P, card)) {
+  if (iron_loss_wanted(type, P, card)) {
     VX_IronLossSettings s;
     s.method = P.calc_iron_loss;
     s.file = P.iron_loss;
@@ -143,9 +145,9 @@ void heat_averaging(VX_Analysis* analysis, VX_MeshSet* meshSet, VX_PostCalculati
   VX_SolutionFile* file = analysis->solutionFile.get();
   // A step counts as read only when every process has it, so that all of them leave
   // the loop together (the heat of a step is collective).
-  auto read = [&services, file](StoredStep& b) {
+  auto read = [&services, &type, file](StoredStep& b) {
     const bool own =
-        read_solution_record(services, file, &b.step, &b.time, *b.vector, &b.slideState);
+        read_solution_record(services, type, file, &b.step, &b.time, *b.vector, &b.slideState);
     return mpi_largest_int(own ? 0 : 1) == 0;
   };
   const double startTime = table ? table->initialTime : 0.0;

@@ -12,10 +12,13 @@ struct PostOutputOptions;
 void read_iron_loss_parameters(VX_TextFile* input, IronLossParameters& parameters);
 
 struct PostFileOut;
+struct VX_AnalysisType;
 
-// Whether the period averaging evaluates iron loss: a static (stepped) analysis with
-// print IRON_LOSS set, or file IRON_LOSS with result files (by the output switches).
-bool iron_loss_wanted(const PostOutputOptions& output, const PostFileOut& file);
+// Whether the period averaging evaluates iron loss: a static (stepped) analysis (by type,
+// the run's analysis kind) with print IRON_LOSS set, or file IRON_LOSS with result files
+// (by the output switches).
+bool iron_loss_wanted(const VX_AnalysisType& type, const PostOutputOptions& output,
+                      const PostFileOut& file);
 
 // The period averaging of a run with AVERAGE set, in place of the per-step output: the
 // stored steps are read back from "solution" and, over each window of STEP_INTERVAL

@@ -10,7 +10,7 @@
 #include "prop/VX_PropertiesSet.h"
 
 void read_material_cards(VX_Analysis* analysis, VX_TextFile* input) {
-  const VX_AnalysisType& type = analysis_type;
+  const VX_AnalysisType& type = analysis->AnalysisType();
   MaterialAnalysis kind;
   kind.staticKind = type.staticKind;
   kind.electricKind = type.electricKind;

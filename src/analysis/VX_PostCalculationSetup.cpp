@@ -18,21 +18,22 @@
 #include "prop/VX_PropertiesSet.h"
 #include "prop/VX_ThinConductor.h"
 
-bool thin_conductor_list_needed(const VX_AnalysisSettings& settings, const PostFileOut& file) {
+bool thin_conductor_list_needed(const VX_AnalysisType& type, const VX_AnalysisSettings& settings,
+                                const PostFileOut& file) {
   const PostOutputOptions& P = settings.output;
   const bool files = file.post_data_file != 0;
   const bool current = files && P.current != 0;
   const bool heat = P.q_heat != 0 || (files && P.heat != 0);
   const bool force = P.calc_force_j_b != 0 || P.calc_force_nodal != 0 ||
                      (files && (P.force_j_b != 0 || P.force_nodal != 0));
-  return material_block.thinConductorElements && (analysis_type.ac || analysis_type.transient) &&
+  return material_block.thinConductorElements && (type.ac || type.transient) &&
          (current || heat || force);
 }
 
 VX_PostSettings run_post_settings(const VX_Settings& settings) {
   const VX_AnalysisSettings& run = settings.analysis;
   const PostOutputOptions& P = run.output;
-  const VX_AnalysisType& type = analysis_type;
+  const VX_AnalysisType& type = settings.analysisType;
   VX_PostSettings s;
   s.postDataFile = settings.postFileOut.post_data_file;
   s.current = P.current;
@@ -84,8 +85,8 @@ VX_PostSettings run_post_settings(const VX_Settings& settings) {
 std::unique_ptr<VX_PostCalculation> new_post_calculation(VX_MeshSet* meshSet,
                                                          VX_MeshSetPotentials* potentials,
                                                          const VX_Settings& settings) {
-  if (thin_conductor_list_needed(settings.analysis, settings.postFileOut) && meshSet &&
-      current_properties) {
+  if (thin_conductor_list_needed(settings.analysisType, settings.analysis, settings.postFileOut) &&
+      meshSet && current_properties) {
     set_thin_conductor_elements(*material_block.thinConductorElements, *meshSet,
                                 *current_properties->faces);
   }
@@ -93,7 +94,7 @@ std::unique_ptr<VX_PostCalculation> new_post_calculation(VX_MeshSet* meshSet,
       current_analysis ? current_analysis->Services().coilFields : nullptr;
   std::unique_ptr<VX_PostCalculation> post(
       new VX_PostCalculation(meshSet, potentials, run_post_settings(settings), settings.potential,
-                             settings.postFileOut, coils));
+                             settings.analysisType, settings.postFileOut, coils));
   // The interface-layer elements take the coils' source potentials off their edge values.
   post->field.field.sources = run_coil_source_potentials();
   return post;

@@ -9,13 +9,15 @@
 
 struct PostFileOut;
 struct VX_AnalysisSettings;
+struct VX_AnalysisType;
 struct VX_Settings;
 
 // Whether the post calculation needs the thin-conductor list: the model has thin
-// conductors, the run is an AC or transient one and it writes or prints currents, heat
-// or forces (by the output switches of settings). new_post_calculation then fills the
-// list from the mesh set.
-bool thin_conductor_list_needed(const VX_AnalysisSettings& settings, const PostFileOut& file);
+// conductors, the run is an AC or transient one (by type) and it writes or prints
+// currents, heat or forces (by the output switches of settings). new_post_calculation
+// then fills the list from the mesh set.
+bool thin_conductor_list_needed(const VX_AnalysisType& type, const VX_AnalysisSettings& settings,
+                                const PostFileOut& file);
 
 // The settings of the run's post calculation from the post cards and the formulation
 // card (in settings), the analysis-type record, the GEOMETRY kind and the current

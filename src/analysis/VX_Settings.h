@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/VX_AnalysisSettings.h"
+#include "basic/VX_AnalysisType.h"
 #include "basic/VX_Geometry.h"
 #include "boundary/infinite/VX_FarBoundary.h"
 #include "element/type/VX_ElementSettings.h"
@@ -19,6 +20,9 @@
 struct VX_Settings {
   // The analysis layer's: head-card phase switches, formulation, solver and output cards.
   VX_AnalysisSettings analysis;
+  // The fourth head card: the kind of analysis (static, AC, transient, motion, ...), which
+  // nearly every layer reads.
+  VX_AnalysisType analysisType;
   // The mesh library's: mesh files, division, refinement, node order, the mesh report and
   // what the material block tells the meshes.
   VX_MeshSettings mesh;

@@ -38,7 +38,7 @@ std::vector<SharedSetting> parse(const std::string& text) {
 std::vector<SharedSetting> shared_settings(const VX_Settings& settings) {
   std::vector<SharedSetting> list;
   auto add = [&list](const char* name, double value) { list.push_back({name, text_of(value)}); };
-  const VX_AnalysisType& type = analysis_type;
+  const VX_AnalysisType& type = settings.analysisType;
   const AnalysisOptions& options = settings.analysis.analysis;
   const VX_MeshSettings& mesh = settings.mesh;
   add("analysis type (static kind)", type.staticKind);

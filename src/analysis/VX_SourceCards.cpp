@@ -36,13 +36,14 @@ SourceAnalysis source_analysis(const VX_Settings& run) {
   settings.meshConversion = &run.meshConversion;
   settings.deformedMesh = &run.deformedMesh;
   settings.regularization = options.regularization_on != 0;
-  settings.electric = analysis_type.electricKind != 0;
-  settings.displacement = analysis_type.displacement1 != 0;
-  settings.staticAnalysis = analysis_type.staticKind != 0;
+  const VX_AnalysisType& type = run.analysisType;
+  settings.electric = type.electricKind != 0;
+  settings.displacement = type.displacement1 != 0;
+  settings.staticAnalysis = type.staticKind != 0;
   settings.release = run.analysis.inputRelease;
-  settings.ac = analysis_type.ac != 0;
-  settings.transient = analysis_type.transient != 0;
-  settings.rotorStator = analysis_type.displacement2 != 0;
+  settings.ac = type.ac != 0;
+  settings.transient = type.transient != 0;
+  settings.rotorStator = type.displacement2 != 0;
   settings.frequency = &run.analysis.ac;
   if (cg_iteration_record) {
     settings.iccgConvergence = cg_iteration_record->tolerance;
@@ -73,7 +74,8 @@ void read_field_source_cards(VX_Analysis* analysis, VX_TextFile* input) {
 void read_time_evolution_cards(VX_TextFile* input, VX_Settings& run) {
   if (input_ends_before(input, "time-function cards", "skipped")) return;
   TimeFunctionContext context;
-  context.ac = analysis_type.ac != 0;
+  context.ac = run.analysisType.ac != 0;
+  context.motion = run.analysisType.anyMotion != 0;
   context.frequency = &run.analysis.ac;
   context.release = run.analysis.inputRelease;
   context.mechanicalSystemInput = &run.mechanicalSystemInput;
@@ -84,14 +86,18 @@ void read_time_evolution_cards(VX_TextFile* input, VX_Settings& run) {
 }
 
 void read_motion_cards(VX_TextFile* input, const VX_MeshSettings& mesh, VX_Settings& run) {
+  const VX_AnalysisType& type = run.analysisType;
   VX_MotionContext context;
   context.release = run.analysis.inputRelease;
-  context.ac = analysis_type.ac != 0;
+  context.ac = type.ac != 0;
+  context.displacement = type.displacement1   ? 1
+                         : type.displacement2 ? 2
+                         : type.displacement3 ? 3
+                                              : 0;
   context.noMeshes = mesh.noMeshes;
   context.motionInput = run.mechanicalSystemInput;
   context.deformedMesh = &run.deformedMesh;
   read_motions(input, context);
-  const VX_AnalysisType& type = analysis_type;
   if (type.displacement3 && (type.ac || type.transient || type.electricKind)) {
     stop_runf(1, StopLog::errors_and_check,
               "**** DISPLACEMENT 3 (mesh deformation) is solved in magnetostatic runs only: "
@@ -187,7 +193,7 @@ void print_field_source_interface_potentials(VX_FieldSources* sources, VX_TextFi
     sources->sourcePotentials->PrintInterfacePotentials(file);
 }
 
-void set_field_source_time(double t) {
+void set_field_source_time(double t, const VX_AnalysisType& type) {
   VX_CHECK(current_analysis != nullptr);
   VX_FieldSources* sources = current_analysis->fieldSources.get();
   if (!sources) return;
@@ -195,10 +201,10 @@ void set_field_source_time(double t) {
     // The series' loads on sliding edges take their values through the own domain's
     // potentials, whose sliding edges hold the slide state of the step read back.
     VX_MeshSetPotentials* potentials = current_analysis->MeshSetPotentials();
-    sources->circuit->SetCurrents(
-        t, *sources, current_analysis->solution.get(), current_analysis->solutionDerivative.get(),
-        analysis_type.staticKind != 0, potentials ? potentials->OwnMeshPotentials() : nullptr,
-        &current_analysis->solutionSteps);
+    sources->circuit->SetCurrents(t, *sources, current_analysis->solution.get(),
+                                  current_analysis->solutionDerivative.get(), type.staticKind != 0,
+                                  potentials ? potentials->OwnMeshPotentials() : nullptr,
+                                  &current_analysis->solutionSteps);
   } else {
     sources->SetTime(t);
   }
@@ -250,7 +256,7 @@ void prepare_field_sources(VX_MeshSet*, const VX_Settings& settings) {
   if (!sources || settings.mesh.totalReducedOption) return;
   // Moving coils make their loads at every step through the regularisations that the
   // load-vector phase kept for them.
-  const bool moving = analysis_type.displacement1 != 0;
+  const bool moving = settings.analysisType.displacement1 != 0;
   if (!has_coil(*sources, !moving)) return;
   if (settings.analysis.analysis.reduced_everywhere_option) return;
   if (sources->sourcePotentials) sources->sourcePotentials->SetEquations();
@@ -258,31 +264,32 @@ void prepare_field_sources(VX_MeshSet*, const VX_Settings& settings) {
 
 void move_field_sources(double t, const VX_Settings& settings) {
   VX_FieldSources* sources = run_field_sources();
-  if (!sources || !analysis_type.displacement1) return;
+  if (!sources || !settings.analysisType.displacement1) return;
   update_motions(t);
   VX_MeshSetPotentials* potentials = current_analysis->MeshSetPotentials();
   sources->MakeMovingLoadVectors(t, potentials ? potentials->OwnMeshPotentials() : nullptr,
                                  source_analysis(settings));
 }
 
-void write_step_field_sources(VX_BinaryFile* file) {
+void write_step_field_sources(VX_BinaryFile* file, const VX_AnalysisType& type) {
   VX_FieldSources* sources = run_field_sources();
-  if (sources && analysis_type.displacement1) sources->WriteStepValues(*file);
+  if (sources && type.displacement1) sources->WriteStepValues(*file);
 }
 
-bool read_step_field_sources(VX_BinaryFile* file) {
+bool read_step_field_sources(VX_BinaryFile* file, const VX_AnalysisType& type) {
   VX_FieldSources* sources = run_field_sources();
-  return !sources || !analysis_type.displacement1 || sources->ReadStepValues(*file);
+  return !sources || !type.displacement1 || sources->ReadStepValues(*file);
 }
 
 void refuse_unprovided_moving_coils(const VX_Analysis* analysis) {
-  if (!analysis_type.displacement1 || !analysis->fieldSources) return;
+  const VX_AnalysisType& type = analysis->AnalysisType();
+  if (!type.displacement1 || !analysis->fieldSources) return;
   const VX_FieldSources& sources = *analysis->fieldSources;
   for (int i = 0; i < sources.Count(); ++i) {
     const VX_FieldSource* source = sources.Source(i);
     if (source->typeCode != coil_source) continue;
     const char* reason = nullptr;
-    if (analysis_type.ac) {
+    if (type.ac) {
       reason = "an AC analysis solves for phasors, which hold the coil at one position";
     } else if (source->inCircuit) {
       reason =
@@ -312,6 +319,7 @@ namespace {
 // The coils of the current analysis's field sources, in source order.
 class RunCoilFieldAccess : public VX_CoilFieldAccess {
  public:
+  explicit RunCoilFieldAccess(const VX_AnalysisType& type) : type(type) {}
   int Count() const override {
     const VX_FieldSources* sources = Sources();
     int n = 0;
@@ -328,7 +336,7 @@ class RunCoilFieldAccess : public VX_CoilFieldAccess {
     B[1] = b.y;
     B[2] = b.z;
   }
-  bool Moving() const override { return analysis_type.displacement1 != 0; }
+  bool Moving() const override { return type.displacement1 != 0; }
   double SourceAOnEdge(const VX_PrimitiveMesh& mesh, int edge) const override {
     const VX_FieldSources* sources = Sources();
     return sources ? source_A_on_edge(*sources, mesh, edge) : 0.0;
@@ -349,10 +357,12 @@ class RunCoilFieldAccess : public VX_CoilFieldAccess {
     }
     VX_CHECK_FAILED("coil index in [0, Count())");
   }
+
+  const VX_AnalysisType& type;  // the run's analysis kind
 };
 
 }  // namespace
 
-std::unique_ptr<VX_CoilFieldAccess> new_run_coil_field_access() {
-  return std::make_unique<RunCoilFieldAccess>();
+std::unique_ptr<VX_CoilFieldAccess> new_run_coil_field_access(const VX_AnalysisType& type) {
+  return std::make_unique<RunCoilFieldAccess>(type);
 }

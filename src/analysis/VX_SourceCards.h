@@ -15,6 +15,7 @@ class VX_SystemPotentials;
 class VX_TextFile;
 struct SourceAnalysis;
 struct VX_AnalysisSettings;
+struct VX_AnalysisType;
 struct VX_MeshSettings;
 struct VX_Settings;
 
@@ -69,8 +70,9 @@ void write_field_source_load_vectors(int unknowns, const VX_Settings& settings);
 void read_field_source_load_vectors(const VX_Settings& settings);
 // Sets the amplitudes of the current analysis's field sources for time t and updates
 // their source vectors (no field sources: nothing). With a circuit, its currents,
-// voltages and flux linkages at t from the analysis's solution (collective).
-void set_field_source_time(double t);
+// voltages and flux linkages at t from the analysis's solution (collective); type is the
+// run's analysis kind.
+void set_field_source_time(double t, const VX_AnalysisType& type);
 // The start of the solution: the load-vector file read back into the current
 // analysis's sources; then, unless the formulation has total/reduced regions (POTENTIAL
 // 1 or 3), with a coil that no circuit drives (in a DISPLACEMENT 1 run: with any coil)
@@ -83,9 +85,9 @@ void move_field_sources(double t, const VX_Settings& settings);
 // The field-source block of a stored step record in a DISPLACEMENT 1 run (nothing in
 // other runs): the step's unit source values of the moving coils, written with the
 // step and read back before its results. Reading returns false when the record does
-// not hold them. Local.
-void write_step_field_sources(VX_BinaryFile* file);
-bool read_step_field_sources(VX_BinaryFile* file);
+// not hold them. Local. type is the run's analysis kind.
+void write_step_field_sources(VX_BinaryFile* file, const VX_AnalysisType& type);
+bool read_step_field_sources(VX_BinaryFile* file, const VX_AnalysisType& type);
 // Moving coils where the analysis gives their motion no meaning stop the run at the end
 // of the input, with the reason: an AC run (its phasors hold one position), a coil in a
 // circuit (its inductances and source values are made once, at rest).
@@ -98,5 +100,6 @@ void prepare_output_sources(VX_MeshSet* meshSet);
 VX_ASourcePotentials* run_coil_source_potentials();
 void delete_field_sources(VX_FieldSources* sources);
 // The coils of the current analysis as the flux-density results reach them (a count of
-// 0 while there are none); the run owns it.
-std::unique_ptr<VX_CoilFieldAccess> new_run_coil_field_access();
+// 0 while there are none), which move with the motions in a DISPLACEMENT 1 run (by
+// type, the run's analysis kind, borrowed for the object's life); the run owns it.
+std::unique_ptr<VX_CoilFieldAccess> new_run_coil_field_access(const VX_AnalysisType& type);

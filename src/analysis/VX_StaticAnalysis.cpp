@@ -32,7 +32,7 @@ int number_of_unknowns = 0;
 
 namespace {
 
-bool stator_rotor() { return analysis_type.displacement2 != 0; }
+bool stator_rotor(const VX_AnalysisType& type) { return type.displacement2 != 0; }
 
 // The own domain's unknowns of the field sources (the currents of a circuit's
 // voltage-driven supplies): those of the run's vector profile beyond the mesh set's,
@@ -73,8 +73,7 @@ void read_step_sources_again(VX_AnalysisServices& services, VX_BinaryFile* file,
 // Levels of the time differences of the stored-step output: none in static runs (their
 // steps are load steps), two with the reduced-everywhere potential of a DISPLACEMENT 1
 // run, else TIME_DIFF's.
-int output_levels(const TimeSteps* t, const AnalysisOptions& options) {
-  const VX_AnalysisType& type = analysis_type;
+int output_levels(const VX_AnalysisType& type, const TimeSteps* t, const AnalysisOptions& options) {
   if (type.staticKind != 0) return 1;
   if (type.displacement1 && options.reduced_everywhere_option) return 2;
   return t && t->timeDiffLevels == 2 ? 2 : 3;
@@ -82,20 +81,21 @@ int output_levels(const TimeSteps* t, const AnalysisOptions& options) {
 
 }  // namespace
 
-void write_solution_record(VX_AnalysisServices& services, VX_BinaryFile* file, int step,
-                           double time, const VX_Vector<double>& v) {
-  if (analysis_type.displacement1) services.write_step_sources(file);
+void write_solution_record(VX_AnalysisServices& services, const VX_AnalysisType& type,
+                           VX_BinaryFile* file, int step, double time, const VX_Vector<double>& v) {
+  if (type.displacement1) services.write_step_sources(file);
   file->WriteInt(step);
   file->WriteDouble(time);
   v.Write(*file);
 }
 
-bool read_solution_record(VX_AnalysisServices& services, VX_BinaryFile* file, int* step,
-                          double* time, VX_Vector<double>& v, long* slideState) {
+bool read_solution_record(VX_AnalysisServices& services, const VX_AnalysisType& type,
+                          VX_BinaryFile* file, int* step, double* time, VX_Vector<double>& v,
+                          long* slideState) {
   FILE* stream = file->Stream();
   int32_t number = 0;
   double at = 0.0;
-  if (stream && analysis_type.displacement1 && !services.read_step_sources(file)) return false;
+  if (stream && type.displacement1 && !services.read_step_sources(file)) return false;
   if (!stream || std::fread(&number, sizeof number, 1, stream) != 1 ||
       std::fread(&at, sizeof at, 1, stream) != 1) {
     return false;
@@ -106,7 +106,7 @@ bool read_solution_record(VX_AnalysisServices& services, VX_BinaryFile* file, in
   if (slideState) *slideState = -1;
   // Every record of a stator/rotor run carries the slide states (static, stepped or
   // transient), so they are read with each record to keep the file aligned.
-  if (read && stator_rotor()) {
+  if (read && stator_rotor(type)) {
     if (slideState) *slideState = std::ftell(stream);
     services.read_sliding_potentials(file);
   }
@@ -121,10 +121,10 @@ void VX_StaticAnalysis::CreateSystemEquation(VX_DomainSymmetricMatrixProfile* pr
   if (keptMatrix && profile == keptProfile.get()) {
     matrices = std::move(keptMatrix);
   } else {
-    matrices = services.new_domain_matrices(profile, stator_rotor() ? 1 : 0);
+    matrices = services.new_domain_matrices(profile, stator_rotor(AnalysisType()) ? 1 : 0);
   }
   VX_MeshSetPotentials* potentials = MeshSetPotentials();
-  if (analysis_type.effectiveNonLinear == 0) {
+  if (AnalysisType().effectiveNonLinear == 0) {
     equation = services.new_domain_equations(cg_iteration_record, matrices.get(), potentials);
     return;
   }
@@ -140,7 +140,7 @@ void VX_StaticAnalysis::InitialStep() {
   VX_AnalysisServices& services = AnalysisServices();
   StopWatchScope watch(watch_total_step_initial);
   VX_CHECK(timeSteps != nullptr && ffile_system_matrices != nullptr);
-  if (!keptMatrix || stator_rotor()) {
+  if (!keptMatrix || stator_rotor(AnalysisType())) {
     keptMatrix.reset();
     keptProfile.reset();
     ffile_system_matrices->Open("r");
@@ -148,7 +148,7 @@ void VX_StaticAnalysis::InitialStep() {
   }
   VX_DomainSymmetricMatrixProfile* profile = keptProfile ? keptProfile.get() : matrixProfile.get();
   services.set_domain_matrix_profiles(globalPotentials.get(), profile);
-  if (stator_rotor()) {
+  if (stator_rotor(AnalysisType())) {
     services.create_sliding_potentials(MeshSetPotentials(),
                                        own_source_unknowns(globalPotentials.get()));
     services.update_sliding_profiles();
@@ -165,10 +165,10 @@ void VX_StaticAnalysis::InitialStep() {
   // transient run's initial solution moves its coils to the start time through them.
   services.prepare_field_sources(meshSet.get());
   InitializeSolution();
-  if (analysis_type.displacement3) prepare_deformed_mesh(meshSet.get(), Settings().mesh.meshUnit);
+  if (AnalysisType().displacement3) prepare_deformed_mesh(meshSet.get(), Settings().mesh.meshUnit);
   // The nonlinear assembly of the first step already evaluates the temperature-
   // dependent materials at their element temperatures.
-  if (analysis_type.tempDepend) services.set_temperature_data(meshSet.get());
+  if (AnalysisType().tempDepend) services.set_temperature_data(meshSet.get());
   timeSteps->Reset();
 }
 
@@ -185,12 +185,12 @@ void VX_StaticAnalysis::Step() {
     std::fprintf(output, "----- Time step %5d  Time %13.5e ------- \n", t.step, t.time);
     std::fflush(output);
   }
-  if (analysis_type.tempDepend) services.interpolate_temperature(t.time);
-  if (stator_rotor()) {
+  if (AnalysisType().tempDepend) services.interpolate_temperature(t.time);
+  if (stator_rotor(AnalysisType())) {
     if (services.sliding_profiles_outdated(t.time)) RenewSlideBlock();
     matrices->SetFlag(true);
   }
-  if (analysis_type.displacement3) {
+  if (AnalysisType().displacement3) {
     // The deformable nodes move to the step's motion value; the step matrix is restored
     // and takes the deformable elements at their new shape.
     update_motions(t.time);
@@ -209,7 +209,7 @@ void VX_StaticAnalysis::Step() {
   {
     StopWatchScope watch(watch_time_step_set_rhs);
     // Moving coils load the step at their positions of its time.
-    if (analysis_type.displacement1) services.move_field_sources(t.time);
+    if (AnalysisType().displacement1) services.move_field_sources(t.time);
     SetStepRHS();
   }
   if (non_linear_iteration_record && non_linear_iteration_record->initOption) {
@@ -222,14 +222,14 @@ void VX_StaticAnalysis::Step() {
   NoteFieldSolve(t.step, *cg_iteration_record);
   {
     StopWatchScope watch(watch_time_step_write);
-    if (stator_rotor()) {
+    if (stator_rotor(AnalysisType())) {
       solutionFile->WriteInt(t.step);
       solutionFile->WriteDouble(t.time);
       services.write_sliding_solution(solutionFile.get(), *equation->GetSolutionVector());
       services.write_sliding_potentials(solutionFile.get());
       if (!Settings().analysis.timePeriodicCorrection.Get()) services.update_sliding_step();
     } else {
-      write_solution_record(services, solutionFile.get(), t.step, t.time,
+      write_solution_record(services, AnalysisType(), solutionFile.get(), t.step, t.time,
                             *equation->GetSolutionVector());
     }
   }
@@ -271,7 +271,8 @@ void VX_StaticAnalysis::FinalStep() {
   matrices.reset();
   // The stored steps are read back into vectors of the stored layout (no vector of the
   // steps' layout is left).
-  if (stator_rotor()) AnalysisServices().set_stored_slide_layout(globalPotentials.get());
+  if (stator_rotor(AnalysisType()))
+    AnalysisServices().set_stored_slide_layout(globalPotentials.get());
   // The global potentials only borrow the profile.
   AnalysisServices().set_domain_matrix_profiles(globalPotentials.get(), nullptr);
   matrixProfile.reset();
@@ -295,9 +296,9 @@ void VX_StaticAnalysis::transient_output_control(VX_MeshSet* set) {
     services.heat_averaging(this, set, post.get());
     return;
   }
-  const int levels =
-      output_levels(timeSteps ? timeSteps : time_steps, Settings().analysis.analysis);
-  const bool transient = analysis_type.staticKind == 0;
+  const int levels = output_levels(AnalysisType(), timeSteps ? timeSteps : time_steps,
+                                   Settings().analysis.analysis);
+  const bool transient = AnalysisType().staticKind == 0;
 
   // Four slots: the step before the previous one is kept so that the last stored step,
   // which has no following record, gets a second-order derivative from the three steps
@@ -310,15 +311,15 @@ void VX_StaticAnalysis::transient_output_control(VX_MeshSet* set) {
     work = services.new_solution_vector(potentials);
   }
   services.prepare_output_sources(set);
-  if (analysis_type.displacement3) prepare_deformed_mesh(set, Settings().mesh.meshUnit);
+  if (AnalysisType().displacement3) prepare_deformed_mesh(set, Settings().mesh.meshUnit);
 
   // Each process reads its own file; a step counts as read only when every process has
   // it, so that all of them leave the step loop together.
   auto read = [this, &services](StoredStep* slot) {
     FILE* stream = solutionFile ? solutionFile->Stream() : nullptr;
     slot->sourceState = stream ? std::ftell(stream) : -1;
-    const bool own = read_solution_record(services, solutionFile.get(), &slot->step, &slot->time,
-                                          *slot->vector, &slot->slideState);
+    const bool own = read_solution_record(services, AnalysisType(), solutionFile.get(), &slot->step,
+                                          &slot->time, *slot->vector, &slot->slideState);
     return mpi_largest_int(own ? 0 : 1) == 0;
   };
   auto unreadable = [](int slot) {
@@ -383,7 +384,7 @@ void VX_StaticAnalysis::transient_output_control(VX_MeshSet* set) {
         SetSolutionDerivative(*derivative, steps);
         rate = solutionDerivative.get();
         // The sliding edges difference their own values, each step's through its links.
-        if (stator_rotor() && used > 1) {
+        if (stator_rotor(AnalysisType()) && used > 1) {
           long states[3] = {-1, -1, -1};
           for (int i = 0; i < used; ++i) states[i] = level[i]->slideState;
           form_sliding_edge_rates(services, solutionFile.get(), potentials->OwnMeshPotentials(),
@@ -393,9 +394,10 @@ void VX_StaticAnalysis::transient_output_control(VX_MeshSet* set) {
       }
       // The window has read the slide states of the records after this one: the step's
       // own links are read again before its results.
-      if (stator_rotor() && levels > 1) read_slide_states_at(services, solutionFile.get(), current->slideState);
+      if (stator_rotor(AnalysisType()) && levels > 1)
+        read_slide_states_at(services, solutionFile.get(), current->slideState);
       // Likewise the moving coils' source values of the step.
-      if (analysis_type.displacement1 && levels > 1)
+      if (AnalysisType().displacement1 && levels > 1)
         read_step_sources_again(services, solutionFile.get(), current->sourceState);
       SetSolution(*current->vector);
       services.set_source_time(current->time);

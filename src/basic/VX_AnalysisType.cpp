@@ -1,7 +1,5 @@
 #include "basic/VX_AnalysisType.h"
 
-VX_AnalysisType analysis_type;
-
 void VX_AnalysisType::Normalize(int stepOption) {
   if (stepOption != 0) staticKind = 2;
   if (steadyCurrent && !transient) staticKind = 1;

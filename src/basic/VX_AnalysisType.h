@@ -2,9 +2,10 @@
 
 #include <cstdint>
 
-// The kind of the run's analysis, one record per process (analysis_type), filled from
-// the fourth head card of the input (and corrected by Normalize). Every layer that
-// depends on the kind of analysis reads this record, so it lives at the foundation.
+// The kind of the run's analysis, filled from the fourth head card of the input (and
+// corrected by Normalize). The run's settings hold the one record (analysisType); every
+// layer that depends on the kind of analysis is handed `const` of it, so the type lives
+// at the foundation.
 struct VX_AnalysisType {
   // Makes the record consistent after the fourth head card: a STEP value (stepOption)
   // not 0 forces a stepped static analysis, a steady current without time dependence a
@@ -28,6 +29,3 @@ struct VX_AnalysisType {
   int32_t acOption2 = 0;           // AC 2: material cards carry the permittivity
 };
 static_assert(sizeof(VX_AnalysisType) == 52, "thirteen 32-bit fields");
-
-// The run's analysis kind; zero-filled until the head cards are read.
-extern VX_AnalysisType analysis_type;

@@ -141,9 +141,8 @@ void read_sliding_line(VX_TextFile* input, SlideSurfaceData& data) {
 // no element matrices of theirs. The condition reads no card, so its parameters are
 // printed to "check" where the user sees them.
 std::unique_ptr<FarBoundaryCondition> new_infinite_condition(
-    const VX_InfiniteIntegrands* integrands) {
-  if (analysis_type.staticKind == 0 || analysis_type.electricKind != 0 ||
-      analysis_type.steadyCurrent != 0) {
+    bool magnetostatic, const VX_InfiniteIntegrands* integrands) {
+  if (!magnetostatic) {
     stop_run(1, StopLog::errors_and_check,
              "**** FAR_BOUNDARY_CONDITION 2 (infinite elements) closes magnetostatic analyses "
              "only. Job stops. ****\n");
@@ -162,7 +161,7 @@ std::unique_ptr<FarBoundaryCondition> new_infinite_condition(
 }  // namespace
 
 void read_far_boundary_condition(VX_Boundaries* boundaries, VX_TextFile* input,
-                                 VX_BoundarySettings& settings,
+                                 VX_BoundarySettings& settings, bool magnetostatic,
                                  const VX_InfiniteIntegrands* integrands) {
   read_card(input, "* FAR_BOUNDARY_CONDITION \n", "%d");
   std::sscanf(CARD_INPUT.line, "%d", &CARD_INPUT.ival[0]);
@@ -179,7 +178,7 @@ void read_far_boundary_condition(VX_Boundaries* boundaries, VX_TextFile* input,
       condition = std::make_unique<HtCondition>();
       break;
     case 2:
-      condition = new_infinite_condition(integrands);
+      condition = new_infinite_condition(magnetostatic, integrands);
       break;
     default:
       card_error(input);
@@ -194,7 +193,8 @@ void read_boundary_conditions(VX_TextFile* input, const BoundaryCardAnalysis& an
   install_boundaries(std::make_unique<VX_Boundaries>());
   VX_Boundaries& boundaries = *run_boundaries;
   boundaries.settings = &settings;
-  read_far_boundary_condition(&boundaries, input, settings, analysis.infiniteIntegrands);
+  read_far_boundary_condition(&boundaries, input, settings, analysis.magnetostatic,
+                              analysis.infiniteIntegrands);
   read_distance_judge(input, geometry);
   boundaries.bn0Planes->Read(input, "* NO_BN0_PLANES *\n");
   const bool periodicEndFaces = add_end_face_planes(*boundaries.bn0Planes, analysis.electric);

@@ -10,6 +10,9 @@ struct VX_GeometrySettings;
 struct BoundaryCardAnalysis {
   bool sliding = false;   // stator and rotor meshes with a sliding surface (DISPLACEMENT 2)
   bool electric = false;  // an analysis of electric fields
+  // A magnetostatic analysis (static, magnetic, no steady current), the one analysis
+  // that infinite elements close.
+  bool magnetostatic = false;
   // The facet integration of infinite elements (not owned; null: none).
   const VX_InfiniteIntegrands* infiniteIntegrands = nullptr;
 };
@@ -31,7 +34,7 @@ void read_boundary_conditions(VX_TextFile* input, const BoundaryCardAnalysis& an
 // The FAR_BOUNDARY_CONDITION card: sets far_boundary_condition of settings and gives the
 // boundaries their condition, infinite elements with the integrands (may be null). A
 // value outside 0 to 3 is a card error; 2 (infinite elements) stops the job outside a
-// magnetostatic analysis.
+// magnetostatic analysis (magnetostatic false).
 void read_far_boundary_condition(VX_Boundaries* boundaries, VX_TextFile* input,
-                                 VX_BoundarySettings& settings,
+                                 VX_BoundarySettings& settings, bool magnetostatic,
                                  const VX_InfiniteIntegrands* integrands = nullptr);

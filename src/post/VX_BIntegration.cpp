@@ -17,6 +17,7 @@
 #include "mesh/core/VX_MeshSet.h"
 #include "mesh/core/VX_MeshSettings.h"
 #include "mesh/gen/VX_Geometry.h"
+#include "mesh/io/VX_ConvertedMeshOrigin.h"
 #include "mesh/io/VX_NoryxMeshReader.h"
 #include "mesh/io/convert/VX_MeshConversion.h"
 #include "post/VX_CurrentDensity.h"
@@ -99,13 +100,14 @@ void read_B_integration_mesh(const VX_MeshSettings& settings,
                              const MeshConversionRecord& conversion) {
   VX_CHECK(B_integration_points);
   VX_BIntegrationPoints& r = *B_integration_points;
+  VX_ConvertedMeshOrigin origin;
   if (settings.inputMeshFile != 2) {
-    convert_mesh_file(conversion, "B_integ_mesh");
+    convert_mesh_file(conversion, "B_integ_mesh", origin);
   }
   VX_TextFile file("B_integ_mesh");
   VX_PrimitiveMesh mesh(0);
   {
-    VX_NoryxMeshReader reader(&file, settings.meshUnit);
+    VX_NoryxMeshReader reader(&file, settings.meshUnit, nullptr, &origin);
     reader.ReadCards(&mesh, 1, false, false, false, false);
   }
   const VX_NodeArray& nodes = *mesh.nodes;
@@ -213,7 +215,7 @@ void add_facet_sources(const VX_PostField& field, const VX_BIntegrationPoints& r
                        std::vector<double>* local) {
   const VX_Mesh* mesh = field.meshSet ? field.meshSet->OwnMesh() : nullptr;
   if (!mesh || !mesh->facets || field.meshSet->thinConductorFacetTotal <= 0 ||
-      analysis_type.staticKind != 0 || !current_properties || !current_properties->faces) {
+      field.analysisType.staticKind != 0 || !current_properties || !current_properties->faces) {
     return;
   }
   const VX_FaceElementArray& facets = *mesh->facets;

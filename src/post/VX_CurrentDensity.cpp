@@ -89,9 +89,9 @@ void J_and_Q_in_a_v_element(const VX_MetricSolidRef& element, double xi, double 
   *Q = J[0] * E[0] + J[1] * E[1] + J[2] * E[2];
 }
 
-bool carries_conductor_current(const VX_MagneticSolidProperty* material) {
-  return material && material->conductivity &&
-         (analysis_type.staticKind == 0 || analysis_type.steadyCurrent != 0);
+bool carries_conductor_current(const VX_MagneticSolidProperty* material,
+                               const VX_AnalysisType& type) {
+  return material && material->conductivity && (type.staticKind == 0 || type.steadyCurrent != 0);
 }
 
 int J_and_Q_at_a_point(const VX_MetricSolidRef& element, double xi, double eta, double zeta,
@@ -100,7 +100,8 @@ int J_and_Q_at_a_point(const VX_MetricSolidRef& element, double xi, double eta, 
   J[0] = J[1] = J[2] = 0.0;
   *Q = 0.0;
   int result = 0;
-  if (carries_conductor_current(solid_material(*element.solids, element.Element()))) {
+  if (carries_conductor_current(solid_material(*element.solids, element.Element()),
+                                field.analysisType)) {
     J_and_Q_in_a_v_element(element, xi, eta, zeta, field, J, Q);
     result = 1;
   }

@@ -5,6 +5,7 @@
 class VX_FieldSources;
 class VX_MagneticSolidProperty;
 class VX_PostField;
+struct VX_AnalysisType;
 
 // The time derivatives of one solid's unknowns as E reads them: per edge -s_e dA_e (the
 // orientation sign applied), per node V_k when the node term counts.
@@ -24,9 +25,10 @@ void E_from_derivatives(const VX_MetricSolidRef& element, const VX_ElementDeriva
 // takes its frame at the point).
 void sigma_times_E(const VX_MagneticSolidProperty& material, const VX_MetricSolidRef& element,
                    double xi, double eta, double zeta, const double* E, double* J);
-// Whether a material carries its own conductor current: it conducts and the analysis is
-// time-dependent, AC or steady-current.
-bool carries_conductor_current(const VX_MagneticSolidProperty* material);
+// Whether a material carries its own conductor current: it conducts and the analysis
+// (type, the run's analysis kind) is time-dependent, AC or steady-current.
+bool carries_conductor_current(const VX_MagneticSolidProperty* material,
+                               const VX_AnalysisType& type);
 
 // The electric field E (V/m) at local coordinates (xi, eta, zeta) of a solid of the own
 // domain mesh whose metric is bound, from the time derivatives of the field's bound

@@ -53,7 +53,7 @@ bool JxB_force_in_a_v_element(const VX_MetricSolidRef& element, const double* ed
   // The conductor's own current as J_and_Q_at_a_point forms it, with the element's
   // derivatives read once for all its points.
   const VX_MagneticSolidProperty* material = solid_material(*element.solids, element.Element());
-  const bool conductor = carries_conductor_current(material);
+  const bool conductor = carries_conductor_current(material, field.analysisType);
   VX_ElementDerivatives derivatives;
   if (conductor) read_element_derivatives(element, field, &derivatives);
   for (int p = 0; p < rule->count; ++p) {

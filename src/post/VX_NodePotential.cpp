@@ -20,7 +20,8 @@ namespace {
 }  // namespace
 
 double V_at_a_node(const VX_PostField& field, const VX_ItemRef& node) {
-  if (analysis_type.steadyCurrent) missing("steady-current potential (steady-current analysis)");
+  if (field.analysisType.steadyCurrent)
+    missing("steady-current potential (steady-current analysis)");
   // Edge unknowns alone: no node carries a potential.
   if (field.potential.edge_only_option) return 0.0;
   const VX_PotentialField::Accessor& solution = field.field.accessors[0];

@@ -6,11 +6,13 @@
 
 VX_PostField::VX_PostField(VX_MeshSet* meshSet_, VX_MeshSetPotentials* potentials,
                            const VX_FluxDensityOptions& options_,
-                           const VX_PotentialSettings& potential_, const VX_CoilFieldAccess* coils_)
+                           const VX_PotentialSettings& potential_,
+                           const VX_AnalysisType& analysisType_, const VX_CoilFieldAccess* coils_)
     : meshSet(meshSet_),
       field(meshSet_ ? meshSet_->DomainCount() : 1),
       options(options_),
       potential(potential_),
+      analysisType(analysisType_),
       coils(coils_) {
   VX_CHECK(meshSet && potentials);
   field.SetPotentials(potentials->OwnMeshPotentials());

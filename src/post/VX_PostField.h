@@ -12,6 +12,7 @@
 class VX_CoilFieldAccess;
 class VX_MeshSet;
 class VX_MeshSetPotentials;
+struct VX_AnalysisType;
 struct VX_PotentialSettings;
 
 // Time derivatives of edges of the own domain mesh that stand in for those read from the
@@ -46,14 +47,15 @@ class VX_RateValues : public VX_ItemValues {
 // The solution of one output step as the post calculation and its writers read it: the
 // potential field over the mesh-set potentials, whose own-domain entry refers to this
 // process's mesh potentials, with the step's vectors bound into it, the run's potential
-// settings (whether the meshes carry node unknowns) and the coils whose field the
-// results add (null: none). Borrows the mesh set, the potentials, the settings and the
+// settings (whether the meshes carry node unknowns), the run's analysis kind (which
+// currents the solution carries) and the coils whose field the results add (null:
+// none). Borrows the mesh set, the potentials, the settings, the analysis kind and the
 // coils, which must outlive it.
 class VX_PostField {
  public:
   VX_PostField(VX_MeshSet* meshSet, VX_MeshSetPotentials* potentials,
                const VX_FluxDensityOptions& options, const VX_PotentialSettings& potential,
-               const VX_CoilFieldAccess* coils = nullptr);
+               const VX_AnalysisType& analysisType, const VX_CoilFieldAccess* coils = nullptr);
   VX_PostField(const VX_PostField&) = delete;
   VX_PostField& operator=(const VX_PostField&) = delete;
 
@@ -86,6 +88,7 @@ class VX_PostField {
   VX_PotentialField field;
   VX_FluxDensityOptions options;
   const VX_PotentialSettings& potential;
+  const VX_AnalysisType& analysisType;
   const VX_CoilFieldAccess* coils;
   // The stand-in derivatives of the bound step's sliding edges (null: none), which the
   // Joule heat and the eddy-current density read; borrowed for the step.

@@ -87,9 +87,10 @@ void star_line(FILE* out) {
 VX_PostCalculation::VX_PostCalculation(VX_MeshSet* meshSet_, VX_MeshSetPotentials* potentials,
                                        const VX_PostSettings& settings_,
                                        const VX_PotentialSettings& potential,
+                                       const VX_AnalysisType& analysisType,
                                        const PostFileOut& postFile_,
                                        const VX_CoilFieldAccess* coils)
-    : field(meshSet_, potentials, settings_.fluxDensity, potential, coils),
+    : field(meshSet_, potentials, settings_.fluxDensity, potential, analysisType, coils),
       settings(settings_),
       postFile(postFile_),
       meshSet(meshSet_) {
@@ -315,7 +316,8 @@ void VX_PostCalculation::Calculate(int step, double time) {
       single_file_type(settings.postDataFile) && ffile_post ? ffile_post->Stream() : nullptr;
   if (single) post_file_type->BeginStep(single, step, time);
   if (dispOpen)
-    output_disp_file(ffile_disp->Stream(), step, time, *meshSet, postFile, settings.sources);
+    output_disp_file(ffile_disp->Stream(), step, time, *meshSet, postFile, field.analysisType,
+                     settings.sources);
   // The BMAG result and the energies read the step's edge values once between them.
   VX_OwnEdgeValues ownEdgeValues(field);
   if (magneticOpen) {

@@ -17,6 +17,7 @@ class VX_MeshSetPotentials;
 class VX_TextFile;
 struct MeshConversionRecord;
 struct PostFileOut;
+struct VX_AnalysisType;
 struct VX_GeometrySettings;
 struct VX_PotentialSettings;
 
@@ -86,14 +87,15 @@ struct VX_PostSettings {
 // POTENTIAL 4 or without edge vector potentials) are refused by the constructor: the job
 // stops with a message. Electric analyses and nodal forces of a model with gap elements
 // are refused before the matrices, so they never reach it.
-// Borrows the mesh set, the potentials, the run's potential settings, its post-file card
-// (read while the results are written) and the coils whose
+// Borrows the mesh set, the potentials, the run's potential settings and analysis kind,
+// its post-file card (read while the results are written) and the coils whose
 // field the flux-density results add (null: none). Every process makes the same calls.
 class VX_PostCalculation {
  public:
   VX_PostCalculation(VX_MeshSet* meshSet, VX_MeshSetPotentials* potentials,
                      const VX_PostSettings& settings, const VX_PotentialSettings& potential,
-                     const PostFileOut& postFile, const VX_CoilFieldAccess* coils = nullptr);
+                     const VX_AnalysisType& analysisType, const PostFileOut& postFile,
+                     const VX_CoilFieldAccess* coils = nullptr);
   VX_PostCalculation(const VX_PostCalculation&) = delete;
   VX_PostCalculation& operator=(const VX_PostCalculation&) = delete;
   ~VX_PostCalculation();

@@ -294,7 +294,7 @@ void VX_A_Potentials::CreateElementEdgeUnknowns(const VX_SolidRef& element) {
   const int edges = element_type_table.Solid(record.typeIndex).edges;
   const int* edgeList = element.solids->secondList.Array() + record.edgeStart;
   const VX_EdgeElementArray& meshEdges = *mesh->edges;
-  const bool sliding = analysis_type.displacement2;
+  const bool sliding = mesh->StatorRotorRun();
   for (int k = 0; k < edges; ++k) {
     const int edge = edgeList[k];
     if (sliding && (meshEdges[edge].state & VX_EdgeElement::SlidingMarksMask)) continue;

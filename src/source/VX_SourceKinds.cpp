@@ -26,8 +26,9 @@ const SourceCardReader source_card_readers[] = {
 std::unique_ptr<VX_TimeFunction> read_mechanical_system(VX_TextFile* input,
                                                         const TimeFunctionContext& context) {
   bool unrecorded = false;
-  return read_dynamic_motion(input, context.mechanicalSystemInput ? *context.mechanicalSystemInput
-                                                                  : unrecorded);
+  return read_dynamic_motion(
+      input, context.motion,
+      context.mechanicalSystemInput ? *context.mechanicalSystemInput : unrecorded);
 }
 
 void make_coil_potentials(VX_FieldSources& sources, VX_MeshSet* meshSet,

@@ -23,7 +23,7 @@
 namespace vxtest {
 
 void reset_analysis_settings() {
-  analysis_type = {};
+  test_run().Settings().analysisType = {};
   test_run().Settings().analysis = {};
   test_run().Settings().mesh = {};
   test_run().Settings().mechanicalSystemInput = false;

@@ -78,10 +78,10 @@ TEST_F(HeadCardTest, TheFourthCardChoosesTheAnalysisAndFillsTheTypeRecord) {
       {"1 0 0 0 0 0 0 0 7", statics, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
   };
   for (const KindCase& c : cases) {
-    analysis_type = VX_AnalysisType{};
+    Settings().analysisType = VX_AnalysisType{};
     VX_Analysis* a = CreateFrom(head(c.card));
     EXPECT_EQ(typeid(*a), c.analysis) << c.card;
-    EXPECT_EQ(fields(analysis_type), fields(c.type)) << c.card;
+    EXPECT_EQ(fields(Settings().analysisType), fields(c.type)) << c.card;
     EXPECT_EQ(current_analysis, a);
     EXPECT_EQ(a->stressAnalysis, nullptr);
   }

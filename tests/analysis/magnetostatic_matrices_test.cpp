@@ -11,6 +11,7 @@
 #include "io/VX_File.h"
 #include "io/VX_RunFiles.h"
 #include "support/SlabSystem.h"
+#include "support/TestRun.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -39,6 +40,8 @@ class StoredMatrixTest : public ::testing::Test {
     ffile_system_matrices->Close();
     ffile_system_matrices->Open("r");
     analysis = std::make_unique<VX_MagneticStaticAnalysis>();
+    // The run's settings say what kind of run it is (no sliding meshes here).
+    analysis->UseServices(vxtest::run_services());
     analysis->matrices = std::make_unique<VX_DomainSymmetricMatrices<double>>(profile);
   }
   const double* Values() { return analysis->StepMatrix()->GetDomainMatrix(0)->SparseBlock(0)->GetValues(); }

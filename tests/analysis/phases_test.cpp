@@ -208,7 +208,7 @@ TEST_F(PhaseTest, StatorAndRotorMeshesAreSharedOutByTheirElementCounts) {
       {4, 1000, 3000, " *** no_meshes=4, no_stator_meshes=1, no_rotor_meshes=3 ***", 4},
       {1, 3000, 1000, " *** no_meshes=2, no_stator_meshes=1, no_rotor_meshes=1 ***", 2},
   };
-  analysis_type.displacement2 = 1;
+  Settings().analysisType.displacement2 = 1;
   for (const Case& c : cases) {
     Open("");
     WriteMeshData();
@@ -303,7 +303,7 @@ TEST_F(PhaseTest, SolveEquationRunsTheTimeLoopAndPrintsTheTotals) {
 
 TEST_F(PhaseTest, SolveEquationOfANonlinearRunAfterStoredMatricesAlsoPrintsTheNewtonTotal) {
   Settings().analysis.analysis.solve_equation = 1;
-  analysis_type.effectiveNonLinear = 1;
+  Settings().analysisType.effectiveNonLinear = 1;
   fakes.steps = 1;
   dir.Write("potentials", "stored potentials");
   recording->SolveEquation();
@@ -344,7 +344,7 @@ TEST_F(PhaseTest, PostProcessingForEachCombinationOfSwitches) {
     SCOPED_TRACE(testing::Message() << c.solve << c.make << c.temp);
     Settings().analysis.analysis.solve_equation = c.solve;
     Settings().analysis.analysis.make_system_matrices = c.make;
-    analysis_type.tempDepend = c.temp;
+    Settings().analysisType.tempDepend = c.temp;
     fakes = vxtest::FakeAnalysisServices();
     recording->log = StepLog();
     recording->PostProcessing(fake<VX_MeshSet>());

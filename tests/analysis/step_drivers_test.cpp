@@ -278,7 +278,9 @@ TEST_F(StepDriverTest, TheTimeLoopRunsEveryStepAndStoresIt) {
   for (int k = 1; k <= 4; ++k) {
     int step = 0;
     double time = 0.0;
-    ASSERT_TRUE(read_solution_record(fakes, stepping->solutionFile.get(), &step, &time, v)) << k;
+    ASSERT_TRUE(read_solution_record(fakes, stepping->AnalysisType(), stepping->solutionFile.get(),
+                                     &step, &time, v))
+        << k;
     EXPECT_EQ(step, k);
     EXPECT_DOUBLE_EQ(time, times[k - 1]);
     EXPECT_EQ(v.At(0), k);
@@ -286,13 +288,14 @@ TEST_F(StepDriverTest, TheTimeLoopRunsEveryStepAndStoresIt) {
   }
   int step = 0;
   double time = 0.0;
-  EXPECT_FALSE(read_solution_record(fakes, stepping->solutionFile.get(), &step, &time, v));
+  EXPECT_FALSE(read_solution_record(fakes, stepping->AnalysisType(), stepping->solutionFile.get(),
+                                    &step, &time, v));
 }
 
 TEST_F(StepDriverTest, InitOptionStartsEveryStepFromZeroAndStatorRotorRunsStoreTheSlidingSets) {
   time_steps = time_table({{0, 2, 1.0}});
   non_linear_iteration_record->initOption = 1;
-  analysis_type.displacement2 = 1;
+  vxtest::test_run().Settings().analysisType.displacement2 = 1;
   stepping->TimeLoop();
   EXPECT_EQ(fakes.equations.solveStarts, (std::vector<int>{0, 0}));
   // The sliding sets are built and profiled once, their matrix is a sliding one, and
@@ -327,7 +330,7 @@ TEST_F(StepDriverTest, TheInitialStepTakesTheKeptSystemUnlessTheRunSlides) {
     SCOPED_TRACE(sliding);
     fakes.profilesReadFromFile = 0;
     fakes.matricesBuilt = 0;
-    analysis_type.displacement2 = sliding;
+    vxtest::test_run().Settings().analysisType.displacement2 = sliding;
     auto profile = std::make_shared<VX_DomainSymmetricMatrixProfile>(1);
     VX_Matrix<double>* kept = new MarkedMatrix();
     stepping->keptProfile = profile;
@@ -365,7 +368,7 @@ TEST_F(StepDriverTest, TheInitialStepTakesTheKeptSystemUnlessTheRunSlides) {
 // field matrix and starts from zero.
 TEST_F(StepDriverTest, AStatorRotorStepBeyondTheSlideProfilesRebuildsTheSystem) {
   time_steps = time_table({{0, 2, 1.0}});
-  analysis_type.displacement2 = 1;
+  vxtest::test_run().Settings().analysisType.displacement2 = 1;
   fakes.outdatedPosition = 2;
   stepping->TimeLoop();
   EXPECT_EQ(fakes.slideProfilesRenewed, 1);
@@ -422,6 +425,7 @@ TEST_F(StepDriverTest, EachStepSolvesItsOwnMatrixWhenTheMatrixChanges) {
 TEST(SolutionRecord, LayoutAndEveryCutReadFails) {
   vxtest::RunDirectory dir;
   vxtest::FakeAnalysisServices fakes;
+  const VX_AnalysisType kind;  // no DISPLACEMENT 1: the record has no source block
   const std::string saved = run_directory;
   run_directory = dir.Dir() + "/";
   VX_DenseVector<double> v(2);
@@ -430,7 +434,7 @@ TEST(SolutionRecord, LayoutAndEveryCutReadFails) {
   {
     VX_BinaryFile file("record");
     file.Open("w");
-    write_solution_record(fakes, &file, 7, 0.25, v);
+    write_solution_record(fakes, kind, &file, 7, 0.25, v);
     file.Close();
     VX_BinaryFile alone("vector");
     alone.Open("w");
@@ -455,7 +459,7 @@ TEST(SolutionRecord, LayoutAndEveryCutReadFails) {
     VX_DenseVector<double> back(2);
     int s = 0;
     double t = 0.0;
-    EXPECT_FALSE(read_solution_record(fakes, &file, &s, &t, back)) << cut;
+    EXPECT_FALSE(read_solution_record(fakes, kind, &file, &s, &t, back)) << cut;
   }
   dir.Write("cut", bytes);
   VX_BinaryFile file("cut");
@@ -463,7 +467,7 @@ TEST(SolutionRecord, LayoutAndEveryCutReadFails) {
   VX_DenseVector<double> back(2);
   int s = 0;
   double t = 0.0;
-  EXPECT_TRUE(read_solution_record(fakes, &file, &s, &t, back));
+  EXPECT_TRUE(read_solution_record(fakes, kind, &file, &s, &t, back));
   EXPECT_EQ(s, 7);
   EXPECT_EQ(back.At(1), -2.0);
   run_directory = saved;
@@ -495,7 +499,7 @@ class StoredOutputTest : public StepDriverTest {
     for (int k = 1; k <= records; ++k) {
       x.GetDomainVector(0)->At(0) = double(k) * k;
       x.GetDomainVector(0)->At(1) = 1.0;
-      write_solution_record(fakes, stepping->solutionFile.get(), k, k, x);
+      write_solution_record(fakes, stepping->AnalysisType(), stepping->solutionFile.get(), k, k, x);
     }
     stepping->solutionFile->Close();
   }
@@ -565,7 +569,7 @@ TEST_F(StoredOutputTest, DerivativesFollowTheLevelsAtEveryStepStaticRunsHaveNone
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    analysis_type.staticKind = c.staticKind;
+    vxtest::test_run().Settings().analysisType.staticKind = c.staticKind;
     Ranges(c.ranges);
     time_steps->timeDiffLevels = c.timeDiff;
     Store(c.records);
@@ -606,7 +610,7 @@ TEST_F(StoredOutputTest, TooFewRecordsForTheFirstWindowStopAndAveragingDoesTheWh
 // earlier run stored in "solution", and without that file it stops before the post
 // calculation opens (and so truncates) any result file.
 TEST_F(StoredOutputTest, ARunWithoutTheSolveReadsTheStoredStepsOrStopsBeforeTheResults) {
-  analysis_type.staticKind = 1;
+  vxtest::test_run().Settings().analysisType.staticKind = 1;
   Ranges({{1, 3, 1}});
   Store(3);
   stepping->solutionFile.reset();

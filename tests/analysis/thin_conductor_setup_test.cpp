@@ -13,7 +13,6 @@ namespace {
 // The post calculation collects the thin-conductor facets only in AC and transient runs
 // of models with thin conductors that write or print currents, heat or forces.
 TEST(ThinConductorSetup, TheListIsMadeOnlyWhereAnOutputNeedsIt) {
-  const VX_AnalysisType savedType = analysis_type;
   struct Case {
     const char* name;
     bool thin;
@@ -39,17 +38,17 @@ TEST(ThinConductorSetup, TheListIsMadeOnlyWhereAnOutputNeedsIt) {
       material_block.thinConductorElements =
           std::make_unique<VX_SimpleArray<VX_ThinConductorElement>>();
     }
-    analysis_type.transient = c.transient;
-    analysis_type.ac = c.ac;
+    VX_AnalysisType type;
+    type.transient = c.transient;
+    type.ac = c.ac;
     PostFileOut file{};
     file.post_data_file = c.files;
     VX_AnalysisSettings settings;
     settings.output.current = c.current;
     settings.output.q_heat = c.printHeat;
-    EXPECT_EQ(thin_conductor_list_needed(settings, file), c.needed);
+    EXPECT_EQ(thin_conductor_list_needed(type, settings, file), c.needed);
   }
   material_block.thinConductorElements.reset();
-  analysis_type = savedType;
 }
 
 }  // namespace

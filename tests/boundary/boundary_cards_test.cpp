@@ -5,7 +5,6 @@
 
 #include "BoundaryMesh.h"
 #include "FixRecorder.h"
-#include "basic/VX_AnalysisType.h"
 #include "basic/VX_Geometry.h"
 #include "boundary/VX_Boundaries.h"
 #include "boundary/VX_BoundaryCards.h"
@@ -29,7 +28,6 @@ const std::string no_cyclic = "0 0 0 0 0.0 0 0\n";
 class BoundaryCardsTest : public vxtest::CardFileTest {
  protected:
   void TearDown() override {
-    analysis_type = VX_AnalysisType{};
     model_geometry.reset();
     A_fixed_lines.reset();
     release_boundaries();
@@ -39,9 +37,12 @@ class BoundaryCardsTest : public vxtest::CardFileTest {
     BoundaryCardAnalysis analysis;
     analysis.sliding = sliding;
     analysis.electric = electric;
+    analysis.magnetostatic = magnetostatic;
     read_boundary_conditions(Open(cards), analysis, settings, geometry);
   }
 
+  // The analysis is a magnetostatic one (infinite elements are accepted).
+  bool magnetostatic = false;
   // The run's settings the cards write and the boundaries read.
   VX_BoundarySettings settings;
   VX_GeometrySettings geometry;
@@ -148,7 +149,7 @@ TEST_F(BoundaryCardsTest, FarBoundaryConditionAndDistanceJudge) {
 // In a magnetostatic analysis FAR_BOUNDARY_CONDITION 2 makes the infinite elements with
 // their defaults, which "check" shows, since no card sets them.
 TEST_F(BoundaryCardsTest, InfiniteElementsCloseAMagnetostaticModel) {
-  analysis_type.staticKind = 1;
+  magnetostatic = true;
   Read("2\n1e-4\n0\n0\n0\n" + no_cyclic);
   const std::string shown = Check();
   EXPECT_EQ(settings.far_boundary_condition, 2);

@@ -11,6 +11,7 @@
 #include "mesh/core/VX_Mesh.h"
 #include "mesh/core/VX_MeshSettings.h"
 #include "mesh/data/VX_ElementTypeTable.h"
+#include "mesh/io/VX_ConvertedMeshOrigin.h"
 #include "mesh/io/VX_DomainMeshLoading.h"
 #include "mesh/io/VX_NoryxMeshReader.h"
 #include "mesh/io/convert/VX_MeshConversion.h"
@@ -37,7 +38,8 @@ const char* const tetra_file =
 std::vector<std::string> calls;
 
 // A converter that records the native file it is asked for.
-void record_conversion(const char*, const char* output, int* status, char*, const VX_NoryxLayout&) {
+void record_conversion(const char*, const char* output, int* status, char*, const VX_NoryxLayout&,
+                       VX_ConvertedMeshOrigin&) {
   *status = 0;
   calls.push_back(std::string("convert ") + output);
 }
@@ -47,7 +49,8 @@ void record_conversion(const char*, const char* output, int* status, char*, cons
 class RecordingInput : public VX_MeshInputServices {
  public:
   explicit RecordingInput(vxtest::RunDirectory& dir) : dir(dir) {}
-  void TranslateMesh(const char* flat, const char* native, VX_MeshSettings&) override {
+  void TranslateMesh(const char* flat, const char* native, VX_MeshSettings&,
+                     const VX_ConvertedMeshOrigin&) override {
     calls.push_back(std::string("translate ") + flat + " " + native);
     dir.Write(native, tetra_file);
   }

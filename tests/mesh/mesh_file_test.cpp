@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "basic/VX_AnalysisType.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_Process.h"
 #include "element/type/HEXA_N20E24.h"
@@ -53,7 +52,6 @@ class MeshFileTest : public ::testing::Test {
     run.faceMaterials = &faceMaterials;
   }
   void TearDown() override {
-    analysis_type = {};
     run_directory = savedDirectory;
     potential_interface_count = savedInterfaces;
     process_rank = savedRank;
@@ -306,7 +304,7 @@ TEST_F(MeshFileTest, ReadMeshDataReloadsTheOwnMesh) {
   ffile_mesh_data = &file;
   for (bool displacement2 : {false, true}) {
     SCOPED_TRACE(displacement2);
-    analysis_type.displacement2 = displacement2;
+    run.analysisType.displacement2 = displacement2;
     VX_MeshSet reloaded(1, &run, &settings);
     reloaded.ReadMeshData();
     EXPECT_EQ(reloaded.OwnMesh()->solids->Count(), 1);
@@ -459,8 +457,8 @@ TEST_F(MeshReportTest, RegionCountsFollowTheMaterialsAndTheAnalysisKind) {
   EXPECT_NE(magnetic.find("on counductors                          =     33\n"), std::string::npos);
   EXPECT_EQ(magnetic.find("sliding_face"), std::string::npos);
 
-  analysis_type.electricKind = 1;
-  analysis_type.displacement2 = true;
+  materials.analysisType.electricKind = 1;
+  materials.analysisType.displacement2 = true;
   const std::string electric = Report(set);
   EXPECT_NE(electric.find("in conductors                           =      0\n"), std::string::npos);
   EXPECT_NE(electric.find("in total potential regions              =      0\n"), std::string::npos);

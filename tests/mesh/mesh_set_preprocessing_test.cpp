@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "basic/VX_AnalysisType.h"
 #include "basic/VX_Cp932.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_Geometry.h"
@@ -79,7 +78,6 @@ class MeshSetPreprocessingTest : public ::testing::Test {
   }
   void TearDown() override {
     Close();
-    analysis_type = {};
     run_directory = savedDirectory;
     process_rank = savedRank;
   }

@@ -12,6 +12,7 @@
 #include "mesh/core/VX_PotentialInterfaces.h"
 #include "support/BoxMesh.h"
 #include "support/JobStop.h"
+#include "support/MeshRunFakes.h"
 
 namespace {
 
@@ -126,6 +127,17 @@ TEST_F(MeshSetTest, PutMeshReplacesTheSlotAndNumbersTheMesh) {
   EXPECT_STREQ(mesh->FileBaseName(), "rotor_mesh");
   ASSERT_NE(mesh->potentialInterfaces, nullptr);
   EXPECT_EQ(set.PotentialInterfaceFacetCount(), 0);
+
+  // The mesh takes the set's run answers before its name, which follows DISPLACEMENT 2.
+  process_rank = 0;
+  vxtest::FakeMeshRun sliding;
+  sliding.analysisType.displacement2 = 1;
+  VX_MeshSet stator(1, &sliding);
+  auto first = std::make_unique<VX_Mesh>(-1);
+  VX_Mesh* own = first.get();
+  stator.PutMesh(0, std::move(first));
+  EXPECT_EQ(own->RunServices(), &sliding);
+  EXPECT_STREQ(own->Name(), "Stator Mesh");
 }
 
 TEST_F(MeshSetTest, CheckIdRangesWidensAndFailsOnAStaleRange) {

@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "basic/VX_AnalysisType.h"
 #include "basic/VX_Error.h"
 #include "mesh/core/VX_GapElementSet.h"
 #include "mesh/core/VX_Mesh.h"
@@ -25,7 +24,6 @@ class MeshTest : public ::testing::Test {
   void SetUp() override { savedInterfaceCount = potential_interface_count; }
   void TearDown() override {
     CloseCheck();
-    analysis_type = {};
     potential_interface_count = savedInterfaceCount;
   }
   void OpenCheck() { check_stream = std::fopen(dir.File("check").c_str(), "w"); }
@@ -119,8 +117,9 @@ TEST_F(MeshTest, NameFileBaseNameAndMotionFollowTheMeshNumber) {
                         {3, true, "Rotor Mesh3", "rotor_mesh", 3},
                         {123456789, true, "Rotor Mesh123456789", "rotor_mesh", 123456789}};
   for (const Case& c : cases) {
-    analysis_type.displacement2 = c.displacement2;
-    VX_Mesh mesh(c.number);
+    vxtest::FakeMeshRun run;
+    run.analysisType.displacement2 = c.displacement2;
+    VX_Mesh mesh(c.number, &run);
     EXPECT_STREQ(mesh.Name(), c.name);
     EXPECT_STREQ(mesh.FileBaseName(), c.file);
     EXPECT_EQ(mesh.motionIndex, c.motion) << c.name;
@@ -129,8 +128,9 @@ TEST_F(MeshTest, NameFileBaseNameAndMotionFollowTheMeshNumber) {
 
 TEST_F(MeshTest, ReceivingMeshIsUnnamedUntilItTakesItsPlace) {
   potential_interface_count = 2;
-  analysis_type.displacement2 = true;
-  VX_Mesh mesh(-1);
+  vxtest::FakeMeshRun run;
+  run.analysisType.displacement2 = true;
+  VX_Mesh mesh(-1, &run);
   EXPECT_EQ(mesh.meshNumber, -1);
   EXPECT_STREQ(mesh.Name(), "");
   EXPECT_EQ(mesh.FileBaseName(), nullptr);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/VX_AnalysisType.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
 #include "domain/VX_MeshSetPotentials.h"
@@ -42,7 +43,7 @@ class FluxLoopsBox {
     potentials = std::make_unique<VX_MeshSetPotentials>(&meshSet, &new_A_potentials);
     potentials->Create();
     field = std::make_unique<VX_PostField>(&meshSet, potentials.get(), VX_FluxDensityOptions{},
-                                           potential);
+                                           potential, analysisType);
     unknowns = std::make_unique<vxtest::ItemUnknowns>(mesh->edges->Count(), 0);
     values = std::make_unique<VX_DenseVector<double>>(mesh->edges->Count());
     const double B0 = 0.1;
@@ -66,6 +67,7 @@ class FluxLoopsBox {
   std::vector<int> ring;  // node ids of the mesh input, the first repeated at the end
   std::unique_ptr<VX_MeshSetPotentials> potentials;
   VX_PotentialSettings potential;
+  VX_AnalysisType analysisType;  // the run's analysis kind the field reads
   std::unique_ptr<VX_PostField> field;
   std::unique_ptr<vxtest::ItemUnknowns> unknowns;
   std::unique_ptr<VX_DenseVector<double>> values;

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "basic/VX_AnalysisType.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_Geometry.h"
 #include "basic/VX_MPI_Impl.h"
@@ -91,7 +90,6 @@ class MeshPreprocessingMpi : public ::testing::Test {
     ffile_print_out = nullptr;
     if (check_stream) std::fclose(check_stream);
     check_stream = nullptr;
-    analysis_type = {};
     run_directory = savedDirectory;
   }
 

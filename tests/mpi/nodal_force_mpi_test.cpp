@@ -35,7 +35,7 @@ class ForceCapture : public VX_MagneticStaticAnalysis {
     auto* x = dynamic_cast<VX_DomainVectors<double>*>(equation->GetSolutionVector());
     ASSERT_TRUE(x && x->Accumulated());
     VX_PostField field(MeshSet(), MeshSetPotentials(), VX_FluxDensityOptions{},
-                       Settings().potential);
+                       Settings().potential, AnalysisType());
     field.SetVectors(x, nullptr);
     VX_NodalForceOptions options;
     options.atPoints = true;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/VX_AnalysisType.h"
 #include "basic/VX_Geometry.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
@@ -103,7 +104,9 @@ std::string element_lines(Domain& domain) {
   card.elem_out = 1;
   card.node_out = 1;
   const VX_PotentialSettings settings;
-  VX_PostField field(&domain.meshSet, domain.potentials.get(), VX_FluxDensityOptions{}, settings);
+  const VX_AnalysisType analysisType;
+  VX_PostField field(&domain.meshSet, domain.potentials.get(), VX_FluxDensityOptions{}, settings,
+                     analysisType);
   field.SetVectors(domain.solution.get(), nullptr);
   VX_OwnEdgeValues edgeValues(field);
   output_magnetic_file(field, edgeValues, nullptr, 1, 0.0, &domain.meshSet, 1,

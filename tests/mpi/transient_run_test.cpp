@@ -158,7 +158,7 @@ class NodePotentialCapture : public VX_QuasiStaticMagneticTransientAnalysis {
     auto* x = dynamic_cast<VX_DomainVectors<double>*>(equation->GetSolutionVector());
     ASSERT_TRUE(x != nullptr && x->Accumulated());
     VX_PostField field(MeshSet(), MeshSetPotentials(), VX_FluxDensityOptions{},
-                       Settings().potential);
+                       Settings().potential, AnalysisType());
     field.SetVectors(x, x);
     values.clear();
     const VX_Mesh* mesh = MeshSet()->OwnMesh();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/VX_AnalysisType.h"
 #include "basic/VX_Process.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "element/VX_IntegrationRules.h"
@@ -64,7 +65,7 @@ class FluxTest : public ::testing::Test {
     setPotentials = std::make_unique<VX_MeshSetPotentials>(meshSet.get(), &new_A_potentials);
     setPotentials->Create();
     field = std::make_unique<VX_PostField>(meshSet.get(), setPotentials.get(),
-                                           VX_FluxDensityOptions{}, potential);
+                                           VX_FluxDensityOptions{}, potential, analysisType);
     unknowns = std::make_unique<vxtest::ItemUnknowns>(mesh->edges->Count(), 0);
     values = std::make_unique<VX_DenseVector<double>>(mesh->edges->Count());
     for (auto& accessor : field->field.accessors)
@@ -94,6 +95,7 @@ class FluxTest : public ::testing::Test {
   std::unique_ptr<vxtest::ItemUnknowns> unknowns;
   std::unique_ptr<VX_DenseVector<double>> values;
   VX_PotentialSettings potential;
+  VX_AnalysisType analysisType;  // the run's analysis kind the field reads
   std::unique_ptr<VX_PostField> field;
 };
 

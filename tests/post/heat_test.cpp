@@ -99,7 +99,7 @@ class HeatTest : public ::testing::Test {
     setPotentials = std::make_unique<VX_MeshSetPotentials>(meshSet.get(), &new_A_potentials);
     setPotentials->Create();
     field = std::make_unique<VX_PostField>(meshSet.get(), setPotentials.get(),
-                                           VX_FluxDensityOptions{}, potential);
+                                           VX_FluxDensityOptions{}, potential, analysisType);
     if (withNodes) {
       meshPotentials = std::make_unique<OwnUnknowns<VX_A_Phi_Potentials>>(mesh, true);
     } else {
@@ -111,10 +111,7 @@ class HeatTest : public ::testing::Test {
       accessor.entries[0] = {meshPotentials.get(), derivative.get()};
     }
   }
-  void TearDown() override {
-    current_properties = nullptr;
-    analysis_type = VX_AnalysisType{};
-  }
+  void TearDown() override { current_properties = nullptr; }
 
   template <class Field>
   void SetEdges(Field a) {
@@ -132,6 +129,7 @@ class HeatTest : public ::testing::Test {
   std::unique_ptr<VX_MeshPotentials> meshPotentials;
   std::unique_ptr<VX_DenseVector<double>> derivative;
   VX_PotentialSettings potential;
+  VX_AnalysisType analysisType;  // the run's analysis kind the field reads
   std::unique_ptr<VX_PostField> field;
 };
 
@@ -235,8 +233,8 @@ TEST_F(HeatTest, CurrentAtAPointTakesConductorsAndSourceRegions) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.element);
-    analysis_type.staticKind = c.staticKind;
-    analysis_type.steadyCurrent = c.steadyCurrent;
+    analysisType.staticKind = c.staticKind;
+    analysisType.steadyCurrent = c.steadyCurrent;
     element.index = c.element;
     element.BindMetric();
     const double* at = element.Type()->centre;

@@ -99,7 +99,7 @@ class JxBForceTest : public ::testing::Test {
     potentials = std::make_unique<VX_MeshSetPotentials>(meshSet.get(), &new_A_potentials);
     potentials->Create();
     field = std::make_unique<VX_PostField>(meshSet.get(), potentials.get(), VX_FluxDensityOptions{},
-                                           potential);
+                                           potential, analysisType);
     field->field.accessors[0].entries[0] = {unknowns.get(), solution.get()};
     field->field.accessors[1].entries[0] = {unknowns.get(), derivative.get()};
   }
@@ -107,7 +107,6 @@ class JxBForceTest : public ::testing::Test {
     current_properties = nullptr;
     material_block.thinConductorElements.reset();
     run_boundaries.reset();
-    analysis_type = VX_AnalysisType{};
   }
 
   // A = 1/2 B x r into the solution's edge values: the uniform flux density B.
@@ -141,6 +140,7 @@ class JxBForceTest : public ::testing::Test {
   std::unique_ptr<VX_DenseVector<double>> solution, derivative;
   std::unique_ptr<VX_MeshSetPotentials> potentials;
   VX_PotentialSettings potential;
+  VX_AnalysisType analysisType;  // the run's analysis kind the field reads
   std::unique_ptr<VX_PostField> field;
 
   VX_GeometrySettings geometry;
@@ -154,7 +154,7 @@ TEST_F(JxBForceTest, ABarInAUniformFieldFeelsILCrossB) {
   for (const BoxCells cells : {BoxCells::Hexahedra, BoxCells::Tetrahedra}) {
     SCOPED_TRACE(cells == BoxCells::Hexahedra ? "hexahedra" : "tetrahedra");
     Build(cells, {0.0, 0.0, 0.0}, {L, a, b});
-    analysis_type.staticKind = 1;
+    analysisType.staticKind = 1;
     solid->solidFlags |= current_flag;
     UniformB({0.0, 0.0, B0});
     VX_FieldSources sources;
@@ -215,7 +215,7 @@ TEST_F(JxBForceTest, EddyCurrentsOfAChangingFluxPullOutwardsAndCancel) {
 TEST_F(JxBForceTest, AThinSheetAndTheSymmetryFactorsOfItsNodes) {
   const double w = 0.5, E0 = 0.2, Bx = 0.3, By = 0.4;
   Build(BoxCells::Hexahedra, {-w, -w, -w}, {2 * w, 2 * w, 2 * w}, true);
-  analysis_type.staticKind = 0;
+  analysisType.staticKind = 0;
   UniformB({Bx, By, 0.0});
   const int edges = mesh->edges->Count();
   // The node values of the step are the node potentials V.
@@ -286,7 +286,7 @@ TEST_F(JxBForceTest, AThinSheetAndTheSymmetryFactorsOfItsNodes) {
 // current flows.
 TEST_F(JxBForceTest, TablesWithoutCurrentAndWithoutNodeForces) {
   Build(BoxCells::Hexahedra, {0.0, 0.0, 0.0}, {1.0, 1.0, 1.0});
-  analysis_type.staticKind = 1;
+  analysisType.staticKind = 1;
   UniformB({0.0, 0.0, 1.0});
   VX_JxBForce force(*field, VX_JxBForceOptions{}, geometry);
   std::fill(force.nodal_forces.begin(), force.nodal_forces.end(), 7.0);

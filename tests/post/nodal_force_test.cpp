@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/VX_AnalysisType.h"
 #include "basic/VX_Process.h"
 #include "boundary/cards/VX_PlaneSurfaces.h"
 #include "domain/VX_MeshSetPotentials.h"
@@ -81,7 +82,7 @@ class IronSlab : public vxtest::CardFileTest {
     potentials = std::make_unique<VX_MeshSetPotentials>(&meshSet, &new_A_potentials);
     potentials->Create();
     field = std::make_unique<VX_PostField>(&meshSet, potentials.get(), VX_FluxDensityOptions{},
-                                           potential);
+                                           potential, analysisType);
     field->field.accessors[0].entries[0] = {unknowns.get(), values.get()};
     field->field.accessors[1].entries[0] = {unknowns.get(), values.get()};
   }
@@ -120,6 +121,7 @@ class IronSlab : public vxtest::CardFileTest {
   std::unique_ptr<VX_DenseVector<double>> values;
   std::unique_ptr<VX_MeshSetPotentials> potentials;
   VX_PotentialSettings potential;
+  VX_AnalysisType analysisType;  // the run's analysis kind the field reads
   std::unique_ptr<VX_PostField> field;
 
   VX_GeometrySettings geometry;

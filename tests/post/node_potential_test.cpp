@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "basic/VX_AnalysisType.h"
 #include "matrix/vector/VX_DenseVector.h"
 #include "post/VX_NodePotential.h"
 #include "support/AllocationCount.h"
@@ -75,9 +74,8 @@ TEST_F(NodePotentialTest, TheNodePhasorIsTheWeightedSumOfItsComplexVariables) {
 TEST_F(NodePotentialTest, PotentialsWithoutASystemStopNamingTheMissingAnalysis) {
   const VX_ItemRef node{1, box.meshSet.OwnMesh()};
   EXPECT_STOP(V_at_a_node_electrostatic(node), 1, "electrostatic analysis is not available");
-  analysis_type.steadyCurrent = 1;
+  box.analysisType.steadyCurrent = 1;
   EXPECT_STOP(V(1), 1, "steady-current potential");
-  analysis_type.steadyCurrent = 0;
 }
 
 }  // namespace

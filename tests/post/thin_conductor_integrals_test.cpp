@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "basic/VX_AnalysisType.h"
 #include "basic/VX_Coordinate.h"
 #include "basic/VX_Process.h"
 #include "domain/VX_MeshSetPotentials.h"
@@ -95,7 +96,7 @@ class Sheet : public ::testing::Test {
     potentials = std::make_unique<VX_MeshSetPotentials>(meshSet.get(), &new_A_potentials);
     potentials->Create();
     field = std::make_unique<VX_PostField>(meshSet.get(), potentials.get(), VX_FluxDensityOptions{},
-                                           potential);
+                                           potential, analysisType);
     field->field.accessors[0].entries[0] = {unknowns.get(), solution.get()};
     field->field.accessors[1].entries[0] = {unknowns.get(), derivative.get()};
   }
@@ -132,6 +133,7 @@ class Sheet : public ::testing::Test {
   std::unique_ptr<VX_DenseVector<double>> solution, derivative;
   std::unique_ptr<VX_MeshSetPotentials> potentials;
   VX_PotentialSettings potential;
+  VX_AnalysisType analysisType;  // the run's analysis kind the field reads
   std::unique_ptr<VX_PostField> field;
 };
 

@@ -22,6 +22,7 @@
 #include "io/VX_File.h"
 #include "mesh/core/VX_MeshSettings.h"
 #include "mesh/gen/VX_SecondOrder.h"
+#include "mesh/io/VX_ConvertedMeshOrigin.h"
 #include "mesh/io/convert/VX_MeshConversion.h"
 #include "postfile/types/VX_ABAQUS_PostFileType.h"
 #include "postfile/types/VX_IDEAS_PostFileType.h"
@@ -225,11 +226,12 @@ class ForeignPostGeometryTest : public vxtest::PostMeshFixture {
                           double relative, int property, bool fullNames = false) {
     int status = -1;
     char line[108] = "";
+    VX_ConvertedMeshOrigin origin;
     if (fullNames) {
       converter(dir.File(name).c_str(), dir.File("back").c_str(), &status, line,
-                vxtest::test_noryx_layout());
+                vxtest::test_noryx_layout(), origin);
     } else {
-      converter(name.c_str(), "back", &status, line, vxtest::test_noryx_layout());
+      converter(name.c_str(), "back", &status, line, vxtest::test_noryx_layout(), origin);
     }
     ASSERT_EQ(status, 0) << line;
     const std::unique_ptr<VX_Mesh> back = ReadBack("back");

@@ -23,6 +23,7 @@
 #include "element/type/VX_ElementTypeSelection.h"
 #include "mesh/core/VX_MeshSettings.h"
 #include "mesh/data/VX_ElementTypeTable.h"
+#include "mesh/io/VX_ConvertedMeshOrigin.h"
 #include "mesh/io/convert/VX_MeshConversion.h"
 
 namespace {
@@ -115,7 +116,8 @@ class GmshConversionTest : public vxtest::PostMeshFixture {
     ASSERT_FALSE(gmsh.solids.empty());
     int status = -1;
     char line[108] = "";
-    e.converter(ExportName(e).c_str(), "box", &status, line, VX_NoryxLayout{});
+    VX_ConvertedMeshOrigin origin;
+    e.converter(ExportName(e).c_str(), "box", &status, line, VX_NoryxLayout{}, origin);
     ASSERT_EQ(status, 0) << line;
     select_element_types(VX_ElementSettings{}, e.nodeOrder);
     const std::unique_ptr<VX_Mesh> mesh = ReadBack("box");

@@ -16,6 +16,7 @@
 #include "mesh/core/VX_MeshSettings.h"
 #include "mesh/gen/VX_Geometry.h"
 #include "mesh/gen/VX_Mesh2Dto3DTranslater.h"
+#include "mesh/io/VX_ConvertedMeshOrigin.h"
 #include "mesh/io/VX_DomainMeshLoading.h"
 #include "mesh/io/VX_NoryxMeshReader.h"
 #include "mesh/io/convert/VX_MeshConversion.h"
@@ -348,8 +349,10 @@ namespace {
 // The run's mesh input with the two-dimensional translation and no box division.
 class TranslatingInput : public VX_MeshInputServices {
  public:
-  void TranslateMesh(const char* flat, const char* native, VX_MeshSettings& settings) override {
-    translate_2d_mesh_file(flat, native, settings, tolerance, vxtest::test_post_file_card().wide);
+  void TranslateMesh(const char* flat, const char* native, VX_MeshSettings& settings,
+                     const VX_ConvertedMeshOrigin& origin) override {
+    translate_2d_mesh_file(flat, native, settings, tolerance, vxtest::test_post_file_card().wide,
+                           &origin);
   }
   void GenerateBoxMesh(VX_Mesh*) override {}
 

@@ -14,6 +14,7 @@
 #include "element/type/TRIANGLE_N3E3.h"
 #include "io/VX_File.h"
 #include "mesh/core/VX_MeshSettings.h"
+#include "mesh/io/VX_ConvertedMeshOrigin.h"
 #include "mesh/io/VX_DomainMeshLoading.h"
 #include "mesh/io/convert/VX_MeshConversion.h"
 #include "postfile/mesh/VX_FemapMeshWriter.h"
@@ -35,7 +36,7 @@ struct ConverterCall {
 ConverterCall recorded;
 
 void record_conversion(const char* input, const char* output, int* status, char* line,
-                       const VX_NoryxLayout&) {
+                       const VX_NoryxLayout&, VX_ConvertedMeshOrigin&) {
   ++recorded.calls;
   recorded.input = input;
   recorded.output = output;
@@ -64,12 +65,14 @@ class MeshConversionTest : public vxtest::PostMeshFixture {
     dir.Write("in", text);
     status = -1;
     line[0] = '\0';
-    converter("in", "out", &status, line, vxtest::test_noryx_layout());
+    converter("in", "out", &status, line, vxtest::test_noryx_layout(), origin);
     return dir.Read("out");
   }
 
   MeshConversionRecord conversion;
   VX_MeshSettings settings;
+  // Where the records of the converted files come from.
+  VX_ConvertedMeshOrigin origin;
   int status = -1;
   char line[108] = "";
 };
@@ -97,7 +100,7 @@ TEST_F(MeshConversionTest, DriverHandsTheConverterTheNamesOfItsFormat) {
     Record(c.code);
     run_directory = c.runDirectory;
     recorded.calls = 0;
-    convert_mesh_file(conversion, c.base.c_str());
+    convert_mesh_file(conversion, c.base.c_str(), origin);
     EXPECT_EQ(recorded.calls, 1);
     EXPECT_EQ(recorded.input, c.input) << c.code;
     EXPECT_EQ(recorded.output, c.output) << c.code;
@@ -112,7 +115,7 @@ TEST_F(MeshConversionTest, DriverWithoutConverterConvertsNothing) {
     settings.inputMeshFile = code;
     conversion = MeshConversionRecord();
     set_mesh_conversion(conversion, code, 0);
-    convert_mesh_file(conversion, "B_integ_mesh");
+    convert_mesh_file(conversion, "B_integ_mesh", origin);
     EXPECT_FALSE(dir.Exists("B_integ_mesh"));
   }
 }
@@ -122,7 +125,7 @@ TEST_F(MeshConversionTest, DriverReportsAFailedConversion) {
   Record(7);
   recorded.status = 1;
   recorded.line = "+M2     9";
-  EXPECT_STOP(convert_mesh_file(conversion, "COIL_geom"), 1,
+  EXPECT_STOP(convert_mesh_file(conversion, "COIL_geom", origin), 1,
               "^\\*\\*\\*\\* Error in File COIL_geom near data \\*\\*\\*\\*\n"
               "\\*\\* CARD \\*\\* \\+M2     9\n$");
 }
@@ -573,7 +576,7 @@ class RecordConverterTest : public MeshConversionTest {
     status = -1;
     line[0] = '\0';
     converter(dir.File("in").c_str(), dir.File("out").c_str(), &status, line,
-              vxtest::test_noryx_layout());
+              vxtest::test_noryx_layout(), origin);
     return dir.Read("out");
   }
 };
@@ -744,7 +747,7 @@ TEST_F(RecordConverterTest, PeltoBlocks) {
 
 TEST_F(RecordConverterTest, MissingInputStopsNamingIt) {
   EXPECT_STOP(convert_pelto_mesh(dir.File("none.pto").c_str(), dir.File("out").c_str(), &status,
-                                 line, vxtest::test_noryx_layout()),
+                                 line, vxtest::test_noryx_layout(), origin),
               1, "\\*\\*\\*\\*  file .*none.pto cannot be opened \\*\\*\\*\\* ");
 }
 
@@ -925,7 +928,7 @@ TEST_F(MeshConversionTest, FemapFilesOfTheSystemConvertBack) {
   auto expect_same = [&](const VX_Mesh& mesh) {
     testing::internal::CaptureStdout();
     status = -1;
-    convert_femap_mesh("post_geom", "back", &status, line, vxtest::test_noryx_layout());
+    convert_femap_mesh("post_geom", "back", &status, line, vxtest::test_noryx_layout(), origin);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Version: 4.4\n");
     ASSERT_EQ(status, 0) << line;
     const std::unique_ptr<VX_Mesh> back = ReadBack("back");
@@ -989,7 +992,8 @@ TEST_F(MeshConversionTest, FemapFilesOfTheSystemConvertBack) {
       writer.EndBlock();
     }
     testing::internal::CaptureStdout();
-    convert_femap_mesh("boundary_surface", "back", &status, line, vxtest::test_noryx_layout());
+    convert_femap_mesh("boundary_surface", "back", &status, line, vxtest::test_noryx_layout(),
+                       origin);
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(status, 0) << line;
     EXPECT_EQ(dir.Read("back"),

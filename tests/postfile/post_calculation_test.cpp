@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "PostFileTestSupport.h"
+#include "basic/VX_AnalysisType.h"
 #include "basic/VX_Geometry.h"
 #include "basic/VX_Process.h"
 #include "domain/VX_MeshSetPotentials.h"
@@ -133,7 +134,7 @@ class PostCalculationTest : public ::testing::Test {
   void Run(const VX_PostSettings& settings, const std::vector<std::pair<int, double>>& steps) {
     VX_PostSettings withTolerance = settings;
     withTolerance.geometry = &geometry;
-    VX_PostCalculation post(&meshSet, potentials.get(), withTolerance, potential,
+    VX_PostCalculation post(&meshSet, potentials.get(), withTolerance, potential, analysisType,
                             vxtest::test_post_file_card());
     post.field.SetVectors(solution.get(), nullptr);
     for (const auto& s : steps) post.Calculate(s.first, s.second);
@@ -151,6 +152,7 @@ class PostCalculationTest : public ::testing::Test {
   std::unique_ptr<VX_MeshSetPotentials> potentials;
   // The run's potential settings of the post calculations.
   VX_PotentialSettings potential;
+  VX_AnalysisType analysisType;  // the run's analysis kind the field reads
   std::unique_ptr<VX_DomainVectors<double>> solution;
   std::unique_ptr<VX_PropertiesSet> properties;
   VX_GeometrySettings geometry;
@@ -474,7 +476,7 @@ TEST_F(HeatOutputTest, RegionTableHeatAndCurrentBlocks) {
   settings.heat = settings.printHeat = settings.current = 1;
   settings.staticKind = 0;
   {
-    VX_PostCalculation post(&meshSet, potentials.get(), settings, potential,
+    VX_PostCalculation post(&meshSet, potentials.get(), settings, potential, analysisType,
                             vxtest::test_post_file_card());
     post.field.SetVectors(solution.get(), nullptr);
     post.Calculate(1, 0.0);
@@ -546,7 +548,7 @@ TEST_F(HeatOutputTest, JxBForcesAndTheElectricFieldOfAStep) {
   settings.staticKind = 0;
   settings.geometry = &geometry;
   {
-    VX_PostCalculation post(&meshSet, potentials.get(), settings, potential,
+    VX_PostCalculation post(&meshSet, potentials.get(), settings, potential, analysisType,
                             vxtest::test_post_file_card());
     post.field.SetVectors(solution.get(), nullptr);
     post.Calculate(1, 0.0);

@@ -193,7 +193,7 @@ TEST(ForceResults, WhatLforAndNforWriteOfTheForceObjects) {
   set_integration_rules(3, 3, 5, 0);
   vxtest::PostFileCard card(2, 0);
   vxtest::test_post_file_card().elem_out = vxtest::test_post_file_card().node_out = 1;
-  analysis_type.staticKind = 0;
+  const VX_AnalysisType type;  // a time-dependent run: the thin-conductor facets count
   VX_MeshSet set(1);
   VX_Mesh* mesh = set.OwnMesh();
   vxtest::BoxMesh box;
@@ -241,7 +241,7 @@ TEST(ForceResults, WhatLforAndNforWriteOfTheForceObjects) {
   VX_MeshSetPotentials potentials(&set, &new_A_potentials);
   potentials.Create();
   const VX_PotentialSettings settings;
-  VX_PostField field(&set, &potentials, VX_FluxDensityOptions{}, settings);
+  VX_PostField field(&set, &potentials, VX_FluxDensityOptions{}, settings, type);
   for (auto& accessor : field.field.accessors) accessor.entries[0] = {&unknowns, &zero};
 
   // A step of the zero field caches the facet areas; then the forces are set.
@@ -309,7 +309,6 @@ TEST(ForceResults, WhatLforAndNforWriteOfTheForceObjects) {
   }
   material_block.thinConductorElements.reset();
   current_properties = savedProperties;
-  analysis_type = VX_AnalysisType{};
 }
 
 // DISP is written whatever NODE_OUT is and holds nothing when no mesh moves; with
@@ -319,9 +318,10 @@ TEST(ForceResults, DispOfStillAndDeformedMeshes) {
   vxtest::PostFileCard card(2, 0);
   vxtest::test_post_file_card().node_out = 0;
   VX_MeshSet set(1);
+  VX_AnalysisType type;
   const std::string frame =
       "result 0,3 | reset | title 5,10 | disp 10 [DISP - DX, DY, DZ, - NODAL] 3 | ";
-  EXPECT_EQ(force_calls([&] { output_disp_file(nullptr, 5, 0.0, set, card.out); }),
+  EXPECT_EQ(force_calls([&] { output_disp_file(nullptr, 5, 0.0, set, card.out, type); }),
             frame + "end | flush DISP,5,100,1");
 
   VX_Node nodes[2] = {};
@@ -336,11 +336,10 @@ TEST(ForceResults, DispOfStillAndDeformedMeshes) {
   deformed_mesh->motion = &turning;
   deformed_mesh->nodes = {&nodes[0], &nodes[1]};
   deformed_mesh->nodes1 = {{2.0, 0.0, 1.0}, {1.0, std::acos(-1.0) / 2, 0.0}};
-  analysis_type.displacement3 = 1;
-  EXPECT_EQ(force_calls([&] { output_disp_file(nullptr, 5, 0.0, set, card.out); }),
+  type.displacement3 = 1;
+  EXPECT_EQ(force_calls([&] { output_disp_file(nullptr, 5, 0.0, set, card.out, type); }),
             frame + "d4=-2,2,0.5 | d9=1,0,0 | end | flush DISP,5,100,1");
   deformed_mesh.reset();
-  analysis_type = VX_AnalysisType{};
 }
 
 }  // namespace

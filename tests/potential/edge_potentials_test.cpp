@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "PeriodicConditions.h"
-#include "basic/VX_AnalysisType.h"
 #include "basic/VX_Lists.h"
 #include "basic/VX_Process.h"
 #include "element/VX_ElementRef.h"
@@ -54,10 +53,7 @@ class EdgePotentialsTest : public ::testing::Test {
     box.Fill(&mesh);
     ASSERT_EQ(mesh.GetEdges(), 54);
   }
-  void TearDown() override {
-    potential_boundary_conditions = nullptr;
-    analysis_type = {};
-  }
+  void TearDown() override { potential_boundary_conditions = nullptr; }
 
   static int Position(const VX_PotentialRef& ref) {
     int count = 0;
@@ -203,7 +199,9 @@ TEST_F(EdgePotentialsTest, SlidingEdgesAreLeftToTheSlidingBoundaryOnlyWithSlidin
     p.Create();
     EXPECT_EQ(p.numVariables, 54);
   }
-  analysis_type.displacement2 = true;
+  vxtest::FakeMeshRun slidingRun;
+  slidingRun.analysisType.displacement2 = true;
+  mesh.SetRunServices(&slidingRun);
   VX_A_Potentials p(&mesh);
   p.Create();
   EXPECT_EQ(p.numVariables, 53);

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "TimeEvolutionsReset.h"
-#include "basic/VX_AnalysisType.h"
 #include "basic/VX_Coordinate.h"
 #include "boundary/VX_Boundaries.h"
 #include "boundary/intermesh/VX_PeriodicConditions.h"
@@ -35,11 +34,9 @@ class MotionTest : public vxtest::SourceMeshTest {
  protected:
   void SetUp() override {
     SourceMeshTest::SetUp();
-    saved = analysis_type;
     for (int id = 1; id <= 6; ++id) AddMaterial(id, 1.0);
   }
   void TearDown() override {
-    analysis_type = saved;
     motion_table.Clear();
     deformed_mesh.reset();
     vxtest::reset_time_evolutions();
@@ -53,16 +50,13 @@ class MotionTest : public vxtest::SourceMeshTest {
   // Reads the time functions and then the MOTION block of the cards.
   void Read(const std::string& cards, int displacement, double release = 9.0,
             bool motionInput = false) {
-    analysis_type.displacement1 = displacement == 1;
-    analysis_type.displacement2 = displacement == 2;
-    analysis_type.displacement3 = displacement == 3;
-    analysis_type.anyMotion = 1;
     motion_table.Clear();
     vxtest::reset_time_evolutions();
     VX_TextFile* file = Open(cards);
     time_evolutions.Read(file, TimeFunctionContext{});
     VX_MotionContext context;
     context.release = release;
+    context.displacement = displacement;
     context.noMeshes = 1;
     context.motionInput = motionInput;
     context.deformedMesh = &deformation;
@@ -70,7 +64,6 @@ class MotionTest : public vxtest::SourceMeshTest {
   }
   MOTION& Motion(size_t i) { return motion_table.motions[i]; }
 
-  VX_AnalysisType saved;
   VX_DeformationInput deformation;
 };
 
@@ -138,14 +131,13 @@ TEST_F(MotionTest, MeshMotionsMustSuitTheFirstPeriodicCondition) {
     if (!translationFirst) run_boundaries->periodicConditions->Append(std::move(translation));
     motion_table.Clear();
     vxtest::reset_time_evolutions();
-    analysis_type.displacement2 = 1;
-    analysis_type.anyMotion = 1;
     VX_TextFile* file = Open(functions + motions);
     time_evolutions.Read(file, TimeFunctionContext{});
     VX_MotionContext context;
     context.release = 9.0;
     context.noMeshes = 3;
     context.ac = true;
+    context.displacement = 2;
     read_motions(file, context);
   };
   read(false, "MOTION 2\n1 1 0 0 0 0\n2 1 0 0 0 0\n2 0.25\n1 0\n");
@@ -341,9 +333,9 @@ TEST_F(MotionTest, MechanicalSystemCards) {
 
 // Springs, dampers, the force law and the force materials over several lines.
 TEST_F(MotionTest, MechanicalSystemParts) {
-  analysis_type.anyMotion = 1;
   bool mechanicalSystemInput = false;
   TimeFunctionContext context;
+  context.motion = true;
   context.mechanicalSystemInput = &mechanicalSystemInput;
   time_evolutions.Read(Open(mechanical_head + "-999 999 0 0\n2 0 0 0\n2 1 1\n"
                                               "0 -1 1\n100 0.5\n1 -1 1\n2\n0 1\n1 3\n"

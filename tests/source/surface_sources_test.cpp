@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "TimeEvolutionsReset.h"
-#include "basic/VX_AnalysisType.h"
 #include "domain/VX_DomainVectors.h"
 #include "element/VX_ElementRef.h"
 #include "io/VX_File.h"
@@ -74,13 +73,13 @@ class SurfaceSourcesTest : public vxtest::CardFileTest {
     mesh.facets->propertyIds = 0;
   }
   void TearDown() override {
-    analysis_type = {};
     vxtest::reset_time_evolutions();
     CardFileTest::TearDown();
   }
-  VX_FieldSources& Read(const std::string& cards, bool electric) {
+  VX_FieldSources& Read(const std::string& cards, bool electric, bool staticAnalysis = false) {
     SourceAnalysis settings;
     settings.electric = electric;
+    settings.staticAnalysis = staticAnalysis;
     settings.potential = &potential;
     sources = std::make_unique<VX_FieldSources>();
     sources->Read(Open("SOURCE\n" + cards + "END\n"), settings);
@@ -119,39 +118,33 @@ TEST_F(SurfaceSourcesTest, CardsOfSurfaceSources) {
   const struct {
     const char* cards;
     bool electric;
-    int staticKind;
-    int steadyCurrent;
+    bool staticAnalysis;
     const char* refusal;  // null: accepted
   } cases[] = {
-      {"EPOTSUF 3 5 1 0\n", true, 1, 0, nullptr},
-      {"EPOTSUF 3 5 1 0 4\n", true, 1, 0, nullptr},
-      {"EPOTSUF 3 5 1 0\n", false, 1, 0,
+      {"EPOTSUF 3 5 1 0\n", true, true, nullptr},
+      {"EPOTSUF 3 5 1 0 4\n", true, true, nullptr},
+      {"EPOTSUF 3 5 1 0\n", false, true,
        "**** EPOTSUF can be used only in electro_static calculation.****\n"},
-      {"EPOTSUF 3 5 1 0 -1\n", true, 1, 0, "Error in card No.2"},
-      {"EPOTSUF 3 5 2 0\n", true, 1, 0, "Error in card No.2"},
-      {"EPOTSUF 0 5 0 0\n", true, 1, 0, "Error in card No.2"},
-      // Static runs, with steps or of steady currents, form no conductivity matrix.
-      {"SUFCUR 4 1 6 0 0\n", false, 1, 0, sufcurStatic},
-      {"SUFCUR 4 1 6 0 0\n", false, 2, 0, sufcurStatic},
-      {"SUFCUR 4 1 6 0 0\n", false, 1, 1, sufcurStatic},
-      {"SUFCUR 4 1 6 0 0\n", false, 0, 0, nullptr},
-      {"SUFCUR 4 1 6 0 2\n", false, 0, 0, "Error in card No.2"},
-      {"SUFCUR 4 -1 6 0 0\n", false, 0, 0, "Error in card No.2"},
-      {"SUFCUR 4 1 0 0 0\n", false, 0, 0, "Error in card No.2"},
+      {"EPOTSUF 3 5 1 0 -1\n", true, true, "Error in card No.2"},
+      {"EPOTSUF 3 5 2 0\n", true, true, "Error in card No.2"},
+      {"EPOTSUF 0 5 0 0\n", true, true, "Error in card No.2"},
+      // Static runs (with steps or of steady currents too) form no conductivity matrix.
+      {"SUFCUR 4 1 6 0 0\n", false, true, sufcurStatic},
+      {"SUFCUR 4 1 6 0 0\n", false, false, nullptr},
+      {"SUFCUR 4 1 6 0 2\n", false, false, "Error in card No.2"},
+      {"SUFCUR 4 -1 6 0 0\n", false, false, "Error in card No.2"},
+      {"SUFCUR 4 1 0 0 0\n", false, false, "Error in card No.2"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cards);
-    analysis_type.staticKind = c.staticKind;
-    analysis_type.steadyCurrent = c.steadyCurrent;
     if (c.refusal) {
-      EXPECT_STOP(Read(c.cards, c.electric), 1, "");
+      EXPECT_STOP(Read(c.cards, c.electric, c.staticAnalysis), 1, "");
       EXPECT_NE(Check().find(c.refusal), std::string::npos) << Check();
     } else {
-      EXPECT_EQ(Read(c.cards, c.electric).Count(), 1);
+      EXPECT_EQ(Read(c.cards, c.electric, c.staticAnalysis).Count(), 1);
     }
   }
 
-  analysis_type = {};
   potential.edge_only_option = 1;
   VX_FieldSources& s = Read("EPOTSUF 3 5 1 2\nSUFCUR 4 1 6 0 1 7\nSUFCUR 5 0 6 2.5 0\n", true);
   const auto& epot = *static_cast<const ELECTRIC_POTENTIAL_SURFACE*>(s.Source(0));

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "basic/VX_AnalysisType.h"
 #include "basic/VX_Process.h"
 #include "domain/VX_MeshSetPotentials.h"
 #include "mesh/core/VX_MeshSet.h"
@@ -25,7 +26,7 @@ struct BoxPostField {
     potentials = std::make_unique<VX_MeshSetPotentials>(&meshSet, &new_A_potentials);
     potentials->Create();
     field = std::make_unique<VX_PostField>(&meshSet, potentials.get(), VX_FluxDensityOptions{},
-                                           potential);
+                                           potential, analysisType);
   }
   void Bind(VX_MeshPotentials* read, const VX_Vector<double>* values) {
     VX_PotentialField::Entry& own = field->field.accessors[0].entries[0];
@@ -36,6 +37,7 @@ struct BoxPostField {
   VX_MeshSet meshSet{1};
   std::unique_ptr<VX_MeshSetPotentials> potentials;
   VX_PotentialSettings potential;
+  VX_AnalysisType analysisType;  // the run's analysis kind the field reads
   std::unique_ptr<VX_PostField> field;
 };
 

@@ -1,18 +1,20 @@
 #pragma once
 
 #include "mesh/core/VX_MeshRunServices.h"
+#include "mesh/io/VX_ConvertedMeshOrigin.h"
 #include "mesh/io/VX_MeshInputServices.h"
 #include "mesh/part/VX_MeshSetPreprocessing.h"
 #include "mesh/topo/VX_SurfaceFacets.h"
 
 namespace vxtest {
 
-// The run's answers to a mesh outside a run: the material lists a test hands in, no
-// material that conducts, has a permittivity, is a gap or makes a potential region,
-// every magnetic model linear and not magnetic, and nothing done for the deformation and
-// the boundary code. A test derives from it to give the answers it needs.
+// The run's answers to a mesh outside a run: the analysis kind and the material lists a
+// test sets, no material that conducts, has a permittivity, is a gap or makes a
+// potential region, every magnetic model linear and not magnetic, and nothing done for
+// the deformation and the boundary code. A test derives from it to give the answers it needs.
 class FakeMeshRun : public VX_MeshRunServices {
  public:
+  const VX_AnalysisType& AnalysisType() const override { return analysisType; }
   VX_MeshMaterialList* SolidMaterials() override { return solidMaterials; }
   VX_MeshMaterialList* FaceMaterials() override { return faceMaterials; }
   bool SolidIsConductor(int) override { return false; }
@@ -35,6 +37,7 @@ class FakeMeshRun : public VX_MeshRunServices {
 
   VX_MeshMaterialList* solidMaterials = nullptr;  // not owned
   VX_MeshMaterialList* faceMaterials = nullptr;   // not owned
+  VX_AnalysisType analysisType;                   // the kind a test sets
 };
 
 // The pre-processing's services outside a run: no translation, no box mesh, steps that
@@ -44,7 +47,8 @@ class FakeMeshPreprocessing : public VX_MeshInputServices,
                               public VX_MeshPreprocessingSteps,
                               public VX_BoundaryFacetTakers {
  public:
-  void TranslateMesh(const char*, const char*, VX_MeshSettings&) override {}
+  void TranslateMesh(const char*, const char*, VX_MeshSettings&,
+                     const VX_ConvertedMeshOrigin&) override {}
   void GenerateBoxMesh(VX_Mesh*) override {}
   void ReleaseBoxDivision() override {}
   void IdentifyTreeEdges(VX_Mesh&) override {}
@@ -58,7 +62,7 @@ class FakeMeshPreprocessing : public VX_MeshInputServices,
   void CreateSlidingExtrusions(VX_MeshSet&) override {}
   void SetUpSlidingBoundaries(VX_MeshSet&) override {}
   void FlagFixedLines(VX_Mesh&) override {}
-  void TranslateDeformedNodes(VX_MeshSettings&) override {}
+  void TranslateDeformedNodes(VX_MeshSettings&, const VX_ConvertedMeshOrigin&) override {}
   void WriteDeformMesh(VX_MeshSet&) override {}
   void TakeBn0Facets(VX_Mesh&) override {}
   void TakeHt0Facets(VX_Mesh&) override {}

@@ -80,7 +80,7 @@ void VX_MagneticStaticAnalysis::AssembleLinearMatrices(VX_DomainSymmetricMatrixP
   // back what was just written; sliding runs renew their profile from the file. The
   // kept M does not change before SaveMatrices waits for the writes; otherwise M goes
   // here and later phases read the files.
-  if (Settings().analysis.analysis.solve_equation != 0 && !analysis_type.displacement2 &&
+  if (Settings().analysis.analysis.solve_equation != 0 && !AnalysisType().displacement2 &&
       globalPotentials && globalPotentials->domainMatrixProfile.get() == profile) {
     keptProfile = globalPotentials->domainMatrixProfile;
     keptMatrix = std::move(kept);
@@ -121,13 +121,13 @@ void VX_MagneticStaticAnalysis::SetStepMatrix() {
     step->Read(*tMatrixFile);
     step->SetFlag(false);
   }
-  if (analysis_type.displacement2) {
+  if (AnalysisType().displacement2) {
     VX_CHECK(properties && properties->solids && timeSteps);
     const VX_ElementMaterials materials(*properties->solids);
     add_sliding_terms(step->GetDomainMatrix(process_rank), materials.Magnetic(),
                       Settings().sourceScaling.region_factor, timeSteps->time);
   }
-  if (analysis_type.displacement3) AddDeformableTerms(*step);
+  if (AnalysisType().displacement3) AddDeformableTerms(*step);
 }
 
 void VX_MagneticStaticAnalysis::AddDeformableTerms(VX_DomainSymmetricMatrices<double>& step) {
@@ -149,7 +149,7 @@ void VX_MagneticStaticAnalysis::SetStepRHS() {
   load->SetAccumulated(false);
   load->Zero();
   if (fieldSources) calculate_load_vector(*fieldSources, timeSteps->time, *load);
-  if (fieldSources && analysis_type.displacement2) {
+  if (fieldSources && AnalysisType().displacement2) {
     add_sliding_loads(*fieldSources, timeSteps->time, *load);
   }
 }

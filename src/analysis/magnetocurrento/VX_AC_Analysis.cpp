@@ -42,8 +42,7 @@ constexpr double pi = 3.141592653589793;
 }
 
 // What the head cards already tell the AC analysis cannot solve.
-void refuse_unsupported_ac_kinds() {
-  const VX_AnalysisType& type = analysis_type;
+void refuse_unsupported_ac_kinds(const VX_AnalysisType& type) {
   // TEMP_DEPEND 1 makes the materials nonlinear by itself; name the card that did.
   if (type.tempDepend) refuse("temperature-dependent materials (TEMP_DEPEND 1)");
   if (type.effectiveNonLinear) refuse("nonlinear materials (NON_LINEAR 1)");
@@ -89,7 +88,7 @@ VX_AC_Analysis::~VX_AC_Analysis() {
 void VX_AC_Analysis::CreateSystemEquation(VX_DomainSymmetricMatrixProfile* profile) {
   VX_AnalysisServices& services = AnalysisServices();
   stepMatrix = services.new_complex_domain_matrices(profile);
-  if (analysis_type.effectiveNonLinear) refuse("nonlinear materials (NON_LINEAR 1)");
+  if (AnalysisType().effectiveNonLinear) refuse("nonlinear materials (NON_LINEAR 1)");
   equation = services.new_complex_domain_equations(cg_iteration_record, stepMatrix.get(),
                                                    MeshSetPotentials());
 }
@@ -118,7 +117,7 @@ void VX_AC_Analysis::TimeLoop() {
     StopWatchScope watch(watch_time_step_set_matrix);
     SetStepMatrix();
   }
-  if (analysis_type.displacement2) refuse("sliding meshes (DISPLACEMENT 2)");
+  if (AnalysisType().displacement2) refuse("sliding meshes (DISPLACEMENT 2)");
   {
     StopWatchScope watch(watch_time_step_set_rhs);
     SetStepRHS();
@@ -146,7 +145,7 @@ void VX_AC_Analysis::TimeLoop() {
 
 void VX_QuasiStaticMagneticAC_Analysis::ReadInput(VX_TextFile* input) {
   // Every process reads the same cards, so every process refuses alike.
-  refuse_unsupported_ac_kinds();
+  refuse_unsupported_ac_kinds(AnalysisType());
   VX_Analysis::ReadInput(input);
   refuse_unsupported_ac_cards(properties.get(), Settings().analysis.output, Settings().postFileOut);
 }

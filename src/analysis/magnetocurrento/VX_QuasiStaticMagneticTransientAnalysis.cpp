@@ -51,7 +51,7 @@ void write_matrix_file(VX_BinaryFile& file, const VX_DomainSymmetricMatrices<dou
   file.Open("r");
 }
 
-bool stator_rotor() { return analysis_type.displacement2 != 0; }
+bool stator_rotor(const VX_AnalysisType& type) { return type.displacement2 != 0; }
 
 // The own block vector of a domain vector; null on a process without a domain.
 VX_BlockVector<double>* own_blocks(VX_Vector<double>& v) {
@@ -100,7 +100,7 @@ void VX_QuasiStaticMagneticTransientAnalysis::ReadInput(VX_TextFile* input) {
 
 void VX_QuasiStaticMagneticTransientAnalysis::AssembleLinearMatrices(
     VX_DomainSymmetricMatrixProfile* profile) {
-  if (stator_rotor()) FindSurfaceMaterials();
+  if (stator_rotor(AnalysisType())) FindSurfaceMaterials();
   VX_QuasiStaticMagneticField::AssembleLinearMatrices(profile);
 }
 
@@ -119,7 +119,7 @@ void VX_QuasiStaticMagneticTransientAnalysis::FindSurfaceMaterials() {
     const VX_SolidElementArray& solids = *own->mesh->solids;
     for (int s = 0; s < solids.Count(); ++s) {
       const VX_MagneticSolidProperty* material = (*properties->solids)[solids[s].property];
-      if (analysis_type.nonLinear && material->model && material->model->PathDependent()) {
+      if (AnalysisType().nonLinear && material->model && material->model->PathDependent()) {
         history = std::max(history, material->id);
       }
       if (!(solids[s].flags & VX_SolidElement::SlidingMark)) continue;
@@ -127,7 +127,7 @@ void VX_QuasiStaticMagneticTransientAnalysis::FindSurfaceMaterials() {
         conducting = std::max(conducting, material->id);
         if (withNodes) nodeUnknowns = std::max(nodeUnknowns, material->id);
       }
-      if (analysis_type.nonLinear && material->model && !material->model->IsLinear()) {
+      if (AnalysisType().nonLinear && material->model && !material->model->IsLinear()) {
         nonlinear = std::max(nonlinear, material->id);
       }
     }
@@ -168,7 +168,7 @@ void VX_QuasiStaticMagneticTransientAnalysis::CreateSystemEquation(
   rMatrix = std::make_unique<VX_DomainSymmetricMatrices<double>>(profile);
   // A new profile (the first one, or a renewed slide block) needs T and R formed on it.
   formedTheta = 0.0;
-  if (stator_rotor()) {
+  if (stator_rotor(AnalysisType())) {
     std::unique_ptr<VX_Matrix<double>> terms = AnalysisServices().new_domain_matrices(profile, 1);
     slideTerms.reset(dynamic_cast<VX_DomainSymmetricMatrices<double>*>(terms.get()));
     VX_CHECK(slideTerms != nullptr);
@@ -203,9 +203,9 @@ void VX_QuasiStaticMagneticTransientAnalysis::InitializeSolution() {
   previousSolution->SetAccumulated(true);
   // Moving coils take their place of the start time: its record carries their source
   // values there, and their load there is the old level of the first step.
-  if (analysis_type.displacement1) AnalysisServices().move_field_sources(timeSteps->time);
-  if (!stator_rotor()) {
-    write_solution_record(AnalysisServices(), solutionFile.get(), timeSteps->step,
+  if (AnalysisType().displacement1) AnalysisServices().move_field_sources(timeSteps->time);
+  if (!stator_rotor(AnalysisType())) {
+    write_solution_record(AnalysisServices(), AnalysisType(), solutionFile.get(), timeSteps->step,
                           timeSteps->time, *previousSolution);
     return;
   }
@@ -335,7 +335,7 @@ void VX_QuasiStaticMagneticTransientAnalysis::SetStepMatrix() {
     if (!timeSteps->dtChanged && equation) equation->MatrixChanged();
     timeSteps->dtChanged = false;
     formedTheta = theta;
-    if (stator_rotor()) AddSlidingStepTerms(*T, theta);
+    if (stator_rotor(AnalysisType())) AddSlidingStepTerms(*T, theta);
     return;
   }
   if (!T->GetFlag()) return;
@@ -344,7 +344,7 @@ void VX_QuasiStaticMagneticTransientAnalysis::SetStepMatrix() {
   T->Read(*tMatrixFile);
   T->SetFlag(false);
   // "t_matrix" holds the field part; the gap terms follow the rotor to the step's angle.
-  if (stator_rotor()) AddSlidingStepTerms(*T, theta);
+  if (stator_rotor(AnalysisType())) AddSlidingStepTerms(*T, theta);
 }
 
 void VX_QuasiStaticMagneticTransientAnalysis::SetStepRHS() {
@@ -355,7 +355,7 @@ void VX_QuasiStaticMagneticTransientAnalysis::SetStepRHS() {
   rMatrix->Multiply(*previousSolution, *load, false, 1.0);
   const double theta = StepTheta();
   // The gap terms of the previous step at its rotor angle, weighted like M in R.
-  if (stator_rotor() && slideCarry) add_field_blocks(*load, *slideCarry, theta - 1.0);
+  if (stator_rotor(AnalysisType()) && slideCarry) add_field_blocks(*load, *slideCarry, theta - 1.0);
   if (elementCarry) ScatterElementCarry(theta, *load);
   if (fieldSources) {
     TransientWeights weights;
@@ -363,7 +363,7 @@ void VX_QuasiStaticMagneticTransientAnalysis::SetStepRHS() {
     weights.network = Settings().analysis.theta.theta_network;
     calculate_load_vector_transient(*fieldSources, timeSteps->time, timeSteps->dt, weights,
                                     *previousSolution, *load);
-    if (stator_rotor()) {
+    if (stator_rotor(AnalysisType())) {
       AddSlidingLoads(theta, *load);
       AddSupplySlideFlux(theta, *load);
     }
@@ -409,7 +409,7 @@ void VX_QuasiStaticMagneticTransientAnalysis::EndStep() {
   VX_CHECK(equation && previousSolution);
   *previousSolution = *equation->GetSolutionVector();
   previousSolution->SetAccumulated(true);
-  if (stator_rotor()) CarrySlidingTerms();
+  if (stator_rotor(AnalysisType())) CarrySlidingTerms();
   if (conductingSurface || nonlinearSurface) GatherElementCarry();
 }
 

@@ -34,8 +34,7 @@ struct AnalysisKindCard {
   int steadyCurrent;
 };
 
-void fill_analysis_type(const AnalysisKindCard& card) {
-  VX_AnalysisType& type = analysis_type;
+void fill_analysis_type(const AnalysisKindCard& card, VX_AnalysisType& type) {
   type.staticKind = card.staticValue == 0 ? 0 : 1;
   type.electricKind = card.staticValue >= 2 ? card.staticValue - 1 : 0;
   if (card.ac == 2) {
@@ -57,8 +56,7 @@ void fill_analysis_type(const AnalysisKindCard& card) {
   type.anyMotion = card.displacement != 0;
 }
 
-std::unique_ptr<VX_Analysis> new_analysis() {
-  const VX_AnalysisType& type = analysis_type;
+std::unique_ptr<VX_Analysis> new_analysis(const VX_AnalysisType& type) {
   if (type.electricKind != 0) return std::make_unique<VX_ElectroStaticAnalysis>();
   if (type.ac) return std::make_unique<VX_QuasiStaticMagneticAC_Analysis>();
   if (type.staticKind != 0) return std::make_unique<VX_MagneticStaticAnalysis>();
@@ -115,9 +113,9 @@ std::unique_ptr<VX_Analysis> VX_Analysis::Create(VX_TextFile* input,
                      in_range(card.ac, 0, 2) && is_zero_or_one(card.transient) &&
                      in_range(card.displacement, 0, 3) && is_zero_or_one(card.nonLinear) &&
                      is_zero_or_one(card.tempDepend) && is_zero_or_one(card.steadyCurrent));
-  fill_analysis_type(card);
+  fill_analysis_type(card, services.settings->analysisType);
 
-  std::unique_ptr<VX_Analysis> analysis = new_analysis();
+  std::unique_ptr<VX_Analysis> analysis = new_analysis(services.settings->analysisType);
   if (stress == 1) analysis->stressAnalysis = std::make_unique<VX_StressAnalysis>();
   analysis->UseServices(services);
   current_analysis = analysis.get();

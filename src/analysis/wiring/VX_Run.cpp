@@ -9,7 +9,7 @@
 VX_Run::VX_Run()
     : analysisServices(std::make_unique<VX_RunAnalysisServices>(settings)),
       mesh(std::make_unique<VX_RunMeshServices>(settings)),
-      operations(std::make_unique<VX_RunOperations>()) {
+      operations(std::make_unique<VX_RunOperations>(settings.analysisType)) {
   services.settings = &settings;
   services.analysis = analysisServices.get();
   services.meshRun = mesh.get();

@@ -371,11 +371,11 @@ void VX_RunAnalysisServices::move_field_sources(double time) {
 }
 
 void VX_RunAnalysisServices::write_step_sources(VX_BinaryFile* file) {
-  write_step_field_sources(file);
+  write_step_field_sources(file, settings.analysisType);
 }
 
 bool VX_RunAnalysisServices::read_step_sources(VX_BinaryFile* file) {
-  return read_step_field_sources(file);
+  return read_step_field_sources(file, settings.analysisType);
 }
 
 VX_ServiceOwned<VX_DomainVectors<double>> VX_RunAnalysisServices::new_solution_vector(
@@ -394,7 +394,9 @@ void VX_RunAnalysisServices::prepare_output_sources(VX_MeshSet* meshSet) {
   ::prepare_output_sources(meshSet);
 }
 
-void VX_RunAnalysisServices::set_source_time(double time) { set_field_source_time(time); }
+void VX_RunAnalysisServices::set_source_time(double time) {
+  set_field_source_time(time, settings.analysisType);
+}
 
 VX_ServiceOwned<VX_PostCalculation> VX_RunAnalysisServices::new_post_calculation(
     VX_MeshSet* meshSet, VX_MeshSetPotentials* potentials) {

@@ -13,6 +13,8 @@
 #include "mesh/gen/VX_Mesh2Dto3DTranslater.h"
 #include "source/motion/VX_DeformedMesh.h"
 
+const VX_AnalysisType& VX_RunMeshServices::AnalysisType() const { return settings.analysisType; }
+
 VX_MeshMaterialList* VX_RunMeshServices::SolidMaterials() {
   return analysis_mesh::solid_materials();
 }
@@ -63,9 +65,10 @@ void VX_RunMeshServices::ReadInterMeshBoundary(VX_InterMeshBoundary* boundary,
 
 void VX_RunMeshServices::TranslateMesh(const char* twoDimensionalName,
                                        const char* threeDimensionalName,
-                                       VX_MeshSettings& meshSettings) {
+                                       VX_MeshSettings& meshSettings,
+                                       const VX_ConvertedMeshOrigin& origin) {
   translate_2d_mesh_file(twoDimensionalName, threeDimensionalName, meshSettings, settings.geometry,
-                         settings.postFileOut.wide);
+                         settings.postFileOut.wide, &origin);
 }
 void VX_RunMeshServices::GenerateBoxMesh(VX_Mesh* mesh) { analysis_mesh::generate_box_mesh(mesh); }
 
@@ -99,8 +102,9 @@ void VX_RunMeshServices::SetUpSlidingBoundaries(VX_MeshSet& set) {
 void VX_RunMeshServices::FlagFixedLines(VX_Mesh& mesh) {
   flag_fixed_lines(&mesh, settings.geometry);
 }
-void VX_RunMeshServices::TranslateDeformedNodes(VX_MeshSettings& meshSettings) {
-  translate_2d_deformed_nodes(meshSettings, settings.geometry, settings.postFileOut.wide);
+void VX_RunMeshServices::TranslateDeformedNodes(VX_MeshSettings& meshSettings,
+                                                const VX_ConvertedMeshOrigin& origin) {
+  translate_2d_deformed_nodes(meshSettings, settings.geometry, settings.postFileOut.wide, &origin);
 }
 void VX_RunMeshServices::WriteDeformMesh(VX_MeshSet& set) {
   write_deform_mesh(&set, settings.geometry);

@@ -22,6 +22,7 @@ class VX_RunMeshServices : public VX_MeshRunServices,
   explicit VX_RunMeshServices(const VX_Settings& settings) : settings(settings) {}
 
   // The run's answers to the meshes.
+  const VX_AnalysisType& AnalysisType() const override;
   VX_MeshMaterialList* SolidMaterials() override;
   VX_MeshMaterialList* FaceMaterials() override;
   bool SolidIsConductor(int property) override;
@@ -46,7 +47,7 @@ class VX_RunMeshServices : public VX_MeshRunServices,
 
   // The mesh input.
   void TranslateMesh(const char* twoDimensionalName, const char* threeDimensionalName,
-                     VX_MeshSettings& settings) override;
+                     VX_MeshSettings& settings, const VX_ConvertedMeshOrigin& origin) override;
   void GenerateBoxMesh(VX_Mesh* mesh) override;
 
   // The pre-processing steps.
@@ -62,7 +63,8 @@ class VX_RunMeshServices : public VX_MeshRunServices,
   void CreateSlidingExtrusions(VX_MeshSet& set) override;
   void SetUpSlidingBoundaries(VX_MeshSet& set) override;
   void FlagFixedLines(VX_Mesh& mesh) override;
-  void TranslateDeformedNodes(VX_MeshSettings& settings) override;
+  void TranslateDeformedNodes(VX_MeshSettings& settings,
+                              const VX_ConvertedMeshOrigin& origin) override;
   void WriteDeformMesh(VX_MeshSet& set) override;
 
   // The boundaries that take the surface facets.

@@ -46,12 +46,12 @@ class RunRegularizationFacets : public VX_RegularizationFacets {
 
 }  // namespace
 
-VX_RunOperations::VX_RunOperations()
+VX_RunOperations::VX_RunOperations(const VX_AnalysisType& type)
     : magnetization(std::make_unique<RunMagnetization>()),
       domainExchanges(std::make_unique<RunDomainExchanges>()),
       infiniteIntegrands(std::make_unique<RunInfiniteIntegrands>()),
       regularizationFacets(std::make_unique<RunRegularizationFacets>()),
-      coilFields(new_run_coil_field_access()) {}
+      coilFields(new_run_coil_field_access(type)) {}
 
 VX_RunOperations::~VX_RunOperations() = default;
 

@@ -4,6 +4,8 @@
 
 #include "analysis/VX_RunServices.h"
 
+struct VX_AnalysisType;
+
 // The run's implementations of the interfaces that lower layers declare for what they
 // need from above: the magnets' magnetisation (prop), the exchange objects of the mesh
 // set (domain), the facet integration of the infinite elements (boundary), the facets
@@ -11,7 +13,8 @@
 // reach them (post). The run owns one for its whole life.
 class VX_RunOperations {
  public:
-  VX_RunOperations();
+  // type: the run's analysis kind (borrowed: the run outlives its operations).
+  explicit VX_RunOperations(const VX_AnalysisType& type);
   ~VX_RunOperations();
   VX_RunOperations(const VX_RunOperations&) = delete;
   VX_RunOperations& operator=(const VX_RunOperations&) = delete;

@@ -69,11 +69,15 @@ VX_Mesh::VX_Mesh(int number, VX_MeshRunServices* run)
   VX_CHECK(number >= -1);
   if (number == -1) return;
   SetNames(number);
-  if (number > 0 && analysis_type.displacement2) motionIndex = number;
+  if (number > 0 && StatorRotorRun()) motionIndex = number;
   potentialInterfaces = std::make_unique<VX_PotentialInterfaces>(this, potential_interface_count);
 }
 
 VX_Mesh::~VX_Mesh() = default;
+
+bool VX_Mesh::StatorRotorRun() const {
+  return runServices && runServices->AnalysisType().displacement2;
+}
 
 VX_MeshRunServices& VX_Mesh::Run() const {
   VX_CHECK(runServices != nullptr);
@@ -83,8 +87,7 @@ VX_MeshRunServices& VX_Mesh::Run() const {
 void VX_Mesh::SetNames(int n) {
   meshNumber = n;
   if (n == 0) {
-    std::snprintf(name, sizeof name, "%s",
-                  analysis_type.displacement2 ? "Stator Mesh" : "Global Mesh");
+    std::snprintf(name, sizeof name, "%s", StatorRotorRun() ? "Stator Mesh" : "Global Mesh");
     fileBaseName = "pre_geom";
   } else {
     std::snprintf(name, sizeof name, "Rotor Mesh%d", n);

@@ -18,6 +18,7 @@ class VX_PeriodicMaps;
 class VX_MeshMaterialList;
 class VX_TextFile;
 class VX_BinaryFile;
+class VX_ConvertedMeshOrigin;
 struct VX_DeformationInput;
 class VX_BoundaryFacetTakers;
 struct VX_GeometrySettings;
@@ -109,8 +110,9 @@ class VX_Mesh : public VX_PrimitiveMesh {
   // "rotor_mesh", with motion n under DISPLACEMENT 2. Number -1 makes an empty mesh
   // that is about to receive a domain mesh: no name, no file name, no potential
   // interfaces. Every mesh gets empty surface facets and seven empty per-kind sets.
-  // run: the run's answers the mesh asks for (not owned); a mesh set gives the meshes it
-  // holds its own, so a part made for a set may start without.
+  // run: the run's answers the mesh asks for (not owned), DISPLACEMENT among them; a
+  // mesh set gives the meshes it holds its own, so a part made for a set may start
+  // without (a mesh without them is one of a run without DISPLACEMENT 2).
   explicit VX_Mesh(int meshNumber, VX_MeshRunServices* run = nullptr);
   ~VX_Mesh() override;
 
@@ -123,14 +125,18 @@ class VX_Mesh : public VX_PrimitiveMesh {
   virtual void MaxIds(int solidMaterialMaxId, int& materialMax, int& nodeMax,
                       int& elementMax) const;
 
-  // Gives a received mesh its place in the mesh set: number, name, file base name and
-  // new empty potential interfaces. Motion index and rotor flag stay.
+  // Gives a received mesh its place in the mesh set: number, name (by the run's answers
+  // the mesh has now), file base name and new empty potential interfaces. Motion index
+  // and rotor flag stay.
   void SetMeshNumber(int n);
   // The run's answers (not owned); null for a mesh outside a run. Run() asserts that
   // there are some.
   VX_MeshRunServices* RunServices() const { return runServices; }
   VX_MeshRunServices& Run() const;
   void SetRunServices(VX_MeshRunServices* run) { runServices = run; }
+  // The run has stator and rotor meshes (DISPLACEMENT 2 of the run's analysis kind);
+  // false for a mesh without the run's answers.
+  bool StatorRotorRun() const;
   // "" for a mesh that has no number yet.
   const char* Name() const { return name; }
   // "pre_geom" or "rotor_mesh"; null for a mesh that has no number yet.
@@ -141,13 +147,15 @@ class VX_Mesh : public VX_PrimitiveMesh {
   // VX_NoryxMeshReader::ReadCards, then shrinks the arrays,
   // resolves the node ids, updates the id ranges and writes the read summary to
   // "check". With a deformation record (null: none) a full mesh collects its control
-  // volumes. A file from which no element of the kept kinds is read (empty, binary,
-  // without an element block) stops the job with "Error in mesh file %s: no elements
-  // read." (code 1); a node id defined twice or that no node carries stops it (MESH-1),
-  // a solid id entered twice too (MESH-6).
+  // volumes. The messages of a converted file name the foreign file and its lines by
+  // origin (null: the file is the user's own). A file from which no element of the kept kinds is
+  // read (empty, binary, without an element block) stops the job with "Error in mesh file %s: no
+  // elements read." (code 1); a node id defined twice or that no node carries stops it (MESH-1), a
+  // solid id entered twice too (MESH-6).
   virtual void ReadFile(VX_TextFile* file, int meshUnit, int keepNodes, bool keepSolids,
                         bool keepFacets, bool keepLines, bool keepPoints,
-                        const VX_DeformationInput* deformation = nullptr);
+                        const VX_DeformationInput* deformation = nullptr,
+                        const VX_ConvertedMeshOrigin* origin = nullptr);
   // One centre per solid (metres), in element order, replacing any earlier list: the
   // shape functions of the element's type at its reference centre applied to the
   // element's node positions.

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "basic/VX_AnalysisType.h"
+
 struct VX_ControlSolidElement;
 class VX_BinaryFile;
 class VX_ImpedanceBoundary;
@@ -12,7 +14,7 @@ class VX_MeshPotentials;
 class VX_PotentialConnection;
 
 // What the mesh classes ask the run beyond the mesh itself (the settings are the mesh
-// settings the mesh set holds, and analysis_type): the material questions, the
+// settings the mesh set holds): the run's analysis kind, the material questions, the
 // deformation's control volumes and the boundary code's part of the mesh potentials and
 // of "mesh_data". The run implements it (analysis/wiring) with the operations of the
 // material, deformation and boundary code, which are built on the mesh library; a mesh
@@ -22,6 +24,9 @@ class VX_PotentialConnection;
 class VX_MeshRunServices {
  public:
   virtual ~VX_MeshRunServices() = default;
+
+  // The run's analysis kind (the run owns it; it outlives the meshes).
+  virtual const VX_AnalysisType& AnalysisType() const = 0;
 
   // The run's solid and face material lists (not owned); null until the material block
   // is read.

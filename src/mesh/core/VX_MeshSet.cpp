@@ -95,8 +95,9 @@ VX_Mesh* VX_MeshSet::OwnMesh() const {
 void VX_MeshSet::PutMesh(int index, std::unique_ptr<VX_Mesh> mesh) {
   VX_CHECK(index >= 0 && index < domainCount && mesh != nullptr);
   meshes[index] = std::move(mesh);
-  meshes[index]->SetMeshNumber(index);
+  // The run's answers first: the mesh's name follows the run's analysis kind.
   if (runServices) meshes[index]->SetRunServices(runServices);
+  meshes[index]->SetMeshNumber(index);
 }
 
 bool VX_MeshSet::CheckIdRanges() {

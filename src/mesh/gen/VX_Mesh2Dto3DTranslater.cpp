@@ -66,10 +66,11 @@ const VX_NoryxElementType& facet_entry(int code) {
 
 VX_Mesh2Dto3DTranslater::VX_Mesh2Dto3DTranslater(VX_TextFile* input, VX_TextFile* output,
                                                  VX_Geometry& geometry, int meshUnit,
-                                                 const VX_GeometrySettings& tolerance, int wide)
+                                                 const VX_GeometrySettings& tolerance, int wide,
+                                                 const VX_ConvertedMeshOrigin* origin)
     : VX_NoryxNodeWriter(output, wide),
       mesh2d(std::make_unique<VX_Mesh>(-1)),
-      reader(std::make_unique<Noryx2DMeshReader>(input, meshUnit)),
+      reader(std::make_unique<Noryx2DMeshReader>(input, meshUnit, nullptr, origin)),
       geometry(geometry),
       tolerance(tolerance) {}
 
@@ -477,12 +478,13 @@ namespace {
 // file written is in metres, and the run reads every later mesh file unscaled.
 void translate_files(const char* twoDimensionalName, const char* threeDimensionalName,
                      bool nodesOnly, VX_MeshSettings& settings,
-                     const VX_GeometrySettings& tolerance, int wide) {
+                     const VX_GeometrySettings& tolerance, int wide,
+                     const VX_ConvertedMeshOrigin* origin) {
   VX_CHECK(model_geometry != nullptr);
   VX_TextFile input(twoDimensionalName);
   VX_TextFile output(threeDimensionalName);
   VX_Mesh2Dto3DTranslater translater(&input, &output, *model_geometry, settings.meshUnit, tolerance,
-                                     wide);
+                                     wide, origin);
   translater.layers = model_geometry->layers.get();
   settings.meshUnit = 0;
   if (nodesOnly) {
@@ -496,11 +498,12 @@ void translate_files(const char* twoDimensionalName, const char* threeDimensiona
 
 void translate_2d_mesh_file(const char* twoDimensionalName, const char* threeDimensionalName,
                             VX_MeshSettings& settings, const VX_GeometrySettings& tolerance,
-                            int wide) {
-  translate_files(twoDimensionalName, threeDimensionalName, false, settings, tolerance, wide);
+                            int wide, const VX_ConvertedMeshOrigin* origin) {
+  translate_files(twoDimensionalName, threeDimensionalName, false, settings, tolerance, wide,
+                  origin);
 }
 
 void translate_2d_deformed_nodes(VX_MeshSettings& settings, const VX_GeometrySettings& tolerance,
-                                 int wide) {
-  translate_files("deform_mesh2D", "deform_mesh", true, settings, tolerance, wide);
+                                 int wide, const VX_ConvertedMeshOrigin* origin) {
+  translate_files("deform_mesh2D", "deform_mesh", true, settings, tolerance, wide, origin);
 }

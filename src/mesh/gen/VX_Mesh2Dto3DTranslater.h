@@ -36,9 +36,12 @@ class VX_Mesh2Dto3DTranslater : public VX_NoryxNodeWriter {
   // geometry (not owned) gives the kind and its parameters; for kind 4 the caller
   // sets `layers` before translating. meshUnit: MESH_UNIT of the input file; the
   // output is in metres. tolerance (not owned) decides which nodes lie on the axis.
-  // wide: WIDE of the post-file card, the layout of the node lines written.
+  // wide: WIDE of the post-file card, the layout of the node lines written. origin (not
+  // owned; null: none) names the foreign file of a converted input in the reader's
+  // messages.
   VX_Mesh2Dto3DTranslater(VX_TextFile* input, VX_TextFile* output, VX_Geometry& geometry,
-                          int meshUnit, const VX_GeometrySettings& tolerance, int wide);
+                          int meshUnit, const VX_GeometrySettings& tolerance, int wide,
+                          const VX_ConvertedMeshOrigin* origin = nullptr);
   ~VX_Mesh2Dto3DTranslater();
 
   // The whole translation: nodes, the two-dimensional facets and lines as they are,
@@ -94,11 +97,12 @@ class VX_Mesh2Dto3DTranslater : public VX_NoryxNodeWriter {
 // table for kind 4), with the geometric tolerance of the run. The file written is in
 // metres: the mesh unit of settings becomes 0, so every mesh file read after it (the
 // translated files among them) is read unscaled. wide: WIDE of the post-file card, the
-// layout of the node lines written.
+// layout of the node lines written. origin: where the records of a converted
+// two-dimensional file come from (null: none), for the messages of its reader.
 void translate_2d_mesh_file(const char* twoDimensionalName, const char* threeDimensionalName,
                             VX_MeshSettings& settings, const VX_GeometrySettings& tolerance,
-                            int wide);
+                            int wide, const VX_ConvertedMeshOrigin* origin = nullptr);
 // Writes the node block of "deform_mesh" from the two-dimensional "deform_mesh2D"; sets
 // the mesh unit of settings to 0 as translate_2d_mesh_file does.
 void translate_2d_deformed_nodes(VX_MeshSettings& settings, const VX_GeometrySettings& tolerance,
-                                 int wide);
+                                 int wide, const VX_ConvertedMeshOrigin* origin = nullptr);

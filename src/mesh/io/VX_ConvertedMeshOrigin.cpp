@@ -1,7 +1,5 @@
 #include "mesh/io/VX_ConvertedMeshOrigin.h"
 
-VX_ConvertedMeshOrigin converted_mesh_origin;
-
 namespace {
 
 // The part of a path after its last "/".

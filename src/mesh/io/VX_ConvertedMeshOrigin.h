@@ -10,14 +10,13 @@
 // converter driver starts it for the native file it is about to have written, each
 // converter notes every record as it writes it, and the native reader names the foreign
 // file and its line in its messages, which would otherwise name an intermediate file
-// the user never wrote. Kept by the process that converts and reads the mesh files.
+// the user never wrote. The code that converts a mesh file keeps one from the
+// conversion to the native read of its output, and hands it to both.
 class VX_ConvertedMeshOrigin {
  public:
   // Forgets the records noted before: `native` is to be converted from `foreign` (names
   // as the run files take them).
   void Begin(const std::string& native, const std::string& foreign);
-  // Forgets the native file: the reader calls it once the file is read.
-  void Clear() { Begin("", ""); }
   // The next node line, element entry of the native file: from the given foreign line.
   void Node(long foreignLine) { nodeLines.push_back(Narrow(foreignLine)); }
   void Element(long foreignLine) { elementLines.push_back(Narrow(foreignLine)); }
@@ -44,5 +43,3 @@ class VX_ConvertedMeshOrigin {
   std::vector<int32_t> nodeLines;
   std::vector<int32_t> elementLines;
 };
-
-extern VX_ConvertedMeshOrigin converted_mesh_origin;

@@ -14,14 +14,15 @@ namespace {
 
 // Converts the foreign mesh file of the base name (INPUT_MESH_FILE code 1 or 3 to 8). Any
 // other code names no known format and stops the job.
-void convert(const MeshConversionRecord& conversion, const std::string& baseName, int code) {
+void convert(const MeshConversionRecord& conversion, const std::string& baseName, int code,
+             VX_ConvertedMeshOrigin& origin) {
   if (code < 1 || code > 8) {
     stop_runf(1, StopLog::errors_and_check,
               "**** INPUT_MESH_FILE %d names no known mesh format (%s cannot be converted). "
               "Job stops. ****\n",
               code, baseName.c_str());
   }
-  convert_mesh_file(conversion, baseName.c_str());
+  convert_mesh_file(conversion, baseName.c_str(), origin);
 }
 
 }  // namespace
@@ -33,18 +34,20 @@ void read_mesh_files(VX_Mesh& mesh, VX_MeshInputServices& input, VX_MeshSettings
   VX_CHECK(base != nullptr);
   const int n = mesh.meshNumber;
   const bool twoDimensional = settings.geometryKind != 0;
+  // Where the records of the converted file come from, for the messages of its reader.
+  VX_ConvertedMeshOrigin origin;
   if (settings.inputMeshFile != 2 && settings.inputMeshFile != 0) {
-    convert(conversion, mesh_file_name(base, n, twoDimensional), settings.inputMeshFile);
+    convert(conversion, mesh_file_name(base, n, twoDimensional), settings.inputMeshFile, origin);
   }
   const std::string native = mesh_file_name(base, n, false);
   if (twoDimensional) {
     const std::string flat = mesh_file_name(base, n, true);
-    input.TranslateMesh(flat.c_str(), native.c_str(), settings);
+    input.TranslateMesh(flat.c_str(), native.c_str(), settings, origin);
   }
   VX_TextFile file(native.c_str());
-  const char* foreign = converted_mesh_origin.ForeignName(native);
+  const char* foreign = origin.ForeignName(native);
   const std::string shown = foreign ? foreign : native;
-  mesh.ReadFile(&file, settings.meshUnit, 1, true, true, true, true, &deformation);
+  mesh.ReadFile(&file, settings.meshUnit, 1, true, true, true, true, &deformation, &origin);
   // Facets, lines and points alone leave nothing to solve in.
   if (mesh.solids->Count() == 0) {
     stop_runf(1, StopLog::errors_and_check,

@@ -377,5 +377,5 @@ void VX_MeshSet::ReadMeshData() {
   VX_CHECK(ffile_mesh_data != nullptr);
   ffile_mesh_data->Open("r");
   Read(ffile_mesh_data);
-  if (analysis_type.displacement2) ffile_mesh_data->Close();
+  if (runServices && runServices->AnalysisType().displacement2) ffile_mesh_data->Close();
 }

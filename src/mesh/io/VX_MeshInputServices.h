@@ -1,5 +1,6 @@
 #pragma once
 
+class VX_ConvertedMeshOrigin;
 class VX_Mesh;
 struct VX_MeshSettings;
 
@@ -12,9 +13,10 @@ class VX_MeshInputServices {
   virtual ~VX_MeshInputServices() = default;
   // Translates the two-dimensional native file into the three-dimensional one after the
   // geometry's layers; the file written is in metres, so the mesh unit of settings
-  // becomes 0.
+  // becomes 0. origin: where the records of a converted two-dimensional file come from,
+  // for the messages of its reader.
   virtual void TranslateMesh(const char* twoDimensionalName, const char* threeDimensionalName,
-                             VX_MeshSettings& settings) = 0;
+                             VX_MeshSettings& settings, const VX_ConvertedMeshOrigin& origin) = 0;
   // Generates the box-division mesh into the mesh (origin (0, 0, 0)), with node ids
   // resolved and id ranges set, and deletes the division record; nothing when the run has
   // no division record.

@@ -133,18 +133,18 @@ void resolve_all_arrays(VX_Mesh& mesh, const NodeIndexById& nodes) {
 }
 
 // A node id that two node lines define would silently take the first definition. In a
-// converted file (`foreign` not null) node i is the i-th node line, and the message
-// names the foreign file and the lines of both definitions.
+// converted file (`foreign` not null, the name origin gives) node i is the i-th node
+// line, and the message names the foreign file and the lines of both definitions.
 void check_unique_node_ids(const std::vector<NodeKey>& order, const char* fileName,
-                           const char* foreign) {
+                           const char* foreign, const VX_ConvertedMeshOrigin* origin) {
   for (size_t i = 1; i < order.size(); ++i) {
     if (order[i].id != order[i - 1].id) continue;
     VX_Error_Mesh1 error;
     if (foreign) {
       std::snprintf(error.message, sizeof error.message,
-                    "Node(%d) is defined twice in mesh file %s (lines %ld and %ld).\n",
-                    order[i].id, foreign, converted_mesh_origin.NodeLine(order[i - 1].index),
-                    converted_mesh_origin.NodeLine(order[i].index));
+                    "Node(%d) is defined twice in mesh file %s (lines %ld and %ld).\n", order[i].id,
+                    foreign, origin->NodeLine(order[i - 1].index),
+                    origin->NodeLine(order[i].index));
     } else {
       std::snprintf(error.message, sizeof error.message,
                     "Node(%d) is defined twice in mesh file %s.\n", order[i].id, fileName);
@@ -171,12 +171,13 @@ void check_unique_solid_ids(const VX_SolidElementArray& solids, const char* file
 
 void VX_Mesh::ReadFile(VX_TextFile* file, int meshUnit, int keepNodes, bool keepSolids,
                        bool keepFacets, bool keepLines, bool keepPoints,
-                       const VX_DeformationInput* deformation) {
-  VX_NoryxMeshReader reader(file, meshUnit, deformation);
+                       const VX_DeformationInput* deformation,
+                       const VX_ConvertedMeshOrigin* origin) {
+  VX_NoryxMeshReader reader(file, meshUnit, deformation, origin);
   reader.ReadCards(this, keepNodes, keepSolids, keepFacets, keepLines, keepPoints);
   const char* name = file->Name().c_str();
   // Faults of a converted file are the user's foreign file's.
-  const char* foreign = converted_mesh_origin.ForeignName(file->Name());
+  const char* foreign = origin ? origin->ForeignName(file->Name()) : nullptr;
   const char* shown = foreign ? foreign : name;
   // An empty, binary or otherwise unreadable file, or one without an element block,
   // reads as a mesh without elements: it would give a zero field.
@@ -190,10 +191,9 @@ void VX_Mesh::ReadFile(VX_TextFile* file, int meshUnit, int keepNodes, bool keep
   }
   ShrinkToFit();
   const std::vector<NodeKey> order = node_order(*nodes);
-  check_unique_node_ids(order, name, keepNodes ? foreign : nullptr);
+  check_unique_node_ids(order, name, keepNodes ? foreign : nullptr, origin);
   check_unique_solid_ids(*solids, shown);
   resolve_all_arrays(*this, NodeIndexById(*nodes));
-  if (foreign) converted_mesh_origin.Clear();
   UpdateIdRanges();
   PrintReadSummary(check_stream, name, this);
 }

@@ -274,7 +274,9 @@ void VX_Mesh::PrintSummary(FILE* out) const {
 
   int byType[VX_ElementTypeTable::solidCapacity] = {};
   int inConductors = 0, magnetic = 0, nonLinear = 0, air = 0, total = 0;
-  const bool magneticAnalysis = analysis_type.electricKind == 0;
+  // A mesh outside a run reports as one of a magnetic run without sliding meshes.
+  const VX_AnalysisType type = runServices ? runServices->AnalysisType() : VX_AnalysisType{};
+  const bool magneticAnalysis = type.electricKind == 0;
   VX_MeshRunServices* run = magneticAnalysis && solids->Count() > 0 ? &Run() : nullptr;
   for (int e = 0; e < solids->Count(); ++e) {
     const VX_SolidElement& solid = (*solids)[e];
@@ -308,7 +310,7 @@ void VX_Mesh::PrintSummary(FILE* out) const {
 
   const bool hasInterfaces = potentialInterfaces && potentialInterfaces->Count() > 0;
   const int interfaceFacets = potential_interface_facets(*this);
-  const bool sliding = analysis_type.displacement2 != 0;
+  const bool sliding = type.displacement2 != 0;
   const auto facetCount = [this](FacetKind kind) {
     const VX_FacetElementArray* array = (*perKindFacets)[kind];
     return array ? array->Count() : 0;

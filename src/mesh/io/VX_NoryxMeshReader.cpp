@@ -154,8 +154,12 @@ template int* VX_ElementArray<VX_PointElement>::Append(int, int, int, int);
 template int* VX_ElementArray<VX_ControlSolidElement>::Append(int, int, int, int);
 
 VX_NoryxMeshReader::VX_NoryxMeshReader(VX_TextFile* file, int unit,
-                                       const VX_DeformationInput* deformationInput)
-    : VX_NoryxReader(file), meshUnit(unit), deformation(deformationInput) {}
+                                       const VX_DeformationInput* deformationInput,
+                                       const VX_ConvertedMeshOrigin* originOfRecords)
+    : VX_NoryxReader(file),
+      meshUnit(unit),
+      deformation(deformationInput),
+      origin(originOfRecords) {}
 
 bool VX_NoryxMeshReader::ScanCardWords() {
   const char* p = lineBuffer;
@@ -165,10 +169,10 @@ bool VX_NoryxMeshReader::ScanCardWords() {
 }
 
 std::string VX_NoryxMeshReader::Place(int line, bool node, long record) const {
-  const char* foreign = converted_mesh_origin.ForeignName(file->Name());
-  const long foreignLine = !foreign           ? 0
-                           : node             ? converted_mesh_origin.NodeLine(record)
-                                              : converted_mesh_origin.ElementLine(record);
+  const char* foreign = origin ? origin->ForeignName(file->Name()) : nullptr;
+  const long foreignLine = !foreign ? 0
+                           : node   ? origin->NodeLine(record)
+                                    : origin->ElementLine(record);
   char place[400];
   if (foreignLine > 0) {
     std::snprintf(place, sizeof place, "line %ld of mesh file %s", foreignLine, foreign);

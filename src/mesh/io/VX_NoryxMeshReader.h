@@ -5,6 +5,7 @@
 
 #include "io/VX_FixedFormatReader.h"
 
+class VX_ConvertedMeshOrigin;
 class VX_PrimitiveMesh;
 class VX_TextBuffer;
 class VX_TextFile;
@@ -102,9 +103,12 @@ class VX_NoryxMeshReader : public VX_NoryxReader, public VX_MeshReader, public V
  public:
   // Opens the file (not null; the caller keeps it); the destructor closes it. meshUnit:
   // MESH_UNIT of the file (0 metres, 1 millimetres, 2 micrometres), which scales the
-  // node coordinates unless a UNIT card says otherwise.
+  // node coordinates unless a UNIT card says otherwise. origin: where the records of a
+  // converted file come from (borrowed; null: a file written as it is read), which the
+  // messages name.
   VX_NoryxMeshReader(VX_TextFile* file, int meshUnit,
-                     const VX_DeformationInput* deformation = nullptr);
+                     const VX_DeformationInput* deformation = nullptr,
+                     const VX_ConvertedMeshOrigin* origin = nullptr);
 
   // Reads the whole file into mesh (not owned). keepNodes stores the nodes; the four
   // flags store the solid (3xx), facet (2xx), line (102) and point (101) entries, and
@@ -149,4 +153,5 @@ class VX_NoryxMeshReader : public VX_NoryxReader, public VX_MeshReader, public V
   long nodeRecords = 0;     // node lines read so far
   long elementRecords = 0;  // element entries begun so far
   const VX_DeformationInput* deformation;  // not owned; null: no deformation record
+  const VX_ConvertedMeshOrigin* origin;    // not owned; null: not a converted file
 };

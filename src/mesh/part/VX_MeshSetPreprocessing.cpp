@@ -26,6 +26,7 @@
 #include "mesh/gen/VX_Geometry.h"
 #include "mesh/gen/VX_MeshRefiner.h"
 #include "mesh/gen/VX_SecondOrder.h"
+#include "mesh/io/VX_ConvertedMeshOrigin.h"
 #include "mesh/io/VX_DomainMeshLoading.h"
 #include "mesh/io/VX_NoryxMeshReader.h"
 #include "mesh/io/convert/VX_MeshConversion.h"
@@ -58,10 +59,11 @@ int sum_over_processes(int own) {
 void prepare_deformed_mesh_file(VX_MeshSettings& settings, VX_MeshPreprocessingSteps& steps,
                                 const MeshConversionRecord& conversion) {
   const bool twoDimensional = settings.geometryKind != 0;
+  VX_ConvertedMeshOrigin origin;
   if (settings.inputMeshFile != 2) {
-    convert_mesh_file(conversion, twoDimensional ? "deform_mesh2D" : "deform_mesh");
+    convert_mesh_file(conversion, twoDimensional ? "deform_mesh2D" : "deform_mesh", origin);
   }
-  if (twoDimensional) steps.TranslateDeformedNodes(settings);
+  if (twoDimensional) steps.TranslateDeformedNodes(settings, origin);
 }
 
 // Uniform refinement passes over a node search tree that is rebuilt balanced between
@@ -149,7 +151,8 @@ void check_mesh_set(VX_MeshSet& set, VX_MeshSettings& settings, VX_MeshPreproces
     }
     mesh->CheckProperties(*solidMaterials, *faceMaterials);
     mesh->CountThinConductorFacets();
-    if (mesh->meshNumber == 0 && analysis_type.displacement3 && input.controlVolumeId == 0) {
+    if (mesh->meshNumber == 0 && mesh->Run().AnalysisType().displacement3 &&
+        input.controlVolumeId == 0) {
       VX_CHECK(input.meshConversion != nullptr);
       prepare_deformed_mesh_file(settings, steps, *input.meshConversion);
     }
@@ -211,6 +214,7 @@ void VX_MeshSet::SetUpDomainMesh(const VX_MeshPreprocessingServices& services,
   }
 
   const VX_MeshSettings& settings = Settings();
+  const VX_AnalysisType& type = Run().AnalysisType();
   start(watch_mesh_define_1);
   m->SetPotentialRegions(settings.extendTotal);
   m->WidenElementIdRange();
@@ -225,7 +229,7 @@ void VX_MeshSet::SetUpDomainMesh(const VX_MeshPreprocessingServices& services,
   m->BuildSurfaceFacets(settings.gapSurfaces, geometry);
   stop(watch_mesh_define_1);
 
-  if (analysis_type.displacement2) steps.CreateSlidingExtrusions(*this);
+  if (type.displacement2) steps.CreateSlidingExtrusions(*this);
   std::unique_ptr<VX_TextFile> conformalEdges;
   if (settings.quadTri) {
     conformalEdges = std::make_unique<VX_TextFile>("conformal_edges");
@@ -239,7 +243,7 @@ void VX_MeshSet::SetUpDomainMesh(const VX_MeshPreprocessingServices& services,
   start(watch_faces_1);
   m->ReduceSurfaceFacets(services.facetTakers, geometry);
   stop(watch_faces_1);
-  if (analysis_type.displacement2) steps.SetUpSlidingBoundaries(*this);
+  if (type.displacement2) steps.SetUpSlidingBoundaries(*this);
 
   int facets = m->surfaceFacets->Count();
   if (domainCount > 1) {
@@ -263,7 +267,7 @@ void VX_MeshSet::SetUpDomainMesh(const VX_MeshPreprocessingServices& services,
   mark_interface_solids(nullptr, m, settings.totalReducedOption);
   m->SetElementMeshNumber();
   m->MarkConductorNodes();
-  if (analysis_type.acOption2) m->MarkDielectricNodes();
+  if (type.acOption2) m->MarkDielectricNodes();
   if (domainCount > 1) steps.ShareConductorNodeMarks(*this);
   m->MarkNoSourceEdges();
   steps.IdentifyTreeEdges(*m);
@@ -276,6 +280,7 @@ void mesh_set_pre_processing(VX_MeshSet& set, VX_MeshSettings& settings,
                              const VX_MeshPreprocessingInput& input,
                              VX_GeometrySettings& geometry) {
   VX_CHECK(&set.Settings() == &settings);
+  const VX_AnalysisType& type = set.Run().AnalysisType();
   const MeshConversionRecord noConversion;
   const VX_DeformationInput noDeformation;
   const MeshConversionRecord& conversion =
@@ -295,7 +300,7 @@ void mesh_set_pre_processing(VX_MeshSet& set, VX_MeshSettings& settings,
       if (part) set.PutMesh(process_rank, std::move(part));
     };
     distribute(0, settings.noStatorMeshes);
-    if (analysis_type.displacement2) distribute(1, settings.noRotorMeshes);
+    if (type.displacement2) distribute(1, settings.noRotorMeshes);
   } else if (settings.inputMeshFile != 0) {
     if (VX_Mesh* own = set.OwnMesh()) {
       // A layered section (GEOMETRY 4) needs nothing more here: the translation of its
@@ -325,7 +330,7 @@ void mesh_set_pre_processing(VX_MeshSet& set, VX_MeshSettings& settings,
   VX_Mesh* own = set.OwnMesh();
   set.impedanceFacetTotal = sum_over_processes(own ? own->ImpedanceFacetCount() : 0);
   set.SumGapElements();
-  if (analysis_type.displacement3 && input.controlVolumeId != 0) {
+  if (type.displacement3 && input.controlVolumeId != 0) {
     services.steps.WriteDeformMesh(set);
   }
   if (settings.geometryKind == 4 && model_geometry && model_geometry->layers) {

@@ -1,6 +1,7 @@
 #pragma once
 
 class VX_BoundaryFacetTakers;
+class VX_ConvertedMeshOrigin;
 class VX_Division;
 class VX_Mesh;
 class VX_MeshInputServices;
@@ -53,14 +54,17 @@ class VX_MeshPreprocessingSteps {
   virtual void FlagFixedLines(VX_Mesh& mesh) = 0;
   // Writes the node cards of the three-dimensional deformed-mesh file "deform_mesh"
   // from the two-dimensional "deform_mesh2D"; the file written is in metres, so the
-  // mesh unit of settings becomes 0.
-  virtual void TranslateDeformedNodes(VX_MeshSettings& settings) = 0;
+  // mesh unit of settings becomes 0. origin: where the records of a converted
+  // "deform_mesh2D" come from, for the messages of its reader.
+  virtual void TranslateDeformedNodes(VX_MeshSettings& settings,
+                                      const VX_ConvertedMeshOrigin& origin) = 0;
   // Writes the deformed-mesh file of a deformation by control volumes.
   virtual void WriteDeformMesh(VX_MeshSet& set) = 0;
 };
 
-// What the run hands the pre-processing beyond the mesh settings and analysis_type: the
-// services it calls, all three borrowed.
+// What the run hands the pre-processing beyond the mesh settings and the run's answers
+// of the mesh set (the analysis kind among them): the services it calls, all three
+// borrowed.
 struct VX_MeshPreprocessingServices {
   VX_MeshPreprocessingSteps& steps;
   VX_MeshInputServices& input;

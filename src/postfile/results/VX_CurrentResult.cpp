@@ -87,8 +87,8 @@ void output_current_file(const VX_PostField& field, const VX_FieldSources* sourc
   VX_MeshSet& meshSet = *field.meshSet;
   VX_ResultWriter writer(stream, step, time, post_results::curr, post_file_type.get(), out);
   VX_Mesh* mesh = meshSet.OwnMesh();
-  const bool thin =
-      mesh && mesh->facets && meshSet.thinConductorFacetTotal > 0 && analysis_type.staticKind == 0;
+  const bool thin = mesh && mesh->facets && meshSet.thinConductorFacetTotal > 0 &&
+                    field.analysisType.staticKind == 0;
   VX_SolidMetric<VX_MetricSolidRef> metric(kMaxSolidNodes, kMaxSolidEdges);
   double values[5];
   if (writer.BeginElements()) {

@@ -218,10 +218,11 @@ void output_electric_file(const VX_PostField& field, FILE* stream, int step, dou
 }
 
 void output_disp_file(FILE* stream, int step, double time, const VX_MeshSet& meshSet,
-                      const PostFileOut& out, const VX_FieldSources* sources) {
+                      const PostFileOut& out, const VX_AnalysisType& type,
+                      const VX_FieldSources* sources) {
   VX_ResultWriter writer(stream, step, time, post_results::disp, post_file_type.get(), out);
   writer.BeginNodes();
-  if (analysis_type.displacement1 == 1 || analysis_type.displacement2 == 1) {
+  if (type.displacement1 == 1 || type.displacement2 == 1) {
     for (int m = 0; m < meshSet.DomainCount(); ++m) {
       const VX_Mesh* mesh = meshSet.Mesh(m);
       const MOTION* motion = mesh && mesh->nodes ? mesh_motion(mesh->motionIndex) : nullptr;
@@ -235,7 +236,7 @@ void output_disp_file(FILE* stream, int step, double time, const VX_MeshSet& mes
         writer.Node(nodes[i].id, d);
       }
     }
-  } else if (deformed_mesh && analysis_type.displacement3 == 1) {
+  } else if (deformed_mesh && type.displacement3 == 1) {
     const VX_DeformedMesh& deformation = *deformed_mesh;
     for (size_t k = 0; k < deformation.nodes.size(); ++k) {
       const VX_Node& node = *deformation.nodes[k];
@@ -245,7 +246,7 @@ void output_disp_file(FILE* stream, int step, double time, const VX_MeshSet& mes
     }
   }
   // Moving coils: their display-mesh nodes follow, as the post geometry numbers them.
-  if (analysis_type.displacement1 == 1 && sources) {
+  if (type.displacement1 == 1 && sources) {
     write_coil_display_displacements(*sources, stream, post_file_type.get(), &meshSet);
   }
   writer.EndNodes();

@@ -8,6 +8,7 @@ class VX_MeshSet;
 class VX_NodalForce;
 class VX_PostField;
 struct PostFileOut;
+struct VX_AnalysisType;
 
 // The NFOR result of one output step: the nodal forces that the step's force object
 // holds, per solid element of a marked material (the element's share), per marked
@@ -42,10 +43,11 @@ void output_force_J_B_file(const VX_JxBForce& forces, FILE* stream, int step, do
 void output_electric_file(const VX_PostField& field, FILE* stream, int step, double time,
                           const PostFileOut& out);
 
-// The DISP result of one output step: with DISPLACEMENT 1 or 2 the displacement (m) of
-// every node of each mesh of the set that has a motion, by that motion; with
-// DISPLACEMENT 3 that of every deformable node from its undeformed position. Written
-// whatever NODE_OUT is; empty when nothing moves. With DISPLACEMENT 1 the display-mesh
-// nodes of the coils of sources (when not null) follow.
+// The DISP result of one output step: with DISPLACEMENT 1 or 2 (of type, the run's
+// analysis kind) the displacement (m) of every node of each mesh of the set that has a
+// motion, by that motion; with DISPLACEMENT 3 that of every deformable node from its
+// undeformed position. Written whatever NODE_OUT is; empty when nothing moves. With
+// DISPLACEMENT 1 the display-mesh nodes of the coils of sources (when not null) follow.
 void output_disp_file(FILE* stream, int step, double time, const VX_MeshSet& meshSet,
-                      const PostFileOut& out, const VX_FieldSources* sources = nullptr);
+                      const PostFileOut& out, const VX_AnalysisType& type,
+                      const VX_FieldSources* sources = nullptr);

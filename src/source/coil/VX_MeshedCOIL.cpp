@@ -15,6 +15,7 @@
 #include "io/VX_File.h"
 #include "io/VX_PostFileType.h"
 #include "mesh/core/VX_Mesh.h"
+#include "mesh/io/VX_ConvertedMeshOrigin.h"
 #include "mesh/io/convert/VX_MeshConversion.h"
 #include "source/coil/VX_COIL.h"
 #include "source/coil/VX_COIL_Arc.h"
@@ -72,14 +73,16 @@ const int* solid_nodes(const VX_Mesh& mesh, int element) {
 
 // Reads "COIL_geom" into the shared coil mesh (converting a foreign file first).
 void read_coil_mesh(const VX_MeshedCOIL::MeshFile& meshFile) {
+  VX_ConvertedMeshOrigin origin;
   if (meshFile.format != native_mesh_file) {
     VX_CHECK(meshFile.conversion != nullptr);
-    convert_mesh_file(*meshFile.conversion, "COIL_geom");
+    convert_mesh_file(*meshFile.conversion, "COIL_geom", origin);
   }
   auto file = std::make_unique<VX_TextFile>("COIL_geom");
   file->Open("r");
   auto mesh = std::make_unique<VX_Mesh>(-1);
-  mesh->ReadFile(file.get(), meshFile.unit, 1, true, false, false, false, meshFile.deformation);
+  mesh->ReadFile(file.get(), meshFile.unit, 1, true, false, false, false, meshFile.deformation,
+                 &origin);
   file->Close();
   coil_mesh_state.mesh = std::move(mesh);
 }

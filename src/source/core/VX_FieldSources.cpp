@@ -135,7 +135,7 @@ void VX_FieldSources::Read(VX_TextFile* input, const SourceAnalysis& settings) {
 void VX_FieldSources::BindTimeEvolutions() {
   for (const auto& source : sources) {
     // Coils of a DISPLACEMENT 1 run follow the global motion and their own.
-    if (analysis_type.displacement1) source_readers().bindMotion(*source);
+    if (readSettings.displacement) source_readers().bindMotion(*source);
     if (!source->TakesTimeFunction()) continue;
     source->timeEvolution = time_evolutions.Find(source->TIME_ID);
     if (!source->timeEvolution && !source->inCircuit && check_stream) {

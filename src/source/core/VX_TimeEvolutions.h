@@ -19,6 +19,7 @@ struct TimeFunctionContext {
   bool ac = false;                // an AC analysis
   const VX_AcFrequency* frequency = &no_ac_frequency;  // the analysis frequency (AC only)
   double release = 0;             // release number of the input data
+  bool motion = false;            // an analysis with motion (DISPLACEMENT not 0)
   // The run's switch that a mechanical system was read in an analysis with motion: the
   // mechanical-system reader is the one place that sets it (null: not recorded).
   bool* mechanicalSystemInput = nullptr;

@@ -54,8 +54,9 @@ std::vector<int> read_material_ids(VX_TextFile* input, const char* title, int co
   return ids;
 }
 
-std::unique_ptr<DYNAMIC_MOTION> read_dynamic_motion(VX_TextFile* input, bool& mechanicalSystemInput) {
-  if (analysis_type.anyMotion) mechanicalSystemInput = true;
+std::unique_ptr<DYNAMIC_MOTION> read_dynamic_motion(VX_TextFile* input, bool motion,
+                                                    bool& mechanicalSystemInput) {
+  if (motion) mechanicalSystemInput = true;
   auto dynamic = std::make_unique<DYNAMIC_MOTION>();
   dynamic->system = std::make_unique<MECHANICAL_SYSTEM>();
   MECHANICAL_SYSTEM& system = *dynamic->system;

@@ -92,9 +92,10 @@ extern DYNAMIC_MOTION* last_dynamic_motion;
 std::vector<int> read_material_ids(VX_TextFile* input, const char* title, int count);
 
 // Reads the MECHANICAL_SYSTEM card family of a time-function entry with OPTION 3.
-// In an analysis with motion it sets mechanicalSystemInput (the run's switch that the
-// positions come from the run file "motion").
-std::unique_ptr<DYNAMIC_MOTION> read_dynamic_motion(VX_TextFile* input, bool& mechanicalSystemInput);
+// In an analysis with motion (motion true) it sets mechanicalSystemInput (the run's
+// switch that the positions come from the run file "motion").
+std::unique_ptr<DYNAMIC_MOTION> read_dynamic_motion(VX_TextFile* input, bool motion,
+                                                    bool& mechanicalSystemInput);
 
 // Replaces the function of every DYNAMIC_MOTION entry of the time-function table by the
 // table of the run file "motion" (first line the point count, then "time value" rows;

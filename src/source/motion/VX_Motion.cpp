@@ -225,10 +225,10 @@ void read_motions(VX_TextFile* input, const VX_MotionContext& context) {
     motion.SetRotation();
   }
 
-  if (analysis_type.displacement1) {
+  if (context.displacement == 1) {
     const int id = read_id_card(input, "* GLOBAL_MOTION_ID *\n", 0);
     table.global = find_motion(id);
-  } else if (analysis_type.displacement2) {
+  } else if (context.displacement == 2) {
     const int further = context.noMeshes - 1;
     table.hasMeshList = true;
     table.meshMotions.assign(static_cast<size_t>(further > 0 ? further : 0), nullptr);
@@ -248,14 +248,14 @@ void read_motions(VX_TextFile* input, const VX_MotionContext& context) {
       const int index = static_cast<int>(motion - table.motions.get());
       check_periodic_compatibility(components_of(*motion, &ids[static_cast<size_t>(index) * 4]));
     }
-  } else if (analysis_type.displacement3) {
+  } else if (context.displacement == 3) {
     const int id = read_id_card(input, "* GLOBAL_MOTION_ID *\n", 1);
     table.global = find_motion(id);
     VX_CHECK(context.deformedMesh != nullptr);
     read_deformed_mesh(input, table.global, *context.deformedMesh);
   }
 
-  const bool oneDirection = analysis_type.displacement3 != 0 || context.motionInput;
+  const bool oneDirection = context.displacement == 3 || context.motionInput;
   for (int i = 0; i < count; ++i) {
     bind_time_functions(table.motions[static_cast<size_t>(i)], &ids[static_cast<size_t>(i) * 4],
                         oneDirection);

@@ -52,6 +52,9 @@ struct MOTION {
 struct VX_MotionContext {
   double release = 0.0;  // release number of the input data
   bool ac = false;       // an AC analysis (DISPLACEMENT 2 cards carry SUBERI_S)
+  // DISPLACEMENT of the head cards: 1 a global motion of the sources, 2 stator and rotor
+  // meshes, 3 a deformed mesh (0: no motion).
+  int displacement = 0;
   int noMeshes = 0;      // NO_MESH of the mesh-file card
   // A mechanical system was read: every motion must then move in one direction.
   bool motionInput = false;

@@ -90,14 +90,14 @@ CURRENT_FIX_SURFACE::CURRENT_FIX_SURFACE() : VX_FieldSource(sufcur_source) {
 }
 
 void CURRENT_FIX_SURFACE::Read(VX_TextFile* input, const SourceAnalysis& settings) {
-  (void)settings;
   const char* format = "%s %d %d %d %lf %d %d";
   echo_card(input,
             "*SUFCUR  *  SERIES_NO * TIME_ID * SURFACE_MAT_ID * VARIABLE::CURRENT * IN_ROTOR *\n",
             format);
   // The current through the cut is the row of its voltage in the conductivity matrix,
-  // which only the eddy-current analyses form.
-  if (analysis_type.staticKind != 0 || analysis_type.electricKind != 0) {
+  // which only the eddy-current analyses form (the electrostatic analyses are static
+  // ones).
+  if (settings.staticAnalysis) {
     card_error_reason(input,
                       "SUFCUR: a fixed-current surface drives its current through the voltage "
                       "across its cut, which only AC and transient analyses solve");

@@ -57,8 +57,14 @@ const AbaqusType* find_type(const char* name) {
 class AbaqusConverter {
  public:
   AbaqusConverter(FILE* in, FILE* out, int* status, char* report, const char* name,
-                  const VX_NoryxLayout& layout)
-      : in(in), out(out), layout(layout), status(status), report(report), name(name) {}
+                  const VX_NoryxLayout& layout, VX_ConvertedMeshOrigin& origin)
+      : in(in),
+        out(out),
+        layout(layout),
+        status(status),
+        report(report),
+        name(name),
+        origin(origin) {}
 
   void Convert() {
     CountNamedSets();
@@ -223,7 +229,7 @@ class AbaqusConverter {
       int id = 0;
       double xyz[3] = {};
       if (!Int(id) || !Real(xyz[0]) || !Real(xyz[1]) || !Real(xyz[2])) return false;
-      converted_mesh_origin.Node(at);
+      origin.Node(at);
       VX_NoryxText::WriteNode(out, layout, id, xyz);
     }
     VX_NoryxText::EndNodeBlock(out);
@@ -259,7 +265,7 @@ class AbaqusConverter {
         if (!Int(nodes[k])) return false;
       }
       for (int k = 0; k < type->nodes; ++k) ids[k] = nodes[type->order[k] - 1];
-      converted_mesh_origin.Element(at);
+      origin.Element(at);
       VX_NoryxText::WriteElementRecord(out, layout, id, type->code, ids, property);
     }
     if (!type && check_stream) {
@@ -279,6 +285,7 @@ class AbaqusConverter {
   int* status;
   char* report;
   const char* name;
+  VX_ConvertedMeshOrigin& origin;  // notes the foreign line of every record written
   std::string line;
   long lineNumber = 0;  // of the current line, from 1
   size_t position = 0;
@@ -290,9 +297,9 @@ class AbaqusConverter {
 }  // namespace
 
 void convert_abaqus_mesh(const char* input, const char* output, int* status, char* line,
-                         const VX_NoryxLayout& layout) {
+                         const VX_NoryxLayout& layout, VX_ConvertedMeshOrigin& origin) {
   convert_run_files(input, output, status, [&](FILE* in, FILE* out) {
-    AbaqusConverter converter(in, out, status, line, input, layout);
+    AbaqusConverter converter(in, out, status, line, input, layout, origin);
     converter.Convert();
   });
 }

@@ -133,8 +133,9 @@ bool VX_FemapReader::ReadHeader() {
   return found;
 }
 
-VX_FemapMeshReader::VX_FemapMeshReader(VX_File* input, VX_File* output, int* status)
-    : VX_FemapReader(input), status(status) {
+VX_FemapMeshReader::VX_FemapMeshReader(VX_File* input, VX_File* output, int* status,
+                                       VX_ConvertedMeshOrigin& origin)
+    : VX_FemapReader(input), status(status), origin(origin) {
   // The node lines take the widest GRID layout, whatever WIDE the run sets.
   writer = std::make_unique<VX_NoryxNodeWriter>(output, 2);
 }
@@ -192,7 +193,7 @@ void VX_FemapMeshReader::ReadNodes() {
       *status = 1;
       return;
     }
-    converted_mesh_origin.Node(at);
+    origin.Node(at);
     writer->WriteNode(id, xyz[0], xyz[1], xyz[2]);
   }
   if (!have) StopUnended(nodeBlock);
@@ -213,7 +214,7 @@ void VX_FemapMeshReader::ReadElements() {
                 Skip(skipped);
     for (int j = 0; j < 20 && read; ++j) read = NextInt(&slots[j]);
     read = read && Skip(9 + releases);
-    if (read) converted_mesh_origin.Element(at);
+    if (read) origin.Element(at);
     if (!read || !WriteElement(id, property, topology, slots)) {
       *status = 1;
       return;
@@ -281,11 +282,11 @@ bool VX_FemapMeshReader::WriteElement(int id, int property, int topology, const 
 }
 
 void convert_femap_mesh(const char* input, const char* output, int* status, char* line,
-                        const VX_NoryxLayout&) {
+                        const VX_NoryxLayout&, VX_ConvertedMeshOrigin& origin) {
   *status = 0;
   VX_TextFile inFile(input);
   VX_TextFile outFile(output);
-  VX_FemapMeshReader reader(&inFile, &outFile, status);
+  VX_FemapMeshReader reader(&inFile, &outFile, status, origin);
   reader.Convert();
   // The line of the fault, cut to the driver's 99 characters.
   if (*status) {

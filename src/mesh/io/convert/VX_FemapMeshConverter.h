@@ -7,6 +7,7 @@
 #include "mesh/io/VX_NoryxNodeWriter.h"
 #include "mesh/io/VX_WriteMeshType.h"
 
+class VX_ConvertedMeshOrigin;
 class VX_File;
 
 // Reads a text run file line by line and token by token: tokens are separated by
@@ -68,8 +69,9 @@ class VX_FemapReader : public VX_FreeFormatReader {
 // that no solid type has.
 class VX_FemapMeshReader : public VX_FemapReader, public VX_MeshReader {
  public:
-  // input and output: run files; the output is opened for writing by the writer.
-  VX_FemapMeshReader(VX_File* input, VX_File* output, int* status);
+  // input and output: run files; the output is opened for writing by the writer. origin
+  // notes the foreign line of every node and element written (borrowed).
+  VX_FemapMeshReader(VX_File* input, VX_File* output, int* status, VX_ConvertedMeshOrigin& origin);
 
   // The whole conversion. A file without header block is read as version 4.41, with
   // one warning in "check". Returns 1.
@@ -89,4 +91,5 @@ class VX_FemapMeshReader : public VX_FemapReader, public VX_MeshReader {
   [[noreturn]] void StopUnended(const char* block) const;
 
   int* status;
+  VX_ConvertedMeshOrigin& origin;
 };

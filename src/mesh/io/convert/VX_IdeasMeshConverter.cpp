@@ -36,8 +36,8 @@ constexpr const char* kDelimiter = "    -1";
 class IdeasConverter {
  public:
   IdeasConverter(FILE* in, FILE* out, char* line, int* status, const char* name,
-                 const VX_NoryxLayout& layout)
-      : lines(in, line), out(out), layout(layout), status(status), name(name) {}
+                 const VX_NoryxLayout& layout, VX_ConvertedMeshOrigin& origin)
+      : lines(in, line), out(out), layout(layout), status(status), name(name), origin(origin) {}
 
   void Convert() {
     VX_NoryxText::BeginNodeBlock(out, layout);
@@ -102,7 +102,7 @@ class IdeasConverter {
       } else {
         for (int k = 0; k < 3; ++k) xyz[k] = lines.Real(41 + 13 * k, 13);
       }
-      converted_mesh_origin.Node(at);
+      origin.Node(at);
       VX_NoryxText::WriteNode(out, layout, id, xyz);
     }
     StopUnended();
@@ -145,7 +145,7 @@ class IdeasConverter {
         if (k % 8 == 0 && !NextRecordLine()) return;
         ids[k] = lines.Int(1 + 10 * (k % 8), 10);
       }
-      converted_mesh_origin.Element(at);
+      origin.Element(at);
       VX_NoryxText::WriteElementRecord(out, layout, id, d->code, ids, property);
     }
     StopUnended();
@@ -156,15 +156,16 @@ class IdeasConverter {
   VX_NoryxLayout layout;  // of the native file written
   int* status;
   const char* name;
+  VX_ConvertedMeshOrigin& origin;  // notes the foreign line of every record written
   long emptyMaterials = 0;
 };
 
 }  // namespace
 
 void convert_ideas_mesh(const char* input, const char* output, int* status, char* line,
-                        const VX_NoryxLayout& layout) {
+                        const VX_NoryxLayout& layout, VX_ConvertedMeshOrigin& origin) {
   convert_run_files(input, output, status, [&](FILE* in, FILE* out) {
-    IdeasConverter converter(in, out, line, status, input, layout);
+    IdeasConverter converter(in, out, line, status, input, layout, origin);
     converter.Convert();
   });
 }

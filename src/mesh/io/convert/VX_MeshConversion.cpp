@@ -7,16 +7,17 @@
 #include "basic/VX_Process.h"
 #include "mesh/io/VX_ConvertedMeshOrigin.h"
 
-void convert_mesh_file(const MeshConversionRecord& conversion, const char* baseName) {
+void convert_mesh_file(const MeshConversionRecord& conversion, const char* baseName,
+                       VX_ConvertedMeshOrigin& origin) {
   // INPUT_MESH_FILE 0 and 2: the mesh files are read as they are.
   if (!conversion.converter) return;
   const std::string directory = conversion.runDirectoryFlag == 1 ? run_directory : "";
   const std::string output = directory + baseName;
   const std::string input = output + conversion.extension;
-  converted_mesh_origin.Begin(output, input);
+  origin.Begin(output, input);
   char line[108] = "";
   int status = 0;
-  conversion.converter(input.c_str(), output.c_str(), &status, line, conversion.layout);
+  conversion.converter(input.c_str(), output.c_str(), &status, line, conversion.layout, origin);
   if (status != 0) {
     stop_runf(1, StopLog::errors, "**** Error in File %s near data ****\n** CARD ** %s\n", baseName,
               line);

@@ -6,11 +6,14 @@
 
 #include "mesh/io/VX_NoryxText.h"
 
+class VX_ConvertedMeshOrigin;
+
 // The routine that turns a foreign mesh file into a native one: (input-file name,
 // output-file name, status set non-zero on a failure it detects, line buffer, layout of
-// the native text written).
+// the native text written, the origin that notes the foreign line of every node and
+// element written).
 using MeshConverter = void (*)(const char* input, const char* output, int* status, char* line,
-                               const VX_NoryxLayout& layout);
+                               const VX_NoryxLayout& layout, VX_ConvertedMeshOrigin& origin);
 
 // The mesh conversion chosen by INPUT_MESH_FILE, for the converter driver and the mesh
 // readers (the member `meshConversion` of the run's settings).
@@ -32,19 +35,22 @@ struct MeshConversionRecord {
 void set_mesh_conversion(MeshConversionRecord& conversion, int inputMeshFile, int unit);
 
 // Converts the foreign file of the base name (the base name followed by the extension
-// of conversion) into the native file of the base name. With the run-directory
+// of conversion) into the native file of the base name; origin starts over for the
+// native file and notes where its records come from, for the messages of the native
+// reader that reads it (handed the same origin). With the run-directory
 // flag 1 both names handed to the converter begin with run_directory; with 0 they stay
 // relative, and the converter opens them as run files. Without a converter
 // (INPUT_MESH_FILE 0 and 2) there is nothing to convert and it returns. A conversion
 // that fails writes
 // "**** Error in File <base name> near data ****\n** CARD ** <line>\n" to "stderr", with
 // the line the converter stopped at, and stops the job with code 1.
-void convert_mesh_file(const MeshConversionRecord& conversion, const char* baseName);
+void convert_mesh_file(const MeshConversionRecord& conversion, const char* baseName,
+                       VX_ConvertedMeshOrigin& origin);
 
 // The converters, each a MeshConverter (input name, output name, status, line buffer
-// of the driver, native layout): they set the status to 0, and to 1 on a fault of the file they
-// find, leaving the line of the fault in the buffer. An input file that cannot be opened stops the
-// job with the run files' message.
+// of the driver, native layout, origin): they set the status to 0, and to 1 on a fault of the file
+// they find, leaving the line of the fault in the buffer. An input file that cannot be opened stops
+// the job with the run files' message.
 
 // I-DEAS universal file: nodes from the datasets 15, 781 and 2411, elements from 780
 // and 2412; every other dataset is passed over. Faults: an FE descriptor outside the
@@ -52,7 +58,7 @@ void convert_mesh_file(const MeshConversionRecord& conversion, const char* baseN
 // the descriptor's, a file that ends inside a record. Elements of dataset 2412 whose
 // material column is 0 keep property 0, with one warning in "check".
 void convert_ideas_mesh(const char* input, const char* output, int* status, char* line,
-                        const VX_NoryxLayout& layout);
+                        const VX_NoryxLayout& layout, VX_ConvertedMeshOrigin& origin);
 
 // NASTRAN bulk data in small and large fixed fields: GRID, GRID*, CHEXA (8 and 20
 // nodes), CPENTA, CTETRA, CQUAD4, CQUAD8, CTRIA3, CBAR, CBEAM, CMASS1 and CONM2; every
@@ -62,7 +68,7 @@ void convert_ideas_mesh(const char* input, const char* output, int* status, char
 // form, and coordinate-system (CORD...) cards, as CP 1 is always read as cylindrical
 // about the z axis.
 void convert_nastran_mesh(const char* input, const char* output, int* status, char* line,
-                          const VX_NoryxLayout& layout);
+                          const VX_NoryxLayout& layout, VX_ConvertedMeshOrigin& origin);
 
 // ABAQUS input: the node blocks (*NODE) and the element blocks (*ELEMENT with TYPE and
 // ELSET), keywords ignoring case; the first line is never examined. The property of an
@@ -73,7 +79,7 @@ void convert_nastran_mesh(const char* input, const char* output, int* status, ch
 // in "check". Faults: elements before any node block, and a file or block that ends
 // where a number of a node or element is expected.
 void convert_abaqus_mesh(const char* input, const char* output, int* status, char* line,
-                         const VX_NoryxLayout& layout);
+                         const VX_NoryxLayout& layout, VX_ConvertedMeshOrigin& origin);
 
 // Mirvo and Pelto meshes: fixed-column records read and written line by line. The
 // driver hands them names that begin with the run directory; an input that cannot be
@@ -85,15 +91,17 @@ void convert_abaqus_mesh(const char* input, const char* output, int* status, cha
 // type without a native code are passed over with a warning in "check"; a block that the
 // end of the file cuts off sets status 1.
 void convert_mirvo_mesh(const char* input, const char* output, int* status, char* line,
-                        const VX_NoryxLayout& layout);
+                        const VX_NoryxLayout& layout, VX_ConvertedMeshOrigin& origin);
 void convert_pelto_mesh(const char* input, const char* output, int* status, char* line,
-                        const VX_NoryxLayout& layout);
+                        const VX_NoryxLayout& layout, VX_ConvertedMeshOrigin& origin);
 // FEMAP neutral file: the version from the header block 100 (4.41 with one warning in
 // "check" when the file has none; "Version: %.1f\n" on the standard output), the nodes
 // of the blocks 403 and the elements of the blocks 404, written in the (I12,3E24.15)
 // layout; other blocks are passed over. Faults: a file that ends inside a record, a
 // three-node line (topology 1), a topology that no solid type has.
 void convert_femap_mesh(const char* input, const char* output, int* status, char* line,
-                        const VX_NoryxLayout& layout);
-void mirvo_mesh_to_noryx(const char* input, const char* output, int* status, char* line);
-void pelto_mesh_to_noryx(const char* input, const char* output, int* status, char* line);
+                        const VX_NoryxLayout& layout, VX_ConvertedMeshOrigin& origin);
+void mirvo_mesh_to_noryx(const char* input, const char* output, int* status, char* line,
+                         VX_ConvertedMeshOrigin& origin);
+void pelto_mesh_to_noryx(const char* input, const char* output, int* status, char* line,
+                         VX_ConvertedMeshOrigin& origin);

@@ -105,7 +105,8 @@ const char* file_name(const char* path) {
   return slash ? slash + 1 : path;
 }
 
-void convert_mirvo(RecordFiles& files, int* status, char* report, const char* name) {
+void convert_mirvo(RecordFiles& files, int* status, char* report, const char* name,
+                   VX_ConvertedMeshOrigin& origin) {
   char buffer[VX_ConverterLines::kLineLength + 1];
   VX_ConverterLines lines(files.in, buffer);
   if (!lines.Next()) return;
@@ -136,7 +137,7 @@ void convert_mirvo(RecordFiles& files, int* status, char* report, const char* na
     if (!next()) return;
     double xyz[3];
     for (int k = 0; k < 3; ++k) xyz[k] = lines.Real(9 + width * k, width);
-    converted_mesh_origin.Node(lines.Count());
+    origin.Node(lines.Count());
     text.Node(lines.Int(1, 8), xyz, wide);
   }
   text.End();
@@ -169,7 +170,7 @@ void convert_mirvo(RecordFiles& files, int* status, char* report, const char* na
       ++passedOver;
       continue;
     }
-    converted_mesh_origin.Element(recordLine);
+    origin.Element(recordLine);
     record[0] = id;
     record[1] = code / 10;
     record[2] = property;
@@ -226,7 +227,8 @@ int pelto_node_count(int type) {
   }
 }
 
-void convert_pelto(RecordFiles& files, int* status, char* line, const char* name) {
+void convert_pelto(RecordFiles& files, int* status, char* line, const char* name,
+                   VX_ConvertedMeshOrigin& origin) {
   VX_ConverterLines lines(files.in, line);
   // A block that the end of the file cuts off.
   auto next = [&]() {
@@ -246,7 +248,7 @@ void convert_pelto(RecordFiles& files, int* status, char* line, const char* name
         // Single precision, as the file holds it.
         double xyz[3];
         for (int k = 0; k < 3; ++k) xyz[k] = static_cast<float>(lines.Real(42 + 13 * k, 13));
-        converted_mesh_origin.Node(lines.Count());
+        origin.Node(lines.Count());
         text.Node(lines.Int(3, 8), xyz, false);
       }
       text.End();
@@ -261,7 +263,7 @@ void convert_pelto(RecordFiles& files, int* status, char* line, const char* name
           ++passedOver;
           continue;
         }
-        converted_mesh_origin.Element(lines.Count());
+        origin.Element(lines.Count());
         int record[23];
         record[0] = lines.Int(3, 8);
         record[1] = type;
@@ -300,24 +302,26 @@ void convert_pelto(RecordFiles& files, int* status, char* line, const char* name
 
 }  // namespace
 
-void mirvo_mesh_to_noryx(const char* input, const char* output, int* status, char* line) {
+void mirvo_mesh_to_noryx(const char* input, const char* output, int* status, char* line,
+                         VX_ConvertedMeshOrigin& origin) {
   *status = 0;
   RecordFiles files(input, output);
-  convert_mirvo(files, status, line, input);
+  convert_mirvo(files, status, line, input, origin);
 }
 
-void pelto_mesh_to_noryx(const char* input, const char* output, int* status, char* line) {
+void pelto_mesh_to_noryx(const char* input, const char* output, int* status, char* line,
+                         VX_ConvertedMeshOrigin& origin) {
   *status = 0;
   RecordFiles files(input, output);
-  convert_pelto(files, status, line, input);
+  convert_pelto(files, status, line, input, origin);
 }
 
 void convert_mirvo_mesh(const char* input, const char* output, int* status, char* line,
-                        const VX_NoryxLayout&) {
-  mirvo_mesh_to_noryx(input, output, status, line);
+                        const VX_NoryxLayout&, VX_ConvertedMeshOrigin& origin) {
+  mirvo_mesh_to_noryx(input, output, status, line, origin);
 }
 
 void convert_pelto_mesh(const char* input, const char* output, int* status, char* line,
-                        const VX_NoryxLayout&) {
-  pelto_mesh_to_noryx(input, output, status, line);
+                        const VX_NoryxLayout&, VX_ConvertedMeshOrigin& origin) {
+  pelto_mesh_to_noryx(input, output, status, line, origin);
 }

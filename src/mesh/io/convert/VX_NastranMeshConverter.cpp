@@ -51,8 +51,8 @@ Card card_of(const char* word) {
 class NastranConverter {
  public:
   NastranConverter(FILE* in, FILE* out, char* line, int* status, const char* name,
-                   const VX_NoryxLayout& layout)
-      : lines(in, line), out(out), layout(layout), status(status), name(name) {}
+                   const VX_NoryxLayout& layout, VX_ConvertedMeshOrigin& origin)
+      : lines(in, line), out(out), layout(layout), status(status), name(name), origin(origin) {}
 
   void Convert() {
     while (lines.Next()) {
@@ -251,7 +251,7 @@ class NastranConverter {
     if (block == 2) VX_NoryxText::EndNodeBlock(out);
     if (block != 1) VX_NoryxText::BeginNodeBlock(out, layout);
     block = 1;
-    converted_mesh_origin.Node(at);
+    origin.Node(at);
     VX_NoryxText::WriteNode(out, layout, id, xyz);
   }
 
@@ -324,7 +324,7 @@ class NastranConverter {
     if (block == 1) VX_NoryxText::EndNodeBlock(out);
     if (block != 2) VX_NoryxText::BeginElementBlock(out, layout);
     block = 2;
-    converted_mesh_origin.Element(at);
+    origin.Element(at);
     VX_NoryxText::WriteElementRecord(out, layout, id, code, ids, property);
   }
 
@@ -333,6 +333,7 @@ class NastranConverter {
   VX_NoryxLayout layout;  // of the native file written
   int* status;
   const char* name;
+  VX_ConvertedMeshOrigin& origin;  // notes the foreign line of every record written
   long passedOver = 0;
   long midSide = 0;             // solid cards that give mid-side grid points
   bool cornersOnly = false;     // the last card was a CTETRA or CPENTA read by its corners
@@ -344,9 +345,9 @@ class NastranConverter {
 }  // namespace
 
 void convert_nastran_mesh(const char* input, const char* output, int* status, char* line,
-                          const VX_NoryxLayout& layout) {
+                          const VX_NoryxLayout& layout, VX_ConvertedMeshOrigin& origin) {
   convert_run_files(input, output, status, [&](FILE* in, FILE* out) {
-    NastranConverter converter(in, out, line, status, input, layout);
+    NastranConverter converter(in, out, line, status, input, layout, origin);
     converter.Convert();
   });
 }
