@@ -79,21 +79,41 @@ Bandwidth concurrent(bool takesPart, double bytes, Pass pass) {
   return best;
 }
 
+// The triad over three arrays of `length` doubles and the read of one array of
+// `readLength` doubles (b itself when that is `length`).
+inline StreamFigures stream_figures(bool takesPart, size_t length, size_t readLength) {
+  const size_t n = takesPart ? length : 1;
+  std::vector<double> a(n, 0.0), b(n, 1.0), c(n, 2.0);
+  std::vector<double> longer(takesPart && readLength != length ? readLength : 0, 1.0);
+  const std::vector<double>& read = longer.empty() ? b : longer;
+  volatile double keep = 0.0;
+  const double bytes = static_cast<double>(length * sizeof(double));
+  StreamFigures f;
+  f.triad = concurrent(takesPart, 3.0 * bytes, [&] { keep = keep + triad_pass(a, b, c, 0.5); });
+  f.read = concurrent(takesPart, static_cast<double>(readLength * sizeof(double)),
+                      [&] { keep = keep + read_pass(read); });
+  return f;
+}
+
 }  // namespace stream_detail
 
 // The triad and read bandwidths with every process streaming at once (alone: only
 // process 0). Collective. Allocates 3 x 64 MiB per process for the measurement.
 inline StreamFigures stream_bandwidth(bool alone) {
   using namespace stream_detail;
-  const bool takesPart = !alone || mpi_rank() == 0;
-  const size_t n = takesPart ? stream_length : 1;
-  std::vector<double> a(n, 0.0), b(n, 1.0), c(n, 2.0);
-  volatile double keep = 0.0;
-  const double bytes = static_cast<double>(stream_length * sizeof(double));
-  StreamFigures f;
-  f.triad = concurrent(takesPart, 3.0 * bytes, [&] { keep = keep + triad_pass(a, b, c, 0.5); });
-  f.read = concurrent(takesPart, bytes, [&] { keep = keep + read_pass(b); });
-  return f;
+  return stream_figures(!alone || mpi_rank() == 0, stream_length, stream_length);
+}
+
+// The same passes over a working set of about `bytes` bytes per process (each pass
+// streams that many bytes: the triad's three arrays together, the read's one array),
+// every process at once: the bandwidth the machine gives a loop that sweeps the
+// working set of a solve of that size, whatever part of it the caches hold.
+// Collective; allocates twice the working set per process.
+inline StreamFigures stream_bandwidth_over(double bytes) {
+  using namespace stream_detail;
+  const size_t length =
+      std::max<size_t>(1024, static_cast<size_t>(bytes / (3.0 * sizeof(double))));
+  return stream_figures(true, length, 3 * length);
 }
 
 }  // namespace vxbench

@@ -14,7 +14,11 @@
 // The defaults are the input's choices that take the complex solve fewest iterations on
 // one and on four processes (bench/ac_table.sh): the A-phi formulation, whose node
 // unknowns in the conductor take the gradients that the A formulation leaves to the
-// small j omega sigma term, an unshifted factorisation and no renumbering. The keys
+// small j omega sigma term, an unshifted factorisation, no renumbering, and slabs for
+// the domains. Slabs leave every interface unknown in two domains; the even cut of four
+// processes (2 x 2 x 1) puts the edges along the axis where four blocks meet in four,
+// and the additive-Schwarz preconditioner, which adds the corrections of every domain
+// that holds an unknown, needs more iterations the more domains share one. The keys
 // change them, so the iterations can be set against each choice the input offers:
 //   accel=F        ACCEL_FACTOR (default 1.0)
 //   scaling=S      SCALING, 0 (diagonal scaling) or -1 (none) (default 0)
@@ -23,6 +27,9 @@
 //   potential=P    POTENTIAL of the analysis: 0 edge unknowns only (A), 2 edge and node
 //                  unknowns in the conductor (A-phi) (default 2)
 //   division=D     blocks (one box-division block per process) or metis (default blocks)
+//   blocks=B       the box-division blocks: slabs (P x 1 x 1, one slab per process),
+//                  even (the process count cut as evenly as possible over x, y and z) or
+//                  AxBxC with A B C processes (default slabs)
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -72,6 +79,7 @@ struct SolveChoices {
   std::string hz = "50";
   std::string potential = "2";
   std::string division = "blocks";
+  std::string blocks = "slabs";
 };
 
 // Reads the key=value arguments after N; an unknown key stops the benchmark.
@@ -88,15 +96,39 @@ SolveChoices solve_choices(int argc, char** argv) {
                           : key == "hz"          ? &choices.hz
                           : key == "potential"   ? &choices.potential
                           : key == "division"    ? &choices.division
+                          : key == "blocks"      ? &choices.blocks
                                                  : nullptr;
     if (!target || value.empty()) {
-      std::fprintf(stderr, "unknown argument %s (accel=, scaling=, renumbering=, hz=, potential=, division=)\n",
+      std::fprintf(stderr,
+                   "unknown argument %s (accel=, scaling=, renumbering=, hz=, potential=, "
+                   "division=, blocks=)\n",
                    arg.c_str());
       std::exit(2);
     }
     *target = value;
   }
   return choices;
+}
+
+// The box-division blocks along x, y and z of a layout: "slabs", "even" or "AxBxC". A
+// layout whose product is not the process count stops the benchmark.
+void block_layout(int processes, const std::string& layout, int blocks[3]) {
+  if (layout == "even") {
+    block_counts(processes, blocks);
+    return;
+  }
+  if (layout == "slabs") {
+    blocks[0] = processes;
+    blocks[1] = blocks[2] = 1;
+    return;
+  }
+  if (std::sscanf(layout.c_str(), "%dx%dx%d", &blocks[0], &blocks[1], &blocks[2]) != 3 ||
+      blocks[0] < 1 || blocks[1] < 1 || blocks[2] < 1 ||
+      blocks[0] * blocks[1] * blocks[2] != processes) {
+    std::fprintf(stderr, "blocks=%s is not slabs, even or AxBxC with A B C = %d\n",
+                 layout.c_str(), processes);
+    std::exit(2);
+  }
 }
 
 // The bundled example made an AC run of an aluminium cube: about n^3 hexahedra (n / 5
@@ -141,7 +173,7 @@ std::string ac_cube_input(int n, int processes, const SolveChoices& choices) {
     } else if (previous.rfind("* ELEMENT_TYPE *", 0) == 0 && processes > 1 &&
                choices.division != "metis") {
       int blocks[3];
-      block_counts(processes, blocks);
+      block_layout(processes, choices.blocks, blocks);
       line = "0 0 0 0 " + std::to_string(blocks[0]) + " " + std::to_string(blocks[1]) + " " +
              std::to_string(blocks[2]) + " 1";
     } else if (line == "1 0 0 0.0 1.0 1.0 0 0") {
@@ -270,7 +302,7 @@ int main(int argc, char** argv) {
   const double peak = sum(peak_mb());
   if (process_rank == 0) {
     int blocks[3];
-    block_counts(process_count, blocks);
+    block_layout(process_count, choices.blocks, blocks);
     std::printf("aluminium cube at %s Hz: %d^3 hexahedra, %d complex unknowns\n",
                 choices.hz.c_str(), 5 * std::max(1, n / 5), unknowns);
     std::printf("  POTENTIAL %s, ACCEL_FACTOR %s, SCALING %s, RENUMBERING %s\n",

@@ -11,13 +11,27 @@
 // iterations against one process (a one-process run of the same model and factor
 // leaves its figures in $TMPDIR for that).
 //
+// For the growth of the time per iteration with the model it prints the iteration's
+// figures per unknown, the pattern that sets the cache use of the passes (the lower
+// bandwidth after the renumbering, the stored entries per row) and the bandwidth that
+// a stream over a working set of the iteration's bytes gets on this machine, measured
+// after the run: when the solve's bandwidth follows that of the stream from one size to
+// the next, the growth is the machine's (cache and memory), not the solver's. For the
+// system time it prints the page faults and system time of the phases, the bytes of
+// the work files, and what the same amount of fresh memory and of file writes costs
+// this machine at that moment (bench/cg_scaling.sh runs the sizes side by side).
+//
 //   magnetostatic_cube [cells [accel]]   cells per side of the cube (default 14; the
 //                                air on each side gets twice as many, so the mesh has
 //                                (5 cells)^3 hexahedra and about 3 (5 cells)^3 edges);
 //                                accel replaces the example's ACCEL_FACTOR
 //   mpiexec.mpich -n 4 magnetostatic_cube [cells [accel]]
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -43,6 +57,7 @@
 #include "element/VX_IntegrationRules.h"
 #include "io/VX_File.h"
 #include "io/VX_RunFiles.h"
+#include "matrix/solver/VX_CG_Kernels.h"
 #include "matrix/solver/VX_SolveStats.h"
 
 namespace {
@@ -60,11 +75,107 @@ double watch_seconds(int position) {
 
 double timeval_seconds(const timeval& t) { return t.tv_sec + 1e-6 * t.tv_usec; }
 
-// The system time of the process so far.
-double system_seconds() {
+// The system time and minor page faults of the process between two readings.
+struct Kernel {
+  double system = 0.0;
+  double faults = 0.0;
+};
+Kernel kernel_now() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  return timeval_seconds(usage.ru_stime);
+  return {timeval_seconds(usage.ru_stime), static_cast<double>(usage.ru_minflt)};
+}
+Kernel kernel_since(const Kernel& before) {
+  const Kernel now = kernel_now();
+  return {now.system - before.system, now.faults - before.faults};
+}
+
+// The bytes of the regular files directly in the directory.
+double directory_bytes(const std::string& path) {
+  double bytes = 0.0;
+  DIR* dir = opendir(path.c_str());
+  if (!dir) return 0.0;
+  while (const dirent* entry = readdir(dir)) {
+    struct stat info {};
+    const std::string file = path + "/" + entry->d_name;
+    if (stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode)) bytes += info.st_size;
+  }
+  closedir(dir);
+  return bytes;
+}
+
+// What fresh memory and file writes cost the machine now, in system seconds: `memory`
+// bytes of a fresh mapping written once (in 2 MB pages where the kernel grants them,
+// as the run's large blocks are), and `file` bytes written to a new file in `dir` in
+// 1 MB writes, then removed. A run's system time is mostly these two costs.
+struct FreshCost {
+  double memorySystem = 0.0;
+  double fileSystem = 0.0;
+};
+FreshCost fresh_cost(double memory, double file, const std::string& dir) {
+  FreshCost cost;
+  const size_t length = (static_cast<size_t>(memory) + (size_t{2} << 20) - 1) & ~((size_t{2} << 20) - 1);
+  if (length > 0) {
+    const Kernel before = kernel_now();
+    void* block = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block != MAP_FAILED) {
+      madvise(block, length, MADV_HUGEPAGE);
+      char* bytes = static_cast<char*>(block);
+      for (size_t k = 0; k < length; k += 4096) bytes[k] = 1;
+      munmap(block, length);
+    }
+    cost.memorySystem = kernel_since(before).system;
+  }
+  const std::string path = dir + "/fresh-cost-probe";
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd >= 0) {
+    std::vector<char> chunk(size_t{1} << 20, 1);
+    const Kernel before = kernel_now();
+    for (double written = 0.0; written < file; written += static_cast<double>(chunk.size())) {
+      if (write(fd, chunk.data(), chunk.size()) < 0) break;
+    }
+    cost.fileSystem = kernel_since(before).system;
+    close(fd);
+    unlink(path.c_str());
+  }
+  return cost;
+}
+
+// The seconds per row of the solver's fused direction-and-product pass over a
+// synthetic lower-triangle pattern of `rows` rows with `entries` stored entries each
+// (the diagonal included): half of the off-diagonal columns just behind the row, half
+// `bandwidth` rows back, the two places a row of a level-ordered pattern reaches. With
+// the same rows and entries, the ratio of the time at the run's bandwidth to that at a
+// narrow band is what the band alone costs on this machine: the entries of p and q
+// the pass reads again `bandwidth` rows later must come back from a cache that the
+// streamed matrix has swept through meanwhile. Best of three passes.
+double band_pass_seconds(int rows, int entries, int bandwidth) {
+  const int off = std::max(2, entries - 1);
+  const int reach = std::max(bandwidth, off);
+  std::vector<unsigned long long> heads(static_cast<size_t>(rows) + 1, 0);
+  for (int i = 0; i < rows; ++i) heads[i + 1] = heads[i] + 1 + std::min(i, off);
+  std::vector<unsigned int> cols(heads[rows]);
+  for (int i = 0; i < rows; ++i) {
+    unsigned long long k = heads[i];
+    const int count = std::min(i, off);
+    const int far = count / 2;
+    // Far columns from i - reach on (clamped to the row's own range), then near ones
+    // ending just before the diagonal; ascending and distinct.
+    int low = std::max(0, i - reach);
+    for (int c = 0; c < far; ++c) cols[k++] = static_cast<unsigned int>(std::min(low + c, i - count + c));
+    for (int c = count - far; c > 0; --c) cols[k++] = static_cast<unsigned int>(i - c);
+    cols[k] = static_cast<unsigned int>(i);
+  }
+  std::vector<double> a(heads[rows], 0.25), z(static_cast<size_t>(rows), 1.0),
+      p(static_cast<size_t>(rows), 0.0), q(static_cast<size_t>(rows), 0.0);
+  double best = 1e30;
+  for (int r = 0; r < 3; ++r) {
+    best = std::min(best, vxbench::seconds([&] {
+                      vx_cg_kernel::direction_and_product(rows, heads.data(), cols.data(), a.data(),
+                                                          z.data(), p.data(), q.data(), r > 0, 0.5);
+                    }));
+  }
+  return rows > 0 ? best / rows : 0.0;
 }
 
 bool is_number(const std::string& text) {
@@ -130,17 +241,29 @@ int main(int argc, char** argv) {
   if (!dir) return 1;
 
   std::unique_ptr<VX_Analysis> analysis;
+  const Kernel runStart = kernel_now();
   const double read = phase_seconds([&] { analysis = vxbench::read_analysis(); });
-  const double mesh = phase_seconds([&] { analysis->Preprocessing(); });
-  double matricesSystem = 0.0;
-  const double matrices = phase_seconds([&] {
-    const double before = system_seconds();
-    analysis->MakeSystemMatrices();
-    matricesSystem = system_seconds() - before;
+  Kernel meshKernel;
+  const double mesh = phase_seconds([&] {
+    const Kernel before = kernel_now();
+    analysis->Preprocessing();
+    meshKernel = kernel_since(before);
   });
+  Kernel matricesKernel;
+  const double matrices = phase_seconds([&] {
+    const Kernel before = kernel_now();
+    analysis->MakeSystemMatrices();
+    matricesKernel = kernel_since(before);
+  });
+  const double matricesSystem = matricesKernel.system;
   const double assembly = watch_seconds(watch_matrix_assembly);
   const double matricesCpu = watch_seconds(watch_make_system_matrices);
-  const double solve = phase_seconds([&] { analysis->SolveEquation(); });
+  Kernel solveKernel;
+  const double solve = phase_seconds([&] {
+    const Kernel before = kernel_now();
+    analysis->SolveEquation();
+    solveKernel = kernel_since(before);
+  });
   const double write = watch_seconds(watch_time_step_write);
   rusage beforePost{};
   rusage afterPost{};
@@ -155,6 +278,8 @@ int main(int argc, char** argv) {
   const double preconditionerCpu = watch_seconds(watch_cg_substitution);
   analysis.reset();
   vxbench::end_run();
+  const Kernel runKernel = kernel_since(runStart);
+  const double fileBytes = directory_bytes(run_directory);
 
   // The run's figures are taken before the bandwidth measurement adds its own.
   rusage usage{};
@@ -200,6 +325,36 @@ int main(int argc, char** argv) {
 
   const vxbench::StreamFigures one = vxbench::stream_bandwidth(true);
   const vxbench::StreamFigures all = process_count > 1 ? vxbench::stream_bandwidth(false) : one;
+  const vxbench::StreamFigures workingSet = vxbench::stream_bandwidth_over(stats.BytesPerIteration());
+  // The memory the run added (peak over the start) and its work files, made afresh.
+  const FreshCost fresh = fresh_cost((usage.ru_maxrss - atStart.ru_maxrss) * 1024.0, fileBytes,
+                                     std::string(dir));
+  const double freshMemorySystem = largest(fresh.memorySystem);
+  const double freshFileSystem = largest(fresh.fileSystem);
+  const double runFaults = largest(runKernel.faults);
+  const double runSystem = largest(runKernel.system);
+  const double phaseKernel[3][2] = {{largest(meshKernel.system), largest(meshKernel.faults)},
+                                    {largest(matricesKernel.system), largest(matricesKernel.faults)},
+                                    {largest(solveKernel.system), largest(solveKernel.faults)}};
+  const double files = sum(fileBytes);
+  const double bandwidthRows = largest(static_cast<double>(stats.bandwidth));
+  const double rowsAll = sum(static_cast<double>(stats.rows));
+  // Stored entries of the local matrices from their bytes (a value and a 4-byte column
+  // index per entry, an 8-byte head per row).
+  const double entries = sum(stats.rows > 0 ? (stats.productBytes - (stats.rows + 1.0) * 8.0) / 12.0 : 0.0);
+  // The pass at the run's bandwidth against a band of 64 rows, with this process's rows
+  // and entries per row.
+  const int localRows = static_cast<int>(stats.rows);
+  const int localEntries =
+      stats.rows > 0
+          ? static_cast<int>(std::lround((stats.productBytes - (stats.rows + 1.0) * 8.0) / 12.0 /
+                                         stats.rows))
+          : 0;
+  const double bandPass = band_pass_seconds(localRows, localEntries, static_cast<int>(stats.bandwidth));
+  const double narrowPass = band_pass_seconds(localRows, localEntries, 64);
+  const double bandCost = largest(narrowPass > 0 ? bandPass / narrowPass : 0.0);
+  const double workingSetTriad = sum(workingSet.triad.perProcess);
+  const double workingSetRead = sum(workingSet.read.perProcess);
 
   const std::string record = one_process_file(cells, accel);
   OneProcessRun single;
@@ -256,6 +411,20 @@ int main(int argc, char** argv) {
         "1 process)\n",
         system[0], system[1]);
     std::printf(
+        "  system time of the run         %8.3f s   (%.1f %% of the whole run; goal under 10 "
+        "%%), %.0f minor page faults\n",
+        runSystem, phases[7] > 0 ? 100.0 * runSystem / phases[7] : 0.0, runFaults);
+    std::printf(
+        "    mesh %.3f s, %.0f faults; matrices %.3f s, %.0f faults; solve %.3f s, %.0f "
+        "faults; output %.3f s, %.0f faults\n",
+        phaseKernel[0][0], phaseKernel[0][1], phaseKernel[1][0], phaseKernel[1][1],
+        phaseKernel[2][0], phaseKernel[2][1], postSystem, postFaults);
+    std::printf(
+        "    work files %.1f MB; the machine now: %.3f s system for the run's memory made "
+        "afresh, %.3f s for writing its files (together %.2f of the run's system time)\n",
+        files * 1e-6, freshMemorySystem, freshFileSystem,
+        runSystem > 0 ? (freshMemorySystem + freshFileSystem) / runSystem : 0.0);
+    std::printf(
         "  peak memory (sum)              %8.1f MB  (%.1f MB per 10^6 unknowns; goal under 600)\n",
         peakMB, unknowns > 0 ? peakMB * 1e6 / unknowns : 0.0);
     std::printf(
@@ -265,6 +434,24 @@ int main(int argc, char** argv) {
     std::printf("  CG iterations                  %8.0f\n", iterations);
     std::printf("  time per iteration             %8.3f ms\n", perIteration * 1e3);
     std::printf(
+        "  per 10^6 unknowns              %8.3f ms per iteration, %.1f MB streamed per "
+        "iteration\n",
+        unknowns > 0 ? perIteration * 1e9 / unknowns : 0.0,
+        unknowns > 0 ? bytes / unknowns : 0.0);
+    std::printf(
+        "  pattern after the renumbering  %8.0f rows lower bandwidth (largest process; "
+        "%.2f x N^(2/3)), %.2f stored entries per row of the lower triangle\n",
+        bandwidthRows, unknowns > 0 ? bandwidthRows / std::cbrt(1.0 * unknowns * unknowns) : 0.0,
+        rowsAll > 0 ? entries / rowsAll : 0.0);
+    std::printf(
+        "  band window                    %8.2f MB  (two vectors over the bandwidth, which "
+        "the product keeps in cache; the L2 cache of a core is the size to set it against)\n",
+        2.0 * bandwidthRows * sizeof(double) * 1e-6);
+    std::printf(
+        "  the band on this machine       %8.2f  (the fused product's pass over a pattern "
+        "of these rows and entries: time at this bandwidth / at 64 rows)\n",
+        bandCost);
+    std::printf(
         "  bytes per iteration            %8.1f MB  (summed over the processes: "
         "matrix %.1f, preconditioner %.1f, vectors %.1f; largest process %.1f)\n",
         bytes * 1e-6, productBytes * 1e-6, preconditionerBytes * 1e-6, vectorBytes * 1e-6,
@@ -273,6 +460,12 @@ int main(int argc, char** argv) {
         "  solve bandwidth                %8.2f GB/s (bytes per iteration x iterations / "
         "CG time)\n",
         cgSeconds > 0 ? gb(bytes * iterations / cgSeconds) : 0.0);
+    std::printf(
+        "  stream over the working set    %8.2f GB/s triad, %.2f GB/s read (every process "
+        "over its bytes per iteration); solve / triad %.2f\n",
+        gb(workingSetTriad), gb(workingSetRead),
+        cgSeconds > 0 && workingSetTriad > 0 ? bytes * iterations / cgSeconds / workingSetTriad
+                                             : 0.0);
     std::printf("  triad, %d process(es) at once  %8.2f GB/s summed, %.2f GB/s per process\n",
                 process_count, gb(all.triad.summed), gb(all.triad.perProcess));
     std::printf("  read, %d process(es) at once   %8.2f GB/s summed, %.2f GB/s per process\n",

@@ -1,6 +1,9 @@
 #include "io/VX_File.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <algorithm>
 
 #include "basic/VX_Error.h"
 #include "basic/VX_Process.h"
@@ -70,6 +73,24 @@ std::string VX_BinaryFile::OpenMode(const char* mode) const {
 void VX_BinaryFile::WriteInt(int32_t v) { std::fwrite(&v, sizeof v, 1, stream); }
 
 void VX_BinaryFile::WriteDouble(double x) { std::fwrite(&x, sizeof x, 1, stream); }
+
+void VX_BinaryFile::WriteValues(const void* data, size_t size, size_t count) {
+  if (count == 0) return;
+  if (!writeBehind) {
+    std::fwrite(data, size, count, stream);
+    return;
+  }
+  const char* bytes = static_cast<const char*>(data);
+  size_t left = size * count;
+  while (left > 0) {
+    const size_t part = std::min(left, write_behind_chunk);
+    if (std::fwrite(bytes, 1, part, stream) != part || std::fflush(stream) != 0) return;
+    bytes += part;
+    left -= part;
+    // Over the whole file: pages still being written out stay, and go at a later call.
+    static_cast<void>(posix_fadvise(fileno(stream), 0, 0, POSIX_FADV_DONTNEED));
+  }
+}
 
 int32_t VX_BinaryFile::ReadInt() {
   int32_t v = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -66,6 +67,17 @@ class VX_BinaryFile : public VX_File {
 
   void WriteInt(int32_t v);
   void WriteDouble(double x);
+  // Writes count values of size bytes each from data. With write-behind on, they go out
+  // in chunks, and after each chunk the kernel is asked to write the file's pages out
+  // and to drop from the page cache those already written: a large work file then
+  // takes a few chunks of fresh memory rather than its whole size, which on a virtual
+  // machine that hands freed memory back to its host is what the writing costs. The
+  // bytes in the file are the same either way; a later read of the dropped part comes
+  // from the disk.
+  void WriteValues(const void* data, size_t size, size_t count);
+  // Write-behind for the values written from now on (off when the file is made): for a
+  // work file written once and not read back soon.
+  void SetWriteBehind(bool on) { writeBehind = on; }
   int32_t ReadInt();
   void ReadInts(int n, int32_t* values);
   void ReadDoubles(int n, double* values);
@@ -75,7 +87,13 @@ class VX_BinaryFile : public VX_File {
   // stored count before it sizes an allocation; -1 when the file is not open or its
   // stream cannot seek. The position is kept.
   int64_t BytesLeft() const;
+
+ private:
+  bool writeBehind = false;
 };
+
+// The bytes of a chunk of a write-behind write.
+constexpr size_t write_behind_chunk = size_t{8} << 20;
 
 // The analyses' binary solution file.
 class VX_SolutionFile : public VX_BinaryFile {

@@ -42,9 +42,11 @@ void facet_integrand(const VX_FaceRef& facet, double xi, double eta, double* val
 
 bool JxB_force_in_a_v_element(const VX_MetricSolidRef& element, const double* edgeValues,
                               const VX_PostField& field, const VX_FieldSources* sources,
-                              double* F) {
+                              double* F, double* nodeShares) {
   F[0] = F[1] = F[2] = 0.0;
   const VX_SolidElementType* type = element.Type();
+  const int n = type->num_nodes;
+  if (nodeShares) std::fill(nodeShares, nodeShares + 3 * n, 0.0);
   const GaussRule* rule = integration_rule_table[type->ShapeCode()];
   VX_CHECK(rule != nullptr);
   VX_SolidMetric<VX_MetricSolidRef>& metric = *element.metric;
@@ -75,9 +77,15 @@ bool JxB_force_in_a_v_element(const VX_MetricSolidRef& element, const double* ed
       for (int d = 0; d < 3; ++d) J[d] += Js[d];
     }
     const double dV = rule->weights[p] * metric.Determinant();
-    F[0] += dV * (J[1] * B[2] - J[2] * B[1]);
-    F[1] += dV * (J[2] * B[0] - J[0] * B[2]);
-    F[2] += dV * (J[0] * B[1] - J[1] * B[0]);
+    const double f[3] = {dV * (J[1] * B[2] - J[2] * B[1]), dV * (J[2] * B[0] - J[0] * B[2]),
+                         dV * (J[0] * B[1] - J[1] * B[0])};
+    for (int d = 0; d < 3; ++d) F[d] += f[d];
+    if (!nodeShares) continue;
+    metric.ComputeShapeFunctions();
+    const double* N = metric.nodal_shape_functions.get();
+    for (int i = 0; i < n; ++i) {
+      for (int d = 0; d < 3; ++d) nodeShares[3 * i + d] += N[i] * f[d];
+    }
   }
   return true;
 }

@@ -17,9 +17,12 @@ struct VX_ThinConductorElement;
 // from the element's edge values (edgeValues in local edge order, as
 // VX_PostField::EdgeValues reads them). Returns false, with F = 0, when no current flows
 // at a Gauss point of the element (an element outside the conductors and the source
-// regions). Allocates nothing.
+// regions). With nodeShares (3 per node of the element, in local node order) also the
+// force's consistent nodal loads, the integrals of N_i (J x B), which sum to F.
+// Allocates nothing.
 bool JxB_force_in_a_v_element(const VX_MetricSolidRef& element, const double* edgeValues,
-                              const VX_PostField& field, const VX_FieldSources* sources, double* F);
+                              const VX_PostField& field, const VX_FieldSources* sources, double* F,
+                              double* nodeShares = nullptr);
 
 // What the J x B step of a run is asked to do.
 struct VX_JxBForceOptions {

@@ -20,6 +20,7 @@
 #include "mesh/core/VX_MeshSettings.h"
 #include "post/VX_ElementFluxDensity.h"
 #include "post/VX_ForceRegions.h"
+#include "post/VX_JxBForce.h"
 #include "post/VX_PostField.h"
 #include "post/VX_ThinConductorIntegrals.h"
 #include "prop/VX_MagneticProperty.h"
@@ -251,8 +252,32 @@ void VX_NodalForce::AddVolumeWeights(const VX_Mesh& mesh, double* rows, int widt
   }
 }
 
+void VX_NodalForce::AddFaceLorentzLoads(const VX_MetricSolidRef& element,
+                                        const VX_NodeArray& nodes, const double* edgeValues) {
+  const int n = element.Type()->num_nodes;
+  bool onFace = false;
+  for (int i = 0; i < n && !onFace; ++i) {
+    onFace = (nodes[element.NodeIndex(i)].state & VX_Node::SlidingMarksMask) != 0;
+  }
+  if (!onFace) return;
+  double F[3];
+  double shares[3 * kMaxSolidNodes];
+  if (!JxB_force_in_a_v_element(element, edgeValues, field, options.sources, F, shares)) return;
+  faceLoadsAdded = true;
+  for (int i = 0; i < n; ++i) {
+    const int node = element.NodeIndex(i);
+    const int flags = nodes[node].boundaryFlags;
+    if ((nodes[node].state & VX_Node::SlidingMarksMask) == 0 ||
+        (flags & VX_Node::InterfaceKindMask) != 0) {
+      continue;
+    }
+    for (int d = 0; d < 3; ++d) faceLoads[3 * static_cast<size_t>(node) + d] += shares[3 * i + d];
+  }
+}
+
 void VX_NodalForce::force_symmerry() {
   std::fill(nodal_forces.begin(), nodal_forces.end(), 0.0);
+  faceLoadsAdded = false;
   const VX_Mesh* mesh = (field.meshSet ? field.meshSet->OwnMesh() : nullptr);
   const int nodeCount = mesh ? mesh->nodes->Count() : 0;
   if (mesh) {
@@ -262,6 +287,7 @@ void VX_NodalForce::force_symmerry() {
     VX_MetricSolidRef element(0, mesh, &metric);
     double values[kMaxSolidEdges];
     double forces[3 * kMaxSolidNodes];
+    if (options.sliding) faceLoads.assign(nodal_forces.size(), 0.0);
     for (int e = 0; options.option <= 1 && e < solids.Count(); ++e) {
       if (solids[e].flags & VX_SolidElement::PotentialRegionMask) continue;
       const VX_MagneticSolidProperty* material = solid_material(solids, solids[e]);
@@ -280,9 +306,13 @@ void VX_NodalForce::force_symmerry() {
         for (int d = 0; d < 3; ++d)
           nodal_forces[3 * static_cast<size_t>(node) + d] += forces[3 * i + d];
       }
+      if (options.sliding) AddFaceLorentzLoads(element, nodes, values);
     }
   }
-  if (options.sliding) ownForces.assign(nodal_forces.begin(), nodal_forces.end());
+  if (options.sliding) {
+    ownForces.assign(nodal_forces.begin(), nodal_forces.end());
+    for (size_t k = 0; faceLoadsAdded && k < ownForces.size(); ++k) ownForces[k] -= faceLoads[k];
+  }
   // Forces and volume weights of the nodes on domain borders are summed over the
   // domains that hold them, in one exchange: four values per node.
   const VX_InterMeshBoundary* borders =
@@ -448,7 +478,9 @@ void VX_NodalForce::force_to_regions() {
   std::vector<char> touched(static_cast<size_t>(nodes.Count()), 0);
   for (int e = 0; e < solids.Count(); ++e) {
     const int k = solid_material_index(solids, solids[e]);
-    if (k < 0 || !force_bearing((*current_properties->solids)[k])) continue;
+    if (k < 0) continue;
+    const VX_MagneticSolidProperty* material = (*current_properties->solids)[k];
+    if ((material->solidFlags & magnetic_flag) == 0 && material->sourceKind != 2) continue;
     const int n = VX_SolidElementType::Registry(solids[e].typeIndex)->num_nodes;
     for (int j = 0; j < n; ++j) touched[static_cast<size_t>(nodeList[solids[e].nodeStart + j])] = 1;
   }

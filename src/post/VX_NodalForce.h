@@ -6,6 +6,7 @@
 #include "element/VX_ElementRef.h"
 
 class VX_Boundaries;
+class VX_FieldSources;
 class VX_MagneticProperty;
 class VX_PlaneSurfaces;
 class VX_MagneticSolidProperty;
@@ -58,6 +59,9 @@ struct VX_NodalForceOptions {
   bool axis2d = false;    // two-dimensional cylindrical model
   bool thinShares = false;  // not static: thin-conductor facets take shares (SMAT rows)
   bool sliding = false;     // stator and rotor meshes with sliding faces (DISPLACEMENT 2)
+  // The source-region currents whose Lorentz force the sliding meshes' rows take along
+  // with the conductors' (borrowed; may be null).
+  const VX_FieldSources* sources = nullptr;
 };
 
 // The nodal forces of one output step and their sums: the total force and torque (about
@@ -110,11 +114,13 @@ class VX_NodalForce {
   // negated; the other entries stay 0.
   double meshForce[8][3] = {};
   double meshTorque[8][3] = {};
-  // Sliding runs, in the entries of meshForce: not 0 when an element of a force-bearing
-  // material touches a node of the mesh's sliding face (a count of such nodes over its
-  // domains). A mesh's row is the virtual work of moving all its other nodes, which
-  // deforms the elements along the face: it is the force on the mesh only where those
-  // elements are air, so the table notes the meshes where they are not.
+  // Sliding runs, in the entries of meshForce: not 0 when an element of a magnetic
+  // material or a magnet touches a node of the mesh's sliding face (a count of such
+  // nodes over its domains). A mesh's row is the virtual work of moving all its other
+  // nodes, which deforms the elements along the face: it is the force on the mesh where
+  // those elements bear no force of their own. The Lorentz force of the currents in
+  // them is added through its nodal loads at the face's nodes; the magnetisation forces
+  // of magnetic ones are not, so the table notes the meshes where such elements lie.
   double meshFaceContacts[8] = {};
 
  private:
@@ -131,10 +137,24 @@ class VX_NodalForce {
   std::vector<double> weights;  // volume weight per own node (m^3)
   std::vector<double> holders;  // domains holding each own node, counted at the first step
   bool holdersCounted = false;
-  // Sliding runs: the forces of the own domain's elements alone on its nodes, with their
-  // symmetry factors. The per-mesh sums take these: the stator's and the rotor's
+  // The nodal loads of the Lorentz force of the current-carrying elements whose kernel
+  // was taken, at the sliding-face nodes of the own mesh (3 per own node, N).
+  // Adds them for one element of the own mesh (of nodes) whose metric is bound, from
+  // its edge values.
+  void AddFaceLorentzLoads(const VX_MetricSolidRef& element, const VX_NodeArray& nodes,
+                           const double* edgeValues);
+
+  // Sliding runs: the forces of the own domain's elements alone on its nodes, less the
+  // nodal loads of the Lorentz force in those elements at the sliding-face nodes, with
+  // their symmetry factors. The per-mesh sums take these: the stator's and the rotor's
   // sliding-face nodes can coincide at rest, and the summed forces would mix the two.
+  // A face node's kernel force is the traction across the face on its share of the face
+  // plus its share of the body force in the elements around it; a current's Lorentz
+  // force there acts on the mesh's own conductor, so it is taken off to leave the
+  // traction, whose sum is the force on the whole mesh.
   std::vector<double> ownForces;
+  std::vector<double> faceLoads;  // 3 per own node (N), during a step
+  bool faceLoadsAdded = false;    // an element of the step gave a load
   std::vector<int> ownFactors;
   std::vector<double> facetAreas;  // area cache per facet of the own mesh (m^2), 0: not yet
   int solidCount = 0;              // solid materials (the first entries of the tables)

@@ -185,6 +185,7 @@ VX_PostCalculation::VX_PostCalculation(VX_MeshSet* meshSet_, VX_MeshSetPotential
     options.axis2d = settings.axis2d;
     options.thinShares = settings.staticKind == 0;
     options.sliding = settings.sliding;
+    options.sources = settings.sources;
     VX_CHECK(settings.geometry != nullptr);
     nodalForce = std::make_unique<VX_NodalForce>(field, options, *settings.geometry);
     bind_history_terms(nodalForce->total, "FORCT");

@@ -39,6 +39,9 @@ struct StepResults {
   std::vector<double> rotorTorque;
   std::vector<double> heat;  // the total Joule heat (W) of every step with HEAT 1
   std::vector<double> supplyCurrent;  // of the first power supply at every step (A)
+  // Whether a nodal-force table notes that the rotor's row misses forces of the elements
+  // along its sliding face.
+  bool rotorNoted = false;
 };
 
 // The rows of the element blocks ("EVAL") of a "magnetic" file, one list per block.
@@ -104,6 +107,7 @@ StepResults run_steps(const StatorRotorRun& run, RunDirectory* keep = nullptr) {
   const std::string output = dir.Read("output", 0);
   results.statorTorque = torque_rows(output, " Stator       ");
   results.rotorTorque = torque_rows(output, " Rotor        ");
+  results.rotorNoted = output.find("touch the sliding face of the Rotor") != std::string::npos;
   for (size_t at = output.find("\n        Total      "); at != std::string::npos;
        at = output.find("\n        Total      ", at + 1)) {
     results.heat.push_back(std::stod(output.substr(at + 20, 20)));
@@ -440,26 +444,29 @@ namespace {
 // The conducting rotor over a steady period (the stator magnet's eight poles repeat
 // every 90 degrees; the magnetic energy at its end is that at its start): 24 cells in
 // the angle, 8 across the radii, the air next to the gap four cells thick (the rotor's
-// outer sleeveLayers of them conducting), steps of 1 degree at 10 rad/s, 96 of them.
+// outer sleeveLayers of them conducting), with `refinement` times as many cells across
+// the radii, steps of 1 degree at 10 rad/s, 96 of them.
 // Over the period of steps 5 to 94 (the derivatives of the stored steps central), the
 // Joule heat and the mechanical power -T omega from each torque row, summed.
 struct PeriodSums {
   double heat = 0.0;
   double rotor = 0.0;
   double stator = 0.0;
+  bool rotorNoted = false;
 };
 
-PeriodSums steady_period(int sleeveLayers) {
+PeriodSums steady_period(int sleeveLayers, int refinement = 1) {
   const double speed = 10.0;  // rad/s
   StatorRotorRun run = conducting_rotor(2, 96, speed);
   run.cells = 24;
-  run.radial = 8;
-  run.airLayers = 4;
-  run.sleeveLayers = sleeveLayers;
+  run.radial = 8 * refinement;
+  run.airLayers = 4 * refinement;
+  run.sleeveLayers = sleeveLayers * refinement;
   run.division = 24;
   run.dt /= 2.0;
   const StepResults r = run_steps(run);
   PeriodSums sums;
+  sums.rotorNoted = r.rotorNoted;
   EXPECT_EQ(r.heat.size(), 96u);
   EXPECT_EQ(r.rotorTorque.size(), 96u);
   EXPECT_EQ(r.statorTorque.size(), 96u);
@@ -554,17 +561,25 @@ TEST(SlidingTransientRun, AConductorOnTheSlidingSurfaceTurnsAlikeOnTwoAndFourPro
 
 // Over a steady period of a rotor whose conducting sleeve lies on the sliding surface (no
 // air between it and the gap; two cells thick, over air and the bars) the mechanical
-// power -T omega is the Joule heat to 2 %, as with an air layer: the sleeve's gap edges
-// carry their eddy currents through the slide unknowns, and their heat is formed from
-// each edge's own values at the stored steps. T is the stator's row, whose elements
-// along the gap are air; the rotor's row sums the forces on its gap nodes from the
-// sleeve's elements, whose eddy currents bear part of the force, and is not the
-// mechanical torque there. The model and the period are those of the test with an air
-// layer, its outer two cells the sleeve.
+// power -T omega is the Joule heat to 2 %, as with an air layer, from either torque row,
+// and the rows balance to 2 % of either: the sleeve's gap edges carry their eddy currents
+// through the slide unknowns, and their heat is formed from each edge's own values at the
+// stored steps. The stator's elements along the gap are air; the rotor's are the
+// sleeve's, whose eddy currents bear a Lorentz force in them: the rotor's row is the
+// torque on the whole rotor only with their share of that force at its gap nodes (without
+// it the row gives some 40 % less than the heat), and the table does not note the row,
+// whose face elements bear no other force. The model and the period are those of
+// the test with an air layer, its outer two cells the sleeve, with twice the cells across
+// the radii: the rotor's row then takes the body force of the sleeve's outer cells from
+// their currents and the stator's from its air, and the two part by the discretisation
+// (4 % with the cells of the air-layer test, 1 % here).
 TEST(SlidingTransientRun, OverASteadyPeriodTheMechanicalPowerIsTheJouleHeatOfASleeveOnTheGap) {
-  const PeriodSums p = steady_period(2);
+  const PeriodSums p = steady_period(2, 2);
   ASSERT_GT(p.heat, 0.0);
   EXPECT_NEAR(p.stator, p.heat, 0.02 * p.heat);
+  EXPECT_NEAR(p.rotor, p.heat, 0.02 * p.heat);
+  EXPECT_NEAR(p.stator, p.rotor, 0.02 * std::min(p.stator, p.rotor));
+  EXPECT_FALSE(p.rotorNoted);
 }
 
 // The period averaging (AVERAGE 1, print Q_AVERAGE) of the turning touching rotor over

@@ -27,10 +27,15 @@
 namespace {
 
 // Writes the matrix record of M to the open file on another thread, which then closes
-// the file; M must not change until the writes are waited for.
+// the file; M must not change until the writes are waited for. The run reads these
+// copies back later if at all (a restored step matrix reads "t_matrix", the first time
+// from the disk), so their values are written behind: the files take a few chunks of
+// page cache rather than their size in fresh memory.
 void queue_record(const VX_DomainSymmetricMatrices<double>& M, VX_BinaryFile* file) {
   queue_background_write([&M, file] {
+    file->SetWriteBehind(true);
     M.Write(*file);
+    file->SetWriteBehind(false);
     file->Close();
   });
 }

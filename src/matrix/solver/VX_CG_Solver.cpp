@@ -348,6 +348,7 @@ void VX_CG_Solver<T>::CheckFusedOperands(const VX_SparseSymmetricMatrix<T>& A,
   for (int i = 0; i < n; ++i)
     VX_CHECK(heads[i + 1] > heads[i] && cols[heads[i + 1] - 1] == static_cast<unsigned int>(i));
   bandwidth = vx_cg_kernel::lower_bandwidth(n, heads, cols);
+  solve_stats().bandwidth = bandwidth;
 }
 
 template <class T>

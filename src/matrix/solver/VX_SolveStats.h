@@ -35,6 +35,11 @@ struct VX_SolveStats {
   double productBytes = 0.0;
   double preconditionerBytes = 0.0;
   double vectorBytes = 0.0;
+  // The lower bandwidth of the last solve's local matrix pattern (the largest distance
+  // from a row back to a stored column), as the fused product of the conjugate-gradient
+  // solver finds it; 0 where no fused product ran. The product and the substitutions
+  // keep about this many entries of each vector they read out of order in cache.
+  int64_t bandwidth = 0;
   VX_CallTimes calls;  // the calls between processes made inside the solves
 
   double BytesPerIteration() const { return productBytes + preconditionerBytes + vectorBytes; }

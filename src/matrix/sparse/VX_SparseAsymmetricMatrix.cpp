@@ -256,8 +256,8 @@ void VX_SparseAsymmetricMatrix<T>::Write(VX_BinaryFile& f) const {
   VX_CHECK(f.Stream());
   const size_t n = static_cast<size_t>(this->size);
   if (n == 0) return;
-  std::fwrite(Alower, sizeof(T), n, f.Stream());
-  std::fwrite(Aupper, sizeof(T), n, f.Stream());
+  f.WriteValues(Alower, sizeof(T), n);
+  f.WriteValues(Aupper, sizeof(T), n);
 }
 
 template <class T>

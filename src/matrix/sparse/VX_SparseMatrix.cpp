@@ -257,7 +257,7 @@ void VX_SparseMatrix<T>::AddToRow(int r, const VX_SparseVector<T>& v, const T& f
 template <class T>
 void VX_SparseMatrix<T>::Write(VX_BinaryFile& f) const {
   VX_CHECK(f.Stream());
-  if (size > 0) std::fwrite(A, sizeof(T), static_cast<size_t>(size), f.Stream());
+  if (size > 0) f.WriteValues(A, sizeof(T), static_cast<size_t>(size));
 }
 
 template <class T>

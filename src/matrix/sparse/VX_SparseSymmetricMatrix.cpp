@@ -223,7 +223,7 @@ void VX_SparseSymmetricMatrix<T>::CopyValuesFrom(const VX_Matrix<T>& src, int co
 template <class T>
 void VX_SparseSymmetricMatrix<T>::Write(VX_BinaryFile& f) const {
   VX_CHECK(f.Stream());
-  if (this->size > 0) std::fwrite(Alower, sizeof(T), static_cast<size_t>(this->size), f.Stream());
+  if (this->size > 0) f.WriteValues(Alower, sizeof(T), static_cast<size_t>(this->size));
 }
 
 template <class T>

@@ -449,6 +449,38 @@ TYPED_TEST(CgSolverTest, TheSolveAccountCountsIterationsAndTheStorageAnIteration
   }
 }
 
+// The account keeps the lower bandwidth of the solve's pattern, the reach of the
+// farthest stored column behind its row: 1 for the tridiagonal matrix, the grid width
+// for the 5-point matrix of a grid numbered row by row.
+TYPED_TEST(CgSolverTest, TheSolveAccountKeepsTheBandwidthOfThePattern) {
+  using T = TypeParam;
+  const auto grid = [](int width, int height) {
+    const int n = width * height;
+    DenseMatrix a(n, std::vector<Complex>(n));
+    for (int i = 0; i < n; ++i) {
+      a[i][i] = 4.0;
+      if (i % width > 0) a[i][i - 1] = a[i - 1][i] = -1.0;
+      if (i >= width) a[i][i - width] = a[i - width][i] = -1.0;
+    }
+    return a;
+  };
+  const struct {
+    DenseMatrix a;
+    int bandwidth;
+  } cases[] = {{vxtest::laplace_1d(12), 1}, {grid(7, 5), 7}, {grid(3, 9), 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bandwidth);
+    Solver<T> s(c.a, true);
+    const int n = static_cast<int>(c.a.size());
+    auto b = dense_vector<T>(test_rhs(n));
+    VX_DenseVector<T> x(n);
+    cg_iteration record = vxtest::solver_record(1e-12);
+    s.solver.Solve(*b, x, record);
+    ASSERT_EQ(record.status, 1);
+    EXPECT_EQ(solve_stats().bandwidth, c.bandwidth);
+  }
+}
+
 TYPED_TEST(CgSolverTest, TheIterationIsTimedByTheSolverWatchesAndAllocatesNothing) {
   using T = TypeParam;
   stop_watches = new VX_StopWatches();
