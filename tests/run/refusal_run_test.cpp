@@ -186,8 +186,8 @@ TEST(RefusalRun, EachRefusalSaysWhyOnTheTerminalAndInStderr) {
        },
        {},
        " SUFCUR: the cut of a fixed-current surface must lie in one domain, which only the "
-       "METIS division keeps; divide the mesh with METIS 1 or run it on one domain\n"
-       " Job stops.\n",
+       "division of a whole mesh keeps; divide the mesh with METIS 1 or 2 or run it on one "
+       "domain\n Job stops.\n",
        2},
   };
   for (const Refusal& refusal : refusals) {

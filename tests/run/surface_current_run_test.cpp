@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "box_meshes.h"
@@ -61,10 +62,11 @@ std::string ring_mesh() {
 // The input of the ring: an AC run at 50 Hz whose current phasor is 1 A at phase 0 (its
 // samples at 0 and 90 degrees), or a transient run of three steps of 1 ms with a
 // current of 1 A from t = 0 (TIME_DIFF 2: each step's derivative over the step before
-// it); the current fluxes through surfaces 7 and 6 printed. Several processes divide
-// the ring by METIS, one domain each; with fields the flux density of every element goes
-// to "magnetic" with nine digits (WIDE 1).
-std::string ring_input(bool ac, int processes = 1, bool fields = false) {
+// it); the current fluxes through surfaces 7 and 6 printed. The mesh card says how the
+// ring is divided; with fields the flux density of every element goes to "magnetic"
+// with nine digits (WIDE 1).
+std::string ring_input(bool ac, const std::string& meshCard = "2 0 1 0 0 0 0 0 0",
+                       bool fields = false) {
   std::ostringstream in;
   in << "* A conducting ring driven by a fixed-current surface\n"
         "r9.0 0\n1 1\n1 1 0\n"
@@ -73,7 +75,7 @@ std::string ring_input(bool ac, int processes = 1, bool fields = false) {
         "1.0e-12 1.2 1.5 100000 2 0 0 0\n"
         "1.0e-3 1.0 20 0 0 0 0 0\n2 3 0\n0 0 0 0\n"
      << (ac ? "50 0 0 0\n0 90 90\n" : "3 0.0 1.0e-3 1 0 0 0 0\n1 3 1 2 0 1\n")
-     << "2 0 " << processes << " 0 " << (processes > 1 ? 1 : 0) << " 0 0 0 0\n"
+     << meshCard << "\n"
      << (fields ? "2 1 1 0 0 1 0 0 0\n1 0 1 0 0 0 0 0 0 0 0 0\n"
                 : "2 1 1 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0 0 0\n")
      << "0 0 0 0 0 0\n0 0 0 1\n0 0 0 0\n"
@@ -178,24 +180,29 @@ std::vector<ElementValues> element_blocks_by_centre(const std::string& result,
   return blocks;
 }
 
-// The ring divided by METIS among 2 and 4 processes: the solids around the cut stay in
-// one domain, which alone carries the voltage across it, so the run drives the same
-// 1 A through both arms and every element's flux density is the one-process run's to
-// 1e-8 of the largest, in the AC and the transient run; every domain holds elements.
+// The ring divided among 2 and 4 processes by METIS and by blocks whose boundary runs
+// along the cut's plane z = 0: the solids around the cut stay in one domain, which
+// alone carries the voltage across it, so the run drives the same 1 A through both arms
+// and every element's flux density is the one-process run's to 1e-8 of the largest, in
+// the AC and the transient run; every domain holds elements.
 TEST(SurfaceCurrentRun, SeveralProcessesGiveTheOneProcessFields) {
   for (const bool ac : {true, false}) {
     SCOPED_TRACE(ac ? "AC" : "transient");
     RunDirectory one;
-    one.Write("input", ring_input(ac, 1, true));
+    one.Write("input", ring_input(ac, "2 0 1 0 0 0 0 0 0", true));
     one.Write("pre_geom", ring_mesh());
     const auto single = run_program(one.Dir(), 1, {}, 120);
     ASSERT_EQ(single.exitCode, 0) << single.err << one.Read("stderr");
     const auto reference = element_blocks_by_centre(one.Read("magnetic"), one.Read("post_geom"));
     ASSERT_EQ(reference.size(), ac ? 2u : 3u);
-    for (const int processes : {2, 4}) {
-      SCOPED_TRACE(processes);
+    const std::pair<int, const char*> divisions[] = {{2, "2 0 2 0 1 0 0 0 0"},
+                                                     {4, "2 0 4 0 1 0 0 0 0"},
+                                                     {2, "2 0 2 0 2 0 1 1 2"},
+                                                     {4, "2 0 4 0 2 0 2 1 2"}};
+    for (const auto& [processes, meshCard] : divisions) {
+      SCOPED_TRACE(meshCard);
       RunDirectory dir;
-      dir.Write("input", ring_input(ac, processes, true));
+      dir.Write("input", ring_input(ac, meshCard, true));
       dir.Write("pre_geom", ring_mesh());
       dir.PrepareSiblings(processes, {"input", "pre_geom"});
       const auto result = run_program(dir.Dir(), processes, {}, 120);
@@ -210,7 +217,8 @@ TEST(SurfaceCurrentRun, SeveralProcessesGiveTheOneProcessFields) {
       }
       std::vector<ElementValues> merged(reference.size());
       for (int p = 0; p < processes; ++p) {
-        const auto blocks = element_blocks_by_centre(dir.Read("magnetic", p), dir.Read("post_geom", p));
+        const auto blocks =
+            element_blocks_by_centre(dir.Read("magnetic", p), dir.Read("post_geom", p));
         ASSERT_EQ(blocks.size(), reference.size()) << "process " << p;
         EXPECT_FALSE(blocks[0].empty()) << "process " << p;
         for (size_t k = 0; k < blocks.size(); ++k) {

@@ -156,25 +156,10 @@ void VX_METIS_Mesh::ReadPartitionFile(const VX_Mesh& mesh, const std::string& na
 
 VX_PartMeshes VX_METIS_Mesh::Divide(std::unique_ptr<VX_Mesh> mesh) {
   VX_CHECK(mesh);
-  VX_PartMeshes parts(static_cast<size_t>(partCount));
   if (partCount == 1) {
+    VX_PartMeshes parts(1);
     parts[0] = std::move(mesh);
     return parts;
   }
-  VX_Mesh& source = *mesh;
-  const int solids = source.solids->Count();
-  VX_CHECK(static_cast<int>(elementPart.size()) == solids);
-  std::vector<uint8_t> flags(static_cast<size_t>(source.facets->Count()));
-  std::vector<int> nodeMap(static_cast<size_t>(source.nodes->Count()));
-  for (int i = 0; i < partCount; ++i) {
-    auto part = std::make_unique<VX_Mesh>(-1);
-    for (int s = 0; s < solids; ++s) {
-      if (elementPart[static_cast<size_t>(s)] == i) part->AppendSolidCopy(source, s);
-    }
-    CopySourceFacets(fieldSources, source, *part, flags.data());
-    part->solids->ShrinkToFit();
-    FinishPart(source, *part, nodeMap.data(), flags.data());
-    parts[static_cast<size_t>(i)] = std::move(part);
-  }
-  return parts;
+  return DivideByParts(std::move(mesh), elementPart, false);
 }

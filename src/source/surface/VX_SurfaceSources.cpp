@@ -102,16 +102,16 @@ void CURRENT_FIX_SURFACE::Read(VX_TextFile* input, const SourceAnalysis& setting
                       "SUFCUR: a fixed-current surface drives its current through the voltage "
                       "across its cut, which only AC and transient analyses solve");
   }
-  // The voltage is one unknown of the domain that holds the cut: only the METIS division
-  // gathers the solids around the cut into one domain. Every process reads the card in
-  // step and refuses it alike, so they end together and the message reaches the
-  // terminal once.
-  if (settings.domains > 1 && settings.divisionMethod != 1) {
+  // The voltage is one unknown of the domain that holds the cut: only the division of a
+  // whole mesh (METIS or blocks) gathers the solids around the cut into one domain.
+  // Every process reads the card in step and refuses it alike, so they end together
+  // and the message reaches the terminal once.
+  if (settings.domains > 1 && settings.divisionMethod != 1 && settings.divisionMethod != 2) {
     char message[400];
     std::snprintf(message, sizeof message,
                   "Error in card No.%d in file %s\n SUFCUR: the cut of a fixed-current surface "
-                  "must lie in one domain, which only the METIS division keeps; divide the "
-                  "mesh with METIS 1 or run it on one domain\n Job stops.\n",
+                  "must lie in one domain, which only the division of a whole mesh keeps; "
+                  "divide the mesh with METIS 1 or 2 or run it on one domain\n Job stops.\n",
                   input->cardCount, input->Name().c_str());
     stop_run_together(1, StopLog::errors_and_check, message);
   }

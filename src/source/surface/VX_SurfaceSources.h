@@ -60,8 +60,8 @@ class ELECTRIC_POTENTIAL_SURFACE : public VX_FieldSource, public VX_PotentialAss
 // right-hand side the current of the time function: the phasor in AC runs, theta I(t) +
 // (1 - theta) I(t - dt) in transient steps. Making one switches the magnetic unknowns to
 // edges and nodes (edge_only_option 0). Only AC and transient runs take it, on one
-// domain or on domains divided by METIS, which keeps the cut whole in one domain; the
-// other domains make no V.
+// domain or on domains divided from a whole mesh (METIS or blocks), which keeps the cut
+// whole in one domain; the other domains make no V.
 class CURRENT_FIX_SURFACE : public VX_FieldSource, public VX_PotentialAssigned {
  public:
   static constexpr int variable_name = 3;
@@ -69,7 +69,7 @@ class CURRENT_FIX_SURFACE : public VX_FieldSource, public VX_PotentialAssigned {
   CURRENT_FIX_SURFACE();
 
   // Reads the SUFCUR card (already in CARD_INPUT.line). A static or electrostatic
-  // analysis, or several domains not divided by METIS, refuse it with the reason.
+  // analysis, or several domains not divided from a whole mesh, refuse it with the reason.
   void Read(VX_TextFile* input, const SourceAnalysis& settings);
 
   VX_PotentialRef PotentialIndex(VX_MeshPotentials* const* domainPotentials,
