@@ -33,6 +33,8 @@ SourceAnalysis source_analysis(const VX_Settings& run) {
   settings.refine = run.mesh.refineLevel;
   settings.inputMeshFile = run.mesh.inputMeshFile;
   settings.meshUnit = run.mesh.meshUnit;
+  settings.domains = run.mesh.noMeshes;
+  settings.divisionMethod = run.mesh.divisionMethod;
   settings.meshConversion = &run.meshConversion;
   settings.deformedMesh = &run.deformedMesh;
   settings.regularization = options.regularization_on != 0;

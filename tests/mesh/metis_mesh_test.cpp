@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <sstream>
 #include <string>
@@ -130,6 +131,79 @@ TEST_F(MetisMesh, PartitionFileIsChecked) {
   dir.Write(name, "1\n0\n1\n");
   divider.ReadPartitionFile(*mesh, name);
   EXPECT_EQ(divider.ElementParts(), (std::vector<int>{1, 0, 1}));
+}
+
+// Field sources whose cut faces are the facets with ids of at least `first`.
+class CutFacets : public VX_SourceFaces {
+ public:
+  explicit CutFacets(int first) : first(first) {}
+  bool IsSourceFace(const VX_Mesh&, int) const override { return false; }
+  bool IsCutFace(const VX_Mesh& mesh, int facet) const override {
+    return (*mesh.facets)[facet].id >= first;
+  }
+
+ private:
+  int first;
+};
+
+// A cut across the middle of an 8 x 2 x 2 box, where METIS divides it in two: the
+// solids on both sides of the cut (every solid that holds one of its nodes) go into one
+// part, the partition file says so, and the parts are made from it. The same box
+// without the cut keeps METIS's own division, which runs through the cut's plane.
+TEST_F(MetisMesh, TheSolidsAroundACutFaceLieInOnePart) {
+  const auto cut_box = [] {
+    auto mesh = vxtest::box_with_centres(8, 2, 2);
+    // Quadrilaterals in the plane x = 4: node index 4 + 9 (j + 3 k).
+    int id = 500;
+    for (int j = 0; j < 2; ++j) {
+      for (int k = 0; k < 2; ++k) {
+        int* f = mesh->facets->Append(++id, vxtest::types::quadrilateral, 1, 4);
+        const int corner = 4 + 9 * (j + 3 * k);
+        f[0] = corner, f[1] = corner + 9, f[2] = corner + 36, f[3] = corner + 27;
+      }
+    }
+    return mesh;
+  };
+  const auto at_cut = [](const VX_Mesh& mesh, int s) {
+    return std::fabs((*mesh.solids->centres)[s].x - 4.0) < 1.0;
+  };
+  {
+    auto mesh = cut_box();
+    VX_METIS_Mesh divider(2);
+    divider.SetPartCount(2);
+    divider.Partition(*mesh);
+    std::set<int> parts;
+    for (int s = 0; s < mesh->solids->Count(); ++s) {
+      if (at_cut(*mesh, s)) parts.insert(divider.ElementParts()[static_cast<size_t>(s)]);
+    }
+    ASSERT_EQ(parts.size(), 2u) << "METIS alone no longer cuts through the plane x = 4";
+  }
+  auto mesh = cut_box();
+  const CutFacets sources(501);
+  VX_METIS_Mesh divider(2);
+  divider.SetPartCount(2);
+  divider.Partition(*mesh, &sources);
+  const std::vector<int> values = divider.ElementParts();
+  std::istringstream epart(dir.Read("graphfile.0.epart.2"));
+  std::vector<int> written;
+  for (int v; epart >> v;) written.push_back(v);
+  EXPECT_EQ(written, values);
+  std::set<int> cutParts;
+  int atCut = 0;
+  for (int s = 0; s < mesh->solids->Count(); ++s) {
+    if (!at_cut(*mesh, s)) continue;
+    ++atCut;
+    cutParts.insert(values[static_cast<size_t>(s)]);
+  }
+  EXPECT_EQ(atCut, 8);
+  EXPECT_EQ(cutParts.size(), 1u);
+  VX_PartMeshes parts = divider.Divide(std::move(mesh));
+  ASSERT_EQ(parts.size(), 2u);
+  for (int p = 0; p < 2; ++p) {
+    const std::vector<int> ids = element_ids(*parts[static_cast<size_t>(p)]->solids);
+    EXPECT_FALSE(ids.empty());
+    for (const int id : ids) EXPECT_EQ(values[static_cast<size_t>(id - 1)], p);
+  }
 }
 
 }  // namespace

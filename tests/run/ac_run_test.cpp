@@ -9,41 +9,15 @@
 
 #include "analysis/AcModelInput.h"
 #include "analysis/ImpedanceColumn.h"
+#include "post_blocks.h"
 #include "support/TestSupport.h"
 
 namespace {
 
 using vxtest::AcModel;
+using vxtest::element_blocks;
 using vxtest::run_program;
 using vxtest::RunDirectory;
-
-// The element values of every "EVAL" block of a post-file result, by block, then by
-// element number.
-std::vector<std::map<int, std::vector<double>>> element_blocks(const std::string& result) {
-  std::vector<std::map<int, std::vector<double>>> blocks;
-  std::istringstream in(result);
-  std::string line;
-  bool inside = false;
-  while (std::getline(in, line)) {
-    if (line.compare(0, 4, "EVAL") == 0) {
-      blocks.emplace_back();
-      inside = true;
-      continue;
-    }
-    if (!inside) continue;
-    std::istringstream fields(line);
-    int id = 0;
-    std::vector<double> values;
-    double v = 0.0;
-    if (!(fields >> id) || id < 0) {
-      inside = false;
-      continue;
-    }
-    while (fields >> v) values.push_back(v);
-    blocks.back()[id] = values;
-  }
-  return blocks;
-}
 
 // A real AC run reaches the phase sweep of its output: 0 to 180 degrees by 30 gives
 // seven result steps, and the field half a period on is the first one reversed.

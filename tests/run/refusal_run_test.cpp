@@ -177,7 +177,7 @@ TEST(RefusalRun, EachRefusalSaysWhyOnTheTerminalAndInStderr) {
        {},
        " SUFCUR: a fixed-current surface drives its current through the voltage across its "
        "cut, which only AC and transient analyses solve\n Job stops.\n"},
-      {"SUFCUR on two processes",
+      {"SUFCUR on two domains of the box division",
        [] {
          std::string input =
              vxtest::replaced(sufcur_example(), "\n1 0 0 0 0 0 0 0\n", "\n0 0 0 1 0 0 0 0\n");
@@ -185,8 +185,9 @@ TEST(RefusalRun, EachRefusalSaysWhyOnTheTerminalAndInStderr) {
          return input;
        },
        {},
-       " SUFCUR: the voltage across the cut of a fixed-current surface is not shared between "
-       "domains; run it on one process\n Job stops.\n",
+       " SUFCUR: the cut of a fixed-current surface must lie in one domain, which only the "
+       "division of a whole mesh keeps; divide the mesh with METIS 1 or 2 or run it on one "
+       "domain\n Job stops.\n",
        2},
   };
   for (const Refusal& refusal : refusals) {

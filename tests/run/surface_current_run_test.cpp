@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "box_meshes.h"
+#include "post_blocks.h"
 #include "support/TestSupport.h"
 
 // The executable with a fixed-current surface: the current of a closed conductor driven
@@ -57,8 +62,11 @@ std::string ring_mesh() {
 // The input of the ring: an AC run at 50 Hz whose current phasor is 1 A at phase 0 (its
 // samples at 0 and 90 degrees), or a transient run of three steps of 1 ms with a
 // current of 1 A from t = 0 (TIME_DIFF 2: each step's derivative over the step before
-// it); the current fluxes through surfaces 7 and 6 printed.
-std::string ring_input(bool ac) {
+// it); the current fluxes through surfaces 7 and 6 printed. The mesh card says how the
+// ring is divided; with fields the flux density of every element goes to "magnetic"
+// with nine digits (WIDE 1).
+std::string ring_input(bool ac, const std::string& meshCard = "2 0 1 0 0 0 0 0 0",
+                       bool fields = false) {
   std::ostringstream in;
   in << "* A conducting ring driven by a fixed-current surface\n"
         "r9.0 0\n1 1\n1 1 0\n"
@@ -67,10 +75,10 @@ std::string ring_input(bool ac) {
         "1.0e-12 1.2 1.5 100000 2 0 0 0\n"
         "1.0e-3 1.0 20 0 0 0 0 0\n2 3 0\n0 0 0 0\n"
      << (ac ? "50 0 0 0\n0 90 90\n" : "3 0.0 1.0e-3 1 0 0 0 0\n1 3 1 2 0 1\n")
-     << "2 0 1 0 0 0 0 0 0\n"
-        "2 1 1 0 0 0 0 0 0\n"
-        "0 0 0 0 0 0 0 0 0 0 0 0\n"
-        "0 0 0 0 0 0\n0 0 0 1\n0 0 0 0\n"
+     << meshCard << "\n"
+     << (fields ? "2 1 1 0 0 1 0 0 0\n1 0 1 0 0 0 0 0 0 0 0 0\n"
+                : "2 1 1 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0 0 0\n")
+     << "0 0 0 0 0 0\n0 0 0 1\n0 0 0 0\n"
         "* NO_SURFACES *\n2\n* MAT_ID_NOS *\n7 6\n"
         "0 0.0 0\nCOORDINATE 0\n0\n1.0e-6\n0\n0\n0\n0 0 0 0 0.0 0 0\n"
         "2 0 1\n1 0 0 1.0e6 1.0 1.0 0 0\n2 0 0 0.0 1.0 1.0 0 0\n"
@@ -123,6 +131,115 @@ TEST(SurfaceCurrentRun, TheCurrentThroughTheConductorIsThePrescribedOne) {
       const double expected = ac && k == 1 ? 0.0 : 1.0;
       EXPECT_NEAR(tables[k][0], expected, 5e-6);
       EXPECT_NEAR(tables[k][1], -expected, 5e-6);
+    }
+  }
+}
+
+using Centre = std::array<long, 3>;
+using ElementValues = std::map<Centre, std::vector<double>>;
+
+// The element blocks (EVAL) of a "magnetic" result, one per step, keyed by the centre of
+// each element (in micrometres) from the GRID and CONC blocks of its "post_geom": a
+// domain's element ids are shifted past those of the domains before it.
+std::vector<ElementValues> element_blocks_by_centre(const std::string& result,
+                                                    const std::string& geometry) {
+  std::map<int, std::array<double, 3>> grid;
+  std::map<int, Centre> centres;
+  std::istringstream geo(geometry);
+  std::string line;
+  std::getline(geo, line);  // GRID
+  while (std::getline(geo, line) && line.compare(0, 4, "CONC") != 0) {
+    std::istringstream fields(line);
+    int id = 0;
+    std::array<double, 3> x{};
+    if (fields >> id >> x[0] >> x[1] >> x[2]) grid[id] = x;
+  }
+  // The connectivity runs on over lines of eight: id, type (nodes in its last two
+  // digits), material, nodes; -1 ends it.
+  int id = 0, type = 0, material = 0;
+  while (geo >> id && id != -1 && geo >> type >> material) {
+    const int nodes = type % 100;
+    std::array<double, 3> sum{};
+    for (int k = 0; k < nodes; ++k) {
+      int node = 0;
+      geo >> node;
+      for (int m = 0; m < 3; ++m) sum[m] += grid.at(node)[m] / nodes;
+    }
+    centres[id] = {std::lround(sum[0] * 1e6), std::lround(sum[1] * 1e6),
+                   std::lround(sum[2] * 1e6)};
+  }
+  std::vector<ElementValues> blocks;
+  for (const auto& block : vxtest::element_blocks(result)) {
+    blocks.emplace_back();
+    for (const auto& [element, values] : block) {
+      EXPECT_EQ(values.size(), 4u) << "element " << element;
+      EXPECT_EQ(blocks.back().emplace(centres.at(element), values).second, true)
+          << "element " << element;
+    }
+  }
+  return blocks;
+}
+
+// The ring divided among 2 and 4 processes by METIS and by blocks whose boundary runs
+// along the cut's plane z = 0: the solids around the cut stay in one domain, which
+// alone carries the voltage across it, so the run drives the same 1 A through both arms
+// and every element's flux density is the one-process run's to 1e-8 of the largest, in
+// the AC and the transient run; every domain holds elements.
+TEST(SurfaceCurrentRun, SeveralProcessesGiveTheOneProcessFields) {
+  for (const bool ac : {true, false}) {
+    SCOPED_TRACE(ac ? "AC" : "transient");
+    RunDirectory one;
+    one.Write("input", ring_input(ac, "2 0 1 0 0 0 0 0 0", true));
+    one.Write("pre_geom", ring_mesh());
+    const auto single = run_program(one.Dir(), 1, {}, 120);
+    ASSERT_EQ(single.exitCode, 0) << single.err << one.Read("stderr");
+    const auto reference = element_blocks_by_centre(one.Read("magnetic"), one.Read("post_geom"));
+    ASSERT_EQ(reference.size(), ac ? 2u : 3u);
+    const std::pair<int, const char*> divisions[] = {{2, "2 0 2 0 1 0 0 0 0"},
+                                                     {4, "2 0 4 0 1 0 0 0 0"},
+                                                     {2, "2 0 2 0 2 0 1 1 2"},
+                                                     {4, "2 0 4 0 2 0 2 1 2"}};
+    for (const auto& [processes, meshCard] : divisions) {
+      SCOPED_TRACE(meshCard);
+      RunDirectory dir;
+      dir.Write("input", ring_input(ac, meshCard, true));
+      dir.Write("pre_geom", ring_mesh());
+      dir.PrepareSiblings(processes, {"input", "pre_geom"});
+      const auto result = run_program(dir.Dir(), processes, {}, 120);
+      ASSERT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
+      const auto tables = current_fluxes(dir.Read("output"));
+      ASSERT_EQ(tables.size(), reference.size()) << dir.Read("output");
+      for (size_t k = 0; k < tables.size(); ++k) {
+        ASSERT_EQ(tables[k].size(), 2u);
+        const double expected = ac && k == 1 ? 0.0 : 1.0;
+        EXPECT_NEAR(tables[k][0], expected, 5e-6) << "step " << k;
+        EXPECT_NEAR(tables[k][1], -expected, 5e-6) << "step " << k;
+      }
+      std::vector<ElementValues> merged(reference.size());
+      for (int p = 0; p < processes; ++p) {
+        const auto blocks =
+            element_blocks_by_centre(dir.Read("magnetic", p), dir.Read("post_geom", p));
+        ASSERT_EQ(blocks.size(), reference.size()) << "process " << p;
+        EXPECT_FALSE(blocks[0].empty()) << "process " << p;
+        for (size_t k = 0; k < blocks.size(); ++k) {
+          merged[k].insert(blocks[k].begin(), blocks[k].end());
+        }
+      }
+      for (size_t k = 0; k < reference.size(); ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_EQ(merged[k].size(), reference[k].size());
+        double largest = 0.0;
+        for (const auto& [centre, B] : reference[k]) largest = std::max(largest, B.at(3));
+        for (const auto& [centre, B] : reference[k]) {
+          const auto other = merged[k].find(centre);
+          ASSERT_NE(other, merged[k].end());
+          for (int m = 0; m < 4; ++m) {
+            ASSERT_NEAR(other->second.at(m), B.at(m), 1e-8 * largest)
+                << "element at (" << centre[0] << ", " << centre[1] << ", " << centre[2]
+                << ") um, column " << m;
+          }
+        }
+      }
     }
   }
 }

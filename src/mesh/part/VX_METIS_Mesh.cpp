@@ -32,10 +32,11 @@ const int* solid_nodes(const VX_SolidElementArray& solids, int s, int& count) {
   return solids.nodeList.Array() + solid.nodeStart;
 }
 
-void write_partition(const std::string& name, const idx_t* parts, idx_t count) {
+template <class Index>
+void write_partition(const std::string& name, const Index* parts, size_t count) {
   VX_TextFile file(name.c_str());
   FILE* stream = file.Open("w");
-  for (idx_t i = 0; i < count; ++i) std::fprintf(stream, "%d\n", static_cast<int>(parts[i]));
+  for (size_t i = 0; i < count; ++i) std::fprintf(stream, "%d\n", static_cast<int>(parts[i]));
   file.Close();
 }
 
@@ -56,13 +57,14 @@ std::unique_ptr<VX_Mesh> VX_METIS_Mesh::Distribute(int& firstDomain,
                                                    const VX_SourceFaces* sources) {
   if (mpi_rank() == 0) {
     VX_CHECK(mesh);
-    Partition(*mesh);
+    Partition(*mesh, sources);
   }
   return VX_MeshDivider::Distribute(firstDomain, std::move(mesh), sources);
 }
 
-void VX_METIS_Mesh::Partition(const VX_Mesh& mesh) {
+void VX_METIS_Mesh::Partition(const VX_Mesh& mesh, const VX_SourceFaces* sources) {
   VX_CHECK(partCount >= 1);
+  fieldSources = sources;
   if (partCount == 1) {
     elementPart.assign(static_cast<size_t>(mesh.solids->Count()), 0);
     return;
@@ -118,9 +120,14 @@ void VX_METIS_Mesh::RunMetis(const VX_Mesh& mesh, const std::string& meshFile) c
     metis_error("METIS could not divide %d solids into %d parts", meshFile, solids.Count(),
                 partCount);
   }
-  write_partition(PartitionFileName(mesh.meshNumber, partCount), elementParts.data(), elements);
+  // The element partition written is the one the division reads back: METIS's, with
+  // the solids around a cut face moved into one part.
+  std::vector<int> solidParts(elementParts.begin(), elementParts.end());
+  KeepCutsInOnePart(mesh, solidParts);
+  write_partition(PartitionFileName(mesh.meshNumber, partCount), solidParts.data(),
+                  solidParts.size());
   write_partition(MeshFileName(mesh.meshNumber) + ".npart." + std::to_string(partCount),
-                  nodeParts.data(), nodeCount);
+                  nodeParts.data(), static_cast<size_t>(nodeCount));
 }
 
 void VX_METIS_Mesh::ReadPartitionFile(const VX_Mesh& mesh, const std::string& name) {
@@ -149,25 +156,10 @@ void VX_METIS_Mesh::ReadPartitionFile(const VX_Mesh& mesh, const std::string& na
 
 VX_PartMeshes VX_METIS_Mesh::Divide(std::unique_ptr<VX_Mesh> mesh) {
   VX_CHECK(mesh);
-  VX_PartMeshes parts(static_cast<size_t>(partCount));
   if (partCount == 1) {
+    VX_PartMeshes parts(1);
     parts[0] = std::move(mesh);
     return parts;
   }
-  VX_Mesh& source = *mesh;
-  const int solids = source.solids->Count();
-  VX_CHECK(static_cast<int>(elementPart.size()) == solids);
-  std::vector<uint8_t> flags(static_cast<size_t>(source.facets->Count()));
-  std::vector<int> nodeMap(static_cast<size_t>(source.nodes->Count()));
-  for (int i = 0; i < partCount; ++i) {
-    auto part = std::make_unique<VX_Mesh>(-1);
-    for (int s = 0; s < solids; ++s) {
-      if (elementPart[static_cast<size_t>(s)] == i) part->AppendSolidCopy(source, s);
-    }
-    CopySourceFacets(fieldSources, source, *part, flags.data());
-    part->solids->ShrinkToFit();
-    FinishPart(source, *part, nodeMap.data(), flags.data());
-    parts[static_cast<size_t>(i)] = std::move(part);
-  }
-  return parts;
+  return DivideByParts(std::move(mesh), elementPart, false);
 }

@@ -6,8 +6,33 @@
 #include "basic/VX_Geometry.h"
 #include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Sort.h"
+#include "mesh/data/VX_ElementTypeTable.h"
 #include "mesh/part/VX_METIS_Mesh.h"
 #include "mesh/part/VX_MeshTransfer.h"
+
+namespace {
+
+// Sorts the n solids of centres into order by compare and hands out the sorted
+// positions in count runs of equal length (the last ones shorter or empty): run(first,
+// last) for each.
+template <class Compare, class Run>
+void sorted_runs(int n, const VX_3dPoint* centres, int count, const Compare& compare,
+                 uint32_t* order, Run run) {
+  for (int i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
+  if (n > 0) {
+    VX_QuickSort(order, static_cast<size_t>(n), centres, sizeof(VX_3dPoint),
+                 VX_RecordCompare(compare));
+  }
+  int length = n / count;
+  if (length * count < n) ++length;
+  for (int r = 0; r < count; ++r) {
+    const int first = r * length < n ? r * length : n;
+    const int last = (r + 1) * length < n ? (r + 1) * length : n;
+    run(first, last);
+  }
+}
+
+}  // namespace
 
 bool VX_MeshDivider::SetPartCount(int count) {
   VX_CHECK(count >= 1);
@@ -67,6 +92,88 @@ void VX_MeshDivider::CopySourceFacets(const VX_SourceFaces* sources, const VX_Me
     }
   }
   part.facets->ShrinkToFit();
+}
+
+bool VX_MeshDivider::HasCutFace(const VX_Mesh& mesh) const {
+  if (!fieldSources || !mesh.facets) return false;
+  for (int f = 0; f < mesh.facets->Count(); ++f) {
+    if (fieldSources->IsCutFace(mesh, f)) return true;
+  }
+  return false;
+}
+
+VX_PartMeshes VX_MeshDivider::DivideByParts(std::unique_ptr<VX_Mesh> mesh,
+                                            const std::vector<int>& solidParts,
+                                            bool withCentres) const {
+  VX_CHECK(mesh);
+  VX_PartMeshes parts(static_cast<size_t>(partCount));
+  VX_Mesh& source = *mesh;
+  const int solids = source.solids->Count();
+  VX_CHECK(static_cast<int>(solidParts.size()) == solids);
+  VX_CHECK(!withCentres || source.solids->centres);
+  std::vector<uint8_t> flags(static_cast<size_t>(source.facets->Count()));
+  std::vector<int> nodeMap(static_cast<size_t>(source.nodes->Count()));
+  for (int i = 0; i < partCount; ++i) {
+    auto part = std::make_unique<VX_Mesh>(-1);
+    for (int s = 0; s < solids; ++s) {
+      if (solidParts[static_cast<size_t>(s)] != i) continue;
+      part->AppendSolidCopy(source, s);
+      if (!withCentres) continue;
+      if (!part->solids->centres) {
+        part->solids->centres = std::make_unique<VX_SimpleArray<VX_3dPoint>>();
+      }
+      part->solids->centres->Append((*source.solids->centres)[s]);
+    }
+    CopySourceFacets(fieldSources, source, *part, flags.data());
+    part->solids->ShrinkToFit();
+    FinishPart(source, *part, nodeMap.data(), flags.data());
+    parts[static_cast<size_t>(i)] = std::move(part);
+  }
+  return parts;
+}
+
+void VX_MeshDivider::KeepCutsInOnePart(const VX_Mesh& mesh, std::vector<int>& parts) const {
+  if (!fieldSources || !mesh.facets || !mesh.solids || partCount <= 1) return;
+  const VX_SolidElementArray& solids = *mesh.solids;
+  VX_CHECK(static_cast<int>(parts.size()) == solids.Count());
+  std::vector<uint8_t> onCut(static_cast<size_t>(mesh.nodes->Count()), 0);
+  bool any = false;
+  const VX_FaceElementArray& facets = *mesh.facets;
+  for (int f = 0; f < facets.Count(); ++f) {
+    if (!fieldSources->IsCutFace(mesh, f)) continue;
+    const VX_FacetElement& facet = facets[f];
+    const int count = element_type_table.Facet(facet.typeIndex).nodes;
+    VX_CHECK(facet.nodeStart >= 0 && facet.nodeStart + count <= facets.nodeList.Count());
+    for (int k = 0; k < count; ++k) {
+      const int node = facets.nodeList[facet.nodeStart + k];
+      VX_CHECK(node >= 0 && node < mesh.nodes->Count());
+      onCut[static_cast<size_t>(node)] = 1;
+      any = true;
+    }
+  }
+  if (!any) return;
+  // The solids that hold a node of a cut, and how many of them each part holds.
+  std::vector<int> held;
+  std::vector<int> perPart(static_cast<size_t>(partCount), 0);
+  for (int s = 0; s < solids.Count(); ++s) {
+    const VX_SolidElement& solid = solids[s];
+    const int count = element_type_table.Solid(solid.typeIndex).nodes;
+    VX_CHECK(solid.nodeStart >= 0 && solid.nodeStart + count <= solids.nodeList.Count());
+    bool touches = false;
+    for (int k = 0; k < count && !touches; ++k) {
+      touches = onCut[static_cast<size_t>(solids.nodeList[solid.nodeStart + k])] != 0;
+    }
+    if (!touches) continue;
+    held.push_back(s);
+    const int part = parts[static_cast<size_t>(s)];
+    VX_CHECK(part >= 0 && part < partCount);
+    ++perPart[static_cast<size_t>(part)];
+  }
+  int target = 0;
+  for (int p = 1; p < partCount; ++p) {
+    if (perPart[static_cast<size_t>(p)] > perPart[static_cast<size_t>(target)]) target = p;
+  }
+  for (const int s : held) parts[static_cast<size_t>(s)] = target;
 }
 
 void VX_MeshDivider::FinishPart(VX_Mesh& source, VX_Mesh& part, int* nodeMap,
@@ -134,27 +241,75 @@ VX_PartMeshes VX_BlockMeshDivider::CutLevel(VX_PartMeshes meshes, int count,
   for (std::unique_ptr<VX_Mesh>& mesh : meshes) {
     const VX_SolidElementArray& solids = *mesh->solids;
     VX_CHECK_MSG(solids.centres, "centers");
-    const int n = solids.Count();
-    for (int i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
-    if (n > 0) {
-      VX_QuickSort(order, static_cast<size_t>(n), solids.centres->Array(), sizeof(VX_3dPoint),
-                   VX_RecordCompare(compareCentres));
-    }
-    int run = n / count;
-    if (run * count < n) ++run;
-    for (int r = 0; r < count; ++r) {
-      const int first = r * run < n ? r * run : n;
-      const int last = (r + 1) * run < n ? (r + 1) * run : n;
-      cut.push_back(std::make_unique<VX_Mesh>(-1));
-      MakeBlockMesh(*mesh, cut.back().get(), first, last, order);
-    }
+    sorted_runs(solids.Count(), solids.centres->Array(), count, compareCentres, order,
+                [&](int first, int last) {
+                  cut.push_back(std::make_unique<VX_Mesh>(-1));
+                  MakeBlockMesh(*mesh, cut.back().get(), first, last, order);
+                });
     mesh.reset();
   }
   return cut;
 }
 
+std::vector<int> VX_BlockMeshDivider::BlockParts(const VX_Mesh& mesh) const {
+  const VX_SolidElementArray& solids = *mesh.solids;
+  VX_CHECK_MSG(solids.centres, "centers");
+  // The same cuts as CutLevel, on lists of solid indices in the order a part mesh
+  // would hold them: slabs, then columns, then blocks, each in equal-count runs.
+  std::vector<std::vector<int>> groups(1);
+  for (int s = 0; s < solids.Count(); ++s) groups[0].push_back(s);
+  int (*const compares[3])(const VX_3dPoint*, const VX_3dPoint*, const VX_GeometrySettings&) = {
+      compare_points_xyz, compare_points_yzx, compare_points_zxy};
+  for (int axis = 0; axis < 3; ++axis) {
+    const int count = blocks[axis];
+    if (count == 1) continue;
+    const auto compare = [this, axis, &compares](const void* a, const void* b) {
+      return compares[axis](static_cast<const VX_3dPoint*>(a), static_cast<const VX_3dPoint*>(b),
+                            geometry);
+    };
+    std::vector<std::vector<int>> cut;
+    for (const std::vector<int>& group : groups) {
+      const int n = static_cast<int>(group.size());
+      std::vector<VX_3dPoint> centres(group.size());
+      std::vector<uint32_t> order(group.size());
+      for (int i = 0; i < n; ++i) {
+        centres[static_cast<size_t>(i)] = (*solids.centres)[group[static_cast<size_t>(i)]];
+      }
+      sorted_runs(n, centres.data(), count, compare, order.data(), [&](int first, int last) {
+        cut.emplace_back();
+        for (int p = first; p < last; ++p) {
+          cut.back().push_back(group[order[static_cast<size_t>(p)]]);
+        }
+      });
+    }
+    groups = std::move(cut);
+  }
+  // Group (i NY + j) NZ + k is block (i, j, k), part i + NX j + NX NY k.
+  const int nx = blocks[0];
+  const int ny = blocks[1];
+  const int nz = blocks[2];
+  std::vector<int> parts(static_cast<size_t>(solids.Count()), 0);
+  for (int i = 0; i < nx; ++i) {
+    for (int j = 0; j < ny; ++j) {
+      for (int k = 0; k < nz; ++k) {
+        for (const int s : groups[static_cast<size_t>((i * ny + j) * nz + k)]) {
+          parts[static_cast<size_t>(s)] = i + nx * j + nx * ny * k;
+        }
+      }
+    }
+  }
+  return parts;
+}
+
 VX_PartMeshes VX_BlockMeshDivider::Divide(std::unique_ptr<VX_Mesh> mesh) {
   VX_CHECK(mesh);
+  // A mesh with a cut face is divided by the solids' blocks with the solids around the
+  // cut gathered into one of them; the parts then hold their solids in source order.
+  if (HasCutFace(*mesh)) {
+    std::vector<int> parts = BlockParts(*mesh);
+    KeepCutsInOnePart(*mesh, parts);
+    return DivideByParts(std::move(mesh), parts, true);
+  }
   std::vector<uint32_t> order(static_cast<size_t>(mesh->solids->Count()));
   VX_PartMeshes slabs;
   slabs.push_back(std::move(mesh));

@@ -14,6 +14,10 @@ class VX_SourceFaces {
  public:
   virtual ~VX_SourceFaces() = default;
   virtual bool IsSourceFace(const VX_Mesh& mesh, int facet) const = 0;
+  // Whether facet `facet` of `mesh` is a cut face: its nodes are doubled once the domain
+  // mesh is set up and an unknown of the domain that holds it lives on them, so every
+  // solid that holds one of its nodes must lie in one part.
+  virtual bool IsCutFace(const VX_Mesh&, int) const { return false; }
 };
 
 using VX_PartMeshes = std::vector<std::unique_ptr<VX_Mesh>>;
@@ -59,6 +63,18 @@ class VX_MeshDivider {
   // with their range, the node compaction, the lines and remaining facets the part
   // holds all nodes of (taken from the source), the motion index.
   static void FinishPart(VX_Mesh& source, VX_Mesh& part, int* nodeMap, const uint8_t* flags);
+  // Whether a facet of mesh is a cut face of the field sources.
+  bool HasCutFace(const VX_Mesh& mesh) const;
+  // Cuts mesh (consumed) into the parts that solidParts gives its solids (one part
+  // number per solid): part i holds the solids numbered i in source order, with their
+  // centres when withCentres, then what every part holds.
+  VX_PartMeshes DivideByParts(std::unique_ptr<VX_Mesh> mesh, const std::vector<int>& solidParts,
+                              bool withCentres) const;
+  // Moves every solid of mesh that holds a node of a cut face of the field sources into
+  // the one part that holds most of them (the lowest such part on a tie), so that no
+  // domain boundary passes through a cut. parts holds one part number per solid; it is
+  // left as it is when there is no cut face.
+  void KeepCutsInOnePart(const VX_Mesh& mesh, std::vector<int>& parts) const;
 
   int partCount = 0;
   int domainCount;
@@ -78,7 +94,12 @@ class VX_BlockMeshDivider : public VX_MeshDivider {
   VX_BlockMeshDivider(int domainCount, int nx, int ny, int nz, const VX_GeometrySettings& geometry);
   // The part count must equal NX NY NZ; otherwise the job stops with a card error.
   bool SetPartCount(int count) override;
+  // A mesh with a cut face of the field sources is divided by BlockParts with the solids
+  // around the cut gathered into one part (each part in source order); any other mesh
+  // by the cuts of CutLevel.
   VX_PartMeshes Divide(std::unique_ptr<VX_Mesh> mesh) override;
+  // The block of every solid, as the cuts of CutLevel give it.
+  std::vector<int> BlockParts(const VX_Mesh& mesh) const;
   // Fills part with the solids at sorted positions first .. last - 1 of the source
   // (order[] holds solid indices) and their centres, then the source faces, nodes,
   // lines and facets as every part; returns part.

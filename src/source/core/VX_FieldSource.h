@@ -60,6 +60,9 @@ class VX_FieldSource {
   // Whether facets of the face material id bound the source (the division copies them
   // into every part).
   virtual bool IsSourceFace(int) const { return false; }
+  // Whether the facets of this face material are the source's cut, which a division
+  // keeps whole in one part.
+  virtual bool IsCutFace(int) const { return false; }
   // The reduced-potential region that holds the source's potential (a coil's); 0 for
   // the kinds that have none.
   virtual int PotentialNumber() const { return 0; }

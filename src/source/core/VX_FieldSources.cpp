@@ -382,15 +382,25 @@ void VX_FieldSources::ReadChargeBlock(VX_BinaryFile* file) {
   if (size > 0) file->ReadDoubles(static_cast<int>(size), chargeMatrix.data());
 }
 
-bool VX_FieldSources::IsSourceFace(const VX_Mesh& mesh, int facet) const {
-  bool bounded = false;
-  for (const auto& source : sources) bounded = bounded || source->typeCode == sdefcoil_source;
-  if (!bounded) return false;
+bool VX_FieldSources::AnySourceOfKindTakes(
+    int kind, const VX_Mesh& mesh, int facet,
+    bool (VX_FieldSource::*takes)(int faceMaterialId) const) const {
+  bool present = false;
+  for (const auto& source : sources) present = present || source->typeCode == kind;
+  if (!present) return false;
   const int id = face_material_id(mesh, (*mesh.facets)[facet]);
   for (const auto& source : sources) {
-    if (source->IsSourceFace(id)) return true;
+    if (((*source).*takes)(id)) return true;
   }
   return false;
+}
+
+bool VX_FieldSources::IsSourceFace(const VX_Mesh& mesh, int facet) const {
+  return AnySourceOfKindTakes(sdefcoil_source, mesh, facet, &VX_FieldSource::IsSourceFace);
+}
+
+bool VX_FieldSources::IsCutFace(const VX_Mesh& mesh, int facet) const {
+  return AnySourceOfKindTakes(sufcur_source, mesh, facet, &VX_FieldSource::IsCutFace);
 }
 
 void VX_FieldSources::RefuseMagneticCoilRegions(const VX_SolidProperties& materials) const {

@@ -41,6 +41,8 @@ struct SourceAnalysis {
   int refine = 0;               // REFINE of the mesh input card
   int inputMeshFile = 2;        // INPUT_MESH_FILE: the format of the coil mesh file
   int meshUnit = 0;             // MESH_UNIT of the coil mesh file
+  int domains = 1;              // the number of domain meshes of the run
+  int divisionMethod = 0;       // how a whole mesh is divided: 0 not, 1 METIS, 2 blocks
   // The run's mesh-file conversion and deformation record that the coil mesh file is
   // read with (not owned; null: none).
   const MeshConversionRecord* meshConversion = nullptr;
@@ -200,6 +202,9 @@ class VX_FieldSources : public VX_SourceFaces {
   // Whether the facet of the mesh bounds a source (an SDEFCOIL part's surface): the
   // division copies such facets into every part.
   bool IsSourceFace(const VX_Mesh& mesh, int facet) const override;
+  // Whether the facet is the cut of a fixed-current surface: the division keeps the
+  // solids around it in one part.
+  bool IsCutFace(const VX_Mesh& mesh, int facet) const override;
 
   // Marks, once per run, the solid materials that a current source or a magnet covers
   // (through FindRegion), and lets the linear models of the magnets' materials take
@@ -228,6 +233,10 @@ class VX_FieldSources : public VX_SourceFaces {
   // chargeSurfaces) as c x c doubles, a zero one when none was made.
   void WriteChargeBlock(VX_BinaryFile* file) const;
   void ReadChargeBlock(VX_BinaryFile* file);
+  // Whether a source of the kind is present and one source's `takes` holds for the face
+  // material of the facet.
+  bool AnySourceOfKindTakes(int kind, const VX_Mesh& mesh, int facet,
+                            bool (VX_FieldSource::*takes)(int faceMaterialId) const) const;
 
   std::vector<std::unique_ptr<VX_FieldSource>> sources;
   bool materialsMarked = false;

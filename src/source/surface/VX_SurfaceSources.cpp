@@ -102,15 +102,16 @@ void CURRENT_FIX_SURFACE::Read(VX_TextFile* input, const SourceAnalysis& setting
                       "SUFCUR: a fixed-current surface drives its current through the voltage "
                       "across its cut, which only AC and transient analyses solve");
   }
-  // The voltage is one unknown of the domain that holds the cut; the other domains
-  // would not share it. Every process reads the card in step and refuses it alike, so
-  // they end together and the message reaches the terminal once.
-  if (process_count > 1) {
-    char message[320];
+  // The voltage is one unknown of the domain that holds the cut: only the division of a
+  // whole mesh (METIS or blocks) gathers the solids around the cut into one domain.
+  // Every process reads the card in step and refuses it alike, so they end together
+  // and the message reaches the terminal once.
+  if (settings.domains > 1 && settings.divisionMethod != 1 && settings.divisionMethod != 2) {
+    char message[400];
     std::snprintf(message, sizeof message,
-                  "Error in card No.%d in file %s\n SUFCUR: the voltage across the cut of a "
-                  "fixed-current surface is not shared between domains; run it on one "
-                  "process\n Job stops.\n",
+                  "Error in card No.%d in file %s\n SUFCUR: the cut of a fixed-current surface "
+                  "must lie in one domain, which only the division of a whole mesh keeps; "
+                  "divide the mesh with METIS 1 or 2 or run it on one domain\n Job stops.\n",
                   input->cardCount, input->Name().c_str());
     stop_run_together(1, StopLog::errors_and_check, message);
   }
@@ -125,6 +126,10 @@ void CURRENT_FIX_SURFACE::Read(VX_TextFile* input, const SourceAnalysis& setting
   IN_ROTOR = rotor;
   option = opt;
   CURRENT = current == 0.0 ? 1.0 : current;
+}
+
+bool CURRENT_FIX_SURFACE::IsCutFace(int faceMaterialId) const {
+  return faceMaterialId == SURFACE_MAT_ID;
 }
 
 VX_PotentialRef CURRENT_FIX_SURFACE::PotentialIndex(VX_MeshPotentials* const* domainPotentials,

@@ -59,8 +59,9 @@ class ELECTRIC_POTENTIAL_SURFACE : public VX_FieldSource, public VX_PotentialAss
 // matrix is then the current through the cut from the lower to the upper side, and its
 // right-hand side the current of the time function: the phasor in AC runs, theta I(t) +
 // (1 - theta) I(t - dt) in transient steps. Making one switches the magnetic unknowns to
-// edges and nodes (edge_only_option 0). Only AC and transient runs of one process take
-// it.
+// edges and nodes (edge_only_option 0). Only AC and transient runs take it, on one
+// domain or on domains divided from a whole mesh (METIS or blocks), which keeps the cut
+// whole in one domain; the other domains make no V.
 class CURRENT_FIX_SURFACE : public VX_FieldSource, public VX_PotentialAssigned {
  public:
   static constexpr int variable_name = 3;
@@ -68,12 +69,14 @@ class CURRENT_FIX_SURFACE : public VX_FieldSource, public VX_PotentialAssigned {
   CURRENT_FIX_SURFACE();
 
   // Reads the SUFCUR card (already in CARD_INPUT.line). A static or electrostatic
-  // analysis, or a run of several processes, refuses it with the reason.
+  // analysis, or several domains not divided from a whole mesh, refuse it with the reason.
   void Read(VX_TextFile* input, const SourceAnalysis& settings);
 
   VX_PotentialRef PotentialIndex(VX_MeshPotentials* const* domainPotentials,
                                  int numDomains) const override;
   void ResetPotentialIndex() override;
+  // The facets of SURFACE_MAT_ID are the cut.
+  bool IsCutFace(int faceMaterialId) const override;
   // Once the mesh potentials are numbered: checks that the surface consists of gap
   // facets of first-order faces (input errors naming SURFACE_MAT_ID and the facet),
   // ties the upper items to their lower partners with the new unknown V on the upper
