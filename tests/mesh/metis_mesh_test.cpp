@@ -206,4 +206,34 @@ TEST_F(MetisMesh, TheSolidsAroundACutFaceLieInOnePart) {
   }
 }
 
+// The division's own step on chosen parts: three solids in a row, a cut at x = 1 (held
+// by the first two). The cut's solids go to the part that holds most of them; when that
+// would leave a part with no solid, the division stops and says why.
+TEST_F(MetisMesh, KeepingACutWholeNeverEmptiesADomain) {
+  struct CutDivider : VX_METIS_Mesh {
+    using VX_METIS_Mesh::VX_METIS_Mesh;
+    void Keep(const VX_Mesh& mesh, const VX_SourceFaces& sources, std::vector<int>& parts) {
+      fieldSources = &sources;
+      KeepCutsInOnePart(mesh, parts);
+    }
+  };
+  auto mesh = vxtest::box_with_centres(3, 1, 1);
+  int* f = mesh->facets->Append(501, vxtest::types::quadrilateral, 1, 4);
+  f[0] = 1, f[1] = 5, f[2] = 13, f[3] = 9;  // the plane x = 1
+  const CutFacets sources(501);
+  {
+    CutDivider divider(2);
+    divider.SetPartCount(2);
+    std::vector<int> parts = {0, 1, 1};
+    divider.Keep(*mesh, sources, parts);
+    EXPECT_EQ(parts, (std::vector<int>{0, 0, 1}));
+  }
+  CutDivider divider(3);
+  divider.SetPartCount(3);
+  std::vector<int> parts = {0, 1, 2};
+  EXPECT_STOP(divider.Keep(*mesh, sources, parts), 1,
+              "The cut of a fixed-current surface goes whole into one domain, and every solid "
+              "of another of the 3 domains holds one of its nodes");
+}
+
 }  // namespace

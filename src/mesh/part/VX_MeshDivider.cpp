@@ -173,6 +173,20 @@ void VX_MeshDivider::KeepCutsInOnePart(const VX_Mesh& mesh, std::vector<int>& pa
   for (int p = 1; p < partCount; ++p) {
     if (perPart[static_cast<size_t>(p)] > perPart[static_cast<size_t>(target)]) target = p;
   }
+  // A part whose every solid touches the cut would be left without solids: a domain
+  // with no elements has nothing to solve, so the division stops and says why.
+  for (int p = 0; p < partCount; ++p) {
+    if (p == target || perPart[static_cast<size_t>(p)] == 0) continue;
+    long long total = 0;
+    for (const int part : parts) total += part == p ? 1 : 0;
+    if (total == perPart[static_cast<size_t>(p)]) {
+      stop_runf(1, StopLog::errors_and_check,
+                "**** The cut of a fixed-current surface goes whole into one domain, and "
+                "every solid of another of the %d domains holds one of its nodes, which would "
+                "leave that domain empty: run the mesh on fewer domains. Job stops. ****\n",
+                partCount);
+    }
+  }
   for (const int s : held) parts[static_cast<size_t>(s)] = target;
 }
 
