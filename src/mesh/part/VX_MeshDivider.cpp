@@ -175,11 +175,11 @@ void VX_MeshDivider::KeepCutsInOnePart(const VX_Mesh& mesh, std::vector<int>& pa
   }
   // A part whose every solid touches the cut would be left without solids: a domain
   // with no elements has nothing to solve, so the division stops and says why.
+  std::vector<int> totals(static_cast<size_t>(partCount), 0);
+  for (const int part : parts) ++totals[static_cast<size_t>(part)];
   for (int p = 0; p < partCount; ++p) {
-    if (p == target || perPart[static_cast<size_t>(p)] == 0) continue;
-    long long total = 0;
-    for (const int part : parts) total += part == p ? 1 : 0;
-    if (total == perPart[static_cast<size_t>(p)]) {
+    const size_t k = static_cast<size_t>(p);
+    if (p != target && perPart[k] != 0 && totals[k] == perPart[k]) {
       stop_runf(1, StopLog::errors_and_check,
                 "**** The cut of a fixed-current surface goes whole into one domain, and "
                 "every solid of another of the %d domains holds one of its nodes, which would "
