@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -492,6 +494,121 @@ TEST(MeshInputRun, ACurvedElementFoldedInsideStopsAtItsIntegrationPoint) {
     EXPECT_NE(stderrText.find("is negative: the element is tangled."), std::string::npos);
     EXPECT_FALSE(dir.Exists("magnetic"));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A quarter annulus about the z axis in cells of 30 degrees and 20 mm height: rings
+// 0.05-0.065 and 0.065-0.08 m of material 1 (the magnet), 0.08-0.12 m of air (elements
+// 1-9, ring by ring within each sector), and an air core of three wedges (elements
+// 10-12) whose inner edge is the axis.
+std::string annulus_mesh() {
+  const double radii[4] = {0.05, 0.065, 0.08, 0.12};
+  const double pi = 3.14159265358979323846;
+  char line[160];
+  std::string text = "GRID\n";
+  for (int k = 0; k < 2; ++k) {
+    for (int j = 0; j < 4; ++j) {
+      for (int i = 0; i < 4; ++i) {
+        std::snprintf(line, sizeof line, "%d %.17g %.17g %.17g\n", 1 + i + 4 * j + 16 * k,
+                      radii[i] * std::cos(j * pi / 6), radii[i] * std::sin(j * pi / 6), 0.02 * k);
+        text += line;
+      }
+    }
+  }
+  text += "33 0 0 0\n34 0 0 0.02\n      -1\nCONC\n";
+  for (int j = 0; j < 3; ++j) {
+    for (int i = 0; i < 3; ++i) {
+      const int b = 1 + i + 4 * j;
+      std::snprintf(line, sizeof line, "%d 308 %d %d %d %d %d %d %d %d %d\n", 1 + i + 3 * j,
+                    i < 2 ? 1 : 2, b, b + 1, b + 5, b + 4, b + 16, b + 17, b + 21, b + 20);
+      text += line;
+    }
+  }
+  for (int j = 0; j < 3; ++j) {
+    const int b = 1 + 4 * j;
+    std::snprintf(line, sizeof line, "%d 306 2 33 %d %d 34 %d %d\n", 10 + j, b, b + 4, b + 16,
+                  b + 20);
+    text += line;
+  }
+  return text + "      -1\n";
+}
+
+// Element id -> volume (m^3) of the volume-element table of a run's "output".
+std::map<int, double> volume_table(const std::string& output) {
+  std::map<int, double> volumes;
+  const size_t head = output.find("Volume(m**3)\n");
+  if (head == std::string::npos) return volumes;
+  std::istringstream lines(output.substr(head + 13));
+  std::string line;
+  while (std::getline(lines, line) && !line.empty()) {
+    int id = 0;
+    char colon = 0;
+    std::string type;
+    int region = 0, material = 0;
+    double x, y, z, volume;
+    std::istringstream fields(line);
+    if (fields >> id >> colon >> type >> region >> material >> x >> y >> z >> volume)
+      volumes[id] = volume;
+  }
+  return volumes;
+}
+
+// The energy (J) of material 1 in the energy table of a run's "output"; NaN without it.
+double magnet_energy(const std::string& output) {
+  std::istringstream lines(energy_table(output));
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    int material = 0;
+    double energy = 0.0;
+    if (fields >> material >> energy && material == 1) return energy;
+  }
+  return std::nan("");
+}
+
+// With METRIC_MOD 1 a cell between two cylinders about the z axis, two half-planes
+// through it and two planes of constant z has its true volume (r2^2 - r1^2) / 2 times
+// the angle times the height, where the straight-sided cell of METRIC_MOD 0 has sin of
+// the angle in place of the angle; a wedge with an edge on the axis keeps the
+// straight-sided volume. The field is the same either way (the element matrices are
+// Cartesian), so the energy of the magnet (magnetised along x) at the element centres
+// (MAT_POINTS 0) grows by the same factor, angle / sin(angle), as each of its cells. The
+// bundled example's cards, with the mesh tables printed.
+TEST(MeshInputRun, TheModifiedMetricGivesCylindricalCellsTheirTrueVolume) {
+  const double pi = 3.14159265358979323846;
+  const double angle = pi / 6, height = 0.02;
+  const double radii[4] = {0.05, 0.065, 0.08, 0.12};
+  std::string outputs[2];
+  for (int metric = 0; metric < 2; ++metric) {
+    SCOPED_TRACE(metric);
+    std::string input = vxtest::replaced(mesh_file_input(), "\n1 1 0 0 0 0 1\n",
+                                         "\n1 1 " + std::to_string(metric) + " 0 0 0 1\n");
+    input = vxtest::replaced(input, "* J_Q *\n0 0 0 0 0 0\n", "* J_Q *\n1 0 0 0 0 0\n");
+    input = vxtest::replaced(input, "\n1 0 0 0 1.0\n", "\n1 0 1.0 0 0\n");
+    RunDirectory dir;
+    dir.Write("input", input);
+    dir.Write("pre_geom", annulus_mesh());
+    const auto result = run_program(dir.Dir(), 1, {});
+    ASSERT_EQ(result.exitCode, 0) << dir.Read("stderr");
+    outputs[metric] = dir.Read("output");
+    const std::map<int, double> volumes = volume_table(outputs[metric]);
+    ASSERT_EQ(volumes.size(), 12u) << outputs[metric];
+    const double measure = metric == 1 ? angle : std::sin(angle);
+    for (int e = 1; e <= 9; ++e) {
+      const double r1 = radii[(e - 1) % 3], r2 = radii[(e - 1) % 3 + 1];
+      EXPECT_NEAR(volumes.at(e), (r2 * r2 - r1 * r1) / 2 * measure * height, 1e-10) << e;
+    }
+    for (int e = 10; e <= 12; ++e) {
+      EXPECT_NEAR(volumes.at(e), radii[0] * radii[0] / 2 * std::sin(angle) * height, 1e-10) << e;
+    }
+  }
+  EXPECT_NEAR(volume_table(outputs[1]).at(1), 9.0321e-6, 1e-10);
+  const double straight = magnet_energy(outputs[0]);
+  ASSERT_TRUE(std::isfinite(straight) && straight != 0.0) << outputs[0];
+  EXPECT_NEAR(magnet_energy(outputs[1]) / straight, angle / std::sin(angle), 2e-4);
 }
 
 }  // namespace

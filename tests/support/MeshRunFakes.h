@@ -53,6 +53,7 @@ class FakeMeshPreprocessing : public VX_MeshInputServices,
   void ReleaseBoxDivision() override {}
   void IdentifyTreeEdges(VX_Mesh&) override {}
   void CheckCurvedSolids(VX_Mesh&) override {}
+  void StoreMetricVolumes(VX_Mesh&) override {}
   void CreateFarBoundaries(VX_MeshSet&) override {}
   void SetUpInterMeshBoundary(VX_MeshSet&) override {}
   void ExchangeInterfaceMarks(VX_MeshSet&) override {}

@@ -10,6 +10,7 @@
 #include "boundary/intermesh/VX_PeriodicConditions.h"
 #include "boundary/sliding/VX_SlidingBoundary.h"
 #include "element/VX_CurvedSolidCheck.h"
+#include "element/VX_ModifiedMetricVolumes.h"
 #include "mesh/gen/VX_Mesh2Dto3DTranslater.h"
 #include "source/motion/VX_DeformedMesh.h"
 
@@ -77,6 +78,9 @@ void VX_RunMeshServices::IdentifyTreeEdges(VX_Mesh& mesh) {
   analysis_mesh::identify_tree_edges(&mesh, settings);
 }
 void VX_RunMeshServices::CheckCurvedSolids(VX_Mesh& mesh) { check_curved_solid_jacobians(mesh); }
+void VX_RunMeshServices::StoreMetricVolumes(VX_Mesh& mesh) {
+  store_modified_metric_volumes(mesh, settings.element, settings.geometry);
+}
 void VX_RunMeshServices::CreateFarBoundaries(VX_MeshSet& set) {
   create_far_boundaries(&set, settings.element, settings.geometry);
 }

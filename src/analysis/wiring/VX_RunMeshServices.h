@@ -54,6 +54,7 @@ class VX_RunMeshServices : public VX_MeshRunServices,
   void ReleaseBoxDivision() override;
   void IdentifyTreeEdges(VX_Mesh& mesh) override;
   void CheckCurvedSolids(VX_Mesh& mesh) override;
+  void StoreMetricVolumes(VX_Mesh& mesh) override;
   void CreateFarBoundaries(VX_MeshSet& set) override;
   void SetUpInterMeshBoundary(VX_MeshSet& set) override;
   void ExchangeInterfaceMarks(VX_MeshSet& set) override;

@@ -220,6 +220,7 @@ void VX_MeshSet::SetUpDomainMesh(const VX_MeshPreprocessingServices& services,
   m->WidenElementIdRange();
   m->CheckVolumes();
   steps.CheckCurvedSolids(*m);
+  steps.StoreMetricVolumes(*m);
   m->GetEdges();
   const uint16_t meshBits = static_cast<uint16_t>((m->meshNumber % 8) << 7);
   for (int i = 0; i < m->nodes->Count(); ++i) {

@@ -27,6 +27,10 @@ class VX_MeshPreprocessingSteps {
   // After the volume checks: the Jacobian of the second-order solids at the integration
   // points of the element code, which stops the job on a folded curved element.
   virtual void CheckCurvedSolids(VX_Mesh& mesh) = 0;
+  // After the volume checks: the volumes of the element metric that the run's settings
+  // choose replace the corner volumes where it is not the Cartesian one (the modified
+  // cylindrical metric of the solids off the z axis).
+  virtual void StoreMetricVolumes(VX_Mesh& mesh) = 0;
   // The far boundaries of the set's meshes (nothing while the run has no boundaries:
   // then outer facets that no boundary takes stop the set-up).
   virtual void CreateFarBoundaries(VX_MeshSet& set) = 0;
