@@ -60,10 +60,11 @@ class VX_NonlinearEquation<double> : public VX_DomainEquations<double> {
   ~VX_NonlinearEquation() override;
 
   // The Newton iteration of one step. On entry the solution vector holds the starting
-  // values and the load vector the step's load; on return the solution vector holds
-  // the last iterate. Reaching the iteration limit without meeting the stop test is
-  // not an error: the last iterate is kept and a warning names the step in "check"
-  // and "stderr".
+  // values and the load vector the step's load; a zero load (with no path-dependent
+  // material) starts from the zero field instead, which solves it. On return the
+  // solution vector holds the last iterate. Reaching the iteration limit without
+  // meeting the stop test is not an error: the last iterate is kept and a warning names
+  // the step in "check" and "stderr".
   void Solve() override { Iterate(); }
   void Iterate();
 

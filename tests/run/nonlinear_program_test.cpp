@@ -17,8 +17,9 @@ using vxtest::RunDirectory;
 // A copper bar (1 A) through a B-H air box of 3 x 3 x 1 elements around it, one layer
 // thick, Bn = 0 outside: a static analysis of three steps at -1, 0 and +1 ms driven by
 // 927.051 sin(2 pi t / 20 ms) A through a current-driven circuit, so the middle step's
-// current is exactly 0. Newton tolerance 1e-9.
-std::string sine_driven_bar(int matPoints) {
+// current is exactly 0. Newton tolerance 1e-9; the error is the relative residual with
+// DELTA_A 0 and the relative change of the iterate with DELTA_A 1.
+std::string sine_driven_bar(int matPoints, int deltaA) {
   std::string input = R"(* A copper bar in a B-H air box.
 *
 * RLS_NO * STRESS *
@@ -38,7 +39,7 @@ r9.0 0
 * ICCG_CONV * ACCEL_FACTOR * DIV_FACTOR * DIV_ITERATIONS * SOLVER * THETA * THETA_NETWOEK * THETA_MOTION *
 1e-12 1.0 1.5 100000 2 0.5 0.5 0
 * NON_LINERAR_CONV * RELAXATION * NO_ITERATIONS * INIT_OPTION * ICCG_CONV_RATIO * CHECK_B * DELTA_A *
-1.0e-9 1.0 60 0 1.0e-6 0 0 0
+1.0e-9 1.0 60 0 1.0e-6 0 DELTAA 0
 * POINTS_IN_1D * POINT_IN_TRIANGLE * MAT_POINTS *
 2 3 MATPOINTS
 * INITIAL_STEP * DATA_TYPE * INITIAL_PHASE * MULTI *
@@ -119,7 +120,8 @@ END
 5000 1.8
 50000 2.2
 )";
-  return replaced(input, "MATPOINTS", std::to_string(matPoints));
+  input = replaced(input, "MATPOINTS", std::to_string(matPoints));
+  return replaced(input, "DELTAA", std::to_string(deltaA));
 }
 
 // The flux column of every "Sources" table of an "output" file, in step order.
@@ -141,14 +143,18 @@ std::vector<double> source_fluxes(const std::string& output) {
 
 // A step whose source is exactly zero, after a step that left a field, is solved by the
 // zero field at once (every Newton error 0, no warning of the iteration limit) with
-// either evaluation of the materials; the field of the next step, at the opposite
+// either evaluation of the materials and either error measure; the field of the next step, at the opposite
 // current of the first, is the first one's negative (the curve is single-valued and
 // odd, both steps start from the zero field).
 TEST(NonlinearProgram, AZeroSourceAfterAFieldGivesTheZeroFieldAtOnce) {
-  for (int matPoints : {0, 1}) {
-    SCOPED_TRACE(matPoints);
+  const struct {
+    int matPoints, deltaA;
+  } cases[] = {{0, 0}, {1, 0}, {0, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("MAT_POINTS " + std::to_string(c.matPoints) + " DELTA_A " +
+                 std::to_string(c.deltaA));
     RunDirectory dir;
-    dir.Write("input", sine_driven_bar(matPoints));
+    dir.Write("input", sine_driven_bar(c.matPoints, c.deltaA));
     const auto result = run_program(dir.Dir(), 1, {});
     ASSERT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
     const std::string output = dir.Read("output");
