@@ -161,6 +161,11 @@ void VX_NonlinearEquation<double>::Iterate() {
   constantLoad->Zero();
   AssembleResidual(*iterate, *constantLoad);
   constantLoad->Add(load);
+  // A zero load is solved by the zero field, where the residual of single-valued
+  // materials is exactly 0: start there. From the last step's field every solve would
+  // be measured against the zero norm of the load, which reports a zero correction, so
+  // the iteration would keep that field.
+  if (!hysteresisStates && ZeroLoad()) iterate->Zero();
 
   bool stopped = false;
   for (int i = 0; i < newton.maxIterations; ++i) {
@@ -263,6 +268,16 @@ bool VX_NonlinearEquation<double>::StopTest(double h) const {
     }
   }
   return e0 == eN;
+}
+
+bool VX_NonlinearEquation<double>::ZeroLoad() const {
+  double s = 0.0;
+  if (const VX_BlockVector<double>* own = domain_vector(*constantLoad).Own()) {
+    for (int i = 0; i < own->NumBlocks(); ++i) {
+      if (const VX_Vector<double>* block = own->GetBlock(i)) s += block->SquaredNorm();
+    }
+  }
+  return global_sum(s) == 0.0;
 }
 
 double VX_NonlinearEquation<double>::RelativeChange(const VX_Vector<double>& dx,

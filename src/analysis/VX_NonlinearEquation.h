@@ -60,10 +60,11 @@ class VX_NonlinearEquation<double> : public VX_DomainEquations<double> {
   ~VX_NonlinearEquation() override;
 
   // The Newton iteration of one step. On entry the solution vector holds the starting
-  // values and the load vector the step's load; on return the solution vector holds
-  // the last iterate. Reaching the iteration limit without meeting the stop test is
-  // not an error: the last iterate is kept and a warning names the step in "check"
-  // and "stderr".
+  // values and the load vector the step's load; a zero load (with no path-dependent
+  // material) starts from the zero field instead, which solves it. On return the
+  // solution vector holds the last iterate. Reaching the iteration limit without
+  // meeting the stop test is not an error: the last iterate is kept and a warning names
+  // the step in "check" and "stderr".
   void Solve() override { Iterate(); }
   void Iterate();
 
@@ -138,6 +139,8 @@ class VX_NonlinearEquation<double> : public VX_DomainEquations<double> {
   // Whether iteration i >= 1 ends the step, from the results of its solve, the error
   // of the iteration and the step factor h.
   bool StopTest(double h) const;
+  // Whether every process's part of the constant load is zero (collective).
+  bool ZeroLoad() const;
   // |step x dx| / |iterate| over all processes (collective); 0 when both are zero.
   double RelativeChange(const VX_Vector<double>& dx, double step) const;
   // r = f - A u - (element residuals) at the current iterate; returns dx . r.
