@@ -11,6 +11,7 @@
 #include "analysis/VX_AnalysisServices.h"
 #include "analysis/VX_RunServices.h"
 #include "analysis/VX_Settings.h"
+#include "analysis/VX_SourceCards.h"
 #include "analysis/VX_TimeSteps.h"
 #include "analysis/stress/VX_StressAnalysis.h"
 #include "basic/VX_AnalysisType.h"
@@ -205,6 +206,7 @@ void VX_Analysis::Preprocessing() {
     ffile_mesh_data->Close();
     stop_watch(watch_rw_mesh_data);
     refuse_nodal_forces_with_gap_elements(*meshSet, Settings());
+    refuse_phicoils_without_input_face(this, *meshSet);
     services.print_mesh_report(meshSet.get());
 
     if (settings.output.mesh && Settings().postFileOut.post_data_file) {

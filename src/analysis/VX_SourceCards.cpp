@@ -26,6 +26,7 @@
 #include "source/core/VX_TimeEvolutions.h"
 #include "source/motion/VX_DynamicMotion.h"
 #include "source/motion/VX_Motion.h"
+#include "source/regional/VX_PHICOIL.h"
 
 SourceAnalysis source_analysis(const VX_Settings& run) {
   const AnalysisOptions& options = run.analysis.analysis;
@@ -302,6 +303,15 @@ void refuse_unprovided_moving_coils(const VX_Analysis* analysis) {
     stop_runf(1, StopLog::errors_and_check,
               "**** COIL SERIES_NO %d cannot move (DISPLACEMENT 1): %s. Job stops. ****\n",
               source->ID, reason);
+  }
+}
+
+void refuse_phicoils_without_input_face(const VX_Analysis* analysis, const VX_MeshSet& meshSet) {
+  if (!analysis->fieldSources) return;
+  const VX_FieldSources& sources = *analysis->fieldSources;
+  for (int i = 0; i < sources.Count(); ++i) {
+    if (sources.Source(i)->typeCode != phicoil_source) continue;
+    static_cast<const VX_PHICOIL*>(sources.Source(i))->RefuseMissingInputFaces(meshSet);
   }
 }
 

@@ -92,6 +92,10 @@ bool read_step_field_sources(VX_BinaryFile* file, const VX_AnalysisType& type);
 // of the input, with the reason: an AC run (its phasors hold one position), a coil in a
 // circuit (its inductances and source values are made once, at rest).
 void refuse_unprovided_moving_coils(const VX_Analysis* analysis);
+// A PHICOIL whose input face the meshes do not hold (no facet of its S_MAT_ID_IN, or
+// gap facets only, on every process) stops the run on every process, once the meshes
+// are read and before any matrix. Collective.
+void refuse_phicoils_without_input_face(const VX_Analysis* analysis, const VX_MeshSet& meshSet);
 // What the sources need before stored steps are read back: the coils' per-step source
 // vectors. Local.
 void prepare_output_sources(VX_MeshSet* meshSet);

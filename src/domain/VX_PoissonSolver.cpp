@@ -55,6 +55,18 @@ constexpr double tolerance_factor = 0.01;
 
 }  // namespace
 
+VX_FaceFacetCount count_face_facets(const VX_Mesh& mesh, int faceId) {
+  VX_FaceFacetCount count;
+  if (!mesh.facets) return count;
+  const VX_FaceElementArray& facets = *mesh.facets;
+  for (int f = 0; f < facets.Count(); ++f) {
+    if (face_material_id(mesh, facets[f]) != faceId) continue;
+    ++count.all;
+    if (!is_gap_facet(mesh, facets[f])) ++count.input;
+  }
+  return count;
+}
+
 VX_PoissonSolver::MeshPotentials::MeshPotentials(VX_Mesh* m, const VX_PoissonRegion* r, int inFace,
                                                  int otherFace, bool planes)
     : VX_NodePotentials(m),
@@ -183,7 +195,17 @@ std::unique_ptr<VX_DomainVectors<double>> solve_auxiliary(VX_DomainEquations<dou
   VX_Vector<double>* load = equation.GetLoadVector();
   VX_Vector<double>* x = equation.GetSolutionVector();
   VX_CHECK_MSG(x, "solution");
-  equation.SolveICCG(*load, *x);
+  // A system without unknowns on any process (every node held by the boundary
+  // conditions) has a zero load and the zero solution: it is solved, with nothing to
+  // iterate, where the equation's solve would leave the record untouched.
+  if (load->GetDimension() == 0) {
+    cg_iteration& record = *equation.Record();
+    record.status = cg_converged;
+    record.finalError = 0.0;
+    record.bestIteration = 0;
+  } else {
+    equation.SolveICCG(*load, *x);
+  }
   // The equation's vectors exchange through put/gets that go with the equation; the
   // accumulated solution needs none, so it is handed out on the layout alone.
   const VX_VectorPutGetProfiles* lists = potentials.VectorPutGetProfiles();

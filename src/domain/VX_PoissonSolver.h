@@ -20,6 +20,14 @@ class VX_DomainEquations;
 // ids as read, else the id of its entry in the run's face material list.
 int face_material_id(const VX_Mesh& mesh, const VX_FacetElement& facet);
 
+// The facets of the mesh with one face-material id: all of them, and those that can be
+// the input face of a Poisson problem (the facets not of a gap material).
+struct VX_FaceFacetCount {
+  int all = 0;
+  int input = 0;
+};
+VX_FaceFacetCount count_face_facets(const VX_Mesh& mesh, int faceId);
+
 // Adds the grad-grad matrix (the integral of grad N_i . grad N_j) of every listed solid
 // of the potentials' mesh, in order, into matrix at the unknowns of the solid's nodes.
 void assemble_grad_matrices(VX_NodePotentials& potentials, const std::vector<int>& elements,
@@ -36,8 +44,9 @@ void report_auxiliary_solve(const cg_iteration& record, const char* tag, const s
                             const std::string& warningSubject, const char* consequence);
 // Solves the equation of an auxiliary node problem over the potentials for its load
 // vector (filled by the caller) and returns the accumulated solution on the potentials'
-// layout, which needs no put/gets of its own; the potentials must outlive it.
-// Collective.
+// layout, which needs no put/gets of its own; the potentials must outlive it. An
+// equation without unknowns on any process is solved as it stands: its record says
+// converged after 0 iterations with error 0. Collective.
 std::unique_ptr<VX_DomainVectors<double>> solve_auxiliary(VX_DomainEquations<double>& equation,
                                                          const VX_MeshSetPotentials& potentials);
 

@@ -170,7 +170,8 @@ void add_element_values(const std::string& magnetic, std::map<int, std::vector<d
 
 // The bar cut by METIS into 2 and 4 domains gives every element the flux density of the
 // one-process run, for the potential-driven coil (its Poisson problem solved across the
-// domains) and the surface-defined one (whose surfaces some domains do not hold).
+// domains; its input face lies in one domain of the two, which is enough to feed it) and
+// the surface-defined one (whose surfaces some domains do not hold).
 TEST(CoilSurfaceRun, SeveralProcessesGiveTheFluxDensityOfOneProcess) {
   for (const char* cards :
        {"PHICOIL 1 1 0\n1 21 3.0 0\n", "SDEFCOIL 1 1 0\n1 11 12 13 14 3.0 0\n"}) {

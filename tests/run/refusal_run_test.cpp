@@ -53,16 +53,33 @@ const char* const ten_node_tetrahedron =
     "ENDDATA\n";
 
 // The example's magnet cube on a native mesh of 5 x 5 x 5 hexahedra with a gap facet
-// (surface material 5, TYPE 2) between two air cells of a corner, and the nodal forces
-// on the magnet asked for in "output".
-std::string gap_model_input() {
+// (surface material 5, TYPE 2) between two air cells of a corner (gap_model_mesh).
+std::string gap_model_cards() {
   std::string input = example();
   replace_once(input, "\n0 0 1 0 0 0 0 0 0\n", "\n2 0 1 0 0 0 0 0 0\n");
   const size_t from = input.find("* ELEMENT_TYPE");
   input.erase(from, input.find("* NO_MAT_IDS") - from);
-  replace_once(input, "IRON_LOSS *\n0 0 1 0\n", "IRON_LOSS *\n0 2 0 0\n1\n1\n1\n");
   replace_once(input, "\n2 0 0\n* MAT_ID", "\n2 0 1\n* MAT_ID");
   replace_once(input, "2 0 0 0.0 1.0 1.0 0 0\n", "2 0 0 0.0 1.0 1.0 0 0\n5 2 0.0 1.0 0.001 0\n");
+  return input;
+}
+
+// The gap model with the nodal forces on the magnet asked for in "output".
+std::string gap_model_input() {
+  return vxtest::replaced(gap_model_cards(), "IRON_LOSS *\n0 0 1 0\n",
+                          "IRON_LOSS *\n0 2 0 0\n1\n1\n1\n");
+}
+
+// The gap model's cube as a potential-driven coil of 1 A fed at the face material
+// inFace, on the given number of processes (METIS parts).
+std::string phicoil_gap_model(int inFace, int processes) {
+  std::string input = vxtest::replaced(
+      gap_model_cards(), "MAGNET 1 1 1 0\n* MAT_ID * COORD_ID * MX * MY * MZ *\n1 0 0 0 1.0\n",
+      "PHICOIL 1 1 0\n1 " + std::to_string(inFace) + " 1.0 5.8e7\n");
+  if (processes > 1) {
+    replace_once(input, "\n2 0 1 0 0 0 0 0 0\n",
+                 "\n2 0 " + std::to_string(processes) + " 0 1 0 0 0 0\n");
+  }
   return input;
 }
 
@@ -188,6 +205,22 @@ TEST(RefusalRun, EachRefusalSaysWhyOnTheTerminalAndInStderr) {
        " SUFCUR: the cut of a fixed-current surface must lie in one domain, which only the "
        "division of a whole mesh keeps; divide the mesh with METIS 1 or 2 or run it on one "
        "domain\n Job stops.\n",
+       2},
+      {"PHICOIL whose input face has no facet",
+       [] { return phicoil_gap_model(22, 1); },
+       {{"pre_geom", gap_model_mesh()}},
+       "**** PHICOIL SERIES_NO 1 (MAT_ID 1) has no input face: no facet of the meshes carries "
+       "its S_MAT_ID_IN 22. Job stops. ****\n"},
+      {"PHICOIL whose input face has gap facets only",
+       [] { return phicoil_gap_model(5, 1); },
+       {{"pre_geom", gap_model_mesh()}},
+       "**** PHICOIL SERIES_NO 1 (MAT_ID 1) has no input face: the facets of its S_MAT_ID_IN 5 "
+       "are all gap elements, which cannot feed its current. Job stops. ****\n"},
+      {"PHICOIL whose input face has no facet on either of two domains",
+       [] { return phicoil_gap_model(22, 2); },
+       {{"pre_geom", gap_model_mesh()}},
+       "**** PHICOIL SERIES_NO 1 (MAT_ID 1) has no input face: no facet of the meshes carries "
+       "its S_MAT_ID_IN 22. Job stops. ****\n",
        2},
   };
   for (const Refusal& refusal : refusals) {

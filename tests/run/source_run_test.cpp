@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "analysis_inputs.h"
+#include "box_meshes.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -267,6 +269,46 @@ std::string element_current_bar(const std::string& moreSourceCards) {
                "YZAIR_UPPER *\n-0.16 -0.16 0.16 0.16\n");
   replace_once(input, "ZDIV_AIR_UPPER *\n6 4 6\n", "ZDIV_AIR_UPPER *\n0 8 0\n");
   return input;
+}
+
+// A copper slab |x| < 0.02 m through an air box one cell high, z from 0 to 0.01 m, with
+// Bn = 0 planes at z = 0, z = 0.01 and x = +-0.05, carrying the element current 1e6 A/m^2
+// along z: the current has no divergence, and every node of the slab lies on the planes
+// that hold the regularisation at zero, so its system has no unknown and nothing to
+// solve. The regularised run is converged without a warning and gives the field of the
+// run without the regularisation.
+TEST(SourceRun, TheRegularisationOfADivergenceFreeElementCurrentIsConvergedAndChangesNothing) {
+  std::string input = example_with("\n0 0 1 0 0 0 0 0 0\n", "\n2 0 1 0 0 0 0 0 0\n");
+  const size_t from = input.find("* ELEMENT_TYPE");
+  input.erase(from, input.find("* NO_MAT_IDS") - from);
+  replace_once(input, "MAGNET 1 1 1 0\n* MAT_ID * COORD_ID * MX * MY * MZ *\n1 0 0 0 1.0\n",
+               "ELMCUR 1 1 1 0\n1 1 2 1.0e6 5.8e7\n");
+  replace_once(input, "\n1.0e-8 1.03 1.5 100 2 0 0 0\n", "\n1.0e-12 1.2 1.5 100000 2 0 0 0\n");
+  replace_once(input, "* FAR_BOUNDARY_CONDITION\n0\n", "* FAR_BOUNDARY_CONDITION\n1\n");
+  replace_once(input, "* NO_BN0_PLANES *\n0\n",
+               "* NO_BN0_PLANES *\n4\n1 0 0 -0.05\n1 0 0 0.05\n0 0 1 0\n0 0 1 0.01\n");
+  const std::string mesh =
+      vxtest::box_mesh(vxtest::axis({-0.05, 0.05}, {10}), {0.0, 0.01}, {0.0, 0.01},
+                       [](double x, double, double) { return std::abs(x) < 0.02 ? 1 : 2; });
+  std::string magnetic[2];
+  for (int regularization : {0, 1}) {
+    SCOPED_TRACE(regularization);
+    RunDirectory dir;
+    dir.Write("input", vxtest::replaced(input, "MATRIX_ASYMMETRICITY *\n0 0 0 0 0 0\n",
+                                        "MATRIX_ASYMMETRICITY *\n0 " +
+                                            std::to_string(regularization) + " 0 0 0 0\n"));
+    dir.Write("pre_geom", mesh);
+    const auto result = run_program(dir.Dir(), 1, {});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(dir.Read("stderr"), "");
+    EXPECT_EQ(result.err.find("Warning"), std::string::npos) << result.err;
+    EXPECT_EQ(dir.Read("check").find("Current regularisation of field source SERIES_NO 1: 0 "
+                                     "iterations, error  0.00000e+00\n") != std::string::npos,
+              regularization == 1);
+    magnetic[regularization] = dir.Read("magnetic");
+  }
+  ASSERT_NE(magnetic[0].find("STRE"), std::string::npos);
+  EXPECT_EQ(magnetic[1], magnetic[0]);
 }
 
 TEST(SourceRun, AnElementCurrentBarRunsAndReportsItsAmplitude) {

@@ -1,9 +1,11 @@
 #include "source/regional/VX_PHICOIL.h"
 
 #include <cstdio>
+#include <string>
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
+#include "basic/VX_MPI_Impl.h"
 #include "io/VX_CardInput.h"
 #include "io/VX_File.h"
 #include "prop/VX_PropertiesSet.h"
@@ -47,6 +49,26 @@ VX_PHICOIL::VX_PHICOIL() : VX_RegionalCurrentSource(phicoil_source) {
 bool VX_PHICOIL::CurrentDensity(const VX_SolidRef& element, double xi, double eta, double zeta,
                                 double* J, double* loss) {
   return regional_current_density(*this, element, xi, eta, zeta, pointMetric, J, loss);
+}
+
+void VX_PHICOIL::RefuseMissingInputFaces(const VX_MeshSet& meshSet) const {
+  const VX_Mesh* mesh = own_domain_mesh(&meshSet);
+  for (const auto& r : regions) {
+    const auto& region = static_cast<const VX_PHICOIL_Region&>(*r);
+    const VX_FaceFacetCount count =
+        mesh ? count_face_facets(*mesh, region.S_MAT_ID_IN) : VX_FaceFacetCount{};
+    // 2: an input face, 1: gap facets only, 0: no facet, over every process.
+    const int found = mpi_largest_int(count.input > 0 ? 2 : (count.all > 0 ? 1 : 0));
+    if (found == 2) continue;
+    const std::string face = std::to_string(region.S_MAT_ID_IN);
+    stop_run_together(1, StopLog::errors_and_check,
+                      "**** PHICOIL SERIES_NO " + std::to_string(ID) + " (MAT_ID " +
+                          std::to_string(region.material->id) + ") has no input face: " +
+                          (found == 1 ? "the facets of its S_MAT_ID_IN " + face +
+                                            " are all gap elements, which cannot feed its current"
+                                      : "no facet of the meshes carries its S_MAT_ID_IN " + face) +
+                          ". Job stops. ****\n");
+  }
 }
 
 bool regional_current_density(const VX_RegionalCurrentSource& source, const VX_SolidRef& element,

@@ -43,6 +43,11 @@ class VX_PHICOIL : public VX_RegionalCurrentSource {
   void MakeRegularization(const SourceAnalysis&) override {}
   bool CurrentDensity(const VX_SolidRef& element, double xi, double eta, double zeta, double* J,
                       double* loss) override;
+  // Stops the run, with every process, when a region's S_MAT_ID_IN names no facet of the
+  // meshes, or gap facets only: its Poisson problem would have no input face and the coil
+  // no current. A facet of the own domain's mesh on any process is enough. Collective;
+  // made once the meshes are read, before any matrix.
+  void RefuseMissingInputFaces(const VX_MeshSet& meshSet) const;
 
  private:
   std::unique_ptr<VX_SolidMetric<VX_MetricSolidRef>> pointMetric;  // made at first use
