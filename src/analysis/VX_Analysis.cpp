@@ -26,6 +26,7 @@
 #include "mesh/core/VX_MeshSet.h"
 #include "mesh/io/VX_DomainMeshLoading.h"
 #include "prop/VX_HysteresisModel.h"
+#include "source/core/VX_FieldSources.h"
 #include "source/motion/VX_DynamicMotion.h"
 
 VX_Analysis* current_analysis = nullptr;
@@ -310,6 +311,10 @@ void VX_Analysis::NoteFieldSolve(int step, const cg_iteration& record) {
   if (AnalysisType().effectiveNonLinear == 0 && record.status == cg_not_converged) {
     unconvergedSteps.push_back(step);
   }
+}
+
+int start_record_left_out(const VX_FieldSources* sources, int step, double t0) {
+  return sources && sources->DriveJustAfter(t0) ? step : -1;
 }
 
 std::string unconverged_steps_message(const std::vector<int>& steps) {

@@ -174,6 +174,15 @@ bool read_solution_record(VX_AnalysisServices& services, const VX_AnalysisType& 
                           VX_BinaryFile* file, int* step, double* time, VX_Vector<double>& v,
                           long* slideState = nullptr);
 
+// The step number of the first record of a transient run's "solution" (step, the zero
+// field at its time t0) when the time differences of the stored steps leave it out, else
+// -1. They leave it out when a source drives the field just after t0
+// (VX_FieldSources::DriveJustAfter, sources of the analysis): the zero start is then not
+// the field of the sources, which the first step, taken implicitly, reaches, and a
+// difference across that jump grows as 1/dt. The step after it is then differentiated
+// as a first record is, over itself and the steps that follow.
+int start_record_left_out(const VX_FieldSources* sources, int step, double t0);
+
 // The last line of a run whose field solves did not converge at `steps` (not empty):
 // "**** The equation did not converge at step 3, 4 and 7: the result files hold its
 // best iterates. Job ends with code 1. ****\n", the list cut after its first 20 steps

@@ -93,7 +93,8 @@ class VX_StaticAnalysis : public virtual VX_Analysis {
   // step. Transient runs give each step the time derivative over its neighbours (central
   // inside the file; at its last record the second-order backward difference over the
   // last three records with TIME_DIFF 3; one-sided at its first record and with
-  // TIME_DIFF 2); static runs none.
+  // TIME_DIFF 2), never over a start that sources switched on at it leave out
+  // (start_record_left_out); static runs none.
   void transient_output_control(VX_MeshSet* meshSet) override;
 
   // Collective: drops the slide block from the run's profiles, reads the field profile

@@ -153,9 +153,14 @@ void heat_averaging(VX_Analysis* analysis, VX_MeshSet* meshSet, VX_PostCalculati
   const double startTime = table ? table->initialTime : 0.0;
   double previousTime = startTime;
   bool haveBefore = false;  // `before` holds the record before buffer 0
+  // With two levels the step after a start that is no level differences with the record
+  // after it, read ahead into `ahead`.
+  StoredStep ahead;
+  bool haveAhead = false;
   auto start = [&]() {
     file->Close();
     file->Open("r");
+    haveAhead = false;
     for (int i = 0; i + 1 < n; ++i) {
       if (!read(buffers[static_cast<size_t>(i)])) {
         stop_runf(1, StopLog::errors, "****  time step %d cannot be read from file_solutions ****\n",
@@ -166,6 +171,17 @@ void heat_averaging(VX_Analysis* analysis, VX_MeshSet* meshSet, VX_PostCalculati
     previousTime = n > 1 ? buffers[static_cast<size_t>(n / 2 - 1)].time : startTime;
   };
   start();
+  const int leftOut = transient && n > 1 ? start_record_left_out(analysis->fieldSources.get(),
+                                                                 buffers[0].step, buffers[0].time)
+                                         : -1;
+  if (leftOut >= 0 && n == 2) ahead.vector = services.new_solution_vector(potentials);
+  // The next record into the last buffer: the one read ahead, when there is one.
+  auto read_next = [&]() {
+    if (!haveAhead) return read(buffers[static_cast<size_t>(n - 1)]);
+    std::swap(buffers[static_cast<size_t>(n - 1)], ahead);
+    haveAhead = false;
+    return true;
+  };
 
   int c = 0;
   bool second = false;
@@ -178,7 +194,7 @@ void heat_averaging(VX_Analysis* analysis, VX_MeshSet* meshSet, VX_PostCalculati
     // With three levels the window's middle is buffer 1 while records follow; when the
     // file ends the last record read (buffer 1) is a step of its own, with the backward
     // difference over the record before, buffer 0 and itself.
-    const bool ended = !read(buffers[static_cast<size_t>(n - 1)]);
+    const bool ended = !read_next();
     const bool lastRecord = ended && n == 3;
     if (ended && !lastRecord) break;
     const StoredStep& middle = buffers[static_cast<size_t>(lastRecord ? n - 2 : n / 2)];
@@ -214,6 +230,17 @@ void heat_averaging(VX_Analysis* analysis, VX_MeshSet* meshSet, VX_PostCalculati
         level[2] = nullptr;
         levels = 2;
       }
+      if (levels > 1 && level[0]->step == leftOut) {
+        // The start is no level: the step after it differences forward, with two
+        // levels over the record read ahead (none at the end of the file: one level).
+        level[0] = level[1], level[1] = level[2], level[2] = nullptr;
+        --levels;
+        if (levels == 1 && n == 2 && read(ahead)) {
+          haveAhead = true;
+          level[1] = &ahead;
+          levels = 2;
+        }
+      }
       VX_StepDifference steps;
       if (transient) {
         steps.levels = levels;
@@ -233,8 +260,10 @@ void heat_averaging(VX_Analysis* analysis, VX_MeshSet* meshSet, VX_PostCalculati
         }
         if (steps.backward) {
           backward_time_derivative_of_vectors(t, x, *derivative, *work);
-        } else {
+        } else if (levels > 1) {
           time_derivative_of_vectors(levels, number_of_unknowns, t, x, *derivative, *work);
+        } else {
+          derivative->Zero();
         }
         analysis->SetSolutionDerivative(*derivative, steps);
         rate = analysis->solutionDerivative.get();

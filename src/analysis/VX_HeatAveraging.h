@@ -28,7 +28,9 @@ bool iron_loss_wanted(const VX_AnalysisType& type, const PostOutputOptions& outp
 // loss is tracked and evaluated over the same windows. The derivative of a step is the
 // TIME_DIFF difference over its neighbours; the last stored step, which has none after
 // it, takes the second-order backward difference with TIME_DIFF 3, so a window that
-// ends there is averaged whole. AVERAGE negative averages half a
+// ends there is averaged whole; a start that sources switched on at it leave out
+// (start_record_left_out) is no level, and the step after it differences with the one
+// that follows it. AVERAGE negative averages half a
 // period and reads the file again for the second half. Collective: every process reads
 // its own file, and a step counts only when every process has read it. The post
 // calculation owns the result files and the field the steps are bound into.

@@ -335,6 +335,13 @@ void VX_StaticAnalysis::transient_output_control(VX_MeshSet* set) {
   bool first = true;
   bool haveCurrent = read(current);
   if (!haveCurrent && levels > 1) unreadable(0);
+  // The stored steps that may be levels of a derivative: all but a start left out.
+  const int leftOut = transient && haveCurrent
+                          ? start_record_left_out(fieldSources.get(), current->step, current->time)
+                          : -1;
+  auto level_of = [leftOut](const StoredStep* step) {
+    return step && step->step != leftOut ? step : nullptr;
+  };
   while (haveCurrent) {
     bool haveNext = false;
     if (levels > 1) {
@@ -349,16 +356,18 @@ void VX_StaticAnalysis::transient_output_control(VX_MeshSet* set) {
         // Three levels: the central difference over the neighbours, at the last stored
         // step the second-order backward one; otherwise (two levels, or too few stored
         // steps) the one-step difference with the previous step, or with the next one at
-        // the first stored step.
+        // the first stored step that is a level.
+        const StoredStep* before = level_of(previous);
+        const StoredStep* oldest = level_of(older);
         const StoredStep* level[3] = {nullptr, nullptr, nullptr};
         bool backward = false;
-        if (levels == 3 && previous && haveNext) {
-          level[0] = previous, level[1] = current, level[2] = next;
-        } else if (levels == 3 && older && previous) {
-          level[0] = older, level[1] = previous, level[2] = current;
+        if (levels == 3 && before && haveNext) {
+          level[0] = before, level[1] = current, level[2] = next;
+        } else if (levels == 3 && oldest && before) {
+          level[0] = oldest, level[1] = before, level[2] = current;
           backward = true;
-        } else if (previous) {
-          level[0] = previous, level[1] = current;
+        } else if (before) {
+          level[0] = before, level[1] = current;
         } else if (haveNext) {
           level[0] = current, level[1] = next;
         }

@@ -587,6 +587,14 @@ void VX_Circuit::VisitGivenSeriesCurrents(
   }
 }
 
+bool VX_Circuit::DrivesCurrentJustAfter(double t) const {
+  for (const auto& supply : supplies) {
+    if (!supply->VoltageDriven() && time_evolution_value(t, supply->timeEvolution, 1) != 0.0)
+      return true;
+  }
+  return false;
+}
+
 std::vector<VX_Circuit::SlideLoad> VX_Circuit::SlideLoads(VX_MeshPotentials& own,
                                                           const int* compactIndex,
                                                           int used) const {

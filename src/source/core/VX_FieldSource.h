@@ -139,6 +139,10 @@ class VX_FieldSource {
                           int numDomains);
   VX_DomainVectorProfile* VectorProfile() const { return vectorProfile.get(); }
 
+  // Whether every unknown the source loads belongs to a conductor: the conductor's eddy
+  // currents then hold the field at its start when the source is switched on. The
+  // regional kinds answer by their regions' materials; the others do not know.
+  virtual bool LoadsConductorsOnly() const { return false; }
   // Whether the kind takes a time function by its TIME_ID (ELMCUR, SDEFCOIL, PHICOIL and
   // WGMODE do not).
   bool TakesTimeFunction() const;

@@ -162,6 +162,14 @@ void VX_FieldSources::SetTime(double t) {
   });
 }
 
+bool VX_FieldSources::DriveJustAfter(double t) const {
+  for (const auto& source : sources) {
+    if (!source->inCircuit && !source->LoadsConductorsOnly() && source->Amplitude(t, 1) != 0.0)
+      return true;
+  }
+  return circuit && circuit.Interface()->DrivesCurrentJustAfter(t);
+}
+
 void VX_FieldSources::MakeSourceVectors() {
   if (sourcePotentials) sourcePotentials.Interface()->MakeSourceVectors();
 }

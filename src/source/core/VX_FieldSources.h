@@ -122,6 +122,12 @@ class VX_FieldSources : public VX_SourceFaces {
   // solved at t and every source of an FEM element takes the element's current as its
   // amplitude and circuit current.
   void SetTime(double t);
+  // Whether a source drives the field just after time t: a source outside a circuit whose
+  // amplitude there (side +1) is not 0 and that loads more than conductors (whose eddy
+  // currents hold the zero field when it is switched on), or a current-driven supply of
+  // the circuit that carries a current there. A transient run starts from the zero field
+  // at its initial time, which is the field of its sources there only when none does.
+  bool DriveJustAfter(double t) const;
   // The per-step source vectors of the coils' source potentials: made once before the
   // stored steps are read back (nothing without coils). Local.
   void MakeSourceVectors();
