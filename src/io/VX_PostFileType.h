@@ -68,6 +68,16 @@ class VX_PostFileType {
   virtual void EndNodeBlock(FILE*) {}
   // Ends one element or node result block.
   virtual void EndResultBlock(FILE*) {}
+  // Types that write only the value records with a non-zero value (a reader takes a
+  // missing record as zero) still write a block none of whose records is non-zero in
+  // full, so that a zero field lists every element and node: they hold its all-zero
+  // records until the block ends. SkipsZeroRecords: the type is such a type.
+  // BlockIsZero: no record of the current block has been non-zero so far.
+  // DropZeroRecords: the current block ends without its held records (the result
+  // written by the other processes has non-zero records).
+  virtual bool SkipsZeroRecords() const { return false; }
+  virtual bool BlockIsZero() const { return false; }
+  virtual void DropZeroRecords() {}
   // Frame of one output step in a single combined file.
   virtual void BeginStep(FILE*, int /*step*/, double /*time*/) {}
   virtual void WriteStepTitle(FILE*, int /*step*/, int /*kind*/, double /*time*/) {}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,11 @@
 #include "io/VX_RunFiles.h"
 #include "mesh/core/VX_MeshSet.h"
 #include "mesh/core/VX_MeshSettings.h"
+#include "postfile/PostFileTestSupport.h"
 #include "postfile/mesh/VX_PostGeometry.h"
+#include "postfile/results/VX_ResultWriter.h"
 #include "postfile/types/VX_NORYX_PostFileType.h"
+#include "postfile/types/VX_PostFileFactory.h"
 #include "support/BoxMesh.h"
 #include "support/TestSupport.h"
 
@@ -137,6 +141,64 @@ TEST_F(PostFilesMpi, PostGeometryOfEachDomainReadsBack) {
   delete ffile_post_geom;
   ffile_post_geom = savedFile;
   run_directory = savedRunDirectory;
+}
+
+// The ids of the value records of a BMAG text of the Noryx type (a line of the id and
+// four values) or of the I-DEAS type (a head line of the id and 6), in file order.
+std::vector<int> record_ids(const std::string& text) {
+  std::vector<int> ids;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::vector<std::string> tokens;
+    for (std::string t; fields >> t;) tokens.push_back(t);
+    const bool noryx = tokens.size() == 5 && tokens[0].find_first_of(".e") == std::string::npos;
+    const bool ideas = tokens.size() == 2 && tokens[1] == "6";
+    if (noryx || ideas) ids.push_back(std::stoi(tokens[0]));
+  }
+  return ids;
+}
+
+// Each process writes its part of a BMAG result, elements and nodes alike: process r
+// the ids 1000 r + 1 .. 1000 r + 3, process 2 none (a process without a domain). The
+// types that leave out zero records write a block in full on every process when it is
+// zero on all of them; when one record anywhere is non-zero, each process writes only
+// its non-zero records (a process whose part is zero writes none), as one process
+// writing the whole result would.
+TEST_F(PostFilesMpi, AZeroBlockIsWrittenInFullOnlyWhenZeroOnEveryProcess) {
+  const int rank = mpi_rank();
+  std::vector<int> own;
+  for (int k = 1; rank != 2 && k <= 3; ++k) own.push_back(1000 * rank + k);
+  for (int format : {2, 1}) {
+    for (bool nonZeroOnProcess0 : {false, true}) {
+      SCOPED_TRACE("POST_DATA_FILE " + std::to_string(format) +
+                   (nonZeroOnProcess0 ? ", one non-zero record on process 0" : ", all zero"));
+      PostFileOut card{};
+      card.post_data_file = format;
+      card.elem_out = 1;
+      card.node_out = 1;
+      const std::unique_ptr<VX_PostFileType> type = make_post_file_type(format, card);
+      vxtest::CapturedStream out;
+      VX_ResultWriter writer(out.Stream(), 1, 0.0, post_results::bmag, type.get(), card);
+      const double zero[4] = {0.0, -0.0, 0.0, 0.0};
+      const double field[4] = {0.0, 0.0, 2.0, 2.0};
+      const auto values = [&](int id) { return nonZeroOnProcess0 && id == 2 ? field : zero; };
+      ASSERT_TRUE(writer.BeginElements());
+      for (int id : own) writer.Element(id, values(id), 8);
+      writer.EndElements();
+      ASSERT_TRUE(writer.BeginNodes());
+      for (int id : own) writer.Node(id, values(id));
+      writer.EndNodes();
+      writer.Finish();
+
+      std::vector<int> expected = own;
+      if (nonZeroOnProcess0) expected = rank == 0 ? std::vector<int>{2} : std::vector<int>{};
+      std::vector<int> twice = expected;
+      twice.insert(twice.end(), expected.begin(), expected.end());
+      EXPECT_EQ(record_ids(out.Text()), twice) << "process " << rank;
+    }
+  }
 }
 
 }  // namespace

@@ -153,6 +153,34 @@ TEST(NoryxPostFile, ResultBlocksSkipZeroLinesAndKeepNaN) {
             "      17   1.00000e+00  -2.00000e+00   5.00000e-01   2.29129e+00\n");
 }
 
+// A block none of whose records is non-zero is written in full when it ends, in the order
+// of its records and with their signs; the next block leaves its zero lines out again.
+TEST(NoryxPostFile, ABlockOfOnlyZeroRecordsIsWrittenInFull) {
+  PostFileCard card(2, 0);
+  CapturedStream out;
+  VX_NORYX_PostFileType type(vxtest::test_post_file_card());
+  FILE* s = out.Stream();
+  const double zeros[4] = {0.0, -0.0, 0.0, 0.0};
+  const double values[4] = {0.0, 0.0, 2.0, 2.0};
+  type.BeginElementResults(s, 1, 3, 0.0, "ELEMENT - BX, BY, BZ, |B|", 4);
+  type.WriteElementValues(s, 7, 4, zeros, 8);
+  type.WriteElementValues(s, 5, 4, zeros, 8);
+  EXPECT_TRUE(type.BlockIsZero());
+  type.EndResultBlock(s);
+  type.BeginNodeResults(s, 1, 4, 0.0, "NODE - BX, BY, BZ, |B|", 4);
+  type.WriteNodeValues(s, 1, 4, zeros);
+  type.WriteNodeValues(s, 2, 4, values);
+  type.WriteNodeValues(s, 3, 4, zeros);
+  EXPECT_FALSE(type.BlockIsZero());
+  type.EndResultBlock(s);
+  EXPECT_EQ(out.Text(),
+            "EVAL   1(I8,6E14.0)\n"
+            "       7   0.00000e+00  -0.00000e+00   0.00000e+00   0.00000e+00\n"
+            "       5   0.00000e+00  -0.00000e+00   0.00000e+00   0.00000e+00\n"
+            "STRE   1(I8,6E14.0)\n"
+            "       2   0.00000e+00   0.00000e+00   2.00000e+00   2.00000e+00\n");
+}
+
 // WIDE 2: the displacement lines take the twelve-column id and 23-column numbers under
 // the unchanged "(I8,3E17.0)" header; value lines keep the eight-column id.
 TEST(NoryxPostFile, WideTwoDisplacementAndValueLines) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "basic/VX_Check.h"
+#include "basic/VX_MPI_Impl.h"
 #include "boundary/intermesh/VX_InterMeshBoundary.h"
 #include "io/VX_PostFileOut.h"
 #include "io/VX_PostFileType.h"
@@ -69,7 +70,7 @@ void VX_ResultWriter::Element(int id, const double* values, int nodeCount) {
   type->WriteElementValues(stream, id, result.elementComponents, values, nodeCount);
 }
 
-void VX_ResultWriter::EndElements() { type->EndResultBlock(stream); }
+void VX_ResultWriter::EndElements() { EndBlock(); }
 
 bool VX_ResultWriter::BeginNodes() {
   if (!result.nodeKind) return false;
@@ -92,7 +93,17 @@ void VX_ResultWriter::Node(int id, const double* values) {
   }
 }
 
-void VX_ResultWriter::EndNodes() { type->EndResultBlock(stream); }
+void VX_ResultWriter::EndNodes() { EndBlock(); }
+
+void VX_ResultWriter::EndBlock() {
+  // Each process writes its own part of the result: a block is zero, and written in full
+  // by a type that otherwise leaves out zero records, only when it is zero on every
+  // process, so that which lines are written does not depend on how the model was cut.
+  if (type->SkipsZeroRecords() && mpi_largest_int(type->BlockIsZero() ? 0 : 1) != 0) {
+    type->DropZeroRecords();
+  }
+  type->EndResultBlock(stream);
+}
 
 void VX_ResultWriter::Finish(bool flushStream) {
   type->FlushResult(stream, step, result.name, result.setNumber, result.flag, time);

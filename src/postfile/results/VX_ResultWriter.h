@@ -49,7 +49,11 @@ extern const PostResult heat;
 // WriteStepTitle with the element kind, the node kind for a result without element
 // values); the element and node blocks follow, each only when the result has it and
 // its switch (ELEM_OUT, NODE_OUT) is on, the displacement block always; Finish ends
-// the result (FlushResult, then the stream is flushed).
+// the result (FlushResult, then the stream is flushed). Every process writes its own
+// part of a result; with a type that leaves out zero records (SkipsZeroRecords) the
+// block ends are collective: a block that is zero on every process is written in full.
+// Every writer of a result through it therefore runs on every process, also on one
+// without a domain mesh.
 class VX_ResultWriter {
  public:
   VX_ResultWriter(FILE* stream, int step, double time, const PostResult& result,
@@ -62,12 +66,14 @@ class VX_ResultWriter {
   bool BeginElements(bool always = false);
   // One element's values (elementComponents of them); nodeCount: its type's node count.
   void Element(int id, const double* values, int nodeCount);
+  // Collective with a type that leaves out zero records.
   void EndElements();
   // Begins the node block (the displacement block for a displacement result) and
   // returns true when it is written.
   bool BeginNodes();
   // One node's values (nodeComponents of them; three for a displacement).
   void Node(int id, const double* values);
+  // Collective with a type that leaves out zero records.
   void EndNodes();
   // FlushResult, then the stream is flushed unless flushStream is false.
   void Finish(bool flushStream = true);
@@ -81,6 +87,8 @@ class VX_ResultWriter {
   VX_PostFileType* type;
   // The post-file card: ELEM_OUT and NODE_OUT.
   const PostFileOut& out;
+
+  void EndBlock();
 };
 
 // Whether a solid element takes part in the results: its material carries the

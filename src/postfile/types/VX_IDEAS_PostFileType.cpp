@@ -30,9 +30,12 @@ void VX_IDEAS_PostFileType::WriteElement(FILE* stream, int64_t id, const Type* t
   WriteIds(text, ids, n);
 }
 
-void VX_IDEAS_PostFileType::WriteValues(FILE* stream, int id, int count,
+void VX_IDEAS_PostFileType::WriteValues(FILE* stream, int id, int count, const double* values) {
+  if (WriteNow(id, count, values)) VX_IDEAS_PostFileType::WriteRecord(stream, id, count, values);
+}
+
+void VX_IDEAS_PostFileType::WriteRecord(FILE* stream, int id, int count,
                                         const double* values) const {
-  if (AllZero(count, values)) return;
   VX_TextBuffer& text = Text(stream);
   text.Int(id, 10);
   text.Int(6, 10);

@@ -1,20 +1,21 @@
 #pragma once
 
-#include "postfile/types/VX_TextPostFileType.h"
+#include "postfile/types/VX_SparseTextPostFileType.h"
 
 // I-DEAS universal files (POST_DATA_FILE 1): meshes as datasets 2411 (nodes, double
 // precision) and 2412 (elements), each framed by "    -1" delimiter lines, and result
 // values as plain records (the id and 6, then six values) between delimiters. Records
-// whose values all equal zero are left out. No file header, no result headers.
+// whose values all equal zero are left out, unless every record of the block is such a
+// record. No file header, no result headers.
 //
 // Elements carry the I-DEAS FE descriptor of their type and list their nodes in the
 // I-DEAS order, which is the Noryx order also for the parabolic elements (descriptor 92
 // triangles, 95 quadrilaterals, 113 wedges with the 13-node pyramids as wedges with a
 // collapsed edge, 116 bricks, 118 tetrahedra).
-class VX_IDEAS_PostFileType : public VX_TextPostFileType {
+class VX_IDEAS_PostFileType : public VX_SparseTextPostFileType {
  public:
   explicit VX_IDEAS_PostFileType(const PostFileOut& out)
-      : VX_TextPostFileType(post_file_traits::ideas, out) {}
+      : VX_SparseTextPostFileType(post_file_traits::ideas, out) {}
 
   void WriteNode(FILE* stream, int id, const double* xyz) override;
   void WriteSolidElement(FILE* stream, int id, const VX_SolidElementType* type, const int* nodeIds,
@@ -33,7 +34,8 @@ class VX_IDEAS_PostFileType : public VX_TextPostFileType {
   template <class Type>
   void WriteElement(FILE* stream, int64_t id, const Type* type, const int* nodeIds,
                     int property) const;
-  // A record unless every value equals zero: the id and 6, then the values, padded
-  // with zeros to six.
-  void WriteValues(FILE* stream, int id, int count, const double* values) const;
+  // A record: the id and 6, then the values, padded with zeros to six.
+  void WriteRecord(FILE* stream, int id, int count, const double* values) const override;
+  // The record now, held or left out (VX_SparseTextPostFileType).
+  void WriteValues(FILE* stream, int id, int count, const double* values);
 };

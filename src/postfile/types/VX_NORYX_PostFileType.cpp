@@ -7,9 +7,12 @@
 #include "mesh/data/VX_ElementTypeTable.h"
 #include "mesh/io/VX_NoryxText.h"
 
-void VX_NORYX_PostFileType::WriteValues(FILE* stream, int id, int count,
+void VX_NORYX_PostFileType::WriteValues(FILE* stream, int id, int count, const double* values) {
+  if (WriteNow(id, count, values)) VX_NORYX_PostFileType::WriteRecord(stream, id, count, values);
+}
+
+void VX_NORYX_PostFileType::WriteRecord(FILE* stream, int id, int count,
                                         const double* values) const {
-  if (AllZero(count, values)) return;
   VX_TextBuffer& text = Text(stream);
   text.Int(id, 8);
   for (int k = 0; k < count; ++k) WriteValue(text, values[k]);

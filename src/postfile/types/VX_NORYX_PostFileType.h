@@ -1,20 +1,22 @@
 #pragma once
 
 #include "mesh/io/VX_NoryxText.h"
-#include "postfile/types/VX_TextPostFileType.h"
+#include "postfile/types/VX_SparseTextPostFileType.h"
 
 // The system's own Noryx text format: the native mesh format (GRID node blocks and
 // CONC element blocks, each ended by "          -1") extended by result blocks (STEP
 // titles, EVAL element values, STRE node values, DISP displacements). The type of
 // POST_DATA_FILE 2 and 15; 15 writes each solid element on one line with its value.
-// No file header, no end line after a result block and no trailer.
+// No file header, no end line after a result block and no trailer. A result block
+// carries the lines of the entities with a non-zero value, or of every entity when
+// none has one.
 //
 // The mesh blocks are the native text of VX_NoryxText, which the mesh converters
 // write too.
-class VX_NORYX_PostFileType : public VX_TextPostFileType {
+class VX_NORYX_PostFileType : public VX_SparseTextPostFileType {
  public:
   explicit VX_NORYX_PostFileType(const PostFileOut& out)
-      : VX_TextPostFileType(post_file_traits::noryx, out) {}
+      : VX_SparseTextPostFileType(post_file_traits::noryx, out) {}
 
   void WriteStepTitle(FILE* stream, int step, int kind, double time) override;
   void BeginNodeBlock(FILE* stream) override;
@@ -38,8 +40,10 @@ class VX_NORYX_PostFileType : public VX_TextPostFileType {
 
  private:
   VX_NoryxLayout Layout() const { return {out.wide, out.post_data_file}; }
-  // A value line unless every value equals zero.
-  void WriteValues(FILE* stream, int id, int count, const double* values) const;
+  // A value line: the id in eight columns, then the values.
+  void WriteRecord(FILE* stream, int id, int count, const double* values) const override;
+  // The value line now, held or left out (VX_SparseTextPostFileType).
+  void WriteValues(FILE* stream, int id, int count, const double* values);
   // "STRE" or "EVAL", the step and the layout of the value lines.
   void WriteResultHeader(FILE* stream, const char* word, int step) const;
 };
