@@ -312,37 +312,55 @@ TEST_F(DomainCG, ZeroRightHandSideGivesTheZeroSolution) {
       << check;
 }
 
-// A source that passes through zero after a non-zero step: the load is the previous
-// one times sin(pi), zero up to rounding, and the solve starts from the previous
-// solution. Every process takes the zero solution at once, converged, with no report
-// of a failed solve.
-TEST_F(DomainCG, ALoadThatIsZeroUpToRoundingAfterANonZeroOneGivesTheZeroSolution) {
-  vxtest::SolverFiles files;
-  vxtest::SlabSystem s(8, mpi_size(), mpi_rank());
-  auto A = s.Matrix<double>();
-  cg_iteration record = record_of(1e-12, 1);
-  VX_DomainEquations<double> equation(&record, A.get(), &s);
-  const std::vector<double> want = manufactured<double>(s.slab);
-  const std::vector<double> b = global_rhs(s.slab, want, 0.0);
-  set_global(*equation.GetLoadVector(), s.slab, b, true);
-  equation.Solve();
-  ASSERT_EQ(record.status, cg_converged);
-  ASSERT_LT(relative_error(*equation.GetSolutionVector(), s.slab, want), 1e-9);
+// A source that passes through zero after a non-zero step, and the solve starts from
+// the previous solution. Its load is the previous one times sin(pi), zero up to
+// rounding, or, in a theta step, (1 - theta) = 1/2 times the residual that the previous
+// solve left: within the tolerance of the loads solved so far, though not rounding.
+// Every process takes the zero solution at once, converged, with no report of a failed
+// solve.
+TEST_F(DomainCG, ALoadAtTheScaleOfZeroAfterANonZeroOneGivesTheZeroSolution) {
+  for (const bool residual : {false, true}) {
+    SCOPED_TRACE(residual ? "half the residual" : "sin(pi) times the load");
+    vxtest::SolverFiles files;
+    vxtest::SlabSystem s(8, mpi_size(), mpi_rank());
+    auto A = s.Matrix<double>();
+    // Unscaled for the residual: scaling would leave the matrix scaled after the solve.
+    cg_iteration record = residual ? record_of(1e-8, 0) : record_of(1e-12, 1);
+    VX_DomainEquations<double> equation(&record, A.get(), &s);
+    const std::vector<double> want = manufactured<double>(s.slab);
+    const std::vector<double> b = global_rhs(s.slab, want, 0.0);
+    set_global(*equation.GetLoadVector(), s.slab, b, true);
+    equation.Solve();
+    ASSERT_EQ(record.status, cg_converged);
+    ASSERT_LT(relative_error(*equation.GetSolutionVector(), s.slab, want),
+              residual ? 1e-5 : 1e-9);
 
-  std::vector<double> zero = b;
-  for (double& v : zero) v *= std::sin(3.141592653589793);
-  set_global(*equation.GetLoadVector(), s.slab, zero, false);
-  const size_t before = files.Check().size();
-  equation.Solve();
-  EXPECT_EQ(record.status, cg_converged);
-  EXPECT_EQ(record.bestIteration, 0);
-  EXPECT_EQ(equation.GetSolutionVector()->SquaredNorm(), 0.0);
-  const std::string check = files.Check().substr(before);
-  EXPECT_NE(check.find(" *** warning *** RHS of equation=0. \n*** ICCG converges ***\n"),
-            std::string::npos)
-      << check;
-  EXPECT_EQ(check.find("doesn't converge"), std::string::npos);
-  expect_same_everywhere(record.status);
+    VX_Vector<double>& load = *equation.GetLoadVector();
+    if (residual) {
+      std::unique_ptr<VX_Vector<double>> product = equation.CreateVector();
+      A->Multiply(*equation.GetSolutionVector(), *product, false, 1.0);
+      product->Accumulate();
+      set_global(load, s.slab, b, true);
+      load.AddScaled(*product, -1.0);
+      load *= 0.5;
+      ASSERT_GT(load.SquaredNorm(), 0.0);
+    } else {
+      std::vector<double> zero = b;
+      for (double& v : zero) v *= std::sin(3.141592653589793);
+      set_global(load, s.slab, zero, false);
+    }
+    const size_t before = files.Check().size();
+    equation.Solve();
+    EXPECT_EQ(record.status, cg_converged);
+    EXPECT_EQ(record.bestIteration, 0);
+    EXPECT_EQ(equation.GetSolutionVector()->SquaredNorm(), 0.0);
+    const std::string check = files.Check().substr(before);
+    EXPECT_NE(check.find(" *** warning *** RHS of equation=0. \n*** ICCG converges ***\n"),
+              std::string::npos)
+        << check;
+    EXPECT_EQ(check.find("doesn't converge"), std::string::npos);
+    expect_same_everywhere(record.status);
+  }
 }
 
 // On an indefinite system (the Laplacian shifted by -3) without patience the residual

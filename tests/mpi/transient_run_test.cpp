@@ -101,6 +101,60 @@ TEST(TransientRuns, ScalingLeavesTheFieldsOfARunWhoseIncrementChanges) {
   expect_same_steps(step_fields(scaled), step_fields(plain), "scaled");
 }
 
+// The slab as a magnet in air (nothing conducts) whose magnetisation follows
+// cos(2 pi t / 20 s), six steps of 1 s: with Ht = 0 on its faces the field is the
+// magnetisation itself, B = b0 cos(2 pi t / 20 s) along y, at every step. At step 5 the
+// source is cos(pi/2) = 6e-17 and a theta step's load is (1 - theta) times the residual
+// that step 4's solve left, within the tolerance of the loads solved before: it gives
+// the zero field exactly. As one domain and cut into blocks, for THETA 1/2 and 2/3,
+// every step holds that field, and the cut run the one-domain fields.
+TEST(TransientRuns, AMagnetInAirPassingThroughZeroGivesItsFieldAtEveryStepOnEveryDivision) {
+  for (const double theta : {0.5, 2.0 / 3.0}) {
+    SCOPED_TRACE(theta);
+    SlabModel base;
+    base.sigma = 0.0;
+    base.nx = 4;
+    base.ny = 4;
+    base.nz = 2;
+    base.theta = theta;
+    base.iccgConvergence = 1.0e-8;
+    base.dt = 1.0;
+    base.steps = 6;
+    base.timeFunctions = "1\n1 0\n0 0 0 0 1.0 0 0\n0 20\n";
+    SlabModel blocks = base;
+    const int n = mpi_size();
+    blocks.domains = n;
+    blocks.blocks[0] = n == 4 ? 2 : 1;
+    blocks.blocks[1] = n == 1 ? 1 : 2;
+    const std::vector<std::vector<ElementField>> reference = step_fields(base);
+    const std::vector<std::vector<ElementField>> cut = step_fields(blocks);
+    ASSERT_EQ(reference.size(), 6u);
+    ASSERT_EQ(cut.size(), 6u);
+    if (process_rank != 0) continue;
+    for (size_t k = 0; k < cut.size(); ++k) {
+      const std::string step = "step " + std::to_string(k + 1);
+      ASSERT_EQ(cut[k].size(), 4u * 4u * 2u);
+      if (k + 1 == 5) {
+        for (const auto* run : {&cut, &reference}) {
+          for (const ElementField& e : (*run)[k]) {
+            EXPECT_EQ(e.B[0], 0.0);
+            EXPECT_EQ(e.B[1], 0.0);
+            EXPECT_EQ(e.B[2], 0.0);
+          }
+        }
+        continue;
+      }
+      const double b = base.b0 * std::cos(2.0 * 3.141592653589793 * static_cast<double>(k + 1) / 20.0);
+      for (const ElementField& e : cut[k]) {
+        EXPECT_NEAR(e.B[0], 0.0, 1e-6 * base.b0) << step;
+        EXPECT_NEAR(e.B[1], b, 1e-6 * base.b0) << step;
+        EXPECT_NEAR(e.B[2], 0.0, 1e-6 * base.b0) << step;
+      }
+      vxtest::expect_same_fields(cut[k], reference[k], 1e-6, step);
+    }
+  }
+}
+
 // Per step, the current of the circuit's supply, gathered from the process of domain 0.
 std::vector<double> supply_currents(const SlabModel& model) {
   std::vector<double> currents;

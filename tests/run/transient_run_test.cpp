@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/TestSupport.h"
@@ -26,7 +28,8 @@ std::string transient_example() {
   return replaced(input, "\n1 0 0 0.0 1.0 1.0 0 0\n", "\n1 0 0 1.0e6 1.0 1.0 0 0\n");
 }
 
-// B_z of the node at the origin (2457) after each "STEP" line of a "magnetic" result.
+// B_z of the node at the origin (2457) after each "STEP" line of a "magnetic" result: 0
+// when the step writes no line for it (a zero field is left out).
 std::vector<double> centre_fields(const std::string& magnetic) {
   std::vector<double> fields;
   std::istringstream in(magnetic);
@@ -34,13 +37,42 @@ std::vector<double> centre_fields(const std::string& magnetic) {
   bool nodes = false;
   while (std::getline(in, line)) {
     if (line.rfind("STRE", 0) == 0) nodes = true;
-    if (line.rfind("STEP", 0) == 0 || line.rfind("EVAL", 0) == 0) nodes = false;
+    if (line.rfind("EVAL", 0) == 0) nodes = false;
+    if (line.rfind("STEP", 0) == 0) {
+      nodes = false;
+      fields.push_back(0.0);
+    }
     std::istringstream fieldsOf(line);
     int id = 0;
     double B[3];
-    if (nodes && fieldsOf >> id >> B[0] >> B[1] >> B[2] && id == 2457) fields.push_back(B[2]);
+    if (nodes && fieldsOf >> id >> B[0] >> B[1] >> B[2] && id == 2457) fields.back() = B[2];
   }
   return fields;
+}
+
+// The bundled example with its print switch off (the magnet in air, nothing conducts),
+// and B_z at the centre of its static run (0 when that run fails).
+std::pair<std::string, double> static_magnet_in_air() {
+  std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
+  input = replaced(input, "\n0 0 1 0\n", "\n0 0 0 0\n");
+  RunDirectory dir;
+  dir.Write("input", input);
+  const auto result = run_program(dir.Dir(), 1, {});
+  EXPECT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
+  const std::vector<double> centre = centre_fields(dir.Read("magnetic"));
+  EXPECT_EQ(centre.size(), 1u);
+  return {input, centre.size() == 1 ? centre[0] : 0.0};
+}
+
+// Those cards as a transient run of `steps` steps of 1 s, all of them output steps, with
+// THETA `theta`.
+std::string magnet_in_air_transient(const std::string& input, int steps, const std::string& theta) {
+  const std::string n = std::to_string(steps);
+  std::string cards = replaced(input, "\n1 0 0 0 0 0 0 0\n", "\n0 0 0 1 0 0 0 0\n");
+  cards = replaced(cards, "\n1 0.0 1.0 1 0 0 0 0\n", "\n" + n + " 0.0 1.0 1 0 0 0 0\n");
+  cards = replaced(cards, "\n1 1 1 3 0 1\n", "\n1 " + n + " 1 3 0 1\n");
+  return replaced(cards, "\n1.0e-8 1.03 1.5 100 2 0 0 0\n",
+                  "\n1.0e-8 1.03 1.5 100 2 " + theta + " 0 0\n");
 }
 
 // The field of the magnet diffuses into the conducting cube: B at its centre (just
@@ -178,29 +210,45 @@ TEST(TransientProgram, TheFirstStepOfACurrentSwitchedOnAtTheStartHasTheVoltageRI
 // carry (1 - theta) of the inconsistent start into every step (THETA 0.5: twice the
 // field, then none, alternately).
 TEST(TransientProgram, EveryThetaGivesTheStaticFieldOfAMagnetInAirFromTheFirstStep) {
-  RunDirectory staticRun;
-  std::string input = vxtest::read_file(vxtest::source_path("examples/input"));
-  input = replaced(input, "\n0 0 1 0\n", "\n0 0 0 0\n");
-  staticRun.Write("input", input);
-  const auto reference = run_program(staticRun.Dir(), 1, {});
-  ASSERT_EQ(reference.exitCode, 0) << reference.err << staticRun.Read("stderr");
-  const std::vector<double> centre = centre_fields(staticRun.Read("magnetic"));
-  ASSERT_EQ(centre.size(), 1u);
-  EXPECT_NEAR(centre[0], 2.0 / 3.0, 0.01);
+  const auto [input, centre] = static_magnet_in_air();
+  ASSERT_NEAR(centre, 2.0 / 3.0, 0.01);
   for (const char* theta : {"0.5", "0.6666667", "1.0"}) {
     SCOPED_TRACE(theta);
-    std::string cards = replaced(input, "\n1 0 0 0 0 0 0 0\n", "\n0 0 0 1 0 0 0 0\n");
-    cards = replaced(cards, "\n1 0.0 1.0 1 0 0 0 0\n", "\n4 0.0 1.0 1 0 0 0 0\n");
-    cards = replaced(cards, "\n1 1 1 3 0 1\n", "\n1 4 1 3 0 1\n");
-    cards = replaced(cards, "\n1.0e-8 1.03 1.5 100 2 0 0 0\n",
-                     std::string("\n1.0e-8 1.03 1.5 100 2 ") + theta + " 0 0\n");
     RunDirectory dir;
-    dir.Write("input", cards);
+    dir.Write("input", magnet_in_air_transient(input, 4, theta));
     const auto result = run_program(dir.Dir(), 1, {});
     ASSERT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
     const std::vector<double> steps = centre_fields(dir.Read("magnetic"));
     ASSERT_EQ(steps.size(), 4u);
-    for (double b : steps) EXPECT_NEAR(b, centre[0], 1e-6 * centre[0]);
+    for (double b : steps) EXPECT_NEAR(b, centre, 1e-6 * centre);
+  }
+}
+
+// The same magnet in air following cos(2 pi t / 20 s) (time function OPTION 0, C4 = 1,
+// TCYCLE 20) for six steps of 1 s: every step's field is the static field times the
+// cosine. At step 5 the source is cos(pi/2) = 6e-17, and a theta step's load there is
+// (1 - theta) times the residual that step 4's solve left: within the tolerance of the
+// loads solved before, it gives the zero field and the run ends normally, whatever
+// THETA (0: the default 2/3).
+TEST(TransientProgram, AMagnetInAirPassingThroughZeroGivesItsFieldAtEveryStep) {
+  const auto [input, centre] = static_magnet_in_air();
+  ASSERT_GT(centre, 0.0);
+  const std::string cosine = replaced(input, "\n1.0 0 0 0 0 0 0\n* TEXP * TCYCLE *\n0 0\n",
+                                      "\n0 0 0 0 1.0 0 0\n* TEXP * TCYCLE *\n0 20\n");
+  for (const char* theta : {"0.5", "0", "1.0"}) {
+    SCOPED_TRACE(theta);
+    RunDirectory dir;
+    dir.Write("input", magnet_in_air_transient(cosine, 6, theta));
+    const auto result = run_program(dir.Dir(), 1, {});
+    EXPECT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
+    EXPECT_EQ(dir.Read("stderr"), "");
+    const std::vector<double> steps = centre_fields(dir.Read("magnetic"));
+    ASSERT_EQ(steps.size(), 6u);
+    for (size_t k = 0; k < steps.size(); ++k) {
+      const double factor = std::cos(2.0 * 3.141592653589793 * static_cast<double>(k + 1) / 20.0);
+      // Both fields are read with the result file's six digits.
+      EXPECT_NEAR(steps[k], centre * factor, 2e-6 * centre) << "step " << k + 1;
+    }
   }
 }
 

@@ -157,6 +157,16 @@ bool VX_MatrixSolver<T>::InitialResidual(const VX_Vector<T>& b, VX_Vector<T>& x)
     return false;
   };
   if (Agreed(bb < 1e-60 ? 1 : 0) != 0) return zeroSolution();
+  // A load within the tolerance of the loads solved before is their residual carried
+  // on (a theta step after a source passed through zero takes (1 - theta) times the
+  // previous step's residual): the relative criterion would ask for a residual far
+  // below what the earlier solves left, and x = 0 meets the tolerance at the
+  // equation's scale. The norms are global, so every process decides alike.
+  if (!referenceVector) largestRhsSquaredNorm = std::max(largestRhsSquaredNorm, bb);
+  const bool withinTolerance = !referenceVector && record.newtonMode == 0 &&
+                               record.tolerance < 1.0 &&
+                               bb <= record.tolerance * record.tolerance * largestRhsSquaredNorm;
+  if (Agreed(withinTolerance ? 1 : 0) != 0) return zeroSolution();
 
   initialSquaredResidual = Residual(b, x, *r);
   if (!std::isfinite(initialSquaredResidual)) {

@@ -83,9 +83,13 @@ class VX_MatrixSolver {
   // r = b - A x; returns |r|^2.
   virtual double Residual(const VX_Vector<T>& b, const VX_Vector<T>& x, VX_Vector<T>& r);
   // Whether iterations are needed; when not, the record and x are final. A right-hand
-  // side of squared norm below 1e-60, or (without a reference vector) of norm at most
+  // side of squared norm below 1e-60 gives x = 0 and status 1 with a warning in
+  // "check"; so does one without a reference vector whose norm is at most
   // zero_rhs_ratio times the residual of the starting guess x (zero up to rounding at
-  // the scale of the system), gives x = 0 and status 1 with a warning in "check".
+  // the scale of the system), or, outside Newton mode and with a tolerance below 1, at
+  // most the tolerance times the largest right-hand side of the solves so far
+  // (largestRhsSquaredNorm, which this raises): the residual that an earlier solve was
+  // allowed to leave.
   // Otherwise the residual r = b - A x gives e0, printed as iteration 0; the
   // threshold is the tolerance, or in Newton mode min(0.2, convRatio) x e0 raised to
   // the tolerance unless the change of B is tested (checkBStop); there a tolerance
@@ -135,6 +139,9 @@ class VX_MatrixSolver {
   int dimension = 0;
   VX_Vector<T>* referenceVector = nullptr;
   double rhsSquaredNorm = 0.0;
+  // The largest squared norm of the right-hand sides (scaled, without a reference
+  // vector) of the solves so far: the load scale of the equation.
+  double largestRhsSquaredNorm = 0.0;
   VX_Vector<T>* p = nullptr;
   VX_Vector<T>* z = nullptr;
   VX_Vector<T>* q = nullptr;

@@ -294,27 +294,37 @@ TYPED_TEST(EquationTest, ALoadAddedAfterTheNextSetUpSolvesThatSystem) {
 }
 
 // A source that passes through zero after a non-zero step: the load is the previous
-// one times sin(k pi), zero up to rounding, and the solve starts from the previous
-// solution. It converges at once with the zero solution; a small load that is not
-// rounding (1e-6 of the previous) is still solved to the tolerance.
-TYPED_TEST(EquationTest, ALoadThatIsZeroUpToRoundingConvergesToZero) {
+// one times sin(k pi), zero up to rounding, or (a theta step) a part of the residual
+// that the previous solve left, within the tolerance (1e-10) of the largest load solved
+// so far, even when a smaller load was solved in between; the solve starts from the
+// previous solution. It converges at once with the zero solution; a small load that is
+// not within the tolerance (1e-6 of the largest) is still solved to the tolerance.
+TYPED_TEST(EquationTest, ALoadThatIsZeroAtTheScaleOfTheLoadsSolvedConvergesToZero) {
   using T = TypeParam;
   const int n = 6;
   const int unknowns = n * n * n;
   struct Case {
-    double factor;
+    double between;  // the factor of a load solved between the first and the last (0: none)
+    double factor;   // the factor of the last load
     bool zero;
   };
-  for (const Case c : {Case{std::sin(3.141592653589793), true},
-                       Case{std::sin(2.0 * 3.141592653589793), true}, Case{1e-6, false}}) {
-    SCOPED_TRACE(c.factor);
+  const double pi = 3.141592653589793;
+  for (const Case c : {Case{0.0, std::sin(pi), true}, Case{0.0, std::sin(2.0 * pi), true},
+                       Case{0.0, 0.5e-10, true}, Case{1e-6, 1e-11, true},
+                       Case{0.0, 1e-6, false}}) {
+    SCOPED_TRACE(testing::Message() << c.between << " " << c.factor);
     cg_iteration record = equation_record(0, 1);
     VX_LinearEquation<T> equation(&record, laplace_matrix<T>(n));
     equation.SetUp();
     const std::vector<T> first = laplace_rhs<T>(unknowns);
-    fill(*equation.GetLoadVector(), first);
-    equation.Solve();
-    ASSERT_EQ(record.status, 1);
+    for (const double f : {1.0, c.between}) {
+      if (f == 0.0) continue;
+      std::vector<T> load = first;
+      for (T& v : load) v *= f;
+      fill(*equation.GetLoadVector(), load);
+      equation.Solve();
+      ASSERT_EQ(record.status, 1);
+    }
     std::vector<T> second = first;
     for (T& v : second) v *= c.factor;
     fill(*equation.GetLoadVector(), second);
@@ -336,6 +346,34 @@ TYPED_TEST(EquationTest, ALoadThatIsZeroUpToRoundingConvergesToZero) {
       EXPECT_LT(laplace_relative_residual(n, *equation.GetSolutionVector(), second), 1e-8);
       EXPECT_EQ(check.find("RHS of equation=0"), std::string::npos);
     }
+  }
+}
+
+// An equation made in place of another (a renewed profile) that takes its load scale
+// over treats a load within the tolerance of the old one's loads as zero from its first
+// solve on; without the scale that load is its largest and is solved.
+TYPED_TEST(EquationTest, AnEquationInPlaceOfAnotherKeepsItsLoadScale) {
+  using T = TypeParam;
+  const int n = 4;
+  cg_iteration record = equation_record(0, 1);
+  const std::vector<T> first = laplace_rhs<T>(n * n * n);
+  VX_LinearEquation<T> before(&record, laplace_matrix<T>(n));
+  before.SetUp();
+  fill(*before.GetLoadVector(), first);
+  before.Solve();
+  ASSERT_EQ(record.status, 1);
+  ASSERT_GT(before.LoadScale(), 0.0);
+  std::vector<T> small = first;
+  for (T& v : small) v *= 0.5e-10;
+  for (const bool taken : {true, false}) {
+    SCOPED_TRACE(taken);
+    VX_LinearEquation<T> after(&record, laplace_matrix<T>(n));
+    if (taken) after.TakeLoadScale(before.LoadScale());
+    after.SetUp();
+    fill(*after.GetLoadVector(), small);
+    after.Solve();
+    EXPECT_EQ(record.status, 1);
+    EXPECT_EQ(after.GetSolutionVector()->SquaredNorm() == 0.0, taken);
   }
 }
 
