@@ -157,18 +157,19 @@ std::vector<ElementField> element_fields(const RunDirectory& dir, int processes,
 
 // How a tetrahedral sector run is set up: the condition (0 periodic, 1 antiperiodic),
 // whether the image face's nodes are numbered backwards, and whether the domains are
-// METIS's (on 1 to 4 processes) or the hand cut into two meshes (on 2).
+// METIS's (on 1 to 4 processes) or the hand cut into two meshes (on 2), and which.
 struct SectorCase {
   int symmetricity;
   bool reversedImage;
   bool handCut;
+  vxtest::HandCut cut = vxtest::HandCut::ImageEdge;
 };
 
 // The element fields of a run of the tetrahedral model over `quarters` quarter turns.
 std::vector<ElementField> run_tetra(int quarters, const SectorCase& c, const std::string& cyclic,
                                     int processes) {
-  const vxtest::TetraSector mesh =
-      vxtest::tetra_sector(quarters, c.symmetricity == 1, quarters == 1 && c.reversedImage);
+  const vxtest::TetraSector mesh = vxtest::tetra_sector(
+      quarters, c.symmetricity == 1, quarters == 1 && c.reversedImage, c.cut);
   // The results with fifteen decimals (WIDE 2), so that they show the differences.
   std::string input = vxtest::replaced(
       vxtest::periodic_input(cyclic, vxtest::tetra_sector_magnets, processes, true,
@@ -200,7 +201,10 @@ class TetrahedralSector : public testing::TestWithParam<SectorCase> {};
 // model (and negated in the odd ones when antiperiodic), the flux density of every
 // element is that of the whole model's element at the same place. On the cuts, elements
 // that touch a sector face only along an edge lie in other domains than the face's own
-// elements; with reversedImage the edges of the two faces run opposite ways.
+// elements; with reversedImage the edges of the two faces run opposite ways. In the
+// face-triangle cut one domain holds every edge of the other domain's triangle on the
+// face at theta = 0 and the triangle's image: that image still pairs with the triangle
+// across the domains, not within its own domain.
 TEST_P(TetrahedralSector, AQuarterGivesTheWholeModelOnAnyCut) {
   const SectorCase c = GetParam();
   const bool antiperiodic = c.symmetricity == 1;
@@ -245,7 +249,9 @@ TEST_P(TetrahedralSector, AQuarterGivesTheWholeModelOnAnyCut) {
 INSTANTIATE_TEST_SUITE_P(PeriodicProgram, TetrahedralSector,
                          testing::Values(SectorCase{1, false, false}, SectorCase{1, true, false},
                                          SectorCase{0, true, false}, SectorCase{0, false, false},
-                                         SectorCase{1, false, true}, SectorCase{0, true, true}));
+                                         SectorCase{1, false, true}, SectorCase{0, true, true},
+                                         SectorCase{1, false, true, vxtest::HandCut::FaceTriangle},
+                                         SectorCase{0, true, true, vxtest::HandCut::FaceTriangle}));
 
 // The element current densities of a transient eddy-current run (A-V potentials) of the
 // tetrahedral model with alternate magnets over `quarters` quarter turns, the quarter

@@ -124,9 +124,18 @@ inline GridMesh ring_mesh(int sectors) {
 // (magnetised along -x), which makes the whole model antiperiodic per quarter. With
 // reversedImage the nodes of the face at theta = 90 degrees are numbered in the
 // opposite order to those at theta = 0, so the edges of the two faces run opposite ways.
-// Part 1 (a hand cut into two meshes) holds three tetrahedra of the last cell of ring 3
-// in the lower magnet layer that touch the face at theta = 90 degrees along one edge
-// only; part 0 holds the rest.
+// A hand cut into two meshes gives part 1 the tetrahedra that HandCut names; part 0
+// holds the rest.
+enum class HandCut {
+  // Three tetrahedra of the last cell of ring 3 in the lower magnet layer that touch the
+  // face at theta = 90 degrees along one edge only.
+  ImageEdge,
+  // The one tetrahedron of the first cell of ring 3 in the upper magnet layer with a face
+  // on the face at theta = 0. Part 0 holds all three edges of that triangle through
+  // tetrahedra that touch the face along them, and the triangle's image.
+  FaceTriangle,
+};
+
 struct TetraSector {
   std::vector<VX_3dPoint> points;
   struct Cell {
@@ -164,7 +173,8 @@ struct TetraSector {
   }
 };
 
-inline TetraSector tetra_sector(int quarters, bool alternate, bool reversedImage) {
+inline TetraSector tetra_sector(int quarters, bool alternate, bool reversedImage,
+                                HandCut cut = HandCut::ImageEdge) {
   const double radii[] = {0.0, 0.01, 0.02, 0.03, 0.04, 0.06, 0.08};
   const double heights[] = {-0.03, -0.01, 0.0, 0.01, 0.03};
   const int perQuarter = 6;
@@ -221,9 +231,13 @@ inline TetraSector tetra_sector(int quarters, bool alternate, bool reversedImage
             continue;
           }
           for (int t = 0; t < 6; ++t) {
-            const bool touching = i == 3 && jq == perQuarter - 1 && k == 1 && (t == 0 || t >= 4);
+            // Tetrahedron 5 has the face (0, 1, 5) on the cell's side j.
+            const bool inPart1 =
+                i == 3 && (cut == HandCut::ImageEdge
+                               ? jq == perQuarter - 1 && k == 1 && (t == 0 || t >= 4)
+                               : j == 0 && k == 2 && t == 5);
             add(material, n[hexTets[t][0]], n[hexTets[t][1]], n[hexTets[t][2]], n[hexTets[t][3]],
-                touching ? 1 : 0);
+                inPart1 ? 1 : 0);
           }
         }
       }

@@ -1,6 +1,9 @@
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "basic/VX_Check.h"
@@ -251,12 +254,51 @@ int VX_Mesh::MatchPeriodicEdges(const VX_PeriodicMap& boundary,
 }
 
 void VX_Mesh::TakePeriodicFacets() {
+  const int* nodeMap = periodicNodeMap.get();
+  VX_CHECK(nodeMap != nullptr);
+  // The ascending corners of a facet (a triangle's three after a -1), or with partners
+  // those of its corners' partners under this condition: the same key for a face
+  // whichever solid reads it. False when a corner has no partner.
+  using CornerKey = std::array<int32_t, 4>;
+  const auto corner_key = [nodeMap](const VX_IncidentFacetElement& facet, bool partners,
+                                    CornerKey& key) {
+    key = {-1, -1, -1, -1};
+    for (int m = 0; m < facet.cornerCount; ++m) {
+      int corner = facet.corners[m];
+      if (partners) {
+        const int link = nodeMap[corner];
+        if (link == -1) return false;
+        corner = link >= 0 ? link : -2 - link;
+      }
+      key[static_cast<size_t>(m)] = corner;
+    }
+    for (size_t i = 1; i < key.size(); ++i) {
+      for (size_t j = i; j > 0 && key[j - 1] > key[j]; --j) std::swap(key[j - 1], key[j]);
+    }
+    return true;
+  };
+  std::vector<CornerKey> present(static_cast<size_t>(surfaceFacets->Count()));
+  for (int f = 0; f < surfaceFacets->Count(); ++f) {
+    corner_key((*surfaceFacets)[f], false, present[static_cast<size_t>(f)]);
+  }
+  std::sort(present.begin(), present.end());
+  // The facet whose corners are the partners of this facet's corners must be a surface
+  // facet of this mesh too. Where a domain cut runs along a periodic face, the domain
+  // may hold every edge of a face triangle of another domain (through elements that
+  // touch the face along edges only) together with that triangle's image: the image
+  // then has all its edges linked, yet its partner facet is the other domain's, and it
+  // stays for the pairing between the domains.
+  const auto partner_present = [&](const VX_IncidentFacetElement& facet) {
+    CornerKey key;
+    return corner_key(facet, true, key) &&
+           std::binary_search(present.begin(), present.end(), key);
+  };
   for (int f = 0; f < surfaceFacets->Count(); ++f) {
     bool periodic = true;
     for_face_edges(*this, (*surfaceFacets)[f], [&](int edge) {
       periodic = periodic && ((*edges)[edge].flags & VX_EdgeElement::OnPeriodic) != 0;
     });
-    if (periodic) AddPeriodicFacet(f);
+    if (periodic && partner_present((*surfaceFacets)[f])) AddPeriodicFacet(f);
   }
   DropTakenSurfaceFacets();
 }
