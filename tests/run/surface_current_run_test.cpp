@@ -245,3 +245,105 @@ TEST(SurfaceCurrentRun, SeveralProcessesGiveTheOneProcessFields) {
 }
 
 }  // namespace
+
+namespace {
+
+// A conducting bar (material 1, |x|, |y| < 0.01, along z from 0 to 0.04) in air to
+// |x|, |y| = 0.04, Bn = 0 on the six faces of the box, cut at z = 0.02 by gap facets
+// (face material 6) over the bar's cross-section alone: the cut ends on the bar's
+// surface, with the air joining its two sides around its rim. The bar is `cells` x
+// `cells` cells across and four long; the current file holds every element's J.
+struct Bar {
+  std::vector<double> x, z;
+  std::string mesh;
+};
+
+Bar bar_mesh(int cells) {
+  Bar bar;
+  bar.x = vxtest::axis({-0.04, -0.01, 0.01, 0.04}, {2, cells, 2});
+  bar.z = vxtest::axis({0.0, 0.04}, {4});
+  bar.mesh = vxtest::box_mesh(bar.x, bar.x, bar.z, [](double px, double py, double) {
+    return std::fabs(px) < 0.01 && std::fabs(py) < 0.01 ? 1 : 2;
+  });
+  const int n = static_cast<int>(bar.x.size()) - 1;
+  const auto id = [&](int i, int j) { return 1 + i + (n + 1) * (j + (n + 1) * 2); };
+  std::ostringstream facets;
+  int element = 900000;
+  for (int j = 2; j < 2 + cells; ++j) {
+    for (int i = 2; i < 2 + cells; ++i) {
+      facets << ++element << " 204 6 " << id(i, j) << ' ' << id(i + 1, j) << ' '
+             << id(i + 1, j + 1) << ' ' << id(i, j + 1) << '\n';
+    }
+  }
+  bar.mesh.insert(bar.mesh.rfind("      -1\n"), facets.str());
+  return bar;
+}
+
+// The AC run at `hertz` of the bar with a current phasor of 100 A at phase 0 (the
+// card's CURRENT 1 scaled by the time function), sampled at 0 and 90 degrees.
+std::string bar_input(double hertz) {
+  std::ostringstream in;
+  in << "* a bar driven by a fixed-current cut\n"
+        "r9.0 0\n1 1\n1 1 0\n0 0 1 0 0 0 0 0\n2 0 0 0 0\n0 0 0 0 0 0\n1 1 0 0 0 0 1\n"
+        "1e-12 1.0 1.5 100000 2 0 0 0\n1.0e-3 1.0 20 0 0 0 0 0\n2 3 0\n0 0 0 0\n"
+     << hertz
+     << " 0 0 0\n0 90 90\n2 0 1 0 0 0 0 0 0\n2 1 1 0 0 2 0 0 0\n1 1 1 0 0 0 0 0 0 0 0 0\n"
+        "0 0 1 0 0 0\n0 0 0 0\n0 0 0 0\n0 0.0 0\nCOORDINATE 0\n0\n1.0e-6\n6\n"
+        "1 0 0 -0.04\n1 0 0 0.04\n0 1 0 -0.04\n0 1 0 0.04\n0 0 1 0\n0 0 1 0.04\n0\n0\n"
+        "0 0 0 0 0.0 0 0\n2 0 1\n1 0 0 1.0e6 1.0 1.0 0 0\n2 0 0 0.0 1.0 1.0 0 0\n"
+        "6 2 0.0 1.0 0.0\nSOURCE\nSUFCUR 1 1 6 1.0 0\nEND\n1\n1 2\n100.0 1.0 0\n";
+  return in.str();
+}
+
+// The current (A) along z through every layer of the bar's cells, per step of the
+// current file: the sum of Jz times the cell's cross-section over the layer's cells.
+std::vector<std::vector<double>> layer_currents(const Bar& bar, const std::string& result) {
+  const int n = static_cast<int>(bar.x.size()) - 1;
+  const int layers = static_cast<int>(bar.z.size()) - 1;
+  std::vector<std::vector<double>> steps;
+  for (const auto& block : vxtest::element_blocks(result)) {
+    std::vector<double> currents(static_cast<size_t>(layers), 0.0);
+    for (int k = 0; k < layers; ++k) {
+      for (int j = 0; j < n; ++j) {
+        for (int i = 0; i < n; ++i) {
+          const double cx = (bar.x[i] + bar.x[i + 1]) / 2, cy = (bar.x[j] + bar.x[j + 1]) / 2;
+          if (std::fabs(cx) > 0.01 || std::fabs(cy) > 0.01) continue;
+          const auto values = block.find(1 + i + n * (j + n * k));
+          EXPECT_NE(values, block.end());
+          if (values == block.end()) continue;
+          currents[static_cast<size_t>(k)] += values->second.at(2) * (bar.x[i + 1] - bar.x[i]) *
+                                              (bar.x[j + 1] - bar.x[j]);
+        }
+      }
+    }
+    steps.push_back(currents);
+  }
+  return steps;
+}
+
+// The cut ends on the bar's surface. Through every layer of the bar flows the card's
+// 100 A at phase 0 and none at 90 degrees, on a coarse and a finer cross-section and
+// at two frequencies (the skin depth is many bar widths, so J is uniform to the
+// current file's nine digits).
+TEST(SurfaceCurrentRun, ACutEndingOnTheConductorDrivesThePrescribedCurrentOnAnyMesh) {
+  for (const int cells : {2, 4}) {
+    for (const double hertz : {1.0, 4.0}) {
+      SCOPED_TRACE(std::to_string(cells) + " cells across, " + std::to_string(hertz) + " Hz");
+      const Bar bar = bar_mesh(cells);
+      RunDirectory dir;
+      dir.Write("input", bar_input(hertz));
+      dir.Write("pre_geom", bar.mesh);
+      const auto result = run_program(dir.Dir(), 1, {}, 120);
+      ASSERT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
+      const auto steps = layer_currents(bar, dir.Read("current"));
+      ASSERT_EQ(steps.size(), 2u);
+      for (size_t s = 0; s < steps.size(); ++s) {
+        for (const double current : steps[s]) {
+          EXPECT_NEAR(current, s == 0 ? 100.0 : 0.0, 1e-4) << "phase " << 90 * s;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace

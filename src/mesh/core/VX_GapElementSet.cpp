@@ -8,6 +8,8 @@
 #include "basic/VX_Geometry.h"
 #include "io/VX_File.h"
 #include "mesh/core/VX_Mesh.h"
+#include "mesh/core/VX_MeshRunServices.h"
+#include "mesh/core/VX_SourceFaces.h"
 #include "mesh/data/VX_ElementTypeTable.h"
 
 namespace {
@@ -107,6 +109,21 @@ void VX_GapElementSet::NumberGapNodes() {
   }
 }
 
+std::vector<char> VX_GapElementSet::CutNodes(const VX_SourceFaces* sources) const {
+  std::vector<char> cut(static_cast<size_t>(gapNodeCount), 0);
+  if (!sources) return cut;
+  const VX_FaceElementArray& facets = *mesh->facets;
+  for (int g = 0; g < gapElements.Count(); ++g) {
+    if (!sources->IsCutFace(*mesh, gapElements[g].facet)) continue;
+    const VX_FacetElement& facet = facets[gapElements[g].facet];
+    const int count = element_type_table.Facet(facet.typeIndex).nodes;
+    for (int m = 0; m < count; ++m) {
+      cut[static_cast<size_t>(nodeMap[facets.nodeList[facet.nodeStart + m]])] = 1;
+    }
+  }
+  return cut;
+}
+
 int VX_GapElementSet::SplitNodes() {
   VX_NodeArray& nodes = *mesh->nodes;
   VX_SolidElementArray& solids = *mesh->solids;
@@ -156,13 +173,18 @@ int VX_GapElementSet::SplitNodes() {
   return created;
 }
 
-int VX_GapElementSet::Process(VX_Mesh* owner, const VX_GeometrySettings& geometry) {
+int VX_GapElementSet::Process(VX_Mesh* owner, const VX_GeometrySettings& geometry,
+                              const VX_SourceFaces* sources) {
   mesh = owner;
   CollectGapElements();
   NumberGapNodes();
   connections.SetCapacity(0);
   connections.SetCapacity(gapNodeCount);
   connections.SetCount(gapNodeCount);
+  const std::vector<char> cutNodes = CutNodes(sources);
+  const auto conducts = [this](int solid) {
+    return mesh->Run().SolidIsConductor((*mesh->solids)[solid].property);
+  };
 
   const VX_FacetElementArray& faces = *mesh->surfaceFacets;
   int nodesOfFace[VX_SolidTypeSizes::maxFaceNodes];
@@ -172,14 +194,29 @@ int VX_GapElementSet::Process(VX_Mesh* owner, const VX_GeometrySettings& geometr
     const bool lower = face.lowerSolid != -1;
     const int count = face_nodes(*mesh, lower ? face.lowerSolid : face.upperSolid,
                                  lower ? face.lowerFace : face.upperFace, nodesOfFace);
+    // Around the rim of a cut that ends on a conductor's surface, a face between the
+    // conductor and a non-conducting solid would join the conductor's two sides through
+    // the non-conducting solids: such a face keeps its solids' groups apart, and a
+    // facet element on it goes with the conductor.
+    const bool twoSided = face.lowerSolid != -1 && face.upperSolid != -1;
+    int mixed = -1;  // asked of the materials only at a node of a cut
     for (int m = 0; m < count; ++m) {
       const int g = nodeMap[nodesOfFace[m]];
       if (g < 0) continue;
       NodeConnection& connection = connections[g];
       connection.node = nodesOfFace[m];
+      if (mixed < 0 && twoSided && cutNodes[static_cast<size_t>(g)]) {
+        mixed = conducts(face.lowerSolid) != conducts(face.upperSolid) ? 1 : 0;
+      }
       int group = -1;
-      if (face.lowerSolid != -1) group = connection.AddElement(face.lowerSolid, 's', -1);
-      if (face.upperSolid != -1) group = connection.AddElement(face.upperSolid, 's', group);
+      if (mixed == 1 && cutNodes[static_cast<size_t>(g)]) {
+        const int lower = connection.AddElement(face.lowerSolid, 's', -1);
+        const int upper = connection.AddElement(face.upperSolid, 's', -1);
+        group = conducts(face.lowerSolid) ? lower : upper;
+      } else {
+        if (face.lowerSolid != -1) group = connection.AddElement(face.lowerSolid, 's', -1);
+        if (face.upperSolid != -1) group = connection.AddElement(face.upperSolid, 's', group);
+      }
       if (face.facet != -1) connection.AddElement(face.facet, 'f', group);
     }
   }

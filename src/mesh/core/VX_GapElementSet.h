@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "basic/VX_Array.h"
 #include "mesh/data/VX_MeshRecords.h"
 
 class VX_BinaryFile;
 class VX_Mesh;
+class VX_SourceFaces;
 struct VX_GeometrySettings;
 
 // The gap elements of a mesh, one per gap facet element.
@@ -53,12 +55,18 @@ class VX_GapElementSet {
   // per face carrying a gap facet, gives every group of elements around a gap node its
   // own copy of the node, rebuilds the mesh's edges from the relinked node lists and
   // updates the corners of the surface facets; reports to "check". The faces of a gap
-  // element are aligned by comparing corners with the tolerance of geometry. Returns 1.
-  int Process(VX_Mesh* owner, const VX_GeometrySettings& geometry);
+  // element are aligned by comparing corners with the tolerance of geometry. At a node
+  // of a cut face of the sources (may be null: none) a face between a conducting and a
+  // non-conducting solid joins no groups, so that the conductors on the two sides of a
+  // cut that ends on their surface get copies of their own there. Returns 1.
+  int Process(VX_Mesh* owner, const VX_GeometrySettings& geometry,
+              const VX_SourceFaces* sources = nullptr);
   // One gap element per surface facet whose facet element has a gap material.
   void CollectGapElements();
   // Numbers the nodes and edges of the gap facets (the maps; -1 elsewhere).
   void NumberGapNodes();
+  // Per gap node, 1 where it is a node of a gap facet that is a cut face of sources.
+  std::vector<char> CutNodes(const VX_SourceFaces* sources) const;
   // Gives every group of every connection a new node and relinks the group's elements
   // to it. Returns the number of nodes created.
   int SplitNodes();

@@ -22,6 +22,7 @@ class VX_ConvertedMeshOrigin;
 struct VX_DeformationInput;
 class VX_BoundaryFacetTakers;
 struct VX_GeometrySettings;
+class VX_SourceFaces;
 
 // Frees a block of untracked memory.
 struct VX_UntrackedDelete {
@@ -216,8 +217,10 @@ class VX_Mesh : public VX_PrimitiveMesh {
   // of the potential interfaces, runs the gap processing when gapSurfaces (the run has
   // gap materials, as the mesh settings say), keeps the faces with one solid and writes
   // the three count lines to "check". Timed on "*Faces_1". The gap processing compares
-  // points with the tolerance of geometry.
-  void BuildSurfaceFacets(bool gapSurfaces, const VX_GeometrySettings& geometry);
+  // points with the tolerance of geometry and keeps the conductors apart around the cut
+  // faces of sources (may be null; VX_GapElementSet::Process).
+  void BuildSurfaceFacets(bool gapSurfaces, const VX_GeometrySettings& geometry,
+                          const VX_SourceFaces* sources = nullptr);
   // The same faces without the gap processing, the count lines and the stop-watch.
   virtual void MakeSurfaceFacets();
   // Keeps, in order, the surface facets that exactly one solid has; returns the number

@@ -5,20 +5,7 @@
 #include <vector>
 
 #include "mesh/core/VX_Mesh.h"
-
-// What the division asks of the field sources: whether facet `facet` of `mesh` is a
-// source face of one of them. Source faces are copied into every part. The field-source
-// container implements it above the mesh layer; a divider given none copies no facet
-// into every part.
-class VX_SourceFaces {
- public:
-  virtual ~VX_SourceFaces() = default;
-  virtual bool IsSourceFace(const VX_Mesh& mesh, int facet) const = 0;
-  // Whether facet `facet` of `mesh` is a cut face: its nodes are doubled once the domain
-  // mesh is set up and an unknown of the domain that holds it lives on them, so every
-  // solid that holds one of its nodes must lie in one part.
-  virtual bool IsCutFace(const VX_Mesh&, int) const { return false; }
-};
+#include "mesh/core/VX_SourceFaces.h"
 
 using VX_PartMeshes = std::vector<std::unique_ptr<VX_Mesh>>;
 

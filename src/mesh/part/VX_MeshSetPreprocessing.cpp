@@ -227,7 +227,7 @@ void VX_MeshSet::SetUpDomainMesh(const VX_MeshPreprocessingServices& services,
     VX_Node& node = (*m->nodes)[i];
     node.state = static_cast<uint16_t>((node.state & ~VX_Node::MeshNumberMask) | meshBits);
   }
-  m->BuildSurfaceFacets(settings.gapSurfaces, geometry);
+  m->BuildSurfaceFacets(settings.gapSurfaces, geometry, input.sourceFaces);
   stop(watch_mesh_define_1);
 
   if (type.displacement2) steps.CreateSlidingExtrusions(*this);

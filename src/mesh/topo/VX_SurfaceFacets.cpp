@@ -504,7 +504,8 @@ void VX_Mesh::MakeSurfaceFacets() {
   KeepOneSidedSurfaceFacets();
 }
 
-void VX_Mesh::BuildSurfaceFacets(bool gapSurfaces, const VX_GeometrySettings& geometry) {
+void VX_Mesh::BuildSurfaceFacets(bool gapSurfaces, const VX_GeometrySettings& geometry,
+                                 const VX_SourceFaces* sources) {
   StopWatch* watch = stop_watch_at(watch_faces_1);
   if (watch) watch->Start();
   int all = 0;
@@ -517,7 +518,7 @@ void VX_Mesh::BuildSurfaceFacets(bool gapSurfaces, const VX_GeometrySettings& ge
   if (potentialInterfaces && potentialInterfaces->Count() > 0) potentialInterfaces->CollectFaces();
   if (gapSurfaces) {
     gapData = std::make_unique<VX_GapElementSet>(this);
-    gapData->Process(this, geometry);
+    gapData->Process(this, geometry, sources);
     gapData->ReleaseWorkingData();
   }
   const int boundary = KeepOneSidedSurfaceFacets();

@@ -1,11 +1,13 @@
 #include "source/surface/VX_SurfaceSources.h"
 
-#include <cstdint>
+#include <array>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "basic/VX_3dVector.h"
 #include "basic/VX_AnalysisType.h"
@@ -155,23 +157,18 @@ void CURRENT_FIX_SURFACE::CheckGapSurface(const VX_Mesh& mesh) const {
 namespace {
 
 // The items of a cut: the upper node of every pair of distinct nodes that coincide
-// across the gap elements of one face material, with its lower partner, and the upper
-// edge of every pair of distinct edges between them, with its partner and the sign of
-// its direction against the partner's.
+// across the gap elements of one face material, with its lower partner, and the edges
+// at the cut's places in groups of coincident edges: across the cut, and around the rim
+// of a cut that ends on a conductor's surface, where the conductors on either side and
+// the solids around them hold copies of their own of the rim's nodes and edges.
 struct CutItems {
   struct EdgePair {
-    int lower;
-    double sign;
+    int first;    // the first edge of the group, whose unknown the others take
+    double sign;  // of the edge's direction against the first's
   };
   std::map<int, int> nodes;       // upper node -> lower node
-  std::map<int, EdgePair> edges;  // upper edge -> lower edge
+  std::map<int, EdgePair> edges;  // every edge of a group but its first
 };
-
-uint64_t node_pair_key(int a, int b) {
-  const auto low = static_cast<uint64_t>(a < b ? a : b);
-  const auto high = static_cast<uint64_t>(a < b ? b : a);
-  return (low << 32) | high;
-}
 
 // Whether the normal of facet element `facet` (right-hand rule on its corners) points
 // into the solid: towards the solid's node average.
@@ -201,19 +198,38 @@ bool normal_points_into(const VX_Mesh& mesh, int facet, int solid) {
   return vector_dot(&normal, &towards) > 0.0;
 }
 
+using Place = std::array<double, 3>;
+
+Place place_of(const VX_Node& node) { return {node.x, node.y, node.z}; }
+
+// The groups of coincident edges with an end at one of the places: each edge after the
+// first of its group, in edge order, with the first and their relative direction.
+std::map<int, CutItems::EdgePair> coincident_edges(const VX_Mesh& mesh,
+                                                   const std::set<Place>& places) {
+  const VX_NodeArray& nodes = *mesh.nodes;
+  const VX_EdgeElementArray& edges = *mesh.edges;
+  std::vector<char> atCut(static_cast<size_t>(nodes.Count()), 0);
+  for (int n = 0; n < nodes.Count(); ++n)
+    atCut[static_cast<size_t>(n)] = places.count(place_of(nodes[n])) > 0;
+  std::map<std::pair<Place, Place>, int> firstOf;
+  std::map<int, CutItems::EdgePair> tied;
+  for (int e = 0; e < edges.Count(); ++e) {
+    const int a = edges[e].startNode, b = edges[e].endNode;
+    if (!atCut[static_cast<size_t>(a)] && !atCut[static_cast<size_t>(b)]) continue;
+    const Place start = place_of(nodes[a]), end = place_of(nodes[b]);
+    const auto key = start < end ? std::pair{start, end} : std::pair{end, start};
+    const auto [found, first] = firstOf.emplace(key, e);
+    if (first) continue;
+    const bool same = place_of(nodes[edges[found->second].startNode]) == start;
+    tied[e] = CutItems::EdgePair{found->second, same ? 1.0 : -1.0};
+  }
+  return tied;
+}
+
 CutItems cut_items(const VX_Mesh& mesh, int faceMaterial, int source) {
   CutItems cut;
   const VX_GapElementArray& gaps = mesh.gapData->gapElements;
-  const VX_EdgeElementArray& edges = *mesh.edges;
-  std::unordered_map<uint64_t, int> edgeOf;
-  for (int e = 0; e < edges.Count(); ++e) {
-    edgeOf.emplace(node_pair_key(edges[e].startNode, edges[e].endNode), e);
-  }
-  const auto edge_between = [&](int a, int b) {
-    const auto found = edgeOf.find(node_pair_key(a, b));
-    VX_CHECK_MSG(found != edgeOf.end(), "edge of a gap face");
-    return found->second;
-  };
+  std::set<Place> places;
   for (int g = 0; g < gaps.Count(); ++g) {
     const VX_GapElement& gap = gaps[g];
     const VX_FacetElement& facet = (*mesh.facets)[gap.facet];
@@ -234,28 +250,21 @@ CutItems cut_items(const VX_Mesh& mesh, int faceMaterial, int source) {
     const VX_SolidFacetRef upper(swap ? gap.lowerSolid : gap.upperSolid,
                                  swap ? gap.lowerFace : gap.upperFace, &mesh);
     const int n = lower.Type()->num_nodes;
-    int a[4], b[4];
     for (int k = 0; k < n; ++k) {
-      a[k] = lower.NodeIndex(k);
-      const VX_Node& first = (*mesh.nodes)[a[k]];
-      b[k] = -1;
-      for (int m = 0; m < n && b[k] < 0; ++m) {
+      const int a = lower.NodeIndex(k);
+      const VX_Node& first = (*mesh.nodes)[a];
+      places.insert(place_of(first));
+      int b = -1;
+      for (int m = 0; m < n && b < 0; ++m) {
         const VX_Node& second = *upper.Node(m);
         if (first.x == second.x && first.y == second.y && first.z == second.z)
-          b[k] = upper.NodeIndex(m);
+          b = upper.NodeIndex(m);
       }
-      VX_CHECK_MSG(b[k] >= 0, "node across a gap face");
-      if (a[k] != b[k]) cut.nodes[b[k]] = a[k];
-    }
-    for (int k = 0; k < n; ++k) {
-      const int l = (k + 1) % n;
-      const int e1 = edge_between(a[k], a[l]);
-      const int e2 = edge_between(b[k], b[l]);
-      if (e1 == e2) continue;
-      const bool same = (edges[e1].startNode == a[k]) == (edges[e2].startNode == b[k]);
-      cut.edges[e2] = CutItems::EdgePair{e1, same ? 1.0 : -1.0};
+      VX_CHECK_MSG(b >= 0, "node across a gap face");
+      if (a != b) cut.nodes[b] = a;
     }
   }
+  cut.edges = coincident_edges(mesh, places);
   return cut;
 }
 
@@ -269,19 +278,27 @@ void CURRENT_FIX_SURFACE::TieCutSurface(VX_Mesh& mesh, VX_MeshPotentials& own) {
   if (!mesh.gapData || !mesh.nodes || !mesh.edges) return;
   const CutItems cut = cut_items(mesh, SURFACE_MAT_ID, ID);
   if (cut.nodes.empty()) return;
-  // The vector potential is continuous across the cut: each upper edge takes its
-  // partner's unknown (none where the partner is fixed).
-  for (const auto& [upper, pair] : cut.edges) {
-    VX_PotentialRef target = own.EdgePotential(upper);
-    if (!VX_Potentials::IsValid(target)) continue;
-    const VX_PotentialRef partner = own.EdgePotential(pair.lower);
+  // The vector potential is continuous across the cut and around its rim: the edges of
+  // a group of coincident edges take the unknown of its first edge, and a group with a
+  // fixed edge is fixed whole.
+  const auto has_unknowns = [&own](int edge) {
+    const VX_PotentialRef ref = own.EdgePotential(edge);
     int count = 0;
-    if (!VX_Potentials::IsValid(partner) || !partner.Variables(count) || count == 0) {
-      own.SetEdgePotentialIndex(upper, -1);
+    return VX_Potentials::IsValid(ref) && ref.Variables(count) && count > 0;
+  };
+  std::set<int> fixedGroups;
+  for (const auto& [edge, pair] : cut.edges) {
+    if (!has_unknowns(edge) || !has_unknowns(pair.first)) fixedGroups.insert(pair.first);
+  }
+  for (const int first : fixedGroups) own.SetEdgePotentialIndex(first, -1);
+  for (const auto& [edge, pair] : cut.edges) {
+    if (fixedGroups.count(pair.first)) {
+      own.SetEdgePotentialIndex(edge, -1);
       continue;
     }
-    own.AssignScaledPotential(target, partner, pair.sign);
-    own.SetEdgePotentialIndex(upper, target.index);
+    VX_PotentialRef target = own.EdgePotential(edge);
+    own.AssignScaledPotential(target, own.EdgePotential(pair.first), pair.sign);
+    own.SetEdgePotentialIndex(edge, target.index);
   }
   // The node potential jumps by V: each upper conductor node takes its partner's
   // unknown plus V, a new unknown after the others.
