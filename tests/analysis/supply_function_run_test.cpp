@@ -33,28 +33,8 @@ vxtest::SlabModel supply_model(const std::string& f) {
   return model;
 }
 
-struct SupplyLine {
-  double current;
-  double voltage;
-};
-
-// The line of supply 1 in every "Power Sources" table of "output", in step order.
-std::vector<SupplyLine> supply_lines(const std::string& output) {
-  std::vector<SupplyLine> lines;
-  const std::string head =
-      "***  Power Sources   ***************************************************\n"
-      "       ID No.         Current            Voltage  \n";
-  for (size_t at = output.find(head); at != std::string::npos; at = output.find(head, at + 1)) {
-    int id = 0;
-    SupplyLine line{};
-    if (std::sscanf(output.c_str() + at + head.size(), "%d %lf %lf", &id, &line.current,
-                    &line.voltage) == 3 &&
-        id == 1) {
-      lines.push_back(line);
-    }
-  }
-  return lines;
-}
+using vxtest::supply_lines;
+using vxtest::SupplyLine;
 
 struct SupplyRun {
   std::vector<SupplyLine> lines;
@@ -103,9 +83,9 @@ TEST(SupplyFunctionRun, AFloorCurrentTakesTheDifferenceOfItsValuesOverTheSteps) 
     const SupplyLine& line = run.lines[static_cast<size_t>(n - 1)];
     EXPECT_EQ(line.current, current[n]);
     const double before = (current[n] - current[n - 1]) / dt;
-    const double voltage =
-        n < 4 ? (before + (current[n + 1] - current[n]) / dt) / 2
-              : (3 * current[n] - 4 * current[n - 1] + current[n - 2]) / (2 * dt);
+    const double voltage = n < 4
+                               ? (before + (current[n + 1] - current[n]) / dt) / 2
+                               : (3 * current[n] - 4 * current[n - 1] + current[n - 2]) / (2 * dt);
     EXPECT_NEAR(line.voltage, voltage, 1e-4 * 2e5);
   }
 }

@@ -137,8 +137,8 @@ std::string coax_supply(bool statics, const std::string& dt, const std::string& 
   input = replaced(input, "\n1 1 1 3 0 1\n", "\n1 4 1 " + std::to_string(timeDiff) + " 0 1\n");
   input = replaced(input, "\n0 0 1 0\n", "\n0 0 0 0\n");
   // The box's x, y and z lines and divisions, in this order.
-  for (const char* line : {"\n-0.08 -0.02 0.02 0.08\n", "\n-0.08 -0.02 0.02 0.08\n",
-                           "\n-0.02 -0.02 0.02 0.02\n"}) {
+  for (const char* line :
+       {"\n-0.08 -0.02 0.02 0.08\n", "\n-0.08 -0.02 0.02 0.08\n", "\n-0.02 -0.02 0.02 0.02\n"}) {
     input = replaced(input, "\n-0.16 -0.02 0.02 0.16\n", line);
   }
   for (const char* line : {"\n3 2 3\n", "\n3 2 3\n", "\n0 1 0\n"}) {
@@ -154,18 +154,8 @@ std::string coax_supply(bool statics, const std::string& dt, const std::string& 
 // The voltage column of supply 1 in every "Power Sources" table of "output", in order.
 std::vector<double> supply_voltages(const std::string& output) {
   std::vector<double> voltages;
-  const std::string head =
-      "***  Power Sources   ***************************************************\n"
-      "       ID No.         Current            Voltage  \n";
-  for (size_t at = output.find(head); at != std::string::npos; at = output.find(head, at + 1)) {
-    int id = 0;
-    double current = 0.0, voltage = 0.0;
-    if (std::sscanf(output.c_str() + at + head.size(), "%d %lf %lf", &id, &current, &voltage) ==
-            3 &&
-        id == 1) {
-      voltages.push_back(voltage);
-    }
-  }
+  for (const vxtest::SupplyLine& line : vxtest::supply_lines(output))
+    voltages.push_back(line.voltage);
   return voltages;
 }
 
@@ -187,9 +177,9 @@ TEST(TransientProgram, TheFirstStepOfACurrentSwitchedOnAtTheStartHasTheVoltageRI
     const char* theta;
     int timeDiff;
   };
-  for (const Case& c : {Case{"1.0e-3", "0.5", 3}, Case{"5.0e-4", "0.5", 3},
-                        Case{"2.5e-4", "0.5", 3}, Case{"2.5e-4", "0.5", 2},
-                        Case{"2.5e-4", "1.0", 3}}) {
+  for (const Case& c :
+       {Case{"1.0e-3", "0.5", 3}, Case{"5.0e-4", "0.5", 3}, Case{"2.5e-4", "0.5", 3},
+        Case{"2.5e-4", "0.5", 2}, Case{"2.5e-4", "1.0", 3}}) {
     SCOPED_TRACE(std::string(c.dt) + " THETA " + c.theta + " TIME_DIFF " +
                  std::to_string(c.timeDiff));
     RunDirectory dir;

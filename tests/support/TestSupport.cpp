@@ -207,6 +207,23 @@ std::vector<std::pair<int, std::vector<double>>> noryx_block_lines(const std::st
   return lines;
 }
 
+std::vector<SupplyLine> supply_lines(const std::string& output, int id) {
+  std::vector<SupplyLine> lines;
+  const std::string head =
+      "***  Power Sources   ***************************************************\n"
+      "       ID No.         Current            Voltage  \n";
+  for (size_t at = output.find(head); at != std::string::npos; at = output.find(head, at + 1)) {
+    int lineId = 0;
+    SupplyLine line{};
+    if (std::sscanf(output.c_str() + at + head.size(), "%d %lf %lf", &lineId, &line.current,
+                    &line.voltage) == 3 &&
+        lineId == id) {
+      lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
 std::vector<double> table_row(const std::string& text, const std::string& label) {
   const size_t at = text.find("\n" + label);
   if (at == std::string::npos) return {};

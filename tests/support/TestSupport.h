@@ -28,7 +28,9 @@ class RunDirectory {
   const std::string& Root() const { return root; }
   // Run directory of process k (0: "<root>/run", k > 0: "<root>/run<k>").
   std::string Dir(int process = 0) const;
-  std::string File(const std::string& name, int process = 0) const { return Dir(process) + "/" + name; }
+  std::string File(const std::string& name, int process = 0) const {
+    return Dir(process) + "/" + name;
+  }
   void Write(const std::string& name, const std::string& content, int process = 0) const;
   std::string Read(const std::string& name, int process = 0) const;
   bool Exists(const std::string& name, int process = 0) const;
@@ -74,6 +76,16 @@ std::string replaced(std::string text, const std::string& what, const std::strin
 // The six values of the line of text (a force table of "output") that begins with
 // label, read after the label; empty without such a line.
 std::vector<double> table_row(const std::string& text, const std::string& label);
+
+// The current and voltage of one supply in a "Power Sources" table of "output".
+struct SupplyLine {
+  double current;
+  double voltage;
+};
+
+// The line of the supply with the given ID in every "Power Sources" table of "output",
+// in step order.
+std::vector<SupplyLine> supply_lines(const std::string& output, int id = 1);
 
 // How often piece occurs in text (occurrences may overlap).
 inline int count_of(const std::string& text, const std::string& piece) {
