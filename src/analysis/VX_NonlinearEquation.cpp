@@ -165,7 +165,7 @@ void VX_NonlinearEquation<double>::Iterate() {
   // materials is exactly 0: start there. From the last step's field every solve would
   // be measured against the zero norm of the load, which reports a zero correction, so
   // the iteration would keep that field.
-  if (!hysteresisStates && ZeroLoad()) iterate->Zero();
+  if (ZeroLoad()) iterate->Zero();
 
   bool stopped = false;
   for (int i = 0; i < newton.maxIterations; ++i) {
@@ -277,7 +277,10 @@ bool VX_NonlinearEquation<double>::ZeroLoad() const {
       if (const VX_Vector<double>* block = own->GetBlock(i)) s += block->SquaredNorm();
     }
   }
-  return global_sum(s) == 0.0;
+  // Only processes with hysteresis elements hold states, so the veto of a
+  // path-dependent material is decided over all processes too.
+  const double pathDependent = global_sum(hysteresisStates ? 1.0 : 0.0);
+  return global_sum(s) == 0.0 && pathDependent == 0.0;
 }
 
 double VX_NonlinearEquation<double>::RelativeChange(const VX_Vector<double>& dx,

@@ -139,7 +139,8 @@ class VX_NonlinearEquation<double> : public VX_DomainEquations<double> {
   // Whether iteration i >= 1 ends the step, from the results of its solve, the error
   // of the iteration and the step factor h.
   bool StopTest(double h) const;
-  // Whether every process's part of the constant load is zero (collective).
+  // Whether every process's part of the constant load is zero and no process holds
+  // the states of a path-dependent material (collective).
   bool ZeroLoad() const;
   // |step x dx| / |iterate| over all processes (collective); 0 when both are zero.
   double RelativeChange(const VX_Vector<double>& dx, double step) const;
