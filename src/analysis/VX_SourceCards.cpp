@@ -26,6 +26,7 @@
 #include "source/core/VX_TimeEvolutions.h"
 #include "source/motion/VX_DynamicMotion.h"
 #include "source/motion/VX_Motion.h"
+#include "source/surface/VX_SurfaceSources.h"
 
 SourceAnalysis source_analysis(const VX_Settings& run) {
   const AnalysisOptions& options = run.analysis.analysis;
@@ -210,6 +211,7 @@ void set_field_source_time(double t, const VX_AnalysisType& type) {
   } else {
     sources->SetTime(t);
   }
+  set_surface_current_results(*sources, current_analysis->solutionDerivative.get());
   sources->UpdateSourceVectors();
 }
 
