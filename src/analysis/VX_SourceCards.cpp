@@ -27,6 +27,7 @@
 #include "source/motion/VX_DynamicMotion.h"
 #include "source/motion/VX_Motion.h"
 #include "source/regional/VX_PHICOIL.h"
+#include "source/surface/VX_SurfaceSources.h"
 
 SourceAnalysis source_analysis(const VX_Settings& run) {
   const AnalysisOptions& options = run.analysis.analysis;
@@ -211,6 +212,7 @@ void set_field_source_time(double t, const VX_AnalysisType& type) {
   } else {
     sources->SetTime(t);
   }
+  set_surface_current_results(*sources, current_analysis->solutionDerivative.get());
   sources->UpdateSourceVectors();
 }
 

@@ -111,6 +111,26 @@ std::vector<std::vector<double>> current_fluxes(const std::string& output) {
   return tables;
 }
 
+// The current and the voltage of the SUFCUR in every "Sources" table of an "output" (the
+// table's first source).
+std::vector<std::pair<double, double>> sufcur_table(const std::string& output) {
+  std::vector<std::pair<double, double>> rows;
+  size_t at = 0;
+  while ((at = output.find("***  Sources", at)) != std::string::npos) {
+    std::istringstream lines(output.substr(at));
+    std::string line;
+    std::getline(lines, line);
+    std::getline(lines, line);
+    std::getline(lines, line);
+    int id = 0;
+    double current = 0.0, voltage = 0.0;
+    EXPECT_EQ(std::sscanf(line.c_str(), " %d %lf %lf", &id, &current, &voltage), 3) << line;
+    rows.emplace_back(current, voltage);
+    ++at;
+  }
+  return rows;
+}
+
 // The current up the right arm beyond the cut (surface 7) is the prescribed 1 A, and so
 // is the current down the left arm (surface 6, -1 A along +z): in the AC run at phase 0
 // (at 90 degrees the real current is 0), in every step of the transient run. The tables
@@ -209,6 +229,19 @@ TEST(SurfaceCurrentRun, SeveralProcessesGiveTheOneProcessFields) {
       ASSERT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
       const auto tables = current_fluxes(dir.Read("output"));
       ASSERT_EQ(tables.size(), reference.size()) << dir.Read("output");
+      // The "Sources" table: the prescribed current through the cut, and the voltage
+      // across it of the one-process run, which the domain holding V alone knows.
+      const auto rows = sufcur_table(dir.Read("output"));
+      const auto singleRows = sufcur_table(one.Read("output"));
+      ASSERT_EQ(rows.size(), reference.size());
+      ASSERT_EQ(singleRows.size(), reference.size());
+      for (size_t k = 0; k < rows.size(); ++k) {
+        EXPECT_NEAR(rows[k].first, ac && k == 1 ? 0.0 : 1.0, 1e-6) << "step " << k;
+        EXPECT_NEAR(singleRows[k].first, ac && k == 1 ? 0.0 : 1.0, 1e-6) << "step " << k;
+        EXPECT_NE(singleRows[k].second, 0.0) << "step " << k;
+        EXPECT_NEAR(rows[k].second, singleRows[k].second, 1e-5 * std::fabs(singleRows[k].second))
+            << "step " << k;
+      }
       for (size_t k = 0; k < tables.size(); ++k) {
         ASSERT_EQ(tables[k].size(), 2u);
         const double expected = ac && k == 1 ? 0.0 : 1.0;
@@ -344,6 +377,28 @@ TEST(SurfaceCurrentRun, ACutEndingOnTheConductorDrivesThePrescribedCurrentOnAnyM
       }
     }
   }
+}
+
+// The "Sources" table of the bar at 1 Hz prints the card's current (100 A at phase 0,
+// none at 90 degrees) and the voltage across the cut, which drives the current through
+// the whole bar: with J uniform its part in phase with the current is R I, R = L/(sigma A)
+// of the bar's 40 mm length and 4 cm2 cross-section, 0.01 V; at 90 degrees only the
+// inductive part of the voltage is left, below 1 % of R I at 1 Hz. The table prints six
+// digits, and J is uniform to far better: the bound of the comparison is 1e-4 of R I.
+TEST(SurfaceCurrentRun, TheSourcesTablePrintsTheCurrentThroughTheCutAndTheVoltageAcrossIt) {
+  const Bar bar = bar_mesh(2);
+  RunDirectory dir;
+  dir.Write("input", bar_input(1.0));
+  dir.Write("pre_geom", bar.mesh);
+  const auto result = run_program(dir.Dir(), 1, {}, 120);
+  ASSERT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
+  const auto rows = sufcur_table(dir.Read("output"));
+  ASSERT_EQ(rows.size(), 2u) << dir.Read("output");
+  const double resistance = 0.04 / (1.0e6 * 4.0e-4);
+  EXPECT_NEAR(rows[0].first, 100.0, 1e-6 * 100.0);
+  EXPECT_NEAR(rows[0].second, 100.0 * resistance, 1e-4 * 100.0 * resistance);
+  EXPECT_NEAR(rows[1].first, 0.0, 1e-6 * 100.0);
+  EXPECT_LT(std::fabs(rows[1].second), 0.01 * 100.0 * resistance);
 }
 
 }  // namespace

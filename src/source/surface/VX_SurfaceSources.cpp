@@ -13,6 +13,7 @@
 #include "basic/VX_AnalysisType.h"
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
+#include "basic/VX_MPI_Impl.h"
 #include "basic/VX_Process.h"
 #include "domain/VX_DomainVectors.h"
 #include "domain/VX_PoissonSolver.h"
@@ -377,6 +378,35 @@ void CURRENT_FIX_SURFACE::AddToTransientRightHandSide(VX_Vector<double>& b, doub
   VX_Vector<double>* target = domains ? domains->Own() : &b;
   VX_CHECK(target && position < target->GetDimension());
   target->At(position) += current;
+}
+
+double CURRENT_FIX_SURFACE::JumpRate(const VX_DomainVectors<double>& rate) const {
+  const int position = JumpPosition();
+  const VX_Vector<double>* own = rate.Own();
+  if (position < 0 || !own) return 0.0;
+  VX_CHECK(position < own->GetDimension());
+  return own->Get(position);
+}
+
+void set_surface_current_results(VX_FieldSources& sources, const VX_DomainVectors<double>* rate) {
+  std::vector<CURRENT_FIX_SURFACE*> surfaces;
+  std::vector<double> jumps;
+  for (int k = 0; k < sources.Count(); ++k) {
+    VX_FieldSource* source = sources.Source(k);
+    if (source->typeCode != sufcur_source || source->inCircuit || !source->circuit) continue;
+    auto* surface = static_cast<CURRENT_FIX_SURFACE*>(source);
+    surfaces.push_back(surface);
+    jumps.push_back(rate ? surface->JumpRate(*rate) : 0.0);
+  }
+  if (surfaces.empty()) return;
+  // Summed in domain order, so every process prints the same figures.
+  const std::vector<double> all = mpi_allgather_doubles(jumps);
+  for (size_t s = 0; s < surfaces.size(); ++s) {
+    double voltage = 0.0;
+    for (size_t at = s; at < all.size(); at += surfaces.size()) voltage += all[at];
+    surfaces[s]->circuit->current = surfaces[s]->amplitude;
+    surfaces[s]->circuit->voltage = voltage;
+  }
 }
 
 void read_epotsuf_card(VX_FieldSources& sources, VX_TextFile* input) {

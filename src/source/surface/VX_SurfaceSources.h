@@ -9,6 +9,8 @@ class VX_Mesh;
 class VX_TextFile;
 template <class T>
 class VX_Vector;
+template <class T>
+class VX_DomainVectors;
 
 // The own unknown of a surface source (EPOTSUF, SUFCUR): a potential of the own
 // domain's mesh potentials, made by the source's AssignPotential, and the surface
@@ -92,6 +94,9 @@ class CURRENT_FIX_SURFACE : public VX_FieldSource, public VX_PotentialAssigned {
   // (with theta 1 only I(t)); nothing without a time function or before TieCutSurface.
   void AddToTransientRightHandSide(VX_Vector<double>& b, double t, double dt,
                                    double theta) const override;
+  // The rate of V in the own block of `rate` (the time derivative of the solution): the
+  // jump of the electric potential across the cut; 0 where this domain holds no V.
+  double JumpRate(const VX_DomainVectors<double>& rate) const;
 
   double CURRENT = 1.0;  // A; 0 on the card is stored as 1
   int option = 0;        // the optional seventh value of the card
@@ -112,3 +117,10 @@ class CURRENT_FIX_SURFACE : public VX_FieldSource, public VX_PotentialAssigned {
 // it.
 void read_epotsuf_card(VX_FieldSources& sources, VX_TextFile* input);
 void read_sufcur_card(VX_FieldSources& sources, VX_TextFile* input);
+
+// At an output step, after the amplitudes are set for its time: every SUFCUR that no
+// circuit drives takes as its circuit current the current of its time function, which
+// crosses the cut, and as its voltage the jump of the electric potential across the cut
+// (the rate of V in `rate`, the solution's time derivative; 0 without one). V lives in
+// one domain, so every process must call this: the voltages are summed over them.
+void set_surface_current_results(VX_FieldSources& sources, const VX_DomainVectors<double>* rate);
