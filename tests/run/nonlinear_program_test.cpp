@@ -177,4 +177,29 @@ TEST(NonlinearProgram, AZeroSourceAfterAFieldGivesTheZeroFieldAtOnce) {
   }
 }
 
+// With the material evaluated at every integration point, the discrete problem is convex:
+// the field reached through steps (at 5 ms from the zero field, at 6 ms from the 5 ms
+// field) equals the field of one step at 6 ms from the zero field.
+TEST(NonlinearProgram, PerPointMaterialsGiveTheOneStepFieldAfterSteps) {
+  std::string stepped = sine_driven_bar(1, 0);
+  stepped = replaced(stepped, "3 -0.002 0.001", "2 0.004 0.001");
+  stepped = replaced(stepped, "1 3 1 2 0 1", "1 2 1 2 0 1");
+  std::string oneStep = replaced(stepped, "2 0.004 0.001", "1 0.005 0.001");
+  oneStep = replaced(oneStep, "1 2 1 2 0 1", "1 1 1 2 0 1");
+  std::vector<double> fluxes[2];
+  int k = 0;
+  for (const std::string* input : {&stepped, &oneStep}) {
+    RunDirectory dir;
+    dir.Write("input", *input);
+    const auto result = run_program(dir.Dir(), 1, {});
+    ASSERT_EQ(result.exitCode, 0) << result.err << dir.Read("stderr");
+    fluxes[k++] = source_fluxes(dir.Read("output"));
+  }
+  ASSERT_EQ(fluxes[0].size(), 2u);
+  ASSERT_EQ(fluxes[1].size(), 1u);
+  ASSERT_GT(fluxes[1][0], 1e-3);
+  EXPECT_GT(std::fabs(fluxes[1][0] - fluxes[0][0]), 1e-4 * fluxes[1][0]);
+  EXPECT_NEAR(fluxes[0][1], fluxes[1][0], 1e-7 * fluxes[1][0]);
+}
+
 }  // namespace
