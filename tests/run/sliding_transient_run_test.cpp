@@ -377,6 +377,45 @@ TEST(SlidingTransientRun, AConductingRotorTurnsAlikeOnTwoAndFourProcesses) {
   expect_alike_on_two_and_four(conducting_rotor(2, 6, 10.0), 6);
 }
 
+// The salient rotor's conductor (1 MS/m, non-magnetic) turning 2 degrees a step under
+// the stator magnet alternating with a period of eight steps, an air layer along the
+// gap: at the magnet's zero crossings (steps 4 and 8) the load is the eddy terms alone.
+// A theta step carries (1 - theta) (f - K a)(n) on the rows without conductivity, which
+// is the previous solve's residual there; across each step's new slide links that
+// residual leaves the range of the step matrix (the gradients of the air's node
+// potentials, joined through the gap differently at each angle), and against the small
+// load of a zero crossing the solves stalled above their tolerance. Every step
+// converges on 2 and 4 processes (exit code 0, nothing in "stderr"), and four processes
+// give the fields of two to 1e-8 of the largest: a can under the air layer, with THETA
+// 1/2 and the default 2/3, and the rotor's teeth, where METIS cuts a tooth's face into
+// the boundary between two domains, one of which holds no conductor along it.
+TEST(SlidingTransientRun, AConductorUnderAnAlternatingMagnetConvergesAtEveryStep) {
+  const struct {
+    const char* rotor;
+    int can;  // cells of the can under the air layer (0: the teeth conduct)
+    double theta;
+  } cases[] = {{"can", 1, 0.5}, {"can", 1, 0.0}, {"teeth", 0, 0.5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.rotor) + ", theta " + std::to_string(c.theta));
+    StatorRotorRun run = salient_rotor(2, 8, 2.0);
+    run.rotorMu = 1.0;
+    run.conductivity = 1e6;
+    run.transient = true;
+    run.theta = c.theta;
+    run.sleeveLayers = c.can;
+    run.sleeveDepth = c.can;
+    run.tolerance = 1e-10;
+    run.magnet = "MAGNET 1 3 1 2\n1 8 0\n1 1.0\n2 1 1.0 0 0\n";
+    char function[128];
+    std::snprintf(function, sizeof function, "3 0\n0 0 0 1.0 0 0 0\n0 %.17g\n", 8 * run.dt);
+    run.thirdFunction = function;
+    const StepResults two = run_steps(run);
+    ASSERT_EQ(two.flux.size(), 8u);
+    run.processes = 4;
+    expect_same_fields_in_any_order(two, run_steps(run), 1e-8);
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -31,6 +31,8 @@ struct StatorRotorRun {
   // Cells of rotor material (1) across the radii next to the gap of a salient run, in
   // place of its air there: a sleeve on the rotor's outer surface.
   int sleeveLayers = 0;
+  // Cells of air between such a sleeve and the gap (a can under an air layer).
+  int sleeveDepth = 0;
   int cells = 3;         // of each mesh in the angle over the sector
   int radial = 2;        // cells of each mesh across its radii
   int layers = 2;        // cells in z over the 20 mm height
@@ -99,7 +101,8 @@ constexpr double rotor_initial_reluctivity = 200.0;  // m/H, the curve's first s
 // run.toothCell on, keeps material 1.
 inline int sector_material(const StatorRotorRun& run, bool rotor, int i, int j) {
   if (!run.salient) return rotor ? 1 : 2;
-  if (rotor && i >= run.radial - run.sleeveLayers) return 1;
+  const int underSleeve = run.radial - run.sleeveDepth - run.sleeveLayers;
+  if (rotor && i >= underSleeve && i < run.radial - run.sleeveDepth) return 1;
   if (rotor ? i >= run.radial - run.airLayers : i < run.airLayers) return 3;
   if (!rotor) return 2;
   return j >= run.toothCell && 3 * (j - run.toothCell) < run.cells ? 1 : 3;

@@ -1,6 +1,7 @@
 #include "analysis/magnetocurrento/VX_QuasiStaticMagneticTransientAnalysis.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "io/VX_RunFiles.h"
 #include "matrix/block/VX_BlockVector.h"
 #include "matrix/solver/VX_Equation.h"
+#include "matrix/sparse/VX_SparseSymmetricMatrix.h"
 #include "prop/VX_ElementMaterials.h"
 #include "potential/VX_A_Phi_Potentials.h"
 #include "potential/VX_MeshPotentials.h"
@@ -321,6 +323,7 @@ void VX_QuasiStaticMagneticTransientAnalysis::SetStepMatrix() {
   if (timeSteps->dtChanged || theta != formedTheta) {
     StopWatchScope watch(watch_set_matrix);
     const double rate = 1.0 / timeSteps->dt;
+    if (stator_rotor(AnalysisType()) && !staticRowsFound) FindStaticRows();
     FormFromStoredMatrices(*rMatrix, theta - 1.0, rate);
     write_matrix_file(*rMatrixFile, *rMatrix);
     FormFromStoredMatrices(*T, theta, rate);
@@ -366,6 +369,93 @@ void VX_QuasiStaticMagneticTransientAnalysis::SetStepRHS() {
     if (stator_rotor(AnalysisType())) {
       AddSlidingLoads(theta, *load);
       AddSupplySlideFlux(theta, *load);
+    }
+  }
+  if (stator_rotor(AnalysisType()) && theta != 1.0) LoadStaticRowsAtNewTime(theta, *load);
+}
+
+void VX_QuasiStaticMagneticTransientAnalysis::FindStaticRows() {
+  VX_CHECK(rMatrix && equation && system_blocks && ffile_system_matrices && matrixProfile);
+  VX_BinaryFile& stored = *ffile_system_matrices;
+  stored.Open("r");
+  matrixProfile->Skip(stored);
+  // The record of M, then that of C alone.
+  VX_BlockSymmetricMatrix<double>* own = rMatrix->GetDomainMatrix(process_rank);
+  if (own) own->Zero(0);
+  rMatrix->Read(stored);
+  if (own) own->Zero(0);
+  rMatrix->ReadAndAdd(stored, 1.0);
+  // |C_ii| summed over the domains that share row i: 0 only where no domain conducts.
+  std::unique_ptr<VX_Vector<double>> diagonal = equation->CreateVector();
+  diagonal->SetAccumulated(false);
+  VX_BlockVector<double>* rows = own_blocks(*diagonal);
+  const int fieldBlocks[] = {system_blocks->first, system_blocks->meshSet};
+  for (const int b : fieldBlocks) {
+    if (!own || !rows || b < 0 || b >= rows->NumBlocks() || !rows->GetBlock(b)) continue;
+    VX_Vector<double>& d = *rows->GetBlock(b);
+    const auto* C = dynamic_cast<const VX_SparseSymmetricMatrix<double>*>(own->GetBlock(b, b));
+    if (!C || !C->GetProfile() || C->GetSize() == 0) continue;
+    VX_CHECK(C->GetNumRows() == d.GetDimension());
+    const unsigned long long* heads = C->RowHeads();
+    const double* c = C->GetValues();
+    double* v = d.GetData();
+    for (int i = 0; i < d.GetDimension(); ++i) v[i] = std::fabs(c[heads[i + 1] - 1]);
+  }
+  diagonal->Accumulate();
+  staticRowsFound = true;
+  staticRows.assign(rows ? static_cast<size_t>(rows->NumBlocks()) : 0, {});
+  for (const int b : fieldBlocks) {
+    if (!rows || b < 0 || b >= rows->NumBlocks() || !rows->GetBlock(b)) continue;
+    const VX_Vector<double>& d = *rows->GetBlock(b);
+    std::vector<unsigned char>& flags = staticRows[static_cast<size_t>(b)];
+    flags.resize(static_cast<size_t>(d.GetDimension()));
+    const double* v = d.GetData();
+    for (size_t i = 0; i < flags.size(); ++i) flags[i] = v[i] == 0.0 ? 1 : 0;
+  }
+}
+
+void VX_QuasiStaticMagneticTransientAnalysis::LoadStaticRowsAtNewTime(double theta,
+                                                                      VX_Vector<double>& load) {
+  VX_CHECK(equation && previousSolution && timeSteps && staticRowsFound);
+  std::unique_ptr<VX_Vector<double>> sources = equation->CreateVector();
+  sources->SetAccumulated(false);
+  if (fieldSources) {
+    // The sources at the step's time alone: the load of an implicit step.
+    TransientWeights implicit;
+    implicit.theta = 1.0;
+    implicit.network = Settings().analysis.theta.theta_network;
+    calculate_load_vector_transient(*fieldSources, timeSteps->time, timeSteps->dt, implicit,
+                                    *previousSolution, *sources);
+  }
+  VX_BlockVector<double>* to = own_blocks(load);
+  const VX_BlockVector<double>* from = own_blocks(*sources);
+  if (!to || !from) return;
+  for (size_t b = 0; b < staticRows.size(); ++b) {
+    const std::vector<unsigned char>& flags = staticRows[b];
+    if (flags.empty()) continue;
+    VX_Vector<double>* x = to->GetBlock(static_cast<int>(b));
+    const VX_Vector<double>* y = from->GetBlock(static_cast<int>(b));
+    VX_CHECK(x && y && x->GetDimension() == static_cast<int>(flags.size()) &&
+             y->GetDimension() == x->GetDimension());
+    double* xv = x->GetData();
+    const double* yv = y->GetData();
+    for (size_t i = 0; i < flags.size(); ++i) {
+      if (flags[i]) xv[i] = theta * yv[i];
+    }
+  }
+}
+
+void VX_QuasiStaticMagneticTransientAnalysis::ClearStaticRows(VX_Vector<double>& v) const {
+  VX_BlockVector<double>* own = staticRows.empty() ? nullptr : own_blocks(v);
+  if (!own) return;
+  for (size_t b = 0; b < staticRows.size(); ++b) {
+    const std::vector<unsigned char>& flags = staticRows[b];
+    if (flags.empty()) continue;
+    VX_Vector<double>* x = own->GetBlock(static_cast<int>(b));
+    VX_CHECK(x && x->GetDimension() == static_cast<int>(flags.size()));
+    double* xv = x->GetData();
+    for (size_t i = 0; i < flags.size(); ++i) {
+      if (flags[i]) xv[i] = 0.0;
     }
   }
 }

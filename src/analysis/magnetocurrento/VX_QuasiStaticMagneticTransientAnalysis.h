@@ -44,6 +44,19 @@ class VX_DomainSymmetricMatrices;
 // their stiffness at the new time alone. The conductivity terms with a slide unknown
 // enter T as C/dt.
 //
+// The field rows without conductivity (no conductivity entry on any domain) hold no
+// time derivative: there the scheme reads theta (K a - f)(n+1) = -(1 - theta) (K a -
+// f)(n), and from the implicit first step on both sides are 0. What R a(n), the carried
+// gap terms and (1 - theta) f(n) still bring to those rows is the previous solve's
+// residual, which on a fixed mesh lies in the range of the step matrix. Across the new
+// links of a sliding step it does not: the gradients of the node potentials of the
+// non-conducting regions that the gap joins differently at each angle (the null space
+// of T) see it, and the conjugate gradients stall above a tight tolerance where theta
+// 1/2 keeps adding it up step after step. A stator/rotor step therefore loads those rows
+// with theta times the sources at its own time alone (and the Newton equation leaves out
+// the element residuals of the step's start there): the scheme of exact arithmetic,
+// with a load in the range of T.
+//
 // A voltage-driven power supply j of a stator/rotor run loads the slide unknowns with
 // g_j(n) at unit current, its series' loads on the sliding edges through the links of
 // the step's angle. Its loop equation, scaled by -theta as without sliding, takes the
@@ -96,6 +109,11 @@ class VX_QuasiStaticMagneticTransientAnalysis : public VX_TransientAnalysis,
   // none), where an implicit first step solves them for the sources at its time and
   // leaves a consistent state for the steps after it.
   double StepTheta() const;
+  // Zeroes the field rows without conductivity of a distributed vector of the step's
+  // layout (nothing before they are found, or outside a stator/rotor run). Local.
+  void ClearStaticRows(VX_Vector<double>& v) const;
+  // Whether the own domain's field rows have been sorted by FindStaticRows.
+  bool HasStaticRows() const { return !staticRows.empty(); }
   // Whether the start-of-step residuals of the B-H elements along the sliding surface
   // come from the element carry (the Newton equation then passes them over).
   bool CarriesSurfaceResiduals() const { return nonlinearSurface; }
@@ -154,6 +172,14 @@ class VX_QuasiStaticMagneticTransientAnalysis : public VX_TransientAnalysis,
   void AddSupplySlideFlux(double theta, VX_Vector<double>& load) const;
   // theta times the sources of the slide rows at the step's time added to load.
   void AddSlidingLoads(double theta, VX_Vector<double>& load);
+  // Finds the field rows (the first block and the mesh set's interface block) without
+  // conductivity from the record of C in "system_matrices", read into rMatrix (which
+  // must be formed afterwards): a row whose diagonal of C is 0 on every domain. Once per
+  // run. Collective.
+  void FindStaticRows();
+  // The step's load on the field rows without conductivity: theta times the sources at
+  // the step's time alone (the old level dropped). Local.
+  void LoadStaticRowsAtNewTime(double theta, VX_Vector<double>& load);
 
   std::unique_ptr<VX_Vector<double>> previousSolution;
   double formedTheta = 0.0;  // the theta T and R were last formed with (0: never)
@@ -165,6 +191,10 @@ class VX_QuasiStaticMagneticTransientAnalysis : public VX_TransientAnalysis,
   // supply with an unknown here.
   std::vector<std::pair<int, double>> slideFlux;
   std::unique_ptr<VX_SlidingElementCarry> elementCarry;
+  // Stator/rotor runs: per block of the own domain vector, 1 on the field rows without
+  // conductivity (empty for the other blocks); empty before FindStaticRows.
+  std::vector<std::vector<unsigned char>> staticRows;
+  bool staticRowsFound = false;
   bool conductingSurface = false;
   bool nonlinearSurface = false;
 };

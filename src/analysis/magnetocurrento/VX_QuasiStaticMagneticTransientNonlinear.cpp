@@ -35,9 +35,18 @@ void VX_QuasiStaticMagneticTransientAnalysis::NonlinearEquation::AssembleResidua
   VX_CHECK(previous && previous->Accumulated() && !F.Accumulated());
   SlidingSplit carried;
   carried.skip = true;
-  AddNonlinearElements(*previous, F, nullptr,
-                       transient->Settings().sourceScaling.region_factor * weight,
-                       transient->CarriesSurfaceResiduals() ? &carried : nullptr);
+  const SlidingSplit* split = transient->CarriesSurfaceResiduals() ? &carried : nullptr;
+  const double factor = transient->Settings().sourceScaling.region_factor * weight;
+  if (!transient->HasStaticRows()) {
+    AddNonlinearElements(*previous, F, nullptr, factor, split);
+    return;
+  }
+  // The rows without conductivity hold no old level in a stator/rotor step.
+  std::unique_ptr<VX_Vector<double>> start = CreateVector();
+  start->SetAccumulated(false);
+  AddNonlinearElements(*previous, *start, nullptr, factor, split);
+  transient->ClearStaticRows(*start);
+  F.Add(*start);
 }
 
 void VX_QuasiStaticMagneticTransientAnalysis::NonlinearEquation::CarryResiduals(
