@@ -195,6 +195,7 @@ void VX_StaticAnalysis::Step() {
     // and takes the deformable elements at their new shape.
     update_motions(t.time);
     interpolate_deformed_mesh();
+    check_deformed_solids(t.step);
     matrices->SetFlag(true);
   }
   // SetStepMatrix forms the step matrix anew when the increment changed and restores

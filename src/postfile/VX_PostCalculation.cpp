@@ -280,6 +280,7 @@ void VX_PostCalculation::Calculate(int step, double time) {
   if (settings.anyMotion) {
     update_motions(time);
     interpolate_deformed_mesh();
+    check_deformed_solids(step);
   }
   if (FILE* output = ffile_print_out ? ffile_print_out->Stream() : nullptr) {
     star_line(output);

@@ -425,8 +425,9 @@ namespace {
 // nodes on a lattice of half cells (every lattice point with at most one odd index). The
 // mid-side node of the box edge at the top back of element 27 (the box corner cell),
 // which no other element holds, is moved by `pull` times the cell size down and forward,
-// into the cell and (beyond 1) through it.
-std::string quadratic_hexahedron_mesh(double pull) {
+// into the cell and (beyond 1) through it, and by `along` times the cell size along its
+// edge towards the box corner.
+std::string quadratic_hexahedron_mesh(double pull, double along = 0.0) {
   const int n = 7;
   const auto id = [](int i, int j, int k) { return 1 + i + n * j + n * n * k; };
   char line[200];
@@ -437,6 +438,7 @@ std::string quadratic_hexahedron_mesh(double pull) {
         if (i % 2 + j % 2 + k % 2 > 1) continue;
         double x[3] = {0.05 * i, 0.05 * j, 0.05 * k};
         if (i == 5 && j == 6 && k == 6) {
+          x[0] += 0.1 * along;
           x[1] -= 0.1 * pull;
           x[2] -= 0.1 * pull;
         }
@@ -493,6 +495,49 @@ TEST(MeshInputRun, ACurvedElementFoldedInsideStopsAtItsIntegrationPoint) {
         << stderrText;
     EXPECT_NE(stderrText.find("is negative: the element is tangled."), std::string::npos);
     EXPECT_FALSE(dir.Exists("magnetic"));
+  }
+}
+
+// A mid-side node of a second-order hexahedron moved along its edge to a tenth of the
+// edge from the box corner, or replaced by a node there that no element holds: every
+// integration point keeps a positive Jacobian, but the map folds at the corner (the edge
+// turns back there), and the run stops naming the element and the corner as its node,
+// on one process and on two (a METIS division into two domains, whose second mesh holds
+// the element with its ids raised by 1000), where it ended with exit 0 and the folded
+// element in the field.
+TEST(MeshInputRun, ACurvedElementFoldedAtACornerStopsAtThatNode) {
+  std::string replaced = vxtest::replaced(quadratic_hexahedron_mesh(0.0), "      -1\nCONC\n",
+                                          "400 0.29 0.3 0.3\n      -1\nCONC\n");
+  const size_t element = replaced.find("\n27 320 2 ");
+  ASSERT_NE(element, std::string::npos);
+  replaced.replace(replaced.find(" 342 ", element), 5, " 400 ");
+  const struct {
+    const char* what;
+    std::string mesh;
+  } cases[] = {{"moved", quadratic_hexahedron_mesh(0.0, 0.4)}, {"replaced", replaced}};
+  const std::string input =
+      vxtest::replaced(mesh_file_input(), "\n1 1 0 0 0 0 1\n", "\n2 1 0 0 0 0 1\n");
+  for (const int processes : {1, 2}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + " on " + std::to_string(processes) + " processes");
+      RunDirectory dir;
+      dir.Write("input", processes == 1 ? input
+                                        : vxtest::replaced(input, "\n2 0 1 0 0 0 0 0 0\n",
+                                                           "\n2 0 2 0 2 0 2 1 1\n"));
+      dir.Write("pre_geom", c.mesh);
+      if (processes > 1) dir.PrepareSiblings(processes, {"input", "pre_geom"});
+      const auto result = run_program(dir.Dir(), processes, {}, 60);
+      EXPECT_EQ(result.exitCode, 5) << result.err;
+      std::string stderrTexts;
+      for (int p = 0; p < processes; ++p) stderrTexts += dir.Read("stderr", p);
+      const std::string message =
+          processes == 1 ? "** Error:MESH-5 ** Jacobian of Solid element:27 (Mesh 0) at its node 7 "
+                           "(node:343) is negative: the element is tangled."
+                         : "** Error:MESH-5 ** Jacobian of Solid element:1027 (Mesh 1) at its node "
+                           "7 (node:1343) is negative: the element is tangled.";
+      EXPECT_NE(stderrTexts.find(message), std::string::npos) << stderrTexts;
+      EXPECT_FALSE(dir.Exists("magnetic"));
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -244,6 +245,24 @@ std::vector<std::vector<double>> solution_records(const std::string& bytes) {
   return records;
 }
 
+// The "deform_mesh" of the nodes of a post geometry with the air between the magnet's
+// x = +-0.02 and the box's +-0.08 stretched to +-0.12 (the other coordinates kept),
+// under the lines of `head`; `move` may then change a node's position.
+std::string stretched_air(const std::string& geometry, const std::string& head,
+                          const std::function<void(std::vector<double>&)>& move = nullptr) {
+  std::string deform = head + "GRID (I8,3E25.17)\n";
+  for (auto [id, p] : grid(geometry)) {
+    if (std::fabs(p[0]) > 0.02 + 1e-9) {
+      p[0] = std::copysign(0.02 + (std::fabs(p[0]) - 0.02) * 10.0 / 6.0, p[0]);
+    }
+    if (move) move(p);
+    char line[100];
+    std::snprintf(line, sizeof line, "%8d%25.17e%25.17e%25.17e\n", id, p[0], p[1], p[2]);
+    deform += line;
+  }
+  return deform + "      -1\n";
+}
+
 // A deforming air region: the step whose motion value is s solves the field of the mesh
 // that the box division makes with the air stretched to where the deformation puts it
 // at s (half-width 0.08 + 0.04 s along x: 0.10 at s = 0.5, 0.12 at s = 1), to 1e-8 of
@@ -268,19 +287,9 @@ TEST(MotionRun, AStepOfADeformedMeshSolvesTheMeshPreDeformedToItsMotionValue) {
       for (RunDirectory* dir : {&deformed, &half, &full}) dir->PrepareSiblings(2, {"input"});
     }
     for (int process = 0; process < processes; ++process) {
-      std::string deform = "UNIT M\nGRID (I8,3E25.17)\n";
-      const auto nodes = grid(plain.Read("post_geom", process));
-      ASSERT_GE(nodes.size(), 9u * 9u * 5u);
-      for (const auto& [id, p] : nodes) {
-        double x = p[0];
-        if (std::fabs(x) > 0.02 + 1e-9) {
-          x = std::copysign(0.02 + (std::fabs(x) - 0.02) * 10.0 / 6.0, x);
-        }
-        char line[100];
-        std::snprintf(line, sizeof line, "%8d%25.17e%25.17e%25.17e\n", id, x, p[1], p[2]);
-        deform += line;
-      }
-      deformed.Write("deform_mesh", deform + "      -1\n", process);
+      const std::string geometry = plain.Read("post_geom", process);
+      ASSERT_GE(grid(geometry).size(), 9u * 9u * 5u);
+      deformed.Write("deform_mesh", stretched_air(geometry, "UNIT M\n"), process);
     }
     for (RunDirectory* dir : {&deformed, &half, &full}) {
       const auto result = run_program(dir->Dir(), processes, {}, 120);
@@ -312,6 +321,55 @@ TEST(MotionRun, AStepOfADeformedMeshSolvesTheMeshPreDeformedToItsMotionValue) {
         largest = std::max(largest, std::fabs(steps[1][k]));
       }
       EXPECT_GT(change, 1e-3 * largest);
+    }
+  }
+}
+
+// Positions that no step can take stop the run with exit 1 and the reason, before the
+// field of such a step is solved, on one process and on two: a "deform_mesh" whose UNIT
+// line names metres for a mesh in millimetres (UNIT 1), which was read in millimetres
+// and gave 2.5e3 T; and the air's node at (0.08, 0, 0) put at x = 0.075 at POSITION1,
+// which at step 2 (motion value 1) lies beyond its neighbour (stretched to 0.0867) and
+// tangles the elements between them, where step 1 (motion value 0.5) was sound.
+TEST(MotionRun, PositionsInAnotherUnitOrThatTangleAStepStopTheRun) {
+  const auto beyond = [](std::vector<double>& p) {
+    if (std::fabs(p[0] - 0.12) < 1e-9 && std::fabs(p[1]) < 1e-9 && std::fabs(p[2]) < 1e-9) {
+      p[0] = 0.075;
+    }
+  };
+  const struct {
+    const char* what;
+    int unit;
+    std::function<void(std::vector<double>&)> move;
+    const char* message;
+  } cases[] = {
+      {"metres for a mesh in millimetres", 1, nullptr,
+       "deform_mesh gives the unit M, but the mesh is in MM (UNIT 1 of the mesh-file card)"},
+      {"a node beyond its neighbour", 0, beyond,
+       "deform_mesh at step 2 (motion value 1) fold an element: Jacobian of Solid element:"},
+  };
+  for (int processes : {1, 2}) {
+    RunDirectory plain;
+    plain.Write("input", small_box(processes, "0.08", false));
+    if (processes == 2) plain.PrepareSiblings(2, {"input"});
+    ASSERT_EQ(run_program(plain.Dir(), processes, {}, 120).exitCode, 0) << plain.Read("stderr");
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + " on " + std::to_string(processes) + " processes");
+      RunDirectory dir;
+      const std::string rest = std::to_string(processes) + " 0 0 0 0 0 0\n";
+      dir.Write("input", vxtest::replaced(small_box(processes, "0.08", true), "\n0 0 " + rest,
+                                          "\n0 " + std::to_string(c.unit) + " " + rest));
+      if (processes == 2) dir.PrepareSiblings(2, {"input"});
+      for (int process = 0; process < processes; ++process) {
+        dir.Write("deform_mesh",
+                  stretched_air(plain.Read("post_geom", process), "UNIT M\n", c.move), process);
+      }
+      const auto result = run_program(dir.Dir(), processes, {}, 120);
+      EXPECT_EQ(result.exitCode, 1) << result.err;
+      std::string stderrTexts;
+      for (int p = 0; p < processes; ++p) stderrTexts += dir.Read("stderr", p);
+      EXPECT_NE(stderrTexts.find(c.message), std::string::npos) << stderrTexts;
+      EXPECT_FALSE(dir.Exists("magnetic"));
     }
   }
 }

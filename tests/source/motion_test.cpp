@@ -410,10 +410,10 @@ class DeformationTest : public MotionTest {
   void ReadCards(const std::string& cards, const MOTION* motion = nullptr) {
     read_deformed_mesh(Open(cards), motion, deformation);
   }
-  void ReadFile(const std::string& text) {
+  void ReadFile(const std::string& text, int meshUnit = 0) {
     dir.Write("deform_mesh", text);
     VX_TextFile file("deform_mesh");
-    read_deform_mesh(set.get(), &file, 0);
+    read_deform_mesh(set.get(), &file, meshUnit);
   }
 };
 
@@ -467,6 +467,36 @@ TEST_F(DeformationTest, SecondPositionsUnitsAndTheEndOfABlock) {
   EXPECT_STOP(ReadFile("GRID    (I8,3E14.5)\n       1   5.00000E+02   abc\n"), 1,
               "Line 2 of file .*deform_mesh does not fit the GRID format \\(I8,3E14\\.5\\)");
   EXPECT_STOP(ReadFile("GRID    (Q8)\n"), 1, "Line 1 of file .*deform_mesh gives a GRID format");
+}
+
+// A UNIT line naming the mesh's unit reads the positions in it, MM converts from
+// millimetres whatever the mesh's unit; a line naming another unit would have been read
+// in the mesh's unit, and stops naming both.
+TEST_F(DeformationTest, AUnitLineNamesTheMeshsUnitOrMillimetres) {
+  MakeMesh();
+  ReadCards("0 2 1 1 0 0\n2\n1\n");
+  set_deform_node_flags(set.get());
+  const std::string block =
+      "GRID    (I8,3E14.5)\n       1   5.00000E+02   0.00000E+00   0.00000E+00\n";
+  const struct {
+    int meshUnit;
+    const char* unit;
+    double x;  // node 1's second x (m); 0 for a stop
+  } cases[] = {{0, "M", 500.0}, {1, "mm", 0.5}, {2, "UM", 5e-4}, {0, "MM", 0.5},
+               {2, "mm", 0.5},  {1, "M", 0.0},  {0, "UM", 0.0},  {0, "CM", 0.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.unit) + " for UNIT " + std::to_string(c.meshUnit));
+    const std::string text = std::string("UNIT ") + c.unit + "\n" + block;
+    if (c.x == 0.0) {
+      EXPECT_STOP(ReadFile(text, c.meshUnit), 1,
+                  std::string("Line 1 of file .*deform_mesh gives the unit ") + c.unit +
+                      ", but the mesh is in " + (c.meshUnit == 1 ? "MM" : "M") + " \\(UNIT " +
+                      std::to_string(c.meshUnit) + " of the mesh-file card\\)");
+      continue;
+    }
+    ReadFile(text, c.meshUnit);
+    EXPECT_DOUBLE_EQ(deformed_mesh->nodes2[0][0], c.x);
+  }
 }
 
 // A rotating deformation from 170 to -170 degrees turns through +20 degrees.

@@ -122,12 +122,9 @@ void VX_Mesh::CheckVolumes() {
     const double volume = solid_volume(type.shape, points);
     if (!(volume > 0.0) || volume <= solid_flat_volume(points, corners)) {
       VX_Error error(5, "MESH");
-      const char* what = volume < 0.0    ? "is negative: its nodes are in the other orientation"
-                         : volume >= 0.0 ? "is zero"
-                                         : "is not a number";
       std::snprintf(error.message, sizeof error.message,
                     "Volume of Solid element:%d (Mesh %d) %s. Volume=%15.5e \n", solid.id,
-                    meshNumber, what, volume);
+                    meshNumber, volume_fault(volume), volume);
       error.Raise();
     }
     check_coincident_nodes(*this, solid, list, type.nodes);

@@ -94,6 +94,12 @@ const char* jacobian_fault(double determinant) {
                               : "is not a number";
 }
 
+const char* volume_fault(double volume) {
+  return volume < 0.0    ? "is negative: its nodes are in the other orientation"
+         : volume >= 0.0 ? "is zero"
+                         : "is not a number";
+}
+
 int solid_corner_count(VX_SolidShape shape) {
   switch (shape) {
     case VX_SolidShape::tetrahedron: return 4;

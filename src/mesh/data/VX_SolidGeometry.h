@@ -41,6 +41,8 @@ int solid_bad_corner(VX_SolidShape shape, const VX_3dPoint* corners, double flat
 // What a Jacobian determinant that the mesh checks stop on says of its element, for
 // their messages: negative (tangled), zero (degenerate) or not a number.
 const char* jacobian_fault(double determinant);
+// The same for a volume at or below the flat volume: negative (mirrored), zero or NaN.
+const char* volume_fault(double volume);
 
 // The image of the type's reference centre: the corner mean for the tetrahedron, prism
 // and hexahedron; for the pyramid (reference centre a third of the way up to the apex)

@@ -25,7 +25,8 @@ class VX_MeshPreprocessingSteps {
   // The tree identification of the edges.
   virtual void IdentifyTreeEdges(VX_Mesh& mesh) = 0;
   // After the volume checks: the Jacobian of the second-order solids at the integration
-  // points of the element code, which stops the job on a folded curved element.
+  // points of the element code and at their nodes, which stops the job on a folded
+  // curved element.
   virtual void CheckCurvedSolids(VX_Mesh& mesh) = 0;
   // After the volume checks: the volumes of the element metric that the run's settings
   // choose replace the corner volumes where it is not the Cartesian one (the modified

@@ -9,6 +9,7 @@
 #include "basic/VX_Coordinate.h"
 #include "basic/VX_Error.h"
 #include "basic/VX_Geometry.h"
+#include "element/VX_CurvedSolidCheck.h"
 #include "io/VX_CardInput.h"
 #include "io/VX_EditFormat.h"
 #include "io/VX_File.h"
@@ -52,6 +53,26 @@ void set_region(VX_TextFile* input, const char* title, int count, uint8_t flag) 
 [[noreturn]] void bad_line(const VX_TextFile* file, long line, const char* why) {
   stop_runf(1, StopLog::errors_and_check, "**** Line %ld of file %s %s. Job stops. ****\n", line,
             file->Name().c_str(), why);
+}
+
+// The unit of a UNIT value of the mesh-file card as a UNIT line names it (values other
+// than 1 and 2 read as metres).
+const char* unit_word(int meshUnit) { return meshUnit == 1 ? "MM" : meshUnit == 2 ? "UM" : "M"; }
+
+// A UNIT line of the positions file: MM converts from millimetres; a word that names
+// another unit than the mesh's would leave the positions read in the mesh's unit, a
+// thousand times or a million times off, so it stops the job.
+void read_unit(const VX_TextFile* file, long line, const char* word, int meshUnit, double& scale) {
+  if (keyword_equal(word, "MM")) {
+    scale = 0.001;
+    return;
+  }
+  if (word[0] == '\0' || keyword_equal(word, unit_word(meshUnit))) return;
+  const std::string why = std::string("gives the unit ") + word + ", but the mesh is in " +
+                          unit_word(meshUnit) + " (UNIT " + std::to_string(meshUnit) +
+                          " of the mesh-file card) and only UNIT MM converts: give the positions "
+                          "in the mesh's unit, or in millimetres after UNIT MM";
+  bad_line(file, line, why.c_str());
 }
 
 bool rotates(const VX_DeformedMesh& d) { return d.motion && d.motion->Rotates(); }
@@ -122,13 +143,27 @@ void read_deform_mesh(VX_MeshSet* set, VX_TextFile* file, int meshUnit) {
   VX_DeformedMesh& d = *deformed_mesh;
   d.nodes.clear();
   d.nodes1.clear();
+  d.solids.clear();
+  d.fileName = file->Name();
   VX_Mesh* mesh = set->OwnMesh();
-  if (mesh && mesh->nodes) {
+  d.mesh = mesh && mesh->nodes ? mesh : nullptr;
+  if (d.mesh) {
     VX_Node* node = mesh->nodes->Array();
     for (int k = 0; k < mesh->nodes->Count(); ++k) {
       if (!(node[k].state & VX_Node::OnlyInMovingRegions)) continue;
       d.nodes.push_back(&node[k]);
       d.nodes1.push_back({node[k].x, node[k].y, node[k].z});
+    }
+    const VX_SolidElementArray& solids = *mesh->solids;
+    for (int e = 0; e < solids.Count(); ++e) {
+      const int n = element_type_table.Solid(solids[e].typeIndex).nodes;
+      const int* list = solids.nodeList.Array() + solids[e].nodeStart;
+      for (int j = 0; j < n; ++j) {
+        if (node[list[j]].state & VX_Node::OnlyInMovingRegions) {
+          d.solids.push_back(e);
+          break;
+        }
+      }
     }
   }
   d.nodes2 = d.nodes1;
@@ -170,7 +205,7 @@ void read_deform_mesh(VX_MeshSet* set, VX_TextFile* file, int meshUnit) {
     word[0] = second[0] = '\0';
     if (std::sscanf(line, "%511s %511s", word, second) < 1) continue;
     if (keyword_equal(word, "UNIT")) {
-      if (keyword_equal(second, "MM")) scale = 0.001;
+      read_unit(file, number, second, meshUnit, scale);
     } else if (keyword_equal(word, "GRID")) {
       formatText = second;
       if (formatText.size() > 20 || !format.Parse(second)) {
@@ -218,6 +253,21 @@ void interpolate_deformed_mesh() {
     d.nodes[k]->x = p.x;
     d.nodes[k]->y = p.y;
     d.nodes[k]->z = p.z;
+  }
+}
+
+void check_deformed_solids(int step) {
+  if (!deformed_mesh || !deformed_mesh->mesh) return;
+  const VX_DeformedMesh& d = *deformed_mesh;
+  VX_SolidFoldFinder finder;
+  for (const int e : d.solids) {
+    const VX_SolidFold fold = finder.Any(*d.mesh, e);
+    if (!fold) continue;
+    stop_runf(1, StopLog::errors_and_check,
+              "**** The node positions of file %s at step %d (motion value %g) fold an element: "
+              "%s. Job stops. ****\n",
+              d.fileName.c_str(), step, motion_value(d.motion),
+              finder.Describe(*d.mesh, e, fold).c_str());
   }
 }
 

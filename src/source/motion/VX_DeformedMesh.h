@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "basic/VX_3dVector.h"
@@ -10,6 +11,7 @@ struct MOTION;
 struct VX_ControlSolidElement;
 struct VX_DeformationInput;
 struct VX_Node;
+class VX_Mesh;
 class VX_MeshSet;
 class VX_TextFile;
 struct VX_GeometrySettings;
@@ -29,6 +31,12 @@ struct VX_DeformedMesh {
   int CONTROL_VOLUME_ID = 0;       // not 0: the pre-processing asks for the written mesh
   int writeFlag = 0;
   bool prepared = false;  // the node flags are set and the second positions read
+  // The process's mesh that the deformable nodes belong to (not owned), the indices of
+  // its solids that hold a deformable node, and the path of the positions file: what
+  // the check of every step's positions walks and names.
+  VX_Mesh* mesh = nullptr;
+  std::vector<int> solids;
+  std::string fileName;
   // The control volumes of the first mesh (not owned), with their boxes.
   int controlCount = 0;
   VX_ControlSolidElement* controls = nullptr;
@@ -47,6 +55,9 @@ void read_deformed_mesh(VX_TextFile* input, const MOTION* motion, VX_Deformation
 void set_deform_node_flags(VX_MeshSet* set);
 // Collects the flagged nodes of the own mesh and reads their second positions from the
 // file (the GRID blocks of "deform_mesh"); meshUnit is the UNIT of the mesh-file card.
+// A UNIT line of the file that names MM converts from millimetres; one that names
+// another unit than the mesh's (M for UNIT 0, UM for UNIT 2) stops the job naming both,
+// as its positions would otherwise be read in the mesh's unit.
 void read_deform_mesh(VX_MeshSet* set, VX_TextFile* file, int meshUnit);
 // Once per run, before the first step that moves the nodes (the solution's or, without
 // it, the post-processing's): the node flags of the set (set_deform_node_flags) and the
@@ -55,6 +66,12 @@ void read_deform_mesh(VX_MeshSet* set, VX_TextFile* file, int meshUnit);
 void prepare_deformed_mesh(VX_MeshSet* set, int meshUnit);
 // Places every deformable node for the current value of the motion (not clamped).
 void interpolate_deformed_mesh();
+// After interpolate_deformed_mesh for output or solution step `step`: every solid of the
+// own mesh with a deformable node must still be well-shaped at its new node positions
+// (VX_SolidFoldFinder::Any: volume, corners, and for second-order solids integration
+// points and nodes). A fold stops the job naming the positions file, the step, the
+// motion value and the element. Runs once per such element per step.
+void check_deformed_solids(int step);
 // The global position at POSITION0 of deformable node k of the record (its stored
 // cylindrical coordinates converted for a rotating motion).
 VX_3dPoint undeformed_position(const VX_DeformedMesh& d, size_t k);
