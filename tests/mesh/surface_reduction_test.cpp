@@ -285,6 +285,77 @@ TEST(SurfaceReduction, RotationAxisNodesAndEdges) {
   }
 }
 
+// Under a half turn each face of a sector is the image of the other: the two points of
+// a pair take opposite roles, every point of a face (at any radius and height) the same
+// one, whatever the face's angle; a point on the axis and any point under a quarter turn
+// are on no such pair.
+TEST(SurfaceReduction, MutualPairSidesOfAHalfTurn) {
+  const Rotation half(M_PI, 1);
+  const double tolerance = VX_GeometrySettings{}.distanceJudge;
+  for (const double degrees : {0.0, 30.0, 45.0, 90.0, 120.0, 135.0, 180.0, 270.0, -60.0}) {
+    SCOPED_TRACE(degrees);
+    const double angle = degrees * M_PI / 180.0;
+    const int first = half.MutualPairSide({0.02 * std::cos(angle), 0.02 * std::sin(angle), 0.0},
+                                          tolerance);
+    ASSERT_GE(first, 0);
+    for (const double r : {1e-4, 0.02, 0.09, 3.0}) {
+      for (const double z : {-0.03, 0.0, 0.05}) {
+        const VX_3dPoint p = {r * std::cos(angle), r * std::sin(angle), z};
+        EXPECT_EQ(half.MutualPairSide(p, tolerance), first) << r << " " << z;
+        EXPECT_EQ(half.MutualPairSide(half.Image(p), tolerance), 1 - first) << r << " " << z;
+      }
+    }
+  }
+  EXPECT_EQ(half.MutualPairSide({0.0, 0.0, 0.01}, tolerance), -1);
+  EXPECT_EQ(Rotation(M_PI / 2, 1).MutualPairSide({0.02, 0.0, 0.0}, tolerance), -1);
+  EXPECT_EQ(Translation({1.0, 0.0, 0.0}, 1).MutualPairSide({0.5, 0.0, 0.0}, tolerance), -1);
+}
+
+// A half-turn sector about the z axis meshed as one box: its face y = 0 holds both
+// periodic faces (x > 0 and x < 0), each the other's image. Within the mesh every pair
+// of nodes and of edges is linked once: one of the two is the image, linked to the
+// other, which is independent and carries the antiperiodic sign.
+TEST(SurfaceReduction, AHalfTurnLinksEachPairOnce) {
+  for (const BoxCells cells : {BoxCells::Hexahedra, BoxCells::Tetrahedra}) {
+    auto mesh = prepared(box_mesh(4, 1, 2, cells, 0.5, {-1.0, 0.0, 0.0}));
+    Rotation half(M_PI, 1);
+    VX_PeriodicMaps periodic;
+    periodic.boundaries = {&half};
+    mesh->periodicList = &periodic;
+    CheckCapture check;
+    vxtest::FakeMeshPreprocessing no_planes;
+    mesh->ReduceSurfaceFacets(no_planes, VX_GeometrySettings{});
+    const VX_NodeArray& nodes = *mesh->nodes;
+    int pairs = 0;
+    for (int v = 0; v < nodes.Count(); ++v) {
+      const VX_Node& n = nodes[v];
+      if (n.y != 0.0 || n.x <= 0.0) continue;
+      const VX_Node& w = nodes[node_at(*mesh, -n.x, 0.0, n.z)];
+      const bool vImage = n.relationSign == 0 && n.relatedNode == &w;
+      const bool wImage = w.relationSign == 0 && w.relatedNode == &n;
+      EXPECT_NE(vImage, wImage) << n.x << " " << n.z;
+      const VX_Node& source = vImage ? w : n;
+      EXPECT_EQ(source.relationSign, 1) << n.x << " " << n.z;
+      EXPECT_EQ(source.state & VX_Node::PeriodicSignMask, 1) << n.x << " " << n.z;
+      ++pairs;
+    }
+    EXPECT_EQ(pairs, 2 * 3);
+    const VX_EdgeElementArray& edges = *mesh->edges;
+    int images = 0;
+    for (int e = 0; e < edges.Count(); ++e) {
+      const VX_EdgeElement& edge = edges[e];
+      if (!(edge.flags & VX_EdgeElement::OnPeriodic) || edge.relatedEdge == &edge) continue;
+      ASSERT_NE(edge.relatedEdge, nullptr);
+      const VX_EdgeElement& partner = *edge.relatedEdge;
+      EXPECT_NE(edge.relationSign == 0, partner.relationSign == 0) << e;
+      if (edge.relationSign != 0) continue;
+      ++images;
+      EXPECT_EQ(partner.relatedEdge, &edge) << e;
+    }
+    EXPECT_GT(images, 0);
+  }
+}
+
 // Face material index 0 conducts.
 class ConductingFaceRun : public vxtest::FakeMeshRun {
  public:

@@ -344,4 +344,76 @@ TEST(PeriodicProgram, EddyCurrentsThroughAntiperiodicFacesAreTheWholeModelsOnAny
   }
 }
 
+// The element fields of a run of the ring model with a two-pole magnet (M = sin theta,
+// radial) over `sectors` quarter turns on `processes` domains, cut by METIS or, with
+// `blocks` one of "x", "y" and "z", into as many blocks along that axis.
+std::vector<ElementField> run_two_pole_ring(int sectors, const std::string& cyclic, int processes,
+                                            const std::string& blocks = "") {
+  const std::string twoPoles = vxtest::replaced(vxtest::ring_magnet, "\n1 4 0\n", "\n1 2 0\n");
+  std::string input = vxtest::replaced(
+      vxtest::periodic_input(cyclic, twoPoles, processes, true),
+      "\n2 1 1 0 0 0 0 0 0\n", "\n2 1 1 0 0 2 0 0 0\n");
+  if (!blocks.empty()) {
+    const std::string n = std::to_string(processes);
+    const std::string counts = blocks == "x" ? n + " 1 1" : blocks == "y" ? "1 " + n + " 1"
+                                                                          : "1 1 " + n;
+    input = vxtest::replaced(input, "\n2 0 " + n + " 0 1 0 0 0 0\n",
+                             "\n2 0 " + n + " 0 2 0 " + counts + "\n");
+  }
+  RunDirectory dir;
+  dir.Write("input", input);
+  dir.Write("pre_geom", vxtest::ring_mesh(sectors).Text());
+  if (processes > 1) dir.PrepareSiblings(processes, {"input", "pre_geom"});
+  const vxtest::RunResult run = vxtest::run_program(dir.Dir(), processes, {});
+  EXPECT_EQ(run.exitCode, 0) << dir.Read("stderr") << run.err;
+  return element_fields(dir, processes);
+}
+
+// The half of a two-pole ring with the antiperiodic condition of a half turn, whose two
+// periodic faces (theta = 0 and 180 degrees) are each other's image: turned by 180
+// degrees and negated, the flux density of every element is that of the whole ring's
+// element there, on one mesh and on every cut of 2 to 4 domains. Every pair is found
+// from both of its nodes and must get one image however the faces are cut. Blocks along
+// x put the two faces into different domains, blocks along y both into one, blocks
+// along z part of each face into every domain; METIS mixes these, and four blocks along
+// x cut each face in two, whose shared nodes must take the same role in both domains.
+TEST(PeriodicProgram, AHalfTurnAntiperiodicHalfRingGivesTheWholeRingOnAnyCut) {
+  const auto key = [](const std::array<double, 3>& x) {
+    return std::array<long long, 3>{std::llround(x[0] * 1e6), std::llround(x[1] * 1e6),
+                                    std::llround(x[2] * 1e6)};
+  };
+  std::map<std::array<long long, 3>, std::array<double, 3>> whole;
+  double largest = 0.0;
+  for (const ElementField& f : run_two_pole_ring(4, "0 0 0 0 0.0 0 0\n", 1)) {
+    whole[key(f.centre)] = f.b;
+    largest = std::max(largest, std::sqrt(f.b[0] * f.b[0] + f.b[1] * f.b[1] + f.b[2] * f.b[2]));
+  }
+  ASSERT_EQ(whole.size(), 480u);
+  ASSERT_GT(largest, 0.1);
+  const struct {
+    int processes;
+    const char* blocks;  // empty: METIS
+  } cuts[] = {{1, ""},  {2, "x"}, {2, "y"}, {2, "z"}, {2, ""},  {3, "x"}, {3, "y"},
+              {3, "z"}, {3, ""},  {4, "x"}, {4, "y"}, {4, "z"}, {4, ""}};
+  for (const auto& cut : cuts) {
+    SCOPED_TRACE(std::to_string(cut.processes) + " processes, " +
+                 (*cut.blocks ? std::string("blocks along ") + cut.blocks : "METIS"));
+    const std::vector<ElementField> half =
+        run_two_pole_ring(2, "2 1 0 0 0.0 0 1\n180\n", cut.processes, cut.blocks);
+    ASSERT_EQ(half.size(), 240u);
+    double worst = 0.0;
+    for (const ElementField& f : half) {
+      for (const double sign : {1.0, -1.0}) {
+        const std::array<double, 3> at = {sign * f.centre[0], sign * f.centre[1], f.centre[2]};
+        const auto found = whole.find(key(at));
+        ASSERT_NE(found, whole.end()) << at[0] << " " << at[1] << " " << at[2];
+        // A half turn maps (Bx, By, Bz) to (-Bx, -By, Bz); the antiperiodic copy negates it.
+        const std::array<double, 3> want = {f.b[0], f.b[1], sign * f.b[2]};
+        for (int a = 0; a < 3; ++a) worst = std::max(worst, std::fabs(found->second[a] - want[a]));
+      }
+    }
+    EXPECT_LT(worst, 1e-8 * largest);
+  }
+}
+
 }  // namespace

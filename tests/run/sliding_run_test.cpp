@@ -216,14 +216,17 @@ TEST(SlidingRun, AUniformAxialFieldDoesNotDependOnTheRotorAngle) {
 
 
 // The element flux densities of a one-process run of the conforming mesh with the
-// sources and materials of run: Bn = 0 outside, the same 90-degree periodic rotation.
+// sources and materials of run: Bn = 0 outside, the same rotational period.
 // With output, its "output" file.
 std::vector<std::pair<int, std::vector<double>>> run_conforming(const StatorRotorRun& run,
                                                                 std::string* output = nullptr) {
   RunDirectory dir;
   // The flux densities written wide, as the stator/rotor run writes them.
   std::string input =
-      vxtest::replaced(vxtest::periodic_input("2 0 0 0 0.0 0 1\n90\n", run.magnet, 1, true),
+      vxtest::replaced(vxtest::periodic_input("2 " + std::to_string(run.symmetricity) +
+                                                  " 0 0 0.0 0 1\n" + std::to_string(run.sector) +
+                                                  "\n",
+                                              run.magnet, 1, true),
                        "\n2 1 1 0 0 0 0 0 0\n", "\n2 1 1 0 0 2 0 0 0\n");
   input = vxtest::replaced(input, "\n2 0 0\n1 0 0 0.0 1.0 1.0 0 0\n2 0 0 0.0 1.0 1.0 0 0\n",
                            "\n" + vxtest::material_cards(run));
@@ -243,14 +246,15 @@ std::vector<std::pair<int, std::vector<double>>> run_conforming(const StatorRoto
 // to 1e-8 of the largest, which must exceed `least` (T).
 void expect_conforming_field(StatorRotorRun run, double least) {
   const auto reference = by_element(run_conforming(run));
-  ASSERT_EQ(reference.size(), 24u);
+  const size_t elements = 2u * static_cast<size_t>(run.radial * run.cells * run.layers);
+  ASSERT_EQ(reference.size(), elements);
   const double largest = largest_flux(reference);
   ASSERT_GT(largest, least);
   for (int processes : {2, 4}) {
     SCOPED_TRACE(std::to_string(processes) + " processes");
     run.processes = processes;
     const auto rows = run_stator_rotor(run);
-    ASSERT_EQ(rows.size(), 24u);
+    ASSERT_EQ(rows.size(), elements);
     for (const auto& [id, b] : rows) {
       if (processes == 2) {
         const std::vector<double>& r = reference.at(vxtest::conforming_id(run, id));
@@ -276,6 +280,24 @@ TEST(SlidingRun, ACurrentRegionAlongTheSlidingSurfaceLoadsTheSlideUnknowns) {
     run.post = true;
     expect_conforming_field(run, 1e-3);
   }
+}
+
+// The half of a two-pole machine: the rotor magnetised radially with two poles (M = sin
+// theta), antiperiodic over the 180-degree sector, whose two periodic faces are each
+// other's image under the half turn. At rest, with a division of the sliding surface
+// per cell, the stator/rotor run gives every element the flux density of the conforming
+// half on one mesh, on 2 processes (the faces' gap nodes pair across the stator and the
+// rotor domain) and on 4 (METIS cuts each mesh between its faces as well).
+TEST(SlidingRun, AHalfTurnAntiperiodicSectorGivesTheConformingField) {
+  StatorRotorRun run;
+  run.magnet = vxtest::replaced(vxtest::ring_magnet, "\n1 4 0\n", "\n1 2 0\n");
+  run.sector = 180.0;
+  run.symmetricity = 1;
+  run.cells = 6;
+  run.division = 6;
+  run.angle = 0.0;
+  run.post = true;
+  expect_conforming_field(run, 0.1);
 }
 
 // The stator (material 2) magnetised radially with eight poles, M = sin 4 theta: periodic

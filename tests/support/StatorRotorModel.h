@@ -16,7 +16,9 @@ struct StatorRotorRun {
   double angle = 30.0;  // of the rotor at the step (degrees)
   std::string magnet = vxtest::ring_magnet;
   int farBoundary = 0;   // 0: Bn = 0, 1: Ht = 0 on the outer faces
-  int division = 1;      // of the sliding surface over the 90-degree period
+  int division = 1;      // of the sliding surface over the period
+  double sector = 90.0;  // degrees: the angle of the sectors, the rotational period
+  int symmetricity = 0;  // of the periodic condition: 0 periodic, 1 antiperiodic
   double rotorMu = 1.0;  // relative permeability of the rotor (material 1)
   bool post = false;     // the element and node flux densities to "magnetic" (WIDE 2)
   int steps = 1;         // of one second each; the rotor angle grows linearly
@@ -60,7 +62,7 @@ struct StatorRotorRun {
   double tolerance = 1e-11;  // of the ICCG solves
   int potential = 0;         // POTENTIAL of the formulation card
   // The sectors meshed as one conforming mesh "pre_geom" (conforming_sectors), at rest
-  // on one process: no DISPLACEMENT, the 90-degree period a cyclic condition, no motion.
+  // on one process: no DISPLACEMENT, the period a cyclic condition, no motion.
   bool conforming = false;
   // The cards of a third time function (TIME_ID 3) from its "TIME_ID OPTION" line on;
   // empty: the run has two.
@@ -110,7 +112,7 @@ inline int sector_material(const StatorRotorRun& run, bool rotor, int i, int j) 
 
 // The stator sector (radii 50 to 90 mm, with the sliding chain as line elements of
 // property 3 along the z edges at its inner radius and angle 0) or the rotor sector
-// (radii 20 to 50 mm) of the run, turned by `turned` degrees: 90 degrees about the z
+// (radii 20 to 50 mm) of the run, turned by `turned` degrees: run.sector degrees about the z
 // axis in run.cells cells, run.radial across and run.layers in z over 20 mm, each cell
 // of its sector_material. With run.linear the stator or the slider of the linear motor
 // (not turned), the chain along z at x = 0 on the gap plane.
@@ -131,7 +133,8 @@ inline std::string sector_mesh(const StatorRotorRun& run, bool rotor, double tur
       return VX_3dPoint{x, y, z};
     }
     const double r = inner + (outer - inner) * i / run.radial;
-    const double theta = j * (1.5707963267948966 / cells) + turned * (3.141592653589793 / 180);
+    const double theta =
+        j * (run.sector / 90 * 1.5707963267948966 / cells) + turned * (3.141592653589793 / 180);
     return VX_3dPoint{r * std::cos(theta), r * std::sin(theta), z};
   };
   mesh.material = [&run, rotor](int i, int j, int) { return sector_material(run, rotor, i, j); };
@@ -156,7 +159,7 @@ inline std::string conforming_sectors(const StatorRotorRun& run) {
   const int radial = run.radial;
   mesh.place = [&](int i, int j, int k) {
     const double r = i <= radial ? 0.02 + 0.03 * i / radial : 0.05 + 0.04 * (i - radial) / radial;
-    const double theta = j * (1.5707963267948966 / run.cells);
+    const double theta = j * (run.sector / 90 * 1.5707963267948966 / run.cells);
     return VX_3dPoint{r * std::cos(theta), r * std::sin(theta), 0.02 * k / run.layers};
   };
   mesh.material = [&run, radial](int i, int j, int) {
@@ -192,11 +195,11 @@ inline std::string material_cards(const StatorRotorRun& run) {
 // The cards of a linear magnetostatic run of the stator "pre_geom" (material 2, air)
 // and the rotor "rotor_mesh" (material 1) on the run's processes, one domain each
 // (METIS cuts each mesh in two on four): DISPLACEMENT 2, the far boundary condition, a
-// periodic rotation of 90 degrees whose sliding surface is the line elements of property
-// 3 (with run.axialPeriod then the period along z), the magnet source, and the rotor
-// turned by a motion of angle x t degrees about the z axis; one step at t = 1. With
-// run.linear the period is the translation by linear_period along x and the slider
-// moves along x by run.slide x t.
+// rotation of run.sector degrees, periodic or antiperiodic by run.symmetricity, whose
+// sliding surface is the line elements of property 3 (with run.axialPeriod then the
+// period along z), the magnet source, and the rotor turned by a motion of angle x t
+// degrees about the z axis; one step at t = 1. With run.linear the period is the
+// translation by linear_period along x and the slider moves along x by run.slide x t.
 inline std::string stator_rotor_input(const StatorRotorRun& run) {
   const std::string domains = std::to_string(run.processes);
   char angle[64];
@@ -209,6 +212,9 @@ inline std::string stator_rotor_input(const StatorRotorRun& run) {
   std::snprintf(theta, sizeof theta, "%.17g", run.theta);
   char tolerance[64];
   std::snprintf(tolerance, sizeof tolerance, "%g", run.tolerance);
+  char sector[64];
+  std::snprintf(sector, sizeof sector, "%.17g", run.sector);
+  const std::string symmetricity = std::to_string(run.symmetricity) + " ";
   const std::string displacement = run.conforming ? "0 " : "2 ";
   const std::string kind = run.transient ? "0 0 0 1 " + displacement
                                          : "1 " + std::to_string(run.stepOption) + " 0 0 " +
@@ -247,10 +253,10 @@ inline std::string stator_rotor_input(const StatorRotorRun& run) {
       "COORDINATE 1\n1 2 0 0 0 0 0 0\n1 0 0\n0 0 1\n" +
       std::to_string(run.farBoundary) +
       "\n1.0e-6\n0\n0\n0\n" +
-      (run.conforming ? std::string("2 0 0 0 0.0 0 1")
-                      : (run.linear ? "1 0 " : "2 0 ") + std::to_string(run.division) +
+      (run.conforming ? "2 " + symmetricity + "0 0 0.0 0 1"
+                      : (run.linear ? "1 " : "2 ") + symmetricity + std::to_string(run.division) +
                             " 3 0.2 0 " + (run.axialPeriod ? "2" : "0")) +
-      "\n" + (run.linear ? std::string(period) : "90") + "\n" +
+      "\n" + std::string(run.linear ? period : sector) + "\n" +
       (run.axialPeriod ? "* CYCLIC * SYMMETRICITY *\n1 0\n0 0 0.02\n" : "") +
       material_cards(run) + "SOURCE\n" +
       run.magnet +

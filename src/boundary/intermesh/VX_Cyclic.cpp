@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Geometry.h"
@@ -98,6 +100,19 @@ void VX_Cyclic::CollectNodes() {
 
 void VX_Cyclic::ExchangeNodes(const VX_GeometrySettings& geometry) {
   VX_InterfaceExtruction* own = OwnExtrusion();
+  if (own && own->nodes) {
+    // Under a half turn every pair is found in both passes, with opposite roles; each
+    // process keeps the one of its nodes' mutual sides, which all processes agree on.
+    const SimpleMesh::NodeArray& nodes = *own->nodes;
+    std::vector<int8_t> sides(static_cast<size_t>(nodes.Count()), -1);
+    bool mutual = false;
+    for (int i = 0; i < nodes.Count(); ++i) {
+      sides[static_cast<size_t>(i)] = static_cast<int8_t>(
+          MutualPairSide({nodes[i].x, nodes[i].y, nodes[i].z}, geometry.distanceJudge));
+      mutual = mutual || sides[static_cast<size_t>(i)] >= 0;
+    }
+    if (mutual) own->mutualSides = std::move(sides);
+  }
   // Pass 0: the images of the sender's nodes against the receiver's nodes (the sender
   // holds the sources); pass 1: the sender's nodes against the receiver's images.
   for (int pass = 0; pass < 2; ++pass) {

@@ -145,6 +145,7 @@ std::unique_ptr<VX_SimpleArray<SimpleMesh::Facet>> VX_InterfaceExtruction::MakeF
 void VX_InterfaceExtruction::ReleaseNodes() {
   nodes.reset();
   imageNodes.reset();
+  mutualSides = {};
 }
 
 void VX_InterfaceExtruction::CollectNodes() {
@@ -245,6 +246,7 @@ std::unique_ptr<VX_PutGetIndices<int>> VX_InterfaceMesh::MatchPeriodicNodes(
     const double p[3] = {received[i].x, received[i].y, received[i].z};
     const int j = own->searchTree->FindCoincident(p, geometry.distanceJudge);
     if (j < 0) continue;
+    if (!mutualSides.empty() && mutualSides[static_cast<size_t>(j)] == (side ? 0 : 1)) continue;
     match.reply->Append(received[i].index);
     pairs.Append((*own)[j].index);
   }

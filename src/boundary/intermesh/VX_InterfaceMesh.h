@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "basic/VX_Array.h"
 #include "boundary/intermesh/VX_NeighborMesh.h"
@@ -49,7 +50,7 @@ class VX_InterfaceExtruction {
   // by key. Null for a null neighbour mesh.
   virtual std::unique_ptr<VX_SimpleArray<SimpleMesh::Facet>> MakeFacetList(
       const VX_NeighborMesh* neighbour) const;
-  // Deletes both node arrays.
+  // Deletes both node arrays and their mutual pair sides.
   virtual void ReleaseNodes();
   // Replaces the surface-node array by the distinct nodes of the faces of the mesh's
   // surface facets (mid-side nodes included), in the order the facets first reach
@@ -71,6 +72,10 @@ class VX_InterfaceExtruction {
   VX_PointerArray<VX_NeighborMesh> neighbours;
   std::unique_ptr<SimpleMesh::NodeArray> imageNodes;
   VX_PointerArray<VX_NeighborMesh> imageNeighbours;
+  // Per node of `nodes` (and of `imageNodes`), its role in a pair that the periodic map
+  // links both ways (VX_PeriodicMap::MutualPairSide: 1 image, 0 source, -1 none); empty
+  // when no node is on such a pair.
+  std::vector<int8_t> mutualSides;
 };
 
 // The interface kind that the inter-mesh and periodic boundaries create: collects the
@@ -98,8 +103,10 @@ class VX_InterfaceMesh : public VX_InterfaceExtruction {
   // the neighbour mesh for s of the image neighbours (side set) or the neighbours
   // (appended to an existing one, else to a new one). Marks the matched own nodes as
   // periodic images with relation kind kind & 3 (side set) or as sources with 0 (side
-  // clear), except the nodes of the mesh's own periodic map. Returns the reply, null
-  // when nothing matched.
+  // clear), except the nodes of the mesh's own periodic map. An own node whose mutual
+  // side is the other one (the source, side set; the image, side clear) is not matched:
+  // the pair is made the other way round, so that it has one image. Returns the reply,
+  // null when nothing matched.
   std::unique_ptr<VX_PutGetIndices<int>> MatchPeriodicNodes(
       int s, const VX_SimpleArray<SimpleMesh::Node>& received, int kind, bool side,
       const VX_GeometrySettings& geometry) override;

@@ -258,9 +258,11 @@ class VX_Mesh : public VX_PrimitiveMesh {
   // Makes the periodic node map anew and links every surface node that coincides with
   // the periodic image of a surface node (the first such image in list order): the
   // image node gets relation sign 0, its partner the boundary's periodic sign; a node
-  // that is its own image is linked to itself. A node that an earlier condition made an
-  // image keeps that link (its ties follow the links to an independent node). images
-  // receives the transformed list. Returns the number of linked surface nodes.
+  // that is its own image is linked to itself. A pair whose nodes are each other's image
+  // (a half turn) is linked once, with the image that the boundary's MutualPairSide
+  // names. A node that an earlier condition made an image keeps that link (its ties
+  // follow the links to an independent node). images receives the transformed list.
+  // Returns the number of surface nodes that coincide with an image.
   int MatchPeriodicNodes(const VX_PeriodicMap& boundary,
                          const VX_SimpleArray<SimpleMesh::Node>& surfaceNodes,
                          VX_SimpleArray<SimpleMesh::Node>& images,

@@ -143,6 +143,9 @@ int VX_Mesh::MatchPeriodicNodes(const VX_PeriodicMap& boundary,
     int b = found[0];
     for (int hit : found) b = hit < b ? hit : b;
     ++matched;
+    // A pair that the map links both ways is met from both of its nodes; it is made
+    // when the node met is the pair's image.
+    if (b != i && boundary.MutualPairSide(VX_3dPoint{s.x, s.y, s.z}, tol) == 0) continue;
     const int v = s.index;
     VX_Node& vn = nodeArray[v];
     if (b == i) {
