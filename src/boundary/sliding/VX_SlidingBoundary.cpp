@@ -1,7 +1,12 @@
 #include "boundary/sliding/VX_SlidingBoundary.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "basic/VX_Check.h"
 #include "basic/VX_Error.h"
@@ -213,6 +218,56 @@ void SlidingBoundaryList::MarkSlideEdges() {
   }
 }
 
+void SlidingBoundaryList::CheckDivision() {
+  for (auto& boundary : items) {
+    VX_SlidingMeshExtruction* x = boundary->extrusion.get();
+    std::vector<double> own;
+    if (x) x->AppendFixedRingEdges(own);
+    const std::vector<double> all = mpi_allgather_doubles(own);
+    // Every process with a domain finds the same from the same records; process 0,
+    // which has one, words the message.
+    int refuse = 0;
+    std::string message;
+    if (x && !all.empty()) {
+      // A seam edge of a cut mesh comes from both of its domains: cells are counted by
+      // their distinct middles along each ring.
+      std::vector<std::pair<double, double>> middles;
+      double longest = 0.0;
+      for (size_t k = 0; k < all.size(); k += 3) {
+        middles.emplace_back(all[k], all[k + 1]);
+        longest = std::max(longest, all[k + 2]);
+      }
+      std::sort(middles.begin(), middles.end());
+      int cells = 0;
+      int along = 0;
+      for (size_t k = 0; k < middles.size(); ++k) {
+        const bool ring = k == 0 || middles[k].first != middles[k - 1].first;
+        if (ring) along = 0;
+        const bool seam = !ring && middles[k].second - middles[k - 1].second < 1e-6 * longest;
+        if (!seam) cells = std::max(cells, ++along);
+      }
+      const int division = x->surfaceData ? x->surfaceData->division : 0;
+      const int largest = static_cast<int>(std::floor(x->period / longest * (1.0 + 1e-9)));
+      if (division > largest) {
+        refuse = 1;
+        const bool turning = x->coordinateKind == 3;
+        const double unit = turning ? 180.0 / M_PI : 1.0;
+        const char* units = turning ? " degrees" : " m";
+        char text[640];
+        std::snprintf(text, sizeof text,
+                      "**** DIVISION %d of the sliding surface (CYCLIC card) is finer than the "
+                      "cells of the fixed mesh along it: %d cells over the period of %g%s, the "
+                      "longest %g%s, which allow DIVISION %d at most. The slide unknowns within "
+                      "a cell of the fixed mesh would follow the moving mesh alone, and off the "
+                      "cells' grid the two meshes would not couple. Job stops. ****\n",
+                      division, cells, x->period * unit, units, longest * unit, units, largest);
+        message = text;
+      }
+    }
+    if (mpi_largest_int(refuse) != 0) stop_run_together(1, StopLog::errors_and_check, message);
+  }
+}
+
 void SlidingBoundaryList::SetSlideContactingElements() {
   for (auto& boundary : items) {
     VX_SlidingMeshExtruction* x = boundary->extrusion.get();
@@ -264,5 +319,6 @@ void set_up_sliding_boundaries(VX_MeshSet* set, const VX_GeometrySettings& geome
   list.MakeSlideEdgeChains(geometry);
   list.MakeSlideNodePositions();
   list.MarkSlideEdges();
+  list.CheckDivision();
   list.SetSlideContactingElements();
 }

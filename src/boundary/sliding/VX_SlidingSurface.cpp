@@ -504,6 +504,22 @@ void VX_SlidingMeshExtruction::DropFixedEndRings() {
   list.SetCount(kept);
 }
 
+void VX_SlidingMeshExtruction::AppendFixedRingEdges(std::vector<double>& out) const {
+  if (!edgePositions || edgePositions->fixed != 0) return;
+  constexpr double turn = 6.283185307179586;
+  const EdgePositionArray& list = *edgePositions;
+  for (int i = 0; i < list.Count(); ++i) {
+    const EDGE_POSITION& p = list[i];
+    if (p.startRing != p.endRing) continue;
+    double length = p.endCoordinate - p.startCoordinate;
+    // Angles run over (-pi, pi]: an edge across pi takes the short way round.
+    if (coordinateKind == 3) length = std::remainder(length, turn);
+    double middle = p.startCoordinate + 0.5 * length;
+    if (coordinateKind == 3) middle -= turn * std::floor(middle / turn);
+    out.insert(out.end(), {static_cast<double>(p.startRing), middle, std::fabs(length)});
+  }
+}
+
 void VX_SlidingMeshExtruction::MarkContactingElements() {
   VX_SolidElementArray& solids = *mesh->solids;
   const VX_EdgeElementArray& edges = *mesh->edges;
