@@ -140,6 +140,25 @@ vxtest::StatorRotorRun finely_divided_slide() {
   return run;
 }
 
+// The same in one layer between the Bn = 0 planes z = 0 and z = 20 mm, which fix every
+// edge along the rings: the stator's cells are the gaps between its edges across them.
+vxtest::StatorRotorRun finely_divided_layer() {
+  vxtest::StatorRotorRun run = finely_divided_slide();
+  run.layers = 1;
+  return run;
+}
+
+std::string between_bn0_planes(const std::string& input) {
+  return vxtest::replaced(input, "\n1.0e-6\n0\n0\n0\n", "\n1.0e-6\n2\n0 0 1 0\n0 0 1 0.02\n0\n0\n");
+}
+
+const std::string finely_divided_refusal =
+    "**** DIVISION 6 of the sliding surface (CYCLIC card) is finer than the cells of the fixed "
+    "mesh along it: 3 cells over the period of 90 degrees, the longest 30 degrees, which allow "
+    "DIVISION 3 at most. The slide unknowns within a cell of the fixed mesh would follow the "
+    "moving mesh alone, and off the cells' grid the two meshes would not couple. Job stops. "
+    "****\n";
+
 const std::string full_turn =
     " CYCLIC 2 with ANGLE(deg) 360: a full turn has no periodic faces, every node would be its "
     "own image; model a sector (e.g. the half model with the antiperiodic condition of 180 "
@@ -268,13 +287,10 @@ TEST(RefusalRun, EachRefusalSaysWhyOnTheTerminalAndInStderr) {
        full_turn + " (a sliding model, DISPLACEMENT 2, takes no CYCLIC 0)\n Job stops.\n", 2},
       {"a slide DIVISION finer than the stator's cells",
        [] { return vxtest::stator_rotor_input(finely_divided_slide()); },
-       stator_rotor_meshes(finely_divided_slide()),
-       "**** DIVISION 6 of the sliding surface (CYCLIC card) is finer than the cells of the "
-       "fixed mesh along it: 3 cells over the period of 90 degrees, the longest 30 degrees, "
-       "which allow DIVISION 3 at most. The slide unknowns within a cell of the fixed mesh "
-       "would follow the moving mesh alone, and off the cells' grid the two meshes would not "
-       "couple. Job stops. ****\n",
-       2},
+       stator_rotor_meshes(finely_divided_slide()), finely_divided_refusal, 2},
+      {"a slide DIVISION finer than the stator's cells between Bn = 0 planes",
+       [] { return between_bn0_planes(vxtest::stator_rotor_input(finely_divided_layer())); },
+       stator_rotor_meshes(finely_divided_layer()), finely_divided_refusal, 2},
       {"a stator/rotor run on one process",
        [] { return vxtest::stator_rotor_input(vxtest::StatorRotorRun()); },
        stator_rotor_meshes(vxtest::StatorRotorRun()),

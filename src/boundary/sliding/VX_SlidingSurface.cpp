@@ -1,5 +1,6 @@
 #include "boundary/sliding/VX_SlidingSurface.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <unordered_map>
@@ -504,19 +505,19 @@ void VX_SlidingMeshExtruction::DropFixedEndRings() {
   list.SetCount(kept);
 }
 
-void VX_SlidingMeshExtruction::AppendFixedRingEdges(std::vector<double>& out) const {
+void VX_SlidingMeshExtruction::AppendFixedEdges(std::vector<double>& out) const {
   if (!edgePositions || edgePositions->fixed != 0) return;
   constexpr double turn = 6.283185307179586;
   const EdgePositionArray& list = *edgePositions;
   for (int i = 0; i < list.Count(); ++i) {
     const EDGE_POSITION& p = list[i];
-    if (p.startRing != p.endRing) continue;
     double length = p.endCoordinate - p.startCoordinate;
     // Angles run over (-pi, pi]: an edge across pi takes the short way round.
     if (coordinateKind == 3) length = std::remainder(length, turn);
     double middle = p.startCoordinate + 0.5 * length;
     if (coordinateKind == 3) middle -= turn * std::floor(middle / turn);
-    out.insert(out.end(), {static_cast<double>(p.startRing), middle, std::fabs(length)});
+    const int key = p.startRing == p.endRing ? p.startRing : -1 - std::min(p.startRing, p.endRing);
+    out.insert(out.end(), {static_cast<double>(key), middle, std::fabs(length)});
   }
 }
 
